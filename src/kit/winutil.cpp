@@ -1,0 +1,160 @@
+#include "kit/winutil.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit/sounds.h"
+#include "platform/threads.h"
+#include "platform/ui/ui.h"
+
+std::atomic<bool> BKBINTERRUPT{false};
+bool GLOBALKBHIT = false;
+
+namespace {
+constexpr std::size_t kNumberField = 14;     // the 15-character buffer minus its terminator
+constexpr std::size_t kStringField = 9999;   // GetString's 10000-character buffer
+
+float leadingValue(const char* t) { return static_cast<float>(std::strtod(t, nullptr)); }
+
+bool numberPrompt(float* ret, float sugg, bool bsugg, const char* prompt, const char* title,
+                  const char* defaultTitle, bool (*accept)(const char*)) {
+  PlaySoundQuestion();
+  char buf[15] = "";
+  if (bsugg) FormatFloatSuggestion(sugg, buf);
+  std::string text = buf;
+  std::string caption = title ? title : defaultTitle;
+  std::string promptText = prompt ? prompt : "";
+  bool confirmed = false;
+  for (;;) {
+    if (!plat::backend().inputDialog(caption, promptText, text, kNumberField)) break;
+    if (accept(text.c_str())) {
+      *ret = static_cast<float>(std::strtod(text.c_str(), nullptr));
+      confirmed = true;
+      break;
+    }
+    plat::Beep(plat::MB_ICONASTERISK);
+  }
+  StopSoundFun();
+  return confirmed;
+}
+}  // namespace
+
+void FormatFloatSuggestion(float sugg, char out[15]) {
+  char wide[64];
+  if (sugg > 0.01f) {
+    std::snprintf(wide, sizeof wide, "%f", sugg);
+    if (std::strlen(wide) <= kNumberField) {
+      std::memcpy(out, wide, std::strlen(wide) + 1);
+      return;
+    }
+  }
+  std::snprintf(out, 15, "%e", sugg);
+}
+
+void ErrorMessage(const char* text, int exityn) { ErrorMessage(const_cast<char*>(text), exityn); }
+
+void ErrorMessage(char* text, int exityn) {
+  PlaySoundError();
+  plat::MessageBox(text ? text : "", "Error", plat::MB_OK | plat::MB_ICONINFORMATION, false);
+  if (exityn) {
+    PlaySoundBye();
+    plat::backend().requestQuit(0);
+  }
+}
+
+void DelaySecs(float secs) {
+  if (!(secs > 0)) return;
+  using clock = std::chrono::steady_clock;
+  auto start = clock::now();
+  auto wait = std::chrono::milliseconds(static_cast<long long>(secs * 1000));
+  while (clock::now() - start < wait) {
+  }
+}
+
+bool WinKbHit() {
+  if (!plat::OnUiThread()) return false;
+  return plat::backend().pollKey(nullptr);
+}
+
+bool WinKbHit(TFrameWindow* pTWindow) { return pTWindow ? WinKbHit() : false; }
+
+bool WinKbHitChar(int* charCode) {
+  if (!plat::OnUiThread()) return false;
+  int ch = -1;
+  if (!plat::backend().pollKey(&ch)) return false;
+  if (charCode) *charCode = ch < 0 ? 0 : static_cast<int>(static_cast<signed char>(ch & 0xFF));
+  return true;
+}
+
+bool NewWinKbHit(TFrameWindow* pTWindow) {
+  if (!pTWindow) return false;
+  bool hit = WinKbHit();
+  if (GLOBALKBHIT) {
+    GLOBALKBHIT = false;
+    hit = true;
+  }
+  return hit;
+}
+
+bool InterruptableDelay(TFrameWindow* pTWindow, float secs) {
+  if (!(secs > 0)) return false;
+  using clock = std::chrono::steady_clock;
+  auto start = clock::now();
+  auto wait = std::chrono::milliseconds(static_cast<long long>(secs * 1000));
+  while (clock::now() - start < wait) {
+    if (pTWindow && plat::OnUiThread() && plat::backend().peekKey()) return true;
+  }
+  return false;
+}
+
+int GetKbChar(TFrameWindow* pTWindow) {
+  if (!pTWindow || !plat::OnUiThread()) return -1;
+  int ch = -1;
+  if (!plat::backend().pollKey(&ch)) return -1;
+  return ch;
+}
+
+int file_exists(const char* filename) {
+  if (!filename) return 0;
+  std::FILE* f = std::fopen(filename, "r");
+  if (!f) return 0;
+  std::fclose(f);
+  return 1;
+}
+
+bool ValidFloat(const char* buffer) {
+  if (!buffer) return false;
+  return !(leadingValue(buffer) == 0.0f && buffer[0] != '0');
+}
+
+bool ValidPositiveFloat(const char* buffer) {
+  return ValidFloat(buffer) && !(leadingValue(buffer) < 0.0f);
+}
+
+bool GetFloat(TFrameWindow*, float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
+  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter float", ValidFloat);
+}
+bool GetFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
+  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter float", ValidFloat);
+}
+bool GetPositiveFloat(TFrameWindow*, float* ret, float sugg, bool bsugg, const char* prompt,
+                      const char* title) {
+  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter positive float", ValidPositiveFloat);
+}
+bool GetPositiveFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
+  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter positive float", ValidPositiveFloat);
+}
+
+bool GetString(char* retstring, const char* prompt, const char* title) {
+  PlaySoundQuestion();
+  std::string text;
+  bool ok = plat::backend().inputDialog(title ? title : "enter float", prompt ? prompt : "", text,
+                                        kStringField);
+  if (ok && retstring) {
+    std::memcpy(retstring, text.c_str(), text.size() + 1);
+  }
+  return ok;
+}

@@ -1,0 +1,46 @@
+// The utilities through which the system talks to the user outside the main window's own
+// drawing: the error box, number prompts, key polling for long computations, delays.
+#pragma once
+
+#include <atomic>
+
+class TFrameWindow;  // the platform's frame window (declared by the window layer)
+
+// The system-wide interrupt flag: set by a long loop when WinKbHit reports a key, cleared at
+// the start of every solver run. Worker threads read and write it, hence atomic.
+extern std::atomic<bool> BKBINTERRUPT;
+// A pending-key flag read and cleared only by NewWinKbHit.
+extern bool GLOBALKBHIT;
+
+void ErrorMessage(char* text, int exityn);
+void ErrorMessage(const char* text, int exityn);
+void DelaySecs(float secs);
+
+// True when a key was pressed since the last poll. Consumes key presses only: any other input
+// stays with the back end (close requests are honoured after the running command). Always
+// false on a worker thread.
+bool WinKbHit();
+bool WinKbHit(TFrameWindow* pTWindow);
+// Like WinKbHit, and delivers the typed character; a key without a character (an arrow key)
+// returns true at once with *charCode set to 0.
+bool WinKbHitChar(int* charCode);
+bool NewWinKbHit(TFrameWindow* pTWindow);
+bool InterruptableDelay(TFrameWindow* pTWindow, float secs);
+int GetKbChar(TFrameWindow* pTWindow);
+
+int file_exists(const char* filename);
+
+bool GetFloat(TFrameWindow* pWind, float* ret, float sugg, bool bsugg, const char* prompt,
+              const char* title);
+bool GetFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title);
+bool GetPositiveFloat(TFrameWindow* pWind, float* ret, float sugg, bool bsugg, const char* prompt,
+                      const char* title);
+bool GetPositiveFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title);
+bool ValidFloat(const char* buffer);
+bool ValidPositiveFloat(const char* buffer);
+// Text prompt; retstring must hold 10000 characters.
+bool GetString(char* retstring, const char* prompt, const char* title);
+
+// The text a number prompt shows for a suggestion: "%f" above 0.01, "%e" otherwise, and "%e"
+// whenever "%f" would not fit the 14-character edit field.
+void FormatFloatSuggestion(float sugg, char out[15]);

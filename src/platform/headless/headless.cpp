@@ -1,0 +1,197 @@
+#include "platform/headless/headless.h"
+
+#include <algorithm>
+
+namespace plat::headless {
+
+namespace {
+const char* kindName(Answer::Kind k) {
+  switch (k) {
+    case Answer::Kind::MessageBox: return "message box";
+    case Answer::Kind::Input: return "input dialog";
+    case Answer::Kind::OpenFile: return "open-file dialog";
+    case Answer::Kind::SaveFile: return "save-file dialog";
+  }
+  return "question";
+}
+std::string buttonName(int b) {
+  switch (b) {
+    case IDOK: return "OK";
+    case IDCANCEL: return "Cancel";
+    case IDYES: return "Yes";
+    case IDNO: return "No";
+    default: return std::to_string(b);
+  }
+}
+}  // namespace
+
+HeadlessBackend& defaultBackend() {
+  static HeadlessBackend b;
+  return b;
+}
+
+void HeadlessBackend::expectMessageBox(const std::string& match, int button) {
+  std::lock_guard lk(mu_);
+  answers_.push_back({Answer::Kind::MessageBox, match, button, {}});
+}
+void HeadlessBackend::expectInput(const std::string& match, const std::string& text) {
+  std::lock_guard lk(mu_);
+  answers_.push_back({Answer::Kind::Input, match, IDOK, {text}});
+}
+void HeadlessBackend::expectInputCancel(const std::string& match) {
+  std::lock_guard lk(mu_);
+  answers_.push_back({Answer::Kind::Input, match, IDCANCEL, {}});
+}
+void HeadlessBackend::expectOpenFile(const std::string& match, std::vector<std::string> paths) {
+  std::lock_guard lk(mu_);
+  answers_.push_back({Answer::Kind::OpenFile, match, IDOK, std::move(paths)});
+}
+void HeadlessBackend::expectSaveFile(const std::string& match, const std::string& path) {
+  std::lock_guard lk(mu_);
+  answers_.push_back({Answer::Kind::SaveFile, match, IDOK, {path}});
+}
+void HeadlessBackend::injectKeyAtPoll(int n, int ch) {
+  std::lock_guard lk(mu_);
+  keys_.emplace_back(polls_ + std::max(n, 1), ch);
+}
+
+std::vector<Event> HeadlessBackend::transcript() const {
+  std::lock_guard lk(mu_);
+  return transcript_;
+}
+std::size_t HeadlessBackend::pendingAnswers() const {
+  std::lock_guard lk(mu_);
+  return answers_.size();
+}
+void HeadlessBackend::clear() {
+  std::lock_guard lk(mu_);
+  answers_.clear();
+  transcript_.clear();
+  keys_.clear();
+  clipboard_.clear();
+  polls_ = 0;
+  quit_ = false;
+  exitCode_ = 0;
+  autoAck_ = false;
+}
+
+void HeadlessBackend::record(Event e) {
+  std::lock_guard lk(mu_);
+  transcript_.push_back(std::move(e));
+}
+
+Answer HeadlessBackend::take(Answer::Kind kind, const std::string& caption, const std::string& text,
+                             const char* what) {
+  std::lock_guard lk(mu_);
+  if (answers_.empty() || answers_.front().kind != kind) {
+    std::string msg = std::string("unexpected ") + kindName(kind) + " \"" + caption + "\": " + text;
+    if (!answers_.empty())
+      msg += std::string(" (the script expected a ") + kindName(answers_.front().kind) +
+             (answers_.front().match.empty() ? "" : " matching \"" + answers_.front().match + "\"") +
+             ")";
+    transcript_.push_back({what, caption, text, "<unexpected>", 0, true});
+    throw UnexpectedQuestion(msg);
+  }
+  const Answer& a = answers_.front();
+  if (!a.match.empty() && caption.find(a.match) == std::string::npos &&
+      text.find(a.match) == std::string::npos) {
+    std::string msg = std::string("unexpected ") + kindName(kind) + " \"" + caption + "\": " + text +
+                      " (the script expected one matching \"" + a.match + "\")";
+    transcript_.push_back({what, caption, text, "<unexpected>", 0, true});
+    throw UnexpectedQuestion(msg);
+  }
+  Answer out = a;
+  answers_.pop_front();
+  return out;
+}
+
+int HeadlessBackend::messageBox(const std::string& text, const std::string& caption, unsigned style,
+                                bool owned) {
+  {
+    std::lock_guard lk(mu_);
+    bool okOnly = (style & MB_TYPEMASK) == MB_OK;
+    bool scripted = !answers_.empty() && answers_.front().kind == Answer::Kind::MessageBox;
+    if (autoAck_ && okOnly && !scripted) {
+      transcript_.push_back({"messagebox", caption, text, "OK", style, owned});
+      return IDOK;
+    }
+  }
+  Answer a = take(Answer::Kind::MessageBox, caption, text, "messagebox");
+  record({"messagebox", caption, text, buttonName(a.button), style, owned});
+  return a.button;
+}
+
+bool HeadlessBackend::inputDialog(const std::string& caption, const std::string& prompt,
+                                  std::string& text, std::size_t maxChars) {
+  Answer a = take(Answer::Kind::Input, caption, prompt, "input");
+  if (a.button != IDOK) {
+    record({"input", caption, prompt, "Cancel (suggested " + text + ")", 0, true});
+    return false;
+  }
+  std::string typed = a.texts.empty() ? std::string() : a.texts.front();
+  if (typed.size() > maxChars) typed.resize(maxChars);  // the edit field takes no more
+  record({"input", caption, prompt, typed + " (suggested " + text + ")", 0, true});
+  text = typed;
+  return true;
+}
+
+std::vector<std::string> HeadlessBackend::openFileDialog(const OpenFileRequest& req) {
+  Answer a = take(Answer::Kind::OpenFile, req.title, req.initialFolder, "open");
+  std::string joined;
+  for (auto& p : a.texts) joined += (joined.empty() ? "" : ";") + p;
+  record({"open", req.title, req.initialFolder, joined.empty() ? "Cancel" : joined, 0, true});
+  if (!req.multiple && a.texts.size() > 1) a.texts.resize(1);
+  return a.texts;
+}
+
+std::string HeadlessBackend::saveFileDialog(const SaveFileRequest& req) {
+  Answer a = take(Answer::Kind::SaveFile, req.title, req.suggestedName, "save");
+  std::string p = a.texts.empty() ? std::string() : a.texts.front();
+  record({"save", req.title, req.suggestedName, p.empty() ? "Cancel" : p, 0, true});
+  return p;
+}
+
+void HeadlessBackend::setClipboardText(const std::string& text) {
+  std::lock_guard lk(mu_);
+  clipboard_ = text;
+  transcript_.push_back({"clipboard", "", text, "", 0, true});
+}
+std::string HeadlessBackend::clipboardText() {
+  std::lock_guard lk(mu_);
+  return clipboard_;
+}
+void HeadlessBackend::beep(unsigned style) { record({"beep", "", "", "", style, true}); }
+void HeadlessBackend::playSound(const std::string& path, bool sync) {
+  record({"sound", sync ? "sync" : "async", path, "", 0, true});
+}
+void HeadlessBackend::setCursor(Cursor c) {
+  static const char* names[] = {"arrow", "cross", "wait", "sizewe"};
+  record({"cursor", "", names[static_cast<int>(c)], "", 0, true});
+}
+
+bool HeadlessBackend::pollKey(int* charCode) {
+  std::lock_guard lk(mu_);
+  ++polls_;
+  for (auto it = keys_.begin(); it != keys_.end(); ++it) {
+    if (it->first <= polls_) {
+      if (charCode) *charCode = it->second;
+      keys_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+bool HeadlessBackend::peekKey() {
+  std::lock_guard lk(mu_);
+  for (auto& k : keys_)
+    if (k.first <= polls_ + 1) return true;
+  return false;
+}
+void HeadlessBackend::requestQuit(int exitCode) {
+  std::lock_guard lk(mu_);
+  quit_ = true;
+  exitCode_ = exitCode;
+  transcript_.push_back({"quit", "", std::to_string(exitCode), "", 0, true});
+}
+
+}  // namespace plat::headless

@@ -1,0 +1,100 @@
+// The scripted back end: every question is answered from a queue filled in advance, and
+// everything shown is recorded in a transcript. An unexpected question throws
+// UnexpectedQuestion with the caption and text it saw; it never blocks.
+#pragma once
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/ui/ui.h"
+
+namespace plat::headless {
+
+class UnexpectedQuestion : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One scripted answer. `kind` names the question it answers; `match` (when not empty) must be
+// contained in the question's caption (or, failing that, its text).
+struct Answer {
+  enum class Kind { MessageBox, Input, OpenFile, SaveFile };
+  Kind kind = Kind::MessageBox;
+  std::string match;
+  int button = IDOK;                // MessageBox: the answer; Input: IDOK or IDCANCEL
+  std::vector<std::string> texts;   // Input: successive texts (one per OK); file dialogs: paths
+};
+
+// One entry of the transcript.
+struct Event {
+  std::string kind;     // "messagebox", "input", "open", "save", "beep", "sound", "clipboard", "cursor", "quit"
+  std::string caption;  // caption or title
+  std::string text;     // text, prompt, path or clipboard contents
+  std::string answer;   // what the script answered
+  unsigned style = 0;
+  bool owned = true;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  // Scripted answers, consumed in order.
+  void expectMessageBox(const std::string& match, int button);
+  void expectInput(const std::string& match, const std::string& text);  // OK with `text`
+  void expectInputCancel(const std::string& match);
+  void expectOpenFile(const std::string& match, std::vector<std::string> paths);
+  void expectSaveFile(const std::string& match, const std::string& path);
+  // A key press (character `ch`, or -1 for one without a character) reported at the n-th
+  // poll from now (n ≥ 1).
+  void injectKeyAtPoll(int n, int ch = ' ');
+
+  // When set, an unanswered message box with only an OK button is answered OK and recorded
+  // instead of failing (useful for scripts that only report). Off by default.
+  void setAutoAcknowledge(bool on) { autoAck_ = on; }
+
+  std::vector<Event> transcript() const;
+  std::size_t pendingAnswers() const;
+  void clear();
+  int pollCount() const { return polls_; }
+
+  // Backend
+  int messageBox(const std::string& text, const std::string& caption, unsigned style,
+                 bool owned) override;
+  bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text,
+                   std::size_t maxChars) override;
+  std::vector<std::string> openFileDialog(const OpenFileRequest& req) override;
+  std::string saveFileDialog(const SaveFileRequest& req) override;
+  void setClipboardText(const std::string& text) override;
+  std::string clipboardText() override;
+  void beep(unsigned style) override;
+  void playSound(const std::string& path, bool sync) override;
+  void setCursor(Cursor c) override;
+  bool pollKey(int* charCode) override;
+  bool peekKey() override;
+  void requestQuit(int exitCode) override;
+  bool quitRequested() const override { return quit_; }
+  int exitCode() const { return exitCode_; }
+
+ private:
+  Answer take(Answer::Kind kind, const std::string& caption, const std::string& text,
+              const char* what);
+  void record(Event e);
+
+  mutable std::recursive_mutex mu_;
+  std::deque<Answer> answers_;
+  std::vector<Event> transcript_;
+  std::vector<std::pair<int, int>> keys_;  // (poll number, char)
+  std::string clipboard_;
+  int polls_ = 0;
+  bool quit_ = false;
+  int exitCode_ = 0;
+  bool autoAck_ = false;
+};
+
+// The back end installed when nothing else is.
+HeadlessBackend& defaultBackend();
+
+}  // namespace plat::headless

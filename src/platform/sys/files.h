@@ -1,0 +1,25 @@
+// Files and folders: the program folder, text written in the C locale, and writes that go to
+// a temporary name in the same folder and are renamed into place.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// The program folder, ending in '/': TALVORN_HOME when set, else the folder of the executable.
+std::string ProgramFolder();
+// Overrides the program folder for this process (tests); an empty string restores the default.
+void SetProgramFolder(const std::string& folder);
+
+// Writes `contents` to `path` through a temporary file in the same folder and a rename, so a
+// failure never leaves half a file. Returns false (and leaves any old file intact) on failure.
+bool WriteFileAtomic(const std::string& path, const std::string& contents);
+
+// Reads a whole file; false when it cannot be opened.
+bool ReadFile(const std::string& path, std::string& out);
+
+// Splits text into lines, accepting "\n" and "\r\n" line ends.
+void SplitLines(const std::string& text, std::vector<std::string>& lines);
+
+}  // namespace plat
