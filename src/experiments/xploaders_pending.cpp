@@ -1,0 +1,13 @@
+// Placeholders of the loaders of the other methods and of the result text until they are built:
+// a load of those kinds fails, and the result text draws nothing.
+#include "experiments/xperimnt.h"
+
+bool CExperiment::LoadDLSData(ZEZIWindow*, const char*, const char*) { return false; }
+bool CExperiment::LoadIsothermData(ZEZIWindow*, const char*, const char*) { return false; }
+bool CExperiment::LoadITCData(ZEZIWindow*, const char*, const char*) { return false; }
+void CExperiment::DisplayGlobBestParams(ZEZIWindow*) {}
+void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
+
+// Loading a saved experiment file is not built yet: nothing is added.
+#include "experiments/xpcollection.h"
+int AddExperiment(ZEZIWindow*, const char*) { return 0; }
