@@ -1,0 +1,13 @@
+// State of the fitting engine that the shell reads, and its start-up allocations.
+#pragma once
+
+extern bool bFitWithConstraints;  // fit with parameter constraints (menu 587)
+extern bool bDontRefreshScreen2;  // set during long error analyses: paint nothing
+// Experiment groups: largest group, number of groups, members (1-based lists) and sizes.
+extern int iGroupMaxNbXp;
+extern int nActiveExptsOrGroups;
+extern int** iiExptGroups;
+extern int* iGroupSizes;
+
+void InitializeFloatStore();
+void StartupInitializeConstraints();
