@@ -1,5 +1,9 @@
-// State of the fitting engine that the shell reads, and its start-up allocations.
+// State of the fitting engine that other subsystems read, and its start-up allocations.
 #pragma once
+
+// True while the optimizer evaluates the model during a fit: repeated solver messages are then
+// counted silently up to a maximum (see CountSolverMessage in models/massaction.h).
+extern bool bInOptimization;
 
 extern bool bFitWithConstraints;  // fit with parameter constraints (menu 587)
 extern bool bDontRefreshScreen2;  // set during long error analyses: paint nothing
