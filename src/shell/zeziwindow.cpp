@@ -17,6 +17,7 @@
 #include "shell/disclaimer.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
+#include "tools/xpgenerate.h"
 
 float** PrevXMin = nullptr;
 float** PrevXMax = nullptr;

@@ -92,7 +92,7 @@ class ZEZIApp {
 // message loop unless a quit was requested during start-up (the disclaimer was declined).
 std::unique_ptr<ZEZIApp> StartTalvorn(int argc, const char* const* argv);
 
-class ZEZIWindow : public plat::WindowContent {
+class ZEZIWindow : public TFrameWindow {
  public:
   // One entry of the response table.
   struct CommandEntry {
