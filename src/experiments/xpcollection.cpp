@@ -89,6 +89,14 @@ double DefaultNoise(EXPERIMENTTYPE t) {
 
 }  // namespace
 
+bool ExperimentDataFrame(int plotnb, int& top, int& bottom) {
+  CExperiment* x = Slot(plotnb);
+  if (!x) return false;
+  top = x->XDataFrameTop;
+  bottom = x->XDataFrameBottom;
+  return true;
+}
+
 bool IsValidExperimentLink(int nb) { return nb >= 1 && nb <= iMaxExp && Slot(nb) != nullptr; }
 
 void AllocateExperimentArray() {

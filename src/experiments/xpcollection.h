@@ -67,6 +67,9 @@ void ExperimentButtonAction(ZEZIWindow* pTWindow, int xpnb, int buttonnb);
 // Whether some isotherm experiment allows local concentration correction factors.
 bool AnyIsothermAllowsConcCorrection();
 
+// The logical top and bottom of experiment `plotnb`'s data frame; false when it has none.
+bool ExperimentDataFrame(int plotnb, int& top, int& bottom);
+
 // A link number that names an occupied slot 1..iMaxExp.
 bool IsValidExperimentLink(int nb);
 

@@ -185,6 +185,11 @@ bool CExperiment::LoadData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,
   }
   if (!ok) return false;
 
+  SetLoadDefaults();
+  return true;
+}
+
+void CExperiment::SetLoadDefaults() {
   bIsActive = true;
   if (pLocalConcentrations) free_vector(pLocalConcentrations, 1, 4);
   if (pLocalExtraConcs) free_vector(pLocalExtraConcs, 1, NEXTRACONCS);
@@ -238,7 +243,6 @@ bool CExperiment::LoadData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,
   if (DataType == ANISOTROPISOTHERM || DataType == FLUORQUENCHISOTHERM ||
       DataType == SWLIMITSISOTHERM)
     InitializeSpectralChangeArrays();
-  return true;
 }
 
 void CExperiment::InitializeSpectralChangeArrays() {

@@ -12,6 +12,7 @@
 
 #include "datafiles/dlsdat.h"
 #include "datafiles/xladat.h"
+#include "experiments/centerpiece.h"
 
 class CVector;
 class CCurve;
@@ -57,15 +58,6 @@ enum DATATYPE {
   SWLIMITSISOTHERM = 19
 };
 
-enum CENTERPIECETYPE {
-  NOCENTERPIECE = 0,
-  SINGLESECTOR = 1,
-  DOUBLESECTOR = 2,
-  EXTERNALLOADING = 3,
-  SHORTCOLUMN = 4,
-  DOUBLESECTOROIL = 5,
-  SIXCHANNEL = 6
-};
 
 // The value is the number of holes; 0 means no rotor given.
 enum ROTORTYPE { NOROTOR = 0, FOURHOLE = 4, EIGHTHOLE = 8 };
@@ -93,6 +85,8 @@ class CExperiment {
   // ---- life cycle (xperimnt.cpp, xpfree.cpp) ----
   bool LoadData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames,
                 EXPERIMENTTYPE type);
+  // After a successful load: active, local concentrations, noise switches by data kind.
+  void SetLoadDefaults();
   void FreeData();
   void FreeCommonData();
   void InitializeSpectralChangeArrays();
@@ -714,9 +708,12 @@ class CExperiment {
   void MakeScanViews(int f);
   void SortTimeOrder();
   void AbandonLoad(int loaded);
+  void SetupScanConcentrationsAndWindow();
   // Views on the scan arrays and the two plots (xpviews.cpp).
   void DeleteScanViews(int f);
   void DeletePlots();
+  // Re-records the data plot's metafile, over its full range when asked.
+  void RebuildDataMetaFile(bool fullrange);
   // Common-grid and window helpers.
   void SetGridWindowTotals();
   void SetGridScanCoverage();

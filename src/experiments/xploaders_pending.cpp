@@ -10,4 +10,11 @@ void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
 
 // Loading a saved experiment file is not built yet: nothing is added.
 #include "experiments/xpcollection.h"
-int AddExperiment(ZEZIWindow*, const char*) { return 0; }
+#include "shell/zeziwindow.h"
+#include <string>
+int AddExperiment(ZEZIWindow* window, const char* experimentFileName) {
+  std::string text = std::string("could not load ") + experimentFileName +
+                     "\nLoading experiment files is not available yet in this version.";
+  if (window) window->MessageBox(text.c_str(), "LOADING FAILED", 0);
+  return 0;
+}

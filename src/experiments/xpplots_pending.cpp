@@ -15,6 +15,7 @@ void CExperiment::SetDisplayOnlyEveryNthPoint() {}
 void CExperiment::ResetDisplayOnlyEveryNthPoint() {}
 void CExperiment::DeleteScanViews(int) {}
 void CExperiment::DeletePlots() {}
+void CExperiment::RebuildDataMetaFile(bool) {}
 void CExperiment::MakeScanViews(int) {}
 void CExperiment::LimitResidualCurves() {}
 void PlotTightMode() {}

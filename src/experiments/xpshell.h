@@ -5,17 +5,15 @@
 
 #include <string>
 
+#include "shell/paths.h"
+#include "shell/preferences.h"
+
 class ZEZIWindow;
 
 // Load settings kept by the shell.
 extern int nskipfiles;                  // load every n-th file (1)
 extern std::string NotesFileName;       // folder of the first data file + "notes" + extension
-extern bool bSuppressLoadingProgress;
-extern bool bShowOnly3rdIFPoint;        // thin interference scans on display
-extern int DILUTEDISPLAYEVERYNTH;       // 4
 extern bool bScaleColorTime;            // colour scans on the continuous time scale (true)
-extern bool bAlwaysCheckFileTimestamp;  // check scan time stamps after loading (true)
-extern double TIMESTAMPTHRESHOLD;       // 1.005
 
 int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type);
 // The path when the file exists; otherwise, with `fix`, lets the user locate it ("FILE

@@ -1,22 +1,19 @@
-// Main-window services until the shell provides them: message boxes through the platform,
-// path validation with the platform's file dialog, and no-op repaint and menu requests.
+// Main-window services: the window's own where it has them; path validation with the
+// platform's file dialog until the window offers it; the load settings the shell does not keep.
 #include <cstdio>
 
 #include "experiments/xpshell.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
+#include "shell/zeziwindow.h"
 
 int nskipfiles = 1;
 std::string NotesFileName;
-bool bSuppressLoadingProgress = false;
-bool bShowOnly3rdIFPoint = false;
-int DILUTEDISPLAYEVERYNTH = 4;
 bool bScaleColorTime = true;
-bool bAlwaysCheckFileTimestamp = true;
-double TIMESTAMPTHRESHOLD = 1.005;
 
 int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type) {
-  return plat::MessageBox(text, caption, type, w != nullptr);
+  if (w) return w->MessageBox(text, caption, type);
+  return plat::MessageBox(text, caption, type, false);
 }
 
 bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix) {
@@ -35,10 +32,23 @@ bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix) {
   return file_exists(path.c_str());
 }
 
-void XPExPaint(ZEZIWindow*) {}
-void XPCmUpdateView(ZEZIWindow*) {}
-void XPUpdateXPDependentMenu(ZEZIWindow*) {}
-void XPConfigUnknown(ZEZIWindow*) {}
-void XPCmDataRange(ZEZIWindow*) {}
-void XPDisplayConcLinkButtons(ZEZIWindow*) {}
+void XPExPaint(ZEZIWindow* w) {
+  if (w) w->ExPaint();
+}
+void XPCmUpdateView(ZEZIWindow* w) {
+  if (w) w->CmUpdateView();
+}
+void XPUpdateXPDependentMenu(ZEZIWindow* w) {
+  if (w) w->UpdateXPDependentMenu();
+}
+void XPConfigUnknown(ZEZIWindow* w) {
+  if (w) w->ConfigUnknown();
+}
+void XPCmDataRange(ZEZIWindow* w) {
+  if (w) w->CmDataRange();
+}
+void XPDisplayConcLinkButtons(ZEZIWindow* w) {
+  if (w) w->DisplayConcLinkButtons();
+}
+// The experiment dialog is not built yet.
 void XPCmModifyExperiment(ZEZIWindow*, int) {}

@@ -13,7 +13,7 @@ extern bool bHetABC, bHetABCGlobalITCSalt, bHetABCGlobalITCTemp, bHetABCGlobalIT
     bNonIdealSedimentation, bContinuous, bNonInteract, bSpeciesAnalysis, bSpeciesMassBalance;
 
 // The velocity-boundary model and the distribution modes.
-extern bool bVelBoundSlope, bMixContiDisc, bGlobMixContiDisc, bMultiWLContiDisc, bFloMultiContiDisc;
+#include "parameters/modelstate.h"
 
 // Model options.
 extern bool bSedEqMassConservation;  // evaluate equilibrium data by mass conservation

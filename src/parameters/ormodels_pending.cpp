@@ -14,8 +14,6 @@ bool bHetABC = false, bHetABCGlobalITCSalt = false, bHetABCGlobalITCTemp = false
      bContinuous = false, bNonInteract = true, bSpeciesAnalysis = true,
      bSpeciesMassBalance = false;
 
-bool bVelBoundSlope = false, bMixContiDisc = false, bGlobMixContiDisc = false,
-     bMultiWLContiDisc = false, bFloMultiContiDisc = false;
 bool bSedEqMassConservation = false;
 bool bConcBMolarRatio = false;
 bool bTimesFromWWT = false;
