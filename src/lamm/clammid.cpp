@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "datafiles/xlaparameter.h"
+#include "datafiles/xladat.h"
 #include "kit/nrutil.h"
 #include "multisignal/fluorophore.h"
 

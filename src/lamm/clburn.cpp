@@ -4,7 +4,7 @@
 
 #include "kit/nrutil.h"
 #include "lamm/clammid.h"
-#include "lamm/clregrid.h"
+#include "kit/wincurve.h"
 
 bool CLammIdeal::LoadBurnParameters(double start, double end, double reset, double beamwidth,
                                     double rate, double centerradius, double zone, double depth,

@@ -3,7 +3,7 @@
 // applied to each scan's profile after a pass.
 #include <cmath>
 
-#include "datafiles/xlaparameter.h"
+#include "datafiles/xladat.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"

@@ -3,7 +3,7 @@
 // the three grid shapes, and the static grid that widens towards the bottom.
 #include <cmath>
 
-#include "datafiles/xlaparameter.h"
+#include "datafiles/xladat.h"
 #include "lamm/clammid.h"
 
 static constexpr double kRgas = 8.31451e7;  // erg/(mol K)

@@ -6,7 +6,7 @@
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
-#include "shell/lammthreadprefs.h"
+#include "shell/preferences.h"
 
 static int NumberOfThreads() { return iNUMBEROFLAMMTHREADS < 1 ? 1 : iNUMBEROFLAMMTHREADS; }
 

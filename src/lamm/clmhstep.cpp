@@ -293,13 +293,15 @@ void CLammIdeal::CLMHTriMatMultTwoVectors(double* sub1, double* diag1, double* u
 // Thomas algorithm without pivoting. Every pivot is tested: a zero or non-finite pivot sets
 // CLTriDiagError and leaves u untouched.
 void CLammIdeal::CLMHtridag(double* a, double* b, double* c, double* r, double* u, int n) {
+  // The pivots stay local: CLbetspeed holds the whole-interval factorisation for the run.
   double beta = b[1];
   if (beta == 0 || !std::isfinite(beta)) {
     ErrorMessage("Error 1 in tridag", 0);
     CLTriDiagError = 1;
     return;
   }
-  CLbetspeed[1] = beta;
+  double* w = CLtmpvec2;  // forward sweep; u is written only when every pivot is sound
+  w[1] = r[1] / beta;
   for (int j = 2; j <= n; j++) {
     CLgam[j] = c[j - 1] / beta;
     beta = b[j] - a[j] * CLgam[j];
@@ -308,11 +310,10 @@ void CLammIdeal::CLMHtridag(double* a, double* b, double* c, double* r, double* 
       CLTriDiagError = 1;
       return;
     }
-    CLbetspeed[j] = beta;
+    w[j] = (r[j] - a[j] * w[j - 1]) / beta;
   }
-  u[1] = r[1] / CLbetspeed[1];
-  for (int j = 2; j <= n; j++) u[j] = (r[j] - a[j] * u[j - 1]) / CLbetspeed[j];
-  for (int j = n - 1; j >= 1; j--) u[j] -= CLgam[j + 1] * u[j + 1];
+  u[n] = w[n];
+  for (int j = n - 1; j >= 1; j--) u[j] = w[j] - CLgam[j + 1] * u[j + 1];
 }
 
 void CLammIdeal::CLMHOneStep(double timeinc) {

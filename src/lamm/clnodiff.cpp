@@ -2,10 +2,10 @@
 // c0 exp(−2ω²s t) behind it (radial dilution), computed directly on each scan's radii.
 #include <cmath>
 
-#include "datafiles/xlaparameter.h"
+#include "datafiles/xladat.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
-#include "lamm/clregrid.h"
+#include "kit/wincurve.h"
 
 static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
 

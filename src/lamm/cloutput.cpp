@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "datafiles/xlaparameter.h"
+#include "datafiles/xladat.h"
 #include "kit/nrutil.h"
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
-#include "lamm/clregrid.h"
+#include "kit/wincurve.h"
 
 void CLammIdeal::CLInitializeConcentrations() {
   int n = CLnGridSize;

@@ -3,7 +3,7 @@
 // and the limits that make steps end exactly at the end of the acceleration.
 #include <cmath>
 
-#include "datafiles/xlaparameter.h"
+#include "datafiles/xladat.h"
 #include "lamm/clammid.h"
 
 static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;

@@ -3,7 +3,7 @@
 // failed pass, the corrections after a pass and the adding onto the caller's rows.
 #include <cmath>
 
-#include "datafiles/xlaparameter.h"
+#include "datafiles/xladat.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 #include "parameters/geometryswitches.h"
