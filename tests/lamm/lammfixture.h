@@ -8,6 +8,7 @@
 
 #include "datafiles/xladat.h"
 #include "kit/nrutil.h"
+#include "kit/winutil.h"
 #include "lamm/clammid.h"
 
 struct LammSetup {
