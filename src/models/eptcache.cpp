@@ -1,5 +1,7 @@
 #include "models/eptcache.h"
 
+#include <cstddef>
+
 bool bEPTCheckPretty = false;
 bool bEPTRetrievePoint = false;
 
@@ -35,7 +37,7 @@ void CopyPointOut(const EPTResultStore& st, int from, int slot, double** bvel, i
     for (int c = 1; c <= nc; ++c)
       comp[slot][i][c] = st.pppEPTComponentPatternIso[(from * nc + (i - 1)) * nc + (c - 1)];
     for (int s = 1; s <= ns; ++s) {
-      const size_t k = (size_t(from) * nc + (i - 1)) * ns + (s - 1);
+      const std::size_t k = (std::size_t(from) * nc + (i - 1)) * ns + (s - 1);
       spec[slot][i][s] = st.pppEPTSpeciesPatternIso[k];
       comig[slot][i][s] = st.pppEPTCoMigratingSpeciesPatternIsotherm[k];
     }
