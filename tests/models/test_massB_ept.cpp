@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "models/ept.h"
-#include "platform/headless/headless.h"
+#include "massB_fixture.h"
 
 namespace {
 
@@ -23,20 +23,7 @@ bool RunABC(double vA, double vB, double vAB, double K, double Atot, double Btot
 double VbarA(double vA, double vAB, const Out& o) { return (vA * o.a + vAB * o.ab) / (o.a + o.ab); }
 double VbarB(double vB, double vAB, const Out& o) { return (vB * o.b + vAB * o.ab) / (o.b + o.ab); }
 
-class EptTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::headless::defaultBackend().clear();
-    plat::headless::defaultBackend().setAutoAcknowledge(true);
-  }
-  void TearDown() override { plat::headless::defaultBackend().setAutoAcknowledge(false); }
-  static std::vector<std::string> Messages() {
-    std::vector<std::string> m;
-    for (const auto& e : plat::headless::defaultBackend().transcript())
-      if (e.kind == "messagebox") m.push_back(e.text);
-    return m;
-  }
-};
+using EptTest = QuietSolverTest;
 
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 #include "models/massaction.h"
 #include "models/ternary.h"
-#include "platform/headless/headless.h"
+#include "massB_fixture.h"
 #include "shell/paths.h"
 
 namespace {
@@ -52,15 +52,7 @@ bool SolveABBC(double A, double B, double C, const double (&K)[7], double (&o)[1
                                   K[5], K[6], 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
-class TernaryTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    plat::headless::defaultBackend().clear();
-    plat::headless::defaultBackend().setAutoAcknowledge(true);
-    bMCTernABCExtControl = false;
-  }
-  void TearDown() override { plat::headless::defaultBackend().setAutoAcknowledge(false); }
-};
+using TernaryTest = QuietSolverTest;
 
 const double kKs[] = {1e-3, 1e3, 1e6, 1e9, 1e12, 1e15};
 const double kTots[] = {1e-12, 1e-9, 1e-6, 1e-2};
