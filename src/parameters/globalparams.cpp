@@ -15,5 +15,4 @@ int ihomoassocincompn = 1;
 float EqSecondVirialB = 0.0f;
 bool bWithEqNonIdeality = false;
 float logkcdepsmgml = -2.0458f;
-bool bNonidealSelfAssoc = false;
 double CtotHetACorrection = 1.0;

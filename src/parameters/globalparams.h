@@ -2,6 +2,8 @@
 // parameter store keeps association constants as decimal logarithms).
 #pragma once
 
+#include "parameters/modelstate.h"  // the model options (bNonidealSelfAssoc …)
+
 // Two-step isodesmic self-association: an n-mer forms in one step, then m-mers add
 // isodesmically.
 extern int IsodeFirstStepN;          // n, 2
@@ -19,5 +21,4 @@ extern int ihomoassocincompn;    // size of the incompetent species in monomers,
 extern float EqSecondVirialB;     // second virial coefficient (ml/g), 0
 extern bool bWithEqNonIdeality;   // equilibrium non-ideality option, false
 extern float logkcdepsmgml;       // log10 of ks (ml/mg), -2.0458
-extern bool bNonidealSelfAssoc;   // hydrodynamic non-ideality of self-association, false
 extern double CtotHetACorrection; // isotherm concentration correction of component A, 1.0
