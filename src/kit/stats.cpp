@@ -8,7 +8,6 @@
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 
-bool bAlternateFStatistics = true;
 double DEGFREE1 = 0.0, DEGFREE2 = 0.0;
 double CONFIDENCELEVEL = 0.683;
 double variance = 0.0;

@@ -6,7 +6,7 @@
 // Degree-of-freedom convention for N points and P parameters, ratio r = χ²/χ²min:
 //   true:  df1 = P,         df2 = N − P, F = (r − 1)·(N − P)/P
 //   false: df1 = N − P + 1, df2 = N − P, F = r·(N − P)/(N − P + 1)
-// A preference (initially true).
+// A preference (initially true), defined with the preferences (shell/preferences.h).
 extern bool bAlternateFStatistics;
 extern double DEGFREE1, DEGFREE2;
 extern double CONFIDENCELEVEL;  // 1 − confidence level during a critical-ratio search
