@@ -5,6 +5,7 @@
 #include <string>
 
 #include "experiments/xpcollection.h"
+#include "experiments/xpshell.h"
 #include "kit/nrutil.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
