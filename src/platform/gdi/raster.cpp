@@ -22,8 +22,9 @@ void Image::paste(const Image& part, int x0, int y0) {
 namespace {
 bool lessPoint(const Point& a, const Point& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
 
-// Bresenham from a towards b; b itself is left out.
-void bresenham(Point a, Point b, std::vector<Point>& out) {
+}  // namespace
+
+void LinePixels(Point a, Point b, std::vector<Point>& out) {
   int dx = std::abs(b.x - a.x), sx = a.x < b.x ? 1 : -1;
   int dy = -std::abs(b.y - a.y), sy = a.y < b.y ? 1 : -1;
   int err = dx + dy;
@@ -41,6 +42,8 @@ void bresenham(Point a, Point b, std::vector<Point>& out) {
     }
   }
 }
+
+namespace {
 
 // Pixel centres inside the polygon (even-odd rule).
 void scanFill(const std::vector<std::pair<double, double>>& poly, int ymin, int ymax,
@@ -66,7 +69,7 @@ void scanFill(const std::vector<std::pair<double, double>>& poly, int ymin, int 
 
 void RasterDC::penLine(Point a, Point b, std::vector<Point>& out) const {
   std::vector<Point> centre;
-  bresenham(a, b, centre);
+  LinePixels(a, b, centre);
   int w = DevicePenWidth();
   if (w <= 1) {
     out.insert(out.end(), centre.begin(), centre.end());

@@ -47,6 +47,9 @@ class RasterDC : public DeviceDC {
   Image& img_;
 };
 
+// The pixels of a one-pixel line from a towards b, b itself left out (Bresenham).
+void LinePixels(Point a, Point b, std::vector<Point>& out);
+
 // Encodes an image as PNG (8-bit RGB, stored deflate blocks).
 std::string EncodePng(const Image& img);
 bool WritePng(const std::string& path, const Image& img);
