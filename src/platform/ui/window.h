@@ -137,3 +137,7 @@ int LookupAccelerator(const AcceleratorTable& table, const KeyEvent& e);
 void SetMainWindowMapping(gdi::DC& dc, int clientWidth, int clientHeight);
 
 }  // namespace plat
+
+// The class library's frame window, as the system's code names it: the main window derives
+// from it, and the kit's utilities that take a window (key polling, prompts) accept it.
+class TFrameWindow : public plat::WindowContent {};
