@@ -1,7 +1,17 @@
 // Helpers shared by the mass-conservation solvers' sources (not part of their interface).
 #pragma once
 
+#include <atomic>
+
 #include "models/massaction.h"
+
+// Brent's method of zbrenthiprec with the message flags passed in (null: no flag).
+double BrentHighPrecision(double (*func)(double), double x1, double x2, double tol,
+                          std::atomic<bool>* errorflag, std::atomic<bool>* warnedflag);
+
+// The refinement of zbrentrelative with the root finder passed in.
+double RelativeRootSearch(double (*finder)(double (*)(double), double, double, double),
+                          double (*func)(double), double x1, double x2, double tol);
 
 namespace massaction_detail {
 

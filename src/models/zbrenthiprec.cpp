@@ -5,7 +5,7 @@
 
 #include "fitting/fitstate.h"
 #include "kit/winutil.h"
-#include "models/massaction.h"
+#include "models/massactionimpl.h"
 
 bool bMCForIsotherm = false;
 thread_local bool bMCABBExtControl = false;
@@ -119,8 +119,13 @@ double zbrenthiprec(double (*func)(double), double x1, double x2, double tol) {
 }
 
 double zbrentrelative(double (*func)(double), double x1, double x2, double tol) {
+  return RelativeRootSearch(zbrenthiprec, func, x1, x2, tol);
+}
+
+double RelativeRootSearch(double (*finder)(double (*)(double), double, double, double),
+                          double (*func)(double), double x1, double x2, double tol) {
   constexpr double kRel = 1e-12;
-  double x = zbrenthiprec(func, x1, x2, tol);
+  double x = finder(func, x1, x2, tol);
   double lo = std::min(x1, x2), hi = std::max(x1, x2);
   // Brent ends with the root inside [x − tol, x + tol]; while that interval is wide compared
   // with x, search it again with a tolerance relative to its upper end. The upper end shrinks
@@ -132,7 +137,7 @@ double zbrentrelative(double (*func)(double), double x1, double x2, double tol) 
     if (SameSign(fa, fb)) break;  // rounding at the ends: keep what we have
     double newtol = kRel * std::max(std::fabs(a), std::fabs(b));
     if (!(newtol > 0.0) || newtol >= tol) break;
-    x = zbrenthiprec(func, a, b, newtol);
+    x = finder(func, a, b, newtol);
     tol = newtol;
   }
   return x;
