@@ -23,7 +23,6 @@ bool bStartupConfigKnown = false;
 bool bStartupXPKnown = false;
 bool bSuppressLoadingProgress = false;
 int tempfilenb = 0;
-float FLUORESCENCESPIKE = 1000.0f;
 
 bool CopyPath(char (&dst)[TALVORN_MAXPATH], const std::string& src) {
   if (src.size() >= TALVORN_MAXPATH) {
