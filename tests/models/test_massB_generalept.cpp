@@ -6,6 +6,7 @@
 
 #include "kit/nrutil.h"
 #include "massB_fixture.h"
+#include "models/cmodels.h"
 #include "models/ept.h"
 #include "models/eptcache.h"
 #include "models/generalept.h"
@@ -233,4 +234,34 @@ TEST_F(GeneralEptTest, TripleComplexGivesOneBoundaryPerComponent) {
     // The slowest boundary is a free component moving with its own velocity.
     EXPECT_DOUBLE_EQ(r.bvel[p][1], v[r.bdom[p][1]]);
   }
+}
+
+// The model table's single-composition request: an A + B <-> AB table (s 3.5, 5, 6.5 S,
+// K 1e6 M⁻¹) gives the closed form's fast boundary; a wrong component count or an empty table
+// computes nothing.
+TEST_F(GeneralEptTest, ModelTableComputesTheOneCompositionPattern) {
+  CInteractionModel empty;
+  double tot[3] = {0, 1e-6, 5e-6};
+  EXPECT_FALSE(empty.CalculateEPT(2, tot));
+
+  CInteractionModel m;
+  m.SetSize(BINABC, 2, 3);
+  m.ppStoichMat[1][3] = m.ppStoichMat[2][3] = 1;
+  m.SpecTotBindingConstants[3] = 1e6;
+  m.SpecVelocities[1] = 3.5;
+  m.SpecVelocities[2] = 5;
+  m.SpecVelocities[3] = 6.5;
+  EXPECT_STREQ(m.SpecNames[2], "B");
+  EXPECT_FALSE(m.CalculateEPT(3, tot));
+  ASSERT_TRUE(m.CalculateEPT(2, tot));
+  ASSERT_TRUE(m.CalculateEPT(2, tot));  // a second call replaces the one-point results
+  EXPECT_EQ(m.npoints, 1);
+  double a, b, ab, crit, vs, vf, as, af, bs, bf;
+  bool pA, pB;
+  ASSERT_TRUE(EPT_ABC(3.5, 5, 6.5, 1e6, 1e-6, 5e-6, &a, &b, &ab, &crit, &pA, &pB, &vs, &vf, &as,
+                      &af, &bs, &bf));
+  EXPECT_NEAR(m.ppEPTBoundaryVelocitiesIsotherm[1][2], vf, 1e-4);
+  double species[4];
+  ASSERT_TRUE(m.CalculateSpeciesFromTotalConcs(2, tot, 3, species));
+  EXPECT_NEAR(species[3], ab, 1e-5 * ab);
 }
