@@ -160,7 +160,8 @@ void MALawSimplexMin(double** p, double* y, int ndim, float ftol, int ncomps, in
       }
     }
     double denom = std::fabs(y[ihi]) + std::fabs(y[ilo]);
-    if (denom == 0.0 || std::isnan(denom)) {
+    // Undefined values (every vertex overflowed or met an undefined constant) end the search.
+    if (denom == 0.0 || std::isnan(denom) || y[ilo] >= kUndefinedDefect) {
       CountedErrorMessage(&MALErrorCount, MALMaxErrorCount,
                           bInOptimization ? "Errors in Mass Action Law Nelder-Mead"
                                           : "Error in Mass Action Law Nelder-Mead");
@@ -309,7 +310,9 @@ bool SolveFromGuess(const Model& m, double* species, double* totals, double* tar
     for (int i = 2; i <= n + 1; ++i)
       if (y[i] < y[best]) best = i;
     for (int j = 1; j <= n; ++j) x[j] = p[best][j];
-    if (defect(x.data()) < MassActionTotConcTolerance) break;
+    double d = defect(x.data());
+    // Converged, or nothing defined to restart from (the simplex has reported it).
+    if (d < MassActionTotConcTolerance || d >= kUndefinedDefect) break;
   }
   free_dvector(y, 1, n + 1);
   free_dmatrix(p, 1, n + 1, 1, n);

@@ -16,3 +16,5 @@ float EqSecondVirialB = 0.0f;
 bool bWithEqNonIdeality = false;
 float logkcdepsmgml = -2.0458f;
 double CtotHetACorrection = 1.0;
+
+float logKb2b1ratio = 2 * 0.30103f + -0.60206f + 5.0f - 2 * 0.30103f - 5.0f;

@@ -22,3 +22,9 @@ extern float EqSecondVirialB;     // second virial coefficient (ml/g), 0
 extern bool bWithEqNonIdeality;   // equilibrium non-ideality option, false
 extern float logkcdepsmgml;       // log10 of ks (ml/mg), -2.0458
 extern double CtotHetACorrection; // isotherm concentration correction of component A, 1.0
+
+// log10 of the ratio of the two B-site constants of the two-site models; its start value is
+// 2·logHetKaA2 + logKa2Ka1ratio + logHetKaAMoDi − 2·logHetKaB2 − logHetKaBMoDi at the initial
+// values of those parameters (0.30103, −0.60206, 5, 0.30103, 5), and later changes of them do
+// not recompute it.
+extern float logKb2b1ratio;  // −0.60206

@@ -73,3 +73,16 @@ TEST(CellAverage, UnsupportedCellShowsMessageAndReturnsAmplitude) {
   ASSERT_EQ(be.transcript().size(), 1u);
   EXPECT_EQ(be.transcript()[0].text, "centerpiece type not implemented");
 }
+
+TEST(CellAverage, OilOverlayGeometry) {
+  double savedOil = ExtLoadOilVolume;
+  ExtLoadOilVolume = 0.02f;  // above the cut volume: a layer over the full width
+  ExtLoadInitializeGeometry(7.2);
+  EXPECT_NEAR(ExtLoadOilHeight, (0.02 - 0.0121) / (0.32 * 1.2), 1e-8);
+  EXPECT_NEAR(ExtLoadOilCutR, 7.2 - (0.0373 - ExtLoadOilHeight), 1e-12);
+  ExtLoadOilVolume = 0.0f;
+  ExtLoadInitializeGeometry(7.2);
+  EXPECT_EQ(ExtLoadOilHeight, 0.0);
+  EXPECT_TRUE(bGeometryInitialized);
+  ExtLoadOilVolume = savedOil;
+}

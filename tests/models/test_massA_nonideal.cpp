@@ -70,3 +70,28 @@ TEST(NonIdealSelfAssociation, InvalidIncompetentFractionsGiveDefinedFailures) {
                                                           3e5, 0.0, kSigma, 4e4, 2.0, 4.0));
   EXPECT_EQ(caref, 0.0);
 }
+
+TEST(NonIdealSelfAssociation, SixChannelGridAverageAndUnsupportedCells) {
+  const int n = 4001;
+  std::vector<double> r = Grid(6.9, 7.2, n), c(n + 1);
+  double caref;
+  EXPECT_TRUE(MassConservedSedEqNonidealTwoStepHomoAssoc(r.data(), c.data(), n, 7.2, 6.9, 7.2,
+                                                         SIXCHANNEL, 5e-6, &caref, 0.0, 1.0, 0.0, 3e5,
+                                                         0.0, kSigma, 2e4, 2.0, 4.0));
+  double ca, cc, na, nc;
+  MassConservationAAn(SIXCHANNEL, &ca, &cc, &na, &nc, nullptr, 5e-6, 3e5 / 2.0, kSigma, 2e4, 2.0, 1.0,
+                      7.2, 6.9, 7.2);
+  EXPECT_NEAR(caref / ca, 1.0, 2e-3);  // interval sums against Romberg integrals
+  // Any other cell averages to zero: the search has no bracket and says so.
+  auto& be = plat::headless::defaultBackend();
+  be.clear();
+  be.setAutoAcknowledge(true);
+  EXPECT_FALSE(MassConservedSedEqNonidealTwoStepHomoAssoc(r.data(), c.data(), n, 7.2, 6.9, 7.2,
+                                                          SHORTCOLUMN, 5e-6, &caref, 0.0, 1.0, 0.0,
+                                                          3e5, 0.0, kSigma, 2e4, 2.0, 4.0));
+  bool bracketMessage = false;
+  for (const auto& e : be.transcript())
+    bracketMessage |= e.text == "Root must be bracketed in zbrenthiprec";
+  EXPECT_TRUE(bracketMessage);
+  be.setAutoAcknowledge(false);
+}

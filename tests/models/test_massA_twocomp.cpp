@@ -135,3 +135,26 @@ TEST(TwoComponent, ZeroConstantsAndTotals) {
                                    0, 0, 0, 0, 0, 0));
   EXPECT_TRUE(std::isfinite(a + b + ab));
 }
+
+TEST(TwoComponent, OneComplexAtConstantsBeyondAnyOverflowGuard) {
+  // A closed form without cancellation needs no cut-off for huge constants.
+  double a, b, ab, n[3];
+  EXPECT_TRUE(MassConservationABC(NOCENTERPIECE, &a, &b, &ab, &n[0], &n[1], &n[2], 2e-6, 1e-6, 1e25,
+                                  0, 0, 0, 0, 0, 0));
+  EXPECT_NEAR(ab / 1e-6, 1.0, 1e-12);
+  EXPECT_NEAR(a / 1e-6, 1.0, 1e-12);
+  EXPECT_NEAR(b / (1e-6 / (1e25 * 1e-6)), 1.0, 1e-9);  // b = ab/(K·a)
+}
+
+TEST(TwoComponent, TrimerAcceptsAWarmStartThatAlreadyBalances) {
+  double c[5], n[5];
+  MassConservationABTrimer(NOCENTERPIECE, &c[0], &c[1], &c[2], &c[3], &c[4], &n[0], &n[1], &n[2],
+                           &n[3], &n[4], 2e-6, 5e-6, 1e6, 5e5, 2e5, 0, 0, 0, 0, 0, 0);
+  bMCABBExtControl = true;
+  MCABBInitial = c[1] * (1 + 1e-9);
+  double d[5];
+  EXPECT_TRUE(MassConservationABTrimer(NOCENTERPIECE, &d[0], &d[1], &d[2], &d[3], &d[4], &n[0], &n[1],
+                                       &n[2], &n[3], &n[4], 2e-6, 5e-6, 1e6, 5e5, 2e5, 0, 0, 0, 0, 0, 0));
+  EXPECT_EQ(d[1], MCABBInitial);
+  bMCABBExtControl = false;
+}
