@@ -236,3 +236,31 @@ TEST_F(EptTest, InvalidInputIsReportedAndRefused) {
                                              "invalid input in EPT_ABBC"};
   EXPECT_EQ(Messages(), expected);
 }
+
+// Constants of 1e-3 to 1e15 M⁻¹ and totals of 1e-12 to 1e-2 M: every output finite, each
+// component's slow and fast amounts add up to its total.
+TEST_F(EptTest, FiniteAndConservingAtExtremes) {
+  const double kTots[] = {1e-12, 1e-9, 1e-6, 1e-2};
+  for (double K : {1e-3, 1e3, 1e6, 1e9, 1e12, 1e15})
+    for (double A : kTots)
+      for (double B : kTots) {
+        SCOPED_TRACE(testing::Message() << "K " << K << " A " << A << " B " << B);
+        Out o;
+        ASSERT_TRUE(RunABC(3, 5, 7, K, A, B, &o));
+        for (double x : {o.a, o.b, o.ab, o.crit, o.vslow, o.vfast, o.aslow, o.afast, o.bslow,
+                         o.bfast})
+          ASSERT_TRUE(std::isfinite(x));
+        EXPECT_NEAR(o.aslow + o.afast, A, 1e-9 * A);
+        EXPECT_NEAR(o.bslow + o.bfast, B, 1e-9 * B);
+        double a, b, c1, c2, c3, crit, vs, vf, as, af, bs, bf;
+        bool pA, pB;
+        ASSERT_TRUE(EPT_ABBBC(3, 5, 7, 8, 9, K, 0.5, 0.25, A, B, &a, &b, &c1, &c2, &c3, &crit,
+                              &pA, &pB, &vs, &vf, &as, &af, &bs, &bf));
+        for (double x : {a, b, c1, c2, c3, crit, vs, vf, as, af, bs, bf})
+          ASSERT_TRUE(std::isfinite(x));
+        EXPECT_NEAR(as + af, A, 1e-9 * A);
+        EXPECT_NEAR(bs + bf, B, 1e-9 * B);
+        EXPECT_GE(vf, vs);
+      }
+  for (const auto& m : Messages()) ADD_FAILURE() << m;
+}
