@@ -20,6 +20,7 @@
 #include "kit/winutil.h"
 #include "platform/gdi/raster.h"
 #include "platform/qt/gui.h"
+#include "platform/threads.h"
 #include "platform/ui/dialog.h"
 
 using namespace plat::gdi;
@@ -34,6 +35,7 @@ class Content : public plat::WindowContent {
   void Paint(DC& dc, int, int) override {
     ++paints;
     dc.FillRect({100, 100, 1299, 900}, Brush::Solid(color));
+    dc.FillRect({100, 920, 300, 980}, Brush::Solid(RGB(200, 0, 0)));  // a third colour without fonts
     dc.SetTextAlign(TA_CENTER | TA_TOP);
     dc.SetBkMode(TRANSPARENT);
     dc.TextOut(700, 20, "TALVORN Analysis");
@@ -180,4 +182,16 @@ TEST(Gui, OurPngEncoderIsReadByQt) {
   EXPECT_EQ(q.width(), 70);
   EXPECT_EQ(q.pixel(3, 4), qRgb(250, 1, 2));
   EXPECT_EQ(q.pixel(69, 39), qRgb(10, 20, 30));
+}
+
+TEST(Gui, AWorkersQuestionIsShownWhileTheUserInterfaceThreadWaits) {
+  TheContent();
+  QTimer::singleShot(50, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::Yes)->click();
+  });
+  int answer = 0;
+  plat::WorkerThread worker([&] { answer = plat::MessageBox("go on?", "WORKER", plat::MB_YESNO); });
+  worker.Join();  // would never return if the box waited for a blocked user-interface thread
+  EXPECT_EQ(answer, plat::IDYES);
 }

@@ -287,6 +287,7 @@ bool HeadlessBackend::pollKey(int* charCode) {
   return false;
 }
 bool HeadlessBackend::peekKey() {
+  pumpUi();
   std::lock_guard lk(mu_);
   for (auto& k : keys_)
     if (k.first <= polls_ + 1) return true;
