@@ -224,9 +224,9 @@ void HeadlessBackend::runDialog(Dialog& d) {
     Answer a = take(Answer::Kind::Dialog, caption, id, "dialog");
     for (auto& [ctl, value] : a.fields) {
       if (!d.ApplyField(ctl, value)) {
-        record({"dialog", caption, d.DescribeFields(), "<no control " + std::to_string(ctl) + ">", 0, true});
-        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " +
-                                 std::to_string(ctl) + " for the scripted value \"" + value + "\"");
+        record({"dialog", caption, d.DescribeFields(), "<bad field " + std::to_string(ctl) + ">", 0, true});
+        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " + std::to_string(ctl) +
+                                 " that takes the scripted value \"" + value + "\"");
       }
     }
     for (int b : a.buttons) {
