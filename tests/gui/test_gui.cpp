@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -194,4 +196,38 @@ TEST(Gui, AWorkersQuestionIsShownWhileTheUserInterfaceThreadWaits) {
   plat::WorkerThread worker([&] { answer = plat::MessageBox("go on?", "WORKER", plat::MB_YESNO); });
   worker.Join();  // would never return if the box waited for a blocked user-interface thread
   EXPECT_EQ(answer, plat::IDYES);
+}
+
+TEST(Gui, MenusAndAcceleratorsRunCommands) {
+  Content& c = TheContent();
+  auto& w = App().Window();
+  plat::MenuBar bar;
+  bar.popups.push_back(plat::MenuItem::popup(
+      "&View", {plat::MenuItem::command("&Green\tF5", 1), plat::MenuItem::separator(),
+                plat::MenuItem::command("&Nothing", 3)}));
+  w.SetMenuBar(bar);
+  w.MenuBar().check(3, true);
+  w.MenuBar().enable(3, false);
+  w.MenuChanged();
+  settle();
+  ASSERT_EQ(w.menuBar()->actions().size(), 1);
+  QMenu* view = w.menuBar()->actions()[0]->menu();
+  ASSERT_NE(view, nullptr);
+  auto items = view->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(items[2]->isEnabled());
+
+  c.color = RGB(0, 0, 255);
+  items[0]->trigger();  // the menu item runs command 1
+  EXPECT_EQ(c.color, RGB(0, 160, 0));
+
+  c.color = RGB(0, 0, 255);
+  plat::AcceleratorTable acc;
+  acc.entries.push_back({"F5", false, false, false, 1});
+  w.SetAccelerators(acc);
+  QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QApplication::sendEvent(&w, &f5);
+  EXPECT_EQ(c.color, RGB(0, 160, 0));
 }
