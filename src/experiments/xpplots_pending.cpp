@@ -13,10 +13,8 @@ void* CExperiment::GetDataMetaFile() { return nullptr; }
 void* CExperiment::GetResMetaFile() { return nullptr; }
 void CExperiment::SetDisplayOnlyEveryNthPoint() {}
 void CExperiment::ResetDisplayOnlyEveryNthPoint() {}
-void CExperiment::DeleteScanViews(int) {}
 void CExperiment::DeletePlots() {}
 void CExperiment::RebuildDataMetaFile(bool) {}
-void CExperiment::MakeScanViews(int) {}
 void CExperiment::LimitResidualCurves() {}
 void PlotTightMode() {}
 void PlotRelaxedMode() {}
