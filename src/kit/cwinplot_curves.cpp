@@ -6,7 +6,7 @@
 
 #include "kit/cwinplot.h"
 #include "kit/cwinplot_internal.h"
-#include "kit/ranlim.h"
+#include "kit/gausdev.h"
 #include "kit/screenbutton.h"
 
 using plotdetail::CurveSize;
