@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/threads.h"
+#include "platform/ui/dialog.h"
+
 namespace plat::headless {
 
 namespace {
@@ -11,6 +14,7 @@ const char* kindName(Answer::Kind k) {
     case Answer::Kind::Input: return "input dialog";
     case Answer::Kind::OpenFile: return "open-file dialog";
     case Answer::Kind::SaveFile: return "save-file dialog";
+    case Answer::Kind::Dialog: return "dialog";
   }
   return "question";
 }
@@ -23,7 +27,18 @@ std::string buttonName(int b) {
     default: return std::to_string(b);
   }
 }
+Answer makeAnswer(Answer::Kind kind, const std::string& match, int button, std::vector<std::string> texts) {
+  Answer a;
+  a.kind = kind;
+  a.match = match;
+  a.button = button;
+  a.texts = std::move(texts);
+  return a;
+}
 }  // namespace
+
+HeadlessBackend::HeadlessBackend() : window_(std::make_unique<HeadlessWindow>(*this)) {}
+HeadlessBackend::~HeadlessBackend() = default;
 
 HeadlessBackend& defaultBackend() {
   static HeadlessBackend b;
@@ -32,23 +47,32 @@ HeadlessBackend& defaultBackend() {
 
 void HeadlessBackend::expectMessageBox(const std::string& match, int button) {
   std::lock_guard lk(mu_);
-  answers_.push_back({Answer::Kind::MessageBox, match, button, {}});
+  answers_.push_back(makeAnswer(Answer::Kind::MessageBox, match, button, {}));
 }
 void HeadlessBackend::expectInput(const std::string& match, const std::string& text) {
   std::lock_guard lk(mu_);
-  answers_.push_back({Answer::Kind::Input, match, IDOK, {text}});
+  answers_.push_back(makeAnswer(Answer::Kind::Input, match, IDOK, {text}));
 }
 void HeadlessBackend::expectInputCancel(const std::string& match) {
   std::lock_guard lk(mu_);
-  answers_.push_back({Answer::Kind::Input, match, IDCANCEL, {}});
+  answers_.push_back(makeAnswer(Answer::Kind::Input, match, IDCANCEL, {}));
 }
 void HeadlessBackend::expectOpenFile(const std::string& match, std::vector<std::string> paths) {
   std::lock_guard lk(mu_);
-  answers_.push_back({Answer::Kind::OpenFile, match, IDOK, std::move(paths)});
+  answers_.push_back(makeAnswer(Answer::Kind::OpenFile, match, IDOK, std::move(paths)));
 }
 void HeadlessBackend::expectSaveFile(const std::string& match, const std::string& path) {
   std::lock_guard lk(mu_);
-  answers_.push_back({Answer::Kind::SaveFile, match, IDOK, {path}});
+  answers_.push_back(makeAnswer(Answer::Kind::SaveFile, match, IDOK, {path}));
+}
+void HeadlessBackend::expectDialog(const std::string& match,
+                                   std::vector<std::pair<int, std::string>> fields,
+                                   std::vector<int> buttons) {
+  std::lock_guard lk(mu_);
+  Answer a = makeAnswer(Answer::Kind::Dialog, match, IDOK, {});
+  a.fields = std::move(fields);
+  a.buttons = std::move(buttons);
+  answers_.push_back(std::move(a));
 }
 void HeadlessBackend::injectKeyAtPoll(int n, int ch) {
   std::lock_guard lk(mu_);
@@ -73,6 +97,8 @@ void HeadlessBackend::clear() {
   quit_ = false;
   exitCode_ = 0;
   autoAck_ = false;
+  tasks_.clear();
+  window_->Reset();
 }
 
 void HeadlessBackend::record(Event e) {
@@ -93,7 +119,16 @@ Answer HeadlessBackend::take(Answer::Kind kind, const std::string& caption, cons
     throw UnexpectedQuestion(msg);
   }
   const Answer& a = answers_.front();
-  if (!a.match.empty() && caption.find(a.match) == std::string::npos &&
+  if (kind == Answer::Kind::Dialog && !a.match.empty() &&
+      a.match.find_first_not_of("0123456789") == std::string::npos) {
+    // A dialog answer given by template id matches that id only.
+    if (text != a.match) {
+      std::string msg = "unexpected dialog " + text + " \"" + caption +
+                        "\" (the script expected dialog " + a.match + ")";
+      transcript_.push_back({what, caption, text, "<unexpected>", 0, true});
+      throw UnexpectedQuestion(msg);
+    }
+  } else if (!a.match.empty() && caption.find(a.match) == std::string::npos &&
       text.find(a.match) == std::string::npos) {
     std::string msg = std::string("unexpected ") + kindName(kind) + " \"" + caption + "\": " + text +
                       " (the script expected one matching \"" + a.match + "\")";
@@ -169,7 +204,65 @@ void HeadlessBackend::setCursor(Cursor c) {
   record({"cursor", "", names[static_cast<int>(c)], "", 0, true});
 }
 
+void HeadlessBackend::runDialog(Dialog& d) {
+  const std::string caption = d.Template().caption;
+  const std::string id = std::to_string(d.Template().id);
+  std::string pressed;
+  while (!d.Ended()) {
+    Answer a = take(Answer::Kind::Dialog, caption, id, "dialog");
+    for (auto& [ctl, value] : a.fields) {
+      if (!d.ApplyField(ctl, value)) {
+        record({"dialog", caption, d.DescribeFields(), "<no control " + std::to_string(ctl) + ">", 0, true});
+        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " +
+                                 std::to_string(ctl) + " for the scripted value \"" + value + "\"");
+      }
+    }
+    for (int b : a.buttons) {
+      pressed += (pressed.empty() ? "" : ",") + buttonName(b);
+      if (d.Press(b)) break;
+    }
+    if (d.Ended()) break;
+    std::lock_guard lk(mu_);
+    bool more = !answers_.empty() && answers_.front().kind == Answer::Kind::Dialog;
+    if (!more) {
+      transcript_.push_back({"dialog", caption, d.DescribeFields(), "<still open after " + pressed + ">", 0, true});
+      throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" is still open after pressing " +
+                               pressed + " and the script has no further answer for it");
+    }
+  }
+  record({"dialog", caption, d.DescribeFields(), pressed + " -> " + buttonName(d.Result()), 0, true});
+}
+
+void HeadlessBackend::runOnUiThread(std::function<void()> fn, bool wait) {
+  if (OnUiThread() || wait) {
+    // A worker waiting for the answer is served at once: the scripted answers need no
+    // user-interface thread, and the queue is locked against concurrent use.
+    std::lock_guard lk(uiMu_);
+    fn();
+    return;
+  }
+  std::lock_guard lk(mu_);
+  tasks_.push_back(std::move(fn));
+}
+
+void HeadlessBackend::pumpUi() {
+  if (!OnUiThread()) return;
+  for (;;) {
+    std::function<void()> fn;
+    {
+      std::lock_guard lk(mu_);
+      if (tasks_.empty()) return;
+      fn = std::move(tasks_.front());
+      tasks_.pop_front();
+    }
+    std::lock_guard lk(uiMu_);
+    fn();
+  }
+}
+
 bool HeadlessBackend::pollKey(int* charCode) {
+  if (!OnUiThread()) return false;
+  pumpUi();
   std::lock_guard lk(mu_);
   ++polls_;
   for (auto it = keys_.begin(); it != keys_.end(); ++it) {

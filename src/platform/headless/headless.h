@@ -4,12 +4,15 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/headless/window.h"
 #include "platform/ui/ui.h"
 
 namespace plat::headless {
@@ -22,16 +25,19 @@ class UnexpectedQuestion : public std::runtime_error {
 // One scripted answer. `kind` names the question it answers; `match` (when not empty) must be
 // contained in the question's caption (or, failing that, its text).
 struct Answer {
-  enum class Kind { MessageBox, Input, OpenFile, SaveFile };
+  enum class Kind { MessageBox, Input, OpenFile, SaveFile, Dialog };
   Kind kind = Kind::MessageBox;
-  std::string match;
+  std::string match;                // Dialog: the template id, or a part of the caption
   int button = IDOK;                // MessageBox: the answer; Input: IDOK or IDCANCEL
   std::vector<std::string> texts;   // Input: successive texts (one per OK); file dialogs: paths
+  std::vector<std::pair<int, std::string>> fields;  // Dialog: control id and typed value
+  std::vector<int> buttons;         // Dialog: the buttons pressed, in order
 };
 
 // One entry of the transcript.
 struct Event {
-  std::string kind;     // "messagebox", "input", "open", "save", "beep", "sound", "clipboard", "cursor", "quit"
+  std::string kind;     // "messagebox", "input", "open", "save", "dialog", "beep", "sound",
+                        // "clipboard", "cursor", "quit", "menu", "caption"
   std::string caption;  // caption or title
   std::string text;     // text, prompt, path or clipboard contents
   std::string answer;   // what the script answered
@@ -47,6 +53,12 @@ class HeadlessBackend : public Backend {
   void expectInputCancel(const std::string& match);
   void expectOpenFile(const std::string& match, std::vector<std::string> paths);
   void expectSaveFile(const std::string& match, const std::string& path);
+  // A template dialog (matched by its template id, or a part of its caption): the fields are
+  // set (control id, value as ApplyField takes it), then the buttons are pressed in order
+  // until the dialog ends. A dialog still open after the presses takes the next scripted
+  // dialog answer, or fails.
+  void expectDialog(const std::string& match, std::vector<std::pair<int, std::string>> fields,
+                    std::vector<int> buttons = {IDOK});
   // A key press (character `ch`, or -1 for one without a character) reported at the n-th
   // poll from now (n ≥ 1).
   void injectKeyAtPoll(int n, int ch = ' ');
@@ -56,6 +68,7 @@ class HeadlessBackend : public Backend {
   void setAutoAcknowledge(bool on) { autoAck_ = on; }
 
   std::vector<Event> transcript() const;
+  void record(Event e);
   std::size_t pendingAnswers() const;
   void clear();
   int pollCount() const { return polls_; }
@@ -77,11 +90,20 @@ class HeadlessBackend : public Backend {
   void requestQuit(int exitCode) override;
   bool quitRequested() const override { return quit_; }
   int exitCode() const { return exitCode_; }
+  void runDialog(Dialog& d) override;
+  WindowHost& mainWindow() override { return *window_; }
+  HeadlessWindow& window() { return *window_; }
+  void runOnUiThread(std::function<void()> fn, bool wait) override;
+  // Runs the work that worker threads queued for the user-interface thread (on that thread;
+  // elsewhere nothing happens). Polls and the window's event handling call it.
+  void pumpUi();
+
+  HeadlessBackend();
+  ~HeadlessBackend() override;
 
  private:
   Answer take(Answer::Kind kind, const std::string& caption, const std::string& text,
               const char* what);
-  void record(Event e);
 
   mutable std::recursive_mutex mu_;
   std::deque<Answer> answers_;
@@ -92,6 +114,9 @@ class HeadlessBackend : public Backend {
   bool quit_ = false;
   int exitCode_ = 0;
   bool autoAck_ = false;
+  std::deque<std::function<void()>> tasks_;
+  std::recursive_mutex uiMu_;  // serialises work done on behalf of the user-interface thread
+  std::unique_ptr<HeadlessWindow> window_;
 };
 
 // The back end installed when nothing else is.

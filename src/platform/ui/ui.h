@@ -4,10 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace plat {
+
+class Dialog;
+class WindowHost;
 
 // Message box styles and answers. The values are those the system's code was written with.
 enum : unsigned {
@@ -49,8 +53,10 @@ struct SaveFileRequest {
   bool askOverwrite = true;
 };
 
-// A back end answers every question the system asks the user. Methods are called on the
-// user-interface thread unless the back end says otherwise (see plat::Marshal in threads.h).
+// A back end answers every question the system asks the user. The questions (message box,
+// input, dialogs, file dialogs) may be asked from worker threads too: the back end runs them on
+// the user-interface thread and blocks the worker until they are answered. Key polling from a
+// worker reports no key.
 class Backend {
  public:
   virtual ~Backend() = default;
@@ -83,6 +89,18 @@ class Backend {
   virtual bool pollKey(int* charCode) = 0;
   // Whether a key press is pending, without consuming it.
   virtual bool peekKey() = 0;
+
+  // Runs a template dialog modally: Dialog::Begin has run; the back end shows the controls,
+  // lets the user edit them and hands every button press to Dialog::Press until it reports
+  // that the dialog has ended. Closing the dialog otherwise presses IDCANCEL.
+  virtual void runDialog(Dialog& d) = 0;
+
+  // The one main window.
+  virtual WindowHost& mainWindow() = 0;
+
+  // Runs `fn` on the user-interface thread: at once when called there; from another thread
+  // queued (wait false) or waiting for its end (wait true).
+  virtual void runOnUiThread(std::function<void()> fn, bool wait) = 0;
 
   // Asks the message loop to end after the running command has returned.
   virtual void requestQuit(int exitCode) = 0;

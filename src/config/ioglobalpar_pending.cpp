@@ -1,0 +1,16 @@
+// Placeholders until the configuration and parameter files are built: the start-up sequence
+// calls these; each does the least start-up needs. Replace with the real implementations.
+#include "config/ioglobalpar.h"
+#include "shell/zeziwindow.h"
+
+void IniModelFileNames() {}
+void IniConfigFileNames() {}
+bool CanSaveGlobalParams() { return false; }
+
+bool ZEZIWindow::ReadDefaultGlobalParams() { return true; }
+void ZEZIWindow::WriteDefaultGlobalParamsFile() {}
+void ZEZIWindow::SetDefaultModel(int) {}
+bool ZEZIWindow::SetDefaultConfig() { return true; }
+void ZEZIWindow::LoadStartupConfig(const char*) { CommandNotAvailable("Read Configuration From File"); }
+void ZEZIWindow::ReadGlobalParams(const char*, bool) { CommandNotAvailable("read global parameters from file"); }
+void ZEZIWindow::ConfigUnknown() { SetCaption("TALVORN Analysis"); }

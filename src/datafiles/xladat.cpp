@@ -1,0 +1,399 @@
+#include "datafiles/xladat.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "datafiles/textscan.h"
+#include "kit/nrutil.h"
+#include "platform/sys/clocale.h"
+#include "platform/sys/files.h"
+
+bool bIsAbsorbanceData = false;
+bool bIsInterferenceData = false;
+bool bIsIntensityData = false;
+bool bIsFluorescenceData = false;
+bool bDontLoadSpikes = true;
+float SPIKE = 0.4f;
+float FLUORESCENCESPIKE = 100.0f;
+float TMPSPIKE = 0.4f;
+bool bSetnCols = false;
+int iConstrainNCols = 2;
+
+namespace {
+
+constexpr const char* kScanLetters = "RWIPFV";
+constexpr const char* kCommentExtra = "[] _-#/\\:,.";
+// (60/2π)²: ω²t in rad²/s to rpm²·s.
+constexpr double kRad2ToRpm2 = 91.189065278104;
+
+enum class RowForm { FixedColumns, ThreeKept, TwoValues, ThreeDropThird };
+
+struct Row {
+  double r = 0, a = 0, n = 0;
+};
+
+void ClearParams(XLAPARAMETER* p) { *p = XLAPARAMETER{}; }
+
+// Reads a number starting six characters before the meniscus marker.
+float ReadMeniscus(const std::string& text) {
+  size_t pos = text.find(" - meniscus");
+  if (pos == std::string::npos) return 0.0f;
+  size_t start = pos >= 6 ? pos - 6 : 0;
+  std::string s = text.substr(start, pos - start);
+  double v = plat::CAtof(s.c_str());
+  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+}
+
+// Rotor acceleration from rest at a constant rate: t_acc = 1.5 (rpm² t − ω²t_rpm) / rpm².
+void EstimateAcceleration(XLAPARAMETER* p) {
+  double rpm2 = static_cast<double>(p->Omega) * p->Omega;
+  if (rpm2 <= 0.0) {
+    // No rotor speed in the header: no acceleration phase can be estimated.
+    p->AccelerationTime = 0.0;
+    p->Accelerationdwdt = 1000000.0;
+    return;
+  }
+  double w2t = p->OmegaSquareT * kRad2ToRpm2;
+  p->AccelerationTime = (1.0 / rpm2) * 1.5 * (rpm2 * p->RealTime - w2t);
+  if (p->AccelerationTime > 0.0)
+    p->Accelerationdwdt = p->Omega / p->AccelerationTime;
+  else
+    p->Accelerationdwdt = 1000000.0;
+}
+
+void ReadFluorescenceSettings(XLAPARAMETER* p) {
+  p->isfluorescence = true;
+  p->bTimeCorrectionOK = true;
+  const char* c = p->commentline;
+  if (const char* v = std::strstr(c, "Voltage: ")) p->voltage = static_cast<float>(plat::CAtof(v + 9));
+  if (const char* g = std::strstr(c, "Gain: ")) p->gain = static_cast<int>(plat::CAtol(g + 6));
+  if (const char* r = std::strstr(c, "Range: ")) p->range = static_cast<int>(plat::CAtol(r + 7));
+}
+
+RowForm ChooseRowForm(const XLAPARAMETER& p, bool thirdColumnWanted, int* nvalues) {
+  if (bSetnCols) {
+    *nvalues = iConstrainNCols < 2 ? 2 : iConstrainNCols;
+    return RowForm::FixedColumns;
+  }
+  if ((p.nAverages >= 2 && thirdColumnWanted && !bIsInterferenceData) || bIsIntensityData ||
+      bIsFluorescenceData) {
+    *nvalues = 3;
+    return RowForm::ThreeKept;
+  }
+  if (bIsInterferenceData) {
+    *nvalues = 2;
+    return RowForm::TwoValues;
+  }
+  *nvalues = 3;
+  return RowForm::ThreeDropThird;
+}
+
+// Reads up to `nrows` complete rows; merges close radii and drops single spikes.
+std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, float resolution,
+                          bool spikeFilter) {
+  std::vector<Row> slots;  // 0-based: slot k-1 holds row k
+  slots.reserve(nrows > 0 ? nrows : 0);
+  double groupFirstR = 0.0;
+  int groupCount = 0;
+  for (int read = 0; read < nrows; ++read) {
+    double v[64] = {0};
+    int want = nvalues < 64 ? nvalues : 64;
+    bool complete = true;
+    for (int j = 0; j < nvalues; ++j) {
+      double x;
+      if (!ts.Next(&x)) {
+        complete = false;
+        break;
+      }
+      if (j < want) v[j] = x;
+    }
+    if (!complete) break;  // never invent a row beyond the data
+    Row row{v[0], v[1], nvalues >= 3 ? v[2] : 0.0};
+    slots.push_back(row);
+    size_t k = slots.size();  // 1-based slot of this row
+    if (resolution > 0.0f && k >= 2) {
+      if (row.r < groupFirstR + resolution) {
+        Row& prev = slots[k - 2];
+        double m = groupCount;
+        prev.r = (m * prev.r + row.r) / (m + 1);
+        prev.a = (m * prev.a + row.a) / (m + 1);
+        prev.n = (m * prev.n + row.n) / (m + 1);
+        ++groupCount;
+        slots.pop_back();
+        continue;
+      }
+      groupFirstR = row.r;
+      groupCount = 1;
+    } else if (k == 1) {
+      groupFirstR = row.r;
+      groupCount = 1;
+    }
+    if (spikeFilter && k >= 4) {
+      double a1 = slots[k - 3].a, a2 = slots[k - 2].a, a3 = slots[k - 1].a;
+      if (std::fabs(a2 - a1) > TMPSPIKE && std::fabs(a3 - a2) > TMPSPIKE) {
+        slots[k - 2] = slots[k - 1];
+        slots.pop_back();
+      }
+    }
+  }
+  return slots;
+}
+
+}  // namespace
+
+bool HasTimeCheckedMarker(const char* comment) {
+  return comment && (std::strstr(comment, "[TIMESTAMP CORRECTED") || std::strstr(comment, "[T OK]"));
+}
+
+int LoadVUZText(const std::string& contents, XLAPARAMETER* pParams, int* pnpoints, float** ppR,
+                float** ppA, float** ppN, bool* pbTOK, float resolution) {
+  if (!pParams || !pnpoints || !ppR || !ppA) return 0;
+  if (contents.empty()) return 0;
+  const std::string text = datafiles::NormalizeLineEnds(contents);
+
+  // Keep the file times the path wrapper may have read.
+  plat::FILETIME t1 = pParams->filetimestamp1, t2 = pParams->filetimestamp2,
+                 t3 = pParams->filetimestamp3;
+  int couldread = pParams->couldreadftime;
+  ClearParams(pParams);
+  pParams->filetimestamp1 = t1;
+  pParams->filetimestamp2 = t2;
+  pParams->filetimestamp3 = t3;
+  pParams->couldreadftime = couldread;
+
+  int nrows = datafiles::CountSectionRows(text, kScanLetters);
+
+  std::string comment = datafiles::FilterCommentLine(text, kCommentExtra);
+  std::memcpy(pParams->commentline, comment.c_str(), comment.size() + 1);
+  pParams->bTimeCorrectionOK = HasTimeCheckedMarker(pParams->commentline);
+  if (pbTOK) *pbTOK = pParams->bTimeCorrectionOK;
+
+  pParams->Meniscus = ReadMeniscus(text);
+
+  size_t pos = datafiles::EndOfFirstLine(text);
+  while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+  if (pos >= text.size()) return 0;
+  char letter = text[pos];
+  if (std::strchr(kScanLetters, letter) == nullptr || letter == 0) return 0;
+  bIsAbsorbanceData = bIsInterferenceData = bIsIntensityData = bIsFluorescenceData = false;
+  switch (letter) {
+    case 'R':
+    case 'W':
+      bIsAbsorbanceData = true;
+      TMPSPIKE = SPIKE;
+      break;
+    case 'I':
+    case 'V':
+      bIsIntensityData = true;
+      break;
+    case 'P':
+      bIsInterferenceData = true;
+      break;
+    case 'F':
+      bIsFluorescenceData = true;
+      TMPSPIKE = FLUORESCENCESPIKE;
+      break;
+  }
+  pParams->ScanType = letter;
+
+  datafiles::TokenStream ts(text, pos + 1);
+  double f[7] = {0};
+  for (double& x : f)
+    if (!ts.Next(&x)) x = 0.0;
+  pParams->cell = static_cast<int>(f[0]);
+  pParams->Temperature = static_cast<float>(f[1]);
+  pParams->Omega = static_cast<float>(f[2]);
+  pParams->ElapsedSeconds = f[3];
+  pParams->OmegaSquareT = f[4];
+  pParams->Wavelength = static_cast<float>(f[5]);
+  pParams->nAverages = static_cast<int>(f[6]);
+  pParams->RealTime = pParams->OmSquareTime = pParams->ElapsedSeconds;
+
+  EstimateAcceleration(pParams);
+
+  if (letter == 'F') ReadFluorescenceSettings(pParams);
+
+  int nvalues = 3;
+  RowForm form = ChooseRowForm(*pParams, ppN != nullptr, &nvalues);
+  bool spikeFilter = bDontLoadSpikes && (bIsAbsorbanceData || bIsFluorescenceData);
+  std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter);
+
+  if (form == RowForm::TwoValues || form == RowForm::ThreeDropThird) {
+    while (!rows.empty() && rows.back().r == 0.0) rows.pop_back();
+  }
+  if (rows.empty()) return 0;
+
+  int n = static_cast<int>(rows.size());
+  float* r = vector(1, n);
+  float* a = vector(1, n);
+  float* third = nullptr;
+  bool keepThird = (form == RowForm::ThreeKept) && ppN != nullptr;
+  if (keepThird) third = vector(1, n);
+  for (int i = 1; i <= n; ++i) {
+    r[i] = static_cast<float>(rows[i - 1].r);
+    a[i] = static_cast<float>(rows[i - 1].a);
+    if (third) third[i] = static_cast<float>(rows[i - 1].n);
+  }
+  *ppR = r;
+  *ppA = a;
+  if (keepThird) *ppN = third;
+  pParams->nPoints = n;
+  *pnpoints = n;
+  if (letter == 'F') bIsAbsorbanceData = true;
+  return 1;
+}
+
+int LoadVUZFile(const char* filename, XLAPARAMETER* pParams, int* pnpoints, float** ppR,
+                float** ppA, float** ppN, bool* pbTOK, float resolution) {
+  if (!filename || !pParams || !pnpoints || !ppR || !ppA) return 0;
+  std::string contents;
+  if (!plat::ReadFile(filename, contents)) return 0;
+  *pParams = XLAPARAMETER{};
+  pParams->couldreadftime = plat::GetFileTimes(filename, &pParams->filetimestamp1,
+                                               &pParams->filetimestamp2, &pParams->filetimestamp3)
+                                ? 1
+                                : 0;
+  return LoadVUZText(contents, pParams, pnpoints, ppR, ppA, ppN, pbTOK, resolution);
+}
+
+std::string FormatVUZFile(const std::string& comment, int ndat, const float* pR, const float* pA,
+                          const float* pN, char type, int cell, float temperature, long rpm,
+                          long elapsedsecs, float omegasquaret, float wavelength, bool wlform,
+                          int nAverages) {
+  std::string out = comment;
+  out += '\n';
+  if (wlform)
+    plat::CAppendF(out, "%c %d %2.1f %ld %ld %1.4e %1.3f %d\n", type, cell, temperature, rpm,
+                   elapsedsecs, omegasquaret, wavelength, nAverages);
+  else
+    plat::CAppendF(out, "%c %d %2.1f %ld %ld %1.4e %d %d\n", type, cell, temperature, rpm,
+                   elapsedsecs, omegasquaret, static_cast<int>(wavelength), nAverages);
+  for (int i = 1; i <= ndat; ++i) {
+    if (pN)
+      plat::CAppendF(out, "   %1.4f  %1.5e   %1.5e \n", pR[i], pA[i], pN[i]);
+    else if (type == 'P')
+      plat::CAppendF(out, "   %1.4f  %1.5e \n", pR[i], pA[i]);
+    else
+      plat::CAppendF(out, "   %1.4f  %1.5e   %1.5e \n", pR[i], pA[i], 0.0);
+  }
+  return out;
+}
+
+namespace {
+
+// Every file the writers produce carries a time-checked marker: "[T OK]" is put directly in
+// front of a comment that has none.
+std::string MarkedComment(const char* comment) {
+  std::string c = comment ? comment : "";
+  if (!HasTimeCheckedMarker(c.c_str())) c = "[T OK]" + c;
+  return c;
+}
+
+bool WriteScan(const char* filename, const std::string& text, bool restoretimes,
+               const plat::FILETIME& ct, const plat::FILETIME& at, const plat::FILETIME& wt) {
+  if (!filename || !plat::WriteFileAtomic(filename, text)) return false;
+  if (restoretimes) plat::SetFileTimes(filename, ct, at, wt);  // a failure here is not reported
+  return true;
+}
+
+}  // namespace
+
+bool SaveCurveInVUZFormat(const char* filename, int ndat, float* pR, float* pA, float* pN,
+                          const char* comment, bool bTOK, plat::FILETIME creationtime,
+                          plat::FILETIME lastaccesstime, plat::FILETIME lastwritetime,
+                          bool restoretimes, char type, int cell, float temperature, long rpm,
+                          long elapsedsecs, float omegasquaret, int wavelength, int nAverages) {
+  std::string text = FormatVUZFile(MarkedComment(comment), ndat, pR, pA, pN, type, cell,
+                                   temperature, rpm, elapsedsecs, omegasquaret,
+                                   static_cast<float>(wavelength), false, nAverages);
+  return WriteScan(filename, text, restoretimes, creationtime, lastaccesstime, lastwritetime);
+}
+
+bool SaveWLCurveInVUZFormat(const char* filename, int ndat, float* pR, float* pA, float* pN,
+                            const char* comment, bool bTOK, plat::FILETIME creationtime,
+                            plat::FILETIME lastaccesstime, plat::FILETIME lastwritetime,
+                            bool restoretimes, char type, int cell, float temperature, long rpm,
+                            long elapsedsecs, float omegasquaret, float wavelength, int nAverages) {
+  std::string text = FormatVUZFile(MarkedComment(comment), ndat, pR, pA, pN, type, cell,
+                                   temperature, rpm, elapsedsecs, omegasquaret, wavelength, true,
+                                   nAverages);
+  return WriteScan(filename, text, restoretimes, creationtime, lastaccesstime, lastwritetime);
+}
+
+bool SaveCurveInVUZFormat(const char* filename, int ndat, float* pR, float* pA, float* pN,
+                          const char* newcomment, bool bTOK, const XLAPARAMETER* pParams) {
+  if (!pParams) return false;
+  std::string comment = MarkedComment(newcomment ? newcomment : pParams->commentline);
+  char t = pParams->ScanType;
+  bool restore = pParams->couldreadftime != 0;
+  long rpm = static_cast<long>(pParams->Omega);
+  long secs = static_cast<long>(pParams->RealTime);
+  float w2t = static_cast<float>(pParams->OmegaSquareT);
+  if (t == 'W' || t == 'V')
+    return SaveWLCurveInVUZFormat(filename, ndat, pR, pA, pN, comment.c_str(), bTOK,
+                                  pParams->filetimestamp1, pParams->filetimestamp2,
+                                  pParams->filetimestamp3, restore, t, pParams->cell,
+                                  pParams->Temperature, rpm, secs, w2t, pParams->Wavelength,
+                                  pParams->nAverages);
+  return SaveCurveInVUZFormat(filename, ndat, pR, pA, pN, comment.c_str(), bTOK,
+                              pParams->filetimestamp1, pParams->filetimestamp2,
+                              pParams->filetimestamp3, restore, t, pParams->cell,
+                              pParams->Temperature, rpm, secs, w2t,
+                              static_cast<int>(pParams->Wavelength), pParams->nAverages);
+}
+
+CSVDataFingerPrint::CSVDataFingerPrint()
+    : nfiles(0), irefscanparams(1), pndatapoints(nullptr), irefdatapoint(1), prefdatvals(nullptr) {
+  xlascanparams = XLAPARAMETER{};
+}
+
+CSVDataFingerPrint::~CSVDataFingerPrint() { Release(); }
+
+void CSVDataFingerPrint::Release() {
+  if (pndatapoints) free_ivector(pndatapoints, 1, nfiles);
+  if (prefdatvals) free_vector(prefdatvals, 1, nfiles);
+  pndatapoints = nullptr;
+  prefdatvals = nullptr;
+  nfiles = 0;
+}
+
+void CSVDataFingerPrint::LoadDataInfo(int nscans, const XLAPARAMETER* pParams, const int* pndat,
+                                      float** ppA) {
+  Release();
+  if (nscans < 1 || !pParams || !pndat || !ppA) return;
+  nfiles = nscans;
+  pndatapoints = ivector(1, nfiles);
+  prefdatvals = vector(1, nfiles);
+  int smallest = pndat[1];
+  for (int f = 1; f <= nfiles; ++f) {
+    pndatapoints[f] = pndat[f];
+    if (pndat[f] < smallest) smallest = pndat[f];
+  }
+  irefdatapoint = static_cast<int>(std::floor(smallest * 0.5));
+  if (irefdatapoint < 1) irefdatapoint = 1;
+  for (int f = 1; f <= nfiles; ++f)
+    prefdatvals[f] = pndat[f] >= irefdatapoint ? ppA[f][irefdatapoint] : 0.0f;
+  const XLAPARAMETER& ref = pParams[irefscanparams];
+  xlascanparams.ScanType = ref.ScanType;
+  xlascanparams.cell = ref.cell;
+  xlascanparams.Temperature = ref.Temperature;
+  xlascanparams.Omega = ref.Omega;
+  xlascanparams.ElapsedSeconds = ref.ElapsedSeconds;
+  xlascanparams.Wavelength = ref.Wavelength;
+  xlascanparams.RealTime = ref.RealTime;
+}
+
+bool CSVDataFingerPrint::ComparesWith(int nscans, const XLAPARAMETER* pParams, const int* pndat,
+                                      float** ppA) const {
+  if (nfiles == 0 || nscans != nfiles || !pParams || !pndat || !ppA) return false;
+  for (int f = 1; f <= nfiles; ++f)
+    if (pndat[f] != pndatapoints[f]) return false;
+  for (int f = 1; f <= nfiles; ++f)
+    if (std::fabs(ppA[f][irefdatapoint] - prefdatvals[f]) > 1e-6) return false;
+  const XLAPARAMETER& ref = pParams[irefscanparams];
+  return ref.ScanType == xlascanparams.ScanType && ref.cell == xlascanparams.cell &&
+         ref.Temperature == xlascanparams.Temperature && ref.Omega == xlascanparams.Omega &&
+         ref.ElapsedSeconds == xlascanparams.ElapsedSeconds &&
+         ref.Wavelength == xlascanparams.Wavelength && ref.RealTime == xlascanparams.RealTime;
+}

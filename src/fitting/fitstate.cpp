@@ -1,0 +1,3 @@
+#include "fitting/fitstate.h"
+
+bool bInOptimization = false;

@@ -1,0 +1,17 @@
+// State of the fitting engine that other subsystems read, and its start-up allocations.
+#pragma once
+
+// True while the optimizer evaluates the model during a fit: repeated solver messages are then
+// counted silently up to a maximum (see CountSolverMessage in models/massaction.h).
+extern bool bInOptimization;
+
+extern bool bFitWithConstraints;  // fit with parameter constraints (menu 587)
+extern bool bDontRefreshScreen2;  // set during long error analyses: paint nothing
+// Experiment groups: largest group, number of groups, members (1-based lists) and sizes.
+extern int iGroupMaxNbXp;
+extern int nActiveExptsOrGroups;
+extern int** iiExptGroups;
+extern int* iGroupSizes;
+
+void InitializeFloatStore();
+void StartupInitializeConstraints();

@@ -1,0 +1,479 @@
+// One finite-element solution of the Lamm equation for one ideal sedimenting and diffusing
+// species in the sector-shaped ultracentrifuge cell (CLammIdeal), and the worker threads that
+// solve lists of such species (MultiThreadCLammIdeal).
+//
+// Units: radii cm, time s, s in svedberg (× 1e-13 gives s), D in cm²/s, rotor speeds rpm,
+// accelerations rpm/s, concentrations in the caller's signal units. Vectors are 1-based.
+#pragma once
+
+#include <thread>
+
+class ZEZIWindow;
+class CWINPlot;
+class CFluorophore;
+class CAllFluorophores;
+struct XLAPARAMETER;
+
+class CLammIdeal {
+ public:
+  CLammIdeal();
+  virtual ~CLammIdeal();
+  CLammIdeal(const CLammIdeal&) = delete;
+  CLammIdeal& operator=(const CLammIdeal&) = delete;
+
+  // ---- virtual operations (slot order) ----
+  virtual void CopyCLammParams(const CLammIdeal& cltemplate);
+  virtual void CLSelectLammAlgorithm();
+  virtual void CLSetGridSize();
+  virtual void CLSimulateLamm();
+
+  // ---- loading (clammid.cpp) ----
+  void CLSetGlobalModelNonIAIdeal();
+  void CLSetSimParams(double s, double d, double meniscus, double bottom, double iniconc,
+                      float fitleftlim, float fitrightlim);
+  void CLSetOutputParameters(ZEZIWindow* pwind, CWINPlot* pdataplot, XLAPARAMETER* pxladata,
+                             float** ppdataout, float* poutgrid, int nout, float** ppoutgrid,
+                             int* pnout, bool bsimoutput, int* pctimeorder, int nfiles,
+                             int simnumber, bool inopt, bool incontiopt, bool bcorrectabstimeres,
+                             float fabsscanvel, bool bcorrectabsradres, float fscanabsradres,
+                             bool bisabsdata);
+  void CLSetAddingMode(bool bAddingmode);
+  void CLSetLammDiscParams(int gridlowlim, int griduplim, float fgridsizepps,
+                           bool bforceshutoffbackdiff, double settingsbackdifflim,
+                           bool bsettingsmayshutoffbackdiff, bool boptimizeclaveriegrid,
+                           bool bautodynamicgridsize, float ff0, bool brampomega, bool bfixdt,
+                           int testrun, double equilibcond, double grids, bool bautogrids,
+                           bool bruntoeq, bool bautosimmeth, double maxrinc, double minrinc,
+                           double desrinc, double userrinc, int defngrid, int oldngrid, bool bmovg,
+                           bool bclav, float deplratio, double relcutofflim, bool withlowlimcut,
+                           double adjustfac, double timstpfac, double schangemethod,
+                           double schangemethodopt);
+  void CLCalculateFF0(double temperature, double vbar, double buffdens, double buffrelvisc);
+  void CLSetAbsOffsetTime(float r1);
+  void SetNewSimParamsandOuputArray(double s, double d, float** ppdataout, float* poutgrid,
+                                    int nout, float** ppoutgrid, int* pnout);
+  void CLSetCheckRotorAccelerationOff() { CLbCheckRotorAcceleration = false; }
+  void CLSetTimeOffset(double timeoffset) { CLStartSimTime = timeoffset; }
+  void SetExternalControlUpperlimitdt(double limit);
+  void CLSetBandAnalysisParams(bool bbandanal, float thickness, bool binvertband);
+  void CLSetSynthBoundStepAnalysisParams(float thickness, float prestepconcpercent);
+  bool CLSetSpatialNonuniformInitialParams(int ndat, float* pR, float* pC);
+  void CLCopyCGridToGlobal() {}
+
+  int CLInitializeIterationVectors();
+  void CLRemoveIterationVectors();
+  bool CLChangeNGrid(int newgrid);
+  void CLDeallocateSpace();
+
+  // ---- running (clrun.cpp) ----
+  int CLRunSedimentation();
+  void CLSimulateLammPostFix();
+  bool CLCheckShuttingOffDiff();
+
+  // ---- grids (clgrid.cpp) ----
+  bool CLTestNoBackDiffusion(double BDSedcoeff, double BDDiffcoeff);
+  bool CLDynamicTestNoBackDiffusionRamping(double time, double currentomega, double BDSedcoeff,
+                                           double BDDiffcoeff);
+  void CLChangeBottomPos();
+  int CLMakeClaverieGridDynamic(float rcrit);
+
+  // ---- rotor (clrotor.cpp) ----
+  void CLCalculateRotorSpeedProfile();
+  void CLAdjustRampdt();
+  double SimLimitdt(bool bSetRampLimit, bool* pbRampLimitSet);
+  double CLAvgAccelOmega(double time, double timeinterv);
+  bool CLCheckSpeedsEqAreRampingUp(double fromtime) { return false; }
+
+  // ---- output (cloutput.cpp) ----
+  void CLInitializeConcentrations();
+  void CLEachIterationOutput(double relinc);
+  void CLLogConvoluteScan(int n, double width, double* radii, double* absorbances);
+  void CLLogConvoluteScan(int np, float width, float* radii, float* absorbances);
+  void FinishupRemainingMovieFrames() {}
+  // The target row of scan f (temporary row for a variable grid or adding mode) and its radii.
+  float* CLTargetRow(int f);
+  float* CLScanRadii(int f);
+  int CLScanNPoints(int f);
+  double CLScanTime(int f) const;
+
+  // ---- solutions without diffusion (clnodiff.cpp) ----
+  void CLSimulateNoDiff();
+  void CLSimulateNoSedNoDiff();
+  void CLLammNoDiffvec(float c0, double elapsedtime, double rotorspeed, double omomt,
+                       float* radiusvec, float* fitvalues, int n);
+
+  // ---- lists and threads (cllist.cpp) ----
+  int CLRunMTList(int Nlist, double* Slist, double* DList, float VBAR, float*** pppdataoutarray,
+                  float* poutgrid, int nout, float** ppoutgrid, int* pnout);
+  int CLRunMTList(int Nlist, double* Slist, double* DList, double* VBARList,
+                  float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
+                  int* pnout);
+  int CLRunList(int Nlist, double* Slist, double* DList, float VBAR, float*** pppdataoutarray,
+                float* poutgrid, int nout, float** ppoutgrid, int* pnout);
+  int CLRunList(int Nlist, double* Slist, double* DList, double* VBARList,
+                float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
+                int* pnout);
+  bool CLWinKbHit();
+  void CLSimInfoDisplay(int xout, int yout);
+
+  // ---- fluorescence optics and photobleaching (clfluor.cpp, clburn.cpp) ----
+  void CLExtractAllFluorophoreParameters(CAllFluorophores* pAllFlos, int whichone);
+  void CLSetFloMagDrift(CFluorophore* pFlotmpl, int wl, bool bdrift, float driftperhour);
+  void CLSetFloMagDrift(bool switchon, bool bdrift, float driftperhour, bool bexponential,
+                        float exponentperhour, float maxamp);
+  void CLSetFloMagGradient(bool switchon, float gradient);
+  void CLSetFloConvolution(bool switchon, float radrange, float distfactor);
+  void CLSetFloMagShadow(bool switchon, float radrange);
+  double CLCalculateMagDriftFactor(double tmptime);
+  bool CLCalculateMagDriftFactorVecRefined(double tmptime, int nrads, float* radvec, double rpm,
+                                           double svalue);
+  void CheckAreDataEquidistant();
+  void SetUpConvolVector();
+  void FloConvolution(float* sigvec, float* radvec, int nrad, float convolwidth, float distfactor,
+                      float meniscus, float bottom);
+  void FloMagShadow(float* sigvec, float* radvec, int nrad, float bottom, float conewidth);
+  void CLApplyFloCorrections(int f, float* row, double scantime);
+  bool CLAnyFloCorrection() const;
+  bool LoadBurnParameters(double start, double end, double reset, double beamwidth, double rate,
+                          double centerradius, double zone, double depth, double asym,
+                          double centerradius2, double zone2, double rate2fract);
+  bool InitializeBurn();
+  void Burn(double timeinc);
+  void UnBurnAll();
+  void LoadInitialBurnParameters(int ngrid, double* factrads, double* factvec);
+  void InitialBurn();
+
+  // ---- static-grid Crank-Nicolson (clclavcn.cpp, clccnwindow.cpp) ----
+  void CLCCNCompleteEvolution();
+  double CLCCNPropagateInTime();
+  void CLCCNOneStep(double timeinc);
+  void CLCCNBookKeeping();
+  double CLCCNMaxRelativeDifference();
+  void CLCCNCalculatePhi(int nmax);
+  void CLModifyPhiNewUpLim(int newuplim);
+  void CLCCNCalculateE(double timeinc, int nmax);
+  void CLCCNTriMatMultVector(double* sub, double* diag, double* up, double* vec, double* result,
+                             int dim);
+  void CLCCNtridag(double* a, double* b, double* c, double* r, double* u, int n);
+  void CLCCNSuperTridag(double* asub, double* r, double* u, int ngrid);
+  double CLCCNCalculateMass();
+  void CLCCNRedistributeF1();
+  void CLCCNRedistributeF1Dark();
+  int CLSetilowlimCutoff();
+  int CLSetiuplimCutoff(double time);
+  void CLInitializeDepletionTest();
+  bool CLDepletionInVisibleWindow();
+  void CLCCNAssembleRow(int k, int m, double omoms);
+  void CLCCNApplyShutOffRowM(int m, double omoms);
+  void CLCCNLimitStep(bool* pbRampLimitSet);
+  double CLCCNLumpedMass(int k, int m);
+
+  // ---- finite-element matrix elements (clmatelem.cpp) ----
+  double CLNonEquidistCLmhrMass(int k, int nmax);
+  double CLNonEquidistCLBmat(int k, int j, int nmax);
+  double CLNonEquidistCLA1(int k, int j, int nmax);
+  double CLNonEquidistCLA2(int k, int j, int nmax);
+  double CLMHMass(int k);
+  double CLMHB(int k, int j);
+  double CLMHA1(int k, int j);
+  double CLMHA2(int k, int j);
+  double CLMHA3(int k, int j);
+  double CLMHA4(int k, int j);
+  double CLBkj(int k, int j);
+  double CLA1kji(int k, int j, int i);
+  double CLA2kji(int k, int j, int i);
+
+  // ---- moving hat (clmovehat.cpp, clmhstep.cpp) ----
+  void CLMHCompleteEvolution();
+  double CLMHPropagateInTime();
+  double CLMHMaxSpeedSchedule(bool* pbRampLimitSet);
+  double CLMHFixedFractionStep(bool* pbRampLimitSet);
+  void CLMHRepairEndValue();
+  void CLMHBookKeeping();
+  void CLMHSwapIndicees();
+  void CLMapCurrentGrid();
+  double CLMHalpha(double t);
+  void CLInitializeGrid();
+  void CLMHInitializeGridAndMatrices();
+  void CLMHUpdateOmegaMatrices();
+  void CLMHInitializeMaxSpeedMatrices();
+  void CLMHMakeCorner2x2s();
+  void CLMHMakeNextCorners(double t);
+  void CLTempUpdateMHGrid(double afterlastswap);
+  void CLMHOneStep(double timeinc);
+  void CLMHTriMatMultVector(double* sub, double* diag, double* up, double* vec, double* result,
+                            int dim);
+  void CLMHTriMatMultTwoVectors(double* sub1, double* diag1, double* up1, double fact1,
+                                double* sub2, double* diag2, double* up2, double fact2,
+                                double* vec, double* result, int dim);
+  void CLMHtridag(double* a, double* b, double* c, double* r, double* u, int n);
+  void CLMHsupertridag(double* r, double* u);
+  void CLMHCheckLimits();
+  double CLMHCalculateMass();
+  void CLMHCheckMassBalanceMatrices() {}
+  bool CLMHUseA3Form(bool bcorners) const;
+  void CLMHCornerValues(double* b8, double* a18, double* a28, double* t8);
+
+  // ======================= members =======================
+  // 1. species, cell and fit window
+  double CLSedcoeff = 0;   // S
+  double CLDiffcoeff = 0;  // cm²/s
+  double CLIniUniConc = 0;
+  double CLMeniscus = 0, CLBottom = 0;  // cm
+  float CLFitLeftLim = 7.0f, CLFitRightLim = 6.0f;
+  float CLff0 = 1.0f;
+  // 2. load validity
+  bool bCLSimParamsLoadOK = false, bCLSimParamsLoadMeniscusOK = false;
+  int CLParamsLoadErrorType = 0;
+  bool bCLLammDiscLoadOK = false, bCLOutputParamsLoadOK = false, bCLGlobalModelLoadOK = false;
+  bool bCLSelfAssocLoadOK = true, bCLNonidLoadOK = true;
+  // 3. model flags (only the non-interacting ideal species is live)
+  bool CLbNonInteract = false;
+  bool CLbLocalSandD = false, CLbMonoDimer = false, CLbMonoTrimer = false;
+  bool CLbMonoDimerTetramer = false, CLbMonoTetraOctamer = false, CLbMonoDimerKin = false;
+  bool CLbSingleNonidealSpec = false, CLbContiDistribSNonideal1DiscM = false, bPolyNonid = false;
+  bool CLbSelfAssociation = false, CLbNonIdealInteract = false;
+  double CLSedCoeffMo = 0, CLDiffcoeffMo = 0;
+  // 4. discretisation settings
+  int CLnDefaultGridSize = 1000, CLnGridSizeLowerLimit = 100, CLnGridSizeUpperLimit = 2000;
+  float CLfGridSizePPS = 5.0f;
+  bool CLbAutoDynamicGridSize = true, CLbOptimizeClaverieGrid = true, CLbAutoSimMethod = true;
+  bool CLbMovingGrid = false, CLbClaverieCN = true;
+  double CLSCHANGEMETHOD = 5.0, CLSCHANGEMETHODOPT = 60.0;
+  bool CLbFixedDt = false;
+  double CLMaxRelativeIncrease = 1.0, CLMinRelativeIncrease = 0.1;
+  double CLDesiredRelativeIncrease = 0.3, CLUserRelativeIncrease = 1.0;
+  double CLTimestepAdjustFactor = 2.0, CLAdjustMixLinFactor = 1.0, CLEquilibriumCond = 1e-6;
+  float CLdepletionratio = 1e-4f;
+  double CLRELCUTOFFLIM = 1e-6;
+  bool CLbWithLowLimCutOffIfPossible = true, CLbRampOmega = true;
+  bool CLbForceShutOffBackDiffusion = false, CLbSettingsMayShutOffBackDiffusion = true;
+  double CLSettingsBackDiffusionLimit = 1e-4;
+  bool CLbAutoGridSed = true, CLbRunToEquilibrium = false;
+  double CLGridSedCoeff = 1.0;  // S
+  int CLTESTRUN = 0, CLoldgridsize = 0;
+  double CLuserdefdt = 1.0;  // s
+  // 5. grid state
+  int CLnGridSize = 0, CLitervecalloc = 0;
+  bool CLbShutOffBackDiffusion = false, CLbCantUseGridCutoffs = false;
+  bool CLbCNNfixF1Instability = false, CLbNoSed = false;
+  float CLfMinMovingHatGridSize = 0, CLfMinClaverieGridSize = 0, CLfMinClaverieMinr = 0;
+  bool CLbClaverieGridNonEquiDistant = false, CLbClaverieMakeDecreasingGrid = false;
+  double CLClaverieDecreasingGridRCrit = 0, CLClaverieDecreasingGridDR0 = 0;
+  double CLCBPri = 0, CLCBPdr = 0;
+  // 6. time and rotor
+  double CLElapsedTime = 0, CLStartSimTime = 0, CLdt = 1.0, CLupperlimitdt = 1000.0;
+  long CLNumberOfIterations = 0;
+  int CLrunning = 0, CLtimeron = 0;
+  double CLtimert = 0;
+  int CLnextcurve = 1;
+  double CLnextcurvetime = 0, CLAbsOffsetTime = 0;
+  bool CLbCheckRotorAcceleration = true, CLbAccelerating = false;
+  double CLRampdt = 10, CLRampTime = 0, CLOmega = 0, CLConstOmega = 10000;
+  double CLRotorAcceleration = 0, CLOmOmS = 0;
+  bool CLbExternControlUpperlimitdt = false;
+  double ExternalUpperlimitdt = 0;
+  bool CLVariableRotorSpeed = false, CLFinalSpeedReached = false;
+  int CLCurrentSpeedStep = 1;
+  // 7. work vectors
+  double *CLGrid = nullptr, *CLFree = nullptr, *CLCopyFree = nullptr, *CLOldFree = nullptr;
+  double *CLTestFree = nullptr, *CLtmpvec1 = nullptr, *CLtmpvec2 = nullptr, *CLvol = nullptr;
+  double *CLgam = nullptr, *CLEsub = nullptr, *CLEdiag = nullptr, *CLEup = nullptr;
+  double *CLEdiagadd1 = nullptr, *CLEdiagminus1 = nullptr;
+  double *CLphiup = nullptr, *CLphidiag = nullptr, *CLphisub = nullptr;
+  double *CLbup = nullptr, *CLbdiag = nullptr, *CLbsub = nullptr, *CLbetspeed = nullptr;
+  double* CLconvabs = nullptr;
+  double *CLmha1sub = nullptr, *CLmha1diag = nullptr, *CLmha1up = nullptr;
+  double *CLmha2sub = nullptr, *CLmha2diag = nullptr, *CLmha2up = nullptr;
+  double *CLmha3or4sub = nullptr, *CLmha3or4diag = nullptr, *CLmha3or4up = nullptr;
+  double* CLmhr = nullptr;
+  double *CLphimaxspeedsub = nullptr, *CLphimaxspeeddiag = nullptr, *CLphimaxspeedup = nullptr;
+  double *CLemaxspeedsub = nullptr, *CLemaxspeeddiag = nullptr, *CLemaxspeedup = nullptr;
+  double* CLgamspeed = nullptr;
+  double *CLphiNEXTsub = nullptr, *CLphiNEXTdiag = nullptr, *CLphiNEXTup = nullptr;
+  double *CLFreeDark = nullptr, *CLOldFreeDark = nullptr;
+  // 8. output target
+  ZEZIWindow* CLpExWind = nullptr;
+  CWINPlot* CLpDataPlot = nullptr;
+  XLAPARAMETER* pVUZDataToSimulate = nullptr;
+  int CLNFILES = 0;
+  int* CLpCTIMEORDER = nullptr;
+  bool bCLownctimeorder = false;
+  float** CLppOutputArray = nullptr;
+  float* CLpOutputGrid = nullptr;
+  int CLpnout = 0;
+  float** CLppVarOutputGrid = nullptr;
+  int* CLpVarnout = nullptr;
+  bool bCLWithVariableOutputGrid = false, bCLAddToSameOutputGrid = false;
+  float** CLpptmpOutputArray = nullptr;
+  int CLnrowstmpOutputArray = 0, CLlengthtmpOutputArray = 0;
+  int CLSimNumber = 1, CLThreadNumber = 0;
+  bool CLbSimulationOutput = false, CLbInOptimization = true, CLbInContiOpt = true;
+  bool CLbIsAbsorbanceData = false, CLbCorrectAbsorbanceTimeRes = false;
+  float CLfAbsorbanceScanVelocity = 2.43f;  // cm/min
+  bool CLbCorrectAbsorbanceRadialRes = false;
+  float CLfAbsorbanceScanRadialResolution = 0.008f;  // cm
+  bool CLbAccuCopying = false;
+  int CLNumberOfScanTimeUpdates = 100;
+  double CLScanTimeAccuInterval = 0, CLTotalScanTimeNeeded = 0, CLScanTimeAccumulated = 0;
+  int CLiScanTimeGridIndexInterval = 0, CLiScanTimeGridIndexAccumulated = 0;
+  int CLiScanTimeUpdatesMade = 0;
+  double CLAbsScannerEndPos = 0;
+  bool CLbSwitchToNextCurve = true, CLbDepletionStopped = false;
+  // Set when the static grid ended the run on its near-equilibrium test (as opposed to a
+  // depletion of the visible window): the scans not reached receive the final profile.
+  bool CLbEquilibriumStopped = false;
+  // Time-order position of the last scan written in the current pass (0 before the first).
+  int CLnScansWritten = 0;
+  // 9. errors and interruption
+  int CLDiscretizationError = 0, CLTriDiagError = 0, CLNonidealRangeError = 0;
+  bool CLINOWNTHREAD = false, CLINTERRUPT = false;
+  // 10. physical conditions
+  float CLTEMPERATURE = 20.0f, CLVBAR = 0.73f, CLBUFFERDENSITY = 1.0f, CLRELVISCOSITY = 1.0f;
+  float CLVBARRHO = 0.73f, CLVBARPHI = 0.73f;
+  double CLbufferdensity = 0.99823, CLbufferviscosity = 0.001002, CLbufferrelviscosity = 1.0;
+  double CLvbarrho = 0.728708;
+  bool CLbInhomogeneousSolvent = false, CLbUniformSolvent = true;
+  bool CLbCompressibleSolvent = false, CLbDynamicGradient = false;
+  // 11. band, synthetic boundary, non-uniform start
+  bool CLbBandAnalysis = false, CLbInvertBand = false, CLbSynthBoundStepAnalysis = false;
+  double CLbandthickness = 0.1, CLpresteppercent = 0;
+  bool CLbSpatialNonuniformInitial = false;
+  double *CLdInitialConcentrationProfile = nullptr, *CLdInitialConcentrationProfileGrid = nullptr;
+  int CLnInitialConcentrationProfileGridN = 0;
+  bool bRecordMovieFrames = false;
+  bool CLSedimentSecondComponent = false;
+  // fluorescence optics
+  bool bCLwithFloMagGradient = false;
+  double CLFloMagGradientDelta = 0;
+  bool bCLwithFloMagDrift = false;
+  CFluorophore* pFlo = nullptr;
+  int iFloWl = 0;
+  bool bFloMagDriftLinear = false;
+  double CLFloMagDriftLinearPerSec = 0;
+  bool bFloMagDriftExponential = false;
+  double CLFloMagDriftExpFactorPerSec = 0, CLFloMagDriftExpMaxAmp = 1.0;
+  double* tmpMagDriftFactorVec = nullptr;
+  int ntmpMagDriftFactorVec = 0;
+  bool tmpMagDriftFactorVecOK = false;
+  bool bCLWithFloMagShadow = false;
+  double CLFloMagShadow = 0;
+  bool bCLwithFloConvolution = false;
+  double CLFloMagConvolution = 0, CLFloMagConvolutionDistFactor = 2.0;
+  int iCheckedDataEquidistant = -1;
+  float* pFloMagConvolutionVector = nullptr;
+  int iFloMagConvolutionVector = 0, iConvolutionMen = 0, iConvolutionBot = 0;
+  // photobleaching
+  bool bSecondSignalState = false;
+  double BurnStartTime = 0, BurnEndTime = 0, BurnResetTime = -1.0;
+  double BurnBeamWidth = 0, BurnRate = 0, BurnDepth = 0;
+  double BurnCenterRadius = 0, BurnZone = 0, BurnAsym = 1.0;
+  double BurnCenterRadius2 = 0, BurnZone2 = 0, BurnRate2Fract = 0;
+  double BurningMaxDt = 1.0;
+  bool bWhileBurning = false, bAllBurnOver = false;
+  double* pTmpBurnIntensityProfile = nullptr;
+  int npTmpBurnIntensityProfile = 0;
+  bool bInitialBurned = false;
+  double *pInitialBurnVec = nullptr, *pInitialBurnVecRad = nullptr;
+  int InitialBurnnGrid = 0;
+
+  // ---- static-grid scheme internals ----
+  int CLiActiveLOWLIM = 1, CLiActiveUPLIM = 1, CLiMaxActiveLOWLIM = 1, CLiActiveUPLIMInc = 1;
+  int CLiCurrentPhiuplim = 1, CLiPhiCalculated = 1;
+  bool CLbNeedNewEMat = true;
+  int CLnewdiffmat = 0;
+  double CLoldtimeinc = 1.0;
+  double CLholddt = 0, CLlasttrydt = 1, CLincrease = 0;
+  int CLiCountDecreaseStepSize = 0;
+  double CLclowlimcutoff = 1e-6, CLcuplimcutoff = 1.0, CLc0cutoffreference = 1.0;
+  bool CLbWithSimLimCutOff = false, CLbNoLowlimCutoff = true, CLbNoUplimCutoff = true;
+  double CLCCNomomContiSed = 0, CLINIPLATEAU = 1.0, CLUPLIMplateauheight = 1.0;
+  double CLUPLIMplateauCalcTime = 0;
+  float CLdepletion = 1.0f;
+  int CLdepletiontestindx = 1;
+  float CLEquilibTest = 1;
+  bool CLboscillating = false;
+  double CLCCNrellimit = 0, CLCCNmaxlim = 0, CLCCNmmax = 0, CLCCNmemo = 0, CLCCNfold = 1.0;
+  double CLCCNdfnew = 0;
+  double CLMass = 0;
+  // Every pivot of the kept factorisation was non-zero and finite.
+  bool CLbFactorisationOK = false;
+  double CLacnebottdiffFACT = 1.0;
+
+  // ---- moving-hat internals ----
+  double CLomomS = 0, CLomomSG = 0, CLBotMenRatio = 1, CLSwapRFact = 1, CLSwapdt = 0;
+  double CLLastSwapTime = 0;
+  int CLnswaps = 0;
+  double CLdistfac = 1, CLMHoldMeniscus = 0, CLMHoldBottom = 0, CLzeitfact = 1;
+  double CLoptifixdt = 0;
+  bool CLbMaxSpeed = false, CLbstartstep = false, CLbextrastart = true;
+  bool CLbstarttimerstep = false, CLbendtimerstep = false, CLboptistep = false;
+  double CLmold = 0, CLcn1 = 0, CLcn2 = 0, CLcnnm1 = 0, CLcnn = 0, CLvonm1high = 0;
+  double CLMHpropag = 1;
+  double CLvn1 = 0, CLvn2 = 0, CLvn2low = 0, CLv3low = 0, CLvnm2high = 0, CLvnnm1high = 0;
+  double CLvnnm1 = 0, CLvnn = 0;
+  double CLb11NEXT = 0, CLb12NEXT = 0, CLb21NEXT = 0, CLb22NEXT = 0;
+  double CLbmmNEXT = 0, CLbmnNEXT = 0, CLbnmNEXT = 0, CLbnnNEXT = 0;
+  double CLa111NEXT = 0, CLa112NEXT = 0, CLa121NEXT = 0, CLa122NEXT = 0;
+  double CLa1mmNEXT = 0, CLa1mnNEXT = 0, CLa1nmNEXT = 0, CLa1nnNEXT = 0;
+  double CLa211NEXT = 0, CLa212NEXT = 0, CLa221NEXT = 0, CLa222NEXT = 0;
+  double CLa2mmNEXT = 0, CLa2mnNEXT = 0, CLa2nmNEXT = 0, CLa2nnNEXT = 0;
+  double CLa3or411NEXT = 0, CLa3or412NEXT = 0, CLa3or421NEXT = 0, CLa3or422NEXT = 0;
+  double CLa3or4mmNEXT = 0, CLa3or4mnNEXT = 0, CLa3or4nmNEXT = 0, CLa3or4nnNEXT = 0;
+  double CLDZ = 0;
+
+ private:
+  int CLallocN_ = 0;  // grid size the work vectors were allocated for
+  int CLtmpRowsAlloc_ = 0, CLtmpColsAlloc_ = 0;
+  int CLnCtimeorderOwned_ = 0;
+  double* CLblock5_ = nullptr;
+  double* CLblockMH_ = nullptr;
+  void CLAllocTmpOutput(int rows, int cols);
+  void CLFreeTmpOutput();
+  int CLFallbacks();
+  void CLRepeatPass();
+  void CLOutputScanRow(int f);
+  bool CLAssembleScanProfile(int f);
+  void CLSwitchToNextScan();
+  void CLFillRemainingScans(bool bzeros);
+};
+
+// Worker thread of a list run: thread k of N solves the items m with m mod N + 1 = k.
+class MultiThreadCLammIdeal {
+ public:
+  MultiThreadCLammIdeal() = default;
+  virtual ~MultiThreadCLammIdeal();
+  void SetThreadNb(int n) { ithreadnb = n; }
+  void LoadListandOutputParams(CLammIdeal* pCLTempl, int Nlist, double* Slist, double* DList,
+                               double* VBARList, float*** pppdataoutarray, float* poutgrid,
+                               int nout, float** ppoutgrid, int* pnout);
+  void LoadSpatialInitialParams(int iinidat, float* pRini, float** ppCini);
+  void LoadErrorArrays(int* pierr, int* pisim);
+  void Start();
+  void Wait();
+  virtual int Run();
+
+  int ithreadnb = 0;
+  int *perrorout = nullptr, *perrorsim = nullptr;
+  CLammIdeal* pTemplate = nullptr;
+  CLammIdeal* pExecutioner = nullptr;
+  int nList = 0;
+  double *slist = nullptr, *dlist = nullptr, *vbarlist = nullptr;
+  float*** pppdataoutarray = nullptr;
+  float* poutgrid = nullptr;
+  int nout = 0;
+  float** ppoutgrid = nullptr;
+  int* pnout = nullptr;
+  int iinidist = 0;
+  float* pRinidist = nullptr;
+  float** ppCinidist = nullptr;
+  bool bMakeNonIdeal = false;
+
+ private:
+  std::thread thread_;
+};
+
+// Solves list item m on a private copy of the template. ithread is 0 on the calling thread.
+int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
+                    float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,
+                    int iinidist, float* pRini, float* pCini);

@@ -1,0 +1,203 @@
+// Static-grid scheme: assembly of the mass matrix B and the operator Φ = ω²s A2 − D A1 (rows
+// 1 … m, row m in bottom form), their re-cut when the upper limit of the active window moves,
+// the Crank-Nicolson matrices, the tridiagonal products and solvers.
+#include <cmath>
+
+#include "kit/winutil.h"
+#include "lamm/clammid.h"
+
+static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
+
+// Row k of B and Φ with node m as the last node (exact element integrals).
+void CLammIdeal::CLCCNAssembleRow(int k, int m, double omoms) {
+  const double D = CLDiffcoeff;
+  if (!CLbClaverieGridNonEquiDistant) {
+    const int n = CLnGridSize;
+    const double h = (CLBottom - CLMeniscus) / (n - 1);
+    const double r = CLGrid[k];
+    double bs, bd, bu, a1s, a1d, a1u, a2s, a2d, a2u;
+    if (k == 1) {
+      bs = 0;
+      bd = h / 3 * (r + h / 4);
+      bu = h / 6 * (r + h / 2);
+      a1s = 0;
+      a1d = (r + h / 2) / h;
+      a1u = -(r + h / 2) / h;
+      a2s = 0;
+      a2d = -(r * r / 2 + h * r / 3 + h * h / 12);
+      a2u = -(r * r / 2 + 2 * h * r / 3 + h * h / 4);
+    } else if (k < m) {
+      bs = h / 6 * (r - h / 2);
+      bd = 2 * h * r / 3;
+      bu = h / 6 * (r + h / 2);
+      a1s = -(r - h / 2) / h;
+      a1d = 2 * r / h;
+      a1u = -(r + h / 2) / h;
+      a2s = r * r / 2 - 2 * h * r / 3 + h * h / 4;
+      a2d = -2 * h * r / 3;
+      a2u = -(r * r / 2 + 2 * h * r / 3 + h * h / 4);
+    } else {
+      bs = h / 6 * (r - h / 2);
+      bd = h / 3 * (r - h / 4);
+      bu = 0;
+      a1s = -(r - h / 2) / h;
+      a1d = (r - h / 2) / h;
+      a1u = 0;
+      a2s = r * r / 2 - 2 * h * r / 3 + h * h / 4;
+      a2d = r * r / 2 - h * r / 3 + h * h / 12;
+      a2u = 0;
+    }
+    CLbsub[k] = bs;
+    CLbdiag[k] = bd;
+    CLbup[k] = bu;
+    CLphisub[k] = omoms * a2s - D * a1s;
+    CLphidiag[k] = omoms * a2d - D * a1d;
+    CLphiup[k] = omoms * a2u - D * a1u;
+  } else {
+    CLbsub[k] = CLNonEquidistCLBmat(k, k - 1, m);
+    CLbdiag[k] = CLNonEquidistCLBmat(k, k, m);
+    CLbup[k] = CLNonEquidistCLBmat(k, k + 1, m);
+    CLphisub[k] = omoms * CLNonEquidistCLA2(k, k - 1, m) - D * CLNonEquidistCLA1(k, k - 1, m);
+    CLphidiag[k] = omoms * CLNonEquidistCLA2(k, k, m) - D * CLNonEquidistCLA1(k, k, m);
+    CLphiup[k] = omoms * CLNonEquidistCLA2(k, k + 1, m) - D * CLNonEquidistCLA1(k, k + 1, m);
+  }
+}
+
+// Outflow through the last active row (back diffusion shut off, s > 0).
+void CLammIdeal::CLCCNApplyShutOffRowM(int m, double omoms) {
+  double hb = CLbClaverieGridNonEquiDistant ? CLGrid[m] - CLGrid[m - 1]
+                                            : (CLBottom - CLMeniscus) / (CLnGridSize - 1);
+  double rm = CLGrid[m];
+  CLphisub[m] += CLDiffcoeff * rm / hb;
+  CLphidiag[m] -= CLDiffcoeff * rm / hb + omoms * rm * rm;
+}
+
+void CLammIdeal::CLCCNCalculatePhi(int nmax) {
+  int n = CLnGridSize;
+  int m = nmax < n ? nmax : n;
+  double w = CLOmega * kRpmToRadPerS;
+  double omoms = w * w * CLSedcoeff * 1e-13;
+  if (CLbRampOmega || CLVariableRotorSpeed) {
+    CLCCNomomContiSed = omoms;
+    if (CLbSettingsMayShutOffBackDiffusion &&
+        CLDynamicTestNoBackDiffusionRamping(CLElapsedTime, CLOmega, CLSedcoeff, CLDiffcoeff))
+      CLbShutOffBackDiffusion = true;
+  }
+  for (int k = 1; k <= m; k++) CLCCNAssembleRow(k, m, omoms);
+  if (CLbShutOffBackDiffusion) {
+    if (CLSedcoeff > 0) {
+      CLCCNApplyShutOffRowM(m, omoms);
+    } else if (CLSedcoeff < 0) {
+      double ht = CLbClaverieGridNonEquiDistant ? CLGrid[2] - CLGrid[1] : (CLBottom - CLMeniscus) / (n - 1);
+      double r1 = CLGrid[1];
+      CLphiup[1] += CLDiffcoeff * r1 / ht;
+      CLphidiag[1] += omoms * r1 * r1 - CLDiffcoeff * r1 / ht;
+    }
+  }
+  CLiCurrentPhiuplim = CLiPhiCalculated = m;
+  CLbNeedNewEMat = true;
+}
+
+void CLammIdeal::CLModifyPhiNewUpLim(int newuplim) {
+  if (newuplim == CLiCurrentPhiuplim) return;
+  CLbNeedNewEMat = true;
+  if (newuplim > CLiPhiCalculated) {
+    CLCCNCalculatePhi(newuplim);
+    return;
+  }
+  int n = CLnGridSize;
+  int a = CLiCurrentPhiuplim;
+  int m = newuplim < n ? newuplim : n;
+  double w = CLOmega * kRpmToRadPerS;
+  double omoms = w * w * CLSedcoeff * 1e-13;
+  // rows a − 1 and a back to their interior form (a below the assembled range keeps row a in
+  // bottom form only when a is the assembled end n)
+  for (int k = a - 1; k <= a; k++)
+    if (k >= 1 && k <= CLiPhiCalculated) CLCCNAssembleRow(k, CLiPhiCalculated, omoms);
+  if (a == CLiPhiCalculated && CLbShutOffBackDiffusion && CLSedcoeff > 0)
+    CLCCNApplyShutOffRowM(a, omoms);
+  if (m - 1 >= 1) CLCCNAssembleRow(m - 1, m, omoms);
+  CLCCNAssembleRow(m, m, omoms);
+  CLbup[m] = 0;
+  CLphiup[m] = 0;
+  if (CLbShutOffBackDiffusion && CLSedcoeff > 0) CLCCNApplyShutOffRowM(m, omoms);
+  CLiCurrentPhiuplim = m;
+}
+
+void CLammIdeal::CLCCNCalculateE(double timeinc, int nmax) {
+  int m = nmax < CLnGridSize ? nmax : CLnGridSize;
+  double h = 0.5 * timeinc;
+  for (int k = 1; k <= m; k++) {
+    CLEdiagminus1[k] = CLbsub[k] - h * CLphisub[k];
+    CLvol[k] = CLbdiag[k] - h * CLphidiag[k];
+    CLEdiagadd1[k] = CLbup[k] - h * CLphiup[k];
+    CLEsub[k] = CLbsub[k] + h * CLphisub[k];
+    CLEdiag[k] = CLbdiag[k] + h * CLphidiag[k];
+    CLEup[k] = CLbup[k] + h * CLphiup[k];
+  }
+}
+
+void CLammIdeal::CLCCNTriMatMultVector(double* sub, double* diag, double* up, double* vec,
+                                       double* result, int dim) {
+  int L = CLiActiveLOWLIM;
+  int first = 1;
+  if (L >= 4) {
+    for (int i = 1; i <= L - 2; i++) result[i] = 0;
+    first = L - 1;
+  }
+  if (dim < first) return;
+  if (first == 1) {
+    result[1] = diag[1] * vec[1] + (dim > 1 ? up[1] * vec[2] : 0);
+    first = 2;
+  }
+  for (int i = first; i < dim; i++)
+    result[i] = sub[i] * vec[i - 1] + diag[i] * vec[i] + up[i] * vec[i + 1];
+  if (dim >= first) result[dim] = sub[dim] * vec[dim - 1] + diag[dim] * vec[dim];
+}
+
+static inline bool BadPivot(double beta) { return beta == 0 || !std::isfinite(beta); }
+
+// Thomas algorithm without pivoting; keeps the multipliers (CLgam) and pivots (CLbetspeed) so
+// that later steps with the same matrix need only the substitutions. Every pivot is tested:
+// a zero or non-finite pivot sets CLTriDiagError and leaves u untouched.
+void CLammIdeal::CLCCNtridag(double* a, double* b, double* c, double* r, double* u, int n) {
+  CLbFactorisationOK = false;
+  double beta = b[1];
+  if (BadPivot(beta)) {
+    ErrorMessage("Error 1 in tridag", 0);
+    CLTriDiagError = 1;
+    return;
+  }
+  CLbetspeed[1] = beta;
+  for (int j = 2; j <= n; j++) {
+    CLgam[j] = c[j - 1] / beta;
+    beta = b[j] - a[j] * CLgam[j];
+    if (BadPivot(beta)) {
+      ErrorMessage("Error 2 in tridag", 0);
+      CLTriDiagError = 1;
+      return;
+    }
+    CLbetspeed[j] = beta;
+  }
+  CLbFactorisationOK = true;
+  CLCCNSuperTridag(a, r, u, n);
+}
+
+void CLammIdeal::CLCCNSuperTridag(double* asub, double* r, double* u, int ngrid) {
+  if (!CLbFactorisationOK) {
+    CLTriDiagError = 1;
+    return;
+  }
+  int L = CLiActiveLOWLIM;
+  int j0;
+  if (L >= 4) {
+    for (int j = 1; j <= L - 2; j++) u[j] = 0;
+    j0 = L - 1;
+    u[j0] = (r[j0] - asub[j0] * u[j0 - 1]) / CLbetspeed[j0];
+  } else {
+    j0 = 1;
+    u[1] = r[1] / CLbetspeed[1];
+  }
+  for (int j = j0 + 1; j <= ngrid; j++) u[j] = (r[j] - asub[j] * u[j - 1]) / CLbetspeed[j];
+  for (int j = ngrid - 1; j >= j0; j--) u[j] -= CLgam[j + 1] * u[j + 1];
+}

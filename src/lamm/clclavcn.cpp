@@ -1,0 +1,347 @@
+// Static-grid Crank-Nicolson scheme: the run, one step, the adaptive step control driven by
+// the largest relative change, and the bookkeeping of an accepted step.
+#include <cmath>
+
+#include "kit/winutil.h"
+#include "lamm/clammid.h"
+
+static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
+
+static double UpperLimitDt(double omega, double D, double s) {
+  double u = s == 0 ? 1000.0 : 0.5 * omega * omega * D / s;
+  if (u > 1000) u = 1000;
+  if (!(u >= 10)) u = 10;
+  return u;
+}
+
+void CLammIdeal::CLCCNCompleteEvolution() {
+  if (!CLitervecalloc) return;
+  int n = CLnGridSize;
+  CLEquilibTest = 1;
+  CLoldtimeinc = 0;
+  CLTriDiagError = CLDiscretizationError = CLiCountDecreaseStepSize = 0;
+  CLbEquilibriumStopped = false;
+  bool anyPositive = false;
+  for (int i = 1; i <= n && !anyPositive; i++)
+    if (CLFree[i] > 0 || (bSecondSignalState && CLFreeDark && CLFreeDark[i] > 0)) anyPositive = true;
+  if (!anyPositive) {
+    CLdt = 10;
+    while (CLrunning) {
+      CLElapsedTime += CLdt;
+      CLEachIterationOutput(CLEquilibTest);
+    }
+    CLbCantUseGridCutoffs = false;
+    return;
+  }
+  CLINIPLATEAU = CLFree[1];
+  CLCCNCalculatePhi(n);
+  CLiMaxActiveLOWLIM = (int)std::floor(0.95 * n);
+  double w = CLOmega * kRpmToRadPerS;
+  if (CLbWithLowLimCutOffIfPossible && CLSedcoeff > 0 && !CLbBandAnalysis &&
+      !CLbSpatialNonuniformInitial) {
+    CLbWithSimLimCutOff = true;
+    CLclowlimcutoff = CLRELCUTOFFLIM * CLFree[1];
+    CLiActiveLOWLIM = 1;
+    CLCCNomomContiSed = w * w * CLSedcoeff * 1e-13;
+    CLINIPLATEAU = CLUPLIMplateauheight = CLFree[1];
+    CLUPLIMplateauCalcTime = 0;
+    CLiActiveUPLIMInc = (int)std::floor(0.1 * n);
+    CLbNoLowlimCutoff = false;
+    if (!CLbShutOffBackDiffusion || CLbInhomogeneousSolvent) {
+      CLbNoUplimCutoff = true;
+      CLiActiveUPLIM = n;
+    } else if (!CLVariableRotorSpeed) {
+      CLbNoUplimCutoff = false;
+      CLiActiveUPLIM = CLiActiveUPLIMInc;
+      CLModifyPhiNewUpLim(CLiActiveUPLIMInc);
+    }
+  } else {
+    if (CLFree[1] > 0 ||
+        (bSecondSignalState && CLFreeDark && CLFree[1] + CLFreeDark[1] > 0)) {
+      CLclowlimcutoff = CLRELCUTOFFLIM * CLFree[1];
+    } else {
+      float sum = 0;
+      for (int i = 1; i <= n; i++)
+        sum += (float)(CLFree[i] + (bSecondSignalState && CLFreeDark ? CLFreeDark[i] : 0));
+      CLclowlimcutoff = CLRELCUTOFFLIM * sum / n;
+    }
+    CLbWithSimLimCutOff = false;
+    CLbNoLowlimCutoff = CLbNoUplimCutoff = true;
+    CLiActiveLOWLIM = 1;
+    CLiActiveUPLIM = n;
+  }
+  CLupperlimitdt = CLbExternControlUpperlimitdt ? ExternalUpperlimitdt
+                                                : UpperLimitDt(CLOmega, CLDiffcoeff, CLSedcoeff);
+  CLInitializeDepletionTest();
+  if (bSecondSignalState) {
+    bWhileBurning = bAllBurnOver = false;
+    if (!InitializeBurn()) ErrorMessage("Error in InitializeBurn", 0);
+  }
+  if (CLbBandAnalysis || CLbSpatialNonuniformInitial) CLdt = 0.1;
+  CLholddt = 0;
+  int nsmall = 0, nnearEq = 0;
+  while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
+    CLholddt = CLdt != 0 ? CLdt : 1;
+    CLEquilibTest = (float)CLCCNPropagateInTime();
+    if (CLbWithSimLimCutOff) {
+      CLSetilowlimCutoff();
+      CLSetiuplimCutoff(CLElapsedTime);
+    }
+    if (CLdt < 1e-12) {
+      if (++nsmall > 100) CLDiscretizationError = 1;
+    } else {
+      nsmall = 0;
+    }
+    CLEachIterationOutput(CLEquilibTest);
+    CLEquilibTest = (float)(CLEquilibTest / CLholddt);
+    if (CLDepletionInVisibleWindow()) CLrunning = 0;
+    if (CLholddt >= 30 && CLEquilibTest < CLEquilibriumCond)
+      nnearEq++;
+    else
+      nnearEq = 0;
+    if (nnearEq > 10) {
+      CLbDepletionStopped = true;
+      CLbEquilibriumStopped = true;
+      CLrunning = 0;
+    }
+  }
+  CLbCantUseGridCutoffs = false;
+}
+
+// Shortens CLdt at the photobleaching times (burn start, end, reset).
+static void LimitAtBurnTimes(CLammIdeal* p) {
+  if (!p->bSecondSignalState) return;
+  if (p->bWhileBurning && p->CLdt > p->BurningMaxDt) p->CLdt = p->BurningMaxDt;
+  for (double T : {p->BurnStartTime, p->BurnEndTime, p->BurnResetTime})
+    if (p->CLElapsedTime < T && p->CLElapsedTime + p->CLdt > T) p->CLdt = T - p->CLElapsedTime;
+}
+
+// The mixed proposal: a blend of the step that would give the desired relative change and the
+// fixed factor, within a tenfold change of the last try.
+static double Proposal(CLammIdeal* p, double inc, double fixed) {
+  double dtlin = inc == 0 ? 0 : p->CLDesiredRelativeIncrease / inc * p->CLdt;
+  p->CLlasttrydt = p->CLdt;
+  return fixed + p->CLAdjustMixLinFactor * (dtlin - fixed);
+}
+
+double CLammIdeal::CLCCNPropagateInTime() {
+  bool rampLimit = false;
+  int n = CLnGridSize;
+  CLlasttrydt = 1;
+  if (CLbFixedDt) CLdt = CLMaxRelativeIncrease;
+  int from = CLiActiveLOWLIM <= 3 ? 1 : CLiActiveLOWLIM - 2;
+  for (int i = from; i <= CLiActiveUPLIM; i++) CLOldFree[i] = CLFree[i];
+  if (bSecondSignalState && CLFreeDark)
+    for (int i = from; i <= CLiActiveUPLIM; i++) CLOldFreeDark[i] = CLFreeDark[i];
+  LimitAtBurnTimes(this);
+  CLdt = SimLimitdt(true, &rampLimit);
+  if (CLtimeron && CLElapsedTime + CLdt > CLtimert) {
+    CLtimeron = 0;
+    CLdt = CLtimert - CLElapsedTime;
+  }
+  if (CLdt == 0) {
+    CLdt = 1;
+    return 1;
+  }
+  CLCCNOneStep(CLdt);
+  for (int i = 1; i <= n; i++) {
+    if (!(std::fabs(CLFree[i]) <= 1e100) ||
+        (bSecondSignalState && CLFreeDark && !(std::fabs(CLFreeDark[i]) <= 1e100))) {
+      CLboscillating = true;
+      CLDiscretizationError = 1;
+      return 0;
+    }
+  }
+  if ((CLbBandAnalysis || CLbSpatialNonuniformInitial) && CLElapsedTime < 10) {
+    for (int i = 2; i <= n - 1; i++) {
+      if (CLFree[i] < 1e-10) {
+        double q = 0.5 * CLFree[i] * CLGrid[i];
+        CLFree[i - 1] += q / CLGrid[i - 1];
+        CLFree[i + 1] += q / CLGrid[i + 1];
+        CLFree[i] = 0;
+      }
+    }
+  }
+  if (CLElapsedTime + CLdt == CLtimert && CLNumberOfIterations != 0) {
+    CLCCNBookKeeping();
+    return 1;
+  }
+  if (CLNumberOfIterations == 0 && (CLFree[1] > 0 || CLbBandAnalysis || CLbSpatialNonuniformInitial)) {
+    double dt = CLdt;
+    CLCCNBookKeeping();
+    return dt;
+  }
+  if (CLbFixedDt) {
+    CLCCNBookKeeping();
+    return 1;
+  }
+  double inc = CLCCNMaxRelativeDifference();
+  while (inc > CLMaxRelativeIncrease) {
+    if (CLiCountDecreaseStepSize > 10) {
+      CLDiscretizationError = 1;
+      break;
+    }
+    if (CLTriDiagError) break;
+    CLdt = Proposal(this, inc, CLdt / CLTimestepAdjustFactor);
+    if (0.8 * CLlasttrydt <= CLdt && CLdt <= 1.2 * CLlasttrydt) CLdt *= 0.5;
+    if (CLdt > 10 * CLlasttrydt) CLdt = 10 * CLlasttrydt;
+    if (CLdt > CLupperlimitdt) CLdt = CLupperlimitdt;
+    if (CLdt < 1e-15) {
+      CLdt = 1e-15;
+      CLiCountDecreaseStepSize++;
+    }
+    if (CLdt < 0.1 * CLlasttrydt) CLdt = 0.1 * CLlasttrydt;
+    LimitAtBurnTimes(this);
+    CLdt = SimLimitdt(true, &rampLimit);
+    CLCCNOneStep(CLdt);
+    inc = CLCCNMaxRelativeDifference();
+  }
+  CLiCountDecreaseStepSize = 1;
+  CLincrease = inc;
+  CLCCNBookKeeping();
+  if (inc == 0) {
+    CLdt *= 10;
+  } else if (inc < CLMinRelativeIncrease) {
+    CLdt = Proposal(this, inc, CLdt * CLTimestepAdjustFactor);
+    if (0.9 * CLlasttrydt <= CLdt && CLdt <= 1.1 * CLlasttrydt) CLdt *= 2;
+    if (CLdt > 10 * CLlasttrydt) CLdt = 10 * CLlasttrydt;
+    if (CLdt > CLupperlimitdt) CLdt = CLupperlimitdt;
+    if (CLdt < 1e-15) CLdt = 1e-15;
+    if (CLdt < 0.1 * CLlasttrydt) CLdt = 0.1 * CLlasttrydt;
+  }
+  if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
+  LimitAtBurnTimes(this);
+  CLdt = SimLimitdt(false, &rampLimit);
+  return inc;
+}
+
+void CLammIdeal::CLCCNOneStep(double timeinc) {
+  int n = CLnGridSize;
+  bool dark = bSecondSignalState && !bAllBurnOver && CLFreeDark;
+  if ((CLbRampOmega || CLVariableRotorSpeed) && CLbAccelerating) {
+    CLOmega = CLAvgAccelOmega(CLElapsedTime, timeinc);
+    CLCCNCalculatePhi(CLiActiveUPLIM);
+  }
+  if (CLiActiveUPLIM != CLiCurrentPhiuplim) CLModifyPhiNewUpLim(CLiActiveUPLIM);
+  int U = CLiActiveUPLIM;
+  if (timeinc != CLoldtimeinc || CLnewdiffmat || CLbAccelerating || CLbNeedNewEMat) {
+    CLnewdiffmat = 0;
+    CLoldtimeinc = timeinc;
+    CLCCNCalculateE(timeinc, U);
+    CLCCNTriMatMultVector(CLEsub, CLEdiag, CLEup, CLOldFree, CLtmpvec1, U);
+    CLCCNtridag(CLEdiagminus1, CLvol, CLEdiagadd1, CLtmpvec1, CLFree, U);
+    if (dark) {
+      CLCCNTriMatMultVector(CLEsub, CLEdiag, CLEup, CLOldFreeDark, CLtmpvec1, U);
+      CLCCNSuperTridag(CLEdiagminus1, CLtmpvec1, CLFreeDark, U);
+    }
+    // A failed factorisation is rebuilt at the next attempt.
+    CLbNeedNewEMat = CLTriDiagError != 0;
+  } else {
+    CLCCNTriMatMultVector(CLEsub, CLEdiag, CLEup, CLOldFree, CLtmpvec1, U);
+    CLCCNSuperTridag(CLEdiagminus1, CLtmpvec1, CLFree, U);
+    if (dark) {
+      CLCCNTriMatMultVector(CLEsub, CLEdiag, CLEup, CLOldFreeDark, CLtmpvec1, U);
+      CLCCNSuperTridag(CLEdiagminus1, CLtmpvec1, CLFreeDark, U);
+    }
+  }
+  int L = CLiActiveLOWLIM;
+  if (L >= 4 && !CLTriDiagError && L + 3 <= n) {
+    auto guard = [&](double* c) {
+      double a = (c[L - 1] + c[L] + c[L + 1] + c[L + 2] + c[L + 3]) / 5;
+      if (a >= 10 * CLclowlimcutoff) return;
+      if ((c[L - 1] - a) * (c[L] - a) >= 0 || (c[L] - a) * (c[L + 1] - a) == 0) {
+        CLTriDiagError = 1;
+        return;
+      }
+      static const double f[5] = {5.0 / 27, 10.0 / 27, 20.0 / 27, 40.0 / 27, 60.0 / 27};
+      for (int k = 0; k < 5; k++) c[L - 1 + k] = a * f[k];
+    };
+    if (dark) guard(CLFreeDark);
+    if (!CLTriDiagError) guard(CLFree);
+  }
+  if (CLTriDiagError) {
+    int from = L >= 4 ? L - 2 : 1;
+    for (int i = from; i <= U; i++) CLFree[i] = CLOldFree[i];
+    if (dark)
+      for (int i = from; i <= U; i++) CLFreeDark[i] = CLOldFreeDark[i];
+  } else if (U < n) {
+    double plateau = std::exp(-2 * CLCCNomomContiSed * timeinc) * CLUPLIMplateauheight;
+    for (int i = U + 1; i <= n; i++) CLFree[i] = plateau;
+  }
+}
+
+double CLammIdeal::CLCCNMaxRelativeDifference() {
+  bool dark = bSecondSignalState && !bAllBurnOver && CLFreeDark;
+  auto val = [&](const double* c, const double* d, int i) { return dark ? c[i] + d[i] : c[i]; };
+  int lo = CLiActiveLOWLIM, U = CLiActiveUPLIM;
+  CLCCNrellimit = 1e-4;
+  double mx = 0;
+  for (int i = lo; i <= U; i++) {
+    double v = val(CLFree, CLFreeDark, i);
+    if (v > mx) mx = v;
+  }
+  CLCCNmaxlim = mx;
+  if (CLbInhomogeneousSolvent && mx < CLdepletion) return 0;
+  if (mx < CLINIPLATEAU) mx = CLINIPLATEAU;
+  double theta = 1e-4 * mx;
+  double m = 0;
+  double nu = val(CLFree, CLFreeDark, U), ou = val(CLOldFree, CLOldFreeDark, U);
+  if (nu > theta && ou >= theta) m = std::fabs(nu - ou) / ou;
+  bool early = !CLbBandAnalysis && !CLbSpatialNonuniformInitial && CLElapsedTime < 10;
+  for (int i = U - 1; i >= lo; i--) {
+    double ci = CLFree[i];
+    if (early && (ci < -CLclowlimcutoff || (dark && CLFreeDark[i] < -CLclowlimcutoff))) {
+      CLiCountDecreaseStepSize++;
+      return 2 * CLMaxRelativeIncrease;
+    }
+    double nv = val(CLFree, CLFreeDark, i), ov = val(CLOldFree, CLOldFreeDark, i);
+    double delta = nv - ov;
+    if (ov > theta) {
+      double q = std::fabs(delta / ov);
+      if (q > m) m = q;
+    } else if (delta > theta) {
+      double o1 = val(CLOldFree, CLOldFreeDark, i + 1);
+      if (o1 > theta) {
+        double q = std::fabs(delta / o1);
+        if (q > m) m = q;
+      } else if (i >= 2) {
+        double o0 = val(CLOldFree, CLOldFreeDark, i - 1);
+        if (o0 > theta) {
+          double q = std::fabs(delta / o0);
+          if (q > m) m = q;
+        }
+      }
+    }
+  }
+  return m;
+}
+
+void CLammIdeal::CLCCNBookKeeping() {
+  if (bSecondSignalState && bWhileBurning) Burn(CLdt);
+  CLNumberOfIterations++;
+  CLElapsedTime += CLdt;
+  if (bSecondSignalState) {
+    if (BurnStartTime <= CLElapsedTime && CLElapsedTime <= BurnEndTime) {
+      bWhileBurning = true;
+      bAllBurnOver = false;
+    } else {
+      bWhileBurning = false;
+    }
+    if (BurnResetTime > 0 && CLElapsedTime >= BurnResetTime && !bAllBurnOver) {
+      UnBurnAll();
+      bAllBurnOver = true;
+    }
+  }
+  if (CLElapsedTime >= CLRampTime) {
+    if (CLbAccelerating) {
+      CLOmega = CLAvgAccelOmega(CLElapsedTime, CLdt);
+      CLCCNCalculatePhi(CLbDynamicGradient ? CLiActiveUPLIM : CLnGridSize);
+      CLModifyPhiNewUpLim(CLiActiveUPLIM);
+    }
+    CLbAccelerating = false;
+  }
+  if (-CLclowlimcutoff < CLFree[1] && CLFree[1] < 0) CLCCNRedistributeF1();
+  if (bSecondSignalState && CLFreeDark && -CLclowlimcutoff < CLFreeDark[1] && CLFreeDark[1] < 0)
+    CLCCNRedistributeF1Dark();
+  if (CLTESTRUN != 0) CLMass = CLCCNCalculateMass();
+}

@@ -1,0 +1,200 @@
+// Radial grids: the number of points (enough points per diffusion length at the time the
+// boundary reaches the fitted window), the test for negligible back diffusion from the bottom,
+// the three grid shapes, and the static grid that widens towards the bottom.
+#include <cmath>
+
+#include "datafiles/xladat.h"
+#include "lamm/clammid.h"
+
+static constexpr double kRgas = 8.31451e7;  // erg/(mol K)
+
+// Reduced molar mass σ at `rpm` and the equilibrium profile at the right fit limit relative
+// to the loading: back diffusion is negligible when that is below the settings' limit.
+static bool NoBackDiffusionAt(double s, double D, double tempC, double rpm, double m, double b,
+                              double r, double limit) {
+  double T = tempC + 273.15;
+  double Mb = s * 1e-13 * T * kRgas / D;
+  double w = 2 * M_PI * rpm / 60;
+  double sigma = Mb * w * w / (T * 166289440.0);
+  if (sigma > 100) return true;
+  if (sigma * (b * b - r * r) > 100) return true;
+  double E = (std::exp(sigma * (b * b - r * r)) - std::exp(sigma * (m * m - r * r))) / (2 * sigma);
+  double A = E / (0.5 * (b * b - m * m));
+  return 1.0 / A < limit;
+}
+
+bool CLammIdeal::CLTestNoBackDiffusion(double s, double D) {
+  if (CLbForceShutOffBackDiffusion) return true;
+  if (!CLbSettingsMayShutOffBackDiffusion || s <= 0 || D <= 0) return false;
+  const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
+  return NoBackDiffusionAt(s, D, last.Temperature, last.Omega, CLMeniscus, CLBottom,
+                           CLFitRightLim, CLSettingsBackDiffusionLimit);
+}
+
+bool CLammIdeal::CLDynamicTestNoBackDiffusionRamping(double time, double currentomega, double s,
+                                                     double D) {
+  if (CLbForceShutOffBackDiffusion) return true;
+  if (!CLbSettingsMayShutOffBackDiffusion || s <= 0 || D <= 0) return false;
+  if (!CLCheckSpeedsEqAreRampingUp(time)) return false;
+  const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
+  return NoBackDiffusionAt(s, D, last.Temperature, currentomega, CLMeniscus, CLBottom,
+                           CLFitRightLim, CLSettingsBackDiffusionLimit);
+}
+
+static int ClampGrid(double x, int lo, int hi) {
+  double v = std::floor(x);
+  if (!(v <= hi)) v = hi;  // also catches NaN
+  if (v < lo) v = lo;
+  return (int)v;
+}
+
+void CLammIdeal::CLSetGridSize() {
+  if (CLbSelfAssociation || CLbNonIdealInteract) {
+    CLbCantUseGridCutoffs = true;
+    CLnGridSize = CLnDefaultGridSize;
+    CLInitializeIterationVectors();
+    if (CLTestNoBackDiffusion(CLSedCoeffMo, CLDiffcoeffMo)) CLbShutOffBackDiffusion = true;
+    return;
+  }
+  bool wantOptimised = false;
+  float rmin = 0;
+  if (CLVariableRotorSpeed) {
+    CLbNoUplimCutoff = true;
+    CLbShutOffBackDiffusion = false;
+    CLnGridSize = CLnDefaultGridSize;
+  } else if (!CLbAutoDynamicGridSize || CLbBandAnalysis || CLbSynthBoundStepAnalysis ||
+             CLDiffcoeff <= 0) {
+    CLnGridSize = CLnDefaultGridSize;
+  } else if (CLff0 < 0.5f) {
+    CLbShutOffBackDiffusion = false;
+    CLbCantUseGridCutoffs = true;
+    CLnGridSize = CLnDefaultGridSize;
+  } else {
+    CLbCantUseGridCutoffs = false;
+    CLbShutOffBackDiffusion = CLTestNoBackDiffusion(CLSedcoeff, CLDiffcoeff);
+    rmin = CLFitLeftLim;
+    if ((float)(CLMeniscus + 0.001) > rmin) rmin = (float)(CLMeniscus + 0.001);
+    float alpha = (float)(CLRotorAcceleration * 2 * M_PI / 60);
+    float travel = (float)(std::fabs(CLSedcoeff) * (1.0 / 3) * 1e-13 * alpha * alpha * CLMeniscus *
+                           CLRampTime * CLRampTime * CLRampTime);
+    float t;
+    if (rmin - CLMeniscus > travel)
+      t = (float)((rmin - travel - CLMeniscus) / (std::fabs(CLOmOmS) * rmin) + CLRampTime);
+    else
+      t = (float)((rmin - CLMeniscus) / (std::fabs(CLOmOmS) * rmin));
+    float L = std::sqrt((float)(CLDiffcoeff * t));
+    if (!(L >= 0.001f)) L = 0.001f;
+    float delta = L / CLfGridSizePPS;
+    float N = std::floor((float)((CLBottom - CLMeniscus) * CLfGridSizePPS / L));
+    CLfMinMovingHatGridSize = CLfMinClaverieGridSize = N;
+    CLfMinClaverieMinr = rmin;
+    // Smallest moving-hat size whose first interior cell is at most delta wide.
+    float Nm = CLfMinMovingHatGridSize;
+    float q = (float)(CLBottom / CLMeniscus);
+    if (Nm > CLnGridSizeUpperLimit) Nm = (float)CLnGridSizeUpperLimit;
+    while (Nm > CLnGridSizeLowerLimit) {
+      float w = (std::pow(q, 1.5f / (Nm - 1)) - std::pow(q, 0.5f / (Nm - 1))) * (float)CLMeniscus;
+      if (w > delta) {
+        Nm = Nm + 1;
+        break;
+      }
+      Nm = Nm - 1;
+    }
+    CLfMinMovingHatGridSize = Nm;
+    double chosen = CLbMovingGrid ? Nm : CLfMinClaverieGridSize;
+    CLnGridSize = ClampGrid(chosen, CLnGridSizeLowerLimit, CLnGridSizeUpperLimit);
+    wantOptimised = CLbClaverieCN && CLbOptimizeClaverieGrid && CLbShutOffBackDiffusion &&
+                    !CLbBandAnalysis && !CLbSynthBoundStepAnalysis;
+  }
+  CLInitializeIterationVectors();
+  if (CLDiffcoeff == 0) {
+    CLbShutOffBackDiffusion = false;
+    return;
+  }
+  double Mb = CLSedcoeff * 1e-13 * (CLTEMPERATURE + 273.15) * kRgas / CLDiffcoeff;
+  if (Mb < -1e7 && CLDiffcoeff < 1e-8 && CLSedcoeff < -10) {
+    CLbShutOffBackDiffusion = true;
+    return;
+  }
+  if (wantOptimised) CLMakeClaverieGridDynamic(rmin);
+}
+
+void CLammIdeal::CLChangeBottomPos() {
+  if (!CLitervecalloc) return;
+  CLbClaverieGridNonEquiDistant = false;
+  int N = CLnGridSize;
+  double m = CLMeniscus, b = CLBottom;
+  double* r = CLGrid;
+  if (CLbMovingGrid) {
+    double q = b / m, e = std::pow(q, 1.0 / (N - 1));
+    r[1] = m;
+    r[2] = CLGridSedCoeff >= 0 ? m * std::pow(q, 0.5 / (N - 1)) : m * std::pow(q, 1.5 / (N - 1));
+    for (int i = 3; i <= N - 1; i++) r[i] = e * r[i - 1];
+    r[N] = b;
+  } else if (CLbClaverieCN && CLbClaverieMakeDecreasingGrid) {
+    double dr0 = CLClaverieDecreasingGridDR0, rc = CLClaverieDecreasingGridRCrit;
+    r[1] = m;
+    int k = 1;
+    while (k < N && r[k] <= rc) {
+      r[k + 1] = m + k * dr0;
+      k++;
+    }
+    double dr = dr0;
+    while (k < N) {
+      double x = r[k];
+      dr = dr0 * std::sqrt(((x - m) / (rc - m)) * (rc / x));
+      if (x + dr >= b || k + 1 == N) {
+        r[k + 1] = b;
+        k++;
+        break;
+      }
+      r[k + 1] = x + dr;
+      k++;
+    }
+    CLCBPri = r[k];
+    CLCBPdr = dr;
+    CLbClaverieGridNonEquiDistant = true;
+  } else if (CLbClaverieCN) {
+    for (int i = 1; i <= N; i++) r[i] = m + (i - 1) * (b - m) / (N - 1);
+  } else {
+    for (int i = 1; i <= N; i++) r[i] = m + (i - 0.5) * (b - m) / N;
+  }
+}
+
+int CLammIdeal::CLMakeClaverieGridDynamic(float rcrit) {
+  int N = CLnGridSize;
+  double m = CLMeniscus, b = CLBottom;
+  if (m == 0 || b == 0 || rcrit <= m || N < 50 || CLbMovingGrid || !CLbClaverieCN) {
+    CLChangeNGrid(N);
+    return CLnGridSize;
+  }
+  double dr0 = (b - m) / (N - 1);
+  double r = m;
+  int k = 1;
+  while (r <= rcrit && k < N) {
+    r += dr0;
+    k++;
+  }
+  int newsize = N;
+  for (int i = k; i <= N; i++) {
+    double dr = dr0 * std::sqrt(((r - m) / (rcrit - m)) * (rcrit / r));
+    if (r + dr >= b) {
+      newsize = i + 1;
+      break;
+    }
+    r += dr;
+  }
+  CLRemoveIterationVectors();
+  if (newsize < 50) {
+    CLnGridSize = 50;
+    CLInitializeIterationVectors();
+  } else {
+    CLnGridSize = newsize;
+    CLbClaverieMakeDecreasingGrid = true;
+    CLClaverieDecreasingGridRCrit = rcrit;
+    CLClaverieDecreasingGridDR0 = dr0;
+    CLInitializeIterationVectors();
+    CLbClaverieMakeDecreasingGrid = false;
+  }
+  return CLnGridSize;
+}

@@ -1,0 +1,176 @@
+// Lists of Lamm problems (the kernels of a size distribution): each item is solved on a
+// private copy of a template, serially or dealt round-robin to worker threads.
+#include <cstdio>
+#include <vector>
+
+#include "kit/winutil.h"
+#include "lamm/cldisplay.h"
+#include "lamm/clammid.h"
+#include "shell/preferences.h"
+
+static int NumberOfThreads() { return iNUMBEROFLAMMTHREADS < 1 ? 1 : iNUMBEROFLAMMTHREADS; }
+
+int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
+                    float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,
+                    int iinidist, float* pRini, float* pCini) {
+  CLammIdeal* p = new CLammIdeal;
+  p->CopyCLammParams(templ);
+  if (ithread > 0) {
+    p->CLINOWNTHREAD = true;
+    p->CLThreadNumber = ithread;
+  }
+  p->CLSimNumber = m;
+  p->SetNewSimParamsandOuputArray(s, d, ppdataout, poutgrid, nout, ppoutgrid, pnout);
+  p->CLCalculateFF0(templ.CLTEMPERATURE, vbar, templ.CLBUFFERDENSITY, templ.CLRELVISCOSITY);
+  if (ithread > 0 && iinidist > 0 && pRini && pCini)
+    p->CLSetSpatialNonuniformInitialParams(iinidist, pRini, pCini);
+  if (ithread == 0) p->CLSimInfoDisplay(10, 30);
+  int code = p->CLRunSedimentation();
+  if (p->CLINTERRUPT) BKBINTERRUPT = true;
+  delete p;
+  return code;
+}
+
+bool CLammIdeal::CLWinKbHit() {
+  if (CLINOWNTHREAD) return false;
+  return WinKbHit();
+}
+
+void CLammIdeal::CLSimInfoDisplay(int xout, int yout) {
+  if (!CLpExWind || CLbInOptimization || CLbInContiOpt) return;
+  char buf[200];
+  std::snprintf(buf, sizeof buf,
+                "solving Lamm equation #%d for s = %.3f S, D=%1.3e cm^2/sec [Thread %d]      ",
+                CLSimNumber, CLSedcoeff, CLDiffcoeff, CLThreadNumber);
+  CLDrawProgressText(CLpExWind, xout, yout, buf);
+}
+
+static void ReportListError(int code, int item) {
+  char buf[100];
+  std::snprintf(buf, sizeof buf, "error #%d in simulation #%d", code, item);
+  ErrorMessage(buf, 0);
+}
+
+int CLammIdeal::CLRunList(int Nlist, double* Slist, double* DList, float VBAR,
+                          float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
+                          int* pnout) {
+  std::vector<double> vb(Nlist + 1, VBAR);
+  return CLRunList(Nlist, Slist, DList, vb.data(), pppdataoutarray, poutgrid, nout, ppoutgrid,
+                   pnout);
+}
+
+int CLammIdeal::CLRunList(int Nlist, double* Slist, double* DList, double* VBARList,
+                          float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
+                          int* pnout) {
+  int code = 0, item = 0;
+  for (int m = 1; m <= Nlist && code <= 0 && !BKBINTERRUPT; m++) {
+    double vbar = VBARList ? VBARList[m] : CLVBAR;
+    code = CLSolveListItem(*this, m, 0, Slist[m], DList[m], vbar, pppdataoutarray[m], poutgrid,
+                           nout, ppoutgrid, pnout, 0, nullptr, nullptr);
+    item = m;
+  }
+  if (BKBINTERRUPT) return code;
+  if (code > 0) ReportListError(code, item);
+  return code;
+}
+
+int CLammIdeal::CLRunMTList(int Nlist, double* Slist, double* DList, float VBAR,
+                            float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
+                            int* pnout) {
+  std::vector<double> vb(Nlist + 1, VBAR);
+  return CLRunMTList(Nlist, Slist, DList, vb.data(), pppdataoutarray, poutgrid, nout, ppoutgrid,
+                     pnout);
+}
+
+int CLammIdeal::CLRunMTList(int Nlist, double* Slist, double* DList, double* VBARList,
+                            float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
+                            int* pnout) {
+  int N = NumberOfThreads();
+  std::vector<int> errs(N + 1, 0), sims(N + 1, 0);
+  if (CLpExWind && !CLbInOptimization && !CLbInContiOpt)
+    CLDrawProgressText(CLpExWind, 10, 30, "solving Lamm equations...       ");
+  std::vector<MultiThreadCLammIdeal> threads(N + 1);
+  for (int k = 1; k <= N; k++) {
+    threads[k].SetThreadNb(k);
+    threads[k].LoadListandOutputParams(this, Nlist, Slist, DList, VBARList, pppdataoutarray,
+                                       poutgrid, nout, ppoutgrid, pnout);
+    threads[k].LoadErrorArrays(errs.data(), sims.data());
+  }
+  for (int k = 1; k <= N; k++) {
+    threads[k].Start();
+    if (!BKBINTERRUPT && CLWinKbHit()) BKBINTERRUPT = true;
+  }
+  for (int k = 1; k <= N; k++) {
+    threads[k].Wait();
+    if (!BKBINTERRUPT && CLWinKbHit()) BKBINTERRUPT = true;
+  }
+  int result = 0;
+  for (int k = 1; k <= N; k++) {
+    if (errs[k] > 0) {
+      ReportListError(errs[k], sims[k]);
+      result = errs[k];
+    }
+  }
+  return result;
+}
+
+MultiThreadCLammIdeal::~MultiThreadCLammIdeal() { Wait(); }
+
+void MultiThreadCLammIdeal::LoadListandOutputParams(CLammIdeal* pCLTempl, int Nlist,
+                                                    double* Slist, double* DList,
+                                                    double* VBARList, float*** pppout,
+                                                    float* pgrid, int n, float** ppgrid,
+                                                    int* pn) {
+  pTemplate = pCLTempl;
+  nList = Nlist;
+  slist = Slist;
+  dlist = DList;
+  vbarlist = VBARList;
+  pppdataoutarray = pppout;
+  poutgrid = pgrid;
+  nout = n;
+  ppoutgrid = ppgrid;
+  pnout = pn;
+}
+
+void MultiThreadCLammIdeal::LoadSpatialInitialParams(int iinidat, float* pRini, float** ppCini) {
+  iinidist = iinidat;
+  pRinidist = pRini;
+  ppCinidist = ppCini;
+}
+
+void MultiThreadCLammIdeal::LoadErrorArrays(int* pierr, int* pisim) {
+  perrorout = pierr;
+  perrorsim = pisim;
+}
+
+void MultiThreadCLammIdeal::Start() {
+  thread_ = std::thread([this] { Run(); });
+}
+
+void MultiThreadCLammIdeal::Wait() {
+  if (thread_.joinable()) thread_.join();
+}
+
+int MultiThreadCLammIdeal::Run() {
+  int k = ithreadnb;
+  if (perrorout) perrorout[k] = 0;
+  if (perrorsim) perrorsim[k] = 0;
+  if (!slist || !dlist || !pppdataoutarray || !pTemplate) return 0;
+  bool failed = false;
+  for (int m = 1; m <= nList; m++) {
+    int N = NumberOfThreads();
+    if (m % N + 1 != k || failed || BKBINTERRUPT) continue;
+    double vbar = vbarlist ? vbarlist[m] : pTemplate->CLVBAR;
+    float* pCini = ppCinidist ? ppCinidist[m] : nullptr;
+    int code = CLSolveListItem(*pTemplate, m, k, slist[m], dlist[m], vbar, pppdataoutarray[m],
+                               poutgrid, nout, ppoutgrid, pnout, iinidist, pRinidist, pCini);
+    if (code > 0) {
+      failed = true;
+      if (perrorout) perrorout[k] = code;
+      if (perrorsim) perrorsim[k] = m;
+      BKBINTERRUPT = true;
+    }
+  }
+  return 0;
+}

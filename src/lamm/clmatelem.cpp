@@ -1,0 +1,208 @@
+// Finite-element matrix elements of the Lamm equation with piecewise-linear hat functions and
+// the sector weight r: exact integrals of polynomials over each element, in closed form from the
+// node radii (no quadrature). With a = r_{k-1}, b = r_k, c = r_{k+1}:
+//   mass  ∫ r φ_k, B = ∫ r φ_k φ_j, A1 = ∫ r φ_k' φ_j', A2 = ∫ r² φ_k' φ_j,
+//   A3 = −∫ r ṽ φ_k φ_j' (nodes moving with velocity ∝ ṽ; end nodes fixed).
+#include <cmath>
+
+#include "lamm/clammid.h"
+
+namespace {
+
+// Each helper takes 1-based radii r[1..N]; indices outside 1..N or more than one node apart
+// give 0.
+inline bool Pair(int k, int j, int N) {
+  return k >= 1 && k <= N && j >= 1 && j <= N && std::abs(k - j) <= 1;
+}
+
+double Mass(const double* r, int k, int N) {
+  if (k < 1 || k > N) return 0;
+  if (k == 1) return (r[2] - r[1]) * (2 * r[1] + r[2]) / 6;
+  if (k == N) return (r[N] - r[N - 1]) * (2 * r[N] + r[N - 1]) / 6;
+  return (r[k + 1] - r[k - 1]) * (r[k - 1] + r[k] + r[k + 1]) / 6;
+}
+
+double Bmat(const double* r, int k, int j, int N) {
+  if (!Pair(k, j, N)) return 0;
+  if (j == k - 1) return (r[k] * r[k] - r[k - 1] * r[k - 1]) / 12;
+  if (j == k + 1) return (r[k + 1] * r[k + 1] - r[k] * r[k]) / 12;
+  if (k == 1) return (r[2] - r[1]) * (3 * r[1] + r[2]) / 12;
+  if (k == N) return (r[N] - r[N - 1]) * (3 * r[N] + r[N - 1]) / 12;
+  return (r[k + 1] - r[k - 1]) * (r[k - 1] + 2 * r[k] + r[k + 1]) / 12;
+}
+
+double A1mat(const double* r, int k, int j, int N) {
+  if (!Pair(k, j, N)) return 0;
+  if (j == k - 1) return -(r[k - 1] + r[k]) / (2 * (r[k] - r[k - 1]));
+  if (j == k + 1) return -(r[k] + r[k + 1]) / (2 * (r[k + 1] - r[k]));
+  if (k == 1) return (r[1] + r[2]) / (2 * (r[2] - r[1]));
+  if (k == N) return (r[N] + r[N - 1]) / (2 * (r[N] - r[N - 1]));
+  double a = r[k - 1], b = r[k], c = r[k + 1];
+  return b * (c - a) / ((b - a) * (c - b));
+}
+
+double A2mat(const double* r, int k, int j, int N) {
+  if (!Pair(k, j, N)) return 0;
+  if (j == k - 1) {
+    double a = r[k - 1], b = r[k];
+    return (b * b + 2 * a * b + 3 * a * a) / 12;
+  }
+  if (j == k + 1) {
+    double b = r[k], c = r[k + 1];
+    return -(b * b + 2 * b * c + 3 * c * c) / 12;
+  }
+  if (k == 1) return -(3 * r[1] * r[1] + 2 * r[1] * r[2] + r[2] * r[2]) / 12;
+  if (k == N) return (3 * r[N] * r[N] + 2 * r[N] * r[N - 1] + r[N - 1] * r[N - 1]) / 12;
+  double a = r[k - 1], b = r[k], c = r[k + 1];
+  return -(c - a) * (a + 2 * b + c) / 12;
+}
+
+double A3mat(const double* r, int k, int j, int N) {
+  if (!Pair(k, j, N)) return 0;
+  // Entries that touch an end element (where ṽ falls to 0 at the fixed end node).
+  if (k == 1 && j == 1) return r[2] * (r[1] + r[2]) / 12;
+  if (k == 1 && j == 2) return -r[2] * (r[1] + r[2]) / 12;
+  if (k == 2 && j == 1) return r[2] * (r[1] + 3 * r[2]) / 12;
+  if (k == 2 && j == 2) return (-r[1] * r[2] + 2 * r[2] * r[3] + r[3] * r[3]) / 12;
+  if (k == N - 1 && j == N - 1)
+    return (r[N] * r[N - 1] - 2 * r[N - 1] * r[N - 2] - r[N - 2] * r[N - 2]) / 12;
+  if (k == N - 1 && j == N) return -r[N - 1] * (r[N] + 3 * r[N - 1]) / 12;
+  if (k == N && j == N - 1) return r[N - 1] * (r[N] + r[N - 1]) / 12;
+  if (k == N && j == N) return -r[N - 1] * (r[N] + r[N - 1]) / 12;
+  double b = r[k];
+  if (j == k - 1) {
+    double a = r[k - 1];
+    return (3 * b * b + 2 * a * b + a * a) / 12;
+  }
+  if (j == k + 1) {
+    double c = r[k + 1];
+    return -(3 * b * b + 2 * b * c + c * c) / 12;
+  }
+  return (r[k + 1] - r[k - 1]) * (r[k - 1] + 2 * b + r[k + 1]) / 12;
+}
+
+}  // namespace
+
+// ---- static grid, truncated at node m = min(nmax, n) ----
+double CLammIdeal::CLNonEquidistCLmhrMass(int k, int nmax) {
+  int m = nmax < CLnGridSize ? nmax : CLnGridSize;
+  return Mass(CLGrid, k, m);
+}
+
+double CLammIdeal::CLNonEquidistCLBmat(int k, int j, int nmax) {
+  int m = nmax < CLnGridSize ? nmax : CLnGridSize;
+  return Bmat(CLGrid, k, j, m);
+}
+
+double CLammIdeal::CLNonEquidistCLA1(int k, int j, int nmax) {
+  int m = nmax < CLnGridSize ? nmax : CLnGridSize;
+  return A1mat(CLGrid, k, j, m);
+}
+
+double CLammIdeal::CLNonEquidistCLA2(int k, int j, int nmax) {
+  int m = nmax < CLnGridSize ? nmax : CLnGridSize;
+  return A2mat(CLGrid, k, j, m);
+}
+
+// ---- moving-hat grid CLmhr ----
+double CLammIdeal::CLMHMass(int k) { return Mass(CLmhr, k, CLnGridSize); }
+
+double CLammIdeal::CLMHB(int k, int j) { return Bmat(CLmhr, k, j, CLnGridSize); }
+
+// With back diffusion shut off the end row carries the outflow through the bottom (s > 0) or
+// the meniscus (s < 0).
+double CLammIdeal::CLMHA1(int k, int j) {
+  int N = CLnGridSize;
+  if (!Pair(k, j, N)) return 0;
+  double v = A1mat(CLmhr, k, j, N);
+  if (CLbShutOffBackDiffusion) {
+    if (CLSedcoeff > 0 && k == N) {
+      double hN = CLmhr[N] - CLmhr[N - 1];
+      if (j == N - 1) v += CLmhr[N] / hN;
+      if (j == N) v -= CLmhr[N] / hN;
+    } else if (CLSedcoeff < 0 && k == 1) {
+      double h1 = CLmhr[2] - CLmhr[1];
+      if (j == 1) v -= CLmhr[1] / h1;
+      if (j == 2) v += CLmhr[1] / h1;
+    }
+  }
+  return v;
+}
+
+double CLammIdeal::CLMHA2(int k, int j) {
+  int N = CLnGridSize;
+  if (!Pair(k, j, N)) return 0;
+  double v = A2mat(CLmhr, k, j, N);
+  if (CLbShutOffBackDiffusion) {
+    if (CLSedcoeff > 0 && k == N && j == N) v -= CLmhr[N] * CLmhr[N];
+    if (CLSedcoeff < 0 && k == 1 && j == 1) v += CLmhr[1] * CLmhr[1];
+  }
+  return v;
+}
+
+double CLammIdeal::CLMHA3(int k, int j) { return A3mat(CLmhr, k, j, CLnGridSize); }
+
+double CLammIdeal::CLMHA4(int k, int j) { return CLMHA3(k, j) - CLMHA2(k, j); }
+
+// ---- equidistant grid (concentration-dependent evolutions) ----
+double CLammIdeal::CLBkj(int k, int j) {
+  CLDZ = (CLBottom - CLMeniscus) / (CLnGridSize - 1);
+  double h = CLDZ, r = CLGrid[k];
+  int n = CLnGridSize;
+  if (j == k - 1) return h / 6 * (r - h / 2);
+  if (j == k + 1) return h / 6 * (r + h / 2);
+  if (j != k) return 0;
+  if (k == 1) return h / 3 * (r + h / 4);
+  if (k == n) return h / 3 * (r - h / 4);
+  return 2 * h * r / 3;
+}
+
+// Three-index elements on an equidistant grid: on each element the hats are linear, so every
+// integrand is a polynomial of degree ≤ 4 in r, which three-point Gauss-Legendre integrates
+// exactly (it is exact up to degree 5).
+namespace {
+struct Hat {
+  const double* r;
+  int n;
+  double val(int k, double x) const {
+    if (k > 1 && x >= r[k - 1] && x <= r[k]) return (x - r[k - 1]) / (r[k] - r[k - 1]);
+    if (k < n && x >= r[k] && x <= r[k + 1]) return (r[k + 1] - x) / (r[k + 1] - r[k]);
+    return 0;
+  }
+  double der(int k, int e) const {  // derivative on element [r_e, r_{e+1}]
+    if (e == k - 1) return 1.0 / (r[k] - r[k - 1]);
+    if (e == k) return -1.0 / (r[k + 1] - r[k]);
+    return 0;
+  }
+};
+
+template <class F>
+double ElementSum(const Hat& h, int k, F integrand) {
+  static const double xg[3] = {-0.7745966692414834, 0.0, 0.7745966692414834};
+  static const double wg[3] = {5.0 / 9, 8.0 / 9, 5.0 / 9};
+  double sum = 0;
+  for (int e = k - 1; e <= k; e++) {
+    if (e < 1 || e >= h.n) continue;
+    double a = h.r[e], b = h.r[e + 1], mid = 0.5 * (a + b), half = 0.5 * (b - a);
+    for (int q = 0; q < 3; q++) sum += wg[q] * half * integrand(mid + half * xg[q], e);
+  }
+  return sum;
+}
+}  // namespace
+
+double CLammIdeal::CLA1kji(int k, int j, int i) {
+  int n = CLnGridSize;
+  if (k < 1 || k > n || j < 1 || j > n || i < 1 || i > n) return 0;
+  CLDZ = (CLBottom - CLMeniscus) / (n - 1);
+  Hat h{CLGrid, n};
+  return ElementSum(h, k, [&](double x, int e) { return x * h.der(k, e) * h.der(j, e) * h.val(i, x); });
+}
+
+double CLammIdeal::CLA2kji(int k, int j, int i) {
+  int n = CLnGridSize;
+  if (k < 1 || k > n || j < 1 || j > n || i < 1 || i > n) return 0;
+  CLDZ = (CLBottom - CLMeniscus) / (n - 1);
+  Hat h{CLGrid, n};
+  return ElementSum(h, k,
+                    [&](double x, int e) { return x * x * h.der(k, e) * h.val(j, x) * h.val(i, x); });
+}

@@ -1,0 +1,388 @@
+// Moving-hat discretisation: the reference grid whose interior nodes travel as exp(ω²s_G t),
+// the finite-element matrices on it (only the 2 × 2 corner blocks change within a swap
+// interval, because only the fixed meniscus and bottom move in the reference frame), one
+// Crank-Nicolson step, and the whole-interval step with its factorisation kept for the run.
+//
+// The system solved is B dc/dt = Φ c with Φ = −(D/α²) A1 − T, T = ω²s_G A3 − ω²s A2, all on
+// the reference radii with ρ_1 = m/α and ρ_n = b/α, α = exp(ω²s_G τ).
+#include <cmath>
+
+#include "kit/winutil.h"
+#include "lamm/clammid.h"
+
+static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
+// Cell height 1.2 cm times a 2° sector (in radians).
+static constexpr double kSectorFactor = 1.2 * 0.03490658503988659;
+
+void CLammIdeal::CLInitializeGrid() {
+  int n = CLnGridSize;
+  double m = CLMeniscus, b = CLBottom;
+  CLnswaps = 0;
+  CLBotMenRatio = b / m;
+  double w = CLOmega * kRpmToRadPerS;
+  CLomomS = w * w * CLSedcoeff * 1e-13;
+  CLomomSG = w * w * CLGridSedCoeff * 1e-13;
+  CLLastSwapTime = CLElapsedTime;
+  CLSwapdt = CLomomSG == 0 ? 1e10 : std::log(CLBotMenRatio) / (std::fabs(CLomomSG) * (n - 1));
+  CLSwapRFact = std::pow(CLBotMenRatio, 1.0 / (n - 1));
+  double* rho = CLmhr;
+  rho[1] = m;
+  if (CLGridSedCoeff >= 0) {
+    for (int i = 2; i <= n - 1; i++) rho[i] = m * std::pow(CLBotMenRatio, (i - 1.5) / (n - 1));
+  } else {
+    rho[2] = m * std::pow(CLBotMenRatio, 1.5 / (n - 1));
+    for (int i = 3; i <= n - 1; i++) rho[i] = CLSwapRFact * rho[i - 1];
+  }
+  rho[n] = b;
+  for (int i = 1; i <= n; i++) CLGrid[i] = rho[i];
+  CLdistfac = 1;
+}
+
+bool CLammIdeal::CLMHUseA3Form(bool bcorners) const {
+  if (!CLbAutoGridSed || CLbInhomogeneousSolvent) return true;
+  return bcorners && (CLbAccelerating || CLbDynamicGradient);
+}
+
+// The 8 corner entries (1,1) (1,2) (2,1) (2,2) (n−1,n−1) (n−1,n) (n,n−1) (n,n) of B, A1,
+// ω²s A2 and T on the present reference grid.
+void CLammIdeal::CLMHCornerValues(double* b8, double* a18, double* a28, double* t8) {
+  int n = CLnGridSize;
+  const int K[8] = {1, 1, 2, 2, n - 1, n - 1, n, n};
+  const int J[8] = {1, 2, 1, 2, n - 1, n, n - 1, n};
+  bool a3 = CLMHUseA3Form(true);
+  for (int q = 0; q < 8; q++) {
+    b8[q] = CLMHB(K[q], J[q]);
+    a18[q] = CLMHA1(K[q], J[q]);
+    a28[q] = CLomomS * CLMHA2(K[q], J[q]);
+    t8[q] = a3 ? CLomomSG * CLMHA3(K[q], J[q]) - a28[q] : CLomomS * CLMHA4(K[q], J[q]);
+  }
+}
+
+// Pointers to the corner entries inside the three bands of a matrix.
+static void CornerSlots(double* sub, double* diag, double* up, int n, double* slot[8]) {
+  slot[0] = &diag[1];
+  slot[1] = &up[1];
+  slot[2] = &sub[2];
+  slot[3] = &diag[2];
+  slot[4] = &diag[n - 1];
+  slot[5] = &up[n - 1];
+  slot[6] = &sub[n];
+  slot[7] = &diag[n];
+}
+
+void CLammIdeal::CLMHMakeCorner2x2s() {
+  int n = CLnGridSize;
+  double b8[8], a18[8], a28[8], t8[8];
+  CLMHCornerValues(b8, a18, a28, t8);
+  double *sb[8], *s1[8], *s2[8], *st[8];
+  CornerSlots(CLbsub, CLbdiag, CLbup, n, sb);
+  CornerSlots(CLmha1sub, CLmha1diag, CLmha1up, n, s1);
+  CornerSlots(CLmha2sub, CLmha2diag, CLmha2up, n, s2);
+  CornerSlots(CLmha3or4sub, CLmha3or4diag, CLmha3or4up, n, st);
+  for (int q = 0; q < 8; q++) {
+    *sb[q] = b8[q];
+    *s1[q] = a18[q];
+    *s2[q] = a28[q];
+    *st[q] = t8[q];
+  }
+}
+
+static void StoreNext(const double* v, double& x11, double& x12, double& x21, double& x22,
+                      double& xmm, double& xmn, double& xnm, double& xnn) {
+  x11 = v[0];
+  x12 = v[1];
+  x21 = v[2];
+  x22 = v[3];
+  xmm = v[4];
+  xmn = v[5];
+  xnm = v[6];
+  xnn = v[7];
+}
+
+static void LoadNext(double* v, double x11, double x12, double x21, double x22, double xmm,
+                     double xmn, double xnm, double xnn) {
+  v[0] = x11;
+  v[1] = x12;
+  v[2] = x21;
+  v[3] = x22;
+  v[4] = xmm;
+  v[5] = xmn;
+  v[6] = xnm;
+  v[7] = xnn;
+}
+
+void CLammIdeal::CLMHMakeNextCorners(double t) {
+  int n = CLnGridSize;
+  CLMHoldMeniscus = CLmhr[1];
+  CLMHoldBottom = CLmhr[n];
+  CLdistfac = std::exp(CLomomSG * t);
+  CLmhr[1] = CLMeniscus / CLdistfac;
+  CLmhr[n] = CLBottom / CLdistfac;
+  double b8[8], a18[8], a28[8], t8[8];
+  CLMHCornerValues(b8, a18, a28, t8);
+  StoreNext(b8, CLb11NEXT, CLb12NEXT, CLb21NEXT, CLb22NEXT, CLbmmNEXT, CLbmnNEXT, CLbnmNEXT,
+            CLbnnNEXT);
+  StoreNext(a18, CLa111NEXT, CLa112NEXT, CLa121NEXT, CLa122NEXT, CLa1mmNEXT, CLa1mnNEXT,
+            CLa1nmNEXT, CLa1nnNEXT);
+  StoreNext(a28, CLa211NEXT, CLa212NEXT, CLa221NEXT, CLa222NEXT, CLa2mmNEXT, CLa2mnNEXT,
+            CLa2nmNEXT, CLa2nnNEXT);
+  StoreNext(t8, CLa3or411NEXT, CLa3or412NEXT, CLa3or421NEXT, CLa3or422NEXT, CLa3or4mmNEXT,
+            CLa3or4mnNEXT, CLa3or4nmNEXT, CLa3or4nnNEXT);
+  CLmhr[1] = CLMHoldMeniscus;
+  CLmhr[n] = CLMHoldBottom;
+}
+
+void CLammIdeal::CLTempUpdateMHGrid(double afterlastswap) {
+  CLdistfac = std::exp(CLomomSG * afterlastswap);
+  CLmhr[1] = CLMeniscus / CLdistfac;
+  CLmhr[CLnGridSize] = CLBottom / CLdistfac;
+}
+
+void CLammIdeal::CLMHInitializeGridAndMatrices() {
+  CLInitializeGrid();
+  int n = CLnGridSize;
+  bool a3 = CLMHUseA3Form(false);
+  for (int k = 1; k <= n; k++) {
+    double* b[3] = {&CLbsub[k], &CLbdiag[k], &CLbup[k]};
+    double* a1[3] = {&CLmha1sub[k], &CLmha1diag[k], &CLmha1up[k]};
+    double* a2[3] = {&CLmha2sub[k], &CLmha2diag[k], &CLmha2up[k]};
+    double* t[3] = {&CLmha3or4sub[k], &CLmha3or4diag[k], &CLmha3or4up[k]};
+    for (int q = 0; q < 3; q++) {
+      int j = k - 1 + q;
+      *b[q] = CLMHB(k, j);
+      *a1[q] = CLMHA1(k, j);
+      *a2[q] = CLomomS * CLMHA2(k, j);
+      *t[q] = a3 ? CLomomSG * CLMHA3(k, j) - *a2[q] : CLomomS * CLMHA4(k, j);
+    }
+  }
+  const double* r = CLmhr;
+  double m = CLMeniscus, bt = CLBottom;
+  CLvn1 = (r[2] - m) * (r[2] + 2 * m) / 6;
+  CLvn2 = (r[3] - m) * (m + r[2] + r[3]) / 6;
+  CLvn2low = (r[2] - m) * (2 * r[2] + m) / 6;
+  CLv3low = (r[3] - r[2]) * (2 * r[3] + r[2]) / 6;
+  CLvnm2high = (r[n - 1] - r[n - 2]) * (r[n - 1] + 2 * r[n - 2]) / 6;
+  CLvnnm1high = (bt - r[n - 1]) * (bt + 2 * r[n - 1]) / 6;
+  CLvnnm1 = (bt - r[n - 2]) * (bt + r[n - 2] + r[n - 1]) / 6;
+  CLvnn = (bt - r[n - 1]) * (2 * bt + r[n - 1]) / 6;
+}
+
+void CLammIdeal::CLMHUpdateOmegaMatrices() {
+  int n = CLnGridSize;
+  double w = CLOmega * kRpmToRadPerS;
+  CLomomS = w * w * CLSedcoeff * 1e-13;
+  for (int k = 1; k <= n; k++) {
+    double* a2[3] = {&CLmha2sub[k], &CLmha2diag[k], &CLmha2up[k]};
+    double* t[3] = {&CLmha3or4sub[k], &CLmha3or4diag[k], &CLmha3or4up[k]};
+    for (int q = 0; q < 3; q++) {
+      int j = k - 1 + q;
+      *a2[q] = CLomomS * CLMHA2(k, j);
+      *t[q] = CLomomSG * CLMHA3(k, j) - *a2[q];
+    }
+  }
+  int K[8] = {1, 1, 2, 2, n - 1, n - 1, n, n};
+  int J[8] = {1, 2, 1, 2, n - 1, n, n - 1, n};
+  double a28[8], t8[8];
+  double *s2[8], *st[8];
+  CornerSlots(CLmha2sub, CLmha2diag, CLmha2up, n, s2);
+  CornerSlots(CLmha3or4sub, CLmha3or4diag, CLmha3or4up, n, st);
+  for (int q = 0; q < 8; q++) {
+    a28[q] = CLomomS * CLMHA2(K[q], J[q]);
+    t8[q] = CLomomSG * CLMHA3(K[q], J[q]) - a28[q];
+    *s2[q] = a28[q];
+    *st[q] = t8[q];
+  }
+  StoreNext(a28, CLa211NEXT, CLa212NEXT, CLa221NEXT, CLa222NEXT, CLa2mmNEXT, CLa2mnNEXT,
+            CLa2nmNEXT, CLa2nnNEXT);
+  StoreNext(t8, CLa3or411NEXT, CLa3or412NEXT, CLa3or421NEXT, CLa3or422NEXT, CLa3or4mmNEXT,
+            CLa3or4mnNEXT, CLa3or4nmNEXT, CLa3or4nnNEXT);
+}
+
+// B corners become the mean of their start and end-of-step values.
+static void AverageBCorners(CLammIdeal* p) {
+  int n = p->CLnGridSize;
+  double *sb[8], nb[8];
+  CornerSlots(p->CLbsub, p->CLbdiag, p->CLbup, n, sb);
+  LoadNext(nb, p->CLb11NEXT, p->CLb12NEXT, p->CLb21NEXT, p->CLb22NEXT, p->CLbmmNEXT,
+           p->CLbmnNEXT, p->CLbnmNEXT, p->CLbnnNEXT);
+  for (int q = 0; q < 8; q++) *sb[q] = 0.5 * (*sb[q] + nb[q]);
+}
+
+// f(A1 entry, T entry) at the corners of the end of the step, from the NEXT members.
+template <class F>
+static void NextCorners(CLammIdeal* p, double* sub, double* diag, double* up, F f) {
+  int n = p->CLnGridSize;
+  double *s[8], a1[8], t[8];
+  CornerSlots(sub, diag, up, n, s);
+  LoadNext(a1, p->CLa111NEXT, p->CLa112NEXT, p->CLa121NEXT, p->CLa122NEXT, p->CLa1mmNEXT,
+           p->CLa1mnNEXT, p->CLa1nmNEXT, p->CLa1nnNEXT);
+  LoadNext(t, p->CLa3or411NEXT, p->CLa3or412NEXT, p->CLa3or421NEXT, p->CLa3or422NEXT,
+           p->CLa3or4mmNEXT, p->CLa3or4mnNEXT, p->CLa3or4nmNEXT, p->CLa3or4nnNEXT);
+  for (int q = 0; q < 8; q++) *s[q] = f(q, a1[q], t[q]);
+}
+
+void CLammIdeal::CLMHInitializeMaxSpeedMatrices() {
+  int n = CLnGridSize;
+  double dts = CLSwapdt, h = 0.5 * dts, D = CLDiffcoeff;
+  double a1 = std::exp(CLomomSG * dts), f1 = D / (a1 * a1);
+  CLzeitfact = 1;
+  CLMHMakeCorner2x2s();
+  CLMHMakeNextCorners(dts);
+  AverageBCorners(this);
+  for (int k = 1; k <= n; k++) {
+    CLphimaxspeedsub[k] = CLbsub[k] + h * (-D * CLmha1sub[k] - CLmha3or4sub[k]);
+    CLphimaxspeeddiag[k] = CLbdiag[k] + h * (-D * CLmha1diag[k] - CLmha3or4diag[k]);
+    CLphimaxspeedup[k] = CLbup[k] + h * (-D * CLmha1up[k] - CLmha3or4up[k]);
+    CLemaxspeedsub[k] = CLbsub[k] - h * (-f1 * CLmha1sub[k] - CLmha3or4sub[k]);
+    CLemaxspeeddiag[k] = CLbdiag[k] - h * (-f1 * CLmha1diag[k] - CLmha3or4diag[k]);
+    CLemaxspeedup[k] = CLbup[k] - h * (-f1 * CLmha1up[k] - CLmha3or4up[k]);
+  }
+  double* bs[8];
+  CornerSlots(CLbsub, CLbdiag, CLbup, n, bs);
+  NextCorners(this, CLemaxspeedsub, CLemaxspeeddiag, CLemaxspeedup,
+              [&](int q, double a1n, double tn) { return *bs[q] - h * (-f1 * a1n - tn); });
+  // Factorisation kept for the run; a zero or non-finite pivot stops the pass.
+  CLbFactorisationOK = false;
+  double beta = CLemaxspeeddiag[1];
+  CLbetspeed[1] = beta;
+  bool ok = beta != 0 && std::isfinite(beta);
+  for (int j = 2; j <= n && ok; j++) {
+    CLgamspeed[j] = CLemaxspeedup[j - 1] / beta;
+    beta = CLemaxspeeddiag[j] - CLemaxspeedsub[j] * CLgamspeed[j];
+    CLbetspeed[j] = beta;
+    ok = beta != 0 && std::isfinite(beta);
+  }
+  if (!ok) {
+    ErrorMessage("Error 2 in tridag", 0);
+    CLTriDiagError = 1;
+    return;
+  }
+  CLbFactorisationOK = true;
+}
+
+void CLammIdeal::CLMHsupertridag(double* r, double* u) {
+  int n = CLnGridSize;
+  if (!CLbFactorisationOK) {
+    CLTriDiagError = 1;
+    return;
+  }
+  u[1] = r[1] / CLbetspeed[1];
+  for (int j = 2; j <= n; j++) u[j] = (r[j] - CLemaxspeedsub[j] * u[j - 1]) / CLbetspeed[j];
+  for (int j = n - 1; j >= 1; j--) u[j] -= CLgamspeed[j + 1] * u[j + 1];
+}
+
+void CLammIdeal::CLMHTriMatMultVector(double* sub, double* diag, double* up, double* vec,
+                                      double* result, int dim) {
+  result[1] = diag[1] * vec[1] + up[1] * vec[2];
+  for (int i = 2; i < dim; i++)
+    result[i] = sub[i] * vec[i - 1] + diag[i] * vec[i] + up[i] * vec[i + 1];
+  result[dim] = sub[dim] * vec[dim - 1] + diag[dim] * vec[dim];
+}
+
+void CLammIdeal::CLMHTriMatMultTwoVectors(double* sub1, double* diag1, double* up1, double f1,
+                                          double* sub2, double* diag2, double* up2, double f2,
+                                          double* vec, double* result, int dim) {
+  result[1] = (f1 * diag1[1] + f2 * diag2[1]) * vec[1] + (f1 * up1[1] + f2 * up2[1]) * vec[2];
+  for (int i = 2; i < dim; i++)
+    result[i] = (f1 * sub1[i] + f2 * sub2[i]) * vec[i - 1] +
+                (f1 * diag1[i] + f2 * diag2[i]) * vec[i] + (f1 * up1[i] + f2 * up2[i]) * vec[i + 1];
+  result[dim] = (f1 * sub1[dim] + f2 * sub2[dim]) * vec[dim - 1] +
+                (f1 * diag1[dim] + f2 * diag2[dim]) * vec[dim];
+}
+
+// Thomas algorithm without pivoting. Every pivot is tested: a zero or non-finite pivot sets
+// CLTriDiagError and leaves u untouched.
+void CLammIdeal::CLMHtridag(double* a, double* b, double* c, double* r, double* u, int n) {
+  // The pivots stay local: CLbetspeed holds the whole-interval factorisation for the run.
+  double beta = b[1];
+  if (beta == 0 || !std::isfinite(beta)) {
+    ErrorMessage("Error 1 in tridag", 0);
+    CLTriDiagError = 1;
+    return;
+  }
+  double* w = CLtmpvec2;  // forward sweep; u is written only when every pivot is sound
+  w[1] = r[1] / beta;
+  for (int j = 2; j <= n; j++) {
+    CLgam[j] = c[j - 1] / beta;
+    beta = b[j] - a[j] * CLgam[j];
+    if (beta == 0 || !std::isfinite(beta)) {
+      ErrorMessage("Error 2 in tridag", 0);
+      CLTriDiagError = 1;
+      return;
+    }
+    w[j] = (r[j] - a[j] * w[j - 1]) / beta;
+  }
+  u[n] = w[n];
+  for (int j = n - 1; j >= 1; j--) u[j] = w[j] - CLgam[j + 1] * u[j + 1];
+}
+
+void CLammIdeal::CLMHOneStep(double timeinc) {
+  int n = CLnGridSize;
+  if ((CLbRampOmega || CLVariableRotorSpeed) && CLbAccelerating) {
+    CLOmega = CLAvgAccelOmega(CLElapsedTime, timeinc);
+    CLMHUpdateOmegaMatrices();
+  }
+  double tau = CLElapsedTime - CLLastSwapTime;
+  bool steady = !CLbAccelerating && !CLbDynamicGradient;
+  bool whole = CLbMaxSpeed && steady && (CLboptistep || (CLdt == CLSwapdt && tau == 0));
+  if (whole) {
+    if (!CLboptistep) CLTempUpdateMHGrid(tau);
+    CLMHTriMatMultVector(CLphimaxspeedsub, CLphimaxspeeddiag, CLphimaxspeedup, CLOldFree,
+                         CLtmpvec1, n);
+    CLMHsupertridag(CLtmpvec1, CLFree);
+    if (CLTriDiagError)
+      for (int i = 1; i <= n; i++) CLFree[i] = CLOldFree[i];
+    CLMHCheckLimits();
+    return;
+  }
+  double a0 = std::exp(CLomomSG * tau), a1 = std::exp(CLomomSG * (tau + timeinc));
+  double D = CLDiffcoeff, f0 = D / (a0 * a0), f1 = D / (a1 * a1), h = 0.5 * timeinc;
+  CLzeitfact = a0 * a0;
+  CLTempUpdateMHGrid(tau);
+  CLMHMakeCorner2x2s();
+  CLMHMakeNextCorners(tau + timeinc);
+  AverageBCorners(this);
+  for (int k = 1; k <= n; k++) {
+    CLphisub[k] = -f0 * CLmha1sub[k] - CLmha3or4sub[k];
+    CLphidiag[k] = -f0 * CLmha1diag[k] - CLmha3or4diag[k];
+    CLphiup[k] = -f0 * CLmha1up[k] - CLmha3or4up[k];
+    CLphiNEXTsub[k] = -f1 * CLmha1sub[k] - CLmha3or4sub[k];
+    CLphiNEXTdiag[k] = -f1 * CLmha1diag[k] - CLmha3or4diag[k];
+    CLphiNEXTup[k] = -f1 * CLmha1up[k] - CLmha3or4up[k];
+  }
+  NextCorners(this, CLphiNEXTsub, CLphiNEXTdiag, CLphiNEXTup,
+              [&](int, double a1n, double tn) { return -f1 * a1n - tn; });
+  CLMHTriMatMultTwoVectors(CLbsub, CLbdiag, CLbup, 1.0, CLphisub, CLphidiag, CLphiup, h,
+                           CLOldFree, CLtmpvec1, n);
+  for (int k = 1; k <= n; k++) {
+    CLEsub[k] = CLbsub[k] - h * CLphiNEXTsub[k];
+    CLEdiag[k] = CLbdiag[k] - h * CLphiNEXTdiag[k];
+    CLEup[k] = CLbup[k] - h * CLphiNEXTup[k];
+  }
+  CLMHtridag(CLEsub, CLEdiag, CLEup, CLtmpvec1, CLFree, n);
+  if (CLTriDiagError)
+    for (int i = 1; i <= n; i++) CLFree[i] = CLOldFree[i];
+  CLMHCheckLimits();
+}
+
+void CLammIdeal::CLMHCheckLimits() {
+  if (CLDiffcoeff > 2e-8) return;
+  int n = CLnGridSize;
+  if (CLSedcoeff > 0) {
+    if (std::fabs(CLFree[n]) >= 1e30)
+      for (int i = n; i >= n - 20 && i >= 1; i--)
+        if (std::fabs(CLFree[i]) > 1e35) CLFree[i] *= 0.1;
+  } else if (CLSedcoeff < 0) {
+    if (std::fabs(CLFree[1]) >= 1e15)
+      for (int i = 1; i <= 20 && i <= n; i++)
+        if (std::fabs(CLFree[i]) > 1e15) CLFree[i] *= 0.1;
+  }
+}
+
+double CLammIdeal::CLMHCalculateMass() {
+  int n = CLnGridSize;
+  double a = std::exp(CLomomSG * (CLElapsedTime - CLLastSwapTime));
+  double sum = 0;
+  for (int i = 1; i <= n; i++) sum += CLMHMass(i) * a * a * CLFree[i];
+  return sum * kSectorFactor;
+}

@@ -1,0 +1,266 @@
+// Moving-hat scheme: the run, the step schedule (whole swap intervals with the factorisation
+// kept for the run, or a fixed fraction of the interval), the swap that renumbers the nodes at
+// the end of each interval (only the four end values are made anew; the interior moves by one
+// index, never interpolated), the bookkeeping and the real radii of the nodes.
+#include <cmath>
+
+#include "lamm/clammid.h"
+
+double CLammIdeal::CLMHalpha(double t) { return std::exp(CLomomSG * t); }
+
+void CLammIdeal::CLMHCompleteEvolution() {
+  CLbFixedDt = true;
+  if (!CLitervecalloc || !CLmhr) return;
+  if (CLbAutoGridSed) CLGridSedCoeff = CLSedcoeff;
+  if (std::fabs(CLGridSedCoeff) < 1 && CLMaxRelativeIncrease >= 1) CLMaxRelativeIncrease = 0.1;
+  CLEquilibTest = 1;
+  CLoldtimeinc = 0;
+  CLTriDiagError = CLDiscretizationError = CLiCountDecreaseStepSize = 0;
+  CLbEquilibriumStopped = false;
+  CLbstarttimerstep = CLbendtimerstep = CLboptistep = false;
+  CLMHInitializeGridAndMatrices();
+  CLdt = 1;
+  CLoptifixdt = CLGridSedCoeff != 0 ? CLMaxRelativeIncrease * CLSwapdt : CLMaxRelativeIncrease;
+  if (CLoptifixdt >= CLSwapdt) {
+    CLoptifixdt = CLSwapdt;
+    CLMHInitializeMaxSpeedMatrices();
+    CLbMaxSpeed = true;
+    CLbstartstep = true;
+  } else {
+    CLbMaxSpeed = false;
+    CLboptistep = false;
+  }
+  CLbextrastart = true;
+  double u = CLSedcoeff == 0 ? 1000.0 : 0.5 * CLOmega * CLOmega * CLDiffcoeff / CLSedcoeff;
+  if (u > 1000) u = 1000;
+  if (!(u >= 10)) u = 10;
+  CLupperlimitdt = u;
+  CLInitializeDepletionTest();
+  int nnearEq = 0;
+  while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
+    double h = CLdt;
+    CLEquilibTest = (float)CLMHPropagateInTime();
+    CLEachIterationOutput(CLEquilibTest);
+    CLEquilibTest = (float)(CLEquilibTest / h);
+    if (CLDepletionInVisibleWindow()) CLrunning = 0;
+    if (h >= 30 && CLEquilibTest < CLEquilibriumCond)
+      nnearEq++;
+    else
+      nnearEq = 0;
+    if (nnearEq > 10) CLrunning = 0;
+  }
+}
+
+// A clamp that shortens a rest-of-interval or whole-interval step turns it into a general step
+// and sends the schedule back to the rest of the interval.
+static void ShortenedStep(CLammIdeal* p) {
+  p->CLbendtimerstep = false;
+  p->CLbstarttimerstep = true;
+  p->CLboptistep = false;
+}
+
+double CLammIdeal::CLMHMaxSpeedSchedule(bool* pbRampLimitSet) {
+  double intervalEnd = CLLastSwapTime + CLSwapdt;
+  if (CLtimeron && CLElapsedTime + CLdt > CLtimert && CLtimert <= intervalEnd) {
+    CLdt = CLNumberOfIterations <= 1 ? 1.0 : CLtimert - CLElapsedTime;
+    CLdt = SimLimitdt(true, pbRampLimitSet);
+    if (CLtimeron && CLElapsedTime + CLdt > CLtimert) {
+      CLtimeron = 0;
+      CLdt = CLtimert - CLElapsedTime;
+    }
+    if (CLtimert - CLElapsedTime == CLdt) CLtimeron = 0;
+    CLbstarttimerstep = true;
+    CLbextrastart = CLbstartstep = CLboptistep = false;
+    return CLdt;
+  }
+  if (CLbstartstep) {
+    if (CLbextrastart) {
+      CLdt = CLSwapdt < 1 ? CLSwapdt : 1.0;
+      CLbextrastart = false;
+      CLbstarttimerstep = false;
+    } else {
+      CLdt = 0.1 * CLSwapdt;
+      // When 1 s + 0.1 Δt_s would pass the end of the first interval (Δt_s just above 1 s),
+      // the second start-up step ends at the interval's end so that no step is negative.
+      if (CLElapsedTime + CLdt > intervalEnd) CLdt = intervalEnd - CLElapsedTime;
+      CLbstartstep = false;
+      CLbstarttimerstep = true;
+    }
+    CLdt = SimLimitdt(true, pbRampLimitSet);
+    CLboptistep = false;
+    return CLdt;
+  }
+  if (CLbstarttimerstep) {
+    CLdt = intervalEnd - CLElapsedTime;
+    CLbstarttimerstep = false;
+    CLbendtimerstep = true;
+    CLboptistep = false;
+  } else if (CLbendtimerstep) {
+    CLdt = CLSwapdt;
+    CLbstarttimerstep = false;
+    CLbendtimerstep = false;
+    CLboptistep = true;
+  } else {
+    return CLdt;
+  }
+  if (CLtimeron && CLElapsedTime + CLdt > CLtimert) {
+    CLdt = CLtimert - CLElapsedTime;
+    ShortenedStep(this);
+  }
+  if (CLbRampOmega && CLbAccelerating && !CLVariableRotorSpeed) {
+    if (CLdt > CLRampdt) {
+      CLdt = CLRampdt;
+      ShortenedStep(this);
+    }
+    if (!*pbRampLimitSet && CLElapsedTime + CLdt > CLRampTime) {
+      CLdt = CLRampTime - CLElapsedTime;
+      *pbRampLimitSet = true;
+      ShortenedStep(this);
+    }
+  }
+  return CLdt;
+}
+
+// Negative value at the end that the material leaves: halve and repeat the step; at 0.1 s or
+// less move the end node's amount to its neighbour.
+void CLammIdeal::CLMHRepairEndValue() {
+  int n = CLnGridSize;
+  bool sed = CLSedcoeff >= 0;
+  int e = sed ? 1 : n, nb = sed ? 2 : n - 1;
+  while (CLFree[e] < -0.001 && !CLTriDiagError) {
+    CLdt *= 0.5;
+    CLboptistep = false;
+    CLbstarttimerstep = true;
+    CLbendtimerstep = false;
+    if (CLdt <= 0.1) {
+      CLFree[nb] += CLMHMass(e) * CLFree[e] / CLMHMass(nb);
+      CLOldFree[nb] = CLFree[nb];
+      CLFree[e] = CLOldFree[e] = 0;
+      break;
+    }
+    CLMHOneStep(CLdt);
+  }
+}
+
+double CLammIdeal::CLMHFixedFractionStep(bool* pbRampLimitSet) {
+  int n = CLnGridSize;
+  if (CLbFixedDt) CLdt = CLoptifixdt;
+  if (std::fabs(CLElapsedTime - CLLastSwapTime - CLSwapdt) < 1e-10) CLMHSwapIndicees();
+  double intervalEnd = CLLastSwapTime + CLSwapdt;
+  if (CLElapsedTime + CLdt > intervalEnd) CLdt = intervalEnd - CLElapsedTime;
+  CLdt = SimLimitdt(true, pbRampLimitSet);
+  for (int i = 1; i <= n; i++) CLOldFree[i] = CLFree[i];
+  if (CLtimeron && CLElapsedTime + CLdt > CLtimert) {
+    CLtimeron = 0;
+    CLdt = CLtimert - CLElapsedTime;
+  }
+  if (CLdt == 0) {
+    CLdt = 1;
+    return 1;
+  }
+  bool first = CLNumberOfIterations == 0;
+  CLMHOneStep(CLdt);
+  CLMHBookKeeping();
+  return first ? CLdt : 1;
+}
+
+double CLammIdeal::CLMHPropagateInTime() {
+  bool rampLimit = false;
+  CLlasttrydt = 1;
+  if (!CLbMaxSpeed) return CLMHFixedFractionStep(&rampLimit);
+  CLMHMaxSpeedSchedule(&rampLimit);
+  int n = CLnGridSize;
+  for (int i = 1; i <= n; i++) CLOldFree[i] = CLFree[i];
+  if (CLdt == 0) {
+    CLdt = 1;
+    return 1;
+  }
+  CLMHOneStep(CLdt);
+  CLMHRepairEndValue();
+  CLMHBookKeeping();
+  double tau = CLElapsedTime - CLLastSwapTime;
+  if (CLboptistep || std::fabs(tau - CLSwapdt) < 1e-10) CLMHSwapIndicees();
+  return 1;
+}
+
+void CLammIdeal::CLMHSwapIndicees() {
+  int n = CLnGridSize;
+  double m = CLMeniscus, b = CLBottom;
+  double tau = CLElapsedTime - CLLastSwapTime;
+  double a = std::exp(CLomomSG * tau), a2 = a * a;
+  CLMHpropag = a;
+  CLzeitfact = a2;
+  CLTempUpdateMHGrid(tau);
+  double* c = CLFree;
+  const double* rho = CLmhr;
+  if (CLSedcoeff >= 0) {
+    CLmold = a2 * (CLMHMass(n) * c[n] + CLMHMass(n - 1) * c[n - 1] + CLvnm2high * c[n - 2]);
+    CLcnnm1 = c[n - 2];
+    CLcnn = (CLmold - c[n - 2] * CLvnnm1high) / CLvnn;
+    if (CLSedcoeff > 0 && CLcnn < CLcnnm1)
+      CLcnn = CLcnnm1 = (CLvnn * CLcnn + CLvnnm1 * CLcnnm1) / (CLvnn + CLvnnm1);
+    if (CLDiffcoeff == 0 && CLSedcoeff > 1e-10) {
+      double w = (rho[2] - rho[1]) * (2 * rho[2] + rho[1]) / 6;
+      CLcn1 = 0;
+      CLcn2 = (a2 * CLMHMass(1) * c[1] + (a2 * w - CLv3low) * c[2]) / CLvn2;
+    } else {
+      CLcn1 = c[1];
+      CLcn2 = c[1] + (c[2] - c[1]) * (rho[2] - m) / (a * (rho[2] - rho[1]));
+    }
+    for (double* v : {CLFree, CLOldFree}) {
+      v[n] = CLcnn;
+      v[n - 1] = CLcnnm1;
+      for (int k = n - 2; k >= 3; k--) v[k] = v[k - 1];
+      v[2] = CLcn2;
+      v[1] = CLcn1;
+    }
+  } else {
+    if (CLDiffcoeff == 0 && std::fabs(CLSedcoeff) > 1e-10) {
+      CLcnn = 0;
+      CLvonm1high = (rho[n] - rho[n - 1]) * (rho[n] + 2 * rho[n - 1]) / 6;
+      CLmold = a2 * (CLMHMass(n) * c[n] + CLvonm1high * c[n - 1]);
+      CLcnnm1 = (CLmold - CLvnm2high * c[n - 1]) / CLvnnm1;
+    } else {
+      CLcnn = c[n];
+      CLcnnm1 = c[n] + (c[n - 1] - c[n]) * (rho[n - 1] - b) / (a * (rho[n - 1] - rho[n]));
+    }
+    CLmold = a2 * (CLMHMass(1) * c[1] + CLMHMass(2) * c[2] + CLv3low * c[3]);
+    CLcn2 = c[3];
+    CLcn1 = (CLmold - CLvn2low * c[3]) / CLvn1;
+    if (CLcn1 < CLcn2) CLcn1 = CLcn2 = (CLvn1 * CLcn1 + CLvn2 * CLcn2) / (CLvn1 + CLvn2);
+    for (double* v : {CLFree, CLOldFree}) {
+      v[1] = CLcn1;
+      v[2] = CLcn2;
+      for (int k = 3; k <= n - 2; k++) v[k] = v[k + 1];
+      v[n - 1] = CLcnnm1;
+      v[n] = CLcnn;
+    }
+  }
+  CLmhr[1] = m;
+  CLmhr[n] = b;
+  CLdistfac = 1;
+  CLLastSwapTime = CLElapsedTime;
+  CLnswaps++;
+}
+
+void CLammIdeal::CLMHBookKeeping() {
+  CLNumberOfIterations++;
+  CLElapsedTime += CLdt;
+  if (CLElapsedTime >= CLRampTime && CLbAccelerating) {
+    CLOmega = CLAvgAccelOmega(CLElapsedTime, CLdt);
+    CLMHUpdateOmegaMatrices();
+    CLbAccelerating = false;
+  }
+  if (CLTESTRUN != 0) {
+    CLTempUpdateMHGrid(CLElapsedTime - CLLastSwapTime);
+    CLMass = CLMHCalculateMass();
+  }
+}
+
+void CLammIdeal::CLMapCurrentGrid() {
+  int n = CLnGridSize;
+  double a = std::exp(CLomomSG * (CLElapsedTime - CLLastSwapTime));
+  CLGrid[1] = CLMeniscus;
+  for (int i = 2; i <= n - 1; i++) CLGrid[i] = a * CLmhr[i];
+  CLGrid[n] = CLBottom;
+}

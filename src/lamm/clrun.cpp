@@ -1,0 +1,286 @@
+// Running one solution: refusals with their messages, the acceleration check, the choice
+// between the static grid and the moving hat, the pass of the scheme, the fallbacks after a
+// failed pass, the corrections after a pass and the adding onto the caller's rows.
+#include <cmath>
+
+#include "datafiles/xladat.h"
+#include "kit/winutil.h"
+#include "lamm/clammid.h"
+#include "parameters/geometryswitches.h"
+
+// Return codes of CLRunSedimentation.
+enum : int {
+  kCLSolved = 0,
+  kCLNoMemory = 1,
+  kCLDiscretization = 2,
+  kCLTriDiag = 3,
+  kCLRefused = 4,
+  kCLSlowRotor = 5,
+  kCLNonidLoad = 6,
+  kCLNonidRange = 7
+};
+
+// Checks of the loaded parameters; the message(s) and the code, or 0 when the run may start.
+static int RefusalCode(CLammIdeal* p) {
+  if (bTestGeometry || bLammLinear || bExternalLoad || bConstantForceLamm) {
+    ErrorMessage("can't do special geometries in CLammIdeal", 0);
+    return kCLRefused;
+  }
+  if (!p->bCLSimParamsLoadOK) {
+    if (p->bCLSimParamsLoadMeniscusOK)
+      ErrorMessage("invalid geometry or s, D parameters loaded in CLammIdeal", 0);
+    else
+      ErrorMessage("meniscus or bottom parameters in conflict with fitting limits in CLammIdeal", 0);
+    switch (p->CLParamsLoadErrorType) {
+      case 1: ErrorMessage("meniscus or bottom <= 0 loaded in CLammIdeal", 0); break;
+      case 2: ErrorMessage("c0 < 0 loaded in CLammIdeal", 0); break;
+      case 3: ErrorMessage("diffcoeff < 0 loaded in CLammIdeal", 0); break;
+      default: break;
+    }
+    return kCLRefused;
+  }
+  if (!p->bCLOutputParamsLoadOK) {
+    ErrorMessage("invalid output parameters loaded in CLammIdeal", 0);
+    return kCLRefused;
+  }
+  if (!p->bCLGlobalModelLoadOK) {
+    ErrorMessage("model not set properly in CLammIdeal", 0);
+    return kCLRefused;
+  }
+  if (!p->bCLLammDiscLoadOK) {
+    ErrorMessage("Lamm discretization parameters not loaded in CLammIdeal", 0);
+    return kCLRefused;
+  }
+  if (!p->bCLSelfAssocLoadOK) {
+    ErrorMessage("self-association parameters not loaded properly in CLammIdeal", 0);
+    return kCLRefused;
+  }
+  if (!p->bCLNonidLoadOK) {
+    ErrorMessage("non-ideality parameters not loaded properly in CLammIdeal", 0);
+    return kCLNonidLoad;
+  }
+  if (p->CLbRampOmega && p->CLbCheckRotorAcceleration) {
+    double acc = p->pVUZDataToSimulate[p->CLpCTIMEORDER[1]].Accelerationdwdt;
+    if (acc > 0.0001 && acc < 150) {
+      ErrorMessage("too slow rotor acceleration", 0);
+      BKBINTERRUPT = true;
+      return kCLSlowRotor;
+    }
+  }
+  return 0;
+}
+
+int CLammIdeal::CLRunSedimentation() {
+  int refused = RefusalCode(this);
+  if (refused) return refused;
+  CLCalculateRotorSpeedProfile();
+  CLSelectLammAlgorithm();
+  CLAdjustRampdt();
+  CLSetGridSize();
+  CLCheckShuttingOffDiff();
+  if (!CLitervecalloc) return kCLNoMemory;
+  CLInitializeConcentrations();
+  if (CLDiffcoeff != 0) {
+    CLbNoSed = false;
+    CLSimulateLamm();
+    CLSimulateLammPostFix();
+    if (CLDiscretizationError || CLTriDiagError) {
+      int code = CLFallbacks();
+      if (code) return code;
+    }
+    if (bCLWithVariableOutputGrid || bCLAddToSameOutputGrid) {
+      for (int i = 1; i <= CLNFILES; i++) {
+        int np = bCLWithVariableOutputGrid ? CLpVarnout[i] : CLpnout;
+        float* out = CLppOutputArray[i];
+        const float* tmp = CLpptmpOutputArray[i];
+        for (int j = 1; j <= np; j++) out[j] += tmp[j];
+      }
+    }
+  } else if (CLbSelfAssociation || CLbNonIdealInteract) {
+    ErrorMessage(
+        "D = 0 or s = 0 models are not implemented yet for concentration dependent sedimentation "
+        "models",
+        0);
+  } else if (CLSedcoeff != 0) {
+    CLbNoSed = false;
+    if (CLbInhomogeneousSolvent && !CLbCompressibleSolvent)
+      ErrorMessage("D = 0 or s = 0 models are not implemented yet for inhomogeneous solvent", 0);
+    else
+      CLSimulateNoDiff();
+  } else {
+    CLbNoSed = true;
+    CLSimulateNoSedNoDiff();
+  }
+  FinishupRemainingMovieFrames();
+  if (CLDiscretizationError) return kCLDiscretization;
+  if (CLTriDiagError) return kCLTriDiag;
+  if (CLNonidealRangeError) return kCLNonidRange;
+  return kCLSolved;
+}
+
+void CLammIdeal::CLRepeatPass() {
+  CLInitializeConcentrations();
+  CLSimulateLamm();
+  CLSimulateLammPostFix();
+}
+
+// n(x): floor(x) clamped to the upper, then the lower grid limit.
+static int GridN(double x, int lo, int hi) {
+  double v = std::floor(x);
+  if (!(v <= hi)) v = hi;
+  if (v < lo) v = lo;
+  return (int)v;
+}
+
+// The passes after a failed one: without lower cutoff, then on the moving hat, then on the
+// static grid with the meniscus fix. Returns 1 when a re-allocation failed (no pass then runs
+// on missing vectors), else 0; the error flags of the last pass decide the result.
+int CLammIdeal::CLFallbacks() {
+  int lo = CLnGridSizeLowerLimit, hi = CLnGridSizeUpperLimit;
+  if (CLbSelfAssociation || CLbNonIdealInteract) {
+    CLbCNNfixF1Instability = true;
+    CLCalculateRotorSpeedProfile();
+    CLAdjustRampdt();
+    CLnGridSize = GridN(CLfMinClaverieGridSize, lo, hi);
+    if (!CLChangeNGrid(CLnGridSize)) return kCLNoMemory;
+    CLRepeatPass();
+    CLbCNNfixF1Instability = false;
+    return 0;
+  }
+  bool savedCut = CLbWithLowLimCutOffIfPossible;
+  CLbWithLowLimCutOffIfPossible = false;
+  CLCalculateRotorSpeedProfile();
+  CLAdjustRampdt();
+  CLRepeatPass();
+  int code = 0;
+  if ((CLDiscretizationError || CLTriDiagError) && CLbClaverieCN) {
+    CLbClaverieCN = false;
+    CLbMovingGrid = true;
+    CLCalculateRotorSpeedProfile();
+    CLAdjustRampdt();
+    // The moving hat needs at least 21 nodes.
+    CLnGridSize = GridN(CLfMinMovingHatGridSize, lo > 21 ? lo : 21, hi > 21 ? hi : 21);
+    if (!CLChangeNGrid(CLnGridSize)) code = kCLNoMemory;
+    if (!code) CLRepeatPass();
+    CLbClaverieCN = true;
+    CLbMovingGrid = false;
+    CLbFixedDt = false;
+  }
+  if (!code && (CLDiscretizationError || CLTriDiagError)) {
+    CLbCNNfixF1Instability = true;
+    CLbClaverieCN = true;
+    CLbMovingGrid = false;
+    CLbFixedDt = false;
+    CLCalculateRotorSpeedProfile();
+    CLAdjustRampdt();
+    // Clamped before the dynamic grid: when the automatic size was not computed the remembered
+    // size is 0, which would leave no vectors allocated.
+    CLnGridSize = GridN(CLfMinClaverieGridSize, lo, hi);
+    if (CLbOptimizeClaverieGrid && CLTestNoBackDiffusion(CLSedcoeff, CLDiffcoeff) &&
+        !CLbBandAnalysis && !CLbSynthBoundStepAnalysis)
+      CLMakeClaverieGridDynamic(CLfMinClaverieMinr);
+    else
+      CLChangeNGrid(CLnGridSize);
+    if (!CLitervecalloc) code = kCLNoMemory;
+    if (!code) CLRepeatPass();
+    CLbCNNfixF1Instability = false;
+  }
+  CLbWithLowLimCutOffIfPossible = savedCut;
+  return code;
+}
+
+void CLammIdeal::CLSimulateLamm() {
+  CLrunning = 1;
+  CLNumberOfIterations = 0;
+  CLElapsedTime = CLStartSimTime;
+  CLnextcurve = 1;
+  CLnextcurvetime = CLScanTime(CLpCTIMEORDER[1]);
+  CLINTERRUPT = false;
+  CLtimeron = 1;
+  CLtimert = CLnextcurvetime;
+  CLiScanTimeGridIndexAccumulated = 0;
+  CLScanTimeAccumulated = 0;
+  CLiScanTimeUpdatesMade = 0;
+  CLnScansWritten = 0;
+  CLdt = CLuserdefdt;
+  CLMaxRelativeIncrease = CLUserRelativeIncrease;
+  CLMinRelativeIncrease = 0.05 * CLUserRelativeIncrease;
+  CLDesiredRelativeIncrease = 0.2 * CLUserRelativeIncrease;
+  if (CLbLocalSandD) {
+    // concentration-dependent evolution: not part of this build
+  } else if (CLbClaverieCN) {
+    CLCCNCompleteEvolution();
+  } else if (CLbMovingGrid) {
+    if (CLnGridSize < 21) {
+      CLDiscretizationError = 1;
+    } else {
+      CLMHCompleteEvolution();
+      if (CLmhr) CLMapCurrentGrid();
+    }
+  }
+  if (CLINTERRUPT) BKBINTERRUPT = true;
+}
+
+void CLammIdeal::CLSelectLammAlgorithm() {
+  if (CLbSelfAssociation || CLbNonIdealInteract) {
+    CLbClaverieCN = true;
+    CLbFixedDt = false;
+    CLbMovingGrid = false;
+    CLbOptimizeClaverieGrid = false;
+    CLbAutoDynamicGridSize = false;
+    return;
+  }
+  if (bSecondSignalState) {
+    CLbClaverieCN = true;
+    CLbFixedDt = false;
+    CLbMovingGrid = false;
+    return;
+  }
+  if (!CLbAutoSimMethod) return;
+  float t = (float)CLSCHANGEMETHOD;
+  if (CLbOptimizeClaverieGrid && CLbAutoDynamicGridSize && !CLbBandAnalysis &&
+      !CLbSynthBoundStepAnalysis)
+    t = (float)CLSCHANGEMETHODOPT;
+  if (CLSedcoeff < 0 && CLDiffcoeff < 1e-8) t = 0.1f * t;
+  float w = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]].Omega / 30000.0f;
+  float limit = t / (w * w);
+  if (!CLVariableRotorSpeed && std::fabs(CLSedcoeff) >= limit) {
+    CLbClaverieCN = false;
+    CLbMovingGrid = true;
+    CLbAutoGridSed = true;
+  } else {
+    CLbClaverieCN = true;
+    CLbFixedDt = false;
+    CLbMovingGrid = false;
+  }
+}
+
+// Scans not reached get zeros after a depletion stop, and the final profile after an
+// equilibrium stop (the profile no longer changes).
+void CLammIdeal::CLFillRemainingScans(bool bzeros) {
+  for (int k = CLnScansWritten + 1; k <= CLNFILES; k++) {
+    int f = CLpCTIMEORDER[k];
+    if (bzeros) {
+      float* row = CLTargetRow(f);
+      int np = CLScanNPoints(f);
+      if (row)
+        for (int j = 1; j <= np; j++) row[j] = 0;
+    } else {
+      for (int i = 1; i <= CLnGridSize; i++) CLCopyFree[i] = CLFree[i];
+      CLOutputScanRow(f);
+    }
+  }
+}
+
+void CLammIdeal::CLSimulateLammPostFix() {
+  if (CLbDepletionStopped) CLFillRemainingScans(!CLbEquilibriumStopped);
+  if (CLAnyFloCorrection())
+    for (int f = 1; f <= CLNFILES; f++)
+      CLApplyFloCorrections(f, CLTargetRow(f), CLAbsOffsetTime + pVUZDataToSimulate[f].RealTime);
+}
+
+bool CLammIdeal::CLCheckShuttingOffDiff() {
+  if (CLSedcoeff <= 0) return false;
+  if (CLDiffcoeff == 0) return true;
+  return false;  // constant rotor speed
+}

@@ -1,0 +1,9 @@
+// Romberg integration of a function of one double (integrands take their parameters from
+// globals of their own subsystem).
+#pragma once
+
+// Integral of func over [a, b] (negative for b < a): trapezoid refinements j = 1..20, each
+// halving the step, extrapolated to zero step through the last five estimates from j = 5 on;
+// returns as soon as the error estimate is below 3e-6 of the estimate, else the last estimate
+// after 20 levels, without a message. func is evaluated only inside [a, b], both ends included.
+double qromb(double (*func)(double), double a, double b);

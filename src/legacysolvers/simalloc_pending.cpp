@@ -1,0 +1,5 @@
+// Placeholders until the global-array solvers are built. Replace with the real definitions.
+#include "legacysolvers/simalloc.h"
+
+void AllocateSedReactSpecTable() {}
+void RemoveIterationVectors() {}

@@ -1,0 +1,356 @@
+// General mass-action-law solver: Nelder-Mead simplex on ln(free/target), with a good-guess
+// start, restarts, continuation from dilute solution and removal of absent components.
+#include "models/generalmal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "fitting/fitstate.h"
+#include "kit/nrutil.h"
+#include "models/massaction.h"
+
+double MassActionTotConcTolerance = 1e-6;
+double MassActionSimplexIniRandFact = 0.01;
+double MassActionGoodGuessThreshold = 0.5;
+
+namespace {
+
+// The simplex spread draws from its own generator per thread, with a fixed default seed so
+// that a run can be replayed (MassActionSetRandomSeed changes it).
+thread_local std::mt19937_64 tSpreadGenerator{0x5eed2026ULL};
+
+double SpreadDeviate(double sigma) {
+  std::normal_distribution<double> normal(0.0, 1.0);
+  return sigma * normal(tSpreadGenerator);
+}
+
+constexpr double kDefectFloor = 1e-10;   // keeps every simplex value positive
+constexpr double kUndefinedDefect = 1e300;  // a point whose totals overflow: a rejected step
+constexpr int kMaxEvaluations = 100000;
+constexpr int kContinuationSteps = 100;
+constexpr int kMaxRestarts = 10;
+// Each continuation level starts a thousand times more dilute; 40 levels reach 1e-120 of the
+// targets. The budget bounds the whole tree of nested solves of one call.
+constexpr int kMaxContinuationDepth = 40;
+constexpr int kSolveBudget = 5000;
+
+struct Model {
+  int ncomps, nspecs;
+  double* pKas;
+  double** ppStoichMat;
+};
+
+}  // namespace
+
+void MassActionSetRandomSeed(unsigned long seed) { tSpreadGenerator.seed(seed); }
+
+bool CalculateTotalConsFromFreeSpecies(int ncomps, int nspecs, double* pKas, double** ppStoichMat,
+                                       double* pinputfreespecies, double* poutputtotconcs,
+                                       double* poutputallspecies) {
+  for (int c = 1; c <= ncomps; ++c) poutputtotconcs[c] = 0.0;
+  for (int s = 1; s <= nspecs; ++s) {
+    double v;
+    if (s <= ncomps) {
+      v = pinputfreespecies[s];
+    } else {
+      v = pKas[s];
+      for (int c = 1; c <= ncomps; ++c) {
+        double st = ppStoichMat[c][s];
+        if (st > 0.0) {
+          double f = pinputfreespecies[c];
+          if (!(f > 0.0)) {
+            v = 0.0;
+            break;
+          }
+          v *= (st == 1.0) ? f : std::pow(f, st);
+        }
+      }
+    }
+    if (poutputallspecies) poutputallspecies[s] = v;
+    for (int c = 1; c <= ncomps; ++c) {
+      double st = ppStoichMat[c][s];
+      if (st != 0.0) poutputtotconcs[c] += st * v;
+    }
+  }
+  return true;
+}
+
+bool TestMassActionTotConcOK(int ncomps, double* testconcs, double* targetconcs) {
+  double worst = 0.0;
+  for (int c = 1; c <= ncomps; ++c) {
+    double dev = std::fabs(testconcs[c] - targetconcs[c]) / targetconcs[c];
+    if (!(dev <= worst)) worst = dev;  // a NaN deviation counts as the worst
+  }
+  return worst <= MassActionTotConcTolerance;
+}
+
+double Massdefect(int ncomps, int nspecs, double* pKas, double** ppStoichMat,
+                  double* pinputlogscaled, double* pdiff, double* psign, double* ptargettotconcs,
+                  double* poutputtotconcs, double* poutputallspecies) {
+  for (int c = 1; c <= ncomps; ++c)
+    poutputallspecies[c] = (std::exp(psign[c] * pinputlogscaled[c]) + pdiff[c]) * ptargettotconcs[c];
+  CalculateTotalConsFromFreeSpecies(ncomps, nspecs, pKas, ppStoichMat, poutputallspecies,
+                                    poutputtotconcs, poutputallspecies);
+  double d = kDefectFloor;
+  for (int c = 1; c <= ncomps; ++c) {
+    double rel = (ptargettotconcs[c] - poutputtotconcs[c]) / ptargettotconcs[c];
+    d += rel * rel;
+  }
+  return std::isfinite(d) ? d : kUndefinedDefect;
+}
+
+double MALawamotry(double** p, double* y, double* psum, int ndim, int ncomps, int nspecs,
+                   double* pKas, double** ppStoichMat, double* pdiff, double* psign,
+                   double* ptargettotconcs, double* poutputtotconcs, double* poutputallspecies,
+                   int ihi, double fac, double* ptry) {
+  double fac1 = (1.0 - fac) / ndim;
+  double fac2 = fac1 - fac;
+  for (int j = 1; j <= ndim; ++j) ptry[j] = psum[j] * fac1 - p[ihi][j] * fac2;
+  double ytry = Massdefect(ncomps, nspecs, pKas, ppStoichMat, ptry, pdiff, psign, ptargettotconcs,
+                           poutputtotconcs, poutputallspecies);
+  if (ytry < y[ihi]) {
+    y[ihi] = ytry;
+    for (int j = 1; j <= ndim; ++j) {
+      psum[j] += ptry[j] - p[ihi][j];
+      p[ihi][j] = ptry[j];
+    }
+  }
+  return ytry;
+}
+
+void MALawSimplexMin(double** p, double* y, int ndim, float ftol, int ncomps, int nspecs,
+                     double* pKas, double** ppStoichMat, double* pdiff, double* psign,
+                     double* ptargettotconcs, double* poutputtotconcs, double* poutputallspecies,
+                     int* nfunk) {
+  const int mpts = ndim + 1;
+  std::vector<double> psumStore(ndim + 1), ptryStore(ndim + 1);
+  double* psum = psumStore.data();
+  double* ptry = ptryStore.data();
+  auto getPsum = [&] {
+    for (int j = 1; j <= ndim; ++j) {
+      double sum = 0.0;
+      for (int i = 1; i <= mpts; ++i) sum += p[i][j];
+      psum[j] = sum;
+    }
+  };
+  auto tryStep = [&](int ihi, double fac) {
+    return MALawamotry(p, y, psum, ndim, ncomps, nspecs, pKas, ppStoichMat, pdiff, psign,
+                       ptargettotconcs, poutputtotconcs, poutputallspecies, ihi, fac, ptry);
+  };
+  *nfunk = 0;
+  getPsum();
+  for (;;) {
+    int ilo = 1, ihi, inhi;
+    if (y[1] > y[2]) {
+      ihi = 1;
+      inhi = 2;
+    } else {
+      ihi = 2;
+      inhi = 1;
+    }
+    for (int i = 1; i <= mpts; ++i) {
+      if (y[i] <= y[ilo]) ilo = i;
+      if (y[i] > y[ihi]) {
+        inhi = ihi;
+        ihi = i;
+      } else if (y[i] > y[inhi] && i != ihi) {
+        inhi = i;
+      }
+    }
+    double denom = std::fabs(y[ihi]) + std::fabs(y[ilo]);
+    // Undefined values (every vertex overflowed or met an undefined constant) end the search.
+    if (denom == 0.0 || std::isnan(denom) || y[ilo] >= kUndefinedDefect) {
+      CountedErrorMessage(&MALErrorCount, MALMaxErrorCount,
+                          bInOptimization ? "Errors in Mass Action Law Nelder-Mead"
+                                          : "Error in Mass Action Law Nelder-Mead");
+      return;
+    }
+    double rtol = 2.0 * std::fabs(y[ihi] - y[ilo]) / denom;
+    if (rtol < ftol) {
+      std::swap(y[1], y[ilo]);
+      for (int j = 1; j <= ndim; ++j) std::swap(p[1][j], p[ilo][j]);
+      return;
+    }
+    if (*nfunk >= kMaxEvaluations) {
+      CountedErrorMessage(&MALErrorCount, MALMaxErrorCount, "Mass Action Law Nelder-Mead not converged");
+      return;
+    }
+    *nfunk += 2;
+    double ytry = tryStep(ihi, -1.0);
+    if (ytry <= y[ilo]) {
+      tryStep(ihi, 2.0);
+    } else if (ytry >= y[inhi]) {
+      double ysave = y[ihi];
+      ytry = tryStep(ihi, 0.5);
+      if (ytry >= ysave) {
+        for (int i = 1; i <= mpts; ++i) {
+          if (i == ilo) continue;
+          for (int j = 1; j <= ndim; ++j) p[i][j] = psum[j] = 0.5 * (p[i][j] + p[ilo][j]);
+          y[i] = Massdefect(ncomps, nspecs, pKas, ppStoichMat, psum, pdiff, psign,
+                            ptargettotconcs, poutputtotconcs, poutputallspecies);
+        }
+        *nfunk += ndim;
+        getPsum();
+      }
+    } else {
+      --*nfunk;
+    }
+  }
+}
+
+namespace {
+
+bool Solve(const Model& m, double* species, double* totals, double* targets, double* guess,
+           int depth, int* budget);
+
+void ZeroOutputs(const Model& m, double* species, double* totals) {
+  for (int s = 1; s <= m.nspecs; ++s) species[s] = 0.0;
+  for (int c = 1; c <= m.ncomps; ++c) totals[c] = 0.0;
+}
+
+// A component with target 0 is removed with every species that contains it; the rest is
+// solved as a smaller model and the removed entries come back as exact zeros.
+bool SolveWithoutComponent(const Model& m, int z, double* species, double* totals,
+                           double* targets, double* guess, int depth, int* budget) {
+  std::vector<int> keptSpecies, keptComps;
+  for (int s = 1; s <= m.nspecs; ++s)
+    if (!(m.ppStoichMat[z][s] > 0.0)) keptSpecies.push_back(s);
+  for (int c = 1; c <= m.ncomps; ++c)
+    if (c != z) keptComps.push_back(c);
+  const int nc = int(keptComps.size()), ns = int(keptSpecies.size());
+  ZeroOutputs(m, species, totals);
+  if (nc == 0) return true;
+  std::vector<double> kas(ns + 1), tgt(nc + 1), gss(ns + 1), sp(ns + 1), tot(nc + 1);
+  std::vector<double> rows((nc + 1) * (ns + 1));
+  std::vector<double*> mat(nc + 1);
+  for (int i = 1; i <= nc; ++i) {
+    mat[i] = &rows[i * (ns + 1)];
+    tgt[i] = targets[keptComps[i - 1]];
+    for (int k = 1; k <= ns; ++k) mat[i][k] = m.ppStoichMat[keptComps[i - 1]][keptSpecies[k - 1]];
+  }
+  for (int k = 1; k <= ns; ++k) {
+    kas[k] = m.pKas[keptSpecies[k - 1]];
+    if (guess) gss[k] = guess[keptSpecies[k - 1]];
+  }
+  Model reduced{nc, ns, kas.data(), mat.data()};
+  bool ok = Solve(reduced, sp.data(), tot.data(), tgt.data(), guess ? gss.data() : nullptr, depth,
+                  budget);
+  for (int k = 1; k <= ns; ++k) species[keptSpecies[k - 1]] = sp[k];
+  for (int i = 1; i <= nc; ++i) totals[keptComps[i - 1]] = tot[i];
+  return ok;
+}
+
+bool GuessIsGood(const Model& m, double* targets, double* guess) {
+  std::vector<double> tot(m.ncomps + 1);
+  CalculateTotalConsFromFreeSpecies(m.ncomps, m.nspecs, m.pKas, m.ppStoichMat, guess, tot.data(),
+                                    nullptr);
+  for (int c = 1; c <= m.ncomps; ++c)
+    if (!(std::fabs(tot[c] - targets[c]) / targets[c] <= MassActionGoodGuessThreshold)) return false;
+  return true;
+}
+
+// Continuation from dilute solution: solve at one thousandth of the mean target, then walk
+// each target along a geometric path of 100 steps, each step starting from the last solution.
+bool SolveByContinuation(const Model& m, double* species, double* totals, double* targets,
+                         int depth, int* budget) {
+  const int nc = m.ncomps;
+  double mean = 0.0;
+  for (int c = 1; c <= nc; ++c) mean += targets[c];
+  double c0 = 0.001 * mean / nc;
+  std::vector<double> stepTargets(nc + 1, c0), guess(m.nspecs + 1, 0.0), ratio(nc + 1);
+  for (int c = 1; c <= nc; ++c) guess[c] = 0.5 * c0;
+  if (!Solve(m, species, totals, stepTargets.data(), guess.data(), depth + 1, budget)) return false;
+  for (int c = 1; c <= nc; ++c) ratio[c] = std::pow(c0 / targets[c], 1.0 / kContinuationSteps);
+  for (int i = 1; i <= kContinuationSteps; ++i) {
+    for (int c = 1; c <= nc; ++c)
+      stepTargets[c] = i == kContinuationSteps ? targets[c] : c0 / std::pow(ratio[c], i);
+    std::copy(species, species + m.nspecs + 1, guess.begin());
+    if (!Solve(m, species, totals, stepTargets.data(), guess.data(), depth + 1, budget)) return false;
+  }
+  return TestMassActionTotConcOK(nc, totals, targets);
+}
+
+// Simplex from a starting point: spread around it, minimise, restart around the best vertex
+// while the defect is above the tolerance.
+bool SolveFromGuess(const Model& m, double* species, double* totals, double* targets,
+                    double* guess) {
+  const int n = m.ncomps;
+  std::vector<double> freec(n + 1), x(n + 1), pdiff(n + 1, 0.0), psign(n + 1, 1.0);
+  std::vector<double> work(m.nspecs + 1), tot(n + 1);
+  for (int c = 1; c <= n; ++c) {
+    double f = guess ? guess[c] : 0.5 * targets[c];
+    if (f > targets[c]) f = 0.99 * targets[c];
+    if (!(f > 0.0)) f = 0.01 * targets[c];  // negative (or zero: no logarithm) guesses
+    freec[c] = f;
+  }
+  CalculateTotalConsFromFreeSpecies(n, m.nspecs, m.pKas, m.ppStoichMat, freec.data(), tot.data(),
+                                    work.data());
+  for (int c = 1; c <= n; ++c) {
+    if (tot[c] > targets[c]) freec[c] /= tot[c] / targets[c];
+    x[c] = std::log(freec[c] / targets[c]);
+  }
+  double** p = dmatrix(1, n + 1, 1, n);
+  double* y = dvector(1, n + 1);
+  auto defect = [&](double* point) {
+    return Massdefect(n, m.nspecs, m.pKas, m.ppStoichMat, point, pdiff.data(), psign.data(),
+                      targets, tot.data(), work.data());
+  };
+  for (int round = 0; round <= kMaxRestarts; ++round) {
+    for (int j = 1; j <= n; ++j) p[1][j] = x[j];
+    for (int i = 2; i <= n + 1; ++i)
+      for (int j = 1; j <= n; ++j) p[i][j] = x[j] + SpreadDeviate(MassActionSimplexIniRandFact);
+    for (int i = n + 1; i >= 1; --i) y[i] = defect(p[i]);
+    int nfunk = 0;
+    MALawSimplexMin(p, y, n, float(0.001 * MassActionTotConcTolerance), n, m.nspecs, m.pKas,
+                    m.ppStoichMat, pdiff.data(), psign.data(), targets, tot.data(), work.data(),
+                    &nfunk);
+    int best = 1;
+    for (int i = 2; i <= n + 1; ++i)
+      if (y[i] < y[best]) best = i;
+    for (int j = 1; j <= n; ++j) x[j] = p[best][j];
+    double d = defect(x.data());
+    // Converged, or nothing defined to restart from (the simplex has reported it).
+    if (d < MassActionTotConcTolerance || d >= kUndefinedDefect) break;
+  }
+  free_dvector(y, 1, n + 1);
+  free_dmatrix(p, 1, n + 1, 1, n);
+  for (int c = 1; c <= n; ++c) freec[c] = targets[c] * std::exp(x[c]);
+  CalculateTotalConsFromFreeSpecies(n, m.nspecs, m.pKas, m.ppStoichMat, freec.data(), totals, species);
+  return TestMassActionTotConcOK(n, totals, targets);
+}
+
+bool Solve(const Model& m, double* species, double* totals, double* targets, double* guess,
+           int depth, int* budget) {
+  for (int c = 1; c <= m.ncomps; ++c) {
+    if (!(targets[c] >= 0.0)) {  // negative or undefined target: defined zeros, failure
+      ZeroOutputs(m, species, totals);
+      return false;
+    }
+  }
+  if (m.ncomps <= 0) {
+    for (int s = 1; s <= m.nspecs; ++s) species[s] = 0.0;
+    return true;
+  }
+  for (int c = 1; c <= m.ncomps; ++c)
+    if (targets[c] == 0.0) return SolveWithoutComponent(m, c, species, totals, targets, guess, depth, budget);
+  if (--*budget < 0) {
+    ZeroOutputs(m, species, totals);
+    return false;
+  }
+  bool good = guess && GuessIsGood(m, targets, guess);
+  if (!good && depth < kMaxContinuationDepth)
+    return SolveByContinuation(m, species, totals, targets, depth, budget);
+  return SolveFromGuess(m, species, totals, targets, guess);
+}
+
+}  // namespace
+
+bool GeneralMassActionLaw(int ncomps, int nspecs, double* pKas, double** ppStoichMat,
+                          double* pfinalspeciesconcs, double* pfinaltotconcs,
+                          double* ptargettotconcs, double* pguessspecies, bool bloopcountreset) {
+  Model m{ncomps, nspecs, pKas, ppStoichMat};
+  int budget = kSolveBudget;
+  return Solve(m, pfinalspeciesconcs, pfinaltotconcs, ptargettotconcs, pguessspecies, 0, &budget);
+}

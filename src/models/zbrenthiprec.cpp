@@ -1,0 +1,144 @@
+// The bracketed root finder of the mass-action solvers, its message flags, and the counting of
+// repeated solver messages during fits.
+#include <algorithm>
+#include <cmath>
+
+#include "fitting/fitstate.h"
+#include "kit/winutil.h"
+#include "models/massactionimpl.h"
+
+bool bMCForIsotherm = false;
+thread_local bool bMCABBExtControl = false;
+thread_local bool bMCTernABCExtControl = false;
+thread_local double MCABBInitial = 0.0;
+thread_local double MCABBPrecision = 1e-12;
+thread_local int MCABBcounttrials = 0;
+thread_local bool MCABBExtError = false;
+std::atomic<bool> zbrenthiprecerror{false};
+std::atomic<bool> zbrenthiprecwarned{false};
+double SMALLCONCLIMITFORLOG = 1e-30;
+
+int MALErrorCount = 0;
+int MALMaxErrorCount = 10;
+int EPTErrorCount = 0;
+int EPTMaxErrorCount = 10;
+
+bool CountedErrorMessage(int* counter, int maxcount, const char* text) {
+  if (bInOptimization) {
+    if (*counter <= maxcount) {
+      ++*counter;
+      return false;
+    }
+  } else {
+    *counter = 0;
+  }
+  ErrorMessage(text, 0);
+  return true;
+}
+
+namespace {
+
+constexpr int kItMax = 1000;
+
+bool SameSign(double a, double b) { return (a > 0.0 && b > 0.0) || (a < 0.0 && b < 0.0); }
+
+}  // namespace
+
+// Brent's method (van Wijngaarden-Dekker-Brent): inverse quadratic interpolation safeguarded by
+// bisection. The shared core of zbrenthiprec and of the isodesmic root finder, which differ
+// only in their flags.
+double BrentHighPrecision(double (*func)(double), double x1, double x2, double tol,
+                          std::atomic<bool>* errorflag, std::atomic<bool>* warnedflag) {
+  double a = x1, b = x2, c = x2, d = 0.0, e = 0.0;
+  double fa = func(a), fb = func(b);
+  if (SameSign(fa, fb)) {
+    ErrorMessage("Root must be bracketed in zbrenthiprec", 0);
+    if (errorflag) *errorflag = true;
+  }
+  double fc = fb;
+  for (int iter = 1; iter <= kItMax; ++iter) {
+    if (SameSign(fb, fc)) {
+      c = a;
+      fc = fa;
+      e = d = b - a;
+    }
+    if (std::fabs(fc) < std::fabs(fb)) {
+      a = b;
+      b = c;
+      c = a;
+      fa = fb;
+      fb = fc;
+      fc = fa;
+    }
+    double tol1 = 2.0e-50 * std::fabs(b) + 0.5 * tol;
+    double xm = 0.5 * (c - b);
+    if (std::fabs(xm) <= tol1 || fb == 0.0) return b;
+    if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
+      double s = fb / fa, p, q;
+      if (a == c) {
+        p = 2.0 * xm * s;
+        q = 1.0 - s;
+      } else {
+        q = fa / fc;
+        double r = fb / fc;
+        p = s * (2.0 * xm * q * (q - r) - (b - a) * (r - 1.0));
+        q = (q - 1.0) * (r - 1.0) * (s - 1.0);
+      }
+      if (p > 0.0) q = -q;
+      p = std::fabs(p);
+      double min1 = 3.0 * xm * q - std::fabs(tol1 * q);
+      double min2 = std::fabs(e * q);
+      if (2.0 * p < std::min(min1, min2)) {
+        e = d;
+        d = p / q;
+      } else {
+        d = xm;
+        e = d;
+      }
+    } else {
+      d = xm;
+      e = d;
+    }
+    a = b;
+    fa = fb;
+    if (std::fabs(d) > tol1)
+      b += d;
+    else
+      b += std::copysign(tol1, xm);
+    fb = func(b);
+  }
+  if (warnedflag && !*warnedflag) {
+    ErrorMessage("Maximum number of iterations exceeded in zbrenthiprec", 0);
+    *warnedflag = true;
+  }
+  return b;
+}
+
+double zbrenthiprec(double (*func)(double), double x1, double x2, double tol) {
+  return BrentHighPrecision(func, x1, x2, tol, &zbrenthiprecerror, &zbrenthiprecwarned);
+}
+
+double zbrentrelative(double (*func)(double), double x1, double x2, double tol) {
+  return RelativeRootSearch(zbrenthiprec, func, x1, x2, tol);
+}
+
+double RelativeRootSearch(double (*finder)(double (*)(double), double, double, double),
+                          double (*func)(double), double x1, double x2, double tol) {
+  constexpr double kRel = 1e-12;
+  double x = finder(func, x1, x2, tol);
+  double lo = std::min(x1, x2), hi = std::max(x1, x2);
+  // Brent ends with the root inside [x − tol, x + tol]; while that interval is wide compared
+  // with x, search it again with a tolerance relative to its upper end. The upper end shrinks
+  // towards x by many decades per round, so a few rounds reach any root above the underflow.
+  for (int round = 0; round < 12 && tol > 1e-9 * std::fabs(x); ++round) {
+    double a = std::max(lo, x - tol), b = std::min(hi, x + tol);
+    if (!(b > a)) break;
+    double fa = func(a), fb = func(b);
+    if (SameSign(fa, fb)) break;  // rounding at the ends: keep what we have
+    double newtol = kRel * std::max(std::fabs(a), std::fabs(b));
+    if (!(newtol > 0.0) || newtol >= tol) break;
+    x = finder(func, a, b, newtol);
+    tol = newtol;
+  }
+  return x;
+}

@@ -1,0 +1,6 @@
+#include "parameters/geometryswitches.h"
+
+bool bTestGeometry = false;
+bool bLammLinear = false;
+bool bExternalLoad = false;
+bool bConstantForceLamm = false;

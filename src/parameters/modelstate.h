@@ -1,0 +1,15 @@
+// Model and display flags of the global-parameter subsystem that the shell reads.
+#pragma once
+
+extern bool bShouldSaveGlobal;      // global parameters changed since they were saved
+extern bool bNonidealSelfAssoc;     // hydrodynamic nonideality in self-association isotherms
+extern bool bNonidealHeteroAssoc;   // ... in hetero-association isotherms
+extern bool bDontRefreshScreen;     // set while the global-parameter dialog runs: paint nothing
+extern bool bWithSSROutput;         // the next paint recomputes chi-square and draws result text
+extern bool bVisualizeFreeComplex;  // visualisation curves of free and complex species shown
+extern bool bIsoConcCorrectionUsed; // some isotherm experiment allows concentration correction
+// Distribution and boundary model flags read by the paint.
+extern bool bMixContiDisc, bGlobMixContiDisc, bMultiWLContiDisc, bFloMultiContiDisc, bVelBoundSlope;
+
+// Initialises the global model parameters to their start values.
+void InitializeParameter();

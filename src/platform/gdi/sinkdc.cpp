@@ -1,0 +1,59 @@
+#include "platform/gdi/sinkdc.h"
+
+namespace plat::gdi {
+
+Metafile SinkDC::begin(bool withFont, int px) const {
+  Metafile m;
+  m.records.push_back(op::SelectPen{Pen{st_.pen.style, DevicePenWidth() > 1 ? DevicePenWidth() : st_.pen.width, st_.pen.color}});
+  m.records.push_back(op::SelectBrush{st_.brush});
+  m.records.push_back(op::Rop2{st_.rop2});
+  if (withFont) {
+    Font f = st_.font;
+    f.height = px;
+    m.records.push_back(op::SelectFont{f});
+    m.records.push_back(op::TextColor{st_.textColor});
+    m.records.push_back(op::BkColor{st_.bkColor});
+    m.records.push_back(op::BkMode{st_.bkMode});
+    m.records.push_back(op::TextAlign{st_.textAlign & ~static_cast<unsigned>(TA_UPDATECP)});
+  }
+  return m;
+}
+
+void SinkDC::DevPolyline(const std::vector<Point>& pts) {
+  Metafile m = begin();
+  m.records.push_back(op::Polyline{pts});
+  sink_(std::move(m));
+}
+void SinkDC::DevPolygon(const std::vector<Point>& pts) {
+  Metafile m = begin();
+  m.records.push_back(op::Polygon{pts});
+  sink_(std::move(m));
+}
+void SinkDC::DevRectangle(const Rect& r) {
+  Metafile m = begin();
+  m.records.push_back(op::Rectangle{r});
+  sink_(std::move(m));
+}
+void SinkDC::DevEllipse(const Rect& r) {
+  Metafile m = begin();
+  m.records.push_back(op::Ellipse{r});
+  sink_(std::move(m));
+}
+void SinkDC::DevFillRect(const Rect& r, const Brush& b) {
+  Metafile m = begin();
+  m.records.push_back(op::FillRect{r, b});
+  sink_(std::move(m));
+}
+void SinkDC::DevSetPixel(Point p, Color c) {
+  Metafile m = begin();
+  m.records.push_back(op::SetPixel{p, c});
+  sink_(std::move(m));
+}
+int SinkDC::DevTextOut(Point ref, const std::string& text, int px) {
+  Metafile m = begin(true, px);
+  m.records.push_back(op::TextOut{ref, text});
+  sink_(std::move(m));
+  return EstimateTextWidth(text, px);
+}
+
+}  // namespace plat::gdi

@@ -1,0 +1,232 @@
+#include "platform/ui/dialog.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ui/ui.h"
+
+namespace plat {
+
+Dialog::Dialog(const DialogTemplate& t) : tmpl_(t) {
+  for (const ControlTemplate& c : tmpl_.controls) {
+    Control k;
+    k.id = c.id;
+    k.kind = c.kind;
+    k.visible = c.visible;
+    k.group = c.group;
+    k.limit = c.limit;
+    if (c.kind == ControlKind::ListBox || c.kind == ControlKind::ComboBox) {
+      std::size_t start = 0;
+      while (!c.text.empty() && start <= c.text.size()) {
+        std::size_t nl = c.text.find('\n', start);
+        k.items.push_back(c.text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
+        if (nl == std::string::npos) break;
+        start = nl + 1;
+      }
+    } else {
+      k.text = c.text;
+    }
+    controls_.push_back(std::move(k));
+  }
+}
+
+int Dialog::Execute() {
+  Begin();
+  if (!ended_) backend().runDialog(*this);
+  if (!ended_) CloseWindow(IDCANCEL);
+  return result_;
+}
+
+void Dialog::TransferEdit(int id, char* buffer, std::size_t size) {
+  Binding b{id, Binding::Kind::Chars};
+  b.chars = buffer;
+  b.size = size;
+  bindings_.push_back(b);
+  if (Control* c = GetControl(id); c && size > 0 && (c->limit == 0 || c->limit > size - 1))
+    c->limit = size - 1;
+}
+void Dialog::TransferEdit(int id, std::string* text) {
+  Binding b{id, Binding::Kind::String};
+  b.str = text;
+  bindings_.push_back(b);
+}
+void Dialog::TransferCheck(int id, std::uint16_t* state) {
+  Binding b{id, Binding::Kind::Check};
+  b.check = state;
+  bindings_.push_back(b);
+}
+void Dialog::TransferList(int id, std::vector<std::string>* items, int* selection) {
+  Binding b{id, Binding::Kind::List};
+  b.items = items;
+  b.selection = selection;
+  bindings_.push_back(b);
+}
+
+Control* Dialog::GetControl(int id) {
+  for (auto& c : controls_)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+const Control* Dialog::GetControl(int id) const {
+  for (auto& c : controls_)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+std::string Dialog::GetText(int id) const {
+  const Control* c = GetControl(id);
+  if (!c) return {};
+  if ((c->kind == ControlKind::ListBox || c->kind == ControlKind::ComboBox) && c->selection >= 0 &&
+      c->selection < static_cast<int>(c->items.size()))
+    return c->items[c->selection];
+  return c->text;
+}
+void Dialog::SetText(int id, const std::string& text) {
+  if (Control* c = GetControl(id)) {
+    c->text = text;
+    if (c->kind == ControlKind::Edit && c->limit > 0 && c->text.size() > c->limit) c->text.resize(c->limit);
+  }
+}
+bool Dialog::IsChecked(int id) const {
+  const Control* c = GetControl(id);
+  return c && c->checked;
+}
+
+void Dialog::SetCheck(int id, bool on) {
+  Control* c = GetControl(id);
+  if (!c) return;
+  c->checked = on;
+  if (!on || c->kind != ControlKind::RadioButton) return;
+  // The group runs from the radio button that starts it to the next control that starts one.
+  auto self = std::find_if(controls_.begin(), controls_.end(), [&](const Control& k) { return &k == c; });
+  auto first = self;
+  while (first != controls_.begin() && !first->group) --first;
+  for (auto it = first; it != controls_.end(); ++it) {
+    if (it != first && it->group) break;
+    if (it != self && it->kind == ControlKind::RadioButton) it->checked = false;
+  }
+}
+void Dialog::Show(int id, bool visible) {
+  if (Control* c = GetControl(id)) c->visible = visible;
+}
+void Dialog::Enable(int id, bool enabled) {
+  if (Control* c = GetControl(id)) c->enabled = enabled;
+}
+
+void Dialog::CloseWindow(int id) {
+  ended_ = true;
+  result_ = id;
+}
+
+void Dialog::Begin() {
+  ended_ = false;
+  result_ = 0;
+  TransferIn();
+  SetupWindow();
+}
+
+bool Dialog::Press(int id) {
+  if (ended_) return true;
+  if (id == IDOK) {
+    if (CanClose()) {
+      TransferOut();
+      CloseWindow(IDOK);
+    }
+  } else if (id == IDCANCEL) {
+    CloseWindow(IDCANCEL);
+  } else {
+    ButtonPressed(id);
+  }
+  return ended_;
+}
+
+bool Dialog::ApplyField(int id, const std::string& value) {
+  Control* c = GetControl(id);
+  if (!c) return false;
+  switch (c->kind) {
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+      SetCheck(id, value == "1" || value == "on" || value == "checked" || value == "yes");
+      break;
+    case ControlKind::ListBox:
+    case ControlKind::ComboBox: {
+      auto it = std::find(c->items.begin(), c->items.end(), value);
+      if (it != c->items.end()) {
+        c->selection = static_cast<int>(it - c->items.begin());
+      } else if (!value.empty() && value.find_first_not_of("-0123456789") == std::string::npos) {
+        int idx = std::stoi(value);
+        c->selection = idx >= 0 && idx < static_cast<int>(c->items.size()) ? idx : -1;
+      } else if (c->kind == ControlKind::ComboBox) {
+        c->text = value;  // typed into the combo box's edit field
+        c->selection = -1;
+      } else {
+        return false;
+      }
+      break;
+    }
+    default:
+      SetText(id, value);
+      break;
+  }
+  return true;
+}
+
+std::string Dialog::DescribeFields() const {
+  std::string out;
+  for (const Control& c : controls_) {
+    std::string v;
+    switch (c.kind) {
+      case ControlKind::Edit: v = c.text; break;
+      case ControlKind::CheckBox:
+      case ControlKind::RadioButton: v = c.checked ? "1" : "0"; break;
+      case ControlKind::ListBox:
+      case ControlKind::ComboBox: v = GetText(c.id); break;
+      default: continue;
+    }
+    if (!out.empty()) out += "; ";
+    out += std::to_string(c.id) + "=" + v;
+  }
+  return out;
+}
+
+void Dialog::TransferIn() {
+  for (const Binding& b : bindings_) {
+    Control* c = GetControl(b.id);
+    if (!c) continue;
+    switch (b.kind) {
+      case Binding::Kind::Chars:
+        c->text.assign(b.chars, strnlen(b.chars, b.size));
+        break;
+      case Binding::Kind::String: c->text = *b.str; break;
+      case Binding::Kind::Check: c->checked = *b.check == BF_CHECKED; break;
+      case Binding::Kind::List:
+        c->items = *b.items;
+        c->selection = *b.selection;
+        break;
+    }
+  }
+}
+
+void Dialog::TransferOut() {
+  for (const Binding& b : bindings_) {
+    Control* c = GetControl(b.id);
+    if (!c) continue;
+    switch (b.kind) {
+      case Binding::Kind::Chars: {
+        if (b.size == 0) break;
+        std::size_t n = std::min(c->text.size(), b.size - 1);
+        std::memcpy(b.chars, c->text.data(), n);
+        b.chars[n] = '\0';
+        break;
+      }
+      case Binding::Kind::String: *b.str = c->text; break;
+      case Binding::Kind::Check: *b.check = c->checked ? BF_CHECKED : BF_UNCHECKED; break;
+      case Binding::Kind::List:
+        *b.items = c->items;
+        *b.selection = c->selection;
+        break;
+    }
+  }
+}
+
+}  // namespace plat

@@ -1,0 +1,100 @@
+#include "shell/paths.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "config/ioglobalpar.h"
+#include "kit/sounds.h"
+#include "platform/ui/ui.h"
+
+char TALVORNPATH[TALVORN_MAXPATH];
+char TEMPPATH[TALVORN_MAXPATH];
+char INIPARAMSFILE[TALVORN_MAXPATH];
+char INILAMMPREFSFILE[TALVORN_MAXPATH];
+char OLDDIRSTORAGEFILE[TALVORN_MAXPATH];
+char COVARFILE[TALVORN_MAXPATH];
+char RESULTSFILE2D[TALVORN_MAXPATH];
+char GRIDFILE2D[TALVORN_MAXPATH];
+char TEMPFILENAME[TALVORN_MAXPATH];
+std::string StartupConfig;
+std::string StartupXP;
+bool bStartupConfigKnown = false;
+bool bStartupXPKnown = false;
+bool bSuppressLoadingProgress = false;
+int tempfilenb = 0;
+float FLUORESCENCESPIKE = 1000.0f;
+
+bool CopyPath(char (&dst)[TALVORN_MAXPATH], const std::string& src) {
+  if (src.size() >= TALVORN_MAXPATH) {
+    dst[0] = '\0';
+    return false;
+  }
+  std::memcpy(dst, src.c_str(), src.size() + 1);
+  return true;
+}
+
+bool SetProgramPath(const std::string& programFolder) {
+  std::string folder = programFolder;
+  if (folder.empty()) folder = "./";
+  if (folder.back() != '/') folder += '/';
+  // Leave room for the longest fixed name built from it ("temp/covarmatrix.txt" and the like).
+  if (folder.size() + 40 >= TALVORN_MAXPATH) {
+    TALVORNPATH[0] = '\0';
+    return false;
+  }
+  return CopyPath(TALVORNPATH, folder);
+}
+
+void InitializeDirectories() {
+  namespace fs = std::filesystem;
+  const std::string root = TALVORNPATH;
+  const std::string temp = root + "temp";
+  CopyPath(TEMPPATH, temp);
+  std::error_code ec;
+  if (!fs::exists(temp, ec) && !fs::create_directory(temp, ec)) {
+    char msg[TALVORN_MAXPATH + 40];
+    std::snprintf(msg, sizeof msg, "could not create %s", TEMPPATH);
+    plat::MessageBox(msg, "ERROR", plat::MB_OK, false);
+  }
+  CopyPath(TEMPPATH, temp + "/");
+
+  IniModelFileNames();
+  IniConfigFileNames();
+
+  SetSoundFilePaths(root);
+  CopyPath(RESULTSFILE2D, root + "results.2ddat");
+  CopyPath(GRIDFILE2D, root + "grid.2ddat");
+  CopyPath(OLDDIRSTORAGEFILE, root + "zerevori.ini");
+  CopyPath(INIPARAMSFILE, root + "talvornparams.ini");
+  CopyPath(INILAMMPREFSFILE, root + "talvornlammparams.ini");
+  CopyPath(COVARFILE, std::string(TEMPPATH) + "covarmatrix.txt");
+}
+
+void ParseStartupArguments(int argc, const char* const* argv) {
+  if (argc < 2 || !argv[1]) return;
+  bSuppressLoadingProgress = true;
+  bStartupConfigKnown = false;
+  bStartupXPKnown = false;
+  const std::string arg = argv[1];
+  const auto dot = arg.rfind('.');
+  const std::string ext = dot == std::string::npos ? std::string() : arg.substr(dot);
+  if (ext == ".talvorn") {
+    bStartupConfigKnown = true;
+    StartupConfig = arg;
+  } else if (ext == ".xp") {
+    bStartupXPKnown = true;
+    StartupXP = arg;
+  }
+}
+
+const char* MakeTempName(const char* extension) {
+  for (;;) {
+    ++tempfilenb;
+    std::snprintf(TEMPFILENAME, sizeof TEMPFILENAME, "%s~temp%d%s", TEMPPATH, tempfilenb,
+                  extension ? extension : "");
+    std::FILE* f = std::fopen(TEMPFILENAME, "r");
+    if (!f) return TEMPFILENAME;
+    std::fclose(f);
+  }
+}

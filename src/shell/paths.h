@@ -1,0 +1,45 @@
+// The program's fixed paths and start-up arguments: the program folder, the work folder "temp",
+// the settings files that live in the program folder, and fresh temporary names.
+#pragma once
+
+#include <string>
+
+// Path buffers of 260 characters, each a folder ending in '/' or a full file name.
+constexpr int TALVORN_MAXPATH = 260;
+extern char TALVORNPATH[TALVORN_MAXPATH];        // program folder
+extern char TEMPPATH[TALVORN_MAXPATH];           // work folder: TALVORNPATH + "temp/"
+extern char INIPARAMSFILE[TALVORN_MAXPATH];      // "talvornparams.ini"
+extern char INILAMMPREFSFILE[TALVORN_MAXPATH];   // "talvornlammparams.ini"
+extern char OLDDIRSTORAGEFILE[TALVORN_MAXPATH];  // "zerevori.ini"
+extern char COVARFILE[TALVORN_MAXPATH];          // work folder + "covarmatrix.txt"
+extern char RESULTSFILE2D[TALVORN_MAXPATH];      // "results.2ddat"
+extern char GRIDFILE2D[TALVORN_MAXPATH];         // "grid.2ddat"
+extern char TEMPFILENAME[TALVORN_MAXPATH];       // last name made by MakeTempName
+
+// The configuration or experiment file named on the command line (whole path, never cut).
+extern std::string StartupConfig;
+extern std::string StartupXP;
+extern bool bStartupConfigKnown;
+extern bool bStartupXPKnown;
+// Set when any argument is given: the experiment loader then draws no per-file progress bar
+// until "Read Configuration From File" has run once.
+extern bool bSuppressLoadingProgress;
+extern int tempfilenb;  // counter of MakeTempName
+// Spike threshold of the fluorescence scan reader (set at start-up).
+extern float FLUORESCENCESPIKE;
+
+// Sets TALVORNPATH from the platform's program folder. Returns false when the folder's path
+// does not fit the path buffers (the caller reports it).
+bool SetProgramPath(const std::string& programFolder);
+// Builds TEMPPATH (creating the folder; "could not create %s" / "ERROR" when that fails and
+// start-up goes on), the model and configuration file names, the sound files and the settings
+// file names.
+void InitializeDirectories();
+// Reads the one optional argument: "*.talvorn" becomes the start-up configuration, "*.xp" the
+// start-up experiment (extensions compared case-sensitively); anything else is ignored. Any
+// argument sets bSuppressLoadingProgress.
+void ParseStartupArguments(int argc, const char* const* argv);
+// A fresh name "%s~temp%d%s" in the work folder that names no existing file; kept in TEMPFILENAME.
+const char* MakeTempName(const char* extension);
+// Copies `src` into a path buffer; false (and an empty buffer) when it does not fit.
+bool CopyPath(char (&dst)[TALVORN_MAXPATH], const std::string& src);

@@ -1,0 +1,42 @@
+// Window handlers and services whose work belongs to parts of the shell not built yet (mouse
+// and keyboard handling of plots, marker lines and buttons; dropped files; the ad-hoc plot and
+// the concentration-link buttons). The mouse and key handlers take no action until then.
+#include <string>
+
+#include "platform/ui/ui.h"
+#include "shell/zeziwindow.h"
+
+bool bDontAskVBar20 = false;
+
+void ZEZIWindow::EvKeyDown(const plat::KeyEvent&) {}
+void ZEZIWindow::EvChar(const plat::KeyEvent&) {}
+void ZEZIWindow::EvLButtonDown(unsigned, plat::gdi::Point point) {
+  const plat::gdi::Size s = host_.ClientSize();
+  WindXExt = static_cast<float>(s.cx);
+  WindYExt = static_cast<float>(s.cy);
+  (void)point;
+}
+void ZEZIWindow::EvLButtonUp(unsigned, plat::gdi::Point) {}
+void ZEZIWindow::EvRButtonDown(unsigned, plat::gdi::Point) {}
+void ZEZIWindow::EvRButtonUp(unsigned, plat::gdi::Point) {}
+void ZEZIWindow::EvMouseMove(unsigned, plat::gdi::Point) {}
+void ZEZIWindow::EvRButtonDblClk(unsigned, plat::gdi::Point) {}
+void ZEZIWindow::EvLButtonDblClk(unsigned, plat::gdi::Point) {}
+
+void ZEZIWindow::EvDropFiles(const std::vector<std::string>& paths) {
+  if (paths.empty()) return;
+  std::string text = "could not load " + paths.front() +
+                     "\n\nLoading dropped files is not available yet in this version.";
+  MessageBox(text.c_str(), "LOAD ERROR", plat::MB_OK);
+}
+
+void ZEZIWindow::EraseAdHocPlot() {}
+int ZEZIWindow::PointIsInPlotNb(plat::gdi::Point) { return 0; }
+bool ZEZIWindow::PointIsInDistPlot(plat::gdi::Point) { return false; }
+void ZEZIWindow::DisplayConcLinkButtons() {}
+void ZEZIWindow::ConcLinkButtonsKill() {}
+
+// Full-window figures and the experiment panels are drawn once their subsystems exist.
+bool ZEZIWindow::AnyFigureShown() const { return false; }
+bool ZEZIWindow::PaintFigure(plat::gdi::DC&) { return false; }
+void ZEZIWindow::PaintExperimentView(plat::gdi::DC&) {}

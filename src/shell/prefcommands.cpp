@@ -1,0 +1,102 @@
+// The preference commands: each asks under "SET PREFERENCE", sets its flag and check mark,
+// offers to store the value in the preferences file, and ends with the acknowledge sound.
+#include <algorithm>
+#include <cmath>
+
+#include "experiments/xpcollection_stub.h"
+#include "kit/sounds.h"
+#include "kit/winutil.h"
+#include "platform/ui/ui.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+constexpr const char* kCaption = "SET PREFERENCE";
+}
+
+bool ZEZIWindow::AskPreference(const char* question) {
+  return MessageBox(question, kCaption, plat::MB_YESNO | plat::MB_ICONQUESTION) == plat::IDYES;
+}
+
+void ZEZIWindow::OfferSavePreference(int position, int value) {
+  if (AskPreference("save as default setting?")) ChangeIniParams(position, value);
+}
+
+void ZEZIWindow::ShowReloadNote() {
+  MessageBox("please reload data for this setting to take effect", kCaption, plat::MB_OK);
+}
+
+void ZEZIWindow::CmThreadPreferences() {
+  if (AskPreference("Use Multiple Threads?")) {
+    bWITHMULTITHREAD = true;
+    float n = 0;
+    if (GetFloat(&n, static_cast<float>(iNUMBEROFTHREADS), true, "number of threads", kCaption)) {
+      // A worker-thread run needs at least one thread.
+      iNUMBEROFTHREADS = std::max(1, static_cast<int>(std::floor(n)));
+    } else {
+      bWITHMULTITHREAD = false;
+    }
+  } else {
+    iNUMBEROFTHREADS = 1;
+    bWITHMULTITHREAD = false;
+  }
+  CheckMenuItem(130, bWITHMULTITHREAD);
+  OfferSavePreference(1, bWITHMULTITHREAD ? iNUMBEROFTHREADS : 0);
+  iNUMBEROFLAMMTHREADS = iNUMBEROFTHREADS;
+  PlaySoundAcknowledge();
+}
+
+void ZEZIWindow::CmSound() {
+  bSwitchOnSounds = AskPreference("Play Sounds?");
+  CheckMenuItem(131, bSwitchOnSounds);
+  OfferSavePreference(2, bSwitchOnSounds ? 1 : 0);
+  PlaySoundAcknowledge();
+}
+
+void ZEZIWindow::CmDisplayOnly3rdIFPoint() {
+  bShowOnly3rdIFPoint = AskPreference("Display only every 4th IF data point?");
+  CheckMenuItem(343, bShowOnly3rdIFPoint);
+  OfferSavePreference(5, bShowOnly3rdIFPoint ? 1 : 0);
+  PlaySoundAcknowledge();
+  ChangeAllDisplayNth();
+  ExPaint();
+}
+
+void ZEZIWindow::CmPrettyCurvesForce1() {
+  bSHOWISOTHERMSINGLEPRETTYCURVE = AskPreference("force single interpolated pretty isotherm?");
+  CheckMenuItem(498, bSHOWISOTHERMSINGLEPRETTYCURVE);
+  OfferSavePreference(6, bSHOWISOTHERMSINGLEPRETTYCURVE ? 1 : 0);
+  ShowReloadNote();
+  PlaySoundAcknowledge();
+}
+
+void ZEZIWindow::CmPrettyCurvesNbPoints() {
+  float n = 0;
+  if (!GetFloat(&n, static_cast<float>(NPRETTY), true, "number of points in pretty curves", kCaption))
+    return;
+  NPRETTY = std::min(1000, std::max(1, static_cast<int>(std::floor(n))));
+  OfferSavePreference(7, NPRETTY);
+  ShowReloadNote();
+  PlaySoundAcknowledge();
+}
+
+void ZEZIWindow::CmPrettyCurvesDistFact() {
+  float f = 0;
+  if (!GetFloat(&f, PRETTYDIST, true, "distance factor for extrapolation", kCaption)) return;
+  PRETTYDIST = std::max(1.0f, std::floor(f));
+  OfferSavePreference(8, static_cast<int>(PRETTYDIST));
+  ShowReloadNote();
+  PlaySoundAcknowledge();
+}
+
+void ZEZIWindow::CmFStatisticsPreference() {
+  bAlternateFStatistics = AskPreference(
+      "Use the F-statistics convention of 1992 Eq. 5 for confidence levels?\n\n"
+      "Yes: chisq(threshold)/chisq(best-fit) = 1 + p/(n-p) * F(1-prob/100; p; n-p)\n"
+      "No:  chisq(threshold)/chisq(best-fit) = ((n-p+1)/(n-p)) * F(1-prob/100; n-p+1; n-p)");
+  CheckMenuItem(591, bAlternateFStatistics);
+  OfferSavePreference(9, bAlternateFStatistics ? 1 : 0);
+  PlaySoundAcknowledge();
+}
+
+void ZEZIWindow::CmSavePreferences() { WriteIniParams(); }

@@ -1,0 +1,174 @@
+// The menu entries that come and go with the kinds of loaded experiments, and the switch
+// between the full menu and the ITC-only menu.
+#include "experiments/xpcollection_stub.h"
+#include "parameters/modelstate.h"
+#include "shell/zeziwindow.h"
+
+bool bVisualizeFreeComplexMenu = false;
+bool bShowConcLinkButtonMenu = false;
+bool bVisualizeConcCorrectionMenu = false;
+bool bShowHydrodynamicIAIsothermMenu = false;
+bool bVisualizeExcludeDataMenus = false;
+bool bVisualizeITCSaltDependenceModelMenu = false;
+bool bVisualizeITCTemperatureDependenceModelMenu = false;
+bool bVisualizeITCBufferPhTemperatureDependenceModelMenu = false;
+bool bVisualizeITCBufferDependenceModelMenu = false;
+int iQUBENMENU = 0;
+
+namespace {
+
+constexpr const char* kConcentrationsLabel = "&Concentrations (indep + associating species)";
+
+// Inserts a command before `beforeId`; the flag records whether the entry is present.
+void InsertEntry(plat::MenuBar& m, bool& flag, int id, const char* label, int beforeId) {
+  flag = m.insertBefore(beforeId, plat::MenuItem::command(label, id));
+}
+
+// Deletes an entry; a failed deletion leaves the flag as it was.
+bool DeleteEntry(plat::MenuBar& m, bool& flag, int id) {
+  const bool ok = m.remove(id);
+  if (ok) flag = false;
+  return ok;
+}
+
+// Puts "Concentrations" entry 515 back at the end of its popup.
+void RestoreConcentrationsEntry(plat::MenuBar& m) {
+  for (plat::MenuItem& p : m.popups) {
+    if (p.kind == plat::MenuItem::Kind::Popup && p.text == "Concentrations") {
+      p.items.push_back(plat::MenuItem::command(kConcentrationsLabel, 515));
+      return;
+    }
+  }
+}
+
+void ClearRunTimeMenuFlags() {
+  bVisualizeFreeComplexMenu = false;
+  bShowConcLinkButtonMenu = false;
+  bVisualizeConcCorrectionMenu = false;
+  bShowHydrodynamicIAIsothermMenu = false;
+  bVisualizeExcludeDataMenus = false;
+  bVisualizeITCSaltDependenceModelMenu = false;
+  bVisualizeITCTemperatureDependenceModelMenu = false;
+  bVisualizeITCBufferPhTemperatureDependenceModelMenu = false;
+  bVisualizeITCBufferDependenceModelMenu = false;
+}
+
+// One ITC linkage model: present exactly while its condition holds.
+void LinkageEntry(plat::MenuBar& m, bool& flag, int id, const char* label, bool condition) {
+  if (condition && !flag)
+    InsertEntry(m, flag, id, label, 267);
+  else if (!condition && flag)
+    DeleteEntry(m, flag, id);
+}
+
+}  // namespace
+
+XpMenuKinds CurrentXpMenuKinds() {
+  XpMenuKinds k;
+  k.equilibrium = bXpContainEquilibrium;
+  k.itc = bXpContainITC;
+  k.isotherm = bXpContainIsotherm;
+  k.sIsotherm = bXpContainSwIsotherm;
+  k.allITC = bAllXpITC;
+  k.allIsotherm = bAllXpIsotherm;
+  k.temperatureVaries = bAllXpITC_TemperatureVariation;
+  k.bufferVaries = bAllXpITC_BufferVariation;
+  k.pHVaries = bAllXpITC_pHVariation;
+  k.saltVaries = bAllXpITC_saltVariation;
+  k.isoConcCorrectionAllowed = AnyIsothermAllowsConcCorrection();
+  return k;
+}
+
+void ZEZIWindow::UpdateXPDependentMenu() {
+  if (GetNExpAllocated() == 0) {
+    // With nothing loaded the full menu drops every experiment-dependent entry, so entries of
+    // a removed last experiment do not linger; the ITC-only menu stays as it is.
+    if (iQUBENMENU == 0) ApplyXPDependentMenu(XpMenuKinds{});
+    return;
+  }
+  CheckXpTypes();
+  ApplyXPDependentMenu(CurrentXpMenuKinds());
+}
+
+void ZEZIWindow::ApplyXPDependentMenu(const XpMenuKinds& k) {
+  if (iQUBENMENU != 0 && !k.allITC) {
+    CmGMMA();  // shows the full menu and runs this update for it
+    return;
+  }
+  if (iQUBENMENU != 0) return;
+  plat::MenuBar& m = Menu();
+
+  if (k.equilibrium || k.itc) {
+    if (!bVisualizeFreeComplexMenu) {
+      InsertEntry(m, bVisualizeFreeComplexMenu, 128,
+                  "Show Distribution of Extra Free or Complex Species", 543);
+      if (bVisualizeFreeComplexMenu)
+        m.insertBefore(274, plat::MenuItem::command(
+                                "Copy Distribution of Extra Free or Complex Species", 129));
+    }
+    if (!bShowConcLinkButtonMenu && k.equilibrium)
+      InsertEntry(m, bShowConcLinkButtonMenu, 333, "Show Concentration Entry and Link Buttons", 543);
+  } else {
+    DeleteEntry(m, bVisualizeFreeComplexMenu, 128);
+    m.remove(129);
+    if (DeleteEntry(m, bShowConcLinkButtonMenu, 333)) ConcLinkButtonsKill();
+  }
+  if (!bVisualizeFreeComplexMenu) bVisualizeFreeComplex = false;
+
+  if (k.isotherm) {
+    if (!bVisualizeConcCorrectionMenu) {
+      InsertEntry(m, bVisualizeConcCorrectionMenu, 165, "Concentration Correction Factors", 515);
+      if (bVisualizeConcCorrectionMenu && k.allIsotherm) m.remove(515);
+    }
+    bIsoConcCorrectionUsed = k.isoConcCorrectionAllowed;
+  } else {
+    bIsoConcCorrectionUsed = false;
+    if (bVisualizeConcCorrectionMenu) DeleteEntry(m, bVisualizeConcCorrectionMenu, 165);
+  }
+  // The general concentration entry stays away only while the correction entry replaces it
+  // for a collection of isotherms alone.
+  if (!m.find(515) && !(k.allIsotherm && bVisualizeConcCorrectionMenu)) RestoreConcentrationsEntry(m);
+
+  if (k.sIsotherm) {
+    if (!bShowHydrodynamicIAIsothermMenu)
+      InsertEntry(m, bShowHydrodynamicIAIsothermMenu, 551,
+                  "Corrections for Hydrodynamic Interactions", 218);
+    m.check(551, bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
+  } else if (bShowHydrodynamicIAIsothermMenu) {
+    DeleteEntry(m, bShowHydrodynamicIAIsothermMenu, 551);
+  }
+
+  if (k.itc || k.isotherm) {
+    if (!bVisualizeExcludeDataMenus)
+      InsertEntry(m, bVisualizeExcludeDataMenus, 566, "Exclude Isotherm Data Points", 519);
+  } else if (bVisualizeExcludeDataMenus) {
+    DeleteEntry(m, bVisualizeExcludeDataMenus, 566);
+  }
+
+  const bool t = k.temperatureVaries, b = k.bufferVaries, p = k.pHVaries, s = k.saltVaries;
+  LinkageEntry(m, bVisualizeITCSaltDependenceModelMenu, 567,
+               "A + B <-> AB Hetero-Association Global Linked Co-Solvent Analysis",
+               k.allITC && s && !b && !p && !t);
+  LinkageEntry(m, bVisualizeITCTemperatureDependenceModelMenu, 568,
+               "A + B <-> AB Hetero-Association Global Temperature Variation Analysis",
+               k.allITC && t && !s && !b && !p);
+  LinkageEntry(m, bVisualizeITCBufferPhTemperatureDependenceModelMenu, 569,
+               "A + B <-> AB Hetero-Association Global Proton Linkage Analysis",
+               k.allITC && b && p && t && !s);
+  LinkageEntry(m, bVisualizeITCBufferDependenceModelMenu, 575,
+               "A + B <-> AB Hetero-Association Global Buffer Ionization Enthalpy Analysis",
+               k.allITC && b && !s && !p && !t);
+
+  m.enable(598, k.itc);
+  MenuChanged();
+}
+
+void ZEZIWindow::CmGMMA() {
+  iQUBENMENU = iQUBENMENU != 0 ? 0 : 1;
+  ShowMenuSet(iQUBENMENU != 0);
+  // The menu comes afresh from its resource: nothing inserted earlier is in it, so the
+  // run-time flags start again and the entries are brought in line with the experiments.
+  ClearRunTimeMenuFlags();
+  SetPreferenceCheckMarks();
+  UpdateXPDependentMenu();
+}

@@ -1,0 +1,213 @@
+#include "shell/zeziwindow.h"
+
+#include <sys/resource.h>
+
+#include "config/ioglobalpar.h"
+#include "distributions/prior.h"
+#include "experiments/xpcollection_stub.h"
+#include "fitting/fitstate.h"
+#include "kit/nrutil.h"
+#include "kit/sounds.h"
+#include "kit/winutil.h"
+#include "legacysolvers/simalloc.h"
+#include "parameters/modelstate.h"
+#include "platform/sys/files.h"
+#include "platform/ui/ui.h"
+#include "resources/menus.h"
+#include "shell/disclaimer.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "tools/xpgenerate.h"
+
+float** PrevXMin = nullptr;
+float** PrevXMax = nullptr;
+float** PrevYMin = nullptr;
+float** PrevYMax = nullptr;
+int PrevRangeIndex[31];
+bool SelectRange[31];
+bool bSelectLim[31];
+
+const char* const TALVORN_VERSION_TEXT = "version 0.1";
+
+// ---------------------------------------------------------------------------------------------
+// Application object and program entry
+
+ZEZIApp::ZEZIApp(const char* name) : name_(name) {}
+ZEZIApp::~ZEZIApp() = default;
+
+void ZEZIApp::InitMainWindow() {
+  window_ = std::make_unique<ZEZIWindow>(plat::MainWindow(), "TALVORN Analysis");
+  if (!window_->StartupDeclined()) window_->SetupWindow();
+}
+
+std::unique_ptr<ZEZIApp> StartTalvorn(int argc, const char* const* argv) {
+  if (!SetProgramPath(plat::ProgramFolder())) {
+    ErrorMessage("the program folder's path is too long", 0);
+    plat::backend().requestQuit(1);
+    return nullptr;
+  }
+  InitializeDirectories();
+  ParseStartupArguments(argc, argv);
+  auto app = std::make_unique<ZEZIApp>("Data Analysis");
+  app->InitMainWindow();
+  return app;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction, start-up data and set-up
+
+ZEZIWindow::ZEZIWindow(plat::WindowHost& host, const char* title) : host_(host) {
+  host_.SetContent(this);
+  host_.SetCaption(title);
+  // The full menu always comes first; the ITC-only set is reached through its menu command.
+  iQUBENMENU = 0;
+  host_.SetMenuBar(LoadMenuMENU1());
+  host_.SetAccelerators(LoadAccelerators(IDA_MENU1));
+  IniAllData();
+}
+
+ZEZIWindow::~ZEZIWindow() {
+  if (PrevXMin) {
+    free_matrix(PrevXMin, 1, 30, 1, 10);
+    free_matrix(PrevXMax, 1, 30, 1, 10);
+    free_matrix(PrevYMin, 1, 30, 1, 10);
+    free_matrix(PrevYMax, 1, 30, 1, 10);
+    PrevXMin = PrevXMax = PrevYMin = PrevYMax = nullptr;
+  }
+  if (host_.Content() == this) host_.SetContent(nullptr);
+}
+
+void ZEZIWindow::IniAllData() {
+  ConfigureZerevori();
+  LoadIniParams();
+  ReadLammEqParameterPreferences();
+  if (!bDisclaimerYes) {
+    if (RunDisclaimerDialog(iQUBENMENU != 0) != plat::IDOK) {
+      // Declining ends the program here: nothing further is read, allocated or written.
+      startupDeclined_ = true;
+      CmExxit();
+      return;
+    }
+    bDisclaimerYes = true;
+    WriteIniParams();
+    CmResetDefaultConfig();
+  }
+  FLUORESCENCESPIKE = 1000.0f;
+  AllocateSedReactSpecTable();
+  IniMaxEntPriorLists();
+  InitializeFloatStore();
+  StartupInitializeConstraints();
+  InitializeParameter();
+  if (!ReadDefaultGlobalParams()) WriteDefaultGlobalParamsFile();
+  AllocateExperimentArray();
+
+  PrevXMin = matrix(1, 30, 1, 10);
+  PrevXMax = matrix(1, 30, 1, 10);
+  PrevYMin = matrix(1, 30, 1, 10);
+  PrevYMax = matrix(1, 30, 1, 10);
+  for (int i = 1; i <= 30; ++i) {
+    SelectRange[i] = false;
+    bSelectLim[i] = false;
+    PrevRangeIndex[i] = 1;
+  }
+
+  SetDefaultModel(0);
+  ReadLammEqParameterPreferences();
+
+  if (bStartupXPKnown) {
+    bDontAskVBar20 = false;
+    AddExperiment(this, StartupXP.c_str());
+  } else if (bStartupConfigKnown) {
+    SetDefaultConfig();
+    LoadStartupConfig(StartupConfig.c_str());
+  } else if (bFirstTimeStartUp) {
+    CmSaveGlobalParamsAsDefault();
+  } else {
+    SetDefaultConfig();
+  }
+
+  if (iQUBENMENU != 0) {
+    CmHetABC();
+    bAllXpITC = true;
+    bXpContainITC = true;
+  }
+}
+
+void ZEZIWindow::SetupWindow() {
+  SetPreferenceCheckMarks();
+  IniSoundFiles();
+  PlaySoundHi();
+  host_.AcceptFiles(true);
+  UpdateXPDependentMenu();
+  // A high-priority process keeps the window responsive next to other work; an ordinary user
+  // may not raise it, which is harmless.
+  setpriority(PRIO_PROCESS, 0, -5);
+}
+
+void ZEZIWindow::SetPreferenceCheckMarks() {
+  plat::MenuBar& m = Menu();
+  m.check(131, bSwitchOnSounds);
+  m.check(130, bWITHMULTITHREAD);
+  m.check(343, bShowOnly3rdIFPoint);
+  m.check(498, bSHOWISOTHERMSINGLEPRETTYCURVE);
+  m.check(587, bFitWithConstraints);
+  m.check(591, bAlternateFStatistics);
+  m.check(600, bAlwaysCheckFileTimestamp);
+  m.check(1019, bXPSimStandardParams);
+  MenuChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Exit
+
+void ZEZIWindow::CmExxit() {
+  if (GetNExpAllocated() > 0) {
+    if (MessageBox("save all data sets with current parameters?", "ATTENTION", plat::MB_YESNO) ==
+        plat::IDYES)
+      CmSaveAll();
+    if (bShouldSaveGlobal && CanSaveGlobalParams() &&
+        MessageBox("save current global parameters?", "ATTENTION", plat::MB_YESNO) == plat::IDYES)
+      CmSaveGlobalParams();
+  }
+  RemoveIterationVectors();
+  RemoveAllData();
+  plat::backend().requestQuit(0);
+  PlaySoundBye();
+}
+
+bool ZEZIWindow::CanClose() {
+  // The close box asks the same questions as Exit; a quit already under way closes at once.
+  if (!plat::backend().quitRequested()) CmExxit();
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window services
+
+void ZEZIWindow::ExPaint() { host_.Invalidate(); }
+void ZEZIWindow::EvSize() { host_.Invalidate(); }
+void ZEZIWindow::CmUpdateView() { host_.Invalidate(); }
+void ZEZIWindow::SetCaption(const std::string& caption) { host_.SetCaption(caption); }
+
+int ZEZIWindow::MessageBox(const char* text, const char* caption, unsigned type) {
+  return plat::MessageBox(text, caption, type, true);
+}
+
+plat::MenuBar& ZEZIWindow::Menu() { return host_.MenuBar(); }
+void ZEZIWindow::MenuChanged() { host_.MenuChanged(); }
+
+bool ZEZIWindow::CheckMenuItem(int id, bool on) {
+  const bool ok = Menu().check(id, on);
+  MenuChanged();
+  return ok;
+}
+
+void ZEZIWindow::ShowMenuSet(bool quben) {
+  if (quben) {
+    host_.SetMenuBar(LoadMenuMQUBEN());
+    host_.SetAccelerators(LoadAccelerators(IDA_MQUBEN));
+  } else {
+    host_.SetMenuBar(LoadMenuMENU1());
+    host_.SetAccelerators(LoadAccelerators(IDA_MENU1));
+  }
+}

@@ -1,0 +1,306 @@
+// The application object and the one main window: start-up data, the command table of the
+// menu bars and accelerators, the window's services to every subsystem, and painting.
+//
+// Every command id runs one argument-free Cm* method to its end on the user-interface thread.
+// The methods are declared here and defined in the folder of the subsystem whose work they do.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/gdi.h"
+#include "platform/ui/menu.h"
+#include "platform/ui/window.h"
+
+class ZEZIWindow;
+
+// Run-time menu state: entries inserted by the experiment-dependent menu update.
+extern bool bVisualizeFreeComplexMenu;                            // 128 and 129
+extern bool bShowConcLinkButtonMenu;                              // 333
+extern bool bVisualizeConcCorrectionMenu;                         // 165
+extern bool bShowHydrodynamicIAIsothermMenu;                      // 551
+extern bool bVisualizeExcludeDataMenus;                           // 566
+extern bool bVisualizeITCSaltDependenceModelMenu;                 // 567
+extern bool bVisualizeITCTemperatureDependenceModelMenu;          // 568
+extern bool bVisualizeITCBufferPhTemperatureDependenceModelMenu;  // 569
+extern bool bVisualizeITCBufferDependenceModelMenu;               // 575
+// Nonzero while the ITC-only menu "MQUBEN" is shown.
+extern int iQUBENMENU;
+
+// View-range history per experiment slot 1..30: ten stored ranges each (columns 1..10).
+extern float** PrevXMin;
+extern float** PrevXMax;
+extern float** PrevYMin;
+extern float** PrevYMax;
+extern int PrevRangeIndex[31];
+extern bool SelectRange[31];
+extern bool bSelectLim[31];
+
+// No partial-specific-volume question after the next load (cleared for a start-up experiment).
+extern bool bDontAskVBar20;
+
+// The kinds of loaded experiments that decide the experiment-dependent menu entries.
+struct XpMenuKinds {
+  bool equilibrium = false;  // some SEDEQUILIBRIUM or MULTISEDEQ experiment
+  bool itc = false;          // some ITC experiment
+  bool isotherm = false;     // some ISOTHERM experiment
+  bool sIsotherm = false;    // some ISOTHERM experiment of s-value data
+  bool allITC = false;
+  bool allIsotherm = false;
+  // With all experiments ITC: what differs from experiment 1.
+  bool temperatureVaries = false, bufferVaries = false, pHVaries = false, saltVaries = false;
+  bool isoConcCorrectionAllowed = false;  // some isotherm allows concentration correction
+};
+// The kinds of the loaded experiments (after CheckXpTypes).
+XpMenuKinds CurrentXpMenuKinds();
+
+// True after a paint that played the ad-hoc plot.
+extern bool bAdHocPlotShown;
+// The nine lines of the disclaimer drawn by the first paint after a first start.
+extern const char* const disclaimer0;
+extern const char* const disclaimer1;
+extern const char* const disclaimer2;
+extern const char* const disclaimer3;
+extern const char* const disclaimer4;
+extern const char* const disclaimer5;
+extern const char* const disclaimer6;
+extern const char* const disclaimer7;
+extern const char* const disclaimer8;
+
+// The version line of the About and disclaimer dialogs.
+extern const char* const TALVORN_VERSION_TEXT;
+
+// The application object "Data Analysis": owns the main window.
+class ZEZIApp {
+ public:
+  explicit ZEZIApp(const char* name);
+  ~ZEZIApp();
+  // Creates the main window "TALVORN Analysis" (which reads its start-up data) and, unless the
+  // start-up was declined, finishes it with SetupWindow.
+  void InitMainWindow();
+  ZEZIWindow* GetMainWindow() const { return window_.get(); }
+  const std::string& Name() const { return name_; }
+
+ private:
+  std::string name_;
+  std::unique_ptr<ZEZIWindow> window_;
+};
+
+// The program's start-up: program and work folders, the one command-line argument, the
+// application object and its main window. Returns the application; the caller runs the
+// message loop unless a quit was requested during start-up (the disclaimer was declined).
+std::unique_ptr<ZEZIApp> StartTalvorn(int argc, const char* const* argv);
+
+class ZEZIWindow : public TFrameWindow {
+ public:
+  // One entry of the response table.
+  struct CommandEntry {
+    int id;
+    void (ZEZIWindow::*handler)();
+  };
+
+  ZEZIWindow(plat::WindowHost& host, const char* title);
+  ~ZEZIWindow() override;
+  ZEZIWindow(const ZEZIWindow&) = delete;
+  ZEZIWindow& operator=(const ZEZIWindow&) = delete;
+
+  // Start-up: preferences, disclaimer, shared tables, model and start-up data. Stops at once
+  // when the disclaimer is declined (StartupDeclined()).
+  void IniAllData();
+  void SetupWindow();
+  bool StartupDeclined() const { return startupDeclined_; }
+  // An empty hook that IniAllData calls first.
+  void ConfigureZerevori() {}
+
+  // The response table: 203 command ids. Find reports whether an id is bound.
+  static const std::vector<CommandEntry>& ResponseTable();
+  bool Find(int id) const;
+
+  // plat::WindowContent: the back end calls these.
+  void Paint(plat::gdi::DC& dc, int clientWidth, int clientHeight) override;
+  bool Command(int id) override;
+  void Mouse(const plat::MouseEvent& e) override;
+  void KeyDown(const plat::KeyEvent& e) override;
+  void DropFiles(const std::vector<std::string>& paths) override;
+  bool CanClose() override;
+
+  // Window messages.
+  void EvKeyDown(const plat::KeyEvent& e);
+  void EvChar(const plat::KeyEvent& e);
+  void EvLButtonDown(unsigned modKeys, plat::gdi::Point point);
+  void EvLButtonUp(unsigned modKeys, plat::gdi::Point point);
+  void EvRButtonDown(unsigned modKeys, plat::gdi::Point point);
+  void EvRButtonUp(unsigned modKeys, plat::gdi::Point point);
+  void EvMouseMove(unsigned modKeys, plat::gdi::Point point);
+  void EvRButtonDblClk(unsigned modKeys, plat::gdi::Point point);
+  void EvLButtonDblClk(unsigned modKeys, plat::gdi::Point point);
+  void EvSize();
+  void EvDropFiles(const std::vector<std::string>& paths);
+
+  // Window services used by every subsystem.
+  void ExPaint();
+  void EraseAdHocPlot();
+  int PointIsInPlotNb(plat::gdi::Point point);
+  bool PointIsInDistPlot(plat::gdi::Point point);
+  int MessageBox(const char* text, const char* caption, unsigned type = 0);
+  plat::WindowHost& Host() { return host_; }
+  void SetCaption(const std::string& caption);
+
+  // Menus.
+  plat::MenuBar& Menu();
+  void MenuChanged();
+  bool CheckMenuItem(int id, bool on);
+  void UpdateXPDependentMenu();
+  // Brings the experiment-dependent entries in line with `kinds` (at least one experiment).
+  void ApplyXPDependentMenu(const XpMenuKinds& kinds);
+  // Check marks of the preference entries, from their flags.
+  void SetPreferenceCheckMarks();
+  // Shows the named menu set afresh from its resource.
+  void ShowMenuSet(bool quben);
+
+  // Coordinate conversions between client pixels and the logical space of 1399 x 1000.
+  int XPixToLog(int px) const;
+  int YPixToLog(int py) const;
+  int XLogToPix(int lx) const;
+  int YLogToPix(int ly) const;
+  // Lines and rectangles drawn straight onto the window.
+  void DrawMouseRect(plat::gdi::Point upperLeft, plat::gdi::Point lowerRight);
+  void DrawMouseLine(plat::gdi::Point upperLeft, plat::gdi::Point lowerRight);
+  void DrawVertLine(int x, plat::gdi::Color col, int plotnb);
+  void DrawDottedVertLine(int x, plat::gdi::Color col, int plotnb);
+  void InvertVertLine(int x, bool beraseold, int plotnb);
+  void DisplayConcLinkButtons();
+  // Removes the concentration-entry and link buttons.
+  void ConcLinkButtonsKill();
+
+  // Services of the configuration and model-parameter files.
+  bool ReadDefaultGlobalParams();
+  void WriteDefaultGlobalParamsFile();
+  void SetDefaultModel(int which);
+  bool SetDefaultConfig();
+  void LoadStartupConfig(const char* fileName);
+  void ReadGlobalParams(const char* fileName, bool silent);
+  void ConfigUnknown();
+  // Services of the global-parameter subsystem.
+  void ReadLammEqParameterPreferences();
+
+  // Commands (the response table binds each to its id).
+  // shell: start-up and exit
+  void CmExxit();
+  // shell: preferences
+  void CmDisplayOnly3rdIFPoint(); void CmFStatisticsPreference(); void CmPrettyCurvesDistFact();
+  void CmPrettyCurvesForce1(); void CmPrettyCurvesNbPoints(); void CmSavePreferences();
+  void CmSound(); void CmThreadPreferences();
+  // shell: menus
+  void CmGMMA();
+  // shell: loading and saving
+  void CmEditDataFiles(); void CmLoadAnisotropyExperiment(); void CmLoadCompleteExperiment();
+  void CmLoadDLSExperiment(); void CmLoadEquilibriumyExperiment(); void CmLoadITCExperiment();
+  void CmLoadIsothermExperiment(); void CmLoadMultiEQExperiment();
+  void CmLoadSpectroscopyExperiment(); void CmLoadSurfBindCompExperiment();
+  void CmLoadSurfBindExperiment(); void CmLoadVelocityExperiment(); void CmRemoveExperiment();
+  void CmSaveAll(); void CmSaveExperiment(); void CmSaveFit(); void CmSaveTINoise();
+  void CmSwitchXp();
+  // shell: window commands
+  void CmCriticalChisqure(); void CmExtraSound(); void CmGenerate();
+  void CmGenerateSimulationDefaults(); void CmHelpAbout(); void CmHelpIndex();
+  void CmHelpShowKeyboardAccels(); void CmHowHelp(); void CmIntegrate();
+  void CmMonteCarloNonlinearRegression(); void CmNoReg(); void CmNoSpikes(); void CmNotes();
+  void CmPageSetup(); void CmPrettyCurvesManual(); void CmPrint(); void CmRampOmega();
+  void CmRawDataRestoreTIRI(); void CmRawMinusTIRI(); void CmRegbyMaxEnt();
+  void CmRegbySecondDeriv(); void CmSetLammOptions(); void CmSetnCols(); void CmTest();
+  // shell: clipboard tables
+  void CmCopyDataTable(); void CmCopyDistribTable(); void CmCopyFitTable();
+  void CmCopyPriorTable(); void CmCopyRITable(); void CmCopyResTable(); void CmCopyTITable();
+  void CmCopyVisualizeSpecies(); void CmLocalRmsd();
+  // shell: view ranges
+  void CmDataRange(); void CmDisplayData(); void CmDisplayResiduals();
+  void CmExcludeIsothermDataPoints(); void CmFullRange(); void CmKeyboardRange();
+  void CmNoScreenRedraw(); void CmScanColorTemp(); void CmSetDataMarkSize();
+  void CmShowLastFitInfo(); void CmToggleShowStacked(); void CmUpdateView();
+  void CmZoomInOneDataSet();
+  // shell: line glide
+  void CmMouseSlideToggle();
+  // shell: concentration links
+  void CmShowConcLinkButtons();
+  // experiments
+  void CmModifyExperiments(); void CmPlotIsotherm2D(); void CmPlotIsotherm3D();
+  // data files and outside programs
+  void CmCheckTimestamps(); void CmGussiAll(); void CmGussidfr(); void CmGussidist();
+  // interaction models
+  void CmMassActionLaw(); void CmPPPredict(); void CmSpeciesRelPopPlot();
+  // global parameters and model selection
+  void Cm2dDistMFF(); void Cm2dDistSFF(); void Cm2dDistSR(); void Cm2dLoadPreviousData();
+  void Cm2dPlotMR(); void Cm2dPlotMff(); void Cm2dPlotRM(); void Cm2dPlotRff(); void Cm2dPlotSD();
+  void Cm2dPlotSM(); void Cm2dPlotSR(); void Cm2dPlotSff(); void CmCompressibility();
+  void CmConfChangeKin(); void CmContinuousSDistribution(); void CmCovarMat();
+  void CmDiscreteDistribution(); void CmEnterVBar(); void CmFitMandS(); void CmFitParams();
+  void CmFitStart(); void CmFitVBar(); void CmGlobalMixContiDisc(); void CmHetAABBCC2Site();
+  void CmHetAABBCCHomoHetero(); void CmHetAABC2Site(); void CmHetABBCCTriple();
+  void CmHetABBCTriple(); void CmHetABC(); void CmHetABC2Site(); void CmHetABC2SiteComp();
+  void CmHetABC2SiteComp2(); void CmHetABC2SiteCompMACRO(); void CmHetABC2SiteIndep();
+  void CmHetABCGlobalITCBuffer(); void CmHetABCGlobalITCSalt(); void CmHetABCGlobalITCTemp();
+  void CmHetABCGlobalITCTempPHBuffer(); void CmHetABCTriple(); void CmHetABCTripleComp();
+  void CmHetABTrimer(); void CmIASingleSpec(); void CmImportDistribution();
+  void CmInitializeParams(); void CmIsoConcCorrection(); void CmIsodesmic();
+  void CmLocalConcNonParti(); void CmLocalOptimize(); void CmLocalSimulate(); void CmMLFit();
+  void CmMixContiDisc(); void CmMonoChromFloMultiContiDisc(); void CmMonoDimer();
+  void CmMonoDimerTetramer(); void CmMonoMmerNmer(); void CmMonoNmer(); void CmMonoTetraOctamer();
+  void CmMonoTrimer(); void CmMultiWLAssign(); void CmMultiWLContiDisc();
+  void CmNonidealSedCoeffInIsotherm(); void CmNonidealSedimentation(); void CmQuadABCD();
+  void CmRecalculateInternal(); void CmSaveFitTrajectory(); void CmSimAnnealFit();
+  void CmSimplexFit(); void CmSimulate(); void CmSpeciesAnalysis(); void CmSpeciesMassBalance();
+  void CmVelBoundSlope(); void CmVisualizeSpecies();
+  // fitting and error analysis
+  void CmAutoConfidenceInterval(); void CmAutoTraceErrorProjection1Param();
+  void CmAutoTraceErrorProjection2Param(); void CmConstraints(); void CmConstraintsNew();
+  void CmConstraintsReset(); void CmGMMAExamineRange(); void CmGMMMAdjustWeights();
+  void CmGMMMConsistencyMat(); void CmGMMMInformationMat(); void CmGroupExperiments();
+  void CmListConstraints();
+  // configuration and parameter files
+  void CmCopyConfigToClpb(); void CmDeepCopyConfig(); void CmPasteConfigFromClpb();
+  void CmReadConfig(); void CmReadDefaultGlobalParams(); void CmReadGlobalParams();
+  void CmResetDefaultConfig(); void CmSaveConfig(); void CmSaveGlobalParams();
+  void CmSaveGlobalParamsAsDefault(); void CmSetDefaultConfig(); void CmSetDefaultModel();
+  void CmUpdateConfig();
+  // titration calorimetry
+  void CmDisplayThermoInfo(); void CmGenerateITCxpsConfig(); void CmSerialAnalysisPlot();
+  void CmSerialAnalysisSimulatedITCConfigs(); void CmSubtractRefITC();
+  // multi-signal sedimentation
+  void CmCMCMConditionCalculator(); void CmDNormCalculator(); void CmMCMCMonteCarlo();
+  // simulation and tools
+  void CmDisplaySurfCompIsoxp(); void CmEbelPlot(); void CmGenerateAnisoIsoxp();
+  void CmGenerateITCxp(); void CmGenerateSExp(); void CmGenerateSVIsoxp(); void CmGenerateSVxp();
+  void CmGenerateSpectroscopyIsoxp(); void CmGenerateSurfBindIsoxp();
+  void CmGenerateSurfCompIsoxp(); void CmPPPredictS(); void CmPipetting();
+
+  // Members.
+  bool F1Pressed = false;
+  float WindXExt = 0.0f;  // client width in pixels, set at every paint and left press
+  float WindYExt = 0.0f;  // client height in pixels
+  std::unique_ptr<plat::gdi::DC> HoldDC;  // held during a right-button drag
+  bool RButtonDown = false;
+  bool bModifiedExperiments = false;
+
+ private:
+  // Asks the preference question `question` under "SET PREFERENCE"; true on Yes.
+  bool AskPreference(const char* question);
+  // Offers to store `value` at `position` of the preferences file.
+  void OfferSavePreference(int position, int value);
+  void ShowReloadNote();
+
+  // Painting steps.
+  bool AnyFigureShown() const;
+  bool PaintFigure(plat::gdi::DC& dc);
+  void PaintExperimentView(plat::gdi::DC& dc);
+
+  plat::WindowHost& host_;
+  bool startupDeclined_ = false;
+};
+
+// Shows that a command whose work is not built yet cannot run (only when the user asked for it
+// through the menu, an accelerator or a script; calls from start-up stay quiet).
+void CommandNotAvailable(const char* label);
+// True while a command runs from the response table.
+bool InCommandDispatch();

@@ -1,0 +1,81 @@
+// A small sedimentation-velocity set-up for the Lamm solver tests: scan headers at given times
+// and rotor speed, a common output grid over the cell, and a loaded CLammIdeal.
+#pragma once
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "datafiles/xladat.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include "lamm/clammid.h"
+
+struct LammSetup {
+  double s, D, rpm, men, bot;
+  std::vector<double> times;
+  int nout;
+  std::vector<XLAPARAMETER> hdr;
+  float* grid = nullptr;
+  float** out = nullptr;
+  std::unique_ptr<CLammIdeal> p;
+
+  // Settings passed to CLSetLammDiscParams.
+  bool ramp = false, autosim = true, movinghat = false, autosize = true, optimize = true;
+  bool fixdt = false, runtoeq = false, mayshutoff = true, lowlimcut = true;
+  double userrinc = 1.0;
+  int defngrid = 1000, lowlim = 100, uplim = 2000;
+  double acceleration = 0, acceltime = 0;  // rpm/s, s (first scan's header)
+
+  LammSetup(double s_, double D_, double rpm_, std::vector<double> times_, int nout_ = 241,
+            double men_ = 6.0, double bot_ = 7.2)
+      : s(s_), D(D_), rpm(rpm_), men(men_), bot(bot_), times(std::move(times_)), nout(nout_) {
+    int nf = (int)times.size();
+    grid = vector(1, nout);
+    for (int i = 1; i <= nout; i++) grid[i] = (float)(men + (bot - men) * (i - 1) / (nout - 1));
+    out = matrix(1, nf, 1, nout);
+  }
+  ~LammSetup() {
+    p.reset();
+    free_vector(grid, 1, nout);
+    free_matrix(out, 1, (int)times.size(), 1, nout);
+  }
+  int nfiles() const { return (int)times.size(); }
+
+  CLammIdeal& Load(double c0 = 1.0) {
+    int nf = nfiles();
+    hdr.assign(nf + 1, XLAPARAMETER{});
+    double w = 2 * M_PI * rpm / 60;
+    for (int f = 1; f <= nf; f++) {
+      hdr[f].Omega = (float)rpm;
+      hdr[f].Temperature = 20;
+      hdr[f].ElapsedSeconds = hdr[f].RealTime = times[f - 1];
+      hdr[f].OmegaSquareT = w * w * times[f - 1];
+      hdr[f].Accelerationdwdt = acceleration;
+      hdr[f].AccelerationTime = acceltime;
+    }
+    p = std::make_unique<CLammIdeal>();
+    p->CLSetGlobalModelNonIAIdeal();
+    p->CLSetSimParams(s, D, men, bot, c0, (float)men, (float)bot);
+    p->CLSetOutputParameters(nullptr, nullptr, hdr.data(), out, grid, nout, nullptr, nullptr,
+                             false, nullptr, nf, 1, true, true, false, 0, false, 0, false);
+    p->CLSetLammDiscParams(lowlim, uplim, 5.0f, false, 1e-4, mayshutoff, optimize, autosize, 1.0f,
+                           ramp, fixdt, 0, 1e-6, s, true, runtoeq, autosim, userrinc, 0.05,
+                           0.2, userrinc, defngrid, 0, movinghat, !movinghat, 1e-4f, 1e-6,
+                           lowlimcut, 1.0, 2.0, 5.0, 60.0);
+    p->CLCalculateFF0(20, 0.73, 0.99823, 1.0);
+    if (!(p->CLff0 > 0)) p->CLff0 = 1.0f;
+    p->bCLLammDiscLoadOK = true;
+    return *p;
+  }
+
+  // Value of scan f (file order) at radius r, interpolated linearly on the output grid.
+  double At(int f, double r) const {
+    double x = (r - men) / (bot - men) * (nout - 1) + 1;
+    int i = (int)std::floor(x);
+    if (i < 1) return out[f][1];
+    if (i >= nout) return out[f][nout];
+    double t = x - i;
+    return out[f][i] * (1 - t) + out[f][i + 1] * t;
+  }
+};

@@ -1,0 +1,157 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "shell_fixture.h"
+
+using Prefs = ShellTest;
+
+TEST_F(Prefs, WholeFileAtFirstStartHoldsTheDefaults) {
+  // The threshold 1.005 gives (1.005 - 1) * 100000 just below 500 in double precision.
+  bDisclaimerYes = true;
+  ASSERT_TRUE(WriteIniParams());
+  EXPECT_EQ(Read("talvornparams.ini"), "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
+  // Read back, 499 gives the threshold 1.00499, which writes 499 again.
+  ResetShellGlobals();
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_NEAR(TIMESTAMPTHRESHOLD, 1.00499, 1e-12);
+  EXPECT_EQ(FormatIniParams(), "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
+}
+
+TEST_F(Prefs, ReadRulesOfEveryPosition) {
+  Write("talvornparams.ini", "1\n4\n1\n1\n0\n1\n0\n2000\n0.5\n0\n300\n");
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_FALSE(bFirstTimeStartUp);
+  EXPECT_TRUE(bDisclaimerYes);
+  EXPECT_TRUE(bWITHMULTITHREAD);
+  EXPECT_EQ(iNUMBEROFTHREADS, 4);
+  EXPECT_EQ(iNUMBEROFLAMMTHREADS, 4);
+  EXPECT_TRUE(bSwitchOnSounds);
+  EXPECT_FALSE(bSimAnnealMin);
+  EXPECT_FALSE(bMarquardLevenbergMin);
+  EXPECT_FALSE(bAlwaysConcLinkButtonEntry);
+  EXPECT_TRUE(bShowOnly3rdIFPoint);
+  EXPECT_FALSE(bSHOWISOTHERMSINGLEPRETTYCURVE);
+  EXPECT_EQ(NPRETTY, 1000);
+  EXPECT_EQ(PRETTYDIST, 1.0f);  // 0.5 is positive; its floor 0 is raised to 1
+  EXPECT_FALSE(bAlternateFStatistics);
+  EXPECT_TRUE(bAlwaysCheckFileTimestamp);
+  EXPECT_NEAR(TIMESTAMPTHRESHOLD, 1.003, 1e-12);
+  // Simplex was already selected: nothing rewritten, no sound.
+  EXPECT_EQ(Read("talvornparams.ini"), "1\n4\n1\n1\n0\n1\n0\n2000\n0.5\n0\n300\n");
+}
+
+TEST_F(Prefs, ChangedOptimizerRewritesTheWholeFile) {
+  Write("talvornparams.ini", "1\n4\n1\n2\n0\n1\n0\n2000\n0.5\n0\n300\n");
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_TRUE(bSimAnnealMin);
+  EXPECT_FALSE(bMarquardLevenbergMin);
+  // 1.003 writes back as 299 in double precision.
+  EXPECT_EQ(Read("talvornparams.ini"), "1\n4\n1\n2\n0\n1\n0\n1000\n1\n0\n299\n");
+}
+
+TEST_F(Prefs, OptimizerAndTimestampRules) {
+  struct Row {
+    const char* pos3;
+    const char* pos10;
+    bool sa, ml, check;
+    double threshold;
+  } rows[] = {
+      {"3", "0", false, true, false, 1.0},       // 0: check off, threshold 1
+      {"7", "-200", false, false, false, 1.002}, // unknown optimizer keeps simplex
+      {"-1", "450", false, false, true, 1.0045},
+  };
+  for (const Row& r : rows) {
+    ResetShellGlobals();
+    Write("talvornparams.ini", std::string("0\n0\n0\n") + r.pos3 + "\n0\n0\n0\n50\n10\n1\n" + r.pos10 + "\n");
+    ASSERT_TRUE(LoadIniParams());
+    EXPECT_EQ(bSimAnnealMin, r.sa) << r.pos3;
+    EXPECT_EQ(bMarquardLevenbergMin, r.ml) << r.pos3;
+    EXPECT_EQ(bAlwaysCheckFileTimestamp, r.check) << r.pos10;
+    EXPECT_NEAR(TIMESTAMPTHRESHOLD, r.threshold, 1e-12) << r.pos10;
+  }
+  // With the check off, 1.005 is written as -500.
+  bAlwaysCheckFileTimestamp = false;
+  TIMESTAMPTHRESHOLD = 1.005;
+  EXPECT_EQ(FormatIniParams().substr(FormatIniParams().rfind('\n', FormatIniParams().size() - 2) + 1), "-500\n");
+}
+
+TEST_F(Prefs, ShortOrMissingFileKeepsDefaults) {
+  EXPECT_FALSE(LoadIniParams());
+  EXPECT_TRUE(bFirstTimeStartUp);
+
+  Write("talvornparams.ini", "1\n4\n1\n2\n0\n1\n0\n2000\n0.5\n0\n");  // ten values
+  EXPECT_FALSE(LoadIniParams());
+  EXPECT_FALSE(bFirstTimeStartUp);
+  EXPECT_FALSE(bDisclaimerYes);
+  EXPECT_FALSE(bWITHMULTITHREAD);
+  EXPECT_EQ(NPRETTY, 50);
+
+  // Reading stops at the first line that does not start with a number.
+  Write("talvornparams.ini", "1\n4\nx\n2\n0\n1\n0\n2000\n0.5\n0\n300\n");
+  EXPECT_FALSE(LoadIniParams());
+}
+
+TEST_F(Prefs, ReaderAcceptsPatchedValuesCrLfAndTrailingText) {
+  Write("talvornparams.ini",
+        "1.000000 (disclaimer)\r\n2.000000\r\n0.000000\r\n1.000000\r\n0\r\n0\r\n0\r\n"
+        "50.000000\r\n10.000000\r\n1\r\n499.000000\r\n7\r\n");
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_TRUE(bDisclaimerYes);
+  EXPECT_EQ(iNUMBEROFTHREADS, 2);
+  EXPECT_NEAR(TIMESTAMPTHRESHOLD, 1.00499, 1e-12);
+}
+
+TEST_F(Prefs, ThreadCountBelowOneMeansOneThread) {
+  Write("talvornparams.ini", "1\n0.5\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_TRUE(bWITHMULTITHREAD);
+  EXPECT_EQ(iNUMBEROFTHREADS, 1);
+  EXPECT_EQ(iNUMBEROFLAMMTHREADS, 1);
+}
+
+TEST_F(Prefs, PatcherWritesSixDecimalsAndRefusesShortFiles) {
+  Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n8\n");
+  ASSERT_TRUE(ChangeIniParams(1, 4));
+  EXPECT_EQ(Read("talvornparams.ini"),
+            "1.000000\n4.000000\n0.000000\n1.000000\n0.000000\n0.000000\n0.000000\n50.000000\n"
+            "10.000000\n1.000000\n499.000000\n8.000000\n");
+
+  Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
+  EXPECT_FALSE(ChangeIniParams(11, 1));  // position 11 of an 11-value file
+  EXPECT_EQ(Read("talvornparams.ini"), "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
+
+  Write("talvornparams.ini", "1\n0\n0\n");
+  EXPECT_FALSE(ChangeIniParams(0, 0));
+  std::filesystem::remove(dir_ + "talvornparams.ini");
+  EXPECT_FALSE(ChangeIniParams(0, 0));
+  EXPECT_FALSE(Exists("talvornparams.ini"));
+}
+
+TEST_F(Prefs, UnwritableFileIsReported) {
+  const std::string old = INIPARAMSFILE;
+  CopyPath(INIPARAMSFILE, dir_ + "no-such-folder/talvornparams.ini");
+  hb().expectMessageBox("ERROR", plat::IDOK);
+  EXPECT_FALSE(WriteIniParams());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  CopyPath(INIPARAMSFILE, old);
+}
+
+TEST_F(Prefs, LastFolderKeepsTheWholePath) {
+  const std::string deep = dir_ + std::string(120, 'd') + "/sub folder/";
+  SaveOldDirFile((deep + "scan001.ip1").c_str(), 0);
+  EXPECT_EQ(Read("zerevori.ini"), deep);  // one line, no line feed
+  std::string folder = "unchanged";
+  LoadOldDirFile(folder);
+  EXPECT_EQ(folder, deep);
+
+  // A multiple selection returns the folder itself as the file name.
+  SaveOldDirFile((dir_ + "run7").c_str(), 1);
+  LoadOldDirFile(folder);
+  EXPECT_EQ(folder, dir_ + "run7/");
+
+  std::filesystem::remove(dir_ + "zerevori.ini");
+  folder = "unchanged";
+  LoadOldDirFile(folder);
+  EXPECT_EQ(folder, "unchanged");
+}
