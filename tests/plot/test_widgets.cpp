@@ -11,6 +11,7 @@
 #include "kit/screenbutton.h"
 #include "kit/slider.h"
 #include "platform/headless/headless.h"
+#include "platform/gdi/listdc.h"
 #include "platform/headless/window.h"
 #include "platform/ui/window.h"
 
@@ -175,9 +176,23 @@ TEST(DiscreteSlider, PadsAndValueEntry) {
   EXPECT_TRUE(prompted);
 }
 
+namespace {
+// The lines drawn straight onto the window since the last paint, in client pixels.
+std::vector<plat::gdi::DrawItem> TransientLines(plat::headless::HeadlessWindow& hw) {
+  std::vector<plat::gdi::DrawItem> out;
+  for (auto& it : hw.Transient()) {
+    if (it.kind != plat::headless::TransientItem::Kind::Draw) continue;
+    plat::gdi::ListDC dc;
+    it.drawing.ReplayInto(dc);
+    for (auto& d : dc.items)
+      if (d.kind == plat::gdi::DrawItem::Kind::Line) out.push_back(d);
+  }
+  return out;
+}
+}  // namespace
+
 TEST(ProgressLine, GrowsOverSavedPixelsAndIsClamped) {
-  plat::WindowHost& w = plat::MainWindow();
-  auto& hw = static_cast<plat::headless::HeadlessWindow&>(w);
+  auto& hw = static_cast<plat::headless::HeadlessWindow&>(plat::MainWindow());
   hw.Reset();
   hw.ProcessPending();  // the first paint; later transient drawing shows over it
   CProgressLine line;
@@ -185,19 +200,27 @@ TEST(ProgressLine, GrowsOverSavedPixelsAndIsClamped) {
   auto items = hw.Transient();
   ASSERT_EQ(items.size(), 1u);  // Setup saves the background and draws nothing
   ASSERT_EQ(items[0].kind, plat::headless::TransientItem::Kind::SaveBits);
-  EXPECT_EQ(items[0].rect.width(), 103);
-  EXPECT_EQ(items[0].rect.height(), 7);
+  EXPECT_EQ(items[0].rect, (plat::gdi::Rect{9, 7, 112, 14}));  // 103 x 7 pixels
+
   line.Progress(0.5f, nullptr);
+  auto lines = TransientLines(hw);
+  ASSERT_EQ(lines.size(), 8u);  // four grey rows, then four red rows
+  for (int k = 4; k < 8; ++k) {
+    EXPECT_EQ(lines[k].pen.color, 0x0000FFu);
+    EXPECT_EQ(lines[k].pts[0].x, 10);
+    EXPECT_EQ(lines[k].pts[1].x, 60);  // end pixel excluded: columns 10 .. 59
+  }
   line.Progress(0.5f, nullptr);  // not greater: nothing
+  EXPECT_EQ(TransientLines(hw).size(), 8u);
   line.Progress(2.0f, nullptr);  // beyond fMax: the full bar, not beyond it
   EXPECT_EQ(line.fCurrent, 1.0f);
-  auto img = hw.RenderImage();
-  EXPECT_EQ(img.at(109, 10), 0x0000FFu);
-  EXPECT_NE(img.at(110, 10), 0x0000FFu);
-  EXPECT_NE(img.at(111, 10), 0x0000FFu);
+  lines = TransientLines(hw);
+  ASSERT_EQ(lines.size(), 16u);
+  for (auto& l : lines) EXPECT_LE(l.pts[1].x, 110);
   line.Close(nullptr);
-  auto after = hw.RenderImage();
-  for (int x = 9; x <= 111; ++x) EXPECT_NE(after.at(x, 10), 0x0000FFu) << x;
+  items = hw.Transient();
+  EXPECT_EQ(items.back().kind, plat::headless::TransientItem::Kind::RestoreBits);
+  EXPECT_EQ(items.back().handle, items.front().handle);
 }
 
 TEST(Glide, SwitchedOffByDefault) {
