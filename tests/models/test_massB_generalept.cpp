@@ -265,3 +265,41 @@ TEST_F(GeneralEptTest, ModelTableComputesTheOneCompositionPattern) {
   ASSERT_TRUE(m.CalculateSpeciesFromTotalConcs(2, tot, 3, species));
   EXPECT_NEAR(species[3], ab, 1e-5 * ab);
 }
+
+// Two-site models: the general theory and the closed forms of A + B + B (ABB) and A + A + B
+// (AAB) agree on both boundaries and on the dominant component, in both phases.
+TEST_F(GeneralEptTest, MatchesTheClosedFormsOfTheTwoSiteModels) {
+  const double K = 1e6, K2 = 3e5;
+  const double Btots[] = {0.4e-6, 1e-6, 3e-6, 8e-6};
+  for (bool multiA : {false, true}) {
+    bool seen[2] = {false, false};
+    Request r(2, 4, 4);
+    MakeAB(r, 3, 5, 7, K);
+    r.v[4] = 8.5;
+    r.K[4] = K * K2;
+    r.st[1][4] = multiA ? 2 : 1;
+    r.st[2][4] = multiA ? 1 : 2;
+    for (int p = 1; p <= 4; ++p) {
+      r.tot[p][1] = 2e-6;
+      r.tot[p][2] = Btots[p - 1];
+    }
+    ASSERT_TRUE(r.Run()) << multiA;
+    for (int p = 1; p <= 4; ++p) {
+      double a, b, c1, c2, crit, vs, vf, as, af, bs, bf;
+      bool pA, pB;
+      const bool ok =
+          multiA ? EPT_AABC(3, 5, 7, 8.5, K, K2, 2e-6, Btots[p - 1], &a, &b, &c1, &c2, &crit, &pA,
+                            &pB, &vs, &vf, &as, &af, &bs, &bf)
+                 : EPT_ABBC(3, 5, 7, 8.5, K, K2, 2e-6, Btots[p - 1], &a, &b, &c1, &c2, &crit, &pA,
+                            &pB, &vs, &vf, &as, &af, &bs, &bf);
+      ASSERT_TRUE(ok);
+      SCOPED_TRACE(testing::Message() << multiA << " " << Btots[p - 1]);
+      EXPECT_NEAR(r.bvel[p][2], vf, 1e-4);
+      EXPECT_NEAR(r.bvel[p][1], vs, 1e-6);
+      EXPECT_EQ(r.bdom[p][2], pA ? 1 : 2);
+      EXPECT_NEAR(r.comp[p][1][pA ? 2 : 1], pA ? bs : as, 1e-4 * 2e-6);
+      seen[pA] = true;
+    }
+    EXPECT_TRUE(seen[0] && seen[1]) << "both phases covered";
+  }
+}
