@@ -6,6 +6,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "kit/cwinplot.h"
+#include "kit/nrutil.h"
 #include "kit/wincurve.h"
 #include "parameters/ormodels.h"
 #include "tools/xpconcplane.h"
