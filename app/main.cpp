@@ -1,14 +1,24 @@
-// The GUI entry point: starts the Qt back end and the program.
-#include <QApplication>
-#include <QMainWindow>
-#include <clocale>
+// The program's entry: `talvorn [file]` opens the main window; `talvorn --script FILE [file]`
+// runs the script on the headless back end without a display.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/app/app.h"
+#include "platform/qt/gui.h"
+#include "platform/script/script.h"
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  std::setlocale(LC_NUMERIC, "C");  // numbers are read and written in the C locale
-  QMainWindow w;
-  w.setWindowTitle("TALVORN Analysis");
-  w.resize(1120, 800);
-  w.show();
-  return app.exec();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (!args.empty() && args[0] == "--script") {
+    if (args.size() < 2) {
+      std::cerr << "usage: talvorn --script FILE [file.talvorn | file.xp]\n";
+      return 2;
+    }
+    std::vector<std::string> rest(args.begin() + 2, args.end());
+    return plat::script::RunScriptFile(args[1], rest, std::cout, std::cerr);
+  }
+  plat::qt::GuiApp app(argc, argv);
+  app.Start(plat::GetContentFactory(), args);
+  return app.Exec();
 }

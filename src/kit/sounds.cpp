@@ -46,7 +46,9 @@ void playKind(Kind& kind, bool greeting, bool sync) {
     for (int i = 1; i <= limit; ++i) std::rand();
   }
   int r = count > 0 ? std::rand() % count : 0;
-  if (r == kind.last) r = count > 0 ? std::rand() % count : 0;
+  // A repeat of the last variant is drawn again among the others, so that two variants or
+  // more never play the same one twice in a row.
+  if (r == kind.last && count > 1) r = (r + 1 + std::rand() % (count - 1)) % count;
   kind.last = r;
   const char* name = MakeSoundFileIncrement(*kind.base, r + 1);
   if (!name) return;

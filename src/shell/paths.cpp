@@ -23,7 +23,7 @@ bool bStartupConfigKnown = false;
 bool bStartupXPKnown = false;
 bool bSuppressLoadingProgress = false;
 int tempfilenb = 0;
-float FLUORESCENCESPIKE = 1000.0f;
+// FLUORESCENCESPIKE is defined with the data-file readers (datafiles/xladat.cpp); start-up sets it to 1000.
 
 bool CopyPath(char (&dst)[TALVORN_MAXPATH], const std::string& src) {
   if (src.size() >= TALVORN_MAXPATH) {

@@ -220,3 +220,16 @@ TEST_F(CurveTest, FailedReadLeavesTheCurveAsItWas) {
   EXPECT_EQ(fresh.ReadDataFromFile(C(bad), 1, 2), 0);
   EXPECT_EQ(fresh.X, nullptr);
 }
+
+TEST_F(CurveTest, ShortOldGridsUseTheEndValuesThemselves) {
+  // With N ≤ 10 old points the start and end values are v_1 and v_N, not ten-point means.
+  const int N = 8, M = 18;
+  std::vector<double> g = grid(N, 1, 1), v(N + 1), h = grid(M, -2, 1), out(M + 1, -7.0);
+  for (int k = 1; k <= N; ++k) v[k] = oldValue(k);
+  O1LinearMapToNewGrid(M, h.data(), out.data(), N, g.data(), v.data());
+  EXPECT_EQ(out[1], 1.0);   // h = −2, more than one step before the start
+  EXPECT_EQ(out[3], 1.0);   // h = 0
+  EXPECT_EQ(out[4], 1.0);   // h = 1: the old start itself
+  EXPECT_EQ(out[11], 64.0); // h = 8: the old end itself
+  EXPECT_EQ(out[18], 64.0); // h = 15, far beyond the end
+}

@@ -165,3 +165,12 @@ TEST_F(FStatTest, RunsTest) {
   free_matrix(data, 1, 2, 1, 5);
   free_matrix(fit, 1, 2, 1, 5);
 }
+
+// A continued fraction that cannot converge in 10000 steps abandons the command with its
+// message; the program goes on.
+TEST_F(FStatTest, BetacfNonConvergenceAbandonsTheCommand) {
+  EXPECT_THROW(betai(1e12, 1e12, 0.5), NumericalFailure);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "a or b too big, or MAXIT too small in betacf");
+  EXPECT_NEAR(betai(2, 3, 0.4), 0.5248, 1e-6);  // still usable afterwards: 1 − 0.6⁴ − 4·0.4·0.6³
+}

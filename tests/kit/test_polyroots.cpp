@@ -199,3 +199,17 @@ TEST_F(PolyTest, RealCubicRoots) {
   ASSERT_EQ(realcubroot(0, 0, 0, 2, res, &nres), 3);  // 2x³: the triple root 0
   EXPECT_EQ(res[1], 0.0);
 }
+
+TEST_F(PolyTest, JacobiNonConvergenceAbandonsTheCommand) {
+  double** a = dmatrix(1, 2, 1, 2);
+  double** v = dmatrix(1, 2, 1, 2);
+  double d[3];
+  int nrot;
+  a[1][1] = a[2][2] = 1;
+  a[1][2] = a[2][1] = std::nan("");
+  EXPECT_THROW(djacobi(a, 2, d, v, &nrot), NumericalFailure);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], "Too many iterations in routine djacobi");
+  free_dmatrix(a, 1, 2, 1, 2);
+  free_dmatrix(v, 1, 2, 1, 2);
+}

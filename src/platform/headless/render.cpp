@@ -1,9 +1,51 @@
+#include <map>
+
+#include "platform/gdi/raster.h"
+#include "platform/gdi/svgdc.h"
 #include "platform/headless/window.h"
+#include "platform/sys/files.h"
 
 namespace plat::headless {
 
-std::string HeadlessWindow::RenderSvg() { return {}; }
-bool HeadlessWindow::SavePng(const std::string&) { return false; }
-bool HeadlessWindow::SaveSvg(const std::string&) { return false; }
+gdi::Image HeadlessWindow::RenderImage() {
+  ProcessPending();
+  gdi::Size size = ClientSize();
+  gdi::MetafileHandle painted = Painted();
+  std::vector<TransientItem> transient = Transient();
+  gdi::Image img(size.cx, size.cy);
+  gdi::RasterDC dc(img);
+  SetMainWindowMapping(dc, size.cx, size.cy);
+  if (painted) dc.PlayMetafile(*painted);
+  std::map<int, std::pair<gdi::Rect, gdi::Image>> saved;
+  gdi::RasterDC pixels(img);  // client pixels
+  for (const TransientItem& it : transient) {
+    switch (it.kind) {
+      case TransientItem::Kind::Draw: pixels.PlayMetafile(it.drawing); break;
+      case TransientItem::Kind::SaveBits: saved[it.handle] = {it.rect, img.copy(it.rect)}; break;
+      case TransientItem::Kind::RestoreBits:
+        if (auto f = saved.find(it.handle); f != saved.end())
+          img.paste(f->second.second, f->second.first.left, f->second.first.top);
+        break;
+    }
+  }
+  return img;
+}
+
+std::string HeadlessWindow::RenderSvg() {
+  ProcessPending();
+  gdi::Size size = ClientSize();
+  gdi::MetafileHandle painted = Painted();
+  std::vector<TransientItem> transient = Transient();
+  gdi::SvgDC dc(size.cx, size.cy);
+  SetMainWindowMapping(dc, size.cx, size.cy);
+  if (painted) dc.PlayMetafile(*painted);
+  dc.SetMapMode(gdi::MM_TEXT);
+  for (const TransientItem& it : transient)
+    if (it.kind == TransientItem::Kind::Draw) dc.PlayMetafile(it.drawing);
+  return dc.Document();
+}
+
+bool HeadlessWindow::SavePng(const std::string& path) { return gdi::WritePng(path, RenderImage()); }
+bool HeadlessWindow::SaveSvg(const std::string& path) { return WriteFileAtomic(path, RenderSvg()); }
 
 }  // namespace plat::headless

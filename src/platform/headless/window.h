@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/gdi/metafile.h"
+#include "platform/gdi/raster.h"
 #include "platform/ui/window.h"
 
 namespace plat::headless {
@@ -70,7 +71,9 @@ class HeadlessWindow : public WindowHost {
   bool AcceptsFiles() const;
   void Reset();  // no content, no menu, nothing painted, default size
 
-  // Renders what is shown (after any pending repaint).
+  // Renders what is shown (after any pending repaint) on a white client area. The SVG leaves
+  // out saved and restored pixel rectangles.
+  gdi::Image RenderImage();
   std::string RenderSvg();
   bool SavePng(const std::string& path);
   bool SaveSvg(const std::string& path);

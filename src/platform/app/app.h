@@ -1,0 +1,29 @@
+// How a back end gets the program's main window: the shell registers a factory that makes the
+// main window's content (its paint, command table, mouse, key and drop handlers); the GUI and
+// the script runner call it once the back end is up. Until a factory is registered, a small
+// built-in content serves (a menu with a question, a number prompt and Exit).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/window.h"
+
+namespace plat {
+
+// Makes the main window's content; `args` are the command-line arguments after the program
+// name (script options removed). The content sets the caption, menu and accelerators through
+// MainWindow() as it starts.
+using ContentFactory = std::function<std::unique_ptr<WindowContent>(const std::vector<std::string>& args)>;
+
+void SetContentFactory(ContentFactory factory);
+// The registered factory, or the built-in one.
+ContentFactory GetContentFactory();
+
+// The built-in content's command ids.
+enum : int { kDemoAsk = 101, kDemoNumber = 102, kDemoExit = 103 };
+std::unique_ptr<WindowContent> MakeBuiltInContent(const std::vector<std::string>& args);
+
+}  // namespace plat

@@ -1,0 +1,237 @@
+#include "platform/qt/backend.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QStandardPaths>
+
+#include "platform/sys/process.h"
+#include "platform/threads.h"
+
+namespace plat::qt {
+
+namespace {
+// Runs `f` on the user-interface thread and waits for its result.
+template <typename R, typename F>
+R onUi(QtBackend& b, F&& f) {
+  R r{};
+  b.runOnUiThread([&] { r = f(); }, true);
+  return r;
+}
+
+QString filterString(const std::vector<std::pair<std::string, std::string>>& filters) {
+  QStringList parts;
+  for (auto& [desc, patterns] : filters) {
+    QString p = QString::fromStdString(patterns);
+    p.replace(';', ' ');
+    parts << QString::fromStdString(desc) + " (" + p + ")";
+  }
+  return parts.join(";;");
+}
+
+// A command-line audio player on PATH, or empty.
+std::string audioPlayer() {
+  static const std::string player = [] {
+    for (const char* p : {"pw-play", "paplay", "aplay"})
+      if (!QStandardPaths::findExecutable(p).isEmpty()) return std::string(p);
+    return std::string();
+  }();
+  return player;
+}
+}  // namespace
+
+QtBackend::QtBackend() : window_(std::make_unique<QtMainWindow>(*this)) { qApp->installEventFilter(this); }
+
+QtBackend::~QtBackend() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+int QtBackend::messageBox(const std::string& text, const std::string& caption, unsigned style, bool owned) {
+  if (!OnUiThread()) return onUi<int>(*this, [&] { return messageBox(text, caption, style, owned); });
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  switch (style & MB_ICONMASK) {
+    case MB_ICONHAND: icon = QMessageBox::Critical; break;
+    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
+    case MB_ICONEXCLAMATION: icon = QMessageBox::Warning; break;
+    case MB_ICONASTERISK: icon = QMessageBox::Information; break;
+    default: break;
+  }
+  static const std::pair<QMessageBox::StandardButton, int> map[] = {
+      {QMessageBox::Ok, IDOK},       {QMessageBox::Cancel, IDCANCEL}, {QMessageBox::Abort, IDABORT},
+      {QMessageBox::Retry, IDRETRY}, {QMessageBox::Ignore, IDIGNORE}, {QMessageBox::Yes, IDYES},
+      {QMessageBox::No, IDNO}};
+  QMessageBox::StandardButtons buttons;
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = QMessageBox::Ok | QMessageBox::Cancel; break;
+    case MB_ABORTRETRYIGNORE: buttons = QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore; break;
+    case MB_YESNOCANCEL: buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel; break;
+    case MB_YESNO: buttons = QMessageBox::Yes | QMessageBox::No; break;
+    case MB_RETRYCANCEL: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
+    default: buttons = QMessageBox::Ok; break;
+  }
+  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons,
+                  owned && window_->isVisible() ? window_.get() : nullptr);
+  int r = box.exec();
+  for (auto& [qb, id] : map)
+    if (r == qb) return id;
+  // Closed by the title bar: Cancel where there is one, else the only button.
+  return (buttons & QMessageBox::Cancel) ? IDCANCEL : (buttons & QMessageBox::No) ? IDNO : IDOK;
+}
+
+bool QtBackend::inputDialog(const std::string& caption, const std::string& prompt, std::string& text,
+                            std::size_t maxChars) {
+  if (!OnUiThread()) return onUi<bool>(*this, [&] { return inputDialog(caption, prompt, text, maxChars); });
+  QInputDialog dlg(window_->isVisible() ? window_.get() : nullptr);
+  dlg.setWindowTitle(QString::fromStdString(caption));
+  dlg.setLabelText(QString::fromStdString(prompt));
+  dlg.setTextValue(QString::fromStdString(text));
+  if (QLineEdit* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(static_cast<int>(maxChars));
+  if (dlg.exec() != QDialog::Accepted) return false;
+  text = dlg.textValue().toStdString();
+  if (text.size() > maxChars) text.resize(maxChars);
+  return true;
+}
+
+std::vector<std::string> QtBackend::openFileDialog(const OpenFileRequest& req) {
+  if (!OnUiThread()) return onUi<std::vector<std::string>>(*this, [&] { return openFileDialog(req); });
+  QFileDialog dlg(window_.get(), QString::fromStdString(req.title), QString::fromStdString(req.initialFolder),
+                  filterString(req.filters));
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(req.multiple ? QFileDialog::ExistingFiles
+                               : req.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  std::vector<std::string> out;
+  if (dlg.exec() == QDialog::Accepted)
+    for (const QString& f : dlg.selectedFiles()) out.push_back(f.toStdString());
+  return out;
+}
+
+std::string QtBackend::saveFileDialog(const SaveFileRequest& req) {
+  if (!OnUiThread()) return onUi<std::string>(*this, [&] { return saveFileDialog(req); });
+  QFileDialog dlg(window_.get(), QString::fromStdString(req.title), QString::fromStdString(req.initialFolder),
+                  filterString(req.filters));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setDefaultSuffix(QString::fromStdString(req.defaultExtension));
+  dlg.setOption(QFileDialog::DontConfirmOverwrite, !req.askOverwrite);
+  if (!req.suggestedName.empty()) dlg.selectFile(QString::fromStdString(req.suggestedName));
+  if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+  return dlg.selectedFiles().front().toStdString();
+}
+
+void QtBackend::setClipboardText(const std::string& text) {
+  if (!OnUiThread()) {
+    runOnUiThread([this, text] { setClipboardText(text); }, true);
+    return;
+  }
+  QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+std::string QtBackend::clipboardText() {
+  if (!OnUiThread()) return onUi<std::string>(*this, [&] { return clipboardText(); });
+  return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void QtBackend::beep(unsigned) {
+  if (OnUiThread()) QApplication::beep();
+}
+
+void QtBackend::playSound(const std::string& path, bool sync) {
+  std::string player = audioPlayer();
+  if (player.empty() || !QFile::exists(QString::fromStdString(path))) return;  // silent
+  if (sync) {
+    int code = 0;
+    RunProcess({player, path}, &code);
+  } else {
+    StartProcess({player, path});
+  }
+}
+
+void QtBackend::setCursor(Cursor c) {
+  if (!OnUiThread()) return;
+  static const Qt::CursorShape shapes[] = {Qt::ArrowCursor, Qt::CrossCursor, Qt::WaitCursor, Qt::SizeHorCursor};
+  if (QWidget* w = window_->centralWidget()) w->setCursor(shapes[static_cast<int>(c)]);
+}
+
+void QtBackend::pump() {
+  polling_ = true;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  polling_ = false;
+}
+
+bool QtBackend::pollKey(int* charCode) {
+  if (!OnUiThread()) return false;
+  pump();
+  if (keys_.empty()) return false;
+  KeyEvent k = keys_.front();
+  keys_.pop_front();
+  if (charCode) *charCode = k.ch;
+  return true;
+}
+
+bool QtBackend::peekKey() {
+  if (!OnUiThread()) return false;
+  pump();
+  return !keys_.empty();
+}
+
+void QtBackend::requestQuit(int exitCode) {
+  quit_ = true;
+  exitCode_ = exitCode;
+  if (OnUiThread() && !window_->InCommand() && QCoreApplication::instance())
+    QApplication::exit(exitCode);  // outside a command: the loop ends at once
+}
+
+bool QtBackend::eventFilter(QObject* watched, QEvent* e) {
+  if (!polling_) return false;
+  switch (e->type()) {
+    case QEvent::KeyPress: {
+      auto* k = static_cast<QKeyEvent*>(e);
+      if (!k->isAutoRepeat()) keys_.push_back(ToKeyEvent(*k));  // a held key counts once
+      return true;
+    }
+    case QEvent::Close:
+      if (watched == window_.get()) {
+        window_->RequestCloseLater();
+        return true;
+      }
+      return false;
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+      return true;  // no input is dispatched into a running command
+    default:
+      return false;  // paint, timers, resizes and queued calls go on
+  }
+}
+
+void QtBackend::runDialog(Dialog& d) {
+  if (!OnUiThread()) {
+    runOnUiThread([&] { runDialog(d); }, true);
+    return;
+  }
+  RunTemplateDialog(d, window_->isVisible() ? window_.get() : nullptr);
+}
+
+void QtBackend::runOnUiThread(std::function<void()> fn, bool wait) {
+  if (OnUiThread()) {
+    fn();
+    return;
+  }
+  QMetaObject::invokeMethod(this, std::move(fn), wait ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+}
+
+}  // namespace plat::qt

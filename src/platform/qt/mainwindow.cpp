@@ -1,0 +1,282 @@
+#include "platform/qt/mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QUrl>
+
+#include "kit/nrutil.h"
+#include "platform/gdi/sinkdc.h"
+#include "platform/qt/backend.h"
+#include "platform/qt/painterdc.h"
+#include "platform/threads.h"
+
+namespace plat::qt {
+
+Canvas::Canvas(QtMainWindow& owner) : QWidget(&owner), owner_(owner) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void Canvas::paintEvent(QPaintEvent*) {
+  if (owner_.dirty_ && !owner_.InCommand()) owner_.Render();
+  QPainter p(this);
+  p.fillRect(rect(), Qt::white);
+  p.drawImage(0, 0, owner_.image_);
+}
+
+void Canvas::resizeEvent(QResizeEvent*) { owner_.Invalidate(); }
+
+namespace {
+unsigned modKeys(const QMouseEvent& e) {
+  unsigned m = 0;
+  if (e.buttons() & Qt::LeftButton) m |= MK_LBUTTON;
+  if (e.buttons() & Qt::RightButton) m |= MK_RBUTTON;
+  if (e.buttons() & Qt::MiddleButton) m |= MK_MBUTTON;
+  if (e.modifiers() & Qt::ShiftModifier) m |= MK_SHIFT;
+  if (e.modifiers() & Qt::ControlModifier) m |= MK_CONTROL;
+  return m;
+}
+}  // namespace
+
+void Canvas::mouse(QMouseEvent* e, MouseEvent::Kind left, MouseEvent::Kind right) {
+  if (e->button() != Qt::LeftButton && e->button() != Qt::RightButton) return;
+  MouseEvent ev{e->button() == Qt::LeftButton ? left : right,
+                {static_cast<int>(e->position().x()), static_cast<int>(e->position().y())}, modKeys(*e)};
+  if (WindowContent* c = owner_.Content()) owner_.RunHandler([&] { c->Mouse(ev); });
+}
+void Canvas::mousePressEvent(QMouseEvent* e) {
+  mouse(e, MouseEvent::Kind::LButtonDown, MouseEvent::Kind::RButtonDown);
+}
+void Canvas::mouseReleaseEvent(QMouseEvent* e) {
+  mouse(e, MouseEvent::Kind::LButtonUp, MouseEvent::Kind::RButtonUp);
+}
+void Canvas::mouseDoubleClickEvent(QMouseEvent* e) {
+  mouse(e, MouseEvent::Kind::LButtonDblClk, MouseEvent::Kind::RButtonDblClk);
+}
+void Canvas::mouseMoveEvent(QMouseEvent* e) {
+  MouseEvent ev{MouseEvent::Kind::Move,
+                {static_cast<int>(e->position().x()), static_cast<int>(e->position().y())}, modKeys(*e)};
+  if (WindowContent* c = owner_.Content()) owner_.RunHandler([&] { c->Mouse(ev); });
+}
+
+QtMainWindow::QtMainWindow(QtBackend& backend) : backend_(backend), canvas_(new Canvas(*this)) {
+  setCentralWidget(canvas_);
+  resize(1120, 800);
+}
+
+void QtMainWindow::SetContent(WindowContent* content) {
+  content_ = content;
+  Invalidate();
+}
+void QtMainWindow::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+std::string QtMainWindow::Caption() const { return windowTitle().toStdString(); }
+void QtMainWindow::SetMenuBar(const plat::MenuBar& bar) {
+  menu_ = bar;
+  rebuildMenu();
+}
+void QtMainWindow::MenuChanged() { rebuildMenu(); }
+
+namespace {
+void addItems(QtMainWindow& w, QMenu* menu, const std::vector<MenuItem>& items) {
+  for (const MenuItem& it : items) {
+    switch (it.kind) {
+      case MenuItem::Kind::Separator: menu->addSeparator(); break;
+      case MenuItem::Kind::Popup: addItems(w, menu->addMenu(QString::fromStdString(it.text)), it.items); break;
+      case MenuItem::Kind::Command: {
+        QAction* a = menu->addAction(QString::fromStdString(it.text));
+        a->setCheckable(it.checked);
+        a->setChecked(it.checked);
+        a->setEnabled(!it.grayed);
+        int id = it.id;
+        QObject::connect(a, &QAction::triggered, &w, [&w, id] { w.RunCommand(id); });
+        break;
+      }
+    }
+  }
+}
+}  // namespace
+
+void QtMainWindow::rebuildMenu() {
+  // The old menus may be delivering the signal that led here: delete them later.
+  for (QAction* a : menuBar()->actions())
+    if (QMenu* m = a->menu()) m->deleteLater();
+  menuBar()->clear();
+  for (const MenuItem& p : menu_.popups) {
+    if (p.kind != MenuItem::Kind::Popup) continue;
+    addItems(*this, menuBar()->addMenu(QString::fromStdString(p.text)), p.items);
+  }
+}
+
+void QtMainWindow::AcceptFiles(bool on) {
+  acceptFiles_ = on;
+  setAcceptDrops(on);
+}
+
+void QtMainWindow::Invalidate() {
+  dirty_ = true;
+  if (OnUiThread()) canvas_->update();
+}
+
+void QtMainWindow::UpdateNow() {
+  if (!OnUiThread()) {
+    backend_.runOnUiThread([this] { UpdateNow(); }, false);
+    return;
+  }
+  Render();
+  canvas_->repaint();
+}
+
+gdi::Size QtMainWindow::ClientSize() const { return {canvas_->width(), canvas_->height()}; }
+
+void QtMainWindow::Render() {
+  QSize size = canvas_->size();
+  if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
+  image_.fill(Qt::white);
+  dirty_ = false;
+  if (!content_) return;
+  QPainterDC dc(image_);
+  SetMainWindowMapping(dc, size.width(), size.height());
+  try {
+    content_->Paint(dc, size.width(), size.height());
+  } catch (const NumericalFailure&) {
+    // nrerror has reported it; the picture stays as far as it was drawn.
+  }
+}
+
+void QtMainWindow::DrawTransient(const gdi::Metafile& m) {
+  if (image_.isNull()) return;
+  {
+    QPainterDC dc(image_);
+    dc.PlayMetafile(m);
+  }
+  canvas_->repaint();
+}
+
+std::unique_ptr<gdi::DC> QtMainWindow::ClientDC() {
+  return std::make_unique<gdi::SinkDC>([this](gdi::Metafile&& m) {
+    if (OnUiThread()) {
+      DrawTransient(m);
+      return;
+    }
+    auto shared = std::make_shared<gdi::Metafile>(std::move(m));
+    backend_.runOnUiThread([this, shared] { DrawTransient(*shared); }, false);
+  });
+}
+
+int QtMainWindow::SaveBits(const gdi::Rect& r) {
+  int h = nextBits_++;
+  bits_[h] = {r, image_.copy(r.left, r.top, r.width(), r.height())};
+  return h;
+}
+void QtMainWindow::RestoreBits(int handle) {
+  auto f = bits_.find(handle);
+  if (f == bits_.end() || image_.isNull()) return;
+  {
+    QPainter p(&image_);
+    p.drawImage(f->second.first.left, f->second.first.top, f->second.second);
+  }
+  canvas_->repaint();
+}
+void QtMainWindow::FreeBits(int handle) { bits_.erase(handle); }
+void QtMainWindow::SetCapture(bool on) {
+  if (on) canvas_->grabMouse();
+  else canvas_->releaseMouse();
+}
+
+bool QtMainWindow::RunCommand(int id) {
+  bool known = false;
+  if (content_) RunHandler([&] { known = DispatchCommand(*content_, id); });
+  return known;
+}
+
+void QtMainWindow::afterCommand() {
+  if (depth_ > 0) return;
+  backend_.DropPendingKeys();
+  if (backend_.quitRequested()) {
+    closePending_ = false;
+    QApplication::exit(backend_.ExitCode());
+    return;
+  }
+  if (closePending_) {
+    closePending_ = false;
+    close();
+    return;
+  }
+  if (dirty_) canvas_->update();
+}
+
+void QtMainWindow::closeEvent(QCloseEvent* e) {
+  if (InCommand()) {
+    closePending_ = true;  // honoured when the command has returned
+    e->ignore();
+    return;
+  }
+  if (content_ && !content_->CanClose()) {
+    e->ignore();
+    return;
+  }
+  e->accept();
+}
+
+void QtMainWindow::KeyPress(const KeyEvent& e) {
+  if (int id = LookupAccelerator(accel_, e)) {
+    RunCommand(id);
+    return;
+  }
+  if (content_) RunHandler([&] { content_->KeyDown(e); });
+}
+
+void QtMainWindow::keyPressEvent(QKeyEvent* e) {
+  KeyEvent k = ToKeyEvent(*e);
+  if (k.key == 0) {
+    QMainWindow::keyPressEvent(e);
+    return;
+  }
+  KeyPress(k);
+}
+
+void QtMainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (acceptFiles_ && e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void QtMainWindow::dropEvent(QDropEvent* e) {
+  std::vector<std::string> paths;
+  for (const QUrl& u : e->mimeData()->urls())
+    if (u.isLocalFile()) paths.push_back(u.toLocalFile().toStdString());
+  if (paths.empty() || !content_) return;
+  e->acceptProposedAction();
+  RunHandler([&] { content_->DropFiles(paths); });
+}
+
+KeyEvent ToKeyEvent(const QKeyEvent& e) {
+  KeyEvent k;
+  int q = e.key();
+  if ((q >= Qt::Key_A && q <= Qt::Key_Z) || (q >= Qt::Key_0 && q <= Qt::Key_9)) k.key = q;
+  else if (q >= Qt::Key_F1 && q <= Qt::Key_F12) k.key = VK_F1 + (q - Qt::Key_F1);
+  else {
+    static const std::pair<int, int> keys[] = {
+        {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB},       {Qt::Key_Return, VK_RETURN},
+        {Qt::Key_Enter, VK_RETURN},   {Qt::Key_Shift, VK_SHIFT},   {Qt::Key_Control, VK_CONTROL},
+        {Qt::Key_Alt, VK_MENU},       {Qt::Key_Escape, VK_ESCAPE}, {Qt::Key_Space, VK_SPACE},
+        {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT}, {Qt::Key_End, VK_END},
+        {Qt::Key_Home, VK_HOME},      {Qt::Key_Left, VK_LEFT},     {Qt::Key_Up, VK_UP},
+        {Qt::Key_Right, VK_RIGHT},    {Qt::Key_Down, VK_DOWN},     {Qt::Key_Insert, VK_INSERT},
+        {Qt::Key_Delete, VK_DELETE}};
+    for (auto& [qk, vk] : keys)
+      if (q == qk) k.key = vk;
+  }
+  QString t = e.text();
+  k.ch = t.isEmpty() ? -1 : static_cast<int>(static_cast<signed char>(t.toLatin1().at(0)));
+  k.shift = e.modifiers() & Qt::ShiftModifier;
+  k.ctrl = e.modifiers() & Qt::ControlModifier;
+  k.alt = e.modifiers() & Qt::AltModifier;
+  return k;
+}
+
+}  // namespace plat::qt

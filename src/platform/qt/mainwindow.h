@@ -1,0 +1,109 @@
+// The Qt main window: a QMainWindow with the menu bar built from plat::MenuBar and a canvas
+// that shows a backing image. A full repaint replays the content's Paint into the image with
+// the 1399 × 1000 logical space mapped onto the client area; transient drawing goes straight
+// into the image and is shown at once (synchronously), also while a command runs.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <QWidget>
+#include <map>
+#include <mutex>
+
+#include "platform/ui/window.h"
+
+namespace plat::qt {
+
+class QtBackend;
+class QtMainWindow;
+
+class Canvas : public QWidget {
+ public:
+  explicit Canvas(QtMainWindow& owner);
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void resizeEvent(QResizeEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+
+ private:
+  void mouse(QMouseEvent* e, MouseEvent::Kind left, MouseEvent::Kind right);
+  QtMainWindow& owner_;
+};
+
+class QtMainWindow : public QMainWindow, public WindowHost {
+ public:
+  explicit QtMainWindow(QtBackend& backend);
+
+  // WindowHost
+  void SetContent(WindowContent* content) override;
+  WindowContent* Content() const override { return content_; }
+  void SetCaption(const std::string& caption) override;
+  std::string Caption() const override;
+  void SetMenuBar(const plat::MenuBar& bar) override;
+  plat::MenuBar& MenuBar() override { return menu_; }
+  void MenuChanged() override;
+  void SetAccelerators(const AcceleratorTable& table) override { accel_ = table; }
+  const AcceleratorTable& Accelerators() const override { return accel_; }
+  void AcceptFiles(bool on) override;
+  void Invalidate() override;
+  void UpdateNow() override;
+  gdi::Size ClientSize() const override;
+  std::unique_ptr<gdi::DC> ClientDC() override;
+  int SaveBits(const gdi::Rect& r) override;
+  void RestoreBits(int handle) override;
+  void FreeBits(int handle) override;
+  void SetCapture(bool on) override;
+
+  // Runs a command (menu, accelerator) through the content's command table; afterwards a
+  // requested repaint, close or quit takes effect.
+  bool RunCommand(int id);
+  // Runs any handler of the content as a command would run.
+  template <typename F>
+  void RunHandler(F&& f) {
+    ++depth_;
+    f();
+    --depth_;
+    afterCommand();
+  }
+  bool InCommand() const { return depth_ > 0; }
+  void RequestCloseLater() { closePending_ = true; }
+
+  const QImage& Picture() const { return image_; }
+  // Replays the content into the backing image now.
+  void Render();
+  void DrawTransient(const gdi::Metafile& m);
+  void KeyPress(const KeyEvent& e);
+
+ protected:
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  friend class Canvas;
+  void afterCommand();
+  void rebuildMenu();
+
+  QtBackend& backend_;
+  Canvas* canvas_;
+  WindowContent* content_ = nullptr;
+  plat::MenuBar menu_;
+  AcceleratorTable accel_;
+  QImage image_;
+  bool dirty_ = true;
+  bool acceptFiles_ = false;
+  bool closePending_ = false;
+  int depth_ = 0;
+  std::map<int, std::pair<gdi::Rect, QImage>> bits_;
+  int nextBits_ = 1;
+};
+
+// Key events of Qt in the layer's terms (virtual key code, character, modifiers).
+KeyEvent ToKeyEvent(const QKeyEvent& e);
+
+}  // namespace plat::qt

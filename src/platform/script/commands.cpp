@@ -1,0 +1,314 @@
+#include "platform/script/commands.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "platform/app/app.h"
+#include "platform/ui/dialog.h"
+
+namespace plat::script {
+
+namespace {
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool isWord(const Token& t, const char* w) { return !t.quoted && lower(t.text) == w; }
+
+bool parseInt(const std::string& s, int& v) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  long x = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0') return false;
+  v = static_cast<int>(x);
+  return true;
+}
+
+int parseButton(const std::string& s) {
+  static const std::pair<const char*, int> names[] = {
+      {"ok", IDOK}, {"cancel", IDCANCEL}, {"abort", IDABORT}, {"retry", IDRETRY},
+      {"ignore", IDIGNORE}, {"yes", IDYES}, {"no", IDNO}};
+  for (auto& [n, id] : names)
+    if (lower(s) == n) return id;
+  int v = 0;
+  return parseInt(s, v) ? v : -1;
+}
+
+// Removes a trailing "match TEXT" from the arguments; false when "match" has no text.
+bool takeMatch(std::vector<Token>& args, std::string& match) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!isWord(args[i], "match")) continue;
+    if (i + 2 != args.size()) return false;
+    match = args[i + 1].text;
+    args.resize(i);
+    return true;
+  }
+  return true;
+}
+
+std::string joined(const std::vector<Token>& t, std::size_t from) {
+  std::string s;
+  for (std::size_t i = from; i < t.size(); ++i) s += (i > from ? " " : "") + t[i].text;
+  return s;
+}
+
+bool mouseKind(const std::string& s, MouseEvent::Kind& k, unsigned& held) {
+  static const struct {
+    const char* name;
+    MouseEvent::Kind kind;
+    unsigned held;
+  } kinds[] = {{"ldown", MouseEvent::Kind::LButtonDown, MK_LBUTTON},
+               {"lup", MouseEvent::Kind::LButtonUp, 0},
+               {"ldbl", MouseEvent::Kind::LButtonDblClk, MK_LBUTTON},
+               {"rdown", MouseEvent::Kind::RButtonDown, MK_RBUTTON},
+               {"rup", MouseEvent::Kind::RButtonUp, 0},
+               {"rdbl", MouseEvent::Kind::RButtonDblClk, MK_RBUTTON},
+               {"move", MouseEvent::Kind::Move, 0}};
+  for (auto& m : kinds)
+    if (lower(s) == m.name) {
+      k = m.kind;
+      held = m.held;
+      return true;
+    }
+  return false;
+}
+}  // namespace
+
+void Runner::start() {
+  if (started_) return;
+  started_ = true;
+  content_ = GetContentFactory()(args_);
+  b_.window().SetContent(content_.get());
+  b_.window().ProcessPending();
+}
+
+void Runner::Finish() {
+  start();
+  b_.window().ProcessPending();
+}
+
+void Runner::Close() {
+  if (content_) {
+    b_.window().SetContent(nullptr);
+    content_.reset();
+  }
+}
+
+bool Runner::Execute(const std::vector<Token>& t, std::string& error) {
+  const std::string kw = lower(t[0].text);
+  if (kw == "messagebox" || kw == "input" || kw == "dialog" || kw == "open" || kw == "save" ||
+      kw == "key" || kw == "autoack" || kw == "clipboard")
+    return answer(t, error);
+  return action(t, error);
+}
+
+bool Runner::answer(const std::vector<Token>& t, std::string& error) {
+  const std::string kw = lower(t[0].text);
+  std::vector<Token> args(t.begin() + 1, t.end());
+  std::string match;
+  if (kw != "dialog" && kw != "clipboard" && !takeMatch(args, match)) {
+    error = "\"match\" must be followed by one text at the end of the line";
+    return false;
+  }
+  if (kw == "messagebox") {
+    int button = args.size() == 1 ? parseButton(args[0].text) : -1;
+    if (button < 0) {
+      error = "messagebox needs one answer: OK, Cancel, Yes, No, Abort, Retry or Ignore";
+      return false;
+    }
+    b_.expectMessageBox(match, button);
+  } else if (kw == "input") {
+    if (args.size() != 1) {
+      error = "input needs one text (quoted when it holds blanks) or cancel";
+      return false;
+    }
+    if (isWord(args[0], "cancel")) b_.expectInputCancel(match);
+    else b_.expectInput(match, args[0].text);
+  } else if (kw == "open") {
+    std::vector<std::string> paths;
+    if (!(args.size() == 1 && isWord(args[0], "cancel")))
+      for (auto& a : args) paths.push_back(a.text);
+    b_.expectOpenFile(match, paths);
+  } else if (kw == "save") {
+    if (args.size() != 1) {
+      error = "save needs one path or cancel";
+      return false;
+    }
+    b_.expectSaveFile(match, isWord(args[0], "cancel") ? "" : args[0].text);
+  } else if (kw == "key") {
+    int n = 0;
+    if (args.empty() || args.size() > 2 || !parseInt(args[0].text, n) || n < 1) {
+      error = "key needs the poll number (1 or more) and optionally a character";
+      return false;
+    }
+    int ch = ' ';
+    if (args.size() == 2) {
+      if (isWord(args[1], "none")) ch = -1;
+      else if (args[1].text.size() == 1) ch = static_cast<unsigned char>(args[1].text[0]);
+      else if (!parseInt(args[1].text, ch)) {
+        error = "the key's character is one character, a number, or none";
+        return false;
+      }
+    }
+    b_.injectKeyAtPoll(n, ch);
+  } else if (kw == "autoack") {
+    if (args.size() != 1 || !(isWord(args[0], "on") || isWord(args[0], "off"))) {
+      error = "autoack needs on or off";
+      return false;
+    }
+    b_.setAutoAcknowledge(isWord(args[0], "on"));
+  } else if (kw == "clipboard") {
+    b_.setClipboardText(joined(t, 1));
+  } else {  // dialog
+    if (args.empty()) {
+      error = "dialog needs a template id or caption";
+      return false;
+    }
+    std::vector<std::pair<int, std::string>> fields;
+    std::vector<int> buttons;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+      if (isWord(args[i], "press")) {
+        for (std::size_t j = i + 1; j < args.size(); ++j) {
+          std::string list = args[j].text;
+          std::size_t start = 0;
+          while (start <= list.size()) {
+            std::size_t comma = list.find(',', start);
+            std::string one = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            int id = parseButton(one);
+            if (id < 0) {
+              error = "unknown button \"" + one + "\"";
+              return false;
+            }
+            buttons.push_back(id);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+          }
+        }
+        break;
+      }
+      std::size_t eq = args[i].text.find('=');
+      int id = 0;
+      if (eq == std::string::npos || !parseInt(args[i].text.substr(0, eq), id)) {
+        error = "dialog fields are written ID=VALUE, then press BUTTON[,BUTTON]";
+        return false;
+      }
+      fields.emplace_back(id, args[i].text.substr(eq + 1));
+    }
+    if (buttons.empty()) buttons.push_back(IDOK);
+    b_.expectDialog(args[0].text, fields, buttons);
+  }
+  return true;
+}
+
+bool Runner::action(const std::vector<Token>& t, std::string& error) {
+  const std::string kw = lower(t[0].text);
+  headless::HeadlessWindow& w = b_.window();
+  if (kw == "size") {
+    int cx = 0, cy = 0;
+    if (t.size() != 3 || !parseInt(t[1].text, cx) || !parseInt(t[2].text, cy) || cx < 1 || cy < 1) {
+      error = "size needs the client width and height in pixels";
+      return false;
+    }
+    w.SetClientSize(cx, cy);
+    if (started_) w.ProcessPending();
+    return true;
+  }
+  if (kw == "quit") {
+    finished_ = true;
+    return true;
+  }
+  start();
+  if (Finished()) return true;  // the program quit during its start-up
+  if (kw == "command" || kw == "menu") {
+    int id = 0;
+    if (kw == "command" ? (t.size() != 2 || !parseInt(t[1].text, id))
+                        : (t.size() < 2 || (id = FindMenuCommand(w.MenuBar(), joined(t, 1))) == 0)) {
+      error = kw == "command" ? "command needs one command id" : "no menu item \"" + joined(t, 1) + "\"";
+      return false;
+    }
+    if (kw == "menu") {
+      const MenuItem* item = w.MenuBar().find(id);
+      if (item && item->grayed) {
+        error = "the menu item \"" + joined(t, 1) + "\" is greyed";
+        return false;
+      }
+    }
+    if (!w.Command(id)) {
+      error = "command " + std::to_string(id) + " is not in the command table";
+      return false;
+    }
+    return true;
+  }
+  if (kw == "press") {
+    int key = t.size() >= 2 ? KeyFromName(t[1].text) : 0;
+    if (key == 0) {
+      error = "press needs a key name (A, 7, F5, Return, Escape, Left, Delete ...)";
+      return false;
+    }
+    KeyEvent e;
+    e.key = key;
+    for (std::size_t i = 2; i < t.size(); ++i) {
+      e.ctrl = e.ctrl || isWord(t[i], "ctrl");
+      e.alt = e.alt || isWord(t[i], "alt");
+      e.shift = e.shift || isWord(t[i], "shift");
+    }
+    if (t[1].text.size() == 1 && !e.ctrl && !e.alt)
+      e.ch = e.shift ? std::toupper(static_cast<unsigned char>(t[1].text[0]))
+                     : std::tolower(static_cast<unsigned char>(t[1].text[0]));
+    if (key == VK_RETURN) e.ch = '\r';
+    if (key == VK_ESCAPE) e.ch = 27;
+    if (key == VK_SPACE) e.ch = ' ';
+    w.Key(e);
+    return true;
+  }
+  if (kw == "mouse") {
+    MouseEvent::Kind kind;
+    unsigned mods = 0;
+    int x = 0, y = 0;
+    if (t.size() < 4 || !mouseKind(t[1].text, kind, mods) || !parseInt(t[2].text, x) || !parseInt(t[3].text, y)) {
+      error = "mouse needs ldown|lup|ldbl|rdown|rup|rdbl|move, x and y in client pixels";
+      return false;
+    }
+    for (std::size_t i = 4; i < t.size(); ++i) {
+      if (isWord(t[i], "ctrl")) mods |= MK_CONTROL;
+      else if (isWord(t[i], "shift")) mods |= MK_SHIFT;
+      else if (isWord(t[i], "left")) mods |= MK_LBUTTON;
+      else if (isWord(t[i], "right")) mods |= MK_RBUTTON;
+      else {
+        error = "mouse modifiers are ctrl, shift, left and right";
+        return false;
+      }
+    }
+    w.Mouse(kind, x, y, mods);
+    return true;
+  }
+  if (kw == "drop") {
+    std::vector<std::string> paths;
+    for (std::size_t i = 1; i < t.size(); ++i) paths.push_back(t[i].text);
+    if (paths.empty() || !w.Drop(paths)) {
+      error = paths.empty() ? "drop needs at least one path" : "the window does not accept dropped files";
+      return false;
+    }
+    return true;
+  }
+  if (kw == "picture") {
+    if (t.size() != 2) {
+      error = "picture needs one file name ending in .png or .svg";
+      return false;
+    }
+    const std::string& path = t[1].text;
+    std::string ext = lower(path.size() > 4 ? path.substr(path.size() - 4) : "");
+    bool ok = ext == ".svg" ? w.SaveSvg(path) : ext == ".png" ? w.SavePng(path) : false;
+    if (!ok) {
+      error = ext == ".svg" || ext == ".png" ? "could not write " + path
+                                             : "picture needs a file name ending in .png or .svg";
+      return false;
+    }
+    return true;
+  }
+  error = "unknown script command \"" + t[0].text + "\"";
+  return false;
+}
+
+}  // namespace plat::script

@@ -1,0 +1,123 @@
+#include "platform/script/script.h"
+
+#include <cstdlib>
+#include <ostream>
+
+#include "platform/app/app.h"
+#include "platform/headless/headless.h"
+#include "platform/script/commands.h"
+#include "platform/sys/files.h"
+
+namespace plat::script {
+
+bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& error) {
+  tokens.clear();
+  std::size_t i = 0, n = line.size();
+  while (i < n) {
+    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= n) break;
+    Token t;
+    while (i < n && line[i] != ' ' && line[i] != '\t') {
+      if (line[i] != '"') {
+        t.text += line[i++];
+        continue;
+      }
+      t.quoted = true;
+      ++i;
+      bool closed = false;
+      while (i < n) {
+        char c = line[i++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c == '\\' && i < n && (line[i] == '"' || line[i] == '\\')) c = line[i++];
+        t.text += c;
+      }
+      if (!closed) {
+        error = "unclosed quote";
+        return false;
+      }
+    }
+    tokens.push_back(std::move(t));
+  }
+  return true;
+}
+
+namespace {
+std::string oneLine(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == '\n') out += "\\n";
+    else if (c == '\r') continue;
+    else if (c == '\t') out += ' ';
+    else out += c;
+  }
+  return out;
+}
+
+void writeTranscript(const std::vector<headless::Event>& events, std::ostream& out) {
+  for (const headless::Event& e : events)
+    out << e.kind << '\t' << oneLine(e.caption) << '\t' << oneLine(e.text) << '\t' << oneLine(e.answer) << '\n';
+}
+}  // namespace
+
+int RunScript(const std::string& text, const std::string& name, const std::vector<std::string>& args,
+              std::ostream& out, std::ostream& err) {
+  headless::HeadlessBackend& b = headless::defaultBackend();
+  b.clear();
+  setBackend(&b);
+  Runner runner(b, args);
+  std::vector<std::string> lines;
+  SplitLines(text, lines);
+  int status = 0;
+  std::string failure;
+  std::size_t lineNo = 0;
+  try {
+    for (const std::string& line : lines) {
+      ++lineNo;
+      std::vector<Token> tokens;
+      std::string error;
+      if (!Tokenize(line, tokens, error)) {
+        failure = error;
+        break;
+      }
+      if (tokens.empty() || tokens[0].text[0] == '#') continue;
+      if (!runner.Execute(tokens, error)) {
+        failure = error;
+        break;
+      }
+      if (runner.Finished()) break;
+    }
+    if (failure.empty()) runner.Finish();
+  } catch (const headless::UnexpectedQuestion& q) {
+    failure = q.what();
+  }
+  if (failure.empty() && b.pendingAnswers() > 0) {
+    lineNo = 0;
+    failure = std::to_string(b.pendingAnswers()) + " scripted answer(s) were never asked for";
+  }
+  writeTranscript(b.transcript(), out);
+  if (!failure.empty()) {
+    err << name;
+    if (lineNo > 0) err << ":" << lineNo;
+    err << ": " << failure << '\n';
+    status = 1;
+  } else if (b.quitRequested()) {
+    status = b.exitCode();
+  }
+  runner.Close();
+  return status;
+}
+
+int RunScriptFile(const std::string& path, const std::vector<std::string>& args, std::ostream& out,
+                  std::ostream& err) {
+  std::string text;
+  if (!ReadFile(path, text)) {
+    err << "could not read the script " << path << '\n';
+    return 2;
+  }
+  return RunScript(text, path, args, out, err);
+}
+
+}  // namespace plat::script

@@ -1,0 +1,100 @@
+// Script mode on the built-in window content: answers, prompts, pictures and failures.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include <unistd.h>
+
+#include "platform/app/app.h"
+#include "platform/headless/headless.h"
+#include "platform/script/script.h"
+#include "platform/sys/files.h"
+
+namespace fs = std::filesystem;
+using plat::script::RunScript;
+
+namespace {
+struct ScriptTest : ::testing::Test {
+  fs::path dir;
+  std::ostringstream out, err;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("talvorn_script_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override {
+    fs::remove_all(dir);
+    plat::headless::defaultBackend().clear();
+  }
+  int run(const std::string& text) { return RunScript(text, "test.script", {}, out, err); }
+};
+}  // namespace
+
+TEST(ScriptTokens, QuotesGroupWordsAndEscape) {
+  std::vector<plat::script::Token> t;
+  std::string error;
+  ASSERT_TRUE(plat::script::Tokenize(R"(input "a \"b\" c" match x 101="1 2")", t, error));
+  ASSERT_EQ(t.size(), 5u);
+  EXPECT_EQ(t[1].text, "a \"b\" c");
+  EXPECT_TRUE(t[1].quoted);
+  EXPECT_FALSE(t[2].quoted);
+  EXPECT_EQ(t[4].text, "101=1 2");
+  EXPECT_FALSE(plat::script::Tokenize("input \"open", t, error));
+}
+
+TEST_F(ScriptTest, AnswersPromptsAndPicturesOfTheWindow) {
+  std::string png = (dir / "window.png").string(), svg = (dir / "window.svg").string();
+  std::string script =
+      "# a question, a number prompt and pictures\n"
+      "size 280 200\r\n"
+      "messagebox Yes match QUESTION\n"
+      "menu File/Ask a Question\n"
+      "input abc match PANELS\n"   // refused with a beep ...
+      "input 3 match PANELS\n"     // ... then accepted
+      "command 102\n"
+      "picture \"" + png + "\"\n"
+      "picture \"" + svg + "\"\n";
+  ASSERT_EQ(run(script), 0) << err.str();
+  std::string t = out.str();
+  EXPECT_NE(t.find("messagebox\tQUESTION\tShow the panels in red?\tYes"), std::string::npos) << t;
+  EXPECT_NE(t.find("beep"), std::string::npos);
+  EXPECT_NE(t.find("input\tPANELS"), std::string::npos);
+  std::string bytes;
+  ASSERT_TRUE(plat::ReadFile(png, bytes));
+  EXPECT_EQ(bytes.substr(1, 3), "PNG");
+  ASSERT_TRUE(plat::ReadFile(svg, bytes));
+  // Three red panels: the fill colour appears three times in the SVG.
+  std::size_t n = 0;
+  for (std::size_t p = bytes.find("#dc2828"); p != std::string::npos; p = bytes.find("#dc2828", p + 1)) ++n;
+  EXPECT_EQ(n, 3u);
+}
+
+TEST_F(ScriptTest, FailuresNameTheLineAndTheQuestion) {
+  EXPECT_EQ(run("command 101\n"), 1);  // the question is not answered
+  EXPECT_NE(err.str().find("QUESTION"), std::string::npos) << err.str();
+  err.str("");
+  EXPECT_EQ(run("command 9999\n"), 1);
+  EXPECT_NE(err.str().find("test.script:1"), std::string::npos) << err.str();
+  err.str("");
+  EXPECT_EQ(run("messagebox Yes\n"), 1);  // an answer nobody asked for
+  EXPECT_NE(err.str().find("never asked"), std::string::npos) << err.str();
+  err.str("");
+  EXPECT_EQ(run("size 10\n"), 1);
+  err.str("");
+  EXPECT_EQ(run("menu File/Nonexistent\n"), 1);
+}
+
+TEST_F(ScriptTest, KeysMouseDropsAndQuit) {
+  std::string script =
+      "input cancel\n"  // answers come before the action that asks
+      "press N ctrl\n"  // the accelerator of the number prompt
+      "messagebox OK match DROPPED\n"
+      "drop /data/a.xp \"/data/b c.xp\"\n"
+      "mouse ldown 10 10 ctrl\n"
+      "command 103\n"
+      "command 101\n";  // not reached: the program has quit
+  ASSERT_EQ(run(script), 0) << err.str();
+  EXPECT_NE(out.str().find("input\tPANELS"), std::string::npos);
+  EXPECT_NE(out.str().find("/data/b c.xp"), std::string::npos);
+  EXPECT_NE(out.str().find("quit"), std::string::npos);
+}

@@ -1,0 +1,86 @@
+// Processes start without a shell; files are replaced through a temporary name.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/sys/files.h"
+#include "platform/sys/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Sys : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("talvorn_sys_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::size_t entries() const {
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+  }
+};
+}  // namespace
+
+TEST_F(Sys, ArgumentsAreNeverInterpretedByAShell) {
+  // Through a shell this would also create "talvorn_marker" in the working folder.
+  std::string evil = (dir / "data; touch talvorn_marker $(touch talvorn_marker2)").string();
+  int code = -1;
+  plat::ProcessResult r = plat::RunProcess({"touch", evil}, &code);
+  ASSERT_TRUE(r.started) << r.error;
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::exists(evil));  // one file with the whole name, and nothing else ran
+  EXPECT_EQ(entries(), 1u);
+  EXPECT_FALSE(fs::exists("talvorn_marker"));
+  EXPECT_FALSE(fs::exists("talvorn_marker2"));
+}
+
+TEST_F(Sys, StartFailuresAndExitCodesAreReported) {
+  int code = 0;
+  plat::ProcessResult r = plat::RunProcess({"talvorn-no-such-program"}, &code);
+  EXPECT_FALSE(r.started);
+  EXPECT_FALSE(r.error.empty());
+  EXPECT_EQ(code, -1);
+  r = plat::RunProcess({"false"}, &code);
+  EXPECT_TRUE(r.started);
+  EXPECT_EQ(code, 1);
+  EXPECT_FALSE(plat::StartProcess({}).started);
+}
+
+TEST_F(Sys, AtomicWriteReplacesTheFileOrLeavesTheOldOne) {
+  std::string path = (dir / "talvornparams.ini").string();
+  ASSERT_TRUE(plat::WriteFileAtomic(path, "1\n2\n"));
+  ASSERT_TRUE(plat::WriteFileAtomic(path, "3\n"));
+  std::string back;
+  ASSERT_TRUE(plat::ReadFile(path, back));
+  EXPECT_EQ(back, "3\n");
+
+  // A write that fails half-way (the file size limit stops it) keeps the old file whole and
+  // leaves no temporary behind.
+  struct rlimit old {};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 1000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  bool ok = plat::WriteFileAtomic(path, std::string(100000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(ok);
+  ASSERT_TRUE(plat::ReadFile(path, back));
+  EXPECT_EQ(back, "3\n");
+  EXPECT_EQ(entries(), 1u);
+
+  EXPECT_FALSE(plat::WriteFileAtomic((dir / "missing" / "f.txt").string(), "x"));
+}
+
+TEST(Lines, ReadersAcceptBothLineEnds) {
+  std::vector<std::string> lines;
+  plat::SplitLines("a\r\nb\n\r\nc", lines);
+  EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "", "c"}));
+}
