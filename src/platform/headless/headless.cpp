@@ -93,6 +93,7 @@ void HeadlessBackend::clear() {
   transcript_.clear();
   keys_.clear();
   clipboard_.clear();
+  clipboardPicture_.reset();
   polls_ = 0;
   quit_ = false;
   exitCode_ = 0;
@@ -194,6 +195,17 @@ void HeadlessBackend::setClipboardText(const std::string& text) {
 std::string HeadlessBackend::clipboardText() {
   std::lock_guard lk(mu_);
   return clipboard_;
+}
+void HeadlessBackend::setClipboardPicture(const gdi::Metafile& picture, int widthHundredthsMm,
+                                          int heightHundredthsMm) {
+  std::lock_guard lk(mu_);
+  clipboardPicture_ = std::make_shared<gdi::Metafile>(picture);
+  transcript_.push_back({"clipboard-picture", "",
+                         std::to_string(widthHundredthsMm) + " x " + std::to_string(heightHundredthsMm), "", 0, true});
+}
+gdi::MetafileHandle HeadlessBackend::clipboardPicture() const {
+  std::lock_guard lk(mu_);
+  return clipboardPicture_;
 }
 void HeadlessBackend::beep(unsigned style) { record({"beep", "", "", "", style, true}); }
 void HeadlessBackend::playSound(const std::string& path, bool sync) {

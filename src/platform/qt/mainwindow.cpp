@@ -132,7 +132,11 @@ void QtMainWindow::UpdateNow() {
   canvas_->repaint();
 }
 
-gdi::Size QtMainWindow::ClientSize() const { return {canvas_->width(), canvas_->height()}; }
+gdi::Size QtMainWindow::ClientSize() const {
+  if (isVisible()) return {canvas_->width(), canvas_->height()};
+  // Before the window is shown the canvas is not laid out yet: the window less its menu bar.
+  return {width(), height() - menuBar()->sizeHint().height()};
+}
 
 void QtMainWindow::Render() {
   QSize size = canvas_->size();

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QWidget>
+#include <atomic>
 #include <map>
 #include <mutex>
 
@@ -95,7 +96,7 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   plat::MenuBar menu_;
   AcceleratorTable accel_;
   QImage image_;
-  bool dirty_ = true;
+  std::atomic<bool> dirty_{true};
   bool acceptFiles_ = false;
   bool closePending_ = false;
   int depth_ = 0;
