@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/script/script.h"
 #include "platform/sys/files.h"
+#include "platform/sys/process.h"
 
 namespace fs = std::filesystem;
 using plat::script::RunScript;
@@ -97,4 +98,19 @@ TEST_F(ScriptTest, KeysMouseDropsAndQuit) {
   EXPECT_NE(out.str().find("input\tPANELS"), std::string::npos);
   EXPECT_NE(out.str().find("/data/b c.xp"), std::string::npos);
   EXPECT_NE(out.str().find("quit"), std::string::npos);
+}
+
+TEST_F(ScriptTest, TheProgramRunsAScriptWithoutADisplay) {
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  std::string exe = build ? std::string(build) + "/talvorn" : "";
+  if (exe.empty() || !fs::exists(exe)) GTEST_SKIP() << "the talvorn executable is not built (no Qt)";
+  std::string script = (dir / "run.script").string(), png = (dir / "w.png").string();
+  ASSERT_TRUE(plat::WriteFileAtomic(script, "messagebox No match QUESTION\ncommand 101\npicture " + png + "\n"));
+  int code = -1;
+  ASSERT_TRUE(plat::RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", exe, "--script", script}, &code).started);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::exists(png));
+  ASSERT_TRUE(plat::WriteFileAtomic(script, "command 101\n"));  // an unanswered question
+  ASSERT_TRUE(plat::RunProcess({exe, "--script", script}, &code).started);
+  EXPECT_EQ(code, 1);
 }

@@ -224,9 +224,9 @@ void HeadlessBackend::runDialog(Dialog& d) {
     Answer a = take(Answer::Kind::Dialog, caption, id, "dialog");
     for (auto& [ctl, value] : a.fields) {
       if (!d.ApplyField(ctl, value)) {
-        record({"dialog", caption, d.DescribeFields(), "<no control " + std::to_string(ctl) + ">", 0, true});
-        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " +
-                                 std::to_string(ctl) + " for the scripted value \"" + value + "\"");
+        record({"dialog", caption, d.DescribeFields(), "<bad field " + std::to_string(ctl) + ">", 0, true});
+        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " + std::to_string(ctl) +
+                                 " that takes the scripted value \"" + value + "\"");
       }
     }
     for (int b : a.buttons) {
@@ -287,6 +287,7 @@ bool HeadlessBackend::pollKey(int* charCode) {
   return false;
 }
 bool HeadlessBackend::peekKey() {
+  pumpUi();
   std::lock_guard lk(mu_);
   for (auto& k : keys_)
     if (k.first <= polls_ + 1) return true;

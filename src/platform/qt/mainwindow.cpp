@@ -193,6 +193,18 @@ void QtMainWindow::SetCapture(bool on) {
   else canvas_->releaseMouse();
 }
 
+void QtMainWindow::RunHandler(const std::function<void()>& f) {
+  ++depth_;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    backend_.messageBox(std::string("The command was abandoned: ") + e.what(), "Error",
+                        MB_OK | MB_ICONHAND, true);
+  }
+  --depth_;
+  afterCommand();
+}
+
 bool QtMainWindow::RunCommand(int id) {
   bool known = false;
   if (content_) RunHandler([&] { known = DispatchCommand(*content_, id); });

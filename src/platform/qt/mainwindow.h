@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -62,14 +63,9 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   // Runs a command (menu, accelerator) through the content's command table; afterwards a
   // requested repaint, close or quit takes effect.
   bool RunCommand(int id);
-  // Runs any handler of the content as a command would run.
-  template <typename F>
-  void RunHandler(F&& f) {
-    ++depth_;
-    f();
-    --depth_;
-    afterCommand();
-  }
+  // Runs any handler of the content as a command would run. A failure that escapes it is
+  // reported in a box and the program goes on, so that unsaved work can still be saved.
+  void RunHandler(const std::function<void()>& f);
   bool InCommand() const { return depth_ > 0; }
   void RequestCloseLater() { closePending_ = true; }
 
