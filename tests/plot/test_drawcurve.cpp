@@ -160,6 +160,20 @@ TEST(DrawCurve, LogarithmicZeroIsDrawnBesideTheFrame) {
   EXPECT_EQ(rects[0]->rect.left + 10, p.XRMin - 20);
 }
 
+TEST(DrawCurve, LogarithmicZeroOrdinateIsDrawnAboveTheBottomEdge) {
+  TestCurve c({1, 2, 3}, {1, 0, 10});
+  CWINPlot p;
+  p.SetFrame(50, 75, 475, 975);
+  p.SwitchPlotYlindataaslogON();
+  p.AddCurve(&c.curve);
+  p.SetSymbol(0, SOLIDSQUARE);
+  ListDC dc;
+  p.DrawCurve(dc, 0);
+  auto rects = ItemsOf(dc, DrawItem::Kind::Rectangle);
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ(rects[1]->rect.top + 10, p.YODMin - 20);
+}
+
 TEST(DrawCurve, ColourDensityMinusOneSkipKeepsErrorBars) {
   Fixture f(3, SOLIDSQUARE);
   std::vector<float> cols = {1, -1, 2};
