@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
 #include "models/isodesmictext.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
@@ -63,4 +65,21 @@ TEST_F(IsodesmicText, DisplayLinesByNonIdealityOption) {
   EXPECT_EQ(s1, "n = 2, log10(Ka1n) = 5.000, iso increment m = 1, log10(Kdiso/Kd1n) = 0.000, "
                 "log10(ks) = -2.046 [Kd1n = 10.000 uM, Kdiso = 10.000 uM]");
   EqSecondVirialB = 0.0f;
+}
+
+TEST_F(IsodesmicText, ReportTemperatureComesFromTheFirstExperiment) {
+  AllocateExperimentArray();
+  RemoveAllData();
+  std::string empty;
+  GetIsodesmicInfoThermoText(empty);
+  EXPECT_NE(empty.find("deltaG12 = -6.707"), std::string::npos);  // 20 °C
+  CExperiment* x = new CExperiment;
+  x->fAverageTemperature = 4.0f;
+  ppAllExperiments[1] = x;
+  x->iExperimentNumber = 1;
+  std::string cold;
+  GetIsodesmicInfoThermoText(cold);
+  // −R·277.15 K·ln 1e5 = −6.341 kcal/mol
+  EXPECT_NE(cold.find("deltaG12 = -6.341"), std::string::npos) << cold;
+  RemoveAllData();
 }

@@ -105,12 +105,16 @@ TEST_F(ScriptTest, TheProgramRunsAScriptWithoutADisplay) {
   std::string exe = build ? std::string(build) + "/talvorn" : "";
   if (exe.empty() || !fs::exists(exe)) GTEST_SKIP() << "the talvorn executable is not built (no Qt)";
   std::string script = (dir / "run.script").string(), png = (dir / "w.png").string();
-  ASSERT_TRUE(plat::WriteFileAtomic(script, "messagebox No match QUESTION\ncommand 101\npicture " + png + "\n"));
+  // The program keeps its settings in its own folder: a fresh one, so the disclaimer comes.
+  const std::string home = "TALVORN_HOME=" + dir.string();
+  ASSERT_TRUE(plat::WriteFileAtomic(
+      script, "dialog 302 press 1\nmessagebox OK match \"NOT AVAILABLE\"\nmenu \"Fit/Global Fit\"\npicture " + png + "\n"));
   int code = -1;
-  ASSERT_TRUE(plat::RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", exe, "--script", script}, &code).started);
+  ASSERT_TRUE(plat::RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", home, exe, "--script", script}, &code).started);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fs::exists(png));
-  ASSERT_TRUE(plat::WriteFileAtomic(script, "command 101\n"));  // an unanswered question
-  ASSERT_TRUE(plat::RunProcess({exe, "--script", script}, &code).started);
+  EXPECT_TRUE(fs::exists(dir / "talvornparams.ini"));
+  ASSERT_TRUE(plat::WriteFileAtomic(script, "command 215\n"));  // an unanswered question
+  ASSERT_TRUE(plat::RunProcess({"env", home, exe, "--script", script}, &code).started);
   EXPECT_EQ(code, 1);
 }
