@@ -6,6 +6,7 @@
 #include "kit/cwinplot.h"
 #include "kit/cwinplot_internal.h"
 #include "kit/nrutil.h"
+#include "platform/ui/ui.h"
 
 using plat::gdi::Brush;
 using plat::gdi::Pen;
@@ -241,4 +242,12 @@ HMETAFILE CWINPlot::GetExternCurveMetafileColorGradient(float* pX, float* pY, in
   WrappedCurve w(pX, pY, ndat);
   return GetExternCurveMetafileColorGradientLimInd(&w.curve, 1, ndat, ppRGB, symb,
                                                    newDataMarkSize);
+}
+
+// The main recording as a picture of 130 mm x 90 mm on the clipboard. A plot that has not been
+// recorded has nothing to put there.
+bool CWINPlot::MetaFileToClipboard(void*) {
+  if (!hMetaFile) return false;
+  plat::backend().setClipboardPicture(*hMetaFile, 13000, 9000);
+  return true;
 }

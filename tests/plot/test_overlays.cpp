@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/nrutil.h"
+#include "platform/headless/headless.h"
 #include "plot_fixtures.h"
 
 using plat::gdi::DrawItem;
@@ -189,4 +190,15 @@ TEST(AdHocPlot, CurvesSlotsAndOwnership) {
   EXPECT_EQ(x[3], 3.0f);  // still the caller's, still readable
   free_vector(x, 1, 3);
   free_vector(y, 1, 3);
+}
+
+TEST(Overlays, MainRecordingToTheClipboard) {
+  auto& b = plat::headless::defaultBackend();
+  b.clear();
+  CWINPlot empty;
+  EXPECT_FALSE(empty.MetaFileToClipboard(nullptr));
+  Plot pl;
+  ASSERT_TRUE(pl.p.MetaFileToClipboard(nullptr));
+  ASSERT_TRUE(b.clipboardPicture());
+  EXPECT_EQ(b.clipboardPicture()->records.size(), pl.p.GetHMetaFile()->records.size());
 }

@@ -10,15 +10,11 @@
 
 #include "plot_fixtures.h"
 
-#if __has_include("platform/gdi/raster.h") && __has_include("platform/gdi/svgdc.h")
-#define PLOT_RENDERERS 1
 #include "platform/gdi/raster.h"
 #include "platform/gdi/svgdc.h"
 #include "platform/sys/files.h"
 #include "platform/ui/window.h"
-#endif
 
-#ifdef PLOT_RENDERERS
 namespace gdi = plat::gdi;
 
 namespace {
@@ -142,6 +138,3 @@ TEST(PlotRender, FigureToPngAndSvg) {
   EXPECT_EQ(img.at(px(f.lin.XRMax) - 30, f.lin.YODMax + 30), 0xFFFFFFu);
   EXPECT_NE(svg.Document().find("<svg"), std::string::npos);
 }
-#else
-TEST(PlotRender, FigureToPngAndSvg) { GTEST_SKIP() << "the platform's raster and SVG renderers are not built"; }
-#endif
