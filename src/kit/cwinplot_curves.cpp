@@ -245,8 +245,8 @@ void CWINPlot::AddShadeRange(CVector* pShade) {
 void CWINPlot::LoadExcludedPointMask(int* mask, int ndat, SYMBOL xsymb, unsigned long xcolor,
                                      int xsize) {
   if (ndat == 0 || !mask || ndat < 0) return;
-  pExcludedPointMask.assign(mask, mask + ndat + 1);
-  pExcludedPointMask[0] = 0;
+  pExcludedPointMask.assign(1, 0);  // entry 0 unused: the caller's array starts at 1
+  pExcludedPointMask.insert(pExcludedPointMask.end(), mask + 1, mask + ndat + 1);
   nExcludedPointMaskLength = ndat;
   sExcludedSymbol = xsymb;
   cExcludedColor = xcolor;

@@ -336,9 +336,10 @@ void CWINPlot::DrawCurve(TDC& DC, int nr) {
       DataMarkSize = iExcludedSize;
     }
 
-    bool inside = ODMin <= od && od <= ODMax &&
-                  ((RMin <= r && r <= RMax) || (bPlotXLinDataInLogScale && r == 0) ||
-                   (bPlotYLinDataInLogScale && od == 0));
+    // A zero on a logarithmic axis counts as inside on that axis: it is drawn at the
+    // PlotLogZeroDist place beside the frame.
+    bool inside = ((ODMin <= od && od <= ODMax) || (bPlotYLinDataInLogScale && od == 0)) &&
+                  ((RMin <= r && r <= RMax) || (bPlotXLinDataInLogScale && r == 0));
     if (fixY && RMin <= r && r <= RMax) inside = true;
 
     if (inside) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/headless/headless.h"
 #include "plot_fixtures.h"
 
 using plat::gdi::DrawItem;
@@ -160,6 +161,20 @@ TEST(DrawCurve, LogarithmicZeroIsDrawnBesideTheFrame) {
   EXPECT_EQ(rects[0]->rect.left + 10, p.XRMin - 20);
 }
 
+TEST(DrawCurve, LogarithmicZeroOrdinateIsDrawnAboveTheBottomEdge) {
+  TestCurve c({1, 2, 3}, {1, 0, 10});
+  CWINPlot p;
+  p.SetFrame(50, 75, 475, 975);
+  p.SwitchPlotYlindataaslogON();
+  p.AddCurve(&c.curve);
+  p.SetSymbol(0, SOLIDSQUARE);
+  ListDC dc;
+  p.DrawCurve(dc, 0);
+  auto rects = ItemsOf(dc, DrawItem::Kind::Rectangle);
+  ASSERT_EQ(rects.size(), 3u);
+  EXPECT_EQ(rects[1]->rect.top + 10, p.YODMin - 20);
+}
+
 TEST(DrawCurve, ColourDensityMinusOneSkipKeepsErrorBars) {
   Fixture f(3, SOLIDSQUARE);
   std::vector<float> cols = {1, -1, 2};
@@ -213,4 +228,24 @@ TEST(DrawCurve, LegendsAtTheirPlaces) {
   EXPECT_EQ(t->pts[0], (Point{104 + 5, 50 + 5}));
   EXPECT_EQ(t->color, 0x0000FFu);
   EXPECT_NE(dc.findText("1"), nullptr);
+}
+
+TEST(DrawCurve, DrawFunctionLeavesTheRightEdgeUnsampled) {
+  Fixture f(5);
+  ListDC dc;
+  f.p.DrawFunction(dc, [](float x) { return 0.5f * x; }, 4, 0x00FF00);
+  auto lines = ItemsOf(dc, DrawItem::Kind::Line);
+  ASSERT_EQ(lines.size(), 3u);
+  float last = f.p.GetRMin() + 3 * (f.p.GetRMax() - f.p.GetRMin()) / 4;
+  EXPECT_EQ(lines.back()->pts[1], (Point{f.p.RToX(last), f.p.ODToY(0.5f * last)}));
+  EXPECT_EQ(lines.back()->pen.color, 0x00FF00u);
+
+  auto& b = plat::headless::defaultBackend();
+  b.clear();
+  b.expectMessageBox("Error", plat::IDOK);
+  CWINPlot empty;
+  ListDC none;
+  empty.DrawFunction(none, [](float x) { return x; }, 4, 0);
+  EXPECT_TRUE(none.items.empty());
+  EXPECT_EQ(b.pendingAnswers(), 0u);
 }
