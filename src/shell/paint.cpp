@@ -1,5 +1,5 @@
 // Painting of the main window: everything shown is replayed from recordings at every paint.
-#include "experiments/xpcollection_stub.h"
+#include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "parameters/modelstate.h"
 #include "shell/preferences.h"

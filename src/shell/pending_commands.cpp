@@ -89,7 +89,6 @@ void ZEZIWindow::CmModifyExperiments() { CommandNotAvailable("Experiment Paramet
 void ZEZIWindow::CmGussidfr() { CommandNotAvailable("GUSSI data, fit  residuals"); }
 void ZEZIWindow::CmGussidist() { CommandNotAvailable("GUSSI distribution"); }
 void ZEZIWindow::CmGussiAll() { CommandNotAvailable("GUSSI data, fit, residuals and distribution"); }
-void ZEZIWindow::CmCheckTimestamps() { CommandNotAvailable("Check VUZ/I Scan Timestamps"); }
 
 // interaction models
 void ZEZIWindow::CmPPPredict() { CommandNotAvailable("Effective Particle Model Sedimentation Boundary Structure"); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "experiments/xpcollection_stub.h"
+#include "experiments/xpcollection.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"

@@ -2,7 +2,7 @@
 // and rectangles drawn straight onto the window outside painting.
 #include <cmath>
 
-#include "experiments/xpcollection_stub.h"
+#include "experiments/xpcollection.h"
 #include "shell/zeziwindow.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The menu entries that come and go with the kinds of loaded experiments, and the switch
 // between the full menu and the ITC-only menu.
-#include "experiments/xpcollection_stub.h"
+#include "experiments/xpcollection.h"
 #include "parameters/modelstate.h"
 #include "shell/zeziwindow.h"
 

@@ -4,7 +4,7 @@
 
 #include "config/ioglobalpar.h"
 #include "distributions/prior.h"
-#include "experiments/xpcollection_stub.h"
+#include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "kit/nrutil.h"
 #include "kit/sounds.h"

@@ -1,0 +1,11 @@
+// Placeholders of the distribution and multi-signal work-area releases until those subsystems
+// are built: nothing allocates these areas yet, so releasing only forgets their sizes.
+#include "experiments/xperimnt.h"
+
+void CExperiment::FreeNormalEquationData() {
+  hNormalEquations = nullptr;
+  NormalEquationnmws = 0;
+}
+void CExperiment::FreeContiLammFitData() { ContiLammFitnmws = 0; }
+void CExperiment::FreeMCDLammFitData() { MCDLammFitnmws = 0; }
+void CExperiment::FreePrimaryLammFitDataFlo() { MCDLammNFlo = 0; }

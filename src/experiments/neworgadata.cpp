@@ -1,0 +1,254 @@
+// Loading a list of ultracentrifuge scan files into an experiment.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "evaluation/physconstants.h"
+#include "experiments/xpshell.h"
+#include "experiments/xperimnt.h"
+#include "kit/nrutil.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+std::vector<std::string> SplitNames(const char* names) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (const char* p = names ? names : ""; *p; ++p) {
+    if (*p == ' ') {
+      if (!cur.empty()) out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += *p;
+    }
+  }
+  if (!cur.empty()) out.push_back(cur);
+  return out;
+}
+
+// Name and extension of a list entry: a folder inside the entry is ignored (either separator).
+std::string NameAndExtension(const std::string& entry) {
+  size_t p = entry.find_last_of("/\\");
+  return p == std::string::npos ? entry : entry.substr(p + 1);
+}
+
+std::string Extension(const std::string& name) {
+  size_t p = name.find_last_of('.');
+  return p == std::string::npos ? std::string() : name.substr(p);
+}
+
+char* NewText(const std::string& s) {
+  char* t = new char[s.size() + 1];
+  std::memcpy(t, s.c_str(), s.size() + 1);
+  return t;
+}
+
+template <typename T>
+T* NewPointerArray(int n) {
+  T* p = new T[n + 1];
+  for (int i = 0; i <= n; ++i) p[i] = nullptr;
+  return p;
+}
+
+}  // namespace
+
+bool CExperiment::AllocateScanSlots(int nfiles) {
+  NFILES = nfiles;
+  ppDataFileNames = NewPointerArray<char*>(nfiles);
+  NDAT = ivector(1, nfiles);
+  CTIMEORDER = ivector(1, nfiles);
+  pAllParams = new XLAPARAMETER[nfiles + 1]();
+  pAllDLSParams = nullptr;
+  ppRData = NewPointerArray<float*>(nfiles);
+  ppAData = NewPointerArray<float*>(nfiles);
+  ppADataRef = NewPointerArray<float*>(nfiles);
+  ppAFit = NewPointerArray<float*>(nfiles);
+  ppAFittmp = NewPointerArray<float*>(nfiles);
+  ppARes = NewPointerArray<float*>(nfiles);
+  ppCX = NewPointerArray<CVector*>(nfiles);
+  ppCY = NewPointerArray<CVector*>(nfiles);
+  ppCYRef = NewPointerArray<CVector*>(nfiles);
+  ppCYFit = NewPointerArray<CVector*>(nfiles);
+  ppCYRes = NewPointerArray<CVector*>(nfiles);
+  ppCurves = NewPointerArray<CCurve*>(nfiles);
+  ppCurvesRef = NewPointerArray<CCurve*>(nfiles);
+  ppFitCurves = NewPointerArray<CCurve*>(nfiles);
+  ppResCurves = NewPointerArray<CCurve*>(nfiles);
+  ppADataConfidenceLimitUp = ppADataConfidenceLimitDown = nullptr;
+  ppADataRefConfidenceLimitUp = ppADataRefConfidenceLimitDown = nullptr;
+  pIniScanR = pIniScanA = pIniScanARef = nullptr;
+  NDATIni = 0;
+  IniPolOrder = 1;
+  INIEXTRADISTFACT = 1.0f;
+  return true;
+}
+
+void CExperiment::AbandonLoad(int loaded) {
+  NFILES = loaded;
+  FreeData();
+  bIsLoaded = false;
+  DataType = NODATA;
+}
+
+bool CExperiment::LoadOneScan(ZEZIWindow* pTWindow, int f, const char* path, const char* nameext) {
+  std::string p = path;
+  if (!XPValidatePath(pTWindow, p, bValidatePathFix) ||
+      !LoadVUZFile(p.c_str(), &pAllParams[f], &NDAT[f], &ppRData[f], &ppAData[f], &ppADataRef[f],
+                   nullptr, 0.0f)) {
+    XPMessageBox(pTWindow, path, "LOAD ERROR", plat::MB_OK);
+    return false;
+  }
+  ppDataFileNames[f] = NewText(nameext);
+  XLAPARAMETER& hp = pAllParams[f];
+  // Equivalent time ω²t/ω², with the angular velocity and its square in single precision.
+  float omega = 2.0f * _PI_ * (1.0f / 60.0f) * hp.Omega;
+  float omega2 = omega * omega;
+  if (omega2 > 0.0f) hp.ElapsedSeconds = hp.OmegaSquareT / omega2;  // rpm 0: the file's time stays
+  hp.OmSquareTime = hp.ElapsedSeconds;
+  if (bIsIntensityData && ppADataRef[f]) {
+    bExperimentalInitial = false;
+    bConstantInitial = true;
+    std::swap(ppAData[f], ppADataRef[f]);
+  }
+  const int n = NDAT[f];
+  ppAFit[f] = vector(1, n);
+  ppAFittmp[f] = vector(1, n);
+  ppARes[f] = vector(1, n);
+  for (int i = 1; i <= n; ++i) ppARes[f][i] = ppAData[f][i];
+  MakeScanViews(f);
+  return true;
+}
+
+void CExperiment::SortTimeOrder() {
+  for (int k = 1; k <= NFILES; ++k) CTIMEORDER[k] = k;
+  int k = 1;
+  while (k < NFILES) {
+    if (pAllParams[CTIMEORDER[k]].ElapsedSeconds > pAllParams[CTIMEORDER[k + 1]].ElapsedSeconds) {
+      std::swap(CTIMEORDER[k], CTIMEORDER[k + 1]);
+      if (k > 1) --k;
+    } else {
+      ++k;
+    }
+  }
+}
+
+bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,
+                              const char* DataFileNames) {
+  const bool equilibrium = ExperimentType == SEDEQUILIBRIUM || ExperimentType == MULTISEDEQ;
+  std::vector<std::string> names = SplitNames(DataFileNames);
+  if (names.size() <= 1 && !equilibrium) {
+    XPMessageBox(pTWindow, "only one file selected", "ERROR", plat::MB_OK);
+    return false;
+  }
+  if (NFILES > 0 || bIsLoaded) {
+    if (DataType == AUTOCORRELATIONFCT) Meniscus = Bottom = 0.0f;
+    RemoveLammSimData();
+    FreeCommonData();
+    FreeData();
+    bIsLoaded = false;
+    DataType = NODATA;
+  }
+
+  const int nskip = nskipfiles < 1 ? 1 : nskipfiles;
+  std::vector<std::string> chosen;
+  for (size_t i = 0; i < names.size(); i += nskip) chosen.push_back(names[i]);
+  int nfiles = static_cast<int>(chosen.size());
+  if (nfiles == 0 && equilibrium) {
+    chosen.push_back(std::string());
+    nfiles = 1;
+  }
+
+  std::string dir = pLoadDataDirectory ? pLoadDataDirectory : "";
+  while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
+  AllocateScanSlots(nfiles);
+  pDataDirectory = NewText(dir + "/");
+  std::string list = "\"" + dir + "\" \"";
+
+  for (int f = 1; f <= nfiles; ++f) {
+    std::string nameext = NameAndExtension(chosen[f - 1]);
+    std::string path = std::string(pDataDirectory) + nameext;
+    if (f == 1) NotesFileName = std::string(pDataDirectory) + "notes" + Extension(nameext);
+    if (!LoadOneScan(pTWindow, f, path.c_str(), nameext.c_str())) {
+      AbandonLoad(f);
+      return false;
+    }
+    list += " " + nameext;
+  }
+  list += "\"";
+  LoadFilenamesString = NewText(list);
+
+  DataType = NODATA;
+  if (bIsInterferenceData) DataType = INTERFERENCE;
+  if (bIsAbsorbanceData) DataType = ABSORBANCE;
+  if (bIsIntensityData) DataType = INTENSITY;
+  if (bIsFluorescenceData) DataType = FLUORESCENCEDATA;
+
+  bPaintFit = false;
+  float tsum = 0.0f;
+  for (int f = 1; f <= NFILES; ++f) tsum += pAllParams[f].Temperature;
+  fAverageTemperature = tsum / NFILES;
+  fRT = (fAverageTemperature + _ABSOLUTETEMPERATURE_) * _GASCONSTANT_;
+  fBufferDensity = STANDARDDENSITY;
+  fBufferViscosity = STANDARDVISCOSITY;
+  fBufferRelativeViscosity = 1.0f;
+  if (Meniscus == 0.0f) Meniscus = ppRData[1][1];
+  if (Bottom == 0.0f) Bottom = ppRData[1][NDAT[1]];
+
+  SortTimeOrder();
+  if (!bKnowExperimentFileName)
+    std::snprintf(ExperimentFileName, 260, "%s...", pDataDirectory);
+  MakeCommonData();
+  SetupScanConcentrationsAndWindow();
+  if (bAlwaysCheckFileTimestamp && !equilibrium) {
+    double factor = 1.0;
+    if (CheckIsTimestampBad(pTWindow, &factor)) {
+      char buf[200];
+      std::snprintf(buf, sizeof buf,
+                    "VUZ/I file timestamp problem, factor %f:  fix in MORVIC and reload corrected files",
+                    factor);
+      XPMessageBox(pTWindow, buf, "ERROR", plat::MB_OK);
+    }
+  }
+  bIsLoaded = true;
+  MakePlot();
+  UpdateDataMF(true);
+  XPExPaint(pTWindow);
+  return true;
+}
+
+void CExperiment::SetupScanConcentrationsAndWindow() {
+  const int n = NFILES;
+  if (ExperimentType == SEDEQUILIBRIUM || ExperimentType == MULTISEDEQ ||
+      ExperimentType == ISOTHERM) {
+    ppMultiLocalConcentrations = matrix(1, n, 1, 8);
+    for (int f = 1; f <= n; ++f)
+      for (int j = 1; j <= 8; ++j) ppMultiLocalConcentrations[f][j] = defaultconc;
+    ppMultiLocalExtraConcs = matrix(1, n, 1, NEXTRACONCS);
+    if (ABCMolarRatios) free_vector(ABCMolarRatios, 1, 4);
+    ABCMolarRatios = vector(1, n);
+  } else {
+    ppMultiLocalExtraConcs = matrix(1, 1, 1, NEXTRACONCS);
+  }
+  pFitLeftLimInd = ivector(1, n);
+  pFitRightLimInd = ivector(1, n);
+  pStretchFitLeftLimInd = ivector(1, n);
+  pStretchFitRightLimInd = ivector(1, n);
+  iVelBoundMin = ivector(1, n);
+  iVelBoundMax = ivector(1, n);
+  iVelBoundVisible = ivector(1, n);
+  VelBoundSolventPlat = dvector(1, n);
+  VelBoundSolutionPlat = dvector(1, n);
+  FitLeftLim = ppRData[1][1];
+  FitRightLim = ppRData[1][NDAT[1]];
+  if (FitLeftLim != 0.0f) SetFitLeftLimIndices();
+  if (FitRightLim != 0.0f) SetFitRightLimIndices();
+  for (int f = 1; f <= n; ++f) {
+    iVelBoundMin[f] = pFitLeftLimInd[f];
+    iVelBoundMax[f] = pFitRightLimInd[f];
+  }
+  if (ExperimentType == MULTISEDEQ) {
+    if (!piStretch) piStretch = ivector(1, n);
+    if (!fStretch) fStretch = vector(1, n);
+  }
+}

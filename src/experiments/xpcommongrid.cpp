@@ -1,0 +1,161 @@
+// The common radial grid of a sedimentation experiment: all scans mapped onto one grid, their
+// averages, the noise arrays and the per-component model arrays that live on it.
+#include <cmath>
+
+#include "experiments/xperimnt.h"
+#include "fitting/newoptimize.h"
+#include "kit/nrutil.h"
+#include "kit/wincurve.h"
+
+namespace {
+constexpr float kGridStep = 0.001f;  // cm
+constexpr int kMaxGridPoints = 2000000;
+}  // namespace
+
+bool CExperiment::MakeCommonData() {
+  if (ExcludedFromCommonData(DataType, ExperimentType)) return true;
+  if (NFILES < 1 || !ppRData || !ppAData || !NDAT) return true;
+  const bool mc = bInMonteCarloProc;
+  const bool hadGrid = pCommonDataGrid != nullptr;
+  if (hadGrid && !mc) FreeCommonData();
+  const bool reuse = hadGrid && mc;
+
+  if (!reuse) {
+    bNewCommonData = DataType == ABSORBANCE || DataType == INTENSITY;
+    for (int f = 2; f <= NFILES && !bNewCommonData; ++f)
+      if (NDAT[f] != NDAT[1] || ppRData[f][1] != ppRData[1][1]) bNewCommonData = true;
+  }
+
+  if (!bNewCommonData) {
+    const int first = CTIMEORDER ? CTIMEORDER[1] : 1;
+    pCommonDataGrid = ppRData[first];
+    nCommonGrid = NDAT[first];
+    delete[] ppACommonGridAbs;
+    ppACommonGridAbs = new float*[NFILES + 1];
+    ppACommonGridAbs[0] = nullptr;
+    for (int f = 1; f <= NFILES; ++f) ppACommonGridAbs[f] = ppAData[f];
+  } else {
+    if (!reuse) {
+      float r1 = 0.0f, r2 = 0.0f;
+      for (int f = 1; f <= NFILES; ++f) {
+        r1 += ppRData[f][1];
+        r2 += ppRData[f][NDAT[f]];
+      }
+      r1 /= NFILES;
+      r2 /= NFILES;
+      int n = 1;
+      float g = r1;
+      while (g <= r2 && n < kMaxGridPoints) {
+        float next = g + kGridStep;
+        if (next == g) break;  // radii far outside a cell: no finer step exists
+        ++n;
+        g = next;
+      }
+      nCommonGrid = n;
+      pCommonDataGrid = vector(1, n);
+      for (int j = 1; j <= n; ++j) pCommonDataGrid[j] = r1 + static_cast<float>(j) * kGridStep;
+      ppACommonGridAbs = new float*[NFILES + 1];
+      ppACommonGridAbs[0] = nullptr;
+      for (int f = 1; f <= NFILES; ++f) ppACommonGridAbs[f] = vector(1, nCommonGrid);
+    }
+    for (int f = 1; f <= NFILES; ++f) {
+      float* out = ppACommonGridAbs[f];
+      for (int j = 1; j <= nCommonGrid; ++j) out[j] = 0.0f;
+      if (DataType == INTENSITY && ppADataRef && ppADataRef[f]) {
+        float* ref = vector(1, nCommonGrid);
+        O1LinearMapToNewGrid(nCommonGrid, pCommonDataGrid, out, NDAT[f], ppRData[f], ppAData[f]);
+        O1LinearMapToNewGrid(nCommonGrid, pCommonDataGrid, ref, NDAT[f], ppRData[f], ppADataRef[f]);
+        for (int j = 1; j <= nCommonGrid; ++j)
+          out[j] = (out[j] > 0.0f && ref[j] > 0.0f) ? std::log10(out[j] / ref[j]) : 0.0f;
+        free_vector(ref, 1, nCommonGrid);
+      } else {
+        O1LinearMapToNewGrid(nCommonGrid, pCommonDataGrid, out, NDAT[f], ppRData[f], ppAData[f]);
+      }
+    }
+  }
+
+  if (!reuse || !pCommonAvgData) {
+    if (!pCommonAvgData) pCommonAvgData = vector(1, nCommonGrid);
+    if (!pCommonScanAvgData) pCommonScanAvgData = vector(1, NFILES);
+  }
+  for (int j = 1; j <= nCommonGrid; ++j) {
+    double s = 0.0;
+    for (int f = 1; f <= NFILES; ++f) s += ppACommonGridAbs[f][j];
+    pCommonAvgData[j] = static_cast<float>(s / NFILES);
+  }
+  for (int f = 1; f <= NFILES; ++f) {
+    double s = 0.0;
+    for (int j = 1; j <= nCommonGrid; ++j) s += ppACommonGridAbs[f][j];
+    pCommonScanAvgData[f] = nCommonGrid > 0 ? static_cast<float>(s / nCommonGrid) : 0.0f;
+  }
+
+  if (!mc || !pCommonTIBaseline) {
+    if (!pCommonTIBaseline) pCommonTIBaseline = vector(1, nCommonGrid);
+    if (!pCumCommonTIBaseline) pCumCommonTIBaseline = vector(1, nCommonGrid);
+    if (!pCommonRIBaseline) pCommonRIBaseline = vector(1, NFILES);
+    if (!pCumCommonRIBaseline) pCumCommonRIBaseline = vector(1, NFILES);
+  }
+  if (ExperimentType == MULTISEDEQ) {
+    if (!ppTIBaselines) ppTIBaselines = matrix(1, NFILES, 1, nCommonGrid);
+    if (!ppCumTIBaselines) ppCumTIBaselines = matrix(1, NFILES, 1, nCommonGrid);
+    for (int f = 1; f <= NFILES; ++f)
+      for (int j = 1; j <= nCommonGrid; ++j) ppTIBaselines[f][j] = ppCumTIBaselines[f][j] = 0.0f;
+  }
+
+  double total = 0.0;
+  for (int j = 1; j <= nCommonGrid; ++j) total += pCommonAvgData[j];
+  fFitAbsTotal = static_cast<float>(NFILES * total);
+  nFitTotal = static_cast<float>(NFILES) * nCommonGrid;
+
+  if (!mc || !iCommonGridLeftLimIndVEC) {
+    iCommonGridLeftLimInd = 1;
+    iCommonGridRightLimInd = nCommonGrid;
+    if (!iCommonGridLeftLimIndVEC) iCommonGridLeftLimIndVEC = ivector(1, NFILES);
+    if (!iCommonGridRightLimIndVEC) iCommonGridRightLimIndVEC = ivector(1, NFILES);
+    if (!iCommonGridScanMinIndVEC) iCommonGridScanMinIndVEC = ivector(1, nCommonGrid);
+    if (!iCommonGridScanMaxIndVEC) iCommonGridScanMaxIndVEC = ivector(1, nCommonGrid);
+    for (int f = 1; f <= NFILES; ++f) {
+      iCommonGridLeftLimIndVEC[f] = 1;
+      iCommonGridRightLimIndVEC[f] = nCommonGrid;
+    }
+    for (int j = 1; j <= nCommonGrid; ++j) {
+      iCommonGridScanMinIndVEC[j] = 1;
+      iCommonGridScanMaxIndVEC[j] = NFILES;
+    }
+    AllocateLammSimData();
+  }
+  return true;
+}
+
+bool CExperiment::AllocateLammSimData() {
+  if (ExcludedFromCommonData(DataType, ExperimentType)) return true;
+  for (int c = 1; c <= 4; ++c)
+    if (pppACommonLammFitData[c] || ppACommonLammFitAvg[c] || ppACommonLammFitScanAvg[c]) {
+      RemoveLammSimData();
+      break;
+    }
+  for (int c = 1; c <= 4; ++c) {
+    pppACommonLammFitData[c] = new float*[NFILES + 1];
+    pppACommonLammFitData[c][0] = nullptr;
+    for (int f = 1; f <= NFILES; ++f) pppACommonLammFitData[c][f] = vector(1, nCommonGrid);
+    ppACommonLammFitAvg[c] = vector(1, nCommonGrid);
+    ppACommonLammFitScanAvg[c] = vector(1, NFILES);
+  }
+  return true;
+}
+
+void CExperiment::RemoveLammSimData() {
+  if (ExcludedFromCommonData(DataType, ExperimentType)) return;
+  for (int c = 1; c <= 4; ++c) {
+    if (pppACommonLammFitData[c]) {
+      for (int f = 1; f <= NFILES; ++f)
+        if (pppACommonLammFitData[c][f]) free_vector(pppACommonLammFitData[c][f], 1, nCommonGrid);
+      delete[] pppACommonLammFitData[c];
+      pppACommonLammFitData[c] = nullptr;
+    }
+    if (ppACommonLammFitAvg[c]) free_vector(ppACommonLammFitAvg[c], 1, nCommonGrid);
+    if (ppACommonLammFitScanAvg[c]) free_vector(ppACommonLammFitScanAvg[c], 1, NFILES);
+    ppACommonLammFitAvg[c] = nullptr;
+    ppACommonLammFitScanAvg[c] = nullptr;
+  }
+}

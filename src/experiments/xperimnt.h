@@ -1,0 +1,723 @@
+// The experiment: one loaded data set of one method (sedimentation scans, an isotherm, an ITC
+// titration or DLS correlation functions) with everything needed to show, simulate and fit it.
+// Fields are grouped in blocks in their declared order; the methods live in the files of the
+// subsystems that do the work.
+//
+// Conventions: every array is 1-based and comes from the kit's allocators (kit/nrutil.h);
+// an array of per-scan arrays is a plain array of NFILES + 1 pointers whose slot 0 is unused;
+// a null pointer means "not allocated" and every release sets the pointer back to null.
+// Scan f runs 1..NFILES in file order, point i runs 1..NDAT[f]; CTIMEORDER[c] is the file index
+// of the c-th scan in order of elapsed time.
+#pragma once
+
+#include "datafiles/dlsdat.h"
+#include "datafiles/xladat.h"
+#include "experiments/centerpiece.h"
+
+class CVector;
+class CCurve;
+class CWINPlot;
+class ZEZIWindow;
+
+enum EXPERIMENTTYPE {
+  NONE = -1,
+  SEDVELOCITY = 0,
+  DLS = 1,
+  ELECTROPHORESIS = 2,
+  SEDEQUILIBRIUM = 3,
+  MULTISEDEQ = 4,
+  ISOTHERM = 5,
+  ITC = 6,
+  SURFBIND = 7,
+  SPRSOLCOMP = 8,
+  SPECTROSCOPY = 9,
+  ANISOTROPY = 10
+};
+
+enum DATATYPE {
+  NODATA = -1,
+  ABSORBANCE = 0,
+  INTERFERENCE = 1,
+  INTENSITY = 2,
+  AUTOCORRELATIONFCT = 3,
+  ELECTROPHORESISDATA = 4,
+  FLUORESCENCEDATA = 5,
+  SWISOTHERMDATA = 6,
+  MWISOTHERMDATA = 7,
+  PPOPISOTHERM = 8,
+  GILBERTSWFASTISO = 9,
+  GILBERTPOPISO = 10,
+  TITRATION = 11,
+  SURFTITRATION = 12,
+  SURFCOMPISOTHERM = 13,
+  ANISOTROPISOTHERM = 14,
+  FLUORQUENCHISOTHERM = 15,
+  LEBSISOTHERMDATA = 16,
+  SWCOMPLEXISOTHERM = 17,
+  SIGFRACTCOMPLEXISOTHERM = 18,
+  SWLIMITSISOTHERM = 19
+};
+
+
+// The value is the number of holes; 0 means no rotor given.
+enum ROTORTYPE { NOROTOR = 0, FOURHOLE = 4, EIGHTHOLE = 8 };
+
+// Sizes of the record, fixed at load.
+extern const int NEXTRACONCS;          // 3 extra local concentrations
+extern const int NMAXSpectralChanges;  // 10 spectral-change slots
+extern const float defaultconc;        // 5e-6 M, loading concentration put into every scan
+
+// Isotherm kinds that the display treats alike: 6-10, 12-15, 17-19.
+bool IsIsothermKind(DATATYPE t);
+
+// Data kinds and experiment types that have no common radial grid (isotherm tables).
+bool ExcludedFromCommonData(DATATYPE t, EXPERIMENTTYPE e);
+
+typedef void* XPHANDLE;  // opaque handles of the distribution work areas
+
+class CExperiment {
+ public:
+  CExperiment();
+  ~CExperiment();
+  CExperiment(const CExperiment&) = delete;
+  CExperiment& operator=(const CExperiment&) = delete;
+
+  // ---- life cycle (xperimnt.cpp, xpfree.cpp) ----
+  bool LoadData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames,
+                EXPERIMENTTYPE type);
+  // After a successful load: active, local concentrations, noise switches by data kind.
+  void SetLoadDefaults();
+  void FreeData();
+  void FreeCommonData();
+  void InitializeSpectralChangeArrays();
+  void DeAllocateSpectralChangeArrays();
+  int XPAllocateSedReactSpecTable(int maxsedreact, int maxsedreactcomponents);
+  void XPDeAllocateSedReactSpecTable();
+  bool AllocatePartialDerivatives(int ndim);
+  bool FreePartialDerivatives();
+  bool AllocateMonteCarloData();
+  bool MakeMonteCarloData(bool eraseoldcommon);
+  bool FreeMonteCarloData(bool eraseoldcommon);
+
+  // ---- panels and plots (xperimntdisplay.cpp) ----
+  void CalculateXFrame();
+  void SetBothFrames();
+  void SetDataFrameOnly();
+  void SetResFrameOnly();
+  void RescaleToShowAllExperiments();
+  void RescaleToShowThisExperimentOnly();
+  void MakePlot();
+  void UpdateDataMF(bool rescale);
+  void UpdateResMF(bool rescale);
+  void* GetDataMetaFile();
+  void* GetResMetaFile();
+  static unsigned long GetCurveColor(int n, int nfiles);
+  unsigned long XPGetCurveColor(int n, int nfiles);
+  void SetDisplayOnlyEveryNthPoint();
+  void ResetDisplayOnlyEveryNthPoint();
+  void ExpandComponentCIsZero();
+  void ExpandComponentDIsZero();
+  // The y label of the data plot in the relaxed layout (empty: leave the label).
+  const char* RelaxedYLabel(char* buf, int nbuf) const;
+
+  // ---- residuals (xpresiduals.cpp) ----
+  double CalculateLocalSSR();
+  double CalculateLocalMonteCarloSSR();
+
+  // ---- sedimentation scans (neworgadata.cpp, xpcommongrid.cpp) ----
+  bool LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
+  bool MakeCommonData();
+  bool AllocateLammSimData();
+  void RemoveLammSimData();
+
+  // ---- fit limits, stretch, initial scan (xpfitlimits.cpp) ----
+  void SetFitLeftLimIndices();
+  void SetFitRightLimIndices();
+  void CalculateStretch();
+  void ExtrapolateIniToMeniscus();
+  void ExtrapolateIniToBottom();
+  int LoadIniData(ZEZIWindow* pTWindow, const char* filename);
+  void FreeIniData();
+
+  // ---- averages and noise (xpnoise.cpp) ----
+  void MakeCommonDataAvgs();
+  void StretchMakeCommonDataAvgs();
+  void SubtractTIRIfromRawData();
+  void RestoreTIRIToRawData();
+  void SubtractOffsetAndTINoiseFromFile(ZEZIWindow* pTWindow, const char* infilename,
+                                        const char* outfilename, float offset);
+  void SubtractTINoiseFromEq(ZEZIWindow* pTWindow, const char* infilename, const char* outfilename);
+  void SortInterferenceOffset(float offset, float radius);
+  void RemoveFringeJumps();
+  void EliminateJitter(float xmin, float xmax);
+  bool SubtractBlankScan(const char* filename);
+  float GetTemperature(int ordernb);
+  double GetTime(int ordernb);
+
+  // ---- auxiliary tables (xpauxtables.cpp) ----
+  bool AllocateVisualizeFree();
+  void RemoveVisualizeFree();
+  void MakeSedReactSmallestSpecies();
+  bool CopySedReactSpecTableToGlobal();
+  bool XpCanExcludeInvididualDataPoints();
+  int UpdateExcludedIsothermDataPoints(int* newexclusionlist, int nnewpoints, bool resetall);
+  void SaveOriginalMolarRatio();
+  void ReNormalizeInjectionHeats(float syringeconc);
+  void SetOriginalPlotMolarRatio();
+  void RecalculatePlotMolarRatio();
+
+  // ---- scan time stamps (datafiles/tstamp.cpp) ----
+  bool CheckIsTimestampBad(ZEZIWindow* pTWindow, double* pcorrfactor);
+  bool AllScansTimeStampCorrected(bool* perror);
+  double CheckElapsedTimesAgainstFileStamp(bool* perrors, double** ppElapsedRecorded,
+                                           double** ppElapsedFile);
+  void MakeReducedLoadFileNameTable(int excludenb);
+  void DeleteLoadFileNameTable();
+
+  // ---- loaders of the other methods ----
+  bool LoadDLSData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
+  bool LoadIsothermData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,
+                        const char* DataFileNames);
+  bool LoadITCData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
+  // ---- result text ----
+  void DisplayGlobBestParams(ZEZIWindow* pTWindow);
+  void DisplayLocBestParams(ZEZIWindow* pTWindow);
+
+  // ---- services of other subsystems ----
+  // Per-experiment model evaluation.
+  void RunSedimentation(ZEZIWindow* pTWindow);
+  float S20ToSapp(float s);
+  float SappToS20(float s);
+  float MbuoyappToMbuoy20(float m);
+  // Global parameters.
+  float GetCurrentVBAR(float s);
+  // Size distributions and multi-signal analysis: release of their work areas.
+  void FreeNormalEquationData();
+  void FreeContiLammFitData();
+  void FreeMCDLammFitData();
+  void FreePrimaryLammFitDataFlo();
+
+  // ================= class-wide values =================
+  static int nExperiments;
+  static bool bShowStacked;
+  static int AllXFrameRight;
+  static int AllXFrameLeft;
+  static int AllXFrameTop;
+  static int AllXFrameBottom;
+  static int AllXFrameHorSpacing;
+  static bool bResidualsLinkScaletoDataPlot;
+  static int AllXVerticalDist;
+  static int AllXVerticalDistAlt;
+  static int AllXVerticalPlotDist;
+  static float DataToResRatio;
+  static void* hInfoFont;
+  static int nglobres;
+  static int nglobresapp;
+  static double globredchisq;
+  static double globssr;
+
+  // ================= fields in declared order =================
+  // Identity and state.
+  bool bIsLoaded;
+  bool bIsActive;
+  int iExperimentNumber;
+  bool bValidatePathFix;
+  bool bExPathIsRelative;
+  bool bInCopyX;
+  char* Comment;             // buffer of 1000 characters
+  char* ExperimentFileName;  // buffer of 260 characters, "not saved" at construction
+  bool bKnowExperimentFileName;
+  bool bBufferCorrectionsMade;
+
+  // Plots and frame (logical units, y growing downwards).
+  CWINPlot* pDataPlot;
+  CWINPlot* pResPlot;
+  bool bShowExperiment;
+  bool bPaintFit;
+  int XFrameRight, XFrameLeft;
+  int XDataFrameTop, XDataFrameBottom;
+  int XResFrameTop, XResFrameBottom;
+
+  // Curves per scan: views on the scan arrays, each owned.
+  CVector** ppCX;
+  CVector** ppCY;
+  CVector** ppCYRef;
+  CVector** ppCYFit;
+  CVector** ppCYRes;
+  CCurve** ppCurves;
+  CCurve** ppCurvesRef;
+  CCurve** ppFitCurves;
+  CCurve** ppResCurves;
+
+  // Type.
+  DATATYPE DataType;
+  EXPERIMENTTYPE ExperimentType;
+
+  // Files.
+  int NFILES;
+  char* LoadFilenamesString;
+  char* pDataDirectory;  // ends in a path separator
+  char** ppDataFileNames;
+  int* NDAT;
+  int* CTIMEORDER;
+
+  // Per-scan data, fit and residuals [f][1..NDAT[f]].
+  float** ppRData;  // radius (cm), lag time, concentration or injection
+  float** ppAData;
+  float** ppAFittmp;
+  float** ppAFit;
+  float** ppARes;  // data minus fit inside the fit window
+  float** ppADataRef;
+  bool bDataIsOriginal;
+  float** ppADataConfidenceLimitUp;
+  float** ppADataConfidenceLimitDown;
+  bool bWeightWithDataConfidenceLimit;
+  float DataConfidenceLimitAverage;
+  float** ppADataRefConfidenceLimitUp;
+  float** ppADataRefConfidenceLimitDown;
+
+  // ITC block.
+  float* ITCinjvol;    // [1..NDAT[1]] injection volumes, µl
+  float* ITCinjconc;   // [1..NDAT[1]+1]
+  float* ITCcellconc;  // [1..NDAT[1]+1]
+  bool bITCTitrateBintoA, bITCTitrateAintoB, bITCTitrateBintoAC, bITCTitrateACintoB,
+      bITCTitrateBCintoA, bITCTitrateAintoBC, bITCTitrateCintoAB, bITCTitrateABintoC,
+      bITCTitrateCintoA, bITCTitrateAintoC, bITCTitrateBintoC, bITCTitrateCintoB;
+  float ITCTripleIniCtoARatio;
+  float ITCTripleIniCtoBRatio;
+  float ITCTripleIniBtoARatio;
+  bool bITCTitrateAintoBCD;
+  float ITCTripleIniDtoBRatio;
+  float ITCcellvolume;
+  float ITCInicellconc;
+  float ITCsyingeconcIniRef;
+  float ITCsyringconc;
+  bool bITCRecalcConcs;
+  bool bITCStoredConcs;
+  bool bITCUnmixedNeck;
+  bool bITCwasSIM;
+  bool bITCTitrateBCintoAC;
+  float ITCTripleIniCtoBSyringeRatio;
+  bool bITCLocalIncompA, bITCLocalIncompB, bITCLocalIncompC;
+  float ITCLocalIncompA, ITCLocalIncompB, ITCLocalIncompC;
+  int FitITCLocalIncompA, FitITCLocalIncompB, FitITCLocalIncompC;
+  float ITCLocalMaxIncomp;
+  bool bITCLocalIncompD;
+  float ITCLocalIncompD;
+  int FitITCLocalIncompD;
+  float ITCSyringConcCorrFactor;
+  bool bFitITCSyringConcCorrLocal, bFitITCSyringConcCorrGlobal;
+  float ITCCellConcCorrFactor;
+  bool bFitITCCellConcCorrLocal, bFitITCCellConcCorrGlobal;
+  float QFluorescenceRatio;
+  float ITCBaselineSlope;
+  int FitITCBaselineSlope;
+  float ITCBaseline;
+  bool VaryITCBaseline;
+
+  // Isotherm block.
+  float** ppCAData;
+  float** ppCBData;
+  float** ppPrettyCAData;
+  float** ppPrettyCBData;
+  float** ppPrettyFit;
+  int* PrettyNDAT;
+  CVector** ppCXPretty;
+  float** ppCalibAnalyteConc;
+  float** ppCalibSignal;
+  int* CalibNDAT;
+  bool SurfCompBindFreeA, SurfCompBindFreeB, SurfCompBindFreeC;
+  bool bAIsAbzissa, bBIsAbzissa, bCIsAbzissa, bDIsAbzissa;
+  bool bPlotIsothermInLogUnits;
+  float IsothermCMin, IsothermCMax;
+  float IsothermLogCMin, IsothermLogCMax;
+  bool bSwIsothermAInvisible;
+  float** ppCCData;
+  float** ppPrettyCCData;
+  float** ppCDData;
+  float** ppPrettyCDData;
+  int PCIsoNComp;
+  int PCIsoNSpec;
+  float IsothermYMin, IsothermYMax, IsothermLogYMin, IsothermLogYMax;
+
+  // Scan headers [1..NFILES].
+  XLAPARAMETER* pAllParams;
+  DLSPARAMETER* pAllDLSParams;
+
+  // Buffer and conditions.
+  float fAverageTemperature;       // °C
+  float fRT;                       // erg/mol
+  float fBufferDensity;            // g/ml
+  float fBufferViscosity;          // Pa s
+  float fBufferRelativeViscosity;  // relative to water
+  float VBAR;                      // ml/g
+  bool bBufferStandardConditionsWarned;
+
+  // Initial scan.
+  bool bExperimentalInitial;
+  bool bConstantInitial;
+  bool bFirstIsIni;
+  float* pIniScanR;
+  float* pIniScanA;
+  float* pIniScanARef;
+  int NDATIni;
+  XLAPARAMETER IniParam;
+  int IniPolOrder;
+  float INIEXTRADISTFACT;
+  bool bContainsNoBackdiffusion;
+
+  // Common grid.
+  float* pCommonDataGrid;
+  int nCommonGrid;
+  float* pCommonAvgData;
+  float* pCommonScanAvgData;
+  float** ppACommonGridAbs;
+  bool bNewCommonData;
+
+  // Meniscus, bottom and their limits (cm).
+  float Meniscus, Bottom;
+  float MAXMENISCUS, MINMENISCUS, MAXBOTTOM, MINBOTTOM;
+  bool bMenBotConstraintWarned;
+
+  // Rotor and stretch.
+  ROTORTYPE Rotor;
+  bool bCorrectRotorStretchTI;
+  bool bCorrectRotorStretchMC;
+  int* piStretch;  // grid points
+  int iStretchRefSet;
+  int imaxStretch;
+  float fmaxStretch;  // cm
+  float* fStretch;    // cm
+  int* pStretchFitLeftLimInd;
+  int* pStretchFitRightLimInd;
+
+  // Fit window and partial-boundary fit.
+  float FitLeftLim, FitRightLim;
+  int* pFitLeftLimInd;
+  int* pFitRightLimInd;
+  bool bNoLimitError;
+  bool bPartialBoundaryFit;
+  float PBFsmin, PBFsmax;  // S
+  int* iVelBoundMin;
+  int* iVelBoundMax;
+  int* iVelBoundVisible;
+  double* VelBoundSolventPlat;
+  double* VelBoundSolutionPlat;
+
+  // Noise switches and local parameters.
+  bool blocalFitTimeIndepNoise;
+  bool blocalFitRINoise;
+  bool blocalAutoVaryBaseline;
+  bool blocalVaryMeniscus, blocalVaryBottom;
+  bool blocalVaryMeniscusWarned;
+  float xBaseline;
+  float xConcentrationFactor;
+  float Pathlength;  // cm
+  float xExtinctionCoeffA, xExtinctionCoeffB;
+  bool bVaryExtinctionCoeffA, bVaryExtinctionCoeffB;
+  CENTERPIECETYPE Centerpiece;
+  float xExtinctionCoeffC;
+  bool bVaryExtinctionCoeffC;
+  float xExtinctionCoeffD;
+  bool bVaryExtinctionCoeffD;
+
+  // Limits of the s-range isotherm.
+  float SWLIMITSISOTHERMsmin, SWLIMITSISOTHERMsmax;
+  bool SWLIMITSISOTHERMslow, SWLIMITSISOTHERMfast;
+  bool SWLIMITSISOTHERMsignaliso;
+
+  // Concentrations (M).
+  float* pLocalConcentrations;         // [1..4]
+  float** ppMultiLocalConcentrations;  // [1..NFILES][1..8]
+  float* ABCMolarRatios;               // [1..4]
+  float localXPSimConcentration;
+  float* pLocalExtraConcs;          // [1..NEXTRACONCS]
+  float** ppMultiLocalExtraConcs;   // [1..n][1..NEXTRACONCS]
+
+  // Time-invariant and radial-invariant noise.
+  float* pCommonTIBaseline;
+  float** ppTIBaselines;
+  float* pCommonRIBaseline;
+  float* pCumCommonTIBaseline;
+  float** ppCumTIBaselines;
+  float* pCumCommonRIBaseline;
+  float fFitAbsTotal;
+  float nFitTotal;
+  int iCommonGridLeftLimInd, iCommonGridRightLimInd;
+  int* iCommonGridLeftLimIndVEC;
+  int* iCommonGridRightLimIndVEC;
+  int* iCommonGridScanMinIndVEC;
+  int* iCommonGridScanMaxIndVEC;
+
+  // Lamm simulation data on the common grid, components 1..4 (slot 0 unused).
+  float** pppACommonLammFitData[5];
+  float* ppACommonLammFitAvg[5];
+  float* ppACommonLammFitScanAvg[5];
+
+  // Partial derivatives.
+  float*** pppPartialDerivatives;
+  float** ppRefForPartialDif;
+  int PartialDerivativesDim;
+
+  // Monte Carlo store.
+  float** ppADataMonteCarloStore;
+  float** ppAMonteCarloFitStore;
+  float** ppAMonteCarloResStore;
+  float fMonteCarloNoise;
+
+  // Fit statistics and weights.
+  int nlocres;
+  double locrmsd;
+  double locssr;
+  double WeightExperiment;
+  double ExperimentalNoise;  // weight 1/noise² in the objective
+
+  // Normal equations of the continuous distributions.
+  XPHANDLE hNormalEquations;
+  double** ppNormalEquationsMatrix;
+  double** ppAlphaNormalMatrix;
+  double* pNormalEquationsInhomo;
+  double* pNormalEquationsSolution;
+  int NormalEquationnmws;
+  float*** pppAContiLammFitData;
+  int ContiLammFitnmws;
+  double** ppAContiLammFitScanAverage;
+  double** ppAContiLammFitRadAverage;
+  double* pNEScanAvgData;
+  double* pNERadAvgData;
+  XPHANDLE hContiArrays;
+  double* pLammScanRadAverages;
+  double NEScanRadAvgData;
+  double NormalEquationSumSquareData;
+  double NormalEquationSumData;
+  double NEntot;
+
+  // Fluorescence-detected multi-signal arrays.
+  float* FloLocMultiWLDiscConcs;
+  float** FloLocMultiWLCont1Concs;
+  float** FloLocMultiWLCont2Concs;
+  float** FloLocMultiWLCont3Concs;
+  float** FloLocMultiWLPrior1;
+  float** FloLocMultiWLPrior2;
+  float** FloLocMultiWLPrior3;
+  bool* FlobWithLocMultiWLPrior1;
+  bool* FlobWithLocMultiWLPrior2;
+  bool* FlobWithLocMultiWLPrior3;
+  XPHANDLE hMCDArraysFlo;
+  int MCDLammNFlo;
+  float**** ppppAMCDLammFitDataFlo;
+  int** MCDupdateFlo;
+  int MCDupdateFloSizeNWLS;
+  int MCDupdateFloSizeNMWS;
+
+  // Hybrid continuous and discrete distribution.
+  float*** pppAMCDLammFitData;
+  int MCDLammFitnmws;
+  double** ppAMCDLammFitScanAverage;
+  double** ppAMCDLammFitRadAverage;
+  double* pNEMCDScanAvgData;
+  double* pNEMCDRadAvgData;
+  XPHANDLE hMCDArrays;
+  int allocdisc, allocflodisc, alloccont1, allocflo1, alloccont2, allocflo2, alloccont3, allocflo3;
+  double* pMCDLammScanRadAverages;
+  double NEMCDScanRadAvgData;
+  double MCDNormalEquationSumSquareData;
+  double MCDNormalEquationSumData;
+  double MCDNEntot;
+  double* pMCMultiNormalEquationSumSquareData;
+  int iMCreso;
+  int nMCactivepoints;
+  double* PBMCDNormalEquationTIScanAvgs;
+  double* PBMCDNormalEquationRIRadAvgs;
+  bool bMCDNormalEquationWeighted;
+  double dMCDNEWeightSquare;
+  XPHANDLE hMCDNormalEquations;
+  double** MCDppNormalEquationsMatrix;
+  double** MCDppNormalEquationsMatrix2;
+  double** MCDppAlphaNormalMatrix;
+  double** MCDppAlphaNormalMatrix2;
+  double* MCDpNormalEquationsInhomo;
+  double* MCDpNormalEquationsSolution;
+  double* MCDNNLSgradient;
+  double** MCDNNLStestmatrix;
+  double* MCDNNLStestb;
+  double* MCDNNLScholdiag;
+  double* MCDNNLScholsol;
+  double* MCDNNLStestsol;
+  int* MCDNNLSpset;
+  XPHANDLE hMCDGlobNormalEquations;
+  double** MCDppGlobNormalEquationsMatrix;
+  double** MCDppAlphaGlobNormalMatrix;
+  double* MCDpGlobNormalEquationsInhomo;
+  double* MCDpGlobNormalEquationsSolution;
+  double MCDGlobNormalEquationSumSquareData;
+  double MCDGlobNormalEquationSumData;
+  double MCDGlobNEntot;
+  int MCDNormalEquationnmws;
+  int MCDGlobNormalEquationnmws;
+  bool MCDCalculateNew;
+  float MCDMeniscus, MCDBottom, MCDFitLeftLim, MCDFitRightLim, MCDVBAR;
+  double* MCDlocSlist;
+  double* MCDlocDlist;
+  double* ExpCondMCDlocSlist;
+  double* ExpCondMCDlocDlist;
+  int* MCDupdate;
+  bool MCDNormalEquationsNeedRecalc;
+  float* MCDlocDiscConcs;
+  float* MCDlocCont1Concs;
+  float* MCDlocCont2Concs;
+  float* MCDlocCont3Concs;
+
+  // Multi-wavelength decomposition.
+  float* LocMultiWLDiscConcs;
+  float* LocMultiWLCont1Concs;
+  float* LocMultiWLCont2Concs;
+  float* LocMultiWLCont3Concs;
+  float* LocMultiWLPrior1;
+  float* LocMultiWLPrior2;
+  float* LocMultiWLPrior3;
+  bool bWithLocMultiWLPrior1, bWithLocMultiWLPrior2, bWithLocMultiWLPrior3;
+  int nMultiWLAlloc, nmultiwl, nmultiwlcont1, nmultiwlcont2, nmultiwlcont3;
+  double** ppMultiWLLocExtinctionMat;
+  int** ppMultiWLLocExtinctionMatFloShortToLongIndices;
+  double* pMultiWLLocExtinctionInh;
+
+  // Regularisation state of the hybrid distribution.
+  double MCDalphascale, MCDtestsosq, MCDsosq0, MCDCurrentSOSQ, MCDalphaopt,
+      MCDAdjustToVarianceRatio, MCDdegfree1, MCDdegfree2;
+
+  // Visualised free species.
+  bool VisualizationDataAllocated;
+  bool VisualizeA, VisualizeB, VisualizeC, VisualizeAB, VisualizeABB, VisualizeABBB,
+      VisualizeAABB, VisualizeAAB, VisualizeAA, VisualizeBB, VisualizeAAAA, VisualizeABC,
+      VisualizeBA, VisualizeBAB, VisualizeAC, VisualizeCB, VisualizeBC, VisualizeBCB, VisualizeCA,
+      VisualizeCAC, VisualizeBAC, VisualizeCAB, VisualizeSyringe;
+  float** ppRVisualize;
+  float** ppAVisualize;
+  int nVisualizePoints;
+
+  // Spectral changes and spectroscopy options.
+  float* pSpectralChanges;     // [1..NMAXSpectralChanges]
+  int* piFitSpectralChanges;   // [1..NMAXSpectralChanges]
+  int SpecDataModel;
+  bool bNoIsothermAveragingForSpectroscopy;
+  bool bNormalizeSpectroscopyData;
+  bool bAnisotropyIsothermAveraging;
+  bool bXpWithQuenchFactors;
+  bool bLocalAnisotropySpecies;
+  float* LocalAnisotropySpecies;     // [1..NMAXSpectralChanges]
+  int* pFitLocalAnisotropySpecies;   // [1..NMAXSpectralChanges]
+
+  // Reacting-species table.
+  bool XPbSedReactSpecVecsAllocated;
+  double* XPSvecSpecies;
+  double* XPDvecSpecies;
+  double* XPMvecSpecies;
+  double* XPExtivecSpecies;
+  double* XPStoich1vecSpecies;
+  double* XPStoich2vecSpecies;
+  double* XPkonvecSpecies;
+  double* XPkoffvecSpecies;
+  double* XPKDvecspecies;
+  double* XPKAvecspecies;
+  double* XPSedReactIniConcsTot;
+  double* XPTotalMassComponents;
+  double** XPSpeciesContentOfComponents;
+  double** XPkoffIntoSpeciesMat;
+  double* XPSedReactIniMolarconcs;
+  int XPMAXSEDREACT;
+  int XPMAXSEDREACTCOMPONENTS;
+  int XPNSEDREACTSPECIES, XPNSEDREACTCOMPONENTS;
+  double XPSRSmallestSpecM, XPSRSmallestSpecS;
+  int XPCurrentComponent;
+
+  // Simulation scratch of the evaluation.
+  float XPSimDiffcoeffMo, XPSimDiffcoeffDi, XPSimSedCoeffMo, XPSimSedCoeffDi,
+      XPSimDiffcoeffMo148, XPSimDiffcoeffTe148, XPSimDiffcoeffOct148, XPSimSedCoeffMo148,
+      XPSimSedCoeffTe148, XPSimSedCoeffOct148;
+  double XPSimNonPartiS, XPSimNonPartiD, XPSimNonPartiBuoyantMass, XPSimNonPartiConc;
+  double XPIncompLocSimSedcoeffA, XPIncompLocSimDiffcoeffA, XPIncompLocSimSedcoeffB,
+      XPIncompLocSimDiffcoeffB, XPIncompLocSimSedcoeffC, XPIncompLocSimDiffcoeffC;
+  int xpctmp, xprtmp;
+  float** xpamatrix;   // [1..4][1..4]
+  float** xpamatrix2;  // [1..4][1..4]
+  float* xpbmatrix;    // [1..4]
+  float* xpLammAvgs;   // [1..4]
+  float** xptmpconcs;
+  float* xpTIScanAvgs;
+  float* xpRIavgs;
+  bool xpGivenTIFunInitialized, xpGivenRIFunInitialized;
+  int xpTriDiagError, xpDiscretizationError;
+
+  // Monte Carlo noise and weighting options.
+  bool bUseMonteCarloNoise;
+  double MonteCarloNoise;
+  bool bUseMonteCarloResiduals;
+  bool bMultiplyWeightSqrtNxN1;
+  double flocextraweightfact;
+
+  // H/D exchange and missing components.
+  bool bWithHDExchange;
+  float HDExchangeDmolfract;
+  bool bAllComponentCZero, bAllComponentDZero;
+
+  // LEBS block (set only by the constructor).
+  bool bLEBSNeedNew;
+  bool bLEBSForceNew;
+  float* pLEBS_RData;
+  float*** pppLEBS_AData;
+  int LEBS_NFILES;
+  int LEBS_NDAT, LEBS_NSIMS;
+  float LEBS_Omega;
+  XLAPARAMETER* LEBS_pAllParams;
+  float LEBS_maxCofS;
+
+  // Local concentration correction and excluded points.
+  bool bConcCorrectionLocalAllowed;
+  bool bSomeIsothermDataPointsExcluded;
+  int nNumberExcludedIsothermDataPoints;
+  int* piListExcludedIsothermDataPoints;
+  int* piMaskExcludedIsothermDataPoints;  // [1..NDAT[1]]: 1 = point counts
+
+  // ITC linkage.
+  float fBufferIonizationEnthalpy;      // kcal/mol
+  float fBufferIonizationHeatCapacity;  // kcal/(mol K)
+  float fpH;
+  float fCosolventConc;
+  float deltaHapplocal;  // kcal/mol
+  int VarydeltaHapplocal;
+  float nProtonslocal;
+  float logKapplocal;
+  float* pOriginalMolarRatioData;
+  int nOriginalMolarRatioData;
+
+  // DLS.
+  double DLSCoherenceAreas;
+  bool bFitDLSCoherenceAreas;
+  bool bIsFieldACF;
+
+  // ITC thermogram.
+  int* piThermogramInjections;
+  int** ppiThermogramInjectionLengths;
+  float**** ppppfThermogramData;
+
+ private:
+  // Scan loading steps.
+  bool AllocateScanSlots(int nfiles);
+  bool LoadOneScan(ZEZIWindow* pTWindow, int f, const char* path, const char* nameext);
+  void MakeScanViews(int f);
+  void SortTimeOrder();
+  void AbandonLoad(int loaded);
+  void SetupScanConcentrationsAndWindow();
+  // Views on the scan arrays and the two plots (xpviews.cpp).
+  void DeleteScanViews(int f);
+  void DeletePlots();
+  // Re-records the data plot's metafile, over its full range when asked.
+  void RebuildDataMetaFile(bool fullrange);
+  // Common-grid and window helpers.
+  void SetGridWindowTotals();
+  void SetGridScanCoverage();
+  void LimitResidualCurves();
+  void UpdateVisualizationAbscissae(bool stretched);
+  float BoundaryRadius(int f, float s);
+};

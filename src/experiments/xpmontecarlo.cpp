@@ -1,0 +1,77 @@
+// Monte Carlo copies of an experiment: the measured data, best fit and residuals are kept while
+// synthetic data sets (best fit plus Gaussian noise) take the place of the data.
+#include "experiments/xperimnt.h"
+#include "kit/gausdev.h"
+#include "kit/nrutil.h"
+
+namespace {
+
+float** CopyPerScan(float** src, int nfiles, const int* ndat) {
+  float** out = new float*[nfiles + 1]();
+  for (int f = 1; f <= nfiles; ++f) {
+    out[f] = vector(1, ndat[f]);
+    if (src && src[f])
+      for (int i = 1; i <= ndat[f]; ++i) out[f][i] = src[f][i];
+  }
+  return out;
+}
+
+void CopyBack(float** store, float** dst, int nfiles, const int* ndat) {
+  if (!store || !dst) return;
+  for (int f = 1; f <= nfiles; ++f)
+    if (dst[f])
+      for (int i = 1; i <= ndat[f]; ++i) dst[f][i] = store[f][i];
+}
+
+void FreeStore(float**& store, int nfiles, const int* ndat) {
+  if (!store) return;
+  for (int f = 1; f <= nfiles; ++f)
+    if (store[f]) free_vector(store[f], 1, ndat[f]);
+  delete[] store;
+  store = nullptr;
+}
+
+}  // namespace
+
+bool CExperiment::AllocateMonteCarloData() {
+  if (ppADataMonteCarloStore) FreeMonteCarloData(false);
+  ppAMonteCarloResStore = CopyPerScan(ppARes, NFILES, NDAT);
+  ppAMonteCarloFitStore = CopyPerScan(ppAFit, NFILES, NDAT);
+  ppADataMonteCarloStore = CopyPerScan(ppAData, NFILES, NDAT);
+  if (bUseMonteCarloResiduals)
+    fMonteCarloNoise = static_cast<float>(locrmsd);
+  else if (bUseMonteCarloNoise)
+    fMonteCarloNoise = static_cast<float>(MonteCarloNoise);
+  else
+    fMonteCarloNoise = static_cast<float>(ExperimentalNoise);
+  return true;
+}
+
+bool CExperiment::MakeMonteCarloData(bool eraseoldcommon) {
+  if (!ppAMonteCarloFitStore) return true;
+  for (int f = 1; f <= NFILES; ++f)
+    for (int i = 1; i <= NDAT[f]; ++i)
+      ppAData[f][i] = gausdev(fMonteCarloNoise) + ppAMonteCarloFitStore[f][i];
+  if (eraseoldcommon)
+    MakeCommonData();
+  else
+    MakeCommonDataAvgs();
+  return true;
+}
+
+bool CExperiment::FreeMonteCarloData(bool eraseoldcommon) {
+  if (!ppADataMonteCarloStore) return true;
+  CopyBack(ppAMonteCarloResStore, ppARes, NFILES, NDAT);
+  CopyBack(ppAMonteCarloFitStore, ppAFit, NFILES, NDAT);
+  CopyBack(ppADataMonteCarloStore, ppAData, NFILES, NDAT);
+  if (eraseoldcommon)
+    MakeCommonData();
+  else
+    MakeCommonDataAvgs();
+  CalculateLocalSSR();
+  FreeStore(ppADataMonteCarloStore, NFILES, NDAT);
+  FreeStore(ppAMonteCarloFitStore, NFILES, NDAT);
+  FreeStore(ppAMonteCarloResStore, NFILES, NDAT);
+  fMonteCarloNoise = 0.0f;
+  return true;
+}

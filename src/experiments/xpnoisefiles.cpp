@@ -1,0 +1,215 @@
+// Noise-corrected copies of scan files, and the interference and blank-scan operations that no
+// command reaches.
+#include <cmath>
+#include <string>
+
+#include "experiments/xpshell.h"
+#include "experiments/xperimnt.h"
+#include "kit/nrutil.h"
+#include "kit/wincurve.h"
+#include "kit/winutil.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+bool IsScanType(EXPERIMENTTYPE t) {
+  return t == SEDVELOCITY || t == SEDEQUILIBRIUM || t == MULTISEDEQ;
+}
+
+struct Scan {
+  XLAPARAMETER p{};
+  int n = 0;
+  float* r = nullptr;
+  float* a = nullptr;
+  float* third = nullptr;
+  ~Scan() {
+    if (r) free_vector(r, 1, n);
+    if (a) free_vector(a, 1, n);
+    if (third) free_vector(third, 1, n);
+  }
+};
+
+bool ReadScanForCorrection(ZEZIWindow* w, bool fix, const char* infilename, Scan& s) {
+  std::string path = infilename ? infilename : "";
+  if (!XPValidatePath(w, path, fix) ||
+      !LoadVUZFile(path.c_str(), &s.p, &s.n, &s.r, &s.a, &s.third, nullptr, 0.0f)) {
+    XPMessageBox(w, infilename ? infilename : "", "LOAD ERROR", plat::MB_OK);
+    return false;
+  }
+  if (bIsIntensityData && s.third)
+    for (int i = 1; i <= s.n; ++i)
+      if (s.a[i] > 0.0f && s.third[i] > 0.0f) s.a[i] = std::log10(s.third[i] / s.a[i]);
+  return true;
+}
+
+// TI noise (current plus removed) mapped onto the scan's radii.
+float* NoiseAtRadii(CExperiment& x, const Scan& s) {
+  float* total = vector(1, x.nCommonGrid);
+  for (int j = 1; j <= x.nCommonGrid; ++j)
+    total[j] = x.pCommonTIBaseline[j] + (x.pCumCommonTIBaseline ? x.pCumCommonTIBaseline[j] : 0.0f);
+  float* noise = vector(1, s.n);
+  O1LinearMapToNewGrid(s.n, s.r, noise, x.nCommonGrid, x.pCommonDataGrid, total);
+  free_vector(total, 1, x.nCommonGrid);
+  return noise;
+}
+
+void ReportCouldNotOpen(const char* name) {
+  std::string t = std::string("\n\aAttention: could not open ") + (name ? name : "");
+  ErrorMessage(t.c_str(), 0);
+}
+
+}  // namespace
+
+void CExperiment::SubtractOffsetAndTINoiseFromFile(ZEZIWindow* pTWindow, const char* infilename,
+                                                   const char* outfilename, float offset) {
+  if (!IsScanType(ExperimentType) || !blocalFitTimeIndepNoise || !pCommonTIBaseline) return;
+  Scan s;
+  if (!ReadScanForCorrection(pTWindow, bValidatePathFix, infilename, s)) return;
+  float* noise = NoiseAtRadii(*this, s);
+  float* out = vector(1, s.n);
+  for (int i = 1; i <= s.n; ++i) {
+    if (s.r[i] < FitLeftLim || s.r[i] > FitRightLim) noise[i] = 0.0f;
+    noise[i] += offset;
+    out[i] = s.a[i] - noise[i];
+  }
+  if (!SaveCurveInVUZFormat(outfilename, s.n, s.r, out, nullptr,
+                            "time-independent noise corrected file ", true, &s.p))
+    ReportCouldNotOpen(outfilename);
+  free_vector(out, 1, s.n);
+  free_vector(noise, 1, s.n);
+  if (MCDNormalEquationnmws > 0) MCDNormalEquationsNeedRecalc = true;
+}
+
+void CExperiment::SubtractTINoiseFromEq(ZEZIWindow* pTWindow, const char* infilename,
+                                        const char* outfilename) {
+  if (!IsScanType(ExperimentType) || !blocalFitTimeIndepNoise || !pCommonTIBaseline) return;
+  if (iCommonGridLeftLimInd < 1 || iCommonGridRightLimInd > nCommonGrid ||
+      iCommonGridLeftLimInd > iCommonGridRightLimInd)
+    return;
+  Scan s;
+  if (!ReadScanForCorrection(pTWindow, bValidatePathFix, infilename, s)) return;
+  float* noise = NoiseAtRadii(*this, s);
+  const float rlo = pCommonDataGrid[iCommonGridLeftLimInd];
+  const float rhi = pCommonDataGrid[iCommonGridRightLimInd];
+  float* r = vector(1, s.n);
+  float* out = vector(1, s.n);
+  int k = 0;
+  for (int i = 1; i <= s.n; ++i) {
+    if (s.r[i] < rlo || s.r[i] > rhi) continue;
+    ++k;
+    r[k] = s.r[i];
+    out[k] = s.a[i] - noise[i];
+  }
+  if (k > 0 && !SaveCurveInVUZFormat(outfilename, k, r, out, nullptr,
+                                     "time-independent noise corrected file ", true, &s.p))
+    ReportCouldNotOpen(outfilename);
+  free_vector(r, 1, s.n);
+  free_vector(out, 1, s.n);
+  free_vector(noise, 1, s.n);
+  if (MCDNormalEquationnmws > 0) MCDNormalEquationsNeedRecalc = true;
+}
+
+bool CExperiment::SubtractBlankScan(const char* filename) {
+  if (!IsScanType(ExperimentType) || NFILES < 1) return false;
+  Scan s;
+  if (!LoadVUZFile(filename, &s.p, &s.n, &s.r, &s.a, &s.third, nullptr, 0.0f)) {
+    ErrorMessage("LOAD ERROR", 0);
+    return false;
+  }
+  for (int f = 1; f <= NFILES; ++f) {
+    float* blank = vector(1, NDAT[f]);
+    O1LinearMapToNewGrid(NDAT[f], ppRData[f], blank, s.n, s.r, s.a);
+    for (int i = 1; i <= NDAT[f]; ++i) ppAData[f][i] -= blank[i];
+    free_vector(blank, 1, NDAT[f]);
+  }
+  MakeCommonData();
+  return true;
+}
+
+void CExperiment::SortInterferenceOffset(float offset, float radius) {
+  if (DataType != INTERFERENCE || NFILES < 1) return;
+  const int ref = CTIMEORDER[1];
+  int iref = 0;
+  for (int i = 1; i <= NDAT[ref] && !iref; ++i)
+    if (ppRData[ref][i] >= radius) iref = i;
+  if (iref == 0) return;
+  const float vref = ppAData[ref][iref];
+  for (int c = 2; c <= NFILES; ++c) {
+    int f = CTIMEORDER[c];
+    int at = 0;
+    for (int i = 1; i <= NDAT[f] && !at; ++i)
+      if (ppRData[f][i] >= radius) at = i;
+    if (at == 0) continue;
+    float d = ppAData[f][at] - vref;
+    float shift = 0.0f;
+    if (d > 0.5f) shift = -std::floor(d + 0.5f);
+    if (d < -0.5f) shift = std::floor(-d + 0.5f);
+    for (int i = 1; i <= NDAT[f]; ++i) ppAData[f][i] += shift;
+  }
+  if (offset != 0.0f)
+    for (int f = 1; f <= NFILES; ++f)
+      for (int i = 1; i <= NDAT[f]; ++i) ppAData[f][i] += offset;
+  MakeCommonDataAvgs();
+  UpdateDataMF(false);
+}
+
+void CExperiment::RemoveFringeJumps() {
+  if (DataType != INTERFERENCE || FitLeftLim == 0.0f || FitRightLim == 0.0f) return;
+  for (int f = 1; f <= NFILES; ++f) {
+    int lo = pFitLeftLimInd[f], hi = pFitRightLimInd[f];
+    if (lo < 1 || hi > NDAT[f] || lo >= hi) continue;
+    for (int pass = 0; pass < 1000; ++pass) {
+      float running = 0.0f;
+      for (int i = lo + 1; i <= hi; ++i) {
+        float step = ppAData[f][i] - ppAData[f][i - 1];
+        if (step >= 0.8f) running += 1.0f;
+        if (step <= -0.8f) running -= 1.0f;
+        if (step >= 0.8f || step <= -0.8f)
+          for (int k = i; k <= hi; ++k) ppAData[f][k] -= (step > 0 ? 1.0f : -1.0f);
+      }
+      if (std::fabs(running) < 0.5f) break;
+    }
+  }
+  MakeCommonDataAvgs();
+}
+
+void CExperiment::EliminateJitter(float xmin, float xmax) {
+  if (DataType != INTERFERENCE || !pCommonDataGrid || !pCommonRIBaseline) return;
+  int j0 = 0, j1 = 0;
+  for (int j = 1; j <= nCommonGrid; ++j) {
+    if (!j0 && pCommonDataGrid[j] >= xmin) j0 = j;
+    if (!j1 && pCommonDataGrid[j] >= xmax) j1 = j;
+  }
+  if (j0 == 0 || j1 <= j0) return;
+  auto windowMean = [&](int f) {
+    double s = 0.0;
+    for (int j = j0; j < j1; ++j) s += ppACommonGridAbs[f][j];
+    return s / (j1 - j0);
+  };
+  const int ref = CTIMEORDER[1];
+  const double mref = windowMean(ref);
+  pCommonRIBaseline[ref] = 0.0f;
+  for (int c = 2; c <= NFILES; ++c) {
+    int f = CTIMEORDER[c];
+    float ri = static_cast<float>(windowMean(f) - mref);
+    pCommonRIBaseline[f] = ri;
+    for (int i = 1; i <= NDAT[f]; ++i) ppAData[f][i] -= ri;
+  }
+  UpdateDataMF(false);
+}
+
+float CExperiment::GetTemperature(int ordernb) {
+  if (ordernb < 1 || ordernb > NFILES || !CTIMEORDER) return fAverageTemperature;
+  if (DataType == AUTOCORRELATIONFCT && pAllDLSParams)
+    return pAllDLSParams[CTIMEORDER[ordernb]].Temperature;
+  if (ExperimentType >= ISOTHERM && ExperimentType <= ANISOTROPY) return fAverageTemperature;
+  return pAllParams ? pAllParams[CTIMEORDER[ordernb]].Temperature : fAverageTemperature;
+}
+
+double CExperiment::GetTime(int ordernb) {
+  if (ordernb < 1 || ordernb > NFILES || !CTIMEORDER) return 0.0;
+  if (DataType == AUTOCORRELATIONFCT && pAllDLSParams)
+    return pAllDLSParams[CTIMEORDER[ordernb]].ElapsedSeconds;
+  if (ExperimentType >= ISOTHERM && ExperimentType <= ANISOTROPY) return 0.0;
+  return pAllParams ? pAllParams[CTIMEORDER[ordernb]].ElapsedSeconds : 0.0;
+}

@@ -1,0 +1,132 @@
+// The local sum of squared residuals of one experiment and the reduced chi-square over all
+// active experiments that every fit minimises.
+#include <cmath>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xpshell.h"
+#include "fitting/newoptimize.h"
+#include "parameters/ormodels.h"
+
+namespace {
+
+// Point range of scan s that counts; false when the scan contributes nothing.
+bool ScanRange(const CExperiment& x, int s, int* first, int* last) {
+  int a = 0, b = 0;
+  if (x.bCorrectRotorStretchTI) {
+    if (!x.pStretchFitLeftLimInd || !x.pStretchFitRightLimInd) return false;
+    a = x.pStretchFitLeftLimInd[s];
+    b = x.pStretchFitRightLimInd[s];
+  } else if (bVelBoundSlope) {
+    if (!x.iVelBoundMin || !x.iVelBoundMax || !x.iVelBoundVisible) return false;
+    if (x.iVelBoundVisible[s] == 0) return false;
+    a = x.iVelBoundMin[s];
+    b = x.iVelBoundMax[s];
+  } else {
+    if (!x.pFitLeftLimInd || !x.pFitRightLimInd) return false;
+    a = x.pFitLeftLimInd[s];
+    b = x.pFitRightLimInd[s];
+  }
+  if (a <= 0 || b <= 0) return false;
+  if (b > x.NDAT[s]) b = x.NDAT[s];
+  *first = a;
+  *last = b;
+  return true;
+}
+
+}  // namespace
+
+double CExperiment::CalculateLocalSSR() {
+  nlocres = 0;
+  locssr = 0.0;
+  if (!CTIMEORDER || !NDAT || !ppAFit || !ppAData) return 0.0;
+  for (int c = 1; c <= NFILES; ++c) {
+    const int s = CTIMEORDER[c];
+    int first, last;
+    if (!ScanRange(*this, s, &first, &last)) continue;
+    const bool limits = ppADataConfidenceLimitUp && ppADataConfidenceLimitDown &&
+                        ppADataConfidenceLimitUp[s] && ppADataConfidenceLimitDown[s];
+    if (bWeightWithDataConfidenceLimit && (DataConfidenceLimitAverage == 0.0f || !limits))
+      bWeightWithDataConfidenceLimit = false;
+    for (int i = first; i <= last; ++i) {
+      if (nNumberExcludedIsothermDataPoints != 0) {
+        if (!piMaskExcludedIsothermDataPoints || i > NDAT[1] ||
+            piMaskExcludedIsothermDataPoints[i] != 1)
+          continue;
+      }
+      double e = static_cast<double>(ppAFit[s][i]) - static_cast<double>(ppAData[s][i]);
+      if (ExperimentType == ITC) e *= ITCSyringConcCorrFactor;
+      if (bWeightWithDataConfidenceLimit) {
+        double d = e > 0 ? ppADataConfidenceLimitUp[s][i] - ppAData[s][i]
+                         : ppAData[s][i] - ppADataConfidenceLimitDown[s][i];
+        if (d != 0.0) e = e / (d / DataConfidenceLimitAverage);
+      }
+      locssr += e * e;
+      ++nlocres;
+    }
+  }
+  if (nlocres == 0) return 0.0;
+  locrmsd = std::sqrt(locssr / nlocres);
+  return locssr;
+}
+
+double CExperiment::CalculateLocalMonteCarloSSR() { return CalculateLocalSSR(); }
+
+double CalculateReducedChiSquare() {
+  CExperiment* first = nullptr;
+  for (int i = 1; i <= iMaxExp && !first; ++i)
+    if (ppAllExperiments && ppAllExperiments[i] && ppAllExperiments[i]->bIsActive)
+      first = ppAllExperiments[i];
+  CExperiment::nglobres = 0;
+  CExperiment::nglobresapp = 0;
+  CExperiment::globredchisq = 0.0;
+  CExperiment::globssr = 0.0;
+  if (!first) return 0.0;
+  double S = 0.0;
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CExperiment* x = ppAllExperiments[i];
+    if (!x || !x->bIsActive) continue;
+    if (bInMonteCarloProc)
+      x->CalculateLocalMonteCarloSSR();
+    else
+      x->CalculateLocalSSR();
+  }
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CExperiment* x = ppAllExperiments[i];
+    if (!x || !x->bIsActive) continue;
+    double w;
+    if (x->ExperimentalNoise > 0) {
+      w = 1.0 / (x->ExperimentalNoise * x->ExperimentalNoise);
+      if (x->WeightExperiment != 0 && x->nlocres > 0) w *= x->WeightExperiment / x->nlocres + 1.0;
+    } else {
+      w = (x->WeightExperiment != 0 && x->nlocres > 0) ? x->WeightExperiment / x->nlocres : 1.0;
+    }
+    CExperiment::nglobres += x->nlocres;
+    if (x->bMultiplyWeightSqrtNxN1 && x->nlocres > 0 && first->nlocres > 0) {
+      double f = static_cast<double>(x->nlocres) / first->nlocres;
+      x->flocextraweightfact = f;
+      S += x->locssr * w / f;
+      CExperiment::nglobresapp += first->nlocres;
+    } else {
+      x->flocextraweightfact = 1.0;
+      S += x->locssr * w;
+      CExperiment::nglobresapp += x->nlocres;
+    }
+    CExperiment::globssr += x->locssr;
+  }
+  if (CExperiment::nglobresapp == 0) return 0.0;
+  CExperiment::globredchisq = S / CExperiment::nglobresapp;
+  return CExperiment::globredchisq;
+}
+
+void DisplayInfo(ZEZIWindow* pTWindow) {
+  if (!ppAllExperiments) return;
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CExperiment* x = ppAllExperiments[i];
+    if (!x) continue;
+    if (x->iExperimentNumber == 1)
+      x->DisplayGlobBestParams(pTWindow);
+    else
+      x->DisplayLocBestParams(pTWindow);
+  }
+  XPDisplayConcLinkButtons(pTWindow);
+}

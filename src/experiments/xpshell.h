@@ -1,0 +1,29 @@
+// The main-window services the experiments use, in one place: message boxes owned by the
+// window, path validation, repaint requests, menu updates, and the load settings of the shell.
+// Each call accepts a null window (tests and tools without a window).
+#pragma once
+
+#include <string>
+
+#include "shell/paths.h"
+#include "shell/preferences.h"
+
+class ZEZIWindow;
+
+// Load settings kept by the shell.
+extern int nskipfiles;                  // load every n-th file (1)
+extern std::string NotesFileName;       // folder of the first data file + "notes" + extension
+extern bool bScaleColorTime;            // colour scans on the continuous time scale (true)
+
+int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type);
+// The path when the file exists; otherwise, with `fix`, lets the user locate it ("FILE
+// ERROR"); false when it stays missing. `path` receives the located file.
+bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix);
+void XPExPaint(ZEZIWindow* w);
+void XPCmUpdateView(ZEZIWindow* w);
+void XPUpdateXPDependentMenu(ZEZIWindow* w);
+void XPConfigUnknown(ZEZIWindow* w);
+void XPCmDataRange(ZEZIWindow* w);
+void XPDisplayConcLinkButtons(ZEZIWindow* w);
+// Opens the "Experimental Parameters" dialog for experiment `nb`.
+void XPCmModifyExperiment(ZEZIWindow* w, int nb);

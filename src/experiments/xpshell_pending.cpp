@@ -1,0 +1,54 @@
+// Main-window services: the window's own where it has them; path validation with the
+// platform's file dialog until the window offers it; the load settings the shell does not keep.
+#include <cstdio>
+
+#include "experiments/xpshell.h"
+#include "kit/winutil.h"
+#include "platform/ui/ui.h"
+#include "shell/zeziwindow.h"
+
+int nskipfiles = 1;
+std::string NotesFileName;
+bool bScaleColorTime = true;
+
+int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type) {
+  if (w) return w->MessageBox(text, caption, type);
+  return plat::MessageBox(text, caption, type, false);
+}
+
+bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix) {
+  if (file_exists(path.c_str())) return true;
+  if (!fix) return false;
+  char buf[600];
+  std::snprintf(buf, sizeof buf, "cannot find %s - locate manually?", path.c_str());
+  if (XPMessageBox(w, buf, "FILE ERROR", plat::MB_YESNO) != plat::IDYES) return false;
+  plat::OpenFileRequest req;
+  std::snprintf(buf, sizeof buf, "locate %s", path.c_str());
+  req.title = buf;
+  req.filters = {{"All Files (*.*)", "*.*"}};
+  std::vector<std::string> chosen = plat::backend().openFileDialog(req);
+  if (chosen.empty()) return false;
+  path = chosen.front();
+  return file_exists(path.c_str());
+}
+
+void XPExPaint(ZEZIWindow* w) {
+  if (w) w->ExPaint();
+}
+void XPCmUpdateView(ZEZIWindow* w) {
+  if (w) w->CmUpdateView();
+}
+void XPUpdateXPDependentMenu(ZEZIWindow* w) {
+  if (w) w->UpdateXPDependentMenu();
+}
+void XPConfigUnknown(ZEZIWindow* w) {
+  if (w) w->ConfigUnknown();
+}
+void XPCmDataRange(ZEZIWindow* w) {
+  if (w) w->CmDataRange();
+}
+void XPDisplayConcLinkButtons(ZEZIWindow* w) {
+  if (w) w->DisplayConcLinkButtons();
+}
+// The experiment dialog is not built yet.
+void XPCmModifyExperiment(ZEZIWindow*, int) {}

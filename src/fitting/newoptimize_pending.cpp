@@ -1,0 +1,4 @@
+// Placeholder of the fitting engine's state until it is built.
+#include "fitting/newoptimize.h"
+
+bool bInMonteCarloProc = false;

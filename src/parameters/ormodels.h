@@ -1,0 +1,37 @@
+// Model flags, model options and the queries that classify the current interaction model.
+// Exactly one model flag is set, by its model command, after all were cleared.
+#pragma once
+
+class ZEZIWindow;
+
+extern bool bHetABC, bHetABCGlobalITCSalt, bHetABCGlobalITCTemp, bHetABCGlobalITCTempPHBuffer,
+    bHetABCGlobalITCBuffer, bHetABC2Site, bHetABTrimer, bHetAABC2Site, bHetAABBCC2Site,
+    bHetAABBCCHomoHetero, bQuadABCD, bHetABCTriple, bHetABC_comp, bHetABBCTriple,
+    bHetABC2Site_indep, bHetABBCCTriple, bHetABC2Site_comp, bHetABC2Site_compMACRO,
+    bHetABC2Site_comp2, bHomoNAssoc, bIASingleSpec, bConfChangeKin, bMonoDimer, bMonoTrimer,
+    bMonoDimerTetramer, bMonoMmerNmer, b2StepIsodesmic, bMonoTetraOctamer,
+    bNonIdealSedimentation, bContinuous, bNonInteract, bSpeciesAnalysis, bSpeciesMassBalance;
+
+// The velocity-boundary model and the distribution modes.
+#include "parameters/modelstate.h"
+
+// Model options.
+extern bool bSedEqMassConservation;  // evaluate equilibrium data by mass conservation
+extern bool bConcBMolarRatio;        // B entered as molar ratio to A
+extern bool bTimesFromWWT;           // scan times from the ω²t integral
+extern bool bAllSpectralChangesWerePickedIdentical;
+extern int InteractingModelMacroscopicSpeciesNumber;
+
+// Partial specific volume at 20 °C (ml/g), the default local VBAR of a new experiment.
+extern float VBAR20;
+
+bool IsInteractingSystem();
+bool IsTwoComponentInteractingSystem();
+bool IsThreeComponentInteractingSystem();
+bool IsQuadComponentInteractingSystem();
+
+// Resets the counters of the repeated solver warnings.
+void ResetWarningMessages();
+// Initialises the local loading concentrations of a new experiment for the multi-component
+// models (may ask the user).
+void InitializeSedEqABC(ZEZIWindow* pTWindow, int nb);
