@@ -23,3 +23,5 @@ void PlotRelaxedMode() {}
 void PlayAllExperimentButtons(ZEZIWindow*) {}
 void ToggleExperimentButton(ZEZIWindow*, int) {}
 void ExperimentButtonAction(ZEZIWindow*, int, int) {}
+void CExperiment::ExpandComponentCIsZero() {}
+void CExperiment::ExpandComponentDIsZero() {}
