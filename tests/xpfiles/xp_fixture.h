@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -38,6 +39,7 @@ class XpTest : public ::testing::Test {
     InitializeDirectories();
     AllocateExperimentArray();
     RemoveAllData();
+    ResetLinks();
     hb().clear();
     bAlwaysCheckFileTimestamp = false;
     bMakeConfigDirsRelative = bMakeAbsolutePathSave = bDoNotRenameXps = false;
@@ -49,6 +51,7 @@ class XpTest : public ::testing::Test {
   }
   void TearDown() override {
     RemoveAllData();
+    app_.reset();
     plat::SetProgramFolder("");
     std::filesystem::remove_all(dir_);
   }
@@ -110,5 +113,32 @@ class XpTest : public ::testing::Test {
     return false;
   }
 
+  // The main window, started once per test with accepted preferences.
+  ZEZIWindow& W() {
+    if (!app_) {
+      std::ofstream(dir_ + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+      static const char* argv0 = "talvorn";
+      app_ = StartTalvorn(1, &argv0);
+      bDontAskVBar20 = true;
+      hb().clear();
+    }
+    return *app_->GetMainWindow();
+  }
+  // Puts a loaded velocity experiment into slot i.
+  CExperiment* PutVelocity(int i) {
+    CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+    if (!x) return nullptr;
+    ppAllExperiments[i] = x;
+    x->iExperimentNumber = i;
+    return x;
+  }
+  static void ResetLinks() {
+    int* t[7] = {iLINKCONCSA, iLINKCONCSB, iLINKCONCSC, iLINKMENBOTS,
+                 iLINKEXTCOEFFA, iLINKEXTCOEFFB, iLINKEXTCOEFFC};
+    for (int* tab : t)
+      for (int i = 1; i <= iMaxExp; ++i) tab[i] = i;
+  }
+
   std::string dir_;
+  std::unique_ptr<ZEZIApp> app_;
 };
