@@ -7,8 +7,10 @@
 #include "platform/app/app.h"
 #include "platform/qt/gui.h"
 #include "platform/script/script.h"
+#include "shell/entry.h"
 
 int main(int argc, char** argv) {
+  RegisterTalvornMainWindow();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (!args.empty() && args[0] == "--script") {
     if (args.size() < 2) {

@@ -203,6 +203,9 @@ class CExperiment {
   float S20ToSapp(float s);
   float SappToS20(float s);
   float MbuoyappToMbuoy20(float m);
+  // Buoyant mass at 20 °C in water converted to this experiment's buffer (with deuterium
+  // exchange when the experiment has it).
+  float Mbuoy20ToMbuoyapp(float mb20, float vbar, float density);
   // Global parameters.
   float GetCurrentVBAR(float s);
   // Size distributions and multi-signal analysis: release of their work areas.

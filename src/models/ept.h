@@ -11,8 +11,9 @@
 // output is null. When a total is 0 the outputs are defined: the phase flags are false, the
 // critical total is 0, the free concentrations equal the totals and the complexes are 0.
 //
-// Thread safety: the critical-total searches keep their problem in thread-local state, so the
-// functions may run on several threads at once; each thread must not nest two searches.
+// Thread safety: the critical-total searches keep their problem in thread-local state and the
+// mass-action solvers they call keep theirs per thread, so valid requests may run on several
+// threads at once. The messages on invalid input are message boxes: user-interface thread.
 #pragma once
 
 // ---- family forms, A + B <-> AB ----

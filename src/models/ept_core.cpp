@@ -1,6 +1,7 @@
 // Closed-form effective particle theory: phase, critical total and boundary amounts of one
 // composition of a two-component model (Schuck, Biophys J 2010, effective particle model of
 // reaction boundaries).
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -203,7 +204,10 @@ double CriticalBtot(const Model& m, double Atot, bool transline) {
     fhi = zbCritMismatch(hi);
   }
   double crit = kCritMax;
-  if (hi <= kCritMax) crit = zbrenthiprec(zbCritMismatch, lo, hi, 1e-6 * Atot);
+  // Absolute tolerance 1e-6·Atot, but never below a few rounding steps of the bracket: a
+  // critical total many decades above Atot (weak binding) would otherwise never converge.
+  if (hi <= kCritMax)
+    crit = zbrenthiprec(zbCritMismatch, lo, hi, std::max(1e-6 * Atot, 1e-12 * hi));
   zbproblem = saved;
   return crit;
 }

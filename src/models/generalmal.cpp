@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <random>
 #include <vector>
 
 #include "fitting/fitstate.h"
+#include "kit/gausdev.h"
 #include "kit/nrutil.h"
 #include "models/massaction.h"
 
@@ -17,13 +17,38 @@ double MassActionGoodGuessThreshold = 0.5;
 
 namespace {
 
-// The simplex spread draws from its own generator per thread, with a fixed default seed so
-// that a run can be replayed (MassActionSetRandomSeed changes it).
-thread_local std::mt19937_64 tSpreadGenerator{0x5eed2026ULL};
+// The simplex spread draws normal deviates (polar method) from the kit's combined generator,
+// one instance per thread so that worker threads never share generator state. Each thread's
+// generator starts from the kit's seed source (GetSeed) at its first use, so a run is replayed
+// by replaying the seed; MassActionSetRandomSeed restarts it from a given seed.
+struct SpreadGenerator {
+  Ranlim32 ran{0};
+  bool seeded = false;
+  bool cached = false;
+  double cachedDeviate = 0.0;
+};
+thread_local SpreadGenerator tSpread;
 
 double SpreadDeviate(double sigma) {
-  std::normal_distribution<double> normal(0.0, 1.0);
-  return sigma * normal(tSpreadGenerator);
+  SpreadGenerator& g = tSpread;
+  if (!g.seeded) {
+    g.ran = Ranlim32(GetSeed());
+    g.seeded = true;
+  }
+  if (g.cached) {
+    g.cached = false;
+    return sigma * g.cachedDeviate;
+  }
+  double s1, s2, rsq;
+  do {
+    s1 = 2.0 * g.ran.doub() - 1.0;
+    s2 = 2.0 * g.ran.doub() - 1.0;
+    rsq = s1 * s1 + s2 * s2;
+  } while (rsq >= 1.0 || rsq == 0.0);
+  double fac = std::sqrt(-2.0 * std::log(rsq) / rsq);
+  g.cachedDeviate = s1 * fac;
+  g.cached = true;
+  return sigma * s2 * fac;
 }
 
 constexpr double kDefectFloor = 1e-10;   // keeps every simplex value positive
@@ -44,7 +69,11 @@ struct Model {
 
 }  // namespace
 
-void MassActionSetRandomSeed(unsigned long seed) { tSpreadGenerator.seed(seed); }
+void MassActionSetRandomSeed(unsigned long seed) {
+  tSpread.ran = Ranlim32(std::uint32_t(seed));
+  tSpread.seeded = true;
+  tSpread.cached = false;
+}
 
 bool CalculateTotalConsFromFreeSpecies(int ncomps, int nspecs, double* pKas, double** ppStoichMat,
                                        double* pinputfreespecies, double* poutputtotconcs,

@@ -1,5 +1,6 @@
 #include "models/isodesmicsedeq.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,6 +17,7 @@ double IsodesIterC1MaxSEQ = 0, IsodesccutoffSEQ = 0, IsodesKc1ntermSEQ = 0, Isod
 
 using namespace massaction_detail;
 
+
 void IsodesFreeSpeciesTable() {
   if (piOligomerSizes) free_ivector(piOligomerSizes, 1, nAvConcSedEqExponentials);
   if (pAvConcSedEqExponentials) free_dvector(pAvConcSedEqExponentials, 1, nAvConcSedEqExponentials);
@@ -25,14 +27,11 @@ void IsodesFreeSpeciesTable() {
   nAvConcSedEqExponentials = 0;
 }
 
-void IsodesAllocateSpeciesTable(CENTERPIECETYPE centerpiece, double eqsigma, double MbA,
-                                double refradius, double meniscus, double bottom, double ctot) {
-  IsodesFreeSpeciesTable();
-  double c1 = IsodesCtotToC1(ctot);
-  double c1b = c1 * std::exp(MbA * eqsigma * (bottom * bottom - refradius * refradius));
-  double cb = IsodesC1ToCtot(c1b);
-  IsodesMassDefect(IsodesCtotToC1(cb));  // sets the term count at the bottom estimate
-  const int N = IsodesSpeciesCount(IsodesNeedTerms);
+namespace {
+
+// Allocates the table for N species: sizes 1, n, n + m, … and cell-average factors.
+void BuildSpeciesTable(CENTERPIECETYPE centerpiece, double eqsigma, double MbA, double refradius,
+                       double meniscus, double bottom, int N) {
   nAvConcSedEqExponentials = N;
   piOligomerSizes = ivector(1, N);
   pAvConcSedEqExponentials = dvector(1, N);
@@ -43,6 +42,36 @@ void IsodesAllocateSpeciesTable(CENTERPIECETYPE centerpiece, double eqsigma, dou
   for (int i = 1; i <= N; ++i)
     pAvConcSedEqExponentials[i] = Factor(centerpiece, eqsigma, piOligomerSizes[i] * MbA, refradius,
                                          meniscus, bottom);
+}
+
+}  // namespace
+
+void IsodesAllocateSpeciesTable(CENTERPIECETYPE centerpiece, double eqsigma, double MbA,
+                                double refradius, double meniscus, double bottom, double ctot) {
+  IsodesFreeSpeciesTable();
+  double c1 = IsodesCtotToC1(ctot);
+  double c1b = c1 * std::exp(MbA * eqsigma * (bottom * bottom - refradius * refradius));
+  double cb = IsodesC1ToCtot(c1b);
+  IsodesMassDefect(IsodesCtotToC1(cb));  // sets the term count at the bottom estimate
+  BuildSpeciesTable(centerpiece, eqsigma, MbA, refradius, meniscus, bottom,
+                    IsodesSpeciesCount(IsodesNeedTerms));
+}
+
+bool IsodesExtendSpeciesTable(CENTERPIECETYPE centerpiece, double eqsigma, double MbA,
+                              double refradius, double meniscus, double bottom, double c1ref) {
+  if (!(c1ref > 0.0) || nAvConcSedEqExponentials <= 0) return false;
+  // The monomer is most concentrated at the bottom (at the meniscus for a negative buoyant
+  // mass); the table must hold the series there.
+  double x = MbA * eqsigma;
+  double edge = std::max(x * (bottom * bottom - refradius * refradius),
+                         x * (meniscus * meniscus - refradius * refradius));
+  double cmax = IsodesC1ToCtot(c1ref * std::exp(std::max(edge, 0.0)));
+  IsodesMassDefect(IsodesCtotToC1(cmax));
+  int needed = IsodesSpeciesCount(IsodesNeedTerms);
+  if (needed <= nAvConcSedEqExponentials) return false;
+  IsodesFreeSpeciesTable();
+  BuildSpeciesTable(centerpiece, eqsigma, MbA, refradius, meniscus, bottom, needed);
+  return true;
 }
 
 double MassImbalanceIsodesmicSEQ(double c) {

@@ -24,6 +24,12 @@ extern double IsodesIterC1MaxSEQ, IsodesccutoffSEQ, IsodesKc1ntermSEQ, IsodesKc2
 void IsodesAllocateSpeciesTable(CENTERPIECETYPE centerpiece, double eqsigma, double MbA,
                                 double refradius, double meniscus, double bottom, double ctot);
 void IsodesFreeSpeciesTable();
+// Grows the table when it is too short for the series at the highest monomer concentration
+// in the cell, given the free monomer c1ref at the reference radius (the initial estimate
+// from the loading concentration undercounts the large oligomers near the bottom); true when
+// the table was rebuilt, and the reference concentrations must then be solved again.
+bool IsodesExtendSpeciesTable(CENTERPIECETYPE centerpiece, double eqsigma, double MbA,
+                              double refradius, double meniscus, double bottom, double c1ref);
 
 // Free monomer at the reference radius whose cell average over all species of the table
 // equals ctota.
@@ -45,3 +51,16 @@ double IsodesSwPoint(double ctot, double f, double conv, double ks, double sInc)
 // Weight-average molar mass of one isotherm point; conv converts molar masses, MInc is the
 // (converted) mass of the incompetent species; 0 for ctot ≤ 0.
 double IsodesMwPoint(double ctot, double f, double conv, double MInc);
+
+class CExperiment;
+
+// Model profile of every scan of a sedimentation-equilibrium experiment (into its fit arrays,
+// or the common-grid arrays when linear parameters are solved there); with mass conservation
+// the fitted free monomer at the bottom is written back to the linked experiment's per-scan
+// reference concentration.
+void SedEqCalculate2StepIsodesmic(CExperiment* pxp);
+// Weight-average s and weight-average molar mass isotherms at every data point and, outside a
+// fit, at every point of the smooth curve; nothing while bPartialPop is set (Mw also nothing
+// with equilibrium non-ideality).
+void SwIsothermCalculate2StepIsodesmic(CExperiment* pxp);
+void MwIsothermCalculate2StepIsodesmic(CExperiment* pxp);

@@ -18,3 +18,5 @@ float logkcdepsmgml = -2.0458f;
 double CtotHetACorrection = 1.0;
 
 float logKb2b1ratio = 2 * 0.30103f + -0.60206f + 5.0f - 2 * 0.30103f - 5.0f;
+float HDExchangeMax = 1.0155f;
+bool bAutoVaryConc = true;

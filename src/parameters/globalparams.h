@@ -28,3 +28,9 @@ extern double CtotHetACorrection; // isotherm concentration correction of compon
 // values of those parameters (0.30103, −0.60206, 5, 0.30103, 5), and later changes of them do
 // not recompute it.
 extern float logKb2b1ratio;  // −0.60206
+
+// Largest factor by which deuterium exchange scales a buoyant mass (full D2O).
+extern float HDExchangeMax;  // 1.0155
+
+// Loading concentrations solved algebraically (a model flag; model commands set it).
+extern bool bAutoVaryConc;  // true at start-up

@@ -25,8 +25,6 @@ extern bool bStartupXPKnown;
 // until "Read Configuration From File" has run once.
 extern bool bSuppressLoadingProgress;
 extern int tempfilenb;  // counter of MakeTempName
-// Spike threshold of the fluorescence scan reader (set at start-up).
-extern float FLUORESCENCESPIKE;
 
 // Sets TALVORNPATH from the platform's program folder. Returns false when the folder's path
 // does not fit the path buffers (the caller reports it).

@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include "config/ioglobalpar.h"
+#include "datafiles/xladat.h"
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"

@@ -81,6 +81,8 @@ class ZEZIApp {
   // start-up was declined, finishes it with SetupWindow.
   void InitMainWindow();
   ZEZIWindow* GetMainWindow() const { return window_.get(); }
+  // Hands the window to the back end that runs the message loop.
+  std::unique_ptr<ZEZIWindow> ReleaseMainWindow() { return std::move(window_); }
   const std::string& Name() const { return name_; }
 
  private:

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -20,6 +22,7 @@
 #include "kit/winutil.h"
 #include "platform/gdi/raster.h"
 #include "platform/qt/gui.h"
+#include "platform/threads.h"
 #include "platform/ui/dialog.h"
 
 using namespace plat::gdi;
@@ -34,6 +37,7 @@ class Content : public plat::WindowContent {
   void Paint(DC& dc, int, int) override {
     ++paints;
     dc.FillRect({100, 100, 1299, 900}, Brush::Solid(color));
+    dc.FillRect({100, 920, 300, 980}, Brush::Solid(RGB(200, 0, 0)));  // a third colour without fonts
     dc.SetTextAlign(TA_CENTER | TA_TOP);
     dc.SetBkMode(TRANSPARENT);
     dc.TextOut(700, 20, "TALVORN Analysis");
@@ -180,4 +184,50 @@ TEST(Gui, OurPngEncoderIsReadByQt) {
   EXPECT_EQ(q.width(), 70);
   EXPECT_EQ(q.pixel(3, 4), qRgb(250, 1, 2));
   EXPECT_EQ(q.pixel(69, 39), qRgb(10, 20, 30));
+}
+
+TEST(Gui, AWorkersQuestionIsShownWhileTheUserInterfaceThreadWaits) {
+  TheContent();
+  QTimer::singleShot(50, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      box->button(QMessageBox::Yes)->click();
+  });
+  int answer = 0;
+  plat::WorkerThread worker([&] { answer = plat::MessageBox("go on?", "WORKER", plat::MB_YESNO); });
+  worker.Join();  // would never return if the box waited for a blocked user-interface thread
+  EXPECT_EQ(answer, plat::IDYES);
+}
+
+TEST(Gui, MenusAndAcceleratorsRunCommands) {
+  Content& c = TheContent();
+  auto& w = App().Window();
+  plat::MenuBar bar;
+  bar.popups.push_back(plat::MenuItem::popup(
+      "&View", {plat::MenuItem::command("&Green\tF5", 1), plat::MenuItem::separator(),
+                plat::MenuItem::command("&Nothing", 3)}));
+  w.SetMenuBar(bar);
+  w.MenuBar().check(3, true);
+  w.MenuBar().enable(3, false);
+  w.MenuChanged();
+  settle();
+  ASSERT_EQ(w.menuBar()->actions().size(), 1);
+  QMenu* view = w.menuBar()->actions()[0]->menu();
+  ASSERT_NE(view, nullptr);
+  auto items = view->actions();
+  ASSERT_EQ(items.size(), 3);
+  EXPECT_TRUE(items[1]->isSeparator());
+  EXPECT_TRUE(items[2]->isChecked());
+  EXPECT_FALSE(items[2]->isEnabled());
+
+  c.color = RGB(0, 0, 255);
+  items[0]->trigger();  // the menu item runs command 1
+  EXPECT_EQ(c.color, RGB(0, 160, 0));
+
+  c.color = RGB(0, 0, 255);
+  plat::AcceleratorTable acc;
+  acc.entries.push_back({"F5", false, false, false, 1});
+  w.SetAccelerators(acc);
+  QKeyEvent f5(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QApplication::sendEvent(&w, &f5);
+  EXPECT_EQ(c.color, RGB(0, 160, 0));
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "models/generalmal.h"
 #include "models/massaction.h"
 
 namespace {
@@ -107,5 +108,17 @@ TEST(Extremes, DimerisingModels) {
     return Balance{Miss(a + 2 * aa + ab + 2 * aab + bba + 2 * aabb, A),
                    Miss(b + 2 * bb + ab + aab + 2 * bba + 2 * aabb, B),
                    std::isfinite(a + aa + b + bb + ab + aab + bba + aabb)};
+  });
+}
+
+TEST(Extremes, GeneralSolverOnTheTwoSiteModel) {
+  CheckGrid("general ABB", [](double K, double A, double B, bool* ok) {
+    double kas[5] = {0, 1, 1, K, K * 0.5 * K};
+    double rowA[5] = {0, 1, 0, 1, 1}, rowB[5] = {0, 0, 1, 1, 2};
+    double* mat[3] = {nullptr, rowA, rowB};
+    double sp[5], tot[3], tgt[3] = {0, A, B};
+    *ok = GeneralMassActionLaw(2, 4, kas, mat, sp, tot, tgt, nullptr, true);
+    return Balance{Miss(sp[1] + sp[3] + sp[4], A), Miss(sp[2] + sp[3] + 2 * sp[4], B),
+                   std::isfinite(sp[1] + sp[2] + sp[3] + sp[4])};
   });
 }

@@ -127,3 +127,13 @@ TEST(GeneralSolver, StrongBindingAcrossDecades) {
     }
   }
 }
+
+TEST(GeneralSolver, SameSeedReplaysTheSameSolution) {
+  TableModel m = ABB(3e6, 2e5);
+  std::vector<double> sp1, sp2, tot;
+  MassActionSetRandomSeed(7);
+  ASSERT_TRUE(m.Solve({2e-6, 5e-6}, sp1, tot));
+  MassActionSetRandomSeed(7);
+  ASSERT_TRUE(m.Solve({2e-6, 5e-6}, sp2, tot));
+  EXPECT_EQ(sp1, sp2);
+}

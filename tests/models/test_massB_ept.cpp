@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "evaluation/hydrodynamics.h"
 #include "models/ept.h"
 #include "massB_fixture.h"
 
@@ -235,4 +236,59 @@ TEST_F(EptTest, InvalidInputIsReportedAndRefused) {
                                              "negative concentrations in EPT_ABC",
                                              "invalid input in EPT_ABBC"};
   EXPECT_EQ(Messages(), expected);
+}
+
+// Constants of 1e-3 to 1e15 M⁻¹ and totals of 1e-12 to 1e-2 M: every output finite, each
+// component's slow and fast amounts add up to its total.
+TEST_F(EptTest, FiniteAndConservingAtExtremes) {
+  const double kTots[] = {1e-12, 1e-9, 1e-6, 1e-2};
+  for (double K : {1e-3, 1e3, 1e6, 1e9, 1e12, 1e15})
+    for (double A : kTots)
+      for (double B : kTots) {
+        SCOPED_TRACE(testing::Message() << "K " << K << " A " << A << " B " << B);
+        Out o;
+        ASSERT_TRUE(RunABC(3, 5, 7, K, A, B, &o));
+        for (double x : {o.a, o.b, o.ab, o.crit, o.vslow, o.vfast, o.aslow, o.afast, o.bslow,
+                         o.bfast})
+          ASSERT_TRUE(std::isfinite(x));
+        EXPECT_NEAR(o.aslow + o.afast, A, 1e-9 * A);
+        EXPECT_NEAR(o.bslow + o.bfast, B, 1e-9 * B);
+        double a, b, c1, c2, c3, crit, vs, vf, as, af, bs, bf;
+        bool pA, pB;
+        ASSERT_TRUE(EPT_ABBBC(3, 5, 7, 8, 9, K, 0.5, 0.25, A, B, &a, &b, &c1, &c2, &c3, &crit,
+                              &pA, &pB, &vs, &vf, &as, &af, &bs, &bf));
+        for (double x : {a, b, c1, c2, c3, crit, vs, vf, as, af, bs, bf})
+          ASSERT_TRUE(std::isfinite(x));
+        EXPECT_NEAR(as + af, A, 1e-9 * A);
+        EXPECT_NEAR(bs + bf, B, 1e-9 * B);
+        EXPECT_GE(vf, vs);
+      }
+  for (const auto& m : Messages()) ADD_FAILURE() << m;
+}
+
+// Apparent molar mass of the reaction boundary: the complex's mass when A is fully bound in a
+// large excess of B, the faster component's own mass when binding is negligible, and the
+// special values for absent components and K = 0.
+TEST_F(EptTest, ReactionBoundaryMassLimits) {
+  const double MA = 50000, MB = 80000;
+  EXPECT_NEAR(MassReact_ABC(4, MA, 6, MB, 8, 1e-6, 1e-3, 1e12), MA + MB, 0.01 * (MA + MB));
+  EXPECT_NEAR(MassReact_ABC(4, MA, 6, MB, 8, 1e-6, 1e-6, 1e-3), MB, 0.001 * MB);
+  // Arguments in either order: the slower component is found by s.
+  EXPECT_NEAR(MassReact_ABC(6, MB, 4, MA, 8, 1e-3, 1e-6, 1e12), MA + MB, 0.01 * (MA + MB));
+  EXPECT_EQ(MassReact_ABC(4, MA, 6, MB, 8, 1e-6, 0, 1e6), MA);
+  EXPECT_EQ(MassReact_ABC(4, MA, 6, MB, 8, 0, 1e-6, 1e6), MB);
+  EXPECT_EQ(MassReact_ABC(4, MA, 6, MB, 8, 1e-6, 1e-6, 0), 0);
+  float at[2] = {0, -6}, bt[2] = {0, -3}, m[2] = {0, 0};
+  ASSERT_TRUE(MassReact_ABC_vec(1, true, m, 4, MA, 6, MB, 8, at, bt, 1e12));
+  EXPECT_NEAR(m[1], MA + MB, 0.01 * (MA + MB));
+}
+
+// Svedberg equation at 20 °C in water with v-bar 0.73 ml/g: s 4.3 S and 66 kg/mol give
+// D = 4.3e-13·8.314472e7·293.15/(66000·(1 − 0.73·0.99823)) = 5.8535e-7 cm²/s; and back.
+TEST_F(EptTest, SvedbergConversionsAtStandardConditions) {
+  const float D = SvedbergEqS20MtoD20(4.3f, 66000.0f);
+  EXPECT_NEAR(D, 5.8535f, 2e-4f);
+  EXPECT_NEAR(SvedbergEqS20D20toM(4.3f, D), 66000.0f, 0.5f);
+  EXPECT_EQ(SvedbergEqS20MtoD20(4.3f, 0), 0);
+  EXPECT_EQ(SvedbergEqS20D20toM(4.3f, 0), 0);
 }

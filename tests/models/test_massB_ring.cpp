@@ -130,3 +130,23 @@ TEST_F(RingTest, TableBuildersRefuseOtherSizes) {
   free_dmatrix(S, 1, 4, 1, 13);
   free_dvector(K, 1, 13);
 }
+
+// Weak and strong rings at dilute and concentrated totals: the solver reports success and every
+// balance holds to its tolerance.
+TEST_F(RingTest, ConservesMassAtExtremes) {
+  for (double K : {1e3, 1e9, 1e13})
+    for (double A : {1e-10, 1e-3})
+      for (double B : {1e-9, 1e-4}) {
+        SCOPED_TRACE(testing::Message() << "K " << K << " A " << A << " B " << B);
+        const RingK k{{K, K / 2, K / 3, K / 4, K * K, K * K / 2, K * K / 3, K * K / 4,
+                       K * K * K}};
+        const double tot[4] = {A, B, 1e-6, 2e-6};
+        double c[13], m[4];
+        ASSERT_TRUE(Ring(tot[0], tot[1], tot[2], tot[3], k, c));
+        RingMasses(c, m);
+        for (int i = 0; i < 4; ++i) {
+          ASSERT_TRUE(std::isfinite(m[i]));
+          EXPECT_NEAR(m[i], tot[i], 1.01e-6 * tot[i]) << i;
+        }
+      }
+}

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "models/massaction.h"
 #include "models/ternary.h"
@@ -225,4 +227,31 @@ TEST_F(TernaryTest, WarmStartFindsTheSameRoot) {
   EXPECT_NEAR(warm.a, ref.a, 1e-15);
   EXPECT_NEAR(cold.a, ref.a, 1e-15);
   EXPECT_TRUE(warm.ok && cold.ok);
+}
+
+// The solve contexts are per thread: nested solvers running on several threads at once give
+// exactly the single-thread results.
+TEST_F(TernaryTest, ConcurrentSolvesMatchSingleThreadResults) {
+  auto solveAll = [](std::vector<double>& out) {
+    out.clear();
+    for (int i = 0; i < 40; ++i) {
+      const double A = 1e-8 * std::pow(10.0, i % 5), B = 1e-8 * std::pow(10.0, i / 8);
+      double o[12], n[12];
+      const double K = 1e6;
+      MassConservationTernABBCC(NOCENTERPIECE, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5], &o[6],
+                                &o[7], &o[8], &o[9], &o[10], &o[11], &n[0], &n[1], &n[2], &n[3],
+                                &n[4], &n[5], &n[6], &n[7], &n[8], &n[9], &n[10], &n[11], A, B,
+                                1e-6, K, K / 2, K * K / 5, K / 3, K * K / 3, K * K / 6,
+                                K * K * K / 10, K * K * K / 20, K * K * K * K / 50, 0, 0, 0, 0, 0,
+                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+      out.insert(out.end(), o, o + 12);
+    }
+  };
+  std::vector<double> reference;
+  solveAll(reference);
+  std::vector<std::vector<double>> results(4);
+  std::vector<std::thread> threads;
+  for (auto& r : results) threads.emplace_back([&r, &solveAll] { solveAll(r); });
+  for (auto& t : threads) t.join();
+  for (const auto& r : results) EXPECT_EQ(r, reference);
 }

@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include "platform/script/script.h"
 #include "platform/sys/files.h"
+#include "platform/sys/process.h"
 
 namespace fs = std::filesystem;
 using plat::script::RunScript;
@@ -97,4 +98,23 @@ TEST_F(ScriptTest, KeysMouseDropsAndQuit) {
   EXPECT_NE(out.str().find("input\tPANELS"), std::string::npos);
   EXPECT_NE(out.str().find("/data/b c.xp"), std::string::npos);
   EXPECT_NE(out.str().find("quit"), std::string::npos);
+}
+
+TEST_F(ScriptTest, TheProgramRunsAScriptWithoutADisplay) {
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  std::string exe = build ? std::string(build) + "/talvorn" : "";
+  if (exe.empty() || !fs::exists(exe)) GTEST_SKIP() << "the talvorn executable is not built (no Qt)";
+  std::string script = (dir / "run.script").string(), png = (dir / "w.png").string();
+  // The program keeps its settings in its own folder: a fresh one, so the disclaimer comes.
+  const std::string home = "TALVORN_HOME=" + dir.string();
+  ASSERT_TRUE(plat::WriteFileAtomic(
+      script, "dialog 302 press 1\nmessagebox OK match \"NOT AVAILABLE\"\nmenu \"Fit/Global Fit\"\npicture " + png + "\n"));
+  int code = -1;
+  ASSERT_TRUE(plat::RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", home, exe, "--script", script}, &code).started);
+  EXPECT_EQ(code, 0);
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_TRUE(fs::exists(dir / "talvornparams.ini"));
+  ASSERT_TRUE(plat::WriteFileAtomic(script, "command 215\n"));  // an unanswered question
+  ASSERT_TRUE(plat::RunProcess({"env", home, exe, "--script", script}, &code).started);
+  EXPECT_EQ(code, 1);
 }

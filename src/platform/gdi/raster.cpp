@@ -1,5 +1,7 @@
 #include "platform/gdi/raster.h"
 
+#include "platform/gdi/font5x7.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -200,11 +202,17 @@ int RasterDC::DevTextOut(Point ref, const std::string& text, int px) {
     apply(pts, col, R2_COPYPEN);
   };
   if (st_.bkMode == OPAQUE) quad(0, w, -descent, ascent, st_.bkColor);
-  double cw = px / 2.0;
+  // Glyphs of the 5 × 7 font: a cell of 6 × 7 dots stretched over the character's width and
+  // the ascent; the bottom row sits on the baseline.
+  double cw = px / 2.0, dx = cw / 6.0, dy = ascent / 7.0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == ' ') continue;
-    double left = i * cw + std::max(1.0, cw * 0.15);
-    quad(left, (i + 1) * cw - std::max(1.0, cw * 0.15), 0, ascent * 0.75, st_.textColor);
+    const unsigned char* g = Glyph5x7(text[i]);
+    for (int col = 0; col < 5; ++col)
+      for (int row = 0; row < 7; ++row)
+        if (g[col] >> row & 1) {
+          double a0 = i * cw + col * dx, u0 = (6 - row) * dy;
+          quad(a0, a0 + dx, u0, u0 + dy, st_.textColor);
+        }
   }
   return w;
 }

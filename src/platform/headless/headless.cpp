@@ -93,6 +93,7 @@ void HeadlessBackend::clear() {
   transcript_.clear();
   keys_.clear();
   clipboard_.clear();
+  clipboardPicture_.reset();
   polls_ = 0;
   quit_ = false;
   exitCode_ = 0;
@@ -195,6 +196,17 @@ std::string HeadlessBackend::clipboardText() {
   std::lock_guard lk(mu_);
   return clipboard_;
 }
+void HeadlessBackend::setClipboardPicture(const gdi::Metafile& picture, int widthHundredthsMm,
+                                          int heightHundredthsMm) {
+  std::lock_guard lk(mu_);
+  clipboardPicture_ = std::make_shared<gdi::Metafile>(picture);
+  transcript_.push_back({"clipboard-picture", "",
+                         std::to_string(widthHundredthsMm) + " x " + std::to_string(heightHundredthsMm), "", 0, true});
+}
+gdi::MetafileHandle HeadlessBackend::clipboardPicture() const {
+  std::lock_guard lk(mu_);
+  return clipboardPicture_;
+}
 void HeadlessBackend::beep(unsigned style) { record({"beep", "", "", "", style, true}); }
 void HeadlessBackend::playSound(const std::string& path, bool sync) {
   record({"sound", sync ? "sync" : "async", path, "", 0, true});
@@ -212,9 +224,9 @@ void HeadlessBackend::runDialog(Dialog& d) {
     Answer a = take(Answer::Kind::Dialog, caption, id, "dialog");
     for (auto& [ctl, value] : a.fields) {
       if (!d.ApplyField(ctl, value)) {
-        record({"dialog", caption, d.DescribeFields(), "<no control " + std::to_string(ctl) + ">", 0, true});
-        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " +
-                                 std::to_string(ctl) + " for the scripted value \"" + value + "\"");
+        record({"dialog", caption, d.DescribeFields(), "<bad field " + std::to_string(ctl) + ">", 0, true});
+        throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" has no control " + std::to_string(ctl) +
+                                 " that takes the scripted value \"" + value + "\"");
       }
     }
     for (int b : a.buttons) {
@@ -275,6 +287,7 @@ bool HeadlessBackend::pollKey(int* charCode) {
   return false;
 }
 bool HeadlessBackend::peekKey() {
+  pumpUi();
   std::lock_guard lk(mu_);
   for (auto& k : keys_)
     if (k.first <= polls_ + 1) return true;

@@ -37,7 +37,8 @@ struct Answer {
 // One entry of the transcript.
 struct Event {
   std::string kind;     // "messagebox", "input", "open", "save", "dialog", "beep", "sound",
-                        // "clipboard", "cursor", "quit", "menu", "caption"
+                        // "clipboard", "clipboard-picture", "cursor", "quit", "menu",
+                        // "caption"
   std::string caption;  // caption or title
   std::string text;     // text, prompt, path or clipboard contents
   std::string answer;   // what the script answered
@@ -82,6 +83,10 @@ class HeadlessBackend : public Backend {
   std::string saveFileDialog(const SaveFileRequest& req) override;
   void setClipboardText(const std::string& text) override;
   std::string clipboardText() override;
+  void setClipboardPicture(const gdi::Metafile& picture, int widthHundredthsMm,
+                           int heightHundredthsMm) override;
+  // The last picture put on the clipboard (null when none).
+  gdi::MetafileHandle clipboardPicture() const;
   void beep(unsigned style) override;
   void playSound(const std::string& path, bool sync) override;
   void setCursor(Cursor c) override;
@@ -110,6 +115,7 @@ class HeadlessBackend : public Backend {
   std::vector<Event> transcript_;
   std::vector<std::pair<int, int>> keys_;  // (poll number, char)
   std::string clipboard_;
+  gdi::MetafileHandle clipboardPicture_;
   int polls_ = 0;
   bool quit_ = false;
   int exitCode_ = 0;

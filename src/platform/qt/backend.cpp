@@ -7,7 +7,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QStandardPaths>
+
+#include "platform/gdi/metafile.h"
+#include "platform/gdi/svgdc.h"
+#include "platform/qt/painterdc.h"
 
 #include "platform/sys/process.h"
 #include "platform/threads.h"
@@ -131,6 +136,33 @@ void QtBackend::setClipboardText(const std::string& text) {
 std::string QtBackend::clipboardText() {
   if (!OnUiThread()) return onUi<std::string>(*this, [&] { return clipboardText(); });
   return QGuiApplication::clipboard()->text().toStdString();
+}
+
+void QtBackend::setClipboardPicture(const gdi::Metafile& picture, int widthHundredthsMm,
+                                    int heightHundredthsMm) {
+  if (!OnUiThread()) {
+    runOnUiThread([&] { setClipboardPicture(picture, widthHundredthsMm, heightHundredthsMm); }, true);
+    return;
+  }
+  // At 96 pixels per inch, as a pasted picture appears at its size.
+  int w = std::max(1, static_cast<int>(widthHundredthsMm / 2540.0 * 96 + 0.5));
+  int h = std::max(1, static_cast<int>(heightHundredthsMm / 2540.0 * 96 + 0.5));
+  QImage img(w, h, QImage::Format_RGB32);
+  img.fill(Qt::white);
+  gdi::SvgDC svg(w, h);
+  {
+    QPainterDC dc(img);
+    for (gdi::DC* d : {static_cast<gdi::DC*>(&dc), static_cast<gdi::DC*>(&svg)}) {
+      d->SetMapMode(gdi::MM_ANISOTROPIC);
+      d->SetWindowExt(gdi::kLogicalWidth, gdi::kLogicalHeight);
+      d->SetViewportExt(w, h);
+      d->PlayMetafile(picture);
+    }
+  }
+  auto* data = new QMimeData;
+  data->setImageData(img);
+  data->setData("image/svg+xml", QByteArray::fromStdString(svg.Document()));
+  QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void QtBackend::beep(unsigned) {

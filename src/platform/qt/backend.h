@@ -24,6 +24,8 @@ class QtBackend : public QObject, public Backend {
   std::string saveFileDialog(const SaveFileRequest& req) override;
   void setClipboardText(const std::string& text) override;
   std::string clipboardText() override;
+  void setClipboardPicture(const gdi::Metafile& picture, int widthHundredthsMm,
+                           int heightHundredthsMm) override;
   void beep(unsigned style) override;
   void playSound(const std::string& path, bool sync) override;
   void setCursor(Cursor c) override;

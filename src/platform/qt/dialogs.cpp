@@ -48,7 +48,7 @@ class TemplateDialog : public QDialog {
     QButtonGroup* group = nullptr;
     for (const Control& c : d_.Controls()) {
       QWidget* w = nullptr;
-      if (c.group || !group) group = nullptr;
+      if (c.group) group = nullptr;  // a group runs up to the next control that starts one
       switch (c.kind) {
         case ControlKind::Static:
           w = new QLabel;

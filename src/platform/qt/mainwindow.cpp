@@ -132,7 +132,11 @@ void QtMainWindow::UpdateNow() {
   canvas_->repaint();
 }
 
-gdi::Size QtMainWindow::ClientSize() const { return {canvas_->width(), canvas_->height()}; }
+gdi::Size QtMainWindow::ClientSize() const {
+  if (isVisible()) return {canvas_->width(), canvas_->height()};
+  // Before the window is shown the canvas is not laid out yet: the window less its menu bar.
+  return {width(), height() - menuBar()->sizeHint().height()};
+}
 
 void QtMainWindow::Render() {
   QSize size = canvas_->size();
@@ -187,6 +191,18 @@ void QtMainWindow::FreeBits(int handle) { bits_.erase(handle); }
 void QtMainWindow::SetCapture(bool on) {
   if (on) canvas_->grabMouse();
   else canvas_->releaseMouse();
+}
+
+void QtMainWindow::RunHandler(const std::function<void()>& f) {
+  ++depth_;
+  try {
+    f();
+  } catch (const std::exception& e) {
+    backend_.messageBox(std::string("The command was abandoned: ") + e.what(), "Error",
+                        MB_OK | MB_ICONHAND, true);
+  }
+  --depth_;
+  afterCommand();
 }
 
 bool QtMainWindow::RunCommand(int id) {

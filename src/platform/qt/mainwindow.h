@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QWidget>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -61,14 +63,9 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   // Runs a command (menu, accelerator) through the content's command table; afterwards a
   // requested repaint, close or quit takes effect.
   bool RunCommand(int id);
-  // Runs any handler of the content as a command would run.
-  template <typename F>
-  void RunHandler(F&& f) {
-    ++depth_;
-    f();
-    --depth_;
-    afterCommand();
-  }
+  // Runs any handler of the content as a command would run. A failure that escapes it is
+  // reported in a box and the program goes on, so that unsaved work can still be saved.
+  void RunHandler(const std::function<void()>& f);
   bool InCommand() const { return depth_ > 0; }
   void RequestCloseLater() { closePending_ = true; }
 
@@ -95,7 +92,7 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   plat::MenuBar menu_;
   AcceleratorTable accel_;
   QImage image_;
-  bool dirty_ = true;
+  std::atomic<bool> dirty_{true};
   bool acceptFiles_ = false;
   bool closePending_ = false;
   int depth_ = 0;

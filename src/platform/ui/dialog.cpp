@@ -1,6 +1,7 @@
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/ui/ui.h"
@@ -158,9 +159,9 @@ bool Dialog::ApplyField(int id, const std::string& value) {
       auto it = std::find(c->items.begin(), c->items.end(), value);
       if (it != c->items.end()) {
         c->selection = static_cast<int>(it - c->items.begin());
-      } else if (!value.empty() && value.find_first_not_of("-0123456789") == std::string::npos) {
-        int idx = std::stoi(value);
-        c->selection = idx >= 0 && idx < static_cast<int>(c->items.size()) ? idx : -1;
+      } else if (!value.empty() && value.find_first_not_of("0123456789") == std::string::npos) {
+        long idx = std::strtol(value.c_str(), nullptr, 10);
+        c->selection = idx < static_cast<long>(c->items.size()) ? static_cast<int>(idx) : -1;
       } else if (c->kind == ControlKind::ComboBox) {
         c->text = value;  // typed into the combo box's edit field
         c->selection = -1;

@@ -12,6 +12,9 @@ namespace plat {
 
 class Dialog;
 class WindowHost;
+namespace gdi {
+class Metafile;
+}
 
 // Message box styles and answers. The values are those the system's code was written with.
 enum : unsigned {
@@ -76,6 +79,10 @@ class Backend {
 
   virtual void setClipboardText(const std::string& text) = 0;
   virtual std::string clipboardText() = 0;
+  // Puts a picture on the clipboard: the metafile replayed with its window extent mapped onto
+  // a picture of the given size in 0.01 mm (13000 × 9000 is 130 mm × 90 mm).
+  virtual void setClipboardPicture(const gdi::Metafile& picture, int widthHundredthsMm,
+                                   int heightHundredthsMm) = 0;
 
   virtual void beep(unsigned style) = 0;
   // Plays a .wav file; `sync` waits for its end. A missing file is silent.

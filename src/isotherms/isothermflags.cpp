@@ -1,0 +1,3 @@
+#include "isotherms/isothermflags.h"
+
+bool bPartialPop = false;

@@ -1,0 +1,254 @@
+// Loading scan sets written by the system's own writer: file list, time order, equivalent
+// times, data kinds, the common grid, fit limits, rotor stretch and noise pre-processing.
+#include <cmath>
+#include <cstring>
+
+#include "scanfixture.h"
+
+namespace {
+
+float Linear(float r) { return 0.2f + 0.5f * (r - 6.0f); }
+
+TEST_F(ScanSetTest, LoadsAbsorbanceScansOntoANewGrid) {
+  // Files in name order are not in time order.
+  Write("a.ra1", 'R', 40000, 1800, 261, 5.85f, 0.005f, Linear);
+  Write("b.ra1", 'R', 40000, 600, 261, 5.85f, 0.005f, Linear);
+  Write("c.ra1", 'R', 40000, 1200, 261, 5.85f, 0.005f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1 c.ra1"));
+  EXPECT_TRUE(x.bIsLoaded);
+  EXPECT_EQ(x.DataType, ABSORBANCE);
+  ASSERT_EQ(x.NFILES, 3);
+  EXPECT_EQ(x.NDAT[1], 261);
+  EXPECT_STREQ(x.ppDataFileNames[2], "b.ra1");
+  EXPECT_EQ(x.CTIMEORDER[1], 2);
+  EXPECT_EQ(x.CTIMEORDER[2], 3);
+  EXPECT_EQ(x.CTIMEORDER[3], 1);
+  // The equivalent time ω²t/ω² replaces the header time, which stays in RealTime.
+  // ω²t is written with five significant digits.
+  EXPECT_NEAR(x.pAllParams[1].ElapsedSeconds, 1800.0, 1800.0 * 2e-5);
+  EXPECT_DOUBLE_EQ(x.pAllParams[1].RealTime, 1800.0);
+  std::string expect = "\"" + dir_ + "\" \" a.ra1 b.ra1 c.ra1\"";
+  EXPECT_STREQ(x.LoadFilenamesString, expect.c_str());
+  EXPECT_FLOAT_EQ(x.Meniscus, 5.85f);
+  EXPECT_FLOAT_EQ(x.Bottom, 7.15f);
+  EXPECT_FLOAT_EQ(x.fAverageTemperature, 20.0f);
+  // Absorbance always gets a new grid of 0.001 cm from one step above the mean first radius.
+  ASSERT_TRUE(x.bNewCommonData);
+  EXPECT_NE(x.pCommonDataGrid, x.ppRData[1]);
+  EXPECT_NEAR(x.pCommonDataGrid[1], 5.851f, 1e-5);
+  EXPECT_NEAR(x.pCommonDataGrid[2] - x.pCommonDataGrid[1], 0.001f, 1e-5);
+  EXPECT_GE(x.pCommonDataGrid[x.nCommonGrid], 7.15f);
+  EXPECT_LE(x.pCommonDataGrid[x.nCommonGrid], 7.1521f);
+  // A linear signal maps exactly inside the scans.
+  for (int j = 1; j < x.nCommonGrid - 2; j += 97)
+    EXPECT_NEAR(x.ppACommonGridAbs[2][j], Linear(x.pCommonDataGrid[j]), 2e-5);
+  EXPECT_NEAR(x.pCommonAvgData[500], Linear(x.pCommonDataGrid[500]), 2e-5);
+  // The fit window: the left limit keeps 0.005 cm off the meniscus.
+  EXPECT_FLOAT_EQ(x.FitLeftLim, 5.855f);
+  EXPECT_FLOAT_EQ(x.FitRightLim, 7.145f);
+  EXPECT_EQ(x.pFitLeftLimInd[1], 2);
+  EXPECT_EQ(x.pFitRightLimInd[1], 260);
+  EXPECT_EQ(x.iVelBoundMax[3], 260);
+  EXPECT_EQ(x.iCommonGridLeftLimIndVEC[1], x.iCommonGridLeftLimInd);
+  // Residuals start as a copy of the data.
+  EXPECT_FLOAT_EQ(x.ppARes[1][10], x.ppAData[1][10]);
+  ASSERT_NE(x.pppACommonLammFitData[4], nullptr);
+}
+
+TEST_F(ScanSetTest, EveryNthFileAndTheNotesFile) {
+  std::string names;
+  for (int k = 1; k <= 20; ++k) {
+    std::string n = "s" + std::to_string(100 + k) + ".RA1";
+    Write(n, 'R', 40000, 100.0 * k, 50, 6.0f, 0.01f, Linear);
+    names += (k > 1 ? " " : "") + n;
+  }
+  nskipfiles = 3;
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), names.c_str()));
+  ASSERT_EQ(x.NFILES, 7);
+  const char* want[] = {"s101.RA1", "s104.RA1", "s107.RA1", "s110.RA1", "s113.RA1", "s116.RA1", "s119.RA1"};
+  for (int f = 1; f <= 7; ++f) EXPECT_STREQ(x.ppDataFileNames[f], want[f - 1]);
+  EXPECT_EQ(NotesFileName, dir_ + "/notes.RA1");
+}
+
+TEST_F(ScanSetTest, InterferenceScansShareTheirGrid) {
+  Write("a.ip1", 'P', 40000, 900, 100, 6.0f, 0.01f, Linear);
+  Write("b.ip1", 'P', 40000, 300, 100, 6.0f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ip1 b.ip1"));
+  EXPECT_EQ(x.DataType, INTERFERENCE);
+  EXPECT_FALSE(x.bNewCommonData);
+  EXPECT_EQ(x.pCommonDataGrid, x.ppRData[2]);  // the earliest scan
+  EXPECT_EQ(x.ppACommonGridAbs[1], x.ppAData[1]);
+  x.SetLoadDefaults();
+  EXPECT_TRUE(x.blocalFitTimeIndepNoise && x.blocalFitRINoise);
+}
+
+TEST_F(ScanSetTest, IntensityScansShowTheThirdColumn) {
+  std::function<float(float)> third = [](float r) { return 100.0f * r; };
+  std::function<float(float)> second = [](float r) { return 10.0f * r; };
+  Write("a.ri1", 'I', 40000, 900, 100, 6.0f, 0.01f, second, &third);
+  Write("b.ri1", 'I', 40000, 300, 100, 6.0f, 0.01f, second, &third);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ri1 b.ri1"));
+  EXPECT_EQ(x.DataType, INTENSITY);
+  EXPECT_NEAR(x.ppAData[1][1], 600.0f, 1e-3);
+  EXPECT_NEAR(x.ppADataRef[1][1], 60.0f, 1e-3);
+  EXPECT_NEAR(x.ppACommonGridAbs[1][50], 1.0f, 1e-5);  // log10(third / second)
+}
+
+TEST_F(ScanSetTest, RefusedLists) {
+  Write("a.ra1", 'R', 40000, 900, 50, 6.0f, 0.01f, Linear);
+  auto& hb = plat::headless::defaultBackend();
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  hb.expectMessageBox("ERROR", plat::IDOK);
+  EXPECT_FALSE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1"));
+  EXPECT_EQ(hb.transcript().back().text, "only one file selected");
+  hb.expectMessageBox("LOAD ERROR", plat::IDOK);
+  EXPECT_FALSE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 missing.ra1"));
+  EXPECT_EQ(hb.transcript().back().text, dir_ + "/missing.ra1");
+  EXPECT_FALSE(x.bIsLoaded);
+  EXPECT_EQ(x.DataType, NODATA);
+  EXPECT_EQ(x.NFILES, 0);
+  EXPECT_EQ(x.ppAData, nullptr);
+  EXPECT_EQ(x.pDataDirectory, nullptr);
+}
+
+TEST_F(ScanSetTest, FitLimitsAreKeptInsideTheCell) {
+  for (const char* n : {"a.ra1", "b.ra1"}) Write(n, 'R', 40000, n[0] == 'a' ? 600 : 1200, 131, 5.85f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  x.Meniscus = 5.9f;
+  x.Bottom = 7.2f;
+  struct Row {
+    float left;
+    float expect;
+  } rows[] = {{5.9f, 5.905f}, {7.3f, 5.905f}, {6.5f, 6.5f}};
+  for (const Row& r : rows) {
+    x.FitLeftLim = r.left;
+    x.FitRightLim = 7.1f;
+    x.SetFitLeftLimIndices();
+    EXPECT_FLOAT_EQ(x.FitLeftLim, r.expect);
+    EXPECT_GE(x.ppRData[1][x.pFitLeftLimInd[1]], x.FitLeftLim);
+    EXPECT_LT(x.ppRData[1][x.pFitLeftLimInd[1] - 1], x.FitLeftLim);
+  }
+  // A right limit beyond the scans: one message, the limit becomes the last radius.
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox("Error", plat::IDOK);
+  x.FitRightLim = 7.3f;
+  x.SetFitRightLimIndices();
+  EXPECT_NEAR(x.FitRightLim, 7.15f, 1e-5);
+  int boxes = 0;
+  for (const auto& e : hb.transcript())
+    if (e.kind == "messagebox") ++boxes;
+  EXPECT_EQ(boxes, 1);
+  EXPECT_NE(hb.transcript().back().text.find("possible problem with right limit in file a.ra1"),
+            std::string::npos);
+  EXPECT_EQ(x.pFitRightLimInd[1], 131);
+  EXPECT_EQ(x.iCommonGridRightLimIndVEC[2], x.iCommonGridRightLimInd);
+  EXPECT_LE(x.pCommonDataGrid[x.iCommonGridRightLimInd], x.FitRightLim);
+  // Scans starting further out raise the left limit.
+  x.Meniscus = 5.8f;
+  x.FitLeftLim = 5.82f;
+  x.SetFitLeftLimIndices();
+  EXPECT_FLOAT_EQ(x.FitLeftLim, 5.85f);
+}
+
+TEST_F(ScanSetTest, RotorStretch) {
+  CExperiment x;
+  x.ExperimentType = MULTISEDEQ;
+  x.NFILES = 3;
+  x.pAllParams = new XLAPARAMETER[4]();
+  x.pAllParams[1].Omega = 40000;
+  x.pAllParams[2].Omega = 20000;
+  x.pAllParams[3].Omega = 20000;
+  x.Rotor = EIGHTHOLE;
+  x.CalculateStretch();
+  EXPECT_EQ(x.iStretchRefSet, 2);
+  EXPECT_NEAR(x.fStretch[1], 0.011508f, 1e-6);
+  EXPECT_FLOAT_EQ(x.fStretch[2], 0.0f);
+  EXPECT_EQ(x.piStretch[1], 12);
+  EXPECT_EQ(x.piStretch[2], 0);
+  EXPECT_EQ(x.imaxStretch, 12);
+  x.Rotor = NOROTOR;
+  x.CalculateStretch();
+  EXPECT_FLOAT_EQ(x.fStretch[1], 0.0f);
+  x.Rotor = FOURHOLE;
+  x.pAllParams[1].Omega = 20000;
+  x.CalculateStretch();
+  EXPECT_FLOAT_EQ(x.fmaxStretch, 0.0f);
+  x.ExperimentType = ITC;
+  x.bCorrectRotorStretchTI = true;
+  x.CalculateStretch();
+  EXPECT_FALSE(x.bCorrectRotorStretchTI);
+}
+
+TEST_F(ScanSetTest, NoiseSubtractedAndRestored) {
+  Write("a.ra1", 'R', 40000, 600, 131, 5.85f, 0.01f, Linear);
+  Write("b.ra1", 'R', 40000, 1200, 131, 5.85f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  x.blocalFitTimeIndepNoise = x.blocalFitRINoise = true;
+  for (int f = 1; f <= 2; ++f)
+    for (int i = 1; i <= x.NDAT[f]; ++i) x.ppAFit[f][i] = 0.1f * f;
+  std::vector<float> data1(x.ppAData[1] + 1, x.ppAData[1] + x.NDAT[1] + 1);
+  std::vector<float> fit2(x.ppAFit[2] + 1, x.ppAFit[2] + x.NDAT[2] + 1);
+  std::vector<float> grid1(x.ppACommonGridAbs[1] + 1, x.ppACommonGridAbs[1] + x.nCommonGrid + 1);
+  x.pCommonRIBaseline[1] = 0.05f;
+  x.pCommonRIBaseline[2] = -0.02f;
+  for (int j = 1; j <= x.nCommonGrid; ++j) x.pCommonTIBaseline[j] = 0.01f * std::sin(10.0f * x.pCommonDataGrid[j]);
+  x.SubtractTIRIfromRawData();
+  EXPECT_FALSE(x.bDataIsOriginal);
+  EXPECT_FLOAT_EQ(x.pCommonRIBaseline[1], 0.0f);
+  EXPECT_FLOAT_EQ(x.pCumCommonRIBaseline[1], 0.05f);
+  EXPECT_NEAR(x.ppAData[1][60], data1[59] - 0.05f - 0.01f * std::sin(10.0f * x.ppRData[1][60]), 2e-4);
+  x.RestoreTIRIToRawData();
+  EXPECT_TRUE(x.bDataIsOriginal);
+  for (int i = 1; i <= x.NDAT[1]; ++i) EXPECT_NEAR(x.ppAData[1][i], data1[i - 1], 1e-5);
+  for (int i = 1; i <= x.NDAT[2]; ++i) EXPECT_NEAR(x.ppAFit[2][i], fit2[i - 1], 1e-5);
+  for (int j = 1; j <= x.nCommonGrid; ++j) EXPECT_NEAR(x.ppACommonGridAbs[1][j], grid1[j - 1], 1e-5);
+  EXPECT_FLOAT_EQ(x.pCommonRIBaseline[1], 0.05f);
+  EXPECT_FLOAT_EQ(x.pCumCommonRIBaseline[1], 0.0f);
+  EXPECT_NEAR(x.pCommonTIBaseline[100], 0.01f * std::sin(10.0f * x.pCommonDataGrid[100]), 1e-6);
+  // Without TI fitting only the RI noise goes; the current TI profile is cleared first.
+  x.blocalFitTimeIndepNoise = false;
+  x.SubtractTIRIfromRawData();
+  EXPECT_FLOAT_EQ(x.pCommonTIBaseline[100], 0.0f);
+  EXPECT_FLOAT_EQ(x.pCumCommonTIBaseline[100], 0.0f);
+  EXPECT_NEAR(x.ppAData[1][60], data1[59] - 0.05f, 1e-5);
+}
+
+TEST_F(ScanSetTest, NoiseCorrectedCopyOfAScanFile) {
+  Write("a.ra1", 'R', 40000, 600, 131, 5.85f, 0.01f, Linear);
+  Write("b.ra1", 'R', 40000, 1200, 131, 5.85f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  x.blocalFitTimeIndepNoise = true;
+  for (int j = 1; j <= x.nCommonGrid; ++j) x.pCommonTIBaseline[j] = 0.03f;
+  x.FitLeftLim = 6.2f;
+  x.FitRightLim = 6.8f;
+  std::string out = dir_ + "/corrected.ra1";
+  x.SubtractOffsetAndTINoiseFromFile(nullptr, (dir_ + "/a.ra1").c_str(), out.c_str(), 0.5f);
+  XLAPARAMETER p;
+  int n = 0;
+  float *r = nullptr, *a = nullptr;
+  ASSERT_EQ(LoadVUZFile(out.c_str(), &p, &n, &r, &a, nullptr, nullptr, 0), 1);
+  ASSERT_EQ(n, 131);
+  EXPECT_STREQ(p.commentline, "[T OK]time-independent noise corrected file ");
+  EXPECT_NEAR(a[1], Linear(r[1]) - 0.5f, 1e-4);             // outside the window: offset only
+  EXPECT_NEAR(a[60], Linear(r[60]) - 0.53f, 1e-4);          // inside: noise and offset
+  free_vector(r, 1, n);
+  free_vector(a, 1, n);
+}
+
+}  // namespace
