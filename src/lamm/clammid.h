@@ -6,6 +6,7 @@
 // accelerations rpm/s, concentrations in the caller's signal units. Vectors are 1-based.
 #pragma once
 
+#include <atomic>
 #include <thread>
 
 class ZEZIWindow;
@@ -471,6 +472,7 @@ class MultiThreadCLammIdeal {
 
  private:
   std::thread thread_;
+  std::atomic<bool> done_{false};
 };
 
 // Solves list item m on a private copy of the template. ithread is 0 on the calling thread.

@@ -126,6 +126,7 @@ static double Proposal(CLammIdeal* p, double inc, double fixed) {
 
 double CLammIdeal::CLCCNPropagateInTime() {
   bool rampLimit = false;
+  bool timerPending = CLtimeron != 0;
   int n = CLnGridSize;
   CLlasttrydt = 1;
   if (CLbFixedDt) CLdt = CLMaxRelativeIncrease;
@@ -199,6 +200,9 @@ double CLammIdeal::CLCCNPropagateInTime() {
   CLiCountDecreaseStepSize = 1;
   CLincrease = inc;
   CLCCNBookKeeping();
+  // A step cut to the scan time that did not land on it exactly (rounding) and was shortened
+  // by the control has not reached it: the next steps must still end exactly there.
+  if (timerPending && CLElapsedTime < CLtimert) CLtimeron = 1;
   if (inc == 0) {
     CLdt *= 10;
   } else if (inc < CLMinRelativeIncrease) {

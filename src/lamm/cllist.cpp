@@ -1,11 +1,13 @@
 // Lists of Lamm problems (the kernels of a size distribution): each item is solved on a
 // private copy of a template, serially or dealt round-robin to worker threads.
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
+#include "platform/threads.h"
 #include "shell/preferences.h"
 
 static int NumberOfThreads() { return iNUMBEROFLAMMTHREADS < 1 ? 1 : iNUMBEROFLAMMTHREADS; }
@@ -145,11 +147,25 @@ void MultiThreadCLammIdeal::LoadErrorArrays(int* pierr, int* pisim) {
 }
 
 void MultiThreadCLammIdeal::Start() {
-  thread_ = std::thread([this] { Run(); });
+  done_ = false;
+  thread_ = std::thread([this] {
+    Run();
+    done_ = true;
+  });
 }
 
+// Waits without time limit. On the user-interface thread the keyboard is polled meanwhile,
+// which also lets the back end serve what the worker asks of it (a message box it waits for,
+// queued drawing); a key press sets the interrupt flag so that no further items are taken.
 void MultiThreadCLammIdeal::Wait() {
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  if (plat::OnUiThread()) {
+    while (!done_) {
+      if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  thread_.join();
 }
 
 int MultiThreadCLammIdeal::Run() {

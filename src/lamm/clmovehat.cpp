@@ -168,6 +168,7 @@ double CLammIdeal::CLMHPropagateInTime() {
   bool rampLimit = false;
   CLlasttrydt = 1;
   if (!CLbMaxSpeed) return CLMHFixedFractionStep(&rampLimit);
+  bool timerPending = CLtimeron != 0;
   CLMHMaxSpeedSchedule(&rampLimit);
   int n = CLnGridSize;
   for (int i = 1; i <= n; i++) CLOldFree[i] = CLFree[i];
@@ -178,6 +179,9 @@ double CLammIdeal::CLMHPropagateInTime() {
   CLMHOneStep(CLdt);
   CLMHRepairEndValue();
   CLMHBookKeeping();
+  // A step to the scan time that the repair of a negative end value shortened has not reached
+  // it: the schedule must still end a step exactly there.
+  if (timerPending && CLElapsedTime < CLtimert) CLtimeron = 1;
   double tau = CLElapsedTime - CLLastSwapTime;
   if (CLboptistep || std::fabs(tau - CLSwapdt) < 1e-10) CLMHSwapIndicees();
   return 1;

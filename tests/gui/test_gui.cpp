@@ -231,3 +231,20 @@ TEST(Gui, MenusAndAcceleratorsRunCommands) {
   QApplication::sendEvent(&w, &f5);
   EXPECT_EQ(c.color, RGB(0, 160, 0));
 }
+
+TEST(Gui, CommandsOnTheBarItselfAndLiteralAmpersands) {
+  Content& c = TheContent();
+  auto& w = App().Window();
+  plat::MenuBar bar;
+  bar.popups.push_back(plat::MenuItem::popup("&Plot", {plat::MenuItem::command("data, fit & residuals", 3)}));
+  bar.popups.push_back(plat::MenuItem::command("&Green", 1));
+  w.SetMenuBar(bar);
+  settle();
+  auto actions = w.menuBar()->actions();
+  ASSERT_EQ(actions.size(), 2);
+  EXPECT_EQ(actions[1]->menu(), nullptr);
+  EXPECT_EQ(actions[0]->menu()->actions()[0]->text(), "data, fit && residuals");  // shows "&"
+  c.color = RGB(0, 0, 255);
+  actions[1]->trigger();
+  EXPECT_EQ(c.color, RGB(0, 160, 0));
+}

@@ -79,3 +79,42 @@ struct LammSetup {
     return out[f][i] * (1 - t) + out[f][i + 1] * t;
   }
 };
+
+// A list of species sharing one template: the output array of item m is out[m] (scans × grid).
+struct ListSetup {
+  LammSetup base;
+  int nlist;
+  std::vector<double> s, D;
+  std::vector<float**> out;
+
+  ListSetup(std::vector<double> s_, std::vector<double> D_, std::vector<double> times,
+            int nout = 121)
+      : base(s_[0], D_[0], 50000, std::move(times), nout), nlist((int)s_.size()) {
+    s.assign(1, 0);
+    D.assign(1, 0);
+    s.insert(s.end(), s_.begin(), s_.end());
+    D.insert(D.end(), D_.begin(), D_.end());
+    out.assign(nlist + 1, nullptr);
+    for (int m = 1; m <= nlist; m++) out[m] = matrix(1, base.nfiles(), 1, base.nout);
+  }
+  ~ListSetup() {
+    for (int m = 1; m <= nlist; m++) free_matrix(out[m], 1, base.nfiles(), 1, base.nout);
+  }
+  CLammIdeal& Template() {
+    CLammIdeal& t = base.Load(1.0);
+    return t;
+  }
+  int RunSerial() {
+    return base.p->CLRunList(nlist, s.data(), D.data(), 0.73f, out.data(), base.grid, base.nout,
+                             nullptr, nullptr);
+  }
+  int RunThreaded() {
+    return base.p->CLRunMTList(nlist, s.data(), D.data(), 0.73f, out.data(), base.grid, base.nout,
+                               nullptr, nullptr);
+  }
+  void Clear(float v = 0) {
+    for (int m = 1; m <= nlist; m++)
+      for (int f = 1; f <= base.nfiles(); f++)
+        for (int i = 1; i <= base.nout; i++) out[m][f][i] = v;
+  }
+};

@@ -83,13 +83,21 @@ void QtMainWindow::SetMenuBar(const plat::MenuBar& bar) {
 void QtMainWindow::MenuChanged() { rebuildMenu(); }
 
 namespace {
+// A menu text for Qt: '&' marks the mnemonic as in the resources, but an '&' before a blank
+// stands for itself ("fit & residuals").
+QString MenuText(const std::string& text) {
+  QString t = QString::fromStdString(text);
+  t.replace("& ", "&& ");
+  return t;
+}
+
 void addItems(QtMainWindow& w, QMenu* menu, const std::vector<MenuItem>& items) {
   for (const MenuItem& it : items) {
     switch (it.kind) {
       case MenuItem::Kind::Separator: menu->addSeparator(); break;
-      case MenuItem::Kind::Popup: addItems(w, menu->addMenu(QString::fromStdString(it.text)), it.items); break;
+      case MenuItem::Kind::Popup: addItems(w, menu->addMenu(MenuText(it.text)), it.items); break;
       case MenuItem::Kind::Command: {
-        QAction* a = menu->addAction(QString::fromStdString(it.text));
+        QAction* a = menu->addAction(MenuText(it.text));
         a->setCheckable(it.checked);
         a->setChecked(it.checked);
         a->setEnabled(!it.grayed);
@@ -108,8 +116,15 @@ void QtMainWindow::rebuildMenu() {
     if (QMenu* m = a->menu()) m->deleteLater();
   menuBar()->clear();
   for (const MenuItem& p : menu_.popups) {
-    if (p.kind != MenuItem::Kind::Popup) continue;
-    addItems(*this, menuBar()->addMenu(QString::fromStdString(p.text)), p.items);
+    if (p.kind == MenuItem::Kind::Popup) {
+      addItems(*this, menuBar()->addMenu(MenuText(p.text)), p.items);
+    } else if (p.kind == MenuItem::Kind::Command) {
+      // A command on the bar itself ("&Global Parameters").
+      QAction* a = menuBar()->addAction(MenuText(p.text));
+      a->setEnabled(!p.grayed);
+      int id = p.id;
+      QObject::connect(a, &QAction::triggered, this, [this, id] { RunCommand(id); });
+    }
   }
 }
 

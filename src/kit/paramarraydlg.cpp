@@ -1,0 +1,218 @@
+// Parameter-array and matrix dialogs.
+#include "kit/paramarraydlg.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "kit/nrutil.h"
+#include "platform/ui/ui.h"
+#include "resources/paramsbox.h"
+
+int linesystart = 10;
+int linesyoffset = 28;
+int textheight = 18;
+int currentliney = 0;
+
+int GetParamsBoxngetparameters = 0;
+float* GetParamsBoxfgetvalues = nullptr;
+int* GetParamsBoxigetvary = nullptr;
+char** GetParamsBoxparameternames = nullptr;
+char** GetParamsBoxparameterextratext = nullptr;
+int GetParamsBoxnextracheck = 0;
+int* GetParamsBoxiextracheck = nullptr;
+char** GetParamsBoxextrachecktext = nullptr;
+char GetParamsBoxCaption[1000] = "Testing Dialog Boxes";
+char GetMatrix_caption[1000] = "Testing Dialog Boxes";
+
+GetParamsBoxTransferStruct::GetParamsBoxTransferStruct()
+    : Text1Edit(""), Test1Ch(0), Text2Edit(""), Test2Ch(0) {}
+GetParamsBoxTransferStruct myGetParamsBoxTransferStruct;
+
+namespace {
+using plat::ControlKind;
+using plat::ControlTemplate;
+
+constexpr int kValueChars = 100;
+
+int RowValueId(int p) { return 1000 + p; }
+int RowCheckId(int p) { return 2000 + p; }
+int ExtraCheckId(int x) { return 3000 + x; }
+
+// The template with the rows of the parameter array added after its own controls.
+plat::DialogTemplate BuildRows(int templateRows) {
+  plat::DialogTemplate t = ParamsBoxTemplate(templateRows);
+  t.caption = GetParamsBoxCaption;
+  const int n = GetParamsBoxngetparameters;
+  for (int p = 1; p <= n; ++p) {
+    currentliney = linesystart + linesyoffset * (p - 1);
+    const char* name = GetParamsBoxparameternames ? GetParamsBoxparameternames[p] : "";
+    t.controls.push_back({-p, ControlKind::Static, name ? name : "", true, false, 0});
+    t.controls.push_back({RowCheckId(p), ControlKind::CheckBox, "", true, false, 0});
+    char value[64];
+    std::snprintf(value, sizeof value, "%f", GetParamsBoxfgetvalues[p]);
+    t.controls.push_back({RowValueId(p), ControlKind::Edit, value, true, false, kValueChars});
+    if (GetParamsBoxparameterextratext) {
+      const char* extra = GetParamsBoxparameterextratext[p];
+      t.controls.push_back({-100 * p, ControlKind::Static, extra ? extra : "", true, false, 0});
+    }
+  }
+  for (int x = 1; x <= GetParamsBoxnextracheck; ++x) {
+    currentliney = linesyoffset * (x + n - 1) + 20;
+    const char* label = GetParamsBoxextrachecktext ? GetParamsBoxextrachecktext[x] : "";
+    t.controls.push_back({-1, ControlKind::Static, label ? label : "", true, false, 0});
+    t.controls.push_back({ExtraCheckId(x), ControlKind::CheckBox, "", true, false, 0});
+  }
+  return t;
+}
+
+// Reads a number as "%f" does: the leading number of the text; false when there is none.
+bool ScanFloat(const std::string& text, float* out) {
+  return std::sscanf(text.c_str(), "%f", out) == 1;
+}
+}  // namespace
+
+GetParamsBoxBox::GetParamsBoxBox(TWindow*, int templateId, GetParamsBoxTransferStruct& transfer)
+    : plat::Dialog(BuildRows(templateId == IDD_PARAMSBOX_SMALL    ? 1
+                             : templateId == IDD_PARAMSBOX_MEDIUM ? 5
+                                                                  : 7)) {
+  nlines = GetParamsBoxngetparameters;
+  nextracheckboxes = GetParamsBoxnextracheck;
+  std::snprintf(transfer.Text1Edit, sizeof transfer.Text1Edit, "0");
+  std::snprintf(transfer.Text2Edit, sizeof transfer.Text2Edit, "0");
+  transfer.Test1Ch = transfer.Test2Ch = 0;
+  TransferEdit(1087, transfer.Text1Edit, sizeof transfer.Text1Edit);
+  TransferCheck(1088, &transfer.Test1Ch);
+  TransferEdit(1090, transfer.Text2Edit, sizeof transfer.Text2Edit);
+  TransferCheck(1091, &transfer.Test2Ch);
+}
+
+void GetParamsBoxBox::SetupWindow() {
+  for (int p = 1; p <= nlines; ++p)
+    if (GetParamsBoxigetvary[p]) SetCheck(RowCheckId(p), true);
+  for (int x = 1; x <= nextracheckboxes; ++x)
+    if (GetParamsBoxiextracheck[x]) SetCheck(ExtraCheckId(x), true);
+}
+
+bool GetParamsBoxBox::CanClose() {
+  bool allNumbers = true;
+  for (int p = 1; p <= nlines; ++p) {
+    std::string text = GetText(RowValueId(p)).substr(0, kValueChars);
+    float v;
+    if (ScanFloat(text, &v)) {
+      GetParamsBoxfgetvalues[p] = v;
+    } else {
+      char msg[300];
+      const char* name = GetParamsBoxparameternames ? GetParamsBoxparameternames[p] : "";
+      std::snprintf(msg, sizeof msg, "not a number in %s", name ? name : "");
+      plat::MessageBox(msg, "errror", plat::MB_OK, true);
+      allNumbers = false;
+    }
+    GetParamsBoxigetvary[p] = IsChecked(RowCheckId(p)) ? 1 : 0;
+  }
+  for (int x = 1; x <= nextracheckboxes; ++x)
+    GetParamsBoxiextracheck[x] = IsChecked(ExtraCheckId(x)) ? 1 : 0;
+  return allNumbers;
+}
+
+bool GetParameterArray(TFrameWindow*, int npars, float* vals, int* varyflags, char** names,
+                       char** extrapartext, int nextraflags, int* extraflags,
+                       char** extraflagstext, char* title) {
+  if (npars < 1) return false;
+  if (title) std::snprintf(GetParamsBoxCaption, sizeof GetParamsBoxCaption, "%s", title);
+  GetParamsBoxngetparameters = npars;
+  GetParamsBoxfgetvalues = vector(1, npars);
+  GetParamsBoxigetvary = ivector(1, npars);
+  for (int p = 1; p <= npars; ++p) {
+    GetParamsBoxfgetvalues[p] = vals[p];
+    GetParamsBoxigetvary[p] = varyflags[p];
+  }
+  GetParamsBoxparameternames = names;
+  GetParamsBoxparameterextratext = extrapartext;
+  GetParamsBoxnextracheck = (nextraflags > 0 && extraflags) ? nextraflags : 0;
+  GetParamsBoxiextracheck = nullptr;
+  if (GetParamsBoxnextracheck > 0) {
+    GetParamsBoxiextracheck = ivector(1, nextraflags);
+    for (int x = 1; x <= nextraflags; ++x) GetParamsBoxiextracheck[x] = extraflags[x];
+  }
+  GetParamsBoxextrachecktext = extraflagstext;
+
+  int templateId = npars <= 4 ? IDD_PARAMSBOX_SMALL
+                               : (npars <= 6 ? IDD_PARAMSBOX_MEDIUM : IDD_PARAMSBOX_LARGE);
+  bool ok = GetParamsBoxBox(nullptr, templateId, myGetParamsBoxTransferStruct).Execute() == plat::IDOK;
+  if (ok) {
+    for (int p = 1; p <= npars; ++p) {
+      vals[p] = GetParamsBoxfgetvalues[p];
+      varyflags[p] = GetParamsBoxigetvary[p];
+    }
+    for (int x = 1; x <= GetParamsBoxnextracheck; ++x) extraflags[x] = GetParamsBoxiextracheck[x];
+  }
+  free_vector(GetParamsBoxfgetvalues, 1, npars);
+  free_ivector(GetParamsBoxigetvary, 1, npars);
+  if (GetParamsBoxiextracheck) free_ivector(GetParamsBoxiextracheck, 1, nextraflags);
+  GetParamsBoxfgetvalues = nullptr;
+  GetParamsBoxigetvary = nullptr;
+  GetParamsBoxiextracheck = nullptr;
+  return ok;
+}
+
+namespace {
+// The grid of the matrix dialog: per row and column a name and an edit field. Cells are read
+// back in creation order, so the ids (which repeat beyond nine columns) never mix cells up.
+class GetMatrixBox : public plat::Dialog {
+ public:
+  GetMatrixBox(const plat::DialogTemplate& t, int nrows, int ncols, float** values, char*** names)
+      : plat::Dialog(t), nrows_(nrows), ncols_(ncols), values_(values), names_(names) {}
+
+  bool CanClose() override {
+    std::vector<float> read;
+    bool all = true;
+    int r = 1, c = 1;
+    for (const plat::Control& k : Controls()) {
+      if (k.kind != plat::ControlKind::Edit || !k.visible) continue;
+      float v = 0;
+      if (!ScanFloat(k.text, &v)) {
+        char msg[300];
+        const char* name = names_ && names_[r] ? names_[r][c] : "";
+        std::snprintf(msg, sizeof msg, "not a number in %s", name ? name : "");
+        plat::MessageBox(msg, "errror", plat::MB_OK, true);
+        all = false;
+      }
+      read.push_back(v);
+      if (++c > ncols_) {
+        c = 1;
+        ++r;
+      }
+    }
+    if (!all) return false;
+    std::size_t k = 0;
+    for (int rr = 1; rr <= nrows_; ++rr)
+      for (int cc = 1; cc <= ncols_; ++cc) values_[rr][cc] = read[k++];
+    return true;
+  }
+
+ private:
+  int nrows_, ncols_;
+  float** values_;
+  char*** names_;
+};
+}  // namespace
+
+bool GetUserInputMatrix(TFrameWindow*, int nrows, int ncols, float** ppvalues, char*** pppnames,
+                        char* title) {
+  if (nrows < 1 || ncols < 1) return false;
+  if (title) std::snprintf(GetMatrix_caption, sizeof GetMatrix_caption, "%s", title);
+  plat::DialogTemplate t = ParamsBoxTemplate(nrows);
+  t.caption = GetMatrix_caption;
+  for (int r = 1; r <= nrows; ++r) {
+    for (int c = 1; c <= ncols; ++c) {
+      const char* name = pppnames && pppnames[r] ? pppnames[r][c] : "";
+      t.controls.push_back({-c - 10 * r, ControlKind::Static, name ? name : "", true, false, 0});
+      char value[64];
+      std::snprintf(value, sizeof value, "%.4f", ppvalues[r][c]);
+      t.controls.push_back(
+          {-c - 10 * r + 1000, ControlKind::Edit, value, true, false, kValueChars});
+    }
+  }
+  return GetMatrixBox(t, nrows, ncols, ppvalues, pppnames).Execute() == plat::IDOK;
+}

@@ -1,0 +1,248 @@
+// Failure paths of the schemes and the driver: pivot tests of every tridiagonal solve, the
+// fallbacks, the start-up schedule of the moving hat, and what the scans receive when a pass
+// ends early.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lammfixture.h"
+#include "platform/headless/headless.h"
+
+using plat::headless::defaultBackend;
+
+namespace {
+
+std::vector<std::string> Messages() {
+  std::vector<std::string> m;
+  for (const auto& e : defaultBackend().transcript())
+    if (e.kind == "messagebox") m.push_back(e.text);
+  return m;
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    defaultBackend().clear();
+    defaultBackend().setAutoAcknowledge(true);
+    BKBINTERRUPT = false;
+  }
+  void TearDown() override {
+    defaultBackend().setAutoAcknowledge(false);
+    BKBINTERRUPT = false;
+  }
+};
+
+// A 5 × 5 system whose third pivot is exactly 0 (b3 − a3 c2/b2 = 2 − 1 × 2/1).
+struct Tri {
+  double a[6] = {0, 0, 1, 1, 1, 1}, b[6] = {0, 1, 2, 2, 2, 2}, c[6] = {0, 2, 2, 1, 1, 0};
+  double r[6] = {0, 1, 1, 1, 1, 1}, u[6] = {0, 7, 7, 7, 7, 7};
+};
+
+TEST_F(Faults, EveryPivotOfEveryTridiagonalSolveIsTested) {
+  LammSetup S(30, 5e-7, 50000, {600});
+  S.autosize = false;
+  S.defngrid = 100;
+  CLammIdeal& p = S.Load();
+  p.CLCalculateRotorSpeedProfile();
+  p.CLSetGridSize();
+  {
+    Tri t;
+    p.CLTriDiagError = 0;
+    p.CLMHtridag(t.a, t.b, t.c, t.r, t.u, 5);
+    EXPECT_EQ(p.CLTriDiagError, 1);
+    for (int i = 1; i <= 5; i++) EXPECT_EQ(t.u[i], 7);  // the solution is left untouched
+  }
+  {
+    Tri t;
+    p.CLTriDiagError = 0;
+    p.CLiActiveLOWLIM = 1;
+    p.CLCCNtridag(t.a, t.b, t.c, t.r, t.u, 5);
+    EXPECT_EQ(p.CLTriDiagError, 1);
+    for (int i = 1; i <= 5; i++) EXPECT_EQ(t.u[i], 7);
+    // the kept factorisation is not reused after the failure
+    p.CLTriDiagError = 0;
+    p.CLCCNSuperTridag(t.a, t.r, t.u, 5);
+    EXPECT_EQ(p.CLTriDiagError, 1);
+  }
+  {
+    Tri t;
+    t.b[1] = NAN;  // a non-finite first pivot
+    p.CLTriDiagError = 0;
+    p.CLMHtridag(t.a, t.b, t.c, t.r, t.u, 5);
+    EXPECT_EQ(p.CLTriDiagError, 1);
+  }
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"Error 2 in tridag", "Error 2 in tridag",
+                                                  "Error 1 in tridag"}));
+}
+
+TEST_F(Faults, MovingHatStepRestoresProfileAfterFailedSolve) {
+  LammSetup S(30, 5e-7, 50000, {600});
+  S.autosim = false;
+  S.movinghat = true;
+  S.autosize = false;
+  S.defngrid = 100;
+  CLammIdeal& p = S.Load();
+  p.CLCalculateRotorSpeedProfile();
+  p.CLSetGridSize();
+  p.CLInitializeConcentrations();
+  p.CLGridSedCoeff = 30;
+  p.CLMHInitializeGridAndMatrices();
+  int n = p.CLnGridSize;
+  for (int i = 1; i <= n; i++) p.CLOldFree[i] = p.CLFree[i] = 1.0 + 0.001 * i;
+  p.CLDiffcoeff = NAN;
+  p.CLMHOneStep(0.5);
+  EXPECT_EQ(p.CLTriDiagError, 1);
+  for (int i = 1; i <= n; i++) ASSERT_EQ(p.CLFree[i], 1.0 + 0.001 * i);
+  // the whole-interval factorisation is tested as well
+  p.CLTriDiagError = 0;
+  p.CLMHInitializeMaxSpeedMatrices();
+  EXPECT_EQ(p.CLTriDiagError, 1);
+  EXPECT_FALSE(p.CLbFactorisationOK);
+}
+
+// Records each pass and fails the first `nfail` of them with a tridiagonal error.
+class FailingPasses : public CLammIdeal {
+ public:
+  int nfail = 0, passes = 0;
+  std::vector<int> sizes;
+  std::vector<bool> movinghat, allocated;
+  void CLSimulateLamm() override {
+    passes++;
+    sizes.push_back(CLnGridSize);
+    movinghat.push_back(CLbMovingGrid);
+    allocated.push_back(CLitervecalloc != 0 && CLFree != nullptr);
+    CLammIdeal::CLSimulateLamm();
+    if (passes <= nfail) CLTriDiagError = 1;
+  }
+};
+
+TEST_F(Faults, FallbacksRunOnAllocatedVectorsWhenNoSizeWasComputed) {
+  for (int nfail : {3, 4}) {
+    LammSetup S(4, 6e-7, 50000, {600, 1200});
+    S.autosim = false;
+    S.autosize = false;  // the remembered sizes stay 0
+    S.defngrid = 300;
+    S.Load();
+    auto p = std::make_unique<FailingPasses>();
+    p->nfail = nfail;
+    p->CopyCLammParams(*S.p);
+    p->SetNewSimParamsandOuputArray(4, 6e-7, S.out, S.grid, S.nout, nullptr, nullptr);
+    int code = p->CLRunSedimentation();
+    ASSERT_EQ(p->passes, 4);
+    EXPECT_EQ(p->sizes, (std::vector<int>{300, 300, 100, 100}));
+    EXPECT_EQ(p->movinghat, (std::vector<bool>{false, false, true, false}));
+    EXPECT_EQ(p->allocated, (std::vector<bool>{true, true, true, true}));
+    EXPECT_EQ(code, nfail == 3 ? 0 : 3);
+    EXPECT_TRUE(p->CLbWithLowLimCutOffIfPossible);  // restored
+    EXPECT_TRUE(p->CLbClaverieCN);
+  }
+}
+
+TEST_F(Faults, StartUpStepsOfShortSwapIntervalAreNeverNegative) {
+  // 640 S on 100 nodes at 50000 rpm: Δt_s ≈ 1.05 s, so 1 s + 0.1 Δt_s passes the first
+  // interval's end.
+  LammSetup S(640, 1e-7, 50000, {30});
+  S.autosim = false;
+  S.movinghat = true;
+  S.autosize = false;
+  S.defngrid = 100;
+  CLammIdeal& p = S.Load();
+  p.CLCalculateRotorSpeedProfile();
+  p.CLSetGridSize();
+  p.CLInitializeConcentrations();
+  p.CLrunning = 1;
+  p.CLElapsedTime = 0;
+  p.CLnextcurve = 1;
+  p.CLnextcurvetime = p.CLtimert = 30;
+  p.CLtimeron = 1;
+  p.CLMaxRelativeIncrease = 1;
+  p.CLbFixedDt = true;
+  p.CLGridSedCoeff = 640;
+  p.CLMHInitializeGridAndMatrices();
+  ASSERT_GT(p.CLSwapdt, 1.0);
+  ASSERT_LT(p.CLSwapdt, 1.11);
+  p.CLoptifixdt = p.CLSwapdt;
+  p.CLMHInitializeMaxSpeedMatrices();
+  p.CLbMaxSpeed = p.CLbstartstep = p.CLbextrastart = true;
+  p.CLdt = 1;
+  for (int k = 0; k < 60; k++) {
+    double t0 = p.CLElapsedTime;
+    p.CLMHPropagateInTime();
+    SCOPED_TRACE(k);
+    EXPECT_GT(p.CLElapsedTime - t0, 0);
+    double tau = p.CLElapsedTime - p.CLLastSwapTime;
+    EXPECT_GE(tau, 0);
+    EXPECT_LE(tau, p.CLSwapdt + 1e-12);
+  }
+  EXPECT_GE(p.CLnswaps, 5);
+}
+
+// Scans after a depletion stop get zeros; a scan written in the very step that found the
+// depletion keeps its profile.
+TEST_F(Faults, DepletionStopZeroesOnlyScansNotWritten) {
+  LammSetup S(4, 6e-7, 50000, {600, 1200, 1800});
+  CLammIdeal& p = S.Load();
+  ASSERT_EQ(p.CLRunSedimentation(), 0);
+  float kept = S.out[3][100];
+  ASSERT_GT(kept, 0.5f);
+  p.CLbDepletionStopped = true;
+  p.CLbEquilibriumStopped = false;
+  p.CLnScansWritten = 3;
+  p.CLSimulateLammPostFix();
+  EXPECT_EQ(S.out[3][100], kept);
+  p.CLnScansWritten = 1;
+  p.CLSimulateLammPostFix();
+  EXPECT_EQ(S.out[2][100], 0.0f);
+  EXPECT_EQ(S.out[3][100], 0.0f);
+  EXPECT_GT(S.out[1][100], 0.5f);
+}
+
+TEST_F(Faults, KeyPressAtSecondScanKeepsLaterScans) {
+  LammSetup S(4, 6e-7, 50000, {600, 1200, 1800});
+  CLammIdeal& p = S.Load();
+  for (int i = 1; i <= S.nout; i++) S.out[3][i] = -1;
+  defaultBackend().injectKeyAtPoll(2);
+  EXPECT_EQ(p.CLRunSedimentation(), 0);
+  EXPECT_TRUE(BKBINTERRUPT);
+  EXPECT_TRUE(p.CLINTERRUPT);
+  EXPECT_GT(S.out[2][100], 0.5f);
+  EXPECT_EQ(S.out[3][100], -1.0f);
+}
+
+// Scans stored out of time order: each row receives the profile of its own scan time.
+TEST_F(Faults, ScansInAnyStorageOrder) {
+  LammSetup A(4, 6e-7, 50000, {600, 1200, 1800}), B(4, 6e-7, 50000, {1800, 600, 1200});
+  A.Load();
+  CLammIdeal& pb = B.Load();
+  int order[4] = {0, 2, 3, 1};
+  pb.CLSetOutputParameters(nullptr, nullptr, B.hdr.data(), B.out, B.grid, B.nout, nullptr,
+                           nullptr, false, order, 3, 1, true, true, false, 0, false, 0, false);
+  ASSERT_EQ(A.p->CLRunSedimentation(), 0);
+  ASSERT_EQ(pb.CLRunSedimentation(), 0);
+  for (int i = 1; i <= A.nout; i += 10) {
+    EXPECT_EQ(B.out[2][i], A.out[1][i]);
+    EXPECT_EQ(B.out[3][i], A.out[2][i]);
+    EXPECT_EQ(B.out[1][i], A.out[3][i]);
+  }
+}
+
+// Absorbance scanner emulation: a radius r is read (r − m)/v after the scan time, so the
+// plateau there carries the radial dilution of that later moment.
+TEST_F(Faults, ScannerEmulationReadsEachRadiusWhenPassed) {
+  double s = 20, t = 600;
+  LammSetup S(s, 2e-7, 50000, {t});
+  S.autosim = false;
+  CLammIdeal& p = S.Load();
+  p.CLSetOutputParameters(nullptr, nullptr, S.hdr.data(), S.out, S.grid, S.nout, nullptr,
+                          nullptr, false, nullptr, 1, 1, true, true, true, 2.43f, false, 0, true);
+  ASSERT_EQ(p.CLRunSedimentation(), 0);
+  EXPECT_NEAR(p.CLTotalScanTimeNeeded, 1.2 / (2.43 / 60), 1e-5);
+  EXPECT_EQ(p.CLiScanTimeUpdatesMade, 100);
+  double w = 2 * M_PI * 50000 / 60, ws = w * w * s * 1e-13;
+  for (double r : {6.8, 7.0}) {
+    double tr = t + (r - 6.0) / (2.43 / 60);
+    EXPECT_NEAR(S.At(1, r), std::exp(-2 * ws * tr), 2e-4) << r;
+  }
+}
+
+}  // namespace
