@@ -1,10 +1,12 @@
 #include "datafiles/dlsdat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "datafiles/textscan.h"
+#include "kit/wincurve.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "platform/sys/clocale.h"
@@ -134,4 +136,15 @@ bool SaveCurveInDLSFormat(const char* filename, int ndat, float* pact, float* pa
                               pParams->CountRate, pParams->SolventRefractiveIndex,
                               pParams->SolventViscosity, pParams->ScatteringAngle,
                               pParams->Wavelength, pParams->IsFieldACF);
+}
+
+bool SaveCurveInDLSFormat(const char* filename, CCurve* pCurve, const char* comment,
+                          float temperature, long elapsedtime, float countrate,
+                          float refractiveindex, float viscosity, float scatteringangle,
+                          float wavelength, bool bIsFieldACF) {
+  if (!pCurve || !pCurve->X || !pCurve->Y || !pCurve->X->pData || !pCurve->Y->pData) return false;
+  int n = static_cast<int>(std::min(pCurve->X->lnElements, pCurve->Y->lnElements));
+  return SaveCurveInDLSFormat(filename, n, pCurve->X->pData - 1, pCurve->Y->pData - 1, comment,
+                              temperature, elapsedtime, countrate, refractiveindex, viscosity,
+                              scatteringangle, wavelength, bIsFieldACF);
 }

@@ -44,3 +44,7 @@ bool SaveCurveInDLSFormat(const char* filename, int ndat, float* pact, float* pa
                           const char* comment, float temperature, long elapsedtime,
                           float countrate, float refractiveindex, float viscosity,
                           float scatteringangle, float wavelength, bool bIsFieldACF);
+bool SaveCurveInDLSFormat(const char* filename, CCurve* pCurve, const char* comment,
+                          float temperature, long elapsedtime, float countrate,
+                          float refractiveindex, float viscosity, float scatteringangle,
+                          float wavelength, bool bIsFieldACF);

@@ -1,10 +1,12 @@
 #include "datafiles/xladat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "datafiles/textscan.h"
+#include "kit/wincurve.h"
 #include "kit/nrutil.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -396,4 +398,41 @@ bool CSVDataFingerPrint::ComparesWith(int nscans, const XLAPARAMETER* pParams, c
          ref.Temperature == xlascanparams.Temperature && ref.Omega == xlascanparams.Omega &&
          ref.ElapsedSeconds == xlascanparams.ElapsedSeconds &&
          ref.Wavelength == xlascanparams.Wavelength && ref.RealTime == xlascanparams.RealTime;
+}
+
+namespace {
+// 1-based view of a curve's 0-based elements.
+float* OneBased(CVector* v) { return v && v->pData ? v->pData - 1 : nullptr; }
+int CurvePoints(CCurve* c) { return c && c->X && c->Y ? static_cast<int>(std::min(c->X->lnElements, c->Y->lnElements)) : 0; }
+}  // namespace
+
+bool SaveCurveInVUZFormat(const char* filename, CCurve* pCurve, float* pN, const char* newcomment,
+                          bool bTOK, const XLAPARAMETER* pParams) {
+  if (!pCurve) return false;
+  return SaveCurveInVUZFormat(filename, CurvePoints(pCurve), OneBased(pCurve->X),
+                              OneBased(pCurve->Y), pN, newcomment, bTOK, pParams);
+}
+
+bool SaveCurveInVUZFormat(const char* filename, CCurve* pCurve, float* pN, const char* comment,
+                          bool bTOK, plat::FILETIME creationtime, plat::FILETIME lastaccesstime,
+                          plat::FILETIME lastwritetime, bool restoretimes, char type, int cell,
+                          float temperature, long rpm, long elapsedsecs, float omegasquaret,
+                          int wavelength, int nAverages) {
+  if (!pCurve) return false;
+  return SaveCurveInVUZFormat(filename, CurvePoints(pCurve), OneBased(pCurve->X),
+                              OneBased(pCurve->Y), pN, comment, bTOK, creationtime,
+                              lastaccesstime, lastwritetime, restoretimes, type, cell, temperature,
+                              rpm, elapsedsecs, omegasquaret, wavelength, nAverages);
+}
+
+bool SaveWLCurveInVUZFormat(const char* filename, CCurve* pCurve, float* pN, const char* comment,
+                            bool bTOK, plat::FILETIME creationtime, plat::FILETIME lastaccesstime,
+                            plat::FILETIME lastwritetime, bool restoretimes, char type, int cell,
+                            float temperature, long rpm, long elapsedsecs, float omegasquaret,
+                            float wavelength, int nAverages) {
+  if (!pCurve) return false;
+  return SaveWLCurveInVUZFormat(filename, CurvePoints(pCurve), OneBased(pCurve->X),
+                                OneBased(pCurve->Y), pN, comment, bTOK, creationtime,
+                                lastaccesstime, lastwritetime, restoretimes, type, cell,
+                                temperature, rpm, elapsedsecs, omegasquaret, wavelength, nAverages);
 }

@@ -77,6 +77,20 @@ bool SaveWLCurveInVUZFormat(const char* filename, int ndat, float* pR, float* pA
                             bool restoretimes, char type, int cell, float temperature, long rpm,
                             long elapsedsecs, float omegasquaret, float wavelength, int nAverages);
 
+// The forms that take the radii and signals as a curve (views of 0-based elements).
+bool SaveCurveInVUZFormat(const char* filename, CCurve* pCurve, float* pN, const char* newcomment,
+                          bool bTOK, const XLAPARAMETER* pParams);
+bool SaveCurveInVUZFormat(const char* filename, CCurve* pCurve, float* pN, const char* comment,
+                          bool bTOK, plat::FILETIME creationtime, plat::FILETIME lastaccesstime,
+                          plat::FILETIME lastwritetime, bool restoretimes, char type, int cell,
+                          float temperature, long rpm, long elapsedsecs, float omegasquaret,
+                          int wavelength, int nAverages);
+bool SaveWLCurveInVUZFormat(const char* filename, CCurve* pCurve, float* pN, const char* comment,
+                            bool bTOK, plat::FILETIME creationtime, plat::FILETIME lastaccesstime,
+                            plat::FILETIME lastwritetime, bool restoretimes, char type, int cell,
+                            float temperature, long rpm, long elapsedsecs, float omegasquaret,
+                            float wavelength, int nAverages);
+
 // The text of a scan file as the writers produce it (wlform: the W/V parameter line).
 std::string FormatVUZFile(const std::string& comment, int ndat, const float* pR, const float* pA,
                           const float* pN, char type, int cell, float temperature, long rpm,

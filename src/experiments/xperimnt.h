@@ -15,6 +15,7 @@
 #include "datafiles/dlsdat.h"
 #include "datafiles/xladat.h"
 #include "experiments/centerpiece.h"
+#include "kit/plotgdi.h"
 
 class CVector;
 class CCurve;
@@ -111,8 +112,8 @@ class CExperiment {
   void MakePlot();
   void UpdateDataMF(bool rescale);
   void UpdateResMF(bool rescale);
-  void* GetDataMetaFile();
-  void* GetResMetaFile();
+  HMETAFILE GetDataMetaFile();
+  HMETAFILE GetResMetaFile();
   static unsigned long GetCurveColor(int n, int nfiles);
   unsigned long XPGetCurveColor(int n, int nfiles);
   void SetDisplayOnlyEveryNthPoint();
@@ -733,6 +734,8 @@ class CExperiment {
   // Views on the scan arrays and the two plots (xpviews.cpp).
   void DeleteScanViews(int f);
   void DeletePlots();
+  void ApplyPlotSymbols();
+  void ApplyPlotLabels();
   // Re-records the data plot's metafile, over its full range when asked.
   void RebuildDataMetaFile(bool fullrange);
   // Common-grid and window helpers.

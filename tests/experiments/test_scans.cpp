@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "kit/wincurve.h"
 #include "scanfixture.h"
 
 namespace {
@@ -55,6 +56,25 @@ TEST_F(ScanSetTest, LoadsAbsorbanceScansOntoANewGrid) {
   // Residuals start as a copy of the data.
   EXPECT_FLOAT_EQ(x.ppARes[1][10], x.ppAData[1][10]);
   ASSERT_NE(x.pppACommonLammFitData[4], nullptr);
+}
+
+TEST_F(ScanSetTest, CurvesAreViewsReleasedWithTheData) {
+  Write("a.ra1", 'R', 40000, 600, 50, 6.0f, 0.01f, Linear);
+  Write("b.ra1", 'R', 40000, 1200, 50, 6.0f, 0.01f, Linear);
+  const int curves = CCurve::count;
+  {
+    CExperiment x;
+    x.ExperimentType = SEDVELOCITY;
+    ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+    EXPECT_EQ(CCurve::count, curves + 6);
+    EXPECT_EQ(x.ppCurves[2]->X->pData, x.ppRData[2] + 1);
+    EXPECT_EQ(x.ppResCurves[1]->Y->pData, x.ppARes[1] + 1);
+    EXPECT_EQ(x.ppCurves[1]->X->lnElements, 50u);
+    // Loading again replaces the data and its views.
+    ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "b.ra1 a.ra1"));
+    EXPECT_EQ(CCurve::count, curves + 6);
+  }
+  EXPECT_EQ(CCurve::count, curves);
 }
 
 TEST_F(ScanSetTest, EveryNthFileAndTheNotesFile) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/headless/headless.h"
 #include "plot_fixtures.h"
 
 using plat::gdi::DrawItem;
@@ -227,4 +228,24 @@ TEST(DrawCurve, LegendsAtTheirPlaces) {
   EXPECT_EQ(t->pts[0], (Point{104 + 5, 50 + 5}));
   EXPECT_EQ(t->color, 0x0000FFu);
   EXPECT_NE(dc.findText("1"), nullptr);
+}
+
+TEST(DrawCurve, DrawFunctionLeavesTheRightEdgeUnsampled) {
+  Fixture f(5);
+  ListDC dc;
+  f.p.DrawFunction(dc, [](float x) { return 0.5f * x; }, 4, 0x00FF00);
+  auto lines = ItemsOf(dc, DrawItem::Kind::Line);
+  ASSERT_EQ(lines.size(), 3u);
+  float last = f.p.GetRMin() + 3 * (f.p.GetRMax() - f.p.GetRMin()) / 4;
+  EXPECT_EQ(lines.back()->pts[1], (Point{f.p.RToX(last), f.p.ODToY(0.5f * last)}));
+  EXPECT_EQ(lines.back()->pen.color, 0x00FF00u);
+
+  auto& b = plat::headless::defaultBackend();
+  b.clear();
+  b.expectMessageBox("Error", plat::IDOK);
+  CWINPlot empty;
+  ListDC none;
+  empty.DrawFunction(none, [](float x) { return x; }, 4, 0);
+  EXPECT_TRUE(none.items.empty());
+  EXPECT_EQ(b.pendingAnswers(), 0u);
 }

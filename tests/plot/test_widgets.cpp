@@ -286,3 +286,46 @@ TEST(Glide, TrajectoryDeceleratesAndBounces) {
   EXPECT_EQ(x, nullptr);
   bDontMoveMouse = true;
 }
+
+namespace {
+// A window content that hit-tests a bank of buttons the way the main window does: the pointer
+// in thousandths of the client area.
+class BankContent : public plat::WindowContent {
+ public:
+  CScreenButtonBank bank;
+  int lastHit = -1;
+  void Paint(plat::gdi::DC& dc, int, int) override {
+    if (bank.GetHMetaFileAll()) dc.PlayMetafile(*bank.GetHMetaFileAll());
+  }
+  bool Command(int) override { return false; }
+  void Mouse(const plat::MouseEvent& e) override {
+    if (e.kind != plat::MouseEvent::Kind::LButtonDown) return;
+    plat::gdi::Size c = plat::MainWindow().ClientSize();
+    float relx = std::floor(1000.0f * e.pos.x / c.cx), rely = std::floor(1000.0f * e.pos.y / c.cy);
+    int which = 0;
+    lastHit = bank.CheckClickAction(relx, rely, &which) ? which : 0;
+    bank.DrawScreenButtonMetaFileAll();
+    plat::MainWindow().Invalidate();
+  }
+};
+}  // namespace
+
+TEST(ScreenButtonBank, AnswersScriptedMouseEvents) {
+  auto& hw = static_cast<plat::headless::HeadlessWindow&>(plat::MainWindow());
+  hw.Reset();
+  hw.SetClientSize(1400, 1000);
+  BankContent content;
+  content.bank.SetFrames(3, 100, 100, 160, 300);  // buttons 100-121, 120-141, 140-161
+  content.bank.DrawScreenButtonMetaFileAll();
+  hw.SetContent(&content);
+  hw.Mouse(plat::MouseEvent::Kind::LButtonDown, 200, 130);  // relx 142 -> x 198.8, rely 130
+  EXPECT_EQ(content.lastHit, 2);
+  EXPECT_TRUE(content.bank.Getbonstate(2));
+  hw.Mouse(plat::MouseEvent::Kind::LButtonDown, 50, 130);  // relx 35 -> x 49: left of the bank
+  EXPECT_EQ(content.lastHit, 0);
+  hw.ProcessPending();
+  auto painted = hw.Painted();
+  ASSERT_TRUE(painted);
+  hw.SetContent(nullptr);
+  hw.Reset();
+}
