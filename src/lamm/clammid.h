@@ -209,6 +209,7 @@ class CLammIdeal {
                                 double* vec, double* result, int dim);
   void CLMHtridag(double* a, double* b, double* c, double* r, double* u, int n);
   void CLMHsupertridag(double* r, double* u);
+  void CLMHWholeIntervalSolve();
   void CLMHCheckLimits();
   double CLMHCalculateMass();
   void CLMHCheckMassBalanceMatrices() {}

@@ -157,9 +157,10 @@ void CLammIdeal::CLCCNTriMatMultVector(double* sub, double* diag, double* up, do
 
 static inline bool BadPivot(double beta) { return beta == 0 || !std::isfinite(beta); }
 
-// Thomas algorithm without pivoting; keeps the multipliers (CLgam) and pivots (CLbetspeed) so
-// that later steps with the same matrix need only the substitutions. Every pivot is tested:
-// a zero or non-finite pivot sets CLTriDiagError and leaves u untouched.
+// Thomas algorithm without pivoting; keeps the multipliers (CLgam) and the reciprocal pivots
+// (CLbetspeed holds 1/β, so that the substitutions multiply instead of divide) for later steps
+// with the same matrix. Every pivot is tested: a zero or non-finite pivot sets CLTriDiagError
+// and leaves u untouched.
 void CLammIdeal::CLCCNtridag(double* a, double* b, double* c, double* r, double* u, int n) {
   CLbFactorisationOK = false;
   double beta = b[1];
@@ -168,16 +169,19 @@ void CLammIdeal::CLCCNtridag(double* a, double* b, double* c, double* r, double*
     CLTriDiagError = 1;
     return;
   }
-  CLbetspeed[1] = beta;
+  double ib = 1.0 / beta;
+  CLbetspeed[1] = ib;
   for (int j = 2; j <= n; j++) {
-    CLgam[j] = c[j - 1] / beta;
-    beta = b[j] - a[j] * CLgam[j];
+    double g = c[j - 1] * ib;
+    CLgam[j] = g;
+    beta = b[j] - a[j] * g;
     if (BadPivot(beta)) {
       ErrorMessage("Error 2 in tridag", 0);
       CLTriDiagError = 1;
       return;
     }
-    CLbetspeed[j] = beta;
+    ib = 1.0 / beta;
+    CLbetspeed[j] = ib;
   }
   CLbFactorisationOK = true;
   CLCCNSuperTridag(a, r, u, n);
@@ -190,14 +194,27 @@ void CLammIdeal::CLCCNSuperTridag(double* asub, double* r, double* u, int ngrid)
   }
   int L = CLiActiveLOWLIM;
   int j0;
+  const double* ib = CLbetspeed;
+  const double* gam = CLgam;
+  double prev;
   if (L >= 4) {
     for (int j = 1; j <= L - 2; j++) u[j] = 0;
     j0 = L - 1;
-    u[j0] = (r[j0] - asub[j0] * u[j0 - 1]) / CLbetspeed[j0];
+    prev = r[j0] * ib[j0];
   } else {
     j0 = 1;
-    u[1] = r[1] / CLbetspeed[1];
+    prev = r[1] * ib[1];
   }
-  for (int j = j0 + 1; j <= ngrid; j++) u[j] = (r[j] - asub[j] * u[j - 1]) / CLbetspeed[j];
-  for (int j = ngrid - 1; j >= j0; j--) u[j] -= CLgam[j + 1] * u[j + 1];
+  u[j0] = prev;
+  // the running value stays in a register (u may share memory with nothing, but the compiler
+  // cannot know)
+  for (int j = j0 + 1; j <= ngrid; j++) {
+    prev = (r[j] - asub[j] * prev) * ib[j];
+    u[j] = prev;
+  }
+  double next = u[ngrid];
+  for (int j = ngrid - 1; j >= j0; j--) {
+    next = u[j] - gam[j + 1] * next;
+    u[j] = next;
+  }
 }

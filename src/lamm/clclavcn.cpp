@@ -1,5 +1,6 @@
 // Static-grid Crank-Nicolson scheme: the run, one step, the adaptive step control driven by
 // the largest relative change, and the bookkeeping of an accepted step.
+#include <algorithm>
 #include <cmath>
 
 #include "kit/winutil.h"
@@ -274,47 +275,46 @@ void CLammIdeal::CLCCNOneStep(double timeinc) {
   }
 }
 
+// Largest |Δc/c_old| over the active window. The maximum is kept as a ratio; a node's ratio is
+// only divided out when it beats the current maximum (|Δ| > m c_old), which gives the same
+// value without a division per node.
 double CLammIdeal::CLCCNMaxRelativeDifference() {
   bool dark = bSecondSignalState && !bAllBurnOver && CLFreeDark;
-  auto val = [&](const double* c, const double* d, int i) { return dark ? c[i] + d[i] : c[i]; };
   int lo = CLiActiveLOWLIM, U = CLiActiveUPLIM;
+  const double* c = CLFree;
+  const double* o = CLOldFree;
+  const double* cd = CLFreeDark;
+  const double* od = CLOldFreeDark;
+  auto nv = [&](int i) { return dark ? c[i] + cd[i] : c[i]; };
+  auto ov = [&](int i) { return dark ? o[i] + od[i] : o[i]; };
   CLCCNrellimit = 1e-4;
   double mx = 0;
-  for (int i = lo; i <= U; i++) {
-    double v = val(CLFree, CLFreeDark, i);
-    if (v > mx) mx = v;
-  }
+  for (int i = lo; i <= U; i++) mx = std::max(mx, nv(i));
   CLCCNmaxlim = mx;
   if (CLbInhomogeneousSolvent && mx < CLdepletion) return 0;
   if (mx < CLINIPLATEAU) mx = CLINIPLATEAU;
-  double theta = 1e-4 * mx;
+  const double theta = 1e-4 * mx;
   double m = 0;
-  double nu = val(CLFree, CLFreeDark, U), ou = val(CLOldFree, CLOldFreeDark, U);
-  if (nu > theta && ou >= theta) m = std::fabs(nu - ou) / ou;
-  bool early = !CLbBandAnalysis && !CLbSpatialNonuniformInitial && CLElapsedTime < 10;
+  if (nv(U) > theta && ov(U) >= theta) m = std::fabs(nv(U) - ov(U)) / ov(U);
+  const bool early = !CLbBandAnalysis && !CLbSpatialNonuniformInitial && CLElapsedTime < 10;
+  const double neg = -CLclowlimcutoff;
+  auto consider = [&](double d, double ref) {
+    if (d > m * ref) m = d / ref;
+  };
   for (int i = U - 1; i >= lo; i--) {
-    double ci = CLFree[i];
-    if (early && (ci < -CLclowlimcutoff || (dark && CLFreeDark[i] < -CLclowlimcutoff))) {
+    if (early && (c[i] < neg || (dark && cd[i] < neg))) {
       CLiCountDecreaseStepSize++;
       return 2 * CLMaxRelativeIncrease;
     }
-    double nv = val(CLFree, CLFreeDark, i), ov = val(CLOldFree, CLOldFreeDark, i);
-    double delta = nv - ov;
-    if (ov > theta) {
-      double q = std::fabs(delta / ov);
-      if (q > m) m = q;
+    double oi = ov(i), delta = nv(i) - oi;
+    if (oi > theta) {
+      consider(std::fabs(delta), oi);
     } else if (delta > theta) {
-      double o1 = val(CLOldFree, CLOldFreeDark, i + 1);
-      if (o1 > theta) {
-        double q = std::fabs(delta / o1);
-        if (q > m) m = q;
-      } else if (i >= 2) {
-        double o0 = val(CLOldFree, CLOldFreeDark, i - 1);
-        if (o0 > theta) {
-          double q = std::fabs(delta / o0);
-          if (q > m) m = q;
-        }
-      }
+      double o1 = ov(i + 1);
+      if (o1 > theta)
+        consider(delta, o1);
+      else if (i >= 2 && ov(i - 1) > theta)
+        consider(delta, ov(i - 1));
     }
   }
   return m;

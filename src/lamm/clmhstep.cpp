@@ -241,16 +241,17 @@ void CLammIdeal::CLMHInitializeMaxSpeedMatrices() {
   CornerSlots(CLbsub, CLbdiag, CLbup, n, bs);
   NextCorners(this, CLemaxspeedsub, CLemaxspeeddiag, CLemaxspeedup,
               [&](int q, double a1n, double tn) { return *bs[q] - h * (-f1 * a1n - tn); });
-  // Factorisation kept for the run; a zero or non-finite pivot stops the pass.
+  // Factorisation kept for the run (CLbetspeed holds the reciprocal pivots); a zero or
+  // non-finite pivot stops the pass.
   CLbFactorisationOK = false;
   double beta = CLemaxspeeddiag[1];
-  CLbetspeed[1] = beta;
   bool ok = beta != 0 && std::isfinite(beta);
+  if (ok) CLbetspeed[1] = 1.0 / beta;
   for (int j = 2; j <= n && ok; j++) {
     CLgamspeed[j] = CLemaxspeedup[j - 1] / beta;
     beta = CLemaxspeeddiag[j] - CLemaxspeedsub[j] * CLgamspeed[j];
-    CLbetspeed[j] = beta;
     ok = beta != 0 && std::isfinite(beta);
+    if (ok) CLbetspeed[j] = 1.0 / beta;
   }
   if (!ok) {
     ErrorMessage("Error 2 in tridag", 0);
@@ -266,9 +267,49 @@ void CLammIdeal::CLMHsupertridag(double* r, double* u) {
     CLTriDiagError = 1;
     return;
   }
-  u[1] = r[1] / CLbetspeed[1];
-  for (int j = 2; j <= n; j++) u[j] = (r[j] - CLemaxspeedsub[j] * u[j - 1]) / CLbetspeed[j];
-  for (int j = n - 1; j >= 1; j--) u[j] -= CLgamspeed[j + 1] * u[j + 1];
+  const double* ib = CLbetspeed;
+  const double* a = CLemaxspeedsub;
+  const double* gam = CLgamspeed;
+  double prev = r[1] * ib[1];
+  u[1] = prev;
+  for (int j = 2; j <= n; j++) {
+    prev = (r[j] - a[j] * prev) * ib[j];
+    u[j] = prev;
+  }
+  double next = u[n];
+  for (int j = n - 1; j >= 1; j--) {
+    next = u[j] - gam[j + 1] * next;
+    u[j] = next;
+  }
+}
+
+// P × CLOldFree and the substitutions with the kept factorisation in one sweep: the right-hand
+// side of row j is formed where the forward substitution needs it, so the profile is read
+// once and the product costs no extra pass over memory.
+void CLammIdeal::CLMHWholeIntervalSolve() {
+  int n = CLnGridSize;
+  if (!CLbFactorisationOK) {
+    CLTriDiagError = 1;
+    return;
+  }
+  const double *ps = CLphimaxspeedsub, *pd = CLphimaxspeeddiag, *pu = CLphimaxspeedup;
+  const double *a = CLemaxspeedsub, *ib = CLbetspeed, *gam = CLgamspeed, *o = CLOldFree;
+  double* u = CLFree;
+  double prev = (pd[1] * o[1] + pu[1] * o[2]) * ib[1];
+  u[1] = prev;
+  for (int j = 2; j < n; j++) {
+    double rhs = ps[j] * o[j - 1] + pd[j] * o[j] + pu[j] * o[j + 1];
+    prev = (rhs - a[j] * prev) * ib[j];
+    u[j] = prev;
+  }
+  double rhs = ps[n] * o[n - 1] + pd[n] * o[n];
+  prev = (rhs - a[n] * prev) * ib[n];
+  u[n] = prev;
+  double next = prev;
+  for (int j = n - 1; j >= 1; j--) {
+    next = u[j] - gam[j + 1] * next;
+    u[j] = next;
+  }
 }
 
 void CLammIdeal::CLMHTriMatMultVector(double* sub, double* diag, double* up, double* vec,
@@ -301,19 +342,27 @@ void CLammIdeal::CLMHtridag(double* a, double* b, double* c, double* r, double* 
     return;
   }
   double* w = CLtmpvec2;  // forward sweep; u is written only when every pivot is sound
-  w[1] = r[1] / beta;
+  double ib = 1.0 / beta, prev = r[1] * ib;
+  w[1] = prev;
   for (int j = 2; j <= n; j++) {
-    CLgam[j] = c[j - 1] / beta;
-    beta = b[j] - a[j] * CLgam[j];
+    double g = c[j - 1] * ib;
+    CLgam[j] = g;
+    beta = b[j] - a[j] * g;
     if (beta == 0 || !std::isfinite(beta)) {
       ErrorMessage("Error 2 in tridag", 0);
       CLTriDiagError = 1;
       return;
     }
-    w[j] = (r[j] - a[j] * w[j - 1]) / beta;
+    ib = 1.0 / beta;
+    prev = (r[j] - a[j] * prev) * ib;
+    w[j] = prev;
   }
-  u[n] = w[n];
-  for (int j = n - 1; j >= 1; j--) u[j] = w[j] - CLgam[j + 1] * u[j + 1];
+  double next = w[n];
+  u[n] = next;
+  for (int j = n - 1; j >= 1; j--) {
+    next = w[j] - CLgam[j + 1] * next;
+    u[j] = next;
+  }
 }
 
 void CLammIdeal::CLMHOneStep(double timeinc) {
@@ -327,9 +376,7 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
   bool whole = CLbMaxSpeed && steady && (CLboptistep || (CLdt == CLSwapdt && tau == 0));
   if (whole) {
     if (!CLboptistep) CLTempUpdateMHGrid(tau);
-    CLMHTriMatMultVector(CLphimaxspeedsub, CLphimaxspeeddiag, CLphimaxspeedup, CLOldFree,
-                         CLtmpvec1, n);
-    CLMHsupertridag(CLtmpvec1, CLFree);
+    CLMHWholeIntervalSolve();
     if (CLTriDiagError)
       for (int i = 1; i <= n; i++) CLFree[i] = CLOldFree[i];
     CLMHCheckLimits();

@@ -271,4 +271,55 @@ TEST_F(ScanSetTest, NoiseCorrectedCopyOfAScanFile) {
   free_vector(a, 1, n);
 }
 
+TEST_F(ScanSetTest, FluorescenceScansWithASharedGridAreReleasedOnce) {
+  // Equal radii: the grid is the earliest scan's radius array, released with the scans only.
+  Write("a.fa1", 'F', 40000, 900, 60, 6.0f, 0.01f, Linear);
+  Write("b.fa1", 'F', 40000, 300, 60, 6.0f, 0.01f, Linear);
+  auto* x = new CExperiment;
+  x->ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x->LoadVUZData(nullptr, dir_.c_str(), "a.fa1 b.fa1"));
+  EXPECT_EQ(x->DataType, FLUORESCENCEDATA);
+  EXPECT_FALSE(x->bNewCommonData);
+  EXPECT_EQ(x->pCommonDataGrid, x->ppRData[2]);
+  ASSERT_TRUE(x->LoadVUZData(nullptr, dir_.c_str(), "b.fa1 a.fa1"));  // reload releases once
+  delete x;
+}
+
+TEST_F(ScanSetTest, RotorSpeedZeroKeepsTheRecordedTime) {
+  Write("a.ra1", 'R', 0, 900, 20, 6.0f, 0.01f, Linear);
+  Write("b.ra1", 'R', 0, 300, 20, 6.0f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  EXPECT_DOUBLE_EQ(x.pAllParams[1].ElapsedSeconds, 900.0);
+  EXPECT_TRUE(std::isfinite(x.pAllParams[2].AccelerationTime));
+  EXPECT_EQ(x.CTIMEORDER[1], 2);
+}
+
+TEST_F(ScanSetTest, MonteCarloCopiesRestoreTheExperiment) {
+  Write("a.ra1", 'R', 40000, 600, 80, 6.0f, 0.01f, Linear);
+  Write("b.ra1", 'R', 40000, 1200, 80, 6.0f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  for (int f = 1; f <= 2; ++f)
+    for (int i = 1; i <= x.NDAT[f]; ++i) {
+      x.ppAFit[f][i] = x.ppAData[f][i] + 0.01f * ((i % 3) - 1);
+      x.ppARes[f][i] = x.ppAData[f][i] - x.ppAFit[f][i];
+    }
+  const double ssr = x.CalculateLocalSSR();
+  std::vector<float> data(x.ppAData[1] + 1, x.ppAData[1] + x.NDAT[1] + 1);
+  float avg = x.pCommonAvgData[200];
+  ASSERT_TRUE(x.AllocateMonteCarloData());
+  EXPECT_FLOAT_EQ(x.fMonteCarloNoise, static_cast<float>(x.locrmsd));
+  x.MakeMonteCarloData(false);
+  EXPECT_NE(x.ppAData[1][5], data[4]);
+  x.FreeMonteCarloData(false);
+  for (int i = 1; i <= x.NDAT[1]; ++i) EXPECT_FLOAT_EQ(x.ppAData[1][i], data[i - 1]);
+  EXPECT_NEAR(x.CalculateLocalSSR(), ssr, 1e-9);
+  EXPECT_FLOAT_EQ(x.pCommonAvgData[200], avg);
+  EXPECT_EQ(x.ppADataMonteCarloStore, nullptr);
+  EXPECT_FLOAT_EQ(x.fMonteCarloNoise, 0.0f);
+}
+
 }  // namespace
