@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "kit/cwinplot.h"
+#include "kit/plotgdi.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/window.h"
 #include "shell/zeziwindow.h"
@@ -14,14 +16,18 @@ void CLDrawProgressText(ZEZIWindow* pwind, int x, int y, const char* text) {
   if (dc) dc->TextOut(x, y, text);
 }
 
-// The plot engine's curve metafiles are not part of this build yet: the progress curve is
-// dropped until CWINPlot::GetExternCurveMetafile exists. Every caller goes through here.
+// The curve is recorded over the plot's frame and scaling and played into the client area with
+// the main window's anisotropic mapping.
 void CLDrawProgressCurve(ZEZIWindow* pwind, CWINPlot* pplot, const float* x, const float* y,
                          int n, unsigned rgb) {
-  (void)pwind;
-  (void)pplot;
-  (void)x;
-  (void)y;
-  (void)n;
-  (void)rgb;
+  if (!pwind || !pplot || !x || !y || n < 2) return;
+  HMETAFILE mf = pplot->GetExternCurveMetafile(const_cast<float*>(x), const_cast<float*>(y), n,
+                                               rgb, LINE, 0);
+  if (!mf) return;
+  plat::WindowHost& host = pwind->Host();
+  std::unique_ptr<plat::gdi::DC> dc = host.ClientDC();
+  if (!dc) return;
+  plat::gdi::Size client = host.ClientSize();
+  plat::SetMainWindowMapping(*dc, client.cx, client.cy);
+  dc->PlayMetafile(*mf);
 }

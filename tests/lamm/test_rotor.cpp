@@ -1,0 +1,94 @@
+// Rotor acceleration: the effective speed of a step, steps that end at the end of the ramp,
+// and the solutions during the ramp.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "lammfixture.h"
+
+namespace {
+
+CLammIdeal& RampLoaded(LammSetup& S) {
+  S.ramp = true;
+  S.acceleration = 300;
+  S.acceltime = 150;
+  S.autosize = false;
+  S.defngrid = 200;
+  CLammIdeal& p = S.Load();
+  p.CLCalculateRotorSpeedProfile();
+  return p;
+}
+
+TEST(Rotor, RampProfileAndRmsSpeedOfAStep) {
+  LammSetup S(4, 6e-7, 50000, {600});
+  CLammIdeal& p = RampLoaded(S);
+  EXPECT_DOUBLE_EQ(p.CLRampTime, 150);
+  EXPECT_TRUE(p.CLbAccelerating);
+  double a = 300, w = p.CLAvgAccelOmega(100, 10);
+  EXPECT_NEAR(w, std::sqrt(((a * 100) * (a * 100) + (a * 110) * (a * 110)) / 2), 1e-9);
+  EXPECT_DOUBLE_EQ(p.CLAvgAccelOmega(160, 10), 50000);  // after the ramp: the run speed
+  EXPECT_FALSE(p.CLbAccelerating);
+
+  // an acceleration phase shorter than 10 s is not simulated
+  LammSetup Q(4, 6e-7, 50000, {600});
+  Q.ramp = true;
+  Q.acceleration = 6250;
+  Q.acceltime = 8;
+  CLammIdeal& q = Q.Load();
+  q.CLCalculateRotorSpeedProfile();
+  EXPECT_EQ(q.CLRampTime, 0);
+  EXPECT_FALSE(q.CLbAccelerating);
+}
+
+TEST(Rotor, StepsEndAtTheEndOfTheRamp) {
+  LammSetup S(4, 6e-7, 50000, {600});
+  CLammIdeal& p = RampLoaded(S);
+  struct Row {
+    double t, dt, expect;
+    bool flagBefore, flagAfter;
+  };
+  for (Row r : {Row{140, 20, 10, false, false}, Row{145, 20, 5, false, true},
+                Row{145, 20, 10, true, true}, Row{100, 5, 5, false, false}}) {
+    p.CLbAccelerating = true;
+    p.CLElapsedTime = r.t;
+    p.CLdt = r.dt;
+    bool flag = r.flagBefore;
+    EXPECT_DOUBLE_EQ(p.SimLimitdt(true, &flag), r.expect) << r.t << " " << r.flagBefore;
+    EXPECT_EQ(flag, r.flagAfter);
+  }
+}
+
+// Without diffusion under a ramp the boundary follows the recorded ω²t integral.
+TEST(Rotor, NoDiffusionBoundaryFromRecordedOmegaSquaredT) {
+  LammSetup S(40, 0, 50000, {900});
+  S.ramp = true;
+  S.acceleration = 300;
+  S.acceltime = 50000 / 300.0;
+  CLammIdeal& p = S.Load();
+  double w = 2 * M_PI * 50000 / 60;
+  double w2t = w * w * (900 - S.acceltime * 2 / 3);  // linear ramp: ∫ω² dt = ω² T_ramp / 3
+  S.hdr[1].OmegaSquareT = w2t;
+  ASSERT_EQ(p.CLRunSedimentation(), 0);
+  double R = 6.0 * std::exp(40e-13 * w2t), P = std::exp(-2 * 40e-13 * w2t);
+  EXPECT_EQ(S.At(1, R - 0.01), 0.0);
+  EXPECT_NEAR(S.At(1, R + 0.02), P, 1e-6);
+}
+
+// Finite elements under the ramp: the plateau follows the same ω²t integral.
+TEST(Rotor, SchemesFollowTheRamp) {
+  for (bool movinghat : {false, true}) {
+    LammSetup S(movinghat ? 40 : 10, 2e-7, 50000, {900});
+    S.ramp = true;
+    S.autosim = false;
+    S.movinghat = movinghat;
+    S.acceleration = 300;
+    S.acceltime = 50000 / 300.0;
+    CLammIdeal& p = S.Load();
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    double w = 2 * M_PI * 50000 / 60, s = S.s * 1e-13;
+    double w2t = w * w * (900 - S.acceltime * 2 / 3);
+    EXPECT_NEAR(S.At(1, 7.1), std::exp(-2 * s * w2t), 2e-3) << movinghat;
+  }
+}
+
+}  // namespace
