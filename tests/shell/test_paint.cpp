@@ -202,3 +202,27 @@ TEST_F(Painting, AdHocPlotAppearsInOnePaintOnly) {
   EXPECT_EQ(Played().size(), 2u);
   EXPECT_FALSE(bAdHocPlotShown);
 }
+
+TEST_F(Painting, GroupFramesInTheColourOfTheGroup) {
+  Panel p1(50, 330), p2(360, 640), p3(670, 985);
+  CExperiment* x1 = Add(1, SEDVELOCITY, p1);
+  Add(2, SEDVELOCITY, p2);
+  Add(3, SEDVELOCITY, p3);
+  int members1[3] = {0, 1, 3}, members2[2] = {0, 2};
+  int* groups[3] = {nullptr, members1, members2};
+  int sizes[3] = {0, 2, 1};
+  iGroupMaxNbXp = 2;
+  nActiveExptsOrGroups = 2;
+  iiExptGroups = groups;
+  iGroupSizes = sizes;
+  Repaint();
+  iiExptGroups = nullptr;
+  iGroupSizes = nullptr;
+  iGroupMaxNbXp = nActiveExptsOrGroups = 0;
+  // Three panels of two plots, then a data and a residual frame per member: 6 + 2 * 3.
+  auto played = Played();
+  ASSERT_EQ(played.size(), 12u);
+  const plat::gdi::Color c1 = x1->XPGetCurveColor(1, 2);
+  EXPECT_TRUE(UsesColor(played[6], c1));
+  EXPECT_TRUE(UsesColor(played[9], c1)) << "experiment 3 belongs to group 1";
+}
