@@ -248,3 +248,24 @@ TEST(Gui, CommandsOnTheBarItselfAndLiteralAmpersands) {
   actions[1]->trigger();
   EXPECT_EQ(c.color, RGB(0, 160, 0));
 }
+
+TEST(Gui, SavedPixelsComeBackExactly) {
+  TheContent();
+  settle();
+  auto& w = App().Window();
+  QWidget* canvas = w.centralWidget();
+  QImage before = canvas->grab().toImage();
+  int h = w.SaveBits({9, 7, 113, 14});
+  {
+    auto dc = w.ClientDC();
+    dc->SelectPen(Pen::Solid(0, RGB(255, 0, 0)));
+    for (int y = 9; y <= 12; ++y) {
+      dc->MoveTo(10, y);
+      dc->LineTo(60, y);
+    }
+  }
+  EXPECT_EQ(canvas->grab().toImage().pixel(10, 9), qRgb(255, 0, 0));
+  w.RestoreBits(h);
+  w.FreeBits(h);
+  EXPECT_EQ(canvas->grab().toImage(), before);
+}
