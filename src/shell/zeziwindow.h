@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "experiments/txpbox.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
@@ -67,6 +68,15 @@ extern bool bNoScreenRedraw;  // panels left out
 extern bool bSetMeniscus;
 extern bool bSetFitLeftLim;
 extern float TempLim;
+// The concentration-entry and link buttons of the panels (lists 1..30, entries may be null).
+class CScreenButton;
+extern bool bShowConcLinkButtons;
+extern CScreenButton** ppConcAButtons;
+extern CScreenButton** ppConcBButtons;
+extern CScreenButton** ppConcCButtons;
+// The buttons that confirm or cancel a dropped marker line.
+extern CScreenButton* pConfirmButton;
+extern CScreenButton* pCancelButton;
 // Colours of the marker lines.
 extern const plat::gdi::Color MeniscusColor, BottomColor, FitLimColor, MaxMeniscusColor,
     StretchMeniscusColor, StretchBottomColor, StretchFitLimColor;
@@ -241,6 +251,10 @@ class ZEZIWindow : public TFrameWindow {
   void CmShowConcLinkButtons();
   // experiments
   void CmModifyExperiments(); void CmPlotIsotherm2D(); void CmPlotIsotherm3D();
+  // Edits experiment x in the "Experimental Parameters" dialog.
+  void CmModifyExperiment(int x);
+  // Asks the variation ranges of a floated meniscus and bottom of experiment x.
+  void CmGetMinMaxMenBot(int x);
   // data files and outside programs
   void CmCheckTimestamps(); void CmGussiAll(); void CmGussidfr(); void CmGussidist();
   // interaction models
@@ -297,6 +311,7 @@ class ZEZIWindow : public TFrameWindow {
   std::unique_ptr<plat::gdi::DC> HoldDC;  // held during a right-button drag
   bool RButtonDown = false;
   bool bModifiedExperiments = false;
+  XTransferStruct XPTransferStruct;  // the record of the "Experimental Parameters" dialog
 
  private:
   // Asks the preference question `question` under "SET PREFERENCE"; true on Yes.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "fitting/newoptimize.h"
 #include "kit/wincurve.h"
 #include "scanfixture.h"
 
@@ -352,6 +353,30 @@ TEST_F(ScanSetTest, LoadingReportsSuspiciousTimeStamps) {
   e.ExperimentType = SEDEQUILIBRIUM;
   ASSERT_TRUE(e.LoadVUZData(nullptr, dir_.c_str(), names.c_str()));
   EXPECT_TRUE(hb.transcript().empty());
+}
+
+TEST_F(ScanSetTest, MonteCarloRunReusesTheGrid) {
+  Write("a.ra1", 'R', 40000, 600, 80, 6.0f, 0.01f, Linear);
+  Write("b.ra1", 'R', 40000, 1200, 80, 6.0f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  float* grid = x.pCommonDataGrid;
+  float* mapped = x.ppACommonGridAbs[1];
+  float* ti = x.pCommonTIBaseline;
+  x.pCommonTIBaseline[5] = 0.2f;
+  for (int i = 1; i <= x.NDAT[1]; ++i) x.ppAData[1][i] += 1.0f;
+  bInMonteCarloProc = true;
+  x.MakeCommonData();
+  bInMonteCarloProc = false;
+  EXPECT_EQ(x.pCommonDataGrid, grid);
+  EXPECT_EQ(x.ppACommonGridAbs[1], mapped);
+  EXPECT_EQ(x.pCommonTIBaseline, ti);
+  EXPECT_FLOAT_EQ(x.pCommonTIBaseline[5], 0.2f);  // the noise terms are kept
+  EXPECT_NEAR(x.ppACommonGridAbs[1][100], Linear(grid[100]) + 1.0f, 2e-5);
+  // Outside a Monte Carlo run the grid is built anew.
+  x.MakeCommonData();
+  EXPECT_FLOAT_EQ(x.pCommonTIBaseline[5], 0.0f);
 }
 
 }  // namespace
