@@ -9,6 +9,7 @@
 #include "kit/sounds.h"
 #include "platform/threads.h"
 #include "platform/ui/ui.h"
+#include "platform/ui/window.h"
 
 std::atomic<bool> BKBINTERRUPT{false};
 bool GLOBALKBHIT = false;
@@ -113,7 +114,11 @@ bool InterruptableDelay(TFrameWindow* pTWindow, float secs) {
 int GetKbChar(TFrameWindow* pTWindow) {
   if (!pTWindow || !plat::OnUiThread()) return -1;
   int ch = -1;
-  if (!plat::backend().pollKey(&ch)) return -1;
+  if (!plat::backend().pollKey(&ch) || ch < 0) return -1;
+  // The character's code appears at the top left of the window, in the default text style.
+  char code[16];
+  std::snprintf(code, sizeof code, "%d", ch);
+  plat::MainWindow().ClientDC()->TextOut(5, 5, code);
   return ch;
 }
 

@@ -1,6 +1,7 @@
 // Painting of the main window: everything shown is replayed from recordings at every paint.
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
+#include "kit/cwinplot.h"
 #include "parameters/modelstate.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
@@ -52,7 +53,7 @@ void ZEZIWindow::Paint(plat::gdi::DC& dc, int clientWidth, int clientHeight) {
     DrawDisclaimer(dc);
     bFirstTimeStartUp = false;
   }
-  if (GetNExpAllocated() == 0 && !AnyFigureShown()) return;
+  if (GetNExpAllocated() == 0 && !pAdHocPlot && !AnyFigureShown()) return;
   if (bDontRefreshScreen || bDontRefreshScreen2) return;
 
   // The back end has mapped 1399 x 1000 logical units onto the client area.
@@ -61,4 +62,9 @@ void ZEZIWindow::Paint(plat::gdi::DC& dc, int clientWidth, int clientHeight) {
   bAdHocPlotShown = false;
   if (PaintFigure(dc)) return;
   PaintExperimentView(dc);
+}
+
+void ZEZIWindow::EraseAdHocPlot() {
+  ForgetAdHocPlot();
+  bDontEraseAdHocPlot = false;
 }

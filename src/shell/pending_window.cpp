@@ -30,13 +30,14 @@ void ZEZIWindow::EvDropFiles(const std::vector<std::string>& paths) {
   MessageBox(text.c_str(), "LOAD ERROR", plat::MB_OK);
 }
 
-void ZEZIWindow::EraseAdHocPlot() {}
-int ZEZIWindow::PointIsInPlotNb(plat::gdi::Point) { return 0; }
+// The distribution plot belongs to the size distributions, which are not built yet.
 bool ZEZIWindow::PointIsInDistPlot(plat::gdi::Point) { return false; }
 void ZEZIWindow::DisplayConcLinkButtons() {}
 void ZEZIWindow::ConcLinkButtonsKill() {}
 
-// Full-window figures and the experiment panels are drawn once their subsystems exist.
+// The full-window figures of the tools (effective-particle plot and movie, isotherm explorers,
+// B-v plot, error-surface projection, species population plot) and the distribution overlays
+// are drawn here once their subsystems exist.
 bool ZEZIWindow::AnyFigureShown() const { return false; }
 bool ZEZIWindow::PaintFigure(plat::gdi::DC&) { return false; }
-void ZEZIWindow::PaintExperimentView(plat::gdi::DC&) {}
+void ZEZIWindow::PaintDistributionOverlays(plat::gdi::DC&) {}

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "experiments/xpcollection.h"
+#include "kit/cwinplot.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -92,4 +93,18 @@ void ZEZIWindow::InvertVertLine(int x, bool beraseold, int plotnb) {
     dc->MoveTo(x, y0);
     dc->LineTo(x, y1);
   }
+}
+
+int ZEZIWindow::PointIsInPlotNb(plat::gdi::Point point) {
+  if (GetNExpAllocated() == 0 || !bPaintData || !ppAllExperiments) return 0;
+  const plat::gdi::Size client = host_.ClientSize();
+  if (client.cx <= 0 || client.cy <= 0) return 0;
+  const float relx = point.x * 1000.0f / client.cx;
+  const float rely = point.y * 1000.0f / client.cy;
+  for (int k = 1; k <= iMaxExp; ++k) {
+    CExperiment* x = ppAllExperiments[k];
+    float xd = -1, yd = -1;
+    if (x && x->pDataPlot && x->pDataPlot->CheckClickAction(relx, rely, &xd, &yd)) return k;
+  }
+  return 0;
 }

@@ -57,6 +57,19 @@ XpMenuKinds CurrentXpMenuKinds();
 
 // True after a paint that played the ad-hoc plot.
 extern bool bAdHocPlotShown;
+// The ad-hoc plot survives the paint that shows it.
+extern bool bDontEraseAdHocPlot;
+// Display switches of the experiment view.
+extern bool bPaintData;       // data plots, marker lines and fits
+extern bool bPaintResiduals;  // residual plots
+extern bool bNoScreenRedraw;  // panels left out
+// A tentative line placed by a double click: a new meniscus/bottom or fit limit at TempLim.
+extern bool bSetMeniscus;
+extern bool bSetFitLeftLim;
+extern float TempLim;
+// Colours of the marker lines.
+extern const plat::gdi::Color MeniscusColor, BottomColor, FitLimColor, MaxMeniscusColor,
+    StretchMeniscusColor, StretchBottomColor, StretchFitLimColor;
 // The nine lines of the disclaimer drawn by the first paint after a first start.
 extern const char* const disclaimer0;
 extern const char* const disclaimer1;
@@ -296,6 +309,13 @@ class ZEZIWindow : public TFrameWindow {
   bool AnyFigureShown() const;
   bool PaintFigure(plat::gdi::DC& dc);
   void PaintExperimentView(plat::gdi::DC& dc);
+  void PaintPanel(plat::gdi::DC& dc, int k);
+  void PaintMarkerLines(int k);
+  void PaintFits(plat::gdi::DC& dc, int k);
+  void PaintBoundaryTraces(plat::gdi::DC& dc, int k);
+  void PaintDistributionOverlays(plat::gdi::DC& dc);
+  void PaintAdHocPlot(plat::gdi::DC& dc);
+  void PaintGroupFrames(plat::gdi::DC& dc);
 
   plat::WindowHost& host_;
   bool startupDeclined_ = false;

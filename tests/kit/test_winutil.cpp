@@ -10,6 +10,7 @@
 #include "kit/winutil.h"
 #include "platform/headless/headless.h"
 #include "platform/threads.h"
+#include "platform/ui/window.h"
 
 using plat::headless::defaultBackend;
 
@@ -149,4 +150,22 @@ TEST_F(Prompt, NumericalFailureOnAWorkerReachesTheJoiningThread) {
   EXPECT_THROW(worker.Join(), NumericalFailure);
   EXPECT_FALSE(b.quitRequested());
   EXPECT_EQ(count("messagebox"), 1);
+}
+
+TEST_F(Prompt, GetKbCharShowsTheCharactersCodeAtTheTopLeft) {
+  b.injectKeyAtPoll(1, 'A');
+  struct Frame : TFrameWindow {
+    void Paint(plat::gdi::DC&, int, int) override {}
+    bool Command(int) override { return false; }
+  } frame;
+  TFrameWindow* window = &frame;
+  EXPECT_EQ(GetKbChar(nullptr), -1);
+  EXPECT_EQ(GetKbChar(window), 'A');
+  auto t = b.window().Transient();
+  ASSERT_EQ(t.size(), 1u);
+  auto texts = t[0].drawing.all<plat::gdi::op::TextOut>();
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0]->text, "65");
+  EXPECT_EQ(texts[0]->p, (plat::gdi::Point{5, 5}));
+  EXPECT_EQ(GetKbChar(window), -1);  // no key left
 }

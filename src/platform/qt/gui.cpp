@@ -26,7 +26,8 @@ void GuiApp::Start(const ContentFactory& factory, const std::vector<std::string>
   Window().SetCaption("TALVORN Analysis");
   content_ = factory(args);
   Window().SetContent(content_.get());
-  Window().show();
+  // A start-up that ended (the disclaimer was declined) shows no window.
+  if (!backend_->quitRequested()) Window().show();
 }
 
 int GuiApp::Exec() {
