@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "evaluation/physconstants.h"
+#include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
+#include "kit/progressline.h"
 #include "experiments/xperimnt.h"
 #include "kit/nrutil.h"
 #include "platform/ui/ui.h"
@@ -166,6 +168,8 @@ bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
   std::string list = "\"" + dir + "\" \"";
 
   for (int f = 1; f <= nfiles; ++f) {
+    if (CPLLoadingProgress && !bSuppressLoadingProgress)
+      CPLLoadingProgress->Progress(static_cast<float>(f) / nfiles, pTWindow);
     std::string nameext = NameAndExtension(chosen[f - 1]);
     std::string path = std::string(pDataDirectory) + nameext;
     if (f == 1) NotesFileName = std::string(pDataDirectory) + "notes" + Extension(nameext);

@@ -20,6 +20,7 @@ bool bAddExperimentSILENCED = false;
 int iMaxmwlXSets = 20;
 CmwlXSet** ppmwlXSets = nullptr;
 CXConcPlaneIsotherm** ppAllConcPlanes = nullptr;
+CProgressLine* CPLLoadingProgress = nullptr;
 
 int* iLINKCONCSA = nullptr;
 int* iLINKCONCSB = nullptr;

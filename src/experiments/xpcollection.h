@@ -6,6 +6,7 @@
 #include "experiments/xperimnt.h"
 
 class CmwlXSet;
+class CProgressLine;
 class CXConcPlaneIsotherm;
 
 extern int iMaxExp;                           // 30 slots, numbered 1..iMaxExp
@@ -19,6 +20,8 @@ extern bool bAddExperimentSILENCED;           // tools: the panel buttons are no
 extern int iMaxmwlXSets;                      // 20
 extern CmwlXSet** ppmwlXSets;                 // [1..iMaxmwlXSets]
 extern CXConcPlaneIsotherm** ppAllConcPlanes; // [1..iMaxExp]
+// Progress bar of the experiment file being loaded (set up by the experiment-file loader).
+extern CProgressLine* CPLLoadingProgress;
 
 // Link tables: entry i holds the number of the experiment whose value experiment i uses.
 extern int* iLINKCONCSA;
@@ -82,3 +85,4 @@ void ExpandExperimentPlots();
 // The global objective and the result text of all panels.
 double CalculateReducedChiSquare();
 void DisplayInfo(ZEZIWindow* pTWindow);
+void PrintDisplayInfo(ZEZIWindow* pTWindow, TDC* hdc, int xoffset, int yoffset);

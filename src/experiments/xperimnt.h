@@ -183,6 +183,8 @@ class CExperiment {
   // ---- result text ----
   void DisplayGlobBestParams(ZEZIWindow* pTWindow);
   void DisplayLocBestParams(ZEZIWindow* pTWindow);
+  void PrintDisplayGlobBestParams(ZEZIWindow* pTWindow, TDC* hdc, int xoffset, int yoffset);
+  void PrintDisplayLocBestParams(ZEZIWindow* pTWindow, TDC* hdc, int xoffset, int yoffset);
 
   // ---- services of other subsystems ----
   // Per-experiment model evaluation.

@@ -7,6 +7,8 @@ bool CExperiment::LoadIsothermData(ZEZIWindow*, const char*, const char*) { retu
 bool CExperiment::LoadITCData(ZEZIWindow*, const char*, const char*) { return false; }
 void CExperiment::DisplayGlobBestParams(ZEZIWindow*) {}
 void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
+void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC*, int, int) {}
+void CExperiment::PrintDisplayLocBestParams(ZEZIWindow*, TDC*, int, int) {}
 
 // Loading a saved experiment file is not built yet: nothing is added.
 #include "experiments/xpcollection.h"

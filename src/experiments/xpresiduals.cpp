@@ -118,6 +118,18 @@ double CalculateReducedChiSquare() {
   return CExperiment::globredchisq;
 }
 
+void PrintDisplayInfo(ZEZIWindow* pTWindow, TDC* hdc, int xoffset, int yoffset) {
+  if (!ppAllExperiments) return;
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CExperiment* x = ppAllExperiments[i];
+    if (!x) continue;
+    if (x->iExperimentNumber == 1)
+      x->PrintDisplayGlobBestParams(pTWindow, hdc, xoffset, yoffset);
+    else
+      x->PrintDisplayLocBestParams(pTWindow, hdc, xoffset, yoffset);
+  }
+}
+
 void DisplayInfo(ZEZIWindow* pTWindow) {
   if (!ppAllExperiments) return;
   for (int i = 1; i <= iMaxExp; ++i) {

@@ -2,7 +2,9 @@
 // times, data kinds, the common grid, fit limits, rotor stretch and noise pre-processing.
 #include <cmath>
 #include <cstring>
+#include <fstream>
 
+#include "fitting/newoptimize.h"
 #include "kit/wincurve.h"
 #include "scanfixture.h"
 
@@ -320,6 +322,61 @@ TEST_F(ScanSetTest, MonteCarloCopiesRestoreTheExperiment) {
   EXPECT_FLOAT_EQ(x.pCommonAvgData[200], avg);
   EXPECT_EQ(x.ppADataMonteCarloStore, nullptr);
   EXPECT_FLOAT_EQ(x.fMonteCarloNoise, 0.0f);
+}
+
+TEST_F(ScanSetTest, LoadingReportsSuspiciousTimeStamps) {
+  // Instrument files without a time-checked marker: headers span 3000 s, the files 3100 s.
+  std::string names;
+  for (int k = 0; k < 10; ++k) {
+    std::string name = "t" + std::to_string(k) + ".ra1";
+    double t = 3000.0 * k / 9 + 600;
+    double w = 2 * M_PI * 40000 / 60.0;
+    std::ofstream o(dir_ + "/" + name);
+    o << "instrument scan\nR 1 20.0 40000 " << static_cast<long>(t) << " " << w * w * t << " 280 1\n";
+    for (int i = 0; i < 20; ++i) o << 6.0 + 0.01 * i << " 0.5 0.01\n";
+    o.close();
+    plat::FILETIME ft = plat::FileTimeFromUnix(1600000000 + static_cast<int64_t>(3100.0 * k / 9), 0);
+    ASSERT_TRUE(plat::SetFileTimes(dir_ + "/" + name, ft, ft, ft));
+    names += (k ? " " : "") + name;
+  }
+  bAlwaysCheckFileTimestamp = true;
+  auto& hb = plat::headless::defaultBackend();
+  hb.expectMessageBox("ERROR", plat::IDOK);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), names.c_str()));  // loading goes on
+  EXPECT_EQ(hb.transcript().back().text,
+            "VUZ/I file timestamp problem, factor 1.033333:  fix in MORVIC and reload corrected files");
+  // Equilibrium experiments are not checked.
+  hb.clear();
+  CExperiment e;
+  e.ExperimentType = SEDEQUILIBRIUM;
+  ASSERT_TRUE(e.LoadVUZData(nullptr, dir_.c_str(), names.c_str()));
+  EXPECT_TRUE(hb.transcript().empty());
+}
+
+TEST_F(ScanSetTest, MonteCarloRunReusesTheGrid) {
+  Write("a.ra1", 'R', 40000, 600, 80, 6.0f, 0.01f, Linear);
+  Write("b.ra1", 'R', 40000, 1200, 80, 6.0f, 0.01f, Linear);
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  float* grid = x.pCommonDataGrid;
+  float* mapped = x.ppACommonGridAbs[1];
+  float* ti = x.pCommonTIBaseline;
+  x.pCommonTIBaseline[5] = 0.2f;
+  for (int i = 1; i <= x.NDAT[1]; ++i) x.ppAData[1][i] += 1.0f;
+  bInMonteCarloProc = true;
+  x.MakeCommonData();
+  bInMonteCarloProc = false;
+  EXPECT_EQ(x.pCommonDataGrid, grid);
+  EXPECT_EQ(x.ppACommonGridAbs[1], mapped);
+  EXPECT_EQ(x.pCommonTIBaseline, ti);
+  EXPECT_FLOAT_EQ(x.pCommonTIBaseline[5], 0.2f);  // the noise terms are kept
+  EXPECT_NEAR(x.ppACommonGridAbs[1][100], Linear(grid[100]) + 1.0f, 2e-5);
+  // Outside a Monte Carlo run the grid is built anew.
+  x.MakeCommonData();
+  EXPECT_FLOAT_EQ(x.pCommonTIBaseline[5], 0.0f);
 }
 
 }  // namespace
