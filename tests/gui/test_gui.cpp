@@ -33,6 +33,7 @@ class Content : public plat::WindowContent {
   Color color = RGB(0, 0, 255);
   int paints = 0, mice = 0, polls = 0;
   bool keySeen = false;
+  int ch = 0;
   QImage midCommand;
   void Paint(DC& dc, int, int) override {
     ++paints;
@@ -61,6 +62,7 @@ class Content : public plat::WindowContent {
     QApplication::postEvent(canvas, new QMouseEvent(QEvent::MouseButtonPress, at, at, Qt::LeftButton,
                                                     Qt::LeftButton, Qt::NoModifier));
     QApplication::postEvent(&w, new QCloseEvent);
+    QApplication::postEvent(canvas, new QKeyEvent(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, "f"));
     QApplication::postEvent(canvas, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
     auto dc = w.ClientDC();
     dc->SelectPen(Pen::Solid(0, RGB(255, 0, 0)));
@@ -69,7 +71,7 @@ class Content : public plat::WindowContent {
     midCommand = canvas->grab().toImage();
     plat::MainWindow().Invalidate();  // repainted only after the command
     int before = paints;
-    for (polls = 1; polls < 2000 && !keySeen; ++polls) keySeen = WinKbHit();
+    for (polls = 1; polls < 2000 && !keySeen; ++polls) keySeen = WinKbHitChar(&ch);
     EXPECT_EQ(paints, before);
     return true;
   }
@@ -136,6 +138,7 @@ TEST(Gui, LongCommandsShowTransientDrawingAndHoldInputBack) {
   int mice = c.mice;
   ASSERT_TRUE(App().Window().RunCommand(2));
   EXPECT_TRUE(c.keySeen);
+  EXPECT_EQ(c.ch, ' ');  // Alt+F before it did not count
   EXPECT_EQ(c.mice, mice);  // the click was not dispatched into the running command
   EXPECT_EQ(c.midCommand.pixel(100, 5), qRgb(255, 0, 0));
   settle();
@@ -247,4 +250,25 @@ TEST(Gui, CommandsOnTheBarItselfAndLiteralAmpersands) {
   c.color = RGB(0, 0, 255);
   actions[1]->trigger();
   EXPECT_EQ(c.color, RGB(0, 160, 0));
+}
+
+TEST(Gui, SavedPixelsComeBackExactly) {
+  TheContent();
+  settle();
+  auto& w = App().Window();
+  QWidget* canvas = w.centralWidget();
+  QImage before = canvas->grab().toImage();
+  int h = w.SaveBits({9, 7, 113, 14});
+  {
+    auto dc = w.ClientDC();
+    dc->SelectPen(Pen::Solid(0, RGB(255, 0, 0)));
+    for (int y = 9; y <= 12; ++y) {
+      dc->MoveTo(10, y);
+      dc->LineTo(60, y);
+    }
+  }
+  EXPECT_EQ(canvas->grab().toImage().pixel(10, 9), qRgb(255, 0, 0));
+  w.RestoreBits(h);
+  w.FreeBits(h);
+  EXPECT_EQ(canvas->grab().toImage(), before);
 }

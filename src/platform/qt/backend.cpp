@@ -220,7 +220,9 @@ bool QtBackend::eventFilter(QObject* watched, QEvent* e) {
   switch (e->type()) {
     case QEvent::KeyPress: {
       auto* k = static_cast<QKeyEvent*>(e);
-      if (!k->isAutoRepeat()) keys_.push_back(ToKeyEvent(*k));  // a held key counts once
+      // System keys (Alt combinations, Alt itself, F10) do not interrupt; a held key counts once.
+      bool system = (k->modifiers() & Qt::AltModifier) || k->key() == Qt::Key_Alt || k->key() == Qt::Key_F10;
+      if (!system && !k->isAutoRepeat()) keys_.push_back(ToKeyEvent(*k));
       return true;
     }
     case QEvent::Close:

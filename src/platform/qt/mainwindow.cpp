@@ -136,6 +136,7 @@ void QtMainWindow::AcceptFiles(bool on) {
 void QtMainWindow::Invalidate() {
   dirty_ = true;
   if (OnUiThread()) canvas_->update();
+  else backend_.runOnUiThread([this] { canvas_->update(); }, false);
 }
 
 void QtMainWindow::UpdateNow() {
@@ -190,10 +191,17 @@ std::unique_ptr<gdi::DC> QtMainWindow::ClientDC() {
 
 int QtMainWindow::SaveBits(const gdi::Rect& r) {
   int h = nextBits_++;
-  bits_[h] = {r, image_.copy(r.left, r.top, r.width(), r.height())};
+  // From a worker the copy is queued behind its drawing, so it sees what was drawn before.
+  auto copy = [this, h, r] { bits_[h] = {r, image_.copy(r.left, r.top, r.width(), r.height())}; };
+  if (OnUiThread()) copy();
+  else backend_.runOnUiThread(copy, false);
   return h;
 }
 void QtMainWindow::RestoreBits(int handle) {
+  if (!OnUiThread()) {
+    backend_.runOnUiThread([this, handle] { RestoreBits(handle); }, false);
+    return;
+  }
   auto f = bits_.find(handle);
   if (f == bits_.end() || image_.isNull()) return;
   {
@@ -202,8 +210,15 @@ void QtMainWindow::RestoreBits(int handle) {
   }
   canvas_->repaint();
 }
-void QtMainWindow::FreeBits(int handle) { bits_.erase(handle); }
+void QtMainWindow::FreeBits(int handle) {
+  if (!OnUiThread()) {
+    backend_.runOnUiThread([this, handle] { FreeBits(handle); }, false);
+    return;
+  }
+  bits_.erase(handle);
+}
 void QtMainWindow::SetCapture(bool on) {
+  if (!OnUiThread()) return;
   if (on) canvas_->grabMouse();
   else canvas_->releaseMouse();
 }

@@ -97,7 +97,7 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   bool closePending_ = false;
   int depth_ = 0;
   std::map<int, std::pair<gdi::Rect, QImage>> bits_;
-  int nextBits_ = 1;
+  std::atomic<int> nextBits_{1};
 };
 
 // Key events of Qt in the layer's terms (virtual key code, character, modifiers).
