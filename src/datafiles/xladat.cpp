@@ -148,21 +148,25 @@ bool HasTimeCheckedMarker(const char* comment) {
   return comment && (std::strstr(comment, "[TIMESTAMP CORRECTED") || std::strstr(comment, "[T OK]"));
 }
 
-int LoadVUZText(const std::string& contents, XLAPARAMETER* pParams, int* pnpoints, float** ppR,
-                float** ppA, float** ppN, bool* pbTOK, float resolution) {
+namespace {
+
+struct FileTimes {
+  plat::FILETIME creation, access, write;
+};
+
+int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETER* pParams,
+                int* pnpoints, float** ppR, float** ppA, float** ppN, bool* pbTOK,
+                float resolution) {
   if (!pParams || !pnpoints || !ppR || !ppA) return 0;
+  ClearParams(pParams);
+  if (times) {
+    pParams->filetimestamp1 = times->creation;
+    pParams->filetimestamp2 = times->access;
+    pParams->filetimestamp3 = times->write;
+    pParams->couldreadftime = 1;
+  }
   if (contents.empty()) return 0;
   const std::string text = datafiles::NormalizeLineEnds(contents);
-
-  // Keep the file times the path wrapper may have read.
-  plat::FILETIME t1 = pParams->filetimestamp1, t2 = pParams->filetimestamp2,
-                 t3 = pParams->filetimestamp3;
-  int couldread = pParams->couldreadftime;
-  ClearParams(pParams);
-  pParams->filetimestamp1 = t1;
-  pParams->filetimestamp2 = t2;
-  pParams->filetimestamp3 = t3;
-  pParams->couldreadftime = couldread;
 
   int nrows = datafiles::CountSectionRows(text, kScanLetters);
 
@@ -246,17 +250,22 @@ int LoadVUZText(const std::string& contents, XLAPARAMETER* pParams, int* pnpoint
   return 1;
 }
 
+}  // namespace
+
+int LoadVUZText(const std::string& contents, XLAPARAMETER* pParams, int* pnpoints, float** ppR,
+                float** ppA, float** ppN, bool* pbTOK, float resolution) {
+  return LoadVUZCore(contents, nullptr, pParams, pnpoints, ppR, ppA, ppN, pbTOK, resolution);
+}
+
 int LoadVUZFile(const char* filename, XLAPARAMETER* pParams, int* pnpoints, float** ppR,
                 float** ppA, float** ppN, bool* pbTOK, float resolution) {
   if (!filename || !pParams || !pnpoints || !ppR || !ppA) return 0;
   std::string contents;
   if (!plat::ReadFile(filename, contents)) return 0;
-  *pParams = XLAPARAMETER{};
-  pParams->couldreadftime = plat::GetFileTimes(filename, &pParams->filetimestamp1,
-                                               &pParams->filetimestamp2, &pParams->filetimestamp3)
-                                ? 1
-                                : 0;
-  return LoadVUZText(contents, pParams, pnpoints, ppR, ppA, ppN, pbTOK, resolution);
+  FileTimes t;
+  bool have = plat::GetFileTimes(filename, &t.creation, &t.access, &t.write);
+  return LoadVUZCore(contents, have ? &t : nullptr, pParams, pnpoints, ppR, ppA, ppN, pbTOK,
+                     resolution);
 }
 
 std::string FormatVUZFile(const std::string& comment, int ndat, const float* pR, const float* pA,

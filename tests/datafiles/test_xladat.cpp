@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -134,6 +135,20 @@ TEST_F(ScanFileTest, CommentFilterAndMarkers) {
   Loaded N = Read("a!b 6.1230 - meniscus\nR 1 20 40000 3000 4e10 280 1\n6 1 0\n6.1 1 0\n");
   ASSERT_EQ(N.ok, 1);
   EXPECT_FLOAT_EQ(N.p.Meniscus, 6.123f);
+}
+
+TEST_F(ScanFileTest, BytesCarryNoFileTimes) {
+  XLAPARAMETER p;
+  std::memset(static_cast<void*>(&p), 0xFF, sizeof p);  // whatever the caller's record held
+  int n = 0;
+  float *r = nullptr, *a = nullptr;
+  ASSERT_EQ(LoadVUZText("c\nR 1 20 40000 3000 4e10 280 1\n6 1 0\n6.1 1 0\n", &p, &n, &r, &a,
+                        nullptr, nullptr, 0),
+            1);
+  EXPECT_EQ(p.couldreadftime, 0);  // a copy written from this record keeps its own times
+  EXPECT_EQ(p.filetimestamp3.dwHighDateTime, 0u);
+  free_vector(r, 1, n);
+  free_vector(a, 1, n);
 }
 
 TEST_F(ScanFileTest, RefusedFiles) {
