@@ -172,6 +172,8 @@ TEST(AuxTables, InitialScanExtrapolation) {
   x.Meniscus = 6.99f;
   x.ExtrapolateIniToMeniscus();
   EXPECT_FLOAT_EQ(x.pIniScanA[1], 9.0f);
+  x.FreeIniData();
+  EXPECT_EQ(x.NDATIni, 0);
 }
 
 }  // namespace

@@ -109,6 +109,8 @@ TEST_F(ObjectiveTest, LocalSSRRules) {
   iso->piMaskExcludedIsothermDataPoints[3] = 0;
   EXPECT_DOUBLE_EQ(iso->CalculateLocalSSR(), 4.0);
   EXPECT_EQ(iso->nlocres, 4);
+  free_ivector(iso->piMaskExcludedIsothermDataPoints, 1, 5);
+  iso->piMaskExcludedIsothermDataPoints = nullptr;
   delete iso;
   // Confidence limits: an upper limit twice the average width above the data halves a
   // residual of a fit above the data.
