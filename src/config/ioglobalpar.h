@@ -8,3 +8,10 @@ void IniModelFileNames();
 void IniConfigFileNames();
 // Whether the current model has a global-parameter file of its own.
 bool CanSaveGlobalParams();
+
+// Experiment files written while a configuration is copied: data folders named relative to the
+// experiment file ("_" + its name), unless absolute paths are forced; and whether writing an
+// experiment file leaves the experiment's own file name alone.
+extern bool bMakeConfigDirsRelative;
+extern bool bMakeAbsolutePathSave;
+extern bool bDoNotRenameXps;

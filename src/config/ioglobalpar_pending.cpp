@@ -3,6 +3,10 @@
 #include "config/ioglobalpar.h"
 #include "shell/zeziwindow.h"
 
+bool bMakeConfigDirsRelative = false;
+bool bMakeAbsolutePathSave = false;
+bool bDoNotRenameXps = false;
+
 void IniModelFileNames() {}
 void IniConfigFileNames() {}
 bool CanSaveGlobalParams() { return false; }

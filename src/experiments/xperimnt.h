@@ -10,6 +10,8 @@
 // of the c-th scan in order of elapsed time.
 #pragma once
 
+#include <string>
+
 #include "datafiles/dlsdat.h"
 #include "datafiles/xladat.h"
 #include "experiments/centerpiece.h"
@@ -180,6 +182,18 @@ class CExperiment {
   bool LoadIsothermData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,
                         const char* DataFileNames);
   bool LoadITCData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
+
+  // ---- experiment file (xpfile_*.cpp) and copies (xpreload.cpp) ----
+  bool SaveExperiment(ZEZIWindow* pTWindow, const char* pSaveFileName);
+  bool ReloadExperiment(ZEZIWindow* pTWindow, const char* pFileName);
+  // The reader's core over the bytes of an experiment file named `pFileName`.
+  bool ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileName, const std::string& text);
+  // The text the writer puts into `pSaveFileName`.
+  std::string FormatExperimentFile(const char* pSaveFileName);
+  bool DeepCopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSaveFileName, bool bremoveTI);
+  bool CopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSaveFileName);
+  bool ___DeleteAssociatedFiles___();
+  bool MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename);
   // ---- result text ----
   void DisplayGlobBestParams(ZEZIWindow* pTWindow);
   void DisplayLocBestParams(ZEZIWindow* pTWindow);
@@ -708,6 +722,10 @@ class CExperiment {
   float**** ppppfThermogramData;
 
  private:
+  // Experiment-file steps.
+  void AppendExtraConcLines(std::string& out);
+  void AppendPairTable(std::string& out, const float* values, const int* fit,
+                       const char* countLabel, const char* itemLabel);
   // Scan loading steps.
   bool AllocateScanSlots(int nfiles);
   bool LoadOneScan(ZEZIWindow* pTWindow, int f, const char* path, const char* nameext);

@@ -50,5 +50,6 @@ void XPCmDataRange(ZEZIWindow* w) {
 void XPDisplayConcLinkButtons(ZEZIWindow* w) {
   if (w) w->DisplayConcLinkButtons();
 }
-// The experiment dialog is not built yet.
-void XPCmModifyExperiment(ZEZIWindow*, int) {}
+void XPCmModifyExperiment(ZEZIWindow* w, int nb) {
+  if (w) w->CmModifyExperiment(nb);
+}

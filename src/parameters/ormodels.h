@@ -24,6 +24,18 @@ extern int InteractingModelMacroscopicSpeciesNumber;
 
 // Partial specific volume at 20 °C (ml/g), the default local VBAR of a new experiment.
 extern float VBAR20;
+// Hydration (g/g) of the macromolecule, 0.
+extern float HYDRATION;
+// Global ITC concentration corrections of cell and syringe (factors, 1) and their fit switches.
+extern float GlobalITCCellConcCorrection;
+extern float GlobalITCSyringConcCorrection;
+extern int VaryGlobalITCCellConcCorrection;
+extern int VaryGlobalITCSyringConcCorrection;
+// Invariant-particle v-bar rule: VBAR20 inside the s-range fVaryVBARSmin..fVaryVBARSmax (S),
+// outside VBAR20alt (with bUseVBAR20alt) or the local v-bar.
+extern bool bInvariantParticleVBARoverwrite;
+extern bool bUseVBAR20alt;
+extern float fVaryVBARSmin, fVaryVBARSmax, VBAR20alt;
 
 bool IsInteractingSystem();
 bool IsTwoComponentInteractingSystem();

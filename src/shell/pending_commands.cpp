@@ -83,7 +83,6 @@ void ZEZIWindow::CmShowConcLinkButtons() { CommandNotAvailable("Show Concentrati
 // experiments
 void ZEZIWindow::CmPlotIsotherm3D() { CommandNotAvailable("Plot Isotherm 3D"); }
 void ZEZIWindow::CmPlotIsotherm2D() { CommandNotAvailable("Plot Isotherm 2D"); }
-void ZEZIWindow::CmModifyExperiments() { CommandNotAvailable("Experiment Parameters"); }
 
 // data files and outside programs
 void ZEZIWindow::CmGussidfr() { CommandNotAvailable("GUSSI data, fit  residuals"); }

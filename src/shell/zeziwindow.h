@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "experiments/txpbox.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
@@ -241,6 +242,10 @@ class ZEZIWindow : public TFrameWindow {
   void CmShowConcLinkButtons();
   // experiments
   void CmModifyExperiments(); void CmPlotIsotherm2D(); void CmPlotIsotherm3D();
+  // Edits experiment x in the "Experimental Parameters" dialog.
+  void CmModifyExperiment(int x);
+  // Asks the variation ranges of a floated meniscus and bottom of experiment x.
+  void CmGetMinMaxMenBot(int x);
   // data files and outside programs
   void CmCheckTimestamps(); void CmGussiAll(); void CmGussidfr(); void CmGussidist();
   // interaction models
@@ -297,6 +302,7 @@ class ZEZIWindow : public TFrameWindow {
   std::unique_ptr<plat::gdi::DC> HoldDC;  // held during a right-button drag
   bool RButtonDown = false;
   bool bModifiedExperiments = false;
+  XTransferStruct XPTransferStruct;  // the record of the "Experimental Parameters" dialog
 
  private:
   // Asks the preference question `question` under "SET PREFERENCE"; true on Yes.

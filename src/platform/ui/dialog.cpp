@@ -56,6 +56,11 @@ void Dialog::TransferCheck(int id, std::uint16_t* state) {
   b.check = state;
   bindings_.push_back(b);
 }
+void Dialog::TransferCheck(int id, std::uint32_t* state) {
+  Binding b{id, Binding::Kind::Check32};
+  b.check32 = state;
+  bindings_.push_back(b);
+}
 void Dialog::TransferList(int id, std::vector<std::string>* items, int* selection) {
   Binding b{id, Binding::Kind::List};
   b.items = items;
@@ -200,6 +205,7 @@ void Dialog::TransferIn() {
         break;
       case Binding::Kind::String: c->text = *b.str; break;
       case Binding::Kind::Check: c->checked = *b.check == BF_CHECKED; break;
+      case Binding::Kind::Check32: c->checked = *b.check32 == BF_CHECKED; break;
       case Binding::Kind::List:
         c->items = *b.items;
         c->selection = *b.selection;
@@ -222,6 +228,7 @@ void Dialog::TransferOut() {
       }
       case Binding::Kind::String: *b.str = c->text; break;
       case Binding::Kind::Check: *b.check = c->checked ? BF_CHECKED : BF_UNCHECKED; break;
+      case Binding::Kind::Check32: *b.check32 = c->checked ? BF_CHECKED : BF_UNCHECKED; break;
       case Binding::Kind::List:
         *b.items = c->items;
         *b.selection = c->selection;

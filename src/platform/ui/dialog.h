@@ -82,6 +82,7 @@ class Dialog {
   void TransferEdit(int id, char* buffer, std::size_t size);
   void TransferEdit(int id, std::string* text);
   void TransferCheck(int id, std::uint16_t* state);
+  void TransferCheck(int id, std::uint32_t* state);  // 32-bit switch words
   void TransferList(int id, std::vector<std::string>* items, int* selection);
 
   // Controls by id (null when the template has none with that id).
@@ -117,11 +118,12 @@ class Dialog {
  private:
   struct Binding {
     int id;
-    enum class Kind { Chars, String, Check, List } kind;
+    enum class Kind { Chars, String, Check, Check32, List } kind;
     char* chars = nullptr;
     std::size_t size = 0;
     std::string* str = nullptr;
     std::uint16_t* check = nullptr;
+    std::uint32_t* check32 = nullptr;
     std::vector<std::string>* items = nullptr;
     int* selection = nullptr;
   };

@@ -1,0 +1,197 @@
+// The transfer record of the experiment dialog, its bindings and the OK check.
+#include "experiments/txpbox.h"
+
+#include <cstring>
+
+#include "experiments/xperimnt.h"
+#include "kit/winutil.h"
+#include "parameters/ormodels.h"
+#include "platform/ui/ui.h"
+#include "resources/xptemplates.h"
+
+XTransferStruct::XTransferStruct() {
+  for (XField& f : XFields(*this)) {
+    if (f.text) f.text[0] = '\0';
+    if (f.sw) *f.sw = 0;
+  }
+  activeCh = 1;
+}
+
+std::vector<XField> XFields(XTransferStruct& t) {
+  using R = XOkRule;
+  std::vector<XField> v;
+  auto T = [&](int id, char* p, std::size_t n, R r) {
+    XField f;
+    f.id = id; f.text = p; f.size = n; f.rule = r;
+    v.push_back(f);
+  };
+  auto S = [&](int id, std::uint32_t* p) {
+    XField f;
+    f.id = id; f.sw = p;
+    v.push_back(f);
+  };
+#define XT(id, field, rule) T(id, t.field, sizeof t.field, rule)
+  XT(473, extAEdit, R::F);
+  XT(474, extBEdit, R::F);
+  S(475, &t.VaryextACh);
+  S(476, &t.VaryextBCh);
+  XT(468, xptypeEdit, R::None);
+  XT(456, fnameEdit, R::None);
+  S(457, &t.activeCh);
+  XT(458, vbarEdit, R::F);
+  XT(459, bufdensEdit, R::F);
+  XT(460, viscEdit, R::P);
+  XT(461, concfacEdit, R::P);
+  XT(462, weightsEdit, R::P);
+  S(463, &t.baselineCh);
+  S(464, &t.RINoiseCh);
+  S(465, &t.TINoiseCh);
+  S(466, &t.VaryMenCh);
+  S(467, &t.VaryBotCh);
+  XT(469, menEdit, R::F);
+  XT(470, botEdit, R::F);
+  XT(471, noiseEdit, R::P);
+  XT(344, MCnoiseEdit, R::P);
+  S(345, &t.UseMCnoiseCh);
+  S(346, &t.UseMCresCh);
+  S(347, &t.MultiplyWeightSqrtCh);
+  XT(472, commentEdit, R::None);
+  XT(477, centerpieceEdit, R::P);
+  XT(479, pathlengthEdit, R::F);
+  S(673, &t.redirmenbotCh);
+  XT(674, redirmenbotEdit, R::F);
+  S(675, &t.redirextACh);
+  XT(676, redirextAEdit, R::P);
+  S(677, &t.redirextBCh);
+  XT(678, redirextBEdit, R::P);
+  XT(689, rotorEdit, R::P);
+  S(690, &t.corrStretchTICh);
+  S(691, &t.corrStretchMCCh);
+  XT(736, temperatureEdit, R::F);
+  S(737, &t.SwIsoCh);
+  S(738, &t.MwIsoCh);
+  S(881, &t.PCIsoCh);
+  S(885, &t.GilbertSwCh);
+  S(886, &t.GilbertPopCh);
+  S(887, &t.SwComplexIsoCh);
+  S(888, &t.SigFractComplexIsoCh);
+  XT(889, extCEdit, R::F);
+  S(890, &t.VaryextCCh);
+  S(891, &t.redirextCCh);
+  XT(892, redirextCEdit, R::P);
+  S(894, &t.ITCTitrateBintoACh);
+  S(895, &t.ITCTitrateAintoBCh);
+  S(896, &t.ITCTitrateBintoACCh);
+  S(897, &t.ITCTitrateACintoBCh);
+  S(898, &t.ITCTitrateBCintoACh);
+  S(899, &t.ITCTitrateAintoBCCh);
+  S(164, &t.ITCTitrateAintoBCDCh);
+  S(900, &t.ITCTitrateCintoABCh);
+  S(901, &t.ITCTitrateABintoCCh);
+  S(938, &t.ITCTitrateAintoCCh);
+  S(939, &t.ITCTitrateCintoACh);
+  S(953, &t.ITCTitrateBintoCCh);
+  S(954, &t.ITCTitrateCintoBCh);
+  S(162, &t.ITCTitrateBCintoACCh);
+  XT(163, ITCTripleIniCtoBSyringeRatioEdit, R::F);
+  XT(902, ITCTripleIniCtoARatioEdit, R::P);
+  XT(903, ITCTripleIniCtoBRatioEdit, R::P);
+  XT(165, ITCTripleIniDtoBRatioEdit, R::P);
+  XT(904, ITCTripleIniBtoARatioEdit, R::P);
+  XT(970, ITCVolumeEdit, R::P);
+  std::uint32_t* vary[6] = {&t.VarySpecChange1Ch, &t.VarySpecChange2Ch, &t.VarySpecChange3Ch,
+                            &t.VarySpecChange4Ch, &t.VarySpecChange5Ch, &t.VarySpecChange6Ch};
+  char* change[6] = {t.SpecChange1Edit, t.SpecChange2Edit, t.SpecChange3Edit,
+                     t.SpecChange4Edit, t.SpecChange5Edit, t.SpecChange6Edit};
+  std::uint32_t* rsw[6] = {&t.RedirSpecChange1Ch, &t.RedirSpecChange2Ch, &t.RedirSpecChange3Ch,
+                           &t.RedirSpecChange4Ch, &t.RedirSpecChange5Ch, &t.RedirSpecChange6Ch};
+  char* redir[6] = {t.RedirSpecChange1Edit, t.RedirSpecChange2Edit, t.RedirSpecChange3Edit,
+                    t.RedirSpecChange4Edit, t.RedirSpecChange5Edit, t.RedirSpecChange6Edit};
+  const int varyId[6] = {177, 178, 179, 180, 181, 378};
+  const int changeId[6] = {182, 183, 184, 185, 186, 379};
+  const int rswId[6] = {187, 188, 189, 190, 191, 380};
+  const int redirId[6] = {192, 193, 194, 195, 196, 381};
+  for (int k = 0; k < 6; ++k) S(varyId[k], vary[k]);
+  for (int k = 0; k < 6; ++k) T(changeId[k], change[k], 20, R::F);
+  for (int k = 0; k < 6; ++k) S(rswId[k], rsw[k]);
+  for (int k = 0; k < 6; ++k) {
+    T(redirId[k], redir[k], 20, R::FIfSwitch);
+    v.back().pairedSwitchId = rswId[k];
+  }
+  S(486, &t.RedirSpecChange7Ch);
+  S(487, &t.RedirSpecChange8Ch);
+  XT(488, RedirSpecChange7Edit, R::FIfSwitch);
+  v.back().pairedSwitchId = 486;
+  XT(489, RedirSpecChange8Edit, R::FIfSwitch);
+  v.back().pairedSwitchId = 487;
+  S(491, &t.VarySpecChange7Ch);
+  S(493, &t.VarySpecChange8Ch);
+  XT(492, SpecChange7Edit, R::F);
+  XT(494, SpecChange8Edit, R::F);
+#undef XT
+  return v;
+}
+
+TXPBox::TXPBox(TFrameWindow*, int resId, XTransferStruct& ts)
+    : plat::Dialog(XPDialogTemplate(resId)), ts_(ts), resId_(resId) {
+  for (XField& f : XFields(ts_)) {
+    if (f.text) TransferEdit(f.id, f.text, f.size);
+    else TransferCheck(f.id, f.sw);
+  }
+}
+
+void TXPBox::SetupWindow() {
+  for (int id : XPDialogDisabledControls(resId_)) Enable(id, false);
+}
+
+int XPDialogTemplateId(const CExperiment& x) {
+  switch (x.ExperimentType) {
+    case DLS: return 694;
+    case MULTISEDEQ: return 692;
+    case ITC: return bHetABCGlobalITCSalt ? 573 : 893;
+    case SPRSOLCOMP: return 168;
+    case SPECTROSCOPY:
+      if (bHetABC) return 329;
+      if (bHetABC2Site) return 330;
+      if (bHetABTrimer) return 1011;
+      if (bHetABC_comp) return 351;
+      if (bHetABC2Site_comp) return 352;
+      if (bHetABC2Site_compMACRO) return 554;
+      if (bHetABC2Site_comp2) return 490;
+      if (bHetABC2Site_indep) return 360;
+      return 328;
+    case ANISOTROPY:
+      if (bMonoDimer) return 1052;
+      if (bHetABC) return 326;
+      if (bHetABC2Site) return 327;
+      if (bHetABC_comp) return 353;
+      if (bHetABC2Site_comp) return 354;
+      if (bHetABC2Site_compMACRO) return 555;
+      if (bHetABC2Site_comp2) return 495;
+      if (bHetABC2Site_indep) return 361;
+      return 169;
+    case SEDEQUILIBRIUM: return 693;
+    case ISOTHERM: return 695;
+    case SURFBIND: return 937;
+    default: return 399;
+  }
+}
+
+bool TXPBox::CanClose() {
+  for (const XField& f : XFields(ts_)) {
+    if (!f.text || f.rule == XOkRule::None) continue;
+    // Only what the template shows is checked: a hidden field cannot be corrected by the user.
+    const plat::Control* c = GetControl(f.id);
+    if (!c || !c->visible || !c->enabled) continue;
+    if (f.rule == XOkRule::FIfSwitch && !IsChecked(f.pairedSwitchId)) continue;
+    const std::string text = GetText(f.id);
+    const bool ok = f.rule == XOkRule::P ? ValidPositiveFloat(text.c_str())
+                                         : ValidFloat(text.c_str());
+    if (!ok) {
+      plat::Beep(plat::MB_ICONASTERISK);
+      plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
+      return false;
+    }
+  }
+  return true;
+}

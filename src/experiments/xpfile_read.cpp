@@ -1,0 +1,494 @@
+// Reading the experiment file: the data are loaded again through the normal loaders, then the
+// stored settings are laid over them line by line. Older, shorter files take defaults or ask,
+// and set the rewrite mark so that the file is brought to the current form.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xpfile.h"
+#include "experiments/xpshell.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
+#include "platform/sys/files.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+constexpr const char* kCaption = "LOADING EXPERIMENT";
+// Pairs of lines 66 and 99 read at most.
+constexpr int kMaxPairs = 101;
+
+class XpReader {
+ public:
+  XpReader(CExperiment& x, ZEZIWindow* w, XpLines& in) : x_(x), w_(w), in_(in) {}
+
+  bool Head();            // lines 4-33
+  bool FileCounts();      // lines 34-35
+  bool GlobalVbar();      // lines 36-37
+  void OldFormatItems();  // lines 38-41
+  bool ExtraConcs();      // lines 42-44
+  void Tail();            // lines 45-112
+  bool rewrite = false;
+
+ private:
+  bool Item(const XpItem& it);
+  void Items(int from, int to);
+  bool RequiredItems(int from, int to);
+  void After(int line);
+  void IsothermKind();
+  void TitrationOrCompetition();
+  void PairTable(float*& values, int*& fit, bool read);
+  void ExcludedPoints();
+  int Ask(const char* text, unsigned style) { return XPMessageBox(w_, text, kCaption, style); }
+  void OfferSave(const char* question) {
+    if (!rewrite && Ask(question, plat::MB_YESNO) == plat::IDYES) rewrite = true;
+  }
+
+  CExperiment& x_;
+  ZEZIWindow* w_;
+  XpLines& in_;
+};
+
+void Store(const XpItem& it, double v) {
+  v = XpApplyRule(it.rule, v);
+  if (it.f) *it.f = static_cast<float>(v);
+  if (it.d) *it.d = v;
+  if (it.i) *it.i = static_cast<int>(v);
+  if (it.b) *it.b = v != 0.0;
+}
+
+// Reads one item; false when the line is absent. An absent optional line takes its default.
+bool XpReader::Item(const XpItem& it) {
+  double v = 0.0;
+  if (!in_.NextNumber(v)) {
+    if (it.required) return false;
+    if (!it.keepIfAbsent) Store(it, it.absent);
+    rewrite = true;
+    return true;
+  }
+  if (it.readOnly) return true;
+  if (it.ignoreMinusOne && v == -1.0) return true;
+  if (it.f || it.d || it.i || it.b) Store(it, v);
+  return true;
+}
+
+bool XpReader::RequiredItems(int from, int to) {
+  for (const XpItem& it : XpTableItems(x_, from, to)) {
+    if (!Item(it)) return false;
+    After(it.line);
+  }
+  return true;
+}
+
+void XpReader::Items(int from, int to) {
+  for (const XpItem& it : XpTableItems(x_, from, to)) {
+    Item(it);
+    After(it.line);
+  }
+}
+
+// Actions that follow single lines.
+void XpReader::After(int line) {
+  CExperiment& x = x_;
+  switch (line) {
+    case 7:
+      if (x.ExperimentType == ITC) x.Meniscus = 0.0f;
+      break;
+    case 16:
+      x.bNoLimitError = false;
+      break;
+    case 18:
+      if (x.ExperimentType == ITC) x.bITCStoredConcs = !x.bITCRecalcConcs;
+      break;
+    case 33:
+      if (x.ABCMolarRatios && x.pLocalConcentrations && x.pLocalConcentrations[1] > 0.0f)
+        x.ABCMolarRatios[1] = x.pLocalConcentrations[2] / x.pLocalConcentrations[1];
+      break;
+    case 49:
+      if (x.bPartialBoundaryFit && x.bCorrectRotorStretchTI) {
+        Ask("bPartialBoundaryFit not consistent with stretch TI noise settings\n"
+            "Switching partial boundary fit off.",
+            plat::MB_OK);
+        x.bPartialBoundaryFit = false;
+      }
+      break;
+    case 84:
+      if (x.ExperimentType != ITC) x.VarydeltaHapplocal = 0;
+      break;
+    case 86:
+      if (x.bAllComponentCZero) x.ExpandComponentCIsZero();
+      break;
+    case 92:
+      if (x.bFitITCCellConcCorrGlobal) GlobalITCCellConcCorrection = x.ITCCellConcCorrFactor;
+      if (x.bFitITCSyringConcCorrGlobal) GlobalITCSyringConcCorrection = x.ITCSyringConcCorrFactor;
+      {
+        bool syr = x.ExperimentType == ITC && x.bFitITCSyringConcCorrGlobal;
+        bool cell = x.ExperimentType == ITC && x.bFitITCCellConcCorrGlobal;
+        for (int i = 1; ppAllExperiments && i <= iMaxExp; ++i) {
+          const CExperiment* o = ppAllExperiments[i];
+          if (!o || o->ExperimentType != ITC) continue;
+          syr = syr || o->bFitITCSyringConcCorrGlobal;
+          cell = cell || o->bFitITCCellConcCorrGlobal;
+        }
+        VaryGlobalITCSyringConcCorrection = syr ? 1 : 0;
+        VaryGlobalITCCellConcCorrection = cell ? 1 : 0;
+      }
+      break;
+    case 95:
+      if (!(x.ITCsyingeconcIniRef > 0.0f)) x.ITCsyingeconcIniRef = x.ITCsyringconc;
+      break;
+    case 101:
+      if (x.bAllComponentDZero) x.ExpandComponentDIsZero();
+      break;
+    case 107:
+      if (!x.SWLIMITSISOTHERMfast) x.SWLIMITSISOTHERMslow = true;
+      break;
+    case 108:
+      if (x.SWLIMITSISOTHERMsignaliso && x.DataType == SWLIMITSISOTHERM) x.MakePlot();
+      break;
+    case 112:
+      if (x.bXpWithQuenchFactors && !x.pSpectralChanges) x.InitializeSpectralChangeArrays();
+      break;
+    default:
+      break;
+  }
+}
+
+// Line 7 of the isotherm types: the data kind.
+void XpReader::IsothermKind() {
+  double v = 0.0;
+  if (!in_.NextNumber(v)) return;
+  int k = static_cast<int>(std::floor(v));
+  static const int kept[] = {6, 7, 8, 9, 10, 13, 14, 15, 17, 18, 19};
+  bool ok = false;
+  for (int t : kept) ok = ok || k == t;
+  x_.DataType = static_cast<DATATYPE>(ok ? k : SWISOTHERMDATA);
+  if (x_.ExperimentType == SURFBIND) x_.DataType = SURFTITRATION;
+  x_.MakePlot();
+}
+
+// Line 11 of ITC (titration code) and SPR competition experiments (competitor code).
+void XpReader::TitrationOrCompetition() {
+  double v = 0.0;
+  if (!in_.NextNumber(v)) return;
+  const int code = static_cast<int>(std::trunc(v));
+  CExperiment& x = x_;
+  if (x.ExperimentType == ITC) {
+    bool* flags[15] = {nullptr, &x.bITCTitrateBintoA, &x.bITCTitrateAintoB, &x.bITCTitrateBintoAC,
+                       &x.bITCTitrateACintoB, &x.bITCTitrateBCintoA, &x.bITCTitrateAintoBC,
+                       &x.bITCTitrateCintoAB, &x.bITCTitrateABintoC, &x.bITCTitrateAintoC,
+                       &x.bITCTitrateCintoA, &x.bITCTitrateCintoB, &x.bITCTitrateBintoC,
+                       &x.bITCTitrateBCintoAC, &x.bITCTitrateAintoBCD};
+    for (int k = 1; k <= 14; ++k) *flags[k] = false;
+    if (code >= 1 && code <= 14) *flags[code] = true;
+    return;
+  }
+  if (code >= 1 && code <= 3) {
+    x.SurfCompBindFreeA = code == 1;
+    x.SurfCompBindFreeB = code == 2;
+    x.SurfCompBindFreeC = code == 3;
+  }
+}
+
+bool XpReader::Head() {
+  const EXPERIMENTTYPE t = x_.ExperimentType;
+  const bool isoLine7 =
+      t == ISOTHERM || t == SURFBIND || t == SPRSOLCOMP || t == SPECTROSCOPY || t == ANISOTROPY;
+  if (!RequiredItems(4, 6)) return false;
+  if (isoLine7) {
+    const std::size_t before = in_.Position();
+    IsothermKind();
+    if (in_.Position() == before) return false;
+  }
+  if (!RequiredItems(7, 10)) return false;
+  if (t == ITC || t == SPRSOLCOMP) {
+    const std::size_t before = in_.Position();
+    TitrationOrCompetition();
+    if (in_.Position() == before) return false;
+  }
+  if (!RequiredItems(11, 33)) return false;
+  return true;
+}
+
+bool XpReader::FileCounts() {
+  double v = 0.0;
+  if (!in_.NextNumber(v)) return false;
+  if (v != x_.NFILES) {
+    XPMessageBox(w_, "inconsistent #files in ppMultiLocalConcentrations", "LOADING FAILED",
+                 plat::MB_OK);
+    return false;
+  }
+  if (!in_.NextNumber(v)) return false;
+  const int per = v == 2.0 ? 8 : v == 1.0 ? 4 : 0;
+  if (per == 0) return true;
+  if (!x_.ppMultiLocalConcentrations) x_.ppMultiLocalConcentrations = matrix(1, x_.NFILES, 1, 8);
+  for (int f = 1; f <= x_.NFILES; ++f)
+    for (int k = 1; k <= 8; ++k) {
+      double c = 0.0;
+      if (k <= per && !in_.NextNumber(c)) return false;
+      x_.ppMultiLocalConcentrations[f][k] = static_cast<float>(c);
+    }
+  return true;
+}
+
+bool XpReader::GlobalVbar() {
+  double vbar = 0.0, hyd = 0.0;
+  if (!in_.NextNumber(vbar) || !in_.NextNumber(hyd)) return false;
+  const float fv = static_cast<float>(vbar), fh = static_cast<float>(hyd);
+  if (fv != VBAR20 && fh != HYDRATION &&
+      Ask("overwrite global VBAR20 and HYDRATION?", plat::MB_YESNO) == plat::IDYES) {
+    VBAR20 = fv;
+    HYDRATION = fh;
+  }
+  return true;
+}
+
+void XpReader::OldFormatItems() {
+  CExperiment& x = x_;
+  const bool sed = x.ExperimentType == SEDVELOCITY || x.ExperimentType == SEDEQUILIBRIUM ||
+                   x.ExperimentType == MULTISEDEQ;
+  double v = 0.0;
+  if (in_.NextNumber(v)) {
+    x.Pathlength = static_cast<float>(v);
+  } else {
+    Ask("old xp format - please enter pathlength", plat::MB_OK);
+    float p = 1.2f;
+    if (!GetFloat(&p, 1.2f, true, kCaption, "Pathlength")) p = 1.2f;
+    x.Pathlength = p;
+    OfferSave("save change?");
+  }
+  if (in_.NextNumber(v)) {
+    const int r = static_cast<int>(std::trunc(v));
+    x.Rotor = static_cast<ROTORTYPE>(r);
+  } else {
+    int r = 0;
+    if (sed) {
+      Ask("old xp format - please enter rotor type (0/4/8)", plat::MB_OK);
+      float f = 0.0f;
+      if (GetFloat(&f, 0.0f, true, "Rotor Type (0/4/8)", kCaption) && (f == 4.0f || f == 8.0f))
+        r = static_cast<int>(f);
+    }
+    x.Rotor = static_cast<ROTORTYPE>(r);
+    OfferSave("old format - update?");
+  }
+  if (in_.NextNumber(v)) {
+    x.bCorrectRotorStretchTI = std::floor(v) != 0.0;
+  } else {
+    x.bCorrectRotorStretchTI =
+        x.ExperimentType == MULTISEDEQ && x.blocalFitTimeIndepNoise &&
+        Ask("old xp format - correct TI for rotor stretching?", plat::MB_YESNO) == plat::IDYES;
+    OfferSave("save change?");
+  }
+  if (in_.NextNumber(v)) {
+    x.bCorrectRotorStretchMC = std::floor(v) != 0.0;
+  } else {
+    x.bCorrectRotorStretchMC =
+        x.ExperimentType == MULTISEDEQ &&
+        Ask("old xp format - correct mass balance for rotor stretching?", plat::MB_YESNO) ==
+            plat::IDYES;
+    OfferSave("save change?");
+  }
+}
+
+// Lines 42-44. Counts above the table size are read and the surplus dropped.
+bool XpReader::ExtraConcs() {
+  CExperiment& x = x_;
+  double v = 0.0;
+  int n = 0;
+  if (in_.NextNumber(v)) {
+    n = static_cast<int>(std::trunc(v));
+    if (n < 0) n = 0;
+    if (n != NEXTRACONCS) rewrite = true;
+  } else {
+    rewrite = true;
+  }
+  if (!x.pLocalExtraConcs) x.pLocalExtraConcs = vector(1, NEXTRACONCS);
+  for (int k = 1; k <= NEXTRACONCS; ++k) x.pLocalExtraConcs[k] = 0.0f;
+  for (int k = 1; k <= n; ++k) {
+    if (!in_.NextNumber(v)) return false;
+    if (k <= NEXTRACONCS) x.pLocalExtraConcs[k] = static_cast<float>(v);
+  }
+  const EXPERIMENTTYPE t = x.ExperimentType;
+  const bool perFile = t == SEDEQUILIBRIUM || t == MULTISEDEQ || t == ISOTHERM || t == ITC ||
+                       t == SURFBIND || t == SPRSOLCOMP || t == SPECTROSCOPY || t == ANISOTROPY;
+  if (perFile) {
+    if (!x.ppMultiLocalExtraConcs)
+      x.ppMultiLocalExtraConcs = matrix(1, x.NFILES, 1, NEXTRACONCS);
+    for (int f = 1; f <= x.NFILES; ++f) {
+      for (int k = 1; k <= NEXTRACONCS; ++k) x.ppMultiLocalExtraConcs[f][k] = 0.0f;
+      for (int k = 1; k <= n; ++k) {
+        if (!in_.NextNumber(v)) return false;
+        if (k <= NEXTRACONCS) x.ppMultiLocalExtraConcs[f][k] = static_cast<float>(v);
+      }
+    }
+    return true;
+  }
+  // Velocity, DLS, electrophoresis: one row, or none in files written before it existed.
+  std::string line;
+  if (n == 0 || !in_.Peek(line)) return true;
+  // Files written before the per-file block existed go on with line 45 here.
+  if (line.find("(bContainsNoBackdiffusion)") != std::string::npos) return true;
+  in_.Next(line);
+  if (!x.ppMultiLocalExtraConcs) x.ppMultiLocalExtraConcs = matrix(1, 1, 1, NEXTRACONCS);
+  for (int k = 1; k <= NEXTRACONCS; ++k) x.ppMultiLocalExtraConcs[1][k] = 0.0f;
+  if (!XpLeadingNumber(line, v)) return false;
+  x.ppMultiLocalExtraConcs[1][1] = static_cast<float>(v);
+  for (int k = 2; k <= n; ++k) {
+    if (!in_.NextNumber(v)) return false;
+    if (k <= NEXTRACONCS) x.ppMultiLocalExtraConcs[1][k] = static_cast<float>(v);
+  }
+  return true;
+}
+
+void XpReader::PairTable(float*& values, int*& fit, bool read) {
+  double c = 0.0;
+  if (!in_.NextNumber(c)) {
+    rewrite = true;
+    return;
+  }
+  const double count = c;
+  int k = 0;
+  double v = 0.0;
+  int pairs = 0;
+  if (read) {
+    if (count != NMAXSpectralChanges) rewrite = true;
+    if (!values || !fit) x_.InitializeSpectralChangeArrays();
+    for (int i = 1; i <= NMAXSpectralChanges; ++i) {
+      if (pairs < count && pairs < kMaxPairs && in_.NextPair(k, v)) {
+        ++pairs;
+        if (values) values[i] = static_cast<float>(v);
+        if (fit) fit[i] = k;
+      } else if (values) {
+        values[i] = 0.0f;
+      }
+    }
+  }
+  while (pairs < count && pairs < kMaxPairs && in_.NextPair(k, v)) ++pairs;
+}
+
+void XpReader::ExcludedPoints() {
+  double v = 0.0;
+  if (!in_.NextNumber(v)) {
+    rewrite = true;
+    return;
+  }
+  const double m = std::floor(v);
+  if (!(m > 0.0)) return;
+  // The list holds at most one entry per data point; surplus lines are read and dropped.
+  const int npoints = (x_.NDAT && x_.NFILES >= 1) ? x_.NDAT[1] : 0;
+  std::vector<int> list(1, 0);
+  for (double k = 1; k <= m && !in_.AtEnd(); k += 1.0) {
+    double p = 0.0;
+    if (!in_.NextNumber(p)) break;  // a missing point line counts as point 0
+    const int idx = static_cast<int>(std::floor(p));
+    if (idx >= 1 && idx <= npoints && static_cast<int>(list.size()) <= npoints)
+      list.push_back(idx);
+  }
+  const int n = static_cast<int>(list.size()) - 1;
+  if (n > 0) x_.UpdateExcludedIsothermDataPoints(list.data(), n, false);
+}
+
+void XpReader::Tail() {
+  CExperiment& x = x_;
+  Items(45, 65);
+  const bool spectral = x.ExperimentType == SPECTROSCOPY || x.ExperimentType == ANISOTROPY ||
+                        x.DataType == SWLIMITSISOTHERM;
+  PairTable(x.pSpectralChanges, x.piFitSpectralChanges, spectral);
+  Items(67, 77);
+  ExcludedPoints();
+  Items(79, 98);
+  PairTable(x.LocalAnisotropySpecies, x.pFitLocalAnisotropySpecies, spectral);
+  Items(100, 112);
+}
+
+// ITC after the last line: the raw heats from the normalised data, then normalised again with
+// the corrected syringe concentration.
+void RebuildInjectionHeats(CExperiment& x) {
+  if (!x.ppADataRef || !x.ppADataRef[1] || !x.ITCinjvol || !x.ppAData || !x.ppAData[1]) return;
+  for (int j = 1; j <= x.NDAT[1]; ++j) {
+    const float factor = x.ITCsyingeconcIniRef * x.ITCinjvol[j] * 1e-6f;
+    x.ppADataRef[1][j] = x.ppAData[1][j] * factor;
+    if (!x.bWeightWithDataConfidenceLimit) continue;
+    if (x.ppADataRefConfidenceLimitDown && x.ppADataRefConfidenceLimitDown[1] &&
+        x.ppADataConfidenceLimitDown && x.ppADataConfidenceLimitDown[1])
+      x.ppADataRefConfidenceLimitDown[1][j] = x.ppADataConfidenceLimitDown[1][j] * factor;
+    if (x.ppADataRefConfidenceLimitUp && x.ppADataRefConfidenceLimitUp[1] &&
+        x.ppADataConfidenceLimitUp && x.ppADataConfidenceLimitUp[1])
+      x.ppADataRefConfidenceLimitUp[1][j] = x.ppADataConfidenceLimitUp[1][j] * factor;
+  }
+  x.ReNormalizeInjectionHeats(x.ITCSyringConcCorrFactor * x.ITCsyringconc);
+  if (x.blocalAutoVaryBaseline) {
+    x.blocalAutoVaryBaseline = false;
+    x.VaryITCBaseline = true;
+  }
+}
+
+// ITC without an initial cell concentration is shown against the injection number.
+void ShowAgainstInjectionNumber(CExperiment& x, ZEZIWindow* w) {
+  if (!x.ppRData || !x.ppRData[1] || !x.NDAT) return;
+  const int n = x.NDAT[1];
+  for (int j = 1; j <= n; ++j) x.ppRData[1][j] = static_cast<float>(j);
+  x.Meniscus = 1.0f;
+  x.Bottom = static_cast<float>(n);
+  x.IsothermCMin = 1.0f;
+  x.IsothermCMax = static_cast<float>(n);
+  x.SetFitLeftLimIndices();
+  x.SetFitRightLimIndices();
+  x.UpdateDataMF(true);
+  x.UpdateResMF(true);
+  XPCmDataRange(w);
+  XPExPaint(w);
+}
+
+}  // namespace
+
+bool CExperiment::ReloadExperiment(ZEZIWindow* pTWindow, const char* pFileName) {
+  std::snprintf(ExperimentFileName, 260, "%s", pFileName);
+  bKnowExperimentFileName = true;
+  bExPathIsRelative = false;
+  std::string text;
+  if (!plat::ReadFile(pFileName, text)) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "could not open %s", pFileName);
+    XPMessageBox(pTWindow, buf, "ERROR", plat::MB_OK);
+    return false;
+  }
+  return ReloadExperimentText(pTWindow, pFileName, text);
+}
+
+bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileName,
+                                       const std::string& text) {
+  XpLines in(text);
+  double v = 0.0;
+  if (!in.NextNumber(v)) return false;
+  const EXPERIMENTTYPE type = static_cast<EXPERIMENTTYPE>(static_cast<int>(std::floor(v)));
+  std::string comment, location;
+  if (!in.Next(comment) || !in.Next(location)) return false;
+  std::snprintf(Comment, 1000, "%s", XpCleanComment(comment).c_str());
+  const XpDataLocation loc = XpParseLocation(location, pFileName);
+  bNoLimitError = true;
+  if (!LoadData(pTWindow, loc.directory.c_str(), loc.files.c_str(), type)) {
+    XPMessageBox(pTWindow, "AddExperiment: could not load data", "LOADING FAILED", plat::MB_OK);
+    return false;
+  }
+  bExPathIsRelative = loc.relative;
+  XpReader r(*this, pTWindow, in);
+  if (!r.Head()) return false;
+  SetFitLeftLimIndices();
+  SetFitRightLimIndices();
+  if (!r.FileCounts() || !r.GlobalVbar()) return false;
+  r.OldFormatItems();
+  if (!r.ExtraConcs()) return false;
+  r.Tail();
+  if (ExperimentType == ITC) RebuildInjectionHeats(*this);
+  if (ExperimentType == MULTISEDEQ) CalculateStretch();
+  SetFitLeftLimIndices();
+  SetFitRightLimIndices();
+  if (r.rewrite) SaveExperiment(pTWindow, pFileName);
+  if (ExperimentType == ITC && ITCInicellconc == 0.0f) ShowAgainstInjectionNumber(*this, pTWindow);
+  return true;
+}

@@ -1,0 +1,473 @@
+// Editing an experiment in the "Experimental Parameters" dialog: filling the record, the kind
+// steps of the sedimentation templates, reading back with the link procedures, and the
+// consequences of what changed.
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "evaluation/physconstants.h"
+#include "experiments/txpbox.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xpfile.h"
+#include "kit/winutil.h"
+#include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
+#include "platform/ui/ui.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+void Put(char* dst, std::size_t n, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void Put(char* dst, std::size_t n, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(dst, n, fmt, ap);
+  va_end(ap);
+}
+#define PUT(field, ...) Put(field, sizeof field, __VA_ARGS__)
+
+double Num(const char* text) {
+  double v = 0.0;
+  return XpLeadingNumber(text, v) ? v : 0.0;
+}
+
+// A confirmed value: the stored one when the user left its text as filled (so that a value is
+// not cut to the precision it was shown with), else the typed number.
+struct ReadBack {
+  const XTransferStruct& now;
+  const XTransferStruct& filled;
+  template <std::size_t N>
+  float F(const char (&cur)[N], float stored) const {
+    const char* was = reinterpret_cast<const char*>(&filled) +
+                      (reinterpret_cast<const char*>(&cur) - reinterpret_cast<const char*>(&now));
+    if (std::strncmp(cur, was, N) == 0) return stored;
+    return static_cast<float>(Num(cur));
+  }
+  template <std::size_t N>
+  double D(const char (&cur)[N], double stored) const {
+    const char* was = reinterpret_cast<const char*>(&filled) +
+                      (reinterpret_cast<const char*>(&cur) - reinterpret_cast<const char*>(&now));
+    if (std::strncmp(cur, was, N) == 0) return stored;
+    return Num(cur);
+  }
+};
+
+const char* KindText(DATATYPE t) {
+  switch (t) {
+    case ABSORBANCE: return "ABSORBANCE data for ";
+    case INTERFERENCE: return "INTERFERENCE data for ";
+    case AUTOCORRELATIONFCT: return "AUTOCORRELATIONFCT data for ";
+    case SWISOTHERMDATA: return "sw ISOTHERM data for ";
+    case MWISOTHERMDATA: return "Mw ISOTHERM data for ";
+    case PPOPISOTHERM: return "partial conc. ISOTHERM data for ";
+    case GILBERTSWFASTISO: return "EPT sw fast ISOTHERM data for ";
+    case GILBERTPOPISO: return "EPT partial conc. ISOTHERM data for ";
+    case TITRATION: return "ITC data for ";
+    case SURFTITRATION: case SURFCOMPISOTHERM: return "Surface Binding data for ";
+    case ANISOTROPISOTHERM: return "Anisotropy data for ";
+    case FLUORQUENCHISOTHERM: return "Spectroscopy data for ";
+    case SWCOMPLEXISOTHERM: return "sw of all complexes ISOTHERM data for ";
+    case SIGFRACTCOMPLEXISOTHERM: return "signal fraction of all complexes ISOTHERM data for ";
+    case SWLIMITSISOTHERM: return "sw within limits ISOTHERM data for ";
+    default: return "";
+  }
+}
+
+const char* MethodText(EXPERIMENTTYPE t) {
+  switch (t) {
+    case SEDVELOCITY: return "SEDVELOCITY";
+    case DLS: return "DLS";
+    case SEDEQUILIBRIUM: return "SEDEQUILIBRIUM";
+    case MULTISEDEQ: return "MULTISPEED EQ";
+    case ISOTHERM: return "ISOTHERM";
+    case ITC: return "ITC";
+    case SURFBIND: return "SURFBIND";
+    case SPRSOLCOMP: return "SPR Competition";
+    case SPECTROSCOPY: return "SPECTROSCOPY";
+    case ANISOTROPY: return "FLUORESCENCE anisotropy or quenching";
+    default: return "";
+  }
+}
+
+struct Snapshot {
+  ROTORTYPE rotor;
+  bool stretchMC, stretchTI, pbf, original, normalize;
+  float pbfMin, pbfMax, temperature, vbar;
+};
+
+void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
+  for (char* f : {t.ITCTripleIniCtoBSyringeRatioEdit, t.ITCTripleIniCtoARatioEdit,
+                  t.ITCTripleIniCtoBRatioEdit, t.ITCTripleIniDtoBRatioEdit,
+                  t.ITCTripleIniBtoARatioEdit, t.ITCVolumeEdit})
+    std::snprintf(f, 20, "0");
+  PUT(t.xptypeEdit, "(%d) %s%s", x, KindText(e.DataType), MethodText(e.ExperimentType));
+  t.SwIsoCh = t.MwIsoCh = t.PCIsoCh = t.GilbertSwCh = t.GilbertPopCh = t.SwComplexIsoCh =
+      t.SigFractComplexIsoCh = t.RINoiseCh = 0;
+  switch (e.DataType) {
+    case SWISOTHERMDATA: t.SwIsoCh = 1; break;
+    case MWISOTHERMDATA: t.MwIsoCh = 1; break;
+    case PPOPISOTHERM: t.PCIsoCh = 1; break;
+    case GILBERTSWFASTISO: t.GilbertSwCh = 1; break;
+    case GILBERTPOPISO: t.GilbertPopCh = 1; break;
+    case SWCOMPLEXISOTHERM: t.SwComplexIsoCh = 1; break;
+    case SIGFRACTCOMPLEXISOTHERM: t.SigFractComplexIsoCh = 1; break;
+    case SWLIMITSISOTHERM: t.RINoiseCh = 1; break;
+    default: break;
+  }
+  if (e.ppDataFileNames && e.CTIMEORDER && e.NFILES >= 1)
+    PUT(t.fnameEdit, "%s (%s ...)", e.ExperimentFileName, e.ppDataFileNames[e.CTIMEORDER[1]]);
+  else
+    PUT(t.fnameEdit, "%s ", e.ExperimentFileName);
+  t.activeCh = e.bIsActive;
+  PUT(t.vbarEdit, "%.4f", e.VBAR);
+  PUT(t.viscEdit, "%.6f", 10.0 * e.fBufferViscosity);
+  PUT(t.bufdensEdit, "%.6f", e.fBufferDensity);
+  PUT(t.concfacEdit, "%.3f", e.xConcentrationFactor);
+  PUT(t.weightsEdit, "%.3f", e.WeightExperiment);
+  t.baselineCh = e.blocalAutoVaryBaseline;
+  t.VaryMenCh = e.DataType == SWISOTHERMDATA ? e.bSwIsothermAInvisible : e.blocalVaryMeniscus;
+  PUT(t.noiseEdit, "%.4f", e.ExperimentalNoise);
+  PUT(t.MCnoiseEdit, "%.4f", e.MonteCarloNoise);
+  t.UseMCnoiseCh = e.bUseMonteCarloNoise;
+  t.UseMCresCh = e.bUseMonteCarloResiduals;
+  t.MultiplyWeightSqrtCh = e.bMultiplyWeightSqrtNxN1;
+  PUT(t.commentEdit, "%.199s", e.Comment);
+  PUT(t.menEdit, "%.4f", e.Meniscus);
+  PUT(t.botEdit, "%.4f", e.Bottom);
+  t.VaryBotCh = e.blocalVaryBottom;
+  if (e.DataType != SWLIMITSISOTHERM) t.RINoiseCh = e.blocalFitRINoise;
+  t.TINoiseCh = e.blocalFitTimeIndepNoise;
+  const bool sci = e.ExperimentType == SPECTROSCOPY || e.ExperimentType == ANISOTROPY;
+  PUT(t.extAEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffA);
+  PUT(t.extBEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffB);
+  PUT(t.extCEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffC);
+  t.VaryextACh = e.bVaryExtinctionCoeffA;
+  t.VaryextBCh = e.bVaryExtinctionCoeffB;
+  t.VaryextCCh = e.bVaryExtinctionCoeffC;
+  if (e.ExperimentType == SPRSOLCOMP || e.ExperimentType == SPECTROSCOPY)
+    PUT(t.centerpieceEdit, "%d", static_cast<int>(e.QFluorescenceRatio));
+  else
+    PUT(t.centerpieceEdit, "%d", static_cast<int>(e.Centerpiece));
+  PUT(t.pathlengthEdit, "%f", e.Pathlength);
+  t.redirmenbotCh = iLINKMENBOTS[x] != x;
+  PUT(t.redirmenbotEdit, "%d", iLINKMENBOTS[x]);
+  t.redirextACh = iLINKEXTCOEFFA[x] != x;
+  PUT(t.redirextAEdit, "%d", iLINKEXTCOEFFA[x]);
+  t.redirextBCh = iLINKEXTCOEFFB[x] != x;
+  PUT(t.redirextBEdit, "%d", iLINKEXTCOEFFB[x]);
+  t.redirextCCh = iLINKEXTCOEFFC[x] != x;
+  PUT(t.redirextCEdit, "%d", iLINKEXTCOEFFC[x]);
+  PUT(t.rotorEdit, "%d", static_cast<int>(e.Rotor));
+  t.corrStretchTICh = e.bCorrectRotorStretchTI;
+  t.corrStretchMCCh = e.bCorrectRotorStretchMC;
+  PUT(t.temperatureEdit, "%.1f", e.fAverageTemperature);
+  for (char* f : {t.SpecChange1Edit, t.SpecChange2Edit, t.SpecChange3Edit, t.SpecChange4Edit,
+                  t.SpecChange5Edit, t.SpecChange6Edit, t.SpecChange7Edit, t.SpecChange8Edit})
+    std::snprintf(f, 20, "0");
+  for (char* f : {t.RedirSpecChange1Edit, t.RedirSpecChange2Edit, t.RedirSpecChange3Edit,
+                  t.RedirSpecChange4Edit, t.RedirSpecChange5Edit, t.RedirSpecChange6Edit,
+                  t.RedirSpecChange7Edit, t.RedirSpecChange8Edit})
+    std::snprintf(f, 20, "%d", x);
+  for (std::uint32_t* s : {&t.RedirSpecChange1Ch, &t.RedirSpecChange2Ch, &t.RedirSpecChange3Ch,
+                           &t.RedirSpecChange4Ch, &t.RedirSpecChange5Ch, &t.RedirSpecChange6Ch,
+                           &t.RedirSpecChange7Ch, &t.RedirSpecChange8Ch})
+    *s = 0;
+}
+
+bool IsSedimentationTemplate(int id) { return id == 399 || id == 693 || id == 692; }
+
+// Kind preparation of the sedimentation templates: the HD-exchange pair (all three), the
+// back-diffusion and partial-boundary fields (399).
+struct SedKindSaved {
+  std::uint32_t hdSwitch;
+  char hdText[20];
+};
+SedKindSaved SedPrepare(XTransferStruct& t, const CExperiment& e, int id) {
+  SedKindSaved s{t.RedirSpecChange7Ch, {}};
+  std::memcpy(s.hdText, t.RedirSpecChange7Edit, sizeof s.hdText);
+  t.RedirSpecChange7Ch = e.bWithHDExchange;
+  PUT(t.RedirSpecChange7Edit, "%.4f", e.HDExchangeDmolfract);
+  if (id == 399) {
+    t.MwIsoCh = e.bContainsNoBackdiffusion;
+    t.ITCTitrateBintoACh = e.bPartialBoundaryFit;
+    PUT(t.ITCTripleIniCtoBRatioEdit, "%.2f", e.PBFsmin);
+    PUT(t.ITCTripleIniCtoARatioEdit, "%.2f", e.PBFsmax);
+  }
+  return s;
+}
+
+void SedReadBack(XTransferStruct& t, const ReadBack& rb, CExperiment& e, int id,
+                 const SedKindSaved& s) {
+  e.bWithHDExchange = t.RedirSpecChange7Ch;
+  e.HDExchangeDmolfract = rb.F(t.RedirSpecChange7Edit, e.HDExchangeDmolfract);
+  t.RedirSpecChange7Ch = s.hdSwitch;
+  std::memcpy(t.RedirSpecChange7Edit, s.hdText, sizeof s.hdText);
+  if (id != 399) return;
+  e.bContainsNoBackdiffusion = t.MwIsoCh;
+  t.MwIsoCh = 0;
+  e.bPartialBoundaryFit = t.ITCTitrateBintoACh;
+  t.ITCTitrateBintoACh = 0;
+  e.PBFsmin = rb.F(t.ITCTripleIniCtoBRatioEdit, e.PBFsmin);
+  e.PBFsmax = rb.F(t.ITCTripleIniCtoARatioEdit, e.PBFsmax);
+  if (e.PBFsmin > e.PBFsmax) std::swap(e.PBFsmin, e.PBFsmax);
+}
+
+}  // namespace
+
+// The coefficient link procedure for one of A, B, C.
+static void CoefficientLink(ZEZIWindow* w, CExperiment& e, int x, std::uint32_t on,
+                            const char* text, int* table, bool& vary, char letter) {
+  if (on) {
+    const int link = static_cast<int>(std::floor(Num(text)));
+    table[x] = link;
+    if (!IsValidExperimentLink(link) || table[link] != link || e.ExperimentType == SURFBIND) {
+      w->MessageBox("invalid redirection (will be ignored)", "ERROR", plat::MB_OK);
+      table[x] = x;
+    }
+  } else {
+    table[x] = x;
+  }
+  if (!vary && table[x] != x) {
+    char buf[120];
+    std::snprintf(buf, sizeof buf, "note: extinction coefficient %c will be dependent on exp #%d",
+                  letter, table[x]);
+    w->MessageBox(buf, "ATTENTION", plat::MB_OK);
+    vary = true;
+  }
+}
+
+static void MeniscusBottomLink(ZEZIWindow* w, CExperiment& e, int x, const XTransferStruct& t,
+                               const ReadBack& rb) {
+  const bool floated = e.blocalVaryMeniscus || e.blocalVaryBottom;
+  if (floated) {
+    if (t.redirmenbotCh) {
+      const int link = static_cast<int>(std::floor(Num(t.redirmenbotEdit)));
+      iLINKMENBOTS[x] = link;
+      if (!IsValidExperimentLink(link) || iLINKMENBOTS[link] != link) {
+        w->MessageBox("invalid redirection (will be ignored)", "ERROR", plat::MB_OK);
+        iLINKMENBOTS[x] = x;
+      }
+    } else {
+      iLINKMENBOTS[x] = x;
+    }
+    if (iLINKMENBOTS[x] != x && !(e.blocalVaryMeniscus && e.blocalVaryBottom)) {
+      char buf[120];
+      std::snprintf(buf, sizeof buf,
+                    "note: both meniscus and bottom will be dependent on exp #%d", iLINKMENBOTS[x]);
+      w->MessageBox(buf, "ATTENTION", plat::MB_OK);
+      e.blocalVaryMeniscus = e.blocalVaryBottom = true;
+    }
+  } else if (iLINKMENBOTS[x] != x) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf,
+                  "redirection for meniscus and bottom broken, \nuse fixed meniscus = %.4f and "
+                  "bottom = %.4f",
+                  e.Meniscus, e.Bottom);
+    w->MessageBox(buf, "ATTENTION", plat::MB_OK);
+    iLINKMENBOTS[x] = x;
+  }
+  if (iLINKMENBOTS[x] == x && (e.blocalVaryMeniscus || e.blocalVaryBottom) &&
+      !e.blocalVaryMeniscusWarned) {
+    e.Meniscus = rb.F(t.menEdit, e.Meniscus);
+    e.Bottom = rb.F(t.botEdit, e.Bottom);
+    w->CmGetMinMaxMenBot(x);
+    e.blocalVaryMeniscusWarned = true;
+  }
+}
+
+// Common reading back (steps 1-17) for experiment x.
+static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct& t,
+                           const ReadBack& rb, const Snapshot& snap, bool& refresh) {
+  const EXPERIMENTTYPE type = e.ExperimentType;
+  e.fAverageTemperature = rb.F(t.temperatureEdit, e.fAverageTemperature);
+  e.fRT = (e.fAverageTemperature + _ABSOLUTETEMPERATURE_) * _GASCONSTANT_;
+  if (e.fAverageTemperature != snap.temperature) {
+    for (int f = 1; f <= e.NFILES; ++f) {
+      if (type == DLS && e.pAllDLSParams) e.pAllDLSParams[f].Temperature = e.fAverageTemperature;
+      else if (type != DLS && e.pAllParams) e.pAllParams[f].Temperature = e.fAverageTemperature;
+    }
+  }
+  if (type != SPRSOLCOMP && type != SPECTROSCOPY && type != ANISOTROPY && type != ITC) {
+    const std::uint32_t sw[7] = {t.SwIsoCh, t.MwIsoCh, t.PCIsoCh, t.GilbertSwCh, t.GilbertPopCh,
+                                 t.SwComplexIsoCh, t.SigFractComplexIsoCh};
+    const DATATYPE kind[7] = {SWISOTHERMDATA, MWISOTHERMDATA, PPOPISOTHERM, GILBERTSWFASTISO,
+                              GILBERTPOPISO, SWCOMPLEXISOTHERM, SIGFRACTCOMPLEXISOTHERM};
+    int on = 0, which = -1;
+    for (int k = 0; k < 7; ++k)
+      if (sw[k]) ++on, which = k;
+    if (on == 1) e.DataType = kind[which];
+  }
+  if (type != ITC) {
+    e.Rotor = static_cast<ROTORTYPE>(static_cast<int>(rb.F(t.rotorEdit, e.Rotor)));
+    e.bCorrectRotorStretchTI = t.corrStretchTICh;
+    e.bCorrectRotorStretchMC = t.corrStretchMCCh;
+  }
+  if (e.bIsActive != static_cast<bool>(t.activeCh)) refresh = true;
+  e.bIsActive = t.activeCh;
+  e.bShowExperiment = e.bIsActive;
+  e.VBAR = rb.F(t.vbarEdit, e.VBAR);
+  if (bInvariantParticleVBARoverwrite && e.VBAR != snap.vbar) {
+    char buf[300];
+    if (bUseVBAR20alt)
+      std::snprintf(buf, sizeof buf,
+                    "using invariant particle model to use VBAR20 (%.4f) in s-range from %.2f-%.2f "
+                    "S,\noutside using VBAR20alt (%.4f)",
+                    VBAR20, fVaryVBARSmin, fVaryVBARSmax, VBAR20alt);
+    else
+      std::snprintf(buf, sizeof buf,
+                    "using invariant particle model to use VBAR20 (%.4f) in s-range from %.2f-%.2f "
+                    "S,\noutside using current local vbar",
+                    VBAR20, fVaryVBARSmin, fVaryVBARSmax);
+    w->MessageBox(buf, "PARAMETER ERROR", plat::MB_OK);
+  }
+  if (std::strcmp(t.viscEdit, rb.filled.viscEdit) != 0)  // shown in poise, stored in Pa s
+    e.fBufferViscosity = 0.1f * static_cast<float>(Num(t.viscEdit));
+  e.fBufferDensity = rb.F(t.bufdensEdit, e.fBufferDensity);
+  e.xConcentrationFactor = rb.F(t.concfacEdit, e.xConcentrationFactor);
+  e.WeightExperiment = rb.D(t.weightsEdit, e.WeightExperiment);
+  e.ExperimentalNoise = rb.D(t.noiseEdit, e.ExperimentalNoise);
+  e.MonteCarloNoise = rb.D(t.MCnoiseEdit, e.MonteCarloNoise);
+  e.bUseMonteCarloNoise = t.UseMCnoiseCh;
+  e.bUseMonteCarloResiduals = t.UseMCresCh;
+  e.bMultiplyWeightSqrtNxN1 = t.MultiplyWeightSqrtCh;
+  e.xExtinctionCoeffA = rb.F(t.extAEdit, e.xExtinctionCoeffA);
+  e.xExtinctionCoeffB = rb.F(t.extBEdit, e.xExtinctionCoeffB);
+  e.xExtinctionCoeffC = rb.F(t.extCEdit, e.xExtinctionCoeffC);
+  e.bVaryExtinctionCoeffA = t.VaryextACh;
+  e.bVaryExtinctionCoeffB = t.VaryextBCh;
+  e.bVaryExtinctionCoeffC = t.VaryextCCh;
+  if (type == DLS) {
+    e.bVaryExtinctionCoeffA = e.bVaryExtinctionCoeffB = e.bVaryExtinctionCoeffC = true;
+    iLINKMENBOTS[x] = iLINKEXTCOEFFA[x] = iLINKEXTCOEFFB[x] = iLINKEXTCOEFFC[x] = x;
+  } else if (type != ITC) {
+    CoefficientLink(w, e, x, t.redirextACh, t.redirextAEdit, iLINKEXTCOEFFA,
+                    e.bVaryExtinctionCoeffA, 'A');
+    CoefficientLink(w, e, x, t.redirextBCh, t.redirextBEdit, iLINKEXTCOEFFB,
+                    e.bVaryExtinctionCoeffB, 'B');
+    CoefficientLink(w, e, x, t.redirextCCh, t.redirextCEdit, iLINKEXTCOEFFC,
+                    e.bVaryExtinctionCoeffC, 'C');
+  }
+  if (type != ITC && type != SPRSOLCOMP && type != SPECTROSCOPY)
+    e.Centerpiece = static_cast<CENTERPIECETYPE>(
+        static_cast<int>(std::floor(rb.F(t.centerpieceEdit, e.Centerpiece))));
+  if (type != ITC) e.Pathlength = rb.F(t.pathlengthEdit, e.Pathlength);
+  if (type != SURFBIND) {
+    if (type != SPECTROSCOPY && type != ANISOTROPY && type != ISOTHERM)
+      e.blocalAutoVaryBaseline = t.baselineCh;
+    if (type != ITC) {
+      const bool noise = type == SEDVELOCITY || type == MULTISEDEQ || type == ELECTROPHORESIS;
+      e.blocalFitRINoise = noise && t.RINoiseCh;
+      e.blocalFitTimeIndepNoise = noise && t.TINoiseCh;
+      if (e.blocalFitRINoise || e.blocalFitTimeIndepNoise) e.blocalAutoVaryBaseline = true;
+    }
+  }
+  const bool fixedPos = type == DLS || type == SURFBIND || type == ITC || type == ISOTHERM;
+  if (e.DataType == SWISOTHERMDATA) {
+    e.bSwIsothermAInvisible = t.VaryMenCh;
+  } else if (!fixedPos) {
+    if (t.VaryMenCh && !e.blocalVaryMeniscus) e.blocalVaryMeniscusWarned = false;
+    e.blocalVaryMeniscus = t.VaryMenCh;
+  } else {
+    e.blocalVaryMeniscus = false;
+  }
+  if (!fixedPos) {
+    if (t.VaryBotCh && !e.blocalVaryBottom) e.blocalVaryMeniscusWarned = false;
+    e.blocalVaryBottom = t.VaryBotCh;
+  } else {
+    e.blocalVaryBottom = false;
+  }
+  if (fixedPos) {
+    iLINKMENBOTS[x] = x;
+  } else {
+    MeniscusBottomLink(w, e, x, t, rb);
+    e.Meniscus = rb.F(t.menEdit, e.Meniscus);
+    e.Bottom = rb.F(t.botEdit, e.Bottom);
+  }
+  std::snprintf(e.Comment, 1000, "%s", t.commentEdit);
+}
+
+static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bool refresh) {
+  if (e.Rotor != snap.rotor) {
+    e.CalculateStretch();
+    e.SetFitLeftLimIndices();
+    e.SetFitRightLimIndices();
+  }
+  if (e.ExperimentType == MULTISEDEQ && e.Rotor == NOROTOR &&
+      (e.bCorrectRotorStretchTI || e.bCorrectRotorStretchMC))
+    w->MessageBox("for rotor stretch models, you need to enter rotor type (4/8)", "entry FAILED",
+                  plat::MB_OK);
+  if (e.ExperimentType != MULTISEDEQ || e.Rotor == NOROTOR)
+    e.bCorrectRotorStretchTI = e.bCorrectRotorStretchMC = false;
+  if (!e.blocalFitTimeIndepNoise) e.bCorrectRotorStretchTI = false;
+  if (e.bDataIsOriginal != snap.original || e.bNormalizeSpectroscopyData != snap.normalize) {
+    e.RunSedimentation(w);
+    refresh = true;
+  }
+  if (refresh) w->CmUpdateView();
+  const bool pbfChanged =
+      e.bPartialBoundaryFit != snap.pbf || e.PBFsmin != snap.pbfMin || e.PBFsmax != snap.pbfMax;
+  const bool stretchChanged =
+      e.bCorrectRotorStretchMC != snap.stretchMC || e.bCorrectRotorStretchTI != snap.stretchTI;
+  for (bool changed : {pbfChanged, stretchChanged}) {
+    if (!changed) continue;
+    e.SetFitLeftLimIndices();
+    e.SetFitRightLimIndices();
+    e.UpdateDataMF(true);
+    e.UpdateResMF(true);
+    w->CmUpdateView();
+  }
+  if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc)
+    e.MCDNormalEquationsNeedRecalc = true;
+  if (e.ExperimentType == ISOTHERM) bIsoConcCorrectionUsed = AnyIsothermAllowsConcCorrection();
+}
+
+void ZEZIWindow::CmModifyExperiment(int x) {
+  if (x < 1 || x > iMaxExp || !ppAllExperiments || !ppAllExperiments[x]) return;
+  CExperiment& e = *ppAllExperiments[x];
+  ToggleExperimentButton(this, x);
+  const Snapshot snap{e.Rotor, e.bCorrectRotorStretchMC, e.bCorrectRotorStretchTI,
+                      e.bPartialBoundaryFit, e.bDataIsOriginal, e.bNormalizeSpectroscopyData,
+                      e.PBFsmin, e.PBFsmax, e.fAverageTemperature, e.VBAR};
+  bool refresh = false;
+  XTransferStruct& t = XPTransferStruct;
+  GeneralFilling(t, e, x);
+  const int id = XPDialogTemplateId(e);
+  SedKindSaved saved{};
+  if (IsSedimentationTemplate(id)) saved = SedPrepare(t, e, id);
+  const XTransferStruct filled = t;
+  TXPBox box(this, id, t);
+  if (box.Execute() == plat::IDCANCEL) {
+    ToggleExperimentButton(this, x);
+    return;
+  }
+  const ReadBack rb{t, filled};
+  if (IsSedimentationTemplate(id)) SedReadBack(t, rb, e, id, saved);
+  CommonReadBack(this, e, x, t, rb, snap, refresh);
+  Consequences(this, e, snap, refresh);
+  ToggleExperimentButton(this, x);
+  UpdateXPDependentMenu();
+}
+
+void ZEZIWindow::CmModifyExperiments() {
+  bModifiedExperiments = false;
+  float n = 1.0f;
+  const int nexp = GetNExpAllocated();
+  if (nexp == 0) return;
+  if (nexp == 1) {
+    CmModifyExperiment(1);
+    bModifiedExperiments = true;
+    return;
+  }
+  for (;;) {
+    float v = n;
+    if (!GetFloat(&v, n, true, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS")) return;
+    if (v > iMaxExp || v <= 0.0f) return;
+    const int k = static_cast<int>(std::floor(v));
+    if (k < 1 || !ppAllExperiments[k]) return;
+    CmModifyExperiment(k);
+    bModifiedExperiments = true;
+    n = v + 1.0f;
+    if (n > nexp) return;
+  }
+}

@@ -1,0 +1,158 @@
+// The experiment dialog: the OK check of the visible fields, values kept when their text was
+// not touched, the experiment choice of the menu command, links and the sedimentation fields.
+#include "experiments/txpbox.h"
+#include "resources/xptemplates.h"
+#include "xp_fixture.h"
+
+namespace {
+
+class XpDialog : public XpTest {};
+
+TEST_F(XpDialog, OkRuleOfNumberFields) {
+  PutVelocity(1);
+  W();
+  struct Row {
+    const char* text;
+    bool ok;
+  } rows[] = {{"", false},   {"abc", false}, {"-0", false},  {"1e-50", false}, {"0", true},
+              {"0.000", true}, {".5", true},   {"  7", true}, {"7 cm", true},   {"-0.7", true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.text);
+    hb().clear();
+    // v-bar (F rule): a refused text keeps the dialog open; Cancel then ends it.
+    hb().expectDialog("399", {{458, r.text}}, {plat::IDOK, plat::IDCANCEL});
+    if (!r.ok) hb().expectMessageBox("Input Error", plat::IDOK);
+    W().CmModifyExperiment(1);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
+  // A negative noise (P rule) is refused.
+  hb().expectDialog("399", {{471, "-0.01"}}, {plat::IDOK, plat::IDCANCEL});
+  hb().expectMessageBox("Input Error", plat::IDOK);
+  W().CmModifyExperiment(1);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(Seen("Invalid Entry"));
+}
+
+TEST_F(XpDialog, HiddenFieldsAreNotCheckedAndUntouchedValuesKeepTheirDigits) {
+  CExperiment* x = PutVelocity(1);
+  W();
+  x->Meniscus = 5.91234f;
+  x->xConcentrationFactor = 1.23456f;  // shown in no sedimentation template
+  x->ExperimentalNoise = 0.00003;      // shown as "0.0000"
+  x->WeightExperiment = -1.0;          // hidden, fails its rule
+  hb().expectDialog("399", {{472, "edited"}});
+  W().CmModifyExperiment(1);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FALSE(Seen("Invalid Entry"));
+  EXPECT_FLOAT_EQ(x->Meniscus, 5.91234f);
+  EXPECT_FLOAT_EQ(x->xConcentrationFactor, 1.23456f);
+  EXPECT_DOUBLE_EQ(x->ExperimentalNoise, 0.00003);
+  EXPECT_STREQ(x->Comment, "edited");
+  // A typed value is taken as typed.
+  hb().expectDialog("399", {{469, "6.1"}, {471, "0.02"}});
+  W().CmModifyExperiment(1);
+  EXPECT_FLOAT_EQ(x->Meniscus, 6.1f);
+  EXPECT_DOUBLE_EQ(x->ExperimentalNoise, 0.02);
+}
+
+TEST_F(XpDialog, MenuCommandWalksTheExperiments) {
+  for (int nexp : {4, 3}) {
+    SCOPED_TRACE(nexp);
+    RemoveAllData();
+    for (int i = 1; i <= nexp; ++i) PutVelocity(i);
+    W();
+    hb().clear();
+    hb().expectInput("EDIT EXPERIMENTAL PARAMETERS", "2.5");
+    hb().expectDialog("399", {{472, "two"}});
+    if (nexp == 4) {
+      hb().expectInput("EDIT EXPERIMENTAL PARAMETERS", "3.5");
+      hb().expectDialog("399", {{472, "three"}});
+    }
+    W().CmModifyExperiments();  // the next suggestion (4.5 or 3.5) exceeds the count: done
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_TRUE(W().bModifiedExperiments);
+    EXPECT_STREQ(ppAllExperiments[2]->Comment, "two");
+    if (nexp == 4) EXPECT_STREQ(ppAllExperiments[3]->Comment, "three");
+  }
+  // One experiment: its dialog at once.
+  RemoveAllData();
+  PutVelocity(1);
+  hb().expectDialog("399", {}, {plat::IDCANCEL});
+  W().CmModifyExperiments();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(XpDialog, LinksOfCoefficientsAndMeniscus) {
+  for (int i = 1; i <= 3; ++i) PutVelocity(i);
+  W();
+  iLINKEXTCOEFFA[2] = 1;
+  hb().expectDialog("399", {{675, "1"}, {676, "2"}});
+  hb().expectMessageBox("ERROR", plat::IDOK);
+  W().CmModifyExperiment(3);
+  EXPECT_EQ(iLINKEXTCOEFFA[3], 3);
+  EXPECT_TRUE(Seen("invalid redirection (will be ignored)"));
+  // A link to an empty slot is refused the same way.
+  hb().expectDialog("399", {{677, "1"}, {678, "17"}});
+  hb().expectMessageBox("ERROR", plat::IDOK);
+  W().CmModifyExperiment(3);
+  EXPECT_EQ(iLINKEXTCOEFFB[3], 3);
+  // A link to an unlinked experiment floats the coefficient.
+  hb().expectDialog("399", {{891, "1"}, {892, "1"}, {890, "0"}});
+  hb().expectMessageBox("ATTENTION", plat::IDOK);
+  W().CmModifyExperiment(3);
+  EXPECT_EQ(iLINKEXTCOEFFC[3], 1);
+  EXPECT_TRUE(ppAllExperiments[3]->bVaryExtinctionCoeffC);
+  // Meniscus and bottom linked with only the meniscus floated: both float.
+  hb().expectDialog("399", {{466, "1"}, {673, "1"}, {674, "1"}});
+  hb().expectMessageBox("ATTENTION", plat::IDOK);
+  W().CmModifyExperiment(3);
+  EXPECT_EQ(iLINKMENBOTS[3], 1);
+  EXPECT_TRUE(ppAllExperiments[3]->blocalVaryBottom);
+  EXPECT_TRUE(Seen("note: both meniscus and bottom will be dependent on exp #1"));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(XpDialog, VelocityTemplateFieldsAndFirstFloatAsksRanges) {
+  CExperiment* x = PutVelocity(1);
+  W();
+  hb().expectDialog("399", {{738, "1"}, {894, "1"}, {903, "5.5"}, {902, "2.5"}, {486, "1"},
+                            {488, "0.25"}, {466, "1"}});
+  hb().expectInput("meniscus variation", "6.2");
+  hb().expectInput("meniscus variation", "5.9");
+  W().CmModifyExperiment(1);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(x->bContainsNoBackdiffusion);
+  EXPECT_TRUE(x->bPartialBoundaryFit);
+  EXPECT_FLOAT_EQ(x->PBFsmin, 2.5f);  // swapped into order
+  EXPECT_FLOAT_EQ(x->PBFsmax, 5.5f);
+  EXPECT_TRUE(x->bWithHDExchange);
+  EXPECT_FLOAT_EQ(x->HDExchangeDmolfract, 0.25f);
+  EXPECT_FLOAT_EQ(x->MAXMENISCUS, 6.2f);
+  EXPECT_FLOAT_EQ(x->MINMENISCUS, 5.9f);
+  EXPECT_TRUE(x->blocalVaryMeniscusWarned);
+  // The lent fields are given back.
+  EXPECT_EQ(W().XPTransferStruct.MwIsoCh, 0u);
+  EXPECT_EQ(W().XPTransferStruct.ITCTitrateBintoACh, 0u);
+  // Floating again does not ask.
+  hb().expectDialog("399", {});
+  W().CmModifyExperiment(1);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(XpDialog, EveryTemplateHoldsAllControls) {
+  XTransferStruct t;
+  EXPECT_EQ(XFields(t).size(), 100u);
+  EXPECT_EQ(t.activeCh, 1u);
+  EXPECT_EQ(XPDialogTemplateIds().size(), 27u);
+  for (int id : XPDialogTemplateIds()) {
+    const plat::DialogTemplate d = XPDialogTemplate(id);
+    EXPECT_EQ(d.caption, "Experimental Parameters");
+    for (const XField& f : XFields(t)) {
+      bool found = false;
+      for (const auto& c : d.controls) found = found || c.id == f.id;
+      EXPECT_TRUE(found) << id << " " << f.id;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The experiment file: round trips of every field, old shorter files with their questions and
+// rewrite, the relative data folder, the old third line, the number parse rules and the counts
+// read from the file.
+#include <cmath>
+#include <filesystem>
+
+#include "experiments/xpfile.h"
+#include "xp_fixture.h"
+
+namespace {
+
+// Gives every field of the line table a value that differs from its default, in a form that
+// survives "%f" (six decimals) and "%e".
+void Scramble(CExperiment& x) {
+  int n = 0;
+  for (const XpItem& it : XpTableItems(x, 4, 112)) {
+    ++n;
+    if (it.readOnly) continue;
+    if (it.f) *it.f = (it.fmt == XpFmt::Sci) ? 1.25e-5f * n : 0.5f + 0.125f * n;
+    if (it.d) *it.d = 0.25 + 0.0625 * n;
+    if (it.i) *it.i = (it.line == 29) ? 4 : (it.line == 84 && x.ExperimentType != ITC) ? 0 : 1;
+    if (it.b) *it.b = !*it.b;
+  }
+  x.Meniscus = 6.05f;  // inside the data so the fit window stays sensible
+  x.Bottom = 6.85f;
+  x.FitLeftLim = 6.1f;
+  x.FitRightLim = 6.8f;
+  x.fAverageTemperature = 21.5f;
+  x.Rotor = EIGHTHOLE;
+  x.bCorrectRotorStretchTI = x.bCorrectRotorStretchMC = false;
+  x.bPartialBoundaryFit = false;
+  x.bAllComponentCZero = x.bAllComponentDZero = false;
+  x.Pathlength = 0.3f;
+  x.SWLIMITSISOTHERMfast = true;
+  for (int k = 1; k <= NEXTRACONCS; ++k) x.pLocalExtraConcs[k] = 1e-6f * k;
+  for (int f = 1; f <= x.NFILES; ++f)
+    if (x.ppMultiLocalConcentrations)
+      for (int k = 1; k <= 8; ++k) x.ppMultiLocalConcentrations[f][k] = 1e-7f * (f + k);
+  std::snprintf(x.Comment, 1000, "run 7, cell 2: A_B #3 / pH 7.4");
+}
+
+// Every table item of `a` equals the one of `b` to the written precision.
+void ExpectSameItems(CExperiment& a, CExperiment& b) {
+  auto ia = XpTableItems(a, 4, 112);
+  auto ib = XpTableItems(b, 4, 112);
+  ASSERT_EQ(ia.size(), ib.size());
+  for (size_t k = 0; k < ia.size(); ++k) {
+    SCOPED_TRACE(std::string("line ") + std::to_string(ia[k].line) + " " + ia[k].label);
+    if (ia[k].readOnly) continue;
+    if (ia[k].f) EXPECT_NEAR(*ia[k].f, *ib[k].f, 1e-6 + 1e-6 * std::fabs(*ia[k].f));
+    if (ia[k].d) EXPECT_NEAR(*ia[k].d, *ib[k].d, 1e-6);
+    if (ia[k].i) EXPECT_EQ(*ia[k].i, *ib[k].i);
+    if (ia[k].b) EXPECT_EQ(*ia[k].b, *ib[k].b);
+  }
+}
+
+class XpFileTest : public XpTest {};
+
+TEST_F(XpFileTest, RoundTripOfEveryScanTypeKeepsEveryField) {
+  const EXPERIMENTTYPE types[] = {SEDVELOCITY, SEDEQUILIBRIUM, MULTISEDEQ};
+  const auto names = WriteScans(3);
+  for (EXPERIMENTTYPE t : types) {
+    SCOPED_TRACE(XpTypeName(t));
+    CExperiment* a = Load(t, names);
+    ASSERT_NE(a, nullptr);
+    Scramble(*a);
+    const std::string path = dir_ + "exp.xp";
+    ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+    EXPECT_STREQ(a->ExperimentFileName, path.c_str());
+    const auto lines = Lines(Read(path));
+    // 112 items, the per-file concentrations and extra concentrations, the pair tables empty.
+    int extra = a->ppMultiLocalConcentrations ? 8 * a->NFILES : 0;
+    extra += NEXTRACONCS + NEXTRACONCS * ((t == SEDVELOCITY) ? 1 : a->NFILES);
+    EXPECT_EQ(lines.size(), 112u - 2u + extra) << "the items 43, 44 stand for their blocks";
+    EXPECT_EQ(lines[1], "run 7, cell 2: A_B #3 / pH 7.4");
+    CExperiment b;
+    ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_EQ(b.ExperimentType, t);
+    EXPECT_STREQ(b.Comment, a->Comment);
+    EXPECT_EQ(b.NFILES, 3);
+    ExpectSameItems(*a, b);
+    EXPECT_EQ(b.Rotor, EIGHTHOLE);
+    EXPECT_FLOAT_EQ(b.Pathlength, 0.3f);
+    for (int k = 1; k <= NEXTRACONCS; ++k) EXPECT_FLOAT_EQ(b.pLocalExtraConcs[k], 1e-6f * k);
+    if (a->ppMultiLocalConcentrations)
+      EXPECT_FLOAT_EQ(b.ppMultiLocalConcentrations[3][8], 1.1e-6f);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    // A file that needed nothing is not rewritten.
+    EXPECT_EQ(Read(path), a->FormatExperimentFile(path.c_str()));
+    delete a;
+  }
+}
+
+TEST_F(XpFileTest, ExperimentWithoutDataWritesNothing) {
+  CExperiment x;
+  EXPECT_FALSE(x.SaveExperiment(nullptr, (dir_ + "none.xp").c_str()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "none.xp"));
+  EXPECT_TRUE(hb().transcript().empty());
+}
+
+TEST_F(XpFileTest, WholeCommentLineComesBack) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  std::string longc(300, 'c');
+  longc += " end";
+  std::snprintf(a->Comment, 1000, "%s", longc.c_str());
+  const std::string path = dir_ + "c.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(std::string(b.Comment), longc);
+  // A character outside the allowed set ends the comment.
+  EXPECT_EQ(XpCleanComment("ABC buffer (pH 7)"), "ABC buffer ");
+  delete a;
+}
+
+// A file cut after line 37 asks for the pathlength, rotor and stretch settings and is brought to
+// the current form.
+TEST_F(XpFileTest, FileEndingAfterLine37AsksAndIsRewritten) {
+  CExperiment* a = Load(MULTISEDEQ, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  a->blocalFitTimeIndepNoise = true;
+  const std::string path = dir_ + "old.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  auto lines = Lines(Read(path));
+  std::string cut;
+  const size_t upTo37 = 37 + 8 * 3;  // line 35 holds 8 values per file after its count
+  for (size_t k = 0; k < upTo37; ++k) cut += lines[k] + "\r\n";
+  { std::ofstream(path) << cut; }
+  hb().clear();
+  hb().expectMessageBox("LOADING EXPERIMENT", plat::IDOK);  // please enter pathlength
+  hb().expectInput("Pathlength", "0.3");
+  hb().expectMessageBox("LOADING EXPERIMENT", plat::IDNO);  // save change?
+  hb().expectMessageBox("LOADING EXPERIMENT", plat::IDOK);  // rotor type
+  hb().expectInput("LOADING EXPERIMENT", "4");
+  hb().expectMessageBox("LOADING EXPERIMENT", plat::IDYES);  // old format - update?
+  hb().expectMessageBox("LOADING EXPERIMENT", plat::IDYES);  // correct TI for stretching
+  hb().expectMessageBox("LOADING EXPERIMENT", plat::IDNO);   // mass balance
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FLOAT_EQ(b.Pathlength, 0.3f);
+  EXPECT_EQ(b.Rotor, FOURHOLE);
+  EXPECT_TRUE(b.bCorrectRotorStretchTI);
+  EXPECT_FALSE(b.bCorrectRotorStretchMC);
+  // Defaults of the later lines.
+  EXPECT_FLOAT_EQ(b.fBufferIonizationEnthalpy, 1.22f);
+  EXPECT_FLOAT_EQ(b.deltaHapplocal, -10.0f);
+  EXPECT_TRUE(b.bUseMonteCarloResiduals);
+  EXPECT_DOUBLE_EQ(b.MonteCarloNoise, b.ExperimentalNoise);
+  // Rewritten in the current form, with line feeds only.
+  const std::string again = Read(path);
+  EXPECT_EQ(again.find('\r'), std::string::npos);
+  EXPECT_GT(Lines(again).size(), 112u);
+  delete a;
+}
+
+TEST_F(XpFileTest, VelocityFileWithoutPerFileExtraBlockReadsLine45) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  a->bContainsNoBackdiffusion = true;
+  const std::string path = dir_ + "v.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  // Remove the three lines of the per-file block.
+  std::string text;
+  for (const auto& l : Lines(Read(path)))
+    if (l.find("ppMultiLocalExtraConcs") == std::string::npos) text += l + "\n";
+  { std::ofstream(path) << text; }
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(b.bContainsNoBackdiffusion);
+  EXPECT_EQ(Read(path), text) << "not rewritten for that reason alone";
+  delete a;
+}
+
+TEST_F(XpFileTest, RelativeDataFolderMovesWithTheFile) {
+  const auto names = WriteScans(3, "cfg/_exp1.xp");
+  CExperiment* a = Load(SEDVELOCITY, names, "cfg/_exp1.xp");
+  ASSERT_NE(a, nullptr);
+  const std::string stored = a->LoadFilenamesString;
+  bMakeConfigDirsRelative = true;
+  ASSERT_TRUE(a->SaveExperiment(nullptr, (dir_ + "cfg/exp1.xp").c_str()));
+  bMakeConfigDirsRelative = false;
+  EXPECT_EQ(Lines(Read(dir_ + "cfg/exp1.xp"))[2], "\"_exp1.xp\" \" " + Join(names) + "\"");
+  // The real data folder stays in memory, so an absolute save names it.
+  EXPECT_EQ(std::string(a->LoadFilenamesString), stored);
+  ASSERT_TRUE(a->SaveExperiment(nullptr, (dir_ + "abs.xp").c_str()));
+  EXPECT_EQ(Lines(Read(dir_ + "abs.xp"))[2], stored);
+  delete a;
+  std::filesystem::rename(dir_ + "cfg", dir_ + "moved");
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, (dir_ + "moved/exp1.xp").c_str()));
+  EXPECT_TRUE(b.bExPathIsRelative);
+  EXPECT_EQ(b.NFILES, 3);
+  // Saving it again keeps the relative form.
+  ASSERT_TRUE(b.SaveExperiment(nullptr, (dir_ + "moved/exp1.xp").c_str()));
+  EXPECT_EQ(Lines(Read(dir_ + "moved/exp1.xp"))[2].substr(0, 11), "\"_exp1.xp\" ");
+}
+
+TEST_F(XpFileTest, DataLocationForms) {
+  struct Row {
+    const char* line;
+    const char* dir;
+    const char* files;
+    bool relative;
+  } rows[] = {
+      {"C:\\data\\run1.ip1", "C:\\data", "run1.ip1", false},
+      {"/d/x/a.RA1", "/d/x", "a.RA1", false},
+      {"/d/x a.RA1 b.RA1", "/d/x", "a.RA1 b.RA1", false},
+      {"\"/d/x\" \" a.RA1 b.RA1\"", "/d/x", "a.RA1 b.RA1", false},
+      {"\"/d/x\" \"\"t.nitpic\"", "/d/x", "t.nitpic", false},
+      {"\"_e.xp\" \" a.RA1\"", "/cfg/_e.xp", "a.RA1", true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line);
+    XpDataLocation loc = XpParseLocation(r.line, "/cfg/e.xp");
+    EXPECT_EQ(loc.directory, r.dir);
+    EXPECT_EQ(loc.files, r.files);
+    EXPECT_EQ(loc.relative, r.relative);
+  }
+}
+
+TEST_F(XpFileTest, NumberParseRules) {
+  double v = 0;
+  EXPECT_TRUE(XpLeadingNumber("  -2.5 (x)", v));
+  EXPECT_EQ(v, -2.5);
+  EXPECT_TRUE(XpLeadingNumber("1e-50 (x)", v));
+  EXPECT_TRUE(XpLeadingNumber("+3", v));
+  EXPECT_EQ(v, 3);
+  EXPECT_FALSE(XpLeadingNumber("(x) 3", v));
+  EXPECT_FALSE(XpLeadingNumber("", v));
+  struct Row {
+    XpRule rule;
+    double in, out;
+  } rows[] = {
+      {XpRule::FloorInt, -0.5, -1},   {XpRule::TruncInt, -0.5, 0},   {XpRule::TruncInt, 8.9, 8},
+      {XpRule::FlagFloorNz, 0.5, 0},  {XpRule::FlagFloorNz, -0.5, 1}, {XpRule::FlagFloorPos, -0.5, 0},
+      {XpRule::FlagFloorPos, 1.0, 1}, {XpRule::FlagPos, 0.5, 1},     {XpRule::FlagPos, 0.0, 0},
+  };
+  for (const Row& r : rows) EXPECT_EQ(XpApplyRule(r.rule, r.in), r.out) << r.in;
+}
+
+TEST_F(XpFileTest, UnknownRotorAndTypeStillEndTheirLines) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  a->Rotor = static_cast<ROTORTYPE>(6);
+  const std::string text = a->FormatExperimentFile((dir_ + "r.xp").c_str());
+  EXPECT_NE(text.find("\n6 (rotor type: )\n0 (correct for rotor stretch in TI noise)\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("3 (sets of extra parameters follow)\n"), std::string::npos);
+  delete a;
+}
+
+TEST_F(XpFileTest, SurplusExtraCountsAreReadAndDropped) {
+  CExperiment* a = Load(SEDEQUILIBRIUM, WriteScans(2));
+  ASSERT_NE(a, nullptr);
+  a->bCorrectRotorStretchTI = false;
+  const std::string path = dir_ + "n.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  // Count 5 instead of 3: two more values in line 43 and in every per-file row.
+  std::string text;
+  int row = 0;
+  for (const auto& l : Lines(Read(path))) {
+    if (l == "3 (sets of extra parameters follow)") {
+      text += "5 (sets of extra parameters follow)\n";
+      continue;
+    }
+    text += l + "\n";
+    if (l.find("pLocalExtraConcs[3]") != std::string::npos && l[0] != ' ' &&
+        l.find("ppMulti") == std::string::npos)
+      text += "9e-1 (x)\n9e-1 (x)\n";
+    if (l.find("][3])") != std::string::npos && l.find("ppMultiLocalExtraConcs") != std::string::npos) {
+      text += "8e-1 (x)\n8e-1 (x)\n";
+      ++row;
+    }
+  }
+  EXPECT_EQ(row, 2);
+  { std::ofstream(path) << text; }
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(b.bContainsNoBackdiffusion, a->bContainsNoBackdiffusion);
+  EXPECT_FLOAT_EQ(b.fBufferIonizationEnthalpy, a->fBufferIonizationEnthalpy);
+  // Rewritten with the current count.
+  EXPECT_NE(Read(path).find("3 (sets of extra parameters follow)"), std::string::npos);
+  delete a;
+}
+
+TEST_F(XpFileTest, InconsistentFileCountFails) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "f.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  std::string text = Read(path);
+  text.replace(text.find("3 (NFILES)"), 1, "4");
+  { std::ofstream(path) << text; }
+  hb().clear();
+  hb().expectMessageBox("LOADING FAILED", plat::IDOK);
+  CExperiment b;
+  EXPECT_FALSE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(Seen("inconsistent #files in ppMultiLocalConcentrations"));
+  delete a;
+}
+
+TEST_F(XpFileTest, GlobalVbarQuestionOnlyWhenBothDiffer) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "g.xp";
+  VBAR20 = 0.71f;
+  HYDRATION = 0.3f;
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  VBAR20 = 0.75f;  // only one differs: nothing asked
+  {
+    CExperiment b;
+    ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_FLOAT_EQ(VBAR20, 0.75f);
+  }
+  HYDRATION = 0.1f;
+  hb().expectMessageBox("LOADING EXPERIMENT", plat::IDYES);
+  CExperiment c;
+  ASSERT_TRUE(c.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_FLOAT_EQ(VBAR20, 0.71f);
+  EXPECT_FLOAT_EQ(HYDRATION, 0.3f);
+  EXPECT_TRUE(Seen("overwrite global VBAR20 and HYDRATION?"));
+  delete a;
+}
+
+}  // namespace
