@@ -224,10 +224,12 @@ void ZEZIWindow::CmLoadExperiment(int type) {
       return;
     }
   }
-  SetCaption(DataFileDirectory + "/" + names.front() + "...");
+  const std::string caption = DataFileDirectory + "/" + names.front() + "...";
+  SetCaption(caption);
   plat::backend().setCursor(plat::Cursor::Wait);
   AddExperiment(this, DataFileDirectory.c_str(), JoinLoadNames(names).c_str(),
                 static_cast<EXPERIMENTTYPE>(type));
+  SetCaption(caption);  // forgetting the configuration reset it; the load's caption stays
   if (GetNExpAllocated() == 1 && !bNonIdealMode && !bDontAskVBar20 &&
       (type == SEDVELOCITY || type == SEDEQUILIBRIUM || type == MULTISEDEQ || type == ISOTHERM))
     CmEnterVBar();
