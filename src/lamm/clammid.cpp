@@ -54,6 +54,12 @@ CLammIdeal::~CLammIdeal() {
   if (pTmpBurnIntensityProfile) free_dvector(pTmpBurnIntensityProfile, 1, npTmpBurnIntensityProfile);
   if (pInitialBurnVec) free_dvector(pInitialBurnVec, 1, InitialBurnnGrid);
   if (pInitialBurnVecRad) free_dvector(pInitialBurnVecRad, 1, InitialBurnnGrid);
+  if (CLspeedchangetimes) {
+    free_dvector(CLspeedchangetimes, 1, CLnspeeds);
+    free_dvector(CLendspeedchangetimes, 1, CLnspeeds);
+    free_dvector(CLnewspeeds, 1, CLnspeeds);
+    free_dvector(CLspeedchangeaccel, 1, CLnspeeds);
+  }
 }
 
 void CLammIdeal::CLSetGlobalModelNonIAIdeal() {
@@ -457,6 +463,30 @@ void CLammIdeal::CopyCLammParams(const CLammIdeal& t) {
   BurningMaxDt = t.BurningMaxDt;
   ExternalUpperlimitdt = t.ExternalUpperlimitdt;
   CLbExternControlUpperlimitdt = t.CLbExternControlUpperlimitdt;
+  // the variable-speed schedule
+  if (CLspeedchangetimes) {
+    free_dvector(CLspeedchangetimes, 1, CLnspeeds);
+    free_dvector(CLendspeedchangetimes, 1, CLnspeeds);
+    free_dvector(CLnewspeeds, 1, CLnspeeds);
+    free_dvector(CLspeedchangeaccel, 1, CLnspeeds);
+    CLspeedchangetimes = CLendspeedchangetimes = CLnewspeeds = CLspeedchangeaccel = nullptr;
+  }
+  CLVariableRotorSpeed = t.CLVariableRotorSpeed && t.CLnspeeds > 0 && t.CLspeedchangetimes;
+  CLnspeeds = CLVariableRotorSpeed ? t.CLnspeeds : 0;
+  CLVarSpeedShutOffDiffThreshold = t.CLVarSpeedShutOffDiffThreshold;
+  if (CLVariableRotorSpeed) {
+    int n = CLnspeeds;
+    CLspeedchangetimes = dvector(1, n);
+    CLendspeedchangetimes = dvector(1, n);
+    CLnewspeeds = dvector(1, n);
+    CLspeedchangeaccel = dvector(1, n);
+    for (int k = 1; k <= n; k++) {
+      CLspeedchangetimes[k] = t.CLspeedchangetimes[k];
+      CLendspeedchangetimes[k] = t.CLendspeedchangetimes[k];
+      CLnewspeeds[k] = t.CLnewspeeds[k];
+      CLspeedchangeaccel[k] = t.CLspeedchangeaccel[k];
+    }
+  }
   // owned copies
   CLbSpatialNonuniformInitial = false;
   if (t.CLbSpatialNonuniformInitial && t.CLdInitialConcentrationProfile) {

@@ -83,7 +83,12 @@ class CLammIdeal {
   void CLAdjustRampdt();
   double SimLimitdt(bool bSetRampLimit, bool* pbRampLimitSet);
   double CLAvgAccelOmega(double time, double timeinterv);
-  bool CLCheckSpeedsEqAreRampingUp(double fromtime) { return false; }
+  bool CLCheckSpeedsEqAreRampingUp(double fromtime);
+  void CLRotorSpeedBookKeeping(double time);
+  double GetRotorSpeed(double time);
+  void CLLoadVariableRotorSpeedParams(int nrotorspeeds, float* rotorspeedchangetimeslist,
+                                      float* rotorspeedlist, float* accelerationlist,
+                                      int checkscanlevel, double VarSpeedShutOffDiffThreshold);
 
   // ---- output (cloutput.cpp) ----
   void CLInitializeConcentrations();
@@ -114,6 +119,14 @@ class CLammIdeal {
   int CLRunList(int Nlist, double* Slist, double* DList, double* VBARList,
                 float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
                 int* pnout);
+  int CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* DList, float VBAR,
+                                    float*** pppdataoutarray, float* poutgrid, int nout,
+                                    float** ppoutgrid, int* pnout, int iinidat, float* pRini,
+                                    float** pCini);
+  int CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* DList, double* VBARList,
+                                    float*** pppdataoutarray, float* poutgrid, int nout,
+                                    float** ppoutgrid, int* pnout, int iinidat, float* pRini,
+                                    float** pCini);
   bool CLWinKbHit();
   void CLSimInfoDisplay(int xout, int yout);
 
@@ -194,6 +207,9 @@ class CLammIdeal {
   void CLMHSwapIndicees();
   void CLMapCurrentGrid();
   double CLMHalpha(double t);
+  double CLMHMaxRelativeDifference();
+  double BotArchiSlope();
+  double MenArchiSlope();
   void CLInitializeGrid();
   void CLMHInitializeGridAndMatrices();
   void CLMHUpdateOmegaMatrices();
@@ -276,7 +292,13 @@ class CLammIdeal {
   bool CLbExternControlUpperlimitdt = false;
   double ExternalUpperlimitdt = 0;
   bool CLVariableRotorSpeed = false, CLFinalSpeedReached = false;
-  int CLCurrentSpeedStep = 1;
+  bool CLCurrentSpeedStepReached = false;
+  int CLCurrentSpeedStep = 1, CLnspeeds = 0;
+  // speed schedule, 1-based: start of step k (s), end of its speed change (s), target (rpm),
+  // acceleration (rpm/s)
+  double *CLspeedchangetimes = nullptr, *CLendspeedchangetimes = nullptr;
+  double *CLnewspeeds = nullptr, *CLspeedchangeaccel = nullptr;
+  double CLVarSpeedShutOffDiffThreshold = 0;
   // 7. work vectors
   double *CLGrid = nullptr, *CLFree = nullptr, *CLCopyFree = nullptr, *CLOldFree = nullptr;
   double *CLTestFree = nullptr, *CLtmpvec1 = nullptr, *CLtmpvec2 = nullptr, *CLvol = nullptr;

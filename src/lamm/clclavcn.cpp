@@ -344,6 +344,14 @@ void CLammIdeal::CLCCNBookKeeping() {
     }
     CLbAccelerating = false;
   }
+  if (CLVariableRotorSpeed && !CLFinalSpeedReached) {
+    if (CLbAccelerating) {
+      CLOmega = CLAvgAccelOmega(CLElapsedTime, CLdt);
+      CLCCNCalculatePhi(CLbDynamicGradient ? CLiActiveUPLIM : CLnGridSize);
+      CLModifyPhiNewUpLim(CLiActiveUPLIM);
+    }
+    CLRotorSpeedBookKeeping(CLElapsedTime);
+  }
   if (-CLclowlimcutoff < CLFree[1] && CLFree[1] < 0) CLCCNRedistributeF1();
   if (bSecondSignalState && CLFreeDark && -CLclowlimcutoff < CLFreeDark[1] && CLFreeDark[1] < 0)
     CLCCNRedistributeF1Dark();

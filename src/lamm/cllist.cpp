@@ -87,6 +87,25 @@ int CLammIdeal::CLRunMTList(int Nlist, double* Slist, double* DList, float VBAR,
 int CLammIdeal::CLRunMTList(int Nlist, double* Slist, double* DList, double* VBARList,
                             float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
                             int* pnout) {
+  return CLRunMTListWithSpatialInitial(Nlist, Slist, DList, VBARList, pppdataoutarray, poutgrid,
+                                       nout, ppoutgrid, pnout, 0, nullptr, nullptr);
+}
+
+int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* DList,
+                                              float VBAR, float*** pppdataoutarray,
+                                              float* poutgrid, int nout, float** ppoutgrid,
+                                              int* pnout, int iinidat, float* pRini,
+                                              float** pCini) {
+  std::vector<double> vb(Nlist + 1, VBAR);
+  return CLRunMTListWithSpatialInitial(Nlist, Slist, DList, vb.data(), pppdataoutarray, poutgrid,
+                                       nout, ppoutgrid, pnout, iinidat, pRini, pCini);
+}
+
+int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* DList,
+                                              double* VBARList, float*** pppdataoutarray,
+                                              float* poutgrid, int nout, float** ppoutgrid,
+                                              int* pnout, int iinidat, float* pRini,
+                                              float** pCini) {
   int N = NumberOfThreads();
   std::vector<int> errs(N + 1, 0), sims(N + 1, 0);
   if (CLpExWind && !CLbInOptimization && !CLbInContiOpt)
@@ -96,6 +115,7 @@ int CLammIdeal::CLRunMTList(int Nlist, double* Slist, double* DList, double* VBA
     threads[k].SetThreadNb(k);
     threads[k].LoadListandOutputParams(this, Nlist, Slist, DList, VBARList, pppdataoutarray,
                                        poutgrid, nout, ppoutgrid, pnout);
+    if (iinidat > 0) threads[k].LoadSpatialInitialParams(iinidat, pRini, pCini);
     threads[k].LoadErrorArrays(errs.data(), sims.data());
   }
   for (int k = 1; k <= N; k++) {

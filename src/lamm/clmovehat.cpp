@@ -2,6 +2,7 @@
 // kept for the run, or a fixed fraction of the interval), the swap that renumbers the nodes at
 // the end of each interval (only the four end values are made anew; the interior moves by one
 // index, never interpolated), the bookkeeping and the real radii of the nodes.
+#include <algorithm>
 #include <cmath>
 
 #include "lamm/clammid.h"
@@ -255,6 +256,13 @@ void CLammIdeal::CLMHBookKeeping() {
     CLMHUpdateOmegaMatrices();
     CLbAccelerating = false;
   }
+  if (CLVariableRotorSpeed && !CLFinalSpeedReached) {
+    if (CLbAccelerating) {
+      CLOmega = CLAvgAccelOmega(CLElapsedTime, CLdt);
+      CLMHUpdateOmegaMatrices();
+    }
+    CLRotorSpeedBookKeeping(CLElapsedTime);
+  }
   if (CLTESTRUN != 0) {
     CLTempUpdateMHGrid(CLElapsedTime - CLLastSwapTime);
     CLMass = CLMHCalculateMass();
@@ -267,4 +275,66 @@ void CLammIdeal::CLMapCurrentGrid() {
   CLGrid[1] = CLMeniscus;
   for (int i = 2; i <= n - 1; i++) CLGrid[i] = a * CLmhr[i];
   CLGrid[n] = CLBottom;
+}
+
+// Largest relative change of a step on the moving grid (used only by variable steps, which no
+// run of this scheme takes). A negative value makes the step control halve its settings.
+double CLammIdeal::CLMHMaxRelativeDifference() {
+  int n = CLnGridSize;
+  const double* c = CLFree;
+  const double* o = CLOldFree;
+  double m = 0;
+  if (CLGridSedCoeff != CLSedcoeff) {
+    double mx = c[n];
+    for (int i = 1; i <= n; i++) mx = std::max(mx, c[i]);
+    if (CLbInhomogeneousSolvent && mx < CLdepletion) return 0;
+    double theta = 1e-4 * mx;
+    if (c[n] > theta && o[n] >= theta) m = std::fabs((c[n] - o[n]) / o[n]);
+    for (int i = n - 1; i >= 1; i--) {
+      if (c[i] < -1e-8) {
+        CLMaxRelativeIncrease *= 0.5;
+        CLMinRelativeIncrease *= 0.5;
+        CLDesiredRelativeIncrease *= 0.5;
+        CLiCountDecreaseStepSize++;
+        return 2 * CLMaxRelativeIncrease;
+      }
+      double delta = c[i] - o[i];
+      if (o[i] > theta)
+        m = std::max(m, std::fabs(delta / o[i]));
+      else if (delta > theta) {
+        if (i < n && o[i + 1] > theta)
+          m = std::max(m, std::fabs(delta / o[i + 1]));
+        else if (i >= 2 && o[i - 1] > theta)
+          m = std::max(m, std::fabs(delta / o[i - 1]));
+      }
+    }
+    return m;
+  }
+  double theta = 1e-4 * c[n];
+  if (c[n] > theta && o[n] >= theta) m = std::fabs((c[n] - o[n]) / o[n]);
+  double delta = c[1] - o[1];
+  if (o[1] >= theta)
+    m = std::max(m, std::fabs(delta / o[1]));
+  else if (delta > theta)
+    m = std::max(m, std::fabs(delta / o[2]));
+  return m;
+}
+
+// Concentration slope at the bottom, extrapolated from the last two elements.
+double CLammIdeal::BotArchiSlope() {
+  int n = CLnGridSize;
+  double a = CLMHalpha(CLElapsedTime - CLLastSwapTime);
+  double r1 = a * CLmhr[n - 1], r2 = a * CLmhr[n - 2], b = CLBottom;
+  const double* c = CLFree;
+  double s1 = (c[n] - c[n - 1]) / (b - r1), s2 = (c[n - 1] - c[n - 2]) / (r1 - r2);
+  return s1 + (s1 - s2) * (b - r1) / (b - r2);
+}
+
+// Its mirror at the meniscus.
+double CLammIdeal::MenArchiSlope() {
+  double a = CLMHalpha(CLElapsedTime - CLLastSwapTime);
+  double r2 = a * CLmhr[2], r3 = a * CLmhr[3], m = CLMeniscus;
+  const double* c = CLFree;
+  double g = (c[2] - c[1]) / (r2 - m);
+  return g - ((c[3] - c[2]) / (r3 - r2) - g) * (r2 - m) / (r3 - m);
 }

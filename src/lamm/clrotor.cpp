@@ -2,8 +2,11 @@
 // the run speed of the last scan, the effective speed of a time step during the acceleration,
 // and the limits that make steps end exactly at the end of the acceleration.
 #include <cmath>
+#include <cstdio>
 
 #include "datafiles/xladat.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
 #include "lamm/clammid.h"
 
 static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
@@ -25,6 +28,16 @@ void CLammIdeal::CLCalculateRotorSpeedProfile() {
     CLRampTime = 0;
     CLbAccelerating = false;
   }
+  if (CLVariableRotorSpeed && CLnspeeds > 0) {
+    CLRampTime = CLendspeedchangetimes[1];
+    CLRotorAcceleration = CLspeedchangeaccel[1];
+    CLConstOmega = CLnewspeeds[CLnspeeds];
+    CLCurrentSpeedStep = 1;
+    if (CLendspeedchangetimes[1] - CLspeedchangetimes[1] < 10) CLRampTime = 0;
+    CLCurrentSpeedStepReached = CLFinalSpeedReached = false;
+    double n0 = GetRotorSpeed(CLRampdt);
+    CLOmega = std::sqrt(0.5 * n0 * n0);
+  }
   double w = CLConstOmega * kRpmToRadPerS;
   CLOmOmS = w * w * CLSedcoeff * 1e-13;
 }
@@ -38,19 +51,136 @@ void CLammIdeal::CLAdjustRampdt() {
 }
 
 double CLammIdeal::SimLimitdt(bool bSetRampLimit, bool* pbRampLimitSet) {
+  auto endAt = [&](double T) {
+    if (!*pbRampLimitSet && CLElapsedTime + CLdt > T) {
+      CLdt = T - CLElapsedTime;
+      if (bSetRampLimit) *pbRampLimitSet = true;
+    }
+  };
   if (CLbRampOmega && !CLVariableRotorSpeed && CLbAccelerating) {
     if (CLdt > CLRampdt) CLdt = CLRampdt;
-    if (!*pbRampLimitSet && CLElapsedTime + CLdt > CLRampTime) {
-      CLdt = CLRampTime - CLElapsedTime;
-      if (bSetRampLimit) *pbRampLimitSet = true;
+    endAt(CLRampTime);
+  } else if (CLVariableRotorSpeed && !CLFinalSpeedReached && CLnspeeds > 0) {
+    int k = CLCurrentSpeedStep;
+    if (CLbAccelerating) {
+      if (CLdt > CLRampdt) CLdt = CLRampdt;
+      endAt(CLendspeedchangetimes[k]);
+    } else if (k < CLnspeeds) {
+      endAt(CLspeedchangetimes[k + 1]);
     }
   }
   return CLdt;
 }
 
+// Schedule of speed steps (no command loads one): step k starts at its time and changes the
+// speed from the previous target towards its own target with its acceleration.
+double CLammIdeal::GetRotorSpeed(double t) {
+  double n = 0;
+  for (int k = 1; k <= CLnspeeds; k++) {
+    if (CLspeedchangetimes[k] > t) continue;
+    if (t >= CLendspeedchangetimes[k]) {
+      n = CLnewspeeds[k];
+    } else if (k == 1) {
+      n = (t - CLspeedchangetimes[1]) * CLspeedchangeaccel[1];
+    } else {
+      double d = (t - CLspeedchangetimes[k]) * CLspeedchangeaccel[k];
+      n = CLnewspeeds[k] > CLnewspeeds[k - 1] ? CLnewspeeds[k - 1] + d : CLnewspeeds[k - 1] - d;
+    }
+  }
+  return n;
+}
+
+void CLammIdeal::CLLoadVariableRotorSpeedParams(int nrotorspeeds, float* times, float* speeds,
+                                                float* accels, int checkscanlevel,
+                                                double threshold) {
+  if (nrotorspeeds < 1 || !times || !speeds || !accels) return;
+  if (CLspeedchangetimes) {
+    free_dvector(CLspeedchangetimes, 1, CLnspeeds);
+    free_dvector(CLendspeedchangetimes, 1, CLnspeeds);
+    free_dvector(CLnewspeeds, 1, CLnspeeds);
+    free_dvector(CLspeedchangeaccel, 1, CLnspeeds);
+  }
+  int n = CLnspeeds = nrotorspeeds;
+  CLspeedchangetimes = dvector(1, n);
+  CLendspeedchangetimes = dvector(1, n);
+  CLnewspeeds = dvector(1, n);
+  CLspeedchangeaccel = dvector(1, n);
+  for (int k = 1; k <= n; k++) {
+    CLspeedchangetimes[k] = times[k];
+    CLnewspeeds[k] = speeds[k];
+    CLspeedchangeaccel[k] = accels[k];
+  }
+  for (int k = 1; k <= n; k++) {
+    double a = std::fabs(CLspeedchangeaccel[k]);
+    double change = k == 1 ? CLnewspeeds[1] : std::fabs(CLnewspeeds[k] - CLnewspeeds[k - 1]);
+    double end = (k == 1 ? 0 : CLspeedchangetimes[k]) + (a > 0 ? change / a : 0);
+    if (k < n && end > CLspeedchangetimes[k + 1]) end = CLspeedchangetimes[k + 1] - 1;
+    CLendspeedchangetimes[k] = end;
+  }
+  CLVarSpeedShutOffDiffThreshold = threshold;
+  CLVariableRotorSpeed = true;
+  CLbCheckRotorAcceleration = false;
+  CLConstOmega = CLnewspeeds[n];
+  CLCurrentSpeedStep = 1;
+  CLCurrentSpeedStepReached = CLFinalSpeedReached = false;
+  if (checkscanlevel >= 1) {
+    if (!bCLSimParamsLoadOK || !pVUZDataToSimulate || !CLpCTIMEORDER) {
+      ErrorMessage("can't check rotor speeds - data not loaded", 0);
+      return;
+    }
+    for (int k = 1; k <= CLNFILES; k++) {
+      XLAPARAMETER& h = pVUZDataToSimulate[CLpCTIMEORDER[k]];
+      double predicted = GetRotorSpeed(h.RealTime);
+      if (checkscanlevel == 1 && std::fabs(h.Omega - predicted) > 100) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf,
+                      "\nrotor speed scan #%d is %f, incompatible with schedule at time %f "
+                      "predicting %.0f",
+                      k, h.Omega, h.RealTime, predicted);
+        ErrorMessage(buf, 0);
+      } else if (checkscanlevel >= 2) {
+        h.Omega = (float)predicted;
+      }
+    }
+  }
+}
+
+void CLammIdeal::CLRotorSpeedBookKeeping(double time) {
+  if (!CLVariableRotorSpeed || CLnspeeds < 1 || CLFinalSpeedReached) return;
+  int k = 1;
+  for (int j = 1; j <= CLnspeeds; j++)
+    if (CLspeedchangetimes[j] <= time) k = j;
+  CLCurrentSpeedStep = k;
+  CLbAccelerating = time < CLendspeedchangetimes[k];
+  CLCurrentSpeedStepReached = !CLbAccelerating;
+  if (CLCurrentSpeedStepReached && k == CLnspeeds) CLFinalSpeedReached = true;
+}
+
+bool CLammIdeal::CLCheckSpeedsEqAreRampingUp(double fromtime) {
+  if (!CLVariableRotorSpeed || CLnspeeds < 1) return false;
+  if (CLspeedchangetimes[CLnspeeds] <= fromtime) return true;
+  int k = 0;
+  for (int j = 1; j <= CLnspeeds; j++)
+    if (CLspeedchangetimes[j] <= fromtime) k = j;
+  if (k == 0) return true;
+  for (int j = k + 1; j <= CLnspeeds; j++)
+    if (CLnewspeeds[j] < CLnewspeeds[k]) return false;
+  return true;
+}
+
 // Root mean square of the ramp speeds at both ends of the step, the rotor accelerating
 // linearly from rest; the run speed once the ramp is over.
 double CLammIdeal::CLAvgAccelOmega(double time, double timeinterv) {
+  if (CLVariableRotorSpeed && CLnspeeds > 0) {
+    int k = CLCurrentSpeedStep;
+    double target = CLnewspeeds[k];
+    if (CLendspeedchangetimes[k] - CLspeedchangetimes[k] < 10) return target;
+    double n1 = GetRotorSpeed(time), n2 = GetRotorSpeed(time + timeinterv);
+    double w = std::sqrt((n1 * n1 + n2 * n2) / 2);
+    bool rising = k == 1 || CLnewspeeds[k] >= CLnewspeeds[k - 1];
+    if (rising ? w > target : w < target) w = target;
+    return w;
+  }
   if (CLRampTime < 10 || time >= CLRampTime) {
     CLbAccelerating = false;
     return CLConstOmega;

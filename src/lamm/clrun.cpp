@@ -279,8 +279,27 @@ void CLammIdeal::CLSimulateLammPostFix() {
       CLApplyFloCorrections(f, CLTargetRow(f), CLAbsOffsetTime + pVUZDataToSimulate[f].RealTime);
 }
 
+// Under a speed schedule a species whose diffusion stays within ten grid spacings until its
+// boundary reaches the right fit limit is solved without diffusion.
 bool CLammIdeal::CLCheckShuttingOffDiff() {
   if (CLSedcoeff <= 0) return false;
   if (CLDiffcoeff == 0) return true;
-  return false;  // constant rotor speed
+  if (!CLVariableRotorSpeed) return false;
+  int before = 0;
+  for (int k = 1; k <= CLNFILES; k++) {
+    const XLAPARAMETER& h = pVUZDataToSimulate[CLpCTIMEORDER[k]];
+    float pos = (float)(CLMeniscus * std::exp(CLSedcoeff * 1e-13 * h.OmegaSquareT));
+    if (pos >= CLFitRightLim) break;
+    before = k;
+  }
+  if (before == 0) {
+    CLDiffcoeff = 0;
+    return true;
+  }
+  double t = pVUZDataToSimulate[CLpCTIMEORDER[before]].ElapsedSeconds;
+  if (10 * (CLBottom - CLMeniscus) / (CLnGridSize - 1) >= std::sqrt(CLDiffcoeff * t)) {
+    CLDiffcoeff = 0;
+    return true;
+  }
+  return false;
 }

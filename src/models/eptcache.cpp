@@ -29,7 +29,7 @@ bool SameSystem(const EPTResultStore& st, int ncomps, int nspecs, const double* 
 
 // Copies stored point `from` (0-based) into row `slot` of the caller's result arrays.
 void CopyPointOut(const EPTResultStore& st, int from, int slot, double** bvel, int** bdom,
-                  float*** comp, float*** spec, float*** comig) {
+                  float*** comp, float*** specpat, float*** comig) {
   const int nc = st.ncomps, ns = st.nspecs;
   for (int i = 1; i <= nc; ++i) {
     bvel[slot][i] = st.ppEPTBoundaryVelocitiesIso[from * nc + (i - 1)];
@@ -38,7 +38,7 @@ void CopyPointOut(const EPTResultStore& st, int from, int slot, double** bvel, i
       comp[slot][i][c] = st.pppEPTComponentPatternIso[(from * nc + (i - 1)) * nc + (c - 1)];
     for (int s = 1; s <= ns; ++s) {
       const std::size_t k = (std::size_t(from) * nc + (i - 1)) * ns + (s - 1);
-      spec[slot][i][s] = st.pppEPTSpeciesPatternIso[k];
+      specpat[slot][i][s] = st.pppEPTSpeciesPatternIso[k];
       comig[slot][i][s] = st.pppEPTCoMigratingSpeciesPatternIsotherm[k];
     }
   }
@@ -63,15 +63,15 @@ bool EPTSameSystemAlreadyCalculated(int ncomps, int nspecs, double* pKas, double
 }
 
 bool EPTRetrieveLastSim(int ncomps, int nspecs, int npoints, double**, double*, double*, double**,
-                        double** bvel, int** bdom, float*** comp, float*** spec, float*** comig) {
+                        double** bvel, int** bdom, float*** comp, float*** specpat, float*** comig) {
   const EPTResultStore& st = Selected();
   if (st.ncomps != ncomps || st.nspecs != nspecs || st.npoints < npoints) return false;
-  for (int p = 1; p <= npoints; ++p) CopyPointOut(st, p - 1, p, bvel, bdom, comp, spec, comig);
+  for (int p = 1; p <= npoints; ++p) CopyPointOut(st, p - 1, p, bvel, bdom, comp, specpat, comig);
   return true;
 }
 
 bool EPTRetrieveLastSimPointInto(double* pFindTotConcs, int putintoslot, double** bvel,
-                                 int** bdom, float*** comp, float*** spec, float*** comig) {
+                                 int** bdom, float*** comp, float*** specpat, float*** comig) {
   bEPTRetrievePoint = false;
   const EPTResultStore& st = Selected();
   const int nc = st.ncomps;
@@ -80,7 +80,7 @@ bool EPTRetrieveLastSimPointInto(double* pFindTotConcs, int putintoslot, double*
     for (int c = 1; c <= nc && same; ++c)
       same = st.ppTotConcs[p * nc + (c - 1)] == pFindTotConcs[c];
     if (!same) continue;
-    CopyPointOut(st, p, putintoslot, bvel, bdom, comp, spec, comig);
+    CopyPointOut(st, p, putintoslot, bvel, bdom, comp, specpat, comig);
     bEPTRetrievePoint = true;
     return true;
   }
@@ -89,7 +89,7 @@ bool EPTRetrieveLastSimPointInto(double* pFindTotConcs, int putintoslot, double*
 
 void EPTSaveLastSim(int ncomps, int nspecs, int npoints, double** ppTotConcs, double* pKas,
                     double* pSpecVelocities, double** ppStoichMat, double** bvel, int** bdom,
-                    float*** comp, float*** spec, float*** comig) {
+                    float*** comp, float*** specpat, float*** comig) {
   EPTResultStore& st = Selected();
   Release(st);
   if (ncomps <= 0 || nspecs <= 0 || npoints <= 0) return;
@@ -110,7 +110,7 @@ void EPTSaveLastSim(int ncomps, int nspecs, int npoints, double** ppTotConcs, do
       auto& cp = st.pppEPTComponentPatternIso;
       cp.insert(cp.end(), comp[p][i] + 1, comp[p][i] + 1 + ncomps);
       auto& sp = st.pppEPTSpeciesPatternIso;
-      sp.insert(sp.end(), spec[p][i] + 1, spec[p][i] + 1 + nspecs);
+      sp.insert(sp.end(), specpat[p][i] + 1, specpat[p][i] + 1 + nspecs);
       auto& cm = st.pppEPTCoMigratingSpeciesPatternIsotherm;
       cm.insert(cm.end(), comig[p][i] + 1, comig[p][i] + 1 + nspecs);
     }
@@ -119,11 +119,11 @@ void EPTSaveLastSim(int ncomps, int nspecs, int npoints, double** ppTotConcs, do
 
 void CheckAndMaybeExpandEPTStore(int ncomps, int nspecs, int npoints, double** ppTotConcs,
                                  double* pKas, double* pSpecVelocities, double** ppStoichMat,
-                                 double** bvel, int** bdom, float*** comp, float*** spec,
+                                 double** bvel, int** bdom, float*** comp, float*** specpat,
                                  float*** comig) {
   if (npoints > Selected().npoints)
     EPTSaveLastSim(ncomps, nspecs, npoints, ppTotConcs, pKas, pSpecVelocities, ppStoichMat, bvel,
-                   bdom, comp, spec, comig);
+                   bdom, comp, specpat, comig);
 }
 
 void EPTReleaseStore() { Release(EPTSTORE); }

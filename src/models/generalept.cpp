@@ -175,7 +175,7 @@ bool CalculateEPTPatternIsotherm(int ncomps, int nspecs, int npoints, double** p
   double* bvel = dvector(1, ncomps);
   int* bdom = ivector(1, ncomps);
   double** comp = dmatrix(1, ncomps, 1, ncomps);
-  double** spec = dmatrix(1, ncomps, 1, nspecs);
+  double** specpat = dmatrix(1, ncomps, 1, nspecs);
   double** comig = dmatrix(1, ncomps, 1, nspecs);
   double** guess = dmatrix(1, ncomps, 1, nspecs);
 
@@ -189,17 +189,17 @@ bool CalculateEPTPatternIsotherm(int ncomps, int nspecs, int npoints, double** p
         bvel[i] = 0;
         bdom[i] = 0;
         for (int c = 1; c <= ncomps; ++c) comp[i][c] = 0;
-        for (int s = 1; s <= nspecs; ++s) spec[i][s] = comig[i][s] = 0;
+        for (int s = 1; s <= nspecs; ++s) specpat[i][s] = comig[i][s] = 0;
       }
       ok = CalculateBoundaries(ncomps, nspecs, load, pKas, vel, stoich, Afull, bvel, bdom, comp,
-                               spec, comig, p > 1 ? guess : nullptr);
+                               specpat, comig, p > 1 ? guess : nullptr);
       if (!ok) break;
       for (int i = 1; i <= ncomps; ++i) {
         bvelIso[p][i] = bvel[i];
         bdomIso[p][i] = bdom[i];
         for (int c = 1; c <= ncomps; ++c) compIso[p][i][c] = float(comp[i][c]);
         for (int s = 1; s <= nspecs; ++s) {
-          specIso[p][i][s] = float(spec[i][s]);
+          specIso[p][i][s] = float(specpat[i][s]);
           comigIso[p][i][s] = float(comig[i][s]);
         }
       }
@@ -210,7 +210,7 @@ bool CalculateEPTPatternIsotherm(int ncomps, int nspecs, int npoints, double** p
 
   free_dmatrix(guess, 1, ncomps, 1, nspecs);
   free_dmatrix(comig, 1, ncomps, 1, nspecs);
-  free_dmatrix(spec, 1, ncomps, 1, nspecs);
+  free_dmatrix(specpat, 1, ncomps, 1, nspecs);
   free_dmatrix(comp, 1, ncomps, 1, ncomps);
   free_ivector(bdom, 1, ncomps);
   free_dvector(bvel, 1, ncomps);

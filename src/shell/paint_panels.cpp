@@ -6,6 +6,7 @@
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "kit/cwinplot.h"
+#include "kit/screenbutton.h"
 #include "parameters/modelstate.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
@@ -17,6 +18,12 @@ bool bPaintData = true;
 bool bPaintResiduals = true;
 bool bNoScreenRedraw = false;
 bool bDontEraseAdHocPlot = false;
+bool bShowConcLinkButtons = false;
+CScreenButton** ppConcAButtons = nullptr;
+CScreenButton** ppConcBButtons = nullptr;
+CScreenButton** ppConcCButtons = nullptr;
+CScreenButton* pConfirmButton = nullptr;
+CScreenButton* pCancelButton = nullptr;
 
 const plat::gdi::Color MeniscusColor = plat::gdi::RGB(255, 0, 0);
 const plat::gdi::Color BottomColor = plat::gdi::RGB(0, 0, 255);
@@ -40,6 +47,17 @@ bool IsAUCType(const CExperiment& x) {
     default:
       return true;
   }
+}
+
+void PlayButton(plat::gdi::DC& dc, CScreenButton* b) {
+  if (b) Play(dc, b->GetHMetaFile());
+}
+
+void PlayConcLinkButtons(plat::gdi::DC& dc) {
+  if (!bShowConcLinkButtons) return;
+  for (CScreenButton** list : {ppConcAButtons, ppConcBButtons, ppConcCButtons})
+    if (list)
+      for (int k = 1; k <= iMaxExp; ++k) PlayButton(dc, list[k]);
 }
 
 bool IsIsothermKind(EXPERIMENTTYPE t) {
@@ -210,11 +228,23 @@ void ZEZIWindow::PaintExperimentView(plat::gdi::DC& dc) {
         PaintPanel(dc, k);
   PaintDistributionOverlays(dc);
   PaintAdHocPlot(dc);
+  PlayButton(dc, pConfirmButton);
+  PlayButton(dc, pCancelButton);
   if (bWithSSROutput) {
     CalculateReducedChiSquare();
     DisplayInfo(this);
     bWithSSROutput = false;
   }
+  PlayConcLinkButtons(dc);
   PlayAllExperimentButtons(this);
   PaintGroupFrames(dc);
+}
+
+void ZEZIWindow::DisplayConcLinkButtons() {
+  auto dc = host_.ClientDC();
+  const plat::gdi::Size client = host_.ClientSize();
+  WindXExt = static_cast<float>(client.cx);
+  WindYExt = static_cast<float>(client.cy);
+  plat::SetMainWindowMapping(*dc, client.cx, client.cy);
+  PlayConcLinkButtons(*dc);
 }

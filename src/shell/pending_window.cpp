@@ -31,7 +31,6 @@ void ZEZIWindow::EvLButtonDblClk(unsigned, plat::gdi::Point) {}
 
 // The distribution plot belongs to the size distributions, which are not built yet.
 bool ZEZIWindow::PointIsInDistPlot(plat::gdi::Point) { return false; }
-void ZEZIWindow::DisplayConcLinkButtons() {}
 void ZEZIWindow::ConcLinkButtonsKill() {}
 
 // The full-window figures of the tools (effective-particle plot and movie, isotherm explorers,

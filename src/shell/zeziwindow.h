@@ -68,6 +68,15 @@ extern bool bNoScreenRedraw;  // panels left out
 extern bool bSetMeniscus;
 extern bool bSetFitLeftLim;
 extern float TempLim;
+// The concentration-entry and link buttons of the panels (lists 1..30, entries may be null).
+class CScreenButton;
+extern bool bShowConcLinkButtons;
+extern CScreenButton** ppConcAButtons;
+extern CScreenButton** ppConcBButtons;
+extern CScreenButton** ppConcCButtons;
+// The buttons that confirm or cancel a dropped marker line.
+extern CScreenButton* pConfirmButton;
+extern CScreenButton* pCancelButton;
 // Colours of the marker lines.
 extern const plat::gdi::Color MeniscusColor, BottomColor, FitLimColor, MaxMeniscusColor,
     StretchMeniscusColor, StretchBottomColor, StretchFitLimColor;

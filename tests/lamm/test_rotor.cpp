@@ -92,3 +92,36 @@ TEST(Rotor, SchemesFollowTheRamp) {
 }
 
 }  // namespace
+
+namespace {
+
+// A schedule of two speed steps: up to 20000 rpm at 200 rpm/s from 0 s, then to 40000 rpm at
+// 400 rpm/s from 600 s.
+TEST(RotorSchedule, SpeedsOfTheSchedule) {
+  LammSetup S(4, 6e-7, 40000, {300, 1200}, 41);
+  CLammIdeal& p = S.Load();
+  float times[3] = {0, 0, 600}, speeds[3] = {0, 20000, 40000}, acc[3] = {0, 200, 400};
+  p.CLLoadVariableRotorSpeedParams(2, times, speeds, acc, 0, 0);
+  ASSERT_TRUE(p.CLVariableRotorSpeed);
+  EXPECT_FALSE(p.CLbCheckRotorAcceleration);
+  EXPECT_DOUBLE_EQ(p.CLendspeedchangetimes[1], 100);
+  EXPECT_DOUBLE_EQ(p.CLendspeedchangetimes[2], 650);
+  EXPECT_DOUBLE_EQ(p.GetRotorSpeed(50), 10000);
+  EXPECT_DOUBLE_EQ(p.GetRotorSpeed(300), 20000);
+  EXPECT_DOUBLE_EQ(p.GetRotorSpeed(625), 30000);
+  EXPECT_DOUBLE_EQ(p.GetRotorSpeed(1000), 40000);
+  EXPECT_TRUE(p.CLCheckSpeedsEqAreRampingUp(300));
+  p.CLRotorSpeedBookKeeping(620);
+  EXPECT_EQ(p.CLCurrentSpeedStep, 2);
+  EXPECT_TRUE(p.CLbAccelerating);
+  p.CLRotorSpeedBookKeeping(700);
+  EXPECT_TRUE(p.CLFinalSpeedReached);
+  // a copy owns its own schedule
+  CLammIdeal q;
+  q.CopyCLammParams(p);
+  ASSERT_TRUE(q.CLVariableRotorSpeed);
+  EXPECT_NE(q.CLnewspeeds, p.CLnewspeeds);
+  EXPECT_DOUBLE_EQ(q.GetRotorSpeed(625), 30000);
+}
+
+}  // namespace

@@ -23,7 +23,7 @@ struct Request {
   double** bvel;
   int** bdom;
   float*** comp;
-  float*** spec;
+  float*** specpat;
   float*** comig;
   Request(int ncomps, int nspecs, int npoints) : nc(ncomps), ns(nspecs), np(npoints) {
     tot = dmatrix(1, np, 1, nc);
@@ -33,7 +33,7 @@ struct Request {
     bvel = dmatrix(1, np, 1, nc);
     bdom = imatrix(1, np, 1, nc);
     comp = f3tensor(1, np, 1, nc, 1, nc);
-    spec = f3tensor(1, np, 1, nc, 1, ns);
+    specpat = f3tensor(1, np, 1, nc, 1, ns);
     comig = f3tensor(1, np, 1, nc, 1, ns);
     for (int c = 1; c <= nc; ++c)
       for (int s = 1; s <= ns; ++s) st[c][s] = (c == s) ? 1 : 0;
@@ -41,7 +41,7 @@ struct Request {
   }
   ~Request() {
     free_f3tensor(comig, 1, np, 1, nc, 1, ns);
-    free_f3tensor(spec, 1, np, 1, nc, 1, ns);
+    free_f3tensor(specpat, 1, np, 1, nc, 1, ns);
     free_f3tensor(comp, 1, np, 1, nc, 1, nc);
     free_imatrix(bdom, 1, np, 1, nc);
     free_dmatrix(bvel, 1, np, 1, nc);
@@ -51,7 +51,7 @@ struct Request {
     free_dmatrix(tot, 1, np, 1, nc);
   }
   bool Run() {
-    return CalculateEPTPatternIsotherm(nc, ns, np, tot, K, v, st, bvel, bdom, comp, spec, comig);
+    return CalculateEPTPatternIsotherm(nc, ns, np, tot, K, v, st, bvel, bdom, comp, specpat, comig);
   }
 };
 
@@ -102,7 +102,7 @@ TEST_F(GeneralEptTest, MatchesTheClosedFormOfAPlusB) {
     EXPECT_NEAR(r.comp[p][1][pA ? 2 : 1], slowamount, 1e-4 * 1e-6);
     // The plateau ahead of the fast boundary is the loading mixture.
     EXPECT_FLOAT_EQ(r.comp[p][2][1], 1e-6f);
-    EXPECT_NEAR(r.spec[p][2][3], ab, 1e-4 * ab);
+    EXPECT_NEAR(r.specpat[p][2][3], ab, 1e-4 * ab);
   }
   // The worked example: 6.2297 S with A dominant, then free B at 5 S.
   EXPECT_NEAR(r.bvel[1][2], 6.2297, 1e-4);
@@ -123,7 +123,7 @@ TEST_F(GeneralEptTest, SelfAssociatingSlowComponentMovesWithItsAverage) {
   r.tot[1][2] = 1e-6;
   ASSERT_TRUE(r.Run());
   EXPECT_EQ(r.bdom[1][1], 1);
-  const double a = r.spec[1][1][1], aa = r.spec[1][1][4];
+  const double a = r.specpat[1][1][1], aa = r.specpat[1][1][4];
   ASSERT_GT(aa, 0);
   EXPECT_NEAR(r.bvel[1][1], (3 * a + 2 * 4.5 * aa) / (a + 2 * aa), 1e-5);
   EXPECT_GT(r.bvel[1][1], 3.0);
@@ -198,13 +198,13 @@ TEST_F(GeneralEptTest, SinglePointLookupTakesTheFirstMatch) {
     r.tot[p][2] = 2e-6;
     r.bvel[p][1] = p;  // distinguishable rows
   }
-  EPTSaveLastSim(2, 3, 2, r.tot, r.K, r.v, r.st, r.bvel, r.bdom, r.comp, r.spec, r.comig);
+  EPTSaveLastSim(2, 3, 2, r.tot, r.K, r.v, r.st, r.bvel, r.bdom, r.comp, r.specpat, r.comig);
   double find[3] = {0, 1e-6, 2e-6};
-  ASSERT_TRUE(EPTRetrieveLastSimPointInto(find, 2, r.bvel, r.bdom, r.comp, r.spec, r.comig));
+  ASSERT_TRUE(EPTRetrieveLastSimPointInto(find, 2, r.bvel, r.bdom, r.comp, r.specpat, r.comig));
   EXPECT_TRUE(bEPTRetrievePoint);
   EXPECT_EQ(r.bvel[2][1], 1);
   find[2] = 3e-6;
-  EXPECT_FALSE(EPTRetrieveLastSimPointInto(find, 2, r.bvel, r.bdom, r.comp, r.spec, r.comig));
+  EXPECT_FALSE(EPTRetrieveLastSimPointInto(find, 2, r.bvel, r.bdom, r.comp, r.specpat, r.comig));
   EXPECT_FALSE(bEPTRetrievePoint);
 }
 

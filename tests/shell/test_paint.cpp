@@ -6,6 +6,7 @@
 #include "fitting/fitstate.h"
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
+#include "kit/screenbutton.h"
 #include "kit/winvecmo.h"
 #include "kit/wincurve.h"
 #include "parameters/modelstate.h"
@@ -225,4 +226,30 @@ TEST_F(Painting, GroupFramesInTheColourOfTheGroup) {
   const plat::gdi::Color c1 = x1->XPGetCurveColor(1, 2);
   EXPECT_TRUE(UsesColor(played[6], c1));
   EXPECT_TRUE(UsesColor(played[9], c1)) << "experiment 3 belongs to group 1";
+}
+
+TEST_F(Painting, ConfirmAndLinkButtonsAfterTheOverlays) {
+  Panel p(50, 985);
+  Add(1, SEDVELOCITY, p);
+  CScreenButton confirm, link;
+  confirm.SetFrame(100, 100, 140, 200);
+  link.SetFrame(200, 100, 240, 200);
+  ASSERT_TRUE(confirm.DrawScreenButtonMetaFile());
+  ASSERT_TRUE(link.DrawScreenButtonMetaFile());
+  CScreenButton* links[31] = {};
+  links[1] = &link;
+  pConfirmButton = &confirm;
+  ppConcBButtons = links;
+  Repaint();
+  EXPECT_EQ(Played().size(), 3u) << "link buttons only while they are shown";
+  bShowConcLinkButtons = true;
+  Repaint();
+  EXPECT_EQ(Played().size(), 4u);
+  hb().window().ProcessPending();
+  const std::size_t before = hb().window().Transient().size();
+  app_->GetMainWindow()->DisplayConcLinkButtons();
+  EXPECT_GT(hb().window().Transient().size(), before) << "drawn straight onto the window";
+  bShowConcLinkButtons = false;
+  pConfirmButton = nullptr;
+  ppConcBButtons = nullptr;
 }

@@ -203,15 +203,14 @@ bool Runner::answer(const std::vector<Token>& t, std::string& error) {
 
 bool Runner::action(const std::vector<Token>& t, std::string& error) {
   const std::string kw = lower(t[0].text);
-  headless::HeadlessWindow& w = b_.window();
   if (kw == "size") {
     int cx = 0, cy = 0;
     if (t.size() != 3 || !parseInt(t[1].text, cx) || !parseInt(t[2].text, cy) || cx < 1 || cy < 1) {
       error = "size needs the client width and height in pixels";
       return false;
     }
-    w.SetClientSize(cx, cy);
-    if (started_) w.ProcessPending();
+    b_.window().SetClientSize(cx, cy);
+    if (started_) b_.window().ProcessPending();
     return true;
   }
   if (kw == "quit") {
@@ -220,95 +219,113 @@ bool Runner::action(const std::vector<Token>& t, std::string& error) {
   }
   start();
   if (Finished()) return true;  // the program quit during its start-up
-  if (kw == "command" || kw == "menu") {
-    int id = 0;
-    if (kw == "command" ? (t.size() != 2 || !parseInt(t[1].text, id))
-                        : (t.size() < 2 || (id = FindMenuCommand(w.MenuBar(), joined(t, 1))) == 0)) {
-      error = kw == "command" ? "command needs one command id" : "no menu item \"" + joined(t, 1) + "\"";
-      return false;
-    }
-    if (kw == "menu") {
-      const MenuItem* item = w.MenuBar().find(id);
-      if (item && item->grayed) {
-        error = "the menu item \"" + joined(t, 1) + "\" is greyed";
-        return false;
-      }
-    }
-    if (!w.Command(id)) {
-      error = "command " + std::to_string(id) + " is not in the command table";
-      return false;
-    }
-    return true;
-  }
-  if (kw == "press") {
-    int key = t.size() >= 2 ? KeyFromName(t[1].text) : 0;
-    if (key == 0) {
-      error = "press needs a key name (A, 7, F5, Return, Escape, Left, Delete ...)";
-      return false;
-    }
-    KeyEvent e;
-    e.key = key;
-    for (std::size_t i = 2; i < t.size(); ++i) {
-      e.ctrl = e.ctrl || isWord(t[i], "ctrl");
-      e.alt = e.alt || isWord(t[i], "alt");
-      e.shift = e.shift || isWord(t[i], "shift");
-    }
-    if (t[1].text.size() == 1 && !e.ctrl && !e.alt)
-      e.ch = e.shift ? std::toupper(static_cast<unsigned char>(t[1].text[0]))
-                     : std::tolower(static_cast<unsigned char>(t[1].text[0]));
-    if (key == VK_RETURN) e.ch = '\r';
-    if (key == VK_ESCAPE) e.ch = 27;
-    if (key == VK_SPACE) e.ch = ' ';
-    w.Key(e);
-    return true;
-  }
-  if (kw == "mouse") {
-    MouseEvent::Kind kind;
-    unsigned mods = 0;
-    int x = 0, y = 0;
-    if (t.size() < 4 || !mouseKind(t[1].text, kind, mods) || !parseInt(t[2].text, x) || !parseInt(t[3].text, y)) {
-      error = "mouse needs ldown|lup|ldbl|rdown|rup|rdbl|move, x and y in client pixels";
-      return false;
-    }
-    for (std::size_t i = 4; i < t.size(); ++i) {
-      if (isWord(t[i], "ctrl")) mods |= MK_CONTROL;
-      else if (isWord(t[i], "shift")) mods |= MK_SHIFT;
-      else if (isWord(t[i], "left")) mods |= MK_LBUTTON;
-      else if (isWord(t[i], "right")) mods |= MK_RBUTTON;
-      else {
-        error = "mouse modifiers are ctrl, shift, left and right";
-        return false;
-      }
-    }
-    w.Mouse(kind, x, y, mods);
-    return true;
-  }
-  if (kw == "drop") {
-    std::vector<std::string> paths;
-    for (std::size_t i = 1; i < t.size(); ++i) paths.push_back(t[i].text);
-    if (paths.empty() || !w.Drop(paths)) {
-      error = paths.empty() ? "drop needs at least one path" : "the window does not accept dropped files";
-      return false;
-    }
-    return true;
-  }
-  if (kw == "picture") {
-    if (t.size() != 2) {
-      error = "picture needs one file name ending in .png or .svg";
-      return false;
-    }
-    const std::string& path = t[1].text;
-    std::string ext = lower(path.size() > 4 ? path.substr(path.size() - 4) : "");
-    bool ok = ext == ".svg" ? w.SaveSvg(path) : ext == ".png" ? w.SavePng(path) : false;
-    if (!ok) {
-      error = ext == ".svg" || ext == ".png" ? "could not write " + path
-                                             : "picture needs a file name ending in .png or .svg";
-      return false;
-    }
-    return true;
-  }
+  if (kw == "command" || kw == "menu") return command(t, kw == "menu", error);
+  if (kw == "press") return press(t, error);
+  if (kw == "mouse") return mouse(t, error);
+  if (kw == "drop") return drop(t, error);
+  if (kw == "picture") return picture(t, error);
   error = "unknown script command \"" + t[0].text + "\"";
   return false;
+}
+
+bool Runner::command(const std::vector<Token>& t, bool byMenu, std::string& error) {
+  headless::HeadlessWindow& w = b_.window();
+  int id = 0;
+  if (!byMenu) {
+    if (t.size() != 2 || !parseInt(t[1].text, id)) {
+      error = "command needs one command id";
+      return false;
+    }
+  } else {
+    std::string text = joined(t, 1);
+    id = t.size() < 2 ? 0 : FindMenuCommand(w.MenuBar(), text);
+    if (id == 0) {
+      error = "no menu item \"" + text + "\"";
+      return false;
+    }
+    const MenuItem* item = w.MenuBar().find(id);
+    if (item && item->grayed) {
+      error = "the menu item \"" + text + "\" is greyed";
+      return false;
+    }
+  }
+  if (!w.Command(id)) {
+    error = "command " + std::to_string(id) + " is not in the command table";
+    return false;
+  }
+  return true;
+}
+
+bool Runner::press(const std::vector<Token>& t, std::string& error) {
+  int key = t.size() >= 2 ? KeyFromName(t[1].text) : 0;
+  if (key == 0) {
+    error = "press needs a key name (A, 7, F5, Return, Escape, Left, Delete ...)";
+    return false;
+  }
+  KeyEvent e;
+  e.key = key;
+  for (std::size_t i = 2; i < t.size(); ++i) {
+    e.ctrl = e.ctrl || isWord(t[i], "ctrl");
+    e.alt = e.alt || isWord(t[i], "alt");
+    e.shift = e.shift || isWord(t[i], "shift");
+  }
+  // The character the key types, as a keyboard would give it.
+  if (t[1].text.size() == 1 && !e.ctrl && !e.alt)
+    e.ch = e.shift ? std::toupper(static_cast<unsigned char>(t[1].text[0]))
+                   : std::tolower(static_cast<unsigned char>(t[1].text[0]));
+  if (key == VK_RETURN) e.ch = '\r';
+  if (key == VK_ESCAPE) e.ch = 27;
+  if (key == VK_SPACE) e.ch = ' ';
+  b_.window().Key(e);
+  return true;
+}
+
+bool Runner::mouse(const std::vector<Token>& t, std::string& error) {
+  MouseEvent::Kind kind;
+  unsigned mods = 0;
+  int x = 0, y = 0;
+  if (t.size() < 4 || !mouseKind(t[1].text, kind, mods) || !parseInt(t[2].text, x) || !parseInt(t[3].text, y)) {
+    error = "mouse needs ldown|lup|ldbl|rdown|rup|rdbl|move, x and y in client pixels";
+    return false;
+  }
+  for (std::size_t i = 4; i < t.size(); ++i) {
+    if (isWord(t[i], "ctrl")) mods |= MK_CONTROL;
+    else if (isWord(t[i], "shift")) mods |= MK_SHIFT;
+    else if (isWord(t[i], "left")) mods |= MK_LBUTTON;
+    else if (isWord(t[i], "right")) mods |= MK_RBUTTON;
+    else {
+      error = "mouse modifiers are ctrl, shift, left and right";
+      return false;
+    }
+  }
+  b_.window().Mouse(kind, x, y, mods);
+  return true;
+}
+
+bool Runner::drop(const std::vector<Token>& t, std::string& error) {
+  std::vector<std::string> paths;
+  for (std::size_t i = 1; i < t.size(); ++i) paths.push_back(t[i].text);
+  if (paths.empty()) {
+    error = "drop needs at least one path";
+    return false;
+  }
+  if (!b_.window().Drop(paths)) {
+    error = "the window does not accept dropped files";
+    return false;
+  }
+  return true;
+}
+
+bool Runner::picture(const std::vector<Token>& t, std::string& error) {
+  const std::string path = t.size() == 2 ? t[1].text : "";
+  std::string ext = lower(path.size() > 4 ? path.substr(path.size() - 4) : "");
+  if (ext != ".png" && ext != ".svg") {
+    error = "picture needs one file name ending in .png or .svg";
+    return false;
+  }
+  bool ok = ext == ".svg" ? b_.window().SaveSvg(path) : b_.window().SavePng(path);
+  if (!ok) error = "could not write " + path;
+  return ok;
 }
 
 }  // namespace plat::script

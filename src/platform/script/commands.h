@@ -28,6 +28,11 @@ class Runner {
   void start();
   bool answer(const std::vector<Token>& t, std::string& error);
   bool action(const std::vector<Token>& t, std::string& error);
+  bool command(const std::vector<Token>& t, bool byMenu, std::string& error);
+  bool press(const std::vector<Token>& t, std::string& error);
+  bool mouse(const std::vector<Token>& t, std::string& error);
+  bool drop(const std::vector<Token>& t, std::string& error);
+  bool picture(const std::vector<Token>& t, std::string& error);
 
   headless::HeadlessBackend& b_;
   std::vector<std::string> args_;
