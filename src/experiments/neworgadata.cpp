@@ -17,8 +17,11 @@ namespace {
 std::vector<std::string> SplitNames(const char* names) {
   std::vector<std::string> out;
   std::string cur;
+  // The load commands separate names by line feeds so that a name may hold blanks; stored
+  // lists (the experiment file) separate them by blanks.
+  const char sep = (names && std::strchr(names, '\n')) ? '\n' : ' ';
   for (const char* p = names ? names : ""; *p; ++p) {
-    if (*p == ' ') {
+    if (*p == sep) {
       if (!cur.empty()) out.push_back(cur);
       cur.clear();
     } else {

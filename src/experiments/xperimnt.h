@@ -194,6 +194,10 @@ class CExperiment {
   bool CopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSaveFileName);
   bool ___DeleteAssociatedFiles___();
   bool MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename);
+  // ---- exports of data, fits and noise ----
+  bool SaveFit(ZEZIWindow* pTWindow, const char* filename, float noise);
+  bool SaveRawDataFilesLim(const char* filename, bool bconvtoabs);
+  bool SaveTimeIndependentNoise(const char* filename);
   // ---- result text ----
   void DisplayGlobBestParams(ZEZIWindow* pTWindow);
   void DisplayLocBestParams(ZEZIWindow* pTWindow);

@@ -38,8 +38,7 @@ void AppendSci(std::string& out, float v, const char* label) {
 }
 
 void AppendItems(std::string& out, CExperiment& x, int from, int to) {
-  for (const XpItem& it : XpTableItems(x, from, to))
-    if (it.f || it.d || it.i || it.b) XpAppendItem(out, it);
+  for (const XpItem& it : XpTableItems(x, from, to)) XpAppendItem(out, it);  // null writes 0
 }
 
 int TitrationCode(const CExperiment& x) {

@@ -10,13 +10,18 @@ void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
 void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC*, int, int) {}
 void CExperiment::PrintDisplayLocBestParams(ZEZIWindow*, TDC*, int, int) {}
 
-// Loading a saved experiment file is not built yet: nothing is added.
-#include "experiments/xpcollection.h"
 #include "shell/zeziwindow.h"
-#include <string>
-int AddExperiment(ZEZIWindow* window, const char* experimentFileName) {
-  std::string text = std::string("could not load ") + experimentFileName +
-                     "\nLoading experiment files is not available yet in this version.";
-  if (window) window->MessageBox(text.c_str(), "LOADING FAILED", 0);
-  return 0;
+
+// The exports of data, fits and noise are built with the export commands.
+bool CExperiment::SaveFit(ZEZIWindow*, const char*, float) {
+  CommandNotAvailable("Save Fit Data");
+  return false;
+}
+bool CExperiment::SaveRawDataFilesLim(const char*, bool) {
+  CommandNotAvailable("save partial boundary raw data set");
+  return false;
+}
+bool CExperiment::SaveTimeIndependentNoise(const char*) {
+  CommandNotAvailable("save TI Noise in file");
+  return false;
 }

@@ -4,6 +4,7 @@
 
 #include "experiments/xpcollection.h"
 #include "kit/winutil.h"
+#include "parameters/ormodels.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -28,4 +29,11 @@ void ZEZIWindow::CmGetMinMaxMenBot(int x) {
   if (t == DLS || t == ISOTHERM || t == ITC || t == SURFBIND) return;
   if (e.blocalVaryMeniscus) AskRange(this, x, "meniscus", e.Meniscus, e.MAXMENISCUS, e.MINMENISCUS);
   if (e.blocalVaryBottom) AskRange(this, x, "bottom", e.Bottom, e.MAXBOTTOM, e.MINBOTTOM);
+}
+
+void ZEZIWindow::CmEnterVBar() {
+  float v = VBAR20;
+  if (GetFloat(this, &v, VBAR20, true, "partial spec. volume at 20C (ml/g) ",
+               "MACROMOLECULAR PARAMETERS at 20C"))
+    VBAR20 = v;
 }

@@ -10,6 +10,7 @@ bool bDontRefreshScreen = false;
 bool bWithSSROutput = false;
 bool bVisualizeFreeComplex = false;
 bool bIsoConcCorrectionUsed = false;
+bool bNonIdealMode = false;
 bool bMixContiDisc = false, bGlobMixContiDisc = false, bMultiWLContiDisc = false,
      bFloMultiContiDisc = false, bVelBoundSlope = false;
 

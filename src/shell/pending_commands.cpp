@@ -4,24 +4,6 @@
 #include "shell/zeziwindow.h"
 
 // shell: loading and saving
-void ZEZIWindow::CmLoadSurfBindCompExperiment() { CommandNotAvailable("Load New Competitive Surface Binding/Solution Equilibrium Data (Flow)"); }
-void ZEZIWindow::CmLoadAnisotropyExperiment() { CommandNotAvailable("Load New Steady-State Anisotropy Data"); }
-void ZEZIWindow::CmLoadSpectroscopyExperiment() { CommandNotAvailable("Load New Spectroscopy Data"); }
-void ZEZIWindow::CmLoadVelocityExperiment() { CommandNotAvailable("Load New Sedimentation Velocity Data"); }
-void ZEZIWindow::CmEditDataFiles() { CommandNotAvailable("Edit Data Files"); }
-void ZEZIWindow::CmSaveFit() { CommandNotAvailable("Save Fit Data"); }
-void ZEZIWindow::CmLoadEquilibriumyExperiment() { CommandNotAvailable("Load New Sedimentation Equilibrium Data"); }
-void ZEZIWindow::CmRemoveExperiment() { CommandNotAvailable("Remove Experiment"); }
-void ZEZIWindow::CmSaveTINoise() { CommandNotAvailable("save TI Noise in file"); }
-void ZEZIWindow::CmLoadDLSExperiment() { CommandNotAvailable("Load New DLS Data"); }
-void ZEZIWindow::CmLoadMultiEQExperiment() { CommandNotAvailable("Load New Multi-Speed Equilibrium Data"); }
-void ZEZIWindow::CmLoadCompleteExperiment() { CommandNotAvailable("Load Experiment"); }
-void ZEZIWindow::CmSaveExperiment() { CommandNotAvailable("Save Experiment"); }
-void ZEZIWindow::CmSaveAll() { CommandNotAvailable("Save All Experiments"); }
-void ZEZIWindow::CmLoadIsothermExperiment() { CommandNotAvailable("Load New AUC Isotherm Data"); }
-void ZEZIWindow::CmLoadITCExperiment() { CommandNotAvailable("Load New ITC Data"); }
-void ZEZIWindow::CmLoadSurfBindExperiment() { CommandNotAvailable("Load New Surface Binding Equilibrium Data (Flow)"); }
-void ZEZIWindow::CmSwitchXp() { CommandNotAvailable("Switch Order of Experiments"); }
 
 // shell: window commands
 void ZEZIWindow::CmExtraSound() { CommandNotAvailable("Extra Sound"); }
@@ -61,18 +43,6 @@ void ZEZIWindow::CmCopyDistribTable() { CommandNotAvailable("Copy Distribution T
 void ZEZIWindow::CmLocalRmsd() { CommandNotAvailable("Display Local RMS Errors"); }
 
 // shell: view ranges
-void ZEZIWindow::CmKeyboardRange() { CommandNotAvailable("Set Range"); }
-void ZEZIWindow::CmFullRange() { CommandNotAvailable("Full Range"); }
-void ZEZIWindow::CmDisplayResiduals() { CommandNotAvailable("Show Residuals"); }
-void ZEZIWindow::CmSetDataMarkSize() { CommandNotAvailable("Data Mark Size"); }
-void ZEZIWindow::CmDisplayData() { CommandNotAvailable("Show Data"); }
-void ZEZIWindow::CmDataRange() { CommandNotAvailable("Data Range"); }
-void ZEZIWindow::CmZoomInOneDataSet() { CommandNotAvailable("Zoom In 1 Data Set"); }
-void ZEZIWindow::CmShowLastFitInfo() { CommandNotAvailable("Show Last Fit Info Again"); }
-void ZEZIWindow::CmExcludeIsothermDataPoints() { CommandNotAvailable("Exclude Titration Data Points"); }
-void ZEZIWindow::CmToggleShowStacked() { CommandNotAvailable("Show Experiments Stacked"); }
-void ZEZIWindow::CmNoScreenRedraw() { CommandNotAvailable("Suppress Screen Redraw"); }
-void ZEZIWindow::CmScanColorTemp() { CommandNotAvailable("Continuous Color Temp"); }
 
 // shell: line glide
 void ZEZIWindow::CmMouseSlideToggle() { CommandNotAvailable("Mouse Sliding On/Off"); }
@@ -104,7 +74,6 @@ void ZEZIWindow::CmFitParams() { CommandNotAvailable("Global Parameters"); }
 void ZEZIWindow::CmSimulate() { CommandNotAvailable("Global Run"); }
 void ZEZIWindow::CmFitStart() { CommandNotAvailable("Global Fit"); }
 void ZEZIWindow::CmFitMandS() { CommandNotAvailable("Fit M and s"); }
-void ZEZIWindow::CmEnterVBar() { CommandNotAvailable("Set VBAR20"); }
 void ZEZIWindow::CmMonoDimerTetramer() { CommandNotAvailable("Monomer-Dimer-Tetramer Self-Association"); }
 void ZEZIWindow::CmMonoTrimer() { CommandNotAvailable("Monomer-Trimer Self-Association"); }
 void ZEZIWindow::CmHetABC() { CommandNotAvailable("A+B <-> AB Hetero-Association"); }

@@ -4,11 +4,19 @@
 #include <string>
 
 #include "platform/ui/ui.h"
+#include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
 
 bool bDontAskVBar20 = false;
 
-void ZEZIWindow::EvKeyDown(const plat::KeyEvent&) {}
+// Esc during a right drag ends it completely (capture, cursor, device context, selection) and
+// cancels a pending point exclusion; the other keys act once the keyboard commands are built.
+void ZEZIWindow::EvKeyDown(const plat::KeyEvent& e) {
+  if (e.key == plat::VK_ESCAPE && RButtonDown) {
+    EndRightDrag(*this);
+    ExcludeIsothermDataPointsInXP = 0;
+  }
+}
 void ZEZIWindow::EvChar(const plat::KeyEvent&) {}
 void ZEZIWindow::EvLButtonDown(unsigned, plat::gdi::Point point) {
   const plat::gdi::Size s = host_.ClientSize();
@@ -17,18 +25,9 @@ void ZEZIWindow::EvLButtonDown(unsigned, plat::gdi::Point point) {
   (void)point;
 }
 void ZEZIWindow::EvLButtonUp(unsigned, plat::gdi::Point) {}
-void ZEZIWindow::EvRButtonDown(unsigned, plat::gdi::Point) {}
-void ZEZIWindow::EvRButtonUp(unsigned, plat::gdi::Point) {}
 void ZEZIWindow::EvMouseMove(unsigned, plat::gdi::Point) {}
-void ZEZIWindow::EvRButtonDblClk(unsigned, plat::gdi::Point) {}
 void ZEZIWindow::EvLButtonDblClk(unsigned, plat::gdi::Point) {}
 
-void ZEZIWindow::EvDropFiles(const std::vector<std::string>& paths) {
-  if (paths.empty()) return;
-  std::string text = "could not load " + paths.front() +
-                     "\n\nLoading dropped files is not available yet in this version.";
-  MessageBox(text.c_str(), "LOAD ERROR", plat::MB_OK);
-}
 
 // The distribution plot belongs to the size distributions, which are not built yet.
 bool ZEZIWindow::PointIsInDistPlot(plat::gdi::Point) { return false; }

@@ -199,6 +199,18 @@ class ZEZIWindow : public TFrameWindow {
   // Removes the concentration-entry and link buttons.
   void ConcLinkButtonsKill();
 
+  // File-dialog services (shell/loadsave.cpp).
+  void ResetIniDirectory();
+  bool DoesFileExist(const char* filename);
+  bool GetAPath(char* filename, int nchar, const char* title);
+  bool GetASavePath(char* filename, int nchar, const char* title, const char* filter);
+  bool SuggestASavePath(char* filename, int nchar, const char* title, const char* filter);
+  char* ValidatePath(char* filename, int nchar, bool bfix);
+  // Loads new data files of experiment type `type` into the first empty slot.
+  void CmLoadExperiment(int type);
+  // Excludes the points of the exclusion experiment whose x lies in the range (both 0: resets).
+  void FinishExcludeIsothermDataPoints(float rangexmin, float rangexmax);
+
   // Services of the configuration and model-parameter files.
   bool ReadDefaultGlobalParams();
   void WriteDefaultGlobalParamsFile();

@@ -31,9 +31,8 @@ class WithExperiments : public ShellTest {
 
 TEST_F(WithExperiments, ExitAndCloseBoxAskToSaveTheData) {
   Add(1, SEDEQUILIBRIUM);
-  // "Save All Experiments" is not built yet and says so.
+  // "Save All Experiments" writes nothing for an experiment without data.
   hb().expectMessageBox("ATTENTION", plat::IDYES);
-  hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
   ASSERT_TRUE(hb().window().Command(230));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_TRUE(hb().quitRequested());

@@ -325,3 +325,66 @@ TEST_F(XpFileTest, GlobalVbarQuestionOnlyWhenBothDiffer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines whose meaning depends on the type, for every type (golden labels).
+TEST(XpFileLayout, TypeDependentLinesOfEveryType) {
+  struct Row {
+    EXPERIMENTTYPE type;
+    const char* line1;
+    const char* line7;
+    const char* line11;
+    const char* line17;
+  } rows[] = {
+      {SEDVELOCITY, "0 (ExperimentType:  SEDVELOCITY)", "(Meniscus)", "(MAXBOTTOM)", "(blocalFitTimeIndepNoise)"},
+      {DLS, "1 (ExperimentType:  DLS)", "(Meniscus)", "(MAXBOTTOM)", "(blocalFitTimeIndepNoise)"},
+      {SEDEQUILIBRIUM, "3 (ExperimentType:  SEDEQUILIBRIUM)", "(Meniscus)", "(MAXBOTTOM)", "(blocalFitTimeIndepNoise)"},
+      {MULTISEDEQ, "4 (ExperimentType:  MULTISEDEQ)", "(Meniscus)", "(MAXBOTTOM)", "(blocalFitTimeIndepNoise)"},
+      {ISOTHERM, "5 (ExperimentType:  ISOTHERM)", "6 (SWISOTHERMDATA)", "(MAXBOTTOM)", "(blocalFitTimeIndepNoise)"},
+      {ITC, "6 (ExperimentType:  ITC)", "(ITCTripleIniCtoBSyringeRatio)", "2 (titrationtype)", "(ITCsyringconc)"},
+      {SURFBIND, "7 (ExperimentType:  SURFBIND)", "12 (SURFTITRATION)", "(MAXBOTTOM)", "(blocalFitTimeIndepNoise)"},
+      {SPRSOLCOMP, "8 (ExperimentType:  SPRSOLCOMP)", "13 (SURFCOMPISOTHERM)", "3 (competitiontype)", "(blocalFitTimeIndepNoise)"},
+      {SPECTROSCOPY, "9 (ExperimentType:  SPECTROSCOPY)", "15 (FLUORQUENCHISOTHERM)", "(MAXBOTTOM)", "(QFluorescenceRatio)"},
+      {ANISOTROPY, "10 (ExperimentType:  ANISOTROPY)", "14 (ANISOTROPISOTHERM)", "(MAXBOTTOM)", "(blocalFitTimeIndepNoise)"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.line1);
+    CExperiment x;
+    x.ExperimentType = r.type;
+    x.DataType = r.type == ISOTHERM ? SWISOTHERMDATA : r.type == SURFBIND ? SURFTITRATION
+               : r.type == SPRSOLCOMP ? SURFCOMPISOTHERM : r.type == SPECTROSCOPY ? FLUORQUENCHISOTHERM
+               : r.type == ANISOTROPY ? ANISOTROPISOTHERM : ABSORBANCE;
+    x.NFILES = 1;
+    x.bITCTitrateAintoB = true;  // code 2
+    x.SurfCompBindFreeC = true;  // code 3
+    std::vector<std::string> lines;
+    plat::SplitLines(x.FormatExperimentFile("/x/e.xp"), lines);
+    ASSERT_GE(lines.size(), 112u);
+    EXPECT_EQ(lines[0], r.line1);
+    EXPECT_NE(lines[6].find(r.line7), std::string::npos) << lines[6];
+    EXPECT_NE(lines[10].find(r.line11), std::string::npos) << lines[10];
+    EXPECT_NE(lines[16].find(r.line17), std::string::npos) << lines[16];
+    EXPECT_EQ(lines[33], "1 (NFILES)");
+    EXPECT_EQ(lines.back(), "0 (bXpWithQuenchFactors)");
+    for (size_t k = 3; k < lines.size(); ++k)
+      EXPECT_EQ(lines[k].back(), ')') << "line " << k + 1 << ": " << lines[k];
+  }
+}
+
+TEST_F(XpFileTest, HugeExcludedCountReadsWhatIsThere) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "x.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  std::string text = Read(path);
+  const std::string key = "0 (nNumberExcludedIsothermDataPoints)";
+  text.replace(text.find(key), key.size(), "2000000000 (nNumberExcludedIsothermDataPoints)");
+  { std::ofstream(path) << text; }
+  CExperiment b;
+  EXPECT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(b.nNumberExcludedIsothermDataPoints, 0);
+  delete a;
+}
+
+}  // namespace

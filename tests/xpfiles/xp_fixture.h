@@ -41,6 +41,7 @@ class XpTest : public ::testing::Test {
     RemoveAllData();
     ResetLinks();
     hb().clear();
+    hb().window().Reset();
     bAlwaysCheckFileTimestamp = false;
     bMakeConfigDirsRelative = bMakeAbsolutePathSave = bDoNotRenameXps = false;
     bAddExperimentSILENCED = false;
@@ -120,7 +121,6 @@ class XpTest : public ::testing::Test {
       static const char* argv0 = "talvorn";
       app_ = StartTalvorn(1, &argv0);
       bDontAskVBar20 = true;
-      hb().clear();
     }
     return *app_->GetMainWindow();
   }

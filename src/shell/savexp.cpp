@@ -1,0 +1,178 @@
+// Saving experiment files, fits and noise; removing and reordering experiments; editing files.
+#include <cmath>
+#include <cstdio>
+
+#include "experiments/xpcollection.h"
+#include "kit/winutil.h"
+#include "platform/sys/process.h"
+#include "platform/ui/ui.h"
+#include "shell/loadsave.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+const std::vector<std::pair<std::string, std::string>> kExperimentFilters = {
+    {"Experiment Files (*.xp)", "*.xp"}, {"All Files (*.*)", "*.*"}};
+const std::vector<std::pair<std::string, std::string>> kAllFilters = {{"All Files (*.*)", "*.*"}};
+
+// A save dialog; the chosen path goes to OutputFileName. False on cancel.
+bool SaveDialog(const char* title, const std::vector<std::pair<std::string, std::string>>& filters,
+                const std::string& suggested, const char* defExt) {
+  LoadOldDirFile(IniDirectory);
+  plat::SaveFileRequest req;
+  req.title = title;
+  req.filters = filters;
+  req.initialFolder = IniDirectory;
+  req.suggestedName = suggested;
+  req.defaultExtension = defExt;
+  req.askOverwrite = true;
+  const std::string path = plat::backend().saveFileDialog(req);
+  if (path.empty()) return false;
+  OutputFileName = path;
+  return true;
+}
+
+CExperiment* Slot(int i) {
+  return (ppAllExperiments && i >= 1 && i <= iMaxExp) ? ppAllExperiments[i] : nullptr;
+}
+
+// The name the save dialog offers for an experiment: its own file, or the folder of its data
+// with the name of its first data file and ".xp".
+std::string SuggestedXpName(const CExperiment& x) {
+  if (x.bKnowExperimentFileName) return x.ExperimentFileName;
+  std::string dir = x.pDataDirectory ? x.pDataDirectory : "";
+  const std::string first = (x.ppDataFileNames && x.NFILES >= 1) ? x.ppDataFileNames[1] : "";
+  return dir + first + ".xp";
+}
+
+// Asks experiment numbers in a loop; `each` runs for every occupied slot named.
+template <typename Fn>
+void AskEachExperiment(const char* prompt, const char* caption, Fn each) {
+  float n = 1.0f;
+  for (;;) {
+    float v = n;
+    if (!GetFloat(&v, n, true, prompt, caption)) return;
+    if (!(v > 0.0f && v <= iMaxExp)) return;
+    const int k = static_cast<int>(std::floor(v));
+    if (!Slot(k)) return;
+    each(k);
+    n += 1.0f;
+    if (n > GetNExpAllocated()) return;
+  }
+}
+
+}  // namespace
+
+void ZEZIWindow::CmSaveExperiment() {
+  const int which = bSaveWhichOneIsNew ? newExperimentNumber : 1;
+  if (bSaveWhichOneIsNew || GetNExpAllocated() == 1) {
+    CExperiment* x = Slot(which);
+    if (!x) return;
+    if (!bSaveWhichOneIsNew) CmModifyExperiment(which);
+    if (SaveDialog("save experiment xp file as", kExperimentFilters, SuggestedXpName(*x), "*"))
+      x->SaveExperiment(this, OutputFileName.c_str());
+    return;
+  }
+  AskEachExperiment("save experiment #", "SAVE EXPERIMENT", [&](int k) {
+    CmModifyExperiment(k);
+    if (SaveDialog("save experiment data as", kExperimentFilters, SuggestedXpName(*Slot(k)), "*"))
+      Slot(k)->SaveExperiment(this, OutputFileName.c_str());
+  });
+}
+
+void ZEZIWindow::CmSaveAll() {
+  for (int i = 1; i <= iMaxExp; ++i)
+    if (CExperiment* x = Slot(i)) x->SaveExperiment(this, x->ExperimentFileName);
+}
+
+void ZEZIWindow::CmRemoveExperiment() {
+  ConcLinkButtonsKill();
+  if (GetNExpAllocated() == 1) {
+    RemoveExperiment(this, 1);
+    ExPaint();
+  } else {
+    float n = 1.0f;
+    for (;;) {
+      float v = n;
+      if (!GetFloat(&v, n, true, "remove experiment#", "REMOVE EXPERIMENT FROM ANALYSIS")) break;
+      n = v;
+      // Slot numbers start at 1: an entry below 1 names no experiment.
+      if (v >= 1.0f && v <= iMaxExp) {
+        if (!RemoveExperiment(this, static_cast<int>(std::floor(v)))) break;
+      }
+      ExPaint();
+    }
+  }
+  ConfigUnknown();
+  CmDataRange();
+  if (GetNExpAllocated() == 0) ExPaint();
+}
+
+void ZEZIWindow::CmSwitchXp() {
+  ConcLinkButtonsKill();
+  const int n = GetNExpAllocated();
+  if (n < 2) return;
+  if (n == 2) {
+    SwitchExperiments(1, 2);
+  } else {
+    float a = 1.0f, b = 1.0f;
+    if (!GetFloat(&a, 1.0f, true, "switch experiment#", "SWITCH EXPERIMENT FROM ANALYSIS")) return;
+    if (!GetFloat(&b, a, true, "with experiment#", "SWITCH EXPERIMENT FROM ANALYSIS")) return;
+    const int i = static_cast<int>(std::floor(a)), j = static_cast<int>(std::floor(b));
+    if (i < 1 || i > n || j < 1 || j > n || i == j) return;
+    SwitchExperiments(std::min(i, j), std::max(i, j));
+  }
+  CmDataRange();
+  ExPaint();
+}
+
+void ZEZIWindow::CmEditDataFiles() {
+  plat::OpenFileRequest req;
+  req.title = "Select File to Edit";
+  req.filters = {{"Experiment files (*.xp)", "*.xp*"}, {"All Files (*.*)", "*.*"}};
+  const std::vector<std::string> chosen = plat::backend().openFileDialog(req);
+  if (chosen.empty()) return;
+  plat::OpenInTextEditor(chosen.front());
+}
+
+void ZEZIWindow::CmSaveFit() {
+  auto one = [&](int k) {
+    CExperiment* x = Slot(k);
+    if (!x) return;
+    const bool chosen =
+        SaveDialog("save fit in (specify directory and dummy name)", kAllFilters, "", "DAT");
+    if (chosen) {
+      float noise = 0.0f;
+      GetFloat(this, &noise, 0.0f, true, "add noise?", "SAVE EXPERIMENT");
+      x->SaveFit(this, OutputFileName.c_str(), noise);
+    }
+    // The partial-boundary raw data go to the name just confirmed, never to a stale one.
+    const bool sed = x->ExperimentType == SEDVELOCITY || x->ExperimentType == SEDEQUILIBRIUM ||
+                     x->ExperimentType == MULTISEDEQ;
+    if (chosen && sed && x->bPartialBoundaryFit &&
+        MessageBox("save partial boundary raw data set?", "SAVE EXPERIMENT", plat::MB_YESNO) ==
+            plat::IDYES)
+      x->SaveRawDataFilesLim(OutputFileName.c_str(), false);
+  };
+  if (GetNExpAllocated() == 1) one(1);
+  else AskEachExperiment("save experiment #", "SAVE EXPERIMENT", one);
+}
+
+void ZEZIWindow::CmSaveTINoise() {
+  auto one = [&](int k) {
+    CExperiment* x = Slot(k);
+    if (!x || !x->blocalFitTimeIndepNoise) return;
+    plat::SaveFileRequest req;
+    req.title = "save time independent noise component as";
+    req.filters = kAllFilters;
+    req.suggestedName = "TIN.rxx";
+    req.askOverwrite = true;
+    const std::string path = plat::backend().saveFileDialog(req);
+    if (path.empty()) return;
+    OutputFileName = path;
+    x->SaveTimeIndependentNoise(OutputFileName.c_str());
+  };
+  if (GetNExpAllocated() == 1) one(1);
+  else AskEachExperiment("of which experiment?", "SAVE SYSTEMATIC NOISE", one);
+}

@@ -1,0 +1,188 @@
+// The load commands with scripted file dialogs, dropped files, saving, removing and switching,
+// reloading experiment files into the collection, and deep copies.
+#include <filesystem>
+
+#include "experiments/xpfile.h"
+#include "kit/cwinplot.h"
+#include "shell/loadsave.h"
+#include "shell/viewrange.h"
+#include "xp_fixture.h"
+
+namespace {
+
+class LoadSave : public XpTest {
+ protected:
+  std::vector<std::string> Paths(const std::vector<std::string>& names, const std::string& sub = "data") {
+    std::vector<std::string> p;
+    for (const auto& n : names) p.push_back(dir_ + sub + "/" + n);
+    return p;
+  }
+  // A menu load of `names` (velocity), confirming the dialog of the new experiment and saving
+  // it as `xp`.
+  void MenuLoad(const std::vector<std::string>& paths, const std::string& xp, const char* every = "1") {
+    hb().expectOpenFile("select files", paths);
+    hb().expectInput("LOAD FILES", every);
+    hb().expectDialog("399", {});
+    hb().expectSaveFile("save experiment xp file as", xp);
+    ASSERT_TRUE(hb().window().Command(200));
+  }
+};
+
+TEST_F(LoadSave, VelocityLoadThroughTheMenuWithBlanksInNames) {
+  W();
+  const auto names = WriteScans(3, "run one", 'R', "scan ");
+  const std::string xp = dir_ + "run1.xp";
+  bDontAskVBar20 = false;
+  hb().expectOpenFile("select files", Paths(names, "run one"));
+  hb().expectInput("LOAD FILES", "0");  // 0 means every file
+  hb().expectDialog("399", {});
+  hb().expectInput("MACROMOLECULAR PARAMETERS at 20C", "0.72");
+  hb().expectSaveFile("save experiment xp file as", xp);
+  ASSERT_TRUE(hb().window().Command(200));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(nskipfiles, 1);
+  ASSERT_NE(ppAllExperiments[1], nullptr);
+  EXPECT_EQ(ppAllExperiments[1]->NFILES, 3);
+  EXPECT_STREQ(ppAllExperiments[1]->ppDataFileNames[1], "scan 1.RA1");
+  EXPECT_FLOAT_EQ(VBAR20, 0.72f);
+  EXPECT_EQ(hb().window().Caption(), dir_ + "run one/scan 1.RA1...");
+  EXPECT_EQ(Read(dir_ + "zerevori.ini").substr(0, (dir_ + "run one/").size()), dir_ + "run one/");
+  EXPECT_TRUE(std::filesystem::exists(xp));
+  // The view shows the data range as a new level.
+  EXPECT_EQ(PrevRangeIndex[1], 2);
+  EXPECT_NEAR(PrevXMin[1][2], ppAllExperiments[1]->Meniscus - 0.01f, 1e-5);
+}
+
+TEST_F(LoadSave, CancelledDialogLoadsNothing) {
+  W();
+  hb().expectOpenFile("select files", {});
+  ASSERT_TRUE(hb().window().Command(200));
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(LoadSave, KindsNotBuiltSayNotAvailable) {
+  W();
+  hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(298));  // DLS
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+  W().EvDropFiles({dir_ + "x.isotherm"});
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  // Upper-case DLS extension and unknown kinds are ignored.
+  W().EvDropFiles({dir_ + "x.DLSDAT", dir_ + "y.txt"});
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(LoadSave, SavedExperimentReloadsIntoTheNextSlotAndByDrop) {
+  W();
+  MenuLoad(Paths(WriteScans(3)), dir_ + "a.xp");
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  ppAllExperiments[1]->Meniscus = 6.0512f;
+  ASSERT_TRUE(ppAllExperiments[1]->SaveExperiment(nullptr, (dir_ + "a.xp").c_str()));
+  // Loading the file puts a second experiment into slot 2; dropping it a third into slot 3.
+  hb().expectOpenFile("select experiment", {dir_ + "a.xp"});
+  ASSERT_TRUE(hb().window().Command(523));
+  W().EvDropFiles({dir_ + "a.xp"});
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_EQ(GetNExpAllocated(), 3);
+  EXPECT_FLOAT_EQ(ppAllExperiments[3]->Meniscus, 6.0512f);
+}
+
+TEST_F(LoadSave, MissingExperimentFileCanBeLocatedOrDeclined) {
+  W();
+  hb().expectMessageBox("RELOADING EXPERIMENT", plat::IDNO);
+  EXPECT_EQ(AddExperiment(&W(), (dir_ + "gone.xp").c_str()), 0);
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_TRUE(x->SaveExperiment(nullptr, (dir_ + "here.xp").c_str()));
+  delete x;
+  hb().expectMessageBox("RELOADING EXPERIMENT", plat::IDYES);
+  hb().expectOpenFile("locate", {dir_ + "here.xp"});
+  EXPECT_EQ(AddExperiment(&W(), (dir_ + "gone.xp").c_str()), 1);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(LoadSave, FullCollectionRefusesOnce) {
+  W();
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_TRUE(x->SaveExperiment(nullptr, (dir_ + "e.xp").c_str()));
+  delete x;
+  for (int i = 1; i <= iMaxExp; ++i) ppAllExperiments[i] = new CExperiment;
+  hb().expectMessageBox("LOADING FAILED", plat::IDOK);
+  EXPECT_EQ(AddExperiment(&W(), (dir_ + "e.xp").c_str()), 0);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(LoadSave, RemoveNeedsANumberOfAtLeastOne) {
+  W();
+  for (int i = 1; i <= 2; ++i) PutVelocity(i);
+  hb().expectInput("REMOVE EXPERIMENT", "0.5");  // names no slot: nothing removed
+  hb().expectInput("REMOVE EXPERIMENT", "2");
+  hb().expectInputCancel("REMOVE EXPERIMENT");
+  ASSERT_TRUE(hb().window().Command(239));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  EXPECT_NE(ppAllExperiments[1], nullptr);
+}
+
+TEST_F(LoadSave, SwitchThreeAndOneOfFour) {
+  W();
+  CExperiment* xs[5];
+  for (int i = 1; i <= 4; ++i) xs[i] = PutVelocity(i);
+  hb().expectInput("SWITCH EXPERIMENT", "3");
+  hb().expectInput("SWITCH EXPERIMENT", "1");
+  ASSERT_TRUE(hb().window().Command(956));
+  EXPECT_EQ(ppAllExperiments[1], xs[3]);
+  EXPECT_EQ(ppAllExperiments[3], xs[1]);
+  EXPECT_EQ(ppAllExperiments[2], xs[2]);
+}
+
+TEST_F(LoadSave, SaveFitAfterCancelledDialogWritesNothing) {
+  W();
+  CExperiment* x = PutVelocity(1);
+  x->bPartialBoundaryFit = true;
+  hb().expectSaveFile("save fit in", "");  // cancelled: no partial-boundary question either
+  ASSERT_TRUE(hb().window().Command(203));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FALSE(Seen("save partial boundary raw data set?"));
+}
+
+TEST_F(LoadSave, DeepCopyMakesTheFolderOnceAndReloadsRelative) {
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(x, nullptr);
+  std::filesystem::create_directories(dir_ + "cfg");
+  const std::string xp = dir_ + "cfg/xp1.xp";
+  bMakeConfigDirsRelative = true;
+  ASSERT_TRUE(x->DeepCopyExperimentToDisk(nullptr, xp.c_str(), false));
+  EXPECT_FALSE(x->bInCopyX);
+  EXPECT_STRNE(x->ExperimentFileName, xp.c_str()) << "a copy keeps the experiment's own name";
+  for (int f = 1; f <= 3; ++f)
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "cfg/_xp1.xp/" + x->ppDataFileNames[f]));
+  hb().expectMessageBox("", plat::IDOK);
+  EXPECT_FALSE(x->DeepCopyExperimentToDisk(nullptr, xp.c_str(), false));
+  EXPECT_TRUE(Seen("could not create new directory"));
+  EXPECT_FALSE(x->bInCopyX);
+  bMakeConfigDirsRelative = false;
+  delete x;
+  std::filesystem::rename(dir_ + "data", dir_ + "gone");  // the copy does not need the source
+  CExperiment y;
+  ASSERT_TRUE(y.ReloadExperiment(nullptr, xp.c_str()));
+  EXPECT_TRUE(y.bExPathIsRelative);
+}
+
+TEST_F(LoadSave, LocalRmsFileOverAllPointsWithoutFitLimits) {
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(x, nullptr);
+  for (int f = 1; f <= 3; ++f) {
+    x->pFitLeftLimInd[f] = x->pFitRightLimInd[f] = 0;
+    for (int i = 1; i <= x->NDAT[f]; ++i) x->ppAFit[f][i] = x->ppAData[f][i] - 0.5f;
+  }
+  ASSERT_TRUE(x->MakeLocalRMSDFile(nullptr, (dir_ + "localrmsd.txt").c_str()));
+  const auto lines = Lines(Read(dir_ + "localrmsd.txt"));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "local rms error in individual data sets");
+  EXPECT_EQ(lines[1], std::string(x->ppDataFileNames[x->CTIMEORDER[1]]) + " - 0.500000");
+  delete x;
+}
+
+}  // namespace
