@@ -13,10 +13,11 @@ void IniModelFileNames() {}
 void IniConfigFileNames() {}
 bool CanSaveGlobalParams() { return false; }
 
-bool ZEZIWindow::ReadDefaultGlobalParams() { return true; }
+// Nothing is read or set yet, so these report failure; start-up carries on with built-in values.
+bool ZEZIWindow::ReadDefaultGlobalParams() { return false; }
 void ZEZIWindow::WriteDefaultGlobalParamsFile() {}
 void ZEZIWindow::SetDefaultModel(int) {}
-bool ZEZIWindow::SetDefaultConfig() { return true; }
+bool ZEZIWindow::SetDefaultConfig() { return false; }
 void ZEZIWindow::LoadStartupConfig(const char* fileName) {
   // Named on the command line: say why nothing was loaded.
   std::string text = std::string("could not read ") + fileName +

@@ -382,12 +382,12 @@ void CWINPlot::SetupTRButton_i(int i) {
   char text[32];
   std::snprintf(text, sizeof text, "%d", i);
   if (nButtons == 0) {
-    struct Spec {
+    struct ButtonLook {
       const char* text;
       bool moderate;
       unsigned long off, on;
     };
-    const Spec specs[5] = {{text, true, 0xFFC796, 0x9696FF},
+    const ButtonLook looks[5] = {{text, true, 0xFFC796, 0x9696FF},
                            {"X", false, 0xC89664, 0x9696FF},
                            {"i", false, 0x4BFF7D, 0xC8C8FF},
                            {"e", false, 0x70FFCA, 0xC8C8FF},
@@ -397,7 +397,7 @@ void CWINPlot::SetupTRButton_i(int i) {
     for (int k = 1; k <= 5; ++k) {
       auto b = std::make_unique<CScreenButton>();
       b->nstates = 1;
-      const Spec& s = specs[k - 1];
+      const ButtonLook& s = looks[k - 1];
       int len = static_cast<int>(std::strlen(s.text));
       b->SetButtonText(const_cast<char*>(s.text), len, const_cast<char*>(s.text), len);
       if (s.moderate)

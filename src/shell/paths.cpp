@@ -91,8 +91,13 @@ void ParseStartupArguments(int argc, const char* const* argv) {
 const char* MakeTempName(const char* extension) {
   for (;;) {
     ++tempfilenb;
-    std::snprintf(TEMPFILENAME, sizeof TEMPFILENAME, "%s~temp%d%s", TEMPPATH, tempfilenb,
-                  extension ? extension : "");
+    const int n = std::snprintf(TEMPFILENAME, sizeof TEMPFILENAME, "%s~temp%d%s", TEMPPATH,
+                                tempfilenb, extension ? extension : "");
+    // A cut-off name would not be the fresh file asked for (and could name the same file forever).
+    if (n < 0 || n >= static_cast<int>(sizeof TEMPFILENAME)) {
+      TEMPFILENAME[0] = '\0';
+      return nullptr;
+    }
     std::FILE* f = std::fopen(TEMPFILENAME, "r");
     if (!f) return TEMPFILENAME;
     std::fclose(f);

@@ -38,6 +38,7 @@ void InitializeDirectories();
 // argument sets bSuppressLoadingProgress.
 void ParseStartupArguments(int argc, const char* const* argv);
 // A fresh name "%s~temp%d%s" in the work folder that names no existing file; kept in TEMPFILENAME.
+// nullptr (and an empty TEMPFILENAME) when the name does not fit the path buffer.
 const char* MakeTempName(const char* extension);
 // Copies `src` into a path buffer; false (and an empty buffer) when it does not fit.
 bool CopyPath(char (&dst)[TALVORN_MAXPATH], const std::string& src);

@@ -84,7 +84,9 @@ TEST_F(InterferenceTest, PartialBoundaryWindow) {
   EXPECT_LE(x.iCommonGridRightLimIndVEC[1], x.iCommonGridRightLimIndVEC[3]);
   // Grid points beyond the first scan's window are covered from the second scan on.
   int j = x.iCommonGridRightLimIndVEC[1] + 1;
-  if (j <= x.iCommonGridRightLimIndVEC[2]) EXPECT_EQ(x.iCommonGridScanMinIndVEC[j], 2);
+  if (j <= x.iCommonGridRightLimIndVEC[2]) {
+    EXPECT_EQ(x.iCommonGridScanMinIndVEC[j], 2);
+  }
 }
 
 TEST_F(InterferenceTest, VelocityBoundaryResidualRange) {

@@ -2,14 +2,18 @@
 // and rotor speed, a common output grid over the cell, and a loaded CLammIdeal.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "datafiles/xladat.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "platform/headless/headless.h"
 
 struct LammSetup {
   double s, D, rpm, men, bot;
@@ -116,5 +120,27 @@ struct ListSetup {
     for (int m = 1; m <= nlist; m++)
       for (int f = 1; f <= base.nfiles(); f++)
         for (int i = 1; i <= base.nout; i++) out[m][f][i] = v;
+  }
+};
+
+// The message boxes shown since the backend was last cleared.
+inline std::vector<std::string> LammMessages() {
+  std::vector<std::string> m;
+  for (const auto& e : plat::headless::defaultBackend().transcript())
+    if (e.kind == "messagebox") m.push_back(e.text);
+  return m;
+}
+
+// Tests that expect messages: a cleared transcript, boxes acknowledged, no pending interrupt.
+class QuietBackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+    BKBINTERRUPT = false;
+  }
+  void TearDown() override {
+    plat::headless::defaultBackend().setAutoAcknowledge(false);
+    BKBINTERRUPT = false;
   }
 };

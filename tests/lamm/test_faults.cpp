@@ -12,25 +12,9 @@ using plat::headless::defaultBackend;
 
 namespace {
 
-std::vector<std::string> Messages() {
-  std::vector<std::string> m;
-  for (const auto& e : defaultBackend().transcript())
-    if (e.kind == "messagebox") m.push_back(e.text);
-  return m;
-}
+std::vector<std::string> Messages() { return LammMessages(); }
 
-class Faults : public ::testing::Test {
- protected:
-  void SetUp() override {
-    defaultBackend().clear();
-    defaultBackend().setAutoAcknowledge(true);
-    BKBINTERRUPT = false;
-  }
-  void TearDown() override {
-    defaultBackend().setAutoAcknowledge(false);
-    BKBINTERRUPT = false;
-  }
-};
+class Faults : public QuietBackendTest {};
 
 // A 5 × 5 system whose third pivot is exactly 0 (b3 − a3 c2/b2 = 2 − 1 × 2/1).
 struct Tri {

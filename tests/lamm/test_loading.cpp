@@ -12,25 +12,9 @@ using plat::headless::defaultBackend;
 
 namespace {
 
-std::vector<std::string> Messages() {
-  std::vector<std::string> m;
-  for (const auto& e : defaultBackend().transcript())
-    if (e.kind == "messagebox") m.push_back(e.text);
-  return m;
-}
+std::vector<std::string> Messages() { return LammMessages(); }
 
-class Refusals : public ::testing::Test {
- protected:
-  void SetUp() override {
-    defaultBackend().clear();
-    defaultBackend().setAutoAcknowledge(true);
-    BKBINTERRUPT = false;
-  }
-  void TearDown() override {
-    defaultBackend().setAutoAcknowledge(false);
-    BKBINTERRUPT = false;
-  }
-};
+class Refusals : public QuietBackendTest {};
 
 TEST_F(Refusals, FitLimitBeyondBottomGivesOneMessageAndCode4) {
   LammSetup S(4, 6e-7, 50000, {600});

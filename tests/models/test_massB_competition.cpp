@@ -75,7 +75,9 @@ TEST_F(CompetitionTest, CompetitionOfBAndCForAConservesMassAtExtremes) {
             EXPECT_LT(Dev(a + ab + ba + bab + ac + ca + cac + bac + cab, A), 1e-6);
             EXPECT_LT(Dev(b + ab + ba + 2 * bab + bac + cab, B), 1e-6);
             EXPECT_LT(Dev(c + ac + ca + 2 * cac + bac + cab, C), 1e-6);
-            if (Kmixed == 0) EXPECT_EQ(bac + cab, 0);
+            if (Kmixed == 0) {
+              EXPECT_EQ(bac + cab, 0);
+            }
             EXPECT_TRUE(ok);
           }
 }

@@ -81,8 +81,11 @@ TEST(PlotRecording, NoDataAndTightVariants) {
   lp.p.SetSymbol(0, CROSS);
   ASSERT_TRUE(lp.p.MakeMetaFile());
   gdi::ListDC nodata = Replay(lp.p.GetHMetaFile());
-  for (auto& it : nodata.items)
-    if (it.kind == DrawItem::Kind::Line) EXPECT_NE(it.pen.color, 0x0000FFu);  // no red curve
+  for (auto& it : nodata.items) {
+    if (it.kind == DrawItem::Kind::Line) {
+      EXPECT_NE(it.pen.color, 0x0000FFu);  // no red curve
+    }
+  }
   EXPECT_NE(nodata.findText("time (s)"), nullptr);
 
   lp.p.SetTightAxisBottom();

@@ -116,8 +116,12 @@ TEST_F(Startup, CommandLineArgument) {
     EXPECT_EQ(bStartupConfigKnown, r.config) << r.argv.back();
     EXPECT_EQ(bStartupXPKnown, r.xp) << r.argv.back();
     EXPECT_EQ(bSuppressLoadingProgress, r.suppress) << r.argv.back();
-    if (r.config) EXPECT_EQ(StartupConfig, r.argv[1]);
-    if (r.xp) EXPECT_EQ(StartupXP, r.argv[1]);
+    if (r.config) {
+      EXPECT_EQ(StartupConfig, r.argv[1]);
+    }
+    if (r.xp) {
+      EXPECT_EQ(StartupXP, r.argv[1]);
+    }
   }
 }
 
@@ -131,6 +135,10 @@ TEST_F(Startup, FixedNamesAndTempNames) {
   Write("temp/~temp1.talvorn", "x");
   EXPECT_EQ(std::string(MakeTempName(".talvorn")), dir_ + "temp/~temp2.talvorn");
   EXPECT_EQ(std::string(MakeTempName(".talvorn")), dir_ + "temp/~temp3.talvorn");
+  // A name too long for the path buffer is refused rather than cut to some other file's name.
+  const std::string longExt = "." + std::string(TALVORN_MAXPATH, 'x');
+  EXPECT_EQ(MakeTempName(longExt.c_str()), nullptr);
+  EXPECT_STREQ(TEMPFILENAME, "");
 }
 
 TEST_F(Startup, WorkFolderThatCannotBeMadeIsReported) {
