@@ -83,6 +83,13 @@ struct XpDataLocation {
 };
 // Reads line 3 in the quoted or the old form; `xpPath` is the experiment file's own path.
 XpDataLocation XpParseLocation(const std::string& line, const std::string& xpPath);
+// The data file names of a stored blank-separated list. A name with blanks is recognised by
+// joining neighbouring pieces while the joined name exists in `directory`; the names come back
+// as XpJoinNames gives them.
+std::string XpSplitStoredNames(const std::string& directory, const std::string& files);
+// Names for the loaders: separated by blanks, or, when a name holds a blank, each ended by a
+// line feed (the scan loader then splits at line feeds).
+std::string XpJoinNames(const std::vector<std::string>& names);
 // Directory (without trailing separator) and name of a path; either separator counts.
 std::string XpDirectoryOf(const std::string& path);
 std::string XpNameOf(const std::string& path);

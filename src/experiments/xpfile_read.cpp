@@ -471,7 +471,8 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   std::snprintf(Comment, 1000, "%s", XpCleanComment(comment).c_str());
   const XpDataLocation loc = XpParseLocation(location, pFileName);
   bNoLimitError = true;
-  if (!LoadData(pTWindow, loc.directory.c_str(), loc.files.c_str(), type)) {
+  const std::string names = XpSplitStoredNames(loc.directory, loc.files);
+  if (!LoadData(pTWindow, loc.directory.c_str(), names.c_str(), type)) {
     XPMessageBox(pTWindow, "AddExperiment: could not load data", "LOADING FAILED", plat::MB_OK);
     return false;
   }

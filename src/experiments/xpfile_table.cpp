@@ -7,6 +7,7 @@
 
 #include "experiments/xpfile.h"
 #include "kit/textnum.h"
+#include "kit/winutil.h"
 
 namespace {
 
@@ -354,6 +355,49 @@ XpDataLocation XpParseLocation(const std::string& line, const std::string& xpPat
     while (!loc.files.empty() && loc.files.back() == ' ') loc.files.pop_back();
   }
   return loc;
+}
+
+std::string XpSplitStoredNames(const std::string& directory, const std::string& files) {
+  std::vector<std::string> pieces;
+  std::size_t p = 0;
+  while (p < files.size()) {
+    const std::size_t q = files.find(' ', p);
+    const std::string piece = files.substr(p, q == std::string::npos ? std::string::npos : q - p);
+    if (!piece.empty()) pieces.push_back(piece);
+    if (q == std::string::npos) break;
+    p = q + 1;
+  }
+  const std::string dir = directory.empty() ? "" : directory + "/";
+  std::vector<std::string> names;
+  for (std::size_t k = 0; k < pieces.size(); ++k) {
+    std::string name = pieces[k];
+    // Join the following pieces only when the single piece is missing and a joined name exists.
+    if (!file_exists((dir + name).c_str())) {
+      std::string joined = name;
+      for (std::size_t j = k + 1; j < pieces.size(); ++j) {
+        joined += " " + pieces[j];
+        if (file_exists((dir + joined).c_str())) {
+          name = joined;
+          k = j;
+          break;
+        }
+      }
+    }
+    names.push_back(name);
+  }
+  return XpJoinNames(names);
+}
+
+std::string XpJoinNames(const std::vector<std::string>& names) {
+  bool blanks = false;
+  for (const std::string& n : names) blanks = blanks || n.find(' ') != std::string::npos;
+  std::string out;
+  for (const std::string& n : names) {
+    if (!out.empty() && !blanks) out += ' ';
+    out += n;
+    if (blanks) out += '\n';
+  }
+  return out;
 }
 
 std::string XpCleanComment(const std::string& line) {

@@ -18,6 +18,13 @@ int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned 
 
 bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix) {
   if (file_exists(path.c_str())) return true;
+  if (w) {  // the window's service, which opens in the last-used folder
+    char buf[260];
+    std::snprintf(buf, sizeof buf, "%s", path.c_str());
+    if (!w->ValidatePath(buf, sizeof buf, fix)) return false;
+    path = buf;
+    return file_exists(path.c_str());
+  }
   if (!fix) return false;
   char buf[600];
   std::snprintf(buf, sizeof buf, "cannot find %s - locate manually?", path.c_str());

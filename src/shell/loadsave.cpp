@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "experiments/xpcollection.h"
+#include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
@@ -24,11 +25,7 @@ std::string OutputFileName;
 bool bFilePathDropped = false;
 bool bSaveWhichOneIsNew = false;
 
-std::string JoinLoadNames(const std::vector<std::string>& names) {
-  std::string s;
-  for (const std::string& n : names) s += (s.empty() ? "" : "\n") + n;
-  return s;
-}
+std::string JoinLoadNames(const std::vector<std::string>& names) { return XpJoinNames(names); }
 
 namespace {
 

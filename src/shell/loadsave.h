@@ -18,6 +18,6 @@ extern bool bFilePathDropped;
 // The experiment to save is the one the last load created.
 extern bool bSaveWhichOneIsNew;
 
-// The names of a list joined for the experiment loaders, which accept names separated by line
-// feeds (so that a name may hold blanks).
+// The names of a list joined for the experiment loaders: blank-separated, or ended by line
+// feeds when a name holds a blank.
 std::string JoinLoadNames(const std::vector<std::string>& names);

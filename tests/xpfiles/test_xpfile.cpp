@@ -388,3 +388,23 @@ TEST_F(XpFileTest, HugeExcludedCountReadsWhatIsThere) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(XpFileTest, NamesWithBlanksComeBack) {
+  const auto names = WriteScans(3, "my data", 'R', "scan ");
+  CExperiment* a = Load(SEDVELOCITY, names, "my data");
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "b.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  ASSERT_EQ(b.NFILES, 3);
+  EXPECT_STREQ(b.ppDataFileNames[2], "scan 2.RA1");
+  // Plain names keep the blank-separated list the other loaders read.
+  EXPECT_EQ(XpSplitStoredNames(dir_ + "data", "a.RA1 b.RA1"), "a.RA1 b.RA1");
+  EXPECT_EQ(XpSplitStoredNames(dir_ + "my data", "scan 1.RA1 scan 3.RA1"), "scan 1.RA1\nscan 3.RA1\n");
+  delete a;
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 #include "config/ioglobalpar.h"
 #include "datafiles/xladat.h"
 #include "experiments/xpcollection.h"
+#include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "kit/nrutil.h"
 #include "parameters/ormodels.h"
@@ -91,7 +92,7 @@ class XpTest : public ::testing::Test {
   CExperiment* Load(EXPERIMENTTYPE type, const std::vector<std::string>& names,
                     const std::string& sub = "data") const {
     auto* x = new CExperiment;
-    if (!x->LoadData(nullptr, (dir_ + sub).c_str(), Join(names).c_str(), type)) {
+    if (!x->LoadData(nullptr, (dir_ + sub).c_str(), XpJoinNames(names).c_str(), type)) {
       delete x;
       return nullptr;
     }
