@@ -311,7 +311,7 @@ bool WriteScan(const char* filename, const std::string& text, bool restoretimes,
 }  // namespace
 
 bool SaveCurveInVUZFormat(const char* filename, int ndat, float* pR, float* pA, float* pN,
-                          const char* comment, bool bTOK, plat::FILETIME creationtime,
+                          const char* comment, [[maybe_unused]] bool bTOK, plat::FILETIME creationtime,
                           plat::FILETIME lastaccesstime, plat::FILETIME lastwritetime,
                           bool restoretimes, char type, int cell, float temperature, long rpm,
                           long elapsedsecs, float omegasquaret, int wavelength, int nAverages) {
@@ -322,7 +322,7 @@ bool SaveCurveInVUZFormat(const char* filename, int ndat, float* pR, float* pA, 
 }
 
 bool SaveWLCurveInVUZFormat(const char* filename, int ndat, float* pR, float* pA, float* pN,
-                            const char* comment, bool bTOK, plat::FILETIME creationtime,
+                            const char* comment, [[maybe_unused]] bool bTOK, plat::FILETIME creationtime,
                             plat::FILETIME lastaccesstime, plat::FILETIME lastwritetime,
                             bool restoretimes, char type, int cell, float temperature, long rpm,
                             long elapsedsecs, float omegasquaret, float wavelength, int nAverages) {

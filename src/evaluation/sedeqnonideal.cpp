@@ -5,7 +5,7 @@
 #include "platform/ui/ui.h"
 
 void SedEqNonidealTwoStepHomoAssoc(double* rgrid, double* cdata, int nrgrid, double refradius,
-                                   double meniscus, double bottom, double caref,
+                                   [[maybe_unused]] double meniscus, double bottom, double caref,
                                    double* ccomplex1ref, double* ccomplex2ref,
                                    double NonIdealM1B, double Ka1, double Ka2, double eqsigma,
                                    double buoyMa, double stoichiometrie1,

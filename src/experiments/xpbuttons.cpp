@@ -34,7 +34,7 @@ void ToggleAndReplay(CExperiment* x, int b, ZEZIWindow* w) {
   }
 }
 
-void OpenDataFile(ZEZIWindow* w, CExperiment* x) {
+void OpenDataFile(CExperiment* x) {
   if (x->NFILES < 1 || !x->ppDataFileNames || !x->pDataDirectory) return;
   int k = 1;
   if (x->NFILES > 1) {
@@ -111,7 +111,7 @@ void ExperimentButtonAction(ZEZIWindow* pTWindow, int xpnb, int buttonnb) {
       XPUpdateXPDependentMenu(pTWindow);
       break;
     case 4:
-      OpenDataFile(pTWindow, x);
+      OpenDataFile(x);
       break;
     case 5: {
       CScreenButton* b5 = Button(x, 5);

@@ -175,7 +175,8 @@ bool cholsl(double** a, int n, double* p, double* b, double* x) {
   return true;
 }
 
-bool CholeskySolveNormalSystem(float** inputa, float* b, int n, bool newmatrix) {
+bool CholeskySolveNormalSystem(float** inputa, float* b, int n,
+                               [[maybe_unused]] bool newmatrix) {
   if (n <= 0) return true;
   WorkMatrix<float> work(n);
   work.CopyFrom(inputa);
@@ -191,7 +192,7 @@ bool CholeskySolveNormalSystem(float** inputa, float* b, int n, bool newmatrix) 
 }
 
 bool CholeskySolveNormalSystem(double** inputa, double* b, int n, double* cholsol,
-                               double* choldiag, bool newmatrix) {
+                               double* choldiag, [[maybe_unused]] bool newmatrix) {
   if (n <= 0) return true;
   WorkMatrix<double> work(n);
   work.CopyFrom(inputa);

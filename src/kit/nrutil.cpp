@@ -83,7 +83,8 @@ float*** f3tensor(long nrl, long nrh, long ncl, long nch, long ndl, long ndh) {
   return t;
 }
 
-float** submatrix(float** a, long oldrl, long oldrh, long oldcl, long oldch, long newrl, long newcl) {
+float** submatrix(float** a, long oldrl, long oldrh, long oldcl, [[maybe_unused]] long oldch,
+                  long newrl, long newcl) {
   long nrow = oldrh - oldrl + 1;
   float** m = block<float*>(static_cast<std::size_t>(nrow + 1), "allocation failure in submatrix()");
   m -= newrl - 1;

@@ -55,7 +55,7 @@ int CLammIdeal::CLScanNPoints(int f) {
 
 // Scanner emulation: slice j of N ends at meniscus + j Δ v; each slice takes the profile of the
 // moment the scanner leaves it. Returns true when the scan is complete.
-bool CLammIdeal::CLAssembleScanProfile(int f) {
+bool CLammIdeal::CLAssembleScanProfile([[maybe_unused]] int f) {
   int n = CLnGridSize, N = CLNumberOfScanTimeUpdates;
   bool emulate = CLfAbsorbanceScanVelocity > 0 && CLbCorrectAbsorbanceTimeRes && N > 2;
   if (!emulate) {

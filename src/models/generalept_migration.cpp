@@ -21,7 +21,8 @@ constexpr double kSmallestScaled = 1e-300;
 
 double DragAlongMismatchFun(double* x, double* species, int ncomps, int nspecs, double* pKas,
                             double* dv, double** ppStoichMat, int* lowercomp, double** ppAmat,
-                            double* freec, double* RHS, double* scale, double* upper, bool blog,
+                            double* freec, double* RHS, double* scale,
+                            [[maybe_unused]] double* upper, bool blog,
                             double avgconc2) {
   int k = 0;
   for (int c = 1; c <= ncomps; ++c) {

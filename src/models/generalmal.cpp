@@ -354,7 +354,8 @@ bool Solve(const Model& m, double* species, double* totals, double* targets, dou
 
 bool GeneralMassActionLaw(int ncomps, int nspecs, double* pKas, double** ppStoichMat,
                           double* pfinalspeciesconcs, double* pfinaltotconcs,
-                          double* ptargettotconcs, double* pguessspecies, bool bloopcountreset) {
+                          double* ptargettotconcs, double* pguessspecies,
+                          [[maybe_unused]] bool bloopcountreset) {
   Model m{ncomps, nspecs, pKas, ppStoichMat};
   int budget = kSolveBudget;
   return Solve(m, pfinalspeciesconcs, pfinaltotconcs, ptargettotconcs, pguessspecies, 0, &budget);

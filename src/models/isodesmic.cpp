@@ -215,8 +215,9 @@ double IsodesGetOligomerDiffcoeff(int i, double M1buoy) {
   return std::fabs(IsodesGetOligomerSedcoeff(i)) * 1e-6 * STANDARDRT / (std::fabs(M1buoy) * i);
 }
 
-double IsodesCtotFromC1(double cmo, int FirstStepN, int AddN, float Sedcoeff1, float Sedcoeff2,
-                        float SedcoeffExponent, float M1buoy, float KStep1, float KStep2) {
+double IsodesCtotFromC1(double cmo, int FirstStepN, int AddN, [[maybe_unused]] float Sedcoeff1,
+                        [[maybe_unused]] float Sedcoeff2, [[maybe_unused]] float SedcoeffExponent,
+                        [[maybe_unused]] float M1buoy, float KStep1, float KStep2) {
   if (!LocalArgumentsValid(cmo, FirstStepN, AddN)) return 0.0;
   IsoConstants k{FirstStepN, AddN, KStep1,
                  AdditionConstant(FirstStepN, AddN, KStep1, KStep2, nullptr, nullptr)};

@@ -197,7 +197,8 @@ bool MassConservedSedEqNonidealTwoStepHomoAssoc(double* rgrid, double* cdata, in
                                                 double refradius, double meniscus, double bottom,
                                                 CENTERPIECETYPE centerpiece, double ctot,
                                                 double* caref, double incompfrac,
-                                                double IncompStoichiometrie, double NonIdealM1B,
+                                                [[maybe_unused]] double IncompStoichiometrie,
+                                                double NonIdealM1B,
                                                 double Ka1, double Ka2, double eqsigma,
                                                 double buoyMa, double stoichiometrie1,
                                                 double stoichiometrie2) {

@@ -99,7 +99,7 @@ namespace {
 
 // The search shared by the two models with both dimers (the homo-hetero model has no AAB and
 // no BBA). Writes the free concentrations; returns the success test.
-bool SolveBothDimers(CENTERPIECETYPE cp, double* a_out, double* b_out, double ctota, double ctotb,
+bool SolveBothDimers(double* a_out, double* b_out, double ctota, double ctotb,
                      double Na, double Nb, double KAAnaa, double KBBnbb, double KABnab,
                      double K21naab, double K12nbba, double K22naabb) {
   mbatot = ctota;
@@ -157,7 +157,7 @@ bool MassConservationAABBCC2Site(CENTERPIECETYPE centerpiece, double* ca, double
     return ctotb == 0.0;
   }
   double a, b;
-  bool ok = SolveBothDimers(centerpiece, &a, &b, ctota, ctotb, Na, Nb, KAA * Naa, KBB * Nbb,
+  bool ok = SolveBothDimers(&a, &b, ctota, ctotb, Na, Nb, KAA * Naa, KBB * Nbb,
                             KAB * Nab, K21 * Naab, K12 * Nbba, K22 * Naabb);
   *ca = a;
   *cb = b;

@@ -74,7 +74,7 @@ class Dialog {
   // Hooks.
   virtual void SetupWindow() {}
   virtual bool CanClose() { return true; }
-  virtual void ButtonPressed(int id) {}
+  virtual void ButtonPressed(int /*id*/) {}
 
   // Transfer bindings, in creation order. Edit texts go to a char buffer of `size` bytes
   // (terminator included) or to a std::string; check boxes and radio buttons to BF_* words;

@@ -71,9 +71,9 @@ class WindowContent {
   virtual void Paint(gdi::DC& dc, int clientWidth, int clientHeight) = 0;
   // Runs the command `id` to its end; false when the id is not in the command table.
   virtual bool Command(int id) = 0;
-  virtual void Mouse(const MouseEvent& e) {}
-  virtual void KeyDown(const KeyEvent& e) {}
-  virtual void DropFiles(const std::vector<std::string>& paths) {}
+  virtual void Mouse(const MouseEvent& /*e*/) {}
+  virtual void KeyDown(const KeyEvent& /*e*/) {}
+  virtual void DropFiles(const std::vector<std::string>& /*paths*/) {}
   // Asked before the window closes; false keeps it open.
   virtual bool CanClose() { return true; }
 };
