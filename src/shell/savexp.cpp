@@ -81,9 +81,12 @@ void ZEZIWindow::CmSaveExperiment() {
   });
 }
 
+// An experiment never saved has no file of its own ("not saved" or its data folder): it is
+// left out rather than written under that text.
 void ZEZIWindow::CmSaveAll() {
   for (int i = 1; i <= iMaxExp; ++i)
-    if (CExperiment* x = Slot(i)) x->SaveExperiment(this, x->ExperimentFileName);
+    if (CExperiment* x = Slot(i); x && x->bKnowExperimentFileName)
+      x->SaveExperiment(this, x->ExperimentFileName);
 }
 
 void ZEZIWindow::CmRemoveExperiment() {

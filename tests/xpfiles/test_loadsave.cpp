@@ -186,3 +186,40 @@ TEST_F(LoadSave, LocalRmsFileOverAllPointsWithoutFitLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoadSave, ConfigurationDroppedFirstStopsTheRest) {
+  W();
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_TRUE(x->SaveExperiment(nullptr, (dir_ + "d.xp").c_str()));
+  delete x;
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);  // the configuration cannot be read
+  W().EvDropFiles({dir_ + "c.talvorn", dir_ + "d.xp"});
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  W().EvDropFiles({dir_ + "d.xp"});
+  EXPECT_EQ(GetNExpAllocated(), 1);
+}
+
+TEST_F(LoadSave, SaveAllAndSeveralExperimentsSave) {
+  W();
+  for (int i = 1; i <= 2; ++i) PutVelocity(i);
+  hb().expectInput("SAVE EXPERIMENT", "1");
+  hb().expectDialog("399", {});
+  hb().expectSaveFile("save experiment data as", dir_ + "one.xp");
+  hb().expectInput("SAVE EXPERIMENT", "2");
+  hb().expectDialog("399", {});
+  hb().expectSaveFile("save experiment data as", "");  // cancelled: nothing written
+  ASSERT_TRUE(hb().window().Command(524));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "one.xp"));
+  EXPECT_STREQ(ppAllExperiments[1]->ExperimentFileName, (dir_ + "one.xp").c_str());
+  std::filesystem::remove(dir_ + "one.xp");
+  ppAllExperiments[1]->Meniscus = 6.03f;
+  ASSERT_TRUE(hb().window().Command(548));  // writes to its own name, which the writer reuses
+  CExperiment y;
+  ASSERT_TRUE(y.ReloadExperiment(nullptr, (dir_ + "one.xp").c_str()));
+  EXPECT_FLOAT_EQ(y.Meniscus, 6.03f);
+}
+
+}  // namespace
