@@ -77,30 +77,27 @@ void CExperiment::DeletePlots() {
   pDataPlot = pResPlot = nullptr;
 }
 
+// Moves a plot (if there is one) to a new frame and records its picture again.
+static void Reframe(CWINPlot* plot, int top, int left, int bottom, int right) {
+  if (!plot) return;
+  plot->SetFrame(top, left, bottom, right);
+  plot->MakeMetaFile();
+}
+
 void CExperiment::SetBothFrames() {
   CalculateXFrame();
-  if (pDataPlot) {
-    pDataPlot->SetFrame(XDataFrameTop, XFrameLeft, XDataFrameBottom, XFrameRight);
-    pDataPlot->MakeMetaFile();
-  }
-  if (pResPlot) {
-    pResPlot->SetFrame(XResFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
-    pResPlot->MakeMetaFile();
-  }
+  Reframe(pDataPlot, XDataFrameTop, XFrameLeft, XDataFrameBottom, XFrameRight);
+  Reframe(pResPlot, XResFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
 
 void CExperiment::SetDataFrameOnly() {
   CalculateXFrame();
-  if (!pDataPlot) return;
-  pDataPlot->SetFrame(XDataFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
-  pDataPlot->MakeMetaFile();
+  Reframe(pDataPlot, XDataFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
 
 void CExperiment::SetResFrameOnly() {
   CalculateXFrame();
-  if (!pResPlot) return;
-  pResPlot->SetFrame(XDataFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
-  pResPlot->MakeMetaFile();
+  Reframe(pResPlot, XDataFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
 
 void CExperiment::RescaleToShowAllExperiments() { SetBothFrames(); }
@@ -118,14 +115,8 @@ void CExperiment::RescaleToShowThisExperimentOnly() {
   if (ppAllConcPlanes && k >= 1 && k <= iMaxExp && ppAllConcPlanes[k] &&
       ppAllConcPlanes[k]->AssociatedXPNumber == k)
     ppAllConcPlanes[k]->SetAssociatedXPFrame(XDataFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
-  if (pDataPlot) {
-    pDataPlot->SetFrame(XDataFrameTop, XFrameLeft, XDataFrameBottom, XFrameRight);
-    pDataPlot->MakeMetaFile();
-  }
-  if (pResPlot) {
-    pResPlot->SetFrame(XResFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
-    pResPlot->MakeMetaFile();
-  }
+  Reframe(pDataPlot, XDataFrameTop, XFrameLeft, XDataFrameBottom, XFrameRight);
+  Reframe(pResPlot, XResFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
 
 void CExperiment::MakePlot() {

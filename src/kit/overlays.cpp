@@ -26,6 +26,18 @@ struct OverlayDC {
   HMETAFILE Close() { return dc.Close(); }
 };
 
+// A float copy of pY[1..ndat] scaled so that its largest value is `plotmax`; a largest value of
+// zero (or, with zeroBelow > 0, of magnitude below zeroBelow) leaves the values as they are.
+template <class T>
+float* ScaledToPlotMax(const T* pY, int ndat, double plotmax, double zeroBelow) {
+  double ymax = pY[1];
+  for (int i = 2; i <= ndat; ++i) ymax = std::max(ymax, static_cast<double>(pY[i]));
+  if (ymax == 0 || std::fabs(ymax) < zeroBelow) ymax = plotmax;
+  float* fy = vector(1, ndat);
+  for (int i = 1; i <= ndat; ++i) fy[i] = static_cast<float>(pY[i] * plotmax / ymax);
+  return fy;
+}
+
 unsigned long TripleColor(int** ppRGB, int k) {
   return (ppRGB[k][1] & 0xFF) + 256ul * (ppRGB[k][2] & 0xFF) + 65536ul * (ppRGB[k][3] & 0xFF);
 }
@@ -192,11 +204,7 @@ HMETAFILE CWINPlot::GetExternCurveMetafileRescaled(float* pfX, double* pY, int n
                                                    double plotmax, unsigned long col, SYMBOL symb,
                                                    int newDataMarkSize) {
   if (!pfX || !pY || ndat < 1) return nullptr;
-  double ymax = pY[1];
-  for (int i = 2; i <= ndat; ++i) ymax = std::max(ymax, pY[i]);
-  if (std::fabs(ymax) < 1e-30) ymax = plotmax;
-  float* fy = vector(1, ndat);
-  for (int i = 1; i <= ndat; ++i) fy[i] = static_cast<float>(pY[i] * plotmax / ymax);
+  float* fy = ScaledToPlotMax(pY, ndat, plotmax, 1e-30);
   HMETAFILE mf = GetExternCurveMetafile(pfX, fy, ndat, col, symb, newDataMarkSize);
   free_vector(fy, 1, ndat);
   return mf;
@@ -206,11 +214,7 @@ HMETAFILE CWINPlot::GetExternCurveMetafileRescaled(float* pfX, float* pY, int nd
                                                    double plotmax, unsigned long col, SYMBOL symb,
                                                    int newDataMarkSize) {
   if (!pfX || !pY || ndat < 1) return nullptr;
-  double ymax = pY[1];
-  for (int i = 2; i <= ndat; ++i) ymax = std::max(ymax, static_cast<double>(pY[i]));
-  if (ymax == 0) ymax = plotmax;
-  float* fy = vector(1, ndat);
-  for (int i = 1; i <= ndat; ++i) fy[i] = static_cast<float>(pY[i] * plotmax / ymax);
+  float* fy = ScaledToPlotMax(pY, ndat, plotmax, 0.0);
   HMETAFILE mf = GetExternCurveMetafile(pfX, fy, ndat, col, symb, newDataMarkSize);
   free_vector(fy, 1, ndat);
   return mf;

@@ -36,6 +36,22 @@ double* CLammIdeal::*const kBlockMH[] = {
 constexpr int kNBlock5 = sizeof(kBlock5) / sizeof(kBlock5[0]);
 constexpr int kNBlockMH = sizeof(kBlockMH) / sizeof(kBlockMH[0]);
 
+// Replaces the stored start profile (radii `grid`, concentrations `prof`, both 1..n) by copies
+// of r[1..newN] and c[1..newN].
+template <class T>
+void ReplaceInitialProfile(double*& prof, double*& grid, int& n, int newN, const T* r,
+                           const T* c) {
+  if (prof) free_dvector(prof, 1, n);
+  if (grid) free_dvector(grid, 1, n);
+  n = newN;
+  prof = dvector(1, n);
+  grid = dvector(1, n);
+  for (int i = 1; i <= n; i++) {
+    grid[i] = r[i];
+    prof[i] = c[i];
+  }
+}
+
 }  // namespace
 
 CLammIdeal::CLammIdeal() = default;
@@ -302,17 +318,8 @@ bool CLammIdeal::CLSetSpatialNonuniformInitialParams(int ndat, float* pR, float*
   CLbSpatialNonuniformInitial = false;
   if (bPolyNonid || !pR || !pC || ndat < 1) return false;
   if (pR[1] > CLMeniscus || pR[ndat] < CLBottom) return false;
-  if (CLdInitialConcentrationProfile)
-    free_dvector(CLdInitialConcentrationProfile, 1, CLnInitialConcentrationProfileGridN);
-  if (CLdInitialConcentrationProfileGrid)
-    free_dvector(CLdInitialConcentrationProfileGrid, 1, CLnInitialConcentrationProfileGridN);
-  CLnInitialConcentrationProfileGridN = ndat;
-  CLdInitialConcentrationProfile = dvector(1, ndat);
-  CLdInitialConcentrationProfileGrid = dvector(1, ndat);
-  for (int i = 1; i <= ndat; i++) {
-    CLdInitialConcentrationProfileGrid[i] = pR[i];
-    CLdInitialConcentrationProfile[i] = pC[i];
-  }
+  ReplaceInitialProfile(CLdInitialConcentrationProfile, CLdInitialConcentrationProfileGrid,
+                        CLnInitialConcentrationProfileGridN, ndat, pR, pC);
   CLbSpatialNonuniformInitial = true;
   return true;
 }
@@ -490,18 +497,10 @@ void CLammIdeal::CopyCLammParams(const CLammIdeal& t) {
   // owned copies
   CLbSpatialNonuniformInitial = false;
   if (t.CLbSpatialNonuniformInitial && t.CLdInitialConcentrationProfile) {
-    int n = t.CLnInitialConcentrationProfileGridN;
-    if (CLdInitialConcentrationProfile)
-      free_dvector(CLdInitialConcentrationProfile, 1, CLnInitialConcentrationProfileGridN);
-    if (CLdInitialConcentrationProfileGrid)
-      free_dvector(CLdInitialConcentrationProfileGrid, 1, CLnInitialConcentrationProfileGridN);
-    CLnInitialConcentrationProfileGridN = n;
-    CLdInitialConcentrationProfile = dvector(1, n);
-    CLdInitialConcentrationProfileGrid = dvector(1, n);
-    for (int i = 1; i <= n; i++) {
-      CLdInitialConcentrationProfile[i] = t.CLdInitialConcentrationProfile[i];
-      CLdInitialConcentrationProfileGrid[i] = t.CLdInitialConcentrationProfileGrid[i];
-    }
+    ReplaceInitialProfile(CLdInitialConcentrationProfile, CLdInitialConcentrationProfileGrid,
+                          CLnInitialConcentrationProfileGridN,
+                          t.CLnInitialConcentrationProfileGridN,
+                          t.CLdInitialConcentrationProfileGrid, t.CLdInitialConcentrationProfile);
     CLbSpatialNonuniformInitial = true;
   }
   delete pFlo;

@@ -6,6 +6,7 @@
 #include "kit/nrutil.h"
 #include "models/generalept.h"
 #include "models/massaction.h"
+#include "models/simplexsteps.h"
 
 namespace {
 constexpr int kMaxEvaluations = 100000;
@@ -40,38 +41,16 @@ void GeneralEPTSimplexMin(double** p, double* y, int ndim, float ftol, double* s
   const int mpts = ndim + 1;
   double* psum = dvector(1, ndim);
   double* ptry = dvector(1, ndim);
-  auto computePsum = [&] {
-    for (int j = 1; j <= ndim; ++j) {
-      double sum = 0;
-      for (int i = 1; i <= mpts; ++i) sum += p[i][j];
-      psum[j] = sum;
-    }
-  };
   auto amotry = [&](int ihi, double fac) {
     return GeneralEPTamotry(p, y, psum, ndim, speciesspace, ncomps, nspecs, pKas, dv,
                             ppStoichMat, lowercomp, ppAmat, tmpspace, RHS, scale, upper, blog,
                             avgconc2, ihi, fac, ptry);
   };
   *nfunk = 0;
-  computePsum();
+  SimplexVertexSum(p, ndim, psum);
   for (;;) {
-    int ilo = 1, ihi, inhi;
-    if (y[1] > y[2]) {
-      ihi = 1;
-      inhi = 2;
-    } else {
-      ihi = 2;
-      inhi = 1;
-    }
-    for (int i = 1; i <= mpts; ++i) {
-      if (y[i] <= y[ilo]) ilo = i;
-      if (y[i] > y[ihi]) {
-        inhi = ihi;
-        ihi = i;
-      } else if (y[i] > y[inhi] && i != ihi) {
-        inhi = i;
-      }
-    }
+    int ilo, ihi, inhi;
+    SimplexRank(y, mpts, &ilo, &ihi, &inhi);
     const double denom = std::fabs(y[ihi]) + std::fabs(y[ilo]);
     if (denom == 0) break;
     const double rtol = 2.0 * std::fabs(y[ihi] - y[ilo]) / denom;
@@ -94,15 +73,12 @@ void GeneralEPTSimplexMin(double** p, double* y, int ndim, float ftol, double* s
       const double ysave = y[ihi];
       ytry = amotry(ihi, 0.5);
       if (ytry >= ysave) {
-        for (int i = 1; i <= mpts; ++i) {
-          if (i == ilo) continue;
-          for (int j = 1; j <= ndim; ++j) p[i][j] = psum[j] = 0.5 * (p[i][j] + p[ilo][j]);
-          y[i] = DragAlongMismatchFun(psum, speciesspace, ncomps, nspecs, pKas, dv, ppStoichMat,
-                                      lowercomp, ppAmat, tmpspace, RHS, scale, upper, blog,
-                                      avgconc2);
-        }
+        SimplexShrink(p, y, psum, ndim, ilo, [&](double* vertex) {
+          return DragAlongMismatchFun(vertex, speciesspace, ncomps, nspecs, pKas, dv,
+                                      ppStoichMat, lowercomp, ppAmat, tmpspace, RHS, scale, upper,
+                                      blog, avgconc2);
+        });
         *nfunk += ndim;
-        computePsum();
       }
     } else {
       --*nfunk;

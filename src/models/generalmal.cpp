@@ -10,6 +10,7 @@
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
 #include "models/massaction.h"
+#include "models/simplexsteps.h"
 
 double MassActionTotConcTolerance = 1e-6;
 double MassActionSimplexIniRandFact = 0.01;
@@ -157,37 +158,15 @@ void MALawSimplexMin(double** p, double* y, int ndim, float ftol, int ncomps, in
   std::vector<double> psumStore(ndim + 1), ptryStore(ndim + 1);
   double* psum = psumStore.data();
   double* ptry = ptryStore.data();
-  auto getPsum = [&] {
-    for (int j = 1; j <= ndim; ++j) {
-      double sum = 0.0;
-      for (int i = 1; i <= mpts; ++i) sum += p[i][j];
-      psum[j] = sum;
-    }
-  };
   auto tryStep = [&](int ihi, double fac) {
     return MALawamotry(p, y, psum, ndim, ncomps, nspecs, pKas, ppStoichMat, pdiff, psign,
                        ptargettotconcs, poutputtotconcs, poutputallspecies, ihi, fac, ptry);
   };
   *nfunk = 0;
-  getPsum();
+  SimplexVertexSum(p, ndim, psum);
   for (;;) {
-    int ilo = 1, ihi, inhi;
-    if (y[1] > y[2]) {
-      ihi = 1;
-      inhi = 2;
-    } else {
-      ihi = 2;
-      inhi = 1;
-    }
-    for (int i = 1; i <= mpts; ++i) {
-      if (y[i] <= y[ilo]) ilo = i;
-      if (y[i] > y[ihi]) {
-        inhi = ihi;
-        ihi = i;
-      } else if (y[i] > y[inhi] && i != ihi) {
-        inhi = i;
-      }
-    }
+    int ilo, ihi, inhi;
+    SimplexRank(y, mpts, &ilo, &ihi, &inhi);
     double denom = std::fabs(y[ihi]) + std::fabs(y[ilo]);
     // Undefined values (every vertex overflowed or met an undefined constant) end the search.
     if (denom == 0.0 || std::isnan(denom) || y[ilo] >= kUndefinedDefect) {
@@ -214,14 +193,11 @@ void MALawSimplexMin(double** p, double* y, int ndim, float ftol, int ncomps, in
       double ysave = y[ihi];
       ytry = tryStep(ihi, 0.5);
       if (ytry >= ysave) {
-        for (int i = 1; i <= mpts; ++i) {
-          if (i == ilo) continue;
-          for (int j = 1; j <= ndim; ++j) p[i][j] = psum[j] = 0.5 * (p[i][j] + p[ilo][j]);
-          y[i] = Massdefect(ncomps, nspecs, pKas, ppStoichMat, psum, pdiff, psign,
+        SimplexShrink(p, y, psum, ndim, ilo, [&](double* vertex) {
+          return Massdefect(ncomps, nspecs, pKas, ppStoichMat, vertex, pdiff, psign,
                             ptargettotconcs, poutputtotconcs, poutputallspecies);
-        }
+        });
         *nfunk += ndim;
-        getPsum();
       }
     } else {
       --*nfunk;
