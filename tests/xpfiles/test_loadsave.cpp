@@ -86,6 +86,12 @@ TEST_F(LoadSave, SavedExperimentReloadsIntoTheNextSlotAndByDrop) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   ASSERT_EQ(GetNExpAllocated(), 3);
   EXPECT_FLOAT_EQ(ppAllExperiments[3]->Meniscus, 6.0512f);
+  // The progress text of the third slot is drawn at y = 50 + 20 × 3.
+  bool seen = false;
+  for (const auto& item : hb().window().Transient())
+    for (const auto* t : item.drawing.all<plat::gdi::op::TextOut>())
+      seen = seen || (t->text == "loading " + dir_ + "a.xp   " && t->p.x == 50 && t->p.y == 110);
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(LoadSave, MissingExperimentFileCanBeLocatedOrDeclined) {
