@@ -7,6 +7,7 @@
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
+#include "shell/paths.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
 
@@ -178,4 +179,21 @@ void ZEZIWindow::CmSaveTINoise() {
   };
   if (GetNExpAllocated() == 1) one(1);
   else AskEachExperiment("of which experiment?", "SAVE SYSTEMATIC NOISE", one);
+}
+
+// "Display Local RMS Errors": the rms residual of every data set of one experiment, written to
+// "localrmsd.txt" in the work folder and opened in the text editor.
+void ZEZIWindow::CmLocalRmsd() {
+  const int n = GetNExpAllocated();
+  if (n == 0) return;
+  int k = 1;
+  if (n > 1) {
+    float v = 1.0f;
+    if (!GetFloat(&v, 1.0f, true, "Data Set #", "COPY DATA TABLE")) return;
+    k = static_cast<int>(std::floor(v));
+  }
+  CExperiment* x = Slot(k);
+  if (!x) return;
+  const std::string file = std::string(TEMPPATH) + "localrmsd.txt";
+  if (x->MakeLocalRMSDFile(this, file.c_str())) plat::OpenInTextEditor(file);
 }

@@ -5,6 +5,7 @@
 #include "experiments/xpfile.h"
 #include "kit/cwinplot.h"
 #include "shell/loadsave.h"
+#include "platform/sys/process.h"
 #include "shell/viewrange.h"
 #include "xp_fixture.h"
 
@@ -226,6 +227,29 @@ TEST_F(LoadSave, SaveAllAndSeveralExperimentsSave) {
   CExperiment y;
   ASSERT_TRUE(y.ReloadExperiment(nullptr, (dir_ + "one.xp").c_str()));
   EXPECT_FLOAT_EQ(y.Meniscus, 6.03f);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_started;
+void RecordStart(const std::vector<std::string>& argv) { g_started = argv; }
+
+TEST_F(LoadSave, LocalRmsCommandWritesTheWorkFileAndOpensIt) {
+  W();
+  PutVelocity(1);
+  PutVelocity(2);
+  plat::SetProcessHook(&RecordStart);
+  g_started.clear();
+  hb().expectInput("COPY DATA TABLE", "2");
+  ASSERT_TRUE(hb().window().Command(883));
+  plat::SetProcessHook(nullptr);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  const std::string file = std::string(TEMPPATH) + "localrmsd.txt";
+  EXPECT_TRUE(std::filesystem::exists(file));
+  ASSERT_FALSE(g_started.empty());
+  EXPECT_EQ(g_started.back(), file);
 }
 
 }  // namespace
