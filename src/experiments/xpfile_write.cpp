@@ -180,8 +180,10 @@ void CExperiment::AppendPairTable(std::string& out, const float* values, const i
 
 bool CExperiment::SaveExperiment(ZEZIWindow* pTWindow, const char* pSaveFileName) {
   if (NFILES == 0 || !pSaveFileName) return false;
+  const std::string path = pSaveFileName;  // may be the experiment's own name buffer
+  pSaveFileName = path.c_str();
   if (!bInCopyX && !bDoNotRenameXps) {
-    std::snprintf(ExperimentFileName, 260, "%s", pSaveFileName);
+    std::snprintf(ExperimentFileName, 260, "%s", path.c_str());
     bKnowExperimentFileName = true;
   }
   const std::string text = FormatExperimentFile(pSaveFileName);

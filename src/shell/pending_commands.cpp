@@ -40,7 +40,6 @@ void ZEZIWindow::CmCopyResTable() { CommandNotAvailable("Copy Residuals Table");
 void ZEZIWindow::CmCopyRITable() { CommandNotAvailable("Copy RI Noise Table"); }
 void ZEZIWindow::CmCopyTITable() { CommandNotAvailable("Copy TI Noise Table"); }
 void ZEZIWindow::CmCopyDistribTable() { CommandNotAvailable("Copy Distribution Table"); }
-void ZEZIWindow::CmLocalRmsd() { CommandNotAvailable("Display Local RMS Errors"); }
 
 // shell: view ranges
 

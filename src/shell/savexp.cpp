@@ -7,6 +7,7 @@
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
+#include "shell/paths.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
 
@@ -81,9 +82,12 @@ void ZEZIWindow::CmSaveExperiment() {
   });
 }
 
+// An experiment never saved has no file of its own ("not saved" or its data folder): it is
+// left out rather than written under that text.
 void ZEZIWindow::CmSaveAll() {
   for (int i = 1; i <= iMaxExp; ++i)
-    if (CExperiment* x = Slot(i)) x->SaveExperiment(this, x->ExperimentFileName);
+    if (CExperiment* x = Slot(i); x && x->bKnowExperimentFileName)
+      x->SaveExperiment(this, x->ExperimentFileName);
 }
 
 void ZEZIWindow::CmRemoveExperiment() {
@@ -175,4 +179,21 @@ void ZEZIWindow::CmSaveTINoise() {
   };
   if (GetNExpAllocated() == 1) one(1);
   else AskEachExperiment("of which experiment?", "SAVE SYSTEMATIC NOISE", one);
+}
+
+// "Display Local RMS Errors": the rms residual of every data set of one experiment, written to
+// "localrmsd.txt" in the work folder and opened in the text editor.
+void ZEZIWindow::CmLocalRmsd() {
+  const int n = GetNExpAllocated();
+  if (n == 0) return;
+  int k = 1;
+  if (n > 1) {
+    float v = 1.0f;
+    if (!GetFloat(&v, 1.0f, true, "Data Set #", "COPY DATA TABLE")) return;
+    k = static_cast<int>(std::floor(v));
+  }
+  CExperiment* x = Slot(k);
+  if (!x) return;
+  const std::string file = std::string(TEMPPATH) + "localrmsd.txt";
+  if (x->MakeLocalRMSDFile(this, file.c_str())) plat::OpenInTextEditor(file);
 }

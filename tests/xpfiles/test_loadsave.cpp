@@ -5,6 +5,7 @@
 #include "experiments/xpfile.h"
 #include "kit/cwinplot.h"
 #include "shell/loadsave.h"
+#include "platform/sys/process.h"
 #include "shell/viewrange.h"
 #include "xp_fixture.h"
 
@@ -86,6 +87,12 @@ TEST_F(LoadSave, SavedExperimentReloadsIntoTheNextSlotAndByDrop) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   ASSERT_EQ(GetNExpAllocated(), 3);
   EXPECT_FLOAT_EQ(ppAllExperiments[3]->Meniscus, 6.0512f);
+  // The progress text of the third slot is drawn at y = 50 + 20 × 3.
+  bool seen = false;
+  for (const auto& item : hb().window().Transient())
+    for (const auto* t : item.drawing.all<plat::gdi::op::TextOut>())
+      seen = seen || (t->text == "loading " + dir_ + "a.xp   " && t->p.x == 50 && t->p.y == 110);
+  EXPECT_TRUE(seen);
 }
 
 TEST_F(LoadSave, MissingExperimentFileCanBeLocatedOrDeclined) {
@@ -183,6 +190,66 @@ TEST_F(LoadSave, LocalRmsFileOverAllPointsWithoutFitLimits) {
   EXPECT_EQ(lines[0], "local rms error in individual data sets");
   EXPECT_EQ(lines[1], std::string(x->ppDataFileNames[x->CTIMEORDER[1]]) + " - 0.500000");
   delete x;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LoadSave, ConfigurationDroppedFirstStopsTheRest) {
+  W();
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_TRUE(x->SaveExperiment(nullptr, (dir_ + "d.xp").c_str()));
+  delete x;
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);  // the configuration cannot be read
+  W().EvDropFiles({dir_ + "c.talvorn", dir_ + "d.xp"});
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  W().EvDropFiles({dir_ + "d.xp"});
+  EXPECT_EQ(GetNExpAllocated(), 1);
+}
+
+TEST_F(LoadSave, SaveAllAndSeveralExperimentsSave) {
+  W();
+  for (int i = 1; i <= 2; ++i) PutVelocity(i);
+  hb().expectInput("SAVE EXPERIMENT", "1");
+  hb().expectDialog("399", {});
+  hb().expectSaveFile("save experiment data as", dir_ + "one.xp");
+  hb().expectInput("SAVE EXPERIMENT", "2");
+  hb().expectDialog("399", {});
+  hb().expectSaveFile("save experiment data as", "");  // cancelled: nothing written
+  ASSERT_TRUE(hb().window().Command(524));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "one.xp"));
+  EXPECT_STREQ(ppAllExperiments[1]->ExperimentFileName, (dir_ + "one.xp").c_str());
+  std::filesystem::remove(dir_ + "one.xp");
+  ppAllExperiments[1]->Meniscus = 6.03f;
+  ASSERT_TRUE(hb().window().Command(548));  // writes to its own name, which the writer reuses
+  CExperiment y;
+  ASSERT_TRUE(y.ReloadExperiment(nullptr, (dir_ + "one.xp").c_str()));
+  EXPECT_FLOAT_EQ(y.Meniscus, 6.03f);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_started;
+void RecordStart(const std::vector<std::string>& argv) { g_started = argv; }
+
+TEST_F(LoadSave, LocalRmsCommandWritesTheWorkFileAndOpensIt) {
+  W();
+  PutVelocity(1);
+  PutVelocity(2);
+  plat::SetProcessHook(&RecordStart);
+  g_started.clear();
+  hb().expectInput("COPY DATA TABLE", "2");
+  ASSERT_TRUE(hb().window().Command(883));
+  plat::SetProcessHook(nullptr);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  const std::string file = std::string(TEMPPATH) + "localrmsd.txt";
+  EXPECT_TRUE(std::filesystem::exists(file));
+  ASSERT_FALSE(g_started.empty());
+  EXPECT_EQ(g_started.back(), file);
 }
 
 }  // namespace
