@@ -6,20 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "concgrid.h"
 #include "models/generalmal.h"
 #include "models/massaction.h"
 
 namespace {
 
-std::vector<std::pair<double, double>> Grid() {
-  std::vector<std::pair<double, double>> g;
-  for (int i = 0; i < 40; ++i)
-    for (int j = 0; j < 25; ++j)
-      g.emplace_back(1e-8 * std::pow(1e4, i / 39.0), 1e-8 * std::pow(1e4, j / 24.0));
-  return g;
-}
-
-const std::vector<std::pair<double, double>> kGrid = Grid();
+const std::vector<std::pair<double, double>> kGrid = TotalConcentrationGrid();
 constexpr double kK = 1e6;
 
 void BM_ABC_ClosedForm(benchmark::State& state) {
