@@ -72,7 +72,9 @@ TEST_F(XpDialog, MenuCommandWalksTheExperiments) {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_TRUE(W().bModifiedExperiments);
     EXPECT_STREQ(ppAllExperiments[2]->Comment, "two");
-    if (nexp == 4) EXPECT_STREQ(ppAllExperiments[3]->Comment, "three");
+    if (nexp == 4) {
+      EXPECT_STREQ(ppAllExperiments[3]->Comment, "three");
+    }
   }
   // One experiment: its dialog at once.
   RemoveAllData();

@@ -47,10 +47,18 @@ void ExpectSameItems(CExperiment& a, CExperiment& b) {
   for (size_t k = 0; k < ia.size(); ++k) {
     SCOPED_TRACE(std::string("line ") + std::to_string(ia[k].line) + " " + ia[k].label);
     if (ia[k].readOnly) continue;
-    if (ia[k].f) EXPECT_NEAR(*ia[k].f, *ib[k].f, 1e-6 + 1e-6 * std::fabs(*ia[k].f));
-    if (ia[k].d) EXPECT_NEAR(*ia[k].d, *ib[k].d, 1e-6);
-    if (ia[k].i) EXPECT_EQ(*ia[k].i, *ib[k].i);
-    if (ia[k].b) EXPECT_EQ(*ia[k].b, *ib[k].b);
+    if (ia[k].f) {
+      EXPECT_NEAR(*ia[k].f, *ib[k].f, 1e-6 + 1e-6 * std::fabs(*ia[k].f));
+    }
+    if (ia[k].d) {
+      EXPECT_NEAR(*ia[k].d, *ib[k].d, 1e-6);
+    }
+    if (ia[k].i) {
+      EXPECT_EQ(*ia[k].i, *ib[k].i);
+    }
+    if (ia[k].b) {
+      EXPECT_EQ(*ia[k].b, *ib[k].b);
+    }
   }
 }
 
@@ -82,8 +90,9 @@ TEST_F(XpFileTest, RoundTripOfEveryScanTypeKeepsEveryField) {
     EXPECT_EQ(b.Rotor, EIGHTHOLE);
     EXPECT_FLOAT_EQ(b.Pathlength, 0.3f);
     for (int k = 1; k <= NEXTRACONCS; ++k) EXPECT_FLOAT_EQ(b.pLocalExtraConcs[k], 1e-6f * k);
-    if (a->ppMultiLocalConcentrations)
+    if (a->ppMultiLocalConcentrations) {
       EXPECT_FLOAT_EQ(b.ppMultiLocalConcentrations[3][8], 1.1e-6f);
+    }
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     // A file that needed nothing is not rewritten.
     EXPECT_EQ(Read(path), a->FormatExperimentFile(path.c_str()));
