@@ -52,7 +52,7 @@ const Filters& FiltersOf(int type) {
   static const Filters spr = {
       {"Surface Binding Solution Competition Files (*.sprsolc)", "*.sprsolc"},
       {"All Files (*.*)", "*.*"}};
-  static const Filters spec = {{"Steady-State Spectroscopy (*.siso)", "*.siso"},
+  static const Filters spectro = {{"Steady-State Spectroscopy (*.siso)", "*.siso"},
                                {"All Files (*.*)", "*.*"}};
   static const Filters aniso = {
       {"Fluorescence Steady-State Anisotropy Files (*.faniso)", "*.faniso"},
@@ -66,7 +66,7 @@ const Filters& FiltersOf(int type) {
     case ISOTHERM: return iso;
     case SURFBIND: return surf;
     case SPRSOLCOMP: return spr;
-    case SPECTROSCOPY: return spec;
+    case SPECTROSCOPY: return spectro;
     case ANISOTROPY: return aniso;
     default: return all;
   }
