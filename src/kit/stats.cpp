@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "kit/brent.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 
@@ -155,62 +156,10 @@ double gammln(double xx) {
 double zbrent(double (*func)(double), double x1, double x2, double tol) {
   const int ITMAX = 100;
   const double EPS = 3.0e-8;
-  double a = x1, b = x2, c = x2, d = 0.0, e = 0.0;
-  double fa = func(a), fb = func(b);
-  if ((fa > 0.0 && fb > 0.0) || (fa < 0.0 && fb < 0.0))
+  BrentOutcome r = BrentIterate(func, x1, x2, tol, 2.0 * EPS, ITMAX, [] {
     ErrorMessage("Root must be bracketed in zbrent - Error in F-statistics", 0);
-  double fc = fb;
-  for (int iter = 1; iter <= ITMAX; ++iter) {
-    if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) {
-      c = a;
-      fc = fa;
-      e = d = b - a;
-    }
-    if (std::fabs(fc) < std::fabs(fb)) {
-      a = b;
-      b = c;
-      c = a;
-      fa = fb;
-      fb = fc;
-      fc = fa;
-    }
-    double tol1 = 2.0 * EPS * std::fabs(b) + 0.5 * tol;
-    double xm = 0.5 * (c - b);
-    if (std::fabs(xm) <= tol1 || fb == 0.0) return b;
-    if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
-      double s = fb / fa, p, q;
-      if (a == c) {
-        p = 2.0 * xm * s;
-        q = 1.0 - s;
-      } else {
-        q = fa / fc;
-        double r = fb / fc;
-        p = s * (2.0 * xm * q * (q - r) - (b - a) * (r - 1.0));
-        q = (q - 1.0) * (r - 1.0) * (s - 1.0);
-      }
-      if (p > 0.0) q = -q;
-      p = std::fabs(p);
-      double min1 = 3.0 * xm * q - std::fabs(tol1 * q);
-      double min2 = std::fabs(e * q);
-      if (2.0 * p < (min1 < min2 ? min1 : min2)) {
-        e = d;
-        d = p / q;
-      } else {
-        d = xm;
-        e = d;
-      }
-    } else {
-      d = xm;
-      e = d;
-    }
-    a = b;
-    fa = fb;
-    if (std::fabs(d) > tol1)
-      b += d;
-    else
-      b += xm >= 0.0 ? std::fabs(tol1) : -std::fabs(tol1);
-    fb = func(b);
-  }
+  });
+  if (r.converged) return r.root;
   ErrorMessage("Maximum number of iterations exceeded in zbrent", 0);
   return 0.0;
 }

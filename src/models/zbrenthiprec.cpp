@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fitting/fitstate.h"
+#include "kit/brent.h"
 #include "kit/winutil.h"
 #include "models/massactionimpl.h"
 
@@ -44,74 +45,19 @@ bool SameSign(double a, double b) { return (a > 0.0 && b > 0.0) || (a < 0.0 && b
 
 }  // namespace
 
-// Brent's method (van Wijngaarden-Dekker-Brent): inverse quadratic interpolation safeguarded by
-// bisection. The shared core of zbrenthiprec and of the isodesmic root finder, which differ
-// only in their flags.
+// The shared core of zbrenthiprec and of the isodesmic root finder, which differ only in their
+// flags: Brent's iteration with a relative term of 2e-50, so the absolute tolerance decides.
 double BrentHighPrecision(double (*func)(double), double x1, double x2, double tol,
                           std::atomic<bool>* errorflag, std::atomic<bool>* warnedflag) {
-  double a = x1, b = x2, c = x2, d = 0.0, e = 0.0;
-  double fa = func(a), fb = func(b);
-  if (SameSign(fa, fb)) {
+  BrentOutcome r = BrentIterate(func, x1, x2, tol, 2.0e-50, kItMax, [&] {
     ErrorMessage("Root must be bracketed in zbrenthiprec", 0);
     if (errorflag) *errorflag = true;
-  }
-  double fc = fb;
-  for (int iter = 1; iter <= kItMax; ++iter) {
-    if (SameSign(fb, fc)) {
-      c = a;
-      fc = fa;
-      e = d = b - a;
-    }
-    if (std::fabs(fc) < std::fabs(fb)) {
-      a = b;
-      b = c;
-      c = a;
-      fa = fb;
-      fb = fc;
-      fc = fa;
-    }
-    double tol1 = 2.0e-50 * std::fabs(b) + 0.5 * tol;
-    double xm = 0.5 * (c - b);
-    if (std::fabs(xm) <= tol1 || fb == 0.0) return b;
-    if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
-      double s = fb / fa, p, q;
-      if (a == c) {
-        p = 2.0 * xm * s;
-        q = 1.0 - s;
-      } else {
-        q = fa / fc;
-        double r = fb / fc;
-        p = s * (2.0 * xm * q * (q - r) - (b - a) * (r - 1.0));
-        q = (q - 1.0) * (r - 1.0) * (s - 1.0);
-      }
-      if (p > 0.0) q = -q;
-      p = std::fabs(p);
-      double min1 = 3.0 * xm * q - std::fabs(tol1 * q);
-      double min2 = std::fabs(e * q);
-      if (2.0 * p < std::min(min1, min2)) {
-        e = d;
-        d = p / q;
-      } else {
-        d = xm;
-        e = d;
-      }
-    } else {
-      d = xm;
-      e = d;
-    }
-    a = b;
-    fa = fb;
-    if (std::fabs(d) > tol1)
-      b += d;
-    else
-      b += std::copysign(tol1, xm);
-    fb = func(b);
-  }
-  if (warnedflag && !*warnedflag) {
+  });
+  if (!r.converged && warnedflag && !*warnedflag) {
     ErrorMessage("Maximum number of iterations exceeded in zbrenthiprec", 0);
     *warnedflag = true;
   }
-  return b;
+  return r.root;
 }
 
 double zbrenthiprec(double (*func)(double), double x1, double x2, double tol) {
