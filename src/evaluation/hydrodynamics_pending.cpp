@@ -23,5 +23,3 @@ float CExperiment::MbuoyappToMbuoy20(float m) {
   if (buoy == 0.0f) return m;
   return m * (1.0f - VBAR * STANDARDDENSITY) / buoy;
 }
-
-float CExperiment::GetCurrentVBAR(float) { return VBAR; }

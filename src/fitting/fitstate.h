@@ -15,3 +15,8 @@ extern int* iGroupSizes;
 
 void InitializeFloatStore();
 void StartupInitializeConstraints();
+
+// Fit tolerance of the optimizer (0.01) and the concentration detection limit (0.001); the model
+// commands set both.
+extern float FITTOL;
+extern float concdetectionlimit;

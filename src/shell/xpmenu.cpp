@@ -2,6 +2,7 @@
 // between the full menu and the ITC-only menu.
 #include "experiments/xpcollection.h"
 #include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
 #include "shell/zeziwindow.h"
 
 bool bVisualizeFreeComplexMenu = false;
@@ -51,6 +52,7 @@ void ClearRunTimeMenuFlags() {
   bVisualizeITCTemperatureDependenceModelMenu = false;
   bVisualizeITCBufferPhTemperatureDependenceModelMenu = false;
   bVisualizeITCBufferDependenceModelMenu = false;
+  bAssignWLMenu = bNonPartiSpecMenu = bFitVBARMenu = false;
 }
 
 // One ITC linkage model: present exactly while its condition holds.
@@ -132,7 +134,7 @@ void ZEZIWindow::ApplyXPDependentMenu(const XpMenuKinds& k) {
   if (k.sIsotherm) {
     if (!bShowHydrodynamicIAIsothermMenu)
       InsertEntry(m, bShowHydrodynamicIAIsothermMenu, 551,
-                  "Corrections for Hydrodynamic Interactions", 218);
+                  "Corrections for Hydrodynamic Interactions", bFitVBARMenu ? 526 : 218);
     m.check(551, bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
   } else if (bShowHydrodynamicIAIsothermMenu) {
     DeleteEntry(m, bShowHydrodynamicIAIsothermMenu, 551);
