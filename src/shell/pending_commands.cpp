@@ -147,7 +147,6 @@ void ZEZIWindow::CmListConstraints() { CommandNotAvailable("List Constraints"); 
 void ZEZIWindow::CmConstraintsNew() { CommandNotAvailable("Modify/Add New Constraint"); }
 void ZEZIWindow::CmConstraintsReset() { CommandNotAvailable("Reset All Constraints"); }
 void ZEZIWindow::CmGMMMAdjustWeights() { CommandNotAvailable("GMMA adjust weights"); }
-void ZEZIWindow::CmGroupExperiments() { CommandNotAvailable("Groups"); }
 void ZEZIWindow::CmGMMAExamineRange() { CommandNotAvailable("GMMA examine weight range"); }
 
 // configuration and parameter files

@@ -299,6 +299,7 @@ class ZEZIWindow : public TFrameWindow {
   void CmConstraintsReset(); void CmGMMAExamineRange(); void CmGMMMAdjustWeights();
   void CmGMMMConsistencyMat(); void CmGMMMInformationMat(); void CmGroupExperiments();
   void CmListConstraints();
+  void CmGMMMGroupExperiments(); void CmGMMMUngroupExperiments();
   // configuration and parameter files
   void CmCopyConfigToClpb(); void CmDeepCopyConfig(); void CmPasteConfigFromClpb();
   void CmReadConfig(); void CmReadDefaultGlobalParams(); void CmReadGlobalParams();
