@@ -15,3 +15,9 @@ extern int* iGroupSizes;
 
 void InitializeFloatStore();
 void StartupInitializeConstraints();
+
+// Cleared when a fit starts; set by the first report of a discretisation error in the fit.
+extern bool bDiscretErrorWasWarned;
+// Before an evaluation: drops global incompetent-fraction fit flags that no active experiment
+// uses, and sets the global ITC concentration-correction flags from the experiments.
+void CheckGlobalLocalIncomp();
