@@ -1,6 +1,8 @@
 // State of the size distributions that model selection and the parameter store use.
 #pragma once
 
+#include "distributions/kernelstate.h"  // bSimForDistribution
+
 class CWINPlot;
 
 // Which distribution or two-dimensional projection is shown (3 to 10: two-dimensional).
@@ -17,7 +19,6 @@ enum DISTRIBUTIONPLOTTYPE {
 };
 extern DISTRIBUTIONPLOTTYPE DistributionPlotType;
 
-extern bool bSimForDistribution;  // kernels of a size distribution are being simulated
 extern bool bUseGridFromFile;     // the 2-D grid is read from GRIDFILE2D
 extern CWINPlot* pMCDPlot;        // the hybrid-distribution plot, or null
 

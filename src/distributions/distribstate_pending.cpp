@@ -5,7 +5,6 @@
 #include "kit/cwinplot.h"
 
 DISTRIBUTIONPLOTTYPE DistributionPlotType = S_DISTRIBUTION;
-bool bSimForDistribution = false;
 bool bUseGridFromFile = false;
 CWINPlot* pMCDPlot = nullptr;
 

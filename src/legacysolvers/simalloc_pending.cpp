@@ -1,14 +1,4 @@
-// Placeholders until the global-array solvers are built. Replace with the real definitions.
+// Placeholder until the global-array solvers are built. Replace with the real definition.
 #include "legacysolvers/simalloc.h"
 
-int nGridSize = 500;
-int itervecalloc = 0;
-
 void AllocateSedReactSpecTable() {}
-void RemoveIterationVectors() { itervecalloc = 0; }
-void InitializeIterationVectors() {}
-int ChangeNGrid(int n) {
-  if (!itervecalloc) return 0;
-  nGridSize = n == 2147483647 ? 2147483646 : n;
-  return 1;
-}

@@ -16,6 +16,7 @@
 #include "fitting/fitstate.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
+#include "legacysolvers/simsettings.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/files.h"
 #include "platform/ui/dialog.h"
@@ -60,6 +61,13 @@ bool bIntermediateSpeciesOutput = false;
 bool bNewSedReactSimulation = true;
 bool bSRFixedDt = false;
 double TimestepAdjustFactor = 2.0;
+int nGridSize = 500;
+int oldgridsize = 500;
+double AdjustMixLinFactor = 1.0, EquilibriumCond = 1e-6;
+float depletionratio = 1e-4f;
+bool bShutOffBackDiffusion = false;
+int TESTRUN = 0;
+double MINTESTCONFACT = 0.0, SRMINDT = 0.0, SRDTMIN = 0.0, MINDIFFSEDLIMIT = 0.0;
 
 LammTransferStruct::LammTransferStruct() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 
@@ -345,7 +353,7 @@ int ZEZIWindow::GetLammEqParameters() {
   bAutoDynamicGridSize = t.AutoDynamicGrid != 0;
   nDefaultGridSize = ToInt(Num(t.DefaultGridsize));
   nGridSize = nDefaultGridSize;
-  if (nGridSize != oldGrid) ChangeNGrid(nGridSize);
+  if (nGridSize != oldGrid && itervecalloc) ChangeNGrid(nGridSize);
   nGridSizeUpperLimit = ToInt(Num(t.GridSizeUpperLim));
   nGridSizeLowerLimit = ToInt(Num(t.GridSizeLowerLim));
   fGridSizePPS = static_cast<float>(Num(t.GridSizePPS));

@@ -42,6 +42,18 @@ extern bool bNewSedReactSimulation;              // true
 extern bool bSRFixedDt;                          // false
 extern double TimestepAdjustFactor;              // 2.0, never changed
 
+// Grid sizes: the current size of the global-array solvers (500; the dialog sets it to the
+// default size) and the size their work vectors were made for.
+extern int nGridSize;
+extern int oldgridsize;
+// Further solver settings of the same family, not edited by the dialog.
+extern double AdjustMixLinFactor, EquilibriumCond;  // 1.0, 1e-6
+extern float depletionratio;                        // 1e-4
+extern bool bShutOffBackDiffusion;                  // false
+extern int TESTRUN;                                 // 0
+extern double MINTESTCONFACT, SRMINDT, SRDTMIN, MINDIFFSEDLIMIT;  // 0
+extern bool bAutoSimMethod;                         // automatic choice of the scheme, true
+
 // Accepted ranges of the grid settings: sizes outside them are refused by the dialog, since
 // the work arrays of that size could not be allocated.
 constexpr int kMinGridSize = 10;

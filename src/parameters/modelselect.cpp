@@ -9,6 +9,7 @@
 #include "fitting/fitstate.h"
 #include "legacysolvers/sedreact.h"
 #include "legacysolvers/simalloc.h"
+#include "legacysolvers/simsettings.h"
 #include "models/cmodels.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "kit/winutil.h"
 #include "parameters/modeltable.h"
@@ -13,7 +14,6 @@
 
 bool bWithCompressibility = false;
 float COMPRESSIBILITY = 0.000459f;
-float WATERCOMPRESSIBILITY = 0.000459f;
 float CompressibilityCriticalRPM = 40000.0f;
 
 bool ModelCanbVaryVBAR() {

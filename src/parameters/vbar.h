@@ -11,5 +11,5 @@ bool NeedAnyHDExchange();
 
 extern bool bWithCompressibility;        // false
 extern float COMPRESSIBILITY;            // per MPa, 0.000459
-extern float WATERCOMPRESSIBILITY;       // per MPa, 0.000459
+// WATERCOMPRESSIBILITY: evaluation/physconstants.h.
 extern float CompressibilityCriticalRPM; // 40000
