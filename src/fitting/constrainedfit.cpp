@@ -14,6 +14,7 @@
 #include "kit/linsolve.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
+#include "models/simplexsteps.h"
 #include "platform/sys/files.h"
 
 bool bAUTOCONSTRAINEDFITWITHSIMPLEX = true;
@@ -59,14 +60,16 @@ float SimplexSimConstr(const FitProblem& problem, const float* params, int npara
   return static_cast<float>(v);
 }
 
-float amotryConstr(const FitProblem& problem, float** p, float* y, float* psum, int ndim,
-                   int ihi, float fac, const float* paramsconstr, int nparamsconstr,
-                   const int* constrpos) {
-  Vec ptry(ndim + 1);
+namespace {
+
+// The trial point fac1·psum − fac2·p_high; it replaces the highest vertex when lower.
+float tryVertex(float** p, float* y, float* psum, int ndim, int ihi, float fac,
+                const std::function<float(const float*)>& funk) {
+  std::vector<float> ptry(ndim + 1);
   float fac1 = (1.0f - fac) / ndim;
   float fac2 = fac1 - fac;
   for (int j = 1; j <= ndim; ++j) ptry[j] = psum[j] * fac1 - p[ihi][j] * fac2;
-  float ytry = SimplexSimConstr(problem, ptry.data(), ndim, paramsconstr, nparamsconstr, constrpos);
+  float ytry = funk(ptry.data());
   if (ytry < y[ihi]) {
     y[ihi] = ytry;
     for (int j = 1; j <= ndim; ++j) {
@@ -77,38 +80,28 @@ float amotryConstr(const FitProblem& problem, float** p, float* y, float* psum, 
   return ytry;
 }
 
-void SimplexMinConstr(const FitProblem& problem, float** p, float* y, int ndim, float ftol,
-                      int* nfunk, const float* paramsconstr, int nparamsconstr,
-                      const int* constrpos) {
-  int mpts = ndim + 1;
+}  // namespace
+
+float amotryConstr(const FitProblem& problem, float** p, float* y, float* psum, int ndim,
+                   int ihi, float fac, const float* paramsconstr, int nparamsconstr,
+                   const int* constrpos) {
+  return tryVertex(p, y, psum, ndim, ihi, fac, [&](const float* x) {
+    return SimplexSimConstr(problem, x, ndim, paramsconstr, nparamsconstr, constrpos);
+  });
+}
+
+void FloatSimplexMin(float** p, float* y, int ndim, float ftol,
+                     const std::function<float(const float*)>& funk, int* nfunk,
+                     int maxEvaluations, const char* notConverged,
+                     const std::function<bool()>& stopped,
+                     const std::function<void(const float*, float)>& onRank) {
   *nfunk = 0;
-  Vec psum(ndim + 1);
-  auto sums = [&] {
-    for (int j = 1; j <= ndim; ++j) {
-      float s = 0.0f;
-      for (int i = 1; i <= mpts; ++i) s += p[i][j];
-      psum[j] = s;
-    }
-  };
-  sums();
-  while (!stopRequested(problem)) {
-    int ilo = 1, ihi, inhi;
-    if (y[1] > y[2]) {
-      inhi = 2;
-      ihi = 1;
-    } else {
-      inhi = 1;
-      ihi = 2;
-    }
-    for (int i = 1; i <= mpts; ++i) {
-      if (y[i] <= y[ilo]) ilo = i;
-      if (y[i] > y[ihi]) {
-        inhi = ihi;
-        ihi = i;
-      } else if (y[i] > y[inhi] && i != ihi) {
-        inhi = i;
-      }
-    }
+  std::vector<float> psum(ndim + 1);
+  SimplexVertexSum(p, ndim, psum.data());
+  while (!(stopped && stopped())) {
+    int ilo, ihi, inhi;
+    SimplexRank(y, ndim + 1, &ilo, &ihi, &inhi);
+    if (onRank) onRank(p[ilo], y[ilo]);
     float denom = std::fabs(y[ihi]) + std::fabs(y[ilo]);
     float rtol = denom > 0 ? 2.0f * std::fabs(y[ihi] - y[ilo]) / denom : 0.0f;
     if (rtol < ftol) {
@@ -116,33 +109,37 @@ void SimplexMinConstr(const FitProblem& problem, float** p, float* y, int ndim, 
       for (int j = 1; j <= ndim; ++j) std::swap(p[1][j], p[ilo][j]);
       break;
     }
-    if (*nfunk >= kMaxSimplexEvaluations) {
-      ErrorMessage("Nelder-Mead not converged", 0);
+    if (*nfunk >= maxEvaluations) {
+      ErrorMessage(notConverged, 0);
       break;
     }
     *nfunk += 2;
-    float ytry = amotryConstr(problem, p, y, psum.data(), ndim, ihi, -1.0f, paramsconstr,
-                              nparamsconstr, constrpos);
+    float ytry = tryVertex(p, y, psum.data(), ndim, ihi, -1.0f, funk);
     if (ytry <= y[ilo]) {
-      amotryConstr(problem, p, y, psum.data(), ndim, ihi, 2.0f, paramsconstr, nparamsconstr,
-                   constrpos);
+      tryVertex(p, y, psum.data(), ndim, ihi, 2.0f, funk);
     } else if (ytry >= y[inhi]) {
       float ysave = y[ihi];
-      ytry = amotryConstr(problem, p, y, psum.data(), ndim, ihi, 0.5f, paramsconstr,
-                          nparamsconstr, constrpos);
+      ytry = tryVertex(p, y, psum.data(), ndim, ihi, 0.5f, funk);
       if (ytry >= ysave) {
-        for (int i = 1; i <= mpts; ++i) {
-          if (i == ilo) continue;
-          for (int j = 1; j <= ndim; ++j) p[i][j] = psum[j] = 0.5f * (p[i][j] + p[ilo][j]);
-          y[i] = SimplexSimConstr(problem, p[i] + 0, ndim, paramsconstr, nparamsconstr, constrpos);
-        }
+        SimplexShrink(p, y, psum.data(), ndim, ilo, [&](float* vertex) { return funk(vertex); });
         *nfunk += ndim;
-        sums();
       }
     } else {
       --*nfunk;
     }
   }
+}
+
+void SimplexMinConstr(const FitProblem& problem, float** p, float* y, int ndim, float ftol,
+                      int* nfunk, const float* paramsconstr, int nparamsconstr,
+                      const int* constrpos) {
+  FloatSimplexMin(
+      p, y, ndim, ftol,
+      [&](const float* x) {
+        return SimplexSimConstr(problem, x, ndim, paramsconstr, nparamsconstr, constrpos);
+      },
+      nfunk, kMaxSimplexEvaluations, "Nelder-Mead not converged",
+      [&] { return stopRequested(problem); }, nullptr);
 }
 
 bool ConstrainedRestartConverged(float oldbest, float newbest, const float* oldpars,
@@ -381,8 +378,10 @@ bool MLOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfpar
   ConstrainOptiPars(n, start.data(), nfloat, pfparsfloat, nconstrained, pfparsconstrained,
                     piconstrainedpositions);
   if (n <= 0 || nfloat <= 0) {
+    // Nothing to vary: the model takes the merged vector as it stands.
     ConstrainOptiPars(n, pfparsall, nfloat, pfparsfloat, nconstrained, pfparsconstrained,
                       piconstrainedpositions);
+    if (n > 0) problem.unpack(pfparsall);
     return true;
   }
   if (!problem.residuals) {
@@ -455,6 +454,7 @@ bool SimplMLOptimizeConstrained(const FitProblem& problem, int nparsall, float* 
                                 int nfloat, float* pfparsfloat, int nconstrained,
                                 float* pfparsconstrained, int* piconstrainedpositions) {
   auto current = [&] {
+    if (problem.reducedChiSquare) return problem.reducedChiSquare();
     Vec v(pfparsall, pfparsall + nparsall + 1);
     ConstrainOptiPars(nparsall, v.data(), nfloat, pfparsfloat, nconstrained, pfparsconstrained,
                       piconstrainedpositions);

@@ -3,6 +3,8 @@
 // alternated until the chi-square settles.
 #pragma once
 
+#include <functional>
+
 #include "fitting/fitproblem.h"
 
 extern bool bAUTOCONSTRAINEDFITWITHSIMPLEX;  // run the simplex stage before Marquardt-Levenberg
@@ -39,6 +41,16 @@ void SimplexMinConstr(const FitProblem& problem, float** p, float* y, int ndim, 
 float amotryConstr(const FitProblem& problem, float** p, float* y, float* psum, int ndim,
                    int ihi, float fac, const float* paramsconstr, int nparamsconstr,
                    const int* constrpos);
+
+// One downhill-simplex minimisation (Nelder and Mead) in single precision over
+// p[1..ndim+1][1..ndim] with values y: ends at the relative tolerance (the best vertex then in
+// position 1), at maxEvaluations (with the message notConverged) or when stopped() holds.
+// onRank (may be null) sees the best vertex and its value at every step.
+void FloatSimplexMin(float** p, float* y, int ndim, float ftol,
+                     const std::function<float(const float*)>& funk, int* nfunk,
+                     int maxEvaluations, const char* notConverged,
+                     const std::function<bool()>& stopped,
+                     const std::function<void(const float*, float)>& onRank);
 
 // True when a restart of the simplex has converged: the value and every entry changed by at
 // most tol relatively (absolutely where the old value is 0).

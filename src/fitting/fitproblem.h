@@ -17,6 +17,9 @@ struct FitProblem {
   // Writes v into the model, evaluates it and returns the reduced chi-square; the model then
   // holds v. Returns a huge value (1e10) once a stop is requested.
   std::function<double(const float* v)> objective;
+  // Reduced chi-square of the model as it stands, without evaluating it again; null: the
+  // objective is evaluated at the packed vector.
+  std::function<double()> reducedChiSquare;
   // Label of entry i (1..n).
   std::function<std::string(int i)> label;
   // Number of residuals of the last evaluation.

@@ -21,13 +21,21 @@ struct LinearModel {
   std::vector<double> y, sigma;
   std::vector<float> theta;            // the model's current parameters [1..n]
   std::vector<std::string> labels;     // [1..n]
+  std::vector<char> use;               // points in use (empty: all)
   long evaluations = 0;
   long stopAfter = -1;                 // simulated key press after this many evaluations
   bool stop = false;
 
+  bool used(int k) const { return use.empty() || use[k]; }
+  int used() const {
+    int c = 0;
+    for (int k = 0; k < npts; ++k) c += used(k);
+    return c;
+  }
   double ssr(const float* v) const {
     double s = 0;
     for (int k = 0; k < npts; ++k) {
+      if (!used(k)) continue;
       double f = 0;
       for (int j = 0; j < n; ++j) f += X[k][j] * v[j + 1];
       double e = (y[k] - f) / sigma[k];
@@ -35,7 +43,7 @@ struct LinearModel {
     }
     return s;
   }
-  double reduced(const float* v) const { return ssr(v) / npts; }
+  double reduced(const float* v) const { return ssr(v) / used(); }
 
   FitProblem problem() {
     FitProblem p;
@@ -53,14 +61,16 @@ struct LinearModel {
       for (int i = 1; i <= n; ++i) theta[i] = v[i];
       return reduced(v);
     };
+    p.reducedChiSquare = [this] { return reduced(theta.data()); };
     p.label = [this](int i) { return labels[i]; };
-    p.npoints = [this] { return static_cast<double>(npts); };
+    p.npoints = [this] { return static_cast<double>(used()); };
     p.residuals = [this](const float* v, std::vector<double>& r) {
       if (stop) return false;
       ++evaluations;
       if (stopAfter >= 0 && evaluations >= stopAfter) stop = true;
       r.assign(npts, 0.0);
       for (int k = 0; k < npts; ++k) {
+        if (!used(k)) continue;
         double f = 0;
         for (int j = 0; j < n; ++j) f += X[k][j] * v[j + 1];
         r[k] = (y[k] - f) / sigma[k];
@@ -90,6 +100,7 @@ struct LinearModel {
     int q = static_cast<int>(freeIdx.size());
     std::vector<std::vector<double>> A(q, std::vector<double>(q + 1, 0.0));
     for (int k = 0; k < npts; ++k) {
+      if (!used(k)) continue;
       double w = 1.0 / (sigma[k] * sigma[k]);
       double rhs = y[k];
       for (int j = 1; j <= n; ++j)
@@ -108,6 +119,7 @@ struct LinearModel {
   std::vector<std::vector<double>> covariance() const {
     std::vector<std::vector<double>> A(n, std::vector<double>(2 * n, 0.0));
     for (int k = 0; k < npts; ++k) {
+      if (!used(k)) continue;
       double w = 1.0 / (sigma[k] * sigma[k]);
       for (int a = 0; a < n; ++a)
         for (int b = 0; b < n; ++b) A[a][b] += w * X[k][a] * X[k][b];
