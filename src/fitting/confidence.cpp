@@ -48,7 +48,7 @@ float CriticalChiSquare(float bestchisq, float P) {
   return bestchisq * static_cast<float>(AcceptableVarianceAltFlexPointsParams(P, REPORTNPOINTS, REPORTNPARS));
 }
 
-float TestLineSearchValue(const FitProblem& problem, float ptestvalue, float* pallfitparameters,
+float TestLineSearchValue(const AnalysisProblem& problem, float ptestvalue, float* pallfitparameters,
                           int nall) {
   if (searchStopped() || nConstrainedParameters != 1 || !pallfitparameters) return -1.0f;
   int n = nStartingParameters, m = nAfterConstrainParameters;
@@ -82,7 +82,7 @@ float TestLineSearchValue(const FitProblem& problem, float ptestvalue, float* pa
   return chisq;
 }
 
-bool SearchAlongLine(const FitProblem& problem, float iniredchisq, float criticalchisq,
+bool SearchAlongLine(const AnalysisProblem& problem, float iniredchisq, float criticalchisq,
                      float iniParameterValue, float* iniAllParameterSet, int nallparams,
                      float parameterMaxValue, float parameterInterval,
                      float* pcriticalParameterValue, float* pfoundchisq,
@@ -126,7 +126,7 @@ bool SearchAlongLine(const FitProblem& problem, float iniredchisq, float critica
   return true;
 }
 
-void SearchConfidenceInterval(const FitProblem& problem, float inistep, float* maxval,
+void SearchConfidenceInterval(const AnalysisProblem& problem, float inistep, float* maxval,
                               float* minval, float* bestval, float* uplim, bool* pbfounduplim,
                               float* lowerlim, bool* pbfoundlowerlim) {
   BKBINTERRUPT = false;
@@ -236,7 +236,7 @@ void SearchConfidenceInterval(const FitProblem& problem, float inistep, float* m
   *pbfoundlowerlim = found[1];
 }
 
-void SearchAllConfidenceIntervals(const FitProblem& problem, float conflevel1, int npar,
+void SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel1, int npar,
                                   float* mintry, float* maxtry, float* steps, float* confidmin,
                                   float* confidmax, int nlinear, const std::string* names) {
   bSTOPSUBDIMSEARCH = false;

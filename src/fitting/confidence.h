@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fitting/fitproblem.h"
+#include "fitting/analysisproblem.h"
 
 extern float REPORTP1;       // confidence level P (< 1) or factor (>= 1)
 extern float REPORTP2;       // the second report level of the projections
@@ -30,12 +30,12 @@ void SetReportDegreesOfFreedom(float P, float npars, float npoints);
 // (which receives the fit when nall equals the task's length). The reduced chi-square, or −1
 // without a valid result when interrupted, when the task does not fix exactly one parameter,
 // or without a vector.
-float TestLineSearchValue(const FitProblem& problem, float ptestvalue, float* pallfitparameters,
+float TestLineSearchValue(const AnalysisProblem& problem, float ptestvalue, float* pallfitparameters,
                           int nall);
 
 // One scan; codes: −1 nothing tested, 0 critical value reached, 1 better fit, 2 range end or
 // interrupt, 3 too many steps. False for −1 and 1.
-bool SearchAlongLine(const FitProblem& problem, float iniredchisq, float criticalchisq,
+bool SearchAlongLine(const AnalysisProblem& problem, float iniredchisq, float criticalchisq,
                      float iniParameterValue, float* iniAllParameterSet, int nallparams,
                      float parameterMaxValue, float parameterInterval,
                      float* pcriticalParameterValue, float* pfoundchisq,
@@ -43,13 +43,13 @@ bool SearchAlongLine(const FitProblem& problem, float iniredchisq, float critica
 
 // The search for the one fixed parameter of the current task. On return the model holds the
 // best fit (a better one when found; pStartingParameterStore is replaced then).
-void SearchConfidenceInterval(const FitProblem& problem, float inistep, float* maxval,
+void SearchConfidenceInterval(const AnalysisProblem& problem, float inistep, float* maxval,
                               float* minval, float* bestval, float* uplim, bool* pbfounduplim,
                               float* lowerlim, bool* pbfoundlowerlim);
 
 // Every floated parameter in turn; arrays 1-based over npar. Limits not found give the range
 // ends. `names` may be null.
-void SearchAllConfidenceIntervals(const FitProblem& problem, float conflevel1, int npar,
+void SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel1, int npar,
                                   float* mintry, float* maxtry, float* steps, float* confidmin,
                                   float* confidmax, int nlinear,
                                   const std::string* names = nullptr);

@@ -32,11 +32,11 @@ constexpr float kHuge = 1e10f;
 // Set by the constrained objective when it sees a stop request; read by the simplex.
 bool gConstrStop = false;
 
-bool stopRequested(const FitProblem& problem) {
+bool stopRequested(const AnalysisProblem& problem) {
   return gConstrStop || ProblemInterrupted(problem);
 }
 
-void clearStop(const FitProblem& problem) {
+void clearStop(const AnalysisProblem& problem) {
   gConstrStop = false;
   if (problem.clearInterrupt) problem.clearInterrupt();
 }
@@ -45,7 +45,7 @@ using Vec = std::vector<float>;
 
 }  // namespace
 
-float SimplexSimConstr(const FitProblem& problem, const float* params, int nparamsfloat,
+float SimplexSimConstr(const AnalysisProblem& problem, const float* params, int nparamsfloat,
                        const float* paramsconstr, int nparamsconstr, const int* constrpos) {
   if (ProblemInterrupted(problem) || !params || (nparamsconstr > 0 && (!paramsconstr || !constrpos))) {
     gConstrStop = true;
@@ -82,7 +82,7 @@ float tryVertex(float** p, float* y, float* psum, int ndim, int ihi, float fac,
 
 }  // namespace
 
-float amotryConstr(const FitProblem& problem, float** p, float* y, float* psum, int ndim,
+float amotryConstr(const AnalysisProblem& problem, float** p, float* y, float* psum, int ndim,
                    int ihi, float fac, const float* paramsconstr, int nparamsconstr,
                    const int* constrpos) {
   return tryVertex(p, y, psum, ndim, ihi, fac, [&](const float* x) {
@@ -130,7 +130,7 @@ void FloatSimplexMin(float** p, float* y, int ndim, float ftol,
   }
 }
 
-void SimplexMinConstr(const FitProblem& problem, float** p, float* y, int ndim, float ftol,
+void SimplexMinConstr(const AnalysisProblem& problem, float** p, float* y, int ndim, float ftol,
                       int* nfunk, const float* paramsconstr, int nparamsconstr,
                       const int* constrpos) {
   FloatSimplexMin(
@@ -158,7 +158,7 @@ bool ConstrainedRestartConverged(float oldbest, float newbest, const float* oldp
   return true;
 }
 
-bool SimplOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfparsall,
+bool SimplOptimizeConstrained(const AnalysisProblem& problem, int nparsall, float* pfparsall,
                               int nfloat, float* pfparsfloat, int nconstrained,
                               float* pfparsconstrained, int* piconstrainedpositions) {
   if (bInMonteCarloProc) {
@@ -259,7 +259,7 @@ namespace {
 // The Marquardt-Levenberg fit of the unmasked entries of a full vector, in units of the
 // starting values; the fixed entries never move.
 struct MaskedLM {
-  const FitProblem& problem;
+  const AnalysisProblem& problem;
   int n;
   Vec units;
   std::vector<int> free;  // positions that move
@@ -345,7 +345,7 @@ bool solveDamped(const std::vector<std::vector<double>>& alpha, const std::vecto
   return ok;
 }
 
-void writeCurvatureRows(const FitProblem& problem, const MaskedLM& lm, const Vec& result,
+void writeCurvatureRows(const AnalysisProblem& problem, const MaskedLM& lm, const Vec& result,
                         const std::vector<std::vector<double>>& alpha) {
   std::string text;
   char buf[64];
@@ -364,7 +364,7 @@ void writeCurvatureRows(const FitProblem& problem, const MaskedLM& lm, const Vec
 
 }  // namespace
 
-bool MLOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfparsall, int nfloat,
+bool MLOptimizeConstrained(const AnalysisProblem& problem, int nparsall, float* pfparsall, int nfloat,
                            float* pfparsfloat, int nconstrained, float* pfparsconstrained,
                            int* piconstrainedpositions) {
   int n = nparsall;
@@ -450,7 +450,7 @@ bool MLOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfpar
   return true;
 }
 
-bool SimplMLOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfparsall,
+bool SimplMLOptimizeConstrained(const AnalysisProblem& problem, int nparsall, float* pfparsall,
                                 int nfloat, float* pfparsfloat, int nconstrained,
                                 float* pfparsconstrained, int* piconstrainedpositions) {
   auto current = [&] {
@@ -496,7 +496,7 @@ bool SimplMLOptimizeConstrained(const FitProblem& problem, int nparsall, float* 
   return sok && mok;
 }
 
-bool SimplMLOptimize(const FitProblem& problem) {
+bool SimplMLOptimize(const AnalysisProblem& problem) {
   int n = problem.n;
   if (n <= 0) return true;
   Vec all(n + 1);

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "fitting/fitproblem.h"
+#include "fitting/analysisproblem.h"
 
 extern bool bAUTOCONSTRAINEDFITWITHSIMPLEX;  // run the simplex stage before Marquardt-Levenberg
 extern bool bAUTOCONSTRAINEDFITALTERNATE;    // alternate the two stages
@@ -14,31 +14,31 @@ extern bool bInSimplexConstr, bInMLOptimConstr;
 // The driver. Full vector [1..nparsall], floated part [1..nfloat], fixed part [1..nconstrained]
 // at the ascending positions. True when the last runs of both stages succeeded; the model
 // holds the best point found.
-bool SimplMLOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfparsall,
+bool SimplMLOptimizeConstrained(const AnalysisProblem& problem, int nparsall, float* pfparsall,
                                 int nfloat, float* pfparsfloat, int nconstrained,
                                 float* pfparsconstrained, int* piconstrainedpositions);
 // The restarted simplex stage: the floated part receives the best vertex.
-bool SimplOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfparsall,
+bool SimplOptimizeConstrained(const AnalysisProblem& problem, int nparsall, float* pfparsall,
                               int nfloat, float* pfparsfloat, int nconstrained,
                               float* pfparsconstrained, int* piconstrainedpositions);
 // The Marquardt-Levenberg stage: on return all three arrays hold the point reached.
-bool MLOptimizeConstrained(const FitProblem& problem, int nparsall, float* pfparsall, int nfloat,
+bool MLOptimizeConstrained(const AnalysisProblem& problem, int nparsall, float* pfparsall, int nfloat,
                            float* pfparsfloat, int nconstrained, float* pfparsconstrained,
                            int* piconstrainedpositions);
 // The driver over the whole vector with nothing fixed.
-bool SimplMLOptimize(const FitProblem& problem);
+bool SimplMLOptimize(const AnalysisProblem& problem);
 
 // The objective of the constrained simplex: the floated and fixed parts merged. Returns 1e10
 // when a stop is requested (an unevaluated vertex must never rank best).
-float SimplexSimConstr(const FitProblem& problem, const float* params, int nparamsfloat,
+float SimplexSimConstr(const AnalysisProblem& problem, const float* params, int nparamsfloat,
                        const float* paramsconstr, int nparamsconstr, const int* constrpos);
 
 // One Nelder-Mead minimisation over p[1..ndim+1][1..ndim] with values y; nfunk counts the
 // evaluations. Stops at the tolerance, at 100000 evaluations or at a stop request.
-void SimplexMinConstr(const FitProblem& problem, float** p, float* y, int ndim, float ftol,
+void SimplexMinConstr(const AnalysisProblem& problem, float** p, float* y, int ndim, float ftol,
                       int* nfunk, const float* paramsconstr, int nparamsconstr,
                       const int* constrpos);
-float amotryConstr(const FitProblem& problem, float** p, float* y, float* psum, int ndim,
+float amotryConstr(const AnalysisProblem& problem, float** p, float* y, float* psum, int ndim,
                    int ihi, float fac, const float* paramsconstr, int nparamsconstr,
                    const int* constrpos);
 

@@ -27,11 +27,8 @@ float* pCurrentBestFitParameterStore = nullptr;
 float* pCurrentTESTFitParameterStore = nullptr;
 float* pCurrentTESTFitParameterStore2 = nullptr;
 
-bool bSearchConfidenceInterval = false;
-bool bTraceErrorProjection = false;
-bool bSTOPSUBDIMSEARCH = false;
 
-bool ProblemInterrupted(const FitProblem& problem) {
+bool ProblemInterrupted(const AnalysisProblem& problem) {
   return problem.interrupted && problem.interrupted();
 }
 
@@ -148,7 +145,7 @@ int SetupConstrainedTask(int n, const float* values, const std::vector<std::stri
   return kc;
 }
 
-int GetConstrainedParametersAuto(const FitProblem& problem, int pnumber, int nlinear) {
+int GetConstrainedParametersAuto(const AnalysisProblem& problem, int pnumber, int nlinear) {
   int n = problem.n;
   if (n <= 0 || pnumber < 1 || pnumber > n) return 0;
   std::vector<float> v(n + 1);

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "fitting/fitproblem.h"
+#include "fitting/analysisproblem.h"
+#include "fitting/newoptimize.h"
 
 class ZEZIWindow;
 
@@ -32,9 +33,6 @@ extern float* pCurrentBestFitParameterStore;
 extern float* pCurrentTESTFitParameterStore;
 extern float* pCurrentTESTFitParameterStore2;
 
-extern bool bSearchConfidenceInterval;  // a confidence search runs
-extern bool bTraceErrorProjection;      // an error-surface projection runs
-extern bool bSTOPSUBDIMSEARCH;          // a refit of a search was interrupted or failed
 
 // Splits pPoints[1..ndim] into the floated part and the fixed part by position; a null part is
 // skipped.
@@ -53,7 +51,7 @@ int SetupConstrainedTask(int n, const float* values, const std::vector<std::stri
                          const float* errors, const std::vector<std::string>& remaining,
                          int nlinear);
 // Fixes entry pnumber (1..n) of the problem's current vector; 1 on success, 0 otherwise.
-int GetConstrainedParametersAuto(const FitProblem& problem, int pnumber, int nlinear);
+int GetConstrainedParametersAuto(const AnalysisProblem& problem, int pnumber, int nlinear);
 // Frees every store and label, sets the counts to 0.
 void CleanupConstrainedParameters();
 // Allocates the best and test work vectors for the current task (freed by the clean-up).

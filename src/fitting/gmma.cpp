@@ -14,20 +14,20 @@ namespace {
 
 using Vec = std::vector<float>;
 
-std::vector<std::string> labelsOf(const FitProblem& p) {
+std::vector<std::string> labelsOf(const AnalysisProblem& p) {
   std::vector<std::string> l(p.n + 1);
   for (int i = 1; i <= p.n; ++i) l[i] = p.label(i);
   return l;
 }
 
-Vec packed(const FitProblem& p) {
+Vec packed(const AnalysisProblem& p) {
   Vec v(p.n + 1);
   if (p.n > 0) p.pack(v.data());
   return v;
 }
 
 // Writes the values of `held` (by label) into the current problem's vector.
-void writeByLabel(const FitProblem& p, const std::vector<std::string>& labels, const Vec& values) {
+void writeByLabel(const AnalysisProblem& p, const std::vector<std::string>& labels, const Vec& values) {
   Vec v = packed(p);
   for (int i = 1; i <= p.n; ++i) {
     std::string l = p.label(i);
@@ -39,7 +39,7 @@ void writeByLabel(const FitProblem& p, const std::vector<std::string>& labels, c
 
 // Fits only the parameters of the current problem whose labels are not in `held`, holding the
 // others; nothing happens when no parameter was added.
-void fitAdded(const FitProblem& p, const std::vector<std::string>& held) {
+void fitAdded(const AnalysisProblem& p, const std::vector<std::string>& held) {
   std::vector<std::string> labels = labelsOf(p), remaining(1);
   for (int i = 1; i <= p.n; ++i)
     if (std::find(held.begin() + 1, held.end(), labels[i]) == held.end()) remaining.push_back(labels[i]);
@@ -81,7 +81,7 @@ ConsistencyResult ComputeConsistencyMatrix(GmmaServices& s) {
   ConsistencyResult r;
   int G = s.G;
   r.G = G;
-  FitProblem full = s.problem();
+  AnalysisProblem full = s.problem();
   if (G < 2 || full.n <= 0) return r;
   Vec P0 = packed(full);
   full.objective(P0.data());
@@ -106,13 +106,13 @@ ConsistencyResult ComputeConsistencyMatrix(GmmaServices& s) {
   for (int e = 1; e <= G; ++e) {
     full.unpack(P0.data());
     s.setActive(e, false);
-    FitProblem without = s.problem();
+    AnalysisProblem without = s.problem();
     r.mWithout[e] = without.n;
     say(s, "J[%d]: optimizing all except %s", e, -1, s.names[e], "");
     SimplMLOptimize(without);
     std::vector<std::string> heldLabels = labelsOf(without);
     s.setActive(e, true);
-    FitProblem with = s.problem();
+    AnalysisProblem with = s.problem();
     if (with.n > without.n) fitAdded(with, heldLabels);
     Vec P1 = packed(with);
     with.objective(P1.data());
@@ -126,7 +126,7 @@ ConsistencyResult ComputeConsistencyMatrix(GmmaServices& s) {
     full.unpack(P0.data());
     for (int g = 1; g <= G; ++g)
       if (g != f) s.setActive(g, false);
-    FitProblem alone = s.problem();
+    AnalysisProblem alone = s.problem();
     r.mAlone[f] = alone.n;
     say(s, "J[%d][%d]: optimizing only %s     ", f, f, s.names[f], "");
     SimplMLOptimize(alone);
@@ -135,7 +135,7 @@ ConsistencyResult ComputeConsistencyMatrix(GmmaServices& s) {
     for (int e = 1; e <= G; ++e) {
       alone.unpack(Pf.data());
       s.setActive(e, true);
-      FitProblem both = s.problem();
+      AnalysisProblem both = s.problem();
       writeByLabel(both, heldLabels, Pf);
       if (both.n > alone.n) fitAdded(both, heldLabels);
       Vec v = packed(both);
@@ -288,7 +288,7 @@ InformationResult ComputeInformationMatrix(GmmaServices& s, double chi2) {
   int G = s.G;
   r.G = G;
   r.chi2 = chi2;
-  FitProblem full = s.problem();
+  AnalysisProblem full = s.problem();
   if (full.n <= 0 || !s.covariance(r.C, r.labels)) return r;
   int n = static_cast<int>(r.labels.size()) - 1;
   r.n = n;
@@ -429,7 +429,7 @@ float GMMAWeightSim(const float* w, GmmaServices& s, GmmaWeights& st) {
     float v = std::clamp(w[++k], st.wmin[g], st.wmax[g]);
     s.setNoiseFactor(g, std::exp(static_cast<double>(v)));
   }
-  FitProblem p = s.problem();
+  AnalysisProblem p = s.problem();
   bool ok = SimplMLOptimize(p);
   if (!ok || BKBINTERRUPT || bSTOPSUBDIMSEARCH) {
     BKBINTERRUPT = false;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fitting/fitproblem.h"
+#include "fitting/analysisproblem.h"
 
 // What the GMMA analyses need of the experiments, their groups and the fit. Groups are
 // numbered 1..G.
@@ -14,7 +14,7 @@ struct GmmaServices {
   int G = 0;
   std::vector<std::string> names;  // [1..G]
   // The fit problem of the currently active experiments (its length follows the active set).
-  std::function<FitProblem()> problem;
+  std::function<AnalysisProblem()> problem;
   // Makes the members of group g active or inactive.
   std::function<void(int g, bool active)> setActive;
   // Reduced chi-square and number of points of a set of groups under the current parameters.

@@ -2,3 +2,6 @@
 #include "fitting/newoptimize.h"
 
 bool bInMonteCarloProc = false;
+bool bSTOPSUBDIMSEARCH = false;
+bool bSearchConfidenceInterval = false;
+bool bTraceErrorProjection = false;

@@ -22,7 +22,7 @@ bool stopped() { return BKBINTERRUPT || bSTOPSUBDIMSEARCH; }
 
 // The starting vector of the task, split again into its stores; χ²best (the model then holds
 // the start) and the two report levels.
-Vec startOfTask(const FitProblem& problem, int k, float* chibest) {
+Vec startOfTask(const AnalysisProblem& problem, int k, float* chibest) {
   int n = nStartingParameters, m = nAfterConstrainParameters;
   Vec start(pStartingParameterStore, pStartingParameterStore + n + 1);
   ConstrainOptiParsSplitUp(n, start.data(), m, pAfterConstrainParameterStore, k,
@@ -42,7 +42,7 @@ float LINFUNINV(float y, float xright, float yright, float xleft, float yleft) {
   return xleft + (y - yleft) * (xright - xleft) / (yright - yleft);
 }
 
-bool MapAlongLine(const FitProblem& problem, float iniredchisq, float criticalchisq,
+bool MapAlongLine(const AnalysisProblem& problem, float iniredchisq, float criticalchisq,
                   float iniParameterValue, float* iniAllParameterSet, int nallparams,
                   float parameterMaxValue, float parameterInterval,
                   float* pcriticalParameterValue, float* pfoundchisq, int nmaxsteps,
@@ -74,7 +74,7 @@ bool MapAlongLine(const FitProblem& problem, float iniredchisq, float criticalch
   return true;
 }
 
-LineMap TraceErrorProjection1d(const FitProblem& problem, float incfactor, float step,
+LineMap TraceErrorProjection1d(const AnalysisProblem& problem, float incfactor, float step,
                                float maxval, float minval) {
   LineMap map;
   BKBINTERRUPT = false;
@@ -116,7 +116,7 @@ LineMap TraceErrorProjection1d(const FitProblem& problem, float incfactor, float
   return map;
 }
 
-float TestAreaSearchValue(const FitProblem& problem, float* ptestvalue1, bool,
+float TestAreaSearchValue(const AnalysisProblem& problem, float* ptestvalue1, bool,
                           float* ptestvalue2, bool bfloat2, float* pallfitparameters, int nall) {
   if (stopped() || nConstrainedParameters != 2 || !pallfitparameters || nall != nStartingParameters)
     return -1.0f;
@@ -158,7 +158,7 @@ float TestAreaSearchValue(const FitProblem& problem, float* ptestvalue1, bool,
   return chisq;
 }
 
-bool MapArea(const FitProblem& problem, float criticalchisq, float inioptipar1,
+bool MapArea(const AnalysisProblem& problem, float criticalchisq, float inioptipar1,
              float inioptipar2, float* iniAllParameterSet, int nallparams, float minval1,
              float maxval1, float inistep1, float minval2, float maxval2, float inistep2,
              AreaMap& map, int nvalsmax, int* errornb,
@@ -375,7 +375,7 @@ LinePoints ContourLine(const AreaMap& map, float level, float step1, float step2
   return line;
 }
 
-AreaProjection TraceErrorProjection2d(const FitProblem& problem, float incfactor, float inistep1,
+AreaProjection TraceErrorProjection2d(const AnalysisProblem& problem, float incfactor, float inistep1,
                                       float maxval1, float minval1, float inistep2,
                                       float maxval2, float minval2,
                                       const std::function<void(const AreaMap&)>& redraw) {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "fitting/fitproblem.h"
+#include "fitting/analysisproblem.h"
 
 extern float pCriticalChi1ConfLimit, pCriticalChi2ConfLimit;
 
@@ -18,7 +18,7 @@ float LINFUNINV(float y, float xright, float yright, float xleft, float yleft);
 // the values and chi-squares (point 1 is the start). Stops after a point at or above
 // criticalchisq, at the limit, after nmaxsteps points or at an interrupt (the interrupted trial
 // is not stored).
-bool MapAlongLine(const FitProblem& problem, float iniredchisq, float criticalchisq,
+bool MapAlongLine(const AnalysisProblem& problem, float iniredchisq, float criticalchisq,
                   float iniParameterValue, float* iniAllParameterSet, int nallparams,
                   float parameterMaxValue, float parameterInterval,
                   float* pcriticalParameterValue, float* pfoundchisq, int nmaxsteps,
@@ -30,7 +30,7 @@ struct LineMap {
 };
 // Traces the one fixed parameter of the current task up to maxval and down to minval from the
 // starting vector; the model holds the starting fit afterwards. Also sets the report levels.
-LineMap TraceErrorProjection1d(const FitProblem& problem, float incfactor, float step,
+LineMap TraceErrorProjection1d(const AnalysisProblem& problem, float incfactor, float step,
                                float maxval, float minval);
 
 // A two-dimensional map held as columns of parameter 1 (ascending) with their points of
@@ -47,12 +47,12 @@ inline constexpr int kMaxAreaRows = 1000;
 // One trial of a two-parameter task: both fixed (bfloat2 false) or parameter 2 refitted too
 // (its fitted value returned in *ptestvalue2). −1 without a result when interrupted, without
 // a two-parameter task or with a vector of another length.
-float TestAreaSearchValue(const FitProblem& problem, float* ptestvalue1, bool bfloat1,
+float TestAreaSearchValue(const AnalysisProblem& problem, float* ptestvalue1, bool bfloat1,
                           float* ptestvalue2, bool bfloat2, float* pallfitparameters, int nall);
 
 // The area map. `redraw` is called after every column (may be null). Returns false with code
 // −1 for invalid arguments; code 1 when a 1000 limit was reached.
-bool MapArea(const FitProblem& problem, float criticalchisq, float inioptipar1,
+bool MapArea(const AnalysisProblem& problem, float criticalchisq, float inioptipar1,
              float inioptipar2, float* iniAllParameterSet, int nallparams, float minval1,
              float maxval1, float inistep1, float minval2, float maxval2, float inistep2,
              AreaMap& map, int nvalsmax, int* errornb,
@@ -71,7 +71,7 @@ struct AreaProjection {
 };
 // Maps the two fixed parameters of the current task from the starting vector with the stop
 // level incfactor × χ²best and computes the lines; the model holds the starting fit afterwards.
-AreaProjection TraceErrorProjection2d(const FitProblem& problem, float incfactor, float inistep1,
+AreaProjection TraceErrorProjection2d(const AnalysisProblem& problem, float incfactor, float inistep1,
                                       float maxval1, float minval1, float inistep2,
                                       float maxval2, float minval2,
                                       const std::function<void(const AreaMap&)>& redraw);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fitting/fitproblem.h"
+#include "fitting/analysisproblem.h"
 #include "fitting/fixedtask.h"
 #include "kit/winutil.h"
 
@@ -45,8 +45,8 @@ struct LinearModel {
   }
   double reduced(const float* v) const { return ssr(v) / used(); }
 
-  FitProblem problem() {
-    FitProblem p;
+  AnalysisProblem problem() {
+    AnalysisProblem p;
     p.n = n;
     p.pack = [this](float* v) {
       for (int i = 1; i <= n; ++i) v[i] = theta[i];

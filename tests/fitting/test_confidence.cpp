@@ -23,8 +23,8 @@ struct Scripted {
   double last = 0;
   long calls = 0;
   std::function<double(float)> f;
-  FitProblem problem() {
-    FitProblem p;
+  AnalysisProblem problem() {
+    AnalysisProblem p;
     p.n = 1;
     p.pack = [this](float* v) { v[1] = theta[1]; };
     p.unpack = [this](const float* v) { theta[1] = v[1]; };
@@ -49,7 +49,7 @@ struct Limits {
   bool fup, flow;
 };
 
-Limits Search(const FitProblem& p, float step, float maxv, float minv) {
+Limits Search(const AnalysisProblem& p, float step, float maxv, float minv) {
   Limits l{};
   SearchConfidenceInterval(p, step, &maxv, &minv, &l.best, &l.up, &l.fup, &l.low, &l.flow);
   return l;
@@ -78,7 +78,7 @@ TEST_F(ErrorAnalysisConfidence, LimitsOfALinearModelMatchTheExactProfile) {
   for (float P : {2.0f, 0.683f}) {
     for (int fixedEntry : {1, 2}) {
       LinearModel lm = Polynomial(3);
-      FitProblem p = lm.problem();
+      AnalysisProblem p = lm.problem();
       ASSERT_EQ(GetConstrainedParametersAuto(p, fixedEntry, 0), 1);
       REPORTP1 = P;
       SetReportDegreesOfFreedom(P, 3, 40);
@@ -109,7 +109,7 @@ TEST_F(ErrorAnalysisConfidence, StartedAwayFromTheMinimumFindsABetterFit) {
   auto off = lm.leastSquares({2}, {t[2] + 3 * half});
   lm.theta[1] = static_cast<float>(off[1]);
   lm.theta[2] = static_cast<float>(off[2]);
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   ASSERT_EQ(GetConstrainedParametersAuto(p, 2, 0), 1);
   REPORTP1 = 2.0f;
   float step = static_cast<float>(half / 8);
@@ -128,7 +128,7 @@ TEST_F(ErrorAnalysisConfidence, StartedAwayFromTheMinimumFindsABetterFit) {
 TEST_F(ErrorAnalysisConfidence, ScanCodes) {
   Scripted s;
   s.f = [](float x) { return 1.0 + (x - 1.0) * (x - 1.0); };
-  FitProblem p = s.problem();
+  AnalysisProblem p = s.problem();
   ASSERT_EQ(GetConstrainedParametersAuto(p, 1, 0), 1);
   float all[2] = {0, 1.0f}, out[2], x = 0, c = 0;
   int code = 99;
@@ -164,7 +164,7 @@ TEST_F(ErrorAnalysisConfidence, UnconfirmedBetterFitsRepeatABoundedNumberOfTimes
     }
     return 1.0 + (x - 1.0) * (x - 1.0);
   };
-  FitProblem p = s.problem();
+  AnalysisProblem p = s.problem();
   ASSERT_EQ(GetConstrainedParametersAuto(p, 1, 0), 1);
   REPORTP1 = 1.5f;
   Limits l = Search(p, 0.1f, 3.0f, -1.0f);
@@ -181,7 +181,7 @@ TEST_F(ErrorAnalysisConfidence, InterruptEndsTheSearchWithoutAFalseBestFit) {
     if (x > 1.45f) BKBINTERRUPT = true;  // a key press seen during this evaluation
     return 1.0 + (x - 1.0) * (x - 1.0);
   };
-  FitProblem p = s.problem();
+  AnalysisProblem p = s.problem();
   ASSERT_EQ(GetConstrainedParametersAuto(p, 1, 0), 1);
   REPORTP1 = 2.0f;
   Limits l = Search(p, 0.1f, 3.0f, -1.0f);

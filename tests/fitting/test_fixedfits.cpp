@@ -64,7 +64,7 @@ TEST_F(ErrorAnalysisFixedTask, TaskFixesTheEntriesWhoseLabelsAreGone) {
 
 TEST_F(ErrorAnalysisFixedTask, FixingByNumber) {
   LinearModel lm = Polynomial(3);
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   EXPECT_EQ(GetConstrainedParametersAuto(p, 0, 0), 0);
   EXPECT_EQ(GetConstrainedParametersAuto(p, 4, 0), 0);
   ASSERT_EQ(GetConstrainedParametersAuto(p, 3, 0), 1);
@@ -109,7 +109,7 @@ using ErrorAnalysisConstrainedFit = ErrorAnalysisFixture;
 // Runs the driver on the model with the given entries fixed at the given values.
 static std::vector<float> FitWithHeld(LinearModel& lm, const std::vector<int>& held,
                                       const std::vector<float>& at) {
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   int n = lm.n, k = static_cast<int>(held.size()), m = n - k;
   std::vector<float> full(n + 1), flo(n + 1), con(k + 1);
   std::vector<int> pos(k + 1);
@@ -151,7 +151,7 @@ TEST_F(ErrorAnalysisConstrainedFit, SimplexStageAloneReachesTheMinimum) {
   LinearModel lm = Polynomial(2);
   lm.theta[1] = 2.0f;  // start away from the optimum
   lm.theta[2] = 1.0f;
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   p.fittol = 1e-5f;
   float full[3], flo[3], con[2] = {0, 0};
   int pos[2] = {0, 0};
@@ -167,7 +167,7 @@ TEST_F(ErrorAnalysisConstrainedFit, SimplexStageAloneReachesTheMinimum) {
 
 TEST_F(ErrorAnalysisConstrainedFit, OneFloatedParameterFixedReturnsAtOnce) {
   LinearModel lm = Polynomial(1);
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   float full[2] = {0, 5.0f}, flo[2] = {0, 0}, con[2] = {0, 5.0f};
   int pos[2] = {0, 1};
   EXPECT_TRUE(SimplOptimizeConstrained(p, 1, full, 0, flo, 1, con, pos));
@@ -176,7 +176,7 @@ TEST_F(ErrorAnalysisConstrainedFit, OneFloatedParameterFixedReturnsAtOnce) {
 
 TEST_F(ErrorAnalysisConstrainedFit, InterruptedVertexNeverRanksBest) {
   LinearModel lm = Polynomial(2);
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   lm.stop = true;
   float flo[2] = {0, 1.0f}, con[2] = {0, lm.theta[1]};
   int pos[2] = {0, 1};

@@ -27,7 +27,7 @@ class ErrorAnalysisProjection : public ErrorAnalysisFixture {
 
 TEST_F(ErrorAnalysisProjection, OneDimensionalTraceIsTheExactProfile) {
   LinearModel lm = Polynomial(3);
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   ASSERT_EQ(GetConstrainedParametersAuto(p, 2, 0), 1);
   auto t = lm.leastSquares();
   auto C = lm.covariance();
@@ -94,7 +94,7 @@ TEST_F(ErrorAnalysisProjection, ProbeIntervalTexts) {
 
 TEST_F(ErrorAnalysisProjection, TwoDimensionalContoursLieOnTheEllipse) {
   LinearModel lm = Polynomial(3);
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   std::vector<std::string> remaining = {"", "c"};
   std::vector<float> v(lm.theta.begin(), lm.theta.end());
   ASSERT_EQ(SetupConstrainedTask(3, v.data(), lm.labels, nullptr, remaining, 0), 2);
@@ -186,7 +186,7 @@ TEST_F(ErrorAnalysisProjection, ValleyAndContourEdgeRules) {
 
 TEST_F(ErrorAnalysisProjection, InvalidRequestsTestNothing) {
   LinearModel lm = Polynomial(3);
-  FitProblem p = lm.problem();
+  AnalysisProblem p = lm.problem();
   ASSERT_EQ(GetConstrainedParametersAuto(p, 1, 0), 1);
   float all[4] = {0, lm.theta[1], lm.theta[2], lm.theta[3]}, xs[5], cs[5];
   int n = 0, code = 0;

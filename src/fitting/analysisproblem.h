@@ -1,4 +1,4 @@
-// The fit problem that the error analyses work on: the floated parameter vector (1-based,
+// The fit problem as the error analyses see it: the floated parameter vector (1-based,
 // single precision) with its labels, the objective, and the residuals for the
 // Marquardt-Levenberg stage. Production builds it on the global objective and the
 // experiments; tests build it on models whose answers are known in closed form.
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct FitProblem {
+struct AnalysisProblem {
   int n = 0;  // length of the full vector
   // The model's current parameters into v[1..n].
   std::function<void(float* v)> pack;
@@ -43,4 +43,4 @@ struct FitProblem {
 };
 
 // Calls problem.interrupted when set.
-bool ProblemInterrupted(const FitProblem& problem);
+bool ProblemInterrupted(const AnalysisProblem& problem);
