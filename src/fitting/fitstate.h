@@ -15,3 +15,17 @@ extern int* iGroupSizes;
 
 void InitializeFloatStore();
 void StartupInitializeConstraints();
+
+// Fit tolerance of the optimizer (0.01) and the concentration detection limit (0.001); the model
+// commands set both.
+extern float FITTOL;
+extern float concdetectionlimit;
+
+// Cleared when a fit starts; set by the first report of a discretisation error in the fit.
+extern bool bDiscretErrorWasWarned;
+// Before an evaluation: drops global incompetent-fraction fit flags that no active experiment
+// uses, and sets the global ITC concentration-correction flags from the experiments.
+void CheckGlobalLocalIncomp();
+
+extern bool bConstrainingRightNow;  // writing a vector skips the bounds pass
+extern bool bMonteCarloRandomizeStartingPoints;  // ML fits of a Monte Carlo run start randomized

@@ -1,8 +1,6 @@
 // Placeholders until the fitting engine is built. Replace with the real definitions.
 #include "fitting/fitstate.h"
 
-bool bFitWithConstraints = false;
-bool bDontRefreshScreen2 = false;
 int iGroupMaxNbXp = 0;
 int nActiveExptsOrGroups = 0;
 int** iiExptGroups = nullptr;
@@ -10,3 +8,4 @@ int* iGroupSizes = nullptr;
 
 void InitializeFloatStore() {}
 void StartupInitializeConstraints() {}
+void CheckGlobalLocalIncomp() {}

@@ -11,7 +11,6 @@
 
 class ZEZIWindow;
 
-inline constexpr int PARNAMEMAX_TASK = 100;
 
 // The task (one at a time). Value arrays are 1-based (kit `vector`); label lists are 1-based
 // with an unused entry 0.
