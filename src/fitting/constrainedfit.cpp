@@ -10,6 +10,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/fixedtask.h"
 #include "fitting/newoptimize.h"
+#include "fitting/trajectory.h"
 #include "kit/gausdev.h"
 #include "kit/linsolve.h"
 #include "kit/nrutil.h"
@@ -19,8 +20,6 @@
 
 bool bAUTOCONSTRAINEDFITWITHSIMPLEX = true;
 bool bAUTOCONSTRAINEDFITALTERNATE = true;
-bool bInSimplexConstr = false;
-bool bInMLOptimConstr = false;
 
 namespace {
 

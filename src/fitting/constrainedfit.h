@@ -9,7 +9,7 @@
 
 extern bool bAUTOCONSTRAINEDFITWITHSIMPLEX;  // run the simplex stage before Marquardt-Levenberg
 extern bool bAUTOCONSTRAINEDFITALTERNATE;    // alternate the two stages
-extern bool bInSimplexConstr, bInMLOptimConstr;
+// bInSimplexConstr and bInMLOptimConstr (fitting/trajectory.h) mark the running stage.
 
 // The driver. Full vector [1..nparsall], floated part [1..nfloat], fixed part [1..nconstrained]
 // at the ascending positions. True when the last runs of both stages succeeded; the model
