@@ -13,5 +13,25 @@ extern int nActiveExptsOrGroups;
 extern int** iiExptGroups;
 extern int* iGroupSizes;
 
+// Parameter bounds: n records of label, minimum, maximum and float-store slot (1-based arrays
+// that exist while n > 0), and the marks of the bounded float-store slots.
+constexpr int NFLOATSTORE = 1000;
+constexpr int PARNAMEMAX = 100;
+extern int iConstrainParams;
+extern char** ConstrainParamsNames;
+extern float* ConstrainParamsMin;
+extern float* ConstrainParamsMax;
+extern int* ConstrainParamsAbsoluteIndex;
+extern int* CONSTRAINSTOREABSPOS;  // [1..NFLOATSTORE]
+// Frees every bound record (n becomes 0) and clears the slot marks.
+void ClearConstraintRecords();
+// Allocates the record arrays for n records (after ClearConstraintRecords).
+void AllocateConstraintRecords(int n);
+// Group table: allocates it for n experiments (N = n, no groups yet); frees it (G and N become
+// 0); builds the group names from the table.
+void AllocateGroups(int n);
+void DeleteGroups();
+void MakeGroupNames();
+
 void InitializeFloatStore();
 void StartupInitializeConstraints();

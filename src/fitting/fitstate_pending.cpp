@@ -9,4 +9,61 @@ int** iiExptGroups = nullptr;
 int* iGroupSizes = nullptr;
 
 void InitializeFloatStore() {}
-void StartupInitializeConstraints() {}
+void StartupInitializeConstraints() { ClearConstraintRecords(); }
+
+int iConstrainParams = 0;
+char** ConstrainParamsNames = nullptr;
+float* ConstrainParamsMin = nullptr;
+float* ConstrainParamsMax = nullptr;
+int* ConstrainParamsAbsoluteIndex = nullptr;
+int* CONSTRAINSTOREABSPOS = nullptr;
+
+void ClearConstraintRecords() {
+  if (iConstrainParams > 0) {
+    for (int i = 1; i <= iConstrainParams; ++i) delete[] ConstrainParamsNames[i];
+    delete[] ConstrainParamsNames;
+    delete[] ConstrainParamsMin;
+    delete[] ConstrainParamsMax;
+    delete[] ConstrainParamsAbsoluteIndex;
+  }
+  ConstrainParamsNames = nullptr;
+  ConstrainParamsMin = ConstrainParamsMax = nullptr;
+  ConstrainParamsAbsoluteIndex = nullptr;
+  iConstrainParams = 0;
+  if (!CONSTRAINSTOREABSPOS) CONSTRAINSTOREABSPOS = new int[NFLOATSTORE + 1];
+  for (int i = 0; i <= NFLOATSTORE; ++i) CONSTRAINSTOREABSPOS[i] = 0;
+}
+
+void AllocateConstraintRecords(int n) {
+  ClearConstraintRecords();
+  if (n <= 0) return;
+  iConstrainParams = n;
+  ConstrainParamsNames = new char*[n + 1]();
+  for (int i = 1; i <= n; ++i) ConstrainParamsNames[i] = new char[PARNAMEMAX + 1]();
+  ConstrainParamsMin = new float[n + 1]();
+  ConstrainParamsMax = new float[n + 1]();
+  ConstrainParamsAbsoluteIndex = new int[n + 1]();
+}
+
+void AllocateGroups(int n) {
+  DeleteGroups();
+  if (n <= 0) return;
+  iGroupMaxNbXp = n;
+  iiExptGroups = new int*[n + 1]();
+  for (int i = 1; i <= n; ++i) iiExptGroups[i] = new int[n + 1]();
+  iGroupSizes = new int[n + 1]();
+}
+
+void DeleteGroups() {
+  if (iiExptGroups) {
+    for (int i = 1; i <= iGroupMaxNbXp; ++i) delete[] iiExptGroups[i];
+    delete[] iiExptGroups;
+  }
+  delete[] iGroupSizes;
+  iiExptGroups = nullptr;
+  iGroupSizes = nullptr;
+  iGroupMaxNbXp = 0;
+  nActiveExptsOrGroups = 0;
+}
+
+void MakeGroupNames() {}

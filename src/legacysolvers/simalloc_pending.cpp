@@ -3,3 +3,4 @@
 
 void AllocateSedReactSpecTable() {}
 void RemoveIterationVectors() {}
+void ChangeNGrid(int) {}

@@ -47,3 +47,8 @@ void ResetWarningMessages();
 // Initialises the local loading concentrations of a new experiment for the multi-component
 // models (may ask the user).
 void InitializeSedEqABC(ZEZIWindow* pTWindow, int nb);
+
+// Distribution modes without a flag above: the global discrete distribution, and the number
+// of signals of the multi-wavelength mode (one of the three is set with bMultiWLContiDisc).
+extern bool bDiscreteDistribution;
+extern bool bMultiWL_1, bMultiWL_2, bMultiWL_3;

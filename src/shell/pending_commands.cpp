@@ -151,19 +151,6 @@ void ZEZIWindow::CmGroupExperiments() { CommandNotAvailable("Groups"); }
 void ZEZIWindow::CmGMMAExamineRange() { CommandNotAvailable("GMMA examine weight range"); }
 
 // configuration and parameter files
-void ZEZIWindow::CmSaveGlobalParamsAsDefault() { CommandNotAvailable("save current global parameters as default"); }
-void ZEZIWindow::CmReadDefaultGlobalParams() { CommandNotAvailable("read default global parameters from file"); }
-void ZEZIWindow::CmSaveGlobalParams() { CommandNotAvailable("save current global parameters in file"); }
-void ZEZIWindow::CmReadGlobalParams() { CommandNotAvailable("read global parameters from file"); }
-void ZEZIWindow::CmSetDefaultModel() { CommandNotAvailable("set current model as startup default"); }
-void ZEZIWindow::CmSetDefaultConfig() { CommandNotAvailable("Set Current Configuration As Startup Default"); }
-void ZEZIWindow::CmSaveConfig() { CommandNotAvailable("Save Current Configuration As"); }
-void ZEZIWindow::CmReadConfig() { CommandNotAvailable("Read Configuration From File"); }
-void ZEZIWindow::CmResetDefaultConfig() { CommandNotAvailable("Reset Default Configuration"); }
-void ZEZIWindow::CmUpdateConfig() { CommandNotAvailable("Update Current Configuration"); }
-void ZEZIWindow::CmDeepCopyConfig() { CommandNotAvailable("Copy All Data And Save As New Config"); }
-void ZEZIWindow::CmCopyConfigToClpb() { CommandNotAvailable("Copy Current Config. To Clipboard"); }
-void ZEZIWindow::CmPasteConfigFromClpb() { CommandNotAvailable("Paste Config. From Clipboard"); }
 
 // titration calorimetry
 void ZEZIWindow::CmGenerateITCxpsConfig() { CommandNotAvailable("Generate ITCxps Config"); }
