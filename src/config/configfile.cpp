@@ -13,6 +13,8 @@
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
 #include "legacysolvers/simalloc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"

@@ -7,6 +7,7 @@
 #include "config/ioglobalpar.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
+#include "fitting/paramvector.h"
 #include "platform/sys/clocale.h"
 
 std::string CurrentConfigPath;

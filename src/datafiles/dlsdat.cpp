@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "datafiles/textscan.h"
+#include "kit/filenumbers.h"
 #include "kit/wincurve.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
@@ -42,10 +44,13 @@ bool ConvertIntensityToField(int ndat, float* pacc, DLSPARAMETER* pParams) {
   return true;
 }
 
-int LoadDLSText(const std::string& contents, DLSPARAMETER* pParams, int* pnpoints, float** ppCT,
+namespace {
+int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoints, float** ppCT,
                 float** ppACC, bool bLoadIntensityACF) {
-  if (!pParams || !pnpoints || !ppCT || !ppACC || contents.empty()) return 0;
-  const std::string text = datafiles::NormalizeLineEnds(contents);
+  if (!pParams || !pnpoints || !ppCT || !ppACC) return 0;
+  if (contents.empty()) return RefuseFile(0, "the file is empty");
+  const std::string text =
+      datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(contents), 2);
   *pParams = DLSPARAMETER{};
 
   int nrows = datafiles::CountSectionRows(text, kDLSLetters);
@@ -54,15 +59,29 @@ int LoadDLSText(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
 
   size_t pos = datafiles::EndOfFirstLine(text);
   while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-  if (pos >= text.size()) return 0;
+  if (pos >= text.size()) return RefuseFile(2, "no parameter line");
   char letter = text[pos];
-  if (letter != 'A' && letter != 'C') return 0;
+  if (letter != 'A' && letter != 'C')
+    return RefuseFile(2, "the parameter line does not start with A or C");
 
   datafiles::TokenStream ts(text, pos + 1);
+  static const char* const names[7] = {"temperature", "elapsed time", "count rate",
+                                       "refractive index", "viscosity", "scattering angle",
+                                       "wavelength"};
   double f[7] = {0};
-  for (double& x : f)
-    if (!ts.Next(&x)) x = 0.0;
-  pParams->Temperature = static_cast<float>(static_cast<int>(f[0]));
+  for (int k = 0; k < 7; ++k) {
+    if (ts.Next(&f[k], names[k])) continue;
+    if (ts.Refused()) return 0;
+    return RefuseFile(ts.Line(), std::string("parameter line: ") + names[k] + " missing");
+  }
+  int wholeDegrees = 0;
+  if (CheckFileInteger(f[0], -273, 1000, wholeDegrees) != NumberFault::None) {
+    char tok[40];
+    std::snprintf(tok, sizeof tok, "%g", f[0]);
+    return RefuseFile(ts.Line(), DescribeNumberFault(NumberFault::OutOfRange, "temperature", tok,
+                                                     -273, 1000));
+  }
+  pParams->Temperature = static_cast<float>(wholeDegrees);
   pParams->ElapsedSeconds = f[1];
   pParams->CountRate = static_cast<float>(f[2]);
   pParams->SolventRefractiveIndex = static_cast<float>(f[3]);
@@ -73,12 +92,14 @@ int LoadDLSText(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
   std::vector<std::pair<double, double>> rows;
   for (int k = 0; k < nrows; ++k) {
     double lag, val;
-    if (!ts.Next(&lag)) break;
-    if (!ts.Next(&val)) break;  // an incomplete last row is not a row
-    if (!(lag > 0.0)) return 0;  // no logarithm: not valid input
+    if (!ts.Next(&lag, "lag time")) break;
+    const int line = ts.Line();
+    if (!ts.Next(&val, "correlation")) break;  // an incomplete last row is not a row
+    if (!(lag > 0.0)) return RefuseFile(line, "lag time not above 0");  // no logarithm
     rows.emplace_back(std::log10(lag), val);
   }
-  if (rows.empty()) return 0;
+  if (ts.Refused()) return 0;
+  if (rows.empty()) return RefuseFile(0, "no data rows");
   bIsDLSData = true;
 
   int n = static_cast<int>(rows.size());
@@ -97,13 +118,24 @@ int LoadDLSText(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
   *ppACC = acc;
   return 1;
 }
+}  // namespace
+
+int LoadDLSText(const std::string& contents, DLSPARAMETER* pParams, int* pnpoints, float** ppCT,
+                float** ppACC, bool bLoadIntensityACF) {
+  ClearFileReport();
+  return LoadDLSCore(contents, pParams, pnpoints, ppCT, ppACC, bLoadIntensityACF);
+}
 
 int LoadDLSFile(const char* filename, DLSPARAMETER* pParams, int* pnpoints, float** ppCT,
                 float** ppACC, bool bLoadIntensityACF) {
+  ClearFileReport();
   if (!filename) return 0;
+  NameFileReport(filename);
   std::string contents;
-  if (!plat::ReadFile(filename, contents)) return 0;
-  return LoadDLSText(contents, pParams, pnpoints, ppCT, ppACC, bLoadIntensityACF);
+  if (!plat::ReadFile(filename, contents)) return RefuseFile(0, "could not be read");
+  const int ok = LoadDLSCore(contents, pParams, pnpoints, ppCT, ppACC, bLoadIntensityACF);
+  NameFileReport(filename);
+  return ok;
 }
 
 bool SaveCurveInDLSFormat(const char* filename, int ndat, float* pact, float* pacc,

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/sys/clocale.h"
+#include "kit/filenumbers.h"
 
 namespace datafiles {
 
@@ -18,25 +18,52 @@ std::string NormalizeLineEnds(const std::string& raw) {
   return out;
 }
 
-double TokenValue(const std::string& token) {
-  std::string t = token.substr(0, 99);
-  char* end = nullptr;
-  double v = plat::CStrtod(t.c_str(), &end);
-  if (end == t.c_str() || !std::isfinite(v)) return 0.0;
-  return v;
+TokenStream::TokenStream(const std::string& text, size_t pos) : text_(text), pos_(pos) {
+  line_ = 1;
+  for (size_t i = 0; i < pos && i < text.size(); ++i)
+    if (text[i] == '\n') ++line_;
+  tokenLine_ = line_;
 }
 
 bool TokenStream::AtEnd() {
-  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) {
+    if (text_[pos_] == '\n') ++line_;
+    ++pos_;
+  }
   return pos_ >= text_.size();
 }
 
-bool TokenStream::Next(double* value) {
-  if (AtEnd()) return false;
+bool TokenStream::Next(double* value, const char* field) {
+  if (refused_ || AtEnd()) return false;
   size_t start = pos_;
+  tokenLine_ = line_;
   while (pos_ < text_.size() && !std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
-  *value = TokenValue(text_.substr(start, pos_ - start));
+  const std::string_view token(text_.data() + start, pos_ - start);
+  double v = 0.0;
+  NumberFault f = ParseFileNumber(token, v);
+  if (f == NumberFault::None) f = CheckFileFloat(v);
+  if (f != NumberFault::None) {
+    refused_ = true;
+    return RefuseFile(line_, DescribeNumberFault(f, field, token));
+  }
+  *value = v;
   return true;
+}
+
+std::string DropUnterminatedRow(const std::string& text, int protectedLines) {
+  if (text.empty() || text.back() == '\n') return text;
+  const size_t lastEnd = text.rfind('\n');
+  const size_t start = lastEnd == std::string::npos ? 0 : lastEnd + 1;
+  bool blank = true;
+  for (size_t i = start; i < text.size(); ++i)
+    if (!std::isspace(static_cast<unsigned char>(text[i]))) blank = false;
+  if (blank) return text;
+  int line = 1;
+  for (size_t i = 0; i < start; ++i)
+    if (text[i] == '\n') ++line;
+  if (line <= protectedLines) return text;
+  WarnFile(line, "the last row has no line end and was not read (the file may have been cut)");
+  return text.substr(0, start);
 }
 
 size_t EndOfFirstLine(const std::string& text) {

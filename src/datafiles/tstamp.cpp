@@ -24,7 +24,7 @@ void ZEZIWindow::CmCheckTimestamps() {
     float t = 0.0f;
     if (GetFloat(&t, static_cast<float>(TIMESTAMPTHRESHOLD), true,
                  "threshold for correction factor", "SET PREFERENCE"))
-      TIMESTAMPTHRESHOLD = t;
+      TIMESTAMPTHRESHOLD = BoundedTimestampThreshold(t);
   } else {
     bAlwaysCheckFileTimestamp = false;
   }

@@ -1,11 +1,13 @@
 #include "datafiles/xladat.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "datafiles/textscan.h"
+#include "kit/filenumbers.h"
 #include "kit/wincurve.h"
 #include "kit/nrutil.h"
 #include "platform/sys/clocale.h"
@@ -33,18 +35,32 @@ enum class RowForm { FixedColumns, ThreeKept, TwoValues, ThreeDropThird };
 
 struct Row {
   double r = 0, a = 0, n = 0;
+  int line = 0;  // line of the row in the file
 };
+
+// Radii of the scan kinds whose first column is a radius (cm): inside any rotor cell.
+constexpr double kMaxRadius = 20.0;
 
 void ClearParams(XLAPARAMETER* p) { *p = XLAPARAMETER{}; }
 
-// Reads a number starting six characters before the meniscus marker.
-float ReadMeniscus(const std::string& text) {
+// Reads a number starting six characters before the meniscus marker (0 when none). A number
+// that is not finite or beyond a radius refuses the file.
+bool ReadMeniscus(const std::string& text, float* meniscus) {
+  *meniscus = 0.0f;
   size_t pos = text.find(" - meniscus");
-  if (pos == std::string::npos) return 0.0f;
+  if (pos == std::string::npos) return true;
   size_t start = pos >= 6 ? pos - 6 : 0;
   std::string s = text.substr(start, pos - start);
   double v = plat::CAtof(s.c_str());
-  return std::isfinite(v) ? static_cast<float>(v) : 0.0f;
+  if (CheckFileRange(v, -kMaxRadius, kMaxRadius) != NumberFault::None) {
+    int line = 1;
+    for (size_t i = 0; i < pos; ++i)
+      if (text[i] == '\n') ++line;
+    return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, "meniscus", s, -kMaxRadius,
+                                                kMaxRadius));
+  }
+  *meniscus = static_cast<float>(v);
+  return true;
 }
 
 // Rotor acceleration from rest at a constant rate: t_acc = 1.5 (rpm² t − ω²t_rpm) / rpm².
@@ -64,13 +80,93 @@ void EstimateAcceleration(XLAPARAMETER* p) {
     p->Accelerationdwdt = 1000000.0;
 }
 
-void ReadFluorescenceSettings(XLAPARAMETER* p) {
+// Voltage, gain and range from the comment line of a fluorescence scan.
+bool ReadFluorescenceSettings(XLAPARAMETER* p) {
   p->isfluorescence = true;
   p->bTimeCorrectionOK = true;
   const char* c = p->commentline;
-  if (const char* v = std::strstr(c, "Voltage: ")) p->voltage = static_cast<float>(plat::CAtof(v + 9));
-  if (const char* g = std::strstr(c, "Gain: ")) p->gain = static_cast<int>(plat::CAtol(g + 6));
-  if (const char* r = std::strstr(c, "Range: ")) p->range = static_cast<int>(plat::CAtol(r + 7));
+  if (const char* v = std::strstr(c, "Voltage: ")) {
+    const double x = plat::CAtof(v + 9);
+    if (CheckFileFloat(x) != NumberFault::None)
+      return RefuseFile(1, DescribeNumberFault(NumberFault::NotFinite, "voltage", v + 9));
+    p->voltage = static_cast<float>(x);
+  }
+  const struct {
+    const char* key;
+    int* dest;
+    const char* name;
+  } ints[] = {{"Gain: ", &p->gain, "gain"}, {"Range: ", &p->range, "range"}};
+  for (const auto& k : ints) {
+    const char* g = std::strstr(c, k.key);
+    if (!g) continue;
+    const char* text = g + std::strlen(k.key);
+    const long x = plat::CAtol(text);
+    if (x < -1000000 || x > 1000000)
+      return RefuseFile(1, DescribeNumberFault(NumberFault::OutOfRange, k.name, text));
+    *k.dest = static_cast<int>(x);
+  }
+  return true;
+}
+
+// The seven numbers of the parameter line after the letter, each checked against what its
+// field holds: the integers must fit, the times and speeds must be finite and not negative.
+bool ReadHeaderFields(datafiles::TokenStream& ts, XLAPARAMETER* p) {
+  struct Field {
+    const char* name;
+    double lo, hi;
+  };
+  static const Field fields[7] = {
+      {"cell", 0, 99},
+      {"temperature", -273.15, 1000},
+      {"rotor speed", 0, 1e6},
+      {"elapsed time", -1e12, 1e12},
+      {"omega square t", 0, 1e30},
+      {"wavelength", -1e6, 1e6},
+      {"number of averages", 0, 1e8},
+  };
+  double f[7] = {0};
+  for (int k = 0; k < 7; ++k) {
+    if (!ts.Next(&f[k], fields[k].name)) {
+      if (ts.Refused()) return false;
+      return RefuseFile(ts.Line(), std::string("parameter line: ") + fields[k].name + " missing");
+    }
+    if (CheckFileRange(f[k], fields[k].lo, fields[k].hi) != NumberFault::None) {
+      char tok[40];
+      std::snprintf(tok, sizeof tok, "%g", f[k]);
+      return RefuseFile(ts.Line(), DescribeNumberFault(NumberFault::OutOfRange, fields[k].name, tok,
+                                                       fields[k].lo, fields[k].hi));
+    }
+  }
+  p->cell = static_cast<int>(f[0]);
+  p->Temperature = static_cast<float>(f[1]);
+  p->Omega = static_cast<float>(f[2]);
+  p->ElapsedSeconds = f[3];
+  p->OmegaSquareT = f[4];
+  p->Wavelength = static_cast<float>(f[5]);
+  p->nAverages = static_cast<int>(f[6]);
+  return true;
+}
+
+// Radii of a radial scan: finite, inside a cell and not decreasing. Rows of radius 0 at the
+// end are the instrument's padding and are left to the row form's rules.
+bool CheckRadii(const std::vector<Row>& rows) {
+  size_t end = rows.size();
+  while (end > 0 && rows[end - 1].r == 0.0) --end;
+  for (size_t i = 0; i < end; ++i) {
+    const Row& row = rows[i];
+    char buf[120];
+    if (!(row.r > 0.0 && row.r <= kMaxRadius)) {
+      std::snprintf(buf, sizeof buf, "radius %g cm is outside a cell (0 to %g cm)", row.r,
+                    kMaxRadius);
+      return RefuseFile(row.line, buf);
+    }
+    if (i > 0 && row.r < rows[i - 1].r) {
+      std::snprintf(buf, sizeof buf, "radius %g cm is smaller than the radius before it (%g cm)",
+                    row.r, rows[i - 1].r);
+      return RefuseFile(row.line, buf);
+    }
+  }
+  return true;
 }
 
 RowForm ChooseRowForm(const XLAPARAMETER& p, bool thirdColumnWanted, int* nvalues) {
@@ -102,16 +198,19 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
     double v[64] = {0};
     int want = nvalues < 64 ? nvalues : 64;
     bool complete = true;
+    int line = 0;
     for (int j = 0; j < nvalues; ++j) {
       double x;
-      if (!ts.Next(&x)) {
+      if (!ts.Next(&x, j == 0 ? "radius" : j == 1 ? "signal" : "third column")) {
         complete = false;
         break;
       }
+      if (j == 0) line = ts.Line();
       if (j < want) v[j] = x;
     }
+    if (ts.Refused()) return {};
     if (!complete) break;  // never invent a row beyond the data
-    Row row{v[0], v[1], nvalues >= 3 ? v[2] : 0.0};
+    Row row{v[0], v[1], nvalues >= 3 ? v[2] : 0.0, line};
     slots.push_back(row);
     size_t k = slots.size();  // 1-based slot of this row
     if (resolution > 0.0f && k >= 2) {
@@ -165,8 +264,9 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
     pParams->filetimestamp3 = times->write;
     pParams->couldreadftime = 1;
   }
-  if (contents.empty()) return 0;
-  const std::string text = datafiles::NormalizeLineEnds(contents);
+  if (contents.empty()) return RefuseFile(0, "the file is empty");
+  const std::string text =
+      datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(contents), 2);
 
   int nrows = datafiles::CountSectionRows(text, kScanLetters);
 
@@ -175,13 +275,14 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   pParams->bTimeCorrectionOK = HasTimeCheckedMarker(pParams->commentline);
   if (pbTOK) *pbTOK = pParams->bTimeCorrectionOK;
 
-  pParams->Meniscus = ReadMeniscus(text);
+  if (!ReadMeniscus(text, &pParams->Meniscus)) return 0;
 
   size_t pos = datafiles::EndOfFirstLine(text);
   while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-  if (pos >= text.size()) return 0;
+  if (pos >= text.size()) return RefuseFile(2, "no parameter line");
   char letter = text[pos];
-  if (std::strchr(kScanLetters, letter) == nullptr || letter == 0) return 0;
+  if (std::strchr(kScanLetters, letter) == nullptr || letter == 0)
+    return RefuseFile(2, "the parameter line does not start with a scan type (R I P F W V)");
   bIsAbsorbanceData = bIsInterferenceData = bIsIntensityData = bIsFluorescenceData = false;
   switch (letter) {
     case 'R':
@@ -204,31 +305,25 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   pParams->ScanType = letter;
 
   datafiles::TokenStream ts(text, pos + 1);
-  double f[7] = {0};
-  for (double& x : f)
-    if (!ts.Next(&x)) x = 0.0;
-  pParams->cell = static_cast<int>(f[0]);
-  pParams->Temperature = static_cast<float>(f[1]);
-  pParams->Omega = static_cast<float>(f[2]);
-  pParams->ElapsedSeconds = f[3];
-  pParams->OmegaSquareT = f[4];
-  pParams->Wavelength = static_cast<float>(f[5]);
-  pParams->nAverages = static_cast<int>(f[6]);
+  if (!ReadHeaderFields(ts, pParams)) return 0;
   pParams->RealTime = pParams->OmSquareTime = pParams->ElapsedSeconds;
 
   EstimateAcceleration(pParams);
 
-  if (letter == 'F') ReadFluorescenceSettings(pParams);
+  if (letter == 'F' && !ReadFluorescenceSettings(pParams)) return 0;
 
   int nvalues = 3;
   RowForm form = ChooseRowForm(*pParams, ppN != nullptr, &nvalues);
   bool spikeFilter = bDontLoadSpikes && (bIsAbsorbanceData || bIsFluorescenceData);
   std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter);
+  if (ts.Refused()) return 0;
+  const bool radial = letter != 'W' && letter != 'V';
+  if (radial && !CheckRadii(rows)) return 0;
 
   if (form == RowForm::TwoValues || form == RowForm::ThreeDropThird) {
     while (!rows.empty() && rows.back().r == 0.0) rows.pop_back();
   }
-  if (rows.empty()) return 0;
+  if (rows.empty()) return RefuseFile(0, "no data rows");
 
   int n = static_cast<int>(rows.size());
   float* r = vector(1, n);
@@ -254,18 +349,23 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
 
 int LoadVUZText(const std::string& contents, XLAPARAMETER* pParams, int* pnpoints, float** ppR,
                 float** ppA, float** ppN, bool* pbTOK, float resolution) {
+  ClearFileReport();
   return LoadVUZCore(contents, nullptr, pParams, pnpoints, ppR, ppA, ppN, pbTOK, resolution);
 }
 
 int LoadVUZFile(const char* filename, XLAPARAMETER* pParams, int* pnpoints, float** ppR,
                 float** ppA, float** ppN, bool* pbTOK, float resolution) {
+  ClearFileReport();
   if (!filename || !pParams || !pnpoints || !ppR || !ppA) return 0;
+  NameFileReport(filename);
   std::string contents;
-  if (!plat::ReadFile(filename, contents)) return 0;
+  if (!plat::ReadFile(filename, contents)) return RefuseFile(0, "could not be read");
   FileTimes t;
   bool have = plat::GetFileTimes(filename, &t.creation, &t.access, &t.write);
-  return LoadVUZCore(contents, have ? &t : nullptr, pParams, pnpoints, ppR, ppA, ppN, pbTOK,
-                     resolution);
+  const int ok = LoadVUZCore(contents, have ? &t : nullptr, pParams, pnpoints, ppR, ppA, ppN,
+                             pbTOK, resolution);
+  NameFileReport(filename);
+  return ok;
 }
 
 std::string FormatVUZFile(const std::string& comment, int ndat, const float* pR, const float* pA,

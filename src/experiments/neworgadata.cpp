@@ -101,9 +101,10 @@ bool CExperiment::LoadOneScan(ZEZIWindow* pTWindow, int f, const char* path, con
   if (!XPValidatePath(pTWindow, p, bValidatePathFix) ||
       !LoadVUZFile(p.c_str(), &pAllParams[f], &NDAT[f], &ppRData[f], &ppAData[f], &ppADataRef[f],
                    nullptr, 0.0f)) {
-    XPMessageBox(pTWindow, path, "LOAD ERROR", plat::MB_OK);
+    XPReportRefusedFile(pTWindow, p.c_str());
     return false;
   }
+  XPReportFileWarnings(pTWindow);
   ppDataFileNames[f] = NewText(nameext);
   XLAPARAMETER& hp = pAllParams[f];
   // Equivalent time ω²t/ω², with the angular velocity and its square in single precision.

@@ -43,7 +43,11 @@ struct XpItem {
 std::vector<XpItem> XpTableItems(CExperiment& x, int from, int to);
 
 // Parsing of one line: the leading number (blanks skipped, C locale, decimal point only).
-// False when the line does not start with a number.
+// None: the line does not start with a number. Bad: it starts with one, but its first token is
+// not a whole finite number ("6,0", "nan", "1e400", "5x").
+enum class XpNumber { Ok, None, Bad };
+XpNumber XpReadLeadingNumber(std::string_view line, double& value);
+// True only for Ok.
 bool XpLeadingNumber(std::string_view line, double& value);
 // The value a rule makes of a number.
 double XpApplyRule(XpRule rule, double v);
@@ -62,10 +66,25 @@ class XpLines {
   // The next line as a pair "int real" (lines 66 and 99); consumed only when both parse.
   bool NextPair(int& k, double& v);
   std::size_t Position() const { return pos_; }
+  // A line held a number that must not be read (not finite, malformed, out of range); every
+  // later read then fails. BadLine is 1-based.
+  bool Bad() const { return bad_; }
+  int BadLine() const { return badLine_; }
+  const std::string& BadWhat() const { return badWhat_; }
+  // Marks the file as refused at `line` (the first refusal counts).
+  void Refuse(int line, const std::string& what);
+  // True when the text did not end with a line end (a cut file).
+  bool Unterminated() const { return unterminated_; }
+  std::size_t LineCount() const { return lines_.size(); }
 
  private:
+  bool Check(XpNumber r, const std::string& line);
   std::vector<std::string> lines_;
   std::size_t pos_ = 0;
+  bool bad_ = false;
+  int badLine_ = 0;
+  std::string badWhat_;
+  bool unterminated_ = false;
 };
 
 // Formats one item line: value, one blank, "(label)", line feed.

@@ -1,6 +1,7 @@
 // Reading the experiment file: the data are loaded again through the normal loaders, then the
 // stored settings are laid over them line by line. Older, shorter files take defaults or ask,
 // and set the rewrite mark so that the file is brought to the current form.
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
@@ -21,6 +23,8 @@ namespace {
 constexpr const char* kCaption = "LOADING EXPERIMENT";
 // Pairs of lines 66 and 99 read at most.
 constexpr int kMaxPairs = 101;
+// Largest count of extra parameters on line 42 that is read (the tables hold NEXTRACONCS).
+constexpr int kMaxExtraCount = 10000;
 
 class XpReader {
  public:
@@ -33,9 +37,22 @@ class XpReader {
   bool ExtraConcs();      // lines 42-44
   void Tail();            // lines 45-112
   bool rewrite = false;
+  bool userAgreed = false;          // the rewrite mark came from the user's answer
+  int firstAbsentLine = 0;          // first item missing because the file ended (0: none)
+  const char* firstAbsentLabel = "";
 
  private:
   bool Item(const XpItem& it);
+  bool Integer(double v, int lo, int hi, const char* what, int& out);
+  bool Required(double& v, const char* what);
+  // One value of the extra-parameter lines 43 and 44 (required, float).
+  bool ExtraValue(double& v) {
+    if (!Required(v, "the end of the extra parameters")) return false;
+    if (CheckFileFloat(v) == NumberFault::None) return true;
+    in_.Refuse(static_cast<int>(in_.Position()), "extra parameter out of range");
+    return false;
+  }
+  void NoteAbsent(int line, const char* label);
   void Items(int from, int to);
   bool RequiredItems(int from, int to);
   void After(int line);
@@ -45,7 +62,7 @@ class XpReader {
   void ExcludedPoints();
   int Ask(const char* text, unsigned style) { return XPMessageBox(w_, text, kCaption, style); }
   void OfferSave(const char* question) {
-    if (!rewrite && Ask(question, plat::MB_YESNO) == plat::IDYES) rewrite = true;
+    if (!rewrite && Ask(question, plat::MB_YESNO) == plat::IDYES) rewrite = userAgreed = true;
   }
 
   CExperiment& x_;
@@ -61,14 +78,32 @@ void Store(const XpItem& it, double v) {
   if (it.b) *it.b = v != 0.0;
 }
 
-// Reads one item; false when the line is absent. An absent optional line takes its default.
+// The value fits the field: a float field holds it, an integer field holds the integer the
+// rule makes of it.
+bool Fits(const XpItem& it, double v) {
+  if (it.f && CheckFileFloat(v) != NumberFault::None) return false;
+  int i = 0;
+  if (it.i && CheckFileInteger(XpApplyRule(it.rule, v), INT_MIN, INT_MAX, i) != NumberFault::None)
+    return false;
+  return true;
+}
+
+// Reads one item; false when the line is absent or refused. An absent optional line takes its
+// default.
 bool XpReader::Item(const XpItem& it) {
   double v = 0.0;
   if (!in_.NextNumber(v)) {
-    if (it.required) return false;
+    if (in_.Bad() || it.required) return false;
+    NoteAbsent(it.line, it.label);
     if (!it.keepIfAbsent) Store(it, it.absent);
     rewrite = true;
     return true;
+  }
+  if (!Fits(it, v)) {
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "%s: %g is out of range", it.label, v);
+    in_.Refuse(static_cast<int>(in_.Position()), buf);
+    return false;
   }
   if (it.readOnly) return true;
   if (it.ignoreMinusOne && v == -1.0) return true;
@@ -76,9 +111,37 @@ bool XpReader::Item(const XpItem& it) {
   return true;
 }
 
+bool XpReader::Integer(double v, int lo, int hi, const char* what, int& out) {
+  if (CheckFileInteger(v, lo, hi, out) == NumberFault::None) return true;
+  char tok[40];
+  std::snprintf(tok, sizeof tok, "%g", v);
+  in_.Refuse(static_cast<int>(in_.Position()), DescribeNumberFault(NumberFault::OutOfRange, what, tok, lo, hi));
+  return false;
+}
+
+bool XpReader::Required(double& v, const char* what) {
+  if (in_.NextNumber(v)) return true;
+  if (!in_.Bad() && in_.AtEnd())
+    in_.Refuse(static_cast<int>(in_.LineCount()), std::string("the file ends before ") + what);
+  return false;
+}
+
+void XpReader::NoteAbsent(int line, const char* label) {
+  if (firstAbsentLine == 0 && in_.AtEnd()) {
+    firstAbsentLine = line;
+    firstAbsentLabel = label;
+  }
+}
+
 bool XpReader::RequiredItems(int from, int to) {
   for (const XpItem& it : XpTableItems(x_, from, to)) {
-    if (!Item(it)) return false;
+    if (!Item(it)) {
+      if (!in_.Bad() && in_.AtEnd())
+        in_.Refuse(static_cast<int>(in_.LineCount()),
+                   std::string("the file ends before its line ") + std::to_string(it.line) + " (" +
+                       it.label + ")");
+      return false;
+    }
     After(it.line);
   }
   return true;
@@ -86,7 +149,7 @@ bool XpReader::RequiredItems(int from, int to) {
 
 void XpReader::Items(int from, int to) {
   for (const XpItem& it : XpTableItems(x_, from, to)) {
-    Item(it);
+    if (!Item(it)) return;
     After(it.line);
   }
 }
@@ -161,8 +224,8 @@ void XpReader::After(int line) {
 // Line 7 of the isotherm types: the data kind.
 void XpReader::IsothermKind() {
   double v = 0.0;
-  if (!in_.NextNumber(v)) return;
-  int k = static_cast<int>(std::floor(v));
+  int k = 0;
+  if (!in_.NextNumber(v) || !Integer(std::floor(v), INT_MIN, INT_MAX, "data kind", k)) return;
   static const int kept[] = {6, 7, 8, 9, 10, 13, 14, 15, 17, 18, 19};
   bool ok = false;
   for (int t : kept) ok = ok || k == t;
@@ -174,8 +237,9 @@ void XpReader::IsothermKind() {
 // Line 11 of ITC (titration code) and SPR competition experiments (competitor code).
 void XpReader::TitrationOrCompetition() {
   double v = 0.0;
-  if (!in_.NextNumber(v)) return;
-  const int code = static_cast<int>(std::trunc(v));
+  int code = 0;
+  if (!in_.NextNumber(v) || !Integer(v, INT_MIN, INT_MAX, "titration or competition code", code))
+    return;
   CExperiment& x = x_;
   if (x.ExperimentType == ITC) {
     bool* flags[15] = {nullptr, &x.bITCTitrateBintoA, &x.bITCTitrateAintoB, &x.bITCTitrateBintoAC,
@@ -216,20 +280,24 @@ bool XpReader::Head() {
 
 bool XpReader::FileCounts() {
   double v = 0.0;
-  if (!in_.NextNumber(v)) return false;
+  if (!Required(v, "line 34 (NFILES)")) return false;
   if (v != x_.NFILES) {
     XPMessageBox(w_, "inconsistent #files in ppMultiLocalConcentrations", "LOADING FAILED",
                  plat::MB_OK);
     return false;
   }
-  if (!in_.NextNumber(v)) return false;
+  if (!Required(v, "line 35 (ppMultiLocalConcentrations)")) return false;
   const int per = v == 2.0 ? 8 : v == 1.0 ? 4 : 0;
   if (per == 0) return true;
   if (!x_.ppMultiLocalConcentrations) x_.ppMultiLocalConcentrations = matrix(1, x_.NFILES, 1, 8);
   for (int f = 1; f <= x_.NFILES; ++f)
     for (int k = 1; k <= 8; ++k) {
       double c = 0.0;
-      if (k <= per && !in_.NextNumber(c)) return false;
+      if (k <= per && !Required(c, "the end of the per-file concentrations")) return false;
+      if (CheckFileFloat(c) != NumberFault::None) {
+        in_.Refuse(static_cast<int>(in_.Position()), "concentration out of range");
+        return false;
+      }
       x_.ppMultiLocalConcentrations[f][k] = static_cast<float>(c);
     }
   return true;
@@ -237,7 +305,12 @@ bool XpReader::FileCounts() {
 
 bool XpReader::GlobalVbar() {
   double vbar = 0.0, hyd = 0.0;
-  if (!in_.NextNumber(vbar) || !in_.NextNumber(hyd)) return false;
+  if (!Required(vbar, "line 36 (global VBAR20)") || !Required(hyd, "line 37 (global HYDRATION)"))
+    return false;
+  if (CheckFileFloat(vbar) != NumberFault::None || CheckFileFloat(hyd) != NumberFault::None) {
+    in_.Refuse(static_cast<int>(in_.Position()), "VBAR20 or HYDRATION out of range");
+    return false;
+  }
   const float fv = static_cast<float>(vbar), fh = static_cast<float>(hyd);
   if (fv != VBAR20 && fh != HYDRATION &&
       Ask("overwrite global VBAR20 and HYDRATION?", plat::MB_YESNO) == plat::IDYES) {
@@ -253,19 +326,38 @@ void XpReader::OldFormatItems() {
                    x.ExperimentType == MULTISEDEQ;
   double v = 0.0;
   if (in_.NextNumber(v)) {
+    if (CheckFileFloat(v) != NumberFault::None) {
+      in_.Refuse(static_cast<int>(in_.Position()), "pathlength out of range");
+      return;
+    }
     x.Pathlength = static_cast<float>(v);
+  } else if (in_.Bad()) {
+    return;
   } else {
+    NoteAbsent(38, "pathlength");
     Ask("old xp format - please enter pathlength", plat::MB_OK);
     float p = 1.2f;
     if (!GetFloat(&p, 1.2f, true, kCaption, "Pathlength")) p = 1.2f;
     x.Pathlength = p;
     OfferSave("save change?");
   }
-  if (in_.NextNumber(v)) {
-    const int r = static_cast<int>(std::trunc(v));
+  bool rotorRead = in_.NextNumber(v);
+  if (in_.Bad()) return;
+  int r = 0;
+  if (rotorRead && (CheckFileInteger(v, INT_MIN, INT_MAX, r) != NumberFault::None ||
+                    (r != NOROTOR && r != FOURHOLE && r != EIGHTHOLE))) {
+    // An unknown rotor is never stored: it is asked for or defaulted as in an old file.
+    char buf[TALVORN_MAXPATH + 120];
+    std::snprintf(buf, sizeof buf, "%s, line %d: rotor type %g unknown", x.ExperimentFileName,
+                  static_cast<int>(in_.Position()), v);
+    Ask(buf, plat::MB_OK);
+    rotorRead = false;
+  }
+  if (rotorRead) {
     x.Rotor = static_cast<ROTORTYPE>(r);
   } else {
-    int r = 0;
+    if (in_.AtEnd()) NoteAbsent(39, "rotor type");
+    r = 0;
     if (sed) {
       Ask("old xp format - please enter rotor type (0/4/8)", plat::MB_OK);
       float f = 0.0f;
@@ -277,7 +369,10 @@ void XpReader::OldFormatItems() {
   }
   if (in_.NextNumber(v)) {
     x.bCorrectRotorStretchTI = std::floor(v) != 0.0;
+  } else if (in_.Bad()) {
+    return;
   } else {
+    NoteAbsent(40, "correct for rotor stretch in TI noise");
     x.bCorrectRotorStretchTI =
         x.ExperimentType == MULTISEDEQ && x.blocalFitTimeIndepNoise &&
         Ask("old xp format - correct TI for rotor stretching?", plat::MB_YESNO) == plat::IDYES;
@@ -285,7 +380,10 @@ void XpReader::OldFormatItems() {
   }
   if (in_.NextNumber(v)) {
     x.bCorrectRotorStretchMC = std::floor(v) != 0.0;
+  } else if (in_.Bad()) {
+    return;
   } else {
+    NoteAbsent(41, "correct for rotor stretch in mass balance");
     x.bCorrectRotorStretchMC =
         x.ExperimentType == MULTISEDEQ &&
         Ask("old xp format - correct mass balance for rotor stretching?", plat::MB_YESNO) ==
@@ -300,16 +398,18 @@ bool XpReader::ExtraConcs() {
   double v = 0.0;
   int n = 0;
   if (in_.NextNumber(v)) {
-    n = static_cast<int>(std::trunc(v));
-    if (n < 0) n = 0;
+    if (v < 0) v = 0;
+    if (!Integer(v, 0, kMaxExtraCount, "sets of extra parameters", n)) return false;
     if (n != NEXTRACONCS) rewrite = true;
   } else {
+    if (in_.Bad()) return false;
+    NoteAbsent(42, "sets of extra parameters follow");
     rewrite = true;
   }
   if (!x.pLocalExtraConcs) x.pLocalExtraConcs = vector(1, NEXTRACONCS);
   for (int k = 1; k <= NEXTRACONCS; ++k) x.pLocalExtraConcs[k] = 0.0f;
   for (int k = 1; k <= n; ++k) {
-    if (!in_.NextNumber(v)) return false;
+    if (!ExtraValue(v)) return false;
     if (k <= NEXTRACONCS) x.pLocalExtraConcs[k] = static_cast<float>(v);
   }
   const EXPERIMENTTYPE t = x.ExperimentType;
@@ -321,7 +421,7 @@ bool XpReader::ExtraConcs() {
     for (int f = 1; f <= x.NFILES; ++f) {
       for (int k = 1; k <= NEXTRACONCS; ++k) x.ppMultiLocalExtraConcs[f][k] = 0.0f;
       for (int k = 1; k <= n; ++k) {
-        if (!in_.NextNumber(v)) return false;
+        if (!ExtraValue(v)) return false;
         if (k <= NEXTRACONCS) x.ppMultiLocalExtraConcs[f][k] = static_cast<float>(v);
       }
     }
@@ -335,10 +435,13 @@ bool XpReader::ExtraConcs() {
   in_.Next(line);
   if (!x.ppMultiLocalExtraConcs) x.ppMultiLocalExtraConcs = matrix(1, 1, 1, NEXTRACONCS);
   for (int k = 1; k <= NEXTRACONCS; ++k) x.ppMultiLocalExtraConcs[1][k] = 0.0f;
-  if (!XpLeadingNumber(line, v)) return false;
+  if (XpReadLeadingNumber(line, v) != XpNumber::Ok || CheckFileFloat(v) != NumberFault::None) {
+    in_.Refuse(static_cast<int>(in_.Position()), "extra parameter is not a number in range");
+    return false;
+  }
   x.ppMultiLocalExtraConcs[1][1] = static_cast<float>(v);
   for (int k = 2; k <= n; ++k) {
-    if (!in_.NextNumber(v)) return false;
+    if (!ExtraValue(v)) return false;
     if (k <= NEXTRACONCS) x.ppMultiLocalExtraConcs[1][k] = static_cast<float>(v);
   }
   return true;
@@ -346,7 +449,10 @@ bool XpReader::ExtraConcs() {
 
 void XpReader::PairTable(float*& values, int*& fit, bool read) {
   double c = 0.0;
+  const int countLine = static_cast<int>(in_.Position()) + 1;
   if (!in_.NextNumber(c)) {
+    if (in_.Bad()) return;
+    NoteAbsent(countLine, "# spectral changes");
     rewrite = true;
     return;
   }
@@ -360,7 +466,7 @@ void XpReader::PairTable(float*& values, int*& fit, bool read) {
     for (int i = 1; i <= NMAXSpectralChanges; ++i) {
       if (pairs < count && pairs < kMaxPairs && in_.NextPair(k, v)) {
         ++pairs;
-        if (values) values[i] = static_cast<float>(v);
+        if (values) values[i] = CheckFileFloat(v) == NumberFault::None ? static_cast<float>(v) : 0.0f;
         if (fit) fit[i] = k;
       } else if (values) {
         values[i] = 0.0f;
@@ -368,11 +474,15 @@ void XpReader::PairTable(float*& values, int*& fit, bool read) {
     }
   }
   while (pairs < count && pairs < kMaxPairs && in_.NextPair(k, v)) ++pairs;
+  if (!in_.Bad() && in_.AtEnd() && pairs < count && pairs < kMaxPairs)
+    in_.Refuse(static_cast<int>(in_.LineCount()), "the file ends inside the spectral-change pairs");
 }
 
 void XpReader::ExcludedPoints() {
   double v = 0.0;
   if (!in_.NextNumber(v)) {
+    if (in_.Bad()) return;
+    NoteAbsent(78, "nNumberExcludedIsothermDataPoints");
     rewrite = true;
     return;
   }
@@ -381,12 +491,19 @@ void XpReader::ExcludedPoints() {
   // The list holds at most one entry per data point; surplus lines are read and dropped.
   const int npoints = (x_.NDAT && x_.NFILES >= 1) ? x_.NDAT[1] : 0;
   std::vector<int> list(1, 0);
-  for (double k = 1; k <= m && !in_.AtEnd(); k += 1.0) {
+  double k = 1;
+  for (; k <= m && !in_.AtEnd(); k += 1.0) {
     double p = 0.0;
     if (!in_.NextNumber(p)) break;  // a missing point line counts as point 0
-    const int idx = static_cast<int>(std::floor(p));
+    const double idx = std::floor(p);
     if (idx >= 1 && idx <= npoints && static_cast<int>(list.size()) <= npoints)
-      list.push_back(idx);
+      list.push_back(static_cast<int>(idx));
+  }
+  if (in_.Bad()) return;
+  if (k <= m && in_.AtEnd()) {
+    // The count announces more point lines than the file holds: it was cut.
+    in_.Refuse(static_cast<int>(in_.LineCount()), "the file ends inside the excluded points");
+    return;
   }
   const int n = static_cast<int>(list.size()) - 1;
   if (n > 0) x_.UpdateExcludedIsothermDataPoints(list.data(), n, false);
@@ -395,13 +512,19 @@ void XpReader::ExcludedPoints() {
 void XpReader::Tail() {
   CExperiment& x = x_;
   Items(45, 65);
+  if (in_.Bad()) return;
   const bool spectral = x.ExperimentType == SPECTROSCOPY || x.ExperimentType == ANISOTROPY ||
                         x.DataType == SWLIMITSISOTHERM;
   PairTable(x.pSpectralChanges, x.piFitSpectralChanges, spectral);
+  if (in_.Bad()) return;
   Items(67, 77);
+  if (in_.Bad()) return;
   ExcludedPoints();
+  if (in_.Bad()) return;
   Items(79, 98);
+  if (in_.Bad()) return;
   PairTable(x.LocalAnisotropySpecies, x.pFitLocalAnisotropySpecies, spectral);
+  if (in_.Bad()) return;
   Items(100, 112);
 }
 
@@ -460,12 +583,49 @@ bool CExperiment::ReloadExperiment(ZEZIWindow* pTWindow, const char* pFileName) 
   return ReloadExperimentText(pTWindow, pFileName, text);
 }
 
+namespace {
+
+// "LOAD ERROR" naming the file, the line and what was refused in it.
+bool ReportRefusal(ZEZIWindow* w, const char* path, const XpLines& in) {
+  if (!in.Bad()) return false;
+  FileProblem p{path ? path : "", in.BadLine(), in.BadWhat()};
+  XPMessageBox(w, p.Text().c_str(), "LOAD ERROR", plat::MB_OK);
+  return false;
+}
+
+// A file that needs rewriting is brought to the current form only when the user agrees. When
+// the file ended early, the question says from which item on it held nothing.
+bool AgreeToRewrite(ZEZIWindow* w, const char* path, const XpReader& r) {
+  if (r.userAgreed) return true;
+  std::string q = path ? path : "";
+  if (r.firstAbsentLine > 0) {
+    q += "\nends before its line " + std::to_string(r.firstAbsentLine) + " (" +
+         r.firstAbsentLabel +
+         "): the items from there on took their defaults.\nAn older version wrote a file "
+         "this short, or the file was cut.";
+  } else {
+    q += "\nis in an older form.";
+  }
+  q += "\nSave it in the current form?";
+  return XPMessageBox(w, q.c_str(), kCaption, plat::MB_YESNO) == plat::IDYES;
+}
+
+}  // namespace
+
 bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileName,
                                        const std::string& text) {
   XpLines in(text);
+  if (in.Bad()) return ReportRefusal(pTWindow, pFileName, in);
   double v = 0.0;
-  if (!in.NextNumber(v)) return false;
-  const EXPERIMENTTYPE type = static_cast<EXPERIMENTTYPE>(static_cast<int>(std::floor(v)));
+  if (!in.NextNumber(v)) return ReportRefusal(pTWindow, pFileName, in);
+  const double t = std::floor(v);
+  if (t < static_cast<int>(NONE) || t > static_cast<int>(ANISOTROPY)) {
+    char buf[80];
+    std::snprintf(buf, sizeof buf, "experiment type %g unknown", v);
+    in.Refuse(1, buf);
+    return ReportRefusal(pTWindow, pFileName, in);
+  }
+  const EXPERIMENTTYPE type = static_cast<EXPERIMENTTYPE>(static_cast<int>(t));
   std::string comment, location;
   if (!in.Next(comment) || !in.Next(location)) return false;
   std::snprintf(Comment, 1000, "%s", XpCleanComment(comment).c_str());
@@ -478,18 +638,19 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   }
   bExPathIsRelative = loc.relative;
   XpReader r(*this, pTWindow, in);
-  if (!r.Head()) return false;
+  if (!r.Head()) return ReportRefusal(pTWindow, pFileName, in);
   SetFitLeftLimIndices();
   SetFitRightLimIndices();
-  if (!r.FileCounts() || !r.GlobalVbar()) return false;
+  if (!r.FileCounts() || !r.GlobalVbar()) return ReportRefusal(pTWindow, pFileName, in);
   r.OldFormatItems();
-  if (!r.ExtraConcs()) return false;
+  if (in.Bad() || !r.ExtraConcs()) return ReportRefusal(pTWindow, pFileName, in);
   r.Tail();
+  if (in.Bad()) return ReportRefusal(pTWindow, pFileName, in);
   if (ExperimentType == ITC) RebuildInjectionHeats(*this);
   if (ExperimentType == MULTISEDEQ) CalculateStretch();
   SetFitLeftLimIndices();
   SetFitRightLimIndices();
-  if (r.rewrite) SaveExperiment(pTWindow, pFileName);
+  if (r.rewrite && AgreeToRewrite(pTWindow, pFileName, r)) SaveExperiment(pTWindow, pFileName);
   if (ExperimentType == ITC && ITCInicellconc == 0.0f) ShowAgainstInjectionNumber(*this, pTWindow);
   return true;
 }

@@ -1,11 +1,13 @@
 // The line table of the experiment file and the small parsing rules that the writer and the
 // reader share.
 #include <cctype>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "experiments/xpfile.h"
+#include "kit/filenumbers.h"
 #include "kit/textnum.h"
 #include "kit/winutil.h"
 
@@ -194,26 +196,28 @@ std::vector<XpItem> XpTableItems(CExperiment& x, int from, int to) {
   return out;
 }
 
-bool XpLeadingNumber(std::string_view line, double& value) {
+XpNumber XpReadLeadingNumber(std::string_view line, double& value) {
   std::size_t p = 0;
   while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-  if (p < line.size() && line[p] == '+') ++p;
-  const char* first = line.data() + p;
-  const char* last = line.data() + line.size();
+  std::size_t end = p;
+  while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
+  const std::string_view token = line.substr(p, end - p);
+  // A line starts with a number when a number can be read from its start; only then is the
+  // whole first token checked.
+  std::size_t q = p;
+  if (q < line.size() && line[q] == '+') ++q;
+  double probe = 0.0;
+  const auto res = std::from_chars(line.data() + q, line.data() + line.size(), probe,
+                                   std::chars_format::general);
+  if (res.ec == std::errc::invalid_argument) return XpNumber::None;
   double v = 0.0;
-  auto res = std::from_chars(first, last, v, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Underflow reads as zero; overflow as infinity of its sign, as the C library does.
-    v = (*first == '-') ? -HUGE_VAL : HUGE_VAL;
-    std::string_view digits(first, static_cast<std::size_t>(res.ptr - first));
-    const auto e = digits.find_first_of("eE");
-    if (e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-')
-      v = 0.0;
-  } else if (res.ec != std::errc()) {
-    return false;
-  }
+  if (ParseFileNumber(token, v) != NumberFault::None) return XpNumber::Bad;
   value = v;
-  return true;
+  return XpNumber::Ok;
+}
+
+bool XpLeadingNumber(std::string_view line, double& value) {
+  return XpReadLeadingNumber(line, value) == XpNumber::Ok;
 }
 
 double XpApplyRule(XpRule rule, double v) {
@@ -238,6 +242,12 @@ XpLines::XpLines(const std::string& text) {
     lines_.push_back(std::move(line));
     start = end + 1;
   }
+  // Every writer ends its last line with a line end: text after the last one was cut.
+  if (!text.empty() && text.back() != '\n') {
+    unterminated_ = true;
+    Refuse(static_cast<int>(lines_.size()),
+           "the last line has no line end: the file was cut");
+  }
 }
 
 bool XpLines::Next(std::string& line) {
@@ -252,22 +262,50 @@ bool XpLines::Peek(std::string& line) const {
   return true;
 }
 
+bool XpLines::Check(XpNumber r, const std::string& line) {
+  if (r != XpNumber::Bad) return r == XpNumber::Ok;
+  const std::size_t b = line.find_first_not_of(" \t");
+  const std::size_t e = line.find_first_of(" \t\r", b);
+  const std::string token = b == std::string::npos ? "" : line.substr(b, e - b);
+  double v = 0.0;
+  Refuse(static_cast<int>(pos_) + 1, DescribeNumberFault(ParseFileNumber(token, v), "", token));
+  return false;
+}
+
+void XpLines::Refuse(int line, const std::string& what) {
+  if (bad_) return;
+  bad_ = true;
+  badLine_ = line;
+  badWhat_ = what;
+}
+
 bool XpLines::NextNumber(double& v) {
-  if (AtEnd() || !XpLeadingNumber(lines_[pos_], v)) return false;
+  if (bad_ || AtEnd()) return false;
+  double x = 0.0;
+  if (!Check(XpReadLeadingNumber(lines_[pos_], x), lines_[pos_])) return false;
+  v = x;
   ++pos_;
   return true;
 }
 
 bool XpLines::NextPair(int& k, double& v) {
-  if (AtEnd()) return false;
+  if (bad_ || AtEnd()) return false;
   const std::string& s = lines_[pos_];
   double a = 0.0;
-  if (!XpLeadingNumber(s, a)) return false;
+  if (!Check(XpReadLeadingNumber(s, a), s)) return false;
   // The real follows the integer after white space.
   std::size_t p = s.find_first_not_of(" \t");
   p = s.find_first_of(" \t", p);
-  if (p == std::string::npos || !XpLeadingNumber(std::string_view(s).substr(p), v)) return false;
-  k = static_cast<int>(std::trunc(a));
+  if (p == std::string::npos) return false;
+  double b = 0.0;
+  if (!Check(XpReadLeadingNumber(std::string_view(s).substr(p), b), s.substr(p))) return false;
+  int ki = 0;
+  if (CheckFileInteger(a, INT_MIN, INT_MAX, ki) != NumberFault::None) {
+    Refuse(static_cast<int>(pos_) + 1, "fit switch out of range");
+    return false;
+  }
+  k = ki;
+  v = b;
   ++pos_;
   return true;
 }

@@ -117,10 +117,11 @@ int CExperiment::LoadIniData(ZEZIWindow* pTWindow, const char* filename) {
   if (!XPValidatePath(pTWindow, path, bValidatePathFix) ||
       !LoadVUZFile(path.c_str(), &IniParam, &NDATIni, &pIniScanR, &pIniScanA, &pIniScanARef,
                    nullptr, 0.0f)) {
-    XPMessageBox(pTWindow, filename ? filename : "", "LOAD ERROR", plat::MB_OK);
+    XPReportRefusedFile(pTWindow, path.c_str());
     NDATIni = 0;
     return 0;
   }
+  XPReportFileWarnings(pTWindow);
   if (bAlwaysCheckFileTimestamp && pAllParams[1].bTimeCorrectionOK != IniParam.bTimeCorrectionOK) {
     PlaySoundError();
     char buf[600];

@@ -33,9 +33,10 @@ bool ReadScanForCorrection(ZEZIWindow* w, bool fix, const char* infilename, Scan
   std::string path = infilename ? infilename : "";
   if (!XPValidatePath(w, path, fix) ||
       !LoadVUZFile(path.c_str(), &s.p, &s.n, &s.r, &s.a, &s.third, nullptr, 0.0f)) {
-    XPMessageBox(w, infilename ? infilename : "", "LOAD ERROR", plat::MB_OK);
+    XPReportRefusedFile(w, path.c_str());
     return false;
   }
+  XPReportFileWarnings(w);
   if (bIsIntensityData && s.third)
     for (int i = 1; i <= s.n; ++i)
       if (s.a[i] > 0.0f && s.third[i] > 0.0f) s.a[i] = std::log10(s.third[i] / s.a[i]);
@@ -113,9 +114,10 @@ bool CExperiment::SubtractBlankScan(const char* filename) {
   if (!IsScanType(ExperimentType) || NFILES < 1) return false;
   Scan s;
   if (!LoadVUZFile(filename, &s.p, &s.n, &s.r, &s.a, &s.third, nullptr, 0.0f)) {
-    ErrorMessage("LOAD ERROR", 0);
+    XPReportRefusedFile(nullptr, filename);
     return false;
   }
+  XPReportFileWarnings(nullptr);
   for (int f = 1; f <= NFILES; ++f) {
     float* blank = vector(1, NDAT[f]);
     O1LinearMapToNewGrid(NDAT[f], ppRData[f], blank, s.n, s.r, s.a);

@@ -19,6 +19,11 @@ int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned 
 // The path when the file exists; otherwise, with `fix`, lets the user locate it ("FILE
 // ERROR"); false when it stays missing. `path` receives the located file.
 bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix);
+// "LOAD ERROR" for a file that could not be read: its path, and on a second line what the
+// reader refused in it when the last read on this thread was of that file.
+void XPReportRefusedFile(ZEZIWindow* w, const char* path);
+// "LOAD WARNING" with the warnings of the last read (a cut last row); nothing when none.
+void XPReportFileWarnings(ZEZIWindow* w);
 void XPExPaint(ZEZIWindow* w);
 void XPCmUpdateView(ZEZIWindow* w);
 void XPUpdateXPDependentMenu(ZEZIWindow* w);

@@ -16,7 +16,6 @@ extern int* iGroupSizes;
 // Parameter bounds: n records of label, minimum, maximum and float-store slot (1-based arrays
 // that exist while n > 0), and the marks of the bounded float-store slots.
 constexpr int NFLOATSTORE = 1000;
-constexpr int PARNAMEMAX = 100;
 extern int iConstrainParams;
 extern char** ConstrainParamsNames;
 extern float* ConstrainParamsMin;
@@ -35,3 +34,17 @@ void MakeGroupNames();
 
 void InitializeFloatStore();
 void StartupInitializeConstraints();
+
+// Fit tolerance of the optimizer (0.01) and the concentration detection limit (0.001); the model
+// commands set both.
+extern float FITTOL;
+extern float concdetectionlimit;
+
+// Cleared when a fit starts; set by the first report of a discretisation error in the fit.
+extern bool bDiscretErrorWasWarned;
+// Before an evaluation: drops global incompetent-fraction fit flags that no active experiment
+// uses, and sets the global ITC concentration-correction flags from the experiments.
+void CheckGlobalLocalIncomp();
+
+extern bool bConstrainingRightNow;  // writing a vector skips the bounds pass
+extern bool bMonteCarloRandomizeStartingPoints;  // ML fits of a Monte Carlo run start randomized

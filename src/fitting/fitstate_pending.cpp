@@ -1,8 +1,7 @@
 // Placeholders until the fitting engine is built. Replace with the real definitions.
 #include "fitting/fitstate.h"
+#include "fitting/paramvector.h"
 
-bool bFitWithConstraints = false;
-bool bDontRefreshScreen2 = false;
 int iGroupMaxNbXp = 0;
 int nActiveExptsOrGroups = 0;
 int** iiExptGroups = nullptr;
@@ -67,3 +66,4 @@ void DeleteGroups() {
 }
 
 void MakeGroupNames() {}
+void CheckGlobalLocalIncomp() {}

@@ -1,4 +1,85 @@
-// State of the fitting engine read by the experiments.
+// The fitting engine: the fit driver and its three optimizers (restarted Nelder-Mead simplex,
+// simulated annealing, Marquardt-Levenberg), the objective and the state they share.
+// Every optimizer works in single precision on a 1-based parameter vector and evaluates the
+// model only through SimplexSim.
 #pragma once
 
+#include "fitting/fitstate.h"
+
+class ZEZIWindow;
+class FitProblem;
+
+// ---- state of a fit ----
 extern bool bInMonteCarloProc;  // a Monte Carlo error analysis runs
+extern bool MCJUMPOUT;          // its stop flag
+extern bool JUMPOUT;            // stop flag of the running fit; the objective then returns 1e10
+extern bool bInContiSimplexSim; // the objective re-solves the continuous distribution
+extern bool bSTOPSUBDIMSEARCH;  // stop flag of confidence and projection searches
+extern bool bSearchConfidenceInterval;
+extern bool bTraceErrorProjection;
+extern int nsimpl;      // simplex runs (ML steps, annealing temperatures) in this fit
+extern int nOptiIt;     // evaluations at the current annealing temperature
+extern int nOptiItTot;  // objective evaluations in this fit
+extern float chisq;     // objective value of the vertex shown by the display
+
+// ---- settings ----
+extern bool bOptiTmpSave;     // write the best-so-far configuration copy (true)
+extern bool bSaveFitTrajectory;
+extern float SATemperature;   // current annealing temperature (1.0)
+extern bool bSAFinalML;       // after annealing, Marquardt-Levenberg (true)
+extern bool bSAFinalSimplex;  // after annealing, the restarted simplex (false)
+extern float SAmaxTemp;       // starting temperature, relative to the best chi-square (2.0)
+extern int nSANumberOfTemps;  // temperature steps (10)
+extern int nSAItMax;          // evaluation budget per temperature (500)
+extern long RANINI;           // seed variable of ran1 for the fluctuations (-3)
+
+const float OBJECTIVE_STOPPED = 1e10f;  // objective value once a fit was stopped
+
+// ---- driver ----
+bool Optimize(ZEZIWindow* pWind);
+// The method choice and drivers of Optimize on any problem (Optimize runs the production one).
+bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
+// The objective of every optimizer and error analysis.
+float SimplexSim(float* params, ZEZIWindow* pWind);
+
+// Simplex tolerance from the relative fit tolerance: 0.0005, times 0.1 when FITTOL (float)
+// compares below 0.01 (double), which includes FITTOL = 0.01 itself.
+float SimplexFtol(float fittol);
+
+// ---- Nelder-Mead ----
+void SimplexMin(ZEZIWindow* pWind, float** p, float* y, int ndim, float ftol,
+                float (*funk)(float*, ZEZIWindow*), int* nfunk);
+float amotry(ZEZIWindow* pWind, float** p, float* y, float* psum, int ndim,
+             float (*funk)(float*, ZEZIWindow*), int ihi, float fac);
+// The row with the smallest value, the earlier row on ties.
+int SimplexBestRow(const float* y, int nrows);
+// The restart test: true when neither the chi-square nor any parameter changed by more than
+// fittol relative (absolute where the old value is 0).
+bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const float* newp,
+                          int ndim, float fittol);
+bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind);
+// The start the simplex and annealing drivers share: counters, output switched off, checks,
+// concentration scaling, vector length (ndim −1 when the checks failed, 0 when nothing is
+// floated; both undo the start themselves).
+struct SimplexFitStart {
+  bool savedoutput = false;
+  float ftol = 0;
+  int ndim = 0;
+};
+SimplexFitStart BeginSimplexFit(FitProblem& fp, ZEZIWindow* pWind);
+// Their end: the interrupt flags, the best point written and evaluated once more, the
+// Monte-Carlo store, the scaling released.
+void FinishSimplexFit(FitProblem& fp, ZEZIWindow* pWind, float* best);
+void EachSimplexItOut(ZEZIWindow* pWind);
+void TmpSaveBestParams(ZEZIWindow* pWind, bool running);
+
+// ---- simulated annealing ----
+bool SAOptimize(ZEZIWindow* pWind);
+bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
+// Temperature of step t of n: tmax·(1 − t/(n − 1))².
+float SATemperatureAt(float tmax, int t, int n);
+void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,
+                  float* yb, float ftol, float (*funk)(float*, ZEZIWindow*), int* nfunk);
+float amotsa(float chisqTemperature, ZEZIWindow* pWind, float** p, float* y, float* psum,
+             int ndim, float* pb, float* yb, float (*funk)(float*, ZEZIWindow*), int ihi,
+             float* yhi, float fac);

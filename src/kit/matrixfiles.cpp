@@ -65,12 +65,15 @@ float** readTable(char* filename, int cols, int* rows, bool byColumn) {
   for (int r = 1; r <= count; ++r) {
     for (int c = 1; c <= cols; ++c) {
       float v;
-      if (!scan.ReadFloat(v)) {
+      if (!scan.ReadFloat(v) || scan.AtDecimalComma()) {
         if (byColumn)
           free_matrix(m, 1, cols, 1, count);
         else
           free_matrix(m, 1, count, 1, cols);
-        attention("read from", filename);
+        std::string where = std::string(filename) + ", line " + std::to_string(scan.Line());
+        if (scan.BadNumberAhead())
+          where += scan.NotFinite() ? ": not a finite number" : ": not a number (decimal comma?)";
+        attention("read from", where.c_str());
         return nullptr;
       }
       (byColumn ? m[c][r] : m[r][c]) = v;

@@ -32,9 +32,13 @@ T* zeroedVector(long nl, long nh, std::size_t extra, const char* msg) {
   return out;
 }
 
+// A matrix or tensor with 0 rows (or columns) still gets the first row pointer that its
+// release reads, so block sizes count at least one row.
+long atLeast(long n, long least) { return n < least ? least : n; }
+
 template <typename T>
 T** makeMatrix(long nrl, long nrh, long ncl, long nch) {
-  long nrow = nrh - nrl + 1, ncol = nch - ncl + 1;
+  long nrow = atLeast(nrh - nrl + 1, 1), ncol = atLeast(nch - ncl + 1, 0);
   T** m = block<T*>(static_cast<std::size_t>(nrow + 1), "allocation failure 1 in matrix()");
   m -= nrl - 1;
   T* elems = block<T>(static_cast<std::size_t>(nrow * ncol + 1), "allocation failure 2 in matrix()");
@@ -67,7 +71,8 @@ double** dmatrix(long nrl, long nrh, long ncl, long nch) { return makeMatrix<dou
 int** imatrix(long nrl, long nrh, long ncl, long nch) { return makeMatrix<int>(nrl, nrh, ncl, nch); }
 
 float*** f3tensor(long nrl, long nrh, long ncl, long nch, long ndl, long ndh) {
-  long nrow = nrh - nrl + 1, ncol = nch - ncl + 1, ndep = ndh - ndl + 1;
+  long nrow = atLeast(nrh - nrl + 1, 1), ncol = atLeast(nch - ncl + 1, 1),
+       ndep = atLeast(ndh - ndl + 1, 0);
   float*** t = block<float**>(static_cast<std::size_t>(nrow + 1), "allocation failure 1 in f3tensor()");
   t -= nrl - 1;
   float** rows = block<float*>(static_cast<std::size_t>(nrow * ncol + 1), "allocation failure 2 in f3tensor()");

@@ -11,10 +11,20 @@ class TextScanner {
  public:
   explicit TextScanner(std::string_view text) : text_(text) {}
 
-  // Skips white space (blanks, tabs, line ends) and reads one number; false (position left
-  // at the offending character) when none starts there or the text has ended.
+  // Skips white space (blanks, tabs, line ends) and reads one finite number; false (position
+  // left at the offending character) when none starts there, the text has ended, or the number
+  // is "nan", "inf" or beyond the type's range.
   bool ReadFloat(float& out);
   bool ReadDouble(double& out);
+  // A comma directly followed by a digit at the cursor: the number just read was most likely
+  // written with a decimal comma ("6,5" would read as 6).
+  bool AtDecimalComma() const;
+  // The last read failed on a number that is not finite.
+  bool NotFinite() const { return notFinite_; }
+  // A number was refused: not finite, or written with a decimal comma.
+  bool BadNumberAhead() const { return notFinite_ || AtDecimalComma(); }
+  // 1-based line of the cursor.
+  int Line() const;
   // Consumes one ';' or ',' directly at the cursor, if present.
   void SkipSeparator();
   // Discards everything up to and including the next line end ("\n" or "\r\n").
@@ -27,6 +37,7 @@ class TextScanner {
   void SkipSpace();
   std::string_view text_;
   std::size_t pos_ = 0;
+  bool notFinite_ = false;
 };
 
 // Lines of a text as a line-by-line reader counts them: a last line without a line end

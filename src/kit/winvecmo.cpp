@@ -1,10 +1,12 @@
 #include "kit/winvecmo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "kit/nrutil.h"
 #include "kit/textnum.h"
@@ -302,25 +304,41 @@ int CVector::WriteToFilePower10(char* filename) const {
   return writeLines(filename, out, "") ? 1 : 0;
 }
 
+namespace {
+// One message for a number file that holds a number the reader must not take.
+void showBadNumber(const char* filename, const TextScanner& scan) {
+  char msg[400];
+  std::snprintf(msg, sizeof msg, "%s, line %d: %s", filename ? filename : "", scan.Line(),
+                scan.NotFinite() ? "not a finite number" : "not a number (decimal comma?)");
+  ErrorMessage(msg, 0);
+}
+}  // namespace
+
 int CVector::ReadFromFile(char* filename) {
   std::string text;
   if (!filename || !plat::ReadFile(filename, text)) {
     showOpenFailure("\n", filename);
     return 0;
   }
+  // Read everything first: a refused file leaves the vector as it was.
   TextScanner scan(text);
+  std::vector<float> values;
+  const std::size_t limit = pData ? lnElements : static_cast<std::size_t>(-1);
   float value;
-  if (pData) {
-    for (unsigned int i = 0; i < lnElements && scan.ReadFloat(value); ++i) {
-      pData[i] = value;
-      scan.SkipRestOfLine();
-    }
-    return 1;
-  }
-  while (scan.ReadFloat(value)) {
-    Append(value);
+  while (values.size() < limit && scan.ReadFloat(value)) {
+    if (scan.AtDecimalComma()) break;
+    values.push_back(value);
     scan.SkipRestOfLine();
   }
+  if (scan.BadNumberAhead()) {
+    showBadNumber(filename, scan);
+    return 0;
+  }
+  if (pData) {
+    std::copy(values.begin(), values.end(), pData);
+    return 1;
+  }
+  if (!values.empty()) takeOwnedCopy(static_cast<unsigned int>(values.size()), values.data());
   VectorOwner = 1;
   return 1;
 }
@@ -335,14 +353,28 @@ float* FileToNRCVector(char* filename, int* size, int offset) {
   int count = CountTextLines(text);
   float* v = vector(offset, offset + count - 1);
   TextScanner scan(text);
+  int firstBad = 0, nbad = 0;
   for (int i = offset; i < offset + count; ++i) {
-    if (!scan.ReadFloat(v[i])) {
-      char msg[300];
-      std::snprintf(msg, sizeof msg, "could not read a number from line %d of %s",
-                    i - offset + 1, filename);
-      ErrorMessage(msg, 0);
+    float x = 0.0f;
+    if (scan.ReadFloat(x) && !scan.AtDecimalComma()) {
+      v[i] = x;
+    } else {
+      v[i] = 0.0f;
+      if (nbad++ == 0) firstBad = i - offset + 1;
     }
     scan.SkipRestOfLine();
+  }
+  if (nbad > 0) {
+    // One message for the whole file, however many lines it lacks numbers on.
+    char msg[400];
+    if (nbad == 1)
+      std::snprintf(msg, sizeof msg, "could not read a number from line %d of %s", firstBad,
+                    filename);
+    else
+      std::snprintf(msg, sizeof msg,
+                    "could not read a number from line %d of %s (and %d more lines)", firstBad,
+                    filename, nbad - 1);
+    ErrorMessage(msg, 0);
   }
   if (size) *size = offset + count - 1;
   return v;

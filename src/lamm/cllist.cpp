@@ -10,7 +10,7 @@
 #include "platform/threads.h"
 #include "shell/preferences.h"
 
-static int NumberOfThreads() { return iNUMBEROFLAMMTHREADS < 1 ? 1 : iNUMBEROFLAMMTHREADS; }
+static int NumberOfThreads() { return BoundedThreadCount(iNUMBEROFLAMMTHREADS); }
 
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
                     float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,

@@ -1,5 +1,5 @@
-// Numerical settings of the Lamm-equation solutions, the reacting-system step control, the
-// simulated-annealing schedule and the solvent compressibility: globals read by the solvers and
+// Numerical settings of the Lamm-equation solutions, the reacting-system step control and the
+// solvent compressibility: globals read by the solvers and
 // stored in the configuration file.
 #pragma once
 
@@ -18,7 +18,6 @@ extern bool bRampOmega;                     // true; always the opposite of bTim
 extern bool bFixedDt;                       // false
 extern bool bAutoGridSed;                   // true
 extern double GridSedCoeff;                 // 0
-extern float FITTOL;                        // 0.01
 extern double MaxRelativeIncrease;          // 1
 extern double MinRelativeIncrease;          // 0.1
 extern double DesiredRelativeIncrease;      // 0.5
@@ -35,12 +34,6 @@ extern bool SRLIMITRANGE;                   // false
 extern int SRCORRLEVEL;                     // 1
 extern bool SRTESTING;                      // false
 extern bool bSRFixedDt;                     // false
-// Simulated annealing.
-extern float SAmaxTemp;                     // 2
-extern int nSANumberOfTemps;                // 10
-extern int nSAItMax;                        // 500
-extern bool bSAFinalML;                     // true
-extern bool bSAFinalSimplex;                // false
 // Solvent compressibility (per MPa) and the rotor speed above which it applies.
 extern bool bWithCompressibility;           // false
 extern float COMPRESSIBILITY;               // 0.000459

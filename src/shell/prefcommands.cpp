@@ -32,7 +32,7 @@ void ZEZIWindow::CmThreadPreferences() {
     float n = 0;
     if (GetFloat(&n, static_cast<float>(iNUMBEROFTHREADS), true, "number of threads", kCaption)) {
       // A worker-thread run needs at least one thread.
-      iNUMBEROFTHREADS = std::max(1, static_cast<int>(std::floor(n)));
+      iNUMBEROFTHREADS = BoundedThreadCount(n);
     } else {
       bWITHMULTITHREAD = false;
     }
@@ -83,7 +83,7 @@ void ZEZIWindow::CmPrettyCurvesNbPoints() {
 void ZEZIWindow::CmPrettyCurvesDistFact() {
   float f = 0;
   if (!GetFloat(&f, PRETTYDIST, true, "distance factor for extrapolation", kCaption)) return;
-  PRETTYDIST = std::max(1.0f, std::floor(f));
+  PRETTYDIST = BoundedPrettyDist(f);
   OfferSavePreference(8, static_cast<int>(PRETTYDIST));
   ShowReloadNote();
   PlaySoundAcknowledge();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <thread>
 
 #include "kit/sounds.h"
 #include "platform/sys/files.h"
@@ -48,13 +50,24 @@ void ReportWriteFailure() {
   plat::MessageBox(msg, "ERROR", plat::MB_OK | plat::MB_ICONERROR, false);
 }
 
+// A stored value outside what its setting can hold: named with its line, then held to the
+// bound.
+void ReportBoundedValue(int position, double value, const char* what, double bound) {
+  char msg[TALVORN_MAXPATH + 200];
+  std::snprintf(msg, sizeof msg, "%s, line %d: %s %g is out of range; %g is used", INIPARAMSFILE,
+                position + 1, what, value, bound);
+  plat::MessageBox(msg, "ERROR", plat::MB_OK | plat::MB_ICONERROR, false);
+}
+
 // Applies the read rules of the eleven positions; returns whether the optimizer changed.
 bool ApplyIniValues(const std::vector<double>& v) {
   if (v[0] == 1) bDisclaimerYes = true;
 
   if (v[1] > 0) {
     bWITHMULTITHREAD = true;
-    iNUMBEROFTHREADS = std::max(1, static_cast<int>(v[1]));  // a fraction below 1 still means one
+    iNUMBEROFTHREADS = BoundedThreadCount(v[1]);  // a fraction below 1 still means one
+    if (v[1] >= MaxThreadCount() + 1)
+      ReportBoundedValue(1, v[1], "thread count", iNUMBEROFTHREADS);
   } else {
     bWITHMULTITHREAD = false;
     iNUMBEROFTHREADS = 1;
@@ -82,19 +95,41 @@ bool ApplyIniValues(const std::vector<double>& v) {
   bShowOnly3rdIFPoint = v[5] > 0;
   bSHOWISOTHERMSINGLEPRETTYCURVE = v[6] > 0;
   if (v[7] > 0) NPRETTY = static_cast<int>(std::min(1000.0, std::max(1.0, std::floor(v[7]))));
-  if (v[8] > 0) PRETTYDIST = static_cast<float>(std::max(1.0, std::floor(v[8])));
-  bAlternateFStatistics = v[9] > 0;
-  if (v[10] > 0) {
-    bAlwaysCheckFileTimestamp = true;
-    TIMESTAMPTHRESHOLD = 1.0 + v[10] * 0.00001;
-  } else {
-    bAlwaysCheckFileTimestamp = false;
-    TIMESTAMPTHRESHOLD = 1.0 - v[10] * 0.00001;
+  if (v[8] > 0) {
+    PRETTYDIST = BoundedPrettyDist(v[8]);
+    if (v[8] >= kMaxPrettyDist + 1) ReportBoundedValue(8, v[8], "distance factor", PRETTYDIST);
   }
+  bAlternateFStatistics = v[9] > 0;
+  bAlwaysCheckFileTimestamp = v[10] > 0;
+  const double t = bAlwaysCheckFileTimestamp ? 1.0 + v[10] * 0.00001 : 1.0 - v[10] * 0.00001;
+  TIMESTAMPTHRESHOLD = BoundedTimestampThreshold(t);
+  if (TIMESTAMPTHRESHOLD != t)
+    ReportBoundedValue(10, v[10], "time-stamp threshold", TIMESTAMPTHRESHOLD);
   return optimizerChanged;
 }
 
 }  // namespace
+
+int MaxThreadCount() {
+  const unsigned hw = std::thread::hardware_concurrency();
+  return hw > 0 && hw < 1024 ? static_cast<int>(4 * hw) : 4;
+}
+
+int BoundedThreadCount(double v) {
+  if (!(v >= 1.0)) return 1;  // NaN too
+  const double m = MaxThreadCount();
+  return static_cast<int>(std::min(m, std::floor(v)));
+}
+
+float BoundedPrettyDist(double v) {
+  if (!(v >= 1.0)) return 1.0f;
+  return static_cast<float>(std::min(kMaxPrettyDist, std::floor(v)));
+}
+
+double BoundedTimestampThreshold(double t) {
+  if (!(t >= 0.0)) return 0.0;
+  return std::min(t, kMaxTimestampThreshold);
+}
 
 std::vector<double> ParseIniNumbers(const std::string& text) {
   std::vector<std::string> lines;

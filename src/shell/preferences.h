@@ -37,6 +37,18 @@ extern bool bAlternateFStatistics;
 extern bool bAlwaysCheckFileTimestamp;
 extern double TIMESTAMPTHRESHOLD;
 
+// Bounds of the numeric preferences, for the file and the commands alike.
+// Threads: 1 to four times the hardware threads (at least 4).
+int MaxThreadCount();
+// The thread count of a number: its floor, held to 1..MaxThreadCount().
+int BoundedThreadCount(double v);
+constexpr double kMaxPrettyDist = 1.0e6;
+// PRETTYDIST of a number: its floor, held to 1..kMaxPrettyDist.
+float BoundedPrettyDist(double v);
+// Time-stamp threshold ratio: 0 to kMaxTimestampThreshold, so that its stored form fits.
+constexpr double kMaxTimestampThreshold = 1000.0;
+double BoundedTimestampThreshold(double t);
+
 // The numbers of a preferences file: one per line, the first number of each line; reading
 // stops at the first line that does not start with a number.
 std::vector<double> ParseIniNumbers(const std::string& text);

@@ -6,6 +6,8 @@
 #include "config/ioconfig.h"
 #include "config/modelkeys.h"
 #include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "datafiles/dlsdat.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -51,8 +52,10 @@ TEST(DLSFile, ReadsHeaderAndEveryCompleteRow) {
   EXPECT_FLOAT_EQ(d.ct[0], -6.0f);
   EXPECT_FALSE(d.p.IsFieldACF);
   EXPECT_TRUE(bIsDLSData);
-  // Without a final line end the last row is still read.
-  EXPECT_EQ(Read("x\nA 20 0 1 1.33 0.01 90 1e-5\n1e-6 0.5\n1e-5 0.4", true).n, 2);
+  // Without a final line end the last row was cut: it is not read, and the read warns.
+  EXPECT_EQ(Read("x\nA 20 0 1 1.33 0.01 90 1e-5\n1e-6 0.5\n1e-5 0.4", true).n, 1);
+  ASSERT_EQ(CurrentFileReport().warnings.size(), 1u);
+  EXPECT_EQ(CurrentFileReport().warnings[0].line, 4);
 }
 
 TEST(DLSFile, FieldAndIntensityConversions) {

@@ -74,8 +74,8 @@ TEST_F(ScanFileTest, RowCountingTable) {
   const std::vector<Case> cases = {
       {"file ending with a line end keeps every row",
        std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n6.2 0.7 0.01\n", {0.5f, 0.6f, 0.7f}},
-      {"last row without a line end is kept",
-       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n6.2 0.7 0.01", {0.5f, 0.6f, 0.7f}},
+      {"last row without a line end was cut and is not read",
+       std::string(kHeadR) + "6.0 0.5 0.01\n6.1 0.6 0.01\n6.2 0.7 0.01", {0.5f, 0.6f}},
       {"CR LF line ends read like LF",
        "run\r\nR 2 20.0 40000 3000 4.0e10 280 1\r\n6.0 0.5 0.01\r\n6.1 0.6 0.01\r\n",
        {0.5f, 0.6f}},

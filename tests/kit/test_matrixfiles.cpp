@@ -57,6 +57,9 @@ TEST_F(MatrixFileTest, ReaderCases) {
       {"extra empty line refused", "1 2 3\n4 5 6\n\n", 3, 0, 0},
       {"text refused", "1 2 x\n", 3, 0, 0},
       {"empty file refused", "", 3, 0, 0},
+      {"a decimal comma is not read as two numbers or as 2", "1 2,5 3\n", 3, 0, 0},
+      {"NaN refused", "1 nan 3\n", 3, 0, 0},
+      {"a value beyond single precision refused", "1 1e39 3\n", 3, 0, 0},
   };
   for (const Row& r : rows) {
     std::string path = Write("m.txt", r.text);
@@ -68,7 +71,8 @@ TEST_F(MatrixFileTest, ReaderCases) {
     if (r.rows == 0) {
       EXPECT_EQ(m, nullptr) << r.why;
       ASSERT_EQ(Errors().size(), 1u) << r.why;
-      EXPECT_EQ(Errors()[0], "\n\aAttention: could not read from " + path);
+      EXPECT_EQ(Errors()[0].rfind("\n\aAttention: could not read from " + path + ", line ", 0), 0u)
+          << Errors()[0];
       continue;
     }
     ASSERT_NE(m, nullptr) << r.why;

@@ -42,6 +42,20 @@ TEST(Arrays, MatrixRowsAreContiguous) {
   free_f3tensor(t, 1, 2, 0, 2, 1, 3);
 }
 
+TEST(Arrays, ZeroRowsStayInsideTheirBlocks) {
+  // A least-squares problem with no unknowns asks for 0 × 0 work matrices; the release reads
+  // the first row pointer, which must lie inside the block (checked by the sanitizer build).
+  float** m = matrix(1, 0, 1, 0);
+  free_matrix(m, 1, 0, 1, 0);
+  double** d = dmatrix(1, 0, 1, 5);
+  free_dmatrix(d, 1, 0, 1, 5);
+  float*** t = f3tensor(1, 0, 1, 0, 1, 0);
+  free_f3tensor(t, 1, 0, 1, 0, 1, 0);
+  float*** u = f3tensor(1, 0, 1, 3, 1, 2);  // 0 rows of 3 × 2
+  free_f3tensor(u, 1, 0, 1, 3, 1, 2);
+  SUCCEED();
+}
+
 TEST(Arrays, ViewsShareElements) {
   float** a = matrix(1, 3, 1, 3);
   for (int i = 1; i <= 3; ++i)

@@ -194,6 +194,34 @@ TEST_F(VectorTest, OneBasedVectorFiles) {
   EXPECT_EQ(partial[2], 3.0f);
   free_vector(partial, 0, 2);
   EXPECT_EQ(Errors().size(), 2u);
+
+  // Many bad lines give one message for the file, not one per line; a decimal comma is bad.
+  std::string many = Write("many.txt", "1\nx\n2,5\nnan\ny\n");
+  const std::size_t before = Errors().size();
+  float* w = FileToNRCVector(C(many), &size, 1);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(w[1], 1.0f);
+  EXPECT_EQ(w[3], 0.0f);  // not 2
+  free_vector(w, 1, 5);
+  ASSERT_EQ(Errors().size(), before + 1);
+  EXPECT_EQ(Errors().back(), "could not read a number from line 2 of " + many + " (and 3 more lines)");
+}
+
+TEST_F(VectorTest, NumberFileWithADecimalCommaIsRefusedWhole) {
+  std::string in = Write("comma.txt", "1.5\n2,5\n3\n");
+  CVector v;
+  EXPECT_EQ(v.ReadFromFile(C(in)), 0);
+  EXPECT_EQ(v.lnElements, 0u);
+  ASSERT_EQ(Errors().size(), 1u);
+  EXPECT_EQ(Errors()[0], in + ", line 2: not a number (decimal comma?)");
+  // A long file reads whole (grown in blocks, not one element at a time).
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += std::to_string(i) + "\n";
+  std::string big = Write("big.txt", text);
+  CVector w;
+  EXPECT_EQ(w.ReadFromFile(C(big)), 1);
+  ASSERT_EQ(w.lnElements, 20000u);
+  EXPECT_EQ(w.GetValue(19999), 19999.0f);
 }
 
 TEST_F(VectorTest, RangeCheckedAccessAbandonsTheCommand) {

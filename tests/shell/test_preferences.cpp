@@ -155,3 +155,22 @@ TEST_F(Prefs, LastFolderKeepsTheWholePath) {
   LoadOldDirFile(folder);
   EXPECT_EQ(folder, "unchanged");
 }
+
+TEST_F(Prefs, ValuesBeyondWhatTheirSettingHoldsAreNamedAndBounded) {
+  // 2147483647 threads would overflow the thread lists and 20000 would start 20000 threads;
+  // a distance factor and a threshold of 1e300 would overflow when written back.
+  Write("talvornparams.ini", "1\n2147483647\n0\n1\n0\n0\n0\n50\n1e300\n1\n1e300\n");
+  hb().expectMessageBox("line 2: thread count", plat::IDOK);
+  hb().expectMessageBox("line 9: distance factor", plat::IDOK);
+  hb().expectMessageBox("line 11: time-stamp threshold", plat::IDOK);
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_EQ(iNUMBEROFTHREADS, MaxThreadCount());
+  EXPECT_EQ(iNUMBEROFLAMMTHREADS, MaxThreadCount());
+  EXPECT_GE(MaxThreadCount(), 4);
+  EXPECT_EQ(PRETTYDIST, static_cast<float>(kMaxPrettyDist));
+  EXPECT_EQ(TIMESTAMPTHRESHOLD, kMaxTimestampThreshold);
+  // What is written back reads back to the same bounded values.
+  const std::string out = FormatIniParams();
+  EXPECT_EQ(out, "1\n" + std::to_string(MaxThreadCount()) + "\n0\n1\n0\n0\n0\n50\n1000000\n1\n99900000\n");
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}

@@ -285,11 +285,13 @@ TEST_F(XpFileTest, SurplusExtraCountsAreReadAndDropped) {
   }
   EXPECT_EQ(row, 2);
   { std::ofstream(path) << text; }
+  hb().expectMessageBox("Save it in the current form?", plat::IDYES);
   CExperiment b;
   ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(b.bContainsNoBackdiffusion, a->bContainsNoBackdiffusion);
   EXPECT_FLOAT_EQ(b.fBufferIonizationEnthalpy, a->fBufferIonizationEnthalpy);
-  // Rewritten with the current count.
+  // Rewritten with the current count, once the user agreed.
   EXPECT_NE(Read(path).find("3 (sets of extra parameters follow)"), std::string::npos);
   delete a;
 }
@@ -381,7 +383,9 @@ TEST(XpFileLayout, TypeDependentLinesOfEveryType) {
   }
 }
 
-TEST_F(XpFileTest, HugeExcludedCountReadsWhatIsThere) {
+TEST_F(XpFileTest, ExcludedCountBeyondTheFileIsRefused) {
+  // Two billion announced points: the later lines are read as points until the file ends, so
+  // the file cannot be what it claims; it is refused, not completed with defaults.
   CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
   ASSERT_NE(a, nullptr);
   const std::string path = dir_ + "x.xp";
@@ -390,9 +394,112 @@ TEST_F(XpFileTest, HugeExcludedCountReadsWhatIsThere) {
   const std::string key = "0 (nNumberExcludedIsothermDataPoints)";
   text.replace(text.find(key), key.size(), "2000000000 (nNumberExcludedIsothermDataPoints)");
   { std::ofstream(path) << text; }
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
   CExperiment b;
-  EXPECT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
-  EXPECT_EQ(b.nNumberExcludedIsothermDataPoints, 0);
+  EXPECT_FALSE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(Seen("the file ends inside the excluded points"));
+  EXPECT_EQ(Read(path), text);
+  delete a;
+}
+
+// Damaged files are refused with the line and the reason, and never rewritten.
+TEST_F(XpFileTest, DamagedFilesAreRefusedNamingTheLine) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "d.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  const std::string good = Read(path);
+  const auto lines = Lines(good);
+  // Replaces the value of the line holding `label` (1-based line number `line`).
+  auto with = [&](int line, const std::string& value) {
+    std::string t;
+    for (size_t k = 0; k < lines.size(); ++k) {
+      const std::string& l = lines[k];
+      t += (static_cast<int>(k) + 1 == line ? value + l.substr(l.find(' ')) : l) + "\n";
+    }
+    return t;
+  };
+  size_t extras = 0;
+  while (lines[extras].find("(sets of extra parameters follow)") == std::string::npos) ++extras;
+  std::string cutInsideExtras;
+  for (size_t k = 0; k <= extras + 1; ++k) cutInsideExtras += lines[k] + "\n";
+  struct Case {
+    const char* why;
+    std::string text;
+    const char* expect;
+  } cases[] = {
+      {"a NaN meniscus", with(7, "nan"), "line 7: \"nan\" is not a finite number"},
+      {"a decimal comma", with(7, "6,05"), "line 7: \"6,05\" is not a number (decimal comma?)"},
+      {"an infinite buffer density", with(4, "inf"), "line 4: \"inf\" is not a finite number"},
+      {"a float field beyond single precision", with(8, "1e300"), "line 8: Bottom: 1e+300 is out of range"},
+      {"an integer field beyond an int", with(29, "3e9"), "line 29: Centerpiece: 3e+09 is out of range"},
+      {"an unknown experiment type", with(1, "99"), "line 1: experiment type 99 unknown"},
+      {"a file cut inside its last line", good.substr(0, good.size() - 5), "the file was cut"},
+      {"a file cut inside the extra parameters", cutInsideExtras,
+       "line 43: the file ends before the end of the extra parameters"},
+      {"an extra-parameter count of 1e300", with(static_cast<int>(extras) + 1, "1e300"),
+       ": sets of extra parameters: 1e+300 is outside 0 to 10000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    { std::ofstream(path, std::ios::binary) << c.text; }
+    hb().clear();
+    hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+    CExperiment b;
+    EXPECT_FALSE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_TRUE(Seen(path + ", line ")) << "names the file and the line";
+    EXPECT_TRUE(Seen(c.expect)) << (hb().transcript().empty() ? "" : hb().transcript().back().text);
+    EXPECT_EQ(Read(path), c.text) << "never rewritten";
+  }
+  delete a;
+}
+
+TEST_F(XpFileTest, UnknownRotorIsAskedForLikeAnOldFile) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "r6.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  std::string text = Read(path);
+  text.replace(text.find("0 (rotor type:"), 1, "6");
+  { std::ofstream(path) << text; }
+  hb().clear();
+  hb().expectMessageBox("rotor type 6 unknown", plat::IDOK);
+  hb().expectMessageBox("please enter rotor type", plat::IDOK);
+  hb().expectInput("LOADING EXPERIMENT", "8");
+  hb().expectMessageBox("old format - update?", plat::IDNO);
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(b.Rotor, EIGHTHOLE);
+  EXPECT_EQ(Read(path), text) << "not rewritten without agreement";
+  delete a;
+}
+
+TEST_F(XpFileTest, ShortTailSaysWhereItEndedAndAsksBeforeRewriting) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  a->fpH = 7.5f;
+  const std::string path = dir_ + "t.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  // Ends after its line 80 (fBufferIonizationHeatCapacity): pH and later lines are missing.
+  std::string text;
+  for (const auto& l : Lines(Read(path))) {
+    text += l + "\n";
+    if (l.find("(fBufferIonizationHeatCapacity)") != std::string::npos) break;
+  }
+  { std::ofstream(path) << text; }
+  hb().clear();
+  hb().expectMessageBox("ends before its line 81 (fpH)", plat::IDNO);
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FLOAT_EQ(b.fpH, 0.0f);  // default of the missing line
+  EXPECT_EQ(Read(path), text);
+  hb().expectMessageBox("ends before its line 81 (fpH)", plat::IDYES);
+  CExperiment c;
+  ASSERT_TRUE(c.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_GT(Lines(Read(path)).size(), 112u);
   delete a;
 }
 

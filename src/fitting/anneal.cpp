@@ -1,0 +1,184 @@
+// Simulated annealing: a downhill simplex whose vertex values carry thermal fluctuations
+// (Numerical Recipes 2nd ed. §10.9, amebsa/amotsa) at a falling, quadratic schedule of
+// temperatures relative to the best chi-square, keeping the best point ever evaluated, then
+// handing over to a plain optimizer at temperature 0.
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "evaluation/physconstants.h"
+#include "fitting/fitproblem.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "kit/gausdev.h"
+#include "kit/nrutil.h"
+
+float SAmaxTemp = 2.0f;
+int nSANumberOfTemps = 10;
+int nSAItMax = 500;
+long RANINI = -3;
+
+float SATemperatureAt(float tmax, int t, int n) {
+  if (n < 2) return tmax;  // a schedule of one step has no slope; the command refuses it
+  long double frac = 1.0L - static_cast<long double>(t) / (n - 1);
+  return static_cast<float>(tmax * frac * frac);
+}
+
+namespace {
+
+// A fluctuated value: y plus a non-negative thermal amount (tt ≤ 0, ln u < 0).
+float Fluctuate(float y, float tt) {
+  return static_cast<float>(y + tt * std::log(static_cast<double>(ran1(&RANINI))));
+}
+
+}  // namespace
+
+float amotsa(float chisqTemperature, ZEZIWindow* pWind, float** p, float* y, float* psum,
+             int ndim, float* pb, float* yb, float (*funk)(float*, ZEZIWindow*), int ihi,
+             float* yhi, float fac) {
+  std::vector<float> ptry(ndim + 1);
+  float fac1 = (1.0f - fac) / ndim;
+  float fac2 = fac1 - fac;
+  for (int j = 1; j <= ndim; j++) ptry[j] = psum[j] * fac1 - p[ihi][j] * fac2;
+  float ytry = funk(ptry.data(), pWind);
+  if (ytry <= *yb) {
+    for (int j = 1; j <= ndim; j++) pb[j] = ptry[j];
+    *yb = ytry;
+  }
+  float yflu = static_cast<float>(ytry - chisqTemperature * std::log(static_cast<double>(ran1(&RANINI))));
+  if (yflu < *yhi) {
+    y[ihi] = ytry;
+    *yhi = yflu;
+    for (int j = 1; j <= ndim; j++) {
+      psum[j] += ptry[j] - p[ihi][j];
+      p[ihi][j] = ptry[j];
+    }
+  }
+  return yflu;
+}
+
+void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,
+                  float* yb, float ftol, float (*funk)(float*, ZEZIWindow*), int* nfunk) {
+  FitProblem& fp = ActiveFitProblem();
+  const int mpts = ndim + 1;
+  const float tt = -(*yb) * Temperature;
+  std::vector<float> psum(ndim + 1);
+  auto sumcolumns = [&] {
+    for (int j = 1; j <= ndim; j++) {
+      float sum = 0.0f;
+      for (int i = 1; i <= mpts; i++) sum += p[i][j];
+      psum[j] = sum;
+    }
+  };
+  sumcolumns();
+  for (;;) {
+    if (JUMPOUT) break;
+    int ilo = 1, ihi = 2;
+    float ylo = Fluctuate(y[1], tt);
+    float yhi = Fluctuate(y[2], tt);
+    float ynhi = ylo;
+    if (ylo > yhi) {
+      ihi = 1;
+      ilo = 2;
+      ynhi = yhi;
+      std::swap(ylo, yhi);
+    }
+    for (int i = 3; i <= mpts; i++) {
+      float yt = Fluctuate(y[i], tt);
+      if (yt <= ylo) {
+        ilo = i;
+        ylo = yt;
+      }
+      if (yt > yhi) {
+        ynhi = yhi;
+        ihi = i;
+        yhi = yt;
+      } else if (yt > ynhi) {
+        ynhi = yt;
+      }
+    }
+    fp.Unpack(p[ilo]);
+    chisq = y[ilo];
+    EachSimplexItOut(pWind);
+    if (bOptiTmpSave) TmpSaveBestParams(pWind, true);
+    double dhi = yhi, dlo = ylo;
+    float rtol = static_cast<float>(2.0 * std::fabs(dhi - dlo) / (std::fabs(dlo) + std::fabs(dhi)));
+    if (!(rtol >= ftol) || *nfunk < 0) {
+      std::swap(y[1], y[ilo]);
+      for (int j = 1; j <= ndim; j++) std::swap(p[1][j], p[ilo][j]);
+      break;
+    }
+    *nfunk -= 2;
+    float ytry = amotsa(tt, pWind, p, y, psum.data(), ndim, pb, yb, funk, ihi, &yhi, -1.0f);
+    if (ytry <= ylo) {
+      amotsa(tt, pWind, p, y, psum.data(), ndim, pb, yb, funk, ihi, &yhi, 2.0f);
+    } else if (ytry >= ynhi) {
+      float ysave = yhi;
+      ytry = amotsa(tt, pWind, p, y, psum.data(), ndim, pb, yb, funk, ihi, &yhi, 0.5f);
+      if (ytry >= ysave) {
+        for (int i = 1; i <= mpts; i++) {
+          if (i == ilo) continue;
+          for (int j = 1; j <= ndim; j++) p[i][j] = psum[j] = 0.5f * (p[i][j] + p[ilo][j]);
+          y[i] = funk(psum.data(), pWind);
+        }
+        *nfunk -= ndim;
+        sumcolumns();
+      }
+    } else {
+      ++(*nfunk);
+    }
+  }
+}
+
+bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
+  SATemperature = SAmaxTemp;
+  SimplexFitStart st = BeginSimplexFit(fp, pWind);
+  if (st.ndim <= 0) return st.ndim == 0;
+  const int ndim = st.ndim;
+  const float ftol = st.ftol;
+  int budget = 0;
+  const int mpts = ndim + 1;
+  float** p = matrix(1, mpts, 1, ndim);
+  float* y = vector(1, mpts);
+  float* pb = vector(1, ndim);
+  float yb = 1e10f;
+
+  fp.Pack(ndim, p[1]);
+  fp.Randomize(mpts, p);
+  for (int i = mpts; i >= 1; i--) y[i] = SimplexSim(p[i], pWind);
+  int best = SimplexBestRow(y, mpts);
+  yb = y[best];
+  fp.Unpack(p[best]);
+  fp.Pack(ndim, pb);
+
+  RANINI = -3;
+  ran1(&RANINI);
+  for (int t = 0; t < nSANumberOfTemps; t++) {
+    if (JUMPOUT) break;
+    ++nsimpl;
+    nOptiIt = 0;
+    budget = nSAItMax;
+    SATemperature = SATemperatureAt(SAmaxTemp, t, nSANumberOfTemps);
+    SASimplexMin(SATemperature, pWind, p, y, ndim, pb, &yb, ftol, SimplexSim, &budget);
+    fp.BestSoFar(pWind);
+    if (budget > 0) break;
+  }
+
+  FinishSimplexFit(fp, pWind, pb);
+  free_vector(pb, 1, ndim);
+  free_vector(y, 1, mpts);
+  free_matrix(p, 1, mpts, 1, ndim);
+  bSimulationOutput = st.savedoutput;
+  fp.AfterRelease();
+  if (bOptiTmpSave) fp.TmpSave(pWind);
+
+  SATemperature = 0.0f;
+  if (bSAFinalML || bSAFinalSimplex) {
+    OptimizeProblem(fp, pWind);
+  } else {
+    fp.Repaint(pWind);
+    fp.Display(pWind);
+  }
+  SATemperature = SAmaxTemp;
+  return true;
+}

@@ -1,0 +1,71 @@
+// The fit as the optimizers see it. The simplex, annealing and Marquardt-Levenberg drivers
+// reach the model only through this interface: the length of the parameter vector, packing
+// and unpacking it, the objective, the random start points, the derivative steps and, for
+// the normal equations, the fitted points with their weights. The production fit (all active
+// experiments, the current model) is one implementation; tests inject others.
+#pragma once
+
+class ZEZIWindow;
+
+// The weight of one fitted point in the normal equations: dy = (data - fit) * dyscale,
+// wt = weight * c², with c = cneg when dy < 0 and cpos otherwise.
+struct MLPointWeight {
+  double data = 0;
+  double dyscale = 1;
+  double weight = 1;
+  double cneg = 1;
+  double cpos = 1;
+};
+
+class FitProblem {
+ public:
+  virtual ~FitProblem() = default;
+
+  // Length of the parameter vector in the current state.
+  virtual int Count() = 0;
+  // Writes entries 1..n of the current parameters into v.
+  virtual void Pack(int n, float* v) = 0;
+  // Writes the vector into the model (with its clamps).
+  virtual void Unpack(float* v) = 0;
+  // Writes v into the model, evaluates it and returns the reduced chi-square. The interrupt
+  // and the trajectory are handled around it by SimplexSim.
+  virtual float Evaluate(float* v, ZEZIWindow* pWind) = 0;
+  // Rows 2..npoints of pp perturbed from row 1.
+  virtual void Randomize(int npoints, float** pp) = 0;
+  // The shifted value of every entry 1..n of x for its forward difference, into out[1..n].
+  virtual void DerivativeSteps(int n, const double* x, double* out);
+
+  // The fitted points of the last evaluation, in a fixed order (0-based).
+  virtual int NumPoints() { return 0; }
+  virtual void CurrentFits(float* /*fit*/) {}
+  virtual void PointWeights(MLPointWeight* /*w*/) {}
+
+  // Hooks of the drivers; the production fit fills them, test problems need none.
+  virtual bool Prepare(ZEZIWindow*) { return true; }  // limits, incompetent flags, repaint
+  virtual void ScaleConcentrations(bool /*on*/) {}
+  virtual void BeforeFinalEvaluation() {}   // mark normal equations for recalculation
+  virtual void AfterFinalEvaluation() {}    // clean up the discrete distribution
+  virtual void AfterRelease() {}            // rerun continuous distributions
+  virtual void BestSoFar(ZEZIWindow*) {}    // the best-so-far configuration copy
+  virtual void TmpSave(ZEZIWindow*) {}      // TmpSaveBestParams
+  virtual void IterationDisplay(ZEZIWindow*) {}
+  virtual void Display(ZEZIWindow*) {}
+  virtual void Repaint(ZEZIWindow*) {}
+  virtual void StoreForMonteCarlo(float* /*v*/) {}
+};
+
+// The problem the optimizers work on: the production fit unless a caller installed another.
+FitProblem& ActiveFitProblem();
+FitProblem& ProductionFitProblem();
+
+// Installs a problem for the lifetime of the object and restores the previous one after.
+class ScopedFitProblem {
+ public:
+  explicit ScopedFitProblem(FitProblem& p);
+  ~ScopedFitProblem();
+  ScopedFitProblem(const ScopedFitProblem&) = delete;
+  ScopedFitProblem& operator=(const ScopedFitProblem&) = delete;
+
+ private:
+  FitProblem* previous_;
+};

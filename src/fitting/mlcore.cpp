@@ -1,0 +1,308 @@
+// Marquardt-Levenberg on the scaled parameter vector (Numerical Recipes 2nd ed. §15.5, mrqmin
+// and mrqcof, with forward-difference derivatives, Cholesky solves, unit scaling and the
+// ten-fold clip of trial steps).
+#include "fitting/mlcore.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "evaluation/physconstants.h"
+#include "fitting/fitproblem.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "kit/linsolve.h"
+#include "kit/nrutil.h"
+#include "kit/progressline.h"
+#include "platform/ui/ui.h"
+
+const int mlmaxiter = 100;
+const double MLCHIRELLIM = 1e-7;
+const double CHISQISZERO = 1e-10;
+const double MLPARAMRELLIM = 1e-5;
+const double MLMAXRELCHANGE = 10.0;
+const double MLDIFFFACT = 1.00001;
+const double MLDIFFNONZERO = 1e-4;
+
+double mllambda = 0;
+double mlsosq = 0;
+float* pMLUnits = nullptr;
+double** ppalpha = nullptr;
+double** ppcovar = nullptr;
+double** ppcovarnormmat = nullptr;
+double** pponeda = nullptr;
+double* pbeta = nullptr;
+double* pda = nullptr;
+double* patry = nullptr;
+double* pdyda = nullptr;
+double* holdda = nullptr;
+double* MLDPARAMS = nullptr;
+float* tmpsimparams = nullptr;
+int* indxc = nullptr;
+int* indxr = nullptr;
+int* ipiv = nullptr;
+int* newpia = nullptr;
+int mfit = 0;
+double ochisq = 0;
+int bpdaTooSmall = 0;
+int bisallocated = 0;
+CProgressLine* CPMLProgress = nullptr;
+
+namespace {
+
+int mlallocated = 0;  // the n the work arrays were allocated for
+// The fit of every counted point at the reference parameters, and the derivatives of every
+// point with respect to every entry (entry-major: derivs[(j-1)·npoints + k]).
+std::vector<float> refFit;
+std::vector<float> derivs;
+std::vector<float> shiftedFit;
+std::vector<MLPointWeight> weights;
+
+}  // namespace
+
+double MLPerturbedValue(double x, double factor) {
+  double v = (1.0 + (MLDIFFFACT - 1.0) * factor) * x;
+  if (v == 0.0) v = MLDIFFNONZERO * factor;
+  return v;
+}
+
+void FitProblem::DerivativeSteps(int n, const double* x, double* out) {
+  for (int i = 1; i <= n; i++) out[i] = MLPerturbedValue(x[i], 10.0);
+}
+
+bool AllocateMLSpace(int ndim) {
+  if (bisallocated) CleanupMLSpace(mlallocated);
+  mlallocated = ndim;
+  holdda = dvector(1, ndim);
+  ppalpha = dmatrix(1, ndim, 1, ndim);
+  ppcovar = dmatrix(1, ndim, 1, ndim);
+  ppcovarnormmat = dmatrix(1, ndim, 1, ndim);
+  pponeda = dmatrix(1, ndim, 1, ndim);
+  tmpsimparams = vector(1, ndim);
+  pMLUnits = vector(1, ndim);
+  patry = dvector(1, ndim);
+  pbeta = dvector(1, ndim);
+  pda = dvector(1, ndim);
+  pdyda = dvector(1, ndim);
+  MLDPARAMS = dvector(1, ndim);
+  indxc = ivector(1, ndim);
+  indxr = ivector(1, ndim);
+  ipiv = ivector(1, ndim);
+  newpia = ivector(1, ndim);
+  for (int i = 1; i <= ndim; i++) {
+    pMLUnits[i] = 0;
+    for (int j = 1; j <= ndim; j++) ppalpha[i][j] = ppcovar[i][j] = ppcovarnormmat[i][j] = 0;
+  }
+  bisallocated = 1;
+  return true;
+}
+
+void CleanupMLSpace(int /*ndim*/) {
+  if (!bisallocated) return;
+  int n = mlallocated;
+  free_dvector(holdda, 1, n);
+  free_dmatrix(ppalpha, 1, n, 1, n);
+  free_dmatrix(ppcovar, 1, n, 1, n);
+  free_dmatrix(ppcovarnormmat, 1, n, 1, n);
+  free_dmatrix(pponeda, 1, n, 1, n);
+  free_vector(tmpsimparams, 1, n);
+  free_vector(pMLUnits, 1, n);
+  free_dvector(patry, 1, n);
+  free_dvector(pbeta, 1, n);
+  free_dvector(pda, 1, n);
+  free_dvector(pdyda, 1, n);
+  free_dvector(MLDPARAMS, 1, n);
+  free_ivector(indxc, 1, n);
+  free_ivector(indxr, 1, n);
+  free_ivector(ipiv, 1, n);
+  free_ivector(newpia, 1, n);
+  holdda = patry = pbeta = pda = pdyda = MLDPARAMS = nullptr;
+  ppalpha = ppcovar = ppcovarnormmat = pponeda = nullptr;
+  tmpsimparams = pMLUnits = nullptr;
+  indxc = indxr = ipiv = newpia = nullptr;
+  std::vector<float>().swap(refFit);
+  std::vector<float>().swap(derivs);
+  std::vector<float>().swap(shiftedFit);
+  std::vector<MLPointWeight>().swap(weights);
+  bisallocated = 0;
+}
+
+void MLScaleParameters(float* params, int ndim) {
+  for (int i = 1; i <= ndim; i++)
+    if (pMLUnits[i] != 0.0f) params[i] *= pMLUnits[i];
+}
+
+namespace {
+
+// Evaluates the scaled double vector x through the objective (single precision, own units).
+void EvaluateScaled(ZEZIWindow* pWind, const double* x, int ma) {
+  for (int i = 1; i <= ma; i++) tmpsimparams[i] = static_cast<float>(x[i]);
+  MLScaleParameters(tmpsimparams, ma);
+  SimplexSim(tmpsimparams, pWind);
+}
+
+}  // namespace
+
+void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
+           double* pchisq) {
+  FitProblem& fp = ActiveFitProblem();
+  int nfit = 0;
+  for (int j = 1; j <= ma; j++)
+    if (pia[j]) ++nfit;
+  for (int j = 1; j <= nfit; j++) {
+    for (int k = 1; k <= j; k++) alpha[j][k] = 0.0;
+    beta[j] = 0.0;
+  }
+  *pchisq = 0.0;
+
+  EvaluateScaled(pWind, testparams, ma);
+  if (JUMPOUT) return;
+  const int npts = fp.NumPoints();
+  refFit.assign(npts, 0.0f);
+  shiftedFit.assign(npts, 0.0f);
+  weights.assign(npts, MLPointWeight{});
+  derivs.assign(static_cast<size_t>(npts) * ma, 0.0f);
+  fp.CurrentFits(refFit.data());
+  fp.PointWeights(weights.data());
+  fp.DerivativeSteps(ma, testparams, MLDPARAMS);
+
+  for (int j = 1; j <= ma; j++) {
+    if (CPMLProgress) CPMLProgress->Progress(static_cast<float>(j) / ma, pWind);
+    if (!pia[j]) continue;
+    for (int i = 1; i <= ma; i++) holdda[i] = testparams[i];
+    holdda[j] = MLDPARAMS[j];
+    double diff = holdda[j] - testparams[j];
+    float* d = derivs.data() + static_cast<size_t>(j - 1) * npts;
+    if (diff != 0.0) {
+      EvaluateScaled(pWind, holdda, ma);
+      if (JUMPOUT) return;
+      fp.CurrentFits(shiftedFit.data());
+      for (int k = 0; k < npts; k++)
+        d[k] = static_cast<float>((shiftedFit[k] - refFit[k]) / diff);
+    } else {
+      plat::MessageBox("zero differential in mlcof", "", plat::MB_OK);
+      for (int k = 0; k < npts; k++) d[k] = 0.0f;
+    }
+  }
+
+  for (int k = 0; k < npts; k++) {
+    const MLPointWeight& w = weights[k];
+    double dy = (w.data - refFit[k]) * w.dyscale;
+    double c = dy < 0 ? w.cneg : w.cpos;
+    double wt = w.weight * c * c;
+    int l = 0;
+    for (int jl = 1; jl <= ma; jl++) {
+      if (!pia[jl]) continue;
+      ++l;
+      double dl = derivs[static_cast<size_t>(jl - 1) * npts + k];
+      if (dl == 0.0) continue;
+      int m = 0;
+      for (int jm = 1; jm <= jl; jm++) {
+        if (!pia[jm]) continue;
+        ++m;
+        alpha[l][m] += wt * dl * derivs[static_cast<size_t>(jm - 1) * npts + k];
+      }
+      beta[l] += wt * dy * dl;
+    }
+    *pchisq += wt * dy * dy;
+  }
+  for (int j = 2; j <= nfit; j++)
+    for (int k = 1; k < j; k++) alpha[k][j] = alpha[j][k];
+}
+
+namespace {
+
+// Solves m·x = e_i for every i into row i of out (1..n).
+void InvertInto(double** m, int n, double** out) {
+  std::vector<double> e(n + 1), x(n + 1), diag(n + 1);
+  for (int i = 1; i <= n; i++) {
+    for (int k = 1; k <= n; k++) e[k] = (k == i) ? 1.0 : 0.0;
+    SafeCholeskySolveNormalSystem(m, e.data(), n, x.data(), diag.data(), true);
+    for (int k = 1; k <= n; k++) out[i][k] = x[k];
+  }
+}
+
+// Fitted entry number → vector index.
+std::vector<int> FittedIndices(const int* pia, int ma) {
+  std::vector<int> idx(1, 0);
+  for (int j = 1; j <= ma; j++)
+    if (pia[j]) idx.push_back(j);
+  return idx;
+}
+
+}  // namespace
+
+void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda) {
+  if (*alamda < 0.0) {
+    mfit = 0;
+    for (int j = 1; j <= ma; j++)
+      if (pia[j]) ++mfit;
+    *alamda = 0.01;
+    mlcof(pWind, a, pia, ma, ppalpha, pbeta, pchisq);
+    if (JUMPOUT) return;
+    ochisq = *pchisq;
+    for (int j = 1; j <= ma; j++) patry[j] = a[j];
+  }
+  if (*alamda == 0.0) {
+    mfit = 0;
+    for (int j = 1; j <= ma; j++)
+      if (pia[j]) ++mfit;
+  }
+  const std::vector<int> fitted = FittedIndices(pia, ma);
+  for (int j = 1; j <= mfit; j++) {
+    for (int k = 1; k <= mfit; k++) ppcovar[j][k] = ppalpha[j][k];
+    ppcovar[j][j] = ppalpha[j][j] * (1.0 + *alamda);
+  }
+  if (*alamda == 0.0) {
+    InvertInto(ppalpha, mfit, ppcovarnormmat);
+    for (int j = 1; j <= mfit; j++) {
+      float uj = pMLUnits[fitted[j]];
+      if (uj != 0.0f) pbeta[j] /= uj;
+      for (int k = 1; k <= mfit; k++) {
+        float uk = pMLUnits[fitted[k]];
+        if (uj != 0.0f) ppalpha[j][k] /= uj;
+        if (uk != 0.0f) ppalpha[j][k] /= uk;
+      }
+    }
+    InvertInto(ppalpha, mfit, ppcovar);
+    return;
+  }
+  std::vector<double> diag(mfit + 1);
+  SafeCholeskySolveNormalSystem(ppcovar, pbeta, mfit, pda, diag.data(), true);
+
+  bpdaTooSmall = 1;
+  for (int k = 1; k <= mfit; k++) {
+    double aj = a[fitted[k]];
+    if ((aj != 0.0 && std::fabs(pda[k] / aj) > MLPARAMRELLIM) ||
+        (aj == 0.0 && std::fabs(pda[k]) > MLPARAMRELLIM)) {
+      bpdaTooSmall = 0;
+      break;
+    }
+  }
+  if (bpdaTooSmall) return;
+
+  for (int k = 1; k <= mfit; k++) {
+    int j = fitted[k];
+    patry[j] = a[j] + pda[k];
+    if (a[j] != 0.0 && std::fabs(patry[j] / a[j]) > MLMAXRELCHANGE) {
+      if (patry[j] * a[j] > 0.0)
+        patry[j] = MLMAXRELCHANGE * a[j];
+      else if (patry[j] * a[j] < 0.0)
+        patry[j] = -MLMAXRELCHANGE * a[j];
+    }
+  }
+  mlcof(pWind, patry, pia, ma, ppcovar, pda, pchisq);
+  if (JUMPOUT) return;
+  if (*pchisq < ochisq) {
+    *alamda *= 0.1;
+    ochisq = *pchisq;
+    for (int j = 1; j <= mfit; j++) {
+      for (int k = 1; k <= mfit; k++) ppalpha[j][k] = ppcovar[j][k];
+      pbeta[j] = pda[j];
+    }
+    for (int j = 1; j <= ma; j++) a[j] = patry[j];
+  } else {
+    *alamda *= 10.0;
+    *pchisq = ochisq;
+  }
+}

@@ -1,0 +1,62 @@
+// Marquardt-Levenberg: normal equations from forward-difference derivatives of every fitted
+// point, damped steps solved by Cholesky factorisation, the covariance at damping 0. Every
+// parameter is fitted in units of its starting value, and every trial is clipped to ten times
+// the current magnitude. The work space is global so that the covariance report and the
+// constrained fits share it.
+#pragma once
+
+#include <vector>
+
+class ZEZIWindow;
+class FitProblem;
+class CProgressLine;
+
+extern const int mlmaxiter;           // damped steps after the first (100)
+extern const double MLCHIRELLIM;      // relative decrease counted as converged (1e-7)
+extern const double CHISQISZERO;      // sum of squares counted as converged (1e-10)
+extern const double MLPARAMRELLIM;    // relative step too small to try (1e-5)
+extern const double MLMAXRELCHANGE;   // trial bound as a multiple of the current value (10)
+extern const double MLDIFFFACT;       // 1.00001: 1e-5 is the unit of the relative derivative step
+extern const double MLDIFFNONZERO;    // 1e-4: unit of the absolute step from a zero value
+
+extern double mllambda;  // damping; −1 initialises, 0 asks for the covariance
+extern double mlsosq;    // weighted sum of squares at the current parameters
+extern float* pMLUnits;  // unit of each parameter: its start value, or 0
+extern double** ppalpha;
+extern double** ppcovar;
+extern double** ppcovarnormmat;
+extern double** pponeda;
+extern double* pbeta;
+extern double* pda;
+extern double* patry;
+extern double* pdyda;
+extern double* holdda;
+extern double* MLDPARAMS;
+extern float* tmpsimparams;
+extern int* indxc;
+extern int* indxr;
+extern int* ipiv;
+extern int* newpia;
+extern int mfit;
+extern double ochisq;
+extern int bpdaTooSmall;
+extern int bisallocated;
+extern CProgressLine* CPMLProgress;
+
+// x·(1 + F·1e-5), or F·1e-4 when that is exactly 0.
+double MLPerturbedValue(double x, double factor);
+
+bool AllocateMLSpace(int ndim);
+void CleanupMLSpace(int ndim);
+void MLScaleParameters(float* params, int ndim);
+void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
+           double* pchisq);
+void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda);
+
+bool MLOptimize(ZEZIWindow* pWind);
+// The Marquardt-Levenberg fit of a problem. Quiet runs (Monte Carlo, confidence and
+// projection searches) make no progress bar, repaint or curvature file. curvaturefile, when
+// given, receives the curvature matrix of an interactive run.
+bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile);
+// Lines "%d: %e\t(%e)\t - " and the curvature row, one per parameter.
+bool WriteCurvatureFile(const char* path, const float* values, int n);

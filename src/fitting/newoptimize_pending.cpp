@@ -1,4 +1,0 @@
-// Placeholder of the fitting engine's state until it is built.
-#include "fitting/newoptimize.h"
-
-bool bInMonteCarloProc = false;

@@ -1,0 +1,31 @@
+#include "fitting/paramvector.h"
+
+#include <cstring>
+
+#include "fitting/mlcore.h"
+#include "fitting/randomstart.h"
+#include "fitting/services.h"
+#include "kit/nrutil.h"
+
+const int PARNAMEMAX = 100;
+float* pExternParameterStore = nullptr;
+char** ppParameterNames = nullptr;
+char* tmpparametername = nullptr;
+float INIRAND = 0.01f;
+
+
+float** SimplexLocalConcScale = nullptr;
+float*** SimplexMultiLocalConcScale = nullptr;
+bool SimplexScaleConsOn = false;
+bool bAllConcsScaled = false;
+float tinyconc = 1e-10f;
+void SimplexScaleConcs(bool) {}
+
+int SimValuesToOptiPars(int, float*) { return 0; }
+void OptiParsToSimValues(float*) {}
+void OptiParsToMCStore(float*) {}
+void MakeMLDPARAMS(int, double*) {}
+void RandomizePoints(int, float**) {}
+void AllocateParameterStore(int) {}
+void FreeParameterStore() {}
+int ParameterStoreSize() { return 0; }

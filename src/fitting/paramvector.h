@@ -1,0 +1,24 @@
+// The parameter vector: one flat 1-based float array holding every parameter floated in the
+// current state, in a fixed order of rows. Five walkers read one declarative row table, so
+// entry i means the same parameter in all of them: packing, labelling, unpacking with the
+// clamps, the random start points and the derivative steps.
+#pragma once
+
+extern const int PARNAMEMAX;  // 100 characters per label
+extern float* pExternParameterStore;  // [1..n]
+extern char** ppParameterNames;       // [1..n], buffers of PARNAMEMAX
+extern char* tmpparametername;
+
+// Counts the entries of the current state; writes entry k into pPoints[k] for k ≤ maxdim.
+int SimValuesToOptiPars(int maxdim, float* pPoints);
+// Writes the vector into the model and the experiments, with every clamp.
+void OptiParsToSimValues(float* pPoints);
+// Copies the vector into the parameter store with its labels (and the store rules).
+void OptiParsToMCStore(float* pPoints);
+// The shifted value of every entry for its forward difference, into MLDPARAMS.
+void MakeMLDPARAMS(int nmaxdim, double* pPoints);
+
+// Allocates the parameter store for n entries (releasing an earlier one), and releases it.
+void AllocateParameterStore(int n);
+void FreeParameterStore();
+int ParameterStoreSize();

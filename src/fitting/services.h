@@ -1,0 +1,27 @@
+// What the production fit needs of the window and of the evaluation: defined on the shell
+// side (fitglue.cpp) so that the optimizer cores stay free of window headers.
+#pragma once
+
+class ZEZIWindow;
+
+bool FitMethodIsAnnealing();
+// Evaluates every active experiment in the current analysis mode.
+void EvaluateAllExperiments(ZEZIWindow* pWind);
+// Limits, incompetent-fraction flags, repaint and the discrete-distribution set-up.
+bool PrepareProductionFit(ZEZIWindow* pWind);
+void MarkNormalEquationsForRecalc();
+void FinishDiscreteDistributionFit();
+void RerunContinuousDistribution();
+void SaveBestSoFarConfiguration(ZEZIWindow* pWind);
+void ShowFitInfo(ZEZIWindow* pWind);
+void RepaintFitWindow(ZEZIWindow* pWind);
+
+// Fit limits against meniscus and bottom of the active sedimentation experiments; true.
+bool FitCheckLimits(ZEZIWindow* pWind);
+// Relative scaling of local loading concentrations in the vector (on), or its release (off).
+void SimplexScaleConcs(bool on);
+
+extern float** SimplexLocalConcScale;         // [xp][1..4]
+extern float*** SimplexMultiLocalConcScale;   // [xp][file][1..8]
+extern bool SimplexScaleConsOn, bAllConcsScaled;
+extern float tinyconc;                        // 1e-10

@@ -1,0 +1,231 @@
+// The optimizer cores on injected objectives: Nelder-Mead with restarts, simulated annealing
+// and Marquardt-Levenberg against analytic minima and the closed-form weighted straight line.
+#include <gtest/gtest.h>
+
+#include "fitfixture.h"
+#include "fitting/fitstate.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include <algorithm>
+
+extern bool bSimAnnealMin;
+extern bool bMarquardLevenbergMin;
+
+using namespace fittest;
+
+namespace {
+
+void ChooseMethod(bool sa, bool ml) {
+  bSimAnnealMin = sa;
+  bMarquardLevenbergMin = ml;
+}
+
+class Optimizers : public ::testing::Test {
+ protected:
+  EngineState state;
+  bool sa = bSimAnnealMin, ml = bMarquardLevenbergMin;
+  void TearDown() override { ChooseMethod(sa, ml); }
+};
+
+}  // namespace
+
+TEST(SimplexTolerance, FitTolMapsToFtolThroughTheFloatComparison) {
+  struct Case {
+    float fittol, ftol;
+  } cases[] = {{0.01f, 0.00005f}, {0.02f, 0.0005f}, {0.001f, 0.00005f}, {0.0101f, 0.0005f}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(SimplexFtol(c.fittol), c.ftol) << c.fittol;
+}
+
+TEST(SimplexPass, RestartTestCountsOnlyChangesAboveTheTolerance) {
+  float oldp[] = {0, 2.0f, 0.0f, -4.0f};
+  float same[] = {0, 2.0f, 0.0f, -4.0f};
+  float atzero[] = {0, 2.0f, 0.25f, -4.0f};
+  float neg[] = {0, 2.0f, 0.0f, -5.0f};
+  // A chi-square change of exactly the tolerance converges (0.5 is exact in float).
+  EXPECT_TRUE(SimplexPassConverged(1.0f, 1.5f, oldp, same, 3, 0.5f));
+  EXPECT_FALSE(SimplexPassConverged(1.0f, 1.51f, oldp, same, 3, 0.5f));
+  // A parameter whose old value is 0 is compared absolutely; a negative one by magnitude.
+  EXPECT_TRUE(SimplexPassConverged(1.0f, 1.0f, oldp, atzero, 3, 0.25f));
+  EXPECT_FALSE(SimplexPassConverged(1.0f, 1.0f, oldp, atzero, 3, 0.2f));
+  EXPECT_TRUE(SimplexPassConverged(1.0f, 1.0f, oldp, neg, 3, 0.25f));
+  EXPECT_FALSE(SimplexPassConverged(1.0f, 1.0f, oldp, neg, 3, 0.2f));
+  // A previous best of exactly 0: the absolute change decides, no division by zero.
+  EXPECT_TRUE(SimplexPassConverged(0.0f, 0.001f, oldp, same, 3, 0.01f));
+  EXPECT_FALSE(SimplexPassConverged(0.0f, 0.1f, oldp, same, 3, 0.01f));
+}
+
+TEST_F(Optimizers, VertexTiesGoToTheLaterRowInARunAndToTheEarlierInTheBestRowScan) {
+  FunctionProblem fp;
+  fp.par = {0, 0.0f};
+  fp.f = [](const std::vector<float>&) { return 5.0f; };
+  ScopedFitProblem installed(fp);
+  float** p = matrix(1, 3, 1, 2);
+  float y[] = {0, 5.0f, 5.0f, 5.0f};
+  for (int i = 1; i <= 3; i++) p[i][1] = p[i][2] = static_cast<float>(i);
+  int nfunk = 0;
+  SimplexMin(nullptr, p, y, 2, 0.00005f, SimplexSim, &nfunk);
+  // Equal values converge at once; the later of the tied rows was ranked lowest and moved up.
+  EXPECT_EQ(p[1][1], 3.0f);
+  EXPECT_EQ(nfunk, 0);
+  EXPECT_EQ(SimplexBestRow(y, 3), 1);
+  float y2[] = {0, 7.0f, 2.0f, 2.0f};
+  EXPECT_EQ(SimplexBestRow(y2, 3), 2);
+  free_matrix(p, 1, 3, 1, 2);
+}
+
+TEST_F(Optimizers, RestartedSimplexFindsTheMinimaOfBowlAndRosenbrock) {
+  ChooseMethod(false, false);
+  FITTOL = 1e-4f;
+  FunctionProblem bowl;
+  bowl.par = {0, 2.0f, -1.0f, 3.0f, 0.0f};
+  bowl.f = Bowl;
+  ASSERT_TRUE(OptimizeProblem(bowl, nullptr));
+  for (int i = 1; i <= 4; i++) EXPECT_NEAR(bowl.par[i], 0.5 * i, 2e-2) << i;
+
+  FunctionProblem rosen;
+  rosen.par = {0, -1.2f, 1.0f};
+  rosen.f = Rosenbrock;
+  ASSERT_TRUE(OptimizeProblem(rosen, nullptr));
+  EXPECT_NEAR(rosen.par[1], 1.0, 2e-2);
+  EXPECT_NEAR(rosen.par[2], 1.0, 4e-2);
+  EXPECT_LT(Rosenbrock(rosen.par), 1.001f);
+}
+
+TEST_F(Optimizers, NothingFloatedFitsNothing) {
+  FunctionProblem none;
+  none.par = {0};
+  none.f = [](const std::vector<float>&) { return 1.0f; };
+  for (bool sa : {false, true})
+    for (bool ml : {false, true}) {
+      ChooseMethod(sa, ml);
+      EXPECT_TRUE(OptimizeProblem(none, nullptr));
+    }
+  EXPECT_EQ(none.evaluations, 0);
+  EXPECT_FALSE(bInOptimization);
+}
+
+TEST_F(Optimizers, EveryMethodRecoversTheWeightedStraightLine) {
+  LineData line;
+  struct Case {
+    const char* name;
+    bool sa, ml;
+    double tol;  // relative to the standard errors
+  } cases[] = {{"simplex", false, false, 0.05}, {"annealing", true, false, 0.05},
+               {"Marquardt-Levenberg", false, true, 0.01}};
+  for (const Case& c : cases) {
+    ChooseMethod(c.sa, c.ml);
+    FITTOL = 1e-4f;
+    LeastSquaresProblem p;
+    line.Install(p, 1.5f, 1.5f);
+    ASSERT_TRUE(OptimizeProblem(p, nullptr)) << c.name;
+    EXPECT_NEAR(p.par[1], line.a, c.tol * std::sqrt(line.caa)) << c.name;
+    EXPECT_NEAR(p.par[2], line.b, c.tol * std::sqrt(line.cbb)) << c.name;
+    EXPECT_FALSE(bInOptimization) << c.name;
+  }
+}
+
+TEST_F(Optimizers, AKeyPressEndsTheFitAtItsBestPointEvaluatedOnceMore) {
+  ChooseMethod(false, false);
+  FITTOL = 1e-6f;
+  FunctionProblem rosen;
+  rosen.par = {0, -1.2f, 1.0f};
+  rosen.f = Rosenbrock;
+  const int keyAt = 40;
+  rosen.onEvaluate = [&](int n) {
+    if (n == keyAt) BKBINTERRUPT = true;
+  };
+  ASSERT_TRUE(OptimizeProblem(rosen, nullptr));
+  EXPECT_FALSE(JUMPOUT);
+  EXPECT_FALSE(BKBINTERRUPT);
+  // The evaluation under way finished, the runs stopped, and one more real evaluation at the
+  // best point left the model there.
+  ASSERT_EQ(rosen.evaluations, keyAt + 1);
+  float best = *std::min_element(rosen.evaluated.begin(), rosen.evaluated.end() - 1);
+  EXPECT_FLOAT_EQ(rosen.evaluated.back(), best);
+}
+
+TEST(Annealing, QuadraticScheduleFromTheStartingTemperature) {
+  const float expected[] = {2.0f, 1.580247f, 1.209877f, 0.888889f, 0.617284f,
+                            0.395062f, 0.222222f, 0.098765f, 0.024691f, 0.0f};
+  for (int t = 0; t < 10; t++) EXPECT_NEAR(SATemperatureAt(2.0f, t, 10), expected[t], 1e-5) << t;
+}
+
+TEST_F(Optimizers, AnnealingIsRepeatableAndFindsTheBowlMinimum) {
+  ChooseMethod(true, false);
+  bSAFinalML = false;
+  bSAFinalSimplex = false;
+  std::vector<float> runs[2];
+  for (auto& r : runs) {
+    ResetRandomGenerators();  // same start simplex; the fluctuations restart at seed -3 anyway
+    FunctionProblem bowl;
+    bowl.par = {0, 2.0f, -1.0f, 3.0f};
+    bowl.f = Bowl;
+    ASSERT_TRUE(OptimizeProblem(bowl, nullptr));
+    r = bowl.evaluated;
+    for (int i = 1; i <= 3; i++) EXPECT_NEAR(bowl.par[i], 0.5 * i, 0.1) << i;
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_FLOAT_EQ(SATemperature, SAmaxTemp);
+}
+
+TEST_F(Optimizers, MarquardtLevenbergCovarianceIsTheInverseOfTheWeightedNormalMatrix) {
+  LineData line;
+  LeastSquaresProblem p;
+  line.Install(p, static_cast<float>(line.a), static_cast<float>(line.b));
+  ScopedFitProblem installed(p);
+  ASSERT_TRUE(AllocateMLSpace(2));
+  double a[] = {0, 1, 1};
+  int pia[] = {0, 1, 1};
+  pMLUnits[1] = p.par[1];
+  pMLUnits[2] = p.par[2];
+  mllambda = -1;
+  mlmin(nullptr, a, pia, 2, &mlsosq, &mllambda);
+  mllambda = 0;
+  mlmin(nullptr, a, pia, 2, &mlsosq, &mllambda);
+  // Forward differences of single-precision fits over a relative step of 1e-4 carry about
+  // three digits, so the matrix agrees to better than 1 %.
+  EXPECT_NEAR(ppcovar[1][1], line.caa, 1e-2 * line.caa);
+  EXPECT_NEAR(ppcovar[2][2], line.cbb, 1e-2 * line.cbb);
+  EXPECT_NEAR(ppcovar[1][2], line.cab, 1e-2 * std::fabs(line.cab));
+  // The scaled covariance is the same matrix in units of the parameters.
+  double scaled = line.cab / (static_cast<float>(line.a) * static_cast<float>(line.b));
+  EXPECT_NEAR(ppcovarnormmat[1][2], scaled, 1e-2 * std::fabs(scaled));
+  CleanupMLSpace(2);
+}
+
+TEST(MarquardtLevenberg, DerivativeStepsAreRelativeOrFromZero) {
+  struct Case {
+    double x, factor, shifted;
+  } cases[] = {{0, 10, 0.001}, {0, 50, 0.005}, {0, 100, 0.01}, {0, 5, 0.0005},
+               {4.0, 10, 4.0004}, {-8, 50, -8.004}, {50, 100, 50.05}};
+  for (const Case& c : cases)
+    EXPECT_NEAR(MLPerturbedValue(c.x, c.factor), c.shifted, 1e-12) << c.x << " F=" << c.factor;
+}
+
+TEST_F(Optimizers, MarquardtLevenbergClipsTrialStepsToTenfold) {
+  // One parameter, y = q·x through points that want q = -30 (and then 25) from q = 1: the
+  // first trial must be clipped to ten times the current magnitude with its sign.
+  for (double target : {-30.0, 25.0}) {
+    LeastSquaresProblem p;
+    p.x = {1, 2, 3};
+    p.y = {target, 2 * target, 3 * target};
+    p.sigma = {1, 1, 1};
+    p.par = {0, 1.0f};
+    std::vector<float> tried;
+    p.model = [&](double xi, const std::vector<float>& q) {
+      if (xi == 1) tried.push_back(q[1]);
+      return q[1] * xi;
+    };
+    ScopedFitProblem installed(p);
+    ASSERT_TRUE(AllocateMLSpace(1));
+    double a[] = {0, 1};
+    int pia[] = {0, 1};
+    pMLUnits[1] = 1.0f;
+    mllambda = -1;  // the first call builds the normal equations and tries a first step
+    mlmin(nullptr, a, pia, 1, &mlsosq, &mllambda);
+    // Evaluations: the start 1, its derivative point 1.0001, then the trial.
+    ASSERT_GE(tried.size(), 3u);
+    EXPECT_FLOAT_EQ(tried[2], target < 0 ? -10.0f : 10.0f);
+    CleanupMLSpace(1);
+  }
+}
