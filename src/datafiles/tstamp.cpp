@@ -31,7 +31,7 @@ void ZEZIWindow::CmCheckTimestamps() {
   // The sign carries the switch, the magnitude the threshold.
   double scale = bAlwaysCheckFileTimestamp ? 100000.0 : -100000.0;
   ChangeIniParams(10, static_cast<int>(std::floor((TIMESTAMPTHRESHOLD - 1.0) * scale)));
-  CheckMenuItem(600, bAlwaysCheckFileTimestamp);
+  CheckMenuItem(CM_CHECKTIMESTAMPS, bAlwaysCheckFileTimestamp);
 }
 
 void CExperiment::DeleteLoadFileNameTable() {

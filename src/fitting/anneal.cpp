@@ -131,6 +131,7 @@ void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
 }
 
 bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
+  ScopedFitProblem installed(fp);
   SATemperature = SAmaxTemp;
   SimplexFitStart st = BeginSimplexFit(fp, pWind);
   if (st.ndim <= 0) return st.ndim == 0;

@@ -51,7 +51,9 @@ class FitProblem {
   virtual void IterationDisplay(ZEZIWindow*) {}
   virtual void Display(ZEZIWindow*) {}
   virtual void Repaint(ZEZIWindow*) {}
-  virtual void StoreForMonteCarlo(float* /*v*/) {}
+  // Fills the parameter store (values and labels) from the vector; the default labels are
+  // "p1", "p2", ...
+  virtual void StoreParameters(float* v);
 };
 
 // The problem the optimizers work on: the production fit unless a caller installed another.

@@ -51,6 +51,7 @@ bool WriteCurvatureFile(const char* path, const float* values, int n) {
 }
 
 bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile) {
+  ScopedFitProblem installed(fp);
   const bool quiet = QuietFit();
   if (!quiet && pWind) {
     CPMLProgress = new CProgressLine();
@@ -136,7 +137,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     JUMPOUT = false;
     SimplexSim(v, pWind);
     if (bInMonteCarloProc) {
-      fp.StoreForMonteCarlo(v);
+      fp.StoreParameters(v);
       MCJUMPOUT = true;
     }
     release();
@@ -156,7 +157,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   SimplexSim(v, pWind);
   if (bInMonteCarloProc) {
     fp.Display(pWind);
-    fp.StoreForMonteCarlo(v);
+    fp.StoreParameters(v);
   }
   if (!quiet && curvaturefile) WriteCurvatureFile(curvaturefile, v, n);
   release();

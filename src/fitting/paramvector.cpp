@@ -7,10 +7,6 @@
 #include "fitting/services.h"
 #include "kit/nrutil.h"
 
-const int PARNAMEMAX = 100;
-float* pExternParameterStore = nullptr;
-char** ppParameterNames = nullptr;
-char* tmpparametername = nullptr;
 float INIRAND = 0.01f;
 
 
@@ -26,6 +22,3 @@ void OptiParsToSimValues(float*) {}
 void OptiParsToMCStore(float*) {}
 void MakeMLDPARAMS(int, double*) {}
 void RandomizePoints(int, float**) {}
-void AllocateParameterStore(int) {}
-void FreeParameterStore() {}
-int ParameterStoreSize() { return 0; }

@@ -146,7 +146,7 @@ class Production : public FitProblem {
   void IterationDisplay(ZEZIWindow* pWind) override { ShowFitInfo(pWind); }
   void Display(ZEZIWindow* pWind) override { ShowFitInfo(pWind); }
   void Repaint(ZEZIWindow* pWind) override { RepaintFitWindow(pWind); }
-  void StoreForMonteCarlo(float* v) override { OptiParsToMCStore(v); }
+  void StoreParameters(float* v) override { OptiParsToMCStore(v); }
 };
 
 }  // namespace

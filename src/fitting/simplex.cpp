@@ -214,11 +214,12 @@ void FinishSimplexFit(FitProblem& fp, ZEZIWindow* pWind, float* best) {
   fp.Unpack(best);
   SimplexSim(best, pWind);
   fp.AfterFinalEvaluation();
-  if (bInMonteCarloProc) fp.StoreForMonteCarlo(best);
+  if (bInMonteCarloProc) fp.StoreParameters(best);
   fp.ScaleConcentrations(false);
 }
 
 bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
+  ScopedFitProblem installed(fp);
   SimplexFitStart st = BeginSimplexFit(fp, pWind);
   if (st.ndim <= 0) return st.ndim == 0;
   const int ndim = st.ndim;

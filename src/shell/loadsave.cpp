@@ -244,13 +244,6 @@ void ZEZIWindow::CmLoadExperiment(int type) {
 void ZEZIWindow::CmLoadVelocityExperiment() { CmLoadExperiment(SEDVELOCITY); }
 void ZEZIWindow::CmLoadEquilibriumyExperiment() { CmLoadExperiment(SEDEQUILIBRIUM); }
 void ZEZIWindow::CmLoadMultiEQExperiment() { CmLoadExperiment(MULTISEDEQ); }
-void ZEZIWindow::CmLoadDLSExperiment() { CommandNotAvailable(LoadLabel(DLS)); }
-void ZEZIWindow::CmLoadIsothermExperiment() { CommandNotAvailable(LoadLabel(ISOTHERM)); }
-void ZEZIWindow::CmLoadITCExperiment() { CommandNotAvailable(LoadLabel(ITC)); }
-void ZEZIWindow::CmLoadSurfBindExperiment() { CommandNotAvailable(LoadLabel(SURFBIND)); }
-void ZEZIWindow::CmLoadSurfBindCompExperiment() { CommandNotAvailable(LoadLabel(SPRSOLCOMP)); }
-void ZEZIWindow::CmLoadAnisotropyExperiment() { CommandNotAvailable(LoadLabel(ANISOTROPY)); }
-void ZEZIWindow::CmLoadSpectroscopyExperiment() { CommandNotAvailable(LoadLabel(SPECTROSCOPY)); }
 
 void ZEZIWindow::CmLoadCompleteExperiment() {
   StopSoundFun();

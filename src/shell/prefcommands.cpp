@@ -40,7 +40,7 @@ void ZEZIWindow::CmThreadPreferences() {
     iNUMBEROFTHREADS = 1;
     bWITHMULTITHREAD = false;
   }
-  CheckMenuItem(130, bWITHMULTITHREAD);
+  CheckMenuItem(CM_THREADPREFERENCES, bWITHMULTITHREAD);
   OfferSavePreference(1, bWITHMULTITHREAD ? iNUMBEROFTHREADS : 0);
   iNUMBEROFLAMMTHREADS = iNUMBEROFTHREADS;
   PlaySoundAcknowledge();
@@ -48,14 +48,14 @@ void ZEZIWindow::CmThreadPreferences() {
 
 void ZEZIWindow::CmSound() {
   bSwitchOnSounds = AskPreference("Play Sounds?");
-  CheckMenuItem(131, bSwitchOnSounds);
+  CheckMenuItem(CM_SOUND, bSwitchOnSounds);
   OfferSavePreference(2, bSwitchOnSounds ? 1 : 0);
   PlaySoundAcknowledge();
 }
 
 void ZEZIWindow::CmDisplayOnly3rdIFPoint() {
   bShowOnly3rdIFPoint = AskPreference("Display only every 4th IF data point?");
-  CheckMenuItem(343, bShowOnly3rdIFPoint);
+  CheckMenuItem(CM_DISPLAYONLY3RDIFPOINT, bShowOnly3rdIFPoint);
   OfferSavePreference(5, bShowOnly3rdIFPoint ? 1 : 0);
   PlaySoundAcknowledge();
   ChangeAllDisplayNth();
@@ -64,7 +64,7 @@ void ZEZIWindow::CmDisplayOnly3rdIFPoint() {
 
 void ZEZIWindow::CmPrettyCurvesForce1() {
   bSHOWISOTHERMSINGLEPRETTYCURVE = AskPreference("force single interpolated pretty isotherm?");
-  CheckMenuItem(498, bSHOWISOTHERMSINGLEPRETTYCURVE);
+  CheckMenuItem(CM_PRETTYCURVESFORCE1, bSHOWISOTHERMSINGLEPRETTYCURVE);
   OfferSavePreference(6, bSHOWISOTHERMSINGLEPRETTYCURVE ? 1 : 0);
   ShowReloadNote();
   PlaySoundAcknowledge();
@@ -94,7 +94,7 @@ void ZEZIWindow::CmFStatisticsPreference() {
       "Use the F-statistics convention of 1992 Eq. 5 for confidence levels?\n\n"
       "Yes: chisq(threshold)/chisq(best-fit) = 1 + p/(n-p) * F(1-prob/100; p; n-p)\n"
       "No:  chisq(threshold)/chisq(best-fit) = ((n-p+1)/(n-p)) * F(1-prob/100; n-p+1; n-p)");
-  CheckMenuItem(591, bAlternateFStatistics);
+  CheckMenuItem(CM_FSTATISTICSPREFERENCE, bAlternateFStatistics);
   OfferSavePreference(9, bAlternateFStatistics ? 1 : 0);
   PlaySoundAcknowledge();
 }

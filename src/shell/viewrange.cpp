@@ -186,7 +186,7 @@ void ZEZIWindow::CmKeyboardRange() {
 void ZEZIWindow::CmToggleShowStacked() {
   if (GetNExpAllocated() == 0) return;
   CExperiment::bShowStacked = !CExperiment::bShowStacked;
-  CheckMenuItem(671, CExperiment::bShowStacked);
+  CheckMenuItem(CM_TOGGLESHOWSTACKED, CExperiment::bShowStacked);
   for (int i = 1; i <= iMaxExp; ++i)
     if (CExperiment* x = Slot(i)) x->RescaleToShowAllExperiments();
   CmDataRange();
@@ -221,7 +221,7 @@ void ApplyFrames(bool dataOn, bool resOn, bool changedData) {
 void ZEZIWindow::CmDisplayData() {
   if (GetNExpAllocated() == 0) return;
   bPaintData = !bPaintData;
-  CheckMenuItem(232, bPaintData);
+  CheckMenuItem(CM_DISPLAYDATA, bPaintData);
   ApplyFrames(bPaintData, bPaintResiduals, true);
   ExPaint();
 }
@@ -229,7 +229,7 @@ void ZEZIWindow::CmDisplayData() {
 void ZEZIWindow::CmDisplayResiduals() {
   if (GetNExpAllocated() == 0) return;
   bPaintResiduals = !bPaintResiduals;
-  CheckMenuItem(209, bPaintResiduals);
+  CheckMenuItem(CM_DISPLAYRESIDUALS, bPaintResiduals);
   ApplyFrames(bPaintData, bPaintResiduals, false);
   ExPaint();
 }
@@ -290,7 +290,7 @@ void ZEZIWindow::CmSetDataMarkSize() {
 
 void ZEZIWindow::CmScanColorTemp() {
   bScaleColorTime = !bScaleColorTime;
-  CheckMenuItem(971, bScaleColorTime);
+  CheckMenuItem(CM_SCANCOLORTEMP, bScaleColorTime);
   for (int i = 1; i <= iMaxExp; ++i)
     if (CExperiment* x = Slot(i)) x->MakePlot();
   ExPaint();
@@ -298,7 +298,7 @@ void ZEZIWindow::CmScanColorTemp() {
 
 void ZEZIWindow::CmNoScreenRedraw() {
   bNoScreenRedraw = !bNoScreenRedraw;
-  CheckMenuItem(969, bNoScreenRedraw);
+  CheckMenuItem(CM_NOSCREENREDRAW, bNoScreenRedraw);
 }
 
 void ZEZIWindow::CmShowLastFitInfo() {

@@ -35,7 +35,7 @@ bool DeleteEntry(plat::MenuBar& m, bool& flag, int id) {
 void RestoreConcentrationsEntry(plat::MenuBar& m) {
   for (plat::MenuItem& p : m.popups) {
     if (p.kind == plat::MenuItem::Kind::Popup && p.text == "Concentrations") {
-      p.items.push_back(plat::MenuItem::command(kConcentrationsLabel, 515));
+      p.items.push_back(plat::MenuItem::command(kConcentrationsLabel, CM_INITIALIZEPARAMS));
       return;
     }
   }
@@ -56,7 +56,7 @@ void ClearRunTimeMenuFlags() {
 // One ITC linkage model: present exactly while its condition holds.
 void LinkageEntry(plat::MenuBar& m, bool& flag, int id, const char* label, bool condition) {
   if (condition && !flag)
-    InsertEntry(m, flag, id, label, 267);
+    InsertEntry(m, flag, id, label, CM_HETABC);
   else if (!condition && flag)
     DeleteEntry(m, flag, id);
 }
@@ -100,66 +100,74 @@ void ZEZIWindow::ApplyXPDependentMenu(const XpMenuKinds& k) {
 
   if (k.equilibrium || k.itc) {
     if (!bVisualizeFreeComplexMenu) {
-      InsertEntry(m, bVisualizeFreeComplexMenu, 128,
-                  "Show Distribution of Extra Free or Complex Species", 543);
+      InsertEntry(m, bVisualizeFreeComplexMenu, CM_VISUALIZESPECIES,
+                  "Show Distribution of Extra Free or Complex Species", CM_SHOWLASTFITINFO);
       if (bVisualizeFreeComplexMenu)
-        m.insertBefore(274, plat::MenuItem::command(
-                                "Copy Distribution of Extra Free or Complex Species", 129));
+        m.insertBefore(CM_COPYDISTRIBTABLE,
+                       plat::MenuItem::command("Copy Distribution of Extra Free or Complex Species",
+                                               CM_COPYVISUALIZESPECIES));
     }
     if (!bShowConcLinkButtonMenu && k.equilibrium)
-      InsertEntry(m, bShowConcLinkButtonMenu, 333, "Show Concentration Entry and Link Buttons", 543);
+      InsertEntry(m, bShowConcLinkButtonMenu, CM_SHOWCONCLINKBUTTONS,
+                  "Show Concentration Entry and Link Buttons", CM_SHOWLASTFITINFO);
   } else {
-    DeleteEntry(m, bVisualizeFreeComplexMenu, 128);
-    m.remove(129);
-    if (DeleteEntry(m, bShowConcLinkButtonMenu, 333)) ConcLinkButtonsKill();
+    DeleteEntry(m, bVisualizeFreeComplexMenu, CM_VISUALIZESPECIES);
+    m.remove(CM_COPYVISUALIZESPECIES);
+    if (DeleteEntry(m, bShowConcLinkButtonMenu, CM_SHOWCONCLINKBUTTONS)) ConcLinkButtonsKill();
   }
   if (!bVisualizeFreeComplexMenu) bVisualizeFreeComplex = false;
 
   if (k.isotherm) {
     if (!bVisualizeConcCorrectionMenu) {
-      InsertEntry(m, bVisualizeConcCorrectionMenu, 165, "Concentration Correction Factors", 515);
-      if (bVisualizeConcCorrectionMenu && k.allIsotherm) m.remove(515);
+      InsertEntry(m, bVisualizeConcCorrectionMenu, CM_ISOCONCCORRECTION,
+                  "Concentration Correction Factors", CM_INITIALIZEPARAMS);
+      if (bVisualizeConcCorrectionMenu && k.allIsotherm) m.remove(CM_INITIALIZEPARAMS);
     }
     bIsoConcCorrectionUsed = k.isoConcCorrectionAllowed;
   } else {
     bIsoConcCorrectionUsed = false;
-    if (bVisualizeConcCorrectionMenu) DeleteEntry(m, bVisualizeConcCorrectionMenu, 165);
+    if (bVisualizeConcCorrectionMenu)
+      DeleteEntry(m, bVisualizeConcCorrectionMenu, CM_ISOCONCCORRECTION);
   }
   // The general concentration entry stays away only while the correction entry replaces it
   // for a collection of isotherms alone.
-  if (!m.find(515) && !(k.allIsotherm && bVisualizeConcCorrectionMenu)) RestoreConcentrationsEntry(m);
+  if (!m.find(CM_INITIALIZEPARAMS) && !(k.allIsotherm && bVisualizeConcCorrectionMenu))
+    RestoreConcentrationsEntry(m);
 
   if (k.sIsotherm) {
     if (!bShowHydrodynamicIAIsothermMenu)
-      InsertEntry(m, bShowHydrodynamicIAIsothermMenu, 551,
-                  "Corrections for Hydrodynamic Interactions", 218);
-    m.check(551, bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
+      InsertEntry(m, bShowHydrodynamicIAIsothermMenu, CM_NONIDEALSEDCOEFFINISOTHERM,
+                  "Corrections for Hydrodynamic Interactions", CM_ENTERVBAR);
+    m.check(CM_NONIDEALSEDCOEFFINISOTHERM,
+            bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
   } else if (bShowHydrodynamicIAIsothermMenu) {
-    DeleteEntry(m, bShowHydrodynamicIAIsothermMenu, 551);
+    DeleteEntry(m, bShowHydrodynamicIAIsothermMenu, CM_NONIDEALSEDCOEFFINISOTHERM);
   }
 
   if (k.itc || k.isotherm) {
     if (!bVisualizeExcludeDataMenus)
-      InsertEntry(m, bVisualizeExcludeDataMenus, 566, "Exclude Isotherm Data Points", 519);
+      InsertEntry(m, bVisualizeExcludeDataMenus, CM_EXCLUDEISOTHERMDATAPOINTS,
+                  "Exclude Isotherm Data Points", CM_ZOOMINONEDATASET);
   } else if (bVisualizeExcludeDataMenus) {
-    DeleteEntry(m, bVisualizeExcludeDataMenus, 566);
+    DeleteEntry(m, bVisualizeExcludeDataMenus, CM_EXCLUDEISOTHERMDATAPOINTS);
   }
 
   const bool t = k.temperatureVaries, b = k.bufferVaries, p = k.pHVaries, s = k.saltVaries;
-  LinkageEntry(m, bVisualizeITCSaltDependenceModelMenu, 567,
+  LinkageEntry(m, bVisualizeITCSaltDependenceModelMenu, CM_HETABCGLOBALITCSALT,
                "A + B <-> AB Hetero-Association Global Linked Co-Solvent Analysis",
                k.allITC && s && !b && !p && !t);
-  LinkageEntry(m, bVisualizeITCTemperatureDependenceModelMenu, 568,
+  LinkageEntry(m, bVisualizeITCTemperatureDependenceModelMenu, CM_HETABCGLOBALITCTEMP,
                "A + B <-> AB Hetero-Association Global Temperature Variation Analysis",
                k.allITC && t && !s && !b && !p);
-  LinkageEntry(m, bVisualizeITCBufferPhTemperatureDependenceModelMenu, 569,
+  LinkageEntry(m, bVisualizeITCBufferPhTemperatureDependenceModelMenu,
+               CM_HETABCGLOBALITCTEMPPHBUFFER,
                "A + B <-> AB Hetero-Association Global Proton Linkage Analysis",
                k.allITC && b && p && t && !s);
-  LinkageEntry(m, bVisualizeITCBufferDependenceModelMenu, 575,
+  LinkageEntry(m, bVisualizeITCBufferDependenceModelMenu, CM_HETABCGLOBALITCBUFFER,
                "A + B <-> AB Hetero-Association Global Buffer Ionization Enthalpy Analysis",
                k.allITC && b && !s && !p && !t);
 
-  m.enable(598, k.itc);
+  m.enable(CM_SUBTRACTREFITC, k.itc);
   MenuChanged();
 }
 

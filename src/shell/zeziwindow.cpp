@@ -147,14 +147,14 @@ void ZEZIWindow::SetupWindow() {
 
 void ZEZIWindow::SetPreferenceCheckMarks() {
   plat::MenuBar& m = Menu();
-  m.check(131, bSwitchOnSounds);
-  m.check(130, bWITHMULTITHREAD);
-  m.check(343, bShowOnly3rdIFPoint);
-  m.check(498, bSHOWISOTHERMSINGLEPRETTYCURVE);
-  m.check(587, bFitWithConstraints);
-  m.check(591, bAlternateFStatistics);
-  m.check(600, bAlwaysCheckFileTimestamp);
-  m.check(1019, bXPSimStandardParams);
+  m.check(CM_SOUND, bSwitchOnSounds);
+  m.check(CM_THREADPREFERENCES, bWITHMULTITHREAD);
+  m.check(CM_DISPLAYONLY3RDIFPOINT, bShowOnly3rdIFPoint);
+  m.check(CM_PRETTYCURVESFORCE1, bSHOWISOTHERMSINGLEPRETTYCURVE);
+  m.check(CM_CONSTRAINTS, bFitWithConstraints);
+  m.check(CM_FSTATISTICSPREFERENCE, bAlternateFStatistics);
+  m.check(CM_CHECKTIMESTAMPS, bAlwaysCheckFileTimestamp);
+  m.check(CM_GENERATESIMULATIONDEFAULTS, bXPSimStandardParams);
   MenuChanged();
 }
 

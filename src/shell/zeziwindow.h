@@ -13,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "resources/commandids.h"
 
 class ZEZIWindow;
 
@@ -138,7 +139,7 @@ class ZEZIWindow : public TFrameWindow {
   // An empty hook that IniAllData calls first.
   void ConfigureZerevori() {}
 
-  // The response table: 203 command ids. Find reports whether an id is bound.
+  // The response table: every command of the table. Find reports whether an id is bound.
   static const std::vector<CommandEntry>& ResponseTable();
   bool Find(int id) const;
 
@@ -206,8 +207,6 @@ class ZEZIWindow : public TFrameWindow {
   bool GetASavePath(char* filename, int nchar, const char* title, const char* filter);
   bool SuggestASavePath(char* filename, int nchar, const char* title, const char* filter);
   char* ValidatePath(char* filename, int nchar, bool bfix);
-  // Loads new data files of experiment type `type` into the first empty slot.
-  void CmLoadExperiment(int type);
   // Excludes the points of the exclusion experiment whose x lies in the range (both 0: resets).
   void FinishExcludeIsothermDataPoints(float rangexmin, float rangexmax);
 
@@ -240,99 +239,16 @@ class ZEZIWindow : public TFrameWindow {
   // Services of the global-parameter subsystem.
   void ReadLammEqParameterPreferences();
 
-  // Commands (the response table binds each to its id).
-  // shell: start-up and exit
-  void CmExxit();
-  // shell: preferences
-  void CmDisplayOnly3rdIFPoint(); void CmFStatisticsPreference(); void CmPrettyCurvesDistFact();
-  void CmPrettyCurvesForce1(); void CmPrettyCurvesNbPoints(); void CmSavePreferences();
-  void CmSound(); void CmThreadPreferences();
-  // shell: menus
-  void CmGMMA();
-  // shell: loading and saving
-  void CmEditDataFiles(); void CmLoadAnisotropyExperiment(); void CmLoadCompleteExperiment();
-  void CmLoadDLSExperiment(); void CmLoadEquilibriumyExperiment(); void CmLoadITCExperiment();
-  void CmLoadIsothermExperiment(); void CmLoadMultiEQExperiment();
-  void CmLoadSpectroscopyExperiment(); void CmLoadSurfBindCompExperiment();
-  void CmLoadSurfBindExperiment(); void CmLoadVelocityExperiment(); void CmRemoveExperiment();
-  void CmSaveAll(); void CmSaveExperiment(); void CmSaveFit(); void CmSaveTINoise();
-  void CmSwitchXp();
-  // shell: window commands
-  void CmCriticalChisqure(); void CmExtraSound(); void CmGenerate();
-  void CmGenerateSimulationDefaults(); void CmHelpAbout(); void CmHelpIndex();
-  void CmHelpShowKeyboardAccels(); void CmHowHelp(); void CmIntegrate();
-  void CmMonteCarloNonlinearRegression(); void CmNoReg(); void CmNoSpikes(); void CmNotes();
-  void CmPageSetup(); void CmPrettyCurvesManual(); void CmPrint(); void CmRampOmega();
-  void CmRawDataRestoreTIRI(); void CmRawMinusTIRI(); void CmRegbyMaxEnt();
-  void CmRegbySecondDeriv(); void CmSetLammOptions(); void CmSetnCols(); void CmTest();
-  // shell: clipboard tables
-  void CmCopyDataTable(); void CmCopyDistribTable(); void CmCopyFitTable();
-  void CmCopyPriorTable(); void CmCopyRITable(); void CmCopyResTable(); void CmCopyTITable();
-  void CmCopyVisualizeSpecies(); void CmLocalRmsd();
-  // shell: view ranges
-  void CmDataRange(); void CmDisplayData(); void CmDisplayResiduals();
-  void CmExcludeIsothermDataPoints(); void CmFullRange(); void CmKeyboardRange();
-  void CmNoScreenRedraw(); void CmScanColorTemp(); void CmSetDataMarkSize();
-  void CmShowLastFitInfo(); void CmToggleShowStacked(); void CmUpdateView();
-  void CmZoomInOneDataSet();
-  // shell: line glide
-  void CmMouseSlideToggle();
-  // shell: concentration links
-  void CmShowConcLinkButtons();
-  // experiments
-  void CmModifyExperiments(); void CmPlotIsotherm2D(); void CmPlotIsotherm3D();
+  // Commands: one argument-free method per line of the command table.
+#define TALVORN_COMMAND(id, name, handler, state, text) void handler();
+#include "resources/commands.def"
+#undef TALVORN_COMMAND
+  // Loads new data files of experiment type `type` into the first empty slot.
+  void CmLoadExperiment(int type);
   // Edits experiment x in the "Experimental Parameters" dialog.
   void CmModifyExperiment(int x);
   // Asks the variation ranges of a floated meniscus and bottom of experiment x.
   void CmGetMinMaxMenBot(int x);
-  // data files and outside programs
-  void CmCheckTimestamps(); void CmGussiAll(); void CmGussidfr(); void CmGussidist();
-  // interaction models
-  void CmMassActionLaw(); void CmPPPredict(); void CmSpeciesRelPopPlot();
-  // global parameters and model selection
-  void Cm2dDistMFF(); void Cm2dDistSFF(); void Cm2dDistSR(); void Cm2dLoadPreviousData();
-  void Cm2dPlotMR(); void Cm2dPlotMff(); void Cm2dPlotRM(); void Cm2dPlotRff(); void Cm2dPlotSD();
-  void Cm2dPlotSM(); void Cm2dPlotSR(); void Cm2dPlotSff(); void CmCompressibility();
-  void CmConfChangeKin(); void CmContinuousSDistribution(); void CmCovarMat();
-  void CmDiscreteDistribution(); void CmEnterVBar(); void CmFitMandS(); void CmFitParams();
-  void CmFitStart(); void CmFitVBar(); void CmGlobalMixContiDisc(); void CmHetAABBCC2Site();
-  void CmHetAABBCCHomoHetero(); void CmHetAABC2Site(); void CmHetABBCCTriple();
-  void CmHetABBCTriple(); void CmHetABC(); void CmHetABC2Site(); void CmHetABC2SiteComp();
-  void CmHetABC2SiteComp2(); void CmHetABC2SiteCompMACRO(); void CmHetABC2SiteIndep();
-  void CmHetABCGlobalITCBuffer(); void CmHetABCGlobalITCSalt(); void CmHetABCGlobalITCTemp();
-  void CmHetABCGlobalITCTempPHBuffer(); void CmHetABCTriple(); void CmHetABCTripleComp();
-  void CmHetABTrimer(); void CmIASingleSpec(); void CmImportDistribution();
-  void CmInitializeParams(); void CmIsoConcCorrection(); void CmIsodesmic();
-  void CmLocalConcNonParti(); void CmLocalOptimize(); void CmLocalSimulate(); void CmMLFit();
-  void CmMixContiDisc(); void CmMonoChromFloMultiContiDisc(); void CmMonoDimer();
-  void CmMonoDimerTetramer(); void CmMonoMmerNmer(); void CmMonoNmer(); void CmMonoTetraOctamer();
-  void CmMonoTrimer(); void CmMultiWLAssign(); void CmMultiWLContiDisc();
-  void CmNonidealSedCoeffInIsotherm(); void CmNonidealSedimentation(); void CmQuadABCD();
-  void CmRecalculateInternal(); void CmSaveFitTrajectory(); void CmSimAnnealFit();
-  void CmSimplexFit(); void CmSimulate(); void CmSpeciesAnalysis(); void CmSpeciesMassBalance();
-  void CmVelBoundSlope(); void CmVisualizeSpecies();
-  // fitting and error analysis
-  void CmAutoConfidenceInterval(); void CmAutoTraceErrorProjection1Param();
-  void CmAutoTraceErrorProjection2Param(); void CmConstraints(); void CmConstraintsNew();
-  void CmConstraintsReset(); void CmGMMAExamineRange(); void CmGMMMAdjustWeights();
-  void CmGMMMConsistencyMat(); void CmGMMMInformationMat(); void CmGroupExperiments();
-  void CmListConstraints();
-  // configuration and parameter files
-  void CmCopyConfigToClpb(); void CmDeepCopyConfig(); void CmPasteConfigFromClpb();
-  void CmReadConfig(); void CmReadDefaultGlobalParams(); void CmReadGlobalParams();
-  void CmResetDefaultConfig(); void CmSaveConfig(); void CmSaveGlobalParams();
-  void CmSaveGlobalParamsAsDefault(); void CmSetDefaultConfig(); void CmSetDefaultModel();
-  void CmUpdateConfig();
-  // titration calorimetry
-  void CmDisplayThermoInfo(); void CmGenerateITCxpsConfig(); void CmSerialAnalysisPlot();
-  void CmSerialAnalysisSimulatedITCConfigs(); void CmSubtractRefITC();
-  // multi-signal sedimentation
-  void CmCMCMConditionCalculator(); void CmDNormCalculator(); void CmMCMCMonteCarlo();
-  // simulation and tools
-  void CmDisplaySurfCompIsoxp(); void CmEbelPlot(); void CmGenerateAnisoIsoxp();
-  void CmGenerateITCxp(); void CmGenerateSExp(); void CmGenerateSVIsoxp(); void CmGenerateSVxp();
-  void CmGenerateSpectroscopyIsoxp(); void CmGenerateSurfBindIsoxp();
-  void CmGenerateSurfCompIsoxp(); void CmPPPredictS(); void CmPipetting();
 
   // Members.
   bool F1Pressed = false;

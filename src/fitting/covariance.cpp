@@ -1,0 +1,175 @@
+#include "fitting/covariance.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdarg>
+#include <cstring>
+
+#include "evaluation/physconstants.h"
+#include "fitting/fitproblem.h"
+#include "fitting/fitstate.h"
+#include "fitting/mlcore.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "fitting/trajectory.h"
+#include "kit/nrutil.h"
+#include "kit/progressline.h"
+#include "platform/sys/process.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+void Append(std::string& s, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+void Append(std::string& s, const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  s += buf;
+}
+
+const char* Label(int k) { return ppParameterNames && ppParameterNames[k] ? ppParameterNames[k] : ""; }
+
+}  // namespace
+
+std::string CovarianceReportText(int n) {
+  std::string t;
+  Append(t, "chisquare = %e\nparams:\n", mlsosq);
+  for (int i = 1; i <= n; i++) Append(t, "%s = %1.3e; \n", Label(i), pExternParameterStore[i]);
+  t += "\ngradient/chisquare:\n";
+  for (int i = 1; i <= n; i++) Append(t, "%s: %1.3e\n", Label(i), pExternParameterStore[i] * pbeta[i] / mlsosq);
+  t += "\n\n parameter (error), and cross correlation matrix {cov(i,j)/sqrt(cov(i,i)*cov(j,j))}\n";
+  t += std::string(54, ' ') + "\t     \t  ";
+  for (int i = 1; i <= n; i++) {
+    if (std::strlen(Label(i)) <= 10)
+      Append(t, "   %10s  \t", Label(i));
+    else
+      t += std::string(Label(i), 10) + "\t";
+  }
+  t += "\n";
+  for (int l = 1; l <= n; l++) {
+    Append(t, "%-30s: \t%1.3e\t(%1.3e):\t  ", Label(l), pExternParameterStore[l], std::sqrt(ppcovar[l][l]));
+    for (int m = 1; m <= n; m++) {
+      if (ppcovarnormmat[l][l] != 0 && ppcovarnormmat[m][m] != 0)
+        Append(t, "%1.6f\t", ppcovar[m][l] / std::sqrt(ppcovar[l][l] * ppcovar[m][m]));
+      else
+        t += "   -   \t";
+    }
+    t += "\n";
+  }
+  return t;
+}
+
+std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder) {
+  std::string folder = workfolder, name, ext;
+  if (!configpath.empty()) {
+    size_t slash = configpath.find_last_of('/');
+    folder = slash == std::string::npos ? std::string() : configpath.substr(0, slash + 1);
+    std::string file = slash == std::string::npos ? configpath : configpath.substr(slash + 1);
+    size_t dot = file.find_last_of('.');
+    name = dot == std::string::npos ? file : file.substr(0, dot);
+    ext = dot == std::string::npos ? std::string() : file.substr(dot);
+  }
+  return folder + name + "_" + ext + "_CovarianceMatrix_Results.txt";
+}
+
+bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catchm, int* pdim,
+                               std::string* report) {
+  ScopedFitProblem installed(fp);
+  plat::backend().setCursor(plat::Cursor::Wait);
+  if (pWind) {
+    CPMLProgress = new CProgressLine();
+    CPMLProgress->Setup(pWind, 10, 10);
+  }
+  auto closeProgress = [&] {
+    if (!CPMLProgress) return;
+    CPMLProgress->Close(pWind);
+    delete CPMLProgress;
+    CPMLProgress = nullptr;
+  };
+  nsimpl = 0;
+  bool savedoutput = bSimulationOutput;
+  bSimulationOutput = false;
+  auto leave = [&](bool result) {
+    closeProgress();
+    bSimulationOutput = savedoutput;
+    plat::backend().setCursor(plat::Cursor::Arrow);
+    return result;
+  };
+  if (!fp.Prepare(pWind)) return leave(false);
+  fp.Repaint(pWind);
+  JUMPOUT = false;
+  nOptiIt = 0;
+  nOptiItTot = 0;
+  fp.Display(pWind);
+  const int n = fp.Count();
+  if (n == 0) return leave(true);
+  if (!AllocateMLSpace(n)) return leave(false);
+
+  float* v = vector(1, n);
+  double* a = dvector(1, n);
+  int* pia = ivector(1, n);
+  fp.Pack(n, v);
+  for (int j = 1; j <= n; j++) {
+    pMLUnits[j] = v[j];
+    a[j] = v[j] != 0.0f ? 1.0 : 0.0;
+    pia[j] = 1;
+  }
+  mlsosq = 0;
+  mlcof(pWind, a, pia, n, ppalpha, pbeta, &mlsosq);
+  const bool interrupted = JUMPOUT;
+  JUMPOUT = false;
+  bool result = true;
+  if (!interrupted) {
+    mllambda = 0;
+    mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
+  }
+  for (int j = 1; j <= n; j++) v[j] = static_cast<float>(a[j]);
+  MLScaleParameters(v, n);
+  SimplexSim(v, pWind);
+  AllocateParameterStore(n);
+  fp.StoreParameters(v);
+
+  if (interrupted) {
+    // The derivatives of some parameters are missing: the matrices are not those of the fit.
+    plat::MessageBox("covariance matrix not computed: interrupted by a key press", "ERROR ANALYSIS",
+                     plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    result = false;
+  } else if (catchm) {
+    if (pdim && *pdim >= n) {
+      for (int i = 1; i <= n; i++)
+        for (int j = 1; j <= n; j++) catchm[i][j] = ppcovarnormmat[i][j];
+      *pdim = n;
+    }
+  } else {
+    std::string text = CovarianceReportText(n);
+    if (report) {
+      *report = text;
+    } else {
+      std::string path = CovarianceReportPath(FitConfigPath(), FitWorkFolder());
+      FILE* f = std::fopen(path.c_str(), "w");
+      if (f) {
+        std::fprintf(f, "%s ", text.c_str());
+        std::fclose(f);
+        plat::OpenInTextEditor(path);
+      } else {
+        plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+        plat::MessageBox(text, "ERROR ANALYSIS", plat::MB_OK);
+      }
+    }
+  }
+  CleanupMLSpace(n);
+  free_ivector(pia, 1, n);
+  free_dvector(a, 1, n);
+  free_vector(v, 1, n);
+  if (bOptiTmpSave) fp.TmpSave(pWind);
+  fp.Repaint(pWind);
+  fp.Display(pWind);
+  return leave(result);
+}
+
+bool MLCovarianceMatrix(ZEZIWindow* pWind, double** catchm, int* pdim) {
+  if (!pWind) return false;
+  return MLCovarianceMatrixProblem(ActiveFitProblem(), pWind, catchm, pdim, nullptr);
+}

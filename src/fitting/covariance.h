@@ -1,0 +1,23 @@
+// The covariance-matrix estimate of the current fit: the Marquardt-Levenberg normal equations
+// built once at the current parameters and inverted, reported as a text file beside the
+// configuration (parameters, gradient, errors, correlation matrix) or handed to a caller.
+#pragma once
+
+#include <string>
+
+class ZEZIWindow;
+class FitProblem;
+
+bool MLCovarianceMatrix(ZEZIWindow* pWind, double** ppcatchmatrix_nooutput, int* pdimoutput);
+// The same on any problem. With report, the text is returned there instead of written and
+// opened (tests). False also when a key press stopped the derivatives: an incomplete matrix is
+// neither reported nor handed out.
+bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** ppcatchmatrix_nooutput,
+                               int* pdimoutput, std::string* report);
+
+// The report text of n parameters from the work space of the last covariance step
+// (ppcovar, ppcovarnormmat, pbeta, mlsosq) and the parameter store.
+std::string CovarianceReportText(int n);
+// "<folder>/<name>_<.ext>_CovarianceMatrix_Results.txt" beside the configuration, or in the
+// work folder when no configuration is current.
+std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder);

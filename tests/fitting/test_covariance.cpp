@@ -1,0 +1,122 @@
+// The covariance report: the inverse of the weighted normal matrix of the straight line, its
+// layout, its file name and the cases where nothing may be reported.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "fitfixture.h"
+#include "fitting/covariance.h"
+#include "fitting/paramvector.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include "platform/headless/headless.h"
+
+using namespace fittest;
+
+namespace {
+
+// The straight line with labels of 10 and 11 characters.
+class LabelledLine : public LeastSquaresProblem {
+ public:
+  void StoreParameters(float* v) override {
+    const char* names[] = {"", "intercept0", "slope012345"};
+    for (int k = 1; k <= 2; k++) {
+      pExternParameterStore[k] = v[k];
+      std::snprintf(ppParameterNames[k], PARNAMEMAX, "%s", names[k]);
+    }
+  }
+};
+
+std::vector<std::string> Lines(const std::string& t) {
+  std::vector<std::string> out;
+  std::istringstream in(t);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+class Covariance : public ::testing::Test {
+ protected:
+  EngineState state;
+  LineData line;
+  LabelledLine p;
+  void SetUp() override {
+    line.Install(p, static_cast<float>(line.a), static_cast<float>(line.b));
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+  }
+  void TearDown() override {
+    plat::headless::defaultBackend().setAutoAcknowledge(false);
+    FreeParameterStore();
+  }
+};
+
+}  // namespace
+
+TEST_F(Covariance, ReportHoldsValuesErrorsAndCorrelationsOfTheWeightedLine) {
+  std::string text;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(p, nullptr, nullptr, nullptr, &text));
+  std::vector<std::string> l = Lines(text);
+  // chisquare, "params:", two values, blank, heading, two gradients, two blanks, the matrix
+  // title, the column heading and two rows.
+  ASSERT_EQ(l.size(), 14u) << text;
+  EXPECT_EQ(l[2].rfind("intercept0 = ", 0), 0u);
+  EXPECT_EQ(l[3].rfind("slope012345 = ", 0), 0u);
+  EXPECT_EQ(l[5], "gradient/chisquare:");
+  // A label of 10 characters is printed whole, one of 11 cut to 10.
+  EXPECT_EQ(l[11], std::string(54, ' ') + "\t     \t     intercept0  \tslope01234\t");
+  // Rows: label, value, error, then the correlations (1 on the diagonal).
+  double rho = line.cab / std::sqrt(line.caa * line.cbb);
+  for (int r = 0; r < 2; r++) {
+    std::string row = l[12 + r];
+    float value, err, c1, c2;
+    char label[40];
+    ASSERT_EQ(std::sscanf(row.c_str(), "%30[^:]: \t%e\t(%e):\t  %f\t%f", label, &value, &err, &c1, &c2), 5) << row;
+    double expectErr = std::sqrt(r == 0 ? line.caa : line.cbb);
+    EXPECT_NEAR(err, expectErr, 1e-2 * expectErr);
+    EXPECT_FLOAT_EQ(r == 0 ? c1 : c2, 1.0f);
+    EXPECT_NEAR(r == 0 ? c2 : c1, rho, 1e-2);
+  }
+  // The parameter store stays for the caller.
+  ASSERT_EQ(ParameterStoreSize(), 2);
+  EXPECT_STREQ(ppParameterNames[2], "slope012345");
+}
+
+TEST_F(Covariance, ACallerMatrixReceivesTheScaledCovarianceOnlyWhenLargeEnough) {
+  double** small = dmatrix(1, 1, 1, 1);
+  small[1][1] = 7;
+  int dim = 1;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(p, nullptr, small, &dim, nullptr));
+  EXPECT_EQ(dim, 1);
+  EXPECT_EQ(small[1][1], 7);
+  free_dmatrix(small, 1, 1, 1, 1);
+
+  double** big = dmatrix(1, 3, 1, 3);
+  dim = 3;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(p, nullptr, big, &dim, nullptr));
+  EXPECT_EQ(dim, 2);
+  EXPECT_NEAR(big[1][1], line.caa / (line.a * line.a), 1e-2 * line.caa / (line.a * line.a));
+  free_dmatrix(big, 1, 3, 1, 3);
+}
+
+TEST_F(Covariance, AKeyPressDuringTheDerivativesDropsTheReport) {
+  p.onEvaluate = [](int n) {
+    if (n == 2) BKBINTERRUPT = true;
+  };
+  std::string text = "untouched";
+  EXPECT_FALSE(MLCovarianceMatrixProblem(p, nullptr, nullptr, nullptr, &text));
+  EXPECT_EQ(text, "untouched");
+  bool said = false;
+  for (const auto& e : plat::headless::defaultBackend().transcript())
+    said = said || e.text.find("interrupted") != std::string::npos;
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(JUMPOUT);
+}
+
+TEST(CovariancePath, BesideTheConfigurationOrInTheWorkFolder) {
+  EXPECT_EQ(CovarianceReportPath("/data/x/run1.talvorn", "/tmp/w/"),
+            "/data/x/run1_.talvorn_CovarianceMatrix_Results.txt");
+  EXPECT_EQ(CovarianceReportPath("", "/tmp/w/"), "/tmp/w/__CovarianceMatrix_Results.txt");
+}
