@@ -13,6 +13,7 @@
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
+#include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
 #include "legacysolvers/simalloc.h"
@@ -472,15 +473,7 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     if (!ok) {
       warnings.push_back("the experiment groups do not match the active experiments: no groups");
     } else {
-      AllocateGroups(n);
-      nActiveExptsOrGroups = static_cast<int>(c.groups.size());
-      for (int g = 1; g <= nActiveExptsOrGroups; ++g) {
-        const auto& members = c.groups[static_cast<std::size_t>(g - 1)];
-        iGroupSizes[g] = static_cast<int>(members.size());
-        for (int m = 1; m <= iGroupSizes[g]; ++m)
-          iiExptGroups[g][m] = members[static_cast<std::size_t>(m - 1)];
-      }
-      MakeGroupNames();
+      MakeGroups(c.groups, n);
     }
   }
 

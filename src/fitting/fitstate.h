@@ -26,11 +26,6 @@ extern int* CONSTRAINSTOREABSPOS;  // [1..NFLOATSTORE]
 void ClearConstraintRecords();
 // Allocates the record arrays for n records (after ClearConstraintRecords).
 void AllocateConstraintRecords(int n);
-// Group table: allocates it for n experiments (N = n, no groups yet); frees it (G and N become
-// 0); builds the group names from the table.
-void AllocateGroups(int n);
-void DeleteGroups();
-void MakeGroupNames();
 
 void InitializeFloatStore();
 void StartupInitializeConstraints();

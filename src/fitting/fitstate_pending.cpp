@@ -44,26 +44,4 @@ void AllocateConstraintRecords(int n) {
   ConstrainParamsAbsoluteIndex = new int[n + 1]();
 }
 
-void AllocateGroups(int n) {
-  DeleteGroups();
-  if (n <= 0) return;
-  iGroupMaxNbXp = n;
-  iiExptGroups = new int*[n + 1]();
-  for (int i = 1; i <= n; ++i) iiExptGroups[i] = new int[n + 1]();
-  iGroupSizes = new int[n + 1]();
-}
-
-void DeleteGroups() {
-  if (iiExptGroups) {
-    for (int i = 1; i <= iGroupMaxNbXp; ++i) delete[] iiExptGroups[i];
-    delete[] iiExptGroups;
-  }
-  delete[] iGroupSizes;
-  iiExptGroups = nullptr;
-  iGroupSizes = nullptr;
-  iGroupMaxNbXp = 0;
-  nActiveExptsOrGroups = 0;
-}
-
-void MakeGroupNames() {}
 void CheckGlobalLocalIncomp() {}

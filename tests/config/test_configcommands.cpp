@@ -5,6 +5,7 @@
 #include "../xpfiles/xp_fixture.h"
 #include "config/ioconfig.h"
 #include "fitting/fitstate.h"
+#include "fitting/groups.h"
 
 namespace {
 

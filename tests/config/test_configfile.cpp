@@ -6,6 +6,7 @@
 #include "config/ioconfig.h"
 #include "config/modelkeys.h"
 #include "fitting/fitstate.h"
+#include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
 #include "multisignal/mwlstate.h"
@@ -179,11 +180,7 @@ TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
   ConstrainParamsMax[2] = 1.0f;
   ConstrainParamsAbsoluteIndex[2] = 9;
   bFitWithConstraints = true;
-  AllocateGroups(2);
-  nActiveExptsOrGroups = 1;
-  iGroupSizes[1] = 2;
-  iiExptGroups[1][1] = 3;
-  iiExptGroups[1][2] = 1;
+  MakeGroups({{3, 1}}, 2);
 
   const std::string cfg = dir_ + "run.talvorn";
   bMakeDeepCopyConfig = true;  // the two cell.xp files must not land on one name
