@@ -1,6 +1,9 @@
-// Placeholders until the global-array solvers are built. Replace with the real definitions.
+// Placeholder until the global-array solvers are built. Replace with the real definition.
 #include "legacysolvers/simalloc.h"
 
 void AllocateSedReactSpecTable() {}
+<<<<<<< HEAD
 void RemoveIterationVectors() {}
 void ChangeNGrid(int) {}
+=======
+>>>>>>> main
