@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "parameters/vbar.h"  // the solvent compressibility settings
+
 extern float SCHANGEMETHOD;                      // threshold of the automatic algorithm choice, 5
 extern float SCHANGEMETHODOPT;                   // the same during a fit, 60
 extern bool bSettingsMayShutOffBackDiffusion;    // true

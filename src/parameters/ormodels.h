@@ -7,6 +7,8 @@
 
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
+#include "parameters/vbar.h"
+#include "multisignal/multisignalstate.h"  // bMultiWL_1..3
 
 class ZEZIWindow;
 

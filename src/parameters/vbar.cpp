@@ -15,6 +15,7 @@
 bool bWithCompressibility = false;
 float COMPRESSIBILITY = 0.000459f;
 float CompressibilityCriticalRPM = 40000.0f;
+float& CompressLimit = CompressibilityCriticalRPM;
 
 bool ModelCanbVaryVBAR() {
   if (iQUBENMENU != 0 || !(bGlobMixContiDisc || bMixContiDisc)) return false;

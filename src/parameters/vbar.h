@@ -2,6 +2,8 @@
 // settings of the solvent compressibility.
 #pragma once
 
+#include "evaluation/physconstants.h"  // WATERCOMPRESSIBILITY
+
 // True outside the ITC-only mode, with a hybrid distribution model and some sedimentation
 // velocity or equilibrium experiment loaded.
 bool ModelCanbVaryVBAR();
@@ -11,5 +13,5 @@ bool NeedAnyHDExchange();
 
 extern bool bWithCompressibility;        // false
 extern float COMPRESSIBILITY;            // per MPa, 0.000459
-// WATERCOMPRESSIBILITY: evaluation/physconstants.h.
 extern float CompressibilityCriticalRPM; // 40000
+extern float& CompressLimit;             // the same, under its configuration-file name
