@@ -1,4 +1,3 @@
-<<<<<<< HEAD
 // Placeholders until the Lamm-solver settings are built: the settings with their start values.
 #include "parameters/lammsettings.h"
 
@@ -9,17 +8,28 @@ bool bShutOffBackDiffusion = true;
 double SettingsBackDiffusionLimit = 0.001;
 bool bAutoDynamicGridSize = true;
 int nGridSize = 500;
+int oldgridsize = 500;
 int nDefaultGridSize = 1000;
 float fGridSizePPS = 5.0f;
 int nGridSizeUpperLimit = 2000;
 int nGridSizeLowerLimit = 75;
 bool bRampOmega = true;
+bool bAutoSimMethod = true;
+bool bClaverieCN = false;
+bool bMovingGrid = true;
 bool bFixedDt = false;
 bool bAutoGridSed = true;
 double GridSedCoeff = 0.0;
+double UserRelativeIncrease = 1.0;
 double MaxRelativeIncrease = 1.0;
 double MinRelativeIncrease = 0.1;
 double DesiredRelativeIncrease = 0.5;
+double TimestepAdjustFactor = 2.0;
+double AdjustMixLinFactor = 1.0;
+double EquilibriumCond = 1e-6;
+float depletionratio = 1e-4f;
+int TESTRUN = 0;
+bool bIntermediateSpeciesOutput = false;
 bool bOptimizeClaverieGrid = true;
 bool bWithLowLimCutOffIfPossible = true;
 double RELCUTOFFLIM = 1e-6;
@@ -27,47 +37,14 @@ bool bCorrectAbsorbanceTimeRes = false;
 bool bCorrectAbsorbanceRadialRes = false;
 float fAbsorbanceScanVelocity = 2.43f;
 float fAbsorbanceScanRadialResolution = 0.008f;
+bool bNewSedReactSimulation = true;
 double SRMAXSED = 0.5;
 double SRMAXREACT = 0.5;
 bool SRLIMITRANGE = false;
 int SRCORRLEVEL = 1;
 bool SRTESTING = false;
 bool bSRFixedDt = false;
+double MINTESTCONFACT = 0.0, SRMINDT = 0.0, SRDTMIN = 0.0, MINDIFFSEDLIMIT = 0.0;
 bool bWithCompressibility = false;
 float COMPRESSIBILITY = 0.000459f;
-float WATERCOMPRESSIBILITY = 0.000459f;
 float CompressLimit = 40000.0f;
-=======
-// Placeholders of the Lamm-solver settings until their dialog and preferences file are built:
-// the start values of the settings.
-#include "parameters/lammsettings.h"
-
-int nGridSize = 500;
-int oldgridsize = 500;
-int nDefaultGridSize = 1000;
-int nGridSizeLowerLimit = 75;
-int nGridSizeUpperLimit = 2000;
-float fGridSizePPS = 5.0f;
-bool bMovingGrid = true, bClaverieCN = false, bFixedDt = false, bAutoSimMethod = true,
-     bOptimizeClaverieGrid = true, bAutoDynamicGridSize = true, bAutoGridSed = true;
-double GridSedCoeff = 0.0;
-float SCHANGEMETHOD = 5.0f, SCHANGEMETHODOPT = 60.0f;
-double RELCUTOFFLIM = 1e-6;
-bool bWithLowLimCutOffIfPossible = true;
-double MaxRelativeIncrease = 1.0, MinRelativeIncrease = 0.1, DesiredRelativeIncrease = 0.5,
-       UserRelativeIncrease = 1.0;
-double TimestepAdjustFactor = 2.0, AdjustMixLinFactor = 1.0, EquilibriumCond = 1e-6;
-float depletionratio = 1e-4f;
-double SettingsBackDiffusionLimit = 0.001;
-bool bSettingsMayShutOffBackDiffusion = true, bShutOffBackDiffusion = false;
-bool bRampOmega = true;
-int TESTRUN = 0;
-bool bIntermediateSpeciesOutput = false;
-bool bNewSedReactSimulation = true, bSRFixedDt = false;
-double SRMAXSED = 0.5, SRMAXREACT = 0.5;
-bool SRLIMITRANGE = false, SRTESTING = false;
-int SRCORRLEVEL = 1;
-double MINTESTCONFACT = 0.0, SRMINDT = 0.0, SRDTMIN = 0.0, MINDIFFSEDLIMIT = 0.0;
-bool bCorrectAbsorbanceTimeRes = false, bCorrectAbsorbanceRadialRes = false;
-float fAbsorbanceScanVelocity = 2.43f, fAbsorbanceScanRadialResolution = 0.008f;
->>>>>>> main
