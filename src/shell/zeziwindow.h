@@ -11,6 +11,7 @@
 
 #include "experiments/txpbox.h"
 #include "parameters/lammsettings.h"
+#include "parameters/paramsdialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
@@ -271,6 +272,7 @@ class ZEZIWindow : public TFrameWindow {
   bool RButtonDown = false;
   bool bModifiedExperiments = false;
   XTransferStruct XPTransferStruct;  // the record of the "Experimental Parameters" dialog
+  TTransferStruct ParamTransferStruct;  // the record of the "Global Parameters" dialogs
   LammTransferStruct LammParamsTransferStruct;  // the record of the Lamm settings dialog
 
  private:

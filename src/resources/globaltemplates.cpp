@@ -1,0 +1,253 @@
+#include "resources/globaltemplates.h"
+
+#include <map>
+#include <stdexcept>
+
+#include "platform/ui/ui.h"
+
+using plat::ControlKind;
+
+const std::vector<GlobalParamsControl>& GlobalParamsControls() {
+  static const std::vector<GlobalParamsControl> controls = {
+    {"comp1Ch", 401, ControlKind::CheckBox, 0},
+    {"c1Ch", 402, ControlKind::CheckBox, 0},
+    {"d1Ch", 403, ControlKind::CheckBox, 0},
+    {"s1Ch", 404, ControlKind::CheckBox, 0},
+    {"c1Edit", 405, ControlKind::Edit, 20},
+    {"d1Edit", 406, ControlKind::Edit, 20},
+    {"s1Edit", 407, ControlKind::Edit, 20},
+    {"comp2Ch", 408, ControlKind::CheckBox, 0},
+    {"c2Ch", 409, ControlKind::CheckBox, 0},
+    {"d2Ch", 410, ControlKind::CheckBox, 0},
+    {"s2Ch", 411, ControlKind::CheckBox, 0},
+    {"c2Edit", 412, ControlKind::Edit, 20},
+    {"d2Edit", 413, ControlKind::Edit, 20},
+    {"s2Edit", 414, ControlKind::Edit, 20},
+    {"comp3Ch", 415, ControlKind::CheckBox, 0},
+    {"c3Ch", 416, ControlKind::CheckBox, 0},
+    {"d3Ch", 417, ControlKind::CheckBox, 0},
+    {"s3Ch", 418, ControlKind::CheckBox, 0},
+    {"c3Edit", 419, ControlKind::Edit, 20},
+    {"d3Edit", 420, ControlKind::Edit, 20},
+    {"s3Edit", 421, ControlKind::Edit, 20},
+    {"comp4Ch", 422, ControlKind::CheckBox, 0},
+    {"c4Ch", 423, ControlKind::CheckBox, 0},
+    {"d4Ch", 424, ControlKind::CheckBox, 0},
+    {"s4Ch", 425, ControlKind::CheckBox, 0},
+    {"c4Edit", 426, ControlKind::Edit, 20},
+    {"d4Edit", 427, ControlKind::Edit, 20},
+    {"s4Edit", 428, ControlKind::Edit, 20},
+    {"xinitCh", 429, ControlKind::RadioButton, 0},
+    {"constinitCh", 430, ControlKind::RadioButton, 0},
+    {"timederivCh", 431, ControlKind::CheckBox, 0},
+    {"rinoiseCh", 455, ControlKind::CheckBox, 0},
+    {"baselineCh", 432, ControlKind::CheckBox, 0},
+    {"blEdit", 433, ControlKind::Edit, 20},
+    {"meniscusCh", 434, ControlKind::CheckBox, 0},
+    {"mnEdit", 435, ControlKind::Edit, 20},
+    {"bottomCh", 436, ControlKind::CheckBox, 0},
+    {"boEdit", 437, ControlKind::Edit, 20},
+    {"toEdit", 438, ControlKind::Edit, 20},
+    {"grEdit", 439, ControlKind::Edit, 20},
+    {"mxEdit", 440, ControlKind::Edit, 20},
+    {"claverieCh", 441, ControlKind::CheckBox, 0},
+    {"adapgridCh", 442, ControlKind::CheckBox, 0},
+    {"sgridEdit", 443, ControlKind::Edit, 20},
+    {"sgridCh", 444, ControlKind::CheckBox, 0},
+    {"autosgridCh", 445, ControlKind::CheckBox, 0},
+    {"fixeddtCh", 446, ControlKind::CheckBox, 0},
+    {"locBaselineCh", 447, ControlKind::CheckBox, 0},
+    {"globBaselineCh", 448, ControlKind::CheckBox, 0},
+    {"locBottomCh", 449, ControlKind::CheckBox, 0},
+    {"globBottomCh", 450, ControlKind::CheckBox, 0},
+    {"locMeniscusCh", 451, ControlKind::CheckBox, 0},
+    {"globMeniscusCh", 452, ControlKind::CheckBox, 0},
+    {"locConcCh", 453, ControlKind::CheckBox, 0},
+    {"globConcCh", 454, ControlKind::CheckBox, 0},
+    {"filenameEdit", 478, ControlKind::Edit, 260},
+    {"filenameEdit2", 672, ControlKind::Edit, 260},
+    {"XSpecEditM", 696, ControlKind::Edit, 20},
+    {"XSpecEditS", 697, ControlKind::Edit, 20},
+    {"XSpecWithCh", 698, ControlKind::CheckBox, 0},
+    {"XSpecMCh", 699, ControlKind::CheckBox, 0},
+    {"XSpecSCh", 700, ControlKind::CheckBox, 0},
+    {"XSpecCCh", 714, ControlKind::CheckBox, 0},
+    {"XSpecEditV", 961, ControlKind::Edit, 20},
+    {"XSpecVCh", 962, ControlKind::CheckBox, 0},
+    {"sHetAEdit", 719, ControlKind::Edit, 20},
+    {"sHetACh", 720, ControlKind::CheckBox, 0},
+    {"sHetBEdit", 721, ControlKind::Edit, 20},
+    {"sHetBCh", 722, ControlKind::CheckBox, 0},
+    {"sHetABEdit", 723, ControlKind::Edit, 20},
+    {"sHetABCh", 724, ControlKind::CheckBox, 0},
+    {"sHetABBEdit", 725, ControlKind::Edit, 20},
+    {"sHetABBCh", 726, ControlKind::CheckBox, 0},
+    {"sHetAAEdit", 727, ControlKind::Edit, 20},
+    {"sHetAACh", 728, ControlKind::CheckBox, 0},
+    {"sHetAABEdit", 729, ControlKind::Edit, 20},
+    {"sHetAABCh", 730, ControlKind::CheckBox, 0},
+    {"sHetBBEdit", 731, ControlKind::Edit, 20},
+    {"sHetBBCh", 732, ControlKind::CheckBox, 0},
+    {"sHetAABBEdit", 733, ControlKind::Edit, 20},
+    {"sHetAABBCh", 734, ControlKind::CheckBox, 0},
+    {"eqVirialBEdit", 849, ControlKind::Edit, 20},
+    {"eqFloatVirialBCh", 850, ControlKind::CheckBox, 0},
+    {"eqWithVirialBCh", 851, ControlKind::CheckBox, 0},
+    {"eqWithHydrodynkdCh", 852, ControlKind::CheckBox, 0},
+    {"HetkoffEdit", 863, ControlKind::Edit, 20},
+    {"HetkoffCh", 864, ControlKind::CheckBox, 0},
+    {"Hetkoff2Edit", 865, ControlKind::Edit, 20},
+    {"Hetkoff2Ch", 866, ControlKind::CheckBox, 0},
+    {"HetkoffAAEdit", 867, ControlKind::Edit, 20},
+    {"HetkoffAACh", 868, ControlKind::CheckBox, 0},
+    {"HetEnthalpyABEdit", 908, ControlKind::Edit, 20},
+    {"HetEnthalpyABCh", 909, ControlKind::CheckBox, 0},
+    {"HetEnthalpyABBEdit", 910, ControlKind::Edit, 20},
+    {"HetEnthalpyABBCh", 911, ControlKind::CheckBox, 0},
+    {"HetEnthalpyAABEdit", 918, ControlKind::Edit, 20},
+    {"HetEnthalpyAABCh", 919, ControlKind::CheckBox, 0},
+    {"HetEnthalpyAABBEdit", 920, ControlKind::Edit, 20},
+    {"HetEnthalpyAABBCh", 921, ControlKind::CheckBox, 0},
+    {"HetEnthalpyAAEdit", 922, ControlKind::Edit, 20},
+    {"HetEnthalpyAACh", 923, ControlKind::CheckBox, 0},
+    {"HetEnthalpyBBEdit", 924, ControlKind::Edit, 20},
+    {"HetEnthalpyBBCh", 925, ControlKind::CheckBox, 0},
+    {"KBACCh", 382, ControlKind::CheckBox, 0},
+    {"KBACEdit", 383, ControlKind::Edit, 20},
+    {"sBACCh", 384, ControlKind::CheckBox, 0},
+    {"sBACEdit", 385, ControlKind::Edit, 20},
+    {"dHBACCh", 386, ControlKind::CheckBox, 0},
+    {"dHBACEdit", 387, ControlKind::Edit, 20},
+    {"KCABCh", 388, ControlKind::CheckBox, 0},
+    {"KCABEdit", 389, ControlKind::Edit, 20},
+    {"sCABCh", 390, ControlKind::CheckBox, 0},
+    {"sCABEdit", 391, ControlKind::Edit, 20},
+    {"dHCABCh", 392, ControlKind::CheckBox, 0},
+    {"dHCABEdit", 393, ControlKind::Edit, 20},
+  };
+  return controls;
+}
+
+int GlobalParamsControlId(const std::string& name) {
+  static const std::map<std::string, int> ids = [] {
+    std::map<std::string, int> m;
+    for (const GlobalParamsControl& c : GlobalParamsControls()) m[c.name] = c.id;
+    return m;
+  }();
+  auto it = ids.find(name);
+  return it == ids.end() ? 0 : it->second;
+}
+
+plat::DialogTemplate MakeGlobalParamsTemplate(int id, const std::string& caption,
+                                              const std::vector<GlobalParamsRow>& rows) {
+  plat::DialogTemplate t;
+  t.id = id;
+  t.caption = caption;
+  std::map<int, std::string> shown;  // control id -> caption of a visible switch
+  int labelId = 2000;
+  std::vector<plat::ControlTemplate> labels;
+  for (const GlobalParamsRow& r : rows) {
+    if (r.label) labels.push_back({labelId++, ControlKind::Static, r.label});
+    for (const char* name : {r.edit, r.check}) {
+      if (!name) continue;
+      const int cid = GlobalParamsControlId(name);
+      if (cid == 0) throw std::logic_error(std::string("no record field ") + name);
+      shown[cid] = (name == r.check && r.checkText) ? r.checkText : "";
+    }
+  }
+  t.controls = labels;
+  bool radioGroupOpen = false;
+  for (const GlobalParamsControl& c : GlobalParamsControls()) {
+    plat::ControlTemplate ct;
+    ct.id = c.id;
+    ct.kind = c.kind;
+    auto it = shown.find(c.id);
+    ct.visible = it != shown.end();
+    if (ct.visible && c.kind != ControlKind::Edit) ct.text = it->second;
+    if (c.kind == ControlKind::Edit) ct.limit = c.width - 1;
+    // The two radio buttons form one group of their own.
+    ct.group = c.kind == ControlKind::RadioButton && !radioGroupOpen;
+    if (c.kind == ControlKind::RadioButton) radioGroupOpen = true;
+    t.controls.push_back(ct);
+  }
+  t.controls.push_back({plat::IDOK, ControlKind::PushButton, "OK"});
+  t.controls.push_back({plat::IDCANCEL, ControlKind::PushButton, "Cancel"});
+  return t;
+}
+
+namespace {
+
+struct TemplateRows {
+  const char* caption;
+  std::vector<GlobalParamsRow> rows;
+};
+
+// The species block: per species its switch, then the M or D and the s fields.
+std::vector<GlobalParamsRow> SpeciesRows(const char* dLabel, bool concentrations) {
+  static const char* const comp[] = {"comp1Ch", "comp2Ch", "comp3Ch", "comp4Ch"};
+  static const char* const species[] = {"Species 1", "Species 2", "Species 3", "Species 4"};
+  static const char* const c[][2] = {
+      {"c1Edit", "c1Ch"}, {"c2Edit", "c2Ch"}, {"c3Edit", "c3Ch"}, {"c4Edit", "c4Ch"}};
+  static const char* const d[][2] = {
+      {"d1Edit", "d1Ch"}, {"d2Edit", "d2Ch"}, {"d3Edit", "d3Ch"}, {"d4Edit", "d4Ch"}};
+  static const char* const s[][2] = {
+      {"s1Edit", "s1Ch"}, {"s2Edit", "s2Ch"}, {"s3Edit", "s3Ch"}, {"s4Edit", "s4Ch"}};
+  std::vector<GlobalParamsRow> rows;
+  for (int n = 0; n < 4; ++n) {
+    rows.push_back({nullptr, nullptr, comp[n], species[n]});
+    if (concentrations) rows.push_back({nullptr, c[n][0], c[n][1], "c"});
+    rows.push_back({nullptr, d[n][0], d[n][1], dLabel});
+    rows.push_back({nullptr, s[n][0], s[n][1], "s"});
+  }
+  return rows;
+}
+
+// Species block with mass balance: "fit total concs" on c1, concentrations of species 2 to 4.
+std::vector<GlobalParamsRow> MassBalanceRows(const char* dLabel) {
+  std::vector<GlobalParamsRow> rows = SpeciesRows(dLabel, false);
+  rows.push_back({nullptr, nullptr, "c1Ch", "fit total concs"});
+  rows.push_back({nullptr, "c2Edit", "c2Ch", "c"});
+  rows.push_back({nullptr, "c3Edit", "c3Ch", "c"});
+  rows.push_back({nullptr, "c4Edit", "c4Ch", "c"});
+  return rows;
+}
+
+std::vector<GlobalParamsRow> DiscreteDistribution307() {
+  std::vector<GlobalParamsRow> rows = SpeciesRows("M", false);
+  for (const char* e : {"c1Edit", "c2Edit", "c3Edit", "c4Edit"}) rows.push_back({nullptr, e, nullptr});
+  rows.push_back({nullptr, nullptr, "autosgridCh", "auto s hat"});
+  return rows;
+}
+
+std::vector<GlobalParamsRow> BoundarySlope(const char* dLabel) {
+  return {{nullptr, "d1Edit", "d1Ch", dLabel},
+          {nullptr, "s1Edit", "s1Ch", "s"},
+          {"boundary fraction fitted (central)", "s2Edit", nullptr}};
+}
+
+const std::map<int, TemplateRows>& Templates() {
+  static const std::map<int, TemplateRows> t = {
+      {306, {"Species Analysis", SpeciesRows("M", false)}},
+      {400, {"Species Analysis", SpeciesRows("D", false)}},
+      {933, {"Species Analysis", BoundarySlope("Mapp")}},
+      {932, {"Species Analysis", BoundarySlope("Dapp")}},
+      {316, {"Discrete Species with Mass Balance", MassBalanceRows("M")}},
+      {307, {"Discrete Distribution", DiscreteDistribution307()}},
+      {308, {"Discrete Distribution", MassBalanceRows("D")}},
+  };
+  return t;
+}
+
+}  // namespace
+
+plat::DialogTemplate GlobalParamsTemplate(int id) {
+  auto it = Templates().find(id);
+  if (it == Templates().end()) return MakeGlobalParamsTemplate(id, "Global Parameters", {});
+  return MakeGlobalParamsTemplate(id, it->second.caption, it->second.rows);
+}
+
+std::vector<int> GlobalParamsTemplateIds() {
+  std::vector<int> ids;
+  for (const auto& [id, rows] : Templates()) ids.push_back(id);
+  return ids;
+}

@@ -1,0 +1,177 @@
+// The "Global Parameters" dialog: its transfer record, the templates and the check on OK.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "parameters/paramsdialog.h"
+#include "platform/headless/headless.h"
+#include "platform/ui/ui.h"
+#include "resources/globaltemplates.h"
+
+namespace {
+
+plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
+
+int CountEvents(const char* kind, const char* text = nullptr) {
+  int n = 0;
+  for (const auto& e : hb().transcript())
+    if (e.kind == kind && (!text || e.text == text)) n++;
+  return n;
+}
+
+class GlobalParamsDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { hb().clear(); }
+  void TearDown() override { EXPECT_EQ(hb().pendingAnswers(), 0u); }
+};
+
+}  // namespace
+
+TEST_F(GlobalParamsDialog, RecordHasTheFieldsWidthsAndDefaultsOfTheTable) {
+  const auto& controls = GlobalParamsControls();
+  ASSERT_EQ(controls.size(), 115u);
+  std::size_t bytes = 0, edits = 0;
+  for (const auto& c : controls) {
+    bytes += c.kind == plat::ControlKind::Edit ? c.width : 4;
+    edits += c.kind == plat::ControlKind::Edit;
+  }
+  EXPECT_EQ(edits, 48u);
+  EXPECT_EQ(sizeof(TTransferStruct), bytes) << "fields follow one another without gaps";
+  EXPECT_EQ(GlobalParamsControlId("filenameEdit"), 478);
+  EXPECT_EQ(GlobalParamsControlId("dHCABEdit"), 393);
+  EXPECT_EQ(GlobalParamsControlId("noSuchField"), 0);
+
+  TTransferStruct r;
+  const std::set<std::string> on = {"comp1Ch", "c1Ch", "s1Ch", "comp2Ch", "c2Ch", "s2Ch",
+                                    "comp3Ch", "c3Ch", "s3Ch", "comp4Ch", "c4Ch", "s4Ch",
+                                    "constinitCh", "timederivCh", "claverieCh"};
+  std::size_t i = 0;
+  ForEachParamsField(r, [&](auto& f) {
+    const auto& c = controls[i++];
+    if constexpr (std::is_same_v<std::decay_t<decltype(f)>, std::uint32_t>) {
+      EXPECT_NE(c.kind, plat::ControlKind::Edit) << c.name;
+      EXPECT_EQ(f, on.count(c.name) ? 1u : 0u) << c.name;
+    } else {
+      EXPECT_EQ(c.kind, plat::ControlKind::Edit) << c.name;
+      EXPECT_EQ(sizeof f, c.width) << c.name;
+      EXPECT_STREQ(f, "") << c.name;
+    }
+  });
+  EXPECT_EQ(i, 115u);
+}
+
+TEST_F(GlobalParamsDialog, EveryTemplateHoldsAllRecordControlsInRecordOrder) {
+  for (int id : GlobalParamsTemplateIds()) {
+    const plat::DialogTemplate t = GlobalParamsTemplate(id);
+    EXPECT_EQ(t.id, id);
+    std::vector<int> record;
+    for (const auto& c : t.controls)
+      if (c.id >= 100 && c.id < 2000) record.push_back(c.id);
+    ASSERT_EQ(record.size(), 115u) << id;
+    for (std::size_t k = 0; k < record.size(); k++)
+      EXPECT_EQ(record[k], GlobalParamsControls()[k].id) << id;
+  }
+}
+
+TEST_F(GlobalParamsDialog, SpeciesTemplatesShowTheirFieldsWithLabels) {
+  struct Case {
+    int id;
+    const char* caption;
+    const char* dLabel;
+  };
+  for (const Case& k : {Case{306, "Species Analysis", "M"}, Case{400, "Species Analysis", "D"}}) {
+    const plat::DialogTemplate t = GlobalParamsTemplate(k.id);
+    EXPECT_EQ(t.caption, k.caption);
+    std::set<int> shown;
+    for (const auto& c : t.controls) {
+      if (!c.visible || c.kind == plat::ControlKind::Static ||
+          c.kind == plat::ControlKind::PushButton)
+        continue;
+      shown.insert(c.id);
+      if (c.id == 403) EXPECT_EQ(c.text, k.dLabel);
+      if (c.id == 404) EXPECT_EQ(c.text, "s");
+      if (c.id == 401) EXPECT_EQ(c.text, "Species 1");
+      if (c.id == 422) EXPECT_EQ(c.text, "Species 4");
+    }
+    // comp, d check and edit, s check and edit of each species.
+    const std::set<int> expected = {401, 403, 404, 406, 407, 408, 410, 411, 413, 414,
+                                    415, 417, 418, 420, 421, 422, 424, 425, 427, 428};
+    EXPECT_EQ(shown, expected) << k.id;
+  }
+  // The boundary-fraction template shows s2Edit only with its static label.
+  const plat::DialogTemplate t = GlobalParamsTemplate(933);
+  int visibleRecord = 0;
+  bool label = false;
+  for (const auto& c : t.controls) {
+    if (c.visible && c.id >= 100 && c.id < 2000) visibleRecord++;
+    label |= c.text == "boundary fraction fitted (central)";
+  }
+  EXPECT_EQ(visibleRecord, 5);
+  EXPECT_TRUE(label);
+}
+
+TEST_F(GlobalParamsDialog, OkChecksTheVisibleNumberFields) {
+  struct Case {
+    const char* text;
+    bool accepted;
+  };
+  const Case cases[] = {{"", false},    {" 0", false},  {".0", false},   {"-0", false},
+                        {"1e-50", false}, {"0", true},  {"0.0", true},   {"0e5", true},
+                        {"00", true},   {"-3", true},   {".5", true},    {"12abc", true}};
+  for (const Case& k : cases) {
+    hb().clear();
+    TTransferStruct r;
+    for (char* e : {r.d1Edit, r.d2Edit, r.d3Edit, r.d4Edit, r.s1Edit, r.s2Edit, r.s3Edit,
+                    r.s4Edit})
+      std::strcpy(e, "1");
+    if (k.accepted) {
+      hb().expectDialog("306", {{406, k.text}});
+    } else {
+      hb().expectDialog("306", {{406, k.text}}, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox("Invalid Entry", plat::IDOK);
+    }
+    const int ret = TParamsBox(nullptr, 306, r).Execute();
+    EXPECT_EQ(ret, k.accepted ? plat::IDOK : plat::IDCANCEL) << '"' << k.text << '"';
+    EXPECT_EQ(CountEvents("beep"), k.accepted ? 0 : 1) << k.text;
+    int refusals = 0;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox" && e.text == "Invalid Entry" && e.caption == "Input Error")
+        refusals++;
+    EXPECT_EQ(refusals, k.accepted ? 0 : 1) << k.text;
+    // OK copies the typed text; Cancel leaves the record as it was.
+    EXPECT_STREQ(r.d1Edit, k.accepted ? k.text : "1") << k.text;
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
+}
+
+TEST_F(GlobalParamsDialog, HiddenFieldsAreNotCheckedAndKeepTheirTextAcrossDialogs) {
+  TTransferStruct r;
+  std::strcpy(r.grEdit, "-5");      // hidden in 306: a refusal could not be corrected
+  std::strcpy(r.sHetAEdit, "abc");  // hidden too
+  std::strcpy(r.blEdit, "kept");
+  for (char* e : {r.d1Edit, r.d2Edit, r.d3Edit, r.d4Edit, r.s1Edit, r.s2Edit, r.s3Edit, r.s4Edit})
+    std::strcpy(e, "2");
+  hb().expectDialog("306", {{407, "4.5"}, {404, "0"}});
+  EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDOK);
+  EXPECT_STREQ(r.s1Edit, "4.5");
+  EXPECT_EQ(r.s1Ch, 0u);
+  EXPECT_STREQ(r.grEdit, "-5");
+  EXPECT_STREQ(r.blEdit, "kept");
+
+  // A second template shows what the first left in the record.
+  hb().expectDialog("400", {});
+  EXPECT_EQ(TParamsBox(nullptr, 400, r).Execute(), plat::IDOK);
+  EXPECT_STREQ(r.s1Edit, "4.5");
+  EXPECT_EQ(r.s1Ch, 0u);
+}
+
+TEST_F(GlobalParamsDialog, EditsTakeAtMostTheirWidthLessTheTerminator) {
+  TTransferStruct r;
+  for (char* e : {r.d1Edit, r.d2Edit, r.d3Edit, r.d4Edit, r.s1Edit, r.s2Edit, r.s3Edit, r.s4Edit})
+    std::strcpy(e, "2");
+  hb().expectDialog("306", {{406, "1234567890123456789012345"}});
+  EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDOK);
+  EXPECT_STREQ(r.d1Edit, "1234567890123456789");
+}
