@@ -30,7 +30,8 @@ class ErrorAnalysisDialogues : public ErrorAnalysisFixture {
     ErrorAnalysisFixture::TearDown();
   }
   std::string lastMessage() {
-    for (auto e = ui.transcript().rbegin(); e != ui.transcript().rend(); ++e)
+    auto events = ui.transcript();
+    for (auto e = events.rbegin(); e != events.rend(); ++e)
       if (e->kind == "messagebox") return e->text;
     return {};
   }
@@ -114,7 +115,10 @@ TEST_F(ErrorAnalysisDialogues, ProjectionTraceFillsTheStores) {
   ui.expectInput("1st report P", "2");
   ui.expectInput("2nd report P", "0.95");
   ASSERT_TRUE(TraceProjection1dDialogue(p, 0));
-  EXPECT_EQ(nChiSquareMap, 12);  // 5 steps each way plus the best point twice
+  // 5 steps each way (6 where rounding leaves the last value short of the end) plus the best
+  // point twice.
+  EXPECT_GE(nChiSquareMap, 12);
+  EXPECT_LE(nChiSquareMap, 14);
   EXPECT_FLOAT_EQ(REPORTP2, 0.95f);
   EXPECT_EQ(REPORTNPOINTS, 40.0f);
   EXPECT_NEAR(p1ConfLimitY[1], 2 * lm.reduced(lm.theta.data()), 1e-5);
