@@ -18,6 +18,7 @@
 #include "fitting/montecarlo.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
+#include "fitting/searchdialogues.h"
 #include "fitting/trajectory.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
@@ -223,9 +224,7 @@ void ZEZIWindow::CmGMMMInformationMat() {
 
 void ZEZIWindow::CmGMMMConsistencyMat() {
   const char* caption = "Error Surface Projection";
-  bAUTOCONSTRAINEDFITWITHSIMPLEX = Ask("add Simplex before Marquardt-Levenberg at each step?", caption);
-  if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
-    bAUTOCONSTRAINEDFITALTERNATE = Ask("alternate Simplex and Marquardt-Levenberg until converged?", caption);
+  AskConstrainedFitOptions(caption);
   if (ActiveCount() < 2 || SimValuesToOptiPars(0, nullptr) <= 0) return;
   ChooseGroups(this, kInfo);
   GmmaServices s = ProductionGmma(this, true);
@@ -276,9 +275,7 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   if (ActiveCount() < 2 || n <= 0) return;
   std::vector<float> P0(n + 1);
   SimValuesToOptiPars(n, P0.data());
-  bAUTOCONSTRAINEDFITWITHSIMPLEX = Ask("add Simplex before Marquardt-Levenberg at each step?", caption);
-  if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
-    bAUTOCONSTRAINEDFITALTERNATE = Ask("alternate Simplex and Marquardt-Levenberg until converged?", caption);
+  AskConstrainedFitOptions(caption);
   ChooseGroups(this, caption);
   int G = nActiveExptsOrGroups;
   if (G < 2) return;
@@ -401,9 +398,7 @@ void ZEZIWindow::CmGMMAExamineRange() {
   if (ActiveCount() < 2 || n <= 0) return;
   std::vector<float> P0(n + 1);
   SimValuesToOptiPars(n, P0.data());
-  bAUTOCONSTRAINEDFITWITHSIMPLEX = Ask("add Simplex before Marquardt-Levenberg at each step?", caption);
-  if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
-    bAUTOCONSTRAINEDFITALTERNATE = Ask("alternate Simplex and Marquardt-Levenberg until converged?", caption);
+  AskConstrainedFitOptions(caption);
   ChooseGroups(this, caption);
   int G = nActiveExptsOrGroups;
   if (G < 1) return;

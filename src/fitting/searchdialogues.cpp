@@ -19,13 +19,6 @@ bool AskYes(const char* text, const char* caption) {
   return plat::MessageBox(text, caption, plat::MB_YESNO) == plat::IDYES;
 }
 
-// The two fit-option questions of the constrained fits; false never (answers are yes/no).
-void AskFitOptions(const char* caption) {
-  bAUTOCONSTRAINEDFITWITHSIMPLEX = AskYes("add Simplex before Marquardt-Levenberg at each step?", caption);
-  if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
-    bAUTOCONSTRAINEDFITALTERNATE = AskYes("alternate Simplex and Marquardt-Levenberg until converged?", caption);
-}
-
 // A step of 0 is replaced by the suggestion and asked once more; 0 again cancels.
 bool AskStep(float* step, float suggestion, float zeroSuggestion, const char* prompt, const char* caption) {
   if (!GetFloat(step, suggestion, true, prompt, caption)) return false;
@@ -40,6 +33,12 @@ void SetDegreesIfLevel(float P, const AnalysisProblem& problem) {
 }
 
 }  // namespace
+
+void AskConstrainedFitOptions(const char* caption) {
+  bAUTOCONSTRAINEDFITWITHSIMPLEX = AskYes("add Simplex before Marquardt-Levenberg at each step?", caption);
+  if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
+    bAUTOCONSTRAINEDFITALTERNATE = AskYes("alternate Simplex and Marquardt-Levenberg until converged?", caption);
+}
 
 std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int) {
   const char* caption = "Confidence Search";
@@ -74,7 +73,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int) {
                   NMAXSEARCHTRIALS, in.step);
     plat::MessageBox(msg, caption, plat::MB_OK);
   }
-  if (ok) AskFitOptions(caption);
+  if (ok) AskConstrainedFitOptions(caption);
   if (!ok) {
     bDontRefreshScreen2 = false;
     CleanupConstrainedParameters();
@@ -123,7 +122,7 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int) {
   if (ok) {
     if (in.maxval < in.minval) std::swap(in.maxval, in.minval);
     in.step = std::fabs(in.step);
-    AskFitOptions(caption);
+    AskConstrainedFitOptions(caption);
   }
   bDontRefreshScreen2 = false;
   if (!ok) {
@@ -178,7 +177,7 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
       *steps[i] = std::fabs(*steps[i]);
     }
   }
-  if (ok) AskFitOptions(caption);
+  if (ok) AskConstrainedFitOptions(caption);
   const char* levels = "CALCULATE CRITICAL RED. CHI-SQUARE";
   float P1 = REPORTP1, P2 = REPORTP2;
   ok = ok && GetFloat(&P1, REPORTP1, true, "1st report P (or factor if > 1)", levels) &&

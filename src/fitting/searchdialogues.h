@@ -9,6 +9,10 @@
 #include "fitting/analysisproblem.h"
 #include "fitting/projection.h"
 
+// "add Simplex before Marquardt-Levenberg at each step?" and, on yes, "alternate Simplex and
+// Marquardt-Levenberg until converged?" into the switches of the constrained fits.
+void AskConstrainedFitOptions(const char* caption);
+
 // Steps of the interactive confidence search after the selection: work vectors, suggestions,
 // P, range and step, fit options, the search and its report (returned, and shown under
 // "Confidence Search"). Empty when cancelled; the task is freed then.
