@@ -3,9 +3,10 @@
 // coefficients (S), enthalpies of formation (kcal/mol) and names, with the effective-particle
 // pattern of one composition.
 //
-// The table is filled from the model flags and the global parameters when those exist; until
-// then a table is built with SetSize and filled through its public members. An empty table
-// (no components, no species) stands for the absence of an interaction model.
+// The constructor builds the table from the model flags and the global parameters (a snapshot);
+// a model without a table (self-association, the ITC linkage analyses, the species and
+// distribution modes) gives an empty table (no components, no species), which stands for the
+// absence of an interaction model. SetSize allocates a table to be filled by hand.
 #pragma once
 
 enum MODELTYPE {
@@ -31,7 +32,10 @@ enum MODELTYPE {
 
 class CInteractionModel {
  public:
-  CInteractionModel();  // an empty table
+  CInteractionModel();  // the table of the selected model
+  // Builds the table from the flags and the parameters; fills the description text.
+  void ReadGlobalModelandParameters();
+  void MakeModelString();
   ~CInteractionModel();
   CInteractionModel(const CInteractionModel&) = delete;
   CInteractionModel& operator=(const CInteractionModel&) = delete;
