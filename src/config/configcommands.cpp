@@ -9,7 +9,6 @@
 #include "config/modelkeys.h"
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
-#include "evaluation/physconstants.h"
 #include "parameters/lammsettings.h"
 #include "parameters/vbar.h"
 #include "parameters/ormodels.h"

@@ -16,7 +16,7 @@
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
-#include "legacysolvers/simsettings.h"
+#include "legacysolvers/simalloc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
 #include "parameters/vbar.h"
