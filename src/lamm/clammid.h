@@ -441,12 +441,18 @@ class CLammIdeal {
   // (valid until the profile is changed otherwise).
   bool CLCCNFusedValid = false, CLCCNFusedNegative = false;
   double CLCCNFusedInc = 0, CLCCNFusedMax = 0, CLCCNLastMax = 0;
-  // Smallest and largest value the last fast solve wrote (rows it solved), for the range check
-  // of the accepted profile.
+  // Smallest and largest value the last fast solve (static grid, or whole interval of the moving
+  // hat) wrote, for the range check of the accepted profile.
   bool CLCCNRangeValid = false;
   double CLCCNSolvedMin = 0, CLCCNSolvedMax = 0;
   std::vector<double> CLCCNBo, CLCCNPo;
   CCNFactorisation CLCCNFact[4];
+  // The moving hat's general steps: E depends on the step length and on the time since the
+  // last swap, which repeat from interval to interval, so its factorisations are kept too
+  // (tied to CLMHMatVersion, changed with the grid and the rotor speed).
+  CCNFactorisation CLMHFact[4];
+  double CLMHFactTau[4] = {0, 0, 0, 0};
+  long CLMHMatVersion = 0;
   void CLCCNSolveLight(double timeinc, int U);
   double CLSoundLowerBound = -1e100, CLSoundUpperBound = 1e100;
   int CLiSoundFrom = 1, CLiSoundTo = 0x7fffffff;  // nodes checked: the fit window
