@@ -263,7 +263,20 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
   for (auto& slot : CLCCNFact)
     if (slot.version == CLCCNMatVersion && slot.dt == timeinc && (int)slot.aib.size() > U)
       f = &slot;
-  if (!f) {
+  double* u = CLFree;
+  for (int j = 1; j < first; j++) u[j] = 0;
+  double prev;
+  if (f) {
+    const double *aib = f->aib.data(), *ib = f->ibeta.data();
+    prev = (Bo[first] + h * Po[first]) * ib[first];
+    u[first] = prev;
+    for (int j = first + 1; j <= U; j++) {
+      prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
+      u[j] = prev;
+    }
+  } else {
+    // a new factorisation, with the forward substitution in the same sweep (the two
+    // recurrences overlap)
     f = &CLCCNFact[0];
     for (auto& slot : CLCCNFact)
       if (slot.lastuse < f->lastuse) f = &slot;
@@ -282,6 +295,11 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
     }
     double ibeta = 1.0 / beta;
     ib[1] = ibeta;
+    prev = 0;
+    if (first == 1) {
+      prev = (Bo[1] + h * Po[1]) * ibeta;
+      u[1] = prev;
+    }
     for (int j = 2; j <= U; j++) {
       double aj = bs[j] - h * ps[j];
       double g = (bu[j - 1] - h * pu[j - 1]) * ibeta;
@@ -294,21 +312,18 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
       }
       ibeta = 1.0 / beta;
       ib[j] = ibeta;
-      aib[j] = aj * ibeta;
+      double ai = aj * ibeta;
+      aib[j] = ai;
+      if (j >= first) {
+        prev = (Bo[j] + h * Po[j]) * ibeta - (j > first ? ai * prev : 0);
+        u[j] = prev;
+      }
     }
     f->dt = timeinc;
     f->version = CLCCNMatVersion;
   }
   f->lastuse = ++CLCCNUseCounter;
-  const double *aib = f->aib.data(), *gam = f->gam.data(), *ib = f->ibeta.data();
-  double* u = CLFree;
-  for (int j = 1; j < first; j++) u[j] = 0;
-  double prev = (Bo[first] + h * Po[first]) * ib[first];
-  u[first] = prev;
-  for (int j = first + 1; j <= U; j++) {
-    prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
-    u[j] = prev;
-  }
+  const double* gam = f->gam.data();
   // Back substitution with the blow-up test and the relative change. The threshold depends on
   // the largest new value, known only at the end: the loop uses the one of the last solve and
   // records the values it compared nearest to it on either side; the result stands when no
