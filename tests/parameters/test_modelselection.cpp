@@ -42,7 +42,9 @@ TEST_F(ModelSelection, EveryRowSetsOneFlagTheQueriesAgreeAndOneItemIsMarked) {
     EXPECT_EQ(IsThreeComponentInteractingSystem(), r.components == 3) << r.method;
     EXPECT_EQ(IsQuadComponentInteractingSystem(), r.components == 4) << r.method;
     EXPECT_EQ(bNonInteract, r.components == 0 && r.sequence != ModelSequence::NonIdeal) << r.method;
-    if (r.sequence != ModelSequence::MassBalance) EXPECT_NE(pGLOBALpersistentModel, nullptr) << r.method;
+    if (r.sequence != ModelSequence::MassBalance) {
+      EXPECT_NE(pGLOBALpersistentModel, nullptr) << r.method;
+    }
     if (r.itc != ItcLinkage::None) M().remove(r.id);
   }
   EXPECT_EQ(hb().pendingAnswers(), 0u);
