@@ -20,14 +20,14 @@ bool bTimesFromWWT = false;
 bool bAllSpectralChangesWerePickedIdentical = false;
 int InteractingModelMacroscopicSpeciesNumber = 0;
 float VBAR20 = 0.73f;
-float HYDRATION = 0.0f;
+float HYDRATION = 0.3f;
 float GlobalITCCellConcCorrection = 1.0f;
 float GlobalITCSyringConcCorrection = 1.0f;
 int VaryGlobalITCCellConcCorrection = 0;
 int VaryGlobalITCSyringConcCorrection = 0;
 bool bInvariantParticleVBARoverwrite = false;
 bool bUseVBAR20alt = false;
-float fVaryVBARSmin = 0.0f, fVaryVBARSmax = 0.0f, VBAR20alt = 0.73f;
+float fVaryVBARSmin = 0.0f, fVaryVBARSmax = 100.0f, VBAR20alt = 0.73f;
 
 bool IsTwoComponentInteractingSystem() {
   return bHetABC || bHetABCGlobalITCSalt || bHetABCGlobalITCTemp || bHetABCGlobalITCTempPHBuffer ||
