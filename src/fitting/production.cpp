@@ -12,6 +12,7 @@
 #include "fitting/paramvector.h"
 #include "fitting/randomstart.h"
 #include "fitting/services.h"
+#include "fitting/xpweight.h"
 #include "parameters/modelstate.h"
 
 namespace {
@@ -61,19 +62,6 @@ void ForEachPoint(F f) {
   });
 }
 
-// The experiment weight of the normal equations.
-double ExperimentWeight(const CExperiment& e) {
-  double w;
-  if (e.ExperimentalNoise > 0) {
-    w = 1.0 / (e.ExperimentalNoise * e.ExperimentalNoise);
-    if (e.WeightExperiment != 0) w *= e.WeightExperiment / e.nlocres + 1.0;
-  } else {
-    w = e.WeightExperiment != 0 ? e.WeightExperiment / e.nlocres : 1.0;
-  }
-  if (e.bMultiplyWeightSqrtNxN1) w /= e.flocextraweightfact;
-  return w;
-}
-
 class Production : public FitProblem {
  public:
   int Count() override { return SimValuesToOptiPars(0, nullptr); }
@@ -110,6 +98,7 @@ class Production : public FitProblem {
     ForEachPoint([&](CExperiment& e, int s, int j) {
       if (&e != last) {
         wexp = ExperimentWeight(e);
+        if (e.bMultiplyWeightSqrtNxN1) wexp /= e.flocextraweightfact;
         last = &e;
       }
       MLPointWeight& p = w[k++];

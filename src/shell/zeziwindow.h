@@ -231,6 +231,8 @@ class ZEZIWindow : public TFrameWindow {
   void CmModifyExperiment(int x);
   // Asks the variation ranges of a floated meniscus and bottom of experiment x.
   void CmGetMinMaxMenBot(int x);
+  // The experiment-group picking dialogue and one group per active experiment.
+  void CmGMMMGroupExperiments(); void CmGMMMUngroupExperiments();
 
   // Members.
   bool F1Pressed = false;
