@@ -417,6 +417,17 @@ class CLammIdeal {
   int CLdepletiontestindx = 1;
   float CLEquilibTest = 1;
   bool CLboscillating = false;
+  // Range a sound profile stays in (set at the start of each pass from the loading and the
+  // equilibrium at the end the material moves to); values outside it are a discretisation
+  // failure, not a solution.
+  double CLSoundLowerBound = -1e100, CLSoundUpperBound = 1e100;
+  int CLiSoundFrom = 1, CLiSoundTo = 0x7fffffff;  // nodes checked: the fit window
+  void CLInitializeSoundBounds();
+  bool CLProfileIsSound(int from, int to);
+  // ∫ω² dt from the start of the run to `time` (1/s), from the rotor profile.
+  double CLOmegaSquareTime(double time) const;
+  // The sedimenting (floating) boundary has passed the right (left) fit limit.
+  bool CLBoundaryLeftFitWindow() const;
   double CLCCNrellimit = 0, CLCCNmaxlim = 0, CLCCNmmax = 0, CLCCNmemo = 0, CLCCNfold = 1.0;
   double CLCCNdfnew = 0;
   double CLMass = 0;

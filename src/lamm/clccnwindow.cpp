@@ -67,16 +67,84 @@ void CLammIdeal::CLInitializeDepletionTest() {
   CLbDepletionStopped = false;
 }
 
+// The species has left the visible window when the test node beyond the fit window has lost
+// its plateau (or the lower cutoff has passed it). That can only happen after the boundary has
+// moved past the fit limit: before, a low value is an oscillation of the discretisation. A
+// strongly negative one is reported as a discretisation error, so that the fallbacks run; a
+// small one does not stop the run.
 bool CLammIdeal::CLDepletionInVisibleWindow() {
   if (CLbInhomogeneousSolvent || CLbBandAnalysis || CLbSpatialNonuniformInitial) return false;
   int k = CLdepletiontestindx;
   bool dark = bSecondSignalState && !bAllBurnOver && CLFreeDark;
   double c = CLFree[k] + (dark ? CLFreeDark[k] : 0);
   if (c < CLdepletion || CLiActiveLOWLIM > k) {
+    if (!CLBoundaryLeftFitWindow()) {
+      if (c < CLSoundLowerBound) {
+        CLboscillating = true;
+        CLDiscretizationError = 1;
+      }
+      return false;
+    }
     CLbDepletionStopped = true;
     return true;
   }
   return false;
+}
+
+bool CLammIdeal::CLBoundaryLeftFitWindow() const {
+  double x = CLSedcoeff * 1e-13 * CLOmegaSquareTime(CLElapsedTime);
+  if (CLSedcoeff > 0) return CLMeniscus * std::exp(x) > CLFitRightLim;
+  if (CLSedcoeff < 0) return CLBottom * std::exp(x) < CLFitLeftLim;
+  return false;
+}
+
+// Bounds from mass conservation: no value falls below −0.1 of the largest loaded value, and
+// none rises above a few times what the equilibrium holds at the end the material moves to,
+// c_eq/c̄ = x/(1 − e^(−x)) with x = ω²|s|(b² − m²)/(2D). They are checked on the nodes of the
+// fit window, leaving out the two nodes at either end of the cell: an unresolved pile-up at
+// the bottom (or at the meniscus for floating material) makes them swing for a while without
+// touching the fitted profile, but once the swings reach the window the result is wrong.
+void CLammIdeal::CLInitializeSoundBounds() {
+  int n = CLnGridSize;
+  bool dark = bSecondSignalState && CLFreeDark;
+  double load = 0;
+  for (int i = 1; i <= n; i++) {
+    double c = std::fabs(CLFree[i]) + (dark ? std::fabs(CLFreeDark[i]) : 0);
+    if (c > load) load = c;
+  }
+  double w = CLConstOmega * (2 * M_PI / 60);
+  double factor = 1;
+  if (CLDiffcoeff > 0) {
+    double x = w * w * std::fabs(CLSedcoeff) * 1e-13 *
+               (CLBottom * CLBottom - CLMeniscus * CLMeniscus) / (2 * CLDiffcoeff);
+    if (x > 1e-12) factor = x / -std::expm1(-x);
+  } else {
+    factor = 1e100;
+  }
+  CLSoundLowerBound = -0.1 * load;
+  CLSoundUpperBound = 3 * load * factor;
+  CLiSoundFrom = 1;
+  CLiSoundTo = n;
+  while (CLiSoundFrom < n && CLGrid[CLiSoundFrom] < CLFitLeftLim) CLiSoundFrom++;
+  while (CLiSoundTo > 1 && CLGrid[CLiSoundTo] > CLFitRightLim) CLiSoundTo--;
+  if (CLiSoundFrom < 3) CLiSoundFrom = 3;
+  if (CLiSoundTo > n - 2) CLiSoundTo = n - 2;
+}
+
+bool CLammIdeal::CLProfileIsSound(int from, int to) {
+  if (from < CLiSoundFrom) from = CLiSoundFrom;
+  if (to > CLiSoundTo) to = CLiSoundTo;
+  const double lo = CLSoundLowerBound, hi = CLSoundUpperBound;
+  bool dark = bSecondSignalState && !bAllBurnOver && CLFreeDark;
+  bool ok = true;
+  for (int i = from; i <= to; i++) ok &= CLFree[i] >= lo && CLFree[i] <= hi;
+  if (dark)
+    for (int i = from; i <= to; i++) ok &= CLFreeDark[i] >= lo && CLFreeDark[i] <= hi;
+  if (!ok) {
+    CLboscillating = true;
+    CLDiscretizationError = 1;
+  }
+  return ok;
 }
 
 // Lumped mass ∫ r φ_k of node k on the static grid (closed form when equidistant).

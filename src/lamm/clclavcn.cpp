@@ -35,6 +35,7 @@ void CLammIdeal::CLCCNCompleteEvolution() {
     return;
   }
   CLINIPLATEAU = CLFree[1];
+  CLInitializeSoundBounds();
   CLCCNCalculatePhi(n);
   CLiMaxActiveLOWLIM = (int)std::floor(0.95 * n);
   double w = RpmToRadPerSec(CLOmega);
@@ -356,4 +357,6 @@ void CLammIdeal::CLCCNBookKeeping() {
   if (bSecondSignalState && CLFreeDark && -CLclowlimcutoff < CLFreeDark[1] && CLFreeDark[1] < 0)
     CLCCNRedistributeF1Dark();
   if (CLTESTRUN != 0) CLMass = CLCCNCalculateMass();
+  // nodes below the active window hold 0 and those above it the closed-form plateau
+  CLProfileIsSound(CLiActiveLOWLIM >= 4 ? CLiActiveLOWLIM - 2 : 1, CLiActiveUPLIM);
 }

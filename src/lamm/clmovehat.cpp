@@ -20,6 +20,7 @@ void CLammIdeal::CLMHCompleteEvolution() {
   CLbEquilibriumStopped = false;
   CLbstarttimerstep = CLbendtimerstep = CLboptistep = false;
   CLMHInitializeGridAndMatrices();
+  CLInitializeSoundBounds();
   CLdt = 1;
   CLoptifixdt = CLGridSedCoeff != 0 ? CLMaxRelativeIncrease * CLSwapdt : CLMaxRelativeIncrease;
   if (CLoptifixdt >= CLSwapdt) {
@@ -123,7 +124,10 @@ double CLammIdeal::CLMHMaxSpeedSchedule(bool* pbRampLimitSet) {
 }
 
 // Negative value at the end that the material leaves: halve and repeat the step; at 0.1 s or
-// less move the end node's amount to its neighbour.
+// less move the end node's amount to its neighbour. The step is always taken again with the
+// halved length before it is booked: moving the amount on the profile of the longer attempt
+// would book a profile that has sedimented for twice the time the clock advances, and the
+// boundary would run ahead of time at every repair.
 void CLammIdeal::CLMHRepairEndValue() {
   int n = CLnGridSize;
   bool sed = CLSedcoeff >= 0;
@@ -133,13 +137,17 @@ void CLammIdeal::CLMHRepairEndValue() {
     CLboptistep = false;
     CLbstarttimerstep = true;
     CLbendtimerstep = false;
+    CLMHOneStep(CLdt);
     if (CLdt <= 0.1) {
-      CLFree[nb] += CLMHMass(e) * CLFree[e] / CLMHMass(nb);
-      CLOldFree[nb] = CLFree[nb];
-      CLFree[e] = CLOldFree[e] = 0;
+      if (CLFree[e] < -0.001 && !CLTriDiagError) {
+        // the lumped masses of the moment the step ends
+        CLTempUpdateMHGrid(CLElapsedTime + CLdt - CLLastSwapTime);
+        CLFree[nb] += CLMHMass(e) * CLFree[e] / CLMHMass(nb);
+        CLOldFree[nb] = CLFree[nb];
+        CLFree[e] = CLOldFree[e] = 0;
+      }
       break;
     }
-    CLMHOneStep(CLdt);
   }
 }
 
@@ -267,6 +275,7 @@ void CLammIdeal::CLMHBookKeeping() {
     CLTempUpdateMHGrid(CLElapsedTime - CLLastSwapTime);
     CLMass = CLMHCalculateMass();
   }
+  CLProfileIsSound(1, CLnGridSize);
 }
 
 void CLammIdeal::CLMapCurrentGrid() {

@@ -170,6 +170,23 @@ bool CLammIdeal::CLCheckSpeedsEqAreRampingUp(double fromtime) {
 
 // Root mean square of the ramp speeds at both ends of the step, the rotor accelerating
 // linearly from rest; the run speed once the ramp is over.
+double CLammIdeal::CLOmegaSquareTime(double time) const {
+  const double k = 2 * M_PI / 60, wc = CLConstOmega * k;
+  if (time <= 0) return 0;
+  if (!CLbRampOmega || CLVariableRotorSpeed || CLRampTime < 10)
+    return wc * wc * time;  // a schedule is taken at its final speed throughout (an upper bound)
+  // linear ramp from rest, limited to the final speed, then the final speed
+  double tr = time < CLRampTime ? time : CLRampTime;
+  double a = CLRotorAcceleration * k, tc = a > 0 ? wc / a : 0;  // time the ramp reaches wc
+  double W;
+  if (tr <= tc)
+    W = a * a * tr * tr * tr / 3;
+  else
+    W = a * a * tc * tc * tc / 3 + wc * wc * (tr - tc);
+  if (time > CLRampTime) W += wc * wc * (time - CLRampTime);
+  return W;
+}
+
 double CLammIdeal::CLAvgAccelOmega(double time, double timeinterv) {
   if (CLVariableRotorSpeed && CLnspeeds > 0) {
     int k = CLCurrentSpeedStep;

@@ -133,15 +133,19 @@ static int GridN(double x, int lo, int hi) {
 }
 
 // The passes after a failed one: without lower cutoff, then on the moving hat, then on the
-// static grid with the meniscus fix. Returns 1 when a re-allocation failed (no pass then runs
-// on missing vectors), else 0; the error flags of the last pass decide the result.
+// static grid with the meniscus fix. A fallback never runs on fewer points than a pass before
+// it (the remembered automatic sizes are 0 when the automatic size was off, and a coarser grid
+// only oscillates more). Returns 1 when a re-allocation failed (no pass then runs on missing
+// vectors), else 0; the error flags of the last pass decide the result.
 int CLammIdeal::CLFallbacks() {
   int lo = CLnGridSizeLowerLimit, hi = CLnGridSizeUpperLimit;
+  int nfloor = CLnGridSize;  // points of the failed pass
+  auto atLeastFloor = [&](int n) { return n < nfloor ? nfloor : n; };
   if (CLbSelfAssociation || CLbNonIdealInteract) {
     CLbCNNfixF1Instability = true;
     CLCalculateRotorSpeedProfile();
     CLAdjustRampdt();
-    CLnGridSize = GridN(CLfMinClaverieGridSize, lo, hi);
+    CLnGridSize = atLeastFloor(GridN(CLfMinClaverieGridSize, lo, hi));
     if (!CLChangeNGrid(CLnGridSize)) return kCLNoMemory;
     CLRepeatPass();
     CLbCNNfixF1Instability = false;
@@ -159,9 +163,12 @@ int CLammIdeal::CLFallbacks() {
     CLCalculateRotorSpeedProfile();
     CLAdjustRampdt();
     // The moving hat needs at least 21 nodes.
-    CLnGridSize = GridN(CLfMinMovingHatGridSize, lo > 21 ? lo : 21, hi > 21 ? hi : 21);
+    CLnGridSize = atLeastFloor(GridN(CLfMinMovingHatGridSize, lo > 21 ? lo : 21, hi > 21 ? hi : 21));
     if (!CLChangeNGrid(CLnGridSize)) code = kCLNoMemory;
-    if (!code) CLRepeatPass();
+    if (!code) {
+      CLRepeatPass();
+      if (CLnGridSize > nfloor) nfloor = CLnGridSize;
+    }
     CLbClaverieCN = true;
     CLbMovingGrid = false;
     CLbFixedDt = false;
@@ -175,12 +182,21 @@ int CLammIdeal::CLFallbacks() {
     CLAdjustRampdt();
     // Clamped before the dynamic grid: when the automatic size was not computed the remembered
     // size is 0, which would leave no vectors allocated.
-    CLnGridSize = GridN(CLfMinClaverieGridSize, lo, hi);
+    int base = atLeastFloor(GridN(CLfMinClaverieGridSize, lo, hi));
+    CLnGridSize = base;
     if (CLbOptimizeClaverieGrid && CLTestNoBackDiffusion(CLSedcoeff, CLDiffcoeff) &&
-        !CLbBandAnalysis && !CLbSynthBoundStepAnalysis)
-      CLMakeClaverieGridDynamic(CLfMinClaverieMinr);
-    else
+        !CLbBandAnalysis && !CLbSynthBoundStepAnalysis) {
+      // The widening grid drops points towards the bottom: start it from a larger equidistant
+      // size until it keeps at least the points of the passes before.
+      for (int tries = 0; tries < 8; tries++) {
+        CLMakeClaverieGridDynamic(CLfMinClaverieMinr);
+        if (!CLitervecalloc || CLnGridSize >= nfloor) break;
+        base = (int)std::ceil((double)base * nfloor / CLnGridSize) + 1;
+        CLnGridSize = base;
+      }
+    } else {
       CLChangeNGrid(CLnGridSize);
+    }
     if (!CLitervecalloc) code = kCLNoMemory;
     if (!code) CLRepeatPass();
     CLbCNNfixF1Instability = false;

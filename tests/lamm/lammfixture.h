@@ -27,8 +27,9 @@ struct LammSetup {
   // Settings passed to CLSetLammDiscParams.
   bool ramp = false, autosim = true, movinghat = false, autosize = true, optimize = true;
   bool fixdt = false, runtoeq = false, mayshutoff = true, lowlimcut = true;
-  double userrinc = 1.0;
+  double userrinc = 1.0, backdifflim = 1e-4;
   int defngrid = 1000, lowlim = 100, uplim = 2000;
+  double fitleft = 0, fitright = 0;  // fit limits; 0 means meniscus and bottom
   double acceleration = 0, acceltime = 0;  // rpm/s, s (first scan's header)
 
   LammSetup(double s_, double D_, double rpm_, std::vector<double> times_, int nout_ = 241,
@@ -60,10 +61,11 @@ struct LammSetup {
     }
     p = std::make_unique<CLammIdeal>();
     p->CLSetGlobalModelNonIAIdeal();
-    p->CLSetSimParams(s, D, men, bot, c0, (float)men, (float)bot);
+    p->CLSetSimParams(s, D, men, bot, c0, (float)(fitleft > 0 ? fitleft : men),
+                      (float)(fitright > 0 ? fitright : bot));
     p->CLSetOutputParameters(nullptr, nullptr, hdr.data(), out, grid, nout, nullptr, nullptr,
                              false, nullptr, nf, 1, true, true, false, 0, false, 0, false);
-    p->CLSetLammDiscParams(lowlim, uplim, 5.0f, false, 1e-4, mayshutoff, optimize, autosize, 1.0f,
+    p->CLSetLammDiscParams(lowlim, uplim, 5.0f, false, backdifflim, mayshutoff, optimize, autosize, 1.0f,
                            ramp, fixdt, 0, 1e-6, s, true, runtoeq, autosim, userrinc, 0.05,
                            0.2, userrinc, defngrid, 0, movinghat, !movinghat, 1e-4f, 1e-6,
                            lowlimcut, 1.0, 2.0, 5.0, 60.0);
@@ -71,6 +73,16 @@ struct LammSetup {
     if (!(p->CLff0 > 0)) p->CLff0 = 1.0f;
     p->bCLLammDiscLoadOK = true;
     return *p;
+  }
+
+  // The settings a standard run starts with: grid limits 75/2000, automatic scheme and grid
+  // size, max dc/c 1, back-diffusion limit 0.001.
+  void StartValues() {
+    lowlim = 75;
+    uplim = 2000;
+    backdifflim = 0.001;
+    autosim = autosize = optimize = mayshutoff = lowlimcut = true;
+    userrinc = 1.0;
   }
 
   // Value of scan f (file order) at radius r, interpolated linearly on the output grid.

@@ -113,7 +113,7 @@ TEST_F(Faults, FallbacksRunOnAllocatedVectorsWhenNoSizeWasComputed) {
     p->SetNewSimParamsandOuputArray(4, 6e-7, S.out, S.grid, S.nout, nullptr, nullptr);
     int code = p->CLRunSedimentation();
     ASSERT_EQ(p->passes, 4);
-    EXPECT_EQ(p->sizes, (std::vector<int>{300, 300, 100, 100}));
+    EXPECT_EQ(p->sizes, (std::vector<int>{300, 300, 300, 300}));  // never fewer points
     EXPECT_EQ(p->movinghat, (std::vector<bool>{false, false, true, false}));
     EXPECT_EQ(p->allocated, (std::vector<bool>{true, true, true, true}));
     EXPECT_EQ(code, nfail == 3 ? 0 : 3);
@@ -149,7 +149,7 @@ TEST_F(Faults, StartUpStepsOfShortSwapIntervalAreNeverNegative) {
   p.CLMHInitializeMaxSpeedMatrices();
   p.CLbMaxSpeed = p.CLbstartstep = p.CLbextrastart = true;
   p.CLdt = 1;
-  for (int k = 0; k < 60; k++) {
+  for (int k = 0; k < 400 && p.CLnswaps < 5; k++) {
     double t0 = p.CLElapsedTime;
     p.CLMHPropagateInTime();
     SCOPED_TRACE(k);

@@ -1,0 +1,222 @@
+// The solver against an independent high-accuracy solution (finite volumes, extrapolated in
+// grid and step): runs that return 0 must be right in the fit window; runs the discretisation
+// cannot carry must say so with code 2 instead of returning zeros or oscillations.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "lammfixture.h"
+#include "lammreference.h"
+
+namespace {
+
+constexpr double kFitLeft = 6.005, kFitRight = 7.195;
+
+std::vector<double> EvenTimes(int n, double first, double last) {
+  std::vector<double> t;
+  for (int i = 0; i < n; i++) t.push_back(first + (last - first) * i / (n - 1));
+  return t;
+}
+
+// Reference profiles at the output radii of S (as the solver sees them, in single precision).
+std::vector<std::vector<double>> Reference(const LammSetup& S, int ncells, double dt) {
+  std::vector<double> radii;
+  for (int i = 1; i <= S.nout; i++) radii.push_back(S.grid[i]);
+  return LammReference{S.s, S.D, S.rpm, S.men, S.bot, 1.0}.Solve(S.times, radii, ncells, dt);
+}
+
+// Largest and rms deviation from the reference over the fit window, all scans.
+struct Deviation {
+  double max = 0, rms = 0;
+};
+Deviation Compare(const LammSetup& S, const std::vector<std::vector<double>>& ref,
+                  double right = kFitRight) {
+  Deviation d;
+  int k = 0;
+  for (int f = 1; f <= S.nfiles(); f++)
+    for (int i = 1; i <= S.nout; i++) {
+      if (S.grid[i] < kFitLeft || S.grid[i] > right) continue;
+      double e = S.out[f][i] - ref[f - 1][i - 1];
+      d.max = std::max(d.max, std::fabs(e));
+      d.rms += e * e;
+      k++;
+    }
+  d.rms = std::sqrt(d.rms / k);
+  return d;
+}
+
+// Records the grid size of every pass.
+class RecordingPasses : public CLammIdeal {
+ public:
+  std::vector<int> sizes;
+  void CLSimulateLamm() override {
+    sizes.push_back(CLnGridSize);
+    CLammIdeal::CLSimulateLamm();
+  }
+};
+
+struct Forced {
+  const char* what;
+  double s;
+  int uplim;       // upper grid limit (start values otherwise)
+  int staticgrid;  // > 0: static grid of this size, automatic size off
+  int movinghat;   // > 0: moving hat of this size, automatic size off
+  double last;     // last scan time
+};
+
+class NoSilentWrongResult : public QuietBackendTest, public ::testing::WithParamInterface<Forced> {};
+
+// Settings that the discretisation cannot carry: the run either fails with code 2 (after its
+// fallbacks, never on fewer points than the first pass) or is right in the window. Zeros for
+// scans whose boundary is still inside the window, or oscillating profiles, with code 0 are the
+// faults this guards against.
+TEST_P(NoSilentWrongResult, CodeTwoOrRightInTheWindow) {
+  Forced c = GetParam();
+  LammSetup S(c.s, 3e-7, 50000, EvenTimes(40, c.last / 33, c.last), 241);
+  S.StartValues();
+  S.fitleft = kFitLeft;
+  S.fitright = kFitRight;
+  if (c.uplim) S.uplim = c.uplim;
+  if (c.staticgrid || c.movinghat) {
+    S.autosim = S.autosize = false;
+    S.movinghat = c.movinghat > 0;
+    S.defngrid = c.staticgrid + c.movinghat;
+  }
+  S.Load();
+  for (int f = 1; f <= S.nfiles(); f++)
+    for (int i = 1; i <= S.nout; i++) S.out[f][i] = NAN;  // scans never written show up
+  auto p = std::make_unique<RecordingPasses>();
+  p->CopyCLammParams(*S.p);
+  p->SetNewSimParamsandOuputArray(c.s, 3e-7, S.out, S.grid, S.nout, nullptr, nullptr);
+  int code = p->CLRunSedimentation();
+  SCOPED_TRACE(c.what);
+  for (size_t k = 1; k < p->sizes.size(); k++) EXPECT_GE(p->sizes[k], p->sizes[0]);
+  if (code != 0) {
+    EXPECT_EQ(code, 2);
+    return;
+  }
+  // right where the window still holds the species; zeros are right once the boundary left it
+  auto ref = Reference(S, c.s > 50 ? 2400 : 1200, c.s > 50 ? 0.5 : 1.0);
+  double ws = std::pow(2 * M_PI * 50000 / 60, 2) * c.s * 1e-13;
+  for (int f = 1; f <= S.nfiles(); f++) {
+    bool left = 6.0 * std::exp(ws * S.times[f - 1]) > kFitRight;
+    for (int i = 1; i <= S.nout; i++) {
+      if (S.grid[i] < kFitLeft || S.grid[i] > kFitRight) continue;
+      double want = ref[f - 1][i - 1];
+      ASSERT_NEAR(S.out[f][i], want, left ? 1e-3 : 5e-3) << "scan " << f << " r " << S.grid[i];
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, NoSilentWrongResult,
+    ::testing::Values(Forced{"upper grid limit 500", 20, 500, 0, 0, 4000},
+                      Forced{"static grid 300", 20, 0, 300, 0, 4000},
+                      Forced{"static grid 50", 20, 0, 50, 0, 4000},
+                      Forced{"static grid 100", 20, 0, 100, 0, 4000},
+                      Forced{"static grid 150", 20, 0, 150, 0, 4000},
+                      Forced{"static grid 200", 20, 0, 200, 0, 4000},
+                      Forced{"moving hat 400", 100, 0, 0, 400, 800},
+                      Forced{"moving hat 1600", 100, 0, 0, 1600, 800}));
+
+// Where the discretisation does carry the problem the checks must not get in the way: at the
+// start values the 20 S species runs to the last scan, and the 100 S species on 1600 moving
+// nodes stops only once its boundary has passed the fit limit, with zeros from then on.
+TEST(SoundRuns, StartValuesAndALegitimateDepletionStop) {
+  {
+    LammSetup S(20, 3e-7, 50000, EvenTimes(12, 120, 4000), 241);
+    S.StartValues();
+    S.fitleft = kFitLeft;
+    S.fitright = kFitRight;
+    CLammIdeal& p = S.Load();
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    EXPECT_FALSE(p.CLbDepletionStopped);
+    EXPECT_LT(Compare(S, Reference(S, 1200, 1.0), 7.1).max, 3e-3);
+  }
+  {
+    LammSetup S(100, 3e-7, 50000, EvenTimes(30, 30, 800), 241);
+    S.StartValues();
+    S.fitleft = kFitLeft;
+    S.fitright = kFitRight;
+    S.autosim = S.autosize = false;
+    S.movinghat = true;
+    S.defngrid = 1600;
+    CLammIdeal& p = S.Load();
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    ASSERT_TRUE(p.CLbDepletionStopped);
+    ASSERT_TRUE(p.CLBoundaryLeftFitWindow());
+    double ws = std::pow(2 * M_PI * 50000 / 60, 2) * 100e-13;
+    EXPECT_GT(6.0 * std::exp(ws * p.CLElapsedTime), kFitRight);
+    EXPECT_LT(Compare(S, Reference(S, 2400, 0.5)).max, 5e-3);
+  }
+}
+
+// The boundary position used by the depletion stop follows the rotor: during a linear ramp
+// ∫ω²dt = (2πa/60)² t³/3, then the final speed.
+TEST(SoundRuns, OmegaSquareTimeFollowsTheRamp) {
+  LammSetup S(20, 3e-7, 50000, {600, 1200});
+  S.ramp = true;
+  S.acceleration = 250;
+  S.acceltime = 200;
+  CLammIdeal& p = S.Load();
+  p.CLCalculateRotorSpeedProfile();
+  double k = 2 * M_PI / 60, a = 250 * k, wc = 50000 * k;
+  EXPECT_NEAR(p.CLOmegaSquareTime(100), a * a * 1e6 / 3, 1e-6 * a * a * 1e6);
+  EXPECT_NEAR(p.CLOmegaSquareTime(500), a * a * 8e6 / 3 + wc * wc * 300, 1e-3);
+  S.ramp = false;
+  CLammIdeal& q = S.Load();
+  q.CLCalculateRotorSpeedProfile();
+  EXPECT_NEAR(q.CLOmegaSquareTime(500), wc * wc * 500, 1e-3);
+}
+
+// Maximum-speed mode of the moving hat: a negative meniscus value makes it halve the step
+// until 0.1 s and then move the amount at node 1 to node 2. The booked step must be the one
+// computed: otherwise the profile runs ahead of the clock at every repair, and the amount
+// counted on the nodes' positions of the clock grows (by 3 % in the first 10 s here).
+TEST(MovingHatSchedule, RepairedStepsKeepTheAmount) {
+  LammSetup S(100, 3e-7, 50000, {5, 10}, 241);
+  S.fitleft = kFitLeft;
+  S.fitright = 7.1;  // clear of the unresolved pile-up at the bottom of a coarse grid
+  S.autosim = S.autosize = false;
+  S.movinghat = true;
+  S.defngrid = 200;
+  CLammIdeal& p = S.Load();
+  p.CLTESTRUN = 1;
+  ASSERT_EQ(p.CLRunSedimentation(), 0);
+  ASSERT_GT(p.CLNumberOfIterations, 100);  // the repairs made many short steps
+  double m0 = 1.0 * (7.2 * 7.2 - 6.0 * 6.0) / 2 * 1.2 * 0.03490658503988659;
+  EXPECT_NEAR(p.CLMass / m0, 1.0, 1e-5);
+}
+
+// The schedule converges as the step shrinks: maximum-speed steps (max dc/c 1) are as close to
+// the reference as fixed fractions of the swap interval, and all approach the error of the
+// grid itself.
+TEST(MovingHatSchedule, ConvergesAsTheStepShrinks) {
+  std::vector<double> times = EvenTimes(20, 30, 600);
+  std::vector<std::vector<double>> ref;
+  for (int n : {500, 2000}) {
+    std::vector<double> rms;
+    for (double inc : {1.0, 0.5, 0.25}) {
+      LammSetup S(100, 3e-7, 50000, times, 301);
+      S.fitleft = kFitLeft;
+      S.fitright = 7.1;
+      S.autosim = S.autosize = false;
+      S.movinghat = true;
+      S.defngrid = n;
+      S.userrinc = inc;
+      CLammIdeal& p = S.Load();
+      ASSERT_EQ(p.CLRunSedimentation(), 0);
+      if (ref.empty()) ref = Reference(S, 4800, 0.25);
+      rms.push_back(Compare(S, ref, 7.1).rms);
+    }
+    SCOPED_TRACE(n);
+    EXPECT_LT(rms[0], 4 * rms[2]);
+    EXPECT_LT(rms[1], 1.5 * rms[2]);
+    EXPECT_LT(rms[2], n == 2000 ? 3e-5 : 3e-4);
+  }
+}
+
+}  // namespace
