@@ -1,7 +1,5 @@
-// Stand-ins until the per-experiment evaluation is built: the model run does nothing, and the
-// local v-bar is the experiment's own.
+// Placeholder of the global-parameter service until the varying partial-specific-volume mode
+// is built: the experiment's own v-bar.
 #include "experiments/xperimnt.h"
-
-void CExperiment::RunSedimentation(ZEZIWindow*) {}
 
 float CExperiment::GetCurrentVBAR(float) { return VBAR; }

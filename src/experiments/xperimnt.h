@@ -21,6 +21,8 @@ class CVector;
 class CCurve;
 class CWINPlot;
 class ZEZIWindow;
+class CLammIdeal;
+class CSedKinetix;
 
 enum EXPERIMENTTYPE {
   NONE = -1,
@@ -207,12 +209,114 @@ class CExperiment {
   // ---- services of other subsystems ----
   // Per-experiment model evaluation.
   void RunSedimentation(ZEZIWindow* pTWindow);
-  float S20ToSapp(float s);
-  float SappToS20(float s);
-  float MbuoyappToMbuoy20(float m);
-  // Buoyant mass at 20 °C in water converted to this experiment's buffer (with deuterium
-  // exchange when the experiment has it).
+  // Hydrodynamic conversions between water at 20 °C and this experiment's buffer, with the
+  // deuterium-exchange factor where it applies (evaluation/hydrodynamics.cpp).
+  double S20ToSapp(double s20, float viscosity, float density, float vbar);
+  double S20ToSapp(double s20);
+  double SappToS20(double sapp, float viscosity, float density, float vbar);
+  double D20ToDapp(double d20, float viscosity, float temperature);
+  double D20ToDapp(double d20);
+  double DappToD20(double dapp, float viscosity, float temperature);
   float Mbuoy20ToMbuoyapp(float mb20, float vbar, float density);
+  float Mbuoy20ToMbuoyapp(float mb20, float s20);
+  float Mbuoy20ToMbuoyapp(float mb20, float vbar, float density, float v20);
+  float MbuoyappToMbuoy20(float mbapp, float vbar, float density, float v20);
+  // True when the deuterium-exchange factor applies to this experiment; its value in *h.
+  bool HDExchangeFactor(float* h);
+  // Standard Lamm run of one species and of the reacting-system solver (evaluation/lammrun.cpp).
+  void ResetCLammErrors();
+  bool TranslateCLammErrors(int LammEqError);
+  void SetCLammSimStandardParameters(double s, double d, double conc, int compo,
+                                     CLammIdeal* pCLamm, ZEZIWindow* pTWindow, bool baccumudat);
+  void RunCLammSimStandard(double s, double d, double conc, int compo, CLammIdeal* pCLamm,
+                           ZEZIWindow* pTWindow);
+  void RunCKXLammSimStandard(double s, double Mb, int compo, CSedKinetix* pCKXLamm,
+                             ZEZIWindow* pTWindow);
+  // Checks and adjustments before a simulation (evaluation/xpchecks.cpp).
+  void MakeMeniscusBottomRunSedimentationAdjustments(ZEZIWindow* pTWindow);
+  void GetGlobalLINKToLocalXPExtinctionData();
+  bool CheckRotorSpeedsCompatible(ZEZIWindow* pTWindow);
+  bool CheckMeniscusBottomSet(ZEZIWindow* pTWindow);
+  void AdjustSpectroscopyData();
+  void VelocityBaselineStuff();
+  // Model families of the evaluation; false when the family ended the evaluation early.
+  bool RunNonInteractingSpecies(ZEZIWindow* pTWindow);
+  bool RunSelfAssociation(ZEZIWindow* pTWindow);
+  bool RunHeteroAssociation(ZEZIWindow* pTWindow);
+  bool RunNonIdealSpecies(ZEZIWindow* pTWindow);
+  bool RunVelBoundSlope(ZEZIWindow* pTWindow);
+  // Algebraic elimination of linear parameters (evaluation/linparams.cpp).
+  void NormalizeLammFits(int nc, int* cindx);
+  void RescaleLammFits(int nc, int* cindx, float* newconcs);
+  void MakeConcsToC1Fractions();
+  void MakeScanAverages(int nc, int* cindx);
+  void SubtractScanAverages(int nc, int* cindx);
+  void AddScanAverages(int nc, int* cindx);
+  void MakeLammFitAvgs(int nc, int* cindx);
+  void MakeTotalLammAvgs(int nc, int* cindx);
+  void AverageResLocToTIBaseline(int nc, int* cindx, float* x);
+  void AverageResLocToRIBaseline();
+  void ProjectToMakeNewPpAFit();
+  float AveragePpARes();
+  void AddBaseline();
+  // Adds each scan's RI noise to its fit; sets the TI noise to 0 everywhere.
+  void AddRINoiseToFit();
+  void ZeroTINoise();
+  void OptimizeBaseline();
+  void OptimizeConcs();
+  void OptimizeBaselineAndConcs();
+  void OptimizeRINoise();
+  void OptimizeRIDNoiseAndConcs();
+  void OptimizeTimeIDNoise();
+  void OptimizeTimeIDNoiseAndConcs();
+  void OptimizeTimeIDRIDNoise();
+  void OptimizeTimeIDRIDNoiseAndConcs();
+  float SumTINoise();
+  // Partial-boundary noise fits (evaluation/pbnoise.cpp).
+  void PBOptimizeTimeIDNoise();
+  void PBOptimizeTimeIDNoiseAndConcs();
+  void PBOptimizeTimeIDRIDNoise();
+  void PBIterOptimizeTimeIDRIDNoiseandConcs();
+  float PBIterCalculateSSR();
+  float PBIterCalculateSSRConc();
+  float PBIterOptimTIforGivenRI();
+  float PBIterOptimRIforGivenTI();
+  float PBIterOptimTIandConcsforGivenRI();
+  float PBIterOptimRIandConcsforGivenTI();
+  // Multi-speed equilibrium linear parameters and rotor stretch (evaluation/multispeed.cpp).
+  void MultiEqAddBaseline();
+  void MultiEqOptimizeBaseline();
+  void MultiEqOptimizeConcs();
+  void MultiEqOptimizeBaselineAndConcs();
+  void MultiEQOptimizeRIDNoise();
+  void MultiEqOptimizeRIDNoiseAndConcs();
+  void MultiEQOptimizeTimeIDNoise();
+  void MultiEQOptimizeTimeIDNoiseAndConcs();
+  void MultiEQOptimizeTimeIDRIDNoise();
+  void MultiEQOptimizeTimeIDRIDNoiseAndConcs();
+  void MultiEQStretchOptimizeTimeIDNoise();
+  void MultiEQStretchOptimizeTimeIDNoiseAndConcs();
+  void MultiEQStretchOptimizeTimeIDRIDNoise();
+  void MultiEQStretchOptimizeTimeIDRIDNoiseAndConcs();
+  void MultiEqNormalizeLammFits(int nc, int* cindx);
+  void MultiEqRescaleLammFits(int nc, int* cindx, float** x);
+  void MultiEqMakeConcsToC1Fractions();
+  void MultiEqAverageResLocToTIBaseline(int nc, int* cindx, float** x);
+  void StretchMultiEqAverageResLocToTIBaseline(int nc, int* cindx, float** x);
+  void StretchAverageResLocToRIBaseline();
+  void StretchSubtractScanAverages(int nc, int* cindx);
+  void StretchProjectToMakeNewPpAFit();
+  void StretchOptimizeTimeIDNoise();
+  // The algebraic step of the experiment's type after its simulation.
+  void AlgebraicStep();
+  // Whether component c's signal takes part in the projection and the RI noise.
+  bool ComponentSignalExists(int c);
+  // Solves xpamatrix·x = xpbmatrix (ncomps unknowns) for x ≥ 0 and finite into xpbmatrix.
+  void SolveConcentrationSystem();
+  // DLS: converts scan 1 from an intensity to a field autocorrelation (sets bIsFieldACF).
+  void XpDLSConvertIntensityToFieldAutocorrelation();
+  // Adds xBaseline to the dense display curve of the fit.
+  void AddBaselineToPrettyFit();
   // Global parameters.
   float GetCurrentVBAR(float s);
   // Size distributions and multi-signal analysis: release of their work areas.

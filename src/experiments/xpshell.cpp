@@ -43,6 +43,9 @@ void XPExPaint(ZEZIWindow* w) {
 void XPCmUpdateView(ZEZIWindow* w) {
   if (w) w->CmUpdateView();
 }
+void XPCmGetMinMaxMenBot(ZEZIWindow* w, int xp) {
+  if (w) w->CmGetMinMaxMenBot(xp);
+}
 void XPUpdateXPDependentMenu(ZEZIWindow* w) {
   if (w) w->UpdateXPDependentMenu();
 }

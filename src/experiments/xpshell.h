@@ -30,5 +30,7 @@ void XPUpdateXPDependentMenu(ZEZIWindow* w);
 void XPConfigUnknown(ZEZIWindow* w);
 void XPCmDataRange(ZEZIWindow* w);
 void XPDisplayConcLinkButtons(ZEZIWindow* w);
+// Asks the variation ranges of experiment xp's floated meniscus and bottom.
+void XPCmGetMinMaxMenBot(ZEZIWindow* w, int xp);
 // Opens the "Experimental Parameters" dialog for experiment `nb`.
 void XPCmModifyExperiment(ZEZIWindow* w, int nb);

@@ -1,5 +1,4 @@
-// Placeholders until the global-array solvers are built. Replace with the real definitions.
+// Placeholder until the global-array solvers are built. Replace with the real definition.
 #include "legacysolvers/simalloc.h"
 
 void AllocateSedReactSpecTable() {}
-void RemoveIterationVectors() {}

@@ -47,3 +47,24 @@ void ResetWarningMessages();
 // Initialises the local loading concentrations of a new experiment for the multi-component
 // models (may ask the user).
 void InitializeSedEqABC(ZEZIWindow* pTWindow, int nb);
+
+// Component block of the non-interacting model, indices 1..4: component c exists, its s20,w
+// (S), D20,w (1e-7 cm²/s; the molar mass in g/mol with bFitMandS) and concentration.
+extern int* piComponentExist;
+extern float* pfSed;
+extern float* pfDiffCoeff;
+extern float* pfConcentration;
+extern bool bFitMandS;           // pfDiffCoeff holds molar masses
+extern bool bWithNonPartiSpec;   // a non-participating species is part of the model
+extern bool bFitkcdepsSelfAssoc;
+// Isotherm concentration corrections of components B..D (A is in globalparams.h) and their
+// fit flags.
+extern double CtotHetBCorrection, CtotHetCCorrection, CtotHetDCorrection;
+extern bool bIsoConcCorrectionFitA, bIsoConcCorrectionFitB, bIsoConcCorrectionFitC,
+    bIsoConcCorrectionFitD;
+// One-time warnings of the evaluation and the answer kept for ITC.
+extern bool bITCConcentrationCorrectionWarned, bIsothermCorrectionWarned,
+    bApplyITCConcentrationCorrection;
+// True when the model allows a varying v-bar, the invariant-particle rule is on and an
+// active experiment has deuterium exchange.
+bool NeedAnyHDExchange();

@@ -1,0 +1,32 @@
+// State of the per-experiment evaluation shared by its parts: the component map of the
+// algebraic step, the amplitudes at which the component signals stand, and the run switches.
+#pragma once
+
+class ZEZIWindow;
+
+// Component map of the algebraic step: unknown j = 1..ncomps of every normal system belongs to
+// component compindx[j] (1..4).
+extern int ncomps;
+extern int* compindx;
+// Concentration at which component c's signal on the common grid currently stands [1..4].
+extern float* fSimCompoConcentrations;
+extern int firstexistcompo;  // first existing component, 0 when none
+extern float cfraction;      // fraction of the component being simulated
+// While set, MapComps leaves the map untouched (held by the threaded reacting path).
+extern bool bNoGlobalBaselineActions;
+// The next ideal Lamm run adds onto the common-grid output instead of overwriting it.
+extern bool bAccumulateSVData;
+// Concentrations of the non-participating species, made per evaluation by the association
+// branches (null otherwise).
+extern double* pSimNonPartiConcs;
+
+// Builds ncomps/compindx from the model (unless bNoGlobalBaselineActions).
+void MapComps();
+// Reports the error flags of the last Lamm run (boxes; the discretisation box once per fit).
+void SimulationErrorCheck(ZEZIWindow* pTWindow);
+// Apparent s (S), D (cm²/s) and buoyant molar mass of the non-participating species, set by the
+// association branches.
+extern double SimNonPartiS, SimNonPartiD, SimNonPartiBuoyantMass;
+// Solves the normal system a·x = b (1-based, n unknowns) for x ≥ 0 and finite into b; a is
+// left unchanged.
+void SolveNonNegativeSystem(float** a, float* b, int n);

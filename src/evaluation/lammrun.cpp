@@ -1,0 +1,151 @@
+// The standard loading of a Lamm solution (and of the reacting-system solver) for one
+// experiment, the error bookkeeping around a run and the report after it.
+#include "datafiles/xladat.h"
+#include "distributions/kernelstate.h"
+#include "evaluation/evaluation.h"
+#include "evaluation/physconstants.h"
+#include "experiments/xperimnt.h"
+#include "fitting/fitstate.h"
+#include "kinetics/sedkinetix.h"
+#include "kit/sounds.h"
+#include "kit/winutil.h"
+#include "lamm/clammid.h"
+#include "legacysolvers/simsettings.h"
+#include "parameters/globalparams.h"
+#include "parameters/lammsettings.h"
+#include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
+#include "platform/ui/ui.h"
+
+bool bAccumulateSVData = false;
+
+void CExperiment::ResetCLammErrors() {
+  BKBINTERRUPT = false;
+  DiscretizationError = 0;
+  TriDiagError = 0;
+}
+
+bool CExperiment::TranslateCLammErrors(int LammEqError) {
+  if (LammEqError <= 0) return false;
+  if (LammEqError == 2) DiscretizationError = 1;
+  if (LammEqError == 3) TriDiagError = 1;
+  return true;
+}
+
+void CExperiment::SetCLammSimStandardParameters(double s, double d, double conc, int compo,
+                                                CLammIdeal* pCLamm, ZEZIWindow* pTWindow,
+                                                bool baccumudat) {
+  pCLamm->CLSetSimParams(s, d, Meniscus, Bottom, conc, FitLeftLim, FitRightLim);
+
+  const bool commonGrid = bAutoVaryConc || blocalFitRINoise || blocalFitTimeIndepNoise;
+  if (bSimForDistribution) {
+    float** out;
+    if (bFloMultiContiDisc && !bMixContiDisc && !bGlobMixContiDisc && !bMultiWLContiDisc)
+      out = ppppAMCDLammFitDataFlo ? ppppAMCDLammFitDataFlo[CurrentFloNumber][CurrentMNumber]
+                                   : nullptr;
+    else if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc)
+      out = pppAMCDLammFitData ? pppAMCDLammFitData[CurrentMNumber] : nullptr;
+    else
+      out = pppAContiLammFitData ? pppAContiLammFitData[CurrentMNumber] : nullptr;
+    pCLamm->CLSetOutputParameters(pTWindow, pDataPlot, pAllParams, out, pCommonDataGrid,
+                                  nCommonGrid, nullptr, nullptr, false, CTIMEORDER, NFILES, compo,
+                                  bInOptimization, false, bCorrectAbsorbanceTimeRes,
+                                  fAbsorbanceScanVelocity, bCorrectAbsorbanceRadialRes,
+                                  fAbsorbanceScanRadialResolution, bIsAbsorbanceData);
+  } else if (commonGrid) {
+    pCLamm->CLSetOutputParameters(pTWindow, pDataPlot, pAllParams, pppACommonLammFitData[compo],
+                                  pCommonDataGrid, nCommonGrid, nullptr, nullptr,
+                                  bSimulationOutput, CTIMEORDER, NFILES, compo, bInOptimization,
+                                  false, bCorrectAbsorbanceTimeRes, fAbsorbanceScanVelocity,
+                                  bCorrectAbsorbanceRadialRes, fAbsorbanceScanRadialResolution,
+                                  bIsAbsorbanceData);
+    if (baccumudat) pCLamm->CLSetAddingMode(true);
+  } else {
+    pCLamm->CLSetOutputParameters(pTWindow, pDataPlot, pAllParams, ppAFit, nullptr, 0, ppRData,
+                                  NDAT, bSimulationOutput, CTIMEORDER, NFILES, compo,
+                                  bInOptimization, false, bCorrectAbsorbanceTimeRes,
+                                  fAbsorbanceScanVelocity, bCorrectAbsorbanceRadialRes,
+                                  fAbsorbanceScanRadialResolution, bIsAbsorbanceData);
+  }
+
+  pCLamm->CLSetLammDiscParams(
+      nGridSizeLowerLimit, nGridSizeUpperLimit, fGridSizePPS, bContainsNoBackdiffusion,
+      SettingsBackDiffusionLimit, bSettingsMayShutOffBackDiffusion, bOptimizeClaverieGrid,
+      bAutoDynamicGridSize, 1.0f, bRampOmega, bFixedDt, TESTRUN, EquilibriumCond, GridSedCoeff,
+      bAutoGridSed, false, bAutoSimMethod, MaxRelativeIncrease, MinRelativeIncrease,
+      DesiredRelativeIncrease, UserRelativeIncrease, nDefaultGridSize, oldgridsize, bMovingGrid,
+      bClaverieCN, depletionratio, RELCUTOFFLIM, bWithLowLimCutOffIfPossible, AdjustMixLinFactor,
+      TimestepAdjustFactor, SCHANGEMETHOD, SCHANGEMETHODOPT);
+  pCLamm->CLCalculateFF0(NORMALTEMPERATURECELSIUS, VBAR20, STANDARDDENSITY, STANDARDRELVISCOSITY);
+  if (bIsAbsorbanceData && bCorrectAbsorbanceTimeRes && fAbsorbanceScanVelocity > 0 && ppRData)
+    pCLamm->CLSetAbsOffsetTime(ppRData[1][1]);
+}
+
+void CExperiment::RunCLammSimStandard(double s, double d, double conc, int compo,
+                                      CLammIdeal* pCLamm, ZEZIWindow* pTWindow) {
+  SetCLammSimStandardParameters(s, d, conc, compo, pCLamm, pTWindow, bAccumulateSVData);
+  ResetCLammErrors();
+  TranslateCLammErrors(pCLamm->CLRunSedimentation());
+  SimulationErrorCheck(pTWindow);
+  if (bNegativeSedSignal && (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc) &&
+      pppAMCDLammFitData && pppAMCDLammFitData[CurrentMNumber]) {
+    float** k = pppAMCDLammFitData[CurrentMNumber];
+    for (int f = 1; f <= NFILES; ++f)
+      for (int r = 1; r <= nCommonGrid; ++r) k[f][r] = -k[f][r];
+  }
+}
+
+void CExperiment::RunCKXLammSimStandard(double s, double Mb, int compo, CSedKinetix* pCKXLamm,
+                                        ZEZIWindow* pTWindow) {
+  pCKXLamm->CKXSetSimParams(s, Mb, Meniscus, Bottom, FitLeftLim, FitRightLim);
+  bAccumulateSVData = false;
+  int x = static_cast<int>(XFrameLeft * 1.2) + 100;
+  int y = XDataFrameTop;
+  const bool commonGrid = bAutoVaryConc || blocalFitRINoise || blocalFitTimeIndepNoise;
+  if (commonGrid)
+    pCKXLamm->CKXSetOutputParameters(pTWindow, pDataPlot, pAllParams, pppACommonLammFitData[compo],
+                                     pCommonDataGrid, nCommonGrid, nullptr, nullptr,
+                                     bSimulationOutput, CTIMEORDER, NFILES, bInOptimization,
+                                     bCorrectAbsorbanceTimeRes, fAbsorbanceScanVelocity,
+                                     bCorrectAbsorbanceRadialRes, fAbsorbanceScanRadialResolution,
+                                     bIsAbsorbanceData, x, y);
+  else
+    pCKXLamm->CKXSetOutputParameters(pTWindow, pDataPlot, pAllParams, ppAFit, nullptr, 0,
+                                     ppRData, NDAT, bSimulationOutput, CTIMEORDER, NFILES,
+                                     bInOptimization, bCorrectAbsorbanceTimeRes,
+                                     fAbsorbanceScanVelocity, bCorrectAbsorbanceRadialRes,
+                                     fAbsorbanceScanRadialResolution, bIsAbsorbanceData, x, y);
+  pCKXLamm->CKXLSetLammDiscParams(bRampOmega, bSRFixedDt, TESTRUN, EquilibriumCond,
+                                  MaxRelativeIncrease, MinRelativeIncrease,
+                                  DesiredRelativeIncrease, nGridSize, depletionratio,
+                                  AdjustMixLinFactor, TimestepAdjustFactor,
+                                  bContainsNoBackdiffusion, SettingsBackDiffusionLimit,
+                                  bContainsNoBackdiffusion || bSettingsMayShutOffBackDiffusion);
+  pCKXLamm->LoadSedReactDiscParams(SRMAXSED, SRMAXREACT, SRLIMITRANGE, SRTESTING, SRCORRLEVEL,
+                                   MINTESTCONFACT, SRMINDT, SRDTMIN);
+  if (bIsAbsorbanceData && bCorrectAbsorbanceTimeRes && fAbsorbanceScanVelocity > 0 && ppRData)
+    pCKXLamm->CKXSetAbsOffsetTime(ppRData[1][1]);
+  ResetCLammErrors();
+  TranslateCLammErrors(pCKXLamm->CKXRunSedimentationReact());
+  SimulationErrorCheck(pTWindow);
+}
+
+void SimulationErrorCheck(ZEZIWindow*) {
+  if (bSimForDistribution && BKBINTERRUPT) bSimForDistributionError = true;
+  if (TriDiagError) {
+    PlaySoundError();
+    bSimForDistributionError = true;
+    plat::MessageBox("singular tridiagonal matrix!", "ERROR in simulation", plat::MB_OK);
+    StopSoundFun();
+  }
+  if (DiscretizationError) {
+    PlaySoundError();
+    bSimForDistributionError = true;
+    if (!bInOptimization || !bDiscretErrorWasWarned) {
+      plat::MessageBox("change grid size and readjust max dc/c", "DISCRETIZATION ERROR",
+                       plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      if (bInOptimization) bDiscretErrorWasWarned = true;
+    }
+    StopSoundFun();
+  }
+}

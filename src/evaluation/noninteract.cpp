@@ -1,0 +1,143 @@
+// The non-interacting species model: up to four independent components, each simulated by the
+// calculator of the experiment type; also the kernels of the size distributions (one species
+// with Sedcoeff and Diffcoeff set by the caller).
+#include <cstdio>
+
+#include "distributions/kernelstate.h"
+#include "evaluation/dls.h"
+#include "evaluation/evaluation.h"
+#include "evaluation/hydrodynamics.h"
+#include "evaluation/sedeq.h"
+#include "experiments/xpshell.h"
+#include "experiments/xperimnt.h"
+#include "kit/winutil.h"
+#include "lamm/clammid.h"
+#include "legacysolvers/simsettings.h"
+#include "parameters/globalparams.h"
+#include "parameters/ormodels.h"
+#include "platform/ui/ui.h"
+
+float cfraction = 1.0f;
+
+namespace {
+bool IsAUCData(DATATYPE t) {
+  return t == ABSORBANCE || t == INTERFERENCE || t == INTENSITY || t == FLUORESCENCEDATA;
+}
+
+void Refuse(CExperiment* e, ZEZIWindow* w, const char* fmt, bool kernelError) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, fmt, e->iExperimentNumber);
+  XPMessageBox(w, buf, "", plat::MB_OK);
+  if (kernelError) bSimForDistributionError = true;
+}
+}  // namespace
+
+bool CExperiment::RunNonInteractingSpecies(ZEZIWindow* pTWindow) {
+  const bool kernel = bSimForDistribution;
+  if (!kernel) {
+    firstexistcompo = 0;
+    for (int c = 1; c <= 4; ++c)
+      if (piComponentExist[c]) {
+        firstexistcompo = c;
+        break;
+      }
+  }
+  cfraction = 1.0f;
+  BKBINTERRUPT = false;
+  for (int i = 1; i <= 4; ++i) {
+    if (BKBINTERRUPT) continue;
+    XPCurrentComponent = i;
+    const bool compute = kernel ? i == 1 : piComponentExist[i] != 0;
+    if (!compute) {
+      if (!kernel) fSimCompoConcentrations[i] = 0;
+      continue;
+    }
+    float ci;
+    if (!kernel) {
+      if (i == firstexistcompo) {
+        double later = 0;
+        for (int k = i + 1; k <= 4; ++k)
+          if (piComponentExist[k]) later += pfConcentration[k];
+        cfraction = static_cast<float>(1.0 - later);
+      } else {
+        cfraction = pfConcentration[i];
+      }
+      if (cfraction < 0) cfraction = 0;
+      float T = bSpeciesMassBalance ? pLocalConcentrations[1] : pfConcentration[firstexistcompo];
+      ci = cfraction * xConcentrationFactor * T;
+      if (bAutoVaryConc && ci == 0) ci = xConcentrationFactor;
+    } else {
+      ci = xConcentrationFactor;
+    }
+    fSimCompoConcentrations[i] = ci;
+
+    if (!kernel) {
+      if (bFitMandS) {
+        Diffcoeff = SvedbergEqS20MtoD20(pfSed[i], pfDiffCoeff[i]) * 1e-7;
+        Mbuoy = M20ToMbuoy20(pfDiffCoeff[i]);
+      } else {
+        Diffcoeff = 1e-7 * pfDiffCoeff[i];
+        Mbuoy = M20ToMbuoy20(SvedbergEqS20D20toM(pfSed[i], pfDiffCoeff[i]));
+      }
+      Sedcoeff = pfSed[i];
+    } else {
+      const bool eq = ExperimentType == SEDEQUILIBRIUM || ExperimentType == MULTISEDEQ;
+      float s = static_cast<float>(Sedcoeff), d = static_cast<float>(1e7 * Diffcoeff);
+      Mbuoy = M20ToMbuoy20(eq ? SvedbergEqS20D20toMNegOK(s, d) : SvedbergEqS20D20toM(s, d));
+    }
+    SimDiffcoeff = D20ToDapp(Diffcoeff);
+    SimSedcoeff = S20ToSapp(Sedcoeff);
+    SimMbuoy = Mbuoy20ToMbuoyapp(static_cast<float>(Mbuoy), static_cast<float>(Sedcoeff));
+
+    switch (ExperimentType) {
+      case DLS:
+        if (DataType != AUTOCORRELATIONFCT) {
+          Refuse(this, pTWindow, "no autocorrelation data in DLS experiment #%d", true);
+          return false;
+        }
+        if (!bIsFieldACF) XpDLSConvertIntensityToFieldAutocorrelation();
+        DLSCalculate(this, static_cast<float>(1e-5 * SimMbuoy / (1.0 - VBAR * fBufferDensity) * ci));
+        break;
+      case SEDEQUILIBRIUM:
+      case MULTISEDEQ:
+        if (!IsAUCData(DataType)) {
+          Refuse(this, pTWindow, "no AUC data in sedimentation equilibrium experiment #%d", true);
+          return false;
+        }
+        SedEqCalculate(this, SimMbuoy, ci);
+        break;
+      case SEDVELOCITY: {
+        if (!IsAUCData(DataType)) {
+          Refuse(this, pTWindow, "no AUC data in sedimentation velocity experiment #%d", true);
+          return false;
+        }
+        CLammIdeal* p = new CLammIdeal();
+        p->CLSetGlobalModelNonIAIdeal();
+        RunCLammSimStandard(SimSedcoeff, SimDiffcoeff, ci, i, p, pTWindow);
+        delete p;
+        break;
+      }
+      case ISOTHERM:
+        Refuse(this, pTWindow, "no non-interacting species models implemented for ISOTHERM yet #%d", false);
+        return false;
+      case SURFBIND:
+        Refuse(this, pTWindow, "no non-interacting species models implemented for SURFBIND yet #%d", false);
+        return false;
+      case SPRSOLCOMP:
+        Refuse(this, pTWindow, "no non-interacting species models implemented for SPR competition data #%d", false);
+        return false;
+      case ANISOTROPY:
+        Refuse(this, pTWindow, "no non-interacting species models implemented for ANISOTROPY data #%d", false);
+        return false;
+      case SPECTROSCOPY:
+        Refuse(this, pTWindow, "no non-interacting species models implemented for SPECTROSCOPY data #%d", false);
+        return false;
+      case ITC:
+        Refuse(this, pTWindow, "no non-interacting species models implemented for ITC #%d", false);
+        return false;
+      default:  // ELECTROPHORESIS: nothing is computed
+        break;
+    }
+  }
+  return true;
+}
