@@ -15,3 +15,17 @@ bool CanSaveGlobalParams();
 extern bool bMakeConfigDirsRelative;
 extern bool bMakeAbsolutePathSave;
 extern bool bDoNotRenameXps;
+// Set around the configuration reader's parameter-file read: reading the new model's defaults
+// first checks the spectral data of the experiments.
+extern bool bDontAskSwitchModels;
+// Set while the parameter-file reader switches models: the model's default file is not read.
+extern bool bDontLoadDefaults;
+// The start-up model file, and the default parameter file of a model key ("" when none).
+#include <string>
+#include <utility>
+#include <vector>
+extern std::string INIMODELFILE;
+std::string DefaultParameterFile(int key);
+// The read dialog's filter for a model without one of its own: every model's pair, then the
+// configuration-parameter and all-files pairs.
+const std::vector<std::pair<std::string, std::string>>& GlobalParsFilterAll();

@@ -2,3 +2,6 @@
 #include "distributions/prior.h"
 
 void IniMaxEntPriorLists() {}
+// No prior lists exist yet: nothing to write, nothing read.
+bool WritePriorToFile(const char*) { return true; }
+bool ReadPriorFromFile(const char*, bool) { return false; }

@@ -13,6 +13,20 @@ extern int nActiveExptsOrGroups;
 extern int** iiExptGroups;
 extern int* iGroupSizes;
 
+// Parameter bounds: n records of label, minimum, maximum and float-store slot (1-based arrays
+// that exist while n > 0), and the marks of the bounded float-store slots.
+constexpr int NFLOATSTORE = 1000;
+extern int iConstrainParams;
+extern char** ConstrainParamsNames;
+extern float* ConstrainParamsMin;
+extern float* ConstrainParamsMax;
+extern int* ConstrainParamsAbsoluteIndex;
+extern int* CONSTRAINSTOREABSPOS;  // [1..NFLOATSTORE]
+// Frees every bound record (n becomes 0) and clears the slot marks.
+void ClearConstraintRecords();
+// Allocates the record arrays for n records (after ClearConstraintRecords).
+void AllocateConstraintRecords(int n);
+
 void InitializeFloatStore();
 void StartupInitializeConstraints();
 

@@ -2,3 +2,8 @@
 #include "legacysolvers/simalloc.h"
 
 void AllocateSedReactSpecTable() {}
+<<<<<<< HEAD
+void RemoveIterationVectors() {}
+void ChangeNGrid(int) {}
+=======
+>>>>>>> main

@@ -213,11 +213,29 @@ class ZEZIWindow : public TFrameWindow {
   // Services of the configuration and model-parameter files.
   bool ReadDefaultGlobalParams();
   void WriteDefaultGlobalParamsFile();
-  void SetDefaultModel(int which);
+  bool SetDefaultModel(int xmodelkey);
   bool SetDefaultConfig();
   void LoadStartupConfig(const char* fileName);
-  void ReadGlobalParams(const char* fileName, bool silent);
+  bool ReadGlobalParams(const char* fileName, bool withwarning);
+  bool SaveGlobalParams(const char* fileName);
   void ConfigUnknown();
+  // The configuration file (config/configfile.cpp): the writer in the modes currently set
+  // (false when the file or an experiment or parameter file could not be written), and the
+  // reader (false when the file could not be read to its end; ConfigReadError says why).
+  bool SaveConfigToFile(const char* filename);
+  bool ReadConfigFromFile(const char* filename);
+  // The writer in one mode for one call: deep save, deep copy, absolute paths with deep save.
+  bool DeepSaveConfig(const char* path);
+  bool DeepCopyConfig(const char* path);
+  bool SaveConfigToFileWithXpAbsolute(const char* path);
+  // The start-up configuration as the line "CALL path".
+  bool RedirectDefaultConfig(const char* path);
+  // The best-so-far copy of the configuration during a fit ("~" + its name, or
+  // "tmpconfig.talvorn" in the work folder).
+  void TmpUpateConfig();
+  // The remembered configuration folder ("configdir.ini").
+  void LoadOldConfigDirFile(std::string& dir);
+  void SaveOldConfigDirFile(const std::string& dir);
   // Services of the global-parameter subsystem.
   void ReadLammEqParameterPreferences();
 
@@ -249,6 +267,14 @@ class ZEZIWindow : public TFrameWindow {
   // Offers to store `value` at `position` of the preferences file.
   void OfferSavePreference(int position, int value);
   void ShowReloadNote();
+
+  // Configuration commands: the path becomes current (caption, bConfigKnown and, when asked,
+  // the remembered folder); Save As and the folder copy; reading with a message on failure.
+  void MakeConfigCurrent(const std::string& path, bool rememberFolder);
+  void EnsureConfigDir();
+  bool SaveConfigAs();
+  bool FolderCopyConfig();
+  bool ReadConfigAndReport(const std::string& path);
 
   // Painting steps.
   bool AnyFigureShown() const;

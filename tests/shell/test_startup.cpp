@@ -172,7 +172,7 @@ TEST_F(Startup, CloseBoxRunsTheExitCommand) {
 TEST_F(Startup, ConfigurationArgumentThatCannotBeReadIsReported) {
   Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
   const char* argv[] = {"talvorn", "/data/run.talvorn"};
-  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+  hb().expectMessageBox("could not open /data/run.talvorn", plat::IDOK);
   auto app = StartTalvorn(2, argv);
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_TRUE(bSuppressLoadingProgress);

@@ -201,7 +201,7 @@ TEST_F(LoadSave, ConfigurationDroppedFirstStopsTheRest) {
   CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
   ASSERT_TRUE(x->SaveExperiment(nullptr, (dir_ + "d.xp").c_str()));
   delete x;
-  hb().expectMessageBox("LOAD ERROR", plat::IDOK);  // the configuration cannot be read
+  hb().expectMessageBox("Attention", plat::IDOK);  // the configuration cannot be opened
   W().EvDropFiles({dir_ + "c.talvorn", dir_ + "d.xp"});
   EXPECT_EQ(GetNExpAllocated(), 0);
   W().EvDropFiles({dir_ + "d.xp"});

@@ -1,0 +1,488 @@
+// The configuration file's writer and reader on the main window.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
+
+#include "config/ioconfig.h"
+#include "config/ioglobalpar.h"
+#include "config/modelkeys.h"
+#include "distributions/prior.h"
+#include "experiments/xpcollection.h"
+#include "fitting/fitstate.h"
+#include "fitting/groups.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "legacysolvers/simalloc.h"
+#include "multisignal/mwlstate.h"
+#include "parameters/lammsettings.h"
+#include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
+#include "platform/sys/files.h"
+#include "platform/ui/ui.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+constexpr int kMaxRedirections = 8;
+
+int GridSize(double v) {
+  if (v >= 2147483648.0) return INT_MAX;
+  if (v <= -2147483648.0) return INT_MIN;
+  return static_cast<int>(std::floor(v));
+}
+
+bool FolderWritable(const std::string& file) {
+  std::string folder = ConfigFolderOf(file);
+  if (folder.empty()) folder = ".";
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+// The 34 setting lines of the current settings.
+std::string SettingLines() {
+  std::string s;
+  auto flag = [&](bool b, const char* name) { plat::CAppendF(s, "%d (%s)\n", b ? 1 : 0, name); };
+  plat::CAppendF(s, "%d %s\n", bWithCompressibility ? 1 : 0,
+                 FormatConfigReal(COMPRESSIBILITY).c_str());
+  plat::CAppendF(s, "%f (CompressLimit)\n", CompressLimit);
+  plat::CAppendF(s, "%f (threshold s for switching algorithms)\n", SCHANGEMETHOD);
+  plat::CAppendF(s, "%f (nGridSize)\n", static_cast<double>(nGridSize));
+  if (bFixedDt)
+    plat::CAppendF(s, "%s (fixed -dt)\n", FormatConfigReal(-MaxRelativeIncrease).c_str());
+  else
+    plat::CAppendF(s, "%s (adjust dt with max relative increase)\n",
+                   FormatConfigReal(MaxRelativeIncrease).c_str());
+  plat::CAppendF(s, "%s (SRMAXSED)\n", FormatConfigReal(SRMAXSED).c_str());
+  plat::CAppendF(s, "%s (SRMAXREACT)\n", FormatConfigReal(SRMAXREACT).c_str());
+  flag(SRLIMITRANGE, "SRLIMITRANGE");
+  flag(SRTESTING, "SRTESTING");
+  plat::CAppendF(s, "%d (SRCORRLEVEL)\n", SRCORRLEVEL);
+  flag(SRTESTING, "SRTESTING");
+  flag(bSRFixedDt, "bSRFixedDt");
+  flag(bShutOffBackDiffusion, "bShutOffBackDiffusion");
+  flag(bRampOmega, "bRampOmega");
+  plat::CAppendF(s, "%d (nSAItMax)\n", nSAItMax);
+  plat::CAppendF(s, "%s (SAmaxTemp)\n", FormatConfigReal(SAmaxTemp).c_str());
+  plat::CAppendF(s, "%d (nSANumberOfTemps)\n", nSANumberOfTemps);
+  if (bSAFinalML)
+    s += "1 (bSAFinalML)\n";
+  else if (bSAFinalSimplex)
+    s += "2 (bSAFinalSimplex)\n";
+  else
+    s += "0 (no final SA step)\n";
+  plat::CAppendF(s, "%d (nDefaultGridSize)\n", nDefaultGridSize);
+  plat::CAppendF(s, "%d (nGridSizeUpperLimit)\n", nGridSizeUpperLimit);
+  plat::CAppendF(s, "%d (nGridSizeLowerLimit)\n", nGridSizeLowerLimit);
+  plat::CAppendF(s, "%.1f (fGridSizePPS)\n", fGridSizePPS);
+  flag(bAutoDynamicGridSize, "bAutoDynamicGridSize");
+  flag(bAutoGridSed, "bAutoGridSed");
+  plat::CAppendF(s, "%.1f (GridSedCoeff)\n", GridSedCoeff);
+  plat::CAppendF(s, "%.1f (SCHANGEMETHODOPT)\n", SCHANGEMETHODOPT);
+  flag(bOptimizeClaverieGrid, "bOptimizeClaverieGrid");
+  flag(bWithLowLimCutOffIfPossible, "bWithLowLimCutOffIfPossible");
+  plat::CAppendF(s, "%.1e (RELCUTOFFLIM)\n", RELCUTOFFLIM);
+  plat::CAppendF(s, "%s (fAbsorbanceScanVelocity)\n",
+                 FormatConfigReal(fAbsorbanceScanVelocity).c_str());
+  plat::CAppendF(s, "%s (fAbsorbanceScanRadialResolution)\n",
+                 FormatConfigReal(fAbsorbanceScanRadialResolution).c_str());
+  flag(bCorrectAbsorbanceTimeRes, "bCorrectAbsorbanceTimeRes");
+  flag(bCorrectAbsorbanceRadialRes, "bCorrectAbsorbanceRadialRes");
+  plat::CAppendF(s, "%e (SettingsBackDiffusionLimit)\n", SettingsBackDiffusionLimit);
+  return s;
+}
+
+// Applies settings 1..n of a parsed configuration; the items a short list does not reach keep
+// their values, except items 11 to 14, which take their defaults.
+void ApplySettings(ZEZIWindow& w, const ConfigText& c) {
+  const int n = std::min(c.nSettings, kConfigSettings);
+  auto at = [&](int i) { return c.settings[static_cast<std::size_t>(i)]; };
+  auto f = [&](int i) { return static_cast<float>(at(i)); };
+  auto on = [&](int i) { return static_cast<float>(at(i)) > 0; };
+  auto whole = [&](int i) { return static_cast<int>(std::floor(f(i))); };
+  if (n == 0) {
+    COMPRESSIBILITY = 0;
+    CompressLimit = 40000;
+  }
+  if (n >= 1) {
+    bWithCompressibility = f(1) == 1.0f;
+    COMPRESSIBILITY = static_cast<float>(c.settings[kConfigSettings + 1]);
+    CompressLimit = 40000;
+    w.CheckMenuItem(817, bWithCompressibility);
+  }
+  if (n >= 2) CompressLimit = f(2);
+  if (n >= 3) SCHANGEMETHOD = f(3);
+  if (n >= 4) {
+    const int g = GridSize(f(4));
+    if (g != nGridSize) {
+      nGridSize = g;
+      ChangeNGrid(g);
+    }
+  }
+  if (n >= 5) {
+    bFixedDt = f(5) < 0;
+    MaxRelativeIncrease = std::fabs(f(5));
+    MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
+    DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
+  }
+  if (n >= 6) SRMAXSED = f(6);
+  if (n >= 7) SRMAXREACT = f(7);
+  if (n >= 8) SRLIMITRANGE = on(8);
+  if (n >= 9) SRTESTING = on(9);
+  if (n >= 10) SRCORRLEVEL = whole(10);
+  SRTESTING = n >= 11 ? on(11) : false;
+  bSRFixedDt = n >= 12 ? on(12) : false;
+  bShutOffBackDiffusion = n >= 13 ? on(13) : false;
+  bRampOmega = n >= 14 ? on(14) : true;
+  bTimesFromWWT = !bRampOmega;
+  if (n >= 15) nSAItMax = whole(15);
+  if (n >= 16) SAmaxTemp = f(16);
+  if (n >= 17) nSANumberOfTemps = whole(17);
+  if (n >= 18) {
+    bSAFinalML = f(18) == 1.0f;
+    bSAFinalSimplex = f(18) == 2.0f;
+  }
+  if (n >= 19) nDefaultGridSize = GridSize(f(19));
+  if (n >= 20) nGridSizeUpperLimit = GridSize(f(20));
+  if (n >= 21) nGridSizeLowerLimit = GridSize(f(21));
+  if (n >= 22) fGridSizePPS = f(22);
+  if (n >= 23) bAutoDynamicGridSize = on(23);
+  if (n >= 24) bAutoGridSed = on(24);
+  if (n >= 25) GridSedCoeff = f(25);
+  if (n >= 26) SCHANGEMETHODOPT = f(26);
+  if (n >= 27) bOptimizeClaverieGrid = on(27);
+  if (n >= 28) bWithLowLimCutOffIfPossible = on(28);
+  if (n >= 29) RELCUTOFFLIM = f(29);
+  if (n >= 30) fAbsorbanceScanVelocity = f(30);
+  if (n >= 31) fAbsorbanceScanRadialResolution = f(31);
+  if (n >= 32) bCorrectAbsorbanceTimeRes = on(32);
+  if (n >= 33) bCorrectAbsorbanceRadialRes = on(33);
+  if (n >= 34) SettingsBackDiffusionLimit = f(34);
+}
+
+// Scan times of the velocity experiments after the rotor-speed setting changed.
+void RebuildScanTimes() {
+  CheckXpTypes();
+  if (!bXpContainSVEL) return;
+  for (int x = 1; x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || e->ExperimentType != SEDVELOCITY || !e->pAllParams) continue;
+    for (int f = 1; f <= e->NFILES; ++f) {
+      XLAPARAMETER& p = e->pAllParams[f];
+      if (bTimesFromWWT) {
+        const float omega = static_cast<float>(p.Omega * 0.10471975511965977);
+        const float omega2 = omega * omega;
+        if (omega2 > 0) p.ElapsedSeconds = p.OmegaSquareT / omega2;
+      } else if (bRampOmega) {
+        p.ElapsedSeconds = p.RealTime;
+      }
+    }
+  }
+}
+
+bool IsLoaded(int slot) { return slot >= 1 && slot <= iMaxExp && ppAllExperiments[slot]; }
+
+}  // namespace
+
+bool ZEZIWindow::SaveConfigToFile(const char* filename) {
+  const std::string path = filename ? filename : "";
+  if (path.empty() || !FolderWritable(path)) {
+    MessageBox(plat::CFormat("could not open file %s for writing", path.c_str()).c_str(), "ERROR",
+               plat::MB_OK | plat::MB_ICONERROR);
+    bMakeDeepSaveConfig = bMakeDeepCopyConfig = false;
+    return false;
+  }
+  // Experiments never saved get a name of their own, and this save writes their files.
+  for (int x = 1; x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (e && !e->bKnowExperimentFileName) {
+      std::snprintf(e->ExperimentFileName, 260, "xp%d.xp", x);
+      e->bKnowExperimentFileName = true;
+      bMakeDeepSaveConfig = true;
+    }
+  }
+  const std::string folder = ConfigFolderOf(path);
+  std::string s = "experiments:\n";
+  std::vector<std::string> used;
+  bool xpOk = true;
+  for (int x = 1; x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e) continue;
+    const std::string own = e->ExperimentFileName;
+    if (bMakeConfigDirsRelative && !bMakeAbsolutePathSave) {
+      const std::string target = UniqueConfigTarget(folder + ConfigNameOf(own), used);
+      if (!bXPAlreadyInPlace && !e->DeepCopyExperimentToDisk(this, target.c_str(), bCopyRemoveTI))
+        xpOk = false;
+      plat::CAppendF(s, "%d %d %s\n", x, e->bIsActive ? 1 : 0, ConfigNameOf(target).c_str());
+      continue;
+    }
+    std::string target = own;
+    if (bMakeDeepSaveConfig || bMakeDeepCopyConfig)
+      target = DeepSaveName(path, CurrentConfigPath, own, x);
+    target = UniqueConfigTarget(target, used);
+    const std::string row =
+        bConfigDirIsRelative && !bMakeAbsolutePathSave ? ConfigNameOf(target) : target;
+    plat::CAppendF(s, "%d %d %s\n", x, e->bIsActive ? 1 : 0, row.c_str());
+    if (bMakeDeepCopyConfig) {
+      if (!e->CopyExperimentToDisk(this, target.c_str())) xpOk = false;
+    } else if (bMakeDeepSaveConfig) {
+      if (!e->SaveExperiment(this, target.c_str())) xpOk = false;
+    }
+  }
+  s += "-1 0 end\n";
+  bMakeDeepSaveConfig = bMakeDeepCopyConfig = false;
+
+  plat::CAppendF(s, "%s %s (vbar20, hydration)\n", FormatConfigReal(VBAR20).c_str(),
+                 FormatConfigReal(HYDRATION).c_str());
+  plat::CAppendF(s, "g %d (#global parameters)\n", kConfigSettings);
+  s += SettingLines();
+  s += "model:\n";
+  MakeModelString();
+  s += tmpmodelstr + " \n";
+
+  const bool bare = bMakeConfigDirsRelative || bConfigDirIsRelative;
+  const std::string parFile = folder + ConfigNameOf(path) + "_PAR";
+  s += "parameter file:\n";
+  s += (bare ? ConfigNameOf(parFile) : parFile) + "\n";
+  const bool parOk = SaveGlobalParams(parFile.c_str());
+
+  s += "links:\n";
+  plat::CAppendF(s, "%d (iMaxExp)\n", iMaxExp);
+  s += "9 (#links)\n";
+  for (int x = 1; x <= iMaxExp; ++x)
+    plat::CAppendF(s, "%d %d %d %d %d %d %d %d %d\n", iLINKCONCSA[x], iLINKCONCSB[x],
+                   iLINKCONCSC[x], iLINKMENBOTS[x], iLINKEXTCOEFFA[x], iLINKEXTCOEFFB[x],
+                   iLINKEXTCOEFFC[x], iLINKMWLSET[x], iLINKMWLWL[x]);
+
+  const std::string priorFile = folder + ConfigNameOf(path) + "_PRIOR";
+  s += "prior file:\n";
+  s += (bare ? ConfigNameOf(priorFile) : priorFile) + "\n";
+  WritePriorToFile(priorFile.c_str());
+
+  plat::CAppendF(s, "%d (#spectral links)\n", NMAXSpectralChanges);
+  for (int x = 1; x <= iMaxExp; ++x) {
+    for (int k = 1; k <= NMAXSpectralChanges; ++k)
+      plat::CAppendF(s, "%d ", ppiLINKSPECCHANGES[x][k]);
+    s += "\n";
+  }
+  plat::CAppendF(s, "%d (#constraints)\n", iConstrainParams);
+  for (int k = 1; k <= iConstrainParams; ++k)
+    plat::CAppendF(s, "%s %s %s %d\n", ConstrainParamsNames[k],
+                   FormatConfigReal(ConstrainParamsMin[k]).c_str(),
+                   FormatConfigReal(ConstrainParamsMax[k]).c_str(),
+                   ConstrainParamsAbsoluteIndex[k]);
+  plat::CAppendF(s, "%d (bFitWithConstraints)\n", bFitWithConstraints ? 1 : 0);
+  if (iiExptGroups && iGroupSizes && nActiveExptsOrGroups > 0) {
+    plat::CAppendF(s, "%d (#groups)\n", nActiveExptsOrGroups);
+    for (int g = 1; g <= nActiveExptsOrGroups; ++g) {
+      plat::CAppendF(s, "%d ", iGroupSizes[g]);
+      for (int m = 1; m <= iGroupSizes[g]; ++m) plat::CAppendF(s, "%d ", iiExptGroups[g][m]);
+      s += "\n";
+    }
+  } else {
+    s += "0 (#groups)\n";
+  }
+
+  if (!plat::WriteFileAtomic(path, s)) {
+    MessageBox(plat::CFormat("could not open file %s for writing", path.c_str()).c_str(), "ERROR",
+               plat::MB_OK | plat::MB_ICONERROR);
+    return false;
+  }
+  return xpOk && parOk;
+}
+
+namespace {
+
+// The redirections followed by the reading under way, to find cycles.
+std::vector<std::string> gConfigCallChain;
+
+std::string CanonicalOrSelf(const std::string& p) {
+  std::error_code ec;
+  const auto c = std::filesystem::weakly_canonical(p, ec);
+  return ec ? p : c.string();
+}
+
+}  // namespace
+
+bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
+  ConfigReadError.clear();
+  const std::string path = filename ? filename : "";
+  std::string text;
+  if (path.empty() || !plat::ReadFile(path, text)) {
+    MessageBox(plat::CFormat("could not open %s", path.c_str()).c_str(), "Attention");
+    return false;
+  }
+  ConfigText c;
+  std::string error;
+  if (!ParseConfigText(text, c, error)) {
+    ConfigReadError = error;
+    return false;
+  }
+  if (!c.redirect.empty()) {
+    // A relative redirection names a file below the referring file's folder.
+    const std::string target =
+        ConfigPathIsAbsolute(c.redirect)
+            ? ResolveConfigPath(c.redirect, path, nullptr)
+            : ConfigFolderOf(path) + ConfigSlashes(c.redirect);
+    const std::string key = CanonicalOrSelf(target);
+    if (gConfigCallChain.empty()) gConfigCallChain.push_back(CanonicalOrSelf(path));
+    if (std::find(gConfigCallChain.begin(), gConfigCallChain.end(), key) !=
+            gConfigCallChain.end() ||
+        static_cast<int>(gConfigCallChain.size()) > kMaxRedirections) {
+      std::string chain;
+      for (const auto& p : gConfigCallChain) chain += p + "\n";
+      MessageBox(plat::CFormat("configuration %s redirects in a cycle or too deeply:\n%s%s",
+                               path.c_str(), chain.c_str(), target.c_str())
+                     .c_str(),
+                 "Attention");
+      gConfigCallChain.clear();
+      return false;
+    }
+    gConfigCallChain.push_back(key);
+    const bool ok = ReadConfigFromFile(target.c_str());
+    gConfigCallChain.clear();
+    return ok;
+  }
+  gConfigCallChain.clear();
+
+  // The text is sound: now replace what is loaded.
+  if (GetNExpAllocated() > 0) RemoveAllData();
+  bConfigDirIsRelative = false;
+  const bool keepAsk = bDontAskVBar20;
+  for (std::size_t k = 0; k < c.rows.size(); ++k) {
+    bool relative = false;
+    const std::string xp = ResolveConfigPath(c.rows[k].path, path, &relative);
+    if (relative) bConfigDirIsRelative = true;
+    bDontAskVBar20 = true;
+    const int slot = AddExperiment(this, xp.c_str());
+    bDontAskVBar20 = keepAsk;
+    if (slot <= 0 || !ppAllExperiments[slot]) {
+      ConfigReadError = plat::CFormat("experiment file %s could not be loaded", xp.c_str());
+      CheckXpTypes();
+      UpdateXPDependentMenu();
+      return false;
+    }
+    if (!c.rows[k].active) {
+      ppAllExperiments[slot]->bIsActive = false;
+      ppAllExperiments[slot]->bShowExperiment = false;
+    }
+  }
+  CmDataRange();
+  VBAR20 = c.vbar20;
+  HYDRATION = c.hydration;
+  ApplySettings(*this, c);
+  RebuildScanTimes();
+
+  if (c.modelKey != 0) SetDefaultModel(c.modelKey);
+  if (!c.parFile.empty()) {
+    const std::string par = ResolveConfigPath(c.parFile, path, nullptr);
+    bDontAskSwitchModels = true;
+    ReadGlobalParams(par.c_str(), false);
+    bDontAskSwitchModels = false;
+  }
+
+  std::vector<std::string> warnings = c.warnings;
+  // Links: a link must name a slot that holds an experiment (or, for an empty slot, any slot).
+  bNWLLINKSknown = c.linkColumns > 5;
+  int* tabs[7] = {iLINKCONCSA, iLINKCONCSB, iLINKCONCSC, iLINKMENBOTS,
+                  iLINKEXTCOEFFA, iLINKEXTCOEFFB, iLINKEXTCOEFFC};
+  for (int x = 1; x <= iMaxExp; ++x) {
+    const bool inFile = x <= static_cast<int>(c.links.size());
+    for (int t = 0; t < 7; ++t) {
+      int v = inFile ? c.links[static_cast<std::size_t>(x - 1)][static_cast<std::size_t>(t)] : x;
+      const bool ok = IsLoaded(x) ? IsLoaded(v) : (v >= 1 && v <= iMaxExp);
+      if (!ok) {
+        warnings.push_back(plat::CFormat("link %d of experiment %d named slot %d: unlinked",
+                                         t + 1, x, v));
+        v = x;
+      }
+      tabs[t][x] = v;
+    }
+    int set = inFile ? c.links[static_cast<std::size_t>(x - 1)][7] : 0;
+    int wl = inFile ? c.links[static_cast<std::size_t>(x - 1)][8] : 0;
+    if (set < 0 || set > iMaxmwlXSets || wl < 0) {
+      warnings.push_back(plat::CFormat("multi-signal set %d / signal %d of experiment %d ignored",
+                                       set, wl, x));
+      set = wl = 0;
+    }
+    iLINKMWLSET[x] = set;
+    iLINKMWLWL[x] = wl;
+    if (IsLoaded(x) && (set == 0 || wl == 0)) bNWLLINKSknown = false;
+  }
+  for (int x = 1; x <= iMaxExp; ++x) {
+    gNSETS = std::max(gNSETS, iLINKMWLSET[x]);
+    gNMULTIWLVEL = std::max(gNMULTIWLVEL, iLINKMWLWL[x]);
+  }
+
+  if (c.hasPrior) ReadPriorFromFile(ResolveConfigPath(c.priorPath, path, nullptr).c_str(), true);
+
+  // Spectral links.
+  const bool spectralRead = c.spectral.size() == static_cast<std::size_t>(iMaxExp);
+  for (int x = 1; x <= iMaxExp; ++x)
+    for (int k = 1; k <= NMAXSpectralChanges; ++k) {
+      int v = spectralRead
+                  ? c.spectral[static_cast<std::size_t>(x - 1)][static_cast<std::size_t>(k - 1)]
+                  : x;
+      if (IsLoaded(x) ? !IsLoaded(v) : (v < 1 || v > iMaxExp)) {
+        warnings.push_back(plat::CFormat("spectral link %d of experiment %d named slot %d: "
+                                         "unlinked", k, x, v));
+        v = x;
+      }
+      ppiLINKSPECCHANGES[x][k] = v;
+    }
+  if (c.hasSpectral && !spectralRead && c.spectralCount > 0) {
+    CheckXpTypes();
+    if (bXpContainAnisotropy && bXpContainSpectroscopy)
+      MessageBox("could not load correct number of links between species spectral changes - "
+                 "need to re-enter and re-save (sorry!)",
+                 "Loading Configuration");
+  }
+
+  // Bounds.
+  ClearConstraintRecords();
+  bFitWithConstraints = false;
+  if (!c.bounds.empty()) {
+    AllocateConstraintRecords(static_cast<int>(c.bounds.size()));
+    for (std::size_t k = 0; k < c.bounds.size(); ++k) {
+      const int i = static_cast<int>(k) + 1;
+      std::snprintf(ConstrainParamsNames[i], PARNAMEMAX, "%s", c.bounds[k].label.c_str());
+      ConstrainParamsMin[i] = c.bounds[k].min;
+      ConstrainParamsMax[i] = c.bounds[k].max;
+      ConstrainParamsAbsoluteIndex[i] = c.bounds[k].slot;
+      CONSTRAINSTOREABSPOS[c.bounds[k].slot] = 1;
+    }
+    bFitWithConstraints = c.boundsOn;
+  }
+  CheckMenuItem(587, bFitWithConstraints);
+  Menu().enable(588, iConstrainParams > 0);
+  MenuChanged();
+
+  // Groups: members must be distinct active experiments, at most one table's worth.
+  DeleteGroups();
+  if (!c.groups.empty()) {
+    const int n = GetNExpActive();
+    std::set<int> seen;
+    bool ok = static_cast<int>(c.groups.size()) <= n;
+    for (const auto& g : c.groups)
+      for (int m : g) {
+        ok = ok && IsLoaded(m) && ppAllExperiments[m]->bIsActive && seen.insert(m).second;
+      }
+    ok = ok && static_cast<int>(seen.size()) <= n;
+    if (!ok) {
+      warnings.push_back("the experiment groups do not match the active experiments: no groups");
+    } else {
+      MakeGroups(c.groups, n);
+    }
+  }
+
+  if (!warnings.empty()) {
+    std::string msg = plat::CFormat("configuration %s:\n", path.c_str());
+    for (const auto& wtext : warnings) msg += wtext + "\n";
+    MessageBox(msg.c_str(), "Loading Configuration", plat::MB_OK | plat::MB_ICONWARNING);
+  }
+  CheckXpTypes();
+  UpdateXPDependentMenu();
+  return true;
+}

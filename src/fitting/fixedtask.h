@@ -1,0 +1,64 @@
+// The bookkeeping of fits with one or more parameters held fixed: the starting (best-fit) set
+// of floated parameters, the fixed entries and the remaining floated entries, with values,
+// labels, scaled standard errors and ascending positions; split and merge of vectors.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fitting/analysisproblem.h"
+#include "fitting/newoptimize.h"
+
+class ZEZIWindow;
+
+
+// The task (one at a time). Value arrays are 1-based (kit `vector`); label lists are 1-based
+// with an unused entry 0.
+extern float* pStartingParameterStore;
+extern std::vector<std::string> ppStartingParameterNames;
+extern int nStartingParameters;
+extern int nStartingParameters_pluslinear;
+extern float* pStartingParameterStoreCovarErrors;
+extern float* pAfterConstrainParameterStore;
+extern std::vector<std::string> ppAfterConstrainParameterNames;
+extern int nAfterConstrainParameters;
+extern float* pConstrainedParameterStore;
+extern float* pConstrainedParameterStoreCovarErrors;
+extern std::vector<std::string> ppConstrainedParameterNames;
+extern int nConstrainedParameters;
+extern int* piConstrainedParameterPosition;
+// Work vectors of the confidence search and the projections [1..nStartingParameters].
+extern float* pCurrentBestFitParameterStore;
+extern float* pCurrentTESTFitParameterStore;
+extern float* pCurrentTESTFitParameterStore2;
+
+
+// Splits pPoints[1..ndim] into the floated part and the fixed part by position; a null part is
+// skipped.
+void ConstrainOptiParsSplitUp(int ndim, const float* pPoints, int nfloat, float* pfparsfloat,
+                              int nconstrained, float* pfparsconstrained,
+                              const int* piconstrainedpositions);
+// Merges the two parts into pPoints (the inverse of the split).
+void ConstrainOptiPars(int ndim, float* pPoints, int nfloat, const float* pfparsfloat,
+                       int nconstrained, const float* pfparsconstrained,
+                       const int* piconstrainedpositions);
+
+// Sets up a task from a starting set and the labels of the remaining floated entries: every
+// starting entry whose label is not among the remaining labels is fixed, in order. Errors may
+// be null (all 0). Returns the number of fixed entries.
+int SetupConstrainedTask(int n, const float* values, const std::vector<std::string>& labels,
+                         const float* errors, const std::vector<std::string>& remaining,
+                         int nlinear);
+// Fixes entry pnumber (1..n) of the problem's current vector; 1 on success, 0 otherwise.
+int GetConstrainedParametersAuto(const AnalysisProblem& problem, int pnumber, int nlinear);
+// Frees every store and label, sets the counts to 0.
+void CleanupConstrainedParameters();
+// Allocates the best and test work vectors for the current task (freed by the clean-up).
+void AllocateSearchWorkVectors();
+
+// "%s (current value is %.3e)\n" lines under the task's header, shown in a message box.
+std::string AdjustableParametersText(const float* allparameters, int nparams);
+bool DisplayAdjustableParameters(ZEZIWindow* pWind, float* allparameters, int nparams);
+
+// The count of linear parameters the active experiments eliminate algebraically.
+int GetNumberOfFloatingLinearBaselineParameters();

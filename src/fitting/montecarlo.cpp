@@ -1,0 +1,201 @@
+// Monte-Carlo error analysis: the loop, its files and its statistics.
+#include "fitting/montecarlo.h"
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include "platform/sys/files.h"
+
+float select(unsigned long k, unsigned long n, float* arr) {
+  unsigned long l = 1, ir = n;
+  for (;;) {
+    if (ir <= l + 1) {
+      if (ir == l + 1 && arr[ir] < arr[l]) std::swap(arr[l], arr[ir]);
+      return arr[k];
+    }
+    unsigned long mid = (l + ir) >> 1;
+    std::swap(arr[mid], arr[l + 1]);
+    if (arr[l] > arr[ir]) std::swap(arr[l], arr[ir]);
+    if (arr[l + 1] > arr[ir]) std::swap(arr[l + 1], arr[ir]);
+    if (arr[l] > arr[l + 1]) std::swap(arr[l], arr[l + 1]);
+    unsigned long i = l + 1, j = ir;
+    float a = arr[l + 1];
+    for (;;) {
+      do ++i; while (arr[i] < a);
+      do --j; while (arr[j] > a);
+      if (j < i) break;
+      std::swap(arr[i], arr[j]);
+    }
+    arr[l + 1] = arr[j];
+    arr[j] = a;
+    if (j >= k) ir = j - 1;
+    if (j <= k) l = i;
+  }
+}
+
+void MonteCarloPercentileIndices(unsigned long m, double c, unsigned long* kl, unsigned long* ku) {
+  // The level as entered (six decimals), so that 0.68 of 1000 gives 160 and 840 and not the
+  // neighbours that binary rounding of 0.68 would give.
+  long double cl = std::round(static_cast<long double>(c) * 1e6L) / 1e6L;
+  long double lo = m * (1.0L - cl) * 0.5L, up = m * ((1.0L - cl) * 0.5L + cl);
+  auto clamp = [m](long double v) {
+    long double f = std::floor(v + 1e-9L);
+    if (f < 1) f = 1;
+    if (f > m) f = m;
+    return static_cast<unsigned long>(f);
+  };
+  *kl = clamp(lo);
+  *ku = clamp(up);
+}
+
+std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std::string>& labels,
+                              double c) {
+  char buf[512];
+  if (m <= 2) {
+    std::snprintf(buf, sizeof buf,
+                  "Monte-Carlo Error Analysis, %d iterations: no statistics can be computed from "
+                  "two or fewer iterations",
+                  m);
+    return buf;
+  }
+  std::snprintf(buf, sizeof buf,
+                "Monte-Carlo Error Analysis, %.0f iterations, confidence level %f\nparameter - avg. "
+                "error, [lower limit, upper limit], standard deviation (assuming Gaussian "
+                "distributed error)",
+                static_cast<double>(m), c);
+  std::string text = buf;
+  unsigned long kl, ku;
+  MonteCarloPercentileIndices(m, c, &kl, &ku);
+  std::vector<float> scratch(m + 1);
+  for (int p = 1; p <= N; ++p) {
+    float sum = 0.0f;
+    for (int k = 1; k <= m; ++k) sum += store[k][p];
+    float mean = sum / m, ss = 0.0f;
+    for (int k = 1; k <= m; ++k) ss += (store[k][p] - mean) * (store[k][p] - mean);
+    float sd = std::sqrt(ss / (m - 1));
+    for (int k = 1; k <= m; ++k) scratch[k] = store[k][p];
+    float lower = select(kl, m, scratch.data());
+    float upper = select(ku, m, scratch.data());
+    const std::string& label = p < static_cast<int>(labels.size()) ? labels[p] : std::string();
+    std::snprintf(buf, sizeof buf, "\n%s: error +/- %e, [%e,%e] (std = %e)", label.c_str(),
+                  (upper - lower) / 2, lower, upper, sd);
+    text += buf;
+    if (label.find("log10(K") != std::string::npos) {
+      std::snprintf(buf, sizeof buf, " i.e. [%e, %e]", std::pow(10.0, -upper), std::pow(10.0, -lower));
+      text += buf;
+    } else if (label.find("log10") != std::string::npos) {
+      std::snprintf(buf, sizeof buf, " i.e. [%e, %e]", std::pow(10.0, lower), std::pow(10.0, upper));
+      text += buf;
+    }
+  }
+  return text;
+}
+
+std::string MonteCarloRawText(float** store, const float* chisq, int m, int N) {
+  std::string text;
+  char buf[32];
+  for (int i = 1; i <= m; ++i) {
+    for (int p = 1; p <= N; ++p) {
+      std::snprintf(buf, sizeof buf, "%e\t", store[i][p]);
+      text += buf;
+    }
+    std::snprintf(buf, sizeof buf, "%e\t", chisq[i]);
+    text += buf;
+    text += "\n";
+  }
+  return text;
+}
+
+int ReadMonteCarloRaw(const std::string& path, int N, long nsims, float** store, float* chisq) {
+  std::ifstream in(path);
+  if (!in) return -1;
+  std::string line;
+  int rows = 0;
+  while (rows < nsims && std::getline(in, line)) {
+    std::istringstream ls(line);
+    ls.imbue(std::locale::classic());
+    std::vector<double> v;
+    double x;
+    while (static_cast<int>(v.size()) < N + 1 && ls >> x) v.push_back(x);
+    if (static_cast<int>(v.size()) < N + 1) break;  // a short or unreadable line ends the file
+    ++rows;
+    for (int p = 1; p <= N; ++p) store[rows][p] = static_cast<float>(v[p - 1]);
+    chisq[rows] = static_cast<float>(v[N]);
+  }
+  return rows;
+}
+
+namespace {
+
+// True when a file can be created at path (probed by a temporary file beside it).
+bool canCreate(const std::string& path) {
+  std::string probe = path + ".probe";
+  std::FILE* f = std::fopen(probe.c_str(), "w");
+  if (!f) return false;
+  std::fclose(f);
+  std::remove(probe.c_str());
+  return true;
+}
+
+}  // namespace
+
+MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confidencelevel,
+                               const std::string& path, bool buseprev) {
+  MonteCarloResult result;
+  int N = s.N;
+  long rows = nsims > 0 ? nsims : 1;
+  float** store = matrix(1, rows + 1, 1, N > 0 ? N : 1);
+  float* chisq = vector(1, rows + 1);
+  std::string rawpath = path + "-raw";
+  int counted = 0;
+  if (buseprev) {
+    int got = ReadMonteCarloRaw(rawpath, N, nsims, store, chisq);
+    if (got < 0) {
+      std::string msg = "\n\aAttention: could not open " + rawpath;
+      ErrorMessage(msg.c_str(), 0);
+    } else {
+      counted = got;
+    }
+  }
+  result.previous = counted;
+  result.filesWritable = canCreate(path) && canCreate(rawpath);
+  if (!result.filesWritable) {
+    std::string msg = "could not create " + path + " or " + rawpath +
+                      " - the Monte-Carlo results will be shown but not saved";
+    ErrorMessage(msg.c_str(), 0);
+  }
+  auto writeFiles = [&](int m) {
+    if (!result.filesWritable) return;
+    plat::WriteFileAtomic(rawpath, MonteCarloRawText(store, chisq, m, N));
+    if (m > 2) plat::WriteFileAtomic(path, MonteCarloSummary(store, m, N, s.labels, confidencelevel));
+  };
+  long updateline = nsims / 100;
+  std::vector<float> values(N + 1);
+  for (long sim = 1; sim <= nsims && counted < nsims; ++sim) {
+    int i = counted + 1;
+    if (updateline != 0 && i % updateline == 0 && s.progress)
+      s.progress(static_cast<double>(sim) / nsims);
+    s.makeData();
+    float c = 0.0f;
+    bool ok = s.fit(values.data(), &c);
+    s.restart();
+    if (!ok) {
+      if (s.askStop && s.askStop()) break;
+      continue;  // not counted: the next pass redoes row i
+    }
+    for (int p = 1; p <= N; ++p) store[i][p] = values[p];
+    chisq[i] = c;
+    counted = i;
+    if (updateline != 0 && i % updateline == 0) writeFiles(i);
+  }
+  writeFiles(counted);
+  result.counted = counted;
+  result.summary = MonteCarloSummary(store, counted, N, s.labels, confidencelevel);
+  free_vector(chisq, 1, rows + 1);
+  free_matrix(store, 1, rows + 1, 1, N > 0 ? N : 1);
+  return result;
+}

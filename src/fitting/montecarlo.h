@@ -1,0 +1,53 @@
+// Monte-Carlo error analysis: repeated global fits of synthetic noisy data, their iteration
+// store, raw file (for continuing an analysis), statistics and summary; and the selection of
+// the k-th smallest value.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The k-th smallest (k from 1) of arr[1..n]; rearranges arr.
+float select(unsigned long k, unsigned long n, float* arr);
+
+// Lower and upper percentile indices for m iterations at confidence level c, within 1..m.
+void MonteCarloPercentileIndices(unsigned long m, double c, unsigned long* kl, unsigned long* ku);
+
+// The summary of m recorded iterations (rows 1..m of store, entries 1..N) with the labels
+// [1..N]; with two or fewer iterations a text saying that no statistics exist.
+std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std::string>& labels,
+                              double c);
+// The raw file's text: per row the N values and the chi-square, each "%e\t".
+std::string MonteCarloRawText(float** store, const float* chisq, int m, int N);
+// Reads up to nsims lines of N + 1 numbers from a raw file (lines of any length) into rows 1..
+// of store and chisq; returns the number read, or −1 when the file cannot be opened.
+int ReadMonteCarloRaw(const std::string& path, int N, long nsims, float** store, float* chisq);
+
+// What the analysis needs of the fit and the experiments.
+struct MonteCarloServices {
+  int N = 0;                       // recorded entries per iteration
+  std::vector<std::string> labels; // [1..N]
+  // Replaces every active experiment's data by its fit plus noise.
+  std::function<void()> makeData;
+  // Fits all parameters again; fills values[1..N] and the reduced chi-square; false when the
+  // fit was interrupted.
+  std::function<bool(float* values, float* chisq)> fit;
+  // Puts the starting parameters back.
+  std::function<void()> restart;
+  // "stop further iterations?" after an interrupted fit; true stops.
+  std::function<bool()> askStop;
+  // Progress as a fraction (may be null).
+  std::function<void(double)> progress;
+};
+
+struct MonteCarloResult {
+  int counted = 0;     // iterations recorded (including those taken from the raw file)
+  int previous = 0;    // of which read from the raw file
+  std::string summary; // the text shown at the end
+  bool filesWritable = true;
+};
+
+// The loop with its progress points and files. The result and raw files are tested before the
+// loop (one message when they cannot be written) and rewritten whole by a temporary file.
+MonteCarloResult RunMonteCarlo(MonteCarloServices& services, long nsims, float confidencelevel,
+                               const std::string& path, bool buseprev);

@@ -1,0 +1,215 @@
+// The configuration commands: save as, update, read, start-up default and its reset, the
+// best-so-far copies, and copy and paste through the clipboard.
+#include <filesystem>
+
+#include "../xpfiles/xp_fixture.h"
+#include "config/ioconfig.h"
+#include "fitting/fitstate.h"
+#include "fitting/groups.h"
+
+namespace {
+
+class ConfigCommands : public XpTest {
+ protected:
+  void SetUp() override {
+    XpTest::SetUp();
+    bConfigDirIsRelative = false;
+    CurrentConfigPath.clear();
+    RelativeConfigPath.clear();
+    bConfigKnown = false;
+    bCONFIGDIRknown = false;
+    bIniResetStartupConfig = true;
+  }
+  std::string SavedVelocity(int i, const std::string& name) {
+    CExperiment* x = PutVelocity(i);
+    EXPECT_NE(x, nullptr);
+    EXPECT_TRUE(x->SaveExperiment(&W(), (dir_ + name).c_str()));
+    return dir_ + name;
+  }
+  std::string Messages() const {
+    std::string s;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox") s += e.caption + ": " + e.text + "\n";
+    return s;
+  }
+};
+
+TEST_F(ConfigCommands, ResetDefaultWritesTheFreshStartupFileThatReadsBack) {
+  W();
+  ASSERT_TRUE(hb().window().Command(805));
+  const std::string text = Read(INICONFIGFILE);
+  std::string want =
+      "experiments:\n-1 0 end\n0.730000 0.300000 (vbar20, hydration)\ng 34 (#global parameters)\n"
+      "1 0.000459\n40000 (CompressLimit)\n";
+  EXPECT_EQ(text.substr(0, want.size()), want);
+  EXPECT_NE(text.find("0.0005 (SettingsBackDiffusionLimit)\nmodel:\n1 (Species Analysis)\n"
+                      "parameter file:\n" + dir_ + "species.ini\nlinks:\n30 (iMaxExp)\n9 (#links)\n"
+                      "1 1 1 1 1 1 1 0 0\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.substr(text.size() - 25), "30 30 30 30 30 30 30 0 0\n");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4 + 34 + 4 + 3 + 30);
+
+  iLINKCONCSA[4] = 2;
+  iLINKMWLSET[4] = 3;
+  bFitWithConstraints = true;
+  ASSERT_TRUE(W().SetDefaultConfig());
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  EXPECT_EQ(iLINKCONCSA[4], 4);
+  EXPECT_EQ(iLINKMWLSET[4], 0);
+  EXPECT_FALSE(bFitWithConstraints);
+  EXPECT_EQ(iConstrainParams, 0);
+  EXPECT_EQ(nActiveExptsOrGroups, 0);
+  EXPECT_FLOAT_EQ(HYDRATION, 0.3f);
+  EXPECT_EQ(hb().window().Caption(), INICONFIGFILE);
+}
+
+TEST_F(ConfigCommands, UnreadableStartupFileIsKeptAsBackupThenTheUserIsAsked) {
+  W();
+  plat::WriteFileAtomic(INICONFIGFILE, "experiments:\nbroken\n");
+  hb().expectMessageBox("LOADING STARTUP CONFIGURATION", plat::IDOK);
+  EXPECT_FALSE(W().SetDefaultConfig());
+  EXPECT_EQ(Read(INICONFIGFILE + ".bak"), "experiments:\nbroken\n");
+  EXPECT_NE(Messages().find(INICONFIGFILE + ".bak"), std::string::npos);
+  EXPECT_NE(Read(INICONFIGFILE).find("1 (Species Analysis)"), std::string::npos);
+
+  plat::WriteFileAtomic(INICONFIGFILE, "experiments:\nbroken again\n");
+  hb().expectMessageBox("could not read default configuration - reset?", plat::IDNO);
+  EXPECT_FALSE(W().SetDefaultConfig());
+  EXPECT_EQ(Read(INICONFIGFILE), "experiments:\nbroken again\n") << "No keeps the file";
+}
+
+TEST_F(ConfigCommands, SaveAsReadAndUpdate) {
+  W();
+  SavedVelocity(1, "run1.xp");
+  const std::string cfg = dir_ + "run2.talvorn";
+  hb().expectSaveFile("enter configuration filename", cfg);
+  hb().expectMessageBox("include new copies of xp-files?", plat::IDYES);
+  ASSERT_TRUE(hb().window().Command(803));
+  EXPECT_TRUE(bConfigKnown);
+  EXPECT_EQ(hb().window().Caption(), cfg);
+  EXPECT_EQ(Read(OLDCONFIGDIRSTORAGEFILE), dir_);
+  // Deep save: the experiment adopts its new file beside the configuration.
+  EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "run2_run1.xp");
+
+  // A model command or a new experiment makes it unknown: Update asks for a name again.
+  W().ConfigUnknown();
+  EXPECT_EQ(hb().window().Caption(), "");
+  EXPECT_EQ(RelativeConfigPath, cfg);
+  const std::string cfg3 = dir_ + "run3.talvorn";
+  hb().expectSaveFile("enter configuration filename", cfg3);
+  hb().expectMessageBox("include new copies of xp-files?", plat::IDNO);
+  hb().expectMessageBox("Configuration Updated.", plat::IDNO);
+  ASSERT_TRUE(hb().window().Command(819));
+  EXPECT_EQ(CurrentConfigPath, cfg3);
+
+  // A failed write says so and never "Configuration Updated.".
+  CurrentConfigPath = dir_ + "gone/run3.talvorn";
+  hb().expectMessageBox("ERROR", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(819));
+  EXPECT_EQ(Messages().find("Configuration Updated. \nAlso"), Messages().rfind("Configuration Updated. \nAlso"))
+      << "asked once, after the successful update only";
+
+  // Read: the configuration comes back; a broken file leaves nothing current.
+  RemoveAllData();
+  hb().setAutoAcknowledge(true);  // the global-parameter dialog may still be a placeholder
+  hb().expectOpenFile("select configuration file", {cfg});
+  ASSERT_TRUE(hb().window().Command(804));
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  EXPECT_EQ(CurrentConfigPath, cfg);
+  std::ofstream(dir_ + "broken.talvorn") << "experiments:\n1 1 run2_run1.xp\n";
+  hb().setAutoAcknowledge(false);
+  hb().expectOpenFile("select configuration file", {dir_ + "broken.talvorn"});
+  hb().expectMessageBox("LOADING CONFIGURATION", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(804));
+  EXPECT_FALSE(bConfigKnown);
+  EXPECT_EQ(CurrentConfigPath, "");
+  EXPECT_NE(Messages().find("could not read configuration " + dir_ + "broken.talvorn"),
+            std::string::npos);
+  EXPECT_EQ(GetNExpAllocated(), 1) << "a text that does not parse removes nothing";
+}
+
+TEST_F(ConfigCommands, StartupDefaultOfARelativeConfigurationIsARedirection) {
+  W();
+  SavedVelocity(1, "a.xp");
+  const std::string cfg = dir_ + "rel.talvorn";
+  std::ofstream(cfg) << "experiments:\n1 1 a.xp\n-1 0 end\n0.73 0 (vbar20, hydration)\n"
+                        "model:\n1 (species analysis) \nparameter file:\nrel.talvorn_PAR\n"
+                        "links:\n0 (iMaxExp)\n9 (#links)\n";
+  RemoveAllData();
+  W().LoadStartupConfig(cfg.c_str());
+  ASSERT_TRUE(bConfigDirIsRelative);
+  ASSERT_TRUE(hb().window().Command(802));
+  EXPECT_EQ(Read(INICONFIGFILE), "CALL " + cfg + "\n");
+  RemoveAllData();
+  ASSERT_TRUE(W().SetDefaultConfig());
+  EXPECT_EQ(GetNExpAllocated(), 1);
+}
+
+TEST_F(ConfigCommands, BestSoFarCopiesLieBesideTheConfiguration) {
+  W();
+  SavedVelocity(1, "run1_xp1.xp");
+  W().TmpUpateConfig();
+  EXPECT_EQ(CurrentTmpConfigPath, std::string(TEMPPATH) + "tmpconfig.talvorn");
+  EXPECT_TRUE(std::filesystem::exists(CurrentTmpConfigPath));
+  ASSERT_TRUE(W().SaveConfigToFile((dir_ + "run1.talvorn").c_str()));
+  CurrentConfigPath = dir_ + "run1.talvorn";
+  bConfigKnown = true;
+  W().TmpUpateConfig();
+  EXPECT_EQ(CurrentTmpConfigPath, dir_ + "~run1.talvorn");
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "~run1_xp1.xp"));
+  EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "run1_xp1.xp");
+  EXPECT_EQ(CurrentConfigPath, dir_ + "run1.talvorn");
+}
+
+TEST_F(ConfigCommands, CopyAndPasteThroughTheClipboard) {
+  W();
+  SavedVelocity(1, "a.xp");
+  ASSERT_TRUE(hb().window().Command(964));
+  const std::string clip = hb().clipboardText();
+  const std::string tmp = clip.substr(0, clip.find('\n'));
+  EXPECT_EQ(clip, tmp + "\n\n");
+  EXPECT_EQ(tmp.rfind(std::string(TEMPPATH) + "~temp", 0), 0u) << tmp;
+  EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "a.xp");
+
+  RemoveAllData();
+  hb().setClipboardText(tmp + "\r\nwhatever\n");
+  ASSERT_TRUE(hb().window().Command(965));
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  EXPECT_EQ(hb().window().Caption(), tmp);
+
+  // Text that names no file is refused; nothing is removed.
+  hb().setClipboardText("experiments:\n-1 0 end\n");
+  hb().expectMessageBox("PASTE CONFIGURATION", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(965));
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  hb().setClipboardText(dir_ + "\n");
+  hb().expectMessageBox("PASTE CONFIGURATION", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(965));
+}
+
+TEST_F(ConfigCommands, FolderCopyTakesEveryExperimentAlongWithUniqueNames) {
+  W();
+  std::filesystem::create_directories(dir_ + "a");
+  std::filesystem::create_directories(dir_ + "b");
+  SavedVelocity(1, "a/cell.xp");
+  SavedVelocity(2, "b/cell.xp");
+  hb().expectSaveFile("enter new filename for configuration and data path", dir_ + "copy.talvorn");
+  hb().expectMessageBox("remove TI and RI noise?", plat::IDNO);
+  hb().setAutoAcknowledge(true);
+  ASSERT_TRUE(hb().window().Command(928));
+  const std::string cfg = dir_ + "copy.talvorn/copy.talvorn";
+  EXPECT_EQ(CurrentConfigPath, cfg);
+  const std::string text = Read(cfg);
+  EXPECT_NE(text.find("1 1 cell.xp\n2 1 cell_2.xp\n"), std::string::npos) << text;
+  ASSERT_EQ(GetNExpAllocated(), 2);
+  EXPECT_EQ(std::string(ppAllExperiments[2]->ExperimentFileName), dir_ + "copy.talvorn/cell_2.xp");
+  EXPECT_TRUE(bConfigDirIsRelative);
+
+  hb().expectSaveFile("enter new filename", dir_ + "copy.talvorn");
+  hb().expectMessageBox("remove TI and RI noise?", plat::IDNO);
+  hb().expectMessageBox("could not create new directory", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(928));
+}
+
+}  // namespace

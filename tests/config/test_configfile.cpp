@@ -1,0 +1,346 @@
+// The configuration file: parsing, writing and reading back through the main window, relative
+// and Windows-made files, redirection, and the checks of numbers used as indices.
+#include <filesystem>
+
+#include "../xpfiles/xp_fixture.h"
+#include "config/ioconfig.h"
+#include "config/modelkeys.h"
+#include "fitting/fitstate.h"
+#include "fitting/groups.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "multisignal/mwlstate.h"
+#include "parameters/lammsettings.h"
+
+namespace {
+
+class Config : public XpTest {
+ protected:
+  void SetUp() override {
+    XpTest::SetUp();
+    ClearConstraintRecords();
+    DeleteGroups();
+    bFitWithConstraints = false;
+    bConfigDirIsRelative = false;
+    CurrentConfigPath.clear();
+    bConfigKnown = false;
+    hb().setAutoAcknowledge(false);
+  }
+  void TearDown() override {
+    ClearConstraintRecords();
+    DeleteGroups();
+    XpTest::TearDown();
+  }
+  // A velocity experiment in slot i saved as the experiment file `name` in the test folder.
+  std::string SavedVelocity(int i, const std::string& name) {
+    CExperiment* x = PutVelocity(i);
+    EXPECT_NE(x, nullptr);
+    const std::string path = dir_ + name;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    EXPECT_TRUE(x->SaveExperiment(&W(), path.c_str()));
+    return path;
+  }
+  std::string Messages() const {
+    std::string s;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox") s += e.caption + ": " + e.text + "\n";
+    return s;
+  }
+};
+
+// The header of a configuration up to and including its settings count line.
+std::string Head(const std::string& rows) {
+  return "experiments:\n" + rows + "-1 0 end\n0.730000 0.300000 (vbar20, hydration)\n";
+}
+std::string Links(int rows, int cols, const std::string& row) {
+  std::string s = "links:\n" + std::to_string(rows) + " (iMaxExp)\n" + std::to_string(cols) +
+                  " (#links)\n";
+  for (int i = 1; i <= rows; ++i) {
+    std::string r = row;
+    for (std::size_t p; (p = r.find('i')) != std::string::npos;) r.replace(p, 1, std::to_string(i));
+    s += r + "\n";
+  }
+  return s;
+}
+const char* kModel = "model:\n1 (species analysis) \nparameter file:\nx.talvorn_PAR\n";
+
+TEST(ConfigText, OlderLayoutsParseWithTheirDefaults) {
+  // No settings line, a 5-column link table, no later sections.
+  ConfigText c;
+  std::string err;
+  ASSERT_TRUE(ParseConfigText(Head("") + kModel + Links(30, 5, "i i i i i"), c, err)) << err;
+  EXPECT_EQ(c.nSettings, 0);
+  EXPECT_EQ(c.modelKey, 1);
+  ASSERT_EQ(c.links.size(), 30u);
+  // CONCSA, CONCSB, CONCSC, MENBOTS, EXTA, EXTB, EXTC, MWLSET, MWLWL
+  const std::array<int, 9> want7 = {7, 7, 7, 7, 7, 7, 7, 0, 0};
+  EXPECT_EQ(c.links[6], want7);
+  EXPECT_FALSE(c.hasPrior || c.hasBounds || c.hasGroups);
+
+  // A 7-column table keeps the multi-signal pair; the C links are the own slot.
+  ASSERT_TRUE(ParseConfigText(Head("") + kModel + Links(2, 7, "1 2 3 4 5 6 7"), c, err)) << err;
+  const std::array<int, 9> want2 = {1, 2, 2, 3, 4, 5, 2, 6, 7};
+  EXPECT_EQ(c.links[1], want2);
+}
+
+TEST(ConfigText, MalformedSectionsAreNamed) {
+  struct Case {
+    std::string text;
+    const char* error;
+  } cases[] = {
+      {"experiments:\n3 1 a.xp\n", "end row"},
+      {"experiments:\nx 1 a.xp\n-1 0 end\n", "row 1"},
+      {Head("") + "g 34 (#global parameters)\n0 0\n5 (x)\n", "setting 3"},
+      {Head("") + "model:\nnone\n", "model key"},
+      {Head("") + kModel + "links:\n30 (iMaxExp)\n9 (#links)\n1 1 1\n", "link row 1"},
+      {Head("") + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0") + "prior file:\np\n10 (#spectral)\n",
+       "spectral link row 1"},
+      {Head("") + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0") +
+           "prior file:\np\n0 (#spectral links)\n1 (#constraints)\nlabel 1 2\n",
+       "constraint 1"},
+  };
+  for (const auto& k : cases) {
+    ConfigText c;
+    std::string err;
+    EXPECT_FALSE(ParseConfigText(k.text, c, err)) << k.text;
+    EXPECT_NE(err.find(k.error), std::string::npos) << err;
+  }
+}
+
+TEST(ConfigText, BoundLabelsKeepTheirBlanksAndBadRecordsAreDropped) {
+  ConfigText c;
+  std::string err;
+  const std::string text = Head("") + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0") +
+                           "prior file:\np\n0 (#spectral links)\n4 (#constraints)\n"
+                           "meniscus (xp2) 5.9 6.1 17\n"
+                           "log10(KAB) 7 5 3\n"         // minimum above maximum
+                           "s (S) 1 2 5000\n"           // no such float-store slot
+                           "other (xp1) 1e-9 2.5e-7 18\n"
+                           "1 (bFitWithConstraints)\n0 (#groups)\n";
+  ASSERT_TRUE(ParseConfigText(text, c, err)) << err;
+  ASSERT_EQ(c.bounds.size(), 2u);
+  EXPECT_EQ(c.bounds[0].label, "meniscus (xp2)");
+  EXPECT_FLOAT_EQ(c.bounds[0].min, 5.9f);
+  EXPECT_EQ(c.bounds[0].slot, 17);
+  EXPECT_FLOAT_EQ(c.bounds[1].min, 1e-9f);
+  EXPECT_EQ(c.warnings.size(), 2u);
+  EXPECT_TRUE(c.boundsOn);
+}
+
+TEST(ConfigPaths, DeepSaveNamesAndCollisions) {
+  struct Case {
+    const char* xp;
+    int slot;
+    const char* want;
+  } cases[] = {
+      {"/d/an/run1_xp3.xp", 3, "/new/run2_xp3.xp"},
+      {"/d/an/run1.xp", 5, "/new/run2_xp5.xp"},
+      {"/d/other/cellA.xp", 2, "/new/run2_cellA.xp"},
+      {"xp4.xp", 4, "/new/run2_xp4.xp"},
+  };
+  for (const auto& k : cases)
+    EXPECT_EQ(DeepSaveName("/new/run2.talvorn", "/d/an/run1.talvorn", k.xp, k.slot), k.want);
+  std::vector<std::string> used;
+  EXPECT_EQ(UniqueConfigTarget("/n/cell.xp", used), "/n/cell.xp");
+  EXPECT_EQ(UniqueConfigTarget("/n/cell.xp", used), "/n/cell_2.xp");
+  EXPECT_EQ(UniqueConfigTarget("/n/cell.xp", used), "/n/cell_3.xp");
+  // Windows paths: a relative row keeps only its name.
+  bool rel = false;
+  EXPECT_EQ(ResolveConfigPath("sub\\x.xp", "D:\\an\\c.talvorn", &rel), "D:/an/x.xp");
+  EXPECT_TRUE(rel);
+  EXPECT_EQ(FormatConfigReal(2.43f), "2.430000");
+  for (float v : {2.5e-7f, 1.0f / 3.0f, 123456.7f, -4e-12f})
+    EXPECT_EQ(static_cast<float>(std::strtod(FormatConfigReal(v).c_str(), nullptr)), v);
+}
+
+TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
+  W();
+  SavedVelocity(1, "a/cell.xp");
+  SavedVelocity(2, "b/cell.xp");
+  SavedVelocity(3, "c.xp");
+  ppAllExperiments[2]->bIsActive = false;
+  ppAllExperiments[2]->bShowExperiment = false;
+  iLINKMENBOTS[3] = 1;
+  iLINKCONCSA[1] = 3;
+  ppiLINKSPECCHANGES[3][4] = 1;
+  fAbsorbanceScanVelocity = 2.43f;
+  fAbsorbanceScanRadialResolution = 0.008f;
+  bFixedDt = true;
+  MaxRelativeIncrease = 0.5;
+  bSAFinalML = false;
+  bSAFinalSimplex = false;
+  nDefaultGridSize = 1234;
+  AllocateConstraintRecords(2);
+  std::snprintf(ConstrainParamsNames[1], PARNAMEMAX, "meniscus (xp1)");
+  ConstrainParamsMin[1] = 5.9f;
+  ConstrainParamsMax[1] = 6.05f;
+  ConstrainParamsAbsoluteIndex[1] = 4;
+  std::snprintf(ConstrainParamsNames[2], PARNAMEMAX, "s (S)");
+  ConstrainParamsMin[2] = 2.5e-7f;
+  ConstrainParamsMax[2] = 1.0f;
+  ConstrainParamsAbsoluteIndex[2] = 9;
+  bFitWithConstraints = true;
+  MakeGroups({{3, 1}}, 2);
+
+  const std::string cfg = dir_ + "run.talvorn";
+  bMakeDeepCopyConfig = true;  // the two cell.xp files must not land on one name
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str())) << Messages();
+  const std::string first = Read(cfg);
+  EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "a/cell.xp")
+      << "a deep copy leaves the experiments' own names";
+  EXPECT_NE(first.find("1 1 " + dir_ + "run_cell.xp\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("2 0 " + dir_ + "run_cell_2.xp\n"), std::string::npos) << first;
+  EXPECT_NE(first.find("-0.500000 (fixed -dt)\n"), std::string::npos);
+  EXPECT_NE(first.find("meniscus (xp1) 5.900000 6.050000 4\n"), std::string::npos);
+  EXPECT_NE(first.find("1 (#groups)\n2 3 1 \n"), std::string::npos);
+
+  // Everything changes, then the file brings it back.
+  RemoveAllData();
+  ResetLinks();
+  ppiLINKSPECCHANGES[3][4] = 3;
+  fAbsorbanceScanVelocity = 1;
+  fAbsorbanceScanRadialResolution = 1;
+  bFixedDt = false;
+  MaxRelativeIncrease = 1;
+  bSAFinalML = true;
+  nDefaultGridSize = 1000;
+  ClearConstraintRecords();
+  bFitWithConstraints = false;
+  DeleteGroups();
+  ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+  ASSERT_EQ(GetNExpAllocated(), 3);
+  EXPECT_EQ(std::string(ppAllExperiments[2]->ExperimentFileName), dir_ + "run_cell_2.xp");
+  EXPECT_FALSE(ppAllExperiments[2]->bIsActive);
+  EXPECT_FALSE(ppAllExperiments[2]->bShowExperiment);
+  EXPECT_EQ(iLINKMENBOTS[3], 1);
+  EXPECT_EQ(iLINKCONCSA[1], 3);
+  EXPECT_EQ(ppiLINKSPECCHANGES[3][4], 1);
+  EXPECT_EQ(fAbsorbanceScanVelocity, 2.43f);
+  EXPECT_EQ(fAbsorbanceScanRadialResolution, 0.008f);
+  EXPECT_TRUE(bFixedDt);
+  EXPECT_DOUBLE_EQ(MaxRelativeIncrease, 0.5);
+  EXPECT_DOUBLE_EQ(MinRelativeIncrease, 0.025);
+  EXPECT_DOUBLE_EQ(DesiredRelativeIncrease, 0.1);
+  EXPECT_FALSE(bSAFinalML || bSAFinalSimplex);
+  EXPECT_EQ(nDefaultGridSize, 1234);
+  ASSERT_EQ(iConstrainParams, 2);
+  EXPECT_STREQ(ConstrainParamsNames[1], "meniscus (xp1)");
+  EXPECT_EQ(ConstrainParamsMin[2], 2.5e-7f);
+  EXPECT_EQ(CONSTRAINSTOREABSPOS[9], 1);
+  EXPECT_TRUE(bFitWithConstraints);
+  ASSERT_EQ(nActiveExptsOrGroups, 1);
+  EXPECT_EQ(iiExptGroups[1][1], 3);
+  EXPECT_EQ(iiExptGroups[1][2], 1);
+
+  // Written again from what was read: the same text, up to the configuration's own name.
+  const std::string second = dir_ + "again.talvorn";
+  ASSERT_TRUE(W().SaveConfigToFile(second.c_str()));
+  auto tail = [](std::string t, const std::string& name) {
+    t = t.substr(t.find("-1 0 end"));
+    for (std::size_t p; (p = t.find(name)) != std::string::npos;) t.replace(p, name.size(), "CFG");
+    return t;
+  };
+  EXPECT_EQ(tail(Read(second), second), tail(first, cfg));
+}
+
+TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {
+  W();
+  const std::string d1 = SavedVelocity(1, "data1.xp");
+  const std::string x = SavedVelocity(2, "x.xp");
+  RemoveAllData();
+  const std::string cfg = dir_ + "c.talvorn";
+  std::string text = "experiments:\r\n3 1 data1.xp\r\n7 0 sub\\x.xp\r\n-1 0 end\r\n"
+                     "0.720000 0.000000 (vbar20, hydration)\r\n"
+                     "model:\r\n1 (species analysis) \r\nparameter file:\r\nD:\\an\\c.talvorn_PAR\r\n" +
+                     Links(30, 9, "i i i i i i i 0 0");
+  for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 2)
+    if (p == 0 || text[p - 1] != '\r') text.insert(p, "\r");
+  std::ofstream(cfg, std::ios::binary) << text;
+  COMPRESSIBILITY = 1;
+  SRTESTING = bSRFixedDt = bShutOffBackDiffusion = true;
+  bRampOmega = false;
+  ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+  ASSERT_EQ(GetNExpAllocated(), 2);
+  EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), d1) << "slot 3 loads into 1";
+  EXPECT_EQ(std::string(ppAllExperiments[2]->ExperimentFileName), x) << "slot 7 loads into 2";
+  EXPECT_TRUE(ppAllExperiments[1]->bIsActive);
+  EXPECT_FALSE(ppAllExperiments[2]->bIsActive);
+  EXPECT_FALSE(ppAllExperiments[2]->bShowExperiment);
+  EXPECT_TRUE(bConfigDirIsRelative);
+  EXPECT_FLOAT_EQ(VBAR20, 0.72f);
+  // An older file without settings: the defaults of the missing items.
+  EXPECT_EQ(COMPRESSIBILITY, 0.0f);
+  EXPECT_FALSE(SRTESTING || bSRFixedDt || bShutOffBackDiffusion);
+  EXPECT_TRUE(bRampOmega);
+  EXPECT_FALSE(bTimesFromWWT);
+  EXPECT_FALSE(bNWLLINKSknown) << "a loaded experiment without multi-signal set";
+
+  // Saved again while relative: bare names, so the folder can move.
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str()));
+  const std::string moved = dir_ + "moved/";
+  std::filesystem::create_directories(moved);
+  for (const char* f : {"c.talvorn", "data1.xp", "x.xp"})
+    std::filesystem::copy_file(dir_ + f, moved + f);
+  EXPECT_NE(Read(cfg).find("1 1 data1.xp\n2 0 x.xp\n"), std::string::npos) << Read(cfg);
+  RemoveAllData();
+  ASSERT_TRUE(W().ReadConfigFromFile((moved + "c.talvorn").c_str())) << ConfigReadError;
+  EXPECT_EQ(std::string(ppAllExperiments[2]->ExperimentFileName), moved + "x.xp");
+}
+
+TEST_F(Config, NumbersUsedAsIndicesAreChecked) {
+  W();
+  SavedVelocity(1, "a.xp");
+  SavedVelocity(2, "b.xp");
+  RemoveAllData();
+  const std::string cfg = dir_ + "bad.talvorn";
+  std::string links = Links(30, 9, "i i i i i i i 0 0");
+  links.replace(links.find("\n1 1 1 1 1 1 1 0 0\n"), 19, "\n1 2 99 7 -4 1 1 300 0\n");
+  std::ofstream(cfg) << Head("1 1 a.xp\n2 1 b.xp\n") + kModel + links +
+                            "prior file:\nbad.talvorn_PRIOR\n10 (#spectral links)\n" +
+                            [] {
+                              std::string s;
+                              for (int i = 1; i <= 30; ++i) {
+                                for (int k = 1; k <= 10; ++k)
+                                  s += std::to_string(i == 2 && k == 3 ? 0 : i) + " ";
+                                s += "\n";
+                              }
+                              return s;
+                            }() +
+                            "0 (#constraints)\n0 (bFitWithConstraints)\n"
+                            "1 (#groups)\n3 1 2 2 \n";
+  hb().expectMessageBox("Loading Configuration", plat::IDOK);
+  ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+  EXPECT_EQ(iLINKCONCSB[1], 2) << "a link to a loaded experiment stays";
+  EXPECT_EQ(iLINKCONCSC[1], 1) << "slot 99 does not exist";
+  EXPECT_EQ(iLINKMENBOTS[1], 1) << "slot 7 is empty";
+  EXPECT_EQ(iLINKEXTCOEFFA[1], 1);
+  EXPECT_EQ(iLINKMWLSET[1], 0) << "no multi-signal set 300";
+  EXPECT_EQ(ppiLINKSPECCHANGES[2][3], 2);
+  EXPECT_EQ(nActiveExptsOrGroups, 0) << "a group naming slot 2 twice is rejected";
+  const std::string msg = Messages();
+  EXPECT_NE(msg.find("unlinked"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("groups"), std::string::npos) << msg;
+}
+
+TEST_F(Config, RedirectionIsFollowedAndCyclesAreStopped) {
+  W();
+  SavedVelocity(1, "a.xp");
+  hb().expectMessageBox("ERROR", plat::IDOK);
+  EXPECT_FALSE(W().SaveConfigToFile((dir_ + "sub/real.talvorn").c_str())) << "no such folder";
+  std::filesystem::create_directories(dir_ + "sub");
+  ASSERT_TRUE(W().SaveConfigToFile((dir_ + "sub/real.talvorn").c_str()));
+  RemoveAllData();
+  std::ofstream(dir_ + "sub/hop.talvorn") << "CALL real.talvorn  \r\n";
+  std::ofstream(dir_ + "start.talvorn") << "CALL sub/hop.talvorn\n";
+  ASSERT_TRUE(W().ReadConfigFromFile((dir_ + "start.talvorn").c_str())) << ConfigReadError;
+  EXPECT_EQ(GetNExpAllocated(), 1);
+
+  std::ofstream(dir_ + "p.talvorn") << "CALL q.talvorn\n";
+  std::ofstream(dir_ + "q.talvorn") << "CALL p.talvorn\n";
+  hb().expectMessageBox("Attention", plat::IDOK);
+  EXPECT_FALSE(W().ReadConfigFromFile((dir_ + "p.talvorn").c_str()));
+  EXPECT_NE(Messages().find("cycle"), std::string::npos);
+  EXPECT_EQ(GetNExpAllocated(), 1) << "nothing was removed";
+}
+
+}  // namespace

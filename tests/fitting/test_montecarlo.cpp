@@ -1,0 +1,204 @@
+// Monte-Carlo error analysis: selection against std::nth_element, percentile indices, the
+// statistics of a linear model against σ√Cⱼⱼ, the raw file's continuation and the summary.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "fitting/montecarlo.h"
+#include "platform/headless/headless.h"
+#include "linear_fixture.h"
+
+using namespace linfit;
+
+namespace {
+
+std::filesystem::path TempDir() {
+  auto dir = std::filesystem::temp_directory_path() / ("talvorn_mc_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+int CountLines(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::string line;
+  int n = 0;
+  while (std::getline(in, line)) ++n;
+  return n;
+}
+
+// A linear model refitted in closed form after every synthetic data set.
+struct LinearMonteCarlo {
+  LinearModel lm = Polynomial(2, 30, 0.1);
+  std::vector<double> fit0, y0;
+  std::mt19937 gen{11};
+  std::normal_distribution<double> noise{0.0, 0.1};
+  int fits = 0, failAt = -1;
+  MonteCarloServices services() {
+    fit0 = lm.leastSquares();
+    y0 = lm.y;
+    MonteCarloServices s;
+    s.N = 2;
+    s.labels = {"", "a", "log10(b)"};
+    s.makeData = [this] {
+      for (int k = 0; k < lm.npts; ++k)
+        lm.y[k] = fit0[1] * lm.X[k][0] + fit0[2] * lm.X[k][1] + noise(gen);
+    };
+    s.fit = [this](float* v, float* c) {
+      ++fits;
+      if (fits == failAt) return false;
+      auto t = lm.leastSquares();
+      for (int i = 1; i <= 2; ++i) v[i] = lm.theta[i] = static_cast<float>(t[i]);
+      *c = static_cast<float>(lm.reduced(lm.theta.data()));
+      return true;
+    };
+    s.restart = [this] {
+      lm.theta[1] = static_cast<float>(fit0[1]);
+      lm.theta[2] = static_cast<float>(fit0[2]);
+    };
+    return s;
+  }
+};
+
+}  // namespace
+
+TEST(ErrorAnalysisMonteCarlo, SelectEqualsNthElementForEveryK) {
+  std::mt19937 gen(3);
+  std::uniform_real_distribution<float> u(-5, 5);
+  for (int n : {1, 2, 3, 7, 64, 101}) {
+    std::vector<float> data(n);
+    for (float& v : data) v = std::round(u(gen) * 4) / 4;  // with ties
+    for (int k = 1; k <= n; ++k) {
+      std::vector<float> a(n + 1);
+      std::copy(data.begin(), data.end(), a.begin() + 1);
+      std::vector<float> b = data;
+      std::nth_element(b.begin(), b.begin() + (k - 1), b.end());
+      EXPECT_EQ(select(k, n, a.data()), b[k - 1]) << "n " << n << " k " << k;
+    }
+  }
+}
+
+TEST(ErrorAnalysisMonteCarlo, PercentileIndices) {
+  struct Row {
+    unsigned long m;
+    double c;
+    unsigned long kl, ku;
+  };
+  for (const Row& r : {Row{1000, 0.68, 160, 840}, Row{1000, 0.6827, 158, 841}, Row{5, 0.68, 1, 4},
+                       Row{3, 0.99, 1, 2}, Row{10, 0.0, 5, 5}}) {
+    unsigned long kl, ku;
+    MonteCarloPercentileIndices(r.m, static_cast<float>(r.c), &kl, &ku);
+    EXPECT_EQ(kl, r.kl) << r.m << " " << r.c;
+    EXPECT_EQ(ku, r.ku) << r.m << " " << r.c;
+  }
+}
+
+TEST(ErrorAnalysisMonteCarlo, StatisticsOfALinearModelMatchTheCovariance) {
+  LinearMonteCarlo mc;
+  MonteCarloServices s = mc.services();
+  auto path = (TempDir() / "lin.dat").string();
+  MonteCarloResult r = RunMonteCarlo(s, 1000, 0.6827f, path, false);
+  ASSERT_EQ(r.counted, 1000);
+  auto C = mc.lm.covariance();
+  // Parse "error +/- %e" and "(std = %e)" of both parameters from the summary.
+  size_t at = 0;
+  for (int p = 1; p <= 2; ++p) {
+    at = r.summary.find("error +/- ", at);
+    ASSERT_NE(at, std::string::npos);
+    double half = std::stod(r.summary.substr(at + 10));
+    size_t sdat = r.summary.find("(std = ", at);
+    double sd = std::stod(r.summary.substr(sdat + 7));
+    double expect = std::sqrt(C[p][p]);  // C already holds the weights 1/σ²
+    EXPECT_NEAR(sd / expect, 1.0, 0.08) << p;
+    EXPECT_NEAR(half / expect, 1.0, 0.1) << p;
+    at = sdat;
+  }
+  EXPECT_EQ(r.summary.rfind("Monte-Carlo Error Analysis, 1000 iterations, confidence level 0.682700", 0), 0u);
+  EXPECT_NE(r.summary.find("\nlog10(b): error +/- "), std::string::npos);
+  EXPECT_EQ(CountLines(path + "-raw"), 1000);
+  EXPECT_TRUE(std::filesystem::exists(path));
+}
+
+TEST(ErrorAnalysisMonteCarlo, ContinuationFromTheRawFile) {
+  LinearMonteCarlo mc;
+  MonteCarloServices s = mc.services();
+  auto path = (TempDir() / "cont.dat").string();
+  // A raw file of 300 lines with long lines of identifiable numbers.
+  {
+    std::ofstream raw(path + "-raw");
+    for (int i = 1; i <= 300; ++i) raw << 1000.0 + i << "\t" << 2000.0 + i << "\t" << 0.5 << "\t\n";
+  }
+  MonteCarloResult r = RunMonteCarlo(s, 1000, 0.68f, path, true);
+  EXPECT_EQ(r.previous, 300);
+  EXPECT_EQ(r.counted, 1000);
+  EXPECT_EQ(mc.fits, 700);
+  EXPECT_EQ(CountLines(path + "-raw"), 1000);
+  std::ifstream in(path + "-raw");
+  double a, b, c;
+  in >> a >> b >> c;
+  EXPECT_EQ(a, 1001.0);
+  EXPECT_EQ(b, 2001.0);
+  EXPECT_EQ(c, 0.5);
+
+  // Reading lines far longer than 1000 characters.
+  int N = 150;
+  {
+    std::ofstream raw(path + "-wide");
+    for (int i = 1; i <= 2; ++i) {
+      for (int p = 1; p <= N + 1; ++p) raw << 1.234567e+01 * p << "\t";
+      raw << "\n";
+    }
+  }
+  float** store = new float*[4];
+  std::vector<std::vector<float>> rows(4, std::vector<float>(N + 2));
+  for (int i = 0; i < 4; ++i) store[i] = rows[i].data();
+  float chisq[4];
+  EXPECT_EQ(ReadMonteCarloRaw(path + "-wide", N, 10, store, chisq), 2);
+  EXPECT_NEAR(store[2][N], 1.234567e+01 * N, 1e-2);
+  EXPECT_NEAR(chisq[1], 1.234567e+01 * (N + 1), 1e-2);
+  EXPECT_EQ(ReadMonteCarloRaw(path + "-missing", N, 10, store, chisq), -1);
+  delete[] store;
+}
+
+TEST(ErrorAnalysisMonteCarlo, FewIterationsInterruptsAndUnwritableFiles) {
+  LinearMonteCarlo mc;
+  MonteCarloServices s = mc.services();
+  // An interrupted fit answered "no" is redone; the row does not advance.
+  mc.failAt = 3;
+  int asked = 0;
+  s.askStop = [&] {
+    ++asked;
+    return false;
+  };
+  auto path = (TempDir() / "few.dat").string();
+  std::filesystem::remove(path);
+  MonteCarloResult r = RunMonteCarlo(s, 50, 0.68f, path, false);
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(r.counted, 49);
+  EXPECT_EQ(CountLines(path + "-raw"), 49);
+
+  // Two iterations: no statistics, no result file.
+  std::filesystem::remove(path);
+  mc.failAt = -1;
+  r = RunMonteCarlo(s, 2, 0.68f, path, false);
+  EXPECT_EQ(r.counted, 2);
+  EXPECT_NE(r.summary.find("no statistics"), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(path));
+
+  // A folder that does not exist: said once before the loop, and the loop still runs.
+  plat::headless::defaultBackend().expectMessageBox("could not create", plat::IDOK);
+  r = RunMonteCarlo(s, 5, 0.68f, (TempDir() / "nofolder" / "x.dat").string(), false);
+  EXPECT_FALSE(r.filesWritable);
+  EXPECT_EQ(r.counted, 5);
+
+  // The 10-power forms of log10 labels.
+  float row1[4] = {0, 5, 1}, row2[4] = {0, 6, 2}, row3[4] = {0, 5.5f, 1.5f};
+  float* store[4] = {nullptr, row1, row2, row3};
+  std::string sum = MonteCarloSummary(store, 3, 2, {"", "log10(KAB)", "log10(c)"}, 1.0);
+  EXPECT_NE(sum.find("[5.000000e+00,6.000000e+00] (std = 5.000000e-01) i.e. [1.000000e-06, 1.000000e-05]"),
+            std::string::npos) << sum;
+  EXPECT_NE(sum.find(" i.e. [1.000000e+01, 1.000000e+02]"), std::string::npos) << sum;
+}
