@@ -7,6 +7,7 @@
 #include "config/ioconfig.h"
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
+#include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"

@@ -2,8 +2,3 @@
 #include "legacysolvers/simalloc.h"
 
 void AllocateSedReactSpecTable() {}
-<<<<<<< HEAD
-void RemoveIterationVectors() {}
-void ChangeNGrid(int) {}
-=======
->>>>>>> main

@@ -1,43 +1,3 @@
-<<<<<<< HEAD
-// Placeholders until the Lamm-solver settings are built: the settings with their start values.
-#include "parameters/lammsettings.h"
-
-float SCHANGEMETHOD = 5.0f;
-float SCHANGEMETHODOPT = 60.0f;
-bool bSettingsMayShutOffBackDiffusion = true;
-bool bShutOffBackDiffusion = true;
-double SettingsBackDiffusionLimit = 0.001;
-bool bAutoDynamicGridSize = true;
-int nGridSize = 500;
-int nDefaultGridSize = 1000;
-float fGridSizePPS = 5.0f;
-int nGridSizeUpperLimit = 2000;
-int nGridSizeLowerLimit = 75;
-bool bRampOmega = true;
-bool bFixedDt = false;
-bool bAutoGridSed = true;
-double GridSedCoeff = 0.0;
-double MaxRelativeIncrease = 1.0;
-double MinRelativeIncrease = 0.1;
-double DesiredRelativeIncrease = 0.5;
-bool bOptimizeClaverieGrid = true;
-bool bWithLowLimCutOffIfPossible = true;
-double RELCUTOFFLIM = 1e-6;
-bool bCorrectAbsorbanceTimeRes = false;
-bool bCorrectAbsorbanceRadialRes = false;
-float fAbsorbanceScanVelocity = 2.43f;
-float fAbsorbanceScanRadialResolution = 0.008f;
-double SRMAXSED = 0.5;
-double SRMAXREACT = 0.5;
-bool SRLIMITRANGE = false;
-int SRCORRLEVEL = 1;
-bool SRTESTING = false;
-bool bSRFixedDt = false;
-bool bWithCompressibility = false;
-float COMPRESSIBILITY = 0.000459f;
-float WATERCOMPRESSIBILITY = 0.000459f;
-float CompressLimit = 40000.0f;
-=======
 // Placeholders of the Lamm-solver settings until their dialog and preferences file are built:
 // the start values of the settings.
 #include "parameters/lammsettings.h"
@@ -70,4 +30,6 @@ int SRCORRLEVEL = 1;
 double MINTESTCONFACT = 0.0, SRMINDT = 0.0, SRDTMIN = 0.0, MINDIFFSEDLIMIT = 0.0;
 bool bCorrectAbsorbanceTimeRes = false, bCorrectAbsorbanceRadialRes = false;
 float fAbsorbanceScanVelocity = 2.43f, fAbsorbanceScanRadialResolution = 0.008f;
->>>>>>> main
+bool bWithCompressibility = false;
+float COMPRESSIBILITY = 0.000459f;
+float CompressLimit = 40000.0f;

@@ -48,12 +48,10 @@ void ResetWarningMessages();
 // models (may ask the user).
 void InitializeSedEqABC(ZEZIWindow* pTWindow, int nb);
 
-<<<<<<< HEAD
 // Distribution modes without a flag above: the global discrete distribution, and the number
 // of signals of the multi-wavelength mode (one of the three is set with bMultiWLContiDisc).
 extern bool bDiscreteDistribution;
 extern bool bMultiWL_1, bMultiWL_2, bMultiWL_3;
-=======
 // Component block of the non-interacting model, indices 1..4: component c exists, its s20,w
 // (S), D20,w (1e-7 cm²/s; the molar mass in g/mol with bFitMandS) and concentration.
 extern int* piComponentExist;
@@ -74,4 +72,3 @@ extern bool bITCConcentrationCorrectionWarned, bIsothermCorrectionWarned,
 // True when the model allows a varying v-bar, the invariant-particle rule is on and an
 // active experiment has deuterium exchange.
 bool NeedAnyHDExchange();
->>>>>>> main
