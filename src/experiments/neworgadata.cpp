@@ -206,7 +206,16 @@ bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
   SortTimeOrder();
   if (!bKnowExperimentFileName)
     std::snprintf(ExperimentFileName, 260, "%s...", pDataDirectory);
-  MakeCommonData();
+  if (!MakeCommonData()) {
+    char buf[300];
+    std::snprintf(buf, sizeof buf,
+                  "the radii of these %d scans span too far for one radial grid "
+                  "(%d points at most); check the radius column of the files",
+                  NFILES, CommonGridPointLimit(NFILES));
+    XPMessageBox(pTWindow, buf, "LOAD ERROR", plat::MB_OK);
+    AbandonLoad(NFILES);
+    return false;
+  }
   SetupScanConcentrationsAndWindow();
   if (bAlwaysCheckFileTimestamp && !equilibrium) {
     double factor = 1.0;

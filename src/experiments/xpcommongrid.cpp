@@ -1,5 +1,6 @@
 // The common radial grid of a sedimentation experiment: all scans mapped onto one grid, their
 // averages, the noise arrays and the per-component model arrays that live on it.
+#include <algorithm>
 #include <cmath>
 
 #include "experiments/xperimnt.h"
@@ -9,8 +10,16 @@
 
 namespace {
 constexpr float kGridStep = 0.001f;  // cm
-constexpr int kMaxGridPoints = 2000000;
+// The grid's arrays per scan (data, noise baselines, per-component model values) are bounded
+// together: a grid whose arrays would take more than this is refused.
+constexpr double kMaxCommonGridBytes = 1024.0 * 1024.0 * 1024.0;
+constexpr int kGridArraysPerScan = 8;
 }  // namespace
+
+int CommonGridPointLimit(int nscans) {
+  const double perPoint = static_cast<double>(nscans < 1 ? 1 : nscans) * kGridArraysPerScan * sizeof(float);
+  return static_cast<int>(std::min(kMaxCommonGridBytes / perPoint, 2.0e9));
+}
 
 bool CExperiment::MakeCommonData() {
   if (ExcludedFromCommonData(DataType, ExperimentType)) return true;
@@ -43,11 +52,16 @@ bool CExperiment::MakeCommonData() {
       }
       r1 /= NFILES;
       r2 /= NFILES;
+      const int limit = CommonGridPointLimit(NFILES);
       int n = 1;
       float g = r1;
-      while (g <= r2 && n < kMaxGridPoints) {
+      while (g <= r2) {
         float next = g + kGridStep;
-        if (next == g) break;  // radii far outside a cell: no finer step exists
+        if (next == g || n >= limit) {
+          // Radii too far apart for a grid of this step within the memory it may take.
+          nCommonGrid = 0;
+          return false;
+        }
         ++n;
         g = next;
       }

@@ -131,6 +131,8 @@ class CExperiment {
 
   // ---- sedimentation scans (neworgadata.cpp, xpcommongrid.cpp) ----
   bool LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
+  // False (nothing allocated) when the scans' radii span more than a grid within the memory
+  // bound of CommonGridPointLimit.
   bool MakeCommonData();
   bool AllocateLammSimData();
   void RemoveLammSimData();
@@ -855,3 +857,7 @@ class CExperiment {
   void UpdateVisualizationAbscissae(bool stretched);
   float BoundaryRadius(int f, float s);
 };
+
+// Largest number of points of the common radial grid of `nscans` scans: its arrays stay within
+// a fixed memory bound (1 GiB), however many scans share it.
+int CommonGridPointLimit(int nscans);

@@ -52,8 +52,13 @@ bool LogOrdinateKind(DATATYPE d) { return d == PPOPISOTHERM || d == GILBERTPOPIS
 const char* CExperiment::RelaxedYLabel(char* buf, int nbuf) const {
   switch (DataType) {
     case ABSORBANCE:
-      std::snprintf(buf, nbuf, "absorbance [OD%d]",
-                    pAllParams ? static_cast<int>(std::floor(pAllParams[1].Wavelength)) : 0);
+    {
+      // Whole nanometres without a cast: a wavelength beyond an int still prints.
+      const double w = pAllParams && std::isfinite(pAllParams[1].Wavelength)
+                           ? std::floor(static_cast<double>(pAllParams[1].Wavelength))
+                           : 0.0;
+      std::snprintf(buf, nbuf, "absorbance [OD%.0f]", w);
+    }
       return buf;
     case INTENSITY:
     case ELECTROPHORESISDATA: return "intensity";

@@ -170,7 +170,9 @@ TEST(FileNumbers, WholeTokensOnly) {
     SCOPED_TRACE(c.token);
     double v = -99;
     EXPECT_EQ(ParseFileNumber(c.token, v), c.fault);
-    if (c.fault == NumberFault::None) EXPECT_DOUBLE_EQ(v, c.value);
+    if (c.fault == NumberFault::None) {
+      EXPECT_DOUBLE_EQ(v, c.value);
+    }
   }
   int i = 0;
   EXPECT_EQ(CheckFileInteger(3e9, 0, 99, i), NumberFault::OutOfRange);

@@ -6,6 +6,7 @@
 
 #include "fitting/newoptimize.h"
 #include "kit/wincurve.h"
+#include "platform/sys/files.h"
 #include "scanfixture.h"
 
 namespace {
@@ -380,3 +381,32 @@ TEST_F(ScanSetTest, MonteCarloRunReusesTheGrid) {
 }
 
 }  // namespace
+
+TEST_F(ScanSetTest, RefusedScanNamesItsLineAndRadiiTooFarApartAreRefused) {
+  Write("a.ra1", 'R', 40000, 900, 50, 6.0f, 0.01f, Linear);
+  // One radius of 600000 cm in the second scan: refused by the reader, naming the line.
+  const std::string bad = Write("b.ra1", 'R', 40000, 1800, 50, 6.0f, 0.01f, Linear);
+  std::string text;
+  ASSERT_TRUE(plat::ReadFile(bad, text));
+  text.replace(text.find("   6.0200"), 9, "   600000");
+  { std::ofstream(bad, std::ios::binary) << text; }
+  auto& hb = plat::headless::defaultBackend();
+  CExperiment x;
+  x.ExperimentType = SEDVELOCITY;
+  hb.expectMessageBox("LOAD ERROR", plat::IDOK);
+  EXPECT_FALSE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 b.ra1"));
+  EXPECT_EQ(hb.transcript().back().text,
+            dir_ + "/b.ra1\nline 5: radius 600000 cm is outside a cell (0 to 20 cm)");
+  EXPECT_EQ(x.NFILES, 0);
+  // Wavelength scans carry no radius the reader could check: a first column spanning
+  // hundreds of thousands is refused by the memory bound of the common grid, not allocated.
+  Write("w1.ra1", 'W', 40000, 900, 50, 100.0f, 5000.0f, Linear);
+  Write("w2.ra1", 'W', 40000, 1800, 50, 100.0f, 5000.0f, Linear);
+  hb.expectMessageBox("LOAD ERROR", plat::IDOK);
+  EXPECT_FALSE(x.LoadVUZData(nullptr, dir_.c_str(), "w1.ra1 w2.ra1"));
+  EXPECT_NE(hb.transcript().back().text.find("span too far for one radial grid"), std::string::npos);
+  EXPECT_FALSE(x.bIsLoaded);
+  EXPECT_EQ(x.pCommonDataGrid, nullptr);
+  EXPECT_EQ(x.NFILES, 0);
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+}

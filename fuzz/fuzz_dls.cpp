@@ -1,0 +1,24 @@
+// The DLS reader over arbitrary bytes, as g2 - 1 and as g1.
+#include <cmath>
+#include <string>
+
+#include "datafiles/dlsdat.h"
+#include "harness.h"
+#include "kit/nrutil.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (bool intensity : {true, false}) {
+    DLSPARAMETER p{};
+    int n = 0;
+    float *ct = nullptr, *acc = nullptr;
+    if (!LoadDLSText(text, &p, &n, &ct, &acc, intensity)) continue;
+    FUZZ_CHECK(n >= 1 && n == p.nPoints);
+    FUZZ_CHECK(std::isfinite(p.Temperature) && p.Temperature == std::trunc(p.Temperature));
+    FUZZ_CHECK(std::isfinite(p.ElapsedSeconds) && std::isfinite(p.Wavelength));
+    for (int i = 1; i <= n; ++i) FUZZ_CHECK(std::isfinite(ct[i]) && std::isfinite(acc[i]));
+    free_vector(ct, 1, n);
+    free_vector(acc, 1, n);
+  }
+  return 0;
+}

@@ -1,0 +1,140 @@
+// Writes the seed corpus of the fuzz harnesses with the system's own writers:
+//   make_fuzz_corpus DIR   → DIR/scan, DIR/dls, DIR/xpfile, DIR/prefs, DIR/kit
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "datafiles/dlsdat.h"
+#include "datafiles/xladat.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
+#include "kit/matrixfiles.h"
+#include "kit/nrutil.h"
+#include "kit/wincurve.h"
+#include "kit/winvecmo.h"
+#include "parameters/ormodels.h"
+#include "platform/headless/headless.h"
+#include "platform/sys/files.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void Put(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// A scan of `n` points with a boundary, in the row form of `type`.
+std::string Scan(char type, int n, bool third) {
+  std::vector<float> r(n + 1), a(n + 1), e(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    r[i] = 5.9f + 0.01f * i;
+    a[i] = 0.05f + 0.8f / (1.0f + std::exp(-(r[i] - 6.3f) * 60.0f));
+    e[i] = 0.01f;
+  }
+  const bool wl = type == 'W' || type == 'V';
+  if (wl)
+    for (int i = 1; i <= n; ++i) r[i] = 230.0f + 2.0f * i;
+  return FormatVUZFile("[T OK] seed scan 6.0500 - meniscus", n, r.data(), a.data(),
+                       third ? e.data() : nullptr, type, 2, 20.0f, 50000, 3000,
+                       3000.0f * 2.74e7f, wl ? 6.45f : 280.0f, wl, third ? 3 : 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_fuzz_corpus DIR\n");
+    return 2;
+  }
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  const fs::path out = argv[1];
+  for (const char* d : {"scan", "dls", "xpfile", "prefs", "kit"}) fs::create_directories(out / d);
+
+  // Scans of every letter and row form, one of them cut inside its last number.
+  for (char t : {'R', 'P', 'I', 'F', 'W', 'V'}) Put(out / "scan" / (std::string(1, t) + ".txt"), Scan(t, 12, false));
+  Put(out / "scan" / "R-averaged.txt", Scan('R', 12, true));
+  const std::string p = Scan('P', 12, false);
+  Put(out / "scan" / "P-cut.txt", p.substr(0, p.size() - 7));
+
+  // DLS files, g2 - 1 and g2.
+  {
+    const int n = 16;
+    std::vector<float> lag(n + 1), g(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      lag[i] = -6.0f + 0.25f * i;
+      g[i] = 0.8f * std::exp(-std::pow(10.0f, lag[i]) * 2000.0f);
+    }
+    const std::string f = (out / "dls" / "a.dlsdat").string();
+    SaveCurveInDLSFormat(f.c_str(), n, lag.data(), g.data(), "seed dls", 20.0f, 120, 150.0f,
+                         1.333f, 0.01f, 90.0f, 6.328e-5f, false);
+    std::string text;
+    plat::ReadFile(f, text);
+    std::string c = text;
+    c.replace(c.find("\nA "), 3, "\nC ");
+    Put(out / "dls" / "c.dlsdat", c);
+  }
+
+  // Experiment files of the scan types; line 3 "DATA" names the harness's own scans.
+  {
+    const fs::path tmp = fs::temp_directory_path() / ("talvorn-corpus-" + std::to_string(::getpid()));
+    fs::create_directories(tmp / "data");
+    plat::SetProgramFolder(tmp.string() + "/");
+    SetProgramPath(tmp.string() + "/");
+    InitializeDirectories();
+    AllocateExperimentArray();
+    std::string names;
+    for (int s = 1; s <= 3; ++s) {
+      const std::string name = "scan" + std::to_string(s) + ".RA1";
+      Put(tmp / "data" / name, Scan('R', 40, false));
+      names += (names.empty() ? "" : " ") + name;
+    }
+    bAlwaysCheckFileTimestamp = false;
+    bDontAskVBar20 = true;
+    for (EXPERIMENTTYPE t : {SEDVELOCITY, SEDEQUILIBRIUM, MULTISEDEQ}) {
+      CExperiment x;
+      if (!x.LoadData(nullptr, (tmp / "data").string().c_str(), names.c_str(), t)) continue;
+      std::string text = x.FormatExperimentFile((tmp / "x.xp").string().c_str());
+      const size_t e1 = text.find('\n'), e2 = text.find('\n', e1 + 1), e3 = text.find('\n', e2 + 1);
+      text.replace(e2 + 1, e3 - e2 - 1, "DATA");
+      Put(out / "xpfile" / ("type" + std::to_string(static_cast<int>(t)) + ".xp"), text);
+    }
+    RemoveAllData();
+    plat::SetProgramFolder("");
+    fs::remove_all(tmp);
+  }
+
+  // Preferences: the first-start file and a patched one.
+  bDisclaimerYes = true;
+  Put(out / "prefs" / "defaults.ini", FormatIniParams());
+  Put(out / "prefs" / "patched.ini", "1.000000\n4.000000\n1.000000\n2.000000\n0.000000\n"
+                                      "1.000000\n0.000000\n50.000000\n10.000000\n1.000000\n"
+                                      "300.000000\n");
+
+  // Kit files: a number file, a one-based vector file, a matrix table, two curve columns.
+  {
+    float v[5] = {0, 1.5f, -2.25f, 1e-6f, 3e5f};
+    CVector cv(4, v + 1, 1);
+    std::string f = (out / "kit" / "vector.txt").string();
+    cv.WriteToFile(f.c_str());
+    f = (out / "kit" / "nrc.txt").string();
+    NRCVectorToFile(f.data(), v, 4, 1);
+    float** m = matrix(1, 3, 1, 3);
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j) m[i][j] = 0.5f * i - j;
+    f = (out / "kit" / "matrix.txt").string();
+    SaveMatrix(m, 1, 3, 1, 3, f.data());
+    free_matrix(m, 1, 3, 1, 3);
+    f = (out / "kit" / "xy.txt").string();
+    O1VecSaveXY(f.data(), 4, v, v);
+  }
+  std::printf("corpus written to %s\n", argv[1]);
+  return 0;
+}
