@@ -9,3 +9,6 @@ extern double *SvecSpecies, *DvecSpecies, *MvecSpecies, *ExtivecSpecies, *koffve
 extern double* SedReactIniConcsTot;          // [1..MAXSEDREACTCOMPONENTS]
 extern double** SpeciesContentOfComponents;  // [1..MAXSEDREACT][1..MAXSEDREACTCOMPONENTS]
 extern double** koffIntoSpeciesMat;          // [1..MAXSEDREACT][1..MAXSEDREACT]
+
+// The earlier reacting-system solver is in use (cleared by every model selection).
+extern bool bSedReactSimulation;

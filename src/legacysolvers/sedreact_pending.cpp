@@ -2,6 +2,7 @@
 // the start-up allocation fills the pointers.
 #include "legacysolvers/sedreact.h"
 
+bool bSedReactSimulation = false;
 int MAXSEDREACT = 15;
 int MAXSEDREACTCOMPONENTS = 4;
 int NSEDREACTSPECIES = 0, NSEDREACTCOMPONENTS = 0;

@@ -8,8 +8,6 @@
 
 CInteractionModel* pGLOBALpersistentModel = nullptr;
 
-CInteractionModel::CInteractionModel() = default;
-
 CInteractionModel::~CInteractionModel() {
   FreeEPTResults();
   FreeTable();

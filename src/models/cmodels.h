@@ -3,9 +3,10 @@
 // coefficients (S), enthalpies of formation (kcal/mol) and names, with the effective-particle
 // pattern of one composition.
 //
-// The table is filled from the model flags and the global parameters when those exist; until
-// then a table is built with SetSize and filled through its public members. An empty table
-// (no components, no species) stands for the absence of an interaction model.
+// The constructor builds the table from the model flags and the global parameters (a snapshot);
+// a model without a table (self-association, the ITC linkage analyses, the species and
+// distribution modes) gives an empty table (no components, no species), which stands for the
+// absence of an interaction model. SetSize allocates a table to be filled by hand.
 #pragma once
 
 enum MODELTYPE {
@@ -29,9 +30,15 @@ enum MODELTYPE {
   QUADQuadABCDEnergyTot = 17
 };
 
+class CExperiment;
+class ZEZIWindow;
+
 class CInteractionModel {
  public:
-  CInteractionModel();  // an empty table
+  CInteractionModel();  // the table of the selected model
+  // Builds the table from the flags and the parameters; fills the description text.
+  void ReadGlobalModelandParameters();
+  void MakeModelString();
   ~CInteractionModel();
   CInteractionModel(const CInteractionModel&) = delete;
   CInteractionModel& operator=(const CInteractionModel&) = delete;
@@ -49,6 +56,14 @@ class CInteractionModel {
   // mass-action-law solver.
   bool CalculateSpeciesFromTotalConcs(int nctotin, double* pctot, int nspecout,
                                       double* pcspecout);
+
+  // Quench factor of species specnb (1..nspecs) in experiment pXp: 0 for an empty table, 1 for
+  // a free component or beyond the capacity; a negative entry -x takes complex x's factor.
+  double GetSpeciesQuenchFactor(CExperiment* pXp, int specnb);
+  // The quench factor times the sum of the species' components' extinction coefficients.
+  double GetSpeciesSignalCoefficient(CExperiment* pXp, int specnb);
+  // The dialog that edits the quench factors and their links of every quench-factor experiment.
+  void AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow);
 
   MODELTYPE ModelType = NOMODEL;
   int ncomps = 0;  // 0 in an empty table

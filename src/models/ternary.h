@@ -18,7 +18,7 @@
 // once write the same file in turn.
 #pragma once
 
-#include "experiments/centerpiece.h"
+#include "models/centerpiece.h"
 
 // Warm-start mode (set by the global-array reacting-system solver around one call): the outer
 // search starts from the previous solution and widens its bracket from there.

@@ -30,10 +30,3 @@ void ZEZIWindow::CmGetMinMaxMenBot(int x) {
   if (e.blocalVaryMeniscus) AskRange(this, x, "meniscus", e.Meniscus, e.MAXMENISCUS, e.MINMENISCUS);
   if (e.blocalVaryBottom) AskRange(this, x, "bottom", e.Bottom, e.MAXBOTTOM, e.MINBOTTOM);
 }
-
-void ZEZIWindow::CmEnterVBar() {
-  float v = VBAR20;
-  if (GetFloat(this, &v, VBAR20, true, "partial spec. volume at 20C (ml/g) ",
-               "MACROMOLECULAR PARAMETERS at 20C"))
-    VBAR20 = v;
-}

@@ -7,8 +7,8 @@ extern bool bNonidealHeteroAssoc;   // ... in hetero-association isotherms
 extern bool bDontRefreshScreen;     // set while the global-parameter dialog runs: paint nothing
 extern bool bWithSSROutput;         // the next paint recomputes chi-square and draws result text
 extern bool bVisualizeFreeComplex;  // visualisation curves of free and complex species shown
-extern bool bIsoConcCorrectionUsed;
-extern bool bNonIdealMode;           // nonideal single-species mode: no v-bar question after a load // some isotherm experiment allows concentration correction
+extern bool bIsoConcCorrectionUsed;  // isotherm concentration correction factors are used
+extern bool bNonIdealMode;           // nonideal single-species mode: no v-bar question after a load
 // Distribution and boundary model flags read by the paint.
 extern bool bMixContiDisc, bGlobMixContiDisc, bMultiWLContiDisc, bFloMultiContiDisc, bVelBoundSlope;
 

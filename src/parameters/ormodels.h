@@ -1,57 +1,64 @@
 // Model flags, model options and the queries that classify the current interaction model.
-// Exactly one model flag is set, by its model command, after all were cleared.
+// Exactly one model flag is set outside the model selection commands; at start-up that is
+// bSpeciesAnalysis.
 #pragma once
+
+#include <atomic>
+
+#include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
+#include "parameters/vbar.h"
+#include "multisignal/multisignalstate.h"  // bMultiWL_1..3
 
 class ZEZIWindow;
 
-extern bool bHetABC, bHetABCGlobalITCSalt, bHetABCGlobalITCTemp, bHetABCGlobalITCTempPHBuffer,
-    bHetABCGlobalITCBuffer, bHetABC2Site, bHetABTrimer, bHetAABC2Site, bHetAABBCC2Site,
-    bHetAABBCCHomoHetero, bQuadABCD, bHetABCTriple, bHetABC_comp, bHetABBCTriple,
-    bHetABC2Site_indep, bHetABBCCTriple, bHetABC2Site_comp, bHetABC2Site_compMACRO,
-    bHetABC2Site_comp2, bHomoNAssoc, bIASingleSpec, bConfChangeKin, bMonoDimer, bMonoTrimer,
-    bMonoDimerTetramer, bMonoMmerNmer, b2StepIsodesmic, bMonoTetraOctamer,
-    bNonIdealSedimentation, bContinuous, bNonInteract, bSpeciesAnalysis, bSpeciesMassBalance;
+// Model flags (see the model row table in parameters/modeltable.h for the command of each).
+extern bool bSpeciesAnalysis, bVelBoundSlope, bSpeciesMassBalance, bDiscreteDistribution,
+    bContinuousSDistribution, b2dDistSFFAnalysis, b2dDistMFFAnalysis, b2dDistSRAnalysis;
+// bMixContiDisc, bGlobMixContiDisc, bMultiWLContiDisc, bFloMultiContiDisc: modelstate.h.
+extern bool bNonIdealSedimentation, bIASingleSpec, bConfChangeKin;
+extern bool bMonoDimer, bMonoTrimer, bHomoNAssoc, bMonoDimerTetramer, bMonoTetraOctamer,
+    bMonoMmerNmer, b2StepIsodesmic;
+extern bool bHetABC, bHetABC2Site, bHetABC2Site_indep, bHetABTrimer, bHetAABC2Site,
+    bHetAABBCC2Site, bHetAABBCCHomoHetero;
+extern bool bHetABCGlobalITCSalt, bHetABCGlobalITCTemp, bHetABCGlobalITCTempPHBuffer,
+    bHetABCGlobalITCBuffer;
+extern bool bHetABC_comp, bHetABCTriple, bHetABC2Site_comp, bHetABC2Site_compMACRO,
+    bHetABC2Site_comp2, bHetABBCTriple, bHetABBCCTriple;
+extern bool bQuadABCD;
+// Set by no command here; read by other subsystems.
+extern bool bContinuous;
 
-// The velocity-boundary model and the distribution modes.
-#include "parameters/modelstate.h"
+// Settings the model commands set beside the flag.
+extern bool bNonInteract;                  // non-interacting species and distribution modes; true
+extern bool bSimulateSeparateExperiments;  // true
+extern bool bGlobalFitTotalConcs;          // false
+extern bool bAutoSimMethod;                // automatic choice of the Lamm scheme; true
 
-// Model options.
-extern bool bSedEqMassConservation;  // evaluate equilibrium data by mass conservation
-extern bool bConcBMolarRatio;        // B entered as molar ratio to A
-extern bool bTimesFromWWT;           // scan times from the ω²t integral
+extern bool bTimesFromWWT;  // scan times from the ω²t integral
 extern bool bAllSpectralChangesWerePickedIdentical;
-extern int InteractingModelMacroscopicSpeciesNumber;
 
-// Partial specific volume at 20 °C (ml/g), the default local VBAR of a new experiment.
-extern float VBAR20;
-// Hydration (g/g) of the macromolecule, 0.
-extern float HYDRATION;
-// Global ITC concentration corrections of cell and syringe (factors, 1) and their fit switches.
-extern float GlobalITCCellConcCorrection;
-extern float GlobalITCSyringConcCorrection;
-extern int VaryGlobalITCCellConcCorrection;
-extern int VaryGlobalITCSyringConcCorrection;
-// Invariant-particle v-bar rule: VBAR20 inside the s-range fVaryVBARSmin..fVaryVBARSmax (S),
-// outside VBAR20alt (with bUseVBAR20alt) or the local v-bar.
-extern bool bInvariantParticleVBARoverwrite;
-extern bool bUseVBAR20alt;
-extern float fVaryVBARSmin, fVaryVBARSmax, VBAR20alt;
+// Number of macroscopic species of the selected model, stored by a positive query. Worker
+// threads of the reacting-system evaluation call the queries too, hence atomic.
+extern std::atomic<int> InteractingModelMacroscopicSpeciesNumber;
 
-bool IsInteractingSystem();
+bool IsOneComponentInteractingSystem();
 bool IsTwoComponentInteractingSystem();
 bool IsThreeComponentInteractingSystem();
 bool IsQuadComponentInteractingSystem();
+bool IsInteractingSystem();
 
-// Resets the counters of the repeated solver warnings.
+// One-time warnings, shown again after ResetWarningMessages.
+extern bool bNonPartiSpecIsothermWarned, bIsothermCorrectionWarned,
+    b2StepIsodesmicMoDiEvolutionWarned, bITCGlobalCompositionWarned1,
+    bITCGlobalCompositionWarned2, bITCGlobalCompositionWarned3,
+    bITCConcentrationCorrectionWarned, bApplyITCConcentrationCorrection;
 void ResetWarningMessages();
+
 // Initialises the local loading concentrations of a new experiment for the multi-component
 // models (may ask the user).
 void InitializeSedEqABC(ZEZIWindow* pTWindow, int nb);
 
-// Distribution modes without a flag above: the global discrete distribution, and the number
-// of signals of the multi-wavelength mode (one of the three is set with bMultiWLContiDisc).
-extern bool bDiscreteDistribution;
-extern bool bMultiWL_1, bMultiWL_2, bMultiWL_3;
 // Component block of the non-interacting model, indices 1..4: component c exists, its s20,w
 // (S), D20,w (1e-7 cm²/s; the molar mass in g/mol with bFitMandS) and concentration.
 extern int* piComponentExist;

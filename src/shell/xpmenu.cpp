@@ -2,6 +2,7 @@
 // between the full menu and the ITC-only menu.
 #include "experiments/xpcollection.h"
 #include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
 #include "shell/zeziwindow.h"
 
 bool bVisualizeFreeComplexMenu = false;
@@ -51,6 +52,7 @@ void ClearRunTimeMenuFlags() {
   bVisualizeITCTemperatureDependenceModelMenu = false;
   bVisualizeITCBufferPhTemperatureDependenceModelMenu = false;
   bVisualizeITCBufferDependenceModelMenu = false;
+  bAssignWLMenu = bNonPartiSpecMenu = bFitVBARMenu = false;
 }
 
 // One ITC linkage model: present exactly while its condition holds.
@@ -137,7 +139,8 @@ void ZEZIWindow::ApplyXPDependentMenu(const XpMenuKinds& k) {
   if (k.sIsotherm) {
     if (!bShowHydrodynamicIAIsothermMenu)
       InsertEntry(m, bShowHydrodynamicIAIsothermMenu, CM_NONIDEALSEDCOEFFINISOTHERM,
-                  "Corrections for Hydrodynamic Interactions", CM_ENTERVBAR);
+                  "Corrections for Hydrodynamic Interactions",
+                  bFitVBARMenu ? CM_FITVBAR : CM_ENTERVBAR);
     m.check(CM_NONIDEALSEDCOEFFINISOTHERM,
             bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
   } else if (bShowHydrodynamicIAIsothermMenu) {

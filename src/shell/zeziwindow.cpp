@@ -9,6 +9,7 @@
 #include "fitting/fitstate.h"
 #include "kit/nrutil.h"
 #include "kit/sounds.h"
+#include "models/cmodels.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
 #include "parameters/modelstate.h"
@@ -68,6 +69,8 @@ ZEZIWindow::ZEZIWindow(plat::WindowHost& host, const char* title) : host_(host) 
 }
 
 ZEZIWindow::~ZEZIWindow() {
+  delete pGLOBALpersistentModel;
+  pGLOBALpersistentModel = nullptr;
   if (PrevXMin) {
     free_matrix(PrevXMin, 1, 30, 1, 10);
     free_matrix(PrevXMax, 1, 30, 1, 10);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "experiments/txpbox.h"
+#include "parameters/lammsettings.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
@@ -238,6 +239,16 @@ class ZEZIWindow : public TFrameWindow {
   void SaveOldConfigDirFile(const std::string& dir);
   // Services of the global-parameter subsystem.
   void ReadLammEqParameterPreferences();
+  bool SaveLammEqParameterPreferences();
+  // The Lamm-solver settings dialog (template 880); returns the dialog's answer.
+  int GetLammEqParameters();
+  // Model selection: clears every model flag and the model-bound settings.
+  void UnCheckAllSystems();
+  // Model menu: removes all model marks, rebuilds them from the flags, and keeps the items
+  // that depend on the model and the data.
+  void UnCheckModelMenu();
+  void CheckModelMenu();
+  void UpdateModelDependentMenu();
 
   // Commands: one argument-free method per line of the command table.
 #define TALVORN_COMMAND(id, name, handler, state, text) void handler();
@@ -260,6 +271,7 @@ class ZEZIWindow : public TFrameWindow {
   bool RButtonDown = false;
   bool bModifiedExperiments = false;
   XTransferStruct XPTransferStruct;  // the record of the "Experimental Parameters" dialog
+  LammTransferStruct LammParamsTransferStruct;  // the record of the Lamm settings dialog
 
  private:
   // Asks the preference question `question` under "SET PREFERENCE"; true on Yes.

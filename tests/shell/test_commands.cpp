@@ -204,15 +204,15 @@ TEST_F(Commands, UnbuiltCommandsSayTheyAreNotAvailable) {
 TEST_F(Commands, ControlGRunsTheExportAndAltGTheLammOptions) {
   hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
   hb().window().Key({'G', 'g', false, true, false});
-  hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
+  hb().expectDialog("880", {}, {plat::IDCANCEL});
   hb().window().Key({'G', 'g', false, false, true});
   auto t = hb().transcript();
   std::vector<std::string> shown;
   for (const auto& e : t)
     if (e.kind == "messagebox") shown.push_back(e.text);
-  ASSERT_EQ(shown.size(), 2u);
+  ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("GUSSI"), std::string::npos);
-  EXPECT_NE(shown[1].find("Lamm Equation Options"), std::string::npos);
+  EXPECT_EQ(Count("dialog", "Numerical Control of Lamm Equation Solution"), 1);
 }
 
 TEST_F(Commands, ExitQuitsAfterItsQuestions) {

@@ -1,0 +1,409 @@
+// The Lamm-solver settings: their defaults, the dialog that edits them (template 880) and the
+// preferences file "talvornlammparams.ini" (37 numbers, one a line; lines 1 to 34 used).
+#include "parameters/lammsettings.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "datafiles/xladat.h"
+#include "experiments/xpcollection.h"
+#include "fitting/fitstate.h"
+#include "kit/winutil.h"
+#include "legacysolvers/simalloc.h"
+#include "legacysolvers/simsettings.h"
+#include "parameters/ormodels.h"
+#include "platform/sys/files.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui.h"
+#include "resources/lammtemplate.h"
+#include "shell/paths.h"
+#include "shell/zeziwindow.h"
+
+float SCHANGEMETHOD = 5.0f;
+float SCHANGEMETHODOPT = 60.0f;
+bool bSettingsMayShutOffBackDiffusion = true;
+double SettingsBackDiffusionLimit = 0.001;
+bool bAutoDynamicGridSize = true;
+int nDefaultGridSize = 1000;
+float fGridSizePPS = 5.0f;
+int nGridSizeUpperLimit = 2000;
+int nGridSizeLowerLimit = 75;
+bool bRampOmega = true;
+bool bClaverieCN = false;
+bool bMovingGrid = true;
+bool bFixedDt = false;
+bool bAutoGridSed = true;
+double GridSedCoeff = 0.0;
+double UserRelativeIncrease = 1.0;
+double MaxRelativeIncrease = 1.0;
+double MinRelativeIncrease = 0.1;
+double DesiredRelativeIncrease = 0.5;
+bool bOptimizeClaverieGrid = true;
+bool bExperimentalInitial = false;
+bool bWithLowLimCutOffIfPossible = true;
+double RELCUTOFFLIM = 1e-6;
+bool bCorrectAbsorbanceTimeRes = false;
+bool bCorrectAbsorbanceRadialRes = false;
+float fAbsorbanceScanVelocity = 2.43f;
+float fAbsorbanceScanRadialResolution = 0.008f;
+double SRMAXSED = 0.5;
+double SRMAXREACT = 0.5;
+bool SRLIMITRANGE = false;
+int SRCORRLEVEL = 1;
+bool SRTESTING = false;
+bool bIntermediateSpeciesOutput = false;
+bool bNewSedReactSimulation = true;
+bool bSRFixedDt = false;
+double TimestepAdjustFactor = 2.0;
+int nGridSize = 500;
+int oldgridsize = 500;
+double AdjustMixLinFactor = 1.0, EquilibriumCond = 1e-6;
+float depletionratio = 1e-4f;
+bool bShutOffBackDiffusion = false;
+int TESTRUN = 0;
+double MINTESTCONFACT = 0.0, SRMINDT = 0.0, SRDTMIN = 0.0, MINDIFFSEDLIMIT = 0.0;
+
+LammTransferStruct::LammTransferStruct() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
+
+namespace {
+
+// The values of the preferences file, lines 1 to 34 (35 to 37 are written as 0).
+std::vector<float> PreferenceValues() {
+  auto f = [](bool b) { return b ? 1.0f : 0.0f; };
+  return {SCHANGEMETHOD,
+          f(bSettingsMayShutOffBackDiffusion),
+          static_cast<float>(SettingsBackDiffusionLimit),
+          f(bAutoDynamicGridSize),
+          static_cast<float>(nDefaultGridSize),
+          fGridSizePPS,
+          static_cast<float>(nGridSizeUpperLimit),
+          static_cast<float>(nGridSizeLowerLimit),
+          f(bTimesFromWWT),
+          f(bAutoSimMethod),
+          f(bFixedDt),
+          f(bClaverieCN),
+          f(bMovingGrid),
+          f(bAutoGridSed),
+          static_cast<float>(GridSedCoeff),
+          FITTOL,
+          static_cast<float>(UserRelativeIncrease),
+          SCHANGEMETHODOPT,
+          f(bOptimizeClaverieGrid),
+          f(bExperimentalInitial),
+          f(bWithLowLimCutOffIfPossible),
+          static_cast<float>(std::log10(RELCUTOFFLIM)),
+          f(bCorrectAbsorbanceTimeRes),
+          f(bCorrectAbsorbanceRadialRes),
+          fAbsorbanceScanVelocity,
+          fAbsorbanceScanRadialResolution,
+          static_cast<float>(SRMAXSED),
+          static_cast<float>(SRMAXREACT),
+          f(SRLIMITRANGE),
+          static_cast<float>(SRCORRLEVEL),
+          f(SRTESTING),
+          f(bIntermediateSpeciesOutput),
+          f(bNewSedReactSimulation),
+          f(bSRFixedDt),
+          0.0f,
+          0.0f,
+          0.0f};
+}
+
+// An integer from a float: toward zero, the largest int for larger numbers.
+int ToInt(double v) {
+  if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(v);
+}
+
+class LammPBox : public plat::Dialog {
+ public:
+  explicit LammPBox(LammTransferStruct* ts) : Dialog(LammDialogTemplate()) {
+    TransferEdit(870, ts->Schangemethod, sizeof ts->Schangemethod);
+    TransferCheck(879, &ts->Eliminatebackdiff);
+    TransferEdit(135, ts->BackdiffLimit, sizeof ts->BackdiffLimit);
+    TransferCheck(136, &ts->AutoDynamicGrid);
+    TransferEdit(137, ts->DefaultGridsize, sizeof ts->DefaultGridsize);
+    TransferEdit(138, ts->GridSizePPS, sizeof ts->GridSizePPS);
+    TransferEdit(140, ts->GridSizeUpperLim, sizeof ts->GridSizeUpperLim);
+    TransferEdit(139, ts->GridSizeLowerLim, sizeof ts->GridSizeLowerLim);
+    TransferCheck(141, &ts->TimesFromWWT);
+    TransferCheck(957, &ts->Rampomega);
+    TransferCheck(142, &ts->AutoSimMethod);
+    TransferCheck(873, &ts->Fixdt);
+    TransferCheck(143, &ts->FEClaverie);
+    TransferCheck(144, &ts->FEMovingHat);
+    TransferCheck(145, &ts->MHAutoGridSed);
+    TransferEdit(146, ts->MHGridSedCoeff, sizeof ts->MHGridSedCoeff);
+    TransferEdit(147, ts->GridTol, sizeof ts->GridTol);
+    TransferEdit(872, ts->Maxdcc, sizeof ts->Maxdcc);
+    TransferCheck(148, &ts->ExpIniDist);
+    TransferEdit(149, ts->SchangemethodOpt, sizeof ts->SchangemethodOpt);
+    TransferCheck(150, &ts->ClaveriOptGrid);
+    TransferCheck(151, &ts->AbandonLowGrid);
+    TransferEdit(152, ts->InactivateGridTol, sizeof ts->InactivateGridTol);
+    TransferCheck(153, &ts->CorrAbsTimeRes);
+    TransferCheck(154, &ts->CorrAbsRadiRes);
+    TransferEdit(155, ts->AbsRadiInt, sizeof ts->AbsRadiInt);
+    TransferEdit(156, ts->AbsScanVel, sizeof ts->AbsScanVel);
+    TransferEdit(874, ts->Sedperstep, sizeof ts->Sedperstep);
+    TransferEdit(875, ts->Reactperstep, sizeof ts->Reactperstep);
+    TransferCheck(876, &ts->Controlrange);
+    TransferEdit(877, ts->Correctionlevel, sizeof ts->Correctionlevel);
+    TransferCheck(878, &ts->Testingmode);
+    TransferCheck(884, &ts->SaveIntermediate);
+    TransferCheck(342, &ts->NewKinetix);
+    TransferCheck(341, &ts->SRFixDt);
+  }
+
+  void SetupWindow() override {
+    Enable(147, false);
+    Enable(148, false);
+  }
+
+  bool CanClose() override {
+    static const int nonNegative[] = {870, 135, 137, 138, 140, 139, 146, 147, 872, 156, 155, 874, 875, 877};
+    bool ok = ValidFloat(GetText(152).c_str()) || GetText(152).rfind('0', 0) == 0;
+    for (int id : nonNegative)
+      if (!ValidPositiveFloat(GetText(id).c_str())) ok = false;
+    if (!ok) {
+      plat::Beep(plat::MB_ICONINFORMATION);
+      plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
+      return false;
+    }
+    // Grid sizes whose work arrays could not be allocated are refused here, not at allocation.
+    struct Field {
+      int id;
+      const char* name;
+    };
+    const Field grids[] = {{137, "default FE grid size"}, {139, "lower limit"}, {140, "upper limit"}};
+    for (const Field& g : grids) {
+      const double v = std::atof(GetText(g.id).c_str());
+      if (v < kMinGridSize || v > kMaxGridSize) {
+        char text[160];
+        std::snprintf(text, sizeof text, "Invalid Entry: %s must lie between %d and %d", g.name,
+                      kMinGridSize, kMaxGridSize);
+        plat::Beep(plat::MB_ICONINFORMATION);
+        plat::MessageBox(text, "Input Error", plat::MB_OK);
+        return false;
+      }
+    }
+    if (std::atof(GetText(139).c_str()) > std::atof(GetText(140).c_str())) {
+      plat::Beep(plat::MB_ICONINFORMATION);
+      plat::MessageBox("Invalid Entry: the lower limit of the grid size lies above the upper limit",
+                       "Input Error", plat::MB_OK);
+      return false;
+    }
+    return true;
+  }
+};
+
+void Format(char (&buf)[20], const char* fmt, double v) { std::snprintf(buf, sizeof buf, fmt, v); }
+
+double Num(const char* text) { return std::atof(text); }
+
+// Elapsed times of every scan of the velocity experiments, from ω²t or the recorded times.
+void RebuildElapsedTimes() {
+  for (int x = 1; x <= iMaxExp; x++) {
+    CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;
+    if (!e || e->ExperimentType != SEDVELOCITY || !e->pAllParams) continue;
+    for (int f = 1; f <= e->NFILES; f++) {
+      XLAPARAMETER& p = e->pAllParams[f];
+      if (bTimesFromWWT) {
+        const double w = p.Omega * 0.10471975511965977;
+        // A scan at rest has no ω²t time: it keeps its recorded time.
+        p.ElapsedSeconds = w != 0.0 ? p.OmegaSquareT / (w * w) : p.RealTime;
+      } else if (bRampOmega) {
+        p.ElapsedSeconds = p.RealTime;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+bool SaveLammPreferencesFile(const char* path) {
+  std::string text;
+  char line[64];
+  for (float v : PreferenceValues()) {
+    std::snprintf(line, sizeof line, "%f\n", v);
+    text += line;
+  }
+  if (plat::WriteFileAtomic(path, text)) return true;
+  char msg[TALVORN_MAXPATH + 64];
+  std::snprintf(msg, sizeof msg, "Attention: could not open %s", path);
+  ErrorMessage(msg, 0);
+  return false;
+}
+
+bool ZEZIWindow::SaveLammEqParameterPreferences() { return SaveLammPreferencesFile(INILAMMPREFSFILE); }
+
+bool ReadLammPreferencesFile(const char* path) {
+  std::string contents;
+  if (!plat::ReadFile(path, contents)) return false;
+  std::vector<std::string> lines;
+  plat::SplitLines(contents, lines);
+  std::vector<float> v(1, 0.0f);  // 1-based
+  for (const std::string& l : lines) {
+    float x = 0.0f;
+    if (std::sscanf(l.c_str(), "%f", &x) != 1) break;
+    v.push_back(x);
+  }
+  if (v.size() < 38) return false;
+  SCHANGEMETHOD = v[1];
+  bSettingsMayShutOffBackDiffusion = v[2] > 0;
+  SettingsBackDiffusionLimit = v[3];
+  bAutoDynamicGridSize = v[4] > 0;
+  nDefaultGridSize = ToInt(v[5]);
+  fGridSizePPS = v[6];
+  nGridSizeUpperLimit = ToInt(v[7]);
+  nGridSizeLowerLimit = ToInt(v[8]);
+  bTimesFromWWT = v[9] > 0;
+  bRampOmega = !bTimesFromWWT;
+  bAutoSimMethod = v[10] > 0;
+  bFixedDt = v[11] > 0;
+  bClaverieCN = v[12] > 0;
+  bMovingGrid = v[13] > 0;
+  bAutoGridSed = v[14] > 0;
+  GridSedCoeff = v[15];
+  FITTOL = v[16];
+  UserRelativeIncrease = v[17];
+  SCHANGEMETHODOPT = v[18];
+  bOptimizeClaverieGrid = v[19] > 0;
+  bExperimentalInitial = v[20] > 0;
+  bWithLowLimCutOffIfPossible = v[21] > 0;
+  RELCUTOFFLIM = std::pow(10.0, static_cast<double>(v[22]));
+  bCorrectAbsorbanceTimeRes = v[23] > 0;
+  bCorrectAbsorbanceRadialRes = v[24] > 0;
+  fAbsorbanceScanVelocity = v[25];
+  fAbsorbanceScanRadialResolution = v[26];
+  SRMAXSED = v[27];
+  SRMAXREACT = v[28];
+  SRLIMITRANGE = v[29] > 0;
+  SRCORRLEVEL = ToInt(v[30]);
+  SRTESTING = v[31] > 0;
+  bIntermediateSpeciesOutput = v[32] > 0;
+  bNewSedReactSimulation = v[33] > 0;
+  bSRFixedDt = v[34] > 0;
+  return true;
+}
+
+void ZEZIWindow::ReadLammEqParameterPreferences() { ReadLammPreferencesFile(INILAMMPREFSFILE); }
+
+int ZEZIWindow::GetLammEqParameters() {
+  const int oldGrid = nGridSize;
+  const double oldUserIncrease = UserRelativeIncrease;
+  const bool oldMovingGrid = bMovingGrid, oldFixedDt = bFixedDt, oldAuto = bAutoSimMethod;
+  if (bIsIntensityData) bExperimentalInitial = false;
+  const std::vector<float> snapshot = PreferenceValues();
+
+  LammTransferStruct& t = LammParamsTransferStruct;
+  Format(t.Schangemethod, "%f", SCHANGEMETHOD);
+  t.Eliminatebackdiff = bSettingsMayShutOffBackDiffusion;
+  Format(t.BackdiffLimit, "%.2e", SettingsBackDiffusionLimit);
+  t.AutoDynamicGrid = bAutoDynamicGridSize;
+  std::snprintf(t.DefaultGridsize, sizeof t.DefaultGridsize, "%d", nDefaultGridSize);
+  Format(t.GridSizePPS, "%.1f", fGridSizePPS);
+  std::snprintf(t.GridSizeUpperLim, sizeof t.GridSizeUpperLim, "%d", nGridSizeUpperLimit);
+  std::snprintf(t.GridSizeLowerLim, sizeof t.GridSizeLowerLim, "%d", nGridSizeLowerLimit);
+  t.TimesFromWWT = bTimesFromWWT;
+  t.Rampomega = !bTimesFromWWT;
+  t.AutoSimMethod = bAutoSimMethod;
+  t.Fixdt = bFixedDt;
+  t.FEClaverie = !bAutoSimMethod && bClaverieCN;
+  t.FEMovingHat = !bAutoSimMethod && bMovingGrid;
+  t.MHAutoGridSed = bAutoGridSed;
+  Format(t.MHGridSedCoeff, "%.2f", GridSedCoeff);
+  Format(t.GridTol, "%.3f", FITTOL * 100.0);
+  Format(t.Maxdcc, "%.2f", UserRelativeIncrease);
+  t.ExpIniDist = bExperimentalInitial;
+  Format(t.SchangemethodOpt, "%.2f", SCHANGEMETHODOPT);
+  t.ClaveriOptGrid = bOptimizeClaverieGrid;
+  t.AbandonLowGrid = bWithLowLimCutOffIfPossible;
+  Format(t.InactivateGridTol, "%.2f", std::log10(RELCUTOFFLIM));
+  t.CorrAbsTimeRes = bCorrectAbsorbanceTimeRes;
+  t.CorrAbsRadiRes = bCorrectAbsorbanceRadialRes;
+  Format(t.AbsScanVel, "%.2f", fAbsorbanceScanVelocity);
+  Format(t.AbsRadiInt, "%.4f", fAbsorbanceScanRadialResolution);
+  Format(t.Sedperstep, "%f", SRMAXSED);
+  Format(t.Reactperstep, "%f", SRMAXREACT);
+  t.Controlrange = SRLIMITRANGE;
+  std::snprintf(t.Correctionlevel, sizeof t.Correctionlevel, "%d", SRCORRLEVEL);
+  t.Testingmode = SRTESTING;
+  t.SaveIntermediate = bIntermediateSpeciesOutput;
+  t.NewKinetix = bNewSedReactSimulation;
+  t.SRFixDt = bSRFixedDt;
+
+  LammPBox box(&t);
+  const int answer = box.Execute();
+  if (answer != plat::IDOK) return answer;
+
+  RELCUTOFFLIM = std::pow(10.0, Num(t.InactivateGridTol));
+  SCHANGEMETHOD = static_cast<float>(Num(t.Schangemethod));
+  SCHANGEMETHODOPT = static_cast<float>(Num(t.SchangemethodOpt));
+  bWithLowLimCutOffIfPossible = t.AbandonLowGrid != 0;
+  bSettingsMayShutOffBackDiffusion = t.Eliminatebackdiff != 0;
+  SettingsBackDiffusionLimit = Num(t.BackdiffLimit);
+  bAutoDynamicGridSize = t.AutoDynamicGrid != 0;
+  nDefaultGridSize = ToInt(Num(t.DefaultGridsize));
+  nGridSize = nDefaultGridSize;
+  if (nGridSize != oldGrid && itervecalloc) ChangeNGrid(nGridSize);
+  nGridSizeUpperLimit = ToInt(Num(t.GridSizeUpperLim));
+  nGridSizeLowerLimit = ToInt(Num(t.GridSizeLowerLim));
+  fGridSizePPS = static_cast<float>(Num(t.GridSizePPS));
+  bTimesFromWWT = t.TimesFromWWT != 0;
+  bRampOmega = t.Rampomega != 0;
+  bTimesFromWWT = !bRampOmega;
+  if (bXpContainSVEL) RebuildElapsedTimes();
+  bOptimizeClaverieGrid = t.ClaveriOptGrid != 0;
+  bAutoSimMethod = t.AutoSimMethod != 0;
+  bFixedDt = t.Fixdt != 0;
+  bClaverieCN = t.FEClaverie != 0;
+  bMovingGrid = !bClaverieCN;
+  if (bMovingGrid != oldMovingGrid && itervecalloc) RemoveIterationVectors();
+  bAutoGridSed = t.MHAutoGridSed != 0;
+  GridSedCoeff = Num(t.MHGridSedCoeff);
+  FITTOL = static_cast<float>(Num(t.GridTol) * 0.01);
+  UserRelativeIncrease = Num(t.Maxdcc);
+  if (UserRelativeIncrease != oldUserIncrease) {
+    MaxRelativeIncrease = UserRelativeIncrease;
+    MinRelativeIncrease = 0.05 * UserRelativeIncrease;
+    DesiredRelativeIncrease = 0.2 * UserRelativeIncrease;
+  }
+  bCorrectAbsorbanceTimeRes = t.CorrAbsTimeRes != 0;
+  bCorrectAbsorbanceRadialRes = t.CorrAbsRadiRes != 0;
+  fAbsorbanceScanVelocity = static_cast<float>(Num(t.AbsScanVel));
+  fAbsorbanceScanRadialResolution = static_cast<float>(Num(t.AbsRadiInt));
+  bExperimentalInitial = false;
+  SRMAXSED = Num(t.Sedperstep);
+  SRMAXREACT = Num(t.Reactperstep);
+  SRLIMITRANGE = t.Controlrange != 0;
+  SRCORRLEVEL = ToInt(Num(t.Correctionlevel));
+  SRTESTING = t.Testingmode != 0;
+  bIntermediateSpeciesOutput = t.SaveIntermediate != 0;
+  bNewSedReactSimulation = t.NewKinetix != 0;
+  bSRFixedDt = t.SRFixDt != 0;
+
+  if (oldMovingGrid && !oldAuto && oldFixedDt && bClaverieCN && bFixedDt) {
+    bFixedDt = false;
+    MessageBox("switching off fixed dt - confirm", "", plat::MB_OK);
+    GetLammEqParameters();
+  }
+
+  if (PreferenceValues() != snapshot || bIsIntensityData) {
+    if (MessageBox("save new parameters as startup default (overwriting parameters from startup "
+                   "configuration)? \n(reset to 'factory' defaults by deleting the file "
+                   "'talvornlammparams.ini' and restarting TALVORN)",
+                   "LAMM EQUATION PARAMETERS", plat::MB_YESNO) == plat::IDYES)
+      SaveLammEqParameterPreferences();
+  }
+  return answer;
+}
+
+void ZEZIWindow::CmSetLammOptions() { GetLammEqParameters(); }

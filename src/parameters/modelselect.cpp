@@ -1,0 +1,447 @@
+// Model selection: the commands that select one interaction model or analysis mode, each a
+// one-line member running the shared selection with its row of the model table; the reset that
+// every selection runs first; the presets around the default parameter file; the ITC linkage
+// check; the two-dimensional plot choice and the multi-wavelength assignment.
+#include <cstdio>
+
+#include "distributions/distribstate.h"
+#include "experiments/xpcollection.h"
+#include "fitting/fitstate.h"
+#include "legacysolvers/sedreact.h"
+#include "legacysolvers/simalloc.h"
+#include "legacysolvers/simsettings.h"
+#include "models/cmodels.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
+#include "parameters/modeltable.h"
+#include "platform/ui/ui.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+const char* const kSaltVaries = "Inconsistent ITC experiments: cannot have variation of salt concentration for this model";
+
+// The first refusal of the ITC linkage check, or null when the loaded experiments suit the model.
+const char* ItcLinkageRefusal(ItcLinkage rule) {
+  const bool all = bAllXpITC, t = bAllXpITC_TemperatureVariation, b = bAllXpITC_BufferVariation,
+             p = bAllXpITC_pHVariation, s = bAllXpITC_saltVariation;
+  switch (rule) {
+    case ItcLinkage::None:
+      return nullptr;
+    case ItcLinkage::Salt:
+      if (!all || (s && (t || b || p)))
+        return "Inconsistent ITC experiments: can't analyze variation of salt with variable T, pH, or buffer";
+      if (!s) return "Inconsistent ITC experiments: require variation of salt concentration for this model";
+      return nullptr;
+    case ItcLinkage::ProtonBuffer:
+      if (!all || !t || !b || !p) return "Inconsistent ITC experiments: need data from variable pH, T, and buffer";
+      if (s) return kSaltVaries;
+      return nullptr;
+    case ItcLinkage::Buffer:
+      if (!all || !b) return "Inconsistent ITC experiments: need data from variable buffer";
+      if (s) return kSaltVaries;
+      if (t) return "Inconsistent ITC experiments: cannot have variation of temperature for this model";
+      if (p) return "Inconsistent ITC experiments: cannot have variation of pH for this model";
+      return nullptr;
+    case ItcLinkage::Temperature:
+      if (!all || !t || b || p) return "Inconsistent ITC experiments: for this model, need only variable temperature";
+      if (s) return kSaltVaries;
+      return nullptr;
+  }
+  return nullptr;
+}
+
+void Clear(std::initializer_list<int*> flags) {
+  for (int* f : flags) *f = 0;
+}
+
+// Component block of the non-interacting modes: no component but the first.
+void ResetComponents(bool clearVaryConc) {
+  for (int i = 1; i <= NMAXCOMPONENTS; i++) {
+    pfConcentration[i] = 0.0f;
+    piComponentExist[i] = 0;
+    if (clearVaryConc) piVaryConc[i] = 0;
+  }
+  piComponentExist[1] = 1;
+}
+
+// Presets before the check mark.
+void PresetBeforeMark(ModelPreset p) {
+  if (p == ModelPreset::IASingleSpec) {
+    bWithEqNonIdeality = bWithHydrodynamicsdepkd = bWithNonPartiSpec = false;
+    bNonidealSelfAssoc = bNonidealHeteroAssoc = bFitkcdepsSelfAssoc = false;
+    ihomoassocn = 1;
+    ihomoassocincompn = 1;
+    IncompetentFractA = 0.0f;
+    logKaMoDi = 0.0f;
+    Clear({&VaryHomoAssocKa, &VaryMassB, &VarylogHetkoff, &VaryEqSecondVirialB,
+           &VaryIncompetentFractA, &VarylogKaMoDi, &VarySedDi, &VaryHetEnthalpyAB,
+           &VaryHetEnthalpyABB, &VaryHetEnthalpyAAB, &VaryHetEnthalpyBB, &VaryHetEnthalpyAA,
+           &VaryHetEnthalpyAABB});
+  } else if (p == ModelPreset::ConfChange) {
+    bWithNonPartiSpec = false;
+    ihomoassocincompn = 1;
+  }
+}
+
+// Presets that the default parameter file may override.
+void PresetBeforeFile(ModelPreset p) {
+  switch (p) {
+    case ModelPreset::Isodesmic:
+      IsodeFirstStepN = 2;
+      IsodeAddN = 1;
+      logIsodeKStep1 = 5.0f;
+      logIsodeKStep2 = 0.0f;
+      break;
+    case ModelPreset::ABC2SiteIndep:
+      logCoopAB12 = 0.0f;
+      break;
+    case ModelPreset::TripleComp:
+      logHetKAC = 5.0f;
+      SHetAC = 7.0f;
+      HetEnthalpyAC = -8.0f;
+      break;
+    case ModelPreset::ABC2SiteComp:
+    case ModelPreset::ABC2SiteCompMACRO:
+      SHetABC = 1.0f;
+      logCoopAB12 = 0.0f;
+      break;
+    case ModelPreset::ABC2SiteComp2:
+      logHetAB2Ccoop = 0.0f;
+      logCoopAB12 = 0.0f;
+      HetBABCCoop = 0.0f;
+      SHetABC = 1.0f;
+      break;
+    default:
+      break;
+  }
+}
+
+// Settings that override the default parameter file.
+void PresetAfterFile(ModelPreset p) {
+  switch (p) {
+    case ModelPreset::ABC2SiteIndep:
+      logHetKAC = logHetAB1Ccoop = logHetAB2Ccoop = HetBABCCoop = 0.0f;
+      Clear({&VaryCtotHetC, &VaryMassC, &VarySHetC, &VaryIncompetentFractC, &VarylogHetKAC,
+             &VarySHetAC, &VaryHetEnthalpyAC, &VarylogHetkoffAC});
+      break;
+    case ModelPreset::TripleComp:
+      logHetABCcoop = SHetABC = HetEnthalpyddABC = 0.0f;
+      logHetkoffABCdissoCcoop = logHetkoffABCdissoBcoop = 0.0f;
+      Clear({&VarylogHetABCcoop, &VarySHetABC, &VaryHetEnthalpyddABC,
+             &VarylogHetkoffABCdissoCcoop, &VarylogHetkoffABCdissoBcoop});
+      break;
+    case ModelPreset::ABC2SiteComp:
+    case ModelPreset::ABC2SiteCompMACRO:
+      HetBABCCoop = HetCBABCoop = HetCBABCCoop = 0.0f;
+      Clear({&VaryHetBABCCoop, &VarySHetBABC, &VaryHetEnthalpyBABC, &VaryHetCBABCoop,
+             &VarySHetCBAB, &VaryHetEnthalpyCBAB, &VaryHetCBABCCoop, &VarySHetCBABC,
+             &VaryHetEnthalpydCBABC});
+      if (p == ModelPreset::ABC2SiteCompMACRO) {
+        logCoopAB12 = logHetAB2Ccoop = -0.60206f;
+        Clear({&VaryAnisoBAABratio, &VaryAnisoBCCBratio, &VarySHetABC, &VaryHetEnthalpyddABC,
+               &VarylogHetKab2Kab, &VarySHetAB2AB, &VaryHetEnthalpyAB2AB, &VarylogHetAB1Ccoop});
+        for (int x = 1; x <= iMaxExp; x++) {
+          CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;
+          if (e && e->piFitSpectralChanges) {
+            if (NMAXSpectralChanges >= 2) e->piFitSpectralChanges[2] = 0;
+            if (NMAXSpectralChanges >= 5) e->piFitSpectralChanges[5] = 0;
+          }
+        }
+      }
+      break;
+    case ModelPreset::ABC2SiteComp2:
+      HetCBABCCoop = 0.0f;
+      Clear({&VaryHetCBABCCoop, &VarySHetCBABC, &VaryHetEnthalpydCBABC});
+      break;
+    case ModelPreset::AABC2Site:
+      VaryHetEnthalpyABB = 0;
+      break;
+    default:
+      break;
+  }
+}
+
+// Steps 11 to 13 of every full selection: solver work arrays resized for the new model, the
+// model-dependent menu items, and a new persistent model table.
+void FinishSelection(ZEZIWindow* w) {
+  if (itervecalloc) {
+    RemoveIterationVectors();
+    InitializeIterationVectors();
+  }
+  w->UpdateModelDependentMenu();
+  delete pGLOBALpersistentModel;
+  pGLOBALpersistentModel = nullptr;
+  pGLOBALpersistentModel = new CInteractionModel();
+}
+
+void SelectInteraction(ZEZIWindow* w, const ModelRow& r) {
+  if (const char* refusal = ItcLinkageRefusal(r.itc)) {
+    w->MessageBox(refusal, "ERROR", plat::MB_OK);
+    return;
+  }
+  if (!bFitMandS) w->CmFitMandS();
+  w->ConfigUnknown();
+  w->UnCheckAllSystems();
+  *r.flag = true;
+  bAutoVaryConc = false;
+  bNonInteract = false;
+  PresetBeforeMark(r.preset);
+  w->CheckMenuItem(r.id, true);
+  NoVariations();
+  FITTOL = 0.001f;
+  concdetectionlimit = 4e-8f;
+  if (r.massConservation) bSedEqMassConservation = true;
+  PresetBeforeFile(r.preset);
+  w->ReadDefaultGlobalParams();
+  PresetAfterFile(r.preset);
+  if (r.svNotice && bXpContainSVEL)
+    w->MessageBox("Sedimentation velocity will be assumed as INSTANTANEOUS reaction relative to "
+                  "sedimentation.\nFinite kinetics not yet implemented",
+                  "ATTENTION", plat::MB_OK);
+  FinishSelection(w);
+}
+
+// The common start of the non-interacting modes: reset, then the mode's own flag with the
+// automatic Lamm scheme and the detection limit of signal units.
+void BeginMode(ZEZIWindow* w, const ModelRow& r) {
+  w->ConfigUnknown();
+  w->UnCheckAllSystems();
+  concdetectionlimit = 0.001f;
+  bNonInteract = true;
+  bAutoSimMethod = true;
+  *r.flag = true;
+}
+
+void SelectSpecies(ZEZIWindow* w, const ModelRow& r) {
+  BeginMode(w, r);
+  bSimulateSeparateExperiments = true;
+  bGlobalFitTotalConcs = false;
+  bAutoVaryConc = true;
+  w->CheckMenuItem(r.id, true);
+  NoVariations();
+  ResetComponents(r.id == 198);
+  w->ReadDefaultGlobalParams();
+  FinishSelection(w);
+}
+
+void SelectMassBalance(ZEZIWindow* w, const ModelRow& r) {
+  if (!bFitMandS) w->CmFitMandS();
+  BeginMode(w, r);
+  bAutoVaryConc = false;
+  w->CheckMenuItem(r.id, true);
+  NoVariations();
+  ResetComponents(false);
+  piVaryConc[1] = 1;
+  // Loading concentrations entered in M become signal units (the factor is kept as designed).
+  for (int x = 1; x <= iMaxExp; x++) {
+    CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;
+    if (e && e->bIsActive && e->pLocalConcentrations && e->pLocalConcentrations[1] < 2e-6f)
+      e->pLocalConcentrations[1] *= 1e5f;
+  }
+  w->ReadDefaultGlobalParams();
+}
+
+void SelectDistribution(ZEZIWindow* w, const ModelRow& r) {
+  BeginMode(w, r);
+  bSimulateSeparateExperiments = false;
+  bGlobalFitTotalConcs = true;
+  w->CheckMenuItem(r.id, true);
+  NoVariations();
+  if (r.id == 520) w->CmRegbyMaxEnt();
+  ResetComponents(false);
+  if (r.id == 513) {
+    w->ReadDefaultGlobalParams();
+    w->CmDataRange();
+  }
+  FinishSelection(w);
+}
+
+void SelectHybrid(ZEZIWindow* w, const ModelRow& r) {
+  BeginMode(w, r);
+  if (r.id != 1022) StopFloContiDiscVariation();
+  if (r.id != 739) StopMultiWLVariation();
+  w->CheckMenuItem(r.id, true);
+  if (r.id == 739 && !bAssignWLMenu) {
+    bAssignWLMenu = w->Menu().insertBefore(515, plat::MenuItem::command("&Assign Multi-Wavelength Sets", 806));
+    w->MenuChanged();
+  }
+  NoVariations();
+  if (r.id == 549 || r.id == 348) {
+    InitializeGlobMixContiDiscArrays();
+    InitializeMCDPlot();
+  } else if (r.id == 739) {
+    InitializeMultiWLContiDiscArrays();
+    InitializeMultiWLPlot();
+  } else {
+    if (!pFLUOROPHORES) {
+      pFLUOROPHORES = new CAllFluorophores();
+      pFLUOROPHORES->SetNumber(3);
+    }
+    InitializeMonoChromFloContiDiscArrays();
+    InitializeMonoChromFloPlot();
+  }
+  ResetComponents(false);
+  w->ReadDefaultGlobalParams();
+  FinishSelection(w);
+}
+
+void SelectNonIdeal(ZEZIWindow* w, const ModelRow& r) {
+  w->ConfigUnknown();
+  w->UnCheckAllSystems();
+  if (!bFitMandS) w->CmFitMandS();
+  bAutoVaryConc = false;
+  bNonInteract = false;
+  *r.flag = true;
+  bAutoSimMethod = false;
+  ResetComponents(false);
+  w->ReadDefaultGlobalParams();
+  w->CheckMenuItem(r.id, true);
+  FinishSelection(w);
+}
+
+void SelectTwoD(ZEZIWindow* w, const ModelRow& r) {
+  BeginMode(w, r);
+  bSimulateSeparateExperiments = false;
+  if (r.id == 527) w->Cm2dPlotSff();
+  else if (r.id == 529) w->Cm2dPlotMff();
+  else w->Cm2dPlotSR();
+  bGlobalFitTotalConcs = true;
+  w->CheckMenuItem(r.id, true);
+  NoVariations();
+  w->CmRegbySecondDeriv();
+  ResetComponents(false);
+  FinishSelection(w);
+}
+
+// The eight items of the two-dimensional plot choice with their types.
+struct PlotChoice {
+  int id;
+  DISTRIBUTIONPLOTTYPE type;
+};
+const PlotChoice kPlotChoices[] = {
+    {531, M_FF_2dDISTRIBUTION}, {532, S_FF_2dDISTRIBUTION}, {533, Rh_FF_2dDISTRIBUTION},
+    {534, S_D_2dDISTRIBUTION},  {535, s_M_2dDISTRIBUTION},  {537, Rh_M_2dDISTRIBUTION},
+    {538, M_Rh_2dDISTRIBUTION}, {545, S_Rh_2dDISTRIBUTION}};
+
+void Choose2dPlot(ZEZIWindow* w, int id) {
+  for (const PlotChoice& c : kPlotChoices) w->CheckMenuItem(c.id, false);
+  w->CheckMenuItem(id, true);
+  for (const PlotChoice& c : kPlotChoices)
+    if (c.id == id && DistributionPlotType != c.type) {
+      DistributionPlotType = c.type;
+      Change2dPlot();
+      w->ExPaint();
+    }
+  w->UpdateModelDependentMenu();
+  delete pGLOBALpersistentModel;
+  pGLOBALpersistentModel = new CInteractionModel();
+}
+
+}  // namespace
+
+void SelectModel(ZEZIWindow* w, int id) {
+  const ModelRow* r = FindModelRow(id);
+  if (!w || !r || *r->flag) return;
+  switch (r->sequence) {
+    case ModelSequence::Species: SelectSpecies(w, *r); break;
+    case ModelSequence::MassBalance: SelectMassBalance(w, *r); break;
+    case ModelSequence::Distribution: SelectDistribution(w, *r); break;
+    case ModelSequence::Hybrid: SelectHybrid(w, *r); break;
+    case ModelSequence::NonIdeal: SelectNonIdeal(w, *r); break;
+    case ModelSequence::TwoD: SelectTwoD(w, *r); break;
+    case ModelSequence::Interaction: SelectInteraction(w, *r); break;
+  }
+}
+
+void ZEZIWindow::UnCheckAllSystems() {
+  InteractingModelMacroscopicSpeciesNumber = 0;
+  Clear({&VarylogHetKa, &VaryHomoAssocKa, &VarylogKaMoDi, &VarykcdepConcs, &VarykcdepDiffcoeff,
+         &VarykcdepSedcoeff, &VarySedDi});
+  bFitNonPartiConc = false;
+  ConcLinkButtonsKill();
+  bVisualizeFreeComplex = false;
+  if (bVisualizeFreeComplexMenu) CheckMenuItem(128, false);
+  bWithNonPartiSpec = bSimForDistribution = bSimulateSeparateExperiments = bGlobalFitTotalConcs = false;
+  if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc) ExpandExperimentPlots();
+  int n = 0;
+  const ModelRow* rows = ModelRows(&n);
+  for (int i = 0; i < n; i++) *rows[i].flag = false;
+  bMultiWL_1 = bMultiWL_2 = bMultiWL_3 = false;
+  bSedReactSimulation = bNonInteract = bNonidealSelfAssoc = bNonidealHeteroAssoc = false;
+  bSedEqMassConservation = false;
+  bVaryVBAR = bInvariantParticleVBARoverwrite = bVaryVBAR20alt = bUseVBAR20alt = false;
+  Clear({&VarylogHetkoff, &VarylogHetkoff2, &VaryEqSecondVirialB, &VaryHetEnthalpyAB,
+         &VaryHetEnthalpyABB, &VaryHetEnthalpyAAB, &VaryHetEnthalpyBB, &VaryHetEnthalpyAA,
+         &VaryHetEnthalpyAABB, &VaryCtotHetC, &VaryIncompetentFractC, &VaryMassC, &VarySHetC,
+         &VarySHetAC, &VarylogHetKAC, &VaryHetEnthalpyAC, &VarylogHetkoffAC, &VarySHetABC,
+         &VarylogHetABCcoop, &VaryHetEnthalpyddABC, &VarylogHetkoffABCdissoCcoop,
+         &VarylogHetkoffABCdissoBcoop, &VaryMassA, &VaryMassB});
+  CtotHetACorrection = CtotHetBCorrection = CtotHetCCorrection = CtotHetDCorrection = 1.0;
+  bIsoConcCorrectionFitA = bIsoConcCorrectionFitB = bIsoConcCorrectionFitC =
+      bIsoConcCorrectionFitD = false;
+  VaryGlobalITCCellConcCorrection = VaryGlobalITCSyringConcCorrection = 0;
+  UnCheckModelMenu();
+  if (pMCDPlot) CleanUpMCDPlot();
+  ResetWarningMessages();
+}
+
+void ZEZIWindow::CmMultiWLAssign() {
+  if (bMultiWLContiDisc && GetNExpAllocated() != 0) bUserSetNWLLinks();
+}
+
+void ZEZIWindow::Cm2dLoadPreviousData() {
+  ConfigUnknown();
+  Cm2dDistMFF();
+}
+
+void ZEZIWindow::Cm2dPlotMff() { Choose2dPlot(this, 531); }
+void ZEZIWindow::Cm2dPlotSff() { Choose2dPlot(this, 532); }
+void ZEZIWindow::Cm2dPlotRff() { Choose2dPlot(this, 533); }
+void ZEZIWindow::Cm2dPlotSD() { Choose2dPlot(this, 534); }
+void ZEZIWindow::Cm2dPlotSM() { Choose2dPlot(this, 535); }
+void ZEZIWindow::Cm2dPlotRM() { Choose2dPlot(this, 537); }
+void ZEZIWindow::Cm2dPlotMR() { Choose2dPlot(this, 538); }
+void ZEZIWindow::Cm2dPlotSR() { Choose2dPlot(this, 545); }
+
+void ZEZIWindow::CmSpeciesAnalysis() { SelectModel(this, 198); }
+void ZEZIWindow::CmVelBoundSlope() { SelectModel(this, 931); }
+void ZEZIWindow::CmSpeciesMassBalance() { SelectModel(this, 522); }
+void ZEZIWindow::CmDiscreteDistribution() { SelectModel(this, 513); }
+void ZEZIWindow::CmMixContiDisc() { SelectModel(this, 549); }
+void ZEZIWindow::CmGlobalMixContiDisc() { SelectModel(this, 348); }
+void ZEZIWindow::CmMultiWLContiDisc() { SelectModel(this, 739); }
+void ZEZIWindow::CmMonoChromFloMultiContiDisc() { SelectModel(this, 1022); }
+void ZEZIWindow::CmNonidealSedimentation() { SelectModel(this, 521); }
+void ZEZIWindow::CmIASingleSpec() { SelectModel(this, 906); }
+void ZEZIWindow::CmConfChangeKin() { SelectModel(this, 935); }
+void ZEZIWindow::CmMonoDimer() { SelectModel(this, 197); }
+void ZEZIWindow::CmMonoTrimer() { SelectModel(this, 229); }
+void ZEZIWindow::CmMonoNmer() { SelectModel(this, 539); }
+void ZEZIWindow::CmMonoDimerTetramer() { SelectModel(this, 228); }
+void ZEZIWindow::CmMonoTetraOctamer() { SelectModel(this, 540); }
+void ZEZIWindow::CmMonoMmerNmer() { SelectModel(this, 546); }
+void ZEZIWindow::CmIsodesmic() { SelectModel(this, 563); }
+void ZEZIWindow::CmHetABC() { SelectModel(this, 267); }
+void ZEZIWindow::CmHetABC2Site() { SelectModel(this, 481); }
+void ZEZIWindow::CmHetABC2SiteIndep() { SelectModel(this, 357); }
+void ZEZIWindow::CmHetABTrimer() { SelectModel(this, 175); }
+void ZEZIWindow::CmHetAABC2Site() { SelectModel(this, 683); }
+void ZEZIWindow::CmHetAABBCC2Site() { SelectModel(this, 684); }
+void ZEZIWindow::CmHetAABBCCHomoHetero() { SelectModel(this, 340); }
+void ZEZIWindow::CmHetABCTripleComp() { SelectModel(this, 358); }
+void ZEZIWindow::CmHetABCTriple() { SelectModel(this, 888); }
+void ZEZIWindow::CmHetABC2SiteComp() { SelectModel(this, 359); }
+void ZEZIWindow::CmHetABC2SiteCompMACRO() { SelectModel(this, 553); }
+void ZEZIWindow::CmHetABC2SiteComp2() { SelectModel(this, 395); }
+void ZEZIWindow::CmHetABBCTriple() { SelectModel(this, 941); }
+void ZEZIWindow::CmHetABBCCTriple() { SelectModel(this, 947); }
+void ZEZIWindow::CmQuadABCD() { SelectModel(this, 1084); }
+void ZEZIWindow::CmHetABCGlobalITCSalt() { SelectModel(this, 567); }
+void ZEZIWindow::CmHetABCGlobalITCTemp() { SelectModel(this, 568); }
+void ZEZIWindow::CmHetABCGlobalITCTempPHBuffer() { SelectModel(this, 569); }
+void ZEZIWindow::CmHetABCGlobalITCBuffer() { SelectModel(this, 575); }
+void ZEZIWindow::CmContinuousSDistribution() { SelectModel(this, 520); }
+void ZEZIWindow::Cm2dDistSFF() { SelectModel(this, 527); }
+void ZEZIWindow::Cm2dDistMFF() { SelectModel(this, 529); }
+void ZEZIWindow::Cm2dDistSR() { SelectModel(this, 544); }

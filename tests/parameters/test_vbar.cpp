@@ -1,0 +1,81 @@
+// Partial specific volume: the invariant particle rule and the v-bar commands.
+#include <gtest/gtest.h>
+
+#include "param_fixture.h"
+#include "parameters/globalparams.h"
+#include "parameters/vbar.h"
+
+using VbarCommands = ModelWindowTest;
+
+TEST_F(VbarCommands, InvariantParticleBandIsInclusiveAndAlternativeOutside) {
+  CExperiment* e = Add(1, SEDVELOCITY);
+  e->VBAR = 0.70f;
+  VBAR20 = 0.73f;
+  VBAR20alt = 0.75f;
+  fVaryVBARSmin = 0.0f;
+  fVaryVBARSmax = 100.0f;
+  bInvariantParticleVBARoverwrite = true;
+  EXPECT_EQ(e->GetCurrentVBAR(5.0f), 0.70f) << "not a hybrid model";
+  W().CmMixContiDisc();
+  bInvariantParticleVBARoverwrite = true;  // the selection cleared it
+  EXPECT_EQ(e->GetCurrentVBAR(5.0f), 0.73f);
+  EXPECT_EQ(e->GetCurrentVBAR(100.0f), 0.73f);
+  EXPECT_EQ(e->GetCurrentVBAR(150.0f), 0.70f);
+  bUseVBAR20alt = true;
+  EXPECT_EQ(e->GetCurrentVBAR(150.0f), 0.75f);
+  bInvariantParticleVBARoverwrite = false;
+  EXPECT_EQ(e->GetCurrentVBAR(5.0f), 0.70f);
+}
+
+TEST_F(VbarCommands, FitNeedsDensityContrastAndTurningOffClearsTheAlternative) {
+  Add(1, SEDVELOCITY)->fBufferDensity = 0.99823f;
+  Add(2, SEDVELOCITY)->fBufferDensity = 0.99823f + 1e-9f;
+  ppAllExperiments[1]->bIsActive = ppAllExperiments[2]->bIsActive = true;
+  W().CmGlobalMixContiDisc();
+  hb().expectMessageBox("FIT VBAR", plat::IDOK);
+  W().CmFitVBar();
+  EXPECT_FALSE(bVaryVBAR);
+  EXPECT_NE(hb().transcript().back().text.find("no density contrast"), std::string::npos);
+
+  ppAllExperiments[2]->fBufferDensity = 1.1f;
+  hb().expectMessageBox("SET VBAR20", plat::IDOK);
+  hb().expectInput("FIT VBAR20", "2");
+  hb().expectInput("FIT VBAR20", "20");
+  hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // change the outside rule
+  hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // use the alternative
+  hb().expectInput("FIT VBAR20", "0.76");
+  hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // fit it
+  W().CmFitVBar();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(bVaryVBAR && bInvariantParticleVBARoverwrite && bUseVBAR20alt && bVaryVBAR20alt);
+  EXPECT_EQ(fVaryVBARSmin, 2.0f);
+  EXPECT_EQ(fVaryVBARSmax, 20.0f);
+  EXPECT_EQ(VBAR20alt, 0.76f);
+  EXPECT_TRUE(M().find(526)->checked);
+  W().CmFitVBar();
+  EXPECT_FALSE(bVaryVBAR || bUseVBAR20alt || bVaryVBAR20alt);
+  EXPECT_FALSE(M().find(526)->checked);
+}
+
+TEST_F(VbarCommands, EnterVbarUnderAnInteractionModelAsksOnlyTheValue) {
+  Add(1, SEDVELOCITY)->VBAR = 0.71f;
+  W().CmHetABC();
+  hb().expectInput("MACROMOLECULAR PARAMETERS at 20C", "0.72");
+  W().CmEnterVBar();
+  EXPECT_EQ(VBAR20, 0.72f);
+  EXPECT_EQ(Count("input"), 1);
+  auto t = hb().transcript();
+  EXPECT_NE(t.back().text.find("in xp1 vbar = 0.710"), std::string::npos) << t.back().text;
+}
+
+TEST_F(VbarCommands, CompressibilityTogglesAndTakesAUserValue) {
+  hb().expectMessageBox("Solvent Compressibility", plat::IDNO);
+  hb().expectInput("Solvent Compressibility", "5");
+  hb().expectInput("Solvent Compressibility", "30000");
+  W().CmCompressibility();
+  EXPECT_TRUE(bWithCompressibility);
+  EXPECT_NEAR(COMPRESSIBILITY, 5e-4f, 1e-9f);
+  EXPECT_EQ(CompressLimit, 30000.0f);
+  W().CmCompressibility();
+  EXPECT_FALSE(bWithCompressibility);
+}
