@@ -10,6 +10,7 @@
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "parameters/lammsettings.h"
+#include "parameters/vbar.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
