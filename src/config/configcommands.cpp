@@ -8,6 +8,7 @@
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
 #include "experiments/xpcollection.h"
+#include "evaluation/physconstants.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"

@@ -12,6 +12,7 @@
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
 #include "kit/nrutil.h"
+#include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"

@@ -49,7 +49,7 @@ void InitializeIterationVectors() {
 
 void ChangeNGrid(int newgrid) {
   nGridSize = newgrid;
-  InitializeIterationVectors();
+  if (itervecalloc) InitializeIterationVectors();
 }
 
 void RemoveIterationVectors() { FreeWorkVectors(); }

@@ -27,7 +27,6 @@ extern double* Free;
 extern int itervecalloc;
 // Allocates the work vectors for nGridSize points (oldgridsize follows) and builds the grid.
 void InitializeIterationVectors();
-// Re-allocates the work vectors for a new grid size and rebuilds the grid.
-void ChangeNGrid(int newgrid);
+// (ChangeNGrid and RemoveIterationVectors: legacysolvers/simalloc.h.)
 // Rebuilds Grid over SimMeniscus..SimBottom.
 void ChangeBottomPos();

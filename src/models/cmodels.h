@@ -30,6 +30,9 @@ enum MODELTYPE {
   QUADQuadABCDEnergyTot = 17
 };
 
+class CExperiment;
+class ZEZIWindow;
+
 class CInteractionModel {
  public:
   CInteractionModel();  // the table of the selected model
@@ -53,6 +56,14 @@ class CInteractionModel {
   // mass-action-law solver.
   bool CalculateSpeciesFromTotalConcs(int nctotin, double* pctot, int nspecout,
                                       double* pcspecout);
+
+  // Quench factor of species specnb (1..nspecs) in experiment pXp: 0 for an empty table, 1 for
+  // a free component or beyond the capacity; a negative entry -x takes complex x's factor.
+  double GetSpeciesQuenchFactor(CExperiment* pXp, int specnb);
+  // The quench factor times the sum of the species' components' extinction coefficients.
+  double GetSpeciesSignalCoefficient(CExperiment* pXp, int specnb);
+  // The dialog that edits the quench factors and their links of every quench-factor experiment.
+  void AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow);
 
   MODELTYPE ModelType = NOMODEL;
   int ncomps = 0;  // 0 in an empty table

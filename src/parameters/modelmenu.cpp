@@ -6,6 +6,7 @@
 #include "platform/ui/ui.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
+#include "resources/commandids.h"
 
 bool bAssignWLMenu = false, bNonPartiSpecMenu = false, bFitVBARMenu = false;
 
@@ -25,12 +26,12 @@ void Remove(ZEZIWindow* w, bool& flag, int id) {
 }  // namespace
 
 void ZEZIWindow::UnCheckModelMenu() {
-  if (bAssignWLMenu) Remove(this, bAssignWLMenu, 806);
-  if (bNonPartiSpecMenu) Remove(this, bNonPartiSpecMenu, 713);
+  if (bAssignWLMenu) Remove(this, bAssignWLMenu, CM_MULTIWLASSIGN);
+  if (bNonPartiSpecMenu) Remove(this, bNonPartiSpecMenu, CM_LOCALCONCNONPARTI);
   int n = 0;
   const ModelRow* rows = ModelRows(&n);
   for (int i = 0; i < n; i++) Menu().check(rows[i].id, false);
-  if (bFitVBARMenu) Menu().check(526, false);
+  if (bFitVBARMenu) Menu().check(CM_FITVBAR, false);
   MenuChanged();
 }
 
@@ -42,30 +43,30 @@ void ZEZIWindow::CheckModelMenu() {
   for (int i = 0; i < n; i++)
     if (*rows[i].flag) Menu().check(rows[i].id, true);
   if (bMultiWLContiDisc && !bAssignWLMenu)
-    Insert(this, bAssignWLMenu, 806, "&Assign Multi-Wavelength Sets", 515);
+    Insert(this, bAssignWLMenu, CM_MULTIWLASSIGN, "&Assign Multi-Wavelength Sets", CM_INITIALIZEPARAMS);
   if (bWithNonPartiSpec && !bNonPartiSpecMenu)
-    Insert(this, bNonPartiSpecMenu, 713, "Concentrations (&non-participating species)", 515);
-  Menu().check(818, false);
-  Menu().check(958, false);
-  Menu().check(959, false);
-  Menu().check(bMarquardLevenbergMin ? 818 : bSimAnnealMin ? 958 : 959, true);
-  if (bVaryVBAR && bFitVBARMenu) Menu().check(526, true);
+    Insert(this, bNonPartiSpecMenu, CM_LOCALCONCNONPARTI, "Concentrations (&non-participating species)", CM_INITIALIZEPARAMS);
+  Menu().check(CM_MLFIT, false);
+  Menu().check(CM_SIMANNEALFIT, false);
+  Menu().check(CM_SIMPLEXFIT, false);
+  Menu().check(bMarquardLevenbergMin ? CM_MLFIT : bSimAnnealMin ? CM_SIMANNEALFIT : CM_SIMPLEXFIT, true);
+  if (bVaryVBAR && bFitVBARMenu) Menu().check(CM_FITVBAR, true);
   MenuChanged();
 }
 
 void ZEZIWindow::UpdateModelDependentMenu() {
   if (ModelCanbVaryVBAR()) {
-    if (!bFitVBARMenu) Insert(this, bFitVBARMenu, 526, "Fit VBAR20, invariant particle model", 218);
+    if (!bFitVBARMenu) Insert(this, bFitVBARMenu, CM_FITVBAR, "Fit VBAR20, invariant particle model", CM_ENTERVBAR);
   } else if (bFitVBARMenu) {
-    Remove(this, bFitVBARMenu, 526);
+    Remove(this, bFitVBARMenu, CM_FITVBAR);
   }
   if (bXpContainSwIsotherm) {
     if (!bShowHydrodynamicIAIsothermMenu)
-      Insert(this, bShowHydrodynamicIAIsothermMenu, 551, "Corrections for Hydrodynamic Interactions",
-             bFitVBARMenu ? 526 : 218);
-    Menu().check(551, bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
+      Insert(this, bShowHydrodynamicIAIsothermMenu, CM_NONIDEALSEDCOEFFINISOTHERM, "Corrections for Hydrodynamic Interactions",
+             bFitVBARMenu ? CM_FITVBAR : CM_ENTERVBAR);
+    Menu().check(CM_NONIDEALSEDCOEFFINISOTHERM, bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
   } else if (bShowHydrodynamicIAIsothermMenu) {
-    Remove(this, bShowHydrodynamicIAIsothermMenu, 551);
+    Remove(this, bShowHydrodynamicIAIsothermMenu, CM_NONIDEALSEDCOEFFINISOTHERM);
   }
   MenuChanged();
 }
@@ -74,7 +75,7 @@ void ZEZIWindow::CmVisualizeSpecies() {
   if (!bVisualizeFreeComplexMenu || bQuadABCD) return;
   if (bVisualizeFreeComplex) {
     bVisualizeFreeComplex = false;
-    CheckMenuItem(128, false);
+    CheckMenuItem(CM_VISUALIZESPECIES, false);
     for (int x = 1; x <= iMaxExp; x++)
       if (ppAllExperiments[x]) ppAllExperiments[x]->RemoveVisualizeFree();
     return;
@@ -82,7 +83,7 @@ void ZEZIWindow::CmVisualizeSpecies() {
   const ModelRow* row = SelectedModelRow();
   if (!row || row->group == SpeciesGroup::None) return;
   bVisualizeFreeComplex = true;
-  CheckMenuItem(128, true);
+  CheckMenuItem(CM_VISUALIZESPECIES, true);
   int nq = 0;
   const SpeciesQuestion* questions = SpeciesQuestions(&nq);
   for (int x = 1; x <= iMaxExp; x++) {

@@ -16,6 +16,7 @@
 #include "parameters/modeltable.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
+#include "resources/commandids.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ void SelectSpecies(ZEZIWindow* w, const ModelRow& r) {
   bAutoVaryConc = true;
   w->CheckMenuItem(r.id, true);
   NoVariations();
-  ResetComponents(r.id == 198);
+  ResetComponents(r.id == CM_SPECIESANALYSIS);
   w->ReadDefaultGlobalParams();
   FinishSelection(w);
 }
@@ -248,9 +249,9 @@ void SelectDistribution(ZEZIWindow* w, const ModelRow& r) {
   bGlobalFitTotalConcs = true;
   w->CheckMenuItem(r.id, true);
   NoVariations();
-  if (r.id == 520) w->CmRegbyMaxEnt();
+  if (r.id == CM_CONTINUOUSSDISTRIBUTION) w->CmRegbyMaxEnt();
   ResetComponents(false);
-  if (r.id == 513) {
+  if (r.id == CM_DISCRETEDISTRIBUTION) {
     w->ReadDefaultGlobalParams();
     w->CmDataRange();
   }
@@ -259,18 +260,18 @@ void SelectDistribution(ZEZIWindow* w, const ModelRow& r) {
 
 void SelectHybrid(ZEZIWindow* w, const ModelRow& r) {
   BeginMode(w, r);
-  if (r.id != 1022) StopFloContiDiscVariation();
-  if (r.id != 739) StopMultiWLVariation();
+  if (r.id != CM_MONOCHROMFLOMULTICONTIDISC) StopFloContiDiscVariation();
+  if (r.id != CM_MULTIWLCONTIDISC) StopMultiWLVariation();
   w->CheckMenuItem(r.id, true);
-  if (r.id == 739 && !bAssignWLMenu) {
-    bAssignWLMenu = w->Menu().insertBefore(515, plat::MenuItem::command("&Assign Multi-Wavelength Sets", 806));
+  if (r.id == CM_MULTIWLCONTIDISC && !bAssignWLMenu) {
+    bAssignWLMenu = w->Menu().insertBefore(CM_INITIALIZEPARAMS, plat::MenuItem::command("&Assign Multi-Wavelength Sets", CM_MULTIWLASSIGN));
     w->MenuChanged();
   }
   NoVariations();
-  if (r.id == 549 || r.id == 348) {
+  if (r.id == CM_MIXCONTIDISC || r.id == CM_GLOBALMIXCONTIDISC) {
     InitializeGlobMixContiDiscArrays();
     InitializeMCDPlot();
-  } else if (r.id == 739) {
+  } else if (r.id == CM_MULTIWLCONTIDISC) {
     InitializeMultiWLContiDiscArrays();
     InitializeMultiWLPlot();
   } else {
@@ -303,8 +304,8 @@ void SelectNonIdeal(ZEZIWindow* w, const ModelRow& r) {
 void SelectTwoD(ZEZIWindow* w, const ModelRow& r) {
   BeginMode(w, r);
   bSimulateSeparateExperiments = false;
-  if (r.id == 527) w->Cm2dPlotSff();
-  else if (r.id == 529) w->Cm2dPlotMff();
+  if (r.id == CM_2DDISTSFF) w->Cm2dPlotSff();
+  else if (r.id == CM_2DDISTMFF) w->Cm2dPlotMff();
   else w->Cm2dPlotSR();
   bGlobalFitTotalConcs = true;
   w->CheckMenuItem(r.id, true);
@@ -320,9 +321,9 @@ struct PlotChoice {
   DISTRIBUTIONPLOTTYPE type;
 };
 const PlotChoice kPlotChoices[] = {
-    {531, M_FF_2dDISTRIBUTION}, {532, S_FF_2dDISTRIBUTION}, {533, Rh_FF_2dDISTRIBUTION},
-    {534, S_D_2dDISTRIBUTION},  {535, s_M_2dDISTRIBUTION},  {537, Rh_M_2dDISTRIBUTION},
-    {538, M_Rh_2dDISTRIBUTION}, {545, S_Rh_2dDISTRIBUTION}};
+    {CM_2DPLOTMFF, M_FF_2dDISTRIBUTION}, {CM_2DPLOTSFF, S_FF_2dDISTRIBUTION}, {CM_2DPLOTRFF, Rh_FF_2dDISTRIBUTION},
+    {CM_2DPLOTSD, S_D_2dDISTRIBUTION},  {CM_2DPLOTSM, s_M_2dDISTRIBUTION},  {CM_2DPLOTRM, Rh_M_2dDISTRIBUTION},
+    {CM_2DPLOTMR, M_Rh_2dDISTRIBUTION}, {CM_2DPLOTSR, S_Rh_2dDISTRIBUTION}};
 
 void Choose2dPlot(ZEZIWindow* w, int id) {
   for (const PlotChoice& c : kPlotChoices) w->CheckMenuItem(c.id, false);
@@ -361,7 +362,7 @@ void ZEZIWindow::UnCheckAllSystems() {
   bFitNonPartiConc = false;
   ConcLinkButtonsKill();
   bVisualizeFreeComplex = false;
-  if (bVisualizeFreeComplexMenu) CheckMenuItem(128, false);
+  if (bVisualizeFreeComplexMenu) CheckMenuItem(CM_VISUALIZESPECIES, false);
   bWithNonPartiSpec = bSimForDistribution = bSimulateSeparateExperiments = bGlobalFitTotalConcs = false;
   if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc) ExpandExperimentPlots();
   int n = 0;
@@ -395,53 +396,53 @@ void ZEZIWindow::Cm2dLoadPreviousData() {
   Cm2dDistMFF();
 }
 
-void ZEZIWindow::Cm2dPlotMff() { Choose2dPlot(this, 531); }
-void ZEZIWindow::Cm2dPlotSff() { Choose2dPlot(this, 532); }
-void ZEZIWindow::Cm2dPlotRff() { Choose2dPlot(this, 533); }
-void ZEZIWindow::Cm2dPlotSD() { Choose2dPlot(this, 534); }
-void ZEZIWindow::Cm2dPlotSM() { Choose2dPlot(this, 535); }
-void ZEZIWindow::Cm2dPlotRM() { Choose2dPlot(this, 537); }
-void ZEZIWindow::Cm2dPlotMR() { Choose2dPlot(this, 538); }
-void ZEZIWindow::Cm2dPlotSR() { Choose2dPlot(this, 545); }
+void ZEZIWindow::Cm2dPlotMff() { Choose2dPlot(this, CM_2DPLOTMFF); }
+void ZEZIWindow::Cm2dPlotSff() { Choose2dPlot(this, CM_2DPLOTSFF); }
+void ZEZIWindow::Cm2dPlotRff() { Choose2dPlot(this, CM_2DPLOTRFF); }
+void ZEZIWindow::Cm2dPlotSD() { Choose2dPlot(this, CM_2DPLOTSD); }
+void ZEZIWindow::Cm2dPlotSM() { Choose2dPlot(this, CM_2DPLOTSM); }
+void ZEZIWindow::Cm2dPlotRM() { Choose2dPlot(this, CM_2DPLOTRM); }
+void ZEZIWindow::Cm2dPlotMR() { Choose2dPlot(this, CM_2DPLOTMR); }
+void ZEZIWindow::Cm2dPlotSR() { Choose2dPlot(this, CM_2DPLOTSR); }
 
-void ZEZIWindow::CmSpeciesAnalysis() { SelectModel(this, 198); }
-void ZEZIWindow::CmVelBoundSlope() { SelectModel(this, 931); }
-void ZEZIWindow::CmSpeciesMassBalance() { SelectModel(this, 522); }
-void ZEZIWindow::CmDiscreteDistribution() { SelectModel(this, 513); }
-void ZEZIWindow::CmMixContiDisc() { SelectModel(this, 549); }
-void ZEZIWindow::CmGlobalMixContiDisc() { SelectModel(this, 348); }
-void ZEZIWindow::CmMultiWLContiDisc() { SelectModel(this, 739); }
-void ZEZIWindow::CmMonoChromFloMultiContiDisc() { SelectModel(this, 1022); }
-void ZEZIWindow::CmNonidealSedimentation() { SelectModel(this, 521); }
-void ZEZIWindow::CmIASingleSpec() { SelectModel(this, 906); }
-void ZEZIWindow::CmConfChangeKin() { SelectModel(this, 935); }
-void ZEZIWindow::CmMonoDimer() { SelectModel(this, 197); }
-void ZEZIWindow::CmMonoTrimer() { SelectModel(this, 229); }
-void ZEZIWindow::CmMonoNmer() { SelectModel(this, 539); }
-void ZEZIWindow::CmMonoDimerTetramer() { SelectModel(this, 228); }
-void ZEZIWindow::CmMonoTetraOctamer() { SelectModel(this, 540); }
-void ZEZIWindow::CmMonoMmerNmer() { SelectModel(this, 546); }
-void ZEZIWindow::CmIsodesmic() { SelectModel(this, 563); }
-void ZEZIWindow::CmHetABC() { SelectModel(this, 267); }
-void ZEZIWindow::CmHetABC2Site() { SelectModel(this, 481); }
-void ZEZIWindow::CmHetABC2SiteIndep() { SelectModel(this, 357); }
-void ZEZIWindow::CmHetABTrimer() { SelectModel(this, 175); }
-void ZEZIWindow::CmHetAABC2Site() { SelectModel(this, 683); }
-void ZEZIWindow::CmHetAABBCC2Site() { SelectModel(this, 684); }
-void ZEZIWindow::CmHetAABBCCHomoHetero() { SelectModel(this, 340); }
-void ZEZIWindow::CmHetABCTripleComp() { SelectModel(this, 358); }
-void ZEZIWindow::CmHetABCTriple() { SelectModel(this, 888); }
-void ZEZIWindow::CmHetABC2SiteComp() { SelectModel(this, 359); }
-void ZEZIWindow::CmHetABC2SiteCompMACRO() { SelectModel(this, 553); }
-void ZEZIWindow::CmHetABC2SiteComp2() { SelectModel(this, 395); }
-void ZEZIWindow::CmHetABBCTriple() { SelectModel(this, 941); }
-void ZEZIWindow::CmHetABBCCTriple() { SelectModel(this, 947); }
-void ZEZIWindow::CmQuadABCD() { SelectModel(this, 1084); }
-void ZEZIWindow::CmHetABCGlobalITCSalt() { SelectModel(this, 567); }
-void ZEZIWindow::CmHetABCGlobalITCTemp() { SelectModel(this, 568); }
-void ZEZIWindow::CmHetABCGlobalITCTempPHBuffer() { SelectModel(this, 569); }
-void ZEZIWindow::CmHetABCGlobalITCBuffer() { SelectModel(this, 575); }
-void ZEZIWindow::CmContinuousSDistribution() { SelectModel(this, 520); }
-void ZEZIWindow::Cm2dDistSFF() { SelectModel(this, 527); }
-void ZEZIWindow::Cm2dDistMFF() { SelectModel(this, 529); }
-void ZEZIWindow::Cm2dDistSR() { SelectModel(this, 544); }
+void ZEZIWindow::CmSpeciesAnalysis() { SelectModel(this, CM_SPECIESANALYSIS); }
+void ZEZIWindow::CmVelBoundSlope() { SelectModel(this, CM_VELBOUNDSLOPE); }
+void ZEZIWindow::CmSpeciesMassBalance() { SelectModel(this, CM_SPECIESMASSBALANCE); }
+void ZEZIWindow::CmDiscreteDistribution() { SelectModel(this, CM_DISCRETEDISTRIBUTION); }
+void ZEZIWindow::CmMixContiDisc() { SelectModel(this, CM_MIXCONTIDISC); }
+void ZEZIWindow::CmGlobalMixContiDisc() { SelectModel(this, CM_GLOBALMIXCONTIDISC); }
+void ZEZIWindow::CmMultiWLContiDisc() { SelectModel(this, CM_MULTIWLCONTIDISC); }
+void ZEZIWindow::CmMonoChromFloMultiContiDisc() { SelectModel(this, CM_MONOCHROMFLOMULTICONTIDISC); }
+void ZEZIWindow::CmNonidealSedimentation() { SelectModel(this, CM_NONIDEALSEDIMENTATION); }
+void ZEZIWindow::CmIASingleSpec() { SelectModel(this, CM_IASINGLESPEC); }
+void ZEZIWindow::CmConfChangeKin() { SelectModel(this, CM_CONFCHANGEKIN); }
+void ZEZIWindow::CmMonoDimer() { SelectModel(this, CM_MONODIMER); }
+void ZEZIWindow::CmMonoTrimer() { SelectModel(this, CM_MONOTRIMER); }
+void ZEZIWindow::CmMonoNmer() { SelectModel(this, CM_MONONMER); }
+void ZEZIWindow::CmMonoDimerTetramer() { SelectModel(this, CM_MONODIMERTETRAMER); }
+void ZEZIWindow::CmMonoTetraOctamer() { SelectModel(this, CM_MONOTETRAOCTAMER); }
+void ZEZIWindow::CmMonoMmerNmer() { SelectModel(this, CM_MONOMMERNMER); }
+void ZEZIWindow::CmIsodesmic() { SelectModel(this, CM_ISODESMIC); }
+void ZEZIWindow::CmHetABC() { SelectModel(this, CM_HETABC); }
+void ZEZIWindow::CmHetABC2Site() { SelectModel(this, CM_HETABC2SITE); }
+void ZEZIWindow::CmHetABC2SiteIndep() { SelectModel(this, CM_HETABC2SITEINDEP); }
+void ZEZIWindow::CmHetABTrimer() { SelectModel(this, CM_HETABTRIMER); }
+void ZEZIWindow::CmHetAABC2Site() { SelectModel(this, CM_HETAABC2SITE); }
+void ZEZIWindow::CmHetAABBCC2Site() { SelectModel(this, CM_HETAABBCC2SITE); }
+void ZEZIWindow::CmHetAABBCCHomoHetero() { SelectModel(this, CM_HETAABBCCHOMOHETERO); }
+void ZEZIWindow::CmHetABCTripleComp() { SelectModel(this, CM_HETABCTRIPLECOMP); }
+void ZEZIWindow::CmHetABCTriple() { SelectModel(this, CM_HETABCTRIPLE); }
+void ZEZIWindow::CmHetABC2SiteComp() { SelectModel(this, CM_HETABC2SITECOMP); }
+void ZEZIWindow::CmHetABC2SiteCompMACRO() { SelectModel(this, CM_HETABC2SITECOMPMACRO); }
+void ZEZIWindow::CmHetABC2SiteComp2() { SelectModel(this, CM_HETABC2SITECOMP2); }
+void ZEZIWindow::CmHetABBCTriple() { SelectModel(this, CM_HETABBCTRIPLE); }
+void ZEZIWindow::CmHetABBCCTriple() { SelectModel(this, CM_HETABBCCTRIPLE); }
+void ZEZIWindow::CmQuadABCD() { SelectModel(this, CM_QUADABCD); }
+void ZEZIWindow::CmHetABCGlobalITCSalt() { SelectModel(this, CM_HETABCGLOBALITCSALT); }
+void ZEZIWindow::CmHetABCGlobalITCTemp() { SelectModel(this, CM_HETABCGLOBALITCTEMP); }
+void ZEZIWindow::CmHetABCGlobalITCTempPHBuffer() { SelectModel(this, CM_HETABCGLOBALITCTEMPPHBUFFER); }
+void ZEZIWindow::CmHetABCGlobalITCBuffer() { SelectModel(this, CM_HETABCGLOBALITCBUFFER); }
+void ZEZIWindow::CmContinuousSDistribution() { SelectModel(this, CM_CONTINUOUSSDISTRIBUTION); }
+void ZEZIWindow::Cm2dDistSFF() { SelectModel(this, CM_2DDISTSFF); }
+void ZEZIWindow::Cm2dDistMFF() { SelectModel(this, CM_2DDISTMFF); }
+void ZEZIWindow::Cm2dDistSR() { SelectModel(this, CM_2DDISTSR); }

@@ -12,6 +12,7 @@
 #include "platform/ui/ui.h"
 #include "shell/paths.h"
 #include "shell/zeziwindow.h"
+#include "resources/commandids.h"
 
 void NoVariations() {
   for (int i = 1; i <= 4; i++) piVaryDiffCoeff[i] = piVarySed[i] = piVaryConc[i] = 0;
@@ -162,7 +163,7 @@ void ConstrainParameters(ZEZIWindow* pWind) {
                        bIsoConcCorrectionFitD || CtotHetACorrection != 1.0 ||
                        CtotHetBCorrection != 1.0 || CtotHetCCorrection != 1.0 ||
                        CtotHetDCorrection != 1.0);
-    pWind->CheckMenuItem(165, used);
+    pWind->CheckMenuItem(CM_ISOCONCCORRECTION, used);
   }
 }
 
@@ -178,5 +179,5 @@ void ZEZIWindow::CmFitMandS() {
     for (int i = 1; i <= NMAXCOMPONENTS; i++)
       pfDiffCoeff[i] = SvedbergEqS20D20toM(pfSed[i], pfDiffCoeff[i]);
   }
-  CheckMenuItem(217, bFitMandS);
+  CheckMenuItem(CM_FITMANDS, bFitMandS);
 }

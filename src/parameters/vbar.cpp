@@ -11,6 +11,7 @@
 #include "parameters/modeltable.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
+#include "resources/commandids.h"
 
 bool bWithCompressibility = false;
 float COMPRESSIBILITY = 0.000459f;
@@ -128,7 +129,7 @@ void ZEZIWindow::CmFitVBar() {
   if (!ModelCanbVaryVBAR()) bVaryVBAR = false;
   if (bVaryVBAR) {
     bVaryVBAR = bVaryVBAR20alt = bUseVBAR20alt = false;
-    if (bFitVBARMenu) CheckMenuItem(526, false);
+    if (bFitVBARMenu) CheckMenuItem(CM_FITVBAR, false);
     return;
   }
   bool contrast = false;
@@ -144,7 +145,7 @@ void ZEZIWindow::CmFitVBar() {
     return;
   }
   bVaryVBAR = true;
-  if (bFitVBARMenu) CheckMenuItem(526, true);
+  if (bFitVBARMenu) CheckMenuItem(CM_FITVBAR, true);
   MessageBox("now using invariant particle model to overwrite local xp vbar (allows fitting vbar).",
              "SET VBAR20", plat::MB_OK);
   bInvariantParticleVBARoverwrite = true;
@@ -156,11 +157,11 @@ void ZEZIWindow::CmCompressibility() {
   ConfigUnknown();
   if (bWithCompressibility) {
     bWithCompressibility = false;
-    CheckMenuItem(817, false);
+    CheckMenuItem(CM_COMPRESSIBILITY, false);
     return;
   }
   bWithCompressibility = true;
-  CheckMenuItem(817, true);
+  CheckMenuItem(CM_COMPRESSIBILITY, true);
   if (MessageBox("water compressibility (4.59e-4/MPa)?", "Solvent Compressibility", plat::MB_YESNO) ==
       plat::IDYES) {
     COMPRESSIBILITY = WATERCOMPRESSIBILITY;

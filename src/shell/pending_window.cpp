@@ -3,6 +3,7 @@
 // the concentration-link buttons). The mouse and key handlers take no action until then.
 #include <string>
 
+#include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
 #include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
@@ -17,7 +18,10 @@ void ZEZIWindow::EvKeyDown(const plat::KeyEvent& e) {
     ExcludeIsothermDataPointsInXP = 0;
   }
 }
-void ZEZIWindow::EvChar(const plat::KeyEvent&) {}
+// Escape while the extra species are shown switches their display off, as the menu command does.
+void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
+  if ((e.key == plat::VK_ESCAPE || e.ch == 27) && bVisualizeFreeComplex) CmVisualizeSpecies();
+}
 void ZEZIWindow::EvLButtonDown(unsigned, plat::gdi::Point point) {
   const plat::gdi::Size s = host_.ClientSize();
   WindXExt = static_cast<float>(s.cx);

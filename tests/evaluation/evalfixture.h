@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "distributions/kernelstate.h"
+#include "experiments/xpcollection.h"
+#include "legacysolvers/simsettings.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
 #include "experiments/scanfixture.h"
@@ -41,6 +43,14 @@ class EvalTest : public ScanSetTest {
     pfConcentration[1] = 1.0f;
   }
   void TearDown() override {
+    // Experiments put into the collection leave it, and the links point home again.
+    if (ppAllExperiments)
+      for (int i = 1; i <= iMaxExp; ++i) {
+        ppAllExperiments[i] = nullptr;
+        for (int* t : {iLINKCONCSA, iLINKCONCSB, iLINKCONCSC, iLINKMENBOTS, iLINKEXTCOEFFA,
+                       iLINKEXTCOEFFB, iLINKEXTCOEFFC})
+          t[i] = i;
+      }
     bAutoVaryConc = true;
     NoAlgebOpt = false;
     SetComponents({1, 0, 0, 0});
@@ -79,6 +89,21 @@ class EvalTest : public ScanSetTest {
     std::vector<double> t;
     for (int k = 0; k < n; ++k) t.push_back(first + k * step);
     return t;
+  }
+
+  // Puts x into slot n of the collection (the slots are emptied again by TearDown).
+  static void Slot(CExperiment& x, int n) {
+    AllocateExperimentArray();
+    ppAllExperiments[n] = &x;
+    x.iExperimentNumber = n;
+  }
+
+  // Number of message boxes in the transcript whose text contains `part`.
+  static int Boxes(const std::string& part) {
+    int n = 0;
+    for (const auto& e : plat::headless::defaultBackend().transcript())
+      if (e.kind == "messagebox" && e.text.find(part) != std::string::npos) ++n;
+    return n;
   }
 
   // Largest |data − fit| over every point of every scan.

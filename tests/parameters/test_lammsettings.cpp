@@ -154,3 +154,21 @@ TEST_F(LammSettings, TimesFromOmegaSquareTRebuildTheElapsedTimes) {
   W().GetLammEqParameters();
   EXPECT_DOUBLE_EQ(e->pAllParams[1].ElapsedSeconds, 990.0);
 }
+
+TEST_F(LammSettings, ClaverieWithFixedStepFromMovingHatAsksAgain) {
+  bAutoSimMethod = false;
+  bMovingGrid = true;
+  bClaverieCN = false;
+  bFixedDt = true;
+  hb().expectDialog("880", {{143, "1"}, {873, "1"}});
+  hb().expectMessageBox("", plat::IDOK);  // "switching off fixed dt - confirm"
+  hb().expectDialog("880", {});
+  // The inner run changes nothing of its own; the outer run asks to save.
+  hb().expectMessageBox("LAMM EQUATION PARAMETERS", plat::IDNO);
+  W().GetLammEqParameters();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(bClaverieCN);
+  EXPECT_FALSE(bMovingGrid);
+  EXPECT_FALSE(bFixedDt);
+  EXPECT_EQ(Count("dialog"), 2);
+}

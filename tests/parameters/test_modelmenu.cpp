@@ -106,7 +106,7 @@ TEST_F(SpeciesVisualisation, TripleComplexWithItcAsksForTheSyringeFirstAndAllNoL
   EXPECT_TRUE(bVisualizeFreeComplex);
   EXPECT_TRUE(M().find(128)->checked);
   EXPECT_FALSE(e->VisualizeSyringe || e->VisualizeA || e->VisualizeABC);
-  W().CmVisualizeSpecies();
+  hb().window().Key({plat::VK_ESCAPE, 27, false, false, false});  // Escape: as the command
   EXPECT_FALSE(bVisualizeFreeComplex);
   EXPECT_FALSE(M().find(128)->checked);
 }

@@ -10,6 +10,8 @@
 #include "param_fixture.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "resources/commandids.h"
+#include "shell/paths.h"
 
 // Each test runs in its own process under CTest, so the globals hold their load-time values.
 TEST(ParameterStore, EveryRowHoldsItsStartValueAndTheNonZeroFlagsAreTheListedOnes) {
@@ -214,4 +216,40 @@ TEST_F(FitMandS, WithoutExperimentsOnlyTheSwitchChanges) {
   W().CmFitMandS();
   EXPECT_NE(bFitMandS, before);
   EXPECT_FLOAT_EQ(pfDiffCoeff[1], 5.0f);
+}
+
+using Constrain = ModelWindowTest;
+
+TEST_F(Constrain, FloatedCorrectionFactorsWarnOnceAndMarkTheCorrectionItem) {
+  W().CmHetABC();
+  Add(1, ISOTHERM);
+  bXpContainIsotherm = bIsoConcCorrectionUsed = true;
+  M().insertBefore(CM_ENTERVBAR, plat::MenuItem::command("Concentration Correction Factors", CM_ISOCONCCORRECTION));
+  bIsoConcCorrectionFitC = true;  // C is not in a two-component model: no warning
+  ConstrainParameters(&W());
+  EXPECT_EQ(Count("messagebox"), 0);
+  EXPECT_TRUE(M().find(CM_ISOCONCCORRECTION)->checked);
+  bIsoConcCorrectionFitC = false;
+  bIsoConcCorrectionFitB = true;
+  hb().expectMessageBox("Warning", plat::IDYES);
+  hb().expectMessageBox("Warning", plat::IDYES);  // suppress for the session
+  ConstrainParameters(&W());
+  EXPECT_TRUE(bIsothermCorrectionWarned);
+  ConstrainParameters(&W());
+  EXPECT_EQ(Count("messagebox", "Warning"), 2);
+  bIsoConcCorrectionFitB = false;
+  ConstrainParameters(&W());
+  EXPECT_FALSE(M().find(CM_ISOCONCCORRECTION)->checked);
+  bXpContainIsotherm = bIsoConcCorrectionUsed = false;
+}
+
+TEST_F(Constrain, TwoDimensionalResultsFileKeptOrReplaced) {
+  Write("results.2ddat", "x");
+  std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", (dir_ + "results.2ddat").c_str());
+  W().Cm2dDistSFF();
+  hb().expectMessageBox("2d analysis", plat::IDNO);
+  hb().expectSaveFile("save 2d distribution as", dir_ + "other.2ddat");
+  ConstrainParameters(&W());
+  EXPECT_EQ(std::string(RESULTSFILE2D), dir_ + "other.2ddat");
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
 }

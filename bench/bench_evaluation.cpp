@@ -1,0 +1,190 @@
+// Cost of one velocity evaluation against the bare Lamm solves of the same load (40 scans ×
+// 400 points, TI + RI + concentrations, one and two species), of the algebraic step alone, and
+// of the multi-speed TI system (30 scans × 2 components × 400 points) built from its reduced
+// form against the direct sum over scans.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafiles/xladat.h"
+#include "evaluation/evaluation.h"
+#include "evaluation/physconstants.h"
+#include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
+#include "kit/linsolve.h"
+#include "kit/nrutil.h"
+#include "lamm/clammid.h"
+#include "parameters/globalparams.h"
+#include "parameters/ormodels.h"
+#include "shell/preferences.h"
+
+namespace {
+
+std::string ScanDir() {
+  static std::string dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("talvorn_bench_eval_" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d.string();
+  }();
+  return dir;
+}
+
+// n interference scans of npts points, rpm each (or per scan), loaded as `type`.
+std::unique_ptr<CExperiment> Load(EXPERIMENTTYPE type, int n, int npts, float r0, float dr,
+                                  const std::vector<float>& rpm, double t0, double dt) {
+  bAlwaysCheckFileTimestamp = false;
+  std::string names, dir = ScanDir() + "/" + std::to_string(type) + "_" + std::to_string(n);
+  std::filesystem::create_directories(dir);
+  std::vector<float> r(npts + 1), a(npts + 1, 0.0f);
+  for (int i = 1; i <= npts; ++i) r[i] = r0 + (i - 1) * dr;
+  for (int k = 0; k < n; ++k) {
+    std::string name = "s" + std::to_string(100 + k) + ".ip1";
+    float speed = rpm[k % rpm.size()];
+    double w = 2 * M_PI * speed / 60, t = t0 + k * dt;
+    plat::FILETIME ft{};
+    SaveCurveInVUZFormat((dir + "/" + name).c_str(), npts, r.data(), a.data(), nullptr, "scan",
+                         true, ft, ft, ft, false, 'P', 1, 20.0f, static_cast<long>(speed),
+                         static_cast<long>(t), static_cast<float>(w * w * t), 280, 1);
+    names += (k ? " " : "") + name;
+  }
+  auto x = std::make_unique<CExperiment>();
+  x->ExperimentType = type;
+  x->LoadVUZData(nullptr, dir.c_str(), names.c_str());
+  x->SetLoadDefaults();
+  x->Meniscus = r0 - 0.05f;
+  x->Bottom = r0 + (npts - 1) * dr + 0.05f;
+  return x;
+}
+
+void Species(int n) {
+  bNonInteract = true;
+  for (int c = 1; c <= 4; ++c) piComponentExist[c] = c <= n;
+  pfSed[1] = 4, pfDiffCoeff[1] = 6, pfConcentration[1] = 1;
+  pfSed[2] = 8, pfDiffCoeff[2] = 4, pfConcentration[2] = 0.4f;
+}
+
+std::unique_ptr<CExperiment> Velocity(int nspecies) {
+  Species(nspecies);
+  auto x = Load(SEDVELOCITY, 40, 400, 6.0f, 0.0028f, {50000}, 400, 100);
+  // Data: the model plus a little structure, so the step has something to solve.
+  bAutoVaryConc = false;
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = x->blocalAutoVaryBaseline = false;
+  NoAlgebOpt = true;
+  x->RunSedimentation(nullptr);
+  NoAlgebOpt = false;
+  for (int k = 1; k <= x->NFILES; ++k)
+    for (int i = 1; i <= x->NDAT[k]; ++i)
+      x->ppAData[k][i] = 0.8f * x->ppAFit[k][i] + 0.01f * std::sin(30.0f * x->ppRData[k][i]) + 0.002f * k;
+  x->MakeCommonDataAvgs();
+  bAutoVaryConc = true;
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  return x;
+}
+
+void BM_Evaluation(benchmark::State& state) {
+  auto x = Velocity(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    x->RunSedimentation(nullptr);
+    benchmark::DoNotOptimize(x->ppAFit[20][200]);
+  }
+}
+BENCHMARK(BM_Evaluation)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The Lamm solves of the same load onto the common grid, nothing else.
+void BM_BareLamm(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto x = Velocity(n);
+  for (auto _ : state) {
+    for (int c = 1; c <= n; ++c) {
+      CLammIdeal p;
+      p.CLSetGlobalModelNonIAIdeal();
+      x->RunCLammSimStandard(x->S20ToSapp(pfSed[c]), x->D20ToDapp(pfDiffCoeff[c] * 1e-7), 1.0, c,
+                             &p, nullptr);
+    }
+    benchmark::DoNotOptimize(x->pppACommonLammFitData[1][20][200]);
+  }
+}
+BENCHMARK(BM_BareLamm)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The algebraic step alone (TI + RI + concentrations) on signals already simulated.
+void BM_AlgebraicStep(benchmark::State& state) {
+  auto x = Velocity(static_cast<int>(state.range(0)));
+  x->RunSedimentation(nullptr);
+  for (auto _ : state) {
+    x->VelocityBaselineStuff();
+    benchmark::DoNotOptimize(x->ppAFit[20][200]);
+  }
+}
+BENCHMARK(BM_AlgebraicStep)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// ---- multi-speed TI system ----
+
+std::unique_ptr<CExperiment> MultiSpeed() {
+  Species(2);
+  auto x = Load(MULTISEDEQ, 30, 400, 6.9f, 0.0008f, {10000, 15000, 20000}, 20000, 3600);
+  for (int k = 1; k <= x->NFILES; ++k) {
+    double w = 2 * M_PI * x->pAllParams[k].Omega / 60;
+    for (int c = 1; c <= 2; ++c) {
+      x->ppMultiLocalConcentrations[k][c] = 1.0f;
+      for (int r = 1; r <= x->nCommonGrid; ++r) {
+        double rr = x->pCommonDataGrid[r];
+        x->pppACommonLammFitData[c][k][r] = static_cast<float>(
+            std::exp(c * 8000.0 * w * w / (2 * 8.314e7 * 293) * (rr * rr - 7.2 * 7.2)));
+      }
+    }
+    for (int i = 1; i <= x->NDAT[k]; ++i)
+      x->ppAData[k][i] = (0.5f + 0.01f * k) * x->pppACommonLammFitData[1][k][i] +
+                         0.3f * x->pppACommonLammFitData[2][k][i] + 0.01f * std::cos(40.0f * x->ppRData[k][i]);
+  }
+  x->MakeCommonDataAvgs();
+  return x;
+}
+
+
+void BM_MultiSpeedReduced(benchmark::State& state) {
+  auto x = MultiSpeed();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto y = MultiSpeed();
+    state.ResumeTiming();
+    y->MultiEQOptimizeTimeIDNoiseAndConcs();
+    benchmark::DoNotOptimize(y->ppMultiLocalConcentrations[5][1]);
+  }
+}
+BENCHMARK(BM_MultiSpeedReduced)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same normal matrix summed directly over scans: A_uv = Σ_f Σ_r F_j(k,r)F_l(k′,r)κ(f,k)κ(f,k′).
+void BM_MultiSpeedDirectMatrix(benchmark::State& state) {
+  auto x = MultiSpeed();
+  const int N = x->NFILES, nc = 2, n = N * nc;
+  const int L = x->iCommonGridLeftLimInd, R = x->iCommonGridRightLimInd;
+  float** A = matrix(1, n, 1, n);
+  for (auto _ : state) {
+    const float invN = 1.0f / N;
+    for (int u = 1; u <= n; ++u)
+      for (int v = 1; v <= u; ++v) {
+        int j = (u - 1) / N + 1, k = (u - 1) % N + 1, l = (v - 1) / N + 1, k2 = (v - 1) % N + 1;
+        const float* Fj = x->pppACommonLammFitData[j][k];
+        const float* Fl = x->pppACommonLammFitData[l][k2];
+        double s = 0;
+        for (int f = 1; f <= N; ++f) {
+          float kk = ((f == k) ? 1.0f : 0.0f) - invN, kk2 = ((f == k2) ? 1.0f : 0.0f) - invN;
+          for (int r = L; r <= R; ++r) s += static_cast<double>(Fj[r]) * Fl[r] * kk * kk2;
+        }
+        A[u][v] = A[v][u] = static_cast<float>(s);
+      }
+    benchmark::DoNotOptimize(A[n][n]);
+  }
+  free_matrix(A, 1, n, 1, n);
+}
+BENCHMARK(BM_MultiSpeedDirectMatrix)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,548 @@
+// The error-analysis commands of the Statistics menu that run on the active fit: Monte-Carlo
+// error analysis and the GMMA information and consistency matrices.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/analysisadapter.h"
+#include "fitting/constrainedfit.h"
+#include "fitting/covariance.h"
+#include "fitting/fitstate.h"
+#include "fitting/gmma.h"
+#include "fitting/groups.h"
+#include "fitting/montecarlo.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "fitting/searchdialogues.h"
+#include "fitting/trajectory.h"
+#include "kit/gausdev.h"
+#include "kit/nrutil.h"
+#include "kit/progressline.h"
+#include "kit/winutil.h"
+#include "platform/sys/process.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+const char* const kMC = "Monte-Carlo Error Analysis";
+
+bool Ask(const std::string& text, const char* caption) {
+  return plat::MessageBox(text, caption, plat::MB_YESNO) == plat::IDYES;
+}
+
+// A one-line progress text drawn straight onto the window (gone at the next repaint).
+void WindowText(int x, int y, const std::string& text) {
+  auto dc = plat::MainWindow().ClientDC();
+  if (dc) dc->TextOut(x, y, text);
+}
+
+template <class Fn>
+void ForActive(Fn fn) {
+  if (!ppAllExperiments) return;
+  for (int x = 1; x <= iMaxExp; ++x)
+    if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) fn(ppAllExperiments[x]);
+}
+
+}  // namespace
+
+bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir,
+                  bool buseprev) {
+  int n = SimValuesToOptiPars(0, nullptr);
+  if (n <= 0) return true;
+  std::vector<float> start(n + 1);
+  SimValuesToOptiPars(n, start.data());
+  AllocateParameterStore(n);
+  OptiParsToMCStore(start.data());
+  MonteCarloServices s;
+  s.N = n;
+  s.labels.assign(n + 1, "");
+  for (int i = 1; i <= n; ++i) s.labels[i] = ppParameterNames[i];
+  ForActive([](CExperiment* x) { x->AllocateMonteCarloData(); });
+  bInMonteCarloProc = true;
+  bMonteCarloRandomizeStartingPoints = Ask("randomize starting point at each iteration?", kMC);
+  bool showResiduals = Ask("show residuals at each iteration?", kMC);
+  MCJUMPOUT = false;
+  CProgressLine progress;
+  progress.Setup(pWind, 10, 10);
+  progress.MakeItPurple();
+  s.makeData = [] { ForActive([](CExperiment* x) { x->MakeMonteCarloData(true); }); };
+  s.fit = [&](float* values, float* chisq) {
+    Optimize(pWind);
+    for (int i = 1; i <= n; ++i) values[i] = pExternParameterStore ? pExternParameterStore[i] : 0.0f;
+    *chisq = static_cast<float>(CalculateReducedChiSquare());
+    if (showResiduals && ppAllExperiments)
+      for (int x = iMaxExp; x >= 1; --x)
+        if (ppAllExperiments[x] && ppAllExperiments[x]->bShowExperiment) ppAllExperiments[x]->UpdateResMF(true);
+    return !MCJUMPOUT;
+  };
+  s.restart = [&] { OptiParsToSimValues(start.data()); };
+  s.askStop = [] {
+    if (Ask("stop further iterations?", kMC)) return true;
+    MCJUMPOUT = false;
+    return false;
+  };
+  s.progress = [&](double f) { progress.Progress(static_cast<float>(f), pWind); };
+  MonteCarloResult r = RunMonteCarlo(s, nsims, confidencelevel, datastoredir, buseprev);
+  progress.Close(pWind);
+  bInMonteCarloProc = false;
+  plat::MessageBox(r.summary, kMC, plat::MB_OK);
+  ForActive([](CExperiment* x) { x->FreeMonteCarloData(true); });
+  FreeParameterStore();
+  return true;
+}
+
+void ZEZIWindow::CmMonteCarloNonlinearRegression() {
+  if (GetNExpAllocated() <= 0) {
+    plat::MessageBox("no data", kMC, plat::MB_OK);
+    return;
+  }
+  plat::MessageBox("Note: Precision of Monte-Carlo errors can be limited by convergence of non-linear regression",
+                   kMC, plat::MB_OK);
+  float iterations = 1000, level = 0.68f;
+  if (!GetFloat(this, &iterations, 1000, true, "number of iterations", kMC)) iterations = 1000;
+  if (!GetFloat(this, &level, 0.68f, true, "confidence level", kMC)) level = 0.68f;
+  char path[260] = "";
+  if (!GetASavePath(path, sizeof path, "save Monte-Carlo results as", "dat")) return;
+  bool useprev = Ask("add to pre-existing iterations?", kMC);
+  MLMonteCarlo(this, static_cast<long>(iterations), level, path, useprev);
+  ExPaint();
+}
+
+// ---- GMMA matrices ----
+
+namespace {
+
+const char* const kInfo = "Information Matrix";
+
+// The group choice of the GMMA commands; true when the user grouped the experiments.
+bool ChooseGroups(ZEZIWindow* w, const char* existingCaption) {
+  int nactive = 0;
+  ForActive([&](CExperiment*) { ++nactive; });
+  if (!Ask("group experiments?", kInfo)) {
+    UngroupExperiments();
+    return false;
+  }
+  if (iiExptGroups && nActiveExptsOrGroups > 0 && AllGroupedXpsActive()) {
+    int members = 0;
+    for (int g = 1; g <= nActiveExptsOrGroups; ++g) members += iGroupSizes[g];
+    if (members == nactive && Ask(std::string(strGroupHeader) + "\n\n - use existing groups?", existingCaption))
+      return true;
+  }
+  PickGroupsDialogue(w);
+  return true;
+}
+
+void SetGroupActive(int g, bool on) {
+  for (int k = 1; k <= iGroupSizes[g]; ++k) {
+    CExperiment* x = ppAllExperiments[iiExptGroups[g][k]];
+    if (x) x->bIsActive = on;
+  }
+}
+
+GmmaServices ProductionGmma(ZEZIWindow* w, bool recomputeKinds) {
+  GmmaServices s;
+  s.G = nActiveExptsOrGroups;
+  s.names.assign(s.G + 1, "");
+  for (int g = 1; g <= s.G; ++g) s.names[g] = ppGroupNames && ppGroupNames[g] ? ppGroupNames[g] : "";
+  s.problem = [w] { return ActiveAnalysisProblem(w); };
+  s.setActive = [recomputeKinds](int g, bool on) {
+    SetGroupActive(g, on);
+    if (recomputeKinds) CheckActiveXpTypes();
+  };
+  auto list = [](const std::vector<int>& groups, int* nglob) {
+    std::vector<int> l(groups.size() + 1);
+    for (size_t i = 0; i < groups.size(); ++i) l[i + 1] = groups[i];
+    return LocalGroupsReducedChiSquare(l.data(), static_cast<int>(groups.size()), nglob);
+  };
+  s.chisq = [list](const std::vector<int>& groups) {
+    int nglob = 0;
+    return list(groups, &nglob);
+  };
+  s.points = [list](const std::vector<int>& groups) {
+    int nglob = 0;
+    list(groups, &nglob);
+    return static_cast<double>(nglob);
+  };
+  s.covariance = [w](std::vector<std::vector<double>>& C, std::vector<std::string>& labels) {
+    int n = SimValuesToOptiPars(0, nullptr);
+    if (n <= 0) return false;
+    double** m = dmatrix(1, n, 1, n);
+    int dim = n;
+    bool ok = MLCovarianceMatrix(w, m, &dim) && dim == n;
+    if (ok) {
+      C.assign(n + 1, std::vector<double>(n + 1, 0.0));
+      labels.assign(n + 1, "");
+      for (int i = 1; i <= n; ++i) {
+        labels[i] = ppParameterNames && ppParameterNames[i] ? ppParameterNames[i] : "";
+        for (int j = 1; j <= n; ++j) C[i][j] = m[i][j];
+      }
+    }
+    free_dmatrix(m, 1, n, 1, n);
+    return ok;
+  };
+  s.progress = [](const std::string& text) { WindowText(250, 40, text); };
+  return s;
+}
+
+void WriteReport(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) {
+    plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+    plat::MessageBox(text, "ERROR ANALYSIS", plat::MB_OK);
+    return;
+  }
+  std::fprintf(f, "%s ", text.c_str());
+  std::fclose(f);
+  plat::OpenInTextEditor(path);
+}
+
+int ActiveCount() {
+  int n = 0;
+  ForActive([&](CExperiment*) { ++n; });
+  return n;
+}
+
+}  // namespace
+
+void ZEZIWindow::CmGMMMInformationMat() {
+  if (ActiveCount() < 2) return;
+  double chi2 = CalculateReducedChiSquare();
+  if (SimValuesToOptiPars(0, nullptr) <= 0) return;
+  bool grouped = ChooseGroups(this, kInfo);
+  GmmaServices s = ProductionGmma(this, false);
+  InformationResult r = ComputeInformationMatrix(s, chi2);
+  std::string text = InformationMatrixReport(r, s.names, grouped ? strGroupHeader : "");
+  WriteReport(GmmaReportPath(FitConfigPath(), FitWorkFolder(), "InformationMatrix_Results"), text);
+}
+
+void ZEZIWindow::CmGMMMConsistencyMat() {
+  const char* caption = "Error Surface Projection";
+  AskConstrainedFitOptions(caption);
+  if (ActiveCount() < 2 || SimValuesToOptiPars(0, nullptr) <= 0) return;
+  ChooseGroups(this, kInfo);
+  GmmaServices s = ProductionGmma(this, true);
+  ConsistencyResult r = ComputeConsistencyMatrix(s);
+  CheckActiveXpTypes();
+  WriteReport(GmmaReportPath(FitConfigPath(), FitWorkFolder(), "ConsistencyMatrix_Results"),
+              ConsistencyMatrixReport(r, s.names));
+  ExPaint();
+}
+
+// ---- GMMA weights ----
+
+namespace {
+
+// "group %d: %s (sigma = %f)" for one member, "group %d: xps a|b (sigma(1)= %f)\n" otherwise.
+std::string GroupDescription(int g, const char* singleEnd) {
+  char buf[400];
+  char name[100] = "";
+  int first = iiExptGroups[g][1];
+  double sigma = ppAllExperiments[first] ? ppAllExperiments[first]->ExperimentalNoise : 0.0;
+  if (iGroupSizes[g] == 1) {
+    NameExpt(first, name);
+    std::snprintf(buf, sizeof buf, "group %d: %s (sigma = %f)%s", g, name, sigma, singleEnd);
+    return buf;
+  }
+  std::string members;
+  for (int k = 1; k <= iGroupSizes[g]; ++k) members += (k > 1 ? "|" : "") + std::to_string(iiExptGroups[g][k]);
+  std::snprintf(buf, sizeof buf, "group %d: xps %s (sigma(1)= %f)\n", g, members.c_str(), sigma);
+  return buf;
+}
+
+std::string GroupShortName(int g) {
+  char name[100] = "";
+  if (iGroupSizes[g] == 1) {
+    NameExpt(iiExptGroups[g][1], name);
+    return name;
+  }
+  std::string s = "g" + std::to_string(g) + "{";
+  for (int k = 1; k <= iGroupSizes[g]; ++k) s += (k > 1 ? "|" : "") + std::to_string(iiExptGroups[g][k]);
+  return s + "}";
+}
+
+}  // namespace
+
+void ZEZIWindow::CmGMMMAdjustWeights() {
+  const char* caption = "FIND BEST GMMA WEIGHTS";
+  int n = SimValuesToOptiPars(0, nullptr);
+  if (ActiveCount() < 2 || n <= 0) return;
+  std::vector<float> P0(n + 1);
+  SimValuesToOptiPars(n, P0.data());
+  AskConstrainedFitOptions(caption);
+  ChooseGroups(this, caption);
+  int G = nActiveExptsOrGroups;
+  if (G < 2) return;
+  std::string text = "groups:  \n";
+  for (int g = 1; g <= G; ++g) text += GroupDescription(g, "\n");
+  text += "\n\nOne group (or xp) needs unchanged weights for reference - please decide which one!";
+  plat::MessageBox(text, kInfo, plat::MB_OK);
+  float ref = 1;
+  if (!GetFloat(this, &ref, 1, true, "which one is reference?", caption)) ref = 1;
+  int reference = static_cast<int>(std::floor(ref));
+  reference = std::max(1, std::min(G, reference));
+  plat::MessageBox("OK, constant reference for optimization of weights is " + GroupShortName(reference), caption,
+                   plat::MB_OK);
+  float maxadj = 10;
+  if (!GetFloat(this, &maxadj, 10, true, "input maximum sigma adjustment", caption) || maxadj < 1) maxadj = 10;
+
+  // Starting fit, its sigmas and errors.
+  std::vector<double> original(iMaxExp + 1, 0.0);
+  for (int x = 1; x <= iMaxExp; ++x)
+    if (ppAllExperiments[x]) original[x] = ppAllExperiments[x]->ExperimentalNoise;
+  GmmaServices s = ProductionGmma(this, false);
+  s.setNoiseFactor = [&](int g, double f) {
+    for (int k = 1; k <= iGroupSizes[g]; ++k) {
+      int x = iiExptGroups[g][k];
+      if (ppAllExperiments[x]) ppAllExperiments[x]->ExperimentalNoise = f * original[x];
+    }
+  };
+  GmmaWeights st;
+  st.reference = reference;
+  st.wmin.assign(G + 1, 0.0f);
+  st.wmax.assign(G + 1, std::log(maxadj));
+  {
+    AnalysisProblem p = s.problem();
+    SimplMLOptimize(p);
+  }
+  st.chi2_0 = CalculateReducedChiSquare();
+  std::vector<std::vector<double>> C;
+  std::vector<std::string> labels;
+  if (!s.covariance(C, labels)) return;
+  int np = static_cast<int>(labels.size()) - 1;
+  st.iniSigmas.assign(np + 1, 0.0);
+  for (int q = 1; q <= np; ++q) st.iniSigmas[q] = std::sqrt(std::max(st.chi2_0 * C[q][q], 0.0));
+  for (int x = 1; x <= iMaxExp; ++x)
+    if (ppAllExperiments[x]) original[x] = ppAllExperiments[x]->ExperimentalNoise;
+
+  int ndim = G - 1;
+  std::vector<float> best(ndim + 1, 0.0f);
+  float bestval = GMMAWeightSim(best.data(), s, st);
+  auto display = [&](const float* w, float val) {
+    std::string line = "ssrs (" + std::to_string(st.evaluations) + ") = ";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%1.6f (", val);
+    line += buf;
+    for (int g = 1, k = 0; g <= G; ++g) {
+      if (g > 1) line += ",";
+      if (g == reference) {
+        line += " (1.0)";
+      } else {
+        float v = std::clamp(w[++k], st.wmin[g], st.wmax[g]);
+        std::snprintf(buf, sizeof buf, " %1.6f", std::exp(v));
+        line += buf;
+      }
+    }
+    WindowText(350, 200, line + ")         ");
+    if (val < bestval) {
+      bestval = val;
+      for (int j = 1; j <= ndim; ++j) best[j] = w[j];
+    }
+  };
+  display(best.data(), bestval);
+  JUMPOUT = false;
+  bInOptimization = true;
+  float** p = matrix(1, G, 1, ndim);
+  std::vector<float> y(G + 1);
+  for (int i = 1; i <= G; ++i)
+    for (int j = 1; j <= ndim; ++j) {
+      int g = j < reference ? j : j + 1;
+      p[i][j] = i == 1 ? 0.0f : std::clamp(gausdev(0.5f) + 0.5f, st.wmin[g], st.wmax[g]);
+    }
+  for (int i = G; i >= 1; --i) y[i] = GMMAWeightSim(p[i], s, st);
+  int nfunk = 0;
+  GMMASimplexMin(p, y.data(), ndim, 0.0001f, [&](const float* w) { return GMMAWeightSim(w, s, st); }, &nfunk,
+                 [&] { return st.stop; }, display);
+  free_matrix(p, 1, G, 1, ndim);
+
+  // Final output and the choice to keep the weights.
+  std::string out = "xp\tinitial sigma  estimated sigma";
+  char buf[200];
+  for (int g = 1; g <= G; ++g)
+    for (int k = 1; k <= iGroupSizes[g]; ++k) {
+      int x = iiExptGroups[g][k];
+      std::snprintf(buf, sizeof buf, "\n%d\t%1.6e   %1.6e%s", x, original[x],
+                    ppAllExperiments[x] ? ppAllExperiments[x]->ExperimentalNoise : 0.0, g == reference ? " (fixed)" : "");
+      out += buf;
+    }
+  out += "\n\ncovariance parameter sigmas: initial - final(scaled)\n";
+  double root = std::sqrt(std::max(st.chi2_0, 1e-300));
+  for (int q = 1; q <= np; ++q) {
+    std::string l = labels[q].size() >= 16 ? labels[q].substr(0, 10) : labels[q];
+    std::snprintf(buf, sizeof buf, "%15s:\t%1.6f\t\t%1.6f\n", l.c_str(), st.iniSigmas[q] / root,
+                  q < static_cast<int>(st.sigmas.size()) ? st.sigmas[q] / root : 0.0);
+    out += buf;
+  }
+  out += "\n\nkeep new weights?";
+  st.stop = false;
+  if (plat::MessageBox(out, caption, plat::MB_YESNO) == plat::IDYES) {
+    GMMAWeightSim(best.data(), s, st);
+  } else {
+    OptiParsToSimValues(P0.data());
+    std::vector<float> zeros(ndim + 1, 0.0f);
+    GMMAWeightSim(zeros.data(), s, st);
+  }
+  bInOptimization = false;
+  ExPaint();
+}
+
+void ZEZIWindow::CmGMMAExamineRange() {
+  const char* caption = "GMMA WEIGHTS RANGE";
+  int n = SimValuesToOptiPars(0, nullptr);
+  if (ActiveCount() < 2 || n <= 0) return;
+  std::vector<float> P0(n + 1);
+  SimValuesToOptiPars(n, P0.data());
+  AskConstrainedFitOptions(caption);
+  ChooseGroups(this, caption);
+  int G = nActiveExptsOrGroups;
+  if (G < 1) return;
+  GmmaWeights st;
+  st.scaleByChi2 = false;
+  st.wmin.assign(G + 1, 0.0f);
+  st.wmax.assign(G + 1, 0.0f);
+  for (int g = 1; g <= G; ++g) {
+    std::string d = GroupDescription(g, ":");
+    float lo = 0.5f, hi = 3.0f;
+    if (!GetFloat(this, &lo, 0.5f, true, ("min sigma factor for " + d).c_str(), caption) || lo <= 0) lo = 1;
+    if (!GetFloat(this, &hi, 3.0f, true, ("max sigma factor for " + d).c_str(), caption) || hi <= 0) hi = 1;
+    st.wmin[g] = std::log(std::min(lo, hi));
+    st.wmax[g] = std::log(std::max(lo, hi));
+  }
+  float extra = 0;
+  if (!GetFloat(this, &extra, 0, true, "add # of extra random weights?", caption)) extra = 0;
+  long R = std::max(0L, static_cast<long>(std::floor(extra)));
+  // Every group doubles the design: say how many refits that is before starting.
+  double designs = std::ldexp(1.0, G) + static_cast<double>(R);
+  char msg[200];
+  std::snprintf(msg, sizeof msg, "the weight range needs %.0f refits with covariance matrices - start?", designs);
+  if (!Ask(msg, caption)) return;
+
+  std::vector<double> original(iMaxExp + 1, 0.0);
+  GmmaServices s = ProductionGmma(this, false);
+  s.setNoiseFactor = [&](int g, double f) {
+    for (int k = 1; k <= iGroupSizes[g]; ++k) {
+      int x = iiExptGroups[g][k];
+      if (ppAllExperiments[x]) ppAllExperiments[x]->ExperimentalNoise = f * original[x];
+    }
+  };
+  {
+    AnalysisProblem p = s.problem();
+    SimplMLOptimize(p);
+  }
+  st.chi2_0 = CalculateReducedChiSquare();
+  std::vector<std::vector<double>> C;
+  std::vector<std::string> labels;
+  if (!s.covariance(C, labels)) return;
+  int np = static_cast<int>(labels.size()) - 1;
+  st.iniSigmas.assign(np + 1, 0.0);
+  for (int q = 1; q <= np; ++q) st.iniSigmas[q] = std::sqrt(std::max(C[q][q], 0.0));
+  for (int x = 1; x <= iMaxExp; ++x)
+    if (ppAllExperiments[x]) original[x] = ppAllExperiments[x]->ExperimentalNoise;
+  std::vector<float> start(np + 1);
+  SimValuesToOptiPars(np, start.data());
+
+  JUMPOUT = false;
+  bInOptimization = true;
+  long N = static_cast<long>(std::ldexp(1.0, G));
+  std::vector<double> vmin(np + 1, 1e300), vmax(np + 1, -1e300), sum(np + 1, 0.0), sum2(np + 1, 0.0),
+      serr(np + 1, 0.0);
+  std::string rows;
+  char buf[200];
+  int counted = 0;
+  std::vector<float> w(G + 1);
+  for (long pt = 1; pt <= N + R; ++pt) {
+    for (int g = 1; g <= G; ++g)
+      w[g] = pt <= N ? (GmmaDesignLevel(pt, g, G) ? st.wmax[g] : st.wmin[g])
+                     : static_cast<float>(randminmax(st.wmin[g], st.wmax[g]));
+    float res = GMMAWeightSim(w.data(), s, st);
+    if (st.stop) break;
+    ++counted;
+    std::vector<float> fitted(np + 1);
+    SimValuesToOptiPars(np, fitted.data());
+    std::snprintf(buf, sizeof buf, "ssrs (%d) = %1.6f (", st.evaluations, res);
+    std::string line = buf;
+    std::snprintf(buf, sizeof buf, "%3d  ", counted);
+    rows += buf;
+    for (int g = 1; g <= G; ++g) {
+      std::snprintf(buf, sizeof buf, "%s %1.6f", g > 1 ? "," : "", std::exp(w[g]));
+      line += buf;
+      std::snprintf(buf, sizeof buf, "%6.3f       ", std::exp(w[g]));
+      rows += buf;
+    }
+    WindowText(350, 200, line + ")         ");
+    rows += " ---->  ";
+    for (int q = 1; q <= np; ++q) {
+      vmin[q] = std::min(vmin[q], static_cast<double>(fitted[q]));
+      vmax[q] = std::max(vmax[q], static_cast<double>(fitted[q]));
+      sum[q] += fitted[q];
+      sum2[q] += static_cast<double>(fitted[q]) * fitted[q];
+      double rel = st.iniSigmas[q] > 0 ? st.sigmas[q] / st.iniSigmas[q] : 0.0;
+      serr[q] += rel;
+      std::snprintf(buf, sizeof buf, "%-8f (%-8f) | ", fitted[q], rel);
+      rows += buf;
+    }
+    std::snprintf(buf, sizeof buf, " (scaled resolution = %f)\n", res);
+    rows += buf;
+  }
+  // Back to the starting weights and parameters.
+  OptiParsToSimValues(P0.data());
+  st.stop = false;
+  std::vector<float> zeros(G + 1, 0.0f);
+  for (int g = 1; g <= G; ++g) s.setNoiseFactor(g, 1.0);
+  {
+    AnalysisProblem p = s.problem();
+    SimplMLOptimize(p);
+  }
+  std::string t = "weight factors, best-fit parameters and normalized stddev(covar) (first row is absolute)\nw#:  ";
+  for (int g = 1; g <= G; ++g) {
+    std::snprintf(buf, sizeof buf, "%-12s ", GroupShortName(g).c_str());
+    t += buf;
+  }
+  t += " ---->  ";
+  for (int q = 1; q <= np; ++q) {
+    std::snprintf(buf, sizeof buf, "%-15s       ", labels[q].c_str());
+    t += buf;
+  }
+  t += "\n";
+  std::snprintf(buf, sizeof buf, "%3d  ", 0);
+  t += buf;
+  for (int g = 1; g <= G; ++g) t += "  1.000       ";
+  t += " ---->  ";
+  for (int q = 1; q <= np; ++q) {
+    std::snprintf(buf, sizeof buf, "%-8f (%-8f) | ", start[q], st.iniSigmas[q]);
+    t += buf;
+  }
+  std::snprintf(buf, sizeof buf, " (expected scaled resolution = %d)\n\n", np);
+  t += buf;
+  t += rows;
+  t += "\n\nsummary:\n                ";
+  for (int q = 1; q <= np; ++q) {
+    std::snprintf(buf, sizeof buf, "%-12s ", labels[q].c_str());
+    t += buf;
+  }
+  auto summaryRow = [&](const char* head, auto value) {
+    t += std::string("\n") + head;
+    for (int q = 1; q <= np; ++q) {
+      std::snprintf(buf, sizeof buf, "%-11f ", counted ? value(q) : 0.0);
+      t += buf;
+    }
+  };
+  summaryRow("range min:      ", [&](int q) { return vmin[q]; });
+  summaryRow("range max:      ", [&](int q) { return vmax[q]; });
+  summaryRow("avg sampled:    ", [&](int q) { return sum[q] / counted; });
+  summaryRow("stddev sampled: ", [&](int q) {
+    double m = sum[q] / counted;
+    return std::sqrt(std::max(sum2[q] / counted - m * m, 0.0));
+  });
+  summaryRow("avg fact.(cov): ", [&](int q) { return serr[q] / counted; });
+  t += "\n";
+  bInOptimization = false;
+  WriteReport(GmmaReportPath(FitConfigPath(), FitWorkFolder(), "WeightRangeDetailedResults"), t);
+  ExPaint();
+}

@@ -1,0 +1,208 @@
+// Questions and reports of the confidence search and the one-dimensional projection.
+#include "fitting/searchdialogues.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "fitting/confidence.h"
+#include "fitting/constrainedfit.h"
+#include "fitting/errorsurface.h"
+#include "fitting/fitstate.h"
+#include "fitting/fixedtask.h"
+#include "fitting/projection.h"
+#include "kit/winutil.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+bool AskYes(const char* text, const char* caption) {
+  return plat::MessageBox(text, caption, plat::MB_YESNO) == plat::IDYES;
+}
+
+// A step of 0 is replaced by the suggestion and asked once more; 0 again cancels.
+bool AskStep(float* step, float suggestion, float zeroSuggestion, const char* prompt, const char* caption) {
+  if (!GetFloat(step, suggestion, true, prompt, caption)) return false;
+  if (*step != 0.0f) return true;
+  if (!GetFloat(step, zeroSuggestion, true, prompt, caption)) return false;
+  return *step != 0.0f;
+}
+
+void SetDegreesIfLevel(float P, const AnalysisProblem& problem) {
+  SetReportDegreesOfFreedom(P, static_cast<float>(nStartingParameters_pluslinear),
+                            problem.npoints ? static_cast<float>(problem.npoints()) : REPORTNPOINTS);
+}
+
+}  // namespace
+
+void AskConstrainedFitOptions(const char* caption) {
+  bAUTOCONSTRAINEDFITWITHSIMPLEX = AskYes("add Simplex before Marquardt-Levenberg at each step?", caption);
+  if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
+    bAUTOCONSTRAINEDFITALTERNATE = AskYes("alternate Simplex and Marquardt-Levenberg until converged?", caption);
+}
+
+std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int) {
+  const char* caption = "Confidence Search";
+  if (nConstrainedParameters > 1) {
+    CleanupConstrainedParameters();
+    plat::MessageBox("sorry, only 1-dimensional confidence intervals are implemented", caption, plat::MB_OK);
+    return std::string();
+  }
+  if (nConstrainedParameters != 1) return std::string();
+  AllocateSearchWorkVectors();
+  const std::string label = ppConstrainedParameterNames[1];
+  float b = pConstrainedParameterStore[1];
+  SearchRange r = SuggestConfidenceRange(label, b);
+  bDontRefreshScreen2 = true;
+  float P = REPORTP1;
+  if (!GetFloat(&P, REPORTP1, true, "please enter P (or factor if > 1)", caption)) {
+    bDontRefreshScreen2 = false;
+    CleanupConstrainedParameters();
+    return std::string();
+  }
+  REPORTP1 = P;
+  SetDegreesIfLevel(P, problem);
+  char prompt[300];
+  std::snprintf(prompt, sizeof prompt, "search step-size: (best-fit %s=%.4f)", label.c_str(), b);
+  SearchRange in{0, 0, 0};
+  bool ok = GetFloat(&in.maxval, r.maxval, true, "please enter maximum value for search", caption) &&
+            GetFloat(&in.minval, r.minval, true, "please enter minimum value for search", caption) &&
+            AskStep(&in.step, r.step, r.step, prompt, caption);
+  if (ok && CheckSearchRange(in)) {
+    char msg[200];
+    std::snprintf(msg, sizeof msg, "# of steps between min and max could exceed %d - reducing stepsize to %f",
+                  NMAXSEARCHTRIALS, in.step);
+    plat::MessageBox(msg, caption, plat::MB_OK);
+  }
+  if (ok) AskConstrainedFitOptions(caption);
+  if (!ok) {
+    bDontRefreshScreen2 = false;
+    CleanupConstrainedParameters();
+    return std::string();
+  }
+  bDontRefreshScreen2 = false;
+  float best = b, up = 0, low = 0;
+  bool fup = false, flow = false;
+  plat::backend().setCursor(plat::Cursor::Wait);
+  SearchConfidenceInterval(problem, in.step, &in.maxval, &in.minval, &best, &up, &fup, &low, &flow);
+  plat::backend().setCursor(plat::Cursor::Arrow);
+  std::string text = ConfidenceReportText(label, best, bSTOPSUBDIMSEARCH, best != b, P, flow, low,
+                                          in.minval, fup, up, in.maxval);
+  bDontRefreshScreen2 = true;
+  plat::MessageBox(text, caption, plat::MB_OK);
+  bDontRefreshScreen2 = false;
+  return text;
+}
+
+bool TraceProjection1dDialogue(const AnalysisProblem& problem, int) {
+  const char* caption = "Error Surface Projection";
+  if (nConstrainedParameters != 1) {
+    CleanupConstrainedParameters();
+    plat::MessageBox("sorry, only 1-dimensional confidence intervals are implemented", caption, plat::MB_OK);
+    return false;
+  }
+  AllocateSearchWorkVectors();
+  const std::string label = ppConstrainedParameterNames[1];
+  float b = pConstrainedParameterStore[1];
+  float sigma = pConstrainedParameterStoreCovarErrors[1];
+  bool logK = label.find("log10(K") != std::string::npos;
+  float sstep = logK ? 0.01f : 0.1f * sigma * b, smax = logK ? b + 2 : (1 + 10 * sigma) * b,
+        smin = logK ? b - 2 : (1 - 10 * sigma) * b;
+  bDontRefreshScreen2 = true;
+  float factor = 1e10f;
+  bool ok = true;
+  if (AskYes("trace until certain factor increase from best-fit chi-square?", caption))
+    ok = GetFloat(&factor, 2.0f, true, "factor increase:", caption) && factor > 1.0f;
+  char p1[300], p2[300], p3[300];
+  std::snprintf(p1, sizeof p1, "max value for search: (best-fit %s=%.4f)", label.c_str(), b);
+  std::snprintf(p2, sizeof p2, "min value for search: (best-fit %s=%.4f)", label.c_str(), b);
+  std::snprintf(p3, sizeof p3, "tracing w step-size: (best-fit %s=%.4f)", label.c_str(), b);
+  SearchRange in{0, 0, 0};
+  ok = ok && GetFloat(&in.maxval, smax, true, p1, caption) && GetFloat(&in.minval, smin, true, p2, caption) &&
+       AskStep(&in.step, sstep, logK ? 0.01f : 0.01f * b, p3, caption);
+  if (ok) {
+    if (in.maxval < in.minval) std::swap(in.maxval, in.minval);
+    in.step = std::fabs(in.step);
+    AskConstrainedFitOptions(caption);
+  }
+  bDontRefreshScreen2 = false;
+  if (!ok) {
+    CleanupConstrainedParameters();
+    return false;
+  }
+  const char* levels = "CALCULATE CRITICAL RED. CHI-SQUARE";
+  float P1 = REPORTP1, P2 = REPORTP2;
+  if (!GetFloat(&P1, REPORTP1, true, "1st report P (or factor if > 1)", levels) ||
+      !GetFloat(&P2, REPORTP2, true, "2nd report P (or factor if > 1)", levels))
+    return false;
+  REPORTP1 = P1;
+  REPORTP2 = P2;
+  if (P1 < 1.0f || P2 < 1.0f) SetDegreesIfLevel(0.0f, problem);
+  plat::backend().setCursor(plat::Cursor::Wait);
+  LineMap map = TraceErrorProjection1d(problem, factor, in.step, in.maxval, in.minval);
+  plat::backend().setCursor(plat::Cursor::Arrow);
+  StoreErrorSurface1d(map, pCriticalChi1ConfLimit, pCriticalChi2ConfLimit);
+  return true;
+}
+
+bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSettings* out) {
+  const char* caption = "Error Surface Projection";
+  if (nConstrainedParameters != 2) {
+    CleanupConstrainedParameters();
+    plat::MessageBox("sorry, only 2-dimensional confidence intervals are implemented in this function", caption,
+                     plat::MB_OK);
+    return false;
+  }
+  AllocateSearchWorkVectors();
+  bDontRefreshScreen2 = true;
+  Projection2dSettings s;
+  bool ok = true;
+  if (AskYes("trace until certain factor increase from best-fit chi-square?", caption))
+    ok = GetFloat(&s.incfactor, 2.0f, true, "factor increase:", caption) && s.incfactor > 1.0f;
+  float* steps[3] = {nullptr, &s.step1, &s.step2};
+  float* maxs[3] = {nullptr, &s.max1, &s.max2};
+  float* mins[3] = {nullptr, &s.min1, &s.min2};
+  for (int i = 1; i <= 2 && ok; ++i) {
+    const std::string& label = ppConstrainedParameterNames[i];
+    float b = pConstrainedParameterStore[i], sigma = pConstrainedParameterStoreCovarErrors[i];
+    bool logK = label.find("log10(K") != std::string::npos;
+    char p1[300], p2[300], p3[300];
+    std::snprintf(p1, sizeof p1, "enter max for %s: (best-fit=%.4f)", label.c_str(), b);
+    std::snprintf(p2, sizeof p2, "enter min for %s: (best-fit=%.4f)", label.c_str(), b);
+    std::snprintf(p3, sizeof p3, "tracing step-size %s: (best-fit=%.4f)", label.c_str(), b);
+    ok = GetFloat(maxs[i], logK ? b + 2 : (1 + 10 * sigma) * b, true, p1, caption) &&
+         GetFloat(mins[i], logK ? b - 2 : (1 - 10 * sigma) * b, true, p2, caption) &&
+         AskStep(steps[i], logK ? 0.01f : 0.1f * sigma * b, logK ? 0.01f : 0.01f * b, p3, caption);
+    if (ok) {
+      if (*maxs[i] < *mins[i]) std::swap(*maxs[i], *mins[i]);
+      *steps[i] = std::fabs(*steps[i]);
+    }
+  }
+  if (ok) AskConstrainedFitOptions(caption);
+  const char* levels = "CALCULATE CRITICAL RED. CHI-SQUARE";
+  float P1 = REPORTP1, P2 = REPORTP2;
+  ok = ok && GetFloat(&P1, REPORTP1, true, "1st report P (or factor if > 1)", levels) &&
+       GetFloat(&P2, REPORTP2, true, "2nd report P (or factor if > 1)", levels);
+  bDontRefreshScreen2 = false;
+  if (!ok) {
+    CleanupConstrainedParameters();
+    return false;
+  }
+  REPORTP1 = P1;
+  REPORTP2 = P2;
+  if (P1 < 1.0f || P2 < 1.0f) SetDegreesIfLevel(0.0f, problem);
+  PrepareErrorSurface2d(s.min1, s.max1, s.min2, s.max2);
+  *out = s;
+  return true;
+}
+
+void FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettings& s,
+                        const std::function<void(const AreaMap&)>& redraw) {
+  plat::backend().setCursor(plat::Cursor::Wait);
+  AreaProjection a = TraceErrorProjection2d(problem, s.incfactor, s.step1, s.max1, s.min1, s.step2, s.max2,
+                                            s.min2, redraw);
+  plat::backend().setCursor(plat::Cursor::Arrow);
+  StoreAreaMap(a.map);
+  StoreLine(1, a.contour1);
+  StoreLine(2, a.contour2);
+  StoreLine(3, a.valley);
+}

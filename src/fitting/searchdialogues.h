@@ -1,0 +1,37 @@
+// The questions and reports of the confidence search and the one-dimensional projection, run
+// on the fixed-parameter task that the selection has set up.
+#pragma once
+
+#include <string>
+
+#include <functional>
+
+#include "fitting/analysisproblem.h"
+#include "fitting/projection.h"
+
+// "add Simplex before Marquardt-Levenberg at each step?" and, on yes, "alternate Simplex and
+// Marquardt-Levenberg until converged?" into the switches of the constrained fits.
+void AskConstrainedFitOptions(const char* caption);
+
+// Steps of the interactive confidence search after the selection: work vectors, suggestions,
+// P, range and step, fit options, the search and its report (returned, and shown under
+// "Confidence Search"). Empty when cancelled; the task is freed then.
+std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int nlinear);
+
+// The one-dimensional projection after the selection: stop factor, range and step, fit
+// options, report levels, the trace into the map and line stores. False when cancelled (the
+// task is freed).
+bool TraceProjection1dDialogue(const AnalysisProblem& problem, int nlinear);
+
+// The settings of a two-dimensional projection.
+struct Projection2dSettings {
+  float incfactor = 1e10f;
+  float step1 = 0, max1 = 0, min1 = 0, step2 = 0, max2 = 0, min2 = 0;
+};
+// The questions of the two-dimensional projection; prepares the stores with the rectangle of
+// the range. False when cancelled or without a two-parameter task (the task is freed).
+bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSettings* out);
+// Maps the area, stores the map, the contours (a level no column reaches keeps its rectangle)
+// and the valley line. `redraw` sees the map after every column (may be null).
+void FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettings& s,
+                        const std::function<void(const AreaMap&)>& redraw);

@@ -1,0 +1,35 @@
+// Quench factors and signal coefficients of the species of the model table.
+#include "experiments/xpcollection.h"
+#include "models/cmodels.h"
+
+double CInteractionModel::GetSpeciesQuenchFactor(CExperiment* pXp, int specnb) {
+  if (ncomps <= 0 || nspecs <= 0) return 0.0;
+  if (specnb <= ncomps || specnb > ncomps + NMAXSpectralChanges || !pXp) return 1.0;
+  CExperiment* linked = pXp;
+  const int n = pXp->iExperimentNumber;
+  if (ppiLINKSPECCHANGES && IsValidExperimentLink(n) && IsValidExperimentLink(ppiLINKSPECCHANGES[n][1]))
+    linked = ppAllExperiments[ppiLINKSPECCHANGES[n][1]];
+  if (!linked->pSpectralChanges) return 1.0;
+  const float q = linked->pSpectralChanges[specnb - ncomps];
+  if (q >= 0.0f) return q;
+  // One redirection to another complex of the same experiment; an index outside the array or
+  // an entry that is itself a redirection has no factor to give, so the species counts fully.
+  const int x = -static_cast<int>(q);
+  if (x < 1 || x > NMAXSpectralChanges) return 1.0;
+  const float r = linked->pSpectralChanges[x];
+  return r >= 0.0f ? r : 1.0;
+}
+
+double CInteractionModel::GetSpeciesSignalCoefficient(CExperiment* pXp, int specnb) {
+  if (ncomps <= 0 || nspecs <= 0 || !pXp || specnb < 1 || specnb > nspecs) return 0.0;
+  const int n = pXp->iExperimentNumber;
+  auto via = [&](int* table) -> CExperiment* {
+    if (table && IsValidExperimentLink(n) && IsValidExperimentLink(table[n])) return ppAllExperiments[table[n]];
+    return pXp;
+  };
+  const float ext[] = {via(iLINKEXTCOEFFA)->xExtinctionCoeffA, via(iLINKEXTCOEFFB)->xExtinctionCoeffB,
+                       via(iLINKEXTCOEFFC)->xExtinctionCoeffC, pXp->xExtinctionCoeffD};
+  double e = 0.0;
+  for (int c = 1; c <= ncomps && c <= 4; c++) e += ppStoichMat[c][specnb] * pXp->Pathlength * ext[c - 1];
+  return GetSpeciesQuenchFactor(pXp, specnb) * e;
+}

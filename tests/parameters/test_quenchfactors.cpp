@@ -1,0 +1,109 @@
+// Quench factors of the model's complexes: the lookup with its redirections and links, the
+// signal coefficients and the editing dialog.
+#include <gtest/gtest.h>
+
+#include "param_fixture.h"
+
+class QuenchFactors : public ModelWindowTest {
+ protected:
+  CExperiment* AddQ(int slot) {
+    CExperiment* e = Add(slot, ISOTHERM);
+    e->iExperimentNumber = slot;
+    e->DataType = SWLIMITSISOTHERM;
+    e->bXpWithQuenchFactors = true;
+    e->InitializeSpectralChangeArrays();
+    for (int k = 1; k <= NMAXSpectralChanges; k++) ppiLINKSPECCHANGES[slot][k] = slot;
+    return e;
+  }
+  void Select(bool* flag) {
+    int n = 0;
+    const ModelRow* rows = ModelRows(&n);
+    for (int i = 0; i < n; i++) *rows[i].flag = false;
+    *flag = true;
+  }
+};
+
+TEST_F(QuenchFactors, LookupFollowsTheLinkAndOneRedirection) {
+  Select(&bHetABBCTriple);  // three components, seven complexes
+  CInteractionModel m;
+  ASSERT_EQ(m.ncomps, 3);
+  CExperiment* a = AddQ(1);
+  CExperiment* b = AddQ(2);
+  const float f[] = {0.5f, -1.0f, -50.0f, -2.0f, 0.0f, 2.5f, -6.0f};
+  for (int k = 1; k <= 7; k++) a->pSpectralChanges[k] = f[k - 1];
+  b->pSpectralChanges[1] = 9.0f;
+  for (int k = 1; k <= NMAXSpectralChanges; k++) ppiLINKSPECCHANGES[2][k] = 1;
+  struct Case {
+    int species;
+    double factor;
+  };
+  const Case cases[] = {{1, 1.0}, {3, 1.0}, {4, 0.5}, {5, 0.5}, {6, 1.0} /* beyond the array */,
+                        {7, 1.0} /* to a redirection */, {8, 0.0}, {9, 2.5}, {10, 2.5}, {14, 1.0}};
+  for (const Case& c : cases) {
+    EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(a, c.species), c.factor) << c.species;
+    EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(b, c.species), c.factor) << "linked, species " << c.species;
+  }
+  ppiLINKSPECCHANGES[2][1] = 2;
+  EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(b, 4), 9.0);
+  Select(&bMonoDimer);
+  CInteractionModel empty;
+  EXPECT_EQ(empty.GetSpeciesQuenchFactor(a, 1), 0.0);
+  Select(&bSpeciesAnalysis);
+}
+
+TEST_F(QuenchFactors, SignalCoefficientSumsTheComponentsOfTheComplex) {
+  Select(&bHetABC2Site);
+  CInteractionModel m;
+  CExperiment* e = AddQ(1);
+  e->Pathlength = 1.2f;
+  e->xExtinctionCoeffA = 2.0f;
+  e->xExtinctionCoeffB = 3.0f;
+  iLINKEXTCOEFFA[1] = iLINKEXTCOEFFB[1] = 1;
+  e->pSpectralChanges[2] = 0.5f;  // complex ABB
+  EXPECT_NEAR(m.GetSpeciesSignalCoefficient(e, 4), 0.5 * 1.2 * (2.0 + 2 * 3.0), 1e-6);
+  EXPECT_NEAR(m.GetSpeciesSignalCoefficient(e, 2), 1.2 * 3.0, 1e-6);
+  Select(&bSpeciesAnalysis);
+}
+
+TEST_F(QuenchFactors, DialogRowsAndTheCommonSetOfTheFirstExperiment) {
+  W().CmHetABC();
+  CExperiment* a = AddQ(1);
+  CExperiment* b = AddQ(2);
+  hb().expectDialog("", {{1001, "0.7"}, {3001, "1"}});
+  pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(Count("dialog"), 1) << "the common set asks no second experiment";
+  EXPECT_FLOAT_EQ(a->pSpectralChanges[1], 0.7f);
+  EXPECT_FLOAT_EQ(a->pSpectralChanges[2], 1.0f);
+  for (int k = 1; k <= NMAXSpectralChanges; k++) EXPECT_EQ(ppiLINKSPECCHANGES[2][k], 1);
+  EXPECT_EQ(b->piFitSpectralChanges[1], 1);
+  EXPECT_TRUE(bAllSpectralChangesWerePickedIdentical);
+  // One complex and the link row.
+  EXPECT_EQ(Count("dialog", "Quench Factors for xp#1"), 1);
+  std::string fields;
+  for (const auto& ev : hb().transcript())
+    if (ev.kind == "dialog") fields = ev.text;
+  EXPECT_NE(fields.find("1002="), std::string::npos) << fields;
+  EXPECT_EQ(fields.find("1003="), std::string::npos) << fields;
+}
+
+TEST_F(QuenchFactors, LinkNumbersAndCancel) {
+  W().CmHetABC();
+  CExperiment* a = AddQ(1);
+  CExperiment* b = AddQ(2);
+  a->pSpectralChanges[1] = 0.3f;
+  hb().expectDialog("", {{1001, "5"}, {1002, "99"}});            // xp 1: 99 keeps it unlinked
+  hb().expectDialog("", {{1001, "6"}}, {plat::IDCANCEL});         // xp 2: cancelled
+  pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());
+  EXPECT_FLOAT_EQ(a->pSpectralChanges[1], 5.0f);
+  EXPECT_EQ(ppiLINKSPECCHANGES[1][1], 1);
+  EXPECT_FLOAT_EQ(b->pSpectralChanges[1], 1.0f) << "cancel applies nothing";
+  EXPECT_EQ(ppiLINKSPECCHANGES[2][1], 2);
+  EXPECT_EQ(b->piFitSpectralChanges[1], 0);
+
+  hb().expectDialog("", {{1002, "0"}});  // 0 acts like the box
+  pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());
+  EXPECT_TRUE(bAllSpectralChangesWerePickedIdentical);
+  EXPECT_EQ(ppiLINKSPECCHANGES[2][3], 1);
+  EXPECT_EQ(b->piFitSpectralChanges[1], 1);
+}
