@@ -1,7 +1,14 @@
-// Lamm solver speed: one static-grid solution, one moving-hat solution, and a distribution
-// kernel of 150 species solved serially and on 1, 2, 4 and 8 worker threads.
+// Lamm solver speed: static-grid and moving-hat solutions, and a distribution kernel of 150
+// species solved serially and on 1, 2, 4 and 8 worker threads.
+//
+// Each solution reports its time per accepted node-step (grid size times accepted steps) as a
+// ratio to a calibration loop built with the same flags: one tridiagonal product and one Thomas
+// solve with divisions on 200 nodes, per node. A ratio of 1 means a step costs what the bare
+// arithmetic of one Crank-Nicolson step costs on this machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -17,13 +24,124 @@ std::vector<double> ScanTimes(int n, double last) {
   return t;
 }
 
-void Report(benchmark::State& state, const CLammIdeal& p, long iterations) {
+// Seconds per node of a tridiagonal product followed by a Thomas solve with divisions, 200
+// nodes, the best of several rounds.
+double CalibrationPerNode() {
+  static double best = 0;
+  if (best > 0) return best;
+  const int n = 200, reps = 20000;
+  std::vector<double> a(n + 1), b(n + 1), c(n + 1), e(n + 1), f(n + 1), g(n + 1), x(n + 1),
+      r(n + 1), gam(n + 1);
+  for (int i = 1; i <= n; i++) {
+    a[i] = -0.3 - 1e-4 * i;
+    c[i] = -0.2 + 1e-4 * i;
+    b[i] = 1.7;
+    e[i] = 0.3;
+    f[i] = 0.4;
+    g[i] = 0.25;
+    x[i] = 1.0 + 0.001 * i;
+  }
+  best = 1e30;
+  for (int round = 0; round < 7; round++) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (int k = 0; k < reps; k++) {
+      r[1] = f[1] * x[1] + g[1] * x[2];
+      for (int i = 2; i < n; i++) r[i] = e[i] * x[i - 1] + f[i] * x[i] + g[i] * x[i + 1];
+      r[n] = e[n] * x[n - 1] + f[n] * x[n];
+      double beta = b[1];
+      x[1] = r[1] / beta;
+      for (int j = 2; j <= n; j++) {
+        gam[j] = c[j - 1] / beta;
+        beta = b[j] - a[j] * gam[j];
+        x[j] = (r[j] - a[j] * x[j - 1]) / beta;
+      }
+      for (int j = n - 1; j >= 1; j--) x[j] -= gam[j + 1] * x[j + 1];
+      benchmark::DoNotOptimize(x.data());
+    }
+    double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    best = std::min(best, dt / ((double)reps * n));
+  }
+  return best;
+}
+
+// `seconds` is the wall time of `runs` solutions of p's problem.
+void Report(benchmark::State& state, const CLammIdeal& p, long runs, double seconds) {
+  double nodesteps = (double)p.CLnGridSize * (double)p.CLNumberOfIterations;
   state.counters["grid"] = p.CLnGridSize;
   state.counters["steps"] = (double)p.CLNumberOfIterations;
-  state.counters["node_steps_per_s"] = benchmark::Counter(
-      (double)p.CLnGridSize * (double)p.CLNumberOfIterations * (double)iterations,
-      benchmark::Counter::kIsRate);
+  state.counters["ns_per_node_step"] = 1e9 * seconds / (runs * nodesteps);
+  state.counters["ratio_to_calibration"] = seconds / (runs * nodesteps) / CalibrationPerNode();
+  state.counters["moving_hat"] = p.CLbMovingGrid;
 }
+
+// Runs the problem of S (loaded by `load`) for every benchmark iteration.
+template <class Load>
+void RunProblem(benchmark::State& state, LammSetup& S, Load load) {
+  long runs = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    CLammIdeal& p = load(S);
+    auto t0 = std::chrono::steady_clock::now();
+    int code = p.CLRunSedimentation();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (code != 0) state.SkipWithError("solver failed");
+    benchmark::DoNotOptimize(S.out[S.nfiles()][S.nout / 2]);
+    runs++;
+  }
+  Report(state, *S.p, runs, seconds);
+}
+
+std::vector<double> EvenTimes(int n, double first, double last) {
+  std::vector<double> t;
+  for (int i = 0; i < n; i++) t.push_back(first + (last - first) * i / (n - 1));
+  return t;
+}
+
+void BM_Calibration(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(CalibrationPerNode());
+  state.counters["ns_per_node"] = 1e9 * CalibrationPerNode();
+}
+BENCHMARK(BM_Calibration)->Iterations(1);
+
+// Problems at the settings a standard run starts with: 50000 rpm, meniscus 6.0, bottom 7.2,
+// fit window 6.005-7.195, 40 scans; s in S and D in cm²/s; the scheme and grid as chosen
+// automatically, or forced (static grid or moving hat of the size given).
+struct Problem {
+  double s, D, last;
+  int scheme;  // 0 automatic, 1 static grid, 2 moving hat
+  int ngrid;
+  double maxdcc;
+  double right = 7.195;  // right fit limit (a coarse moving hat swings near the bottom)
+};
+
+void BM_Problem(benchmark::State& state, Problem pr) {
+  LammSetup S(pr.s, pr.D, 50000, EvenTimes(40, pr.last / 33, pr.last), 300);
+  S.StartValues();
+  S.fitleft = 6.005;
+  S.fitright = pr.right;
+  S.userrinc = pr.maxdcc;
+  if (pr.scheme) {
+    S.autosim = false;
+    S.movinghat = pr.scheme == 2;
+  }
+  if (pr.ngrid) {
+    S.autosize = false;
+    S.defngrid = pr.ngrid;
+  }
+  RunProblem(state, S, [](LammSetup& s) -> CLammIdeal& { return s.Load(1.0); });
+}
+BENCHMARK_CAPTURE(BM_Problem, static_20S_start_values, Problem{20, 3e-7, 4000, 0, 0, 1.0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Problem, static_5S_start_values, Problem{5, 6.6e-7, 17000, 0, 0, 1.0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Problem, moving_hat_100S_start_values, Problem{100, 3e-7, 800, 0, 0, 1.0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Problem, moving_hat_100S_2000_dcc05, Problem{100, 3e-7, 800, 2, 2000, 0.5})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Problem, moving_hat_20S_200, Problem{20, 3e-7, 4000, 2, 200, 1.0, 7.1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Problem, moving_hat_20S_200_dcc05, Problem{20, 3e-7, 4000, 2, 200, 0.5, 7.1})
+    ->Unit(benchmark::kMillisecond);
 
 // 4 S, 6e-7 cm²/s at 50000 rpm, meniscus 6.0, bottom 7.2, 60 scans over 3 h, 300 rpm/s ramp.
 void BM_StaticGrid(benchmark::State& state) {
@@ -31,31 +149,14 @@ void BM_StaticGrid(benchmark::State& state) {
   S.ramp = true;
   S.acceleration = 300;
   S.acceltime = 50000 / 300.0;
-  long runs = 0;
-  for (auto _ : state) {
-    CLammIdeal& p = S.Load(1.0);
-    int code = p.CLRunSedimentation();
-    if (code != 0) state.SkipWithError("solver failed");
-    benchmark::DoNotOptimize(S.out[60][300]);
-    runs++;
-  }
-  Report(state, *S.p, runs);
-  state.counters["moving_hat"] = S.p->CLbMovingGrid;
+  RunProblem(state, S, [](LammSetup& s) -> CLammIdeal& { return s.Load(1.0); });
 }
 BENCHMARK(BM_StaticGrid)->Unit(benchmark::kMillisecond);
 
 // 100 S at 50000 rpm, 3e-7 cm²/s.
 void BM_MovingHat(benchmark::State& state) {
   LammSetup S(100, 3e-7, 50000, ScanTimes(30, 1500), 600);
-  long runs = 0;
-  for (auto _ : state) {
-    CLammIdeal& p = S.Load(1.0);
-    if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
-    benchmark::DoNotOptimize(S.out[30][300]);
-    runs++;
-  }
-  Report(state, *S.p, runs);
-  state.counters["moving_hat"] = S.p->CLbMovingGrid;
+  RunProblem(state, S, [](LammSetup& s) -> CLammIdeal& { return s.Load(1.0); });
 }
 BENCHMARK(BM_MovingHat)->Unit(benchmark::kMillisecond);
 

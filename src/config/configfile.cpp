@@ -19,6 +19,7 @@
 #include "legacysolvers/simalloc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
+#include "parameters/vbar.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 class ZEZIWindow;
 class CWINPlot;
@@ -420,6 +421,39 @@ class CLammIdeal {
   // Range a sound profile stays in (set at the start of each pass from the loading and the
   // equilibrium at the end the material moves to); values outside it are a discretisation
   // failure, not a solution.
+  // Work of the static-grid step done once: B·c_old and Φ·c_old of the profile a step starts
+  // from (kept while the control retries the step with other lengths), and the factorisations
+  // of E_L for the last few step lengths (halving and doubling return to them). Both are tied
+  // to CLCCNMatVersion, which changes whenever B or Φ change.
+  struct CCNFactorisation {
+    double dt = 0;
+    long version = -1;
+    long lastuse = 0;
+    std::vector<double> aib, gam, ibeta;  // sub-diagonal of E_L over the pivot, multipliers,
+                                          // reciprocal pivots
+  };
+  long CLCCNMatVersion = 0, CLCCNUseCounter = 0;
+  long CLCCNRhsVersion = -1;
+  int CLCCNRhsLow = 0, CLCCNRhsUp = 0;
+  bool CLCCNRetryFromSameOld = false;  // set by the step control around a retried attempt
+  bool CLCCNBlowUp = false;            // the last fast solve met a value beyond ±1e100
+  // The largest relative change of the last fast solve, found during its back substitution
+  // (valid until the profile is changed otherwise).
+  bool CLCCNFusedValid = false, CLCCNFusedNegative = false;
+  double CLCCNFusedInc = 0, CLCCNFusedMax = 0, CLCCNLastMax = 0;
+  // Smallest and largest value the last fast solve (static grid, or whole interval of the moving
+  // hat) wrote, for the range check of the accepted profile.
+  bool CLCCNRangeValid = false;
+  double CLCCNSolvedMin = 0, CLCCNSolvedMax = 0;
+  std::vector<double> CLCCNBo, CLCCNPo;
+  CCNFactorisation CLCCNFact[4];
+  // The moving hat's general steps: E depends on the step length and on the time since the
+  // last swap, which repeat from interval to interval, so its factorisations are kept too
+  // (tied to CLMHMatVersion, changed with the grid and the rotor speed).
+  CCNFactorisation CLMHFact[4];
+  double CLMHFactTau[4] = {0, 0, 0, 0};
+  long CLMHMatVersion = 0;
+  void CLCCNSolveLight(double timeinc, int U);
   double CLSoundLowerBound = -1e100, CLSoundUpperBound = 1e100;
   int CLiSoundFrom = 1, CLiSoundTo = 0x7fffffff;  // nodes checked: the fit window
   void CLInitializeSoundBounds();

@@ -96,11 +96,13 @@ void CLammIdeal::CLCCNCalculatePhi(int nmax) {
   }
   CLiCurrentPhiuplim = CLiPhiCalculated = m;
   CLbNeedNewEMat = true;
+  CLCCNMatVersion++;
 }
 
 void CLammIdeal::CLModifyPhiNewUpLim(int newuplim) {
   if (newuplim == CLiCurrentPhiuplim) return;
   CLbNeedNewEMat = true;
+  CLCCNMatVersion++;
   if (newuplim > CLiPhiCalculated) {
     CLCCNCalculatePhi(newuplim);
     return;
@@ -217,4 +219,168 @@ void CLammIdeal::CLCCNSuperTridag(double* asub, double* r, double* u, int ngrid)
     next = u[j] - gam[j + 1] * next;
     u[j] = next;
   }
+}
+
+// One Crank-Nicolson solve of the light population over rows 1 … U, with the work shared
+// between the attempts of a step: the right-hand side E_R c_old = B c_old + (Δt/2) Φ c_old
+// comes from the two products kept for the profile the step starts from, and the
+// factorisation of E_L from the kept one of the same step length when there is one. Rows below
+// the active window (L ≥ 4) are 0 as in the plain solve; pivots are tested from row L − 1 on,
+// and a failed factorisation is never kept.
+//
+// The substitutions are bound by the latency of their recurrences, so the largest relative
+// change of the step (as CLCCNMaxRelativeDifference defines it) is gathered in the free slots
+// of the back substitution, assuming the threshold of the loading plateau; when a new value
+// exceeds the plateau the threshold is another and the separate pass decides.
+void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
+  const int n = CLnGridSize, L = CLiActiveLOWLIM;
+  const int first = L >= 4 ? L - 1 : 1;
+  const double h = 0.5 * timeinc;
+  CLCCNFusedValid = CLCCNRangeValid = false;
+  if ((int)CLCCNBo.size() < n + 1) {
+    CLCCNBo.assign(n + 1, 0);
+    CLCCNPo.assign(n + 1, 0);
+    CLCCNRhsVersion = -1;
+  }
+  double* Bo = CLCCNBo.data();
+  double* Po = CLCCNPo.data();
+  const double* o = CLOldFree;
+  if (!CLCCNRetryFromSameOld || CLCCNRhsVersion != CLCCNMatVersion || CLCCNRhsLow != first ||
+      CLCCNRhsUp != U) {
+    const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
+    const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
+    for (int i = first; i <= U; i++) {
+      double om = i > 1 ? o[i - 1] : 0;
+      double op = i < U ? o[i + 1] : 0;
+      Bo[i] = bs[i] * om + bd[i] * o[i] + bu[i] * op;
+      Po[i] = ps[i] * om + pd[i] * o[i] + pu[i] * op;
+    }
+    CLCCNRhsVersion = CLCCNMatVersion;
+    CLCCNRhsLow = first;
+    CLCCNRhsUp = U;
+  }
+  CCNFactorisation* f = nullptr;
+  for (auto& slot : CLCCNFact)
+    if (slot.version == CLCCNMatVersion && slot.dt == timeinc && (int)slot.aib.size() > U)
+      f = &slot;
+  double* u = CLFree;
+  for (int j = 1; j < first; j++) u[j] = 0;
+  double prev;
+  if (f) {
+    const double *aib = f->aib.data(), *ib = f->ibeta.data();
+    prev = (Bo[first] + h * Po[first]) * ib[first];
+    u[first] = prev;
+    for (int j = first + 1; j <= U; j++) {
+      prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
+      u[j] = prev;
+    }
+  } else {
+    // a new factorisation, with the forward substitution in the same sweep (the two
+    // recurrences overlap)
+    f = &CLCCNFact[0];
+    for (auto& slot : CLCCNFact)
+      if (slot.lastuse < f->lastuse) f = &slot;
+    f->version = -1;
+    f->aib.resize(n + 1);
+    f->gam.resize(n + 1);
+    f->ibeta.resize(n + 1);
+    double *aib = f->aib.data(), *gam = f->gam.data(), *ib = f->ibeta.data();
+    const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
+    const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
+    double beta = bd[1] - h * pd[1];
+    if (beta == 0 || !std::isfinite(beta)) {
+      ErrorMessage("Error 1 in tridag", 0);
+      CLTriDiagError = 1;
+      return;
+    }
+    double ibeta = 1.0 / beta;
+    ib[1] = ibeta;
+    prev = 0;
+    if (first == 1) {
+      prev = (Bo[1] + h * Po[1]) * ibeta;
+      u[1] = prev;
+    }
+    for (int j = 2; j <= U; j++) {
+      double aj = bs[j] - h * ps[j];
+      double g = (bu[j - 1] - h * pu[j - 1]) * ibeta;
+      gam[j] = g;
+      beta = bd[j] - h * pd[j] - aj * g;
+      if (j >= first && (beta == 0 || !std::isfinite(beta))) {
+        ErrorMessage("Error 2 in tridag", 0);
+        CLTriDiagError = 1;
+        return;
+      }
+      ibeta = 1.0 / beta;
+      ib[j] = ibeta;
+      double ai = aj * ibeta;
+      aib[j] = ai;
+      if (j >= first) {
+        prev = (Bo[j] + h * Po[j]) * ibeta - (j > first ? ai * prev : 0);
+        u[j] = prev;
+      }
+    }
+    f->dt = timeinc;
+    f->version = CLCCNMatVersion;
+  }
+  f->lastuse = ++CLCCNUseCounter;
+  const double* gam = f->gam.data();
+  // Back substitution with the blow-up test and the relative change. The threshold depends on
+  // the largest new value, known only at the end: the loop uses the one of the last solve and
+  // records the values it compared nearest to it on either side; the result stands when no
+  // compared value lies between that threshold and the true one, so every comparison came out
+  // as it would have.
+  const int lo = L;
+  double guessmax = CLCCNLastMax > CLINIPLATEAU ? CLCCNLastMax : CLINIPLATEAU;
+  const double theta = 1e-4 * guessmax;
+  const bool early = !CLbBandAnalysis && !CLbSpatialNonuniformInitial && CLElapsedTime < 10;
+  const double neg = early ? -CLclowlimcutoff : -HUGE_VAL;
+  double next = prev;
+  bool bad = !(std::fabs(next) <= 1e100);
+  double mx = lo <= U ? next : 0, m = 0;
+  double smin = next, smax = next;
+  double above = HUGE_VAL, below = -HUGE_VAL;  // nearest compared values above and at/below θ
+  auto track = [&](double x) {
+    if (x > theta)
+      above = x < above ? x : above;
+    else
+      below = x > below ? x : below;
+  };
+  bool negative = false;
+  track(next);
+  track(o[U]);
+  if (next > theta && o[U] >= theta) m = std::fabs(next - o[U]) / o[U];
+  for (int j = U - 1; j >= first; j--) {
+    next = u[j] - gam[j + 1] * next;
+    u[j] = next;
+    bad |= !(std::fabs(next) <= 1e100);
+    smin = next < smin ? next : smin;
+    smax = next > smax ? next : smax;
+    if (j < lo) continue;
+    mx = next > mx ? next : mx;
+    negative |= next < neg;
+    double oj = o[j], d = next - oj;
+    track(oj);
+    track(d);
+    if (oj > theta) {
+      double ad = std::fabs(d);
+      if (ad > m * oj) m = ad / oj;
+    } else if (d > theta) {
+      double ref = o[j + 1] > theta ? o[j + 1] : (j >= 2 && o[j - 1] > theta ? o[j - 1] : 0);
+      if (ref > 0 && d > m * ref) m = d / ref;
+    }
+  }
+  if (lo >= 2 && lo - 1 >= first) track(o[lo - 1]);
+  CLCCNBlowUp = bad;
+  if (mx < 0) mx = 0;
+  CLCCNLastMax = mx;
+  double truetheta = 1e-4 * (mx > CLINIPLATEAU ? mx : CLINIPLATEAU);
+  double a = truetheta < theta ? truetheta : theta, b = truetheta < theta ? theta : truetheta;
+  bool same = truetheta == theta || (above > b && below < a);
+  CLCCNFusedMax = mx;
+  CLCCNFusedInc = m;
+  CLCCNFusedNegative = negative;
+  CLCCNFusedValid = !CLbInhomogeneousSolvent && same;
+  CLCCNSolvedMin = smin;
+  CLCCNSolvedMax = smax;
+  CLCCNRangeValid = !bad;
 }

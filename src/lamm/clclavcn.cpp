@@ -146,16 +146,24 @@ double CLammIdeal::CLCCNPropagateInTime() {
     CLdt = 1;
     return 1;
   }
+  CLCCNBlowUp = false;
   CLCCNOneStep(CLdt);
-  for (int i = 1; i <= n; i++) {
-    if (!(std::fabs(CLFree[i]) <= 1e100) ||
-        (bSecondSignalState && CLFreeDark && !(std::fabs(CLFreeDark[i]) <= 1e100))) {
-      CLboscillating = true;
-      CLDiscretizationError = 1;
-      return 0;
-    }
+  bool blownUp = false;
+  if (bSecondSignalState && CLFreeDark) {
+    for (int i = 1; i <= n; i++)
+      if (!(std::fabs(CLFree[i]) <= 1e100) || !(std::fabs(CLFreeDark[i]) <= 1e100)) blownUp = true;
+  } else {
+    // the solve checked the rows it wrote; the rest hold zeros, the closed-form plateau, or
+    // the saved profile after a failed solve
+    blownUp = CLCCNBlowUp && !CLTriDiagError;
+  }
+  if (blownUp) {
+    CLboscillating = true;
+    CLDiscretizationError = 1;
+    return 0;
   }
   if ((CLbBandAnalysis || CLbSpatialNonuniformInitial) && CLElapsedTime < 10) {
+    CLCCNFusedValid = CLCCNRangeValid = false;
     for (int i = 2; i <= n - 1; i++) {
       if (CLFree[i] < 1e-10) {
         double q = 0.5 * CLFree[i] * CLGrid[i];
@@ -196,7 +204,9 @@ double CLammIdeal::CLCCNPropagateInTime() {
     if (CLdt < 0.1 * CLlasttrydt) CLdt = 0.1 * CLlasttrydt;
     LimitAtBurnTimes(this);
     CLdt = SimLimitdt(true, &rampLimit);
+    CLCCNRetryFromSameOld = true;  // the products of the saved profile still hold
     CLCCNOneStep(CLdt);
+    CLCCNRetryFromSameOld = false;
     inc = CLCCNMaxRelativeDifference();
   }
   CLiCountDecreaseStepSize = 1;
@@ -223,6 +233,7 @@ double CLammIdeal::CLCCNPropagateInTime() {
 
 void CLammIdeal::CLCCNOneStep(double timeinc) {
   int n = CLnGridSize;
+  CLCCNFusedValid = CLCCNRangeValid = false;
   bool dark = bSecondSignalState && !bAllBurnOver && CLFreeDark;
   if ((CLbRampOmega || CLVariableRotorSpeed) && CLbAccelerating) {
     CLOmega = CLAvgAccelOmega(CLElapsedTime, timeinc);
@@ -230,7 +241,14 @@ void CLammIdeal::CLCCNOneStep(double timeinc) {
   }
   if (CLiActiveUPLIM != CLiCurrentPhiuplim) CLModifyPhiNewUpLim(CLiActiveUPLIM);
   int U = CLiActiveUPLIM;
-  if (timeinc != CLoldtimeinc || CLnewdiffmat || CLbAccelerating || CLbNeedNewEMat) {
+  if (CLnewdiffmat || CLbAccelerating) CLCCNMatVersion++;
+  if (!dark) {
+    // the light population alone: products and factorisations kept across attempts
+    CLnewdiffmat = 0;
+    CLoldtimeinc = timeinc;
+    CLCCNSolveLight(timeinc, U);
+    CLbNeedNewEMat = CLTriDiagError != 0;
+  } else if (timeinc != CLoldtimeinc || CLnewdiffmat || CLbAccelerating || CLbNeedNewEMat) {
     CLnewdiffmat = 0;
     CLoldtimeinc = timeinc;
     CLCCNCalculateE(timeinc, U);
@@ -261,11 +279,13 @@ void CLammIdeal::CLCCNOneStep(double timeinc) {
       }
       static const double f[5] = {5.0 / 27, 10.0 / 27, 20.0 / 27, 40.0 / 27, 60.0 / 27};
       for (int k = 0; k < 5; k++) c[L - 1 + k] = a * f[k];
+      CLCCNFusedValid = CLCCNRangeValid = false;
     };
     if (dark) guard(CLFreeDark);
     if (!CLTriDiagError) guard(CLFree);
   }
   if (CLTriDiagError) {
+    CLCCNFusedValid = CLCCNRangeValid = false;
     int from = L >= 4 ? L - 2 : 1;
     for (int i = from; i <= U; i++) CLFree[i] = CLOldFree[i];
     if (dark)
@@ -280,6 +300,17 @@ void CLammIdeal::CLCCNOneStep(double timeinc) {
 // only divided out when it beats the current maximum (|Δ| > m c_old), which gives the same
 // value without a division per node.
 double CLammIdeal::CLCCNMaxRelativeDifference() {
+  if (CLCCNFusedValid) {
+    // gathered during the solve of this profile
+    CLCCNFusedValid = false;
+    CLCCNrellimit = 1e-4;
+    CLCCNmaxlim = CLCCNFusedMax;
+    if (CLCCNFusedNegative) {
+      CLiCountDecreaseStepSize++;
+      return 2 * CLMaxRelativeIncrease;
+    }
+    return CLCCNFusedInc;
+  }
   bool dark = bSecondSignalState && !bAllBurnOver && CLFreeDark;
   int lo = CLiActiveLOWLIM, U = CLiActiveUPLIM;
   const double* c = CLFree;
@@ -357,6 +388,9 @@ void CLammIdeal::CLCCNBookKeeping() {
   if (bSecondSignalState && CLFreeDark && -CLclowlimcutoff < CLFreeDark[1] && CLFreeDark[1] < 0)
     CLCCNRedistributeF1Dark();
   if (CLTESTRUN != 0) CLMass = CLCCNCalculateMass();
-  // nodes below the active window hold 0 and those above it the closed-form plateau
-  CLProfileIsSound(CLiActiveLOWLIM >= 4 ? CLiActiveLOWLIM - 2 : 1, CLiActiveUPLIM);
+  // nodes below the active window hold 0 and those above it the closed-form plateau; when all
+  // values of the solve lie in range (the usual case) the nodes need not be read again
+  if (!CLCCNRangeValid || CLCCNSolvedMin < CLSoundLowerBound ||
+      CLCCNSolvedMax > CLSoundUpperBound)
+    CLProfileIsSound(CLiActiveLOWLIM >= 4 ? CLiActiveLOWLIM - 2 : 1, CLiActiveUPLIM);
 }

@@ -139,6 +139,7 @@ void CLammIdeal::CLTempUpdateMHGrid(double afterlastswap) {
 }
 
 void CLammIdeal::CLMHInitializeGridAndMatrices() {
+  CLMHMatVersion++;
   CLInitializeGrid();
   int n = CLnGridSize;
   bool a3 = CLMHUseA3Form(false);
@@ -168,6 +169,7 @@ void CLammIdeal::CLMHInitializeGridAndMatrices() {
 }
 
 void CLammIdeal::CLMHUpdateOmegaMatrices() {
+  CLMHMatVersion++;
   int n = CLnGridSize;
   double w = CLOmega * kRpmToRadPerS;
   CLomomS = w * w * CLSedcoeff * 1e-13;
@@ -305,11 +307,17 @@ void CLammIdeal::CLMHWholeIntervalSolve() {
   double rhs = ps[n] * o[n - 1] + pd[n] * o[n];
   prev = (rhs - a[n] * prev) * ib[n];
   u[n] = prev;
-  double next = prev;
+  double next = prev, smin = prev, smax = prev;
   for (int j = n - 1; j >= 1; j--) {
     next = u[j] - gam[j + 1] * next;
     u[j] = next;
+    smin = next < smin ? next : smin;
+    smax = next > smax ? next : smax;
   }
+  // NaN passes neither comparison: the range then counts as unknown
+  CLCCNRangeValid = std::isfinite(smin) && std::isfinite(smax) && std::isfinite(prev);
+  CLCCNSolvedMin = smin;
+  CLCCNSolvedMax = smax;
 }
 
 void CLammIdeal::CLMHTriMatMultVector(double* sub, double* diag, double* up, double* vec,
@@ -367,6 +375,7 @@ void CLammIdeal::CLMHtridag(double* a, double* b, double* c, double* r, double* 
 
 void CLammIdeal::CLMHOneStep(double timeinc) {
   int n = CLnGridSize;
+  CLCCNRangeValid = false;
   if ((CLbRampOmega || CLVariableRotorSpeed) && CLbAccelerating) {
     CLOmega = CLAvgAccelOmega(CLElapsedTime, timeinc);
     CLMHUpdateOmegaMatrices();
@@ -377,8 +386,10 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
   if (whole) {
     if (!CLboptistep) CLTempUpdateMHGrid(tau);
     CLMHWholeIntervalSolve();
-    if (CLTriDiagError)
+    if (CLTriDiagError) {
+      CLCCNRangeValid = false;
       for (int i = 1; i <= n; i++) CLFree[i] = CLOldFree[i];
+    }
     CLMHCheckLimits();
     return;
   }
@@ -389,26 +400,96 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
   CLMHMakeCorner2x2s();
   CLMHMakeNextCorners(tau + timeinc);
   AverageBCorners(this);
+  // The right-hand side (B + (Δt/2)Φ0) c_old and the left-hand matrix E = B − (Δt/2)Φ1, with
+  // Φ = −(D/α²) A1 − T, are formed without storing Φ0 and Φ1; the corners of E come from the
+  // end-of-step (NEXT) entries of A1 and T. E is factorised once for each step length and
+  // time since the swap (to 1e-12 of the swap interval) while the matrices stay the same.
+  const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
+  const double *a1s = CLmha1sub, *a1d = CLmha1diag, *a1u = CLmha1up;
+  const double *ts = CLmha3or4sub, *td = CLmha3or4diag, *tu = CLmha3or4up;
+  const double* o = CLOldFree;
+  double* r = CLtmpvec1;
+  const double g0 = h * f0, g1 = h * f1;
   for (int k = 1; k <= n; k++) {
-    CLphisub[k] = -f0 * CLmha1sub[k] - CLmha3or4sub[k];
-    CLphidiag[k] = -f0 * CLmha1diag[k] - CLmha3or4diag[k];
-    CLphiup[k] = -f0 * CLmha1up[k] - CLmha3or4up[k];
-    CLphiNEXTsub[k] = -f1 * CLmha1sub[k] - CLmha3or4sub[k];
-    CLphiNEXTdiag[k] = -f1 * CLmha1diag[k] - CLmha3or4diag[k];
-    CLphiNEXTup[k] = -f1 * CLmha1up[k] - CLmha3or4up[k];
+    double om = k > 1 ? o[k - 1] : 0, op = k < n ? o[k + 1] : 0;
+    r[k] = (bs[k] - g0 * a1s[k] - h * ts[k]) * om + (bd[k] - g0 * a1d[k] - h * td[k]) * o[k] +
+           (bu[k] - g0 * a1u[k] - h * tu[k]) * op;
   }
-  NextCorners(this, CLphiNEXTsub, CLphiNEXTdiag, CLphiNEXTup,
-              [&](int, double a1n, double tn) { return -f1 * a1n - tn; });
-  CLMHTriMatMultTwoVectors(CLbsub, CLbdiag, CLbup, 1.0, CLphisub, CLphidiag, CLphiup, h,
-                           CLOldFree, CLtmpvec1, n);
-  for (int k = 1; k <= n; k++) {
-    CLEsub[k] = CLbsub[k] - h * CLphiNEXTsub[k];
-    CLEdiag[k] = CLbdiag[k] - h * CLphiNEXTdiag[k];
-    CLEup[k] = CLbup[k] - h * CLphiNEXTup[k];
+  CCNFactorisation* f = nullptr;
+  const double tautol = 1e-12 * CLSwapdt;
+  for (int q = 0; q < 4; q++)
+    if (CLMHFact[q].version == CLMHMatVersion && CLMHFact[q].dt == timeinc &&
+        std::fabs(CLMHFactTau[q] - tau) <= tautol && (int)CLMHFact[q].aib.size() > n)
+      f = &CLMHFact[q];
+  if (!f) {
+    double *es = CLEsub, *ed = CLEdiag, *eu = CLEup;
+    for (int k = 1; k <= n; k++) {
+      es[k] = bs[k] + g1 * a1s[k] + h * ts[k];
+      ed[k] = bd[k] + g1 * a1d[k] + h * td[k];
+      eu[k] = bu[k] + g1 * a1u[k] + h * tu[k];
+    }
+    double* bslot[8];
+    CornerSlots(CLbsub, CLbdiag, CLbup, n, bslot);
+    NextCorners(this, CLEsub, CLEdiag, CLEup,
+                [&](int q, double a1n, double tn) { return *bslot[q] + g1 * a1n + h * tn; });
+    int slot = 0;
+    for (int q = 1; q < 4; q++)
+      if (CLMHFact[q].lastuse < CLMHFact[slot].lastuse) slot = q;
+    f = &CLMHFact[slot];
+    f->version = -1;
+    f->aib.resize(n + 1);
+    f->gam.resize(n + 1);
+    f->ibeta.resize(n + 1);
+    // Thomas factorisation without pivoting; every pivot is tested, and the solution is written
+    // only when all are sound
+    double beta = ed[1];
+    if (beta == 0 || !std::isfinite(beta)) {
+      ErrorMessage("Error 1 in tridag", 0);
+      CLTriDiagError = 1;
+    } else {
+      double* aib = f->aib.data();
+      double* gam = f->gam.data();
+      double* ib = f->ibeta.data();
+      double ibeta = 1.0 / beta;
+      ib[1] = ibeta;
+      for (int j = 2; j <= n; j++) {
+        double g = eu[j - 1] * ibeta;
+        gam[j] = g;
+        beta = ed[j] - es[j] * g;
+        if (beta == 0 || !std::isfinite(beta)) {
+          ErrorMessage("Error 2 in tridag", 0);
+          CLTriDiagError = 1;
+          break;
+        }
+        ibeta = 1.0 / beta;
+        ib[j] = ibeta;
+        aib[j] = es[j] * ibeta;
+      }
+      if (!CLTriDiagError) {
+        f->dt = timeinc;
+        f->version = CLMHMatVersion;
+        CLMHFactTau[slot] = tau;
+      }
+    }
   }
-  CLMHtridag(CLEsub, CLEdiag, CLEup, CLtmpvec1, CLFree, n);
-  if (CLTriDiagError)
+  if (!CLTriDiagError) {
+    f->lastuse = ++CLCCNUseCounter;
+    const double *aib = f->aib.data(), *gam = f->gam.data(), *ib = f->ibeta.data();
+    double* u = CLFree;
+    double prev = r[1] * ib[1];
+    u[1] = prev;
+    for (int j = 2; j <= n; j++) {
+      prev = r[j] * ib[j] - aib[j] * prev;
+      u[j] = prev;
+    }
+    double next = prev;
+    for (int j = n - 1; j >= 1; j--) {
+      next = u[j] - gam[j + 1] * next;
+      u[j] = next;
+    }
+  } else {
     for (int i = 1; i <= n; i++) CLFree[i] = CLOldFree[i];
+  }
   CLMHCheckLimits();
 }
 

@@ -275,7 +275,10 @@ void CLammIdeal::CLMHBookKeeping() {
     CLTempUpdateMHGrid(CLElapsedTime - CLLastSwapTime);
     CLMass = CLMHCalculateMass();
   }
-  CLProfileIsSound(1, CLnGridSize);
+  // a whole-interval solve gathered the range of its values; a repair changes only end nodes,
+  // which the check leaves out
+  if (!CLCCNRangeValid || CLCCNSolvedMin < CLSoundLowerBound || CLCCNSolvedMax > CLSoundUpperBound)
+    CLProfileIsSound(1, CLnGridSize);
 }
 
 void CLammIdeal::CLMapCurrentGrid() {

@@ -11,6 +11,7 @@
 #include "fitting/paramvector.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
+#include "parameters/vbar.h"
 
 namespace {
 

@@ -220,3 +220,58 @@ TEST(MovingHatSchedule, ConvergesAsTheStepShrinks) {
 }
 
 }  // namespace
+
+namespace {
+
+// The static-grid step keeps products and factorisations between attempts and gathers the
+// relative change during its back substitution: each attempt must equal the plain solve
+// (product with E_R, Thomas on E_L) and the separate relative-change pass, also when a step
+// length comes back, when the step is retried from the same profile, and with a lower cutoff.
+TEST(StaticStep, KeptWorkEqualsThePlainSolve) {
+  LammSetup S(20, 3e-7, 50000, {4000});
+  S.autosim = S.autosize = false;
+  S.defngrid = 300;
+  CLammIdeal& p = S.Load(1.0);
+  p.CLCalculateRotorSpeedProfile();
+  p.CLSetGridSize();
+  p.CLInitializeConcentrations();
+  p.CLOmega = 50000;
+  p.CLINIPLATEAU = 1;
+  p.CLclowlimcutoff = 1e-6;
+  int n = p.CLnGridSize;
+  p.CLCCNCalculatePhi(n);
+  p.CLiActiveUPLIM = n;
+  std::vector<double> plain(n + 1), e(n + 1);
+  struct Attempt {
+    double dt;
+    bool retry;
+    int low;
+  };
+  const Attempt attempts[] = {{20, false, 1}, {10, true, 1}, {20, true, 1}, {5, false, 1},
+                              {10, false, 1}, {5, true, 1},  {8, false, 6}, {4, true, 6}};
+  for (const Attempt& a : attempts) {
+    SCOPED_TRACE(testing::Message() << "dt " << a.dt << " low " << a.low);
+    if (!a.retry) {
+      for (int i = 1; i <= n; i++) p.CLOldFree[i] = p.CLFree[i];
+      p.CLElapsedTime += 20;
+    }
+    p.CLiActiveLOWLIM = a.low;
+    p.CLCCNRetryFromSameOld = a.retry;
+    p.CLCCNOneStep(a.dt);
+    p.CLCCNRetryFromSameOld = false;
+    ASSERT_EQ(p.CLTriDiagError, 0);
+    EXPECT_TRUE(p.CLCCNFusedValid);  // gathered in the solve
+    double fused = p.CLCCNMaxRelativeDifference();
+    double separate = p.CLCCNMaxRelativeDifference();
+    EXPECT_NEAR(fused, separate, 1e-12 * separate);
+    std::vector<double> fast(p.CLFree, p.CLFree + n + 1);
+    p.CLCCNCalculateE(a.dt, n);
+    p.CLCCNTriMatMultVector(p.CLEsub, p.CLEdiag, p.CLEup, p.CLOldFree, e.data(), n);
+    p.CLCCNtridag(p.CLEdiagminus1, p.CLvol, p.CLEdiagadd1, e.data(), plain.data(), n);
+    for (int i = a.low >= 4 ? a.low - 1 : 1; i <= n; i++)
+      ASSERT_NEAR(fast[i], plain[i], 1e-12 * (1 + std::fabs(plain[i]))) << i;
+    for (int i = 1; i <= n; i++) p.CLFree[i] = fast[i];
+  }
+}
+
+}  // namespace
