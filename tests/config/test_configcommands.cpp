@@ -213,3 +213,64 @@ TEST_F(ConfigCommands, FolderCopyTakesEveryExperimentAlongWithUniqueNames) {
 }
 
 }  // namespace
+
+#include "config/modelkeys.h"
+#include "parameters/globalparams.h"
+#include "shell/preferences.h"
+
+namespace {
+
+TEST_F(ConfigCommands, SpeciesParameterFileRoundTripsAndShortFilesKeepTheRest) {
+  W();
+  pfSed[2] = 7.25f;
+  pfConcentration[3] = 2.5e-7f;  // far below what "%f" can show
+  piVarySed[1] = 2;              // an int fit flag of 2 is written as 1
+  bSimAnnealMin = true;
+  bMarquardLevenbergMin = false;
+  const std::string par = dir_ + "sp.global_species";
+  ASSERT_TRUE(W().SaveGlobalParams(par.c_str()));
+  const std::string text = Read(par);
+  EXPECT_EQ(text.substr(0, text.find('\n') + 1), "1 (species analysis) \n");
+  EXPECT_NE(text.find("\n33 (# of parameter follow)\n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 33);
+  EXPECT_NE(text.find("1 (piVarySed[1])\n"), std::string::npos);
+  EXPECT_NE(text.find("2 (bSimAnnealMin)\n"), std::string::npos);
+
+  pfSed[2] = 1;
+  pfConcentration[3] = 1;
+  bSimAnnealMin = false;
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(pfSed[2], 7.25f);
+  EXPECT_EQ(pfConcentration[3], 2.5e-7f);
+  EXPECT_TRUE(bSimAnnealMin);
+  const std::string again = dir_ + "again.global_species";
+  ASSERT_TRUE(W().SaveGlobalParams(again.c_str()));
+  EXPECT_EQ(Read(again), text) << "write, read, write gives the same file";
+
+  // A count shorter than the sequence: the missing items keep their values.
+  std::string shortText = text;
+  shortText.replace(shortText.find("33 (#"), 2, "19");
+  plat::WriteFileAtomic(par, shortText);
+  pfSed[2] = 3;
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(pfSed[2], 3.0f);
+
+  // A malformed line part-way is reported.
+  std::string bad = text;
+  bad.replace(bad.find("7.250000"), 8, "x");
+  plat::WriteFileAtomic(par, bad);
+  hb().expectMessageBox("could not be read completely", plat::IDOK);
+  EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+
+  // Another model's file answered No: nothing is read, and the user is told.
+  plat::WriteFileAtomic(par, "111.7 (A+B<->C hetero-association model) \n1 (#)\n5\n");
+  hb().expectMessageBox("switch to A+B<->C hetero-association model?", plat::IDNO);
+  hb().expectMessageBox("nothing was read", plat::IDOK);
+  EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+  plat::WriteFileAtomic(par, "42 (?) \n0\n");
+  hb().expectMessageBox("model key not recognized", plat::IDOK);
+  EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_FALSE(W().ReadGlobalParams((dir_ + "none").c_str(), false)) << "no message";
+}
+
+}  // namespace
