@@ -72,6 +72,7 @@ AnalysisProblem ActiveAnalysisProblem(ZEZIWindow* pWind) {
     for (int i = 1; i <= n; ++i)
       ratio[i] = plain[i] != 0.0f && scaled[i] != 0.0f && plain[i] != scaled[i] ? scaled[i] / plain[i] : 1.0f;
   };
+  p.trajectory = true;
   p.fittol = FITTOL;
   p.covarFile = MLCurvatureFilePath();
   return p;

@@ -36,6 +36,8 @@ struct AnalysisProblem {
   // Switches the simplex's scaled representation of local concentrations on or off; when
   // switched on, ratio[1..n] receives scaled/unscaled value per entry (1 where they agree).
   std::function<void(bool on, float* ratio)> concScaling;
+  // The searches record their trials in the fit trajectory file (with bDEBUGSUBDIMSEARCH).
+  bool trajectory = false;
   // Relative convergence tolerance of the restarted simplex.
   float fittol = 0.01f;
   // Where the Marquardt-Levenberg stage writes its curvature rows outside searches; empty: none.

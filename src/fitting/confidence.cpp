@@ -7,6 +7,7 @@
 
 #include "fitting/constrainedfit.h"
 #include "fitting/fixedtask.h"
+#include "fitting/trajectory.h"
 #include "kit/stats.h"
 #include "kit/winutil.h"
 
@@ -36,6 +37,18 @@ bool searchStopped() { return BKBINTERRUPT || bSTOPSUBDIMSEARCH; }
 
 }  // namespace
 
+void StartSearchTrajectory(const AnalysisProblem& problem, float* start, float chisq) {
+  if (!bDEBUGSUBDIMSEARCH || !problem.trajectory) return;
+  InitializeSavingFitTrajectory(nullptr);
+  RecordSearchTrial(problem, start, chisq);
+}
+
+void RecordSearchTrial(const AnalysisProblem& problem, float* v, float chisq) {
+  if (!bDEBUGSUBDIMSEARCH || !problem.trajectory) return;
+  SaveFitTrajectory(v, nullptr);
+  AddChiSquareToFitTrajectory(chisq, nullptr);
+}
+
 void SetReportDegreesOfFreedom(float P, float npars, float npoints) {
   if (P < 1.0f) {
     REPORTNPARS = npars;
@@ -64,6 +77,7 @@ float TestLineSearchValue(const AnalysisProblem& problem, float ptestvalue, floa
     progress(line, 300, 50);
   }
   ConstrainOptiPars(n, full.data(), m, flo.data(), 1, con.data(), piConstrainedParameterPosition);
+  if (bDEBUGSUBDIMSEARCH && problem.trajectory) StartSavingFitTrajectory(ptestvalue, nullptr);
   SimplMLOptimizeConstrained(problem, n, full.data(), m, flo.data(), 1, con.data(),
                              piConstrainedParameterPosition);
   // An interrupted refit is no result: the caller ends its scan.
@@ -73,6 +87,7 @@ float TestLineSearchValue(const AnalysisProblem& problem, float ptestvalue, floa
   if (nall == nStartingParameters)
     for (int i = 1; i <= nall; ++i) pallfitparameters[i] = fitted[i];
   float chisq = static_cast<float>(problem.objective(fitted.data()));
+  RecordSearchTrial(problem, fitted.data(), chisq);
   if (bWITHSCREENOUTPUT) {
     std::snprintf(line, sizeof line, "%u: testing %f - optimizing from %f to %f ", iCountTestValues,
                   ptestvalue, prevredchisq, chisq);
@@ -142,6 +157,7 @@ void SearchConfidenceInterval(const AnalysisProblem& problem, float inistep, flo
   float bval = pConstrainedParameterStore[1];
   float chibest = static_cast<float>(problem.objective(best.data()));
   *bestval = bval;
+  StartSearchTrajectory(problem, best.data(), chibest);
   if (bWITHSCREENOUTPUT) iCountTestValues = 0;
   prevredchisq = chibest;
   float crit = CriticalChiSquare(chibest, REPORTP1);

@@ -26,6 +26,12 @@ float CriticalChiSquare(float bestchisq, float P);
 // Sets REPORTNPARS and REPORTNPOINTS for a level below 1.
 void SetReportDegreesOfFreedom(float P, float npars, float npoints);
 
+// Starts a trajectory file for a search and records the starting vector and chi-square (when
+// the problem records trajectories and bDEBUGSUBDIMSEARCH is set).
+void StartSearchTrajectory(const AnalysisProblem& problem, float* start, float chisq);
+// Records a trial's vector and chi-square.
+void RecordSearchTrial(const AnalysisProblem& problem, float* v, float chisq);
+
 // One trial: the fixed parameter at ptestvalue, all others refitted from pallfitparameters
 // (which receives the fit when nall equals the task's length). The reduced chi-square, or −1
 // without a valid result when interrupted, when the task does not fix exactly one parameter,

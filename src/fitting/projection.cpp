@@ -9,6 +9,7 @@
 #include "fitting/constrainedfit.h"
 #include "fitting/errorsurface.h"
 #include "fitting/fixedtask.h"
+#include "fitting/trajectory.h"
 #include "kit/winutil.h"
 
 float pCriticalChi1ConfLimit = 0.0f;
@@ -28,6 +29,7 @@ Vec startOfTask(const AnalysisProblem& problem, int k, float* chibest) {
   ConstrainOptiParsSplitUp(n, start.data(), m, pAfterConstrainParameterStore, k,
                            pConstrainedParameterStore, piConstrainedParameterPosition);
   *chibest = static_cast<float>(problem.objective(start.data()));
+  StartSearchTrajectory(problem, start.data(), *chibest);
   if (bWITHSCREENOUTPUT) iCountTestValues = 0;
   prevredchisq = *chibest;
   pCriticalChi1ConfLimit = CriticalChiSquare(*chibest, REPORTP1);
@@ -136,6 +138,7 @@ float TestAreaSearchValue(const AnalysisProblem& problem, float* ptestvalue1, bo
     con[1] = *ptestvalue1;
     con[2] = *ptestvalue2;
     ConstrainOptiPars(n, full.data(), m, flo.data(), 2, con.data(), pos);
+    if (bDEBUGSUBDIMSEARCH && problem.trajectory) StartSavingFitTrajectory(*ptestvalue1, *ptestvalue2, nullptr);
     SimplMLOptimizeConstrained(problem, n, full.data(), m, flo.data(), 2, con.data(), pos);
   } else {
     // Only parameter 1 held; parameter 2 joins the floated entries at its position.
@@ -149,6 +152,7 @@ float TestAreaSearchValue(const AnalysisProblem& problem, float* ptestvalue1, bo
   problem.pack(pallfitparameters);
   if (bfloat2) *ptestvalue2 = pallfitparameters[pos[2]];
   float chisq = static_cast<float>(problem.objective(pallfitparameters));
+  RecordSearchTrial(problem, pallfitparameters, chisq);
   if (bWITHSCREENOUTPUT) {
     std::snprintf(line, sizeof line, "%u: testing %f | %f - optimizing from %f to %f ", iCountTestValues,
                   *ptestvalue1, *ptestvalue2, prevredchisq, chisq);
