@@ -192,8 +192,26 @@ void CExperiment::AverageResLocToRIBaseline() {
   }
 }
 
+bool CExperiment::ScanOnCommonGrid(int k) {
+  if (NDAT[k] != nCommonGrid) return false;
+  if (ppRData[k] == pCommonDataGrid) return true;
+  for (int i = 1; i <= nCommonGrid; ++i)
+    if (ppRData[k][i] != pCommonDataGrid[i]) return false;
+  return true;
+}
+
 void CExperiment::ProjectToMakeNewPpAFit() {
   for (int k = 1; k <= NFILES; ++k) {
+    if (ScanOnCommonGrid(k)) {  // the scan's radii are the grid: no interpolation needed
+      float* fit = ppAFit[k];
+      for (int i = 1; i <= nCommonGrid; ++i) fit[i] = pCommonTIBaseline[i];
+      for (int c = 1; c <= 4; ++c) {
+        if (!ComponentSignalExists(c)) continue;
+        const float* F = pppACommonLammFitData[c][k];
+        for (int i = 1; i <= nCommonGrid; ++i) fit[i] += F[i];
+      }
+      continue;
+    }
     O1LinearMapToNewGrid(NDAT[k], ppRData[k], ppAFit[k], nCommonGrid, pCommonDataGrid,
                          pCommonTIBaseline);
     for (int c = 1; c <= 4; ++c) {

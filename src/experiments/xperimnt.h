@@ -259,6 +259,8 @@ class CExperiment {
   void AverageResLocToTIBaseline(int nc, int* cindx, float* x);
   void AverageResLocToRIBaseline();
   void ProjectToMakeNewPpAFit();
+  // Whether scan k's radii are exactly the common grid.
+  bool ScanOnCommonGrid(int k);
   float AveragePpARes();
   void AddBaseline();
   // Adds each scan's RI noise to its fit; sets the TI noise to 0 everywhere.
