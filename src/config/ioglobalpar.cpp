@@ -1,6 +1,6 @@
 // Global-parameter files: a model-key header, a count, then one value per line by position.
-// The non-interacting species models are written and read here; the other models' files are
-// not written yet.
+// The non-interacting species models' value lines are written and read here; the other
+// models' files hold only their header and a count of 0 so far.
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -84,9 +84,10 @@ class ItemReader {
 }  // namespace
 
 bool ZEZIWindow::SaveGlobalParams(const char* filename) {
-  if (!SpeciesModel()) return true;  // the other models' files are not written yet
   MakeModelString();
-  std::string body = SpeciesLines();
+  // The other models' value lines are not written yet: their files hold the header and a count
+  // of 0, which reads back without changing anything.
+  std::string body = SpeciesModel() ? SpeciesLines() : std::string();
   int n = 0;
   for (char c : body) n += c == '\n';
   const std::string text = tmpmodelstr + " \n" +
@@ -140,14 +141,15 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
       return false;
     }
   }
-  if (!SpeciesModel()) return false;  // the other models' files are not read yet
   ++i;
   while (i < lines.size() && lines[i].find_first_not_of(" \t") == std::string::npos) ++i;
   if (i >= lines.size()) return false;
   char* end = nullptr;
   const double c = plat::CStrtod(lines[i].c_str(), &end);
   if (end == lines[i].c_str() || !std::isfinite(c)) return false;
-  ItemReader r(lines, i + 1, static_cast<int>(std::trunc(std::fmax(-1e9, std::fmin(1e9, c)))));
+  const int count = static_cast<int>(std::trunc(std::fmax(-1e9, std::fmin(1e9, c))));
+  if (!SpeciesModel()) return count <= 0;  // the other models' value lines are not read yet
+  ItemReader r(lines, i + 1, count);
   double v = 0;
   bool present = false;
   bool ok = true;
