@@ -24,19 +24,34 @@ for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 cmake --build build-fuzz -j "${FUZZ_JOBS:-4}" --target "${targets[@]}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-for h in "${harnesses[@]}"; do
-  work="build-fuzz/corpus-$h"
+run_one() {
+  local h="$1"
+  local work="build-fuzz/corpus-$h"
   mkdir -p "$work"
   cp -n fuzz/corpus/"$h"/* fuzz/regressions/"$h"/* "$work"/ 2>/dev/null || true
-  dict=()
-  [ -f "fuzz/$h.dict" ] && dict=(-dict="fuzz/$h.dict")
-  log="build-fuzz/fuzz-$h.log"
-  (cd build-fuzz && ./fuzz_"$h" "${dict[@]/#-dict=/-dict=../}" -max_total_time="$seconds" \
-     -max_len=8192 -print_final_stats=1 "corpus-$h") >"$log" 2>&1 || {
+  local dict=()
+  [ -f "fuzz/$h.dict" ] && dict=(-dict="../fuzz/$h.dict")
+  (cd build-fuzz && ./fuzz_"$h" "${dict[@]}" -max_total_time="$seconds" -max_len=8192 \
+     -print_final_stats=1 "corpus-$h") >"build-fuzz/fuzz-$h.log" 2>&1
+}
+
+report() {
+  local h="$1" log="build-fuzz/fuzz-$h.log"
+  if grep -qE "ERROR: (AddressSanitizer|libFuzzer|LeakSanitizer)|runtime error|check failed" "$log"; then
     echo "$h: the fuzzer stopped with a finding; see $log"
-    continue
-  }
+    return
+  fi
+  local execs status
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo 0)
   status=$(grep -E '^#[0-9]+' "$log" | tail -1)
   echo "$h: $execs executions in ${seconds} s ($((execs / seconds))/s); last status: $status"
-done
+}
+
+# FUZZ_PARALLEL=1 runs the harnesses at the same time (one core each).
+if [ -n "${FUZZ_PARALLEL:-}" ]; then
+  for h in "${harnesses[@]}"; do run_one "$h" & done
+  wait || true
+else
+  for h in "${harnesses[@]}"; do run_one "$h" || true; done
+fi
+for h in "${harnesses[@]}"; do report "$h"; done
