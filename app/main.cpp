@@ -1,26 +1,36 @@
 // The program's entry: `talvorn [file]` opens the main window; `talvorn --script FILE [file]`
-// runs the script on the headless back end without a display.
+// runs the script on the headless back end without a display. The command line is read before
+// the GUI starts, so --help, --version and a wrong option need no display.
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "platform/app/app.h"
+#include "platform/app/commandline.h"
 #include "platform/qt/gui.h"
 #include "platform/script/script.h"
 #include "shell/entry.h"
 
 int main(int argc, char** argv) {
-  RegisterTalvornMainWindow();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (!args.empty() && args[0] == "--script") {
-    if (args.size() < 2) {
-      std::cerr << "usage: talvorn --script FILE [file.talvorn | file.xp]\n";
+  const plat::CommandLine cl = plat::ParseCommandLine({argv + 1, argv + argc});
+  switch (cl.mode) {
+    case plat::CommandLine::Mode::Help:
+      std::cout << plat::UsageText();
+      return 0;
+    case plat::CommandLine::Mode::Version:
+      std::cout << plat::VersionText();
+      return 0;
+    case plat::CommandLine::Mode::Refused:
+      std::cerr << "talvorn: " << cl.error << "\n\n" << plat::UsageText();
       return 2;
-    }
-    std::vector<std::string> rest(args.begin() + 2, args.end());
-    return plat::script::RunScriptFile(args[1], rest, std::cout, std::cerr);
+    case plat::CommandLine::Mode::Script:
+      RegisterTalvornMainWindow();
+      return plat::script::RunScriptFile(cl.script, cl.files, std::cout, std::cerr);
+    case plat::CommandLine::Mode::Gui:
+      break;
   }
+  RegisterTalvornMainWindow();
   plat::qt::GuiApp app(argc, argv);
-  app.Start(plat::GetContentFactory(), args);
+  app.Start(plat::GetContentFactory(), cl.files);
   return app.Exec();
 }

@@ -247,6 +247,12 @@ void CExperiment::SetupScanConcentrationsAndWindow() {
   } else {
     ppMultiLocalExtraConcs = matrix(1, 1, 1, NEXTRACONCS);
   }
+  // No extra (non-participating) concentrations until the user or a file sets them; the
+  // experiment file writes this block, so it must never hold uninitialised values.
+  const int extraRows = (ExperimentType == SEDEQUILIBRIUM || ExperimentType == MULTISEDEQ ||
+                         ExperimentType == ISOTHERM) ? n : 1;
+  for (int f = 1; f <= extraRows; ++f)
+    for (int j = 1; j <= NEXTRACONCS; ++j) ppMultiLocalExtraConcs[f][j] = 0.0f;
   pFitLeftLimInd = ivector(1, n);
   pFitRightLimInd = ivector(1, n);
   pStretchFitLeftLimInd = ivector(1, n);

@@ -170,7 +170,7 @@ bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   free_vector(y, 1, mpts);
   free_matrix(p, 1, mpts, 1, ndim);
   bSimulationOutput = st.savedoutput;
-  fp.AfterRelease();
+  fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);
 
   SATemperature = 0.0f;

@@ -3,6 +3,9 @@
 // copy and the paths the engine writes to.
 #include <string>
 
+#include "config/ioconfig.h"
+#include "distributions/distributionruns.h"
+#include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpshell.h"
@@ -11,7 +14,9 @@
 #include "fitting/services.h"
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
+#include "multisignal/multisignalruns.h"
 #include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
@@ -19,7 +24,7 @@
 bool FitMethodIsAnnealing() { return bSimAnnealMin; }
 
 const char* FitWorkFolder() { return TEMPPATH; }
-const char* FitConfigPath() { return ""; }
+const char* FitConfigPath() { return CurrentConfigPath.c_str(); }
 const char* MLCurvatureFilePath() { return COVARFILE; }
 
 namespace {
@@ -36,8 +41,62 @@ void LimitNote(ZEZIWindow* pWind, const char* fmt, int xp) {
 
 }  // namespace
 
+namespace {
+
+bool ContinuousModes() {
+  return bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis;
+}
+
+}  // namespace
+
+bool EvaluateDistributionModes(ZEZIWindow* pWind) {
+  if (bDiscreteDistribution) {
+    RunGlobalDiscreteDistribution(pWind);
+  } else if (ContinuousModes()) {
+    bInContiSimplexSim = true;
+    RunGlobalContinuousSDistribution(pWind);
+    bInContiSimplexSim = false;
+  } else if (bMixContiDisc || bGlobMixContiDisc) {
+    MakeGlobalMCDLists();
+    bInMCDOpt = bInOptimization;
+    if (bMixContiDisc) {
+      for (int xp = 1; xp <= iMaxExp; xp++)
+        if (ppAllExperiments[xp] && ppAllExperiments[xp]->bIsActive) RunMixContiDiscLocal(ppAllExperiments[xp], pWind);
+    } else {
+      RunGlobMixContiDisc(pWind);
+    }
+    bInMCDOpt = false;
+  } else if (bMultiWLContiDisc || bFloMultiContiDisc) {
+    MakeRealWLExt();
+    MakeGlobalMCDLists();
+    bInMCDOpt = bInOptimization;
+    if (bMultiWLContiDisc)
+      RunMultiWLContiDisc(pWind);
+    else
+      RunFloMultiContiDisc(pWind);
+    bInMCDOpt = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ModeEvaluatorBuilt(const char* label) {
+  const bool distribution = bDiscreteDistribution || ContinuousModes() || bMixContiDisc || bGlobMixContiDisc;
+  const bool multisignal = bMultiWLContiDisc || bFloMultiContiDisc;
+  if ((distribution && !DistributionRunsAvailable()) || (multisignal && !MultiSignalRunsAvailable())) {
+    CommandNotAvailable(label);
+    return false;
+  }
+  return true;
+}
+
 void EvaluateAllExperiments(ZEZIWindow* pWind) {
-  if (!ppAllExperiments) return;
+  if (!ppAllExperiments || EvaluateDistributionModes(pWind)) return;
+  if (CanRunMultiThreadSVKinetix()) {
+    RunMultiThreadSVKinetix(pWind);
+    return;
+  }
   for (int xp = 1; xp <= iMaxExp; xp++) {
     CExperiment* e = ppAllExperiments[xp];
     if (e && e->bIsActive) e->RunSedimentation(pWind);
@@ -87,6 +146,7 @@ bool PrepareProductionFit(ZEZIWindow* pWind) {
   if (!FitCheckLimits(pWind)) return false;
   CheckGlobalLocalIncomp();
   RepaintFitWindow(pWind);
+  if (bDiscreteDistribution) PrepareGlobalDiscreteDistributionFit();
   bDiscretErrorWasWarned = false;
   return true;
 }
@@ -100,10 +160,17 @@ void MarkNormalEquationsForRecalc() {
   }
 }
 
-void FinishDiscreteDistributionFit() {}
-void RerunContinuousDistribution() {}
+void FinishDiscreteDistributionFit() {
+  if (bDiscreteDistribution) CleanUpGlobalDiscreteDistributionFit();
+}
 
-void SaveBestSoFarConfiguration(ZEZIWindow*) {}
+void RerunContinuousDistribution(ZEZIWindow* pWind) {
+  if (ContinuousModes()) RunGlobalContinuousSDistribution(pWind);
+}
+
+void SaveBestSoFarConfiguration(ZEZIWindow* pWind) {
+  if (pWind) pWind->TmpUpateConfig();
+}
 
 void ShowFitInfo(ZEZIWindow* pWind) {
   if (pWind) DisplayInfo(pWind);

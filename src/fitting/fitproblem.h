@@ -45,7 +45,7 @@ class FitProblem {
   virtual void ScaleConcentrations(bool /*on*/) {}
   virtual void BeforeFinalEvaluation() {}   // mark normal equations for recalculation
   virtual void AfterFinalEvaluation() {}    // clean up the discrete distribution
-  virtual void AfterRelease() {}            // rerun continuous distributions
+  virtual void AfterRelease(ZEZIWindow*) {}            // rerun continuous distributions
   virtual void BestSoFar(ZEZIWindow*) {}    // the best-so-far configuration copy
   virtual void TmpSave(ZEZIWindow*) {}      // TmpSaveBestParams
   virtual void IterationDisplay(ZEZIWindow*) {}

@@ -12,6 +12,10 @@
 #include "kit/nrutil.h"
 #include "platform/ui/ui.h"
 
+int iGroupMaxNbXp = 0;
+int nActiveExptsOrGroups = 0;
+int** iiExptGroups = nullptr;
+int* iGroupSizes = nullptr;
 char** ppGroupNames = nullptr;
 char strGroupHeader[1000] = "";
 

@@ -1,24 +1,358 @@
+// The five walkers of the parameter vector over the row table: packing, labelling with the
+// store rules, unpacking with the clamps (and the bounds pass), random start points and
+// derivative steps. One walk function visits the rows, so all of them agree on the entries.
 #include "fitting/paramvector.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/bounds.h"
+#include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
+#include "fitting/paramrows.h"
 #include "fitting/randomstart.h"
 #include "fitting/services.h"
+#include "kit/gausdev.h"
 #include "kit/nrutil.h"
+#include "parameters/globalparams.h"
+#include "parameters/ormodels.h"
 
 float INIRAND = 0.01f;
+const float KALIMIT = 12.0f;
+const float COOPLIMIT = 10.0f;
+
+namespace {
+
+using pv::Block;
+using pv::Clamp;
+using pv::Ctx;
+using pv::Loop;
+using pv::Rnd;
+using pv::Row;
+using pv::Scale;
+
+// Visits every entry of the current state in order: visit(row, ctx, k); after each block,
+// end(block).
+template <class Visit, class End>
+int Walk(Visit&& visit, End&& end) {
+  int k = 0;
+  const char branch = pv::CurrentBranch();
+  int nblocks = 0;
+  const Block* blocks = pv::Blocks(&nblocks);
+  auto emit = [&](const Row& r, Ctx& c) {
+    if (r.count) {
+      int n = r.count(c);
+      int saved = c.j;
+      for (int j = 1; j <= n; j++) {
+        c.j = j;
+        if (r.cond(c)) visit(r, c, ++k);
+      }
+      c.j = saved;
+    } else if (r.cond(c)) {
+      visit(r, c, ++k);
+    }
+  };
+  for (int b = 0; b < nblocks; b++) {
+    const Block& bl = blocks[b];
+    if (bl.branch && bl.branch != branch) continue;
+    if (!bl.cond()) continue;
+    Ctx c;
+    switch (bl.loop) {
+      case Loop::Global:
+        for (int r = 0; r < bl.nrows; r++) emit(bl.rows[r], c);
+        break;
+      case Loop::Index:
+        for (int j = 1; j <= bl.range(); j++) {
+          c.j = j;
+          for (int r = 0; r < bl.nrows; r++) emit(bl.rows[r], c);
+        }
+        break;
+      case Loop::Experiments:
+        if (!ppAllExperiments) break;
+        for (int xp = 1; xp <= iMaxExp; xp++) {
+          CExperiment* e = ppAllExperiments[xp];
+          if (!e || !e->bIsActive) continue;
+          c.xp = xp;
+          c.e = e;
+          c.j = 0;
+          if (!bl.takes(c)) continue;
+          for (int r = 0; r < bl.nrows; r++) emit(bl.rows[r], c);
+        }
+        break;
+    }
+    end(bl);
+  }
+  return k;
+}
+
+template <class Visit>
+int Walk(Visit&& visit) {
+  return Walk(visit, [](const Block&) {});
+}
+
+float ScaleFactor(const Row& r, const Ctx& c) {
+  Scale s = r.scale;
+  if (s == Scale::S1orS3) s = pv::ConcPerFile(c) ? Scale::S3 : Scale::S1;
+  switch (s) {
+    case Scale::S1:
+      if (SimplexScaleConsOn && SimplexLocalConcScale) return SimplexLocalConcScale[c.xp][r.comp];
+      break;
+    case Scale::S2:
+      if (SimplexScaleConsOn && bAllConcsScaled && SimplexLocalConcScale) return SimplexLocalConcScale[c.xp][r.comp];
+      break;
+    case Scale::S3:
+      if (SimplexScaleConsOn && bAllConcsScaled && SimplexMultiLocalConcScale && SimplexMultiLocalConcScale[c.xp])
+        return SimplexMultiLocalConcScale[c.xp][c.j][r.comp];
+      break;
+    default:
+      break;
+  }
+  return 1.0f;
+}
+
+float LimitMeniscus(float x, const CExperiment* e) {
+  if (x > e->FitLeftLim) x = e->FitLeftLim;
+  if (x > e->MAXMENISCUS) x = e->MAXMENISCUS;
+  if (x < e->MINMENISCUS) x = e->MINMENISCUS;
+  return x;
+}
+
+float LimitBottom(float x, const CExperiment* e) {
+  if (x < e->FitRightLim) x = e->FitRightLim;
+  if (x < e->MINBOTTOM) x = e->MINBOTTOM;
+  if (x > e->MAXBOTTOM) x = e->MAXBOTTOM;
+  return x;
+}
+
+float Range(float x, float lo, float hi) {
+  if (x < lo) x = lo;
+  if (x > hi) x = hi;
+  return x;
+}
+
+// The stored value after the row's clamp; *writeback when the vector must follow.
+float Clamped(const Row& r, const Ctx& c, float x, bool* writeback) {
+  *writeback = false;
+  switch (r.clamp) {
+    case Clamp::None:
+      return x;
+    case Clamp::Meniscus:
+      return LimitMeniscus(x, c.e);
+    case Clamp::Bottom:
+      return LimitBottom(x, c.e);
+    case Clamp::LogK:
+      return Range(x, -20.0f, KALIMIT);
+    case Clamp::Coop:
+      return Range(x, -20.0f, COOPLIMIT);
+    case Clamp::PKa:
+      return bHetABCGlobalITCTempPHBuffer ? Range(x, 1.0f, KALIMIT) : x;
+    case Clamp::DeltaPKa:
+      return Range(x, -10.0f, 10.0f);
+    case Clamp::Fraction:
+      return Range(x, 0.0f, 1.0f);
+    case Clamp::LocalIncomp:
+      if (x < 0) x = 0;
+      if (x > c.e->ITCLocalMaxIncomp) x = c.e->ITCLocalMaxIncomp;
+      return x;
+    case Clamp::FloorZero:
+      return x < 0 ? 0.0f : x;
+    case Clamp::FloorZeroWB:
+    case Clamp::SpeciesFraction:
+      if (x < 0) {
+        *writeback = true;
+        return 0.0f;
+      }
+      return x;
+    case Clamp::ConcCorr:
+      return x <= 0 ? 0.001f : x;
+    case Clamp::Abs:
+      return std::fabs(x);
+    case Clamp::AbsComplex:
+      x = std::fabs(x);
+      if (bXpContainEPTIsotherm && (x < SHetA || x < SHetB)) x = 1.00001f * (SHetA > SHetB ? SHetA : SHetB);
+      return x;
+    case Clamp::AbsMass:
+      x = std::fabs(x);
+      return x == 0 ? 1.0f : x;
+    case Clamp::AbsS:
+      x = std::fabs(x);
+      return x == 0 ? 0.0001f : x;
+    case Clamp::AbsDkc:
+      x = std::fabs(x);
+      return x == 0 ? 0.01f : x;
+  }
+  return x;
+}
+
+void UnpackOnce(float* pPoints, int* nread) {
+  *nread = Walk(
+      [&](const Row& r, const Ctx& c, int k) {
+        float v = pPoints[k];
+        r.set(c, v * ScaleFactor(r, c));
+        bool wb = false;
+        float x = Clamped(r, c, r.get(c), &wb);
+        r.set(c, x);
+        if (wb) pPoints[k] = 0.0f;
+      },
+      [](const Block& b) {
+        if (b.afterUnpack) b.afterUnpack();
+      });
+}
+
+float Gauss(float s) { return gausdev(s); }
+
+void RandomizeEntry(const Row& r, const Ctx& c, int line, int npoints, float** pp) {
+  const float p1 = pp[1][line];
+  const pv::RandomRule& q = r.rnd;
+  switch (q.kind) {
+    case Rnd::Lim:
+      RandomizeLine(pp, line, npoints, q.a + q.aIni * INIRAND, q.r * INIRAND, q.lo, q.lov, q.up, q.upv);
+      return;
+    case Rnd::LimMen:
+      RandomizeLine(pp, line, npoints, q.aIni * INIRAND, q.r * INIRAND, true, c.e->MINMENISCUS, true,
+                    c.e->MAXMENISCUS);
+      return;
+    case Rnd::LimBot:
+      RandomizeLine(pp, line, npoints, q.aIni * INIRAND, q.r * INIRAND, true, c.e->MINBOTTOM, true,
+                    c.e->MAXBOTTOM);
+      return;
+    case Rnd::Zero:
+      RandomizeZeroLine(pp, line, npoints, q.a);
+      return;
+    default:
+      break;
+  }
+  for (int i = 2; i <= npoints; i++) {
+    float x;
+    switch (q.kind) {
+      case Rnd::Dkc:
+        x = p1 == 0 ? 0.01f + Gauss(0.1f) : p1 + Gauss(INIRAND * p1);
+        if (x <= 0) x = 0.01f;
+        break;
+      case Rnd::Conc:
+        x = p1 < concdetectionlimit ? Gauss(10 * concdetectionlimit) : p1 + Gauss(INIRAND * p1);
+        if (x < 0) x = 0;
+        break;
+      case Rnd::Ext:
+        x = p1 + Gauss(INIRAND * p1);
+        if (x < 0) x = 0;
+        break;
+      case Rnd::Men:
+        x = p1 + Gauss(0.1f * INIRAND * p1);
+        if (x > c.e->FitLeftLim) x = c.e->FitLeftLim;
+        if (x > c.e->MAXMENISCUS) x = c.e->MAXMENISCUS;
+        if (x < c.e->MINMENISCUS) x = c.e->MINMENISCUS;
+        break;
+      case Rnd::Bot:
+        x = p1 + Gauss(0.1f * INIRAND * p1);
+        if (x < c.e->FitRightLim) x = c.e->FitRightLim;
+        if (x > c.e->MAXBOTTOM) x = c.e->MAXBOTTOM;
+        if (x < c.e->MINBOTTOM) x = c.e->MINBOTTOM;
+        break;
+      default:
+        x = p1;
+        break;
+    }
+    pp[i][line] = x;
+  }
+}
+
+}  // namespace
+
+int SimValuesToOptiPars(int maxdim, float* pPoints) {
+  return Walk([&](const Row& r, const Ctx& c, int k) {
+    if (!pPoints || k > maxdim) return;
+    float x = r.get(c);
+    if (r.clamp == Clamp::FloorZeroWB && std::strcmp(r.key, "D3") == 0 && !(x >= 0)) {
+      x = 0.0f;
+      r.set(c, x);
+    }
+    pPoints[k] = x / ScaleFactor(r, c);
+  });
+}
+
+void OptiParsToSimValues(float* pPoints) {
+  if (!pPoints) return;
+  int n = 0;
+  UnpackOnce(pPoints, &n);
+  if (!bFitWithConstraints || bConstrainingRightNow || n == 0) return;
+  float* bounded = vector(1, n);
+  ApplyConstraintsToPars(pPoints, bounded, n);
+  bool differs = false;
+  for (int k = 1; k <= n && !differs; k++) differs = pPoints[k] != bounded[k];
+  if (differs) {
+    bConstrainingRightNow = true;
+    int m = 0;
+    UnpackOnce(bounded, &m);
+    bConstrainingRightNow = false;
+  }
+  free_vector(bounded, 1, n);
+}
+
+void OptiParsToMCStore(float* pPoints) {
+  if (!pPoints || !pExternParameterStore || !ppParameterNames) return;
+  Walk([&](const Row& r, const Ctx& c, int k) {
+    if (k > ParameterStoreSize()) return;
+    float x = pPoints[k];
+    if (r.clamp == Clamp::Meniscus) x = LimitMeniscus(x, c.e);
+    if (r.clamp == Clamp::Bottom) x = LimitBottom(x, c.e);
+    if (r.scale != Scale::None) x *= ScaleFactor(r, c);
+    pExternParameterStore[k] = x;
+    r.label(c, tmpparametername);
+    std::snprintf(ppParameterNames[k], PARNAMEMAX, "%s", tmpparametername);
+  });
+}
+
+void MakeMLDPARAMS(int nmaxdim, double* pPoints) {
+  if (!pPoints || !MLDPARAMS) return;
+  Walk([&](const Row& r, const Ctx&, int k) {
+    if (k <= nmaxdim) MLDPARAMS[k] = MLPerturbedValue(pPoints[k], r.dfactor);
+  });
+}
+
+void RandomizePoints(int maxdim, float** ppPoints) {
+  if (!ppPoints || maxdim < 2) return;
+  Walk([&](const Row& r, const Ctx& c, int k) { RandomizeEntry(r, c, k, maxdim, ppPoints); });
+}
+
+void RandomizeLine(float** ppPoints, int line, int maxdim, float limamp, float ampfact, bool buselowlim,
+                   float lowlim, bool buseuplim, float uplim) {
+  if (!ppPoints || line < 1) return;
+  const float p1 = ppPoints[1][line];
+  for (int i = 2; i <= maxdim; i++) {
+    float x;
+    if (buselowlim && !(p1 > lowlim))
+      x = lowlim + Gauss(limamp);
+    else if (buseuplim && p1 >= uplim)
+      x = uplim + Gauss(limamp);
+    else
+      x = p1 * (1.0f + Gauss(ampfact));
+    if (buselowlim && x < lowlim) x = lowlim;
+    if (buseuplim && x > uplim) x = uplim;
+    ppPoints[i][line] = x;
+  }
+}
+
+void RandomizeZeroLine(float** ppPoints, int line, int maxdim, float amp) {
+  if (!ppPoints || line < 1) return;
+  const float p1 = ppPoints[1][line];
+  for (int i = 2; i <= maxdim; i++)
+    ppPoints[i][line] = p1 == 0.0f ? Gauss(amp) : p1 + Gauss(INIRAND * p1);
+}
 
 
-float** SimplexLocalConcScale = nullptr;
-float*** SimplexMultiLocalConcScale = nullptr;
-bool SimplexScaleConsOn = false;
-bool bAllConcsScaled = false;
-float tinyconc = 1e-10f;
-void SimplexScaleConcs(bool) {}
 
-int SimValuesToOptiPars(int, float*) { return 0; }
-void OptiParsToSimValues(float*) {}
-void OptiParsToMCStore(float*) {}
-void MakeMLDPARAMS(int, double*) {}
-void RandomizePoints(int, float**) {}
+std::vector<std::string> ParameterLabels() {
+  std::vector<std::string> out;
+  char buf[100];
+  Walk([&](const Row& r, const Ctx& c, int) {
+    r.label(c, buf);
+    out.emplace_back(buf);
+  });
+  return out;
+}

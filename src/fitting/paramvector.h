@@ -4,6 +4,9 @@
 // clamps, the random start points and the derivative steps.
 #pragma once
 
+#include <string>
+#include <vector>
+
 extern const int PARNAMEMAX;  // 100 characters per label
 extern float* pExternParameterStore;  // [1..n]
 extern char** ppParameterNames;       // [1..n], buffers of PARNAMEMAX
@@ -22,3 +25,8 @@ void MakeMLDPARAMS(int nmaxdim, double* pPoints);
 void AllocateParameterStore(int n);
 void FreeParameterStore();
 int ParameterStoreSize();
+// The labels of the entries of the current state, in vector order.
+std::vector<std::string> ParameterLabels();
+
+extern const float KALIMIT;    // 12: upper limit of log association constants
+extern const float COOPLIMIT;  // 10: upper limit of log cooperativities

@@ -125,7 +125,7 @@ class Production : public FitProblem {
   void ScaleConcentrations(bool on) override { SimplexScaleConcs(on); }
   void BeforeFinalEvaluation() override { MarkNormalEquationsForRecalc(); }
   void AfterFinalEvaluation() override { FinishDiscreteDistributionFit(); }
-  void AfterRelease() override { RerunContinuousDistribution(); }
+  void AfterRelease(ZEZIWindow* pWind) override { RerunContinuousDistribution(pWind); }
   void BestSoFar(ZEZIWindow* pWind) override {
     if (!bSearchConfidenceInterval && !bTraceErrorProjection) SaveBestSoFarConfiguration(pWind);
   }

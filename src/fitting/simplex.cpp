@@ -253,7 +253,7 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
 
   FinishSimplexFit(fp, pWind, s.p[best]);
   bSimulationOutput = st.savedoutput;
-  fp.AfterRelease();
+  fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);
   fp.Repaint(pWind);
   fp.Display(pWind);

@@ -1,10 +1,12 @@
 // Services of the titration calorimetry subsystem used by the experiments.
 #pragma once
 
-// Total cell and injectant concentrations before the first injection (element 1) and after
-// each injection i (element i + 1), i = 1..ninj.
-void ITCCalculateConcentrations(bool bUnmixedNeck, double cellvolume, double inicellconc,
-                                double syringeconc, float* injvol, int ninj, double* cellconc,
-                                double* injconc);
+// Concentrations in the cell of the cell component and of the injected component before the
+// first injection (state 1) and after each injection i (state i + 1), i = 1..ninj, in the unit
+// of `inicellconc` and `syringeconc` (µM). `cellvol` and `injvolumes`[1..ninj] share one unit
+// (µl). `bunmixedneck` selects the unmixed-neck scheme, otherwise the growing-volume scheme.
+void ITCCalculateConcentrations(bool bunmixedneck, float cellvol, float inicellconc,
+                                float syringeconc, float* injvolumes, int ninj,
+                                double* usecellconcs, double* useinjconcs);
 extern double* UseCellConc;  // filled by the molar-ratio recalculation
 extern double* UseInjConc;

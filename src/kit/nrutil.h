@@ -6,11 +6,13 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/abandon.h"
+
 // Thrown by nrerror after its message has been shown: the running command is abandoned and the
 // command dispatcher returns to the message loop with the program's state intact.
-class NumericalFailure : public std::runtime_error {
+class NumericalFailure : public plat::CommandAbandoned {
  public:
-  using std::runtime_error::runtime_error;
+  using plat::CommandAbandoned::CommandAbandoned;
 };
 
 // Shows `error_text` (error sound, box captioned "Error") and abandons the running command by

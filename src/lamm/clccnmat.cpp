@@ -3,10 +3,10 @@
 // the Crank-Nicolson matrices, the tridiagonal products and solvers.
 #include <cmath>
 
+#include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 
-static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
 
 // Row k of B and Φ with node m as the last node (exact element integrals).
 void CLammIdeal::CLCCNAssembleRow(int k, int m, double omoms) {
@@ -75,7 +75,7 @@ void CLammIdeal::CLCCNApplyShutOffRowM(int m, double omoms) {
 void CLammIdeal::CLCCNCalculatePhi(int nmax) {
   int n = CLnGridSize;
   int m = nmax < n ? nmax : n;
-  double w = CLOmega * kRpmToRadPerS;
+  double w = RpmToRadPerSec(CLOmega);
   double omoms = w * w * CLSedcoeff * 1e-13;
   if (CLbRampOmega || CLVariableRotorSpeed) {
     CLCCNomomContiSed = omoms;
@@ -110,7 +110,7 @@ void CLammIdeal::CLModifyPhiNewUpLim(int newuplim) {
   int n = CLnGridSize;
   int a = CLiCurrentPhiuplim;
   int m = newuplim < n ? newuplim : n;
-  double w = CLOmega * kRpmToRadPerS;
+  double w = RpmToRadPerSec(CLOmega);
   double omoms = w * w * CLSedcoeff * 1e-13;
   // rows a − 1 and a back to their interior form (a below the assembled range keeps row a in
   // bottom form only when a is the assembled end n)

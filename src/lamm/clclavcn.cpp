@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 
-static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
 
 static double UpperLimitDt(double omega, double D, double s) {
   double u = s == 0 ? 1000.0 : 0.5 * omega * omega * D / s;
@@ -38,7 +38,7 @@ void CLammIdeal::CLCCNCompleteEvolution() {
   CLInitializeSoundBounds();
   CLCCNCalculatePhi(n);
   CLiMaxActiveLOWLIM = (int)std::floor(0.95 * n);
-  double w = CLOmega * kRpmToRadPerS;
+  double w = RpmToRadPerSec(CLOmega);
   if (CLbWithLowLimCutOffIfPossible && CLSedcoeff > 0 && !CLbBandAnalysis &&
       !CLbSpatialNonuniformInitial) {
     CLbWithSimLimCutOff = true;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datafiles/xladat.h"
+#include "kit/units.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
@@ -128,7 +129,7 @@ bool CLammIdeal::CLCalculateMagDriftFactorVecRefined(double t, int n, float* r, 
   if (!bCLwithFloMagDrift) return false;
   double L = bFloMagDriftLinear ? 1 + t * CLFloMagDriftLinearPerSec : 1;
   if (pFlo) {
-    double w = 2 * M_PI * rpm / 60;
+    double w = RpmToRadPerSec(rpm);
     if (!pFlo->GetRelativeTemporalSignalLevelRefined(iFloWl, t, n, r, D, w * w * s * 1e-13)) {
       for (int i = 1; i <= n; i++) D[i] = 1;
       return false;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "datafiles/xladat.h"
+#include "kit/units.h"
 #include "lamm/clammid.h"
 
 static constexpr double kRgas = 8.31451e7;  // erg/(mol K)
@@ -14,7 +15,7 @@ static bool NoBackDiffusionAt(double s, double D, double tempC, double rpm, doub
                               double r, double limit) {
   double T = tempC + 273.15;
   double Mb = s * 1e-13 * T * kRgas / D;
-  double w = 2 * M_PI * rpm / 60;
+  double w = RpmToRadPerSec(rpm);
   double sigma = Mb * w * w / (T * 166289440.0);
   if (sigma > 100) return true;
   if (sigma * (b * b - r * r) > 100) return true;
@@ -74,7 +75,7 @@ void CLammIdeal::CLSetGridSize() {
     CLbShutOffBackDiffusion = CLTestNoBackDiffusion(CLSedcoeff, CLDiffcoeff);
     rmin = CLFitLeftLim;
     if ((float)(CLMeniscus + 0.001) > rmin) rmin = (float)(CLMeniscus + 0.001);
-    float alpha = (float)(CLRotorAcceleration * 2 * M_PI / 60);
+    float alpha = (float)RpmToRadPerSec(CLRotorAcceleration);  // rad/s²
     float travel = (float)(std::fabs(CLSedcoeff) * (1.0 / 3) * 1e-13 * alpha * alpha * CLMeniscus *
                            CLRampTime * CLRampTime * CLRampTime);
     float t;

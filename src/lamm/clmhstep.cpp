@@ -7,10 +7,10 @@
 // the reference radii with ρ_1 = m/α and ρ_n = b/α, α = exp(ω²s_G τ).
 #include <cmath>
 
+#include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 
-static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
 // Cell height 1.2 cm times a 2° sector (in radians).
 static constexpr double kSectorFactor = 1.2 * 0.03490658503988659;
 
@@ -19,7 +19,7 @@ void CLammIdeal::CLInitializeGrid() {
   double m = CLMeniscus, b = CLBottom;
   CLnswaps = 0;
   CLBotMenRatio = b / m;
-  double w = CLOmega * kRpmToRadPerS;
+  double w = RpmToRadPerSec(CLOmega);
   CLomomS = w * w * CLSedcoeff * 1e-13;
   CLomomSG = w * w * CLGridSedCoeff * 1e-13;
   CLLastSwapTime = CLElapsedTime;
@@ -171,7 +171,7 @@ void CLammIdeal::CLMHInitializeGridAndMatrices() {
 void CLammIdeal::CLMHUpdateOmegaMatrices() {
   CLMHMatVersion++;
   int n = CLnGridSize;
-  double w = CLOmega * kRpmToRadPerS;
+  double w = RpmToRadPerSec(CLOmega);
   CLomomS = w * w * CLSedcoeff * 1e-13;
   for (int k = 1; k <= n; k++) {
     double* a2[3] = {&CLmha2sub[k], &CLmha2diag[k], &CLmha2up[k]};

@@ -3,17 +3,17 @@
 #include <cmath>
 
 #include "datafiles/xladat.h"
+#include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 #include "kit/wincurve.h"
 
-static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
 
 void CLammIdeal::CLLammNoDiffvec(float c0, double elapsedtime, double rotorspeed, double omomt,
                                  float* radiusvec, float* fitvalues, int n) {
   double t, ws;
   if (CLbRampOmega || CLVariableRotorSpeed) {
-    double w = kRpmToRadPerS * rotorspeed;
+    double w = RpmToRadPerSec(rotorspeed);
     t = omomt / (w * w);
     ws = w * w * CLSedcoeff * 1e-13;
   } else {

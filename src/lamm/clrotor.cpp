@@ -5,11 +5,11 @@
 #include <cstdio>
 
 #include "datafiles/xladat.h"
+#include "kit/units.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 
-static constexpr double kRpmToRadPerS = 2.0 * M_PI / 60.0;
 
 void CLammIdeal::CLCalculateRotorSpeedProfile() {
   CLbAccelerating = CLbRampOmega || CLVariableRotorSpeed;
@@ -38,7 +38,7 @@ void CLammIdeal::CLCalculateRotorSpeedProfile() {
     double n0 = GetRotorSpeed(CLRampdt);
     CLOmega = std::sqrt(0.5 * n0 * n0);
   }
-  double w = CLConstOmega * kRpmToRadPerS;
+  double w = RpmToRadPerSec(CLConstOmega);
   CLOmOmS = w * w * CLSedcoeff * 1e-13;
 }
 

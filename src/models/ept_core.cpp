@@ -91,17 +91,31 @@ double PhaseMismatch(const Model& m, const Point& p) {
   return p.bfree - CriticalFreeSingle(m.vB, m.vA, beta, m.v, m.ncx, p.afree);
 }
 
-// ---- critical-total search: the mismatch function takes only the trial total ----
+// Constituent velocities of A and B at the solved composition (velocity of each component's
+// material, free and in complexes, weighted by its copies): v̄A − v̄B. Its sign tells the phase
+// and, unlike the mismatch of the free concentration, it has no poles.
+double ConstituentVelocityGap(const Model& m, double Atot, double Btot, const Point& p) {
+  Complex cx[3];
+  const int n = Complexes(m, p, cx);
+  double vsA = m.vA * p.afree, vsB = m.vB * p.bfree;
+  for (int j = 0; j < n; ++j) {
+    vsA += cx[j].nA * cx[j].c * cx[j].v;
+    vsB += cx[j].nB * cx[j].c * cx[j].v;
+  }
+  return vsA / Atot - vsB / Btot;
+}
+
+// ---- critical-total search: the gap function takes only the trial total ----
 struct CritProblem {
   const Model* m;
   double Atot;
 };
 thread_local CritProblem zbproblem;
 
-double zbCritMismatch(double btot) {
+double zbCritGap(double btot) {
   Point p;
   SolveMassAction(*zbproblem.m, zbproblem.Atot, btot, &p);
-  return PhaseMismatch(*zbproblem.m, p);
+  return ConstituentVelocityGap(*zbproblem.m, zbproblem.Atot, btot, p);
 }
 
 void FillBoundaries(const Model& m, double Atot, double Btot, Point* p) {
@@ -196,18 +210,29 @@ double CriticalBtot(const Model& m, double Atot, bool transline) {
   }
   const CritProblem saved = zbproblem;
   zbproblem = {&m, Atot};
-  double flo = zbCritMismatch(lo), fhi = zbCritMismatch(hi);
-  while (flo * fhi > 0 && hi <= kCritMax) {
-    lo = hi;
-    flo = fhi;
-    hi *= grow;
-    fhi = zbCritMismatch(hi);
-  }
+  // The phase may change twice inside one bracket, leaving the same sign at both of its ends:
+  // sample each bracket on a geometric grid and take the first sign change of v̄A − v̄B.
+  constexpr int kSamples = 16;
   double crit = kCritMax;
-  // Absolute tolerance 1e-6·Atot, but never below a few rounding steps of the bracket: a
-  // critical total many decades above Atot (weak binding) would otherwise never converge.
-  if (hi <= kCritMax)
-    crit = zbrenthiprec(zbCritMismatch, lo, hi, std::max(1e-6 * Atot, 1e-12 * hi));
+  double a = lo, fa = zbCritGap(a);
+  for (bool found = false; !found && hi <= kCritMax; lo = hi, hi *= grow) {
+    const double step = std::pow(hi / lo, 1.0 / kSamples);
+    for (int k = 1; k <= kSamples && !found; ++k) {
+      const double b = k == kSamples ? hi : lo * std::pow(step, k);
+      const double fb = zbCritGap(b);
+      if (fa == 0) {
+        crit = a;
+        found = true;
+      } else if (fa * fb < 0) {
+        // Absolute tolerance 1e-6·Atot, but never below a few rounding steps of the bracket:
+        // a critical total many decades above Atot (weak binding) would otherwise never end.
+        crit = zbrenthiprec(zbCritGap, a, b, std::max(1e-6 * Atot, 1e-12 * b));
+        found = true;
+      }
+      a = b;
+      fa = fb;
+    }
+  }
   zbproblem = saved;
   return crit;
 }

@@ -7,7 +7,7 @@
 // user-interface thread.
 #pragma once
 
-#include "experiments/centerpiece.h"
+#include "models/centerpiece.h"
 
 // Species table of the current scan (1-based, allocated per scan and released at its end).
 extern int nAvConcSedEqExponentials;       // N, species in the table

@@ -22,7 +22,7 @@
 
 #include <atomic>
 
-#include "experiments/centerpiece.h"
+#include "models/centerpiece.h"
 
 // --- Speciation controls ---------------------------------------------------------------------
 

@@ -11,14 +11,14 @@
 // within 0.1 % of its total.
 //
 // On a failed success test the multi-site solvers write a dump file of their inputs and the
-// returned free concentrations into the work folder (TEMPPATH), replacing the previous one.
+// returned free concentrations into the work folder (plat::WorkFolder()), replacing the previous one.
 //
 // Threads: the solve context and the warm-start controls are thread-local, so worker threads may
 // run these solvers for their own problems. The dump files are shared: two threads failing at
 // once write the same file in turn.
 #pragma once
 
-#include "experiments/centerpiece.h"
+#include "models/centerpiece.h"
 
 // Warm-start mode (set by the global-array reacting-system solver around one call): the outer
 // search starts from the previous solution and widens its bracket from there.

@@ -6,7 +6,6 @@
 #include "models/massaction.h"
 #include "models/ternary.h"
 #include "platform/sys/files.h"
-#include "shell/paths.h"
 
 thread_local double MCTernABCInitial = 0;
 thread_local double MCTernABBCInitial = 0;
@@ -80,7 +79,7 @@ void WriteDumpFile(const char* name, double atot, double btot, double ctot,
   add("testfreea", freea);
   add("testfreeb", freeb);
   add("testfreec", freec);
-  plat::WriteFileAtomic(std::string(TEMPPATH) + name, text);
+  plat::WriteFileAtomic(plat::WorkFolder() + name, text);
 }
 
 }  // namespace terncommon

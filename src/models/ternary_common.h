@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "experiments/centerpiece.h"
+#include "models/centerpiece.h"
 
 namespace terncommon {
 

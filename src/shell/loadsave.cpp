@@ -24,6 +24,8 @@ std::string IniDirectory;
 std::string OutputFileName;
 bool bFilePathDropped = false;
 bool bSaveWhichOneIsNew = false;
+bool bDontAskVBar20 = false;
+int nskipfiles = 1;
 
 std::string JoinLoadNames(const std::vector<std::string>& names) { return XpJoinNames(names); }
 

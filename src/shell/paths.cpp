@@ -6,6 +6,7 @@
 
 #include "config/ioglobalpar.h"
 #include "kit/sounds.h"
+#include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 
 char TALVORNPATH[TALVORN_MAXPATH];
@@ -58,6 +59,7 @@ void InitializeDirectories() {
     plat::MessageBox(msg, "ERROR", plat::MB_OK, false);
   }
   CopyPath(TEMPPATH, temp + "/");
+  plat::SetWorkFolder(TEMPPATH);
 
   IniModelFileNames();
   IniConfigFileNames();

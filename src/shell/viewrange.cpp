@@ -19,6 +19,7 @@ plat::gdi::Point BeginPoint{0, 0}, EndPoint{0, 0}, PrevEndPoint{0, 0};
 bool Capturing = false;
 int ExcludeIsothermDataPointsInXP = 0;
 int SymbolSize2d = 10;
+bool bScaleColorTime = true;
 
 namespace {
 

@@ -98,9 +98,13 @@ TEST(AuxTables, InjectionHeatsAndMolarRatios) {
   x.ITCsyringconc = 100.0f;
   x.bITCUnmixedNeck = false;
   x.RecalculatePlotMolarRatio();
-  double cell = 10.0 * (1 - 10.0 / 1400.0);
-  double inj = 100.0 * 10.0 / 1410.0;
-  EXPECT_NEAR(x.ppRData[1][1], inj / cell, 1e-5);
+  // Growing volume, three injections of 10 µl into 1400 µl: t = S·iv/(V + iv) and
+  // c = c0 (V − v)/(V + (i − 1)v).
+  for (int i = 1; i <= 3; ++i) {
+    const double cell = 10.0 * (1400.0 - 10.0) / (1400.0 + (i - 1) * 10.0);
+    const double inj = 100.0 * i * 10.0 / (1400.0 + i * 10.0);
+    EXPECT_NEAR(x.ppRData[1][i], inj / cell, 1e-5) << i;
+  }
   EXPECT_FLOAT_EQ(x.Meniscus, 0.0f);
   x.ITCsyingeconcIniRef = 100.0f;
   x.SetOriginalPlotMolarRatio();

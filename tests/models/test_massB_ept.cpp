@@ -292,3 +292,71 @@ TEST_F(EptTest, SvedbergConversionsAtStandardConditions) {
   EXPECT_EQ(SvedbergEqS20MtoD20(4.3f, 0), 0);
   EXPECT_EQ(SvedbergEqS20D20toM(4.3f, 0), 0);
 }
+
+namespace {
+
+// A + nB-site component with up to three copies of A per B (AB, AAB, AAAB, sequential
+// constants): speciation by bisection on the free A, independent of the library's solvers, and
+// the constituent velocities v̄A − v̄B of that composition.
+double IndependentGapMultiA(const double v[5], const double K[3], int ncx, double Atot,
+                            double Btot) {
+  const double beta[3] = {K[0], K[0] * K[1], K[0] * K[1] * K[2]};
+  auto bfreeOf = [&](double a) {
+    double d = 1;
+    for (int j = 0; j < ncx; ++j) d += beta[j] * std::pow(a, j + 1);
+    return Btot / d;
+  };
+  auto excessA = [&](double a) {
+    double bound = 0;
+    const double b = bfreeOf(a);
+    for (int j = 0; j < ncx; ++j) bound += (j + 1) * beta[j] * std::pow(a, j + 1) * b;
+    return a + bound - Atot;
+  };
+  double lo = 0, hi = Atot;
+  for (int i = 0; i < 200; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (excessA(mid) > 0 ? hi : lo) = mid;
+  }
+  const double a = 0.5 * (lo + hi), b = bfreeOf(a);
+  double vsA = v[0] * a, vsB = v[1] * b;
+  for (int j = 0; j < ncx; ++j) {
+    const double c = beta[j] * std::pow(a, j + 1) * b;
+    vsA += (j + 1) * c * v[2 + j];
+    vsB += c * v[2 + j];
+  }
+  return vsA / Atot - vsB / Btot;
+}
+
+}  // namespace
+
+// The phase changes where the constituent velocities of A and B are equal. For these models the
+// gap v̄A − v̄B has the same sign at both ends of the first search bracket although it changes
+// sign inside it; the critical total must still be found there.
+TEST_F(EptTest, CriticalTotalOfMultiCopyModelsWhereTheBracketHidesIt) {
+  struct Row {
+    int ncx;
+    double v[5], K[3], Atot, expected;  // expected 0: only the velocity test
+  } rows[] = {
+      {2, {3.91215, 7.51039, 5.95557, 9.64586, 0}, {5.12167e6, 6.67873e6, 0}, 1.3618e-6,
+       1.00967e-6},
+      {3, {3.91215, 7.51039, 5.95557, 9.64586, 12.0}, {5.12167e6, 6.67873e6, 2e6}, 1.3618e-6, 0},
+  };
+  for (const Row& r : rows) {
+    double a, b, c1, c2, c3, crit = 0, vs, vf, as, af, bs, bf;
+    bool pA, pB;
+    const double Btot = 2e-6;
+    if (r.ncx == 2)
+      ASSERT_TRUE(EPT_AABC(r.v[0], r.v[1], r.v[2], r.v[3], r.K[0], r.K[1], r.Atot, Btot, &a, &b,
+                           &c1, &c2, &crit, &pA, &pB, &vs, &vf, &as, &af, &bs, &bf));
+    else
+      ASSERT_TRUE(EPT_AAABC(r.v[0], r.v[1], r.v[2], r.v[3], r.v[4], r.K[0], r.K[1], r.K[2],
+                            r.Atot, Btot, &a, &b, &c1, &c2, &c3, &crit, &pA, &pB, &vs, &vf, &as,
+                            &af, &bs, &bf));
+    ASSERT_LT(crit, 1e9) << "no phase transition found, ncx " << r.ncx;
+    if (r.expected > 0) EXPECT_NEAR(crit, r.expected, 1e-5 * r.expected);
+    const double below = IndependentGapMultiA(r.v, r.K, r.ncx, r.Atot, crit * (1 - 1e-4));
+    const double above = IndependentGapMultiA(r.v, r.K, r.ncx, r.Atot, crit * (1 + 1e-4));
+    EXPECT_LT(below * above, 0) << "v̄A − v̄B changes sign at the critical total, ncx " << r.ncx;
+    EXPECT_NEAR(IndependentGapMultiA(r.v, r.K, r.ncx, r.Atot, crit), 0, 1e-4) << r.ncx;
+  }
+}

@@ -13,7 +13,7 @@
 #include "models/massaction.h"
 #include "models/ternary.h"
 #include "massB_fixture.h"
-#include "shell/paths.h"
+#include "platform/sys/files.h"
 
 namespace {
 
@@ -196,12 +196,11 @@ TEST_F(TernaryTest, FailureWritesTheDumpFile) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / "talvorn_massB_dump";
   fs::create_directories(dir);
-  const std::string saved = TEMPPATH;
-  std::snprintf(TEMPPATH, sizeof TEMPPATH, "%s/", dir.string().c_str());
+  plat::SetWorkFolder(dir.string());
   fs::remove(dir / "ternabbc.dat");
   double o[10];
   EXPECT_FALSE(SolveABBC(1e-6, 2e-6, 3e-6, {1e6, std::nan(""), 0, 0, 0, 0, 0}, o));
-  std::snprintf(TEMPPATH, sizeof TEMPPATH, "%s", saved.c_str());
+  plat::SetWorkFolder("");
   std::ifstream in(dir / "ternabbc.dat");
   std::vector<std::string> lines;
   for (std::string l; std::getline(in, l);) lines.push_back(l);

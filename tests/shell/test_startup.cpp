@@ -1,5 +1,6 @@
 #include <variant>
 
+#include "parameters/ormodels.h"
 #include "platform/gdi/metafile.h"
 #include "resources/about.h"
 #include "resources/menus.h"
@@ -96,6 +97,15 @@ TEST_F(Startup, PreferenceCheckMarksFollowTheFile) {
   EXPECT_FALSE(m.find(587)->checked);
   EXPECT_TRUE(m.find(959)->checked) << "the resource's mark on Simplex stays";
   EXPECT_TRUE(m.find(598)->grayed) << "no ITC experiment loaded";
+  EXPECT_TRUE(m.find(CM_GENERATESIMULATIONDEFAULTS)->checked) << "simulation defaults are on";
+}
+
+// Nothing in this program changes these, so they show the values the program starts with.
+TEST_F(Startup, ParameterValuesAtLoad) {
+  EXPECT_FLOAT_EQ(VBAR20, 0.73f);
+  EXPECT_FLOAT_EQ(HYDRATION, 0.3f);
+  EXPECT_FLOAT_EQ(fVaryVBARSmin, 0.0f);
+  EXPECT_FLOAT_EQ(fVaryVBARSmax, 100.0f);
 }
 
 TEST_F(Startup, CommandLineArgument) {

@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "kit/nrutil.h"
+#include "platform/abandon.h"
 #include "platform/gdi/sinkdc.h"
 #include "platform/qt/backend.h"
 #include "platform/qt/painterdc.h"
@@ -164,8 +164,8 @@ void QtMainWindow::Render() {
   SetMainWindowMapping(dc, size.width(), size.height());
   try {
     content_->Paint(dc, size.width(), size.height());
-  } catch (const NumericalFailure&) {
-    // nrerror has reported it; the picture stays as far as it was drawn.
+  } catch (const plat::CommandAbandoned&) {
+    // The failure has reported it; the picture stays as far as it was drawn.
   }
 }
 

@@ -14,6 +14,7 @@ namespace plat {
 namespace {
 std::mutex g_mu;
 std::string g_override;
+std::string g_workFolder;
 
 std::string withSlash(std::string s) {
   if (!s.empty() && s.back() != '/') s += '/';
@@ -34,6 +35,19 @@ std::string ProgramFolder() {
 void SetProgramFolder(const std::string& folder) {
   std::lock_guard lk(g_mu);
   g_override = folder.empty() ? std::string() : withSlash(folder);
+}
+
+std::string WorkFolder() {
+  {
+    std::lock_guard lk(g_mu);
+    if (!g_workFolder.empty()) return g_workFolder;
+  }
+  return ProgramFolder() + "temp/";
+}
+
+void SetWorkFolder(const std::string& folder) {
+  std::lock_guard lk(g_mu);
+  g_workFolder = folder.empty() ? std::string() : withSlash(folder);
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& contents) {

@@ -11,6 +11,11 @@ namespace plat {
 std::string ProgramFolder();
 // Overrides the program folder for this process (tests); an empty string restores the default.
 void SetProgramFolder(const std::string& folder);
+// The work folder, ending in '/', where the numerics put their dump and scratch files: the one
+// set by the program's start-up, else the program folder's "temp/".
+std::string WorkFolder();
+// Sets the work folder for this process; an empty string restores the default.
+void SetWorkFolder(const std::string& folder);
 
 // Writes `contents` to `path` through a temporary file in the same folder and a rename, so a
 // failure never leaves half a file. Returns false (and leaves any old file intact) on failure.

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "kit/nrutil.h"
+#include "platform/abandon.h"
 #include "platform/gdi/metafile.h"
 #include "platform/ui/ui.h"
 
@@ -13,8 +13,8 @@ WindowHost& MainWindow() { return backend().mainWindow(); }
 bool DispatchCommand(WindowContent& content, int id) {
   try {
     return content.Command(id);
-  } catch (const NumericalFailure&) {
-    // nrerror has shown its message; the command is abandoned and the program goes on.
+  } catch (const CommandAbandoned&) {
+    // The failure has shown its message; the command is abandoned and the program goes on.
     return true;
   }
 }

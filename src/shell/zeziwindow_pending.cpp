@@ -8,8 +8,6 @@
 #include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
 
-bool bDontAskVBar20 = false;
-
 // Esc during a right drag ends it completely (capture, cursor, device context, selection) and
 // cancels a pending point exclusion; the other keys act once the keyboard commands are built.
 void ZEZIWindow::EvKeyDown(const plat::KeyEvent& e) {

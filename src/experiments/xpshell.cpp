@@ -1,5 +1,5 @@
-// Main-window services: the window's own where it has them; path validation with the
-// platform's file dialog until the window offers it; the load settings the shell does not keep.
+// Main-window services of the experiments: each accepts a null window (tests, tools), and then
+// uses the platform directly. The load settings that the shell keeps for the scan readers.
 #include <cstdio>
 
 #include "experiments/xpshell.h"
@@ -7,9 +7,7 @@
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
-int nskipfiles = 1;
 std::string NotesFileName;
-bool bScaleColorTime = true;
 
 int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type) {
   if (w) return w->MessageBox(text, caption, type);

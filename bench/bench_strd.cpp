@@ -1,0 +1,140 @@
+// The Marquardt-Levenberg core on the NIST StRD nonlinear problems: for every problem and both
+// starts, the fit time and, as counters, the smallest log relative error over the parameters
+// ("lre", correct significant digits; 0 when the fit failed) and the evaluations made. The
+// data folder is $TALVORN_STRD_DIR, or ../shared/data/nist-strd/ from the working folder.
+// Nelson (two predictors, fitted in log y) is left out.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../tests/fitting/fitfixture.h"
+#include "../tests/fitting/strd.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+
+extern bool bSimAnnealMin;
+extern bool bMarquardLevenbergMin;
+
+namespace {
+
+using Model = double (*)(double, const std::vector<float>&);
+using B = const std::vector<float>&;
+
+const double kPi = 3.14159265358979323846;
+
+struct Case {
+  const char* name;
+  int p;
+  Model f;
+};
+
+const Case kCases[] = {
+    {"Misra1a", 2, [](double x, B b) { return b[1] * (1 - std::exp(-b[2] * x)); }},
+    {"Chwirut2", 3, [](double x, B b) { return std::exp(-b[1] * x) / (b[2] + b[3] * x); }},
+    {"Chwirut1", 3, [](double x, B b) { return std::exp(-b[1] * x) / (b[2] + b[3] * x); }},
+    {"Lanczos3", 6,
+     [](double x, B b) { return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-b[4] * x) + b[5] * std::exp(-b[6] * x); }},
+    {"Gauss1", 8,
+     [](double x, B b) {
+       return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-std::pow(x - b[4], 2) / (b[5] * b[5])) +
+              b[6] * std::exp(-std::pow(x - b[7], 2) / (b[8] * b[8]));
+     }},
+    {"Gauss2", 8,
+     [](double x, B b) {
+       return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-std::pow(x - b[4], 2) / (b[5] * b[5])) +
+              b[6] * std::exp(-std::pow(x - b[7], 2) / (b[8] * b[8]));
+     }},
+    {"DanWood", 2, [](double x, B b) { return b[1] * std::pow(x, b[2]); }},
+    {"Misra1b", 2, [](double x, B b) { return b[1] * (1 - std::pow(1 + b[2] * x / 2, -2)); }},
+    {"Kirby2", 5,
+     [](double x, B b) { return (b[1] + b[2] * x + b[3] * x * x) / (1 + b[4] * x + b[5] * x * x); }},
+    {"Hahn1", 7,
+     [](double x, B b) {
+       return (b[1] + b[2] * x + b[3] * x * x + b[4] * x * x * x) / (1 + b[5] * x + b[6] * x * x + b[7] * x * x * x);
+     }},
+    {"MGH17", 5, [](double x, B b) { return b[1] + b[2] * std::exp(-x * b[4]) + b[3] * std::exp(-x * b[5]); }},
+    {"Lanczos1", 6,
+     [](double x, B b) { return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-b[4] * x) + b[5] * std::exp(-b[6] * x); }},
+    {"Lanczos2", 6,
+     [](double x, B b) { return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-b[4] * x) + b[5] * std::exp(-b[6] * x); }},
+    {"Gauss3", 8,
+     [](double x, B b) {
+       return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-std::pow(x - b[4], 2) / (b[5] * b[5])) +
+              b[6] * std::exp(-std::pow(x - b[7], 2) / (b[8] * b[8]));
+     }},
+    {"Misra1c", 2, [](double x, B b) { return b[1] * (1 - std::pow(1 + 2 * b[2] * x, -0.5)); }},
+    {"Misra1d", 2, [](double x, B b) { return b[1] * b[2] * x / (1 + b[2] * x); }},
+    {"Roszman1", 4, [](double x, B b) { return b[1] - b[2] * x - std::atan(b[3] / (x - b[4])) / kPi; }},
+    {"ENSO", 9,
+     [](double x, B b) {
+       return b[1] + b[2] * std::cos(2 * kPi * x / 12) + b[3] * std::sin(2 * kPi * x / 12) +
+              b[5] * std::cos(2 * kPi * x / b[4]) + b[6] * std::sin(2 * kPi * x / b[4]) +
+              b[8] * std::cos(2 * kPi * x / b[7]) + b[9] * std::sin(2 * kPi * x / b[7]);
+     }},
+    {"MGH09", 4, [](double x, B b) { return b[1] * (x * x + x * b[2]) / (x * x + x * b[3] + b[4]); }},
+    {"Thurber", 7,
+     [](double x, B b) {
+       return (b[1] + b[2] * x + b[3] * x * x + b[4] * x * x * x) / (1 + b[5] * x + b[6] * x * x + b[7] * x * x * x);
+     }},
+    {"BoxBOD", 2, [](double x, B b) { return b[1] * (1 - std::exp(-b[2] * x)); }},
+    {"Rat42", 3, [](double x, B b) { return b[1] / (1 + std::exp(b[2] - b[3] * x)); }},
+    {"MGH10", 3, [](double x, B b) { return b[1] * std::exp(b[2] / (x + b[3])); }},
+    {"Eckerle4", 3, [](double x, B b) { return (b[1] / b[2]) * std::exp(-0.5 * std::pow((x - b[3]) / b[2], 2)); }},
+    {"Rat43", 4, [](double x, B b) { return b[1] / std::pow(1 + std::exp(b[2] - b[3] * x), 1 / b[4]); }},
+    {"Bennett5", 3, [](double x, B b) { return b[1] * std::pow(b[2] + x, -1 / b[3]); }},
+};
+
+std::string Folder() {
+  const char* env = std::getenv("TALVORN_STRD_DIR");
+  return env ? std::string(env) + "/" : std::string("../shared/data/nist-strd/");
+}
+
+void BM_Strd(benchmark::State& state) {
+  const Case& c = kCases[state.range(0)];
+  const int start = static_cast<int>(state.range(1));
+  state.SetLabel(std::string(c.name) + " start " + std::to_string(start));
+  fittest::StrdProblem s;
+  if (!fittest::ReadStrd(Folder() + c.name + ".dat", c.p, &s)) {
+    state.SkipWithError("data file not found");
+    return;
+  }
+  bSimAnnealMin = false;
+  bMarquardLevenbergMin = true;
+  bOptiTmpSave = false;
+  double lre = 0;
+  int evals = 0;
+  for (auto _ : state) {
+    fittest::LeastSquaresProblem prob;
+    prob.x = s.x;
+    prob.y = s.y;
+    prob.sigma.assign(s.x.size(), 1.0);
+    prob.model = c.f;
+    prob.par.assign(1, 0.0f);
+    for (double v : start == 1 ? s.start1 : s.start2) prob.par.push_back(static_cast<float>(v));
+    OptimizeProblem(prob, nullptr);
+    lre = 11;
+    for (int i = 0; i < c.p; i++) {
+      double rel = std::fabs(prob.par[i + 1] - s.certified[i]) / std::fabs(s.certified[i]);
+      double l = rel == 0 ? 11 : -std::log10(rel);
+      if (!std::isfinite(l) || l < 0) l = 0;
+      lre = std::min(lre, l);
+    }
+    evals = prob.evaluations;
+  }
+  state.counters["lre"] = lre;
+  state.counters["evaluations"] = evals;
+}
+
+void Cases(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < static_cast<int>(sizeof kCases / sizeof kCases[0]); i++)
+    for (int start : {1, 2}) b->Args({i, start});
+}
+
+}  // namespace
+
+BENCHMARK(BM_Strd)->Apply(Cases)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

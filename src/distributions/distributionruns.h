@@ -1,0 +1,19 @@
+// Evaluations of the size-distribution modes used by the fitting engine and the run commands.
+#pragma once
+
+class ZEZIWindow;
+class CExperiment;
+
+extern bool bInContiOpt;  // inside a distribution optimisation
+extern bool bInMCDOpt;    // the hybrid evaluation runs inside an optimizer
+
+// Whether the evaluations below are built; the fit and run commands refuse these modes until
+// they are.
+bool DistributionRunsAvailable();
+void RunGlobalDiscreteDistribution(ZEZIWindow* pWind);
+void RunGlobalContinuousSDistribution(ZEZIWindow* pWind);
+void RunGlobMixContiDisc(ZEZIWindow* pWind);
+void RunMixContiDiscLocal(CExperiment* e, ZEZIWindow* pWind);
+void MakeGlobalMCDLists();
+void PrepareGlobalDiscreteDistributionFit();
+void CleanUpGlobalDiscreteDistributionFit();

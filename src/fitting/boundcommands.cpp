@@ -1,0 +1,231 @@
+// The constraint commands: bounds switched on and off, entered through the parameter dialogs
+// (minimums in one pass, maximums in a second), listed and reset.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/bounds.h"
+#include "fitting/fitstate.h"
+#include "fitting/floatstore.h"
+#include "fitting/paramvector.h"
+#include "kit/winutil.h"
+#include "platform/ui/ui.h"
+#include "resources/commandids.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+const char* const kMinCaption = "Constrain Parameters MINIMUM";
+const char* const kMaxCaption = "Constrain Parameters MAXIMUM";
+
+struct Packed {
+  std::vector<float> values;  // 1-based
+  std::vector<std::string> labels;
+};
+
+Packed PackCurrent() {
+  Packed p;
+  int n = SimValuesToOptiPars(0, nullptr);
+  p.values.assign(n + 1, 0.0f);
+  SimValuesToOptiPars(n, p.values.data());
+  p.labels = ParameterLabels();
+  return p;
+}
+
+// Writes values into the parameters without the bounds pass.
+void WriteUnbounded(std::vector<float>& v) {
+  bConstrainingRightNow = true;
+  OptiParsToSimValues(v.data());
+  bConstrainingRightNow = false;
+}
+
+void SetStore(const int* mask) {
+  for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = mask[i];
+  RestoreWhatToFloat();
+}
+
+int CountSet(const int* mask) {
+  int n = 0;
+  for (int i = 1; i <= NFLOATSTORE; i++) n += mask[i] != 0;
+  return n;
+}
+
+// The global-parameter dialog, then the experiment dialogs: the only experiment directly,
+// otherwise by number until 0, a cancel or the last one.
+void ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
+  w->CmFitParams();
+  if (!askExperiments) return;
+  const int loaded = GetNExpAllocated();
+  if (loaded == 1) {
+    for (int x = 1; x <= iMaxExp; x++)
+      if (ppAllExperiments[x]) w->CmModifyExperiment(x);
+    w->bModifiedExperiments = true;
+    return;
+  }
+  float suggest = 0;
+  for (;;) {
+    float answer = 0;
+    if (!GetFloat(&answer, suggest, true, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS")) return;
+    int x = static_cast<int>(answer);
+    if (x > iMaxExp || x <= 0 || !ppAllExperiments[x]) return;
+    w->CmModifyExperiment(x);
+    w->bModifiedExperiments = true;
+    suggest = static_cast<float>(x + 1);
+    if (x + 1 > loaded) return;
+  }
+}
+
+}  // namespace
+
+bool GetParameterConstraints(ZEZIWindow* w) {
+  bDontRefreshScreen2 = true;
+  CheckGlobalLocalIncomp();
+  DisplayInfo(w);
+  Packed floated = PackCurrent();
+  const int m = static_cast<int>(floated.labels.size());
+  if (m == 0) {
+    bDontRefreshScreen2 = false;
+    return false;
+  }
+  if (!RememberWhatToFloat()) {
+    bDontRefreshScreen2 = false;
+    return false;
+  }
+  std::vector<int> userFlags(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
+  std::vector<int> all(NFLOATSTORE + 1, 1);
+  SetStore(all.data());
+  Packed everything = PackCurrent();
+
+  bool cancelled = true;
+  std::vector<int> newMask;
+  std::vector<std::string> newLabels;
+  std::vector<float> newMin, newMax;
+  CheckConstraintSlots();
+  do {
+    if (plat::MessageBox("\ncheck parameters that should have lower/upper limits, and enter MINIMUM:", kMinCaption,
+                         plat::MB_YESNO) != plat::IDYES)
+      break;
+    SetStore(CONSTRAINSTOREABSPOS);
+    if (iConstrainParams > 0 && SimValuesToOptiPars(0, nullptr) == iConstrainParams) {
+      std::vector<float> mins(ConstrainParamsMin, ConstrainParamsMin + iConstrainParams + 1);
+      WriteUnbounded(mins);
+    }
+    w->bModifiedExperiments = false;
+    ParameterDialogs(w, true);
+    if (!RememberWhatToFloat()) break;
+    newMask.assign(FLOATSTORE, FLOATSTORE + NFLOATSTORE + 1);
+    Packed minimums = PackCurrent();
+    const int mm = static_cast<int>(minimums.labels.size());
+    if (CountSet(newMask.data()) != mm) {
+      ErrorMessage("wrong number of floating params in newCONSTRAINSTOREABSPOS -> delete constraints in "
+                   "configuration file with text editor",
+                   0);
+      break;
+    }
+    if (mm == 0) {
+      plat::MessageBox("no parameters checked --> no constraints will be used", kMaxCaption, plat::MB_OK);
+      break;
+    }
+    newLabels = minimums.labels;
+    newMin = minimums.values;
+    if (plat::MessageBox("\nnow enter MAXIMUM for all (don't uncheck parameters)", kMaxCaption, plat::MB_YESNO) !=
+        plat::IDYES)
+      break;
+    if (iConstrainParams > 0) {
+      SetStore(CONSTRAINSTOREABSPOS);
+      if (SimValuesToOptiPars(0, nullptr) == iConstrainParams) {
+        std::vector<float> maxs(ConstrainParamsMax, ConstrainParamsMax + iConstrainParams + 1);
+        WriteUnbounded(maxs);
+      }
+    }
+    SetStore(newMask.data());
+    ParameterDialogs(w, w->bModifiedExperiments);
+    if (!RememberWhatToFloat()) break;
+    bool same = SimValuesToOptiPars(0, nullptr) == mm;
+    for (int i = 1; i <= NFLOATSTORE && same; i++) same = FLOATSTORE[i] == newMask[i];
+    if (!same) {
+      plat::MessageBox("error:  all parameters with lower limit need to have upper limit \n(do not uncheck "
+                       "parameters at this point)\nno constraints will be used.",
+                       kMaxCaption, plat::MB_OK);
+      break;
+    }
+    newMax = PackCurrent().values;
+    cancelled = false;
+  } while (false);
+
+  // Back to the values and flags from before the entry.
+  SetStore(all.data());
+  WriteUnbounded(everything.values);
+  SetStore(userFlags.data());
+  if (SimValuesToOptiPars(0, nullptr) == m) {
+    WriteUnbounded(floated.values);
+  } else {
+    plat::MessageBox("oops - number of fitting parameters don't match original", "Constrain Parameters", plat::MB_OK);
+    cancelled = true;
+  }
+  if (!cancelled) {
+    const int n = static_cast<int>(newLabels.size());
+    std::vector<char*> names(n + 1, nullptr);
+    std::vector<int> slots(n + 1, 0);
+    for (int j = 1; j <= n; j++) names[j] = const_cast<char*>(newLabels[j - 1].c_str());
+    int j = 0;
+    for (int i = 1; i <= NFLOATSTORE && j < n; i++)
+      if (newMask[i]) slots[++j] = i;
+    InstallConstraints(n, names.data(), newMin.data(), newMax.data(), slots.data());
+    if (n > 0) bFitWithConstraints = true;
+    std::string text = n == 1 ? "constrained is:\n" : "constrained are:\n";
+    for (int k = 1; k <= n; k++) {
+      char line[300];
+      std::snprintf(line, sizeof line, "%s:  [%f - %f]\n", ConstrainParamsNames[k], ConstrainParamsMin[k],
+                    ConstrainParamsMax[k]);
+      text += line;
+    }
+    plat::MessageBox(text, "Constrain Parameters", plat::MB_OK);
+  }
+  bDontRefreshScreen2 = false;
+  return !cancelled;
+}
+
+void ZEZIWindow::CmConstraints() {
+  if (iConstrainParams > 0) {
+    bFitWithConstraints = plat::MessageBox("apply constraints?", "CONSTRAINTS", plat::MB_YESNO) == plat::IDYES;
+  } else {
+    GetParameterConstraints(this);
+    bFitWithConstraints = true;
+  }
+  CheckMenuItem(CM_CONSTRAINTS, bFitWithConstraints);
+  bConstraintsActive = false;
+  Menu().enable(CM_LISTCONSTRAINTS, iConstrainParams > 0);
+  ExPaint();
+}
+
+void ZEZIWindow::CmConstraintsNew() {
+  if (!GetParameterConstraints(this)) return;
+  bFitWithConstraints = true;
+  CheckMenuItem(CM_CONSTRAINTS, true);
+  Menu().enable(CM_LISTCONSTRAINTS, iConstrainParams > 0);
+  bConstraintsActive = false;
+}
+
+void ZEZIWindow::CmListConstraints() {
+  auto dc = Host().ClientDC();
+  if (!dc) return;
+  if (iConstrainParams == 0) {
+    dc->TextOut(350, 30, "no constraints entered");
+    return;
+  }
+  for (int j = 1; j <= iConstrainParams; j++) {
+    char line[300];
+    std::snprintf(line, sizeof line, "%s [%f -- %f]", ConstrainParamsNames[j], ConstrainParamsMin[j],
+                  ConstrainParamsMax[j]);
+    dc->TextOut(350, 10 + 20 * j, line);
+  }
+}
+
+void ZEZIWindow::CmConstraintsReset() {
+  ResetConstraints();
+  CheckMenuItem(CM_CONSTRAINTS, false);
+  Menu().enable(CM_LISTCONSTRAINTS, false);
+}

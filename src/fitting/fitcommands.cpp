@@ -1,0 +1,291 @@
+// Global Run and Global Fit, their single-experiment forms, the choice of optimizer, the
+// trajectory switch and the covariance report.
+#include <cmath>
+#include <string>
+
+#include "distributions/distributionruns.h"
+#include "evaluation/physconstants.h"
+#include "evaluation/svkinetix.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/covariance.h"
+#include "fitting/bounds.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "fitting/services.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include "models/massaction.h"
+#include "parameters/lammsettings.h"
+#include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
+#include "parameters/paraminit.h"
+#include "platform/ui/ui.h"
+#include "resources/commandids.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+template <class F>
+void ForLoaded(F f) {
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; x++)
+    if (ppAllExperiments[x]) f(*ppAllExperiments[x]);
+}
+
+template <class F>
+void ForActive(F f) {
+  ForLoaded([&](CExperiment& e) {
+    if (e.bIsActive) f(e);
+  });
+}
+
+bool AnyLoaded() {
+  bool any = false;
+  ForLoaded([&](CExperiment&) { any = true; });
+  return any;
+}
+
+void Error(const char* text) { plat::MessageBox(text, "ERROR", plat::MB_OK); }
+
+bool PartialBoundaryWithNoise() {
+  bool found = false;
+  ForActive([&](CExperiment& e) {
+    found = found || (e.ExperimentType == SEDVELOCITY && e.bPartialBoundaryFit && e.blocalFitTimeIndepNoise &&
+                      e.blocalFitRINoise);
+  });
+  return found;
+}
+
+bool GlobalDistributionModel() {
+  return bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis ||
+         bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc;
+}
+
+// The shared refusal of partially observed boundaries with both noise kinds.
+bool RefusePartialBoundary(bool single) {
+  bool model = GlobalDistributionModel();
+  if (single)
+    model = model || bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bSimulateSeparateExperiments ||
+            bDiscreteDistribution;
+  if (!model || !PartialBoundaryWithNoise()) return false;
+  Error("SV experiment with partial boundary, TI+RI noise incompatible with present model");
+  return true;
+}
+
+void ClearMenBotWarnings() {
+  ForLoaded([](CExperiment& e) { e.bMenBotConstraintWarned = false; });
+}
+
+void InitializeParamsIfNeeded(ZEZIWindow* w) {
+  if ((bNonIdealSedimentation || bSpeciesMassBalance) && !bParamsInitialized) w->CmInitializeParams();
+}
+
+// The evaluation of a run for every active experiment (first matching model wins); the
+// global form stops at a key press.
+void RunModel(ZEZIWindow* w, bool global) {
+  if (bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bSimulateSeparateExperiments ||
+      IsInteractingSystem() || bNonIdealSedimentation) {
+    for (int x = 1; x <= iMaxExp; x++) {
+      CExperiment* e = ppAllExperiments[x];
+      if (!e || !e->bIsActive) continue;
+      if (global && BKBINTERRUPT) break;
+      e->RunSedimentation(w);
+    }
+    return;
+  }
+  EvaluateDistributionModes(w);
+}
+
+// Runs f with only experiment n active, for every n the user names; all loaded experiments
+// are active afterwards.
+template <class F>
+void SingleExperimentLoop(const char* caption, F f) {
+  int suggest = 1;
+  while (suggest >= 1 && suggest <= iMaxExp && ppAllExperiments[suggest] && ppAllExperiments[suggest]->bIsActive) {
+    float answer = 0;
+    if (!GetFloat(&answer, static_cast<float>(suggest), true, "Experiment #", caption)) return;
+    int n = static_cast<int>(answer);
+    if (n >= 1 && n <= iMaxExp && ppAllExperiments[n]) {
+      ForLoaded([](CExperiment& e) { e.bIsActive = false; });
+      ppAllExperiments[n]->bIsActive = true;
+      f(*ppAllExperiments[n]);
+      ForLoaded([](CExperiment& e) { e.bIsActive = true; });
+    }
+    suggest = n + 1;
+  }
+}
+
+void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
+
+}  // namespace
+
+void ZEZIWindow::CmSimulate() {
+  ConcLinkButtonsKill();
+  if (bNonidealHeteroAssoc && !bXpContainSwIsotherm) {
+    Error("bNonidealHeteroAssoc only implemented for sw isotherms - switching hydrodynamic IA on s-value off.");
+    bNonidealHeteroAssoc = false;
+    bFitkcdepsSelfAssoc = false;
+    UpdateXPDependentMenu();
+    return;
+  }
+  if (RefusePartialBoundary(false)) return;
+  if (!ModeEvaluatorBuilt("Global Run")) return;
+  zbrenthiprecwarned = false;
+  ClearMenBotWarnings();
+  InitializeParamsIfNeeded(this);
+  if (bFitWithConstraints) {
+    int n = SimValuesToOptiPars(0, nullptr);
+    if (n > 0) {
+      float* v = vector(1, n);
+      float* bounded = vector(1, n);
+      SimValuesToOptiPars(n, v);
+      ApplyConstraintsToPars(v, bounded, n);
+      bConstrainingRightNow = true;
+      OptiParsToSimValues(bounded);
+      bConstrainingRightNow = false;
+      free_vector(bounded, 1, n);
+      free_vector(v, 1, n);
+    }
+  }
+  bInContiOpt = false;
+  bSimulationOutput = true;
+  SetCursor(plat::Cursor::Wait);
+  BKBINTERRUPT = false;
+  if (CanRunMultiThreadSVKinetix())
+    RunMultiThreadSVKinetix(this);
+  else
+    RunModel(this, true);
+  SetCursor(plat::Cursor::Arrow);
+  bSimulationOutput = false;
+  bWithSSROutput = true;
+  ForActive([](CExperiment& e) { e.UpdateResMF(true); });
+  ExPaint();
+}
+
+void ZEZIWindow::CmFitStart() {
+  if (!AnyLoaded()) return;
+  ConcLinkButtonsKill();
+  if (bAllXpEquilibrium && !bSedEqMassConservation) {
+    bool floats = false;
+    for (int x = 1; x <= iMaxExp; x++) {
+      CExperiment* e = ppAllExperiments[x];
+      if (e && e->bIsActive && iLINKMENBOTS && iLINKMENBOTS[x] == e->iExperimentNumber &&
+          (e->blocalVaryMeniscus || e->blocalVaryBottom))
+        floats = true;
+    }
+    if (floats) {
+      Error("for sedimentation equilibrium experiments, meniscus and bottom can only be floated \n"
+            "if mass conservation is used");
+      return;
+    }
+  }
+  if (RefusePartialBoundary(false)) return;
+  if (!ModeEvaluatorBuilt("Global Fit")) return;
+  if (SRTESTING && plat::MessageBox("testing mode is switched on - continue?", "FITTING", plat::MB_YESNO) != plat::IDYES)
+    return;
+  ClearMenBotWarnings();
+  InitializeParamsIfNeeded(this);
+  zbrenthiprecwarned = false;
+  SetCursor(plat::Cursor::Wait);
+  Optimize(this);
+  SetCursor(plat::Cursor::Arrow);
+  bShouldSaveGlobal = true;
+  plat::Beep(0);
+  bWithSSROutput = true;
+  ForLoaded([](CExperiment& e) {
+    if (e.ExperimentType == ITC) e.UpdateDataMF(true);
+    if (e.bIsActive) e.UpdateResMF(true);
+  });
+  DisplayInfo(this);
+  ExPaint();
+}
+
+void ZEZIWindow::CmLocalSimulate() {
+  ConcLinkButtonsKill();
+  if (RefusePartialBoundary(true)) return;
+  if (!ModeEvaluatorBuilt("Single Experiment Run")) return;
+  ClearMenBotWarnings();
+  InitializeParamsIfNeeded(this);
+  SingleExperimentLoop("Local Run (Single Experiment)", [&](CExperiment&) {
+    bInContiOpt = false;
+    bSimulationOutput = true;
+    SetCursor(plat::Cursor::Wait);
+    if (bMultiWLContiDisc && !(bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance ||
+                               bSimulateSeparateExperiments || IsInteractingSystem() || bNonIdealSedimentation))
+      Error("single experiment run of multiwavelength model not implemented");
+    else
+      RunModel(this, false);
+    SetCursor(plat::Cursor::Arrow);
+    bSimulationOutput = false;
+    bWithSSROutput = true;
+    ExPaint();
+  });
+}
+
+void ZEZIWindow::CmLocalOptimize() {
+  ConcLinkButtonsKill();
+  if (RefusePartialBoundary(true)) return;
+  if (!ModeEvaluatorBuilt("Single Experiment Fit")) return;
+  ClearMenBotWarnings();
+  SingleExperimentLoop("Local Fit (Single Experiment)", [&](CExperiment& e) {
+    const bool saved = bFitkcdepsSelfAssoc;
+    if (e.DataType != SWISOTHERMDATA) bFitkcdepsSelfAssoc = false;
+    SetCursor(plat::Cursor::Wait);
+    Optimize(this);
+    SetCursor(plat::Cursor::Arrow);
+    bFitkcdepsSelfAssoc = saved;
+    bShouldSaveGlobal = true;
+    plat::Beep(0);
+    bWithSSROutput = true;
+    DisplayInfo(this);
+    ExPaint();
+  });
+}
+
+void ZEZIWindow::CmCovarMat() {
+  plat::MessageBox(
+      "Note: Errors estimates from the covariance matrix are limited by the assumption of parabolic error "
+      "surfaces, \nby numerical approximation of derivatives and matrix inversion.\nUse of F-statistics is "
+      "usually recommended.",
+      "Monte-Carlo Error Analysis", plat::MB_OK);
+  if (AnyLoaded())
+    MLCovarianceMatrix(this, nullptr, nullptr);
+  else
+    plat::MessageBox("no data", "", plat::MB_OK);
+}
+
+namespace {
+
+void MarkMethod(ZEZIWindow* w) {
+  w->CheckMenuItem(CM_MLFIT, bMarquardLevenbergMin);
+  w->CheckMenuItem(CM_SIMANNEALFIT, bSimAnnealMin);
+  w->CheckMenuItem(CM_SIMPLEXFIT, !bMarquardLevenbergMin && !bSimAnnealMin);
+}
+
+}  // namespace
+
+void ZEZIWindow::CmMLFit() {
+  bMarquardLevenbergMin = true;
+  bSimAnnealMin = false;
+  MarkMethod(this);
+}
+
+void ZEZIWindow::CmSimplexFit() {
+  bMarquardLevenbergMin = false;
+  bSimAnnealMin = false;
+  MarkMethod(this);
+}
+
+void ZEZIWindow::CmSimAnnealFit() {
+  bMarquardLevenbergMin = false;
+  bSimAnnealMin = true;
+  MarkMethod(this);
+  AskAnnealingSettings();
+}
+
+void ZEZIWindow::CmSaveFitTrajectory() {
+  bSaveFitTrajectory = !bSaveFitTrajectory;
+  CheckMenuItem(CM_SAVEFITTRAJECTORY, bSaveFitTrajectory);
+}

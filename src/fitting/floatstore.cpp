@@ -1,0 +1,208 @@
+// The float store: which fit flags are set, one slot per candidate flag in a fixed walk, so
+// that commands can change the flags for a while and put the user's choice back. Slot numbers
+// are stored in configuration files (bounds), so the walk order and block sizes are fixed.
+#include "fitting/floatstore.h"
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "kit/winutil.h"
+#include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
+
+int FLOATSTORE[NFLOATSTORE + 1];
+
+namespace {
+
+enum class Mode { Remember, Restore };
+
+class FloatWalk {
+ public:
+  explicit FloatWalk(Mode m) : mode_(m) {}
+  // One slot for `flag`: recorded when `record` holds and the flag is set; written back by a
+  // restore when `restore` holds.
+  template <class T>
+  void E(T& flag, bool record, bool restore = true) {
+    ++slot_;
+    if (mode_ == Mode::Remember) {
+      if (overflow_ || !record || !flag) return;
+      if (slot_ > NFLOATSTORE) {
+        ErrorMessage("Error: Running out of floating parameter storage", 0);
+        overflow_ = true;
+        return;
+      }
+      FLOATSTORE[slot_] = 1;
+    } else if (restore && slot_ <= NFLOATSTORE) {
+      flag = static_cast<T>(FLOATSTORE[slot_] != 0);
+    }
+  }
+  void Skip(int n) { slot_ += n; }
+  bool overflow() const { return overflow_; }
+  int slots() const { return slot_; }
+
+ private:
+  Mode mode_;
+  int slot_ = 0;
+  bool overflow_ = false;
+};
+
+bool ActiveSlot(int i) { return ppAllExperiments && ppAllExperiments[i] && ppAllExperiments[i]->bIsActive; }
+
+void Walk(FloatWalk& w) {
+  // Block 1: 21 slots per experiment slot, then its local anisotropy flags.
+  for (int i = 1; i <= iMaxExp; i++) {
+    if (!ActiveSlot(i)) {
+      w.Skip(21);
+      continue;
+    }
+    CExperiment& e = *ppAllExperiments[i];
+    const bool ownMenBot = iLINKMENBOTS && iLINKMENBOTS[i] == e.iExperimentNumber;
+    w.E(e.blocalVaryMeniscus, ownMenBot);
+    w.E(e.blocalVaryBottom, ownMenBot);
+    for (int k = 1; k <= 8; k++) {
+      if (e.piFitSpectralChanges)
+        w.E(e.piFitSpectralChanges[k], true);
+      else
+        w.Skip(1);
+    }
+    w.E(e.VarydeltaHapplocal, true);
+    w.E(e.FitITCBaselineSlope, true);
+    w.E(e.VaryITCBaseline, true);
+    w.E(e.FitITCLocalIncompA, true);
+    w.E(e.FitITCLocalIncompB, true);
+    w.E(e.FitITCLocalIncompC, true);
+    w.E(e.FitITCLocalIncompD, true);
+    const bool ext = !bAllXpDLS && !bAllXpITC;
+    w.E(e.bVaryExtinctionCoeffA, ext);
+    w.E(e.bVaryExtinctionCoeffB, ext);
+    w.E(e.bVaryExtinctionCoeffC, ext);
+    w.E(e.bFitDLSCoherenceAreas, true);
+    if (bXpContainAnisotropy && e.ExperimentType == ANISOTROPY && e.bLocalAnisotropySpecies &&
+        e.pFitLocalAnisotropySpecies)
+      for (int k = 1; k <= NMAXSpectralChanges; k++) w.E(e.pFitLocalAnisotropySpecies[k], true);
+  }
+  // Block 3: the discrete species and segments of the hybrid and multi-signal modes (their
+  // flags are not part of this build; the slots keep the numbering of later blocks).
+  if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc) {
+    w.Skip(2 * 10 + 3);
+    if (bMultiWLContiDisc || bFloMultiContiDisc) w.Skip(9);
+  }
+  // Block 5.
+  w.E(VarylogHetkoff, bXpContansKinetics);
+  w.E(VarylogHetkoff2, bXpContansKinetics);
+  w.E(VarylogHetkoff3, bXpContansKinetics);
+  w.E(VarylogHetkoffAC, bXpContansKinetics);
+  w.E(VarylogHetkoffABCdissoCcoop, bXpContansKinetics);
+  w.E(VarylogHetkoffABCdissoBcoop, bXpContansKinetics);
+  w.E(VaryEqSecondVirialB, true);
+  w.E(bVaryVBAR, true);
+  w.E(bVaryVBAR20alt, true);
+  w.E(bFitNonPartiMass, true);
+  w.E(bFitNonPartiVbar, true);
+  w.E(bFitNonPartiS, true);
+  w.E(bFitNonPartiConc, true);
+  w.E(bFitkcdepsSelfAssoc, true);
+  // Block 6: components.
+  for (int j = 1; j <= 4; j++) {
+    if (!piComponentExist[j]) continue;
+    w.E(piVaryConc[j], bSpeciesMassBalance, bSpeciesMassBalance);
+    w.E(piVaryDiffCoeff[j], true);
+    w.E(piVarySed[j], bXpContainSVELorDLS, bXpContainSVELorDLS);
+  }
+  // Block 7.
+  for (int* f : {&VarykcdepConcs, &VarykcdepDiffcoeff, &VarykcdepSedcoeff, &Varykcdepd, &Varykcdeps, &VaryAnisoAA,
+                 &VaryAnisoA, &VaryAnisoB, &VaryAnisoAB, &VaryAnisoABB, &VaryAnisoBAABratio, &VaryAnisoCB,
+                 &VaryAnisoBCCBratio, &VaryAnisoBCB, &VaryAnisoC, &VaryAnisoAC, &VaryAnisoBAC, &VaryAnisoCABBACratio})
+    w.E(*f, true);
+  // Block 8: quench factors.
+  for (int i = 1; i <= iMaxExp; i++) {
+    if (!ActiveSlot(i)) continue;
+    CExperiment& e = *ppAllExperiments[i];
+    if (e.DataType != SWLIMITSISOTHERM || !e.bXpWithQuenchFactors || !ppiLINKSPECCHANGES ||
+        !ppiLINKSPECCHANGES[i] || ppiLINKSPECCHANGES[i][1] != e.iExperimentNumber || !e.piFitSpectralChanges)
+      continue;
+    for (int k = 1; k <= NMAXSpectralChanges; k++) w.E(e.piFitSpectralChanges[k], true);
+  }
+  // Block 9: model constants; s, h, m mark the data a flag needs to be recorded.
+  const bool s = bXpContainSVELorDLS, h = bXpContainITC, m = bXpContainAUCorDLS;
+  struct Flag {
+    int* f;
+    bool rec;
+  };
+  const Flag block9[] = {
+      {&VarySHetA, s}, {&VarySHetB, s}, {&VarySHetC, s}, {&VarySHetAB, s}, {&VarySHetAC, s}, {&VarySHetBC, s},
+      {&VarySHetABC, s}, {&VarySHetABB, s}, {&VarySHetABBB, s}, {&VarySHetAA, s}, {&VaryHetEnthalpyAA, h},
+      {&VaryHetEnthalpyAC, h}, {&VaryHetEnthalpyBC, h}, {&VaryHetEnthalpyddABC, h}, {&VarySHetAAB, s},
+      {&VaryHetEnthalpyAAB, h}, {&VarySHetBB, s}, {&VaryHetEnthalpyBB, h}, {&VarySHetAABB, s},
+      {&VaryHetEnthalpyAABB, h}, {&VaryMassA, m}, {&VaryMassB, m}, {&VaryMassC, m},
+      {&VaryMassD, m && IsQuadComponentInteractingSystem()}, {&VarySedMo, s}, {&VarySedDi, s}, {&VarySedMo148, s},
+      {&VaryIsodeSedcoeff1, s}, {&VarylogIsodeKStep1, true}, {&VarylogIsodeKStep2, true},
+      {&VaryIsodeSedcoeffExponent, s}, {&VaryIsodeSedcoeff2, s}, {&VarySedTe148, s}, {&VarySedOct148, s},
+      {&VaryHomoAssocKa, true}, {&VarylogKaMoTe148, true}, {&VarylogKaMoOct148, true}, {&VarylogKaMoDi, true},
+      {&VarylogHetKa, true}, {&VarylogKa25, true}, {&Varynlinkedion, true}, {&VarydeltaH25, true},
+      {&VaryHeatCapacity25, true}, {&VarypKafree, true}, {&VarydeltapKacomplex_free, true},
+      {&VarydeltaHprotonationfree, true}, {&VarydeltadeltaHHprotonationcomplex_free, true},
+      {&VarydeltaCpprotonationfree, true}, {&VarydeltadeltaCpprotonationcomplex_free, true}, {&VarylogHetKAC, true},
+      {&VarylogHetKBC, true}, {&VarylogHetKab2Kab, true}, {&VarySHetAB2AB, s}, {&VaryHetEnthalpyAB2AB, h},
+      {&VarylogCoopAB12, true}, {&VarylogHetAB1Ccoop, true}, {&VarylogHetAB2Ccoop, true}, {&VarySHetAB2Cratio, s},
+      {&VaryHetEnthalphyAB2Cratio, h}, {&VaryHetBABCCoop, true}, {&VarySHetBABC, s}, {&VaryHetEnthalpyBABC, h},
+      {&VaryHetCBABCoop, true}, {&VarySHetCBAB, s}, {&VaryHetEnthalpyCBAB, h}, {&VaryHetCBABCCoop, true},
+      {&VarySHetCBABC, s}, {&VaryHetEnthalpydCBABC, h}, {&VarylogHetABCcoop, true}, {&VaryHetEnthalpyAB, h},
+      {&VaryHetEnthalpyABB, h}, {&VaryHetEnthalpyABBB, h}, {&VarylogKa2Ka1ratio, true}, {&VarylogKa3Ka1ratio, true},
+      {&VarylogHetKaA2, true}, {&VarylogHetKaAMoDi, true}, {&VarylogHetKaB2, true}, {&VarylogHetKaBMoDi, true},
+      {&VaryIncompetentFractA, true}, {&VaryIncompetentFractB, true}, {&VaryIncompetentFractC, true},
+      {&VaryIncompetentFractD, true}, {&VaryCtotHetA, true}, {&VaryCtotHetB, true},
+  };
+  for (const Flag& f : block9) w.E(*f.f, f.rec);
+  w.E(bIsoConcCorrectionFitC, true);
+  w.E(VaryCtotHetC, true);
+  w.E(VaryCtotHetD, true);
+  const bool itc = IsInteractingSystem() && bXpContainITC;
+  w.E(VaryGlobalITCCellConcCorrection, itc);
+  w.E(VaryGlobalITCSyringConcCorrection, itc);
+  // Block 10: local ITC concentration corrections.
+  if (itc)
+    for (int i = 1; i <= iMaxExp; i++) {
+      if (!ActiveSlot(i)) continue;
+      w.E(ppAllExperiments[i]->bFitITCCellConcCorrLocal, true);
+      w.E(ppAllExperiments[i]->bFitITCSyringConcCorrLocal, true);
+    }
+  // Block 11: the four-component model.
+  if (IsQuadComponentInteractingSystem() && bQuadABCD) {
+    const Flag block11[] = {{&VarySHetD, s}, {&VarySHetCD, s}, {&VarySHetDA, s}, {&VarySHetBCD, s},
+                            {&VarySHetCDA, s}, {&VarySHetDAB, s}, {&VarySHetABCD, s}, {&VarylogHetKCD, true},
+                            {&VarylogHetKDA, true}, {&VarylogHetBCDcoop, true}, {&VarylogHetCDAcoop, true},
+                            {&VarylogHetDABcoop, true}, {&VarylogHetABCDcoop, true}, {&VaryHetEnthalpyCD, h},
+                            {&VaryHetEnthalpyDA, h}, {&VaryHetEnthalpyddBCD, h}, {&VaryHetEnthalpyddCDA, h},
+                            {&VaryHetEnthalpyddDAB, h}, {&VaryHetEnthalpyddABCD, h}};
+    for (const Flag& f : block11) w.E(*f.f, f.rec);
+  }
+}
+
+}  // namespace
+
+void InitializeFloatStore() {
+  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = 0;
+}
+
+bool RememberWhatToFloat() {
+  for (int i = 1; i <= NFLOATSTORE; i++) FLOATSTORE[i] = 0;
+  FloatWalk w(Mode::Remember);
+  Walk(w);
+  return !w.overflow();
+}
+
+void RestoreWhatToFloat() {
+  FloatWalk w(Mode::Restore);
+  Walk(w);
+}
+
+int FloatStoreSlotCount() {
+  // A remember walk counts the slots; the store is put back afterwards.
+  int saved[NFLOATSTORE + 1];
+  for (int i = 0; i <= NFLOATSTORE; i++) saved[i] = FLOATSTORE[i];
+  FloatWalk w(Mode::Remember);
+  Walk(w);
+  for (int i = 0; i <= NFLOATSTORE; i++) FLOATSTORE[i] = saved[i];
+  return w.slots();
+}

@@ -1,0 +1,343 @@
+// The parameter vector over the row table: worked examples of packing, labels, clamps and
+// steps, and the agreement of all walkers over a matrix of models, experiments and links.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/fitstate.h"
+#include "fitting/floatstore.h"
+#include "fitting/mlcore.h"
+#include "fitting/paramvector.h"
+#include "fitting/randomstart.h"
+#include "fitting/services.h"
+#include "kit/gausdev.h"
+#include "kit/nrutil.h"
+#include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
+
+namespace {
+
+bool* const kModelFlags[] = {&bHetABC, &bHetABC2Site, &bHetABTrimer, &bHetAABC2Site, &bHetAABBCC2Site,
+                             &bHetAABBCCHomoHetero, &bQuadABCD, &bHetABCTriple, &bHetABC_comp,
+                             &bHetABBCTriple, &bHetABC2Site_indep, &bHetABBCCTriple, &bHetABC2Site_comp,
+                             &bHetABC2Site_compMACRO, &bHetABC2Site_comp2, &bHomoNAssoc, &bIASingleSpec,
+                             &bConfChangeKin, &bMonoDimer, &bMonoTrimer, &bMonoDimerTetramer, &bMonoMmerNmer,
+                             &b2StepIsodesmic, &bMonoTetraOctamer, &bNonIdealSedimentation, &bSpeciesAnalysis,
+                             &bSpeciesMassBalance, &bHetABCGlobalITCSalt, &bHetABCGlobalITCTemp,
+                             &bHetABCGlobalITCTempPHBuffer, &bHetABCGlobalITCBuffer, &bContinuousSDistribution,
+                             &bDiscreteDistribution, &bVelBoundSlope};
+
+class ParamVector : public ::testing::Test {
+ protected:
+  CExperiment** savedTable = nullptr;
+  int savedMax = 0;
+  int* savedLinks[7] = {};
+  int** savedSpec = nullptr;
+  std::vector<CExperiment*> owned;
+  std::vector<bool> savedFlags;
+  int* links[7] = {};
+
+  void SetUp() override {
+    for (bool* f : kModelFlags) {
+      savedFlags.push_back(*f);
+      *f = false;
+    }
+    savedTable = ppAllExperiments;
+    savedMax = iMaxExp;
+    int** tables[7] = {&iLINKCONCSA, &iLINKCONCSB, &iLINKCONCSC, &iLINKMENBOTS, &iLINKEXTCOEFFA,
+                       &iLINKEXTCOEFFB, &iLINKEXTCOEFFC};
+    iMaxExp = 30;
+    ppAllExperiments = new CExperiment*[31]();
+    for (int t = 0; t < 7; t++) {
+      savedLinks[t] = *tables[t];
+      links[t] = ivector(1, 30);
+      for (int i = 1; i <= 30; i++) links[t][i] = i;
+      *tables[t] = links[t];
+    }
+    savedSpec = ppiLINKSPECCHANGES;
+    ppiLINKSPECCHANGES = nullptr;
+    bXpContainSVELorDLS = bXpContainITC = bXpContainAUCorDLS = bXpContainAUC = false;
+    bXpContainAnisotropy = bXpContansKinetics = bXpContainIsotherm = bXpContainEPTIsotherm = false;
+    bSedEqMassConservation = false;
+    // No fit flag set: a cleared float store written back clears every flag that owns a slot.
+    InitializeFloatStore();
+    RestoreWhatToFloat();
+    for (int c = 1; c <= 4; c++) piVaryConc[c] = piVaryDiffCoeff[c] = piVarySed[c] = 0;
+  }
+  void TearDown() override {
+    for (auto* e : owned) delete e;
+    delete[] ppAllExperiments;
+    ppAllExperiments = savedTable;
+    iMaxExp = savedMax;
+    int** tables[7] = {&iLINKCONCSA, &iLINKCONCSB, &iLINKCONCSC, &iLINKMENBOTS, &iLINKEXTCOEFFA,
+                       &iLINKEXTCOEFFB, &iLINKEXTCOEFFC};
+    for (int t = 0; t < 7; t++) {
+      free_ivector(links[t], 1, 30);
+      *tables[t] = savedLinks[t];
+    }
+    ppiLINKSPECCHANGES = savedSpec;
+    int k = 0;
+    for (bool* f : kModelFlags) *f = savedFlags[k++];
+    FreeParameterStore();
+  }
+  CExperiment* Put(int slot, EXPERIMENTTYPE t, int nfiles = 1) {
+    auto* e = new CExperiment();
+    e->ExperimentType = t;
+    e->bIsActive = true;
+    e->iExperimentNumber = slot;
+    e->NFILES = nfiles;
+    e->Meniscus = 6.0f;
+    e->Bottom = 7.2f;
+    e->FitLeftLim = 6.1f;
+    e->FitRightLim = 7.1f;
+    e->MINMENISCUS = 5.9f;
+    e->MAXMENISCUS = 6.2f;
+    e->MINBOTTOM = 7.1f;
+    e->MAXBOTTOM = 7.3f;
+    e->pLocalConcentrations = vector(1, 4);
+    for (int c = 1; c <= 4; c++) e->pLocalConcentrations[c] = 1e-6f;
+    ppAllExperiments[slot] = e;
+    owned.push_back(e);
+    return e;
+  }
+  std::vector<std::string> Labels() {
+    int n = SimValuesToOptiPars(0, nullptr);
+    AllocateParameterStore(n);
+    std::vector<float> v(n + 1);
+    SimValuesToOptiPars(n, v.data());
+    OptiParsToMCStore(v.data());
+    std::vector<std::string> out;
+    for (int k = 1; k <= n; k++) out.push_back(ppParameterNames[k]);
+    return out;
+  }
+};
+
+}  // namespace
+
+TEST_F(ParamVector, CountingWritesOnlyTheEntriesAskedFor) {
+  bHetABC = true;
+  bXpContainSVELorDLS = bXpContainITC = true;
+  VarylogHetKa = 1;
+  VarySHetA = VarySHetB = VarySHetAB = 1;
+  VaryHetEnthalpyAB = 1;
+  ASSERT_EQ(SimValuesToOptiPars(0, nullptr), 5);
+  float v[7] = {0, -1, -1, -1, -1, -1, -1};
+  EXPECT_EQ(SimValuesToOptiPars(3, v), 5);
+  EXPECT_NE(v[3], -1);
+  EXPECT_EQ(v[4], -1);
+  EXPECT_EQ(v[5], -1);
+}
+
+TEST_F(ParamVector, LinkedMeniscusIsPackedOnceByItsOwner) {
+  bContinuousSDistribution = true;
+  Put(2, SEDVELOCITY)->blocalVaryMeniscus = true;
+  Put(3, SEDVELOCITY)->blocalVaryMeniscus = true;
+  iLINKMENBOTS[3] = 2;
+  std::vector<std::string> l = Labels();
+  ASSERT_EQ(l.size(), 1u);
+  EXPECT_EQ(l[0], "meniscus (xp2)");
+}
+
+TEST_F(ParamVector, StoreLimitsAFloatedMeniscusButTheVectorKeepsIt) {
+  bContinuousSDistribution = true;
+  CExperiment* e = Put(1, SEDVELOCITY);
+  e->blocalVaryMeniscus = true;
+  e->Meniscus = 6.05f;
+  e->FitLeftLim = 6.0f;
+  e->MAXMENISCUS = 6.2f;
+  e->MINMENISCUS = 5.8f;
+  AllocateParameterStore(1);
+  float v[2] = {0, 0};
+  SimValuesToOptiPars(1, v);
+  OptiParsToMCStore(v);
+  EXPECT_FLOAT_EQ(v[1], 6.05f);
+  EXPECT_FLOAT_EQ(pExternParameterStore[1], 6.0f);
+}
+
+TEST_F(ParamVector, NonParticipatingConcentrationPerScanFileOfEquilibriumData) {
+  bWithNonPartiSpec = bFitNonPartiConc = true;
+  Put(1, SEDVELOCITY)->ppMultiLocalExtraConcs = matrix(1, 1, 1, 3);
+  Put(3, SEDEQUILIBRIUM, 4)->ppMultiLocalExtraConcs = matrix(1, 4, 1, 3);
+  Put(5, ITC);
+  std::vector<std::string> l = Labels();
+  ASSERT_EQ(l.size(), 5u);
+  EXPECT_EQ(l[0], "c non-part. species xp#1");
+  EXPECT_EQ(l[1], "c non-part. species xp#3 file 1");
+  EXPECT_EQ(l[4], "c non-part. species xp#3 file 4");
+  free_matrix(ppAllExperiments[1]->ppMultiLocalExtraConcs, 1, 1, 1, 3);
+  free_matrix(ppAllExperiments[3]->ppMultiLocalExtraConcs, 1, 4, 1, 3);
+  ppAllExperiments[1]->ppMultiLocalExtraConcs = ppAllExperiments[3]->ppMultiLocalExtraConcs = nullptr;
+  bWithNonPartiSpec = bFitNonPartiConc = false;
+}
+
+TEST_F(ParamVector, UnpackingClampsConstantsFractionsAndCooperativities) {
+  bHetABCTriple = true;
+  bXpContainITC = true;
+  VarylogHetKa = 1;
+  VarylogHetABCcoop = 1;
+  VaryIncompetentFractA = 1;
+  std::vector<std::string> l = Labels();
+  ASSERT_EQ(l, (std::vector<std::string>{"log10(KAB)", "log10(ABCcoop)", "incomp A fraction"}));
+  struct Case {
+    float k, coop, frac;
+    float wantK, wantCoop, wantFrac;
+  } cases[] = {{13.7f, 11.0f, 1.3f, 12.0f, 10.0f, 1.0f}, {-25.0f, -21.0f, -0.2f, -20.0f, -20.0f, 0.0f}};
+  for (const Case& c : cases) {
+    float v[4] = {0, c.k, c.coop, c.frac};
+    OptiParsToSimValues(v);
+    EXPECT_FLOAT_EQ(logHetKa, c.wantK);
+    EXPECT_FLOAT_EQ(logHetABCcoop, c.wantCoop);
+    EXPECT_FLOAT_EQ(IncompetentFractA, c.wantFrac);
+    EXPECT_FLOAT_EQ(v[1], c.k);  // the caller's vector is not clamped
+  }
+  VarylogHetKa = 0;
+  VarylogHetABCcoop = 0;
+  VaryIncompetentFractA = 0;
+  // Self-association constants are not clamped.
+  bHetABCTriple = false;
+  bMonoDimer = true;
+  VarylogKaMoDi = 1;
+  float w[2] = {0, 25.0f};
+  OptiParsToSimValues(w);
+  EXPECT_FLOAT_EQ(logKaMoDi, 25.0f);
+}
+
+TEST_F(ParamVector, FittedSpeciesFractionsShareWhatTheFixedOnesLeave) {
+  bSpeciesMassBalance = true;
+  for (int c = 1; c <= 4; c++) {
+    piComponentExist[c] = 1;
+    piVaryConc[c] = 0;
+    piVaryDiffCoeff[c] = piVarySed[c] = 0;
+  }
+  pfConcentration[2] = 0.5f;
+  piVaryConc[3] = piVaryConc[4] = 1;
+  float v[3] = {0, 0.4f, 0.2f};
+  OptiParsToSimValues(v);
+  EXPECT_NEAR(pfConcentration[3], 0.3333f, 1e-4);
+  EXPECT_NEAR(pfConcentration[4], 0.1667f, 1e-4);
+  // Fixed fractions above 1 leave nothing for the fitted ones (never negative).
+  pfConcentration[2] = 1.2f;
+  float w[3] = {0, 0.4f, -0.1f};
+  OptiParsToSimValues(w);
+  EXPECT_FLOAT_EQ(pfConcentration[3], 0.0f);
+  EXPECT_FLOAT_EQ(pfConcentration[4], 0.0f);
+  EXPECT_FLOAT_EQ(w[2], 0.0f);  // written back into the vector
+  piVaryConc[3] = piVaryConc[4] = 0;
+}
+
+TEST_F(ParamVector, DerivativeStepsFollowEachRowsFactor) {
+  bHetABC = true;
+  bXpContainSVELorDLS = bXpContainITC = true;
+  VarySHetA = 1;          // F = 10
+  VaryHetEnthalpyAB = 1;  // F = 50
+  int n = SimValuesToOptiPars(0, nullptr);
+  ASSERT_EQ(n, 2);
+  AllocateMLSpace(n);
+  double x[3] = {0, 4.0, -8.0};
+  MakeMLDPARAMS(n, x);
+  EXPECT_NEAR(MLDPARAMS[1], 4.0004, 1e-12);
+  EXPECT_NEAR(MLDPARAMS[2], -8.004, 1e-12);
+  CleanupMLSpace(n);
+}
+
+TEST_F(ParamVector, RandomStartRespectsTheRowsLimits) {
+  bMonoDimer = false;
+  bXpContansKinetics = true;
+  VarylogHetkoff = 1;  // limits −8 … −1
+  int n = SimValuesToOptiPars(0, nullptr);
+  ASSERT_EQ(n, 1);
+  float** pp = matrix(1, 40, 1, 1);
+  pp[1][1] = -0.5f;  // above the upper limit
+  RandomizePoints(40, pp);
+  double mean = 0;
+  for (int i = 2; i <= 40; i++) {
+    EXPECT_LE(pp[i][1], -1.0f);
+    mean += pp[i][1];
+  }
+  EXPECT_NEAR(mean / 39, -1.0, 0.02);
+  free_matrix(pp, 1, 40, 1, 1);
+  VarylogHetkoff = 0;
+  bXpContansKinetics = false;
+}
+
+// Every walker visits the same entries: pack, unpack and pack again gives the same vector,
+// the random start and the derivative steps write exactly n entries.
+TEST_F(ParamVector, AllWalkersAgreeOverModelsExperimentsAndLinks) {
+  struct Mix {
+    const char* name;
+    std::vector<EXPERIMENTTYPE> types;
+  } mixes[] = {{"velocity", {SEDVELOCITY, SEDVELOCITY}},
+               {"equilibrium", {SEDEQUILIBRIUM, SEDEQUILIBRIUM}},
+               {"itc+sv", {ITC, SEDVELOCITY, DLS}}};
+  // Float every flag the walk can meet.
+  for (int* f : {&VarylogHetKa, &VarySHetA, &VarySHetB, &VarySHetC, &VarySHetAB, &VarySHetAC, &VarySHetBC,
+                 &VarySHetABC, &VarySHetABB, &VaryMassA, &VaryMassB, &VaryMassC, &VaryHetEnthalpyAB,
+                 &VarylogHetKAC, &VarylogHetKBC, &VarylogHetABCcoop, &VaryIncompetentFractA, &VaryCtotHetA,
+                 &VaryCtotHetB, &VaryCtotHetC, &VarylogKaMoDi, &VarySedMo, &VarySedDi, &VarykcdepDiffcoeff,
+                 &Varykcdeps})
+    *f = 1;
+  for (int c = 1; c <= 4; c++) piComponentExist[c] = piVaryDiffCoeff[c] = piVarySed[c] = 1;
+  bool* models[] = {&bHetABC, &bHetABCTriple, &bHetABBCCTriple, &bMonoDimer, &bNonIdealSedimentation,
+                    &bSpeciesAnalysis};
+  for (bool* model : models) {
+    for (const Mix& mix : mixes) {
+      for (int linked = 0; linked < 2; linked++) {
+        for (auto* e : owned) {
+          if (e->ppMultiLocalConcentrations) free_matrix(e->ppMultiLocalConcentrations, 1, e->NFILES, 1, 8);
+          e->ppMultiLocalConcentrations = nullptr;
+          delete e;
+        }
+        owned.clear();
+        for (int i = 1; i <= 30; i++) ppAllExperiments[i] = nullptr;
+        *model = true;
+        int slot = 1;
+        for (EXPERIMENTTYPE t : mix.types) {
+          CExperiment* e = Put(slot, t, 2);
+          e->ppMultiLocalConcentrations = matrix(1, 2, 1, 8);
+          for (int f = 1; f <= 2; f++)
+            for (int c = 1; c <= 8; c++) e->ppMultiLocalConcentrations[f][c] = 2e-6f;
+          e->blocalVaryMeniscus = e->blocalVaryBottom = true;
+          ++slot;
+        }
+        for (int t = 0; t < 7; t++) links[t][2] = linked ? 1 : 2;
+        bXpContainSVELorDLS = bXpContainAUCorDLS = bXpContainAUC = true;
+        bXpContainITC = mix.types[0] == ITC;
+        int n = SimValuesToOptiPars(0, nullptr);
+        SCOPED_TRACE(std::string(mix.name) + (linked ? " linked" : "") + " n=" + std::to_string(n));
+        std::vector<float> v(n + 2, 0.0f), again(n + 2, 0.0f);
+        SimValuesToOptiPars(n, v.data());
+        v[n + 1] = NAN;  // an extra entry that no walker may read
+        OptiParsToSimValues(v.data());
+        SimValuesToOptiPars(n, again.data());
+        for (int k = 1; k <= n; k++) EXPECT_FLOAT_EQ(again[k], v[k]) << k;
+        float** pp = matrix(1, 3, 1, n + 1);
+        for (int k = 1; k <= n + 1; k++) pp[1][k] = v[k], pp[2][k] = pp[3][k] = -7.0f;
+        RandomizePoints(3, pp);
+        for (int k = 1; k <= n; k++) EXPECT_NE(pp[2][k], -7.0f) << k;
+        EXPECT_EQ(pp[2][n + 1], -7.0f);
+        free_matrix(pp, 1, 3, 1, n + 1);
+        if (n > 0) {
+          AllocateMLSpace(n + 1);
+          std::vector<double> x(n + 2, 1.0);
+          MLDPARAMS[n + 1] = -7.0;
+          MakeMLDPARAMS(n + 1, x.data());
+          for (int k = 1; k <= n; k++) EXPECT_NE(MLDPARAMS[k], 0.0) << k;
+          EXPECT_EQ(MLDPARAMS[n + 1], -7.0);
+          CleanupMLSpace(n + 1);
+        }
+        *model = false;
+      }
+    }
+  }
+  for (int* f : {&VarylogHetKa, &VarySHetA, &VarySHetB, &VarySHetC, &VarySHetAB, &VarySHetAC, &VarySHetBC,
+                 &VarySHetABC, &VarySHetABB, &VaryMassA, &VaryMassB, &VaryMassC, &VaryHetEnthalpyAB,
+                 &VarylogHetKAC, &VarylogHetKBC, &VarylogHetABCcoop, &VaryIncompetentFractA, &VaryCtotHetA,
+                 &VaryCtotHetB, &VaryCtotHetC, &VarylogKaMoDi, &VarySedMo, &VarySedDi, &VarykcdepDiffcoeff,
+                 &Varykcdeps})
+    *f = 0;
+}
