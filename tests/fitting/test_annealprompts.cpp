@@ -1,0 +1,46 @@
+// The annealing settings asked when annealing is chosen as the fit method.
+#include <gtest/gtest.h>
+
+#include "fitting/newoptimize.h"
+#include "fitting/services.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+struct AnnealPromptCase {
+  const char* steps;
+  const char* finalMethod;
+  int expectedSteps;
+  bool refused;
+  bool finalML;
+  bool finalSimplex;
+};
+
+class AnnealPrompts : public ::testing::TestWithParam<AnnealPromptCase> {};
+
+TEST_P(AnnealPrompts, StepsBelowTwoAreRefusedAndOnlyExactMethodCodesChooseAFinalFit) {
+  const AnnealPromptCase& c = GetParam();
+  nSANumberOfTemps = 10;
+  bSAFinalML = true;
+  bSAFinalSimplex = false;
+  auto& be = plat::headless::defaultBackend();
+  be.expectInput("starting 'temperature'", "2");
+  be.expectInput("# of temperature steps", c.steps);
+  if (c.refused) be.expectMessageBox("must be at least 2", plat::IDOK);
+  be.expectInput("# of iterations per temperature", "500");
+  be.expectInput("final ML (1), Simplex (2), or none (0)", c.finalMethod);
+  AskAnnealingSettings();
+  EXPECT_EQ(nSANumberOfTemps, c.expectedSteps);
+  EXPECT_EQ(bSAFinalML, c.finalML);
+  EXPECT_EQ(bSAFinalSimplex, c.finalSimplex);
+  EXPECT_FLOAT_EQ(SAmaxTemp, 2.0f);
+  EXPECT_EQ(be.pendingAnswers(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AnnealPrompts,
+                         ::testing::Values(AnnealPromptCase{"1", "1", 10, true, true, false},
+                                           AnnealPromptCase{"0", "2", 10, true, false, true},
+                                           AnnealPromptCase{"2", "0", 2, false, false, false},
+                                           AnnealPromptCase{"25", "1.5", 25, false, false, false}));
+
+}  // namespace
