@@ -14,9 +14,9 @@ struct ChoiceRow {
 // Variants of the two-component hetero-association and three-component models: nonparti with
 // or without ITC, spectroscopy, then the ITC variants (the ITC-only one for all-ITC data or the
 // edition), and the plain template.
-int Variant(const Kinds& k, int npItc, int np, int spec, int itcOnly, int itc, int plain) {
+int Variant(const Kinds& k, int npItc, int np, int spectro, int itcOnly, int itc, int plain) {
   if (k.nonparti) return k.itc ? npItc : np;
-  if (spec && k.spectroscopy) return spec;
+  if (spectro && k.spectroscopy) return spectro;
   if (k.edition || k.itc) return (k.allItc || k.edition) ? itcOnly : itc;
   return plain;
 }
@@ -27,10 +27,10 @@ int VariantEdition(const Kinds& k, int np, int itcOnly, int itc, int plain) {
   return plain;
 }
 // Models whose nonparti variants are chosen by spectroscopy, then ITC.
-int VariantSpec(const Kinds& k, int npSpec, int npItc, int np, int spec, int itcOnly, int itc,
+int VariantSpectro(const Kinds& k, int npSpectro, int npItc, int np, int spectro, int itcOnly, int itc,
                 int plain) {
-  if (k.nonparti) return k.spectroscopy ? npSpec : (k.itc ? npItc : np);
-  if (k.spectroscopy) return spec;
+  if (k.nonparti) return k.spectroscopy ? npSpectro : (k.itc ? npItc : np);
+  if (k.spectroscopy) return spectro;
   if (k.edition || k.itc) return (k.allItc || k.edition) ? itcOnly : itc;
   return plain;
 }
@@ -81,14 +81,14 @@ const ChoiceRow kRows[] = {
      }},
     {&bHetABBCTriple, [](const Kinds& k) { return Variant(k, 943, 946, 0, 1046, 942, 945); }},
     {&bHetABC2Site_indep,
-     [](const Kinds& k) { return VariantSpec(k, 374, 362, 363, 375, 1047, 364, 366); }},
+     [](const Kinds& k) { return VariantSpectro(k, 374, 362, 363, 375, 1047, 364, 366); }},
     {&bHetABBCCTriple, [](const Kinds& k) { return Variant(k, 949, 952, 0, 1048, 948, 951); }},
     {&bHetABC2Site_comp,
-     [](const Kinds& k) { return VariantSpec(k, 376, 367, 368, 377, 1049, 371, 369); }},
+     [](const Kinds& k) { return VariantSpectro(k, 376, 367, 368, 377, 1049, 371, 369); }},
     {&bHetABC2Site_compMACRO,
-     [](const Kinds& k) { return VariantSpec(k, 556, 558, 557, 559, 1050, 562, 560); }},
+     [](const Kinds& k) { return VariantSpectro(k, 556, 558, 557, 559, 1050, 562, 560); }},
     {&bHetABC2Site_comp2,
-     [](const Kinds& k) { return VariantSpec(k, 394, 397, 396, 482, 1051, 485, 483); }},
+     [](const Kinds& k) { return VariantSpectro(k, 394, 397, 396, 482, 1051, 485, 483); }},
     {&bQuadABCD, [](const Kinds&) { return 1083; }},
 };
 

@@ -165,18 +165,18 @@ TEST(ModelTable, EveryTypeConservesTotalsAndObeysMassAction) {
     ASSERT_GT(idx, 0) << m.ModelString << " " << c.complexName;
     EXPECT_NEAR(std::log10(m.SpecTotBindingConstants[idx]), c.log10K, 2e-4) << m.ModelString;
 
-    std::vector<double> tot(m.ncomps + 1, 0.0), spec(m.nspecs + 1, 0.0);
+    std::vector<double> tot(m.ncomps + 1, 0.0), species(m.nspecs + 1, 0.0);
     for (int k = 1; k <= m.ncomps; k++) tot[k] = 1e-6 * k;
-    ASSERT_TRUE(m.CalculateSpeciesFromTotalConcs(m.ncomps, tot.data(), m.nspecs, spec.data())) << m.ModelString;
+    ASSERT_TRUE(m.CalculateSpeciesFromTotalConcs(m.ncomps, tot.data(), m.nspecs, species.data())) << m.ModelString;
     for (int k = 1; k <= m.ncomps; k++) {
       double sum = 0;
-      for (int s = 1; s <= m.nspecs; s++) sum += m.ppStoichMat[k][s] * spec[s];
+      for (int s = 1; s <= m.nspecs; s++) sum += m.ppStoichMat[k][s] * species[s];
       EXPECT_NEAR(sum, tot[k], 1e-6 * tot[k]) << m.ModelString << " component " << k;
     }
     for (int s = m.ncomps + 1; s <= m.nspecs; s++) {
       double expect = m.SpecTotBindingConstants[s];
-      for (int k = 1; k <= m.ncomps; k++) expect *= std::pow(spec[k], m.ppStoichMat[k][s]);
-      EXPECT_NEAR(spec[s], expect, 1e-5 * std::max(expect, 1e-12)) << m.ModelString << " " << m.SpecNames[s];
+      for (int k = 1; k <= m.ncomps; k++) expect *= std::pow(species[k], m.ppStoichMat[k][s]);
+      EXPECT_NEAR(species[s], expect, 1e-5 * std::max(expect, 1e-12)) << m.ModelString << " " << m.SpecNames[s];
     }
   }
 }
