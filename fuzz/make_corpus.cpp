@@ -1,5 +1,5 @@
 // Writes the seed corpus of the fuzz harnesses with the system's own writers:
-//   make_fuzz_corpus DIR   → DIR/scan, DIR/dls, DIR/xpfile, DIR/prefs, DIR/kit
+//   make_fuzz_corpus DIR   → DIR/scan, DIR/dls, DIR/xpfile, DIR/prefs, DIR/lammprefs, DIR/kit
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "datafiles/dlsdat.h"
+#include "parameters/lammsettings.h"
 #include "datafiles/xladat.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
   }
   plat::headless::defaultBackend().setAutoAcknowledge(true);
   const fs::path out = argv[1];
-  for (const char* d : {"scan", "dls", "xpfile", "prefs", "kit"}) fs::create_directories(out / d);
+  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit"}) fs::create_directories(out / d);
 
   // Scans of every letter and row form, one of them cut inside its last number.
   for (char t : {'R', 'P', 'I', 'F', 'W', 'V'}) Put(out / "scan" / (std::string(1, t) + ".txt"), Scan(t, 12, false));
@@ -114,6 +115,7 @@ int main(int argc, char** argv) {
   // Preferences: the first-start file and a patched one.
   bDisclaimerYes = true;
   Put(out / "prefs" / "defaults.ini", FormatIniParams());
+  SaveLammPreferencesFile((out / "lammprefs" / "defaults.ini").string().c_str());
   Put(out / "prefs" / "patched.ini", "1.000000\n4.000000\n1.000000\n2.000000\n0.000000\n"
                                       "1.000000\n0.000000\n50.000000\n10.000000\n1.000000\n"
                                       "300.000000\n");
