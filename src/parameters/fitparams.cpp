@@ -238,7 +238,7 @@ void SpeciesFill(TTransferStruct& r, FitParamsRun&) {
   }
 }
 
-void SpeciesRead(const TTransferStruct& r, FitParamsRun& run) {
+void SpeciesRead(TTransferStruct& r, FitParamsRun& run) {
   if (bVelBoundSlope && !ParamsEditUnchanged(r, run.filled, "s2Edit"))
     VelBoundFraction = ParamsEditNumber(r, "s2Edit");
   if (bDiscreteDistribution) bGlobalFitTotalConcs = r.c1Ch == 1;
@@ -251,5 +251,75 @@ const ParamsBranch kSpeciesBranch = {SpeciesFill, SpeciesRead};
 const ParamsBranch* SelectedParamsBranch() {
   if (bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bDiscreteDistribution)
     return &kSpeciesBranch;
+  if (bContinuousSDistribution) return &kContinuousBranch;
+  if (b2dDistMFFAnalysis || b2dDistSFFAnalysis || b2dDistSRAnalysis) return &k2dBranch;
+  if (bNonIdealSedimentation) return &kNonIdealBranch;
+  if (bHomoNAssoc || bIASingleSpec || bConfChangeKin || bMonoDimer || bMonoTrimer ||
+      bMonoDimerTetramer || bMonoMmerNmer || bMonoTetraOctamer || b2StepIsodesmic)
+    return &kSelfAssocBranch;
   return nullptr;
+}
+
+// ---- Shared rules after OK -------------------------------------------------------------------
+
+void ApplyMassBalanceSwitch(bool on, bool hetero, const FitParamsRun& run) {
+  ZEZIWindow* w = run.window;
+  bSedEqMassConservation = on;
+  if (!bSedEqMassConservation) {
+    for (int x = 1; x <= iMaxExp; x++) {
+      const CExperiment* e = ppAllExperiments[x];
+      if (!e || e->ExperimentType != SEDVELOCITY) continue;
+      w->MessageBox(
+          "switching on mass balance constraint!\n this is required for fitting with "
+          "sedimentation velocity data",
+          "PROBLEM", plat::MB_OK);
+      bSedEqMassConservation = true;
+      break;
+    }
+    if (hetero && bConcBMolarRatio) {
+      if (bXpContainEquilibrium)
+        w->MessageBox(
+            "switching on mass balance constraint!\n this is required for using molar ratio "
+            "B/A constraint",
+            "PROBLEM", plat::MB_OK);
+      bSedEqMassConservation = true;
+    }
+  }
+  if (hetero && !run.oldMassConservation && bSedEqMassConservation && bXpContainEquilibrium)
+    w->MessageBox("switching on mass balance constraint!\n Please initialize local concentrations!",
+                  "ATTENTION", plat::MB_OK);
+}
+
+bool IsNonPartiTemplate(int id) {
+  switch (id) {
+    case 705: case 706: case 707: case 708: case 709: case 710: case 564: case 1054:
+    case 912: case 913: case 170: case 701: case 702: case 171: case 703: case 704: case 337:
+    case 930: case 355: case 372: case 943: case 946: case 362: case 363: case 374: case 949:
+    case 952: case 367: case 368: case 376: case 556: case 557: case 558: case 394: case 396:
+    case 397:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+ParamsFieldMap NonPartiRows() {
+  return {{"XSpecEditM", "%.2f", &NonPartiMass, ParamsBack::Abs, "XSpecMCh", &bFitNonPartiMass},
+          {"XSpecEditV", "%.2f", &NonPartiVbar, ParamsBack::Abs, "XSpecVCh", &bFitNonPartiVbar},
+          {"XSpecEditS", "%.3f", &NonPartiS, ParamsBack::Float, "XSpecSCh", &bFitNonPartiS},
+          {nullptr, nullptr, {}, ParamsBack::Float, "XSpecCCh", &bFitNonPartiConc}};
+}
+
+}  // namespace
+
+void FillNonParti(TTransferStruct& r, bool group) {
+  r.XSpecWithCh = bWithNonPartiSpec;
+  if (group) FillParamsFields(r, NonPartiRows());
+}
+
+void ReadNonParti(const TTransferStruct& r, const FitParamsRun& run, bool group) {
+  bWithNonPartiSpec = r.XSpecWithCh != 0;
+  if (group) ReadParamsFields(r, run.filled, NonPartiRows());
 }

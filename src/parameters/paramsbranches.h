@@ -20,8 +20,9 @@ struct FitParamsRun {
 
 struct ParamsBranch {
   void (*fill)(TTransferStruct& r, FitParamsRun& run);
-  // Reads back after OK (`r` holds what the dialog returned).
-  void (*read)(const TTransferStruct& r, FitParamsRun& run);
+  // Reads back after OK (`r` holds what the dialog returned; a branch may put back fields it
+  // borrowed).
+  void (*read)(TTransferStruct& r, FitParamsRun& run);
 };
 
 // The branch of the selected model, or null when no dialog of the command serves it.
