@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 
+#include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "platform/gdi/raster.h"
 #include "platform/qt/gui.h"
@@ -32,11 +33,13 @@ class Content : public plat::WindowContent {
  public:
   Color color = RGB(0, 0, 255);
   int paints = 0, mice = 0, polls = 0;
-  bool keySeen = false;
+  bool keySeen = false, visibleAfterClose = false;
   int ch = 0;
   QImage midCommand;
+  CScreenButton* button = nullptr;  // played through the window's client DC, as panels do
   void Paint(DC& dc, int, int) override {
     ++paints;
+    if (button) button->PlayButton(nullptr);
     dc.FillRect({100, 100, 1299, 900}, Brush::Solid(color));
     dc.FillRect({100, 920, 300, 980}, Brush::Solid(RGB(200, 0, 0)));  // a third colour without fonts
     dc.SetTextAlign(TA_CENTER | TA_TOP);
@@ -50,6 +53,12 @@ class Content : public plat::WindowContent {
       return true;
     }
     if (id == 2) return longCommand();
+    if (id == 3) {  // a close request while the command runs, outside any key poll
+      auto& w = static_cast<plat::qt::QtMainWindow&>(plat::MainWindow());
+      w.close();
+      visibleAfterClose = w.isVisible();
+      return true;
+    }
     return false;
   }
   void Mouse(const plat::MouseEvent&) override { ++mice; }
@@ -143,6 +152,18 @@ TEST(Gui, LongCommandsShowTransientDrawingAndHoldInputBack) {
   EXPECT_EQ(c.midCommand.pixel(100, 5), qRgb(255, 0, 0));
   settle();
   EXPECT_FALSE(App().Window().isVisible());  // the close request was honoured afterwards
+  App().Window().show();
+  settle();
+}
+
+TEST(Gui, ACloseRequestDuringACommandWaitsForItsEnd) {
+  Content& c = TheContent();
+  settle();
+  ASSERT_TRUE(App().Window().isVisible());
+  ASSERT_TRUE(App().Window().RunCommand(3));
+  EXPECT_TRUE(c.visibleAfterClose);  // not closed under the running command
+  settle();
+  EXPECT_FALSE(App().Window().isVisible());  // closed once it returned
   App().Window().show();
   settle();
 }
@@ -271,4 +292,38 @@ TEST(Gui, SavedPixelsComeBackExactly) {
   w.RestoreBits(h);
   w.FreeBits(h);
   EXPECT_EQ(canvas->grab().toImage(), before);
+}
+
+// Panel buttons play themselves through the window's client DC while the window paints: the
+// drawing must reach the picture being painted, without a second painter or a nested repaint
+// (the warning handler fails the test on either).
+TEST(Gui, ButtonsPlayedDuringPaintAreDrawn) {
+  Content& c = TheContent();
+  auto& w = App().Window();
+  w.resize(700, 500);
+  settle();
+  CScreenButton b;
+  b.SetFrame(400, 40, 460, 140);  // logical units, right of the left edge, over the panel
+  char text[] = "x";
+  b.SetButtonText(text, 1, text, 1);
+  ASSERT_TRUE(b.DrawScreenButtonMetaFile());
+  c.button = &b;
+  w.Invalidate();
+  settle();
+  QWidget* canvas = w.centralWidget();
+  QImage img = canvas->grab().toImage();
+  c.button = nullptr;
+  const double sx = canvas->width() / 1399.0, sy = canvas->height() / 1000.0;
+  const QRgb face = qRgb(0xC8, 0xC8, 0xC8);
+  int facePixels = 0, textPixels = 0;
+  for (int y = static_cast<int>(402 * sy); y < static_cast<int>(458 * sy); ++y)
+    for (int x = static_cast<int>(42 * sx); x < static_cast<int>(138 * sx); ++x) {
+      facePixels += img.pixel(x, y) == face;
+      textPixels += qRed(img.pixel(x, y)) < 0x80 && qBlue(img.pixel(x, y)) > 0x60 && qBlue(img.pixel(x, y)) < 0xC0;
+    }
+  const int area = static_cast<int>(96 * sx) * static_cast<int>(56 * sy);
+  EXPECT_GT(facePixels, area / 2);  // the face is filled, not an empty frame over the panel
+  EXPECT_GT(textPixels, 0);         // and carries its dark-blue letter
+  w.Invalidate();
+  settle();
 }
