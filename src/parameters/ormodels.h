@@ -58,6 +58,8 @@ void ResetWarningMessages();
 // Initialises the local loading concentrations of a new experiment for the multi-component
 // models (may ask the user).
 void InitializeSedEqABC(ZEZIWindow* pTWindow, int nb);
+// Beeps and runs InitializeSedEqABC for every loaded experiment.
+void InitializeSedEqABCAll(ZEZIWindow* pWind);
 
 // Component block of the non-interacting model, indices 1..4: component c exists, its s20,w
 // (S), D20,w (1e-7 cm²/s; the molar mass in g/mol with bFitMandS) and concentration.

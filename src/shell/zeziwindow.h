@@ -71,6 +71,8 @@ extern float TempLim;
 // The concentration-entry and link buttons of the panels (lists 1..30, entries may be null).
 class CScreenButton;
 extern bool bShowConcLinkButtons;
+// The experiment whose A, B or C link button was pressed (a drag starts there).
+extern int ConcLinkAClicked, ConcLinkBClicked, ConcLinkCClicked;
 extern CScreenButton** ppConcAButtons;
 extern CScreenButton** ppConcBButtons;
 extern CScreenButton** ppConcCButtons;
@@ -202,6 +204,13 @@ class ZEZIWindow : public TFrameWindow {
   void DisplayConcLinkButtons();
   // Removes the concentration-entry and link buttons.
   void ConcLinkButtonsKill();
+  // A link button of component A, B or C released over experiment x's button (the pressed one
+  // is ConcLinkAClicked ...); the positions are not used.
+  void ConcLinkAEvLAction(int x, int xpos, int ypos);
+  void ConcLinkBEvLAction(int x, int xpos, int ypos);
+  void ConcLinkCEvLAction(int x, int xpos, int ypos);
+  // Ends a drag between link buttons.
+  void ConcLinkCancelEv();
 
   // File-dialog services (shell/loadsave.cpp).
   void ResetIniDirectory();

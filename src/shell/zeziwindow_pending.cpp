@@ -34,6 +34,9 @@ void ZEZIWindow::EvLButtonDblClk(unsigned, plat::gdi::Point) {}
 // The distribution plot belongs to the size distributions, which are not built yet.
 bool ZEZIWindow::PointIsInDistPlot(plat::gdi::Point) { return false; }
 void ZEZIWindow::ConcLinkButtonsKill() {}
+// The drag between link buttons is the mouse handling's; pressing records the experiment.
+int ConcLinkAClicked = 0, ConcLinkBClicked = 0, ConcLinkCClicked = 0;
+void ZEZIWindow::ConcLinkCancelEv() {}
 
 // The full-window figures of the tools (effective-particle plot and movie, isotherm explorers,
 // B-v plot, error-surface projection, species population plot) and the distribution overlays

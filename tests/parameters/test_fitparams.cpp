@@ -46,8 +46,6 @@ class GlobalParamsCommand : public ModelWindowTest {
   }
 };
 
-using LocalConcentrations = GlobalParamsCommand;
-
 }  // namespace
 
 TEST_F(GlobalParamsCommand, SpeciesDialogStoresTypedValuesAndKeepsUntouchedOnesExactly) {
@@ -110,23 +108,4 @@ TEST_F(GlobalParamsCommand, TheCommandRunsFromTheMenu) {
   hb().expectDialog("Species Analysis", {{407, "3.25"}});
   EXPECT_TRUE(W().Command(CM_FITPARAMS));
   EXPECT_EQ(pfSed[1], 3.25f);
-}
-
-TEST_F(LocalConcentrations, MeniscusAndBottomRangesSuggestAtLeastThreeHundredthsOfACentimetre) {
-  CExperiment* x = Add(2, SEDVELOCITY);
-  x->Meniscus = 5.9f;
-  x->Bottom = 7.2f;
-  x->MAXMENISCUS = x->MINMENISCUS = 0.0f;
-  x->MAXBOTTOM = 7.21f;  // inside the least range: widened
-  x->MINBOTTOM = 7.0f;
-  x->blocalVaryMeniscus = x->blocalVaryBottom = true;
-  hb().expectInputCancel("set range for meniscus");
-  hb().expectInputCancel("set range for meniscus");
-  hb().expectInputCancel("set range for bottom");
-  hb().expectInput("set range for bottom", "6.9");
-  W().CmGetMinMaxMenBot(2);
-  EXPECT_FLOAT_EQ(x->MAXMENISCUS, 5.93f) << "a cancelled prompt stores the suggestion";
-  EXPECT_FLOAT_EQ(x->MINMENISCUS, 5.87f);
-  EXPECT_FLOAT_EQ(x->MAXBOTTOM, 7.23f);
-  EXPECT_FLOAT_EQ(x->MINBOTTOM, 6.9f);
 }

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsdialog.h"
+#include "resources/globaltemplates.h"
 
 namespace {
 
@@ -121,4 +123,28 @@ TEST(TemplateChoice, ItcLinkageModelsWithoutAllItcDataEndSilently) {
   ClearModelFlags();
   EXPECT_EQ(ChooseGlobalParamsTemplate(Kinds("")).action, GlobalParamsChoice::NoDialog);
   bSpeciesAnalysis = true;
+}
+
+TEST(TemplateChoice, EveryTemplateTheTableCanChooseHasItsOwnRowsAndTitle) {
+  std::set<int> built;
+  for (int id : GlobalParamsTemplateIds()) built.insert(id);
+  int n = 0;
+  const ModelRow* rows = ModelRows(&n);
+  int chosen = 0;
+  for (int i = 0; i < n; i++) {
+    ClearModelFlags();
+    *rows[i].flag = true;
+    for (const char* kinds : {"", "M", "N", "NI", "NS", "NY", "I", "A", "E", "S", "Y", "SI"}) {
+      const GlobalParamsChoice c = ChooseGlobalParamsTemplate(Kinds(kinds));
+      if (c.action != GlobalParamsChoice::Open) continue;
+      chosen++;
+      EXPECT_TRUE(built.count(c.templateId)) << rows[i].flagName << " " << kinds << " → "
+                                             << c.templateId;
+      EXPECT_NE(GlobalParamsTemplate(c.templateId).caption, "Global Parameters")
+          << c.templateId;
+    }
+  }
+  ClearModelFlags();
+  bSpeciesAnalysis = true;
+  EXPECT_GT(chosen, 300);
 }

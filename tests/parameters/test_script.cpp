@@ -31,3 +31,23 @@ TEST_F(ModelScript, SelectsHeteroAssociationEditsLammSettingsAndSetsVbar) {
   EXPECT_EQ(VBAR20, 0.742f);
   plat::SetContentFactory(nullptr);
 }
+
+TEST_F(ModelScript, SetsHeteroAssociationParametersThroughTheDialog) {
+  RegisterTalvornMainWindow();
+  // 428 carries log(Ka), 719 the s-value of A.
+  const std::string script =
+      "dialog 302 press 1\n"
+      "menu \"Model/A+B <-> AB Hetero-Association\"\n"
+      "dialog 314 428=7.5 719=3.25 press 1\n"
+      "command 212\n"
+      "dialog \"A + B <--> AB\" 428=4 press 2\n"
+      "command 212\n"
+      "menu Data/Exit\n";
+  std::ostringstream out, err;
+  const int rc = plat::script::RunScript(script, "test", {}, out, err);
+  EXPECT_EQ(rc, 0) << err.str() << out.str();
+  EXPECT_TRUE(bHetABC);
+  EXPECT_EQ(logHetKa, 7.5f) << "the cancelled second dialog changes nothing";
+  EXPECT_EQ(SHetA, 3.25f);
+  plat::SetContentFactory(nullptr);
+}
