@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/analysisadapter.h"
@@ -24,6 +25,7 @@
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
 #include "kit/winutil.h"
+#include "parameters/modelstate.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
@@ -56,14 +58,23 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
                   bool buseprev) {
   int n = SimValuesToOptiPars(0, nullptr);
   if (n <= 0) return true;
+  // Integrals of the hybrid distribution as further recorded entries.
+  bMonteCarloMixContiDiscMCIntegration = false;
+  MonteCarloMCDIntegrationnranges = 0;
+  if (bMixContiDisc && nMCDspecies1 > 2 && Ask("statistics of signal and sw from integrated c(s)?", kMC) &&
+      MCDcont1S)
+    AskMonteCarloIntegrationRanges(MCDcont1S[1], MCDcont1S[nMCDspecies1]);
+  std::vector<std::string> integrationLabels;
+  const int nintegration = MonteCarloIntegrationEntries(nullptr, &integrationLabels);
   std::vector<float> start(n + 1);
   SimValuesToOptiPars(n, start.data());
   AllocateParameterStore(n);
   OptiParsToMCStore(start.data());
   MonteCarloServices s;
-  s.N = n;
+  s.N = n + nintegration;
   s.labels.assign(n + 1, "");
   for (int i = 1; i <= n; ++i) s.labels[i] = ppParameterNames[i];
+  s.labels.insert(s.labels.end(), integrationLabels.begin(), integrationLabels.end());
   ForActive([](CExperiment* x) { x->AllocateMonteCarloData(); });
   bInMonteCarloProc = true;
   bMonteCarloRandomizeStartingPoints = Ask("randomize starting point at each iteration?", kMC);
@@ -76,6 +87,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   s.fit = [&](float* values, float* chisq) {
     Optimize(pWind);
     for (int i = 1; i <= n; ++i) values[i] = pExternParameterStore ? pExternParameterStore[i] : 0.0f;
+    MonteCarloIntegrationEntries(values + n, nullptr);
     *chisq = static_cast<float>(CalculateReducedChiSquare());
     if (showResiduals && ppAllExperiments)
       for (int x = iMaxExp; x >= 1; --x)
@@ -95,6 +107,8 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   plat::MessageBox(r.summary, kMC, plat::MB_OK);
   ForActive([](CExperiment* x) { x->FreeMonteCarloData(true); });
   FreeParameterStore();
+  bMonteCarloMixContiDiscMCIntegration = false;
+  MonteCarloMCDIntegrationnranges = 0;
   return true;
 }
 
