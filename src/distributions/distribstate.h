@@ -43,6 +43,17 @@ extern bool bExportNormalEquations;     // normal equations exchanged with an ou
 void CleanUpMCDPlot();
 // Discards the current distribution curves so the plot is rebuilt for DistributionPlotType.
 void Change2dPlot();
+// Settings of the hybrid continuous/discrete distribution model that the fitting engine floats.
+constexpr int MAXMIXCONTIDISC = 10;  // discrete-species slots
+extern float MCDglobM[MAXMIXCONTIDISC + 1];        // [1..10] molar mass of discrete species j
+extern float MCDglobS[MAXMIXCONTIDISC + 1];        // [1..10] s20,w (S) of discrete species j
+extern int MCDSpecExistArray[MAXMIXCONTIDISC + 1]; // 1 = slot j is a species of the model
+extern int MCDfitM[MAXMIXCONTIDISC + 1];           // 1 = its molar mass floats
+extern int MCDfitS[MAXMIXCONTIDISC + 1];           // 1 = its s floats
+extern int nMCDspecies1, nMCDspecies2, nMCDspecies3;  // grid points of segments 1-3; 0 = off
+extern float MCDff01, MCDff02, MCDff03;               // frictional ratio of each segment
+extern bool MCDfitff01, MCDfitff02, MCDfitff03;       // the segment's ratio floats
+
 // (Re)initialises the lists of the hybrid continuous/discrete distribution model.
 void InitializeGlobMixContiDiscArrays();
 // Creates the hybrid-distribution plot.

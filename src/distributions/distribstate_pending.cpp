@@ -11,6 +11,14 @@
 DISTRIBUTIONPLOTTYPE DistributionPlotType = S_DISTRIBUTION;
 bool bUseGridFromFile = false;
 CWINPlot* pMCDPlot = nullptr;
+float MCDglobM[MAXMIXCONTIDISC + 1] = {};
+float MCDglobS[MAXMIXCONTIDISC + 1] = {};
+int MCDSpecExistArray[MAXMIXCONTIDISC + 1] = {};
+int MCDfitM[MAXMIXCONTIDISC + 1] = {};
+int MCDfitS[MAXMIXCONTIDISC + 1] = {};
+int nMCDspecies1 = 0, nMCDspecies2 = 0, nMCDspecies3 = 0;
+float MCDff01 = 1.5f, MCDff02 = 1.2f, MCDff03 = 1.2f;
+bool MCDfitff01 = true, MCDfitff02 = true, MCDfitff03 = true;
 int nDistribSpecies = 100;
 float Smin = 1.0f, Smax = 10.0f;
 float PriorFrictionalRatio = 1.2f;
