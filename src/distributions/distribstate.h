@@ -59,9 +59,7 @@ void InitializeGlobMixContiDiscArrays();
 // Creates the hybrid-distribution plot.
 void InitializeMCDPlot();
 
-// The first continuous segment of the hybrid continuous/discrete distribution: its number of
-// grid points (0: absent) and its sedimentation coefficients [1..nMCDspecies1] (null: none).
-extern int nMCDspecies1;
+// The sedimentation coefficients of the first continuous segment [1..nMCDspecies1] (null: none).
 extern float* MCDcont1S;
 // For every active experiment slot j: the signal of its hybrid distribution between smin and
 // smax, the signal-weighted average s over that range (0 for no signal) and a new name of 256

@@ -44,7 +44,6 @@ void Change2dPlot() {}
 void InitializeGlobMixContiDiscArrays() {}
 void InitializeMCDPlot() {}
 
-int nMCDspecies1 = 0;
 float* MCDcont1S = nullptr;
 // Without hybrid distributions every range holds no signal; the names give the slot.
 void MCDContiIntegration(float, float, float* pintegral, float* pweightaverage, char** ppnames) {
