@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <set>
 
+#include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "platform/gdi/raster.h"
 #include "platform/qt/gui.h"
@@ -35,8 +36,10 @@ class Content : public plat::WindowContent {
   bool keySeen = false, visibleAfterClose = false;
   int ch = 0;
   QImage midCommand;
+  CScreenButton* button = nullptr;  // played through the window's client DC, as panels do
   void Paint(DC& dc, int, int) override {
     ++paints;
+    if (button) button->PlayButton(nullptr);
     dc.FillRect({100, 100, 1299, 900}, Brush::Solid(color));
     dc.FillRect({100, 920, 300, 980}, Brush::Solid(RGB(200, 0, 0)));  // a third colour without fonts
     dc.SetTextAlign(TA_CENTER | TA_TOP);
@@ -289,4 +292,38 @@ TEST(Gui, SavedPixelsComeBackExactly) {
   w.RestoreBits(h);
   w.FreeBits(h);
   EXPECT_EQ(canvas->grab().toImage(), before);
+}
+
+// Panel buttons play themselves through the window's client DC while the window paints: the
+// drawing must reach the picture being painted, without a second painter or a nested repaint
+// (the warning handler fails the test on either).
+TEST(Gui, ButtonsPlayedDuringPaintAreDrawn) {
+  Content& c = TheContent();
+  auto& w = App().Window();
+  w.resize(700, 500);
+  settle();
+  CScreenButton b;
+  b.SetFrame(400, 40, 460, 140);  // logical units, right of the left edge, over the panel
+  char text[] = "x";
+  b.SetButtonText(text, 1, text, 1);
+  ASSERT_TRUE(b.DrawScreenButtonMetaFile());
+  c.button = &b;
+  w.Invalidate();
+  settle();
+  QWidget* canvas = w.centralWidget();
+  QImage img = canvas->grab().toImage();
+  c.button = nullptr;
+  const double sx = canvas->width() / 1399.0, sy = canvas->height() / 1000.0;
+  const QRgb face = qRgb(0xC8, 0xC8, 0xC8);
+  int facePixels = 0, textPixels = 0;
+  for (int y = static_cast<int>(402 * sy); y < static_cast<int>(458 * sy); ++y)
+    for (int x = static_cast<int>(42 * sx); x < static_cast<int>(138 * sx); ++x) {
+      facePixels += img.pixel(x, y) == face;
+      textPixels += qRed(img.pixel(x, y)) < 0x80 && qBlue(img.pixel(x, y)) > 0x60 && qBlue(img.pixel(x, y)) < 0xC0;
+    }
+  const int area = static_cast<int>(96 * sx) * static_cast<int>(56 * sy);
+  EXPECT_GT(facePixels, area / 2);  // the face is filled, not an empty frame over the panel
+  EXPECT_GT(textPixels, 0);         // and carries its dark-blue letter
+  w.Invalidate();
+  settle();
 }
