@@ -6,7 +6,6 @@
 
 #include "evaluation/evaluation.h"
 #include "experiments/xperimnt.h"
-#include "fitting/fitstate.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
