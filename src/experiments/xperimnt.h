@@ -112,6 +112,9 @@ class CExperiment {
   void RescaleToShowAllExperiments();
   void RescaleToShowThisExperimentOnly();
   void MakePlot();
+  // Gives the curves of both plots the colours of the current colour scheme and records the
+  // plots again; labels, ranges, frames and symbols stay.
+  void RecolourPlots();
   void UpdateDataMF(bool rescale);
   void UpdateResMF(bool rescale);
   HMETAFILE GetDataMetaFile();
@@ -127,6 +130,8 @@ class CExperiment {
 
   // ---- residuals (xpresiduals.cpp) ----
   double CalculateLocalSSR();
+  // Point i of scan s takes part in the fit (not excluded, not without free signal).
+  bool PointCounts(int s, int i) const;
   double CalculateLocalMonteCarloSSR();
 
   // ---- sedimentation scans (neworgadata.cpp, xpcommongrid.cpp) ----
@@ -200,6 +205,9 @@ class CExperiment {
   bool MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename);
   // ---- exports of data, fits and noise ----
   bool SaveFit(ZEZIWindow* pTWindow, const char* filename, float noise);
+  // Whether the exports of fits, partial-boundary raw data and noise are built: the commands
+  // say so before asking for files.
+  static bool ExportsAvailable();
   bool SaveRawDataFilesLim(const char* filename, bool bconvtoabs);
   bool SaveTimeIndependentNoise(const char* filename);
   // ---- result text ----
@@ -810,6 +818,9 @@ class CExperiment {
   int nNumberExcludedIsothermDataPoints;
   int* piListExcludedIsothermDataPoints;
   int* piMaskExcludedIsothermDataPoints;  // [1..NDAT[1]]: 1 = point counts
+  // [1..NDAT[1]] of normalised spectroscopy data: 1 where no free signal was there to normalise
+  // by; such a point stays out of the fit. Null when every point could be normalised.
+  int* piPointsWithoutFreeSignal;
 
   // ITC linkage.
   float fBufferIonizationEnthalpy;      // kcal/mol
@@ -850,6 +861,10 @@ class CExperiment {
   void DeletePlots();
   void ApplyPlotSymbols();
   void ApplyPlotLabels();
+  // The radius title and the bottom axis of the panel's plots for their current frames: the
+  // plot at the bottom of the panel carries the x tick labels and, where there is room below,
+  // the title. `dataAlone`: the data plot fills the panel (residuals hidden).
+  void ApplyRadiusAxis(bool dataAlone);
   // Re-records the data plot's metafile, over its full range when asked.
   void RebuildDataMetaFile(bool fullrange);
   // Common-grid and window helpers.

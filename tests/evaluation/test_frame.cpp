@@ -267,6 +267,8 @@ TEST_F(EvalFrameTest, LinkedConcentrationsNeedTheSameRotorSpeeds) {
   std::vector<float> speeds(20, 50000), other(20, 50000);
   other[6] = 45000;  // scan 7
   auto a = Load(SEDVELOCITY, Times(20, 600, 300), 20, 6.0f, 0.05f, 0, 'P', 0, speeds);
+  // The loader warns about the odd scan of the second set.
+  plat::headless::defaultBackend().expectMessageBox("was taken at 45000 rpm", IDOK);
   auto b = Load(SEDVELOCITY, Times(20, 600, 300), 20, 6.0f, 0.05f, 0, 'P', 0, other);
   Slot(*a, 1);
   Slot(*b, 2);
@@ -293,6 +295,42 @@ TEST_F(EvalFrameTest, UnsetBottomAsksAndStopsTheRun) {
   EXPECT_FLOAT_EQ(x->Bottom, 7.2f);
   EXPECT_TRUE(bSimForDistributionError);
   EXPECT_EQ(x->ppAFit[1][3], 2.0f);  // not simulated
+}
+
+// Normalised spectroscopy data: a point without free signal cannot be divided by it; it keeps
+// its value and stays out of the fit (residual sum, count and baseline average) until a later
+// normalisation finds signal there.
+TEST_F(EvalFrameTest, SpectroscopyPointWithoutFreeSignalLeavesTheFit) {
+  auto x = Load(SEDVELOCITY, {1, 2}, 6, 6.0f, 0.01f);  // scan 2: data 0, fit 0
+  x->ExperimentType = SPECTROSCOPY;
+  x->Pathlength = 1, x->xConcentrationFactor = 1, x->xExtinctionCoeffA = 2;
+  x->bDataIsOriginal = false, x->bNormalizeSpectroscopyData = true;
+  x->nNumberExcludedIsothermDataPoints = 0;
+  const int n = x->NDAT[1];
+  x->ppCAData = new float*[3]();
+  x->ppADataRef = new float*[3]();
+  x->ppCAData[1] = vector(1, n);
+  x->ppADataRef[1] = vector(1, n);
+  for (int i = 1; i <= n; ++i) {
+    x->ppCAData[1][i] = i == 3 ? 0.0f : 0.5f * i;
+    const double S = 2.0 * x->ppCAData[1][i];
+    x->ppADataRef[1][i] = i == 3 ? 7.0f : static_cast<float>(4 * S);  // normalised: 3
+  }
+  for (int k = 1; k <= 2; ++k) {
+    x->pFitLeftLimInd[k] = 1, x->pFitRightLimInd[k] = n;
+    for (int i = 1; i <= n; ++i) x->ppAFit[k][i] = k == 1 ? 3.0f : 0.0f;
+  }
+  x->AdjustSpectroscopyData();
+  EXPECT_FLOAT_EQ(x->ppAData[1][2], 3.0f);
+  EXPECT_FLOAT_EQ(x->ppAData[1][3], 7.0f);
+  EXPECT_EQ(x->CalculateLocalSSR(), 0.0);
+  EXPECT_EQ(x->nlocres, 2 * n - 1);
+  EXPECT_EQ(x->AveragePpARes(), 0.0f);
+  x->ppCAData[1][3] = 1.0f;  // now there is signal to normalise by: the point is back
+  x->ppADataRef[1][3] = 8.0f;
+  x->AdjustSpectroscopyData();
+  EXPECT_EQ(x->CalculateLocalSSR(), 0.0);
+  EXPECT_EQ(x->nlocres, 2 * n);
 }
 
 }  // namespace
