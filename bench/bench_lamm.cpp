@@ -81,6 +81,11 @@ void Report(benchmark::State& state, const CLammIdeal& p, long runs, double seco
   state.counters["ns_per_node_step"] = 1e9 * seconds / (runs * nodesteps);
   state.counters["ratio_to_calibration"] = seconds / (runs * nodesteps) / CalibrationPerNode();
   state.counters["moving_hat"] = p.CLbMovingGrid;
+  // A standard run whose first pass fails (the lower-limit guard of the static grid) repeats
+  // it: the time per node-step of all passes is the cost of the steps themselves.
+  state.counters["passes"] = p.CLPassesRun;
+  state.counters["ratio_all_passes"] =
+      seconds / (runs * p.CLNodeStepsAllPasses) / CalibrationPerNode();
 }
 
 // Runs the problem of S (loaded by `load`) for every benchmark iteration.

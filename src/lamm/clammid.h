@@ -283,6 +283,10 @@ class CLammIdeal {
   // 6. time and rotor
   double CLElapsedTime = 0, CLStartSimTime = 0, CLdt = 1.0, CLupperlimitdt = 1000.0;
   long CLNumberOfIterations = 0;
+  // Passes of the last run (the first and its fallbacks) and their node-steps (grid size times
+  // accepted steps), for the benchmarks.
+  int CLPassesRun = 0;
+  double CLNodeStepsAllPasses = 0;
   int CLrunning = 0, CLtimeron = 0;
   double CLtimert = 0;
   int CLnextcurve = 1;
