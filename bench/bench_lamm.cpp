@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "../tests/lamm/lammfixture.h"
-#include "shell/preferences.h"
 
 namespace {
 
@@ -266,7 +265,7 @@ BENCHMARK(BM_KernelItemCosts)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_KernelThreads(benchmark::State& state) {
   Kernel k;
-  iNUMBEROFLAMMTHREADS = (int)state.range(0);
+  k.list.base.p->CLSetNumberOfThreads((int)state.range(0));
   for (auto _ : state) {
     BKBINTERRUPT = false;
     if (k.list.RunThreaded() != 0) state.SkipWithError("list failed");
@@ -276,7 +275,6 @@ void BM_KernelThreads(benchmark::State& state) {
   state.counters["identical_to_serial"] =
       !ref.empty() && ref.size() == v.size() &&
       std::memcmp(ref.data(), v.data(), v.size() * sizeof(float)) == 0;
-  iNUMBEROFLAMMTHREADS = 1;
 }
 BENCHMARK(BM_KernelThreads)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "distributions/distributionruns.h"
+#include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
 #include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
@@ -74,8 +75,10 @@ bool RefusePartialBoundary(bool single) {
   return true;
 }
 
+// Every run and fit command starts here: the once-per-command warnings and flags are cleared.
 void ClearMenBotWarnings() {
   ForLoaded([](CExperiment& e) { e.bMenBotConstraintWarned = false; });
+  ResetEvaluationRunState();
 }
 
 void InitializeParamsIfNeeded(ZEZIWindow* w) {
@@ -288,4 +291,27 @@ void ZEZIWindow::CmSimAnnealFit() {
 void ZEZIWindow::CmSaveFitTrajectory() {
   bSaveFitTrajectory = !bSaveFitTrajectory;
   CheckMenuItem(CM_SAVEFITTRAJECTORY, bSaveFitTrajectory);
+}
+
+namespace {
+
+// Both distribution commands: only in the continuous or two-dimensional modes.
+void RedoContinuousDistribution(ZEZIWindow* w, void (*redo)(ZEZIWindow*)) {
+  if (!(bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis)) return;
+  bInContiOpt = false;
+  bSimulationOutput = true;
+  SetCursor(plat::Cursor::Wait);
+  redo(w);
+  SetCursor(plat::Cursor::Arrow);
+  bSimulationOutput = false;
+  bWithSSROutput = true;
+  w->ExPaint();
+}
+
+}  // namespace
+
+void ZEZIWindow::CmImportDistribution() { RedoContinuousDistribution(this, ReImportGlobalContinuousDistribution); }
+
+void ZEZIWindow::CmRecalculateInternal() {
+  RedoContinuousDistribution(this, RecalculateInternallyContinuousDistribution);
 }

@@ -11,9 +11,6 @@
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
 #include "platform/threads.h"
-#include "shell/preferences.h"
-
-static int NumberOfThreads() { return BoundedThreadCount(iNUMBEROFLAMMTHREADS); }
 
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
                     float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,
@@ -127,7 +124,7 @@ int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* 
                                               float* poutgrid, int nout, float** ppoutgrid,
                                               int* pnout, int iinidat, float* pRini,
                                               float** pCini) {
-  int N = NumberOfThreads();
+  int N = CLNumberOfThreads();
   std::vector<int> errs(N + 1, 0), sims(N + 1, 0);
   if (CLpExWind && !CLbInOptimization && !CLbInContiOpt)
     CLDrawProgressText(CLpExWind, 10, 30, "solving Lamm equations...       ");
@@ -224,7 +221,7 @@ int MultiThreadCLammIdeal::Run() {
       m = pDealer->Take();
       if (m == 0) break;
     } else {
-      int N = NumberOfThreads();
+      int N = pTemplate->CLNumberOfThreads();
       if (m % N + 1 != k || failed || BKBINTERRUPT) continue;
     }
     double vbar = vbarlist ? vbarlist[m] : pTemplate->CLVBAR;

@@ -41,9 +41,6 @@ extern int PrevRangeIndex[31];
 extern bool SelectRange[31];
 extern bool bSelectLim[31];
 
-// No partial-specific-volume question after the next load (cleared for a start-up experiment).
-extern bool bDontAskVBar20;
-
 // The kinds of loaded experiments that decide the experiment-dependent menu entries.
 struct XpMenuKinds {
   bool equilibrium = false;  // some SEDEQUILIBRIUM or MULTISEDEQ experiment
@@ -261,6 +258,11 @@ class ZEZIWindow : public TFrameWindow {
   void CmModifyExperiment(int x);
   // Asks the variation ranges of a floated meniscus and bottom of experiment x.
   void CmGetMinMaxMenBot(int x);
+  // The parameter dialogs of the hybrid distribution, multi-wavelength and fluorescence modes,
+  // to which the "Global Parameters" command hands over.
+  void GetMixContiDiscParameters();
+  void GetMultiWLContiDiscParameters();
+  void GetMonoChromFloMultiContiDiscParameters();
   // The experiment-group picking dialogue and one group per active experiment.
   void CmGMMMGroupExperiments(); void CmGMMMUngroupExperiments();
 
