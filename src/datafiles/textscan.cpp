@@ -51,17 +51,9 @@ bool TokenStream::Next(double* value, const char* field) {
 }
 
 std::string DropUnterminatedRow(const std::string& text, int protectedLines) {
-  if (text.empty() || text.back() == '\n') return text;
-  const size_t lastEnd = text.rfind('\n');
-  const size_t start = lastEnd == std::string::npos ? 0 : lastEnd + 1;
-  bool blank = true;
-  for (size_t i = start; i < text.size(); ++i)
-    if (!std::isspace(static_cast<unsigned char>(text[i]))) blank = false;
-  if (blank) return text;
-  int line = 1;
-  for (size_t i = 0; i < start; ++i)
-    if (text[i] == '\n') ++line;
-  if (line <= protectedLines) return text;
+  int line = 0;
+  const size_t start = UnterminatedRowStart(text, &line);
+  if (start == std::string::npos || line <= protectedLines) return text;
   WarnFile(line, "the last row has no line end and was not read (the file may have been cut)");
   return text.substr(0, start);
 }

@@ -1,5 +1,6 @@
 #include "kit/filenumbers.h"
 
+#include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -103,6 +104,21 @@ bool RefuseFile(int line, std::string what) {
     r.refusal = FileProblem{r.refusal.file, line, std::move(what)};
   }
   return false;
+}
+
+size_t UnterminatedRowStart(std::string_view text, int* line) {
+  if (text.empty() || text.back() == '\n') return std::string_view::npos;
+  const size_t lastEnd = text.rfind('\n');
+  const size_t start = lastEnd == std::string_view::npos ? 0 : lastEnd + 1;
+  bool blank = true;
+  for (size_t i = start; i < text.size() && blank; ++i)
+    if (!std::isspace(static_cast<unsigned char>(text[i]))) blank = false;
+  if (blank) return std::string_view::npos;
+  int n = 1;
+  for (size_t i = 0; i < start; ++i)
+    if (text[i] == '\n') ++n;
+  if (line) *line = n;
+  return start;
 }
 
 void WarnFile(int line, std::string what) {

@@ -30,6 +30,11 @@ NumberFault CheckFileFloat(double value);
 std::string DescribeNumberFault(NumberFault fault, std::string_view field, std::string_view token,
                                 double lo = 0, double hi = 0);
 
+// Every writer ends its rows with a line end, so text after the last line end is a row that
+// was cut. Returns where that row starts and sets *line to its 1-based line, or returns
+// std::string_view::npos when the text ends with a line end or only white space follows it.
+std::size_t UnterminatedRowStart(std::string_view text, int* line);
+
 // A problem found in a file.
 struct FileProblem {
   std::string file;  // path; empty while the reader has only the bytes

@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/textnum.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
+#include "platform/ui/ui.h"
 
 namespace {
 
@@ -58,6 +60,21 @@ float** readTable(char* filename, int cols, int* rows, bool byColumn) {
   if (cols < 1) {
     attention("read from", filename);
     return nullptr;
+  }
+  // Our writers end every row with a line end: a last row without one was cut, and a number
+  // cut short would load as a wrong value. Drop it and say so; a file of only that row is
+  // refused.
+  int cutLine = 0;
+  const size_t cut = UnterminatedRowStart(text, &cutLine);
+  if (cut != std::string::npos) {
+    std::string where = std::string(filename) + ", line " + std::to_string(cutLine);
+    if (cut == 0) {
+      attention("read from", (where + ": the only row has no line end (the file may have been cut)").c_str());
+      return nullptr;
+    }
+    text.resize(cut);
+    where += ": the last row has no line end and was not read (the file may have been cut)";
+    plat::MessageBox(where, "LOAD WARNING", plat::MB_OK | plat::MB_ICONWARNING, false);
   }
   int count = CountTextLines(text);
   float** m = byColumn ? matrix(1, cols, 1, count) : matrix(1, count, 1, cols);

@@ -52,7 +52,10 @@ TEST_F(MatrixFileTest, ReaderCases) {
   } rows[] = {
       {"four lines of three", "1 2 3\n4 5 6\n7 8 9\n10 11 12\n", 3, 4, 12},
       {"tabs and CR LF", "\t1\t2\t3\r\n\t4\t5\t6\r\n", 3, 2, 6},
-      {"no final line end", "1 2 3\n4 5 6", 3, 2, 6},
+      // Our writers end every row: a last row without a line end was cut and is dropped.
+      {"cut last row dropped", "1 2 3\n4 5 6", 3, 1, 3},
+      {"cut inside the last number dropped", "1 2 3\n4 5 6.25\n7 8 0.0", 3, 2, 6.25f},
+      {"only row cut refused", "1 2 3", 3, 0, 0},
       {"extra numbers ignored", "1 2 3 4 5\n6 7 8 9 10\n", 3, 2, 8},
       {"extra empty line refused", "1 2 3\n4 5 6\n\n", 3, 0, 0},
       {"text refused", "1 2 x\n", 3, 0, 0},
@@ -77,6 +80,18 @@ TEST_F(MatrixFileTest, ReaderCases) {
     }
     ASSERT_NE(m, nullptr) << r.why;
     EXPECT_EQ(m[r.cols][r.rows], r.last) << r.why;
+    std::vector<std::string> warnings;
+    for (const auto& e : plat::headless::defaultBackend().transcript())
+      if (e.kind == "messagebox" && e.caption == "LOAD WARNING") warnings.push_back(e.text);
+    const std::string t = r.text;
+    if (t.back() != '\n') {
+      ASSERT_EQ(warnings.size(), 1u) << r.why;
+      EXPECT_EQ(warnings[0], path + ", line " + std::to_string(r.rows + 1) +
+                                 ": the last row has no line end and was not read (the file "
+                                 "may have been cut)");
+    } else {
+      EXPECT_TRUE(warnings.empty()) << r.why;
+    }
     free_matrix(m, 1, r.cols, 1, n);
     float** rc = ReadNRCMatrixRC(C(path), r.cols, &n);
     EXPECT_EQ(rc[r.rows][r.cols], r.last) << r.why;
