@@ -4,8 +4,11 @@
 // Each solution reports its time per accepted node-step (grid size times accepted steps) as a
 // ratio to a calibration loop built with the same flags: one tridiagonal product and one Thomas
 // solve with divisions on 200 nodes, per node. A ratio of 1 means a step costs what the bare
-// arithmetic of one Crank-Nicolson step costs on this machine.
+// arithmetic of one Crank-Nicolson step costs on this machine. Both are timed in the CPU time
+// of the running thread, so that the ratios hold on a loaded machine too; the wall time of the
+// problems is the benchmark's own figure.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,9 +17,15 @@
 #include <vector>
 
 #include "../tests/lamm/lammfixture.h"
-#include "shell/preferences.h"
 
 namespace {
+
+// CPU seconds of the calling thread.
+double ThreadSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
 
 std::vector<double> ScanTimes(int n, double last) {
   std::vector<double> t;
@@ -43,7 +52,7 @@ double CalibrationPerNode() {
   }
   best = 1e30;
   for (int round = 0; round < 7; round++) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = ThreadSeconds();
     for (int k = 0; k < reps; k++) {
       r[1] = f[1] * x[1] + g[1] * x[2];
       for (int i = 2; i < n; i++) r[i] = e[i] * x[i - 1] + f[i] * x[i] + g[i] * x[i + 1];
@@ -58,13 +67,12 @@ double CalibrationPerNode() {
       for (int j = n - 1; j >= 1; j--) x[j] -= gam[j + 1] * x[j + 1];
       benchmark::DoNotOptimize(x.data());
     }
-    double dt = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    best = std::min(best, dt / ((double)reps * n));
+    best = std::min(best, (ThreadSeconds() - t0) / ((double)reps * n));
   }
   return best;
 }
 
-// `seconds` is the wall time of `runs` solutions of p's problem.
+// `seconds` is the thread CPU time of `runs` solutions of p's problem.
 void Report(benchmark::State& state, const CLammIdeal& p, long runs, double seconds) {
   double nodesteps = (double)p.CLnGridSize * (double)p.CLNumberOfIterations;
   state.counters["grid"] = p.CLnGridSize;
@@ -72,6 +80,11 @@ void Report(benchmark::State& state, const CLammIdeal& p, long runs, double seco
   state.counters["ns_per_node_step"] = 1e9 * seconds / (runs * nodesteps);
   state.counters["ratio_to_calibration"] = seconds / (runs * nodesteps) / CalibrationPerNode();
   state.counters["moving_hat"] = p.CLbMovingGrid;
+  // A standard run whose first pass fails (the lower-limit guard of the static grid) repeats
+  // it: the time per node-step of all passes is the cost of the steps themselves.
+  state.counters["passes"] = p.CLPassesRun;
+  state.counters["ratio_all_passes"] =
+      seconds / (runs * p.CLNodeStepsAllPasses) / CalibrationPerNode();
 }
 
 // Runs the problem of S (loaded by `load`) for every benchmark iteration.
@@ -81,9 +94,9 @@ void RunProblem(benchmark::State& state, LammSetup& S, Load load) {
   double seconds = 0;
   for (auto _ : state) {
     CLammIdeal& p = load(S);
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = ThreadSeconds();
     int code = p.CLRunSedimentation();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    seconds += ThreadSeconds() - t0;
     if (code != 0) state.SkipWithError("solver failed");
     benchmark::DoNotOptimize(S.out[S.nfiles()][S.nout / 2]);
     runs++;
@@ -208,9 +221,51 @@ void BM_KernelSerial(benchmark::State& state) {
 }
 BENCHMARK(BM_KernelSerial)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// Each item of the kernel list solved alone (thread CPU time), and the efficiency on N threads
+// that its costs allow when the items are dealt round-robin by number and when the costliest is
+// dealt first to the thread that is free first: the sum of the costs over N times the busiest
+// thread's share (the runner's order from its estimate, each item to the worker free first).
+// It does not depend on the machine's load, unlike the threaded runs below.
+void BM_KernelItemCosts(benchmark::State& state) {
+  Kernel k;
+  std::vector<double> cost(k.list.nlist + 1, 0.0);
+  CLammIdeal& t = *k.list.base.p;
+  for (auto _ : state) {
+    for (int m = 1; m <= k.list.nlist; m++) {
+      double t0 = ThreadSeconds();
+      CLSolveListItem(t, m, 1, k.list.s[m], k.list.D[m], 0.73, k.list.out[m],
+                      k.list.base.grid, k.list.base.nout, nullptr, nullptr, 0, nullptr, nullptr);
+      cost[m] += ThreadSeconds() - t0;
+    }
+  }
+  double total = 0, lo = 1e30, hi = 0;
+  for (int m = 1; m <= k.list.nlist; m++) {
+    cost[m] /= (double)state.iterations();
+    total += cost[m];
+    lo = std::min(lo, cost[m]);
+    hi = std::max(hi, cost[m]);
+  }
+  state.counters["item_ms_min"] = 1e3 * lo;
+  state.counters["item_ms_max"] = 1e3 * hi;
+  state.counters["ms_per_species"] = 1e3 * total / k.list.nlist;
+  // the runner's order: by the estimate, not by the measured costs
+  CLListDealer dealer(k.list.nlist, k.list.s.data(), k.list.D.data());
+  const std::vector<int>& order = dealer.order;
+  for (int N : {2, 4, 8}) {
+    std::vector<double> rr(N, 0.0), lpt(N, 0.0);
+    for (int m = 1; m <= k.list.nlist; m++) rr[m % N] += cost[m];
+    for (int m : order) *std::min_element(lpt.begin(), lpt.end()) += cost[m];
+    state.counters["round_robin_eff_" + std::to_string(N)] =
+        total / (N * *std::max_element(rr.begin(), rr.end()));
+    state.counters["costliest_first_eff_" + std::to_string(N)] =
+        total / (N * *std::max_element(lpt.begin(), lpt.end()));
+  }
+}
+BENCHMARK(BM_KernelItemCosts)->Unit(benchmark::kMillisecond)->Iterations(2);
+
 void BM_KernelThreads(benchmark::State& state) {
   Kernel k;
-  iNUMBEROFLAMMTHREADS = (int)state.range(0);
+  k.list.base.p->CLSetNumberOfThreads((int)state.range(0));
   for (auto _ : state) {
     BKBINTERRUPT = false;
     if (k.list.RunThreaded() != 0) state.SkipWithError("list failed");
@@ -220,7 +275,6 @@ void BM_KernelThreads(benchmark::State& state) {
   state.counters["identical_to_serial"] =
       !ref.empty() && ref.size() == v.size() &&
       std::memcmp(ref.data(), v.data(), v.size() * sizeof(float)) == 0;
-  iNUMBEROFLAMMTHREADS = 1;
 }
 BENCHMARK(BM_KernelThreads)
     ->Arg(1)->Arg(2)->Arg(4)->Arg(8)

@@ -287,6 +287,10 @@ class CLammIdeal {
   // 6. time and rotor
   double CLElapsedTime = 0, CLStartSimTime = 0, CLdt = 1.0, CLupperlimitdt = 1000.0;
   long CLNumberOfIterations = 0;
+  // Passes of the last run (the first and its fallbacks) and their node-steps (grid size times
+  // accepted steps), for the benchmarks.
+  int CLPassesRun = 0;
+  double CLNodeStepsAllPasses = 0;
   int CLrunning = 0, CLtimeron = 0;
   double CLtimert = 0;
   int CLnextcurve = 1;
@@ -457,6 +461,12 @@ class CLammIdeal {
   CCNFactorisation CLMHFact[4];
   double CLMHFactTau[4] = {0, 0, 0, 0};
   long CLMHMatVersion = 0;
+  // B c_old and Q c_old of the general step, kept for attempts retaken from the same profile
+  // (set by the repair around its retakes).
+  std::vector<double> CLMHBo, CLMHQo;
+  long CLMHRhsVersion = -1;
+  double CLMHRhsTau = 0;
+  bool CLMHRetryFromSameOld = false;
   void CLCCNSolveLight(double timeinc, int U);
   double CLSoundLowerBound = -1e100, CLSoundUpperBound = 1e100;
   int CLiSoundFrom = 1, CLiSoundTo = 0x7fffffff;  // nodes checked: the fit window
@@ -513,6 +523,18 @@ class CLammIdeal {
 };
 
 // Worker thread of a list run: thread k of N solves the items m with m mod N + 1 = k.
+// The items of a threaded list in the order they are dealt, costliest first (the estimate
+// grows with |s|/D, which sets the grid size and the number of steps), each taken once by
+// whichever worker is free. Items whose s or D is not a finite number come first: they fail at
+// once and stop the list before work is spent on the others.
+struct CLListDealer {
+  std::vector<int> order;
+  std::atomic<int> next{0};
+  CLListDealer(int Nlist, const double* Slist, const double* DList);
+  // The next item, or 0 when none is left.
+  int Take();
+};
+
 class MultiThreadCLammIdeal {
  public:
   MultiThreadCLammIdeal() = default;
@@ -523,6 +545,9 @@ class MultiThreadCLammIdeal {
                                int nout, float** ppoutgrid, int* pnout);
   void LoadSpatialInitialParams(int iinidat, float* pRini, float** ppCini);
   void LoadErrorArrays(int* pierr, int* pisim);
+  // Workers that share a dealer take their items from it; a worker without one takes the
+  // items m with m mod N + 1 = its number.
+  void LoadDealer(CLListDealer* d) { pDealer = d; }
   void Start();
   void Wait();
   virtual int Run();
@@ -542,6 +567,7 @@ class MultiThreadCLammIdeal {
   float* pRinidist = nullptr;
   float** ppCinidist = nullptr;
   bool bMakeNonIdeal = false;
+  CLListDealer* pDealer = nullptr;
 
  private:
   std::thread thread_;

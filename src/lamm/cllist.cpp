@@ -1,6 +1,9 @@
 // Lists of Lamm problems (the kernels of a size distribution): each item is solved on a
-// private copy of a template, serially or dealt round-robin to worker threads.
+// private copy of a template, serially or by worker threads that take the costliest items
+// first. Every item writes only its own outputs, so the results do not depend on the dealing.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -42,6 +45,24 @@ void CLammIdeal::CLSimInfoDisplay(int xout, int yout) {
                 "solving Lamm equation #%d for s = %.3f S, D=%1.3e cm^2/sec [Thread %d]      ",
                 CLSimNumber, CLSedcoeff, CLDiffcoeff, CLThreadNumber);
   CLDrawProgressText(CLpExWind, xout, yout, buf);
+}
+
+CLListDealer::CLListDealer(int Nlist, const double* Slist, const double* DList) {
+  std::vector<double> cost(Nlist + 1, 0.0);
+  for (int m = 1; m <= Nlist; m++) {
+    double s = Slist[m], d = DList[m];
+    order.push_back(m);
+    if (!std::isfinite(s) || !std::isfinite(d))
+      cost[m] = HUGE_VAL;
+    else
+      cost[m] = d > 0 ? std::fabs(s) / d : 0.0;  // no diffusion: the closed-form solutions
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return cost[a] > cost[b]; });
+}
+
+int CLListDealer::Take() {
+  int i = next.fetch_add(1);
+  return i < (int)order.size() ? order[i] : 0;
 }
 
 static void ReportListError(int code, int item) {
@@ -107,9 +128,11 @@ int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* 
   std::vector<int> errs(N + 1, 0), sims(N + 1, 0);
   if (CLpExWind && !CLbInOptimization && !CLbInContiOpt)
     CLDrawProgressText(CLpExWind, 10, 30, "solving Lamm equations...       ");
+  CLListDealer dealer(Nlist, Slist, DList);  // outlives the workers
   std::vector<MultiThreadCLammIdeal> threads(N + 1);
   for (int k = 1; k <= N; k++) {
     threads[k].SetThreadNb(k);
+    threads[k].LoadDealer(&dealer);
     threads[k].LoadListandOutputParams(this, Nlist, Slist, DList, VBARList, pppdataoutarray,
                                        poutgrid, nout, ppoutgrid, pnout);
     if (iinidat > 0) threads[k].LoadSpatialInitialParams(iinidat, pRini, pCini);
@@ -191,9 +214,16 @@ int MultiThreadCLammIdeal::Run() {
   if (perrorsim) perrorsim[k] = 0;
   if (!slist || !dlist || !pppdataoutarray || !pTemplate) return 0;
   bool failed = false;
-  for (int m = 1; m <= nList; m++) {
-    int N = pTemplate->CLNumberOfThreads();
-    if (m % N + 1 != k || failed || BKBINTERRUPT) continue;
+  for (int step = 1; step <= nList; step++) {
+    int m = step;
+    if (pDealer) {
+      if (failed || BKBINTERRUPT) break;
+      m = pDealer->Take();
+      if (m == 0) break;
+    } else {
+      int N = pTemplate->CLNumberOfThreads();
+      if (m % N + 1 != k || failed || BKBINTERRUPT) continue;
+    }
     double vbar = vbarlist ? vbarlist[m] : pTemplate->CLVBAR;
     float* pCini = ppCinidist ? ppCinidist[m] : nullptr;
     int code = CLSolveListItem(*pTemplate, m, k, slist[m], dlist[m], vbar, pppdataoutarray[m],

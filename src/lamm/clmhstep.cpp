@@ -384,6 +384,7 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
   bool steady = !CLbAccelerating && !CLbDynamicGradient;
   bool whole = CLbMaxSpeed && steady && (CLboptistep || (CLdt == CLSwapdt && tau == 0));
   if (whole) {
+    CLMHRhsVersion = -1;  // a retake after this attempt makes its products anew
     if (!CLboptistep) CLTempUpdateMHGrid(tau);
     CLMHWholeIntervalSolve();
     if (CLTriDiagError) {
@@ -409,11 +410,46 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
   const double *ts = CLmha3or4sub, *td = CLmha3or4diag, *tu = CLmha3or4up;
   const double* o = CLOldFree;
   double* r = CLtmpvec1;
-  const double g0 = h * f0, g1 = h * f1;
-  for (int k = 1; k <= n; k++) {
+  const double g1 = h * f1;
+  // r = B c_old − (Δt/2) Q c_old with Q = f0 A1 + T, the operator at the start of the step.
+  // Rows 3 … n−2 depend only on the old profile and the time since the swap, so an attempt
+  // retaken from the same profile (the repair of a negative end value halves the step) reuses
+  // B c_old and Q c_old of the first; rows 1, 2, n−1 and n carry the B corners averaged over
+  // the step and are made for each attempt.
+  auto products = [&](int k, double& bo, double& qo) {
     double om = k > 1 ? o[k - 1] : 0, op = k < n ? o[k + 1] : 0;
-    r[k] = (bs[k] - g0 * a1s[k] - h * ts[k]) * om + (bd[k] - g0 * a1d[k] - h * td[k]) * o[k] +
-           (bu[k] - g0 * a1u[k] - h * tu[k]) * op;
+    bo = bs[k] * om + bd[k] * o[k] + bu[k] * op;
+    qo = (f0 * a1s[k] + ts[k]) * om + (f0 * a1d[k] + td[k]) * o[k] + (f0 * a1u[k] + tu[k]) * op;
+  };
+  const bool retry = CLMHRetryFromSameOld && CLMHRhsVersion == CLMHMatVersion &&
+                     CLMHRhsTau == tau && (int)CLMHBo.size() > n;
+  if (retry) {
+    const double *Bo = CLMHBo.data(), *Qo = CLMHQo.data();
+    for (int k = 3; k <= n - 2; k++) r[k] = Bo[k] - h * Qo[k];
+  } else if (CLbMaxSpeed) {
+    // only the maximum-speed schedule repairs end values, so only it keeps the products
+    if ((int)CLMHBo.size() < n + 1) {
+      CLMHBo.assign(n + 1, 0);
+      CLMHQo.assign(n + 1, 0);
+    }
+    double *Bo = CLMHBo.data(), *Qo = CLMHQo.data();
+    for (int k = 3; k <= n - 2; k++) {
+      products(k, Bo[k], Qo[k]);
+      r[k] = Bo[k] - h * Qo[k];
+    }
+    CLMHRhsVersion = CLMHMatVersion;
+    CLMHRhsTau = tau;
+  } else {
+    for (int k = 3; k <= n - 2; k++) {
+      double bo, qo;
+      products(k, bo, qo);
+      r[k] = bo - h * qo;
+    }
+  }
+  for (int k : {1, 2, n - 1, n}) {
+    double bo, qo;
+    products(k, bo, qo);
+    r[k] = bo - h * qo;
   }
   CCNFactorisation* f = nullptr;
   const double tautol = 1e-12 * CLSwapdt;
@@ -440,8 +476,10 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
     f->aib.resize(n + 1);
     f->gam.resize(n + 1);
     f->ibeta.resize(n + 1);
-    // Thomas factorisation without pivoting; every pivot is tested, and the solution is written
-    // only when all are sound
+    // Thomas factorisation without pivoting with the forward substitution in the same sweep:
+    // the pivot recurrence is bound by the latency of its division, and the substitution and
+    // the product es[j]·eu[j−1] fill the slots it leaves. Every pivot is tested; after a bad
+    // one the profile is restored below.
     double beta = ed[1];
     if (beta == 0 || !std::isfinite(beta)) {
       ErrorMessage("Error 1 in tridag", 0);
@@ -450,12 +488,14 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
       double* aib = f->aib.data();
       double* gam = f->gam.data();
       double* ib = f->ibeta.data();
+      double* u = CLFree;
       double ibeta = 1.0 / beta;
       ib[1] = ibeta;
+      double prev = r[1] * ibeta;
+      u[1] = prev;
       for (int j = 2; j <= n; j++) {
-        double g = eu[j - 1] * ibeta;
-        gam[j] = g;
-        beta = ed[j] - es[j] * g;
+        gam[j] = eu[j - 1] * ibeta;
+        beta = ed[j] - (es[j] * eu[j - 1]) * ibeta;
         if (beta == 0 || !std::isfinite(beta)) {
           ErrorMessage("Error 2 in tridag", 0);
           CLTriDiagError = 1;
@@ -463,16 +503,25 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
         }
         ibeta = 1.0 / beta;
         ib[j] = ibeta;
-        aib[j] = es[j] * ibeta;
+        double ai = es[j] * ibeta;
+        aib[j] = ai;
+        prev = r[j] * ibeta - ai * prev;
+        u[j] = prev;
       }
       if (!CLTriDiagError) {
         f->dt = timeinc;
         f->version = CLMHMatVersion;
         CLMHFactTau[slot] = tau;
+        f->lastuse = ++CLCCNUseCounter;
+        const double* g = f->gam.data();
+        double next = prev;
+        for (int j = n - 1; j >= 1; j--) {
+          next = u[j] - g[j + 1] * next;
+          u[j] = next;
+        }
       }
     }
-  }
-  if (!CLTriDiagError) {
+  } else {
     f->lastuse = ++CLCCNUseCounter;
     const double *aib = f->aib.data(), *gam = f->gam.data(), *ib = f->ibeta.data();
     double* u = CLFree;
@@ -487,9 +536,9 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
       next = u[j] - gam[j + 1] * next;
       u[j] = next;
     }
-  } else {
-    for (int i = 1; i <= n; i++) CLFree[i] = CLOldFree[i];
   }
+  if (CLTriDiagError)
+    for (int i = 1; i <= n; i++) CLFree[i] = CLOldFree[i];
   CLMHCheckLimits();
 }
 

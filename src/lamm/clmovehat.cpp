@@ -137,7 +137,9 @@ void CLammIdeal::CLMHRepairEndValue() {
     CLboptistep = false;
     CLbstarttimerstep = true;
     CLbendtimerstep = false;
+    CLMHRetryFromSameOld = true;  // the products of the old profile still hold
     CLMHOneStep(CLdt);
+    CLMHRetryFromSameOld = false;
     if (CLdt <= 0.1) {
       if (CLFree[e] < -0.001 && !CLTriDiagError) {
         // the lumped masses of the moment the step ends

@@ -80,6 +80,8 @@ int CLammIdeal::CLRunSedimentation() {
   CLCheckShuttingOffDiff();
   if (!CLitervecalloc) return kCLNoMemory;
   CLInitializeConcentrations();
+  CLPassesRun = 0;
+  CLNodeStepsAllPasses = 0;
   if (CLDiffcoeff != 0) {
     CLbNoSed = false;
     CLSimulateLamm();
@@ -235,6 +237,8 @@ void CLammIdeal::CLSimulateLamm() {
     }
   }
   if (CLINTERRUPT) BKBINTERRUPT = true;
+  CLPassesRun++;
+  CLNodeStepsAllPasses += (double)CLnGridSize * (double)CLNumberOfIterations;
 }
 
 void CLammIdeal::CLSelectLammAlgorithm() {

@@ -1,5 +1,6 @@
-// Lists of Lamm problems: serial and threaded runners, the round-robin dealing, identical
-// results for any number of threads, and the reports of failing items.
+// Lists of Lamm problems: serial and threaded runners, the dealing of items (costliest first
+// to the threaded runner's workers, round-robin for a lone worker), identical results for any
+// number of threads, and the reports of failing items.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -52,7 +53,29 @@ TEST_F(Lists, SameResultsForOneTwoFourEightThreads) {
   EXPECT_LT(L.out[6][3][30], L.out[1][3][30]);
 }
 
-// Thread k of N solves the items m with m mod N + 1 = k.
+// The threaded runner deals the items by |s|/D, largest first (equal ones by number); items
+// with a non-finite s or D first, free diffusion (D = 0) last.
+TEST_F(Lists, CostliestItemsAreDealtFirst) {
+  struct Row {
+    std::vector<double> s, D;
+    std::vector<int> order;
+  };
+  for (const Row& r : {Row{{1, 5, 20, 10}, {9e-7, 6e-7, 3e-7, 4e-7}, {3, 4, 2, 1}},
+                       Row{{4, 4, 4}, {5e-7, 5e-7, 5e-7}, {1, 2, 3}},
+                       Row{{3, NAN, 10, 5, -2}, {6e-7, 6e-7, 3e-7, 0, 2e-7}, {2, 3, 5, 1, 4}},
+                       Row{{3, 4}, {6e-7, INFINITY}, {2, 1}}}) {
+    std::vector<double> s(1, 0.0), D(1, 0.0);
+    s.insert(s.end(), r.s.begin(), r.s.end());
+    D.insert(D.end(), r.D.begin(), r.D.end());
+    CLListDealer dealer((int)r.s.size(), s.data(), D.data());
+    std::vector<int> taken;
+    for (int m; (m = dealer.Take()) != 0;) taken.push_back(m);
+    EXPECT_EQ(taken, r.order);
+    EXPECT_EQ(dealer.Take(), 0);
+  }
+}
+
+// A lone worker k of N (no dealer) solves the items m with m mod N + 1 = k.
 TEST_F(Lists, RoundRobinDealing) {
   struct Row {
     int nlist, N, thread;
@@ -106,7 +129,13 @@ TEST_F(Lists, FailingItemIsReportedAndStopsTheList) {
     if (e.kind == "messagebox") msgs.push_back(e.text);
   ASSERT_FALSE(msgs.empty());
   EXPECT_EQ(msgs.back(), "error #" + std::to_string(code) + " in simulation #4");
-  EXPECT_EQ(L.out[6][1][20], -1);  // thread 1 stopped after its failing item 4
+
+  // the failing item is dealt first, so on one worker it stops the list before any other
+  BKBINTERRUPT = false;
+  L.base.p->CLSetNumberOfThreads(1);
+  L.Clear(-1);
+  EXPECT_EQ(L.RunThreaded(), code);
+  for (int m : {1, 2, 3, 5, 6}) EXPECT_EQ(L.out[m][1][20], -1) << m;
 }
 
 TEST_F(Lists, SerialRunnerWithInterruptSetSolvesNothing) {
