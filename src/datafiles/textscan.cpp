@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "kit/filenumbers.h"
+#include "platform/sys/files.h"
 
 namespace datafiles {
 
@@ -56,6 +57,16 @@ std::string DropUnterminatedRow(const std::string& text, int protectedLines) {
   if (start == std::string::npos || line <= protectedLines) return text;
   WarnFile(line, "the last row has no line end and was not read (the file may have been cut)");
   return text.substr(0, start);
+}
+
+bool ReadNamedFile(const char* filename, std::string& text) {
+  ClearFileReport();
+  if (!filename) return false;
+  NameFileReport(filename);
+  std::string raw;
+  if (!plat::ReadFile(filename, raw)) return RefuseFile(0, "could not be read");
+  text = NormalizeLineEnds(raw);
+  return true;
 }
 
 size_t EndOfFirstLine(const std::string& text) {

@@ -46,6 +46,10 @@ int CountSectionRows(const std::string& text, const char* letters);
 // Only rows after line `protectedLines` are dropped this way.
 std::string DropUnterminatedRow(const std::string& text, int protectedLines);
 
+// Starts the report of a read of `filename` (cleared, the file named) and reads the whole file
+// with its line ends normalised. False (refusal recorded) when it cannot be read.
+bool ReadNamedFile(const char* filename, std::string& text);
+
 // End of line 1 (index of its line end, or the text length).
 size_t EndOfFirstLine(const std::string& text);
 
