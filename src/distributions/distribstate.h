@@ -26,7 +26,29 @@ extern CWINPlot* pMCDPlot;        // the hybrid-distribution plot, or null
 void CleanUpMCDPlot();
 // Discards the current distribution curves so the plot is rebuilt for DistributionPlotType.
 void Change2dPlot();
+// Settings of the hybrid continuous/discrete distribution model that the fitting engine floats.
+constexpr int MAXMIXCONTIDISC = 10;  // discrete-species slots
+extern float MCDglobM[MAXMIXCONTIDISC + 1];        // [1..10] molar mass of discrete species j
+extern float MCDglobS[MAXMIXCONTIDISC + 1];        // [1..10] s20,w (S) of discrete species j
+extern int MCDSpecExistArray[MAXMIXCONTIDISC + 1]; // 1 = slot j is a species of the model
+extern int MCDfitM[MAXMIXCONTIDISC + 1];           // 1 = its molar mass floats
+extern int MCDfitS[MAXMIXCONTIDISC + 1];           // 1 = its s floats
+extern int nMCDspecies1, nMCDspecies2, nMCDspecies3;  // grid points of segments 1-3; 0 = off
+extern float MCDff01, MCDff02, MCDff03;               // frictional ratio of each segment
+extern bool MCDfitff01, MCDfitff02, MCDfitff03;       // the segment's ratio floats
+
 // (Re)initialises the lists of the hybrid continuous/discrete distribution model.
 void InitializeGlobMixContiDiscArrays();
 // Creates the hybrid-distribution plot.
 void InitializeMCDPlot();
+
+// The remaining settings of the hybrid model that parameter files carry.
+extern float MCDsmin1, MCDsmin2, MCDsmin3;    // s-range of each continuous segment (S)
+extern float MCDsmax1, MCDsmax2, MCDsmax3;
+extern bool MCDlinlog1, MCDlinlog2, MCDlinlog3;  // logarithmic grid of the segment
+extern bool MCDWithTikhReg;   // Tikhonov (else maximum entropy) regularisation
+extern float MCDWPval;        // confidence level of the regularisation
+extern bool MCDbNormalize;
+extern bool bMCDlinkM, bMCDlinkS;  // discrete species masses / s-values linked
+extern int nMCDlinkMBase, nMCDlinkMfrom, nMCDlinkMto, nMCDlinkSBase, nMCDlinkSfrom, nMCDlinkSto;
+extern bool bMCDfloatSpec1;
