@@ -22,6 +22,23 @@ extern DISTRIBUTIONPLOTTYPE DistributionPlotType;
 extern bool bUseGridFromFile;     // the 2-D grid is read from GRIDFILE2D
 extern CWINPlot* pMCDPlot;        // the hybrid-distribution plot, or null
 
+// Settings of the continuous c(s) and the two-dimensional distributions that the "Global
+// Parameters" dialog edits.
+extern int nDistribSpecies;             // c(s) resolution, 100
+extern float Smin, Smax;                // c(s) range (S), 1 and 10
+extern float PriorFrictionalRatio;      // f/f0 of every c(s) species, 1.2
+extern int iFitPriorFrictionalRatio;    // f/f0 floated, 0
+extern float AcceptedVarianceRatio;     // confidence level P (F-ratio above 1), 0.9
+// Two-dimensional grids: focus (fine) and coarse ranges of s, f/f0, Rh and M.
+extern float Smin2dfocus, Smax2dfocus, Sinc2dfocus, SminCoarse2d, SmaxCoarse2d, SincCoarse2d;
+extern float ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus, ff0minCoarse2d, ff0maxCoarse2d,
+    ff0incCoarse2d;
+extern float Rmin2dfocus, Rmax2dfocus, Rinc2dfocus, RminCoarse2d, RmaxCoarse2d, RincCoarse2d;
+extern float Mmin2dfocus, Mmax2dfocus, Minc2dfocus, MminCoarse2d, MmaxCoarse2d;
+extern float MngridCoarse2d;            // number of coarse M nodes, 10
+extern bool bUse2grids2d;               // coarse grid plus focus, true
+extern bool bExportNormalEquations;     // normal equations exchanged with an outside solver, true
+
 // Deletes the hybrid-distribution plot; pMCDPlot becomes null.
 void CleanUpMCDPlot();
 // Discards the current distribution curves so the plot is rebuilt for DistributionPlotType.

@@ -3,6 +3,7 @@
 #include "fitting/newoptimize.h"
 
 bool bInOptimization = false;
+bool bConstraintInfoReleased = false;
 bool bFitWithConstraints = false;
 bool bConstrainingRightNow = false;
 bool bDontRefreshScreen2 = false;

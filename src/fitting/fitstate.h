@@ -43,3 +43,6 @@ void CheckGlobalLocalIncomp();
 
 extern bool bConstrainingRightNow;  // writing a vector skips the bounds pass
 extern bool bMonteCarloRandomizeStartingPoints;  // ML fits of a Monte Carlo run start randomized
+
+// Set by the "Global Parameters" command at its start: the constraint information was handed out.
+extern bool bConstraintInfoReleased;

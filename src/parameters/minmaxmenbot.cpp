@@ -10,14 +10,17 @@
 namespace {
 
 // Asks the upper and lower limit of one position (cm), suggesting the stored limits widened to
-// at least the value ± 0.03 cm; limits of 0 count as unset.
+// at least the value ± 0.03 cm; limits of 0 count as unset. A cancelled prompt stores the
+// suggestion, so that a floated position always has a range around it.
 void AskRange(ZEZIWindow* w, int x, const char* what, float value, float& upper, float& lower) {
   char caption[80];
   std::snprintf(caption, sizeof caption, "DATA #%d: set range for %s variation", x, what);
   float hi = upper == 0.0f ? value + 0.03f : std::max(upper, value + 0.03f);
   float lo = lower == 0.0f ? value - 0.03f : std::min(lower, value - 0.03f);
-  if (GetPositiveFloat(w, &hi, hi, true, "enter upper limit", caption)) upper = hi;
-  if (GetPositiveFloat(w, &lo, lo, true, "enter lower limit", caption)) lower = lo;
+  GetPositiveFloat(w, &hi, hi, true, "enter upper limit", caption);
+  upper = hi;
+  GetPositiveFloat(w, &lo, lo, true, "enter lower limit", caption);
+  lower = lo;
 }
 
 }  // namespace

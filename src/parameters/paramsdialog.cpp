@@ -1,10 +1,13 @@
 #include "parameters/paramsdialog.h"
 
 #include <cassert>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "experiments/xpcollection.h"
 #include "kit/winutil.h"
+#include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
@@ -107,6 +110,15 @@ bool TParamsBox::CanClose() {
   for (const Check& k : kChecks) ok = valid(k.field, k.rule) && ok;
   // The two-site competition model with spectroscopy carries a number in the file-name field.
   if (bHetABC2Site_comp2 && bXpContainSpectroscopy) ok = valid("filenameEdit", Rule::Float) && ok;
+  // A grid size the solvers cannot allocate is refused while the field holds the grid size (the
+  // three- and four-component dialogs and the independent-sites dialog carry a model parameter
+  // there).
+  const plat::Control* grid = GetControl(GlobalParamsControlId("grEdit"));
+  if (grid && grid->visible &&
+      !(IsThreeComponentInteractingSystem() || bQuadABCD || bHetABC2Site_indep)) {
+    const double g = std::floor(static_cast<float>(std::atof(grid->text.c_str())));
+    ok = g >= kMinGridSize && g <= kMaxGridSize && ok;
+  }
   if (ok) return true;
   plat::Beep(plat::MB_ICONASTERISK);
   plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);

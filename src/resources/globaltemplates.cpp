@@ -1,5 +1,6 @@
 #include "resources/globaltemplates.h"
 
+#include <deque>
 #include <map>
 #include <stdexcept>
 
@@ -225,6 +226,180 @@ std::vector<GlobalParamsRow> BoundarySlope(const char* dLabel) {
           {"boundary fraction fitted (central)", "s2Edit", nullptr}};
 }
 
+// ---- Distributions and non-ideal sedimentation ---------------------------------------------
+
+std::vector<GlobalParamsRow> ContinuousRows() {
+  return {{"resolution", "c1Edit", nullptr},
+          {"s min", "d1Edit", nullptr},
+          {"s max", "s1Edit", nullptr},
+          {nullptr, "c3Edit", "c3Ch", "frictional ratio"},
+          {"confidence level (F-ratio)", "d2Edit", nullptr}};
+}
+
+// The two-dimensional grids; `x` and `y` name the two axes ("M", "s"; "ff0", "R").
+std::vector<GlobalParamsRow> TwoDRows(const std::string& x, const std::string& y, bool s4) {
+  static std::deque<std::string> texts;  // labels live as long as the program
+  auto L = [](const std::string& t) {
+    texts.push_back(t);
+    return texts.back().c_str();
+  };
+  std::vector<GlobalParamsRow> rows = {
+      {L(x + " min"), "d1Edit", nullptr},
+      {L(x + " max"), "s1Edit", nullptr},
+      {L(x + " increment"), "c1Edit", nullptr},
+      {L(y + " min"), "d3Edit", nullptr},
+      {L(y + " max"), "s3Edit", nullptr},
+      {L(y + " increment"), "c4Edit", nullptr},
+      {nullptr, nullptr, "meniscusCh", "use 2nd coarser grid"},
+      {L(x + " min (coarse)"), "c3Edit", nullptr},
+      {L(x + " max (coarse)"), "blEdit", nullptr},
+      {L(x == "M" ? "M resolution" : x + " increment (coarse)"), "boEdit", nullptr},
+      {L(y + " min (coarse)"), "d4Edit", nullptr},
+      {L(y + " max (coarse)"), "sgridEdit", nullptr},
+      {L(y + " increment (coarse)"), "mnEdit", nullptr},
+      {"confidence level (F-ratio)", "d2Edit", nullptr},
+      {"output file", "filenameEdit", nullptr},
+      {nullptr, nullptr, "comp4Ch", "2d grid from file"},
+      {"grid file", "filenameEdit2", nullptr},
+      {nullptr, nullptr, "autosgridCh", "export normal equations"},
+      {"Grid Size", "grEdit", nullptr},
+      {"max dc/c", "mxEdit", nullptr}};
+  if (s4) rows.push_back({"s", "s4Edit", nullptr});
+  return rows;
+}
+
+std::vector<GlobalParamsRow> NonIdealRows() {
+  return {{nullptr, nullptr, "c1Ch", "cload"},
+          {nullptr, "s1Edit", "s1Ch", "s"},
+          {nullptr, "d1Edit", "d1Ch", "D"},
+          {nullptr, "c2Edit", "c2Ch", "log10 (ks)"},
+          {nullptr, "c3Edit", "c3Ch", "log10 (kd)"},
+          {nullptr, nullptr, "d2Ch", "repulsive"},
+          {"Tolerance", "toEdit", nullptr},
+          {"Grid Size", "grEdit", nullptr},
+          {"max dc/c", "mxEdit", nullptr},
+          {nullptr, nullptr, "claverieCh", "Claverie Simulations"},
+          {nullptr, nullptr, "sgridCh", "move hat"},
+          {nullptr, nullptr, "adapgridCh", "auto method"}};
+}
+
+// ---- Non-participating species --------------------------------------------------------------
+
+void AddNonParti(std::vector<GlobalParamsRow>& rows, bool group, const char* addText) {
+  if (!group) {
+    rows.push_back({nullptr, nullptr, "XSpecWithCh", addText});
+    return;
+  }
+  rows.push_back({nullptr, nullptr, "XSpecWithCh", "non-participating species"});
+  rows.push_back({nullptr, "XSpecEditM", "XSpecMCh", "M"});
+  rows.push_back({nullptr, "XSpecEditV", "XSpecVCh", "vbar"});
+  rows.push_back({nullptr, "XSpecEditS", "XSpecSCh", "s"});
+  rows.push_back({nullptr, nullptr, "XSpecCCh", "c"});
+}
+
+// ---- Self-association -----------------------------------------------------------------------
+
+enum class Self { HomoN, Single, ConfChange, MonoDimer, MonoDimerAniso, MonoTrimer, TwoStep,
+                  Isodesmic };
+
+struct SelfLabels {
+  const char* s1 = "s(1)";
+  const char* c2 = "s (n)";
+  const char* s4 = nullptr;
+  const char* koff = "log(k-)";
+};
+
+std::vector<GlobalParamsRow> SelfRows(Self m, bool nonparti, SelfLabels l,
+                                      std::vector<GlobalParamsRow> extra = {}) {
+  std::vector<GlobalParamsRow> rows = {
+      {"c(xp1) (uM)", "c1Edit", nullptr},
+      {nullptr, nullptr, "c1Ch", "vary local concs"},
+      {nullptr, "d1Edit", "d1Ch", m == Self::ConfChange ? "M" : "M(1)"},
+      {"ext.coeff. (xp1)", "s1Edit", nullptr},
+      {nullptr, "s3Edit", "s1Ch", l.s1},
+      {nullptr, nullptr, "s2Ch", "Mass Conservation"}};
+  if (m == Self::Single) return rows;
+  rows.push_back({nullptr, "d3Edit", "c2Ch", l.c2});
+  rows.push_back({"incompetent fraction", "s2Edit", "s3Ch", "fraction"});
+  if (m != Self::Isodesmic) rows.push_back({nullptr, "HetkoffEdit", "HetkoffCh", l.koff});
+  rows.push_back({nullptr, "mnEdit", "meniscusCh", "log10[ks/(mg/ml)] nonid sed"});
+  rows.push_back({nullptr, nullptr, "bottomCh", "float ks"});
+  rows.push_back({nullptr, "eqVirialBEdit", "eqWithVirialBCh", "with 2nd virial coeff. MB [ml/g]"});
+  rows.push_back({nullptr, nullptr, "eqFloatVirialBCh", "float B"});
+  rows.push_back({nullptr, nullptr, "eqWithHydrodynkdCh", "with hydrodyn kd=2B-ks"});
+  if (l.s4) rows.push_back({nullptr, "s4Edit", "s4Ch", l.s4});
+  if (m != Self::ConfChange) rows.push_back({"incompetent n", "c3Edit", nullptr});
+  for (const GlobalParamsRow& r : extra) rows.push_back(r);
+  if (m != Self::ConfChange) AddNonParti(rows, nonparti, "add non-part. species");
+  return rows;
+}
+
+std::vector<GlobalParamsRow> TwoStepRows(bool nonparti, const char* s2, const char* s4,
+                                         const char* k1, const char* k2, const char* step,
+                                         const char* koff, const char* koff2, bool mn) {
+  SelfLabels l;
+  l.c2 = s2;
+  l.s4 = k1;
+  l.koff = koff;
+  std::vector<GlobalParamsRow> extra = {{nullptr, "boEdit", "comp4Ch", s4},
+                                        {nullptr, "c2Edit", "d4Ch", k2},
+                                        {nullptr, nullptr, "timederivCh", step},
+                                        {nullptr, "Hetkoff2Edit", "Hetkoff2Ch", koff2}};
+  if (mn) {
+    extra.push_back({"m", "d2Edit", nullptr});
+    extra.push_back({"n (n>m)", "c4Edit", nullptr});
+  }
+  return SelfRows(Self::TwoStep, nonparti, l, extra);
+}
+
+std::vector<GlobalParamsRow> IsodesmicRows(bool nonparti) {
+  SelfLabels l;
+  l.s4 = "log(Ka1n)";
+  return SelfRows(Self::Isodesmic, nonparti, l,
+                  {{nullptr, "c2Edit", "d4Ch", "L = log10(Kdi/Kd1n)"},
+                   {nullptr, "boEdit", "comp4Ch", "scale exponent [log(sx/s2)/log x]"},
+                   {"oligomer n", "d2Edit", nullptr},
+                   {"increment m", "c4Edit", nullptr}});
+}
+
+std::vector<GlobalParamsRow> MonoDimerRows(bool nonparti, bool aniso) {
+  SelfLabels l;
+  l.s4 = "log(Ka)";
+  std::vector<GlobalParamsRow> extra;
+  if (aniso) {
+    extra.push_back({nullptr, "toEdit", "fixeddtCh", "Aniso(1)"});
+    extra.push_back({nullptr, "mxEdit", "rinoiseCh", "Aniso (2)"});
+  }
+  return SelfRows(Self::MonoDimer, nonparti, l, extra);
+}
+
+std::vector<GlobalParamsRow> MonoTrimerRows(bool nonparti) {
+  SelfLabels l;
+  l.s4 = "log(Ka13)";
+  l.c2 = "s (3)";
+  std::vector<GlobalParamsRow> extra;
+  if (nonparti) extra.push_back({nullptr, "Hetkoff2Edit", "Hetkoff2Ch", "log(koff)"});
+  return SelfRows(Self::MonoTrimer, nonparti, l, extra);
+}
+
+std::vector<GlobalParamsRow> HomoNRows(bool nonparti) {
+  SelfLabels l;
+  l.s4 = "log(Ka)";
+  return SelfRows(Self::HomoN, nonparti, l, {{"n", "c2Edit", nullptr}});
+}
+
+std::vector<GlobalParamsRow> ConfChangeRows() {
+  SelfLabels l;
+  l.s1 = "s(A)";
+  l.c2 = "s(A*)";
+  l.s4 = "log(Keq[A/A*])";
+  l.koff = "log(kchange)";
+  return SelfRows(Self::ConfChange, false, l);
+}
+
+const char* const kIsodesmicTitle =
+    "A <--> [nA] <--> [(n+m)A] <--> [(n+2m)A] <--> [(n+3m)A <--> ... isodesmic]";
+
 const std::map<int, TemplateRows>& Templates() {
   static const std::map<int, TemplateRows> t = {
       {306, {"Species Analysis", SpeciesRows("M", false)}},
@@ -234,6 +409,41 @@ const std::map<int, TemplateRows>& Templates() {
       {316, {"Discrete Species with Mass Balance", MassBalanceRows("M")}},
       {307, {"Discrete Distribution", DiscreteDistribution307()}},
       {308, {"Discrete Distribution", MassBalanceRows("D")}},
+      {320, {"Continuous Sedimentation Coefficient Distribution c(s)", ContinuousRows()}},
+      {317, {"2d distribution M-ff0", TwoDRows("M", "ff0", false)}},
+      {318, {"2d distribution s-ff0", TwoDRows("s", "ff0", true)}},
+      {319, {"2d distribution s-R", TwoDRows("s", "R", true)}},
+      {315, {"Non-Ideal Sedimentation", NonIdealRows()}},
+      {705, {"A + A +... <--> [nA]", HomoNRows(true)}},
+      {398, {"A + A +... <--> [nA]", HomoNRows(false)}},
+      {907, {"A (single species of associating system)", SelfRows(Self::Single, false, {})}},
+      {934, {"A <--> A*", ConfChangeRows()}},
+      {706, {"A + A <--> [A2]", MonoDimerRows(true, false)}},
+      {321, {"A + A <--> [A2]", MonoDimerRows(false, false)}},
+      {1054, {"A + A <--> [A2]", MonoDimerRows(true, true)}},
+      {1053, {"A + A <--> [A2]", MonoDimerRows(false, true)}},
+      {707, {"A + A + A <--> [A3]", MonoTrimerRows(true)}},
+      {322, {"A + A + A <--> [A3]", MonoTrimerRows(false)}},
+      {708, {"A + A +... <--> [A2] + [A2] <--> [A4]",
+             TwoStepRows(true, "s (2)", "s (4)", "log(Ka12)", "log(Ka14)", "2nd step 2-4",
+                         "log(k-2)", "log(k-4/k-2)", false)}},
+      {323, {"A + A +... <--> [A2] + [A2] <--> [A4]",
+             TwoStepRows(false, "s (2)", "s (4)", "log(Ka12)", "log(Ka14)", "2nd step 2-4",
+                         "log(k-2)", "log(k-4/k-2)", false)}},
+      {709, {"A + A +... <--> [A4] + [A4] <--> [A8]",
+             TwoStepRows(true, "s (4)", "s (8)", "log(Ka14)", "log(Ka18)", "2nd step 4-8",
+                         "log(k-4)", "log(k-8/k-4)", false)}},
+      {324, {"A + A +... <--> [A4] + [A4] <--> [A8]",
+             TwoStepRows(false, "s (4)", "s (8)", "log(Ka14)", "log(Ka18)", "2nd step 4-8",
+                         "log(k-4)", "log(k-8/k-4)", false)}},
+      {710, {"A + A + ... <--> [mA] + ... <--> [nA]",
+             TwoStepRows(true, "s (m)", "s (n)", "log(Ka1m)", "log(Ka1n)", "2nd step m-n",
+                         "log(k-m)", "log(k-n/k-m)", true)}},
+      {325, {"A + A + ... <--> [mA] + ... <--> [nA]",
+             TwoStepRows(false, "s (m)", "s (n)", "log(Ka1m)", "log(Ka1n)", "2nd step m-n",
+                         "log(k-m)", "log(k-n/k-m)", true)}},
+      {564, {kIsodesmicTitle, IsodesmicRows(true)}},
+      {565, {kIsodesmicTitle, IsodesmicRows(false)}},
   };
   return t;
 }

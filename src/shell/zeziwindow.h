@@ -261,6 +261,11 @@ class ZEZIWindow : public TFrameWindow {
   void CmModifyExperiment(int x);
   // Asks the variation ranges of a floated meniscus and bottom of experiment x.
   void CmGetMinMaxMenBot(int x);
+  // The parameter dialogs of the hybrid distribution, multi-wavelength and fluorescence modes,
+  // to which the "Global Parameters" command hands over.
+  void GetMixContiDiscParameters();
+  void GetMultiWLContiDiscParameters();
+  void GetMonoChromFloMultiContiDiscParameters();
   // The experiment-group picking dialogue and one group per active experiment.
   void CmGMMMGroupExperiments(); void CmGMMMUngroupExperiments();
 

@@ -41,3 +41,11 @@ void ZEZIWindow::ConcLinkButtonsKill() {}
 bool ZEZIWindow::AnyFigureShown() const { return false; }
 bool ZEZIWindow::PaintFigure(plat::gdi::DC&) { return false; }
 void ZEZIWindow::PaintDistributionOverlays(plat::gdi::DC&) {}
+
+// The parameter dialogs of the hybrid distribution and multi-signal modes belong to those
+// subsystems.
+void ZEZIWindow::GetMixContiDiscParameters() { CommandNotAvailable("Global Parameters"); }
+void ZEZIWindow::GetMultiWLContiDiscParameters() { CommandNotAvailable("Global Parameters"); }
+void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
+  CommandNotAvailable("Global Parameters");
+}

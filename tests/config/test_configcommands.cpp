@@ -112,13 +112,12 @@ TEST_F(ConfigCommands, SaveAsReadAndUpdate) {
 
   // Read: the configuration comes back; a broken file leaves nothing current.
   RemoveAllData();
-  hb().setAutoAcknowledge(true);  // the global-parameter dialog may still be a placeholder
   hb().expectOpenFile("select configuration file", {cfg});
+  hb().expectDialog("Species Analysis", {});  // the parameters are shown for review
   ASSERT_TRUE(hb().window().Command(804));
   EXPECT_EQ(GetNExpAllocated(), 1);
   EXPECT_EQ(CurrentConfigPath, cfg);
   std::ofstream(dir_ + "broken.talvorn") << "experiments:\n1 1 run2_run1.xp\n";
-  hb().setAutoAcknowledge(false);
   hb().expectOpenFile("select configuration file", {dir_ + "broken.talvorn"});
   hb().expectMessageBox("LOADING CONFIGURATION", plat::IDOK);
   ASSERT_TRUE(hb().window().Command(804));
@@ -137,6 +136,7 @@ TEST_F(ConfigCommands, StartupDefaultOfARelativeConfigurationIsARedirection) {
                         "model:\n1 (species analysis) \nparameter file:\nrel.talvorn_PAR\n"
                         "links:\n0 (iMaxExp)\n9 (#links)\n";
   RemoveAllData();
+  hb().expectDialog("Species Analysis", {});
   W().LoadStartupConfig(cfg.c_str());
   ASSERT_TRUE(bConfigDirIsRelative);
   ASSERT_TRUE(hb().window().Command(802));
@@ -196,7 +196,7 @@ TEST_F(ConfigCommands, FolderCopyTakesEveryExperimentAlongWithUniqueNames) {
   SavedVelocity(2, "b/cell.xp");
   hb().expectSaveFile("enter new filename for configuration and data path", dir_ + "copy.talvorn");
   hb().expectMessageBox("remove TI and RI noise?", plat::IDNO);
-  hb().setAutoAcknowledge(true);
+  hb().expectDialog("Species Analysis", {});
   ASSERT_TRUE(hb().window().Command(928));
   const std::string cfg = dir_ + "copy.talvorn/copy.talvorn";
   EXPECT_EQ(CurrentConfigPath, cfg);

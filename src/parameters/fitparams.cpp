@@ -1,0 +1,325 @@
+// The "Global Parameters" command: the shared fields of every template, the choice of the
+// template, the dialog, the shared read-back and the steps after OK.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/fitstate.h"
+#include "kit/winutil.h"
+#include "legacysolvers/simalloc.h"
+#include "legacysolvers/simsettings.h"
+#include "models/cmodels.h"
+#include "parameters/lammsettings.h"
+#include "parameters/modeltable.h"
+#include "parameters/ormodels.h"
+#include "parameters/paramsbranches.h"
+#include "platform/ui/ui.h"
+#include "resources/commandids.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+const char* const kComp[] = {nullptr, "comp1Ch", "comp2Ch", "comp3Ch", "comp4Ch"};
+const char* const kCCh[] = {nullptr, "c1Ch", "c2Ch", "c3Ch", "c4Ch"};
+const char* const kDCh[] = {nullptr, "d1Ch", "d2Ch", "d3Ch", "d4Ch"};
+const char* const kSCh[] = {nullptr, "s1Ch", "s2Ch", "s3Ch", "s4Ch"};
+const char* const kCEdit[] = {nullptr, "c1Edit", "c2Edit", "c3Edit", "c4Edit"};
+const char* const kDEdit[] = {nullptr, "d1Edit", "d2Edit", "d3Edit", "d4Edit"};
+const char* const kSEdit[] = {nullptr, "s1Edit", "s2Edit", "s3Edit", "s4Edit"};
+
+void SetCheck(TTransferStruct& r, const char* name, bool on) {
+  if (std::uint32_t* s = ParamsCheckField(r, name)) *s = on ? 1u : 0u;
+}
+bool On(const TTransferStruct& r, const char* name) { return ParamsCheckState(r, name) != 0; }
+
+// Step 4: the fields every template shares.
+void FillSharedFields(TTransferStruct& r) {
+  for (const char* e :
+       {"XSpecEditM", "XSpecEditV", "XSpecEditS", "sHetAEdit", "sHetBEdit", "sHetABEdit",
+        "sHetABBEdit", "sHetAAEdit", "sHetAABEdit", "sHetBBEdit", "sHetAABBEdit",
+        "eqVirialBEdit", "HetkoffEdit", "Hetkoff2Edit", "HetkoffAAEdit", "HetEnthalpyABEdit",
+        "HetEnthalpyABBEdit", "HetEnthalpyAABEdit", "HetEnthalpyAABBEdit", "HetEnthalpyAAEdit",
+        "HetEnthalpyBBEdit"})
+    PutParamsText(r, e, "0");
+  r.eqFloatVirialBCh = r.eqWithVirialBCh = r.eqWithHydrodynkdCh = 0;
+  // The D field holds a molar mass while M and s parametrise the species, except in the
+  // self-association models that keep D there.
+  const bool masses = bFitMandS && !(bIASingleSpec || bMonoDimer || bConfChangeKin || bMonoTrimer);
+  for (int n = 1; n <= 4; n++) {
+    SetCheck(r, kComp[n], piComponentExist[n] != 0);
+    SetCheck(r, kCCh[n], piVaryConc[n] != 0);
+    SetCheck(r, kDCh[n], piVaryDiffCoeff[n] != 0);
+    SetCheck(r, kSCh[n], piVarySed[n] != 0);
+    PutParamsNumber(r, kCEdit[n], n <= 2 ? "%.3e" : "%.5f", pfConcentration[n]);
+    PutParamsNumber(r, kDEdit[n], masses ? "%.0f" : "%.5f", pfDiffCoeff[n]);
+    PutParamsNumber(r, kSEdit[n], "%.5f", pfSed[n]);
+  }
+  r.claverieCh = bClaverieCN;
+  r.sgridCh = bMovingGrid;
+  PutParamsNumber(r, "toEdit", "%.3f", FITTOL * 100.0);
+  PutParamsNumber(r, "grEdit", "%.0f", nGridSize);
+  PutParamsNumber(r, "mxEdit", "%.4f", MaxRelativeIncrease);
+}
+
+// Models whose dialogs carry their own parameters in the species, tolerance and grid fields.
+bool OwnsSpeciesFields() {
+  return IsThreeComponentInteractingSystem() || bQuadABCD || bHetABC2Site_indep;
+}
+
+// Step 7. A field whose text is still what the shared fill wrote leaves its value exactly as
+// it was; a field that a branch or the user changed is taken.
+void SharedReadBack(const TTransferStruct& r, const FitParamsRun& run, bool oldMovingGrid) {
+  bDontRefreshScreen = false;
+  if (OwnsSpeciesFields()) return;
+  const TTransferStruct& was = run.sharedFilled;
+  auto changed = [&](const char* e) { return !ParamsEditUnchanged(r, was, e); };
+  for (int n = 1; n <= 4; n++) {
+    if (changed(kCEdit[n])) pfConcentration[n] = static_cast<float>(ParamsEditNumber(r, kCEdit[n]));
+    if (changed(kDEdit[n])) pfDiffCoeff[n] = static_cast<float>(ParamsEditNumber(r, kDEdit[n]));
+    if (changed(kSEdit[n])) pfSed[n] = static_cast<float>(ParamsEditNumber(r, kSEdit[n]));
+  }
+  if (changed("toEdit")) FITTOL = static_cast<float>(ParamsEditNumber(r, "toEdit") * 0.01);
+  if (changed("grEdit")) {
+    // The dialog refuses sizes outside the accepted range; a size that still lies outside is
+    // left alone rather than handed to the solver's allocation.
+    const double g = std::floor(static_cast<float>(ParamsEditNumber(r, "grEdit")));
+    if (g >= kMinGridSize && g <= kMaxGridSize && static_cast<int>(g) != nGridSize) {
+      nGridSize = static_cast<int>(g);
+      ChangeNGrid(nGridSize);
+    }
+  }
+  if (changed("mxEdit")) {
+    const double oldfreldcmax = MaxRelativeIncrease;
+    MaxRelativeIncrease = ParamsEditNumber(r, "mxEdit");
+    if (MaxRelativeIncrease != oldfreldcmax) {
+      MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
+      DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
+    }
+  }
+  for (int n = 1; n <= 4; n++) piComponentExist[n] = On(r, kComp[n]) && !run.diverted[n] ? 1 : 0;
+  if (!IsInteractingSystem()) {
+    for (int n = 1; n <= 4; n++) {
+      piVaryConc[n] = On(r, kCCh[n]);
+      piVaryDiffCoeff[n] = On(r, kDCh[n]);
+      piVarySed[n] = On(r, kSCh[n]);
+    }
+    bClaverieCN = r.claverieCh != 0;
+    bMovingGrid = r.sgridCh != 0;
+    bConclocal = r.locConcCh != 0;
+    if (bMovingGrid != oldMovingGrid && itervecalloc) RemoveIterationVectors();
+  }
+}
+
+GlobalParamsDataKinds CurrentDataKinds() {
+  GlobalParamsDataKinds k;
+  k.fitMandS = bFitMandS;
+  k.nonparti = bWithNonPartiSpec;
+  k.itc = bXpContainITC;
+  k.allItc = bAllXpITC;
+  k.edition = iQUBENMENU != 0;
+  k.spectroscopy = bXpContainSpectroscopy;
+  k.anisotropy = bXpContainAnisotropy;
+  return k;
+}
+
+// Final step 1: the correction factors of isotherm data under three- and four-component models.
+void AskIsothermCorrections(ZEZIWindow* w) {
+  if (!bXpContainIsotherm ||
+      !(IsThreeComponentInteractingSystem() || IsQuadComponentInteractingSystem()))
+    return;
+  struct Component {
+    int* vary;
+    bool* fit;
+    double* factor;
+    const char* title;
+  };
+  const Component comps[] = {
+      {&VaryCtotHetA, &bIsoConcCorrectionFitA, &CtotHetACorrection, "component A:"},
+      {&VaryCtotHetB, &bIsoConcCorrectionFitB, &CtotHetBCorrection, "component B:"},
+      {&VaryCtotHetC, &bIsoConcCorrectionFitC, &CtotHetCCorrection, "component C:"},
+      {&VaryCtotHetD, &bIsoConcCorrectionFitD, &CtotHetDCorrection, "component D:"}};
+  for (const Component& c : comps)
+    if (bAllXpIsotherm && *c.vary) *c.fit = true;
+  if (!bIsoConcCorrectionUsed) return;
+  for (const Component& c : comps) {
+    if (!*c.fit) continue;
+    // A cancelled prompt keeps the suggestion.
+    float f = static_cast<float>(*c.factor);
+    GetFloat(w, &f, f, true, "Concentration Correction: ", c.title);
+    *c.factor = f;
+  }
+}
+
+}  // namespace
+
+void ZEZIWindow::CmFitParams() {
+  bConstraintInfoReleased = true;
+  CheckModelMenu();
+  const bool bOldWithNonPartiSpec = bWithNonPartiSpec;
+  if (bAutoVaryConc)
+    for (int n = 1; n <= 4; n++)
+      if (piComponentExist[n]) piVaryConc[n] = 1;
+
+  if (bMixContiDisc || bGlobMixContiDisc) {
+    GetMixContiDiscParameters();
+  } else if (bMultiWLContiDisc) {
+    GetMultiWLContiDiscParameters();
+  } else if (bFloMultiContiDisc) {
+    GetMonoChromFloMultiContiDiscParameters();
+  } else {
+    PreCheckFloatingParamsForXps();
+    TTransferStruct& r = ParamTransferStruct;
+    FillSharedFields(r);
+    const bool bOldbMovingGrid = bMovingGrid;
+    bDontRefreshScreen = true;
+
+    const GlobalParamsChoice choice = ChooseGlobalParamsTemplate(CurrentDataKinds());
+    if (choice.action == GlobalParamsChoice::EndSilently) {
+      bDontRefreshScreen = false;
+      return;
+    }
+    FitParamsRun run;
+    run.window = this;
+    run.templateId = choice.action == GlobalParamsChoice::Open ? choice.templateId : 0;
+    run.sharedFilled = r;
+    const ParamsBranch* branch = SelectedParamsBranch();
+    if (branch) branch->fill(r, run);
+    run.filled = r;
+    if (run.templateId != 0 && TParamsBox(this, run.templateId, r).Execute() == plat::IDCANCEL) {
+      bDontRefreshScreen = false;
+      return;
+    }
+    if (branch) branch->read(r, run);
+    SharedReadBack(r, run, bOldbMovingGrid);
+    ConstrainParameters(this);
+    if (bSpeciesAnalysis) {
+      for (int n = 1; n <= 4; n++)
+        if (piComponentExist[n]) piVaryConc[n] = 1;
+      bAutoVaryConc = true;
+    } else if (bVelBoundSlope) {
+      for (int n = 1; n <= 4; n++) piVaryConc[n] = 0;
+    }
+  }
+
+  AskIsothermCorrections(this);
+  if (bWithNonPartiSpec && !bOldWithNonPartiSpec) {
+    CmFitParams();  // once more, with the non-participating species variant
+    CmLocalConcNonParti();
+    if (!bNonPartiSpecMenu) {
+      if (Menu().insertBefore(CM_INITIALIZEPARAMS,
+                              plat::MenuItem::command("Concentrations (&non-participating species)",
+                                                      CM_LOCALCONCNONPARTI)))
+        bNonPartiSpecMenu = true;
+      MenuChanged();
+    }
+  }
+  // The effective-particle and protomer population figures redraw themselves when they exist;
+  // neither figure can be shown in this version.
+  if (IsInteractingSystem()) NoVariations();
+  if (!bWithNonPartiSpec)
+    bFitNonPartiMass = bFitNonPartiVbar = bFitNonPartiS = bFitNonPartiConc = false;
+  CheckMenuItem(CM_NONIDEALSEDCOEFFINISOTHERM,
+                bShowHydrodynamicIAIsothermMenu && (bNonidealSelfAssoc || bNonidealHeteroAssoc));
+  if (IsInteractingSystem() && bSomeXpContainQuenchFactors && pGLOBALpersistentModel)
+    pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(this);
+}
+
+// ---- Branch selection and the species branch -----------------------------------------------
+
+namespace {
+
+void SpeciesFill(TTransferStruct& r, FitParamsRun&) {
+  if (bVelBoundSlope) PutParamsNumber(r, "s2Edit", "%.2f", VelBoundFraction);
+  if (bDiscreteDistribution) {
+    piVaryConc[1] = bGlobalFitTotalConcs ? 1 : 0;
+    r.c1Ch = bGlobalFitTotalConcs;
+  }
+}
+
+void SpeciesRead(TTransferStruct& r, FitParamsRun& run) {
+  if (bVelBoundSlope && !ParamsEditUnchanged(r, run.filled, "s2Edit"))
+    VelBoundFraction = ParamsEditNumber(r, "s2Edit");
+  if (bDiscreteDistribution) bGlobalFitTotalConcs = r.c1Ch == 1;
+}
+
+}  // namespace
+
+const ParamsBranch kSpeciesBranch = {SpeciesFill, SpeciesRead};
+
+const ParamsBranch* SelectedParamsBranch() {
+  if (bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bDiscreteDistribution)
+    return &kSpeciesBranch;
+  if (bContinuousSDistribution) return &kContinuousBranch;
+  if (b2dDistMFFAnalysis || b2dDistSFFAnalysis || b2dDistSRAnalysis) return &k2dBranch;
+  if (bNonIdealSedimentation) return &kNonIdealBranch;
+  if (bHomoNAssoc || bIASingleSpec || bConfChangeKin || bMonoDimer || bMonoTrimer ||
+      bMonoDimerTetramer || bMonoMmerNmer || bMonoTetraOctamer || b2StepIsodesmic)
+    return &kSelfAssocBranch;
+  return nullptr;
+}
+
+// ---- Shared rules after OK -------------------------------------------------------------------
+
+void ApplyMassBalanceSwitch(bool on, bool hetero, const FitParamsRun& run) {
+  ZEZIWindow* w = run.window;
+  bSedEqMassConservation = on;
+  if (!bSedEqMassConservation) {
+    for (int x = 1; x <= iMaxExp; x++) {
+      const CExperiment* e = ppAllExperiments[x];
+      if (!e || e->ExperimentType != SEDVELOCITY) continue;
+      w->MessageBox(
+          "switching on mass balance constraint!\n this is required for fitting with "
+          "sedimentation velocity data",
+          "PROBLEM", plat::MB_OK);
+      bSedEqMassConservation = true;
+      break;
+    }
+    if (hetero && bConcBMolarRatio) {
+      if (bXpContainEquilibrium)
+        w->MessageBox(
+            "switching on mass balance constraint!\n this is required for using molar ratio "
+            "B/A constraint",
+            "PROBLEM", plat::MB_OK);
+      bSedEqMassConservation = true;
+    }
+  }
+  if (hetero && !run.oldMassConservation && bSedEqMassConservation && bXpContainEquilibrium)
+    w->MessageBox("switching on mass balance constraint!\n Please initialize local concentrations!",
+                  "ATTENTION", plat::MB_OK);
+}
+
+bool IsNonPartiTemplate(int id) {
+  switch (id) {
+    case 705: case 706: case 707: case 708: case 709: case 710: case 564: case 1054:
+    case 912: case 913: case 170: case 701: case 702: case 171: case 703: case 704: case 337:
+    case 930: case 355: case 372: case 943: case 946: case 362: case 363: case 374: case 949:
+    case 952: case 367: case 368: case 376: case 556: case 557: case 558: case 394: case 396:
+    case 397:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+ParamsFieldMap NonPartiRows() {
+  return {{"XSpecEditM", "%.2f", &NonPartiMass, ParamsBack::Abs, "XSpecMCh", &bFitNonPartiMass},
+          {"XSpecEditV", "%.2f", &NonPartiVbar, ParamsBack::Abs, "XSpecVCh", &bFitNonPartiVbar},
+          {"XSpecEditS", "%.3f", &NonPartiS, ParamsBack::Float, "XSpecSCh", &bFitNonPartiS},
+          {nullptr, nullptr, {}, ParamsBack::Float, "XSpecCCh", &bFitNonPartiConc}};
+}
+
+}  // namespace
+
+void FillNonParti(TTransferStruct& r, bool group) {
+  r.XSpecWithCh = bWithNonPartiSpec;
+  if (group) FillParamsFields(r, NonPartiRows());
+}
+
+void ReadNonParti(const TTransferStruct& r, const FitParamsRun& run, bool group) {
+  bWithNonPartiSpec = r.XSpecWithCh != 0;
+  if (group) ReadParamsFields(r, run.filled, NonPartiRows());
+}

@@ -1,0 +1,51 @@
+// The model branches of the "Global Parameters" command: each fills the fields of its model
+// group into the transfer record and reads them back after OK, with the group's rules.
+#pragma once
+
+#include "parameters/paramsdialog.h"
+#include "parameters/paramsfields.h"
+
+class ZEZIWindow;
+
+// State of one run of the command that the branches share.
+struct FitParamsRun {
+  ZEZIWindow* window = nullptr;
+  int templateId = 0;               // the template shown (0: none)
+  bool diverted[5] = {};            // [1..4]: component check box N carries a model fit flag
+  bool oldMassConservation = false;
+  bool oldMolarRatio = false;
+  TTransferStruct sharedFilled;     // the record after the shared fill
+  TTransferStruct filled;           // ... and after the branch's fill
+};
+
+struct ParamsBranch {
+  void (*fill)(TTransferStruct& r, FitParamsRun& run);
+  // Reads back after OK (`r` holds what the dialog returned; a branch may put back fields it
+  // borrowed).
+  void (*read)(TTransferStruct& r, FitParamsRun& run);
+};
+
+// The branch of the selected model, or null when no dialog of the command serves it.
+const ParamsBranch* SelectedParamsBranch();
+
+// Branches by model group.
+extern const ParamsBranch kSpeciesBranch;
+extern const ParamsBranch kContinuousBranch;
+extern const ParamsBranch k2dBranch;
+extern const ParamsBranch kNonIdealBranch;
+extern const ParamsBranch kSelfAssocBranch;
+extern const ParamsBranch kHeteroBranch;
+extern const ParamsBranch kTernaryBranch1;
+extern const ParamsBranch kTernaryBranch2;
+extern const ParamsBranch kTernaryBranch3;
+extern const ParamsBranch kQuadBranch;
+
+// Shared rules after OK (messages owned by the main window).
+// Sets bSedEqMassConservation from `on`, then switches it on for velocity data; `hetero` adds
+// the molar-ratio part and the notice to initialise local concentrations.
+void ApplyMassBalanceSwitch(bool on, bool hetero, const FitParamsRun& run);
+// The non-participating species rows (nonparti variants) or the single switch (the others).
+void FillNonParti(TTransferStruct& r, bool group);
+void ReadNonParti(const TTransferStruct& r, const FitParamsRun& run, bool group);
+// Whether the template shown is one of the non-participating species variants.
+bool IsNonPartiTemplate(int id);

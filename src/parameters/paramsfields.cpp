@@ -1,0 +1,162 @@
+#include "parameters/paramsfields.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "resources/globaltemplates.h"
+
+double ParamsValueRef::Get() const {
+  switch (kind) {
+    case Kind::Float: return *static_cast<float*>(p);
+    case Kind::Double: return *static_cast<double*>(p);
+    case Kind::Int: return *static_cast<int*>(p);
+    case Kind::Bool: return *static_cast<bool*>(p) ? 1.0 : 0.0;
+    case Kind::None: break;
+  }
+  return 0.0;
+}
+
+void ParamsValueRef::Set(double v) const {
+  switch (kind) {
+    case Kind::Float: *static_cast<float*>(p) = static_cast<float>(v); break;
+    case Kind::Double: *static_cast<double*>(p) = v; break;
+    case Kind::Int:
+      // Out-of-range entries stop at the ends of the integer range.
+      *static_cast<int*>(p) = !(v > -2147483648.0) ? (v != v ? 0 : -2147483647 - 1)
+                              : v >= 2147483647.0 ? 2147483647
+                                                  : static_cast<int>(v);
+      break;
+    case Kind::Bool: *static_cast<bool*>(p) = v != 0.0; break;
+    case Kind::None: break;
+  }
+}
+
+namespace {
+
+struct FieldPlace {
+  std::size_t offset;
+  std::size_t width;  // 0 for a check state
+};
+
+// Record field name -> place, from one walk over the record in control order.
+const std::map<std::string, FieldPlace>& Places() {
+  static const std::map<std::string, FieldPlace> places = [] {
+    std::map<std::string, FieldPlace> m;
+    TTransferStruct r;
+    const char* base = reinterpret_cast<const char*>(&r);
+    std::size_t i = 0;
+    ForEachParamsField(r, [&](auto& f) {
+      const GlobalParamsControl& c = GlobalParamsControls()[i++];
+      const std::size_t width =
+          std::is_same_v<std::decay_t<decltype(f)>, std::uint32_t> ? 0 : sizeof f;
+      m[c.name] = {static_cast<std::size_t>(reinterpret_cast<const char*>(&f) - base), width};
+    });
+    return m;
+  }();
+  return places;
+}
+
+const FieldPlace* Place(const char* name, bool edit) {
+  if (!name) return nullptr;
+  auto it = Places().find(name);
+  if (it == Places().end() || (it->second.width != 0) != edit) return nullptr;
+  return &it->second;
+}
+
+}  // namespace
+
+char* ParamsEditField(TTransferStruct& r, const char* name) {
+  const FieldPlace* p = Place(name, true);
+  return p ? reinterpret_cast<char*>(&r) + p->offset : nullptr;
+}
+
+const char* ParamsEditField(const TTransferStruct& r, const char* name) {
+  const FieldPlace* p = Place(name, true);
+  return p ? reinterpret_cast<const char*>(&r) + p->offset : nullptr;
+}
+
+std::size_t ParamsEditWidth(const char* name) {
+  const FieldPlace* p = Place(name, true);
+  return p ? p->width : 0;
+}
+
+std::uint32_t* ParamsCheckField(TTransferStruct& r, const char* name) {
+  const FieldPlace* p = Place(name, false);
+  return p ? reinterpret_cast<std::uint32_t*>(reinterpret_cast<char*>(&r) + p->offset) : nullptr;
+}
+
+std::uint32_t ParamsCheckState(const TTransferStruct& r, const char* name) {
+  const FieldPlace* p = Place(name, false);
+  if (!p) return 0;
+  std::uint32_t s;
+  std::memcpy(&s, reinterpret_cast<const char*>(&r) + p->offset, sizeof s);
+  return s;
+}
+
+void PutParamsText(TTransferStruct& r, const char* name, const char* text) {
+  char* e = ParamsEditField(r, name);
+  if (!e) return;
+  std::snprintf(e, ParamsEditWidth(name), "%s", text);
+}
+
+void PutParamsNumber(TTransferStruct& r, const char* name, const char* format, double value) {
+  char* e = ParamsEditField(r, name);
+  if (!e) return;
+  const std::size_t n = ParamsEditWidth(name);
+  // An integer format takes the value's integer part.
+  const char conv = format[std::strlen(format) - 1];
+  if (conv == 'd')
+    std::snprintf(e, n, format, static_cast<int>(std::floor(value)));
+  else
+    std::snprintf(e, n, format, value);
+  // "-0.00000" would read back as a refused entry; show it without the sign.
+  if (e[0] == '-' && std::strspn(e + 1, "0.") == std::strlen(e + 1) && e[1] != '\0')
+    std::memmove(e, e + 1, std::strlen(e));
+}
+
+bool ParamsEditUnchanged(const TTransferStruct& now, const TTransferStruct& filled,
+                         const char* name) {
+  const char* a = ParamsEditField(now, name);
+  const char* b = ParamsEditField(filled, name);
+  return a && b && std::strncmp(a, b, ParamsEditWidth(name)) == 0;
+}
+
+double ParamsEditNumber(const TTransferStruct& r, const char* name) {
+  const char* e = ParamsEditField(r, name);
+  return e ? std::atof(e) : 0.0;
+}
+
+void FillParamsFields(TTransferStruct& r, const ParamsFieldMap& map) {
+  for (const ParamsFieldRow& row : map) {
+    if (row.edit && row.value) {
+      double v = row.value.Get();
+      if (row.back == ParamsBack::Milli) v *= 1000.0;
+      PutParamsNumber(r, row.edit, row.format ? row.format : "%.5f", v);
+    }
+    if (row.check && row.flag)
+      if (std::uint32_t* s = ParamsCheckField(r, row.check)) *s = row.flag.Get() != 0.0 ? 1u : 0u;
+  }
+}
+
+void ReadParamsFields(const TTransferStruct& now, const TTransferStruct& filled,
+                      const ParamsFieldMap& map) {
+  for (const ParamsFieldRow& row : map) {
+    if (row.edit && row.value && row.back != ParamsBack::FillOnly) {
+      if (!ParamsEditUnchanged(now, filled, row.edit)) {
+        double v = ParamsEditNumber(now, row.edit);
+        if (row.back == ParamsBack::Milli) v *= 0.001;
+        if (row.back == ParamsBack::Floor) v = std::floor(v);
+        row.value.Set(v);
+      }
+      double v = row.value.Get();
+      if (row.back == ParamsBack::Abs) row.value.Set(std::fabs(v));
+      if (row.back == ParamsBack::Unit) row.value.Set(!(v >= 0.0) ? 0.0 : (v > 1.0 ? 1.0 : v));
+    }
+    if (row.check && row.flag) row.flag.Set(ParamsCheckState(now, row.check) != 0 ? 1.0 : 0.0);
+  }
+}

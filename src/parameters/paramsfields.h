@@ -1,0 +1,71 @@
+// Field maps of the "Global Parameters" dialogs: which stored value and which fit flag travel in
+// which field of the transfer record, in which format, and how OK reads them back. One routine
+// fills and reads back any map, so a model's dialog is a list of rows, not code.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "parameters/paramsdialog.h"
+
+// A stored value or flag of any of the store's types.
+struct ParamsValueRef {
+  enum class Kind { None, Float, Double, Int, Bool } kind = Kind::None;
+  void* p = nullptr;
+  ParamsValueRef() = default;
+  ParamsValueRef(float* v) : kind(Kind::Float), p(v) {}
+  ParamsValueRef(double* v) : kind(Kind::Double), p(v) {}
+  ParamsValueRef(int* v) : kind(Kind::Int), p(v) {}
+  ParamsValueRef(bool* v) : kind(Kind::Bool), p(v) {}
+  explicit operator bool() const { return p != nullptr; }
+  double Get() const;
+  void Set(double v) const;
+};
+
+// How OK stores an edit text.
+enum class ParamsBack {
+  Float,     // the number
+  Abs,       // its absolute value
+  Unit,      // forced into [0, 1] (a value not at least 0, a non-number too, becomes 0)
+  Floor,     // the integer part (floor)
+  Milli,     // shown × 1000, stored × 0.001
+  FillOnly,  // shown, never read back
+};
+
+// One row: an edit with its format, value and read-back rule, and/or a check box with its flag
+// (fill 1 when non-zero; back 1 when on, else 0). Either half may be absent.
+struct ParamsFieldRow {
+  const char* edit = nullptr;
+  const char* format = nullptr;
+  ParamsValueRef value;
+  ParamsBack back = ParamsBack::Float;
+  const char* check = nullptr;
+  ParamsValueRef flag;
+};
+using ParamsFieldMap = std::vector<ParamsFieldRow>;
+
+// The edit text and check state of record field `name` (null when the record has no such field
+// of that kind), and the width of an edit field.
+char* ParamsEditField(TTransferStruct& r, const char* name);
+const char* ParamsEditField(const TTransferStruct& r, const char* name);
+std::size_t ParamsEditWidth(const char* name);
+std::uint32_t* ParamsCheckField(TTransferStruct& r, const char* name);
+std::uint32_t ParamsCheckState(const TTransferStruct& r, const char* name);
+
+// Writes `value` with `format` into edit `name`; a value shown as minus zero loses its sign.
+void PutParamsNumber(TTransferStruct& r, const char* name, const char* format, double value);
+void PutParamsText(TTransferStruct& r, const char* name, const char* text);
+// Whether edit `name` holds the text it was filled with.
+bool ParamsEditUnchanged(const TTransferStruct& now, const TTransferStruct& filled,
+                         const char* name);
+// The number an edit holds, read as the C library's atof does (0 when it holds none).
+double ParamsEditNumber(const TTransferStruct& r, const char* name);
+
+// Fills every row of `map` into the record.
+void FillParamsFields(TTransferStruct& r, const ParamsFieldMap& map);
+// Reads every row back in map order. An edit whose text is still the filled one leaves its
+// value exactly as it was (the text holds it only at display precision); Abs and Unit rules
+// apply to the value either way.
+void ReadParamsFields(const TTransferStruct& now, const TTransferStruct& filled,
+                      const ParamsFieldMap& map);

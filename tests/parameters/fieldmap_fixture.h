@@ -1,0 +1,60 @@
+// Drives a "Global Parameters" template with a distinct value typed into every visible edit and
+// every visible switch turned on (unless a test says otherwise), and tells what was typed.
+#pragma once
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "param_fixture.h"
+#include "resources/globaltemplates.h"
+
+class FieldMapTest : public ModelWindowTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    ModelWindowTest::TearDown();
+  }
+  // Answers template `id`: edit k (in record order) gets 100 + 7k + 0.25 unless overridden,
+  // switches 1 unless overridden.
+  void Answer(int id, std::map<std::string, std::string> overrides = {},
+              std::vector<int> presses = {plat::IDOK}) {
+    typed_.clear();
+    std::vector<std::pair<int, std::string>> fields;
+    const plat::DialogTemplate t = GlobalParamsTemplate(id);
+    int k = 0;
+    for (const GlobalParamsControl& c : GlobalParamsControls()) {
+      const plat::ControlTemplate* ct = nullptr;
+      for (const auto& x : t.controls)
+        if (x.id == c.id) ct = &x;
+      if (!ct || !ct->visible) continue;
+      std::string v;
+      if (auto it = overrides.find(c.name); it != overrides.end())
+        v = it->second;
+      else if (c.kind == plat::ControlKind::Edit)
+        v = std::to_string(100 + 7 * k++) + ".25";
+      else
+        v = "1";
+      typed_[c.name] = v;
+      fields.push_back({c.id, v});
+    }
+    for (const auto& [name, v] : overrides)
+      if (!typed_.count(name)) ADD_FAILURE() << name << " is not shown in " << id;
+    hb().expectDialog(std::to_string(id), fields, presses);
+  }
+  bool Shown(const std::string& name) const { return typed_.count(name) != 0; }
+  double V(const std::string& name) const {
+    auto it = typed_.find(name);
+    if (it == typed_.end()) {
+      ADD_FAILURE() << name << " not shown";
+      return NAN;
+    }
+    return std::atof(it->second.c_str());
+  }
+  float F(const std::string& name) const { return static_cast<float>(V(name)); }
+  int C(const std::string& name) const { return V(name) != 0.0 ? 1 : 0; }
+  std::map<std::string, std::string> typed_;
+};

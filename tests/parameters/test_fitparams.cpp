@@ -1,0 +1,127 @@
+// The "Global Parameters" command: shared fields, template choice, read-back and the steps
+// after OK, driven through scripted dialog answers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "fitting/fitstate.h"
+#include "param_fixture.h"
+#include "parameters/lammsettings.h"
+#include "parameters/ormodels.h"
+#include "resources/commandids.h"
+
+namespace {
+
+class GlobalParamsCommand : public ModelWindowTest {
+ protected:
+  void SetUp() override {
+    ModelWindowTest::SetUp();
+    for (int n = 1; n <= 4; n++) {
+      piComponentExist[n] = 1;
+      pfConcentration[n] = 0.1f * n;
+      pfDiffCoeff[n] = 10000.0f * n;
+      pfSed[n] = 1.5f * n;
+      piVaryConc[n] = piVaryDiffCoeff[n] = piVarySed[n] = 0;
+    }
+    FITTOL = 0.01f;
+    MaxRelativeIncrease = 1.0;
+    MinRelativeIncrease = 0.1;
+    DesiredRelativeIncrease = 0.5;
+  }
+  void TearDown() override {
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    ModelWindowTest::TearDown();
+  }
+  int Count(const char* kind, const std::string& text) {
+    int n = 0;
+    for (const auto& e : hb().transcript())
+      if (e.kind == kind && e.text.find(text) != std::string::npos) n++;
+    return n;
+  }
+};
+
+using LocalConcentrations = GlobalParamsCommand;
+
+}  // namespace
+
+TEST_F(GlobalParamsCommand, SpeciesDialogStoresTypedValuesAndKeepsUntouchedOnesExactly) {
+  pfSed[2] = 4.123456789f;  // shown as 4.12346
+  pfDiffCoeff[3] = 33333.33f;  // shown as a whole mass
+  FITTOL = 3e-6f;           // shown as 0.000 per cent
+  hb().expectDialog("306", {{406, "25000"}, {404, "1"}, {422, "0"}, {407, "2.5"}});
+  W().CmFitParams();
+  EXPECT_EQ(pfDiffCoeff[1], 25000.0f);
+  EXPECT_EQ(pfSed[1], 2.5f);
+  EXPECT_EQ(piVarySed[1], 1);
+  EXPECT_EQ(piComponentExist[4], 0);
+  EXPECT_EQ(pfSed[2], 4.123456789f);
+  EXPECT_EQ(pfDiffCoeff[3], 33333.33f);
+  EXPECT_EQ(FITTOL, 3e-6f) << "a tolerance below the display precision survives OK";
+  EXPECT_STREQ(W().ParamTransferStruct.d3Edit, "33333");
+  EXPECT_STREQ(W().ParamTransferStruct.c1Edit, "1.000e-01");
+  EXPECT_STREQ(W().ParamTransferStruct.c3Edit, "0.30000");
+  // Species analysis floats the concentration of every species that exists.
+  EXPECT_EQ(piVaryConc[1], 1);
+  EXPECT_EQ(piVaryConc[4], 0);
+  EXPECT_TRUE(bAutoVaryConc);
+  EXPECT_FALSE(bDontRefreshScreen);
+  EXPECT_TRUE(bConstraintInfoReleased);
+}
+
+TEST_F(GlobalParamsCommand, CancelTakesNothingBack) {
+  bFitMandS = false;
+  hb().expectDialog("400", {{406, "7"}, {401, "0"}}, {plat::IDCANCEL});
+  W().CmFitParams();
+  EXPECT_EQ(pfDiffCoeff[1], 10000.0f);
+  EXPECT_EQ(piComponentExist[1], 1);
+  EXPECT_FALSE(bDontRefreshScreen);
+  EXPECT_STREQ(W().ParamTransferStruct.d1Edit, "10000.00000") << "D shown with five decimals";
+}
+
+TEST_F(GlobalParamsCommand, BoundaryFractionAndDiscreteDistributionTakeTheirOwnFields) {
+  bSpeciesAnalysis = false;
+  bVelBoundSlope = true;
+  VelBoundFraction = 0.8;
+  piVaryConc[2] = 1;
+  hb().expectDialog("933", {{414, "0.65"}});
+  W().CmFitParams();
+  EXPECT_DOUBLE_EQ(VelBoundFraction, 0.65);
+  EXPECT_EQ(pfSed[2], 0.65f) << "the species block takes the field as well";
+  for (int n = 1; n <= 4; n++) EXPECT_EQ(piVaryConc[n], 0) << n;
+
+  bVelBoundSlope = false;
+  bDiscreteDistribution = true;
+  bGlobalFitTotalConcs = false;
+  hb().expectDialog("307", {{402, "1"}});
+  W().CmFitParams();
+  EXPECT_TRUE(bGlobalFitTotalConcs);
+  hb().expectDialog("307", {{402, "0"}});
+  W().CmFitParams();
+  EXPECT_FALSE(bGlobalFitTotalConcs);
+}
+
+TEST_F(GlobalParamsCommand, TheCommandRunsFromTheMenu) {
+  hb().expectDialog("Species Analysis", {{407, "3.25"}});
+  EXPECT_TRUE(W().Command(CM_FITPARAMS));
+  EXPECT_EQ(pfSed[1], 3.25f);
+}
+
+TEST_F(LocalConcentrations, MeniscusAndBottomRangesSuggestAtLeastThreeHundredthsOfACentimetre) {
+  CExperiment* x = Add(2, SEDVELOCITY);
+  x->Meniscus = 5.9f;
+  x->Bottom = 7.2f;
+  x->MAXMENISCUS = x->MINMENISCUS = 0.0f;
+  x->MAXBOTTOM = 7.21f;  // inside the least range: widened
+  x->MINBOTTOM = 7.0f;
+  x->blocalVaryMeniscus = x->blocalVaryBottom = true;
+  hb().expectInputCancel("set range for meniscus");
+  hb().expectInputCancel("set range for meniscus");
+  hb().expectInputCancel("set range for bottom");
+  hb().expectInput("set range for bottom", "6.9");
+  W().CmGetMinMaxMenBot(2);
+  EXPECT_FLOAT_EQ(x->MAXMENISCUS, 5.93f) << "a cancelled prompt stores the suggestion";
+  EXPECT_FLOAT_EQ(x->MINMENISCUS, 5.87f);
+  EXPECT_FLOAT_EQ(x->MAXBOTTOM, 7.23f);
+  EXPECT_FLOAT_EQ(x->MINBOTTOM, 6.9f);
+}
