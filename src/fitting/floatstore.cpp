@@ -3,9 +3,14 @@
 // are stored in configuration files (bounds), so the walk order and block sizes are fixed.
 #include "fitting/floatstore.h"
 
+#include <vector>
+
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/winutil.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
@@ -37,6 +42,12 @@ class FloatWalk {
     }
   }
   void Skip(int n) { slot_ += n; }
+  // A slot for a parameter that always floats: recorded as set, never written back.
+  void Always() {
+    int dummy = 1;
+    E(dummy, true, false);
+  }
+  bool remembering() const { return mode_ == Mode::Remember; }
   bool overflow() const { return overflow_; }
   int slots() const { return slot_; }
 
@@ -81,11 +92,39 @@ void Walk(FloatWalk& w) {
         e.pFitLocalAnisotropySpecies)
       for (int k = 1; k <= NMAXSpectralChanges; k++) w.E(e.pFitLocalAnisotropySpecies[k], true);
   }
-  // Block 3: the discrete species and segments of the hybrid and multi-signal modes (their
-  // flags are not part of this build; the slots keep the numbering of later blocks).
+  // Block 2: the signal factors of the global hybrid distribution, one per active experiment
+  // after the first; they always float.
+  if (bGlobMixContiDisc && nMCDspecies1 + nMCDspecies2 + nMCDspecies3 > 0) {
+    bool first = true;
+    for (int i = 1; i <= iMaxExp; i++) {
+      if (!ActiveSlot(i)) continue;
+      if (first)
+        first = false;
+      else
+        w.Always();
+    }
+  }
+  // Block 3: discrete species and segments of the hybrid and multi-signal modes.
   if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc) {
-    w.Skip(2 * 10 + 3);
-    if (bMultiWLContiDisc || bFloMultiContiDisc) w.Skip(9);
+    for (int j = 1; j <= MAXMIXCONTIDISC; j++) {
+      w.E(MCDfitM[j], MCDSpecExistArray[j] == 1);
+      w.E(MCDfitS[j], MCDSpecExistArray[j] == 1);
+    }
+    w.E(MCDfitff01, nMCDspecies1 > 0);
+    w.E(MCDfitff02, nMCDspecies2 > 0);
+    w.E(MCDfitff03, nMCDspecies3 > 0);
+    if (bMultiWLContiDisc || bFloMultiContiDisc)
+      for (bool* f : {&bFitChromo1WL1, &bFitChromo1WL2, &bFitChromo1WL3, &bFitChromo2WL1, &bFitChromo2WL2,
+                      &bFitChromo2WL3, &bFitChromo3WL1, &bFitChromo3WL2, &bFitChromo3WL3})
+        w.E(*f, true);
+  }
+  // Block 4: the fit flags of the fluorophore set, as the set lists them.
+  if (bFloMultiContiDisc && pFLUOROPHORES) {
+    int n = 0;
+    const int* flags = pFLUOROPHORES->CreateListOfPotentialVariables(&n);
+    std::vector<int> list(flags, flags + n + 1);
+    for (int j = 1; j <= n; j++) w.E(list[j], true);
+    if (!w.remembering()) pFLUOROPHORES->ApplyListOfVariation(list.data(), n);
   }
   // Block 5.
   w.E(VarylogHetkoff, bXpContansKinetics);

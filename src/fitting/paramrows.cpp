@@ -1,6 +1,7 @@
 // The rows of the parameter vector: condition, value, label, unpack clamp, random-start rule
 // and derivative step of every floated parameter, in the order all walkers take them. Groups:
-// A continuous-distribution boundaries, C kinetics, solvent and non-participating species,
+// A continuous-distribution boundaries, B hybrid distributions, multi-signal extinctions and
+// fluorophores, C kinetics, solvent and non-participating species,
 // then one branch (D species and distribution modes, E concentration-dependent sedimentation,
 // or F, G, H the interacting models: anisotropies and spectral changes, model constants,
 // fractions and local parameters), then I the ITC concentration corrections and J the
@@ -9,9 +10,14 @@
 
 #include <cstdio>
 
+#include <vector>
+
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/paramvector.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
@@ -111,6 +117,67 @@ const Row kGroupA[] = {
      Scale::None, 1, LimMenBot(Rnd::LimMen), 10},
     {"A2", COND(c.e->blocalVaryBottom), XF(Bottom), LBLXP("bottom (xp%d)"), Clamp::Bottom, Scale::None, 1,
      LimMenBot(Rnd::LimBot), 100},
+};
+
+// Group B: hybrid distributions, multi-signal extinctions and the fluorophore set.
+
+bool HybridModes() { return bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc; }
+bool GlobalSignalFactors() { return bGlobMixContiDisc && nMCDspecies1 + nMCDspecies2 + nMCDspecies3 > 0; }
+// The experiment in the lowest-numbered active slot carries the reference signal.
+bool NotFirstActive(const Ctx& c) {
+  for (int i = 1; i < c.xp; i++)
+    if (ppAllExperiments[i] && ppAllExperiments[i]->bIsActive) return true;
+  return false;
+}
+
+const Row kGroupB1[] = {
+    {"B1", COND(true), XF(xConcentrationFactor), LBLXP("signal factor xp%d"), Clamp::None, Scale::None, 1,
+     Lim(0.01f)},
+};
+
+const Row kGroupB23[] = {
+    {"B2", COND(MCDSpecExistArray[c.j] == 1 && MCDfitM[c.j] == 1),
+     [](const Ctx& c) -> float { return MCDglobM[c.j]; }, [](const Ctx& c, float v) { MCDglobM[c.j] = v; },
+     LBLJ("MCDglobM%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 100},
+    {"B3", COND(MCDSpecExistArray[c.j] == 1 && MCDfitS[c.j] == 1),
+     [](const Ctx& c) -> float { return MCDglobS[c.j]; }, [](const Ctx& c, float v) { MCDglobS[c.j] = v; },
+     LBLJ("MCDglobS%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 5},
+};
+
+#define BX(key, c, w) \
+  {key, COND(bFitChromo##c##WL##w), GF(MultiWLChromoExt[c][w]), LBL("MultiWLChromoExt[" #c "][" #w "]"), \
+   Clamp::None, Scale::None, 1, LimLo0(0.1f)}
+
+const Row kGroupB415[] = {
+    {"B4", COND(nMCDspecies1 > 0 && MCDfitff01), GF(MCDff01), LBL("MCDff01"), Clamp::None, Scale::None, 1,
+     Lim(0.01f, true, 0.5f), 50},
+    {"B5", COND(nMCDspecies2 > 0 && MCDfitff02), GF(MCDff02), LBL("MCDff02"), Clamp::None, Scale::None, 1,
+     Lim(0.01f, true, 0.5f), 50},
+    {"B6", COND(nMCDspecies3 > 0 && MCDfitff03), GF(MCDff03), LBL("MCDff03"), Clamp::None, Scale::None, 1,
+     Lim(0.01f, true, 0.5f), 50},
+    BX("B7", 1, 1), BX("B8", 1, 2), BX("B9", 1, 3), BX("B10", 2, 1), BX("B11", 2, 2), BX("B12", 2, 3),
+    BX("B13", 3, 1), BX("B14", 3, 2), BX("B15", 3, 3),
+};
+
+// The fluorophore set's adjustable parameters, entry j of its own list; a value is written back
+// through the set with the others unchanged.
+float FloGet(const Ctx& c) {
+  int n = 0;
+  const float* list = pFLUOROPHORES->MakeListOfAdjustableParameters(&n);
+  return c.j <= n ? list[c.j] : 0.0f;
+}
+void FloSet(const Ctx& c, float v) {
+  int n = 0;
+  const float* list = pFLUOROPHORES->MakeListOfAdjustableParameters(&n);
+  if (c.j > n) return;
+  std::vector<float> values(list, list + n + 1);
+  values[c.j] = v;
+  pFLUOROPHORES->ApplyListOfAdjustableParameters(values.data(), n);
+}
+
+const Row kGroupB16[] = {
+    {"B16", COND(true), FloGet, FloSet, LBLJ("flopars#%d"), Clamp::None, Scale::None, 1, LimLo0(0.1f), 5,
+     [](const Ctx&) { return pFLUOROPHORES->CountAdjustableParameters(); }},
 };
 
 const Row kGroupC[] = {
@@ -591,6 +658,11 @@ void SpeciesFractionRule() {
 
 const Block kBlocks[] = {
     {"A", 0, ContinuousModes, Loop::Experiments, OwnsMenBot, nullptr, ROWS(kGroupA)},
+    {"B1", 0, GlobalSignalFactors, Loop::Experiments, NotFirstActive, nullptr, ROWS(kGroupB1)},
+    {"B23", 0, HybridModes, Loop::Index, nullptr, [] { return MAXMIXCONTIDISC; }, ROWS(kGroupB23)},
+    {"B415", 0, HybridModes, Loop::Global, nullptr, nullptr, ROWS(kGroupB415)},
+    {"B16", 0, [] { return bFloMultiContiDisc && pFLUOROPHORES != nullptr; }, Loop::Global, nullptr, nullptr,
+     ROWS(kGroupB16)},
     {"C", 0, Always, Loop::Global, nullptr, nullptr, ROWS(kGroupC)},
     {"C13", 0, Always, Loop::Experiments, TakesAll, nullptr, ROWS(kGroupC13)},
     {"C14", 0, Always, Loop::Global, nullptr, nullptr, ROWS(kGroupC14)},

@@ -76,7 +76,20 @@ class CAllFluorophores {
   float LaserConeDiameter = 0;    // cm
   float ConvolutionRadius = 0;    // cm
   float FloMagConvolLevel = 2;    // window in widths
+  bool bFitLaserPowerTimeDrift = false, bFitRadialSigMagDrift = false, bFitLaserConeDiameter = false;
+
+  // The floated parameters of the set as the fitting engine sees them: their number, the
+  // set's own 1-based list of current values (valid until the next call), and writing values back.
+  int CountAdjustableParameters();
+  float* MakeListOfAdjustableParameters(int* npars);
+  bool ApplyListOfAdjustableParameters(const float* values, int n);
+  // Every fit flag of the set as a 1-based list owned by the set (nonzero = set), and setting
+  // the flags from such a list; a list of another length is refused with a message.
+  int* CreateListOfPotentialVariables(int* n);
+  bool ApplyListOfVariation(const int* flags, int n);
 
  private:
   CFluorophore* block_ = nullptr;
+  float values_[4] = {};
+  int flags_[4] = {};
 };

@@ -257,6 +257,10 @@ const ParamsBranch* SelectedParamsBranch() {
   if (bHomoNAssoc || bIASingleSpec || bConfChangeKin || bMonoDimer || bMonoTrimer ||
       bMonoDimerTetramer || bMonoMmerNmer || bMonoTetraOctamer || b2StepIsodesmic)
     return &kSelfAssocBranch;
+  if (bHetABC || bHetABCGlobalITCSalt || bHetABCGlobalITCTemp || bHetABCGlobalITCTempPHBuffer ||
+      bHetABCGlobalITCBuffer || bHetABTrimer || bHetABC2Site || bHetAABC2Site ||
+      bHetAABBCC2Site || bHetAABBCCHomoHetero)
+    return &kHeteroBranch;
   return nullptr;
 }
 

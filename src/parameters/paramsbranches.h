@@ -14,6 +14,7 @@ struct FitParamsRun {
   bool diverted[5] = {};            // [1..4]: component check box N carries a model fit flag
   bool oldMassConservation = false;
   bool oldMolarRatio = false;
+  double shownA = 0.0, shownB = 0.0;  // the concentrations of A and B as filled (uM or ratio)
   TTransferStruct sharedFilled;     // the record after the shared fill
   TTransferStruct filled;           // ... and after the branch's fill
 };

@@ -400,8 +400,130 @@ std::vector<GlobalParamsRow> ConfChangeRows() {
 const char* const kIsodesmicTitle =
     "A <--> [nA] <--> [(n+m)A] <--> [(n+2m)A] <--> [(n+3m)A <--> ... isodesmic]";
 
+// ---- Two-component hetero-association --------------------------------------------------------
+
+enum class Het { One, TwoSite, Trimer, AABC, AABBCC, HomoHetero, Salt, Temp, Buffer, Proton };
+enum class HetVariant { Plain, NonParti, Itc, ItcOnly, NonPartiItc, Aniso };
+
+std::vector<GlobalParamsRow> HeteroRows(Het m, HetVariant v) {
+  const bool itc = v == HetVariant::Itc || v == HetVariant::ItcOnly || v == HetVariant::NonPartiItc;
+  const bool linkage = m == Het::Salt || m == Het::Temp || m == Het::Buffer || m == Het::Proton;
+  const char* ka = m == Het::One ? "log(Ka)" : m == Het::TwoSite || m == Het::Trimer ? "log(Ka1)"
+                                                                                      : "log(KAB)";
+  if (m == Het::Temp) ka = "log10(Ka@25)";
+  if (m == Het::Buffer || m == Het::Proton) ka = "log10(Ka_app)";
+  if (m == Het::Salt) ka = "log10(Ka@ref)";
+  std::vector<GlobalParamsRow> rows = {
+      {"concentration of A (experiment 1)", "c1Edit", "c1Ch", "atot"},
+      {"concentration of B or molar ratio B/A", "c2Edit", "c2Ch", "btot"},
+      {nullptr, nullptr, "locBaselineCh", "both A,B in micromolar concentrations "},
+      {nullptr, nullptr, "globBaselineCh", "A in micromolar conc and B/A molar ratio"},
+      {nullptr, "s4Edit", "s4Ch", ka},
+      {nullptr, "d1Edit", "d1Ch", "Ma"},
+      {nullptr, "d2Edit", "d2Ch", "Mb"},
+      {nullptr, nullptr, "d3Ch", "Mab"},
+      {nullptr, "sHetAEdit", "sHetACh", "sA"},
+      {nullptr, "sHetBEdit", "sHetBCh", "sB"},
+      {nullptr, "sHetABEdit", "sHetABCh", "sAB"},
+      {nullptr, nullptr, "s2Ch", "Mass Conservation"},
+      {nullptr, "s2Edit", "s3Ch", "incfA"},
+      {nullptr, "c3Edit", "c4Ch", "incfB"}};
+  if (v != HetVariant::Aniso) {
+    rows.push_back({"extico a", "s1Edit", nullptr});
+    rows.push_back({"extico b", "c4Edit", nullptr});
+  }
+  if (m == Het::Salt) {
+    rows.push_back({"reference cosolvent conc (mM):", "HetkoffEdit", nullptr});
+    rows.push_back({nullptr, "HetEnthalpyABEdit", "HetEnthalpyABCh", "n linked ion"});
+  } else if (linkage) {
+    rows.push_back({nullptr, "HetkoffEdit", "HetkoffCh",
+                    m == Het::Buffer ? "nH+" : "dCP (cal/MolK)"});
+    rows.push_back({nullptr, "HetEnthalpyABEdit", "HetEnthalpyABCh",
+                    m == Het::Temp ? "dHAB@25 (kcal/Mol)" : "dHAB_app (kcal/Mol)"});
+  } else {
+    rows.push_back({nullptr, "HetkoffEdit", "HetkoffCh", "log(k-)"});
+    if (itc) rows.push_back({nullptr, "HetEnthalpyABEdit", "HetEnthalpyABCh", "dHAB"});
+  }
+  if (m == Het::Proton) {
+    rows.push_back({nullptr, "sHetBBEdit", "sHetBBCh", "pKa,free"});
+    rows.push_back({nullptr, "sHetAABBEdit", "sHetAABBCh", "dHprot,free"});
+    rows.push_back({nullptr, "sHetAAEdit", "sHetAACh", "dCp prot,free"});
+    rows.push_back({nullptr, "sHetAABEdit", "sHetAABCh", "pKa,complex - pKa,free"});
+    rows.push_back({nullptr, "sHetABBEdit", "sHetABBCh", "dHprot,complex - dHprot,free"});
+    rows.push_back({nullptr, "HetEnthalpyABBEdit", "HetEnthalpyABBCh",
+                    "dCp prot,complex - dCp prot,free"});
+  }
+  if (m == Het::TwoSite || m == Het::Trimer) {
+    rows.push_back({nullptr, "mnEdit", "meniscusCh", "log10(Ka2/Ka1)"});
+    rows.push_back({nullptr, "sHetABBEdit", "sHetABBCh", "sABB"});
+    rows.push_back({nullptr, "Hetkoff2Edit", "Hetkoff2Ch", "log(k-2/k-1)"});
+    if (itc) rows.push_back({nullptr, "HetEnthalpyABBEdit", "HetEnthalpyABBCh", "dH(AB)B-dHAB"});
+  }
+  if (m == Het::Trimer) {
+    rows.push_back({nullptr, "sHetAAEdit", "sHetAABBCh", "sABBB"});
+    rows.push_back({nullptr, "sHetAABEdit", "autosgridCh", "log10(Ka3/Ka1)"});
+    rows.push_back({nullptr, "sHetBBEdit", "sHetAABCh", "log(k-3/k-1)"});
+    if (itc) rows.push_back({nullptr, "sHetAABBEdit", "sHetBBCh", "dH(ABB)B-dH(AB)B"});
+  }
+  if (m == Het::AABC || m == Het::AABBCC) {
+    rows.push_back({nullptr, "mnEdit", "meniscusCh", "log(K[BAA]B/K[AA]B)"});
+    rows.push_back({nullptr, "d4Edit", "d4Ch", "log(KA12)"});
+    rows.push_back({nullptr, "s3Edit", "comp4Ch", "log(K[AA]B/KAB)"});
+    rows.push_back({nullptr, "sHetAAEdit", "sHetAACh", "sAA"});
+    rows.push_back({nullptr, "sHetAABEdit", "sHetAABCh", "sAAB"});
+    rows.push_back({nullptr, "sHetAABBEdit", "sHetAABBCh", "sAABB"});
+    if (itc) {
+      rows.push_back({nullptr, "HetEnthalpyAAEdit", "HetEnthalpyAACh", "dHAA"});
+      rows.push_back({nullptr, "HetEnthalpyAABEdit", "HetEnthalpyAABCh", "dH(AA)B-dHAA"});
+      rows.push_back({nullptr, "HetEnthalpyAABBEdit", "HetEnthalpyAABBCh", "dH(AAB)B-dH(AA)B"});
+    }
+  }
+  if (m == Het::AABBCC) {
+    rows.push_back({nullptr, "boEdit", "rinoiseCh", "log(KB12)"});
+    rows.push_back({nullptr, "blEdit", "timederivCh", "log(KA[BB]/KAB)"});
+    rows.push_back({"=>log(KA[BBA]/KA[BB])", "sgridEdit", nullptr});
+    rows.push_back({nullptr, "sHetBBEdit", "sHetBBCh", "sBB"});
+    rows.push_back({nullptr, "sHetABBEdit", "sHetABBCh", "sABB"});
+    rows.push_back({nullptr, nullptr, "fixeddtCh", "ring closure AABB"});
+    if (itc) {
+      rows.push_back({nullptr, "HetEnthalpyABBEdit", "HetEnthalpyABBCh", "dH(AB)B-dHAB"});
+      rows.push_back({nullptr, "HetEnthalpyBBEdit", "HetEnthalpyBBCh", "dHBB"});
+    }
+  }
+  if (m == Het::HomoHetero) {
+    rows.push_back({nullptr, "mnEdit", "meniscusCh", "log(K[AB][AB])"});
+    rows.push_back({nullptr, "d4Edit", "d4Ch", "log(KA12)"});
+    rows.push_back({nullptr, "boEdit", "rinoiseCh", "log(KB12)"});
+    rows.push_back({nullptr, "sHetAAEdit", "sHetAACh", "sAA"});
+    rows.push_back({nullptr, "sHetBBEdit", "sHetBBCh", "sBB"});
+    rows.push_back({nullptr, "sHetAABBEdit", "sHetAABBCh", "sAABB"});
+    if (itc) {
+      rows.push_back({nullptr, "HetEnthalpyAAEdit", "HetEnthalpyAACh", "dHAA"});
+      rows.push_back({nullptr, "HetEnthalpyBBEdit", "HetEnthalpyBBCh", "dHBB"});
+      rows.push_back({nullptr, "HetEnthalpyAABBEdit", "HetEnthalpyAABBCh", "dH[AB][AB]"});
+    }
+  }
+  if (v == HetVariant::Aniso) {
+    rows.push_back({nullptr, "toEdit", "fixeddtCh", "Aniso A"});
+    rows.push_back({nullptr, "mxEdit", "rinoiseCh", "Aniso B"});
+    rows.push_back({nullptr, "XSpecEditM", "baselineCh", m == Het::One ? "Ansio AB" : "Aniso AB"});
+    if (m == Het::TwoSite) rows.push_back({nullptr, "XSpecEditS", "XSpecSCh", "Aniso ABB"});
+  } else if (!linkage) {
+    AddNonParti(rows, v == HetVariant::NonParti || v == HetVariant::NonPartiItc,
+                "add non-participating species");
+  }
+  return rows;
+}
+
+// The variants of one hetero-association model, by template id.
+void AddHetero(std::map<int, TemplateRows>& t, const char* title, Het m,
+               std::initializer_list<std::pair<int, HetVariant>> ids) {
+  for (const auto& [id, v] : ids) t[id] = {title, HeteroRows(m, v)};
+}
+
 const std::map<int, TemplateRows>& Templates() {
-  static const std::map<int, TemplateRows> t = {
+  static const std::map<int, TemplateRows> t = [] {
+  std::map<int, TemplateRows> t = {
       {306, {"Species Analysis", SpeciesRows("M", false)}},
       {400, {"Species Analysis", SpeciesRows("D", false)}},
       {933, {"Species Analysis", BoundarySlope("Mapp")}},
@@ -445,6 +567,28 @@ const std::map<int, TemplateRows>& Templates() {
       {564, {kIsodesmicTitle, IsodesmicRows(true)}},
       {565, {kIsodesmicTitle, IsodesmicRows(false)}},
   };
+  using V = HetVariant;
+  AddHetero(t, "A + B <--> AB", Het::One,
+            {{314, V::Plain}, {701, V::NonParti}, {912, V::NonPartiItc}, {914, V::Itc},
+             {1038, V::ItcOnly}, {332, V::Aniso}});
+  AddHetero(t, "A + B + B <--> AB + B <--> ABB", Het::TwoSite,
+            {{480, V::Plain}, {702, V::NonParti}, {913, V::NonPartiItc}, {915, V::Itc},
+             {1039, V::ItcOnly}, {331, V::Aniso}});
+  AddHetero(t, "A + B + B + B <--> AB + B + B <--> ABB + B <--> ABBB", Het::Trimer,
+            {{172, V::Plain}, {171, V::NonParti}, {170, V::NonPartiItc}, {174, V::Itc},
+             {1040, V::ItcOnly}});
+  AddHetero(t, "A + A + B <--> AA + B <--> AAB <--> AABB (self-associating A)", Het::AABC,
+            {{685, V::Plain}, {703, V::NonParti}, {926, V::Itc}, {1041, V::ItcOnly}});
+  AddHetero(t, "A + A + B + B <--> AA + BB <--> AABB (self-associating A and B)", Het::AABBCC,
+            {{686, V::Plain}, {704, V::NonParti}, {927, V::Itc}, {1042, V::ItcOnly}});
+  AddHetero(t, "A + A + B + B <--> AB + AB <--> [AB][AB]", Het::HomoHetero,
+            {{338, V::Plain}, {337, V::NonParti}, {339, V::Itc}, {1043, V::ItcOnly}});
+  AddHetero(t, "ITC salt linkage: A + B <--> AB", Het::Salt, {{572, V::ItcOnly}});
+  AddHetero(t, "ITC temperature linkage: A + B <--> AB", Het::Temp, {{571, V::ItcOnly}});
+  AddHetero(t, "ITC buffer linkage: A + B <--> AB", Het::Buffer, {{576, V::ItcOnly}});
+  AddHetero(t, "ITC proton linkage: A + B <--> AB", Het::Proton, {{570, V::ItcOnly}});
+  return t;
+  }();
   return t;
 }
 

@@ -14,6 +14,9 @@
 #include "kit/nrutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "distributions/distribstate.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -76,6 +79,91 @@ TEST_F(FloatStore, BlockOneTakesTwentyOneSlotsPerExperimentSlot) {
   Put(2)->blocalVaryMeniscus = true;
   ASSERT_TRUE(RememberWhatToFloat());
   EXPECT_EQ(SetSlot(), 22);
+}
+
+// The hybrid, multi-signal and fluorescence blocks come between the experiments and the
+// kinetics flags; the slot of VarylogHetkoff shows their sizes.
+TEST_F(FloatStore, DistributionAndSignalBlocksShiftLaterSlots) {
+  CAllFluorophores flo;
+  CAllFluorophores* savedFlo = pFLUOROPHORES;
+  pFLUOROPHORES = &flo;
+  Put(1);
+  Put(3);
+  Put(4)->bIsActive = false;
+  bXpContansKinetics = true;
+  VarylogHetkoff = 1;
+  struct Case {
+    bool mix, glob, mwl, fluo;
+    int species;
+    int koffSlot;
+  };
+  const Case cases[] = {
+      {true, false, false, false, 40, 630 + 23 + 1},      // discrete pairs and three ratios
+      {false, true, false, false, 40, 630 + 1 + 23 + 1},  // plus experiment 3's signal factor
+      {false, true, false, false, 0, 630 + 23 + 1},       // no segment: no signal factors
+      {false, false, true, false, 0, 630 + 23 + 9 + 1},   // plus the chromophore extinctions
+      {false, false, false, true, 0, 630 + 23 + 9 + 3 + 1},  // plus the fluorophore set's flags
+  };
+  for (const Case& c : cases) {
+    bMixContiDisc = c.mix;
+    bGlobMixContiDisc = c.glob;
+    bMultiWLContiDisc = c.mwl;
+    bFloMultiContiDisc = c.fluo;
+    nMCDspecies2 = c.species;
+    ASSERT_TRUE(RememberWhatToFloat());
+    int last = 0;
+    for (int i = 1; i <= NFLOATSTORE; i++)
+      if (FLOATSTORE[i]) last = i;
+    EXPECT_EQ(last, c.koffSlot) << c.mix << c.glob << c.mwl << c.fluo;
+    if (c.glob && c.species) {
+      EXPECT_EQ(SetSlot(), 631);  // the signal factor always floats
+    }
+  }
+  VarylogHetkoff = 0;
+  bMixContiDisc = bGlobMixContiDisc = bMultiWLContiDisc = bFloMultiContiDisc = false;
+  nMCDspecies2 = 0;
+  pFLUOROPHORES = savedFlo;
+}
+
+TEST_F(FloatStore, DistributionFlagsRoundTripUnderTheirConditions) {
+  CAllFluorophores flo;
+  CAllFluorophores* savedFlo = pFLUOROPHORES;
+  pFLUOROPHORES = &flo;
+  bFloMultiContiDisc = true;
+  nMCDspecies1 = 20;
+  nMCDspecies2 = 0;
+  MCDSpecExistArray[2] = 1;
+  MCDfitM[2] = MCDfitS[2] = 1;
+  MCDfitM[5] = 1;  // species 5 does not exist
+  MCDfitff01 = MCDfitff02 = true;
+  bFitChromo2WL3 = true;
+  flo.bFitRadialSigMagDrift = true;
+  ASSERT_TRUE(RememberWhatToFloat());
+  EXPECT_EQ(FLOATSTORE[630 + 3], 1);  // MCDfitM[2]
+  EXPECT_EQ(FLOATSTORE[630 + 4], 1);  // MCDfitS[2]
+  EXPECT_EQ(FLOATSTORE[630 + 21], 1);  // MCDfitff01
+  EXPECT_EQ(FLOATSTORE[630 + 23 + 6], 1);  // bFitChromo2WL3
+  EXPECT_EQ(FLOATSTORE[630 + 23 + 9 + 2], 1);  // the radial drift flag of the fluorophore set
+  // Changed flags are put back from the store; those not recorded are cleared.
+  MCDfitS[2] = 0;
+  bFitChromo2WL3 = false;
+  flo.bFitRadialSigMagDrift = false;
+  flo.bFitLaserConeDiameter = true;
+  RestoreWhatToFloat();
+  EXPECT_EQ(MCDfitM[2], 1);
+  EXPECT_EQ(MCDfitS[2], 1);
+  EXPECT_EQ(MCDfitM[5], 0);
+  EXPECT_TRUE(MCDfitff01);
+  EXPECT_FALSE(MCDfitff02);  // empty segment
+  EXPECT_TRUE(bFitChromo2WL3);
+  EXPECT_TRUE(flo.bFitRadialSigMagDrift);
+  EXPECT_FALSE(flo.bFitLaserConeDiameter);
+  MCDSpecExistArray[2] = MCDfitM[2] = MCDfitS[2] = 0;
+  MCDfitff01 = MCDfitff02 = true;  // start-up values
+  bFitChromo2WL3 = false;
+  nMCDspecies1 = 0;
+  bFloMultiContiDisc = false;
+  pFLUOROPHORES = savedFlo;
 }
 
 TEST_F(FloatStore, RoundTripClearsFlagsWhoseRecordingConditionFails) {

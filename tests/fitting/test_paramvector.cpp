@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
@@ -16,6 +17,8 @@
 #include "fitting/services.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
@@ -340,4 +343,76 @@ TEST_F(ParamVector, AllWalkersAgreeOverModelsExperimentsAndLinks) {
                  &VaryCtotHetB, &VaryCtotHetC, &VarylogKaMoDi, &VarySedMo, &VarySedDi, &VarykcdepDiffcoeff,
                  &Varykcdeps})
     *f = 0;
+}
+
+// Hybrid distribution, chromophore extinctions and fluorophores: labels, write-back, steps,
+// and the count the float store records for the same flags.
+TEST_F(ParamVector, HybridExtinctionAndFluorophoreRows) {
+  CAllFluorophores flo;
+  CAllFluorophores* savedFlo = pFLUOROPHORES;
+  pFLUOROPHORES = &flo;
+  for (int slot : {2, 5, 7}) Put(slot, SEDVELOCITY);
+  nMCDspecies1 = 10;
+  MCDSpecExistArray[2] = MCDSpecExistArray[3] = 1;
+  MCDfitM[2] = MCDfitS[2] = 1;
+  MCDfitM[4] = 1;  // no such species
+  MCDglobM[2] = 50000.0f;
+  MCDglobS[2] = 3.5f;
+  MCDff01 = 1.4f;
+  MCDfitff01 = true;
+  MCDfitff02 = true;  // segment 2 is empty
+  MultiWLChromoExt[2][3] = 0.7f;
+  flo.bFitLaserPowerTimeDrift = flo.bFitLaserConeDiameter = true;
+  flo.LaserPowerTimeDrift = 0.02f;
+  flo.LaserConeDiameter = 0.05f;
+  // The hybrid model commands clear the chromophore flags; the fluorescence mode floats one.
+  struct Case {
+    bool* mode;
+    bool chromo;
+    std::vector<std::string> labels;
+    std::vector<float> factors;  // derivative step factors
+  } cases[] = {
+      {&bGlobMixContiDisc, false,
+       {"signal factor xp5", "signal factor xp7", "MCDglobM2", "MCDglobS2", "MCDff01"},
+       {10, 10, 100, 5, 50}},
+      {&bFloMultiContiDisc, true,
+       {"MCDglobM2", "MCDglobS2", "MCDff01", "MultiWLChromoExt[2][3]", "flopars#1", "flopars#2"},
+       {100, 5, 50, 10, 5, 5}},
+  };
+  for (const Case& c : cases) {
+    *c.mode = true;
+    bFitChromo2WL3 = c.chromo;
+    EXPECT_EQ(Labels(), c.labels);
+    const int n = static_cast<int>(c.labels.size());
+    // The float store records as many flags as the vector has entries.
+    ASSERT_TRUE(RememberWhatToFloat());
+    int set = 0;
+    for (int i = 1; i <= NFLOATSTORE; i++) set += FLOATSTORE[i];
+    EXPECT_EQ(set, n);
+    AllocateMLSpace(n);
+    std::vector<double> x(n + 1, 1.0);
+    MakeMLDPARAMS(n, x.data());
+    for (int k = 1; k <= n; k++) EXPECT_NEAR(MLDPARAMS[k], 1.0 + c.factors[k - 1] * 1e-5, 1e-12) << k;
+    CleanupMLSpace(n);
+    *c.mode = false;
+  }
+  // Unpacking writes every entry back where it came from, the fluorophore values through the set.
+  bFloMultiContiDisc = true;
+  std::vector<float> v(7);
+  ASSERT_EQ(SimValuesToOptiPars(6, v.data()), 6);
+  EXPECT_FLOAT_EQ(v[5], 0.02f);
+  EXPECT_FLOAT_EQ(v[6], 0.05f);
+  for (int k = 1; k <= 6; k++) v[k] *= 2;
+  OptiParsToSimValues(v.data());
+  EXPECT_FLOAT_EQ(MCDglobM[2], 100000.0f);
+  EXPECT_FLOAT_EQ(MCDglobS[2], 7.0f);
+  EXPECT_FLOAT_EQ(MCDff01, 2.8f);
+  EXPECT_FLOAT_EQ(MultiWLChromoExt[2][3], 1.4f);
+  EXPECT_FLOAT_EQ(flo.LaserPowerTimeDrift, 0.04f);
+  EXPECT_FLOAT_EQ(flo.LaserConeDiameter, 0.1f);
+  bFloMultiContiDisc = false;
+  for (int j = 1; j <= MAXMIXCONTIDISC; j++) MCDSpecExistArray[j] = MCDfitM[j] = MCDfitS[j] = 0;
+  nMCDspecies1 = 0;
+  bFitChromo2WL3 = false;
+  pFLUOROPHORES = savedFlo;
 }

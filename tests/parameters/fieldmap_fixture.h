@@ -5,19 +5,27 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "param_fixture.h"
 #include "resources/globaltemplates.h"
+#include "store_snapshot.h"
 
 class FieldMapTest : public ModelWindowTest {
  protected:
+  void SetUp() override {
+    ModelWindowTest::SetUp();
+    snapshot_ = std::make_unique<StoreSnapshot>();
+  }
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     ModelWindowTest::TearDown();
+    snapshot_.reset();
   }
+  std::unique_ptr<StoreSnapshot> snapshot_;
   // Answers template `id`: edit k (in record order) gets 100 + 7k + 0.25 unless overridden,
   // switches 1 unless overridden.
   void Answer(int id, std::map<std::string, std::string> overrides = {},

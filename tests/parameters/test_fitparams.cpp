@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "fitting/fitstate.h"
 #include "param_fixture.h"
+#include "store_snapshot.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "resources/commandids.h"
@@ -17,6 +19,7 @@ class GlobalParamsCommand : public ModelWindowTest {
  protected:
   void SetUp() override {
     ModelWindowTest::SetUp();
+    snapshot_ = std::make_unique<StoreSnapshot>();
     for (int n = 1; n <= 4; n++) {
       piComponentExist[n] = 1;
       pfConcentration[n] = 0.1f * n;
@@ -32,7 +35,9 @@ class GlobalParamsCommand : public ModelWindowTest {
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     ModelWindowTest::TearDown();
+    snapshot_.reset();
   }
+  std::unique_ptr<StoreSnapshot> snapshot_;
   int Count(const char* kind, const std::string& text) {
     int n = 0;
     for (const auto& e : hb().transcript())

@@ -1,0 +1,287 @@
+// Branch of the "Global Parameters" command for the two-component hetero-association models
+// A + B and the ITC linkage analyses of the one-site model.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "parameters/ormodels.h"
+#include "parameters/paramsbranches.h"
+#include "platform/ui/ui.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+using B = ParamsBack;
+
+bool Linkage() {
+  return bHetABCGlobalITCSalt || bHetABCGlobalITCTemp || bHetABCGlobalITCTempPHBuffer ||
+         bHetABCGlobalITCBuffer;
+}
+bool AnisotropyVariant(int id) { return id == 331 || id == 332; }
+
+// Experiment 1 when it carries local concentrations.
+CExperiment* FirstWithConcs() {
+  CExperiment* e = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+  return e && e->pLocalConcentrations ? e : nullptr;
+}
+
+// Rows read in the order of the read-back; the two-component constants that the ITC linkage
+// analyses reuse for their own parameters are left out for them.
+ParamsFieldMap KaMap() {
+  if (Linkage()) return {};
+  return {{"s4Edit", "%.5f", &logHetKa, B::Float, "s4Ch", &VarylogHetKa}};
+}
+ParamsFieldMap MassesMap() {
+  return {{"d1Edit", "%.5f", &AssocMassA}, {"d2Edit", "%.5f", &AssocMassB}};
+}
+ParamsFieldMap SValuesMap() {
+  return {{"sHetAEdit", "%.3f", &SHetA, B::Float, "sHetACh", &VarySHetA},
+          {"sHetBEdit", "%.3f", &SHetB, B::Float, "sHetBCh", &VarySHetB},
+          {"sHetABEdit", "%.3f", &SHetAB, B::Float, "sHetABCh", &VarySHetAB}};
+}
+ParamsFieldMap IncompetentMap() {
+  return {{"s2Edit", "%.5f", &IncompetentFractA, B::Unit, "s3Ch", &VaryIncompetentFractA},
+          {"c3Edit", "%.5f", &IncompetentFractB, B::Unit, "c4Ch", &VaryIncompetentFractB}};
+}
+ParamsFieldMap KoffMap() {
+  if (Linkage()) return {};
+  return {{"HetkoffEdit", "%.5f", &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff},
+          {"HetEnthalpyABEdit", "%.5f", &HetEnthalpyAB, B::Float, "HetEnthalpyABCh",
+           &VaryHetEnthalpyAB}};
+}
+
+ParamsFieldMap ModelMap() {
+  const char* f = "%.5f";
+  ParamsFieldMap m;
+  if (bHetABC2Site || bHetABTrimer) {
+    m = {{"mnEdit", f, bHetABTrimer ? &logKa2Ka1ratiotrimer : &logKa2Ka1ratio, B::Float,
+          "meniscusCh", &VarylogKa2Ka1ratio},
+         {"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB},
+         {"Hetkoff2Edit", f, bHetABTrimer ? &logHetkoff2trimer : &logHetkoff2, B::Float,
+          "Hetkoff2Ch", &VarylogHetkoff2},
+         {"HetEnthalpyABBEdit", f, &diffHetEnthalpyABB, B::Float, "HetEnthalpyABBCh",
+          &VaryHetEnthalpyABB}};
+    if (bHetABTrimer) {
+      m.push_back({"sHetAAEdit", f, &SHetABBB, B::Float, "sHetAABBCh", &VarySHetABBB});
+      m.push_back({"sHetAABEdit", f, &logKa3Ka1ratio, B::Float, "autosgridCh", &VarylogKa3Ka1ratio});
+      m.push_back({"sHetBBEdit", f, &logHetkoff3, B::Float, "sHetAABCh", &VarylogHetkoff3});
+      m.push_back({"sHetAABBEdit", f, &diffHetEnthalpyABBB, B::Float, "sHetBBCh",
+                   &VaryHetEnthalpyABBB});
+    }
+  } else if (bHetAABC2Site || bHetAABBCC2Site) {
+    m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio},
+         {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi},
+         {"s3Edit", f, &logHetKaA2, B::Float, "comp4Ch", &VarylogHetKaA2},
+         {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA},
+         {"sHetAABEdit", f, &SHetAAB, B::Float, "sHetAABCh", &VarySHetAAB},
+         {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB},
+         {"HetEnthalpyAAEdit", f, &HetEnthalpyAA, B::Float, "HetEnthalpyAACh", &VaryHetEnthalpyAA},
+         {"HetEnthalpyAABEdit", f, &diffHetEnthalpyAAB, B::Float, "HetEnthalpyAABCh",
+          &VaryHetEnthalpyAAB},
+         {"HetEnthalpyAABBEdit", f, &diffHetEnthalpyAABB, B::Float, "HetEnthalpyAABBCh",
+          &VaryHetEnthalpyAABB}};
+    if (bHetAABBCC2Site) {
+      m.push_back({"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi});
+      m.push_back({"blEdit", f, &logHetKaB2, B::Float, "timederivCh", &VarylogHetKaB2});
+      m.push_back({"sgridEdit", f, &logKb2b1ratio, B::FillOnly});
+      m.push_back({"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB});
+      m.push_back({"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB});
+      m.push_back({"HetEnthalpyABBEdit", f, &diffHetEnthalpyABB, B::Float, "HetEnthalpyABBCh",
+                   &VaryHetEnthalpyABB});
+      m.push_back({"HetEnthalpyBBEdit", f, &HetEnthalpyBB, B::Float, "HetEnthalpyBBCh",
+                   &VaryHetEnthalpyBB});
+      m.push_back({nullptr, nullptr, {}, B::Float, "fixeddtCh", &bHetAABBCC2SiteClosure});
+    }
+  } else if (bHetAABBCCHomoHetero) {
+    m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio},
+         {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi},
+         {"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi},
+         {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA},
+         {"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB},
+         {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB},
+         {"HetEnthalpyAAEdit", f, &HetEnthalpyAA, B::Float, "HetEnthalpyAACh", &VaryHetEnthalpyAA},
+         {"HetEnthalpyBBEdit", f, &HetEnthalpyBB, B::Float, "HetEnthalpyBBCh", &VaryHetEnthalpyBB},
+         {"HetEnthalpyAABBEdit", f, &diffHetEnthalpyAABB, B::Float, "HetEnthalpyAABBCh",
+          &VaryHetEnthalpyAABB}};
+  }
+  return m;
+}
+
+// The ITC linkage analyses reuse fields of the one-site dialog for their own parameters.
+ParamsFieldMap LinkageMap() {
+  ParamsFieldMap m;
+  if (!Linkage()) return m;
+  m.push_back({"s4Edit", "%.5f", &logKa25, B::Float, "s4Ch", &VarylogKa25});
+  if (bHetABCGlobalITCTemp || bHetABCGlobalITCBuffer || bHetABCGlobalITCTempPHBuffer)
+    m.push_back({"HetEnthalpyABEdit", "%.5f", &deltaH25, B::Float, "HetEnthalpyABCh", &VarydeltaH25});
+  if (bHetABCGlobalITCTemp || bHetABCGlobalITCTempPHBuffer)
+    m.push_back({"HetkoffEdit", "%.2f", &HeatCapacity25, B::Milli, "HetkoffCh", &VaryHeatCapacity25});
+  if (bHetABCGlobalITCBuffer)
+    m.push_back({"HetkoffEdit", "%.2f", &pKafree, B::Float, "HetkoffCh", &VarypKafree});
+  if (bHetABCGlobalITCSalt) {
+    m.push_back({"HetEnthalpyABEdit", "%.3f", &nlinkedion, B::Float, "HetEnthalpyABCh",
+                 &Varynlinkedion});
+    m.push_back({"HetkoffEdit", "%.2f", &ReferenceSaltConc});
+  }
+  if (bHetABCGlobalITCTempPHBuffer) {
+    const char* f = "%.4f";
+    m.push_back({"sHetBBEdit", f, &pKafree, B::Float, "sHetBBCh", &VarypKafree});
+    m.push_back({"sHetAABBEdit", f, &deltaHprotonationfree, B::Float, "sHetAABBCh",
+                 &VarydeltaHprotonationfree});
+    m.push_back({"sHetAAEdit", f, &deltaCpprotonationfree, B::Milli, "sHetAACh",
+                 &VarydeltaCpprotonationfree});
+    m.push_back({"sHetAABEdit", f, &deltapKacomplex_free, B::Float, "sHetAABCh",
+                 &VarydeltapKacomplex_free});
+    m.push_back({"sHetABBEdit", f, &deltadeltaHHprotonationcomplex_free, B::Float, "sHetABBCh",
+                 &VarydeltadeltaHHprotonationcomplex_free});
+    m.push_back({"HetEnthalpyABBEdit", f, &deltadeltaCpprotonationcomplex_free, B::Milli,
+                 "HetEnthalpyABBCh", &VarydeltadeltaCpprotonationcomplex_free});
+  }
+  return m;
+}
+
+ParamsFieldMap AnisotropyMap(int templateId) {
+  if (!AnisotropyVariant(templateId)) return {};
+  ParamsFieldMap m = {{"toEdit", "%.4f", &AnisoA, B::Abs, "fixeddtCh", &VaryAnisoA},
+                      {"mxEdit", "%.4f", &AnisoB, B::Abs, "rinoiseCh", &VaryAnisoB},
+                      {"XSpecEditM", "%.4f", &AnisoAB, B::Abs, "baselineCh", &VaryAnisoAB}};
+  if (templateId == 331)
+    m.push_back({"XSpecEditS", "%.4f", &AnisoABB, B::Abs, "XSpecSCh", &VaryAnisoABB});
+  return m;
+}
+
+void HeteroFill(TTransferStruct& r, FitParamsRun& run) {
+  UpdateABCConcs();
+  run.oldMassConservation = bSedEqMassConservation;
+  run.oldMolarRatio = bConcBMolarRatio;
+  if (bHetAABC2Site || bHetAABBCC2Site) run.diverted[4] = true;
+  CExperiment* e = FirstWithConcs();
+  if (bXpContainIsotherm) {
+    run.shownA = CtotHetACorrection;
+    run.shownB = CtotHetBCorrection;
+    PutParamsNumber(r, "c1Edit", "%.3e", run.shownA);
+    PutParamsNumber(r, "c2Edit", "%.3e", run.shownB);
+  } else if (e) {
+    CtotHetA = e->pLocalConcentrations[1];
+    CtotHetB = bConcBMolarRatio ? e->pLocalConcentrations[1] * e->ABCMolarRatios[1]
+                                : e->pLocalConcentrations[2];
+    run.shownA = static_cast<double>(CtotHetA) * 1e6;
+    run.shownB = bConcBMolarRatio ? e->ABCMolarRatios[1] : static_cast<double>(CtotHetB) * 1e6;
+    PutParamsNumber(r, "c1Edit", "%.5f", run.shownA);
+    PutParamsNumber(r, "c2Edit", "%.5f", run.shownB);
+  } else {
+    run.shownA = run.shownB = 1.0;
+    PutParamsText(r, "c1Edit", "1");
+    PutParamsText(r, "c2Edit", "1");
+  }
+  r.c1Ch = VaryCtotHetA || (bAllXpIsotherm && bIsoConcCorrectionFitA);
+  r.c2Ch = VaryCtotHetB || (bAllXpIsotherm && bIsoConcCorrectionFitB);
+  r.locBaselineCh = !bConcBMolarRatio;
+  r.globBaselineCh = bConcBMolarRatio;
+  CExperiment* x1 = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+  if (x1 && !bXpContainSpectroscopy) {
+    PutParamsNumber(r, "s1Edit", "%.1f", x1->xExtinctionCoeffA);
+    PutParamsNumber(r, "c4Edit", "%.1f", x1->xExtinctionCoeffB);
+  }
+  r.s2Ch = bSedEqMassConservation;
+  // Without the linkage rows the ITC analyses show the one-site constants first, then their own.
+  FillParamsFields(r, {{"s4Edit", "%.5f", &logHetKa, B::Float, "s4Ch", &VarylogHetKa},
+                       {"HetkoffEdit", "%.5f", &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff},
+                       {"HetEnthalpyABEdit", "%.5f", &HetEnthalpyAB, B::Float, "HetEnthalpyABCh",
+                        &VaryHetEnthalpyAB}});
+  FillParamsFields(r, MassesMap());
+  FillParamsFields(r, SValuesMap());
+  FillParamsFields(r, IncompetentMap());
+  FillParamsFields(r, ModelMap());
+  FillParamsFields(r, LinkageMap());
+  FillParamsFields(r, AnisotropyMap(run.templateId));
+  if (!AnisotropyVariant(run.templateId)) FillNonParti(r, IsNonPartiTemplate(run.templateId));
+}
+
+// The number a concentration field holds: the filled value exactly while its text is unchanged.
+double Shown(const TTransferStruct& r, const FitParamsRun& run, const char* field, double filled) {
+  return ParamsEditUnchanged(r, run.filled, field) ? filled : ParamsEditNumber(r, field);
+}
+
+void ReadConcentrations(const TTransferStruct& r, FitParamsRun& run) {
+  ZEZIWindow* w = run.window;
+  const double a = Shown(r, run, "c1Edit", run.shownA);  // uM
+  const double b = Shown(r, run, "c2Edit", run.shownB);  // uM, or B/A while the ratio was shown
+  // The store keeps molar concentrations.
+  CtotHetA = static_cast<float>(a * 1e-6);
+  CtotHetB = static_cast<float>(run.oldMolarRatio ? a * 1e-6 * b : b * 1e-6);
+  VaryCtotHetA = r.c1Ch != 0;
+  CExperiment* e = FirstWithConcs();
+  if (!e) return;
+  float* lc = e->pLocalConcentrations;
+  lc[1] = static_cast<float>(a * 1e-6);
+  lc[2] = static_cast<float>(b * 1e-6);
+  const bool now = bConcBMolarRatio, before = run.oldMolarRatio;
+  if (now && before) {
+    e->ABCMolarRatios[1] = static_cast<float>(b);
+    lc[2] = lc[1] * e->ABCMolarRatios[1];
+  } else if (now != before) {
+    const bool usePrevious =
+        w->MessageBox("use previous molar ratio for experiment 1?", "switch to molar ratio",
+                      plat::MB_YESNO) == plat::IDYES;
+    if (now) {
+      if (!usePrevious) e->ABCMolarRatios[1] = static_cast<float>(b);
+      lc[2] = lc[1] * e->ABCMolarRatios[1];
+    } else if (usePrevious) {
+      lc[2] = lc[1] * e->ABCMolarRatios[1];
+    }
+  }
+}
+
+void HeteroRead(TTransferStruct& r, FitParamsRun& run) {
+  const TTransferStruct& was = run.filled;
+  const ParamsFieldMap aniso = AnisotropyMap(run.templateId);
+  if (!aniso.empty())
+    ReadParamsFields(r, was, aniso);
+  else
+    ReadNonParti(r, run, IsNonPartiTemplate(run.templateId));
+  bConcBMolarRatio = r.locBaselineCh == 0;
+  ReadParamsFields(r, was, KaMap());
+  if (bXpContainIsotherm) {
+    CtotHetACorrection = Shown(r, run, "c1Edit", run.shownA);
+    CtotHetBCorrection = Shown(r, run, "c2Edit", run.shownB);
+    // The fields held correction factors, not concentrations: the loading concentrations of
+    // experiment 1 stay as they are.
+    VaryCtotHetA = r.c1Ch != 0;
+  } else {
+    ReadConcentrations(r, run);
+  }
+  VaryCtotHetB = r.c2Ch != 0;
+  CExperiment* x1 = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+  if (x1 && !bXpContainSpectroscopy) {
+    if (!ParamsEditUnchanged(r, was, "s1Edit"))
+      x1->xExtinctionCoeffA = static_cast<float>(ParamsEditNumber(r, "s1Edit"));
+    if (!ParamsEditUnchanged(r, was, "c4Edit"))
+      x1->xExtinctionCoeffB = static_cast<float>(ParamsEditNumber(r, "c4Edit"));
+  }
+  ReadParamsFields(r, was, MassesMap());
+  bWithEqNonIdeality = bWithHydrodynamicsdepkd = false;
+  VaryEqSecondVirialB = 0;
+  EqSecondVirialB = 0.0f;
+  ReadParamsFields(r, was, SValuesMap());
+  ApplyMassBalanceSwitch(r.s2Ch != 0, true, run);
+  ReadParamsFields(r, was, IncompetentMap());
+  ReadParamsFields(r, was, KoffMap());
+  ReadParamsFields(r, was, ModelMap());
+  if (bHetAABBCC2Site)
+    logKb2b1ratio = 2.0f * logHetKaA2 + logKa2Ka1ratio + logHetKaAMoDi - 2.0f * logHetKaB2 -
+                    logHetKaBMoDi;
+  ReadParamsFields(r, was, LinkageMap());
+  UpdateABCConcs();
+  if (!aniso.empty()) {
+    // The anisotropies borrowed the tolerance and maximum relative increase fields.
+    std::memcpy(r.toEdit, run.sharedFilled.toEdit, sizeof r.toEdit);
+    std::memcpy(r.mxEdit, run.sharedFilled.mxEdit, sizeof r.mxEdit);
+  }
+}
+
+}  // namespace
+
+const ParamsBranch kHeteroBranch = {HeteroFill, HeteroRead};

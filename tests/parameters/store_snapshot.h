@@ -1,0 +1,74 @@
+// Saves the parameter store, the component block and the solver and distribution settings
+// that the "Global Parameters" command writes, and puts them back, so that tests sharing one
+// process do not see each other's values.
+#pragma once
+
+#include <cstring>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "fitting/fitstate.h"
+#include "parameters/globalparams.h"
+#include "parameters/lammsettings.h"
+#include "parameters/ormodels.h"
+#include "shell/paths.h"
+
+class StoreSnapshot {
+ public:
+  StoreSnapshot() {
+    int n = 0;
+    const ParamRow* rows = ParameterRows(&n);
+    for (int i = 0; i < n; i++) {
+      Save(rows[i].value, Size(rows[i].type));
+      if (rows[i].vary) Save(const_cast<void*>(rows[i].vary), rows[i].varyIsBool ? sizeof(bool) : sizeof(int));
+    }
+    for (int k = 1; k <= 4; k++)
+      for (void* p : {static_cast<void*>(&piComponentExist[k]), static_cast<void*>(&pfConcentration[k]),
+                      static_cast<void*>(&pfSed[k]), static_cast<void*>(&pfDiffCoeff[k]),
+                      static_cast<void*>(&piVaryConc[k]), static_cast<void*>(&piVarySed[k]),
+                      static_cast<void*>(&piVaryDiffCoeff[k])})
+        Save(p, 4);
+    Save(&FITTOL, sizeof FITTOL);
+    Save(&nGridSize, sizeof nGridSize);
+    Save(&MaxRelativeIncrease, sizeof(double));
+    Save(&MinRelativeIncrease, sizeof(double));
+    Save(&DesiredRelativeIncrease, sizeof(double));
+    Save(&bClaverieCN, sizeof(bool));
+    Save(&bMovingGrid, sizeof(bool));
+    Save(&bConclocal, sizeof(bool));
+    Save(&bGlobalFitTotalConcs, sizeof(bool));
+    Save(&nDistribSpecies, sizeof(int));
+    Save(&AcceptedVarianceRatio, sizeof(float));
+    Save(&bUseGridFromFile, sizeof(bool));
+    Save(RESULTSFILE2D, sizeof RESULTSFILE2D);
+    Save(GRIDFILE2D, sizeof GRIDFILE2D);
+    for (bool* b : {&bIsoConcCorrectionFitA, &bIsoConcCorrectionFitB, &bIsoConcCorrectionFitC,
+                    &bIsoConcCorrectionFitD, &bIsoConcCorrectionUsed, &bNonidealSelfAssoc,
+                    &bNonidealHeteroAssoc, &bApplyITCConcentrationCorrection,
+                    &bITCConcentrationCorrectionWarned})
+      Save(b, sizeof(bool));
+  }
+  ~StoreSnapshot() {
+    for (const Saved& s : saved_) std::memcpy(s.p, s.bytes.data(), s.bytes.size());
+  }
+
+ private:
+  struct Saved {
+    void* p;
+    std::vector<char> bytes;
+  };
+  static std::size_t Size(ParamType t) {
+    switch (t) {
+      case ParamType::Float: return sizeof(float);
+      case ParamType::Double: return sizeof(double);
+      case ParamType::Int: return sizeof(int);
+      case ParamType::Bool: return sizeof(bool);
+    }
+    return 0;
+  }
+  void Save(void* p, std::size_t n) {
+    const char* c = static_cast<const char*>(p);
+    saved_.push_back({p, std::vector<char>(c, c + n)});
+  }
+  std::vector<Saved> saved_;
+};
