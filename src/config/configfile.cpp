@@ -485,5 +485,6 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   }
   CheckXpTypes();
   UpdateXPDependentMenu();
+  HarmonizePrettyLimitsForSlimIsotherms();
   return true;
 }
