@@ -15,5 +15,8 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind);
 void RunGlobMixContiDisc(ZEZIWindow* pWind);
 void RunMixContiDiscLocal(CExperiment* e, ZEZIWindow* pWind);
 void MakeGlobalMCDLists();
+// Re-imports the continuous distribution, or recalculates it internally, for every experiment.
+void ReImportGlobalContinuousDistribution(ZEZIWindow* pWind);
+void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind);
 void PrepareGlobalDiscreteDistributionFit();
 void CleanUpGlobalDiscreteDistributionFit();

@@ -1,6 +1,8 @@
 // Placeholders of the distribution evaluations until they are built.
 #include "distributions/distributionruns.h"
 
+#include "kit/winutil.h"
+
 bool bInContiOpt = false;
 bool bInMCDOpt = false;
 
@@ -12,3 +14,9 @@ void RunMixContiDiscLocal(CExperiment*, ZEZIWindow*) {}
 void MakeGlobalMCDLists() {}
 void PrepareGlobalDiscreteDistributionFit() {}
 void CleanUpGlobalDiscreteDistributionFit() {}
+void ReImportGlobalContinuousDistribution(ZEZIWindow*) {
+  ErrorMessage("Importing a distribution is not available yet in this version.", 0);
+}
+void RecalculateInternallyContinuousDistribution(ZEZIWindow*) {
+  ErrorMessage("Recalculating a distribution internally is not available yet in this version.", 0);
+}

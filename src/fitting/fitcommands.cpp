@@ -289,3 +289,26 @@ void ZEZIWindow::CmSaveFitTrajectory() {
   bSaveFitTrajectory = !bSaveFitTrajectory;
   CheckMenuItem(CM_SAVEFITTRAJECTORY, bSaveFitTrajectory);
 }
+
+namespace {
+
+// Both distribution commands: only in the continuous or two-dimensional modes.
+void RedoContinuousDistribution(ZEZIWindow* w, void (*redo)(ZEZIWindow*)) {
+  if (!(bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis)) return;
+  bInContiOpt = false;
+  bSimulationOutput = true;
+  SetCursor(plat::Cursor::Wait);
+  redo(w);
+  SetCursor(plat::Cursor::Arrow);
+  bSimulationOutput = false;
+  bWithSSROutput = true;
+  w->ExPaint();
+}
+
+}  // namespace
+
+void ZEZIWindow::CmImportDistribution() { RedoContinuousDistribution(this, ReImportGlobalContinuousDistribution); }
+
+void ZEZIWindow::CmRecalculateInternal() {
+  RedoContinuousDistribution(this, RecalculateInternallyContinuousDistribution);
+}
