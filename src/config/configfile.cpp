@@ -24,6 +24,7 @@
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
+#include "shell/settings.h"
 #include "shell/zeziwindow.h"
 
 namespace {

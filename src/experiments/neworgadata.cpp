@@ -11,6 +11,7 @@
 #include "experiments/xperimnt.h"
 #include "kit/nrutil.h"
 #include "platform/ui/ui.h"
+#include "shell/settings.h"
 
 namespace {
 

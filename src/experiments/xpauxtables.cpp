@@ -10,7 +10,6 @@
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "legacysolvers/sedreact.h"
-#include "shell/zeziwindow.h"
 
 bool CExperiment::AllocateVisualizeFree() {
   if (VisualizationDataAllocated) return true;
@@ -184,20 +183,6 @@ void CExperiment::ReNormalizeInjectionHeats(float syringeconc) {
 
 namespace {
 
-void RecordViewRange(CExperiment& x, float xmin, float xmax, bool withY, float ymin, float ymax) {
-  const int k = x.iExperimentNumber;
-  if (k < 1 || k > 30 || !PrevXMin || !PrevXMax) return;
-  int idx = PrevRangeIndex[k] + 1;
-  if (idx > 9) idx = 9;
-  PrevRangeIndex[k] = idx;
-  PrevXMin[k][idx] = xmin;
-  PrevXMax[k][idx] = xmax;
-  if (withY && PrevYMin && PrevYMax) {
-    PrevYMin[k][idx] = ymin;
-    PrevYMax[k][idx] = ymax;
-  }
-}
-
 void SetMolarRatioRanges(CExperiment& x) {
   const float* r = x.ppRData[1];
   const int n = x.NDAT[1];
@@ -219,7 +204,7 @@ void CExperiment::SetOriginalPlotMolarRatio() {
   ReNormalizeInjectionHeats(ITCsyingeconcIniRef);
   SetMolarRatioRanges(*this);
   RebuildDataMetaFile(false);
-  RecordViewRange(*this, IsothermCMin, IsothermCMax, false, 0, 0);
+  XPRecordViewRange(iExperimentNumber, IsothermCMin, IsothermCMax, false, 0, 0);
 }
 
 void CExperiment::RecalculatePlotMolarRatio() {
@@ -247,6 +232,6 @@ void CExperiment::RecalculatePlotMolarRatio() {
   Meniscus = 0.0f;
   Bottom = ppRData[1][n] + 0.1f * d;
   RebuildDataMetaFile(true);
-  RecordViewRange(*this, IsothermCMin, IsothermCMax, true, ymin - 0.1f * (ymax - ymin),
+  XPRecordViewRange(iExperimentNumber, IsothermCMin, IsothermCMax, true, ymin - 0.1f * (ymax - ymin),
                   ymax + 0.1f * (ymax - ymin));
 }

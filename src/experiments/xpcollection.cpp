@@ -7,6 +7,7 @@
 #include "experiments/xpshell.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
+#include "shell/settings.h"
 #include "tools/xpconcplane.h"
 
 int iMaxExp = 30;

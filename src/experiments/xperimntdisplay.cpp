@@ -9,6 +9,7 @@
 #include "kit/nrutil.h"
 #include "kit/wincurve.h"
 #include "parameters/ormodels.h"
+#include "shell/settings.h"
 #include "tools/xpconcplane.h"
 
 namespace {

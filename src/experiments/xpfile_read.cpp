@@ -17,6 +17,7 @@
 #include "parameters/ormodels.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
+#include "shell/settings.h"
 
 namespace {
 

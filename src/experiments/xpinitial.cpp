@@ -12,6 +12,7 @@
 #include "evaluation/physconstants.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
+#include "shell/settings.h"
 
 namespace {
 

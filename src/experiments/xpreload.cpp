@@ -16,8 +16,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
-#include "shell/preferences.h"
-#include "shell/zeziwindow.h"
+#include "shell/settings.h"
 
 namespace fs = std::filesystem;
 
@@ -28,7 +27,7 @@ void ShowLoadingProgress(ZEZIWindow* w, int slot, const char* path) {
   if (!w) return;
   const std::string text = std::string("loading ") + path + "   ";
   int width = 0;
-  if (auto dc = w->Host().ClientDC()) {
+  if (auto dc = XPClientDC(w)) {
     dc->SetBkMode(plat::gdi::TRANSPARENT);
     dc->TextOut(50, 50 + 20 * slot, text);
     width = plat::gdi::EstimateTextWidth(text, 16);
@@ -81,7 +80,7 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pExperimentFilename) {
       return 0;
     char located[260] = "";
     std::snprintf(buf, sizeof buf, "locate %s", path.c_str());
-    if (!pTWindow || !pTWindow->GetAPath(located, sizeof located, buf)) return 0;
+    if (!XPGetAPath(pTWindow, located, sizeof located, buf)) return 0;
     path = located;
   }
   CExperiment* x = new CExperiment();

@@ -37,6 +37,27 @@ bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix) {
   return file_exists(path.c_str());
 }
 
+std::unique_ptr<plat::gdi::DC> XPClientDC(ZEZIWindow* w) {
+  return w ? w->Host().ClientDC() : nullptr;
+}
+
+bool XPGetAPath(ZEZIWindow* w, char* filename, int nchar, const char* title) {
+  return w && w->GetAPath(filename, nchar, title);
+}
+
+void XPRecordViewRange(int k, float xmin, float xmax, bool withY, float ymin, float ymax) {
+  if (k < 1 || k > 30 || !PrevXMin || !PrevXMax) return;
+  int idx = PrevRangeIndex[k] + 1;
+  if (idx > 9) idx = 9;
+  PrevRangeIndex[k] = idx;
+  PrevXMin[k][idx] = xmin;
+  PrevXMax[k][idx] = xmax;
+  if (withY && PrevYMin && PrevYMax) {
+    PrevYMin[k][idx] = ymin;
+    PrevYMax[k][idx] = ymax;
+  }
+}
+
 void XPExPaint(ZEZIWindow* w) {
   if (w) w->ExPaint();
 }

@@ -1,14 +1,16 @@
 // The main-window services the experiments use, in one place: message boxes owned by the
-// window, path validation, repaint requests, menu updates, and the load settings of the shell.
-// Each call accepts a null window (tests and tools without a window).
+// window, path validation, repaint requests, menu updates, transient drawing, and the load
+// settings of the shell. Each call accepts a null window (tests and tools without a window).
+// Experiment code reaches the window only through these (settings: shell/settings.h).
 #pragma once
 
+#include <memory>
 #include <string>
 
-#include "shell/paths.h"
-#include "shell/preferences.h"
-
 class ZEZIWindow;
+namespace plat::gdi {
+class DC;
+}
 
 // Load settings kept by the shell.
 extern int nskipfiles;                  // load every n-th file (1)
@@ -24,6 +26,14 @@ bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix);
 void XPReportRefusedFile(ZEZIWindow* w, const char* path);
 // "LOAD WARNING" with the warnings of the last read (a cut last row); nothing when none.
 void XPReportFileWarnings(ZEZIWindow* w);
+// A DC in client pixels for transient drawing over the window; null without a window.
+std::unique_ptr<plat::gdi::DC> XPClientDC(ZEZIWindow* w);
+// Asks for a file with the window's file dialog (title `title`) into `filename` (nchar
+// characters); false when cancelled or without a window.
+bool XPGetAPath(ZEZIWindow* w, char* filename, int nchar, const char* title);
+// Pushes an x range (and, with `withY`, a y range) onto the view-range history of experiment
+// xp (1..30; at most 9 levels), as the window's "previous range" command takes them back.
+void XPRecordViewRange(int xp, float xmin, float xmax, bool withY, float ymin, float ymax);
 void XPExPaint(ZEZIWindow* w);
 void XPCmUpdateView(ZEZIWindow* w);
 void XPUpdateXPDependentMenu(ZEZIWindow* w);

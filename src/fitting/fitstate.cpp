@@ -2,7 +2,6 @@
 
 #include "fitting/newoptimize.h"
 
-bool bInOptimization = false;
 bool bConstraintInfoReleased = false;
 bool bFitWithConstraints = false;
 bool bConstrainingRightNow = false;

@@ -1,9 +1,7 @@
 // State of the fitting engine that other subsystems read, and its start-up allocations.
 #pragma once
 
-// True while the optimizer evaluates the model during a fit: repeated solver messages are then
-// counted silently up to a maximum (see CountSolverMessage in models/massaction.h).
-extern bool bInOptimization;
+#include "kit/winutil.h"  // bInOptimization: set while the optimizer evaluates the model
 
 extern bool bFitWithConstraints;  // fit with parameter constraints (menu 587)
 extern bool bDontRefreshScreen2;  // set during long error analyses: paint nothing

@@ -12,6 +12,7 @@
 #include "platform/ui/window.h"
 
 std::atomic<bool> BKBINTERRUPT{false};
+bool bInOptimization = false;
 bool GLOBALKBHIT = false;
 
 namespace {

@@ -11,6 +11,10 @@ class TFrameWindow;  // the platform's frame window (declared by the window laye
 extern std::atomic<bool> BKBINTERRUPT;
 // A pending-key flag read and cleared only by NewWinKbHit.
 extern bool GLOBALKBHIT;
+// True while the optimizer evaluates the model during a fit: the numerics then stay quiet
+// (repeated solver messages are counted silently up to a maximum, see CountSolverMessage in
+// models/massaction.h; no progress drawing). Set and cleared by the fitting engine.
+extern bool bInOptimization;
 
 void ErrorMessage(char* text, int exityn);
 void ErrorMessage(const char* text, int exityn);

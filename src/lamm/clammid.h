@@ -110,6 +110,10 @@ class CLammIdeal {
                        float* radiusvec, float* fitvalues, int n);
 
   // ---- lists and threads (cllist.cpp) ----
+  // Worker threads of the threaded list runners: the caller hands in its setting (the Lamm
+  // thread count of the preferences); at least 1.
+  void CLSetNumberOfThreads(int n) { CLnThreads_ = n < 1 ? 1 : n; }
+  int CLNumberOfThreads() const { return CLnThreads_; }
   int CLRunMTList(int Nlist, double* Slist, double* DList, float VBAR, float*** pppdataoutarray,
                   float* poutgrid, int nout, float** ppoutgrid, int* pnout);
   int CLRunMTList(int Nlist, double* Slist, double* DList, double* VBARList,
@@ -492,6 +496,7 @@ class CLammIdeal {
   double CLDZ = 0;
 
  private:
+  int CLnThreads_ = 1;
   int CLallocN_ = 0;  // grid size the work vectors were allocated for
   int CLtmpRowsAlloc_ = 0, CLtmpColsAlloc_ = 0;
   int CLnCtimeorderOwned_ = 0;

@@ -6,13 +6,12 @@
 #include "kit/plotgdi.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/window.h"
-#include "shell/zeziwindow.h"
 
-// The main window's client DC draws at once on the user-interface thread and queues the
-// drawing when called from a worker thread.
+// The platform's main window draws at once on the user-interface thread and queues the drawing
+// when called from a worker thread; `pwind` only says that a window shows the run.
 void CLDrawProgressText(ZEZIWindow* pwind, int x, int y, const char* text) {
   if (!pwind || !text) return;
-  std::unique_ptr<plat::gdi::DC> dc = pwind->Host().ClientDC();
+  std::unique_ptr<plat::gdi::DC> dc = plat::MainWindow().ClientDC();
   if (dc) dc->TextOut(x, y, text);
 }
 
@@ -24,7 +23,7 @@ void CLDrawProgressCurve(ZEZIWindow* pwind, CWINPlot* pplot, const float* x, con
   HMETAFILE mf = pplot->GetExternCurveMetafile(const_cast<float*>(x), const_cast<float*>(y), n,
                                                rgb, LINE, 0);
   if (!mf) return;
-  plat::WindowHost& host = pwind->Host();
+  plat::WindowHost& host = plat::MainWindow();
   std::unique_ptr<plat::gdi::DC> dc = host.ClientDC();
   if (!dc) return;
   plat::gdi::Size client = host.ClientSize();

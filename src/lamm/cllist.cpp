@@ -8,9 +8,6 @@
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
 #include "platform/threads.h"
-#include "shell/preferences.h"
-
-static int NumberOfThreads() { return BoundedThreadCount(iNUMBEROFLAMMTHREADS); }
 
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
                     float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,
@@ -106,7 +103,7 @@ int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* 
                                               float* poutgrid, int nout, float** ppoutgrid,
                                               int* pnout, int iinidat, float* pRini,
                                               float** pCini) {
-  int N = NumberOfThreads();
+  int N = CLNumberOfThreads();
   std::vector<int> errs(N + 1, 0), sims(N + 1, 0);
   if (CLpExWind && !CLbInOptimization && !CLbInContiOpt)
     CLDrawProgressText(CLpExWind, 10, 30, "solving Lamm equations...       ");
@@ -195,7 +192,7 @@ int MultiThreadCLammIdeal::Run() {
   if (!slist || !dlist || !pppdataoutarray || !pTemplate) return 0;
   bool failed = false;
   for (int m = 1; m <= nList; m++) {
-    int N = NumberOfThreads();
+    int N = pTemplate->CLNumberOfThreads();
     if (m % N + 1 != k || failed || BKBINTERRUPT) continue;
     double vbar = vbarlist ? vbarlist[m] : pTemplate->CLVBAR;
     float* pCini = ppCinidist ? ppCinidist[m] : nullptr;

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "fitting/fitstate.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
+#include "kit/winutil.h"
 #include "models/massaction.h"
 #include "models/simplexsteps.h"
 

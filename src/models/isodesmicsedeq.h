@@ -51,16 +51,3 @@ double IsodesSwPoint(double ctot, double f, double conv, double ks, double sInc)
 // Weight-average molar mass of one isotherm point; conv converts molar masses, MInc is the
 // (converted) mass of the incompetent species; 0 for ctot ≤ 0.
 double IsodesMwPoint(double ctot, double f, double conv, double MInc);
-
-class CExperiment;
-
-// Model profile of every scan of a sedimentation-equilibrium experiment (into its fit arrays,
-// or the common-grid arrays when linear parameters are solved there); with mass conservation
-// the fitted free monomer at the bottom is written back to the linked experiment's per-scan
-// reference concentration.
-void SedEqCalculate2StepIsodesmic(CExperiment* pxp);
-// Weight-average s and weight-average molar mass isotherms at every data point and, outside a
-// fit, at every point of the smooth curve; nothing while bPartialPop is set (Mw also nothing
-// with equilibrium non-ideality).
-void SwIsothermCalculate2StepIsodesmic(CExperiment* pxp);
-void MwIsothermCalculate2StepIsodesmic(CExperiment* pxp);

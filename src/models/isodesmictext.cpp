@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "evaluation/standardconditions.h"
-#include "experiments/xpcollection.h"
-#include "experiments/xperimnt.h"
 #include "models/isodesmic.h"
 #include "parameters/globalparams.h"
 #include "platform/sys/clocale.h"
@@ -62,14 +60,4 @@ void IsodesDisplayTexts(std::string& str1, std::string& str2, bool withSedimenta
                    IsodeSedcoeff1, n, IsodeSedcoeff2, IsodeSedcoeffExponent);
   else
     plat::CAppendF(str2, "M(1) = %.0f", AssocMassA);
-}
-
-void GetIsodesmicInfoThermoText(std::string& text) {
-  double celsius = 20.0;
-  if (GetNExpAllocated() != 0 && ppAllExperiments[1]) celsius = ppAllExperiments[1]->fAverageTemperature;
-  IsodesAppendThermoText(text, 273.15 + celsius);
-}
-
-void IsodesMakeKdandMDisplayInfo(std::string& str1, std::string& str2) {
-  IsodesDisplayTexts(str1, str2, bXpContainSVEL);
 }

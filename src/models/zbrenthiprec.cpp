@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fitting/fitstate.h"
 #include "kit/brent.h"
 #include "kit/winutil.h"
 #include "models/massactionimpl.h"

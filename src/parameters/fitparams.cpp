@@ -261,6 +261,9 @@ const ParamsBranch* SelectedParamsBranch() {
       bHetABCGlobalITCBuffer || bHetABTrimer || bHetABC2Site || bHetAABC2Site ||
       bHetAABBCC2Site || bHetAABBCCHomoHetero)
     return &kHeteroBranch;
+  if (bHetABCTriple || bHetABC_comp || bHetABBCTriple || bHetABC2Site_indep || bHetABBCCTriple ||
+      bHetABC2Site_comp || bHetABC2Site_compMACRO || bHetABC2Site_comp2 || bQuadABCD)
+    return &kTernaryBranch;
   return nullptr;
 }
 

@@ -36,10 +36,7 @@ extern const ParamsBranch k2dBranch;
 extern const ParamsBranch kNonIdealBranch;
 extern const ParamsBranch kSelfAssocBranch;
 extern const ParamsBranch kHeteroBranch;
-extern const ParamsBranch kTernaryBranch1;
-extern const ParamsBranch kTernaryBranch2;
-extern const ParamsBranch kTernaryBranch3;
-extern const ParamsBranch kQuadBranch;
+extern const ParamsBranch kTernaryBranch;  // three-component models and the four-component ring
 
 // Shared rules after OK (messages owned by the main window).
 // Sets bSedEqMassConservation from `on`, then switches it on for velocity data; `hetero` adds
@@ -50,3 +47,11 @@ void FillNonParti(TTransferStruct& r, bool group);
 void ReadNonParti(const TTransferStruct& r, const FitParamsRun& run, bool group);
 // Whether the template shown is one of the non-participating species variants.
 bool IsNonPartiTemplate(int id);
+
+// The concentrations of A and B in c1Edit and c2Edit: experiment 1's loading concentrations in
+// uM (B as the molar ratio while that option is on), or the isotherm correction factors. Without
+// an experiment 1 with local concentrations the fields show "1", or keep the species text.
+void FillABConcentrations(TTransferStruct& r, FitParamsRun& run, bool keepSpeciesText);
+// Reads them back: the correction factors, or the totals and experiment 1's loading
+// concentrations with the molar-ratio question; sets VaryCtotHetA.
+void ReadABConcentrations(const TTransferStruct& r, FitParamsRun& run);

@@ -152,11 +152,9 @@ ParamsFieldMap AnisotropyMap(int templateId) {
   return m;
 }
 
-void HeteroFill(TTransferStruct& r, FitParamsRun& run) {
-  UpdateABCConcs();
-  run.oldMassConservation = bSedEqMassConservation;
-  run.oldMolarRatio = bConcBMolarRatio;
-  if (bHetAABC2Site || bHetAABBCC2Site) run.diverted[4] = true;
+}  // namespace
+
+void FillABConcentrations(TTransferStruct& r, FitParamsRun& run, bool keepSpeciesText) {
   CExperiment* e = FirstWithConcs();
   if (bXpContainIsotherm) {
     run.shownA = CtotHetACorrection;
@@ -171,11 +169,24 @@ void HeteroFill(TTransferStruct& r, FitParamsRun& run) {
     run.shownB = bConcBMolarRatio ? e->ABCMolarRatios[1] : static_cast<double>(CtotHetB) * 1e6;
     PutParamsNumber(r, "c1Edit", "%.5f", run.shownA);
     PutParamsNumber(r, "c2Edit", "%.5f", run.shownB);
+  } else if (keepSpeciesText) {
+    run.shownA = ParamsEditNumber(r, "c1Edit");
+    run.shownB = ParamsEditNumber(r, "c2Edit");
   } else {
     run.shownA = run.shownB = 1.0;
     PutParamsText(r, "c1Edit", "1");
     PutParamsText(r, "c2Edit", "1");
   }
+}
+
+namespace {
+
+void HeteroFill(TTransferStruct& r, FitParamsRun& run) {
+  UpdateABCConcs();
+  run.oldMassConservation = bSedEqMassConservation;
+  run.oldMolarRatio = bConcBMolarRatio;
+  if (bHetAABC2Site || bHetAABBCC2Site) run.diverted[4] = true;
+  FillABConcentrations(r, run, false);
   r.c1Ch = VaryCtotHetA || (bAllXpIsotherm && bIsoConcCorrectionFitA);
   r.c2Ch = VaryCtotHetB || (bAllXpIsotherm && bIsoConcCorrectionFitB);
   r.locBaselineCh = !bConcBMolarRatio;
@@ -200,12 +211,23 @@ void HeteroFill(TTransferStruct& r, FitParamsRun& run) {
   if (!AnisotropyVariant(run.templateId)) FillNonParti(r, IsNonPartiTemplate(run.templateId));
 }
 
+}  // namespace
+
 // The number a concentration field holds: the filled value exactly while its text is unchanged.
-double Shown(const TTransferStruct& r, const FitParamsRun& run, const char* field, double filled) {
+static double Shown(const TTransferStruct& r, const FitParamsRun& run, const char* field,
+                    double filled) {
   return ParamsEditUnchanged(r, run.filled, field) ? filled : ParamsEditNumber(r, field);
 }
 
-void ReadConcentrations(const TTransferStruct& r, FitParamsRun& run) {
+void ReadABConcentrations(const TTransferStruct& r, FitParamsRun& run) {
+  if (bXpContainIsotherm) {
+    CtotHetACorrection = Shown(r, run, "c1Edit", run.shownA);
+    CtotHetBCorrection = Shown(r, run, "c2Edit", run.shownB);
+    // The fields held correction factors, not concentrations: the loading concentrations of
+    // experiment 1 stay as they are.
+    VaryCtotHetA = r.c1Ch != 0;
+    return;
+  }
   ZEZIWindow* w = run.window;
   const double a = Shown(r, run, "c1Edit", run.shownA);  // uM
   const double b = Shown(r, run, "c2Edit", run.shownB);  // uM, or B/A while the ratio was shown
@@ -235,6 +257,8 @@ void ReadConcentrations(const TTransferStruct& r, FitParamsRun& run) {
   }
 }
 
+namespace {
+
 void HeteroRead(TTransferStruct& r, FitParamsRun& run) {
   const TTransferStruct& was = run.filled;
   const ParamsFieldMap aniso = AnisotropyMap(run.templateId);
@@ -244,15 +268,7 @@ void HeteroRead(TTransferStruct& r, FitParamsRun& run) {
     ReadNonParti(r, run, IsNonPartiTemplate(run.templateId));
   bConcBMolarRatio = r.locBaselineCh == 0;
   ReadParamsFields(r, was, KaMap());
-  if (bXpContainIsotherm) {
-    CtotHetACorrection = Shown(r, run, "c1Edit", run.shownA);
-    CtotHetBCorrection = Shown(r, run, "c2Edit", run.shownB);
-    // The fields held correction factors, not concentrations: the loading concentrations of
-    // experiment 1 stay as they are.
-    VaryCtotHetA = r.c1Ch != 0;
-  } else {
-    ReadConcentrations(r, run);
-  }
+  ReadABConcentrations(r, run);
   VaryCtotHetB = r.c2Ch != 0;
   CExperiment* x1 = ppAllExperiments ? ppAllExperiments[1] : nullptr;
   if (x1 && !bXpContainSpectroscopy) {

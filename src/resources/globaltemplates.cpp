@@ -521,6 +521,187 @@ void AddHetero(std::map<int, TemplateRows>& t, const char* title, Het m,
   for (const auto& [id, v] : ids) t[id] = {title, HeteroRows(m, v)};
 }
 
+// ---- Three-component models and the four-component ring -------------------------------------
+
+enum class Tern { Triple, Comp, ABBCTriple, Indep, ABBCCTriple, Comp3, Macro, Comp2 };
+struct TernVariant {
+  bool nonparti = false, itc = false, spectro = false;
+};
+
+std::vector<GlobalParamsRow> TernaryComponentRows(bool indep, bool itc) {
+  std::vector<GlobalParamsRow> rows = {
+      {nullptr, nullptr, "c1Ch", indep ? "atot" : "optimize atot"},
+      {nullptr, "d1Edit", "d1Ch", "Ma"},
+      {nullptr, "sHetAEdit", "sHetACh", "sA"},
+      {nullptr, "s2Edit", "s3Ch", "incfA"},
+      {nullptr, nullptr, "c2Ch", indep ? "btot" : "optimize btot"},
+      {nullptr, "d2Edit", "d2Ch", "Mb"},
+      {nullptr, "sHetBEdit", "sHetBCh", "sB"},
+      {nullptr, "c3Edit", "c4Ch", "incfB"}};
+  if (indep) {
+    rows.push_back({"concentration of A (experiment 1)", "c1Edit", nullptr});
+    rows.push_back({"concentration of B or molar ratio B/A", "c2Edit", nullptr});
+  } else {
+    rows.push_back({nullptr, nullptr, "comp1Ch", "optimize ctot"});
+    rows.push_back({nullptr, "c4Edit", "d3Ch", "Mc"});
+    rows.push_back({nullptr, "c1Edit", "sHetABBCh", "sC"});
+    rows.push_back({nullptr, "c2Edit", "bottomCh", "incfC"});
+  }
+  rows.push_back({nullptr, "d4Edit", "d4Ch", "log(KAB)"});
+  rows.push_back({nullptr, "sHetAAEdit", "sHetAACh", "sAB"});
+  if (itc) rows.push_back({nullptr, "eqVirialBEdit", "sHetBBCh", "dHAB"});
+  rows.push_back({nullptr, nullptr, "s2Ch", "Mass Conservation"});
+  rows.push_back({nullptr, nullptr, "locBaselineCh", "both A,B in micromolar concentrations "});
+  rows.push_back({nullptr, nullptr, "globBaselineCh", "A in micromolar conc and B/A molar ratio"});
+  return rows;
+}
+
+std::vector<GlobalParamsRow> TernaryRows(Tern m, TernVariant v) {
+  const bool itc = v.itc;
+  std::vector<GlobalParamsRow> rows = TernaryComponentRows(m == Tern::Indep, itc);
+  auto add = [&rows](const char* edit, const char* check, const char* text) {
+    rows.push_back({nullptr, edit, check, text});
+  };
+  if (m == Tern::Triple || m == Tern::Comp) {
+    add("s1Edit", "comp2Ch", "log(koffAB)");
+    add("s4Edit", "s4Ch", "log(KAC)");
+    add("sHetABEdit", "sHetABCh", "sAC");
+    if (itc) add("sHetBBEdit", "eqFloatVirialBCh", "dHAC");
+    add("d3Edit", "rinoiseCh", "log(koffAC)");
+    if (m == Tern::Triple) {
+      add("s3Edit", "comp4Ch", "log(K[AB]C/KAC)");
+      add("sHetAABEdit", "sHetAABCh", "sABC");
+      if (itc) add("mnEdit", "meniscusCh", "ddHABC");
+      add("sHetAABBEdit", "sHetAABBCh", "log(koff[AB]C/koffAC)");
+      rows.push_back({"log[{koff[AB]C/koffAC}\n     /{koff[AC]B/koffAB}]", "blEdit", "c3Ch"});
+    }
+  } else {
+    const bool macro = m == Tern::Macro, comp2 = m == Tern::Comp2;
+    add("s1Edit", "comp2Ch", "log(KBA/KAB)");
+    add("grEdit", "eqWithHydrodynkdCh", "sBA/sAB");
+    if (itc) add("HetkoffEdit", "HetkoffCh", "dHBA/dHAB");
+    add("Hetkoff2Edit", "baselineCh", macro ? "log10(KAB2/KAB1)" : "log(coopB1-2)");
+    add("sHetABBEdit", "Hetkoff2Ch", "sBAB");
+    if (itc) add("boEdit", "HetkoffAACh", "ddHBAB");
+    if (m == Tern::ABBCTriple) {
+      add("s4Edit", "s4Ch", "log(KAC)");
+      add("sHetABEdit", "sHetABCh", "sAC");
+      if (itc) add("sHetBBEdit", "eqFloatVirialBCh", "dHAC");
+      add("s3Edit", "comp4Ch", "log(K[AB]C/KAC)");
+      add("sHetAABEdit", "sHetAABCh", "sABC");
+      if (itc) add("mnEdit", "meniscusCh", "ddH[AB]C");
+      add("sHetAABBEdit", "sHetAABBCh", "log(K[BA]C/K[AB]C)");
+      add("blEdit", "c3Ch", "sBAC/sABC");
+      if (itc) add("d3Edit", "rinoiseCh", "ddH[BA]C/ddH[AB]C");
+      add("HetEnthalpyABBEdit", "HetEnthalpyABCh", "log(K[BAB]C/KAC)");
+      add("HetEnthalpyABEdit", "eqWithVirialBCh", "sBABC");
+      if (itc) add("HetEnthalpyAABEdit", "HetEnthalpyAABCh", "ddH[BAB]C");
+    } else if (m == Tern::Indep) {
+      if (v.spectro) {
+        add("s3Edit", "comp4Ch", "Aniso A");
+        add("sHetAABEdit", "sHetAABCh", "Aniso B");
+        add("mnEdit", "meniscusCh", "Aniso AB");
+        add("sHetAABBEdit", "sHetAABBCh", "Aniso BA/AB");
+        add("blEdit", "c3Ch", "Aniso ABB");
+      }
+    } else {
+      add("s4Edit", "s4Ch", comp2 ? "log(KAC)" : macro ? "log(KCB1)" : m == Tern::Comp3 ? "log(KCB)"
+                                                                                    : "log(KBC)");
+      add("sHetABEdit", "sHetABCh", comp2 ? "sAC" : m == Tern::ABBCCTriple ? "sBC" : "sCB");
+      if (itc) add("sHetBBEdit", "eqFloatVirialBCh", comp2 ? "dHAC" : "dHCB");
+      add("s3Edit", "comp4Ch", comp2 ? "log(KCA/KAC)" : "log(KBC/KCB)");
+      add("sHetAABEdit", "sHetAABCh", comp2 ? "sCA/sAC" : "sBC/sCB");
+      if (itc) add("mnEdit", "meniscusCh", comp2 ? "dHCA-dHAC" : "dHBC-dHCB");
+      add("sHetAABBEdit", "sHetAABBCh",
+          comp2 ? "log(coopC1-2 on A)" : macro ? "log10(KCB2/KCB1)" : "log(coopB1-2 on C)");
+      add("blEdit", "c3Ch", comp2 ? "sCAC" : "sBCB");
+      if (itc) add("d3Edit", "rinoiseCh", comp2 ? "ddHCAC/ddHBAB" : "ddHBCB/ddHBAB");
+      if (m == Tern::ABBCCTriple) {
+        add("HetEnthalpyABBEdit", "HetEnthalpyABCh", "log(K[BAB]C/K[AB]C)");
+        add("HetEnthalpyABEdit", "eqWithVirialBCh", "sBABC");
+        if (itc) add("HetEnthalpyAABEdit", "HetEnthalpyAABCh", "ddH[BAB]C");
+        add("HetkoffAAEdit", "HetEnthalpyAACh", "log(KC[BAB]/K[BAB]C)");
+        add("HetEnthalpyAAEdit", "HetEnthalpyAABBCh", "sCBAB/sBABC");
+        if (itc) add("HetEnthalpyAABBEdit", "HetEnthalpyBBCh", "ddHCBAB/ddH[BAB]C");
+        add("toEdit", "HetEnthalpyABBCh", "log(KC[BABC]/K[BAB]C)");
+        add("HetEnthalpyBBEdit", "comp3Ch", "sCBABC");
+        if (itc) add("sgridEdit", "timederivCh", "ddHCBABC");
+      }
+      if (comp2) {
+        add("KBACEdit", "KBACCh", "log(coop BAC)");
+        add("sBACEdit", "sBACCh", "sBAC");
+        if (itc) add("dHBACEdit", "dHBACCh", "ddHBAC");
+        add("KCABEdit", "KCABCh", "log(coop CAB/coop BAC)");
+        add("sCABEdit", "sCABCh", "sCAB/sBAC");
+        if (itc) add("dHCABEdit", "dHCABCh", "ddHCAB/ddHBAC");
+      }
+      if (v.spectro) {
+        add("HetEnthalpyABBEdit", "HetEnthalpyABCh", "Aniso A");
+        add("HetEnthalpyABEdit", "eqWithVirialBCh", "Aniso B");
+        add("HetEnthalpyAABEdit", "HetEnthalpyAABCh", "Aniso C");
+        add("HetkoffAAEdit", "HetEnthalpyAACh", "Aniso AB");
+        add("HetEnthalpyAAEdit", "HetEnthalpyAABBCh", "Aniso BA/AB");
+        add("HetEnthalpyAABBEdit", "HetEnthalpyBBCh", "Aniso ABB");
+        add("toEdit", "HetEnthalpyABBCh", "Aniso CB");
+        add("HetEnthalpyBBEdit", "comp3Ch", "Aniso BC/CB");
+        add("sgridEdit", "timederivCh", "Aniso BCB");
+        if (comp2) {
+          add("mxEdit", "fixeddtCh", "Aniso BAC");
+          add("filenameEdit", "autosgridCh", "Aniso CAB/BAC");
+        }
+      }
+    }
+    if (macro) {
+      for (GlobalParamsRow& r : rows)
+        if (r.check && std::string(r.check) == "d4Ch") r.checkText = "log(KAB1)";
+    }
+  }
+  if (!v.spectro || v.nonparti) AddNonParti(rows, v.nonparti, "add non-participating species");
+  return rows;
+}
+
+std::vector<GlobalParamsRow> QuadRows() {
+  std::vector<GlobalParamsRow> rows = TernaryComponentRows(false, true);
+  const GlobalParamsRow more[] = {
+      {nullptr, nullptr, "dHBACCh", "optimize dtot"},
+      {nullptr, "sCABEdit", "sCABCh", "Md"},
+      {nullptr, "KCABEdit", "KCABCh", "sD"},
+      {nullptr, "dHCABEdit", "dHCABCh", "incD"},
+      {nullptr, "s4Edit", "s4Ch", "log(KBC)"},
+      {nullptr, "sHetABEdit", "sHetABCh", "sBC"},
+      {nullptr, "sHetBBEdit", "eqFloatVirialBCh", "dHBC"},
+      {nullptr, "s1Edit", "comp2Ch", "log(KCD)"},
+      {nullptr, "grEdit", "eqWithHydrodynkdCh", "sCD"},
+      {nullptr, "HetkoffEdit", "HetkoffCh", "dHCD"},
+      {nullptr, "HetEnthalpyABBEdit", "HetEnthalpyABCh", "log(KDA)"},
+      {nullptr, "HetEnthalpyABEdit", "eqWithVirialBCh", "sDA"},
+      {nullptr, "HetEnthalpyAABEdit", "HetEnthalpyAABCh", "dHDA"},
+      {nullptr, "s3Edit", "comp4Ch", "log(coopABC)"},
+      {nullptr, "sHetAABEdit", "sHetAABCh", "sABC"},
+      {nullptr, "mnEdit", "meniscusCh", "ddH(ABC)"},
+      {nullptr, "Hetkoff2Edit", "baselineCh", "log(coopBCD)"},
+      {nullptr, "sHetABBEdit", "Hetkoff2Ch", "sBCD"},
+      {nullptr, "boEdit", "HetkoffAACh", "ddH(BCD)"},
+      {nullptr, "sHetAABBEdit", "sHetAABBCh", "log(coopCDA)"},
+      {nullptr, "blEdit", "c3Ch", "sCDA"},
+      {nullptr, "d3Edit", "rinoiseCh", "ddH(CDA)"},
+      {nullptr, "HetkoffAAEdit", "HetEnthalpyAACh", "log(coopDAB)"},
+      {nullptr, "HetEnthalpyAAEdit", "HetEnthalpyAABBCh", "sDAB"},
+      {nullptr, "HetEnthalpyAABBEdit", "HetEnthalpyBBCh", "ddH(DAB)"},
+      {nullptr, "toEdit", "HetEnthalpyABBCh", "log(coopABCD)"},
+      {nullptr, "HetEnthalpyBBEdit", "comp3Ch", "sABCD"},
+      {nullptr, "sgridEdit", "timederivCh", "ddH(ABCD)"},
+      {nullptr, nullptr, "KBACCh", "absolute logKtot[abcd] and dH[abcd]"},
+      {nullptr, nullptr, "XSpecWithCh", "add non-participating species"}};
+  rows.insert(rows.end(), std::begin(more), std::end(more));
+  return rows;
+}
+
+void AddTernary(std::map<int, TemplateRows>& t, const char* title, Tern m,
+                std::initializer_list<std::pair<int, TernVariant>> ids) {
+  for (const auto& [id, v] : ids) t[id] = {title, TernaryRows(m, v)};
+}
+
 const std::map<int, TemplateRows>& Templates() {
   static const std::map<int, TemplateRows> t = [] {
   std::map<int, TemplateRows> t = {
@@ -587,6 +768,31 @@ const std::map<int, TemplateRows>& Templates() {
   AddHetero(t, "ITC temperature linkage: A + B <--> AB", Het::Temp, {{571, V::ItcOnly}});
   AddHetero(t, "ITC buffer linkage: A + B <--> AB", Het::Buffer, {{576, V::ItcOnly}});
   AddHetero(t, "ITC proton linkage: A + B <--> AB", Het::Proton, {{570, V::ItcOnly}});
+  // Variants: {non-participating species, ITC, spectroscopy}.
+  const TernVariant P{}, N{true, false, false}, I{false, true, false}, NI{true, true, false},
+      S{false, false, true}, NS{true, false, true};
+  AddTernary(t, "A+B+C <-> AB+C <-> AC+B <-> ABC", Tern::Triple, {{929, P}, {930, N}, {1044, I}});
+  AddTernary(t, "competitive A+B+C <-> AB+C <-> AC+B", Tern::Comp,
+             {{356, P}, {355, N}, {372, NS}, {373, S}, {1045, I}});
+  AddTernary(t, "A+B+B+C <-> AB+B+C <-> BA+B+C <-> BAB+C <-> ABC+B <-> BAC+B <-> BABC",
+             Tern::ABBCTriple, {{945, P}, {946, N}, {943, NI}, {942, I}, {1046, I}});
+  AddTernary(t, "A+B+B <-> AB+B <-> BA + B <-> BAB; with 2 non-symmetric sites, microscop K",
+             Tern::Indep,
+             {{366, P}, {363, N}, {362, NI}, {364, I}, {1047, I}, {374, NS}, {375, S}});
+  AddTernary(t, "(C + {B) + [A} + (B]+C) <-> ... <-> CBABC", Tern::ABBCCTriple,
+             {{951, P}, {952, N}, {949, NI}, {948, I}, {1048, I}});
+  AddTernary(t, "A+B+B+C forming complexes AB, BA, BAB, BC, CB, BCB; competing A and C for B, "
+                "microscop K",
+             Tern::Comp3, {{369, P}, {368, N}, {367, NI}, {371, I}, {1049, I}, {376, NS}, {377, S}});
+  AddTernary(t, "A+B+B+C forming complexes AB, BA, BAB, BC, CB, BCB; competing A and C for B, "
+                "macroscopic K",
+             Tern::Macro, {{560, P}, {557, N}, {558, NI}, {562, I}, {1050, I}, {556, NS}, {559, S}});
+  AddTernary(t, "A+B+B+C+C forming complexes AB, BA, BAB, AC, CA, CAC, BAC, CAB; competing B and "
+                "C for 2 sites on A, microscop K",
+             Tern::Comp2, {{483, P}, {396, N}, {397, NI}, {485, I}, {1051, I}, {394, NS}, {482, S}});
+  t[1083] = {"Quad Ring: (A + B + C + D) <-> (A+B)+(C+D) <-> (D+A) + (B+C) <-> (ABC)+D <->... <-> "
+             "ABCD",
+             QuadRows()};
   return t;
   }();
   return t;

@@ -16,6 +16,7 @@
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "shell/preferences.h"
+#include "shell/settings.h"
 #include "shell/zeziwindow.h"
 
 std::string DataFileDirectory;

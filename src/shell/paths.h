@@ -4,27 +4,7 @@
 
 #include <string>
 
-// Path buffers of 260 characters, each a folder ending in '/' or a full file name.
-constexpr int TALVORN_MAXPATH = 260;
-extern char TALVORNPATH[TALVORN_MAXPATH];        // program folder
-extern char TEMPPATH[TALVORN_MAXPATH];           // work folder: TALVORNPATH + "temp/"
-extern char INIPARAMSFILE[TALVORN_MAXPATH];      // "talvornparams.ini"
-extern char INILAMMPREFSFILE[TALVORN_MAXPATH];   // "talvornlammparams.ini"
-extern char OLDDIRSTORAGEFILE[TALVORN_MAXPATH];  // "zerevori.ini"
-extern char COVARFILE[TALVORN_MAXPATH];          // work folder + "covarmatrix.txt"
-extern char RESULTSFILE2D[TALVORN_MAXPATH];      // "results.2ddat"
-extern char GRIDFILE2D[TALVORN_MAXPATH];         // "grid.2ddat"
-extern char TEMPFILENAME[TALVORN_MAXPATH];       // last name made by MakeTempName
-
-// The configuration or experiment file named on the command line (whole path, never cut).
-extern std::string StartupConfig;
-extern std::string StartupXP;
-extern bool bStartupConfigKnown;
-extern bool bStartupXPKnown;
-// Set when any argument is given: the experiment loader then draws no per-file progress bar
-// until "Read Configuration From File" has run once.
-extern bool bSuppressLoadingProgress;
-extern int tempfilenb;  // counter of MakeTempName
+#include "shell/settings.h"  // the path buffers and start-up arguments
 
 // Sets TALVORNPATH from the platform's program folder. Returns false when the folder's path
 // does not fit the path buffers (the caller reports it).

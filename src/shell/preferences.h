@@ -5,37 +5,9 @@
 #include <string>
 #include <vector>
 
-constexpr int nINIPARS = 11;  // values the preferences file must hold
+#include "shell/settings.h"  // the preference values
 
-// Position 0: the disclaimer was accepted.
-extern bool bDisclaimerYes;
-// True when no preferences file was found (first start); the first paint then shows the
-// disclaimer lines.
-extern bool bFirstTimeStartUp;
-// Position 1: compute with worker threads, and how many (never below 1).
-extern bool bWITHMULTITHREAD;
-extern int iNUMBEROFTHREADS;
-extern int iNUMBEROFLAMMTHREADS;
-// Position 3: optimizer (1 simplex, 2 simulated annealing, 3 Marquardt-Levenberg).
-extern bool bSimAnnealMin;
-extern bool bMarquardLevenbergMin;
-// Position 4: concentration-entry and link buttons instead of the question sequence.
-extern bool bAlwaysConcLinkButtonEntry;
-// Position 5: thin the display of interference velocity data to every DILUTEDISPLAYEVERYNTH-th
-// scan and point.
-extern bool bShowOnly3rdIFPoint;
-extern int DILUTEDISPLAYEVERYNTH;
-// Position 6: force a single interpolated pretty isotherm curve.
-extern bool bSHOWISOTHERMSINGLEPRETTYCURVE;
-// Position 7: points of the pretty isotherm curves (1..1000).
-extern int NPRETTY;
-// Position 8: extrapolation factor of the pretty curves (whole number, at least 1).
-extern float PRETTYDIST;
-// Position 9: F statistics after the 1992 Eq. 5 convention.
-extern bool bAlternateFStatistics;
-// Position 10: check scan time stamps automatically, and the correction-factor threshold.
-extern bool bAlwaysCheckFileTimestamp;
-extern double TIMESTAMPTHRESHOLD;
+constexpr int nINIPARS = 11;  // values the preferences file must hold
 
 // Bounds of the numeric preferences, for the file and the commands alike.
 // Threads: 1 to four times the hardware threads (at least 4).

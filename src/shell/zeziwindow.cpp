@@ -1,3 +1,4 @@
+#include "shell/settings.h"
 #include "shell/zeziwindow.h"
 
 #include <sys/resource.h>

@@ -41,9 +41,6 @@ extern int PrevRangeIndex[31];
 extern bool SelectRange[31];
 extern bool bSelectLim[31];
 
-// No partial-specific-volume question after the next load (cleared for a start-up experiment).
-extern bool bDontAskVBar20;
-
 // The kinds of loaded experiments that decide the experiment-dependent menu entries.
 struct XpMenuKinds {
   bool equilibrium = false;  // some SEDEQUILIBRIUM or MULTISEDEQ experiment

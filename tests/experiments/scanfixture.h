@@ -14,6 +14,7 @@
 #include "experiments/xpshell.h"
 #include "kit/nrutil.h"
 #include "platform/headless/headless.h"
+#include "shell/settings.h"
 
 class ScanSetTest : public ::testing::Test {
  protected:

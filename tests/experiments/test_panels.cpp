@@ -9,6 +9,7 @@
 #include "parameters/ormodels.h"
 #include "platform/sys/process.h"
 #include "scanfixture.h"
+#include "shell/settings.h"
 #include "tools/xpconcplane.h"
 
 namespace {

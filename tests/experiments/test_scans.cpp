@@ -8,6 +8,7 @@
 #include "kit/wincurve.h"
 #include "platform/sys/files.h"
 #include "scanfixture.h"
+#include "shell/settings.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "lammfixture.h"
 #include "platform/headless/headless.h"
-#include "shell/preferences.h"
 
 using plat::headless::defaultBackend;
 
@@ -17,14 +16,11 @@ class Lists : public ::testing::Test {
   void SetUp() override {
     defaultBackend().clear();
     BKBINTERRUPT = false;
-    saved_ = iNUMBEROFLAMMTHREADS;
   }
   void TearDown() override {
-    iNUMBEROFLAMMTHREADS = saved_;
     BKBINTERRUPT = false;
     defaultBackend().setAutoAcknowledge(false);
   }
-  int saved_ = 1;
 };
 
 std::vector<double> Sequence(int n, double a, double b) {
@@ -41,7 +37,7 @@ TEST_F(Lists, SameResultsForOneTwoFourEightThreads) {
   for (int m = 1; m <= L.nlist; m++)
     for (int f = 1; f <= 3; f++) serial.insert(serial.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
   for (int N : {1, 2, 4, 8}) {
-    iNUMBEROFLAMMTHREADS = N;
+    L.base.p->CLSetNumberOfThreads(N);
     L.Clear(-1);
     ASSERT_EQ(L.RunThreaded(), 0);
     size_t k = 0;
@@ -64,9 +60,9 @@ TEST_F(Lists, RoundRobinDealing) {
   };
   for (const Row& r : {Row{5, 2, 1, {2, 4}}, Row{5, 2, 2, {1, 3, 5}}, Row{3, 4, 1, {}},
                        Row{3, 4, 3, {2}}}) {
-    iNUMBEROFLAMMTHREADS = r.N;
     ListSetup L(Sequence(r.nlist, 3, 5), Sequence(r.nlist, 6e-7, 6e-7), {600}, 41);
     L.Template();
+    L.base.p->CLSetNumberOfThreads(r.N);
     L.Clear(-1);
     std::vector<int> err(r.N + 1), sim(r.N + 1);
     MultiThreadCLammIdeal t;
@@ -101,7 +97,7 @@ TEST_F(Lists, FailingItemIsReportedAndStopsTheList) {
   BKBINTERRUPT = false;
   defaultBackend().clear();
   defaultBackend().setAutoAcknowledge(true);
-  iNUMBEROFLAMMTHREADS = 2;
+  L.base.p->CLSetNumberOfThreads(2);
   L.Clear(-1);
   EXPECT_EQ(L.RunThreaded(), code);
   EXPECT_TRUE(BKBINTERRUPT);
@@ -124,9 +120,9 @@ TEST_F(Lists, SerialRunnerWithInterruptSetSolvesNothing) {
 }
 
 TEST_F(Lists, KeyPressDuringThreadedRunInterrupts) {
-  iNUMBEROFLAMMTHREADS = 2;
   ListSetup L(Sequence(40, 2, 10), Sequence(40, 6e-7, 4e-7), {600, 3000}, 41);
   L.Template();
+  L.base.p->CLSetNumberOfThreads(2);
   defaultBackend().injectKeyAtPoll(1);
   EXPECT_EQ(L.RunThreaded(), 0);
   EXPECT_TRUE(BKBINTERRUPT);

@@ -4,6 +4,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "evaluation/isodesmicxp.h"
 #include "models/isodesmictext.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"

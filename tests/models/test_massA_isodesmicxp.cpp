@@ -10,6 +10,7 @@
 #include "kit/nrutil.h"
 #include "legacysolvers/simsettings.h"
 #include "models/isodesmic.h"
+#include "evaluation/isodesmicxp.h"
 #include "models/isodesmicsedeq.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"

@@ -53,6 +53,17 @@ class FieldMapTest : public ModelWindowTest {
       if (!typed_.count(name)) ADD_FAILURE() << name << " is not shown in " << id;
     hb().expectDialog(std::to_string(id), fields, presses);
   }
+  // Overrides for the A+B and A+B+C dialogs that keep further questions away: no
+  // non-participating species, no molar ratio, incompetent fractions 0.5 and 0.25.
+  std::map<std::string, std::string> Quiet(int id, std::map<std::string, std::string> o = {}) {
+    for (const auto& c : GlobalParamsTemplate(id).controls)
+      if (c.id == GlobalParamsControlId("XSpecWithCh") && c.visible) o.emplace("XSpecWithCh", "0");
+    o.emplace("locBaselineCh", "1");
+    o.emplace("globBaselineCh", "0");
+    o.emplace("s2Edit", "0.5");
+    o.emplace("c3Edit", "0.25");
+    return o;
+  }
   bool Shown(const std::string& name) const { return typed_.count(name) != 0; }
   double V(const std::string& name) const {
     auto it = typed_.find(name);

@@ -29,16 +29,6 @@ class HeteroMaps : public FieldMapTest {
       if (e.kind == "messagebox") m.push_back(e.text);
     return m;
   }
-  // Fields of a plain answer that would start further questions.
-  std::map<std::string, std::string> Quiet(int id, std::map<std::string, std::string> o = {}) {
-    for (const auto& c : GlobalParamsTemplate(id).controls)
-      if (c.id == GlobalParamsControlId("XSpecWithCh") && c.visible) o.emplace("XSpecWithCh", "0");
-    o.emplace("locBaselineCh", "1");
-    o.emplace("globBaselineCh", "0");
-    o.emplace("s2Edit", "0.5");
-    o.emplace("c3Edit", "0.25");
-    return o;
-  }
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Script mode on the built-in window content: answers, prompts, pictures and failures.
+// Script mode on a small window content: answers, prompts, pictures and failures.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "democontent.h"
 #include "platform/app/app.h"
 #include "platform/headless/headless.h"
 #include "platform/script/script.h"
@@ -22,8 +23,10 @@ struct ScriptTest : ::testing::Test {
   void SetUp() override {
     dir = fs::temp_directory_path() / ("talvorn_script_" + std::to_string(::getpid()));
     fs::create_directories(dir);
+    plat::SetContentFactory(MakeDemoContent);
   }
   void TearDown() override {
+    plat::SetContentFactory(nullptr);
     fs::remove_all(dir);
     plat::headless::defaultBackend().clear();
   }

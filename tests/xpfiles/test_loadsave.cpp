@@ -6,6 +6,7 @@
 #include "kit/cwinplot.h"
 #include "shell/loadsave.h"
 #include "platform/sys/process.h"
+#include "shell/settings.h"
 #include "shell/viewrange.h"
 #include "xp_fixture.h"
 

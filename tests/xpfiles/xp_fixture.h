@@ -22,6 +22,7 @@
 #include "platform/sys/files.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
+#include "shell/settings.h"
 #include "shell/zeziwindow.h"
 
 class XpTest : public ::testing::Test {

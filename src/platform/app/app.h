@@ -1,7 +1,7 @@
 // How a back end gets the program's main window: the shell registers a factory that makes the
 // main window's content (its paint, command table, mouse, key and drop handlers); the GUI and
-// the script runner call it once the back end is up. Until a factory is registered, a small
-// built-in content serves (a menu with a question, a number prompt and Exit).
+// the script runner call it once the back end is up. Until a factory is registered, the window
+// stays empty (no content).
 #pragma once
 
 #include <functional>
@@ -19,11 +19,7 @@ namespace plat {
 using ContentFactory = std::function<std::unique_ptr<WindowContent>(const std::vector<std::string>& args)>;
 
 void SetContentFactory(ContentFactory factory);
-// The registered factory, or the built-in one.
+// The registered factory, or one that makes no content.
 ContentFactory GetContentFactory();
-
-// The built-in content's command ids.
-enum : int { kDemoAsk = 101, kDemoNumber = 102, kDemoExit = 103 };
-std::unique_ptr<WindowContent> MakeBuiltInContent(const std::vector<std::string>& args);
 
 }  // namespace plat

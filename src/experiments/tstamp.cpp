@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "datafiles/tstamp.h"
+#include "experiments/tstamp.h"
 #include "experiments/xperimnt.h"
 #include "kit/nrutil.h"
 #include "kit/sounds.h"

@@ -2,6 +2,7 @@
 // profiles of every scan and the weight-average s and molar-mass isotherms.
 #include <cmath>
 
+#include "evaluation/isodesmicxp.h"
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -11,6 +12,7 @@
 #include "legacysolvers/simsettings.h"
 #include "models/isodesmic.h"
 #include "models/isodesmicsedeq.h"
+#include "models/isodesmictext.h"
 #include "models/massaction.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
@@ -139,3 +141,13 @@ void IsothermCalculate(CExperiment* pxp, Isotherm kind) {
 
 void SwIsothermCalculate2StepIsodesmic(CExperiment* pxp) { IsothermCalculate(pxp, Isotherm::Sw); }
 void MwIsothermCalculate2StepIsodesmic(CExperiment* pxp) { IsothermCalculate(pxp, Isotherm::Mw); }
+
+void GetIsodesmicInfoThermoText(std::string& text) {
+  double celsius = 20.0;
+  if (GetNExpAllocated() != 0 && ppAllExperiments[1]) celsius = ppAllExperiments[1]->fAverageTemperature;
+  IsodesAppendThermoText(text, 273.15 + celsius);
+}
+
+void IsodesMakeKdandMDisplayInfo(std::string& str1, std::string& str2) {
+  IsodesDisplayTexts(str1, str2, bXpContainSVEL);
+}

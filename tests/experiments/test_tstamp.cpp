@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "datafiles/tstamp.h"
+#include "experiments/tstamp.h"
 #include "experiments/xperimnt.h"
 #include "kit/nrutil.h"
 #include "platform/headless/headless.h"
