@@ -10,3 +10,33 @@ extern float DLSrefindex, DLSscatangle, DLSwavelength, DLStemperature, DLSscatve
 void DLSScatteringVector(CExperiment* pxp, int k);
 // One non-interacting species of diffusion coefficient SimDiffcoeff and amplitude A.
 void DLSCalculate(CExperiment* pxp, float A);
+
+// Diffusion coefficients (cm²/s, at the experiment's conditions) of the self-association
+// species, set by the evaluation: monomer and n-mer; monomer, small and large oligomer of the
+// three-species models.
+extern double SimDiffcoeffMo, SimDiffcoeffDi, SimDiffcoeffMo148, SimDiffcoeffTe148,
+    SimDiffcoeffOct148;
+
+// Interacting models in a uniform solution: each species decays with its own D, weighted by
+// c·M², normalised so that the model is DLSCoherenceAreas at zero lag (of which the
+// non-participating species holds its own concentration), and added to ppAFit (squared for
+// intensity data). Species concentrations of scan k go to ppMultiLocalConcentrations[k].
+void DLSCalculateHomoAssoc(CExperiment* pxp);
+void DLSCalculateHomoAssocMoDiTe(CExperiment* pxp);
+void DLSCalculateHomoMN(CExperiment* pxp);
+void DLSCalculateABC(CExperiment* pxp);
+void DLSCalculateABC2Site(CExperiment* pxp);
+void DLSCalculateABTrimer(CExperiment* pxp);
+void DLSCalculateAABC2Site(CExperiment* pxp);
+// Models without a DLS signal: they leave the fit as it is (the algebraic step then gives the
+// baseline alone).
+void DLSCalculateAABBCC2Site(CExperiment* pxp);
+void DLSCalculateAABBCCHomoHetero(CExperiment* pxp);
+void DLSCalculateHetABCTriple(CExperiment* pxp);
+void DLSCalculateHetABBCTriple(CExperiment* pxp);
+void DLSCalculateHetABBCCTriple(CExperiment* pxp);
+void DLSCalculateABC_comp(CExperiment* pxp);
+void DLSCalculateABC2Site_comp(CExperiment* pxp);
+void DLSCalculateABC2Site_compMACRO(CExperiment* pxp);
+void DLSCalculateABC2Site_comp2(CExperiment* pxp);
+void DLSCalculateABC2Site_indep(CExperiment* pxp);

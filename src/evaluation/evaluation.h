@@ -2,6 +2,7 @@
 // algebraic step, the amplitudes at which the component signals stand, and the run switches.
 #pragma once
 
+class CExperiment;
 class ZEZIWindow;
 
 // Component map of the algebraic step: unknown j = 1..ncomps of every normal system belongs to
@@ -30,3 +31,8 @@ extern double SimNonPartiS, SimNonPartiD, SimNonPartiBuoyantMass;
 // Solves the normal system a·x = b (1-based, n unknowns) for x ≥ 0 and finite into b; a is
 // left unchanged.
 void SolveNonNegativeSystem(float** a, float* b, int n);
+// The experiment whose concentrations of A this one shares (iLINKCONCSA; itself when unlinked).
+CExperiment* ConcentrationPartnerA(CExperiment* pxp);
+// Clears the flags that the evaluations of one run or fit command raise (bSimForDistributionError)
+// and the warnings shown once per command; called by the run and fit commands when they start.
+void ResetEvaluationRunState();

@@ -6,7 +6,6 @@
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
-#include "fitting/fitstate.h"
 #include "isotherms/isothermflags.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simsettings.h"

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "evaluation/centredsystem.h"
 #include "evaluation/evaluation.h"
 #include "experiments/xperimnt.h"
 #include "kit/linsolve.h"
@@ -269,54 +270,38 @@ enum class Sys { C, BC, RC, TC };
 // Fills xpamatrix and xpbmatrix with the system over the mapped components.
 void BuildSystem(CExperiment* e, Sys sys) {
   const int n = ncomps;
-  double A[5][5] = {}, b[5] = {};
-  float* F[5];
+  float*** F = e->pppACommonLammFitData;
+  auto scanWindow = [e](int k, int* L, int* R) {
+    *L = e->iCommonGridLeftLimIndVEC[k];
+    *R = e->iCommonGridRightLimIndVEC[k];
+  };
   if (sys == Sys::TC) {
-    const int L = e->iCommonGridLeftLimInd, R = e->iCommonGridRightLimInd;
-    float* Fbar[5];
-    for (int j = 1; j <= n; ++j) Fbar[j] = e->ppACommonLammFitAvg[compindx[j]];
-    for (int k = 1; k <= e->NFILES; ++k) {
-      for (int j = 1; j <= n; ++j) F[j] = e->pppACommonLammFitData[compindx[j]][k];
-      const float* a = e->ppACommonGridAbs[k];
-      for (int r = L; r <= R; ++r) {
-        double dF[5];
-        double da = a[r] - e->pCommonAvgData[r];
-        for (int j = 1; j <= n; ++j) dF[j] = F[j][r] - Fbar[j][r];
-        for (int j = 1; j <= n; ++j) {
-          b[j] += da * dF[j];
-          for (int l = 1; l <= j; ++l) A[j][l] += dF[j] * dF[l];
-        }
-      }
-    }
-  } else {
-    double abar = 0, Fbar[5] = {};
-    if (sys == Sys::BC) {
-      for (int k = 1; k <= e->NFILES; ++k) abar += e->pCommonScanAvgData[k];
-      abar /= e->NFILES;
-      for (int j = 1; j <= n; ++j) Fbar[j] = e->xpLammAvgs[compindx[j]];
-    }
-    for (int k = 1; k <= e->NFILES; ++k) {
-      for (int j = 1; j <= n; ++j) F[j] = e->pppACommonLammFitData[compindx[j]][k];
-      const float* a = e->ppACommonGridAbs[k];
-      for (int r = e->iCommonGridLeftLimIndVEC[k]; r <= e->iCommonGridRightLimIndVEC[k]; ++r) {
-        double dF[5];
-        double da = a[r] - abar;
-        for (int j = 1; j <= n; ++j) dF[j] = F[j][r] - Fbar[j];
-        for (int j = 1; j <= n; ++j) {
-          b[j] += da * dF[j];
-          for (int l = 1; l <= j; ++l) A[j][l] += dF[j] * dF[l];
-        }
-      }
-    }
-    if (sys == Sys::C)
-      for (int j = 1; j <= n; ++j)
-        b[j] -= static_cast<double>(e->xBaseline) * e->nFitTotal * e->xpLammAvgs[compindx[j]];
+    BuildCentredSystem(
+        *e,
+        [e](int, int* L, int* R) {
+          *L = e->iCommonGridLeftLimInd;
+          *R = e->iCommonGridRightLimInd;
+        },
+        [e](int k, int r) -> double { return e->ppACommonGridAbs[k][r] - e->pCommonAvgData[r]; },
+        [e, F](int j, int k, int r) -> double {
+          return F[compindx[j]][k][r] - e->ppACommonLammFitAvg[compindx[j]][r];
+        },
+        e->xpamatrix, e->xpbmatrix);
+    return;
   }
-  for (int j = 1; j <= n; ++j) {
-    e->xpbmatrix[j] = static_cast<float>(b[j]);
-    for (int l = 1; l <= j; ++l)
-      e->xpamatrix[j][l] = e->xpamatrix[l][j] = static_cast<float>(A[j][l]);
+  double abar = 0, Fbar[5] = {}, shift[5] = {};
+  if (sys == Sys::BC) {
+    for (int k = 1; k <= e->NFILES; ++k) abar += e->pCommonScanAvgData[k];
+    abar /= e->NFILES;
+    for (int j = 1; j <= n; ++j) Fbar[j] = e->xpLammAvgs[compindx[j]];
   }
+  if (sys == Sys::C)
+    for (int j = 1; j <= n; ++j)
+      shift[j] = static_cast<double>(e->xBaseline) * e->nFitTotal * e->xpLammAvgs[compindx[j]];
+  BuildCentredSystem(
+      *e, scanWindow, [e, abar](int k, int r) { return e->ppACommonGridAbs[k][r] - abar; },
+      [F, &Fbar](int j, int k, int r) { return F[compindx[j]][k][r] - Fbar[j]; }, e->xpamatrix,
+      e->xpbmatrix, shift);
 }
 
 // x_j of the solution in xpbmatrix, written as the experiment's loading concentrations.

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "evaluation/centredsystem.h"
 #include "evaluation/evaluation.h"
 #include "experiments/xperimnt.h"
 #include "kit/linsolve.h"
@@ -87,20 +88,15 @@ void SolveJointTI(CExperiment* e, bool stretch) {
 void SolvePerScan(CExperiment* e, float baseline) {
   const int L = e->iCommonGridLeftLimInd, R = e->iCommonGridRightLimInd, nc = ncomps;
   for (int k = 1; k <= e->NFILES; ++k) {
-    double A[5][5] = {}, b[5] = {};
-    for (int r = L; r <= R; ++r) {
-      double a = e->ppACommonGridAbs[k][r] - baseline;
-      for (int j = 1; j <= nc; ++j) {
-        double Fj = e->pppACommonLammFitData[compindx[j]][k][r];
-        b[j] += a * Fj;
-        for (int l = 1; l <= j; ++l) A[j][l] += Fj * e->pppACommonLammFitData[compindx[l]][k][r];
-      }
-    }
-    for (int j = 1; j <= nc; ++j) {
-      e->xpbmatrix[j] = static_cast<float>(b[j]);
-      for (int l = 1; l <= j; ++l)
-        e->xpamatrix[j][l] = e->xpamatrix[l][j] = static_cast<float>(A[j][l]);
-    }
+    BuildCentredSystem(
+        *e,
+        [k, L, R](int scan, int* lo, int* hi) {
+          *lo = L;
+          *hi = scan == k ? R : L - 1;  // only scan k's points
+        },
+        [e, baseline](int scan, int r) -> double { return e->ppACommonGridAbs[scan][r] - baseline; },
+        [e](int j, int scan, int r) -> double { return e->pppACommonLammFitData[compindx[j]][scan][r]; },
+        e->xpamatrix, e->xpbmatrix);
     e->SolveConcentrationSystem();
     for (int j = 1; j <= nc; ++j) e->xptmpconcs[k][j] = e->xpbmatrix[j];
   }

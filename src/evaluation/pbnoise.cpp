@@ -4,14 +4,28 @@
 #include <cmath>
 #include <utility>
 
+#include "evaluation/centredsystem.h"
 #include "evaluation/evaluation.h"
 #include "experiments/xperimnt.h"
-#include "fitting/fitstate.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
 
 namespace {
+
+// Scan k's own window on the common grid.
+auto ScanWindow(CExperiment* e) {
+  return [e](int k, int* L, int* R) {
+    *L = e->iCommonGridLeftLimIndVEC[k];
+    *R = e->iCommonGridRightLimIndVEC[k];
+  };
+}
+// Component signals centred on their mean over the scans at each grid point.
+auto PointCentred(CExperiment* e) {
+  return [e](int j, int k, int r) -> double {
+    return e->pppACommonLammFitData[compindx[j]][k][r] - e->ppACommonLammFitAvg[compindx[j]][r];
+  };
+}
 const char* kNotConverging =
     "TI-RI iterations for partial boundary noise calculation not converging (1)";
 const char* kDiverging = "diverging TI-RI iterations for partial boundary noise calculation (2)";
@@ -78,22 +92,10 @@ void CExperiment::PBOptimizeTimeIDNoiseAndConcs() {
   MakeLammFitAvgs(ncomps, compindx);
   MakeCommonDataAvgs();
   const int n = ncomps;
-  double A[5][5] = {}, b[5] = {};
-  for (int k = 1; k <= NFILES; ++k)
-    for (int r = iCommonGridLeftLimIndVEC[k]; r <= iCommonGridRightLimIndVEC[k]; ++r) {
-      double dF[5];
-      double da = ppACommonGridAbs[k][r] - pCommonAvgData[r];
-      for (int j = 1; j <= n; ++j)
-        dF[j] = pppACommonLammFitData[compindx[j]][k][r] - ppACommonLammFitAvg[compindx[j]][r];
-      for (int j = 1; j <= n; ++j) {
-        b[j] += da * dF[j];
-        for (int l = 1; l <= j; ++l) A[j][l] += dF[j] * dF[l];
-      }
-    }
-  for (int j = 1; j <= n; ++j) {
-    xpbmatrix[j] = static_cast<float>(b[j]);
-    for (int l = 1; l <= j; ++l) xpamatrix[j][l] = xpamatrix[l][j] = static_cast<float>(A[j][l]);
-  }
+  BuildCentredSystem(
+      *this, ScanWindow(this),
+      [this](int k, int r) -> double { return ppACommonGridAbs[k][r] - pCommonAvgData[r]; },
+      PointCentred(this), xpamatrix, xpbmatrix);
   SolveConcentrationSystem();
   for (int j = 1; j <= n; ++j) pLocalConcentrations[compindx[j]] = xpbmatrix[j];
   MakeConcsToC1Fractions();
@@ -165,25 +167,16 @@ float CExperiment::PBIterOptimRIandConcsforGivenTI() {
     xpTIScanAvgs[k] = R >= L ? static_cast<float>(s / (R - L + 1)) : 0.0f;
   }
   const bool build = !xpGivenTIFunInitialized;
-  double A[5][5] = {}, b[5] = {};
-  for (int k = 1; k <= NFILES; ++k)
-    for (int r = iCommonGridLeftLimIndVEC[k]; r <= iCommonGridRightLimIndVEC[k]; ++r) {
-      double dF[5];
-      double da = ppACommonGridAbs[k][r] - pCommonScanAvgData[k] - pCommonTIBaseline[r] +
-                  xpTIScanAvgs[k];
-      for (int j = 1; j <= n; ++j)
-        dF[j] = pppACommonLammFitData[compindx[j]][k][r] - ppACommonLammFitScanAvg[compindx[j]][k];
-      for (int j = 1; j <= n; ++j) {
-        b[j] += da * dF[j];
-        if (build)
-          for (int l = 1; l <= j; ++l) A[j][l] += dF[j] * dF[l];
-      }
-    }
-  for (int j = 1; j <= n; ++j) {
-    xpbmatrix[j] = static_cast<float>(b[j]);
-    if (build)
-      for (int l = 1; l <= j; ++l) xpamatrix[j][l] = xpamatrix[l][j] = static_cast<float>(A[j][l]);
-  }
+  BuildCentredSystem(
+      *this, ScanWindow(this),
+      [this](int k, int r) -> double {
+        return ppACommonGridAbs[k][r] - pCommonScanAvgData[k] - pCommonTIBaseline[r] +
+               xpTIScanAvgs[k];
+      },
+      [this](int j, int k, int r) -> double {
+        return pppACommonLammFitData[compindx[j]][k][r] - ppACommonLammFitScanAvg[compindx[j]][k];
+      },
+      build ? xpamatrix : nullptr, xpbmatrix);
   xpGivenTIFunInitialized = true;
   SolveConcentrationSystem();
   for (int j = 1; j <= n; ++j) pLocalConcentrations[compindx[j]] = xpbmatrix[j];
@@ -207,25 +200,12 @@ float CExperiment::PBIterOptimTIandConcsforGivenRI() {
     xpRIavgs[r] = f1 >= f0 ? static_cast<float>(s / (f1 - f0 + 1)) : 0.0f;
   }
   const bool build = !xpGivenRIFunInitialized;
-  double A[5][5] = {}, b[5] = {};
-  for (int k = 1; k <= NFILES; ++k)
-    for (int r = iCommonGridLeftLimIndVEC[k]; r <= iCommonGridRightLimIndVEC[k]; ++r) {
-      double dF[5];
-      double da = ppACommonGridAbs[k][r] - pCommonAvgData[r] - (pCommonRIBaseline[k] - xpRIavgs[r]);
-      for (int j = 1; j <= n; ++j)
-        dF[j] = pppACommonLammFitData[compindx[j]][k][r] - ppACommonLammFitAvg[compindx[j]][r];
-      for (int j = 1; j <= n; ++j) {
-        b[j] += da * dF[j];
-        if (build)
-          for (int l = 1; l <= j; ++l) A[j][l] += dF[j] * dF[l];
-      }
-    }
-  for (int j = 1; j <= n; ++j) {
-    xpbmatrix[j] = static_cast<float>(b[j]);
-    if (build)
-      for (int l = 1; l <= j; ++l)
-        xpamatrix2[j][l] = xpamatrix2[l][j] = static_cast<float>(A[j][l]);
-  }
+  BuildCentredSystem(
+      *this, ScanWindow(this),
+      [this](int k, int r) -> double {
+        return ppACommonGridAbs[k][r] - pCommonAvgData[r] - (pCommonRIBaseline[k] - xpRIavgs[r]);
+      },
+      PointCentred(this), build ? xpamatrix2 : nullptr, xpbmatrix);
   xpGivenRIFunInitialized = true;
   // The shared solver works on xpamatrix: hand it the TI half-step's matrix for this solve.
   std::swap(xpamatrix, xpamatrix2);

@@ -84,6 +84,11 @@ bool ConcentrationCorrections(ZEZIWindow* w) {
 }
 }  // namespace
 
+void ResetEvaluationRunState() {
+  bSimForDistributionError = false;
+  bUnsupportedCenterpieceWarned = false;
+}
+
 void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
   if (!bIsActive) return;
   NonPartiScope nonparti;

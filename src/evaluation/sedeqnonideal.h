@@ -16,3 +16,13 @@ void SedEqNonidealTwoStepHomoAssoc(double* rgrid, double* cdata, int nrgrid, dou
                                    double NonIdealM1B, double Ka1, double Ka2, double eqsigma,
                                    double buoyMa, double stoichiometrie1,
                                    double stoichiometrie2);
+
+class CExperiment;
+
+// Nonideal branch of the three self-association members of the equilibrium signal (taken under
+// bWithEqNonIdeality), for scan s of the frame (sigma, reference radius, stretched meniscus and
+// bottom): monomer of buoyant mass MbA with oligomers of stoichiometries stoich1 and stoich2 and
+// constants Ka1, Ka2 in monomer units; replaces the scan's output row. oligomers is 1 or 2.
+void SedEqNonidealSelfAssocScan(CExperiment* pxp, int s, double sigma, double refrad, double men,
+                                double bot, double MbA, double Ka1, double Ka2, double stoich1,
+                                double stoich2, int oligomers);

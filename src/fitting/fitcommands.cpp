@@ -4,6 +4,7 @@
 #include <string>
 
 #include "distributions/distributionruns.h"
+#include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
 #include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
@@ -74,8 +75,10 @@ bool RefusePartialBoundary(bool single) {
   return true;
 }
 
+// Every run and fit command starts here: the once-per-command warnings and flags are cleared.
 void ClearMenBotWarnings() {
   ForLoaded([](CExperiment& e) { e.bMenBotConstraintWarned = false; });
+  ResetEvaluationRunState();
 }
 
 void InitializeParamsIfNeeded(ZEZIWindow* w) {

@@ -31,11 +31,16 @@ class NormalNNLS {
       if (t == 0) return Finish(NNLS_CONVERGED);
       if (*passes > maxPasses) return Finish(NNLS_PASS_LIMIT);
       passive_[t] = 1;
+      const std::vector<float> feasible = x_;
       bool firstTrial = true;
       // Inner loop: each step drops at least one index from the passive set, so more steps
-      // than unknowns means finite precision is cycling.
+      // than unknowns means finite precision is cycling (trial solutions that overflow, for
+      // one): the pass is abandoned with the iterate it started from.
       for (int inner = 0;; ++inner) {
-        if (inner > n_) return Finish(NNLS_PASS_LIMIT);
+        if (inner > n_) {
+          x_ = feasible;
+          return Finish(NNLS_PASS_LIMIT);
+        }
         if (!SolvePassive()) {
           SimpleSolveLinearSystem(a_, b_, n_, newmatrix);
           return NNLS_NOT_POSITIVE_DEFINITE;

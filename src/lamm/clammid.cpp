@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "datafiles/xladat.h"
 #include "kit/nrutil.h"
@@ -51,6 +52,110 @@ void ReplaceInitialProfile(double*& prof, double*& grid, int& n, int newN, const
     prof[i] = c[i];
   }
 }
+
+// The settings a list item takes from its template, by value: species, cell and fit window;
+// load validity and model; discretisation; output target flags; solvent and physical
+// conditions; band and synthetic boundary; fluorescence optics and photobleaching; rotor.
+// A setting added to the class belongs here (or in the tables below), or list runs and
+// threaded runs silently use its default.
+constexpr auto kCopiedValues = std::make_tuple(
+    // species, cell and fit window
+    &CLammIdeal::CLSedcoeff, &CLammIdeal::CLDiffcoeff, &CLammIdeal::CLIniUniConc,
+    &CLammIdeal::CLMeniscus, &CLammIdeal::CLBottom, &CLammIdeal::CLFitLeftLim,
+    &CLammIdeal::CLFitRightLim, &CLammIdeal::CLff0, &CLammIdeal::CLAbsOffsetTime,
+    // load validity and model
+    &CLammIdeal::bCLSimParamsLoadOK, &CLammIdeal::bCLSimParamsLoadMeniscusOK,
+    &CLammIdeal::CLParamsLoadErrorType, &CLammIdeal::bCLLammDiscLoadOK,
+    &CLammIdeal::bCLGlobalModelLoadOK, &CLammIdeal::bCLSelfAssocLoadOK,
+    &CLammIdeal::bCLNonidLoadOK, &CLammIdeal::CLbNonInteract, &CLammIdeal::CLbLocalSandD,
+    &CLammIdeal::CLbMonoDimer, &CLammIdeal::CLbMonoTrimer, &CLammIdeal::CLbMonoDimerTetramer,
+    &CLammIdeal::CLbMonoTetraOctamer, &CLammIdeal::CLbMonoDimerKin,
+    &CLammIdeal::CLbSingleNonidealSpec, &CLammIdeal::CLbContiDistribSNonideal1DiscM,
+    &CLammIdeal::bPolyNonid, &CLammIdeal::CLbSelfAssociation, &CLammIdeal::CLbNonIdealInteract,
+    &CLammIdeal::CLSedCoeffMo, &CLammIdeal::CLDiffcoeffMo,
+    // discretisation
+    &CLammIdeal::CLnDefaultGridSize, &CLammIdeal::CLnGridSizeLowerLimit,
+    &CLammIdeal::CLnGridSizeUpperLimit, &CLammIdeal::CLfGridSizePPS,
+    &CLammIdeal::CLbAutoDynamicGridSize, &CLammIdeal::CLbOptimizeClaverieGrid,
+    &CLammIdeal::CLbAutoSimMethod, &CLammIdeal::CLbMovingGrid, &CLammIdeal::CLbClaverieCN,
+    &CLammIdeal::CLSCHANGEMETHOD, &CLammIdeal::CLSCHANGEMETHODOPT, &CLammIdeal::CLbFixedDt,
+    &CLammIdeal::CLMaxRelativeIncrease, &CLammIdeal::CLMinRelativeIncrease,
+    &CLammIdeal::CLDesiredRelativeIncrease, &CLammIdeal::CLUserRelativeIncrease,
+    &CLammIdeal::CLTimestepAdjustFactor, &CLammIdeal::CLAdjustMixLinFactor,
+    &CLammIdeal::CLEquilibriumCond, &CLammIdeal::CLdepletionratio, &CLammIdeal::CLRELCUTOFFLIM,
+    &CLammIdeal::CLbWithLowLimCutOffIfPossible, &CLammIdeal::CLbRampOmega,
+    &CLammIdeal::CLbForceShutOffBackDiffusion, &CLammIdeal::CLbSettingsMayShutOffBackDiffusion,
+    &CLammIdeal::CLSettingsBackDiffusionLimit, &CLammIdeal::CLbAutoGridSed,
+    &CLammIdeal::CLbRunToEquilibrium, &CLammIdeal::CLGridSedCoeff, &CLammIdeal::CLTESTRUN,
+    &CLammIdeal::CLoldgridsize, &CLammIdeal::CLuserdefdt,
+    // rotor and time step control
+    &CLammIdeal::CLbCheckRotorAcceleration, &CLammIdeal::CLbExternControlUpperlimitdt,
+    &CLammIdeal::ExternalUpperlimitdt, &CLammIdeal::CLVarSpeedShutOffDiffThreshold,
+    // output target flags (the arrays are borrowed, below)
+    &CLammIdeal::CLNFILES, &CLammIdeal::CLpnout, &CLammIdeal::bCLWithVariableOutputGrid,
+    &CLammIdeal::bCLAddToSameOutputGrid, &CLammIdeal::CLSimNumber, &CLammIdeal::CLThreadNumber,
+    &CLammIdeal::CLbSimulationOutput, &CLammIdeal::CLbInOptimization, &CLammIdeal::CLbInContiOpt,
+    &CLammIdeal::CLbIsAbsorbanceData, &CLammIdeal::CLbCorrectAbsorbanceTimeRes,
+    &CLammIdeal::CLfAbsorbanceScanVelocity, &CLammIdeal::CLbCorrectAbsorbanceRadialRes,
+    &CLammIdeal::CLfAbsorbanceScanRadialResolution, &CLammIdeal::CLbDepletionStopped,
+    // solvent and physical conditions
+    &CLammIdeal::CLTEMPERATURE, &CLammIdeal::CLVBAR, &CLammIdeal::CLBUFFERDENSITY,
+    &CLammIdeal::CLRELVISCOSITY, &CLammIdeal::CLVBARRHO, &CLammIdeal::CLVBARPHI,
+    &CLammIdeal::CLbufferdensity, &CLammIdeal::CLbufferviscosity,
+    &CLammIdeal::CLbufferrelviscosity, &CLammIdeal::CLvbarrho,
+    &CLammIdeal::CLbInhomogeneousSolvent, &CLammIdeal::CLbUniformSolvent,
+    &CLammIdeal::CLbCompressibleSolvent, &CLammIdeal::CLbDynamicGradient,
+    // band, synthetic boundary
+    &CLammIdeal::CLbBandAnalysis, &CLammIdeal::CLbInvertBand,
+    &CLammIdeal::CLbSynthBoundStepAnalysis, &CLammIdeal::CLbandthickness,
+    &CLammIdeal::CLpresteppercent,
+    // fluorescence optics
+    &CLammIdeal::bCLwithFloMagGradient, &CLammIdeal::CLFloMagGradientDelta,
+    &CLammIdeal::bCLwithFloMagDrift, &CLammIdeal::iFloWl, &CLammIdeal::bFloMagDriftLinear,
+    &CLammIdeal::CLFloMagDriftLinearPerSec, &CLammIdeal::bFloMagDriftExponential,
+    &CLammIdeal::CLFloMagDriftExpFactorPerSec, &CLammIdeal::CLFloMagDriftExpMaxAmp,
+    &CLammIdeal::bCLWithFloMagShadow, &CLammIdeal::CLFloMagShadow,
+    &CLammIdeal::bCLwithFloConvolution, &CLammIdeal::CLFloMagConvolution,
+    &CLammIdeal::CLFloMagConvolutionDistFactor, &CLammIdeal::iCheckedDataEquidistant,
+    &CLammIdeal::iConvolutionMen, &CLammIdeal::iConvolutionBot,
+    // photobleaching
+    &CLammIdeal::bSecondSignalState, &CLammIdeal::BurnStartTime, &CLammIdeal::BurnEndTime,
+    &CLammIdeal::BurnResetTime, &CLammIdeal::BurnBeamWidth, &CLammIdeal::BurnRate,
+    &CLammIdeal::BurnDepth, &CLammIdeal::BurnCenterRadius, &CLammIdeal::BurnZone,
+    &CLammIdeal::BurnAsym, &CLammIdeal::BurnCenterRadius2, &CLammIdeal::BurnZone2,
+    &CLammIdeal::BurnRate2Fract, &CLammIdeal::BurningMaxDt);
+
+// Pointers into what the template's caller owns: the window and plot shown, the scan headers,
+// the output arrays and grids. The item writes through them; nobody frees them here.
+constexpr auto kBorrowedPointers = std::make_tuple(
+    &CLammIdeal::CLpExWind, &CLammIdeal::CLpDataPlot, &CLammIdeal::pVUZDataToSimulate,
+    &CLammIdeal::CLppOutputArray, &CLammIdeal::CLpOutputGrid, &CLammIdeal::CLppVarOutputGrid,
+    &CLammIdeal::CLpVarnout);
+
+// Arrays the object owns, with their element count and first index: the copy gets its own
+// arrays of the template's values.
+template <class T>
+struct OwnedArray {
+  T* CLammIdeal::*p;
+  int CLammIdeal::*n;
+  int lo;
+};
+constexpr OwnedArray<double> kOwnedDoubleArrays[] = {
+    // the variable-speed schedule
+    {&CLammIdeal::CLspeedchangetimes, &CLammIdeal::CLnspeeds, 1},
+    {&CLammIdeal::CLendspeedchangetimes, &CLammIdeal::CLnspeeds, 1},
+    {&CLammIdeal::CLnewspeeds, &CLammIdeal::CLnspeeds, 1},
+    {&CLammIdeal::CLspeedchangeaccel, &CLammIdeal::CLnspeeds, 1},
+    // the non-uniform start profile
+    {&CLammIdeal::CLdInitialConcentrationProfile, &CLammIdeal::CLnInitialConcentrationProfileGridN, 1},
+    {&CLammIdeal::CLdInitialConcentrationProfileGrid, &CLammIdeal::CLnInitialConcentrationProfileGridN, 1},
+    // the photobleaching before the run
+    {&CLammIdeal::pInitialBurnVec, &CLammIdeal::InitialBurnnGrid, 1},
+    {&CLammIdeal::pInitialBurnVecRad, &CLammIdeal::InitialBurnnGrid, 1},
+};
+constexpr OwnedArray<float> kOwnedFloatArrays[] = {
+    {&CLammIdeal::pFloMagConvolutionVector, &CLammIdeal::iFloMagConvolutionVector, 0},
+};
 
 }  // namespace
 
@@ -325,202 +430,46 @@ bool CLammIdeal::CLSetSpatialNonuniformInitialParams(int ndat, float* pR, float*
 }
 
 void CLammIdeal::CopyCLammParams(const CLammIdeal& t) {
-  // band, synthetic boundary, output target and display
-  CLbBandAnalysis = t.CLbBandAnalysis;
-  CLbInvertBand = t.CLbInvertBand;
-  CLbSynthBoundStepAnalysis = t.CLbSynthBoundStepAnalysis;
-  CLbandthickness = t.CLbandthickness;
-  CLpresteppercent = t.CLpresteppercent;
-  CLpExWind = t.CLpExWind;
-  CLpDataPlot = t.CLpDataPlot;
-  pVUZDataToSimulate = t.pVUZDataToSimulate;
-  CLppOutputArray = t.CLppOutputArray;
-  CLpOutputGrid = t.CLpOutputGrid;
-  CLpnout = t.CLpnout;
-  bCLWithVariableOutputGrid = t.bCLWithVariableOutputGrid;
-  bCLAddToSameOutputGrid = t.bCLAddToSameOutputGrid;
-  CLppVarOutputGrid = t.CLppVarOutputGrid;
-  CLpVarnout = t.CLpVarnout;
-  CLbSimulationOutput = t.CLbSimulationOutput;
+  std::apply([&](auto... m) { ((this->*m = t.*m), ...); }, kCopiedValues);
+  std::apply([&](auto... m) { ((this->*m = t.*m), ...); }, kBorrowedPointers);
+  CLnThreads_ = t.CLnThreads_;
+  // the scan order: borrowed too, after freeing one made for this object
   if (bCLownctimeorder && CLpCTIMEORDER) free_ivector(CLpCTIMEORDER, 1, CLnCtimeorderOwned_);
   CLpCTIMEORDER = t.CLpCTIMEORDER;
   bCLownctimeorder = false;
-  CLNFILES = t.CLNFILES;
-  CLSimNumber = t.CLSimNumber;
-  CLThreadNumber = t.CLThreadNumber;
-  CLbInOptimization = t.CLbInOptimization;
-  CLbInContiOpt = t.CLbInContiOpt;
-  CLbIsAbsorbanceData = t.CLbIsAbsorbanceData;
-  CLbCorrectAbsorbanceTimeRes = t.CLbCorrectAbsorbanceTimeRes;
-  CLfAbsorbanceScanVelocity = t.CLfAbsorbanceScanVelocity;
-  CLbCorrectAbsorbanceRadialRes = t.CLbCorrectAbsorbanceRadialRes;
-  CLfAbsorbanceScanRadialResolution = t.CLfAbsorbanceScanRadialResolution;
-  // solvent
-  CLbufferdensity = t.CLbufferdensity;
-  CLbufferviscosity = t.CLbufferviscosity;
-  CLbufferrelviscosity = t.CLbufferrelviscosity;
-  CLvbarrho = t.CLvbarrho;
-  CLVBARPHI = t.CLVBARPHI;
-  CLbInhomogeneousSolvent = t.CLbInhomogeneousSolvent;
-  CLbUniformSolvent = t.CLbUniformSolvent;
-  CLbCompressibleSolvent = t.CLbCompressibleSolvent;
-  CLbDynamicGradient = t.CLbDynamicGradient;
-  // discretisation
-  CLbRampOmega = t.CLbRampOmega;
-  CLbCheckRotorAcceleration = t.CLbCheckRotorAcceleration;
-  CLbFixedDt = t.CLbFixedDt;
-  CLTESTRUN = t.CLTESTRUN;
-  CLEquilibriumCond = t.CLEquilibriumCond;
-  CLGridSedCoeff = t.CLGridSedCoeff;
-  CLbAutoGridSed = t.CLbAutoGridSed;
-  CLbRunToEquilibrium = t.CLbRunToEquilibrium;
-  CLbAutoSimMethod = t.CLbAutoSimMethod;
-  CLMaxRelativeIncrease = t.CLMaxRelativeIncrease;
-  CLMinRelativeIncrease = t.CLMinRelativeIncrease;
-  CLDesiredRelativeIncrease = t.CLDesiredRelativeIncrease;
-  CLUserRelativeIncrease = t.CLUserRelativeIncrease;
-  CLnDefaultGridSize = t.CLnDefaultGridSize;
-  CLoldgridsize = t.CLoldgridsize;
-  CLbMovingGrid = t.CLbMovingGrid;
-  CLbClaverieCN = t.CLbClaverieCN;
-  CLdepletionratio = t.CLdepletionratio;
-  CLRELCUTOFFLIM = t.CLRELCUTOFFLIM;
-  CLbWithLowLimCutOffIfPossible = t.CLbWithLowLimCutOffIfPossible;
-  CLAdjustMixLinFactor = t.CLAdjustMixLinFactor;
-  CLTimestepAdjustFactor = t.CLTimestepAdjustFactor;
-  CLSCHANGEMETHOD = t.CLSCHANGEMETHOD;
-  CLSCHANGEMETHODOPT = t.CLSCHANGEMETHODOPT;
-  CLff0 = t.CLff0;
-  CLnGridSizeLowerLimit = t.CLnGridSizeLowerLimit;
-  CLnGridSizeUpperLimit = t.CLnGridSizeUpperLimit;
-  CLfGridSizePPS = t.CLfGridSizePPS;
-  CLbAutoDynamicGridSize = t.CLbAutoDynamicGridSize;
-  CLbOptimizeClaverieGrid = t.CLbOptimizeClaverieGrid;
-  CLbForceShutOffBackDiffusion = t.CLbForceShutOffBackDiffusion;
-  CLbSettingsMayShutOffBackDiffusion = t.CLbSettingsMayShutOffBackDiffusion;
-  CLSettingsBackDiffusionLimit = t.CLSettingsBackDiffusionLimit;
-  // validity, model, species
-  bCLSimParamsLoadOK = t.bCLSimParamsLoadOK;
-  bCLSimParamsLoadMeniscusOK = t.bCLSimParamsLoadMeniscusOK;
-  bCLLammDiscLoadOK = t.bCLLammDiscLoadOK;
-  bCLGlobalModelLoadOK = t.bCLGlobalModelLoadOK;
-  bCLSelfAssocLoadOK = t.bCLSelfAssocLoadOK;
-  bCLNonidLoadOK = t.bCLNonidLoadOK;
-  CLbNonInteract = t.CLbNonInteract;
-  CLbLocalSandD = t.CLbLocalSandD;
-  CLbMonoDimer = t.CLbMonoDimer;
-  CLbMonoTrimer = t.CLbMonoTrimer;
-  CLbMonoDimerTetramer = t.CLbMonoDimerTetramer;
-  CLbMonoTetraOctamer = t.CLbMonoTetraOctamer;
-  CLbMonoDimerKin = t.CLbMonoDimerKin;
-  CLbSingleNonidealSpec = t.CLbSingleNonidealSpec;
-  CLbContiDistribSNonideal1DiscM = t.CLbContiDistribSNonideal1DiscM;
-  bPolyNonid = t.bPolyNonid;
-  CLbSelfAssociation = t.CLbSelfAssociation;
-  CLbNonIdealInteract = t.CLbNonIdealInteract;
-  CLSedCoeffMo = t.CLSedCoeffMo;
-  CLDiffcoeffMo = t.CLDiffcoeffMo;
-  CLSedcoeff = t.CLSedcoeff;
-  CLDiffcoeff = t.CLDiffcoeff;
-  CLMeniscus = t.CLMeniscus;
-  CLBottom = t.CLBottom;
-  CLIniUniConc = t.CLIniUniConc;
-  CLAbsOffsetTime = t.CLAbsOffsetTime;
-  CLFitLeftLim = t.CLFitLeftLim;
-  CLFitRightLim = t.CLFitRightLim;
-  CLParamsLoadErrorType = t.CLParamsLoadErrorType;
-  CLbDepletionStopped = t.CLbDepletionStopped;
-  // physical conditions
-  CLTEMPERATURE = t.CLTEMPERATURE;
-  CLVBAR = t.CLVBAR;
-  CLBUFFERDENSITY = t.CLBUFFERDENSITY;
-  CLRELVISCOSITY = t.CLRELVISCOSITY;
-  CLVBARRHO = t.CLVBARRHO;
-  // fluorescence optics and photobleaching
-  bCLwithFloMagGradient = t.bCLwithFloMagGradient;
-  CLFloMagGradientDelta = t.CLFloMagGradientDelta;
-  bCLwithFloMagDrift = t.bCLwithFloMagDrift;
-  iFloWl = t.iFloWl;
-  bFloMagDriftLinear = t.bFloMagDriftLinear;
-  CLFloMagDriftLinearPerSec = t.CLFloMagDriftLinearPerSec;
-  bFloMagDriftExponential = t.bFloMagDriftExponential;
-  CLFloMagDriftExpFactorPerSec = t.CLFloMagDriftExpFactorPerSec;
-  CLFloMagDriftExpMaxAmp = t.CLFloMagDriftExpMaxAmp;
-  bCLWithFloMagShadow = t.bCLWithFloMagShadow;
-  CLFloMagShadow = t.CLFloMagShadow;
-  bCLwithFloConvolution = t.bCLwithFloConvolution;
-  CLFloMagConvolution = t.CLFloMagConvolution;
-  CLFloMagConvolutionDistFactor = t.CLFloMagConvolutionDistFactor;
-  iCheckedDataEquidistant = t.iCheckedDataEquidistant;
-  iConvolutionMen = t.iConvolutionMen;
-  iConvolutionBot = t.iConvolutionBot;
-  bSecondSignalState = t.bSecondSignalState;
-  BurnStartTime = t.BurnStartTime;
-  BurnEndTime = t.BurnEndTime;
-  BurnResetTime = t.BurnResetTime;
-  BurnBeamWidth = t.BurnBeamWidth;
-  BurnRate = t.BurnRate;
-  BurnDepth = t.BurnDepth;
-  BurnCenterRadius = t.BurnCenterRadius;
-  BurnZone = t.BurnZone;
-  BurnAsym = t.BurnAsym;
-  BurnCenterRadius2 = t.BurnCenterRadius2;
-  BurnZone2 = t.BurnZone2;
-  BurnRate2Fract = t.BurnRate2Fract;
-  BurningMaxDt = t.BurningMaxDt;
-  ExternalUpperlimitdt = t.ExternalUpperlimitdt;
-  CLbExternControlUpperlimitdt = t.CLbExternControlUpperlimitdt;
-  // the variable-speed schedule
-  if (CLspeedchangetimes) {
-    free_dvector(CLspeedchangetimes, 1, CLnspeeds);
-    free_dvector(CLendspeedchangetimes, 1, CLnspeeds);
-    free_dvector(CLnewspeeds, 1, CLnspeeds);
-    free_dvector(CLspeedchangeaccel, 1, CLnspeeds);
-    CLspeedchangetimes = CLendspeedchangetimes = CLnewspeeds = CLspeedchangeaccel = nullptr;
-  }
-  CLVariableRotorSpeed = t.CLVariableRotorSpeed && t.CLnspeeds > 0 && t.CLspeedchangetimes;
-  CLnspeeds = CLVariableRotorSpeed ? t.CLnspeeds : 0;
-  CLVarSpeedShutOffDiffThreshold = t.CLVarSpeedShutOffDiffThreshold;
-  if (CLVariableRotorSpeed) {
-    int n = CLnspeeds;
-    CLspeedchangetimes = dvector(1, n);
-    CLendspeedchangetimes = dvector(1, n);
-    CLnewspeeds = dvector(1, n);
-    CLspeedchangeaccel = dvector(1, n);
-    for (int k = 1; k <= n; k++) {
-      CLspeedchangetimes[k] = t.CLspeedchangetimes[k];
-      CLendspeedchangetimes[k] = t.CLendspeedchangetimes[k];
-      CLnewspeeds[k] = t.CLnewspeeds[k];
-      CLspeedchangeaccel[k] = t.CLspeedchangeaccel[k];
+  // owned arrays: all freed first (several share one count), then copied with their counts
+  for (const auto& a : kOwnedDoubleArrays)
+    if (this->*a.p) {
+      free_dvector(this->*a.p, a.lo, this->*a.n);
+      this->*a.p = nullptr;
     }
-  }
-  // owned copies
-  CLbSpatialNonuniformInitial = false;
-  if (t.CLbSpatialNonuniformInitial && t.CLdInitialConcentrationProfile) {
-    ReplaceInitialProfile(CLdInitialConcentrationProfile, CLdInitialConcentrationProfileGrid,
-                          CLnInitialConcentrationProfileGridN,
-                          t.CLnInitialConcentrationProfileGridN,
-                          t.CLdInitialConcentrationProfileGrid, t.CLdInitialConcentrationProfile);
-    CLbSpatialNonuniformInitial = true;
-  }
+  for (const auto& a : kOwnedFloatArrays)
+    if (this->*a.p) {
+      free_vector(this->*a.p, a.lo, this->*a.n);
+      this->*a.p = nullptr;
+    }
+  for (const auto& a : kOwnedDoubleArrays) this->*a.n = t.*a.n;
+  for (const auto& a : kOwnedFloatArrays) this->*a.n = t.*a.n;
+  for (const auto& a : kOwnedDoubleArrays)
+    if (t.*a.p && t.*a.n >= a.lo) {
+      this->*a.p = dvector(a.lo, t.*a.n);
+      std::memcpy(this->*a.p + a.lo, t.*a.p + a.lo, (t.*a.n - a.lo + 1) * sizeof(double));
+    }
+  for (const auto& a : kOwnedFloatArrays)
+    if (t.*a.p && t.*a.n >= a.lo) {
+      this->*a.p = vector(a.lo, t.*a.n);
+      std::memcpy(this->*a.p + a.lo, t.*a.p + a.lo, (t.*a.n - a.lo + 1) * sizeof(float));
+    }
+  // the switches of the owned arrays hold only where the arrays came along
+  CLVariableRotorSpeed = t.CLVariableRotorSpeed && CLspeedchangetimes && CLnspeeds > 0;
+  CLbSpatialNonuniformInitial = t.CLbSpatialNonuniformInitial && CLdInitialConcentrationProfile;
+  bInitialBurned = t.bInitialBurned && pInitialBurnVec;
   delete pFlo;
   pFlo = nullptr;
   if (t.pFlo) {
     pFlo = new CFluorophore;
     t.pFlo->CopyFloTo(pFlo);
   }
-  if (pFloMagConvolutionVector) free_vector(pFloMagConvolutionVector, 0, iFloMagConvolutionVector);
-  pFloMagConvolutionVector = nullptr;
-  iFloMagConvolutionVector = 0;
-  if (t.pFloMagConvolutionVector) {
-    iFloMagConvolutionVector = t.iFloMagConvolutionVector;
-    pFloMagConvolutionVector = vector(0, iFloMagConvolutionVector);
-    for (int i = 0; i <= iFloMagConvolutionVector; i++)
-      pFloMagConvolutionVector[i] = t.pFloMagConvolutionVector[i];
-  }
-  bInitialBurned = false;
-  if (t.bInitialBurned && t.pInitialBurnVec)
-    LoadInitialBurnParameters(t.InitialBurnnGrid, t.pInitialBurnVecRad, t.pInitialBurnVec);
   CLFreeTmpOutput();
   BuildTmpOutput(this, &CLammIdeal::CLAllocTmpOutput);
 }

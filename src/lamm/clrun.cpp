@@ -6,7 +6,7 @@
 #include "datafiles/xladat.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
-#include "parameters/geometryswitches.h"
+#include "lamm/geometryswitches.h"
 
 // Return codes of CLRunSedimentation.
 enum : int {

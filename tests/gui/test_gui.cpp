@@ -32,7 +32,7 @@ class Content : public plat::WindowContent {
  public:
   Color color = RGB(0, 0, 255);
   int paints = 0, mice = 0, polls = 0;
-  bool keySeen = false;
+  bool keySeen = false, visibleAfterClose = false;
   int ch = 0;
   QImage midCommand;
   void Paint(DC& dc, int, int) override {
@@ -50,6 +50,12 @@ class Content : public plat::WindowContent {
       return true;
     }
     if (id == 2) return longCommand();
+    if (id == 3) {  // a close request while the command runs, outside any key poll
+      auto& w = static_cast<plat::qt::QtMainWindow&>(plat::MainWindow());
+      w.close();
+      visibleAfterClose = w.isVisible();
+      return true;
+    }
     return false;
   }
   void Mouse(const plat::MouseEvent&) override { ++mice; }
@@ -143,6 +149,18 @@ TEST(Gui, LongCommandsShowTransientDrawingAndHoldInputBack) {
   EXPECT_EQ(c.midCommand.pixel(100, 5), qRgb(255, 0, 0));
   settle();
   EXPECT_FALSE(App().Window().isVisible());  // the close request was honoured afterwards
+  App().Window().show();
+  settle();
+}
+
+TEST(Gui, ACloseRequestDuringACommandWaitsForItsEnd) {
+  Content& c = TheContent();
+  settle();
+  ASSERT_TRUE(App().Window().isVisible());
+  ASSERT_TRUE(App().Window().RunCommand(3));
+  EXPECT_TRUE(c.visibleAfterClose);  // not closed under the running command
+  settle();
+  EXPECT_FALSE(App().Window().isVisible());  // closed once it returned
   App().Window().show();
   settle();
 }

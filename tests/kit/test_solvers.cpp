@@ -1,6 +1,9 @@
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <vector>
+
+#include <unistd.h>
 
 #include "kit/linsolve.h"
 #include "kit/nrutil.h"
@@ -184,6 +187,29 @@ TEST_F(SolverTest, NNLSPassLimitReturnsTheFeasibleIterateWithItsStatus) {
   EXPECT_EQ(full.passes, 4);
   EXPECT_LE(full.passes, 3 * 3);
   free_matrix(a, 1, 3, 1, 3);
+}
+
+// A badly scaled system whose trial solutions overflow in single precision: the inner loop
+// of a pass would step forever without dropping an index. The solver must give up on the
+// pass and return the last feasible iterate (here b1/a11 alone), not loop or return NaN.
+// Run in a child process with an alarm, so that a solver that cycles fails instead of hanging.
+void SolveCyclingSystemAndExit() {
+  alarm(10);
+  float** a = fmat({{8.88670873e-11f, 5.18630159e-20f, -4.37535781e-22f, 3.74542567e-20f},
+                    {5.18630159e-20f, 1.85647429e-28f, 8.6767893e-31f, 1.45134614e-28f},
+                    {-4.37535781e-22f, 8.6767893e-31f, 1.80420545e-32f, 1.56785368e-30f},
+                    {3.74542567e-20f, 1.45134614e-28f, 1.56785368e-30f, 2.30782067e-28f}});
+  float b[5] = {0, 6.18981341e+18f, 6.87546749e+17f, -3.10526658e+18f, -4.37046471e+18f};
+  const float x1 = b[1] / a[1][1];
+  NNLSReport rep;
+  const NNLSStatus st = NNLSSolveNormalSystem(a, b, 4, true, &rep);
+  const bool ok = st == NNLS_PASS_LIMIT && std::fabs(b[1] - x1) <= 1e-5f * x1 && b[2] == 0 &&
+                  b[3] == 0 && b[4] == 0;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST_F(SolverTest, NNLSCyclingInnerLoopEndsWithTheFeasibleIterate) {
+  EXPECT_EXIT(SolveCyclingSystemAndExit(), ::testing::ExitedWithCode(0), "");
 }
 
 // Random design matrices X and data y: the normal-equation NNLS must satisfy the

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "lammfixture.h"
-#include "parameters/geometryswitches.h"
+#include "lamm/geometryswitches.h"
 #include "platform/headless/headless.h"
 
 using plat::headless::defaultBackend;

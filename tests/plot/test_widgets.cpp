@@ -223,6 +223,24 @@ TEST(ProgressLine, GrowsOverSavedPixelsAndIsClamped) {
   EXPECT_EQ(items.back().handle, items.front().handle);
 }
 
+// Drawing into a given DC (printing) holds the bar at its end the same way.
+TEST(ProgressLine, DrawingIntoADCIsClampedToo) {
+  CProgressLine line;
+  line.xlower = 10;
+  line.xupper = 110;
+  line.ylower = 10;
+  plat::gdi::ListDC dc;
+  line.ProgressDC(3.0f, &dc);
+  EXPECT_EQ(line.fCurrent, 1.0f);
+  int lines = 0;
+  for (auto& d : dc.items)
+    if (d.kind == plat::gdi::DrawItem::Kind::Line) {
+      ++lines;
+      EXPECT_LE(d.pts[1].x, 110);
+    }
+  EXPECT_EQ(lines, 8);
+}
+
 TEST(Glide, SwitchedOffByDefault) {
   ASSERT_TRUE(bDontMoveMouse);
   TPoint p{10, 10};

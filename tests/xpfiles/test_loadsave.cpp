@@ -133,6 +133,20 @@ TEST_F(LoadSave, RemoveNeedsANumberOfAtLeastOne) {
   EXPECT_NE(ppAllExperiments[1], nullptr);
 }
 
+// A number below 1 names no slot: the collection is not touched, so the links stay (a removal
+// call would re-sort the collection, reset every link and ask to re-enter them).
+TEST_F(LoadSave, RemoveBelowOneKeepsTheLinks) {
+  W();
+  for (int i = 1; i <= 3; ++i) PutVelocity(i);
+  iLINKCONCSA[3] = 2;
+  hb().expectInput("REMOVE EXPERIMENT", "0.5");
+  hb().expectInputCancel("REMOVE EXPERIMENT");
+  ASSERT_TRUE(hb().window().Command(239));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(GetNExpAllocated(), 3);
+  EXPECT_EQ(iLINKCONCSA[3], 2);
+}
+
 TEST_F(LoadSave, SwitchThreeAndOneOfFour) {
   W();
   CExperiment* xs[5];

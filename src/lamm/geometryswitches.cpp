@@ -1,4 +1,4 @@
-#include "parameters/geometryswitches.h"
+#include "lamm/geometryswitches.h"
 
 bool bTestGeometry = false;
 bool bLammLinear = false;
