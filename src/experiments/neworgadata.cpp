@@ -1,4 +1,6 @@
 // Loading a list of ultracentrifuge scan files into an experiment.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -55,6 +57,44 @@ T* NewPointerArray(int n) {
   T* p = new T[n + 1];
   for (int i = 0; i <= n; ++i) p[i] = nullptr;
   return p;
+}
+
+// The scans of one velocity set that do not fit the first one: another scan type, another
+// rotor speed, or a scan that ends well before the others (a file cut short). Empty when all
+// fit.
+std::string VelocitySetMisfits(const CExperiment& x) {
+  std::string text;
+  if (x.NFILES < 2) return text;
+  const XLAPARAMETER& first = x.pAllParams[1];
+  const char* firstName = x.ppDataFileNames[1] ? x.ppDataFileNames[1] : "";
+  float reach = x.ppRData[1][x.NDAT[1]];
+  for (int f = 2; f <= x.NFILES; ++f) reach = std::max(reach, x.ppRData[f][x.NDAT[f]]);
+  char buf[700];
+  for (int f = 1; f <= x.NFILES; ++f) {
+    const XLAPARAMETER& hp = x.pAllParams[f];
+    const char* name = x.ppDataFileNames[f] ? x.ppDataFileNames[f] : "";
+    if (f > 1 && hp.ScanType != first.ScanType) {
+      std::snprintf(buf, sizeof buf, "%s is a scan of type %c, the first scan (%s) of type %c\n", name,
+                    hp.ScanType, firstName, first.ScanType);
+      text += buf;
+    }
+    if (f > 1 && std::fabs(hp.Omega - first.Omega) > 0.5f) {
+      std::snprintf(buf, sizeof buf, "%s was taken at %.0f rpm, the first scan (%s) at %.0f rpm\n",
+                    name, hp.Omega, firstName, first.Omega);
+      text += buf;
+    }
+    // More than 0.05 cm and five radial steps short of the others: not a matter of spacing.
+    const int n = x.NDAT[f];
+    const float last = x.ppRData[f][n];
+    const float step = n >= 2 ? (last - x.ppRData[f][1]) / static_cast<float>(n - 1) : 0.0f;
+    if (reach - last > std::max(0.05f, 5.0f * step)) {
+      std::snprintf(buf, sizeof buf,
+                    "%s ends at %.3f cm, the other scans reach %.3f cm: the file may be cut short\n",
+                    name, last, reach);
+      text += buf;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -186,6 +226,10 @@ bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
   }
   list += "\"";
   LoadFilenamesString = NewText(list);
+  if (ExperimentType == SEDVELOCITY && !bLOADSILENT) {
+    const std::string misfits = VelocitySetMisfits(*this);
+    if (!misfits.empty()) XPMessageBox(pTWindow, misfits.c_str(), "LOAD WARNING", plat::MB_OK);
+  }
 
   DataType = NODATA;
   if (bIsInterferenceData) DataType = INTERFERENCE;

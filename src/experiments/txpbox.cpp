@@ -1,7 +1,10 @@
 // The transfer record of the experiment dialog, its bindings and the OK check.
 #include "experiments/txpbox.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "experiments/xperimnt.h"
 #include "kit/winutil.h"
@@ -189,8 +192,28 @@ bool TXPBox::CanClose() {
                                          : ValidFloat(text.c_str());
     if (!ok) {
       plat::Beep(plat::MB_ICONASTERISK);
-      plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
+      const std::string label = XPFieldLabel(resId_, f.id);
+      const std::string text2 = "Invalid Entry" + (label.empty() ? std::string() : " in \"" + label + "\"") +
+                                ": \"" + text + "\"";
+      plat::MessageBox(text2.c_str(), "Input Error", plat::MB_OK);
       return false;
+    }
+  }
+  // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
+  // than) the bottom.
+  if (resId_ == 399 || resId_ == 693 || resId_ == 692) {
+    const plat::Control* men = GetControl(469);
+    const plat::Control* bot = GetControl(470);
+    if (men && bot && men->visible && bot->visible) {
+      const double m = std::atof(GetText(469).c_str()), b = std::atof(GetText(470).c_str());
+      if (m != 0.0 && b != 0.0 && m >= b) {
+        plat::Beep(plat::MB_ICONASTERISK);
+        char buf[200];
+        std::snprintf(buf, sizeof buf,
+                      "Invalid Entry: the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)", m, b);
+        plat::MessageBox(buf, "Input Error", plat::MB_OK);
+        return false;
+      }
     }
   }
   return true;

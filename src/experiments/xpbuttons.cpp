@@ -47,7 +47,7 @@ void OpenDataFile(CExperiment* x) {
     k = x->CTIMEORDER[k];
   }
   std::string path = std::string(x->pDataDirectory) + x->ppDataFileNames[k];
-  plat::OpenInTextEditor(path);
+  OpenFileForEditing(path.c_str());
 }
 
 }  // namespace
@@ -57,6 +57,7 @@ void PlayAllExperimentButtons(ZEZIWindow* pTWindow) {
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments[i];
     if (!x || !x->pDataPlot || x->pDataPlot->nButtons < 1) continue;
+    if (!x->bShowExperiment) continue;  // a panel hidden by zooming into another one
     if (!x->bIsActive) {
       if (CScreenButton* b3 = Button(x, 3); b3 && !b3->bonstate) b3->ToggleState();
       if (CScreenButton* b5 = Button(x, 5)) {

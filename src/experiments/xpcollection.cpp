@@ -148,10 +148,11 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const ch
     j = i;
     CExperiment* x = new CExperiment();
     ppAllExperiments[j] = x;
+    const int shown = XPMessagesShown();
     if (x->LoadData(pTWindow, pLoadDataDirectory, DataFileNames, type)) {
       loaded = true;
     } else {
-      XPMessageBox(pTWindow, "AddExperiment: could not load data", "LOADING FAILED", plat::MB_OK);
+      XPReportLoadFailed(pTWindow, shown, pLoadDataDirectory ? pLoadDataDirectory : "");
       delete x;
       ppAllExperiments[j] = nullptr;
       newExperimentNumber = 0;

@@ -112,6 +112,9 @@ class CExperiment {
   void RescaleToShowAllExperiments();
   void RescaleToShowThisExperimentOnly();
   void MakePlot();
+  // Gives the curves of both plots the colours of the current colour scheme and records the
+  // plots again; labels, ranges, frames and symbols stay.
+  void RecolourPlots();
   void UpdateDataMF(bool rescale);
   void UpdateResMF(bool rescale);
   HMETAFILE GetDataMetaFile();
@@ -200,6 +203,9 @@ class CExperiment {
   bool MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename);
   // ---- exports of data, fits and noise ----
   bool SaveFit(ZEZIWindow* pTWindow, const char* filename, float noise);
+  // Whether the exports of fits, partial-boundary raw data and noise are built: the commands
+  // say so before asking for files.
+  static bool ExportsAvailable();
   bool SaveRawDataFilesLim(const char* filename, bool bconvtoabs);
   bool SaveTimeIndependentNoise(const char* filename);
   // ---- result text ----
@@ -850,6 +856,10 @@ class CExperiment {
   void DeletePlots();
   void ApplyPlotSymbols();
   void ApplyPlotLabels();
+  // The radius title and the bottom axis of the panel's plots for their current frames: the
+  // plot at the bottom of the panel carries the x tick labels and, where there is room below,
+  // the title. `dataAlone`: the data plot fills the panel (residuals hidden).
+  void ApplyRadiusAxis(bool dataAlone);
   // Re-records the data plot's metafile, over its full range when asked.
   void RebuildDataMetaFile(bool fullrange);
   // Common-grid and window helpers.

@@ -90,14 +90,36 @@ static void Reframe(CWINPlot* plot, int top, int left, int bottom, int right) {
   plot->MakeMetaFile();
 }
 
+void CExperiment::ApplyRadiusAxis(bool dataAlone) {
+  const bool radial = (ExperimentType == SEDVELOCITY || ExperimentType == SEDEQUILIBRIUM ||
+                       ExperimentType == MULTISEDEQ) &&
+                      (DataType == ABSORBANCE || DataType == INTERFERENCE || DataType == INTENSITY ||
+                       DataType == FLUORESCENCEDATA);
+  // The title stands 26 to 44 units below the frame: only the bottom row of panels has room.
+  const bool room = XResFrameBottom >= AllXFrameBottom;
+  if (pDataPlot) {
+    pDataPlot->bTightBottomAxis = !dataAlone && bResidualsLinkScaletoDataPlot;
+    if (radial) {
+      if (dataAlone && room) pDataPlot->SetXLabel("radius [cm]");
+      else pDataPlot->RemoveXLabel();
+    }
+  }
+  if (pResPlot && radial) {
+    if (room) pResPlot->SetXLabel("radius [cm]");
+    else pResPlot->RemoveXLabel();
+  }
+}
+
 void CExperiment::SetBothFrames() {
   CalculateXFrame();
+  ApplyRadiusAxis(false);
   Reframe(pDataPlot, XDataFrameTop, XFrameLeft, XDataFrameBottom, XFrameRight);
   Reframe(pResPlot, XResFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
 
 void CExperiment::SetDataFrameOnly() {
   CalculateXFrame();
+  ApplyRadiusAxis(true);
   Reframe(pDataPlot, XDataFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
 
@@ -121,6 +143,7 @@ void CExperiment::RescaleToShowThisExperimentOnly() {
   if (ppAllConcPlanes && k >= 1 && k <= iMaxExp && ppAllConcPlanes[k] &&
       ppAllConcPlanes[k]->AssociatedXPNumber == k)
     ppAllConcPlanes[k]->SetAssociatedXPFrame(XDataFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
+  ApplyRadiusAxis(false);
   Reframe(pDataPlot, XDataFrameTop, XFrameLeft, XDataFrameBottom, XFrameRight);
   Reframe(pResPlot, XResFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
@@ -170,6 +193,7 @@ void CExperiment::MakePlot() {
   }
   ApplyPlotSymbols();
   ApplyPlotLabels();
+  ApplyRadiusAxis(false);
   if (IsIsothermKind(DataType)) {
     if (bPlotIsothermInLogUnits) {
       pDataPlot->SwitchPlotXlindataaslogON();
@@ -187,6 +211,21 @@ void CExperiment::MakePlot() {
     if (!pResPlot->WITHLINE) pResPlot->ToggleLine();
   }
   pDataPlot->SetupTRButton_i(iExperimentNumber);
+}
+
+void CExperiment::RecolourPlots() {
+  if (!pDataPlot || !pResPlot || !CTIMEORDER) return;
+  int ref = NFILES;  // the reference curves of intensity data follow the scans
+  for (int c = 1; c <= NFILES; ++c) {
+    const unsigned long col = XPGetCurveColor(c, NFILES);
+    if (c - 1 < pDataPlot->GetKurvenZahl()) pDataPlot->SetCurveColor(c - 1, col);
+    if (c - 1 < pResPlot->GetKurvenZahl()) pResPlot->SetCurveColor(c - 1, col);
+    if (DataType == INTENSITY && ppCurvesRef && ppCurvesRef[CTIMEORDER[c]] &&
+        ref < pDataPlot->GetKurvenZahl())
+      pDataPlot->SetCurveColor(ref++, col);
+  }
+  pDataPlot->MakeMetaFile();
+  pResPlot->MakeMetaFile();
 }
 
 void CExperiment::ApplyPlotSymbols() {

@@ -633,8 +633,9 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   const XpDataLocation loc = XpParseLocation(location, pFileName);
   bNoLimitError = true;
   const std::string names = XpSplitStoredNames(loc.directory, loc.files);
+  const int shown = XPMessagesShown();
   if (!LoadData(pTWindow, loc.directory.c_str(), names.c_str(), type)) {
-    XPMessageBox(pTWindow, "AddExperiment: could not load data", "LOADING FAILED", plat::MB_OK);
+    XPReportLoadFailed(pTWindow, shown, loc.directory);
     return false;
   }
   bExPathIsRelative = loc.relative;

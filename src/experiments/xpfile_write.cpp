@@ -182,12 +182,18 @@ bool CExperiment::SaveExperiment(ZEZIWindow* pTWindow, const char* pSaveFileName
   if (NFILES == 0 || !pSaveFileName) return false;
   const std::string path = pSaveFileName;  // may be the experiment's own name buffer
   pSaveFileName = path.c_str();
+  // A failed write leaves the experiment's own name as it was: the next save must not go
+  // silently to the place that just failed.
+  const std::string oldName = ExperimentFileName;
+  const bool oldKnown = bKnowExperimentFileName;
   if (!bInCopyX && !bDoNotRenameXps) {
     std::snprintf(ExperimentFileName, 260, "%s", path.c_str());
     bKnowExperimentFileName = true;
   }
   const std::string text = FormatExperimentFile(pSaveFileName);
   if (!plat::WriteFileAtomic(pSaveFileName, text)) {
+    std::snprintf(ExperimentFileName, 260, "%s", oldName.c_str());
+    bKnowExperimentFileName = oldKnown;
     char buf[400];
     std::snprintf(buf, sizeof buf, "could not open %s", pSaveFileName);
     XPMessageBox(pTWindow, buf, "ERROR", plat::MB_OK);

@@ -13,6 +13,7 @@ void CExperiment::PrintDisplayLocBestParams(ZEZIWindow*, TDC*, int, int) {}
 #include "shell/zeziwindow.h"
 
 // The exports of data, fits and noise are built with the export commands.
+bool CExperiment::ExportsAvailable() { return false; }
 bool CExperiment::SaveFit(ZEZIWindow*, const char*, float) {
   CommandNotAvailable("Save Fit Data");
   return false;

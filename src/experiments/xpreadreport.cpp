@@ -3,6 +3,7 @@
 
 #include "experiments/xpshell.h"
 #include "kit/filenumbers.h"
+#include "kit/winutil.h"
 #include "platform/ui/ui.h"
 
 void XPReportRefusedFile(ZEZIWindow* w, const char* path) {
@@ -12,6 +13,9 @@ void XPReportRefusedFile(ZEZIWindow* w, const char* path) {
     FileProblem reason = r.refusal;
     reason.file.clear();
     text += "\n" + reason.Text();
+  } else {
+    // Refused before its reader ran: the file is missing or cannot be opened.
+    text += file_exists(text.c_str()) ? "\nthe file cannot be read" : "\nno such file";
   }
   XPMessageBox(w, text.c_str(), "LOAD ERROR", plat::MB_OK);
 }

@@ -87,8 +87,9 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pExperimentFilename) {
   ppAllExperiments[slot] = x;
   x->iExperimentNumber = slot;
   if (!bAddExperimentSILENCED) ShowLoadingProgress(pTWindow, slot, path.c_str());
+  const int shown = XPMessagesShown();
   if (!x->ReloadExperiment(pTWindow, path.c_str())) {
-    XPMessageBox(pTWindow, "AddExperiment: could not load data", "LOADING FAILED", plat::MB_OK);
+    XPReportLoadFailed(pTWindow, shown, path);
     delete x;
     ppAllExperiments[slot] = nullptr;
     CloseLoadingProgress(pTWindow);

@@ -9,9 +9,22 @@
 
 std::string NotesFileName;
 
+namespace {
+int messagesShown = 0;
+}
+
+int XPMessagesShown() { return messagesShown; }
+
 int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type) {
+  ++messagesShown;
   if (w) return w->MessageBox(text, caption, type);
   return plat::MessageBox(text, caption, type, false);
+}
+
+void XPReportLoadFailed(ZEZIWindow* w, int shownBefore, const std::string& source) {
+  if (XPMessagesShown() != shownBefore) return;
+  const std::string text = "could not load data from " + source;
+  XPMessageBox(w, text.c_str(), "LOADING FAILED", plat::MB_OK);
 }
 
 bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix) {

@@ -18,6 +18,12 @@ extern std::string NotesFileName;       // folder of the first data file + "note
 extern bool bScaleColorTime;            // colour scans on the continuous time scale (true)
 
 int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type);
+// How many boxes XPMessageBox has shown so far: a caller learns whether a failure below it
+// has already told the user why.
+int XPMessagesShown();
+// After a failed load: "could not load data from <source>" (caption "LOADING FAILED"),
+// unless a box has told the user why since `shownBefore` (an XPMessagesShown() value).
+void XPReportLoadFailed(ZEZIWindow* w, int shownBefore, const std::string& source);
 // The path when the file exists; otherwise, with `fix`, lets the user locate it ("FILE
 // ERROR"); false when it stays missing. `path` receives the located file.
 bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix);

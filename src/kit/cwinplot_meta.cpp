@@ -183,11 +183,15 @@ int CWINPlot::RecordYAxis(TDC& dc) {
         std::string label = TickLabel(*ticks, k, log, YLabelScaleFactor);
         int w = static_cast<int>(label.size()) * h;
         if (w > widest) widest = w;
-        if (!bNoAxisScaleLabels) dc.TextOut(XRMin - M - d, y + h / 3, label);
+        // Where another plot adjoins (tight axis), a label stays within this plot's height so
+        // that the labels of the two plots cannot overlap.
+        const bool clash = (bTightBottomAxis && y + h / 3 > YODMin) ||
+                           (bTightTopAxis && y + h / 3 - h < YODMax);
+        if (!bNoAxisScaleLabels && !clash) dc.TextOut(XRMin - M - d, y + h / 3, label);
         if (TicksOnAllSides) {
           dc.MoveTo(XRMax, y);
           dc.LineTo(XRMax + M, y);
-          if (bTwoSidedYLabels && !bNoAxisScaleLabels) {
+          if (bTwoSidedYLabels && !bNoAxisScaleLabels && !clash) {
             dc.SetTextAlign(TA_LEFT | TA_BASELINE);
             dc.TextOut(XRMax + M + d, y + h / 3, label);
             dc.SetTextAlign(TA_RIGHT | TA_BASELINE);

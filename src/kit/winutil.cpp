@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/sounds.h"
+#include "platform/sys/process.h"
 #include "platform/threads.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
@@ -163,4 +164,14 @@ bool GetString(char* retstring, const char* prompt, const char* title) {
     std::memcpy(retstring, text.c_str(), text.size() + 1);
   }
   return ok;
+}
+
+bool OpenFileForEditing(const char* path) {
+  const plat::ProcessResult r = plat::OpenInTextEditor(path ? path : "");
+  if (r.started) return true;
+  const std::string text = std::string("could not open ") + (path ? path : "") +
+                           "\nno text editor or file opener could be started (" + r.error +
+                           ");\nset VISUAL or EDITOR to the editor to use";
+  plat::MessageBox(text, "EDIT FILE", plat::MB_OK | plat::MB_ICONEXCLAMATION, true);
+  return false;
 }

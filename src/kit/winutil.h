@@ -33,6 +33,9 @@ bool InterruptableDelay(TFrameWindow* pTWindow, float secs);
 int GetKbChar(TFrameWindow* pTWindow);
 
 int file_exists(const char* filename);
+// Opens a file in the user's text editor ($VISUAL, $EDITOR) or the desktop's opener; when
+// none can be started, says so in a box naming the file. False then.
+bool OpenFileForEditing(const char* path);
 
 bool GetFloat(TFrameWindow* pWind, float* ret, float sugg, bool bsugg, const char* prompt,
               const char* title);

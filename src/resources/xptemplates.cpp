@@ -35,12 +35,12 @@ const int kSwitches[] = {475, 476, 457, 463, 464, 465, 466, 467, 345, 346, 347, 
 // noise with its radio pair, and the temperature.
 std::vector<Row> Common() {
   return {
-      {nullptr, 468, 0, nullptr},
-      {nullptr, 456, 0, nullptr},
+      {"experiment", 468, 0, nullptr},
+      {"data files", 456, 0, nullptr},
       {"Comment", 472, 457, "active"},
       {"noise", 471, 347, "*sqrt     (N1/Nx)"},
       {nullptr, 0, 345, "use for sigma of MC sims:", true, true},
-      {nullptr, 344, 346, "use local rmsd", true, false},
+      {"MC noise", 344, 346, "use local rmsd", true, false},
       {"Temperature", 736, 0, nullptr},
   };
 }
@@ -116,7 +116,7 @@ std::vector<Row> Isotherm() {
       {nullptr, 0, 886, "EPT partial conc. ", true, false},
       {nullptr, 0, 888, "all complex signal fraction", true, false},
       {nullptr, 0, 887, "all complex sw", true, false},
-      {nullptr, 469, 464, "sw isotherm with limits smin", true, false},
+      {"smin", 469, 464, "sw isotherm with limits smin", true, false},
       {"to smax", 470, 0, nullptr, false, true},
       {nullptr, 0, 898, "slow interconv.", true, true},
       {nullptr, 0, 187, "rapidly reacting", true, false},
@@ -250,6 +250,15 @@ std::vector<int> XPDialogDisabledControls(int id) {
   }
   for (const SpectralTemplate& s : SpectralTemplates())
     if (id == s.spectroscopy || id == s.anisotropy) return {479};
+  return {};
+}
+
+std::string XPFieldLabel(int id, int editId) {
+  std::vector<Row> rows = Common();
+  const std::vector<Row> own = RowsOf(id);
+  rows.insert(rows.end(), own.begin(), own.end());
+  for (const Row& r : rows)
+    if (r.edit == editId && r.label) return r.label;
   return {};
 }
 

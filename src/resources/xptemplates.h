@@ -3,6 +3,7 @@
 // are shown or greyed, in the labels and in the order from top to bottom.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -13,3 +14,5 @@ plat::DialogTemplate XPDialogTemplate(int id);
 std::vector<int> XPDialogDisabledControls(int id);
 // The ids of the 27 templates.
 const std::vector<int>& XPDialogTemplateIds();
+// The label of edit control `editId` in template `id`, empty when it shows none.
+std::string XPFieldLabel(int id, int editId);

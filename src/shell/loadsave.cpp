@@ -224,13 +224,16 @@ void ZEZIWindow::CmLoadExperiment(int type) {
       return;
     }
   }
+  const std::string before = host_.Caption();
   const std::string caption = DataFileDirectory + "/" + names.front() + "...";
   SetCaption(caption);
   plat::backend().setCursor(plat::Cursor::Wait);
   AddExperiment(this, DataFileDirectory.c_str(), JoinLoadNames(names).c_str(),
                 static_cast<EXPERIMENTTYPE>(type));
-  SetCaption(caption);  // forgetting the configuration reset it; the load's caption stays
-  if (GetNExpAllocated() == 1 && !bNonIdealMode && !bDontAskVBar20 &&
+  // Forgetting the configuration reset the caption: the load's caption stays, or, when the
+  // files were refused, the one from before (the window shows nothing of them).
+  SetCaption(newExperimentNumber > 0 ? caption : before);
+  if (newExperimentNumber > 0 && GetNExpAllocated() == 1 && !bNonIdealMode && !bDontAskVBar20 &&
       (type == SEDVELOCITY || type == SEDEQUILIBRIUM || type == MULTISEDEQ || type == ISOTHERM))
     CmEnterVBar();
   plat::backend().setCursor(plat::Cursor::Arrow);

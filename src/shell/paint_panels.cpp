@@ -74,7 +74,15 @@ static int ValuePixel(ZEZIWindow& w, CExperiment& x, float value) {
 void ZEZIWindow::PaintMarkerLines(int k) {
   CExperiment& x = *ppAllExperiments[k];
   const bool auc = IsAUCType(x);
-  auto line = [&](float v, plat::gdi::Color c) { DrawVertLine(ValuePixel(*this, x, v), c, k); };
+  // A line whose value lies outside the plot's current x range is left out: drawn at its
+  // mapped position it would stand outside the frame, in the margin or another panel.
+  auto shown = [&](float v) {
+    const int lx = x.pDataPlot->RToX(v);
+    return lx >= x.pDataPlot->XRMin && lx <= x.pDataPlot->XRMax;
+  };
+  auto line = [&](float v, plat::gdi::Color c) {
+    if (shown(v)) DrawVertLine(ValuePixel(*this, x, v), c, k);
+  };
   auto stretched = [&](float v, plat::gdi::Color c) {
     if (!x.fStretch) return;
     for (int i = 1; i <= x.NFILES; ++i)
@@ -94,7 +102,7 @@ void ZEZIWindow::PaintMarkerLines(int k) {
   }
   if (auc)
     for (float v : {x.MAXMENISCUS, x.MINMENISCUS, x.MAXBOTTOM, x.MINBOTTOM})
-      if (v != 0) DrawDottedVertLine(ValuePixel(*this, x, v), MaxMeniscusColor, k);
+      if (v != 0 && shown(v)) DrawDottedVertLine(ValuePixel(*this, x, v), MaxMeniscusColor, k);
   if (x.FitLeftLim != 0 && !bSetFitLeftLim) {
     line(x.FitLeftLim, FitLimColor);
     if (stretchTI) stretched(x.FitLeftLim, StretchFitLimColor);

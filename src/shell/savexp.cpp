@@ -90,6 +90,21 @@ void ZEZIWindow::CmSaveAll() {
       x->SaveExperiment(this, x->ExperimentFileName);
 }
 
+bool ZEZIWindow::SaveAllForExit() {
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CExperiment* x = Slot(i);
+    if (!x || x->NFILES == 0) continue;  // no data, nothing to keep
+    if (!x->bKnowExperimentFileName) {
+      if (!SaveDialog("save experiment xp file as", kExperimentFilters, SuggestedXpName(*x), "*"))
+        return false;
+      if (!x->SaveExperiment(this, OutputFileName.c_str())) return false;
+    } else if (!x->SaveExperiment(this, x->ExperimentFileName)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 void ZEZIWindow::CmRemoveExperiment() {
   ConcLinkButtonsKill();
   if (GetNExpAllocated() == 1) {
@@ -137,10 +152,15 @@ void ZEZIWindow::CmEditDataFiles() {
   req.filters = {{"Experiment files (*.xp)", "*.xp*"}, {"All Files (*.*)", "*.*"}};
   const std::vector<std::string> chosen = plat::backend().openFileDialog(req);
   if (chosen.empty()) return;
-  plat::OpenInTextEditor(chosen.front());
+  OpenFileForEditing(chosen.front().c_str());
 }
 
 void ZEZIWindow::CmSaveFit() {
+  if (GetNExpAllocated() == 0) return;
+  if (!CExperiment::ExportsAvailable()) {  // said before any file or noise is asked for
+    CommandNotAvailable("Save Fit Data");
+    return;
+  }
   auto one = [&](int k) {
     CExperiment* x = Slot(k);
     if (!x) return;
@@ -164,6 +184,11 @@ void ZEZIWindow::CmSaveFit() {
 }
 
 void ZEZIWindow::CmSaveTINoise() {
+  if (GetNExpAllocated() == 0) return;
+  if (!CExperiment::ExportsAvailable()) {
+    CommandNotAvailable("save TI Noise in file");
+    return;
+  }
   auto one = [&](int k) {
     CExperiment* x = Slot(k);
     if (!x || !x->blocalFitTimeIndepNoise) return;
@@ -195,5 +220,5 @@ void ZEZIWindow::CmLocalRmsd() {
   CExperiment* x = Slot(k);
   if (!x) return;
   const std::string file = std::string(TEMPPATH) + "localrmsd.txt";
-  if (x->MakeLocalRMSDFile(this, file.c_str())) plat::OpenInTextEditor(file);
+  if (x->MakeLocalRMSDFile(this, file.c_str())) OpenFileForEditing(file.c_str());
 }

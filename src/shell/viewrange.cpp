@@ -293,7 +293,7 @@ void ZEZIWindow::CmScanColorTemp() {
   bScaleColorTime = !bScaleColorTime;
   CheckMenuItem(CM_SCANCOLORTEMP, bScaleColorTime);
   for (int i = 1; i <= iMaxExp; ++i)
-    if (CExperiment* x = Slot(i)) x->MakePlot();
+    if (CExperiment* x = Slot(i)) x->RecolourPlots();
   ExPaint();
 }
 

@@ -167,9 +167,11 @@ void ZEZIWindow::SetPreferenceCheckMarks() {
 
 void ZEZIWindow::CmExxit() {
   if (GetNExpAllocated() > 0) {
-    if (MessageBox("save all data sets with current parameters?", "ATTENTION", plat::MB_YESNO) ==
-        plat::IDYES)
-      CmSaveAll();
+    // Cancel (Escape) keeps the program running; a save that is not done stops the exit too.
+    const int answer = MessageBox("save all data sets with current parameters?", "ATTENTION",
+                                  plat::MB_YESNOCANCEL);
+    if (answer == plat::IDCANCEL) return;
+    if (answer == plat::IDYES && !SaveAllForExit()) return;
     if (bShouldSaveGlobal && CanSaveGlobalParams() &&
         MessageBox("save current global parameters?", "ATTENTION", plat::MB_YESNO) == plat::IDYES)
       CmSaveGlobalParams();
@@ -181,9 +183,10 @@ void ZEZIWindow::CmExxit() {
 }
 
 bool ZEZIWindow::CanClose() {
-  // The close box asks the same questions as Exit; a quit already under way closes at once.
+  // The close box asks the same questions as Exit; a quit already under way closes at once,
+  // and an exit that was cancelled or whose save failed keeps the window.
   if (!plat::backend().quitRequested()) CmExxit();
-  return true;
+  return plat::backend().quitRequested();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,6 +149,10 @@ class ZEZIWindow : public TFrameWindow {
   void KeyDown(const plat::KeyEvent& e) override;
   void DropFiles(const std::vector<std::string>& paths) override;
   bool CanClose() override;
+  // Writes every experiment to its own file before the program ends; an experiment never
+  // saved asks for its name as Save does. False when a name was not given or a write failed:
+  // then the program must not end.
+  bool SaveAllForExit();
 
   // Window messages.
   void EvKeyDown(const plat::KeyEvent& e);

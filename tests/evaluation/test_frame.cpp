@@ -267,6 +267,8 @@ TEST_F(EvalFrameTest, LinkedConcentrationsNeedTheSameRotorSpeeds) {
   std::vector<float> speeds(20, 50000), other(20, 50000);
   other[6] = 45000;  // scan 7
   auto a = Load(SEDVELOCITY, Times(20, 600, 300), 20, 6.0f, 0.05f, 0, 'P', 0, speeds);
+  // The loader warns about the odd scan of the second set.
+  plat::headless::defaultBackend().expectMessageBox("was taken at 45000 rpm", IDOK);
   auto b = Load(SEDVELOCITY, Times(20, 600, 300), 20, 6.0f, 0.05f, 0, 'P', 0, other);
   Slot(*a, 1);
   Slot(*b, 2);

@@ -136,7 +136,7 @@ TEST_F(ScanSetTest, RefusedLists) {
   EXPECT_EQ(hb.transcript().back().text, "only one file selected");
   hb.expectMessageBox("LOAD ERROR", plat::IDOK);
   EXPECT_FALSE(x.LoadVUZData(nullptr, dir_.c_str(), "a.ra1 missing.ra1"));
-  EXPECT_EQ(hb.transcript().back().text, dir_ + "/missing.ra1");
+  EXPECT_EQ(hb.transcript().back().text, dir_ + "/missing.ra1\nno such file");
   EXPECT_FALSE(x.bIsLoaded);
   EXPECT_EQ(x.DataType, NODATA);
   EXPECT_EQ(x.NFILES, 0);

@@ -13,12 +13,25 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 #include <clocale>
 #include <cstdlib>
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <unistd.h>
 #include <set>
 
+#include "datafiles/xladat.h"
+#include "experiments/xpcollection.h"
+#include "kit/cwinplot.h"
+#include "kit/screenbutton.h"
+#include "platform/sys/files.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
 #include "kit/winutil.h"
 #include "platform/gdi/raster.h"
 #include "platform/qt/gui.h"
@@ -35,8 +48,10 @@ class Content : public plat::WindowContent {
   bool keySeen = false, visibleAfterClose = false;
   int ch = 0;
   QImage midCommand;
+  CScreenButton* button = nullptr;  // played through the window's client DC, as panels do
   void Paint(DC& dc, int, int) override {
     ++paints;
+    if (button) button->PlayButton(nullptr);
     dc.FillRect({100, 100, 1299, 900}, Brush::Solid(color));
     dc.FillRect({100, 920, 300, 980}, Brush::Solid(RGB(200, 0, 0)));  // a third colour without fonts
     dc.SetTextAlign(TA_CENTER | TA_TOP);
@@ -289,4 +304,175 @@ TEST(Gui, SavedPixelsComeBackExactly) {
   w.RestoreBits(h);
   w.FreeBits(h);
   EXPECT_EQ(canvas->grab().toImage(), before);
+}
+
+// Panel buttons play themselves through the window's client DC while the window paints: the
+// drawing must reach the picture being painted, without a second painter or a nested repaint
+// (the warning handler fails the test on either).
+TEST(Gui, ButtonsPlayedDuringPaintAreDrawn) {
+  Content& c = TheContent();
+  auto& w = App().Window();
+  w.resize(700, 500);
+  settle();
+  CScreenButton b;
+  b.SetFrame(400, 40, 460, 140);  // logical units, right of the left edge, over the panel
+  char text[] = "x";
+  b.SetButtonText(text, 1, text, 1);
+  ASSERT_TRUE(b.DrawScreenButtonMetaFile());
+  c.button = &b;
+  w.Invalidate();
+  settle();
+  QWidget* canvas = w.centralWidget();
+  QImage img = canvas->grab().toImage();
+  c.button = nullptr;
+  const double sx = canvas->width() / 1399.0, sy = canvas->height() / 1000.0;
+  const QRgb face = qRgb(0xC8, 0xC8, 0xC8);
+  int facePixels = 0, textPixels = 0;
+  for (int y = static_cast<int>(402 * sy); y < static_cast<int>(458 * sy); ++y)
+    for (int x = static_cast<int>(42 * sx); x < static_cast<int>(138 * sx); ++x) {
+      facePixels += img.pixel(x, y) == face;
+      textPixels += qRed(img.pixel(x, y)) < 0x80 && qBlue(img.pixel(x, y)) > 0x60 && qBlue(img.pixel(x, y)) < 0xC0;
+    }
+  const int area = static_cast<int>(96 * sx) * static_cast<int>(56 * sy);
+  EXPECT_GT(facePixels, area / 2);  // the face is filled, not an empty frame over the panel
+  EXPECT_GT(textPixels, 0);         // and carries its dark-blue letter
+  w.Invalidate();
+  settle();
+}
+
+// A template dialog taller than the screen scrolls instead of running off it, and an edit shows
+// the start of a long text (the file list of an experiment) at a readable width.
+TEST(Gui, TallTemplateDialogsScrollAndEditsShowTheirText) {
+  TheContent();
+  plat::DialogTemplate t{399, "Experimental Parameters", {}};
+  for (int k = 0; k < 60; ++k) {
+    t.controls.push_back({1000 + 2 * k, plat::ControlKind::Static, "field " + std::to_string(k), true, false, 0});
+    t.controls.push_back({1001 + 2 * k, plat::ControlKind::Edit, "", true, false, 0});
+  }
+  t.controls.push_back({plat::IDOK, plat::ControlKind::PushButton, "OK", true, true, 0});
+  t.controls.push_back({plat::IDCANCEL, plat::ControlKind::PushButton, "Cancel", true, false, 0});
+  std::string files = "/data/run 7/cell2/00001.RA2 00002.RA2 00003.RA2";
+  plat::Dialog d(t);
+  d.TransferEdit(1001, &files);
+  int height = 0, room = 0, editWidth = 0, textWidth = 0, cursor = -1;
+  bool scrolls = false;
+  QTimer::singleShot(50, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    height = w->frameGeometry().height();
+    room = w->screen()->availableGeometry().height();
+    scrolls = w->findChild<QScrollArea*>() != nullptr;
+    for (auto* e : w->findChildren<QLineEdit*>())
+      if (e->text().toStdString() == files) {
+        editWidth = e->width();
+        textWidth = e->fontMetrics().horizontalAdvance(e->text());
+        cursor = e->cursorPosition();
+      }
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == "OK") b->click();
+  });
+  EXPECT_EQ(d.Execute(), plat::IDOK);
+  EXPECT_TRUE(scrolls);
+  EXPECT_GT(height, 0);
+  EXPECT_LE(height, room);
+  EXPECT_GE(editWidth, textWidth);
+  EXPECT_EQ(cursor, 0);
+}
+
+// The program's own window with 40 velocity scans (4 S, meniscus 6.0 cm, bottom 7.2 cm,
+// 50000 rpm) painted through Qt: the panel buttons are drawn with their faces, the radius
+// axis carries its title, and no painter warning arises (the handler fails the test).
+TEST(Gui, FortyScansInTheProgramsWindow) {
+  Content& fake = TheContent();
+  auto& w = App().Window();
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("talvorn-gui-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "data");
+  const std::string home = dir.string() + "/";
+  plat::SetProgramFolder(home);
+  std::ofstream(dir / "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+  SetProgramPath(home);
+  InitializeDirectories();
+  bAlwaysCheckFileTimestamp = false;
+  const char* argv0 = "talvorn";
+  std::unique_ptr<ZEZIApp> app = StartTalvorn(1, &argv0);
+  ASSERT_TRUE(app);
+  std::unique_ptr<ZEZIWindow> zw = app->ReleaseMainWindow();
+  ASSERT_TRUE(zw);
+
+  const int ndat = 400;
+  std::vector<float> r(ndat + 1), a(ndat + 1);
+  std::string names;
+  const double omega = 50000 * 2 * M_PI / 60, s = 4e-13;
+  for (int k = 1; k <= 40; ++k) {
+    const double t = 300.0 * k;
+    const double rb = 6.0 * std::exp(s * omega * omega * t);
+    for (int i = 1; i <= ndat; ++i) {
+      r[i] = 6.0f + 1.2f * i / ndat;
+      a[i] = static_cast<float>(0.8 * std::exp(-2 * s * omega * omega * t) / (1 + std::exp(-(r[i] - rb) / 0.01)));
+    }
+    const std::string name = "s" + std::to_string(100 + k) + ".RA1";
+    std::ofstream(dir / "data" / name)
+        << FormatVUZFile("[T OK] forty scans", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 50000,
+                         static_cast<long>(t), static_cast<float>(omega * omega * t), 280, false, 1);
+    names += (names.empty() ? "" : " ") + name;
+  }
+  AllocateExperimentArray();
+  auto* x = new CExperiment;
+  ASSERT_TRUE(x->LoadData(nullptr, (dir / "data").c_str(), names.c_str(), SEDVELOCITY));
+  x->Meniscus = 6.0f;
+  x->Bottom = 7.2f;
+  ppAllExperiments[1] = x;
+  x->iExperimentNumber = 1;
+  x->RescaleToShowAllExperiments();
+  x->UpdateDataMF(true);
+  x->UpdateResMF(true);
+  w.resize(1120, 800);
+  w.Invalidate();
+  settle();
+  QWidget* canvas = w.centralWidget();
+  const QImage img = canvas->grab().toImage();
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  img.save(QString::fromStdString(std::string(build ? build : ".") + "/window_40scans_qt.png"));
+
+  const double sx = canvas->width() / 1399.0, sy = canvas->height() / 1000.0;
+  auto count = [&](int l, int t, int rr, int b, auto pred) {
+    int n = 0;
+    for (int y = static_cast<int>(t * sy); y < static_cast<int>(b * sy); ++y)
+      for (int xx = static_cast<int>(l * sx); xx < static_cast<int>(rr * sx); ++xx)
+        if (img.valid(xx, y)) n += pred(img.pixel(xx, y));
+    return n;
+  };
+  CWINPlot& plot = *x->pDataPlot;
+  ASSERT_GE(plot.nButtons, 5);
+  for (int b = 1; b <= plot.nButtons; ++b) {
+    const CScreenButton& btn = *plot.ppButtons[b];
+    if (btn.bHide || btn.SimplyTextBoxStyle) continue;
+    // A filled face (its colour follows the button's state), not white inside a frame.
+    const int area = static_cast<int>((btn.xupper - btn.xlower - 2) * sx) *
+                     static_cast<int>((btn.ylower - btn.yupper - 2) * sy);
+    const int faces = count(btn.xlower + 1, btn.yupper + 1, btn.xupper - 1, btn.ylower - 1,
+                            [&](QRgb c) { return c != qRgb(255, 255, 255); });
+    EXPECT_GT(faces, area / 3) << "button " << b << " drawn as an empty frame";
+  }
+  // The radius title under the residual plot.
+  CWINPlot& res = *x->pResPlot;
+  const int mid = (res.XRMin + res.XRMax) / 2;
+  EXPECT_GT(count(mid - 60, res.YODMin + 26, mid + 60, res.YODMin + 44,
+                  [](QRgb c) { return c != qRgb(255, 255, 255); }),
+            20);
+  // The scans are drawn into the data plot.
+  EXPECT_GT(count(plot.XRMin + 5, plot.YODMax + 5, plot.XRMax - 5, plot.YODMin - 5,
+                  [](QRgb c) { return c != qRgb(255, 255, 255); }),
+            2000);
+
+  RemoveAllData();
+  w.SetContent(&fake);
+  zw.reset();
+  app.reset();
+  w.Invalidate();
+  settle();
+  plat::SetProgramFolder("");
+  fs::remove_all(dir);
 }

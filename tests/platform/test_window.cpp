@@ -1,6 +1,9 @@
 // The headless main window: painting in the logical space, repaint after commands, the
 // transient overlay, events, worker-thread marshalling and the rendered picture.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
 
 #include <thread>
 
@@ -159,14 +162,72 @@ TEST_F(WindowTest, WorkersAreMarshalled) {
   EXPECT_EQ(w.RenderImage().at(50, 95), RGB(255, 0, 0));  // ... and drawn there
 }
 
-TEST(Png, EncodesStoredBlocksWithAValidLayout) {
-  Image img(300, 250, RGB(10, 20, 30));  // more than 65535 bytes of rows: several blocks
+// A window-sized picture, mostly blank as plots are: compressed to a small file whose rows
+// inflate back to the exact pixels.
+TEST(Png, CompressesAndInflatesBackToThePixels) {
+  Image img(1120, 800, RGB(255, 255, 255));
+  for (int x = 0; x < 1120; ++x) img.at(x, 400) = RGB(0, 0, 200);
   img.at(0, 0) = RGB(255, 0, 0);
   std::string png = EncodePng(img);
-  ASSERT_GT(png.size(), 300u * 250 * 3);
+  EXPECT_LT(png.size(), 50000u);
   EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
   EXPECT_EQ(png.substr(12, 4), "IHDR");
-  EXPECT_EQ(static_cast<unsigned char>(png[18]), 300 >> 8);
-  EXPECT_EQ(static_cast<unsigned char>(png[19]), 300 & 0xFF);
+  EXPECT_EQ(static_cast<unsigned char>(png[18]), 1120 >> 8);
+  EXPECT_EQ(static_cast<unsigned char>(png[19]), 1120 & 0xFF);
   EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND");
+  const std::size_t at = png.find("IDAT");
+  ASSERT_NE(at, std::string::npos);
+  const std::size_t len = (static_cast<unsigned char>(png[at - 4]) << 24) |
+                          (static_cast<unsigned char>(png[at - 3]) << 16) |
+                          (static_cast<unsigned char>(png[at - 2]) << 8) |
+                          static_cast<unsigned char>(png[at - 1]);
+  std::string raw(800 * (1 + 3 * 1120), '\0');
+  uLongf rawLen = raw.size();
+  ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(raw.data()), &rawLen,
+                       reinterpret_cast<const Bytef*>(png.data() + at + 4), len),
+            Z_OK);
+  ASSERT_EQ(rawLen, raw.size());
+  auto pixel = [&](int x, int y) { return raw.substr(y * (1 + 3 * 1120) + 1 + 3 * x, 3); };
+  EXPECT_EQ(pixel(0, 0), std::string("\xff\x00\x00", 3));
+  EXPECT_EQ(pixel(700, 400), std::string("\x00\x00\xc8", 3));
+  EXPECT_EQ(pixel(700, 401), std::string("\xff\xff\xff", 3));
+}
+
+// Menu texts with a "/" of their own are reached by script: "//" in a path, or the whole text.
+TEST(MenuPath, SlashesInItemTexts) {
+  plat::MenuBar bar;
+  bar.popups.push_back(plat::MenuItem::popup(
+      "&Fitting", {plat::MenuItem::command("Constraints On/Off", 587),
+                   plat::MenuItem::command("&Off", 12)}));
+  bar.popups.push_back(plat::MenuItem::popup("Constraints On", {plat::MenuItem::command("Off", 13)}));
+  struct Case { const char* text; int id; };
+  for (const Case& c : {Case{"Fitting/Constraints On//Off", 587}, Case{"constraints on//off", 587},
+                        Case{"Constraints On/Off", 13},  // a path first: popup and item exist
+                        Case{"Fitting/Off", 12}, Case{"Fitting/Constraints On/Off", 0},
+                        Case{"Constraints On//Off", 587}})
+    EXPECT_EQ(plat::FindMenuCommand(bar, c.text), c.id) << c.text;
+  bar.popups.pop_back();
+  EXPECT_EQ(plat::FindMenuCommand(bar, "Constraints On/Off"), 587);  // no such path: the whole text
+}
+
+// The marks of a curve (small ellipses of one logical size) cover the same number of pixels
+// wherever they fall on the scaled window, instead of alternating between sizes.
+TEST(Marks, EllipsesOfOneLogicalSizeAreEquallyLargeWhenScaled) {
+  Image img(1120, 800);
+  RasterDC dc(img);
+  plat::SetMainWindowMapping(dc, 1120, 800);
+  dc.SelectPen(Pen::Solid(0, RGB(0, 0, 200)));
+  dc.SelectBrush(Brush::Solid(RGB(0, 0, 200)));
+  const int n = 40;
+  for (int k = 0; k < n; ++k) dc.Ellipse(100 + 17 * k - 2, 300 + 7 * k - 2, 100 + 17 * k + 2, 300 + 7 * k + 2);
+  std::vector<int> inked(n, 0);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.at(x, y) != RGB(255, 255, 255)) {
+        const int k = static_cast<int>(std::lround((x * 1399.0 / 1120.0 - 100) / 17.0));
+        ASSERT_TRUE(k >= 0 && k < n) << x << " " << y;
+        ++inked[k];
+      }
+  for (int k = 1; k < n; ++k) EXPECT_EQ(inked[k], inked[0]) << k;
+  EXPECT_GT(inked[0], 0);
 }

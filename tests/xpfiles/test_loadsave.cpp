@@ -55,6 +55,56 @@ TEST_F(LoadSave, VelocityLoadThroughTheMenuWithBlanksInNames) {
   EXPECT_NEAR(PrevXMin[1][2], ppAllExperiments[1]->Meniscus - 0.01f, 1e-5);
 }
 
+// A refused scan is reported once, naming the file, the line and the reason; the window keeps
+// its caption and asks no v-bar for the experiment that was not loaded.
+TEST_F(LoadSave, RefusedScanIsReportedOnceWithItsReason) {
+  W();
+  PutVelocity(1);
+  const std::string before = hb().window().Caption();
+  const auto names = WriteScans(3, "bad");
+  {
+    std::vector<std::string> lines = Lines(Read(dir_ + "bad/" + names[1]));
+    lines[5] = "abc " + lines[5].substr(lines[5].find(' ') + 1);
+    std::ofstream out(dir_ + "bad/" + names[1]);
+    for (const auto& l : lines) out << l << "\n";
+  }
+  bDontAskVBar20 = false;
+  std::size_t mark = hb().transcript().size();
+  hb().expectOpenFile("select files", Paths(names, "bad"));
+  hb().expectInput("LOAD FILES", "1");
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(200));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  int boxes = 0;
+  const auto events = hb().transcript();
+  for (std::size_t i = mark; i < events.size(); ++i) {
+    const auto& e = events[i];
+    if (e.kind != "messagebox") continue;
+    ++boxes;
+    EXPECT_NE(e.text.find(names[1]), std::string::npos) << e.text;
+    EXPECT_NE(e.text.find("line 6"), std::string::npos) << e.text;
+    EXPECT_NE(e.text.find("abc"), std::string::npos) << e.text;
+  }
+  EXPECT_EQ(boxes, 1);
+  EXPECT_EQ(hb().window().Caption(), before);
+
+  // Files that are not there: one message naming the first and saying so.
+  mark = hb().transcript().size();
+  hb().expectOpenFile("select files", Paths(names, "gone"));
+  hb().expectInput("LOAD FILES", "1");
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(200));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(Seen("no such file"));
+  EXPECT_FALSE(Seen("could not load data"));
+  int errors = 0;
+  const auto after = hb().transcript();
+  for (std::size_t i = mark; i < after.size(); ++i) errors += after[i].kind == "messagebox";
+  EXPECT_EQ(errors, 1);
+  EXPECT_EQ(GetNExpAllocated(), 1);
+}
+
 TEST_F(LoadSave, CancelledDialogLoadsNothing) {
   W();
   hb().expectOpenFile("select files", {});
@@ -163,10 +213,37 @@ TEST_F(LoadSave, SaveFitAfterCancelledDialogWritesNothing) {
   W();
   CExperiment* x = PutVelocity(1);
   x->bPartialBoundaryFit = true;
+  if (!CExperiment::ExportsAvailable()) {
+    // Not built yet: said at once, before a folder or the noise is asked for.
+    for (int id : {203, 252}) {
+      const std::size_t before = hb().transcript().size();
+      hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
+      ASSERT_TRUE(hb().window().Command(id));
+      EXPECT_EQ(hb().pendingAnswers(), 0u);
+      ASSERT_EQ(hb().transcript().size(), before + 1) << id;
+    }
+    return;
+  }
   hb().expectSaveFile("save fit in", "");  // cancelled: no partial-boundary question either
   ASSERT_TRUE(hb().window().Command(203));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_FALSE(Seen("save partial boundary raw data set?"));
+}
+
+// Without an editor or opener, Edit Data Files says so instead of doing nothing.
+TEST_F(LoadSave, EditingWithoutAnEditorSaysSo) {
+  W();
+  const auto names = WriteScans(2);
+  const char* visual = std::getenv("VISUAL");
+  const std::string keep = visual ? visual : "";
+  setenv("VISUAL", (dir_ + "no-such-editor").c_str(), 1);
+  hb().expectOpenFile("Select File to Edit", {dir_ + "data/" + names[0]});
+  hb().expectMessageBox("EDIT FILE", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(201));
+  if (visual) setenv("VISUAL", keep.c_str(), 1);
+  else unsetenv("VISUAL");
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(Seen(dir_ + "data/" + names[0]));
 }
 
 TEST_F(LoadSave, DeepCopyMakesTheFolderOnceAndReloadsRelative) {

@@ -106,4 +106,37 @@ TEST_F(ViewRange, DataMarkSize) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
+// Continuous colours over time, switched on and off: the curves change colour and the plot
+// keeps its axis title and its zoomed range.
+TEST_F(ViewRange, ColourSchemeKeepsTitleAndRange) {
+  Prepare();
+  CExperiment& x = *ppAllExperiments[1];
+  CWINPlot& plot = *x.pDataPlot;
+  plot.SetRange(6.2f, 6.6f, 0.0f, 1.0f);
+  plot.MakeMetaFile();
+  auto titled = [&] {
+    for (const auto* t : x.pDataPlot->GetHMetaFile()->all<plat::gdi::op::TextOut>())
+      if (t->text.find("absorbance") != std::string::npos) return true;
+    return false;
+  };
+  ASSERT_TRUE(titled());
+  const bool before = bScaleColorTime;
+  for (int k = 0; k < 2; ++k) {
+    W().CmScanColorTemp();
+    EXPECT_EQ(bScaleColorTime, k == 0 ? !before : before) << k;
+    ASSERT_EQ(x.pDataPlot, &plot) << "the plot was rebuilt";
+    for (int c = 1; c <= x.NFILES; ++c) {
+      EXPECT_EQ(plot.GetCurveColor(c - 1), x.XPGetCurveColor(c, x.NFILES)) << c;
+      EXPECT_EQ(x.pResPlot->GetCurveColor(c - 1), x.XPGetCurveColor(c, x.NFILES)) << c;
+    }
+    EXPECT_TRUE(titled()) << k;
+    EXPECT_FLOAT_EQ(plot.GetRMin(), 6.2f);
+    EXPECT_FLOAT_EQ(plot.GetRMax(), 6.6f);
+  }
+  bScaleColorTime = !bScaleColorTime;
+  const unsigned long first = x.XPGetCurveColor(2, x.NFILES);
+  bScaleColorTime = !bScaleColorTime;
+  EXPECT_NE(first, x.XPGetCurveColor(2, x.NFILES)) << "the two schemes differ";
+}
+
 }  // namespace

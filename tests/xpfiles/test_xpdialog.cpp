@@ -33,6 +33,41 @@ TEST_F(XpDialog, OkRuleOfNumberFields) {
   EXPECT_TRUE(Seen("Invalid Entry"));
 }
 
+// A refused entry names its field and the text; a meniscus at or beyond the bottom is
+// refused; every edit of the velocity template carries a label.
+TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
+  CExperiment* x = PutVelocity(1);
+  W();
+  struct Case {
+    std::vector<std::pair<int, std::string>> set;
+    const char* says;  // empty: accepted
+  } cases[] = {
+      {{{469, "abc"}}, "Invalid Entry in \"meniscus (cm)\": \"abc\""},
+      {{{458, "x1"}}, "Invalid Entry in \"v-bar (ml/g)\": \"x1\""},
+      {{{469, "7.3"}, {470, "7.2"}}, "meniscus (7.3 cm) must be at a smaller radius than the bottom (7.2 cm)"},
+      {{{469, "7.2"}, {470, "7.2"}}, "smaller radius than the bottom"},
+      {{{469, "6.02"}, {470, "7.2"}}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    hb().clear();
+    if (*c.says) {
+      hb().expectDialog("399", c.set, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox("Input Error", plat::IDOK);
+    } else {
+      hb().expectDialog("399", c.set);
+    }
+    W().CmModifyExperiment(1);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    if (*c.says) EXPECT_TRUE(Seen(c.says));
+  }
+  EXPECT_FLOAT_EQ(x->Meniscus, 6.02f);
+  for (int id : XPDialogTemplateIds())
+    for (const plat::ControlTemplate& ctl : XPDialogTemplate(id).controls)
+      if (ctl.kind == plat::ControlKind::Edit && ctl.visible)
+        EXPECT_FALSE(XPFieldLabel(id, ctl.id).empty()) << id << " " << ctl.id;
+}
+
 TEST_F(XpDialog, HiddenFieldsAreNotCheckedAndUntouchedValuesKeepTheirDigits) {
   CExperiment* x = PutVelocity(1);
   W();

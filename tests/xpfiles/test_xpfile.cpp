@@ -107,6 +107,27 @@ TEST_F(XpFileTest, ExperimentWithoutDataWritesNothing) {
   EXPECT_TRUE(hb().transcript().empty());
 }
 
+// A velocity experiment keeps one row of extra concentrations; fresh from its scans it must
+// be zero, not whatever the heap held (the freed block below is likely to be reused for it).
+TEST_F(XpFileTest, FreshVelocityExperimentWritesZeroExtraConcentrations) {
+  float** junk = matrix(1, 1, 1, NEXTRACONCS);
+  for (int j = 1; j <= NEXTRACONCS; ++j) junk[1][j] = 7.0e-45f * j;
+  free_matrix(junk, 1, 1, 1, NEXTRACONCS);
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(x, nullptr);
+  for (int j = 1; j <= NEXTRACONCS; ++j) EXPECT_EQ(x->ppMultiLocalExtraConcs[1][j], 0.0f) << j;
+  const std::string xp = dir_ + "v.xp";
+  ASSERT_TRUE(x->SaveExperiment(nullptr, xp.c_str()));
+  int seen = 0;
+  for (const std::string& l : Lines(Read(xp)))
+    if (l.find("(ppMultiLocalExtraConcs[") != std::string::npos) {
+      ++seen;
+      EXPECT_EQ(std::stof(l), 0.0f) << l;
+    }
+  EXPECT_EQ(seen, NEXTRACONCS);
+  delete x;
+}
+
 TEST_F(XpFileTest, WholeCommentLineComesBack) {
   CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
   ASSERT_NE(a, nullptr);

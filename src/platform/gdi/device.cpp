@@ -76,7 +76,12 @@ void DeviceDC::Rectangle(int l, int t, int r, int b) {
   DevRectangle(normalised(LogicalToDevice(st_, {l, t}), LogicalToDevice(st_, {r, b})));
 }
 void DeviceDC::Ellipse(int l, int t, int r, int b) {
-  DevEllipse(normalised(LogicalToDevice(st_, {l, t}), LogicalToDevice(st_, {r, b})));
+  // The size is scaled as a length, not as the difference of two rounded corners: ellipses of
+  // one logical size (the marks of a curve) come out equally large wherever they stand.
+  Rect d = normalised(LogicalToDevice(st_, {l, t}), LogicalToDevice(st_, {r, b}));
+  d.right = d.left + static_cast<int>(std::lround(std::abs(r - l) * DeviceScaleX(st_)));
+  d.bottom = d.top + static_cast<int>(std::lround(std::abs(b - t) * DeviceScaleY(st_)));
+  DevEllipse(d);
 }
 void DeviceDC::FillRect(const Rect& r, const Brush& b) {
   if (b.style == BrushStyle::Hollow) return;

@@ -1,4 +1,6 @@
-// A minimal PNG writer: 8-bit RGB, no filtering, deflate with stored (uncompressed) blocks.
+// A minimal PNG writer: 8-bit RGB, no filtering, deflate through zlib.
+#include <zlib.h>
+
 #include <array>
 #include <cstdint>
 
@@ -8,7 +10,7 @@
 namespace plat::gdi {
 
 namespace {
-std::uint32_t crc32(const std::string& data, std::size_t from) {
+std::uint32_t pngCrc(const std::string& data, std::size_t from) {
   static const std::array<std::uint32_t, 256> table = [] {
     std::array<std::uint32_t, 256> t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
@@ -33,30 +35,19 @@ void chunk(std::string& out, const char* type, const std::string& data) {
   std::size_t start = out.size();
   out += type;
   out += data;
-  be32(out, crc32(out, start));
+  be32(out, pngCrc(out, start));
 }
 
-// zlib stream of stored deflate blocks.
-std::string zlibStored(const std::string& raw) {
-  std::string z = "\x78\x01";
-  std::uint32_t a = 1, b = 0;
-  for (unsigned char c : raw) {
-    a = (a + c) % 65521;
-    b = (b + a) % 65521;
-  }
-  std::size_t pos = 0;
-  do {
-    std::size_t n = std::min<std::size_t>(65535, raw.size() - pos);
-    bool last = pos + n == raw.size();
-    z += static_cast<char>(last ? 1 : 0);
-    z += static_cast<char>(n & 0xFF);
-    z += static_cast<char>((n >> 8) & 0xFF);
-    z += static_cast<char>(~n & 0xFF);
-    z += static_cast<char>((~n >> 8) & 0xFF);
-    z.append(raw, pos, n);
-    pos += n;
-  } while (pos < raw.size());
-  be32(z, (b << 16) | a);
+// The zlib stream of the image rows (deflate, default level); plots are mostly blank, so
+// the picture shrinks to a few percent of its raw size.
+std::string zlibDeflate(const std::string& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  std::string z(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(z.data()), &size,
+                reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()),
+                Z_DEFAULT_COMPRESSION) != Z_OK)
+    return {};
+  z.resize(size);
   return z;
 }
 }  // namespace
@@ -79,13 +70,16 @@ std::string EncodePng(const Image& img) {
       raw += static_cast<char>(GetBValue(c));
     }
   }
-  chunk(out, "IDAT", zlibStored(raw));
+  const std::string z = zlibDeflate(raw);
+  if (z.empty()) return {};
+  chunk(out, "IDAT", z);
   chunk(out, "IEND", "");
   return out;
 }
 
 bool WritePng(const std::string& path, const Image& img) {
-  return plat::WriteFileAtomic(path, EncodePng(img));
+  const std::string png = EncodePng(img);
+  return !png.empty() && plat::WriteFileAtomic(path, png);
 }
 
 }  // namespace plat::gdi

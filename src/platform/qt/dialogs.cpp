@@ -9,9 +9,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <map>
 
 #include "platform/qt/backend.h"
@@ -25,13 +30,25 @@ class TemplateDialog : public QDialog {
   TemplateDialog(Dialog& d, QWidget* parent) : QDialog(parent), d_(d) {
     setWindowTitle(QString::fromStdString(d.Template().caption));
     auto* outer = new QVBoxLayout(this);
-    auto* grid = new QGridLayout;
+    // The rows scroll when the dialog would be taller than the screen; the buttons stay below.
+    auto* scroll = new QScrollArea;
+    auto* rows = new QWidget;
+    auto* grid = new QGridLayout(rows);
     auto* buttons = new QHBoxLayout;
-    outer->addLayout(grid);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(scroll);
     outer->addLayout(buttons);
     buttons->addStretch();
     layout(*grid, *buttons);
     ToWidgets();
+    scroll->setWidget(rows);
+    const QSize want = rows->sizeHint();
+    const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
+    const int room = screen ? screen->availableGeometry().height() - 120 : want.height();
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    scroll->setMinimumWidth(want.width() + (want.height() > room ? bar : 0));
+    scroll->setMinimumHeight(std::max(1, std::min(want.height(), room)));
   }
 
   void Press(int id) {
@@ -112,6 +129,10 @@ class TemplateDialog : public QDialog {
       else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
         if (c.limit > 0) e->setMaxLength(static_cast<int>(c.limit));
         e->setText(text);
+        // Wide enough for its text (up to a limit, beyond which it scrolls), showing its start.
+        const int width = e->fontMetrics().horizontalAdvance(text) + 16;
+        e->setMinimumWidth(std::clamp(width, 80, 520));
+        e->setCursorPosition(0);
       } else if (auto* b = dynamic_cast<QAbstractButton*>(w)) {
         b->setText(text);
         if (b->isCheckable()) b->setChecked(c.checked);

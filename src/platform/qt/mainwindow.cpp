@@ -24,7 +24,10 @@ Canvas::Canvas(QtMainWindow& owner) : QWidget(&owner), owner_(owner) {
 }
 
 void Canvas::paintEvent(QPaintEvent*) {
+  const bool outer = !owner_.inPaintEvent_;
+  owner_.inPaintEvent_ = true;
   if (owner_.dirty_ && !owner_.InCommand()) owner_.Render();
+  if (outer) owner_.inPaintEvent_ = false;
   QPainter p(this);
   p.fillRect(rect(), Qt::white);
   p.drawImage(0, 0, owner_.image_);
@@ -144,8 +147,15 @@ void QtMainWindow::UpdateNow() {
     backend_.runOnUiThread([this] { UpdateNow(); }, false);
     return;
   }
+  if (rendering_) return;  // asked from inside Paint: the Render under way draws everything
   Render();
-  canvas_->repaint();
+  showNow();
+}
+
+void QtMainWindow::showNow() {
+  // Inside a paint event a repaint would recurse: the image is shown when that paint ends.
+  if (inPaintEvent_) canvas_->update();
+  else canvas_->repaint();
 }
 
 gdi::Size QtMainWindow::ClientSize() const {
@@ -155,6 +165,7 @@ gdi::Size QtMainWindow::ClientSize() const {
 }
 
 void QtMainWindow::Render() {
+  if (rendering_) return;  // reached from inside Paint: the Render under way draws everything
   QSize size = canvas_->size();
   if (image_.size() != size) image_ = QImage(size, QImage::Format_RGB32);
   image_.fill(Qt::white);
@@ -162,20 +173,33 @@ void QtMainWindow::Render() {
   if (!content_) return;
   QPainterDC dc(image_);
   SetMainWindowMapping(dc, size.width(), size.height());
+  rendering_ = &dc;
   try {
     content_->Paint(dc, size.width(), size.height());
   } catch (const plat::CommandAbandoned&) {
     // The failure has reported it; the picture stays as far as it was drawn.
   }
+  rendering_ = nullptr;
 }
 
 void QtMainWindow::DrawTransient(const gdi::Metafile& m) {
+  if (rendering_) {
+    // Buttons and texts drawn through ClientDC during Paint: into the open painter, in
+    // client pixels, leaving the painter's mapping as it was.
+    rendering_->SaveDC();
+    rendering_->SetMapMode(gdi::MM_TEXT);
+    rendering_->SetWindowOrg(0, 0);
+    rendering_->SetViewportOrg(0, 0);
+    rendering_->PlayMetafile(m);
+    rendering_->RestoreDC();
+    return;
+  }
   if (image_.isNull()) return;
   {
     QPainterDC dc(image_);
     dc.PlayMetafile(m);
   }
-  canvas_->repaint();
+  showNow();
 }
 
 std::unique_ptr<gdi::DC> QtMainWindow::ClientDC() {
@@ -208,7 +232,7 @@ void QtMainWindow::RestoreBits(int handle) {
     QPainter p(&image_);
     p.drawImage(f->second.first.left, f->second.first.top, f->second.second);
   }
-  canvas_->repaint();
+  showNow();
 }
 void QtMainWindow::FreeBits(int handle) {
   if (!OnUiThread()) {

@@ -72,6 +72,9 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   const QImage& Picture() const { return image_; }
   // Replays the content into the backing image now.
   void Render();
+  // Transient drawing in client pixels: during a Render it goes into the painter already open
+  // on the image; otherwise into the image, shown at once (or with the next paint when it
+  // comes from inside a paint event, which must not repaint itself).
   void DrawTransient(const gdi::Metafile& m);
   void KeyPress(const KeyEvent& e);
 
@@ -84,6 +87,7 @@ class QtMainWindow : public QMainWindow, public WindowHost {
  private:
   friend class Canvas;
   void afterCommand();
+  void showNow();
   void rebuildMenu();
 
   QtBackend& backend_;
@@ -96,6 +100,8 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   bool acceptFiles_ = false;
   bool closePending_ = false;
   int depth_ = 0;
+  gdi::DC* rendering_ = nullptr;  // the DC of a Render in progress
+  bool inPaintEvent_ = false;
   std::map<int, std::pair<gdi::Rect, QImage>> bits_;
   std::atomic<int> nextBits_{1};
 };

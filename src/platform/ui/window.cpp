@@ -46,15 +46,17 @@ int findIn(const std::vector<MenuItem>& items, const std::vector<std::string>& p
 }  // namespace
 
 int FindMenuCommand(const plat::MenuBar& bar, const std::string& text) {
-  std::vector<std::string> path;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t slash = text.find('/', start);
-    path.push_back(plainText(text.substr(start, slash == std::string::npos ? std::string::npos : slash - start)));
-    if (slash == std::string::npos) break;
-    start = slash + 1;
+  // "/" separates the levels of a path; "//" stands for a "/" of the item's own text.
+  std::vector<std::string> path(1);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '/') path.back() += text[i];
+    else if (i + 1 < text.size() && text[i + 1] == '/') path.back() += text[i++];
+    else path.emplace_back();
   }
-  return findIn(bar.popups, path, 0);
+  for (std::string& p : path) p = plainText(p);
+  if (int id = findIn(bar.popups, path, 0)) return id;
+  // An item whose own text holds a "/" ("Constraints On/Off") is found by its whole text too.
+  return path.size() > 1 ? findIn(bar.popups, {plainText(text)}, 0) : 0;
 }
 
 std::string AcceleratorKeyName(int key) {

@@ -123,7 +123,9 @@ WindowHost& MainWindow();
 bool DispatchCommand(WindowContent& content, int id);
 
 // The id of the first menu command whose text (mnemonic '&' and accelerator text removed)
-// equals `text`, compared without case; `text` may be a path "Popup/Item". 0 when none.
+// equals `text`, compared without case; `text` may be a path "Popup/Item", in which "//"
+// stands for a "/" of an item's text ("Fitting/Constraints On//Off"); a text with a "/" that
+// is no path names the item with that whole text ("Constraints On/Off"). 0 when none.
 int FindMenuCommand(const plat::MenuBar& bar, const std::string& text);
 
 // Accelerator key names ("A", "7", "F1", "Delete", "Left" ...) of virtual key codes and back;
