@@ -1,5 +1,6 @@
 #include "config/paramsequences.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "distributions/distribstate.h"
@@ -856,7 +857,10 @@ void NonIdealSequence(Seq& s, ZEZIWindow* w) {
   tol.write = [] { return 100.0 * FITTOL; };
   tol.store = [](double v) { FITTOL = static_cast<float>(v / 100.0); };
   s.V("nGridSize", &nGridSize).roundDown = true;
-  s.Always([] { ChangeNGrid(nGridSize); });
+  // A grid size from a file is kept within the limits the settings allow.
+  s.Always([] {
+    ChangeNGrid(std::max(nGridSizeLowerLimit, std::min(nGridSizeUpperLimit, nGridSize)));
+  });
   s.V("MaxRelativeIncrease", &MaxRelativeIncrease);
   s.Always([] {
     MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
