@@ -1,5 +1,6 @@
 // Writes the seed corpus of the fuzz harnesses with the system's own writers:
-//   make_fuzz_corpus DIR   → DIR/scan, DIR/dls, DIR/xpfile, DIR/prefs, DIR/lammprefs, DIR/kit
+//   make_fuzz_corpus DIR   → DIR/scan, DIR/dls, DIR/xpfile, DIR/prefs, DIR/lammprefs, DIR/kit,
+//                            DIR/config, DIR/globalpar
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +16,9 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpshell.h"
+#include "config/ioconfig.h"
+#include "config/ioglobalpar.h"
+#include "config/modelkeys.h"
 #include "kit/matrixfiles.h"
 #include "kit/nrutil.h"
 #include "kit/wincurve.h"
@@ -57,7 +61,7 @@ int main(int argc, char** argv) {
   }
   plat::headless::defaultBackend().setAutoAcknowledge(true);
   const fs::path out = argv[1];
-  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit"}) fs::create_directories(out / d);
+  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit", "config", "globalpar"}) fs::create_directories(out / d);
 
   // Scans of every letter and row form, one of them cut inside its last number.
   for (char t : {'R', 'P', 'I', 'F', 'W', 'V'}) Put(out / "scan" / (std::string(1, t) + ".txt"), Scan(t, 12, false));
@@ -136,6 +140,41 @@ int main(int argc, char** argv) {
     free_matrix(m, 1, 3, 1, 3);
     f = (out / "kit" / "xy.txt").string();
     O1VecSaveXY(f.data(), 4, v, v);
+  }
+  // Configurations and global-parameter files, written by a window in a scratch program folder:
+  // the start-up default, the same state saved as a configuration, and every model's file
+  // behind the byte that makes that model current in the harness.
+  {
+    const fs::path tmp = fs::temp_directory_path() / ("talvorn-corpus-cfg-" + std::to_string(::getpid()));
+    fs::create_directories(tmp);
+    plat::SetProgramFolder(tmp.string() + "/");
+    SetProgramPath(tmp.string() + "/");
+    std::ofstream(tmp / "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+    static const char* argv0 = "talvorn";
+    auto app = StartTalvorn(1, &argv0);
+    ZEZIWindow& w = *app->GetMainWindow();
+    w.Command(805);
+    std::string text;
+    plat::ReadFile(INICONFIGFILE, text);
+    Put(out / "config" / "startup.talvorn", text);
+    const std::string saved = (tmp / "saved.talvorn").string();
+    w.SaveConfigToFile(saved.c_str());
+    plat::ReadFile(saved, text);
+    Put(out / "config" / "saved.talvorn", text);
+    const auto& table = ModelKeyTable();
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      bDontLoadDefaults = true;
+      const bool selected = w.SetDefaultModel(table[i].key);
+      bDontLoadDefaults = false;
+      if (!selected || GetGlobalModelID() != table[i].key) continue;
+      const std::string par = (tmp / "p.global").string();
+      if (!w.SaveGlobalParams(par.c_str()) || !plat::ReadFile(par, text)) continue;
+      Put(out / "globalpar" / (std::to_string(table[i].key) + ".global"),
+          std::string(1, static_cast<char>(i)) + text);
+    }
+    app.reset();
+    plat::SetProgramFolder("");
+    fs::remove_all(tmp);
   }
   std::printf("corpus written to %s\n", argv[1]);
   return 0;

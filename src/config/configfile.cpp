@@ -486,5 +486,6 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   }
   CheckXpTypes();
   UpdateXPDependentMenu();
+  HarmonizePrettyLimitsForSlimIsotherms();
   return true;
 }

@@ -101,6 +101,9 @@ int WholeOrInvalid(double v) {
   return static_cast<int>(v);
 }
 
+// A count or key from the file as an int, held within +-1e9 (a file's number can be any size).
+int BoundedInt(double v) { return static_cast<int>(std::fmax(-1e9, std::fmin(1e9, v))); }
+
 std::string Fail(std::string& error, const std::string& what) {
   error = what;
   return what;
@@ -197,7 +200,7 @@ bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error)
     Fail(error, "the model key is missing");
     return false;
   }
-  c.modelKey = static_cast<int>(std::floor(v));
+  c.modelKey = BoundedInt(std::floor(v));
   in.SkipLine();
   in.SkipLine();  // "parameter file:"
   in.Line(line);
@@ -217,7 +220,7 @@ bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error)
   in.SkipLine();
   c.hasLinks = true;
   c.linkSlots = v < 0 ? 0 : (v > 100000 ? 100000 : static_cast<int>(v));
-  c.linkColumns = w > 100 ? 100 : static_cast<int>(w);
+  c.linkColumns = w > 100 ? 100 : BoundedInt(w);
   const int ncols = c.linkColumns > 7 ? 9 : (c.linkColumns >= 6 ? 7 : 5);
   for (int x = 1; x <= c.linkSlots; ++x) {
     if (x > iMaxExp) {  // rows of slots this program does not have
@@ -263,7 +266,7 @@ bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error)
   }
   in.SkipLine();
   c.hasSpectral = true;
-  c.spectralCount = static_cast<int>(v);
+  c.spectralCount = BoundedInt(v);
   if (c.spectralCount == NMAXSpectralChanges) {
     for (int x = 1; x <= iMaxExp; ++x) {
       std::array<int, 10> r{};
@@ -293,7 +296,7 @@ bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error)
     Fail(error, "the number of constraints is too large");
     return false;
   }
-  const int nbounds = static_cast<int>(v);
+  const int nbounds = BoundedInt(v);
   for (int k = 1; k <= nbounds; ++k) {
     if (!in.Line(line)) {
       Fail(error, plat::CFormat("constraint %d is missing", k));

@@ -1,13 +1,16 @@
-// Global-parameter files: a model-key header, a count, then one value per line by position.
-// The non-interacting species models' value lines are written and read here; the other
-// models' files hold only their header and a count of 0 so far.
+// Global-parameter files: a model-key header, a count, then one value per line by position in
+// the order of the model's sequence (config/paramsequences.h), which the writer and the reader
+// both walk.
 #include <cmath>
-#include <functional>
 #include <vector>
 
 #include "config/ioconfig.h"
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
+#include "config/paramsequences.h"
+#include "kit/nrutil.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
@@ -18,80 +21,212 @@
 
 namespace {
 
-bool SpeciesModel() {
-  return bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bDiscreteDistribution;
+std::string Line(const std::string& number, const std::string& label) {
+  return number + " (" + label + ")\n";
 }
 
-std::string FlagLine(bool on, const std::string& label) {
-  return plat::CFormat("%d (%s)\n", on ? 1 : 0, label.c_str());
-}
-std::string ValueLine(double v, const std::string& label) {
-  return FormatConfigReal(v) + " (" + label + ")\n";
-}
-
-// The value lines of the species models (33, or 34 with the boundary fraction).
-std::string SpeciesLines() {
-  std::string s = FlagLine(bFitMandS, "bFitMandS");
-  for (int k = 1; k <= 4; ++k)
-    s += FlagLine(piComponentExist[k] != 0, plat::CFormat("piComponentExist[%d]", k));
-  for (int k = 1; k <= 4; ++k)
-    s += FlagLine(piVaryConc[k] != 0 || (bAutoVaryConc && piComponentExist[k] != 0),
-                  plat::CFormat("piVaryConc[%d]", k));
-  for (int k = 1; k <= 4; ++k)
-    s += FlagLine(piVarySed[k] != 0, plat::CFormat("piVarySed[%d]", k));
-  for (int k = 1; k <= 4; ++k)
-    s += FlagLine(piVaryDiffCoeff[k] != 0, plat::CFormat("piVaryDiffCoeff[%d]", k));
-  s += bMarquardLevenbergMin ? "1 (bMarquardLevenbergMin)\n"
-                             : bSimAnnealMin ? "2 (bSimAnnealMin)\n" : "0 (simplex)\n";
-  for (int k = 1; k <= 4; ++k) s += ValueLine(pfConcentration[k], plat::CFormat("pfConcentration #%d", k));
-  for (int k = 1; k <= 4; ++k)
-    s += ValueLine(pfDiffCoeff[k], plat::CFormat(bFitMandS ? "Mass #%d" : "pfDiffCoeff #%d", k));
-  for (int k = 1; k <= 4; ++k) s += ValueLine(pfSed[k], plat::CFormat("pfSed #%d", k));
-  if (bVelBoundSlope) s += ValueLine(VelBoundFraction, "VelBoundFraction");
-  s += FlagLine(bIsoConcCorrectionFitA, "bIsoConcCorrectionFitA");
-  s += FlagLine(bIsoConcCorrectionFitB, "bIsoConcCorrectionFitB");
-  s += FlagLine(bIsoConcCorrectionFitC, "bIsoConcCorrectionFitC");
+// The fluorophore values: their number, then one line each with its name.
+std::string FluorophoreLines() {
+  int n = 0;
+  pFLUOROPHORES->CreateListofTotalNumberOfParametersToBeSaved(&n, nullptr, 0, 0);
+  std::string s = Line(plat::CFormat("%d", n), "total # flopars to follow");
+  if (n <= 0) return s;
+  std::vector<std::vector<char>> names(n + 1, std::vector<char>(100, '\0'));
+  std::vector<char*> list(n + 1, nullptr);
+  for (int i = 1; i <= n; ++i) list[i] = names[i].data();
+  int m = n;
+  float* v = pFLUOROPHORES->CreateListofTotalNumberOfParametersToBeSaved(&m, list.data(), n, 100);
+  for (int i = 1; i <= n; ++i)
+    s += plat::CFormat("%s (flopars# %d: %s)\n", FormatConfigReal(v[i]).c_str(), i, list[i]);
+  free_vector(v, 1, n);
   return s;
 }
 
-// Reads the numbers of the value lines by position: item k only while the count reaches it.
-class ItemReader {
+std::string ItemLine(const SeqItem& it) {
+  const double v = it.write ? it.write() : it.target.Get();
+  switch (it.kind) {
+    case SeqKind::Flag: return Line(v != 0 ? "1" : "0", it.label);
+    case SeqKind::Value: return Line(FormatConfigReal(v), it.label);
+    case SeqKind::Exp: return Line(plat::CFormat("%e", v), it.label);
+    case SeqKind::Int: return Line(plat::CFormat("%d", static_cast<int>(v)), it.label);
+    case SeqKind::NonIdeal:
+      return Line(bNonidealSelfAssoc ? "1" : bNonidealHeteroAssoc ? "2" : "0", it.label);
+    case SeqKind::Method:
+      return bMarquardLevenbergMin ? "1 (bMarquardLevenbergMin)\n"
+                                   : bSimAnnealMin ? "2 (bSimAnnealMin)\n" : "0 (simplex)\n";
+    case SeqKind::FloTail: return FluorophoreLines();
+    case SeqKind::Step: break;
+  }
+  return std::string();
+}
+
+// Stores a value read for an item by the item's kind.
+void StoreItem(const SeqItem& it, double v) {
+  if (it.store) return it.store(v);
+  switch (it.kind) {
+    case SeqKind::Flag: it.target.Set(v == 1.0 ? 1 : 0); break;
+    case SeqKind::NonIdeal:
+      bNonidealSelfAssoc = v == 1.0;
+      bNonidealHeteroAssoc = v == 2.0;
+      break;
+    case SeqKind::Method:
+      bMarquardLevenbergMin = v == 1.0;
+      bSimAnnealMin = v == 2.0;
+      break;
+    default: it.target.Set(v, it.roundDown); break;
+  }
+}
+
+// The numbers of a file's lines in order: blank lines are skipped; a line that does not start
+// with a finite number ends the reading. The text after the number is kept for label tests.
+class LineReader {
  public:
-  ItemReader(const std::vector<std::string>& lines, std::size_t first, int count)
-      : lines_(lines), next_(first), count_(count) {}
-  // False on a line without a number (reading stops); `present` is false beyond the count.
-  bool Item(double& v, bool& present) {
-    ++pos_;
-    present = pos_ <= count_;
-    if (!present) return true;
-    while (next_ < lines_.size() && lines_[next_].find_first_not_of(" \t") == std::string::npos)
+  LineReader(const std::vector<std::string>& lines, std::size_t first)
+      : lines_(lines), next_(first) {}
+  bool Next(double& v, std::string& rest) {
+    while (next_ < lines_.size() && lines_[next_].find_first_not_of(" \t\r") == std::string::npos)
       ++next_;
     if (next_ >= lines_.size()) return false;
-    const char* s = lines_[next_].c_str();
+    const std::string& l = lines_[next_++];
+    const char* s = l.c_str();
     char* end = nullptr;
     v = plat::CStrtod(s, &end);
-    ++next_;
-    return end != s && std::isfinite(v);
+    if (end == s || !std::isfinite(v)) return false;
+    rest.assign(end, std::min<std::size_t>(999, l.size() - (end - s)));
+    return true;
   }
+  std::size_t Position() const { return next_; }
 
  private:
   const std::vector<std::string>& lines_;
   std::size_t next_;
+};
+
+// Walks a sequence over the lines: item k is read only while the count reaches k.
+class SequenceReader {
+ public:
+  SequenceReader(LineReader& r, int count) : r_(r), count_(count) {}
+  bool Walk(const std::vector<SeqItem>& seq) {
+    for (std::size_t i = 0; i < seq.size(); ++i) {
+      const SeqItem& it = seq[i];
+      if (it.kind == SeqKind::Step) {
+        if (!it.onlyAfterRead || lastRead_) it.step(lastRead_, lastValue_);
+        continue;
+      }
+      if (it.kind == SeqKind::FloTail) {
+        if (!FluorophoreTail()) return false;
+        continue;
+      }
+      if (it.mayReuseLast && haveLast_ && lastRest_.find(it.label) != std::string::npos) {
+        StoreItem(it, lastValue_);
+        haveLast_ = false;
+        continue;
+      }
+      double v = 0;
+      if (!Read(v)) {
+        if (failed_) return false;
+        if (it.blockLen > 0) {  // a block whose first line lies beyond the count is absent
+          if (it.absent) it.absent();
+          i += it.blockLen - 1;
+        } else if (it.hasMissing) {
+          StoreItem(it, it.missing);
+        }
+        continue;
+      }
+      if (it.blockLen > 0 && lastRest_.find(it.blockLabel) == std::string::npos) {
+        // The block is not in the file: this line is spent, its text stays for the next test.
+        if (it.absent) it.absent();
+        i += it.blockLen - 1;
+        continue;
+      }
+      StoreItem(it, v);
+    }
+    return true;
+  }
+  int Position() const { return pos_; }
+
+ private:
+  // False beyond the count (failed_ stays false) or on a line without a number.
+  bool Read(double& v) {
+    ++pos_;
+    lastRead_ = false;
+    if (pos_ > count_) return false;
+    if (!r_.Next(v, lastRest_)) {
+      failed_ = true;
+      haveLast_ = false;
+      return false;
+    }
+    lastRead_ = haveLast_ = true;
+    lastValue_ = v;
+    return true;
+  }
+  // The fluorophore values: their number (a first line holding 3 is a file without that line,
+  // whose first value is the number of fluorophores), then the values into a list the
+  // fluorophore model is rebuilt from.
+  bool FluorophoreTail() {
+    constexpr int kList = 10000;
+    double v = 0;
+    int n = 0;
+    const bool counted = Read(v);
+    if (failed_) return false;
+    if (counted) n = static_cast<int>(std::fmax(0, std::fmin(kList, std::floor(v))));
+    int length = 0;
+    pFLUOROPHORES->CreateListofTotalNumberOfParametersToBeSaved(&length, nullptr, 0, 0);
+    std::vector<float> list(kList + 1, 0.0f);
+    int found = n;
+    if (counted && v == 3.0) {
+      list[1] = 3.0f;
+      found = 1;
+      for (int k = 2; k <= kList && Read(v); ++k, ++found) list[k] = static_cast<float>(v);
+    } else {
+      for (int k = 1; k <= std::min(length, kList) && Read(v); ++k) list[k] = static_cast<float>(v);
+    }
+    if (failed_) return false;
+    pFLUOROPHORES->RestoreListofTotalNumberOfParametersToBeSaved(list.data(), kList, found);
+    pFLUOROPHORES->GetNFLOs();
+    return true;
+  }
+
+  LineReader& r_;
   int count_;
   int pos_ = 0;
+  bool failed_ = false;
+  bool lastRead_ = false;
+  bool haveLast_ = false;
+  double lastValue_ = 0;
+  std::string lastRest_;
 };
+
+void NotReadCompletely(ZEZIWindow* w, const char* filename) {
+  w->MessageBox(plat::CFormat("parameter file %s could not be read completely", filename).c_str(),
+                "LOAD GLOBAL PARAMETERS");
+}
+
+void BelongsToAnotherModel(ZEZIWindow* w, const char* filename) {
+  w->MessageBox(
+      plat::CFormat("parameter file %s belongs to another model: nothing was read", filename)
+          .c_str(),
+      "LOAD GLOBAL PARAMETERS");
+}
 
 }  // namespace
 
 bool ZEZIWindow::SaveGlobalParams(const char* filename) {
   MakeModelString();
-  // The other models' value lines are not written yet: their files hold the header and a count
-  // of 0, which reads back without changing anything.
-  std::string body = SpeciesModel() ? SpeciesLines() : std::string();
+  if (bFloMultiContiDisc && !pFLUOROPHORES) {
+    pFLUOROPHORES = new CAllFluorophores;
+    pFLUOROPHORES->Allocate(3);
+  }
+  // A model without a sequence (the continuous distributions) writes a count of 0, which reads
+  // back without changing anything.
+  const std::vector<SeqItem> seq = CurrentModelSequence(this);
+  std::string body;
+  for (const SeqItem& it : seq) body += ItemLine(it);
   int n = 0;
   for (char c : body) n += c == '\n';
-  const std::string text = tmpmodelstr + " \n" +
-                           plat::CFormat("%d (# of parameter follow)\n", n) + body;
+  const char* countLabel = bHetABTrimer ? "# of parameters follow" : "# of parameter follow";
+  const std::string text =
+      tmpmodelstr + " \n" + plat::CFormat("%d (%s)\n", n, countLabel) + body;
   if (!plat::WriteFileAtomic(filename, text)) {
     MessageBox(plat::CFormat("could not open file %s for writing", filename).c_str(), "ERROR",
                plat::MB_OK | plat::MB_ICONERROR);
@@ -110,94 +245,50 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
   }
   std::vector<std::string> lines;
   plat::SplitLines(text, lines);
-  std::size_t i = 0;
-  while (i < lines.size() && lines[i].find_first_not_of(" \t") == std::string::npos) ++i;
-  if (i >= lines.size()) return false;
-  const int key = ModelKeyOfHeader(lines[i]);
+  LineReader r(lines, 0);
+  double v = 0;
+  std::string rest;
+  if (!r.Next(v, rest)) return false;
+  const int key = static_cast<int>(std::floor(std::fmax(-1e9, std::fmin(1e9, v))));
   const ModelKeyInfo* m = FindModelKey(key);
   if (!m) {
     MessageBox("model key not recognized", "LOAD GLOBAL PARAMETERS");
     return false;
   }
-  if (GetGlobalModelID() != key) {
+  const bool multi = key == multiwl1key || key == multiwl2key || key == multiwl3key;
+  if (!(multi ? bMultiWLContiDisc : *m->flag)) {
     // A file of another model is never stored by position into the current one.
     if (!bDontAskSwitchModels &&
-        MessageBox(plat::CFormat("switch to %s?", m->description).c_str(),
-                   "LOAD GLOBAL PARAMETERS", plat::MB_YESNO) != plat::IDYES) {
-      MessageBox(plat::CFormat("parameter file %s belongs to another model: nothing was read",
-                               filename)
-                     .c_str(),
-                 "LOAD GLOBAL PARAMETERS");
+        MessageBox(ModelSwitchQuestion(key), "LOAD GLOBAL PARAMETERS", plat::MB_YESNO) !=
+            plat::IDYES) {
+      BelongsToAnotherModel(this, filename);
       return false;
     }
     bDontLoadDefaults = true;
     SetDefaultModel(key);
     bDontLoadDefaults = false;
-    if (GetGlobalModelID() != key) {
-      MessageBox(plat::CFormat("parameter file %s belongs to another model: nothing was read",
-                               filename)
-                     .c_str(),
-                 "LOAD GLOBAL PARAMETERS");
+    if (!(multi ? bMultiWLContiDisc : *m->flag)) {
+      BelongsToAnotherModel(this, filename);
       return false;
     }
   }
-  ++i;
-  while (i < lines.size() && lines[i].find_first_not_of(" \t") == std::string::npos) ++i;
-  if (i >= lines.size()) return false;
-  char* end = nullptr;
-  const double c = plat::CStrtod(lines[i].c_str(), &end);
-  if (end == lines[i].c_str() || !std::isfinite(c)) return false;
-  const int count = static_cast<int>(std::trunc(std::fmax(-1e9, std::fmin(1e9, c))));
-  if (!SpeciesModel()) return count <= 0;  // the other models' value lines are not read yet
-  ItemReader r(lines, i + 1, count);
-  double v = 0;
-  bool present = false;
-  bool ok = true;
-  auto flag = [&](auto& target) {
-    if (!ok || !(ok = r.Item(v, present))) return;
-    if (present) target = v == 1.0 ? 1 : 0;
-  };
-  auto value = [&](auto& target) {
-    if (!ok || !(ok = r.Item(v, present))) return;
-    if (present) target = static_cast<std::remove_reference_t<decltype(target)>>(v);
-  };
-  flag(bFitMandS);
-  for (int k = 1; k <= 4; ++k) flag(piComponentExist[k]);
-  for (int k = 1; k <= 4; ++k) flag(piVaryConc[k]);
-  for (int k = 1; k <= 4; ++k) flag(piVarySed[k]);
-  for (int k = 1; k <= 4; ++k) flag(piVaryDiffCoeff[k]);
-  if (ok && (ok = r.Item(v, present)) && present) {
-    bMarquardLevenbergMin = v == 1.0;
-    bSimAnnealMin = v == 2.0;
-  }
-  for (int k = 1; k <= 4; ++k) value(pfConcentration[k]);
-  for (int k = 1; k <= 4; ++k) value(pfDiffCoeff[k]);
-  for (int k = 1; k <= 4; ++k) value(pfSed[k]);
-  if (bVelBoundSlope && ok) {
-    if ((ok = r.Item(v, present))) VelBoundFraction = present ? v : 0.8;
-  }
-  if (!ok) {
-    MessageBox(plat::CFormat("parameter file %s could not be read completely", filename).c_str(),
-               "LOAD GLOBAL PARAMETERS");
+  bWithNonPartiSpec = false;
+  if (!r.Next(v, rest)) return false;
+  const int count = static_cast<int>(std::trunc(std::fmax(-1e9, std::fmin(1e9, v))));
+  const int group = SequenceGroup();
+  if (group == 0) {
+    // Models without a sequence write a count of 0.
+    if (count <= 0) return true;
+    MessageBox("not implemented for this model yet", "Read Global Parameters");
     return false;
   }
-  ConstrainParameters(this);
-  if (bSpeciesAnalysis) {
-    for (int k = 1; k <= 4; ++k)
-      if (piComponentExist[k]) piVaryConc[k] = 1;
-    bAutoVaryConc = true;
-  }
-  if (bVelBoundSlope) {
-    for (int k = 1; k <= 4; ++k) pfConcentration[k] = 0, piVaryConc[k] = 0, piComponentExist[k] = 0;
-    piComponentExist[1] = 1;
-  }
-  bStartupParametersRead = true;
-  flag(bIsoConcCorrectionFitA);
-  flag(bIsoConcCorrectionFitB);
-  flag(bIsoConcCorrectionFitC);
+  const std::vector<SeqItem> seq = CurrentModelSequence(this, key);
+  SequenceReader items(r, count);
+  bool ok = items.Walk(seq);
+  // The triple models with two sites read their sequence a second time from a longer file.
+  if (ok && group == 8 && count > items.Position()) ok = items.Walk(seq);
   if (!ok) {
-    MessageBox(plat::CFormat("parameter file %s could not be read completely", filename).c_str(),
-               "LOAD GLOBAL PARAMETERS");
+    NotReadCompletely(this, filename);
     return false;
   }
   return true;

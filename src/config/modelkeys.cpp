@@ -156,3 +156,56 @@ int ModelKeyOfHeader(const std::string& text) {
   if (end == text.c_str() || !std::isfinite(v)) return 0;
   return static_cast<int>(std::floor(v));
 }
+
+const char* ModelSwitchQuestion(int key) {
+  static const std::pair<int, const char*> questions[] = {
+      {moteoctkey, "switch to monomer-tetramer-octamer self-association model?"},
+      {moditekey, "switch to monomer-dimer-tetramer self-association model?"},
+      {monmkey, "switch to monomer-'n-mer'-'m-mer' self-association model?"},
+      {monkey, "switch to monomer-'n-mer' self-association model?"},
+      {iasinglekey, "switch to single species of associating system model?"},
+      {cfkey, "switch to single species conformational change model?"},
+      {modikey, "switch to monomer-dimer self-association model?"},
+      {motrikey, "switch to monomer-trimer self-association model?"},
+      {isodeskey, "switch to 2step isodesmic self-association model?"},
+      {abckey, "switch to A+B<->C hetero-association model?"},
+      {abcsaltkey, "switch to A + B <-> AB Hetero-Association Global Linked Co-Solvent Analysis"},
+      {abctempkey,
+       "switch to A + B <-> AB Hetero-Association Global Temperature Variation Analysis?"},
+      {abctempphbufkey, "switch to A + B <-> AB Hetero-Association Global Proton Linkage Analysis?"},
+      {abcbufkey, "switch to A + B <-> AB Hetero-Association Global Buffer Ionization Analysis?"},
+      {abctriplkey, "switch to A+B+C<->AB+C<->AC+B<->ABC triple complex model?"},
+      {abcdquadkey,
+       "switch to (A + B + C + D) <-> (A+B)+(C+D) <-> (D+A) + (B+C) <-> (ABC)+D <->... <-> ABCD "
+       "quad ring model?"},
+      {abbctriplkey, "switch to A+B+B+C<->BABC triple complex multi-site model?"},
+      {abbcctriplkey, "switch to A+B+B+C+C<->CBABC triple complex multi-site model?"},
+      {abtrimerkey, "switch to A+B+B+B <->...<->ABBB symmetric three site model?"},
+      {abcckey, "switch to A+B+B<->AB+B<->ABB hetero-association model?"},
+      {aabcckey, "switch to mixed A<->A2, A+B<->AB, A2+B<->AAB, A2+2B<->A2BB model?"},
+      {aabbcckey,
+       "switch to mixed A<->A2, B<->B2, A+B<->AB, A+B2<->ABB, A2+B<->AAB, A2+2B<->A2BB model?"},
+      {aabbcchhkey, "switch to mixed A<->A2, B<->B2, A+B<->AB, AB+AB<->(AB)2 model?"},
+      {hybkey, "switch to hybrid discrete/c(s) model?"},
+      {hybkeyglob, "switch to global hybrid discrete/c(s) model?"},
+      {discdistMBkey, "switch to discrete distribution model?"},
+      {specieskey, "switch to non-interacting species model?"},
+      {velboundkey, "switch to empirical boundary shape model?"},
+      {speciesMBkey, "switch to non-interacting species with MB model?"},
+      {nonideal1key, "switch to non-ideal sedimentation model?"},
+      {multiwl1key, "switch to multi-wavelength sedimentation velocity mode?"},
+      {multiwl2key, "switch to multi-wavelength sedimentation velocity mode?"},
+      {multiwl3key, "switch to multi-wavelength sedimentation velocity mode?"},
+      {flomonochrkey, "switch to monochrome multi-component flo SV model?"},
+      {abctriplcompkey, "switch to A+B+C<->AB+C<->AC+B competition model?"},
+      {abbctriplcompkey, "switch to A+B+C<->...<->BAB+C<->A+BCB twosite competition model?"},
+      {abbctriplcompMacrokey,
+       "switch to A+B+C<->...<->BAB+C<->A+BCB macroscopic twosite competition model?"},
+      {abbcctriplcomp2key,
+       "switch to A+2B+2C<->...<->BAB+2C<->CAC+2B twosite competition model?"},
+      {abbcindepkey, "switch to A+B+B<->AB+B<->BA+B<->BAB independent twosite model?"},
+  };
+  for (const auto& q : questions)
+    if (q.first == key) return q.second;
+  return nullptr;
+}

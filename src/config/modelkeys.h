@@ -44,3 +44,6 @@ int GetGlobalModelID();
 // The leading key of a header text: the number cut to the next lower whole number (0 when the
 // text does not start with a number).
 int ModelKeyOfHeader(const std::string& text);
+// The question a parameter-file read asks before it switches to the model of a key (null for
+// an unknown key).
+const char* ModelSwitchQuestion(int key);

@@ -65,3 +65,13 @@ extern float* MCDcont1S;
 // smax, the signal-weighted average s over that range (0 for no signal) and a new name of 256
 // characters (the caller frees it with delete[]). Arrays are indexed by slot.
 void MCDContiIntegration(float smin, float smax, float* pintegral, float* pweightaverage, char** ppnames);
+// The remaining settings of the hybrid model that parameter files carry.
+extern float MCDsmin1, MCDsmin2, MCDsmin3;    // s-range of each continuous segment (S)
+extern float MCDsmax1, MCDsmax2, MCDsmax3;
+extern bool MCDlinlog1, MCDlinlog2, MCDlinlog3;  // logarithmic grid of the segment
+extern bool MCDWithTikhReg;   // Tikhonov (else maximum entropy) regularisation
+extern float MCDWPval;        // confidence level of the regularisation
+extern bool MCDbNormalize;
+extern bool bMCDlinkM, bMCDlinkS;  // discrete species masses / s-values linked
+extern int nMCDlinkMBase, nMCDlinkMfrom, nMCDlinkMto, nMCDlinkSBase, nMCDlinkSfrom, nMCDlinkSto;
+extern bool bMCDfloatSpec1;

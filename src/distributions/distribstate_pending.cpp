@@ -55,3 +55,13 @@ void MCDContiIntegration(float, float, float* pintegral, float* pweightaverage, 
     std::snprintf(ppnames[j], 256, "%d", j);
   }
 }
+float MCDsmin1 = 0, MCDsmin2 = 0, MCDsmin3 = 0;
+float MCDsmax1 = 15, MCDsmax2 = 15, MCDsmax3 = 15;
+bool MCDlinlog1 = false, MCDlinlog2 = false, MCDlinlog3 = false;
+bool MCDWithTikhReg = false;
+float MCDWPval = 0.68f;
+bool MCDbNormalize = false;
+bool bMCDlinkM = false, bMCDlinkS = false;
+int nMCDlinkMBase = 1, nMCDlinkMfrom = 2, nMCDlinkMto = 2;
+int nMCDlinkSBase = 1, nMCDlinkSfrom = 2, nMCDlinkSto = 2;
+bool bMCDfloatSpec1 = false;

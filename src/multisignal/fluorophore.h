@@ -56,6 +56,18 @@ class CAllFluorophores {
   CAllFluorophores& operator=(const CAllFluorophores&) = delete;
   // Allocates n fluorophores, addressed pFLO[1..n].
   void SetNumber(int n);
+  // Resizes to nflo fluorophores when nflo > 0 and differs from the current number.
+  void Allocate(int nflo);
+  // The number of active fluorophores.
+  int GetNFLOs();
+  // The values of the whole fluorophore model as parameter files keep them. With *pnpars == 0
+  // only counts (sets *pnpars, returns null); with *pnpars == n returns a 1-based vector of n
+  // values (free_vector(v, 1, n)) and, when ppnames is given, their names in ppnames[1..nnames].
+  float* CreateListofTotalNumberOfParametersToBeSaved(int* pnpars, char** ppnames, int nnames,
+                                                      int namelength);
+  // Rebuilds the model from such a list (entry 1 the number of fluorophores); nlist is the
+  // list's capacity, nfound the number of values the file supplied.
+  void RestoreListofTotalNumberOfParametersToBeSaved(const float* list, int nlist, int nfound);
 
   int nFlo = 0;
   CFluorophore* pFLO = nullptr;  // pFLO[1..nFlo]; element 0 unused

@@ -4,3 +4,20 @@
 extern int gNSETS;            // number of multi-signal sets in use
 extern int gNMULTIWLVEL;      // number of signals per set
 extern bool bNWLLINKSknown;   // every loaded experiment has its set and signal number
+
+// Extinction tables of the multi-signal mode (1-based): discrete species j at signal w, and the
+// continuous segments' chromophores; whether extinctions are entered as chromophore multiples.
+extern float MultiWLExtDisc[11][4];   // [1..10][1..3]
+extern float MultiWLExtCont1[4][4], MultiWLExtCont2[4][4], MultiWLExtCont3[4][4];  // [1..3][1..3]
+extern bool bExtInChromophoreMultiples;
+extern int bExtInChromMultiplesDisc[11];  // [1..10]
+extern int WithCont1Chroms[4], WithCont2Chroms[4], WithCont3Chroms[4];  // [1..3]
+extern int nMultiWLParametersEntered;  // signals the spectral data were entered for, 1..3
+// Regularisation of the total concentrations.
+extern bool bWithMultWLTotalConcReg, bAutoAdjustWLTotalConcRegAlpha;
+extern double dMultiWLTotalConcRegAlpha;
+extern double dMultiWLTotalConc1, dMultiWLTotalConc2, dMultiWLTotalConc3;
+extern bool bAutoAdjustWLTotalConcTolerance;
+extern double dMultiWLTotalConcTolerance;
+extern bool bTotalConcConstraintRelative;
+extern float fMultiWLTotalConcSMIN, fMultiWLTotalConcSMAX;

@@ -183,6 +183,9 @@ class ZEZIWindow : public TFrameWindow {
   void MenuChanged();
   bool CheckMenuItem(int id, bool on);
   void UpdateXPDependentMenu();
+  // Gives the smooth model curves of the isotherms of the limits kind common concentration
+  // ranges (experiments/isoprettylimits.cpp); true when one was changed.
+  bool HarmonizePrettyLimitsForSlimIsotherms();
   // Brings the experiment-dependent entries in line with `kinds` (at least one experiment).
   void ApplyXPDependentMenu(const XpMenuKinds& kinds);
   // Check marks of the preference entries, from their flags.

@@ -272,12 +272,6 @@ TEST_F(ConfigCommands, SpeciesParameterFileRoundTripsAndShortFilesKeepTheRest) {
   EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
   EXPECT_FALSE(W().ReadGlobalParams((dir_ + "none").c_str(), false)) << "no message";
 
-  // A model whose value lines are not written yet: header and count 0, read back unchanged.
-  W().CmHetABC();
-  ASSERT_TRUE(bHetABC);
-  ASSERT_TRUE(W().SaveGlobalParams(par.c_str()));
-  EXPECT_EQ(Read(par), "111 (A+B<->C hetero-association model) \n0 (# of parameter follow)\n");
-  EXPECT_TRUE(W().ReadGlobalParams(par.c_str(), true));
   W().CmSpeciesAnalysis();  // the model flags outlive the test
 }
 

@@ -1,0 +1,72 @@
+// The global-parameter file reader over arbitrary bytes. The first byte picks the model that is
+// current when the file is read (a file of another model switches to it without asking); the
+// rest is the file. Whatever the reader stores is finite, and what is then written reads back
+// and writes the same file again.
+#include <cmath>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "config/ioglobalpar.h"
+#include "config/modelkeys.h"
+#include "config/paramsequences.h"
+#include "harness.h"
+#include "platform/headless/headless.h"
+#include "platform/sys/files.h"
+#include "shell/paths.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+ZEZIWindow& Window() {
+  static std::unique_ptr<ZEZIApp> app = [] {
+    plat::SetProgramFolder(fuzz::ScratchFolder());
+    SetProgramPath(fuzz::ScratchFolder());
+    std::ofstream(fuzz::ScratchFolder() + "talvornparams.ini")
+        << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+    static const char* argv0 = "talvorn";
+    return StartTalvorn(1, &argv0);
+  }();
+  return *app->GetMainWindow();
+}
+
+void CheckStored(ZEZIWindow& w) {
+  for (const SeqItem& it : CurrentModelSequence(&w))
+    if (it.kind != SeqKind::Step && it.kind != SeqKind::FloTail)
+      FUZZ_CHECK(std::isfinite(it.target.Get()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  ZEZIWindow& w = Window();
+  fuzz::QuietBackend();
+  const auto& table = ModelKeyTable();
+  const int key = table[data[0] % table.size()].key;
+  const std::string path = fuzz::WriteScratch("p.global", data + 1, size - 1);
+  const std::string a = fuzz::ScratchFolder() + "a.global";
+  try {
+    bDontLoadDefaults = true;
+    w.SetDefaultModel(key);
+    bDontLoadDefaults = false;
+    bDontAskSwitchModels = true;
+    w.ReadGlobalParams(path.c_str(), false);
+    CheckStored(w);
+    // Two passes settle what a model forces; from then on the file is a fixed point.
+    std::string files[4];
+    for (std::string& f : files) {
+      FUZZ_CHECK(w.SaveGlobalParams(a.c_str()));
+      plat::ReadFile(a, f);
+      FUZZ_CHECK(w.ReadGlobalParams(a.c_str(), false));
+    }
+    FUZZ_CHECK(files[2] == files[3]);
+  } catch (const std::exception&) {
+    // A question the input led to (the back end has no answer) or a refused computation.
+  }
+  bDontLoadDefaults = false;
+  bDontAskSwitchModels = false;
+  plat::headless::defaultBackend().clear();
+  return 0;
+}

@@ -1,0 +1,376 @@
+// Global-parameter files of every model: each writes as many lines as its count says, reads
+// back into every parameter it wrote, and writes the same file again; shorter, older and
+// malformed files.
+#include <functional>
+#include <map>
+
+#include "../xpfiles/xp_fixture.h"
+#include "config/modelkeys.h"
+#include "platform/sys/clocale.h"
+#include "config/paramsequences.h"
+#include "distributions/distribstate.h"
+#include "fitting/fitstate.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
+#include "multisignal/mwlstate.h"
+#include "parameters/lammsettings.h"
+
+namespace {
+
+class ParameterFiles : public XpTest {
+ protected:
+  void TearDown() override {
+    bDontLoadDefaults = false;
+    bAllXpITC = bAllXpITC_saltVariation = bAllXpITC_TemperatureVariation = false;
+    bAllXpITC_BufferVariation = bAllXpITC_pHVariation = false;
+    W().CmSpeciesAnalysis();  // the model flags outlive the test
+    XpTest::TearDown();
+  }
+  // Selects the model of a key as its menu command does, without its default file.
+  void Select(int key) {
+    // The ITC linkage analyses need experiments that vary what they analyse.
+    bAllXpITC = key >= abcsaltkey && key <= abcbufkey;
+    bAllXpITC_saltVariation = key == abcsaltkey;
+    bAllXpITC_TemperatureVariation = key == abctempkey || key == abctempphbufkey;
+    bAllXpITC_BufferVariation = key == abcbufkey || key == abctempphbufkey;
+    bAllXpITC_pHVariation = key == abctempphbufkey;
+    bXpContainSVEL = false;  // no velocity notice: no experiments are loaded
+    bDontLoadDefaults = true;
+    ASSERT_TRUE(W().SetDefaultModel(key)) << key;
+    bDontLoadDefaults = false;
+    if (key >= multiwl1key && key <= multiwl3key) {
+      bMultiWL_1 = key == multiwl1key;
+      bMultiWL_2 = key == multiwl2key;
+      bMultiWL_3 = key == multiwl3key;
+    }
+    ASSERT_EQ(GetGlobalModelID(), key);
+  }
+  // Gives every line of the current model's file its own value; `sign` tells two fillings apart.
+  void Fill(double sign) {
+    int i = 0;
+    const int group = SequenceGroup();
+    for (const SeqItem& it : CurrentModelSequence(&W())) {
+      ++i;
+      switch (it.kind) {
+        case SeqKind::Flag: it.target.Set(sign > 0 ? i % 2 : 1 - i % 2); break;
+        case SeqKind::Int: it.target.Set(sign > 0 ? i % 7 + 2 : i % 5 + 1); break;
+        case SeqKind::Value:
+        case SeqKind::Exp:
+          if (it.label == "100*FITTOL")
+            FITTOL = sign > 0 ? 0.5f : 0.25f;
+          else if (it.label == "nGridSize")
+            nGridSize = sign > 0 ? 200 : 300;
+          else if (it.target.type == SeqTarget::Int)
+            it.target.Set(sign > 0 ? i % 7 + 2 : i % 5 + 1);
+          else
+            it.target.Set(sign * (0.5 * i + 0.125));
+          break;
+        case SeqKind::NonIdeal:  // the kind each group keeps without asking
+          bNonidealSelfAssoc = group != 6 && sign > 0;
+          bNonidealHeteroAssoc = group == 6 && sign > 0;
+          break;
+        case SeqKind::Method:
+          bMarquardLevenbergMin = sign > 0;
+          bSimAnnealMin = false;
+          break;
+        default: break;
+      }
+    }
+    bAutoVaryConc = false;
+  }
+  std::string Write(const std::string& name) {
+    const std::string path = dir_ + name;
+    EXPECT_TRUE(W().SaveGlobalParams(path.c_str()));
+    return Read(path);
+  }
+};
+
+// The file without the value lines whose label holds `part`, its count lowered to match.
+std::string Without(const std::string& text, const std::string& part) {
+  std::vector<std::string> lines;
+  plat::SplitLines(text, lines);
+  std::string out;
+  int removed = 0;
+  for (std::size_t i = 2; i < lines.size(); ++i) {
+    if (lines[i].find("(" + part) != std::string::npos) {
+      ++removed;
+      continue;
+    }
+    out += lines[i] + "\n";
+  }
+  const int count = std::atoi(lines[1].c_str()) - removed;
+  return lines[0] + "\n" + plat::CFormat("%d (# of parameter follow)\n", count) + out;
+}
+// The number on the line of a label.
+float ValueOf(const std::string& text, const std::string& label) {
+  const auto at = text.find(" (" + label + ")\n");
+  EXPECT_NE(at, std::string::npos) << label;
+  if (at == std::string::npos) return 0;
+  return std::strtof(text.c_str() + text.rfind('\n', at) + 1, nullptr);
+}
+// The file with its count line replaced.
+std::string WithCount(const std::string& text, int count) {
+  const auto a = text.find('\n') + 1;
+  const auto b = text.find('\n', a);
+  return text.substr(0, a) + std::to_string(count) + text.substr(text.find(' ', a), b - text.find(' ', a)) +
+         text.substr(b);
+}
+
+// The labels of lines whose values a model's reader sets itself.
+std::string LabelOfLine(const std::string& line) {
+  const auto b = line.find('(');
+  return b == std::string::npos ? line : line.substr(b);
+}
+
+TEST_F(ParameterFiles, EveryModelWritesItsCountReadsBackAndRewritesIdentically) {
+  // The number of value lines of each model's file.
+  const std::map<int, int> counts = {
+      {moteoctkey, 42}, {moditekey, 42}, {monmkey, 44}, {isodeskey, 39}, {monkey, 36},
+      {iasinglekey, 14}, {cfkey, 39}, {modikey, 39}, {motrikey, 35}, {abckey, 57},
+      {abcckey, 63}, {abtrimerkey, 63}, {aabcckey, 63}, {aabbcckey, 73}, {aabbcchhkey, 63},
+      {abcsaltkey, 72}, {abctempkey, 72}, {abctempphbufkey, 72}, {abcbufkey, 72},
+      {abctriplkey, 61}, {abctriplcompkey, 71}, {abbctriplkey, 77}, {abbcindepkey, 87},
+      {abbcctriplkey, 89}, {abbctriplcompkey, 107}, {abbctriplcompMacrokey, 107},
+      {abbcctriplcomp2key, 111}, {abcdquadkey, 98}, {hybkey, 92}, {hybkeyglob, 92},
+      {multiwl1key, 190}, {multiwl2key, 190}, {multiwl3key, 190}, {specieskey, 33},
+      {speciesMBkey, 33}, {discdistMBkey, 33}, {velboundkey, 34}, {nonideal1key, 20}};
+  // Lines the reader overwrites with what the model forces.
+  const std::map<int, std::vector<std::string>> forced = {
+      {cfkey,
+       {"(EqSecondVirialB)", "(VaryEqSecondVirialB)", "(ihomoassocincompn)",
+        "(bSedEqMassConservation)", "(bNonidealSelfAssoc||bNonidealHeteroAssoc)",
+        "(bFitkcdepsSelfAssoc)", "(bWithNonPartiSpec)", "(bFitNonPartiMass)",
+        "(bFitNonPartiVbar)", "(bFitNonPartiS)", "(bFitNonPartiConc)"}},
+      {specieskey, {"(piVaryConc[1])", "(piVaryConc[3])"}},
+      {velboundkey,  // one component, its concentration solved: flags of the others cleared
+       {"(piComponentExist[1])", "(piComponentExist[2])", "(piComponentExist[3])",
+        "(piComponentExist[4])", "(piVaryConc[1])", "(piVaryConc[2])", "(piVaryConc[3])",
+        "(piVaryConc[4])", "(piVarySed[2])", "(piVarySed[4])", "(piVaryDiffCoeff[2])",
+        "(piVaryDiffCoeff[4])", "(pfConcentration #1)", "(pfConcentration #2)",
+        "(pfConcentration #3)", "(pfConcentration #4)"}},
+  };
+  for (const auto& [key, count] : counts) {
+    SCOPED_TRACE(key);
+    Select(key);
+    Fill(+1);
+    const std::string a = Write("a");
+    const std::string head = a.substr(0, a.find('\n') + 1);
+    EXPECT_EQ(head, plat::CFormat("%d (%s) \n", key, FindModelKey(key)->description));
+    const std::string countLine =
+        key == abtrimerkey ? "%d (# of parameters follow)\n" : "%d (# of parameter follow)\n";
+    EXPECT_EQ(a.substr(head.size(), a.find('\n', head.size()) + 1 - head.size()),
+              plat::CFormat(countLine.c_str(), count));
+    EXPECT_EQ(std::count(a.begin(), a.end(), '\n'), 2 + count);
+
+    Fill(-1);
+    ASSERT_TRUE(W().ReadGlobalParams((dir_ + "a").c_str(), true));
+    std::string b = Write("b");
+    if (forced.count(key)) {  // what the model forces settles in one more pass
+      ASSERT_TRUE(W().ReadGlobalParams((dir_ + "b").c_str(), true));
+      b = Write("b");
+    }
+    Fill(-1);
+    ASSERT_TRUE(W().ReadGlobalParams((dir_ + "b").c_str(), true));
+    EXPECT_EQ(Write("c"), b) << "write, read, write gives the same file";
+
+    // Every line read back into its parameter, except those the model forces.
+    std::vector<std::string> la, lb;
+    plat::SplitLines(a, la);
+    plat::SplitLines(b, lb);
+    ASSERT_EQ(la.size(), lb.size());
+    const auto f = forced.find(key);
+    for (std::size_t i = 0; i < la.size(); ++i) {
+      if (la[i] == lb[i]) continue;
+      const bool allowed =
+          f != forced.end() && std::find(f->second.begin(), f->second.end(),
+                                         LabelOfLine(la[i])) != f->second.end();
+      EXPECT_TRUE(allowed) << la[i] << " read back as " << lb[i];
+    }
+  }
+}
+
+TEST_F(ParameterFiles, OptionalBlocksOfTheMultiSignalAndHybridFilesAreRecognisedByLabel) {
+  const std::string par = dir_ + "p";
+  Select(multiwl2key);
+  Fill(+1);
+  const std::string full = Write("p");
+  struct Case {
+    int key;
+    const char* missing;  // the lines left out
+    std::function<void()> check;
+  };
+  const auto value = [&full](const char* label) { return ValueOf(full, label); };
+  const Case cases[] = {
+      {multiwl2key, "MultiWLExtCont3",
+       [&] {
+         EXPECT_EQ(MultiWLExtCont3[2][2], -7.0f) << "kept";
+         EXPECT_EQ(bExtInChromophoreMultiples, value("bExtInChromophoreMultiples") == 1);
+         EXPECT_EQ(MultiWLChromoExt[3][3], value("MultiWLChromoExt[3][3]"));
+         EXPECT_EQ(fMultiWLTotalConcSMAX, value("fMultiWLTotalConcSMAX"))
+             << "the later items keep their meaning";
+       }},
+      {multiwl2key, "bExtInChromMultiplesDisc",
+       [&] {
+         EXPECT_EQ(bExtInChromMultiplesDisc[1], 7) << "kept";
+         EXPECT_EQ(MultiWLChromoExt[1][1], value("MultiWLChromoExt[1][1]"));
+         EXPECT_EQ(WithCont2Chroms[3], value("WithCont2Chroms[3]"));
+       }},
+      {multiwl2key, "WithCont3Chroms",
+       [&] {
+         EXPECT_EQ(WithCont3Chroms[1] + WithCont3Chroms[2] + WithCont3Chroms[3], 0);
+         EXPECT_EQ(bFitChromo1WL1, value("bFitChromo1WL1") == 1)
+             << "read from the line where the entries would be";
+         EXPECT_EQ(bFitChromo3WL3, value("bFitChromo3WL3") == 1);
+         EXPECT_EQ(nMultiWLParametersEntered, 2);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.missing);
+    Fill(-1);
+    MultiWLExtCont3[2][2] = -7;
+    bExtInChromMultiplesDisc[1] = 7;
+    plat::WriteFileAtomic(par, Without(full, c.missing));
+    ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+    c.check();
+  }
+
+  // A count that ends before the settings: their defaults, and the list is still rebuilt.
+  Fill(-1);
+  plat::WriteFileAtomic(par, WithCount(full, 130));
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(WithCont1Chroms[2], 1);
+  EXPECT_EQ(WithCont3Chroms[3], 0);
+  EXPECT_FALSE(bMCDfloatSpec1);
+  EXPECT_EQ(dMultiWLTotalConcTolerance, 0.01);
+  EXPECT_EQ(fMultiWLTotalConcSMIN, 0.3f);
+  EXPECT_EQ(MultiWLExtCont3[1][1], value("MultiWLExtCont3[1][1]")) << "within the count";
+
+  // An older file without the third segment holds one other line in its place: that line's
+  // number is dropped and the fit method comes from the next line.
+  std::string old = Without(full, "MCDsmin3");
+  for (const char* l : {"MCDsmax3", "MCDlinlog3", "ff0 c(s) #3", "MCDfitff03"}) old = Without(old, l);
+  old.replace(old.find("(resolution c(s) #3)"), 20, "(older setting)");
+  plat::WriteFileAtomic(par, old);
+  Fill(-1);
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(nMCDspecies3, 0);
+  EXPECT_TRUE(bMarquardLevenbergMin);
+  EXPECT_EQ(bMCDfloatSpec1, value("bMCDfloatSpec1") == 1);
+  EXPECT_EQ(fMultiWLTotalConcSMAX, value("fMultiWLTotalConcSMAX"));
+
+  Select(hybkey);
+  Fill(-1);
+  plat::WriteFileAtomic(par, "1000 (hybrid) \n0 (# of parameter follow)\n");
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(fVaryVBARSmax, 100.0f);
+  EXPECT_EQ(HDExchangeMax, 1.0155f);
+  EXPECT_EQ(nMCDspecies3, 0);
+}
+
+TEST_F(ParameterFiles, FluorescenceFileEndsWithTheFluorophoreValues) {
+  delete pFLUOROPHORES;
+  pFLUOROPHORES = nullptr;
+  Select(flomonochrkey);
+  Fill(+1);
+  const std::string par = dir_ + "flo";
+  ASSERT_TRUE(W().SaveGlobalParams(par.c_str()));
+  ASSERT_NE(pFLUOROPHORES, nullptr) << "made for the file";
+  EXPECT_EQ(pFLUOROPHORES->nFlo, 3);
+  int n = 0;
+  pFLUOROPHORES->CreateListofTotalNumberOfParametersToBeSaved(&n, nullptr, 0, 0);
+  pFLUOROPHORES->LaserConeDiameter = 0.25f;
+  const std::string text = Write("flo");
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 + 191 + n);
+  EXPECT_NE(text.find(plat::CFormat("\n%d (# of parameter follow)\n", 191 + n)), std::string::npos);
+  EXPECT_NE(text.find(plat::CFormat("\n%d (total # flopars to follow)\n3.000000 (flopars# 1: nFLO)\n", n)),
+            std::string::npos);
+  EXPECT_NE(text.find("0.250000 (flopars# 4: LaserConeDiameter)\n"), std::string::npos);
+
+  pFLUOROPHORES->LaserConeDiameter = 0;
+  pFLUOROPHORES->Allocate(5);
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(pFLUOROPHORES->nFlo, 3);
+  EXPECT_EQ(pFLUOROPHORES->LaserConeDiameter, 0.25f);
+  EXPECT_EQ(Write("again"), text);
+
+  // An older file without the number of values: the line holding 3 is the first value.
+  pFLUOROPHORES->LaserConeDiameter = 0;
+  pFLUOROPHORES->Allocate(5);
+  plat::WriteFileAtomic(par, Without(text, "total # flopars"));
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(pFLUOROPHORES->nFlo, 3);
+  EXPECT_EQ(pFLUOROPHORES->LaserConeDiameter, 0.25f);
+}
+
+TEST_F(ParameterFiles, TwoSiteTripleModelsReadASecondCopyIntoTheSameParameters) {
+  Select(abbctriplkey);
+  Fill(+1);
+  const std::string first = Write("p");
+  Fill(-1);
+  const std::string second = Write("q");
+  // Count 77 + 3: the first copy, then the first three lines of the second copy win.
+  std::string both = WithCount(first, 80) + second.substr(second.find('\n', second.find('\n') + 1) + 1);
+  plat::WriteFileAtomic(dir_ + "p", both);
+  Fill(-1);
+  SHetAC = 99;
+  ASSERT_TRUE(W().ReadGlobalParams((dir_ + "p").c_str(), true));
+  EXPECT_EQ(VaryCtotHetA, 0) << "second copy";
+  EXPECT_EQ(VaryCtotHetC, 0) << "second copy";
+  EXPECT_EQ(IncompetentFractA, ValueOf(first, "IncompetentFractA"))
+      << "first copy: beyond the count in the second";
+  EXPECT_EQ(SHetAC, ValueOf(first, "SHetAC")) << "first copy";
+}
+
+TEST_F(ParameterFiles, ShortAndSpecialFilesOfSingleModels) {
+  const std::string par = dir_ + "p";
+  // A non-ideal file: the tolerance line holds 100 times the tolerance; the time step follows
+  // the largest relative increase.
+  Select(nonideal1key);
+  plat::WriteFileAtomic(par, "4 (x) \n20\n0\n0\n0\n0\n0\n0\n1\n-8\n3\n10\n-8\n1 (bClaverieCN)\n"
+                             "0\n1\n0.1 (100*FITTOL)\n250.7\n2\n0\n0\n0\n");
+  bFixedDt = true;
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_FLOAT_EQ(FITTOL, 0.001f);
+  EXPECT_EQ(nGridSize, 250);
+  EXPECT_FALSE(bFixedDt);
+  EXPECT_DOUBLE_EQ(MinRelativeIncrease, 0.1);
+  EXPECT_DOUBLE_EQ(DesiredRelativeIncrease, 0.4);
+
+  // The empirical boundary model: a count below its fraction line gives the fraction 0.8;
+  // count 0 reads nothing and still applies what the model forces.
+  Select(velboundkey);
+  VelBoundFraction = 0.3;
+  plat::WriteFileAtomic(par, "8 (empirical boundary model) \n2\n1\n1\n");
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(VelBoundFraction, 0.8);
+  pfConcentration[2] = 5;
+  plat::WriteFileAtomic(par, "8 (empirical boundary model) \n0 (# of parameter follow)\n");
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(pfConcentration[2], 0.0f);
+
+  // Enthalpy differences follow the enthalpies read; a file of another model switches to it
+  // after the model's own question.
+  Select(specieskey);
+  HetEnthalpyAB = -4;
+  HetEnthalpyABB = -10;
+  Select(abcckey);
+  Fill(+1);
+  const std::string abcc = Write("p");
+  Select(specieskey);
+  hb().expectMessageBox("switch to A+B+B<->AB+B<->ABB hetero-association model?", plat::IDYES);
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_TRUE(bHetABC2Site);
+  EXPECT_EQ(diffHetEnthalpyABB, HetEnthalpyABB - HetEnthalpyAB);
+  EXPECT_NE(diffHetEnthalpyABB, 0.0f);
+
+  // Self-association non-ideality in a two-component file is turned round on request.
+  std::string self = abcc;
+  self.replace(self.find("2 (bNonidealSelfAssoc"), 1, "1");
+  plat::WriteFileAtomic(par, self);
+  hb().expectMessageBox("switch bNonidealSelfAssoc to bNonidealHeteroAssoc?", plat::IDYES);
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_TRUE(bNonidealHeteroAssoc);
+  EXPECT_FALSE(bNonidealSelfAssoc);
+}
+
+}  // namespace
