@@ -58,3 +58,10 @@ extern bool MCDfitff01, MCDfitff02, MCDfitff03;       // the segment's ratio flo
 void InitializeGlobMixContiDiscArrays();
 // Creates the hybrid-distribution plot.
 void InitializeMCDPlot();
+
+// The sedimentation coefficients of the first continuous segment [1..nMCDspecies1] (null: none).
+extern float* MCDcont1S;
+// For every active experiment slot j: the signal of its hybrid distribution between smin and
+// smax, the signal-weighted average s over that range (0 for no signal) and a new name of 256
+// characters (the caller frees it with delete[]). Arrays are indexed by slot.
+void MCDContiIntegration(float smin, float smax, float* pintegral, float* pweightaverage, char** ppnames);

@@ -2,6 +2,10 @@
 // set-up steps that have nothing to set up yet. Replace with the real definitions.
 #include "distributions/distribstate.h"
 
+#include <cstdio>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
 #include "kit/cwinplot.h"
 
 DISTRIBUTIONPLOTTYPE DistributionPlotType = S_DISTRIBUTION;
@@ -39,3 +43,15 @@ void CleanUpMCDPlot() {
 void Change2dPlot() {}
 void InitializeGlobMixContiDiscArrays() {}
 void InitializeMCDPlot() {}
+
+float* MCDcont1S = nullptr;
+// Without hybrid distributions every range holds no signal; the names give the slot.
+void MCDContiIntegration(float, float, float* pintegral, float* pweightaverage, char** ppnames) {
+  if (!ppAllExperiments) return;
+  for (int j = 1; j <= iMaxExp; ++j) {
+    if (!ppAllExperiments[j] || !ppAllExperiments[j]->bIsActive) continue;
+    pintegral[j] = pweightaverage[j] = 0.0f;
+    ppnames[j] = new char[256];
+    std::snprintf(ppnames[j], 256, "%d", j);
+  }
+}

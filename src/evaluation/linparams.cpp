@@ -231,9 +231,7 @@ float CExperiment::AveragePpARes() {
   for (int k = 1; k <= NFILES; ++k) {
     const bool rows = confidence && ppADataConfidenceLimitUp[k] && ppADataConfidenceLimitDown[k];
     for (int i = pFitLeftLimInd[k]; i <= pFitRightLimInd[k]; ++i) {
-      if (nNumberExcludedIsothermDataPoints != 0 &&
-          !(piMaskExcludedIsothermDataPoints && piMaskExcludedIsothermDataPoints[i] == 1))
-        continue;
+      if (!PointCounts(k, i)) continue;
       double d = ppAData[k][i] - ppAFit[k][i];
       double w = 1;
       if (rows) {

@@ -6,6 +6,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "fitting/newoptimize.h"
+#include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
@@ -167,6 +168,8 @@ void CExperiment::AdjustSpectroscopyData() {
   if (!bInMonteCarloProc && ExperimentType == SPECTROSCOPY && NFILES >= 1 && ppADataRef &&
       ppADataRef[1]) {
     const bool withC = IsThreeComponentInteractingSystem() || IsQuadComponentInteractingSystem();
+    if (piPointsWithoutFreeSignal) free_ivector(piPointsWithoutFreeSignal, 1, NDAT[1]);
+    piPointsWithoutFreeSignal = nullptr;
     for (int i = 1; i <= NDAT[1]; ++i) {
       double A = ppCAData ? ppCAData[1][i] : 0, B = ppCBData ? ppCBData[1][i] : 0;
       double C = (withC && ppCCData) ? ppCCData[1][i] : 0;
@@ -175,9 +178,17 @@ void CExperiment::AdjustSpectroscopyData() {
                   (withC ? cC * C * xExtinctionCoeffC : 0.0));
       ppAData[1][i] = bDataIsOriginal ? ppADataRef[1][i]
                                       : static_cast<float>(ppADataRef[1][i] - S);
-      // A point without free signal cannot be normalised; it keeps its value.
-      if (bNormalizeSpectroscopyData && S != 0)
+      // A point without free signal cannot be normalised: it keeps its value and stays out of
+      // the fit.
+      if (bNormalizeSpectroscopyData && S != 0) {
         ppAData[1][i] = static_cast<float>(ppAData[1][i] / S);
+      } else if (bNormalizeSpectroscopyData) {
+        if (!piPointsWithoutFreeSignal) {
+          piPointsWithoutFreeSignal = ivector(1, NDAT[1]);
+          for (int j = 1; j <= NDAT[1]; ++j) piPointsWithoutFreeSignal[j] = 0;
+        }
+        piPointsWithoutFreeSignal[i] = 1;
+      }
     }
   }
   if (NFILES >= 1 && ppAData && NDAT && NDAT[1] >= 1) {

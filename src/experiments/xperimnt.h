@@ -130,6 +130,8 @@ class CExperiment {
 
   // ---- residuals (xpresiduals.cpp) ----
   double CalculateLocalSSR();
+  // Point i of scan s takes part in the fit (not excluded, not without free signal).
+  bool PointCounts(int s, int i) const;
   double CalculateLocalMonteCarloSSR();
 
   // ---- sedimentation scans (neworgadata.cpp, xpcommongrid.cpp) ----
@@ -816,6 +818,9 @@ class CExperiment {
   int nNumberExcludedIsothermDataPoints;
   int* piListExcludedIsothermDataPoints;
   int* piMaskExcludedIsothermDataPoints;  // [1..NDAT[1]]: 1 = point counts
+  // [1..NDAT[1]] of normalised spectroscopy data: 1 where no free signal was there to normalise
+  // by; such a point stays out of the fit. Null when every point could be normalised.
+  int* piPointsWithoutFreeSignal;
 
   // ITC linkage.
   float fBufferIonizationEnthalpy;      // kcal/mol

@@ -187,6 +187,7 @@ void CExperiment::FreeData() {
   DeletePointerArray(ppFitCurves);
   DeletePointerArray(ppResCurves);
 
+  if (NDAT && n >= 1) FreeIVec(piPointsWithoutFreeSignal, NDAT[1]);
   FreeIVec(NDAT, n);
   FreeIVec(CTIMEORDER, n);
   FreeIVec(pFitLeftLimInd, n);

@@ -35,6 +35,13 @@ bool ScanRange(const CExperiment& x, int s, int* first, int* last) {
 
 }  // namespace
 
+bool CExperiment::PointCounts(int s, int i) const {
+  if (nNumberExcludedIsothermDataPoints != 0 &&
+      (!piMaskExcludedIsothermDataPoints || i > NDAT[1] || piMaskExcludedIsothermDataPoints[i] != 1))
+    return false;
+  return !(piPointsWithoutFreeSignal && s == 1 && i <= NDAT[1] && piPointsWithoutFreeSignal[i]);
+}
+
 double CExperiment::CalculateLocalSSR() {
   nlocres = 0;
   locssr = 0.0;
@@ -48,11 +55,7 @@ double CExperiment::CalculateLocalSSR() {
     if (bWeightWithDataConfidenceLimit && (DataConfidenceLimitAverage == 0.0f || !limits))
       bWeightWithDataConfidenceLimit = false;
     for (int i = first; i <= last; ++i) {
-      if (nNumberExcludedIsothermDataPoints != 0) {
-        if (!piMaskExcludedIsothermDataPoints || i > NDAT[1] ||
-            piMaskExcludedIsothermDataPoints[i] != 1)
-          continue;
-      }
+      if (!PointCounts(s, i)) continue;
       double e = static_cast<double>(ppAFit[s][i]) - static_cast<double>(ppAData[s][i]);
       if (ExperimentType == ITC) e *= ITCSyringConcCorrFactor;
       if (bWeightWithDataConfidenceLimit) {

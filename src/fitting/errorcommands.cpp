@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/analysisadapter.h"
+#include "fitting/confidence.h"
 #include "fitting/constrainedfit.h"
 #include "fitting/covariance.h"
 #include "fitting/fitstate.h"
+#include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
 #include "fitting/groups.h"
 #include "fitting/montecarlo.h"
@@ -24,6 +27,7 @@
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
 #include "kit/winutil.h"
+#include "parameters/modelstate.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
@@ -56,14 +60,23 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
                   bool buseprev) {
   int n = SimValuesToOptiPars(0, nullptr);
   if (n <= 0) return true;
+  // Integrals of the hybrid distribution as further recorded entries.
+  bMonteCarloMixContiDiscMCIntegration = false;
+  MonteCarloMCDIntegrationnranges = 0;
+  if (bMixContiDisc && nMCDspecies1 > 2 && Ask("statistics of signal and sw from integrated c(s)?", kMC) &&
+      MCDcont1S)
+    AskMonteCarloIntegrationRanges(MCDcont1S[1], MCDcont1S[nMCDspecies1]);
+  std::vector<std::string> integrationLabels;
+  const int nintegration = MonteCarloIntegrationEntries(nullptr, &integrationLabels);
   std::vector<float> start(n + 1);
   SimValuesToOptiPars(n, start.data());
   AllocateParameterStore(n);
   OptiParsToMCStore(start.data());
   MonteCarloServices s;
-  s.N = n;
+  s.N = n + nintegration;
   s.labels.assign(n + 1, "");
   for (int i = 1; i <= n; ++i) s.labels[i] = ppParameterNames[i];
+  s.labels.insert(s.labels.end(), integrationLabels.begin(), integrationLabels.end());
   ForActive([](CExperiment* x) { x->AllocateMonteCarloData(); });
   bInMonteCarloProc = true;
   bMonteCarloRandomizeStartingPoints = Ask("randomize starting point at each iteration?", kMC);
@@ -76,6 +89,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   s.fit = [&](float* values, float* chisq) {
     Optimize(pWind);
     for (int i = 1; i <= n; ++i) values[i] = pExternParameterStore ? pExternParameterStore[i] : 0.0f;
+    MonteCarloIntegrationEntries(values + n, nullptr);
     *chisq = static_cast<float>(CalculateReducedChiSquare());
     if (showResiduals && ppAllExperiments)
       for (int x = iMaxExp; x >= 1; --x)
@@ -95,6 +109,8 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   plat::MessageBox(r.summary, kMC, plat::MB_OK);
   ForActive([](CExperiment* x) { x->FreeMonteCarloData(true); });
   FreeParameterStore();
+  bMonteCarloMixContiDiscMCIntegration = false;
+  MonteCarloMCDIntegrationnranges = 0;
   return true;
 }
 
@@ -392,6 +408,48 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   ExPaint();
 }
 
+namespace {
+
+// The limits of every parameter by F statistics after the weight-range examination: the
+// level and, per parameter, the range and step to search (limits -999 until found).
+struct AllParameterSearch {
+  bool on = false;
+  std::vector<float> min, max, step, low, up;
+};
+
+AllParameterSearch AskAllParameterSearch(ZEZIWindow* w, const char* caption, const std::vector<float>& start,
+                                         const std::vector<double>& iniSigmas,
+                                         const std::vector<std::string>& labels) {
+  AllParameterSearch a;
+  int np = static_cast<int>(start.size()) - 1;
+  a.min.assign(np + 1, 0.0f);
+  a.max.assign(np + 1, 0.0f);
+  a.step.assign(np + 1, 0.0f);
+  a.low.assign(np + 1, -999.0f);
+  a.up.assign(np + 1, -999.0f);
+  if (!Ask("search projections with F-statistics for all directions from current weights?", caption)) return a;
+  const char* fcap = "F-statistics error analysis";
+  float P = SearchConfidenceLevel;
+  if (!GetFloat(w, &P, SearchConfidenceLevel, true, "please enter P (or factor if > 1)", fcap)) return a;
+  SearchConfidenceLevel = P;
+  for (int q = 1; q <= np; ++q) {
+    float e = static_cast<float>(iniSigmas[q]);
+    float sugg[3] = {start[q] - 100 * e, start[q] + 100 * e, e / 3};
+    float* out[3] = {&a.min[q], &a.max[q], &a.step[q]};
+    const char* prompts[3] = {"test min for %s", "test max for %s", "test step for %s"};
+    for (int k = 0; k < 3; ++k) {
+      char prompt[300];
+      std::snprintf(prompt, sizeof prompt, prompts[k], labels[q].c_str());
+      // A cancelled prompt keeps its suggestion.
+      if (!GetFloat(w, out[k], sugg[k], true, prompt, fcap)) *out[k] = sugg[k];
+    }
+  }
+  a.on = true;
+  return a;
+}
+
+}  // namespace
+
 void ZEZIWindow::CmGMMAExamineRange() {
   const char* caption = "GMMA WEIGHTS RANGE";
   int n = SimValuesToOptiPars(0, nullptr);
@@ -446,6 +504,7 @@ void ZEZIWindow::CmGMMAExamineRange() {
     if (ppAllExperiments[x]) original[x] = ppAllExperiments[x]->ExperimentalNoise;
   std::vector<float> start(np + 1);
   SimValuesToOptiPars(np, start.data());
+  AllParameterSearch all = AskAllParameterSearch(this, caption, start, st.iniSigmas, labels);
 
   JUMPOUT = false;
   bInOptimization = true;
@@ -498,6 +557,10 @@ void ZEZIWindow::CmGMMAExamineRange() {
   {
     AnalysisProblem p = s.problem();
     SimplMLOptimize(p);
+    if (all.on)
+      SearchAllConfidenceIntervals(p, SearchConfidenceLevel, np, all.min.data(), all.max.data(), all.step.data(),
+                                   all.low.data(), all.up.data(), GetNumberOfFloatingLinearBaselineParameters(),
+                                   labels.data());
   }
   std::string t = "weight factors, best-fit parameters and normalized stddev(covar) (first row is absolute)\nw#:  ";
   for (int g = 1; g <= G; ++g) {
@@ -541,6 +604,10 @@ void ZEZIWindow::CmGMMAExamineRange() {
     return std::sqrt(std::max(sum2[q] / counted - m * m, 0.0));
   });
   summaryRow("avg fact.(cov): ", [&](int q) { return serr[q] / counted; });
+  if (all.on) {
+    t += "\n";
+    t += AllParameterSearchRows(SearchConfidenceLevel, all.low, all.up);
+  }
   t += "\n";
   bInOptimization = false;
   WriteReport(GmmaReportPath(FitConfigPath(), FitWorkFolder(), "WeightRangeDetailedResults"), t);

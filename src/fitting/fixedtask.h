@@ -62,3 +62,7 @@ bool DisplayAdjustableParameters(ZEZIWindow* pWind, float* allparameters, int np
 
 // The count of linear parameters the active experiments eliminate algebraically.
 int GetNumberOfFloatingLinearBaselineParameters();
+
+// The interactive selection: the user unchecks the parameters to hold in the global-parameter
+// and experiment dialogs. True when a task with at least one fixed entry was set up.
+bool GetConstrainedParameters(ZEZIWindow* pWind);

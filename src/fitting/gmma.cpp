@@ -470,3 +470,20 @@ void GMMASimplexMin(float** p, float* y, int ndim, float ftol,
 int GmmaDesignLevel(long point, int group, int G) {
   return static_cast<int>(((point - 1) >> (G - group)) & 1);
 }
+
+float SearchConfidenceLevel = 0.683f;
+
+std::string AllParameterSearchRows(float P, const std::vector<float>& low, const std::vector<float>& up) {
+  std::string t;
+  char buf[64];
+  for (int row = 0; row < 2; ++row) {
+    std::snprintf(buf, sizeof buf, row == 0 ? "Fdownlim(%.0f%%):  " : "\nFuplim(%.0f%%):   ", 100.0 * P);
+    t += buf;
+    const std::vector<float>& v = row == 0 ? low : up;
+    for (size_t q = 1; q < v.size(); ++q) {
+      std::snprintf(buf, sizeof buf, "%-11f ", v[q]);
+      t += buf;
+    }
+  }
+  return t;
+}

@@ -87,3 +87,10 @@ void GMMASimplexMin(float** p, float* y, int ndim, float ftol,
 // The full factorial design of 2^G points (point 1..2^G): 0 when group i takes its minimum
 // factor at that point, 1 for its maximum; group 1 changes slowest.
 int GmmaDesignLevel(long point, int group, int G);
+
+// The level of the confidence limits that the weight-range examination can search for every
+// parameter afterwards (P below 1, or a factor).
+extern float SearchConfidenceLevel;
+// The report rows of those limits: "Fdownlim(%.0f%%):  " and "Fuplim(%.0f%%):   " with
+// "%-11f " per parameter (entries 1.. of low and up).
+std::string AllParameterSearchRows(float P, const std::vector<float>& low, const std::vector<float>& up);

@@ -51,3 +51,22 @@ struct MonteCarloResult {
 // loop (one message when they cannot be written) and rewritten whole by a temporary file.
 MonteCarloResult RunMonteCarlo(MonteCarloServices& services, long nsims, float confidencelevel,
                                const std::string& path, bool buseprev);
+
+// Integration ranges of the hybrid distribution: with the statistics on, every iteration also
+// records, per range and active experiment, the integrated signal and its weight-average s.
+extern bool bMonteCarloMixContiDiscMCIntegration;
+extern int MonteCarloMCDIntegrationnranges;
+inline constexpr int MonteCarloMCDIntegrationnrangesmax = 10;
+extern float pMonteCarloMixContiDiscMCIntegrationSLowLim[MonteCarloMCDIntegrationnrangesmax + 1];
+extern float pMonteCarloMixContiDiscMCIntegrationSUpLim[MonteCarloMCDIntegrationnrangesmax + 1];
+extern int MonteCarloMCDIntegrationnxp;
+
+// Asks "s-min for integration" and "s-max for integration" (first suggestions: the grid's ends,
+// then the values entered last) while "another integration range?" is answered yes. A range
+// is kept only when both values are confirmed; at most ten ranges. Returns their number and
+// sets the statistics on when there is one.
+int AskMonteCarloIntegrationRanges(float firstS, float lastS);
+// The entries the ranges add after the parameters: per range, per active experiment, the
+// signal and the weight-average s. Labels "signal%d (%.3f to %.3f) (%s)" and
+// "sw%d (%.3f to %.3f) (%s)"; values[1..] and labels[1..] (either may be null).
+int MonteCarloIntegrationEntries(float* values, std::vector<std::string>* labels);

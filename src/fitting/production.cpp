@@ -35,11 +35,6 @@ bool DataRegion(const CExperiment& e, int f, int* lo, int* hi) {
   return *hi >= *lo;
 }
 
-bool PointCounts(const CExperiment& e, int j) {
-  if (e.nNumberExcludedIsothermDataPoints == 0) return true;
-  return e.piMaskExcludedIsothermDataPoints && e.piMaskExcludedIsothermDataPoints[j] == 1;
-}
-
 template <class F>
 void ForEachActive(F f) {
   if (!ppAllExperiments) return;
@@ -57,7 +52,7 @@ void ForEachPoint(F f) {
       int lo, hi;
       if (!DataRegion(e, s, &lo, &hi)) continue;
       for (int j = lo; j <= hi; j++)
-        if (PointCounts(e, j)) f(e, s, j);
+        if (e.PointCounts(s, j)) f(e, s, j);
     }
   });
 }

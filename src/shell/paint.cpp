@@ -1,5 +1,6 @@
 // Painting of the main window: everything shown is replayed from recordings at every paint.
 #include "experiments/xpcollection.h"
+#include "fitting/errorsurfaceplot.h"
 #include "fitting/fitstate.h"
 #include "kit/cwinplot.h"
 #include "parameters/modelstate.h"
@@ -62,6 +63,17 @@ void ZEZIWindow::Paint(plat::gdi::DC& dc, int clientWidth, int clientHeight) {
   bAdHocPlotShown = false;
   if (PaintFigure(dc)) return;
   PaintExperimentView(dc);
+}
+
+// The full-window figures; of the tools' figures only the error-surface projection exists yet.
+bool ZEZIWindow::AnyFigureShown() const { return pESErrorSurfacePlot != nullptr; }
+
+bool ZEZIWindow::PaintFigure(plat::gdi::DC& dc) {
+  if (bESShowErrorSurfacePlot && pESErrorSurfacePlot) {
+    PaintErrorSurface(dc);
+    return true;
+  }
+  return false;
 }
 
 void ZEZIWindow::EraseAdHocPlot() {

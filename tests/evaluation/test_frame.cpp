@@ -297,4 +297,40 @@ TEST_F(EvalFrameTest, UnsetBottomAsksAndStopsTheRun) {
   EXPECT_EQ(x->ppAFit[1][3], 2.0f);  // not simulated
 }
 
+// Normalised spectroscopy data: a point without free signal cannot be divided by it; it keeps
+// its value and stays out of the fit (residual sum, count and baseline average) until a later
+// normalisation finds signal there.
+TEST_F(EvalFrameTest, SpectroscopyPointWithoutFreeSignalLeavesTheFit) {
+  auto x = Load(SEDVELOCITY, {1, 2}, 6, 6.0f, 0.01f);  // scan 2: data 0, fit 0
+  x->ExperimentType = SPECTROSCOPY;
+  x->Pathlength = 1, x->xConcentrationFactor = 1, x->xExtinctionCoeffA = 2;
+  x->bDataIsOriginal = false, x->bNormalizeSpectroscopyData = true;
+  x->nNumberExcludedIsothermDataPoints = 0;
+  const int n = x->NDAT[1];
+  x->ppCAData = new float*[3]();
+  x->ppADataRef = new float*[3]();
+  x->ppCAData[1] = vector(1, n);
+  x->ppADataRef[1] = vector(1, n);
+  for (int i = 1; i <= n; ++i) {
+    x->ppCAData[1][i] = i == 3 ? 0.0f : 0.5f * i;
+    const double S = 2.0 * x->ppCAData[1][i];
+    x->ppADataRef[1][i] = i == 3 ? 7.0f : static_cast<float>(4 * S);  // normalised: 3
+  }
+  for (int k = 1; k <= 2; ++k) {
+    x->pFitLeftLimInd[k] = 1, x->pFitRightLimInd[k] = n;
+    for (int i = 1; i <= n; ++i) x->ppAFit[k][i] = k == 1 ? 3.0f : 0.0f;
+  }
+  x->AdjustSpectroscopyData();
+  EXPECT_FLOAT_EQ(x->ppAData[1][2], 3.0f);
+  EXPECT_FLOAT_EQ(x->ppAData[1][3], 7.0f);
+  EXPECT_EQ(x->CalculateLocalSSR(), 0.0);
+  EXPECT_EQ(x->nlocres, 2 * n - 1);
+  EXPECT_EQ(x->AveragePpARes(), 0.0f);
+  x->ppCAData[1][3] = 1.0f;  // now there is signal to normalise by: the point is back
+  x->ppADataRef[1][3] = 8.0f;
+  x->AdjustSpectroscopyData();
+  EXPECT_EQ(x->CalculateLocalSSR(), 0.0);
+  EXPECT_EQ(x->nlocres, 2 * n);
+}
+
 }  // namespace

@@ -1,0 +1,187 @@
+// Global Fit of three synthetic velocity experiments (40 scans × 400 points each, two
+// non-interacting species, TI and RI noise solved algebraically) from a fixed start 10 % off,
+// through the window's fit driver: evaluations, evaluations per second, wall time to
+// convergence, the share of the time spent evaluating the model, and the recovered s and D.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "datafiles/xladat.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
+#include "fitting/fitproblem.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "parameters/globalparams.h"
+#include "parameters/ormodels.h"
+#include "platform/headless/headless.h"
+#include "platform/sys/files.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const float kS[3] = {0, 4.0f, 8.0f}, kD[3] = {0, 6.0f, 4.0f}, kC[3] = {0, 2.0f, 1.0f};
+const float kSigma = 0.01f;
+
+std::string Folder() {
+  static std::string dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("talvorn_bench_fit_" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d.string() + "/";
+  }();
+  return dir;
+}
+
+// Writes 40 interference scans of 400 points with signal a(k, i) into `sub` and loads them.
+std::unique_ptr<CExperiment> WriteAndLoad(const std::string& sub, float rpm,
+                                          const std::function<float(int, int)>& a) {
+  const int nscans = 40, npts = 400;
+  const float r0 = 6.0f, dr = 0.0028f;
+  const std::string dir = Folder() + sub;
+  std::filesystem::create_directories(dir);
+  std::string names;
+  std::vector<float> r(npts + 1), s(npts + 1);
+  for (int k = 1; k <= nscans; ++k) {
+    for (int i = 1; i <= npts; ++i) r[i] = r0 + (i - 1) * dr, s[i] = a(k, i);
+    const double t = 300.0 + 120.0 * k, w = 2 * M_PI * rpm / 60;
+    const std::string name = "s" + std::to_string(100 + k) + ".ip1";
+    plat::FILETIME ft{};
+    SaveCurveInVUZFormat((dir + "/" + name).c_str(), npts, r.data(), s.data(), nullptr, "scan", true, ft, ft,
+                         ft, false, 'P', 1, 20.0f, static_cast<long>(rpm), static_cast<long>(t),
+                         static_cast<float>(w * w * t), 280, 1);
+    names += (k > 1 ? " " : "") + name;
+  }
+  auto x = std::make_unique<CExperiment>();
+  x->ExperimentType = SEDVELOCITY;
+  x->LoadVUZData(nullptr, dir.c_str(), names.c_str());
+  x->SetLoadDefaults();
+  x->Meniscus = r0 - 0.05f;
+  x->Bottom = r0 + (npts - 1) * dr + 0.05f;
+  return x;
+}
+
+// The production fit, with the time spent in its objective measured.
+class TimedProduction : public FitProblem {
+ public:
+  FitProblem& p = ProductionFitProblem();
+  double evalSeconds = 0;
+  long evaluations = 0;
+  int Count() override { return p.Count(); }
+  void Pack(int n, float* v) override { p.Pack(n, v); }
+  void Unpack(float* v) override { p.Unpack(v); }
+  float Evaluate(float* v, ZEZIWindow* w) override {
+    auto t0 = Clock::now();
+    float chi = p.Evaluate(v, w);
+    evalSeconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    ++evaluations;
+    return chi;
+  }
+  void Randomize(int npoints, float** pp) override { p.Randomize(npoints, pp); }
+  void DerivativeSteps(int n, const double* x, double* out) override { p.DerivativeSteps(n, x, out); }
+  int NumPoints() override { return p.NumPoints(); }
+  void CurrentFits(float* fit) override { p.CurrentFits(fit); }
+  void PointWeights(MLPointWeight* w) override { p.PointWeights(w); }
+  bool Prepare(ZEZIWindow* w) override { return p.Prepare(w); }
+  void ScaleConcentrations(bool on) override { p.ScaleConcentrations(on); }
+  void BeforeFinalEvaluation() override { p.BeforeFinalEvaluation(); }
+  void AfterFinalEvaluation() override { p.AfterFinalEvaluation(); }
+  void AfterRelease(ZEZIWindow* w) override { p.AfterRelease(w); }
+  void Display(ZEZIWindow* w) override { p.Display(w); }
+  void Repaint(ZEZIWindow* w) override { p.Repaint(w); }
+  void StoreParameters(float* v) override { p.StoreParameters(v); }
+};
+
+void BM_GlobalFit(benchmark::State& state) {
+  const bool ml = state.range(0) == 1;
+  plat::SetProgramFolder(Folder());
+  SetProgramPath(Folder());
+  InitializeDirectories();
+  std::ofstream(Folder() + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+  static const char* argv0 = "talvorn";
+  auto app = StartTalvorn(1, &argv0);
+  ZEZIWindow* w = app->GetMainWindow();
+  plat::headless::defaultBackend().setAutoAcknowledge(true);  // notes on adjusted fit limits
+  bAlwaysCheckFileTimestamp = false;
+  bSimAnnealMin = false;
+  bMarquardLevenbergMin = ml;
+  bNonInteract = true;
+  bSpeciesMassBalance = bFitMandS = false;
+  bSimulationOutput = false;
+  for (int c = 1; c <= 4; ++c) piComponentExist[c] = c <= 2, pfConcentration[c] = 0.0f;
+
+  // Each experiment: the two species simulated at the true values, with
+  // the loadings, TI and RI noise and Gaussian noise, written and loaded again.
+  AllocateExperimentArray();
+  std::vector<std::unique_ptr<CExperiment>> xps;
+  std::mt19937 gen(11);
+  std::normal_distribution<float> noise(0.0f, kSigma);
+  const float rpms[3] = {50000, 45000, 40000};
+  for (int e = 0; e < 3; ++e) {
+    auto grid = WriteAndLoad("grid" + std::to_string(e), rpms[e], [](int, int) { return 0.0f; });
+    // Loadings are given as the total and the fraction of species 2.
+    pfConcentration[1] = kC[1] + kC[2];
+    pfConcentration[2] = kC[2] / (kC[1] + kC[2]);
+    for (int c = 1; c <= 2; ++c) pfSed[c] = kS[c], pfDiffCoeff[c] = kD[c];
+    bAutoVaryConc = false;
+    NoAlgebOpt = true;
+    grid->blocalFitTimeIndepNoise = grid->blocalFitRINoise = grid->blocalAutoVaryBaseline = false;
+    grid->RunSedimentation(nullptr);
+    NoAlgebOpt = false;
+    auto x = WriteAndLoad("xp" + std::to_string(e), rpms[e], [&](int k, int i) {
+      double r = grid->ppRData[k][i];
+      return static_cast<float>(grid->ppAFit[k][i] + 0.03 * std::cos(15 * r) + 0.002 * k - 0.04) +
+             noise(gen);
+    });
+    x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+    x->blocalAutoVaryBaseline = false;
+    x->ExperimentalNoise = kSigma;
+    x->iExperimentNumber = e + 1;
+    ppAllExperiments[e + 1] = x.get();
+    xps.push_back(std::move(x));
+  }
+  CheckXpTypes();
+  bAutoVaryConc = true;
+
+  TimedProduction timed;
+  double wall = 0;
+  for (auto _ : state) {
+    pfSed[1] = 1.1f * kS[1], pfSed[2] = 0.9f * kS[2];
+    pfDiffCoeff[1] = 0.9f * kD[1], pfDiffCoeff[2] = 1.1f * kD[2];
+    piVarySed[1] = piVarySed[2] = piVaryDiffCoeff[1] = piVaryDiffCoeff[2] = 1;
+    auto t0 = Clock::now();
+    OptimizeProblem(timed, w);
+    wall = std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+  state.counters["evaluations"] = static_cast<double>(timed.evaluations);
+  state.counters["evals_per_s"] = timed.evaluations / wall;
+  state.counters["wall_s"] = wall;
+  state.counters["eval_share"] = timed.evalSeconds / wall;
+  state.counters["red_chi2"] = CalculateReducedChiSquare();
+  state.counters["s1_err_pct"] = 100 * (pfSed[1] - kS[1]) / kS[1];
+  state.counters["s2_err_pct"] = 100 * (pfSed[2] - kS[2]) / kS[2];
+  state.counters["D1_err_pct"] = 100 * (pfDiffCoeff[1] - kD[1]) / kD[1];
+  state.counters["D2_err_pct"] = 100 * (pfDiffCoeff[2] - kD[2]) / kD[2];
+  for (int i = 1; i <= 3; ++i) ppAllExperiments[i] = nullptr;
+  app.reset();
+  std::filesystem::remove_all(Folder());
+}
+// 0: the restarted simplex (the default method), 1: Marquardt-Levenberg.
+BENCHMARK(BM_GlobalFit)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

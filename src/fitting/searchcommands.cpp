@@ -1,0 +1,48 @@
+// The commands of the Statistics menu that hold parameters fixed: the confidence search by the
+// projection method and the one- and two-dimensional error-surface projections.
+#include "fitting/analysisadapter.h"
+#include "fitting/errorsurfaceplot.h"
+#include "fitting/fixedtask.h"
+#include "fitting/newoptimize.h"
+#include "fitting/searchdialogues.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+// The user's choice of the fixed parameters with the task flag set for its texts.
+bool ChooseFixed(ZEZIWindow* w, bool* taskflag) {
+  bSTOPSUBDIMSEARCH = false;
+  *taskflag = true;
+  bool ok = GetConstrainedParameters(w);
+  *taskflag = false;
+  return ok;
+}
+
+int LinearCount() { return nStartingParameters_pluslinear - nStartingParameters; }
+
+}  // namespace
+
+void ZEZIWindow::CmAutoConfidenceInterval() {
+  if (!ChooseFixed(this, &bSearchConfidenceInterval)) return;
+  ConfidenceSearchDialogue(ActiveAnalysisProblem(this), LinearCount());
+  ExPaint();
+}
+
+void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
+  if (!ChooseFixed(this, &bTraceErrorProjection)) return;
+  if (TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount())) MakeErrorSurfacePlot(this, 1);
+  ExPaint();
+}
+
+void ZEZIWindow::CmAutoTraceErrorProjection2Param() {
+  if (!ChooseFixed(this, &bTraceErrorProjection)) return;
+  AnalysisProblem problem = ActiveAnalysisProblem(this);
+  Projection2dSettings s;
+  if (!TraceProjection2dDialogue(problem, &s)) return;
+  MakeErrorSurfacePlot(this, 2);
+  ExPaint();
+  FinishProjection2d(problem, s, [this](const AreaMap& map) { Update2dErrorSurfacePlot(this, map); });
+  // The finished map with its contours and valley line.
+  MakeErrorSurfacePlot(this, 2);
+  ExPaint();
+}

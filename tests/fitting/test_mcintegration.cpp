@@ -1,0 +1,69 @@
+// The integration ranges of the Monte-Carlo analysis: the questions (a range kept only when
+// both limits are confirmed, at most ten) and the recorded entries with their labels.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fitting/montecarlo.h"
+#include "xpfiles/xp_fixture.h"
+
+namespace {
+
+class ErrorAnalysisMCIntegration : public XpTest {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    bMonteCarloMixContiDiscMCIntegration = false;
+    MonteCarloMCDIntegrationnranges = 0;
+    XpTest::TearDown();
+  }
+};
+
+}  // namespace
+
+TEST_F(ErrorAnalysisMCIntegration, RangesNeedBothLimitsAndStopAtTen) {
+  PutVelocity(1);
+  PutVelocity(3);
+  ppAllExperiments[1]->bIsActive = ppAllExperiments[3]->bIsActive = true;
+  // Range 1 as suggested, range 2 dropped (its s-max cancelled), range 3 typed.
+  hb().expectInput("s-min for integration", "0.5");
+  hb().expectInput("s-max for integration", "12");
+  hb().expectMessageBox("another integration range?", plat::IDYES);
+  hb().expectInput("s-min for integration", "2");
+  hb().expectInputCancel("s-max for integration");
+  hb().expectMessageBox("another integration range?", plat::IDYES);
+  hb().expectInput("s-min for integration", "2");
+  hb().expectInput("s-max for integration", "4.5");
+  hb().expectMessageBox("another integration range?", plat::IDNO);
+  EXPECT_EQ(AskMonteCarloIntegrationRanges(0.5f, 12.0f), 2);
+  EXPECT_TRUE(bMonteCarloMixContiDiscMCIntegration);
+  EXPECT_FLOAT_EQ(pMonteCarloMixContiDiscMCIntegrationSLowLim[2], 2.0f);
+  EXPECT_FLOAT_EQ(pMonteCarloMixContiDiscMCIntegrationSUpLim[2], 4.5f);
+
+  // Two entries per range and active experiment, in range order.
+  std::vector<std::string> labels;
+  std::vector<float> values(9, -7.0f);
+  ASSERT_EQ(MonteCarloIntegrationEntries(values.data(), &labels), 8);
+  ASSERT_EQ(labels.size(), 8u);
+  EXPECT_EQ(labels[0], "signal1 (0.500 to 12.000) (1)");
+  EXPECT_EQ(labels[1], "sw1 (0.500 to 12.000) (1)");
+  EXPECT_EQ(labels[2], "signal1 (0.500 to 12.000) (3)");
+  EXPECT_EQ(labels[7], "sw2 (2.000 to 4.500) (3)");
+  EXPECT_EQ(values[0], -7.0f);  // entries start at 1
+  EXPECT_EQ(values[8], 0.0f);
+
+  // A first range not confirmed switches the statistics off; an eleventh range is refused.
+  hb().expectInputCancel("s-min for integration");
+  EXPECT_EQ(AskMonteCarloIntegrationRanges(1, 5), 0);
+  EXPECT_FALSE(bMonteCarloMixContiDiscMCIntegration);
+  EXPECT_EQ(MonteCarloIntegrationEntries(values.data(), &labels), 0);
+  for (int r = 1; r <= 10; ++r) {
+    hb().expectInput("s-min for integration", std::to_string(r));
+    hb().expectInput("s-max for integration", std::to_string(r + 1));
+    hb().expectMessageBox("another integration range?", plat::IDYES);
+  }
+  hb().expectMessageBox("at most 10 integration ranges", plat::IDOK);
+  EXPECT_EQ(AskMonteCarloIntegrationRanges(1, 5), 10);
+  EXPECT_FLOAT_EQ(pMonteCarloMixContiDiscMCIntegrationSUpLim[10], 11.0f);
+}
