@@ -205,7 +205,10 @@ void SolveCyclingSystemAndExit() {
   const NNLSStatus st = NNLSSolveNormalSystem(a, b, 4, true, &rep);
   const bool ok = st == NNLS_PASS_LIMIT && std::fabs(b[1] - x1) <= 1e-5f * x1 && b[2] == 0 &&
                   b[3] == 0 && b[4] == 0;
-  std::exit(ok ? 0 : 1);
+  free_matrix(a, 1, 4, 1, 4);
+  // _exit: the child's verdict is its exit code alone, untouched by exit-time leak checks
+  // of sanitized builds.
+  _exit(ok ? 0 : 1);
 }
 
 TEST_F(SolverTest, NNLSCyclingInnerLoopEndsWithTheFeasibleIterate) {
