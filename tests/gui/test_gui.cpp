@@ -141,7 +141,11 @@ TEST(Gui, MainWindowShowsItsPictureAndRunsCommands) {
   ASSERT_TRUE(App().Window().RunCommand(1));
   settle();
   QImage shot = App().Window().grab().toImage();
-  auto path = std::filesystem::temp_directory_path() / "talvorn_gui_smoke.png";
+  // In this program's own work folder: a fixed name in the shared temporary folder races with
+  // another run of the same test on the machine.
+  const char* home = std::getenv("TALVORN_HOME");
+  auto path = (home ? std::filesystem::path(home) / "temp" : std::filesystem::temp_directory_path()) /
+              "talvorn_gui_smoke.png";
   ASSERT_TRUE(shot.save(QString::fromStdString(path.string())));
   QImage back(QString::fromStdString(path.string()));
   std::filesystem::remove(path);
