@@ -283,16 +283,24 @@ std::string GroupShortName(int g) {
   return s + "}";
 }
 
+// The common start of the two weight commands: the current parameters (1-based; empty when
+// fewer than two experiments are active or nothing floats), then the fit options and groups.
+std::vector<float> StartWeightCommand(ZEZIWindow* w, const char* caption) {
+  int n = SimValuesToOptiPars(0, nullptr);
+  if (ActiveCount() < 2 || n <= 0) return {};
+  std::vector<float> P0(n + 1);
+  SimValuesToOptiPars(n, P0.data());
+  AskConstrainedFitOptions(caption);
+  ChooseGroups(w, caption);
+  return P0;
+}
+
 }  // namespace
 
 void ZEZIWindow::CmGMMMAdjustWeights() {
   const char* caption = "FIND BEST GMMA WEIGHTS";
-  int n = SimValuesToOptiPars(0, nullptr);
-  if (ActiveCount() < 2 || n <= 0) return;
-  std::vector<float> P0(n + 1);
-  SimValuesToOptiPars(n, P0.data());
-  AskConstrainedFitOptions(caption);
-  ChooseGroups(this, caption);
+  std::vector<float> P0 = StartWeightCommand(this, caption);
+  if (P0.empty()) return;
   int G = nActiveExptsOrGroups;
   if (G < 2) return;
   std::string text = "groups:  \n";
@@ -452,12 +460,8 @@ AllParameterSearch AskAllParameterSearch(ZEZIWindow* w, const char* caption, con
 
 void ZEZIWindow::CmGMMAExamineRange() {
   const char* caption = "GMMA WEIGHTS RANGE";
-  int n = SimValuesToOptiPars(0, nullptr);
-  if (ActiveCount() < 2 || n <= 0) return;
-  std::vector<float> P0(n + 1);
-  SimValuesToOptiPars(n, P0.data());
-  AskConstrainedFitOptions(caption);
-  ChooseGroups(this, caption);
+  std::vector<float> P0 = StartWeightCommand(this, caption);
+  if (P0.empty()) return;
   int G = nActiveExptsOrGroups;
   if (G < 1) return;
   GmmaWeights st;
