@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "datafiles/dlsdat.h"
+#include "datafiles/itcfiles.h"
 #include "parameters/lammsettings.h"
 #include "datafiles/xladat.h"
 #include "experiments/xpcollection.h"
@@ -61,7 +62,7 @@ int main(int argc, char** argv) {
   }
   plat::headless::defaultBackend().setAutoAcknowledge(true);
   const fs::path out = argv[1];
-  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit", "config", "globalpar"}) fs::create_directories(out / d);
+  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit", "config", "globalpar", "isoitc"}) fs::create_directories(out / d);
 
   // Scans of every letter and row form, one of them cut inside its last number.
   for (char t : {'R', 'P', 'I', 'F', 'W', 'V'}) Put(out / "scan" / (std::string(1, t) + ".txt"), Scan(t, 12, false));
@@ -85,6 +86,22 @@ int main(int argc, char** argv) {
     std::string c = text;
     c.replace(c.find("\nA "), 3, "\nC ");
     Put(out / "dls" / "c.dlsdat", c);
+  }
+
+  // Isotherm and ITC readers: the first byte picks the reader (see fuzz_isoitc.cpp).
+  {
+    auto iso = [&](int reader, const std::string& name, const std::string& text) {
+      Put(out / "isoitc" / name, std::string(1, static_cast<char>(reader)) + text);
+    };
+    iso(0, "isotherm", "1 0.5\n2 0.7\n4 0.9\n8 1.0\nCONFIDENCE\n0.4 0.6\n0.6 0.8\n0.8 1.0\n0.9 1.1\n");
+    iso(0, "isotherm3", "1 2 0.1\n2 2 0.2\n4 2 0.3\n8 2 0.35\n");
+    const int n = 4;
+    std::vector<float> ratio{0, 0.5f, 1, 1.5f, 2}, heat{0, -9, -7, -3, -1}, vol{0, 10, 10, 10, 10};
+    std::vector<float> syr{0, 200, 200, 200, 200, 200}, cell{0, 20, 19.8f, 19.6f, 19.4f, 19.2f};
+    std::vector<float> raw{0, -1.8f, -1.4f, -0.6f, -0.2f};
+    iso(4, "itctable", ITCDatText(n, ratio.data(), heat.data(), vol.data(), syr.data(), cell.data()));
+    iso(4, "itctable-raw", ITCDatText(n, ratio.data(), heat.data(), vol.data(), syr.data(), cell.data(), raw.data()));
+    iso(6, "itcerrors", "1 2\n2 3\n3 4\n4 5\n5 6\n");
   }
 
   // Experiment files of the scan types; line 3 "DATA" names the harness's own scans.
