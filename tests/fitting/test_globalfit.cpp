@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "evaluation/evalfixture.h"
+#include "evaluation/sedeq.h"
+#include "distributions/kernelstate.h"
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
@@ -190,6 +192,17 @@ TEST_F(GlobalFitTest, AKeyStopsTheFitAtTheBestPointOfItsTrajectory) {
   ASSERT_EQ(ProductionFitProblem().Count(), 2);
   ProductionFitProblem().Pack(2, v);
   EXPECT_NEAR(ProductionFitProblem().Evaluate(v, &W()), best, 1e-5 * best);
+}
+
+// Flags raised by the evaluations of one command do not outlive it: Global Run clears them
+// when it starts, so a warning shown once per command is shown again.
+TEST_F(GlobalFitTest, GlobalRunClearsTheEvaluationFlagsOfTheCommandBefore) {
+  auto x = MakeExperiment();
+  bSimForDistributionError = true;
+  bUnsupportedCenterpieceWarned = true;
+  W().CmSimulate();
+  EXPECT_FALSE(bSimForDistributionError);
+  EXPECT_FALSE(bUnsupportedCenterpieceWarned);
 }
 
 // The two distribution commands act only in the continuous and two-dimensional modes.
