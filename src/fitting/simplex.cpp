@@ -29,10 +29,11 @@ void SumColumns(float** p, int ndim, float* psum) {
 
 // True when every vertex equals the best one to within a few float roundings: the simplex
 // cannot move any more, and values that still differ are only the objective's own noise.
+// A vertex that ran off to infinity or NaN has not collapsed.
 bool SimplexCollapsed(float** p, int ndim, int ilo) {
   for (int i = 1; i <= ndim + 1; i++)
     for (int j = 1; j <= ndim; j++)
-      if (std::fabs(p[i][j] - p[ilo][j]) > 4.0f * FLT_EPSILON * std::fabs(p[ilo][j])) return false;
+      if (!(std::fabs(p[i][j] - p[ilo][j]) <= 4.0f * FLT_EPSILON * std::fabs(p[ilo][j]))) return false;
   return true;
 }
 

@@ -13,6 +13,7 @@ using namespace fittest;
 
 TEST(SimplexNoise, ACollapsedSimplexEndsTheRunAtItsBestVertex) {
   EngineState state;
+  plat::headless::defaultBackend().clear();
   // Two neighbouring floats: the lower one (odd mantissa) is the only point of value 1, so
   // every reflection is worse, and the midpoint of a contraction or shrink rounds (to even)
   // back to the upper one. Without a collapse test this cycles to the evaluation limit.
