@@ -394,4 +394,44 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAnd
   EXPECT_LT(ProfileAt(up[2] - step / 10), 1.05 + tol) << up[2];
 }
 
+// The weight search with the reference asked above the number of groups (the last group), and
+// the new weights refused: every experiment has its starting noise again and the model the
+// starting fit.
+TEST_F(ErrorAnalysisWeightCommands, RefusedWeightsRestoreTheStartingNoiseAndFit) {
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectMessageBox("group experiments?", plat::IDNO);
+  hb().expectMessageBox("One group (or xp) needs unchanged weights for reference", plat::IDOK);
+  hb().expectInput("which one is reference?", "5");
+  hb().expectMessageBox("OK, constant reference for optimization of weights is xp 2", plat::IDOK);
+  hb().expectInput("input maximum sigma adjustment", "4");
+  hb().expectMessageBox("keep new weights?", plat::IDNO);
+  W().CmGMMMAdjustWeights();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-4 * sBest);
+  EXPECT_NEAR(pfDiffCoeff[1], dBest, 1e-3 * dBest);
+  EXPECT_FALSE(bInOptimization);
+
+  // The final text: the reference keeps its noise; the other's factor lies in 1..4.
+  std::string text;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "messagebox" && e.text.find("keep new weights?") != std::string::npos) text = e.text;
+  int slot = 0;
+  double initial = 0, estimated = 0;
+  const size_t one = text.find("\n1\t"), two = text.find("\n2\t");
+  ASSERT_NE(one, std::string::npos) << text;
+  ASSERT_NE(two, std::string::npos) << text;
+  ASSERT_EQ(std::sscanf(text.c_str() + one, "%d %le %le", &slot, &initial, &estimated), 3) << text;
+  EXPECT_NEAR(initial, sigma, 1e-6);
+  EXPECT_GE(estimated, initial * (1 - 1e-5));
+  EXPECT_LE(estimated, 4 * initial * (1 + 1e-5));
+  const std::string line1 = text.substr(one + 1, text.find('\n', one + 1) - one - 1);
+  EXPECT_EQ(line1.find("(fixed)"), std::string::npos) << line1;
+  const std::string line2 = text.substr(two + 1, text.find('\n', two + 1) - two - 1);
+  EXPECT_NE(line2.find(" (fixed)"), std::string::npos) << line2;
+  ASSERT_EQ(std::sscanf(line2.c_str(), "%d %le %le", &slot, &initial, &estimated), 3) << line2;
+  EXPECT_EQ(initial, estimated);
+}
+
 }  // namespace
