@@ -4,7 +4,9 @@
 // refits with s held at them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -432,6 +434,88 @@ TEST_F(ErrorAnalysisWeightCommands, RefusedWeightsRestoreTheStartingNoiseAndFit)
   EXPECT_NE(line2.find(" (fixed)"), std::string::npos) << line2;
   ASSERT_EQ(std::sscanf(line2.c_str(), "%d %le %le", &slot, &initial, &estimated), 3) << line2;
   EXPECT_EQ(initial, estimated);
+}
+
+// The numbers of the row of `name` in the report section that starts with `header`.
+std::vector<double> ReportRow(const std::string& report, const std::string& header, const std::string& name) {
+  const size_t section = report.find(header);
+  if (section == std::string::npos) return {};
+  const size_t at = report.find("\n" + name, section);
+  if (at == std::string::npos) return {};
+  std::istringstream line(report.substr(at + 1 + name.size(), report.find('\n', at + 1) - at - 1 - name.size()));
+  std::vector<double> out;
+  for (std::string token; line >> token;) {
+    char* end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end != token.c_str()) out.push_back(v);
+  }
+  return out;
+}
+
+// Two experiments of one model agree; with the second's meniscus displaced they contradict
+// each other. The leave-one-out and the pairwise fits must tell the same chi-squares; the
+// experiments stay active and the parameters return to the starting fit. Leaving out one of two
+// experiments of equal information widens every error by √2.
+TEST_F(ErrorAnalysisWeightCommands, ConsistencyAndInformationOfTwoExperiments) {
+  const std::string names[3] = {"", "xp 1 -SV-AUC", "xp 2 -SV-AUC"};
+  const std::string consistency = std::string(TEMPPATH) + "__ConsistencyMatrix_Results.txt";
+  const std::string information = std::string(TEMPPATH) + "__InformationMatrix_Results.txt";
+  for (const float shift : {0.0f, 0.02f}) {
+    SCOPED_TRACE(shift);
+    if (shift > 0) {
+      x2->Meniscus -= shift;
+      W().CmFitStart();
+    }
+    const float s0 = pfSed[1], d0 = pfDiffCoeff[1];
+    hb().clear();
+    std::filesystem::remove(consistency);
+    hb().expectMessageBox("add Simplex before", plat::IDNO);
+    hb().expectMessageBox("group experiments?", plat::IDNO);
+    W().CmGMMMConsistencyMat();
+    ASSERT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_TRUE(x1->bIsActive);
+    EXPECT_TRUE(x2->bIsActive);
+    EXPECT_EQ(pfSed[1], s0);
+    EXPECT_EQ(pfDiffCoeff[1], d0);
+    std::ifstream file(consistency);
+    const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(report.empty());
+    for (int e = 1; e <= 2; ++e) {
+      const int f = 3 - e;
+      // J*, chisq{e, fit all except e}, chisq{e, fit all}
+      const auto jstar = ReportRow(report, "(Un)Predictability", names[e]);
+      const auto pairwise = ReportRow(report, "Pairwise (In)Consistency", names[f]);
+      const auto local = ReportRow(report, "local chisquare{e,fit f}", names[f]);
+      ASSERT_EQ(jstar.size(), 3u) << report;
+      ASSERT_EQ(pairwise.size(), 2u) << report;
+      ASSERT_EQ(local.size(), 2u) << report;
+      EXPECT_NEAR(local[e - 1] / jstar[1], 1.0, 1e-5) << "the other's fit predicts e alike";
+      if (shift == 0) {
+        EXPECT_LT(jstar[0], 0.03) << names[e];
+        EXPECT_LT(pairwise[e - 1], 0.03) << names[e];
+      } else {
+        EXPECT_GT(jstar[0], 0.2) << names[e];
+        EXPECT_GT(pairwise[e - 1], 0.2) << names[e];
+      }
+    }
+    if (shift > 0) continue;
+    // Of two equal designs, either alone has errors √2 times those of both.
+    hb().clear();
+    std::filesystem::remove(information);
+    hb().expectMessageBox("group experiments?", plat::IDNO);
+    W().CmGMMMInformationMat();
+    ASSERT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_TRUE(x1->bIsActive);
+    EXPECT_TRUE(x2->bIsActive);
+    std::ifstream infofile(information);
+    const std::string info((std::istreambuf_iterator<char>(infofile)), std::istreambuf_iterator<char>());
+    for (const char* label : {"           D/M1:", "             s1:"}) {
+      const auto row = ReportRow(info, "Information matrix:", label);
+      ASSERT_EQ(row.size(), 2u) << info;
+      EXPECT_NEAR(row[0], std::sqrt(2.0) - 1, 0.05) << label;
+      EXPECT_NEAR(row[1], std::sqrt(2.0) - 1, 0.05) << label;
+    }
+  }
 }
 
 }  // namespace
