@@ -17,6 +17,7 @@
 #include "fitting/constrainedfit.h"
 #include "fitting/errorsurface.h"
 #include "fitting/errorsurfaceplot.h"
+#include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
 #include "kit/stats.h"
@@ -213,6 +214,52 @@ TEST_F(ErrorAnalysisCommands, OneDimensionalProjectionTracesTheProfileAndShowsIt
   long inked = 0;
   for (auto c : img.pixels) inked += c != 0xFFFFFF;
   EXPECT_GT(inked, 1000);
+}
+
+// With s and D both held nothing is refitted: every point of the map is the model evaluated
+// there, and the contours lie where the chi-square reaches their levels.
+TEST_F(ErrorAnalysisCommands, TwoDimensionalProjectionMapsTheSurfaceAndItsContours) {
+  ExpectSelection("uncheck parameter for which error projection", {{404, "0"}, {403, "0"}});
+  hb().expectMessageBox("constrained are", plat::IDOK);
+  hb().expectMessageBox("trace until certain factor increase", plat::IDYES);
+  hb().expectInput("factor increase", "1.08");
+  hb().expectInput("enter max for D/M1", F(1.3 * dBest));
+  hb().expectInput("enter min for D/M1", F(0.7 * dBest));
+  hb().expectInput("tracing step-size D/M1", F(0.03 * dBest));
+  hb().expectInput("enter max for s1", F(1.03 * sBest));
+  hb().expectInput("enter min for s1", F(0.97 * sBest));
+  hb().expectInput("tracing step-size s1", F(0.0015 * sBest));
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectInput("1st report P", "1.02");
+  hb().expectInput("2nd report P", "1.05");
+  W().CmAutoTraceErrorProjection2Param();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_TRUE(bESShowErrorSurfacePlot);
+  EXPECT_EQ(ErrorSurfaceDim, 2);
+  ASSERT_GT(nChiSquareMap, 30);
+  // The model holds the best fit again with the user's flags.
+  EXPECT_EQ(piVarySed[1], 1);
+  EXPECT_EQ(piVaryDiffCoeff[1], 1);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-5 * sBest);
+  EXPECT_NEAR(pfDiffCoeff[1], dBest, 1e-5 * dBest);
+
+  FitProblem& fp = ProductionFitProblem();
+  auto chiAt = [&](float d, float sv) {
+    float v[3] = {0, d, sv};
+    return fp.Evaluate(v, &W()) / chiBest;
+  };
+  for (int i = 1; i <= nChiSquareMap; i += 5)
+    EXPECT_NEAR(chiAt(pChiSquareMapPara[i], pChiSquareMapPara2[i]), pChiSquareMapChi[i] / chiBest, 1e-4) << i;
+  // Both contours: points on their levels within the interpolation between rows.
+  const struct {
+    int n;
+    const float *x, *y;
+    double level;
+  } contours[] = {{npline68, p1ConfLimitX, p1ConfLimitY, 1.02}, {npline95, p2ConfLimitX, p2ConfLimitY, 1.05}};
+  for (const auto& c : contours) {
+    ASSERT_GT(c.n, 6) << c.level;
+    for (int i = 1; i <= c.n; ++i) EXPECT_NEAR(chiAt(c.x[i], c.y[i]), c.level, 0.004) << c.level << " " << i;
+  }
 }
 
 // The plain selection (no search running): the entries that left the vector are fixed, found by
