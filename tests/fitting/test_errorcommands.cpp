@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 
 #include "fitting/confidence.h"
@@ -12,6 +16,7 @@
 #include "fitting/errorsurface.h"
 #include "fitting/errorsurfaceplot.h"
 #include "fitting/fixedtask.h"
+#include "fitting/gmma.h"
 #include "kit/stats.h"
 #include "platform/gdi/raster.h"
 #include "platform/ui/ui.h"
@@ -21,30 +26,14 @@
 
 namespace {
 
-class ErrorAnalysisCommands : public VelocityFitTest {
+// The main window's velocity fit with every question scripted, and plain refits with s held.
+class ScriptedFitTest : public VelocityFitTest {
  protected:
   fittest::EngineState engine;  // repeatable random starts
-  std::unique_ptr<CExperiment> x;
   float sBest = 0, dBest = 0;
   double chiBest = 0;
   float savedP1 = REPORTP1, savedNpars = REPORTNPARS, savedNpoints = REPORTNPOINTS;
 
-  void SetUp() override {
-    VelocityFitTest::SetUp();
-    // Five scans of 60 points: the boundary crosses the cell; every trial refits in milliseconds.
-    // The noise keeps the intervals wide against the solver's discretisation.
-    sigma = 0.1f;
-    x = MakeExperiment(Times(5, 2400, 2400), 60);
-    grid_.reset();  // the loaded experiment is the only one
-    FITTOL = 0.001f;
-    W().CmFitStart();
-    sBest = pfSed[1];
-    dBest = pfDiffCoeff[1];
-    chiBest = CalculateReducedChiSquare();
-    // Every question below is scripted.
-    hb().setAutoAcknowledge(false);
-    hb().clear();
-  }
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     hb().clear();
@@ -57,19 +46,18 @@ class ErrorAnalysisCommands : public VelocityFitTest {
     bSearchConfidenceInterval = bTraceErrorProjection = false;
     VelocityFitTest::TearDown();
   }
-  static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
-
-  using Fields = std::vector<std::pair<int, std::string>>;
-  // The selection in which the user sets `fields` of the global-parameter dialog (s: 404, D: 403)
-  // and `xpfields` of the experiment's dialog. A search or projection lists the "adjustable"
-  // parameters, a plain selection the "starting" ones.
-  void ExpectSelection(const char* instruction, Fields fields, bool analysis = true, Fields xpfields = {}) {
-    hb().expectMessageBox(analysis ? "adjustable parameters are:" : "starting parameters to be fitted are:",
-                          plat::IDOK);
-    hb().expectMessageBox(instruction, plat::IDOK);
-    hb().expectDialog("Species Analysis", std::move(fields));
-    hb().expectDialog("399", std::move(xpfields));
+  // Fits from the fixture's start; the best fit is remembered and every later question scripted.
+  void FitAndScript() {
+    grid_.reset();  // the loaded experiments are the only ones
+    FITTOL = 0.001f;
+    W().CmFitStart();
+    sBest = pfSed[1];
+    dBest = pfDiffCoeff[1];
+    chiBest = CalculateReducedChiSquare();
+    hb().setAutoAcknowledge(false);
+    hb().clear();
   }
+  static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
   // The reduced chi-square of a plain Marquardt-Levenberg fit with s held at `s` (D refitted),
   // relative to the best; the fit flags are the user's again afterwards.
   double ProfileAt(float s) {
@@ -85,16 +73,42 @@ class ErrorAnalysisCommands : public VelocityFitTest {
     pfDiffCoeff[1] = dBest;
     return chi / chiBest;
   }
+  static std::string F(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.5f", v);
+    return buf;
+  }
+};
+
+class ErrorAnalysisCommands : public ScriptedFitTest {
+ protected:
+  std::unique_ptr<CExperiment> x;
+
+  void SetUp() override {
+    VelocityFitTest::SetUp();
+    // Five scans of 60 points: the boundary crosses the cell; every trial refits in milliseconds.
+    // The noise keeps the intervals wide against the solver's discretisation.
+    sigma = 0.1f;
+    x = MakeExperiment(Times(5, 2400, 2400), 60);
+    FitAndScript();
+  }
+
+  using Fields = std::vector<std::pair<int, std::string>>;
+  // The selection in which the user sets `fields` of the global-parameter dialog (s: 404, D: 403)
+  // and `xpfields` of the experiment's dialog. A search or projection lists the "adjustable"
+  // parameters, a plain selection the "starting" ones.
+  void ExpectSelection(const char* instruction, Fields fields, bool analysis = true, Fields xpfields = {}) {
+    hb().expectMessageBox(analysis ? "adjustable parameters are:" : "starting parameters to be fitted are:",
+                          plat::IDOK);
+    hb().expectMessageBox(instruction, plat::IDOK);
+    hb().expectDialog("Species Analysis", std::move(fields));
+    hb().expectDialog("399", std::move(xpfields));
+  }
   static std::string LastMessage() {
     auto events = hb().transcript();
     for (auto e = events.rbegin(); e != events.rend(); ++e)
       if (e->kind == "messagebox") return e->text;
     return {};
-  }
-  static std::string F(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.5f", v);
-    return buf;
   }
 };
 
@@ -278,6 +292,106 @@ TEST_F(ErrorAnalysisCommands, SelectionThatFixesNothingRestoresTheFlags) {
     EXPECT_EQ(piVaryDiffCoeff[1], 1);
     EXPECT_FALSE(x->blocalVaryMeniscus);
   }
+}
+
+// The weight commands on two velocity experiments, each its own group.
+class ErrorAnalysisWeightCommands : public ScriptedFitTest {
+ protected:
+  std::unique_ptr<CExperiment> x1, x2;
+
+  void SetUp() override {
+    VelocityFitTest::SetUp();
+    sigma = 0.1f;
+    x1 = MakeExperiment(Times(4, 3000, 3000), 50, 1);
+    x2 = MakeExperiment(Times(4, 3000, 3000), 50, 2);
+    FitAndScript();
+    std::filesystem::remove(ReportPath());
+  }
+  void TearDown() override {
+    std::filesystem::remove(ReportPath());
+    SearchConfidenceLevel = 0.683f;
+    ScriptedFitTest::TearDown();
+  }
+  static std::string ReportPath() { return std::string(TEMPPATH) + "__WeightRangeDetailedResults.txt"; }
+  // The common start: no simplex stage, every experiment its own group, factors 0.5 to 2.
+  void ExpectRangeStart() {
+    hb().expectMessageBox("add Simplex before", plat::IDNO);
+    hb().expectMessageBox("group experiments?", plat::IDNO);
+    for (int g = 1; g <= 2; ++g) {
+      hb().expectInput("min sigma factor for group " + std::to_string(g), "0.5");
+      hb().expectInput("max sigma factor for group " + std::to_string(g), "2");
+    }
+    hb().expectInput("add # of extra random weights?", "0");
+  }
+};
+
+TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksForItsRefitsFirst) {
+  ExpectRangeStart();
+  hb().expectMessageBox("the weight range needs 4 refits", plat::IDNO);
+  W().CmGMMAExamineRange();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(ReportPath()));
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  EXPECT_EQ(pfSed[1], sBest);
+  EXPECT_EQ(pfDiffCoeff[1], dBest);
+}
+
+// Two groups and no random weights: four rows in full factorial order, then the spread, then
+// the limits of every parameter by F statistics from the starting weights, which are restored.
+TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAndTheLimits) {
+  ExpectRangeStart();
+  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
+  hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
+  hb().expectInput("please enter P", "1.05");
+  // A few steps to each limit.
+  hb().expectInput("test min for D/M1", F(0.5 * dBest));
+  hb().expectInput("test max for D/M1", F(1.5 * dBest));
+  hb().expectInput("test step for D/M1", F(0.05 * dBest));
+  const float step = 0.002f * sBest;
+  hb().expectInput("test min for s1", F(0.9 * sBest));
+  hb().expectInput("test max for s1", F(1.1 * sBest));
+  hb().expectInput("test step for s1", F(step));
+  W().CmGMMAExamineRange();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-3 * sBest);
+
+  std::ifstream file(ReportPath());
+  const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(report.empty());
+  std::vector<std::string> rows;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" ---->  ") != std::string::npos) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 6u) << report;  // the header, the start and four design points
+  const char* patterns[4][2] = {{"0.500", "0.500"}, {"0.500", "2.000"}, {"2.000", "0.500"}, {"2.000", "2.000"}};
+  for (int r = 0; r < 4; ++r) {
+    int number = 0;
+    char f1[16] = {}, f2[16] = {};
+    ASSERT_EQ(std::sscanf(rows[r + 2].c_str(), "%d %15s %15s", &number, f1, f2), 3) << rows[r + 2];
+    EXPECT_EQ(number, r + 1);
+    EXPECT_STREQ(f1, patterns[r][0]) << rows[r + 2];
+    EXPECT_STREQ(f2, patterns[r][1]) << rows[r + 2];
+  }
+  // The limits: a plain refit with s held at each crosses 1.05 times the best between the limit
+  // and a tenth of a step inside it.
+  float low[3] = {}, up[3] = {};
+  const size_t down = report.find("Fdownlim(105%):  "), upper = report.find("Fuplim(105%):   ");
+  ASSERT_NE(down, std::string::npos) << report;
+  ASSERT_NE(upper, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + down, "Fdownlim(105%%): %f %f", &low[1], &low[2]), 2);
+  ASSERT_EQ(std::sscanf(report.c_str() + upper, "Fuplim(105%%): %f %f", &up[1], &up[2]), 2);
+  EXPECT_LT(low[1], dBest);
+  EXPECT_GT(up[1], dBest);
+  EXPECT_LT(low[2], sBest - 2 * step);
+  EXPECT_GT(up[2], sBest + 2 * step);
+  const double tol = 0.005;
+  EXPECT_GT(ProfileAt(low[2]), 1.05 - tol) << low[2];
+  EXPECT_LT(ProfileAt(low[2] + step / 10), 1.05 + tol) << low[2];
+  EXPECT_GT(ProfileAt(up[2]), 1.05 - tol) << up[2];
+  EXPECT_LT(ProfileAt(up[2] - step / 10), 1.05 + tol) << up[2];
 }
 
 }  // namespace

@@ -97,10 +97,10 @@ class VelocityFitTest : public EvalTest {
   static double TrueRI(int k) { return 0.02 - 0.002 * k; }
 
   // One species of known s, D and loading simulated on scans at `times` of `npts` points from
-  // 6 cm to 7 cm, with TI, RI and Gaussian noise, written and loaded again as experiment 1 with
-  // its noise solved.
+  // 6 cm to 7 cm, with TI, RI and Gaussian noise (its own per slot), written and loaded again
+  // as experiment `slot` with its noise solved.
   std::unique_ptr<CExperiment> MakeExperiment(const std::vector<double>& times = Times(20, 600, 300),
-                                              int npts = 200) {
+                                              int npts = 200, int slot = 1) {
     W();
     grid_ = Load(SEDVELOCITY, times, npts, 6.0f, 1.0f / npts);
     pfSed[1] = s;
@@ -111,15 +111,15 @@ class VelocityFitTest : public EvalTest {
     NoAlgebOpt = false;
     EXPECT_GT(grid_->ppAFit[grid_->NFILES][npts - npts / 20], 0.5f);  // the plateau
     EXPECT_LT(grid_->ppAFit[grid_->NFILES][npts / 10], 0.01f);       // cleared behind the boundary
-    std::mt19937 gen(7);
+    std::mt19937 gen(6 + slot);
     std::normal_distribution<float> noise(0.0f, sigma);
-    auto x = WriteAndLoad(*grid_, times, "fit", [&](int k, int i) {
+    auto x = WriteAndLoad(*grid_, times, slot == 1 ? "fit" : "fit" + std::to_string(slot) + "_", [&](int k, int i) {
       return static_cast<float>(c0 * grid_->ppAFit[k][i] + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noise(gen);
     });
     x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
     x->blocalAutoVaryBaseline = false;
     x->ExperimentalNoise = sigma;
-    Slot(*x, 1);
+    Slot(*x, slot);
     CheckXpTypes();
     bAutoVaryConc = true;
     // Start 20 % off, s and D floated; loading and noise are solved at every step.
