@@ -208,7 +208,7 @@ int CLammIdeal::CLFallbacks() {
   return code;
 }
 
-void CLammIdeal::CLSimulateLamm() {
+void CLammIdeal::CLStartPass() {
   CLrunning = 1;
   CLNumberOfIterations = 0;
   CLElapsedTime = CLStartSimTime;
@@ -225,6 +225,20 @@ void CLammIdeal::CLSimulateLamm() {
   CLMaxRelativeIncrease = CLUserRelativeIncrease;
   CLMinRelativeIncrease = 0.05 * CLUserRelativeIncrease;
   CLDesiredRelativeIncrease = 0.2 * CLUserRelativeIncrease;
+  if (bRecordMovieFrames) {
+    CLStartMovie();
+    CLRecordMovieFrame(CLElapsedTime, CLGrid);
+  }
+}
+
+void CLammIdeal::CLEndPass() {
+  if (CLINTERRUPT) BKBINTERRUPT = true;
+  CLPassesRun++;
+  CLNodeStepsAllPasses += (double)CLnGridSize * (double)CLNumberOfIterations;
+}
+
+void CLammIdeal::CLSimulateLamm() {
+  CLStartPass();
   if (CLbLocalSandD) {
     MoDiEvolution();
   } else if (CLbClaverieCN) {
@@ -240,9 +254,7 @@ void CLammIdeal::CLSimulateLamm() {
     // No scheme: nothing was solved and the outputs still hold an earlier run's values.
     CLDiscretizationError = 1;
   }
-  if (CLINTERRUPT) BKBINTERRUPT = true;
-  CLPassesRun++;
-  CLNodeStepsAllPasses += (double)CLnGridSize * (double)CLNumberOfIterations;
+  CLEndPass();
 }
 
 void CLammIdeal::CLSelectLammAlgorithm() {
@@ -254,7 +266,9 @@ void CLammIdeal::CLSelectLammAlgorithm() {
     CLbAutoDynamicGridSize = false;
     return;
   }
-  if (bSecondSignalState) {
+  // Photobleaching with a dark state, and a solvent that varies along the cell, are solved on
+  // the static grid.
+  if (bSecondSignalState || CLbInhomogeneousSolvent) {
     CLbClaverieCN = true;
     CLbFixedDt = false;
     CLbMovingGrid = false;
