@@ -53,6 +53,9 @@ extern int MCDfitS[MAXMIXCONTIDISC + 1];           // 1 = its s floats
 extern int nMCDspecies1, nMCDspecies2, nMCDspecies3;  // grid points of segments 1-3; 0 = off
 extern float MCDff01, MCDff02, MCDff03;               // frictional ratio of each segment
 extern bool MCDfitff01, MCDfitff02, MCDfitff03;       // the segment's ratio floats
+// Length of the hybrid model's list of basis species and how many of them are discrete
+// (set by MakeGlobalMCDLists).
+extern int nMCDlist, MCDnactivedisc;
 
 // (Re)initialises the lists of the hybrid continuous/discrete distribution model.
 void InitializeGlobMixContiDiscArrays();
@@ -69,9 +72,8 @@ void MCDContiIntegration(float smin, float smax, float* pintegral, float* pweigh
 extern float MCDsmin1, MCDsmin2, MCDsmin3;    // s-range of each continuous segment (S)
 extern float MCDsmax1, MCDsmax2, MCDsmax3;
 extern bool MCDlinlog1, MCDlinlog2, MCDlinlog3;  // logarithmic grid of the segment
-// The active discrete species of the hybrid model: their count and, [1..count], molar masses
-// and s values (null: none).
-extern int MCDnactivedisc;
+// The molar masses and s values [1..MCDnactivedisc] of the active discrete species of the
+// hybrid model (null: none).
 extern float* MCDactivesdiscM;
 extern float* MCDactivesdiscS;
 extern bool MCDWithTikhReg;   // Tikhonov (else maximum entropy) regularisation
