@@ -97,10 +97,9 @@ constexpr float kDefaultMin = 1e-9f, kDefaultMax = 1e-3f;  // M
 // A molar range from two prompts in uM; the max prompt follows only an answered min prompt. A
 // bound at or below zero has no logarithm and is refused with a message naming it.
 bool AskRange(ZEZIWindow* w, const char* minPrompt, const char* maxPrompt, float* lo, float* hi) {
-  float vmin = kDefaultMin, vmax = kDefaultMax;
   float umin = 0, umax = 0;
-  if (!GetFloat(w, &umin, vmin * 1e6f, true, minPrompt, "")) return false;
-  if (!GetFloat(w, &umax, vmax * 1e6f, true, maxPrompt, "")) return false;
+  if (!GetFloat(w, &umin, kDefaultMin * 1e6f, true, minPrompt, "")) return false;
+  if (!GetFloat(w, &umax, kDefaultMax * 1e6f, true, maxPrompt, "")) return false;
   for (const auto& [prompt, value] : {std::pair{minPrompt, umin}, std::pair{maxPrompt, umax}}) {
     if (!(value > 0.0f)) {
       w->MessageBox(plat::CFormat("%s must be above 0 (a logarithmic series of totals), not %g", prompt,

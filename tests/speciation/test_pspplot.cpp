@@ -71,6 +71,20 @@ TEST_F(PspPlot, SecondFigureReplacesTheFirstAndDeleteClearsEverything) {
   EXPECT_EQ(ppPSPCurves, nullptr);
 }
 
+// Escape removes the figure (an error-surface plot shown over it goes first).
+TEST_F(PspPlot, EscapeRemovesTheFigure) {
+  Figure f({1e-6f, 1e-5f}, {{0.1f, 0.2f}}, {"monomer"});
+  f.Make(&W());
+  plat::KeyEvent esc;
+  esc.key = plat::VK_ESCAPE;
+  esc.ch = 27;
+  W().EvChar(esc);
+  EXPECT_EQ(pPSPPlot, nullptr);
+  EXPECT_FALSE(bShowPSPPlot);
+  EXPECT_EQ(nPSPPlotspec, 0);
+  EXPECT_EQ(nPSPPlotvals, 0);
+}
+
 // A total of 0 or below has no logarithm: that point is left out of the curves.
 TEST_F(PspPlot, NonPositiveAbscissaIsLeftOut) {
   Figure f({0.0f, 1e-6f, -1e-6f, 1e-5f}, {{0.1f, 0.2f, 0.3f, 0.4f}}, {"monomer"});

@@ -50,7 +50,8 @@ TEST_F(SpeciationScript, MassActionLawAndSpeciesPopulationPlotOfAB) {
       "input 0.001 match \"cB min [uM]\"\n"
       "input 1000 match \"cB max [uM]\"\n"
       "menu \"Options/Interaction Calculator/Species Population Plot\"\n"
-      "picture \"" + picture + "\"\n";
+      "picture \"" + picture + "\"\n"
+      "picture \"" + dir_ + "figure.svg\"\n";
   std::ostringstream out, err;
   const int rc = plat::script::RunScript(script, "test", {}, out, err);
   EXPECT_EQ(rc, 0) << err.str() << out.str();
@@ -60,7 +61,10 @@ TEST_F(SpeciationScript, MassActionLawAndSpeciesPopulationPlotOfAB) {
                         "__species_protomer_percent_headers.txt"})
     EXPECT_TRUE(Exists(std::string("temp/") + f)) << f;
   ASSERT_TRUE(std::filesystem::exists(picture));
-  EXPECT_GT(std::filesystem::file_size(picture), 1000u);
+  // The window shows the figure: its axis label and legend.
+  const std::string svg = Read("figure.svg");
+  EXPECT_NE(svg.find("log10(total molar component concentration)"), std::string::npos);
+  EXPECT_NE(svg.find("B in AB"), std::string::npos);
   DeletePSPPlot(nullptr);
   bHetABC = false;
   bSpeciesAnalysis = bNonInteract = true;
