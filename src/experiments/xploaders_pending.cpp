@@ -2,9 +2,6 @@
 // a load of those kinds fails, and the result text draws nothing.
 #include "experiments/xperimnt.h"
 
-bool CExperiment::LoadDLSData(ZEZIWindow*, const char*, const char*) { return false; }
-bool CExperiment::LoadIsothermData(ZEZIWindow*, const char*, const char*) { return false; }
-bool CExperiment::LoadITCData(ZEZIWindow*, const char*, const char*) { return false; }
 void CExperiment::DisplayGlobBestParams(ZEZIWindow*) {}
 void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
 void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC*, int, int) {}
