@@ -310,6 +310,9 @@ class ZEZIWindow : public TFrameWindow {
   void GetMixContiDiscParameters();
   void GetMultiWLContiDiscParameters();
   void GetMonoChromFloMultiContiDiscParameters();
+  // The species population command of three-component models, for the concentration-space
+  // explorer's piggy-back mode only (no menu item).
+  void CmSpeciesRelPopPlot3();
   // The experiment-group picking dialogue and one group per active experiment.
   void CmGMMMGroupExperiments(); void CmGMMMUngroupExperiments();
 
