@@ -69,6 +69,11 @@ void MCDContiIntegration(float smin, float smax, float* pintegral, float* pweigh
 extern float MCDsmin1, MCDsmin2, MCDsmin3;    // s-range of each continuous segment (S)
 extern float MCDsmax1, MCDsmax2, MCDsmax3;
 extern bool MCDlinlog1, MCDlinlog2, MCDlinlog3;  // logarithmic grid of the segment
+// The active discrete species of the hybrid model: their count and, [1..count], molar masses
+// and s values (null: none).
+extern int MCDnactivedisc;
+extern float* MCDactivesdiscM;
+extern float* MCDactivesdiscS;
 extern bool MCDWithTikhReg;   // Tikhonov (else maximum entropy) regularisation
 extern float MCDWPval;        // confidence level of the regularisation
 extern bool MCDbNormalize;

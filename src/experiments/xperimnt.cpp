@@ -24,7 +24,6 @@ int CExperiment::AllXVerticalDist = 30;
 int CExperiment::AllXVerticalDistAlt = -1;
 int CExperiment::AllXVerticalPlotDist = 30;
 float CExperiment::DataToResRatio = 4.0f;
-void* CExperiment::hInfoFont = nullptr;
 int CExperiment::nglobres = 0;
 int CExperiment::nglobresapp = 0;
 double CExperiment::globredchisq = 0.0;

@@ -24,6 +24,7 @@ class ZEZIWindow;
 class CLammIdeal;
 class CSedKinetix;
 struct IsothermFileData;
+struct XpResultText;
 
 enum EXPERIMENTTYPE {
   NONE = -1,
@@ -218,6 +219,21 @@ class CExperiment {
   void DisplayLocBestParams(ZEZIWindow* pTWindow);
   void PrintDisplayGlobBestParams(ZEZIWindow* pTWindow, TDC* hdc, int xoffset, int yoffset);
   void PrintDisplayLocBestParams(ZEZIWindow* pTWindow, TDC* hdc, int xoffset, int yoffset);
+  // The result text (xpresulttext.cpp) into XpResult: the labelled text of experiment 1, the
+  // bare text of the others.
+  void MakeDisplayStringsGlobal();
+  void MakeDisplayStringsLocal();
+  void BuildGlobalText(XpResultText& t, bool print) const;
+  void BuildLocalText(XpResultText& t, bool print) const;
+  // Lines 8 to 15, labelled or bare, and the loading-concentration lines.
+  void MakeExperimentLines(XpResultText& t, bool labelled) const;
+  void MakeConcentrationLines(XpResultText& t, bool labelled, bool print) const;
+  std::string ResultLocalRmsd(bool labelled) const;
+  std::string ResultFileLine() const;
+  std::string ResultTitrationMode() const;
+  std::string ResultLine8(bool labelled) const;
+  void ResultSpectralChanges(std::string& s, bool labelled) const;
+  void ResultQuenchFactors(std::string& s, bool labelled) const;
 
   // ---- services of other subsystems ----
   // Per-experiment model evaluation.
@@ -360,7 +376,8 @@ class CExperiment {
   static int AllXVerticalDistAlt;
   static int AllXVerticalPlotDist;
   static float DataToResRatio;
-  static void* hInfoFont;
+  // Font of the result text: 15 units high, bold, sans serif.
+  static plat::gdi::Font hInfoFont;
   static int nglobres;
   static int nglobresapp;
   static double globredchisq;

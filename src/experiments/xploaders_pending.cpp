@@ -1,11 +1,6 @@
-// Placeholders of the loaders of the other methods and of the result text until they are built:
-// a load of those kinds fails, and the result text draws nothing.
+// Placeholders of the experiment exports until they are built.
 #include "experiments/xperimnt.h"
 
-void CExperiment::DisplayGlobBestParams(ZEZIWindow*) {}
-void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
-void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC*, int, int) {}
-void CExperiment::PrintDisplayLocBestParams(ZEZIWindow*, TDC*, int, int) {}
 
 #include "shell/zeziwindow.h"
 

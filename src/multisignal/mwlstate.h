@@ -21,3 +21,8 @@ extern bool bAutoAdjustWLTotalConcTolerance;
 extern double dMultiWLTotalConcTolerance;
 extern bool bTotalConcConstraintRelative;
 extern float fMultiWLTotalConcSMIN, fMultiWLTotalConcSMAX;
+// Total concentrations found by the last regularised fit (molar).
+extern float fFoundWLTotoalConc1, fFoundWLTotoalConc2, fFoundWLTotoalConc3;
+// Spectral discrimination of the chromophores: whether they are used, and its D-norm.
+extern bool bChromophoresUsed;
+extern double dMultiWLDNorm;

@@ -18,3 +18,6 @@ bool bAutoAdjustWLTotalConcTolerance = false;
 double dMultiWLTotalConcTolerance = 0.01;
 bool bTotalConcConstraintRelative = false;
 float fMultiWLTotalConcSMIN = 0.3f, fMultiWLTotalConcSMAX = 10;
+float fFoundWLTotoalConc1 = 0, fFoundWLTotoalConc2 = 0, fFoundWLTotoalConc3 = 0;
+bool bChromophoresUsed = false;
+double dMultiWLDNorm = 0;
