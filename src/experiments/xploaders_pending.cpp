@@ -1,6 +1,11 @@
-// Placeholders of the loaders of the other methods and of the result text until they are built:
-// a load of those kinds fails, and the result text draws nothing.
+// Placeholders of the loaders of the other methods, of the result text and of the isotherm and
+// ITC writers until they are built: a load of those kinds fails, the result text draws nothing,
+// and saving such a fit says that it is not available.
 #include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
+#include <string>
+
+#include "platform/ui/ui.h"
 
 bool CExperiment::LoadDLSData(ZEZIWindow*, const char*, const char*) { return false; }
 bool CExperiment::LoadIsothermData(ZEZIWindow*, const char*, const char*) { return false; }
@@ -10,19 +15,18 @@ void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
 void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC*, int, int) {}
 void CExperiment::PrintDisplayLocBestParams(ZEZIWindow*, TDC*, int, int) {}
 
-#include "shell/zeziwindow.h"
+namespace {
+bool WriterNotAvailable(const char* what) {
+  std::string text = std::string("\"") + what + "\"\n\nThis command is not available yet in this version.";
+  XPMessageBox(nullptr, text.c_str(), "NOT AVAILABLE", plat::MB_OK);
+  return false;
+}
+}  // namespace
 
-// The exports of data, fits and noise are built with the export commands.
-bool CExperiment::ExportsAvailable() { return false; }
-bool CExperiment::SaveFit(ZEZIWindow*, const char*, float) {
-  CommandNotAvailable("Save Fit Data");
-  return false;
+bool CExperiment::SaveSpectroscopyIsotherm(const char*, float) {
+  return WriterNotAvailable("save spectroscopy isotherm");
 }
-bool CExperiment::SaveRawDataFilesLim(const char*, bool) {
-  CommandNotAvailable("save partial boundary raw data set");
-  return false;
+bool CExperiment::SaveAnisotropyIsotherm(const char*, float) {
+  return WriterNotAvailable("save anisotropy isotherm");
 }
-bool CExperiment::SaveTimeIndependentNoise(const char*) {
-  CommandNotAvailable("save TI Noise in file");
-  return false;
-}
+void CExperiment::SaveITC(const char*) { WriterNotAvailable("save ITC data"); }
