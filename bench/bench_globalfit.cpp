@@ -23,6 +23,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
 #include "parameters/globalparams.h"
+#include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -107,6 +108,10 @@ class TimedProduction : public FitProblem {
 
 void BM_GlobalFit(benchmark::State& state) {
   const bool ml = state.range(0) == 1;
+  // The automatic choice takes the static-grid solver for these s values; its adaptive time
+  // steps change in number with s, which makes chi-square rough at relative steps of 1e-5.
+  const bool movingGridOnly = state.range(0) == 2;
+
   plat::SetProgramFolder(Folder());
   SetProgramPath(Folder());
   InitializeDirectories();
@@ -156,6 +161,8 @@ void BM_GlobalFit(benchmark::State& state) {
   CheckXpTypes();
   bAutoVaryConc = true;
 
+  const bool savedAuto = bAutoSimMethod, savedMoving = bMovingGrid;
+  if (movingGridOnly) bAutoSimMethod = false, bMovingGrid = true;
   TimedProduction timed;
   double wall = 0;
   for (auto _ : state) {
@@ -178,9 +185,11 @@ void BM_GlobalFit(benchmark::State& state) {
   for (int i = 1; i <= 3; ++i) ppAllExperiments[i] = nullptr;
   app.reset();
   std::filesystem::remove_all(Folder());
+  bAutoSimMethod = savedAuto, bMovingGrid = savedMoving;
 }
-// 0: the restarted simplex (the default method), 1: Marquardt-Levenberg.
-BENCHMARK(BM_GlobalFit)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+// 0: the restarted simplex (the default method), 1: Marquardt-Levenberg, 2: the simplex with
+// the moving-grid solver for every species.
+BENCHMARK(BM_GlobalFit)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 

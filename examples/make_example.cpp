@@ -94,17 +94,28 @@ int main(int argc, char** argv) {
   grid.SetLoadDefaults();
   grid.Meniscus = kR0 - 0.05f;
   grid.Bottom = kR0 + (kPoints - 1) * kDr + 0.05f;
+  // Without noise terms and solved loadings the solver writes the signal straight into the fit.
+  grid.blocalFitTimeIndepNoise = grid.blocalFitRINoise = grid.blocalAutoVaryBaseline = false;
   bFitMandS = true;
   bAutoVaryConc = false;
   for (int c = 1; c <= 4; ++c) {
     piComponentExist[c] = c <= 2;
     pfSed[c] = c <= 2 ? kS[c] : 0;
     pfDiffCoeff[c] = c <= 2 ? kM[c] : 0;
-    pfConcentration[c] = c <= 2 ? kC[c] : 0;
   }
+  // The first component holds the total loading, the later ones their fractions of it.
+  pfConcentration[1] = kC[1] + kC[2];
+  pfConcentration[2] = kC[2] / (kC[1] + kC[2]);
   NoAlgebOpt = true;
   grid.RunSedimentation(nullptr);
   NoAlgebOpt = false;
+  float top = 0;
+  for (int k = 1; k <= kScans; ++k)
+    for (int i = 1; i <= kPoints; ++i) top = std::fmax(top, grid.ppAFit[k][i]);
+  if (std::fabs(top - (kC[1] + kC[2])) > 0.1f) {
+    std::fprintf(stderr, "the simulated plateau is %g, not the loading %g\n", top, kC[1] + kC[2]);
+    return 1;
+  }
 
   // The data: the simulated signal with noise, written as scans beside the example.
   std::mt19937 gen(20261212);

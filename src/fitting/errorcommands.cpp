@@ -66,17 +66,16 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   if (bMixContiDisc && nMCDspecies1 > 2 && Ask("statistics of signal and sw from integrated c(s)?", kMC) &&
       MCDcont1S)
     AskMonteCarloIntegrationRanges(MCDcont1S[1], MCDcont1S[nMCDspecies1]);
-  std::vector<std::string> integrationLabels;
-  const int nintegration = MonteCarloIntegrationEntries(nullptr, &integrationLabels);
+  // The store holds the integrals after the vector's entries (filled by OptiParsToMCStore).
+  const int nintegration = bMixContiDisc ? MonteCarloIntegrationEntries(nullptr, nullptr) : 0;
   std::vector<float> start(n + 1);
   SimValuesToOptiPars(n, start.data());
-  AllocateParameterStore(n);
+  AllocateParameterStore(n + nintegration);
   OptiParsToMCStore(start.data());
   MonteCarloServices s;
   s.N = n + nintegration;
-  s.labels.assign(n + 1, "");
-  for (int i = 1; i <= n; ++i) s.labels[i] = ppParameterNames[i];
-  s.labels.insert(s.labels.end(), integrationLabels.begin(), integrationLabels.end());
+  s.labels.assign(s.N + 1, "");
+  for (int i = 1; i <= s.N; ++i) s.labels[i] = ppParameterNames[i];
   ForActive([](CExperiment* x) { x->AllocateMonteCarloData(); });
   bInMonteCarloProc = true;
   bMonteCarloRandomizeStartingPoints = Ask("randomize starting point at each iteration?", kMC);
@@ -88,8 +87,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   s.makeData = [] { ForActive([](CExperiment* x) { x->MakeMonteCarloData(true); }); };
   s.fit = [&](float* values, float* chisq) {
     Optimize(pWind);
-    for (int i = 1; i <= n; ++i) values[i] = pExternParameterStore ? pExternParameterStore[i] : 0.0f;
-    MonteCarloIntegrationEntries(values + n, nullptr);
+    for (int i = 1; i <= n + nintegration; ++i) values[i] = pExternParameterStore ? pExternParameterStore[i] : 0.0f;
     *chisq = static_cast<float>(CalculateReducedChiSquare());
     if (showResiduals && ppAllExperiments)
       for (int x = iMaxExp; x >= 1; --x)

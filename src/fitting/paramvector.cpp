@@ -14,6 +14,7 @@
 #include "fitting/bounds.h"
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
+#include "fitting/montecarlo.h"
 #include "fitting/paramrows.h"
 #include "fitting/randomstart.h"
 #include "fitting/services.h"
@@ -296,8 +297,9 @@ void OptiParsToSimValues(float* pPoints) {
 
 void OptiParsToMCStore(float* pPoints) {
   if (!pPoints || !pExternParameterStore || !ppParameterNames) return;
-  Walk([&](const Row& r, const Ctx& c, int k) {
-    if (k > ParameterStoreSize()) return;
+  const int size = ParameterStoreSize();
+  const int n = Walk([&](const Row& r, const Ctx& c, int k) {
+    if (k > size) return;
     float x = pPoints[k];
     if (r.clamp == Clamp::Meniscus) x = LimitMeniscus(x, c.e);
     if (r.clamp == Clamp::Bottom) x = LimitBottom(x, c.e);
@@ -306,6 +308,16 @@ void OptiParsToMCStore(float* pPoints) {
     r.label(c, tmpparametername);
     std::snprintf(ppParameterNames[k], PARNAMEMAX, "%s", tmpparametername);
   });
+  // The integrals of the hybrid distribution follow the vector's entries in the store (never in
+  // the vector itself): signal and weight-average s per range and active experiment.
+  if (!bMixContiDisc || !bMonteCarloMixContiDiscMCIntegration || n >= size) return;
+  std::vector<std::string> labels;
+  std::vector<float> values(1 + 2 * MonteCarloMCDIntegrationnranges * (iMaxExp > 0 ? iMaxExp : 0));
+  MonteCarloIntegrationEntries(values.data(), &labels);
+  for (size_t i = 0; i < labels.size() && n + 1 + static_cast<int>(i) <= size; ++i) {
+    pExternParameterStore[n + 1 + i] = values[1 + i];
+    std::snprintf(ppParameterNames[n + 1 + i], PARNAMEMAX, "%s", labels[i].c_str());
+  }
 }
 
 void MakeMLDPARAMS(int nmaxdim, double* pPoints) {

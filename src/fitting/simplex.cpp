@@ -3,6 +3,7 @@
 // precision with its vertex tie rules and evaluation counting) and the restart loop that
 // repeats it from a fresh random simplex around the best point until a whole pass changes
 // neither the chi-square nor any parameter by more than FITTOL.
+#include <cfloat>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -24,6 +25,16 @@ void SumColumns(float** p, int ndim, float* psum) {
     for (int i = 1; i <= ndim + 1; i++) sum += p[i][j];
     psum[j] = sum;
   }
+}
+
+// True when every vertex equals the best one to within a few float roundings: the simplex
+// cannot move any more, and values that still differ are only the objective's own noise.
+// A vertex that ran off to infinity or NaN has not collapsed.
+bool SimplexCollapsed(float** p, int ndim, int ilo) {
+  for (int i = 1; i <= ndim + 1; i++)
+    for (int j = 1; j <= ndim; j++)
+      if (!(std::fabs(p[i][j] - p[ilo][j]) <= 4.0f * FLT_EPSILON * std::fabs(p[ilo][j]))) return false;
+  return true;
 }
 
 void SwapRows(float** p, float* y, int ndim, int a, int b) {
@@ -102,7 +113,7 @@ void SimplexMin(ZEZIWindow* pWind, float** p, float* y, int ndim, float ftol,
     }
     double dhi = y[ihi], dlo = y[ilo];
     float rtol = static_cast<float>(2.0 * std::fabs(dhi - dlo) / (std::fabs(dhi) + std::fabs(dlo)));
-    if (!(rtol >= ftol)) {  // a NaN quotient (both values 0) counts as converged
+    if (!(rtol >= ftol) || SimplexCollapsed(p, ndim, ilo)) {  // a NaN quotient (both 0) converges
       SwapRows(p, y, ndim, 1, ilo);
       break;
     }

@@ -10,6 +10,7 @@
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
+#include "shell/mouse.h"
 #include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
 
@@ -376,16 +377,11 @@ void ZEZIWindow::EvRButtonUp(unsigned, plat::gdi::Point point) {
   }
   for (int i = 1; i <= 30; ++i) SelectRange[i] = false;
   SelectDistRange = false;
-}
-
-// A right double click in a data plot goes back one level of its history.
-void ZEZIWindow::EvRButtonDblClk(unsigned, plat::gdi::Point point) {
-  const int p = PointIsInPlotNb(point);
-  CExperiment* x = Slot(p);
-  if (!x) return;
-  PrevRangeIndex[p] = std::max(1, PrevRangeIndex[p] - 1);
-  RestoreLevel(p, *x);
-  ExPaint();
+  // The range may have changed under a line that waits for its decision.
+  CExperiment* g = Slot(GrabPlotNumber);
+  if (bGrabLineWaitConfirm && g && g->pDataPlot)
+    TempLimPixx = XLogToPix(g->pDataPlot->RToX(TempLim));
+  if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
 }
 
 // ---- excluding titration-type points ----

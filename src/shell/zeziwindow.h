@@ -206,6 +206,20 @@ class ZEZIWindow : public TFrameWindow {
   void DrawVertLine(int x, plat::gdi::Color col, int plotnb);
   void DrawDottedVertLine(int x, plat::gdi::Color col, int plotnb);
   void InvertVertLine(int x, bool beraseold, int plotnb);
+  // Marker lines: the decision on a dropped line (true = take it), the confirm buttons beside
+  // the drop point, and the glide of a released line (shell/markerlines.cpp).
+  void GrabLineConfirmBoxAction(bool byesno);
+  void SetupYesNoButtons(int xpixinput, int ypixinput);
+  void CleanupYesNoButtons(bool invalidate = true);
+  void YesNoButtonAction(bool yesno);
+  void MouseDecelerate();
+  // Concentration-link buttons (shell/conclinks.cpp): building them, a press that begins a
+  // drag on experiment x's A, B or C button, and the pointer moving during the drag.
+  void SetupConcLinkButtons();
+  void ConcLinkAEvLClick(int x, int xpos, int ypos);
+  void ConcLinkBEvLClick(int x, int xpos, int ypos);
+  void ConcLinkCEvLClick(int x, int xpos, int ypos);
+  void ConcLinkMove(int xpos, int ypos, bool beraseold);
   void DisplayConcLinkButtons();
   // Removes the concentration-entry and link buttons.
   void ConcLinkButtonsKill();

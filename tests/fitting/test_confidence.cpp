@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "fitting/confidence.h"
 #include "fitting/constrainedfit.h"
 #include "fitting/fixedtask.h"
+#include "fitting/gmma.h"
 #include "kit/stats.h"
 #include "linear_fixture.h"
 
@@ -215,4 +218,59 @@ TEST_F(ErrorAnalysisConfidence, RangeSuggestionsStepCheckAndReport) {
             " to 2.0000 (i.e. [1.000000e+01, 1.000000e+02])");
   EXPECT_EQ(ConfidenceReportText("s", 1.5f, true, true, 2.0f, true, 1, 1, true, 2, 2),
             "best-fit value of s is 1.5000  confidence interval search interrupted ");
+}
+
+// The search over every parameter after the weight-range examination: each limit is the exact
+// profile's, with the linear parameters counted in the F statistics; every search starts from
+// the same fit, and the model holds it at the end.
+TEST_F(ErrorAnalysisConfidence, AllParameterSearchFindsEachExactLimit) {
+  LinearModel lm = Polynomial(3);
+  AnalysisProblem p = lm.problem();
+  const auto t = lm.leastSquares();
+  const auto C = lm.covariance();
+  const double smin = lm.ssr(lm.theta.data());
+  const int nlinear = 2;
+  const double x = AcceptableVarianceAltFlexPointsParams(0.683, 40, 3 + nlinear);
+  const std::vector<float> start = lm.theta;
+  std::vector<float> mn(4), mx(4), st(4), lo(4, -999.0f), up(4, -999.0f);
+  double half[4] = {};
+  for (int j = 1; j <= 3; ++j) {
+    half[j] = std::sqrt(smin * (x - 1) * C[j][j]);
+    mn[j] = static_cast<float>(t[j] - 4 * half[j]);
+    mx[j] = static_cast<float>(t[j] + 4 * half[j]);
+    st[j] = static_cast<float>(half[j] / 8);
+  }
+  // Entry 1: a step far too fine for the trial cap is enlarged to range / cap (half / 5).
+  st[1] = static_cast<float>(half[1] / 1e4);
+  // Entry 2: a reversed range with a negative step.
+  std::swap(mn[2], mx[2]);
+  st[2] = -st[2];
+  // Entry 3: a range inside the interval; its ends stand for the limits.
+  mn[3] = static_cast<float>(t[3] - 0.5 * half[3]);
+  mx[3] = static_cast<float>(t[3] + 0.5 * half[3]);
+  const int savedCap = NMAXSEARCHTRIALS;
+  NMAXSEARCHTRIALS = 40;
+  SearchAllConfidenceIntervals(p, 0.683f, 3, mn.data(), mx.data(), st.data(), lo.data(), up.data(), nlinear,
+                               nullptr);
+  NMAXSEARCHTRIALS = savedCap;
+  EXPECT_NEAR(lo[1], t[1] - half[1], half[1] / 50);
+  EXPECT_NEAR(up[1], t[1] + half[1], half[1] / 50);
+  EXPECT_NEAR(lo[2], t[2] - half[2], half[2] / 80);
+  EXPECT_NEAR(up[2], t[2] + half[2], half[2] / 80);
+  EXPECT_EQ(lo[3], mn[3]);
+  EXPECT_EQ(up[3], mx[3]);
+  EXPECT_EQ(REPORTNPARS, 3 + nlinear);
+  EXPECT_FALSE(bSearchConfidenceInterval);
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(lm.theta[j], start[j]) << j;
+  EXPECT_EQ(AllParameterSearchRows(0.683f, {0, 1.5f, -2.0f}, {0, 2.5f, 3.0f}),
+            "Fdownlim(68%):  1.500000    -2.000000   \nFuplim(68%):   2.500000    3.000000    ");
+
+  // A vector of another length: nothing is searched.
+  const long evaluations = lm.evaluations;
+  std::vector<float> untouched(4, -999.0f);
+  SearchAllConfidenceIntervals(p, 0.683f, 2, mn.data(), mx.data(), st.data(), untouched.data(), untouched.data(),
+                               nlinear, nullptr);
+  EXPECT_EQ(lm.evaluations, evaluations);
+  EXPECT_EQ(untouched, std::vector<float>(4, -999.0f));
+  EXPECT_FALSE(bSearchConfidenceInterval);
 }

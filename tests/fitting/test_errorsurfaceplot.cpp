@@ -306,7 +306,8 @@ TEST_F(ErrorAnalysisPlot, CancelAndEscapeRemoveThePlotWithItsStores) {
   Parabola1d(0.0f, 2.0f);
   plat::KeyEvent esc;
   esc.key = plat::VK_ESCAPE;
-  W().EvKeyDown(esc);
+  esc.ch = 27;
+  W().KeyDown(esc);
   EXPECT_EQ(pESErrorSurfacePlot, nullptr);
   EXPECT_EQ(pESErrorSurfaceCancelButton, nullptr);
 }

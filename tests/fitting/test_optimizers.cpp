@@ -6,7 +6,9 @@
 #include "fitting/fitstate.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
+#include "platform/headless/headless.h"
 #include <algorithm>
+#include <cmath>
 
 extern bool bSimAnnealMin;
 extern bool bMarquardLevenbergMin;
@@ -142,6 +144,29 @@ TEST_F(Optimizers, AKeyPressEndsTheFitAtItsBestPointEvaluatedOnceMore) {
   ASSERT_EQ(rosen.evaluations, keyAt + 1);
   float best = *std::min_element(rosen.evaluated.begin(), rosen.evaluated.end() - 1);
   EXPECT_FLOAT_EQ(rosen.evaluated.back(), best);
+}
+
+// A run that reaches the evaluation limit says so and ends; the restart loop goes on from its
+// best row. The objective falls without end, so no run can meet the tolerance.
+TEST_F(Optimizers, ASimplexRunAtTheEvaluationLimitSaysSo) {
+  ChooseMethod(false, false);
+  FITTOL = 1e-3f;
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
+  FunctionProblem endless;
+  endless.par = {0, 1.0f, 2.0f};
+  endless.f = [&](const std::vector<float>&) {
+    return static_cast<float>(-std::exp(endless.evaluations / 2000.0));
+  };
+  const int stopAt = 100500;  // a key in the second run
+  endless.onEvaluate = [&](int n) {
+    if (n == stopAt) BKBINTERRUPT = true;
+  };
+  ASSERT_TRUE(OptimizeProblem(endless, nullptr));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);  // the box was shown, once
+  EXPECT_EQ(endless.evaluations, stopAt + 1);
+  EXPECT_FALSE(bInOptimization);
 }
 
 TEST(Annealing, QuadraticScheduleFromTheStartingTemperature) {

@@ -12,6 +12,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
 #include "fitting/mlcore.h"
+#include "fitting/montecarlo.h"
 #include "fitting/paramvector.h"
 #include "fitting/randomstart.h"
 #include "fitting/services.h"
@@ -415,4 +416,61 @@ TEST_F(ParamVector, HybridExtinctionAndFluorophoreRows) {
   nMCDspecies1 = 0;
   bFitChromo2WL3 = false;
   pFLUOROPHORES = savedFlo;
+}
+
+// The Monte-Carlo integrals of the hybrid distribution follow the vector's entries in the store:
+// signal and weight-average s per range and active experiment, never part of the vector itself.
+TEST_F(ParamVector, MonteCarloIntegralsFollowTheVectorInTheStore) {
+  for (int slot : {2, 5}) Put(slot, SEDVELOCITY);
+  Put(4, SEDVELOCITY)->bIsActive = false;
+  nMCDspecies1 = 10;
+  MCDSpecExistArray[2] = 1;
+  MCDfitM[2] = MCDfitS[2] = 1;
+  MCDfitff01 = false;
+  MonteCarloMCDIntegrationnranges = 2;
+  pMonteCarloMixContiDiscMCIntegrationSLowLim[1] = 1.0f, pMonteCarloMixContiDiscMCIntegrationSUpLim[1] = 3.0f;
+  pMonteCarloMixContiDiscMCIntegrationSLowLim[2] = 2.5f, pMonteCarloMixContiDiscMCIntegrationSUpLim[2] = 12.25f;
+  bMonteCarloMixContiDiscMCIntegration = true;
+  const std::vector<std::string> integralLabels = {
+      "signal1 (1.000 to 3.000) (2)",   "sw1 (1.000 to 3.000) (2)",   "signal1 (1.000 to 3.000) (5)",
+      "sw1 (1.000 to 3.000) (5)",       "signal2 (2.500 to 12.250) (2)", "sw2 (2.500 to 12.250) (2)",
+      "signal2 (2.500 to 12.250) (5)", "sw2 (2.500 to 12.250) (5)"};
+  const std::vector<std::string> hybrid = {"MCDglobM2", "MCDglobS2"};
+  const std::vector<std::string> global = {"signal factor xp5", "MCDglobM2", "MCDglobS2"};
+  struct Case {
+    bool* mode;
+    const std::vector<std::string>* vectorLabels;
+    int extra;  // store entries beyond the vector's
+    int expected;
+  } cases[] = {{&bMixContiDisc, &hybrid, 8, 8},
+               {&bMixContiDisc, &hybrid, 3, 3},
+               {&bMixContiDisc, &hybrid, 0, 0},
+               {&bGlobMixContiDisc, &global, 8, 0}};
+  for (const Case& c : cases) {
+    *c.mode = true;
+    // No walker of the vector sees the integrals.
+    EXPECT_EQ(ParameterLabels(), *c.vectorLabels);
+    const int n = static_cast<int>(c.vectorLabels->size());
+    ASSERT_EQ(SimValuesToOptiPars(0, nullptr), n);
+    std::vector<float> v(n + 1);
+    SimValuesToOptiPars(n, v.data());
+    AllocateParameterStore(n + c.extra);
+    for (int k = 1; k <= n + c.extra; ++k) pExternParameterStore[k] = -1.0f;
+    OptiParsToMCStore(v.data());
+    EXPECT_EQ(std::string(ppParameterNames[n]), "MCDglobS2");
+    for (int i = 0; i < c.extra; ++i) {
+      const int k = n + 1 + i;
+      if (i < c.expected) {
+        EXPECT_EQ(std::string(ppParameterNames[k]), integralLabels[i]) << k;
+        EXPECT_EQ(pExternParameterStore[k], 0.0f) << k;  // what the integration reported
+      } else {
+        EXPECT_EQ(std::string(ppParameterNames[k]), "") << k;
+      }
+    }
+    *c.mode = false;
+  }
+  bMonteCarloMixContiDiscMCIntegration = false;
+  MonteCarloMCDIntegrationnranges = 0;
+  MCDSpecExistArray[2] = MCDfitM[2] = MCDfitS[2] = 0;
+  nMCDspecies1 = 0;
 }

@@ -1,0 +1,397 @@
+// The Statistics commands that hold parameters fixed, run through the main window on a small
+// synthetic sedimentation-velocity fit (one species, s and D floated, loading and noise solved
+// algebraically) with scripted answers. The limits and the traced profile are checked by plain
+// refits with s held at them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "fitting/confidence.h"
+#include "fitting/constrainedfit.h"
+#include "fitting/errorsurface.h"
+#include "fitting/errorsurfaceplot.h"
+#include "fitting/fixedtask.h"
+#include "fitting/gmma.h"
+#include "kit/stats.h"
+#include "platform/gdi/raster.h"
+#include "platform/ui/ui.h"
+#include "platform/ui/window.h"
+#include "fitfixture.h"
+#include "velocityfit_fixture.h"
+
+namespace {
+
+// The main window's velocity fit with every question scripted, and plain refits with s held.
+class ScriptedFitTest : public VelocityFitTest {
+ protected:
+  fittest::EngineState engine;  // repeatable random starts
+  float sBest = 0, dBest = 0;
+  double chiBest = 0;
+  float savedP1 = REPORTP1, savedNpars = REPORTNPARS, savedNpoints = REPORTNPOINTS;
+
+  void TearDown() override {
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    hb().clear();
+    CleanUpErrorSurfacePlot(&W(), true);
+    CleanupConstrainedParameters();
+    REPORTP1 = savedP1;
+    REPORTNPARS = savedNpars;
+    REPORTNPOINTS = savedNpoints;
+    bAUTOCONSTRAINEDFITWITHSIMPLEX = bAUTOCONSTRAINEDFITALTERNATE = false;
+    bSearchConfidenceInterval = bTraceErrorProjection = false;
+    VelocityFitTest::TearDown();
+  }
+  // Fits from the fixture's start; the best fit is remembered and every later question scripted.
+  void FitAndScript() {
+    grid_.reset();  // the loaded experiments are the only ones
+    FITTOL = 0.001f;
+    W().CmFitStart();
+    sBest = pfSed[1];
+    dBest = pfDiffCoeff[1];
+    chiBest = CalculateReducedChiSquare();
+    hb().setAutoAcknowledge(false);
+    hb().clear();
+  }
+  static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
+  // The reduced chi-square of a plain Marquardt-Levenberg fit with s held at `s` (D refitted),
+  // relative to the best; the fit flags are the user's again afterwards.
+  double ProfileAt(float s) {
+    piVarySed[1] = 0;
+    pfSed[1] = s;
+    pfDiffCoeff[1] = dBest;
+    bMarquardLevenbergMin = true;
+    W().CmFitStart();
+    bMarquardLevenbergMin = false;
+    const double chi = CalculateReducedChiSquare();
+    piVarySed[1] = 1;
+    pfSed[1] = sBest;
+    pfDiffCoeff[1] = dBest;
+    return chi / chiBest;
+  }
+  static std::string F(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.5f", v);
+    return buf;
+  }
+};
+
+class ErrorAnalysisCommands : public ScriptedFitTest {
+ protected:
+  std::unique_ptr<CExperiment> x;
+
+  void SetUp() override {
+    VelocityFitTest::SetUp();
+    // Five scans of 60 points: the boundary crosses the cell; every trial refits in milliseconds.
+    // The noise keeps the intervals wide against the solver's discretisation.
+    sigma = 0.1f;
+    x = MakeExperiment(Times(5, 2400, 2400), 60);
+    FitAndScript();
+  }
+
+  using Fields = std::vector<std::pair<int, std::string>>;
+  // The selection in which the user sets `fields` of the global-parameter dialog (s: 404, D: 403)
+  // and `xpfields` of the experiment's dialog. A search or projection lists the "adjustable"
+  // parameters, a plain selection the "starting" ones.
+  void ExpectSelection(const char* instruction, Fields fields, bool analysis = true, Fields xpfields = {}) {
+    hb().expectMessageBox(analysis ? "adjustable parameters are:" : "starting parameters to be fitted are:",
+                          plat::IDOK);
+    hb().expectMessageBox(instruction, plat::IDOK);
+    hb().expectDialog("Species Analysis", std::move(fields));
+    hb().expectDialog("399", std::move(xpfields));
+  }
+  static std::string LastMessage() {
+    auto events = hb().transcript();
+    for (auto e = events.rbegin(); e != events.rend(); ++e)
+      if (e->kind == "messagebox") return e->text;
+    return {};
+  }
+};
+
+TEST_F(ErrorAnalysisCommands, ConfidenceLimitsAreWhereTheRefitReachesTheFRatio) {
+  ASSERT_NEAR(sBest, s, 0.02 * s);
+  const float step = 0.005f * sBest;
+  ExpectSelection("uncheck parameter for which confidence interval", {{404, "0"}});
+  hb().expectMessageBox("constrained is", plat::IDOK);
+  hb().expectInput("please enter P", "0.95");
+  hb().expectInput("maximum value", F(1.2 * sBest));
+  hb().expectInput("minimum value", F(0.8 * sBest));
+  hb().expectInput("search step-size", F(step));
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectMessageBox("interval from", plat::IDOK);
+  W().CmAutoConfidenceInterval();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  const std::string report = LastMessage();
+  float low = 0, up = 0;
+  const size_t at = report.find("95.0% interval from ");
+  ASSERT_NE(at, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "95.0%% interval from %f to %f", &low, &up), 2) << report;
+  EXPECT_EQ(report.find("NEW BEST FIT"), std::string::npos) << report;
+
+  // The degrees of freedom: s, D, the radially invariant noise of each scan and the time
+  // invariant noise of the radii; every point of every scan.
+  const CExperiment& e = *x;
+  EXPECT_EQ(nStartingParameters, 2);
+  EXPECT_EQ(REPORTNPARS, 2 + e.NFILES + e.pFitRightLimInd[1] - e.pFitLeftLimInd[1]);
+  EXPECT_EQ(REPORTNPOINTS, CExperiment::nglobres);
+  const double ratio = AcceptableVarianceAltFlexPointsParams(0.95, REPORTNPOINTS, REPORTNPARS);
+  ASSERT_GT(ratio, 1.1);
+  ASSERT_LT(ratio, 2.0);
+
+  // The model holds the best fit again and the fit flags are the user's.
+  EXPECT_EQ(piVarySed[1], 1);
+  EXPECT_EQ(piVaryDiffCoeff[1], 1);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-5 * sBest);
+  EXPECT_NEAR(CalculateReducedChiSquare() / chiBest, 1.0, 1e-4);
+
+  // A plain refit of D with s held there crosses the critical ratio between each reported limit
+  // and a tenth of a step inside it (the fine scan's resolution); the tolerance covers the
+  // report's four decimals and the convergence of the refits.
+  EXPECT_LT(low, sBest - 2 * step);
+  EXPECT_GT(up, sBest + 2 * step);
+  const double tol = 0.01;
+  EXPECT_GT(ProfileAt(low), ratio - tol) << low;
+  EXPECT_LT(ProfileAt(low + step / 10), ratio + tol) << low;
+  EXPECT_GT(ProfileAt(up), ratio - tol) << up;
+  EXPECT_LT(ProfileAt(up - step / 10), ratio + tol) << up;
+}
+
+TEST_F(ErrorAnalysisCommands, OneDimensionalProjectionTracesTheProfileAndShowsIt) {
+  ExpectSelection("uncheck parameter for which error projection", {{404, "0"}});
+  hb().expectMessageBox("constrained is", plat::IDOK);
+  hb().expectMessageBox("trace until certain factor increase", plat::IDYES);
+  hb().expectInput("factor increase", "1.5");
+  hb().expectInput("max value for search", F(1.25 * sBest));
+  hb().expectInput("min value for search", F(0.75 * sBest));
+  hb().expectInput("tracing w step-size", F(0.004 * sBest));
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectInput("1st report P", "1.2");
+  hb().expectInput("2nd report P", "1.5");
+  W().CmAutoTraceErrorProjection1Param();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_TRUE(bESShowErrorSurfacePlot);
+  ASSERT_GT(nChiSquareMap, 6);
+
+  // Sorted along s, the best point twice (once per direction), the best chi-square its lowest.
+  int bestTwice = 0, lowest = 1;
+  for (int i = 1; i <= nChiSquareMap; ++i) {
+    if (i > 1) {
+      EXPECT_GE(pChiSquareMapPara[i], pChiSquareMapPara[i - 1]) << i;
+    }
+    bestTwice += pChiSquareMapPara[i] == sBest;
+    if (pChiSquareMapChi[i] < pChiSquareMapChi[lowest]) lowest = i;
+  }
+  EXPECT_EQ(bestTwice, 2);
+  EXPECT_NEAR(pChiSquareMapChi[lowest] / chiBest, 1.0, 1e-4);
+  // Each end is the first point at or above 1.5 times the best, well inside the range.
+  EXPECT_GE(pChiSquareMapChi[1] / chiBest, 1.5 * 0.9999);
+  EXPECT_GE(pChiSquareMapChi[nChiSquareMap] / chiBest, 1.5 * 0.9999);
+  EXPECT_LT(pChiSquareMapChi[2] / chiBest, 1.5);
+  EXPECT_LT(pChiSquareMapChi[nChiSquareMap - 1] / chiBest, 1.5);
+  EXPECT_GT(pChiSquareMapPara[1], 0.75f * sBest);
+  EXPECT_LT(pChiSquareMapPara[nChiSquareMap], 1.25f * sBest);
+  // The report levels are drawn at the factors times the best.
+  EXPECT_NEAR(p1ConfLimitY[1] / chiBest, 1.2, 1e-4);
+  EXPECT_NEAR(p2ConfLimitY[10] / chiBest, 1.5, 1e-4);
+  // Every point of the trace agrees with a plain refit with s held there (within the solver's
+  // discretisation and the refits' convergence).
+  for (int k = 1; k <= nChiSquareMap; ++k)
+    EXPECT_NEAR(ProfileAt(pChiSquareMapPara[k]), pChiSquareMapChi[k] / chiBest, 0.01) << pChiSquareMapPara[k];
+
+  // The main window shows the plot.
+  ASSERT_NE(pESErrorSurfacePlot, nullptr);
+  plat::gdi::Image img(1399, 1000);
+  plat::gdi::RasterDC dc(img);
+  plat::SetMainWindowMapping(dc, 1399, 1000);
+  W().Paint(dc, 1399, 1000);
+  long inked = 0;
+  for (auto c : img.pixels) inked += c != 0xFFFFFF;
+  EXPECT_GT(inked, 1000);
+}
+
+// The plain selection (no search running): the entries that left the vector are fixed, found by
+// their labels, in ascending positions, with the starting values and scaled errors; the fit flags
+// are the user's again afterwards.
+TEST_F(ErrorAnalysisCommands, SelectionFixesTheUncheckedEntriesByLabel) {
+  struct Row {
+    Fields unchecked;
+    std::vector<std::string> fixed;
+    std::vector<int> positions;
+    std::vector<std::string> remaining;
+  };
+  const Row rows[] = {
+      {{{403, "0"}}, {"D/M1"}, {1}, {"s1"}},
+      {{{404, "0"}}, {"s1"}, {2}, {"D/M1"}},
+      {{{404, "0"}, {403, "0"}}, {"D/M1", "s1"}, {1, 2}, {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.fixed.size() == 1 ? r.fixed[0] : "both");
+    hb().clear();
+    ExpectSelection("uncheck parameters that should be constrained", r.unchecked, false);
+    hb().expectMessageBox(r.fixed.size() == 1 ? "constrained is:" : "constrained are:", plat::IDOK);
+    ASSERT_TRUE(GetConstrainedParameters(&W()));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_FALSE(bDontRefreshScreen2);
+    ASSERT_EQ(nStartingParameters, 2);
+    EXPECT_EQ(ppStartingParameterNames[1], "D/M1");
+    EXPECT_EQ(ppStartingParameterNames[2], "s1");
+    EXPECT_EQ(pStartingParameterStore[1], dBest);
+    EXPECT_EQ(pStartingParameterStore[2], sBest);
+    EXPECT_GT(pStartingParameterStoreCovarErrors[1], 0.0f);
+    EXPECT_GT(pStartingParameterStoreCovarErrors[2], 0.0f);
+    ASSERT_EQ(nConstrainedParameters, static_cast<int>(r.fixed.size()));
+    ASSERT_EQ(nAfterConstrainParameters, static_cast<int>(r.remaining.size()));
+    for (int i = 1; i <= nConstrainedParameters; ++i) {
+      const int pos = r.positions[i - 1];
+      EXPECT_EQ(ppConstrainedParameterNames[i], r.fixed[i - 1]);
+      EXPECT_EQ(piConstrainedParameterPosition[i], pos);
+      EXPECT_EQ(pConstrainedParameterStore[i], pStartingParameterStore[pos]);
+      EXPECT_EQ(pConstrainedParameterStoreCovarErrors[i], pStartingParameterStoreCovarErrors[pos]);
+    }
+    for (int i = 1; i <= nAfterConstrainParameters; ++i)
+      EXPECT_EQ(ppAfterConstrainParameterNames[i], r.remaining[i - 1]);
+    EXPECT_EQ(piVarySed[1], 1);
+    EXPECT_EQ(piVaryDiffCoeff[1], 1);
+  }
+}
+
+// Unchecking s while checking the meniscus leaves as many floated entries as before: nothing
+// is fixed, the user is told, and every flag changed in the dialogs is put back.
+TEST_F(ErrorAnalysisCommands, SelectionThatFixesNothingRestoresTheFlags) {
+  ASSERT_FALSE(x->blocalVaryMeniscus);
+  const struct {
+    bool* task;
+    const char* instruction;
+    const char* message;
+  } rows[] = {
+      {nullptr, "uncheck parameters that should be constrained",
+       "Error: need to switch off floating parameters to constrain  - aborted"},
+      {&bSearchConfidenceInterval, "uncheck parameter for which confidence interval",
+       "Error: need to switch off floating of the parameter of interest - aborted"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.instruction);
+    hb().clear();
+    ExpectSelection(r.instruction, {{404, "0"}}, r.task != nullptr, {{466, "1"}});
+    hb().expectInputCancel("enter upper limit");  // the meniscus range keeps its suggestion
+    hb().expectInputCancel("enter lower limit");
+    hb().expectMessageBox(r.message, plat::IDOK);
+    if (r.task) *r.task = true;
+    const bool ok = GetConstrainedParameters(&W());
+    if (r.task) *r.task = false;
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(nConstrainedParameters, 0);
+    EXPECT_EQ(nStartingParameters, 0);
+    EXPECT_FALSE(bDontRefreshScreen2);
+    EXPECT_EQ(piVarySed[1], 1);
+    EXPECT_EQ(piVaryDiffCoeff[1], 1);
+    EXPECT_FALSE(x->blocalVaryMeniscus);
+  }
+}
+
+// The weight commands on two velocity experiments, each its own group.
+class ErrorAnalysisWeightCommands : public ScriptedFitTest {
+ protected:
+  std::unique_ptr<CExperiment> x1, x2;
+
+  void SetUp() override {
+    VelocityFitTest::SetUp();
+    sigma = 0.1f;
+    x1 = MakeExperiment(Times(4, 3000, 3000), 50, 1);
+    x2 = MakeExperiment(Times(4, 3000, 3000), 50, 2);
+    FitAndScript();
+    std::filesystem::remove(ReportPath());
+  }
+  void TearDown() override {
+    std::filesystem::remove(ReportPath());
+    SearchConfidenceLevel = 0.683f;
+    ScriptedFitTest::TearDown();
+  }
+  static std::string ReportPath() { return std::string(TEMPPATH) + "__WeightRangeDetailedResults.txt"; }
+  // The common start: no simplex stage, every experiment its own group, factors 0.5 to 2.
+  void ExpectRangeStart() {
+    hb().expectMessageBox("add Simplex before", plat::IDNO);
+    hb().expectMessageBox("group experiments?", plat::IDNO);
+    for (int g = 1; g <= 2; ++g) {
+      hb().expectInput("min sigma factor for group " + std::to_string(g), "0.5");
+      hb().expectInput("max sigma factor for group " + std::to_string(g), "2");
+    }
+    hb().expectInput("add # of extra random weights?", "0");
+  }
+};
+
+TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksForItsRefitsFirst) {
+  ExpectRangeStart();
+  hb().expectMessageBox("the weight range needs 4 refits", plat::IDNO);
+  W().CmGMMAExamineRange();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(ReportPath()));
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  EXPECT_EQ(pfSed[1], sBest);
+  EXPECT_EQ(pfDiffCoeff[1], dBest);
+}
+
+// Two groups and no random weights: four rows in full factorial order, then the spread, then
+// the limits of every parameter by F statistics from the starting weights, which are restored.
+TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAndTheLimits) {
+  ExpectRangeStart();
+  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
+  hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
+  hb().expectInput("please enter P", "1.05");
+  // A few steps to each limit.
+  hb().expectInput("test min for D/M1", F(0.5 * dBest));
+  hb().expectInput("test max for D/M1", F(1.5 * dBest));
+  hb().expectInput("test step for D/M1", F(0.05 * dBest));
+  const float step = 0.002f * sBest;
+  hb().expectInput("test min for s1", F(0.9 * sBest));
+  hb().expectInput("test max for s1", F(1.1 * sBest));
+  hb().expectInput("test step for s1", F(step));
+  W().CmGMMAExamineRange();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-3 * sBest);
+
+  std::ifstream file(ReportPath());
+  const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(report.empty());
+  std::vector<std::string> rows;
+  std::istringstream in(report);
+  for (std::string line; std::getline(in, line);)
+    if (line.find(" ---->  ") != std::string::npos) rows.push_back(line);
+  ASSERT_EQ(rows.size(), 6u) << report;  // the header, the start and four design points
+  const char* patterns[4][2] = {{"0.500", "0.500"}, {"0.500", "2.000"}, {"2.000", "0.500"}, {"2.000", "2.000"}};
+  for (int r = 0; r < 4; ++r) {
+    int number = 0;
+    char f1[16] = {}, f2[16] = {};
+    ASSERT_EQ(std::sscanf(rows[r + 2].c_str(), "%d %15s %15s", &number, f1, f2), 3) << rows[r + 2];
+    EXPECT_EQ(number, r + 1);
+    EXPECT_STREQ(f1, patterns[r][0]) << rows[r + 2];
+    EXPECT_STREQ(f2, patterns[r][1]) << rows[r + 2];
+  }
+  // The limits: a plain refit with s held at each crosses 1.05 times the best between the limit
+  // and a tenth of a step inside it.
+  float low[3] = {}, up[3] = {};
+  const size_t down = report.find("Fdownlim(105%):  "), upper = report.find("Fuplim(105%):   ");
+  ASSERT_NE(down, std::string::npos) << report;
+  ASSERT_NE(upper, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + down, "Fdownlim(105%%): %f %f", &low[1], &low[2]), 2);
+  ASSERT_EQ(std::sscanf(report.c_str() + upper, "Fuplim(105%%): %f %f", &up[1], &up[2]), 2);
+  EXPECT_LT(low[1], dBest);
+  EXPECT_GT(up[1], dBest);
+  EXPECT_LT(low[2], sBest - 2 * step);
+  EXPECT_GT(up[2], sBest + 2 * step);
+  const double tol = 0.005;
+  EXPECT_GT(ProfileAt(low[2]), 1.05 - tol) << low[2];
+  EXPECT_LT(ProfileAt(low[2] + step / 10), 1.05 + tol) << low[2];
+  EXPECT_GT(ProfileAt(up[2]), 1.05 - tol) << up[2];
+  EXPECT_LT(ProfileAt(up[2] - step / 10), 1.05 + tol) << up[2];
+}
+
+}  // namespace

@@ -1,0 +1,138 @@
+// A sedimentation-velocity fit through the main window: one species of known s, D and loading
+// simulated by the Lamm solver, written by the scan writer and loaded as a user would.
+#pragma once
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "evaluation/evalfixture.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "platform/sys/files.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
+
+class VelocityFitTest : public EvalTest {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    appdir_ = (fs::temp_directory_path() / ("talvorn_globalfit_" + std::to_string(::getpid()))).string() + "/";
+    fs::create_directories(appdir_);
+    plat::SetProgramFolder(appdir_);
+    SetProgramPath(appdir_);
+    InitializeDirectories();
+    std::ofstream(appdir_ + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+    static const char* argv0 = "talvorn";
+    app_ = StartTalvorn(1, &argv0);
+    bSimAnnealMin = bMarquardLevenbergMin = false;  // the simplex, as a first fit uses
+    EvalTest::SetUp();
+    fittol_ = FITTOL;
+    // The fit's notes on adjusted limits are acknowledged as a user would.
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+  }
+  void TearDown() override {
+    EvalTest::TearDown();
+    plat::headless::defaultBackend().setAutoAcknowledge(false);
+    app_.reset();
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    FITTOL = fittol_;
+    bSaveFitTrajectory = false;
+    plat::SetProgramFolder("");
+    std::filesystem::remove_all(appdir_);
+  }
+  ZEZIWindow& W() { return *app_->GetMainWindow(); }
+
+  // Writes scan set `stem` whose k-th scan, taken at times[k-1], holds data(k, i) on the grid of
+  // `grid`, and loads it.
+  std::unique_ptr<CExperiment> WriteAndLoad(const CExperiment& grid, const std::vector<double>& times,
+                                            const std::string& stem, const std::function<float(int, int)>& data) {
+    std::string names;
+    for (int k = 1; k <= grid.NFILES; ++k) {
+      const int n = grid.NDAT[k];
+      const float r0 = grid.ppRData[k][1], dr = (grid.ppRData[k][n] - r0) / (n - 1);
+      const std::string name = stem + std::to_string(100 + k) + ".ip1";
+      Write(name, 'P', 50000, times[k - 1], n, r0, dr,
+            [&](float r) { return data(k, static_cast<int>(std::lround((r - r0) / dr)) + 1); });
+      names += (k > 1 ? " " : "") + name;
+    }
+    auto x = std::make_unique<CExperiment>();
+    x->ExperimentType = SEDVELOCITY;
+    EXPECT_TRUE(x->LoadVUZData(nullptr, dir_.c_str(), names.c_str()));
+    x->SetLoadDefaults();
+    x->Meniscus = grid.Meniscus;
+    x->Bottom = grid.Bottom;
+    return x;
+  }
+
+  // Parameter errors from the covariance report, by label.
+  static std::map<std::string, double> ReportedErrors(const std::string& report) {
+    std::map<std::string, double> err;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t colon = line.find(": \t");
+      double value, error;
+      if (colon == std::string::npos || colon < 30 ||
+          std::sscanf(line.c_str() + colon + 3, "%le\t(%le)", &value, &error) != 2)
+        continue;
+      std::string label = line.substr(0, colon);
+      label.erase(label.find_last_not_of(' ') + 1);
+      err[label] = error;
+    }
+    return err;
+  }
+
+  static double TrueTI(double r) { return 0.03 * std::cos(15.0 * r); }
+  static double TrueRI(int k) { return 0.02 - 0.002 * k; }
+
+  // One species of known s, D and loading simulated on scans at `times` of `npts` points from
+  // 6 cm to 7 cm, with TI, RI and Gaussian noise (its own per slot), written and loaded again
+  // as experiment `slot` with its noise solved.
+  std::unique_ptr<CExperiment> MakeExperiment(const std::vector<double>& times = Times(20, 600, 300),
+                                              int npts = 200, int slot = 1) {
+    W();
+    grid_ = Load(SEDVELOCITY, times, npts, 6.0f, 1.0f / npts);
+    pfSed[1] = s;
+    pfDiffCoeff[1] = D;
+    NoAlgebOpt = true;
+    bAutoVaryConc = false;
+    grid_->RunSedimentation(nullptr);
+    NoAlgebOpt = false;
+    EXPECT_GT(grid_->ppAFit[grid_->NFILES][npts - npts / 20], 0.5f);  // the plateau
+    EXPECT_LT(grid_->ppAFit[grid_->NFILES][npts / 10], 0.01f);       // cleared behind the boundary
+    std::mt19937 gen(6 + slot);
+    std::normal_distribution<float> noise(0.0f, sigma);
+    auto x = WriteAndLoad(*grid_, times, slot == 1 ? "fit" : "fit" + std::to_string(slot) + "_", [&](int k, int i) {
+      return static_cast<float>(c0 * grid_->ppAFit[k][i] + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noise(gen);
+    });
+    x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+    x->blocalAutoVaryBaseline = false;
+    x->ExperimentalNoise = sigma;
+    Slot(*x, slot);
+    CheckXpTypes();
+    bAutoVaryConc = true;
+    // Start 20 % off, s and D floated; loading and noise are solved at every step.
+    pfSed[1] = 1.2f * s;
+    pfDiffCoeff[1] = 0.8f * D;
+    piVarySed[1] = piVaryDiffCoeff[1] = 1;
+    return x;
+  }
+
+  const float s = 4.0f, D = 6.0f, c0 = 3.0f;
+  float sigma = 0.01f;  // Gaussian noise of the data
+  std::unique_ptr<CExperiment> grid_;
+  float fittol_ = 0;
+  std::string appdir_;
+  std::unique_ptr<ZEZIApp> app_;
+};
