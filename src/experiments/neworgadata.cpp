@@ -8,6 +8,7 @@
 
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
+#include "experiments/xploadutil.h"
 #include "experiments/xpshell.h"
 #include "kit/progressline.h"
 #include "experiments/xperimnt.h"
@@ -15,9 +16,7 @@
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 
-namespace {
-
-std::vector<std::string> SplitNames(const char* names) {
+std::vector<std::string> XPSplitNames(const char* names) {
   std::vector<std::string> out;
   std::string cur;
   // The load commands separate names by line feeds so that a name may hold blanks; stored
@@ -35,29 +34,12 @@ std::vector<std::string> SplitNames(const char* names) {
   return out;
 }
 
-// Name and extension of a list entry: a folder inside the entry is ignored (either separator).
-std::string NameAndExtension(const std::string& entry) {
+std::string XPNameAndExtension(const std::string& entry) {
   size_t p = entry.find_last_of("/\\");
   return p == std::string::npos ? entry : entry.substr(p + 1);
 }
 
-std::string Extension(const std::string& name) {
-  size_t p = name.find_last_of('.');
-  return p == std::string::npos ? std::string() : name.substr(p);
-}
-
-char* NewText(const std::string& s) {
-  char* t = new char[s.size() + 1];
-  std::memcpy(t, s.c_str(), s.size() + 1);
-  return t;
-}
-
-template <typename T>
-T* NewPointerArray(int n) {
-  T* p = new T[n + 1];
-  for (int i = 0; i <= n; ++i) p[i] = nullptr;
-  return p;
-}
+namespace {
 
 // The scans of one velocity set that do not fit the first one: another scan type, another
 // rotor speed, or a scan that ends well before the others (a file cut short). Empty when all
@@ -101,26 +83,26 @@ std::string VelocitySetMisfits(const CExperiment& x) {
 
 bool CExperiment::AllocateScanSlots(int nfiles) {
   NFILES = nfiles;
-  ppDataFileNames = NewPointerArray<char*>(nfiles);
+  ppDataFileNames = XPNewPointerArray<char*>(nfiles);
   NDAT = ivector(1, nfiles);
   CTIMEORDER = ivector(1, nfiles);
   pAllParams = new XLAPARAMETER[nfiles + 1]();
   pAllDLSParams = nullptr;
-  ppRData = NewPointerArray<float*>(nfiles);
-  ppAData = NewPointerArray<float*>(nfiles);
-  ppADataRef = NewPointerArray<float*>(nfiles);
-  ppAFit = NewPointerArray<float*>(nfiles);
-  ppAFittmp = NewPointerArray<float*>(nfiles);
-  ppARes = NewPointerArray<float*>(nfiles);
-  ppCX = NewPointerArray<CVector*>(nfiles);
-  ppCY = NewPointerArray<CVector*>(nfiles);
-  ppCYRef = NewPointerArray<CVector*>(nfiles);
-  ppCYFit = NewPointerArray<CVector*>(nfiles);
-  ppCYRes = NewPointerArray<CVector*>(nfiles);
-  ppCurves = NewPointerArray<CCurve*>(nfiles);
-  ppCurvesRef = NewPointerArray<CCurve*>(nfiles);
-  ppFitCurves = NewPointerArray<CCurve*>(nfiles);
-  ppResCurves = NewPointerArray<CCurve*>(nfiles);
+  ppRData = XPNewPointerArray<float*>(nfiles);
+  ppAData = XPNewPointerArray<float*>(nfiles);
+  ppADataRef = XPNewPointerArray<float*>(nfiles);
+  ppAFit = XPNewPointerArray<float*>(nfiles);
+  ppAFittmp = XPNewPointerArray<float*>(nfiles);
+  ppARes = XPNewPointerArray<float*>(nfiles);
+  ppCX = XPNewPointerArray<CVector*>(nfiles);
+  ppCY = XPNewPointerArray<CVector*>(nfiles);
+  ppCYRef = XPNewPointerArray<CVector*>(nfiles);
+  ppCYFit = XPNewPointerArray<CVector*>(nfiles);
+  ppCYRes = XPNewPointerArray<CVector*>(nfiles);
+  ppCurves = XPNewPointerArray<CCurve*>(nfiles);
+  ppCurvesRef = XPNewPointerArray<CCurve*>(nfiles);
+  ppFitCurves = XPNewPointerArray<CCurve*>(nfiles);
+  ppResCurves = XPNewPointerArray<CCurve*>(nfiles);
   ppADataConfidenceLimitUp = ppADataConfidenceLimitDown = nullptr;
   ppADataRefConfidenceLimitUp = ppADataRefConfidenceLimitDown = nullptr;
   pIniScanR = pIniScanA = pIniScanARef = nullptr;
@@ -146,7 +128,7 @@ bool CExperiment::LoadOneScan(ZEZIWindow* pTWindow, int f, const char* path, con
     return false;
   }
   XPReportFileWarnings(pTWindow);
-  ppDataFileNames[f] = NewText(nameext);
+  ppDataFileNames[f] = XPNewText(nameext);
   XLAPARAMETER& hp = pAllParams[f];
   // Equivalent time ω²t/ω², with the angular velocity and its square in single precision.
   float omega = 2.0f * _PI_ * (1.0f / 60.0f) * hp.Omega;
@@ -183,7 +165,7 @@ void CExperiment::SortTimeOrder() {
 bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,
                               const char* DataFileNames) {
   const bool equilibrium = ExperimentType == SEDEQUILIBRIUM || ExperimentType == MULTISEDEQ;
-  std::vector<std::string> names = SplitNames(DataFileNames);
+  std::vector<std::string> names = XPSplitNames(DataFileNames);
   if (names.size() <= 1 && !equilibrium) {
     XPMessageBox(pTWindow, "only one file selected", "ERROR", plat::MB_OK);
     return false;
@@ -209,15 +191,15 @@ bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
   std::string dir = pLoadDataDirectory ? pLoadDataDirectory : "";
   while (!dir.empty() && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
   AllocateScanSlots(nfiles);
-  pDataDirectory = NewText(dir + "/");
+  pDataDirectory = XPNewText(dir + "/");
   std::string list = "\"" + dir + "\" \"";
 
   for (int f = 1; f <= nfiles; ++f) {
     if (CPLLoadingProgress && !bSuppressLoadingProgress)
       CPLLoadingProgress->Progress(static_cast<float>(f) / nfiles, pTWindow);
-    std::string nameext = NameAndExtension(chosen[f - 1]);
+    std::string nameext = XPNameAndExtension(chosen[f - 1]);
     std::string path = std::string(pDataDirectory) + nameext;
-    if (f == 1) NotesFileName = std::string(pDataDirectory) + "notes" + Extension(nameext);
+    if (f == 1) NotesFileName = std::string(pDataDirectory) + "notes" + XPExtension(nameext);
     if (!LoadOneScan(pTWindow, f, path.c_str(), nameext.c_str())) {
       AbandonLoad(f);
       return false;
@@ -225,7 +207,7 @@ bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
     list += " " + nameext;
   }
   list += "\"";
-  LoadFilenamesString = NewText(list);
+  LoadFilenamesString = XPNewText(list);
   if (ExperimentType == SEDVELOCITY && !bLOADSILENT) {
     const std::string misfits = VelocitySetMisfits(*this);
     if (!misfits.empty()) XPMessageBox(pTWindow, misfits.c_str(), "LOAD WARNING", plat::MB_OK);

@@ -23,6 +23,7 @@ class CWINPlot;
 class ZEZIWindow;
 class CLammIdeal;
 class CSedKinetix;
+struct IsothermFileData;
 
 enum EXPERIMENTTYPE {
   NONE = -1,
@@ -191,6 +192,8 @@ class CExperiment {
   bool LoadIsothermData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,
                         const char* DataFileNames);
   bool LoadITCData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
+  // The plain two-component titration (B into A), the configuration every ITC file loads with.
+  void SetITCTitrationToBintoA();
 
   // ---- experiment file (xpfile_*.cpp) and copies (xpreload.cpp) ----
   bool SaveExperiment(ZEZIWindow* pTWindow, const char* pSaveFileName);
@@ -376,10 +379,17 @@ class CExperiment {
   bool ComponentSignalExists(int c);
   // Solves xpamatrix·x = xpbmatrix (ncomps unknowns) for x ≥ 0 and finite into xpbmatrix.
   void SolveConcentrationSystem();
-  // DLS: converts scan 1 from an intensity to a field autocorrelation (sets bIsFieldACF).
+  // DLS: switch every slot between the field autocorrelation g(1) and the intensity
+  // autocorrelation g(2) − 1 (sets bIsFieldACF and the data plot's label).
   void XpDLSConvertIntensityToFieldAutocorrelation();
-  // Adds xBaseline to the dense display curve of the fit.
+  void XpDLSConvertFieldToIntensityAutocorrelation();
+  // Surface binding: adds xBaseline to the smooth fit curve of every slot.
   void AddBaselineToPrettyFit();
+  // SPR competition: the signal that slot f's calibration gives for analyte concentration c
+  // (micromolar); 0 without a calibration or for c ≤ 0, never negative.
+  float TransposeConcToSignal(int f, float c) const;
+  // Surface binding: every A concentration becomes the surface concentration xExtinctionCoeffA.
+  void ScaleSurfaceConcsA();
   // Global parameters.
   float GetCurrentVBAR(float s);
   // Size distributions and multi-signal analysis: release of their work areas.
@@ -921,6 +931,19 @@ class CExperiment {
   void SortTimeOrder();
   void AbandonLoad(int loaded);
   void SetupScanConcentrationsAndWindow();
+  // The per-slot tables every loader allocates: local concentrations (the default loading
+  // concentration), extra concentrations and molar ratios (zero), fit-limit indices (1) and
+  // boundary arrays.
+  void AllocateLoadTables(int n);
+  // Isotherm loading steps (xploadiso.cpp).
+  void AllocateIsothermSlots(int nfiles);
+  void StoreIsothermSlot(int f, IsothermFileData& d, const char* nameext);
+  void CheckIsothermConfidenceLimits(int f, const std::string& list);
+ public:
+  // The abscissa concentrations of slot f (data points, or the smooth-curve grid): those of
+  // the first component whose abscissa flag is set; null with none set.
+  float* IsothermAbscissa(int f, bool pretty) const;
+ private:
   // Views on the scan arrays and the two plots (xpviews.cpp).
   void DeleteScanViews(int f);
   void DeletePlots();

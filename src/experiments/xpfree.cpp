@@ -84,8 +84,8 @@ void CExperiment::FreeCommonData() {
 void CExperiment::FreeData() {
   const int n = NFILES;
   for (int f = 1; f <= n; ++f) {
-    if (ppDataFileNames && ppDataFileNames[f] && DataType != PPOPISOTHERM &&
-        DataType != GILBERTPOPISO) {
+    // Every slot owns its name, the species slots of a partial-concentration file too.
+    if (ppDataFileNames && ppDataFileNames[f]) {
       delete[] ppDataFileNames[f];
       ppDataFileNames[f] = nullptr;
     }
@@ -134,10 +134,7 @@ void CExperiment::FreeData() {
   FreeIVec(piStretch, n);
   FreeVec(fStretch, n);
 
-  if (DataType == PPOPISOTHERM || DataType == GILBERTPOPISO)
-    ppDataFileNames = nullptr;
-  else
-    DeletePointerArray(ppDataFileNames);
+  DeletePointerArray(ppDataFileNames);
   delete[] pDataDirectory;
   pDataDirectory = nullptr;
   delete[] LoadFilenamesString;

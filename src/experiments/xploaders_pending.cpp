@@ -1,15 +1,11 @@
-// Placeholders of the loaders of the other methods, of the result text and of the isotherm and
-// ITC writers until they are built: a load of those kinds fails, the result text draws nothing,
-// and saving such a fit says that it is not available.
-#include "experiments/xperimnt.h"
-#include "experiments/xpshell.h"
+// Placeholders of the result text and of the isotherm and ITC writers until they are built: the
+// result text draws nothing, and saving such a fit says that it is not available.
 #include <string>
 
+#include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
 #include "platform/ui/ui.h"
 
-bool CExperiment::LoadDLSData(ZEZIWindow*, const char*, const char*) { return false; }
-bool CExperiment::LoadIsothermData(ZEZIWindow*, const char*, const char*) { return false; }
-bool CExperiment::LoadITCData(ZEZIWindow*, const char*, const char*) { return false; }
 void CExperiment::DisplayGlobBestParams(ZEZIWindow*) {}
 void CExperiment::DisplayLocBestParams(ZEZIWindow*) {}
 void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC*, int, int) {}

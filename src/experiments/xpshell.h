@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class ZEZIWindow;
 namespace plat::gdi {
@@ -27,6 +28,11 @@ void XPReportLoadFailed(ZEZIWindow* w, int shownBefore, const std::string& sourc
 // The path when the file exists; otherwise, with `fix`, lets the user locate it ("FILE
 // ERROR"); false when it stays missing. `path` receives the located file.
 bool XPValidatePath(ZEZIWindow* w, std::string& path, bool fix);
+// The names of a load list: separated by line feeds when it holds any (a name may hold
+// blanks), else by blanks.
+std::vector<std::string> XPSplitNames(const char* names);
+// Name and extension of a list entry: a folder inside the entry is ignored (either separator).
+std::string XPNameAndExtension(const std::string& entry);
 // "LOAD ERROR" for a file that could not be read: its path, and on a second line what the
 // reader refused in it when the last read on this thread was of that file.
 void XPReportRefusedFile(ZEZIWindow* w, const char* path);

@@ -34,6 +34,17 @@ double* CLammIdeal::*const kBlockMH[] = {
     &CLammIdeal::CLphimaxspeedup,  &CLammIdeal::CLemaxspeedsub,   &CLammIdeal::CLemaxspeeddiag,
     &CLammIdeal::CLemaxspeedup,    &CLammIdeal::CLgamspeed,
 };
+// The vectors of the concentration-dependent models sharing one block: local s and D, the
+// element integrals, the total concentration.
+double* CLammIdeal::*const kBlockLocal[] = {
+    &CLammIdeal::CLsrad,       &CLammIdeal::CLdrad,       &CLammIdeal::CLaonesubim,
+    &CLammIdeal::CLaonediagim, &CLammIdeal::CLaonesub,    &CLammIdeal::CLaonediag,
+    &CLammIdeal::CLaoneup,     &CLammIdeal::CLaonediagip, &CLammIdeal::CLaoneupip,
+    &CLammIdeal::CLatwosubim,  &CLammIdeal::CLatwodiagim, &CLammIdeal::CLatwosub,
+    &CLammIdeal::CLatwodiag,   &CLammIdeal::CLatwoup,     &CLammIdeal::CLatwodiagip,
+    &CLammIdeal::CLatwoupip,   &CLammIdeal::SimNonidCtotVec,
+};
+constexpr int kNBlockLocal = sizeof(kBlockLocal) / sizeof(kBlockLocal[0]);
 constexpr int kNBlock5 = sizeof(kBlock5) / sizeof(kBlock5[0]);
 constexpr int kNBlockMH = sizeof(kBlockMH) / sizeof(kBlockMH[0]);
 
@@ -73,6 +84,15 @@ constexpr auto kCopiedValues = std::make_tuple(
     &CLammIdeal::CLbSingleNonidealSpec, &CLammIdeal::CLbContiDistribSNonideal1DiscM,
     &CLammIdeal::bPolyNonid, &CLammIdeal::CLbSelfAssociation, &CLammIdeal::CLbNonIdealInteract,
     &CLammIdeal::CLSedCoeffMo, &CLammIdeal::CLDiffcoeffMo,
+    // concentration-dependent models
+    &CLammIdeal::CLSedCoeffDi, &CLammIdeal::CLDiffcoeffDi, &CLammIdeal::CLlogKaMoDi,
+    &CLammIdeal::CLSedCoeffMo148, &CLammIdeal::CLSedCoeffTe148, &CLammIdeal::CLSedCoeffOct148,
+    &CLammIdeal::CLDiffcoeffMo148, &CLammIdeal::CLDiffcoeffTe148,
+    &CLammIdeal::CLDiffcoeffOct148, &CLammIdeal::CLlogKaMoTe148, &CLammIdeal::CLlogKaMoOct148,
+    &CLammIdeal::CLlogkcdeps, &CLammIdeal::CLlogkcdepd, &CLammIdeal::CLbRepulsiveCdepS,
+    &CLammIdeal::CLbRepulsiveCdepD, &CLammIdeal::CLSignalPerMgMl, &CLammIdeal::bCLNonidHindered,
+    &CLammIdeal::bCLNonidHinderedSticky, &CLammIdeal::CLmodinprecision,
+    &CLammIdeal::CLmodi_cmin, &CLammIdeal::CLmodi_cmax, &CLammIdeal::fCLmodicorrlevel,
     // discretisation
     &CLammIdeal::CLnDefaultGridSize, &CLammIdeal::CLnGridSizeLowerLimit,
     &CLammIdeal::CLnGridSizeUpperLimit, &CLammIdeal::CLfGridSizePPS,
@@ -149,6 +169,11 @@ constexpr OwnedArray<double> kOwnedDoubleArrays[] = {
     // the non-uniform start profile
     {&CLammIdeal::CLdInitialConcentrationProfile, &CLammIdeal::CLnInitialConcentrationProfileGridN, 1},
     {&CLammIdeal::CLdInitialConcentrationProfileGrid, &CLammIdeal::CLnInitialConcentrationProfileGridN, 1},
+    // the species of the several-species model
+    {&CLammIdeal::dCLPolyNonidConcArray, &CLammIdeal::iCLPolyNonidConcLengh, 1},
+    {&CLammIdeal::dCLPolyNonidSedArray, &CLammIdeal::iCLPolyNonidConcLengh, 1},
+    {&CLammIdeal::dCLPolyNonidDiffArray, &CLammIdeal::iCLPolyNonidConcLengh, 1},
+    {&CLammIdeal::dCLPolyNonidExtincArray, &CLammIdeal::iCLPolyNonidConcLengh, 1},
     // the photobleaching before the run
     {&CLammIdeal::pInitialBurnVec, &CLammIdeal::InitialBurnnGrid, 1},
     {&CLammIdeal::pInitialBurnVecRad, &CLammIdeal::InitialBurnnGrid, 1},
@@ -169,6 +194,8 @@ CLammIdeal::~CLammIdeal() {
     free_dvector(CLdInitialConcentrationProfile, 1, CLnInitialConcentrationProfileGridN);
   if (CLdInitialConcentrationProfileGrid)
     free_dvector(CLdInitialConcentrationProfileGrid, 1, CLnInitialConcentrationProfileGridN);
+  CLFreePolyLists();
+  CLFreeLookUpTable();
   delete pFlo;
   if (pFloMagConvolutionVector) free_vector(pFloMagConvolutionVector, 0, iFloMagConvolutionVector);
   if (tmpMagDriftFactorVec) free_dvector(tmpMagDriftFactorVec, 1, ntmpMagDriftFactorVec);
@@ -421,8 +448,13 @@ void CLammIdeal::CLSetSynthBoundStepAnalysisParams(float thickness, float preste
 
 bool CLammIdeal::CLSetSpatialNonuniformInitialParams(int ndat, float* pR, float* pC) {
   CLbSpatialNonuniformInitial = false;
-  if (bPolyNonid || !pR || !pC || ndat < 1) return false;
+  if (bPolyNonid || !pR || !pC || ndat < 2) return false;
   if (pR[1] > CLMeniscus || pR[ndat] < CLBottom) return false;
+  // The profile is interpolated linearly between its points: they must rise and be numbers.
+  for (int i = 1; i <= ndat; i++) {
+    if (!std::isfinite(pR[i]) || !std::isfinite(pC[i])) return false;
+    if (i > 1 && !(pR[i] > pR[i - 1])) return false;
+  }
   ReplaceInitialProfile(CLdInitialConcentrationProfile, CLdInitialConcentrationProfileGrid,
                         CLnInitialConcentrationProfileGridN, ndat, pR, pC);
   CLbSpatialNonuniformInitial = true;
@@ -430,6 +462,7 @@ bool CLammIdeal::CLSetSpatialNonuniformInitialParams(int ndat, float* pR, float*
 }
 
 void CLammIdeal::CopyCLammParams(const CLammIdeal& t) {
+  CLFreePolyMatrices();  // sized by the species count about to change
   std::apply([&](auto... m) { ((this->*m = t.*m), ...); }, kCopiedValues);
   std::apply([&](auto... m) { ((this->*m = t.*m), ...); }, kBorrowedPointers);
   CLnThreads_ = t.CLnThreads_;
@@ -496,6 +529,17 @@ int CLammIdeal::CLInitializeIterationVectors() {
     CLoldgridsize = n;
     CLitervecalloc = 1;
   }
+  // The vectors of the concentration-dependent models, also when a model was switched on
+  // after the others were allocated.
+  if (CLAnyLocalModel()) {
+    int n = CLallocN_;
+    if (!CLblockLocal_) {
+      CLblockLocal_ = dvector(0, kNBlockLocal * (n + 1) - 1);
+      std::memset(CLblockLocal_, 0, kNBlockLocal * (n + 1) * sizeof(double));
+      for (int k = 0; k < kNBlockLocal; k++) this->*kBlockLocal[k] = CLblockLocal_ + k * (n + 1);
+    }
+    if (bPolyNonid && !CLFreeMassSigNonidSpecArray) CLAllocPolyMatrices(n);
+  }
   CLChangeBottomPos();
   return 1;
 }
@@ -516,6 +560,10 @@ void CLammIdeal::CLRemoveIterationVectors() {
   CLblockMH_ = nullptr;
   for (auto pm : kBlockMH) this->*pm = nullptr;
   CLphiNEXTsub = CLphiNEXTdiag = CLphiNEXTup = nullptr;
+  if (CLblockLocal_) free_dvector(CLblockLocal_, 0, kNBlockLocal * (n + 1) - 1);
+  CLblockLocal_ = nullptr;
+  for (auto pm : kBlockLocal) this->*pm = nullptr;
+  CLFreePolyMatrices();
   CLitervecalloc = 0;
   CLallocN_ = 0;
 }

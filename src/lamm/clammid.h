@@ -14,6 +14,7 @@ class ZEZIWindow;
 class CWINPlot;
 class CFluorophore;
 class CAllFluorophores;
+class CRotorSpeedProfile;
 struct XLAPARAMETER;
 
 class CLammIdeal {
@@ -90,6 +91,9 @@ class CLammIdeal {
   void CLLoadVariableRotorSpeedParams(int nrotorspeeds, float* rotorspeedchangetimeslist,
                                       float* rotorspeedlist, float* accelerationlist,
                                       int checkscanlevel, double VarSpeedShutOffDiffThreshold);
+  // The schedule of a rotor speed profile (its steps and scan check level).
+  void CLSetRotorSpeedProfile(CRotorSpeedProfile* pOmegaProfile,
+                              double VarSpeedShutOffDiffThreshold);
 
   // ---- output (cloutput.cpp) ----
   void CLInitializeConcentrations();
@@ -134,6 +138,77 @@ class CLammIdeal {
                                     float** pCini);
   bool CLWinKbHit();
   void CLSimInfoDisplay(int xout, int yout);
+
+  // ---- concentration-dependent models (clmodisim.cpp; no command selects them) ----
+  // Rapid self-association (monomer-dimer, monomer-trimer, monomer-tetramer-octamer,
+  // monomer-dimer-tetramer) with optional non-ideality; the load is checked for the parameter
+  // set of the model chosen.
+  void CLSetInstantSelfassModel(bool blocalsandd, bool bnoninteract, bool b12, bool b148,
+                                bool b124, bool b13, float smo, float sdi, float Dmo, float Ddi,
+                                float logKamodi, float ctotmodi, bool bwnonideal, float logks,
+                                float logkd, bool brepusivecdepS, bool brepusivecdepD,
+                                double sigpermg, bool bhindered, bool bsticky, float smo148,
+                                float ste148, float soct148, float Dmo148, float Dte148,
+                                float Doct148, float kmote148, float kmooct148);
+  // One species with concentration-dependent s and D, or several species sharing one
+  // concentration dependence (lists 1-based).
+  void CLSetNonidParams(bool bnoninteract, bool bcdep, bool blocalsandd, bool contsnonid1,
+                        bool bpolynonid, int nbspecies, double* ctotlist, double* slist,
+                        double* Dlist, double* siglist, float logks, float logkd,
+                        bool brepusivecdepS, bool brepusivecdepD, double sigpermg,
+                        bool bhindered, bool bsticky, double snonid1, double Dnonid1,
+                        double conc1);
+  void MoDiEvolution();
+  double CLMDPropagateInTime();
+  void MDOneStepTest(double dt);
+  void MDOneStepCorrect();
+  double MDTestMaxRelativeDifference();
+  void MDBookKeeping();
+  void CLMDRedistributeF1();
+  void MDCalculateE(double dt);
+  void CLMDCalculateBandA1A2();
+  void CLMDCalculatePhi();
+  void CLMDTriMatMultVector(double* sub, double* diag, double* up, double* vec, double* result,
+                            int n);
+  void CLMDtridag(double* a, double* b, double* c, double* r, double* u, int n);
+  double CLMDCalculateMass();
+  // One step of `oldc` into `newc` with the matrices built: Crank-Nicolson (mode > 0),
+  // explicit (mode < 0) or none (0).
+  void CLMDStepOne(double* oldc, double* newc, int mode);
+  // local s and D rules: predictor (old concentrations), corrector (old and predicted),
+  // second corrector
+  double CLCMONOMOTRI(double ctot);
+  void CLMDMakeTestSMoSandDRad();
+  void CLMDCorrectSMoSandDRad();
+  void CLMD2ndCorrectSMoSandDRad();
+  void CLMoTriMakeTestSMoSandDRad();
+  void CLMoTriCorrectSMoSandDRad();
+  void CLMoTri2ndCorrectSMoSandDRad();
+  void CLCDEPMakeTestSMoSandDRad();
+  void CLCDEPCorrectSMoSandDRad();
+  void CLCDEP2ndCorrectSMoSandDRad();
+  void CLLookUpMakeTestSMoSandDRad();
+  void CLLookUpCorrectSMoSandDRad();
+  void CLLookUp2ndCorrectSMoSandDRad();
+  void CLPolyCDEPMakeTestSandDRad();
+  void CLPolyCDEPCorrectSandDRad();
+  void CLPolyCDEP2ndCorrectSandDRad();
+  double CLctotofcmo(double cmo);
+  double CLsofcmo(double cmo);
+  double CLDofcmo(double cmo);
+  void CLSetupLookUpTable();
+  void CLFreeLookUpTable();
+  void CLGetTablesandD(double ctot);
+  // The non-ideality factors of s and D at concentration c (signal units) with the reference
+  // s and D of the model. A factor that is negative or not a number is out of the model's
+  // range: CLNonidealRangeError is set and 0 is returned.
+  double CLNonidSFactor(double c, double sref, double dref);
+  double CLNonidDFactor(double c, double sref, double dref);
+  bool CLAnyLocalModel() const {
+    return CLbLocalSandD || CLbMonoDimer || CLbMonoTrimer || CLbMonoDimerTetramer ||
+           CLbMonoTetraOctamer || CLbSingleNonidealSpec || bPolyNonid ||
+           CLbContiDistribSNonideal1DiscM;
+  }
 
   // ---- fluorescence optics and photobleaching (clfluor.cpp, clburn.cpp) ----
   void CLExtractAllFluorophoreParameters(CAllFluorophores* pAllFlos, int whichone);
@@ -201,6 +276,22 @@ class CLammIdeal {
   double CLBkj(int k, int j);
   double CLA1kji(int k, int j, int i);
   double CLA2kji(int k, int j, int i);
+  // Elements no scheme uses yet: ∫ r φ_k φ_j φ_i on the equidistant grid; on the moving-hat
+  // grid the mass, B, A1, A2 (without shut-off terms), A3, and ∫ r φ_k φ_j φ_i (T),
+  // ∫ r² φ_k′ φ_j φ_i (U), ∫ r φ_k′ φ_j′ φ_i (W), W(k,j,i) + W(k,i,j), −∫ r ṽ φ_k φ_j φ_i′
+  // (Y, arguments k, i, j) and Y(k,i,j) + Y(k,j,i) with ṽ the velocity of the moving nodes.
+  double CLA3kji(int k, int j, int i);
+  double CLmhrMass(int k);
+  double CLBmat(int k, int j);
+  double CLA1(int k, int j);
+  double CLA2(int k, int j);
+  double CLA3(int k, int j);
+  double CLTkji(int k, int j, int i);
+  double CLUkji(int k, int j, int i);
+  double CLWkji(int k, int j, int i);
+  double CLWbarkji(int k, int j, int i);
+  double CLYkji(int k, int i, int j);
+  double CLYbarkji(int k, int j, int i);
 
   // ---- moving hat (clmovehat.cpp, clmhstep.cpp) ----
   void CLMHCompleteEvolution();
@@ -257,6 +348,55 @@ class CLammIdeal {
   bool CLbSingleNonidealSpec = false, CLbContiDistribSNonideal1DiscM = false, bPolyNonid = false;
   bool CLbSelfAssociation = false, CLbNonIdealInteract = false;
   double CLSedCoeffMo = 0, CLDiffcoeffMo = 0;
+  // concentration-dependent models: oligomer s and D (the trimer for the monomer-trimer
+  // model), log association constant, prepared constants (signal-concentration units)
+  double CLSedCoeffDi = 0, CLDiffcoeffDi = 0;
+  float CLlogKaMoDi = 0, CLKaMoDi = 0;
+  double CLK2tmp = 0, CLK3tmp = 0;
+  // the 1-4-8 (or 1-2-4) models: s and D of monomer, tetramer (dimer), octamer (tetramer)
+  double CLSedCoeffMo148 = 0, CLSedCoeffTe148 = 0, CLSedCoeffOct148 = 0;
+  double CLDiffcoeffMo148 = 0, CLDiffcoeffTe148 = 0, CLDiffcoeffOct148 = 0;
+  float CLlogKaMoTe148 = 0, CLlogKaMoOct148 = 0;
+  double CLKaMoTe148 = 0, CLKaMoOct148 = 0;
+  // non-ideality: log coefficients (hindered: the volume factor and stickiness themselves),
+  // repulsion switches, prepared coefficients, signal per mg/ml, hindered-settling switches
+  float CLlogkcdeps = -8.0f, CLlogkcdepd = -8.0f;
+  bool CLbRepulsiveCdepS = false, CLbRepulsiveCdepD = false;
+  float CLkcs = 1e-8f, CLkcd = 1e-8f;
+  double CLSignalPerMgMl = 3.3;
+  bool bCLNonidHindered = false, bCLNonidHinderedSticky = false;
+  // several species sharing one concentration dependence: P, loading concentrations, s, D and
+  // signal per mass concentration (1..P)
+  int iCLPolyNonidConcLengh = 0;
+  double *dCLPolyNonidConcArray = nullptr, *dCLPolyNonidSedArray = nullptr;
+  double *dCLPolyNonidDiffArray = nullptr, *dCLPolyNonidExtincArray = nullptr;
+  // species × grid matrices of the several-species model ([1..P][0..N])
+  double **CLFreeMassSigNonidSpecArray = nullptr, **CLOldFreeMassSigNonidSpecArray = nullptr;
+  double **CLTestFreeMassSigNonidSpecArray = nullptr, **CLFreeNonidSpecArray = nullptr;
+  double **CLOldFreeNonidSpecArray = nullptr, **CLTestFreeNonidSpecArray = nullptr;
+  double **CLsradArray = nullptr, **CLDradArray = nullptr;
+  // look-up table of the 1-4-8 and 1-2-4 models: rows of (monomer, total, s, D)
+  bool CLbLookUpTable = false;
+  double** CLpsdofctotmatrix = nullptr;
+  int CLmodinprecision = 1000;
+  double CLmodi_cmin = 1e-5, CLmodi_cmax = 100, CLmodi_cinc = 1;
+  int CLmodi_previousuplimind = 1;
+  double CLslookup = 0, CLdlookup = 0, CLslookup2 = 0, CLdlookup2 = 0;
+  // evolution state
+  double CalculateBandOmega = -1;
+  double CLConcdepPredictorDt = 1.0;
+  float fCLmodicorrlevel = 2.0f;
+  double CLMDupperlimitdt = 1000.0;
+  // local s (S) and D (cm²/s) per node, the element integrals A1 and A2 (A2 times ω²·1e-13)
+  // for the seven node combinations of a row, and the total concentration per node
+  double *CLsrad = nullptr, *CLdrad = nullptr;
+  double *CLaonesubim = nullptr, *CLaonediagim = nullptr, *CLaonesub = nullptr;
+  double *CLaonediag = nullptr, *CLaoneup = nullptr, *CLaonediagip = nullptr;
+  double *CLaoneupip = nullptr;
+  double *CLatwosubim = nullptr, *CLatwodiagim = nullptr, *CLatwosub = nullptr;
+  double *CLatwodiag = nullptr, *CLatwoup = nullptr, *CLatwodiagip = nullptr;
+  double *CLatwoupip = nullptr;
+  double* SimNonidCtotVec = nullptr;
   // 4. discretisation settings
   int CLnDefaultGridSize = 1000, CLnGridSizeLowerLimit = 100, CLnGridSizeUpperLimit = 2000;
   float CLfGridSizePPS = 5.0f;
@@ -512,6 +652,18 @@ class CLammIdeal {
   int CLnCtimeorderOwned_ = 0;
   double* CLblock5_ = nullptr;
   double* CLblockMH_ = nullptr;
+  double* CLblockLocal_ = nullptr;  // the local-model vectors
+  int CLPolyAllocN_ = 0;            // grid size of the species matrices
+  void CLAllocPolyMatrices(int n);
+  void CLFreePolyMatrices();
+  void CLFreePolyLists();
+  void CLStoreNonidCoefficients(float logks, float logkd, bool repulsiveS, bool repulsiveD,
+                                double sigpermg, bool bhindered, bool bsticky);
+  // predictor and corrector rules of the model in force
+  void CLMDPredictorRule();
+  void CLMDCorrectorRule(bool second);
+  double CLMDMaxRelDiff(const double* co, const double* ct);
+  void CLMDGrowStep(double dt);
   void CLAllocTmpOutput(int rows, int cols);
   void CLFreeTmpOutput();
   int CLFallbacks();

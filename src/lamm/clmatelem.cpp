@@ -206,3 +206,66 @@ double CLammIdeal::CLA2kji(int k, int j, int i) {
   return ElementSum(h, k,
                     [&](double x, int e) { return x * x * h.der(k, e) * h.val(j, x) * h.val(i, x); });
 }
+
+// ---- elements no scheme uses yet ----
+double CLammIdeal::CLA3kji(int k, int j, int i) {
+  int n = CLnGridSize;
+  if (k < 1 || k > n || j < 1 || j > n || i < 1 || i > n) return 0;
+  CLDZ = (CLBottom - CLMeniscus) / (n - 1);
+  Hat h{CLGrid, n};
+  return ElementSum(h, k, [&](double x, int) { return x * h.val(k, x) * h.val(j, x) * h.val(i, x); });
+}
+
+double CLammIdeal::CLmhrMass(int k) { return Mass(CLmhr, k, CLnGridSize); }
+double CLammIdeal::CLBmat(int k, int j) { return Bmat(CLmhr, k, j, CLnGridSize); }
+double CLammIdeal::CLA1(int k, int j) { return A1mat(CLmhr, k, j, CLnGridSize); }
+double CLammIdeal::CLA2(int k, int j) { return A2mat(CLmhr, k, j, CLnGridSize); }
+double CLammIdeal::CLA3(int k, int j) { return A3mat(CLmhr, k, j, CLnGridSize); }
+
+namespace {
+bool InRange(int n, int k, int j, int i) {
+  return k >= 1 && k <= n && j >= 1 && j <= n && i >= 1 && i <= n;
+}
+}  // namespace
+
+double CLammIdeal::CLTkji(int k, int j, int i) {
+  int n = CLnGridSize;
+  if (!InRange(n, k, j, i)) return 0;
+  Hat h{CLmhr, n};
+  return ElementSum(h, k, [&](double x, int) { return x * h.val(k, x) * h.val(j, x) * h.val(i, x); });
+}
+
+double CLammIdeal::CLUkji(int k, int j, int i) {
+  int n = CLnGridSize;
+  if (!InRange(n, k, j, i)) return 0;
+  Hat h{CLmhr, n};
+  return ElementSum(h, k, [&](double x, int e) { return x * x * h.der(k, e) * h.val(j, x) * h.val(i, x); });
+}
+
+double CLammIdeal::CLWkji(int k, int j, int i) {
+  int n = CLnGridSize;
+  if (!InRange(n, k, j, i)) return 0;
+  Hat h{CLmhr, n};
+  return ElementSum(h, k, [&](double x, int e) { return x * h.der(k, e) * h.der(j, e) * h.val(i, x); });
+}
+
+double CLammIdeal::CLWbarkji(int k, int j, int i) { return CLWkji(k, j, i) + CLWkji(k, i, j); }
+
+// ṽ is the velocity field of the moving interior nodes, r_k at node k, interpolated by the hats
+// and 0 at both end nodes (which stay): ṽ = r away from the end elements.
+double CLammIdeal::CLYkji(int k, int i, int j) {
+  int n = CLnGridSize;
+  if (!InRange(n, k, j, i)) return 0;
+  Hat h{CLmhr, n};
+  auto vt = [&](double x, int e) {
+    double v = 0;
+    if (e > 1) v += CLmhr[e] * h.val(e, x);
+    if (e + 1 < n) v += CLmhr[e + 1] * h.val(e + 1, x);
+    return v;
+  };
+  return -ElementSum(h, k, [&](double x, int e) {
+    return x * vt(x, e) * h.val(k, x) * h.val(j, x) * h.der(i, e);
+  });
+}
+
+double CLammIdeal::CLYbarkji(int k, int j, int i) { return CLYkji(k, i, j) + CLYkji(k, j, i); }

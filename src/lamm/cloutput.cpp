@@ -24,10 +24,35 @@ void CLammIdeal::CLInitializeConcentrations() {
   } else if (CLbSynthBoundStepAnalysis) {
     for (int i = 1; i <= n; i++) CLFree[i] = CLGrid[i] < r1 + d ? CLpresteppercent * c0 : c0;
   } else if (CLbSpatialNonuniformInitial && !bPolyNonid && CLdInitialConcentrationProfile) {
-    O1LinearMapToNewGrid(n, CLGrid, CLFree, CLnInitialConcentrationProfileGridN,
-                         CLdInitialConcentrationProfileGrid, CLdInitialConcentrationProfile);
+    // The stored profile spans the cell (the setter refuses others), so every grid point lies
+    // between two of its points: plain linear interpolation, whatever the number of points
+    // (a grid point beyond either end, should the cell have moved, takes that end's value).
+    const int np = CLnInitialConcentrationProfileGridN;
+    const double* pg = CLdInitialConcentrationProfileGrid;
+    const double* pc = CLdInitialConcentrationProfile;
+    for (int i = 1; i <= n; i++) CLFree[i] = CLGrid[i] < pg[1] ? pc[1] : pc[np];
+    ShortMapToNewGrid(n, CLGrid, CLFree, CLnInitialConcentrationProfileGridN,
+                      CLdInitialConcentrationProfileGrid, CLdInitialConcentrationProfile);
   } else {
     for (int i = 1; i <= n; i++) CLFree[i] = c0;
+  }
+  if (bPolyNonid && CLFreeMassSigNonidSpecArray) {
+    // every species by the same rules with its own loading concentration; the signal is the
+    // sum of the species' signals
+    for (int i = 1; i <= n; i++) CLFree[i] = 0;
+    for (int p = 1; p <= iCLPolyNonidConcLengh; p++) {
+      double cp = dCLPolyNonidConcArray[p], e = dCLPolyNonidExtincArray[p];
+      for (int i = 1; i <= n; i++) {
+        double m = cp;
+        if (CLbBandAnalysis)
+          m = CLbInvertBand ? (CLGrid[i] < r1 + d ? 0 : cp) : (CLGrid[i] <= r1 + d ? cp : 0);
+        else if (CLbSynthBoundStepAnalysis)
+          m = CLGrid[i] < r1 + d ? CLpresteppercent * cp : cp;
+        CLFreeMassSigNonidSpecArray[p][i] = m;
+        CLFreeNonidSpecArray[p][i] = e * m;
+        CLFree[i] += e * m;
+      }
+    }
   }
   if (bSecondSignalState && CLFreeDark) {
     for (int i = 0; i <= n; i++) CLFreeDark[i] = 0;

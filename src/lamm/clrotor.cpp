@@ -9,6 +9,7 @@
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "lamm/rotorspprof.h"
 
 
 void CLammIdeal::CLCalculateRotorSpeedProfile() {
@@ -94,6 +95,13 @@ void CLammIdeal::CLLoadVariableRotorSpeedParams(int nrotorspeeds, float* times, 
                                                 float* accels, int checkscanlevel,
                                                 double threshold) {
   if (nrotorspeeds < 1 || !times || !speeds || !accels) return;
+  // A step without acceleration never reaches its speed: refuse the schedule, as the
+  // speed-step files are refused.
+  for (int k = 1; k <= nrotorspeeds; k++)
+    if (accels[k] == 0) {
+      ErrorMessage("\n\aAttention: bad speedstep data (acceleration 0)", 0);
+      return;
+    }
   if (CLspeedchangetimes) {
     free_dvector(CLspeedchangetimes, 1, CLnspeeds);
     free_dvector(CLendspeedchangetimes, 1, CLnspeeds);
@@ -113,7 +121,7 @@ void CLammIdeal::CLLoadVariableRotorSpeedParams(int nrotorspeeds, float* times, 
   for (int k = 1; k <= n; k++) {
     double a = std::fabs(CLspeedchangeaccel[k]);
     double change = k == 1 ? CLnewspeeds[1] : std::fabs(CLnewspeeds[k] - CLnewspeeds[k - 1]);
-    double end = (k == 1 ? 0 : CLspeedchangetimes[k]) + (a > 0 ? change / a : 0);
+    double end = (k == 1 ? 0 : CLspeedchangetimes[k]) + change / a;
     if (k < n && end > CLspeedchangetimes[k + 1]) end = CLspeedchangetimes[k + 1] - 1;
     CLendspeedchangetimes[k] = end;
   }
@@ -143,6 +151,12 @@ void CLammIdeal::CLLoadVariableRotorSpeedParams(int nrotorspeeds, float* times, 
       }
     }
   }
+}
+
+void CLammIdeal::CLSetRotorSpeedProfile(CRotorSpeedProfile* prof, double threshold) {
+  if (!prof || prof->nspeeds < 1) return;
+  CLLoadVariableRotorSpeedParams(prof->nspeeds, prof->speedchangetimes, prof->newspeeds,
+                                 prof->speedchangeaccel, prof->speedchecklevel, threshold);
 }
 
 void CLammIdeal::CLRotorSpeedBookKeeping(double time) {

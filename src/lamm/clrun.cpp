@@ -225,7 +225,7 @@ void CLammIdeal::CLSimulateLamm() {
   CLMinRelativeIncrease = 0.05 * CLUserRelativeIncrease;
   CLDesiredRelativeIncrease = 0.2 * CLUserRelativeIncrease;
   if (CLbLocalSandD) {
-    // concentration-dependent evolution: not part of this build
+    MoDiEvolution();
   } else if (CLbClaverieCN) {
     CLCCNCompleteEvolution();
   } else if (CLbMovingGrid) {

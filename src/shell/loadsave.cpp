@@ -89,24 +89,6 @@ std::string NameOf(const std::string& path) {
 
 void LoadIniDirectory() { LoadOldDirFile(IniDirectory); }
 
-// Loaders of scan data exist; the other kinds are built later.
-bool LoaderAvailable(int type) {
-  return type == SEDVELOCITY || type == SEDEQUILIBRIUM || type == MULTISEDEQ;
-}
-
-const char* LoadLabel(int type) {
-  switch (type) {
-    case DLS: return "Load New DLS Data";
-    case ISOTHERM: return "Load New AUC Isotherm Data";
-    case ITC: return "Load New ITC Data";
-    case SURFBIND: return "Load New Surface Binding Equilibrium Data (Flow)";
-    case SPRSOLCOMP: return "Load New Competitive Surface Binding/Solution Equilibrium Data (Flow)";
-    case SPECTROSCOPY: return "Load New Spectroscopy Data";
-    case ANISOTROPY: return "Load New Steady-State Anisotropy Data";
-    default: return "Load New Data";
-  }
-}
-
 int ExtensionType(const std::string& ext) {
   if (ext == ".dlsdat") return DLS;
   if (ext == ".dat" || ext == ".DAT" || ext == ".itc" || ext == ".ITC" || ext == ".bnw") return ITC;
@@ -250,6 +232,13 @@ void ZEZIWindow::CmLoadExperiment(int type) {
 void ZEZIWindow::CmLoadVelocityExperiment() { CmLoadExperiment(SEDVELOCITY); }
 void ZEZIWindow::CmLoadEquilibriumyExperiment() { CmLoadExperiment(SEDEQUILIBRIUM); }
 void ZEZIWindow::CmLoadMultiEQExperiment() { CmLoadExperiment(MULTISEDEQ); }
+void ZEZIWindow::CmLoadDLSExperiment() { CmLoadExperiment(DLS); }
+void ZEZIWindow::CmLoadIsothermExperiment() { CmLoadExperiment(ISOTHERM); }
+void ZEZIWindow::CmLoadITCExperiment() { CmLoadExperiment(ITC); }
+void ZEZIWindow::CmLoadSurfBindExperiment() { CmLoadExperiment(SURFBIND); }
+void ZEZIWindow::CmLoadSurfBindCompExperiment() { CmLoadExperiment(SPRSOLCOMP); }
+void ZEZIWindow::CmLoadSpectroscopyExperiment() { CmLoadExperiment(SPECTROSCOPY); }
+void ZEZIWindow::CmLoadAnisotropyExperiment() { CmLoadExperiment(ANISOTROPY); }
 
 void ZEZIWindow::CmLoadCompleteExperiment() {
   StopSoundFun();
@@ -288,12 +277,6 @@ void ZEZIWindow::EvDropFiles(const std::vector<std::string>& paths) {
     } else if (ext == ".xp") {
       AddExperiment(this, path.c_str());
     } else if (const int type = ExtensionType(ext); type != NONE) {
-      if (!LoaderAvailable(type)) {
-        MessageBox(("could not load " + path + "\n\n\"" + LoadLabel(type) +
-                    "\" is not available yet in this version.").c_str(),
-                   "LOAD ERROR", plat::MB_OK);
-        continue;
-      }
       const bool keep = bDontAskVBar20;
       if (type != DLS && type != SURFBIND && type != ISOTHERM) bDontAskVBar20 = true;
       DataFileList = {path};

@@ -16,6 +16,14 @@
 #include "platform/headless/headless.h"
 #include "shell/settings.h"
 
+// The message boxes shown so far.
+inline std::vector<plat::headless::Event> Boxes() {
+  std::vector<plat::headless::Event> out;
+  for (const auto& e : plat::headless::defaultBackend().transcript())
+    if (e.kind == "messagebox") out.push_back(e);
+  return out;
+}
+
 class ScanSetTest : public ::testing::Test {
  protected:
   void SetUp() override {

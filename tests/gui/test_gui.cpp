@@ -1,6 +1,6 @@
 // GUI smoke test on Qt's offscreen platform: the main window shows its picture, runs
 // commands, draws transient drawing during a long command, holds input back while polling,
-// and shows Qt's boxes and template dialogs.
+// shows Qt's boxes and template dialogs, and runs Global Fit in the program's own window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -20,12 +20,18 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <unistd.h>
 #include <set>
 
 #include "datafiles/xladat.h"
 #include "experiments/xpcollection.h"
+#include "evaluation/physconstants.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "parameters/globalparams.h"
+#include "resources/commandids.h"
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
 #include "platform/sys/files.h"
@@ -383,27 +389,48 @@ TEST(Gui, TallTemplateDialogsScrollAndEditsShowTheirText) {
   EXPECT_EQ(cursor, 0);
 }
 
+// The program itself started in a folder of its own, its main window the content of the Qt
+// window; the stand-in content and the folder come back at the end.
+struct ProgramWindow {
+  std::filesystem::path dir;
+  std::unique_ptr<ZEZIApp> app;
+  std::unique_ptr<ZEZIWindow> zw;
+  explicit ProgramWindow(const std::string& stem) {
+    TheContent();
+    dir = std::filesystem::temp_directory_path() / (stem + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir / "data");
+    const std::string home = dir.string() + "/";
+    plat::SetProgramFolder(home);
+    std::ofstream(dir / "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+    SetProgramPath(home);
+    InitializeDirectories();
+    bAlwaysCheckFileTimestamp = false;
+    const char* argv0 = "talvorn";
+    app = StartTalvorn(1, &argv0);
+    if (app) zw = app->ReleaseMainWindow();
+  }
+  ~ProgramWindow() {
+    RemoveAllData();
+    App().Window().SetContent(&TheContent());
+    zw.reset();
+    app.reset();
+    App().Window().Invalidate();
+    settle();
+    plat::SetProgramFolder("");
+    std::filesystem::remove_all(dir);
+  }
+};
+
 // The program's own window with 40 velocity scans (4 S, meniscus 6.0 cm, bottom 7.2 cm,
 // 50000 rpm) painted through Qt: the panel buttons are drawn with their faces, the radius
 // axis carries its title, and no painter warning arises (the handler fails the test).
 TEST(Gui, FortyScansInTheProgramsWindow) {
-  Content& fake = TheContent();
+  ProgramWindow pw("talvorn-gui-");
+  ASSERT_TRUE(pw.zw);
   auto& w = App().Window();
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("talvorn-gui-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir / "data");
-  const std::string home = dir.string() + "/";
-  plat::SetProgramFolder(home);
-  std::ofstream(dir / "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
-  SetProgramPath(home);
-  InitializeDirectories();
-  bAlwaysCheckFileTimestamp = false;
-  const char* argv0 = "talvorn";
-  std::unique_ptr<ZEZIApp> app = StartTalvorn(1, &argv0);
-  ASSERT_TRUE(app);
-  std::unique_ptr<ZEZIWindow> zw = app->ReleaseMainWindow();
-  ASSERT_TRUE(zw);
+  const fs::path& dir = pw.dir;
 
   const int ndat = 400;
   std::vector<float> r(ndat + 1), a(ndat + 1);
@@ -471,12 +498,122 @@ TEST(Gui, FortyScansInTheProgramsWindow) {
                   [](QRgb c) { return c != qRgb(255, 255, 255); }),
             2000);
 
-  RemoveAllData();
-  w.SetContent(&fake);
-  zw.reset();
-  app.reset();
+}
+
+// Global Fit in the program's own Qt window: while it runs, the event loop keeps turning (a
+// timer fires between evaluations), a window resized meanwhile is painted at its new size with
+// the plots in it, and a key press stops the fit within the evaluation under way.
+TEST(Gui, AFitInTheWindowKeepsPaintingAndAKeyStopsIt) {
+  ProgramWindow pw("talvorn-guifit-");
+  ASSERT_TRUE(pw.zw);
+  auto& w = App().Window();
+  namespace fs = std::filesystem;
+  const fs::path& dir = pw.dir;
+
+  // 20 interference scans of one species (4 S, 6 F) simulated by the Lamm solver on the grid of
+  // a blank scan set, written and loaded again; the fit starts at s 5, D 5 and floats both.
+  const int ndat = 200;
+  std::vector<float> r(ndat + 1), a(ndat + 1);
+  const double omega = 50000 * 2 * M_PI / 60;
+  AllocateExperimentArray();
+  auto load = [&](const std::string& sub, const std::function<float(int, int)>& signal) {
+    fs::create_directories(dir / sub);
+    std::string names;
+    for (int k = 1; k <= 20; ++k) {
+      const double t = 600.0 * k;
+      for (int i = 1; i <= ndat; ++i) r[i] = 6.02f + 1.15f * i / ndat, a[i] = signal(k, i);
+      const std::string name = "s" + std::to_string(100 + k) + ".ip1";
+      std::ofstream(dir / sub / name)
+          << FormatVUZFile("[T OK] fit in the window", ndat, r.data(), a.data(), nullptr, 'P', 1, 20.0f, 50000,
+                           static_cast<long>(t), static_cast<float>(omega * omega * t), 280, false, 1);
+      names += (names.empty() ? "" : " ") + name;
+    }
+    auto* e = new CExperiment;
+    EXPECT_TRUE(e->LoadData(nullptr, (dir / sub).c_str(), names.c_str(), SEDVELOCITY));
+    e->SetLoadDefaults();
+    e->Meniscus = 6.0f;
+    e->Bottom = 7.2f;
+    e->FitLeftLim = 6.05f, e->FitRightLim = 7.1f;
+    e->MINMENISCUS = 5.9f, e->MAXMENISCUS = 6.04f, e->MINBOTTOM = 7.15f, e->MAXBOTTOM = 7.3f;
+    e->blocalFitTimeIndepNoise = e->blocalFitRINoise = e->blocalAutoVaryBaseline = false;
+    return e;
+  };
+  std::unique_ptr<CExperiment> grid(load("grid", [](int, int) { return 0.0f; }));
+  pfSed[1] = 4.0f;
+  pfDiffCoeff[1] = 6.0f;
+  pfConcentration[1] = 1.0f;
+  bAutoVaryConc = false;
+  NoAlgebOpt = true;
+  grid->RunSedimentation(nullptr);
+  NoAlgebOpt = false;
+  bAutoVaryConc = true;
+  auto* x = load("data", [&](int k, int i) { return grid->ppAFit[k][i]; });
+  grid.reset();
+  ppAllExperiments[1] = x;
+  x->iExperimentNumber = 1;
+  CheckXpTypes();
+  x->RescaleToShowAllExperiments();
+  bSimAnnealMin = bMarquardLevenbergMin = false;
+  pfSed[1] = 5.0f;
+  pfDiffCoeff[1] = 5.0f;
+  piVarySed[1] = piVaryDiffCoeff[1] = 1;
+  w.resize(1120, 800);
   w.Invalidate();
   settle();
-  plat::SetProgramFolder("");
-  fs::remove_all(dir);
+
+  QWidget* canvas = w.centralWidget();
+  QImage early, later;
+  const QSize resized(1000, 720);
+  // Moments of the fit counted in evaluations of the model, which the timer sees between them.
+  const int resizeAt = 3, keyAt = 15;
+  int ticks = 0, evaluationsAtKey = 0;
+  std::vector<std::string> boxes;  // notes shown during the fit, acknowledged as a user would
+  QTimer ticker;
+  ticker.setInterval(0);
+  QObject::connect(&ticker, &QTimer::timeout, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      boxes.push_back(box->text().toStdString());
+      box->accept();
+      return;
+    }
+    if (!bInOptimization) return;
+    ++ticks;
+    if (early.isNull() && nOptiItTot >= resizeAt) {
+      early = canvas->grab().toImage();
+      w.resize(resized);  // the user resizes the window while the fit runs
+    } else if (!evaluationsAtKey && nOptiItTot >= keyAt) {
+      later = canvas->grab().toImage();
+      evaluationsAtKey = nOptiItTot;
+      QApplication::postEvent(canvas, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, " "));
+    }
+  });
+  ticker.start();
+  ASSERT_TRUE(w.RunCommand(CM_FITSTART));
+  ticker.stop();
+
+  for (const auto& b : boxes) ADD_FAILURE() << "box: " << b;
+  ASSERT_GT(evaluationsAtKey, 0) << "the event loop did not turn during the fit (" << ticks << " timer calls)";
+  ASSERT_FALSE(early.isNull());
+  ASSERT_FALSE(later.isNull());
+  EXPECT_EQ(later.size(), canvas->size());
+  EXPECT_NE(later.size(), early.size());
+  // The data plot is painted at the new size: its scans fill many pixels of the picture.
+  auto inked = [](const QImage& img) {
+    int n = 0;
+    for (int yy = 0; yy < img.height(); yy += 2)
+      for (int xx = 0; xx < img.width(); xx += 2) n += img.pixel(xx, yy) != qRgb(255, 255, 255);
+    return n;
+  };
+  EXPECT_GT(inked(early), 2000);
+  EXPECT_GT(inked(later), 2000);
+  EXPECT_GT(distinctColours(later), 2u);
+  // The key ended the fit with the evaluation under way and one more at the best point; a fit
+  // to convergence from this start takes many more.
+  EXPECT_LE(nOptiItTot, evaluationsAtKey + 2);
+  EXPECT_FALSE(bInOptimization);
+  EXPECT_FALSE(JUMPOUT);
+  EXPECT_NE(pfSed[1], 5.0f);               // the model holds a point the fit reached …
+  EXPECT_GT(std::fabs(pfSed[1] - 4.0f), 0.05f);  // … well before the minimum
+
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
 }

@@ -1,6 +1,7 @@
 // The load commands with scripted file dialogs, dropped files, saving, removing and switching,
 // reloading experiment files into the collection, and deep copies.
 #include <filesystem>
+#include <fstream>
 
 #include "experiments/xpfile.h"
 #include "kit/cwinplot.h"
@@ -113,16 +114,31 @@ TEST_F(LoadSave, CancelledDialogLoadsNothing) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
-TEST_F(LoadSave, KindsNotBuiltSayNotAvailable) {
+TEST_F(LoadSave, OtherKindsLoadByMenuAndByDrop) {
   W();
-  hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
-  ASSERT_TRUE(hb().window().Command(298));  // DLS
-  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
-  W().EvDropFiles({dir_ + "x.isotherm"});
+  {
+    std::ofstream(dir_ + "t.isotherm") << "1 0.5\n2 0.7\n4 0.9\n";
+    std::ofstream(dir_ + "t.dat") << "NDH\n0 10 0.01 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n"
+                                     "0 10 0.03 0.1 0.3 -3\n";
+  }
+  hb().expectOpenFile("select files", {dir_ + "t.dat"});
+  hb().expectDialog("893", {});
+  hb().expectSaveFile("save experiment xp file as", dir_ + "itc.xp");
+  ASSERT_TRUE(hb().window().Command(905));  // ITC
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  EXPECT_EQ(ppAllExperiments[1]->ExperimentType, ITC);
+  EXPECT_EQ(ppAllExperiments[1]->NDAT[1], 2);
+  hb().expectDialog("695", {});
+  hb().expectSaveFile("save experiment xp file as", dir_ + "iso.xp");
+  W().EvDropFiles({dir_ + "t.isotherm"});
   EXPECT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_EQ(GetNExpAllocated(), 2);
+  EXPECT_EQ(ppAllExperiments[2]->ExperimentType, ISOTHERM);
+  EXPECT_EQ(ppAllExperiments[2]->NDAT[1], 3);
   // Upper-case DLS extension and unknown kinds are ignored.
   W().EvDropFiles({dir_ + "x.DLSDAT", dir_ + "y.txt"});
   EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(GetNExpAllocated(), 2);
 }
 
 TEST_F(LoadSave, SavedExperimentReloadsIntoTheNextSlotAndByDrop) {
