@@ -187,6 +187,8 @@ class ZEZIWindow : public TFrameWindow {
   // Gives the smooth model curves of the isotherms of the limits kind common concentration
   // ranges (experiments/isoprettylimits.cpp); true when one was changed.
   bool HarmonizePrettyLimitsForSlimIsotherms();
+  // Starts NITPIC on a raw ITC file (experiments/gussicommands.cpp).
+  void CallNITPIC(const char* datapath);
   // Brings the experiment-dependent entries in line with `kinds` (at least one experiment).
   void ApplyXPDependentMenu(const XpMenuKinds& kinds);
   // Check marks of the preference entries, from their flags.
