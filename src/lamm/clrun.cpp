@@ -1,6 +1,7 @@
 // Running one solution: refusals with their messages, the acceleration check, the choice
 // between the static grid and the moving hat, the pass of the scheme, the fallbacks after a
 // failed pass, the corrections after a pass and the adding onto the caller's rows.
+#include <atomic>
 #include <cmath>
 
 #include "datafiles/xladat.h"
@@ -249,6 +250,9 @@ void CLammIdeal::CLSimulateLamm() {
       CLMHCompleteEvolution();
       if (CLmhr) CLMapCurrentGrid();
     }
+  } else {
+    // No scheme: nothing was solved and the outputs still hold an earlier run's values.
+    CLDiscretizationError = 1;
   }
   CLEndPass();
 }
@@ -270,7 +274,15 @@ void CLammIdeal::CLSelectLammAlgorithm() {
     CLbMovingGrid = false;
     return;
   }
-  if (!CLbAutoSimMethod) return;
+  if (!CLbAutoSimMethod) {
+    if (CLbClaverieCN || CLbMovingGrid) return;
+    // Neither scheme chosen (the preferences file and the Global Parameters dialog can clear
+    // both): choose as the automatic setting does rather than solve nothing. Said once.
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true))
+      ErrorMessage(
+          "no Lamm equation algorithm selected: the algorithm is chosen automatically", 0);
+  }
   float t = (float)CLSCHANGEMETHOD;
   if (CLbOptimizeClaverieGrid && CLbAutoDynamicGridSize && !CLbBandAnalysis &&
       !CLbSynthBoundStepAnalysis)
