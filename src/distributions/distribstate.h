@@ -67,11 +67,8 @@ extern float* MCDcont1S;
 // Those of the second and third segments [1..nMCDspecies2], [1..nMCDspecies3] (null: none).
 extern float* MCDcont2S;
 extern float* MCDcont3S;
-// The discrete species in use: their count and s-values [1..MCDnactivedisc] (null: none).
-extern int MCDnactivedisc;
 // Set while the synthetic-data generator evaluates a continuous distribution.
 extern bool bGenerateContiSed;
-extern float* MCDactivesdiscS;
 // For every active experiment slot j: the signal of its hybrid distribution between smin and
 // smax, the signal-weighted average s over that range (0 for no signal) and a new name of 256
 // characters (the caller frees it with delete[]). Arrays are indexed by slot.

@@ -50,9 +50,7 @@ void InitializeMCDPlot() {}
 float* MCDcont1S = nullptr;
 float* MCDcont2S = nullptr;
 float* MCDcont3S = nullptr;
-int MCDnactivedisc = 0;
 bool bGenerateContiSed = false;
-float* MCDactivesdiscS = nullptr;
 // Without hybrid distributions every range holds no signal; the names give the slot.
 void MCDContiIntegration(float, float, float* pintegral, float* pweightaverage, char** ppnames) {
   if (!ppAllExperiments) return;
