@@ -1,6 +1,7 @@
 // Running one solution: refusals with their messages, the acceleration check, the choice
 // between the static grid and the moving hat, the pass of the scheme, the fallbacks after a
 // failed pass, the corrections after a pass and the adding onto the caller's rows.
+#include <atomic>
 #include <cmath>
 
 #include "datafiles/xladat.h"
@@ -207,7 +208,7 @@ int CLammIdeal::CLFallbacks() {
   return code;
 }
 
-void CLammIdeal::CLSimulateLamm() {
+void CLammIdeal::CLStartPass() {
   CLrunning = 1;
   CLNumberOfIterations = 0;
   CLElapsedTime = CLStartSimTime;
@@ -224,6 +225,20 @@ void CLammIdeal::CLSimulateLamm() {
   CLMaxRelativeIncrease = CLUserRelativeIncrease;
   CLMinRelativeIncrease = 0.05 * CLUserRelativeIncrease;
   CLDesiredRelativeIncrease = 0.2 * CLUserRelativeIncrease;
+  if (bRecordMovieFrames) {
+    CLStartMovie();
+    CLRecordMovieFrame(CLElapsedTime, CLGrid);
+  }
+}
+
+void CLammIdeal::CLEndPass() {
+  if (CLINTERRUPT) BKBINTERRUPT = true;
+  CLPassesRun++;
+  CLNodeStepsAllPasses += (double)CLnGridSize * (double)CLNumberOfIterations;
+}
+
+void CLammIdeal::CLSimulateLamm() {
+  CLStartPass();
   if (CLbLocalSandD) {
     MoDiEvolution();
   } else if (CLbClaverieCN) {
@@ -235,10 +250,11 @@ void CLammIdeal::CLSimulateLamm() {
       CLMHCompleteEvolution();
       if (CLmhr) CLMapCurrentGrid();
     }
+  } else {
+    // No scheme: nothing was solved and the outputs still hold an earlier run's values.
+    CLDiscretizationError = 1;
   }
-  if (CLINTERRUPT) BKBINTERRUPT = true;
-  CLPassesRun++;
-  CLNodeStepsAllPasses += (double)CLnGridSize * (double)CLNumberOfIterations;
+  CLEndPass();
 }
 
 void CLammIdeal::CLSelectLammAlgorithm() {
@@ -250,13 +266,23 @@ void CLammIdeal::CLSelectLammAlgorithm() {
     CLbAutoDynamicGridSize = false;
     return;
   }
-  if (bSecondSignalState) {
+  // Photobleaching with a dark state, and a solvent that varies along the cell, are solved on
+  // the static grid.
+  if (bSecondSignalState || CLbInhomogeneousSolvent) {
     CLbClaverieCN = true;
     CLbFixedDt = false;
     CLbMovingGrid = false;
     return;
   }
-  if (!CLbAutoSimMethod) return;
+  if (!CLbAutoSimMethod) {
+    if (CLbClaverieCN || CLbMovingGrid) return;
+    // Neither scheme chosen (the preferences file and the Global Parameters dialog can clear
+    // both): choose as the automatic setting does rather than solve nothing. Said once.
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true))
+      ErrorMessage(
+          "no Lamm equation algorithm selected: the algorithm is chosen automatically", 0);
+  }
   float t = (float)CLSCHANGEMETHOD;
   if (CLbOptimizeClaverieGrid && CLbAutoDynamicGridSize && !CLbBandAnalysis &&
       !CLbSynthBoundStepAnalysis)

@@ -122,6 +122,35 @@ TEST_F(Faults, FallbacksRunOnAllocatedVectorsWhenNoSizeWasComputed) {
   }
 }
 
+// With the automatic choice off and neither scheme set, nothing used to be solved: code 0,
+// no step, and the scans kept the previous run's values. The automatic choice now applies,
+// said once, and the scans equal those of an automatic run.
+TEST_F(Faults, NoSchemeSelectedChoosesAutomatically) {
+  for (double s : {4.0, 40.0}) {  // static grid, moving hat
+    SCOPED_TRACE(testing::Message() << "s=" << s);
+    LammSetup ref(s, 6e-7, 50000, {600, 1200});
+    ASSERT_EQ(ref.Load().CLRunSedimentation(), 0);
+    ASSERT_EQ(ref.p->CLbMovingGrid, s > 10);
+
+    LammSetup S(s, 6e-7, 50000, {600, 1200});
+    S.autosim = false;
+    CLammIdeal& p = S.Load();
+    p.CLbClaverieCN = p.CLbMovingGrid = false;
+    for (int f = 1; f <= S.nfiles(); f++)
+      for (int i = 1; i <= S.nout; i++) S.out[f][i] = 42;  // an earlier run's output
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    EXPECT_GT(p.CLNumberOfIterations, 0);
+    EXPECT_EQ(p.CLbMovingGrid, ref.p->CLbMovingGrid);
+    EXPECT_NE(p.CLbClaverieCN, p.CLbMovingGrid);
+    for (int f = 1; f <= S.nfiles(); f++)
+      for (int i = 1; i <= S.nout; i++) ASSERT_EQ(S.out[f][i], ref.out[f][i]) << f << " " << i;
+  }
+  // Once per session, not once per run of a fit.
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "no Lamm equation algorithm selected: the algorithm is chosen "
+                            "automatically"});
+}
+
 TEST_F(Faults, StartUpStepsOfShortSwapIntervalAreNeverNegative) {
   // 640 S on 100 nodes at 50000 rpm: Δt_s ≈ 1.05 s, so 1 s + 0.1 Δt_s passes the first
   // interval's end.

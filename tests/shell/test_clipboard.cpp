@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "parameters/lammsettings.h"
+#include "parameters/ormodels.h"
 #include "shell/clipboard.h"
 #include "xpfiles/xp_fixture.h"
 
@@ -170,4 +172,31 @@ TEST_F(CopyCommands, DataSetPromptTruncatesCancelsAndRefusesEmptySlots) {
   hb().expectInput("Data Set #", "1");
   W().CmCopyTITable();
   EXPECT_EQ(hb().clipboardText(), "kept");
+}
+
+namespace {
+using RampOmega = CopyCommands;
+}
+
+// The equivalent time ω²t/ω² replaces the elapsed time; a scan at rotor speed 0 keeps its own,
+// and switching back restores the recorded times.
+TEST_F(RampOmega, EquivalentTimesAndScansAtRest) {
+  const int n = x_->NFILES;
+  ASSERT_GE(n, 2);
+  std::vector<double> real(n + 1);
+  for (int f = 1; f <= n; ++f) real[f] = x_->pAllParams[f].RealTime;
+  x_->pAllParams[2].Omega = 0;
+  const double before2 = x_->pAllParams[2].ElapsedSeconds;
+  bRampOmega = true;
+  W().CmRampOmega();
+  EXPECT_FALSE(bRampOmega);
+  EXPECT_TRUE(bTimesFromWWT);
+  const XLAPARAMETER& h = x_->pAllParams[1];
+  const double w = h.Omega * 0.10471975511965977;
+  EXPECT_DOUBLE_EQ(h.ElapsedSeconds, h.OmegaSquareT / (w * w));
+  EXPECT_DOUBLE_EQ(x_->pAllParams[2].ElapsedSeconds, before2);
+  W().CmRampOmega();
+  EXPECT_TRUE(bRampOmega);
+  EXPECT_FALSE(bTimesFromWWT);
+  for (int f = 1; f <= n; ++f) EXPECT_DOUBLE_EQ(x_->pAllParams[f].ElapsedSeconds, real[f]);
 }

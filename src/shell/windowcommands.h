@@ -1,0 +1,16 @@
+// State and texts of the remaining window commands.
+#pragma once
+
+#include <string>
+
+// Regularisation of the continuous distributions: Tikhonov-Phillips second derivative, maximum
+// entropy, or none when both are false.
+extern bool bTikhonovRegularization, bMaxEntRegularization;
+// The program's own on-line help page.
+extern const char* const kOnlineHelpAddress;
+
+// The message of the critical reduced chi-square: `chi` times the F-statistics factor at
+// confidence `conf` for n points and p parameters.
+std::string CriticalChiSquareText(double chi, double conf, double n, double p);
+// The fixed text of the keyboard list.
+std::string KeyboardShortcutsText();
