@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& b : c.bounds) {
     FUZZ_CHECK(!b.label.empty());
     FUZZ_CHECK(b.slot >= 1 && b.slot <= NFLOATSTORE);
-    FUZZ_CHECK(b.min <= b.max);
+    FUZZ_CHECK(std::isfinite(b.min) && std::isfinite(b.max) && b.min <= b.max);
   }
   FUZZ_CHECK(static_cast<int>(c.groups.size()) <= iMaxExp);
   for (const auto& g : c.groups)

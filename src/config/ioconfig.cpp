@@ -8,6 +8,7 @@
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "fitting/paramvector.h"
+#include "kit/filenumbers.h"
 #include "platform/sys/clocale.h"
 
 std::string CurrentConfigPath;
@@ -159,7 +160,8 @@ bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error)
   }
 
   // v-bar and hydration.
-  if (!in.Number(v) || !in.Number(w)) {
+  if (!in.Number(v) || !in.Number(w) || CheckFileFloat(v) != NumberFault::None ||
+      CheckFileFloat(w) != NumberFault::None) {
     Fail(error, "the line of vbar20 and hydration is malformed");
     return false;
   }
@@ -326,7 +328,8 @@ bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error)
     bool dup = false;
     for (const auto& o : c.bounds) dup = dup || o.slot == b.slot;
     if (b.label.empty() || b.label.size() >= static_cast<std::size_t>(PARNAMEMAX) ||
-        b.slot < 1 || b.slot > NFLOATSTORE || b.min > b.max || dup)
+        b.slot < 1 || b.slot > NFLOATSTORE || !std::isfinite(b.min) || !std::isfinite(b.max) ||
+        b.min > b.max || dup)
       c.warnings.push_back(plat::CFormat("constraint dropped: %s", line.c_str()));
     else
       c.bounds.push_back(b);

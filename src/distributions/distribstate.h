@@ -64,6 +64,11 @@ void InitializeMCDPlot();
 
 // The sedimentation coefficients of the first continuous segment [1..nMCDspecies1] (null: none).
 extern float* MCDcont1S;
+// Those of the second and third segments [1..nMCDspecies2], [1..nMCDspecies3] (null: none).
+extern float* MCDcont2S;
+extern float* MCDcont3S;
+// Set while the synthetic-data generator evaluates a continuous distribution.
+extern bool bGenerateContiSed;
 // For every active experiment slot j: the signal of its hybrid distribution between smin and
 // smax, the signal-weighted average s over that range (0 for no signal) and a new name of 256
 // characters (the caller frees it with delete[]). Arrays are indexed by slot.

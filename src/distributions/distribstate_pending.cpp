@@ -48,6 +48,9 @@ void InitializeGlobMixContiDiscArrays() {}
 void InitializeMCDPlot() {}
 
 float* MCDcont1S = nullptr;
+float* MCDcont2S = nullptr;
+float* MCDcont3S = nullptr;
+bool bGenerateContiSed = false;
 // Without hybrid distributions every range holds no signal; the names give the slot.
 void MCDContiIntegration(float, float, float* pintegral, float* pweightaverage, char** ppnames) {
   if (!ppAllExperiments) return;

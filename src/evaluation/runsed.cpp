@@ -182,8 +182,10 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
     done = RunHeteroAssociation(pTWindow);
   else if (bNonIdealSedimentation)
     done = RunNonIdealSpecies(pTWindow);
-  else if (bVelBoundSlope)
+  else if (bVelBoundSlope) {
+    CalculateVelBoundIndices();  // the boundary window of each scan for this model
     done = RunVelBoundSlope(pTWindow);
+  }
   else {
     XPMessageBox(pTWindow, "model not implemented", "", plat::MB_OK);
     done = false;

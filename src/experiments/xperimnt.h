@@ -207,13 +207,64 @@ class CExperiment {
   bool CopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSaveFileName);
   bool ___DeleteAssociatedFiles___();
   bool MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename);
-  // ---- exports of data, fits and noise ----
+  // Empty data sets of the type and kind set in the experiment, for the simulation tools:
+  // `nfiles` scans (scan types only) of `npoints` points, or the data sets of an isotherm or
+  // titration whose totals of A, B, C are the given vectors (1..npoints; null: 1..npoints).
+  // False, with nothing allocated, for a type and kind without such a shell.
+  bool CreateDummyDataStructures(int nfiles, long npoints, float* pcavecs, float* pcbvecs,
+                                 float* pccvecs);
+  // ---- exports of data, fits and noise (xpexports.cpp) ----
+  // Each returns false when it wrote nothing or some file could not be created (those files
+  // are named in one "ERROR" box; the other scans are still written). Per-scan files go into
+  // the folder of the given name; the fit, raw-data and residual exports write each scan's fit
+  // window (all points without fit limits; the stretch window, else the velocity-boundary
+  // window when those modes are on).
+  // By type: scans → SaveFits, spectroscopy and anisotropy → their isotherm writers, ITC →
+  // SaveITC, others "not yet implemented". Noise > 0 goes into the written values only.
   bool SaveFit(ZEZIWindow* pTWindow, const char* filename, float noise);
-  // Whether the exports of fits, partial-boundary raw data and noise are built: the commands
-  // say so before asking for files.
+  // Whether the exports are built: the commands say so before asking for files.
   static bool ExportsAvailable();
+  bool SaveFits(const char* filename, bool bconvtoabs);
   bool SaveRawDataFilesLim(const char* filename, bool bconvtoabs);
+  bool SaveResiduals(const char* filename);
   bool SaveTimeIndependentNoise(const char* filename);
+  bool SaveRadialIndependentNoise(const char* filename);
+  bool SaveRawDataFiles(const char* filename);
+  bool SaveNewInterferenceData(const char* filename);
+  // Intensity scans as absorbance (log10 reference/sample) and as pseudo-absorbance (sample
+  // "S…", reference "R…": log10 1000/signal), beside the experiment's data, the extension's
+  // "i" (either case) turned into "a"; a scan name without it stops the conversion.
+  bool SaveIntensityAsAbsorbance();
+  bool SaveIntensityAsPseudoAbsorbance();
+  bool SaveAverageDLSData(const char* filename);
+  // Boundary region of each velocity scan inside its fit limits for the velocity-boundary model.
+  void CalculateVelBoundIndices();
+  // Synthetic data (xpgenerate.cpp): the current model evaluated without the algebraic step,
+  // Gaussian noise added, the scans written into the output file's folder ("%05d.r00" for
+  // velocity scans, the output's name for the one equilibrium scan). Nothing happens for a
+  // spacing ≤ 0 or a meniscus beyond the bottom. With given data the loaded scans are used.
+  // `accel` > 0: a linear ramp of that many rpm/s; < 0: no ramp, times from ω²t.
+  bool GenerateSedVelData(ZEZIWindow* pTWindow, bool fromgivendata, float dr, float rpm, float noise,
+                          float interval, float offset, int nscans, float accel,
+                          const char* filename);
+  bool GenerateSedEqData(ZEZIWindow* pTWindow, bool fromgivendata, float dr, float rpm, float noise,
+                         const char* filename);
+  // On a loaded DLS experiment as template: g2 = (fit + noise)² + 1 written per scan.
+  bool GenerateDLSData(ZEZIWindow* pTWindow, bool fromgivendata, float noise, const char* filename);
+  void RunContiSed(ZEZIWindow* pTWindow);
+  // GUSSI exchange files in the work folder (xpgussi.cpp), each followed by the start of GUSSI
+  // when it is installed; false when the experiment is not of the writer's types or the file
+  // could not be written. XpGussidfr dispatches by type.
+  bool XpGussidfr(ZEZIWindow* pTWindow);
+  bool XpGussi097SVdfr();
+  bool XpGussi097SE();
+  bool XpGussiDLS();
+  bool XpGussi097Isotherms(ZEZIWindow* pTWindow);
+  bool XpGussi097ITC(ZEZIWindow* pTWindow);
+  // Writers of the other methods (isotherm files, ITC tables).
+  bool SaveSpectroscopyIsotherm(const char* filename, float noise);
+  bool SaveAnisotropyIsotherm(const char* filename, float noise);
+  void SaveITC(const char* filename);
   // ---- result text ----
   void DisplayGlobBestParams(ZEZIWindow* pTWindow);
   void DisplayLocBestParams(ZEZIWindow* pTWindow);
@@ -883,6 +934,20 @@ class CExperiment {
   void AppendExtraConcLines(std::string& out);
   void AppendPairTable(std::string& out, const float* values, const int* fit,
                        const char* countLabel, const char* itemLabel);
+  // Synthetic-data steps.
+  void PrepareSyntheticRun(float noise);
+  // Time order, common grid and model arrays of new synthetic scans, then their noise.
+  bool ReadySyntheticGrid(float noise);
+  void EvaluateSynthetic(ZEZIWindow* pTWindow);
+  void ShowSyntheticDeviation(ZEZIWindow* pTWindow, float noise);
+  bool BuildSyntheticScans(int nscans, float dr, float rpm, const char* filename, bool equilibrium);
+  bool FinishSyntheticScans(ZEZIWindow* pTWindow, float noise);
+  // Export steps.
+  enum class ExportValues { Fit, RawData, Residuals };
+  void ExportWindow(int f, int* lo, int* hi) const;
+  bool SaveScanWindows(const char* filename, ExportValues what, bool bconvtoabs);
+  bool SaveWholeScans(const char* filename, bool aligned);
+  bool SaveIntensityScans(int pass);
   // Scan loading steps.
   bool AllocateScanSlots(int nfiles);
   bool LoadOneScan(ZEZIWindow* pTWindow, int f, const char* path, const char* nameext);
@@ -921,6 +986,12 @@ class CExperiment {
   void UpdateVisualizationAbscissae(bool stretched);
   float BoundaryRadius(int f, float s);
 };
+
+// ω²t (rad²/s) of a synthetic scan at `t` s and `rpm`, with a linear ramp of `accel` rpm/s when
+// accel > 0: the rotor speed at the scan and the ramp time so far are returned. 0 for a speed or
+// time of 0.
+double SyntheticOmegaSquareT(double rpm, double t, double accel, double* speedAtScan,
+                             double* rampTime);
 
 // Largest number of points of the common radial grid of `nscans` scans: its arrays stay within
 // a fixed memory bound (1 GiB), however many scans share it.

@@ -1,20 +1,23 @@
-// Placeholders of the experiment exports until they are built.
+// Placeholders of the isotherm and ITC writers until they are built: saving such a fit says
+// that it is not available.
+#include <string>
+
 #include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
+#include "platform/ui/ui.h"
 
-
-#include "shell/zeziwindow.h"
-
-// The exports of data, fits and noise are built with the export commands.
-bool CExperiment::ExportsAvailable() { return false; }
-bool CExperiment::SaveFit(ZEZIWindow*, const char*, float) {
-  CommandNotAvailable("Save Fit Data");
+namespace {
+bool WriterNotAvailable(const char* what) {
+  std::string text = std::string("\"") + what + "\"\n\nThis command is not available yet in this version.";
+  XPMessageBox(nullptr, text.c_str(), "NOT AVAILABLE", plat::MB_OK);
   return false;
 }
-bool CExperiment::SaveRawDataFilesLim(const char*, bool) {
-  CommandNotAvailable("save partial boundary raw data set");
-  return false;
+}  // namespace
+
+bool CExperiment::SaveSpectroscopyIsotherm(const char*, float) {
+  return WriterNotAvailable("save spectroscopy isotherm");
 }
-bool CExperiment::SaveTimeIndependentNoise(const char*) {
-  CommandNotAvailable("save TI Noise in file");
-  return false;
+bool CExperiment::SaveAnisotropyIsotherm(const char*, float) {
+  return WriterNotAvailable("save anisotropy isotherm");
 }
+void CExperiment::SaveITC(const char*) { WriterNotAvailable("save ITC data"); }

@@ -18,6 +18,7 @@
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
 #include "shell/zeziwindow.h"
+#include "speciation/pspplot.h"
 
 namespace {
 
@@ -215,8 +216,9 @@ void ZEZIWindow::CmFitParams() {
       MenuChanged();
     }
   }
-  // The effective-particle and protomer population figures redraw themselves when they exist;
-  // neither figure can be shown in this version.
+  // The species population plot follows the new parameters (the effective-particle calculator
+  // figure does not exist in this version).
+  if (bShowPSPPlot) CmSpeciesRelPopPlot();
   if (IsInteractingSystem()) NoVariations();
   if (!bWithNonPartiSpec)
     bFitNonPartiMass = bFitNonPartiVbar = bFitNonPartiS = bFitNonPartiConc = false;

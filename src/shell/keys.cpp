@@ -14,6 +14,7 @@
 #include "shell/mouse.h"
 #include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
+#include "speciation/pspplot.h"
 
 namespace {
 
@@ -64,9 +65,13 @@ void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
     host_.Invalidate();
     return;
   }
-  // (The tools' figures, once they exist, close here one kind per Esc.)
+  // The tools' figures close here, one kind per Esc: the error-surface plot first.
   if (esc && bESShowErrorSurfacePlot && pESErrorSurfacePlot) {
     CleanUpErrorSurfacePlot(this, true);
+    return;
+  }
+  if (esc && bShowPSPPlot && pPSPPlot) {
+    DeletePSPPlot(this);
     return;
   }
   if (GetNExpAllocated() == 0) return;

@@ -202,7 +202,7 @@ void ZEZIWindow::CmLoadExperiment(int type) {
                  "LOAD ITC DATA", plat::MB_OK);
       if (MessageBox("do you want to start NITPIC?", "LOAD ITC DATA", plat::MB_YESNO) ==
           plat::IDYES)
-        CommandNotAvailable("NITPIC");
+        CallNITPIC(DataFileList.front().c_str());
       return;
     }
   }

@@ -6,6 +6,7 @@
 #include "parameters/modelstate.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
+#include "speciation/pspplot.h"
 
 const char* const disclaimer0 = "DISCLAIMER:";
 const char* const disclaimer1 =
@@ -65,12 +66,19 @@ void ZEZIWindow::Paint(plat::gdi::DC& dc, int clientWidth, int clientHeight) {
   PaintExperimentView(dc);
 }
 
-// The full-window figures; of the tools' figures only the error-surface projection exists yet.
-bool ZEZIWindow::AnyFigureShown() const { return pESErrorSurfacePlot != nullptr; }
+// The full-window figures, in the order of precedence: of the tools' figures the error-surface
+// projection and the species population plot exist yet.
+bool ZEZIWindow::AnyFigureShown() const {
+  return pESErrorSurfacePlot != nullptr || (bShowPSPPlot && pPSPPlot != nullptr);
+}
 
 bool ZEZIWindow::PaintFigure(plat::gdi::DC& dc) {
   if (bESShowErrorSurfacePlot && pESErrorSurfacePlot) {
     PaintErrorSurface(dc);
+    return true;
+  }
+  if (bShowPSPPlot && pPSPPlot) {
+    if (pPSPPlot->GetHMetaFile()) dc.PlayMetafile(*pPSPPlot->GetHMetaFile());
     return true;
   }
   return false;

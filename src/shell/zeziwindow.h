@@ -187,6 +187,8 @@ class ZEZIWindow : public TFrameWindow {
   // Gives the smooth model curves of the isotherms of the limits kind common concentration
   // ranges (experiments/isoprettylimits.cpp); true when one was changed.
   bool HarmonizePrettyLimitsForSlimIsotherms();
+  // Starts NITPIC on a raw ITC file (experiments/gussicommands.cpp).
+  void CallNITPIC(const char* datapath);
   // Brings the experiment-dependent entries in line with `kinds` (at least one experiment).
   void ApplyXPDependentMenu(const XpMenuKinds& kinds);
   // Check marks of the preference entries, from their flags.
@@ -310,6 +312,9 @@ class ZEZIWindow : public TFrameWindow {
   void GetMixContiDiscParameters();
   void GetMultiWLContiDiscParameters();
   void GetMonoChromFloMultiContiDiscParameters();
+  // The species population command of three-component models, for the concentration-space
+  // explorer's piggy-back mode only (no menu item).
+  void CmSpeciesRelPopPlot3();
   // The experiment-group picking dialogue and one group per active experiment.
   void CmGMMMGroupExperiments(); void CmGMMMUngroupExperiments();
 

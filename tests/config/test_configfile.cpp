@@ -12,6 +12,7 @@
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
 #include "parameters/vbar.h"
+#include "platform/sys/process.h"
 
 namespace {
 
@@ -46,6 +47,13 @@ class Config : public XpTest {
     for (const auto& e : hb().transcript())
       if (e.kind == "messagebox") s += e.caption + ": " + e.text + "\n";
     return s;
+  }
+  // Bound record i (the records allocated before).
+  static void SetBound(int i, const char* label, float min, float max, int slot) {
+    std::snprintf(ConstrainParamsNames[i], PARNAMEMAX, "%s", label);
+    ConstrainParamsMin[i] = min;
+    ConstrainParamsMax[i] = max;
+    ConstrainParamsAbsoluteIndex[i] = slot;
   }
 };
 
@@ -112,10 +120,11 @@ TEST(ConfigText, BoundLabelsKeepTheirBlanksAndBadRecordsAreDropped) {
   ConfigText c;
   std::string err;
   const std::string text = Head("") + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0") +
-                           "prior file:\np\n0 (#spectral links)\n4 (#constraints)\n"
+                           "prior file:\np\n0 (#spectral links)\n5 (#constraints)\n"
                            "meniscus (xp2) 5.9 6.1 17\n"
                            "log10(KAB) 7 5 3\n"         // minimum above maximum
                            "s (S) 1 2 5000\n"           // no such float-store slot
+                           "M (xp1) -6e200 1 19\n"      // beyond what a float holds
                            "other (xp1) 1e-9 2.5e-7 18\n"
                            "1 (bFitWithConstraints)\n0 (#groups)\n";
   ASSERT_TRUE(ParseConfigText(text, c, err)) << err;
@@ -124,8 +133,12 @@ TEST(ConfigText, BoundLabelsKeepTheirBlanksAndBadRecordsAreDropped) {
   EXPECT_FLOAT_EQ(c.bounds[0].min, 5.9f);
   EXPECT_EQ(c.bounds[0].slot, 17);
   EXPECT_FLOAT_EQ(c.bounds[1].min, 1e-9f);
-  EXPECT_EQ(c.warnings.size(), 2u);
+  EXPECT_EQ(c.warnings.size(), 3u);
   EXPECT_TRUE(c.boundsOn);
+  // A v-bar beyond what a float holds makes the file malformed, not an infinite v-bar.
+  const std::string vbar = "experiments:\n-1 0 end\n-6e200 0.3 (vbar20, hydration)\n";
+  EXPECT_FALSE(ParseConfigText(vbar + kModel, c, err));
+  EXPECT_NE(err.find("vbar20"), std::string::npos) << err;
 }
 
 TEST(ConfigPaths, DeepSaveNamesAndCollisions) {
@@ -172,14 +185,8 @@ TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
   bSAFinalSimplex = false;
   nDefaultGridSize = 1234;
   AllocateConstraintRecords(2);
-  std::snprintf(ConstrainParamsNames[1], PARNAMEMAX, "meniscus (xp1)");
-  ConstrainParamsMin[1] = 5.9f;
-  ConstrainParamsMax[1] = 6.05f;
-  ConstrainParamsAbsoluteIndex[1] = 4;
-  std::snprintf(ConstrainParamsNames[2], PARNAMEMAX, "s (S)");
-  ConstrainParamsMin[2] = 2.5e-7f;
-  ConstrainParamsMax[2] = 1.0f;
-  ConstrainParamsAbsoluteIndex[2] = 9;
+  SetBound(1, "meniscus (xp1)", 5.9f, 6.05f, 4);
+  SetBound(2, "s (S)", 2.5e-7f, 1.0f, 9);
   bFitWithConstraints = true;
   MakeGroups({{3, 1}}, 2);
 
@@ -242,6 +249,59 @@ TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
     return t;
   };
   EXPECT_EQ(tail(Read(second), second), tail(first, cfg));
+}
+
+// Runs the program on a script in a fresh process with the program folder `home`; its
+// transcript goes to `out`. The exit status, -1 when it could not run.
+int RunScriptProcess(const std::string& home, const std::string& script, const std::string& out,
+                     const std::vector<std::string>& args) {
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  const std::string exe = build ? std::string(build) + "/talvorn" : "";
+  if (exe.empty() || !std::filesystem::exists(exe)) return -1;
+  std::vector<std::string> argv = {"sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", out, "env",
+                                   "TALVORN_HOME=" + home, exe, "--script", script};
+  argv.insert(argv.end(), args.begin(), args.end());
+  int code = -1;
+  return plat::RunProcess(argv, &code).started ? code : -1;
+}
+
+TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
+    GTEST_SKIP() << "the talvorn executable is not built";
+  W();
+  SavedVelocity(1, "a.xp");
+  SavedVelocity(2, "b.xp");
+  ppAllExperiments[2]->bShowExperiment = false;
+  iLINKMENBOTS[2] = 1;
+  nDefaultGridSize = 1234;
+  AllocateConstraintRecords(1);
+  SetBound(1, "meniscus (xp1)", 5.9f, 6.05f, 4);
+  MakeGroups({{2, 1}}, 2);
+  pfSed[1] = 4.25f;
+  const std::string cfg = dir_ + "run.talvorn", home = dir_ + "home/";
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str())) << Messages();
+  std::filesystem::create_directories(home);
+
+  // The first start opens the configuration and makes it the start-up default; the second
+  // start reads that default and saves it under a new name.
+  plat::WriteFileAtomic(dir_ + "first.script",
+                        "dialog 302 press 1\nautoack on\ndialog 306\ncommand 802\nquit\n");
+  ASSERT_EQ(RunScriptProcess(home, dir_ + "first.script", dir_ + "first.txt", {cfg}), 0)
+      << Read(dir_ + "first.txt");
+  const std::string again = dir_ + "again.talvorn";
+  plat::WriteFileAtomic(dir_ + "second.script", "autoack on\nsave " + again +
+                             "\nmessagebox No match \"include new copies\"\ncommand 803\nquit\n");
+  ASSERT_EQ(RunScriptProcess(home, dir_ + "second.script", dir_ + "second.txt", {}), 0)
+      << Read(dir_ + "second.txt");
+  auto named = [](std::string t, const std::string& name) {
+    for (std::size_t p; (p = t.find(name)) != std::string::npos;) t.replace(p, name.size(), "CFG");
+    return t;
+  };
+  const std::string first = Read(cfg);
+  EXPECT_NE(first.find("meniscus (xp1) 5.900000 6.050000 4\n"), std::string::npos) << first;
+  EXPECT_EQ(named(Read(again), again), named(first, cfg));
+  EXPECT_EQ(Read(again + "_PAR"), Read(cfg + "_PAR"));
 }
 
 TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {

@@ -401,3 +401,37 @@ TEST_F(ParameterFiles, ReadingAHybridOrFluorescenceFileFollowsWithTheExperiments
   EXPECT_EQ(gNMULTIWLVEL, pFLUOROPHORES->GetNFLOs()) << "one signal per active fluorophore";
   EXPECT_GT(gNMULTIWLVEL, 0);
 }
+
+// A file cut off after any of its lines (its count still promising more): the lines that are
+// there are read, the reader says the file could not be read completely, and nothing breaks.
+TEST_F(ParameterFiles, AFileCutAfterAnyLineReadsItsLinesAndSaysItIsIncomplete) {
+  const std::string par = dir_ + "cut";
+  for (int key : {specieskey, abckey, hybkey, multiwl2key}) {
+    SCOPED_TRACE(key);
+    Select(key);
+    Fill(+1);
+    const std::string full = Write("full");
+    std::vector<std::string> lines;
+    plat::SplitLines(full, lines);
+    for (std::size_t keep = 2; keep < lines.size(); ++keep) {
+      SCOPED_TRACE(keep);
+      std::string text;
+      for (std::size_t i = 0; i < keep; ++i) text += lines[i] + "\n";
+      ASSERT_TRUE(plat::WriteFileAtomic(par, text));
+      Fill(-1);
+      hb().clear();
+      hb().setAutoAcknowledge(true);
+      EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+      bool told = false;
+      for (const auto& e : hb().transcript())
+        told = told || e.text.find("could not be read completely") != std::string::npos;
+      EXPECT_TRUE(told);
+      // The first value line read is in place (the later ones may be set by the model's rules).
+      if (keep >= 3 && key == specieskey) {
+        std::vector<std::string> now;
+        plat::SplitLines(Write("now"), now);
+        EXPECT_EQ(now[2], lines[2]);
+      }
+    }
+  }
+}

@@ -16,6 +16,7 @@
 #include "fitting/confidence.h"
 #include "fitting/constrainedfit.h"
 #include "fitting/errorsurface.h"
+#include "fitting/covariance.h"
 #include "fitting/errorsurfaceplot.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
@@ -260,6 +261,46 @@ TEST_F(ErrorAnalysisCommands, TwoDimensionalProjectionMapsTheSurfaceAndItsContou
     ASSERT_GT(c.n, 6) << c.level;
     for (int i = 1; i <= c.n; ++i) EXPECT_NEAR(chiAt(c.x[i], c.y[i]), c.level, 0.004) << c.level << " " << i;
   }
+}
+
+// Monte Carlo on the velocity fit: the spread of s over the iterations is its covariance error
+// (two independent estimates of one number); every iteration is kept in the raw file.
+TEST_F(ErrorAnalysisCommands, MonteCarloSpreadMatchesTheCovarianceError) {
+  std::string covariance;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &covariance));
+  const double errS = ReportedErrors(covariance)["s1"];
+  ASSERT_GT(errS, 0) << covariance;
+  hb().clear();
+  const std::string path = dir_ + "/mc.dat";
+  const int nsims = 60;
+  hb().expectMessageBox("Precision of Monte-Carlo errors", plat::IDOK);
+  hb().expectInput("number of iterations", std::to_string(nsims));
+  hb().expectInput("confidence level", "0.6827");
+  hb().expectSaveFile("save Monte-Carlo results as", path);
+  hb().expectMessageBox("add to pre-existing iterations?", plat::IDNO);
+  hb().expectMessageBox("randomize starting point", plat::IDNO);
+  hb().expectMessageBox("show residuals", plat::IDNO);
+  hb().expectMessageBox("Monte-Carlo Error Analysis, 60 iterations", plat::IDOK);
+  bMarquardLevenbergMin = true;
+  W().CmMonteCarloNonlinearRegression();
+  bMarquardLevenbergMin = false;
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  const std::string summary = LastMessage();
+  const size_t at = summary.find("\ns1: error +/- ");
+  ASSERT_NE(at, std::string::npos) << summary;
+  double half = 0, lower = 0, upper = 0, sd = 0;
+  ASSERT_EQ(std::sscanf(summary.c_str() + at, "\ns1: error +/- %le, [%le,%le] (std = %le)", &half, &lower, &upper, &sd),
+            4)
+      << summary;
+  // With 60 iterations the standard deviation is known to about 9 %.
+  EXPECT_NEAR(sd / errS, 1.0, 0.3) << summary;
+  EXPECT_LT(lower, sBest);
+  EXPECT_GT(upper, sBest);
+  std::ifstream raw(path + "-raw");
+  int lines = 0;
+  for (std::string line; std::getline(raw, line);) lines += !line.empty();
+  EXPECT_EQ(lines, nsims);
+  EXPECT_TRUE(std::filesystem::exists(path));
 }
 
 // The plain selection (no search running): the entries that left the vector are fixed, found by

@@ -202,7 +202,7 @@ TEST_F(Commands, UnbuiltCommandsSayTheyAreNotAvailable) {
 }
 
 TEST_F(Commands, ControlGRunsTheExportAndAltGTheLammOptions) {
-  hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
+  hb().expectMessageBox("GUSSI", plat::IDNO);  // "GUSSI for data, fit, and residuals?"
   hb().window().Key({'G', 'g', false, true, false});
   hb().expectDialog("880", {}, {plat::IDCANCEL});
   hb().window().Key({'G', 'g', false, false, true});

@@ -7,6 +7,7 @@
 #include "platform/headless/headless.h"
 #include "platform/script/commands.h"
 #include "platform/sys/files.h"
+#include "platform/sys/process.h"
 
 namespace plat::script {
 
@@ -56,6 +57,15 @@ std::string oneLine(const std::string& s) {
   return out;
 }
 
+// In script mode outside programs are recorded, never started: one "process" event whose text
+// is the argument vector, each argument in double quotes.
+void RecordProcessStart(const std::vector<std::string>& argv) {
+  headless::Event e;
+  e.kind = "process";
+  for (const std::string& a : argv) e.text += (e.text.empty() ? "\"" : " \"") + a + "\"";
+  headless::defaultBackend().record(e);
+}
+
 void writeTranscript(const std::vector<headless::Event>& events, std::ostream& out) {
   for (const headless::Event& e : events)
     out << e.kind << '\t' << oneLine(e.caption) << '\t' << oneLine(e.text) << '\t' << oneLine(e.answer) << '\n';
@@ -67,6 +77,7 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
   headless::HeadlessBackend& b = headless::defaultBackend();
   b.clear();
   setBackend(&b);
+  SetProcessHook(&RecordProcessStart);
   Runner runner(b, args);
   std::vector<std::string> lines;
   SplitLines(text, lines);
@@ -107,6 +118,7 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
     status = b.exitCode();
   }
   runner.Close();
+  SetProcessHook(nullptr);
   return status;
 }
 
