@@ -2,6 +2,8 @@
 // work folder "temp/", so settings files, reports and scratch files written through the
 // program's folders land there and no run sees files left by another. The folder is removed at
 // the end. The current folder stays the build folder (tests find their inputs from there).
+// The random generators start from a fixed seed instead of the clock, so a test that fits from
+// random starts takes the same path on every run and a failure can be repeated.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <system_error>
 
 #include <unistd.h>
+
+#include "kit/gausdev.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -24,6 +28,8 @@ int main(int argc, char** argv) {
   fs::create_directories(home / "temp", ec);
   ::setenv("TALVORN_HOME", home.c_str(), 1);
 
+  SetSeedSource([]() -> unsigned int { return 20261213u; });
+  ResetRandomGenerators();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
 
