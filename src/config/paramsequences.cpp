@@ -5,6 +5,8 @@
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
 #include "legacysolvers/simalloc.h"
 #include "multisignal/fluorophore.h"
@@ -777,6 +779,30 @@ void QuadSequence(Seq& s) {
   s.F("bABCDEnergyTot", &bABCDEnergyTot);
 }
 
+// After the lists of the hybrid and multi-signal models are read, every active experiment's
+// work areas follow their sizes.
+void FollowDistributionSizes() {
+  const bool hybrid = bMixContiDisc || bGlobMixContiDisc;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive) continue;
+    if (bMultiWLContiDisc || hybrid) {
+      if (e->MCDLammFitnmws != nMCDlist) {
+        e->AllocateMCDLammFitData(nMCDlist, MCDnactivedisc, nMCDspecies1, nMCDspecies2, nMCDspecies3);
+        if (hybrid) e->MCDCalculateNew = true;
+      }
+      if (e->MCDNormalEquationnmws != nMCDlist) {
+        e->MCDAllocateNormalEquationData(nMCDlist);
+        if (hybrid) e->MCDCalculateNew = true;
+      }
+    }
+  }
+  if (!bFloMultiContiDisc) return;
+  FloSetgNMULTIContiMwls(pFLUOROPHORES ? pFLUOROPHORES->GetNFLOs() : 0);
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+    if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) ppAllExperiments[x]->AllocateLocalFloLammAndNormalEqs();
+}
+
 void DistributionSequence(Seq& s, int key) {
   const bool multi = bMultiWLContiDisc || bFloMultiContiDisc;
   const bool hybrid = bMixContiDisc || bGlobMixContiDisc;
@@ -808,6 +834,7 @@ void DistributionSequence(Seq& s, int key) {
     it.label = "total # flopars to follow";
     s.items.push_back(it);
   }
+  s.Always(FollowDistributionSizes);
 }
 
 void SpeciesSequence(Seq& s, ZEZIWindow* w) {

@@ -53,6 +53,9 @@ extern int MCDfitS[MAXMIXCONTIDISC + 1];           // 1 = its s floats
 extern int nMCDspecies1, nMCDspecies2, nMCDspecies3;  // grid points of segments 1-3; 0 = off
 extern float MCDff01, MCDff02, MCDff03;               // frictional ratio of each segment
 extern bool MCDfitff01, MCDfitff02, MCDfitff03;       // the segment's ratio floats
+// Length of the hybrid model's list of basis species and how many of them are discrete
+// (set by MakeGlobalMCDLists).
+extern int nMCDlist, MCDnactivedisc;
 
 // (Re)initialises the lists of the hybrid continuous/discrete distribution model.
 void InitializeGlobMixContiDiscArrays();

@@ -17,6 +17,7 @@ int MCDSpecExistArray[MAXMIXCONTIDISC + 1] = {};
 int MCDfitM[MAXMIXCONTIDISC + 1] = {};
 int MCDfitS[MAXMIXCONTIDISC + 1] = {};
 int nMCDspecies1 = 0, nMCDspecies2 = 0, nMCDspecies3 = 0;
+int nMCDlist = 0, MCDnactivedisc = 0;
 float MCDff01 = 1.5f, MCDff02 = 1.2f, MCDff03 = 1.2f;
 bool MCDfitff01 = true, MCDfitff02 = true, MCDfitff03 = true;
 int nDistribSpecies = 100;

@@ -346,6 +346,13 @@ class CExperiment {
   void FreeContiLammFitData();
   void FreeMCDLammFitData();
   void FreePrimaryLammFitDataFlo();
+  // Their allocations: the hybrid model's basis arrays for nmws entries (ndiscrete discrete
+  // species, ncont1..ncont3 grid points of the segments; records nmws in MCDLammFitnmws), its
+  // normal equations for nmws unknowns (MCDNormalEquationnmws), and the fluorescence
+  // decomposition storage where its sizes changed. False when nothing was made.
+  bool AllocateMCDLammFitData(int nmws, int ndiscrete, int ncont1, int ncont2, int ncont3);
+  bool MCDAllocateNormalEquationData(int nmws);
+  bool AllocateLocalFloLammAndNormalEqs();
 
   // ================= class-wide values =================
   static int nExperiments;

@@ -125,10 +125,18 @@ constexpr auto kCopiedValues = std::make_tuple(
     &CLammIdeal::CLbufferrelviscosity, &CLammIdeal::CLvbarrho,
     &CLammIdeal::CLbInhomogeneousSolvent, &CLammIdeal::CLbUniformSolvent,
     &CLammIdeal::CLbCompressibleSolvent, &CLammIdeal::CLbDynamicGradient,
+    &CLammIdeal::CLbLinearSolventGradient, &CLammIdeal::CLbDynamicGradientWithCompressibility,
+    &CLammIdeal::CLCOMPRESSIBILITY, &CLammIdeal::CLstartdens, &CLammIdeal::CLenddens,
+    &CLammIdeal::CLstartvisc, &CLammIdeal::CLendvisc, &CLammIdeal::CLpViscosityCoefficients,
+    &CLammIdeal::CLpDensityCoefficients, &CLammIdeal::CLC2IniConc,
     // band, synthetic boundary
     &CLammIdeal::CLbBandAnalysis, &CLammIdeal::CLbInvertBand,
     &CLammIdeal::CLbSynthBoundStepAnalysis, &CLammIdeal::CLbandthickness,
     &CLammIdeal::CLpresteppercent,
+    // movie (the frames themselves belong to the caller)
+    &CLammIdeal::bRecordMovieFrames, &CLammIdeal::nMovieFrames, &CLammIdeal::nMovieGrid,
+    &CLammIdeal::MovieFrameTimes, &CLammIdeal::pMovieRadGrid, &CLammIdeal::ppMovieArray,
+    &CLammIdeal::pppMovieSpecArray,
     // fluorescence optics
     &CLammIdeal::bCLwithFloMagGradient, &CLammIdeal::CLFloMagGradientDelta,
     &CLammIdeal::bCLwithFloMagDrift, &CLammIdeal::iFloWl, &CLammIdeal::bFloMagDriftLinear,

@@ -70,6 +70,10 @@ class CLammIdeal {
 
   // ---- running (clrun.cpp) ----
   int CLRunSedimentation();
+  // The start of a pass (running flag, counters, first output time, first step and the
+  // relative-increase limits, the movie) and its end (interrupt, pass statistics).
+  void CLStartPass();
+  void CLEndPass();
   void CLSimulateLammPostFix();
   bool CLCheckShuttingOffDiff();
 
@@ -100,7 +104,16 @@ class CLammIdeal {
   void CLEachIterationOutput(double relinc);
   void CLLogConvoluteScan(int n, double width, double* radii, double* absorbances);
   void CLLogConvoluteScan(int np, float width, float* radii, float* absorbances);
-  void FinishupRemainingMovieFrames() {}
+  // Movie of the profile: frames at given times interpolated onto given radii, into
+  // pppSpecArray[CLSimNumber] (one movie per list item) when given, else into ppArray; time
+  // steps end at the frame times while recording.
+  void InitiateMovieRecording(int nframes, int nmoviegrid, float** ppArray, float*** pppSpecArray,
+                              double* times, float* pradgrid);
+  void RecordAdvanceMovieFrame(double time);
+  void CLStartMovie();
+  void CLRecordMovieFrame(double time, double* grid);  // the profile on `grid`
+  // Frames not reached get the last recorded one (all 0 when none was recorded).
+  void FinishupRemainingMovieFrames();
   // The target row of scan f (temporary row for a variable grid or adding mode) and its radii.
   float* CLTargetRow(int f);
   float* CLScanRadii(int f);
@@ -158,6 +171,9 @@ class CLammIdeal {
                         bool brepusivecdepS, bool brepusivecdepD, double sigpermg,
                         bool bhindered, bool bsticky, double snonid1, double Dnonid1,
                         double conc1);
+  // The prepared non-ideality coefficients CLkcs, CLkcd; false (CLNonidealRangeError set) when
+  // the linear law is out of range at the meniscus concentration.
+  bool CLPrepareNonidCoefficients();
   void MoDiEvolution();
   double CLMDPropagateInTime();
   void MDOneStepTest(double dt);
@@ -209,6 +225,29 @@ class CLammIdeal {
            CLbMonoTetraOctamer || CLbSingleNonidealSpec || bPolyNonid ||
            CLbContiDistribSNonideal1DiscM;
   }
+
+  // ---- inhomogeneous solvent (clinhomosolv.cpp; no command sets one) ----
+  // The solvent: uniform, compressible (density from pressure), or a static linear gradient
+  // between meniscus and bottom densities (g/ml) and viscosities (Pa s).
+  void CLSetStaticBufferGradient(bool binh, bool bunif, bool bcompress, bool blinear,
+                                 double compressibility, float vbarphi, float relvisc,
+                                 float globalbufferdens, float vbar, float globalvbarrho,
+                                 float bufferdens, float buffervisc, float bufferrelvisc,
+                                 float vbarrho, double startdens, double enddens,
+                                 double startvisc, double endvisc);
+  // Relative fluidity f and buoyancy b at the nodes of `rgrid` (s·f·b, D·f).
+  void CLInitializeSolvent(double* rgrid);
+  void CLCalculateLocalDensity(double* localdensity, double* rgrid, double rho0,
+                               double compressibility);
+  double CLConcToVisc(double c);  // cosolute solution viscosity, Pa s
+  double CLConcToDens(double c);  // cosolute solution density, g/ml
+  double CLGetAverageSinSolvent(double s);
+  // ∫ f r φ_k′ φ_j′ and ∫ f b r² φ_j φ_k′ over the elements up to node nmax, f and b linear
+  // between the nodes; the bottom-row terms when back diffusion is shut off.
+  double CLMHA1InhomogeneousSolvent(int k, int j, double* rgrid, int nmax);
+  double CLMHA2InhomogeneousSolvent(int k, int j, double* rgrid, int nmax);
+  double CLMHA1InhomogeneousSolventCorrBackDiff(double* rgrid, int nmax);
+  double CLMHA2InhomogeneousSolventCorrBackDiff(double* rgrid, int nmax);
 
   // ---- fluorescence optics and photobleaching (clfluor.cpp, clburn.cpp) ----
   void CLExtractAllFluorophoreParameters(CAllFluorophores* pAllFlos, int whichone);
@@ -508,6 +547,16 @@ class CLammIdeal {
   double CLvbarrho = 0.728708;
   bool CLbInhomogeneousSolvent = false, CLbUniformSolvent = true;
   bool CLbCompressibleSolvent = false, CLbDynamicGradient = false;
+  bool CLbLinearSolventGradient = false, CLbDynamicGradientWithCompressibility = false;
+  double CLCOMPRESSIBILITY = 0.000459;  // per MPa
+  double CLstartdens = 0, CLenddens = 0, CLstartvisc = 0, CLendvisc = 0;
+  // f, b, the local density under pressure and the cosolute on the main grid ([1..N])
+  int CLnGridSolvent = 0;
+  std::vector<double> CLrelvisc, CLrelbuoy, CLlocalpressuredensity, CLC2inMacroGrid;
+  float CLpressuredensinc = 0;
+  // cosolute polynomials ([1..n]) and its initial concentration (molar)
+  std::vector<double> CLpViscosityCoefficients, CLpDensityCoefficients;
+  double CLC2IniConc = 0;
   // 11. band, synthetic boundary, non-uniform start
   bool CLbBandAnalysis = false, CLbInvertBand = false, CLbSynthBoundStepAnalysis = false;
   double CLbandthickness = 0.1, CLpresteppercent = 0;
@@ -515,6 +564,15 @@ class CLammIdeal {
   double *CLdInitialConcentrationProfile = nullptr, *CLdInitialConcentrationProfileGrid = nullptr;
   int CLnInitialConcentrationProfileGridN = 0;
   bool bRecordMovieFrames = false;
+  // A template whose list items are solved as non-ideal solution objects.
+  bool bMakeNonIdealMultiThread = false;
+  int nMovieFrames = 0, nMovieGrid = 0, iNextMovieFrame = 1, nMovieFramesRecorded = 0;
+  double NextMovieFrameTime = 0;
+  std::vector<double> MovieFrameTimes;  // [1..nMovieFrames]
+  float* pMovieRadGrid = nullptr;       // borrowed, [1..nMovieGrid]
+  float** ppMovieArray = nullptr;       // borrowed targets
+  float*** pppMovieSpecArray = nullptr;
+  float** ppMovieTarget = nullptr;      // the frames of this run
   bool CLSedimentSecondComponent = false;
   // fluorescence optics
   bool bCLwithFloMagGradient = false;
@@ -645,13 +703,7 @@ class CLammIdeal {
   double CLa3or4mmNEXT = 0, CLa3or4mnNEXT = 0, CLa3or4nmNEXT = 0, CLa3or4nnNEXT = 0;
   double CLDZ = 0;
 
- private:
-  int CLnThreads_ = 1;
-  int CLallocN_ = 0;  // grid size the work vectors were allocated for
-  int CLtmpRowsAlloc_ = 0, CLtmpColsAlloc_ = 0;
-  int CLnCtimeorderOwned_ = 0;
-  double* CLblock5_ = nullptr;
-  double* CLblockMH_ = nullptr;
+ protected:
   double* CLblockLocal_ = nullptr;  // the local-model vectors
   int CLPolyAllocN_ = 0;            // grid size of the species matrices
   void CLAllocPolyMatrices(int n);
@@ -664,6 +716,15 @@ class CLammIdeal {
   void CLMDCorrectorRule(bool second);
   double CLMDMaxRelDiff(const double* co, const double* ct);
   void CLMDGrowStep(double dt);
+  double CLMDShrinkStep(double upper, bool countfloor);
+
+ private:
+  int CLnThreads_ = 1;
+  int CLallocN_ = 0;  // grid size the work vectors were allocated for
+  int CLtmpRowsAlloc_ = 0, CLtmpColsAlloc_ = 0;
+  int CLnCtimeorderOwned_ = 0;
+  double* CLblock5_ = nullptr;
+  double* CLblockMH_ = nullptr;
   void CLAllocTmpOutput(int rows, int cols);
   void CLFreeTmpOutput();
   int CLFallbacks();

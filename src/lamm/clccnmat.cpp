@@ -61,6 +61,15 @@ void CLammIdeal::CLCCNAssembleRow(int k, int m, double omoms) {
     CLphidiag[k] = omoms * CLNonEquidistCLA2(k, k, m) - D * CLNonEquidistCLA1(k, k, m);
     CLphiup[k] = omoms * CLNonEquidistCLA2(k, k + 1, m) - D * CLNonEquidistCLA1(k, k + 1, m);
   }
+  if (CLbInhomogeneousSolvent && CLnGridSolvent == CLnGridSize) {  // f and b vary along the cell
+    double* g = CLGrid;
+    CLphisub[k] = omoms * CLMHA2InhomogeneousSolvent(k, k - 1, g, m) -
+                  D * CLMHA1InhomogeneousSolvent(k, k - 1, g, m);
+    CLphidiag[k] =
+        omoms * CLMHA2InhomogeneousSolvent(k, k, g, m) - D * CLMHA1InhomogeneousSolvent(k, k, g, m);
+    CLphiup[k] = omoms * CLMHA2InhomogeneousSolvent(k, k + 1, g, m) -
+                 D * CLMHA1InhomogeneousSolvent(k, k + 1, g, m);
+  }
 }
 
 // Outflow through the last active row (back diffusion shut off, s > 0).
@@ -68,6 +77,12 @@ void CLammIdeal::CLCCNApplyShutOffRowM(int m, double omoms) {
   double hb = CLbClaverieGridNonEquiDistant ? CLGrid[m] - CLGrid[m - 1]
                                             : (CLBottom - CLMeniscus) / (CLnGridSize - 1);
   double rm = CLGrid[m];
+  if (CLbInhomogeneousSolvent && CLnGridSolvent == CLnGridSize) {
+    double a1 = CLMHA1InhomogeneousSolventCorrBackDiff(CLGrid, m);
+    CLphisub[m] += CLDiffcoeff * a1;
+    CLphidiag[m] -= CLDiffcoeff * a1 + omoms * CLMHA2InhomogeneousSolventCorrBackDiff(CLGrid, m);
+    return;
+  }
   CLphisub[m] += CLDiffcoeff * rm / hb;
   CLphidiag[m] -= CLDiffcoeff * rm / hb + omoms * rm * rm;
 }
@@ -90,8 +105,10 @@ void CLammIdeal::CLCCNCalculatePhi(int nmax) {
     } else if (CLSedcoeff < 0) {
       double ht = CLbClaverieGridNonEquiDistant ? CLGrid[2] - CLGrid[1] : (CLBottom - CLMeniscus) / (n - 1);
       double r1 = CLGrid[1];
-      CLphiup[1] += CLDiffcoeff * r1 / ht;
-      CLphidiag[1] += omoms * r1 * r1 - CLDiffcoeff * r1 / ht;
+      double f1 = 1, b1 = 1;
+      if (CLbInhomogeneousSolvent && CLnGridSolvent == n) f1 = CLrelvisc[1], b1 = CLrelbuoy[1];
+      CLphiup[1] += CLDiffcoeff * f1 * r1 / ht;
+      CLphidiag[1] += omoms * f1 * b1 * r1 * r1 - CLDiffcoeff * f1 * r1 / ht;
     }
   }
   CLiCurrentPhiuplim = CLiPhiCalculated = m;

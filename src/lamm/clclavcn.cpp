@@ -36,6 +36,7 @@ void CLammIdeal::CLCCNCompleteEvolution() {
   }
   CLINIPLATEAU = CLFree[1];
   CLInitializeSoundBounds();
+  if (CLbInhomogeneousSolvent) CLInitializeSolvent(CLGrid);
   CLCCNCalculatePhi(n);
   CLiMaxActiveLOWLIM = (int)std::floor(0.95 * n);
   double w = RpmToRadPerSec(CLOmega);

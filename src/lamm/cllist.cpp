@@ -10,13 +10,20 @@
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
+#include "lamm/clammnonid.h"
 #include "platform/threads.h"
 
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
                     float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,
                     int iinidist, float* pRini, float* pCini) {
-  CLammIdeal* p = new CLammIdeal;
-  p->CopyCLammParams(templ);
+  // A non-ideal template's items are non-ideal solution objects with its table and movie.
+  CLammIdeal* p;
+  if (templ.bMakeNonIdealMultiThread) {
+    p = new CLammNonIdeal(&templ);
+  } else {
+    p = new CLammIdeal;
+    p->CopyCLammParams(templ);
+  }
   if (ithread > 0) {
     p->CLINOWNTHREAD = true;
     p->CLThreadNumber = ithread;

@@ -771,6 +771,27 @@ void CLammIdeal::MDBookKeeping() {
   if (CLTESTRUN) CLMass = CLMDCalculateMass();
 }
 
+// The shorter step after a trial whose relative change CLincrease was too large: a mix of the
+// step that would give the desired change and a fixed fraction, halved when close to the last
+// try, kept within 0.1 … 10 times the last try and below `upper`, at least 1e-15 s (counted as a
+// decrease when `countfloor`).
+double CLammIdeal::CLMDShrinkStep(double upper, bool countfloor) {
+  double dt = CLdt;
+  double dtlin = CLincrease == 0 ? 0 : CLDesiredRelativeIncrease / CLincrease * dt;
+  double dtfix = dt / CLTimestepAdjustFactor;
+  CLlasttrydt = dt;
+  double nd = dtfix + (dtlin - dtfix) * CLAdjustMixLinFactor;
+  if (nd >= 0.8 * CLlasttrydt && nd <= 1.2 * CLlasttrydt) nd /= 2;
+  if (nd > 10 * CLlasttrydt) nd = 10 * CLlasttrydt;
+  if (nd > upper) nd = upper;
+  if (nd < 1e-15) {
+    nd = 1e-15;
+    if (countfloor) CLiCountDecreaseStepSize++;
+  }
+  if (nd < 0.1 * CLlasttrydt) nd = 0.1 * CLlasttrydt;
+  return nd;
+}
+
 // Grows (or keeps) the next step after an accepted one.
 void CLammIdeal::CLMDGrowStep(double dt) {
   if (CLincrease == 0) {
@@ -849,17 +870,7 @@ double CLammIdeal::CLMDPropagateInTime() {
       break;
     }
     if (CLTriDiagError) break;
-    double dt = CLdt;
-    double dtlin = CLincrease == 0 ? 0 : CLDesiredRelativeIncrease / CLincrease * dt;
-    double dtfix = dt / CLTimestepAdjustFactor;
-    CLlasttrydt = dt;
-    double nd = dtfix + (dtlin - dtfix) * CLAdjustMixLinFactor;
-    if (nd >= 0.8 * CLlasttrydt && nd <= 1.2 * CLlasttrydt) nd /= 2;
-    if (nd > 10 * CLlasttrydt) nd = 10 * CLlasttrydt;
-    if (nd > CLMDupperlimitdt) nd = CLMDupperlimitdt;
-    if (nd < 1e-15) nd = 1e-15;
-    if (nd < 0.1 * CLlasttrydt) nd = 0.1 * CLlasttrydt;
-    CLdt = nd;
+    CLdt = CLMDShrinkStep(CLMDupperlimitdt, false);
     CLdt = SimLimitdt(true, &rampset);
     // A step cut to a scan time and then shortened no longer reaches it: the scan stays due.
     if (attimer) {
@@ -878,6 +889,27 @@ double CLammIdeal::CLMDPropagateInTime() {
   return CLincrease;
 }
 
+bool CLammIdeal::CLPrepareNonidCoefficients() {
+  if (!CLbNonIdealInteract) return true;
+  if (bCLNonidHindered) {
+    // the volume correction factor and the stickiness themselves
+    CLkcs = std::fabs(CLlogkcdeps);
+    CLkcd = std::fabs(CLlogkcdepd);
+    return true;
+  }
+  CLkcs = (float)std::pow(10.0, CLlogkcdeps);
+  CLkcd = (float)std::pow(10.0, CLlogkcdepd);
+  if (!CLbRepulsiveCdepS) CLkcs = -CLkcs;
+  if (!CLbRepulsiveCdepD) CLkcd = -CLkcd;
+  CLkcs = (float)(CLkcs / CLSignalPerMgMl);
+  CLkcd = (float)(CLkcd / CLSignalPerMgMl);
+  if (CLkcs * CLFree[1] > 1) {
+    CLNonidealRangeError = 1;
+    return false;
+  }
+  return true;
+}
+
 void CLammIdeal::MoDiEvolution() {
   if (!CLitervecalloc) return;
   int n = CLnGridSize;
@@ -885,23 +917,7 @@ void CLammIdeal::MoDiEvolution() {
   CLoldtimeinc = 0;
   CLNonidealRangeError = 0;
   CLbEquilibriumStopped = false;
-  if (CLbNonIdealInteract) {
-    if (bCLNonidHindered) {
-      CLkcs = std::fabs(CLlogkcdeps);
-      CLkcd = std::fabs(CLlogkcdepd);
-    } else {
-      CLkcs = (float)std::pow(10.0, CLlogkcdeps);
-      CLkcd = (float)std::pow(10.0, CLlogkcdepd);
-      if (!CLbRepulsiveCdepS) CLkcs = -CLkcs;
-      if (!CLbRepulsiveCdepD) CLkcd = -CLkcd;
-      CLkcs = (float)(CLkcs / CLSignalPerMgMl);
-      CLkcd = (float)(CLkcd / CLSignalPerMgMl);
-      if (CLkcs * CLFree[1] > 1) {
-        CLNonidealRangeError = 1;
-        return;
-      }
-    }
-  }
+  if (!CLPrepareNonidCoefficients()) return;
   if (CLbMonoDimer || CLbMonoTrimer) CLKaMoDi = (float)std::pow(10.0, CLlogKaMoDi);
   if (CLbMonoTrimer) {
     CLK2tmp = (double)CLKaMoDi * CLKaMoDi;

@@ -151,7 +151,53 @@ void CLammIdeal::CLSwitchToNextScan() {
   CLiScanTimeUpdatesMade = 0;
 }
 
+void CLammIdeal::InitiateMovieRecording(int nframes, int nmoviegrid, float** ppArray,
+                                        float*** pppSpecArray, double* times, float* pradgrid) {
+  if ((!ppArray && !pppSpecArray) || !times || !pradgrid || nframes < 1 || nmoviegrid < 1) return;
+  nMovieFrames = nframes;
+  nMovieGrid = nmoviegrid;
+  MovieFrameTimes.assign(times, times + nframes + 1);
+  pMovieRadGrid = pradgrid;
+  ppMovieArray = ppArray;
+  pppMovieSpecArray = pppSpecArray;
+  bRecordMovieFrames = true;
+  CLStartMovie();
+}
+
+// The first frame and the target of this object (a list item records into its own movie).
+void CLammIdeal::CLStartMovie() {
+  iNextMovieFrame = 1;
+  nMovieFramesRecorded = 0;
+  NextMovieFrameTime = nMovieFrames > 0 ? MovieFrameTimes[1] : 0;
+  ppMovieTarget = pppMovieSpecArray ? pppMovieSpecArray[CLSimNumber] : ppMovieArray;
+}
+
+void CLammIdeal::RecordAdvanceMovieFrame(double time) {
+  if (!bRecordMovieFrames || iNextMovieFrame > nMovieFrames || time < NextMovieFrameTime) return;
+  // the moving hat's nodes at this time, as for a scan
+  if (CLbMovingGrid && !CLbClaverieCN && CLmhr) CLMapCurrentGrid();
+  CLRecordMovieFrame(time, CLGrid);
+}
+
+void CLammIdeal::CLRecordMovieFrame(double time, double* grid) {
+  if (!bRecordMovieFrames || !ppMovieTarget || iNextMovieFrame > nMovieFrames) return;
+  if (time < NextMovieFrameTime) return;
+  O1LinearMapToNewGrid(nMovieGrid, pMovieRadGrid, ppMovieTarget[iNextMovieFrame], CLnGridSize,
+                       grid, CLFree);
+  nMovieFramesRecorded = iNextMovieFrame;
+  iNextMovieFrame++;
+  if (iNextMovieFrame <= nMovieFrames) NextMovieFrameTime = MovieFrameTimes[iNextMovieFrame];
+}
+
+void CLammIdeal::FinishupRemainingMovieFrames() {
+  if (!bRecordMovieFrames || !ppMovieTarget) return;
+  for (int f = nMovieFramesRecorded + 1; f <= nMovieFrames; f++)
+    for (int i = 1; i <= nMovieGrid; i++)
+      ppMovieTarget[f][i] = nMovieFramesRecorded > 0 ? ppMovieTarget[nMovieFramesRecorded][i] : 0;
+}
+
 void CLammIdeal::CLEachIterationOutput(double relinc) {
+  if (bRecordMovieFrames) RecordAdvanceMovieFrame(CLElapsedTime);
   if (CLbSimulationOutput && CLpExWind && !CLbInOptimization && !CLbInContiOpt) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "dt = %f sec  ", CLdt);

@@ -70,6 +70,10 @@ double CLammIdeal::SimLimitdt(bool bSetRampLimit, bool* pbRampLimitSet) {
       endAt(CLspeedchangetimes[k + 1]);
     }
   }
+  // a movie frame is taken at its time
+  if (bRecordMovieFrames && iNextMovieFrame <= nMovieFrames &&
+      CLElapsedTime < NextMovieFrameTime && CLElapsedTime + CLdt > NextMovieFrameTime)
+    CLdt = NextMovieFrameTime - CLElapsedTime;
   return CLdt;
 }
 

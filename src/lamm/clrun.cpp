@@ -207,7 +207,7 @@ int CLammIdeal::CLFallbacks() {
   return code;
 }
 
-void CLammIdeal::CLSimulateLamm() {
+void CLammIdeal::CLStartPass() {
   CLrunning = 1;
   CLNumberOfIterations = 0;
   CLElapsedTime = CLStartSimTime;
@@ -224,6 +224,20 @@ void CLammIdeal::CLSimulateLamm() {
   CLMaxRelativeIncrease = CLUserRelativeIncrease;
   CLMinRelativeIncrease = 0.05 * CLUserRelativeIncrease;
   CLDesiredRelativeIncrease = 0.2 * CLUserRelativeIncrease;
+  if (bRecordMovieFrames) {
+    CLStartMovie();
+    CLRecordMovieFrame(CLElapsedTime, CLGrid);
+  }
+}
+
+void CLammIdeal::CLEndPass() {
+  if (CLINTERRUPT) BKBINTERRUPT = true;
+  CLPassesRun++;
+  CLNodeStepsAllPasses += (double)CLnGridSize * (double)CLNumberOfIterations;
+}
+
+void CLammIdeal::CLSimulateLamm() {
+  CLStartPass();
   if (CLbLocalSandD) {
     MoDiEvolution();
   } else if (CLbClaverieCN) {
@@ -236,9 +250,7 @@ void CLammIdeal::CLSimulateLamm() {
       if (CLmhr) CLMapCurrentGrid();
     }
   }
-  if (CLINTERRUPT) BKBINTERRUPT = true;
-  CLPassesRun++;
-  CLNodeStepsAllPasses += (double)CLnGridSize * (double)CLNumberOfIterations;
+  CLEndPass();
 }
 
 void CLammIdeal::CLSelectLammAlgorithm() {
@@ -250,7 +262,9 @@ void CLammIdeal::CLSelectLammAlgorithm() {
     CLbAutoDynamicGridSize = false;
     return;
   }
-  if (bSecondSignalState) {
+  // Photobleaching with a dark state, and a solvent that varies along the cell, are solved on
+  // the static grid.
+  if (bSecondSignalState || CLbInhomogeneousSolvent) {
     CLbClaverieCN = true;
     CLbFixedDt = false;
     CLbMovingGrid = false;

@@ -19,3 +19,6 @@ void InitializeMultiWLContiDiscArrays();
 void InitializeMultiWLPlot();
 void InitializeMonoChromFloContiDiscArrays();
 void InitializeMonoChromFloPlot();
+// Sets the number of fluorescence signals (gNMULTIWLVEL, nMultiWLParametersEntered) and assigns
+// the fluorophores to the continuous segments.
+void FloSetgNMULTIContiMwls(int nwls);

@@ -2,6 +2,7 @@
 #include "multisignal/multisignalstate.h"
 
 #include "kit/winutil.h"
+#include "multisignal/mwlstate.h"
 
 bool bMultiWL_1 = false, bMultiWL_2 = false, bMultiWL_3 = false;
 CAllFluorophores* pFLUOROPHORES = nullptr;
@@ -28,3 +29,8 @@ void InitializeMultiWLContiDiscArrays() {}
 void InitializeMultiWLPlot() {}
 void InitializeMonoChromFloContiDiscArrays() {}
 void InitializeMonoChromFloPlot() {}
+// Only the signal counts: assigning fluorophores to segments is not available yet.
+void FloSetgNMULTIContiMwls(int nwls) {
+  gNMULTIWLVEL = nwls;
+  nMultiWLParametersEntered = nwls;
+}

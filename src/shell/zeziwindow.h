@@ -16,6 +16,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
 #include "resources/commandids.h"
+#include "shell/clipboard.h"
 
 class ZEZIWindow;
 
@@ -219,6 +220,22 @@ class ZEZIWindow : public TFrameWindow {
   void ConcLinkCEvLClick(int x, int xpos, int ypos);
   void ConcLinkMove(int xpos, int ypos, bool beraseold);
   void DisplayConcLinkButtons();
+  // Clipboard tables (shell/clipboard.cpp): x/y columns per set with per-set or one common
+  // index window, three or four columns per set, and one shared x column with a column per set.
+  void MultiXTableToClipboard(float** ppX, float** ppY, int* psmallind, int* phighind, int nsets);
+  void MultiXTableToClipboard(float** ppX, float** ppY, int smallind, int highind, int nsets);
+  void MultiXYTableToClipboard(float** ppX, float** ppY, float** ppZ, int* psmallind,
+                               int* phighind, int nsets, ClipMask mask);
+  void MultiXYZTableToClipboard(float** ppA, float** ppB, float** ppC, float** ppZ,
+                                int* psmallind, int* phighind, int nsets, ClipMask mask);
+  void MultiXY1TableToClipboard(float** ppX, float** ppY, float** ppZ, int psmallind,
+                                int* phighind, int nsets, ClipMask mask);
+  void MultiXYZ1TableToClipboard(float** ppA, float** ppB, float** ppC, float** ppZ,
+                                 int psmallind, int* phighind, int nsets, ClipMask mask);
+  void SingleXTableToClipboard(float* pX, float** ppY, int smallind, int highind, int nsets,
+                               ClipMask mask);
+  // The data (0), fit (1) or residual (2) table of one experiment.
+  void CopyValueTable(int which, const char* caption);
   // Removes the concentration-entry and link buttons.
   void ConcLinkButtonsKill();
   // A link button of component A, B or C released over experiment x's button (the pressed one

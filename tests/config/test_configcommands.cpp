@@ -247,6 +247,12 @@ TEST_F(ConfigCommands, SpeciesParameterFileRoundTripsAndShortFilesKeepTheRest) {
   ASSERT_TRUE(W().SaveGlobalParams(again.c_str()));
   EXPECT_EQ(Read(again), text) << "write, read, write gives the same file";
 
+  // Dropped on the window, a configuration's "_PAR" file is read as a parameter file.
+  plat::WriteFileAtomic(dir_ + "run.talvorn_PAR", text);
+  pfSed[2] = 1;
+  W().EvDropFiles({dir_ + "run.talvorn_PAR"});
+  EXPECT_EQ(pfSed[2], 7.25f);
+
   // A count shorter than the sequence: the missing items keep their values.
   std::string shortText = text;
   shortText.replace(shortText.find("33 (#"), 2, "19");

@@ -374,3 +374,30 @@ TEST_F(ParameterFiles, ShortAndSpecialFilesOfSingleModels) {
 }
 
 }  // namespace
+
+TEST_F(ParameterFiles, ReadingAHybridOrFluorescenceFileFollowsWithTheExperimentsWorkAreas) {
+  auto* e = new CExperiment;
+  e->bIsActive = true;
+  e->iExperimentNumber = 1;
+  ppAllExperiments[1] = e;
+  const std::string par = dir_ + "p";
+  for (int key : {hybkey, hybkeyglob, multiwl2key}) {
+    Select(key);
+    Fill(+1);
+    ASSERT_TRUE(W().SaveGlobalParams(par.c_str())) << key;
+    e->MCDLammFitnmws = e->MCDNormalEquationnmws = -1;  // sizes no list can have
+    e->MCDCalculateNew = false;
+    ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true)) << key;
+    // A hybrid model marks the experiment for a fresh decomposition; the multi-signal one does not.
+    EXPECT_EQ(e->MCDCalculateNew, key != multiwl2key) << key;
+  }
+  delete pFLUOROPHORES;
+  pFLUOROPHORES = nullptr;
+  Select(flomonochrkey);
+  Fill(+1);
+  ASSERT_TRUE(W().SaveGlobalParams(par.c_str()));
+  gNMULTIWLVEL = 0;
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(gNMULTIWLVEL, pFLUOROPHORES->GetNFLOs()) << "one signal per active fluorophore";
+  EXPECT_GT(gNMULTIWLVEL, 0);
+}

@@ -4,7 +4,9 @@
 // refits with s held at them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include "fitting/constrainedfit.h"
 #include "fitting/errorsurface.h"
 #include "fitting/errorsurfaceplot.h"
+#include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
 #include "kit/stats.h"
@@ -213,6 +216,52 @@ TEST_F(ErrorAnalysisCommands, OneDimensionalProjectionTracesTheProfileAndShowsIt
   EXPECT_GT(inked, 1000);
 }
 
+// With s and D both held nothing is refitted: every point of the map is the model evaluated
+// there, and the contours lie where the chi-square reaches their levels.
+TEST_F(ErrorAnalysisCommands, TwoDimensionalProjectionMapsTheSurfaceAndItsContours) {
+  ExpectSelection("uncheck parameter for which error projection", {{404, "0"}, {403, "0"}});
+  hb().expectMessageBox("constrained are", plat::IDOK);
+  hb().expectMessageBox("trace until certain factor increase", plat::IDYES);
+  hb().expectInput("factor increase", "1.08");
+  hb().expectInput("enter max for D/M1", F(1.3 * dBest));
+  hb().expectInput("enter min for D/M1", F(0.7 * dBest));
+  hb().expectInput("tracing step-size D/M1", F(0.03 * dBest));
+  hb().expectInput("enter max for s1", F(1.03 * sBest));
+  hb().expectInput("enter min for s1", F(0.97 * sBest));
+  hb().expectInput("tracing step-size s1", F(0.0015 * sBest));
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectInput("1st report P", "1.02");
+  hb().expectInput("2nd report P", "1.05");
+  W().CmAutoTraceErrorProjection2Param();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_TRUE(bESShowErrorSurfacePlot);
+  EXPECT_EQ(ErrorSurfaceDim, 2);
+  ASSERT_GT(nChiSquareMap, 30);
+  // The model holds the best fit again with the user's flags.
+  EXPECT_EQ(piVarySed[1], 1);
+  EXPECT_EQ(piVaryDiffCoeff[1], 1);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-5 * sBest);
+  EXPECT_NEAR(pfDiffCoeff[1], dBest, 1e-5 * dBest);
+
+  FitProblem& fp = ProductionFitProblem();
+  auto chiAt = [&](float d, float sv) {
+    float v[3] = {0, d, sv};
+    return fp.Evaluate(v, &W()) / chiBest;
+  };
+  for (int i = 1; i <= nChiSquareMap; i += 5)
+    EXPECT_NEAR(chiAt(pChiSquareMapPara[i], pChiSquareMapPara2[i]), pChiSquareMapChi[i] / chiBest, 1e-4) << i;
+  // Both contours: points on their levels within the interpolation between rows.
+  const struct {
+    int n;
+    const float *x, *y;
+    double level;
+  } contours[] = {{npline68, p1ConfLimitX, p1ConfLimitY, 1.02}, {npline95, p2ConfLimitX, p2ConfLimitY, 1.05}};
+  for (const auto& c : contours) {
+    ASSERT_GT(c.n, 6) << c.level;
+    for (int i = 1; i <= c.n; ++i) EXPECT_NEAR(chiAt(c.x[i], c.y[i]), c.level, 0.004) << c.level << " " << i;
+  }
+}
+
 // The plain selection (no search running): the entries that left the vector are fixed, found by
 // their labels, in ascending positions, with the starting values and scaled errors; the fit flags
 // are the user's again afterwards.
@@ -392,6 +441,128 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAnd
   EXPECT_LT(ProfileAt(low[2] + step / 10), 1.05 + tol) << low[2];
   EXPECT_GT(ProfileAt(up[2]), 1.05 - tol) << up[2];
   EXPECT_LT(ProfileAt(up[2] - step / 10), 1.05 + tol) << up[2];
+}
+
+// The weight search with the reference asked above the number of groups (the last group), and
+// the new weights refused: every experiment has its starting noise again and the model the
+// starting fit.
+TEST_F(ErrorAnalysisWeightCommands, RefusedWeightsRestoreTheStartingNoiseAndFit) {
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectMessageBox("group experiments?", plat::IDNO);
+  hb().expectMessageBox("One group (or xp) needs unchanged weights for reference", plat::IDOK);
+  hb().expectInput("which one is reference?", "5");
+  hb().expectMessageBox("OK, constant reference for optimization of weights is xp 2", plat::IDOK);
+  hb().expectInput("input maximum sigma adjustment", "4");
+  hb().expectMessageBox("keep new weights?", plat::IDNO);
+  W().CmGMMMAdjustWeights();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  EXPECT_NEAR(pfSed[1], sBest, 1e-4 * sBest);
+  EXPECT_NEAR(pfDiffCoeff[1], dBest, 1e-3 * dBest);
+  EXPECT_FALSE(bInOptimization);
+
+  // The final text: the reference keeps its noise; the other's factor lies in 1..4.
+  std::string text;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "messagebox" && e.text.find("keep new weights?") != std::string::npos) text = e.text;
+  int slot = 0;
+  double initial = 0, estimated = 0;
+  const size_t one = text.find("\n1\t"), two = text.find("\n2\t");
+  ASSERT_NE(one, std::string::npos) << text;
+  ASSERT_NE(two, std::string::npos) << text;
+  ASSERT_EQ(std::sscanf(text.c_str() + one, "%d %le %le", &slot, &initial, &estimated), 3) << text;
+  EXPECT_NEAR(initial, sigma, 1e-6);
+  EXPECT_GE(estimated, initial * (1 - 1e-5));
+  EXPECT_LE(estimated, 4 * initial * (1 + 1e-5));
+  const std::string line1 = text.substr(one + 1, text.find('\n', one + 1) - one - 1);
+  EXPECT_EQ(line1.find("(fixed)"), std::string::npos) << line1;
+  const std::string line2 = text.substr(two + 1, text.find('\n', two + 1) - two - 1);
+  EXPECT_NE(line2.find(" (fixed)"), std::string::npos) << line2;
+  ASSERT_EQ(std::sscanf(line2.c_str(), "%d %le %le", &slot, &initial, &estimated), 3) << line2;
+  EXPECT_EQ(initial, estimated);
+}
+
+// The numbers of the row of `name` in the report section that starts with `header`.
+std::vector<double> ReportRow(const std::string& report, const std::string& header, const std::string& name) {
+  const size_t section = report.find(header);
+  if (section == std::string::npos) return {};
+  const size_t at = report.find("\n" + name, section);
+  if (at == std::string::npos) return {};
+  std::istringstream line(report.substr(at + 1 + name.size(), report.find('\n', at + 1) - at - 1 - name.size()));
+  std::vector<double> out;
+  for (std::string token; line >> token;) {
+    char* end = nullptr;
+    const double v = std::strtod(token.c_str(), &end);
+    if (end != token.c_str()) out.push_back(v);
+  }
+  return out;
+}
+
+// Two experiments of one model agree; with the second's meniscus displaced they contradict
+// each other. The leave-one-out and the pairwise fits must tell the same chi-squares; the
+// experiments stay active and the parameters return to the starting fit. Leaving out one of two
+// experiments of equal information widens every error by √2.
+TEST_F(ErrorAnalysisWeightCommands, ConsistencyAndInformationOfTwoExperiments) {
+  const std::string names[3] = {"", "xp 1 -SV-AUC", "xp 2 -SV-AUC"};
+  const std::string consistency = std::string(TEMPPATH) + "__ConsistencyMatrix_Results.txt";
+  const std::string information = std::string(TEMPPATH) + "__InformationMatrix_Results.txt";
+  for (const float shift : {0.0f, 0.02f}) {
+    SCOPED_TRACE(shift);
+    if (shift > 0) {
+      x2->Meniscus -= shift;
+      W().CmFitStart();
+    }
+    const float s0 = pfSed[1], d0 = pfDiffCoeff[1];
+    hb().clear();
+    std::filesystem::remove(consistency);
+    hb().expectMessageBox("add Simplex before", plat::IDNO);
+    hb().expectMessageBox("group experiments?", plat::IDNO);
+    W().CmGMMMConsistencyMat();
+    ASSERT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_TRUE(x1->bIsActive);
+    EXPECT_TRUE(x2->bIsActive);
+    EXPECT_EQ(pfSed[1], s0);
+    EXPECT_EQ(pfDiffCoeff[1], d0);
+    std::ifstream file(consistency);
+    const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(report.empty());
+    for (int e = 1; e <= 2; ++e) {
+      const int f = 3 - e;
+      // J*, chisq{e, fit all except e}, chisq{e, fit all}
+      const auto jstar = ReportRow(report, "(Un)Predictability", names[e]);
+      const auto pairwise = ReportRow(report, "Pairwise (In)Consistency", names[f]);
+      const auto local = ReportRow(report, "local chisquare{e,fit f}", names[f]);
+      ASSERT_EQ(jstar.size(), 3u) << report;
+      ASSERT_EQ(pairwise.size(), 2u) << report;
+      ASSERT_EQ(local.size(), 2u) << report;
+      EXPECT_NEAR(local[e - 1] / jstar[1], 1.0, 1e-5) << "the other's fit predicts e alike";
+      if (shift == 0) {
+        EXPECT_LT(jstar[0], 0.03) << names[e];
+        EXPECT_LT(pairwise[e - 1], 0.03) << names[e];
+      } else {
+        EXPECT_GT(jstar[0], 0.2) << names[e];
+        EXPECT_GT(pairwise[e - 1], 0.2) << names[e];
+      }
+    }
+    if (shift > 0) continue;
+    // Of two equal designs, either alone has errors √2 times those of both.
+    hb().clear();
+    std::filesystem::remove(information);
+    hb().expectMessageBox("group experiments?", plat::IDNO);
+    W().CmGMMMInformationMat();
+    ASSERT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_TRUE(x1->bIsActive);
+    EXPECT_TRUE(x2->bIsActive);
+    std::ifstream infofile(information);
+    const std::string info((std::istreambuf_iterator<char>(infofile)), std::istreambuf_iterator<char>());
+    for (const char* label : {"           D/M1:", "             s1:"}) {
+      const auto row = ReportRow(info, "Information matrix:", label);
+      ASSERT_EQ(row.size(), 2u) << info;
+      EXPECT_NEAR(row[0], std::sqrt(2.0) - 1, 0.05) << label;
+      EXPECT_NEAR(row[1], std::sqrt(2.0) - 1, 0.05) << label;
+    }
+  }
 }
 
 }  // namespace
