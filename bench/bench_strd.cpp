@@ -2,11 +2,14 @@
 // starts, the fit time and, as counters, the smallest log relative error over the parameters
 // ("lre", correct significant digits; 0 when the fit failed) and the evaluations made. The
 // data folder is $TALVORN_STRD_DIR, or ../shared/data/nist-strd/ from the working folder.
-// Nelson (two predictors, fitted in log y) is left out.
+// Nelson has two predictors and is fitted in log y: its x is the observation's index into the
+// two predictor columns.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,38 @@ using Model = double (*)(double, const std::vector<float>&);
 using B = const std::vector<float>&;
 
 const double kPi = 3.14159265358979323846;
+
+// Nelson's predictors (time, temperature), indexed by observation.
+std::vector<double> g_nelsonTime, g_nelsonTemp;
+
+double Nelson(double i, B b) {
+  const size_t k = static_cast<size_t>(i);
+  return b[1] - b[2] * g_nelsonTime[k] * std::exp(-b[3] * g_nelsonTemp[k]);
+}
+
+// Turns a problem read as "y x1" into Nelson's form: log y against the observation index, with
+// the second predictor read from the file's third column. False when a row lacks it.
+bool PrepareNelson(const std::string& path, fittest::StrdProblem* s) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  g_nelsonTime.clear();
+  g_nelsonTemp.clear();
+  for (size_t i = 60; i < lines.size(); i++) {
+    std::istringstream row(lines[i]);
+    double y, x1, x2;
+    if (row >> y >> x1 >> x2) {
+      g_nelsonTime.push_back(x1);
+      g_nelsonTemp.push_back(x2);
+    }
+  }
+  if (g_nelsonTime.size() != s->y.size()) return false;
+  for (size_t k = 0; k < s->y.size(); k++) {
+    s->y[k] = std::log(s->y[k]);
+    s->x[k] = static_cast<double>(k);
+  }
+  return true;
+}
 
 struct Case {
   const char* name;
@@ -85,6 +120,7 @@ const Case kCases[] = {
     {"Eckerle4", 3, [](double x, B b) { return (b[1] / b[2]) * std::exp(-0.5 * std::pow((x - b[3]) / b[2], 2)); }},
     {"Rat43", 4, [](double x, B b) { return b[1] / std::pow(1 + std::exp(b[2] - b[3] * x), 1 / b[4]); }},
     {"Bennett5", 3, [](double x, B b) { return b[1] * std::pow(b[2] + x, -1 / b[3]); }},
+    {"Nelson", 3, Nelson},
 };
 
 std::string Folder() {
@@ -97,7 +133,8 @@ void BM_Strd(benchmark::State& state) {
   const int start = static_cast<int>(state.range(1));
   state.SetLabel(std::string(c.name) + " start " + std::to_string(start));
   fittest::StrdProblem s;
-  if (!fittest::ReadStrd(Folder() + c.name + ".dat", c.p, &s)) {
+  const std::string path = Folder() + c.name + ".dat";
+  if (!fittest::ReadStrd(path, c.p, &s) || (c.f == Nelson && !PrepareNelson(path, &s))) {
     state.SkipWithError("data file not found");
     return;
   }
