@@ -1,6 +1,7 @@
 // The model lines of the result text: D, S and C (lines 5 to 7) and the anisotropy line
-// (line 4) for the distribution modes, the two-component hetero-association models, the
-// one-component models, the nonideal species and the non-interacting species analyses.
+// (line 4) for the distribution modes, the hetero-association models with two, three and four
+// components, the one-component models, the nonideal species and the non-interacting species
+// analyses.
 #include <cmath>
 
 #include "distributions/distribstate.h"
@@ -300,10 +301,16 @@ void HetAABBCCHomoHeteroLines(const Conditions& c, XpResultText& t) {
   AddKs(t.line[kCLine]);
 }
 
+// The constant, enthalpy and s-value of the second site of B on A (the BA species), shared by
+// the models with two B sites on A.
+struct SecondBSite {
+  double lgKBA = static_cast<double>(logHetKa) + logHetKab2Kab;
+  double dHBA = static_cast<double>(HetEnthalpyAB2AB) * HetEnthalpyAB;
+  double sBA = static_cast<double>(SHetAB) * SHetAB2AB;
+};
+
 void HetABC2SiteIndepLines(const Conditions& c, XpResultText& t) {
-  const double lgKBA = static_cast<double>(logHetKa) + logHetKab2Kab;
-  const double dHBA = static_cast<double>(HetEnthalpyAB2AB) * HetEnthalpyAB;
-  const double sBA = static_cast<double>(SHetAB) * SHetAB2AB;
+  const auto [lgKBA, dHBA, sBA] = SecondBSite();
   if (c.aniso)
     t.line[kRunsLine] = XpFormat("Aniso A = %.3f, Aniso B = %.3f, AnisoAB = %.3f, Aniso BA/AB = %.3f, "
                                  "AnisoBAB = %.3f",
@@ -337,6 +344,275 @@ void HetABC2SiteIndepLines(const Conditions& c, XpResultText& t) {
     }
   }
   AddKs(t.line[kCLine]);
+}
+
+// The incompetent fractions, masses and both of the three-component models.
+std::string Inc3() {
+  return XpFormat("inc.A=%.3f, inc.B=%.3f, inc.C=%.3f", IncompetentFractA, IncompetentFractB,
+                  IncompetentFractC);
+}
+std::string Mass3() { return XpFormat("Ma = %.0f, Mb = %.0f, Mc = %.0f", AssocMassA, AssocMassB, AssocMassC); }
+std::string MassInc3() { return Mass3() + "," + Inc3(); }
+
+void QuadABCDLines(const Conditions& c, XpResultText& t) {
+  if (c.itc)
+    t.line[kDLine] = XpFormat("lg(KAB) = %.3f, dHAB[kcal/Mol] = %.2f, lg(KBC) = %.3f, dHBC = %.2f, "
+                              "lg(KCD) = %.3f, dHCD[kcal/Mol] = %.2f, lg(KDA) = %.3f, dHDA = %.2f",
+                              logHetKa, HetEnthalpyAB, logHetKBC, HetEnthalpyBC, logHetKCD, HetEnthalpyCD,
+                              logHetKDA, HetEnthalpyDA);
+  else
+    t.line[kDLine] = XpFormat("lg(KAB) = %.3f, lg(KBC) = %.3f, lg(KCD) = %.3f, lg(KDA) = %.3f", logHetKa,
+                              logHetKBC, logHetKCD, logHetKDA);
+  t.line[kCLine] = XpFormat("inc: [A=%.3f|B=%.3f|C=%.3f|D=%.3f]", IncompetentFractA, IncompetentFractB,
+                            IncompetentFractC, IncompetentFractD);
+  if (c.sv)
+    XpAppendf(t.line[kCLine],
+              ",sA=%.3f,sB=%.3f,sC=%.3f,sD=%.3f,sAB=%.3f,sBC=%.3f,sCD=%.3f,sDA=%.3f,sABC=%.3f,sBCD=%.3f,"
+              "sCDA=%.3f,sDAB=%.3f,sABCD=%.3f",
+              SHetA, SHetB, SHetC, SHetD, SHetAB, SHetBC, SHetCD, SHetDA, SHetABC, SHetBCD, SHetCDA,
+              SHetDAB, SHetABCD);
+  // The last cooperativity is shown as the total ring constant when it was entered as one.
+  std::string& s = t.line[kSLine];
+  if (!c.itcOnly)
+    s = XpFormat("M = [%.0f|%.0f|%.0f|%.0f],", AssocMassA, AssocMassB, AssocMassC, AssocMassD);
+  if (c.itc) {
+    XpAppendf(s, "lg(coopABC)=%.3f (ddH=%.3f), lg(coopBCD)=%.3f (ddH=%.3f), lg(coopCDA)=%.3f (ddH=%.3f),"
+                 "lg(coopDAB)=%.3f (ddH=%.3f), ",
+              logHetABCcoop, HetEnthalpyddABC, logHetBCDcoop, HetEnthalpyddBCD, logHetCDAcoop,
+              HetEnthalpyddCDA, logHetDABcoop, HetEnthalpyddDAB);
+    XpAppendf(s, bABCDEnergyTot ? "lg(KtotABCD)=%.3f (dHtotABCD=%.3f)" : "lg(coopABCD)=%.3f (ddH=%.3f)",
+              logHetABCDcoop, HetEnthalpyddABCD);
+  } else {
+    XpAppendf(s, "lg(coopABC)=%.3f, lg(coopBCD)=%.3f, lg(coopCDA)=%.3f,lg(coopDAB)=%.3f, ", logHetABCcoop,
+              logHetBCDcoop, logHetCDAcoop, logHetDABcoop);
+    XpAppendf(s, bABCDEnergyTot ? "lg(KtotABCD)=%.3f" : "lg(coopABCD)=%.3f", logHetABCDcoop);
+  }
+}
+
+// The S line of the triple complex and of the competition of B and C for A: with SV data the
+// dissociation rate constants, after the masses unless in ITC-only mode.
+std::string TripleKoffS(const Conditions& c, const std::string& koffs) {
+  if (!c.sv) return c.itcOnly ? std::string() : Mass3();
+  return c.itcOnly ? koffs : Mass3() + ", " + koffs;
+}
+
+void HetABCTripleLines(const Conditions& c, XpResultText& t) {
+  if (c.itc)
+    t.line[kDLine] = XpFormat("lg(KAB) = %.3f, dHAB[kcal/Mol] = %.2f, lg(KAC) = %.3f, dHAC = %.2f, "
+                              "lg(K[AB]C/KAC) = %.3f, ddHABC = %.2f",
+                              logHetKa, HetEnthalpyAB, logHetKAC, HetEnthalpyAC, logHetABCcoop,
+                              HetEnthalpyddABC);
+  else
+    t.line[kDLine] = XpFormat("lg(KAB) = %.3f (Kd(AB)[uM] = %.6f), lg(KAC) = %.3f (Kd(AC)[uM] = %.6f), "
+                              "lg(K[AB]C/KAC) = %.3f",
+                              logHetKa, Kd(logHetKa), logHetKAC, Kd(logHetKAC), logHetABCcoop);
+  t.line[kCLine] = Inc3();
+  if (c.sv)
+    XpAppendf(t.line[kCLine], ",sA=%.3f, sB=%.3f, sC=%.3f,sAB=%.3f, sAC=%.3f, sABC=%.3f", SHetA, SHetB,
+              SHetC, SHetAB, SHetAC, SHetABC);
+  // Both cooperativities of the dissociation rates carry the same label.
+  t.line[kSLine] = TripleKoffS(c, XpFormat("lg(koffAB)=%.3f, lg(koffAC)=%.3f, log(koff[AB]C/koffAC)=%.3f, "
+                                           "log(koff[AB]C/koffAC)=%.3f",
+                                           logHetkoff, logHetkoffAC, logHetkoffABCdissoCcoop,
+                                           logHetkoffABCdissoBcoop));
+}
+
+void HetABCCompLines(const Conditions& c, XpResultText& t) {
+  if (c.aniso)
+    t.line[kRunsLine] = XpFormat("Aniso A = %.3f, Aniso B = %.3f, Aniso C = %.3f, AnisoAB = %.3f, "
+                                 "AnisoAC = %.3f",
+                                 AnisoA, AnisoB, AnisoC, AnisoAB, AnisoAC);
+  if (c.itc)
+    t.line[kDLine] = XpFormat("lg(KAB) = %.3f, dHAB[kcal/Mol] = %.2f, lg(KAC) = %.3f, dHAC = %.2f", logHetKa,
+                              HetEnthalpyAB, logHetKAC, HetEnthalpyAC);
+  else
+    t.line[kDLine] = XpFormat("lg(KAB) = %.3f (Kd(AB)[uM] = %.6f), lg(KAC) = %.3f (Kd(AC)[uM] = %.6f)",
+                              logHetKa, Kd(logHetKa), logHetKAC, Kd(logHetKAC));
+  t.line[kCLine] = Inc3();
+  if (c.sv)
+    XpAppendf(t.line[kCLine], ",sA=%.3f, sB=%.3f, sC=%.3f,sAB=%.3f, sAC=%.3f", SHetA, SHetB, SHetC, SHetAB,
+              SHetAC);
+  t.line[kSLine] = TripleKoffS(c, XpFormat("lg(koffAB)=%.3f, lg(koffAC)=%.3f", logHetkoff, logHetkoffAC));
+}
+
+// The texts of a model with two B sites and a third component, chosen by the data present:
+// ITC and SV data show dFull, cSVFull and sFull; ITC data alone show dShort with the
+// enthalpies in cITC; without ITC data the C line holds the s-values (cSV) or the incompetent
+// fractions. withItcOnly: the model drops its masses in ITC-only mode.
+struct ThirdComponentTexts {
+  std::string dFull, dShort, cSVFull, cSV, cITC, sFull;
+  bool withItcOnly = true;
+};
+
+void ThirdComponentLines(const Conditions& c, const ThirdComponentTexts& x, XpResultText& t) {
+  const bool itcOnly = c.itcOnly && x.withItcOnly;
+  if (c.itc && c.sv) {
+    t.line[kDLine] = x.dFull;
+    t.line[kCLine] = x.cSVFull;
+    t.line[kSLine] = x.sFull;
+  } else if (c.itc) {
+    t.line[kDLine] = x.dShort;
+    t.line[kCLine] = x.cITC;
+    t.line[kSLine] = itcOnly ? Inc3() : MassInc3();
+  } else {
+    t.line[kDLine] = x.dShort;
+    t.line[kCLine] = c.sv ? x.cSV : Inc3();
+    t.line[kSLine] = c.sv ? MassInc3() : itcOnly ? std::string() : Mass3();
+  }
+}
+
+void HetABBCTripleLines(const Conditions& c, XpResultText& t) {
+  const SecondBSite b;
+  const double lgKBAC = static_cast<double>(logHetAB1Ccoop) + logHetAB2Ccoop;
+  const double ddHBAC = static_cast<double>(HetEnthalphyAB2Cratio) * HetEnthalpyddABC;
+  const double sBAC = static_cast<double>(SHetABC) * SHetAB2Cratio;
+  ThirdComponentTexts x;
+  x.dFull = XpFormat("lg(KAB)=%.3f, dHAB=%.2f, lg(KBA)=%.3f, dHBA=%.2f, lg(coopB12)=%.3f, ddHBAB=%.2f, "
+                     "lg(KAC)=%.3f, dHAC=%.2f, lg(K[BA]C/KAC)=%.3f, ddH[BA]C=%.2f",
+                     logHetKa, HetEnthalpyAB, b.lgKBA, b.dHBA, logCoopAB12, HetEnthalpyABB, logHetKAC,
+                     HetEnthalpyAC, lgKBAC, ddHBAC);
+  x.dShort = XpFormat("lg(KAB)=%.3f, lg(KBA)=%.3f, lg(coopB12)=%.3f, lg(KAC)=%.3f, lg(K[AB]C/KAC)=%.3f, "
+                      "lg(K[BA]C/KAC)=%.3f, lg(K[BAB]C/KAC)=%.3f",
+                      logHetKa, b.lgKBA, logCoopAB12, logHetKAC, logHetAB1Ccoop, lgKBAC, HetBABCCoop);
+  x.cSV = XpFormat("sA=%.3f, sB=%.3f, sC=%.3f,sAB=%.3f,sBA=%.3f,sBAB=%.3f,sAC=%.3f,sABC=%.3f,sBAC=%.3f,"
+                   "sBABC=%.3f",
+                   SHetA, SHetB, SHetC, SHetAB, b.sBA, SHetABB, SHetAC, SHetABC, sBAC, SHetBABC);
+  x.cSVFull = x.cSV + XpFormat(", lg(K[BAB]C/KAC)=%.3f, ddH[BAB]C=%.2f", HetBABCCoop, HetEnthalpyBABC);
+  x.cITC = XpFormat("dHAB=%.2f, dHBA=%.2f, ddHBAB=%.2f, dHAC=%.2f, ddH[AB]C=%.2f, ddH[BA]C=%.2f, "
+                    "ddH[BAB]C=%.2f",
+                    HetEnthalpyAB, b.dHBA, HetEnthalpyABB, HetEnthalpyAC, HetEnthalpyddABC, ddHBAC,
+                    HetEnthalpyBABC);
+  x.sFull = MassInc3() + XpFormat(", lg(K[AB]C/KAC)=%.3f, ddH[AB]C=%.2f", logHetAB1Ccoop, HetEnthalpyddABC);
+  ThirdComponentLines(c, x, t);
+}
+
+void HetABBCCTripleLines(const Conditions& c, XpResultText& t) {
+  const SecondBSite b;
+  const double lgKBAC = static_cast<double>(logHetAB1Ccoop) + logHetAB2Ccoop;
+  const double ddHBAC = static_cast<double>(HetEnthalphyAB2Cratio) * HetEnthalpyddABC;
+  const double lgKBABC = static_cast<double>(logHetAB1Ccoop) + HetBABCCoop;
+  const double ddHBABC = static_cast<double>(HetEnthalpyBABC) * HetEnthalpyddABC;
+  const double lgKCBAB = static_cast<double>(logHetAB1Ccoop) + HetBABCCoop + HetCBABCoop;
+  const double ddHCBAB = static_cast<double>(HetEnthalpyCBABratio) * HetEnthalpyBABC * HetEnthalpyddABC;
+  const double lgKCBABC = static_cast<double>(logHetAB1Ccoop) + HetBABCCoop + HetCBABCCoop;
+  const double ddHCBABC = static_cast<double>(HetEnthalpydCBABC) * HetEnthalpyBABC * HetEnthalpyddABC;
+  const double sBAC = static_cast<double>(SHetABC) * SHetAB2Cratio;
+  const double sCBAB = static_cast<double>(SHetBABC) * RSHetCBAB;
+  ThirdComponentTexts x;
+  x.dFull = XpFormat("lg(KAB)=%.3f, dHAB=%.2f, lg(KBA)=%.3f, dHBA=%.2f, lg(coopB12)=%.3f, ddHBAB=%.2f, "
+                     "lg(KBC)=%.3f, dHBC=%.2f, lg(K[AB]C/KBC)=%.3f, ddH[AB]C=%.2f, lg(KC[BA]/KBC)=%.3f, "
+                     "ddHC[BA]=%.2f",
+                     logHetKa, HetEnthalpyAB, b.lgKBA, b.dHBA, logCoopAB12, HetEnthalpyABB, logHetKBC,
+                     HetEnthalpyBC, logHetAB1Ccoop, HetEnthalpyddABC, lgKBAC, ddHBAC);
+  x.dShort = XpFormat("lg(KAB)=%.3f, lg(KBA)=%.3f, lg(coopB12)=%.3f, lg(KBC)=%.3f, lg(K[AB]C/KBC)=%.3f, "
+                      "lg(K[BA]C/KBC)=%.3f, lg(K[BAB]C/KBC)=%.3f, lg(KC[BAB]/KBC)=%.3f,lg(KC[BABC]/KBC)=%.3f",
+                      logHetKa, b.lgKBA, logCoopAB12, logHetKBC, logHetAB1Ccoop, lgKBAC, lgKBABC, lgKCBAB,
+                      lgKCBABC);
+  x.cSV = XpFormat("sA=%.3f, sB=%.3f, sC=%.3f,sAB=%.3f,sBA=%.3f,sBAB=%.3f,sBC=%.3f,sABC=%.3f,sBAC=%.3f,"
+                   "sBABC=%.3f,sCBAB=%.3f,sCBABC=%.3f",
+                   SHetA, SHetB, SHetC, SHetAB, b.sBA, SHetABB, SHetBC, SHetABC, sBAC, SHetBABC, sCBAB,
+                   SHetCBABC);
+  x.cSVFull = x.cSV + XpFormat(",lg(K[BAB]C/KBC)=%.3f, ddH[BAB]C=%.2f", lgKBABC, ddHBABC);
+  x.cITC = XpFormat("dHAB=%.2f, dHBA=%.2f, ddHBAB=%.2f, dHBC=%.2f, ddH[AB]C=%.2f, ddH[BA]C=%.2f, "
+                    "ddH[BAB]C=%.2f, ddHC[BAB]=%.2f, ddHC[BABC]/ddH[BAB]C=%.2f",
+                    HetEnthalpyAB, b.dHBA, HetEnthalpyABB, HetEnthalpyBC, HetEnthalpyddABC, ddHBAC, ddHBABC,
+                    ddHCBAB, ddHCBABC);
+  x.sFull = MassInc3() + XpFormat(", lg(KC[BAB]/KBC)=%.3f, ddHC[BAB]=%.2f, lg(KC[BABC]/KBC)=%.3f, "
+                                  "ddHC[BABC]/ddH[BAB]C=%.2f",
+                                  lgKCBAB, ddHCBAB, lgKCBABC, ddHCBABC);
+  ThirdComponentLines(c, x, t);
+}
+
+// The second site of the ligand C in the competition models, from the C-side parameters of
+// the triple models: the BC species when A and C compete for B, the CA species when B and C
+// compete for A.
+struct SecondCSite {
+  double lgK = static_cast<double>(logHetKBC) + logHetAB1Ccoop;
+  double dH = static_cast<double>(HetEnthalpyBC) * HetEnthalpyddABC;
+  double s = static_cast<double>(SHetABC) * SHetBC;
+};
+
+void HetABC2SiteCompLines(const Conditions& c, XpResultText& t) {
+  const SecondBSite b;
+  const auto [lgKBC, dHBC, sBC] = SecondCSite();
+  if (c.aniso)
+    t.line[kRunsLine] = XpFormat("Aniso A = %.3f, Aniso B = %.3f, Aniso C = %.3f, AnisoAB = %.3f, "
+                                 "Aniso BA/AB = %.3f, AnisoABB = %.3f, AnisoCB = %.3f, Aniso BC/CB = %.3f, "
+                                 "AnisoBCB = %.3f",
+                                 AnisoA, AnisoB, AnisoC, AnisoAB, AnisoBAABratio, AnisoABB, AnisoCB,
+                                 AnisoBCCBratio, AnisoBCB);
+  ThirdComponentTexts x;
+  x.dFull = XpFormat("lg(KAB)=%.3f, dHAB=%.2f, lg(KBA)=%.3f, dHBA=%.2f, lg(coopB12 on A)=%.3f, "
+                     "ddHBAB=%.2f, lg(KCB)=%.3f, dHCB=%.2f, lg(KBC)=%.3f, dHBC=%.2f, lg(coopB12 on C)=%.3f, "
+                     "ddHBCB=%.2f",
+                     logHetKa, HetEnthalpyAB, b.lgKBA, b.dHBA, logCoopAB12, HetEnthalpyABB, logHetKBC,
+                     HetEnthalpyBC, lgKBC, dHBC, logHetAB2Ccoop, HetEnthalphyAB2Cratio);
+  x.dShort = XpFormat("lg(KAB)=%.3f, lg(KBA)=%.3f, lg(coopB12 on A)=%.3f, lg(KCB)=%.3f, lg(KBC)=%.3f, "
+                      "lg(coopB12 on C)=%.3f",
+                      logHetKa, b.lgKBA, logCoopAB12, logHetKBC, lgKBC, logHetAB2Ccoop);
+  x.cSV = x.cSVFull = XpFormat("sA=%.3f, sB=%.3f, sC=%.3f,sAB=%.3f,sBA=%.3f,sBAB=%.3f,sCB=%.3f,sBC=%.3f,"
+                               "sBCB=%.3f",
+                               SHetA, SHetB, SHetC, SHetAB, b.sBA, SHetABB, SHetBC, sBC, SHetAB2Cratio);
+  x.cITC = XpFormat("dHAB=%.2f, dHBA=%.2f, ddHBAB=%.2f, dHCB=%.2f, dHBC=%.2f, ddHBCB=%.2f", HetEnthalpyAB,
+                    b.dHBA, HetEnthalpyABB, HetEnthalpyBC, dHBC, HetEnthalphyAB2Cratio);
+  x.sFull = MassInc3();
+  ThirdComponentLines(c, x, t);
+}
+
+void HetABC2SiteCompMacroLines(const Conditions& c, XpResultText& t) {
+  if (c.aniso)
+    t.line[kRunsLine] = XpFormat("Aniso A = %.3f, Aniso B = %.3f, Aniso C = %.3f, AnisoAB = %.3f, "
+                                 "AnisoABB = %.3f, AnisoCB = %.3f, AnisoBCB = %.3f",
+                                 AnisoA, AnisoB, AnisoC, AnisoAB, AnisoABB, AnisoCB, AnisoBCB);
+  ThirdComponentTexts x;
+  x.dFull = XpFormat("lg(KAB1)=%.3f, dHAB=%.2f, lg(KAB2/KAB1)=%.3f, ddHBAB=%.2f, lg(KCB1)=%.3f, dHCB=%.2f, "
+                     "lg(KCB2/KCB1)=%.3f, ddHBCB=%.2f",
+                     logHetKa, HetEnthalpyAB, logCoopAB12, HetEnthalpyABB, logHetKBC, HetEnthalpyBC,
+                     logHetAB2Ccoop, HetEnthalphyAB2Cratio);
+  x.dShort = XpFormat("lg(KAB1)=%.3f, lg(KAB2/KAB1)=%.3f, lg(KCB1)=%.3f, lg(KCB2/KCB1)=%.3f", logHetKa,
+                      logCoopAB12, logHetKBC, logHetAB2Ccoop);
+  x.cSV = x.cSVFull = XpFormat("sA=%.3f, sB=%.3f, sC=%.3f,sAB=%.3f,sBAB=%.3f,sCB=%.3f,sBCB=%.3f", SHetA,
+                               SHetB, SHetC, SHetAB, SHetABB, SHetBC, SHetAB2Cratio);
+  x.cITC = XpFormat("dHAB=%.2f, ddHBAB=%.2f, dHCB=%.2f, ddHBCB=%.2f", HetEnthalpyAB, HetEnthalpyABB,
+                    HetEnthalpyBC, HetEnthalphyAB2Cratio);
+  x.sFull = MassInc3();
+  x.withItcOnly = false;
+  ThirdComponentLines(c, x, t);
+}
+
+void HetABC2SiteComp2Lines(const Conditions& c, XpResultText& t) {
+  const SecondBSite b;
+  const auto [lgKCA, dHCA, sCA] = SecondCSite();
+  if (c.aniso)
+    t.line[kRunsLine] = XpFormat("AnisoA=%.3f,AnisoB=%.3f,AnisoC=%.3f,AnisoAB=%.3f,AnisoBA/AB=%.3f,"
+                                 "AnisoABB=%.3f,AnisoAC=%.3f,AnisoCA/AC=%.3f,AnisoCAC=%.3f,AnisoBAC=%.3f,"
+                                 "AnisoCAB/BAC=%.3f",
+                                 AnisoA, AnisoB, AnisoC, AnisoAB, AnisoBAABratio, AnisoABB, AnisoCB,
+                                 AnisoBCCBratio, AnisoBCB, AnisoBAC, AnisoCABBACratio);
+  ThirdComponentTexts x;
+  x.dFull = x.dShort = XpFormat("lg(KAB)=%.3f, lg(KBA)=%.3f, lg(coopB12 on A)=%.3f, lg(KAC)=%.3f, "
+                                "lg(KCA)=%.3f, lg(coopC12 on A)=%.3f, log(coopBAC)=%.3f, "
+                                "log(coopCAB/coopBAC)=%.3f",
+                                logHetKa, b.lgKBA, logCoopAB12, logHetKBC, lgKCA, logHetAB2Ccoop, HetBABCCoop,
+                                HetCBABCoop);
+  x.cSVFull = XpFormat("sA=%.3f,sB=%.3f,sC=%.3f,sAB=%.3f,sBA=%.3f,sBAB=%.3f,sAC=%.3f,sCA=%.3f,sCAC=%.3f,"
+                       "sBAC=%.3f,sCAB/sBAC=%.3f,dHAC=%.2f,dHCA=%.2f,ddHCAC=%.2f",
+                       SHetA, SHetB, SHetC, SHetAB, b.sBA, SHetABB, SHetBC, sCA, SHetAB2Cratio, SHetBABC,
+                       RSHetCBAB, HetEnthalpyBC, dHCA, HetEnthalphyAB2Cratio);
+  x.cSV = XpFormat("sA=%.3f, sB=%.3f, sC=%.3f, sAB=%.3f, sBA=%.3f, sBAB=%.3f, sAC=%.3f, sCA=%.3f, "
+                   "sCAC=%.3f, sBAC=%.3f, sCAB/sBAC=%.3f",
+                   SHetA, SHetB, SHetC, SHetAB, b.sBA, SHetABB, SHetBC, sCA, SHetAB2Cratio, SHetBABC,
+                   RSHetCBAB);
+  x.cITC = XpFormat("dHAB=%.2f, dHBA=%.2f, ddHBAB=%.2f, dHAC=%.2f, dHCA=%.2f, ddHCAC=%.2f,ddHBAC=%.2f,"
+                    "ddHCAB/ddHBAC=%.2f",
+                    HetEnthalpyAB, b.dHBA, HetEnthalpyABB, HetEnthalpyBC, dHCA, HetEnthalphyAB2Cratio,
+                    HetEnthalpyBABC, HetEnthalpyCBABratio);
+  x.sFull = XpFormat("Ma=%.0f,Mb=%.0f,Mc=%.0f,inc.A=%.3f,inc.B=%.3f,inc.C=%.3f, dHAB=%.2f,dHBA=%.2f,"
+                     "ddHBAB=%.2f,ddHBAC=%.2f,ddHCAB/ddHBAC=%.2f",
+                     AssocMassA, AssocMassB, AssocMassC, IncompetentFractA, IncompetentFractB,
+                     IncompetentFractC, HetEnthalpyAB, b.dHBA, HetEnthalpyABB, HetEnthalpyBABC,
+                     HetEnthalpyCBABratio);
+  ThirdComponentLines(c, x, t);
 }
 
 // A one-component D line from its six texts (B, B and ks, ks, koff, rapid, plain), each
@@ -477,10 +753,15 @@ void XpMakeModelLines(const CExperiment& e, XpResultText& t) {
   else if (bHetAABC2Site) HetAABC2SiteLines(c, t);
   else if (bHetAABBCC2Site) HetAABBCC2SiteLines(c, t);
   else if (bHetAABBCCHomoHetero) HetAABBCCHomoHeteroLines(c, t);
-  else if (bQuadABCD || bHetABCTriple || bHetABC_comp || bHetABBCTriple || bHetABBCCTriple ||
-           bHetABC2Site_comp || bHetABC2Site_compMACRO || bHetABC2Site_comp2)
-    ;  // the three- and four-component models show no model lines yet
+  else if (bQuadABCD) QuadABCDLines(c, t);
+  else if (bHetABCTriple) HetABCTripleLines(c, t);
+  else if (bHetABC_comp) HetABCCompLines(c, t);
+  else if (bHetABBCTriple) HetABBCTripleLines(c, t);
   else if (bHetABC2Site_indep) HetABC2SiteIndepLines(c, t);
+  else if (bHetABBCCTriple) HetABBCCTripleLines(c, t);
+  else if (bHetABC2Site_comp) HetABC2SiteCompLines(c, t);
+  else if (bHetABC2Site_compMACRO) HetABC2SiteCompMacroLines(c, t);
+  else if (bHetABC2Site_comp2) HetABC2SiteComp2Lines(c, t);
   else if (bHomoNAssoc || bIASingleSpec || bConfChangeKin || bMonoDimer || bMonoTrimer ||
            bMonoDimerTetramer || bMonoMmerNmer || b2StepIsodesmic || bMonoTetraOctamer)
     OneComponentLines(c, t);

@@ -188,6 +188,201 @@ TEST_F(ResultTextTest, HeteroAssociationLines) {
   }
 }
 
+// Sets globals of one type for the scope's lifetime, restoring them in reverse order.
+template <typename T>
+class SetMany {
+ public:
+  SetMany(std::initializer_list<std::pair<T*, T>> values) {
+    for (auto [ref, value] : values) {
+      saved_.push_back({ref, *ref});
+      *ref = value;
+    }
+  }
+  ~SetMany() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) *it->first = it->second;
+  }
+
+ private:
+  std::vector<std::pair<T*, T>> saved_;
+};
+
+// The models with a third or fourth component, with parameter values whose derived constants,
+// enthalpies and s-values are worked out by hand: lg(KBA) = 6 + 0.5, dHBA = 0.5 * -10,
+// sBA = 5 * 1.2, lg(KBC) of the competition = 5 + 1, dHBC = -8 * 1.5, sBC = 1.5 * 4, and so on.
+TEST_F(ResultTextTest, ThreeAndFourComponentModelLines) {
+  SetMany<float> values{
+      {&logHetKa, 6}, {&HetEnthalpyAB, -10}, {&logHetKab2Kab, 0.5f}, {&HetEnthalpyAB2AB, 0.5f},
+      {&SHetAB2AB, 1.2f}, {&logCoopAB12, 0.25f}, {&HetEnthalpyABB, -2}, {&logHetKBC, 5},
+      {&HetEnthalpyBC, -8}, {&logHetKCD, 4}, {&HetEnthalpyCD, -6}, {&logHetKDA, 3}, {&HetEnthalpyDA, -4},
+      {&logHetKAC, 4}, {&HetEnthalpyAC, -7}, {&logHetAB1Ccoop, 1}, {&logHetAB2Ccoop, -0.5f},
+      {&HetEnthalpyddABC, 1.5f}, {&HetEnthalphyAB2Cratio, 2}, {&HetBABCCoop, 0.75f},
+      {&HetEnthalpyBABC, 2}, {&HetCBABCoop, 0.25f}, {&HetEnthalpyCBABratio, 0.5f},
+      {&HetCBABCCoop, -0.25f}, {&HetEnthalpydCBABC, 3}, {&logHetABCcoop, 0.1f}, {&logHetBCDcoop, 0.2f},
+      {&logHetCDAcoop, 0.3f}, {&logHetDABcoop, 0.4f}, {&logHetABCDcoop, 0.5f},
+      {&HetEnthalpyddBCD, 2.5f}, {&HetEnthalpyddCDA, 3.5f}, {&HetEnthalpyddDAB, 4.5f},
+      {&HetEnthalpyddABCD, 5.5f}, {&logHetkoff, -2}, {&logHetkoffAC, -3},
+      {&logHetkoffABCdissoCcoop, 0.5f}, {&logHetkoffABCdissoBcoop, -0.5f}, {&AssocMassA, 10000},
+      {&AssocMassB, 20000}, {&AssocMassC, 30000}, {&AssocMassD, 40000}, {&IncompetentFractA, 0.1f},
+      {&IncompetentFractB, 0.2f}, {&IncompetentFractC, 0.3f}, {&IncompetentFractD, 0.4f},
+      {&SHetA, 1}, {&SHetB, 2}, {&SHetC, 3}, {&SHetD, 3.5f}, {&SHetAB, 5}, {&SHetBC, 4},
+      {&SHetCD, 6.5f}, {&SHetDA, 7}, {&SHetABC, 1.5f}, {&SHetBCD, 7.5f}, {&SHetCDA, 8.5f},
+      {&SHetDAB, 9.5f}, {&SHetABCD, 10.5f}, {&SHetAC, 3.25f}, {&SHetABB, 5.5f},
+      {&SHetAB2Cratio, 1.1f}, {&SHetBABC, 8}, {&RSHetCBAB, 1.25f}, {&SHetCBABC, 12}, {&AnisoA, 0.1f},
+      {&AnisoB, 0.2f}, {&AnisoC, 0.3f}, {&AnisoAB, 0.4f}, {&AnisoAC, 0.5f}, {&AnisoBAABratio, 0.6f},
+      {&AnisoABB, 0.7f}, {&AnisoCB, 0.8f}, {&AnisoBCCBratio, 0.9f}, {&AnisoBCB, 0.15f},
+      {&AnisoBAC, 0.25f}, {&AnisoCABBACratio, 0.35f}};
+  Set<bool> kin(bXpContansKinetics, false), itc(bXpContainITC, false), sv(bXpContainSVEL, false),
+      aniso(bXpContainAnisotropy, false), tot(bABCDEnergyTot, false);
+  Set<int> only(iQUBENMENU, 0);
+  const std::string massInc = "Ma = 10000, Mb = 20000, Mc = 30000,inc.A=0.100, inc.B=0.200, inc.C=0.300";
+  const std::string inc = "inc.A=0.100, inc.B=0.200, inc.C=0.300";
+  const std::string mass = "Ma = 10000, Mb = 20000, Mc = 30000";
+  struct Case {
+    bool* model;
+    bool itc, sv, itcOnly, aniso, tot;
+    std::string d, s, c, runs;  // runs empty: the anisotropy line is not written
+  };
+  const Case cases[] = {
+      {&bQuadABCD, true, true, false, false, false,
+       "lg(KAB) = 6.000, dHAB[kcal/Mol] = -10.00, lg(KBC) = 5.000, dHBC = -8.00, lg(KCD) = 4.000, "
+       "dHCD[kcal/Mol] = -6.00, lg(KDA) = 3.000, dHDA = -4.00",
+       "M = [10000|20000|30000|40000],lg(coopABC)=0.100 (ddH=1.500), lg(coopBCD)=0.200 (ddH=2.500), "
+       "lg(coopCDA)=0.300 (ddH=3.500),lg(coopDAB)=0.400 (ddH=4.500), lg(coopABCD)=0.500 (ddH=5.500)",
+       "inc: [A=0.100|B=0.200|C=0.300|D=0.400],sA=1.000,sB=2.000,sC=3.000,sD=3.500,sAB=5.000,sBC=4.000,"
+       "sCD=6.500,sDA=7.000,sABC=1.500,sBCD=7.500,sCDA=8.500,sDAB=9.500,sABCD=10.500",
+       ""},
+      {&bQuadABCD, true, false, true, false, true,
+       "lg(KAB) = 6.000, dHAB[kcal/Mol] = -10.00, lg(KBC) = 5.000, dHBC = -8.00, lg(KCD) = 4.000, "
+       "dHCD[kcal/Mol] = -6.00, lg(KDA) = 3.000, dHDA = -4.00",
+       "lg(coopABC)=0.100 (ddH=1.500), lg(coopBCD)=0.200 (ddH=2.500), lg(coopCDA)=0.300 (ddH=3.500),"
+       "lg(coopDAB)=0.400 (ddH=4.500), lg(KtotABCD)=0.500 (dHtotABCD=5.500)",
+       "inc: [A=0.100|B=0.200|C=0.300|D=0.400]", ""},
+      {&bQuadABCD, false, false, false, false, true,
+       "lg(KAB) = 6.000, lg(KBC) = 5.000, lg(KCD) = 4.000, lg(KDA) = 3.000",
+       "M = [10000|20000|30000|40000],lg(coopABC)=0.100, lg(coopBCD)=0.200, lg(coopCDA)=0.300,"
+       "lg(coopDAB)=0.400, lg(KtotABCD)=0.500",
+       "inc: [A=0.100|B=0.200|C=0.300|D=0.400]", ""},
+      {&bHetABCTriple, false, true, true, false, false,
+       "lg(KAB) = 6.000 (Kd(AB)[uM] = 1.000000), lg(KAC) = 4.000 (Kd(AC)[uM] = 100.000000), "
+       "lg(K[AB]C/KAC) = 0.100",
+       "lg(koffAB)=-2.000, lg(koffAC)=-3.000, log(koff[AB]C/koffAC)=0.500, log(koff[AB]C/koffAC)=-0.500",
+       inc + ",sA=1.000, sB=2.000, sC=3.000,sAB=5.000, sAC=3.250, sABC=1.500", ""},
+      {&bHetABCTriple, true, false, false, false, false,
+       "lg(KAB) = 6.000, dHAB[kcal/Mol] = -10.00, lg(KAC) = 4.000, dHAC = -7.00, lg(K[AB]C/KAC) = 0.100, "
+       "ddHABC = 1.50",
+       mass, inc, ""},
+      {&bHetABC_comp, false, true, false, true, false,
+       "lg(KAB) = 6.000 (Kd(AB)[uM] = 1.000000), lg(KAC) = 4.000 (Kd(AC)[uM] = 100.000000)",
+       mass + ", lg(koffAB)=-2.000, lg(koffAC)=-3.000", inc + ",sA=1.000, sB=2.000, sC=3.000,sAB=5.000, sAC=3.250",
+       "Aniso A = 0.100, Aniso B = 0.200, Aniso C = 0.300, AnisoAB = 0.400, AnisoAC = 0.500"},
+      {&bHetABC_comp, true, false, true, false, false,
+       "lg(KAB) = 6.000, dHAB[kcal/Mol] = -10.00, lg(KAC) = 4.000, dHAC = -7.00", "", inc, ""},
+      {&bHetABBCTriple, true, true, false, false, false,
+       "lg(KAB)=6.000, dHAB=-10.00, lg(KBA)=6.500, dHBA=-5.00, lg(coopB12)=0.250, ddHBAB=-2.00, "
+       "lg(KAC)=4.000, dHAC=-7.00, lg(K[BA]C/KAC)=0.500, ddH[BA]C=3.00",
+       massInc + ", lg(K[AB]C/KAC)=1.000, ddH[AB]C=1.50",
+       "sA=1.000, sB=2.000, sC=3.000,sAB=5.000,sBA=6.000,sBAB=5.500,sAC=3.250,sABC=1.500,sBAC=1.650,"
+       "sBABC=8.000, lg(K[BAB]C/KAC)=0.750, ddH[BAB]C=2.00",
+       ""},
+      {&bHetABBCTriple, true, false, true, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12)=0.250, lg(KAC)=4.000, lg(K[AB]C/KAC)=1.000, "
+       "lg(K[BA]C/KAC)=0.500, lg(K[BAB]C/KAC)=0.750",
+       inc,
+       "dHAB=-10.00, dHBA=-5.00, ddHBAB=-2.00, dHAC=-7.00, ddH[AB]C=1.50, ddH[BA]C=3.00, ddH[BAB]C=2.00", ""},
+      {&bHetABBCTriple, false, false, true, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12)=0.250, lg(KAC)=4.000, lg(K[AB]C/KAC)=1.000, "
+       "lg(K[BA]C/KAC)=0.500, lg(K[BAB]C/KAC)=0.750",
+       "", inc, ""},
+      {&bHetABBCCTriple, true, true, false, false, false,
+       "lg(KAB)=6.000, dHAB=-10.00, lg(KBA)=6.500, dHBA=-5.00, lg(coopB12)=0.250, ddHBAB=-2.00, "
+       "lg(KBC)=5.000, dHBC=-8.00, lg(K[AB]C/KBC)=1.000, ddH[AB]C=1.50, lg(KC[BA]/KBC)=0.500, ddHC[BA]=3.00",
+       massInc + ", lg(KC[BAB]/KBC)=2.000, ddHC[BAB]=1.50, lg(KC[BABC]/KBC)=1.500, ddHC[BABC]/ddH[BAB]C=9.00",
+       "sA=1.000, sB=2.000, sC=3.000,sAB=5.000,sBA=6.000,sBAB=5.500,sBC=4.000,sABC=1.500,sBAC=1.650,"
+       "sBABC=8.000,sCBAB=10.000,sCBABC=12.000,lg(K[BAB]C/KBC)=1.750, ddH[BAB]C=3.00",
+       ""},
+      {&bHetABBCCTriple, true, false, true, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12)=0.250, lg(KBC)=5.000, lg(K[AB]C/KBC)=1.000, "
+       "lg(K[BA]C/KBC)=0.500, lg(K[BAB]C/KBC)=1.750, lg(KC[BAB]/KBC)=2.000,lg(KC[BABC]/KBC)=1.500",
+       inc,
+       "dHAB=-10.00, dHBA=-5.00, ddHBAB=-2.00, dHBC=-8.00, ddH[AB]C=1.50, ddH[BA]C=3.00, ddH[BAB]C=3.00, "
+       "ddHC[BAB]=1.50, ddHC[BABC]/ddH[BAB]C=9.00",
+       ""},
+      {&bHetABBCCTriple, false, true, false, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12)=0.250, lg(KBC)=5.000, lg(K[AB]C/KBC)=1.000, "
+       "lg(K[BA]C/KBC)=0.500, lg(K[BAB]C/KBC)=1.750, lg(KC[BAB]/KBC)=2.000,lg(KC[BABC]/KBC)=1.500",
+       massInc,
+       "sA=1.000, sB=2.000, sC=3.000,sAB=5.000,sBA=6.000,sBAB=5.500,sBC=4.000,sABC=1.500,sBAC=1.650,"
+       "sBABC=8.000,sCBAB=10.000,sCBABC=12.000",
+       ""},
+      {&bHetABC2Site_comp, true, true, false, true, false,
+       "lg(KAB)=6.000, dHAB=-10.00, lg(KBA)=6.500, dHBA=-5.00, lg(coopB12 on A)=0.250, ddHBAB=-2.00, "
+       "lg(KCB)=5.000, dHCB=-8.00, lg(KBC)=6.000, dHBC=-12.00, lg(coopB12 on C)=-0.500, ddHBCB=2.00",
+       massInc, "sA=1.000, sB=2.000, sC=3.000,sAB=5.000,sBA=6.000,sBAB=5.500,sCB=4.000,sBC=6.000,sBCB=1.100",
+       "Aniso A = 0.100, Aniso B = 0.200, Aniso C = 0.300, AnisoAB = 0.400, Aniso BA/AB = 0.600, "
+       "AnisoABB = 0.700, AnisoCB = 0.800, Aniso BC/CB = 0.900, AnisoBCB = 0.150"},
+      {&bHetABC2Site_comp, false, true, false, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12 on A)=0.250, lg(KCB)=5.000, lg(KBC)=6.000, "
+       "lg(coopB12 on C)=-0.500",
+       massInc, "sA=1.000, sB=2.000, sC=3.000,sAB=5.000,sBA=6.000,sBAB=5.500,sCB=4.000,sBC=6.000,sBCB=1.100",
+       ""},
+      {&bHetABC2Site_comp, true, false, true, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12 on A)=0.250, lg(KCB)=5.000, lg(KBC)=6.000, "
+       "lg(coopB12 on C)=-0.500",
+       inc, "dHAB=-10.00, dHBA=-5.00, ddHBAB=-2.00, dHCB=-8.00, dHBC=-12.00, ddHBCB=2.00", ""},
+      {&bHetABC2Site_compMACRO, true, false, true, true, false,
+       "lg(KAB1)=6.000, lg(KAB2/KAB1)=0.250, lg(KCB1)=5.000, lg(KCB2/KCB1)=-0.500", massInc,
+       "dHAB=-10.00, ddHBAB=-2.00, dHCB=-8.00, ddHBCB=2.00",
+       "Aniso A = 0.100, Aniso B = 0.200, Aniso C = 0.300, AnisoAB = 0.400, AnisoABB = 0.700, "
+       "AnisoCB = 0.800, AnisoBCB = 0.150"},
+      {&bHetABC2Site_compMACRO, true, true, false, false, false,
+       "lg(KAB1)=6.000, dHAB=-10.00, lg(KAB2/KAB1)=0.250, ddHBAB=-2.00, lg(KCB1)=5.000, dHCB=-8.00, "
+       "lg(KCB2/KCB1)=-0.500, ddHBCB=2.00",
+       massInc, "sA=1.000, sB=2.000, sC=3.000,sAB=5.000,sBAB=5.500,sCB=4.000,sBCB=1.100", ""},
+      {&bHetABC2Site_compMACRO, false, false, true, false, false,
+       "lg(KAB1)=6.000, lg(KAB2/KAB1)=0.250, lg(KCB1)=5.000, lg(KCB2/KCB1)=-0.500", mass, inc, ""},
+      {&bHetABC2Site_comp2, true, true, false, true, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12 on A)=0.250, lg(KAC)=5.000, lg(KCA)=6.000, "
+       "lg(coopC12 on A)=-0.500, log(coopBAC)=0.750, log(coopCAB/coopBAC)=0.250",
+       "Ma=10000,Mb=20000,Mc=30000,inc.A=0.100,inc.B=0.200,inc.C=0.300, dHAB=-10.00,dHBA=-5.00,"
+       "ddHBAB=-2.00,ddHBAC=2.00,ddHCAB/ddHBAC=0.50",
+       "sA=1.000,sB=2.000,sC=3.000,sAB=5.000,sBA=6.000,sBAB=5.500,sAC=4.000,sCA=6.000,sCAC=1.100,"
+       "sBAC=8.000,sCAB/sBAC=1.250,dHAC=-8.00,dHCA=-12.00,ddHCAC=2.00",
+       "AnisoA=0.100,AnisoB=0.200,AnisoC=0.300,AnisoAB=0.400,AnisoBA/AB=0.600,AnisoABB=0.700,"
+       "AnisoAC=0.800,AnisoCA/AC=0.900,AnisoCAC=0.150,AnisoBAC=0.250,AnisoCAB/BAC=0.350"},
+      {&bHetABC2Site_comp2, true, false, false, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12 on A)=0.250, lg(KAC)=5.000, lg(KCA)=6.000, "
+       "lg(coopC12 on A)=-0.500, log(coopBAC)=0.750, log(coopCAB/coopBAC)=0.250",
+       massInc,
+       "dHAB=-10.00, dHBA=-5.00, ddHBAB=-2.00, dHAC=-8.00, dHCA=-12.00, ddHCAC=2.00,ddHBAC=2.00,"
+       "ddHCAB/ddHBAC=0.50",
+       ""},
+      {&bHetABC2Site_comp2, false, true, false, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12 on A)=0.250, lg(KAC)=5.000, lg(KCA)=6.000, "
+       "lg(coopC12 on A)=-0.500, log(coopBAC)=0.750, log(coopCAB/coopBAC)=0.250",
+       massInc,
+       "sA=1.000, sB=2.000, sC=3.000, sAB=5.000, sBA=6.000, sBAB=5.500, sAC=4.000, sCA=6.000, "
+       "sCAC=1.100, sBAC=8.000, sCAB/sBAC=1.250",
+       ""},
+      {&bHetABC2Site_comp2, false, false, true, false, false,
+       "lg(KAB)=6.000, lg(KBA)=6.500, lg(coopB12 on A)=0.250, lg(KAC)=5.000, lg(KCA)=6.000, "
+       "lg(coopC12 on A)=-0.500, log(coopBAC)=0.750, log(coopCAB/coopBAC)=0.250",
+       "", inc, ""},
+  };
+  for (const Case& k : cases) {
+    ModelScope model(k.model);
+    bXpContainITC = k.itc;
+    bXpContainSVEL = k.sv;
+    iQUBENMENU = k.itcOnly ? 1 : 0;
+    bXpContainAnisotropy = k.aniso;
+    bABCDEnergyTot = k.tot;
+    SCOPED_TRACE(k.d + (k.itc ? " ITC" : "") + (k.sv ? " SV" : "") + (k.itcOnly ? " ITC-only" : ""));
+    EXPECT_EQ(Global().line[kDLine], k.d);
+    EXPECT_EQ(XpResult.line[kSLine], k.s);
+    EXPECT_EQ(XpResult.line[kCLine], k.c);
+    if (!k.runs.empty()) EXPECT_EQ(XpResult.line[kRunsLine], k.runs);
+  }
+}
+
 TEST_F(ResultTextTest, SelfAssociationVariants) {
   Set<bool> kin(bXpContansKinetics, true), sv(bXpContainSVEL, false), itc(bXpContainITC, false);
   Set<bool> eqn(bWithEqNonIdeality, false), selfn(bNonidealSelfAssoc, false);
