@@ -1,10 +1,13 @@
 // GUSSI exchange files parsed back: layouts, markers, and the subtracted noise added back.
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include "experiments/xpgussi.h"
 #include "exportfixture.h"
 #include "platform/sys/process.h"
+#include "shell/paths.h"
 #include "shell/settings.h"
 
 namespace {
@@ -28,6 +31,21 @@ std::vector<double> Numbers(const std::string& line) {
 std::vector<std::string> g_argv;
 void Record(const std::vector<std::string>& argv) { g_argv = argv; }
 
+// The program folder of this test process (TALVORN_HOME) for the lifetime of the object: the
+// GUSSI program is looked for there, never in the build folder that concurrent test programs
+// share, where another test's stand-in program file would be found and really started.
+class OwnProgramFolder {
+ public:
+  OwnProgramFolder() : saved_(TALVORNPATH) {
+    const char* home = std::getenv("TALVORN_HOME");
+    SetProgramPath(home ? home : "");
+  }
+  ~OwnProgramFolder() { SetProgramPath(saved_); }
+
+ private:
+  std::string saved_;
+};
+
 // A stand-in GUSSI program file, so that the writers start it (through the recording hook).
 class FakeGussi {
  public:
@@ -44,6 +62,7 @@ class FakeGussi {
   }
 
  private:
+  OwnProgramFolder folder_;
   std::string path_;
 };
 
@@ -150,6 +169,7 @@ TEST(GussiFiles, DlsLagsAreWrittenAsTimes) {
   x.ppRData[1][2] = 3.0f;
   x.ppAData[1][1] = 0.5f;
   x.bIsFieldACF = true;
+  OwnProgramFolder folder;
   ASSERT_TRUE(x.XpGussidfr(nullptr));
   const auto lines = FileLines(std::string(TEMPPATH) + "dlsdata.dat");
   ASSERT_EQ(lines.size(), 10u);
@@ -162,6 +182,7 @@ TEST(GussiFiles, DlsLagsAreWrittenAsTimes) {
 }
 
 TEST(GussiFiles, IsothermAndTitrationSections) {
+  OwnProgramFolder folder;
   auto& hb = plat::headless::defaultBackend();
   hb.clear();
   const int keepPretty = NPRETTY;
