@@ -431,12 +431,12 @@ std::vector<float> LogSpacedTotals(float lo, float hi, int nvals) {
 
 namespace {
 
-// One row of a population: copies of component `comp` (0-based) in species `spec` over the
+// One row of a population: copies of component `comp` (0-based) in species `speciesIndex` over the
 // component's total.
 struct RowDef {
   std::string name;
   int comp;
-  int spec;
+  int speciesIndex;
   double copies;
 };
 
@@ -509,7 +509,7 @@ void Populate(SpecModel m, int ncomps, const std::vector<float>* tots[3], Specie
     for (std::size_t r = 0; r < defs.size(); ++r) {
       const double total = tot[defs[r].comp];
       out->rows[r][i] =
-          total != 0.0 ? static_cast<float>(defs[r].copies * species[defs[r].spec] / total) : 0.0f;
+          total != 0.0 ? static_cast<float>(defs[r].copies * species[defs[r].speciesIndex] / total) : 0.0f;
     }
   }
 }
