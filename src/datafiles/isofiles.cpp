@@ -9,6 +9,7 @@
 
 #include "datafiles/textscan.h"
 #include "kit/filenumbers.h"
+#include "platform/sys/clocale.h"
 
 const char* const kIsoZeroDominantText =
     "please replace 0 value in isotherm (dominant column) with very low concentration";
@@ -678,4 +679,17 @@ bool LoadPConcIsothermFile(const char* filename, int ncomponents, int nspecies,
   const bool ok = LoadPConcCore(text, ncomponents, nspecies, loadspecnumber, out, s);
   NameFileReport(filename);
   return ok;
+}
+
+std::string IsothermTableText(int n, const float* CA, const float* CB, const float* CC,
+                              const float* signal) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) {
+    if (CC)
+      plat::CAppendF(out, "%f %f %f %f\n", CA[i] * 1e6, CB[i] * 1e6, CC[i] * 1e6,
+                     static_cast<double>(signal[i]));
+    else
+      plat::CAppendF(out, "%f %f %f\n", CA[i] * 1e6, CB[i] * 1e6, static_cast<double>(signal[i]));
+  }
+  return out;
 }
