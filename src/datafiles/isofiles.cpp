@@ -292,7 +292,9 @@ void BuildGrid(IsothermFileData& d, int X, const GridRules& r, const IsoGridSett
       double xv;
       if (lo == 0 && hi == 0) xv = 0;
       else if (N == 1) xv = lo;
-      else if (lo == 0 || hi == 0) xv = lo + (k - 1) * (hi - lo) / (N - 1);
+      // Logarithmic spacing needs both ends of one sign: a range from a negative to a
+      // positive value (a negative concentration in the file) is spaced evenly.
+      else if (lo == 0 || hi == 0 || (lo < 0) != (hi < 0)) xv = lo + (k - 1) * (hi - lo) / (N - 1);
       else xv = lo * std::exp(std::log(hi / lo) * (k - 1) / (N - 1));
       const int idx = static_cast<int>(j) * N + k;
       float val[4];
