@@ -11,7 +11,6 @@
 #include "experiments/xpgussi.h"
 #include "kit/winutil.h"
 #include "multisignal/mwlstate.h"
-#include "multisignal/mwlxset.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -132,24 +131,20 @@ void ZEZIWindow::CmGussidist() {
     const CmwlXSet* ws = ppmwlXSets && set <= iMaxmwlXSets ? ppmwlXSets[set] : nullptr;
     if (!ws) return;
     if (MCDnactivedisc > 0 && MCDactivesdiscS && ws->MultiWLDiscConcs &&
-        ws->MultiWLndiscalloc >= MCDnactivedisc && yes("include discrete species ?")) {
+        yes("include discrete species ?")) {
       WriteDiscrete(text, ws->MultiWLDiscConcs);
       any = true;
     }
     float** rows[4] = {nullptr, ws->MultiWLCont1Concs, ws->MultiWLCont2Concs, ws->MultiWLCont3Concs};
-    const int alloc[4] = {0, ws->MultiWLncont1alloc, ws->MultiWLncont2alloc, ws->MultiWLncont3alloc};
-    const int nsignals = gNMULTIWLVEL < NMAXWL ? gNMULTIWLVEL : NMAXWL;
     do {
       DistCurve curve(&text);
       for (const DistSegment& seg : DistSegments()) {
-        // The set's amplitudes must cover the segment's grid (they are from the last run).
-        if (seg.n <= 0 || !seg.s || !rows[seg.k] || alloc[seg.k] < seg.n || !yes(seg.include))
-          continue;
+        if (seg.n <= 0 || !seg.s || !rows[seg.k] || !yes(seg.include)) continue;
         if (seg.join) curve.Join(seg, yes(seg.join));
-        for (int w = 1; w <= nsignals; ++w) {
+        for (int w = 1; w <= gNMULTIWLVEL; ++w) {
           char q[96];
           std::snprintf(q, sizeof q, "include chromophore %d of segment %d, MSSV set %d?", w, seg.k, set);
-          if (!yes(q)) continue;
+          if (!rows[seg.k][w] || !yes(q)) continue;
           curve.Write(seg, rows[seg.k][w]);
           any = true;
           break;

@@ -4,7 +4,6 @@
 #include "experiments/xpgussi.h"
 #include "kit/nrutil.h"
 #include "multisignal/mwlstate.h"
-#include "multisignal/mwlxset.h"
 #include "parameters/modelstate.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
@@ -144,14 +143,11 @@ TEST_F(GussiCommands, MultiSignalDistributionCurves) {
   MCDnactivedisc = 1;
   nMCDspecies1 = nMCDspecies2 = 2;
   auto* set = new CmwlXSet;
-  set->setnb = 2;
-  set->MultiWLndiscalloc = 1;
   set->MultiWLDiscConcs = vector(1, 1);
   set->MultiWLDiscConcs[1] = 0.5f;
-  set->MultiWLncont1alloc = set->MultiWLncont2alloc = 2;
-  set->MultiWLCont1Concs = matrix(1, NMAXWL, 1, 2);
-  set->MultiWLCont2Concs = matrix(1, NMAXWL, 1, 2);
-  for (int w = 1; w <= NMAXWL; ++w)
+  set->MultiWLCont1Concs = matrix(1, 2, 1, 2);
+  set->MultiWLCont2Concs = matrix(1, 2, 1, 2);
+  for (int w = 1; w <= 2; ++w)
     for (int i = 1; i <= 2; ++i) {
       set->MultiWLCont1Concs[w][i] = 10.0f * w + i;
       set->MultiWLCont2Concs[w][i] = 100.0f * w + i;
@@ -196,6 +192,9 @@ TEST_F(GussiCommands, MultiSignalDistributionCurves) {
   ASSERT_EQ(g_starts.size(), 1u);
   EXPECT_EQ(g_starts[0][1], "--cofs");
 
+  free_vector(set->MultiWLDiscConcs, 1, 1);
+  free_matrix(set->MultiWLCont1Concs, 1, 2, 1, 2);
+  free_matrix(set->MultiWLCont2Concs, 1, 2, 1, 2);
   delete set;
   ppmwlXSets[2] = nullptr;
   bMultiWLContiDisc = false;
