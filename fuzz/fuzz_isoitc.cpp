@@ -21,7 +21,9 @@ void CheckIsotherm(const IsothermFileData& d) {
   FUZZ_CHECK(d.n >= 1);
   FUZZ_CHECK(Finite(d.CA, 1, d.n) && Finite(d.Signal, 1, d.n));
   FUZZ_CHECK(d.m >= 0);
-  if (d.m > 0) FUZZ_CHECK(Finite(d.PrettyCA, 1, d.m));
+  if (d.m > 0)
+    FUZZ_CHECK(Finite(d.PrettyCA, 1, d.m) && Finite(d.PrettyCB, 1, d.m) &&
+               Finite(d.PrettyCC, 1, d.m) && Finite(d.PrettyCD, 1, d.m));
 }
 
 void CheckITC(const ITCFileData& d) {

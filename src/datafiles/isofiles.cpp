@@ -9,6 +9,7 @@
 
 #include "datafiles/textscan.h"
 #include "kit/filenumbers.h"
+#include "platform/sys/clocale.h"
 
 const char* const kIsoZeroDominantText =
     "please replace 0 value in isotherm (dominant column) with very low concentration";
@@ -291,7 +292,9 @@ void BuildGrid(IsothermFileData& d, int X, const GridRules& r, const IsoGridSett
       double xv;
       if (lo == 0 && hi == 0) xv = 0;
       else if (N == 1) xv = lo;
-      else if (lo == 0 || hi == 0) xv = lo + (k - 1) * (hi - lo) / (N - 1);
+      // Logarithmic spacing needs both ends of one sign: a range from a negative to a
+      // positive value (a negative concentration in the file) is spaced evenly.
+      else if (lo == 0 || hi == 0 || (lo < 0) != (hi < 0)) xv = lo + (k - 1) * (hi - lo) / (N - 1);
       else xv = lo * std::exp(std::log(hi / lo) * (k - 1) / (N - 1));
       const int idx = static_cast<int>(j) * N + k;
       float val[4];
@@ -678,4 +681,17 @@ bool LoadPConcIsothermFile(const char* filename, int ncomponents, int nspecies,
   const bool ok = LoadPConcCore(text, ncomponents, nspecies, loadspecnumber, out, s);
   NameFileReport(filename);
   return ok;
+}
+
+std::string IsothermTableText(int n, const float* CA, const float* CB, const float* CC,
+                              const float* signal) {
+  std::string out;
+  for (int i = 1; i <= n; ++i) {
+    if (CC)
+      plat::CAppendF(out, "%f %f %f %f\n", CA[i] * 1e6, CB[i] * 1e6, CC[i] * 1e6,
+                     static_cast<double>(signal[i]));
+    else
+      plat::CAppendF(out, "%f %f %f\n", CA[i] * 1e6, CB[i] * 1e6, static_cast<double>(signal[i]));
+  }
+  return out;
 }

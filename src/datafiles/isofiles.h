@@ -56,3 +56,9 @@ bool LoadPConcIsothermText(const std::string& text, int ncomponents, int nspecie
                            int loadspecnumber, IsothermFileData& out, const IsoGridSettings& s);
 bool LoadPConcIsothermFile(const char* filename, int ncomponents, int nspecies,
                            int loadspecnumber, IsothermFileData& out, const IsoGridSettings& s);
+
+// The rows of a general isotherm file as the system writes them: per point i = 1..n the
+// concentrations of A and B, and of C when `CC` is given, in micromolar with six decimals
+// (the arrays hold molar values), then the signal.
+std::string IsothermTableText(int n, const float* CA, const float* CB, const float* CC,
+                              const float* signal);

@@ -34,12 +34,12 @@ class RowStream {
     size_t end = pos_;
     while (end < t_.size() && !std::isspace(static_cast<unsigned char>(t_[end]))) ++end;
     std::string_view tok(t_.data() + pos_, end - pos_);
-    const int line = LineAt(pos_);
+    const size_t start = pos_;  // its line is counted only for a refusal
     pos_ = end;
     if (token) *token = tok;
     if (tok.size() > kMaxToken) {
       refused = true;
-      return RefuseFile(line, "a field longer than 99 characters");
+      return RefuseFile(LineAt(start), "a field longer than 99 characters");
     }
     if (tok.find_first_not_of('-') == std::string_view::npos) {
       v = 0;
@@ -48,7 +48,7 @@ class RowStream {
       if (f == NumberFault::None) f = CheckFileFloat(v);
       if (f != NumberFault::None) {
         refused = true;
-        return RefuseFile(line, DescribeNumberFault(f, "value", tok));
+        return RefuseFile(LineAt(start), DescribeNumberFault(f, "value", tok));
       }
     }
     // A token that ends the text is the end of the stream: its row is cut.

@@ -265,30 +265,14 @@ void CExperiment::SetupScanConcentrationsAndWindow() {
   const int n = NFILES;
   if (ExperimentType == SEDEQUILIBRIUM || ExperimentType == MULTISEDEQ ||
       ExperimentType == ISOTHERM) {
-    ppMultiLocalConcentrations = matrix(1, n, 1, 8);
-    for (int f = 1; f <= n; ++f)
-      for (int j = 1; j <= 8; ++j) ppMultiLocalConcentrations[f][j] = defaultconc;
-    ppMultiLocalExtraConcs = matrix(1, n, 1, NEXTRACONCS);
-    if (ABCMolarRatios) free_vector(ABCMolarRatios, 1, 4);
-    ABCMolarRatios = vector(1, n);
+    AllocateLocalConcTables(n);
   } else {
+    // No extra (non-participating) concentrations until the user or a file sets them; the
+    // experiment file writes this block, so it must never hold uninitialised values.
     ppMultiLocalExtraConcs = matrix(1, 1, 1, NEXTRACONCS);
+    for (int j = 1; j <= NEXTRACONCS; ++j) ppMultiLocalExtraConcs[1][j] = 0.0f;
   }
-  // No extra (non-participating) concentrations until the user or a file sets them; the
-  // experiment file writes this block, so it must never hold uninitialised values.
-  const int extraRows = (ExperimentType == SEDEQUILIBRIUM || ExperimentType == MULTISEDEQ ||
-                         ExperimentType == ISOTHERM) ? n : 1;
-  for (int f = 1; f <= extraRows; ++f)
-    for (int j = 1; j <= NEXTRACONCS; ++j) ppMultiLocalExtraConcs[f][j] = 0.0f;
-  pFitLeftLimInd = ivector(1, n);
-  pFitRightLimInd = ivector(1, n);
-  pStretchFitLeftLimInd = ivector(1, n);
-  pStretchFitRightLimInd = ivector(1, n);
-  iVelBoundMin = ivector(1, n);
-  iVelBoundMax = ivector(1, n);
-  iVelBoundVisible = ivector(1, n);
-  VelBoundSolventPlat = dvector(1, n);
-  VelBoundSolutionPlat = dvector(1, n);
+  AllocateFitWindowTables(n);
   FitLeftLim = ppRData[1][1];
   FitRightLim = ppRData[1][NDAT[1]];
   if (FitLeftLim != 0.0f) SetFitLeftLimIndices();

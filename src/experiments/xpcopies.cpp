@@ -480,8 +480,7 @@ bool CExperiment::CreateDummyDataStructures(int nfiles, long npoints, float* pca
   if (ppMultiLocalExtraConcs) free_matrix(ppMultiLocalExtraConcs, 1, 1, 1, NEXTRACONCS);
   ppMultiLocalConcentrations = matrix(1, NFILES, 1, 8);
   ppMultiLocalExtraConcs = matrix(1, NFILES, 1, NEXTRACONCS);
-  if (ABCMolarRatios) free_vector(ABCMolarRatios, 1, 4);
-  ABCMolarRatios = vector(1, NFILES);
+  ReplaceMolarRatios(NFILES, 0.0f);
 
   // Step 6: the data sets.
   ppDataFileNames = NewSlots<char>(NFILES);
@@ -577,19 +576,9 @@ bool CExperiment::CreateDummyDataStructures(int nfiles, long npoints, float* pca
   DataConfidenceLimitAverage = static_cast<float>(2.0 * ExperimentalNoise);
 
   // Step 7: fit windows over every point.
-  pFitLeftLimInd = ivector(1, NFILES);
-  pFitRightLimInd = ivector(1, NFILES);
-  pStretchFitLeftLimInd = ivector(1, NFILES);
-  pStretchFitRightLimInd = ivector(1, NFILES);
-  iVelBoundMin = ivector(1, NFILES);
-  iVelBoundMax = ivector(1, NFILES);
-  iVelBoundVisible = ivector(1, NFILES);
-  VelBoundSolventPlat = dvector(1, NFILES);
-  VelBoundSolutionPlat = dvector(1, NFILES);
-  for (int f = 1; f <= NFILES; ++f) {
-    pFitLeftLimInd[f] = pStretchFitLeftLimInd[f] = iVelBoundMin[f] = 1;
+  AllocateFitWindowTables(NFILES);
+  for (int f = 1; f <= NFILES; ++f)
     pFitRightLimInd[f] = pStretchFitRightLimInd[f] = iVelBoundMax[f] = n;
-  }
 
   // Step 8: spectroscopy and anisotropy kinds.
   if (DataType == FLUORQUENCHISOTHERM && ExperimentType == SPECTROSCOPY) {

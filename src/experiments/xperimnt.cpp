@@ -137,7 +137,7 @@ CExperiment::~CExperiment() {
   DeAllocateSpectralChangeArrays();
   if (pLocalConcentrations) free_vector(pLocalConcentrations, 1, 4);
   if (pLocalExtraConcs) free_vector(pLocalExtraConcs, 1, NEXTRACONCS);
-  if (ABCMolarRatios) free_vector(ABCMolarRatios, 1, 4);
+  FreeMolarRatios();
   free_matrix(xpamatrix, 1, 4, 1, 4);
   free_matrix(xpamatrix2, 1, 4, 1, 4);
   free_vector(xpbmatrix, 1, 4);
@@ -192,12 +192,10 @@ void CExperiment::SetLoadDefaults() {
   bIsActive = true;
   if (pLocalConcentrations) free_vector(pLocalConcentrations, 1, 4);
   if (pLocalExtraConcs) free_vector(pLocalExtraConcs, 1, NEXTRACONCS);
-  if (ABCMolarRatios) free_vector(ABCMolarRatios, 1, 4);
   pLocalConcentrations = vector(1, 4);
   for (int i = 1; i <= 4; ++i) pLocalConcentrations[i] = 1e-6f;
   pLocalExtraConcs = vector(1, NEXTRACONCS);
-  ABCMolarRatios = vector(1, 4);
-  for (int i = 1; i <= 4; ++i) ABCMolarRatios[i] = 1.0f;
+  ReplaceMolarRatios(4, 1.0f);
   if (bNonIdealSedimentation) pLocalConcentrations[1] = 1.0f;
 
   switch (DataType) {

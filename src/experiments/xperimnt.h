@@ -654,7 +654,8 @@ class CExperiment {
   // Concentrations (M).
   float* pLocalConcentrations;         // [1..4]
   float** ppMultiLocalConcentrations;  // [1..NFILES][1..8]
-  float* ABCMolarRatios;               // [1..4]
+  float* ABCMolarRatios;               // [1..nABCMolarRatios], at least [1..4]
+  int nABCMolarRatios;                 // entries of ABCMolarRatios (0 while it is null)
   float localXPSimConcentration;
   float* pLocalExtraConcs;          // [1..NEXTRACONCS]
   float** ppMultiLocalExtraConcs;   // [1..n][1..NEXTRACONCS]
@@ -955,10 +956,20 @@ class CExperiment {
   void SortTimeOrder();
   void AbandonLoad(int loaded);
   void SetupScanConcentrationsAndWindow();
-  // The per-slot tables every loader allocates: local concentrations (the default loading
-  // concentration), extra concentrations and molar ratios (zero), fit-limit indices (1) and
-  // boundary arrays.
+  // The per-slot tables every loader allocates (xploadtables.cpp): local concentrations (the
+  // default loading concentration), extra concentrations and molar ratios (zero), then the
+  // fit-window tables.
   void AllocateLoadTables(int n);
+  void AllocateLocalConcTables(int n);
+  // Fit-limit and stretched fit-limit indices and boundary indices (1), the boundary's
+  // visibility (0) and plateaus (0) of n slots.
+  void AllocateFitWindowTables(int n);
+ public:
+  // Replaces the molar-ratio vector by one of n entries (at least the four every reader of
+  // entry 1..4 may touch), each `value`; FreeMolarRatios releases it with its own bound.
+  void ReplaceMolarRatios(int n, float value);
+  void FreeMolarRatios();
+ private:
   // Isotherm loading steps (xploadiso.cpp).
   void AllocateIsothermSlots(int nfiles);
   void StoreIsothermSlot(int f, IsothermFileData& d, const char* nameext);

@@ -205,7 +205,7 @@ void CExperiment::FreeData() {
   int nextra = (ExperimentType >= SEDEQUILIBRIUM && ExperimentType <= ANISOTROPY) ? n : 1;
   if (ppMultiLocalExtraConcs) free_matrix(ppMultiLocalExtraConcs, 1, nextra, 1, NEXTRACONCS);
   ppMultiLocalExtraConcs = nullptr;
-  FreeVec(ABCMolarRatios, 4);
+  FreeMolarRatios();
   NFILES = 0;
   FreeVec(pOriginalMolarRatioData, nOriginalMolarRatioData);
   nOriginalMolarRatioData = 0;

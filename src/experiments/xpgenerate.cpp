@@ -141,10 +141,7 @@ bool CExperiment::BuildSyntheticScans(int nscans, float dr, float rpm, const cha
   FreeData();
   Meniscus = meniscus;
   Bottom = bottom;
-  if (!ABCMolarRatios) {
-    ABCMolarRatios = vector(1, 4);
-    for (int c = 1; c <= 4; ++c) ABCMolarRatios[c] = 1.0f;
-  }
+  if (!ABCMolarRatios) ReplaceMolarRatios(4, 1.0f);
   bExperimentalInitial = false;
   bConstantInitial = true;
   float c0 = 0.0f;

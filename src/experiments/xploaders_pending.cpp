@@ -1,5 +1,5 @@
-// Placeholders of the isotherm and ITC writers until they are built: saving such a fit says
-// that it is not available.
+// Placeholder of the ITC writer until it is built: saving such a fit says that it is not
+// available.
 #include <string>
 
 #include "experiments/xperimnt.h"
@@ -14,10 +14,4 @@ bool WriterNotAvailable(const char* what) {
 }
 }  // namespace
 
-bool CExperiment::SaveSpectroscopyIsotherm(const char*, float) {
-  return WriterNotAvailable("save spectroscopy isotherm");
-}
-bool CExperiment::SaveAnisotropyIsotherm(const char*, float) {
-  return WriterNotAvailable("save anisotropy isotherm");
-}
 void CExperiment::SaveITC(const char*) { WriterNotAvailable("save ITC data"); }

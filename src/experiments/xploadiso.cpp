@@ -414,28 +414,3 @@ void CExperiment::AddBaselineToPrettyFit() {
     if (ppPrettyFit[f])
       for (int i = 1; i <= PrettyNDAT[f]; ++i) ppPrettyFit[f][i] += xBaseline;
 }
-
-void CExperiment::AllocateLoadTables(int n) {
-  ppMultiLocalConcentrations = matrix(1, n, 1, 8);
-  ppMultiLocalExtraConcs = matrix(1, n, 1, NEXTRACONCS);
-  if (ABCMolarRatios) free_vector(ABCMolarRatios, 1, 4);
-  ABCMolarRatios = vector(1, n);
-  pFitLeftLimInd = ivector(1, n);
-  pFitRightLimInd = ivector(1, n);
-  pStretchFitLeftLimInd = ivector(1, n);
-  pStretchFitRightLimInd = ivector(1, n);
-  iVelBoundMin = ivector(1, n);
-  iVelBoundMax = ivector(1, n);
-  iVelBoundVisible = ivector(1, n);
-  VelBoundSolventPlat = dvector(1, n);
-  VelBoundSolutionPlat = dvector(1, n);
-  for (int f = 1; f <= n; ++f) {
-    for (int j = 1; j <= 8; ++j) ppMultiLocalConcentrations[f][j] = defaultconc;
-    for (int j = 1; j <= NEXTRACONCS; ++j) ppMultiLocalExtraConcs[f][j] = 0.0f;
-    ABCMolarRatios[f] = 0.0f;
-    pFitLeftLimInd[f] = pStretchFitLeftLimInd[f] = iVelBoundMin[f] = 1;
-    pFitRightLimInd[f] = pStretchFitRightLimInd[f] = iVelBoundMax[f] = 1;
-    iVelBoundVisible[f] = 0;
-    VelBoundSolventPlat[f] = VelBoundSolutionPlat[f] = 0.0;
-  }
-}

@@ -129,6 +129,14 @@ constexpr auto kCopiedValues = std::make_tuple(
     &CLammIdeal::CLCOMPRESSIBILITY, &CLammIdeal::CLstartdens, &CLammIdeal::CLenddens,
     &CLammIdeal::CLstartvisc, &CLammIdeal::CLendvisc, &CLammIdeal::CLpViscosityCoefficients,
     &CLammIdeal::CLpDensityCoefficients, &CLammIdeal::CLC2IniConc,
+    // second sedimenting component
+    &CLammIdeal::CLSedimentSecondComponent, &CLammIdeal::bCLSecondCompLoadOK,
+    &CLammIdeal::CLC2nGridSize, &CLammIdeal::CLC2Sedcoeff, &CLammIdeal::CLC2Diffcoeff,
+    &CLammIdeal::CLbC2NonIdealSedimentation, &CLammIdeal::CLbC2isCsCl,
+    &CLammIdeal::CLNONIDSFILE, &CLammIdeal::CLNONIDDFILE, &CLammIdeal::CLNonIdCoeffS,
+    &CLammIdeal::CLNonIdCoeffD, &CLammIdeal::CLnNonIdS, &CLammIdeal::CLnNonIdD,
+    &CLammIdeal::CLSaveSecondComponentInFile, &CLammIdeal::CLPlotSecondComponent,
+    &CLammIdeal::pcCLSaveComp2Path,
     // band, synthetic boundary
     &CLammIdeal::CLbBandAnalysis, &CLammIdeal::CLbInvertBand,
     &CLammIdeal::CLbSynthBoundStepAnalysis, &CLammIdeal::CLbandthickness,
@@ -583,4 +591,7 @@ bool CLammIdeal::CLChangeNGrid(int newgrid) {
   return CLInitializeIterationVectors() == 1;
 }
 
-void CLammIdeal::CLDeallocateSpace() { CLRemoveIterationVectors(); }
+void CLammIdeal::CLDeallocateSpace() {
+  CLRemoveIterationVectors();
+  CLSecondComponentRemoveIterationVectors();
+}

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,27 @@ class CFluorophore;
 class CAllFluorophores;
 class CRotorSpeedProfile;
 struct XLAPARAMETER;
+
+// The load of a second sedimenting component (CLammIdeal::CLSetSecondComponentParams).
+struct CLSecondComponentSettings {
+  bool bSediment = true;
+  int nGrid = 200;                 // points of its equidistant grid (at least 5)
+  double s = 0, D = 0;             // constant s (S) and D (cm²/s)
+  double iniConc = 0;              // uniform start concentration, mol/l
+  // s and D from the concentration: caesium chloride, or polynomials p_1 + p_2 c + … given
+  // here (p_1 first) or read, one number a line, from the files for those not given
+  bool bConcDependent = false, bIsCsCl = false;
+  std::vector<double> sCoeffs, dCoeffs;
+  std::string sCoeffFile, dCoeffFile;
+  // the solvent gradient the cosolute forms (apparent specific volume v̄' from the solvent
+  // description), with the viscosity (relative) and density (g/ml) polynomials of its
+  // concentration, p_1 first
+  bool bDynamicGradient = false, bWithCompressibility = false;
+  std::vector<double> viscCoeffs, densCoeffs;
+  // its profile at each scan: saved as a scan file in the folder of savePath, drawn
+  bool bSaveInFile = true, bPlot = true;
+  std::string savePath;
+};
 
 class CLammIdeal {
  public:
@@ -154,6 +176,48 @@ class CLammIdeal {
                                     float** pCini);
   bool CLWinKbHit();
   void CLSimInfoDisplay(int xout, int yout);
+
+  // ---- second sedimenting component (clsedcomp2.cpp; no command sets one) ----
+  // A cosolute (caesium chloride, say) sedimenting on its own equidistant grid between the same
+  // meniscus and bottom, advanced over every step of the main species; its profile can form
+  // the solvent gradient the main species sediments in. An invalid load refuses the run.
+  void CLSetSecondComponentParams(const CLSecondComponentSettings& settings);
+  bool CLSecondComponentInitializeIterationVectors();
+  void CLSecondComponentRemoveIterationVectors();
+  bool CLInitializeSecondComponent();
+  // Called by the schemes before and after each main step.
+  void CLSecondComponentMarkStepStart();
+  void CLSecondComponentPropagateInTime();
+  void CLSecondComponentOneStep(double dt);
+  void CLSecondComponentCalculatePhi();
+  void CLSecondComponentCalculateE(double dt);
+  void CLSecondComponentLoadNonidCoeffs();
+  // Tridiagonal solve keeping its pivots (CLC2betspeed, CLC2gam), and the re-solve with them.
+  void CLC2tridag(double* a, double* b, double* c, double* r, double* u, int n);
+  void CLC2SuperTridag(double* asub, double* r, double* u);
+  void CLC2TriMatMultVector(double* sub, double* diag, double* up, double* vec, double* result,
+                            int n);
+  void CLC2UpdateCondDependSandD();
+  void CLC2CorrectCondDependSandD();
+  void CLC2MDCalculateBandA1A2();
+  void CLC2MDCalculatePhi();
+  void CLC2MDCalculateE(double dt);
+  void CLC2MDOneStepTest(double dt);
+  void CLC2MDOneStepCorrect();
+  // ∫ φ_k φ_j r, ∫ φ_i φ_k′ φ_j′ r and ∫ φ_i φ_j φ_k′ r² on the cosolute's grid (exact).
+  double CLC2Bkj(int k, int j);
+  double CLC2A1kji(int k, int j, int i);
+  double CLC2A2kji(int k, int j, int i);
+  // Amount of cosolute in the sector (Σ of B·c, the conserved quantity of the scheme).
+  double CLC2CalculateAmount();
+  double CLCsCltoS(double molar);  // caesium chloride s (S) at c mol/l
+  double CLCsCltoD(double molar);  // caesium chloride D (cm²/s) at c mol/l
+  // p_1 + p_2 c + … + p_n c^(n−1) of the 1-based coefficients; 0 for none.
+  double CLExpandPolynomial(const double* coeffs, int n, double c);
+  // Its profile at scan f: drawn and saved as a scan file (the first list item, outside fits).
+  void CLSecondComponentOutput(int f);
+  // f and b of a dynamic gradient from the cosolute profile mapped onto `rgrid`.
+  void CLUpdateSolvent(double* rgrid);
 
   // ---- concentration-dependent models (clmodisim.cpp; no command selects them) ----
   // Rapid self-association (monomer-dimer, monomer-trimer, monomer-tetramer-octamer,
@@ -576,7 +640,48 @@ class CLammIdeal {
   float** ppMovieArray = nullptr;       // borrowed targets
   float*** pppMovieSpecArray = nullptr;
   float** ppMovieTarget = nullptr;      // the frames of this run
-  bool CLSedimentSecondComponent = false;
+  // second sedimenting component: load, grid, profiles (molar), constant s (S) and D (cm²/s)
+  bool CLSedimentSecondComponent = false, bCLSecondCompLoadOK = true;
+  int CLC2nGridSize = 0, CLAllocatedC2nGridSize = 0;
+  double *CLC2Grid = nullptr, *CLC2Free = nullptr, *CLC2OldFree = nullptr;
+  double *CLC2TestFree = nullptr;
+  double CLC2Sedcoeff = 0, CLC2Diffcoeff = 0;
+  // concentration dependence: caesium chloride, or polynomials of s and D ([1..n]) read from
+  // the two coefficient files
+  bool CLbC2NonIdealSedimentation = false, CLbC2isCsCl = false;
+  std::string CLNONIDSFILE, CLNONIDDFILE;
+  std::vector<double> CLNonIdCoeffS, CLNonIdCoeffD;
+  int CLnNonIdS = 0, CLnNonIdD = 0;
+  // local s and D, the matrices of the constant and of the concentration-dependent step
+  double *CLC2sloc = nullptr, *CLC2Dloc = nullptr;
+  double *CLC2bsub = nullptr, *CLC2bdiag = nullptr, *CLC2bup = nullptr;
+  double *CLC2phisub = nullptr, *CLC2phidiag = nullptr, *CLC2phiup = nullptr;
+  double *CLC2Esub = nullptr, *CLC2Ediag = nullptr, *CLC2Eup = nullptr;
+  double *CLC2Ediagminus1 = nullptr, *CLC2vol = nullptr, *CLC2Ediagadd1 = nullptr;
+  double *CLC2tmpvec1 = nullptr, *CLC2tmpvec2 = nullptr, *CLC2gam = nullptr;
+  double* CLC2betspeed = nullptr;
+  double *CLC2aonesubim = nullptr, *CLC2aonediagim = nullptr, *CLC2aonesub = nullptr;
+  double *CLC2aonediag = nullptr, *CLC2aoneup = nullptr, *CLC2aonediagip = nullptr;
+  double *CLC2aoneupip = nullptr;
+  double *CLC2atwosubim = nullptr, *CLC2atwodiagim = nullptr, *CLC2atwosub = nullptr;
+  double *CLC2atwodiag = nullptr, *CLC2atwoup = nullptr, *CLC2atwodiagip = nullptr;
+  double *CLC2atwoupip = nullptr;
+  // steps: current, of the current matrices, of the last predictor; the matrices must be
+  // rebuilt; grid spacing; rotor speed (rpm) of the step and those Φ and the element
+  // matrices were built for
+  double CLC2tinc = 0, CLC2oldtimeinc = 0, CLC2PredictorDt = 0;
+  int CLC2newdiffmat = 1;
+  double CLC2DZ = 0;
+  double CLC2Omega = 0, CLC2PhiOmega = -1, CLC2BandOmega = -1;
+  bool CLC2BandAnalysis = false, CLC2TriDiagFailed = false;
+  // start time and acceleration state of the main step just taken, the previous increment
+  double CLPreviousElapsedTime = 0, CLPreviousTimeInc = 0;
+  bool CLC2StepAccelerating = false;
+  int CLC2SpeedStepAtStart = 1;
+  // output of its profile at each scan: a "comp2_%d.r00" scan file in the save path's folder,
+  // a curve in the plot
+  bool CLSaveSecondComponentInFile = true, CLPlotSecondComponent = true;
+  std::string pcCLSaveComp2Path;
   // fluorescence optics
   bool bCLwithFloMagGradient = false;
   double CLFloMagGradientDelta = 0;
@@ -728,6 +833,7 @@ class CLammIdeal {
   int CLnCtimeorderOwned_ = 0;
   double* CLblock5_ = nullptr;
   double* CLblockMH_ = nullptr;
+  std::vector<double> CLC2block_, CLC2blockLocal_;  // the cosolute's vectors
   void CLAllocTmpOutput(int rows, int cols);
   void CLFreeTmpOutput();
   int CLFallbacks();

@@ -6,6 +6,7 @@
 #include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "lamm/cllocalbands.h"
 
 
 // Row k of B and Φ with node m as the last node (exact element integrals).
@@ -145,15 +146,8 @@ void CLammIdeal::CLModifyPhiNewUpLim(int newuplim) {
 
 void CLammIdeal::CLCCNCalculateE(double timeinc, int nmax) {
   int m = nmax < CLnGridSize ? nmax : CLnGridSize;
-  double h = 0.5 * timeinc;
-  for (int k = 1; k <= m; k++) {
-    CLEdiagminus1[k] = CLbsub[k] - h * CLphisub[k];
-    CLvol[k] = CLbdiag[k] - h * CLphidiag[k];
-    CLEdiagadd1[k] = CLbup[k] - h * CLphiup[k];
-    CLEsub[k] = CLbsub[k] + h * CLphisub[k];
-    CLEdiag[k] = CLbdiag[k] + h * CLphidiag[k];
-    CLEup[k] = CLbup[k] + h * CLphiup[k];
-  }
+  cllocal::CrankNicolsonBands(m, timeinc, CLbsub, CLbdiag, CLbup, CLphisub, CLphidiag, CLphiup,
+                              CLEdiagminus1, CLvol, CLEdiagadd1, CLEsub, CLEdiag, CLEup);
 }
 
 void CLammIdeal::CLCCNTriMatMultVector(double* sub, double* diag, double* up, double* vec,

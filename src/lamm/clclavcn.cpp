@@ -37,6 +37,7 @@ void CLammIdeal::CLCCNCompleteEvolution() {
   CLINIPLATEAU = CLFree[1];
   CLInitializeSoundBounds();
   if (CLbInhomogeneousSolvent) CLInitializeSolvent(CLGrid);
+  if (CLSedimentSecondComponent) CLInitializeSecondComponent();
   CLCCNCalculatePhi(n);
   CLiMaxActiveLOWLIM = (int)std::floor(0.95 * n);
   double w = RpmToRadPerSec(CLOmega);
@@ -85,10 +86,19 @@ void CLammIdeal::CLCCNCompleteEvolution() {
   int nsmall = 0, nnearEq = 0;
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
     CLholddt = CLdt != 0 ? CLdt : 1;
+    if (CLSedimentSecondComponent) CLSecondComponentMarkStepStart();
     CLEquilibTest = (float)CLCCNPropagateInTime();
     if (CLbWithSimLimCutOff) {
       CLSetilowlimCutoff();
       CLSetiuplimCutoff(CLElapsedTime);
+    }
+    if (CLSedimentSecondComponent) {
+      CLSecondComponentPropagateInTime();
+      if (CLbDynamicGradient) {
+        CLUpdateSolvent(CLGrid);
+        CLCCNCalculatePhi(CLiActiveUPLIM);
+        CLnewdiffmat = 1;
+      }
     }
     if (CLdt < 1e-12) {
       if (++nsmall > 100) CLDiscretizationError = 1;

@@ -160,16 +160,22 @@ double CLammIdeal::CLMHA3(int k, int j) { return A3mat(CLmhr, k, j, CLnGridSize)
 double CLammIdeal::CLMHA4(int k, int j) { return CLMHA3(k, j) - CLMHA2(k, j); }
 
 // ---- equidistant grid (concentration-dependent evolutions) ----
-double CLammIdeal::CLBkj(int k, int j) {
-  CLDZ = (CLBottom - CLMeniscus) / (CLnGridSize - 1);
-  double h = CLDZ, r = CLGrid[k];
-  int n = CLnGridSize;
+namespace {
+// ∫ φ_k φ_j r on the equidistant grid r[1..n] of spacing h.
+double EquidistantB(const double* rg, int n, double h, int k, int j) {
+  double r = rg[k];
   if (j == k - 1) return h / 6 * (r - h / 2);
   if (j == k + 1) return h / 6 * (r + h / 2);
   if (j != k) return 0;
   if (k == 1) return h / 3 * (r + h / 4);
   if (k == n) return h / 3 * (r - h / 4);
   return 2 * h * r / 3;
+}
+}  // namespace
+
+double CLammIdeal::CLBkj(int k, int j) {
+  CLDZ = (CLBottom - CLMeniscus) / (CLnGridSize - 1);
+  return EquidistantB(CLGrid, CLnGridSize, CLDZ, k, j);
 }
 
 // Three-index elements on an equidistant grid: on each element the hats are linear, so every
@@ -205,21 +211,47 @@ double ElementSum(const Hat& h, int k, F integrand) {
 }
 }  // namespace
 
-double CLammIdeal::CLA1kji(int k, int j, int i) {
-  int n = CLnGridSize;
+namespace {
+// ∫ φ_i φ_k′ φ_j′ r and ∫ φ_i φ_j φ_k′ r² on the grid r[1..n]; 0 for indices outside it.
+double A1On(const double* r, int n, int k, int j, int i) {
   if (k < 1 || k > n || j < 1 || j > n || i < 1 || i > n) return 0;
-  CLDZ = (CLBottom - CLMeniscus) / (n - 1);
-  Hat h{CLGrid, n};
+  Hat h{r, n};
   return ElementSum(h, k, [&](double x, int e) { return x * h.der(k, e) * h.der(j, e) * h.val(i, x); });
+}
+double A2On(const double* r, int n, int k, int j, int i) {
+  if (k < 1 || k > n || j < 1 || j > n || i < 1 || i > n) return 0;
+  Hat h{r, n};
+  return ElementSum(h, k,
+                    [&](double x, int e) { return x * x * h.der(k, e) * h.val(j, x) * h.val(i, x); });
+}
+}  // namespace
+
+double CLammIdeal::CLA1kji(int k, int j, int i) {
+  CLDZ = (CLBottom - CLMeniscus) / (CLnGridSize - 1);
+  return A1On(CLGrid, CLnGridSize, k, j, i);
 }
 
 double CLammIdeal::CLA2kji(int k, int j, int i) {
-  int n = CLnGridSize;
-  if (k < 1 || k > n || j < 1 || j > n || i < 1 || i > n) return 0;
-  CLDZ = (CLBottom - CLMeniscus) / (n - 1);
-  Hat h{CLGrid, n};
-  return ElementSum(h, k,
-                    [&](double x, int e) { return x * x * h.der(k, e) * h.val(j, x) * h.val(i, x); });
+  CLDZ = (CLBottom - CLMeniscus) / (CLnGridSize - 1);
+  return A2On(CLGrid, CLnGridSize, k, j, i);
+}
+
+// ---- the second component's equidistant grid ----
+double CLammIdeal::CLC2Bkj(int k, int j) {
+  int n = CLC2nGridSize;
+  CLC2DZ = (CLBottom - CLMeniscus) / (n - 1);
+  if (k < 1 || k > n || j < 1 || j > n) return 0;
+  return EquidistantB(CLC2Grid, n, CLC2DZ, k, j);
+}
+
+double CLammIdeal::CLC2A1kji(int k, int j, int i) {
+  CLC2DZ = (CLBottom - CLMeniscus) / (CLC2nGridSize - 1);
+  return A1On(CLC2Grid, CLC2nGridSize, k, j, i);
+}
+
+double CLammIdeal::CLC2A2kji(int k, int j, int i) {
+  CLC2DZ = (CLBottom - CLMeniscus) / (CLC2nGridSize - 1);
+  return A2On(CLC2Grid, CLC2nGridSize, k, j, i);
 }
 
 // ---- elements no scheme uses yet ----

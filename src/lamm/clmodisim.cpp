@@ -10,6 +10,7 @@
 #include "kit/nrutil.h"
 #include "kit/units.h"
 #include "lamm/clammid.h"
+#include "lamm/cllocalbands.h"
 #include "lamm/hinderedsed.h"
 
 // ---------------------------------------------------------------- setters
@@ -486,40 +487,25 @@ void CLammIdeal::CLLookUp2ndCorrectSMoSandDRad() {
 void CLammIdeal::CLMDCalculateBandA1A2() {
   if (CalculateBandOmega == CLOmega) return;
   CalculateBandOmega = CLOmega;
-  double w = RpmToRadPerSec(CLOmega), f = w * w * 1e-13;
-  int n = CLnGridSize;
-  for (int k = 1; k <= n; k++) {
-    CLbsub[k] = k > 1 ? CLBkj(k, k - 1) : 0;
-    CLbdiag[k] = CLBkj(k, k);
-    CLbup[k] = k < n ? CLBkj(k, k + 1) : 0;
-    const int jj[7] = {k - 1, k, k - 1, k, k + 1, k, k + 1};
-    const int ii[7] = {k - 1, k - 1, k, k, k, k + 1, k + 1};
-    double* a1[7] = {CLaonesubim, CLaonediagim, CLaonesub,   CLaonediag,
-                     CLaoneup,    CLaonediagip, CLaoneupip};
-    double* a2[7] = {CLatwosubim, CLatwodiagim, CLatwosub,   CLatwodiag,
-                     CLatwoup,    CLatwodiagip, CLatwoupip};
-    for (int e = 0; e < 7; e++) {
-      a1[e][k] = CLA1kji(k, jj[e], ii[e]);
-      a2[e][k] = CLA2kji(k, jj[e], ii[e]) * f;
-    }
-  }
+  double w = RpmToRadPerSec(CLOmega);
+  double* const a1[7] = {CLaonesubim, CLaonediagim, CLaonesub,   CLaonediag,
+                         CLaoneup,    CLaonediagip, CLaoneupip};
+  double* const a2[7] = {CLatwosubim, CLatwodiagim, CLatwosub,   CLatwodiag,
+                         CLatwoup,    CLatwodiagip, CLatwoupip};
+  cllocal::BuildBands(
+      CLnGridSize, w * w * 1e-13, [&](int k, int j) { return CLBkj(k, j); },
+      [&](int k, int j, int i) { return CLA1kji(k, j, i); },
+      [&](int k, int j, int i) { return CLA2kji(k, j, i); }, CLbsub, CLbdiag, CLbup, a1, a2);
 }
 
 void CLammIdeal::CLMDCalculatePhi() {
   int n = CLnGridSize;
   const double *s = CLsrad, *D = CLdrad;
-  for (int k = 1; k <= n; k++) {
-    double sm = k > 1 ? s[k - 1] : 0, Dm = k > 1 ? D[k - 1] : 0;
-    double sp = k < n ? s[k + 1] : 0, Dp = k < n ? D[k + 1] : 0;
-    CLphisub[k] = k > 1 ? -(Dm * CLaonesubim[k] + D[k] * CLaonesub[k]) +
-                              (sm * CLatwosubim[k] + s[k] * CLatwosub[k])
-                        : 0;
-    CLphidiag[k] = -(Dm * CLaonediagim[k] + D[k] * CLaonediag[k] + Dp * CLaonediagip[k]) +
-                   (sm * CLatwodiagim[k] + s[k] * CLatwodiag[k] + sp * CLatwodiagip[k]);
-    CLphiup[k] = k < n ? -(D[k] * CLaoneup[k] + Dp * CLaoneupip[k]) +
-                             (s[k] * CLatwoup[k] + sp * CLatwoupip[k])
-                       : 0;
-  }
+  double* const a1[7] = {CLaonesubim, CLaonediagim, CLaonesub,   CLaonediag,
+                         CLaoneup,    CLaonediagip, CLaoneupip};
+  double* const a2[7] = {CLatwosubim, CLatwodiagim, CLatwosub,   CLatwodiag,
+                         CLatwoup,    CLatwodiagip, CLatwoupip};
+  cllocal::PhiFromLocal(n, s, D, a1, a2, CLphisub, CLphidiag, CLphiup);
   if (CLbShutOffBackDiffusion && s[n] > 0) {
     double w = RpmToRadPerSec(CLOmega), rn = CLGrid[n], q = rn / (rn - CLGrid[n - 1]) * D[n];
     CLphisub[n] += q;

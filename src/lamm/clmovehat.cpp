@@ -28,6 +28,7 @@ void CLammIdeal::CLMHCompleteEvolution() {
   CLMHInitializeGridAndMatrices();
   CLInitializeSoundBounds();
   CLdt = 1;
+  if (CLSedimentSecondComponent) CLInitializeSecondComponent();
   CLoptifixdt = CLGridSedCoeff != 0 ? CLMaxRelativeIncrease * CLSwapdt : CLMaxRelativeIncrease;
   if (CLoptifixdt >= CLSwapdt) {
     CLoptifixdt = CLSwapdt;
@@ -47,7 +48,15 @@ void CLammIdeal::CLMHCompleteEvolution() {
   int nnearEq = 0;
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
     double h = CLdt;
+    if (CLSedimentSecondComponent) CLSecondComponentMarkStepStart();
     CLEquilibTest = (float)CLMHPropagateInTime();
+    if (CLSedimentSecondComponent) {
+      CLSecondComponentPropagateInTime();
+      if (CLbDynamicGradient) {
+        CLUpdateSolvent(CLmhr);
+        CLMHUpdateOmegaMatrices();
+      }
+    }
     CLEachIterationOutput(CLEquilibTest);
     CLEquilibTest = (float)(CLEquilibTest / h);
     if (CLDepletionInVisibleWindow()) CLrunning = 0;

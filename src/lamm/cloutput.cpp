@@ -224,6 +224,7 @@ void CLammIdeal::CLEachIterationOutput(double relinc) {
     bool complete = CLAssembleScanProfile(f);
     if (complete) {
       CLOutputScanRow(f);
+      if (CLSedimentSecondComponent) CLSecondComponentOutput(f);
       CLnScansWritten = CLnextcurve;
     }
     if (!complete) {

@@ -60,6 +60,10 @@ static int RefusalCode(CLammIdeal* p) {
     ErrorMessage("non-ideality parameters not loaded properly in CLammIdeal", 0);
     return kCLNonidLoad;
   }
+  if (!p->bCLSecondCompLoadOK) {
+    ErrorMessage("second component parameters not loaded properly in CLammIdeal", 0);
+    return kCLRefused;
+  }
   if (p->CLbRampOmega && p->CLbCheckRotorAcceleration) {
     double acc = p->pVUZDataToSimulate[p->CLpCTIMEORDER[1]].Accelerationdwdt;
     if (acc > 0.0001 && acc < 150) {

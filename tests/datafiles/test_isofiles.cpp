@@ -126,6 +126,37 @@ TEST(IsothermFile, OneGridPointAndTheZeroRule) {
   EXPECT_EQ(d.Dominant(), 0);
 }
 
+TEST(IsothermFile, UndefinedContrastsRatiosAndLogarithmsGiveAFiniteGrid) {
+  // A contrast with max + min = 0 or a ratio with min <= 0 never wins a tie-break; a dominant
+  // range from a negative to a positive value is spaced evenly; partners of non-positive
+  // values are joined linearly.
+  struct Case { const char* text; int dominant; double first, last; };
+  const Case cases[] = {
+      {"1 -1 .1\n2 1 .2\n", 0, 1e-7, 2e-5},
+      {"-1 1 .1\n1 2 .2\n", 1, 1e-7, 2e-5},
+      {"1 0 1 .1\n2 5 2 .2\n", 0, 1e-7, 2e-5},
+      {"-1 .1\n2 .2\n", 0, -1e-7, 2e-5},
+      {"1 -5 .1\n2 -3 .2\n4 10 .3\n", 1, -5e-7, 1e-4},
+      {"-2 .1\n-1 .2\n", 0, -2e-7, -1e-5},
+  };
+  for (const Case& c : cases) {
+    IsothermFileData d;
+    ASSERT_TRUE(LoadIsothermText(c.text, d, Grid(5))) << c.text;
+    EXPECT_EQ(d.Dominant(), c.dominant) << c.text;
+    ASSERT_EQ(d.m, 5) << c.text;
+    const std::vector<float>& x = c.dominant == 0 ? d.PrettyCA : d.PrettyCB;
+    EXPECT_NEAR(x[1], c.first, 1e-12) << c.text;
+    EXPECT_NEAR(x[5], c.last, 1e-10) << c.text;
+    for (int k = 1; k <= 5; ++k)
+      for (const std::vector<float>* v : {&d.PrettyCA, &d.PrettyCB, &d.PrettyCC, &d.PrettyCD})
+        EXPECT_TRUE(std::isfinite((*v)[k])) << c.text << " point " << k;
+  }
+  // Across zero the steps are even.
+  IsothermFileData d;
+  ASSERT_TRUE(LoadIsothermText("-1 .1\n2 .2\n", d, Grid(5)));
+  for (int k = 2; k <= 5; ++k) EXPECT_NEAR(d.PrettyCA[k] - d.PrettyCA[k - 1], 5.025e-6, 1e-11);
+}
+
 TEST(IsothermFile, ConfidenceBlock) {
   struct Case { const char* text; bool limits; };
   const Case cases[] = {
@@ -254,3 +285,4 @@ TEST(IsothermReaders, EveryPrefixReadsToADefinedResult) {
 }
 
 }  // namespace
+

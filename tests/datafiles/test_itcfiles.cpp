@@ -187,6 +187,46 @@ TEST(NITPICFile, ReadsTheCorrectedThermogram) {
   }
 }
 
+TEST(ITCReaders, LongFilesStopAtTheirLimitsAndLongFieldsAreRefused) {
+  // A thermogram of more injections or points than the limits keeps the first of each.
+  std::string text = "NDH\n0 10 0.01 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-\n"
+                     "BEGIN CORRECTED THERMOGRAM\n";
+  for (int k = 1; k <= kMaxThermogramInjections + 1; ++k) {
+    text += "INJECTION NUMBER " + std::to_string(k) + "\n";
+    const int points = k == 1 ? kMaxThermogramPoints + 5 : 1;
+    for (int p = 1; p <= points; ++p) text += std::to_string(p) + " " + std::to_string(k) + "\n";
+  }
+  ITCFileData d;
+  ASSERT_TRUE(LoadNITPICITCText(text, d));
+  ASSERT_EQ(d.ThermogramInjections, kMaxThermogramInjections);
+  EXPECT_EQ(d.ThermogramLength[1], kMaxThermogramPoints);
+  EXPECT_FLOAT_EQ(d.ThermogramFirst[1][kMaxThermogramPoints], kMaxThermogramPoints);
+  EXPECT_EQ(d.ThermogramLength[kMaxThermogramInjections], 1);
+  EXPECT_FLOAT_EQ(d.ThermogramSecond[kMaxThermogramInjections][1], kMaxThermogramInjections);
+
+  // A BindWorks export declaring and holding more injections than the limit.
+  std::string bnw = "BNW\n5000\n0.5\n0.05\n1.4\n";
+  for (int i = 1; i <= kMaxBindWorksInjections + 20; ++i)
+    bnw += "0.05 0.5 1 " + std::to_string(1.4 + 0.001 * i) + " -2\n";
+  ASSERT_TRUE(LoadBindWorksITCText(bnw, d));
+  EXPECT_EQ(d.n, kMaxBindWorksInjections);
+  for (int i = 1; i <= d.n; ++i) ASSERT_TRUE(std::isfinite(d.MolarRatio[i])) << i;
+
+  // The table reader reads no more rows than its limit.
+  std::string table = "NDH\n";
+  for (int i = 1; i <= kMaxITCTableRows + 10; ++i) table += "0 1 0.01 0.1 0.1 -1\n";
+  ASSERT_TRUE(LoadVPITCText(table, d));
+  EXPECT_LE(d.n, kMaxITCTableRows);
+  EXPECT_GE(d.n, kMaxITCTableRows - 1);
+
+  // Fields: 99 characters are a number, 100 refuse the file naming the line.
+  const std::string f99 = "1." + std::string(97, '0'), f100 = f99 + "0";
+  ASSERT_TRUE(LoadVPITCText("NDH\n0 10 0.01 0.1 " + f99 + " -1\n0 10 0.02 0.1 0.2 -2\n", d));
+  EXPECT_FLOAT_EQ(d.MolarRatio[1], 1.0f);
+  EXPECT_FALSE(LoadVPITCText("NDH\n0 10 0.01 0.1 " + f100 + " -1\n0 10 0.02 0.1 0.2 -2\n", d));
+  EXPECT_EQ(CurrentFileReport().refusal.line, 2);
+}
+
 TEST(ITCReaders, EveryPrefixReadsToADefinedResult) {
   Titration t;
   const std::string files[] = {

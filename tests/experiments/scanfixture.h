@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -66,4 +67,18 @@ class ScanSetTest : public ::testing::Test {
   }
 
   std::string dir_;
+};
+
+// Isotherm files written as text into the private folder, read with the default plotting grid.
+class IsoFileTest : public ScanSetTest {
+ protected:
+  void SetUp() override {
+    ScanSetTest::SetUp();
+    NPRETTY = 50;
+    PRETTYDIST = 10;
+    bSHOWISOTHERMSINGLEPRETTYCURVE = false;
+  }
+  void WriteText(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name) << text;
+  }
 };

@@ -11,17 +11,8 @@
 
 namespace {
 
-class IsoLoadTest : public ScanSetTest {
+class IsoLoadTest : public IsoFileTest {
  protected:
-  void SetUp() override {
-    ScanSetTest::SetUp();
-    NPRETTY = 50;
-    PRETTYDIST = 10;
-    bSHOWISOTHERMSINGLEPRETTYCURVE = false;
-  }
-  void WriteText(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ + "/" + name) << text;
-  }
   bool Load(CExperiment& x, EXPERIMENTTYPE type, const char* names) {
     x.ExperimentType = type;
     x.bValidatePathFix = false;

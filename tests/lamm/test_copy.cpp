@@ -66,6 +66,16 @@ TEST(CopyFromTemplate, ListItemsSolveLikeTheTemplateItself) {
          p.CLbufferdensity = 1.05;
          p.CLbufferviscosity = 0.0013;
        }},
+      {"cosolute gradient", none,
+       [](CLammIdeal& p) {
+         CLSecondComponentSettings c;
+         c.nGrid = 150;
+         c.iniConc = 1.0;
+         c.bConcDependent = c.bIsCsCl = true;
+         c.bDynamicGradient = true;
+         c.densCoeffs = {0.998, 0, 12.0};
+         p.CLSetSecondComponentParams(c);
+       }},
   };
   const double s = 6.5, D = 5e-7;
   const std::vector<double> times = {400, 900, 1500};
