@@ -87,3 +87,27 @@ extern bool MCDbNormalize;
 extern bool bMCDlinkM, bMCDlinkS;  // discrete species masses / s-values linked
 extern int nMCDlinkMBase, nMCDlinkMfrom, nMCDlinkMto, nMCDlinkSBase, nMCDlinkSfrom, nMCDlinkSto;
 extern bool bMCDfloatSpec1;
+
+// Top of the distribution plot's frame in logical units (the panel below the data plots).
+constexpr int CONTINFRAMETOP = 630;
+// The s-range the distribution plot shows: set to smin..smax, or back to the full range.
+void SetMCDDistRange(float smin, float smax);
+void SetMCDFullRange();
+// The molar masses of the continuous segments [1..nMCDspecies1/2/3] (null: none).
+extern float* MCDcont1M;
+extern float* MCDcont2M;
+extern float* MCDcont3M;
+// The priors of the continuous segments: in use, and their values over the segment's s values
+// [1..nMCDspecies1/2/3] (null: none).
+extern bool bWithPriorProb1, bWithPriorProb2, bWithPriorProb3;
+extern double* PriorProb1P;
+extern double* PriorProb2P;
+extern double* PriorProb3P;
+// The priors of segment k (first digit) for signal w (second digit) of the multi-signal models
+// [1..nMCDspeciesk] (null: none).
+extern double *MapPriorProbMWLSeg11P, *MapPriorProbMWLSeg12P, *MapPriorProbMWLSeg13P;
+extern double *MapPriorProbMWLSeg21P, *MapPriorProbMWLSeg22P, *MapPriorProbMWLSeg23P;
+extern double *MapPriorProbMWLSeg31P, *MapPriorProbMWLSeg32P, *MapPriorProbMWLSeg33P;
+// The continuous distribution held: s, D, M, f/f0, Rh and the distribution [1..nDistribSpecies].
+extern bool bDistributionDataAllocated;
+extern float *pSArray, *pDArray, *pMArray, *pFF0Array, *pRhArray, *pDistributionArray;

@@ -71,3 +71,27 @@ bool bMCDlinkM = false, bMCDlinkS = false;
 int nMCDlinkMBase = 1, nMCDlinkMfrom = 2, nMCDlinkMto = 2;
 int nMCDlinkSBase = 1, nMCDlinkSfrom = 2, nMCDlinkSto = 2;
 bool bMCDfloatSpec1 = false;
+
+// Without distributions the plot (when a caller made one) shows the asked s-range itself.
+void SetMCDDistRange(float smin, float smax) {
+  if (pMCDPlot) pMCDPlot->SetXRange(smin, smax);
+}
+void SetMCDFullRange() {
+  if (pMCDPlot && pMCDPlot->GetKurvenZahl() > 0) pMCDPlot->SetFullRange();
+}
+float* MCDcont1M = nullptr;
+float* MCDcont2M = nullptr;
+float* MCDcont3M = nullptr;
+bool bWithPriorProb1 = false, bWithPriorProb2 = false, bWithPriorProb3 = false;
+double* PriorProb1P = nullptr;
+double* PriorProb2P = nullptr;
+double* PriorProb3P = nullptr;
+double *MapPriorProbMWLSeg11P = nullptr, *MapPriorProbMWLSeg12P = nullptr,
+       *MapPriorProbMWLSeg13P = nullptr;
+double *MapPriorProbMWLSeg21P = nullptr, *MapPriorProbMWLSeg22P = nullptr,
+       *MapPriorProbMWLSeg23P = nullptr;
+double *MapPriorProbMWLSeg31P = nullptr, *MapPriorProbMWLSeg32P = nullptr,
+       *MapPriorProbMWLSeg33P = nullptr;
+bool bDistributionDataAllocated = false;
+float *pSArray = nullptr, *pDArray = nullptr, *pMArray = nullptr, *pFF0Array = nullptr,
+      *pRhArray = nullptr, *pDistributionArray = nullptr;

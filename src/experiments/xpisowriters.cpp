@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "experiments/xpisowriters.h"
+
 #include "datafiles/isofiles.h"
 #include "experiments/xperimnt.h"
 #include "isotherms/isothermcalc.h"
@@ -19,6 +21,8 @@
 namespace {
 
 using SteadyStateCalc = void (*)(CExperiment*);
+
+SteadyStateCalc g_calcOverride = nullptr;
 
 bool IsothermWriterModel() {
   return bHetABC || bHetABC2Site || bHetABC2Site_indep || bHetABC_comp || bHetABC2Site_comp ||
@@ -43,7 +47,7 @@ SteadyStateCalc SteadyStateCalculator(int ncomp) {
       {3, &bHetABC2Site_comp2, FluoroSSBindCalcABC2Site_comp2},
   };
   for (const Row& r : rows)
-    if (r.ncomp == ncomp && *r.flag) return r.calc;
+    if (r.ncomp == ncomp && *r.flag) return g_calcOverride ? g_calcOverride : r.calc;
   return nullptr;
 }
 
@@ -89,7 +93,8 @@ bool WrittenSignal(CExperiment& x, bool original, std::vector<float>& signal) {
   putBack();
   // The fit is computed again with the experiment's own switches; should that fail, the fit
   // held before is put back.
-  if (!computed || !Recompute(calc, x)) std::copy(kept.begin() + 1, kept.end(), x.ppAFit[1] + 1);
+  if (!computed || !Recompute(calc, x))
+    std::copy(kept.begin() + 1, kept.end(), x.ppAFit[1] + 1);
   return computed;
 }
 
@@ -118,6 +123,8 @@ bool SaveIsothermOfFit(CExperiment& x, const char* filename, float noise, bool o
 }
 
 }  // namespace
+
+void SetSteadyStateCalculatorOverride(void (*calc)(CExperiment*)) { g_calcOverride = calc; }
 
 bool CExperiment::SaveSpectroscopyIsotherm(const char* filename, float noise) {
   return SaveIsothermOfFit(*this, filename, noise, true);

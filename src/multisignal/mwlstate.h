@@ -26,3 +26,14 @@ extern float fFoundWLTotoalConc1, fFoundWLTotoalConc2, fFoundWLTotoalConc3;
 // Spectral discrimination of the chromophores: whether they are used, and its D-norm.
 extern bool bChromophoresUsed;
 extern double dMultiWLDNorm;
+
+// One multi-signal set (entry of ppmwlXSets): the concentrations its distribution analysis
+// found, of the active discrete species [1..MCDnactivedisc] and, per signal w
+// [1..gNMULTIWLVEL], of each continuous segment's species. Null where none was found.
+class CmwlXSet {
+ public:
+  float* MultiWLDiscConcs = nullptr;
+  float** MultiWLCont1Concs = nullptr;
+  float** MultiWLCont2Concs = nullptr;
+  float** MultiWLCont3Concs = nullptr;
+};

@@ -3,11 +3,14 @@
 #include "shell/clipboard.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "kit/winutil.h"
+#include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
@@ -233,4 +236,184 @@ void ZEZIWindow::CmCopyVisualizeSpecies() {
   if (!x || !x->VisualizationDataAllocated || !x->ppRVisualize || !x->ppAVisualize) return;
   WaitCursor wait;
   MultiXTableToClipboard(x->ppRVisualize, x->ppAVisualize, 1, x->nVisualizePoints, x->NFILES);
+}
+
+// ---- prior and distribution tables ----
+
+namespace {
+
+const char kPriorCaption[] = "COPY PRIOR TABLE";
+const char kDistribCaption[] = "COPY DISTRIBUTION TABLE";
+
+bool HybridMode() { return bMixContiDisc || bGlobMixContiDisc; }
+bool MultiSignalMode() { return bMultiWLContiDisc || bFloMultiContiDisc; }
+
+// The s values, molar masses and species count of continuous segment k (1..3).
+struct Segment {
+  float* s;
+  float* m;
+  int n;
+};
+Segment SegmentOf(int k) {
+  switch (k) {
+    case 1: return {MCDcont1S, MCDcont1M, nMCDspecies1};
+    case 2: return {MCDcont2S, MCDcont2M, nMCDspecies2};
+    default: return {MCDcont3S, MCDcont3M, nMCDspecies3};
+  }
+}
+
+// The prior of segment k for signal w of the multi-signal models (null for w outside 1..3).
+const double* SignalPrior(int k, int w) {
+  static double** const maps[3][3] = {
+      {&MapPriorProbMWLSeg11P, &MapPriorProbMWLSeg12P, &MapPriorProbMWLSeg13P},
+      {&MapPriorProbMWLSeg21P, &MapPriorProbMWLSeg22P, &MapPriorProbMWLSeg23P},
+      {&MapPriorProbMWLSeg31P, &MapPriorProbMWLSeg32P, &MapPriorProbMWLSeg33P}};
+  return (w >= 1 && w <= 3) ? *maps[k - 1][w - 1] : nullptr;
+}
+
+// Copies x, molar masses and one value column (rows 1..n); nothing when a list is missing.
+void CopySpeciesTable(ZEZIWindow& w, float* x, float* m, float* values, int n) {
+  if (n > 0 && (!x || !m || !values)) return;
+  float* sets[3] = {nullptr, m, values};
+  w.SingleXTableToClipboard(x, sets, 1, n, 2, {});
+}
+// A prior (double values) copied as floats; a missing prior is a column of zeros.
+void CopySpeciesTable(ZEZIWindow& w, float* x, float* m, const double* values, int n) {
+  std::vector<float> v(static_cast<size_t>(std::max(n, 0)) + 1, 0.0f);
+  if (values)
+    for (int i = 1; i <= n; ++i) v[i] = static_cast<float>(values[i]);
+  CopySpeciesTable(w, x, m, v.data(), n);
+}
+
+bool Yes(ZEZIWindow& w, const std::string& question, const char* caption) {
+  return w.MessageBox(question.c_str(), caption, plat::MB_YESNO) == plat::IDYES;
+}
+std::string Numbered(const char* format, int k) {
+  char text[96];
+  std::snprintf(text, sizeof text, format, k);
+  return text;
+}
+
+// The multi-signal set to copy: 1 unless several sets exist, then asked. 0 after a cancel;
+// -1 (after "invalid data set #") for a number that names no held set.
+int ChooseSignalSet(ZEZIWindow& w, const char* caption) {
+  int q = 1;
+  if (gNSETS > 1) {
+    float v = 1.0f;
+    if (!GetFloat(&v, 1.0f, true, "Multi-WL Set #", caption)) return 0;
+    q = static_cast<int>(std::floor(v));
+    if (q < 1 || q > gNSETS) {
+      w.MessageBox("invalid data set #", "", plat::MB_OK);
+      return -1;
+    }
+  }
+  return q;
+}
+
+// The signals of one segment, asked in turn ("WL or Chromophore #", suggesting the next one)
+// while a next signal exists; `copy(w)` copies signal w. False when the command is to end: a
+// cancel, or a number outside the signals held ("invalid data set #").
+template <typename Copy>
+bool SignalLoop(ZEZIWindow& win, const char* caption, Copy copy) {
+  int w = 0;
+  float suggestion = 1.0f;
+  do {
+    float v = suggestion;
+    if (!GetFloat(&v, suggestion, true, "WL or Chromophore #", caption)) return false;
+    w = static_cast<int>(std::floor(v));
+    if (w < 1 || w > gNMULTIWLVEL) {
+      win.MessageBox("invalid data set #", "", plat::MB_OK);
+      return false;
+    }
+    copy(w);
+    suggestion = static_cast<float>(w + 1);
+  } while (w + 1 <= gNMULTIWLVEL);
+  return true;
+}
+
+// The six-column table of the continuous distribution held: s, D, M, f/f0, Rh and c.
+void CopyContinuousDistribution(ZEZIWindow& w) {
+  if (!bDistributionDataAllocated || !pSArray || !pDArray || !pMArray || !pFF0Array ||
+      !pRhArray || !pDistributionArray)
+    return;
+  float* sets[6] = {nullptr, pDArray, pMArray, pFF0Array, pRhArray, pDistributionArray};
+  w.SingleXTableToClipboard(pSArray, sets, 1, nDistribSpecies, 5, {});
+}
+
+}  // namespace
+
+void ZEZIWindow::CmCopyPriorTable() {
+  if (GetNExpAllocated() == 0) return;
+  if (HybridMode()) {
+    if (!CopiedExperiment(*this, kPriorCaption)) return;
+    const bool with[3] = {bWithPriorProb1, bWithPriorProb2, bWithPriorProb3};
+    const double* priors[3] = {PriorProb1P, PriorProb2P, PriorProb3P};
+    for (int k = 1; k <= 3; ++k) {
+      const Segment seg = SegmentOf(k);
+      if (seg.n <= 0 || !with[k - 1]) continue;
+      if (Yes(*this, Numbered("copy prior of continuous distribution %d to clipboard?", k),
+              kPriorCaption))
+        CopySpeciesTable(*this, seg.s, seg.m, priors[k - 1], seg.n);
+    }
+  } else if (MultiSignalMode()) {
+    // The prior maps are global: the set number only has to name a held set.
+    if (ChooseSignalSet(*this, kPriorCaption) <= 0) return;
+    for (int k = 1; k <= 3; ++k) {
+      const Segment seg = SegmentOf(k);
+      if (seg.n <= 0) continue;
+      if (!Yes(*this, Numbered("copy prior of continuous segment %d to clipboard?", k),
+               kPriorCaption))
+        continue;
+      if (!SignalLoop(*this, kPriorCaption, [&](int w) {
+            CopySpeciesTable(*this, seg.s, seg.m, SignalPrior(k, w), seg.n);
+          }))
+        return;
+    }
+  } else {
+    CopyContinuousDistribution(*this);
+  }
+}
+
+void ZEZIWindow::CmCopyDistribTable() {
+  if (GetNExpAllocated() == 0) return;
+  if (HybridMode()) {
+    CExperiment* x = CopiedExperiment(*this, kDistribCaption);
+    if (!x) return;
+    if (Yes(*this, "copy discrete species to clipboard?", kDistribCaption))
+      CopySpeciesTable(*this, MCDactivesdiscS, MCDactivesdiscM, x->MCDlocDiscConcs,
+                       MCDnactivedisc);
+    float* concs[3] = {x->MCDlocCont1Concs, x->MCDlocCont2Concs, x->MCDlocCont3Concs};
+    for (int k = 1; k <= 3; ++k) {
+      const Segment seg = SegmentOf(k);
+      if (seg.n <= 0) continue;
+      if (Yes(*this, Numbered("copy continuous distribution %d to clipboard?", k),
+              kDistribCaption))
+        CopySpeciesTable(*this, seg.s, seg.m, concs[k - 1], seg.n);
+    }
+  } else if (MultiSignalMode()) {
+    const int q = ChooseSignalSet(*this, kDistribCaption);
+    if (q <= 0) return;
+    const CmwlXSet* set = ppmwlXSets && q <= iMaxmwlXSets ? ppmwlXSets[q] : nullptr;
+    if (!set) {
+      if (gNSETS > 1) MessageBox("invalid data set #", "", plat::MB_OK);
+      return;
+    }
+    if (MCDnactivedisc > 0 && Yes(*this, "copy discrete species to clipboard?", kDistribCaption))
+      CopySpeciesTable(*this, MCDactivesdiscS, MCDactivesdiscM, set->MultiWLDiscConcs,
+                       MCDnactivedisc);
+    float** concs[3] = {set->MultiWLCont1Concs, set->MultiWLCont2Concs, set->MultiWLCont3Concs};
+    for (int k = 1; k <= 3; ++k) {
+      const Segment seg = SegmentOf(k);
+      if (seg.n <= 0) continue;
+      if (!Yes(*this, Numbered("copy continuous segment %d to clipboard?", k), kDistribCaption))
+        continue;
+      if (!SignalLoop(*this, kDistribCaption, [&](int w) {
+            CopySpeciesTable(*this, seg.s, seg.m, concs[k - 1] ? concs[k - 1][w] : nullptr,
+                             seg.n);
+          }))
+        return;
+    }
+  } else {
+    CopyContinuousDistribution(*this);
+  }
 }

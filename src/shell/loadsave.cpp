@@ -102,6 +102,10 @@ int ExtensionType(const std::string& ext) {
 
 }  // namespace
 
+const std::vector<std::pair<std::string, std::string>>& LoadFileFilters(int type) {
+  return FiltersOf(type);
+}
+
 // ---- file-dialog services ----
 
 void ZEZIWindow::ResetIniDirectory() { LoadIniDirectory(); }

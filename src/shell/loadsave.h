@@ -18,6 +18,9 @@ extern bool bFilePathDropped;
 // The experiment to save is the one the last load created.
 extern bool bSaveWhichOneIsNew;
 
+// The filter list (label, pattern) of the file dialogs for experiments of `type`.
+const std::vector<std::pair<std::string, std::string>>& LoadFileFilters(int type);
+
 // The names of a list joined for the experiment loaders: blank-separated, or ended by line
 // feeds when a name holds a blank.
 std::string JoinLoadNames(const std::vector<std::string>& names);

@@ -273,8 +273,9 @@ void ZEZIWindow::EvRButtonDblClk(unsigned, plat::gdi::Point point) {
   if (GetNExpAllocated() == 0 || bGrabLine) return;
   SelectDistRange = false;
   if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
-  // (A double click in the distribution plot restores its full scale once distributions exist.)
-  {
+  if (PointIsInDistPlot(point)) {
+    CmFullScaleDist();
+  } else {
     const int p = PointIsInPlotNb(point);
     for (int j = 1; j <= 30; ++j) {
       SelectRange[j] = false;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "kit/cwinplot.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/ui.h"
 #include "shell/mouse.h"
 #include "shell/viewrange.h"
+#include "shell/windowcommands.h"
 #include "shell/zeziwindow.h"
 
 bool MouseDeterminedRanges = false;
@@ -314,13 +316,16 @@ void ZEZIWindow::EvRButtonDown(unsigned, plat::gdi::Point point) {
   if (GetNExpAllocated() == 0) return;
   if (RButtonDown) return;
   BeginPoint = EndPoint = PrevEndPoint = point;
+  // An integration range spans the distribution plot's full height.
+  if (bIntegrateDist) BeginPoint.y = EndPoint.y = PrevEndPoint.y = YLogToPix(CONTINFRAMEBOTTOM);
   RButtonDown = true;
   Capturing = true;
   host_.SetCapture(true);
   plat::backend().setCursor(plat::Cursor::Cross);
   HoldDC = host_.ClientDC();
   if (PointIsInDistPlot(point)) {
-    SelectDistRange = true;
+    plat::backend().setCursor(plat::Cursor::Cross);
+    bRescaleDist = bGetDistRange = SelectDistRange = true;
     return;
   }
   SelectDistRange = false;
@@ -371,9 +376,13 @@ void ZEZIWindow::EvRButtonUp(unsigned, plat::gdi::Point point) {
         p.SetRange(rx1, rx2, ry1, ry2);
         p.MakeMetaFile();
       }
+    } else if (!x && SelectDistRange && pMCDPlot) {
+      const float s1 = pMCDPlot->XToR(XPixToLog(x1)), s2 = pMCDPlot->XToR(XPixToLog(x2));
+      if (bIntegrateDist) FinishIntegrateDist(s1, s2);
+      if (bRescaleDist) FinishRescaleDist(s1, s2);
     }
     MouseDeterminedRanges = true;
-    ExPaint();
+    if (!bRescaleDist) ExPaint();
   }
   for (int i = 1; i <= 30; ++i) SelectRange[i] = false;
   SelectDistRange = false;

@@ -2,6 +2,7 @@
 // and rectangles drawn straight onto the window outside painting.
 #include <cmath>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "kit/cwinplot.h"
 #include "shell/zeziwindow.h"
@@ -107,4 +108,10 @@ int ZEZIWindow::PointIsInPlotNb(plat::gdi::Point point) {
     if (x && x->pDataPlot && x->pDataPlot->CheckClickAction(relx, rely, &xd, &yd)) return k;
   }
   return 0;
+}
+
+bool ZEZIWindow::PointIsInDistPlot(plat::gdi::Point point) {
+  if (!pMCDPlot) return false;
+  const plat::gdi::Size client = host_.ClientSize();
+  return point.y > static_cast<int>(std::floor(client.cy * CONTINFRAMETOP * 0.95 * 0.001));
 }

@@ -1,12 +1,14 @@
 // The remaining window commands: the critical reduced chi-square, the regularisation choice,
 // systematic noise, manual pretty-curve limits, loading options, help, About and the commands
 // that no menu sends.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "distributions/distribstate.h"
 #include "experiments/isoprettylimits.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
@@ -16,6 +18,7 @@
 #include "kit/stats.h"
 #include "kit/winutil.h"
 #include "parameters/lammsettings.h"
+#include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
@@ -28,6 +31,8 @@
 
 bool bTikhonovRegularization = false;
 bool bMaxEntRegularization = false;
+bool bXPSimStandardParams = true;
+bool bIntegrateDist = false, bRescaleDist = false, bGetDistRange = false;
 
 // The program's own help page.
 const char* const kOnlineHelpAddress = "https://talvorn.example.org/help";
@@ -170,6 +175,76 @@ void ZEZIWindow::CmPrettyCurvesManual() {
   if (all && ApplyIsothermPrettyLimitsToAll(true, limits[0], limits[1], limits[2], limits[3],
                                             limits[4], limits[5], limits[6], limits[7]))
     ExPaint();
+}
+
+// ---- distribution range ----
+
+void ZEZIWindow::CmIntegrate() {
+  if (!pMCDPlot) return;
+  bIntegrateDist = true;
+  GetDistRange();
+}
+
+void ZEZIWindow::CmRescaleDist() {
+  if (!pMCDPlot) return;
+  bRescaleDist = true;
+  GetDistRange();
+}
+
+void ZEZIWindow::GetDistRange() {
+  if (!pMCDPlot) return;
+  MessageBox("determine the range by drawing a rectangle while the right mouse button is down",
+             bIntegrateDist ? "SELECT INTEGRATION RANGE" : "SELECT RANGE", plat::MB_OK);
+  plat::backend().setCursor(plat::Cursor::Cross);
+  bGetDistRange = true;
+}
+
+void ZEZIWindow::FinishIntegrateDist(float smin, float smax) {
+  bIntegrateDist = bGetDistRange = false;
+  int n = GetNExpAllocated();
+  if (bFloMultiContiDisc) {
+    for (int i = 1; i <= iMaxExp; ++i)
+      if (CExperiment* x = Slot(i); x && x->bIsActive) {
+        n = x->MCDLammNFlo;
+        break;
+      }
+  }
+  // The integration fills the entries of its items (experiments by slot, or fluorophores);
+  // the table and the message list the entries it named, in order.
+  const int size = std::max(n, iMaxExp) + 1;
+  std::vector<float> integrals(size, 0.0f), averages(size, 0.0f);
+  std::vector<char*> names(size, nullptr);
+  MCDContiIntegration(smin, smax, integrals.data(), averages.data(), names.data());
+  std::vector<float> column(1, 0.0f), avg(1, 0.0f);
+  char line[400];
+  std::snprintf(line, sizeof line, "Integral from %f to %f:\n\n", smin, smax);
+  std::string text = line;
+  for (int i = 1; i < size; ++i) {
+    if (!names[i]) continue;
+    std::snprintf(line, sizeof line,
+                  "%s:\n\tconcentration [Signal] = %e\n\tWeight (Signal) Average s-value = %f\n\n",
+                  names[i], integrals[i], averages[i]);
+    text += line;
+    column.push_back(integrals[i]);
+    avg.push_back(averages[i]);
+    delete[] names[i];
+  }
+  float* sets[2] = {nullptr, avg.data()};
+  SingleXTableToClipboard(column.data(), sets, 1, static_cast<int>(column.size()) - 1, 1, {});
+  MessageBox(text.c_str(), "INTEGRATE DISTRIBUTION", plat::MB_OK);
+  CmFullScaleDist();
+}
+
+void ZEZIWindow::FinishRescaleDist(float smin, float smax) {
+  bRescaleDist = bGetDistRange = false;
+  SetMCDDistRange(smin, smax);
+  ExPaint();
+}
+
+void ZEZIWindow::CmFullScaleDist() {
+  bRescaleDist = bGetDistRange = false;
+  SetMCDFullRange();
+  ExPaint();
 }
 
 std::string KeyboardShortcutsText() {

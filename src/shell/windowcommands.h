@@ -6,6 +6,9 @@
 // Regularisation of the continuous distributions: Tikhonov-Phillips second derivative, maximum
 // entropy, or none when both are false.
 extern bool bTikhonovRegularization, bMaxEntRegularization;
+// A range drawn next with the right button in the distribution plot is for integrating, for
+// rescaling; such a range is being asked for.
+extern bool bIntegrateDist, bRescaleDist, bGetDistRange;
 // The program's own on-line help page.
 extern const char* const kOnlineHelpAddress;
 

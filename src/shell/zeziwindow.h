@@ -238,6 +238,13 @@ class ZEZIWindow : public TFrameWindow {
                                ClipMask mask);
   // The data (0), fit (1) or residual (2) table of one experiment.
   void CopyValueTable(int which, const char* caption);
+  // The distribution range (shell/windowcommands.cpp): a rectangle drawn next with the right
+  // button in the distribution plot rescales it or integrates over its s-range.
+  void CmRescaleDist();
+  void GetDistRange();
+  void FinishIntegrateDist(float smin, float smax);
+  void FinishRescaleDist(float smin, float smax);
+  void CmFullScaleDist();
   // Removes the concentration-entry and link buttons.
   void ConcLinkButtonsKill();
   // A link button of component A, B or C released over experiment x's button (the pressed one

@@ -1,9 +1,6 @@
 // Window services whose work belongs to subsystems not built yet.
 #include "shell/zeziwindow.h"
 
-// The distribution plot belongs to the size distributions, which are not built yet.
-bool ZEZIWindow::PointIsInDistPlot(plat::gdi::Point) { return false; }
-
 // The distribution overlays are drawn here once their subsystem exists.
 void ZEZIWindow::PaintDistributionOverlays(plat::gdi::DC&) {}
 

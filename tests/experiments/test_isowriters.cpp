@@ -9,14 +9,30 @@
 #include <vector>
 
 #include "datafiles/isofiles.h"
+#include "experiments/xpisowriters.h"
 #include "kit/gausdev.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
+#include "platform/abandon.h"
 #include "scanfixture.h"
 
 namespace {
 
 unsigned int Seed11() { return 11u; }
+
+// A steady-state calculator standing in for the model's: the signal of the original data is
+// 10 i + 0.5, that of the normalised data i / 10; it records the switches of every call and
+// abandons at the call numbered `abandonAt`.
+struct FakeCalc {
+  static inline std::vector<std::pair<bool, bool>> calls;  // (normalize, original)
+  static inline int abandonAt = 0;
+  static void Run(CExperiment* x) {
+    calls.push_back({x->bNormalizeSpectroscopyData, x->bDataIsOriginal});
+    if (static_cast<int>(calls.size()) == abandonAt) throw plat::CommandAbandoned("fake");
+    const bool original = !x->bNormalizeSpectroscopyData && x->bDataIsOriginal;
+    for (int i = 1; i <= x->NDAT[1]; ++i) x->ppAFit[1][i] = original ? 10.0f * i + 0.5f : i / 10.0f;
+  }
+};
 
 class IsoWriterTest : public IsoFileTest {
  protected:
@@ -34,6 +50,7 @@ class IsoWriterTest : public IsoFileTest {
     const ModelRow* rows = ModelRows(&n);
     for (int i = 0; i < n; ++i) *rows[i].flag = saved_[i];
     SetSeedSource(nullptr);
+    SetSteadyStateCalculatorOverride(nullptr);
     ResetRandomGenerators();
     IsoFileTest::TearDown();
   }
@@ -200,6 +217,49 @@ TEST_F(IsoWriterTest, AModelWithoutACalculatorForTheComponentCountWritesTheFitAs
   EXPECT_FALSE(x.bDataIsOriginal);
   EXPECT_FALSE(x.bNormalizeSpectroscopyData);
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(IsoWriterTest, NormalisedSpectroscopyWritesTheOriginalSignalAndComputesTheFitAgain) {
+  SetSteadyStateCalculatorOverride(FakeCalc::Run);
+  bHetABC2Site_indep = true;
+  const std::string out = Path("out.siso");
+  // Either switch asks for the original signal.
+  for (const auto& [normalize, original] : {std::pair{true, true}, std::pair{false, false}}) {
+    SCOPED_TRACE(normalize);
+    CExperiment x;
+    Load(x, SPECTROSCOPY, kThreeRows);
+    x.bNormalizeSpectroscopyData = normalize;
+    x.bDataIsOriginal = original;
+    FakeCalc::calls.clear();
+    FakeCalc::abandonAt = 0;
+    ASSERT_TRUE(x.SaveSpectroscopyIsotherm(out.c_str(), 0.0f));
+    EXPECT_EQ(Read(out),
+              "2.000000 1.000000 10.500000\n"
+              "2.000000 2.000000 20.500000\n"
+              "2.000000 4.000000 30.500000\n");
+    const std::vector<std::pair<bool, bool>> expected{{false, true}, {normalize, original}};
+    EXPECT_EQ(FakeCalc::calls, expected);
+    EXPECT_EQ(x.bNormalizeSpectroscopyData, normalize);
+    EXPECT_EQ(x.bDataIsOriginal, original);
+    EXPECT_FLOAT_EQ(x.ppAFit[1][3], 0.3f);  // computed again with the experiment's switches
+  }
+
+  // A calculator that abandons: at the first call nothing is written; at the second the file
+  // stands and the fit held before is put back. The switches are the experiment's either way.
+  for (int abandonAt : {1, 2}) {
+    SCOPED_TRACE(abandonAt);
+    std::filesystem::remove(out);
+    CExperiment x;
+    Load(x, SPECTROSCOPY, kThreeRows);
+    x.bNormalizeSpectroscopyData = true;
+    FakeCalc::calls.clear();
+    FakeCalc::abandonAt = abandonAt;
+    EXPECT_EQ(x.SaveSpectroscopyIsotherm(out.c_str(), 0.0f), abandonAt == 2);
+    EXPECT_EQ(std::filesystem::exists(out), abandonAt == 2);
+    EXPECT_FLOAT_EQ(x.ppAFit[1][3], 0.312345f);
+    EXPECT_TRUE(x.bNormalizeSpectroscopyData);
+    EXPECT_TRUE(x.bDataIsOriginal);
+  }
 }
 
 }  // namespace

@@ -113,9 +113,7 @@ class CopyCommands : public XpTest {
  protected:
   void SetUp() override {
     XpTest::SetUp();
-    W();
-    hb().clear();
-    hb().window().SetContent(&W());
+    ShowWindow();
     x_ = PutVelocity(1);
     ASSERT_NE(x_, nullptr);
   }

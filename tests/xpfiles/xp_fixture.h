@@ -126,6 +126,13 @@ class XpTest : public ::testing::Test {
     }
     return *app_->GetMainWindow();
   }
+  // The main window on the headless back end, with a fresh transcript.
+  ZEZIWindow& ShowWindow() {
+    W();
+    hb().clear();
+    hb().window().SetContent(&W());
+    return W();
+  }
   // Puts a loaded velocity experiment into slot i.
   CExperiment* PutVelocity(int i) {
     CExperiment* x = Load(SEDVELOCITY, WriteScans(3));

@@ -1,0 +1,221 @@
+// The distribution commands of the main window: a range drawn with the right button in the
+// distribution plot integrates or rescales it (and nothing happens without the plot), and the
+// prior and distribution tables refuse data-set and signal numbers that name no data.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "kit/cwinplot.h"
+#include "kit/wincurve.h"
+#include "multisignal/mwlstate.h"
+#include "parameters/modelstate.h"
+#include "shell/viewrange.h"
+#include "shell/windowcommands.h"
+#include "xpfiles/xp_fixture.h"
+
+namespace {
+
+using K = plat::MouseEvent::Kind;
+// Pixel-quantised s: client pixels and logical units both truncate, about 0.01 S each here.
+constexpr float kPixelS = 0.03f;
+
+class DistributionTest : public XpTest {
+ protected:
+  void SetUp() override {
+    XpTest::SetUp();
+    ShowWindow();
+    ASSERT_NE(PutVelocity(1), nullptr);
+    ASSERT_NE(PutVelocity(2), nullptr);
+  }
+  void TearDown() override {
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    CleanUpMCDPlot();
+    bIntegrateDist = bRescaleDist = bGetDistRange = false;
+    bMixContiDisc = bMultiWLContiDisc = false;
+    gNSETS = gNMULTIWLVEL = 0;
+    nMCDspecies1 = MCDnactivedisc = 0;
+    MCDcont1S = MCDcont1M = MCDactivesdiscS = MCDactivesdiscM = nullptr;
+    bWithPriorProb1 = false;
+    PriorProb1P = MapPriorProbMWLSeg11P = MapPriorProbMWLSeg13P = nullptr;
+    if (ppmwlXSets) ppmwlXSets[1] = nullptr;
+    for (int i : {1, 2})
+      if (ppAllExperiments[i]) ppAllExperiments[i]->MCDlocCont1Concs = nullptr;
+    XpTest::TearDown();
+  }
+  // The distribution plot of a curve over s = 1..11 in its panel below the data plots.
+  void MakePlot() {
+    for (int i = 0; i <= 10; ++i) {
+      s_[i] = 1.0f + i;
+      c_[i] = 0.1f * i;
+    }
+    curve_ = std::make_unique<CCurve>(s_, c_, 11, 0, 0);
+    pMCDPlot = new CWINPlot;
+    pMCDPlot->SetFrame(CONTINFRAMETOP, 50, 950, 985);
+    pMCDPlot->AddCurve(curve_.get());
+    pMCDPlot->SetRange(1, 11, 0, 1);
+  }
+  float s_[11], c_[11];
+  std::unique_ptr<CCurve> curve_;
+  int SPix(float s) { return W().XLogToPix(pMCDPlot->RToX(s)); }
+  int PlotY() { return W().Host().ClientSize().cy * 9 / 10; }
+  void Mouse(K k, int x, int y, unsigned mods = 0) { hb().window().Mouse(k, x, y, mods); }
+  void RightDrag(int from, int to, int y) {
+    Mouse(K::RButtonDown, from, y, plat::MK_RBUTTON);
+    Mouse(K::Move, to, y, plat::MK_RBUTTON);
+    Mouse(K::RButtonUp, to, y);
+  }
+  std::string LastMessage() const {
+    std::string m;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox") m = e.text;
+    return m;
+  }
+};
+
+// Three species of segment 1 at s = 2, 4, 6 with masses 10, 20, 30 kDa.
+struct Segment1 {
+  std::vector<float> s{0, 2, 4, 6}, m{0, 1e4f, 2e4f, 3e4f};
+  Segment1() {
+    nMCDspecies1 = 3;
+    MCDcont1S = s.data();
+    MCDcont1M = m.data();
+  }
+};
+
+}  // namespace
+
+TEST_F(DistributionTest, NothingHappensWithoutThePlot) {
+  W().CmIntegrate();  // no message either
+  EXPECT_FALSE(bIntegrateDist || bGetDistRange);
+  hb().setClipboardText("kept");
+  RightDrag(300, 600, PlotY());
+  EXPECT_FALSE(bRescaleDist || bGetDistRange || SelectDistRange);
+  W().CmCopyDistribTable();  // no continuous distribution held
+  W().CmCopyPriorTable();
+  EXPECT_EQ(hb().clipboardText(), "kept");
+}
+
+TEST_F(DistributionTest, IntegrationOverADrawnRange) {
+  MakePlot();
+  hb().expectMessageBox("SELECT INTEGRATION RANGE", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(CM_INTEGRATE));
+  EXPECT_TRUE(bIntegrateDist && bGetDistRange);
+  hb().expectMessageBox("INTEGRATE DISTRIBUTION", plat::IDOK);
+  RightDrag(SPix(3), SPix(7), PlotY());
+  float s1 = 0, s2 = 0;
+  const std::string text = LastMessage();
+  ASSERT_EQ(std::sscanf(text.c_str(), "Integral from %f to %f", &s1, &s2), 2) << text;
+  EXPECT_NEAR(s1, 3.0f, kPixelS);
+  EXPECT_NEAR(s2, 7.0f, kPixelS);
+  // One paragraph and one table row per active experiment.
+  EXPECT_NE(text.find("1:\n\tconcentration [Signal] = 0.000000e+00\n\tWeight (Signal) Average "
+                      "s-value = 0.000000\n\n2:\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(hb().clipboardText(), "0\t0\n0\t0\n");
+  EXPECT_FALSE(bIntegrateDist || bRescaleDist || bGetDistRange || SelectDistRange);
+}
+
+TEST_F(DistributionTest, DrawnRangeRescalesAndDoubleClickRestores) {
+  MakePlot();
+  RightDrag(SPix(4), SPix(4) + 10, PlotY());  // 10 pixels: no range
+  EXPECT_FLOAT_EQ(pMCDPlot->GetRMin(), 1.0f);
+  EXPECT_TRUE(bRescaleDist);  // the press asked for a range
+  RightDrag(SPix(8), SPix(4), PlotY());       // drawn leftwards
+  EXPECT_NEAR(pMCDPlot->GetRMin(), 4.0f, kPixelS);
+  EXPECT_NEAR(pMCDPlot->GetRMax(), 8.0f, kPixelS);
+  EXPECT_FALSE(bRescaleDist || bGetDistRange);
+  // A press above the distribution panel is not in it.
+  RightDrag(SPix(5), SPix(9), W().Host().ClientSize().cy / 2);
+  EXPECT_NEAR(pMCDPlot->GetRMax(), 8.0f, kPixelS);
+  bRescaleDist = bGetDistRange = true;
+  Mouse(K::RButtonDblClk, SPix(5), PlotY(), plat::MK_RBUTTON);
+  EXPECT_FALSE(bRescaleDist || bGetDistRange);
+  EXPECT_LE(pMCDPlot->GetRMin(), 1.0f);
+  EXPECT_GE(pMCDPlot->GetRMax(), 11.0f);
+}
+
+TEST_F(DistributionTest, HybridTablesAskTheDataSetAndRefuseEmptySlots) {
+  bMixContiDisc = true;
+  Segment1 seg;
+  std::vector<double> prior{0, 0.5, 0.25, 0.125};
+  bWithPriorProb1 = true;
+  PriorProb1P = prior.data();
+  hb().expectInput("Data Set #", "2");
+  hb().expectMessageBox("copy prior of continuous distribution 1 to clipboard?", plat::IDYES);
+  W().CmCopyPriorTable();
+  EXPECT_EQ(hb().clipboardText(), "2\t10000\t0.5\n4\t20000\t0.25\n6\t30000\t0.125\n");
+
+  std::vector<float> concs{0, 1.5f, 0, 3e-7f};
+  ppAllExperiments[2]->MCDlocCont1Concs = concs.data();
+  hb().setClipboardText("kept");
+  for (const char* n : {"3", "31", "0"}) {
+    hb().expectInput("Data Set #", n);
+    hb().expectMessageBox("invalid data set #", plat::IDOK);
+    W().CmCopyDistribTable();
+  }
+  EXPECT_EQ(hb().clipboardText(), "kept");
+  // No active discrete species: asked anyway, an empty table.
+  hb().expectInput("Data Set #", "2.9");
+  hb().expectMessageBox("copy discrete species to clipboard?", plat::IDYES);
+  hb().expectMessageBox("copy continuous distribution 1 to clipboard?", plat::IDNO);
+  W().CmCopyDistribTable();
+  EXPECT_EQ(hb().clipboardText(), "");
+  hb().expectInput("Data Set #", "2");
+  hb().expectMessageBox("copy discrete species to clipboard?", plat::IDNO);
+  hb().expectMessageBox("copy continuous distribution 1 to clipboard?", plat::IDYES);
+  W().CmCopyDistribTable();
+  EXPECT_EQ(hb().clipboardText(), "2\t10000\t1.5\n4\t20000\t0\n6\t30000\t3e-07\n");
+}
+
+TEST_F(DistributionTest, MultiSignalTablesRefuseSetsAndSignalsBeyondTheHeldOnes) {
+  bMultiWLContiDisc = true;
+  Segment1 seg;
+  gNSETS = 2;
+  gNMULTIWLVEL = 3;
+  std::vector<float> w1{0, 1, 2, 3}, w3{0, 7, 8, 9};
+  float* signals[4] = {nullptr, w1.data(), nullptr, w3.data()};
+  CmwlXSet set;
+  set.MultiWLCont1Concs = signals;
+  ppmwlXSets[1] = &set;  // set 2 holds nothing
+
+  hb().setClipboardText("kept");
+  for (const char* q : {"3", "2", "0"}) {
+    hb().expectInput("Multi-WL Set #", q);
+    hb().expectMessageBox("invalid data set #", plat::IDOK);
+    W().CmCopyDistribTable();
+  }
+  hb().expectInput("Multi-WL Set #", "1");
+  hb().expectMessageBox("copy continuous segment 1 to clipboard?", plat::IDYES);
+  hb().expectInput("WL or Chromophore #", "4");
+  hb().expectMessageBox("invalid data set #", plat::IDOK);
+  W().CmCopyDistribTable();
+  EXPECT_EQ(hb().clipboardText(), "kept");
+  // Signal 3 of three is copied and ends the loop.
+  hb().expectInput("Multi-WL Set #", "1");
+  hb().expectMessageBox("copy continuous segment 1 to clipboard?", plat::IDYES);
+  hb().expectInput("WL or Chromophore #", "3");
+  W().CmCopyDistribTable();
+  EXPECT_EQ(hb().clipboardText(), "2\t10000\t7\n4\t20000\t8\n6\t30000\t9\n");
+
+  // Priors: signal 1, then signal 4 of four signals (no prior map: a column of zeros), which
+  // ends the loop.
+  gNMULTIWLVEL = 4;
+  std::vector<double> p11{0, 0.1, 0.2, 0.3};
+  MapPriorProbMWLSeg11P = p11.data();
+  hb().expectInput("Multi-WL Set #", "1");
+  hb().expectMessageBox("copy prior of continuous segment 1 to clipboard?", plat::IDYES);
+  hb().expectInput("WL or Chromophore #", "1");
+  hb().expectInput("WL or Chromophore #", "4");
+  W().CmCopyPriorTable();
+  EXPECT_EQ(hb().clipboardText(), "2\t10000\t0\n4\t20000\t0\n6\t30000\t0\n");
+  bool sawSignal1 = false;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "clipboard" && e.text == "2\t10000\t0.1\n4\t20000\t0.2\n6\t30000\t0.3\n")
+      sawSignal1 = true;
+  EXPECT_TRUE(sawSignal1);
+}
