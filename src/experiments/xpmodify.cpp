@@ -10,6 +10,7 @@
 #include "experiments/txpbox.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
+#include "experiments/xpmodifykinds.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
@@ -18,40 +19,9 @@
 
 namespace {
 
-void Put(char* dst, std::size_t n, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-void Put(char* dst, std::size_t n, const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(dst, n, fmt, ap);
-  va_end(ap);
-}
-#define PUT(field, ...) Put(field, sizeof field, __VA_ARGS__)
+#define PUT(field, ...) XpPut(field, __VA_ARGS__)
 
-double Num(const char* text) {
-  double v = 0.0;
-  return XpLeadingNumber(text, v) ? v : 0.0;
-}
-
-// A confirmed value: the stored one when the user left its text as filled (so that a value is
-// not cut to the precision it was shown with), else the typed number.
-struct ReadBack {
-  const XTransferStruct& now;
-  const XTransferStruct& filled;
-  template <std::size_t N>
-  float F(const char (&cur)[N], float stored) const {
-    const char* was = reinterpret_cast<const char*>(&filled) +
-                      (reinterpret_cast<const char*>(&cur) - reinterpret_cast<const char*>(&now));
-    if (std::strncmp(cur, was, N) == 0) return stored;
-    return static_cast<float>(Num(cur));
-  }
-  template <std::size_t N>
-  double D(const char (&cur)[N], double stored) const {
-    const char* was = reinterpret_cast<const char*>(&filled) +
-                      (reinterpret_cast<const char*>(&cur) - reinterpret_cast<const char*>(&now));
-    if (std::strncmp(cur, was, N) == 0) return stored;
-    return Num(cur);
-  }
-};
+double Num(const char* text) { return XpFieldNumber(text); }
 
 const char* KindText(DATATYPE t) {
   switch (t) {
@@ -175,43 +145,44 @@ void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
     *s = 0;
 }
 
-bool IsSedimentationTemplate(int id) { return id == 399 || id == 693 || id == 692; }
-
-// Kind preparation of the sedimentation templates: the HD-exchange pair (all three), the
+// Kind steps of the sedimentation templates: the HD-exchange pair (all three), the
 // back-diffusion and partial-boundary fields (399).
-struct SedKindSaved {
-  std::uint32_t hdSwitch;
-  char hdText[20];
-};
-SedKindSaved SedPrepare(XTransferStruct& t, const CExperiment& e, int id) {
-  SedKindSaved s{t.RedirSpecChange7Ch, {}};
-  std::memcpy(s.hdText, t.RedirSpecChange7Edit, sizeof s.hdText);
-  t.RedirSpecChange7Ch = e.bWithHDExchange;
-  PUT(t.RedirSpecChange7Edit, "%.4f", e.HDExchangeDmolfract);
-  if (id == 399) {
-    t.MwIsoCh = e.bContainsNoBackdiffusion;
-    t.ITCTitrateBintoACh = e.bPartialBoundaryFit;
-    PUT(t.ITCTripleIniCtoBRatioEdit, "%.2f", e.PBFsmin);
-    PUT(t.ITCTripleIniCtoARatioEdit, "%.2f", e.PBFsmax);
+class SedimentationKind : public XpDialogKind {
+ public:
+  explicit SedimentationKind(int id) : id_(id) {}
+  void Prepare(ZEZIWindow*, XTransferStruct& t, CExperiment& e, int) override {
+    hdSwitch_ = t.RedirSpecChange7Ch;
+    std::memcpy(hdText_, t.RedirSpecChange7Edit, sizeof hdText_);
+    t.RedirSpecChange7Ch = e.bWithHDExchange;
+    PUT(t.RedirSpecChange7Edit, "%.4f", e.HDExchangeDmolfract);
+    if (id_ == 399) {
+      t.MwIsoCh = e.bContainsNoBackdiffusion;
+      t.ITCTitrateBintoACh = e.bPartialBoundaryFit;
+      PUT(t.ITCTripleIniCtoBRatioEdit, "%.2f", e.PBFsmin);
+      PUT(t.ITCTripleIniCtoARatioEdit, "%.2f", e.PBFsmax);
+    }
   }
-  return s;
-}
+  void ReadBack(ZEZIWindow*, XTransferStruct& t, const XpReadBack& rb, CExperiment& e,
+                int) override {
+    e.bWithHDExchange = t.RedirSpecChange7Ch;
+    e.HDExchangeDmolfract = rb.F(t.RedirSpecChange7Edit, e.HDExchangeDmolfract);
+    t.RedirSpecChange7Ch = hdSwitch_;
+    std::memcpy(t.RedirSpecChange7Edit, hdText_, sizeof hdText_);
+    if (id_ != 399) return;
+    e.bContainsNoBackdiffusion = t.MwIsoCh;
+    t.MwIsoCh = 0;
+    e.bPartialBoundaryFit = t.ITCTitrateBintoACh;
+    t.ITCTitrateBintoACh = 0;
+    e.PBFsmin = rb.F(t.ITCTripleIniCtoBRatioEdit, e.PBFsmin);
+    e.PBFsmax = rb.F(t.ITCTripleIniCtoARatioEdit, e.PBFsmax);
+    if (e.PBFsmin > e.PBFsmax) std::swap(e.PBFsmin, e.PBFsmax);
+  }
 
-void SedReadBack(XTransferStruct& t, const ReadBack& rb, CExperiment& e, int id,
-                 const SedKindSaved& s) {
-  e.bWithHDExchange = t.RedirSpecChange7Ch;
-  e.HDExchangeDmolfract = rb.F(t.RedirSpecChange7Edit, e.HDExchangeDmolfract);
-  t.RedirSpecChange7Ch = s.hdSwitch;
-  std::memcpy(t.RedirSpecChange7Edit, s.hdText, sizeof s.hdText);
-  if (id != 399) return;
-  e.bContainsNoBackdiffusion = t.MwIsoCh;
-  t.MwIsoCh = 0;
-  e.bPartialBoundaryFit = t.ITCTitrateBintoACh;
-  t.ITCTitrateBintoACh = 0;
-  e.PBFsmin = rb.F(t.ITCTripleIniCtoBRatioEdit, e.PBFsmin);
-  e.PBFsmax = rb.F(t.ITCTripleIniCtoARatioEdit, e.PBFsmax);
-  if (e.PBFsmin > e.PBFsmax) std::swap(e.PBFsmin, e.PBFsmax);
-}
+ private:
+  int id_;
+  std::uint32_t hdSwitch_ = 0;
+  char hdText_[20] = {};
+};
 
 }  // namespace
 
@@ -219,7 +190,7 @@ void SedReadBack(XTransferStruct& t, const ReadBack& rb, CExperiment& e, int id,
 static void CoefficientLink(ZEZIWindow* w, CExperiment& e, int x, std::uint32_t on,
                             const char* text, int* table, bool& vary, char letter) {
   if (on) {
-    const int link = static_cast<int>(std::floor(Num(text)));
+    const int link = XpLinkNumber(text);
     table[x] = link;
     if (!IsValidExperimentLink(link) || table[link] != link || e.ExperimentType == SURFBIND) {
       w->MessageBox("invalid redirection (will be ignored)", "ERROR", plat::MB_OK);
@@ -238,11 +209,11 @@ static void CoefficientLink(ZEZIWindow* w, CExperiment& e, int x, std::uint32_t 
 }
 
 static void MeniscusBottomLink(ZEZIWindow* w, CExperiment& e, int x, const XTransferStruct& t,
-                               const ReadBack& rb) {
+                               const XpReadBack& rb) {
   const bool floated = e.blocalVaryMeniscus || e.blocalVaryBottom;
   if (floated) {
     if (t.redirmenbotCh) {
-      const int link = static_cast<int>(std::floor(Num(t.redirmenbotEdit)));
+      const int link = XpLinkNumber(t.redirmenbotEdit);
       iLINKMENBOTS[x] = link;
       if (!IsValidExperimentLink(link) || iLINKMENBOTS[link] != link) {
         w->MessageBox("invalid redirection (will be ignored)", "ERROR", plat::MB_OK);
@@ -276,9 +247,20 @@ static void MeniscusBottomLink(ZEZIWindow* w, CExperiment& e, int x, const XTran
   }
 }
 
+// Concentration factor, extra weight, noise and the Monte-Carlo choice (common step 7).
+static void CommonNoiseAndWeights(const XTransferStruct& t, const XpReadBack& rb, CExperiment& e) {
+  e.xConcentrationFactor = rb.F(t.concfacEdit, e.xConcentrationFactor);
+  e.WeightExperiment = rb.D(t.weightsEdit, e.WeightExperiment);
+  e.ExperimentalNoise = rb.D(t.noiseEdit, e.ExperimentalNoise);
+  e.MonteCarloNoise = rb.D(t.MCnoiseEdit, e.MonteCarloNoise);
+  e.bUseMonteCarloNoise = t.UseMCnoiseCh;
+  e.bUseMonteCarloResiduals = t.UseMCresCh;
+  e.bMultiplyWeightSqrtNxN1 = t.MultiplyWeightSqrtCh;
+}
+
 // Common reading back (steps 1-17) for experiment x.
 static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct& t,
-                           const ReadBack& rb, const Snapshot& snap, bool& refresh) {
+                           const XpReadBack& rb, const Snapshot& snap, bool& refresh) {
   const EXPERIMENTTYPE type = e.ExperimentType;
   e.fAverageTemperature = rb.F(t.temperatureEdit, e.fAverageTemperature);
   e.fRT = (e.fAverageTemperature + _ABSOLUTETEMPERATURE_) * _GASCONSTANT_;
@@ -298,7 +280,7 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
       if (sw[k]) ++on, which = k;
     if (on == 1) e.DataType = kind[which];
   }
-  if (type != ITC) {
+  if (type != ITC) {  // ITC: the rotor edit holds the incompetent fraction D
     e.Rotor = static_cast<ROTORTYPE>(static_cast<int>(rb.F(t.rotorEdit, e.Rotor)));
     e.bCorrectRotorStretchTI = t.corrStretchTICh;
     e.bCorrectRotorStretchMC = t.corrStretchMCCh;
@@ -306,6 +288,12 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
   if (e.bIsActive != static_cast<bool>(t.activeCh)) refresh = true;
   e.bIsActive = t.activeCh;
   e.bShowExperiment = e.bIsActive;
+  if (type == ITC) {
+    ITCCommonReadBack(t, rb, e, x);
+    CommonNoiseAndWeights(t, rb, e);
+    std::snprintf(e.Comment, 1000, "%s", t.commentEdit);
+    return;
+  }
   e.VBAR = rb.F(t.vbarEdit, e.VBAR);
   if (bInvariantParticleVBARoverwrite && e.VBAR != snap.vbar) {
     char buf[300];
@@ -324,23 +312,19 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
   if (std::strcmp(t.viscEdit, rb.filled.viscEdit) != 0)  // shown in poise, stored in Pa s
     e.fBufferViscosity = 0.1f * static_cast<float>(Num(t.viscEdit));
   e.fBufferDensity = rb.F(t.bufdensEdit, e.fBufferDensity);
-  e.xConcentrationFactor = rb.F(t.concfacEdit, e.xConcentrationFactor);
-  e.WeightExperiment = rb.D(t.weightsEdit, e.WeightExperiment);
-  e.ExperimentalNoise = rb.D(t.noiseEdit, e.ExperimentalNoise);
-  e.MonteCarloNoise = rb.D(t.MCnoiseEdit, e.MonteCarloNoise);
-  e.bUseMonteCarloNoise = t.UseMCnoiseCh;
-  e.bUseMonteCarloResiduals = t.UseMCresCh;
-  e.bMultiplyWeightSqrtNxN1 = t.MultiplyWeightSqrtCh;
+  if (type == ISOTHERM) IsothermBufferNote(w, e, x);
+  CommonNoiseAndWeights(t, rb, e);
   e.xExtinctionCoeffA = rb.F(t.extAEdit, e.xExtinctionCoeffA);
   e.xExtinctionCoeffB = rb.F(t.extBEdit, e.xExtinctionCoeffB);
   e.xExtinctionCoeffC = rb.F(t.extCEdit, e.xExtinctionCoeffC);
   e.bVaryExtinctionCoeffA = t.VaryextACh;
   e.bVaryExtinctionCoeffB = t.VaryextBCh;
   e.bVaryExtinctionCoeffC = t.VaryextCCh;
+  if (type == SPECTROSCOPY || type == ANISOTROPY) e.bDataIsOriginal = !t.TINoiseCh;
   if (type == DLS) {
     e.bVaryExtinctionCoeffA = e.bVaryExtinctionCoeffB = e.bVaryExtinctionCoeffC = true;
     iLINKMENBOTS[x] = iLINKEXTCOEFFA[x] = iLINKEXTCOEFFB[x] = iLINKEXTCOEFFC[x] = x;
-  } else if (type != ITC) {
+  } else {
     CoefficientLink(w, e, x, t.redirextACh, t.redirextAEdit, iLINKEXTCOEFFA,
                     e.bVaryExtinctionCoeffA, 'A');
     CoefficientLink(w, e, x, t.redirextBCh, t.redirextBEdit, iLINKEXTCOEFFB,
@@ -348,21 +332,23 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
     CoefficientLink(w, e, x, t.redirextCCh, t.redirextCEdit, iLINKEXTCOEFFC,
                     e.bVaryExtinctionCoeffC, 'C');
   }
-  if (type != ITC && type != SPRSOLCOMP && type != SPECTROSCOPY)
+  if (type != SPRSOLCOMP && type != SPECTROSCOPY)
     e.Centerpiece = static_cast<CENTERPIECETYPE>(
         static_cast<int>(std::floor(rb.F(t.centerpieceEdit, e.Centerpiece))));
-  if (type != ITC) e.Pathlength = rb.F(t.pathlengthEdit, e.Pathlength);
+  else if (rb.Touched(t.centerpieceEdit))  // the hidden field carries the quench ratio
+    e.QFluorescenceRatio = std::floor(static_cast<float>(Num(t.centerpieceEdit)));
+  e.Pathlength = rb.F(t.pathlengthEdit, e.Pathlength);
   if (type != SURFBIND) {
-    if (type != SPECTROSCOPY && type != ANISOTROPY && type != ISOTHERM)
+    // The switch means the logarithmic plot or the normalisation in these templates; an SPR
+    // competition experiment keeps its baseline off.
+    if (type != SPECTROSCOPY && type != ANISOTROPY && type != ISOTHERM && type != SPRSOLCOMP)
       e.blocalAutoVaryBaseline = t.baselineCh;
-    if (type != ITC) {
-      const bool noise = type == SEDVELOCITY || type == MULTISEDEQ || type == ELECTROPHORESIS;
-      e.blocalFitRINoise = noise && t.RINoiseCh;
-      e.blocalFitTimeIndepNoise = noise && t.TINoiseCh;
-      if (e.blocalFitRINoise || e.blocalFitTimeIndepNoise) e.blocalAutoVaryBaseline = true;
-    }
+    const bool noise = type == SEDVELOCITY || type == MULTISEDEQ || type == ELECTROPHORESIS;
+    e.blocalFitRINoise = noise && t.RINoiseCh;
+    e.blocalFitTimeIndepNoise = noise && t.TINoiseCh;
+    if (e.blocalFitRINoise || e.blocalFitTimeIndepNoise) e.blocalAutoVaryBaseline = true;
   }
-  const bool fixedPos = type == DLS || type == SURFBIND || type == ITC || type == ISOTHERM;
+  const bool fixedPos = type == DLS || type == SURFBIND || type == ISOTHERM;
   if (e.DataType == SWISOTHERMDATA) {
     e.bSwIsothermAInvisible = t.VaryMenCh;
   } else if (!fixedPos) {
@@ -422,6 +408,28 @@ static void Consequences(ZEZIWindow* w, CExperiment& e, const Snapshot& snap, bo
   if (e.ExperimentType == ISOTHERM) bIsoConcCorrectionUsed = AnyIsothermAllowsConcCorrection();
 }
 
+std::unique_ptr<XpDialogKind> MakeXpDialogKind(int id, const CExperiment& e) {
+  if (id == 399 || id == 693 || id == 692) return std::make_unique<SedimentationKind>(id);
+  if (e.ExperimentType == ITC) return MakeITCKind();
+  return MakeOtherMethodKind(id, e);
+}
+
+double XpFieldNumber(const char* text) {
+  double v = 0.0;
+  return XpLeadingNumber(text, v) ? v : 0.0;
+}
+
+int XpLinkNumber(const char* text) {
+  const double v = std::floor(XpFieldNumber(text));
+  return v >= 1.0 && v <= iMaxExp ? static_cast<int>(v) : 0;
+}
+
+void XpRedrawPlots(ZEZIWindow* w, CExperiment& e) {
+  e.UpdateDataMF(true);
+  e.UpdateResMF(true);
+  w->CmUpdateView();
+}
+
 void ZEZIWindow::CmModifyExperiment(int x) {
   if (x < 1 || x > iMaxExp || !ppAllExperiments || !ppAllExperiments[x]) return;
   CExperiment& e = *ppAllExperiments[x];
@@ -432,18 +440,23 @@ void ZEZIWindow::CmModifyExperiment(int x) {
   bool refresh = false;
   XTransferStruct& t = XPTransferStruct;
   GeneralFilling(t, e, x);
+  if (e.ExperimentType == ITC) ITCGeneralFilling(t, e);
+  // Fields lent out by the kind are put back to these texts before the common reading back.
+  const XTransferStruct general = t;
   const int id = XPDialogTemplateId(e);
-  SedKindSaved saved{};
-  if (IsSedimentationTemplate(id)) saved = SedPrepare(t, e, id);
+  std::unique_ptr<XpDialogKind> kind = MakeXpDialogKind(id, e);
+  if (kind) kind->Prepare(this, t, e, x);
   const XTransferStruct filled = t;
   TXPBox box(this, id, t);
   if (box.Execute() == plat::IDCANCEL) {
     ToggleExperimentButton(this, x);
     return;
   }
-  const ReadBack rb{t, filled};
-  if (IsSedimentationTemplate(id)) SedReadBack(t, rb, e, id, saved);
-  CommonReadBack(this, e, x, t, rb, snap, refresh);
+  if (kind) {
+    kind->ReadBack(this, t, XpReadBack{t, filled}, e, x);
+    refresh = refresh || kind->needRefresh;
+  }
+  CommonReadBack(this, e, x, t, XpReadBack{t, general}, snap, refresh);
   Consequences(this, e, snap, refresh);
   ToggleExperimentButton(this, x);
   UpdateXPDependentMenu();

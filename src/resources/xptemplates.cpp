@@ -33,7 +33,8 @@ const int kSwitches[] = {475, 476, 457, 463, 464, 465, 466, 467, 345, 346, 347, 
 
 // The ten fields of every template: headline, file line, comment, activity, noise, Monte-Carlo
 // noise with its radio pair, and the temperature.
-std::vector<Row> Common() {
+std::vector<Row> Common(int id) {
+  const bool itc = id == 573 || id == 893;
   return {
       {"experiment", 468, 0, nullptr},
       {"data files", 456, 0, nullptr},
@@ -41,7 +42,7 @@ std::vector<Row> Common() {
       {"noise", 471, 347, "*sqrt     (N1/Nx)"},
       {nullptr, 0, 345, "use for sigma of MC sims:", true, true},
       {"MC noise", 344, 346, "use local rmsd", true, false},
-      {"Temperature", 736, 0, nullptr},
+      {itc ? "Temperature [C]" : "Temperature", 736, 0, nullptr},
   };
 }
 
@@ -151,6 +152,71 @@ std::vector<Row> SprCompetition() {
   };
 }
 
+// ITC (573 under the salt-linkage model, else 893).
+std::vector<Row> Itc(int id) {
+  const bool salt = id == 573;
+  std::vector<Row> r = {
+      {"baseline", 458, 463, "baseline"},
+      {"slope", 479, 673, "slope"},
+      {"cell conc [uM]", 676, 0, nullptr},
+      {"linked salt [mM]", 460, 0, nullptr},
+      {"corr. factor", 184, 177, "corr. factor"},
+      {nullptr, 0, 179, "fit local", true, true},
+      {nullptr, 0, 180, "fit global", true, false},
+      {"pH", 477, 0, nullptr, false, true},
+      {"Buffer Ionization Enthalpy", 0, 0, nullptr},
+      {nullptr, 0, 737, "PBS", true, true},
+      {nullptr, 0, 738, "TRIS", true, false},
+      {nullptr, 0, 881, "HEPES", true, false},
+      {nullptr, 0, 885, "imidazole", true, false},
+      {nullptr, 0, 690, "cacodylate", true, false},
+      {nullptr, 0, 886, "other", true, false},
+      {"enthalpy [kcal/Mol]", 469, 0, nullptr, false, true},
+      {"Buffer Ionization Heat Capacity [cal/(K*Mol)]", 674, 0, nullptr},
+      {"syringe conc [uM]", 678, 0, nullptr},
+      {"corr. factor", 186, 178, "corr. factor"},
+      {nullptr, 0, 181, "fit local", true, true},
+      {nullptr, 0, 378, "fit globa", true, false},
+      {"cell volume [ul]", 970, 0, nullptr, false, true},
+      {nullptr, 0, 675, "recalculate concs", true, true},
+      {nullptr, 0, 677, "use stored concs", true, false},
+      {nullptr, 0, 466, "unmixed neck"},
+      {"binary interaction: titration of", 0, 0, nullptr},
+      {nullptr, 0, 894, "B  into A", true, true},
+      {nullptr, 0, 895, "A  into B", true, false},
+      {salt ? "for ternary or quad interactions:" : "for ternary and quad interactions:", 0, 0,
+       nullptr},
+      {nullptr, 0, 938, "A  into C", true, false},
+      {nullptr, 0, 939, "C  into A", true, false},
+      {nullptr, 0, 953, "B  into C", true, false},
+      {nullptr, 0, 954, "C  into B", true, false},
+      {"molar ratio C/A", 902, 896, "B  into AC", true, false},
+      {"molar ratio C/B", 163, 162, "BC  into AC", true, false},
+      {nullptr, 0, 897, "AC into B", true, false},
+      {"molar ratio C/B", 903, 898, "BC into A", true, false},
+      {nullptr, 0, 899, "A  into BC", true, false},
+      {"molar ratio D/B", 165, 164, "A  into BCD", true, false},
+      {"molar ratio B/A", 904, 900, "C  into AB", true, false},
+      {nullptr, 0, 901, "AB into C", true, false},
+      {salt ? "local incomptent A" : "local incompetent A", 473, 475,
+       salt ? "local incomptent A" : "local incompetent A", false, true},
+      {nullptr, 0, 464, "fit"},
+      {"local incompetent B", 474, 476, "local incompetent B"},
+      {nullptr, 0, 465, "fit"},
+      {"local incompetent C", 889, 890, "local incompetent C"},
+      {nullptr, 0, 467, "fit"},
+  };
+  if (salt) {
+    r.push_back({"delta-H loc", 459, 891, "delta-H loc"});
+  } else {
+    r.push_back({"local incompetent D", 689, 691, "local incompetent D"});
+    r.push_back({nullptr, 0, 891, "fit"});
+  }
+  r.push_back({"max", 470, 0, nullptr});
+  r.push_back({nullptr, 0, 187, "use weighted fit"});
+  return r;
+}
+
 // Spectroscopy and anisotropy: signal increments, and the complex rows of the model.
 std::vector<Row> Spectral(bool spectroscopy, const std::vector<std::pair<int, const char*>>& rows,
                           const char* heading) {
@@ -215,6 +281,7 @@ std::vector<Row> RowsOf(int id) {
     case 695: return Isotherm();
     case 937: return SurfBind();
     case 168: return SprCompetition();
+    case 573: case 893: return Itc(id);
     default: break;
   }
   for (const SpectralTemplate& s : SpectralTemplates()) {
@@ -229,7 +296,7 @@ std::vector<Row> RowsOf(int id) {
       return r;
     }
   }
-  return {};  // ITC templates: the common block only until their kind is built
+  return {};
 }
 
 }  // namespace
@@ -254,7 +321,7 @@ std::vector<int> XPDialogDisabledControls(int id) {
 }
 
 std::string XPFieldLabel(int id, int editId) {
-  std::vector<Row> rows = Common();
+  std::vector<Row> rows = Common(id);
   const std::vector<Row> own = RowsOf(id);
   rows.insert(rows.end(), own.begin(), own.end());
   for (const Row& r : rows)
@@ -280,7 +347,7 @@ plat::DialogTemplate XPDialogTemplate(int id) {
     c.group = group;
     t.controls.push_back(c);
   };
-  std::vector<Row> rows = Common();
+  std::vector<Row> rows = Common(id);
   const std::vector<Row> own = RowsOf(id);
   rows.insert(rows.end(), own.begin(), own.end());
   for (const Row& r : rows) {

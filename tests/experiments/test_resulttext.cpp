@@ -16,31 +16,12 @@
 #include "shell/zeziwindow.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
+#include "modelscope.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "platform/gdi/listdc.h"
 
 namespace {
-
-// Selects one model for the test's lifetime and restores every model flag afterwards.
-class ModelScope {
- public:
-  explicit ModelScope(bool* flag) {
-    int n = 0;
-    const ModelRow* rows = ModelRows(&n);
-    for (int i = 0; i < n; ++i) {
-      saved_.push_back({rows[i].flag, *rows[i].flag});
-      *rows[i].flag = false;
-    }
-    if (flag) *flag = true;
-  }
-  ~ModelScope() {
-    for (auto& [flag, value] : saved_) *flag = value;
-  }
-
- private:
-  std::vector<std::pair<bool*, bool>> saved_;
-};
 
 // Sets a global for the scope's lifetime.
 template <typename T>

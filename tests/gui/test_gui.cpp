@@ -43,8 +43,12 @@
 #include "platform/qt/gui.h"
 #include "platform/threads.h"
 #include "platform/ui/dialog.h"
+#include "gui_fixture.h"
 
 using namespace plat::gdi;
+using guitest::App;
+using guitest::ProgramWindow;
+using guitest::settle;
 
 namespace {
 class Content : public plat::WindowContent {
@@ -104,22 +108,9 @@ class Content : public plat::WindowContent {
   }
 };
 
-int argc = 1;
-char arg0[] = "test_gui";
-char* argv[] = {arg0, nullptr};
-
-plat::qt::GuiApp& App() {
-  static plat::qt::GuiApp* app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    return new plat::qt::GuiApp(argc, argv);
-  }();
-  return *app;
-}
-
 Content& TheContent() {
   static Content* c = [] {
     auto* content = new Content;
-    App().Start([content](const std::vector<std::string>&) { return std::unique_ptr<plat::WindowContent>(); }, {});
     App().Window().SetContent(content);
     App().Window().resize(700, 500);
     return content;
@@ -132,10 +123,6 @@ std::size_t distinctColours(const QImage& img) {
   for (int y = 0; y < img.height(); y += 3)
     for (int x = 0; x < img.width(); x += 3) colours.insert(img.pixel(x, y));
   return colours.size();
-}
-
-void settle() {
-  for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 }  // namespace
 
@@ -389,43 +376,12 @@ TEST(Gui, TallTemplateDialogsScrollAndEditsShowTheirText) {
   EXPECT_EQ(cursor, 0);
 }
 
-// The program itself started in a folder of its own, its main window the content of the Qt
-// window; the stand-in content and the folder come back at the end.
-struct ProgramWindow {
-  std::filesystem::path dir;
-  std::unique_ptr<ZEZIApp> app;
-  std::unique_ptr<ZEZIWindow> zw;
-  explicit ProgramWindow(const std::string& stem) {
-    TheContent();
-    dir = std::filesystem::temp_directory_path() / (stem + std::to_string(::getpid()));
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir / "data");
-    const std::string home = dir.string() + "/";
-    plat::SetProgramFolder(home);
-    std::ofstream(dir / "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
-    SetProgramPath(home);
-    InitializeDirectories();
-    bAlwaysCheckFileTimestamp = false;
-    const char* argv0 = "talvorn";
-    app = StartTalvorn(1, &argv0);
-    if (app) zw = app->ReleaseMainWindow();
-  }
-  ~ProgramWindow() {
-    RemoveAllData();
-    App().Window().SetContent(&TheContent());
-    zw.reset();
-    app.reset();
-    App().Window().Invalidate();
-    settle();
-    plat::SetProgramFolder("");
-    std::filesystem::remove_all(dir);
-  }
-};
 
 // The program's own window with 40 velocity scans (4 S, meniscus 6.0 cm, bottom 7.2 cm,
 // 50000 rpm) painted through Qt: the panel buttons are drawn with their faces, the radius
 // axis carries its title, and no painter warning arises (the handler fails the test).
 TEST(Gui, FortyScansInTheProgramsWindow) {
+  TheContent();
   ProgramWindow pw("talvorn-gui-");
   ASSERT_TRUE(pw.zw);
   auto& w = App().Window();
@@ -504,6 +460,7 @@ TEST(Gui, FortyScansInTheProgramsWindow) {
 // timer fires between evaluations), a window resized meanwhile is painted at its new size with
 // the plots in it, and a key press stops the fit within the evaluation under way.
 TEST(Gui, AFitInTheWindowKeepsPaintingAndAKeyStopsIt) {
+  TheContent();
   ProgramWindow pw("talvorn-guifit-");
   ASSERT_TRUE(pw.zw);
   auto& w = App().Window();

@@ -175,10 +175,14 @@ TEST(LammDormantSecondComponent, ConstantCosoluteIsTheIdealSpecies) {
   plat::headless::defaultBackend().clear();
   struct Case {
     const char* name;
-    bool movinghat, ramp;
+    bool movinghat, ramp, schedule;
     double tol;
-  } cases[] = {{"static grid", false, false, 1e-3}, {"moving hat", true, false, 1.5e-3},
-               {"accelerating rotor", false, true, 1e-3}};
+  } cases[] = {{"static grid", false, false, false, 1e-3},
+               {"moving hat", true, false, false, 1.5e-3},
+               {"accelerating rotor", false, true, false, 1e-3},
+               {"speed schedule", false, false, true, 1e-3}};
+  static float stepTimes[3] = {0, 0, 300}, stepSpeeds[3] = {0, 30000, 50000};
+  static float stepAccel[3] = {0, 300, 250};
   const double s = 4, D = 6e-7;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -192,7 +196,9 @@ TEST(LammDormantSecondComponent, ConstantCosoluteIsTheIdealSpecies) {
       S.acceleration = 300;
       S.acceltime = 50000.0 / 300;
     }
+    if (k.schedule) S.defngrid = 1000;  // fine enough that the schedule keeps diffusion on
     CLammIdeal& p = S.Load(1.0);
+    if (k.schedule) p.CLLoadVariableRotorSpeedParams(2, stepTimes, stepSpeeds, stepAccel, 0, 0);
     for (int f = 1; f <= S.nfiles(); f++) {
       S.hdr[f].ScanType = 'I';
       S.hdr[f].cell = 1;
@@ -216,7 +222,7 @@ TEST(LammDormantSecondComponent, ConstantCosoluteIsTheIdealSpecies) {
 
     }
     EXPECT_LT(S.At(2, 6.05), 0.2);  // the boundary left the meniscus
-    EXPECT_EQ(p.CLC2PhiOmega, 50000);  // its matrices at the run speed after the ramp
+    EXPECT_EQ(p.CLC2PhiOmega, 50000);  // its matrices at the run speed after the changes
   }
 }
 
@@ -228,14 +234,21 @@ TEST(LammDormantSecondComponent, AmountOfCosoluteIsKept) {
   std::ofstream(dir.path + "/d.txt") << "2e-5\n1e-6\n";
   struct Case {
     const char* name;
-    bool cdep, cscl;
-  } cases[] = {{"constant", false, false}, {"caesium chloride", true, true},
-               {"coefficient files", true, false}};
+    bool cdep, cscl, ramp;
+  } cases[] = {{"constant", false, false, false},
+               {"caesium chloride", true, true, false},
+               {"caesium chloride, accelerating rotor", true, true, true},
+               {"coefficient files", true, false, false}};
   const double c0 = 1.5;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     LammSetup S(4, 6e-7, 50000, {1500, 6000});
     Fixed(S);
+    if (k.ramp) {
+      S.ramp = true;
+      S.acceleration = 300;
+      S.acceltime = 50000.0 / 300;
+    }
     CLammIdeal& p = S.Load(1.0);
     CLSecondComponentSettings c = Constant(0.6, 2e-5, c0, 200);
     c.bConcDependent = k.cdep;
@@ -327,6 +340,16 @@ TEST(LammDormantSecondComponent, GradientOfTheCosolute) {
   ASSERT_EQ(p.CLRunSedimentation(), 0);
   EXPECT_LT(MaxDiff(S, U), 1e-4);
   EXPECT_LT(S.At(2, 6.9), 0.99);  // it sedimented
+  // with a compressible solvent of κ = 0: one density, the same solution
+  LammSetup K(s, D, 50000, kTimes);
+  Fixed(K);
+  CLammIdeal& pk = K.Load(1.0);
+  pk.CLSetStaticBufferGradient(false, true, false, false, 0, 0.73f, 1.0f, 0.99823f, 0.73f,
+                               0.728708f, 0.99823f, 0.001002f, 1.0f, 0.728708f, 1, 1, 1, 1);
+  c.bWithCompressibility = true;
+  pk.CLSetSecondComponentParams(c);
+  ASSERT_EQ(pk.CLRunSedimentation(), 0);
+  EXPECT_LT(MaxDiff(K, U), 1e-4);
 
   LammSetup G(s, D, 50000, kTimes);
   Fixed(G);

@@ -123,12 +123,14 @@ TEST_F(LoadSave, OtherKindsLoadByMenuAndByDrop) {
   }
   hb().expectOpenFile("select files", {dir_ + "t.dat"});
   hb().expectDialog("893", {});
+  hb().expectInput("enter syringe concentration", "100");  // the table names none
   hb().expectSaveFile("save experiment xp file as", dir_ + "itc.xp");
   ASSERT_TRUE(hb().window().Command(905));  // ITC
   ASSERT_EQ(GetNExpAllocated(), 1);
   EXPECT_EQ(ppAllExperiments[1]->ExperimentType, ITC);
   EXPECT_EQ(ppAllExperiments[1]->NDAT[1], 2);
   hb().expectDialog("695", {});
+  hb().expectMessageBox("buffer", plat::IDOK);  // the note on buffer corrections, once
   hb().expectSaveFile("save experiment xp file as", dir_ + "iso.xp");
   W().EvDropFiles({dir_ + "t.isotherm"});
   EXPECT_EQ(hb().pendingAnswers(), 0u);
