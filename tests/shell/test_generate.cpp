@@ -12,6 +12,7 @@
 #include "evaluation/physconstants.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
+#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "xpfiles/xp_fixture.h"
 
@@ -164,6 +165,15 @@ TEST_F(Generate, ModelQuestionAndSkippedTemplates) {
   EXPECT_FALSE(bDiscreteDistribution);
   EXPECT_TRUE(bSimulateSeparateExperiments);
   EXPECT_EQ(LastCursor(), "");
+  // "Yes" selects the discrete-species model before the parameters are asked.
+  const ModelRow* before = SelectedModelRow();
+  ASSERT_NE(before, nullptr);
+  hb().expectMessageBox("implemented only for discrete distribution - switch model?", plat::IDYES);
+  hb().expectDialog("", {});
+  hb().expectMessageBox("generate AUC velocity data (set #1)", plat::IDNO);
+  W().CmGenerate();
+  EXPECT_TRUE(bDiscreteDistribution);
+  SelectModel(&W(), before->id);  // the model selection outlives the test otherwise
 
   bDiscreteDistribution = true;
   ppAllExperiments[2] = new CExperiment;
@@ -179,6 +189,48 @@ TEST_F(Generate, ModelQuestionAndSkippedTemplates) {
   W().CmGenerate();
   EXPECT_EQ(x_->NFILES, 3);
   EXPECT_EQ(x_->xConcentrationFactor, keepFactor);
+  EXPECT_FALSE(bSimulateSeparateExperiments);
+  EXPECT_EQ(LastCursor(), "arrow");
+}
+
+// The equilibrium template takes the standard viscosity and its own grid; the DLS template asks
+// its own noise; both offer their preset names in the save dialog.
+TEST_F(Generate, EquilibriumAndDLSTemplatesOfferTheirPresetNames) {
+  bDiscreteDistribution = true;
+  x_->ExperimentType = SEDEQUILIBRIUM;
+  ppAllExperiments[2] = new CExperiment;
+  ppAllExperiments[2]->ExperimentType = DLS;
+  Script({{'d', "", ""},
+          {'q', "generate AUC equilibrium data (set #1)", "Y"},
+          {'i', "total concentration", "1"},
+          {'i', "buffer density (g/ml)", "1.0"},
+          {'i', "temperature (C)", "4"},
+          {'i', "rotor speed (rpm)", "12000"},
+          {'i', "meniscus (cm)", "6.8"},
+          {'i', "bottom (cm)", "7.2"},
+          {'i', "std of noise (OD)", "0"},
+          {'i', "density of points dr (cm)", "0.004"},
+          {'s', "save generated equilibrium data as", out_ + "eq.ra1"},
+          {'q', "generate DLS data (set #2)", "Y"},
+          {'i', "total concentration", "1"},
+          {'i', "buffer viscosity (cP)", "0.01"},
+          {'i', "buffer density (g/ml)", "1.0"},
+          {'i', "temperature (C)", "25"},
+          {'i', "std of noise (OD)", "0.001"},
+          {'s', "save generated DLS data as", ""}});
+  W().CmGenerate();
+  EXPECT_FLOAT_EQ(x_->fBufferViscosity, STANDARDVISCOSITY);
+  EXPECT_FLOAT_EQ(x_->fAverageTemperature, 4.0f);
+  ASSERT_EQ(x_->NFILES, 1);
+  EXPECT_EQ(x_->ExperimentType, SEDEQUILIBRIUM);
+  EXPECT_FLOAT_EQ(x_->pAllParams[1].Omega, 12000.0f);
+  EXPECT_NEAR(x_->ppRData[1][x_->NDAT[1]], 7.2f, 0.004f);
+  EXPECT_TRUE(std::filesystem::exists(out_ + "eq.ra1"));
+  std::vector<std::string> presets;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "save") presets.push_back(e.text);
+  EXPECT_EQ(presets, (std::vector<std::string>{"0000x.R01", "0000x.dlsdat"}));
+  EXPECT_FLOAT_EQ(ppAllExperiments[2]->fBufferViscosity, 0.001f);
   EXPECT_FALSE(bSimulateSeparateExperiments);
   EXPECT_EQ(LastCursor(), "arrow");
 }
