@@ -147,6 +147,9 @@ class CLammIdeal {
   void CLSimulateNoSedNoDiff();
   void CLLammNoDiffvec(float c0, double elapsedtime, double rotorspeed, double omomt,
                        float* radiusvec, float* fitvalues, int n);
+  // The same in a compressible solvent, at rotor speed w (rad/s) and time t.
+  void CLCompressibleNoDiffProfile(float c0, double w, double t, float* radiusvec,
+                                   float* fitvalues, int n);
 
   // ---- lists and threads (cllist.cpp) ----
   // Worker threads of the threaded list runners: the caller hands in its setting (the Lamm

@@ -73,6 +73,8 @@ class CLammNonIdeal : public CLammIdeal {
   // interpolation in time
   int iNIt1 = 0, iNIt2 = 0;
   double tNIt1 = 0, tNIt2 = 0, NItweight = 0, rNIt1 = 0, rNIt2 = 0;
+  // width of the active range at the start of a run
+  int CLiActiveLIMmin = 0, CLiActiveLIMmax = 0;
   // linear range of the hindered reductions (mg/ml, per mg/ml); −1 until computed
   double CLNonIdLinearLimitConc = -1, CLNonIdLinearLimit_ks = -1, CLNonIdLinearLimit_kD = -1;
   float CLNonIdLastPhi = -1;

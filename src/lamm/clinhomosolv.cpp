@@ -106,16 +106,17 @@ void CLammIdeal::CLInitializeSolvent(double* r) {
   }
 }
 
+// The meniscus and bottom values of the static gradient are taken from its ends directly, so
+// that the moving-hat grid, whose coefficient is set before the profiles exist, gets them too.
 double CLammIdeal::CLGetAverageSinSolvent(double s) {
-  const double b0 = 1 - CLVBAR * STANDARDDENSITY;
+  const double rho0 = STANDARDDENSITY, eta0 = STANDARDVISCOSITY, b0 = 1 - CLVBAR * rho0;
   double b = 1, f = 1;
-  int n = CLnGridSolvent;
-  if (CLbLinearSolventGradient && n > 0 && !CLbCompressibleSolvent) {
-    b = (CLrelbuoy[1] + CLrelbuoy[n]) / 2;
-    f = (CLrelvisc[1] + CLrelvisc[n]) / 2;
-  } else if (CLbCompressibleSolvent) {
+  if (CLbCompressibleSolvent) {
     b = (1 - CLVBAR * CLbufferdensity) / b0;
     f = 1 / CLbufferrelviscosity;
+  } else if (CLbLinearSolventGradient) {
+    b = ((1 - CLVBAR * CLstartdens) / b0 + (1 - CLVBAR * CLenddens) / b0) / 2;
+    f = (eta0 / CLstartvisc + eta0 / CLendvisc) / 2;
   } else if (CLbDynamicGradient) {
     b = (1 - CLVBARPHI * CLbufferdensity) / b0;
     f = 1 / CLbufferrelviscosity;
@@ -124,51 +125,71 @@ double CLammIdeal::CLGetAverageSinSolvent(double s) {
 }
 
 namespace {
-// ∫ over the elements of [r_1, r_m] of g(x, e) by three-point Gauss (exact up to degree 5:
-// the integrands are products of linear interpolants and powers of r of degree ≤ 5).
+// Element integrals in closed form. On the element [a, b] (h = b − a, t = (r − a)/h) every
+// factor of the integrand is linear in t; a product of linear factors is kept in the basis
+// (1 − t)^(n−i) t^i, whose integrals over [0, 1] are i!(n − i)!/(n + 1)!.
+struct Bern {
+  double c[6] = {0, 0, 0, 0, 0, 0};
+  int n = 0;
+  // times the linear factor x0 (1 − t) + x1 t
+  void Times(double x0, double x1) {
+    for (int i = n + 1; i >= 0; i--) c[i] = (i <= n ? c[i] * x0 : 0) + (i > 0 ? c[i - 1] * x1 : 0);
+    n++;
+  }
+  double Integral() const {
+    static const double w[6][6] = {{1},
+                                   {1.0 / 2, 1.0 / 2},
+                                   {1.0 / 3, 1.0 / 6, 1.0 / 3},
+                                   {1.0 / 4, 1.0 / 12, 1.0 / 12, 1.0 / 4},
+                                   {1.0 / 5, 1.0 / 20, 1.0 / 30, 1.0 / 20, 1.0 / 5},
+                                   {1.0 / 6, 1.0 / 30, 1.0 / 60, 1.0 / 60, 1.0 / 30, 1.0 / 6}};
+    double v = 0;
+    for (int i = 0; i <= n; i++) v += c[i] * w[n][i];
+    return v;
+  }
+};
+
+// Elements e = k − 1 and k that lie inside [r_1, r_m] and hold both hats φ_k and φ_j; `g`
+// gives the integral over element e divided by the signs of φ_k′ (and φ_j′).
 template <class G>
-double Elements(const double* r, int k, int m, G g) {
-  static const double xg[3] = {-0.7745966692414834, 0.0, 0.7745966692414834};
-  static const double wg[3] = {5.0 / 9, 8.0 / 9, 5.0 / 9};
+double OverElements(int k, int j, int m, G g) {
   double sum = 0;
   for (int e = k - 1; e <= k; e++) {
-    if (e < 1 || e >= m) continue;
-    double a = r[e], b = r[e + 1], mid = 0.5 * (a + b), half = 0.5 * (b - a);
-    for (int q = 0; q < 3; q++) sum += wg[q] * half * g(mid + half * xg[q], e);
+    if (e < 1 || e >= m || j < e || j > e + 1) continue;
+    sum += g(e);
   }
   return sum;
 }
-struct Lin {  // hats and node-interpolated values on element e = [r_e, r_e+1]
-  const double* r;
-  double t(double x, int e) const { return (x - r[e]) / (r[e + 1] - r[e]); }
-  double val(const double* v, double x, int e) const { return v[e] + (v[e + 1] - v[e]) * t(x, e); }
-  double hat(int k, double x, int e) const {
-    return k == e ? 1 - t(x, e) : k == e + 1 ? t(x, e) : 0;
-  }
-  double der(int k, int e) const {
-    double h = r[e + 1] - r[e];
-    return k == e ? -1 / h : k == e + 1 ? 1 / h : 0;
-  }
-};
+// Sign of φ_k′ on the element [r_e, r_e+1].
+inline double Slope(int k, int e) { return k == e ? -1.0 : 1.0; }
 }  // namespace
 
+// ∫ f r φ_k′ φ_j′ = φ_k′ φ_j′ h (f_a (2a + b) + f_b (a + 2b))/6 on each element.
 double CLammIdeal::CLMHA1InhomogeneousSolvent(int k, int j, double* r, int nmax) {
   int m = nmax < CLnGridSize ? nmax : CLnGridSize;
   if (k < 1 || k > m || j < 1 || j > m || std::abs(k - j) > 1 || CLnGridSolvent < m) return 0;
-  Lin L{r};
   const double* f = CLrelvisc.data();
-  return Elements(r, k, m, [&](double x, int e) {
-    return L.val(f, x, e) * x * L.der(k, e) * L.der(j, e);
+  return OverElements(k, j, m, [&](int e) {
+    double a = r[e], b = r[e + 1];
+    return Slope(k, e) * Slope(j, e) * (f[e] * (2 * a + b) + f[e + 1] * (a + 2 * b)) /
+           (6 * (b - a));
   });
 }
 
+// ∫ f b r² φ_j φ_k′: φ_k′ = ±1/h cancels the h of dr, leaving ∫₀¹ f b r r φ_j dt.
 double CLammIdeal::CLMHA2InhomogeneousSolvent(int k, int j, double* r, int nmax) {
   int m = nmax < CLnGridSize ? nmax : CLnGridSize;
   if (k < 1 || k > m || j < 1 || j > m || std::abs(k - j) > 1 || CLnGridSolvent < m) return 0;
-  Lin L{r};
   const double *f = CLrelvisc.data(), *b = CLrelbuoy.data();
-  return Elements(r, k, m, [&](double x, int e) {
-    return L.val(f, x, e) * L.val(b, x, e) * x * x * L.hat(j, x, e) * L.der(k, e);
+  return OverElements(k, j, m, [&](int e) {
+    Bern p;
+    p.c[0] = 1;
+    p.Times(f[e], f[e + 1]);
+    p.Times(b[e], b[e + 1]);
+    p.Times(r[e], r[e + 1]);
+    p.Times(r[e], r[e + 1]);
+    p.Times(j == e ? 1 : 0, j == e ? 0 : 1);
+    return Slope(k, e) * p.Integral();
   });
 }
 

@@ -110,20 +110,28 @@ double CLammIdeal::CLMHMass(int k) { return Mass(CLmhr, k, CLnGridSize); }
 double CLammIdeal::CLMHB(int k, int j) { return Bmat(CLmhr, k, j, CLnGridSize); }
 
 // With back diffusion shut off the end row carries the outflow through the bottom (s > 0) or
-// the meniscus (s < 0).
+// the meniscus (s < 0). In an inhomogeneous solvent the integrals carry the node-wise fluidity
+// f and buoyancy b, and so do the outflow terms (f r/h and f b r² of the end node).
 double CLammIdeal::CLMHA1(int k, int j) {
   int N = CLnGridSize;
   if (!Pair(k, j, N)) return 0;
-  double v = A1mat(CLmhr, k, j, N);
+  double v, fN = 1, f1 = 1;
+  if (CLbInhomogeneousSolvent && CLnGridSolvent == N) {
+    v = CLMHA1InhomogeneousSolvent(k, j, CLmhr, N);
+    fN = CLrelvisc[N];
+    f1 = CLrelvisc[1];
+  } else {
+    v = A1mat(CLmhr, k, j, N);
+  }
   if (CLbShutOffBackDiffusion) {
     if (CLSedcoeff > 0 && k == N) {
       double hN = CLmhr[N] - CLmhr[N - 1];
-      if (j == N - 1) v += CLmhr[N] / hN;
-      if (j == N) v -= CLmhr[N] / hN;
+      if (j == N - 1) v += fN * CLmhr[N] / hN;
+      if (j == N) v -= fN * CLmhr[N] / hN;
     } else if (CLSedcoeff < 0 && k == 1) {
       double h1 = CLmhr[2] - CLmhr[1];
-      if (j == 1) v -= CLmhr[1] / h1;
-      if (j == 2) v += CLmhr[1] / h1;
+      if (j == 1) v -= f1 * CLmhr[1] / h1;
+      if (j == 2) v += f1 * CLmhr[1] / h1;
     }
   }
   return v;
@@ -132,10 +140,17 @@ double CLammIdeal::CLMHA1(int k, int j) {
 double CLammIdeal::CLMHA2(int k, int j) {
   int N = CLnGridSize;
   if (!Pair(k, j, N)) return 0;
-  double v = A2mat(CLmhr, k, j, N);
+  double v, gN = 1, g1 = 1;
+  if (CLbInhomogeneousSolvent && CLnGridSolvent == N) {
+    v = CLMHA2InhomogeneousSolvent(k, j, CLmhr, N);
+    gN = CLrelvisc[N] * CLrelbuoy[N];
+    g1 = CLrelvisc[1] * CLrelbuoy[1];
+  } else {
+    v = A2mat(CLmhr, k, j, N);
+  }
   if (CLbShutOffBackDiffusion) {
-    if (CLSedcoeff > 0 && k == N && j == N) v -= CLmhr[N] * CLmhr[N];
-    if (CLSedcoeff < 0 && k == 1 && j == 1) v += CLmhr[1] * CLmhr[1];
+    if (CLSedcoeff > 0 && k == N && j == N) v -= gN * CLmhr[N] * CLmhr[N];
+    if (CLSedcoeff < 0 && k == 1 && j == 1) v += g1 * CLmhr[1] * CLmhr[1];
   }
   return v;
 }

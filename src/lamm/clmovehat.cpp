@@ -12,13 +12,19 @@ double CLammIdeal::CLMHalpha(double t) { return std::exp(CLomomSG * t); }
 void CLammIdeal::CLMHCompleteEvolution() {
   CLbFixedDt = true;
   if (!CLitervecalloc || !CLmhr) return;
-  if (CLbAutoGridSed) CLGridSedCoeff = CLSedcoeff;
+  if (CLbAutoGridSed)
+    CLGridSedCoeff = CLbInhomogeneousSolvent ? CLGetAverageSinSolvent(CLSedcoeff) : CLSedcoeff;
   if (std::fabs(CLGridSedCoeff) < 1 && CLMaxRelativeIncrease >= 1) CLMaxRelativeIncrease = 0.1;
   CLEquilibTest = 1;
   CLoldtimeinc = 0;
   CLTriDiagError = CLDiscretizationError = CLiCountDecreaseStepSize = 0;
   CLbEquilibriumStopped = false;
   CLbstarttimerstep = CLbendtimerstep = CLboptistep = false;
+  if (CLbInhomogeneousSolvent) {
+    // f and b at the reference radii, which the matrices below integrate over
+    CLInitializeGrid();
+    CLInitializeSolvent(CLmhr);
+  }
   CLMHInitializeGridAndMatrices();
   CLInitializeSoundBounds();
   CLdt = 1;

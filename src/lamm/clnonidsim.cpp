@@ -271,12 +271,16 @@ void CLammNonIdeal::NonIdEvolution() {
   CLTriDiagError = CLDiscretizationError = CLiCountDecreaseStepSize = 0;
   std::memcpy(CLOldFree + 1, CLFree + 1, n * sizeof(double));
   CLINIPLATEAU = CLFree[1];
-  // No cut-offs of the active range: every node is solved.
-  CLbWithSimLimCutOff = false;
-  CLbNoLowlimCutoff = CLbNoUplimCutoff = true;
   CLiActiveLOWLIM = 1;
   CLiActiveUPLIM = n;
+  CLiMaxActiveLOWLIM = (int)std::floor(0.95 * n);
+  // A sedimenting species may leave the depleted region near the meniscus out of the active
+  // range (the lower cut-off follows it); the upper cut-off is never used here.
+  CLbWithSimLimCutOff = CLbWithLowLimCutOffIfPossible && CLSedcoeff > 0;
+  CLbNoLowlimCutoff = !CLbWithSimLimCutOff;
+  CLbNoUplimCutoff = true;
   CLclowlimcutoff = CLRELCUTOFFLIM * (CLFree[1] > 0 ? CLFree[1] : 1.0);
+  CLiActiveLIMmin = CLiActiveLIMmax = CLiActiveUPLIM - CLiActiveLOWLIM;
   CLSoundLowerBound = -1e100;
   CLSoundUpperBound = 1e100;
   if (bCLNonidHindered) CLNonIdInitializeLinearLimit();
@@ -285,7 +289,6 @@ void CLammNonIdeal::NonIdEvolution() {
   CalculateBandOmega = 0;
   CLMDCalculateBandA1A2();
   CLMDCalculatePhi();
-  CLiMaxActiveLOWLIM = (int)std::floor(0.95 * n);
   if (CLbExternControlUpperlimitdt) {
     CLupperlimitdt = ExternalUpperlimitdt;
   } else {
@@ -303,6 +306,7 @@ void CLammNonIdeal::NonIdEvolution() {
     double r = CLNonIdPropagateInTime();
     if (CLTriDiagError || CLDiscretizationError || CLNonidealRangeError) break;
     CLEquilibTest = (float)r;
+    if (CLbWithSimLimCutOff) CLSetilowlimCutoff();
     if (CLdt < 1e-12) {
       if (++ntiny > 100) {
         CLDiscretizationError = 1;

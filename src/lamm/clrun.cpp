@@ -270,9 +270,8 @@ void CLammIdeal::CLSelectLammAlgorithm() {
     CLbAutoDynamicGridSize = false;
     return;
   }
-  // Photobleaching with a dark state, and a solvent that varies along the cell, are solved on
-  // the static grid.
-  if (bSecondSignalState || CLbInhomogeneousSolvent) {
+  // Photobleaching with a dark state is solved on the static grid.
+  if (bSecondSignalState) {
     CLbClaverieCN = true;
     CLbFixedDt = false;
     CLbMovingGrid = false;

@@ -7,37 +7,11 @@
 #include <vector>
 
 #include "lamm/clammid.h"
+#include "lammquadrature.h"
 
-namespace {
-
-// Hat k on radii r[1..n] and its derivative, written out independently.
-double HatV(const std::vector<double>& r, int n, int k, double x) {
-  if (k > 1 && x >= r[k - 1] && x <= r[k]) return (x - r[k - 1]) / (r[k] - r[k - 1]);
-  if (k < n && x >= r[k] && x <= r[k + 1]) return (r[k + 1] - x) / (r[k + 1] - r[k]);
-  return 0;
-}
-double HatD(const std::vector<double>& r, int n, int k, double x) {
-  if (k > 1 && x > r[k - 1] && x < r[k]) return 1 / (r[k] - r[k - 1]);
-  if (k < n && x > r[k] && x < r[k + 1]) return -1 / (r[k + 1] - r[k]);
-  return 0;
-}
-// Composite two-point Gauss rule, 100 panels per element over the whole cell (no point on a
-// node, where the derivatives jump).
-double Integral(const std::vector<double>& r, int n, const std::function<double(double)>& f) {
-  const double g = 0.5 / std::sqrt(3.0);
-  double sum = 0;
-  for (int e = 1; e < n; e++) {
-    const int m = 100;
-    double h = (r[e + 1] - r[e]) / m;
-    for (int q = 0; q < m; q++) {
-      double mid = r[e] + (q + 0.5) * h;
-      sum += 0.5 * h * (f(mid - g * h) + f(mid + g * h));
-    }
-  }
-  return sum;
-}
-
-}  // namespace
+using lammquad::HatD;
+using lammquad::HatV;
+using lammquad::Integral;
 
 TEST(LammDormantElements, MovingHatTripleIntegralsMatchQuadrature) {
   const int n = 7;

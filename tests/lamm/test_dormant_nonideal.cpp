@@ -201,6 +201,37 @@ TEST(LammDormantNonIdeal, ZeroOrUniformTotalConcentrationSolvesLikeAnIdealSpecie
   }
 }
 
+// The depleted region behind a sedimenting boundary leaves the active range: the lower limit
+// follows it, and the scans are those of a run that solves every node.
+TEST(LammDormantNonIdeal, LowerCutOffFollowsTheDepletedMeniscus) {
+  const double s = 12, D = 3e-7, c = 2;
+  const float logks = (float)std::log10(0.1 * 3.3), logkd = (float)std::log10(0.05 * 3.3);
+  std::vector<std::vector<float>> zeros(3, std::vector<float>(kGrid + 1, 0));
+  float* z[3] = {nullptr, zeros[1].data(), zeros[2].data()};
+  double ftimes[3] = {0, 0, 1e6};
+  UniformTable table(c);
+  for (bool movie : {true, false}) {
+    SCOPED_TRACE(movie ? "movie of zeros" : "uniform table");
+    LammSetup on(s, D, 50000, kTimes), off(s, D, 50000, kTimes);
+    off.lowlimcut = false;
+    for (LammSetup* S : {&on, &off}) {
+      CLammNonIdeal& p = LoadNonIdeal(*S, logks, logkd);
+      if (movie)
+        p.CLLoadNonidealCofsConsolidatedMovie(2, kGrid, z, ftimes);
+      else
+        ASSERT_TRUE(p.CLLoadNonidealCofsScanTableParams(1, 2, table.ptr.data(),
+                                                        table.times.data(),
+                                                        table.levels.data(), c / 2, ""));
+      p.CLTESTRUN = 1;
+      ASSERT_EQ(p.CLRunSedimentation(), 0);
+      EXPECT_NEAR(p.CLMass, 1.2 * 0.03490658503988659 * (7.2 * 7.2 - 6.0 * 6.0) / 2, 1e-4);
+    }
+    EXPECT_GT(on.p->CLiActiveLOWLIM, 10);
+    EXPECT_EQ(off.p->CLiActiveLOWLIM, 1);
+    EXPECT_LT(MaxDiff(on, off), 1e-4);
+  }
+}
+
 TEST(LammDormantNonIdeal, TotalConcentrationFilesReadBackAsScans) {
   plat::headless::defaultBackend().clear();
   std::string dir = (std::filesystem::temp_directory_path() / "talvorn-ctot-XXXXXX").string();
