@@ -1,15 +1,21 @@
 // The overview export of isotherm data for the outside plotting program: up to three panels of
-// data, residual and smooth-fit files with their pattern files, and the control file.
+// data, residual and smooth-fit files with their pattern files, and the control file; and the
+// 3D export of a two-component system: data, concentration grids and model matrices.
 #include <cmath>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpgussi.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
+#include "parameters/globalparams.h"
+#include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
@@ -183,4 +189,180 @@ void ZEZIWindow::CmPlotIsotherm2D() {
   }
   // The plotting program takes a start number before the control file.
   StartOutsideProgram(this, exe, {"1000", controlPath});
+}
+
+// ---- the 3D export ----
+
+namespace {
+
+int countisotherm3d = 0;
+
+bool Iso3DKind(const CExperiment& x) {
+  switch (x.DataType) {
+    case SWISOTHERMDATA: case GILBERTSWFASTISO: case SWCOMPLEXISOTHERM: case SWLIMITSISOTHERM:
+    case MWISOTHERMDATA:
+      return x.ExperimentType == ISOTHERM;
+    default:
+      return false;
+  }
+}
+
+bool Iso3DMatches(const CExperiment& first, const CExperiment& x) {
+  return x.DataType == first.DataType && x.xExtinctionCoeffA == first.xExtinctionCoeffA &&
+         x.xExtinctionCoeffB == first.xExtinctionCoeffB && x.Pathlength == first.Pathlength;
+}
+
+// Concentrations from 10^floor(log10(min)) in the steps of `perDecade` (10: 1, 2, .. 10 times the
+// decade; 5: 2, 4, 6, 8, 10 times; 3: 2, 5, 10 times) up to the first value at or above max, at
+// most 90 values.
+std::vector<double> DecadeGrid(double min, double max, int perDecade) {
+  static const std::vector<double> ten = {2, 3, 4, 5, 6, 7, 8, 9, 10}, five = {2, 4, 6, 8, 10},
+                                   three = {2, 5, 10};
+  const std::vector<double>& steps = perDecade == 10 ? ten : perDecade == 5 ? five : three;
+  double decade = std::pow(10.0, std::floor(std::log10(min)));
+  std::vector<double> g = {decade};
+  while (g.back() < max && g.size() < 90) {
+    for (double m : steps) {
+      g.push_back(m * decade);
+      if (g.back() >= max || g.size() >= 90) break;
+    }
+    decade *= 10.0;
+  }
+  return g;
+}
+
+// One row per A value, one column per B value.
+std::string Matrix(size_t rows, size_t cols, const std::function<double(size_t, size_t)>& at) {
+  std::string s;
+  for (size_t i = 0; i < rows; ++i) {
+    for (size_t j = 0; j < cols; ++j) plat::CAppendF(s, "%e ", at(i, j));
+    s += '\n';
+  }
+  return s;
+}
+
+// Sets bInOptimization for its lifetime and restores it, also when the run abandons the command.
+class QuietRun {
+ public:
+  QuietRun() : keep_(bInOptimization) { bInOptimization = true; }
+  ~QuietRun() { bInOptimization = keep_; }
+
+ private:
+  bool keep_;
+};
+
+}  // namespace
+
+void ZEZIWindow::CmPlotIsotherm3D() {
+  if (!IsTwoComponentInteractingSystem()) return;
+  const char* kCaption = "EXPORT TO 3D ISOTHERM";
+  const char* kIncompatible = "data type incompatible for combining into same plot";
+  MessageBox("enter numbers of experiments to export, enter 0 to finish", kCaption, plat::MB_OK);
+  std::vector<CExperiment*> list;
+  std::vector<int> numbers;
+  bool repeated = false;
+  for (;;) {
+    float v = 0.0f;
+    if (!GetFloat(this, &v, 0.0f, true, "include dat from xp", kCaption) || v == 0.0f) break;
+    if (!(v >= 1.0f) || v >= static_cast<float>(iMaxExp) + 1.0f) continue;  // ignored
+    const int n = static_cast<int>(std::floor(v));
+    CExperiment* x = ppAllExperiments[n];
+    for (int m : numbers) repeated = repeated || m == n;
+    if (repeated || !x || !x->bIsActive || !Iso3DKind(*x) ||
+        (!list.empty() && !Iso3DMatches(*list.front(), *x))) {
+      MessageBox(kIncompatible, "", plat::MB_OK);
+      continue;
+    }
+    list.push_back(x);
+    numbers.push_back(n);
+  }
+  if (list.empty()) return;
+
+  // Data in standard conditions, with the extremes of the positive concentrations.
+  const int n = ++countisotherm3d;
+  const std::string stem = std::string(TEMPPATH) + plat::CFormat("isotherm_%d", n);
+  std::string data, pattern;
+  double amin = HUGE_VAL, amax = 0, bmin = HUGE_VAL, bmax = 0;
+  for (CExperiment* x : list) {
+    const bool corr = x->bConcCorrectionLocalAllowed;
+    for (int f = 1; f <= x->NFILES; ++f) {
+      plat::CAppendF(pattern, "%d ", x->NDAT[f]);
+      for (int i = 1; i <= x->NDAT[f]; ++i) {
+        const double a = x->ppCAData[f][i] * (corr ? CtotHetACorrection : 1.0);
+        const double b = x->ppCBData[f][i] * (corr ? CtotHetBCorrection : 1.0);
+        const float y = x->ppAData[f][i];
+        const double std20 =
+            x->DataType == MWISOTHERMDATA
+                ? x->MbuoyappToMbuoy20(y, x->VBAR, x->fBufferDensity, VBAR20)
+                : x->SappToS20(y, x->fBufferViscosity, x->fBufferDensity, x->GetCurrentVBAR(y));
+        plat::CAppendF(data, "%e %e %e\n", a, b, std20);
+        if (a > 0) amin = std::min(amin, a), amax = std::max(amax, a);
+        if (b > 0) bmin = std::min(bmin, b), bmax = std::max(bmax, b);
+      }
+    }
+  }
+  if (!WriteOrSay(stem + ".dat", data) || !WriteOrSay(stem + "_xppattern.dat", pattern)) return;
+
+  // Display range and grid density; an entered value that is not positive keeps the suggestion.
+  const auto ask = [&](const char* prompt, double sugg, double* out) {
+    float v = static_cast<float>(sugg);
+    if (!GetFloat(this, &v, v, true, prompt, kCaption)) return false;
+    *out = v > 0.0f && std::isfinite(v) ? v : sugg;
+    return true;
+  };
+  if (amax == 0) amin = amax = 0;
+  if (bmax == 0) bmin = bmax = 0;
+  double lowA, lowB, upA, upB, density;
+  if (!ask("display [Atot] min", 0.2 * amin, &lowA) || !ask("display [Btot] min", 0.2 * bmin, &lowB) ||
+      !ask("display [Atot] max", 5.0 * amax, &upA) || !ask("display [Btot] max", 5.0 * bmax, &upB) ||
+      !ask("# concentrations per decade (10/5/3)", 10.0, &density))
+    return;
+  if (!(lowA > 0 && lowB > 0)) {  // no positive concentration in the data and none entered
+    MessageBox("the display range needs positive concentrations of A and B", kCaption, plat::MB_OK);
+    return;
+  }
+  const int perDecade = std::fabs(density - 10) <= std::fabs(density - 5) ? 10
+                        : std::fabs(density - 5) <= std::fabs(density - 3) ? 5 : 3;
+  const std::vector<double> ga = DecadeGrid(lowA, upA, perDecade), gb = DecadeGrid(lowB, upB, perDecade);
+  if (!WriteOrSay(stem + "_catotmat.dat", Matrix(ga.size(), gb.size(), [&](size_t i, size_t) { return ga[i]; })) ||
+      !WriteOrSay(stem + "_cbtotmat.dat", Matrix(ga.size(), gb.size(), [&](size_t, size_t j) { return gb[j]; })))
+    return;
+
+  // The model on the grid: a temporary experiment of the first one's kind in standard buffer.
+  const CExperiment& first = *list.front();
+  const size_t npts = ga.size() * gb.size();
+  std::vector<float> ca(npts + 1), cb(npts + 1);
+  for (size_t i = 0; i < ga.size(); ++i)
+    for (size_t j = 0; j < gb.size(); ++j) {
+      ca[1 + i * gb.size() + j] = static_cast<float>(ga[i]);
+      cb[1 + i * gb.size() + j] = static_cast<float>(gb[j]);
+    }
+  auto t = std::make_unique<CExperiment>();
+  t->ExperimentType = first.ExperimentType;
+  t->DataType = first.DataType;
+  if (!t->CreateDummyDataStructures(1, static_cast<long>(npts), ca.data(), cb.data(), nullptr)) return;
+  t->fBufferViscosity = STANDARDVISCOSITY;
+  t->fBufferDensity = STANDARDDENSITY;
+  t->VBAR = VBAR20;
+  t->bBufferCorrectionsMade = true;
+  t->xExtinctionCoeffA = first.xExtinctionCoeffA;
+  t->xExtinctionCoeffB = first.xExtinctionCoeffB;
+  t->xConcentrationFactor = first.xConcentrationFactor;
+  t->Pathlength = first.Pathlength;
+  if (t->pSpectralChanges && first.pSpectralChanges)
+    for (int k = 1; k <= NMAXSpectralChanges; ++k) t->pSpectralChanges[k] = first.pSpectralChanges[k];
+  t->bAnisotropyIsothermAveraging = first.bAnisotropyIsothermAveraging;
+  t->bLocalAnisotropySpecies = first.bLocalAnisotropySpecies;
+  if (t->LocalAnisotropySpecies && first.LocalAnisotropySpecies)
+    for (int k = 1; k <= NMAXSpectralChanges; ++k) t->LocalAnisotropySpecies[k] = first.LocalAnisotropySpecies[k];
+  t->PCIsoNComp = first.PCIsoNComp;
+  t->PCIsoNSpec = first.PCIsoNSpec;
+  t->bSwIsothermAInvisible = first.bSwIsothermAInvisible;
+  {
+    QuietRun quiet;
+    t->RunISOTHERM(this);
+  }
+  const size_t nb = gb.size();
+  WriteOrSay(stem + "_fitmat.dat", Matrix(ga.size(), nb, [&](size_t i, size_t j) { return t->ppAFit[1][1 + i * nb + j]; })) &&
+      WriteOrSay(stem + "_resmat.dat", Matrix(ga.size(), nb, [&](size_t i, size_t j) { return t->ppARes[1][1 + i * nb + j]; }));
 }

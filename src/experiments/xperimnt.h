@@ -292,6 +292,10 @@ class CExperiment {
   // ---- services of other subsystems ----
   // Per-experiment model evaluation.
   void RunSedimentation(ZEZIWindow* pTWindow);
+  // Isotherm models (src/isotherms/): the fit at the data points and the smooth curve of an
+  // isotherm experiment for the selected hetero-association model; abandons the command when
+  // it cannot compute.
+  void RunISOTHERM(ZEZIWindow* pTWindow);
   // Hydrodynamic conversions between water at 20 °C and this experiment's buffer, with the
   // deuterium-exchange factor where it applies (evaluation/hydrodynamics.cpp).
   double S20ToSapp(double s20, float viscosity, float density, float vbar);

@@ -1,6 +1,9 @@
 // The isotherm overview export: panels assembled by number, their files and the control file,
 // and the start of the plotting program.
+#include "evaluation/physconstants.h"
 #include "experiments/xpgussi.h"
+#include "kit/winutil.h"
+#include "parameters/globalparams.h"
 #include "platform/sys/process.h"
 #include "xp_fixture.h"
 
@@ -98,6 +101,104 @@ TEST_F(IsothermOverview, NoPanelWritesNothingAndAsksNothingFurther) {
   W().CmPlotIsotherm2D();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_FALSE(std::filesystem::exists(std::string(TEMPPATH) + "2dplotcontrolfile.dat"));
+}
+
+
+// The 3D export: data at standard conditions and the concentration grids are written before the
+// model is needed; without the isotherm models the model matrices are refused.
+TEST_F(IsothermOverview, ThreeDExportWritesDataAndGridsThenNeedsTheModel) {
+  W();
+  const bool keepModel = bHetABC;
+  const double keepCorr = CtotHetACorrection;
+  bHetABC = true;  // A + B <-> AB
+  CtotHetACorrection = 2.0;
+  for (int slot : {1, 2, 3}) {
+    CExperiment* x = Put(slot, ISOTHERM, slot == 3 ? MWISOTHERMDATA : SWISOTHERMDATA, 3);
+    x->fBufferViscosity = STANDARDVISCOSITY;
+    x->fBufferDensity = STANDARDDENSITY;
+    x->VBAR = 0.73f;
+    for (int i = 1; i <= 3; ++i) {
+      x->ppCAData[1][i] = 1e-6f * i * slot;
+      x->ppCBData[1][i] = 4e-6f * i;
+    }
+  }
+  ppAllExperiments[2]->bConcCorrectionLocalAllowed = true;
+  hb().expectMessageBox("enter numbers of experiments", plat::IDOK);
+  // 1 and 2 combine; 3 is of another kind, 1 again is a repeat: both refused; 40 is ignored.
+  for (const char* n : {"1", "2", "3"}) hb().expectInput("include dat from xp", n);
+  hb().expectMessageBox("data type incompatible for combining into same plot", plat::IDOK);
+  hb().expectInput("include dat from xp", "40");
+  hb().expectInput("include dat from xp", "1");
+  hb().expectMessageBox("data type incompatible for combining into same plot", plat::IDOK);
+  hb().expectInput("include dat from xp", "0");
+  hb().expectInput("display [Atot] min", "2e-7");
+  hb().expectInput("display [Btot] min", "-1");  // not positive: the suggestion, 0.2 × 4e-6
+  hb().expectInput("display [Atot] max", "5e-5");
+  hb().expectInput("display [Btot] max", "9e-5");
+  hb().expectInput("# concentrations per decade", "4");  // nearest: 5
+  hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(350));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  // The suggestions: a fifth of the smallest and five times the largest concentration.
+  const auto suggested = [&](const std::string& prompt) {
+    for (const auto& e : hb().transcript())
+      if (e.kind == "input" && e.text == prompt) {
+        const size_t at = e.answer.find("suggested ");
+        return std::stod(e.answer.substr(at + 10));
+      }
+    return -1.0;
+  };
+  EXPECT_NEAR(suggested("display [Atot] min"), 2e-7, 1e-12);
+  EXPECT_NEAR(suggested("display [Btot] min"), 8e-7, 1e-12);
+  EXPECT_NEAR(suggested("display [Atot] max"), 6e-5, 1e-10);  // A of experiment 2 corrected
+  EXPECT_NEAR(suggested("display [Btot] max"), 6e-5, 1e-10);
+
+  const std::string t = std::string(TEMPPATH) + "isotherm_1";
+  const auto data = Lines(Read(t + ".dat"));
+  ASSERT_EQ(data.size(), 6u);
+  const auto row = [&](size_t k) {
+    std::istringstream in(data[k]);
+    std::vector<double> v(3);
+    in >> v[0] >> v[1] >> v[2];
+    return v;
+  };
+  // In standard buffer s20,w is the measured s; experiment 2's A carries its correction.
+  const std::vector<std::vector<double>> expect = {{3e-6, 12e-6, 103}, {12e-6, 12e-6, 203}};
+  for (size_t k : {2u, 5u}) {
+    const auto v = row(k);
+    const auto& e = expect[k == 2 ? 0 : 1];
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(v[c], e[c], 1e-5 * e[c]) << k << " " << c;
+  }
+  EXPECT_EQ(Read(t + "_xppattern.dat"), "3 3 ");
+  // A: 1e-7 (the start of the decade of 2e-7), 2, 4, 6, 8e-7, 1e-6 ... up to the first value
+  // at or above 5e-5: 6e-5.
+  const auto ca = Lines(Read(t + "_catotmat.dat"));
+  const auto cb = Lines(Read(t + "_cbtotmat.dat"));
+  ASSERT_EQ(ca.size(), 14u);
+  ASSERT_EQ(cb.size(), 14u);  // one row per A value
+  EXPECT_EQ(ca[0].substr(0, 13), "1.000000e-07 ");
+  EXPECT_EQ(ca[13].substr(0, 13), "6.000000e-05 ");
+  // B from the suggested 8e-7: 1e-7, 2, 4, 6, 8e-7, 1e-6, ... 8e-5, 1e-4: the columns.
+  std::string columns, row1;
+  for (const char* b : {"1", "2", "4", "6", "8"}) columns += std::string(b) + ".000000e-07 ";
+  for (const char* b : {"1", "2", "4", "6", "8"}) columns += std::string(b) + ".000000e-06 ";
+  for (const char* b : {"1", "2", "4", "6", "8"}) columns += std::string(b) + ".000000e-05 ";
+  columns += "1.000000e-04 ";
+  EXPECT_EQ(cb[0], columns);
+  EXPECT_EQ(cb[13], columns);
+  for (int j = 0; j < 16; ++j) row1 += "2.000000e-07 ";
+  EXPECT_EQ(ca[1], row1);
+  EXPECT_FALSE(std::filesystem::exists(t + "_fitmat.dat"));
+  EXPECT_FALSE(std::filesystem::exists(t + "_resmat.dat"));
+  EXPECT_FALSE(bInOptimization);
+
+  // Not a two-component system: nothing is asked.
+  bHetABC = false;
+  hb().clear();
+  W().CmPlotIsotherm3D();
+  EXPECT_TRUE(hb().transcript().empty());
+  bHetABC = keepModel;
+  CtotHetACorrection = keepCorr;
 }
 
 }  // namespace
