@@ -105,6 +105,15 @@ class CLammIdeal {
                                            double BDDiffcoeff);
   void CLChangeBottomPos();
   int CLMakeClaverieGridDynamic(float rcrit);
+  // Stretches the widening grid for back diffusion at reduced molar mass eqMsigma (1/cm²);
+  // false when it leaves the grid as it is (no vectors, back diffusion shut off, an
+  // equidistant grid, or no continuation that ends on the bottom).
+  bool CLAdjustClaverieNonEqDistGridBackDiff(double eqMsigma);
+  // b minus the last point of the grid continued from the adjustment's index with spacings
+  // multiplied by `fact` at each point.
+  double CLACNEAdjustFun(double fact);
+  // Root of CLACNEAdjustFun in [a, c] by Brent's method (200 iterations, 6e-8·|x| + tol/2).
+  double CLzbrent(double a, double c, double tol);
 
   // ---- rotor (clrotor.cpp) ----
   void CLCalculateRotorSpeedProfile();
@@ -787,6 +796,10 @@ class CLammIdeal {
   double CLMass = 0;
   // Every pivot of the kept factorisation was non-zero and finite.
   bool CLbFactorisationOK = false;
+  // back-diffusion adjustment of the widening grid: critical radius, index and spacing of the
+  // first point beyond it, a tenth of σ, and the growth factor of the spacings beyond it
+  double CLacnebackdiffRcrit = 0, CLacnebackdiffDR = 0, CLacneeqsig = 0;
+  int CLacnebackdiffi = 0;
   double CLacnebottdiffFACT = 1.0;
 
   // ---- moving-hat internals ----
