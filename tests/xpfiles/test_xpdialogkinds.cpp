@@ -336,6 +336,40 @@ TEST_F(XpDialogKinds, SPRCompetitionSurfaceSpeciesAndLogUnits) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
+// "plot in log units" of the three isotherm-like templates: a change redraws the plots and the
+// window, a confirmation without change draws nothing.
+TEST_F(XpDialogKinds, LogUnitsRedrawOnlyWhenChanged) {
+  struct Kind { const char* templ; std::function<CExperiment*()> put; } kinds[] = {
+      {"695", [&] { return PutIsotherm(1); }},
+      {"937", [&] { return PutIsotherm(1, SURFBIND); }},
+      {"168", [&] { return PutSPR(1); }},
+  };
+  W();
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.templ);
+    RemoveAllData();
+    CExperiment* x = k.put();
+    x->bPlotIsothermInLogUnits = false;
+    x->bBufferStandardConditionsWarned = true;
+    x->UpdateDataMF(true);
+    auto& win = hb().window();
+    win.ProcessPending();
+    int painted = win.PaintCount();
+    hb().expectDialog(k.templ, {{472, "same"}});
+    W().CmModifyExperiment(1);
+    win.ProcessPending();
+    EXPECT_EQ(win.PaintCount(), painted);
+    EXPECT_FALSE(x->pDataPlot->IsPlotXlindataaslog());
+    hb().expectDialog(k.templ, {{463, "1"}});
+    W().CmModifyExperiment(1);
+    win.ProcessPending();
+    EXPECT_GT(win.PaintCount(), painted);
+    EXPECT_TRUE(x->bPlotIsothermInLogUnits);
+    EXPECT_TRUE(x->pDataPlot->IsPlotXlindataaslog());
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
+}
+
 TEST_F(XpDialogKinds, DLSCorrelationKindConvertsOnce) {
   CExperiment* x = PutDLS(1);
   W();
