@@ -39,6 +39,13 @@ struct CLSecondComponentSettings {
   std::string savePath;
 };
 
+// How the shortening of a step ended (clstepshrink.h).
+enum class CLShortenOutcome {
+  Done,      // the change is small enough, or an error flag ends the step
+  ZeroStep,  // the step became 0 at the scan time: CLdt = 1, nothing taken
+  Failed,    // the repeated step failed (its own error flag is set)
+};
+
 class CLammIdeal {
  public:
   CLammIdeal();
@@ -98,6 +105,22 @@ class CLammIdeal {
   void CLEndPass();
   void CLSimulateLammPostFix();
   bool CLCheckShuttingOffDiff();
+
+  // ---- diagnostics (cldebug.cpp; no command switches them on) ----
+  // Progress lines of this solution appended to "debug_t%d.txt" (CLThreadNumber), and of the
+  // list threads to "MTdebug_t%d.txt", in CLDebugFolder (the work folder, ending in a
+  // separator; empty: the current folder), when CLbDebugFiles is set.
+  bool CLbDebugFiles = false;
+  std::string CLDebugFolder;
+  bool CLbDebugSessionStarted = false;
+  void CLDebugFileWrite(const char* string);
+  // A vector of CLnGridSize (CLC2nGridSize) values: false, and CLbCheckOneArrayError set, when
+  // a value is not finite, above 1e100 in size, or below 1e-100 without being 0.
+  bool CLCheckOneArray(const double* vec);
+  bool CLCheckOneArrayC2(const double* vec);
+  // Clears CLbCheckOneArrayError; 0.
+  int CLCheckArrays(const char* locationstring, bool bfileoutput);
+  bool CLbCheckOneArrayError = false;
 
   // ---- grids (clgrid.cpp) ----
   bool CLTestNoBackDiffusion(double BDSedcoeff, double BDDiffcoeff);
@@ -838,6 +861,9 @@ class CLammIdeal {
   double CLMDMaxRelDiff(const double* co, const double* ct);
   void CLMDGrowStep(double dt);
   double CLMDShrinkStep(double upper, bool countfloor);
+  template <class Again>
+  friend CLShortenOutcome CLShortenStep(CLammIdeal& p, double upper, bool countfloor,
+                                        bool cuttimer, bool& attimer, bool& rampset, Again again);
 
  private:
   int CLnThreads_ = 1;
@@ -903,11 +929,20 @@ class MultiThreadCLammIdeal {
   float** ppCinidist = nullptr;
   bool bMakeNonIdeal = false;
   CLListDealer* pDealer = nullptr;
+  // progress lines in "MTdebug_t%d.txt" when the template asks for debug files
+  bool bDebug = false;
+  std::string debugFolder;
+  void DebugLine(const std::string& text);
 
  private:
   std::thread thread_;
   std::atomic<bool> done_{false};
 };
+
+// Appends text to folder + name; false, after a message, when the file cannot be opened.
+bool CLAppendDebugText(const std::string& folder, const std::string& name, const std::string& text);
+// printf-style formatting into a string (lines of the debug files).
+std::string CLDebugFormat(const char* format, ...);
 
 // Solves list item m on a private copy of the template. ithread is 0 on the calling thread.
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
