@@ -1,13 +1,16 @@
 // The GUSSI commands of the main window and the start of NITPIC on a raw ITC file.
 #include <cmath>
 #include <filesystem>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpgussi.h"
 #include "kit/winutil.h"
+#include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -60,56 +63,114 @@ void ZEZIWindow::CmGussiAll() {
     CmGussidist();
 }
 
+namespace {
+
+// One continuous segment of the hybrid distribution: its s-values and questions.
+struct DistSegment {
+  int k;  // 1..3
+  int n;
+  const float* s;
+  const char* include;
+  const char* join;  // null for segment 1
+};
+
+std::vector<DistSegment> DistSegments() {
+  return {{1, nMCDspecies1, MCDcont1S, "include continuous segment 1?", nullptr},
+          {2, nMCDspecies2, MCDcont2S, "include continuous segment 2?", "concatenate segment 2?"},
+          {3, nMCDspecies3, MCDcont3S, "include continuous segment 3?", "concatenate segment 3?"}};
+}
+
+// Writes one distribution curve's segments: before a segment after the first, its joining line
+// (a gap between the last s-value written before it and its own first one, or its own first one
+// when nothing came before) or the end marker of the curve so far.
+class DistCurve {
+ public:
+  explicit DistCurve(std::string* text) : text_(text) {}
+  void Join(const DistSegment& seg, bool joined) {
+    if (joined)
+      plat::CAppendF(*text_, "%e nan\n", wrote_ ? 0.5f * (lastS_ + seg.s[1]) : seg.s[1]);
+    else
+      *text_ += "-999.999 -999.999\n";
+  }
+  void Write(const DistSegment& seg, const float* c) {
+    for (int i = 1; i <= seg.n; ++i) plat::CAppendF(*text_, "%e %e\n", seg.s[i], c[i]);
+    lastS_ = seg.s[seg.n];
+    wrote_ = true;
+  }
+
+ private:
+  std::string* text_;
+  bool wrote_ = false;
+  float lastS_ = 0.0f;
+};
+
+void WriteDiscrete(std::string& text, const float* c) {
+  for (int i = 1; i <= MCDnactivedisc; ++i) plat::CAppendF(text, "%e %e\n", MCDactivesdiscS[i], c[i]);
+  text += "-111.111 -111.111\n-999.999 -999.999\n";
+}
+
+}  // namespace
+
 void ZEZIWindow::CmGussidist() {
   if (!HybridDistributionSelected()) return;
   if (GussiMissing(this)) return;
   const char* kCaption = "GUSSI DISTRIBUTION";
   auto yes = [&](const char* q) { return MessageBox(q, kCaption, plat::MB_YESNO) == plat::IDYES; };
-  if (bMultiWLContiDisc || bFloMultiContiDisc) {
-    MessageBox("\"GUSSI distribution\" of multi-signal distributions\n\nThis command is not available "
-               "yet in this version.",
-               "NOT AVAILABLE", plat::MB_OK);
-    return;
-  }
-  CExperiment* x = GetNExpAllocated() == 1
-                       ? ExperimentInSlot(1)
-                       : AskExperiment(this, "Data Set #", "GUSSI DISTRIBUTIUON");
-  if (!x) return;  // cancelled, or a number that names no experiment
   std::string text;
   bool any = false;
-  if (MCDnactivedisc > 0 && MCDactivesdiscS && x->MCDlocDiscConcs && yes("include discrete species ?")) {
-    for (int i = 1; i <= MCDnactivedisc; ++i)
-      plat::CAppendF(text, "%e %e\n", MCDactivesdiscS[i], x->MCDlocDiscConcs[i]);
-    text += "-111.111 -111.111\n-999.999 -999.999\n";
-    any = true;
-  }
-  // Continuous segments; a joined segment starts with a gap line between the last s-value written
-  // before it and its own first one (its own first one when nothing came before).
-  bool wroteSegment = false;
-  float lastS = 0.0f;
-  struct Segment {
-    int n;
-    const float* s;
-    const float* c;
-    const char* include;
-    const char* join;
-  } segments[] = {
-      {nMCDspecies1, MCDcont1S, x->MCDlocCont1Concs, "include continuous segment 1?", nullptr},
-      {nMCDspecies2, MCDcont2S, x->MCDlocCont2Concs, "include continuous segment 2?", "concatenate segment 2?"},
-      {nMCDspecies3, MCDcont3S, x->MCDlocCont3Concs, "include continuous segment 3?", "concatenate segment 3?"}};
-  for (const Segment& seg : segments) {
-    if (seg.n <= 0 || !seg.s || !seg.c || !yes(seg.include)) continue;
-    if (seg.join) {
-      if (yes(seg.join))
-        plat::CAppendF(text, "%e nan\n", wroteSegment ? 0.5f * (lastS + seg.s[1]) : seg.s[1]);
-      else
-        text += "-999.999 -999.999\n";
+  if (bMultiWLContiDisc || bFloMultiContiDisc) {
+    // The set of the decomposition: 1, or the number asked when there are several; a number
+    // naming no set with results is refused.
+    int set = 1;
+    if (gNSETS >= 2) {
+      float v = 1.0f;
+      if (!GetFloat(this, &v, 1.0f, true, "Multi-WL Set #", "COPY DISTRIBUTION TABLE")) return;
+      if (!(v >= 1.0f) || v > static_cast<float>(gNSETS) || v > static_cast<float>(iMaxmwlXSets)) return;
+      set = static_cast<int>(std::floor(v));
     }
-    for (int i = 1; i <= seg.n; ++i) plat::CAppendF(text, "%e %e\n", seg.s[i], seg.c[i]);
-    lastS = seg.s[seg.n];
-    wroteSegment = any = true;
+    const CmwlXSet* ws = ppmwlXSets && set <= iMaxmwlXSets ? ppmwlXSets[set] : nullptr;
+    if (!ws) return;
+    if (MCDnactivedisc > 0 && MCDactivesdiscS && ws->MultiWLDiscConcs &&
+        yes("include discrete species ?")) {
+      WriteDiscrete(text, ws->MultiWLDiscConcs);
+      any = true;
+    }
+    float** rows[4] = {nullptr, ws->MultiWLCont1Concs, ws->MultiWLCont2Concs, ws->MultiWLCont3Concs};
+    do {
+      DistCurve curve(&text);
+      for (const DistSegment& seg : DistSegments()) {
+        if (seg.n <= 0 || !seg.s || !rows[seg.k] || !yes(seg.include)) continue;
+        if (seg.join) curve.Join(seg, yes(seg.join));
+        for (int w = 1; w <= gNMULTIWLVEL; ++w) {
+          char q[96];
+          std::snprintf(q, sizeof q, "include chromophore %d of segment %d, MSSV set %d?", w, seg.k, set);
+          if (!rows[seg.k][w] || !yes(q)) continue;
+          curve.Write(seg, rows[seg.k][w]);
+          any = true;
+          break;
+        }
+      }
+      text += "-999.999 -999.999\n";
+    } while (yes("assemble another ck(s) curve to include?"));
+  } else {
+    CExperiment* x = GetNExpAllocated() == 1
+                         ? ExperimentInSlot(1)
+                         : AskExperiment(this, "Data Set #", "GUSSI DISTRIBUTIUON");
+    if (!x) return;  // cancelled, or a number that names no experiment
+    if (MCDnactivedisc > 0 && MCDactivesdiscS && x->MCDlocDiscConcs && yes("include discrete species ?")) {
+      WriteDiscrete(text, x->MCDlocDiscConcs);
+      any = true;
+    }
+    const float* amps[4] = {nullptr, x->MCDlocCont1Concs, x->MCDlocCont2Concs, x->MCDlocCont3Concs};
+    DistCurve curve(&text);
+    for (const DistSegment& seg : DistSegments()) {
+      if (seg.n <= 0 || !seg.s || !amps[seg.k] || !yes(seg.include)) continue;
+      if (seg.join) curve.Join(seg, yes(seg.join));
+      curve.Write(seg, amps[seg.k]);
+      any = true;
+    }
+    text += "-999.999 -999.999\n";
   }
-  text += "-999.999 -999.999\n";
   const std::string path = std::string(TEMPPATH) + "dist.txt";
   if (!plat::WriteFileAtomic(path, text)) {
     ErrorMessage(("\n\aAttention: could not open " + path).c_str(), 0);

@@ -252,6 +252,9 @@ class CExperiment {
   // On a loaded DLS experiment as template: g2 = (fit + noise)² + 1 written per scan.
   bool GenerateDLSData(ZEZIWindow* pTWindow, bool fromgivendata, float noise, const char* filename);
   void RunContiSed(ZEZIWindow* pTWindow);
+  // Adds to every scan's fit an ideal species of molar mass mw (kDa) whose cell average is
+  // `fraction` of component A's loading signal (incompfracse.cpp).
+  void AddIncompetentSpeciesToFit(double mw, double fraction);
   // GUSSI exchange files in the work folder (xpgussi.cpp), each followed by the start of GUSSI
   // when it is installed; false when the experiment is not of the writer's types or the file
   // could not be written. XpGussidfr dispatches by type.

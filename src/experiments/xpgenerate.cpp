@@ -59,6 +59,17 @@ int GridCount(float meniscus, float bottom, float dr) {
   return n;
 }
 
+// Synthetic data of the continuous-distribution mode come from the distribution evaluation; until
+// it is available the generators say so and change and write nothing.
+bool ContinuousGenerationRefused(ZEZIWindow* pTWindow) {
+  if (!bContinuous || DistributionRunsAvailable()) return false;
+  XPMessageBox(pTWindow,
+               "\"synthetic data of a continuous distribution\"\n\nThis is not available yet in "
+               "this version.",
+               "NOT AVAILABLE", plat::MB_OK);
+  return true;
+}
+
 }  // namespace
 
 double SyntheticOmegaSquareT(double rpm, double t, double accel, double* speedAtScan,
@@ -256,6 +267,7 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
 bool CExperiment::GenerateSedVelData(ZEZIWindow* pTWindow, bool fromgivendata, float dr, float rpm,
                                      float noise, float interval, float offset, int nscans,
                                      float accel, const char* filename) {
+  if (ContinuousGenerationRefused(pTWindow)) return false;
   if (!fromgivendata) {
     if (!BuildSyntheticScans(nscans, dr, rpm, filename, false)) return false;
     for (int f = 1; f <= NFILES; ++f) {
@@ -299,6 +311,7 @@ bool CExperiment::GenerateSedVelData(ZEZIWindow* pTWindow, bool fromgivendata, f
 
 bool CExperiment::GenerateSedEqData(ZEZIWindow* pTWindow, bool fromgivendata, float dr, float rpm,
                                     float noise, const char* filename) {
+  if (ContinuousGenerationRefused(pTWindow)) return false;
   if (!fromgivendata) {
     if (!BuildSyntheticScans(1, dr, rpm, filename, true)) return false;
     XLAPARAMETER& h = pAllParams[1];
@@ -338,13 +351,13 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
     XPMessageBox(pTWindow, "incompatible DLS data as template", "ERROR", plat::MB_OK);
     return false;
   }
+  if (ContinuousGenerationRefused(pTWindow)) return false;
   PrepareSyntheticRun(noise);
   EvaluateSynthetic(pTWindow);
+  // The data are the field correlation g1 = fit + noise; the files hold g2 - 1 = g1² (with the
+  // sign of g1), the form their header letter announces, so that they load back as g1.
   for (int f = 1; f <= NFILES; ++f)
-    for (int i = 1; i <= NDAT[f]; ++i) {
-      const float v = ppAFit[f][i] + ppARes[f][i];
-      ppAData[f][i] = v * v + 1.0f;  // g2 from g1
-    }
+    for (int i = 1; i <= NDAT[f]; ++i) ppAData[f][i] = ppAFit[f][i] + ppARes[f][i];
   FreeCommonData();
   MakeCommonData();
   if (FitLeftLim != 0.0f) SetFitLeftLimIndices();
@@ -363,15 +376,14 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
     char number[16] = "";
     if (NFILES > 1) std::snprintf(number, sizeof number, "%05d", f);
     const std::string path = out.folder + out.base + number + ext;
-    if (!SaveCurveInDLSFormat(path.c_str(), NDAT[f], ppRData[f], ppAData[f], "", &pAllDLSParams[f]))
+    std::vector<float> g2(NDAT[f] + 1);
+    for (int i = 1; i <= NDAT[f]; ++i) g2[i] = ppAData[f][i] * std::fabs(ppAData[f][i]);
+    DLSPARAMETER h = pAllDLSParams[f];
+    h.IsFieldACF = false;  // the values written are g2 - 1 already
+    if (!SaveCurveInDLSFormat(path.c_str(), NDAT[f], ppRData[f], g2.data(), nullptr, &h))
       failed += "Attention: could not open " + path + "\n";
   }
   if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
-  for (int f = 1; f <= NFILES; ++f)
-    for (int i = 1; i <= NDAT[f]; ++i) {
-      const float s = ppAData[f][i];
-      ppAData[f][i] = s > 1.0f ? std::sqrt(s - 1.0f) : s < 1.0f ? -std::sqrt(1.0f - s) : 0.0f;
-    }
   UpdateDataMF(true);
   ShowSyntheticDeviation(pTWindow, noise);
   return failed.empty();

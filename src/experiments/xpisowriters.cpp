@@ -82,15 +82,12 @@ bool WrittenSignal(CExperiment& x, bool original, std::vector<float>& signal) {
   const SteadyStateCalc calc = SteadyStateCalculator(x.PCIsoNComp);
   const std::vector<float> kept = Copy1(fit, n);
   const bool normalize = x.bNormalizeSpectroscopyData, isOriginal = x.bDataIsOriginal;
-  auto putBack = [&] {
-    x.bNormalizeSpectroscopyData = normalize;
-    x.bDataIsOriginal = isOriginal;
-  };
   x.bNormalizeSpectroscopyData = false;
   x.bDataIsOriginal = true;
   const bool computed = Recompute(calc, x);
   if (computed) signal = Copy1(x.ppAFit[1], n);
-  putBack();
+  x.bNormalizeSpectroscopyData = normalize;
+  x.bDataIsOriginal = isOriginal;
   // The fit is computed again with the experiment's own switches; should that fail, the fit
   // held before is put back.
   if (!computed || !Recompute(calc, x))

@@ -125,6 +125,9 @@ void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
           x->UpdateResMF(true);
         }
         if (x->blocalVaryMeniscus || x->blocalVaryBottom) CmGetMinMaxMenBot(i);
+        // The line drawn below at the new place is immediate feedback; the repaint after the
+        // key removes the line at the old place, which would otherwise stay as a second one.
+        host_.Invalidate();
       }
       if (bSetFitLeftLim) {
         bSetFitLeftLim = false;

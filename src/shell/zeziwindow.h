@@ -189,6 +189,10 @@ class ZEZIWindow : public TFrameWindow {
   bool HarmonizePrettyLimitsForSlimIsotherms();
   // Starts NITPIC on a raw ITC file (experiments/gussicommands.cpp).
   void CallNITPIC(const char* datapath);
+  // Asks molar mass and fraction of an incompetent species and adds it to the fits of the
+  // active multi-speed equilibrium experiments, until the fraction is 0
+  // (experiments/incompfracse.cpp; reached by no command).
+  void CmSimulateIncompFracSE();
   // Brings the experiment-dependent entries in line with `kinds` (at least one experiment).
   void ApplyXPDependentMenu(const XpMenuKinds& kinds);
   // Check marks of the preference entries, from their flags.

@@ -2,6 +2,8 @@
 // loading back like measured data.
 #include <filesystem>
 
+#include "datafiles/dlsdat.h"
+#include "distributions/distributionruns.h"
 #include "evalfixture.h"
 #include "kit/gausdev.h"
 #include "parameters/lammsettings.h"
@@ -149,6 +151,107 @@ TEST_F(GenerateTest, EquilibriumScanAndTheMultiSpeedTemplate) {
   EXPECT_STREQ(m->ppDataFileNames[2], "ms00002.ra1");
   EXPECT_TRUE(std::filesystem::exists(out_ + "ms00002.ra1"));
   EXPECT_EQ(m->NDAT[2], 40);
+}
+
+
+// DLS template files written by the system's own writer; the generated correlation functions
+// reload like measured ones, one file per scan.
+TEST_F(GenerateTest, DLSScansReloadUnderNumberedNames) {
+  const int n = 40;
+  std::vector<float> lag(n + 1), g2(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    lag[i] = -2.0f + 0.1f * (i - 1);  // log10 of the lags 0.01 .. 80
+    g2[i] = 0.5f;
+  }
+  for (const char* name : {"a.dlsdat", "b.dlsdat", "c.dlsdat"})
+    ASSERT_TRUE(SaveCurveInDLSFormat((dir_ + "/" + name).c_str(), n, lag.data(), g2.data(), "dls",
+                                     20.0f, name[0] == 'a' ? 100 : 200, 100.0f, 1.33f, 1.0f, 90.0f,
+                                     6.328e-5f, false));
+  pfDiffCoeff[1] = 6.0f;
+  auto generate = [&](const char* names, const std::string& out) {
+    auto x = std::make_unique<CExperiment>();
+    x->ExperimentType = DLS;
+    x->bValidatePathFix = false;
+    EXPECT_TRUE(x->LoadDLSData(nullptr, dir_.c_str(), names));
+    x->SetLoadDefaults();
+    x->fAverageTemperature = 25.0f;
+    x->fBufferViscosity = 0.00089f;
+    EXPECT_TRUE(x->GenerateDLSData(nullptr, true, 0.0f, (out_ + out).c_str()));
+    return x;
+  };
+  // Not a DLS experiment: refused with a message, nothing written.
+  auto v = Shell();
+  v->ExperimentType = SEDVELOCITY;
+  plat::headless::defaultBackend().expectMessageBox("incompatible DLS data as template", plat::IDOK);
+  EXPECT_FALSE(v->GenerateDLSData(nullptr, true, 0.0f, (out_ + "v.dlsdat").c_str()));
+  EXPECT_EQ(Boxes("incompatible DLS data as template"), 1);
+
+  auto x = generate("a.dlsdat b.dlsdat", "syn.dlsdat");
+  EXPECT_FALSE(std::filesystem::exists(out_ + "syn.dlsdat"));
+  EXPECT_EQ(Boxes("should be g(2)-1"), 0);  // the file holds g2 - 1, as its header says
+  double top = 0;
+  for (int f = 1; f <= 2; ++f)
+    for (int i = 1; i <= x->NDAT[f]; ++i) {
+      EXPECT_EQ(x->ppAData[f][i], x->ppAFit[f][i]);  // noise 0, back in field form
+      top = std::max(top, static_cast<double>(x->ppAFit[f][i]));
+    }
+  EXPECT_GT(top, 0.1);
+  EXPECT_LT(x->ppAFit[1][n - 1], 0.5 * x->ppAFit[1][1]);  // a decay over the lags
+  CExperiment y;
+  y.ExperimentType = DLS;
+  y.bValidatePathFix = false;
+  ASSERT_TRUE(y.LoadDLSData(nullptr, out_.c_str(), "syn00001.dlsdat syn00002.dlsdat"));
+  for (int f = 1; f <= 2; ++f) {
+    ASSERT_EQ(y.NDAT[f], x->NDAT[f]);
+    EXPECT_FLOAT_EQ(y.pAllDLSParams[f].Temperature, f == 1 ? 25.0f : 20.0f);  // the first header only
+    EXPECT_NEAR(y.pAllDLSParams[f].SolventViscosity, f == 1 ? 0.0089 : 1.0, 1e-6);
+    for (int i = 1; i <= y.NDAT[f]; ++i) {
+      EXPECT_NEAR(y.ppRData[f][i], x->ppRData[f][i], 1e-5);
+      EXPECT_NEAR(y.ppAData[f][i], x->ppAFit[f][i], 1e-4 * std::fabs(x->ppAFit[f][i]) + 1e-6);
+    }
+  }
+  // One scan keeps the plain name.
+  generate("c.dlsdat", "one.dlsdat");
+  EXPECT_TRUE(std::filesystem::exists(out_ + "one.dlsdat"));
+  EXPECT_FALSE(std::filesystem::exists(out_ + "one00001.dlsdat"));
+}
+
+
+// The continuous-distribution mode needs the distribution evaluation: until it is there every
+// generator says so and neither changes the experiment nor writes a file.
+TEST_F(GenerateTest, ContinuousModeIsRefusedWithoutTheDistributionEvaluation) {
+  ASSERT_FALSE(DistributionRunsAvailable());
+  const bool keep = bContinuous;
+  bContinuous = true;
+  auto& hb = plat::headless::defaultBackend();
+  auto x = Shell();
+  for (int k = 0; k < 3; ++k) hb.expectMessageBox("continuous distribution", plat::IDOK);
+  EXPECT_FALSE(x->GenerateSedVelData(nullptr, false, 0.01f, 50000, 0, 100, 0, 3, -1, (out_ + "c.dat").c_str()));
+  EXPECT_FALSE(x->GenerateSedEqData(nullptr, false, 0.01f, 12000, 0, (out_ + "c.ra1").c_str()));
+  x->ExperimentType = DLS;
+  x->NFILES = 1;
+  x->pAllDLSParams = new DLSPARAMETER[2]();
+  EXPECT_FALSE(x->GenerateDLSData(nullptr, true, 0, (out_ + "c.dlsdat").c_str()));
+  delete[] x->pAllDLSParams;
+  x->pAllDLSParams = nullptr;
+  x->NFILES = 0;
+  bContinuous = keep;
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_TRUE(std::filesystem::is_empty(out_));
+}
+
+// Rotor speed 0 or interval 0: ω²t is 0, the times are kept, every value is finite.
+TEST_F(GenerateTest, SpeedOrIntervalZeroGiveDefinedScans) {
+  for (const auto& [rpm, interval] : {std::pair{0.0f, 100.0f}, std::pair{50000.0f, 0.0f}}) {
+    auto x = Shell();
+    ASSERT_TRUE(x->GenerateSedVelData(nullptr, false, 0.02f, rpm, 0.0f, interval, 0, 2, -1,
+                                      (out_ + "z.dat").c_str()));
+    for (int f = 1; f <= 2; ++f) {
+      EXPECT_EQ(x->pAllParams[f].OmegaSquareT, 0.0) << rpm;
+      EXPECT_DOUBLE_EQ(x->pAllParams[f].ElapsedSeconds, f * interval) << rpm;
+      for (int i = 1; i <= x->NDAT[f]; ++i) ASSERT_TRUE(std::isfinite(x->ppAData[f][i])) << rpm;
+    }
+  }
 }
 
 }  // namespace

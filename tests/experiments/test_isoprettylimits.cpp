@@ -58,4 +58,29 @@ TEST_F(PrettyLimits, CurvesOfLimitsIsothermsSpanTheCommonRange) {
   NPRETTY = keep;
 }
 
+
+// Curves longer than NPRETTY continue the progression beyond the upper limit; NPRETTY = 1 puts
+// point 1 at the lower limit, with finite values after it.
+TEST_F(PrettyLimits, LongCurvesContinueAndOnePointCurvesAreDefined) {
+  W();
+  const int keep = NPRETTY;
+  struct Case {
+    int built, npretty, point;
+    double expect;  // relative to the lower limit 1e-6 (upper limit 1e-4)
+  } cases[] = {{100, 50, 50, 100.0},
+               {100, 50, 100, std::pow(100.0, 99.0 / 49.0)},
+               {2, 1, 1, 1.0},
+               {2, 1, 2, 100.0}};
+  for (const Case& c : cases) {
+    RemoveAllData();
+    NPRETTY = c.built;
+    CExperiment* a = Isotherm(1, SWLIMITSISOTHERM, 1e-7f, 1e-5f, 0, 0);
+    NPRETTY = c.npretty;
+    ASSERT_TRUE(ApplyIsothermPrettyLimitsToAll(false, 1e-6f, 1e-4f, 0, 0, 0, 0, 0, 0));
+    EXPECT_NEAR(a->ppPrettyCAData[1][c.point], 1e-6 * c.expect, 1e-5 * 1e-6 * c.expect)
+        << c.npretty << " " << c.point;
+  }
+  NPRETTY = keep;
+}
+
 }  // namespace

@@ -45,6 +45,14 @@ TEST(SyntheticShell, VelocityShellHasGridHeadersAndNames) {
   EXPECT_STREQ(x.pDataDirectory, TEMPPATH);
   EXPECT_FLOAT_EQ(x.pLocalConcentrations[1], 0.0f);
   EXPECT_TRUE(x.bWeightWithDataConfidenceLimit);
+
+  // One point: one radius 0.01 cm inside the meniscus, no step to divide by.
+  CExperiment one;
+  one.ExperimentType = MULTISEDEQ;
+  one.DataType = ABSORBANCE;
+  ASSERT_TRUE(one.CreateDummyDataStructures(1, 1, nullptr, nullptr, nullptr));
+  ASSERT_EQ(one.NDAT[1], 1);
+  EXPECT_NEAR(one.ppRData[1][1], 6.19, 1e-5);
 }
 
 TEST(SyntheticShell, HeadersTakenOverFromEarlierFirstHeader) {

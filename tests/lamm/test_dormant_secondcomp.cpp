@@ -368,3 +368,18 @@ TEST(LammDormantSecondComponent, GradientOfTheCosolute) {
   q.CLSetSecondComponentParams(c);
   EXPECT_FALSE(q.CLbInhomogeneousSolvent || q.CLbDynamicGradient || q.CLSedimentSecondComponent);
 }
+
+TEST_F(LammDormantSecondComponentLoad, ZeroPivotKeepsTheOldProfile) {
+  LammSetup S(4, 6e-7, 50000, kTimes);
+  CLammIdeal& p = Ready(S, Constant(5, 1e-6, 1.0, 60));
+  Step(p, 0, 20);
+  std::vector<double> before(p.CLC2Free, p.CLC2Free + 61);
+  // a first row of B − dt/2·Φ that is exactly 0
+  p.CLC2bdiag[1] = p.CLC2phidiag[1] = 0;
+  p.CLC2newdiffmat = 1;
+  Step(p, 20, 40);
+  EXPECT_EQ(std::vector<double>(p.CLC2Free, p.CLC2Free + 61), before);
+  EXPECT_EQ(p.CLTriDiagError, 1);
+  ASSERT_FALSE(LammMessages().empty());
+  EXPECT_EQ(LammMessages().back(), "Error 1 in tridag");
+}

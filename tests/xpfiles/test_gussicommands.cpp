@@ -2,6 +2,8 @@
 // recorded argument vectors of the outside programs.
 #include "distributions/distribstate.h"
 #include "experiments/xpgussi.h"
+#include "kit/nrutil.h"
+#include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
@@ -123,6 +125,83 @@ TEST_F(GussiCommands, DistributionSegmentsAndTheirGaps) {
   x->MCDlocCont2Concs = x->MCDlocCont3Concs = nullptr;
   MCDcont2S = MCDcont3S = nullptr;
   nMCDspecies2 = nMCDspecies3 = 0;
+}
+
+// A decomposition of two sets of two signals: discrete species and segments of one chromophore
+// each, curve by curve.
+TEST_F(GussiCommands, MultiSignalDistributionCurves) {
+  W();
+  PutVelocity(1);
+  Install(BuildGussyPath());
+  const int keepSets = gNSETS, keepSignals = gNMULTIWLVEL;
+  gNSETS = gNMULTIWLVEL = 2;
+  bMultiWLContiDisc = true;
+  float sd[2] = {0, 3.0f}, s1[3] = {0, 1.0f, 2.0f}, s2[3] = {0, 4.0f, 5.0f};
+  MCDactivesdiscS = sd;
+  MCDcont1S = s1;
+  MCDcont2S = s2;
+  MCDnactivedisc = 1;
+  nMCDspecies1 = nMCDspecies2 = 2;
+  auto* set = new CmwlXSet;
+  set->MultiWLDiscConcs = vector(1, 1);
+  set->MultiWLDiscConcs[1] = 0.5f;
+  set->MultiWLCont1Concs = matrix(1, 2, 1, 2);
+  set->MultiWLCont2Concs = matrix(1, 2, 1, 2);
+  for (int w = 1; w <= 2; ++w)
+    for (int i = 1; i <= 2; ++i) {
+      set->MultiWLCont1Concs[w][i] = 10.0f * w + i;
+      set->MultiWLCont2Concs[w][i] = 100.0f * w + i;
+    }
+  ppmwlXSets[2] = set;
+
+  // Set 1 has no results and set 3 does not exist: nothing written, GUSSI not started.
+  for (const char* n : {"1", "3"}) {
+    std::filesystem::remove(std::string(TEMPPATH) + "dist.txt");
+    hb().expectInput("Multi-WL Set #", n);
+    ASSERT_TRUE(hb().window().Command(593));
+    EXPECT_FALSE(std::filesystem::exists(std::string(TEMPPATH) + "dist.txt")) << n;
+  }
+  hb().expectInput("Multi-WL Set #", "2");
+  const int Y = plat::IDYES, N = plat::IDNO;
+  for (const auto& [q, b] : std::vector<std::pair<std::string, int>>{
+           {"include discrete species ?", Y},
+           // curve 1: chromophore 2 of segment 1, then segment 2 joined with chromophore 1
+           {"include continuous segment 1?", Y},
+           {"include chromophore 1 of segment 1, MSSV set 2?", N},
+           {"include chromophore 2 of segment 1, MSSV set 2?", Y},
+           {"include continuous segment 2?", Y},
+           {"concatenate segment 2?", Y},
+           {"include chromophore 1 of segment 2, MSSV set 2?", Y},
+           {"assemble another ck(s) curve to include?", Y},
+           // curve 2: segment 2 alone, not joined, no chromophore chosen
+           {"include continuous segment 1?", N},
+           {"include continuous segment 2?", Y},
+           {"concatenate segment 2?", N},
+           {"include chromophore 1 of segment 2, MSSV set 2?", N},
+           {"include chromophore 2 of segment 2, MSSV set 2?", N},
+           {"assemble another ck(s) curve to include?", N}})
+    hb().expectMessageBox(q, b);
+  ASSERT_TRUE(hb().window().Command(593));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(Read(std::string(TEMPPATH) + "dist.txt"),
+            "3.000000e+00 5.000000e-01\n-111.111 -111.111\n-999.999 -999.999\n"
+            "1.000000e+00 2.100000e+01\n2.000000e+00 2.200000e+01\n"
+            "3.000000e+00 nan\n4.000000e+00 1.010000e+02\n5.000000e+00 1.020000e+02\n"
+            "-999.999 -999.999\n"
+            "-999.999 -999.999\n-999.999 -999.999\n");
+  ASSERT_EQ(g_starts.size(), 1u);
+  EXPECT_EQ(g_starts[0][1], "--cofs");
+
+  free_vector(set->MultiWLDiscConcs, 1, 1);
+  free_matrix(set->MultiWLCont1Concs, 1, 2, 1, 2);
+  free_matrix(set->MultiWLCont2Concs, 1, 2, 1, 2);
+  delete set;
+  ppmwlXSets[2] = nullptr;
+  bMultiWLContiDisc = false;
+  gNSETS = keepSets;
+  gNMULTIWLVEL = keepSignals;
+  MCDactivesdiscS = MCDcont1S = MCDcont2S = nullptr;
+  MCDnactivedisc = nMCDspecies1 = nMCDspecies2 = 0;
 }
 
 TEST_F(GussiCommands, NitpicGetsTheFileWithForwardSlashes) {
