@@ -11,11 +11,11 @@ struct BrentOutcome {
   bool converged = false;  // false: the iteration limit was reached
 };
 
-// Iterates on [x1, x2] until |interval| ≤ relEps·|b| + tol/2 (tol1 = relEps·|b| + 0.5·tol).
+// Iterates func (any callable double → double) on [x1, x2] until |interval| ≤ relEps·|b| + tol/2 (tol1 = relEps·|b| + 0.5·tol).
 // `onUnbracketed` is called once before the iteration when func(x1) and func(x2) have the
 // same sign; the search goes on regardless, as callers expect.
-template <typename OnUnbracketed>
-BrentOutcome BrentIterate(double (*func)(double), double x1, double x2, double tol, double relEps,
+template <typename Func, typename OnUnbracketed>
+BrentOutcome BrentIterate(Func func, double x1, double x2, double tol, double relEps,
                           int maxIter, OnUnbracketed onUnbracketed) {
   auto sameSign = [](double u, double v) { return (u > 0.0 && v > 0.0) || (u < 0.0 && v < 0.0); };
   double a = x1, b = x2, c = x2, d = 0.0, e = 0.0;

@@ -114,6 +114,7 @@ constexpr auto kCopiedValues = std::make_tuple(
     // output target flags (the arrays are borrowed, below)
     &CLammIdeal::CLNFILES, &CLammIdeal::CLpnout, &CLammIdeal::bCLWithVariableOutputGrid,
     &CLammIdeal::bCLAddToSameOutputGrid, &CLammIdeal::CLSimNumber, &CLammIdeal::CLThreadNumber,
+    &CLammIdeal::CLbDebugFiles, &CLammIdeal::CLDebugFolder,
     &CLammIdeal::CLbSimulationOutput, &CLammIdeal::CLbInOptimization, &CLammIdeal::CLbInContiOpt,
     &CLammIdeal::CLbIsAbsorbanceData, &CLammIdeal::CLbCorrectAbsorbanceTimeRes,
     &CLammIdeal::CLfAbsorbanceScanVelocity, &CLammIdeal::CLbCorrectAbsorbanceRadialRes,

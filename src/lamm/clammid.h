@@ -39,6 +39,13 @@ struct CLSecondComponentSettings {
   std::string savePath;
 };
 
+// How the shortening of a step ended (clstepshrink.h).
+enum class CLShortenOutcome {
+  Done,      // the change is small enough, or an error flag ends the step
+  ZeroStep,  // the step became 0 at the scan time: CLdt = 1, nothing taken
+  Failed,    // the repeated step failed (its own error flag is set)
+};
+
 class CLammIdeal {
  public:
   CLammIdeal();
@@ -99,12 +106,37 @@ class CLammIdeal {
   void CLSimulateLammPostFix();
   bool CLCheckShuttingOffDiff();
 
+  // ---- diagnostics (cldebug.cpp; no command switches them on) ----
+  // Progress lines of this solution appended to "debug_t%d.txt" (CLThreadNumber), and of the
+  // list threads to "MTdebug_t%d.txt", in CLDebugFolder (the work folder, ending in a
+  // separator; empty: the current folder), when CLbDebugFiles is set.
+  bool CLbDebugFiles = false;
+  std::string CLDebugFolder;
+  bool CLbDebugSessionStarted = false;
+  void CLDebugFileWrite(const char* string);
+  // A vector of CLnGridSize (CLC2nGridSize) values: false, and CLbCheckOneArrayError set, when
+  // a value is not finite, above 1e100 in size, or below 1e-100 without being 0.
+  bool CLCheckOneArray(const double* vec);
+  bool CLCheckOneArrayC2(const double* vec);
+  // Clears CLbCheckOneArrayError; 0.
+  int CLCheckArrays(const char* locationstring, bool bfileoutput);
+  bool CLbCheckOneArrayError = false;
+
   // ---- grids (clgrid.cpp) ----
   bool CLTestNoBackDiffusion(double BDSedcoeff, double BDDiffcoeff);
   bool CLDynamicTestNoBackDiffusionRamping(double time, double currentomega, double BDSedcoeff,
                                            double BDDiffcoeff);
   void CLChangeBottomPos();
   int CLMakeClaverieGridDynamic(float rcrit);
+  // Stretches the widening grid for back diffusion at reduced molar mass eqMsigma (1/cm²);
+  // false when it leaves the grid as it is (no vectors, back diffusion shut off, an
+  // equidistant grid, or no continuation that ends on the bottom).
+  bool CLAdjustClaverieNonEqDistGridBackDiff(double eqMsigma);
+  // b minus the last point of the grid continued from the adjustment's index with spacings
+  // multiplied by `fact` at each point.
+  double CLACNEAdjustFun(double fact);
+  // Root of CLACNEAdjustFun in [a, c] by Brent's method (200 iterations, 6e-8·|x| + tol/2).
+  double CLzbrent(double a, double c, double tol);
 
   // ---- rotor (clrotor.cpp) ----
   void CLCalculateRotorSpeedProfile();
@@ -787,6 +819,10 @@ class CLammIdeal {
   double CLMass = 0;
   // Every pivot of the kept factorisation was non-zero and finite.
   bool CLbFactorisationOK = false;
+  // back-diffusion adjustment of the widening grid: critical radius, index and spacing of the
+  // first point beyond it, a tenth of σ, and the growth factor of the spacings beyond it
+  double CLacnebackdiffRcrit = 0, CLacnebackdiffDR = 0, CLacneeqsig = 0;
+  int CLacnebackdiffi = 0;
   double CLacnebottdiffFACT = 1.0;
 
   // ---- moving-hat internals ----
@@ -825,6 +861,9 @@ class CLammIdeal {
   double CLMDMaxRelDiff(const double* co, const double* ct);
   void CLMDGrowStep(double dt);
   double CLMDShrinkStep(double upper, bool countfloor);
+  template <class Again>
+  friend CLShortenOutcome CLShortenStep(CLammIdeal& p, double upper, bool countfloor,
+                                        bool cuttimer, bool& attimer, bool& rampset, Again again);
 
  private:
   int CLnThreads_ = 1;
@@ -890,11 +929,20 @@ class MultiThreadCLammIdeal {
   float** ppCinidist = nullptr;
   bool bMakeNonIdeal = false;
   CLListDealer* pDealer = nullptr;
+  // progress lines in "MTdebug_t%d.txt" when the template asks for debug files
+  bool bDebug = false;
+  std::string debugFolder;
+  void DebugLine(const std::string& text);
 
  private:
   std::thread thread_;
   std::atomic<bool> done_{false};
 };
+
+// Appends text to folder + name; false, after a message, when the file cannot be opened.
+bool CLAppendDebugText(const std::string& folder, const std::string& name, const std::string& text);
+// printf-style formatting into a string (lines of the debug files).
+std::string CLDebugFormat(const char* format, ...);
 
 // Solves list item m on a private copy of the template. ithread is 0 on the calling thread.
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,

@@ -96,7 +96,7 @@ class MultiThreadCLammNonIdeal : public MultiThreadCLammIdeal {
     pTemplate = nullptr;
     bMakeNonIdeal = true;
   }
-  ~MultiThreadCLammNonIdeal() override = default;
+  ~MultiThreadCLammNonIdeal() override { DebugLine("\ndeleting MultiThreadCLammNonIdeal"); }
   void LoadListandOutputParams(CLammNonIdeal* pCLTempl, int Nlist, double* Slist,
                                double* DList, double* VBARList, float*** pppdataoutarray,
                                float* poutgrid, int nout, float** ppoutgrid, int* pnout) {

@@ -1,22 +1,30 @@
 // Radial grids: the number of points (enough points per diffusion length at the time the
 // boundary reaches the fitted window), the test for negligible back diffusion from the bottom,
 // the three grid shapes, and the static grid that widens towards the bottom.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "datafiles/xladat.h"
+#include "kit/brent.h"
 #include "kit/units.h"
+#include "kit/winutil.h"
 #include "lamm/clammid.h"
 
 static constexpr double kRgas = 8.31451e7;  // erg/(mol K)
 
 // Reduced molar mass σ at `rpm` and the equilibrium profile at the right fit limit relative
 // to the loading: back diffusion is negligible when that is below the settings' limit.
-static bool NoBackDiffusionAt(double s, double D, double tempC, double rpm, double m, double b,
-                              double r, double limit) {
+static double ReducedMolarMass(double s, double D, double tempC, double rpm) {
   double T = tempC + 273.15;
   double Mb = s * 1e-13 * T * kRgas / D;
   double w = RpmToRadPerSec(rpm);
-  double sigma = Mb * w * w / (T * 166289440.0);
+  return Mb * w * w / (T * 166289440.0);
+}
+
+static bool NoBackDiffusionAt(double s, double D, double tempC, double rpm, double m, double b,
+                              double r, double limit) {
+  double sigma = ReducedMolarMass(s, D, tempC, rpm);
   if (sigma > 100) return true;
   if (sigma * (b * b - r * r) > 100) return true;
   double E = (std::exp(sigma * (b * b - r * r)) - std::exp(sigma * (m * m - r * r))) / (2 * sigma);
@@ -117,7 +125,13 @@ void CLammIdeal::CLSetGridSize() {
     CLbShutOffBackDiffusion = true;
     return;
   }
-  if (wantOptimised) CLMakeClaverieGridDynamic(rmin);
+  if (wantOptimised) {
+    CLMakeClaverieGridDynamic(rmin);
+    // with back diffusion shut off this leaves the grid as it is
+    const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
+    CLAdjustClaverieNonEqDistGridBackDiff(
+        ReducedMolarMass(CLSedcoeff, CLDiffcoeff, last.Temperature, last.Omega));
+  }
 }
 
 void CLammIdeal::CLChangeBottomPos() {
@@ -198,4 +212,63 @@ int CLammIdeal::CLMakeClaverieGridDynamic(float rcrit) {
     CLbClaverieMakeDecreasingGrid = false;
   }
   return CLnGridSize;
+}
+
+// ---- back-diffusion adjustment of the widening static grid (no run reaches its work) ----
+namespace {
+// The last of `steps` points continued from r with spacings dr·f, dr·f², …
+double ContinuedEnd(double r, double dr, double f, int steps) {
+  for (int k = 0; k < steps; k++) {
+    dr *= f;
+    r += dr;
+  }
+  return r;
+}
+}  // namespace
+
+double CLammIdeal::CLACNEAdjustFun(double fact) {
+  int i = CLacnebackdiffi;
+  return CLBottom - ContinuedEnd(CLGrid[i], CLacnebackdiffDR, fact, CLnGridSize - i);
+}
+
+double CLammIdeal::CLzbrent(double a, double c, double tol) {
+  BrentOutcome r = BrentIterate([this](double x) { return CLACNEAdjustFun(x); }, a, c, tol, 6e-8,
+                                200, [] { ErrorMessage("too many iterations finding root", 0); });
+  if (r.converged) return r.root;
+  ErrorMessage("Maximum number of iterations exceeded in zbrent", 0);
+  return 0;
+}
+
+// The grid is stretched by 1.1 about the meniscus up to the first point beyond the critical
+// radius; the points beyond that index are rebuilt with spacings that grow by a common factor,
+// the root that puts the last point on the bottom.
+bool CLammIdeal::CLAdjustClaverieNonEqDistGridBackDiff(double eqMsigma) {
+  if (!CLitervecalloc || CLbShutOffBackDiffusion || !CLbClaverieGridNonEquiDistant) return false;
+  const int N = CLnGridSize;
+  const double m = CLMeniscus, b = CLBottom, sigma = eqMsigma;
+  double rcrit = b * (10 / b) >= sigma ? m + 0.1 * (b - m) : std::sqrt(1 - 10 / (b * b * sigma)) * b;
+  if (!(rcrit >= m + 0.1 * (b - m))) rcrit = m + 0.1 * (b - m);
+  CLacnebackdiffRcrit = rcrit;
+  // A stretched point at or beyond the bottom, or a continuation that cannot reach the bottom
+  // with a factor up to 10, would leave no grid: the grid then stays as it was.
+  std::vector<double> r(CLGrid, CLGrid + N + 1);
+  int idx = 0;
+  for (int i = 2; i <= N && idx == 0; i++) {
+    r[i] = m + 1.1 * (r[i] - m);
+    if (r[i] > rcrit) idx = i;
+  }
+  if (idx == 0 || idx >= N || !(r[idx] < b)) return false;
+  double dr = r[idx] - r[idx - 1];
+  if (ContinuedEnd(r[idx], dr, 10, N - idx) <= b) return false;
+  std::copy(r.begin() + 2, r.begin() + idx + 1, CLGrid + 2);
+  CLacnebackdiffi = idx;
+  CLacnebackdiffDR = dr;
+  CLacneeqsig = 0.1 * sigma;
+  CLacnebottdiffFACT = CLzbrent(0, 10, 1e-6);
+  for (int k = idx + 1; k < N; k++) {
+    dr *= CLacnebottdiffFACT;
+    CLGrid[k] = CLGrid[k - 1] + dr;
+  }
+  CLGrid[N] = b;
+  return true;
 }

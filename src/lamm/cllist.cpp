@@ -136,7 +136,13 @@ int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* 
   if (CLpExWind && !CLbInOptimization && !CLbInContiOpt)
     CLDrawProgressText(CLpExWind, 10, 30, "solving Lamm equations...       ");
   CLListDealer dealer(Nlist, Slist, DList);  // outlives the workers
+  auto log = [&](const char* text) {
+    if (CLbDebugFiles) CLAppendDebugText(CLDebugFolder, "MTdebug_t0.txt", text);
+  };
+  log("\nStarting CLRunMTList");
+  {
   std::vector<MultiThreadCLammIdeal> threads(N + 1);
+  log(" ... pLammThreads allocated");
   for (int k = 1; k <= N; k++) {
     threads[k].SetThreadNb(k);
     threads[k].LoadDealer(&dealer);
@@ -145,13 +151,17 @@ int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* 
     if (iinidat > 0) threads[k].LoadSpatialInitialParams(iinidat, pRini, pCini);
     threads[k].LoadErrorArrays(errs.data(), sims.data());
   }
+  log(", loaded");
   for (int k = 1; k <= N; k++) {
     threads[k].Start();
     if (!BKBINTERRUPT && CLWinKbHit()) BKBINTERRUPT = true;
   }
+  log(", started ");
   for (int k = 1; k <= N; k++) {
     threads[k].Wait();
     if (!BKBINTERRUPT && CLWinKbHit()) BKBINTERRUPT = true;
+  }
+  log(", exited ");
   }
   int result = 0;
   for (int k = 1; k <= N; k++) {
@@ -160,10 +170,18 @@ int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* 
       result = errs[k];
     }
   }
+  log(", checked , all done , and deleted. ");
   return result;
 }
 
-MultiThreadCLammIdeal::~MultiThreadCLammIdeal() { Wait(); }
+MultiThreadCLammIdeal::~MultiThreadCLammIdeal() {
+  Wait();
+  DebugLine("\ndeleting MultiThreadCLammIdeal");
+}
+
+void MultiThreadCLammIdeal::DebugLine(const std::string& text) {
+  if (bDebug) CLAppendDebugText(debugFolder, "MTdebug_t" + std::to_string(ithreadnb) + ".txt", text);
+}
 
 void MultiThreadCLammIdeal::LoadListandOutputParams(CLammIdeal* pCLTempl, int Nlist,
                                                     double* Slist, double* DList,
@@ -220,6 +238,10 @@ int MultiThreadCLammIdeal::Run() {
   if (perrorout) perrorout[k] = 0;
   if (perrorsim) perrorsim[k] = 0;
   if (!slist || !dlist || !pppdataoutarray || !pTemplate) return 0;
+  bDebug = pTemplate->CLbDebugFiles;
+  debugFolder = pTemplate->CLDebugFolder;
+  const bool nonideal = bMakeNonIdeal || pTemplate->bMakeNonIdealMultiThread;
+  DebugLine(nonideal ? "\nstart MultiThreadCLammNonIdeal::Run()" : "\nstart MultiThreadCLammIdeal::Run()");
   bool failed = false;
   for (int step = 1; step <= nList; step++) {
     int m = step;
@@ -233,8 +255,13 @@ int MultiThreadCLammIdeal::Run() {
     }
     double vbar = vbarlist ? vbarlist[m] : pTemplate->CLVBAR;
     float* pCini = ppCinidist ? ppCinidist[m] : nullptr;
+    if (bDebug)
+      DebugLine(CLDebugFormat(
+          "\nstarting new debugging session for Lamm equation #%d (s = %.4f S, D = %.3f F)", m,
+          slist[m], dlist[m] * 1e7));
     int code = CLSolveListItem(*pTemplate, m, k, slist[m], dlist[m], vbar, pppdataoutarray[m],
                                poutgrid, nout, ppoutgrid, pnout, iinidist, pRinidist, pCini);
+    if (code <= 0) DebugLine(" -> OK");
     if (code > 0) {
       failed = true;
       if (perrorout) perrorout[k] = code;
@@ -242,5 +269,6 @@ int MultiThreadCLammIdeal::Run() {
       BKBINTERRUPT = true;
     }
   }
+  DebugLine(nonideal ? "\nexit from MultiThreadCLammNonIdeal::Run()" : "\nexit from MultiThreadCLammIdeal::Run()");
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "kit/nrutil.h"
 #include "kit/units.h"
 #include "lamm/clammid.h"
+#include "lamm/clstepshrink.h"
 #include "lamm/cllocalbands.h"
 #include "lamm/hinderedsed.h"
 
@@ -850,22 +851,11 @@ double CLammIdeal::CLMDPropagateInTime() {
     MDOneStepTest(CLdt);
     CLincrease = MDTestMaxRelativeDifference();
   }
-  for (int tries = 0; CLincrease > CLMaxRelativeIncrease; tries++) {
-    if (CLiCountDecreaseStepSize > 10 || tries > 200) {
-      CLDiscretizationError = 1;
-      break;
-    }
-    if (CLTriDiagError) break;
-    CLdt = CLMDShrinkStep(CLMDupperlimitdt, false);
-    CLdt = SimLimitdt(true, &rampset);
-    // A step cut to a scan time and then shortened no longer reaches it: the scan stays due.
-    if (attimer) {
-      CLtimeron = 1;
-      attimer = false;
-    }
+  CLShortenStep(*this, CLMDupperlimitdt, false, false, attimer, rampset, [&] {
     MDOneStepTest(CLdt);
     CLincrease = MDTestMaxRelativeDifference();
-  }
+    return true;
+  });
   if (CLDiscretizationError || CLTriDiagError) return CLincrease;
   MDOneStepCorrect();
   MDBookKeeping();

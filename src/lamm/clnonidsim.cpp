@@ -7,6 +7,7 @@
 #include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammnonid.h"
+#include "lamm/clstepshrink.h"
 #include "lamm/hinderedsed.h"
 
 void CLammNonIdeal::CLSelectLammAlgorithm() {
@@ -228,27 +229,14 @@ double CLammNonIdeal::CLNonIdPropagateInTime() {
     CLCCNFusedValid = false;
     CLincrease = CLCCNMaxRelativeDifference();
   }
-  for (int tries = 0; CLincrease > CLMaxRelativeIncrease; tries++) {
-    if (CLiCountDecreaseStepSize > 10 || tries > 200) {
-      CLDiscretizationError = 1;
-      break;
-    }
-    if (CLTriDiagError) break;
-    CLdt = CLMDShrinkStep(CLupperlimitdt, true);
-    CLdt = SimLimitdt(true, &rampset);
-    if (attimer) {
-      CLtimeron = 1;
-      attimer = false;
-    }
-    if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
-    if (CLdt == 0) {
-      CLdt = 1.0;
-      return 1.0;
-    }
-    if (!step()) return 0;
+  CLShortenOutcome o = CLShortenStep(*this, CLupperlimitdt, true, true, attimer, rampset, [&] {
+    if (!step()) return false;
     CLCCNFusedValid = false;
     CLincrease = CLCCNMaxRelativeDifference();
-  }
+    return true;
+  });
+  if (o == CLShortenOutcome::ZeroStep) return 1.0;
+  if (o == CLShortenOutcome::Failed) return 0;
   if (CLDiscretizationError || CLTriDiagError) return CLincrease;
   NonIdBookKeeping();
   double upper = CLMDupperlimitdt;
