@@ -118,13 +118,16 @@ void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
         else if (TempLim - x->Meniscus <= x->Bottom - TempLim) x->Meniscus = TempLim;
         else x->Bottom = TempLim;
         if (x->Meniscus > x->Bottom) std::swap(x->Meniscus, x->Bottom);
-        if (x->ExperimentType == SEDVELOCITY && x->bPartialBoundaryFit) {
-          x->SetFitLeftLimIndices();
-          x->SetFitRightLimIndices();
-          x->UpdateDataMF(true);
-          x->UpdateResMF(true);
-        }
+        // The fit window is re-derived, so that it never reaches beyond the new meniscus or
+        // bottom into the air or the cell base (a dropped line keeps it inside them too).
+        x->SetFitLeftLimIndices();
+        x->SetFitRightLimIndices();
+        if (x->ExperimentType == SEDVELOCITY && x->bPartialBoundaryFit) x->UpdateDataMF(true);
+        x->UpdateResMF(true);
         if (x->blocalVaryMeniscus || x->blocalVaryBottom) CmGetMinMaxMenBot(i);
+        // The line drawn below at the new place is immediate feedback; the repaint after the
+        // key removes the line at the old place, which would otherwise stay as a second one.
+        host_.Invalidate();
       }
       if (bSetFitLeftLim) {
         bSetFitLeftLim = false;

@@ -46,6 +46,11 @@ void RuleL(CExperiment& x) {
   if (x.FitLeftLim > 0 && x.MAXMENISCUS > 0 && x.FitLeftLim < x.MAXMENISCUS)
     x.MAXMENISCUS = x.FitLeftLim - 0.001f;
 }
+// A meniscus or bottom limit moved along with its line from `line` to `to`. A limit of 0 is not
+// set: it is not moved (0 marks it), so that the follow-up question never turns an unset limit
+// into the displacement itself, a radius near 0 that would pin the line in a fit.
+float Shifted(float limit, float line, float to) { return limit > 0 ? to - (line - limit) : 0.0f; }
+
 // limit rule B: the lower bottom bound stays right of the right fit limit.
 void RuleB(CExperiment& x) {
   if (x.FitRightLim > 0 && x.MINBOTTOM > 0 && x.FitRightLim > x.MINBOTTOM)
@@ -152,8 +157,8 @@ void ZEZIWindow::GrabLineConfirmBoxAction(bool byesno) {
       bGrabLineWaitConfirm = true;
     };
     if (branch == &bGrabMeniscus) {
-      TentativeMaxMeniscus = t - (x.Meniscus - x.MAXMENISCUS);
-      TentativeMinMeniscus = t - (x.Meniscus - x.MINMENISCUS);
+      TentativeMaxMeniscus = Shifted(x.MAXMENISCUS, x.Meniscus, t);
+      TentativeMinMeniscus = Shifted(x.MINMENISCUS, x.Meniscus, t);
       Set(fb, x.Meniscus, t, MeniscusColor, false);
       TempLim = 0.0f;
       if (x.Meniscus < x.MINMENISCUS) Set(fb, x.MINMENISCUS, x.Meniscus, MaxMeniscusColor, true);
@@ -165,14 +170,14 @@ void ZEZIWindow::GrabLineConfirmBoxAction(bool byesno) {
       fb.Move(m0, x.MAXMENISCUS, MaxMeniscusColor, true);
       followUp(bGrabAlongMeniscusLimits);
     } else if (branch == &bGrabAlongMeniscusLimits) {
-      Set(fb, x.MINMENISCUS, TentativeMinMeniscus, MaxMeniscusColor, true);
-      Set(fb, x.MAXMENISCUS, TentativeMaxMeniscus, MaxMeniscusColor, true);
+      if (TentativeMinMeniscus > 0) Set(fb, x.MINMENISCUS, TentativeMinMeniscus, MaxMeniscusColor, true);
+      if (TentativeMaxMeniscus > 0) Set(fb, x.MAXMENISCUS, TentativeMaxMeniscus, MaxMeniscusColor, true);
       const float m0 = x.MAXMENISCUS;
       RuleL(x);
       fb.Move(m0, x.MAXMENISCUS, MaxMeniscusColor, true);
     } else if (branch == &bGrabBottom) {
-      TentativeMaxMeniscus = t - (x.Bottom - x.MAXBOTTOM);
-      TentativeMinMeniscus = t - (x.Bottom - x.MINBOTTOM);
+      TentativeMaxMeniscus = Shifted(x.MAXBOTTOM, x.Bottom, t);
+      TentativeMinMeniscus = Shifted(x.MINBOTTOM, x.Bottom, t);
       Set(fb, x.Bottom, t, BottomColor, false);
       TempLim = 0.0f;
       if (x.Bottom < x.MINBOTTOM) Set(fb, x.MINBOTTOM, x.Bottom, MaxMeniscusColor, true);
@@ -183,8 +188,8 @@ void ZEZIWindow::GrabLineConfirmBoxAction(bool byesno) {
       fb.Move(b0, x.MINBOTTOM, MaxMeniscusColor, true);
       followUp(bGrabAlongBottomLimits);
     } else if (branch == &bGrabAlongBottomLimits) {
-      Set(fb, x.MINBOTTOM, TentativeMinMeniscus, MaxMeniscusColor, true);
-      Set(fb, x.MAXBOTTOM, TentativeMaxMeniscus, MaxMeniscusColor, true);
+      if (TentativeMinMeniscus > 0) Set(fb, x.MINBOTTOM, TentativeMinMeniscus, MaxMeniscusColor, true);
+      if (TentativeMaxMeniscus > 0) Set(fb, x.MAXBOTTOM, TentativeMaxMeniscus, MaxMeniscusColor, true);
       const float b0 = x.MINBOTTOM;
       RuleB(x);
       fb.Move(b0, x.MINBOTTOM, MaxMeniscusColor, true);

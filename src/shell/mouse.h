@@ -16,7 +16,8 @@ extern bool bGrabLineWaitConfirm;  // a dropped line waits for its decision
 extern int TempLimPixx;            // client x of the held or dropped line
 extern bool bMouseSlidingCaught;   // the glide was ended by a deciding key
 extern bool bMouseCapturedByConcLinkButton;  // a press began on a link button
-// The follow-up question after a moved meniscus or bottom: move its limits along?
+// The follow-up question after a moved meniscus or bottom: move its limits along? The limits
+// it would set (of the meniscus or of the bottom; 0 where the limit is not set and stays).
 extern bool bGrabAlongMeniscusLimits, bGrabAlongBottomLimits;
 extern float TentativeMinMeniscus, TentativeMaxMeniscus;
 // Confirm buttons: placed at the remembered position with the follow-up's text while set.

@@ -207,12 +207,14 @@ TEST_F(MarkerLinesQt, ButtonsStandLeftOfADropBeyondLogicalX1250) {
 }
 
 // Qt's double click with Ctrl reaches the window as key state 9 (left button and Ctrl); Enter
-// then moves the nearer of meniscus and bottom to the clicked value.
+// then moves the nearer of meniscus and bottom to the clicked value, and the repaint after the
+// key leaves no line at the old place.
 TEST_F(MarkerLinesQt, CtrlDoubleClickAndEnterSetTheMeniscus) {
   const int y = (FrameTop() + FrameBottom()) / 2;
   const int at = Pix(6.3f);
   Press(canvas_, at, y);
   Release(canvas_, at, y);
+  settle();  // the press's repaint comes before the second click, as at a user's pace
   Send(canvas_, QEvent::MouseButtonDblClick, at, y, Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
   Release(canvas_, at, y);
   settle();
@@ -223,4 +225,13 @@ TEST_F(MarkerLinesQt, CtrlDoubleClickAndEnterSetTheMeniscus) {
   EXPECT_EQ(x_->Meniscus, Value(at));
   EXPECT_EQ(x_->Bottom, 7.25f);
   EXPECT_FALSE(bSelectLim[1]);
+  // The window shows one meniscus line, at its new place.
+  const QImage shown = canvas_->grab().toImage();
+  auto red = [&](int x) {
+    int n = 0;
+    for (int yy = FrameTop() + 2; yy < FrameBottom() - 2; ++yy) n += shown.pixel(x, yy) == qRgb(255, 0, 0);
+    return n;
+  };
+  EXPECT_GT(red(Pix(x_->Meniscus)), (FrameBottom() - FrameTop()) / 2);
+  EXPECT_EQ(red(Pix(5.98f)), 0) << "the meniscus line at its old place";
 }

@@ -200,6 +200,8 @@ TEST_F(Generate, EquilibriumAndDLSTemplatesOfferTheirPresetNames) {
   x_->ExperimentType = SEDEQUILIBRIUM;
   ppAllExperiments[2] = new CExperiment;
   ppAllExperiments[2]->ExperimentType = DLS;
+  ppAllExperiments[3] = new CExperiment;
+  ppAllExperiments[3]->ExperimentType = MULTISEDEQ;
   Script({{'d', "", ""},
           {'q', "generate AUC equilibrium data (set #1)", "Y"},
           {'i', "total concentration", "1"},
@@ -219,6 +221,18 @@ TEST_F(Generate, EquilibriumAndDLSTemplatesOfferTheirPresetNames) {
           {'i', "std of noise (OD)", "0.001"},
           {'s', "save generated DLS data as", ""}});
   W().CmGenerate();
+  // A cancel ends the command: the multi-speed template of slot 3 is offered in a run of its own
+  // and asks its noise (it has no prompt of its own for it otherwise).
+  Script({{'d', "", ""},
+          {'q', "generate AUC equilibrium data (set #1)", "N"},
+          {'q', "generate DLS data (set #2)", "N"},
+          {'q', "generate AUC multi-sedeq data for template set #3", "Y"},
+          {'i', "total concentration", "1"},
+          {'i', "buffer density (g/ml)", "1.0"},
+          {'i', "temperature (C)", "20"},
+          {'i', "std of noise (OD)", "0.005"},
+          {'s', "save generated equilibrium data with same name in new directory:", ""}});
+  W().CmGenerate();
   EXPECT_FLOAT_EQ(x_->fBufferViscosity, STANDARDVISCOSITY);
   EXPECT_FLOAT_EQ(x_->fAverageTemperature, 4.0f);
   ASSERT_EQ(x_->NFILES, 1);
@@ -229,7 +243,8 @@ TEST_F(Generate, EquilibriumAndDLSTemplatesOfferTheirPresetNames) {
   std::vector<std::string> presets;
   for (const auto& e : hb().transcript())
     if (e.kind == "save") presets.push_back(e.text);
-  EXPECT_EQ(presets, (std::vector<std::string>{"0000x.R01", "0000x.dlsdat"}));
+  EXPECT_EQ(presets, (std::vector<std::string>{"0000x.R01", "0000x.dlsdat", "0000x.R01"}));
+  EXPECT_FLOAT_EQ(ppAllExperiments[3]->fBufferViscosity, STANDARDVISCOSITY);
   EXPECT_FLOAT_EQ(ppAllExperiments[2]->fBufferViscosity, 0.001f);
   EXPECT_FALSE(bSimulateSeparateExperiments);
   EXPECT_EQ(LastCursor(), "arrow");

@@ -104,6 +104,33 @@ class MarkerLines : public XpTest {
     Mouse(K::LButtonDown, p.x, p.y, plat::MK_LBUTTON);
     Mouse(K::LButtonUp, p.x, p.y);
   }
+  // A drop of `flag`'s line at `drop` on experiment 2, answered "yes" `yeses` times (the
+  // second answers a follow-up question); the eight values then match `expect`.
+  struct Decision {
+    const char* name;
+    bool* flag;
+    float drop;
+    MarkerSet start, expect;
+  };
+  void ExpectDecision(CExperiment& e, const Decision& r, int yeses) {
+    ResetMouseState();
+    SetLines(e, r.start);
+    GrabPlotNumber = 2;
+    *r.flag = true;
+    TempLim = r.drop;
+    bGrabLineWaitConfirm = true;
+    for (int k = 1; k <= yeses; ++k) {
+      ASSERT_TRUE(bGrabLineWaitConfirm) << r.name << " answer " << k;
+      W().GrabLineConfirmBoxAction(true);
+    }
+    const MarkerSet got = GetLines(e);
+    const float* g = &got.men;
+    const float* x = &r.expect.men;
+    for (int k = 0; k < 8; ++k) EXPECT_NEAR(g[k], x[k], 2e-6f) << r.name << " field " << k;
+    EXPECT_FALSE(*r.flag) << r.name;
+    EXPECT_EQ(TempLim, 0.0f) << r.name;
+    W().CleanupYesNoButtons(false);
+  }
   int Cursors(const std::string& name) {
     int n = 0;
     for (const auto& e : hb().transcript()) n += e.kind == "cursor" && e.text == name;
@@ -208,14 +235,8 @@ TEST_F(MarkerLines, CancelAndPressElsewhereLeaveTheExperimentUnchanged) {
 TEST_F(MarkerLines, DecisionBranchesAndLimitRules) {
   auto* bare = new CExperiment;
   ppAllExperiments[2] = bare;
-  struct Row {
-    const char* name;
-    bool* flag;
-    float drop;
-    MarkerSet start, expect;
-  };
   const MarkerSet base{5.9f, 7.2f, 6.0f, 7.0f, 5.85f, 5.95f, 7.1f, 7.25f};
-  const Row rows[] = {
+  const Decision rows[] = {
       // Rule L after a left fit limit: the upper meniscus bound goes just left of it.
       {"left fit limit, rule L", &bGrabFitLeftLim, 6.0f, {5.9f, 7.2f, 6.1f, 7.0f, 5.85f, 6.05f, 7.1f, 7.25f},
        {5.9f, 7.2f, 6.0f, 7.0f, 5.85f, 5.999f, 7.1f, 7.25f}},
@@ -240,22 +261,27 @@ TEST_F(MarkerLines, DecisionBranchesAndLimitRules) {
       {"meniscus right of fit limit", &bGrabMeniscus, 6.02f, base,
        {6.02f, 7.2f, 6.02f, 7.0f, 5.85f, 6.02f, 7.1f, 7.25f}},
   };
-  for (const Row& r : rows) {
-    ResetMouseState();
-    SetLines(*bare, r.start);
-    GrabPlotNumber = 2;
-    *r.flag = true;
-    TempLim = r.drop;
-    bGrabLineWaitConfirm = true;
-    W().GrabLineConfirmBoxAction(true);
-    const MarkerSet got = GetLines(*bare);
-    const float* g = &got.men;
-    const float* e = &r.expect.men;
-    for (int k = 0; k < 8; ++k) EXPECT_FLOAT_EQ(g[k], e[k]) << r.name << " field " << k;
-    EXPECT_FALSE(*r.flag) << r.name;
-    EXPECT_EQ(TempLim, 0.0f) << r.name;
-    W().CleanupYesNoButtons(false);
-  }
+  for (const Decision& r : rows) ExpectDecision(*bare, r, 1);
+}
+
+// "Yes" to the follow-up question moves only the limits that are set: one that is 0 keeps what
+// the first answer gave it (not the displacement itself), so the line stays inside its limits.
+TEST_F(MarkerLines, FollowUpMovesOnlyLimitsThatAreSet) {
+  auto* bare = new CExperiment;
+  ppAllExperiments[2] = bare;
+  const Decision rows[] = {
+      {"meniscus, no limits", &bGrabMeniscus, 5.92f, {5.9f, 7.2f, 6.0f, 7.0f, 0, 0, 0, 0},
+       {5.92f, 7.2f, 6.0f, 7.0f, 0, 5.92f, 0, 0}},
+      {"meniscus, lower limit only", &bGrabMeniscus, 5.92f, {5.9f, 7.2f, 6.0f, 7.0f, 5.85f, 0, 0, 0},
+       {5.92f, 7.2f, 6.0f, 7.0f, 5.87f, 5.92f, 0, 0}},
+      {"meniscus, both limits", &bGrabMeniscus, 5.92f, {5.9f, 7.2f, 6.0f, 7.0f, 5.85f, 5.95f, 0, 0},
+       {5.92f, 7.2f, 6.0f, 7.0f, 5.87f, 5.97f, 0, 0}},
+      {"bottom, no limits", &bGrabBottom, 7.18f, {5.9f, 7.2f, 6.0f, 7.0f, 0, 0, 0, 0},
+       {5.9f, 7.18f, 6.0f, 7.0f, 0, 0, 0, 7.18f}},
+      {"bottom, both limits", &bGrabBottom, 7.18f, {5.9f, 7.2f, 6.0f, 7.0f, 0, 0, 7.1f, 7.25f},
+       {5.9f, 7.18f, 6.0f, 7.0f, 0, 0, 7.08f, 7.23f}},
+  };
+  for (const Decision& r : rows) ExpectDecision(*bare, r, 2);
 }
 
 // Random drops of every kind: the limit rules hold after each branch that applies them, and a

@@ -136,6 +136,26 @@ TEST_F(MouseScript, DoubleClickAndEnterSetTheNearerLimit) {
   EXPECT_EQ(std::memcmp(f.v, expect.v, sizeof f.v), 0) << "only the left fit limit moves";
 }
 
+// A meniscus set inside the fit window (or a bottom inside it) takes the window's edge along:
+// no data outside the solution column are fitted.
+TEST_F(MouseScript, LimitSetInsideTheFitWindowMovesTheWindowEdge) {
+  const int men = Pix(6.25f), bot = Pix(6.7f);
+  auto dbl = [&](int x) {
+    return At("ldown", x, y_) + At("lup", x, y_) + At("ldbl", x, y_, " ctrl") + At("lup", x, y_) +
+           "press Return\n";
+  };
+  ASSERT_EQ(Run(dbl(men) + dbl(bot)), 0) << err_;
+  const CExperiment& x = Shown();
+  ASSERT_EQ(x.Meniscus, Value(men));
+  ASSERT_EQ(x.Bottom, Value(bot));
+  EXPECT_EQ(x.FitLeftLim, x.Meniscus + 0.005f);
+  EXPECT_EQ(x.FitRightLim, x.Bottom - 0.005f);
+  for (int s = 1; s <= x.NFILES; ++s) {
+    EXPECT_GE(x.ppRData[s][x.pFitLeftLimInd[s]], x.FitLeftLim) << s;
+    EXPECT_LE(x.ppRData[s][x.pFitRightLimInd[s]], x.FitRightLim) << s;
+  }
+}
+
 // A fit limit grabbed within 2 pixels, dragged and dropped, then answered: the confirm button
 // and Enter apply the drop, the cancel button and Esc leave every field bit-identical.
 TEST_F(MouseScript, GrabbedFitLimitIsAppliedOrRefused) {
