@@ -130,6 +130,9 @@ CExperiment::~CExperiment() {
     // A load that failed half-way has already released its data; anything left goes here.
     FreeData();
   }
+  // An experiment without data can still hold scan headers copied from another's settings.
+  delete[] pAllParams;
+  pAllParams = nullptr;
   XPDeAllocateSedReactSpecTable();
   delete[] Comment;
   delete[] ExperimentFileName;
