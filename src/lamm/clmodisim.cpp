@@ -804,19 +804,8 @@ double CLammIdeal::CLMDPropagateInTime() {
   CLlasttrydt = 1.0;
   std::memcpy(CLOldFree + 1, CLFree + 1, n * sizeof(double));
   if (bPolyNonid) PolyKeepOld(this);
-  if (CLbFixedDt) CLdt = CLMaxRelativeIncrease;
-  bool rampset = false;
-  CLdt = SimLimitdt(true, &rampset);
-  bool attimer = false;
-  if (CLtimeron && CLElapsedTime + CLdt >= CLtimert) {
-    CLtimeron = 0;
-    CLdt = CLtimert - CLElapsedTime;
-    attimer = true;
-  }
-  if (CLdt == 0) {
-    CLdt = 1.0;
-    return 1.0;
-  }
+  bool rampset = false, attimer = false;
+  if (!CLBeginLocalStep(*this, attimer, rampset)) return 1.0;
   MDOneStepTest(CLdt);
   for (int i = 1; i <= n; i++)
     if (!(CLTestFree[i] <= 1e100 && CLTestFree[i] >= -1e100)) {

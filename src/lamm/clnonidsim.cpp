@@ -159,19 +159,8 @@ double CLammNonIdeal::CLNonIdPropagateInTime() {
   CLlasttrydt = 1.0;
   int from = CLiActiveLOWLIM < 4 ? 1 : CLiActiveLOWLIM - 2;
   for (int i = from; i <= CLiActiveUPLIM; i++) CLOldFree[i] = CLFree[i];
-  if (CLbFixedDt) CLdt = CLMaxRelativeIncrease;
-  bool rampset = false;
-  CLdt = SimLimitdt(true, &rampset);
-  bool attimer = false;
-  if (CLtimeron && CLElapsedTime + CLdt >= CLtimert) {
-    CLtimeron = 0;
-    CLdt = CLtimert - CLElapsedTime;
-    attimer = true;
-  }
-  if (CLdt == 0) {
-    CLdt = 1.0;
-    return 1.0;
-  }
+  bool rampset = false, attimer = false;
+  if (!CLBeginLocalStep(*this, attimer, rampset)) return 1.0;
   auto step = [&]() -> bool {
     NonIdOneStep(CLdt);
     for (int i = 1; i <= n; i++)

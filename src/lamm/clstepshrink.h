@@ -6,6 +6,26 @@
 
 #include "lamm/clammid.h"
 
+// The length of the next step of an evolution with local s and D: the fixed step or the one the
+// ramp allows, cut to a pending scan time (`attimer` then set). False for a step of length 0,
+// which the caller ends with the return value 1 (CLdt is then 1).
+inline bool CLBeginLocalStep(CLammIdeal& p, bool& attimer, bool& rampset) {
+  if (p.CLbFixedDt) p.CLdt = p.CLMaxRelativeIncrease;
+  rampset = false;
+  p.CLdt = p.SimLimitdt(true, &rampset);
+  attimer = false;
+  if (p.CLtimeron && p.CLElapsedTime + p.CLdt >= p.CLtimert) {
+    p.CLtimeron = 0;
+    p.CLdt = p.CLtimert - p.CLElapsedTime;
+    attimer = true;
+  }
+  if (p.CLdt == 0) {
+    p.CLdt = 1.0;
+    return false;
+  }
+  return true;
+}
+
 // `again` takes the step of length p.CLdt, sets p.CLincrease and returns false when the step
 // failed. `upper` caps the shorter step; `countfloor` counts raising it to 1e-15 s as a
 // decrease; `cuttimer` ends a shortened step at a pending scan time.
