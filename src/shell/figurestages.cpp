@@ -3,7 +3,10 @@
 // figure; the figures themselves never see a mouse or key message.
 #include "shell/figurestages.h"
 
+#include <cmath>
+
 #include "experiments/xpcollection.h"
+#include "fitting/errorsurfaceplot.h"
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
 #include "kit/slider.h"
@@ -176,6 +179,12 @@ void ReplayTrajectory(ZEZIWindow& w, CXConcVolumeIsotherm& v) {
 
 }  // namespace
 
+void ClientThousandths(ZEZIWindow& w, plat::gdi::Point p, float& X, float& Y) {
+  const plat::gdi::Size s = w.Host().ClientSize();
+  X = s.cx > 0 ? std::floor(1000.0f * p.x / s.cx) : 0.0f;
+  Y = s.cy > 0 ? std::floor(1000.0f * p.y / s.cy) : 0.0f;
+}
+
 bool FiguresLButtonDown(ZEZIWindow& w, float X, float Y) {
   if (CXConcPlaneIsotherm* p = pMainConcPlaneIsotherm; p && p->bShowISOPPlot)
     if (PlanePlotPress(*p, w, X, Y) || PlaneButtonsPress(*p, w, X, Y)) return true;
@@ -282,6 +291,76 @@ void FiguresMouseMove(ZEZIWindow& w, plat::gdi::Point point, float X, float Y) {
       v->SliderAction(&w, v->pSlider->sliderpercent);
     }
   }
+}
+
+bool FiguresWantRightPress() {
+  return pCEbelPlot || pMainConcVolumeIsotherm || pPPPlot || pESErrorSurfacePlot;
+}
+
+bool FiguresRButtonDown(ZEZIWindow& w, float X, float Y) {
+  float xd, yd;
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CXConcPlaneIsotherm* p = ExpPlane(i);
+    if (Shown(p) && PlotHit(p->pISOPPlot, X, Y, xd, yd)) {
+      p->ISOPMouseTrajStart(xd, yd, &w);
+      return true;
+    }
+  }
+  if (bShowPPPlot && pPPPlot) {
+    if (PlotHit(pPPPlot, X, Y, xd, yd)) PPMouseTrajStart(xd, yd, &w);
+    return true;
+  }
+  if (CXConcPlaneIsotherm* p = pMainConcPlaneIsotherm; Shown(p)) {
+    if (PlotHit(p->pISOPPlot, X, Y, xd, yd)) p->ISOPMouseTrajStart(xd, yd, &w);
+    return true;
+  }
+  if (VolumeShown()) {
+    CXConcVolumeIsotherm* v = pMainConcVolumeIsotherm;
+    if (PlotHit(v->pISOPPlot3d, X, Y, xd, yd)) v->ISOPMouseTrajStart(xd, yd, &w);
+    return true;
+  }
+  if (bESShowErrorSurfacePlot && pESErrorSurfacePlot) {
+    if (PlotHit(pESErrorSurfacePlot, X, Y, xd, yd)) PPMouseTrajStart(xd, yd, &w);
+    return true;
+  }
+  return false;
+}
+
+bool FiguresWantRightRelease() { return FiguresWantMoves() || pESErrorSurfacePlot; }
+
+void EraseFigureTrajectoryLines(ZEZIWindow& w) {
+  if (!bPPCursorI) return;
+  if (bShowPPPlot && pPPPlot) w.DrawMouseLine(BeginPoint, PrevEndPoint);
+  if (Shown(pMainConcPlaneIsotherm)) w.DrawMouseLine(BeginPoint, PrevEndPoint);
+  if (VolumeShown()) w.DrawMouseLine(BeginPoint, PrevEndPoint);
+}
+
+int FiguresRButtonUp(ZEZIWindow& w, float X, float Y) {
+  float xd, yd;
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CXConcPlaneIsotherm* p = ExpPlane(i);
+    if (Shown(p) && PlotHit(p->pISOPPlot, X, Y, xd, yd)) {
+      p->ISOPMouseTrajEnd(xd, yd, &w);
+      return 1;
+    }
+  }
+  if (bShowPPPlot && pPPPlot) {
+    if (!PlotHit(pPPPlot, X, Y, xd, yd)) return 2;
+    PPMouseTrajEnd(xd, yd, &w);
+    return 1;
+  }
+  if (CXConcPlaneIsotherm* p = pMainConcPlaneIsotherm; Shown(p)) {
+    if (!PlotHit(p->pISOPPlot, X, Y, xd, yd)) return 2;
+    p->ISOPMouseTrajEnd(xd, yd, &w);
+    return 1;
+  }
+  if (VolumeShown()) {
+    CXConcVolumeIsotherm* v = pMainConcVolumeIsotherm;
+    if (!PlotHit(v->pISOPPlot3d, X, Y, xd, yd)) return 2;
+    v->ISOPMouseTrajEnd(xd, yd, &w);
+    return 1;
+  }
+  return 0;
 }
 
 int FiguresRButtonDblClk(ZEZIWindow& w, float X, float Y) {

@@ -8,6 +8,10 @@
 
 class ZEZIWindow;
 
+// Window thousandths of a client point, X = floor(1000 x / width), Y likewise, as every figure,
+// plot, button and slider hit test takes them.
+void ClientThousandths(ZEZIWindow& w, plat::gdi::Point p, float& X, float& Y);
+
 // Left press at window thousandths (X, Y), after the error surface: the figures in their fixed
 // order and the sliders. True when a figure took the press.
 bool FiguresLButtonDown(ZEZIWindow& w, float X, float Y);
@@ -20,6 +24,19 @@ bool FiguresWantMoves();
 // Pointer move: the trajectory lines and concentration information of the figures while the
 // calculator's information cursor is on, then a drag of the volume explorer's slider.
 void FiguresMouseMove(ZEZIWindow& w, plat::gdi::Point point, float X, float Y);
+
+// Whether a figure exists that a right press may go to besides experiments.
+bool FiguresWantRightPress();
+// Right press (after the drag has begun): the figures' plots and the error surface. True when
+// the handler ends there.
+bool FiguresRButtonDown(ZEZIWindow& w, float X, float Y);
+// Whether a figure exists that a right release may go to besides experiments.
+bool FiguresWantRightRelease();
+// Right release: erases the trajectory lines of the figures with the information cursor on.
+void EraseFigureTrajectoryLines(ZEZIWindow& w);
+// Right release (after the drag has ended): 0 when no figure applies, 1 when a figure took it,
+// 2 when a shown figure was missed (no rectangle).
+int FiguresRButtonUp(ZEZIWindow& w, float X, float Y);
 
 // Right double click into the figures: 0 when no figure applies, 1 when a figure took it (no
 // repaint), 2 when a shown main figure was missed (repaint, no zoom step).

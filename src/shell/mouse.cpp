@@ -37,13 +37,6 @@ bool IsIsothermKind(EXPERIMENTTYPE t) {
   return t == ISOTHERM || t == SURFBIND || t == SPRSOLCOMP || t == SPECTROSCOPY || t == ANISOTROPY;
 }
 
-// Window thousandths of a client point.
-void Thousandths(plat::WindowHost& host, plat::gdi::Point p, float& X, float& Y) {
-  const plat::gdi::Size s = host.ClientSize();
-  X = s.cx > 0 ? std::floor(1000.0f * p.x / s.cx) : 0.0f;
-  Y = s.cy > 0 ? std::floor(1000.0f * p.y / s.cy) : 0.0f;
-}
-
 // The eight marker pixels of experiment n's data plot, in the order the press tests them.
 void ComputeRefpix(ZEZIWindow& w, CExperiment& x) {
   auto px = [&](float v) { return w.XLogToPix(x.pDataPlot->RToX(v)); };
@@ -76,7 +69,7 @@ void ZEZIWindow::EvLButtonDown(unsigned, plat::gdi::Point point) {
   WindXExt = static_cast<float>(s.cx);
   WindYExt = static_cast<float>(s.cy);
   float X = 0, Y = 0;
-  Thousandths(host_, point, X, Y);
+  ClientThousandths(*this, point, X, Y);
 
   // Figures: the error surface, then the tools' figures and their sliders.
   if (ESErrorSurfaceLButtonDown(this, X, Y)) return;
@@ -163,7 +156,7 @@ void ZEZIWindow::EvLButtonUp(unsigned, plat::gdi::Point point) {
     ExPaint();
   }
   float X = 0, Y = 0;
-  Thousandths(host_, point, X, Y);
+  ClientThousandths(*this, point, X, Y);
   FigureSlidersLButtonUp(*this, X, Y);
 
   // Drop of a concentration-link drag.
@@ -215,7 +208,7 @@ void ZEZIWindow::EvMouseMove(unsigned, plat::gdi::Point point) {
   const bool held = GetNExpAllocated() > 0;
   if (!held && !FiguresWantMoves() && !pESErrorSurfacePlot) return;
   float X = 0, Y = 0;
-  Thousandths(host_, point, X, Y);
+  ClientThousandths(*this, point, X, Y);
   FiguresMouseMove(*this, point, X, Y);
 
   // The error surface's information line.
@@ -280,7 +273,7 @@ void ZEZIWindow::EvRButtonDblClk(unsigned, plat::gdi::Point point) {
   SelectDistRange = false;
   if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
   float X = 0, Y = 0;
-  Thousandths(host_, point, X, Y);
+  ClientThousandths(*this, point, X, Y);
   // A figure's plot takes the double click; a shown main figure that was missed only repaints.
   const int figure = FiguresRButtonDblClk(*this, X, Y);
   if (figure == 1) return;
@@ -321,7 +314,7 @@ void ZEZIWindow::EvLButtonDblClk(unsigned modKeys, plat::gdi::Point point) {
   bDontRefreshScreen = false;
   if (GetNExpAllocated() == 0 && !FiguresWantDoubleClicks()) return;
   float X = 0, Y = 0;
-  Thousandths(host_, point, X, Y);
+  ClientThousandths(*this, point, X, Y);
   if (FiguresLButtonDblClk(*this, X, Y)) return;
   if (bGrabLine) return;
   if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);

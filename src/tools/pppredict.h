@@ -25,6 +25,10 @@ extern bool bPPCursorI;  // trajectory / information cursor on
 void PPPlotAction(float xclick, float yclick, ZEZIWindow* pTWindow);
 // A left double click into the plot.
 void PPPlotActionDBL(float xclick, float yclick, ZEZIWindow* pTWindow);
+// A right press into the plot starts a user trajectory (cross cursor, information cursor on);
+// the release ends it (arrow cursor, information cursor off) and computes along it.
+void PPMouseTrajStart(float xclick, float yclick, ZEZIWindow* pTWindow);
+void PPMouseTrajEnd(float xclick, float yclick, ZEZIWindow* pTWindow);
 // The concentrations at the pointer (client pixels) while the information cursor is on.
 void PPConcInfo(ZEZIWindow* pTWindow, plat::gdi::Point point);
 

@@ -7,6 +7,8 @@
 
 void PPPlotAction(float, float, ZEZIWindow*) {}
 void PPPlotActionDBL(float, float, ZEZIWindow*) {}
+void PPMouseTrajStart(float, float, ZEZIWindow*) {}
+void PPMouseTrajEnd(float, float, ZEZIWindow*) {}
 void PPConcInfo(ZEZIWindow*, plat::gdi::Point) {}
 
 void PPSvalueButtonAction(ZEZIWindow*) {}

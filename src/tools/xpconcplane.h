@@ -26,6 +26,10 @@ class CXConcPlaneIsotherm {
   virtual void ISOPPlotAction(float xclick, float yclick, ZEZIWindow* pTWindow);
   // The command button `whichone` (1..nISOPButtons) was pressed.
   virtual void ISOPButtonActions(int whichone, ZEZIWindow* pTWindow);
+  // A right press into the plot starts a user trajectory (cross cursor, trajectory cursor on);
+  // the release ends it and computes along it.
+  virtual void ISOPMouseTrajStart(float xclick, float yclick, ZEZIWindow* pTWindow);
+  virtual void ISOPMouseTrajEnd(float xclick, float yclick, ZEZIWindow* pTWindow);
   // A right double click into the plot.
   virtual void ISOPMouseTrajRDblClk(float xclick, float yclick, ZEZIWindow* pTWindow);
   // The concentrations at the pointer while the trajectory cursor is on.

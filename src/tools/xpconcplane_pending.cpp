@@ -15,6 +15,8 @@ void CXConcPlaneIsotherm::SetAssociatedXPFrame(int top, int left, int bottom, in
 }
 void CXConcPlaneIsotherm::ISOPPlotAction(float, float, ZEZIWindow*) {}
 void CXConcPlaneIsotherm::ISOPButtonActions(int, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPMouseTrajStart(float, float, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPMouseTrajEnd(float, float, ZEZIWindow*) {}
 void CXConcPlaneIsotherm::ISOPMouseTrajRDblClk(float, float, ZEZIWindow*) {}
 void CXConcPlaneIsotherm::ISOPConcInfo(ZEZIWindow*, plat::gdi::Point) {}
 void CXConcPlaneIsotherm::ISOPlotActionDBL(float xclick, float yclick, ZEZIWindow* pTWindow) {

@@ -1,8 +1,8 @@
 // The tools' figures in the main window's mouse and key handlers, driven through recording
 // stand-ins of the explorers: the Esc chain takes one kind of figure per key (all
 // concentration-space figures at once, going on), a figure's hit comes before the marker lines,
-// the sliders follow press, move, release and the arrows, and Enter leaves tentative lines
-// alone while a main concentration figure is shown.
+// the sliders follow press, move, release and the arrows, a right drag in a figure draws its
+// trajectory, and Enter leaves tentative lines alone while a main concentration figure is shown.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -41,6 +41,15 @@ class Recording : public Base {
   }
   void ISOPConcInfo(ZEZIWindow*, plat::gdi::Point) override { gCalls.push_back(name_ + " info"); }
   void ISOPlotActionDBL(float, float, ZEZIWindow*) override { gCalls.push_back(name_ + " double"); }
+  // A trajectory switches the information cursor on and off, as the explorers do.
+  void ISOPMouseTrajStart(float, float, ZEZIWindow*) override {
+    bPPCursorI = true;
+    gCalls.push_back(name_ + " trajectory start");
+  }
+  void ISOPMouseTrajEnd(float, float, ZEZIWindow*) override {
+    bPPCursorI = false;
+    gCalls.push_back(name_ + " trajectory end");
+  }
   void ISOPMouseTrajRDblClk(float, float, ZEZIWindow*) override {
     gCalls.push_back(name_ + " right double");
   }
@@ -372,4 +381,30 @@ TEST_F(FigureStages, MovesAndDoubleClicksReachTheShownPlanes) {
   Show("PC");
   Mouse(K::LButtonDblClk, PixX(700), PixY(700), plat::MK_LBUTTON);
   EXPECT_FALSE(bPPCursor);
+}
+
+TEST_F(FigureStages, RightDragInAShownPlaneIsItsTrajectoryNotAZoom) {
+  frame_[2] = frame_[3] = 100;  // the plane's plot in the corner
+  Show("M");
+  // Press in the plot, move with the information cursor on, release in the plot.
+  Mouse(K::RButtonDown, PixX(50), PixY(50), plat::MK_RBUTTON);
+  Mouse(K::Move, PixX(60), PixY(60), plat::MK_RBUTTON);
+  Mouse(K::RButtonUp, PixX(70), PixY(70));
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"main trajectory start", "main info", "main trajectory end"}));
+  EXPECT_FALSE(W().RButtonDown);
+  EXPECT_FALSE(Capturing);
+  // A drag across the data plot selects and zooms nothing while the plane is shown.
+  const int level = PrevRangeIndex[1];
+  Mouse(K::RButtonDown, LinePix(6.3f), MidY(), plat::MK_RBUTTON);
+  EXPECT_FALSE(SelectRange[1]);
+  Mouse(K::Move, LinePix(6.6f), MidY() + 20, plat::MK_RBUTTON);
+  Mouse(K::RButtonUp, LinePix(6.6f), MidY() + 20);
+  EXPECT_EQ(PrevRangeIndex[1], level);
+  EXPECT_EQ(gCalls.size(), 3u);
+  // Hidden, the same drag zooms the data plot.
+  main_->bShowISOPPlot = false;
+  Mouse(K::RButtonDown, LinePix(6.3f), MidY(), plat::MK_RBUTTON);
+  Mouse(K::Move, LinePix(6.6f), MidY() + 20, plat::MK_RBUTTON);
+  Mouse(K::RButtonUp, LinePix(6.6f), MidY() + 20);
+  EXPECT_EQ(PrevRangeIndex[1], level + 1);
 }
