@@ -296,4 +296,26 @@ TEST_F(KindScript, GeneratedSetLoadsBackAsData) {
   }
 }
 
+
+// A surface-binding experiment added after an experiment of another kind keeps the surface
+// concentration of A read from its file; the settings shared with the first experiment still
+// come from it.
+TEST_F(KindScript, SurfaceBindingAfterAnotherKindKeepsItsSurfaceConcentration) {
+  const std::string iso = WriteSedIsotherm(dir_), surf = WriteSurfaceBinding(dir_);
+  const std::string script = "autoack on\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\n"
+                             "save \"" + iso + ".xp\"\ndrop \"" + iso + "\"\n"
+                             "dialog 937 press 1\nsave \"" + surf + ".xp\"\ndrop \"" + surf +
+                             "\"\nmenu \"Global Run\"\npicture \"" + dir_ + "window.svg\"\n";
+  std::ostringstream out, err;
+  ASSERT_EQ(plat::script::RunScript(script, "test", {}, out, err), 0) << err.str() << out.str();
+  ASSERT_EQ(GetNExpAllocated(), 2);
+  const CExperiment &first = *ppAllExperiments[1], &x = *ppAllExperiments[2];
+  ASSERT_EQ(x.ExperimentType, SURFBIND);
+  EXPECT_FLOAT_EQ(x.xExtinctionCoeffA, 2.0f);
+  EXPECT_NE(first.xExtinctionCoeffA, 2.0f);
+  EXPECT_EQ(x.xExtinctionCoeffB, first.xExtinctionCoeffB);
+  EXPECT_EQ(x.VBAR, first.VBAR);
+  EXPECT_NE(Read("window.svg").find("surf conc A = 2.0"), std::string::npos);
+}
+
 }  // namespace
