@@ -1,7 +1,7 @@
 // Keys the main window handles itself: any character removes the ad-hoc plot; Esc closes one
 // kind of figure or cancels pending mouse work, one step per key; Enter or Tab confirms a
 // dropped marker line or applies the tentative limit lines of a double click; the arrows
-// fine-move the tentative line of a right-button selection.
+// fine-move the tentative line of a right-button selection and step the figures' sliders.
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -11,6 +11,7 @@
 #include "kit/cwinplot.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
+#include "shell/figurestages.h"
 #include "shell/mouse.h"
 #include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
@@ -37,19 +38,24 @@ void ZEZIWindow::EvKeyDown(const plat::KeyEvent& e) {
     EndRightDrag(*this);
     ExcludeIsothermDataPointsInXP = 0;
   }
-  if (GetNExpAllocated() == 0) return;
-  if (e.key != plat::VK_LEFT && e.key != plat::VK_RIGHT) return;
-  int a = 0;
-  for (int i = 1; i <= 30 && a == 0; ++i) {
-    CExperiment* x = Slot(i);
-    if (SelectRange[i] && x && !IsIsothermKind(x->ExperimentType)) a = i;
+  const bool held = GetNExpAllocated() > 0;
+  if (!held && !FiguresWantKeys()) return;
+  if (held && (e.key == plat::VK_LEFT || e.key == plat::VK_RIGHT)) {
+    int a = 0;
+    for (int i = 1; i <= 30 && a == 0; ++i) {
+      CExperiment* x = Slot(i);
+      if (SelectRange[i] && x && !IsIsothermKind(x->ExperimentType)) a = i;
+    }
+    CExperiment* x = Slot(a);
+    if (x && x->pDataPlot) {
+      TempLim += e.key == plat::VK_LEFT ? -0.0003f : 0.0003f;
+      InvertVertLine(Pix(*this, *x, TempLim), true, a);
+      std::snprintf(xmousepostext, sizeof xmousepostext, "%1.4f    ", TempLim);
+      host_.ClientDC()->TextOut(10, 50, xmousepostext);
+    }
   }
-  CExperiment* x = Slot(a);
-  if (!x || !x->pDataPlot) return;
-  TempLim += e.key == plat::VK_LEFT ? -0.0003f : 0.0003f;
-  InvertVertLine(Pix(*this, *x, TempLim), true, a);
-  std::snprintf(xmousepostext, sizeof xmousepostext, "%1.4f    ", TempLim);
-  host_.ClientDC()->TextOut(10, 50, xmousepostext);
+  // The sliders of the volume explorer and the B-v figure.
+  FiguresKeyDown(*this, e.key);
 }
 
 void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
@@ -65,11 +71,17 @@ void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
     host_.Invalidate();
     return;
   }
-  // The tools' figures close here, one kind per Esc: the error-surface plot first.
+  // The tools' figures close here, one kind per Esc, except that all concentration-space
+  // figures close together and the same Esc goes on to the next kind.
+  if (esc) EscSwitchOffCalculatorCursors(*this);
+  if (RemoveVolumeSelectionBank(*this)) return;  // any key
+  if (esc && EscDeleteCalculatorPlot(*this)) return;
+  if (esc) EscCloseConcentrationFigures(*this);
   if (esc && bESShowErrorSurfacePlot && pESErrorSurfacePlot) {
     CleanUpErrorSurfacePlot(this, true);
     return;
   }
+  if (esc && EscKillCalculatorMovie(*this)) return;
   if (esc && bShowPSPPlot && pPSPPlot) {
     DeletePSPPlot(this);
     return;
@@ -103,6 +115,7 @@ void ZEZIWindow::EvChar(const plat::KeyEvent& e) {
   }
 
   if (key != 13 && key != 9) return;
+  if (MainConcentrationFigureShown()) return;
   if (bGrabLineWaitConfirm) {
     GrabLineConfirmBoxAction(true);
     return;

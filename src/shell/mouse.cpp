@@ -12,6 +12,7 @@
 #include "kit/screenbutton.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
+#include "shell/figurestages.h"
 #include "shell/mouse.h"
 #include "shell/viewrange.h"
 #include "shell/zeziwindow.h"
@@ -34,13 +35,6 @@ bool AnySelectRange() {
 
 bool IsIsothermKind(EXPERIMENTTYPE t) {
   return t == ISOTHERM || t == SURFBIND || t == SPRSOLCOMP || t == SPECTROSCOPY || t == ANISOTROPY;
-}
-
-// Window thousandths of a client point.
-void Thousandths(plat::WindowHost& host, plat::gdi::Point p, float& X, float& Y) {
-  const plat::gdi::Size s = host.ClientSize();
-  X = s.cx > 0 ? std::floor(1000.0f * p.x / s.cx) : 0.0f;
-  Y = s.cy > 0 ? std::floor(1000.0f * p.y / s.cy) : 0.0f;
 }
 
 // The eight marker pixels of experiment n's data plot, in the order the press tests them.
@@ -75,10 +69,11 @@ void ZEZIWindow::EvLButtonDown(unsigned, plat::gdi::Point point) {
   WindXExt = static_cast<float>(s.cx);
   WindYExt = static_cast<float>(s.cy);
   float X = 0, Y = 0;
-  Thousandths(host_, point, X, Y);
+  ClientThousandths(*this, point, X, Y);
 
-  // Figures: the error surface (the tools' figures take their places here when they exist).
+  // Figures: the error surface, then the tools' figures and their sliders.
   if (ESErrorSurfaceLButtonDown(this, X, Y)) return;
+  if (FiguresLButtonDown(*this, X, Y)) return;
 
   // Concentration-link buttons.
   if (bShowConcLinkButtons) {
@@ -161,7 +156,8 @@ void ZEZIWindow::EvLButtonUp(unsigned, plat::gdi::Point point) {
     ExPaint();
   }
   float X = 0, Y = 0;
-  Thousandths(host_, point, X, Y);
+  ClientThousandths(*this, point, X, Y);
+  FigureSlidersLButtonUp(*this, X, Y);
 
   // Drop of a concentration-link drag.
   if (bMouseCapturedByConcLinkButton && bShowConcLinkButtons) {
@@ -210,9 +206,12 @@ void ZEZIWindow::EvLButtonUp(unsigned, plat::gdi::Point point) {
 
 void ZEZIWindow::EvMouseMove(unsigned, plat::gdi::Point point) {
   const bool held = GetNExpAllocated() > 0;
-  if (!held && !pESErrorSurfacePlot) return;
+  if (!held && !FiguresWantMoves() && !pESErrorSurfacePlot) return;
+  float X = 0, Y = 0;
+  ClientThousandths(*this, point, X, Y);
+  FiguresMouseMove(*this, point, X, Y);
 
-  // The error surface's information line (the tools' figures take their places here).
+  // The error surface's information line.
   if (bESShowErrorSurfacePlot && pESErrorSurfacePlot && bESCursor) {
     EndPoint = point;
     DrawMouseLine(BeginPoint, PrevEndPoint);
@@ -273,9 +272,14 @@ void ZEZIWindow::EvRButtonDblClk(unsigned, plat::gdi::Point point) {
   if (GetNExpAllocated() == 0 || bGrabLine) return;
   SelectDistRange = false;
   if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
-  if (PointIsInDistPlot(point)) {
+  float X = 0, Y = 0;
+  ClientThousandths(*this, point, X, Y);
+  // A figure's plot takes the double click; a shown main figure that was missed only repaints.
+  const int figure = FiguresRButtonDblClk(*this, X, Y);
+  if (figure == 1) return;
+  if (figure == 0 && PointIsInDistPlot(point)) {
     CmFullScaleDist();
-  } else {
+  } else if (figure == 0) {
     const int p = PointIsInPlotNb(point);
     for (int j = 1; j <= 30; ++j) {
       SelectRange[j] = false;
@@ -308,7 +312,10 @@ void ZEZIWindow::EvLButtonDblClk(unsigned modKeys, plat::gdi::Point point) {
     ExPaint();
   }
   bDontRefreshScreen = false;
-  if (GetNExpAllocated() == 0) return;
+  if (GetNExpAllocated() == 0 && !FiguresWantDoubleClicks()) return;
+  float X = 0, Y = 0;
+  ClientThousandths(*this, point, X, Y);
+  if (FiguresLButtonDblClk(*this, X, Y)) return;
   if (bGrabLine) return;
   if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
   if (bGrabLineWaitConfirm) {

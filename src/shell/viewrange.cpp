@@ -11,6 +11,7 @@
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
+#include "shell/figurestages.h"
 #include "shell/mouse.h"
 #include "shell/viewrange.h"
 #include "shell/windowcommands.h"
@@ -313,7 +314,7 @@ void ZEZIWindow::CmShowLastFitInfo() {
 // ---- right-button drag ----
 
 void ZEZIWindow::EvRButtonDown(unsigned, plat::gdi::Point point) {
-  if (GetNExpAllocated() == 0) return;
+  if (GetNExpAllocated() == 0 && !FiguresWantRightPress()) return;
   if (RButtonDown) return;
   BeginPoint = EndPoint = PrevEndPoint = point;
   // An integration range spans the distribution plot's full height.
@@ -323,6 +324,10 @@ void ZEZIWindow::EvRButtonDown(unsigned, plat::gdi::Point point) {
   host_.SetCapture(true);
   plat::backend().setCursor(plat::Cursor::Cross);
   HoldDC = host_.ClientDC();
+  // A shown figure takes the press: a trajectory starts in its plot.
+  float X = 0, Y = 0;
+  ClientThousandths(*this, point, X, Y);
+  if (FiguresRButtonDown(*this, X, Y)) return;
   if (PointIsInDistPlot(point)) {
     plat::backend().setCursor(plat::Cursor::Cross);
     bRescaleDist = bGetDistRange = SelectDistRange = true;
@@ -347,22 +352,36 @@ void EndRightDrag(ZEZIWindow& w) {
 }
 
 void ZEZIWindow::EvRButtonUp(unsigned, plat::gdi::Point point) {
-  if (GetNExpAllocated() == 0) return;
-  if (!RButtonDown) return;
-  EndPoint = point;
-  bool anySelected = SelectDistRange;
-  for (int i = 1; i <= 30; ++i) anySelected = anySelected || SelectRange[i];
-  if (anySelected) DrawMouseRect(BeginPoint, PrevEndPoint);
+  if (GetNExpAllocated() == 0 && !FiguresWantRightRelease()) return;
+  if (RButtonDown) {
+    EraseFigureTrajectoryLines(*this);
+    EndPoint = point;
+    bool anySelected = SelectDistRange;
+    for (int i = 1; i <= 30; ++i) anySelected = anySelected || SelectRange[i];
+    if (anySelected) DrawMouseRect(BeginPoint, PrevEndPoint);
+    host_.SetCapture(false);
+    plat::backend().setCursor(plat::Cursor::Arrow);
+    HoldDC.reset();
+    RButtonDown = false;
+    Capturing = false;
+    // A shown figure takes the release (its trajectory ends); a missed one draws no rectangle.
+    float X = 0, Y = 0;
+    ClientThousandths(*this, point, X, Y);
+    const int figure = FiguresRButtonUp(*this, X, Y);
+    if (figure == 1) return;
+    if (figure == 0) ApplyRightDragRectangle();
+  }
+  if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
+}
+
+// The rectangle of a right drag from BeginPoint to EndPoint: zooms the selected data plot,
+// excludes its points, or sets a distribution range.
+void ZEZIWindow::ApplyRightDragRectangle() {
   const int x1 = std::min(BeginPoint.x, EndPoint.x), x2 = std::max(BeginPoint.x, EndPoint.x);
   const int yb = std::max(BeginPoint.y, EndPoint.y), yt = std::min(BeginPoint.y, EndPoint.y);
   int a = 0;
   for (int i = 1; i <= 30 && a == 0; ++i)
     if (SelectRange[i]) a = i;
-  host_.SetCapture(false);
-  plat::backend().setCursor(plat::Cursor::Arrow);
-  HoldDC.reset();
-  RButtonDown = false;
-  Capturing = false;
   if (x2 - x1 > 10) {
     CExperiment* x = Slot(a);
     if (x && x->pDataPlot) {
@@ -390,7 +409,6 @@ void ZEZIWindow::EvRButtonUp(unsigned, plat::gdi::Point point) {
   CExperiment* g = Slot(GrabPlotNumber);
   if (bGrabLineWaitConfirm && g && g->pDataPlot)
     TempLimPixx = XLogToPix(g->pDataPlot->RToX(TempLim));
-  if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
 }
 
 // ---- excluding titration-type points ----

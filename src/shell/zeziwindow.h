@@ -355,6 +355,9 @@ class ZEZIWindow : public TFrameWindow {
   bool FolderCopyConfig();
   bool ReadConfigAndReport(const std::string& path);
 
+  // The rectangle of a right drag, applied at its release.
+  void ApplyRightDragRectangle();
+
   // Painting steps.
   bool AnyFigureShown() const;
   bool PaintFigure(plat::gdi::DC& dc);

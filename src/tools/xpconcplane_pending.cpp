@@ -1,5 +1,5 @@
 // Placeholder of the concentration-plane explorer until the tools subsystem builds it: it
-// remembers its experiment and frame and shows nothing.
+// remembers its experiment and frame, shows nothing and reacts to no event.
 #include "tools/xpconcplane.h"
 
 CXConcPlaneIsotherm::CXConcPlaneIsotherm() = default;
@@ -13,3 +13,18 @@ void CXConcPlaneIsotherm::SetAssociatedXPFrame(int top, int left, int bottom, in
   FrameBottom = bottom;
   FrameRight = right;
 }
+void CXConcPlaneIsotherm::ISOPPlotAction(float, float, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPButtonActions(int, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPMouseTrajStart(float, float, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPMouseTrajEnd(float, float, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPMouseTrajRDblClk(float, float, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPConcInfo(ZEZIWindow*, plat::gdi::Point) {}
+void CXConcPlaneIsotherm::ISOPlotActionDBL(float xclick, float yclick, ZEZIWindow* pTWindow) {
+  ISOPPlotAction(xclick, yclick, pTWindow);
+}
+void CXConcPlaneIsotherm::MakeISOPPlot3d(ZEZIWindow* pTWindow) { MakeISOPPlot(pTWindow); }
+void CXConcPlaneIsotherm::RecalculateISOPPlot3d(ZEZIWindow*, bool) {}
+void CXConcPlaneIsotherm::ISOPSpeciesButtonActions(int, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::ISOPSpeciesSignalButtonActions(int, ZEZIWindow*) {}
+void CXConcPlaneIsotherm::MakeISOPPlot(ZEZIWindow*) {}
+void CXConcPlaneIsotherm::DeleteIsoPPlot(bool) { bShowISOPPlot = false; }

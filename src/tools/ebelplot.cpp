@@ -1,0 +1,4 @@
+// The B-v figure's global.
+#include "tools/ebelplot.h"
+
+CXEbelPlotFigure* pCEbelPlot = nullptr;

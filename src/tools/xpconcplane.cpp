@@ -1,0 +1,4 @@
+// The explorers' globals.
+#include "tools/xpconcplane.h"
+
+CXConcPlaneIsotherm* pMainConcPlaneIsotherm = nullptr;

@@ -1,0 +1,4 @@
+// The volume explorer's global.
+#include "tools/xpconcvol.h"
+
+CXConcVolumeIsotherm* pMainConcVolumeIsotherm = nullptr;

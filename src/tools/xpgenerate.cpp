@@ -1,0 +1,4 @@
+// The generator's template experiment.
+#include "tools/xpgenerate.h"
+
+CExperiment* pSIMParameterTemplateXP = nullptr;
