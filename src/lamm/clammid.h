@@ -380,6 +380,7 @@ class CLammIdeal {
   double CLCCNPropagateInTime();
   void CLCCNOneStep(double timeinc);
   void CLCCNBookKeeping();
+  void CLCCNGrowStep(double inc);
   double CLCCNMaxRelativeDifference();
   void CLCCNCalculatePhi(int nmax);
   void CLModifyPhiNewUpLim(int newuplim);
@@ -436,6 +437,7 @@ class CLammIdeal {
   double CLMHPropagateInTime();
   double CLMHMaxSpeedSchedule(bool* pbRampLimitSet);
   double CLMHFixedFractionStep(bool* pbRampLimitSet);
+  double CLMHVariableStep(bool* pbRampLimitSet, bool timerPending);
   void CLMHRepairEndValue();
   void CLMHBookKeeping();
   void CLMHSwapIndicees();

@@ -226,6 +226,17 @@ double CLammIdeal::CLCCNPropagateInTime() {
   // A step cut to the scan time that did not land on it exactly (rounding) and was shortened
   // by the control has not reached it: the next steps must still end exactly there.
   if (timerPending && CLElapsedTime < CLtimert) CLtimeron = 1;
+  CLCCNGrowStep(inc);
+  if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
+  LimitAtBurnTimes(this);
+  CLdt = SimLimitdt(false, &rampLimit);
+  return inc;
+}
+
+// The next step after an accepted one whose relative change was inc: ten times longer after no
+// change, longer by the mixed proposal (doubled when close to the last try) after a change below
+// CLMinRelativeIncrease, within 0.1 … 10 times the last try, CLupperlimitdt and 1e-15 s.
+void CLammIdeal::CLCCNGrowStep(double inc) {
   if (inc == 0) {
     CLdt *= 10;
   } else if (inc < CLMinRelativeIncrease) {
@@ -236,10 +247,6 @@ double CLammIdeal::CLCCNPropagateInTime() {
     if (CLdt < 1e-15) CLdt = 1e-15;
     if (CLdt < 0.1 * CLlasttrydt) CLdt = 0.1 * CLlasttrydt;
   }
-  if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
-  LimitAtBurnTimes(this);
-  CLdt = SimLimitdt(false, &rampLimit);
-  return inc;
 }
 
 void CLammIdeal::CLCCNOneStep(double timeinc) {

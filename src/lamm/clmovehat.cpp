@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "lamm/clammid.h"
+#include "lamm/clstepshrink.h"
 
 double CLammIdeal::CLMHalpha(double t) { return std::exp(CLomomSG * t); }
 
@@ -168,6 +169,8 @@ void CLammIdeal::CLMHRepairEndValue() {
   }
 }
 
+// Steps of a fixed fraction of the swap interval (CLbFixedDt, set by every run of this scheme);
+// with the flag clear the steps vary (CLMHVariableStep).
 double CLammIdeal::CLMHFixedFractionStep(bool* pbRampLimitSet) {
   int n = CLnGridSize;
   if (CLbFixedDt) CLdt = CLoptifixdt;
@@ -176,6 +179,7 @@ double CLammIdeal::CLMHFixedFractionStep(bool* pbRampLimitSet) {
   if (CLElapsedTime + CLdt > intervalEnd) CLdt = intervalEnd - CLElapsedTime;
   CLdt = SimLimitdt(true, pbRampLimitSet);
   for (int i = 1; i <= n; i++) CLOldFree[i] = CLFree[i];
+  bool timerPending = CLtimeron != 0;
   if (CLtimeron && CLElapsedTime + CLdt > CLtimert) {
     CLtimeron = 0;
     CLdt = CLtimert - CLElapsedTime;
@@ -186,8 +190,42 @@ double CLammIdeal::CLMHFixedFractionStep(bool* pbRampLimitSet) {
   }
   bool first = CLNumberOfIterations == 0;
   CLMHOneStep(CLdt);
+  if (!CLbFixedDt && !first && CLElapsedTime + CLdt != CLtimert)
+    return CLMHVariableStep(pbRampLimitSet, timerPending);
   CLMHBookKeeping();
   return first ? CLdt : 1;
+}
+
+// The step just taken with CLbFixedDt clear (no run of this scheme clears it): taken again
+// shorter while its largest relative change exceeds CLMaxRelativeIncrease, never past the end of
+// the swap interval, then booked; the next step grows when the change was small and ends at the
+// coming scan time and at the end of the interval. Returns the change of the booked step.
+double CLammIdeal::CLMHVariableStep(bool* pbRampLimitSet, bool timerPending) {
+  const double keep = CLincrease;  // the helper below keeps the change there; it is not stored
+  CLincrease = CLMHMaxRelativeDifference();
+  bool attimer = false;
+  CLShortenStep(*this, CLupperlimitdt, false, false, attimer, *pbRampLimitSet, [&] {
+    double intervalEnd = CLLastSwapTime + CLSwapdt;
+    if (CLElapsedTime + CLdt > intervalEnd) CLdt = intervalEnd - CLElapsedTime;
+    CLMHOneStep(CLdt);
+    CLincrease = CLMHMaxRelativeDifference();
+    return true;
+  });
+  double inc = CLincrease;
+  CLincrease = keep;
+  CLMHBookKeeping();
+  // A step cut to the scan time and then shortened has not reached it: the scan stays due.
+  if (timerPending && CLElapsedTime < CLtimert) CLtimeron = 1;
+  CLCCNGrowStep(inc);
+  if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
+  // An interval that has just ended is swapped at the start of the next step (by the same test),
+  // which then ends at the new interval's end; cutting here would leave a step of about 0.
+  double intervalEnd = CLLastSwapTime + CLSwapdt;
+  if (std::fabs(CLElapsedTime - CLLastSwapTime - CLSwapdt) >= 1e-10 &&
+      CLElapsedTime + CLdt > intervalEnd)
+    CLdt = intervalEnd - CLElapsedTime;
+  CLdt = SimLimitdt(true, pbRampLimitSet);
+  return inc;
 }
 
 double CLammIdeal::CLMHPropagateInTime() {

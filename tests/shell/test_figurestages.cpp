@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "kit/nrutil.h"
 #include "kit/screenbutton.h"
 #include "kit/slider.h"
+#include "plot/plot_fixtures.h"
 #include "shell/mouse.h"
 #include "shell/viewrange.h"
 #include "speciation/pspplot.h"
@@ -229,6 +231,7 @@ class FigureStages : public XpTest {
 
   CExperiment* x_ = nullptr;
   int frame_[4] = {0, 0, 1000, 1000};  // top, left, bottom, right of the figures' plots
+  std::unique_ptr<TestCurve> curve_;    // gives a figure's plot its mapping
   std::vector<std::unique_ptr<CWINPlot3d>> plots_;
   std::unique_ptr<Recording<CXConcPlaneIsotherm>> main_;
   std::unique_ptr<Recording<CXConcVolumeIsotherm>> volume_;
@@ -407,4 +410,38 @@ TEST_F(FigureStages, RightDragInAShownPlaneIsItsTrajectoryNotAZoom) {
   Mouse(K::Move, LinePix(6.6f), MidY() + 20, plat::MK_RBUTTON);
   Mouse(K::RButtonUp, LinePix(6.6f), MidY() + 20);
   EXPECT_EQ(PrevRangeIndex[1], level + 1);
+}
+
+TEST_F(FigureStages, AnyKeyRedrawsTheUserTrajectoryOnItsSlice) {
+  frame_[0] = frame_[1] = 100;
+  frame_[2] = frame_[3] = 900;
+  Show("V");
+  auto vs = Slider(950, 300, 970, 700);
+  volume_->pSlider = vs.get();
+  curve_ = TestCurve::Of(11, [](int i) { return i; });
+  volume_->pISOPPlot3d->AddCurve(&curve_->curve);
+  float a[] = {0, 1, 5, 9}, b[] = {0, 2, 5, 8};  // 1-based
+  volume_->pAIsoTraj = a;
+  volume_->pBIsoTraj = b;
+  volume_->ntrIsoPoints = 3;
+  volume_->bISOPUserMouseTraj = true;
+  volume_->PlayMouseTrajMetafile = volume_->currentHMetaFilenumber = 2;
+  // The pen colours of what a key draws straight onto the window.
+  auto keyDraws = [&] {
+    hb().window().ProcessPending();
+    const std::size_t before = hb().window().Transient().size();
+    Key('x');
+    hb().window().ProcessPending();
+    const auto items = hb().window().Transient();
+    std::set<plat::gdi::Color> pens;
+    for (std::size_t i = before; i < items.size(); ++i)
+      for (const auto& r : items[i].drawing.records)
+        if (auto* p = std::get_if<plat::gdi::op::SelectPen>(&r)) pens.insert(p->pen.color);
+    return pens;
+  };
+  EXPECT_EQ(keyDraws(), (std::set<plat::gdi::Color>{0x000000, 0x33FFCC}));
+  volume_->currentHMetaFilenumber = 3;  // another slice shown: nothing
+  EXPECT_TRUE(keyDraws().empty());
+  volume_->pAIsoTraj = volume_->pBIsoTraj = nullptr;
+  volume_->pSlider = nullptr;
 }
