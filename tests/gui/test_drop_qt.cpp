@@ -1,5 +1,6 @@
-// Files dropped on the program's own Qt window, as a file manager drops them: the drop reaches
-// the program, which loads the file as an experiment of its kind.
+// Files given to the program's own Qt window: dropped as a file manager drops them, the drop
+// reaches the program, which loads the file as an experiment of its kind; and the filters of
+// the file dialogs.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "datafiles/isofiles.h"
+#include "platform/ui/ui.h"
+#include "shell/loadsave.h"
 #include "gui_fixture.h"
 
 namespace {
@@ -90,6 +93,29 @@ TEST(DropOnQt, ASurfaceBindingFileDroppedOnTheWindowLoads) {
   EXPECT_EQ(asked.front().rfind("dialog", 0), 0u) << asked.front();
   EXPECT_EQ(asked.back(), "save");
   EXPECT_TRUE(std::filesystem::exists(file + ".xp"));
+}
+
+// The open dialog of each kind lists its filters as the user reads them: the description with
+// its patterns once, and a description that names its patterns in its own way shows the
+// patterns that the dialog applies.
+TEST(DropOnQt, OpenDialogFiltersShowTheirPatternsOnce) {
+  App();
+  QStringList shown;
+  QTimer::singleShot(50, [&] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      shown = d->nameFilters();
+      d->reject();
+    }
+  });
+  plat::OpenFileRequest req;
+  req.title = "select files";
+  req.filters = LoadFileFilters(ISOTHERM);
+  req.filters.insert(req.filters.end(), LoadFileFilters(SEDVELOCITY).begin(),
+                     LoadFileFilters(SEDVELOCITY).begin() + 2);
+  EXPECT_TRUE(plat::backend().openFileDialog(req).empty());
+  EXPECT_EQ(shown.join(" | ").toStdString(),
+            "Isotherm Files (*.isotherm) | All Files (*.*) | All AUC Files (*.IP* *.R* *.F*) | "
+            "AUC Interference Files (*.IP*)");
 }
 
 }  // namespace
