@@ -105,7 +105,7 @@ void ZEZIWindow::CmGenerate() {
     float viscosity = STANDARDVISCOSITY;
     if (type != SEDEQUILIBRIUM && type != MULTISEDEQ && type != ISOTHERM) {
       float v = 10.0f * STANDARDVISCOSITY;
-      if (!ask(&v, v, "buffer viscosity (cP)")) return;
+      if (!ask(&v, v, "buffer viscosity (P)")) return;
       viscosity = 0.1f * v;
     }
     if (type != ISOTHERM) {

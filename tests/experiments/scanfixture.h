@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -34,12 +36,16 @@ class ScanSetTest : public ::testing::Test {
              ::testing::UnitTest::GetInstance()->current_test_info()->name()))
                .string();
     fs::create_directories(dir_);
+    // Work files (exchange files, reports) go into the test's own folder, never the current one.
+    std::memcpy(savedTempPath_, TEMPPATH, sizeof savedTempPath_);
+    std::snprintf(TEMPPATH, sizeof TEMPPATH, "%s/", dir_.c_str());
     plat::headless::defaultBackend().clear();
     nskipfiles = 1;
     bAlwaysCheckFileTimestamp = false;
     bDontLoadSpikes = true;
   }
   void TearDown() override {
+    std::memcpy(TEMPPATH, savedTempPath_, sizeof savedTempPath_);
     std::filesystem::remove_all(dir_);
     bAlwaysCheckFileTimestamp = true;
     nskipfiles = 1;
@@ -67,6 +73,9 @@ class ScanSetTest : public ::testing::Test {
   }
 
   std::string dir_;
+
+ private:
+  char savedTempPath_[sizeof TEMPPATH] = {};
 };
 
 // Isotherm files written as text into the private folder, read with the default plotting grid.
