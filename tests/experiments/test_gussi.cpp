@@ -1,4 +1,5 @@
 // GUSSI exchange files parsed back: layouts, markers, and the subtracted noise added back.
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -36,14 +37,19 @@ void Record(const std::vector<std::string>& argv) { g_argv = argv; }
 // share, where another test's stand-in program file would be found and really started.
 class OwnProgramFolder {
  public:
-  OwnProgramFolder() : saved_(TALVORNPATH) {
+  OwnProgramFolder() : saved_(TALVORNPATH), savedTemp_(TEMPPATH) {
     const char* home = std::getenv("TALVORN_HOME");
     SetProgramPath(home ? home : "");
+    // The exchange files go into the program's own work folder, not the current one.
+    if (home) std::snprintf(TEMPPATH, sizeof TEMPPATH, "%s/temp/", home);
   }
-  ~OwnProgramFolder() { SetProgramPath(saved_); }
+  ~OwnProgramFolder() {
+    SetProgramPath(saved_);
+    std::snprintf(TEMPPATH, sizeof TEMPPATH, "%s", savedTemp_.c_str());
+  }
 
  private:
-  std::string saved_;
+  std::string saved_, savedTemp_;
 };
 
 // A stand-in GUSSI program file, so that the writers start it (through the recording hook).
