@@ -232,7 +232,10 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
     }
     if (spikeFilter && k >= 4) {
       double a1 = slots[k - 3].a, a2 = slots[k - 2].a, a3 = slots[k - 1].a;
-      if (std::fabs(a2 - a1) > TMPSPIKE && std::fabs(a3 - a2) > TMPSPIKE) {
+      // A spike jumps away from its neighbours and back: two large steps the same way are a
+      // steep stretch of the data (a boundary, the pile-up at the bottom) and stay.
+      if (std::fabs(a2 - a1) > TMPSPIKE && std::fabs(a3 - a2) > TMPSPIKE &&
+          (a2 - a1) * (a3 - a2) < 0.0) {
         slots[k - 2] = slots[k - 1];
         slots.pop_back();
       }

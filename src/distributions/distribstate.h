@@ -4,6 +4,8 @@
 #include "distributions/kernelstate.h"  // bSimForDistribution
 
 class CWINPlot;
+class CScreenButton;
+class ZEZIWindow;
 
 // Which distribution or two-dimensional projection is shown (3 to 10: two-dimensional).
 enum DISTRIBUTIONPLOTTYPE {
@@ -41,6 +43,10 @@ extern bool bExportNormalEquations;     // normal equations exchanged with an ou
 
 // Deletes the hybrid-distribution plot; pMCDPlot becomes null.
 void CleanUpMCDPlot();
+// The toggle button of the hybrid-distribution plot ("disc. g*(s,tmax)" / "no g*"), or null.
+extern CScreenButton* pTestButton;
+// What the test button does after a click has toggled and redrawn it.
+void TestButtonAction(ZEZIWindow* pTWindow);
 // Discards the current distribution curves so the plot is rebuilt for DistributionPlotType.
 void Change2dPlot();
 // Settings of the hybrid continuous/discrete distribution model that the fitting engine floats.

@@ -11,6 +11,7 @@
 DISTRIBUTIONPLOTTYPE DistributionPlotType = S_DISTRIBUTION;
 bool bUseGridFromFile = false;
 CWINPlot* pMCDPlot = nullptr;
+CScreenButton* pTestButton = nullptr;
 float MCDglobM[MAXMIXCONTIDISC + 1] = {};
 float MCDglobS[MAXMIXCONTIDISC + 1] = {};
 int MCDSpecExistArray[MAXMIXCONTIDISC + 1] = {};
@@ -38,6 +39,9 @@ float Mmin2dfocus = 30000.0f, Mmax2dfocus = 100000.0f, Minc2dfocus = 10000.0f,
 float MngridCoarse2d = 10.0f;
 bool bUse2grids2d = true;
 bool bExportNormalEquations = true;
+
+// Nothing makes the test button until the distribution plot exists.
+void TestButtonAction(ZEZIWindow*) {}
 
 void CleanUpMCDPlot() {
   delete pMCDPlot;

@@ -174,7 +174,9 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const ch
       x->VBAR = first->VBAR;
       x->fBufferDensity = first->fBufferDensity;
       x->fBufferViscosity = first->fBufferViscosity;
-      x->xExtinctionCoeffA = first->xExtinctionCoeffA;
+      // A surface-binding experiment holds in this field the surface concentration of A that
+      // its loader read from the file: it stays.
+      if (type != SURFBIND) x->xExtinctionCoeffA = first->xExtinctionCoeffA;
       x->xExtinctionCoeffB = first->xExtinctionCoeffB;
       x->xExtinctionCoeffC = first->xExtinctionCoeffC;
       x->Rotor = first->Rotor;

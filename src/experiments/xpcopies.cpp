@@ -2,12 +2,14 @@
 // the simulation tools fill.
 #include "experiments/xpcopies.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
 
 #include "experiments/xperimnt.h"
+#include "experiments/xploadutil.h"
 #include "kit/nrutil.h"
 #include "kit/wincurve.h"
 #include "parameters/ormodels.h"
@@ -133,12 +135,17 @@ void CopyXpParametersButNoDataNoPlots(CExperiment* fromXP, CExperiment* toXP) {
   // The calibration of an SPR competition experiment: its first data set, as the target's only.
   if (fromXP->CalibNDAT && fromXP->ppCalibAnalyteConc && fromXP->ppCalibSignal &&
       fromXP->ppCalibAnalyteConc[1] && fromXP->ppCalibSignal[1]) {
+    // The target's own tables go first; the new ones cover every data set it may hold.
     const int n = fromXP->CalibNDAT[1];
-    if (toXP->CalibNDAT) free_ivector(toXP->CalibNDAT, 1, 1);
-    toXP->CalibNDAT = ivector(1, 1);
+    XPFreeCalibration(*toXP);
+    const int sets = std::max(toXP->NFILES, 1);
+    toXP->CalibNDAT = ivector(1, sets);
+    for (int f = 1; f <= sets; ++f) toXP->CalibNDAT[f] = 0;
     toXP->CalibNDAT[1] = n;
-    toXP->ppCalibAnalyteConc = new float*[2]{nullptr, CopyOfVector(fromXP->ppCalibAnalyteConc[1], n)};
-    toXP->ppCalibSignal = new float*[2]{nullptr, CopyOfVector(fromXP->ppCalibSignal[1], n)};
+    toXP->ppCalibAnalyteConc = XPNewPointerArray<float*>(sets);
+    toXP->ppCalibSignal = XPNewPointerArray<float*>(sets);
+    toXP->ppCalibAnalyteConc[1] = CopyOfVector(fromXP->ppCalibAnalyteConc[1], n);
+    toXP->ppCalibSignal[1] = CopyOfVector(fromXP->ppCalibSignal[1], n);
   }
 
   // Scan headers: only into a target that has none.

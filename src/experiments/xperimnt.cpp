@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "evaluation/physconstants.h"
+#include "experiments/xploadutil.h"
 #include "kit/nrutil.h"
 #include "parameters/ormodels.h"
 
@@ -130,9 +131,11 @@ CExperiment::~CExperiment() {
     // A load that failed half-way has already released its data; anything left goes here.
     FreeData();
   }
-  // An experiment without data can still hold scan headers copied from another's settings.
+  // An experiment without data can still hold scan headers and a calibration copied from
+  // another's settings.
   delete[] pAllParams;
   pAllParams = nullptr;
+  XPFreeCalibration(*this);
   XPDeAllocateSedReactSpecTable();
   delete[] Comment;
   delete[] ExperimentFileName;

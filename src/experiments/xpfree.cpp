@@ -1,8 +1,10 @@
 // Release of an experiment's data and of its common-grid arrays.
+#include <algorithm>
 #include <cstring>
 #include <type_traits>
 
 #include "experiments/xperimnt.h"
+#include "experiments/xploadutil.h"
 #include "kit/nrutil.h"
 
 namespace {
@@ -41,6 +43,15 @@ void FreeDVec(double*& v, int n) {
 }
 
 }  // namespace
+
+void XPFreeCalibration(CExperiment& x) {
+  const int n = std::max(x.NFILES, 1);
+  FreePerScanVectors(x.ppCalibAnalyteConc, n, x.CalibNDAT);
+  FreePerScanVectors(x.ppCalibSignal, n, x.CalibNDAT);
+  DeletePointerArray(x.ppCalibAnalyteConc);
+  DeletePointerArray(x.ppCalibSignal);
+  FreeIVec(x.CalibNDAT, n);
+}
 
 bool ExcludedFromCommonData(DATATYPE t, EXPERIMENTTYPE e) {
   return t == SWISOTHERMDATA || (t >= MWISOTHERMDATA && t <= SURFTITRATION) ||
@@ -151,13 +162,7 @@ void CExperiment::FreeData() {
   DeletePointerArray(ppPrettyCDData);
   DeletePointerArray(ppPrettyFit);
   FreeIVec(PrettyNDAT, n);
-  if (ExperimentType == SPRSOLCOMP) {
-    FreePerScanVectors(ppCalibAnalyteConc, n, CalibNDAT);
-    FreePerScanVectors(ppCalibSignal, n, CalibNDAT);
-  }
-  DeletePointerArray(ppCalibAnalyteConc);
-  DeletePointerArray(ppCalibSignal);
-  FreeIVec(CalibNDAT, n);
+  XPFreeCalibration(*this);
 
   DeletePointerArray(ppAFit);
   DeletePointerArray(ppAFittmp);

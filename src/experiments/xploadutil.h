@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+class CExperiment;
+
 // A new[]-allocated copy of s (the experiment's name fields are released with delete[]).
 inline char* XPNewText(const std::string& s) {
   char* t = new char[s.size() + 1];
@@ -24,3 +26,7 @@ inline std::string XPExtension(const std::string& name) {
   const size_t p = name.find_last_of('.');
   return p == std::string::npos ? std::string() : name.substr(p);
 }
+
+// Releases the calibration tables of an experiment (the vectors of every data set, the pointer
+// arrays and the counts). The tables, when they exist, hold max(NFILES, 1) data sets.
+void XPFreeCalibration(CExperiment& x);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "fitting/errorsurfaceplot.h"
 #include "kit/cwinplot.h"
@@ -147,6 +148,12 @@ void ZEZIWindow::EvLButtonDown(unsigned, plat::gdi::Point point) {
         return;
       }
     }
+  }
+
+  // The distribution plot's test button: the click has toggled it; draw it at once, then act.
+  if (pTestButton && pTestButton->CheckClickAction(X, Y)) {
+    pTestButton->PlayButton(this);
+    TestButtonAction(this);
   }
 }
 
@@ -316,6 +323,9 @@ void ZEZIWindow::EvLButtonDblClk(unsigned modKeys, plat::gdi::Point point) {
   float X = 0, Y = 0;
   ClientThousandths(*this, point, X, Y);
   if (FiguresLButtonDblClk(*this, X, Y)) return;
+  // A double click on the test button goes on as a press: the hit test toggles the button and
+  // the press toggles it back, draws it and acts.
+  if (pTestButton && pTestButton->CheckClickAction(X, Y)) EvLButtonDown(modKeys, point);
   if (bGrabLine) return;
   if (bGrabLineWaitConfirm && bGrabAlongMeniscusLimits) GrabLineConfirmBoxAction(false);
   if (bGrabLineWaitConfirm) {

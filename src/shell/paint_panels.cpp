@@ -3,6 +3,7 @@
 // the frames of experiment groups.
 #include <vector>
 
+#include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "kit/cwinplot.h"
@@ -236,6 +237,7 @@ void ZEZIWindow::PaintExperimentView(plat::gdi::DC& dc) {
         PaintPanel(dc, k);
   PaintDistributionOverlays(dc);
   PaintAdHocPlot(dc);
+  PlayButton(dc, pTestButton);
   PlayButton(dc, pConfirmButton);
   PlayButton(dc, pCancelButton);
   if (bWithSSROutput) {

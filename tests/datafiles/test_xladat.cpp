@@ -185,6 +185,11 @@ TEST_F(ScanFileTest, SpikeFilter) {
   Loaded T = Read(head + "6.0 0.5 0\n6.1 0.5 0\n6.2 0.5 0\n6.3 0.5 0\n6.4 1.2 0\n", false);
   ASSERT_EQ(T.n, 5);
   EXPECT_FLOAT_EQ(T.a[4], 1.2f);
+  // Large steps the same way are no spike: a steep rise keeps all its rows.
+  Loaded S = Read(head + "6.0 0.5 0\n6.1 0.5 0\n6.2 0.5 0\n6.3 1.0 0\n6.4 1.6 0\n6.5 2.3 0\n"
+                         "6.6 2.4 0\n", false);
+  ASSERT_EQ(S.n, 7);
+  EXPECT_FLOAT_EQ(S.a[4], 1.6f);
   // Interference scans have no spike filter.
   Loaded P = Read("c\nP 1 20 40000 3000 4e10 660 1\n6.0 0.5\n6.1 0.5\n6.2 0.5\n6.3 3.5\n"
                   "6.4 0.5\n");

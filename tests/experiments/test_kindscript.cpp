@@ -1,9 +1,13 @@
-// Each experiment kind of titration and light-scattering data, as a scientist meets it in a
-// whole program run: a file written by the system's own writer loads through its menu item and
-// by a drop on the window, the experiment-parameter dialog of its kind opens (and is cancelled,
-// leaving the experiment as loaded), and the window shows the kind's result text.
+// Each experiment kind, as a scientist meets it in a whole program run: a file written by the
+// system's own writer (or in the format that its generator writes) loads through its menu item
+// and by a drop on the window, the experiment-parameter dialog of its kind opens (and is
+// cancelled, leaving the experiment as loaded), and the window shows the kind's result text.
+// A saved fit and a generated data set load back as the data that were written.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,11 +15,14 @@
 #include "datafiles/dlsdat.h"
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
+#include "datafiles/xladat.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "parameters/modeltable.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
 #include "shell/entry.h"
+#include "shell/settings.h"
 #include "shell/shell_fixture.h"
 
 namespace {
@@ -48,17 +55,51 @@ std::string WriteDLS(const std::string& dir) {
   return path;
 }
 
-// A spectroscopy titration of A by B: cA fixed at 1 uM, cB from 0.1 to 12.8 uM.
-std::string WriteSpectroscopy(const std::string& dir) {
-  const int n = 8;
-  std::vector<float> ca(n + 1, 1e-6f), cb(n + 1), s(n + 1);
+// A titration of A by B in the rows of the isotherm writers: cA fixed, n concentrations of B
+// rising by `step` from `cb1` (molar), and a binding curve s0 + ds cB / (cB + kd).
+std::string WriteTitrationOfA(const std::string& path, int n, float ca, float cb1, float step,
+                              float s0, float ds, float kd) {
+  std::vector<float> cav(n + 1, ca), cb(n + 1), s(n + 1);
   for (int i = 1; i <= n; ++i) {
-    cb[i] = 1e-7f * static_cast<float>(1 << (i - 1));
-    s[i] = 1.0f + cb[i] * 1e6f / (1.0f + cb[i] * 1e6f);
+    cb[i] = i == 1 ? cb1 : cb[i - 1] * step;
+    s[i] = s0 + ds * cb[i] / (cb[i] + kd);
   }
-  const std::string path = dir + "titration.siso";
-  std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), nullptr, s.data());
+  std::ofstream(path) << IsothermTableText(n, cav.data(), cb.data(), nullptr, s.data());
   return path;
+}
+
+// Spectroscopy: cA 1 uM, cB from 0.1 to 12.8 uM.
+std::string WriteSpectroscopy(const std::string& dir) {
+  return WriteTitrationOfA(dir + "titration.siso", 8, 1e-6f, 1e-7f, 2, 1, 1, 1e-6f);
+}
+
+// A sedimentation isotherm as the isotherm generator writes it for a one-component model: the
+// loading concentration of A (uM) and the weighted-average s, then the confidence limits.
+std::string WriteSedIsotherm(const std::string& dir) {
+  const std::string path = dir + "sw.isotherm";
+  std::ofstream(path) << "0.100000 4.100000\n0.300000 4.300000\n1.000000 4.800000\n"
+                         "3.000000 5.500000\n10.000000 6.200000\nCONFIDENCE\n"
+                         "4.000000 4.200000\n4.200000 4.400000\n4.700000 4.900000\n"
+                         "5.400000 5.600000\n6.100000 6.300000\n";
+  return path;
+}
+
+// Surface binding: the surface concentration of A (2 uM) on every row, the analyte B rising.
+std::string WriteSurfaceBinding(const std::string& dir) {
+  return WriteTitrationOfA(dir + "surface.surfisotherm", 6, 2e-6f, 1e-8f, 4, 0, 100, 1e-7f);
+}
+
+// SPR competition: the calibration of the free analyte, then A fixed and B rising.
+std::string WriteSPRCompetition(const std::string& dir) {
+  const std::string path = dir + "competition.sprsolc";
+  std::ofstream(path) << "CALIBRATION\n0.01 2\n0.1 15\n1 60\n10 95\nCOMPETITION_DATA\n"
+                         "1 0.1 55\n1 0.3 48\n1 1 30\n1 3 12\n1 10 4\n";
+  return path;
+}
+
+// Anisotropy of A (0.1 uM) titrated with B.
+std::string WriteAnisotropy(const std::string& dir) {
+  return WriteTitrationOfA(dir + "polar.faniso", 8, 1e-7f, 1e-8f, 2, 0.1f, 0.1f, 2e-7f);
 }
 
 struct Kind {
@@ -77,6 +118,15 @@ const Kind kKinds[] = {
     {"DLS", DLS, WriteDLS, "Data/Load New DLS Data", 694, "", "t=20.0C,d=0.99823g/ml"},
     {"spectroscopy", SPECTROSCOPY, WriteSpectroscopy, "Data/Load New Spectroscopy Data", 328, "",
      "sigA=1.000e+06"},
+    {"sedimentation isotherm", ISOTHERM, WriteSedIsotherm, "Data/Load New AUC Isotherm Data", 695,
+     "input 0.73 match \"global vbar\"\n", "weighted locrmsd="},
+    {"surface binding", SURFBIND, WriteSurfaceBinding,
+     "Data/Load New Surface Binding Equilibrium Data (Flow)", 937, "", "surf conc A = 2.0"},
+    {"SPR competition", SPRSOLCOMP, WriteSPRCompetition,
+     "Data/Load New Competitive Surface Binding//Solution Equilibrium Data (Flow)", 168, "",
+     ">t=20.0C<"},
+    {"anisotropy", ANISOTROPY, WriteAnisotropy, "Data/Load New Steady-State Anisotropy Data", 169,
+     "", "sigA=1.000e+06"},
 };
 
 class KindScript : public ShellTest {
@@ -85,6 +135,8 @@ class KindScript : public ShellTest {
     ShellTest::SetUp();
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();
+    model_ = SelectedModelRow();
+    bDontAskVBar20 = false;  // as at the start of the program; other fixtures set it
   }
   void TearDown() override {
     RemoveAllData();
@@ -120,6 +172,7 @@ class KindScript : public ShellTest {
     return n;
   }
   std::string out_, err_;
+  const ModelRow* model_ = nullptr;
 };
 
 TEST_F(KindScript, EachKindLoadsByMenuAndDropOpensItsDialogAndShowsItsText) {
@@ -134,6 +187,9 @@ TEST_F(KindScript, EachKindLoadsByMenuAndDropOpensItsDialogAndShowsItsText) {
       EXPECT_EQ(x.ExperimentType, k.type);
       EXPECT_TRUE(x.bIsLoaded);
       EXPECT_EQ(x.NFILES, 1);
+      if (k.type == SPRSOLCOMP) {
+        EXPECT_EQ(x.CalibNDAT[1], 4);  // read with its calibration
+      }
       EXPECT_EQ(GetNExpAllocated(), 1);
       // The kind's template once while loading and once from the menu; the script runner
       // stops on a dialog of another template.
@@ -145,6 +201,121 @@ TEST_F(KindScript, EachKindLoadsByMenuAndDropOpensItsDialogAndShowsItsText) {
       EXPECT_NE(svg.find("glob red chisq = "), std::string::npos);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// What a scientist does after a fit: "Save Fit Data" writes the fit of a spectroscopy titration,
+// and the file dropped on the window comes back as a new experiment whose data are that fit.
+TEST_F(KindScript, SavedFitLoadsBackAsData) {
+  ASSERT_NE(model_, nullptr);
+  const Kind& k = kKinds[2];
+  const std::string file = k.write(dir_), saved = dir_ + "fit.siso";
+  const std::string script = "autoack on\nmenu \"A+B <-> AB Hetero-Association\"\n"
+                             "open \"" + file + "\"\ndialog 329 press 1\nsave \"" + file +
+                             ".xp\"\nmenu \"" + k.menu + "\"\nmenu \"Global Run\"\n"
+                             "save \"" + saved + "\" match \"save fit in\"\n"
+                             "input 0 match \"add noise?\"\nmenu \"Save Fit Data\"\n"
+                             "dialog 329 press 1\nsave \"" + saved + ".xp\"\n"
+                             "drop \"" + saved + "\"\n" +
+                             // back to the model of the start: it outlives the run in this process
+                             "command " + std::to_string(model_->id) + "\n";
+  std::ostringstream out, err;
+  ASSERT_EQ(plat::script::RunScript(script, "test", {}, out, err), 0) << err.str() << out.str();
+  ASSERT_EQ(GetNExpAllocated(), 2) << out.str();
+  const CExperiment &a = *ppAllExperiments[1], &b = *ppAllExperiments[2];
+  EXPECT_EQ(b.ExperimentType, SPECTROSCOPY);
+  ASSERT_EQ(b.NDAT[1], a.NDAT[1]);
+  double moved = 0;
+  for (int i = 1; i <= a.NDAT[1]; ++i) {
+    EXPECT_NEAR(b.ppCBData[1][i], a.ppCBData[1][i], 1e-12 + 1e-6 * a.ppCBData[1][i]);
+    EXPECT_NEAR(b.ppAData[1][i], a.ppAFit[1][i], 1e-5 * (1 + std::fabs(a.ppAFit[1][i])));
+    moved += std::fabs(a.ppAFit[1][i] - a.ppAData[1][i]);
+  }
+  EXPECT_GT(moved, 1e-3);  // the fit is not the data it was fitted to
+  EXPECT_EQ(SelectedModelRow(), model_);
+}
+
+
+// The data generator run on a loaded velocity experiment writes a synthetic set; loaded again by
+// the menu as a new experiment, its scans are the generated data, the steep pile-up at the
+// bottom included (the spike filter of the reader is on).
+TEST_F(KindScript, GeneratedSetLoadsBackAsData) {
+  ASSERT_NE(model_, nullptr);
+  ASSERT_TRUE(bDontLoadSpikes);
+  std::string scans;
+  const int ndat = 60;
+  std::vector<float> r(ndat + 1), a(ndat + 1);
+  for (int s = 1; s <= 3; ++s) {
+    for (int i = 1; i <= ndat; ++i) {
+      r[i] = 6.0f + 0.015f * i;
+      a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
+    }
+    const long t = 600L * s;
+    const std::string name = dir_ + "scan" + std::to_string(s) + ".RA1";
+    std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R',
+                                         1, 20.0f, 50000, t, static_cast<float>(t) * 2.74e7f, 280,
+                                         false, 1);
+    scans += " \"" + name + "\"";
+  }
+  std::filesystem::create_directories(dir_ + "gen");
+  std::string gen;
+  for (int f = 1; f <= 4; ++f) gen += " \"" + dir_ + "gen/0000" + std::to_string(f) + ".r00\"";
+  const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
+  const std::string script =
+      "autoack on\nopen" + scans + "\ninput 1 match \"LOAD FILES\"\ndialog 399 press 1\n"
+      "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "run.xp\"\n" + velocity +
+      "messagebox Yes match \"switch model?\"\ndialog 307\n"
+      "messagebox Yes match \"generate AUC velocity data (set #1)\"\n"
+      "input 1 match \"total concentration\"\ninput 0.01002 match \"buffer viscosity\"\n"
+      "input 0.99823 match \"buffer density\"\ninput 20 match \"temperature\"\n"
+      "input 50000 match \"rotor speed\"\ninput 6.2 match \"meniscus\"\n"
+      "input 7.2 match \"bottom\"\ninput 0.01 match \"std of noise\"\n"
+      "input 0.003 match \"density of points\"\ninput 500 match \"time interval\"\n"
+      "input 4 match \"number of simulated scans\"\n"
+      "messagebox No match \"rotor acceleration\"\n"
+      "save \"" + dir_ + "gen/velo.dat\" match \"save generated velocity data as\"\n"
+      "command 214\nopen" + gen + "\ninput 1 match \"LOAD FILES\"\ndialog 399 press 1\n"
+      "save \"" + dir_ + "gen.xp\"\n" + velocity + "command " + std::to_string(model_->id) +
+      "\n";
+  std::ostringstream out, err;
+  ASSERT_EQ(plat::script::RunScript(script, "test", {}, out, err), 0) << err.str() << out.str();
+  ASSERT_EQ(GetNExpAllocated(), 2) << out.str();
+  const CExperiment &g = *ppAllExperiments[1], &b = *ppAllExperiments[2];
+  ASSERT_EQ(g.NFILES, 4);
+  ASSERT_EQ(b.NFILES, 4);
+  for (int f = 1; f <= 4; ++f) {
+    ASSERT_EQ(b.NDAT[f], g.NDAT[f]);
+    EXPECT_DOUBLE_EQ(b.pAllParams[f].RealTime, 500.0 * f);
+    for (int i = 1; i <= g.NDAT[f]; ++i) {
+      EXPECT_NEAR(b.ppRData[f][i], g.ppRData[f][i], 1e-5);
+      EXPECT_NEAR(b.ppAData[f][i], g.ppAData[f][i], 1e-5 + 5e-6 * std::fabs(g.ppAData[f][i]));
+    }
+  }
+}
+
+
+// A surface-binding experiment added after an experiment of another kind keeps the surface
+// concentration of A read from its file; the settings shared with the first experiment still
+// come from it.
+TEST_F(KindScript, SurfaceBindingAfterAnotherKindKeepsItsSurfaceConcentration) {
+  const std::string iso = WriteSedIsotherm(dir_), surf = WriteSurfaceBinding(dir_);
+  const std::string script = "autoack on\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\n"
+                             "save \"" + iso + ".xp\"\ndrop \"" + iso + "\"\n"
+                             "dialog 937 press 1\nsave \"" + surf + ".xp\"\ndrop \"" + surf +
+                             "\"\nmenu \"Global Run\"\npicture \"" + dir_ + "window.svg\"\n";
+  std::ostringstream out, err;
+  ASSERT_EQ(plat::script::RunScript(script, "test", {}, out, err), 0) << err.str() << out.str();
+  ASSERT_EQ(GetNExpAllocated(), 2);
+  const CExperiment &first = *ppAllExperiments[1], &x = *ppAllExperiments[2];
+  ASSERT_EQ(x.ExperimentType, SURFBIND);
+  EXPECT_FLOAT_EQ(x.xExtinctionCoeffA, 2.0f);
+  EXPECT_NE(first.xExtinctionCoeffA, 2.0f);
+  EXPECT_EQ(x.xExtinctionCoeffB, first.xExtinctionCoeffB);
+  EXPECT_EQ(x.VBAR, first.VBAR);
+  EXPECT_NE(Read("window.svg").find("surf conc A = 2.0"), std::string::npos);
 }
 
 }  // namespace

@@ -240,14 +240,19 @@ TEST(SettingCopies, CalibrationAndSpectralTables) {
   EXPECT_FLOAT_EQ(b.ppCalibAnalyteConc[1][2], 3.5f);
   EXPECT_FLOAT_EQ(b.ppCalibSignal[1][1], 7.0f);
   EXPECT_NE(b.ppCalibSignal[1], a.ppCalibSignal[1]);
-  for (CExperiment* x : {&a, &b}) {
-    free_vector(x->ppCalibAnalyteConc[1], 1, 2);
-    free_vector(x->ppCalibSignal[1], 1, 2);
-    delete[] x->ppCalibAnalyteConc;
-    delete[] x->ppCalibSignal;
-    free_ivector(x->CalibNDAT, 1, 1);
-    x->ppCalibAnalyteConc = x->ppCalibSignal = nullptr;
-    x->CalibNDAT = nullptr;
+  // A second copy replaces the target's tables (the first ones are released, not leaked), and a
+  // target holding several data sets gets a table entry for each; every experiment releases its
+  // own tables whatever its type and whether it holds data (a leak checker sees the release).
+  a.ppCalibSignal[1][1] = 8.0f;
+  CopyXpParametersButNoDataNoPlots(&a, &b);
+  EXPECT_FLOAT_EQ(b.ppCalibSignal[1][1], 8.0f);
+  CExperiment c;
+  c.NFILES = 3;
+  CopyXpParametersButNoDataNoPlots(&a, &c);
+  EXPECT_FLOAT_EQ(c.ppCalibAnalyteConc[1][2], 3.5f);
+  for (int f = 2; f <= 3; ++f) {
+    EXPECT_EQ(c.ppCalibSignal[f], nullptr);
+    EXPECT_EQ(c.CalibNDAT[f], 0);
   }
 }
 

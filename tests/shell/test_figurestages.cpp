@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/distribstate.h"
 #include "fitting/errorsurfaceplot.h"
 #include "kit/cwinplot.h"
 #include "kit/glide.h"
@@ -444,4 +445,29 @@ TEST_F(FigureStages, AnyKeyRedrawsTheUserTrajectoryOnItsSlice) {
   EXPECT_TRUE(keyDraws().empty());
   volume_->pAIsoTraj = volume_->pBIsoTraj = nullptr;
   volume_->pSlider = nullptr;
+}
+
+// The distribution plot's test button: a press outside the data plots toggles it; a double click
+// on it goes on as a press (the hit test toggles, the press toggles back).
+TEST_F(FigureStages, DistributionTestButtonTogglesOnAPressAndADoubleClick) {
+  CScreenButton button;
+  char off[] = "disc. g*(s,tmax)", on[] = "no g*";
+  button.SetButtonText(off, static_cast<int>(sizeof off) - 1, on, static_cast<int>(sizeof on) - 1);
+  button.SetFrame(960, 1150, 990, 1290);
+  ASSERT_TRUE(button.DrawScreenButtonMetaFile());
+  pTestButton = &button;
+  const int x = LogX(1220), y = PixY(975);
+  Mouse(K::LButtonDown, x, y, plat::MK_LBUTTON);
+  EXPECT_TRUE(button.bonstate);
+  Mouse(K::LButtonUp, x, y);
+  Mouse(K::LButtonDblClk, x, y, plat::MK_LBUTTON);
+  EXPECT_TRUE(button.bonstate);
+  Mouse(K::LButtonUp, x, y);
+  Mouse(K::LButtonDown, x, y, plat::MK_LBUTTON);
+  EXPECT_FALSE(button.bonstate);
+  EXPECT_FALSE(bGrabLine);
+  // A press beside it leaves it alone.
+  Mouse(K::LButtonDown, LogX(1100), y, plat::MK_LBUTTON);
+  EXPECT_FALSE(button.bonstate);
+  pTestButton = nullptr;
 }

@@ -280,4 +280,27 @@ TEST_F(GussiCommands, ScriptRecordsTheStartOfGussi) {
   plat::SetContentFactory(nullptr);
 }
 
+// A raw ".itc" file chosen with the ITC load command in script mode: the two questions, and
+// NITPIC's start recorded with its argument vector instead of run.
+TEST_F(GussiCommands, ScriptOffersNitpicForARawItcFile) {
+  plat::SetProcessHook(nullptr);
+  Install(NitpicPath());
+  RegisterTalvornMainWindow();
+  std::ofstream(dir_ + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+  std::filesystem::create_directories(dir_ + "data");
+  const std::string raw = dir_ + "data/cell 2.itc";
+  std::ofstream(raw) << "raw";
+  const std::string script = "open \"" + raw + "\" match \"select files\"\n"
+                             "messagebox OK match \"Please load .itc data file in NITPIC first\"\n"
+                             "messagebox Yes match \"do you want to start NITPIC?\"\n"
+                             "menu \"Data/Load New ITC Data\"\nquit\n";
+  std::ostringstream out, err;
+  EXPECT_EQ(plat::script::RunScript(script, "test", {}, out, err), 0) << err.str() << out.str();
+  EXPECT_NE(out.str().find("process\t\t\"" + NitpicPath() + "\" \"" + raw + "\""),
+            std::string::npos)
+      << out.str();
+  EXPECT_EQ(GetNExpAllocated(), 0);  // the raw file is not loaded
+  plat::SetContentFactory(nullptr);
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "platform/gdi/metafile.h"
@@ -33,7 +34,13 @@ QString filterString(const std::vector<std::pair<std::string, std::string>>& fil
   for (auto& [desc, patterns] : filters) {
     QString p = QString::fromStdString(patterns);
     p.replace(';', ' ');
-    parts << QString::fromStdString(desc) + " (" + p + ")";
+    p = p.simplified();
+    // Qt takes the patterns from the last parentheses: a description that ends in its own
+    // (as "Isotherm Files (*.isotherm)") gives them there once, in the form Qt reads.
+    QString d = QString::fromStdString(desc);
+    static const QRegularExpression own(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    d.remove(own);
+    parts << d + " (" + p + ")";
   }
   return parts.join(";;");
 }
