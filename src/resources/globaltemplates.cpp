@@ -145,15 +145,22 @@ plat::DialogTemplate MakeGlobalParamsTemplate(int id, const std::string& caption
   t.id = id;
   t.caption = caption;
   std::map<int, std::string> shown;  // control id -> caption of a visible switch
+  std::map<int, int> line;            // control id -> its row, so that it stands beside its label
   int labelId = 2000;
   std::vector<plat::ControlTemplate> labels;
-  for (const GlobalParamsRow& r : rows) {
-    if (r.label) labels.push_back({labelId++, ControlKind::Static, r.label});
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    const GlobalParamsRow& r = rows[k];
+    const int row = static_cast<int>(k);
+    if (r.label) {
+      labels.push_back({labelId++, ControlKind::Static, r.label});
+      labels.back().row = row;
+    }
     for (const char* name : {r.edit, r.check}) {
       if (!name) continue;
       const int cid = GlobalParamsControlId(name);
       if (cid == 0) throw std::logic_error(std::string("no record field ") + name);
       shown[cid] = (name == r.check && r.checkText) ? r.checkText : "";
+      line[cid] = row;
     }
   }
   t.controls = labels;
@@ -164,6 +171,7 @@ plat::DialogTemplate MakeGlobalParamsTemplate(int id, const std::string& caption
     ct.kind = c.kind;
     auto it = shown.find(c.id);
     ct.visible = it != shown.end();
+    if (ct.visible) ct.row = line[c.id];
     if (ct.visible && c.kind != ControlKind::Edit) ct.text = it->second;
     if (c.kind == ControlKind::Edit) ct.limit = c.width - 1;
     // The two radio buttons form one group of their own.

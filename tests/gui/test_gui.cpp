@@ -23,6 +23,7 @@
 #include <functional>
 #include <fstream>
 #include <unistd.h>
+#include <map>
 #include <set>
 
 #include "datafiles/xladat.h"
@@ -32,6 +33,7 @@
 #include "fitting/newoptimize.h"
 #include "parameters/globalparams.h"
 #include "resources/commandids.h"
+#include "resources/globaltemplates.h"
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
 #include "platform/sys/files.h"
@@ -376,6 +378,39 @@ TEST(Gui, TallTemplateDialogsScrollAndEditsShowTheirText) {
   EXPECT_EQ(cursor, 0);
 }
 
+
+// The species dialog of the global parameters: each number stands on the line of its switch
+// ("M" beside the molar mass, "s" beside the sedimentation coefficient), and a species switch
+// has a line of its own.
+TEST(Gui, GlobalParameterEditsStandBesideTheirSwitches) {
+  TheContent();
+  plat::Dialog d(GlobalParamsTemplate(306));
+  std::string mass = "57000", sed = "2.8";
+  d.TransferEdit(GlobalParamsControlId("d1Edit"), &mass);
+  d.TransferEdit(GlobalParamsControlId("s1Edit"), &sed);
+  std::map<std::string, int> y;  // the first widget of each text -> its vertical centre
+  QTimer::singleShot(50, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    auto note = [&](const QString& text, QWidget* x) {
+      const int c = x->mapTo(w, x->rect().center()).y();
+      auto [it, added] = y.emplace(text.toStdString(), c);
+      if (!added) it->second = std::min(it->second, c);
+    };
+    for (auto* e : w->findChildren<QLineEdit*>()) note(e->text(), e);
+    for (auto* b : w->findChildren<QCheckBox*>())
+      if (b->isVisible()) note(b->text(), b);
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == "Cancel") b->click();
+  });
+  d.Execute();
+  ASSERT_TRUE(y.count("57000") && y.count("2.8") && y.count("M") && y.count("s") &&
+              y.count("Species 1"));
+  EXPECT_NEAR(y["57000"], y["M"], 3);
+  EXPECT_NEAR(y["2.8"], y["s"], 3);
+  EXPECT_LT(y["Species 1"], y["M"] - 5);
+  EXPECT_LT(y["M"], y["s"] - 5);
+}
 
 // The program's own window with 40 velocity scans (4 S, meniscus 6.0 cm, bottom 7.2 cm,
 // 50000 rpm) painted through Qt: the panel buttons are drawn with their faces, the radius

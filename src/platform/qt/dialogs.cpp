@@ -59,64 +59,70 @@ class TemplateDialog : public QDialog {
   void reject() override { Press(IDCANCEL); }
 
  private:
+  // The widget of a control; radio buttons join the group under way.
+  QWidget* MakeWidget(const Control& c, QButtonGroup*& group) {
+    switch (c.kind) {
+      case ControlKind::Static: return new QLabel;
+      case ControlKind::Edit: return new QLineEdit;
+      case ControlKind::ListBox: return new QListWidget;
+      case ControlKind::ComboBox: {
+        auto* combo = new QComboBox;
+        combo->setEditable(true);
+        return combo;
+      }
+      case ControlKind::CheckBox: return new QCheckBox;
+      case ControlKind::RadioButton: {
+        auto* radio = new QRadioButton;
+        if (!group) group = new QButtonGroup(this);
+        group->addButton(radio);
+        return radio;
+      }
+      case ControlKind::PushButton: {
+        auto* b = new QPushButton;
+        int id = c.id;
+        connect(b, &QPushButton::clicked, this, [this, id] { Press(id); });
+        if (id == IDOK) b->setDefault(true);
+        return b;
+      }
+    }
+    return nullptr;
+  }
+
   void layout(QGridLayout& grid, QHBoxLayout& buttons) {
+    // Controls given a line stand on it (label, edit, check box); the others follow below it,
+    // a line starting at each label, edit or check box that cannot join the line under way.
     int row = -1;
+    for (const Control& c : d_.Controls()) row = std::max(row, c.row);
     bool rowHasEdit = true, rowHasCheck = true;
     QButtonGroup* group = nullptr;
     for (const Control& c : d_.Controls()) {
-      QWidget* w = nullptr;
       if (c.group) group = nullptr;  // a group runs up to the next control that starts one
-      switch (c.kind) {
-        case ControlKind::Static:
-          w = new QLabel;
-          grid.addWidget(w, ++row, 0);
-          rowHasEdit = rowHasCheck = false;
-          break;
-        case ControlKind::Edit:
-        case ControlKind::ListBox:
-        case ControlKind::ComboBox:
-          if (c.kind == ControlKind::Edit) w = new QLineEdit;
-          else if (c.kind == ControlKind::ListBox) w = new QListWidget;
-          else {
-            auto* combo = new QComboBox;
-            combo->setEditable(true);
-            w = combo;
-          }
-          if (rowHasEdit) {
-            ++row;
-            rowHasCheck = false;
-          }
-          grid.addWidget(w, row, 1);
-          rowHasEdit = true;
-          break;
-        case ControlKind::CheckBox:
-        case ControlKind::RadioButton:
-          if (c.kind == ControlKind::CheckBox) {
-            w = new QCheckBox;
-          } else {
-            auto* radio = new QRadioButton;
-            if (!group) group = new QButtonGroup(this);
-            group->addButton(radio);
-            w = radio;
-          }
-          if (rowHasCheck) {
-            ++row;
-            rowHasEdit = true;  // a row of its own: nothing else joins it
-          }
-          grid.addWidget(w, row, 2);
-          rowHasCheck = true;
-          break;
-        case ControlKind::PushButton: {
-          auto* b = new QPushButton;
-          int id = c.id;
-          connect(b, &QPushButton::clicked, this, [this, id] { Press(id); });
-          if (id == IDOK) b->setDefault(true);
-          buttons.addWidget(b);
-          w = b;
-          break;
-        }
-      }
+      QWidget* w = MakeWidget(c, group);
       widgets_[c.id] = w;
+      const bool isCheck = c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton;
+      const int column = c.kind == ControlKind::Static ? 0 : isCheck ? 2 : 1;
+      if (c.kind == ControlKind::PushButton) {
+        buttons.addWidget(w);
+      } else if (c.row >= 0) {
+        grid.addWidget(w, c.row, column);
+      } else if (c.kind == ControlKind::Static) {
+        grid.addWidget(w, ++row, 0);
+        rowHasEdit = rowHasCheck = false;
+      } else if (!isCheck) {
+        if (rowHasEdit) {
+          ++row;
+          rowHasCheck = false;
+        }
+        grid.addWidget(w, row, 1);
+        rowHasEdit = true;
+      } else {
+        if (rowHasCheck) {
+          ++row;
+          rowHasEdit = true;  // a row of its own: nothing else joins it
+        }
+        grid.addWidget(w, row, 2);
+        rowHasCheck = true;
+      }
     }
   }
 

@@ -16,6 +16,7 @@ Dialog::Dialog(const DialogTemplate& t) : tmpl_(t) {
     k.visible = c.visible;
     k.group = c.group;
     k.limit = c.limit;
+    k.row = c.row;
     if (c.kind == ControlKind::ListBox || c.kind == ControlKind::ComboBox) {
       std::size_t start = 0;
       while (!c.text.empty() && start <= c.text.size()) {

@@ -36,6 +36,8 @@ struct ControlTemplate {
   bool visible = true;
   bool group = false;    // starts a group (radio buttons of a group exclude each other)
   std::size_t limit = 0; // Edit: the most characters it takes (0: no limit)
+  int row = -1;          // the line it shares with its label, edit and check box; -1: the
+                         // lines follow the order of the controls
 };
 
 struct DialogTemplate {
@@ -59,6 +61,7 @@ struct Control {
   std::size_t limit = 0;
   std::vector<std::string> items;  // ListBox, ComboBox
   int selection = -1;              // ListBox, ComboBox: index of the selected item, -1 none
+  int row = -1;                    // as in ControlTemplate
 };
 
 class Dialog {
