@@ -75,6 +75,21 @@ struct LammSetup {
     return *p;
   }
 
+  // A moving hat of `ngrid` nodes with the grid coefficient s, set up as its run starts: grid,
+  // matrices and partial masses on the loaded profile, nothing stepped.
+  CLammIdeal& LoadMovingHat(int ngrid) {
+    autosim = autosize = false;
+    movinghat = true;
+    defngrid = ngrid;
+    CLammIdeal& q = Load();
+    q.CLCalculateRotorSpeedProfile();
+    q.CLSetGridSize();
+    q.CLInitializeConcentrations();
+    q.CLGridSedCoeff = s;
+    q.CLMHInitializeGridAndMatrices();
+    return q;
+  }
+
   // The settings a standard run starts with: grid limits 75/2000, automatic scheme and grid
   // size, max dc/c 1, back-diffusion limit 0.001.
   void StartValues() {

@@ -274,4 +274,100 @@ TEST(StaticStep, KeptWorkEqualsThePlainSolve) {
   }
 }
 
+// The Crank-Nicolson step of the moving hat built straight from the element functions: full
+// matrices at the start and at the end of the step on the reference radii (ρ_1 = m/α,
+// ρ_n = b/α), T in the A3 form, the mass matrix averaged over the step, a plain Thomas sweep.
+std::vector<double> PlainMovingHatStep(CLammIdeal& p, const std::vector<double>& c0, double tau,
+                                       double dt) {
+  int n = p.CLnGridSize;
+  double keep1 = p.CLmhr[1], keepn = p.CLmhr[n];
+  struct Rows {
+    std::vector<double> B, A1, T;
+  };
+  auto at = [&](double t) {
+    double a = std::exp(p.CLomomSG * t);
+    p.CLmhr[1] = p.CLMeniscus / a;
+    p.CLmhr[n] = p.CLBottom / a;
+    Rows m{std::vector<double>(3 * (n + 1)), std::vector<double>(3 * (n + 1)),
+           std::vector<double>(3 * (n + 1))};
+    for (int k = 1; k <= n; k++)
+      for (int q = 0; q < 3; q++) {
+        int j = k - 1 + q;
+        m.B[3 * k + q] = p.CLMHB(k, j);
+        m.A1[3 * k + q] = p.CLMHA1(k, j);
+        m.T[3 * k + q] = p.CLomomSG * p.CLMHA3(k, j) - p.CLomomS * p.CLMHA2(k, j);
+      }
+    return m;
+  };
+  Rows m0 = at(tau), m1 = at(tau + dt);
+  p.CLmhr[1] = keep1;
+  p.CLmhr[n] = keepn;
+  double a0 = std::exp(p.CLomomSG * tau), a1 = std::exp(p.CLomomSG * (tau + dt));
+  double f0 = p.CLDiffcoeff / (a0 * a0), f1 = p.CLDiffcoeff / (a1 * a1), h = dt / 2;
+  std::vector<double> sub(n + 1), diag(n + 1), up(n + 1), r(n + 1), g(n + 1), u(n + 1);
+  for (int k = 1; k <= n; k++) {
+    double* e[3] = {&sub[k], &diag[k], &up[k]};
+    for (int q = 0; q < 3; q++) {
+      int j = k - 1 + q, x = 3 * k + q;
+      double b = 0.5 * (m0.B[x] + m1.B[x]);
+      *e[q] = b + h * (f1 * m1.A1[x] + m1.T[x]);
+      if (j >= 1 && j <= n) r[k] += (b - h * (f0 * m0.A1[x] + m0.T[x])) * c0[j];
+    }
+  }
+  double beta = diag[1];
+  u[1] = r[1] / beta;
+  for (int j = 2; j <= n; j++) {
+    g[j] = up[j - 1] / beta;
+    beta = diag[j] - sub[j] * g[j];
+    u[j] = (r[j] - sub[j] * u[j - 1]) / beta;
+  }
+  for (int j = n - 1; j >= 1; j--) u[j] -= g[j + 1] * u[j + 1];
+  return u;
+}
+
+// The moving hat's step keeps factorisations per step length and time since the swap, reuses
+// the products of the old profile when a step is retaken shorter, and takes whole swap intervals
+// through the factorisation kept for the run with T in the A4 form: each attempt must equal the
+// plain step, with a pile-up in the bottom node that makes the corner blocks count.
+TEST(MovingHatStep, KeptWorkEqualsThePlainSolve) {
+  LammSetup S(100, 3e-7, 50000, {600});
+  CLammIdeal& p = S.LoadMovingHat(120);
+  ASSERT_TRUE(p.CLbAutoGridSed);  // T in the A4 form
+  int n = p.CLnGridSize;
+  for (int i = 1; i <= n; i++) p.CLFree[i] = 1.0 + 0.3 * std::sin(7.0 * i / n) + (i == n ? 40 : 0);
+  const double ds = p.CLSwapdt;
+  struct Attempt {
+    bool maxspeed, optistep, retry;
+    double tau, dt;  // in swap intervals
+  };
+  const Attempt attempts[] = {
+      {false, false, false, 0, 0.3},   {false, false, false, 0.3, 0.3},  // same length, later
+      {false, false, false, 0, 0.3},   {false, false, false, 0.6, 0.4},  // a kept factorisation
+      {true, true, false, 0, 1},       {true, false, false, 0, 1},       // whole intervals
+      {true, false, false, 0.2, 0.4},  {true, false, true, 0.2, 0.2},    // retaken shorter
+      {true, false, true, 0.2, 0.1},   {true, false, false, 0.5, 0.5}};
+  for (const Attempt& a : attempts) {
+    SCOPED_TRACE(testing::Message() << "tau " << a.tau << " dt " << a.dt << " retry " << a.retry);
+    if (a.maxspeed && !p.CLbMaxSpeed) {
+      p.CLLastSwapTime = p.CLElapsedTime = 0;
+      p.CLTempUpdateMHGrid(0);  // as right after the set-up of a run
+      p.CLMHInitializeMaxSpeedMatrices();
+      p.CLbMaxSpeed = true;
+    }
+    if (!a.retry)
+      for (int i = 1; i <= n; i++) p.CLOldFree[i] = p.CLFree[i];
+    p.CLElapsedTime = p.CLLastSwapTime + a.tau * ds;
+    p.CLdt = a.dt == 1 ? ds : a.dt * ds;
+    p.CLboptistep = a.optistep;
+    p.CLMHRetryFromSameOld = a.retry;
+    p.CLMHOneStep(p.CLdt);
+    p.CLMHRetryFromSameOld = false;
+    ASSERT_EQ(p.CLTriDiagError, 0);
+    std::vector<double> old(p.CLOldFree, p.CLOldFree + n + 1);
+    std::vector<double> plain = PlainMovingHatStep(p, old, a.tau * ds, p.CLdt);
+    for (int i = 1; i <= n; i++)
+      ASSERT_NEAR(p.CLFree[i], plain[i], 1e-12 * (1 + std::fabs(plain[i]))) << i;
+  }
+}
+
 }  // namespace

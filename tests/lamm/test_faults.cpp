@@ -61,16 +61,7 @@ TEST_F(Faults, EveryPivotOfEveryTridiagonalSolveIsTested) {
 
 TEST_F(Faults, MovingHatStepRestoresProfileAfterFailedSolve) {
   LammSetup S(30, 5e-7, 50000, {600});
-  S.autosim = false;
-  S.movinghat = true;
-  S.autosize = false;
-  S.defngrid = 100;
-  CLammIdeal& p = S.Load();
-  p.CLCalculateRotorSpeedProfile();
-  p.CLSetGridSize();
-  p.CLInitializeConcentrations();
-  p.CLGridSedCoeff = 30;
-  p.CLMHInitializeGridAndMatrices();
+  CLammIdeal& p = S.LoadMovingHat(100);
   int n = p.CLnGridSize;
   for (int i = 1; i <= n; i++) p.CLOldFree[i] = p.CLFree[i] = 1.0 + 0.001 * i;
   p.CLDiffcoeff = NAN;

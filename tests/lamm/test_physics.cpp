@@ -124,17 +124,8 @@ TEST(MassConservation, MovingHatSwapIsExact) {
   for (double s : {30.0, -30.0}) {
     for (double D : {4e-7, 0.0}) {
       LammSetup S(s, D == 0 ? 1e-9 : D, 50000, {4000});
-      S.autosim = false;
-      S.movinghat = true;
-      S.autosize = false;
-      S.defngrid = 150;
-      CLammIdeal& p = S.Load(1.0);
-      p.CLCalculateRotorSpeedProfile();
-      p.CLSetGridSize();
+      CLammIdeal& p = S.LoadMovingHat(150);
       p.CLDiffcoeff = D;
-      p.CLInitializeConcentrations();
-      p.CLGridSedCoeff = s;
-      p.CLMHInitializeGridAndMatrices();
       int n = p.CLnGridSize;
       // a profile that is not flat near either end
       for (int i = 1; i <= n; i++) p.CLFree[i] = 1.0 + 0.3 * std::sin(7.0 * i / n) + (i == n ? 2 : 0);
