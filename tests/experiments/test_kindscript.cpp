@@ -319,3 +319,67 @@ TEST_F(KindScript, SurfaceBindingAfterAnotherKindKeepsItsSurfaceConcentration) {
 }
 
 }  // namespace
+
+namespace {
+
+// A DLS file in the units of the system's own writer (lag in s, wavelength in m, viscosity in
+// poise) holding the field autocorrelation 0.9 exp(-D q^2 tau) of the start model's species at
+// 20 C in water: the decay rate is computed here in cgs (D in cm^2/s, q in 1/cm), apart from
+// the evaluation. A Global Run under the start model, the DLS experiment alone and after a
+// velocity experiment, must then give the data back: baseline 0 and the amplitude 0.9 at zero
+// lag. (Against a file with the wavelength in cm the model decays 1e4 times too slowly, nearly
+// linearly over the lags, and only a huge amplitude with an equal negative baseline follows it.)
+TEST_F(KindScript, DLSOfTheStartModelSpeciesFitsWithZeroBaseline) {
+  const double s = 4e-13, M = 50000, vbar = 0.73, rho = 0.99823, T = 293.15;
+  const double D = s * 8.314472e7 * T / (M * (1 - vbar * rho));
+  const double q = 4 * M_PI * 1.33 * std::sin(M_PI / 4) / 632.8e-7;
+  const int n = 41;
+  std::vector<float> lag(n + 1), g2(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    lag[i] = -7.0f + 0.1f * (i - 1);  // 0.1 us .. 1 ms
+    const double g1 = 0.9 * std::exp(-D * q * q * std::pow(10.0, lag[i]));
+    g2[i] = static_cast<float>(g1 * g1);
+  }
+  const std::string dls = dir_ + "species.dlsdat";
+  ASSERT_TRUE(SaveCurveInDLSFormat(dls.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f,
+                                   1.33f, 0.01002f, 90.0f, 632.8e-9f, false));
+  std::string scans;
+  std::vector<float> r(61), a(61);
+  for (int f = 1; f <= 3; ++f) {
+    for (int i = 1; i <= 60; ++i) {
+      r[i] = 6.0f + 0.015f * i;
+      a[i] = (r[i] > 6.1f + 0.1f * f) ? 0.8f : 0.05f;
+    }
+    const std::string name = dir_ + "scan" + std::to_string(f) + ".RA1";
+    std::ofstream(name) << FormatVUZFile("[T OK] velocity", 60, r.data(), a.data(), nullptr, 'R', 1,
+                                         20.0f, 50000, 600L * f, 600.0f * f * 2.74e7f, 280, false,
+                                         1);
+    scans += " \"" + name + "\"";
+  }
+  const std::string velocity = "open" + scans +
+                               "\ninput 1 match \"LOAD FILES\"\n"
+                               "dialog 399 press 1\ninput 0.73 match \"global vbar\"\n"
+                               "save \"" +
+                               dir_ +
+                               "run.xp\"\n"
+                               "menu \"Data/Load New Sedimentation Velocity Data\"\n";
+  for (bool beside : {false, true}) {
+    SCOPED_TRACE(beside ? "after a velocity experiment" : "alone");
+    RemoveAllData();
+    const std::string script = "autoack on\n" + (beside ? velocity : std::string()) + "open \"" +
+                               dls + "\"\ndialog 694 press 1\nsave \"" + dls + ".xp\"\n" +
+                               "menu \"Data/Load New DLS Data\"\nmenu \"Global Run\"\n";
+    std::ostringstream out, err;
+    ASSERT_EQ(plat::script::RunScript(script, "test", {}, out, err), 0) << err.str() << out.str();
+    ASSERT_EQ(GetNExpAllocated(), beside ? 2 : 1);
+    const CExperiment& x = *ppAllExperiments[beside ? 2 : 1];
+    ASSERT_EQ(x.ExperimentType, DLS);
+    EXPECT_NEAR(x.fBufferViscosity, 0.001002, 1e-7);
+    EXPECT_NEAR(x.xBaseline, 0, 1e-3);
+    // the fitted loading concentration times 1e-5 M is the amplitude at zero lag
+    EXPECT_NEAR(1e-5 * M * x.pLocalConcentrations[1], 0.9, 2e-3);
+    for (int i = 1; i <= n; ++i) EXPECT_NEAR(x.ppAFit[1][i], x.ppAData[1][i], 2e-3) << i;
+  }
+}
+
+}  // namespace
