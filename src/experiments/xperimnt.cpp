@@ -109,6 +109,8 @@ CExperiment::CExperiment() {
 }
 
 CExperiment::~CExperiment() {
+  // The free-species curves are released here too when the experiment goes with them shown.
+  if (ppRVisualize || ppAVisualize) RemoveVisualizeFree();
   if (bIsLoaded) {
     if (bSomeIsothermDataPointsExcluded) UpdateExcludedIsothermDataPoints(nullptr, 0, true);
     if (pppPartialDerivatives) FreePartialDerivatives();

@@ -11,12 +11,12 @@
 #include "models/massactionimpl.h"
 #include "parameters/globalparams.h"
 
-thread_local double tmpIsoKA1 = 0, tmpIsoKD1 = 0, tmpIsoKD2 = 0, tmpIsoKA2 = 0;
+constinit thread_local double tmpIsoKA1 = 0, tmpIsoKD1 = 0, tmpIsoKD2 = 0, tmpIsoKA2 = 0;
 double IsodesPrecision = 1e-8;
 int IsodesIterMax = 1000;
-thread_local int IsodesNeedTerms = 0;
-thread_local double IsodesIterCtotGoal = 0, Isodesccutoff = 0, IsodesIterC1Max = 0;
-thread_local double IsodesKc1nterm = 0, IsodesKc2mterm = 0;
+constinit thread_local int IsodesNeedTerms = 0;
+constinit thread_local double IsodesIterCtotGoal = 0, Isodesccutoff = 0, IsodesIterC1Max = 0;
+constinit thread_local double IsodesKc1nterm = 0, IsodesKc2mterm = 0;
 std::atomic<bool> Isodeszbrenthiprecwarned{false};
 
 namespace {

@@ -13,17 +13,17 @@
 
 // Derived constants, recomputed from the parameters by IsodeSetBindingConstants at the start
 // of every operation.
-extern thread_local double tmpIsoKA1;  // first-step constant (M^-(n-1))
-extern thread_local double tmpIsoKD1;  // per-bond dissociation constant of the first step (M)
-extern thread_local double tmpIsoKD2;  // addition dissociation constant (M); 0 when m ∉ {1, n}
-extern thread_local double tmpIsoKA2;  // addition constant (M^-m)
+extern constinit thread_local double tmpIsoKA1;  // first-step constant (M^-(n-1))
+extern constinit thread_local double tmpIsoKD1;  // per-bond dissociation constant of the first step (M)
+extern constinit thread_local double tmpIsoKD2;  // addition dissociation constant (M); 0 when m ∉ {1, n}
+extern constinit thread_local double tmpIsoKA2;  // addition constant (M^-m)
 
 extern double IsodesPrecision;  // 1e-8: relative truncation threshold and search margin
 extern int IsodesIterMax;       // 1000: most addition terms summed
 // Addition terms needed by the last summation; −1 after a divergence stop.
-extern thread_local int IsodesNeedTerms;
-extern thread_local double IsodesIterCtotGoal, Isodesccutoff, IsodesIterC1Max;
-extern thread_local double IsodesKc1nterm, IsodesKc2mterm;
+extern constinit thread_local int IsodesNeedTerms;
+extern constinit thread_local double IsodesIterCtotGoal, Isodesccutoff, IsodesIterC1Max;
+extern constinit thread_local double IsodesKc1nterm, IsodesKc2mterm;
 extern std::atomic<bool> Isodeszbrenthiprecwarned;
 
 void IsodeSetBindingConstants();

@@ -33,12 +33,12 @@ extern bool bMCForIsotherm;
 // bMCABBExtControl supplies the guess MCABBInitial of the searched free concentration and the
 // absolute tolerance MCABBPrecision (M); MCABBcounttrials and MCABBExtError report the bracket
 // widening of the last warm start.
-extern thread_local bool bMCABBExtControl;
-extern thread_local bool bMCTernABCExtControl;
-extern thread_local double MCABBInitial;
-extern thread_local double MCABBPrecision;  // 1e-12
-extern thread_local int MCABBcounttrials;
-extern thread_local bool MCABBExtError;
+extern constinit thread_local bool bMCABBExtControl;
+extern constinit thread_local bool bMCTernABCExtControl;
+extern constinit thread_local double MCABBInitial;
+extern constinit thread_local double MCABBPrecision;  // 1e-12
+extern constinit thread_local int MCABBcounttrials;
+extern constinit thread_local bool MCABBExtError;
 
 // Set when a root search started without a bracket; never cleared here.
 extern std::atomic<bool> zbrenthiprecerror;
@@ -113,22 +113,22 @@ void ExtLoadInitializeGeometry(double bottom);
 // Written by each solver before its search, read by its imbalance function; constants are
 // already multiplied by the cell-average factors of their species.
 
-extern thread_local double mbctot, mbnormintegralA, mbKaNIcomplex, mbstoi;
-extern thread_local double mbnormintgralA1, mbKa12normintegralA2, mbKa14normintegrala4;
-extern thread_local double tmpsquare;
-extern thread_local int mbstoichM, mbstoichN;
-extern thread_local double mbatot, mbbtot, mbna, mbnb;
-extern thread_local double mbK1mab, mbK2K1mabb, mbK3K2K1mabbb;
-extern thread_local double mbNb, mbnKABBA, mbnKBAB, mbfreeb;
-extern thread_local double mbKAAnaa, mbKBBnbb, mbKABnab, mbK21naab, mbK12nbba, mbK22naabb;
+extern constinit thread_local double mbctot, mbnormintegralA, mbKaNIcomplex, mbstoi;
+extern constinit thread_local double mbnormintgralA1, mbKa12normintegralA2, mbKa14normintegrala4;
+extern constinit thread_local double tmpsquare;
+extern constinit thread_local int mbstoichM, mbstoichN;
+extern constinit thread_local double mbatot, mbbtot, mbna, mbnb;
+extern constinit thread_local double mbK1mab, mbK2K1mabb, mbK3K2K1mabbb;
+extern constinit thread_local double mbNb, mbnKABBA, mbnKBAB, mbfreeb;
+extern constinit thread_local double mbKAAnaa, mbKBBnbb, mbKABnab, mbK21naab, mbK12nbba, mbK22naabb;
 
 // Non-ideal two-step self-association in sedimentation equilibrium.
-extern thread_local double* tmpMBrgrid;
-extern thread_local int tmpMBnrgrid;
-extern thread_local double* tmpMBcdata;
-extern thread_local double tmpMBrefradius, tmpMBmeniscus, tmpMBbottom;
-extern thread_local CENTERPIECETYPE tmpMBcenterpiece;
-extern thread_local double tmpMBctot, tmpMBNonIdealM1B, tmpMBKa1, tmpMBKa2, tmpMBeqsigma,
+extern constinit thread_local double* tmpMBrgrid;
+extern constinit thread_local int tmpMBnrgrid;
+extern constinit thread_local double* tmpMBcdata;
+extern constinit thread_local double tmpMBrefradius, tmpMBmeniscus, tmpMBbottom;
+extern constinit thread_local CENTERPIECETYPE tmpMBcenterpiece;
+extern constinit thread_local double tmpMBctot, tmpMBNonIdealM1B, tmpMBKa1, tmpMBKa2, tmpMBeqsigma,
     tmpMBbuoyMa, tmpMBstoichiometrie1, tmpMBstoichiometrie2;
 
 // --- One-component self-association ---------------------------------------------------------

@@ -6,17 +6,17 @@
 #include "models/massactionimpl.h"
 #include "platform/ui/ui.h"
 
-thread_local double mbctot = 0, mbnormintegralA = 0, mbKaNIcomplex = 0, mbstoi = 0;
-thread_local double mbnormintgralA1 = 0, mbKa12normintegralA2 = 0, mbKa14normintegrala4 = 0;
-thread_local double tmpsquare = 0;
-thread_local int mbstoichM = 0, mbstoichN = 0;
+constinit thread_local double mbctot = 0, mbnormintegralA = 0, mbKaNIcomplex = 0, mbstoi = 0;
+constinit thread_local double mbnormintgralA1 = 0, mbKa12normintegralA2 = 0, mbKa14normintegrala4 = 0;
+constinit thread_local double tmpsquare = 0;
+constinit thread_local int mbstoichM = 0, mbstoichN = 0;
 
-thread_local double* tmpMBrgrid = nullptr;
-thread_local int tmpMBnrgrid = 0;
-thread_local double* tmpMBcdata = nullptr;
-thread_local double tmpMBrefradius = 0, tmpMBmeniscus = 0, tmpMBbottom = 0;
-thread_local CENTERPIECETYPE tmpMBcenterpiece = NOCENTERPIECE;
-thread_local double tmpMBctot = 0, tmpMBNonIdealM1B = 0, tmpMBKa1 = 0, tmpMBKa2 = 0,
+constinit thread_local double* tmpMBrgrid = nullptr;
+constinit thread_local int tmpMBnrgrid = 0;
+constinit thread_local double* tmpMBcdata = nullptr;
+constinit thread_local double tmpMBrefradius = 0, tmpMBmeniscus = 0, tmpMBbottom = 0;
+constinit thread_local CENTERPIECETYPE tmpMBcenterpiece = NOCENTERPIECE;
+constinit thread_local double tmpMBctot = 0, tmpMBNonIdealM1B = 0, tmpMBKa1 = 0, tmpMBKa2 = 0,
                     tmpMBeqsigma = 0, tmpMBbuoyMa = 0, tmpMBstoichiometrie1 = 0,
                     tmpMBstoichiometrie2 = 0;
 
@@ -108,7 +108,7 @@ bool MassConservationA124(CENTERPIECETYPE cptype, double* c1, double* c2, double
 
 // Problem state of A + Am + An beyond the shared names: the factor-weighted constants.
 namespace {
-thread_local double mbKMnm = 0, mbKNnn = 0;
+constinit thread_local double mbKMnm = 0, mbKNnn = 0;
 }
 
 double MassImbalanceAmn(double c) {

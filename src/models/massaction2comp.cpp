@@ -5,9 +5,9 @@
 
 #include "models/massactionimpl.h"
 
-thread_local double mbatot = 0, mbbtot = 0, mbna = 0, mbnb = 0;
-thread_local double mbK1mab = 0, mbK2K1mabb = 0, mbK3K2K1mabbb = 0;
-thread_local double mbNb = 0, mbnKABBA = 0, mbnKBAB = 0, mbfreeb = 0;
+constinit thread_local double mbatot = 0, mbbtot = 0, mbna = 0, mbnb = 0;
+constinit thread_local double mbK1mab = 0, mbK2K1mabb = 0, mbK3K2K1mabbb = 0;
+constinit thread_local double mbNb = 0, mbnKABBA = 0, mbnKBAB = 0, mbfreeb = 0;
 
 using namespace massaction_detail;
 

@@ -5,7 +5,7 @@
 
 #include "models/massactionimpl.h"
 
-thread_local double mbKAAnaa = 0, mbKBBnbb = 0, mbKABnab = 0, mbK21naab = 0, mbK12nbba = 0,
+constinit thread_local double mbKAAnaa = 0, mbKBBnbb = 0, mbKABnab = 0, mbK21naab = 0, mbK12nbba = 0,
                     mbK22naabb = 0;
 
 using namespace massaction_detail;

@@ -23,11 +23,11 @@
 // Warm-start mode (set by the global-array reacting-system solver around one call): the outer
 // search starts from the previous solution and widens its bracket from there.
 // bMCTernABCExtControl, MCABBPrecision and MCABBcounttrials are declared in models/massaction.h.
-extern thread_local double MCTernABCInitial;      // free A, MassConservationTernABC
-extern thread_local double MCTernABBCInitial;     // free B, MassConservationTernABBC
-extern thread_local double MCTernABBCCInitial;    // free C, MassConservationTernABBCC
-extern thread_local double MCTernABC2SiteInitial; // free B, two-site competition solvers
-extern thread_local bool MCTernABCExtError;       // last bracket widening gave up
+extern constinit thread_local double MCTernABCInitial;      // free A, MassConservationTernABC
+extern constinit thread_local double MCTernABBCInitial;     // free B, MassConservationTernABBC
+extern constinit thread_local double MCTernABBCCInitial;    // free C, MassConservationTernABBCC
+extern constinit thread_local double MCTernABC2SiteInitial; // free B, two-site competition solvers
+extern constinit thread_local bool MCTernABCExtError;       // last bracket widening gave up
 // Relative tolerance of the normal-mode searches of the quintuple-complex solver and of the
 // two-site competition solvers (times the searched total).
 extern double ZBRENTABBCPrec;  // 1e-10

@@ -7,11 +7,11 @@
 #include "models/ternary.h"
 #include "platform/sys/files.h"
 
-thread_local double MCTernABCInitial = 0;
-thread_local double MCTernABBCInitial = 0;
-thread_local double MCTernABBCCInitial = 0;
-thread_local double MCTernABC2SiteInitial = 0;
-thread_local bool MCTernABCExtError = false;
+constinit thread_local double MCTernABCInitial = 0;
+constinit thread_local double MCTernABBCInitial = 0;
+constinit thread_local double MCTernABBCCInitial = 0;
+constinit thread_local double MCTernABC2SiteInitial = 0;
+constinit thread_local bool MCTernABCExtError = false;
 double ZBRENTABBCPrec = 1e-10;
 double concrenormthreshold = 1e6;
 double concrenormfact = 1000;

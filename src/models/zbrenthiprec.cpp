@@ -8,12 +8,12 @@
 #include "models/massactionimpl.h"
 
 bool bMCForIsotherm = false;
-thread_local bool bMCABBExtControl = false;
-thread_local bool bMCTernABCExtControl = false;
-thread_local double MCABBInitial = 0.0;
-thread_local double MCABBPrecision = 1e-12;
-thread_local int MCABBcounttrials = 0;
-thread_local bool MCABBExtError = false;
+constinit thread_local bool bMCABBExtControl = false;
+constinit thread_local bool bMCTernABCExtControl = false;
+constinit thread_local double MCABBInitial = 0.0;
+constinit thread_local double MCABBPrecision = 1e-12;
+constinit thread_local int MCABBcounttrials = 0;
+constinit thread_local bool MCABBExtError = false;
 std::atomic<bool> zbrenthiprecerror{false};
 std::atomic<bool> zbrenthiprecwarned{false};
 double SMALLCONCLIMITFORLOG = 1e-30;

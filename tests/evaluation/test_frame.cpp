@@ -308,7 +308,7 @@ TEST_F(EvalFrameTest, SpectroscopyPointWithoutFreeSignalLeavesTheFit) {
   x->nNumberExcludedIsothermDataPoints = 0;
   const int n = x->NDAT[1];
   x->ppCAData = new float*[3]();
-  x->ppADataRef = new float*[3]();
+  ASSERT_NE(x->ppADataRef, nullptr);  // the loader's table of reference data, still empty
   x->ppCAData[1] = vector(1, n);
   x->ppADataRef[1] = vector(1, n);
   for (int i = 1; i <= n; ++i) {
@@ -331,6 +331,8 @@ TEST_F(EvalFrameTest, SpectroscopyPointWithoutFreeSignalLeavesTheFit) {
   x->AdjustSpectroscopyData();
   EXPECT_EQ(x->CalculateLocalSSR(), 0.0);
   EXPECT_EQ(x->nlocres, 2 * n);
+  // Released as the velocity experiment it was loaded as, with its common grid.
+  x->ExperimentType = SEDVELOCITY;
 }
 
 }  // namespace

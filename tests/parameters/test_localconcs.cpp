@@ -29,8 +29,20 @@ class LocalConcTest : public ModelWindowTest {
   }
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
+    RemoveAll();
     ModelWindowTest::TearDown();
     snapshot_.reset();
+  }
+  // The experiments hold no files, so the collection does not release their extra
+  // concentrations: the fixture that made them does, before they go.
+  void RemoveAll() {
+    for (const auto& [k, files] : files_) {
+      CExperiment* x = k >= 1 && k <= iMaxExp ? ppAllExperiments[k] : nullptr;
+      if (x && x->ppMultiLocalExtraConcs) free_matrix(x->ppMultiLocalExtraConcs, 1, files, 1, NEXTRACONCS);
+      if (x) x->ppMultiLocalExtraConcs = nullptr;
+    }
+    files_.clear();
+    RemoveAllData();
   }
   CExperiment* Loaded(int slot, EXPERIMENTTYPE type, int files = 1) {
     CExperiment* x = Add(slot, type);
@@ -236,7 +248,7 @@ TEST_F(IsothermCorrections, OneFactorPerComponentAndTheLoadingFloatsOnlyWithIsot
   for (const Case& k : {Case{&bHetABC, {"A", "B"}}, Case{&bQuadABCD, {"A", "B", "C", "D"}}}) {
     bHetABC = bQuadABCD = false;
     *k.model = true;
-    RemoveAllData();
+    RemoveAll();
     Loaded(1, ISOTHERM)->bConcCorrectionLocalAllowed = true;
     Loaded(2, SEDVELOCITY);
     VaryCtotHetA = 0;
