@@ -80,8 +80,9 @@ void Report(benchmark::State& state, const CLammIdeal& p, long runs, double seco
   state.counters["ns_per_node_step"] = 1e9 * seconds / (runs * nodesteps);
   state.counters["ratio_to_calibration"] = seconds / (runs * nodesteps) / CalibrationPerNode();
   state.counters["moving_hat"] = p.CLbMovingGrid;
-  // A standard run whose first pass fails (the lower-limit guard of the static grid) repeats
-  // it: the time per node-step of all passes is the cost of the steps themselves.
+  // A run whose first pass fails (a failing edge at the lower limit of the static grid's
+  // window, or a discretisation error) repeats it: the time per node-step of all passes is the
+  // cost of the steps themselves.
   state.counters["passes"] = p.CLPassesRun;
   state.counters["ratio_all_passes"] =
       seconds / (runs * p.CLNodeStepsAllPasses) / CalibrationPerNode();
@@ -172,6 +173,81 @@ void BM_MovingHat(benchmark::State& state) {
   RunProblem(state, S, [](LammSetup& s) -> CLammIdeal& { return s.Load(1.0); });
 }
 BENCHMARK(BM_MovingHat)->Unit(benchmark::kMillisecond);
+
+// The first pass of standard runs across the static grid's range (s 2-20 S, f/f0 1.2, scans
+// until the boundary is near the bottom): the share of runs whose first pass is repeated and
+// the node-steps of all passes over those of the accepted ones.
+double DiffusionFromS(double s, double ff0);
+void BM_FirstPassStands(benchmark::State& state) {
+  int runs = 0, repeated = 0;
+  double accepted = 0, all = 0, seconds = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < 24; i++) {
+      double s = 2 + 18.0 * i / 23, D = DiffusionFromS(s, 1.2);
+      double w2 = std::pow(2 * M_PI * 50000 / 60, 2), last = std::log(7.1 / 6.0) / (w2 * s * 1e-13);
+      LammSetup S(s, D, 50000, EvenTimes(40, last / 40, last), 300);
+      S.StartValues();
+      S.fitleft = 6.05;
+      S.fitright = 7.15;
+      CLammIdeal& p = S.Load(1.0);
+      double t0 = ThreadSeconds();
+      if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
+      seconds += ThreadSeconds() - t0;
+      runs++;
+      repeated += p.CLPassesRun > 1;
+      accepted += (double)p.CLnGridSize * (double)p.CLNumberOfIterations;
+      all += p.CLNodeStepsAllPasses;
+    }
+  }
+  state.counters["runs"] = runs;
+  state.counters["repeated_share"] = (double)repeated / runs;
+  state.counters["all_over_accepted_nodesteps"] = all / accepted;
+  state.counters["ms_per_run"] = 1e3 * seconds / runs;
+}
+BENCHMARK(BM_FirstPassStands)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Roughness of the model in s at the settings a fit uses: a 4 S, 60 kg/mol species (40 scans,
+// 300 points), s moved in relative steps of 1e-5; the largest second difference of the sum of
+// squared differences to the profile at the centre, relative to the value for the widest step
+// (a smooth model gives second differences near (k/K)² of it, rounding aside), and the spread of
+// accepted step counts over the steps.
+void BM_RoughnessInS(benchmark::State& state) {
+  const double s0 = 4, D = 5.99e-7, w2 = std::pow(2 * M_PI * 50000 / 60, 2);
+  const double last = std::log(7.1 / 6.0) / (w2 * s0 * 1e-13);
+  const int K = 10;
+  std::vector<std::vector<float>> prof(2 * K + 1);
+  std::vector<double> steps(2 * K + 1);
+  for (auto _ : state) {
+    for (int k = -K; k <= K; k++) {
+      double s = s0 * (1 + 1e-5 * k);
+      LammSetup S(s, D, 50000, EvenTimes(40, last / 40, last), 300);
+      S.StartValues();
+      S.fitleft = 6.05;
+      S.fitright = 7.15;
+      CLammIdeal& p = S.Load(1.0);
+      if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
+      steps[k + K] = (double)p.CLNumberOfIterations;
+      auto& v = prof[k + K];
+      v.clear();
+      for (int f = 1; f <= S.nfiles(); f++) v.insert(v.end(), S.out[f] + 1, S.out[f] + 1 + S.nout);
+    }
+  }
+  // chi(k): sum of squared differences to the centre profile; smooth: ∝ k²
+  std::vector<double> chi(2 * K + 1, 0);
+  for (int k = 0; k <= 2 * K; k++)
+    for (size_t i = 0; i < prof[K].size(); i++) {
+      double d = (double)prof[k][i] - prof[K][i];
+      chi[k] += d * d;
+    }
+  // a smooth model: chi(k) = c k², second differences 2c everywhere
+  double c = 0.5 * (chi[0] + chi[2 * K]) / (K * K), worst = 0;
+  for (int k = 1; k < 2 * K; k++)
+    worst = std::max(worst, std::fabs(chi[k - 1] - 2 * chi[k] + chi[k + 1] - 2 * c) / (2 * c));
+  state.counters["second_diff_dev_rel"] = worst;
+  state.counters["steps_min"] = *std::min_element(steps.begin(), steps.end());
+  state.counters["steps_max"] = *std::max_element(steps.begin(), steps.end());
+}
+BENCHMARK(BM_RoughnessInS)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // D of a species of s (S) with frictional ratio ff0: M from s = M(1 − v̄ρ)/(N_A 6πη R0 f/f0)
 // with R0 = (3 M v̄/(4π N_A))^(1/3), then D = RT s/(M(1 − v̄ρ)).

@@ -379,6 +379,11 @@ class CLammIdeal {
   void CLCCNCompleteEvolution();
   double CLCCNPropagateInTime();
   void CLCCNOneStep(double timeinc);
+  // Checks the five values c[L−1 … L+3] at the lower limit L of the active window after a
+  // step: a depleted meniscus (values rising towards the plateau, none below −cutoff) stands;
+  // an oscillating thin edge is smoothed to a rising ramp of the same sum; any other thin edge
+  // sets CLTriDiagError (the pass is repeated without the lower cutoff).
+  void CLCCNLowerEdgeGuard(double* c, int L);
   void CLCCNBookKeeping();
   void CLCCNGrowStep(double inc);
   double CLCCNMaxRelativeDifference();

@@ -288,19 +288,8 @@ void CLammIdeal::CLCCNOneStep(double timeinc) {
   }
   int L = CLiActiveLOWLIM;
   if (L >= 4 && !CLTriDiagError && L + 3 <= n) {
-    auto guard = [&](double* c) {
-      double a = (c[L - 1] + c[L] + c[L + 1] + c[L + 2] + c[L + 3]) / 5;
-      if (a >= 10 * CLclowlimcutoff) return;
-      if ((c[L - 1] - a) * (c[L] - a) >= 0 || (c[L] - a) * (c[L + 1] - a) == 0) {
-        CLTriDiagError = 1;
-        return;
-      }
-      static const double f[5] = {5.0 / 27, 10.0 / 27, 20.0 / 27, 40.0 / 27, 60.0 / 27};
-      for (int k = 0; k < 5; k++) c[L - 1 + k] = a * f[k];
-      CLCCNFusedValid = CLCCNRangeValid = false;
-    };
-    if (dark) guard(CLFreeDark);
-    if (!CLTriDiagError) guard(CLFree);
+    if (dark) CLCCNLowerEdgeGuard(CLFreeDark, L);
+    if (!CLTriDiagError) CLCCNLowerEdgeGuard(CLFree, L);
   }
   if (CLTriDiagError) {
     CLCCNFusedValid = CLCCNRangeValid = false;
@@ -312,6 +301,28 @@ void CLammIdeal::CLCCNOneStep(double timeinc) {
     double plateau = std::exp(-2 * CLCCNomomContiSed * timeinc) * CLUPLIMplateauheight;
     for (int i = U + 1; i <= n; i++) CLFree[i] = plateau;
   }
+}
+
+void CLammIdeal::CLCCNLowerEdgeGuard(double* c, int L) {
+  const double cut = CLclowlimcutoff;
+  double a = (c[L - 1] + c[L] + c[L + 1] + c[L + 2] + c[L + 3]) / 5;
+  if (a >= 10 * cut) return;
+  // The lower limit moves up behind the boundary, so a sound edge is the depleted meniscus:
+  // values that hold or rise towards the plateau. Wiggles below the cutoff (1e-6 of the
+  // loading by default) are rounding in the depleted region, not a failing solution.
+  bool depleted = true;
+  for (int k = L - 1; k <= L + 3 && depleted; k++) {
+    if (c[k] < -cut) depleted = false;
+    if (k > L - 1 && c[k] < c[k - 1] - cut) depleted = false;
+  }
+  if (depleted) return;
+  if ((c[L - 1] - a) * (c[L] - a) >= 0 || (c[L] - a) * (c[L + 1] - a) == 0) {
+    CLTriDiagError = 1;
+    return;
+  }
+  static const double f[5] = {5.0 / 27, 10.0 / 27, 20.0 / 27, 40.0 / 27, 60.0 / 27};
+  for (int k = 0; k < 5; k++) c[L - 1 + k] = a * f[k];
+  CLCCNFusedValid = CLCCNRangeValid = false;
 }
 
 // Largest |Δc/c_old| over the active window. The maximum is kept as a ratio; a node's ratio is

@@ -1,6 +1,6 @@
-// An independent high-accuracy solution of the Lamm equation in the sector-shaped cell at
-// constant rotor speed, for checking the finite-element solver against something it does not
-// share code or discretisation with.
+// An independent high-accuracy solution of the Lamm equation in the sector-shaped cell, at
+// constant rotor speed or after a linear acceleration from rest, for checking the finite-element
+// solver against something it does not share code or discretisation with.
 //
 // Finite volumes on a uniform grid of cell centres (conservative fluxes, central differences,
 // no flux through meniscus and bottom), Crank-Nicolson in time after two backward-Euler half
@@ -8,6 +8,10 @@
 // and Δt, so one run with (N, Δt) and one with (2N, Δt/2) combine as (4 fine − coarse)/3 into a
 // solution whose leading h² and Δt² terms cancel. Values between cell centres are read with
 // four-point Lagrange interpolation, accurate to O(h⁴).
+//
+// With `accel` > 0 (rpm/s) the rotor starts from rest at t = 0 and speeds up linearly until it
+// reaches `rpm`. Each step uses the exact mean of ω² over its interval (the operator is linear
+// in ω²), and steps end where the ramp ends, so the extrapolation keeps its order.
 #pragma once
 
 #include <cmath>
@@ -19,6 +23,22 @@
 
 struct LammReference {
   double s, D, rpm, men, bot, c0;
+  double accel = 0;  // rpm/s from rest; 0: at `rpm` from t = 0
+
+  // Time at which the rotor reaches `rpm` (0 without a ramp).
+  double RampEnd() const { return accel > 0 ? rpm / accel : 0; }
+
+  // Mean of ω² over [t0, t1] (rad²/s²).
+  double MeanOmegaSquare(double t0, double t1) const {
+    const double k = 2 * M_PI / 60, wc = rpm * k;
+    const double te = RampEnd();
+    auto W = [&](double t) {  // ∫_0^t ω² dt
+      if (te <= 0) return wc * wc * t;
+      double a = accel * k, tr = t < te ? t : te;
+      return a * a * tr * tr * tr / 3 + (t > te ? wc * wc * (t - te) : 0);
+    };
+    return (W(t1) - W(t0)) / (t1 - t0);
+  }
 
   // Profiles at `times` (s, increasing), read at `radii`: result[k][j].
   std::vector<std::vector<double>> Solve(const std::vector<double>& times,
@@ -42,33 +62,52 @@ struct LammReference {
     const unsigned csr = _mm_getcsr();
     _mm_setcsr(csr | 0x8040);
 #endif
-    const double w = 2 * M_PI * rpm / 60, ws = w * w * s * 1e-13, h = (bot - men) / N;
+    const double h = (bot - men) / N;
     std::vector<double> r(N), V(N), c(N, c0);
     for (int i = 0; i < N; i++) {
       r[i] = men + (i + 0.5) * h;
       V[i] = r[i] * h;  // ∫ r dr over the cell
     }
-    // d(V c)/dt = (rJ)_{i−1/2} − (rJ)_{i+1/2}, J = −D ∂c/∂r + ω²s r c: the operator A c with
-    // A tridiagonal (lo, di, up per row), divided by V.
-    std::vector<double> lo(N, 0), di(N, 0), up(N, 0);
+    // d(V c)/dt = (rJ)_{i−1/2} − (rJ)_{i+1/2}, J = −D ∂c/∂r + ω²s r c: the operator
+    // A = Ad + ω² As c with Ad, As tridiagonal (lo, di, up per row), divided by V.
+    std::vector<double> dlo(N, 0), ddi(N, 0), dup(N, 0), slo(N, 0), sdi(N, 0), sup(N, 0);
     for (int i = 0; i + 1 < N; i++) {
       double rf = men + (i + 1) * h;
-      // face between i and i+1: rf J = rf(−D (c_{i+1} − c_i)/h + ws rf (c_i + c_{i+1})/2)
-      double ai = rf * (D / h + 0.5 * ws * rf), aj = rf * (-D / h + 0.5 * ws * rf);
-      // flux rf J = ai c_i + aj c_{i+1} leaves cell i and enters cell i+1
-      di[i] -= ai / V[i];
-      up[i] -= aj / V[i];
-      lo[i + 1] += ai / V[i + 1];
-      di[i + 1] += aj / V[i + 1];
+      // face between i and i+1: rf J = rf(−D (c_{i+1} − c_i)/h + ω²s rf (c_i + c_{i+1})/2)
+      double ad = rf * D / h, as = 0.5 * s * 1e-13 * rf * rf;
+      // flux rf J = (ad + ω²as) c_i + (−ad + ω²as) c_{i+1} leaves cell i and enters cell i+1
+      ddi[i] -= ad / V[i];
+      dup[i] += ad / V[i];
+      dlo[i + 1] += ad / V[i + 1];
+      ddi[i + 1] -= ad / V[i + 1];
+      sdi[i] -= as / V[i];
+      sup[i] -= as / V[i];
+      slo[i + 1] += as / V[i + 1];
+      sdi[i + 1] += as / V[i + 1];
     }
+    std::vector<double> lo(N), di(N), up(N);
+    double fw2 = -1;  // the ω² that lo, di, up hold
+    auto setOmegaSquare = [&](double w2) {
+      if (w2 == fw2) return;
+      fw2 = w2;
+      for (int i = 0; i < N; i++) {
+        lo[i] = dlo[i] + w2 * slo[i];
+        di[i] = ddi[i] + w2 * sdi[i];
+        up[i] = dup[i] + w2 * sup[i];
+      }
+    };
     std::vector<std::vector<double>> out;
     std::vector<double> rhs(N), cp(N), im(N), a(N);
-    double fk = -1, ftheta = -1;  // the step whose factorisation cp, im, a hold
-    // (I − θΔt A) c_new = (I + (1 − θ)Δt A) c_old
+    double fk = -1, ftheta = -1, fkw2 = -1;  // the step whose factorisation cp, im, a hold
+    // (I − θΔt A) c_new = (I + (1 − θ)Δt A) c_old, A at the mean ω² of the step
+    double t = 0;
     auto step = [&](double k, double theta) {
-      if (k != fk || theta != ftheta) {
+      setOmegaSquare(MeanOmegaSquare(t, t + k));
+      t += k;
+      if (k != fk || theta != ftheta || fw2 != fkw2) {
         fk = k;
         ftheta = theta;
+        fkw2 = fw2;
         double prev = 0;
         for (int i = 0; i < N; i++) {
           a[i] = i > 0 ? -theta * k * lo[i] : 0;
@@ -87,10 +126,19 @@ struct LammReference {
       c[N - 1] = rhs[N - 1];
       for (int i = N - 2; i >= 0; i--) c[i] = rhs[i] - cp[i] * c[i + 1];
     };
-    double t = 0;
     bool started = false;
+    // interval ends: the scan times, and the end of the ramp where it falls between them
+    std::vector<double> ends;
+    const double te = RampEnd();
     for (double T : times) {
-      double span = T - t;
+      double last = ends.empty() ? 0 : ends.back();
+      if (te > last && te < T) ends.push_back(te);
+      ends.push_back(T);
+    }
+    double t0 = 0;
+    size_t next = 0;
+    for (double T : ends) {
+      double span = T - t0;
       int nsteps = (int)std::ceil(span / dt - 1e-9);
       if (nsteps < 1) nsteps = 1;
       nsteps *= refine;
@@ -104,7 +152,9 @@ struct LammReference {
           step(k, 0.5);
         }
       }
-      t = T;
+      t = t0 = T;  // no drift from summing the steps
+      if (next >= times.size() || T != times[next]) continue;
+      next++;
       std::vector<double> row;
       for (double x : radii) row.push_back(Interpolate(r, c, x, h));
       out.push_back(row);

@@ -134,7 +134,10 @@ TEST(SoundRuns, StartValuesAndALegitimateDepletionStop) {
     CLammIdeal& p = S.Load();
     ASSERT_EQ(p.CLRunSedimentation(), 0);
     EXPECT_FALSE(p.CLbDepletionStopped);
-    EXPECT_LT(Compare(S, Reference(S, 1200, 1.0), 7.1).max, 3e-3);
+    // the first pass, with the active window, stands (it differs from a pass without the
+    // window by 4e-4 at most, from its other step sequence)
+    EXPECT_EQ(p.CLPassesRun, 1);
+    EXPECT_LT(Compare(S, Reference(S, 1200, 1.0), 7.1).max, 3.5e-3);
   }
   {
     LammSetup S(100, 3e-7, 50000, EvenTimes(30, 30, 800), 241);
@@ -151,6 +154,66 @@ TEST(SoundRuns, StartValuesAndALegitimateDepletionStop) {
     double ws = std::pow(2 * M_PI * 50000 / 60, 2) * 100e-13;
     EXPECT_GT(6.0 * std::exp(ws * p.CLElapsedTime), kFitRight);
     EXPECT_LT(Compare(S, Reference(S, 2400, 0.5)).max, 5e-3);
+  }
+}
+
+// The lower cutoff of the static grid: a depleted meniscus behind the boundary is the sound
+// edge of the active window and keeps the first pass; a failing edge still stops it.
+TEST(LowerCutoff, GuardTellsADepletedMeniscusFromAFailingEdge) {
+  LammSetup S(4, 6e-7, 50000, {1000});
+  CLammIdeal& p = S.Load();
+  p.CLclowlimcutoff = 1e-6;
+  const int L = 5;
+  struct Edge {
+    const char* what;
+    double c[5];  // c[L−1 … L+3]
+    int outcome;  // 0 stands, 1 smoothed (same sum), 2 fails
+  };
+  const Edge edges[] = {
+      {"depleted, rising", {1e-9, 4e-9, 2e-8, 1e-7, 5e-7}, 0},
+      {"depleted, wiggles below the cutoff", {3e-7, 1e-7, 6e-7, 4e-7, 2e-6}, 0},
+      {"flat zeros", {0, 0, 0, 0, 0}, 0},
+      {"oscillating", {6e-6, -4e-6, 5e-6, -2e-6, 4e-6}, 1},
+      {"falling towards the plateau", {9e-6, 7e-6, 5e-6, 3e-6, 1e-6}, 2},
+      {"negative step", {-3e-6, -3e-6, 2e-6, 5e-6, 9e-6}, 2},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.what);
+    double c[12] = {};
+    for (int k = 0; k < 5; k++) c[L - 1 + k] = e.c[k];
+    p.CLTriDiagError = 0;
+    p.CLCCNLowerEdgeGuard(c, L);
+    EXPECT_EQ(p.CLTriDiagError, e.outcome == 2 ? 1 : 0);
+    double sum = 0, before = 0;
+    for (int k = 0; k < 5; k++) sum += c[L - 1 + k], before += e.c[k];
+    if (e.outcome == 0)
+      for (int k = 0; k < 5; k++) EXPECT_EQ(c[L - 1 + k], e.c[k]);
+    if (e.outcome == 1) {
+      EXPECT_NEAR(sum, before, 1e-20);
+      for (int k = 1; k < 5; k++) EXPECT_GT(c[L - 1 + k], c[L - 2 + k]);
+    }
+  }
+}
+
+// Standard runs across the static grid's range keep their first pass with the window's lower
+// limit moved up behind the boundary, and are right against the reference.
+TEST(LowerCutoff, StandardRunsKeepTheirFirstPass) {
+  struct Case {
+    double s, D, last;
+  };
+  for (Case c : {Case{2, 8.6e-7, 30000}, Case{4, 6e-7, 12000}, Case{10, 3.2e-7, 5000},
+                 Case{20, 3e-7, 2500}}) {
+    SCOPED_TRACE(c.s);
+    LammSetup S(c.s, c.D, 50000, EvenTimes(12, c.last / 12, c.last), 241);
+    S.StartValues();
+    S.fitleft = kFitLeft;
+    S.fitright = kFitRight;
+    CLammIdeal& p = S.Load();
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    ASSERT_TRUE(p.CLbClaverieCN);
+    EXPECT_EQ(p.CLPassesRun, 1);
+    if (c.s >= 4) EXPECT_GT(p.CLiActiveLOWLIM, 4);  // the cutoff was in use (2 S: never depleted)
+    EXPECT_LT(Compare(S, Reference(S, 1200, 1.0), 7.1).max, 3e-3);
   }
 }
 
