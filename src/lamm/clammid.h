@@ -127,6 +127,10 @@ class CLammIdeal {
   bool CLDynamicTestNoBackDiffusionRamping(double time, double currentomega, double BDSedcoeff,
                                            double BDDiffcoeff);
   void CLChangeBottomPos();
+  // With back diffusion solved on the automatic static grid: adds nodes towards the bottom so
+  // that the pile-up's decay length D/(ω²s b) holds as many points as the settings ask per
+  // diffusion length; returns true when the grid was refined.
+  bool CLRefineGridAtBottom();
   int CLMakeClaverieGridDynamic(float rcrit);
   // Stretches the widening grid for back diffusion at reduced molar mass eqMsigma (1/cm²);
   // false when it leaves the grid as it is (no vectors, back diffusion shut off, an
@@ -567,6 +571,10 @@ class CLammIdeal {
   bool CLbCNNfixF1Instability = false, CLbNoSed = false;
   float CLfMinMovingHatGridSize = 0, CLfMinClaverieGridSize = 0, CLfMinClaverieMinr = 0;
   bool CLbClaverieGridNonEquiDistant = false, CLbClaverieMakeDecreasingGrid = false;
+  // Set while the vectors of a static grid refined towards the bottom are allocated
+  // (CLRefineGridAtBottom): spacing CLBottomGridH0 in the cell, CLBottomGridHB at the bottom.
+  bool CLbClaverieMakeBottomGrid = false;
+  double CLBottomGridH0 = 0, CLBottomGridHB = 0, CLBottomGridLayer = 0;
   double CLClaverieDecreasingGridRCrit = 0, CLClaverieDecreasingGridDR0 = 0;
   double CLCBPri = 0, CLCBPdr = 0;
   // 6. time and rotor

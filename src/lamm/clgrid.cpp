@@ -50,6 +50,53 @@ bool CLammIdeal::CLDynamicTestNoBackDiffusionRamping(double time, double current
                            CLFitRightLim, CLSettingsBackDiffusionLimit);
 }
 
+// Nodes of a static grid refined towards the bottom, from the bottom down: spacing
+// h(r) = h0 / (1 + (h0/hb − 1) e^{−(b − r)/layer}), so hb at the bottom and h0 a few layers
+// away; the first interval at the meniscus lies between 0.5 h0 and 1.5 h0. Ascending, 0-based.
+static std::vector<double> BottomRefinedNodes(double m, double b, double h0, double hb,
+                                              double layer) {
+  std::vector<double> r{b};
+  double x = b;
+  for (;;) {
+    double h = h0 / (1 + (h0 / hb - 1) * std::exp(-(b - x) / layer));
+    if (x - h <= m + 0.5 * h0) break;
+    x -= h;
+    r.push_back(x);
+  }
+  r.push_back(m);
+  std::reverse(r.begin(), r.end());
+  return r;
+}
+
+bool CLammIdeal::CLRefineGridAtBottom() {
+  if (CLSedcoeff <= 0 || CLDiffcoeff <= 0 || CLbShutOffBackDiffusion || CLnGridSize < 3)
+    return false;
+  const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
+  double w = RpmToRadPerSec(last.Omega);
+  double m = CLMeniscus, b = CLBottom, h0 = (b - m) / (CLnGridSize - 1);
+  double layer = CLDiffcoeff / (w * w * CLSedcoeff * 1e-13 * b);
+  // The pile-up's whole amplitude lies within a few decay lengths of the bottom, where the
+  // fit window usually ends: it takes eight times the points per length that the settings ask
+  // per diffusion length of the boundary (fewer leave M of a 2 S, 22 kg/mol species many
+  // standard errors off with the window 0.05 cm from the bottom).
+  double hb = layer / (8 * CLfGridSizePPS);
+  if (!(hb < 0.5 * h0)) return false;  // the layer is resolved already
+  // the spacing reaches h0 within about three decay lengths of the transition
+  double width = 3 * layer;
+  std::vector<double> r = BottomRefinedNodes(m, b, h0, hb, width);
+  int n = (int)r.size();
+  if (n > CLnGridSizeUpperLimit) return false;
+  CLRemoveIterationVectors();
+  CLnGridSize = n;
+  CLBottomGridH0 = h0;
+  CLBottomGridHB = hb;
+  CLBottomGridLayer = width;
+  CLbClaverieMakeBottomGrid = true;
+  CLInitializeIterationVectors();
+  CLbClaverieMakeBottomGrid = false;
+  return CLitervecalloc != 0;
+}
+
 static int ClampGrid(double x, int lo, int hi) {
   double v = std::floor(x);
   if (!(v <= hi)) v = hi;  // also catches NaN
@@ -65,7 +112,7 @@ void CLammIdeal::CLSetGridSize() {
     if (CLTestNoBackDiffusion(CLSedCoeffMo, CLDiffcoeffMo)) CLbShutOffBackDiffusion = true;
     return;
   }
-  bool wantOptimised = false;
+  bool wantOptimised = false, autoSized = false;
   float rmin = 0;
   if (CLVariableRotorSpeed) {
     CLbNoUplimCutoff = true;
@@ -112,6 +159,7 @@ void CLammIdeal::CLSetGridSize() {
     CLfMinMovingHatGridSize = Nm;
     double chosen = CLbMovingGrid ? Nm : CLfMinClaverieGridSize;
     CLnGridSize = ClampGrid(chosen, CLnGridSizeLowerLimit, CLnGridSizeUpperLimit);
+    autoSized = true;
     wantOptimised = CLbClaverieCN && CLbOptimizeClaverieGrid && CLbShutOffBackDiffusion &&
                     !CLbBandAnalysis && !CLbSynthBoundStepAnalysis;
   }
@@ -125,6 +173,9 @@ void CLammIdeal::CLSetGridSize() {
     CLbShutOffBackDiffusion = true;
     return;
   }
+  if (autoSized && !wantOptimised && CLbClaverieCN && !CLbMovingGrid && !CLbBandAnalysis &&
+      !CLbSynthBoundStepAnalysis)
+    CLRefineGridAtBottom();
   if (wantOptimised) {
     CLMakeClaverieGridDynamic(rmin);
     // with back diffusion shut off this leaves the grid as it is
@@ -146,6 +197,12 @@ void CLammIdeal::CLChangeBottomPos() {
     r[2] = CLGridSedCoeff >= 0 ? m * std::pow(q, 0.5 / (N - 1)) : m * std::pow(q, 1.5 / (N - 1));
     for (int i = 3; i <= N - 1; i++) r[i] = e * r[i - 1];
     r[N] = b;
+  } else if (CLbClaverieCN && CLbClaverieMakeBottomGrid) {
+    std::vector<double> x = BottomRefinedNodes(m, b, CLBottomGridH0, CLBottomGridHB,
+                                               CLBottomGridLayer);
+    for (int i = 1; i <= N; i++) r[i] = x[std::min<size_t>(i - 1, x.size() - 1)];
+    r[N] = b;
+    CLbClaverieGridNonEquiDistant = true;
   } else if (CLbClaverieCN && CLbClaverieMakeDecreasingGrid) {
     double dr0 = CLClaverieDecreasingGridDR0, rc = CLClaverieDecreasingGridRCrit;
     r[1] = m;
