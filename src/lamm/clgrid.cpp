@@ -50,21 +50,31 @@ bool CLammIdeal::CLDynamicTestNoBackDiffusionRamping(double time, double current
                            CLFitRightLim, CLSettingsBackDiffusionLimit);
 }
 
-// Nodes of a static grid refined towards the bottom, from the bottom down: spacing
-// h(r) = h0 / (1 + (h0/hb − 1) e^{−(b − r)/layer}), so hb at the bottom and h0 a few layers
-// away; the first interval at the meniscus lies between 0.5 h0 and 1.5 h0. Ascending, 0-based.
+// Nodes of a static grid refined towards the bottom: the node density
+// ρ(r) = (1 + (h0/hb − 1) e^{−(b − r)/layer}) / h0 (spacing hb at the bottom, h0 a few layers
+// away) is integrated to F(r), and node i sits where F = (i − 1) F(b)/(n − 1), n = ⌈F(b)⌉ + 1.
+// The nodes move continuously with h0, hb and the layer; only the count changes in steps, as
+// that of the equidistant grid does. Ascending, 0-based.
 static std::vector<double> BottomRefinedNodes(double m, double b, double h0, double hb,
                                               double layer) {
-  std::vector<double> r{b};
-  double x = b;
-  for (;;) {
-    double h = h0 / (1 + (h0 / hb - 1) * std::exp(-(b - x) / layer));
-    if (x - h <= m + 0.5 * h0) break;
-    x -= h;
-    r.push_back(x);
+  const double k = (h0 / hb - 1) * layer / h0, e0 = std::exp(-(b - m) / layer);
+  auto F = [&](double r) { return (r - m) / h0 + k * (std::exp(-(b - r) / layer) - e0); };
+  auto rho = [&](double r) { return (1 + (h0 / hb - 1) * std::exp(-(b - r) / layer)) / h0; };
+  const double total = F(b);
+  const int n = (int)std::ceil(total) + 1;
+  std::vector<double> r(n);
+  r[0] = m;
+  r[n - 1] = b;
+  double x = m;
+  for (int i = 1; i < n - 1; i++) {
+    double target = i * total / (n - 1);
+    for (int it = 0; it < 30; it++) {  // Newton on the increasing F, from the node below
+      double dx = (target - F(x)) / rho(x);
+      x += dx;
+      if (std::fabs(dx) < 1e-13 * b) break;
+    }
+    r[i] = x;
   }
-  r.push_back(m);
-  std::reverse(r.begin(), r.end());
   return r;
 }
 
