@@ -207,7 +207,7 @@ void BM_FirstPassStands(benchmark::State& state) {
 BENCHMARK(BM_FirstPassStands)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Roughness of the model in s at the settings a fit uses: a 4 S, 60 kg/mol species (40 scans,
-// 300 points), s moved in relative steps of 1e-5; the largest second difference of the sum of
+// 300 points, read in the fit window 6.05-7.15), s moved in relative steps of 1e-5; the largest second difference of the sum of
 // squared differences to the profile at the centre, relative to the value for the widest step
 // (a smooth model gives second differences near (k/K)² of it, rounding aside), and the spread of
 // accepted step counts over the steps.
@@ -229,7 +229,9 @@ void BM_RoughnessInS(benchmark::State& state) {
       steps[k + K] = (double)p.CLNumberOfIterations;
       auto& v = prof[k + K];
       v.clear();
-      for (int f = 1; f <= S.nfiles(); f++) v.insert(v.end(), S.out[f] + 1, S.out[f] + 1 + S.nout);
+      for (int f = 1; f <= S.nfiles(); f++)
+        for (int i = 1; i <= S.nout; i++)
+          if (S.grid[i] >= 6.05 && S.grid[i] <= 7.15) v.push_back(S.out[f][i]);
     }
   }
   // chi(k): sum of squared differences to the centre profile; smooth: ∝ k²
