@@ -36,11 +36,3 @@ CExperiment* ConcentrationPartnerA(CExperiment* pxp);
 // Clears the flags that the evaluations of one run or fit command raise (bSimForDistributionError)
 // and the warnings shown once per command; called by the run and fit commands when they start.
 void ResetEvaluationRunState();
-// The current model in table form for one experiment (sw-limits isotherms): component and
-// species counts, species s-values at the experiment's conditions, overall constants (1 for
-// the free components, which come first), stoichiometry [component][species] and quench
-// factors. Allocates the four results (vectors 1..nspecs, matrix 1..ncomps × 1..nspecs); the
-// caller releases them.
-void MakeModelVelKStoich(CExperiment* pCurrentExperiment, int* pncomps, int* pnspecs,
-                         double** ppspecvelocities, double** ppKas, double*** pppStoichMat,
-                         double** ppQuenchFactors);

@@ -4,7 +4,7 @@
 // species). Works on the generic table form of the model.
 #include <vector>
 
-#include "evaluation/evaluation.h"
+#include "evaluation/velkstoich.h"
 #include "experiments/xperimnt.h"
 #include "isotherms/isothermflags.h"
 #include "isotherms/isotherms.h"

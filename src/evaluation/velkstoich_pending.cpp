@@ -1,7 +1,7 @@
 // Placeholder of the model table of the sw-limits isotherms until the hetero-association
 // evaluation builds it: it says that the table is not available and abandons the command,
 // leaving the experiment's fit as it was.
-#include "evaluation/evaluation.h"
+#include "evaluation/velkstoich.h"
 #include "platform/abandon.h"
 #include "platform/ui/ui.h"
 
