@@ -182,4 +182,34 @@ TEST_F(IsothermModelBoundary, GilbertPathFilesOfTheLastDataSet) {
   bIntermediateSpeciesOutput = keep;
 }
 
+// Degenerate constructions stay finite: a complex as fast as the faster free component (the
+// characteristic's leading term vanishes) and a path whose velocity does not change.
+TEST_F(IsothermModelBoundary, DegenerateConstructionsStayFinite) {
+  Boundaries r{};
+  CalculateGilbertABC(3, 5, 5, 1e6, 1, 1, 1e-6, 5e-6, &r.sslow, &r.sfast, &r.aslow, &r.afast);
+  for (double v : {r.sslow, r.sfast, r.aslow, r.afast}) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_NEAR(r.aslow + r.afast, 6e-6, 1e-8);
+  CalculateGilbertABC(5, 5, 5, 1e6, 1, 1, 1e-6, 5e-6, &r.sslow, &r.sfast, &r.aslow, &r.afast);
+  EXPECT_NEAR(r.sfast, 5.0, 1e-9) << "everything sediments alike";
+}
+
+// A path file that cannot be written is reported on the error stream; the results stand.
+TEST_F(IsothermModelBoundary, UnwritablePathFilesLeaveTheResults) {
+  bPseudoParticleIsotherm = false;
+  const bool keep = bIntermediateSpeciesOutput;
+  bIntermediateSpeciesOutput = true;
+  const std::string work = plat::WorkFolder();
+  plat::SetWorkFolder(work + "no/such/folder/");
+  CExperiment* s = Make1(2, {1e-6, 5e-6, 0});
+  testing::internal::CaptureStderr();
+  GilbertSwIsothermCalculateABC(s);
+  const std::string err = testing::internal::GetCapturedStderr();
+  plat::SetWorkFolder(work);
+  bIntermediateSpeciesOutput = keep;
+  EXPECT_NE(err.find("Attention: could not open " + work + "no/such/folder/Gilbert_1.dat"),
+            std::string::npos)
+      << err;
+  EXPECT_NEAR(s->ppAFit[1][1], 6.229670, 0.01);
+}
+
 }  // namespace
