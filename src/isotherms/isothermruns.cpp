@@ -75,6 +75,13 @@ bool AskAppendC(ZEZIWindow* w, const char* prefix, int xp) {
   return XPMessageBox(w, text.c_str(), "ERROR", plat::MB_YESNO) == plat::IDYES;
 }
 
+// Appends the zero C column; false when the data cannot take one (the calculators of three
+// components must not run on two columns).
+bool AppendZeroC(CExperiment* x) {
+  x->ExpandComponentCIsZero();
+  return x->PCIsoNComp == 3 && x->ppCCData;
+}
+
 bool TwoComponentModel() {
   return bHetABC || bHetABC2Site || bHetABTrimer || bHetAABC2Site || bHetAABBCC2Site ||
          bHetAABBCCHomoHetero || bHetABC2Site_indep;
@@ -110,7 +117,7 @@ void RunSwKind(CExperiment* x, ZEZIWindow* w, SwKind kind) {
       calc = PickSw(r, kind);
     } else if (swType && nc == 2 && (r.flag == &bHetABC2Site_comp || r.flag == &bHetABC2Site_compMACRO)) {
       if (!AskAppendC(w, "SW data #%d:", xp)) return;
-      x->ExpandComponentCIsZero();
+      if (!AppendZeroC(x)) break;
       calc = PickSw(r, kind);
     }
   }
@@ -144,8 +151,8 @@ void RunBoundaryKind(CExperiment* x, ZEZIWindow* w, bool population) {
                 GilbertPopIsothermCalculateABC2Site_indepINDISTING);
   if (!calc && nc == 2 && ((bHetABC2Site_comp && indistinct) || bHetABC2Site_compMACRO)) {
     if (!AskAppendC(w, prefix, xp)) return;
-    x->ExpandComponentCIsZero();
-    calc = bHetABC2Site_comp ? pick(GilbertSwIsothermCalculateABC2Site_compAllCZero,
+    if (AppendZeroC(x))
+      calc = bHetABC2Site_comp ? pick(GilbertSwIsothermCalculateABC2Site_compAllCZero,
                                     GilbertPopIsothermCalculateABC2Site_compAllCZero)
                              : pick(GilbertSwIsothermCalculateABC2Site_compMACROAllCZero,
                                     GilbertPopIsothermCalculateABC2Site_compMACROAllCZero);

@@ -151,12 +151,17 @@ void SwLimitsIsothermCalculateTable(CExperiment* x, const SwLimitsModelTable& t)
     }
   };
 
+  for (int j = 0; j < nc; ++j)
+    if (!cols[j]) return;  // the data lack a component of the model
   for (int f = 1; f <= x->NFILES; ++f) {
     float* dataCols[4] = {};
     for (int j = 0; j < nc; ++j) dataCols[j] = cols[j][f];
     runPass(x->NDAT[f], dataCols, x->ppAFit[f], false);
     if (bInOptimization || !x->PrettyNDAT || !x->ppPrettyFit) continue;
     if (WinKbHit()) BKBINTERRUPT = true;
+    bool dense = true;
+    for (int j = 0; j < nc; ++j) dense = dense && pcols[j] && pcols[j][f];
+    if (!dense) continue;
     for (int j = 0; j < nc; ++j) dataCols[j] = pcols[j][f];
     runPass(x->PrettyNDAT[f], dataCols, x->ppPrettyFit[f], true);
   }
