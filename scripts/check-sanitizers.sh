@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sanitized runs of the tests.
 #   scripts/check-sanitizers.sh [address|readers|thread|all] [CTEST-REGEX]
-# address: builds build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer (any
-#          undefined behaviour stops the program) and runs every test, or those matching
+# address: builds build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer (float-to-int
+#          overflow included; any undefined behaviour stops the program) and runs every test, or those matching
 #          CTEST-REGEX; fontconfig's caches inside Qt are not reported as leaks.
 # readers: the pass CI runs: builds in build-asan/ (without Qt) only the test programs of the
 #          file readers (kit, datafiles, xpfiles, config) and the fuzz harnesses, and runs

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "config/ioconfig.h"
+#include "experiments/xpfile.h"
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
 #include "distributions/prior.h"
@@ -348,6 +349,22 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     return ok;
   }
   gConfigCallChain.clear();
+
+  // Everything the configuration names must be there before what is loaded is replaced: a
+  // refused configuration leaves the session as it was.
+  for (const auto& row : c.rows) {
+    const std::string xp = ResolveConfigPath(row.path, path, nullptr);
+    std::string xtext;
+    double type = 0;
+    if (!plat::ReadFile(xp, xtext)) {
+      ConfigReadError = plat::CFormat("experiment file %s could not be read", xp.c_str());
+      return false;
+    }
+    if (!XpLeadingNumber(xtext.substr(0, xtext.find('\n')), type)) {
+      ConfigReadError = plat::CFormat("%s is not an experiment file", xp.c_str());
+      return false;
+    }
+  }
 
   // The text is sound: now replace what is loaded.
   if (GetNExpAllocated() > 0) RemoveAllData();

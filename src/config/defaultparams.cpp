@@ -204,13 +204,17 @@ bool ZEZIWindow::SetDefaultModel(int xmodelkey) {
   if (xmodelkey == 0) {
     std::string text;
     if (!plat::ReadFile(INIMODELFILE, text)) return false;
-    std::size_t b = text.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return false;
-    char* end = nullptr;
-    const char* s = text.c_str() + b;
-    plat::CStrtod(s, &end);
-    if (end == s) return false;
-    xmodelkey = ModelKeyOfHeader(text.substr(b));
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) return false;
+    xmodelkey = ModelKeyOfHeader(text);
+    if (!FindModelKey(xmodelkey)) {
+      // The file is kept; the program starts with the model it has.
+      const std::size_t nl = text.find_first_of("\r\n");
+      MessageBox(plat::CFormat("%s, line 1: \"%.40s\" names no model; the default model is kept",
+                               INIMODELFILE.c_str(), text.substr(0, nl).c_str())
+                     .c_str(),
+                 "DEFAULT MODEL");
+      return false;
+    }
   }
   const ModelKeyInfo* m = FindModelKey(xmodelkey);
   auto cmd = ModelCommands().find(xmodelkey);

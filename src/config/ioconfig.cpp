@@ -53,8 +53,34 @@ class Cursor {
     char* end = nullptr;
     v = plat::CStrtod(s, &end);
     if (end == s || !std::isfinite(v)) return false;
+    // The number is a whole token ("0,5" is refused, not read as 0) and fits the float store
+    // its values go to.
+    const char next = *end;
+    NumberFault f = NumberFault::None;
+    if (next == ',') f = NumberFault::DecimalComma;
+    else if (next != '\0' && next != '(' && next != '#' && !std::isspace(static_cast<unsigned char>(next)))
+      f = NumberFault::Malformed;
+    else f = CheckFileFloat(v);
+    if (f != NumberFault::None) {
+      std::size_t tokEnd = static_cast<std::size_t>(end - t_.c_str());
+      while (tokEnd < t_.size() && !std::isspace(static_cast<unsigned char>(t_[tokEnd]))) ++tokEnd;
+      LastNumberFault() = plat::CFormat("line %d: ", LineAt(p_)) +
+                          DescribeNumberFault(f, "", std::string_view(t_).substr(p_, tokEnd - p_));
+      return false;
+    }
     p_ += static_cast<std::size_t>(end - s);
     return true;
+  }
+  // The 1-based line of a position.
+  int LineAt(std::size_t pos) const {
+    int n = 1;
+    for (std::size_t i = 0; i < pos && i < t_.size(); ++i) n += t_[i] == '\n';
+    return n;
+  }
+  // The last number refused on this thread ("line N: ..."), empty when none.
+  static std::string& LastNumberFault() {
+    thread_local std::string fault;
+    return fault;
   }
   // The next character after blanks and line ends; 0 at the end.
   char Char() {
@@ -112,7 +138,19 @@ std::string Fail(std::string& error, const std::string& what) {
 
 }  // namespace
 
+namespace {
+bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::string& error);
+}  // namespace
+
 bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error) {
+  Cursor::LastNumberFault().clear();
+  const bool ok = ParseConfigTextUnchecked(text, c, error);
+  if (!ok && !Cursor::LastNumberFault().empty()) error += " (" + Cursor::LastNumberFault() + ")";
+  return ok;
+}
+
+namespace {
+bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::string& error) {
   c = ConfigText{};
   error.clear();
   // A first line "CALL <path>" hands the reading to another configuration.
@@ -380,6 +418,8 @@ bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error)
   }
   return true;
 }
+
+}  // namespace
 
 bool ConfigPathIsAbsolute(const std::string& path) {
   return (!path.empty() && (path[0] == '/' || path[0] == '\\')) ||

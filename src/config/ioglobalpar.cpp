@@ -2,12 +2,14 @@
 // the order of the model's sequence (config/paramsequences.h), which the writer and the reader
 // both walk.
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "config/ioconfig.h"
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
 #include "config/paramsequences.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
@@ -78,7 +80,9 @@ void StoreItem(const SeqItem& it, double v) {
 }
 
 // The numbers of a file's lines in order: blank lines are skipped; a line that does not start
-// with a finite number ends the reading. The text after the number is kept for label tests.
+// with a number ends the reading. The number is the line's first token (up to a blank or the
+// label's parenthesis) and goes through the checked reader, so "0,5" or "nan" are refused, not
+// read as 0; the text after the number is kept for label tests. A refusal is kept in `Fault`.
 class LineReader {
  public:
   LineReader(const std::vector<std::string>& lines, std::size_t first)
@@ -88,18 +92,29 @@ class LineReader {
       ++next_;
     if (next_ >= lines_.size()) return false;
     const std::string& l = lines_[next_++];
-    const char* s = l.c_str();
-    char* end = nullptr;
-    v = plat::CStrtod(s, &end);
-    if (end == s || !std::isfinite(v)) return false;
-    rest.assign(end, std::min<std::size_t>(999, l.size() - (end - s)));
+    const std::size_t b = l.find_first_not_of(" \t");
+    std::size_t e = l.find_first_of(" \t\r(", b);
+    if (e == std::string::npos) e = l.size();
+    const std::string_view token = std::string_view(l).substr(b, e - b);
+    const NumberFault f = ParseFileNumber(token, v);
+    if (f != NumberFault::None) {
+      fault_ = plat::CFormat("line %d: ", static_cast<int>(next_)) +
+               DescribeNumberFault(f, "", token);
+      return false;
+    }
+    rest.assign(l, e, std::min<std::size_t>(999, l.size() - e));
     return true;
   }
+  // The last refused number, "line N: ..." (empty when none).
+  const std::string& Fault() const { return fault_; }
+  // The 1-based line of the last number read.
+  int Line() const { return static_cast<int>(next_); }
   std::size_t Position() const { return next_; }
 
  private:
   const std::vector<std::string>& lines_;
   std::size_t next_;
+  std::string fault_;
 };
 
 // Walks a sequence over the lines: item k is read only while the count reaches k.
@@ -118,6 +133,7 @@ class SequenceReader {
         continue;
       }
       if (it.mayReuseLast && haveLast_ && lastRest_.find(it.label) != std::string::npos) {
+        if (!InRange(it, lastValue_)) return false;
         StoreItem(it, lastValue_);
         haveLast_ = false;
         continue;
@@ -139,13 +155,26 @@ class SequenceReader {
         i += it.blockLen - 1;
         continue;
       }
+      if (!InRange(it, v)) return false;
       StoreItem(it, v);
     }
     return true;
   }
   int Position() const { return pos_; }
+  // Why the walk stopped early: a refused number or a value out of its target's range.
+  std::string Fault() const { return fault_.empty() ? r_.Fault() : fault_; }
 
  private:
+  // Only a double holds a value beyond the float range; every other store would make it
+  // infinite (and the next save would write "inf").
+  bool InRange(const SeqItem& it, double v) {
+    if (it.target.type == SeqTarget::Double && !it.store) return true;
+    if (CheckFileFloat(v) == NumberFault::None) return true;
+    fault_ = plat::CFormat("line %d: ", r_.Line()) +
+             DescribeNumberFault(NumberFault::OutOfRange, it.label, plat::CFormat("%g", v));
+    failed_ = true;
+    return false;
+  }
   // False beyond the count (failed_ stays false) or on a line without a number.
   bool Read(double& v) {
     ++pos_;
@@ -158,6 +187,18 @@ class SequenceReader {
     }
     lastRead_ = haveLast_ = true;
     lastValue_ = v;
+    return true;
+  }
+  // A fluorophore value into its float slot; false (and the walk fails) beyond the float range.
+  bool FloatValue(double v, float& slot) {
+    if (CheckFileFloat(v) != NumberFault::None) {
+      fault_ = plat::CFormat("line %d: ", r_.Line()) +
+               DescribeNumberFault(NumberFault::OutOfRange, "fluorophore value",
+                                   plat::CFormat("%g", v));
+      failed_ = true;
+      return false;
+    }
+    slot = static_cast<float>(v);
     return true;
   }
   // The fluorophore values: their number (a first line holding 3 is a file without that line,
@@ -177,9 +218,11 @@ class SequenceReader {
     if (counted && v == 3.0) {
       list[1] = 3.0f;
       found = 1;
-      for (int k = 2; k <= kList && Read(v); ++k, ++found) list[k] = static_cast<float>(v);
+      for (int k = 2; k <= kList && Read(v) && FloatValue(v, list[k]); ++k, ++found) {
+      }
     } else {
-      for (int k = 1; k <= std::min(length, kList) && Read(v); ++k) list[k] = static_cast<float>(v);
+      for (int k = 1; k <= std::min(length, kList) && Read(v) && FloatValue(v, list[k]); ++k) {
+      }
     }
     if (failed_) return false;
     pFLUOROPHORES->RestoreListofTotalNumberOfParametersToBeSaved(list.data(), kList, found);
@@ -195,11 +238,13 @@ class SequenceReader {
   bool haveLast_ = false;
   double lastValue_ = 0;
   std::string lastRest_;
+  std::string fault_;
 };
 
-void NotReadCompletely(ZEZIWindow* w, const char* filename) {
-  w->MessageBox(plat::CFormat("parameter file %s could not be read completely", filename).c_str(),
-                "LOAD GLOBAL PARAMETERS");
+void NotReadCompletely(ZEZIWindow* w, const char* filename, const std::string& why) {
+  std::string text = plat::CFormat("parameter file %s could not be read completely", filename);
+  if (!why.empty()) text += "\n" + why;
+  w->MessageBox(text.c_str(), "LOAD GLOBAL PARAMETERS");
 }
 
 void BelongsToAnotherModel(ZEZIWindow* w, const char* filename) {
@@ -248,7 +293,22 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
   LineReader r(lines, 0);
   double v = 0;
   std::string rest;
-  if (!r.Next(v, rest)) return false;
+  // A parameter file starts with the model's key and the count of the lines that follow
+  // ("33 (# of parameter follow)", a whole number): anything else is refused before a model
+  // switch is offered.
+  {
+    LineReader probe(lines, 0);
+    double c = 0;
+    std::string crest;
+    if (!probe.Next(v, rest) || !probe.Next(c, crest) || c < 0 ||
+        c != std::floor(c)) {
+      std::string text = plat::CFormat("file %s is not a global parameter file", filename);
+      if (!probe.Fault().empty()) text += "\n" + probe.Fault();
+      MessageBox(text.c_str(), "LOAD GLOBAL PARAMETERS");
+      return false;
+    }
+  }
+  r.Next(v, rest);
   const int key = static_cast<int>(std::floor(std::fmax(-1e9, std::fmin(1e9, v))));
   const ModelKeyInfo* m = FindModelKey(key);
   if (!m) {
@@ -288,7 +348,7 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
   // The triple models with two sites read their sequence a second time from a longer file.
   if (ok && group == 8 && count > items.Position()) ok = items.Walk(seq);
   if (!ok) {
-    NotReadCompletely(this, filename);
+    NotReadCompletely(this, filename, items.Fault());
     return false;
   }
   return true;

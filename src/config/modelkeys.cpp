@@ -1,7 +1,10 @@
 #include "config/modelkeys.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "kit/filenumbers.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 
@@ -151,10 +154,15 @@ int GetGlobalModelID() {
 }
 
 int ModelKeyOfHeader(const std::string& text) {
-  char* end = nullptr;
-  const double v = plat::CStrtod(text.c_str(), &end);
-  if (end == text.c_str() || !std::isfinite(v)) return 0;
-  return static_cast<int>(std::floor(v));
+  const std::size_t b = text.find_first_not_of(" \t\r\n");
+  if (b == std::string::npos) return 0;
+  const std::size_t e = std::min(text.find_first_of(" \t\r\n(", b), text.size());
+  double v = 0.0;
+  int key = 0;
+  if (ParseFileNumber(std::string_view(text).substr(b, e - b), v) != NumberFault::None ||
+      CheckFileInteger(std::floor(v), 1, 1000000, key) != NumberFault::None)
+    return 0;
+  return key;
 }
 
 const char* ModelSwitchQuestion(int key) {

@@ -10,20 +10,37 @@
 #include <numeric>
 #include <sstream>
 
+#include "kit/filenumbers.h"
 #include "platform/sys/clocale.h"
 
 namespace datafiles {
 
 namespace {
 
-// The number that starts at `pos` after white space; false when none does (or it is not finite).
+// The line of `text` that the rows read one line at a time start on, so that a refusal names
+// the line of the whole file.
+thread_local int tLineBase = 0;
+
+// The number that starts at `pos` after white space; false when none does. A number that is
+// not finite or has a decimal comma ("25,0" would read as 25) refuses the file, naming its line.
 bool NumberAt(const std::string& text, size_t& pos, double* v) {
   while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
   if (pos >= text.size()) return false;
   char* end = nullptr;
   const char* start = text.c_str() + pos;
   const double d = plat::CStrtod(start, &end);
-  if (end == start || !std::isfinite(d)) return false;
+  if (end == start) return false;
+  NumberFault fault = NumberFault::None;
+  if (!std::isfinite(d)) fault = NumberFault::NotFinite;
+  else if (*end == ',' && std::isdigit(static_cast<unsigned char>(end[1])))
+    fault = NumberFault::DecimalComma;
+  if (fault != NumberFault::None) {
+    size_t e = pos;
+    while (e < text.size() && !std::isspace(static_cast<unsigned char>(text[e]))) ++e;
+    const int line = tLineBase + 1 + static_cast<int>(std::count(text.begin(), text.begin() + pos, '\n'));
+    RefuseFile(line, DescribeNumberFault(fault, "", std::string_view(text).substr(pos, e - pos)));
+    return false;
+  }
   pos += static_cast<size_t>(end - start);
   *v = d;
   return true;
@@ -131,7 +148,10 @@ static int ConvertDynamicsV7Unchecked(const std::string& raw, const std::string&
     const std::string line = text.substr(pos, eol - pos);
     size_t p = 0;
     double lag, g2;
-    if (!NumberAt(line, p, &lag) || !NumberAt(line, p, &g2)) break;  // an empty or other row
+    tLineBase = static_cast<int>(std::count(text.begin(), text.begin() + pos, '\n'));
+    const bool row = NumberAt(line, p, &lag) && NumberAt(line, p, &g2);
+    tLineBase = 0;
+    if (!row) break;  // an empty or other row
     f.lag.push_back(static_cast<float>(lag * 1e-6));
     f.value.push_back(static_cast<float>(g2 - 1.0));
     pos = eol + 1;
@@ -180,11 +200,14 @@ static bool Convert2colUnchecked(const std::string& text, const std::string& out
   std::vector<std::pair<double, double>> rows;
   std::istringstream lines(text);
   std::string line;
+  int lineNo = 0;
   while (std::getline(lines, line) && rows.size() < static_cast<size_t>(kMaxDLSChannels) * 100) {
     size_t p = 0;
     double a, b;
+    tLineBase = lineNo++;
     if (NumberAt(line, p, &a) && NumberAt(line, p, &b)) rows.emplace_back(a, b);
   }
+  tLineBase = 0;
   if (rows.empty()) return false;
   for (auto& [lag, value] : rows) {
     lag *= g2m1 ? 1e-6 : timeunit;
@@ -400,6 +423,10 @@ bool Finite(float v) { return std::isfinite(v); }
 // Numbers that overflowed single precision (or a baseline near 0) refuse the export.
 template <typename R>
 R Checked(R result, std::vector<DLSConvertedFile>& out) {
+  if (CurrentFileReport().refused) {
+    out.clear();
+    return R{};
+  }
   for (const DLSConvertedFile& f : out) {
     const DLSPARAMETER& h = f.header;
     bool ok = Finite(h.Temperature) && Finite(h.CountRate) && Finite(h.SolventRefractiveIndex) &&
@@ -419,41 +446,48 @@ R Checked(R result, std::vector<DLSConvertedFile>& out) {
 int ConvertDynamicsV7(const std::string& text, const std::string& outname, float refindex,
                       float solviscosity, float wavelength, float scatangle, float temperature,
                       bool commas, std::vector<DLSConvertedFile>& out) {
+  ClearFileReport();
   return Checked(ConvertDynamicsV7Unchecked(text, outname, refindex, solviscosity, wavelength,
                                             scatangle, temperature, commas, out), out);
 }
 int ConvertPhotoCor(const std::string& text, const std::string& outname,
                     std::vector<DLSConvertedFile>& out) {
+  ClearFileReport();
   return Checked(ConvertPhotoCorUnchecked(text, outname, out), out);
 }
 bool Convert2col(const std::string& text, const std::string& outname, bool g2m1, float timeunit,
                  float baselinecountrate, float temperature, float elapsedsecs, float countrate,
                  float refindex, float visc, float scatangle, float wavelength,
                  std::vector<DLSConvertedFile>& out) {
+  ClearFileReport();
   return Checked(Convert2colUnchecked(text, outname, g2m1, timeunit, baselinecountrate, temperature,
                                       elapsedsecs, countrate, refindex, visc, scatangle, wavelength,
                                       out), out);
 }
 int ConvertBrookhaven(const std::string& text, const std::string& outname, bool dos,
                       std::vector<DLSConvertedFile>& out) {
+  ClearFileReport();
   return Checked(ConvertBrookhavenUnchecked(text, outname, dos, out), out);
 }
 bool ConvertDynamicsV4(const std::string& text, const std::string& inname,
                        const std::string& outname, float refindex, float solviscosity,
                        float wavelength, float scatangle, float temperature, int nchannels,
                        std::vector<DLSConvertedFile>& out) {
+  ClearFileReport();
   return Checked(ConvertDynamicsV4Unchecked(text, inname, outname, refindex, solviscosity, wavelength,
                                             scatangle, temperature, nchannels, out), out);
 }
 int ConvertDLSFiles(const std::string& text, const std::string& inname, const std::string& outname,
                     float refindex, float solviscosity, int nchannels, float scatangle,
                     float wavelength, std::vector<DLSConvertedFile>& out) {
+  ClearFileReport();
   return Checked(ConvertDLSFilesUnchecked(text, inname, outname, refindex, solviscosity, nchannels,
                                           scatangle, wavelength, out), out);
 }
 int ConvertDLSFiles2638(const std::string& text, const std::string& inname,
                         const std::string& outname, float refindex, float solviscosity,
                         int nchannels, bool bwithtimecourse, std::vector<DLSConvertedFile>& out) {
+  ClearFileReport();
   return Checked(ConvertDLSFiles2638Unchecked(text, inname, outname, refindex, solviscosity,
                                               nchannels, bwithtimecourse, out), out);
 }

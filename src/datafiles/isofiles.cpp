@@ -383,7 +383,8 @@ bool ReadConfidence(const std::string& text, size_t kw, IsothermFileData& d) {
 }
 
 bool LoadIsothermCore(const std::string& raw, IsothermFileData& d, const IsoGridSettings& s) {
-  const std::string text = datafiles::NormalizeLineEnds(raw);
+  // A last row without its line end was cut: it is not read, and the load says so.
+  const std::string text = datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(raw), 0);
   Lines lines(text);
   if (lines.Count() == 0) return RefuseFile(0, "the file is empty");
   bool refused = false;
@@ -477,7 +478,7 @@ bool IsSPRSurfCompIsothermFile(const char* filename) {
 namespace {
 
 bool LoadSPRCore(const std::string& raw, IsothermFileData& d, const IsoGridSettings& s) {
-  const std::string text = datafiles::NormalizeLineEnds(raw);
+  const std::string text = datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(raw), 0);
   Lines lines(text);
   const size_t cal = text.find("CAL");
   if (cal == std::string::npos) return RefuseFile(0, "did not find CALIBRATION header");
@@ -586,8 +587,12 @@ bool ProbePConc(const std::string& text, std::string_view word, bool gilbert, in
     size_t end = pos;
     if (end < rest.size() && (rest[end] == '-' || rest[end] == '+')) ++end;
     while (end < rest.size() && std::isdigit(static_cast<unsigned char>(rest[end]))) ++end;
-    if (end == pos || end - pos > 9) return false;
-    *out = std::stoi(rest.substr(pos, end - pos));
+    // A lone sign or an over-long count is no count: the text is not this kind of file.
+    double value = 0.0;
+    if (ParseFileNumber(std::string_view(rest).substr(pos, end - pos), value) !=
+            NumberFault::None ||
+        CheckFileInteger(value, 1, 99, *out) != NumberFault::None)
+      return false;
     pos = end;
   }
   if (c <= 0 || s <= 0 || (gilbert && c != s)) return false;
@@ -600,7 +605,7 @@ bool LoadPConcCore(const std::string& raw, int C, int S, int f, IsothermFileData
                    const IsoGridSettings& s) {
   if (f < 1 || f > S || C < 1 || S < 1) return RefuseFile(0, "no such species in the file");
   if (C > 3) return RefuseFile(1, "more than three components");
-  const std::string all = datafiles::NormalizeLineEnds(raw);
+  const std::string all = datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(raw), 1);
   const size_t nl = all.find('\n');
   if (nl == std::string::npos || nl + 1 >= all.size()) return RefuseFile(0, "no data rows");
   const std::string text = all.substr(nl + 1);

@@ -21,6 +21,9 @@ constexpr size_t kMaxToken = 99;
 // Tokens from a position to the end of the whole text, line ends included: a row with too few
 // tokens takes the missing ones from the following lines. Dash fields ("-", "--") stand for 0;
 // any other token must be a finite number, else the file is refused naming its line.
+constexpr const char* kCutRow =
+    "the last row has no line end and was not read (the file may have been cut)";
+
 class RowStream {
  public:
   RowStream(const std::string& text, size_t pos) : t_(text), pos_(pos) {}
@@ -126,7 +129,10 @@ bool BindWorksCore(const std::string& raw, ITCFileData& out) {
         break;
       }
     if (rs.refused) return false;
-    if (!whole || rs.atEnd) break;  // a row cut by the end of the text is dropped
+    if (!whole || rs.atEnd) {  // a row cut by the end of the text is dropped, with a word
+      if (rs.atEnd) WarnFile(rs.LineAt(pos), kCutRow);
+      break;
+    }
     inj.push_back({v[0], v[1], v[2], v[3], v[4], rs.LineAt(pos)});
     pos = NextLine(text, pos);
     if (pos == std::string::npos) break;
@@ -232,7 +238,11 @@ bool TableCore(const std::string& text, ITCFileData& out) {
         seenGood = true;
       }
       if (!readRow(pos, r, cut)) return false;
-      if (cut) break;
+      if (cut) {
+        // The text ended inside the row: the file was cut there.
+        WarnFile(RowStream(text, 0).LineAt(pos), kCutRow);
+        break;
+      }
       rows.push_back(r);
     }
     pos = NextLine(text, pos);

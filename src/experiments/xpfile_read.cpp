@@ -9,6 +9,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
+#include "platform/sys/clocale.h"
 #include "experiments/xpshell.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
@@ -493,18 +494,34 @@ void XpReader::ExcludedPoints() {
   const int npoints = (x_.NDAT && x_.NFILES >= 1) ? x_.NDAT[1] : 0;
   std::vector<int> list(1, 0);
   double k = 1;
+  int dropped = 0, firstDroppedLine = 0;
+  double firstDropped = 0.0;
   for (; k <= m && !in_.AtEnd(); k += 1.0) {
     double p = 0.0;
     if (!in_.NextNumber(p)) break;  // a missing point line counts as point 0
     const double idx = std::floor(p);
-    if (idx >= 1 && idx <= npoints && static_cast<int>(list.size()) <= npoints)
+    if (idx >= 1 && idx <= npoints && static_cast<int>(list.size()) <= npoints) {
       list.push_back(static_cast<int>(idx));
+    } else if (!(idx >= 1 && idx <= npoints)) {
+      if (dropped++ == 0) {
+        firstDropped = p;
+        firstDroppedLine = static_cast<int>(in_.Position());
+      }
+    }
   }
   if (in_.Bad()) return;
   if (k <= m && in_.AtEnd()) {
     // The count announces more point lines than the file holds: it was cut.
     in_.Refuse(static_cast<int>(in_.LineCount()), "the file ends inside the excluded points");
     return;
+  }
+  if (dropped > 0) {
+    // A point the data do not have cannot be excluded: the load goes on without it and says so.
+    Ask(plat::CFormat("line %d: excluded data point %g is not a point of the data (1 to %d); "
+                      "%d such entr%s ignored",
+                      firstDroppedLine, firstDropped, npoints, dropped, dropped == 1 ? "y" : "ies")
+            .c_str(),
+        plat::MB_OK);
   }
   const int n = static_cast<int>(list.size()) - 1;
   if (n > 0) x_.UpdateExcludedIsothermDataPoints(list.data(), n, false);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafiles/isofiles.h"
+#include "kit/filenumbers.h"
 #include "evaluation/physconstants.h"
 #include "experiments/centerpiece.h"
 #include "experiments/xperimnt.h"
@@ -279,9 +280,14 @@ bool CExperiment::LoadIsothermData(ZEZIWindow* pTWindow, const char* pLoadDataDi
     d.abscissa[2] = bCIsAbzissa;
     d.abscissa[3] = bDIsAbzissa;
     if (ok) {
-      ok = DataType == SURFCOMPISOTHERM &&
-           LoadSPRSurfCompIsothermFile(path.c_str(), d, grid);
-      if (!ok) {
+      const bool spr = DataType == SURFCOMPISOTHERM;
+      ok = spr && LoadSPRSurfCompIsothermFile(path.c_str(), d, grid);
+      // A file with the calibration section that was refused keeps its own refusal (the line
+      // of its bad number); only other files are tried as a plain isotherm table.
+      const FileReadReport sprReport = CurrentFileReport();
+      if (!ok && spr && IsSPRSurfCompIsothermFile(path.c_str())) {
+        CurrentFileReport() = sprReport;
+      } else if (!ok) {
         d = IsothermFileData();
         d.abscissa[0] = bAIsAbzissa;
         d.abscissa[1] = bBIsAbzissa;

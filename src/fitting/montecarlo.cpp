@@ -1,11 +1,15 @@
 // Monte-Carlo error analysis: the loop, its files and its statistics.
 #include "fitting/montecarlo.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <vector>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
@@ -111,17 +115,32 @@ std::string MonteCarloRawText(float** store, const float* chisq, int m, int N) {
 }
 
 int ReadMonteCarloRaw(const std::string& path, int N, long nsims, float** store, float* chisq) {
-  std::ifstream in(path);
-  if (!in) return -1;
-  std::string line;
+  ClearFileReport();
+  std::string text;
+  if (!plat::ReadFile(path, text)) return -1;
+  std::vector<std::string> lines;
+  plat::SplitLines(text, lines);
   int rows = 0;
-  while (rows < nsims && std::getline(in, line)) {
-    std::istringstream ls(line);
-    ls.imbue(std::locale::classic());
+  for (std::size_t l = 0; l < lines.size() && rows < nsims; ++l) {
     std::vector<double> v;
-    double x;
-    while (static_cast<int>(v.size()) < N + 1 && ls >> x) v.push_back(x);
-    if (static_cast<int>(v.size()) < N + 1) break;  // a short or unreadable line ends the file
+    const std::string_view line = lines[l];
+    std::size_t e = 0;
+    while (static_cast<int>(v.size()) < N + 1) {
+      const std::size_t b = line.find_first_not_of(" \t\r", e);
+      if (b == std::string_view::npos) break;
+      e = std::min(line.find_first_of(" \t\r", b), line.size());
+      const std::string_view tok = line.substr(b, e - b);
+      double x = 0.0;
+      NumberFault f = ParseFileNumber(tok, x);
+      if (f == NumberFault::None) f = CheckFileFloat(x);
+      if (f != NumberFault::None) {
+        RefuseFile(static_cast<int>(l) + 1, DescribeNumberFault(f, "", tok));
+        NameFileReport(path);
+        return rows;
+      }
+      v.push_back(x);
+    }
+    if (static_cast<int>(v.size()) < N + 1) break;  // a short line ends the file
     ++rows;
     for (int p = 1; p <= N; ++p) store[rows][p] = static_cast<float>(v[p - 1]);
     chisq[rows] = static_cast<float>(v[N]);
@@ -159,6 +178,14 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
       ErrorMessage(msg.c_str(), 0);
     } else {
       counted = got;
+      if (CurrentFileReport().refused) {
+        // The rows after a bad number are not used; the file is kept before it is rewritten.
+        const std::string kept = plat::KeepFileAside(rawpath, ".unreadable");
+        std::string msg = FileRefusalText() + "\nthe " + std::to_string(got) +
+                          " rows before it are used";
+        if (!kept.empty()) msg += "; the file was kept as " + kept;
+        ErrorMessage(msg.c_str(), 0);
+      }
     }
   }
   result.previous = counted;

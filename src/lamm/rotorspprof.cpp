@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
@@ -425,19 +426,44 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfileEQU(const char* pathname) {
     int n;
   };
   std::vector<Row> rows;
+  // Every number of a row is checked: a speed, acceleration, duration or scan count that is
+  // not a plain finite number in its range refuses the file, naming its line.
+  auto refuse = [&](size_t line, const std::string& what) {
+    errorstring = Format("\n\aAttention: bad method data in %s, line %s", pathname,
+                         std::to_string(line + 1)) + ": " + what;
+    ErrorMessage(errorstring.c_str(), 0);
+    return false;
+  };
+  auto number = [&](size_t line, const char* field, double lo, double hi, double& out) {
+    std::string tok = lines[line];
+    const size_t b = tok.find_first_not_of(" \t");
+    tok = b == std::string::npos ? std::string() : tok.substr(b, tok.find_last_not_of(" \t") - b + 1);
+    NumberFault f = ParseFileNumber(tok, out);
+    if (f == NumberFault::None) f = CheckFileRange(out, lo, hi);
+    return f == NumberFault::None ||
+           refuse(line, DescribeNumberFault(f, field, tok, lo, hi));
+  };
   for (size_t i = 0; i + 5 <= lines.size() && rows.size() < 100; i += 6) {
     Row r;
-    r.v = (float)std::atof(lines[i].c_str());
-    r.a = (float)std::atof(lines[i + 1].c_str());
+    double v = 0, a = 0, n = 0;
+    if (!number(i, "rotor speed (rpm)", 0, 200000, v) ||
+        !number(i + 1, "acceleration (rpm/s)", 0, 100000, a))
+      return false;
+    r.v = (float)v;
+    r.a = (float)a;
     bool hold = lines[i + 2].find("hold") != std::string::npos;
     if (hold) {
       r.w = -1;
     } else {
       int H = 0, M = 0;
-      std::sscanf(lines[i + 2].c_str(), "%d:%d", &H, &M);
+      char tail = 0;
+      if (std::sscanf(lines[i + 2].c_str(), " %4d:%2d %c", &H, &M, &tail) != 2 || H < 0 || M < 0 ||
+          M > 59)
+        return refuse(i + 2, "duration \"" + lines[i + 2].substr(0, 40) + "\" is not hours:minutes");
       r.w = (float)(H * 3600 + M * 60);
     }
-    r.n = std::atoi(lines[i + 4].c_str());
+    if (!number(i + 4, "number of scans", 0, 100000, n)) return false;
+    r.n = (int)n;
     rows.push_back(r);
     if (hold) break;
   }

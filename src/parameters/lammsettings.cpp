@@ -3,6 +3,7 @@
 #include "parameters/lammsettings.h"
 
 #include <climits>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "kit/filenumbers.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "kit/winutil.h"
@@ -117,6 +119,7 @@ std::vector<float> PreferenceValues() {
 
 // An integer from a float: toward zero, the largest int for larger numbers.
 int ToInt(double v) {
+  if (std::isnan(v)) return 0;
   if (v >= static_cast<double>(INT_MAX)) return INT_MAX;
   if (v <= static_cast<double>(INT_MIN)) return INT_MIN;
   return static_cast<int>(v);
@@ -244,18 +247,77 @@ bool SaveLammPreferencesFile(const char* path) {
 
 bool ZEZIWindow::SaveLammEqParameterPreferences() { return SaveLammPreferencesFile(INILAMMPREFSFILE); }
 
-bool ReadLammPreferencesFile(const char* path) {
-  std::string contents;
-  if (!plat::ReadFile(path, contents)) return false;
+namespace {
+
+// What each line of the preferences file may hold. Switches are any finite number (positive
+// is on); counts are whole numbers in their range; the rest finite floats, most of them not
+// negative (as the dialog asks).
+struct PrefLine {
+  enum Kind { Switch, NonNegative, Any, GridSize, Count } kind;
+  double lo = 0, hi = 0;
+};
+
+constexpr int kPrefLines = 37;
+
+PrefLine PrefLineRule(int line) {
+  switch (line) {
+    case 5: case 7: case 8: return {PrefLine::GridSize, kMinGridSize, kMaxGridSize};
+    case 30: return {PrefLine::Count, 0, 10};                 // correction level
+    case 22: return {PrefLine::Any, -30, 0};                  // log10 of the cut-off limit
+    case 2: case 4: case 9: case 10: case 11: case 12: case 13: case 14: case 19: case 20:
+    case 21: case 23: case 24: case 29: case 31: case 32: case 33: case 34:
+      return {PrefLine::Switch};
+    case 35: case 36: case 37: return {PrefLine::Any, -FLT_MAX, FLT_MAX};
+    default: return {PrefLine::NonNegative, 0, FLT_MAX};
+  }
+}
+
+// The 37 numbers of the file, each checked against its line's rule; a refusal names the line.
+bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
   std::vector<std::string> lines;
   plat::SplitLines(contents, lines);
-  std::vector<float> v(1, 0.0f);  // 1-based
-  for (const std::string& l : lines) {
-    float x = 0.0f;
-    if (std::sscanf(l.c_str(), "%f", &x) != 1) break;
+  v.assign(1, 0.0);  // 1-based
+  for (int i = 1; i <= kPrefLines; ++i) {
+    if (i > static_cast<int>(lines.size()))
+      return RefuseFile(0, "the file holds " + std::to_string(i - 1) + " of " +
+                               std::to_string(kPrefLines) + " settings");
+    const std::string& l = lines[i - 1];
+    const size_t b = l.find_first_not_of(" \t\r");
+    const size_t e = b == std::string::npos ? b : l.find_first_of(" \t\r", b);
+    const std::string_view token =
+        b == std::string::npos ? std::string_view() : std::string_view(l).substr(b, e - b);
+    double x = 0.0;
+    NumberFault fault = ParseFileNumber(token, x);
+    const PrefLine rule = PrefLineRule(i);
+    int whole = 0;
+    if (fault == NumberFault::None) {
+      switch (rule.kind) {
+        case PrefLine::Switch: fault = CheckFileFloat(x); break;
+        case PrefLine::GridSize:
+        case PrefLine::Count:
+          fault = CheckFileInteger(x, static_cast<int>(rule.lo), static_cast<int>(rule.hi), whole);
+          break;
+        default: fault = CheckFileRange(x, rule.lo, rule.hi); break;
+      }
+    }
+    if (fault != NumberFault::None)
+      return RefuseFile(i, DescribeNumberFault(fault, "setting", token, rule.lo, rule.hi));
     v.push_back(x);
   }
-  if (v.size() < 38) return false;
+  if (v[8] > v[7]) return RefuseFile(8, "the lower limit of the grid size lies above the upper limit");
+  return true;
+}
+
+}  // namespace
+
+bool ReadLammPreferencesFile(const char* path) {
+  ClearFileReport();
+  std::string contents;
+  if (!plat::ReadFile(path, contents)) return RefuseFile(0, "could not be read");
+  std::vector<double> v;
+  const bool ok = ParseLammPreferences(contents, v);
+  NameFileReport(path);
+  if (!ok) return false;
   SCHANGEMETHOD = v[1];
   bSettingsMayShutOffBackDiffusion = v[2] > 0;
   SettingsBackDiffusionLimit = v[3];
@@ -294,7 +356,18 @@ bool ReadLammPreferencesFile(const char* path) {
   return true;
 }
 
-void ZEZIWindow::ReadLammEqParameterPreferences() { ReadLammPreferencesFile(INILAMMPREFSFILE); }
+// A preferences file that is refused leaves the settings as they were and is said once per
+// session (the start-up reads it twice); a missing file is a first start and says nothing.
+void ZEZIWindow::ReadLammEqParameterPreferences() {
+  static std::string saidFor;
+  std::string contents;
+  if (!plat::ReadFile(INILAMMPREFSFILE, contents) || ReadLammPreferencesFile(INILAMMPREFSFILE))
+    return;
+  const std::string text = FileRefusalText();
+  if (text == saidFor) return;
+  saidFor = text;
+  ErrorMessage(("The Lamm settings file was not read; the settings stay as they were.\n" + text).c_str(), 0);
+}
 
 int ZEZIWindow::GetLammEqParameters() {
   const int oldGrid = nGridSize;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 
+#include "kit/filenumbers.h"
 #include "kit/sounds.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
@@ -32,15 +34,15 @@ double TIMESTAMPTHRESHOLD = 1.005;
 
 namespace {
 
-// The leading number of a line (blanks before it allowed), or false.
-bool LeadingNumber(const std::string& line, double& v) {
-  std::size_t i = 0;
-  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-  if (i < line.size() && line[i] == '+') ++i;
-  const char* b = line.data() + i;
-  const char* e = line.data() + line.size();
-  auto r = std::from_chars(b, e, v);
-  return r.ec == std::errc() && std::isfinite(v);
+// The leading number of a line: its first token (blanks before it allowed, text after a blank
+// ignored), through the checked reader, so "10,5" is refused rather than read as 10.
+NumberFault LeadingNumber(const std::string& line, double& v, std::string* token = nullptr) {
+  const std::size_t b = line.find_first_not_of(" \t");
+  if (b == std::string::npos) return NumberFault::Missing;
+  std::size_t e = line.find_first_of(" \t\r", b);
+  if (e == std::string::npos) e = line.size();
+  if (token) *token = line.substr(b, e - b);
+  return ParseFileNumber(std::string_view(line).substr(b, e - b), v);
 }
 
 void ReportWriteFailure() {
@@ -137,7 +139,7 @@ std::vector<double> ParseIniNumbers(const std::string& text) {
   std::vector<double> values;
   for (const auto& line : lines) {
     double v = 0;
-    if (!LeadingNumber(line, v)) break;
+    if (LeadingNumber(line, v) != NumberFault::None) break;
     values.push_back(v);
   }
   return values;
@@ -170,7 +172,30 @@ bool LoadIniParams() {
   }
   bFirstTimeStartUp = false;
   const std::vector<double> v = ParseIniNumbers(text);
-  if (static_cast<int>(v.size()) < nINIPARS) return false;
+  if (static_cast<int>(v.size()) < nINIPARS) {
+    // A file that cannot be read is kept under another name, never overwritten by the
+    // defaults of a first start; the user is told which line failed and where the file is.
+    std::vector<std::string> lines;
+    plat::SplitLines(text, lines);
+    const int bad = static_cast<int>(v.size());
+    std::string why = "it holds " + std::to_string(v.size()) + " of " +
+                      std::to_string(nINIPARS) + " settings";
+    if (bad < static_cast<int>(lines.size())) {
+      double x = 0;
+      std::string token;
+      const NumberFault f = LeadingNumber(lines[bad], x, &token);
+      why = "line " + std::to_string(bad + 1) + ": " + DescribeNumberFault(f, "", token);
+    }
+    const std::string kept = plat::KeepFileAside(INIPARAMSFILE, ".unreadable");
+    std::string msg = std::string("The preferences file ") + INIPARAMSFILE +
+                      " could not be read (" + why + ").\n";
+    msg += kept.empty() ? "It is left as it is; the program starts with its default settings."
+                        : "It was kept as " + kept + "; the program starts with its default settings.";
+    plat::MessageBox(msg, "PREFERENCES", plat::MB_OK | plat::MB_ICONERROR, false);
+    // Not a first start: the program's other files (default parameters, configuration) are
+    // the user's and stay; only the disclaimer is asked again.
+    return false;
+  }
   if (ApplyIniValues(v)) {
     PlaySoundAcknowledge();
     WriteIniParams();

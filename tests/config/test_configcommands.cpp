@@ -126,6 +126,20 @@ TEST_F(ConfigCommands, SaveAsReadAndUpdate) {
   EXPECT_NE(Messages().find("could not read configuration " + dir_ + "broken.talvorn"),
             std::string::npos);
   EXPECT_EQ(GetNExpAllocated(), 1) << "a text that does not parse removes nothing";
+
+  // A configuration that names an experiment file that is not there is refused before anything
+  // loaded is removed (it once emptied the session first).
+  std::string missing = Read(cfg);
+  missing.replace(missing.find("\n", missing.find("experiments:")) + 1, 0,
+                  "1 1 " + dir_ + "not-there.xp\n");
+  std::ofstream(dir_ + "missing.talvorn") << missing;
+  hb().expectOpenFile("select configuration file", {dir_ + "missing.talvorn"});
+  hb().expectMessageBox("LOADING CONFIGURATION", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(804));
+  EXPECT_NE(Messages().find("experiment file " + dir_ + "not-there.xp could not be read"),
+            std::string::npos);
+  EXPECT_EQ(GetNExpAllocated(), 1) << "the loaded experiment stays";
+  EXPECT_FALSE(bConfigDirIsRelative);
 }
 
 TEST_F(ConfigCommands, StartupDefaultOfARelativeConfigurationIsARedirection) {

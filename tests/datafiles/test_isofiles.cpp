@@ -22,7 +22,7 @@ IsoGridSettings Grid(int n = 50, double dist = 10, bool single = false) {
 std::vector<float> Of(const std::vector<float>& v) { return {v.begin() + 1, v.end()}; }
 
 TEST(IsothermFile, TwoColumnsReadInRisingOrderWithALogGrid) {
-  for (const char* text : {"1 0.5\n2 0.7\n4 0.9\n", "4 0.9\n2 0.7\n1 0.5"}) {
+  for (const char* text : {"1 0.5\n2 0.7\n4 0.9\n", "4 0.9\n2 0.7\n1 0.5\r\n"}) {
     IsothermFileData d;
     ASSERT_TRUE(LoadIsothermText(text, d, Grid())) << text;
     ASSERT_EQ(d.n, 3);
@@ -38,6 +38,21 @@ TEST(IsothermFile, TwoColumnsReadInRisingOrderWithALogGrid) {
     for (int k = 2; k <= 50; ++k) EXPECT_NEAR(d.PrettyCA[k] / d.PrettyCA[k - 1], ratio, 1e-4);
     for (int k = 1; k <= 50; ++k) EXPECT_EQ(d.PrettyCB[k] + d.PrettyCC[k] + d.PrettyCD[k], 0);
   }
+}
+
+// A last row without its line end was cut (its last number may be short of digits): every
+// isotherm reader leaves it out and says so, as the scan reader does.
+TEST(IsothermFile, CutLastRowIsLeftOutWithAWarning) {
+  IsothermFileData d;
+  ASSERT_TRUE(LoadIsothermText("1 0.5\n2 0.7\n4 0.9", d, Grid()));
+  EXPECT_EQ(d.n, 2);
+  EXPECT_NE(FileWarningsText().find("line 3: the last row has no line end"), std::string::npos)
+      << FileWarningsText();
+  IsothermFileData s;
+  const std::string spr = "CALIBRATION\n0 0\n1 10\n2 20\nCOMPETITION_DATA\n1 5\n2 7\n3 8";
+  ASSERT_TRUE(LoadSPRSurfCompIsothermText(spr, s, Grid()));
+  EXPECT_EQ(s.n, 2);
+  EXPECT_NE(FileWarningsText().find("line 8"), std::string::npos) << FileWarningsText();
 }
 
 TEST(IsothermFile, DataEndAtTheFirstShortRow) {

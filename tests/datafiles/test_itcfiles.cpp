@@ -108,6 +108,12 @@ TEST(ITCTable, ExcludedAndClosingRows) {
   ITCFileData d;
   EXPECT_FALSE(LoadVPITCText("NDH\n0 10 0.01 abc 0.1 -1\n0 1 2 3 4 5\n", d));
   EXPECT_EQ(CurrentFileReport().refusal.line, 2);
+  // The cut row is not read without a word: the load names its line.
+  ASSERT_TRUE(LoadVPITCText(cases[2].text, d));
+  EXPECT_NE(FileWarningsText().find("line 4: the last row has no line end"), std::string::npos)
+      << FileWarningsText();
+  ASSERT_TRUE(LoadVPITCText(cases[1].text, d));
+  EXPECT_EQ(FileWarningsText(), "");
 }
 
 TEST(BindWorksFile, HeatsConcentrationsAndRatiosFromTheFormulas) {

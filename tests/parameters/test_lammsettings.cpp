@@ -7,6 +7,7 @@
 
 #include "datafiles/xladat.h"
 #include "fitting/fitstate.h"
+#include "kit/filenumbers.h"
 #include "param_fixture.h"
 #include "parameters/lammsettings.h"
 
@@ -32,7 +33,8 @@ TEST_F(LammSettings, ShortFilesAreIgnoredCompleteOnesAppliedWithTheirFlagRules) 
   EXPECT_FALSE(ReadLammPreferencesFile((dir_ + "missing.ini").c_str()));
 
   Write("lamm.ini", PrefsText(37, {{1, "7"}, {2, "0.5 (a comment)"}, {4, "-1"}, {5, "1234.9"},
-                                   {9, "1"}, {22, "-5"}, {30, "2"}, {35, "99"}}));
+                                   {7, "2000"}, {8, "75"}, {9, "1"}, {22, "-5"}, {30, "2"},
+                                   {35, "99"}}));
   ASSERT_TRUE(ReadLammPreferencesFile(path.c_str()));
   EXPECT_EQ(SCHANGEMETHOD, 7.0f);
   EXPECT_TRUE(bSettingsMayShutOffBackDiffusion) << "0.5 counts as set";
@@ -42,6 +44,49 @@ TEST_F(LammSettings, ShortFilesAreIgnoredCompleteOnesAppliedWithTheirFlagRules) 
   EXPECT_FALSE(bRampOmega);
   EXPECT_NEAR(RELCUTOFFLIM, 1e-5, 1e-12);
   EXPECT_EQ(SRCORRLEVEL, 2);
+}
+
+// Every number of the file goes through the checked reader: a bad one refuses the whole file,
+// names its line and leaves every setting as it was (a NaN grid size once became INT_MIN).
+TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
+  const std::string path = dir_ + "lamm.ini";
+  struct Case {
+    int line;
+    const char* value;
+    const char* says;
+  } cases[] = {{5, "nan", "not a finite number"},
+               {5, "1e300", "outside 10 to 100000"},
+               {7, "5", "outside 10 to 100000"},
+               {3, "0,5", "decimal comma"},
+               {1, "-2", "outside"},
+               {22, "3", "outside -30 to 0"},
+               {30, "1e9", "outside 0 to 10"},
+               {12, "inf", "not a finite number"},
+               {16, "abc", "not a number"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + " " + c.value);
+    const std::vector<std::pair<int, const char*>> values = {
+        {5, "1000"}, {7, "2000"}, {8, "75"}, {c.line, c.value}};
+    std::string text;
+    {
+      std::vector<std::string> lines(38, "0.000000");
+      for (auto [k, v] : values) lines[k] = v;
+      for (int k = 1; k <= 37; k++) text += lines[k] + "\n";
+    }
+    Write("lamm.ini", text);
+    nDefaultGridSize = 777;
+    SettingsBackDiffusionLimit = 0.25;
+    EXPECT_FALSE(ReadLammPreferencesFile(path.c_str()));
+    EXPECT_EQ(nDefaultGridSize, 777);
+    EXPECT_EQ(SettingsBackDiffusionLimit, 0.25);
+    const std::string said = FileRefusalText();
+    EXPECT_NE(said.find("line " + std::to_string(c.line)), std::string::npos) << said;
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_NE(said.find("lamm.ini"), std::string::npos) << said;
+  }
+  Write("lamm.ini", PrefsText(37, {{5, "1000"}, {7, "100"}, {8, "200"}}));
+  EXPECT_FALSE(ReadLammPreferencesFile(path.c_str()));
+  EXPECT_NE(FileRefusalText().find("lower limit"), std::string::npos);
 }
 
 TEST_F(LammSettings, WrittenFileReadsBackTheSameSettings) {

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -76,20 +77,40 @@ TEST_F(Prefs, OptimizerAndTimestampRules) {
   EXPECT_EQ(FormatIniParams().substr(FormatIniParams().rfind('\n', FormatIniParams().size() - 2) + 1), "-500\n");
 }
 
-TEST_F(Prefs, ShortOrMissingFileKeepsDefaults) {
+TEST_F(Prefs, MissingFileIsAFirstStart) {
   EXPECT_FALSE(LoadIniParams());
   EXPECT_TRUE(bFirstTimeStartUp);
+}
 
-  Write("talvornparams.ini", "1\n4\n1\n2\n0\n1\n0\n2000\n0.5\n0\n");  // ten values
-  EXPECT_FALSE(LoadIniParams());
-  EXPECT_FALSE(bFirstTimeStartUp);
-  EXPECT_FALSE(bDisclaimerYes);
-  EXPECT_FALSE(bWITHMULTITHREAD);
-  EXPECT_EQ(NPRETTY, 50);
-
-  // Reading stops at the first line that does not start with a number.
-  Write("talvornparams.ini", "1\n4\nx\n2\n0\n1\n0\n2000\n0.5\n0\n300\n");
-  EXPECT_FALSE(LoadIniParams());
+// A preferences file that cannot be read is never overwritten by a first start's defaults:
+// it is kept aside under another name, and the message names the line that failed.
+TEST_F(Prefs, UnreadableFileIsKeptAsideWithItsLineNamed) {
+  struct Case {
+    const char* text;
+    const char* says;
+  } cases[] = {
+      {"1\n4\n1\n2\n0\n1\n0\n2000\n0.5\n0\n", "holds 10 of 11 settings"},
+      {"1\n4\nx\n2\n0\n1\n0\n2000\n0.5\n0\n300\n", "line 3: \"x\" is not a number"},
+      {"1\n10,5\n1\n2\n0\n1\n0\n2000\n0.5\n0\n300\n", "line 2: \"10,5\" is not a number (decimal comma?)"},
+      {"1\n4\n1\n2\nnan\n1\n0\n2000\n0.5\n0\n300\n", "line 5: \"nan\" is not a finite number"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ResetShellGlobals();
+    std::remove((dir_ + "talvornparams.ini.unreadable").c_str());
+    Write("talvornparams.ini", c.text);
+    hb().expectMessageBox("could not be read", plat::IDOK);
+    EXPECT_FALSE(LoadIniParams());
+    const auto t = hb().transcript();
+    ASSERT_FALSE(t.empty());
+    EXPECT_NE(t.back().text.find(c.says), std::string::npos) << t.back().text;
+    EXPECT_NE(t.back().text.find("talvornparams.ini.unreadable"), std::string::npos);
+    EXPECT_EQ(Read("talvornparams.ini.unreadable"), c.text);
+    EXPECT_FALSE(bFirstTimeStartUp) << "the other files of the program are kept";
+    EXPECT_FALSE(bDisclaimerYes);
+    EXPECT_FALSE(bWITHMULTITHREAD);
+    EXPECT_EQ(NPRETTY, 50);
+  }
 }
 
 TEST_F(Prefs, ReaderAcceptsPatchedValuesCrLfAndTrailingText) {

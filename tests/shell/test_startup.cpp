@@ -77,11 +77,14 @@ TEST_F(Startup, DisclaimerOnlyWhileNotAccepted) {
   }
   ResetShellGlobals();
   hb().window().Reset();
+  // A file that cannot be read is kept aside, said, and the start goes on as a first start.
   Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n");  // ten values
+  hb().expectMessageBox("could not be read", plat::IDOK);
   hb().expectDialog(std::to_string(IDD_ABOUT), {}, {plat::IDOK});
   auto app = StartTalvorn(1, &kArgv0);
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(Read("talvornparams.ini"), "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
+  EXPECT_EQ(Read("talvornparams.ini.unreadable"), "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n");
 }
 
 TEST_F(Startup, PreferenceCheckMarksFollowTheFile) {

@@ -50,6 +50,16 @@ void SetWorkFolder(const std::string& folder) {
   g_workFolder = folder.empty() ? std::string() : withSlash(folder);
 }
 
+std::string KeepFileAside(const std::string& path, const std::string& suffix) {
+  std::error_code ec;
+  for (int k = 1; k <= 999; ++k) {
+    const std::string to = path + suffix + (k == 1 ? std::string() : "." + std::to_string(k));
+    if (std::filesystem::exists(to, ec)) continue;
+    return std::rename(path.c_str(), to.c_str()) == 0 ? to : std::string();
+  }
+  return std::string();
+}
+
 bool WriteFileAtomic(const std::string& path, const std::string& contents) {
   namespace fs = std::filesystem;
   fs::path target(path);

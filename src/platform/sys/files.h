@@ -21,6 +21,11 @@ void SetWorkFolder(const std::string& folder);
 // failure never leaves half a file. Returns false (and leaves any old file intact) on failure.
 bool WriteFileAtomic(const std::string& path, const std::string& contents);
 
+// Moves a file that could not be used out of the way, to `path` + `suffix` (with a number
+// added when that name is taken), so that it is kept rather than overwritten. Returns the new
+// name, or an empty string when the file could not be moved.
+std::string KeepFileAside(const std::string& path, const std::string& suffix);
+
 // Reads a whole file; false when it cannot be opened.
 bool ReadFile(const std::string& path, std::string& out);
 
