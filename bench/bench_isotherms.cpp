@@ -91,8 +91,7 @@ struct AB {
 };
 
 // First arg 0: every run from scratch (stores emptied); 1: repeated with unchanged parameters.
-// Second arg: data sets. The store holds the last request of the data points and of the dense
-// curve, so a repeat is served in full only for an experiment of one data set.
+// Second arg: data sets.
 void BM_SwLimitsRapid(benchmark::State& state) {
   bInOptimization = false;
   AB model;

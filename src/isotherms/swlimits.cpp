@@ -153,6 +153,34 @@ void SwLimitsIsothermCalculateTable(CExperiment* x, const SwLimitsModelTable& t)
 
   for (int j = 0; j < nc; ++j)
     if (!cols[j]) return;  // the data lack a component of the model
+
+  // Rapid limit: the boundary patterns of every data set of a pass kind are first requested at
+  // once, so that the result store (which holds one request per kind) then answers each data
+  // set's own request point by point, in this evaluation and in every repeat of it. The data
+  // sets' own requests below still decide, each for its pass, whether the theory succeeded.
+  auto prefetch = [&](float** const* colsets, const int* npts, bool pretty) {
+    int total = 0;
+    for (int f = 1; f <= x->NFILES; ++f) total += npts[f];
+    if (x->NFILES < 2 || total < 1) return;
+    for (int f = 1; f <= x->NFILES; ++f)
+      for (int j = 0; j < nc; ++j)
+        if (!colsets[j] || !colsets[j][f]) return;
+    Pass P(total, nc, ns);
+    int p = 0;
+    for (int f = 1; f <= x->NFILES; ++f)
+      for (int c = 1; c <= npts[f]; ++c) {
+        ++p;
+        for (int j = 1; j <= nc; ++j) P.tot[p][j] = (1.0 - d[j]) * (corr[j] * colsets[j - 1][f][c]);
+      }
+    bEPTCheckPretty = pretty;
+    CalculateEPTPatternIsotherm(nc, ns, total, P.tot, t.K, t.s, t.N, P.bvel, P.bdom, P.comp,
+                                P.specpat, P.comig);
+  };
+  if (!slow) {
+    prefetch(cols, x->NDAT, false);
+    if (!bInOptimization && x->PrettyNDAT && x->ppPrettyFit) prefetch(pcols, x->PrettyNDAT, true);
+  }
+
   for (int f = 1; f <= x->NFILES; ++f) {
     float* dataCols[4] = {};
     for (int j = 0; j < nc; ++j) dataCols[j] = cols[j][f];

@@ -1,6 +1,7 @@
 // The sw-limits isotherm over a model table: the slow limit against the model drivers, the
 // rapid limit against the closed-form boundaries, the window and the failure rules.
 #include "iso_fixture.h"
+#include "models/eptcache.h"
 
 namespace {
 
@@ -149,6 +150,38 @@ TEST_F(IsothermModelSwLimits, RapidLimitUsesTheReactionBoundaries) {
   x->SWLIMITSISOTHERMsignaliso = true;
   SwLimitsIsothermCalculateTable(x, table.t);
   EXPECT_NEAR(x->ppAFit[1][1], 2.313226e-6, 1e-3 * 2.313226e-6);
+}
+
+// Several data sets: each set's values are those of the set evaluated alone; a composition the
+// theory cannot take zeroes its own data set only.
+TEST_F(IsothermModelSwLimits, RapidLimitOfSeveralDataSets) {
+  Table table(2, {{{1, 0, 0}, 3, 0}, {{0, 1, 0}, 5, 0}, {{1, 1, 0}, 7, 6}});
+  const std::vector<DataSet> sets = Sets(2);
+  CExperiment* all = Make(2, sets);
+  all->SWLIMITSISOTHERMslow = false;
+  SwLimitsIsothermCalculateTable(all, table.t);
+  for (int f = 1; f <= 2; ++f) {
+    EPTSTORE = PrettyEPTSTORE = EPTResultStore{};
+    CExperiment* one = Make(2, {sets[f - 1]});
+    one->SWLIMITSISOTHERMslow = false;
+    SwLimitsIsothermCalculateTable(one, table.t);
+    for (int p = 1; p <= one->NDAT[1]; ++p) {
+      EXPECT_NEAR(all->ppAFit[f][p], one->ppAFit[1][p], 1e-4 * one->ppAFit[1][p]) << f << p;
+      EXPECT_NEAR(all->ppPrettyFit[f][p], one->ppPrettyFit[1][p], 1e-4 * one->ppAFit[1][p]);
+    }
+  }
+  DataSet bad = sets[0];
+  bad[1][1] = 0.0;  // no B: not a loading mixture of the theory
+  CExperiment* x = Make(2, {sets[0], bad, sets[1]});
+  x->SWLIMITSISOTHERMslow = false;
+  hb().setAutoAcknowledge(true);
+  SwLimitsIsothermCalculateTable(x, table.t);
+  hb().setAutoAcknowledge(false);
+  for (int p = 1; p <= 3; ++p) {
+    EXPECT_NEAR(x->ppAFit[1][p], all->ppAFit[1][p], 1e-4 * all->ppAFit[1][p]);
+    EXPECT_EQ(x->ppAFit[2][p], 0.0f) << p;
+  }
+  for (int p = 1; p <= 2; ++p) EXPECT_NEAR(x->ppAFit[3][p], all->ppAFit[2][p], 1e-4 * all->ppAFit[2][p]);
 }
 
 // A failed solve at point 3 of data set 2 zeroes set 2, its dense curve and every later set;
