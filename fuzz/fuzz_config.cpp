@@ -1,5 +1,6 @@
 // The configuration-file parser over arbitrary bytes: whatever it accepts holds only slots,
 // links, bounds and groups inside their ranges, and whatever it refuses says why.
+#include <cfloat>
 #include <cmath>
 #include <string>
 
@@ -21,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(static_cast<int>(c.rows.size()) <= iMaxExp);
   for (const auto& r : c.rows) FUZZ_CHECK(!r.path.empty());
   FUZZ_CHECK(c.nSettings >= 0 && c.nSettings <= 1000);
-  for (double s : c.settings) FUZZ_CHECK(std::isfinite(s));
+  // Settings go into float variables: nothing beyond the float range is accepted.
+  for (double s : c.settings) FUZZ_CHECK(std::isfinite(s) && std::fabs(s) <= FLT_MAX);
   FUZZ_CHECK(std::isfinite(c.vbar20) && std::isfinite(c.hydration));
   FUZZ_CHECK(static_cast<int>(c.links.size()) <= iMaxExp);
   for (const auto& b : c.bounds) {

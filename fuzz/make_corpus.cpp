@@ -22,7 +22,9 @@
 #include "config/modelkeys.h"
 #include "kit/matrixfiles.h"
 #include "kit/nrutil.h"
+#include "fitting/montecarlo.h"
 #include "kit/wincurve.h"
+#include "lamm/rotorspprof.h"
 #include "kit/winvecmo.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
@@ -62,7 +64,7 @@ int main(int argc, char** argv) {
   }
   plat::headless::defaultBackend().setAutoAcknowledge(true);
   const fs::path out = argv[1];
-  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit", "config", "globalpar", "isoitc"}) fs::create_directories(out / d);
+  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit", "config", "globalpar", "isoitc", "methods"}) fs::create_directories(out / d);
 
   // Scans of every letter and row form, one of them cut inside its last number.
   for (char t : {'R', 'P', 'I', 'F', 'W', 'V'}) Put(out / "scan" / (std::string(1, t) + ".txt"), Scan(t, 12, false));
@@ -194,5 +196,29 @@ int main(int argc, char** argv) {
     fs::remove_all(tmp);
   }
   std::printf("corpus written to %s\n", argv[1]);
+    // Method, Monte-Carlo raw and default-model files: the first byte picks the reader (see
+  // fuzz_methods.cpp).
+  {
+    auto seed = [&](int reader, const std::string& name, const std::string& body) {
+      Put(out / "methods" / name, std::string(1, static_cast<char>(reader)) + body);
+    };
+    CRotorSpeedProfile prof;
+    const float t[] = {0, 0, 3960}, v[] = {0, 10000, 20000}, a[] = {0, 200, 300};
+    prof.CreateRotorSpeedProfile(2, t, v, a);
+    const fs::path equ = out / "methods" / "profile.equ";
+    prof.SaveRotorSpeedProfileEQU(equ.string().c_str(), 90, 20, 4, 10, false);
+    std::string body;
+    plat::ReadFile(equ.string(), body);
+    fs::remove(equ);
+    fs::remove(out / "methods" / "profile.MethodRows.txt");
+    seed(0, "method-equ", body);
+    float** store = matrix(1, 3, 1, 3);
+    float chisq[4] = {0, 1.01f, 0.99f, 1.02f};
+    for (int i = 1; i <= 3; ++i)
+      for (int k = 1; k <= 3; ++k) store[i][k] = 1.5f * i + 0.25f * k;
+    seed(1, "mc-raw", MonteCarloRawText(store, chisq, 3, 3));
+    free_matrix(store, 1, 3, 1, 3);
+    seed(2, "model-key", "1 (species analysis) \n");
+  }
   return 0;
 }

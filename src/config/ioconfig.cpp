@@ -145,7 +145,12 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
 bool ParseConfigText(const std::string& text, ConfigText& c, std::string& error) {
   Cursor::LastNumberFault().clear();
   const bool ok = ParseConfigTextUnchecked(text, c, error);
-  if (!ok && !Cursor::LastNumberFault().empty()) error += " (" + Cursor::LastNumberFault() + ")";
+  if (!ok && !Cursor::LastNumberFault().empty()) {
+    // The number was there but refused: name it rather than calling it missing.
+    const std::size_t missing = error.rfind(" is missing");
+    if (missing != std::string::npos) error.erase(missing);
+    error += " (" + Cursor::LastNumberFault() + ")";
+  }
   return ok;
 }
 

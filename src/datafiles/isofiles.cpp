@@ -382,6 +382,21 @@ bool ReadConfidence(const std::string& text, size_t kw, IsothermFileData& d) {
   return true;
 }
 
+// Concentrations are in µM: beyond 1e8 µM (100 M) a number is no solution anyone made (a
+// misplaced exponent or unit), so the file is refused at that line rather than loaded.
+constexpr double kMaxMicroMolar = 1e8;
+
+bool ConcentrationsInRange(const std::vector<std::vector<double>>& rows, int nconc, int firstLine) {
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    for (int k = 0; k < nconc; ++k)
+      if (CheckFileRange(rows[i][k], -kMaxMicroMolar, kMaxMicroMolar) != NumberFault::None)
+        return RefuseFile(firstLine + static_cast<int>(i),
+                          DescribeNumberFault(NumberFault::OutOfRange, "concentration (micromolar)",
+                                              plat::CFormat("%g", rows[i][k]), -kMaxMicroMolar,
+                                              kMaxMicroMolar));
+  return true;
+}
+
 bool LoadIsothermCore(const std::string& raw, IsothermFileData& d, const IsoGridSettings& s) {
   // A last row without its line end was cut: it is not read, and the load says so.
   const std::string text = datafiles::DropUnterminatedRow(datafiles::NormalizeLineEnds(raw), 0);
@@ -400,7 +415,7 @@ bool LoadIsothermCore(const std::string& raw, IsothermFileData& d, const IsoGrid
     if (ScanNumbers(lines.line[i], i + 1, c, v, refused) < c) break;
     rows.emplace_back(v, v + c);
   }
-  if (refused) return false;
+  if (refused || !ConcentrationsInRange(rows, c - 1, 1)) return false;
   const int n = static_cast<int>(rows.size());
   ResizeColumns(d, n);
   for (int i = 1; i <= n; ++i) {
@@ -519,7 +534,7 @@ bool LoadSPRCore(const std::string& raw, IsothermFileData& d, const IsoGridSetti
     if (ScanNumbers(lines.line[i], i + 1, cols, v, refused) < cols) break;
     rows.emplace_back(v, v + cols);
   }
-  if (refused) return false;
+  if (refused || !ConcentrationsInRange(rows, cols - 1, compLine + 1)) return false;
   const int n = static_cast<int>(rows.size());
   ResizeColumns(d, n);
   for (int i = 1; i <= n; ++i) {
@@ -623,7 +638,7 @@ bool LoadPConcCore(const std::string& raw, int C, int S, int f, IsothermFileData
     if (ScanNumbers(lines.line[i], i + 2, C + f, v, refused) < C + f) break;
     rows.emplace_back(v, v + C + f);
   }
-  if (refused) return false;
+  if (refused || !ConcentrationsInRange(rows, C, 2)) return false;
   const int n = static_cast<int>(rows.size());
   if (n == 0) return RefuseFile(2, "no data rows");
   ResizeColumns(d, n);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -87,6 +88,30 @@ size_t NextLine(const std::string& text, size_t pos) {
   return nl == std::string::npos ? std::string::npos : nl + 1;
 }
 
+// What a titration can hold: concentrations (µM) below 1e8 (100 M), injection volumes from 0
+// to 10 mL, a cell volume above 0 and up to 100 mL. A number outside (a unit or exponent gone
+// wrong) refuses the file, naming the injection.
+bool QuantitiesInRange(const ITCFileData& d) {
+  constexpr double kMaxConc = 1e8, kMaxVolume = 1e4, kMaxCell = 1e5;
+  auto bad = [](const char* what, int inj, double v, double lo, double hi) {
+    return RefuseFile(0, plat::CFormat("injection %d: ", inj) +
+                             DescribeNumberFault(NumberFault::OutOfRange, what,
+                                                 plat::CFormat("%g", v), lo, hi));
+  };
+  for (int i = 1; i <= d.n + 1; ++i) {
+    if (std::fabs(d.SyringeConc[i]) > kMaxConc)
+      return bad("syringe concentration (micromolar)", i, d.SyringeConc[i], -kMaxConc, kMaxConc);
+    if (std::fabs(d.CellConc[i]) > kMaxConc)
+      return bad("cell concentration (micromolar)", i, d.CellConc[i], -kMaxConc, kMaxConc);
+    if (i <= d.n && !(d.InjVolume[i] >= 0 && d.InjVolume[i] <= kMaxVolume))
+      return bad("injection volume (microlitre)", i, d.InjVolume[i], 0, kMaxVolume);
+  }
+  if (!(d.CellVolume > 0 && d.CellVolume <= kMaxCell))
+    return RefuseFile(0, DescribeNumberFault(NumberFault::OutOfRange, "cell volume (microlitre)",
+                                             plat::CFormat("%g", d.CellVolume), 0, kMaxCell));
+  return true;
+}
+
 bool BindWorksCore(const std::string& raw, ITCFileData& out) {
   bLoadedITCWasSIM = false;
   iLastLoadedITCGoodDataStart = 0;
@@ -157,6 +182,7 @@ bool BindWorksCore(const std::string& raw, ITCFileData& out) {
     d.MolarRatio[i] = static_cast<float>((r.syr * 1000) / (cell * 1000));
   }
   d.CellVolume = static_cast<float>(V0);
+  if (!QuantitiesInRange(d)) return false;
   out = std::move(d);
   bITCWasBindWorksData = true;
   return true;
@@ -264,6 +290,7 @@ bool TableCore(const std::string& text, ITCFileData& out) {
     d.CellConc[i] = static_cast<float>(r.mt * 1000);
   }
   d.CellVolume = static_cast<float>(kITCTableCellVolume);
+  if (!QuantitiesInRange(d)) return false;
   out = std::move(d);
   iLastLoadedITCGoodDataStart = goodStart;
   bITCWasBindWorksData = false;

@@ -30,3 +30,10 @@ void InitializeIterationVectors();
 // (ChangeNGrid and RemoveIterationVectors: legacysolvers/simalloc.h.)
 // Rebuilds Grid over SimMeniscus..SimBottom.
 void ChangeBottomPos();
+
+// Species s-values of the self-association isotherms at the experiment's conditions (S), set
+// by the experiment evaluation before it calls a self-association isotherm: monomer and n-mer
+// of the monomer-n-mer models, and the three species of the monomer-dimer-tetramer and
+// monomer-m-mer-n-mer models in that order. The incompetent oligomer's s is SimSedcoeff.
+extern float SimSedCoeffMo, SimSedCoeffDi;
+extern float SimSedCoeffMo148, SimSedCoeffTe148, SimSedCoeffOct148;

@@ -107,6 +107,10 @@ TEST(ConfigText, MalformedSectionsAreNamed) {
       {Head("") + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0") +
            "prior file:\np\n0 (#spectral links)\n1 (#constraints)\nlabel 1 2\n",
        "constraint 1"},
+      // A setting beyond the float store, or with a decimal comma, is refused at its line
+      // (1e300 once became inf, "5,5" read as 5).
+      {Head("") + "g 34 (#global parameters)\n0 0\n1e300 (x)\n", "setting 2 (line 6: 1e300 is out of range)"},
+      {Head("") + "g 34 (#global parameters)\n0 0\n5,5 (x)\n", "setting 2 (line 6: \"5,5\" is not a number (decimal comma?))"},
   };
   for (const auto& k : cases) {
     ConfigText c;

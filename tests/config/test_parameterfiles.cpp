@@ -321,6 +321,30 @@ TEST_F(ParameterFiles, TwoSiteTripleModelsReadASecondCopyIntoTheSameParameters) 
   EXPECT_EQ(SHetAC, ValueOf(first, "SHetAC")) << "first copy";
 }
 
+// A file that is no parameter file is recognised before anything is asked: no model switch is
+// offered for random bytes, and a number that does not read ("0,5", 1e300 for a float) stops
+// the read with its line instead of storing 0 or inf.
+TEST_F(ParameterFiles, ForeignFilesAndBadNumbersAreRefusedBeforeTheyChangeAnything) {
+  const std::string par = dir_ + "p";
+  Select(specieskey);
+  plat::WriteFileAtomic(par, std::string("3\x8f\x01zq\n\xff\xfe 7 (x)\n1\n", 14));
+  hb().expectMessageBox("is not a global parameter file", plat::IDOK);
+  EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+
+  const std::string good = Write("p");
+  for (const char* bad : {"0,5", "1e300"}) {
+    SCOPED_TRACE(bad);
+    std::string text = good;
+    const std::size_t at = text.find('\n', text.find('\n', text.find('\n') + 1) + 1) + 1;
+    text.replace(at, text.find(' ', at) - at, bad);  // the second value line
+    plat::WriteFileAtomic(par, text);
+    hb().expectMessageBox("line 4", plat::IDOK);
+    EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
+}
+
 TEST_F(ParameterFiles, ShortAndSpecialFilesOfSingleModels) {
   const std::string par = dir_ + "p";
   // A non-ideal file: the tolerance line holds 100 times the tolerance; the time step follows

@@ -55,6 +55,23 @@ TEST(IsothermFile, CutLastRowIsLeftOutWithAWarning) {
   EXPECT_NE(FileWarningsText().find("line 8"), std::string::npos) << FileWarningsText();
 }
 
+// A concentration no solution can have (2e12 micromolar) is refused at its line, in every
+// isotherm format, instead of loading as data.
+TEST(IsothermFile, AbsurdConcentrationsAreRefusedAtTheirLine) {
+  IsothermFileData d;
+  EXPECT_FALSE(LoadIsothermText("1 0.5\n2e12 0.7\n4 0.9\n", d, Grid()));
+  EXPECT_EQ(CurrentFileReport().refusal.line, 2);
+  EXPECT_NE(FileRefusalText().find("2e+12 is outside"), std::string::npos) << FileRefusalText();
+  EXPECT_FALSE(LoadSPRSurfCompIsothermText(
+      "CALIBRATION\n0 0\n1 10\nCOMPETITION_DATA\n1 5\n-3e9 7\n", d, Grid()));
+  EXPECT_EQ(CurrentFileReport().refusal.line, 6);
+  EXPECT_FALSE(LoadPConcIsothermText("PARTIAL CONCENTRATION ISOTHERM 1 1\n1 1\n1 0.5\n5e8 0.6\n", 1,
+                                     1, 1, d, Grid()));
+  EXPECT_EQ(CurrentFileReport().refusal.line, 4);
+  // The largest sensible concentrations still load.
+  EXPECT_TRUE(LoadIsothermText("1 0.5\n8e6 0.7\n", d, Grid()));
+}
+
 TEST(IsothermFile, DataEndAtTheFirstShortRow) {
   struct Case { const char* text; bool ok; int n; int columnsWithData; };
   const Case cases[] = {

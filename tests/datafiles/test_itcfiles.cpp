@@ -114,6 +114,13 @@ TEST(ITCTable, ExcludedAndClosingRows) {
       << FileWarningsText();
   ASSERT_TRUE(LoadVPITCText(cases[1].text, d));
   EXPECT_EQ(FileWarningsText(), "");
+  // A syringe of 2e9 mM or an injection of 1e9 microlitres is no titration: refused, named.
+  EXPECT_FALSE(LoadVPITCText("NDH\n0 10 2e9 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
+  EXPECT_NE(FileRefusalText().find("injection 1: syringe concentration"), std::string::npos)
+      << FileRefusalText();
+  EXPECT_FALSE(LoadVPITCText("NDH\n0 10 0.01 0.1 0.1 -1\n0 1e9 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
+  EXPECT_NE(FileRefusalText().find("injection 2: injection volume"), std::string::npos)
+      << FileRefusalText();
 }
 
 TEST(BindWorksFile, HeatsConcentrationsAndRatiosFromTheFormulas) {

@@ -189,6 +189,19 @@ TEST_F(IsoLoadTest, RefusedFileReleasesTheSlotsBefore) {
   EXPECT_NE(Boxes()[0].text.find("please replace 0 value in isotherm"), std::string::npos);
 }
 
+// An SPR-competition file refused for a bad number keeps its own refusal (line 8), instead of
+// the general reader's "fewer than two numbers" at line 1.
+TEST_F(IsoLoadTest, SPRCompetitionRefusalNamesTheLineOfTheBadNumber) {
+  WriteText("c.sprsolc",
+            "CALIBRATION\n1 10\n2 20\n4 30\nCOMPETITION_DATA\n1 0.5 30\n1 1 25\n1 nan 20\n");
+  CExperiment x;
+  plat::headless::defaultBackend().expectMessageBox("LOAD ERROR", plat::IDOK);
+  EXPECT_FALSE(Load(x, SPRSOLCOMP, "c.sprsolc"));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_NE(Boxes()[0].text.find("line 8: value: \"nan\" is not a finite number"), std::string::npos)
+      << Boxes()[0].text;
+}
+
 TEST_F(IsoLoadTest, SurfaceBindingSteps) {
   WriteText("s.surfisotherm", "2 1 0.5\n2 2 0.7\n2 4 0.9\n");
   CExperiment x;

@@ -163,6 +163,24 @@ TEST(ErrorAnalysisMonteCarlo, ContinuationFromTheRawFile) {
   delete[] store;
 }
 
+// A bad number in the raw file ends the rows that are used, names its line, and the file is
+// kept aside before the continuation rewrites it (the rows after it were lost before).
+TEST(ErrorAnalysisMonteCarlo, BadNumberInTheRawFileIsNamedAndTheFileKept) {
+  LinearMonteCarlo mc;
+  MonteCarloServices s = mc.services();
+  auto path = (TempDir() / "bad.dat").string();
+  const std::string text = "1\t2\t0.5\n3\t1e300\t0.5\n5\t6\t0.5\n";
+  std::ofstream(path + "-raw") << text;
+  std::filesystem::remove(path + "-raw.unreadable");
+  plat::headless::defaultBackend().expectMessageBox("line 2", plat::IDOK);
+  MonteCarloResult r = RunMonteCarlo(s, 10, 0.68f, path, true);
+  EXPECT_EQ(r.previous, 1);
+  EXPECT_EQ(r.counted, 10);
+  std::ifstream kept(path + "-raw.unreadable");
+  std::string back((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(back, text);
+}
+
 TEST(ErrorAnalysisMonteCarlo, FewIterationsInterruptsAndUnwritableFiles) {
   LinearMonteCarlo mc;
   MonteCarloServices s = mc.services();

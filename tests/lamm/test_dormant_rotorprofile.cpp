@@ -346,3 +346,24 @@ TEST_F(LammDormantRotorProfile, SolutionTakesItsScheduleFromAProfile) {
   EXPECT_EQ(other.CLnspeeds, 0);
   EXPECT_EQ(LammMessages().size(), 1u);
 }
+
+// Every number of a method file is checked: a NaN speed, a duration that is not hours:minutes
+// or an absurd scan count refuses the file with its line (atof once read them as 0 or garbage).
+TEST_F(LammDormantRotorProfile, MethodFileNumbersAreCheckedWithTheirLine) {
+  struct Case {
+    const char* rows;
+    const char* says;
+  } cases[] = {{"nan\n200\n1:00\n20\n4\nNO\n", "line 1: rotor speed (rpm): \"nan\" is not a finite number"},
+               {"10000\n2,5\n1:00\n20\n4\nNO\n", "line 2: acceleration (rpm/s): \"2,5\" is not a number (decimal comma?)"},
+               {"10000\n200\n1:75\n20\n4\nNO\n", "line 3: duration"},
+               {"10000\n200\nhold\n20\n1e12\nNO\n", "line 5: number of scans: 1e12 is outside"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    const std::string equ = Write("bad.equ", c.rows);
+    plat::headless::defaultBackend().expectMessageBox("bad method data", plat::IDOK);
+    CRotorSpeedProfile p;
+    EXPECT_FALSE(p.LoadRotorSpeedProfileEQU(equ.c_str()));
+    EXPECT_EQ(p.nspeeds, 0);
+    EXPECT_NE(p.errorstring.find(c.says), std::string::npos) << p.errorstring;
+  }
+}

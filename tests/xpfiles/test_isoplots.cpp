@@ -1,5 +1,7 @@
 // The isotherm overview export: panels assembled by number, their files and the control file,
 // and the start of the plotting program.
+#include <cmath>
+
 #include "evaluation/physconstants.h"
 #include "experiments/xpgussi.h"
 #include "kit/winutil.h"
@@ -104,19 +106,28 @@ TEST_F(IsothermOverview, NoPanelWritesNothingAndAsksNothingFurther) {
 }
 
 
-// The 3D export: data at standard conditions and the concentration grids are written before the
-// model is needed; without the isotherm models the model matrices are refused.
+// The 3D export: data at standard conditions, the concentration grids and the model matrix of
+// the current model at the grid points.
 TEST_F(IsothermOverview, ThreeDExportWritesDataAndGridsThenNeedsTheModel) {
   W();
   const bool keepModel = bHetABC;
   const double keepCorr = CtotHetACorrection;
+  const float keep[] = {logHetKa, SHetA, SHetB, SHetAB};
   bHetABC = true;  // A + B <-> AB
   CtotHetACorrection = 2.0;
+  logHetKa = 5.0f;
+  SHetA = 3.0f;
+  SHetB = 5.0f;
+  SHetAB = 7.0f;
   for (int slot : {1, 2, 3}) {
     CExperiment* x = Put(slot, ISOTHERM, slot == 3 ? MWISOTHERMDATA : SWISOTHERMDATA, 3);
     x->fBufferViscosity = STANDARDVISCOSITY;
     x->fBufferDensity = STANDARDDENSITY;
     x->VBAR = 0.73f;
+    x->Pathlength = x->xConcentrationFactor = 1.0f;
+    x->xExtinctionCoeffA = 1.0f;
+    x->xExtinctionCoeffB = 2.0f;
+    x->PCIsoNComp = 2;
     for (int i = 1; i <= 3; ++i) {
       x->ppCAData[1][i] = 1e-6f * i * slot;
       x->ppCBData[1][i] = 4e-6f * i;
@@ -136,7 +147,6 @@ TEST_F(IsothermOverview, ThreeDExportWritesDataAndGridsThenNeedsTheModel) {
   hb().expectInput("display [Atot] max", "5e-5");
   hb().expectInput("display [Btot] max", "9e-5");
   hb().expectInput("# concentrations per decade", "4");  // nearest: 5
-  hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
   ASSERT_TRUE(hb().window().Command(350));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   // The suggestions: a fifth of the smallest and five times the largest concentration.
@@ -188,8 +198,22 @@ TEST_F(IsothermOverview, ThreeDExportWritesDataAndGridsThenNeedsTheModel) {
   EXPECT_EQ(cb[13], columns);
   for (int j = 0; j < 16; ++j) row1 += "2.000000e-07 ";
   EXPECT_EQ(ca[1], row1);
-  EXPECT_FALSE(std::filesystem::exists(t + "_fitmat.dat"));
-  EXPECT_FALSE(std::filesystem::exists(t + "_resmat.dat"));
+  // The model: the signal-weighted s of A + B at each grid pair (εA 1, εB 2).
+  const auto fit = Lines(Read(t + "_fitmat.dat"));
+  ASSERT_EQ(fit.size(), 14u);
+  for (size_t i : {0u, 6u, 13u}) {
+    std::istringstream ain(ca[i]), bin(cb[i]), fin(fit[i]);
+    for (int j = 0; j < 16; ++j) {
+      double a, b, y;
+      ain >> a;
+      bin >> b;
+      fin >> y;
+      const double p = a + b + 1e-5, ab = (p - std::sqrt(p * p - 4 * a * b)) / 2;
+      const double expect = (3 * (a - ab) + 2 * 5 * (b - ab) + 3 * 7 * ab) / (a + 2 * b);
+      EXPECT_NEAR(y, expect, 1e-5 * expect) << i << " " << j;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists(t + "_resmat.dat"));
   EXPECT_FALSE(bInOptimization);
 
   // Not a two-component system: nothing is asked.
@@ -199,6 +223,10 @@ TEST_F(IsothermOverview, ThreeDExportWritesDataAndGridsThenNeedsTheModel) {
   EXPECT_TRUE(hb().transcript().empty());
   bHetABC = keepModel;
   CtotHetACorrection = keepCorr;
+  logHetKa = keep[0];
+  SHetA = keep[1];
+  SHetB = keep[2];
+  SHetAB = keep[3];
 }
 
 }  // namespace

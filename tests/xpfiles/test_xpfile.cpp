@@ -423,6 +423,23 @@ TEST_F(XpFileTest, ExcludedCountBeyondTheFileIsRefused) {
   delete a;
 }
 
+// An excluded point that the data do not have (3e9) is not dropped without a word.
+TEST_F(XpFileTest, ImpossibleExcludedPointIsSaid) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "e.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  std::string text = Read(path);
+  const std::string key = "0 (nNumberExcludedIsothermDataPoints)";
+  text.replace(text.find(key), key.size(), "2 (nNumberExcludedIsothermDataPoints)\n1\n3000000000");
+  { std::ofstream(path) << text; }
+  hb().expectMessageBox("excluded data point 3e+09 is not a point of the data", plat::IDOK);
+  CExperiment b;
+  EXPECT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  delete a;
+}
+
 // Damaged files are refused with the line and the reason, and never rewritten.
 TEST_F(XpFileTest, DamagedFilesAreRefusedNamingTheLine) {
   CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
