@@ -10,3 +10,10 @@ void ITCCalculateConcentrations(bool bunmixedneck, float cellvol, float inicellc
                                 double* usecellconcs, double* useinjconcs);
 extern double* UseCellConc;  // filled by the molar-ratio recalculation
 extern double* UseInjConc;
+
+class CExperiment;
+class ZEZIWindow;
+// The injection heats of ITC experiment xp under the selected hetero-association model, written
+// into its fit. False when the model or the experiment cannot be computed (after saying why):
+// the evaluation then ends with the fit zero.
+bool ITCRunHeatModel(CExperiment* xp, ZEZIWindow* w);
