@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -136,4 +139,44 @@ inline std::vector<double> SingleSiteHeats(const Titration& t, double logK, doub
   for (int i = 1; i <= t.n; ++i)
     q[i - 1] = 1000.0 * dH * (ab[i + 1] * (1 + w) - ab[i] * (1 - w)) * t.V / (t.S * t.v * 1e-6);
   return q;
+}
+
+// Damped Gauss-Newton least squares over np ≤ 3 parameters with forward-difference
+// derivatives; the first parameter (a log K) moves at most 0.5 per step.
+inline void GaussNewton(const std::function<std::vector<double>(const double*)>& model,
+                        const std::vector<double>& data, double* p, int np, int iterations) {
+  const int n = static_cast<int>(data.size());
+  for (int it = 0; it < iterations; ++it) {
+    const std::vector<double> f0 = model(p);
+    std::vector<std::array<double, 3>> J(n);
+    for (int k = 0; k < np; ++k) {
+      double q[3] = {p[0], np > 1 ? p[1] : 0.0, np > 2 ? p[2] : 0.0};
+      const double h = 1e-4 * std::max(1.0, std::fabs(p[k]));
+      q[k] += h;
+      const std::vector<double> f1 = model(q);
+      for (int i = 0; i < n; ++i) J[i][k] = (f1[i] - f0[i]) / h;
+    }
+    double A[3][3] = {}, g[3] = {};
+    for (int i = 0; i < n; ++i)
+      for (int a = 0; a < np; ++a) {
+        g[a] += J[i][a] * (data[i] - f0[i]);
+        for (int b = 0; b < np; ++b) A[a][b] += J[i][a] * J[i][b];
+      }
+    for (int a = 0; a < np; ++a) A[a][a] *= 1.0 + 1e-3;
+    // Gaussian elimination of the np × np system.
+    for (int c = 0; c < np; ++c)
+      for (int r = c + 1; r < np; ++r) {
+        const double m = A[r][c] / A[c][c];
+        for (int k = c; k < np; ++k) A[r][k] -= m * A[c][k];
+        g[r] -= m * g[c];
+      }
+    double step[3];
+    for (int r = np - 1; r >= 0; --r) {
+      double v = g[r];
+      for (int k = r + 1; k < np; ++k) v -= A[r][k] * step[k];
+      step[r] = v / A[r][r];
+    }
+    step[0] = std::clamp(step[0], -0.5, 0.5);
+    for (int k = 0; k < np; ++k) p[k] += step[k];
+  }
 }

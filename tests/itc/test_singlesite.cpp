@@ -287,39 +287,52 @@ TEST_F(ITCModelTest, ITCModelFitRecoversKDeltaHAndStoichiometry) {
   ResetRandomGenerators();
   for (double& d : data) d += 0.005 * 8000.0 * gausdev(1.0f);
   double p[3] = {5.5, -12.0, 1.0};
-  for (int it = 0; it < 40; ++it) {
-    const std::vector<double> f0 = model3(p);
-    double J[25][3], JtJ[3][3] = {}, Jtr[3] = {};
-    for (int k = 0; k < 3; ++k) {
-      double q[3] = {p[0], p[1], p[2]};
-      const double h = 1e-4 * std::max(1.0, std::fabs(p[k]));
-      q[k] += h;
-      const std::vector<double> f1 = model3(q);
-      for (int i = 0; i < t.n; ++i) J[i][k] = (f1[i] - f0[i]) / h;
-    }
-    for (int i = 0; i < t.n; ++i)
-      for (int a = 0; a < 3; ++a) {
-        Jtr[a] += J[i][a] * (data[i] - f0[i]);
-        for (int b = 0; b < 3; ++b) JtJ[a][b] += J[i][a] * J[i][b];
-      }
-    for (int a = 0; a < 3; ++a) JtJ[a][a] *= 1.0 + 1e-3;  // a little damping
-    // Solve the 3 × 3 system by Cramer's rule.
-    auto det = [](double m[3][3]) {
-      return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
-             m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-             m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double D = det(JtJ);
-    for (int k = 0; k < 3; ++k) {
-      double M[3][3];
-      for (int a = 0; a < 3; ++a)
-        for (int b = 0; b < 3; ++b) M[a][b] = b == k ? Jtr[a] : JtJ[a][b];
-      double step = det(M) / D;
-      if (k == 0) step = std::clamp(step, -0.5, 0.5);
-      p[k] += step;
-    }
-  }
+  GaussNewton(model3, data, p, 3, 40);
   EXPECT_NEAR(p[0], trueP[0], 0.05);
   EXPECT_NEAR(p[1], trueP[1], 0.02 * 8.0);
   EXPECT_NEAR(p[2], trueP[2], 0.02);
+}
+
+// A peer's single-site model, written here from its equations: both species diluted by
+// W/(W + v) into a volume W growing by each injection, and per injection the heat
+// V [M] ΔH Δθ of the cell component's bound fraction θ, without a displacement term.
+TEST_F(ITCModelTest, ITCModelAgreesWithAPeerWithoutDisplacement) {
+  ModelScope model(&bHetABC);
+  Titration t;
+  t.unmixedNeck = false;
+  const double K = 1e6, dH = -10.0;
+  std::vector<double> M(t.n + 1), X(t.n + 1), theta(t.n + 1), peer(t.n);
+  M[0] = t.c0;
+  X[0] = 0.0;
+  double W = t.V;
+  for (int i = 1; i <= t.n; ++i) {
+    M[i] = M[i - 1] * W / (W + t.v);
+    X[i] = (X[i - 1] * W + t.S * t.v) / (W + t.v);
+    W += t.v;
+    theta[i] = ComplexAB(M[i] * 1e-6, X[i] * 1e-6, K) / (M[i] * 1e-6);
+    peer[i - 1] = 1000.0 * dH * t.V * M[i] * (theta[i] - theta[i - 1]) / (t.S * t.v);
+  }
+  const Expected values[] = {{1, -8964}, {5, -8015}, {10, -6047}, {15, -3451}, {20, -1664}, {30, -482}};
+  for (const Expected& e : values) EXPECT_NEAR(peer[e.injection - 1], e.heat, 0.5) << e.injection;
+  // The titrant of the growing-volume scheme is the peer's, and the first heats agree within 1 %.
+  CExperiment* x = Make(t);
+  for (int i = 1; i <= t.n; ++i) EXPECT_NEAR(x->ITCinjconc[i + 1], X[i], 1e-5 * t.S) << i;
+  logHetKa = 6.0f;
+  HetEnthalpyAB = -10.0f;
+  ITCCalcABC(x);
+  for (int i = 1; i <= 3; ++i)
+    EXPECT_NEAR(x->ppAFit[1][i], peer[i - 1], 0.01 * std::fabs(peer[i - 1])) << i;
+  // Fitting the peer's noise-free heats with the growing-volume model: a unit or normalisation
+  // fault would show as a factor, the model difference shows as a few per cent.
+  double p[2] = {5.5, -7.0};
+  GaussNewton(
+      [&](const double* q) {
+        logHetKa = static_cast<float>(q[0]);
+        HetEnthalpyAB = static_cast<float>(q[1]);
+        ITCCalcABC(x);
+        return Fit(x);
+      },
+      peer, p, 2, 30);
+  EXPECT_NEAR(p[1], dH, 0.03 * 10.0);
+  EXPECT_NEAR(std::pow(10.0, p[0]), K, 0.15 * K);
 }
