@@ -11,6 +11,7 @@
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
+#include "isotherms/isothermcalc.h"
 #include "kit/nrutil.h"
 #include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
@@ -87,6 +88,7 @@ bool ConcentrationCorrections(ZEZIWindow* w) {
 void ResetEvaluationRunState() {
   bSimForDistributionError = false;
   bUnsupportedCenterpieceWarned = false;
+  ResetIsothermRunState();
 }
 
 void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
