@@ -12,6 +12,7 @@
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
+#include "isotherms/isothermcalc.h"
 #include "kit/nrutil.h"
 #include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
@@ -112,6 +113,7 @@ void PrepareNonPartiSpecies(CExperiment* x, bool dlsAsVelocity) {
 void ResetEvaluationRunState() {
   bSimForDistributionError = false;
   bUnsupportedCenterpieceWarned = false;
+  ResetIsothermRunState();
 }
 
 void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
