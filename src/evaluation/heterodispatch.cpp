@@ -234,9 +234,7 @@ bool CExperiment::RunHeteroAssociation(ZEZIWindow* pTWindow) {
       return RunTable(this, pTWindow, SpectroscopyRows(),
                       "this heterogeneous association model is not implemented yet for "
                       "SPECTROSCOPY data #%d");
-    case ITC:
-      if (ITCsyringconc == 0)
-        return Refuse(this, pTWindow, "syringe concentration = 0 for ITC #%d not allowed");
+    case ITC:  // the heat models refuse an empty syringe and the models they lack
       return ITCRunHeatModel(this, pTWindow);
     case SURFBIND:
       ScaleSurfaceConcsA();
