@@ -193,6 +193,24 @@ TEST_F(IsothermOptical, AnisotropyIsTheBrightnessWeightedMeanOfTheSpecies) {
   EXPECT_NEAR(x->ppAFit[1][1], (0.1 * FA + 0.05 * FB + 0.3 * FAB) / (FA + FB + FAB), 1e-6);
 }
 
+TEST_F(IsothermOptical, SiteIsomerAnisotropyIsItsPartnersTimesTheRatio) {
+  // Two distinguishable sites of which only the second binds (BA, K 1e6): A + B <-> BA.
+  logHetKa = -10.0f;
+  logHetKab2Kab = 16.0f;
+  logCoopAB12 = 0.0f;
+  AnisoA = 0.1f;
+  AnisoB = 0.05f;
+  AnisoAB = 0.2f;
+  AnisoBAABratio = 1.5f;
+  CExperiment* x = Make(2, {{{1e-5, 2e-5, 0}}});
+  x->ExperimentType = ANISOTROPY;
+  x->bAnisotropyIsothermAveraging = true;
+  AnisotropyBindCalcABC2Site_indep(x);
+  const double ba = ComplexAB(1e-5, 2e-5, 1e6);
+  const double FA = 1e-5 - ba, FB = 2e-5 - ba, FBA = 2.0 * ba;
+  EXPECT_NEAR(x->ppAFit[1][1], (0.1 * FA + 0.05 * FB + 0.3 * FBA) / (FA + FB + FBA), 1e-6);
+}
+
 TEST_F(IsothermOptical, MonomerDimerAnisotropyOfTheIncompetentMaterial) {
   HomoAssocKa = -20.0f;  // no dimer: all monomer, competent or not
   ihomoassocn = 2;
