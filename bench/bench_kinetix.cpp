@@ -148,28 +148,38 @@ void BM_KinetixThreads(benchmark::State& state) {
   ModelFlag m(&bHetABC);
   SpeciesTable t;
   Table(kHetFast, &t);
-  auto one = [&]() {
+  // Thread CPU seconds of one run.
+  auto one = [&](double* cpu) {
     KinetixRun k(50000, BenchTimes(), 300);
     Setup(k);
     k.Load(t, 2);
+    double t0 = ThreadSeconds();
     k.Run();
+    *cpu = ThreadSeconds() - t0;
   };
   using Clock = std::chrono::steady_clock;
-  double single = 0, wall = 0;
+  double single = 0, singlecpu = 0, wall = 0, threadcpu = 0;
   for (auto _ : state) {
     auto a = Clock::now();
-    one();
+    double c1;
+    one(&c1);
+    singlecpu += c1;
     single += std::chrono::duration<double>(Clock::now() - a).count();
     auto b = Clock::now();
+    std::vector<double> cpu(N);
     std::vector<std::thread> th;
-    for (int i = 0; i < N; i++) th.emplace_back(one);
+    for (int i = 0; i < N; i++) th.emplace_back(one, &cpu[i]);
     for (auto& x : th) x.join();
     wall += std::chrono::duration<double>(Clock::now() - b).count();
+    for (double c : cpu) threadcpu += c / N;
   }
   state.counters["single_s"] = single / state.iterations();
   state.counters["wall_s"] = wall / state.iterations();
-  state.counters["efficiency"] = single / wall;  // speedup / N
+  state.counters["efficiency"] = single / wall;  // speedup / N; needs N free cores
   state.counters["speedup"] = single * N / wall;
+  // CPU time of a run on a thread next to N − 1 others against alone: 1 when the objects
+  // share nothing, whatever the load of the machine.
+  state.counters["cpu_per_run_ratio"] = threadcpu / singlecpu;
 }
 BENCHMARK(BM_KinetixThreads)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -451,3 +451,38 @@ TEST_F(KinetixRunTest, RunsOnThreadsEqualRunsInSequence) {
   for (auto& x : th) x.join();
   for (int i = 0; i < 4; i++) EXPECT_EQ(par[i], serial[i]) << i;
 }
+
+// Long times at low speed in a short column: sedimentation equilibrium. Each species follows
+// exp(s ω² (r² − r_ref²)/(2D)) (buoyant masses additive: s/D of AB = s/D of A + s/D of B),
+// AB = K·A·B at every radius, and the amounts stay at the loadings.
+TEST_F(KinetixRunTest, LongRunReachesSedimentationEquilibrium) {
+  ModelFlag m(&bHetABC);
+  SpeciesTable t;
+  t.HetABC(1e-6, 1, 2e-6, 1e-6, 6e-7, 8e-7, 6.0 / (4 / 6e-7 + 2 / 8e-7));
+  std::vector<double> times;
+  for (int i = 1; i <= 10; i++) times.push_back(2e4 * i);
+  KinetixRun k(5000, times, 61, 6.9, 7.2);
+  k.ngrid = 100, k.testing = true, k.equilcond = 1e-9;
+  k.Load(t);
+  ASSERT_EQ(k.Run(), 0);
+  CSedKinetix& p = *k.p;
+  const int n = p.CKXnGridSize, ref = n / 2;
+  const double s = p.CKXSedReactConcScale, w2 = std::pow(2 * M_PI * 5000 / 60, 2);
+  const double rr = p.CKXGrid[ref];
+  for (int sp = 1; sp <= 3; sp++) {
+    double sigma = t.s[sp] * 1e-13 * w2 / (2 * t.D[sp]);
+    for (int i = 1; i <= n; i++) {
+      double r = p.CKXGrid[i];
+      double want = p.CKXFreeReactMolar[sp][ref] * std::exp(sigma * (r * r - rr * rr));
+      ASSERT_NEAR(p.CKXFreeReactMolar[sp][i], want, 1e-4 * want) << "species " << sp << " r " << r;
+    }
+  }
+  for (int i = 1; i <= n; i++)
+    EXPECT_NEAR(p.CKXFreeReactMolar[3][i],
+                p.CKXFreeReactMolar[1][i] * p.CKXFreeReactMolar[2][i] * s / 1e-6,
+                1e-12 * p.CKXFreeReactMolar[3][i]);
+  EXPECT_NEAR(p.CKXTotalMassComponents[1], 2e-6, 2e-12);
+  EXPECT_NEAR(p.CKXTotalMassComponents[2], 1e-6, 1e-12);
+  // The last scan shows that profile.
+  EXPECT_NEAR(k.At(10, 7.2), p.CKXFree[n], 1e-5 * p.CKXFree[n]);
+}
