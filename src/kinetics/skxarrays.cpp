@@ -3,9 +3,9 @@
 // dependent sedimentation, the finite-element bands.
 #include <cstdlib>
 
-#include "kinetics/femelements.h"
 #include "kinetics/sedkinetix.h"
 #include "kit/nrutil.h"
+#include "lamm/femelements.h"
 
 void CSedKinetix::CKXAllocateSedReactSpecTable() {
   if (CKXbSedReactSpecVecsAllocated) return;
@@ -220,11 +220,11 @@ static double LocalStep(const CSedKinetix* p) {
 }
 
 double CSedKinetix::CKXBkj(int k, int j) {
-  return StaticGridBkj(CKXGrid, CKXnGridSize, LocalStep(this), k, j);
+  return fem::EquidistantB(CKXGrid, CKXnGridSize, LocalStep(this), k, j);
 }
 double CSedKinetix::CKXA1kji(int k, int j, int i) {
-  return StaticGridA1kji(CKXGrid, CKXnGridSize, LocalStep(this), k, j, i);
+  return fem::EquidistantA1(CKXGrid, CKXnGridSize, LocalStep(this), k, j, i);
 }
 double CSedKinetix::CKXA2kji(int k, int j, int i) {
-  return StaticGridA2kji(CKXGrid, CKXnGridSize, LocalStep(this), k, j, i);
+  return fem::EquidistantA2(CKXGrid, CKXnGridSize, LocalStep(this), k, j, i);
 }

@@ -151,7 +151,7 @@ void CSedKinetix::CKXSRSuperTridagB(double* asub, double* r, double* u) {
 
 void CSedKinetix::CKXSRTriMatMultVector(double* sub, double* diag, double* up, double* vec,
                                         double* result, int dim) {
-  TridiagMultiply(sub, diag, up, vec, result, dim);
+  TriMatMultVector(sub, diag, up, vec, result, dim);
 }
 
 // --- Test step -----------------------------------------------------------------------------

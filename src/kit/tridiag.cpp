@@ -26,14 +26,3 @@ void TridiagSubstitute(const double* a, const double* r, double* u, int n, const
   for (int j = 2; j <= n; j++) u[j] = (r[j] - a[j] * u[j - 1]) / bet[j];
   for (int j = n - 1; j >= 1; j--) u[j] -= gam[j + 1] * u[j + 1];
 }
-
-void TridiagMultiply(const double* sub, const double* diag, const double* up, const double* vec,
-                     double* result, int n) {
-  if (n == 1) {
-    result[1] = diag[1] * vec[1];
-    return;
-  }
-  result[1] = diag[1] * vec[1] + up[1] * vec[2];
-  for (int i = 2; i < n; i++) result[i] = sub[i] * vec[i - 1] + diag[i] * vec[i] + up[i] * vec[i + 1];
-  result[n] = sub[n] * vec[n - 1] + diag[n] * vec[n];
-}

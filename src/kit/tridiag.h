@@ -1,22 +1,51 @@
-// Tridiagonal systems without pivoting (Thomas algorithm) with stored factors, so that a
-// matrix factorised once serves later right-hand sides by substitution alone, and the product
-// of a tridiagonal matrix with a vector. All arrays are 1-based of length n: sub-diagonal
-// a[2..n], diagonal b[1..n], super-diagonal c[1..n-1].
+// Tridiagonal systems held as three 1-based bands (sub-diagonal a, diagonal b, super-diagonal
+// c; a[1] and c[n] unused): product with a vector, and the elimination without pivoting
+// (Thomas algorithm), which is stable for the diagonally dominant matrices of the Lamm schemes.
 #pragma once
 
-// Outcome of a factorisation: 0 done, 1 zero (or non-finite) first pivot, 2 zero pivot later.
-// The callers show "Error 1 in tridag" / "Error 2 in tridag" for 1 / 2.
+#include <cmath>
+
+// result[1..n] = M vec.
+inline void TriMatMultVector(const double* sub, const double* diag, const double* up,
+                             const double* vec, double* result, int n) {
+  if (n < 1) return;
+  if (n == 1) {
+    result[1] = diag[1] * vec[1];
+    return;
+  }
+  result[1] = diag[1] * vec[1] + up[1] * vec[2];
+  for (int i = 2; i < n; i++)
+    result[i] = sub[i] * vec[i - 1] + diag[i] * vec[i] + up[i] * vec[i + 1];
+  result[n] = sub[n] * vec[n - 1] + diag[n] * vec[n];
+}
+
+// Solves M u = r with the work vector gam[1..n]. False on a zero or non-finite pivot, u then
+// incomplete.
+inline bool TridagSolve(const double* a, const double* b, const double* c, const double* r,
+                        double* u, double* gam, int n) {
+  double bet = b[1];
+  if (bet == 0 || !std::isfinite(bet)) return false;
+  u[1] = r[1] / bet;
+  for (int j = 2; j <= n; j++) {
+    gam[j] = c[j - 1] / bet;
+    bet = b[j] - a[j] * gam[j];
+    if (bet == 0 || !std::isfinite(bet)) return false;
+    u[j] = (r[j] - a[j] * u[j - 1]) / bet;
+  }
+  for (int j = n - 1; j >= 1; j--) u[j] -= gam[j + 1] * u[j + 1];
+  return true;
+}
+
+// Outcome of a factorisation with stored factors: 0 done, 1 zero (or non-finite) first pivot,
+// 2 zero pivot later. Callers show "Error 1 in tridag" / "Error 2 in tridag" for 1 / 2.
 enum TridiagStatus { TRIDIAG_OK = 0, TRIDIAG_ZEROPIVOT1 = 1, TRIDIAG_ZEROPIVOT2 = 2 };
 
-// Factorises and solves a·u = r. Keeps the pivots β_j in bet[1..n] and the multipliers
-// γ_j = c[j-1]/β_(j-1) in gam[2..n]. On a zero pivot u is left untouched.
+// Factorises and solves a·u = r, keeping the pivots β_j in bet[1..n] and the multipliers
+// γ_j = c[j-1]/β_(j-1) in gam[2..n], so that later right-hand sides with the same matrix need
+// only TridiagSubstitute. On a zero pivot u is left untouched.
 int TridiagFactorSolve(const double* a, const double* b, const double* c, const double* r,
                        double* u, int n, double* bet, double* gam);
 
 // Solves with the factors of TridiagFactorSolve for a new right-hand side r (same matrix).
 void TridiagSubstitute(const double* a, const double* r, double* u, int n, const double* bet,
                        const double* gam);
-
-// result = T·vec for the tridiagonal T (sub, diag, up); rows 1 and n use their two entries.
-void TridiagMultiply(const double* sub, const double* diag, const double* up, const double* vec,
-                     double* result, int n);

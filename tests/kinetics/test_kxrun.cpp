@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "kinetics/femelements.h"
 #include "kinetics/kinetixfixture.h"
 #include "lamm/lammfixture.h"
 
