@@ -1,10 +1,41 @@
-// The reacting-system sedimentation solver as the experiment evaluation drives it: one object
-// per run, loaded by its setters, run once and deleted by the caller.
+// The reacting-system sedimentation solver: one sedimentation-velocity experiment of species
+// that interconvert by reactions of finite rate or by instantaneous equilibria. Every species
+// obeys its own Lamm equation (linear finite elements on a static equidistant grid,
+// Crank-Nicolson steps); between transport steps the species react at every grid point; the
+// run starts from chemical equilibrium at the loading concentrations and writes the total
+// signal of every scan into arrays that the caller owns.
+//
+// One object serves one run: the caller creates it, loads it through the setters in the
+// order below, runs it once and deletes it. All state lives in the object, so several objects
+// may run at once on worker threads (one object per thread). Concentration profiles are
+// stored divided by the run's concentration scale (the mean of the component totals).
 #pragma once
 
 class ZEZIWindow;
 class CWINPlot;
 struct XLAPARAMETER;
+
+// The interaction model of a run, taken from the model flags when the object is made (and
+// again when the run starts); the first flag set in this order wins.
+enum CKXMODEL {
+  CKXM_NONE = 0,
+  CKXM_HETABC,
+  CKXM_HETABC2SITE,
+  CKXM_HETAABC2SITE,
+  CKXM_HETABTRIMER,
+  CKXM_HETABCTRIPLE,
+  CKXM_HETABBCTRIPLE,
+  CKXM_HETABBCCTRIPLE,
+  CKXM_QUADABCD,
+  CKXM_CONFCHANGE,
+  CKXM_MONODIMER,
+  CKXM_MONOTRIMER,
+  CKXM_HOMONASSOC,
+  CKXM_MONODIMERTETRAMER,
+  CKXM_MONOTETRAOCTAMER,
+  CKXM_MONOMMERNMER
+};
+CKXMODEL CKXModelFromFlags();
 
 class CSedKinetix {
  public:
@@ -13,11 +44,16 @@ class CSedKinetix {
   CSedKinetix(const CSedKinetix&) = delete;
   CSedKinetix& operator=(const CSedKinetix&) = delete;
 
+  // --- Set-up, in the order the experiment evaluation calls them -------------------------
+  // Copies the caller's species table (1-based, capacities globmaxsedreact species ×
+  // globmaxsedreactcomponents components, which must equal the object's capacities).
   void CKXSetReactSystemParams(int nsedreact, int nreactcomps, int globmaxsedreact,
                                int globmaxsedreactcomponents, double* svec, double* dvec,
                                double* Mvec, double* extvec, double* koffvec, double* KDvec,
                                double* KAvec, double* iniconcs, double** speccontents,
                                double** koffintospecmat);
+  // Smallest s (S) and buoyant molar mass of the smallest species (g/mol), cell geometry and
+  // fit window (cm).
   void CKXSetSimParams(double ssmall, double Mbsmall, double meniscus, double bottom,
                        float fitleftlim, float fitrightlim);
   void CKXSetOutputParameters(ZEZIWindow* pwind, CWINPlot* pdataplot, XLAPARAMETER* pxladata,
@@ -37,16 +73,349 @@ class CSedKinetix {
                               double dtmin);
   void CKXSetAbsOffsetTime(float r1);
   void LoadNonidealParameters(double kcdepsweight, double cdepdweight);
-  // 0 success, 1 allocation, 2 discretisation, 3 singular matrix, 4 invalid parameters,
-  // 5 rotor acceleration too slow.
+  // 0 success (also after an early stop or a key press), 1 allocation, 2 discretisation,
+  // 3 singular matrix, 4 invalid parameters, 5 rotor acceleration too slow.
   int CKXRunSedimentationReact();
 
-  // Loading as recorded (read by tests of the callers).
-  double ssmall = 0, Mbsmall = 0, meniscus = 0, bottom = 0;
-  float fitleftlim = 0, fitrightlim = 0;
-  float** ppdataout = nullptr;
-  float* poutgrid = nullptr;
-  int nout = 0;
-  bool badding = false;
-  float absoffsetr1 = 0;
+  // --- Run, rotor and stop rules -----------------------------------------------------------
+  bool CKXTestNoBackDiffusion();
+  void CKXCalculateRotorSpeedProfile();
+  double CKXAvgAccelOmega(double time, double timeinterv);
+  void CKXAdjustRampdt();
+  void CKXSedReactEvolution();
+  void CKXInitializeDepletionTest();
+  bool CKXDepletionInVisibleWindow();
+  void CKXZeroRemainingScans();
+  // Writes the per-species and total profiles of the current time as scan files into the
+  // work folder (not called by the run).
+  void OutputSedReactSpecies(int nb);
+
+  // --- Work arrays and grid ----------------------------------------------------------------
+  void CKXAllocateSedReactSpecTable();
+  void CKXDeAllocateSedReactSpecTable();
+  bool CKXAllocateSedReactMolarDist();
+  void CKXRemoveSedReactMolarDist();
+  bool CKXInitializeIterationVectors();
+  void CKXRemoveIterationVectors();
+  bool CKXCheckSedReactMolarDistAllocation();
+  void CKXChangeBottomPos();
+  double CKXBkj(int k, int j);
+  double CKXA1kji(int k, int j, int i);
+  double CKXA2kji(int k, int j, int i);
+
+  // --- Transport step and step control -----------------------------------------------------
+  double CKXSedReactPropagateInTime();
+  void CKXSRCalculatePhi();
+  void CKXSRCalculateE(double timeinc);
+  void CKXSRTestSedimentAllSpecies(double timeinc);
+  bool CKXSRCheckSedimentationPerStep(double dtused);
+  void CKXSROneStepTest(double timeinc);
+  double CKXSRLimitTimeStepForReaction(double dt);
+  double CKXLimitExponentialProgress(double dt, int koffreact, int eqspecies);
+  void CKXSROneStepCorrect();
+  void CKXSRCorrectSedimentation(double timeinc);
+  void CKXSRBookKeeping();
+  double CKXSRTestMaxRelativeDifference();
+  double CKXSRCalculateMass();
+  void CKXupdatectotmgml();
+  void CKXSRtridag(double* a, double* b, double* c, double* r, double* u, int n, int species);
+  void CKXSRSuperTridag(double* asub, double* r, double* u, int species);
+  void CKXSRtridagB(double* a, double* b, double* c, double* r, double* u, int n);
+  void CKXSRSuperTridagB(double* asub, double* r, double* u);
+  void CKXSRTriMatMultVector(double* sub, double* diag, double* up, double* vec, double* result,
+                             int dim);
+
+  // --- Reaction step and local equilibrium -------------------------------------------------
+  void CKXSRReactAllSpecies(double timeinc, double bteststep);
+  void CKXMakeKinReactRefConcs(bool bteststep);
+  bool CKXInitializeSedReactToEq();
+  void CKXMakeEqMolar(bool bteststep, bool buserefconcs);
+
+  // --- Scan output -------------------------------------------------------------------------
+  void CKXEachIterationOutput(double relinc);
+  void CLLogConvoluteScan(int np, double convwidth, double* pradvals, double* psignals);
+  bool CKXWinKbHit();
+
+  // --- Mass-action solvers (any consistent units; outputs free forms first) ---------------
+  bool CKXMassConservationABC(double* ca, double* cb, double* cab, double ctota, double ctotb,
+                              double Ka);
+  bool CKXMassConservationABB(double* ca, double* cb, double* cab, double* cabb, double ctota,
+                              double ctotb, double Ka, double Ka2);
+  bool CKXMassConservationABTrimer(double* ca, double* cb, double* cab, double* cabb,
+                                   double* cabbb, double ctota, double ctotb, double Ka,
+                                   double Ka2, double Ka3);
+  bool CKXMassConservationAB1B2(double* ca, double* cb, double* cab, double* cba, double* cbab,
+                                double ctota, double ctotb, double KAB, double KBA,
+                                double KBAB);
+  bool CKXMassConservationAABC2Site(double* ca, double* cb, double* caa, double* cab,
+                                    double* caab, double* caabb, double ctota, double ctotb,
+                                    double KAA, double KAB, double K21, double K22);
+  bool CKXMassConservationAAn(double* ca, double* ccomplex, double ctota, double Ka,
+                              double stoichiometrie);
+  bool CKXMassConservationAmn(double* c1, double* cm, double* cn, double ctota, double KM,
+                              double KN, int stoichM, int stoichN);
+  bool CKXMassConservationA124(double* c1, double* c2, double* c4, double ctota, double Ka12,
+                               double Ka14);
+  bool CKXMassConservationTernABC(double* ca, double* cb, double* cc, double* cab, double* cac,
+                                  double* cabc, double ctota, double ctotb, double ctotc,
+                                  double Kab, double Kac, double Kabc);
+  bool CKXMassConservationTernABBC(double* ca, double* cb, double* cc, double* cab, double* cba,
+                                   double* cbab, double* cac, double* cabc, double* cbac,
+                                   double* cbabc, double ctota, double ctotb, double ctotc,
+                                   double KAB, double KBA, double KBAB, double KAC, double KABC,
+                                   double KBAC, double KBABC);
+  bool CKXMassConservationTernABBCC(double* ca, double* cb, double* cc, double* cab, double* cba,
+                                    double* cbab, double* cbc, double* cabc, double* cbac,
+                                    double* cbabc, double* ccbab, double* ccbabc, double ctota,
+                                    double ctotb, double ctotc, double KAB, double KBA,
+                                    double KBAB, double KBC, double KABC, double KBAC,
+                                    double KBABC, double KCBAB, double KCBABC);
+  bool CKXMassConservationQuadABCD(double* cmolarfreeA, double* cmolarfreeB,
+                                   double* cmolarfreeC, double* cmolarfreeD, double* cmolarAB,
+                                   double* cmolarBC, double* cmolarCD, double* cmolarDA,
+                                   double* cmolarABC, double* cmolarBCD, double* cmolarCDA,
+                                   double* cmolarDAB, double* cmolarABCD, double catot,
+                                   double cbtot, double cctot, double cdtot, double totKAB,
+                                   double totKBC, double totKCD, double totKDA, double totKABC,
+                                   double totKBCD, double totKCDA, double totKDAB,
+                                   double totKABCD);
+
+  double CKXMassImbalanceABB(double a);
+  double CKXMassImbalanceABBB(double b);
+  double CKXMassImbalanceAB1B2(double a);
+  double CKXMassImbalanceAABC2Site(double a);
+  double CKXMassImbalanceAAn(double a);
+  double CKXMassImbalanceAmn(double a);
+  double CKXMassImbalanceA124(double a);
+  double CKXMassImbalanceTernABC(double a);
+  double CKXMassImbalanceTernABBC(double b);
+  double CKXMassImbalanceTernABBCC(double c);
+  double CKXSecondMassImbalanceTernABBCC(double b);
+
+  double CKXzbrenthiprecABB(double x1, double x2, double tol);
+  double CKXzbrenthiprecABBB(double x1, double x2, double tol);
+  double CKXzbrenthiprecAB1B2(double x1, double x2, double tol);
+  double CKXzbrenthiprecAABC2Site(double x1, double x2, double tol);
+  double CKXzbrenthiprecAAn(double x1, double x2, double tol);
+  double CKXzbrenthiprecAmn(double x1, double x2, double tol);
+  double CKXzbrenthiprecA124(double x1, double x2, double tol);
+  double CKXzbrenthiprecTernABC(double x1, double x2, double tol);
+  double CKXzbrenthiprecTernABBC(double x1, double x2, double tol);
+  double CKXzbrenthiprecTernABBCC(double x1, double x2, double tol);
+  double CKXzbrenthiprecSecondTernABBCC(double x1, double x2, double tol);
+
+  // =========================================================================================
+  // Members. Public so that the evaluation and the tests can read the state of a run.
+
+  CKXMODEL CKXmodel = CKXM_NONE;
+
+  // Geometry and rotor.
+  float CKXSimMeniscus = 0, CKXSimBottom = 0;        // cm
+  float CKXSimFitLeftLim = 7, CKXSimFitRightLim = 6;  // cm
+  double CKXSimSedcoeff = 5;                          // S, smallest s of the model
+  double CKXSimBuoyantMass = 0;                       // g/mol
+  bool CKXbRampOmega = true, CKXbAccelerating = false;
+  double CKXSimRampTime = 0;          // s
+  double CKXRotorAcceleration = 0;    // rpm/s
+  double CKXConstOmega = 10000;       // rpm
+  double CKXOmega = 0;                // rpm of the current step
+  double CKXRampdt = 0;               // s
+  bool CKXbShutOffBackDiffusion = false, CKXbForceShutOffBackDiffusion = false;
+  bool CKXbSettingsMayShutOffBackDiffusion = true;
+  double CKXSettingsBackDiffusionLimit = 1e-4;
+
+  // Species table [1..CKXMAXSEDREACT], components [1..CKXMAXSEDREACTCOMPONENTS].
+  int CKXNSEDREACTSPECIES = 3, CKXNSEDREACTCOMPONENTS = 2;
+  int CKXMAXSEDREACT = 15, CKXMAXSEDREACTCOMPONENTS = 4;
+  bool CKXbSedReactSpecVecsAllocated = false;
+  double *CKXSvecSpecies = nullptr, *CKXDvecSpecies = nullptr, *CKXMvecSpecies = nullptr,
+         *CKXExtivecSpecies = nullptr, *CKXkoffvecSpecies = nullptr, *CKXKDvecspecies = nullptr,
+         *CKXKAvecspecies = nullptr, *CKXSedReactIniMolarconcs = nullptr,
+         *CKXStoich1vecSpecies = nullptr, *CKXStoich2vecSpecies = nullptr,
+         *CKXkonvecSpecies = nullptr;
+  double *CKXSedReactIniConcsTot = nullptr, *CKXTotalMassComponents = nullptr;
+  double **CKXkoffIntoSpeciesMat = nullptr, **CKXSpeciesContentOfComponents = nullptr;
+
+  // Grid and per-species rows (one block of (25·CKXMAXSEDREACT + 28)·(n + 1) doubles).
+  int CKXnGridSize = 500, CKXSedReactNGrid = 500;
+  bool CKXbMovingGrid = false, CKXbClaverieCN = true;
+  bool CKXbSedReactMolarVecsAllocated = false;
+  double* CKXdSedReactMemvec = nullptr;
+  long CKXSedReactMemRows = 0;  // rows of n + 1 doubles in the block
+  double *CKXTestFree = nullptr, *CKXbetspeedReactB = nullptr, *CKXgamReactB = nullptr;
+  double **CKXFreeReactMolar = nullptr, **CKXOldFreeReactMolar = nullptr,
+         **CKXTestFreeReactMolar = nullptr, **CKXbsubReact = nullptr, **CKXbdiagReact = nullptr,
+         **CKXbupReact = nullptr, **CKXphisubReact = nullptr, **CKXphidiagReact = nullptr,
+         **CKXphiupReact = nullptr, **CKXEsubReact = nullptr, **CKXEdiagReact = nullptr,
+         **CKXEupReact = nullptr, **CKXEdiagminus1React = nullptr, **CKXvolReact = nullptr,
+         **CKXEdiagadd1React = nullptr, **CKXbetspeedReact = nullptr, **CKXgamReact = nullptr,
+         **CKXEQMolar = nullptr, **CKXEQMolarDiff = nullptr, **CKXEQMolarTest = nullptr,
+         **CKXTestReactFlux = nullptr, **CKXReactFlux = nullptr,
+         **CKXSedCorrectForFlux = nullptr, **CKXKinReactRefConcs = nullptr;
+  double* CKXctotmgml = nullptr;  // g/l, with bCKXNonideal
+  int CKXctotmgmlN = 0;
+  // Iteration vectors [0..n].
+  int CKXitervecalloc = 0;
+  int CKXitervecN = 0;
+  double *CKXconvabs = nullptr, *CKXCopyFree = nullptr, *CKXFree = nullptr, *CKXGrid = nullptr,
+         *CKXOldFree = nullptr, *CKXtmpvec1 = nullptr;
+  // Element bands of concentration-dependent sedimentation [1..n].
+  int CKXelemN = 0;
+  double *CKXscorrectfact = nullptr, *CKXdcorrectfact = nullptr;
+  double *CKXaonesubim = nullptr, *CKXaonediagim = nullptr, *CKXaonesub = nullptr,
+         *CKXaonediag = nullptr, *CKXaoneup = nullptr, *CKXaonediagip = nullptr,
+         *CKXaoneupip = nullptr;
+  double *CKXatwosubim = nullptr, *CKXatwodiagim = nullptr, *CKXatwosub = nullptr,
+         *CKXatwodiag = nullptr, *CKXatwoup = nullptr, *CKXatwodiagip = nullptr,
+         *CKXatwoupip = nullptr;
+
+  // Time stepping.
+  double CKXdt = 1;
+  bool CKXbSRFixedDt = false;
+  double CKXMaxRelativeIncrease = 1, CKXMinRelativeIncrease = 0.1,
+         CKXDesiredRelativeIncrease = 0.3;
+  double CKXSRMAXSED = 0.5, CKXSRMAXREACT = 0.5, CKXSRMINDT = 0.1, CKXSRDTMIN = 0.001;
+  double CKXMINTESTCONFACT = 0.001;
+  int CKXSRCORRLEVEL = 1;
+  bool CKXSRLIMITRANGE = false, CKXSRTESTING = false;
+  double CKXTimestepAdjustFactor = 2, CKXAdjustMixLinFactor = 1;
+  double CKXsrupperlimitdt = 1000;
+  double CKXEquilibriumCond = 1e-6;
+  float CKXdepletionratio = 1e-4f;
+  int CKXTESTRUN = 0;
+  double CKXPredictorDt = 0, CKXReducedDt = 1, CKXoldtimeinc = 1, CKXincrease = 0;
+  bool CKXbSRHadToReduceDt = false;
+  int CKXiDecreaseStepSize = 0, CKXsrdmaxspecies = 0;
+  int CKXnToleranceHalvings = 0;  // halvings of the tolerances in this run
+  double CKXtmpmaxsed = 0;
+  int CKXitmpmaxsed = 0;
+  double CKXMinTestCon = 0;
+  int CKXiSRMinLim = 1, CKXiSRMaxLim = 1;
+  double CKXMass = 0;
+  double CKXri = 0, CKXom = 0, CKXomSqr = 0, CKXdz = 0, CKXdzdz = 0, CKXSROmegaSqrSed = 0;
+  double CKXsrdmax = 0, CKXsrdrellimit = 1e-4;
+  double CKXd0 = 0;  // the previous length within one adjustment of the step
+  bool CKXbBFactorised = false;
+  bool CKXbLandingStep = false;     // the current step ends exactly on CKXtimert
+  bool CKXbLandingCleared = false;  // this step cleared CKXtimeron to land
+  int CKXnearEquilibriumPasses = 0;
+
+  // Run state.
+  int CKXrunning = 0;
+  bool CKXINTERRUPT = false, CKXINOWNTHREAD = false;
+  long CKXNumberOfIterations = 0;
+  double CKXElapsedTime = 0;
+  int CKXnextcurve = 1;
+  double CKXnextcurvetime = 0;
+  int CKXtimeron = 0;
+  double CKXtimert = 0, CKXholddt = 0;
+  float CKXEquilibTest = 1;
+  float CKXdepletion = 1;
+  int CKXdepletiontestindx = 1;
+  bool CKXbDepletionStopped = false, CKXbEquilibriumStopped = false;
+  int CKXDiscretizationError = 0, CKXTriDiagError = 0;
+
+  bool bCKXSedSystemParamsLoadOK = false, bCKXSimParamsLoadOK = false,
+       bCKXOutputParamsLoadOK = false, bCKXSedReactDiscParamsLoadOK = false,
+       bCKXLammDiscLoadOK = false;
+
+  bool bCKXNonideal = false;
+  double CKXkcdepS = 0, CKXkcdepD = 0;  // ml/mg (1/(g/l))
+
+  // Reaction step and equilibrium.
+  bool CKXbREACTCENTERED = true, CKXbSedReactInstantEq = false;
+  double CKXSedReactConcScale = 1;
+  double CKXSelfAssStoich1 = 2, CKXSelfAssStoich2 = 4, CKXSelfASsocSeqStep2 = 2;
+  double CKXEqMolarTime = 0;
+  double CKXEffectiveKd = 0, CKXEffectiveKd2 = 0, CKXEffectiveKd3 = 0, CKXEffectiveKd4 = 0,
+         CKXEffectiveKd5 = 0, CKXEffectiveKd6 = 0, CKXEffectiveKd7 = 0, CKXEffectiveKd8 = 0,
+         CKXEffectiveKd9 = 0, CKXEffectiveKa = 0, CKXEffectiveKa2 = 0,
+         CKXEffectiveSeqStep2Ka = 0;
+  double CKXQuadInitial[5] = {0, 0, 0, 0, 0};  // warm start of the ring speciation
+
+  // Mass-action solver state (meaningful only during one solver call).
+  bool CKXbMCForIsotherm = true, CKXbMCABBExtControl = false, CKXbMCTernABCExtControl = false;
+  double CKXMCABBInitial = 0, CKXMCTernABCInitial = 0, CKXMCTernABBCInitial = 0,
+         CKXMCTernABBCCInitial = 0;
+  double CKXMCABBPrecision = 1e-12, CKXZBRENTABBCPrec = 1e-10;
+  int CKXMCABBcounttrials = 0;
+  bool CKXMCABBExtError = false, CKXMCTernABCExtError = false;
+  bool CKXzbrenthiprecwarned = false, CKXzbrentbracketwarned = false;
+  long CKXImbalanceEvaluations = 0;  // imbalance evaluations (benchmarks)
+  long CKXSolverCalls = 0;           // root-searching solver calls of the reaction step
+  double CKXmbatot = 0, CKXmbbtot = 0, CKXmbctot = 0, CKXmbK1mab = 0, CKXmbK2K1mabb = 0,
+         CKXmbK3K2K1mabbb = 0, CKXmbnKABBA = 0, CKXmbnKBAB = 0, CKXmbKAAnaa = 0,
+         CKXmbKABnab = 0, CKXmbK21naab = 0, CKXmbK22naabb = 0, CKXmbKaNIcomplex = 0,
+         CKXmbstoi = 0, CKXmbKa12 = 0, CKXmbKa14 = 0, CKXtmpsquare = 0;
+  int CKXmbstoichM = 0, CKXmbstoichN = 0;
+  double CKXmbKM = 0, CKXmbKN = 0;
+  double CKXmbfreeb = 0, CKXternfreea = 0, CKXternfreeb = 0, CKXternfreec = 0,
+         CKXimbaltern = 0;
+  double CKXmassa = 0, CKXmassb = 0, CKXmassc = 0;
+  double CKXternA0 = 0, CKXternA1 = 0, CKXternA2 = 0, CKXternA3 = 0, CKXternA4 = 0;
+  double CKXternKab = 0, CKXternKac = 0, CKXternKabc = 0, CKXternBtot = 0, CKXternCtot = 0;
+  double CKXternABCsign = 1;
+  double CKXternKAB = 0, CKXternKBA = 0, CKXternKBAB = 0, CKXternKAC = 0, CKXternKABC = 0,
+         CKXternKBAC = 0, CKXternKBABC = 0, CKXternKBC = 0, CKXternKCBAB = 0,
+         CKXternKCBABC = 0;
+  double CKXternABBCC_E = 0, CKXternABBCC_F = 0, CKXternABBCC_G = 0;
+  double CKXprefgood2ndMIBb = 0;
+
+  // Output and display.
+  ZEZIWindow* CKXpExWind = nullptr;
+  CWINPlot* CKXpDataPlot = nullptr;
+  XLAPARAMETER* pVUZDataToSimulate = nullptr;
+  int CKXNFILES = 0;
+  int* CKXpCTIMEORDER = nullptr;
+  bool bCKXownctimeorder = false;
+  float** CKXppOutputArray = nullptr;
+  float* CKXpOutputGrid = nullptr;
+  int CKXpnout = 0;
+  float** CKXppVarOutputGrid = nullptr;
+  int* CKXpVarnout = nullptr;
+  bool bCKXWithVariableOutputGrid = false, bCKXAddToSameOutputGrid = false;
+  float** CKXpptmpOutputArray = nullptr;
+  int CKXnrowstmpOutputArray = 0, CKXlengthtmpOutputArray = 0;
+  bool CKXbSimulationOutput = true, CKXbInOptimization = false;
+  int CKXTextOutX = 10, CKXTextOutY = 70;
+
+  // Scanning absorbance optics.
+  bool CKXbIsAbsorbanceData = true, CKXbCorrectAbsorbanceTimeRes = false;
+  float CKXfAbsorbanceScanVelocity = 2.43f;  // cm/min
+  bool CKXbCorrectAbsorbanceRadialRes = false;
+  float CKXfAbsorbanceScanRadialResolution = 0.008f;  // cm
+  double CKXAbsOffsetTime = 0;                        // s
+  double CKXNumberOfScanTimeUpdates = 100;
+  double CKXTotalScanTimeNeeded = 0, CKXScanTimeAccuInterval = 0, CKXScanTimeAccumulated = 0,
+         CKXAbsScannerEndPos = 0;
+  int CKXiScanTimeGridIndexInterval = 0, CKXiScanTimeGridIndexAccumulated = 0,
+      CKXiScanTimeUpdatesMade = 0;
+  bool CKXbAccuCopying = false, CKXbSwitchToNextCurve = true;
+  int CKXScansWritten = 0;  // scans written by this run (progress and tests)
+
+ private:
+  double ScanTime(int file) const;
+  double CKXRampLimit(double dt, bool* cutdone);
+  void CKXFinishStep();
+  void SpeciesRowMembers(double*** rows[24]);
+  void ElementBandMembers(double** bands[16]);
+  void FreeStaging();
+  void MakeStaging(int rows, int cols);
+  void ShowError(const char* text);
+  void ReactInstantPoint(int j, double** src, double** flux, bool record);
+  void ReactKineticPoint(int j, double** ref, double** eq, double** flux, double dt,
+                         double** target);
+  void TwoSiteSolve(double At, double Bt, double KAB, double KBA, double KBAB, double* a,
+                    double* b, double* ab, double* ba, double* bab);
+  double RunInitialValueSearch(double (CSedKinetix::*imb)(double),
+                               double (CSedKinetix::*finder)(double, double, double),
+                               double x0, double firsttrial, double tol, double fallback,
+                               bool* errflag);
+  double BrentOn(double (CSedKinetix::*imb)(double), double x1, double x2, double tol);
 };
+
+// Pair solve of X + Y ⇌ XY with constant K: free x, y and complex z from the totals, without
+// cancellation, with the limiting regimes of traces, weak and complete binding.
+void CKXPairSolve(double xt, double yt, double K, double* x, double* y, double* z);
+// The non-negative root of q·x² + p·x − c = 0 (c ≥ 0, q > 0), evaluated without cancellation.
+double CKXPositiveRoot(double q, double p, double c);

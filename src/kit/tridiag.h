@@ -35,3 +35,17 @@ inline bool TridagSolve(const double* a, const double* b, const double* c, const
   for (int j = n - 1; j >= 1; j--) u[j] -= gam[j + 1] * u[j + 1];
   return true;
 }
+
+// Outcome of a factorisation with stored factors: 0 done, 1 zero (or non-finite) first pivot,
+// 2 zero pivot later. Callers show "Error 1 in tridag" / "Error 2 in tridag" for 1 / 2.
+enum TridiagStatus { TRIDIAG_OK = 0, TRIDIAG_ZEROPIVOT1 = 1, TRIDIAG_ZEROPIVOT2 = 2 };
+
+// Factorises and solves a·u = r, keeping the pivots β_j in bet[1..n] and the multipliers
+// γ_j = c[j-1]/β_(j-1) in gam[2..n], so that later right-hand sides with the same matrix need
+// only TridiagSubstitute. On a zero pivot u is left untouched.
+int TridiagFactorSolve(const double* a, const double* b, const double* c, const double* r,
+                       double* u, int n, double* bet, double* gam);
+
+// Solves with the factors of TridiagFactorSolve for a new right-hand side r (same matrix).
+void TridiagSubstitute(const double* a, const double* r, double* u, int n, const double* bet,
+                       const double* gam);

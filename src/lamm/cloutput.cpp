@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "datafiles/xladat.h"
+#include "kit/logconvolute.h"
 #include "kit/nrutil.h"
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
@@ -247,41 +248,18 @@ void CLammIdeal::CLEachIterationOutput(double relinc) {
   }
 }
 
-// Radial-resolution blur of absorbances: Gaussian average of the transmissions 10^(−A) within
-// ±2σ, σ from the full width at half maximum.
-template <class T>
-static void LogConvolute(int n, double width, const T* r, T* A, T* work) {
-  double sigma = width * 0.42462845010615713;
-  for (int i = 1; i <= n; i++) work[i] = A[i];
-  for (int i = 1; i <= n; i++) {
-    if (!(work[i] < 100)) continue;
-    double wsum = 0, tsum = 0;
-    for (int j = i; j >= 1 && !(r[j] < r[i] - 2 * sigma); j--) {
-      double w = std::exp(-(r[j] - r[i]) * (r[j] - r[i]) / (sigma * sigma));
-      wsum += w;
-      tsum += w * std::pow(10.0, -(double)work[j]);
-    }
-    for (int j = i + 1; j <= n && !(r[j] > r[i] + 2 * sigma); j++) {
-      double w = std::exp(-(r[j] - r[i]) * (r[j] - r[i]) / (sigma * sigma));
-      wsum += w;
-      tsum += w * std::pow(10.0, -(double)work[j]);
-    }
-    A[i] = (wsum > 0 && tsum > 0) ? (T)(-std::log10(tsum / wsum)) : work[i];
-  }
-}
-
 void CLammIdeal::CLLogConvoluteScan(int n, double width, double* radii, double* absorbances) {
   if (!CLconvabs || n > CLnGridSize) {
     double* work = dvector(0, n);
-    LogConvolute(n, width, radii, absorbances, work);
+    LogConvoluteProfile(n, width, radii, absorbances, work);
     free_dvector(work, 0, n);
     return;
   }
-  LogConvolute(n, width, radii, absorbances, CLconvabs);
+  LogConvoluteProfile(n, width, radii, absorbances, CLconvabs);
 }
 
 void CLammIdeal::CLLogConvoluteScan(int np, float width, float* radii, float* absorbances) {
   float* work = vector(0, np);
-  LogConvolute(np, (double)width, radii, absorbances, work);
+  LogConvoluteProfile(np, (double)width, radii, absorbances, work);
   free_vector(work, 0, np);
 }

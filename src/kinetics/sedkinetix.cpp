@@ -1,0 +1,416 @@
+// The reacting-system run: defaults, set-up, the run with its checks and return codes, the
+// rotor profile, the back-diffusion test, the time loop and its stop rules.
+#include "kinetics/sedkinetix.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "datafiles/xladat.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include "parameters/ormodels.h"
+#include "platform/sys/files.h"
+
+CKXMODEL CKXModelFromFlags() {
+  if (bHetABC) return CKXM_HETABC;
+  if (bHetABC2Site) return CKXM_HETABC2SITE;
+  if (bHetAABC2Site) return CKXM_HETAABC2SITE;
+  if (bHetABTrimer) return CKXM_HETABTRIMER;
+  if (bHetABCTriple) return CKXM_HETABCTRIPLE;
+  if (bHetABBCTriple) return CKXM_HETABBCTRIPLE;
+  if (bHetABBCCTriple) return CKXM_HETABBCCTRIPLE;
+  if (bQuadABCD) return CKXM_QUADABCD;
+  if (bConfChangeKin) return CKXM_CONFCHANGE;
+  if (bMonoDimer) return CKXM_MONODIMER;
+  if (bMonoTrimer) return CKXM_MONOTRIMER;
+  if (bHomoNAssoc) return CKXM_HOMONASSOC;
+  if (bMonoDimerTetramer) return CKXM_MONODIMERTETRAMER;
+  if (bMonoTetraOctamer) return CKXM_MONOTETRAOCTAMER;
+  if (bMonoMmerNmer) return CKXM_MONOMMERNMER;
+  return CKXM_NONE;
+}
+
+CSedKinetix::CSedKinetix() {
+  CKXmodel = CKXModelFromFlags();
+  CKXAllocateSedReactSpecTable();
+}
+
+CSedKinetix::~CSedKinetix() {
+  FreeStaging();
+  if (bCKXownctimeorder && CKXpCTIMEORDER) free_ivector(CKXpCTIMEORDER, 1, CKXNFILES);
+  CKXpCTIMEORDER = nullptr;
+  CKXRemoveIterationVectors();
+  CKXRemoveSedReactMolarDist();
+  CKXDeAllocateSedReactSpecTable();
+}
+
+void CSedKinetix::ShowError(const char* text) { ErrorMessage(text, 0); }
+
+// --- Set-up ------------------------------------------------------------------------------
+
+void CSedKinetix::CKXSetReactSystemParams(int nsedreact, int nreactcomps, int globmaxsedreact,
+                                          int globmaxsedreactcomponents, double* svec,
+                                          double* dvec, double* Mvec, double* extvec,
+                                          double* koffvec, double* KDvec, double* KAvec,
+                                          double* iniconcs, double** speccontents,
+                                          double** koffintospecmat) {
+  bCKXSedSystemParamsLoadOK = false;
+  if (globmaxsedreact != CKXMAXSEDREACT || globmaxsedreactcomponents != CKXMAXSEDREACTCOMPONENTS ||
+      !CKXbSedReactSpecVecsAllocated)
+    return;
+  if (nsedreact < 1 || nsedreact > CKXMAXSEDREACT || nreactcomps < 1 ||
+      nreactcomps > CKXMAXSEDREACTCOMPONENTS)
+    return;
+  if (!svec || !dvec || !Mvec || !extvec || !koffvec || !KDvec || !KAvec || !iniconcs ||
+      !speccontents)
+    return;
+  CKXNSEDREACTSPECIES = nsedreact;
+  CKXNSEDREACTCOMPONENTS = nreactcomps;
+  for (int k = 1; k <= CKXMAXSEDREACT; k++) {
+    CKXSvecSpecies[k] = svec[k];
+    CKXDvecSpecies[k] = dvec[k];
+    CKXMvecSpecies[k] = Mvec[k];
+    CKXExtivecSpecies[k] = extvec[k];
+    CKXkoffvecSpecies[k] = koffvec[k];
+    CKXKDvecspecies[k] = KDvec[k];
+    CKXKAvecspecies[k] = KAvec[k];
+    for (int c = 1; c <= CKXMAXSEDREACTCOMPONENTS; c++)
+      CKXSpeciesContentOfComponents[k][c] = speccontents[k][c];
+    for (int m = 1; m <= CKXMAXSEDREACT; m++)
+      CKXkoffIntoSpeciesMat[k][m] = koffintospecmat ? koffintospecmat[k][m] : 0.0;
+  }
+  for (int c = 1; c <= CKXMAXSEDREACTCOMPONENTS; c++) CKXSedReactIniConcsTot[c] = iniconcs[c];
+  bCKXSedSystemParamsLoadOK = true;
+}
+
+void CSedKinetix::CKXSetSimParams(double ssmall, double Mbsmall, double meniscus, double bottom,
+                                  float fitleftlim, float fitrightlim) {
+  CKXSimSedcoeff = ssmall;
+  CKXSimBuoyantMass = Mbsmall;
+  CKXSimMeniscus = (float)meniscus;
+  CKXSimBottom = (float)bottom;
+  if (fitrightlim < fitleftlim) {
+    float t = fitleftlim;
+    fitleftlim = fitrightlim;
+    fitrightlim = t;
+  }
+  CKXSimFitLeftLim = fitleftlim;
+  CKXSimFitRightLim = fitrightlim;
+  // A cell needs a column of positive height: with meniscus = bottom the grid has no spacing.
+  bCKXSimParamsLoadOK = CKXSimMeniscus > 0 && CKXSimMeniscus < CKXSimBottom &&
+                        std::isfinite(ssmall) && fitleftlim >= CKXSimMeniscus &&
+                        fitleftlim <= CKXSimBottom && fitrightlim >= CKXSimMeniscus &&
+                        fitrightlim <= CKXSimBottom;
+}
+
+void CSedKinetix::CKXLSetLammDiscParams(bool brampomega, bool bfixdt, int testrun,
+                                        double equilibcond, double maxrinc, double minrinc,
+                                        double desrinc, int ngrid, float deplratio,
+                                        double adjustfac, double timstpfac,
+                                        bool bforcenobackdiff, double settingsbackdifflim,
+                                        bool bsettingsmayshutoffbackdiff) {
+  CKXbRampOmega = brampomega;
+  CKXbSRFixedDt = bfixdt;
+  CKXTESTRUN = testrun;
+  CKXEquilibriumCond = equilibcond;
+  CKXMaxRelativeIncrease = maxrinc;
+  CKXMinRelativeIncrease = minrinc;
+  CKXDesiredRelativeIncrease = desrinc;
+  CKXnGridSize = ngrid;
+  CKXdepletionratio = deplratio;
+  CKXAdjustMixLinFactor = adjustfac;
+  CKXTimestepAdjustFactor = timstpfac;
+  CKXbSettingsMayShutOffBackDiffusion = bsettingsmayshutoffbackdiff;
+  CKXbForceShutOffBackDiffusion = bforcenobackdiff;
+  if (settingsbackdifflim > 0) CKXSettingsBackDiffusionLimit = settingsbackdifflim;
+  bCKXLammDiscLoadOK = true;
+}
+
+void CSedKinetix::LoadSedReactDiscParams(double srmaxsed, double srmaxreact, bool blimitrange,
+                                         bool bsrtesting, int corrlevel, double testconfact,
+                                         double mindt, double dtmin) {
+  CKXSRMAXSED = srmaxsed;
+  CKXSRMAXREACT = srmaxreact;
+  CKXSRLIMITRANGE = blimitrange;
+  CKXSRTESTING = bsrtesting;
+  CKXSRCORRLEVEL = corrlevel;
+  CKXMINTESTCONFACT = testconfact;
+  CKXSRMINDT = mindt;
+  CKXSRDTMIN = dtmin;
+  bCKXSedReactDiscParamsLoadOK = true;
+}
+
+void CSedKinetix::LoadNonidealParameters(double kcdepsweight, double cdepdweight) {
+  bCKXNonideal = true;
+  CKXkcdepS = kcdepsweight;
+  CKXkcdepD = cdepdweight;
+}
+
+// --- Run ---------------------------------------------------------------------------------
+
+int CSedKinetix::CKXRunSedimentationReact() {
+  CKXmodel = CKXModelFromFlags();
+  if (!bCKXSimParamsLoadOK || CKXnGridSize < 2) {
+    ShowError("invalid geometry or s parameters loaded in CSedKinetix");
+    return 4;
+  }
+  if (!bCKXSedSystemParamsLoadOK) {
+    ShowError("invalid reacting system parameters loaded in CSedKinetix");
+    return 4;
+  }
+  if (!bCKXOutputParamsLoadOK) {
+    ShowError("invalid output parameters loaded in CSedKinetix");
+    return 4;
+  }
+  if (!bCKXSedReactDiscParamsLoadOK) {
+    ShowError("invalid sedreact parameters loaded in CSedKinetix");
+    return 4;
+  }
+  if (CKXbRampOmega) {
+    double acc = pVUZDataToSimulate[CKXpCTIMEORDER[1]].Accelerationdwdt;
+    if (acc > 0.0001 && acc < 100) {
+      ShowError("too slow rotor acceleration");
+      return 5;
+    }
+  }
+  CKXbShutOffBackDiffusion = CKXTestNoBackDiffusion();
+  CKXCalculateRotorSpeedProfile();
+  if (!CKXAllocateSedReactMolarDist() || !CKXInitializeIterationVectors()) {
+    ShowError("could not allocate arrays in CSedKinetix");
+    return 1;
+  }
+  if (!CKXCheckSedReactMolarDistAllocation()) {
+    ShowError("could not allocate arrays in CSedKinetix");
+    return 1;
+  }
+
+  // Without material there is nothing to sediment: every scan is a zero profile.
+  double totsum = 0;
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++)
+    totsum += std::fabs(CKXSedReactIniConcsTot[c]);
+  if (!(totsum > 0)) {
+    CKXnextcurve = 1;
+    CKXbDepletionStopped = true;
+    CKXZeroRemainingScans();
+    CKXbDepletionStopped = false;
+  } else {
+    if (!CKXInitializeSedReactToEq()) return 4;
+    CKXInitializeDepletionTest();
+    const int n = CKXnGridSize;
+    if (CKXSRLIMITRANGE) {
+      CKXiSRMinLim = 1;
+      while (CKXiSRMinLim < n && !(CKXGrid[CKXiSRMinLim] > CKXSimFitLeftLim)) CKXiSRMinLim++;
+      CKXiSRMaxLim = n;
+      for (int i = 1; i <= n; i++)
+        if (CKXGrid[i] > CKXSimFitRightLim) {
+          CKXiSRMaxLim = i > 1 ? i - 1 : 1;
+          break;
+        }
+    } else {
+      CKXiSRMinLim = 1;
+      CKXiSRMaxLim = n;
+    }
+    CKXSRCalculatePhi();
+    CKXTriDiagError = 0;
+    CKXDiscretizationError = 0;
+    CKXSedReactEvolution();
+  }
+
+  if (bCKXWithVariableOutputGrid) {
+    for (int i = 1; i <= CKXNFILES; i++)
+      if (CKXppOutputArray[i] && CKXpptmpOutputArray)
+        for (int j = 1; j <= CKXpVarnout[i]; j++) CKXppOutputArray[i][j] += CKXpptmpOutputArray[i][j];
+  } else if (bCKXAddToSameOutputGrid && CKXpptmpOutputArray) {
+    for (int i = 1; i <= CKXNFILES; i++)
+      if (CKXppOutputArray[i])
+        for (int j = 1; j <= CKXpnout; j++) CKXppOutputArray[i][j] += CKXpptmpOutputArray[i][j];
+  }
+  if (CKXINTERRUPT) BKBINTERRUPT = true;
+  if (CKXDiscretizationError) return 2;
+  if (CKXTriDiagError) return 3;
+  return 0;
+}
+
+// --- Rotor -------------------------------------------------------------------------------
+
+void CSedKinetix::CKXCalculateRotorSpeedProfile() {
+  if (CKXbRampOmega) CKXbAccelerating = true;
+  const XLAPARAMETER& last = pVUZDataToSimulate[CKXpCTIMEORDER[CKXNFILES]];
+  CKXSimRampTime = last.AccelerationTime;
+  CKXRotorAcceleration = last.Accelerationdwdt;
+  CKXConstOmega = last.Omega;
+  CKXOmega = CKXConstOmega;
+  CKXRampdt = 10;
+  if (CKXSimRampTime < 10) {
+    CKXSimRampTime = 0;
+    CKXbAccelerating = false;
+  }
+}
+
+double CSedKinetix::CKXAvgAccelOmega(double time, double timeinterv) {
+  if (CKXSimRampTime < 10) {
+    CKXbAccelerating = false;
+    return CKXConstOmega;
+  }
+  double speed;
+  if (CKXSimRampTime <= time) {
+    CKXbAccelerating = false;
+    speed = CKXConstOmega;
+  } else {
+    double a = CKXRotorAcceleration;
+    double w1 = a * time, w2 = a * (time + timeinterv);
+    speed = std::sqrt((w1 * w1 + w2 * w2) / 2);
+  }
+  return speed < CKXConstOmega ? speed : CKXConstOmega;
+}
+
+void CSedKinetix::CKXAdjustRampdt() {
+  if (!CKXbRampOmega || !pVUZDataToSimulate || !CKXpCTIMEORDER || CKXNFILES < 1) return;
+  double rpm = pVUZDataToSimulate[CKXpCTIMEORDER[CKXNFILES]].Omega;
+  if (rpm <= 0) return;
+  double q = rpm / 30000;
+  if (std::fabs(CKXSimSedcoeff) > 5 / (q * q)) CKXRampdt = 1;
+}
+
+bool CSedKinetix::CKXTestNoBackDiffusion() {
+  if (CKXbForceShutOffBackDiffusion) return true;
+  if (!CKXbSettingsMayShutOffBackDiffusion || CKXSimBuoyantMass <= 0) return false;
+  const XLAPARAMETER& last = pVUZDataToSimulate[CKXpCTIMEORDER[CKXNFILES]];
+  double om = last.Omega * 2 * M_PI / 60;
+  double T = last.Temperature;
+  double sigma = CKXSimBuoyantMass * om * om / ((T + 273.15) * 166289440.0);
+  double m = CKXSimMeniscus, b = CKXSimBottom, rR = CKXSimFitRightLim;
+  if (sigma > 100 || sigma * (b * b - rR * rR) > 100) return true;
+  double q = sigma * (b * b - m * m) /
+             (std::exp(sigma * (b * b - rR * rR)) - std::exp(sigma * (m * m - rR * rR)));
+  return q < CKXSettingsBackDiffusionLimit;
+}
+
+// --- Time loop ---------------------------------------------------------------------------
+
+double CSedKinetix::ScanTime(int file) const {
+  const XLAPARAMETER& h = pVUZDataToSimulate[file];
+  return CKXAbsOffsetTime + (CKXbRampOmega ? h.RealTime : h.ElapsedSeconds);
+}
+
+void CSedKinetix::CKXSedReactEvolution() {
+  CKXEquilibTest = 1;
+  CKXoldtimeinc = 0;
+  CKXiDecreaseStepSize = 0;
+  if (CKXbSRFixedDt) CKXdt = CKXMaxRelativeIncrease;
+  CKXMinRelativeIncrease = 0.1 * CKXSRMAXSED;
+  CKXDesiredRelativeIncrease = CKXSRMAXSED / 3;
+  CKXsrupperlimitdt = 100;
+  CKXholddt = 0;
+  CKXnextcurve = 1;
+  CKXnextcurvetime = ScanTime(CKXpCTIMEORDER[1]);
+  CKXINTERRUPT = false;
+  CKXrunning = 1;
+  CKXNumberOfIterations = 0;
+  CKXElapsedTime = 0;
+  CKXtimeron = 1;
+  CKXtimert = CKXnextcurvetime;
+  CKXnearEquilibriumPasses = 0;
+  CKXbEquilibriumStopped = false;
+
+  while (CKXrunning) {
+    if (CKXTriDiagError || CKXDiscretizationError) return;
+    CKXholddt = CKXdt != 0 ? CKXdt : 1;
+    double r = CKXSedReactPropagateInTime();
+    CKXEquilibTest = (float)r;
+    CKXEachIterationOutput(CKXEquilibTest);
+    CKXEquilibTest = (float)(CKXEquilibTest / CKXholddt);
+    if (CKXDepletionInVisibleWindow()) CKXrunning = 0;
+    if (CKXholddt >= 30 && CKXEquilibTest < CKXEquilibriumCond)
+      CKXnearEquilibriumPasses++;
+    else
+      CKXnearEquilibriumPasses = 0;
+    if (CKXnearEquilibriumPasses > 10 && CKXrunning) {
+      CKXrunning = 0;
+      CKXbEquilibriumStopped = true;
+    }
+  }
+  if (CKXbDepletionStopped) CKXZeroRemainingScans();
+  // At equilibrium nothing changes any more: the scans still due show the final profile
+  // rather than whatever the caller's rows held.
+  if (CKXbEquilibriumStopped && !CKXTriDiagError && !CKXDiscretizationError) {
+    CKXbCorrectAbsorbanceTimeRes = false;
+    while (CKXnextcurve <= CKXNFILES) {
+      CKXnextcurvetime = CKXElapsedTime;
+      CKXrunning = 1;
+      int before = CKXnextcurve;
+      CKXEachIterationOutput(0);
+      if (CKXnextcurve == before) break;  // the last scan has been written
+    }
+    CKXrunning = 0;
+  }
+}
+
+void CSedKinetix::CKXZeroRemainingScans() {
+  for (int pos = CKXnextcurve; pos <= CKXNFILES; pos++) {
+    int f = CKXpCTIMEORDER[pos];
+    if (bCKXWithVariableOutputGrid) {
+      if (CKXpptmpOutputArray)
+        for (int j = 1; j <= CKXpVarnout[f]; j++) CKXpptmpOutputArray[f][j] = 0;
+    } else if (bCKXAddToSameOutputGrid) {
+      if (CKXpptmpOutputArray)
+        for (int j = 1; j <= CKXpnout; j++) CKXpptmpOutputArray[f][j] = 0;
+    } else if (CKXppOutputArray[f]) {
+      for (int j = 1; j <= CKXpnout; j++) CKXppOutputArray[f][j] = 0;
+    }
+  }
+}
+
+void CSedKinetix::CKXInitializeDepletionTest() {
+  const int n = CKXnGridSize;
+  if (CKXSimSedcoeff > 0) {
+    CKXdepletiontestindx = n;
+    for (int i = 1; i <= n; i++)
+      if (CKXGrid[i] > CKXSimFitRightLim) {
+        CKXdepletiontestindx = i;
+        break;
+      }
+  } else if (CKXSimSedcoeff < 0) {
+    CKXdepletiontestindx = 1;
+    for (int i = 1; i <= n; i++)
+      if (!(CKXGrid[i] > CKXSimFitLeftLim)) CKXdepletiontestindx = i;
+  }
+  CKXdepletion = (float)(CKXdepletionratio * CKXFree[CKXdepletiontestindx]);
+  CKXbDepletionStopped = false;
+}
+
+bool CSedKinetix::CKXDepletionInVisibleWindow() {
+  if (CKXFree[CKXdepletiontestindx] < CKXdepletion) {
+    CKXbDepletionStopped = true;
+    return true;
+  }
+  return false;
+}
+
+void CSedKinetix::OutputSedReactSpecies(int nb) {
+  if (!CKXbSedReactMolarVecsAllocated || !CKXitervecalloc) return;
+  const int n = CKXnGridSize;
+  float* r = vector(1, n);
+  float* v = vector(1, n);
+  for (int i = 1; i <= n; i++) r[i] = (float)CKXGrid[i];
+  double om = 2 * M_PI * CKXOmega / 60;
+  std::string folder = plat::WorkFolder();
+  char name[600];
+  auto write = [&](const char* fn) {
+    SaveCurveInVUZFormat(fn, n, r, v, nullptr, "", false, plat::FILETIME{},
+                         plat::FILETIME{}, plat::FILETIME{}, false, 'R', 0, 0,
+                         (long)std::floor(CKXOmega), (long)std::floor(CKXElapsedTime),
+                         (float)(om * om * CKXElapsedTime), 0, 0);
+  };
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    for (int i = 1; i <= n; i++) v[i] = (float)(CKXSedReactConcScale * CKXFreeReactMolar[s][i]);
+    std::snprintf(name, sizeof name, "%s%d.R%d", folder.c_str(), nb, s);
+    write(name);
+  }
+  for (int i = 1; i <= n; i++) v[i] = (float)CKXFree[i];
+  std::snprintf(name, sizeof name, "%stotal%d.R00", folder.c_str(), nb);
+  write(name);
+  free_vector(r, 1, n);
+  free_vector(v, 1, n);
+}

@@ -1,0 +1,554 @@
+// Reaction half of a reacting-system step: at every grid point the species either
+// re-equilibrate from their local component totals (instantaneous reactions) or advance by
+// one explicit step of their rate laws, evaluated at reference concentrations midway through
+// the step and bounded so that no reactant is used up beyond what is there.
+#include <cmath>
+#include <initializer_list>
+
+#include "kinetics/sedkinetix.h"
+
+// --- Closed forms ------------------------------------------------------------------------
+
+double CKXPositiveRoot(double q, double p, double c) {
+  double disc = std::sqrt(p * p + 4 * q * c);
+  if (p > 0) return 2 * c / (p + disc);
+  return (disc - p) / (2 * q);
+}
+
+void CKXPairSolve(double xt, double yt, double K, double* x, double* y, double* z) {
+  double zz;
+  if (xt < 1e-12 || yt < 1e-12) {
+    zz = 0;
+  } else if (yt / xt < 0.001) {
+    double yy = yt / (1 + K * xt);
+    *y = yy;
+    *z = yt - yy;
+    *x = xt - *z;
+    return;
+  } else if (xt / yt < 0.001) {
+    double xx = xt / (1 + K * yt);
+    *x = xx;
+    *z = xt - xx;
+    *y = yt - *z;
+    return;
+  } else if (K * xt < 1e-6 || K * yt < 1e-6) {
+    zz = 0;
+  } else if (K * xt > 1e8 && K * yt > 1e8) {
+    if (xt >= yt) {
+      *z = yt;
+      *y = 0;
+      *x = xt - yt;
+    } else {
+      *z = xt;
+      *x = 0;
+      *y = yt - xt;
+    }
+    return;
+  } else {
+    double u = K * xt, v = K * yt;
+    double r = std::sqrt(1 + 2 * (u + v) + (u - v) * (u - v));
+    zz = 2 * K * xt * yt / (1 + u + v + r);
+  }
+  *z = zz;
+  *x = xt - zz;
+  *y = yt - zz;
+}
+
+// The general case of the pair solve alone (no limiting regimes).
+static void PairSolveGeneral(double xt, double yt, double K, double* x, double* y) {
+  double u = K * xt, v = K * yt;
+  double r = std::sqrt(1 + 2 * (u + v) + (u - v) * (u - v));
+  double z = K > 0 ? 2 * K * xt * yt / (1 + u + v + r) : 0;
+  *x = xt - z;
+  *y = yt - z;
+}
+
+// --- Frame -------------------------------------------------------------------------------
+
+void CSedKinetix::CKXMakeKinReactRefConcs(bool bteststep) {
+  const int n = CKXnGridSize;
+  double** cur = bteststep ? CKXTestFreeReactMolar : CKXFreeReactMolar;
+  for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
+    for (int j = 1; j <= n; j++)
+      CKXKinReactRefConcs[k][j] = 0.5 * (cur[k][j] + CKXOldFreeReactMolar[k][j]);
+}
+
+void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
+  const int n = CKXnGridSize;
+  const int N = CKXNSEDREACTSPECIES;
+  const bool test = bteststep != 0;
+  double** C = test ? CKXTestFreeReactMolar : CKXFreeReactMolar;
+  double** flux = test ? CKXTestReactFlux : CKXReactFlux;
+  double** eq = test ? CKXEQMolarTest : CKXEQMolar;
+
+  if (CKXbSedReactInstantEq) {
+    const bool record = (test && CKXSRCORRLEVEL >= 2) || (!test && CKXSRTESTING);
+    // Warm starts run from grid point to grid point within one call; the two-site solve of
+    // the ternary models keeps its start value from the previous call.
+    if (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER) CKXMCABBInitial = 0;
+    CKXMCTernABCInitial = 0;
+    CKXMCTernABBCInitial = 0;
+    CKXMCTernABBCCInitial = 0;
+    for (int k = 0; k < 5; k++) CKXQuadInitial[k] = 0;
+    for (int j = 1; j <= n; j++) ReactInstantPoint(j, C, flux, record);
+    return;
+  }
+
+  if (test) {
+    if (CKXbREACTCENTERED) {
+      CKXMakeKinReactRefConcs(true);
+      CKXMakeEqMolar(true, true);
+    } else {
+      CKXMakeEqMolar(true, false);
+    }
+  } else {
+    for (int k = 1; k <= N; k++)
+      for (int j = 1; j <= n; j++) CKXFreeReactMolar[k][j] -= CKXTestReactFlux[k][j];
+    if (CKXbREACTCENTERED) {
+      CKXMakeKinReactRefConcs(false);
+      CKXMakeEqMolar(false, true);
+    } else {
+      CKXMakeEqMolar(false, false);
+    }
+  }
+  double** src = CKXbREACTCENTERED ? CKXKinReactRefConcs : C;
+  for (int j = 1; j <= n; j++) ReactKineticPoint(j, src, eq, flux, timeinc, C);
+  for (int k = 1; k <= N; k++)
+    for (int j = 1; j <= n; j++) {
+      double v = C[k][j] + flux[k][j];
+      C[k][j] = v < 0 ? 0 : v;
+    }
+}
+
+// --- Finite rates ------------------------------------------------------------------------
+
+namespace {
+// A bound ξ ≤ X.
+inline void AtMost(double& xi, double X) {
+  if (xi > X) xi = X;
+}
+// A bound ξ ≥ −X.
+inline void AtLeastMinus(double& xi, double X) {
+  if (xi + X < 0) xi = -X;
+}
+// Species X changes by Σ coef·ξ; when that would take it below zero, every contributing
+// reaction shrinks in proportion so that X ends at exactly 0.
+struct Term {
+  double* xi;
+  double coef;
+};
+inline void Rescale(double X, std::initializer_list<Term> terms) {
+  double net = 0;
+  for (const Term& t : terms) net += t.coef * *t.xi;
+  if (X + net < 0 && net != 0) {
+    double f = (X > 0 ? X : 0) / std::fabs(net);
+    for (const Term& t : terms)
+      if (t.coef != 0) *t.xi *= f;
+  }
+}
+}  // namespace
+
+void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flux, double dt,
+                                    double** target) {
+  const double s = CKXSedReactConcScale;
+  const double* k = CKXkoffvecSpecies;
+  // The rates are taken at the reference concentrations c; the bounds also respect what the
+  // profiles that receive the change hold, so that no species is driven below zero and no
+  // clamp has to create material.
+  auto X = [&](int sp) {
+    double v = c[sp][j] < target[sp][j] ? c[sp][j] : target[sp][j];
+    return v > 0 ? v : 0.0;
+  };
+  auto F = [&](int sp, double v) { flux[sp][j] = v; };
+  switch (CKXmodel) {
+    case CKXM_HETABC: {
+      double A = X(1), B = X(2), AB = X(3);
+      double xi = k[3] * dt * (eq[3][j] - c[3][j]);
+      AtMost(xi, A);
+      AtMost(xi, B);
+      AtLeastMinus(xi, AB);
+      F(1, -xi), F(2, -xi), F(3, xi);
+      break;
+    }
+    case CKXM_HETABC2SITE: {
+      double A = X(1), B = X(2), AB = X(3), ABB = X(4);
+      double x1 = k[3] * dt * (eq[3][j] - c[3][j]), x2 = k[4] * dt * (eq[4][j] - c[4][j]);
+      AtMost(x1, A);
+      AtLeastMinus(x2, ABB);
+      Rescale(B, {{&x1, -1}, {&x2, -1}});
+      Rescale(AB, {{&x1, 1}, {&x2, -1}});
+      F(1, -x1), F(2, -(x1 + x2)), F(3, x1 - x2), F(4, x2);
+      break;
+    }
+    case CKXM_HETABTRIMER: {
+      double A = X(1), B = X(2), AB = X(3), ABB = X(4), ABBB = X(5);
+      if (eq[3][j] + eq[4][j] + eq[5][j] + c[3][j] + c[4][j] + c[5][j] < 1e-6) {
+        for (int sp = 1; sp <= 5; sp++) F(sp, 0);
+        break;
+      }
+      double x1 = k[3] * dt * (eq[3][j] - c[3][j]), x2 = k[4] * dt * (eq[4][j] - c[4][j]),
+             x3 = k[5] * dt * (eq[5][j] - c[5][j]);
+      AtMost(x1, A);
+      AtLeastMinus(x2, ABB);
+      AtLeastMinus(x3, ABBB);
+      Rescale(B, {{&x1, -1}, {&x2, -1}, {&x3, -1}});
+      Rescale(AB, {{&x1, 1}, {&x2, -1}});
+      Rescale(ABB, {{&x2, 1}, {&x3, -1}});
+      F(1, -x1), F(2, -(x1 + x2 + x3)), F(3, x1 - x2), F(4, x2 - x3), F(5, x3);
+      break;
+    }
+    case CKXM_HETABCTRIPLE: {
+      double A = X(1), B = X(2), C = X(3), AB = X(4), AC = X(5), ABC = X(6);
+      const double* KD = CKXKDvecspecies;
+      double K3 = KD[6] / (KD[5] * s), K4 = KD[6] / (KD[4] * s);
+      double x1 = k[4] * dt * (eq[4][j] - c[4][j]), x2 = k[5] * dt * (eq[5][j] - c[5][j]);
+      double x3 = k[6] * dt * (c[5][j] * c[2][j] / K3 - c[6][j]),
+             x4 = k[7] * dt * (c[4][j] * c[3][j] / K4 - c[6][j]);
+      Rescale(A, {{&x1, -1}, {&x2, -1}});
+      Rescale(B, {{&x1, -1}, {&x3, -1}});
+      Rescale(C, {{&x2, -1}, {&x4, -1}});
+      Rescale(AB, {{&x1, 1}, {&x4, -1}});
+      Rescale(AC, {{&x2, 1}, {&x3, -1}});
+      Rescale(ABC, {{&x3, 1}, {&x4, 1}});
+      F(1, -(x1 + x2)), F(2, -(x1 + x3)), F(3, -(x2 + x4)), F(4, x1 - x4), F(5, x2 - x3),
+          F(6, x3 + x4);
+      break;
+    }
+    case CKXM_CONFCHANGE: {
+      double A = X(1), B = X(2);
+      double xi = k[2] * dt * (eq[2][j] - c[2][j]);
+      AtMost(xi, A);
+      AtLeastMinus(xi, B);
+      F(1, -xi), F(2, xi);
+      break;
+    }
+    case CKXM_HOMONASSOC:
+    case CKXM_MONODIMER:
+    case CKXM_MONOTRIMER: {
+      double A = X(1), P = X(2), nn = CKXSelfAssStoich1;
+      double xi = k[2] * dt * (eq[2][j] - c[2][j]);
+      if (nn * xi > A) xi = A / nn;
+      AtLeastMinus(xi, P);
+      F(1, -nn * xi), F(2, xi);
+      break;
+    }
+    case CKXM_MONODIMERTETRAMER:
+    case CKXM_MONOMMERNMER:
+    case CKXM_MONOTETRAOCTAMER: {
+      double A = X(1), P = X(2), Q = X(3);
+      double nn = CKXSelfAssStoich1, q = CKXSelfASsocSeqStep2;
+      double x1 = k[2] * dt * (eq[2][j] - c[2][j]), x2 = k[3] * dt * (eq[3][j] - c[3][j]);
+      if (nn * x1 > A) x1 = A / nn;
+      AtLeastMinus(x2, Q);
+      Rescale(P, {{&x1, 1}, {&x2, -q}});
+      F(1, -nn * x1), F(2, x1 - q * x2), F(3, x2);
+      break;
+    }
+    default:
+      // No rate law for this model: the species are transported without interconversion.
+      for (int sp = 1; sp <= CKXNSEDREACTSPECIES; sp++) F(sp, 0);
+      break;
+  }
+}
+
+// --- Instantaneous equilibria ------------------------------------------------------------
+
+// A with two different B sites (AB, BA, BAB) when C is absent, for the ternary models.
+void CSedKinetix::TwoSiteSolve(double At, double Bt, double KAB, double KBA, double KBAB,
+                               double* a, double* b, double* ab, double* ba, double* bab) {
+  if (Bt / At < 0.001) {
+    double al = (KAB + KBA) * At, be = KBAB * At;
+    double B = be > 0 ? CKXPositiveRoot(2 * be, 1 + al, Bt) : Bt / (1 + al);
+    *b = B;
+    *ab = KAB * At * B;
+    *ba = KBA * At * B;
+    *bab = be * B * B;
+    *a = At - *ab - *ba - *bab;
+  } else if (At / Bt < 0.001) {
+    double A = At / (1 + (KAB + KBA) * Bt + KBAB * Bt * Bt);
+    *a = A;
+    *ab = KAB * A * Bt;
+    *ba = KBA * A * Bt;
+    *bab = KBAB * A * Bt * Bt;
+    *b = Bt - *ab - *ba - 2 * *bab;
+  } else if (KAB * At < 1e-6 && KBA * At < 1e-6 && KBAB * At * Bt < 1e-6 && KAB * Bt < 1e-6 &&
+             KBA * Bt < 1e-6 && KBAB * Bt * Bt < 1e-6) {
+    *a = At, *b = Bt, *ab = *ba = *bab = 0;
+  } else {
+    CKXMCABBPrecision = 1e-8 * At;
+    CKXbMCForIsotherm = true;
+    CKXbMCABBExtControl = true;
+    CKXSolverCalls++;
+    CKXMassConservationAB1B2(a, b, ab, ba, bab, At, Bt, KAB, KBA, KBAB);
+    CKXbMCABBExtControl = false;
+    CKXMCABBInitial = *a;
+  }
+}
+
+void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool record) {
+  const double s = CKXSedReactConcScale;
+  const double* KD = CKXKDvecspecies;
+  const double* KA = CKXKAvecspecies;
+  const int N = CKXNSEDREACTSPECIES;
+  double v[16] = {0}, w[16] = {0};
+  for (int k = 1; k <= N && k <= 15; k++) v[k] = c[k][j];
+  auto nz = [](double x) { return x < 0 ? 0.0 : x; };
+  int nfree = 2;  // free forms of the components come first
+  switch (CKXmodel) {
+    case CKXM_HETABC: {
+      double At = nz(v[1] + v[3]), Bt = nz(v[2] + v[3]);
+      double x, y, z;
+      CKXPairSolve(At, Bt, s / KD[3], &x, &y, &z);
+      double d = z - v[3];
+      w[3] = z, w[1] = v[1] - d, w[2] = v[2] - d;
+      break;
+    }
+    case CKXM_HETABC2SITE: {
+      double At = nz(v[1] + v[3] + v[4]), Bt = nz(v[2] + v[3] + 2 * v[4]);
+      double K1 = s / KD[3], K2 = s / KD[4];
+      if (At < 1e-12 || Bt < 1e-12) {
+        w[1] = At, w[2] = Bt;
+      } else if (Bt / At < 0.001) {
+        double al = K1 * At;
+        double B = CKXPositiveRoot(2 * al * K2, 1 + al, Bt);
+        double A = At / (1 + K1 * B + K1 * K2 * B * B);
+        w[1] = A, w[2] = B, w[3] = K1 * A * B, w[4] = K2 * w[3] * B;
+      } else if (At / Bt < 0.001) {
+        double A = At / (1 + K1 * Bt + K1 * K2 * Bt * Bt);
+        double al = K1 * A;
+        double B = CKXPositiveRoot(2 * al * K2, 1 + al, Bt);
+        w[1] = A, w[2] = B, w[3] = K1 * A * B, w[4] = K2 * w[3] * B;
+      } else if ((K1 * At * K2 * Bt < 1e-6 || K1 * Bt * K2 * Bt < 1e-6) &&
+                 (K1 * At < 1e-6 || K1 * Bt < 1e-6)) {
+        w[1] = At, w[2] = Bt;
+      } else {
+        CKXMCABBPrecision = 1e-8 * At;
+        CKXbMCForIsotherm = true;
+        CKXbMCABBExtControl = true;
+        CKXSolverCalls++;
+        CKXMassConservationABB(&w[1], &w[2], &w[3], &w[4], At, Bt, K1, K2);
+        CKXbMCABBExtControl = false;
+        CKXMCABBInitial = w[1];
+      }
+      break;
+    }
+    case CKXM_HETAABC2SITE: {
+      // Species A, B, AA, AB, AAB, AABB.
+      double At = nz(v[1] + 2 * v[3] + v[4] + 2 * v[5] + 2 * v[6]);
+      double Bt = nz(v[2] + v[4] + v[5] + 2 * v[6]);
+      double KAA = s / KD[3], KAB = s / KD[4], KAAB = s * s / KD[5], KAABB = s * s * s / KD[6];
+      double AB = At + Bt;
+      double A = At, B = Bt;
+      bool closed = true;
+      if (At < 1e-12 || Bt < 1e-12 ||
+          (KAA * At < 1e-6 && KAB * AB < 1e-6 && KAAB * AB * AB < 1e-6 &&
+           KAABB * AB * AB * AB < 1e-6)) {
+        w[1] = At, w[2] = Bt;
+        closed = false;
+      } else if (Bt / At < 0.001) {
+        double p = 1 + KAB * At + KAAB * At * At, q = 2 * KAABB * At * At;
+        B = q > 0 ? CKXPositiveRoot(q, p, Bt) : Bt / p;
+        p = 1 + KAB * B;
+        q = 2 * (KAA + KAAB * B + KAABB * B * B);
+        A = q > 0 ? CKXPositiveRoot(q, p, At) : At / p;
+      } else if (At / Bt < 0.001) {
+        double p = 1 + KAB * Bt, q = 2 * (KAA + KAAB * Bt + KAABB * Bt * Bt);
+        A = q > 0 ? CKXPositiveRoot(q, p, At) : At / p;
+        p = 1 + KAB * A + KAAB * A * A;
+        q = 2 * KAABB * A * A;
+        B = q > 0 ? CKXPositiveRoot(q, p, Bt) : Bt / p;
+      } else {
+        CKXbMCForIsotherm = true;
+        CKXbMCABBExtControl = true;
+        CKXSolverCalls++;
+        CKXMassConservationAABC2Site(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], At, Bt, KAA, KAB,
+                                     KAAB, KAABB);
+        CKXbMCABBExtControl = false;
+        closed = false;
+      }
+      if (closed) {
+        w[1] = A, w[2] = B, w[3] = KAA * A * A, w[4] = KAB * A * B, w[5] = KAAB * A * A * B,
+        w[6] = KAABB * A * A * B * B;
+      }
+      break;
+    }
+    case CKXM_HETABTRIMER: {
+      double At = nz(v[1] + v[3] + v[4] + v[5]), Bt = nz(v[2] + v[3] + 2 * v[4] + 3 * v[5]);
+      double K1 = s / KD[3], K2 = s / KD[4], K3 = s / KD[5];
+      if (At < 1e-12 || Bt < 1e-12) {
+        w[1] = At, w[2] = Bt;
+      } else if (At / Bt < 1e-4) {
+        double B = Bt;
+        for (int pass = 0; pass < 2; pass++) {
+          double A = At / (1 + K1 * B + K1 * K2 * B * B + K1 * K2 * K3 * B * B * B);
+          w[1] = A;
+          w[3] = K1 * A * B;
+          w[4] = K1 * K2 * A * B * B;
+          w[5] = K1 * K2 * K3 * A * B * B * B;
+          B = Bt - w[3] - 2 * w[4] - 3 * w[5];
+        }
+        w[2] = B;
+      } else {
+        CKXMCABBPrecision = 1e-8 * At;
+        if (CKXMCABBPrecision < 1e-10) CKXMCABBPrecision = 1e-10;
+        CKXbMCForIsotherm = true;
+        CKXbMCABBExtControl = true;
+        CKXSolverCalls++;
+        CKXMassConservationABTrimer(&w[1], &w[2], &w[3], &w[4], &w[5], At, Bt, K1, K2, K3);
+        CKXbMCABBExtControl = false;
+        CKXMCABBInitial = w[2];
+      }
+      break;
+    }
+    case CKXM_HETABCTRIPLE: {
+      nfree = 3;
+      // Species A, B, C, AB, AC, ABC.
+      double At = nz(v[1] + v[4] + v[5] + v[6]), Bt = nz(v[2] + v[4] + v[6]),
+             Ct = nz(v[3] + v[5] + v[6]);
+      double KAB = s * KA[4], KAC = s * KA[5], KABC = s * s * KA[6];
+      if (At < 1e-12 || (Bt < 1e-12 && Ct < 1e-12)) {
+        w[1] = At, w[2] = Bt, w[3] = Ct;
+      } else if (Bt < 1e-12) {
+        w[2] = Bt;
+        CKXPairSolve(At, Ct, KAC, &w[1], &w[3], &w[5]);
+      } else if (Ct < 1e-12) {
+        w[3] = Ct;
+        CKXPairSolve(At, Bt, KAB, &w[1], &w[2], &w[4]);
+      } else if (KAB * Bt < 1e-6 && KAC * Ct < 1e-6 && KABC * Bt * Ct < 1e-6) {
+        w[1] = At, w[2] = Bt, w[3] = Ct;
+      } else if (Bt / At < 0.001 && Ct / At < 0.001) {
+        double B, C;
+        if (KABC * At * (Bt + Ct) < 1e-4) {
+          B = Bt / (1 + KAB * At);
+          C = Ct / (1 + KAC * At);
+        } else {
+          double q = KABC * At * (1 + KAB * At);
+          double p = (1 + KAB * At) * (1 + KAC * At) + KABC * At * (Ct - Bt);
+          B = CKXPositiveRoot(q, p, Bt * (1 + KAC * At));
+          C = Ct / (1 + KAC * At + KABC * At * B);
+        }
+        w[2] = B, w[3] = C;
+        w[4] = KAB * At * B, w[5] = KAC * At * C, w[6] = KABC * At * B * C;
+        w[1] = At - w[4] - w[5] - w[6];
+      } else if ((Ct / Bt < 0.001 && At / Bt < 0.001) || (KAB * Bt < 1e-6 && KABC * Bt * Ct < 1e-6)) {
+        double u = 1 + KAB * Bt;
+        double Kp = KABC * At * (Bt + Ct) >= 1e-4 ? (KAC + KABC * Bt) / u : KAC / u;
+        double x, y;
+        PairSolveGeneral(At, Ct, Kp, &x, &y);
+        double A = x / u;
+        w[1] = A, w[3] = y;
+        w[4] = KAB * Bt * A, w[5] = KAC * A * y, w[6] = KABC * Bt * A * y;
+        w[2] = Bt - w[4] - w[6];
+      } else if ((Bt / Ct < 0.001 && At / Ct < 0.001) || (KAC * Ct < 1e-6 && KABC * Bt * Ct < 1e-6)) {
+        double u = 1 + KAC * Ct;
+        double Kp = KABC * At * (Bt + Ct) >= 1e-4 ? (KAB + KABC * Ct) / u : KAB / u;
+        double x, y;
+        PairSolveGeneral(At, Bt, Kp, &x, &y);
+        double A = x / u;
+        w[1] = A, w[2] = y;
+        w[5] = KAC * Ct * A, w[4] = KAB * A * y, w[6] = KABC * Ct * A * y;
+        w[3] = Ct - w[5] - w[6];
+      } else {
+        CKXMCABBPrecision = 1e-8 * At;
+        CKXbMCForIsotherm = true;
+        CKXbMCTernABCExtControl = true;
+        CKXSolverCalls++;
+        CKXMassConservationTernABC(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], At, Bt, Ct, KAB, KAC,
+                                   KABC);
+        CKXbMCTernABCExtControl = false;
+        CKXMCTernABCInitial = w[1];
+      }
+      break;
+    }
+    case CKXM_HETABBCTRIPLE: {
+      nfree = 3;
+      // A, B, C, AB, BA, BAB, AC, ABC, BAC, BABC.
+      double At = nz(v[1] + v[4] + v[5] + v[6] + v[7] + v[8] + v[9] + v[10]);
+      double Bt = nz(v[2] + v[4] + v[5] + 2 * v[6] + v[8] + v[9] + 2 * v[10]);
+      double Ct = nz(v[3] + v[7] + v[8] + v[9] + v[10]);
+      double KAB = s * KA[4], KBA = s * KA[5], KBAB = s * s * KA[6], KAC = s * KA[7],
+             KABC = s * s * KA[8], KBAC = s * s * KA[9], KBABC = s * s * s * KA[10];
+      if (At < 1e-12 || (Bt < 1e-12 && Ct < 1e-12)) {
+        w[1] = At, w[2] = Bt, w[3] = Ct;
+      } else if (Bt < 1e-12) {
+        w[2] = Bt;
+        CKXPairSolve(At, Ct, KAC, &w[1], &w[3], &w[7]);
+      } else if (Ct < 1e-12) {
+        w[3] = Ct;
+        TwoSiteSolve(At, Bt, KAB, KBA, KBAB, &w[1], &w[2], &w[4], &w[5], &w[6]);
+      } else {
+        CKXMCABBPrecision = 1e-8 * Bt;
+        CKXbMCForIsotherm = true;
+        CKXbMCTernABCExtControl = true;
+        CKXSolverCalls++;
+        CKXMassConservationTernABBC(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9],
+                                    &w[10], At, Bt, Ct, KAB, KBA, KBAB, KAC, KABC, KBAC, KBABC);
+        CKXbMCTernABCExtControl = false;
+        CKXMCTernABBCInitial = w[2];
+      }
+      break;
+    }
+    case CKXM_HETABBCCTRIPLE: {
+      nfree = 3;
+      // A, B, C, AB, BA, BAB, BC, ABC, BAC, BABC, CBAB, CBABC.
+      double At = nz(v[1] + v[4] + v[5] + v[6] + v[8] + v[9] + v[10] + v[11] + v[12]);
+      double Bt = nz(v[2] + v[4] + v[5] + 2 * v[6] + v[7] + v[8] + v[9] + 2 * v[10] + 2 * v[11] +
+                     2 * v[12]);
+      double Ct = nz(v[3] + v[7] + v[8] + v[9] + v[10] + v[11] + 2 * v[12]);
+      double s2 = s * s, s3 = s2 * s;
+      double KAB = s * KA[4], KBA = s * KA[5], KBAB = s2 * KA[6], KBC = s * KA[7],
+             KABC = s2 * KA[8], KBAC = s2 * KA[9], KBABC = s3 * KA[10], KCBAB = s3 * KA[11],
+             KCBABC = s3 * s * KA[12];
+      if (Bt < 1e-12) {
+        w[1] = At, w[2] = Bt, w[3] = Ct;
+      } else if (At < 1e-12) {
+        w[1] = At;
+        CKXPairSolve(Bt, Ct, KBC, &w[2], &w[3], &w[7]);
+      } else if (Ct < 1e-12) {
+        w[3] = Ct;
+        TwoSiteSolve(At, Bt, KAB, KBA, KBAB, &w[1], &w[2], &w[4], &w[5], &w[6]);
+      } else {
+        CKXMCABBPrecision = 1e-8 * Bt;
+        CKXbMCForIsotherm = true;
+        CKXbMCTernABCExtControl = true;
+        CKXSolverCalls++;
+        CKXMassConservationTernABBCC(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8],
+                                     &w[9], &w[10], &w[11], &w[12], At, Bt, Ct, KAB, KBA, KBAB,
+                                     KBC, KABC, KBAC, KBABC, KCBAB, KCBABC);
+        CKXbMCTernABCExtControl = false;
+        CKXMCTernABBCCInitial = w[3];
+      }
+      break;
+    }
+    case CKXM_QUADABCD: {
+      nfree = 4;
+      // A, B, C, D, AB, BC, CD, DA, ABC, BCD, CDA, DAB, ABCD.
+      double At = nz(v[1] + v[5] + v[8] + v[9] + v[11] + v[12] + v[13]);
+      double Bt = nz(v[2] + v[5] + v[6] + v[9] + v[10] + v[12] + v[13]);
+      double Ct = nz(v[3] + v[6] + v[7] + v[9] + v[10] + v[11] + v[13]);
+      double Dt = nz(v[4] + v[7] + v[8] + v[10] + v[11] + v[12] + v[13]);
+      double s2 = s * s, s3 = s2 * s;
+      CKXbMCForIsotherm = true;
+      CKXbMCABBExtControl = true;
+      CKXSolverCalls++;
+      CKXMassConservationQuadABCD(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9],
+                                  &w[10], &w[11], &w[12], &w[13], At, Bt, Ct, Dt, s * KA[5],
+                                  s * KA[6], s * KA[7], s * KA[8], s2 * KA[9], s2 * KA[10],
+                                  s2 * KA[11], s2 * KA[12], s3 * KA[13]);
+      CKXbMCABBExtControl = false;
+      break;
+    }
+    case CKXM_CONFCHANGE: {
+      double At = nz(v[1] + v[2]), K = KA[2];
+      w[1] = At / (1 / K + 1);
+      w[2] = At - w[1];
+      break;
+    }
+    default:
+      return;  // no instantaneous equilibrium for this model
+  }
+  int nsp = N < 15 ? N : 15;
+  if (record)
+    for (int k = 1; k <= nsp; k++) flux[k][j] = w[k] - v[k];
+  for (int k = 1; k <= nsp; k++) c[k][j] = (k <= nfree && w[k] < 0) ? 0 : w[k];
+}

@@ -1,0 +1,560 @@
+// Transport step and time-step control of a reacting-system run: Claverie's finite elements
+// on the static grid with Crank-Nicolson steps per species, the test step with halving, the
+// reaction-limited step length, the three correction levels and the next step length.
+#include <cmath>
+
+#include "kinetics/sedkinetix.h"
+#include "kit/tridiag.h"
+#include "kit/winutil.h"
+
+// --- Matrices ----------------------------------------------------------------------------
+
+void CSedKinetix::CKXSRCalculatePhi() {
+  const int n = CKXnGridSize;
+  const int N = CKXNSEDREACTSPECIES;
+  CKXom = 2 * M_PI * CKXOmega / 60;
+  CKXomSqr = CKXom * CKXom;
+  if (bCKXNonideal) {
+    CKXupdatectotmgml();
+    for (int s = 1; s <= N; s++) {
+      double S = CKXSvecSpecies[s], D = CKXDvecSpecies[s];
+      const double *sg = CKXscorrectfact, *dl = CKXdcorrectfact;
+      double *sub = CKXphisubReact[s], *diag = CKXphidiagReact[s], *up = CKXphiupReact[s];
+      sub[1] = 0;
+      diag[1] = S * (sg[1] * CKXatwodiag[1] + sg[2] * CKXatwodiagip[1]) -
+                D * (dl[1] * CKXaonediag[1] + dl[2] * CKXaonediagip[1]);
+      up[1] = S * (sg[1] * CKXatwoup[1] + sg[2] * CKXatwoupip[1]) -
+              D * (dl[1] * CKXaoneup[1] + dl[2] * CKXaoneupip[1]);
+      for (int i = 2; i <= n; i++) {
+        sub[i] = S * (sg[i - 1] * CKXatwosubim[i] + sg[i] * CKXatwosub[i]) -
+                 D * (dl[i - 1] * CKXaonesubim[i] + dl[i] * CKXaonesub[i]);
+        if (i < n) {
+          diag[i] = S * (sg[i - 1] * CKXatwodiagim[i] + sg[i] * CKXatwodiag[i] +
+                         sg[i + 1] * CKXatwodiagip[i]) -
+                    D * (dl[i - 1] * CKXaonediagim[i] + dl[i] * CKXaonediag[i] +
+                         dl[i + 1] * CKXaonediagip[i]);
+          up[i] = S * (sg[i] * CKXatwoup[i] + sg[i + 1] * CKXatwoupip[i]) -
+                  D * (dl[i] * CKXaoneup[i] + dl[i + 1] * CKXaoneupip[i]);
+        } else {
+          diag[n] = S * (sg[n - 1] * CKXatwodiagim[n] + sg[n] * CKXatwodiag[n]) -
+                    D * (dl[n - 1] * CKXaonediagim[n] + dl[n] * CKXaonediag[n]);
+          up[n] = 0;
+        }
+      }
+    }
+    return;
+  }
+  // The spacing in single precision, as the grid's radii are given.
+  const double h = (float)(((double)CKXSimBottom - (double)CKXSimMeniscus) / (n - 1));
+  CKXdz = h;
+  CKXdzdz = h * h;
+  const double* r = CKXGrid;
+  double *bs = CKXbsubReact[1], *bd = CKXbdiagReact[1], *bu = CKXbupReact[1];
+  bs[1] = 0;
+  bd[1] = (r[1] + h / 4) * h / 3;
+  bu[1] = (r[1] + h / 2) * h / 6;
+  for (int i = 2; i < n; i++) {
+    bs[i] = (r[i] - h / 2) * h / 6;
+    bd[i] = 2 * r[i] * h / 3;
+    bu[i] = (r[i] + h / 2) * h / 6;
+  }
+  bs[n] = (r[n] - h / 2) * h / 6;
+  bd[n] = (r[n] - h / 4) * h / 3;
+  bu[n] = 0;
+  for (int s = 1; s <= N; s++) {
+    const double w = CKXomSqr * CKXSvecSpecies[s] * 1e-13;
+    const double D = CKXDvecSpecies[s];
+    CKXSROmegaSqrSed = w;
+    double *sub = CKXphisubReact[s], *diag = CKXphidiagReact[s], *up = CKXphiupReact[s];
+    double r1 = r[1];
+    sub[1] = 0;
+    diag[1] = -w * (r1 * r1 / 2 + r1 * h / 3 + h * h / 12) - D * (r1 + h / 2) / h;
+    up[1] = -w * (r1 * r1 / 2 + 2 * r1 * h / 3 + h * h / 4) + D * (r1 + h / 2) / h;
+    for (int i = 2; i < n; i++) {
+      double ri = r[i];
+      CKXri = ri;
+      sub[i] = w * (ri * ri / 2 - 2 * ri * h / 3 + h * h / 4) + D * (ri - h / 2) / h;
+      diag[i] = -2 * w * ri * h / 3 - 2 * D * ri / h;
+      up[i] = -w * (ri * ri / 2 + 2 * ri * h / 3 + h * h / 4) + D * (ri + h / 2) / h;
+    }
+    double rn = r[n];
+    sub[n] = w * (rn * rn / 2 - 2 * rn * h / 3 + h * h / 4) + D * (rn - h / 2) / h;
+    diag[n] = w * (rn * rn / 2 - rn * h / 3 + h * h / 12) - D * (rn - h / 2) / h;
+    up[n] = 0;
+    if (CKXbShutOffBackDiffusion) {
+      // Open bottom: material reaching the bottom leaves the column.
+      sub[n] += D * rn / h;
+      diag[n] -= w * rn * rn + D * rn / h;
+    }
+  }
+}
+
+void CSedKinetix::CKXupdatectotmgml() {
+  const int n = CKXnGridSize;
+  const int N = CKXNSEDREACTSPECIES, C = CKXNSEDREACTCOMPONENTS;
+  double om2 = 2 * M_PI * CKXOmega / 60;
+  om2 = om2 * om2 * 1e-13;
+  for (int i = 1; i <= n; i++) {
+    double cw = 0;
+    for (int c = 1; c <= C; c++) {
+      double molar = 0;
+      for (int s = 1; s <= N; s++) molar += CKXFreeReactMolar[s][i] * CKXSpeciesContentOfComponents[s][c];
+      cw += molar * CKXSedReactConcScale * CKXMvecSpecies[c];
+    }
+    CKXctotmgml[i] = cw;
+    CKXscorrectfact[i] = (1 - CKXkcdepS * cw) * om2;
+    CKXdcorrectfact[i] = 1 + CKXkcdepD * cw;
+  }
+}
+
+void CSedKinetix::CKXSRCalculateE(double timeinc) {
+  const int n = CKXnGridSize;
+  const double a = timeinc / 2;
+  const double *bs = CKXbsubReact[1], *bd = CKXbdiagReact[1], *bu = CKXbupReact[1];
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    const double *ps = CKXphisubReact[s], *pd = CKXphidiagReact[s], *pu = CKXphiupReact[s];
+    for (int i = 1; i <= n; i++) {
+      CKXEdiagminus1React[s][i] = bs[i] - a * ps[i];
+      CKXvolReact[s][i] = bd[i] - a * pd[i];
+      CKXEdiagadd1React[s][i] = bu[i] - a * pu[i];
+      CKXEsubReact[s][i] = bs[i] + a * ps[i];
+      CKXEdiagReact[s][i] = bd[i] + a * pd[i];
+      CKXEupReact[s][i] = bu[i] + a * pu[i];
+    }
+  }
+}
+
+// --- Tridiagonal family ------------------------------------------------------------------
+
+void CSedKinetix::CKXSRtridag(double* a, double* b, double* c, double* r, double* u, int n,
+                              int species) {
+  int st = TridiagFactorSolve(a, b, c, r, u, n, CKXbetspeedReact[species], CKXgamReact[species]);
+  if (st == TRIDIAG_OK) return;
+  ShowError(st == TRIDIAG_ZEROPIVOT1 ? "Error 1 in tridag" : "Error 2 in tridag");
+  CKXTriDiagError = 1;
+}
+
+void CSedKinetix::CKXSRSuperTridag(double* asub, double* r, double* u, int species) {
+  TridiagSubstitute(asub, r, u, CKXnGridSize, CKXbetspeedReact[species], CKXgamReact[species]);
+}
+
+void CSedKinetix::CKXSRtridagB(double* a, double* b, double* c, double* r, double* u, int n) {
+  int st = TridiagFactorSolve(a, b, c, r, u, n, CKXbetspeedReactB, CKXgamReactB);
+  if (st == TRIDIAG_OK) return;
+  ShowError(st == TRIDIAG_ZEROPIVOT1 ? "Error 1 in tridag" : "Error 2 in tridag");
+  CKXTriDiagError = 1;
+}
+
+void CSedKinetix::CKXSRSuperTridagB(double* asub, double* r, double* u) {
+  TridiagSubstitute(asub, r, u, CKXnGridSize, CKXbetspeedReactB, CKXgamReactB);
+}
+
+void CSedKinetix::CKXSRTriMatMultVector(double* sub, double* diag, double* up, double* vec,
+                                        double* result, int dim) {
+  TriMatMultVector(sub, diag, up, vec, result, dim);
+}
+
+// --- Test step -----------------------------------------------------------------------------
+
+void CSedKinetix::CKXSRTestSedimentAllSpecies(double timeinc) {
+  const int n = CKXnGridSize;
+  const bool accel = CKXbRampOmega && CKXbAccelerating;
+  if (accel) {
+    CKXOmega = CKXAvgAccelOmega(CKXElapsedTime, timeinc);
+    CKXSRCalculatePhi();
+  } else if (bCKXNonideal) {
+    CKXSRCalculatePhi();
+  }
+  const bool refactor = timeinc != CKXoldtimeinc || accel || bCKXNonideal;
+  if (refactor) {
+    CKXoldtimeinc = timeinc;
+    CKXSRCalculateE(timeinc);
+  }
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    CKXSRTriMatMultVector(CKXEsubReact[s], CKXEdiagReact[s], CKXEupReact[s], CKXOldFreeReactMolar[s],
+                          CKXtmpvec1, n);
+    if (refactor) {
+      int before = CKXTriDiagError;
+      CKXTriDiagError = 0;
+      CKXSRtridag(CKXEdiagminus1React[s], CKXvolReact[s], CKXEdiagadd1React[s], CKXtmpvec1,
+                  CKXTestFreeReactMolar[s], n, s);
+      if (CKXTriDiagError) {
+        for (int i = 1; i <= n; i++) CKXTestFreeReactMolar[s][i] = CKXOldFreeReactMolar[s][i];
+        // The factors of this species are unusable: refactorise at the next step.
+        CKXoldtimeinc = 0;
+      }
+      CKXTriDiagError |= before;
+    } else {
+      CKXSRSuperTridag(CKXEdiagminus1React[s], CKXtmpvec1, CKXTestFreeReactMolar[s], s);
+    }
+  }
+}
+
+// The species whose sedimentation the step tests, by model: the first candidate whose test
+// profile at the end of the tested range exceeds the smallest tested concentration. Models
+// whose last candidate list has `fixed` take the first candidate without that test.
+namespace {
+struct TestCandidates {
+  int k[10];
+  int count;
+  bool fixed;
+};
+TestCandidates SedimentationTestCandidates(CKXMODEL m) {
+  switch (m) {
+    case CKXM_HETABC: return {{3}, 1, false};
+    case CKXM_HETABC2SITE: return {{4, 3}, 2, false};
+    case CKXM_HETAABC2SITE: return {{6, 5, 4, 3}, 4, false};
+    case CKXM_HETABTRIMER: return {{5, 4, 3}, 3, false};
+    case CKXM_HETABCTRIPLE: return {{6, 5, 4}, 3, false};
+    case CKXM_HETABBCTRIPLE: return {{10, 9, 8, 7, 6, 5, 4}, 7, false};
+    case CKXM_HETABBCCTRIPLE: return {{12, 11, 10, 9, 8, 7, 6, 5, 4}, 9, false};
+    case CKXM_QUADABCD: return {{13, 12, 11, 10, 9, 8, 7, 6, 5}, 9, false};
+    case CKXM_CONFCHANGE:
+    case CKXM_HOMONASSOC:
+    case CKXM_MONODIMER:
+    case CKXM_MONOTRIMER: return {{2}, 1, true};
+    case CKXM_MONODIMERTETRAMER:
+    case CKXM_MONOMMERNMER:
+    case CKXM_MONOTETRAOCTAMER: return {{3}, 1, true};
+    default: return {{0}, 0, false};
+  }
+}
+}  // namespace
+
+bool CSedKinetix::CKXSRCheckSedimentationPerStep(double) {
+  if (CKXNumberOfIterations == 0) CKXMakeEqMolar(true, false);
+  TestCandidates t = SedimentationTestCandidates(CKXmodel);
+  int sp = 0;
+  for (int c = 0; c < t.count && !sp; c++)
+    if (t.fixed || CKXTestFreeReactMolar[t.k[c]][CKXiSRMaxLim] > CKXMinTestCon) sp = t.k[c];
+  CKXtmpmaxsed = 0;
+  CKXitmpmaxsed = 0;
+  if (!sp) return true;
+  const double* test = CKXTestFreeReactMolar[sp];
+  const double* old = CKXOldFreeReactMolar[sp];
+  for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) {
+    if (!(test[i] > CKXMinTestCon) || !(old[i] > 0)) continue;
+    double r = std::fabs(test[i] - old[i]) / old[i];
+    if (r > CKXtmpmaxsed) {
+      CKXtmpmaxsed = r;
+      CKXitmpmaxsed = i;
+    }
+    if (r > CKXSRMAXSED) return false;
+  }
+  return true;
+}
+
+void CSedKinetix::CKXSROneStepTest(double timeinc) {
+  CKXPredictorDt = CKXReducedDt = timeinc;
+  CKXbSRHadToReduceDt = false;
+  CKXSRTestSedimentAllSpecies(CKXPredictorDt);
+  int halvings = 0;
+  while (!CKXSRCheckSedimentationPerStep(CKXPredictorDt) && halvings < 7) {
+    CKXPredictorDt /= 2;
+    halvings++;
+    CKXSRTestSedimentAllSpecies(CKXPredictorDt);
+    CKXbSRHadToReduceDt = true;
+    CKXReducedDt = CKXPredictorDt;
+  }
+  CKXSRReactAllSpecies(CKXPredictorDt, 1);
+}
+
+double CSedKinetix::CKXSRLimitTimeStepForReaction(double dt) {
+  if (CKXNumberOfIterations == 0 || CKXbSedReactInstantEq) return dt;
+  double r = dt;
+  auto L = [&](int k) { r = CKXLimitExponentialProgress(r, k, k); };
+  switch (CKXmodel) {
+    case CKXM_HETABC: L(3); break;
+    case CKXM_HETABC2SITE: L(3), L(4); break;
+    case CKXM_HETAABC2SITE: L(3), L(4), L(5), L(6); break;
+    case CKXM_HETABTRIMER: L(3), L(4), L(5); break;
+    case CKXM_HETABCTRIPLE:
+      L(4), L(5);
+      L(CKXkoffvecSpecies[6] > CKXkoffvecSpecies[7] ? 6 : 7);
+      break;
+    case CKXM_HETABBCTRIPLE: L(4), L(5), L(7), L(8), L(9), L(10); break;
+    case CKXM_HETABBCCTRIPLE: L(4), L(5), L(7), L(8), L(9), L(10), L(11), L(12); break;
+    case CKXM_QUADABCD: L(5), L(7), L(8), L(9), L(10), L(11), L(12), L(13); break;
+    case CKXM_CONFCHANGE:
+    case CKXM_HOMONASSOC:
+    case CKXM_MONODIMER:
+    case CKXM_MONOTRIMER: L(2); break;
+    case CKXM_MONODIMERTETRAMER:
+    case CKXM_MONOMMERNMER:
+    case CKXM_MONOTETRAOCTAMER: L(2), L(3); break;
+    default: break;
+  }
+  // The reaction limit never cuts a step below the floor CKXSRMINDT.
+  if (r < dt && r < CKXSRMINDT && dt > CKXSRMINDT) r = CKXSRMINDT;
+  return r;
+}
+
+double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eqspecies) {
+  const double koff = CKXkoffvecSpecies[koffreact];
+  if (koff == 0) return dt;
+  const double f = CKXSRMAXREACT / koff;
+  const double p = dt * koff;
+  const double* ceq = CKXEQMolarTest[eqspecies];
+  const double* c = CKXTestFreeReactMolar[eqspecies];
+  double best = dt;
+  for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) {
+    if (!(ceq[i] > CKXMinTestCon) || !(p * ceq[i] > CKXMinTestCon) || ceq[i] == c[i] ||
+        !(c[i] > 0))
+      continue;
+    double bound = f / std::fabs(ceq[i] / c[i] - 1);
+    if (bound < best) best = bound;
+  }
+  return best;
+}
+
+// --- Correct step --------------------------------------------------------------------------
+
+void CSedKinetix::CKXSRCorrectSedimentation(double timeinc) {
+  const int n = CKXnGridSize;
+  // The reaction of the test step happened along the step, so its products were transported
+  // for half a step on average: + (dt/2)·B⁻¹Φ applied to the test flux.
+  double* x = CKXReactFlux[1];
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    const double* flux = CKXTestReactFlux[s];
+    for (int i = 1; i <= n; i++) x[i] = (timeinc / 2) * flux[i];
+    CKXSRTriMatMultVector(CKXphisubReact[s], CKXphidiagReact[s], CKXphiupReact[s], x, CKXtmpvec1, n);
+    if (!CKXbBFactorised) {
+      int before = CKXTriDiagError;
+      CKXTriDiagError = 0;
+      CKXSRtridagB(CKXbsubReact[1], CKXbdiagReact[1], CKXbupReact[1], CKXtmpvec1,
+                   CKXSedCorrectForFlux[s], n);
+      CKXbBFactorised = CKXTriDiagError == 0;
+      if (!CKXbBFactorised)
+        for (int i = 1; i <= n; i++) CKXSedCorrectForFlux[s][i] = 0;
+      CKXTriDiagError |= before;
+    } else {
+      CKXSRSuperTridagB(CKXbsubReact[1], CKXtmpvec1, CKXSedCorrectForFlux[s]);
+    }
+  }
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++)
+    for (int i = 1; i <= n; i++)
+      CKXFreeReactMolar[s][i] = CKXTestFreeReactMolar[s][i] + CKXSedCorrectForFlux[s][i];
+}
+
+void CSedKinetix::CKXSROneStepCorrect() {
+  const int n = CKXnGridSize;
+  const int N = CKXNSEDREACTSPECIES;
+  if (CKXSRCORRLEVEL <= 1) {
+    for (int s = 1; s <= N; s++)
+      for (int i = 1; i <= n; i++) CKXFreeReactMolar[s][i] = CKXTestFreeReactMolar[s][i];
+  } else {
+    CKXSRCorrectSedimentation(CKXPredictorDt);
+    if (CKXSRCORRLEVEL >= 3) CKXSRReactAllSpecies(CKXPredictorDt, 0);
+  }
+  for (int i = 1; i <= n; i++) {
+    double f = 0;
+    for (int s = 1; s <= N; s++) f += CKXExtivecSpecies[s] * CKXSedReactConcScale * CKXFreeReactMolar[s][i];
+    CKXFree[i] = f;
+  }
+  if (CKXSRTESTING) CKXSRCalculateMass();
+}
+
+void CSedKinetix::CKXSRBookKeeping() {
+  CKXNumberOfIterations++;
+  CKXElapsedTime += CKXdt;
+  if (CKXbLandingStep) CKXElapsedTime = CKXtimert;  // exactly on the scan or strip time
+  if (CKXElapsedTime >= CKXSimRampTime && CKXbAccelerating) {
+    CKXOmega = CKXAvgAccelOmega(CKXElapsedTime, CKXdt);
+    CKXSRCalculatePhi();
+    CKXoldtimeinc = 0;  // the stored factors belong to the ramp's last speed
+  }
+  CKXbAccelerating = CKXbAccelerating && CKXElapsedTime < CKXSimRampTime;
+  if (CKXSRTESTING) CKXMass = CKXSRCalculateMass();
+}
+
+double CSedKinetix::CKXSRTestMaxRelativeDifference() {
+  const int n = CKXnGridSize;
+  double M = 0;
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    const double* p = CKXTestFreeReactMolar[s];
+    const double* q = CKXOldFreeReactMolar[s];
+    bool skip = CKXSedReactIniMolarconcs[s] / CKXSedReactConcScale < CKXsrdrellimit;
+    double P = 0;
+    if (!skip) {
+      for (int i = 1; i <= n; i++)
+        if (p[i] > P) P = p[i];
+      skip = P < CKXMinTestCon;
+    }
+    if (skip) {
+      if (M == 0) M = 0.1 * CKXDesiredRelativeIncrease;
+      continue;
+    }
+    const double L = 1e-4 * P;
+    double d = (p[n] > L && q[n] >= L) ? std::fabs(p[n] - q[n]) / q[n] : 0;
+    for (int i = n - 1; i >= 1; i--) {
+      if (p[i] < -1e-8) {
+        double was = CKXMaxRelativeIncrease;
+        CKXMaxRelativeIncrease /= 2;
+        CKXMinRelativeIncrease /= 2;
+        CKXDesiredRelativeIncrease /= 2;
+        CKXiDecreaseStepSize++;
+        // Negative concentrations that keep coming back however short the steps get: the grid
+        // does not resolve the boundary. Said as a discretisation error instead of letting
+        // the tolerances shrink towards zero.
+        if (++CKXnToleranceHalvings > 20) CKXDiscretizationError = 1;
+        return was;
+      }
+      double delta = p[i] - q[i];
+      if (q[i] > L) {
+        d = std::fmax(d, std::fabs(delta / q[i]));
+      } else if (delta > L) {
+        if (q[i + 1] > L)
+          d = std::fmax(d, std::fabs(delta / q[i + 1]));
+        else if (i >= 2 && q[i - 1] > L)
+          d = std::fmax(d, std::fabs(delta / q[i - 1]));
+      }
+    }
+    if (d > M) {
+      M = d;
+      CKXsrdmaxspecies = s;
+    }
+  }
+  return M;
+}
+
+// --- One step and the next step length ----------------------------------------------------
+
+double CSedKinetix::CKXRampLimit(double dt, bool* cutdone) {
+  if (CKXbRampOmega && CKXbAccelerating) {
+    if (dt > CKXRampdt) dt = CKXRampdt;
+    if (!*cutdone && CKXElapsedTime + dt > CKXSimRampTime) {
+      dt = CKXSimRampTime - CKXElapsedTime;
+      *cutdone = true;
+    }
+  }
+  return dt;
+}
+
+void CSedKinetix::CKXFinishStep() {
+  CKXSROneStepCorrect();
+  CKXSRBookKeeping();
+  // A landing step that had to be shortened still has to land: the next step aims again.
+  if (CKXbLandingCleared && !CKXbLandingStep && CKXElapsedTime < CKXtimert) CKXtimeron = 1;
+  CKXbLandingStep = false;
+  CKXbLandingCleared = false;
+}
+
+double CSedKinetix::CKXSedReactPropagateInTime() {
+  const int n = CKXnGridSize;
+  const double t = CKXElapsedTime;
+  const double TAF = CKXTimestepAdjustFactor, MLF = CKXAdjustMixLinFactor;
+  bool rampcut = false;
+  for (int i = 1; i <= n; i++) CKXOldFree[i] = CKXFree[i];
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++)
+    for (int i = 1; i <= n; i++) CKXOldFreeReactMolar[s][i] = CKXFreeReactMolar[s][i];
+
+  double dt = CKXdt;
+  if (CKXbSRFixedDt) dt = CKXMaxRelativeIncrease;
+  dt = CKXRampLimit(dt, &rampcut);
+  CKXbLandingCleared = false;
+  CKXbLandingStep = false;
+  if (CKXtimeron && t + dt > CKXtimert) {
+    CKXtimeron = 0;
+    dt = CKXtimert - t;
+    CKXbLandingCleared = true;
+  }
+  if (dt == 0) {
+    CKXdt = 1;
+    CKXbLandingCleared = false;
+    return 1;
+  }
+  dt = CKXSRLimitTimeStepForReaction(dt);
+  CKXSROneStepTest(dt);
+  if (CKXbSRHadToReduceDt) dt = CKXReducedDt;
+  CKXdt = dt;
+  CKXbLandingStep = CKXbLandingCleared && t + dt == CKXtimert;
+  if (CKXbLandingStep && CKXNumberOfIterations > 0) {
+    CKXFinishStep();
+    return 1;
+  }
+  if (CKXNumberOfIterations == 0) {
+    CKXFinishStep();
+    return dt;
+  }
+  double M = CKXSRTestMaxRelativeDifference();
+  CKXincrease = M;
+  if (CKXbSRFixedDt) {
+    CKXFinishStep();
+    return M;
+  }
+  while (M > CKXMaxRelativeIncrease) {
+    if (CKXiDecreaseStepSize > 10) {
+      CKXDiscretizationError = 1;
+      break;
+    }
+    if (CKXTriDiagError) break;
+    double dtlin = M == 0 ? 0 : CKXDesiredRelativeIncrease / M * dt;
+    if (dtlin < 0.1 * dt) dtlin = 0.1 * dt;
+    CKXd0 = dt;
+    dt = CKXd0 / TAF + (dtlin - CKXd0 / TAF) * MLF;
+    if (dt >= 0.8 * CKXd0 && dt <= 1.2 * CKXd0) dt /= 2;
+    dt = std::fmin(dt, 3 * CKXd0);
+    dt = std::fmin(dt, CKXsrupperlimitdt);
+    dt = std::fmax(dt, CKXSRDTMIN);
+    dt = std::fmax(dt, 0.1 * CKXd0);
+    dt = CKXRampLimit(dt, &rampcut);
+    if (dt == CKXd0 && CKXd0 == CKXSRDTMIN) break;
+    CKXSROneStepTest(dt);
+    if (CKXbSRHadToReduceDt) dt = CKXReducedDt;
+    M = CKXSRTestMaxRelativeDifference();
+    CKXincrease = M;
+  }
+  CKXiDecreaseStepSize = 0;
+  CKXdt = dt;
+  CKXbLandingStep = CKXbLandingCleared && t + dt == CKXtimert;
+  CKXFinishStep();
+
+  if (M == 0) dt = 10 * dt;
+  if (M < CKXMinRelativeIncrease) {
+    double dtlin = M == 0 ? 0 : CKXDesiredRelativeIncrease / M * dt;
+    CKXd0 = dt;
+    dt = CKXd0 * TAF + (dtlin - CKXd0 * TAF) * MLF;
+    if (dt >= 0.9 * CKXd0 && dt <= 1.1 * CKXd0) dt = 2 * dt;
+    dt = std::fmin(dt, 10 * CKXd0);
+    dt = std::fmin(dt, CKXsrupperlimitdt);
+    dt = std::fmax(dt, 1e-15);
+    dt = std::fmax(dt, 0.1 * CKXd0);
+  }
+  const double tnow = CKXElapsedTime;
+  if (CKXtimeron && tnow + dt > CKXtimert) dt = CKXtimert - tnow;
+  rampcut = false;
+  dt = CKXRampLimit(dt, &rampcut);
+  if (dt == 0) dt = 1;
+  dt = std::fmin(dt, CKXsrupperlimitdt);
+  CKXdt = dt;
+  return M;
+}
+
+// --- Amounts -------------------------------------------------------------------------------
+
+double CSedKinetix::CKXSRCalculateMass() {
+  const int n = CKXnGridSize;
+  const double h = ((double)CKXSimBottom - (double)CKXSimMeniscus) / (n - 1);
+  const double* r = CKXGrid;
+  const double F = 1.2 * M_PI / 90;  // sector of 2 degrees and 1.2 cm height
+  auto w = [&](int i) {
+    if (i == 1) return (3 * r[1] + h) * h / 6;
+    if (i == n) return (3 * r[n] - h) * h / 6;
+    return h * r[i];
+  };
+  double V = 0, total = 0;
+  for (int i = 1; i <= n; i++) {
+    V += w(i);
+    total += w(i) * CKXFree[i];
+  }
+  V *= F;
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++) CKXTotalMassComponents[c] = 0;
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    double A = 0;
+    for (int i = 1; i <= n; i++) A += w(i) * CKXFreeReactMolar[s][i];
+    A *= F;
+    for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++)
+      CKXTotalMassComponents[c] += CKXSedReactConcScale * CKXSpeciesContentOfComponents[s][c] * A / V;
+  }
+  return F * total;
+}
