@@ -310,15 +310,7 @@ double MHMDPropagateInTime() {
   if (std::fabs(ElapsedTime - LastSwapTime - Swapdt) < 1e-10) MHMoDiSwapIndicees();
   if (ElapsedTime + dt > LastSwapTime + Swapdt) dt = LastSwapTime + Swapdt - ElapsedTime;
   Copy(Free, OldFree);
-  MDAccelerationLimit(rampcut);
-  if (timeron && ElapsedTime + dt > timert) {
-    timeron = 0;
-    dt = timert - ElapsedTime;
-  }
-  if (dt == 0) {
-    dt = 1;
-    return 1.0;
-  }
+  if (!MDLimitStepStart(rampcut)) return 1.0;
   MHMDOneStepTest(dt);
   MHMDOneStepCorrect();
   MHMDBookKeeping();
