@@ -267,7 +267,7 @@ class CExperiment {
   // Writers of the other methods (isotherm files, ITC tables).
   bool SaveSpectroscopyIsotherm(const char* filename, float noise);
   bool SaveAnisotropyIsotherm(const char* filename, float noise);
-  void SaveITC(const char* filename);
+  bool SaveITC(const char* filename);
   // ---- result text ----
   void DisplayGlobBestParams(ZEZIWindow* pTWindow);
   void DisplayLocBestParams(ZEZIWindow* pTWindow);
