@@ -45,7 +45,7 @@ TEST_F(GlobalArrayStepControl, ConstantsAndLookUpTable) {
   long rows = nLookUpRowsScanned;
   GetTablesandD(t[605][2] * 0.999);
   EXPECT_EQ(previousuplimind, 605);
-  EXPECT_LE(nLookUpRowsScanned - rows, 6);
+  EXPECT_LE(nLookUpRowsScanned - rows, 14);  // a few steps, then bisection
   rows = nLookUpRowsScanned;
   GetTablesandD(t[20][2] * 0.999);
   EXPECT_EQ(previousuplimind, 20);
