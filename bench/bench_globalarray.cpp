@@ -9,7 +9,6 @@
 // the same size, the steps it took, and for the table model the rows read per look-up. CPU time
 // of the running thread, as in bench_lamm.
 #include <benchmark/benchmark.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #include <vector>
 
 #include "../tests/lamm/lammfixture.h"
+#include "benchcalibration.h"
 #include "datafiles/xladat.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpshell.h"
@@ -36,46 +36,6 @@
 namespace {
 
 constexpr int kNodes = 500;
-
-double ThreadSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec + 1e-9 * ts.tv_nsec;
-}
-
-// The calibration loop of bench_lamm: seconds per node of a tridiagonal product and a Thomas
-// solve with divisions, 200 nodes, best of several rounds.
-double CalibrationPerNode() {
-  static double best = 0;
-  if (best > 0) return best;
-  const int n = 200, reps = 20000;
-  std::vector<double> a(n + 1), b(n + 1), c(n + 1), e(n + 1), f(n + 1), g(n + 1), x(n + 1),
-      r(n + 1), gam(n + 1);
-  for (int i = 1; i <= n; i++) {
-    a[i] = -0.3 - 1e-4 * i, c[i] = -0.2 + 1e-4 * i, b[i] = 1.7;
-    e[i] = 0.3, f[i] = 0.4, g[i] = 0.25, x[i] = 1.0 + 0.001 * i;
-  }
-  best = 1e30;
-  for (int round = 0; round < 7; round++) {
-    double t0 = ThreadSeconds();
-    for (int k = 0; k < reps; k++) {
-      r[1] = f[1] * x[1] + g[1] * x[2];
-      for (int i = 2; i < n; i++) r[i] = e[i] * x[i - 1] + f[i] * x[i] + g[i] * x[i + 1];
-      r[n] = e[n] * x[n - 1] + f[n] * x[n];
-      double beta = b[1];
-      x[1] = r[1] / beta;
-      for (int j = 2; j <= n; j++) {
-        gam[j] = c[j - 1] / beta;
-        beta = b[j] - a[j] * gam[j];
-        x[j] = (r[j] - a[j] * x[j - 1]) / beta;
-      }
-      for (int j = n - 1; j >= 1; j--) x[j] -= gam[j + 1] * x[j + 1];
-      benchmark::DoNotOptimize(x.data());
-    }
-    best = std::min(best, (ThreadSeconds() - t0) / ((double)reps * n));
-  }
-  return best;
-}
 
 std::vector<double> ScanTimes() {
   std::vector<double> t;

@@ -92,16 +92,36 @@ void FindCornerRows() {
   for (int k : rows) cornerrows[ncorners++] = k;
 }
 
-// Φ = Σ s_i sed − grid motion − Σ D_i diff/fac into (sub, diag, up).
-void AssemblePhi(double fac, double* sub, double* diag, double* up) {
+// Row k of Φ split into its sedimentation and grid-motion part and its diffusion part, from the
+// bands as they stand: Φ(k, j) = sed[j] + diff[j]/fac, j = sub, diag, up.
+void PhiRow(int k, double sed[3], double diff[3]) {
   const int n = nGridSize;
-  for (int k = 1; k <= n; ++k) tmpvec2[k] = drad[k] / fac;
-  cllocal::PhiFromLocal(n, srad, tmpvec2, const_cast<double**>(DiffusionBands()),
-                        const_cast<double**>(SedimentationBands()), sub, diag, up);
+  double* const* a1 = DiffusionBands();
+  double* const* a2 = SedimentationBands();
+  const double sm = k > 1 ? srad[k - 1] : 0, Dm = k > 1 ? drad[k - 1] : 0;
+  const double sp = k < n ? srad[k + 1] : 0, Dp = k < n ? drad[k + 1] : 0;
+  const double s = srad[k], D = drad[k];
+  sed[0] = k > 1 ? sm * a2[0][k] + s * a2[2][k] - mha3or4sub[k] : 0;
+  sed[1] = sm * a2[1][k] + s * a2[3][k] + sp * a2[5][k] - mha3or4diag[k];
+  sed[2] = k < n ? s * a2[4][k] + sp * a2[6][k] - mha3or4up[k] : 0;
+  diff[0] = k > 1 ? -(Dm * a1[0][k] + D * a1[2][k]) : 0;
+  diff[1] = -(Dm * a1[1][k] + D * a1[3][k] + Dp * a1[5][k]);
+  diff[2] = k < n ? -(D * a1[4][k] + Dp * a1[6][k]) : 0;
+}
+
+// Φ at the start (diffusion divided by fac) and ΦN at the end of the step (by facnext) of every
+// row, in one pass; the corner rows of ΦN are made again from the end-of-step corners.
+void AssemblePhis(double fac, double facnext) {
+  const int n = nGridSize;
+  double sed[3], diff[3];
   for (int k = 1; k <= n; ++k) {
-    sub[k] -= mha3or4sub[k];
-    diag[k] -= mha3or4diag[k];
-    up[k] -= mha3or4up[k];
+    PhiRow(k, sed, diff);
+    phisub[k] = sed[0] + diff[0] / fac;
+    phidiag[k] = sed[1] + diff[1] / fac;
+    phiup[k] = sed[2] + diff[2] / fac;
+    phiNEXTsub[k] = sed[0] + diff[0] / facnext;
+    phiNEXTdiag[k] = sed[1] + diff[1] / facnext;
+    phiNEXTup[k] = sed[2] + diff[2] / facnext;
   }
 }
 
@@ -202,18 +222,20 @@ void MHMDCalculatePhiandE(double timeinc) {
   MoDiTempUpdateMHGrid(tau);
   MoDiMakeCorner2x2s();
   MoDiMakeNextCorners(tau + timeinc);
-  AssemblePhi(zeitfact, phisub, phidiag, phiup);
-  // End of the step: the corner rows at τ + timeinc, in the storage of the left-hand matrix.
-  Row now[4];
+  AssemblePhis(zeitfact, e);
+  // The corner rows of ΦN from the corners at τ + timeinc; B's corners the mean of both ends.
   for (int c = 0; c < ncorners; ++c) {
-    now[c] = LoadRow(cornerrows[c]);
-    StoreRow(cornerrows[c], next[c]);
-  }
-  AssemblePhi(e, phiNEXTsub, phiNEXTdiag, phiNEXTup);
-  for (int c = 0; c < ncorners; ++c) {
-    Row avg = now[c];
-    for (int d = 0; d < 3; ++d) avg.b[d] = 0.5 * (now[c].b[d] + next[c].b[d]);
-    StoreRow(cornerrows[c], avg);
+    const int k = cornerrows[c];
+    const Row now = LoadRow(k);
+    StoreRow(k, next[c]);
+    double sed[3], diff[3];
+    PhiRow(k, sed, diff);
+    phiNEXTsub[k] = sed[0] + diff[0] / e;
+    phiNEXTdiag[k] = sed[1] + diff[1] / e;
+    phiNEXTup[k] = sed[2] + diff[2] / e;
+    Row avg = now;
+    for (int d = 0; d < 3; ++d) avg.b[d] = 0.5 * (now.b[d] + next[c].b[d]);
+    StoreRow(k, avg);
   }
   const double h = 0.5 * timeinc;
   for (int k = 1; k <= n; ++k) {
@@ -310,15 +332,7 @@ double MHMDPropagateInTime() {
   if (std::fabs(ElapsedTime - LastSwapTime - Swapdt) < 1e-10) MHMoDiSwapIndicees();
   if (ElapsedTime + dt > LastSwapTime + Swapdt) dt = LastSwapTime + Swapdt - ElapsedTime;
   Copy(Free, OldFree);
-  MDAccelerationLimit(rampcut);
-  if (timeron && ElapsedTime + dt > timert) {
-    timeron = 0;
-    dt = timert - ElapsedTime;
-  }
-  if (dt == 0) {
-    dt = 1;
-    return 1.0;
-  }
+  if (!MDLimitStepStart(rampcut)) return 1.0;
   MHMDOneStepTest(dt);
   MHMDOneStepCorrect();
   MHMDBookKeeping();

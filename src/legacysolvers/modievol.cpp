@@ -97,6 +97,19 @@ void MDAccelerationLimit(bool& cut) {
   }
 }
 
+bool MDLimitStepStart(bool& rampcut) {
+  MDAccelerationLimit(rampcut);
+  if (timeron && ElapsedTime + dt > timert) {
+    timeron = 0;
+    dt = timert - ElapsedTime;
+  }
+  if (dt == 0) {  // at a scan time already: nothing to step this time
+    dt = 1;
+    return false;
+  }
+  return true;
+}
+
 void MDTriMatMultVector(double* sub, double* diag, double* up, double* vec, double* result,
                         int dim) {
   TriMatMultVector(sub, diag, up, vec, result, dim);
@@ -211,15 +224,7 @@ double MDPropagateInTime() {
   bool rampcut = false;
   Copy(Free, OldFree);
   if (bFixedDt) dt = MDMaxRelativeIncrease;
-  MDAccelerationLimit(rampcut);
-  if (timeron && ElapsedTime + dt > timert) {
-    timeron = 0;
-    dt = timert - ElapsedTime;
-  }
-  if (dt == 0) {
-    dt = 1;
-    return 1.0;
-  }
+  if (!MDLimitStepStart(rampcut)) return 1.0;
   MDOneStepTest(dt);
   const bool first = NumberOfIterations == 0;
   if (ElapsedTime + dt == timert && !first) {  // a step onto a scan time is taken as it is

@@ -57,6 +57,9 @@ double MDPropagateInTime();
 // While the rotor accelerates: dt ≤ SimRampdt, and the first step in a call (`cut` false) that
 // would pass SimRampTime ends there.
 void MDAccelerationLimit(bool& cut);
+// The acceleration limit and the cut at the next scan time (clearing timeron); false, with
+// dt = 1, when the step would be of zero length.
+bool MDLimitStepStart(bool& rampcut);
 void MDOneStepTest(double timeinc);
 void MDOneStepCorrect();
 void MDOneStep2ndCorrect();

@@ -2,6 +2,7 @@
 // functions of the total concentration, their model constants, and the look-up table of the
 // models whose mass-action law has no closed-form inverse.
 #include <cmath>
+#include <vector>
 
 #include "kit/nrutil.h"
 #include "legacysolvers/modievol.h"
@@ -171,12 +172,25 @@ void GetTablesandD(double conc) {
     ++nLookUpRowsScanned;
     return;
   }
-  // Successive nodes have similar concentrations: the search walks from the row of the last
-  // look-up (the first row with conc ≤ ctot is the same from wherever it starts).
+  // Successive nodes have similar concentrations: the search walks a few rows from the row of
+  // the last look-up and bisects when the row lies further away (the first row with
+  // conc ≤ ctot is the same however it is found, ctot rising with the row).
   int i = previousuplimind < 2 ? 2 : (previousuplimind > nprecision ? nprecision : previousuplimind);
-  while (i > 2 && conc <= t[i - 1][2]) --i, ++nLookUpRowsScanned;
-  while (i <= nprecision && conc > t[i][2]) ++i, ++nLookUpRowsScanned;
-  ++nLookUpRowsScanned;
+  int steps = 0;
+  while (steps < 3 && i > 2 && conc <= t[i - 1][2]) --i, ++steps;
+  while (steps < 3 && i <= nprecision && conc > t[i][2]) ++i, ++steps;
+  nLookUpRowsScanned += steps + 1;
+  const bool settled = (i > nprecision || conc <= t[i][2]) && (i == 2 || conc > t[i - 1][2]);
+  if (!settled) {
+    int lo = 1, hi = nprecision + 1;  // conc > ctot(lo); conc ≤ ctot(hi), hi beyond: none
+    if (conc > t[i][2]) lo = i; else hi = i;
+    while (hi - lo > 1) {
+      int mid = (lo + hi) / 2;
+      ++nLookUpRowsScanned;
+      (conc <= t[mid][2] ? hi : lo) = mid;
+    }
+    i = hi;
+  }
   const int found = i <= nprecision ? i : 0;
   if (found == 0 || found == nprecision) {
     slookup = t[nprecision][3];
@@ -239,10 +253,19 @@ void LocalSD(double c, double& s, double& D) {
 
 bool WithNonidealFactor() { return bNonidealSelfAssoc && !bNonIdealSedimentation; }
 
+// The values at OldFree of the last test rule (before the nonideality factor), which the
+// corrector of the same step needs again.
+std::vector<double> startc, starts, startD;
+
 void TestRule() {
-  for (int k = 1; k <= nGridSize; ++k) {
+  const int n = nGridSize;
+  startc.assign(n + 1, std::nan(""));
+  starts.resize(n + 1);
+  startD.resize(n + 1);
+  for (int k = 1; k <= n; ++k) {
     double c = OldFree[k];
     LocalSD(c, srad[k], drad[k]);
+    startc[k] = c, starts[k] = srad[k], startD[k] = drad[k];
     if (WithNonidealFactor()) {
       srad[k] *= 1 - kcdepsSelfAssoc * c;
       drad[k] *= 1 + kcdepdSelfAssoc * c;
@@ -255,7 +278,8 @@ void TestRule() {
 void MeanRule(const double* end) {
   for (int k = 1; k <= nGridSize; ++k) {
     double s0, D0, s1, D1;
-    LocalSD(OldFree[k], s0, D0);
+    if (k < static_cast<int>(startc.size()) && startc[k] == OldFree[k]) s0 = starts[k], D0 = startD[k];
+    else LocalSD(OldFree[k], s0, D0);
     LocalSD(end[k], s1, D1);
     srad[k] = 0.5 * (s0 + s1);
     drad[k] = 0.5 * (D0 + D1);

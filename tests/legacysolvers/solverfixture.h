@@ -64,9 +64,10 @@ class GlobalArrayRunTest : public EvalTest {
     SimMeniscus = x.Meniscus;
     SimBottom = x.Bottom;
     SimOmega = SimConstOmega = rpm_;
-    SimRampTime = 0;
+    SimRampTime = accel_ > 0 ? rpm_ / accel_ : 0;
+    SimRotorAcceleration = accel_;
     SimRampdt = 10;
-    bAccelerating = bRampOmega = false;
+    bAccelerating = bRampOmega = accel_ > 0;
     bClaverieCN = !moving;
     bMovingGrid = moving;
     bFixedDt = false;
@@ -122,22 +123,28 @@ class GlobalArrayRunTest : public EvalTest {
     std::vector<double> plateau, rw2;
   };
   Identity TransportIdentity(double c0, const std::function<double(double)>& sbar) const {
-    const double w = 2 * M_PI * rpm_ / 60, w2 = w * w * 1e-13;
-    auto f = [&](double c) { return -2 * w2 * sbar(c) * c; };
+    // ω² × 1e-13 at time t: a linear ramp from rest at accel_ rpm/s, then constant.
+    auto w2at = [&](double t) {
+      double rpm = accel_ > 0 ? std::fmin(rpm_, accel_ * t) : rpm_;
+      double w = 2 * M_PI * rpm / 60;
+      return w * w * 1e-13;
+    };
     Identity id;
     double c = c0, integral = 0, t = 0, h = 0.5;
     for (double T : times_) {
       while (t < T - 1e-9) {
         double step = std::fmin(h, T - t);
-        double k1 = f(c), k2 = f(c + step / 2 * k1), k3 = f(c + step / 2 * k2),
-               k4 = f(c + step * k3);
-        double s1 = sbar(c), s4 = sbar(c + step * k3), s2 = sbar(c + step / 2 * k1);
-        integral += step / 6 * (s1 + 4 * s2 + s4);
+        auto f = [&](double tt, double cc) { return -2 * w2at(tt) * sbar(cc) * cc; };
+        double k1 = f(t, c), k2 = f(t + step / 2, c + step / 2 * k1),
+               k3 = f(t + step / 2, c + step / 2 * k2), k4 = f(t + step, c + step * k3);
+        double g1 = w2at(t) * sbar(c), g2 = w2at(t + step / 2) * sbar(c + step / 2 * k1),
+               g4 = w2at(t + step) * sbar(c + step * k3);
+        integral += step / 6 * (g1 + 4 * g2 + g4);
         c += step / 6 * (k1 + 2 * k2 + 2 * k3 + k4);
         t += step;
       }
       id.plateau.push_back(c);
-      id.rw2.push_back(static_cast<double>(kMen) * kMen * std::exp(2 * w2 * integral));
+      id.rw2.push_back(static_cast<double>(kMen) * kMen * std::exp(2 * integral));
     }
     return id;
   }
@@ -145,7 +152,8 @@ class GlobalArrayRunTest : public EvalTest {
   std::unique_ptr<CExperiment> xp_;
   std::vector<double> times_;
   float rpm_ = 50000;
-  double maxrel_ = 1;  // MaxRelativeIncrease the evaluation sets
+  double maxrel_ = 1;
+  double accel_ = 0;   // rpm/s of a rotor ramp from rest (0: at speed from the start)  // MaxRelativeIncrease the evaluation sets
 
  private:
   std::unique_ptr<GlobalArraySaved> saved_;

@@ -75,6 +75,25 @@ TEST_F(GlobalArraySolvers, MonomerDimerFollowsMassActionTransport) {
   }
 }
 
+TEST_F(GlobalArraySolvers, RotorRampIsFollowed) {
+  // 250 rpm/s from rest to 50000 rpm (200 s), steps ending at the end of the ramp.
+  Experiment({600, 1200, 1800});
+  accel_ = 250;
+  bMonoDimer = true;
+  logKaMoDi = 5;
+  SimSedCoeffMo = 4, SimSedCoeffDi = 7;
+  SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = 5e-7;
+  const double c0 = 0.5, K = 2;
+  auto id = TransportIdentity(c0, [&](double c) { return MonomerDimerS(c, K, 4, 7); });
+  for (bool moving : {false, true}) {
+    Run(moving, 500, c0);
+    EXPECT_FALSE(bAccelerating);
+    EXPECT_EQ(SimOmega, 50000);
+    for (int k = 1; k <= 3; ++k)
+      EXPECT_NEAR(FitAt(k, 6.9) / id.plateau[k - 1], 1, 1e-3) << k << " moving " << moving;
+  }
+}
+
 TEST_F(GlobalArraySolvers, TrimerTableAndNonidealModelsFollowTheirTransport) {
   Experiment({1800, 3600});
   SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = 4e-7;

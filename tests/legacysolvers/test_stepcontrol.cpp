@@ -2,6 +2,7 @@
 // grid motion, and the run support the solvers call back (scheme choice, rotor ramp,
 // back-diffusion test, scan output).
 #include <cmath>
+#include <vector>
 
 #include "evaluation/simsupport.h"
 #include "legacysolvers/felements.h"
@@ -44,7 +45,7 @@ TEST_F(GlobalArrayStepControl, ConstantsAndLookUpTable) {
   long rows = nLookUpRowsScanned;
   GetTablesandD(t[605][2] * 0.999);
   EXPECT_EQ(previousuplimind, 605);
-  EXPECT_LE(nLookUpRowsScanned - rows, 6);
+  EXPECT_LE(nLookUpRowsScanned - rows, 14);  // a few steps, then bisection
   rows = nLookUpRowsScanned;
   GetTablesandD(t[20][2] * 0.999);
   EXPECT_EQ(previousuplimind, 20);
@@ -81,6 +82,24 @@ TEST_F(GlobalArrayStepControl, StepsEndOnScansAndTheRunStopsAtTheLast) {
   for (int k = 1; k <= 3; ++k) EXPECT_GT(FitAt(k, 6.9), 0.4);
   // The user's relative-change settings are not touched by the run.
   EXPECT_EQ(MaxRelativeIncrease, 1);
+  // With the loading concentrations solved algebraically the same profiles go onto the common
+  // grid of the component, replacing what was there.
+  std::vector<double> scanmode;
+  for (int k = 1; k <= 3; ++k) scanmode.push_back(FitAt(k, 6.5));
+  ASSERT_NE(xp_->pCommonDataGrid, nullptr);
+  ASSERT_NE(xp_->pppACommonLammFitData[1], nullptr);
+  bAutoVaryConc = true;
+  xp_->XPCurrentComponent = 1;
+  for (int k = 1; k <= 3; ++k)
+    for (int i = 1; i <= xp_->nCommonGrid; ++i) xp_->pppACommonLammFitData[1][k][i] = 7;
+  Run(false, 300, 0.5);
+  bAutoVaryConc = false;
+  const int j = 101;  // the common grid is the scans' radii here
+  ASSERT_NEAR(xp_->pCommonDataGrid[j], 6.5, 1e-5);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(xp_->pppACommonLammFitData[1][xp_->CTIMEORDER[k]][j], scanmode[k - 1], 1e-5);
+    EXPECT_EQ(FitAt(k, 6.5), 0.0);  // the scans' fits stay as the run found them
+  }
   // Moving hat: one step per swap interval by default, the first step 1 s.
   Run(true, 300, 0.5);
   EXPECT_DOUBLE_EQ(ElapsedTime, 1900);
