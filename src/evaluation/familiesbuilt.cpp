@@ -22,7 +22,8 @@ struct FamilyTypes {
 const FamilyTypes kFamilyTypes[] = {
     {ModelFamily::NonInteracting, {SEDVELOCITY, SEDEQUILIBRIUM, MULTISEDEQ, DLS, ELECTROPHORESIS}},
     {ModelFamily::SelfAssociation, {}},
-    {ModelFamily::HeteroAssociation, {}},
+    {ModelFamily::HeteroAssociation,
+     {SEDEQUILIBRIUM, MULTISEDEQ, DLS, SPRSOLCOMP, ANISOTROPY, SPECTROSCOPY, ITC, SURFBIND, ISOTHERM}},
     {ModelFamily::NonIdealSpecies, {}},
     {ModelFamily::VelBoundSlope, {}},
 };
