@@ -25,11 +25,13 @@ int main(int argc, char** argv) {
       return 2;
     case plat::CommandLine::Mode::Script:
       RegisterTalvornMainWindow();
+      if (cl.hasSeed) plat::ApplySeed(cl.seed);
       return plat::script::RunScriptFile(cl.script, cl.files, std::cout, std::cerr);
     case plat::CommandLine::Mode::Gui:
       break;
   }
   RegisterTalvornMainWindow();
+  if (cl.hasSeed) plat::ApplySeed(cl.seed);
   plat::qt::GuiApp app(argc, argv);
   app.Start(plat::GetContentFactory(), cl.files);
   return app.Exec();

@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
   x->SetLoadDefaults();
   x->Meniscus = grid.Meniscus;
   x->Bottom = grid.Bottom;
+  // The noise the data carry: the weight of the experiment and the size of every error estimate.
+  x->ExperimentalNoise = kSigma;
+  x->MonteCarloNoise = kSigma;
   ppAllExperiments[1] = x;
   x->iExperimentNumber = 1;
 

@@ -65,7 +65,9 @@ std::string StemOf(const std::string& name) {
 // ---- the configuration state ----
 
 void ZEZIWindow::ConfigUnknown() {
-  RelativeConfigPath = CurrentConfigPath;
+  // A second change before the next save keeps the path of the configuration last current:
+  // Save As compares the chosen folder with it.
+  if (!CurrentConfigPath.empty()) RelativeConfigPath = CurrentConfigPath;
   CurrentConfigPath.clear();
   bConfigKnown = false;
   SetCaption("");
@@ -154,6 +156,17 @@ void ZEZIWindow::CmUpdateConfig() {
 
 void ZEZIWindow::CmSaveConfig() { SaveConfigAs(); }
 
+namespace {
+// Two folders name the same place ("dir/" and "dir/./", or through a link).
+bool SameConfigFolder(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(a.empty() ? "." : a, ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(b.empty() ? "." : b, eb);
+  return !ea && !eb && pa == pb;
+}
+}  // namespace
+
 bool ZEZIWindow::SaveConfigAs() {
   EnsureConfigDir();
   const plat::SaveFileRequest req = ConfigSaveRequest("enter configuration filename ");
@@ -162,7 +175,7 @@ bool ZEZIWindow::SaveConfigAs() {
   if (chosen.empty()) return false;
   if (bConfigDirIsRelative) {
     const std::string ref = CurrentConfigPath.empty() ? RelativeConfigPath : CurrentConfigPath;
-    if (ConfigFolderOf(chosen) != ConfigFolderOf(ref)) {
+    if (!ref.empty() && !SameConfigFolder(ConfigFolderOf(chosen), ConfigFolderOf(ref))) {
       if (MessageBox("configuration has relative path information,\ndirectory cannot be "
                      "changed!\nmake complete copy instead?",
                      "SAVE CONFIGURATION", plat::MB_YESNO) == plat::IDYES) {

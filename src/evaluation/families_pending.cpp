@@ -3,13 +3,14 @@
 // empirical boundary model): each refuses with "model not implemented", which ends the
 // evaluation with the fit zero.
 #include "evaluation/evaluation.h"
+#include "evaluation/families.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "platform/ui/ui.h"
 
 namespace {
 bool NotImplemented(ZEZIWindow* w) {
-  XPMessageBox(w, "model not implemented", "", plat::MB_OK);
+  ReportNoModel(w, "model not implemented");
   return false;
 }
 }  // namespace

@@ -6,6 +6,7 @@
 #include "distributions/kernelstate.h"
 #include "evaluation/dls.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/families.h"
 #include "evaluation/hydrodynamics.h"
 #include "evaluation/sedeq.h"
 #include "experiments/xpshell.h"
@@ -27,7 +28,7 @@ bool IsAUCData(DATATYPE t) {
 void Refuse(CExperiment* e, ZEZIWindow* w, const char* fmt, bool kernelError) {
   char buf[160];
   std::snprintf(buf, sizeof buf, fmt, e->iExperimentNumber);
-  XPMessageBox(w, buf, "", plat::MB_OK);
+  ReportNoModel(w, buf);
   if (kernelError) bSimForDistributionError = true;
 }
 }  // namespace

@@ -2,9 +2,11 @@
 // state, fit limits), the dispatch to the model family, the algebraic step of the experiment
 // type and the conversion of INTENSITY fits.
 #include <cmath>
+#include <string>
 
 #include "distributions/kernelstate.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/families.h"
 #include "evaluation/hydrodynamics.h"
 #include "evaluation/physconstants.h"
 #include "evaluation/sedeq.h"
@@ -112,6 +114,7 @@ void PrepareNonPartiSpecies(CExperiment* x, bool dlsAsVelocity) {
 
 void ResetEvaluationRunState() {
   bSimForDistributionError = false;
+  ResetNoModelReports();
   bUnsupportedCenterpieceWarned = false;
   ResetIsothermRunState();
 }
@@ -187,6 +190,7 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
   if (!kernel) {
     for (int k = 1; k <= NFILES; ++k)
       for (int i = 1; i <= NDAT[k]; ++i) ppAFit[k][i] = 0;
+    bNoModelFit = true;
     if (bSimulationOutput) XPExPaint(pTWindow);
   }
 
@@ -198,26 +202,40 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
     return;
   }
 
-  bool done;
-  if ((bNonInteract || kernel) && !bVelBoundSlope)
-    done = RunNonInteractingSpecies(pTWindow);
-  else if (bIASingleSpec || bHomoNAssoc || bMonoDimer || b2StepIsodesmic || bConfChangeKin ||
-           bMonoTrimer || bMonoDimerTetramer || bMonoMmerNmer || bMonoTetraOctamer)
-    done = RunSelfAssociation(pTWindow);
-  else if (IsTwoComponentInteractingSystem() || IsThreeComponentInteractingSystem() ||
-           IsQuadComponentInteractingSystem())
-    done = RunHeteroAssociation(pTWindow);
-  else if (bNonIdealSedimentation)
-    done = RunNonIdealSpecies(pTWindow);
-  else if (bVelBoundSlope) {
-    CalculateVelBoundIndices();  // the boundary window of each scan for this model
-    done = RunVelBoundSlope(pTWindow);
+  // An experiment the current model cannot evaluate keeps its fit at zero and counts in no
+  // chi-square; the run and fit commands refuse it before they start, so this says it once.
+  if (!kernel) {
+    const std::string why = WhyNotEvaluable(*this);
+    if (!why.empty()) {
+      ReportNoModel(pTWindow, why);
+      bSimForDistributionError = true;
+      return;
+    }
   }
-  else {
-    XPMessageBox(pTWindow, "model not implemented", "", plat::MB_OK);
-    done = false;
+  bool done = false;
+  switch (kernel && !bVelBoundSlope ? ModelFamily::NonInteracting : CurrentModelFamily()) {
+    case ModelFamily::NonInteracting:
+      done = RunNonInteractingSpecies(pTWindow);
+      break;
+    case ModelFamily::SelfAssociation:
+      done = RunSelfAssociation(pTWindow);
+      break;
+    case ModelFamily::HeteroAssociation:
+      done = RunHeteroAssociation(pTWindow);
+      break;
+    case ModelFamily::NonIdealSpecies:
+      done = RunNonIdealSpecies(pTWindow);
+      break;
+    case ModelFamily::VelBoundSlope:
+      CalculateVelBoundIndices();  // the boundary window of each scan for this model
+      done = RunVelBoundSlope(pTWindow);
+      break;
+    case ModelFamily::None:
+      ReportNoModel(pTWindow, "model not implemented");
+      break;
   }
   if (!done) return;
+  if (!kernel) bNoModelFit = false;
 
   if (bWithNonPartiSpec) ReleaseNonPartiConcs();
   bNoGlobalBaselineActions = false;

@@ -169,6 +169,7 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const ch
     newExperimentNumber = j;
     x->ExperimentalNoise = DefaultNoise(type);
     x->MonteCarloNoise = x->ExperimentalNoise;
+    x->bNoiseIsDefault = true;
     if (j > 1 && ppAllExperiments[1]) {
       CExperiment* first = ppAllExperiments[1];
       x->VBAR = first->VBAR;
@@ -190,13 +191,19 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const ch
         x->ResetDisplayOnlyEveryNthPoint();
     }
     iLINKMWLSET[j] = iLINKMWLWL[j] = 0;
-    if (!bLOADSILENT) {
-      XPCmModifyExperiment(pTWindow, j);
-      if (IsTwoComponentInteractingSystem() || IsThreeComponentInteractingSystem() ||
-          IsQuadComponentInteractingSystem())
+    if (!bLOADSILENT && !XPCmModifyExperiment(pTWindow, j)) {
+      // The experiment dialog was cancelled: the load adds nothing.
+      delete x;
+      ppAllExperiments[j] = nullptr;
+      newExperimentNumber = 0;
+      loaded = false;
+      j = 0;
+    } else {
+      if (!bLOADSILENT && (IsTwoComponentInteractingSystem() || IsThreeComponentInteractingSystem() ||
+                           IsQuadComponentInteractingSystem()))
         InitializeSedEqABC(pTWindow, j);
+      XPConfigUnknown(pTWindow);
     }
-    XPConfigUnknown(pTWindow);
   }
   if (!bLOADSILENT) SortExperiments();
   CheckXpTypes();

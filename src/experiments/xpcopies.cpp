@@ -73,6 +73,7 @@ void CopyXpITCParameters(CExperiment* fromXP, CExperiment* toXP) {
   COPYFIELD(xBaseline);
   COPYFIELD(WeightExperiment);
   COPYFIELD(ExperimentalNoise);
+  COPYFIELD(bNoiseIsDefault);
   COPYFIELD(blocalAutoVaryBaseline);
   COPYFIELD(bUseMonteCarloNoise);
   COPYFIELD(bUseMonteCarloResiduals);

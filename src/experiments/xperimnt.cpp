@@ -85,6 +85,8 @@ CExperiment::CExperiment() {
   SWLIMITSISOTHERMslow = true;
   iExperimentNumber = ++nExperiments;
   ExperimentalNoise = 1.0;
+  bNoiseIsDefault = false;
+  bNoModelFit = false;
   WeightExperiment = 0.0;
   nlocres = 1;
   MCDCalculateNew = true;

@@ -711,6 +711,12 @@ class CExperiment {
   double locssr;
   double WeightExperiment;
   double ExperimentalNoise;  // weight 1/noise² in the objective
+  // The noise is the default of the experiment type, not yet set by the scientist (not
+  // stored: an experiment read from its file carries the noise that was saved).
+  bool bNoiseIsDefault;
+  // The last evaluation found no model for this experiment and left its fit at zero: its
+  // points count in no chi-square until an evaluation computes the fit.
+  bool bNoModelFit;
 
   // Normal equations of the continuous distributions.
   XPHANDLE hNormalEquations;

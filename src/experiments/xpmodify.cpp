@@ -251,7 +251,9 @@ static void MeniscusBottomLink(ZEZIWindow* w, CExperiment& e, int x, const XTran
 static void CommonNoiseAndWeights(const XTransferStruct& t, const XpReadBack& rb, CExperiment& e) {
   e.xConcentrationFactor = rb.F(t.concfacEdit, e.xConcentrationFactor);
   e.WeightExperiment = rb.D(t.weightsEdit, e.WeightExperiment);
-  e.ExperimentalNoise = rb.D(t.noiseEdit, e.ExperimentalNoise);
+  const double noise = rb.D(t.noiseEdit, e.ExperimentalNoise);
+  if (noise != e.ExperimentalNoise) e.bNoiseIsDefault = false;
+  e.ExperimentalNoise = noise;
   e.MonteCarloNoise = rb.D(t.MCnoiseEdit, e.MonteCarloNoise);
   e.bUseMonteCarloNoise = t.UseMCnoiseCh;
   e.bUseMonteCarloResiduals = t.UseMCresCh;
@@ -430,8 +432,10 @@ void XpRedrawPlots(ZEZIWindow* w, CExperiment& e) {
   w->CmUpdateView();
 }
 
-void ZEZIWindow::CmModifyExperiment(int x) {
-  if (x < 1 || x > iMaxExp || !ppAllExperiments || !ppAllExperiments[x]) return;
+void ZEZIWindow::CmModifyExperiment(int x) { ModifyExperiment(x); }
+
+bool ZEZIWindow::ModifyExperiment(int x) {
+  if (x < 1 || x > iMaxExp || !ppAllExperiments || !ppAllExperiments[x]) return false;
   CExperiment& e = *ppAllExperiments[x];
   ToggleExperimentButton(this, x);
   const Snapshot snap{e.Rotor, e.bCorrectRotorStretchMC, e.bCorrectRotorStretchTI,
@@ -450,7 +454,7 @@ void ZEZIWindow::CmModifyExperiment(int x) {
   TXPBox box(this, id, t);
   if (box.Execute() == plat::IDCANCEL) {
     ToggleExperimentButton(this, x);
-    return;
+    return false;
   }
   if (kind) {
     kind->ReadBack(this, t, XpReadBack{t, filled}, e, x);
@@ -460,6 +464,7 @@ void ZEZIWindow::CmModifyExperiment(int x) {
   Consequences(this, e, snap, refresh);
   ToggleExperimentButton(this, x);
   UpdateXPDependentMenu();
+  return true;
 }
 
 void ZEZIWindow::CmModifyExperiments() {

@@ -88,6 +88,11 @@ double CalculateReducedChiSquare() {
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments[i];
     if (!x || !x->bIsActive) continue;
+    if (x->bNoModelFit) {
+      x->nlocres = 0;
+      x->locssr = 0.0;
+      continue;
+    }
     if (bInMonteCarloProc)
       x->CalculateLocalMonteCarloSSR();
     else

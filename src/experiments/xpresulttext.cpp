@@ -91,6 +91,7 @@ std::string XpResultFileName(const char* experimentFileName) {
 
 std::string CExperiment::ResultLocalRmsd(bool labelled) const {
   std::string s;
+  if (bNoModelFit) return "no fit: the current model cannot evaluate this experiment";
   const bool weighted = bWeightWithDataConfidenceLimit;
   if (iExperimentNumber != 1 && bMultiplyWeightSqrtNxN1) {
     const double nstar = flocextraweightfact != 0 ? nlocres / flocextraweightfact : 0.0;
@@ -624,7 +625,8 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
     t.line[kNitLine] = XpFormat("sim #%d, simplex #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
 
   std::string& g = t.line[kGlobSsrLine];
-  g = nglobres == nglobresapp ? XpFormat("glob red chisq = %e (n = %d)", globredchisq, nglobres)
+  g = nglobres == 0 ? std::string("glob red chisq: none (no experiment evaluated)")
+      : nglobres == nglobresapp ? XpFormat("glob red chisq = %e (n = %d)", globredchisq, nglobres)
                               : XpFormat("glob red chisq = %e (n* = %d)", globredchisq, nglobresapp);
   if (bFitWithConstraints)
     g += bConstraintsActive ? " -- CONSTRAINTS ACTIVE: " + ActiveConstraintsParameterNames

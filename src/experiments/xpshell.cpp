@@ -92,6 +92,4 @@ void XPCmDataRange(ZEZIWindow* w) {
 void XPDisplayConcLinkButtons(ZEZIWindow* w) {
   if (w) w->DisplayConcLinkButtons();
 }
-void XPCmModifyExperiment(ZEZIWindow* w, int nb) {
-  if (w) w->CmModifyExperiment(nb);
-}
+bool XPCmModifyExperiment(ZEZIWindow* w, int nb) { return w && w->ModifyExperiment(nb); }

@@ -19,6 +19,9 @@ extern std::string NotesFileName;       // folder of the first data file + "note
 extern bool bScaleColorTime;            // colour scans on the continuous time scale (true)
 
 int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned type);
+// Counts the commands started from the response table (menu, accelerator, script): a message
+// shown once per command remembers the count it was shown under.
+int CommandSerial();
 // How many boxes XPMessageBox has shown so far: a caller learns whether a failure below it
 // has already told the user why.
 int XPMessagesShown();
@@ -55,4 +58,5 @@ void XPDisplayConcLinkButtons(ZEZIWindow* w);
 // Asks the variation ranges of experiment xp's floated meniscus and bottom.
 void XPCmGetMinMaxMenBot(ZEZIWindow* w, int xp);
 // Opens the "Experimental Parameters" dialog for experiment `nb`.
-void XPCmModifyExperiment(ZEZIWindow* w, int nb);
+// Opens the experiment dialog of slot nb; false when it was cancelled (or no window).
+bool XPCmModifyExperiment(ZEZIWindow* w, int nb);

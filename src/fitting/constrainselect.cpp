@@ -13,6 +13,7 @@
 #include "fitting/fixedtask.h"
 #include "fitting/floatstore.h"
 #include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
 #include "kit/nrutil.h"
 #include "parameters/globalparams.h"
 #include "platform/ui/ui.h"
@@ -69,6 +70,7 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
   if (n <= 0) return false;
   const int nlinear = GetNumberOfFloatingLinearBaselineParameters();
   std::vector<float> errors = ScaledErrors(pWind, n);
+  const std::vector<ParameterRange> ranges = ParameterRanges();
   // The starting set alone first (nothing fixed), for the list shown to the user.
   SetupConstrainedTask(n, start.values.data(), start.labels, errors.data(), start.labels, nlinear);
   DisplayAdjustableParameters(pWind, pStartingParameterStore, n);
@@ -99,6 +101,7 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
     return false;
   }
   SetupConstrainedTask(n, start.values.data(), start.labels, errors.data(), remaining.labels, nlinear);
+  SetStartingParameterRanges(ranges);
   std::string text = nConstrainedParameters == 1 ? "constrained is:\n" : "constrained are:\n";
   char line[64];
   for (int i = 1; i <= nConstrainedParameters; ++i) {

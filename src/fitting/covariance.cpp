@@ -4,14 +4,18 @@
 #include <cstdio>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 #include "evaluation/physconstants.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xpnoisecheck.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
 #include "fitting/trajectory.h"
+#include "kit/gausdev.h"
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
 #include "platform/sys/process.h"
@@ -57,6 +61,15 @@ std::string CovarianceReportText(int n) {
         t += "   -   \t";
     }
     t += "\n";
+  }
+  GetSeed();  // the seed the run's generators use (taken from the clock when none was given)
+  Append(t, "\n%s\n", SeedText());
+  // The errors scale with the noise each experiment is weighted by: say which noise that was.
+  const std::vector<NoiseCheck> noise = CheckExperimentNoise();
+  if (!noise.empty()) {
+    t += "\n\nnoise assumed per experiment (the errors above scale with it):\n" + NoiseAssumedText(noise);
+    const std::string warnings = NoiseWarningText(noise);
+    if (!warnings.empty()) t += "\nWARNING: the noise does not match the data:\n" + warnings;
   }
   return t;
 }
@@ -152,7 +165,11 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
       if (f) {
         std::fprintf(f, "%s ", text.c_str());
         std::fclose(f);
-        plat::OpenInTextEditor(path);
+        const plat::ProcessResult editor = plat::OpenInTextEditor(path);
+        if (!editor.started)
+          plat::MessageBox("The covariance report was written to\n" + path + "\n\nbut no text editor could be started (" +
+                               editor.error + "):\n\n" + text,
+                           "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION);
       } else {
         plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
         plat::MessageBox(text, "ERROR ANALYSIS", plat::MB_OK);

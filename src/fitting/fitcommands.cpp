@@ -9,6 +9,8 @@
 #include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpnoisecheck.h"
+#include "evaluation/families.h"
 #include "fitting/covariance.h"
 #include "fitting/bounds.h"
 #include "fitting/fitstate.h"
@@ -113,7 +115,7 @@ void SingleExperimentLoop(const char* caption, F f) {
     if (n >= 1 && n <= iMaxExp && ppAllExperiments[n]) {
       ForLoaded([](CExperiment& e) { e.bIsActive = false; });
       ppAllExperiments[n]->bIsActive = true;
-      f(*ppAllExperiments[n]);
+      if (AllExperimentsEvaluable(nullptr, caption)) f(*ppAllExperiments[n]);
       ForLoaded([](CExperiment& e) { e.bIsActive = true; });
     }
     suggest = n + 1;
@@ -121,6 +123,16 @@ void SingleExperimentLoop(const char* caption, F f) {
 }
 
 void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
+
+// After a fit: one message naming every experiment whose noise was never set or whose reduced
+// chi-square lies beyond NOISECHISQFACTOR from 1 (its weight and the errors are then wrong).
+void ReportNoiseWarnings(const char* caption) {
+  CalculateReducedChiSquare();
+  const std::string w = NoiseWarningText(CheckExperimentNoise());
+  if (w.empty()) return;
+  plat::MessageBox(std::string("The noise that weights the experiments does not match their data:\n") + w,
+                   std::string(caption) + ": NOISE", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
 
 }  // namespace
 
@@ -137,6 +149,8 @@ void ZEZIWindow::CmSimulate() {
   if (!ModeEvaluatorBuilt("Global Run")) return;
   zbrenthiprecwarned = false;
   ClearMenBotWarnings();
+  // A run leaves out what the current model cannot evaluate (said once); a fit is refused.
+  AllExperimentsEvaluable(this, "Global Run", true);
   InitializeParamsIfNeeded(this);
   if (bFitWithConstraints) {
     int n = SimValuesToOptiPars(0, nullptr);
@@ -189,10 +203,11 @@ void ZEZIWindow::CmFitStart() {
   if (SRTESTING && plat::MessageBox("testing mode is switched on - continue?", "FITTING", plat::MB_YESNO) != plat::IDYES)
     return;
   ClearMenBotWarnings();
+  if (!AllExperimentsEvaluable(this, "Global Fit")) return;
   InitializeParamsIfNeeded(this);
   zbrenthiprecwarned = false;
   SetCursor(plat::Cursor::Wait);
-  Optimize(this);
+  const bool fitted = Optimize(this);
   SetCursor(plat::Cursor::Arrow);
   bShouldSaveGlobal = true;
   plat::Beep(0);
@@ -203,6 +218,7 @@ void ZEZIWindow::CmFitStart() {
   });
   DisplayInfo(this);
   ExPaint();
+  if (fitted && !LastFitInterrupted()) ReportNoiseWarnings("Global Fit");
 }
 
 void ZEZIWindow::CmLocalSimulate() {
@@ -236,7 +252,7 @@ void ZEZIWindow::CmLocalOptimize() {
     const bool saved = bFitkcdepsSelfAssoc;
     if (e.DataType != SWISOTHERMDATA) bFitkcdepsSelfAssoc = false;
     SetCursor(plat::Cursor::Wait);
-    Optimize(this);
+    const bool fitted = Optimize(this);
     SetCursor(plat::Cursor::Arrow);
     bFitkcdepsSelfAssoc = saved;
     bShouldSaveGlobal = true;
@@ -244,6 +260,7 @@ void ZEZIWindow::CmLocalOptimize() {
     bWithSSROutput = true;
     DisplayInfo(this);
     ExPaint();
+    if (fitted && !LastFitInterrupted()) ReportNoiseWarnings("Local Fit (Single Experiment)");
   });
 }
 
@@ -253,10 +270,14 @@ void ZEZIWindow::CmCovarMat() {
       "surfaces, \nby numerical approximation of derivatives and matrix inversion.\nUse of F-statistics is "
       "usually recommended.",
       "Monte-Carlo Error Analysis", plat::MB_OK);
-  if (AnyLoaded())
+  if (AnyLoaded()) {
     MLCovarianceMatrix(this, nullptr, nullptr);
-  else
+    // The result text beside the panels was drawn over by the progress: draw it again.
+    bWithSSROutput = true;
+    ExPaint();
+  } else {
     plat::MessageBox("no data", "", plat::MB_OK);
+  }
 }
 
 namespace {

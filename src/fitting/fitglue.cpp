@@ -5,6 +5,7 @@
 
 #include "config/ioconfig.h"
 #include "distributions/distributionruns.h"
+#include "evaluation/families.h"
 #include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -99,7 +100,11 @@ void EvaluateAllExperiments(ZEZIWindow* pWind) {
   }
   for (int xp = 1; xp <= iMaxExp; xp++) {
     CExperiment* e = ppAllExperiments[xp];
-    if (e && e->bIsActive) e->RunSedimentation(pWind);
+    if (!e || !e->bIsActive) continue;
+    e->RunSedimentation(pWind);
+    // A key pressed during this experiment's evaluation stops the run: the next experiment's
+    // solver would clear the flag before the objective sees it.
+    if (BKBINTERRUPT) break;
   }
 }
 
@@ -125,13 +130,15 @@ bool FitCheckLimits(ZEZIWindow* pWind) {
       LimitNote(pWind, "xp#%d: setting right fit limit to bottom - 0.001", xp);
       e->SetFitRightLimIndices();
     }
+    // The search limits of bottom and meniscus follow the fit window; the scientist hears of
+    // it only where the value is floated (a fresh experiment holds 0 in both).
     if (e->FitRightLim > e->MINBOTTOM) {
       e->MINBOTTOM = static_cast<float>(e->FitRightLim + 0.001);
-      LimitNote(pWind, "xp#%d: setting MINBOTTOM to FitRightLim+0.001 ", xp);
+      if (e->blocalVaryBottom) LimitNote(pWind, "xp#%d: setting MINBOTTOM to FitRightLim+0.001 ", xp);
     }
     if (e->FitLeftLim < e->MAXMENISCUS) {
       e->MAXMENISCUS = static_cast<float>(e->FitLeftLim - 0.001);
-      LimitNote(pWind, "xp#%d: setting MAXMENISCUS to FitLeftLim-0.001 ", xp);
+      if (e->blocalVaryMeniscus) LimitNote(pWind, "xp#%d: setting MAXMENISCUS to FitLeftLim-0.001 ", xp);
     }
     if (e->MAXMENISCUS == 0 && !linked && (e->blocalVaryMeniscus || e->blocalVaryBottom) &&
         !e->blocalVaryMeniscusWarned) {
@@ -143,6 +150,12 @@ bool FitCheckLimits(ZEZIWindow* pWind) {
 }
 
 bool PrepareProductionFit(ZEZIWindow* pWind) {
+  if (!AllExperimentsEvaluable(pWind, "FIT")) {
+    // The loops of the error analyses (Monte Carlo, searches, projections) end here too.
+    if (bInMonteCarloProc) MCJUMPOUT = true;
+    BKBINTERRUPT = true;
+    return false;
+  }
   if (!FitCheckLimits(pWind)) return false;
   CheckGlobalLocalIncomp();
   RepaintFitWindow(pWind);
@@ -174,6 +187,16 @@ void SaveBestSoFarConfiguration(ZEZIWindow* pWind) {
 
 void ShowFitInfo(ZEZIWindow* pWind) {
   if (pWind) DisplayInfo(pWind);
+}
+
+void RedrawFitCurves(ZEZIWindow* pWind) {
+  if (!pWind || !ppAllExperiments || bInMonteCarloProc) return;
+  for (int xp = 1; xp <= iMaxExp; xp++) {
+    CExperiment* e = ppAllExperiments[xp];
+    if (e && e->bIsActive && e->bShowExperiment) e->UpdateResMF(false);
+  }
+  bWithSSROutput = true;
+  pWind->ExPaint();
 }
 
 void RepaintFitWindow(ZEZIWindow* pWind) {

@@ -3,6 +3,7 @@
 #include "fitting/fixedtask.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdio>
 
 #include "experiments/xpcollection.h"
@@ -71,7 +72,29 @@ void freeVec(float*& v, int n) {
 
 }  // namespace
 
+namespace {
+std::vector<ParameterRange> gStartingRanges;  // 1-based
+}  // namespace
+
+void SetStartingParameterRanges(const std::vector<ParameterRange>& ranges) { gStartingRanges = ranges; }
+
+ParameterRange ConstrainedParameterRange(int kc) {
+  const float inf = std::numeric_limits<float>::infinity();
+  if (kc < 1 || kc > nConstrainedParameters || !piConstrainedParameterPosition) return {-inf, inf};
+  const int i = piConstrainedParameterPosition[kc];
+  if (i < 1 || i >= static_cast<int>(gStartingRanges.size())) return {-inf, inf};
+  return gStartingRanges[i];
+}
+
+float KeepSearchBoundInRange(float proposal, float best, ParameterRange r) {
+  if (!(best >= r.lo && best <= r.hi)) return proposal;
+  if (proposal <= r.lo) return r.lo + 0.1f * (best - r.lo);
+  if (proposal >= r.hi) return r.hi - 0.1f * (r.hi - best);
+  return proposal;
+}
+
 void CleanupConstrainedParameters() {
+  gStartingRanges.clear();
   int n = std::max(nStartingParameters, 1);
   freeVec(pCurrentBestFitParameterStore, n);
   freeVec(pCurrentTESTFitParameterStore, n);
@@ -155,7 +178,10 @@ int GetConstrainedParametersAuto(const AnalysisProblem& problem, int pnumber, in
     labels[i] = problem.label(i);
     if (i != pnumber) remaining.push_back(labels[i]);
   }
-  return SetupConstrainedTask(n, v.data(), labels, nullptr, remaining, nlinear) == 1 ? 1 : 0;
+  const std::vector<ParameterRange> ranges = ParameterRanges();
+  if (SetupConstrainedTask(n, v.data(), labels, nullptr, remaining, nlinear) != 1) return 0;
+  if (static_cast<int>(ranges.size()) == n + 1) SetStartingParameterRanges(ranges);
+  return 1;
 }
 
 std::string AdjustableParametersText(const float* allparameters, int nparams) {

@@ -8,6 +8,7 @@
 
 #include "fitting/analysisproblem.h"
 #include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
 
 class ZEZIWindow;
 
@@ -49,6 +50,16 @@ void ConstrainOptiPars(int ndim, float* pPoints, int nfloat, const float* pfpars
 int SetupConstrainedTask(int n, const float* values, const std::vector<std::string>& labels,
                          const float* errors, const std::vector<std::string>& remaining,
                          int nlinear);
+// The physical range of every starting entry (1-based, as ParameterRanges gives them for the
+// starting set); kept until the next clean-up. Search ranges proposed from the covariance
+// errors stay inside it.
+void SetStartingParameterRanges(const std::vector<ParameterRange>& ranges);
+// The range of fixed entry kc (1..nConstrainedParameters); unbounded when none was set.
+ParameterRange ConstrainedParameterRange(int kc);
+// A search bound proposed for a parameter of best-fit value `best`: kept inside [r.lo, r.hi]
+// (a bound at or beyond the edge of the range moves to a tenth of the way from the edge
+// towards the best fit, so that no search starts at an unphysical value).
+float KeepSearchBoundInRange(float proposal, float best, ParameterRange r);
 // Fixes entry pnumber (1..n) of the problem's current vector; 1 on success, 0 otherwise.
 int GetConstrainedParametersAuto(const AnalysisProblem& problem, int pnumber, int nlinear);
 // Frees every store and label, sets the counts to 0.

@@ -36,6 +36,8 @@ extern long RANINI;           // seed variable of ran1 for the fluctuations (-3)
 const float OBJECTIVE_STOPPED = 1e10f;  // objective value once a fit was stopped
 
 // ---- driver ----
+// True when a key stopped the last fit started by Optimize.
+bool LastFitInterrupted();
 bool Optimize(ZEZIWindow* pWind);
 // The method choice and drivers of Optimize on any problem (Optimize runs the production one).
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);

@@ -13,6 +13,7 @@ extern bool bMarquardLevenbergMin;
 namespace {
 
 FitProblem* gActive = nullptr;
+bool gInterrupted = false;  // a key stopped the last fit
 
 }  // namespace
 
@@ -28,13 +29,17 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   if (BKBINTERRUPT) {
     BKBINTERRUPT = false;
     JUMPOUT = true;
+    gInterrupted = true;
   }
   if (bSaveFitTrajectory) AddChiSquareToFitTrajectory(chi, pWind);
   return chi;
 }
 
+bool LastFitInterrupted() { return gInterrupted; }
+
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
+  gInterrupted = false;
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
   if (bSimAnnealMin && SATemperature > 0.0f) return SAOptimizeProblem(fp, pWind);
   if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f))

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,62 @@ std::vector<std::string> ParameterLabels() {
   Walk([&](const Row& r, const Ctx& c, int) {
     r.label(c, buf);
     out.emplace_back(buf);
+  });
+  return out;
+}
+
+namespace {
+
+ParameterRange RangeOfRow(const Row& r, const Ctx& c) {
+  const float inf = std::numeric_limits<float>::infinity();
+  switch (r.clamp) {
+    case Clamp::Meniscus: {
+      float hi = std::min(c.e->FitLeftLim, c.e->MAXMENISCUS), lo = c.e->MINMENISCUS;
+      return lo < hi ? ParameterRange{lo, hi} : ParameterRange{-inf, inf};
+    }
+    case Clamp::Bottom: {
+      float lo = std::max(c.e->FitRightLim, c.e->MINBOTTOM), hi = c.e->MAXBOTTOM;
+      return lo < hi ? ParameterRange{lo, hi} : ParameterRange{-inf, inf};
+    }
+    case Clamp::LogK:
+      return {-20.0f, KALIMIT};
+    case Clamp::Coop:
+      return {-20.0f, COOPLIMIT};
+    case Clamp::PKa:
+      return bHetABCGlobalITCTempPHBuffer ? ParameterRange{1.0f, KALIMIT} : ParameterRange{-inf, inf};
+    case Clamp::DeltaPKa:
+      return {-10.0f, 10.0f};
+    case Clamp::Fraction:
+      return {0.0f, 1.0f};
+    case Clamp::LocalIncomp:
+      return {0.0f, c.e->ITCLocalMaxIncomp};
+    case Clamp::FloorZero:
+    case Clamp::FloorZeroWB:
+    case Clamp::SpeciesFraction:
+    case Clamp::ConcCorr:
+    case Clamp::Abs:
+    case Clamp::AbsComplex:
+    case Clamp::AbsMass:
+    case Clamp::AbsS:
+    case Clamp::AbsDkc:
+      return {0.0f, inf};
+    case Clamp::None:
+      break;
+  }
+  return {-inf, inf};
+}
+
+}  // namespace
+
+std::vector<ParameterRange> ParameterRanges() {
+  const float inf = std::numeric_limits<float>::infinity();
+  std::vector<ParameterRange> out(1, ParameterRange{-inf, inf});
+  Walk([&](const Row& r, const Ctx& c, int) {
+    ParameterRange range = RangeOfRow(r, c);
+    // The limits of the row's random starts bound it too (s of a species ≥ 0).
+    if (r.rnd.kind == Rnd::Lim && r.rnd.lo) range.lo = std::max(range.lo, r.rnd.lov);
+    if (r.rnd.kind == Rnd::Lim && r.rnd.up) range.hi = std::min(range.hi, r.rnd.upv);
+    out.push_back(range);
   });
   return out;
 }

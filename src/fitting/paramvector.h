@@ -28,5 +28,14 @@ int ParameterStoreSize();
 // The labels of the entries of the current state, in vector order.
 std::vector<std::string> ParameterLabels();
 
+// The values an entry can physically take (its row's clamp): no negative s, M, D or
+// concentration, fractions within 0..1, log K within its limits. ±infinity where unbounded.
+struct ParameterRange {
+  float lo;
+  float hi;
+};
+// One range per entry of the current state, 1-based (entry 0 unused).
+std::vector<ParameterRange> ParameterRanges();
+
 extern const float KALIMIT;    // 12: upper limit of log association constants
 extern const float COOPLIMIT;  // 10: upper limit of log cooperativities

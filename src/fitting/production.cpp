@@ -127,7 +127,10 @@ class Production : public FitProblem {
   void TmpSave(ZEZIWindow* pWind) override {
     if (!bSearchConfidenceInterval && !bTraceErrorProjection) SaveBestSoFarConfiguration(pWind);
   }
-  void IterationDisplay(ZEZIWindow* pWind) override { ShowFitInfo(pWind); }
+  void IterationDisplay(ZEZIWindow* pWind) override {
+    ShowFitInfo(pWind);
+    RedrawFitCurves(pWind);
+  }
   void Display(ZEZIWindow* pWind) override { ShowFitInfo(pWind); }
   void Repaint(ZEZIWindow* pWind) override { RepaintFitWindow(pWind); }
   void StoreParameters(float* v) override { OptiParsToMCStore(v); }

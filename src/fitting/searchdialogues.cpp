@@ -105,8 +105,10 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int) {
   float b = pConstrainedParameterStore[1];
   float sigma = pConstrainedParameterStoreCovarErrors[1];
   bool logK = label.find("log10(K") != std::string::npos;
-  float sstep = logK ? 0.01f : 0.1f * sigma * b, smax = logK ? b + 2 : (1 + 10 * sigma) * b,
-        smin = logK ? b - 2 : (1 - 10 * sigma) * b;
+  const ParameterRange range = ConstrainedParameterRange(1);
+  float sstep = logK ? 0.01f : 0.1f * sigma * b,
+        smax = KeepSearchBoundInRange(logK ? b + 2 : (1 + 10 * sigma) * b, b, range),
+        smin = KeepSearchBoundInRange(logK ? b - 2 : (1 - 10 * sigma) * b, b, range);
   bDontRefreshScreen2 = true;
   float factor = 1e10f;
   bool ok = true;
@@ -169,8 +171,11 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
     std::snprintf(p1, sizeof p1, "enter max for %s: (best-fit=%.4f)", label.c_str(), b);
     std::snprintf(p2, sizeof p2, "enter min for %s: (best-fit=%.4f)", label.c_str(), b);
     std::snprintf(p3, sizeof p3, "tracing step-size %s: (best-fit=%.4f)", label.c_str(), b);
-    ok = GetFloat(maxs[i], logK ? b + 2 : (1 + 10 * sigma) * b, true, p1, caption) &&
-         GetFloat(mins[i], logK ? b - 2 : (1 - 10 * sigma) * b, true, p2, caption) &&
+    const ParameterRange range = ConstrainedParameterRange(i);
+    ok = GetFloat(maxs[i], KeepSearchBoundInRange(logK ? b + 2 : (1 + 10 * sigma) * b, b, range), true, p1,
+                  caption) &&
+         GetFloat(mins[i], KeepSearchBoundInRange(logK ? b - 2 : (1 - 10 * sigma) * b, b, range), true, p2,
+                  caption) &&
          AskStep(steps[i], logK ? 0.01f : 0.1f * sigma * b, logK ? 0.01f : 0.01f * b, p3, caption);
     if (ok) {
       if (*maxs[i] < *mins[i]) std::swap(*maxs[i], *mins[i]);

@@ -21,6 +21,9 @@ void FinishDiscreteDistributionFit();
 void RerunContinuousDistribution(ZEZIWindow* pWind);
 void SaveBestSoFarConfiguration(ZEZIWindow* pWind);
 void ShowFitInfo(ZEZIWindow* pWind);
+// After each iteration of a fit: the fit curves and residuals of the shown experiments follow
+// the parameters, and the whole window (curves and result text) is painted again.
+void RedrawFitCurves(ZEZIWindow* pWind);
 void RepaintFitWindow(ZEZIWindow* pWind);
 
 // Fit limits against meniscus and bottom of the active sedimentation experiments; true.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fitting/fitproblem.h"
+#include "kit/gausdev.h"
 #include "kit/winutil.h"
 
 char TrajectoryFile[260] = "";
@@ -47,6 +48,9 @@ bool InitializeSavingFitTrajectory(ZEZIWindow*) {
   FILE* f = OpenTrajectory();
   if (!f) return false;
   std::fprintf(f, "fitting %s\n", FitConfigPath());
+  // The seed of the random restarts, so that the fit can be repeated (talvorn --seed N).
+  GetSeed();
+  std::fprintf(f, "%s\n", SeedText());
   std::fclose(f);
   CountTrajectoryPointNumber = 0;
   return true;

@@ -1,6 +1,7 @@
 #include "kit/gausdev.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -36,6 +37,10 @@ double Ranlim32::truedoub() {
 namespace {
 
 unsigned int (*g_seedSource)() = nullptr;
+bool g_seedGiven = false;
+bool g_seedTaken = false;
+unsigned int g_seed = 0;
+unsigned int g_epoch = 0;
 
 // A generator seeded from GetSeed at its first use, running on for the rest of the program.
 struct LazyGenerator {
@@ -78,13 +83,41 @@ double polarPair(GaussState& st) {
 }  // namespace
 
 unsigned int GetSeed() {
-  if (g_seedSource) return g_seedSource();
-  return static_cast<unsigned int>(std::time(nullptr));
+  if (g_seedGiven) return g_seed;
+  if (g_seedSource) return g_seed = g_seedSource();
+  if (!g_seedTaken) {
+    g_seed = static_cast<unsigned int>(std::time(nullptr));
+    g_seedTaken = true;
+  }
+  return g_seed;
 }
+
+void SetRandomSeed(unsigned int seed) {
+  g_seed = seed;
+  g_seedGiven = true;
+  ResetRandomGenerators();
+}
+
+void ClearRandomSeed() {
+  g_seedGiven = false;
+  ResetRandomGenerators();
+}
+
+unsigned int SeedInUse() { return g_seed; }
+bool SeedIsGiven() { return g_seedGiven; }
+
+const char* SeedText() {
+  static thread_local char buf[64];
+  std::snprintf(buf, sizeof buf, "random seed %u (%s)", g_seed, g_seedGiven ? "given" : "clock");
+  return buf;
+}
+
+unsigned int SeedEpoch() { return g_epoch; }
 
 void SetSeedSource(unsigned int (*source)()) { g_seedSource = source; }
 
 void ResetRandomGenerators() {
+  ++g_epoch;
   g_gauss = GaussState{};
   g_dgauss = GaussState{};
   g_uniform = LazyGenerator{};

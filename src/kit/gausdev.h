@@ -15,8 +15,23 @@ struct Ranlim32 {
   double truedoub();  // [0, 1) with 64 random bits
 };
 
-// The current calendar time in seconds, or the value of the installed seed source.
+// The seed of every random generator of the run: the seed given by SetRandomSeed, else the
+// installed seed source (tests), else the calendar time in seconds taken once, at the first call.
 unsigned int GetSeed();
+// Fixes the seed of the run (`seed N` in a script, `talvorn --seed N`): every generator starts
+// again from it, so the same commands give the same results.
+void SetRandomSeed(unsigned int seed);
+// Forgets a given seed: the seed source or the clock again.
+void ClearRandomSeed();
+// The seed in use (the given one, or the clock's once taken; 0 before any generator ran) and
+// whether it was given; both go into fit reports and trajectory files so a run can be repeated.
+unsigned int SeedInUse();
+bool SeedIsGiven();
+// "random seed N (given)" or "random seed N (clock)".
+const char* SeedText();
+// Changes whenever the generators must start again from the seed: generators kept outside the
+// kit compare it with the value they were seeded under.
+unsigned int SeedEpoch();
 // Test hook: the seed source for generators constructed from now on; null restores the clock.
 void SetSeedSource(unsigned int (*source)());
 // Makes gausdev, dgausdev and randminmax construct their generators again at their next call

@@ -25,6 +25,7 @@ namespace {
 struct SpreadGenerator {
   Ranlim32 ran{0};
   bool seeded = false;
+  unsigned int epoch = 0;  // SeedEpoch() when seeded
   bool cached = false;
   double cachedDeviate = 0.0;
 };
@@ -32,9 +33,11 @@ thread_local SpreadGenerator tSpread;
 
 double SpreadDeviate(double sigma) {
   SpreadGenerator& g = tSpread;
-  if (!g.seeded) {
+  if (!g.seeded || g.epoch != SeedEpoch()) {
     g.ran = Ranlim32(GetSeed());
     g.seeded = true;
+    g.epoch = SeedEpoch();
+    g.cached = false;
   }
   if (g.cached) {
     g.cached = false;
@@ -73,6 +76,7 @@ struct Model {
 void MassActionSetRandomSeed(unsigned long seed) {
   tSpread.ran = Ranlim32(std::uint32_t(seed));
   tSpread.seeded = true;
+  tSpread.epoch = SeedEpoch();
   tSpread.cached = false;
 }
 

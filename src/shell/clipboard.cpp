@@ -136,6 +136,17 @@ CExperiment* CopiedExperiment(ZEZIWindow& w, const char* caption) {
   return x;
 }
 
+// No run has computed this experiment's fit: the fit is all zero (as loaded) or the last
+// evaluation found no model for it.
+bool NoFitYet(const CExperiment& x) {
+  if (x.bNoModelFit) return true;
+  if (!x.ppAFit || !x.NDAT) return true;
+  for (int f = 1; f <= x.NFILES; ++f)
+    for (int i = 1; x.ppAFit[f] && i <= x.NDAT[f]; ++i)
+      if (x.ppAFit[f][i] != 0.0f) return false;
+  return true;
+}
+
 struct WaitCursor {
   WaitCursor() { plat::backend().setCursor(plat::Cursor::Wait); }
   ~WaitCursor() { plat::backend().setCursor(plat::Cursor::Arrow); }
@@ -147,6 +158,10 @@ struct WaitCursor {
 void ZEZIWindow::CopyValueTable(int which, const char* caption) {
   CExperiment* x = CopiedExperiment(*this, caption);
   if (!x || x->NFILES < 1) return;
+  if (which != 0 && NoFitYet(*x)) {
+    MessageBox("no fit yet", caption, plat::MB_OK);
+    return;
+  }
   WaitCursor wait;
   float** y = which == 0 ? x->ppAData : which == 1 ? x->ppAFit : x->ppARes;
   if (!y) return;

@@ -1,15 +1,18 @@
 #include <atomic>
 #include <string>
 
+#include "experiments/xpshell.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
 namespace {
 // Depth of commands running from the response table (a command may run another).
 int g_dispatchDepth = 0;
+int g_commandSerial = 0;
 }  // namespace
 
 bool InCommandDispatch() { return g_dispatchDepth > 0; }
+int CommandSerial() { return g_commandSerial; }
 
 void CommandNotAvailable(const char* label) {
   if (!InCommandDispatch()) return;
@@ -36,7 +39,9 @@ bool ZEZIWindow::Command(int id) {
   for (const CommandEntry& e : ResponseTable()) {
     if (e.id != id) continue;
     struct Depth {
-      Depth() { ++g_dispatchDepth; }
+      Depth() {
+        if (g_dispatchDepth++ == 0) ++g_commandSerial;
+      }
       ~Depth() { --g_dispatchDepth; }
     } depth;
     (this->*e.handler)();

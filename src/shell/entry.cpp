@@ -1,5 +1,6 @@
 #include "shell/entry.h"
 
+#include "kit/gausdev.h"
 #include "platform/app/app.h"
 #include "shell/zeziwindow.h"
 
@@ -11,4 +12,5 @@ void RegisterTalvornMainWindow() {
     if (!app) return nullptr;
     return app->ReleaseMainWindow();
   });
+  plat::SetSeedHandler([](unsigned int seed) { SetRandomSeed(seed); });
 }

@@ -190,10 +190,15 @@ void ZEZIWindow::CmLoadExperiment(int type) {
   DataFileDirectory = FolderOf(DataFileList.front());
   if (type == SEDVELOCITY) {
     float n = static_cast<float>(nskipfiles);
-    if (GetFloat(this, &n, n, true, "load every n'th file:", "LOAD FILES")) {
-      const int k = static_cast<int>(std::floor(n));
-      nskipfiles = k < 1 ? 1 : k;
+    if (!GetFloat(this, &n, n, true, "load every n'th file:", "LOAD FILES")) {
+      // Cancelled: nothing is loaded.
+      UpdateXPDependentMenu();
+      CmDataRange();
+      ExPaint();
+      return;
     }
+    const int k = static_cast<int>(std::floor(n));
+    nskipfiles = k < 1 ? 1 : k;
   }
   if (type == SEDVELOCITY || type == MULTISEDEQ)
     SaveOldDirFile((DataFileDirectory + "/").c_str(), 0);
@@ -227,6 +232,7 @@ void ZEZIWindow::CmLoadExperiment(int type) {
     bSaveWhichOneIsNew = true;
     CmSaveExperiment();
     bSaveWhichOneIsNew = false;
+    if (newExperimentNumber == 0) SetCaption(before);  // its file was cancelled: nothing added
   }
   UpdateXPDependentMenu();
   CmDataRange();

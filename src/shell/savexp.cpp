@@ -73,6 +73,11 @@ void ZEZIWindow::CmSaveExperiment() {
     if (!bSaveWhichOneIsNew) CmModifyExperiment(which);
     if (SaveDialog("save experiment xp file as", kExperimentFilters, SuggestedXpName(*x), "*"))
       x->SaveExperiment(this, OutputFileName.c_str());
+    else if (bSaveWhichOneIsNew) {
+      // Cancelling the file of a freshly loaded experiment cancels the load.
+      RemoveExperiment(this, x->iExperimentNumber);
+      newExperimentNumber = 0;
+    }
     return;
   }
   AskEachExperiment("save experiment #", "SAVE EXPERIMENT", [&](int k) {

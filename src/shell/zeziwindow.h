@@ -316,6 +316,8 @@ class ZEZIWindow : public TFrameWindow {
   void CmLoadExperiment(int type);
   // Edits experiment x in the "Experimental Parameters" dialog.
   void CmModifyExperiment(int x);
+  // The experiment dialog of slot x; false when it was cancelled or x holds no experiment.
+  bool ModifyExperiment(int x);
   // Asks the variation ranges of a floated meniscus and bottom of experiment x.
   void CmGetMinMaxMenBot(int x);
   // The parameter dialogs of the hybrid distribution, multi-wavelength and fluorescence modes,

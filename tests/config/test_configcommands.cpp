@@ -160,6 +160,40 @@ TEST_F(ConfigCommands, StartupDefaultOfARelativeConfigurationIsARedirection) {
   EXPECT_EQ(GetNExpAllocated(), 1);
 }
 
+// A relative configuration saved under a new name in its own folder after the model was
+// changed and changed back: the second change once forgot the folder, and Save As refused
+// ("directory cannot be changed!") or made a complete copy.
+TEST_F(ConfigCommands, SaveAsIntoItsOwnFolderAfterTwoModelChangesSaves) {
+  W();
+  SavedVelocity(1, "a.xp");
+  const std::string cfg = dir_ + "rel.talvorn";
+  std::ofstream(cfg) << "experiments:\n1 1 a.xp\n-1 0 end\n0.73 0 (vbar20, hydration)\n"
+                        "model:\n1 (species analysis) \nparameter file:\nrel.talvorn_PAR\n"
+                        "links:\n0 (iMaxExp)\n9 (#links)\n";
+  RemoveAllData();
+  hb().expectDialog("Species Analysis", {});
+  W().LoadStartupConfig(cfg.c_str());
+  ASSERT_TRUE(bConfigDirIsRelative);
+  W().ConfigUnknown();  // the model changed ...
+  W().ConfigUnknown();  // ... and back
+  const std::string as = dir_ + "mysession.talvorn";
+  hb().expectSaveFile("enter configuration filename", as);
+  hb().expectMessageBox("include new copies of xp-files?", plat::IDNO);
+  ASSERT_TRUE(hb().window().Command(803));
+  EXPECT_TRUE(std::filesystem::is_regular_file(as));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "mysession.talvorn/"));
+  EXPECT_EQ(CurrentConfigPath, as);
+  EXPECT_EQ(Messages().find("NOT SAVED"), std::string::npos) << Messages();
+  // Another folder is still refused for a relative configuration (or copied whole).
+  std::filesystem::create_directories(dir_ + "other");
+  hb().expectSaveFile("enter configuration filename", dir_ + "other/x.talvorn");
+  hb().expectMessageBox("directory cannot be", plat::IDNO);
+  hb().expectMessageBox("NOT SAVED", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(803));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "other/x.talvorn"));
+  EXPECT_EQ(CurrentConfigPath, as);
+}
+
 TEST_F(ConfigCommands, BestSoFarCopiesLieBesideTheConfiguration) {
   W();
   SavedVelocity(1, "run1_xp1.xp");

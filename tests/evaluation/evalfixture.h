@@ -17,6 +17,7 @@
 #include "experiments/scanfixture.h"
 #include "fitting/fitstate.h"
 #include "kit/winutil.h"
+#include "evaluation/families.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 
@@ -24,6 +25,7 @@ class EvalTest : public ScanSetTest {
  protected:
   void SetUp() override {
     ScanSetTest::SetUp();
+    ResetNoModelReports();  // a message shown once per command was not shown in this test yet
     bNonInteract = true;
     bSpeciesMassBalance = false;
     bFitMandS = false;

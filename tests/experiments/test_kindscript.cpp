@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "evaluation/families.h"
 #include "datafiles/dlsdat.h"
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
@@ -119,7 +120,7 @@ const Kind kKinds[] = {
     {"spectroscopy", SPECTROSCOPY, WriteSpectroscopy, "Data/Load New Spectroscopy Data", 328, "",
      "sigA=1.000e+06"},
     {"sedimentation isotherm", ISOTHERM, WriteSedIsotherm, "Data/Load New AUC Isotherm Data", 695,
-     "input 0.73 match \"global vbar\"\n", "weighted locrmsd="},
+     "input 0.73 match \"global vbar\"\n", "(vbar20=0.7300"},  // no rmsd: no model evaluates it
     {"surface binding", SURFBIND, WriteSurfaceBinding,
      "Data/Load New Surface Binding Equilibrium Data (Flow)", 937, "", "surf conc A = 2.0"},
     {"SPR competition", SPRSOLCOMP, WriteSPRCompetition,
@@ -198,7 +199,16 @@ TEST_F(KindScript, EachKindLoadsByMenuAndDropOpensItsDialogAndShowsItsText) {
       EXPECT_NE(svg.find(k.text), std::string::npos) << svg;
       const std::string name = file.substr(file.find_last_of('/') + 1) + ".xp";
       EXPECT_NE(svg.find(">" + name + "<"), std::string::npos) << name;
-      EXPECT_NE(svg.find("glob red chisq = "), std::string::npos);
+      // Global Run: a kind the current model evaluates shows its chi-square; another is left
+      // out of the run, said once, and no chi-square is shown for a run that did not happen.
+      if (WhyNotEvaluable(x).empty()) {
+        EXPECT_NE(svg.find("glob red chisq = "), std::string::npos);
+      } else {
+        EXPECT_NE(out_.find("left out of the run"), std::string::npos) << out_;
+        EXPECT_EQ(out_.find("cannot evaluate:"), out_.rfind("cannot evaluate:")) << out_;
+        EXPECT_NE(svg.find("glob red chisq: none"), std::string::npos);
+        EXPECT_EQ(svg.find("glob red chisq = "), std::string::npos);
+      }
     }
   }
 }

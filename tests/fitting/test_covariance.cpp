@@ -60,8 +60,9 @@ TEST_F(Covariance, ReportHoldsValuesErrorsAndCorrelationsOfTheWeightedLine) {
   ASSERT_TRUE(MLCovarianceMatrixProblem(p, nullptr, nullptr, nullptr, &text));
   std::vector<std::string> l = Lines(text);
   // chisquare, "params:", two values, blank, heading, two gradients, two blanks, the matrix
-  // title, the column heading and two rows.
-  ASSERT_EQ(l.size(), 14u) << text;
+  // title, the column heading and two rows; a blank and the random seed of the run.
+  ASSERT_EQ(l.size(), 16u) << text;
+  EXPECT_EQ(l[15].rfind("random seed ", 0), 0u) << text;
   EXPECT_EQ(l[2].rfind("intercept0 = ", 0), 0u);
   EXPECT_EQ(l[3].rfind("slope012345 = ", 0), 0u);
   EXPECT_EQ(l[5], "gradient/chisquare:");

@@ -10,6 +10,7 @@
 
 #include "fitfixture.h"
 #include "fitting/trajectory.h"
+#include "kit/gausdev.h"
 #include "platform/headless/headless.h"
 #include "shell/paths.h"
 
@@ -68,12 +69,16 @@ TEST_F(Trajectory, TakesTheFirstFreeNumberAndWritesALinePerEvaluation) {
   for (int i = 0; i < 20; i++) SimplexSim(&p.par[0], nullptr);
   fs::path file = dir / "FitTrajectory_2.dat";
   ASSERT_TRUE(fs::exists(file));
-  EXPECT_EQ(CountLines(file), 21);
+  EXPECT_EQ(CountLines(file), 22);
   std::ifstream in(file);
-  std::string first, second;
+  std::string first, seed, second;
   std::getline(in, first);
+  std::getline(in, seed);
   std::getline(in, second);
   EXPECT_EQ(first.rfind("fitting ", 0), 0u);
+  // The seed of the run's generators, so that the fit can be repeated.
+  EXPECT_EQ(seed, std::string(SeedText()));
+  EXPECT_EQ(seed.rfind("random seed ", 0), 0u);
   EXPECT_EQ(second, "1:\t1.000000e+00\t2.000000e+00\t3.000000e+00\t--> " +
                         [] { char b[32]; std::snprintf(b, sizeof b, "%e", Bowl({0, 1, 2, 3})); return std::string(b); }());
   // The next fit starts the next file; with recording off the objective writes nothing.
@@ -81,7 +86,7 @@ TEST_F(Trajectory, TakesTheFirstFreeNumberAndWritesALinePerEvaluation) {
   EXPECT_TRUE(fs::exists(dir / "FitTrajectory_3.dat"));
   bSaveFitTrajectory = false;
   SimplexSim(&p.par[0], nullptr);
-  EXPECT_EQ(CountLines(dir / "FitTrajectory_3.dat"), 1);
+  EXPECT_EQ(CountLines(dir / "FitTrajectory_3.dat"), 2);
 }
 
 TEST_F(Trajectory, AFileThatCannotBeOpenedIsReportedOnceAndRecordingStops) {

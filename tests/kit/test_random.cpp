@@ -146,3 +146,31 @@ TEST_F(RandomTest, RandomOrders) {
   EXPECT_EQ(DiscreteRandomOrderArrayShuffle(many.data(), 0, 100, 0.5f), 0);
   EXPECT_EQ(DiscreteRandomOrderArrayShuffle(nullptr, 1, 100, 0.5f), 0);
 }
+
+// A given seed wins over the clock and the seed source and restarts every generator, so the
+// same calls give the same numbers; the seed in use is named for reports.
+TEST_F(RandomTest, AGivenSeedRepeatsEveryGenerator) {
+  auto draw = [] {
+    std::vector<double> v;
+    for (int i = 0; i < 5; ++i) v.push_back(gausdev(1.0f));
+    for (int i = 0; i < 5; ++i) v.push_back(dgausdev(1.0));
+    for (int i = 0; i < 5; ++i) v.push_back(randminmax(0.0f, 1.0f));
+    return v;
+  };
+  SetRandomSeed(31);
+  const unsigned int epoch = SeedEpoch();
+  const std::vector<double> first = draw();
+  draw();  // the generators run on ...
+  SetRandomSeed(31);  // ... and start again
+  EXPECT_NE(SeedEpoch(), epoch);
+  EXPECT_EQ(draw(), first);
+  EXPECT_EQ(GetSeed(), 31u);
+  EXPECT_TRUE(SeedIsGiven());
+  EXPECT_STREQ(SeedText(), "random seed 31 (given)");
+  SetRandomSeed(32);
+  EXPECT_NE(draw(), first);
+  ClearRandomSeed();
+  EXPECT_FALSE(SeedIsGiven());
+  EXPECT_EQ(GetSeed(), 777u);  // the seed source again
+  EXPECT_STREQ(SeedText(), "random seed 777 (clock)");
+}

@@ -17,6 +17,8 @@ TEST(CommandLine, ModesFilesAndRefusals) {
     Mode mode;
     std::string script;
     std::vector<std::string> files;
+    bool hasSeed = false;
+    unsigned int seed = 0;
   } rows[] = {
       {{}, Mode::Gui, "", {}},
       {{"a.xp"}, Mode::Gui, "", {"a.xp"}},
@@ -29,6 +31,14 @@ TEST(CommandLine, ModesFilesAndRefusals) {
       {{"-x", "a.xp"}, Mode::Refused, "", {}},
       {{"--script"}, Mode::Refused, "", {}},
       {{"a.xp", "--script", "s.txt"}, Mode::Refused, "", {}},
+      {{"--seed", "42", "c.talvorn"}, Mode::Gui, "", {"c.talvorn"}, true, 42},
+      {{"--script", "s.txt", "--seed", "4294967295"}, Mode::Script, "s.txt", {}, true, 4294967295u},
+      {{"--seed", "7", "--script", "s.txt"}, Mode::Script, "s.txt", {}, true, 7},
+      {{"--seed"}, Mode::Refused, "", {}},
+      {{"--seed", "-1"}, Mode::Refused, "", {}},
+      {{"--seed", "4294967296"}, Mode::Refused, "", {}},
+      {{"--seed", "1e3"}, Mode::Refused, "", {}},
+      {{"a.xp", "--seed", "3"}, Mode::Refused, "", {}},
   };
   for (const Row& r : rows) {
     const CommandLine c = plat::ParseCommandLine(r.args);
@@ -38,10 +48,12 @@ TEST(CommandLine, ModesFilesAndRefusals) {
     if (r.mode != Mode::Gui && r.mode != Mode::Script) continue;
     EXPECT_EQ(c.script, r.script) << what;
     EXPECT_EQ(c.files, r.files) << what;
+    EXPECT_EQ(c.hasSeed, r.hasSeed) << what;
+    if (r.hasSeed) EXPECT_EQ(c.seed, r.seed) << what;
   }
   EXPECT_NE(plat::ParseCommandLine({"--bogus"}).error.find("--bogus"), std::string::npos);
   const std::string usage = plat::UsageText();
-  for (const char* part : {"--script FILE", "--help", "--version", "TALVORN_HOME", "file.xp"})
+  for (const char* part : {"--script FILE", "--seed N", "--help", "--version", "TALVORN_HOME", "file.xp"})
     EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

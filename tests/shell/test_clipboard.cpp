@@ -172,6 +172,23 @@ TEST_F(CopyCommands, DataSetPromptTruncatesCancelsAndRefusesEmptySlots) {
   EXPECT_EQ(hb().clipboardText(), "kept");
 }
 
+// Before any run the fit is all zero: copying it says "no fit yet" and leaves the clipboard;
+// after a fit value exists the table is copied.
+TEST_F(CopyCommands, FitTableBeforeAnyRunSaysNoFitYet) {
+  hb().setClipboardText("kept");
+  hb().expectMessageBox("no fit yet", plat::IDOK);
+  W().CmCopyFitTable();
+  hb().expectMessageBox("no fit yet", plat::IDOK);
+  W().CmCopyResTable();
+  EXPECT_EQ(hb().clipboardText(), "kept");
+  x_->ppAFit[1][x_->pFitLeftLimInd[1]] = 0.25f;
+  W().CmCopyFitTable();
+  EXPECT_EQ(Parse(hb().clipboardText())[0][1], "0.25");
+  x_->bNoModelFit = true;  // the last run found no model for it
+  hb().expectMessageBox("no fit yet", plat::IDOK);
+  W().CmCopyFitTable();
+}
+
 namespace {
 using RampOmega = CopyCommands;
 }

@@ -19,10 +19,18 @@ TEST_F(ExitScript, ExitKeepsTheProgramUntilEveryExperimentIsSaved) {
   const std::string good = dir_ + "run.xp", bad = dir_ + "no such folder/run.xp";
   RegisterTalvornMainWindow();
   const std::string script =
+      // Cancelling the new experiment's file cancels the load: nothing is added.
       "open" + open + " match \"select files\"\n"
       "input 1 match \"LOAD FILES\"\n"
       "dialog 399\n"
-      "save cancel match \"save experiment xp file as\"\n"  // the new experiment stays unsaved
+      "save cancel match \"save experiment xp file as\"\n"
+      "menu \"Data/Load New Sedimentation Velocity Data\"\n"
+      // A file that cannot be written leaves the new experiment loaded and unsaved.
+      "open" + open + " match \"select files\"\n"
+      "input 1 match \"LOAD FILES\"\n"
+      "dialog 399\n"
+      "save \"" + bad + "\" match \"save experiment xp file as\"\n"
+      "messagebox OK match \"could not open\"\n"
       "menu \"Data/Load New Sedimentation Velocity Data\"\n"
       // Cancel (Escape) keeps the program running.
       "messagebox Cancel match \"save all data sets\"\n"

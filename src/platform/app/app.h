@@ -22,4 +22,12 @@ void SetContentFactory(ContentFactory factory);
 // The registered factory, or one that makes no content.
 ContentFactory GetContentFactory();
 
+// How a seed given to the program (`talvorn --seed N`, a script line `seed N`) fixes its random
+// generators: the shell registers it. ApplySeed is false when none is registered.
+using SeedHandler = std::function<void(unsigned int seed)>;
+void SetSeedHandler(SeedHandler handler);
+bool ApplySeed(unsigned int seed);
+// Reads a seed: decimal digits only, 0 … 4294967295.
+bool ParseSeed(const std::string& text, unsigned int& seed);
+
 }  // namespace plat

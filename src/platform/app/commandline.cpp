@@ -1,5 +1,7 @@
 #include "platform/app/commandline.h"
 
+#include "platform/app/app.h"
+
 #ifndef TALVORN_VERSION
 #define TALVORN_VERSION "unknown"
 #endif
@@ -23,8 +25,16 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       c.mode = CommandLine::Mode::Version;
       return c;
     }
+    if (a == "--seed") {
+      if (!c.files.empty()) return refuse("--seed must come before the files");
+      if (i + 1 >= args.size() || !ParseSeed(args[i + 1], c.seed))
+        return refuse("--seed needs a whole number from 0 to 4294967295");
+      c.hasSeed = true;
+      ++i;
+      continue;
+    }
     if (a == "--script") {
-      if (i != 0) return refuse("--script must come first");
+      if (!c.files.empty() || !c.script.empty()) return refuse("--script must come before the files");
       if (i + 1 >= args.size()) return refuse("--script needs a script file");
       c.mode = CommandLine::Mode::Script;
       c.script = args[++i];
@@ -41,8 +51,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageText() {
-  return "usage: talvorn [file.talvorn | file.xp]\n"
-         "       talvorn --script FILE [file.talvorn | file.xp]\n"
+  return "usage: talvorn [--seed N] [file.talvorn | file.xp]\n"
+         "       talvorn --script FILE [--seed N] [file.talvorn | file.xp]\n"
          "       talvorn --help | --version\n"
          "\n"
          "Without options the main window \"TALVORN Analysis\" opens (a display is needed) and\n"
@@ -50,6 +60,9 @@ std::string UsageText() {
          "--script FILE runs the script FILE on the headless back end, without a display: each\n"
          "line answers a question in advance or runs a command, and everything the program\n"
          "shows is written to standard output.\n"
+         "--seed N fixes the seed of every random generator (random restarts, Monte Carlo),\n"
+         "so that the same commands give the same results; without it the seed is taken from\n"
+         "the clock. Fit reports and trajectory files name the seed in use.\n"
          "--help prints this text, --version the program's version.\n"
          "\n"
          "Environment: TALVORN_HOME names the program folder (preferences, default parameter\n"

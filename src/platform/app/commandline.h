@@ -13,6 +13,8 @@ struct CommandLine {
   std::string script;              // Script: the script file
   std::vector<std::string> files;  // Gui and Script: the file arguments
   std::string error;               // Refused: what was wrong
+  bool hasSeed = false;            // --seed N: the seed of every random generator
+  unsigned int seed = 0;
 };
 
 // `args` without the program name.

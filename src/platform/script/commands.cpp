@@ -217,6 +217,18 @@ bool Runner::action(const std::vector<Token>& t, std::string& error) {
     finished_ = true;
     return true;
   }
+  if (kw == "seed") {
+    unsigned int seed = 0;
+    if (t.size() != 2 || !ParseSeed(t[1].text, seed)) {
+      error = "seed needs one whole number from 0 to 4294967295";
+      return false;
+    }
+    if (!ApplySeed(seed)) {
+      error = "the program takes no seed";
+      return false;
+    }
+    return true;
+  }
   start();
   if (Finished()) return true;  // the program quit during its start-up
   if (kw == "command" || kw == "menu") return command(t, kw == "menu", error);

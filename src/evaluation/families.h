@@ -1,0 +1,35 @@
+// The model families of the per-experiment evaluation, which experiment types each one can
+// evaluate today, and the check made once before a run or fit starts: an experiment that the
+// current model cannot evaluate is named in one message, instead of a box per evaluation and
+// a chi-square that counts its points against a fit of zeros.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CExperiment;
+class ZEZIWindow;
+
+enum class ModelFamily { None, NonInteracting, SelfAssociation, HeteroAssociation, NonIdealSpecies, VelBoundSlope };
+
+// The family CExperiment::RunSedimentation dispatches to under the current model.
+ModelFamily CurrentModelFamily();
+// Whether family f evaluates experiments of type `type` (an EXPERIMENTTYPE) today: the table
+// in familiesbuilt.cpp, one line per family.
+bool FamilyEvaluates(ModelFamily f, int type);
+
+// Why the current model cannot evaluate e ("" when it can): the message of the evaluation.
+std::string WhyNotEvaluable(const CExperiment& e);
+// The reasons for every active experiment that cannot be evaluated, one entry each.
+std::vector<std::string> UnevaluableExperiments();
+// True when the current model can evaluate every active experiment. Else shows one message
+// under `caption` naming them (once per command: a refusal repeated inside the same command is
+// silent) and returns false.
+// With leftOut (a run, not a fit) the message says they are left out of the run instead, their
+// fits are set to none, and the caller runs the others.
+bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut = false);
+// Reports an evaluation without a model; once per command (ResetEvaluationRunState or a new
+// command from the menu shows it again).
+void ReportNoModel(ZEZIWindow* w, const std::string& text);
+// Clears the once-per-command latch of the two above.
+void ResetNoModelReports();

@@ -1,0 +1,140 @@
+// Which model family evaluates which experiment type, and the check before a run or fit.
+#include <cstdio>
+#include <initializer_list>
+
+#include "evaluation/families.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xpfile.h"
+#include "experiments/xpshell.h"
+#include "experiments/xperimnt.h"
+#include "parameters/ormodels.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+struct FamilyTypes {
+  ModelFamily family;
+  std::initializer_list<int> types;
+};
+
+// The experiment types each family evaluates today, one line per family. A branch that builds
+// a family's evaluation for a type adds the type to the family's line.
+const FamilyTypes kFamilyTypes[] = {
+    {ModelFamily::NonInteracting, {SEDVELOCITY, SEDEQUILIBRIUM, MULTISEDEQ, DLS, ELECTROPHORESIS}},
+    {ModelFamily::SelfAssociation, {}},
+    {ModelFamily::HeteroAssociation,
+     {SEDEQUILIBRIUM, MULTISEDEQ, DLS, SPRSOLCOMP, ANISOTROPY, SPECTROSCOPY, ITC, SURFBIND, ISOTHERM}},
+    {ModelFamily::NonIdealSpecies, {}},
+    {ModelFamily::VelBoundSlope, {}},
+};
+
+// The command under which the last no-model message was shown (-1: none since the reset).
+int gReportedUnder = -1;
+
+bool ShownThisCommand() { return gReportedUnder == CommandSerial(); }
+
+bool IsAUCData(int t) {
+  return t == ABSORBANCE || t == INTERFERENCE || t == INTENSITY || t == FLUORESCENCEDATA;
+}
+
+std::string Numbered(const char* fmt, int number) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, fmt, number);
+  return buf;
+}
+
+// The evaluation's own words for a type the non-interacting model does not serve.
+std::string NonInteractingRefusal(const CExperiment& e) {
+  const int n = e.iExperimentNumber;
+  switch (e.ExperimentType) {
+    case ISOTHERM: return Numbered("no non-interacting species models implemented for ISOTHERM yet #%d", n);
+    case SURFBIND: return Numbered("no non-interacting species models implemented for SURFBIND yet #%d", n);
+    case SPRSOLCOMP: return Numbered("no non-interacting species models implemented for SPR competition data #%d", n);
+    case ANISOTROPY: return Numbered("no non-interacting species models implemented for ANISOTROPY data #%d", n);
+    case SPECTROSCOPY:
+      return Numbered("no non-interacting species models implemented for SPECTROSCOPY data #%d", n);
+    case ITC: return Numbered("no non-interacting species models implemented for ITC #%d", n);
+    default: return Numbered("model not implemented for experiment #%d", n);
+  }
+}
+
+}  // namespace
+
+ModelFamily CurrentModelFamily() {
+  if (bNonInteract && !bVelBoundSlope) return ModelFamily::NonInteracting;
+  if (bIASingleSpec || bHomoNAssoc || bMonoDimer || b2StepIsodesmic || bConfChangeKin || bMonoTrimer ||
+      bMonoDimerTetramer || bMonoMmerNmer || bMonoTetraOctamer)
+    return ModelFamily::SelfAssociation;
+  if (IsTwoComponentInteractingSystem() || IsThreeComponentInteractingSystem() || IsQuadComponentInteractingSystem())
+    return ModelFamily::HeteroAssociation;
+  if (bNonIdealSedimentation) return ModelFamily::NonIdealSpecies;
+  if (bVelBoundSlope) return ModelFamily::VelBoundSlope;
+  return ModelFamily::None;
+}
+
+bool FamilyEvaluates(ModelFamily f, int type) {
+  for (const FamilyTypes& row : kFamilyTypes)
+    if (row.family == f)
+      for (int t : row.types)
+        if (t == type) return true;
+  return false;
+}
+
+std::string WhyNotEvaluable(const CExperiment& e) {
+  const ModelFamily f = CurrentModelFamily();
+  const int n = e.iExperimentNumber;
+  if (f == ModelFamily::NonInteracting) {
+    if (!FamilyEvaluates(f, e.ExperimentType)) return NonInteractingRefusal(e);
+    if (e.ExperimentType == DLS && e.DataType != AUTOCORRELATIONFCT)
+      return Numbered("no autocorrelation data in DLS experiment #%d", n);
+    if ((e.ExperimentType == SEDEQUILIBRIUM || e.ExperimentType == MULTISEDEQ) && !IsAUCData(e.DataType))
+      return Numbered("no AUC data in sedimentation equilibrium experiment #%d", n);
+    if (e.ExperimentType == SEDVELOCITY && !IsAUCData(e.DataType))
+      return Numbered("no AUC data in sedimentation velocity experiment #%d", n);
+    return std::string();
+  }
+  if (f == ModelFamily::None || !FamilyEvaluates(f, e.ExperimentType)) {
+    std::string type = XpTypeName(e.ExperimentType);
+    return Numbered("model not implemented for experiment #%d", n) + " (" + (type.empty() ? "?" : type.substr(1)) +
+           ")";
+  }
+  return std::string();
+}
+
+std::vector<std::string> UnevaluableExperiments() {
+  std::vector<std::string> out;
+  if (!ppAllExperiments) return out;
+  for (int x = 1; x <= iMaxExp; ++x) {
+    const CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive) continue;
+    std::string why = WhyNotEvaluable(*e);
+    if (!why.empty()) out.push_back(why);
+  }
+  return out;
+}
+
+bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut) {
+  const std::vector<std::string> why = UnevaluableExperiments();
+  if (why.empty()) return true;
+  if (leftOut)
+    for (int x = 1; x <= iMaxExp; ++x)
+      if (CExperiment* e = ppAllExperiments[x]; e && e->bIsActive && !WhyNotEvaluable(*e).empty())
+        e->bNoModelFit = true;
+  if (ShownThisCommand()) return false;
+  std::string text = "The current model cannot evaluate:\n";
+  for (const std::string& s : why) text += "  " + s + "\n";
+  text += leftOut ? "\nThese are left out of the run: no fit and no chi-square for them."
+                  : "\nNothing was run. Switch these experiments off (\"active\" in the experiment's dialog) or "
+                    "choose a model that covers them.";
+  XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  gReportedUnder = CommandSerial();
+  return false;
+}
+
+void ReportNoModel(ZEZIWindow* w, const std::string& text) {
+  if (ShownThisCommand()) return;
+  XPMessageBox(w, text.c_str(), "", plat::MB_OK);
+  gReportedUnder = CommandSerial();
+}
+
+void ResetNoModelReports() { gReportedUnder = -1; }

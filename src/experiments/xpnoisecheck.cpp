@@ -1,0 +1,94 @@
+// The noise check of the active experiments after a fit or a covariance estimate.
+#include "experiments/xpnoisecheck.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xpfile.h"
+#include "experiments/xperimnt.h"
+
+const double NOISECHISQFACTOR = 4.0;
+
+namespace {
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...) {
+  char buf[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+std::string Name(const NoiseCheck& c) { return Format("xp #%d (%s)", c.number, c.type.c_str()); }
+
+std::string Warning(const NoiseCheck& c) {
+  std::string w;
+  if (c.noise <= 0) {
+    return Name(c) + Format(": no noise set, its residuals (rmsd %.4g) are weighted 1 against the other "
+                            "experiments; set its noise in the experiment's dialog",
+                            c.rmsd);
+  }
+  if (c.assumed)
+    w = Name(c) + Format(": weighted by the default noise %.4g of its type, never set", c.noise);
+  if (c.npoints > 0 && (c.redchisq > NOISECHISQFACTOR || c.redchisq < 1.0 / NOISECHISQFACTOR)) {
+    w += w.empty() ? Name(c) + ":" : ";";
+    w += Format(" reduced chi-square %.3g with noise %.4g (rmsd %.4g): its weight and the error estimates are "
+                "off by a factor %.3g",
+                c.redchisq, c.noise, c.rmsd, std::sqrt(c.redchisq) >= 1 ? std::sqrt(c.redchisq)
+                                                                       : 1.0 / std::sqrt(c.redchisq));
+  }
+  if (!w.empty()) w += Format("; the noise of its residuals is about %.4g", c.rmsd);
+  return w;
+}
+
+std::string TypeName(int type) {
+  std::string t = XpTypeName(type);
+  return t.empty() || t[0] != ' ' ? t : t.substr(1);
+}
+
+}  // namespace
+
+std::vector<NoiseCheck> CheckExperimentNoise() {
+  std::vector<NoiseCheck> out;
+  if (!ppAllExperiments) return out;
+  for (int x = 1; x <= iMaxExp; ++x) {
+    const CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive || e->bNoModelFit) continue;
+    NoiseCheck c;
+    c.slot = x;
+    c.number = e->iExperimentNumber;
+    c.type = TypeName(e->ExperimentType);
+    c.noise = e->ExperimentalNoise;
+    c.assumed = e->bNoiseIsDefault;
+    c.npoints = e->nlocres;
+    c.rmsd = e->nlocres > 0 ? e->locrmsd : 0.0;
+    c.redchisq = c.noise > 0 && c.npoints > 0 ? (c.rmsd / c.noise) * (c.rmsd / c.noise) : 0.0;
+    c.warning = Warning(c);
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string NoiseWarningText(const std::vector<NoiseCheck>& checks) {
+  std::string t;
+  for (const NoiseCheck& c : checks)
+    if (!c.warning.empty()) t += c.warning + "\n";
+  return t;
+}
+
+std::string NoiseAssumedText(const std::vector<NoiseCheck>& checks) {
+  std::string t;
+  for (const NoiseCheck& c : checks) {
+    t += Name(c);
+    if (c.noise > 0)
+      t += Format(": noise %.4g%s, rmsd %.4g over %d points, reduced chi-square %.4g\n", c.noise,
+                  c.assumed ? " (default of its type, never set)" : "", c.rmsd, c.npoints, c.redchisq);
+    else
+      t += Format(": no noise set (weight 1), rmsd %.4g over %d points\n", c.rmsd, c.npoints);
+  }
+  return t;
+}

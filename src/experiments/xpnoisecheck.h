@@ -1,0 +1,33 @@
+// Whether the noise each active experiment is weighted by can be trusted. Every experiment
+// enters the reduced chi-square with the weight 1/noise², so a noise that is only the default
+// of the experiment's type, or one far from the scatter of its residuals, sets the balance
+// between experiments and the size of every error estimate without the scientist knowing.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CExperiment;
+
+// Reduced chi-square of one experiment beyond this factor from 1 (either side) is reported.
+extern const double NOISECHISQFACTOR;  // 4
+
+struct NoiseCheck {
+  int slot = 0;
+  int number = 0;           // iExperimentNumber
+  std::string type;         // "SEDVELOCITY", "DLS" ...
+  double noise = 0;         // ExperimentalNoise (signal units)
+  bool assumed = false;     // the default of the type, never set by the scientist
+  int npoints = 0;          // nlocres
+  double rmsd = 0;          // locrmsd (signal units)
+  double redchisq = 0;      // (rmsd/noise)²; 0 when noise ≤ 0 or no point counted
+  std::string warning;      // empty when nothing is wrong
+};
+
+// One entry per active experiment from the residuals of the last evaluation (call after
+// CalculateReducedChiSquare). Experiments without a model fit are skipped.
+std::vector<NoiseCheck> CheckExperimentNoise();
+// The warnings, one line per experiment that has one; empty when there is none.
+std::string NoiseWarningText(const std::vector<NoiseCheck>& checks);
+// The noise assumed per experiment, one line each, for reports.
+std::string NoiseAssumedText(const std::vector<NoiseCheck>& checks);

@@ -1,0 +1,119 @@
+// The noise that weights each experiment: a noise never set or far from the scatter of the
+// residuals is named once after a fit and in the covariance report, which states the noise it
+// assumed; the covariance errors scale with that noise; search ranges proposed from those
+// errors stay inside each parameter's physical range.
+#include <cmath>
+#include <limits>
+
+#include "experiments/xpnoisecheck.h"
+#include "fitting/covariance.h"
+#include "fitting/fitproblem.h"
+#include "fitting/fixedtask.h"
+#include "fitting/paramvector.h"
+#include "velocityfit_fixture.h"
+
+namespace {
+
+class NoiseWeightsTest : public VelocityFitTest {};
+
+// An experiment in a slot with the residual statistics a fit would leave.
+struct Stats {
+  double noise;
+  bool assumed;
+  double rmsd;
+  const char* expect;  // a part of the warning; "" for none
+};
+
+TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
+  const Stats rows[] = {
+      {0.005, false, 0.005, ""},                            // set and matching
+      {0.005, false, 0.0099, ""},                           // reduced chi-square 3.9: within 4
+      {0.005, false, 0.0101, "reduced chi-square 4.08"},    // just beyond 4
+      {1.0, false, 0.005, "reduced chi-square 2.5e-05"},    // the example's field of 1.0
+      {0.0003, true, 0.0003, "default noise 0.0003"},       // a DLS default that happens to fit
+      {0.0, false, 0.005, "no noise set"},                  // weighted 1 against the others
+  };
+  for (const Stats& r : rows) {
+    CExperiment x;
+    x.ExperimentType = DLS;
+    Slot(x, 1);
+    x.bIsActive = true;
+    x.ExperimentalNoise = r.noise;
+    x.bNoiseIsDefault = r.assumed;
+    x.nlocres = 100;
+    x.locrmsd = r.rmsd;
+    const std::vector<NoiseCheck> c = CheckExperimentNoise();
+    ASSERT_EQ(c.size(), 1u);
+    const std::string w = NoiseWarningText(c);
+    if (*r.expect == 0) {
+      EXPECT_EQ(w, "") << r.noise << " " << r.rmsd;
+    } else {
+      EXPECT_NE(w.find(r.expect), std::string::npos) << w;
+      EXPECT_NE(w.find("xp #1 (DLS)"), std::string::npos) << w;
+    }
+    EXPECT_NE(NoiseAssumedText(c).find("xp #1 (DLS)"), std::string::npos);
+    // An experiment without a model fit is not judged.
+    x.bNoModelFit = true;
+    EXPECT_TRUE(CheckExperimentNoise().empty());
+    ppAllExperiments[1] = nullptr;
+  }
+}
+
+// The example's case: data with noise 0.01 weighted by a noise of 1.0. The fit says so once,
+// the covariance report names the noise it assumed, and its errors are those of the assumed
+// noise: 100 times those the true noise gives.
+TEST_F(NoiseWeightsTest, AWrongNoiseIsNamedOnceAndScalesTheCovarianceErrors) {
+  auto x = MakeExperiment();
+  FITTOL = 0.001f;
+  W().CmFitStart();
+  EXPECT_EQ(Boxes("does not match their data"), 0);
+  std::string right;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &right));
+  EXPECT_NE(right.find("noise assumed per experiment"), std::string::npos) << right;
+  EXPECT_NE(right.find("xp #1 (SEDVELOCITY): noise 0.01,"), std::string::npos) << right;
+  EXPECT_EQ(right.find("WARNING"), std::string::npos) << right;
+  EXPECT_NE(right.find("\nrandom seed "), std::string::npos) << right;
+
+  x->ExperimentalNoise = 1.0;
+  plat::headless::defaultBackend().clear();
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  W().CmFitStart();
+  EXPECT_EQ(Boxes("does not match their data"), 1);
+  EXPECT_EQ(Boxes("xp #1 (SEDVELOCITY): reduced chi-square"), 1);
+  std::string wrong;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &wrong));
+  EXPECT_NE(wrong.find("WARNING: the noise does not match the data"), std::string::npos) << wrong;
+  const double ratio = ReportedErrors(wrong)["s1"] / ReportedErrors(right)["s1"];
+  EXPECT_NEAR(ratio, 100.0, 30.0) << wrong;  // errors scale with the noise assumed
+}
+
+// The projection proposes its range as ten covariance errors around the best fit: with errors
+// as large as the wrong noise gives, the lower end would be a negative s. It stays positive.
+TEST_F(NoiseWeightsTest, ProposedSearchBoundsStayInThePhysicalRange) {
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Row {
+    float proposal, best;
+    ParameterRange r;
+    float expect;
+  } rows[] = {
+      {-1.105f, 3.5f, {0, inf}, 0.35f},       // s: a tenth of the way from 0
+      {2.0f, 3.5f, {0, inf}, 2.0f},           // inside: as proposed
+      {1.4f, 0.9f, {0, 1}, 0.99f},            // a fraction above 1
+      {-25.0f, 5.0f, {-20, 12}, -17.5f},      // log K below its limit
+      {-7.0f, 5.0f, {-inf, inf}, -7.0f},      // unbounded
+  };
+  for (const Row& r : rows)
+    EXPECT_NEAR(KeepSearchBoundInRange(r.proposal, r.best, r.r), r.expect, 1e-5) << r.proposal;
+
+  // The rows of s and D of a species cannot go below zero (either side unbounded above).
+  auto x = MakeExperiment();
+  const std::vector<ParameterRange> ranges = ParameterRanges();
+  const std::vector<std::string> labels = ParameterLabels();
+  ASSERT_EQ(ranges.size(), labels.size() + 1);
+  for (size_t i = 1; i < ranges.size(); ++i) {
+    EXPECT_EQ(ranges[i].lo, 0.0f) << labels[i - 1];
+    EXPECT_EQ(ranges[i].hi, inf) << labels[i - 1];
+  }
+}
+
+}  // namespace
