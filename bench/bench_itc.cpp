@@ -9,6 +9,7 @@
 #include "experiments/xperimnt.h"
 #include "itc/itccalc.h"
 #include "kit/nrutil.h"
+#include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 
@@ -41,7 +42,9 @@ std::vector<std::unique_ptr<CExperiment>> Titrations(int nxp, int n) {
   return out;
 }
 
+// As inside a fit: solver failures are counted, not shown.
 void Evaluate(benchmark::State& state, void (*model)(CExperiment*), void (*setup)(CExperiment*)) {
+  bInOptimization = true;
   auto xps = Titrations(10, 30);
   for (auto& x : xps) setup(x.get());
   for (auto _ : state)
@@ -70,6 +73,8 @@ BENCHMARK(BM_ITCCalcABC2Site_comp2)->Unit(benchmark::kMicrosecond);
 void BM_ITCCalcQuadABCD(benchmark::State& state) {
   logHetKa = 6.0f;
   logHetKBC = logHetKCD = logHetKDA = 5.0f;
+  logHetABCcoop = logHetBCDcoop = logHetCDAcoop = logHetDABcoop = logHetABCDcoop = 0.0f;
+  bABCDEnergyTot = false;
   Evaluate(state, ITCCalcQuadABCD, [](CExperiment* x) {
     x->bITCTitrateBintoA = false;
     x->bITCTitrateAintoBCD = true;
@@ -79,14 +84,13 @@ void BM_ITCCalcQuadABCD(benchmark::State& state) {
 }
 BENCHMARK(BM_ITCCalcQuadABCD)->Unit(benchmark::kMicrosecond);
 
-// The heap work of one evaluation of 10 experiments: the ten vectors of 31 states each that
-// the frame sizes per titration.
+// The heap work of one evaluation of 10 experiments: the one block of twelve work vectors of
+// 32 entries that the frame sizes per titration.
 void BM_WorkVectorsPerTitration(benchmark::State& state) {
   for (auto _ : state)
     for (int e = 0; e < 10; ++e) {
-      std::vector<double> v[12];
-      for (auto& w : v) w.assign(32, 0.0);
-      benchmark::DoNotOptimize(v[0].data());
+      std::vector<double> block(12 * 32, 0.0);
+      benchmark::DoNotOptimize(block.data());
     }
 }
 BENCHMARK(BM_WorkVectorsPerTitration)->Unit(benchmark::kMicrosecond);

@@ -131,8 +131,12 @@ void ZEZIWindow::CmSubtractRefITC() {
   const std::string newName = table.base + "_corr" + table.ext;
   const std::string tablePath = dirSlash + newName;
   const std::string errorPath = dirSlash + table.base + "_corr.error-dat";
+  // A sample never saved has no experiment file to name the new one after: it goes beside the
+  // corrected table.
   const PathParts xpfile = Split(xs->ExperimentFileName ? xs->ExperimentFileName : "");
-  const std::string xpPath = xpfile.dir + xpfile.base + "_corr" + xpfile.ext;
+  const std::string xpPath = xs->bKnowExperimentFileName
+                                 ? xpfile.dir + xpfile.base + "_corr" + xpfile.ext
+                                 : dirSlash + table.base + "_corr.xp";
 
   // The table with the sample's stored concentrations and molar ratios and the new heats.
   std::vector<float> C(n + 2), X(n + 2), R(n + 1);

@@ -88,22 +88,28 @@ struct ForIsothermScope {
   ~ForIsothermScope() { bMCForIsotherm = false; }
 };
 
-// Per-call storage of the work vectors; the globals point into it while the frame runs.
+// Per-call storage of the work vectors, one block for all twelve; the globals point into it
+// while the frame runs.
 struct WorkVectors {
-  std::vector<double> cell, inj, pre[4], aft[4], bef, aftf;
-  explicit WorkVectors(int n) : cell(n + 2), inj(n + 2), bef(n + 1), aftf(n + 1) {
-    for (int x = 0; x < 4; ++x) {
-      pre[x].assign(n + 1, 0.0);
-      aft[x].assign(n + 1, 0.0);
-    }
-    UseCellConc = cell.data();
-    UseInjConc = inj.data();
-    preinjAvec = pre[0].data(), preinjBvec = pre[1].data(), preinjCvec = pre[2].data(),
-    preinjDvec = pre[3].data();
-    aftinjAvec = aft[0].data(), aftinjBvec = aft[1].data(), aftinjCvec = aft[2].data(),
-    aftinjDvec = aft[3].data();
-    reactvolfactBEF = bef.data();
-    reactvolfactAFT = aftf.data();
+  std::vector<double> block;
+  double* pre[4];
+  double* aft[4];
+  explicit WorkVectors(int n) : block(12 * static_cast<std::size_t>(n + 2), 0.0) {
+    const std::size_t stride = static_cast<std::size_t>(n + 2);
+    double* p = block.data();
+    auto next = [&] {
+      double* q = p;
+      p += stride;
+      return q;
+    };
+    UseCellConc = next();
+    UseInjConc = next();
+    for (int x = 0; x < 4; ++x) pre[x] = next();
+    for (int x = 0; x < 4; ++x) aft[x] = next();
+    reactvolfactBEF = next();
+    reactvolfactAFT = next();
+    preinjAvec = pre[0], preinjBvec = pre[1], preinjCvec = pre[2], preinjDvec = pre[3];
+    aftinjAvec = aft[0], aftinjBvec = aft[1], aftinjCvec = aft[2], aftinjDvec = aft[3];
   }
   ~WorkVectors() {
     UseCellConc = UseInjConc = nullptr;
