@@ -326,3 +326,57 @@ TEST_F(HybridRegularisation, NoRegularisationBelowTheConditions) {
 }
 
 }  // namespace
+
+namespace {
+
+// The global run: one set of amplitudes for two experiments, the second loaded at half the
+// concentration and scaled by its concentration factor; a factor of 0 gives zero amplitudes.
+TEST_F(HybridCs, GlobalRunSharesAmplitudesScaledByTheConcentrationFactor) {
+  auto x = Velocity(10, 120);
+  auto y = Load(SEDVELOCITY, Times(10, 600, 300), 120, 6.0f, 0.004f);
+  Slot(*y, 2);
+  y->bIsActive = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}});
+  MakeData(*y, {{2.0, 0.15}, {5.0, 0.2}});
+  Segment(0.5f, 8.0f, 16);
+  MakeGlobalMCDLists();
+  bGlobMixContiDisc = true;
+  x->xConcentrationFactor = 1.0f;
+  y->xConcentrationFactor = 0.5f;
+  RunGlobMixContiDisc(nullptr);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 1e-3);
+  EXPECT_NEAR(x->MCDlocCont1Concs[10], 0.4, 1e-3);
+  EXPECT_NEAR(y->MCDlocCont1Concs[4], 0.15, 1e-3);
+  EXPECT_NEAR(y->MCDlocCont1Concs[10], 0.2, 1e-3);
+  EXPECT_LT(MaxResidual(*y), 1e-4);
+
+  y->xConcentrationFactor = 0.0f;
+  RunGlobMixContiDisc(nullptr);
+  for (int i = 1; i <= 16; ++i) EXPECT_EQ(y->MCDlocCont1Concs[i], 0.0f);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 1e-3);
+}
+
+// Integration over the whole range with normalised densities returns the raw amplitudes.
+TEST_F(HybridCs, NormalisedIntegralOverTheWholeRangeIsTheSumOfAmplitudes) {
+  auto x = Velocity(8, 100);
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
+  Segment(0.5f, 4.0f, 8);
+  Discrete(1, 5.0);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  double raw = 0;
+  for (int k = 1; k <= nMCDlist; ++k) raw += x->MCDpNormalEquationsSolution[k];
+  float integral[31] = {}, average[31] = {};
+  char* names[31] = {};
+  MCDbNormalize = true;
+  x->MCDContiNormalization();
+  MCDContiIntegration(0.0f, 20.0f, integral, average, names);
+  // Trapezoids of the densities give back the end points' half intervals: Σ raw amplitudes.
+  EXPECT_NEAR(integral[1], raw, 1e-4 * raw);
+  ASSERT_NE(names[1], nullptr);
+  delete[] names[1];
+  MCDbNormalize = false;
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
+#include "distributions/mcddialogs.h"
 #include "kit/cwinplot.h"
 #include "kit/wincurve.h"
 #include "multisignal/mwlstate.h"
@@ -234,3 +235,33 @@ TEST_F(DistributionTest, MultiSignalTablesRefuseSetsAndSignalsBeyondTheHeldOnes)
       sawSignal1 = true;
   EXPECT_TRUE(sawSignal1);
 }
+
+namespace {
+
+// The local hybrid dialog: a ticked segment of resolution 0 is refused and kept open; 2.7
+// gives 2 grid points; a discrete species at the segment's s max is reported; Cancel leaves
+// the dialog-open flag clear.
+TEST_F(DistributionTest, HybridDialogRefusesAnEmptySegmentAndTakesTheIntegerPart) {
+  bMixContiDisc = true;
+  nMCDspecies1 = 0;
+  hb().expectDialog("666", {{809, "1"}, {601, "0"}, {602, "1"}, {603, "9"}, {605, "1.3"},
+                            {626, "1"}, {636, "9"}, {616, "50000"}});
+  hb().expectMessageBox("ERROR: uncheck segment 1 or enter resolution > 0", plat::IDOK);
+  hb().expectDialog("666", {{601, "2.7"}});
+  hb().expectMessageBox("possible error: discrete species 1 is inside continuous segment",
+                        plat::IDOK);
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(nMCDspecies1, 2);
+  EXPECT_EQ(nMCDlist, 3);
+  EXPECT_FLOAT_EQ(MCDff01, 1.3f);
+  EXPECT_FALSE(bPARAMBOXOPEN);
+  hb().expectDialog("666", {}, {plat::IDCANCEL});
+  W().GetMixContiDiscParameters();
+  EXPECT_FALSE(bPARAMBOXOPEN);
+  EXPECT_EQ(nMCDspecies1, 2);
+  MCDSpecExistArray[1] = 0;
+  nMCDspecies1 = 0;
+  MakeGlobalMCDLists();
+}
+
+}  // namespace
