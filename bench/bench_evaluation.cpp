@@ -1,7 +1,8 @@
 // Cost of one velocity evaluation against the bare Lamm solves of the same load (40 scans ×
 // 400 points, TI + RI + concentrations, one and two species), of the algebraic step alone, and
 // of the multi-speed TI system (30 scans × 2 components × 400 points) built from its reduced
-// form against the direct sum over scans.
+// form against the direct sum over scans; one equilibrium evaluation of a 12-species ternary
+// model against one ideal species on the same scans.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -15,11 +16,13 @@
 #include "datafiles/xladat.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
+#include "evaluation/sedeq.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpshell.h"
 #include "kit/linsolve.h"
 #include "kit/nrutil.h"
 #include "lamm/clammid.h"
+#include "legacysolvers/simsettings.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "shell/preferences.h"
@@ -184,6 +187,50 @@ void BM_MultiSpeedDirectMatrix(benchmark::State& state) {
   free_matrix(A, 1, n, 1, n);
 }
 BENCHMARK(BM_MultiSpeedDirectMatrix)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// One equilibrium evaluation of the 12-species two-site ternary model under mass conservation
+// (30 scans × 400 points, signal on the scans' radii) against the same scans evaluated for one
+// ideal species: the ratio is the cost of the speciation plus one exponential per distinct
+// buoyant mass (9 for 12 species).
+std::unique_ptr<CExperiment> Equilibrium() {
+  std::vector<float> rpm;
+  for (int k = 0; k < 30; ++k) rpm.push_back(10000.0f + 1000.0f * (k % 10));
+  auto x = Load(MULTISEDEQ, 30, 400, 6.8f, 0.001f, rpm, 30000, 3600);
+  x->Centerpiece = DOUBLESECTOR;
+  x->XPCurrentComponent = 1;
+  x->xExtinctionCoeffA = 5e4f, x->xExtinctionCoeffB = 8e4f, x->xExtinctionCoeffC = 3e4f;
+  x->pLocalConcentrations[1] = 6e-6f, x->pLocalConcentrations[2] = 9e-6f;
+  x->pLocalConcentrations[3] = 4e-6f;
+  x->bCorrectRotorStretchMC = false;
+  bAutoVaryConc = false;
+  SimMeniscus = x->Meniscus;
+  SimBottom = x->Bottom;
+  AssocMassA = 30000, AssocMassB = 45000, AssocMassC = 20000;
+  logHetKa = 5.3f, logHetKab2Kab = -0.3f, logCoopAB12 = 0.2f, logHetKBC = 5.4f;
+  logHetAB1Ccoop = 0.3f, logHetAB2Ccoop = -0.2f, HetBABCCoop = 0.25f, HetCBABCoop = -0.15f;
+  HetCBABCCoop = 0.1f;
+  return x;
+}
+
+void BM_EquilibriumHetABBCCTriple(benchmark::State& state) {
+  auto x = Equilibrium();
+  bSedEqMassConservation = true;
+  for (auto _ : state) {
+    SedEqCalculateHetABBCCTriple(x.get());
+    benchmark::DoNotOptimize(x->ppAFit[20][200]);
+  }
+  bSedEqMassConservation = false;
+}
+BENCHMARK(BM_EquilibriumHetABBCCTriple)->Unit(benchmark::kMillisecond);
+
+void BM_EquilibriumOneSpecies(benchmark::State& state) {
+  auto x = Equilibrium();
+  for (auto _ : state) {
+    SedEqCalculate(x.get(), 8100.0, 0.5);
+    benchmark::DoNotOptimize(x->ppAFit[20][200]);
+  }
+}
+BENCHMARK(BM_EquilibriumOneSpecies)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

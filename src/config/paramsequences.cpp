@@ -886,7 +886,8 @@ void NonIdealSequence(Seq& s, ZEZIWindow* w) {
   s.V("nGridSize", &nGridSize).roundDown = true;
   // A grid size from a file is kept within the limits the settings allow.
   s.Always([] {
-    ChangeNGrid(std::max(nGridSizeLowerLimit, std::min(nGridSizeUpperLimit, nGridSize)));
+    nGridSize = std::max(nGridSizeLowerLimit, std::min(nGridSizeUpperLimit, nGridSize));
+    ChangeNGrid(nGridSize);
   });
   s.V("MaxRelativeIncrease", &MaxRelativeIncrease);
   s.Always([] {

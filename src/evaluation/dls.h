@@ -1,6 +1,8 @@
 // DLS correlation models: sums of decays exp(−1e-4·D·q²·10^x) over the log10 lag axis x.
 #pragma once
 
+#include "legacysolvers/simsettings.h"
+
 class CExperiment;
 
 // Per-scan scattering conditions of the last scan computed (q² in DLSscatvect).
@@ -11,11 +13,7 @@ void DLSScatteringVector(CExperiment* pxp, int k);
 // One non-interacting species of diffusion coefficient SimDiffcoeff and amplitude A.
 void DLSCalculate(CExperiment* pxp, float A);
 
-// Diffusion coefficients (cm²/s, at the experiment's conditions) of the self-association
-// species, set by the evaluation: monomer and n-mer; monomer, small and large oligomer of the
-// three-species models.
-extern double SimDiffcoeffMo, SimDiffcoeffDi, SimDiffcoeffMo148, SimDiffcoeffTe148,
-    SimDiffcoeffOct148;
+// Diffusion coefficients of the self-association species: legacysolvers/simsettings.h.
 
 // Interacting models in a uniform solution: each species decays with its own D, weighted by
 // c·M², normalised so that the model is DLSCoherenceAreas at zero lag (of which the

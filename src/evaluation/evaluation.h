@@ -28,6 +28,15 @@ void SimulationErrorCheck(ZEZIWindow* pTWindow);
 // Apparent s (S), D (cm²/s) and buoyant molar mass of the non-participating species, set by the
 // association branches.
 extern double SimNonPartiS, SimNonPartiD, SimNonPartiBuoyantMass;
+// With bWithNonPartiSpec: the apparent s, D and buoyant mass of the non-participating species in
+// experiment x's buffer and its concentrations pSimNonPartiConcs (released when the evaluation
+// ends): one per scan from ppMultiLocalExtraConcs[scan][1] for equilibrium, isotherm and
+// surface-binding data without mass conservation, none for the other types then (DLS counts as
+// velocity when dlsAsVelocity, else it has none), otherwise the single value [1][1].
+void PrepareNonPartiSpecies(CExperiment* x, bool dlsAsVelocity);
+// The reacting run of a hetero-association model for velocity data of experiment x (other
+// experiment types are refused); false when the evaluation ended early.
+bool RunHeteroAssociationVelocity(CExperiment* x, ZEZIWindow* pTWindow);
 // Solves the normal system a·x = b (1-based, n unknowns) for x ≥ 0 and finite into b; a is
 // left unchanged.
 void SolveNonNegativeSystem(float** a, float* b, int n);

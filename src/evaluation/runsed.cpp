@@ -5,12 +5,14 @@
 
 #include "distributions/kernelstate.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/hydrodynamics.h"
 #include "evaluation/physconstants.h"
 #include "evaluation/sedeq.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
+#include "isotherms/isothermcalc.h"
 #include "kit/nrutil.h"
 #include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
@@ -84,9 +86,34 @@ bool ConcentrationCorrections(ZEZIWindow* w) {
 }
 }  // namespace
 
+void PrepareNonPartiSpecies(CExperiment* x, bool dlsAsVelocity) {
+  ReleaseNonPartiConcs();
+  if (!bWithNonPartiSpec) return;
+  const float vbar = static_cast<float>(NonPartiVbar);
+  const float mass = static_cast<float>(NonPartiMass), s20 = static_cast<float>(NonPartiS);
+  SimNonPartiS = x->S20ToSapp(NonPartiS, x->fBufferViscosity, x->fBufferDensity, vbar);
+  SimNonPartiBuoyantMass =
+      x->Mbuoy20ToMbuoyapp(M20ToMbuoy20(mass, vbar), vbar, x->fBufferDensity, vbar);
+  SimNonPartiD = x->D20ToDapp(SvedbergEqS20MtoD20(s20, mass, vbar), x->fBufferViscosity,
+                              x->fAverageTemperature) * 1e-7;
+  const EXPERIMENTTYPE t = x->ExperimentType;
+  float** extra = x->ppMultiLocalExtraConcs;
+  if (!bSedEqMassConservation && t != SEDVELOCITY && (!dlsAsVelocity || t != DLS)) {
+    if (t != MULTISEDEQ && t != ISOTHERM && t != SURFBIND && t != SEDEQUILIBRIUM) return;
+    nSimNonPartiConcs = x->NFILES;
+    pSimNonPartiConcs = dvector(1, nSimNonPartiConcs);
+    for (int k = 1; k <= x->NFILES; ++k) pSimNonPartiConcs[k] = extra ? extra[k][1] : 0.0;
+  } else {
+    nSimNonPartiConcs = 1;
+    pSimNonPartiConcs = dvector(1, 1);
+    pSimNonPartiConcs[1] = extra ? extra[1][1] : 0.0;
+  }
+}
+
 void ResetEvaluationRunState() {
   bSimForDistributionError = false;
   bUnsupportedCenterpieceWarned = false;
+  ResetIsothermRunState();
 }
 
 void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {

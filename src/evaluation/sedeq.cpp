@@ -22,16 +22,11 @@
 #include "platform/ui/ui.h"
 
 bool bUnsupportedCenterpieceWarned = false;
-float testExt1 = 0, testExt2 = 0;
+float testExt1 = 0, testExt2 = 0, testExt3 = 0;
 
-namespace {
-struct ScanFrame {
-  double sigma, men, bot, refrad, rref;
-};
-
-ScanFrame Frame(CExperiment* e, int s) {
+SedEqScanFrame SedEqFrame(CExperiment* e, int s) {
   if (WinKbHit()) BKBINTERRUPT = true;
-  ScanFrame f;
+  SedEqScanFrame f;
   f.sigma = SedEqSigma(e, s);
   f.men = SimMeniscus;
   f.bot = SimBottom;
@@ -44,10 +39,26 @@ ScanFrame Frame(CExperiment* e, int s) {
   return f;
 }
 
-bool CommonGridOutput(CExperiment* e) {
+bool SedEqCommonGridOutput(CExperiment* e) {
   return bAutoVaryConc || e->blocalFitTimeIndepNoise || e->blocalFitRINoise;
 }
-}  // namespace
+
+void SedEqOutput(CExperiment* pxp, int s, const std::function<double(double)>& signal) {
+  CExperiment& e = *pxp;
+  if (SedEqCommonGridOutput(pxp)) {
+    float* out = e.pppACommonLammFitData[e.XPCurrentComponent][s];
+    for (int i = 1; i <= e.nCommonGrid; ++i) out[i] = static_cast<float>(signal(e.pCommonDataGrid[i]));
+  } else {
+    float* out = e.ppAFit[s];
+    for (int i = 1; i <= e.NDAT[s]; ++i)
+      out[i] = static_cast<float>(out[i] + signal(e.ppRData[s][i]));
+  }
+}
+
+bool SedEqDisplayOn(CExperiment* pxp, int s) {
+  return bVisualizeFreeComplex && pxp->VisualizationDataAllocated && pxp->ppRVisualize &&
+         pxp->ppRVisualize[s][1] > 0;
+}
 
 double SedEqSigma(CExperiment* pxp, int s) {
   const XLAPARAMETER& h = pxp->pAllParams[s];
@@ -72,7 +83,7 @@ void SedEqCalculate(CExperiment* pxp, double buoyM, double conc) {
   const int comp = e.XPCurrentComponent;
   for (int f = 1; f <= e.NFILES; ++f) {
     const int s = e.CTIMEORDER[f];
-    ScanFrame fr = Frame(pxp, s);
+    SedEqScanFrame fr = SedEqFrame(pxp, s);
     double amp = conc;
     if (buoyM != 0) {
       double norm = AvConcSedEqExponential(e.Centerpiece, 1.0, fr.sigma, buoyM, fr.refrad, fr.men,
@@ -92,7 +103,7 @@ void SedEqCalculate(CExperiment* pxp, double buoyM, double conc) {
                                                            : e.pppAContiLammFitData;
       if (kern && kern[CurrentMNumber])
         profile(kern[CurrentMNumber][s], e.pCommonDataGrid, e.nCommonGrid, false);
-    } else if (CommonGridOutput(pxp)) {
+    } else if (SedEqCommonGridOutput(pxp)) {
       if (e.ppMultiLocalConcentrations && e.ppMultiLocalConcentrations[s])
         e.ppMultiLocalConcentrations[s][comp] = static_cast<float>(amp);
       profile(e.pppACommonLammFitData[comp][s], e.pCommonDataGrid, e.nCommonGrid, false);
@@ -109,7 +120,7 @@ void SedEqAddNonPartiSpec(CExperiment* pxp) {
   const double mb = SimNonPartiBuoyantMass;
   for (int f = 1; f <= e.NFILES; ++f) {
     const int s = e.CTIMEORDER[f];
-    ScanFrame fr = Frame(pxp, s);
+    SedEqScanFrame fr = SedEqFrame(pxp, s);
     double amp;
     if (bSedEqMassConservation) {
       double norm = AvConcSedEqExponential(e.Centerpiece, 1.0, fr.sigma, mb, fr.refrad, fr.men,
@@ -119,7 +130,7 @@ void SedEqAddNonPartiSpec(CExperiment* pxp) {
       amp = pSimNonPartiConcs[s];
     }
     const double k = mb * fr.sigma;
-    const bool common = CommonGridOutput(pxp);
+    const bool common = SedEqCommonGridOutput(pxp);
     float* out = common ? e.pppACommonLammFitData[e.XPCurrentComponent][s] : e.ppAFit[s];
     const float* radii = common ? e.pCommonDataGrid : e.ppRData[s];
     const int n = common ? e.nCommonGrid : e.NDAT[s];
@@ -182,7 +193,7 @@ void SedEqSelfAssoc(CExperiment* pxp, SelfAssoc model) {
 
   for (int f = 1; f <= e.NFILES; ++f) {
     const int s = e.CTIMEORDER[f];
-    ScanFrame fr = Frame(pxp, s);
+    SedEqScanFrame fr = SedEqFrame(pxp, s);
     if (bWithEqNonIdeality) {
       SedEqNonidealSelfAssocScan(pxp, s, fr.sigma, fr.refrad, fr.men, fr.bot, MbA, s1 * K1,
                                  s2 * K2, s1, s2, oligomers);
@@ -242,17 +253,9 @@ void SedEqSelfAssoc(CExperiment* pxp, SelfAssoc model) {
       if (t[3].amp > 0) v += t[3].amp * std::exp(t[3].mb * fr.sigma * d);
       return v;
     };
-    if (CommonGridOutput(pxp)) {
-      float* out = e.pppACommonLammFitData[e.XPCurrentComponent][s];
-      for (int i = 1; i <= e.nCommonGrid; ++i) out[i] = static_cast<float>(signal(e.pCommonDataGrid[i]));
-    } else {
-      float* out = e.ppAFit[s];
-      for (int i = 1; i <= e.NDAT[s]; ++i)
-        out[i] = static_cast<float>(out[i] + signal(e.ppRData[s][i]));
-    }
+    SedEqOutput(pxp, s, signal);
     // Display of one chosen species.
-    if (bVisualizeFreeComplex && e.VisualizationDataAllocated && e.ppRVisualize &&
-        e.ppRVisualize[s][1] > 0) {
+    if (SedEqDisplayOn(pxp, s)) {
       const Term* shown = e.VisualizeA ? &t[0]
                           : e.VisualizeAA ? &t[1]
                           : (e.VisualizeAAAA && oligomers == 2) ? &t[2]

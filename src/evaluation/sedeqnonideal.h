@@ -1,5 +1,6 @@
-// Sedimentation-equilibrium profile of a self-associating protein under second-virial
-// non-ideality.
+// Sedimentation-equilibrium profiles of a self-associating protein under second-virial
+// non-ideality: the inverse-equation method of the monomer-dimer system and the fixed-point
+// iteration on a fine radial grid.
 #pragma once
 
 // Total concentration cdata[i] at radius rgrid[i] (i = 1..nrgrid) of a monomer with two
@@ -26,3 +27,22 @@ class CExperiment;
 void SedEqNonidealSelfAssocScan(CExperiment* pxp, int s, double sigma, double refrad, double men,
                                 double bot, double MbA, double Ka1, double Ka2, double stoich1,
                                 double stoich2, int oligomers);
+
+// Working values of the inverse-equation method, per thread: squared reference radius (the last
+// point of the scan's fit window), monomer reduced mass MbA·ω²/(RT) (no factor 1/2), total
+// concentration at the reference radius, dimerisation constant (0: none), 2·B·M1 (0.002·B·M),
+// the squared radius being solved, and the last residual.
+struct InveqState {
+  double Rref2 = 0, SigmaMo = 0, Cref = 0, Ka = 0, TwoBM = 0, TargetR2 = 0, residual = 0;
+};
+extern thread_local InveqState Inveq;
+constexpr double InveqPrecision = 1e-4;  // relative tolerance of the root search
+// r²(c) − TargetR2, where r²(c) is the radius at which the locally linearised nonideal
+// exponential from the reference radius reaches the total concentration c (weight-average
+// reduced mass of monomer and dimer in mass-action equilibrium); −1e10 − TargetR2 for c = 0.
+double InveqMismatch(double guesssignal);
+// Monomer-dimer under second-virial non-ideality by the inverse equation: for every point of
+// the common grid (overwritten) or of the scan's radii (added) the total concentration whose
+// radius is the point's, times Pathlength·xExtinctionCoeffA; reference concentrations from the
+// concentration partner's scan rows. No output when ihomoassocn exceeds 2.
+void NonidealSedEqCalculateHomoAssocInveq(CExperiment* pxp);

@@ -267,7 +267,7 @@ class CExperiment {
   // Writers of the other methods (isotherm files, ITC tables).
   bool SaveSpectroscopyIsotherm(const char* filename, float noise);
   bool SaveAnisotropyIsotherm(const char* filename, float noise);
-  void SaveITC(const char* filename);
+  bool SaveITC(const char* filename);
   // ---- result text ----
   void DisplayGlobBestParams(ZEZIWindow* pTWindow);
   void DisplayLocBestParams(ZEZIWindow* pTWindow);
@@ -332,6 +332,13 @@ class CExperiment {
   bool RunHeteroAssociation(ZEZIWindow* pTWindow);
   bool RunNonIdealSpecies(ZEZIWindow* pTWindow);
   bool RunVelBoundSlope(ZEZIWindow* pTWindow);
+  // Per-step output of the global-array solvers (evaluation/simsupport.cpp): progress, the key
+  // poll, and the solution Grid/Free written onto scan nextcurve once it is due; kernel copies
+  // of a solution (n points, radii G, values F) onto scan t of the distribution kernels.
+  void EachIterationOutput(double relinc);
+  void DisplaySimEvolutionInfo(float relinc);
+  void ContiCopyCurve(int t, double* G, double* F, int n);
+  void MCDCopyCurve(int t, double* G, double* F, int n);
   // Algebraic elimination of linear parameters (evaluation/linparams.cpp).
   void NormalizeLammFits(int nc, int* cindx);
   void RescaleLammFits(int nc, int* cindx, float* newconcs);

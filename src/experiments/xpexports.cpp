@@ -173,7 +173,7 @@ bool CExperiment::SaveFit(ZEZIWindow* pTWindow, const char* filename, float nois
   if (sed)
     ok = SaveFits(filename, false);
   else
-    SaveITC(filename);
+    ok = SaveITC(filename);
   for (int f = 1; f < static_cast<int>(kept.size()); ++f)
     for (int i = 1; i <= static_cast<int>(kept[f].size()); ++i) ppAFit[f][i] = kept[f][i - 1];
   return ok;

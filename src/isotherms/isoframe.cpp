@@ -23,6 +23,16 @@ bool CarriesVisible(const IsoModel& m, int k) {
 
 }  // namespace
 
+void SpeciesSpectralChanges(const IsoModel& m, const float* spectral, double* d) {
+  for (int k = 0; k < m.nspec; ++k) d[k] = 0.0;
+  if (m.delta) {
+    m.delta(spectral, d);
+  } else if (spectral) {
+    for (int k = 0; k < m.nspec; ++k)
+      if (m.specIdx[k] > 0) d[k] = spectral[m.specIdx[k]];
+  }
+}
+
 double EvaluateIsothermPoint(const IsothermView& v, const IsoModel& m, const double* w,
                              const double* winc, const double* kc, int f, const double* ctot) {
   if (WinKbHit()) BKBINTERRUPT = true;
@@ -103,12 +113,7 @@ double EvaluateIsothermPoint(const IsothermView& v, const IsoModel& m, const dou
   // Rule 4: brightness-weighted average with the complexes' changed signal coefficients.
   if (v.anisotropy && m.hasAniso) {
     double d[kIsoMaxSpecies] = {};
-    if (m.delta) {
-      m.delta(v.spectral, d);
-    } else if (v.spectral) {
-      for (int k = 0; k < ns; ++k)
-        if (m.specIdx[k] > 0) d[k] = v.spectral[m.specIdx[k]];
-    }
+    SpeciesSpectralChanges(m, v.spectral, d);
     double num = sumI, den = T;
     for (int k = 0; k < ns; ++k) {
       if (IsComplex(m, k)) {

@@ -69,6 +69,10 @@ struct IsoModel {
   bool concdepPerComponent = true;
 };
 
+// The change of each species' signal coefficient against the sum of its components' (0 for the
+// free components), d[0..nspec-1], from the experiment's spectral changes (may be null).
+void SpeciesSpectralChanges(const IsoModel& m, const float* spectral, double* d);
+
 // Evaluates the model at every data point (and, unless a fit runs, at every dense-curve point)
 // with the weights w[0..nspec-1] of the species, winc[0..ncomp-1] of the incompetent parts
 // and the concentration-dependence factors kc[0..ncomp-1] (L/mol).

@@ -34,3 +34,11 @@ IsothermView ViewOfExperiment(CExperiment* pxp);
 // self-association drivers read kc[0] only).
 void RunIsothermDriver(IsoModelId id, CExperiment* pxp, const double* w, const double* winc,
                        const double* kc);
+
+// Factor that turns an s20,w value into the s-value in the experiment's buffer (1 once the
+// evaluation has converted the species values itself).
+double IsothermBufferFactor(CExperiment* x);
+
+// An experiment whose model values cannot be formed: its fit is 0 at every data point and,
+// outside fits, on the dense curve.
+void ZeroIsothermFit(CExperiment* x);

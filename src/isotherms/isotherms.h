@@ -89,6 +89,22 @@ void IsothermCalculateHetABC2Site_comp2(CExperiment* pxp, double weightA, double
                                         double weightincA, double weightincB, double weightincC,
                                         double concdepfact);
 
+// ---- surface-binding drivers ----
+// A on the sensor surface (Atot = the experiment's xExtinctionCoeffA), the solution components
+// at the column concentrations, no correction factors: closed forms, plain weighted sum of the
+// species and incompetent parts.
+void SurfIsothermCalculateABC(CExperiment* pxp, double weightA, double weightB, double weightAB,
+                              double weightincA, double weightincB);
+// Second constant K1·10^logKa2Ka1ratio, or K1·10^logCoopAB12 under the macroscopic competition
+// model for an experiment whose C is zero throughout.
+void SurfIsothermCalculateABC2Site(CExperiment* pxp, double weightA, double weightB,
+                                   double weightAB, double weightABB, double weightincA,
+                                   double weightincB);
+void SurfIsothermCalculateHetABCTriple(CExperiment* pxp, double weightA, double weightB,
+                                       double weightC, double weightAB, double weightAC,
+                                       double weightABC, double weightincA, double weightincB,
+                                       double weightincC);
+
 // ---- kind adapters ----
 // SwIsothermCalculate…
 void SwIsothermCalculateABC(CExperiment* pCurrentExperiment);

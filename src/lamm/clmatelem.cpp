@@ -6,81 +6,15 @@
 #include <cmath>
 
 #include "lamm/clammid.h"
+#include "lamm/femelements.h"
 
 namespace {
-
-// Each helper takes 1-based radii r[1..N]; indices outside 1..N or more than one node apart
-// give 0.
-inline bool Pair(int k, int j, int N) {
-  return k >= 1 && k <= N && j >= 1 && j <= N && std::abs(k - j) <= 1;
-}
-
-double Mass(const double* r, int k, int N) {
-  if (k < 1 || k > N) return 0;
-  if (k == 1) return (r[2] - r[1]) * (2 * r[1] + r[2]) / 6;
-  if (k == N) return (r[N] - r[N - 1]) * (2 * r[N] + r[N - 1]) / 6;
-  return (r[k + 1] - r[k - 1]) * (r[k - 1] + r[k] + r[k + 1]) / 6;
-}
-
-double Bmat(const double* r, int k, int j, int N) {
-  if (!Pair(k, j, N)) return 0;
-  if (j == k - 1) return (r[k] * r[k] - r[k - 1] * r[k - 1]) / 12;
-  if (j == k + 1) return (r[k + 1] * r[k + 1] - r[k] * r[k]) / 12;
-  if (k == 1) return (r[2] - r[1]) * (3 * r[1] + r[2]) / 12;
-  if (k == N) return (r[N] - r[N - 1]) * (3 * r[N] + r[N - 1]) / 12;
-  return (r[k + 1] - r[k - 1]) * (r[k - 1] + 2 * r[k] + r[k + 1]) / 12;
-}
-
-double A1mat(const double* r, int k, int j, int N) {
-  if (!Pair(k, j, N)) return 0;
-  if (j == k - 1) return -(r[k - 1] + r[k]) / (2 * (r[k] - r[k - 1]));
-  if (j == k + 1) return -(r[k] + r[k + 1]) / (2 * (r[k + 1] - r[k]));
-  if (k == 1) return (r[1] + r[2]) / (2 * (r[2] - r[1]));
-  if (k == N) return (r[N] + r[N - 1]) / (2 * (r[N] - r[N - 1]));
-  double a = r[k - 1], b = r[k], c = r[k + 1];
-  return b * (c - a) / ((b - a) * (c - b));
-}
-
-double A2mat(const double* r, int k, int j, int N) {
-  if (!Pair(k, j, N)) return 0;
-  if (j == k - 1) {
-    double a = r[k - 1], b = r[k];
-    return (b * b + 2 * a * b + 3 * a * a) / 12;
-  }
-  if (j == k + 1) {
-    double b = r[k], c = r[k + 1];
-    return -(b * b + 2 * b * c + 3 * c * c) / 12;
-  }
-  if (k == 1) return -(3 * r[1] * r[1] + 2 * r[1] * r[2] + r[2] * r[2]) / 12;
-  if (k == N) return (3 * r[N] * r[N] + 2 * r[N] * r[N - 1] + r[N - 1] * r[N - 1]) / 12;
-  double a = r[k - 1], b = r[k], c = r[k + 1];
-  return -(c - a) * (a + 2 * b + c) / 12;
-}
-
-double A3mat(const double* r, int k, int j, int N) {
-  if (!Pair(k, j, N)) return 0;
-  // Entries that touch an end element (where ṽ falls to 0 at the fixed end node).
-  if (k == 1 && j == 1) return r[2] * (r[1] + r[2]) / 12;
-  if (k == 1 && j == 2) return -r[2] * (r[1] + r[2]) / 12;
-  if (k == 2 && j == 1) return r[2] * (r[1] + 3 * r[2]) / 12;
-  if (k == 2 && j == 2) return (-r[1] * r[2] + 2 * r[2] * r[3] + r[3] * r[3]) / 12;
-  if (k == N - 1 && j == N - 1)
-    return (r[N] * r[N - 1] - 2 * r[N - 1] * r[N - 2] - r[N - 2] * r[N - 2]) / 12;
-  if (k == N - 1 && j == N) return -r[N - 1] * (r[N] + 3 * r[N - 1]) / 12;
-  if (k == N && j == N - 1) return r[N - 1] * (r[N] + r[N - 1]) / 12;
-  if (k == N && j == N) return -r[N - 1] * (r[N] + r[N - 1]) / 12;
-  double b = r[k];
-  if (j == k - 1) {
-    double a = r[k - 1];
-    return (3 * b * b + 2 * a * b + a * a) / 12;
-  }
-  if (j == k + 1) {
-    double c = r[k + 1];
-    return -(3 * b * b + 2 * b * c + c * c) / 12;
-  }
-  return (r[k + 1] - r[k - 1]) * (r[k - 1] + 2 * b + r[k + 1]) / 12;
-}
-
+inline bool Pair(int k, int j, int N) { return fem::Pair(N, k, j); }
+inline double Mass(const double* r, int k, int N) { return fem::Mass(r, N, k); }
+inline double Bmat(const double* r, int k, int j, int N) { return fem::B(r, N, k, j); }
+inline double A1mat(const double* r, int k, int j, int N) { return fem::A1(r, N, k, j); }
+inline double A2mat(const double* r, int k, int j, int N) { return fem::A2(r, N, k, j); }
+inline double A3mat(const double* r, int k, int j, int N) { return fem::A3(r, N, k, j); }
 }  // namespace
 
 // ---- static grid, truncated at node m = min(nmax, n) ----
@@ -161,15 +95,8 @@ double CLammIdeal::CLMHA4(int k, int j) { return CLMHA3(k, j) - CLMHA2(k, j); }
 
 // ---- equidistant grid (concentration-dependent evolutions) ----
 namespace {
-// ∫ φ_k φ_j r on the equidistant grid r[1..n] of spacing h.
 double EquidistantB(const double* rg, int n, double h, int k, int j) {
-  double r = rg[k];
-  if (j == k - 1) return h / 6 * (r - h / 2);
-  if (j == k + 1) return h / 6 * (r + h / 2);
-  if (j != k) return 0;
-  if (k == 1) return h / 3 * (r + h / 4);
-  if (k == n) return h / 3 * (r - h / 4);
-  return 2 * h * r / 3;
+  return fem::EquidistantB(rg, n, h, k, j);
 }
 }  // namespace
 

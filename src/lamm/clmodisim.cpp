@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "kit/nrutil.h"
+#include "kit/tridiag.h"
 #include "kit/units.h"
 #include "lamm/clammid.h"
 #include "lamm/clstepshrink.h"
@@ -522,34 +523,11 @@ void CLammIdeal::MDCalculateE(double dt) {
 
 void CLammIdeal::CLMDTriMatMultVector(double* sub, double* diag, double* up, double* vec,
                                       double* result, int n) {
-  if (n < 1) return;
-  if (n == 1) {
-    result[1] = diag[1] * vec[1];
-    return;
-  }
-  result[1] = diag[1] * vec[1] + up[1] * vec[2];
-  for (int i = 2; i < n; i++)
-    result[i] = sub[i] * vec[i - 1] + diag[i] * vec[i] + up[i] * vec[i + 1];
-  result[n] = sub[n] * vec[n - 1] + diag[n] * vec[n];
+  TriMatMultVector(sub, diag, up, vec, result, n);
 }
 
 void CLammIdeal::CLMDtridag(double* a, double* b, double* c, double* r, double* u, int n) {
-  double bet = b[1];
-  if (bet == 0 || !std::isfinite(bet)) {
-    CLTriDiagError = 1;
-    return;
-  }
-  u[1] = r[1] / bet;
-  for (int j = 2; j <= n; j++) {
-    CLgam[j] = c[j - 1] / bet;
-    bet = b[j] - a[j] * CLgam[j];
-    if (bet == 0 || !std::isfinite(bet)) {
-      CLTriDiagError = 1;
-      return;
-    }
-    u[j] = (r[j] - a[j] * u[j - 1]) / bet;
-  }
-  for (int j = n - 1; j >= 1; j--) u[j] -= CLgam[j + 1] * u[j + 1];
+  if (!TridagSolve(a, b, c, r, u, CLgam, n)) CLTriDiagError = 1;
 }
 
 double CLammIdeal::CLMDCalculateMass() {

@@ -57,6 +57,11 @@ void Neville(const double* xa, const double* ya, int n, double x, double& y, dou
 
 }  // namespace
 
+double trapzd(double (*func)(double), double a, double b, int n) {
+  static double running = 0.0;
+  return TrapezoidLevel(func, a, b, n, running);
+}
+
 double qromb(double (*func)(double), double a, double b) {
   double s[kJMax + 2], h[kJMax + 2];
   double running = 0.0, ss = 0.0, dss = 0.0;

@@ -1,14 +1,9 @@
-// Placeholder of the global reacting-species table until the global-array solvers are built;
-// the start-up allocation fills the pointers.
+// Placeholder of the earlier reacting-system solver until it is built: it says so when reached.
+#include "kit/winutil.h"
 #include "legacysolvers/sedreact.h"
 
-bool bSedReactSimulation = false;
-int MAXSEDREACT = 15;
-int MAXSEDREACTCOMPONENTS = 4;
-int NSEDREACTSPECIES = 0, NSEDREACTCOMPONENTS = 0;
-double *SvecSpecies = nullptr, *DvecSpecies = nullptr, *MvecSpecies = nullptr,
-       *ExtivecSpecies = nullptr, *koffvecSpecies = nullptr, *KDvecspecies = nullptr,
-       *KAvecspecies = nullptr;
-double* SedReactIniConcsTot = nullptr;
-double** SpeciesContentOfComponents = nullptr;
-double** koffIntoSpeciesMat = nullptr;
+void SedReactEvolution() { ErrorMessage("earlier reacting-system solver: not available", 0); }
+
+void OutputSedReactSpecies(int) {
+  ErrorMessage("output of the reacting species: not available", 0);
+}

@@ -1,12 +1,9 @@
-// Run state and work vectors of the global-array solvers.
-#include "kit/nrutil.h"
-#include "legacysolvers/simalloc.h"
+// Shared run state of the global-array solvers, with its values at program start.
 #include "legacysolvers/simsettings.h"
-#include "parameters/lammsettings.h"
 
 float SimFitLeftLim = 6.0f, SimFitRightLim = 7.2f;
-double SimOmega = 50000.0;
-double SimConstOmega = 50000.0, SimRampTime = 0.0, SimRampdt = 10.0, SimRotorAcceleration = 0.0;
+double SimOmega = 10000.0;
+double SimConstOmega = 10000.0, SimRampTime = 0.0, SimRampdt = 1.0, SimRotorAcceleration = 0.0;
 bool bAccelerating = false;
 double Sedcoeff = 0.0, Diffcoeff = 0.0, Mbuoy = 0.0, SimDiffcoeff = 0.0, SimMbuoy = 0.0;
 bool bTmpShutOffBackDiffusion = false, bForceShutOffBackDiffusion = false;
@@ -14,42 +11,22 @@ int DiscretizationError = 0, TriDiagError = 0;
 int firstcurvetofit = 1;
 bool bNoSed = false;
 
-double* Grid = nullptr;
-double* Free = nullptr;
-int itervecalloc = 0;
+int running = 1;
+long NumberOfIterations = 0;
+double ElapsedTime = 0.0;
+double dt = 1.0, userdefdt = 1.0;
+int nextcurve = 0;
+double nextcurvetime = 0.0;
+double timert = 0.0;
+int timeron = 0;
+double Mass = 0.0;
+int NonidealRangeError = 0;
+double upperlimitdt = 1000.0;
+CExperiment* pSimExperiment = nullptr;
+ZEZIWindow* exttmpTWind = nullptr;
 
-namespace {
-int allocatedSize = 0;
-
-void FreeWorkVectors() {
-  if (Grid) free_dvector(Grid, 0, allocatedSize);
-  if (Free) free_dvector(Free, 0, allocatedSize);
-  Grid = Free = nullptr;
-  allocatedSize = 0;
-  itervecalloc = 0;
-}
-}  // namespace
-
-void ChangeBottomPos() {
-  if (!Grid || allocatedSize < 2) return;
-  double dr = (static_cast<double>(SimBottom) - SimMeniscus) / (allocatedSize - 1);
-  for (int i = 1; i <= allocatedSize; ++i) Grid[i] = SimMeniscus + (i - 1) * dr;
-}
-
-void InitializeIterationVectors() {
-  FreeWorkVectors();
-  if (nGridSize < 2) return;
-  allocatedSize = nGridSize;
-  Grid = dvector(0, allocatedSize);
-  Free = dvector(0, allocatedSize);
-  itervecalloc = 1;
-  oldgridsize = nGridSize;
-  ChangeBottomPos();
-}
-
-void ChangeNGrid(int newgrid) {
-  nGridSize = newgrid;
-  if (itervecalloc) InitializeIterationVectors();
-}
-
-void RemoveIterationVectors() { FreeWorkVectors(); }
+float SimExtinctionCoeffMono = 1.0f;
+float kcdepdSelfAssoc = 0.0f;
+double SimMolarConcentration = 0.0;
+int SimIsodeFirstStepN = 2, SimIsodeAddN = 1;
+float SimIsodeSedcoeffExponent = 0.6667f, SimIsodeM1buoy = 0.0f;

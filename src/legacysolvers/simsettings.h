@@ -1,6 +1,8 @@
 // Settings of the current sedimentation simulation read by the model code.
 #pragma once
 
+#include "legacysolvers/simalloc.h"
+
 extern float SimMeniscus;        // cm
 extern float SimBottom;          // cm
 extern double SimSedcoeff;       // s of the non-interacting species (S), 5.0
@@ -20,16 +22,33 @@ extern int DiscretizationError, TriDiagError;  // error flags of the last run (0
 extern int firstcurvetofit;                    // first scan (time order) the fit covers
 extern bool bNoSed;
 
-// Work vectors of the global-array solvers: the radial grid and the concentrations,
-// double[1..nGridSize]; itervecalloc is non-zero while they exist.
-extern double* Grid;
-extern double* Free;
-extern int itervecalloc;
-// Allocates the work vectors for nGridSize points (oldgridsize follows) and builds the grid.
-void InitializeIterationVectors();
-// (ChangeNGrid and RemoveIterationVectors: legacysolvers/simalloc.h.)
-// Rebuilds Grid over SimMeniscus..SimBottom.
-void ChangeBottomPos();
+// Work vectors and grid: legacysolvers/simalloc.h.
+
+// Time state of a global-array run: set by the experiment evaluation before the run, advanced
+// by the solvers and by the scan output (EachIterationOutput), which ends the run.
+extern int running;                 // the time loop goes on while non-zero; 1
+extern long NumberOfIterations;     // steps taken in the run
+extern double ElapsedTime;          // simulated time, s
+extern double dt, userdefdt;        // current step and step at the start of a run, s; 1, 1
+extern int nextcurve;               // next scan (time order) to be written
+extern double nextcurvetime;        // its time, s
+extern double timert;               // time at which steps must stop (next scan), s
+extern int timeron;                 // steps stop at timert while non-zero
+extern double Mass;                 // amount in the cell, kept under TESTRUN only
+extern int NonidealRangeError;      // kcs × loading concentration > 1 in the last run
+extern double upperlimitdt;         // longest time step, s; 1000
+class CExperiment;
+class ZEZIWindow;
+extern CExperiment* pSimExperiment;  // the experiment being simulated (null outside a run)
+extern ZEZIWindow* exttmpTWind;      // the window for progress texts (null outside a run)
+
+// Self-association working values at the experiment's conditions, set by the experiment
+// evaluation before a global-array run.
+extern float SimExtinctionCoeffMono;  // signal of one molar unit of monomer
+extern float kcdepdSelfAssoc;         // D × (1 + kcdepdSelfAssoc c) with nonideality
+extern double SimMolarConcentration;  // molar loading of the two-step isodesmic model
+extern int SimIsodeFirstStepN, SimIsodeAddN;
+extern float SimIsodeSedcoeffExponent, SimIsodeM1buoy;
 
 // Species s-values of the self-association isotherms at the experiment's conditions (S), set
 // by the experiment evaluation before it calls a self-association isotherm: monomer and n-mer
@@ -37,3 +56,8 @@ void ChangeBottomPos();
 // monomer-m-mer-n-mer models in that order. The incompetent oligomer's s is SimSedcoeff.
 extern float SimSedCoeffMo, SimSedCoeffDi;
 extern float SimSedCoeffMo148, SimSedCoeffTe148, SimSedCoeffOct148;
+// Diffusion coefficients (cm²/s, at the experiment's conditions) of the self-association
+// species, set by the evaluation: monomer and n-mer; monomer, small and large oligomer of the
+// three-species models.
+extern double SimDiffcoeffMo, SimDiffcoeffDi, SimDiffcoeffMo148, SimDiffcoeffTe148,
+    SimDiffcoeffOct148;

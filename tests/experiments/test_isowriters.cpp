@@ -1,6 +1,7 @@
 // Writers of spectroscopy and anisotropy isotherm files: what they write reads back through
 // the general isotherm reader, the column layout follows the component count, the noise has
 // the asked spread, and the refusals leave no file and the experiment as it was.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "datafiles/isofiles.h"
 #include "experiments/xpisowriters.h"
+#include "isotherms/isothermcalc.h"
 #include "kit/gausdev.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
@@ -187,18 +189,16 @@ TEST_F(IsoWriterTest, RefusalsWriteNoFileAndLeaveTheExperiment) {
   EXPECT_EQ(Boxes()[0].text, "\n\aAttention: could not open " + bad);
   plat::headless::defaultBackend().clear();
 
-  // Normalised data need the signal of the original data, which this build cannot compute:
-  // it says so and writes nothing, and the switches and the fit stay as they were.
+  // Normalised data: the signal of the original data is computed by the model's calculator and
+  // written; the switches stay the experiment's.
   x.bNormalizeSpectroscopyData = true;
   x.bDataIsOriginal = true;
-  plat::headless::defaultBackend().expectMessageBox("not available", plat::IDOK);
-  EXPECT_FALSE(x.SaveSpectroscopyIsotherm(out.c_str(), 0.0f));
-  EXPECT_FALSE(std::filesystem::exists(out));
-  ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Boxes()[0].caption, "NOT AVAILABLE");
+  EXPECT_TRUE(x.SaveSpectroscopyIsotherm(out.c_str(), 0.0f));
+  EXPECT_TRUE(std::filesystem::exists(out));
+  EXPECT_TRUE(Boxes().empty());
   EXPECT_TRUE(x.bNormalizeSpectroscopyData);
   EXPECT_TRUE(x.bDataIsOriginal);
-  EXPECT_FLOAT_EQ(x.ppAFit[1][2], 0.212345f);
+  std::filesystem::remove(out);
 
   // The anisotropy writer takes the fit as it stands, whatever the switches.
   EXPECT_TRUE(x.SaveAnisotropyIsotherm(out.c_str(), 0.0f));
@@ -260,6 +260,46 @@ TEST_F(IsoWriterTest, NormalisedSpectroscopyWritesTheOriginalSignalAndComputesTh
     EXPECT_TRUE(x.bNormalizeSpectroscopyData);
     EXPECT_TRUE(x.bDataIsOriginal);
   }
+}
+
+// The real calculator: a spectroscopy fit saved without noise and loaded back is fitted exactly
+// by the same model in every form of the data.
+TEST_F(IsoWriterTest, SavedSpectroscopyFitReadsBackWithZeroResidualsInEveryForm) {
+  bHetABC = true;
+  const float logKa = logHetKa;
+  logHetKa = 5.7f;
+  auto setUp = [](CExperiment& e) {
+    e.SetLoadDefaults();  // keeps the recorded signal, as loading by the menu does
+    e.xExtinctionCoeffA = 1e6f;  // per mol/L, as the loader sets it
+    e.xExtinctionCoeffB = 2e5f;
+    e.pSpectralChanges[1] = -4e5f;
+  };
+  CExperiment x;
+  Load(x, SPECTROSCOPY, "2 0.5 0\n2 1 0\n2 2 0\n2 4 0\n2 8 0\n2 16 0\n");
+  setUp(x);
+  x.bNormalizeSpectroscopyData = true;  // saved as the original signal all the same
+  FluoroSSBindCalcABC(&x);
+  const std::string out = Path("model.siso");
+  ASSERT_TRUE(x.SaveSpectroscopyIsotherm(out.c_str(), 0.0f));
+
+  CExperiment y;
+  Load(y, SPECTROSCOPY, Read(out));
+  setUp(y);
+  ASSERT_EQ(y.NDAT[1], 6);
+  for (bool original : {true, false})
+    for (bool normalize : {false, true}) {
+      SCOPED_TRACE(testing::Message() << original << normalize);
+      y.bDataIsOriginal = original;
+      y.bNormalizeSpectroscopyData = normalize;
+      FluoroSSBindCalcABC(&y);
+      double scale = 0.0;
+      for (int i = 1; i <= 6; ++i) scale = std::max(scale, std::fabs(double(y.ppAData[1][i])));
+      ASSERT_GT(scale, 0.0);
+      for (int i = 1; i <= 6; ++i)
+        EXPECT_NEAR(y.ppAData[1][i], y.ppAFit[1][i], 1e-5 * scale) << i;
+    }
+  EXPECT_TRUE(Boxes().empty());
+  logHetKa = logKa;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "../modelscope.h"
@@ -51,6 +52,13 @@ class IsoTest : public ::testing::Test {
     bInOptimization = false;
   }
   static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
+  // The texts of the message boxes shown so far.
+  static std::vector<std::string> Messages() {
+    std::vector<std::string> texts;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox") texts.push_back(e.text);
+    return texts;
+  }
 
   // An isotherm experiment with one data set per entry of `sets`; its dense curve repeats the
   // data points. Standard buffer, path 1, signal coefficients 1.

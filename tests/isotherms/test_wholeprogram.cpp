@@ -88,8 +88,6 @@ TEST_F(IsothermModelWholeProgram, LoadSelectFitAndPlot) {
       "input -1 match \"[Atot] max\"\ninput -1 match \"[Btot] max\"\n" +
       "input 5 match \"per decade\"\ncommand 350\n";
   const int rc = Run(script);
-  if (out_.find("model not implemented") != std::string::npos)
-    GTEST_SKIP() << "the hetero-association evaluation of isotherm experiments is not built yet";
   ASSERT_EQ(rc, 0) << err_;
   ASSERT_NE(ppAllExperiments[1], nullptr);
   EXPECT_EQ(ppAllExperiments[1]->NFILES, 2);

@@ -1,0 +1,326 @@
+// Static-grid Crank-Nicolson solver of the Lamm equation with concentration-dependent s and D
+// (finite elements on the equidistant grid after Claverie): a test step with s and D at the
+// start of the step, one corrector with s and D averaged over the step, and a time step that
+// adapts to the largest relative concentration change.
+#include <cmath>
+
+#include "kit/tridiag.h"
+#include "lamm/cllocalbands.h"
+#include "legacysolvers/felements.h"
+#include "legacysolvers/modievol.h"
+#include "legacysolvers/simcallbacks.h"
+#include "legacysolvers/simsettings.h"
+#include "parameters/lammsettings.h"
+#include "parameters/ormodels.h"
+
+double PredictorDt = 0, lasttrydt = 0, oldtimeinc = 0;
+int iDecreaseStepSize = 0;
+float EquilibTest = 1;
+int corrlevel = 2;
+double MDMaxRelativeIncrease = 1, MDMinRelativeIncrease = 0.1, MDDesiredRelativeIncrease = 0.5;
+
+namespace {
+
+constexpr double kOmegaUnits = 1e-13;  // s in svedberg
+
+double OmegaSquare() {
+  double w = 2 * M_PI * SimOmega / 60;
+  return w * w * kOmegaUnits;
+}
+
+// The seven diffusion and sedimentation bands in the order of cllocal::kJ, kI.
+struct Bands {
+  double* a1[7];
+  double* a2[7];
+};
+Bands StaticBands() {
+  return {{aonesubim, aonediagim, aonesub, aonediag, aoneup, aonediagip, aoneupip},
+          {atwosubim, atwodiagim, atwosub, atwodiag, atwoup, atwodiagip, atwoupip}};
+}
+
+void Copy(const double* from, double* to) {
+  for (int k = 1; k <= nGridSize; ++k) to[k] = from[k];
+}
+// Level 1 and 3 variants with the mass matrix alone on the left-hand side (unselected).
+[[maybe_unused]] void MassOnlySolve(double* out) {
+  const int n = nGridSize;
+  MDTriMatMultVector(Esub, Ediag, Eup, OldFree, tmpvec1, n);
+  MDtridag(bsub, bdiag, bup, tmpvec1, out, n);
+  if (TriDiagError) Copy(OldFree, out);
+}
+
+void SecondCorrectRuleOfModel() {
+  if (bNonIdealSedimentation) CDEP2ndCorrectSMoSandDRad();
+  else if (bMonoDimer) MD2ndCorrectSMoSandDRad();
+  else if (bMonoTrimer) MoTri2ndCorrectSMoSandDRad();
+  else LookUp2ndCorrectSMoSandDRad();
+}
+
+bool RotorAccelerating() { return bRampOmega && bAccelerating; }
+
+void Limits() {
+  dt = std::fmin(dt, 10 * lasttrydt);
+  dt = std::fmin(dt, upperlimitdt);
+  dt = std::fmax(dt, 1e-15);
+  dt = std::fmax(dt, 0.1 * lasttrydt);
+}
+
+}  // namespace
+
+void MDCrankNicolsonSolve(double* out) {
+  const int n = nGridSize;
+  MDTriMatMultVector(Esub, Ediag, Eup, OldFree, tmpvec1, n);
+  MDtridag(Ediagminus1, vol, Ediagadd1, tmpvec1, out, n);
+  if (TriDiagError) Copy(OldFree, out);
+}
+
+void MDTestRuleOfModel() {
+  if (bNonIdealSedimentation) CDEPMakeTestSMoSandDRad();
+  else if (bMonoDimer) MDMakeTestSMoSandDRad();
+  else if (bMonoTrimer) MoTriMakeTestSMoSandDRad();
+  else LookUpMakeTestSMoSandDRad();
+}
+
+void MDCorrectRuleOfModel() {
+  if (bNonIdealSedimentation) CDEPCorrectSMoSandDRad();
+  else if (bMonoDimer) MDCorrectSMoSandDRad();
+  else if (bMonoTrimer) MoTriCorrectSMoSandDRad();
+  else LookUpCorrectSMoSandDRad();
+}
+
+void MDAccelerationLimit(bool& cut) {
+  if (!RotorAccelerating()) return;
+  if (dt > SimRampdt) dt = SimRampdt;
+  if (!cut && ElapsedTime + dt > SimRampTime) {
+    dt = SimRampTime - ElapsedTime;
+    cut = true;
+  }
+}
+
+void MDTriMatMultVector(double* sub, double* diag, double* up, double* vec, double* result,
+                        int dim) {
+  TriMatMultVector(sub, diag, up, vec, result, dim);
+}
+
+void MDtridag(double* a, double* b, double* c, double* r, double* u, int n) {
+  if (!TridagSolve(a, b, c, r, u, gam, n)) TriDiagError = 1;
+}
+
+void MDCalculateBandA1A2() {
+  Bands b = StaticBands();
+  cllocal::BuildBands(nGridSize, OmegaSquare(), Bkj, A1kji, A2kji, bsub, bdiag, bup, b.a1, b.a2);
+}
+
+void MDCalculatePhi() {
+  Bands b = StaticBands();
+  cllocal::PhiFromLocal(nGridSize, srad, drad, b.a1, b.a2, phisub, phidiag, phiup);
+}
+
+void MDCalculateE(double timeinc) {
+  cllocal::CrankNicolsonBands(nGridSize, timeinc, bsub, bdiag, bup, phisub, phidiag, phiup,
+                              Ediagminus1, vol, Ediagadd1, Esub, Ediag, Eup);
+  oldtimeinc = timeinc;
+}
+
+void MDOneStepTest(double timeinc) {
+  PredictorDt = timeinc;
+  MDTestRuleOfModel();
+  if (RotorAccelerating()) {
+    SimOmega = AvgAccelOmega(ElapsedTime, timeinc);
+    MDCalculateBandA1A2();
+  }
+  MDCalculatePhi();
+  MDCalculateE(timeinc);
+  MDCrankNicolsonSolve(TestFree);
+}
+
+void MDOneStepCorrect() {
+  if (corrlevel == 1) {
+    Copy(TestFree, Free);
+    return;
+  }
+  MDCorrectRuleOfModel();
+  MDCalculatePhi();
+  MDCalculateE(PredictorDt);
+  MDCrankNicolsonSolve(Free);
+  if (corrlevel == 3) MDOneStep2ndCorrect();
+}
+
+void MDOneStep2ndCorrect() {
+  SecondCorrectRuleOfModel();
+  MDCalculatePhi();
+  MDCalculateE(PredictorDt);
+  MDCrankNicolsonSolve(Free);
+}
+
+double MDCalculateMass() {
+  const int n = nGridSize;
+  const double d = (static_cast<double>(SimBottom) - SimMeniscus) / (n - 1);
+  double sum = d / 6 * (3 * Grid[1] + d) * Free[1] + d / 6 * (3 * Grid[n] - d) * Free[n];
+  for (int k = 2; k <= n - 1; ++k) sum += Free[k] * Grid[k] * d;
+  return sum * M_PI / 90 * 1.2;  // 2° sector, 1.2 cm optical path
+}
+
+void MDAdvanceTime(void (*rebuildforomega)()) {
+  ++NumberOfIterations;
+  ElapsedTime += dt;
+  if (ElapsedTime >= SimRampTime) {
+    if (bAccelerating) {
+      SimOmega = AvgAccelOmega(ElapsedTime, dt);
+      rebuildforomega();
+    }
+    bAccelerating = false;
+  }
+}
+
+void MDBookKeeping() {
+  MDAdvanceTime(MDCalculateBandA1A2);
+  if (TESTRUN) Mass = MDCalculateMass();
+}
+
+double MDTestMaxRelativeDifference() {
+  const int n = nGridSize;
+  const double* T = TestFree;
+  const double* O = OldFree;
+  double tmax = T[1];
+  for (int k = 2; k <= n; ++k) tmax = std::fmax(tmax, T[k]);
+  const double theta = 1e-4 * tmax;
+  double x = (T[n] > theta && O[n] >= theta) ? std::fabs((T[n] - O[n]) / O[n]) : 0;
+  for (int k = n - 1; k >= 1; --k) {
+    if (T[k] < -1e-8) {
+      // A negative concentration: the limits are halved for the rest of the run.
+      MDMaxRelativeIncrease *= 0.5;
+      MDMinRelativeIncrease *= 0.5;
+      MDDesiredRelativeIncrease *= 0.5;
+      ++iDecreaseStepSize;
+      return 2 * MDMaxRelativeIncrease;
+    }
+    double d = T[k] - O[k];
+    double v = 0;
+    if (O[k] > theta) v = std::fabs(d / O[k]);
+    else if (d > theta) {
+      if (O[k + 1] > theta) v = std::fabs(d / O[k + 1]);
+      else if (k >= 2 && O[k - 1] > theta) v = std::fabs(d / O[k - 1]);
+    }
+    x = std::fmax(x, v);
+  }
+  return x;
+}
+
+double MDPropagateInTime() {
+  bool rampcut = false;
+  Copy(Free, OldFree);
+  if (bFixedDt) dt = MDMaxRelativeIncrease;
+  MDAccelerationLimit(rampcut);
+  if (timeron && ElapsedTime + dt > timert) {
+    timeron = 0;
+    dt = timert - ElapsedTime;
+  }
+  if (dt == 0) {
+    dt = 1;
+    return 1.0;
+  }
+  MDOneStepTest(dt);
+  const bool first = NumberOfIterations == 0;
+  if (ElapsedTime + dt == timert && !first) {  // a step onto a scan time is taken as it is
+    MDOneStepCorrect();
+    MDBookKeeping();
+    return 1.0;
+  }
+  if (first) {
+    MDOneStepCorrect();
+    MDBookKeeping();
+    return dt;
+  }
+  double x = MDTestMaxRelativeDifference();
+  if (bFixedDt) {
+    MDOneStepCorrect();
+    MDBookKeeping();
+    return x;
+  }
+  // A falling bottom concentration of a sedimenting system means too long a step.
+  const bool sedimenting = SimSedCoeffMo > 0 && SimSedCoeffDi > 0;
+  const bool floating = SimSedCoeffMo < 0 && SimSedCoeffDi < 0;
+  const int n = nGridSize;
+  if ((sedimenting && TestFree[n] < OldFree[n]) || (floating && TestFree[n] > OldFree[n])) {
+    if (dt > 1) dt *= 0.5;
+    MDOneStepTest(dt);
+    x = MDTestMaxRelativeDifference();
+  }
+  while (x > MDMaxRelativeIncrease) {
+    if (iDecreaseStepSize > 10) {
+      DiscretizationError = 1;
+      break;
+    }
+    if (TriDiagError) break;
+    double t = x == 0 ? 0 : MDDesiredRelativeIncrease / x * dt;
+    lasttrydt = dt;
+    dt = AdjustMixLinFactor * t + (1 - AdjustMixLinFactor) * dt / TimestepAdjustFactor;
+    if (dt >= 0.8 * lasttrydt && dt <= 1.2 * lasttrydt) dt *= 0.5;
+    Limits();
+    MDAccelerationLimit(rampcut);
+    MDOneStepTest(dt);
+    x = MDTestMaxRelativeDifference();
+  }
+  MDOneStepCorrect();
+  MDBookKeeping();
+  if (x == 0) dt *= 10;
+  if (x < MDMinRelativeIncrease) {
+    double t = x == 0 ? 0 : MDDesiredRelativeIncrease / x * dt;
+    lasttrydt = dt;
+    dt = AdjustMixLinFactor * t + (1 - AdjustMixLinFactor) * dt * TimestepAdjustFactor;
+    if (dt >= 0.9 * lasttrydt && dt <= 1.1 * lasttrydt) dt *= 2;
+    Limits();
+  }
+  if (timeron && ElapsedTime + dt > timert) dt = timert - ElapsedTime;
+  MDAccelerationLimit(rampcut);
+  if (dt == 0) dt = 1;
+  dt = std::fmin(dt, upperlimitdt);
+  return x;
+}
+
+void MoDiEvolution() {
+  if (!itervecalloc) return;
+  bMHGridInUse = false;
+  EquilibTest = 1;
+  oldtimeinc = 0;
+  MDMaxRelativeIncrease = MaxRelativeIncrease;
+  MDMinRelativeIncrease = MinRelativeIncrease;
+  MDDesiredRelativeIncrease = DesiredRelativeIncrease;
+  if (!MDSetModelConstants()) return;
+  TriDiagError = DiscretizationError = 0;
+  iDecreaseStepSize = 0;
+  Copy(Free, OldFree);
+  MDCalculateBandA1A2();
+  MDCalculatePhi();
+  if (bFixedDt) dt = MDMaxRelativeIncrease;
+  upperlimitdt = 1000;
+  MDTimeLoop(MDPropagateInTime);
+  if (bLookUpTable) FreeLookUpTable();
+}
+
+void MDTimeLoop(double (*propagate)()) {
+  int quietsteps = 0;
+  while (running) {
+    if (TriDiagError || DiscretizationError) break;
+    double h = dt;
+    EquilibTest = static_cast<float>(propagate());
+    EachIterationOutput(EquilibTest);
+    EquilibTest = static_cast<float>(EquilibTest / h);
+    // Equilibrium: eleven steps in a row of at least 30 s with hardly any change.
+    quietsteps = (h >= 30 && EquilibTest < EquilibriumCond) ? quietsteps + 1 : 0;
+    if (quietsteps > 10) {
+      running = 0;
+      MDWriteRemainingScans();
+    }
+  }
+}
+
+void MDWriteRemainingScans() {
+  // The profile no longer changes: it stands for every scan still due.
+  running = 1;
+  while (running) {
+    nextcurvetime = timert = ElapsedTime;
+    EachIterationOutput(0);
+  }
+}
