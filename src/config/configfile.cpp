@@ -262,7 +262,7 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
   const std::string priorFile = folder + ConfigNameOf(path) + "_PRIOR";
   s += "prior file:\n";
   s += (bare ? ConfigNameOf(priorFile) : priorFile) + "\n";
-  WritePriorToFile(priorFile.c_str());
+  const bool priorOk = WritePriorToFile(priorFile.c_str());
 
   plat::CAppendF(s, "%d (#spectral links)\n", NMAXSpectralChanges);
   for (int x = 1; x <= iMaxExp; ++x) {
@@ -293,7 +293,7 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
                plat::MB_OK | plat::MB_ICONERROR);
     return false;
   }
-  return xpOk && parOk;
+  return xpOk && parOk && priorOk;
 }
 
 namespace {

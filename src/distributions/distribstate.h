@@ -82,14 +82,14 @@ void MCDContiIntegration(float smin, float smax, float* pintegral, float* pweigh
 // The remaining settings of the hybrid model that parameter files carry.
 extern float MCDsmin1, MCDsmin2, MCDsmin3;    // s-range of each continuous segment (S)
 extern float MCDsmax1, MCDsmax2, MCDsmax3;
-extern bool MCDlinlog1, MCDlinlog2, MCDlinlog3;  // logarithmic grid of the segment
+extern bool MCDlinlog1, MCDlinlog2, MCDlinlog3;  // true: grid equally spaced in s, else in ln s
 // The molar masses and s values [1..MCDnactivedisc] of the active discrete species of the
 // hybrid model (null: none).
 extern float* MCDactivesdiscM;
 extern float* MCDactivesdiscS;
-extern bool MCDWithTikhReg;   // Tikhonov (else maximum entropy) regularisation
-extern float MCDWPval;        // confidence level of the regularisation
-extern bool MCDbNormalize;
+extern bool MCDWithTikhReg;   // regularise the continuous segments
+extern float MCDWPval;        // confidence level P of the regularisation (above 1: the ratio)
+extern bool MCDbNormalize;   // segment amplitudes converted to densities per S after a run
 extern bool bMCDlinkM, bMCDlinkS;  // discrete species masses / s-values linked
 extern int nMCDlinkMBase, nMCDlinkMfrom, nMCDlinkMto, nMCDlinkSBase, nMCDlinkSfrom, nMCDlinkSto;
 extern bool bMCDfloatSpec1;

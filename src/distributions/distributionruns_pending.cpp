@@ -4,14 +4,10 @@
 #include "kit/winutil.h"
 
 bool bInContiOpt = false;
-bool bInMCDOpt = false;
 
 bool DistributionRunsAvailable() { return false; }
 void RunGlobalDiscreteDistribution(ZEZIWindow*) {}
 void RunGlobalContinuousSDistribution(ZEZIWindow*) {}
-void RunGlobMixContiDisc(ZEZIWindow*) {}
-void RunMixContiDiscLocal(CExperiment*, ZEZIWindow*) {}
-void MakeGlobalMCDLists() {}
 void PrepareGlobalDiscreteDistributionFit() {}
 void CleanUpGlobalDiscreteDistributionFit() {}
 void ReImportGlobalContinuousDistribution(ZEZIWindow*) {

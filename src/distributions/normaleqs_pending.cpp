@@ -7,11 +7,8 @@ void CExperiment::FreeNormalEquationData() {
   NormalEquationnmws = 0;
 }
 void CExperiment::FreeContiLammFitData() { ContiLammFitnmws = 0; }
-void CExperiment::FreeMCDLammFitData() { MCDLammFitnmws = 0; }
 void CExperiment::FreePrimaryLammFitDataFlo() { MCDLammNFlo = 0; }
 
 // The allocations are not available yet: nothing is made and the sizes stay as they were, so
 // callers see the failure (the runs of these modes are refused as not available).
-bool CExperiment::AllocateMCDLammFitData(int, int, int, int, int) { return false; }
-bool CExperiment::MCDAllocateNormalEquationData(int) { return false; }
 bool CExperiment::AllocateLocalFloLammAndNormalEqs() { return false; }

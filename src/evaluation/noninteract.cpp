@@ -15,6 +15,7 @@
 #include "lamm/clammid.h"
 #include "legacysolvers/simsettings.h"
 #include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
 
@@ -68,7 +69,9 @@ bool CExperiment::RunNonInteractingSpecies(ZEZIWindow* pTWindow) {
       ci = cfraction * xConcentrationFactor * T;
       if (bAutoVaryConc && ci == 0) ci = xConcentrationFactor;
     } else {
-      ci = xConcentrationFactor;
+      // The hybrid model's bases are at unit loading concentration (its global run scales
+      // them by the concentration factor itself); the global distributions' at the factor.
+      ci = (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc) ? 1.0f : xConcentrationFactor;
     }
     fSimCompoConcentrations[i] = ci;
 

@@ -119,6 +119,8 @@ CExperiment::~CExperiment() {
     if (hNormalEquations) FreeNormalEquationData();
     if (ContiLammFitnmws) FreeContiLammFitData();
     if (MCDLammFitnmws) FreeMCDLammFitData();
+    MCDFreeNormalEquationData(MCDNormalEquationnmws);
+    MCDFreeGlobNormalEquationData(MCDGlobNormalEquationnmws);
     if (MCDLammNFlo) FreePrimaryLammFitDataFlo();
     RemoveLammSimData();
     FreeCommonData();

@@ -433,6 +433,63 @@ class CExperiment {
   // decomposition storage where its sizes changed. False when nothing was made.
   bool AllocateMCDLammFitData(int nmws, int ndiscrete, int ncont1, int ncont2, int ncont3);
   bool MCDAllocateNormalEquationData(int nmws);
+  // Hybrid continuous/discrete distribution (src/distributions): the local run, its steps,
+  // the normal equations with their update twins, the partial-boundary iteration, the
+  // regularisation and the fitted curves.
+  void RunMixContiDiscLocal(ZEZIWindow* pTWindow);
+  bool MCDPrepareRun(bool global);
+  bool MCDSimulateBases(ZEZIWindow* pTWindow, bool global, int slot, int nexp);
+  void MCDBuildNormalEquations();
+  void MCDCopySolutionToConcs();
+  void MCDFreeNormalEquationData(int nmws);
+  bool MCDAllocateGlobNormalEquationData(int nmws);
+  void MCDFreeGlobNormalEquationData(int nmws);
+  void MCDWeightNormalEquations();
+  void MCDMakeNormalEquations();
+  void MCDUpdateNormalEquations();
+  void MCDMakeNormalEquationsWithBaseline();
+  void MCDUpdateNormalEquationsWithBaseline();
+  void MCDMakeNormalEquationWithTI();
+  void MCDUpdateNormalEquationWithTI();
+  void PBMCDMakeNormalEquationWithTI();
+  void PBMCDUpdateNormalEquationWithTI();
+  void MCDMakeNormalEquationWithRI();
+  void MCDUpdateNormalEquationWithRI();
+  void MCDMakeNormalEquationWithTIRI();
+  void MCDUpdateNormalEquationWithTIRI();
+  void PBMCDMakeNormalEquationWithTIRI();
+  void PBMCDUpdateNormalEquationWithTIRI();
+  double PBMCDIterStepGivenTI();
+  double PBMCDIterStepGivenRI();
+  bool PBTIRICholNNLS(double alpha);
+  void MCDCalculateppAFit();
+  void MCDContiNormalization();
+  void MCDMakeRegularizedNormalMatrix(double alpha);
+  void MCDMakeRegularizedGlobNormalMatrix(double alpha);
+  void MCDMakeRegularizedNormalMatrix2(double alpha);
+  double MCDCalculateSOSQ();
+  double MCDGlobCalculateSOSQ();
+  void MCDContiRegularization();
+  void MCDGlobContiRegularization();
+  double MCDRegOptiSim(double x);
+  double MCDGlobRegOptiSim(double x);
+  double MCDzbrentRegOptiSim(double x1, double x2, double tol);
+  double MCDGlobzbrentRegOptiSim(double x1, double x2, double tol);
+  // The hybrid distribution plot's curves of this experiment (none: nothing to draw).
+  HMETAFILE GetLocalMCDMetaFileDisc();
+  HMETAFILE GetLocalMCDMetaFileConti(int k);
+  HMETAFILE GetLocalMCDMetaFileConti1();
+  HMETAFILE GetLocalMCDMetaFileConti2();
+  HMETAFILE GetLocalMCDMetaFileConti3();
+  HMETAFILE GetLocalMCDMetaFilePrior(int k, double plotmax);
+  HMETAFILE GetLocalMCDMetaFilePrior1(double plotmax);
+  HMETAFILE GetLocalMCDMetaFilePrior2(double plotmax);
+  HMETAFILE GetLocalMCDMetaFilePrior3(double plotmax);
+  HMETAFILE GetLocalMCDMetaFileDiscGauss(int species);
+  HMETAFILE GetLocalMCDMetaFileContiGauss(int k);
+  HMETAFILE GetLocalMCDMetaFileConti1Gauss();
+  HMETAFILE GetLocalMCDMetaFileConti2Gauss();
+  HMETAFILE GetLocalMCDMetaFileConti3Gauss();
   bool AllocateLocalFloLammAndNormalEqs();
 
   // ================= class-wide values =================

@@ -83,7 +83,8 @@ bool EvaluateDistributionModes(ZEZIWindow* pWind) {
 }
 
 bool ModeEvaluatorBuilt(const char* label) {
-  const bool distribution = bDiscreteDistribution || ContinuousModes() || bMixContiDisc || bGlobMixContiDisc;
+  // The hybrid modes are built; the global distribution modes may still wait.
+  const bool distribution = bDiscreteDistribution || ContinuousModes();
   const bool multisignal = bMultiWLContiDisc || bFloMultiContiDisc;
   if ((distribution && !DistributionRunsAvailable()) || (multisignal && !MultiSignalRunsAvailable())) {
     CommandNotAvailable(label);

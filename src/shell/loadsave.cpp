@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
@@ -282,8 +283,7 @@ void ZEZIWindow::EvDropFiles(const std::vector<std::string>& paths) {
     if (ext == ".talvorn_PAR") {
       ReadGlobalParams(path.c_str(), true);
     } else if (ext == ".talvorn_PRIOR") {
-      MessageBox(("could not load " + path + "\n\nReading priors is not available yet in this version.").c_str(),
-                 "LOAD ERROR", plat::MB_OK);
+      ReadPriorFromFile(path.c_str(), true);
     } else if (ext == ".xp") {
       AddExperiment(this, path.c_str());
     } else if (const int type = ExtensionType(ext); type != NONE) {

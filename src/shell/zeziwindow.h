@@ -323,6 +323,9 @@ class ZEZIWindow : public TFrameWindow {
   // The parameter dialogs of the hybrid distribution, multi-wavelength and fluorescence modes,
   // to which the "Global Parameters" command hands over.
   void GetMixContiDiscParameters();
+  // The peak dialog of one prior list: 1-3 by segment, or 11-33 (segment, spectrum) in the
+  // multi-signal modes.
+  void GetMCDPriorParameters(int nb);
   void GetMultiWLContiDiscParameters();
   void GetMonoChromFloMultiContiDiscParameters();
   // The species population command of three-component models, for the concentration-space

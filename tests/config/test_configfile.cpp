@@ -344,7 +344,7 @@ TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {
   ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str()));
   const std::string moved = dir_ + "moved/";
   std::filesystem::create_directories(moved);
-  for (const char* f : {"c.talvorn", "data1.xp", "x.xp"})
+  for (const char* f : {"c.talvorn", "c.talvorn_PRIOR", "data1.xp", "x.xp"})
     std::filesystem::copy_file(dir_ + f, moved + f);
   EXPECT_NE(Read(cfg).find("1 1 data1.xp\n2 0 x.xp\n"), std::string::npos) << Read(cfg);
   RemoveAllData();
@@ -373,6 +373,7 @@ TEST_F(Config, NumbersUsedAsIndicesAreChecked) {
                             }() +
                             "0 (#constraints)\n0 (bFitWithConstraints)\n"
                             "1 (#groups)\n3 1 2 2 \n";
+  hb().expectMessageBox("could not load prior file", plat::IDOK);  // it does not exist
   hb().expectMessageBox("Loading Configuration", plat::IDOK);
   ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
   EXPECT_EQ(iLINKCONCSB[1], 2) << "a link to a loaded experiment stays";

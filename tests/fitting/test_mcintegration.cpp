@@ -46,10 +46,12 @@ TEST_F(ErrorAnalysisMCIntegration, RangesNeedBothLimitsAndStopAtTen) {
   std::vector<float> values(9, -7.0f);
   ASSERT_EQ(MonteCarloIntegrationEntries(values.data(), &labels), 8);
   ASSERT_EQ(labels.size(), 8u);
-  EXPECT_EQ(labels[0], "signal1 (0.500 to 12.000) (1)");
-  EXPECT_EQ(labels[1], "sw1 (0.500 to 12.000) (1)");
-  EXPECT_EQ(labels[2], "signal1 (0.500 to 12.000) (3)");
-  EXPECT_EQ(labels[7], "sw2 (2.000 to 4.500) (3)");
+  // Each entry is named by the experiment's file name (shortened in the label).
+  auto starts = [](const std::string& s, const std::string& p) { return s.rfind(p, 0) == 0; };
+  EXPECT_TRUE(starts(labels[0], "signal1 (0.500 to 12.000) (/")) << labels[0];
+  EXPECT_TRUE(starts(labels[1], "sw1 (0.500 to 12.000) (/")) << labels[1];
+  EXPECT_TRUE(starts(labels[2], "signal1 (0.500 to 12.000) (/")) << labels[2];
+  EXPECT_TRUE(starts(labels[7], "sw2 (2.000 to 4.500) (/")) << labels[7];
   EXPECT_EQ(values[0], -7.0f);  // entries start at 1
   EXPECT_EQ(values[8], 0.0f);
 

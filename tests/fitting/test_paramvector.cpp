@@ -432,9 +432,11 @@ TEST_F(ParamVector, MonteCarloIntegralsFollowTheVectorInTheStore) {
   pMonteCarloMixContiDiscMCIntegrationSLowLim[2] = 2.5f, pMonteCarloMixContiDiscMCIntegrationSUpLim[2] = 12.25f;
   bMonteCarloMixContiDiscMCIntegration = true;
   const std::vector<std::string> integralLabels = {
-      "signal1 (1.000 to 3.000) (2)",   "sw1 (1.000 to 3.000) (2)",   "signal1 (1.000 to 3.000) (5)",
-      "sw1 (1.000 to 3.000) (5)",       "signal2 (2.500 to 12.250) (2)", "sw2 (2.500 to 12.250) (2)",
-      "signal2 (2.500 to 12.250) (5)", "sw2 (2.500 to 12.250) (5)"};
+      // The integration names each entry by the experiment's file name.
+      "signal1 (1.000 to 3.000) (not saved)",   "sw1 (1.000 to 3.000) (not saved)",
+      "signal1 (1.000 to 3.000) (not saved)",   "sw1 (1.000 to 3.000) (not saved)",
+      "signal2 (2.500 to 12.250) (not saved)", "sw2 (2.500 to 12.250) (not saved)",
+      "signal2 (2.500 to 12.250) (not saved)", "sw2 (2.500 to 12.250) (not saved)"};
   const std::vector<std::string> hybrid = {"MCDglobM2", "MCDglobS2"};
   const std::vector<std::string> global = {"signal factor xp5", "MCDglobM2", "MCDglobS2"};
   struct Case {

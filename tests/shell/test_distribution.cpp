@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
+#include "distributions/mcddialogs.h"
 #include "kit/cwinplot.h"
 #include "kit/wincurve.h"
 #include "multisignal/mwlstate.h"
@@ -101,6 +103,12 @@ TEST_F(DistributionTest, NothingHappensWithoutThePlot) {
 
 TEST_F(DistributionTest, IntegrationOverADrawnRange) {
   MakePlot();
+  // Experiment 1 holds segment 1 (s = 2, 4, 6) at 1, 2, 3; experiment 2 holds nothing.
+  bMixContiDisc = true;
+  Segment1 seg;
+  std::vector<float> concs{0, 1, 2, 3};
+  ppAllExperiments[1]->MCDlocCont1Concs = concs.data();
+  ppAllExperiments[1]->alloccont1 = 3;
   hb().expectMessageBox("SELECT INTEGRATION RANGE", plat::IDOK);
   ASSERT_TRUE(hb().window().Command(CM_INTEGRATE));
   EXPECT_TRUE(bIntegrateDist && bGetDistRange);
@@ -111,17 +119,25 @@ TEST_F(DistributionTest, IntegrationOverADrawnRange) {
   ASSERT_EQ(std::sscanf(text.c_str(), "Integral from %f to %f", &s1, &s2), 2) << text;
   EXPECT_NEAR(s1, 3.0f, kPixelS);
   EXPECT_NEAR(s2, 7.0f, kPixelS);
-  // One paragraph and one table row per active experiment.
-  EXPECT_NE(text.find("1:\n\tconcentration [Signal] = 0.000000e+00\n\tWeight (Signal) Average "
-                      "s-value = 0.000000\n\n2:\n"),
+  // One paragraph (named by the experiment's file) and one table row per active experiment:
+  // the points at 4 and 6 S lie in the range.
+  const std::string name1 = ppAllExperiments[1]->ExperimentFileName;
+  EXPECT_NE(text.find(name1 + ":\n\tconcentration [Signal] = 5.000000e+00\n\tWeight (Signal) "
+                      "Average s-value = 5.200000\n\n"),
             std::string::npos)
       << text;
-  EXPECT_EQ(hb().clipboardText(), "0\t0\n0\t0\n");
+  EXPECT_EQ(hb().clipboardText(), "5\t5.2\n0\t0\n");
+  ppAllExperiments[1]->alloccont1 = 0;
   EXPECT_FALSE(bIntegrateDist || bRescaleDist || bGetDistRange || SelectDistRange);
 }
 
 TEST_F(DistributionTest, DrawnRangeRescalesAndDoubleClickRestores) {
   MakePlot();
+  // The full range covers the model's species: one segment of 1..11 S.
+  nMCDspecies1 = 11;
+  MCDsmin1 = 1.0f;
+  MCDsmax1 = 11.0f;
+  MakeGlobalMCDLists();
   RightDrag(SPix(4), SPix(4) + 10, PlotY());  // 10 pixels: no range
   EXPECT_FLOAT_EQ(pMCDPlot->GetRMin(), 1.0f);
   EXPECT_TRUE(bRescaleDist);  // the press asked for a range
@@ -219,3 +235,33 @@ TEST_F(DistributionTest, MultiSignalTablesRefuseSetsAndSignalsBeyondTheHeldOnes)
       sawSignal1 = true;
   EXPECT_TRUE(sawSignal1);
 }
+
+namespace {
+
+// The local hybrid dialog: a ticked segment of resolution 0 is refused and kept open; 2.7
+// gives 2 grid points; a discrete species at the segment's s max is reported; Cancel leaves
+// the dialog-open flag clear.
+TEST_F(DistributionTest, HybridDialogRefusesAnEmptySegmentAndTakesTheIntegerPart) {
+  bMixContiDisc = true;
+  nMCDspecies1 = 0;
+  hb().expectDialog("666", {{809, "1"}, {601, "0"}, {602, "1"}, {603, "9"}, {605, "1.3"},
+                            {626, "1"}, {636, "9"}, {616, "50000"}});
+  hb().expectMessageBox("ERROR: uncheck segment 1 or enter resolution > 0", plat::IDOK);
+  hb().expectDialog("666", {{601, "2.7"}});
+  hb().expectMessageBox("possible error: discrete species 1 is inside continuous segment",
+                        plat::IDOK);
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(nMCDspecies1, 2);
+  EXPECT_EQ(nMCDlist, 3);
+  EXPECT_FLOAT_EQ(MCDff01, 1.3f);
+  EXPECT_FALSE(bPARAMBOXOPEN);
+  hb().expectDialog("666", {}, {plat::IDCANCEL});
+  W().GetMixContiDiscParameters();
+  EXPECT_FALSE(bPARAMBOXOPEN);
+  EXPECT_EQ(nMCDspecies1, 2);
+  MCDSpecExistArray[1] = 0;
+  nMCDspecies1 = 0;
+  MakeGlobalMCDLists();
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// The hybrid model's parameter dialogs: 349 (global) and 666 (local) for the segments, the
+// discrete species, the regularisation and the links; 976 for the peaks of one prior list.
+// The runners fill the transfer buffers from the globals, run the dialog and apply it on OK.
+#include "distributions/mcddialogs.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "distributions/distributionruns.h"
+#include "distributions/mcdplot.h"
+#include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "kit/sounds.h"
+#include "kit/winutil.h"
+#include "parameters/modelstate.h"
+#include "platform/ui/ui.h"
+#include "resources/mcdtemplates.h"
+#include "shell/zeziwindow.h"
+
+bool bPARAMBOXOPEN = false;
+MCDTransferStruct mcdTransferStruct;
+PriorParamsTransferStruct cPriorParamsTransferStruct;
+
+namespace {
+
+template <std::size_t N>
+void Put(char (&field)[N], const char* fmt, double v) {
+  std::snprintf(field, N, fmt, v);
+}
+template <std::size_t N>
+void PutInt(char (&field)[N], int v) {
+  std::snprintf(field, N, "%d ", v);
+}
+double Num(const char* text) { return std::atof(text); }
+// The integer part of a number text; values beyond the int range are clamped.
+int IntPart(const char* text) {
+  const double v = std::floor(Num(text));
+  if (!(v > -2e9)) return v != v ? 0 : -2000000000;
+  if (v > 2e9) return 2000000000;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+MCDTransferStruct::MCDTransferStruct() {
+  for (auto& s : seg) s = Segment{};
+  withTikhReg = normalize = bmlink = bslink = floatSpec1 = 0;
+  PvalEdit[0] = mlinkbase[0] = mlinkfrom[0] = mlinkto[0] = slinkbase[0] = slinkfrom[0] =
+      slinkto[0] = '\0';
+  for (int i = 0; i < 10; ++i) {
+    M[i][0] = S[i][0] = '\0';
+    exist[i] = fitM[i] = fitS[i] = 0;
+  }
+}
+
+PriorParamsTransferStruct::PriorParamsTransferStruct() {
+  title[0] = '\0';
+  for (int i = 0; i < 10; ++i) {
+    Peak[i] = 0;
+    PeakLoc[i][0] = PeakWidth[i][0] = PeakAmplitude[i][0] = '\0';
+  }
+}
+
+TMCDPBox::TMCDPBox(const plat::DialogTemplate& t, MCDTransferStruct& ts) : Dialog(t) {
+  for (int k = 0; k < 3; ++k) {
+    MCDTransferStruct::Segment& s = ts.seg[k];
+    TransferEdit(kMCDResolutionId[k], s.nSpeciesEdit, sizeof s.nSpeciesEdit);
+    TransferEdit(kMCDSminId[k], s.sminEdit, sizeof s.sminEdit);
+    TransferEdit(kMCDSmaxId[k], s.smaxEdit, sizeof s.smaxEdit);
+    TransferCheck(kMCDLinearId[k], &s.linlog);
+    TransferCheck(kMCDLogId[k], &s.linlogb);
+    TransferEdit(kMCDFF0Id[k], s.ff0Edit, sizeof s.ff0Edit);
+    TransferCheck(kMCDFitFF0Id[k], &s.fitff0);
+    TransferCheck(kMCDSegmentId[k], &s.withcont);
+    TransferCheck(kMCDPriorId[k], &s.withprior);
+  }
+  TransferCheck(613, &ts.withTikhReg);
+  TransferEdit(614, ts.PvalEdit, sizeof ts.PvalEdit);
+  TransferCheck(615, &ts.normalize);
+  for (int i = 0; i < 10; ++i) TransferEdit(616 + i, ts.M[i], sizeof ts.M[i]);
+  for (int i = 0; i < 10; ++i) TransferCheck(626 + i, &ts.exist[i]);
+  for (int i = 0; i < 10; ++i) TransferEdit(636 + i, ts.S[i], sizeof ts.S[i]);
+  for (int i = 0; i < 10; ++i) TransferCheck(646 + i, &ts.fitM[i]);
+  for (int i = 0; i < 10; ++i) TransferCheck(656 + i, &ts.fitS[i]);
+  TransferCheck(667, &ts.bmlink);
+  TransferEdit(668, ts.mlinkbase, sizeof ts.mlinkbase);
+  TransferEdit(669, ts.mlinkfrom, sizeof ts.mlinkfrom);
+  TransferEdit(670, ts.mlinkto, sizeof ts.mlinkto);
+  TransferCheck(679, &ts.bslink);
+  TransferEdit(680, ts.slinkbase, sizeof ts.slinkbase);
+  TransferEdit(681, ts.slinkfrom, sizeof ts.slinkfrom);
+  TransferEdit(682, ts.slinkto, sizeof ts.slinkto);
+  TransferCheck(887, &ts.floatSpec1);
+}
+
+bool TMCDPBox::CanClose() {
+  auto text = [this](int id) { return GetText(id); };
+  for (int k = 0; k < 3; ++k)
+    if (!ValidPositiveFloat(text(kMCDResolutionId[k]).c_str())) return false;
+  for (int k = 0; k < 3; ++k) {
+    const std::string res = text(kMCDResolutionId[k]);
+    if (IsChecked(kMCDSegmentId[k]) && IntPart(res.c_str()) == 0) {
+      char msg[80];
+      std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", k + 1);
+      plat::MessageBox(msg, "Input Error", plat::MB_OK);
+      return false;
+    }
+    // A grid the list cannot hold, or a logarithmic grid through s <= 0: refused by name.
+    if (IsChecked(kMCDSegmentId[k])) {
+      char msg[160];
+      if (IntPart(res.c_str()) > MAXMCDSEGMENTPOINTS) {
+        std::snprintf(msg, sizeof msg, "segment %d: resolution %s is above the limit %d", k + 1,
+                      res.c_str(), MAXMCDSEGMENTPOINTS);
+        plat::MessageBox(msg, "Input Error", plat::MB_OK);
+        return false;
+      }
+      if (IsChecked(kMCDLogId[k]) &&
+          (Num(text(kMCDSminId[k]).c_str()) <= 0 || Num(text(kMCDSmaxId[k]).c_str()) <= 0)) {
+        std::snprintf(msg, sizeof msg,
+                      "segment %d: a log grid needs s min and s max above 0 (s min %s, s max %s)",
+                      k + 1, text(kMCDSminId[k]).c_str(), text(kMCDSmaxId[k]).c_str());
+        plat::MessageBox(msg, "Input Error", plat::MB_OK);
+        return false;
+      }
+    }
+  }
+  auto invalid = []() {
+    PlaySoundInfo();
+    plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
+    return false;
+  };
+  for (int k = 0; k < 3; ++k) {
+    if (!ValidPositiveFloat(text(kMCDResolutionId[k]).c_str()) ||
+        !ValidFloat(text(kMCDSminId[k]).c_str()) || !ValidFloat(text(kMCDSmaxId[k]).c_str()) ||
+        !ValidPositiveFloat(text(kMCDFF0Id[k]).c_str()))
+      return invalid();
+  }
+  if (!ValidPositiveFloat(text(614).c_str())) return invalid();
+  for (int i = 0; i < 10; ++i)
+    if (!ValidFloat(text(616 + i).c_str())) return invalid();
+  for (int i = 0; i < 10; ++i)
+    if (!ValidFloat(text(636 + i).c_str())) return invalid();
+  for (int id : {668, 669, 670, 680, 681, 682})
+    if (!ValidFloat(text(id).c_str())) return invalid();
+  if (!IsChecked(613) &&
+      (IsChecked(kMCDPriorId[0]) || IsChecked(kMCDPriorId[1]) || IsChecked(kMCDPriorId[2]))) {
+    PlaySoundInfo();
+    plat::MessageBox("Regularization Needs to be Switched on for Prior Probabilities to Take Effect",
+                     "Input Error", plat::MB_OK);
+  }
+  return true;
+}
+
+TMCDPriorParamsBox::TMCDPriorParamsBox(PriorParamsTransferStruct& ts)
+    : Dialog(MCDPriorDialogTemplate()) {
+  TransferEdit(977, ts.title, sizeof ts.title);
+  for (int i = 0; i < 10; ++i) TransferCheck(978 + i, &ts.Peak[i]);
+  for (int i = 0; i < 10; ++i) TransferEdit(988 + i, ts.PeakLoc[i], sizeof ts.PeakLoc[i]);
+  for (int i = 0; i < 10; ++i) TransferEdit(998 + i, ts.PeakWidth[i], sizeof ts.PeakWidth[i]);
+  for (int i = 0; i < 10; ++i)
+    TransferEdit(kMCDPeakAmplitudeId[i], ts.PeakAmplitude[i], sizeof ts.PeakAmplitude[i]);
+}
+
+bool TMCDPriorParamsBox::CanClose() {
+  for (int i = 0; i < 10; ++i)
+    if (!ValidFloat(GetText(988 + i).c_str())) return false;
+  for (int i = 0; i < 10; ++i)
+    if (!ValidFloat(GetText(998 + i).c_str())) return false;
+  for (int i = 0; i < 10; ++i)
+    if (!ValidPositiveFloat(GetText(kMCDPeakAmplitudeId[i]).c_str())) return false;
+  return true;
+}
+
+void ZEZIWindow::GetMCDPriorParameters(int nb) {
+  const bool multi = bMultiWLContiDisc || bFloMultiContiDisc;
+  int list = 0;
+  PriorParamsTransferStruct& t = cPriorParamsTransferStruct;
+  if (multi) {
+    const int seg = nb / 10, spec = nb % 10;
+    if (seg < 1 || seg > 3 || spec < 1 || spec > 3) return;
+    list = 4 + 3 * (seg - 1) + (spec - 1);
+    std::snprintf(t.title, sizeof t.title, "segment %d, spectrum %d", seg, spec);
+  } else {
+    if (nb < 1 || nb > 3) return;
+    list = nb;
+    std::snprintf(t.title, sizeof t.title, "segment %d ", nb);
+  }
+  PriorPeakList l = PriorList(list);
+  for (int i = 0; i < 10; ++i) {
+    if (l.width[i + 1] >= 0) {
+      t.Peak[i] = plat::BF_CHECKED;
+      Put(t.PeakLoc[i], "%.3f ", l.s[i + 1]);
+      Put(t.PeakWidth[i], "%.3f ", l.width[i + 1]);
+      Put(t.PeakAmplitude[i], "%.1f ", l.amplitude[i + 1]);
+    } else {
+      t.Peak[i] = plat::BF_UNCHECKED;
+      Put(t.PeakLoc[i], "%.3f ", 0.0);
+      Put(t.PeakWidth[i], "%.3f ", 0.0);
+      Put(t.PeakAmplitude[i], "%.3f ", 0.0);
+    }
+  }
+  TMCDPriorParamsBox box(t);
+  if (box.Execute() != plat::IDOK) return;
+  for (int i = 0; i < 10; ++i) {
+    if (t.Peak[i]) {
+      l.s[i + 1] = Num(t.PeakLoc[i]);
+      l.width[i + 1] = Num(t.PeakWidth[i]);
+      l.amplitude[i + 1] = Num(t.PeakAmplitude[i]);
+    } else {
+      l.s[i + 1] = 0;
+      l.width[i + 1] = -1;
+      l.amplitude[i + 1] = 0;
+    }
+    if (!(l.amplitude[i + 1] > 0)) l.width[i + 1] = -1;
+  }
+}
+
+void ZEZIWindow::GetMixContiDiscParameters() {
+  MCDTransferStruct& t = mcdTransferStruct;
+  int* n[] = {&nMCDspecies1, &nMCDspecies2, &nMCDspecies3};
+  float* smin[] = {&MCDsmin1, &MCDsmin2, &MCDsmin3};
+  float* smax[] = {&MCDsmax1, &MCDsmax2, &MCDsmax3};
+  bool* lin[] = {&MCDlinlog1, &MCDlinlog2, &MCDlinlog3};
+  float* ff0[] = {&MCDff01, &MCDff02, &MCDff03};
+  bool* fitff0[] = {&MCDfitff01, &MCDfitff02, &MCDfitff03};
+  bool* prior[] = {&bWithPriorProb1, &bWithPriorProb2, &bWithPriorProb3};
+  for (int k = 0; k < 3; ++k) {
+    MCDTransferStruct::Segment& s = t.seg[k];
+    PutInt(s.nSpeciesEdit, *n[k]);
+    Put(s.sminEdit, "%.3f ", *smin[k]);
+    Put(s.smaxEdit, "%.3f ", *smax[k]);
+    s.linlog = *lin[k] ? plat::BF_CHECKED : plat::BF_UNCHECKED;
+    s.linlogb = *lin[k] ? plat::BF_UNCHECKED : plat::BF_CHECKED;
+    Put(s.ff0Edit, "%.3f ", *ff0[k]);
+    s.fitff0 = *fitff0[k];
+    s.withcont = *n[k] > 0;
+    s.withprior = *n[k] > 0 && *prior[k];
+  }
+  t.withTikhReg = MCDWithTikhReg;
+  Put(t.PvalEdit, "%.3f ", MCDWPval);
+  t.normalize = MCDbNormalize;
+  for (int i = 0; i < 10; ++i) {
+    Put(t.M[i], "%.4f ", MCDglobM[i + 1]);
+    Put(t.S[i], "%f ", MCDglobS[i + 1]);
+    t.exist[i] = MCDSpecExistArray[i + 1] == 1;
+    t.fitM[i] = MCDfitM[i + 1] == 1;
+    t.fitS[i] = MCDfitS[i + 1] == 1;
+  }
+  t.bmlink = bMCDlinkM;
+  std::snprintf(t.mlinkbase, sizeof t.mlinkbase, "%d", nMCDlinkMBase);
+  std::snprintf(t.mlinkfrom, sizeof t.mlinkfrom, "%d", nMCDlinkMfrom);
+  std::snprintf(t.mlinkto, sizeof t.mlinkto, "%d", nMCDlinkMto);
+  t.bslink = bMCDlinkS;
+  std::snprintf(t.slinkbase, sizeof t.slinkbase, "%d", nMCDlinkSBase);
+  std::snprintf(t.slinkfrom, sizeof t.slinkfrom, "%d", nMCDlinkSfrom);
+  std::snprintf(t.slinkto, sizeof t.slinkto, "%d", nMCDlinkSto);
+  t.floatSpec1 = bMCDfloatSpec1;
+  const bool oldNeg = bMCDfloatSpec1;
+  bMCDfloatSpecChanged = false;
+
+  bPARAMBOXOPEN = true;
+  TMCDPBox box(bGlobMixContiDisc ? MCDGlobalDialogTemplate() : MCDLocalDialogTemplate(), t);
+  const int answer = box.Execute();
+  bPARAMBOXOPEN = false;  // also after Cancel, so the plots it hides come back
+  if (answer != plat::IDOK) return;
+
+  for (int k = 0; k < 3; ++k) {
+    MCDTransferStruct::Segment& s = t.seg[k];
+    *n[k] = IntPart(s.nSpeciesEdit);
+    *smin[k] = static_cast<float>(Num(s.sminEdit));
+    *smax[k] = static_cast<float>(Num(s.smaxEdit));
+    *lin[k] = s.linlog != 0;
+    *ff0[k] = static_cast<float>(Num(s.ff0Edit));
+    *fitff0[k] = s.fitff0 && *n[k] > 0;
+    if (!s.withcont) *n[k] = 0;
+    *prior[k] = *n[k] > 0 && s.withprior;
+  }
+  MCDWithTikhReg = t.withTikhReg != 0;
+  MCDWPval = static_cast<float>(Num(t.PvalEdit));
+  MCDbNormalize = t.normalize != 0;
+  for (int i = 0; i < 10; ++i) {
+    MCDglobM[i + 1] = static_cast<float>(Num(t.M[i]));
+    MCDglobS[i + 1] = static_cast<float>(Num(t.S[i]));
+    MCDSpecExistArray[i + 1] = t.exist[i] ? 1 : 0;
+    MCDfitM[i + 1] = t.fitM[i] ? 1 : 0;
+    MCDfitS[i + 1] = t.fitS[i] ? 1 : 0;
+  }
+  for (int i = 1; i <= 10; ++i) {
+    if (!MCDSpecExistArray[i]) continue;
+    for (int k = 0; k < 3; ++k) {
+      if (*n[k] > 0 && *smin[k] <= MCDglobS[i] && MCDglobS[i] <= *smax[k]) {
+        char msg[80];
+        std::snprintf(msg, sizeof msg, "possible error: discrete species %d is inside continuous segment", i);
+        plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+        break;
+      }
+    }
+  }
+  bMCDlinkM = t.bmlink != 0;
+  nMCDlinkMBase = IntPart(t.mlinkbase);
+  nMCDlinkMfrom = IntPart(t.mlinkfrom);
+  nMCDlinkMto = IntPart(t.mlinkto);
+  bMCDlinkS = t.bslink != 0;
+  nMCDlinkSBase = IntPart(t.slinkbase);
+  nMCDlinkSfrom = IntPart(t.slinkfrom);
+  nMCDlinkSto = IntPart(t.slinkto);
+  bMCDfloatSpec1 = t.floatSpec1 != 0;
+  if (bMCDfloatSpec1 != oldNeg) bMCDfloatSpecChanged = true;
+  if (MCDWithTikhReg)
+    for (int k = 0; k < 3; ++k)
+      if (t.seg[k].withprior) GetMCDPriorParameters(k + 1);
+  MakeGlobalMCDLists();
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive) continue;
+    if (e->MCDLammFitnmws != nMCDlist) {
+      e->AllocateMCDLammFitData(nMCDlist, MCDnactivedisc, nMCDspecies1, nMCDspecies2,
+                                nMCDspecies3);
+      e->MCDCalculateNew = true;
+    }
+    if (e->MCDNormalEquationnmws != nMCDlist) {
+      e->MCDAllocateNormalEquationData(nMCDlist);
+      e->MCDCalculateNew = true;
+    }
+  }
+  SetMCDFullRange();
+}

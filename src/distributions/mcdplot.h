@@ -1,0 +1,25 @@
+// The hybrid distribution plot: set-up, its range, the metafiles the main window replays, the
+// toggle button of the diffusion-broadened shapes, and the integration of a range.
+#pragma once
+
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "kit/plotgdi.h"
+
+extern float MCDPlotSmin, MCDPlotSmax;  // plotted s-range (S)
+extern bool bShowSappDiffBroadeing;     // the toggle button is on: broadened shapes drawn
+extern int DiffBroadGrey;               // grey level of the broadened shapes
+
+void SetupTestButton();
+void CleanupTestButton();
+// The plot itself (frame, axes, labels), with the concentration axis following the results.
+HMETAFILE GetMCDMetaFile();
+// Everything the plot shows, in drawing order: the plot, then per active experiment the
+// broadened discrete species and segment ends, the discrete species, the segments and the
+// switched-on priors. Empty when no hybrid plot is shown.
+std::vector<HMETAFILE> MCDOverlayMetaFiles();
+// Area (bWeight false) or first moment (true) of the linear interpolation between
+// (leftsinput, dlinput) and (rightsinput, drinput), clipped to [smin, smax].
+float GetAddIntegral(bool bWeight, float smin, float smax, float rightsinput, float leftsinput,
+                     float dlinput, float drinput);

@@ -1,0 +1,382 @@
+// The hybrid continuous/discrete model on synthetic velocity data made by the ordinary
+// non-interacting evaluation: c(s) peaks at the true s with the loading concentrations, a
+// discrete species recovered beside a segment, updates equal to full builds, the normal-
+// equation sum of squares equal to the residuals of the fitted curves, and the regularised
+// solution checked against an NNLS written here.
+#include <algorithm>
+#include <cmath>
+
+#include "hybridfixture.h"
+#include "kit/stats.h"
+
+namespace {
+
+using HybridList = HybridTest;
+
+TEST_F(HybridList, OrderGridsAndDiffusionCoefficients) {
+  Discrete(3, 7.0);
+  Discrete(1, 2.5);
+  Segment(1.0f, 4.0f, 4);
+  nMCDspecies2 = 1;  // a one-point segment holds s min
+  MCDsmin2 = 9.0f;
+  MCDsmax2 = 12.0f;
+  nMCDspecies3 = 3;
+  MCDsmin3 = 2.0f;
+  MCDsmax3 = 8.0f;
+  MCDlinlog3 = false;
+  MakeGlobalMCDLists();
+  ASSERT_EQ(nMCDlist, 2 + 4 + 1 + 3);
+  EXPECT_EQ(MCDnactivedisc, 2);
+  const double s[] = {0, 2.5, 7.0, 1, 2, 3, 4, 9, 2, 4, 8};
+  for (int j = 1; j <= nMCDlist; ++j) EXPECT_NEAR(MCDSlist[j], s[j], 1e-5) << j;
+  EXPECT_NEAR(MCDDlist[1], DOf(2.5) * 1e-7, 1e-14);
+  EXPECT_NEAR(MCDDlist[5], 1e-7 * SvedbergEqS20MtoD20(3.0f, MCDcont1M[3]), 1e-14);
+  EXPECT_EQ(PriorProb1P[2], 1.0);
+
+  // Nothing at all: everything released.
+  for (int i = 1; i <= MAXMIXCONTIDISC; ++i) MCDSpecExistArray[i] = 0;
+  nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
+  MakeGlobalMCDLists();
+  EXPECT_EQ(nMCDlist, 0);
+  EXPECT_EQ(MCDSlist, nullptr);
+  EXPECT_EQ(MCDcont1S, nullptr);
+}
+
+TEST_F(HybridList, SettingsThatCannotMakeAGridGiveNoList) {
+  Segment(0.0f, 10.0f, 10);
+  MCDlinlog1 = false;  // ln 0
+  MakeGlobalMCDLists();
+  EXPECT_EQ(nMCDlist, 0);
+  char why[200];
+  EXPECT_FALSE(MCDSegmentSettingsValid(why, sizeof why));
+  EXPECT_NE(std::string(why).find("segment 1"), std::string::npos);
+  Segment(1.0f, 10.0f, 1000000);
+  EXPECT_FALSE(MCDSegmentSettingsValid(why, sizeof why));
+  MakeGlobalMCDLists();
+  EXPECT_EQ(nMCDlist, 0);
+}
+
+using HybridCs = HybridTest;
+
+// Noise-free data of two species whose s lie on grid nodes: the c(s) is exact, with TI and RI
+// noise eliminated.
+TEST_F(HybridCs, TwoSpeciesGivePeaksAtTheirSWithTheirLoadings) {
+  auto x = Velocity(16, 180);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0, [](double r) { return 0.01 * std::sin(15 * r); },
+           [](int k) { return 0.002 * k; });
+  Segment(0.5f, 8.0f, 16);  // step 0.5: both species on nodes
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  ASSERT_TRUE(x->bPaintFit);
+  const float* c = x->MCDlocCont1Concs;
+  const int i2 = 4, i5 = 10;
+  ASSERT_NEAR(MCDcont1S[i2], 2.0, 1e-6);
+  ASSERT_NEAR(MCDcont1S[i5], 5.0, 1e-6);
+  EXPECT_NEAR(c[i2], 0.3, 0.3 * 1e-3);
+  EXPECT_NEAR(c[i5], 0.4, 0.4 * 1e-3);
+  for (int i = 1; i <= 16; ++i)
+    if (i != i2 && i != i5) EXPECT_LT(c[i], 1e-3 * 0.4) << MCDcont1S[i];
+  EXPECT_LT(MaxResidual(*x), 1e-4);
+  // The data and the bases are unchanged by the centring.
+  EXPECT_EQ(x->ppACommonGridAbs[3][50], x->ppAData[3][50]);
+}
+
+// A discrete species beside a segment that does not reach it is recovered at its loading.
+TEST_F(HybridCs, DiscreteSpeciesBesideASegmentIsRecovered) {
+  auto x = Velocity(14, 160);
+  x->blocalFitTimeIndepNoise = true;
+  MakeData(*x, {{2.0, 0.3}, {6.0, 0.4}}, 0, [](double r) { return 0.02 * r; });
+  Segment(0.5f, 4.0f, 8);
+  Discrete(1, 6.0);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_NEAR(x->MCDlocDiscConcs[1], 0.4, 0.4 * 1e-3);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 0.3 * 1e-3);  // s = 2.0
+  EXPECT_LT(MaxResidual(*x), 1e-4);
+}
+
+// A species marked negative gets a positive amplitude and a negative contribution.
+TEST_F(HybridCs, NegativeSpeciesSubtracts) {
+  auto x = Velocity(10, 120);
+  MakeData(*x, {{4.0, 0.5}});
+  // Data = 0.5·(4 S) − 0.2·(2 S), made by scaling a second data set.
+  std::vector<std::vector<float>> first(x->NFILES + 1);
+  for (int k = 1; k <= x->NFILES; ++k) first[k].assign(x->ppAData[k], x->ppAData[k] + x->NDAT[k] + 1);
+  MakeData(*x, {{2.0, 0.2}});
+  for (int k = 1; k <= x->NFILES; ++k)
+    for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAData[k][i] = first[k][i] - x->ppAData[k][i];
+  x->MakeCommonDataAvgs();
+  Discrete(1, 2.0);
+  Discrete(2, 4.0);
+  bMCDfloatSpec1 = true;
+  MakeGlobalMCDLists();
+  EXPECT_EQ(nMCDnegspecies, 1);
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_NEAR(x->MCDlocDiscConcs[1], 0.2, 1e-3);
+  EXPECT_NEAR(x->MCDlocDiscConcs[2], 0.5, 1e-3);
+  // A second run keeps the negative basis as it is.
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_NEAR(x->MCDlocDiscConcs[1], 0.2, 1e-3);
+}
+
+// After one discrete s changes, the update twin of every variant gives the normal equations a
+// fresh full build gives, and only that species is re-simulated.
+TEST_F(HybridCs, UpdateEqualsFullBuildInEveryVariant) {
+  auto x = Velocity(8, 100);
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002, [](double r) { return 0.01 * r; },
+           [](int k) { return 0.001 * k; });
+  Segment(1.0f, 4.0f, 4);
+  Discrete(1, 5.0);
+  bMixContiDisc = true;
+  struct Row {
+    bool ti, ri, base;
+  };
+  const Row rows[] = {{false, false, false}, {false, false, true}, {true, false, false},
+                      {false, true, false},  {true, true, false}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(::testing::Message() << "TI " << r.ti << " RI " << r.ri << " base " << r.base);
+    x->blocalFitTimeIndepNoise = r.ti;
+    x->blocalFitRINoise = r.ri;
+    x->blocalAutoVaryBaseline = r.base;
+    MCDglobS[1] = 5.0f;
+    MakeGlobalMCDLists();
+    x->MCDNormalEquationsNeedRecalc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    MCDglobS[1] = 5.2f;
+    MakeGlobalMCDLists();
+    x->RunMixContiDiscLocal(nullptr);
+    EXPECT_FALSE(x->MCDCalculateNew);
+    EXPECT_EQ(x->MCDupdate[1], 1);
+    EXPECT_EQ(x->MCDupdate[2], 0);
+    const int n = nMCDlist;
+    std::vector<double> A, b, sol;
+    for (int p = 1; p <= n; ++p) {
+      b.push_back(x->MCDpNormalEquationsInhomo[p]);
+      sol.push_back(x->MCDpNormalEquationsSolution[p]);
+      for (int q = 1; q <= n; ++q) A.push_back(x->MCDppNormalEquationsMatrix[p][q]);
+    }
+    x->MCDNormalEquationsNeedRecalc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    EXPECT_TRUE(x->MCDCalculateNew);
+    size_t j = 0;
+    for (int p = 1; p <= n; ++p) {
+      EXPECT_NEAR(b[p - 1], x->MCDpNormalEquationsInhomo[p], 1e-12 * (1 + std::fabs(b[p - 1])));
+      EXPECT_NEAR(sol[p - 1], x->MCDpNormalEquationsSolution[p], 1e-12);
+      for (int q = 1; q <= n; ++q, ++j)
+        EXPECT_NEAR(A[j], x->MCDppNormalEquationsMatrix[p][q], 1e-12 * (1 + std::fabs(A[j])));
+    }
+  }
+}
+
+// The sum of squares from the normal equations equals Σ(y − fit)² of the fitted curves, in
+// every noise variant.
+TEST_F(HybridCs, NormalEquationSumOfSquaresEqualsResiduals) {
+  auto x = Velocity(8, 90);
+  MakeData(*x, {{2.5, 0.3}, {5.5, 0.4}}, 0.003, [](double r) { return 0.01 * r; },
+           [](int k) { return 0.001 * k; });
+  Segment(1.0f, 7.0f, 7);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  const bool variants[][3] = {{false, false, false}, {false, false, true}, {true, false, false},
+                              {false, true, false},  {true, true, false}};
+  for (const auto& v : variants) {
+    SCOPED_TRACE(::testing::Message() << "TI " << v[0] << " RI " << v[1] << " base " << v[2]);
+    x->blocalFitTimeIndepNoise = v[0];
+    x->blocalFitRINoise = v[1];
+    x->blocalAutoVaryBaseline = v[2];
+    x->MCDNormalEquationsNeedRecalc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    const double direct = SumSquaredResiduals(*x);
+    EXPECT_NEAR(x->MCDCurrentSOSQ, direct, 1e-6 * direct + 1e-9);
+  }
+}
+
+// A dense projected-gradient NNLS on normal equations, independent of the kit's active set.
+std::vector<double> ProjectedGradientNNLS(const std::vector<std::vector<double>>& A,
+                                          const std::vector<double>& b) {
+  const size_t n = b.size();
+  double L = 0;  // Lipschitz bound: the largest row sum
+  for (size_t i = 0; i < n; ++i) {
+    double s = 0;
+    for (size_t j = 0; j < n; ++j) s += std::fabs(A[i][j]);
+    L = std::max(L, s);
+  }
+  std::vector<double> x(n, 0.0), y(n, 0.0), xold(n);
+  double t = 1;
+  for (int it = 0; it < 200000; ++it) {  // accelerated (FISTA) projected gradient
+    xold = x;
+    for (size_t i = 0; i < n; ++i) {
+      double g = -b[i];
+      for (size_t j = 0; j < n; ++j) g += A[i][j] * y[j];
+      x[i] = std::max(0.0, y[i] - g / L);
+    }
+    const double tn = (1 + std::sqrt(1 + 4 * t * t)) / 2;
+    double change = 0;
+    for (size_t i = 0; i < n; ++i) {
+      y[i] = x[i] + (t - 1) / tn * (x[i] - xold[i]);
+      change = std::max(change, std::fabs(x[i] - xold[i]));
+    }
+    t = tn;
+    if (change < 1e-14) break;
+  }
+  return x;
+}
+
+using HybridRegularisation = HybridTest;
+
+TEST_F(HybridRegularisation, StrengthZeroIsThePlainNormalMatrix) {
+  auto x = Velocity(6, 80);
+  MakeData(*x, {{3.0, 0.3}}, 0.003);
+  Segment(1.0f, 6.0f, 6);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  const int n = nMCDlist;
+  x->MCDMakeRegularizedNormalMatrix(0.0);
+  for (int p = 1; p <= n; ++p)
+    for (int q = 1; q <= n; ++q)
+      EXPECT_EQ(x->MCDppAlphaNormalMatrix[p][q], x->MCDppNormalEquationsMatrix[p][q]);
+  // The penalty is α DᵀD on the segment: rows (1 −2 1), (−2 5 −4 1), (1 −4 6 −4 1) ...
+  x->MCDMakeRegularizedNormalMatrix(1.0);
+  const double B[6][6] = {{1, -2, 1, 0, 0, 0},  {-2, 5, -4, 1, 0, 0}, {1, -4, 6, -4, 1, 0},
+                          {0, 1, -4, 6, -4, 1}, {0, 0, 1, -4, 5, -2}, {0, 0, 0, 1, -2, 1}};
+  for (int p = 1; p <= n; ++p)
+    for (int q = 1; q <= n; ++q)
+      EXPECT_NEAR(x->MCDppAlphaNormalMatrix[p][q] - x->MCDppNormalEquationsMatrix[p][q],
+                  B[p - 1][q - 1], 1e-12);
+}
+
+// A prior that is the same constant K on the whole segment acts as α / K².
+TEST_F(HybridRegularisation, ConstantPriorScalesTheStrength) {
+  auto x = Velocity(6, 80);
+  MakeData(*x, {{3.0, 0.3}}, 0.003);
+  Segment(1.0f, 6.0f, 6);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  x->MCDMakeRegularizedNormalMatrix(4.0);
+  std::vector<double> withAlpha4;
+  for (int p = 1; p <= nMCDlist; ++p) withAlpha4.push_back(x->MCDppAlphaNormalMatrix[p][p]);
+  for (int i = 1; i <= 6; ++i) PriorProb1P[i] = 2.0;
+  x->MCDMakeRegularizedNormalMatrix(16.0);
+  for (int p = 1; p <= nMCDlist; ++p)
+    EXPECT_NEAR(x->MCDppAlphaNormalMatrix[p][p], withAlpha4[p - 1], 1e-12 * withAlpha4[p - 1]);
+}
+
+// Noisy two-species data with P 0.7: the sum of squares grows by the F-statistics ratio, and
+// the regularised amplitudes are the NNLS solution of A + αR, checked independently.
+TEST_F(HybridRegularisation, RatioReachedAndSolutionIsTheRegularisedNNLS) {
+  auto x = Velocity(12, 120);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.005);
+  Segment(0.5f, 8.0f, 16);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  MCDWithTikhReg = true;
+  MCDWPval = 0.7f;
+  x->RunMixContiDiscLocal(nullptr);
+  const int n = nMCDlist;
+  const double ratio =
+      AcceptableVarianceAltFlexPointsParams(0.7, x->MCDNEntot, n < x->MCDNEntot ? n : 1);
+  EXPECT_NEAR(x->MCDAdjustToVarianceRatio, ratio, 1e-8);
+  EXPECT_NEAR(x->MCDCurrentSOSQ / x->MCDsosq0, ratio, (ratio - 1) * 0.01);
+  const double alpha = x->MCDalphaopt * x->MCDalphascale;
+  x->MCDMakeRegularizedNormalMatrix(alpha);
+  std::vector<std::vector<double>> A(n, std::vector<double>(n));
+  std::vector<double> b(n);
+  for (int p = 1; p <= n; ++p) {
+    b[p - 1] = x->MCDpNormalEquationsInhomo[p];
+    for (int q = 1; q <= n; ++q) A[p - 1][q - 1] = x->MCDppAlphaNormalMatrix[p][q];
+  }
+  std::vector<double> ref = ProjectedGradientNNLS(A, b);
+  double big = *std::max_element(ref.begin(), ref.end());
+  for (int p = 1; p <= n; ++p)
+    EXPECT_NEAR(x->MCDpNormalEquationsSolution[p], ref[p - 1], 1e-6 * big) << p;
+  // The areas of the two peaks stay near the loadings.
+  double low = 0, high = 0;
+  for (int i = 1; i <= 16; ++i) (MCDcont1S[i] < 3.5 ? low : high) += x->MCDlocCont1Concs[i];
+  EXPECT_NEAR(low, 0.3, 0.3 * 0.03);
+  EXPECT_NEAR(high, 0.4, 0.4 * 0.03);
+}
+
+TEST_F(HybridRegularisation, NoRegularisationBelowTheConditions) {
+  auto x = Velocity(6, 80);
+  MakeData(*x, {{3.0, 0.3}}, 0.003);
+  Segment(1.0f, 6.0f, 6);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  MCDWithTikhReg = true;
+  auto& hb = plat::headless::defaultBackend();
+  for (float P : {0.5f, 1.0f}) {
+    MCDWPval = P;
+    hb.clear();
+    hb.expectMessageBox("no regularization", plat::IDOK);
+    x->RunMixContiDiscLocal(nullptr);
+    EXPECT_EQ(Boxes("no regularization:  either P < 0.5, P = 1, or to low resolution"), 1) << P;
+  }
+  MCDWPval = 2.0f;
+  hb.expectMessageBox("P > 1", plat::IDOK);
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_EQ(Boxes("P > 1 => interpreting P value as chi-square ratio"), 1);
+  EXPECT_EQ(x->MCDAdjustToVarianceRatio, 2.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The global run: one set of amplitudes for two experiments, the second loaded at half the
+// concentration and scaled by its concentration factor; a factor of 0 gives zero amplitudes.
+TEST_F(HybridCs, GlobalRunSharesAmplitudesScaledByTheConcentrationFactor) {
+  auto x = Velocity(10, 120);
+  auto y = Load(SEDVELOCITY, Times(10, 600, 300), 120, 6.0f, 0.004f);
+  Slot(*y, 2);
+  y->bIsActive = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}});
+  MakeData(*y, {{2.0, 0.15}, {5.0, 0.2}});
+  Segment(0.5f, 8.0f, 16);
+  MakeGlobalMCDLists();
+  bGlobMixContiDisc = true;
+  x->xConcentrationFactor = 1.0f;
+  y->xConcentrationFactor = 0.5f;
+  RunGlobMixContiDisc(nullptr);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 1e-3);
+  EXPECT_NEAR(x->MCDlocCont1Concs[10], 0.4, 1e-3);
+  EXPECT_NEAR(y->MCDlocCont1Concs[4], 0.15, 1e-3);
+  EXPECT_NEAR(y->MCDlocCont1Concs[10], 0.2, 1e-3);
+  EXPECT_LT(MaxResidual(*y), 1e-4);
+
+  y->xConcentrationFactor = 0.0f;
+  RunGlobMixContiDisc(nullptr);
+  for (int i = 1; i <= 16; ++i) EXPECT_EQ(y->MCDlocCont1Concs[i], 0.0f);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 1e-3);
+}
+
+// Integration over the whole range with normalised densities returns the raw amplitudes.
+TEST_F(HybridCs, NormalisedIntegralOverTheWholeRangeIsTheSumOfAmplitudes) {
+  auto x = Velocity(8, 100);
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
+  Segment(0.5f, 4.0f, 8);
+  Discrete(1, 5.0);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  double raw = 0;
+  for (int k = 1; k <= nMCDlist; ++k) raw += x->MCDpNormalEquationsSolution[k];
+  float integral[31] = {}, average[31] = {};
+  char* names[31] = {};
+  MCDbNormalize = true;
+  x->MCDContiNormalization();
+  MCDContiIntegration(0.0f, 20.0f, integral, average, names);
+  // Trapezoids of the densities give back the end points' half intervals: Σ raw amplitudes.
+  EXPECT_NEAR(integral[1], raw, 1e-4 * raw);
+  ASSERT_NE(names[1], nullptr);
+  delete[] names[1];
+  MCDbNormalize = false;
+}
+
+}  // namespace
