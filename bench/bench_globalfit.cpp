@@ -94,7 +94,7 @@ class TimedProduction : public FitProblem {
   void Randomize(int npoints, float** pp) override { p.Randomize(npoints, pp); }
   void DerivativeSteps(int n, const double* x, double* out) override { p.DerivativeSteps(n, x, out); }
   int NumPoints() override { return p.NumPoints(); }
-  void CurrentFits(float* fit) override { p.CurrentFits(fit); }
+  void CurrentFits(double* fit) override { p.CurrentFits(fit); }
   void PointWeights(MLPointWeight* w) override { p.PointWeights(w); }
   bool Prepare(ZEZIWindow* w) override { return p.Prepare(w); }
   void ScaleConcentrations(bool on) override { p.ScaleConcentrations(on); }
