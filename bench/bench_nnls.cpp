@@ -13,6 +13,7 @@
 
 #include "kit/linsolve.h"
 #include "kit/nrutil.h"
+#include "../tests/kit/nnls_kernel.h"
 
 namespace {
 
@@ -100,8 +101,66 @@ void BM_CholNNLSDouble(benchmark::State& state) {
   for (double* v : {x, w, b, tb, ts, cs, cd}) free_dvector(v, 1, n);
 }
 
+// The c(s)-like kernel of tests/kit/nnls_kernel.h with 40 scans × 100 radii: 400 unknowns
+// without regularisation and 1000 with a Tikhonov term of 1e-4 of the mean diagonal (range 0
+// the size, range 1 the solver: 0 float, 1 double). Counters: the status (float) or the
+// result (double), the passes, the largest violation of the optimality conditions relative to
+// max |b|, and the negative entries.
+const KernelNNLS& kernel(int n) {
+  static KernelNNLS k400 = MakeKernelNNLS(400, 40, 100, 0.0, 3), k1000 = MakeKernelNNLS(1000, 40, 100, 1e-4, 3);
+  return n == 400 ? k400 : k1000;
+}
+
+void BM_NNLSKernel(benchmark::State& state) {
+  const KernelNNLS& p = kernel(static_cast<int>(state.range(0)));
+  const bool dbl = state.range(1) == 1;
+  const int n = p.n;
+  std::vector<double> x(n, 0.0);
+  double passes = 0, status = 0;
+  if (dbl) {
+    double** A = dmatrix(1, n, 1, n);
+    double** tm = dmatrix(1, n, 1, n);
+    int* pset = ivector(1, n);
+    double *xv = dvector(1, n), *w = dvector(1, n), *b = dvector(1, n), *tb = dvector(1, n),
+           *ts = dvector(1, n), *cs = dvector(1, n), *cd = dvector(1, n);
+    for (int i = 1; i <= n; ++i) {
+      b[i] = p.b[i - 1];
+      for (int j = 1; j <= n; ++j) A[i][j] = p.A[(i - 1) * n + j - 1];
+    }
+    double itmax = 0;
+    for (auto _ : state) status = CholNNLS(n, pset, xv, w, b, A, tb, tm, ts, cs, cd, &itmax, &passes) ? 1 : 0;
+    for (int i = 0; i < n; ++i) x[i] = xv[i + 1];
+    free_dmatrix(A, 1, n, 1, n);
+    free_dmatrix(tm, 1, n, 1, n);
+    free_ivector(pset, 1, n);
+    for (double* v : {xv, w, b, tb, ts, cs, cd}) free_dvector(v, 1, n);
+  } else {
+    float** a = matrix(1, n, 1, n);
+    float* b = vector(1, n);
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) a[i][j] = static_cast<float>(p.A[(i - 1) * n + j - 1]);
+    NNLSReport rep;
+    for (auto _ : state) {
+      for (int i = 1; i <= n; ++i) b[i] = static_cast<float>(p.b[i - 1]);
+      NNLSSolveNormalSystem(a, b, n, true, &rep);
+    }
+    for (int i = 0; i < n; ++i) x[i] = b[i + 1];
+    passes = rep.passes;
+    status = rep.status;
+    free_matrix(a, 1, n, 1, n);
+    free_vector(b, 1, n);
+  }
+  int negative = 0;
+  for (double v : x) negative += v < 0;
+  state.counters["status"] = status;
+  state.counters["passes"] = passes;
+  state.counters["kkt"] = KKTViolation(p, x);
+  state.counters["negative"] = negative;
+}
+
 }  // namespace
 
 BENCHMARK(BM_NNLSFloat)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CholNNLSDouble)->Arg(50)->Arg(200)->Arg(400)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NNLSKernel)->Args({400, 0})->Args({400, 1})->Args({1000, 0})->Args({1000, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

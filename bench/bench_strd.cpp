@@ -1,9 +1,11 @@
 // The Marquardt-Levenberg core on the NIST StRD nonlinear problems: for every problem and both
 // starts, the fit time and, as counters, the smallest log relative error over the parameters
-// ("lre", correct significant digits; 0 when the fit failed) and the evaluations made. The
+// ("lre", correct significant digits; 0 when the fit failed), the evaluations made and the
+// damped steps. The
 // data folder is $TALVORN_STRD_DIR, or ../shared/data/nist-strd/ from the working folder.
 // Nelson has two predictors and is fitted in log y: its x is the observation's index into the
-// two predictor columns.
+// two predictor columns. The parameters are held in single precision as the fit's store holds
+// them; model values, differences and normal equations are double.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -17,14 +19,17 @@
 #include "../tests/fitting/strd.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
+#include "platform/headless/headless.h"
 
 extern bool bSimAnnealMin;
 extern bool bMarquardLevenbergMin;
 
 namespace {
 
-using Model = double (*)(double, const std::vector<float>&);
-using B = const std::vector<float>&;
+// The models compute in double from the stored single-precision parameters (a float product
+// such as b1·b2 would put single-precision rounding into the model values).
+using Model = double (*)(double, const std::vector<double>&);
+using B = const std::vector<double>&;
 
 const double kPi = 3.14159265358979323846;
 
@@ -138,17 +143,22 @@ void BM_Strd(benchmark::State& state) {
     state.SkipWithError("data file not found");
     return;
   }
+  plat::headless::defaultBackend().setAutoAcknowledge(true);  // "not converged" at the step limit
   bSimAnnealMin = false;
   bMarquardLevenbergMin = true;
   bOptiTmpSave = false;
   double lre = 0;
-  int evals = 0;
+  int evals = 0, steps = 0;
   for (auto _ : state) {
     fittest::LeastSquaresProblem prob;
     prob.x = s.x;
     prob.y = s.y;
     prob.sigma.assign(s.x.size(), 1.0);
-    prob.model = c.f;
+    prob.model = [f = c.f](double x, const std::vector<float>& b) {
+      thread_local std::vector<double> d;
+      d.assign(b.begin(), b.end());
+      return f(x, d);
+    };
     prob.par.assign(1, 0.0f);
     for (double v : start == 1 ? s.start1 : s.start2) prob.par.push_back(static_cast<float>(v));
     OptimizeProblem(prob, nullptr);
@@ -160,9 +170,11 @@ void BM_Strd(benchmark::State& state) {
       lre = std::min(lre, l);
     }
     evals = prob.evaluations;
+    steps = nsimpl;
   }
   state.counters["lre"] = lre;
   state.counters["evaluations"] = evals;
+  state.counters["steps"] = steps;
 }
 
 void Cases(benchmark::internal::Benchmark* b) {

@@ -45,7 +45,7 @@ AnalysisProblem ActiveAnalysisProblem(ZEZIWindow* pWind) {
     if (SimplexSim(copy.data(), pWind) >= OBJECTIVE_STOPPED) return false;
     int np = fp->NumPoints();
     if (np <= 0) return false;
-    std::vector<float> fit(np);
+    std::vector<double> fit(np);
     std::vector<MLPointWeight> w(np);
     fp->CurrentFits(fit.data());
     fp->PointWeights(w.data());

@@ -35,9 +35,14 @@ class FitProblem {
   // The shifted value of every entry 1..n of x for its forward difference, into out[1..n].
   virtual void DerivativeSteps(int n, const double* x, double* out);
 
-  // The fitted points of the last evaluation, in a fixed order (0-based).
+  // The fitted points of the last evaluation, in a fixed order (0-based), in double so that
+  // models computed in double keep their precision through the differences.
   virtual int NumPoints() { return 0; }
-  virtual void CurrentFits(float* /*fit*/) {}
+  virtual void CurrentFits(double* /*fit*/) {}
+  // True when the fits are computed in double: the derivative steps and the convergence test
+  // of Marquardt-Levenberg then work at double resolution. The production fit's models are
+  // single precision.
+  virtual bool FitsAreDouble() { return false; }
   virtual void PointWeights(MLPointWeight* /*w*/) {}
 
   // Hooks of the drivers; the production fit fills them, test problems need none.

@@ -1,8 +1,10 @@
 // Marquardt-Levenberg on the scaled parameter vector (Numerical Recipes 2nd ed. §15.5, mrqmin
 // and mrqcof, with forward-difference derivatives, Cholesky solves, unit scaling and the
-// ten-fold clip of trial steps).
+// ten-fold clip of trial steps). A trial is evaluated once; only an accepted one gets its
+// derivatives.
 #include "fitting/mlcore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -16,13 +18,14 @@
 #include "kit/progressline.h"
 #include "platform/ui/ui.h"
 
-const int mlmaxiter = 100;
+const int mlmaxiter = 1000;
 const double MLCHIRELLIM = 1e-7;
-const double CHISQISZERO = 1e-10;
-const double MLPARAMRELLIM = 1e-5;
+const double MLCHIRELLIMDOUBLE = 1e-12;
 const double MLMAXRELCHANGE = 10.0;
 const double MLDIFFFACT = 1.00001;
 const double MLDIFFNONZERO = 1e-4;
+const double MLDOUBLESTEPFACTOR = 0.01;
+const double MLLAMBDAMAX = 1e16;
 
 double mllambda = 0;
 double mlsosq = 0;
@@ -53,10 +56,12 @@ namespace {
 int mlallocated = 0;  // the n the work arrays were allocated for
 // The fit of every counted point at the reference parameters, and the derivatives of every
 // point with respect to every entry (entry-major: derivs[(j-1)·npoints + k]).
-std::vector<float> refFit;
-std::vector<float> derivs;
-std::vector<float> shiftedFit;
+std::vector<double> refFit;
+std::vector<double> derivs;
+std::vector<double> shiftedFit;
 std::vector<MLPointWeight> weights;
+// The scaled vector whose evaluation left its fits in refFit (empty when none is kept).
+std::vector<double> refPoint;
 
 }  // namespace
 
@@ -67,7 +72,19 @@ double MLPerturbedValue(double x, double factor) {
 }
 
 void FitProblem::DerivativeSteps(int n, const double* x, double* out) {
-  for (int i = 1; i <= n; i++) out[i] = MLPerturbedValue(x[i], 10.0);
+  const double factor = FitsAreDouble() ? MLDOUBLESTEPFACTOR : 10.0;
+  for (int i = 1; i <= n; i++) out[i] = MLPerturbedValue(x[i], factor);
+}
+
+float MLStoredValue(double x, int j) {
+  const float u = pMLUnits[j];
+  return static_cast<float>(u != 0.0f ? x * u : x);
+}
+
+double MLEvaluatedScaled(double x, int j) {
+  const float u = pMLUnits[j];
+  const double v = MLStoredValue(x, j);
+  return u != 0.0f ? v / u : v;
 }
 
 bool AllocateMLSpace(int ndim) {
@@ -120,10 +137,11 @@ void CleanupMLSpace(int /*ndim*/) {
   ppalpha = ppcovar = ppcovarnormmat = pponeda = nullptr;
   tmpsimparams = pMLUnits = nullptr;
   indxc = indxr = ipiv = newpia = nullptr;
-  std::vector<float>().swap(refFit);
-  std::vector<float>().swap(derivs);
-  std::vector<float>().swap(shiftedFit);
+  std::vector<double>().swap(refFit);
+  std::vector<double>().swap(derivs);
+  std::vector<double>().swap(shiftedFit);
   std::vector<MLPointWeight>().swap(weights);
+  std::vector<double>().swap(refPoint);
   bisallocated = 0;
 }
 
@@ -132,13 +150,50 @@ void MLScaleParameters(float* params, int ndim) {
     if (pMLUnits[i] != 0.0f) params[i] *= pMLUnits[i];
 }
 
+void MLStoreScaled(const double* x, float* params, int ndim) {
+  for (int i = 1; i <= ndim; i++) params[i] = MLStoredValue(x[i], i);
+}
+
 namespace {
 
-// Evaluates the scaled double vector x through the objective (single precision, own units).
+// Evaluates the scaled double vector x through the objective: each entry is multiplied by its
+// unit in double and rounded once to the single-precision store.
 void EvaluateScaled(ZEZIWindow* pWind, const double* x, int ma) {
-  for (int i = 1; i <= ma; i++) tmpsimparams[i] = static_cast<float>(x[i]);
-  MLScaleParameters(tmpsimparams, ma);
+  MLStoreScaled(x, tmpsimparams, ma);
   SimplexSim(tmpsimparams, pWind);
+}
+
+// The weighted sum of squares of the fits in refFit against the data.
+double WeightedSumOfSquares(int npts) {
+  double chi = 0.0;
+  for (int k = 0; k < npts; k++) {
+    const MLPointWeight& w = weights[k];
+    double dy = (w.data - refFit[k]) * w.dyscale;
+    double c = dy < 0 ? w.cneg : w.cpos;
+    chi += w.weight * c * c * dy * dy;
+  }
+  return chi;
+}
+
+// Evaluates x once and keeps its fits as the reference of a later derivative build.
+void EvaluateReference(ZEZIWindow* pWind, const double* x, int ma) {
+  FitProblem& fp = ActiveFitProblem();
+  EvaluateScaled(pWind, x, ma);
+  refPoint.clear();
+  if (JUMPOUT) return;
+  const int npts = fp.NumPoints();
+  refFit.assign(npts, 0.0);
+  weights.assign(npts, MLPointWeight{});
+  fp.CurrentFits(refFit.data());
+  fp.PointWeights(weights.data());
+  refPoint.assign(x, x + ma + 1);
+}
+
+bool ReferenceIs(const double* x, int ma) {
+  if (static_cast<int>(refPoint.size()) != ma + 1) return false;
+  for (int i = 1; i <= ma; i++)
+    if (refPoint[i] != x[i]) return false;
+  return true;
 }
 
 }  // namespace
@@ -155,33 +210,41 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
   }
   *pchisq = 0.0;
 
-  EvaluateScaled(pWind, testparams, ma);
+  // A trial that was just evaluated and accepted is not evaluated again.
+  if (!ReferenceIs(testparams, ma)) EvaluateReference(pWind, testparams, ma);
+  refPoint.clear();
   if (JUMPOUT) return;
-  const int npts = fp.NumPoints();
-  refFit.assign(npts, 0.0f);
-  shiftedFit.assign(npts, 0.0f);
-  weights.assign(npts, MLPointWeight{});
-  derivs.assign(static_cast<size_t>(npts) * ma, 0.0f);
-  fp.CurrentFits(refFit.data());
-  fp.PointWeights(weights.data());
+  const int npts = static_cast<int>(refFit.size());
+  shiftedFit.assign(npts, 0.0);
+  derivs.assign(static_cast<size_t>(npts) * ma, 0.0);
   fp.DerivativeSteps(ma, testparams, MLDPARAMS);
 
   for (int j = 1; j <= ma; j++) {
     if (CPMLProgress) CPMLProgress->Progress(static_cast<float>(j) / ma, pWind);
     if (!pia[j]) continue;
     for (int i = 1; i <= ma; i++) holdda[i] = testparams[i];
-    holdda[j] = MLDPARAMS[j];
-    double diff = holdda[j] - testparams[j];
-    float* d = derivs.data() + static_cast<size_t>(j - 1) * npts;
+    // The step actually taken is the one between the two stored single-precision values.
+    double diff = MLEvaluatedScaled(MLDPARAMS[j], j) - MLEvaluatedScaled(testparams[j], j);
+    if (diff == 0.0 && MLDPARAMS[j] != testparams[j]) {
+      // Below the store's resolution: the smallest step that changes the stored value.
+      float v = MLStoredValue(testparams[j], j);
+      float up = std::nextafter(v, MLDPARAMS[j] > testparams[j] ? HUGE_VALF : -HUGE_VALF);
+      float u = pMLUnits[j];
+      double target = u != 0.0f ? static_cast<double>(up) / u : static_cast<double>(up);
+      diff = MLEvaluatedScaled(target, j) - MLEvaluatedScaled(testparams[j], j);
+      holdda[j] = target;
+    } else {
+      holdda[j] = MLDPARAMS[j];
+    }
+    double* d = derivs.data() + static_cast<size_t>(j - 1) * npts;
     if (diff != 0.0) {
       EvaluateScaled(pWind, holdda, ma);
       if (JUMPOUT) return;
       fp.CurrentFits(shiftedFit.data());
-      for (int k = 0; k < npts; k++)
-        d[k] = static_cast<float>((shiftedFit[k] - refFit[k]) / diff);
+      for (int k = 0; k < npts; k++) d[k] = (shiftedFit[k] - refFit[k]) / diff;
     } else {
       plat::MessageBox("zero differential in mlcof", "", plat::MB_OK);
-      for (int k = 0; k < npts; k++) d[k] = 0.0f;
+      for (int k = 0; k < npts; k++) d[k] = 0.0;
     }
   }
 
@@ -233,6 +296,7 @@ std::vector<int> FittedIndices(const int* pia, int ma) {
 }  // namespace
 
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda) {
+  bpdaTooSmall = 0;
   if (*alamda < 0.0) {
     mfit = 0;
     for (int j = 1; j <= ma; j++)
@@ -270,17 +334,6 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
   std::vector<double> diag(mfit + 1);
   SafeCholeskySolveNormalSystem(ppcovar, pbeta, mfit, pda, diag.data(), true);
 
-  bpdaTooSmall = 1;
-  for (int k = 1; k <= mfit; k++) {
-    double aj = a[fitted[k]];
-    if ((aj != 0.0 && std::fabs(pda[k] / aj) > MLPARAMRELLIM) ||
-        (aj == 0.0 && std::fabs(pda[k]) > MLPARAMRELLIM)) {
-      bpdaTooSmall = 0;
-      break;
-    }
-  }
-  if (bpdaTooSmall) return;
-
   for (int k = 1; k <= mfit; k++) {
     int j = fitted[k];
     patry[j] = a[j] + pda[k];
@@ -291,16 +344,33 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
         patry[j] = -MLMAXRELCHANGE * a[j];
     }
   }
-  mlcof(pWind, patry, pia, ma, ppcovar, pda, pchisq);
-  if (JUMPOUT) return;
-  if (*pchisq < ochisq) {
-    *alamda *= 0.1;
-    ochisq = *pchisq;
-    for (int j = 1; j <= mfit; j++) {
-      for (int k = 1; k <= mfit; k++) ppalpha[j][k] = ppcovar[j][k];
-      pbeta[j] = pda[j];
+  // A step that changes no stored parameter cannot be tried: the damped region has shrunk
+  // below the resolution of the parameters, and the current point is the minimum there.
+  bpdaTooSmall = 1;
+  for (int k = 1; k <= mfit; k++) {
+    int j = fitted[k];
+    if (!std::isfinite(patry[j]) || MLStoredValue(patry[j], j) != MLStoredValue(a[j], j)) {
+      bpdaTooSmall = 0;
+      break;
     }
+  }
+  if (bpdaTooSmall) return;
+  // The trial is the point the store holds, so that the sum of squares belongs to it.
+  for (int k = 1; k <= mfit; k++) {
+    int j = fitted[k];
+    patry[j] = MLEvaluatedScaled(patry[j], j);
+  }
+
+  EvaluateReference(pWind, patry, ma);
+  if (JUMPOUT) return;
+  const double trial = WeightedSumOfSquares(static_cast<int>(refFit.size()));
+  if (trial < ochisq) {
+    *alamda *= 0.1;
     for (int j = 1; j <= ma; j++) a[j] = patry[j];
+    // The normal equations at the accepted point; its own evaluation is reused.
+    mlcof(pWind, a, pia, ma, ppalpha, pbeta, pchisq);
+    if (JUMPOUT) *pchisq = trial;
+    ochisq = *pchisq;
   } else {
     *alamda *= 10.0;
     *pchisq = ochisq;

@@ -1,8 +1,10 @@
 // Marquardt-Levenberg: normal equations from forward-difference derivatives of every fitted
 // point, damped steps solved by Cholesky factorisation, the covariance at damping 0. Every
 // parameter is fitted in units of its starting value, and every trial is clipped to ten times
-// the current magnitude. The work space is global so that the covariance report and the
-// constrained fits share it.
+// the current magnitude. The parameters are stored in single precision; fits, differences,
+// sums of squares and normal equations are double. A rejected trial costs one evaluation, the
+// derivatives are built only at accepted points. The work space is global so that the
+// covariance report and the constrained fits share it.
 #pragma once
 
 #include <vector>
@@ -11,13 +13,17 @@ class ZEZIWindow;
 class FitProblem;
 class CProgressLine;
 
-extern const int mlmaxiter;           // damped steps after the first (100)
+extern const int mlmaxiter;           // damped steps after the first (1000)
 extern const double MLCHIRELLIM;      // relative decrease counted as converged (1e-7)
-extern const double CHISQISZERO;      // sum of squares counted as converged (1e-10)
-extern const double MLPARAMRELLIM;    // relative step too small to try (1e-5)
+extern const double MLCHIRELLIMDOUBLE;  // the same for fits computed in double (1e-12)
 extern const double MLMAXRELCHANGE;   // trial bound as a multiple of the current value (10)
 extern const double MLDIFFFACT;       // 1.00001: 1e-5 is the unit of the relative derivative step
 extern const double MLDIFFNONZERO;    // 1e-4: unit of the absolute step from a zero value
+// Step factor of problems whose fits are computed in double (relative step 1e-7, one or two
+// single-precision units of the stored parameter; the step taken is the difference of the
+// stored values). The default step of other problems is 1e-4 (factor 10); the production fit
+// keeps its own per-row factors.
+extern const double MLDOUBLESTEPFACTOR;
 
 extern double mllambda;  // damping; −1 initialises, 0 asks for the covariance
 extern double mlsosq;    // weighted sum of squares at the current parameters
@@ -39,7 +45,7 @@ extern int* ipiv;
 extern int* newpia;
 extern int mfit;
 extern double ochisq;
-extern int bpdaTooSmall;
+extern int bpdaTooSmall;  // the last proposed step changed no stored parameter
 extern int bisallocated;
 extern CProgressLine* CPMLProgress;
 
@@ -49,6 +55,12 @@ double MLPerturbedValue(double x, double factor);
 bool AllocateMLSpace(int ndim);
 void CleanupMLSpace(int ndim);
 void MLScaleParameters(float* params, int ndim);
+// The single-precision stored value of scaled entry j (x times its unit, rounded once), and
+// that value back in scaled units.
+float MLStoredValue(double x, int j);
+double MLEvaluatedScaled(double x, int j);
+// params[1..ndim] = the stored values of the scaled vector x.
+void MLStoreScaled(const double* x, float* params, int ndim);
 void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
            double* pchisq);
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda);
@@ -57,6 +69,9 @@ bool MLOptimize(ZEZIWindow* pWind);
 // The Marquardt-Levenberg fit of a problem. Quiet runs (Monte Carlo, confidence and
 // projection searches) make no progress bar, repaint or curvature file. curvaturefile, when
 // given, receives the curvature matrix of an interactive run.
+// It ends at the second accepted step that improves the sum of squares by less than
+// MLCHIRELLIM relative (MLCHIRELLIMDOUBLE for fits computed in double), when a proposed step no longer changes any stored parameter, or after
+// mlmaxiter steps (then, unless quiet, "Marquardt-Levenberg not converged" is shown).
 bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile);
 // Lines "%d: %e\t(%e)\t - " and the curvature row, one per parameter.
 bool WriteCurvatureFile(const char* path, const float* values, int n);

@@ -1,5 +1,6 @@
 // The Marquardt-Levenberg fit: unit scaling, the damped-step loop with its two-small-steps
-// convergence, the covariance at the end, and the curvature file.
+// convergence and its end once no step can change the stored parameters, the covariance at
+// the end, and the curvature file.
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "fitting/randomstart.h"
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
+#include "kit/winutil.h"
 
 namespace {
 
@@ -110,15 +112,17 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
   fp.BestSoFar(pWind);
   bool armed = false, stop = false;
-  if (!JUMPOUT) {
+  // Fits computed in double resolve far smaller improvements than single-precision ones.
+  const double chirellim = fp.FitsAreDouble() ? MLCHIRELLIMDOUBLE : MLCHIRELLIM;
+  if (!JUMPOUT && !bpdaTooSmall) {
     while (!JUMPOUT && !stop && nsimpl < mlmaxiter) {
       ++nsimpl;
-      double oldlambda = mllambda, oldsosq = mlsosq;
+      double oldsosq = mlsosq;
       mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
-      if (bpdaTooSmall) armed = true;
       if (JUMPOUT) break;
-      if (mlsosq < oldsosq && mllambda <= oldlambda &&
-          (std::fabs((oldsosq - mlsosq) / oldsosq) < MLCHIRELLIM || mlsosq < CHISQISZERO)) {
+      // No proposed step changes a stored parameter any more: nothing is left to try.
+      if (bpdaTooSmall) break;
+      if (mlsosq < oldsosq && (std::fabs((oldsosq - mlsosq) / oldsosq) < chirellim || mlsosq == 0.0)) {
         if (armed)
           stop = true;
         else
@@ -129,11 +133,12 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
         }
       }
     }
+    if (!JUMPOUT && !stop && !bpdaTooSmall && !quiet)
+      ErrorMessage("Marquardt-Levenberg not converged", 0);
   }
 
   if (JUMPOUT) {
-    for (int j = 1; j <= n; j++) v[j] = static_cast<float>(a[j]);
-    MLScaleParameters(v, n);
+    MLStoreScaled(a, v, n);
     JUMPOUT = false;
     SimplexSim(v, pWind);
     if (bInMonteCarloProc) {
@@ -151,8 +156,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
 
   mllambda = 0.0;
   mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
-  for (int j = 1; j <= n; j++) v[j] = static_cast<float>(a[j]);
-  MLScaleParameters(v, n);
+  MLStoreScaled(a, v, n);
   bInOptimization = false;
   SimplexSim(v, pWind);
   if (bInMonteCarloProc) {

@@ -82,7 +82,7 @@ class Production : public FitProblem {
     ForEachPoint([&](CExperiment&, int, int) { ++n; });
     return n;
   }
-  void CurrentFits(float* fit) override {
+  void CurrentFits(double* fit) override {
     int k = 0;
     ForEachPoint([&](CExperiment& e, int s, int j) { fit[k++] = e.ppAFit[s][j]; });
   }

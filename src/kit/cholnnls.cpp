@@ -1,44 +1,68 @@
 // Double-precision NNLS on normal equations (Lawson and Hanson, "Solving Least Squares
-// Problems", 1974, ch. 23) with Cholesky solves of the passive subsystem in caller-supplied
-// work arrays, an outer pass limit of n² and reported pass counts.
+// Problems", 1974, ch. 23) with Cholesky solves of the passive subsystem, the factor updated
+// as unknowns enter and leave, an outer pass limit of n² and reported pass counts. The
+// caller's work arrays serve the unconstrained fallback.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "kit/linsolve.h"
+#include "kit/nnls_chol.h"
 #include "kit/nnls_step.h"
 #include "kit/winutil.h"
 
 namespace {
+
+// An unknown enters only when its gradient exceeds the rounding of its computation.
+const double kGradientTol = 16.0 * DBL_EPSILON;
+// Pivot of an entering unknown relative to its diagonal element below which its column lies
+// in the span of the passive ones to working precision.
+const double kPivotTol = 1e3 * DBL_EPSILON;
 
 class CholNNLSRun {
  public:
   CholNNLSRun(int n, int* pset, double* x, double* w, double* b, double** A, double* testb,
               double** testmatrix, double* z, double* cholsol, double* choldiag)
       : n_(n), pset_(pset), x_(x), w_(w), b_(b), A_(A), testb_(testb), tm_(testmatrix), z_(z),
-        cholsol_(cholsol), choldiag_(choldiag) {}
+        cholsol_(cholsol), choldiag_(choldiag), mag_(n + 1, 0.0), chol_(n) {}
 
   bool Run(double itmax, double* count) {
     for (int i = 1; i <= n_; ++i) {
       pset_[i] = 0;
       x_[i] = 0.0;
     }
+    std::vector<int> excluded(n_ + 1, 0);
+    double f = 0.0;  // objective ½xᵀAx − bᵀx of the current iterate
     for (;;) {
       *count += 1;
       ComputeGradient();
-      int t = MostPositiveFreeGradient();
+      int t = MostPositiveFreeGradient(excluded);
       if (t == 0) return true;
       if (*count > itmax) return IterationLimit();
+      const std::vector<double> feasible(x_, x_ + n_ + 1);
+      const std::vector<int> passiveBefore(pset_, pset_ + n_ + 1);
+      PassiveCholesky::AddResult added = chol_.Add(A_, t, kPivotTol);
+      if (added == PassiveCholesky::INDEFINITE) {
+        ErrorMessage("matrix not positive definite in NNLS", 0);
+        return UnconstrainedSolve();
+      }
+      if (added == PassiveCholesky::DEPENDENT) {
+        excluded[t] = 1;  // adds nothing the passive unknowns cannot represent
+        continue;
+      }
       pset_[t] = 1;
       bool firstTrial = true;
       for (int inner = 0;; ++inner) {
         if (inner > n_) return IterationLimit();  // finite precision cycling
-        if (!SolvePassive()) {
-          ErrorMessage("matrix not positive definite in NNLS", 0);
-          return UnconstrainedSolve();
-        }
+        chol_.Solve(b_, z_, n_);
         if (firstTrial) {
           firstTrial = false;
-          if (z_[t] <= 0.0) {
+          if (z_[t] <= 0.0) {  // round-off: t cannot enter after all
+            chol_.Remove(t);
+            pset_[t] = 0;
             w_[t] = 0.0;
+            excluded[t] = 1;
             break;
           }
         }
@@ -48,45 +72,64 @@ class CholNNLSRun {
         }
         StepTowardTrial();
       }
+      if (!pset_[t]) continue;
+      // The objective falls with every pass in exact arithmetic; a pass that does not lower
+      // it is round-off, and its entering unknown is kept out until the iterate moves.
+      const double fnew = Objective();
+      if (!(fnew < f)) {
+        for (int i = 1; i <= n_; ++i) {
+          x_[i] = feasible[i];
+          pset_[i] = passiveBefore[i];
+        }
+        Refactor();
+        excluded[t] = 1;
+        continue;
+      }
+      f = fnew;
+      std::fill(excluded.begin(), excluded.end(), 0);
     }
   }
 
  private:
   void ComputeGradient() {
     for (int i = 1; i <= n_; ++i) {
-      double s = b_[i];
-      for (int l = 1; l <= n_; ++l) s -= A_[i][l] * x_[l];
+      double s = b_[i], mag = std::fabs(b_[i]);
+      for (int l = 1; l <= n_; ++l) {
+        double term = A_[i][l] * x_[l];
+        s -= term;
+        mag += std::fabs(term);
+      }
       w_[i] = s;
+      mag_[i] = mag;
     }
   }
 
-  int MostPositiveFreeGradient() const {
+  double Objective() const {
+    double f = 0.0;
+    for (int i = 1; i <= n_; ++i) {
+      if (x_[i] == 0.0) continue;
+      double ax = 0.0;
+      for (int l = 1; l <= n_; ++l) ax += A_[i][l] * x_[l];
+      f += x_[i] * (0.5 * ax - b_[i]);
+    }
+    return f;
+  }
+
+  // The free, not excluded index whose gradient exceeds both 1e-10 and the rounding of its
+  // own computation, the largest first (lowest index on ties), or 0.
+  int MostPositiveFreeGradient(const std::vector<int>& excluded) const {
     int t = 0;
     for (int i = 1; i <= n_; ++i)
-      if (!pset_[i] && w_[i] > 1e-10 && (t == 0 || w_[i] > w_[t])) t = i;
+      if (!pset_[i] && !excluded[i] && w_[i] > 1e-10 && w_[i] > kGradientTol * mag_[i] &&
+          (t == 0 || w_[i] > w_[t]))
+        t = i;
     return t;
   }
 
-  bool SolvePassive() {
-    int k = 0;
-    for (int i = 1; i <= n_; ++i) {
-      testb_[i] = 0.0;
-      cholsol_[i] = 0.0;
-      for (int j = 1; j <= n_; ++j) tm_[i][j] = 0.0;
-    }
-    for (int i = 1; i <= n_; ++i) {
-      if (!pset_[i]) continue;
-      ++k;
-      testb_[k] = b_[i];
-      int c = 0;
-      for (int j = 1; j <= n_; ++j)
-        if (pset_[j]) tm_[k][++c] = A_[i][j];
-    }
-    if (!choldc(tm_, k, choldiag_)) return false;
-    cholsl(tm_, k, choldiag_, testb_, cholsol_);
-    int r = 0;
-    for (int i = 1; i <= n_; ++i) z_[i] = pset_[i] ? cholsol_[++r] : 0.0;
-    return true;
+  void Refactor() {
+    chol_.Clear();
+    for (int i = 1; i <= n_; ++i)
+      if (pset_[i] && chol_.Add(A_, i, kPivotTol) != PassiveCholesky::ADDED) pset_[i] = 0;
   }
 
   bool NoPassiveNegative() const {
@@ -95,7 +138,13 @@ class CholNNLSRun {
     return true;
   }
 
-  void StepTowardTrial() { NNLSStepTowardTrial(n_, pset_, x_, z_); }
+  // Steps towards the trial and drops from the factor every index that left the passive set.
+  void StepTowardTrial() {
+    std::vector<int> before(pset_, pset_ + n_ + 1);
+    NNLSStepTowardTrial(n_, pset_, x_, z_);
+    for (int i = 1; i <= n_; ++i)
+      if (before[i] && !pset_[i]) chol_.Remove(i);
+  }
 
   // The full system without constraints; true when its Cholesky route succeeded.
   bool UnconstrainedSolve() {
@@ -121,6 +170,8 @@ class CholNNLSRun {
   double* testb_;
   double** tm_;
   double *z_, *cholsol_, *choldiag_;
+  std::vector<double> mag_;  // magnitude of the terms of each gradient
+  PassiveCholesky chol_;
 };
 
 }  // namespace

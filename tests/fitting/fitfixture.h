@@ -82,14 +82,14 @@ class LeastSquaresProblem : public FunctionProblem {
  public:
   std::vector<double> x, y, sigma;
   std::function<double(double, const std::vector<float>&)> model;
-  std::vector<float> fits;
+  std::vector<double> fits;
 
   LeastSquaresProblem() {
     f = [this](const std::vector<float>& b) {
       double ssq = 0;
       fits.resize(x.size());
       for (size_t i = 0; i < x.size(); i++) {
-        fits[i] = static_cast<float>(model(x[i], b));
+        fits[i] = model(x[i], b);
         double r = (y[i] - fits[i]) / sigma[i];
         ssq += r * r;
       }
@@ -97,7 +97,8 @@ class LeastSquaresProblem : public FunctionProblem {
     };
   }
   int NumPoints() override { return static_cast<int>(x.size()); }
-  void CurrentFits(float* out) override {
+  bool FitsAreDouble() override { return true; }
+  void CurrentFits(double* out) override {
     for (size_t i = 0; i < fits.size(); i++) out[i] = fits[i];
   }
   void PointWeights(MLPointWeight* w) override {

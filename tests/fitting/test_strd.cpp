@@ -1,5 +1,8 @@
 // Certified nonlinear least-squares problems (NIST StRD) through the Marquardt-Levenberg
-// core: from the second start every parameter to at least four correct digits.
+// core: every parameter to at least four correct digits, from the second start and, for the
+// problems that stopped early before (ill-conditioned exponentials, a damped step that fell
+// below the old relative limit), from the first; and a fit that has converged stops instead
+// of running its iterations out without evaluating.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,6 +32,14 @@ struct StrdCase {
 double Misra1a(double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-b[2] * x)); }
 double Chwirut2(double x, const std::vector<float>& b) { return std::exp(-b[1] * x) / (b[2] + b[3] * x); }
 double DanWood(double x, const std::vector<float>& b) { return b[1] * std::pow(x, b[2]); }
+double Lanczos(double x, const std::vector<float>& b) {
+  return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-b[4] * x) + b[5] * std::exp(-b[6] * x);
+}
+double MGH17(double x, const std::vector<float>& b) {
+  return b[1] + b[2] * std::exp(-x * b[4]) + b[3] * std::exp(-x * b[5]);
+}
+double BoxBOD(double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-b[2] * x)); }
+double MGH10(double x, const std::vector<float>& b) { return b[1] * std::exp(b[2] / (x + b[3])); }
 
 // Log relative error: the number of correct significant digits.
 double Lre(double value, double certified) {
@@ -36,7 +47,51 @@ double Lre(double value, double certified) {
   return rel == 0 ? 11 : -std::log10(rel);
 }
 
+struct StrdRun {
+  StrdProblem data;
+  LeastSquaresProblem prob;
+  int iterations = 0;
+};
+
+// Fits one problem from the given start with Marquardt-Levenberg.
+bool RunStrd(const StrdCase& c, int start, StrdRun* r) {
+  if (!ReadStrd(DataFolder() + c.name + ".dat", c.p, &r->data)) return false;
+  r->prob.x = r->data.x;
+  r->prob.y = r->data.y;
+  r->prob.sigma.assign(r->data.x.size(), 1.0);
+  r->prob.model = c.model;
+  r->prob.par.assign(1, 0.0f);
+  for (double v : start == 1 ? r->data.start1 : r->data.start2) r->prob.par.push_back(static_cast<float>(v));
+  bool ok = OptimizeProblem(r->prob, nullptr);
+  r->iterations = nsimpl;
+  return ok;
+}
+
 }  // namespace
+
+TEST(Strd, IllConditionedAndHigherDifficultyProblemsToFourDigits) {
+  EngineState state;
+  bool sa = bSimAnnealMin, ml = bMarquardLevenbergMin;
+  bSimAnnealMin = false;
+  bMarquardLevenbergMin = true;
+  struct Case {
+    StrdCase c;
+    int start;
+  } cases[] = {{{"Lanczos2", 6, Lanczos}, 2}, {{"Lanczos2", 6, Lanczos}, 1}, {{"MGH17", 5, MGH17}, 2},
+               {{"BoxBOD", 2, BoxBOD}, 2},     {{"MGH10", 3, MGH10}, 2}};
+  for (const Case& k : cases) {
+    StrdRun r;
+    ASSERT_TRUE(RunStrd(k.c, k.start, &r)) << k.c.name << " start " << k.start;
+    for (int i = 0; i < k.c.p; i++)
+      EXPECT_GE(Lre(r.prob.par[i + 1], r.data.certified[i]), 4.0)
+          << k.c.name << " start " << k.start << " b" << i + 1 << " = " << r.prob.par[i + 1] << ", certified "
+          << r.data.certified[i];
+    // Every damped step evaluates its trial: no iteration idles without an evaluation.
+    EXPECT_LE(r.iterations, r.prob.evaluations) << k.c.name << " start " << k.start;
+  }
+  bSimAnnealMin = sa;
+  bMarquardLevenbergMin = ml;
+}
 
 TEST(Strd, LowerDifficultyProblemsToFourDigitsFromStartTwo) {
   EngineState state;

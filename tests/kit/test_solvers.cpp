@@ -9,6 +9,7 @@
 #include "kit/nrutil.h"
 #include "kit/winvecmo.h"
 #include "kit_fixture.h"
+#include "nnls_kernel.h"
 #include "nnls_reference.h"
 
 using SolverTest = KitTest;
@@ -189,9 +190,9 @@ TEST_F(SolverTest, NNLSPassLimitReturnsTheFeasibleIterateWithItsStatus) {
   free_matrix(a, 1, 3, 1, 3);
 }
 
-// A badly scaled system whose trial solutions overflow in single precision: the inner loop
-// of a pass would step forever without dropping an index. The solver must give up on the
-// pass and return the last feasible iterate (here b1/a11 alone), not loop or return NaN.
+// A badly scaled system whose trial solutions overflowed in single precision, so that the inner
+// loop of a pass stepped forever without dropping an index. The solver must end, not loop or
+// return NaN, with a finite non-negative iterate no worse than b1/a11 alone.
 // Run in a child process with an alarm, so that a solver that cycles fails instead of hanging.
 void SolveCyclingSystemAndExit() {
   alarm(10);
@@ -203,8 +204,18 @@ void SolveCyclingSystemAndExit() {
   const float x1 = b[1] / a[1][1];
   NNLSReport rep;
   const NNLSStatus st = NNLSSolveNormalSystem(a, b, 4, true, &rep);
-  const bool ok = st == NNLS_PASS_LIMIT && std::fabs(b[1] - x1) <= 1e-5f * x1 && b[2] == 0 &&
-                  b[3] == 0 && b[4] == 0;
+  // Objective ½xᵀax − bᵀx in double, against the one-unknown iterate.
+  const double rhs[5] = {0, 6.18981341e+18, 6.87546749e+17, -3.10526658e+18, -4.37046471e+18};
+  double f = 0;
+  bool finite = st != NNLS_NOT_POSITIVE_DEFINITE;
+  for (int i = 1; i <= 4; ++i) {
+    finite = finite && std::isfinite(b[i]) && b[i] >= 0;
+    double ax = 0;
+    for (int j = 1; j <= 4; ++j) ax += double(a[i][j]) * b[j];
+    f += b[i] * (0.5 * ax - rhs[i]);
+  }
+  const double f1 = -0.5 * rhs[1] * double(x1);
+  const bool ok = finite && f <= f1 * (1 - 1e-6);
   free_matrix(a, 1, 4, 1, 4);
   // _exit: the child's verdict is its exit code alone, untouched by exit-time leak checks
   // of sanitized builds.
@@ -403,4 +414,39 @@ TEST_F(SolverTest, CholNNLSMatchesReference) {
       }
     }
   }
+}
+
+// A size-distribution kernel without regularisation, where the passive block becomes
+// numerically singular: both solvers must end converged with a non-negative solution that
+// meets the optimality conditions, and the float one must reach the double one's objective.
+// (Refactorising each pass, the float solver fell back to the unconstrained solution with
+// negative entries on such kernels.)
+TEST_F(SolverTest, NNLSOnAnUnregularisedDistributionKernelMeetsOptimality) {
+  const KernelNNLS p = MakeKernelNNLS(120, 16, 80, 0.0, 7);
+  const int n = p.n;
+  CholNNLSWork k(n);
+  float** a = matrix(1, n, 1, n);
+  float* b = vector(1, n);
+  for (int i = 1; i <= n; ++i) {
+    k.b[i] = p.b[i - 1];
+    b[i] = static_cast<float>(p.b[i - 1]);
+    for (int j = 1; j <= n; ++j) {
+      k.A[i][j] = p.A[(i - 1) * n + j - 1];
+      a[i][j] = static_cast<float>(k.A[i][j]);
+    }
+  }
+  double count = 0;
+  ASSERT_TRUE(k.Solve(nullptr, &count));
+  EXPECT_TRUE(Errors().empty());
+  std::vector<double> xd(k.x + 1, k.x + n + 1);
+  EXPECT_LT(KKTViolation(p, xd), 1e-9);
+  NNLSReport rep;
+  EXPECT_EQ(NNLSSolveNormalSystem(a, b, n, true, &rep), NNLS_CONVERGED);
+  std::vector<double> xf(b + 1, b + n + 1);
+  for (int i = 0; i < n; ++i) EXPECT_GE(xf[i], 0.0) << i;
+  EXPECT_LT(KKTViolation(p, xf), 1e-4);
+  const double fd = NNLSObjective(p, xd), ff = NNLSObjective(p, xf);
+  EXPECT_LE(ff - fd, 1e-5 * std::fabs(fd));
+  free_matrix(a, 1, n, 1, n);
+  free_vector(b, 1, n);
 }

@@ -1,0 +1,57 @@
+// Synthetic velocity experiments for the fit benchmarks: 40 interference scans of 400 points
+// written in the scan file format into a temporary folder and loaded as an experiment.
+#pragma once
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datafiles/xladat.h"
+#include "experiments/xperimnt.h"
+#include "platform/sys/files.h"
+
+namespace benchvel {
+
+inline std::string Folder() {
+  static std::string dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("talvorn_bench_vel_" + std::to_string(getpid()));
+    std::filesystem::create_directories(d);
+    return d.string() + "/";
+  }();
+  return dir;
+}
+
+// Writes 40 interference scans of 400 points with signal a(k, i) into `sub` and loads them.
+inline std::unique_ptr<CExperiment> WriteAndLoad(const std::string& sub, float rpm,
+                                          const std::function<float(int, int)>& a) {
+  const int nscans = 40, npts = 400;
+  const float r0 = 6.0f, dr = 0.0028f;
+  const std::string dir = Folder() + sub;
+  std::filesystem::create_directories(dir);
+  std::string names;
+  std::vector<float> r(npts + 1), s(npts + 1);
+  for (int k = 1; k <= nscans; ++k) {
+    for (int i = 1; i <= npts; ++i) r[i] = r0 + (i - 1) * dr, s[i] = a(k, i);
+    const double t = 300.0 + 120.0 * k, w = 2 * M_PI * rpm / 60;
+    const std::string name = "s" + std::to_string(100 + k) + ".ip1";
+    plat::FILETIME ft{};
+    SaveCurveInVUZFormat((dir + "/" + name).c_str(), npts, r.data(), s.data(), nullptr, "scan", true, ft, ft,
+                         ft, false, 'P', 1, 20.0f, static_cast<long>(rpm), static_cast<long>(t),
+                         static_cast<float>(w * w * t), 280, 1);
+    names += (k > 1 ? " " : "") + name;
+  }
+  auto x = std::make_unique<CExperiment>();
+  x->ExperimentType = SEDVELOCITY;
+  x->LoadVUZData(nullptr, dir.c_str(), names.c_str());
+  x->SetLoadDefaults();
+  x->Meniscus = r0 - 0.05f;
+  x->Bottom = r0 + (npts - 1) * dr + 0.05f;
+  return x;
+}
+
+}  // namespace benchvel

@@ -1,0 +1,103 @@
+// The Cholesky factor of the passive block of a symmetric normal matrix, kept up to date as
+// single unknowns enter or leave the passive set of an active-set NNLS solver: an entering
+// unknown adds one row (O(k²)), a leaving one is deleted and the factor made triangular again
+// by plane rotations (O(k²)), where factorising the block anew costs O(k³) in every step.
+// The factor is held in double whatever the element type of the matrix. Indices are 1-based.
+#pragma once
+
+#include <cmath>
+#include <vector>
+
+class PassiveCholesky {
+ public:
+  enum AddResult { ADDED, DEPENDENT, INDEFINITE };
+
+  explicit PassiveCholesky(int n) : n_(n), l_(static_cast<std::size_t>(n > 0 ? n : 0) * (n > 0 ? n : 0)) {}
+
+  void Clear() { members_.clear(); }
+  int Size() const { return static_cast<int>(members_.size()); }
+  const std::vector<int>& Members() const { return members_; }
+
+  // Adds unknown t with the matrix a. Its new pivot d² (the part of column t that the passive
+  // columns do not explain) decides: d² > reltol·a[t][t] adds it; |d²| within that is a column
+  // dependent on the passive ones to working precision, which is not added; a clearly negative
+  // d² means the matrix is not positive semi-definite.
+  template <typename T>
+  AddResult Add(T** a, int t, double reltol) {
+    const int k = Size();
+    double* row = Row(k);
+    double d2 = static_cast<double>(a[t][t]);
+    for (int j = 0; j < k; ++j) {
+      double s = static_cast<double>(a[members_[j]][t]);
+      const double* lj = Row(j);
+      for (int q = 0; q < j; ++q) s -= lj[q] * row[q];
+      row[j] = s / lj[j];
+      d2 -= row[j] * row[j];
+    }
+    const double scale = std::fabs(static_cast<double>(a[t][t]));
+    if (!(d2 > reltol * scale)) return d2 < -reltol * scale || !(scale > 0) ? INDEFINITE : DEPENDENT;
+    row[k] = std::sqrt(d2);
+    members_.push_back(t);
+    return ADDED;
+  }
+
+  // Removes unknown t if it is a member.
+  void Remove(int t) {
+    int p = -1;
+    for (int j = 0; j < Size(); ++j)
+      if (members_[j] == t) p = j;
+    if (p < 0) return;
+    const int k = Size();
+    // Drop row p; rows below it move up and each has one entry right of its diagonal.
+    for (int i = p; i < k - 1; ++i) {
+      double* dst = Row(i);
+      const double* src = Row(i + 1);
+      for (int q = 0; q <= i + 1; ++q) dst[q] = src[q];
+    }
+    members_.erase(members_.begin() + p);
+    // Rotate columns i and i+1 so that entry (i, i+1) vanishes, keeping the diagonal positive.
+    for (int i = p; i < k - 1; ++i) {
+      double* li = Row(i);
+      const double x = li[i], y = li[i + 1];
+      const double r = std::hypot(x, y);
+      if (r == 0.0) continue;
+      const double c = x / r, s = y / r;
+      for (int j = i; j < k - 1; ++j) {
+        double* lj = Row(j);
+        const double u = lj[i], v = lj[i + 1];
+        lj[i] = c * u + s * v;
+        lj[i + 1] = -s * u + c * v;
+      }
+      li[i + 1] = 0.0;
+    }
+  }
+
+  // z[1..n] = the solution of the passive block for the right-hand side b, 0 elsewhere.
+  template <typename T>
+  void Solve(const T* b, T* z, int n) {
+    const int k = Size();
+    y_.assign(k, 0.0);
+    for (int j = 0; j < k; ++j) {
+      double s = static_cast<double>(b[members_[j]]);
+      const double* lj = Row(j);
+      for (int q = 0; q < j; ++q) s -= lj[q] * y_[q];
+      y_[j] = s / lj[j];
+    }
+    for (int j = k - 1; j >= 0; --j) {
+      double s = y_[j];
+      for (int q = j + 1; q < k; ++q) s -= Row(q)[j] * y_[q];
+      y_[j] = s / Row(j)[j];
+    }
+    for (int i = 1; i <= n; ++i) z[i] = T(0);
+    for (int j = 0; j < k; ++j) z[members_[j]] = static_cast<T>(y_[j]);
+  }
+
+ private:
+  double* Row(int j) { return l_.data() + static_cast<std::size_t>(j) * n_; }
+  const double* Row(int j) const { return l_.data() + static_cast<std::size_t>(j) * n_; }
+
+  int n_;
+  std::vector<double> l_;  // row j holds the factor's row j in columns 0..j
+  std::vector<int> members_;
+  std::vector<double> y_;
+};
