@@ -208,15 +208,19 @@ float Interpolate(const std::vector<float>& X, const std::vector<float>& Y, int 
   if (yh == yl) return static_cast<float>(yh);
   // Logarithms need positive values; a pair with any other value is joined linearly.
   const bool logOk = !linear && x > 0 && xl > 0 && xh > 0 && yl > 0 && yh > 0;
-  if (!logOk) {
+  const auto joinedLinearly = [&] {
     if (xh == xl) return static_cast<float>((yl + yh) / 2);
     return static_cast<float>(yl + (yh - yl) * (x - xl) / (xh - xl));
-  }
+  };
+  if (!logOk) return joinedLinearly();
   const double lxl = std::log10(xl), lxh = std::log10(xh);
   if (lxh == lxl) return static_cast<float>(std::pow(10.0, (std::log10(yl) + std::log10(yh)) / 2));
-  return static_cast<float>(std::pow(
+  const float y = static_cast<float>(std::pow(
       10.0, std::log10(yl) + (std::log10(yh) - std::log10(yl)) * (std::log10(x) - lxl) /
                                  (lxh - lxl)));
+  // A steep power law extrapolated beyond the data can leave the float range: the line stays
+  // finite.
+  return std::isfinite(y) ? y : joinedLinearly();
 }
 
 void BuildGrid(IsothermFileData& d, int X, const GridRules& r, const IsoGridSettings& s) {
