@@ -180,10 +180,10 @@ void ZEZIWindow::GetMCDPriorParameters(int nb) {
   int list = 0;
   PriorParamsTransferStruct& t = cPriorParamsTransferStruct;
   if (multi) {
-    const int seg = nb / 10, spec = nb % 10;
-    if (seg < 1 || seg > 3 || spec < 1 || spec > 3) return;
-    list = 4 + 3 * (seg - 1) + (spec - 1);
-    std::snprintf(t.title, sizeof t.title, "segment %d, spectrum %d", seg, spec);
+    const int seg = nb / 10, spectrum = nb % 10;
+    if (seg < 1 || seg > 3 || spectrum < 1 || spectrum > 3) return;
+    list = 4 + 3 * (seg - 1) + (spectrum - 1);
+    std::snprintf(t.title, sizeof t.title, "segment %d, spectrum %d", seg, spectrum);
   } else {
     if (nb < 1 || nb > 3) return;
     list = nb;

@@ -22,7 +22,7 @@ struct Pass {
   int np, nc, ns;
   double** tot;
   double** inc;
-  double** spec;   // slow limit
+  double** slowSpecies;   // slow limit
   double** bvel;   // rapid limit
   int** bdom;
   float*** comp;
@@ -32,14 +32,14 @@ struct Pass {
     const int n = np > 0 ? np : 1;
     tot = dmatrix(1, n, 1, nc);
     inc = dmatrix(1, n, 1, nc);
-    spec = dmatrix(1, n, 1, ns);
+    slowSpecies = dmatrix(1, n, 1, ns);
     bvel = dmatrix(1, n, 1, nc);
     bdom = imatrix(1, n, 1, nc);
     comp = f3tensor(1, n, 1, nc, 1, nc);
     specpat = f3tensor(1, n, 1, nc, 1, ns);
     comig = f3tensor(1, n, 1, nc, 1, ns);
     for (int p = 1; p <= n; ++p) {
-      for (int k = 1; k <= ns; ++k) spec[p][k] = 0.0;
+      for (int k = 1; k <= ns; ++k) slowSpecies[p][k] = 0.0;
       for (int b = 1; b <= nc; ++b) {
         bvel[p][b] = 0.0;
         for (int k = 1; k <= ns; ++k) comig[p][b][k] = 0.0f;
@@ -53,7 +53,7 @@ struct Pass {
     free_f3tensor(comp, 1, n, 1, nc, 1, nc);
     free_imatrix(bdom, 1, n, 1, nc);
     free_dmatrix(bvel, 1, n, 1, nc);
-    free_dmatrix(spec, 1, n, 1, ns);
+    free_dmatrix(slowSpecies, 1, n, 1, ns);
     free_dmatrix(inc, 1, n, 1, nc);
     free_dmatrix(tot, 1, n, 1, nc);
   }
@@ -110,7 +110,7 @@ void SwLimitsIsothermCalculateTable(CExperiment* x, const SwLimitsModelTable& t)
         if (!ok) {
           malOK = false;
         } else {
-          for (int k = 1; k <= ns; ++k) P.spec[p][k] = guess[k] = species[k];
+          for (int k = 1; k <= ns; ++k) P.slowSpecies[p][k] = guess[k] = species[k];
           haveGuess = true;
         }
       }
@@ -135,8 +135,8 @@ void SwLimitsIsothermCalculateTable(CExperiment* x, const SwLimitsModelTable& t)
         eps *= t.q[k];
         if (slow) {
           if (!inside(t.s[k])) continue;
-          sig += P.spec[p][k] * eps;
-          vel += P.spec[p][k] * eps * t.s[k];
+          sig += P.slowSpecies[p][k] * eps;
+          vel += P.slowSpecies[p][k] * eps * t.s[k];
         } else {
           for (int b = 1; b <= nc; ++b) {
             if (!inside(P.bvel[p][b])) continue;
