@@ -103,7 +103,9 @@ void FloatSimplexMin(float** p, float* y, int ndim, float ftol,
     if (onRank) onRank(p[ilo], y[ilo]);
     float denom = std::fabs(y[ihi]) + std::fabs(y[ilo]);
     float rtol = denom > 0 ? 2.0f * std::fabs(y[ihi] - y[ilo]) / denom : 0.0f;
-    if (rtol < ftol) {
+    // A collapsed simplex cannot move: values that still differ are the objective's noise
+    // (an objective that refits from its last state never repeats a value exactly).
+    if (rtol < ftol || SimplexCollapsed(p, ndim, ilo)) {
       std::swap(y[1], y[ilo]);
       for (int j = 1; j <= ndim; ++j) std::swap(p[1][j], p[ilo][j]);
       break;

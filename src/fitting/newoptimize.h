@@ -54,11 +54,19 @@ void SimplexMin(ZEZIWindow* pWind, float** p, float* y, int ndim, float ftol,
 float amotry(ZEZIWindow* pWind, float** p, float* y, float* psum, int ndim,
              float (*funk)(float*, ZEZIWindow*), int ihi, float fac);
 // The row with the smallest value, the earlier row on ties.
+// True when every vertex (rows 1..ndim+1) equals vertex ilo to within a few float roundings:
+// the simplex cannot move any more, and values that still differ are the objective's noise.
+bool SimplexCollapsed(float** p, int ndim, int ilo);
 int SimplexBestRow(const float* y, int nrows);
 // The restart test: true when neither the chi-square nor any parameter changed by more than
 // fittol relative (absolute where the old value is 0).
 bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const float* newp,
                           int ndim, float fittol);
+// The relative chi-square improvement of a restart pass below which the fit has stopped
+// improving: fittol of what one standard error of a parameter is worth in the reduced
+// chi-square (1/(npoints − ndim) of it), but not below a few single-precision roundings.
+// Problems that do not tell their points (npoints ≤ ndim) keep fittol itself.
+float SimplexChiTolerance(float fittol, int npoints, int ndim);
 bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind);
 // The start the simplex and annealing drivers share: counters, output switched off, checks,
 // concentration scaling, vector length (ndim −1 when the checks failed, 0 when nothing is

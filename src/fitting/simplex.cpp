@@ -1,9 +1,12 @@
 // The restarted Nelder-Mead simplex: one downhill-simplex run (reflection, expansion,
 // one-dimensional contraction, shrink; Numerical Recipes 2nd ed. §10.4, kept in single
 // precision with its vertex tie rules and evaluation counting) and the restart loop that
-// repeats it from a fresh random simplex around the best point until a whole pass changes
-// neither the chi-square nor any parameter by more than FITTOL.
+// repeats it from a fresh random simplex around the best point until two passes in a row
+// change no parameter by more than FITTOL and improve the chi-square by less than FITTOL of
+// what one standard error of a parameter is worth (SimplexChiTolerance), with caps on the
+// passes and evaluations so that a rough objective ends too.
 #include <cfloat>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -18,6 +21,10 @@
 namespace {
 
 const int NELDERMEAD_MAXEVAL = 100000;  // evaluations of one run before it gives up
+// Evaluations of all restarts together before the fit gives up, and the passes meeting the
+// relative FITTOL test after which a fit ends whatever its chi-square still does.
+const long SIMPLEX_RESTART_MAXEVAL = 200000;
+const int SIMPLEX_SETTLEDPASSES = 20;
 
 void SumColumns(float** p, int ndim, float* psum) {
   for (int j = 1; j <= ndim; j++) {
@@ -25,16 +32,6 @@ void SumColumns(float** p, int ndim, float* psum) {
     for (int i = 1; i <= ndim + 1; i++) sum += p[i][j];
     psum[j] = sum;
   }
-}
-
-// True when every vertex equals the best one to within a few float roundings: the simplex
-// cannot move any more, and values that still differ are only the objective's own noise.
-// A vertex that ran off to infinity or NaN has not collapsed.
-bool SimplexCollapsed(float** p, int ndim, int ilo) {
-  for (int i = 1; i <= ndim + 1; i++)
-    for (int j = 1; j <= ndim; j++)
-      if (!(std::fabs(p[i][j] - p[ilo][j]) <= 4.0f * FLT_EPSILON * std::fabs(p[ilo][j]))) return false;
-  return true;
 }
 
 void SwapRows(float** p, float* y, int ndim, int a, int b) {
@@ -143,6 +140,16 @@ void SimplexMin(ZEZIWindow* pWind, float** p, float* y, int ndim, float ftol,
   }
 }
 
+// True when every vertex equals the best one to within a few float roundings: the simplex
+// cannot move any more, and values that still differ are only the objective's own noise.
+// A vertex that ran off to infinity or NaN has not collapsed.
+bool SimplexCollapsed(float** p, int ndim, int ilo) {
+  for (int i = 1; i <= ndim + 1; i++)
+    for (int j = 1; j <= ndim; j++)
+      if (!(std::fabs(p[i][j] - p[ilo][j]) <= 4.0f * FLT_EPSILON * std::fabs(p[ilo][j]))) return false;
+  return true;
+}
+
 int SimplexBestRow(const float* y, int nrows) {
   int best = 1;
   for (int i = 2; i <= nrows; i++)
@@ -162,6 +169,12 @@ bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const f
     if (d > fittol) return false;
   }
   return true;
+}
+
+float SimplexChiTolerance(float fittol, int npoints, int ndim) {
+  if (npoints <= ndim) return fittol;
+  const float tol = static_cast<float>(static_cast<double>(fittol) / (npoints - ndim));
+  return std::max(tol, 4.0f * FLT_EPSILON);
 }
 
 namespace {
@@ -234,7 +247,10 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   SimplexFitStart st = BeginSimplexFit(fp, pWind);
   if (st.ndim <= 0) return st.ndim == 0;
   const int ndim = st.ndim;
-  const float ftol = st.ftol;
+  // Each run's spread of vertex values is also kept below a tenth of what one standard error
+  // is worth, so that a run on many points ends inside the errors rather than at ftol's width.
+  const float chitol = SimplexChiTolerance(FITTOL, fp.NumPoints(), ndim);
+  const float ftol = std::min(st.ftol, std::max(10.0f * chitol, 4.0f * FLT_EPSILON));
   int nfunk = 0;
 
   SimplexArrays s(ndim);
@@ -248,16 +264,33 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   fp.Pack(ndim, s.prev);
   fp.BestSoFar(pWind);
 
+  // The restarts end when two passes in a row both meet the relative FITTOL test and improve
+  // the chi-square by less than FITTOL of what one standard error of a parameter is worth:
+  // FITTOL alone (1 % of each parameter) stops far outside the errors of a well-determined
+  // fit. An objective whose own noise exceeds that scale (a chi-square rough in the
+  // parameters) cannot be settled so finely: there the fit ends at the fifth pass that meets
+  // the FITTOL test, and in any case once the restarts have spent the evaluation budget.
+  long evaluations = nfunk + mpts;
+  int still = 0, settled = 0;
   bool converged = false;
   while (!converged) {
     if (JUMPOUT) break;
+    if (evaluations >= SIMPLEX_RESTART_MAXEVAL) {
+      ErrorMessage("Nelder-Mead restarts not converged", 0);
+      break;
+    }
     StartSimplex(fp, s);
     for (int i = 1; i <= mpts; i++) s.y[i] = SimplexSim(s.p[i], pWind);
     SimplexMin(pWind, s.p, s.y, ndim, ftol, SimplexSim, &nfunk);
+    evaluations += nfunk + mpts;
     best = SimplexBestRow(s.y, mpts);
     fp.Unpack(s.p[best]);
     fp.BestSoFar(pWind);
-    converged = SimplexPassConverged(prevchi, s.y[best], s.prev, s.p[best], ndim, FITTOL);
+    const bool within = SimplexPassConverged(prevchi, s.y[best], s.prev, s.p[best], ndim, FITTOL);
+    const bool improved = prevchi - s.y[best] > chitol * std::fabs(prevchi);
+    still = within && !improved ? still + 1 : 0;
+    if (within) ++settled;
+    converged = still >= 2 || settled >= SIMPLEX_SETTLEDPASSES;
     fp.Pack(ndim, s.prev);
     prevchi = s.y[best];
   }

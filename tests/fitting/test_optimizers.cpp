@@ -4,11 +4,13 @@
 
 #include "fitfixture.h"
 #include "fitting/fitstate.h"
+#include "kit/linsolve.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "platform/headless/headless.h"
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 extern bool bSimAnnealMin;
 extern bool bMarquardLevenbergMin;
@@ -252,5 +254,70 @@ TEST_F(Optimizers, MarquardtLevenbergClipsTrialStepsToTenfold) {
     ASSERT_GE(tried.size(), 3u);
     EXPECT_FLOAT_EQ(tried[2], target < 0 ? -10.0f : 10.0f);
     CleanupMLSpace(1);
+  }
+}
+
+// Two decays of close rates measured on many points: a long, narrow valley whose standard
+// errors are far below the 1 % of the relative fit tolerance. From starts 20 % off, the
+// restarted simplex at the default FITTOL ends within half a standard error of the
+// least-squares optimum (found by Marquardt-Levenberg in double), in every repeat.
+TEST_F(Optimizers, RestartedSimplexEndsWithinHalfAStandardErrorOfTheOptimum) {
+  LeastSquaresProblem p;
+  const int n = 20000;
+  std::mt19937 gen(3);
+  std::normal_distribution<double> noise(0.0, 0.002);
+  p.model = [](double x, const std::vector<float>& b) {
+    return b[1] * std::exp(-b[2] * x) + b[3] * std::exp(-(b[2] + b[4]) * x);  // no swap of the two
+  };
+  const std::vector<float> truth{0, 0.5f, 0.6f, 1.0f, 0.4f};
+  for (int i = 0; i < n; ++i) {
+    const double x = 10.0 * i / n;
+    p.x.push_back(x);
+    p.y.push_back(p.model(x, truth) + noise(gen));
+    p.sigma.push_back(0.002);
+  }
+  ChooseMethod(false, true);
+  p.par = truth;
+  ASSERT_TRUE(OptimizeProblem(p, nullptr));
+  const std::vector<float> opt = p.par;
+  // Standard errors from the curvature at the optimum: (JᵀWJ)⁻¹ by central differences.
+  const int m = 4;
+  double** a = dmatrix(1, m, 1, m);
+  std::vector<std::vector<double>> jac(m + 1, std::vector<double>(n));
+  for (int j = 1; j <= m; ++j) {
+    std::vector<float> up = opt, down = opt;
+    const double h = 1e-3 * opt[j];
+    up[j] += static_cast<float>(h);
+    down[j] -= static_cast<float>(h);
+    const double step = static_cast<double>(up[j]) - down[j];
+    for (int i = 0; i < n; ++i) jac[j][i] = (p.model(p.x[i], up) - p.model(p.x[i], down)) / step / 0.002;
+  }
+  for (int j = 1; j <= m; ++j)
+    for (int k = 1; k <= m; ++k) {
+      double s = 0;
+      for (int i = 0; i < n; ++i) s += jac[j][i] * jac[k][i];
+      a[j][k] = s;
+    }
+  std::vector<int> indx(m + 1);
+  double d = 0;
+  ludcmp(a, m, indx.data(), &d);
+  std::vector<double> se(m + 1);
+  for (int j = 1; j <= m; ++j) {
+    std::vector<double> col(m + 1, 0.0);
+    col[j] = 1;
+    lubksb(a, m, indx.data(), col.data());
+    se[j] = std::sqrt(col[j]);
+  }
+  free_dmatrix(a, 1, m, 1, m);
+  for (int j = 1; j <= m; ++j) ASSERT_LT(se[j], 0.02 * opt[j]) << j;  // errors of the order of FITTOL
+
+  ChooseMethod(false, false);
+  FITTOL = 0.01f;
+  std::mt19937 starts(7);
+  for (int r = 0; r < 5; ++r) {
+    SCOPED_TRACE(r);
+    for (int j = 1; j <= m; ++j) p.par[j] = truth[j] * (starts() % 2 ? 1.2f : 0.8f);
+    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    for (int j = 1; j <= m; ++j) EXPECT_LT(std::fabs(p.par[j] - opt[j]), 0.5 * se[j]) << j;
   }
 }
