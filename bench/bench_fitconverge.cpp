@@ -5,7 +5,8 @@
 // the best point); then every repeat starts from s and D 20 % off (random signs) and the
 // meniscus 0.02 cm off, and is counted as converged when every parameter lies within 0.5
 // standard error of that optimum. Counters: repeats converged, the largest distance in
-// standard errors over all repeats and its median, evaluations per fit. Arguments: the
+// standard errors over all repeats and its median, evaluations per fit, and goal_met (1 when
+// every repeat converged: the goal of the default optimizer is 20 of 20). Arguments: the
 // method (0 the restarted simplex, the default; 1 Marquardt-Levenberg), the repeats, and the
 // solver (0 the automatic choice, 1 the moving grid throughout).
 #include <benchmark/benchmark.h>
@@ -188,6 +189,7 @@ void BM_Converge(benchmark::State& state) {
   std::sort(sorted.begin(), sorted.end());
   state.counters["converged"] = static_cast<double>(std::count_if(dist.begin(), dist.end(), [](double d) { return d <= 0.5; }));
   state.counters["repeats"] = repeats;
+  state.counters["goal_met"] = std::all_of(dist.begin(), dist.end(), [](double d) { return d <= 0.5; }) ? 1 : 0;
   state.counters["max_se"] = sorted.empty() ? 0 : sorted.back();
   state.counters["median_se"] = sorted.empty() ? 0 : sorted[sorted.size() / 2];
   state.counters["evals_per_fit"] = repeats ? static_cast<double>(evals) / repeats : 0;
