@@ -288,3 +288,54 @@ TEST_F(EvalReactingThreads, FailedPreparationRunsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+class EvalReactingSelf : public ReactTest {};
+
+// The choice of path for velocity data: the three-species models go kinetic when the second
+// step is slow; the two-step isodesmic model is always rapid, on the static grid, with its
+// warning once.
+TEST_F(EvalReactingSelf, PathChoiceAndTheIsodesmicWarning) {
+  auto x = Velocity({4e-6f, 0, 0, 0}, 2);
+  Slot(*x, 1);
+  Model(&bMonoDimerTetramer);
+  logHetkoff = 0, logHetkoff2 = -2;
+  x->RunSedimentation(nullptr);
+  EXPECT_FALSE(bSedReactInstantEq);
+  EXPECT_EQ(MoMNassocM, 2);
+  EXPECT_EQ(MoMNassocN, 4);
+  EXPECT_GT(x->ppAFit[2][100], 0.1f);
+
+  const bool warned = b2StepIsodesmicMoDiEvolutionWarned;
+  b2StepIsodesmicMoDiEvolutionWarned = false;
+  Model(&b2StepIsodesmic);
+  bMovingGrid = true, bClaverieCN = false;
+  logHetkoff = -3;
+  x->RunSedimentation(nullptr);
+  x->RunSedimentation(nullptr);
+  EXPECT_TRUE(bSedReactInstantEq);
+  EXPECT_TRUE(bClaverieCN);
+  EXPECT_FALSE(bMovingGrid);
+  EXPECT_EQ(Boxes("warning:  still need to test and debug b2StepIsodesmic with MoDiEvolution"), 1);
+  b2StepIsodesmicMoDiEvolutionWarned = warned;
+}
+
+// Limits of the sedimentation-coefficient isotherm are not computed for self-association and
+// say nothing; other types name the experiment.
+TEST_F(EvalReactingSelf, IsothermLimitsSilentAndRefusedTypesNamed) {
+  auto x = Velocity({4e-6f, 0, 0, 0}, 2);
+  Slot(*x, 3);
+  Model(&bMonoDimer);
+  x->ExperimentType = ISOTHERM;
+  x->DataType = SWLIMITSISOTHERM;
+  EXPECT_TRUE(x->RunSelfAssociation(nullptr));
+  EXPECT_EQ(Boxes(""), 0);
+  x->ExperimentType = ITC;
+  EXPECT_NE(WhyNotEvaluable(*x).find("no single component models implemented for ITC #3"),
+            std::string::npos);
+  EXPECT_FALSE(x->RunSelfAssociation(nullptr));
+  EXPECT_EQ(Boxes("no single component models implemented for ITC #3"), 1);
+}
+
+}  // namespace
