@@ -322,11 +322,7 @@ class ITCDesignCommands : public ITCDesignTest {
   // Command 580: a two-dimensional series of cell concentrations 5 and 50 µM, syringe ten times
   // the cell, noise 2 × c, one experiment per group of 8 injections of 12 µl.
   void MakeSeries() {
-    hb().expectMessageBox("create series of configs?", plat::IDYES);
-    hb().expectMessageBox("model and model parameters set?", plat::IDYES);
-    hb().expectSaveFile("enter filename to save ITC config series", dir_ + "grid.xyz");
-    hb().expectInput("constant noise contribution", "0");
-    hb().expectInput("noise ~ (cell conc/uM) factor", "2");
+    ExpectSeriesStart("grid.xyz", "0", "2");
     hb().expectMessageBox("1-d map of cell concs?", plat::IDNO);
     hb().expectMessageBox("2-d map of cell concs?", plat::IDYES);
     hb().expectInput("number of cell concentrations in series", "1");  // 2 at least
@@ -349,6 +345,49 @@ class ITCDesignCommands : public ITCDesignTest {
     ASSERT_TRUE(hb().window().Command(580));
     hb().setAutoAcknowledge(false);
     ASSERT_EQ(hb().pendingAnswers(), 0u);
+  }
+  // The questions every series run starts with.
+  void ExpectSeriesStart(const std::string& name, const std::string& noise, const std::string& factor) {
+    hb().expectMessageBox("create series of configs?", plat::IDYES);
+    hb().expectMessageBox("model and model parameters set?", plat::IDYES);
+    hb().expectSaveFile("enter filename to save ITC config series", dir_ + name);
+    hb().expectInput("constant noise contribution", noise);
+    hb().expectInput("noise ~ (cell conc/uM) factor", factor);
+  }
+  // A one-dimensional map with Kd 1 µM, the optimal final molar ratio and one experiment.
+  void ExpectOptimalMap(const char* count, const char* lo, const char* hi, const char* ninj, const char* vol) {
+    hb().expectMessageBox("1-d map of cell concs?", plat::IDYES);
+    hb().expectInput("reference Kd", "1");
+    hb().expectInput("number of cell concentrations", count);
+    hb().expectInput("minimal cell concentration", lo);
+    hb().expectInput("maximal cell concentration", hi);
+    hb().expectMessageBox("optimal final molar ratio", plat::IDYES);
+    hb().expectInput("minimal Rm ratio", "1.3");
+    hb().expectInput("# of replicates per condition", "1");
+    hb().expectMessageBox("all xp's same parameters?", plat::IDYES);
+    hb().expectInput("number of injections", ninj);
+    hb().expectInput("injection volume", vol);
+    hb().expectDialog("893", {});
+    hb().expectDialog("A + B <--> AB", {});
+  }
+  // log10(KAB) held for the confidence search; one experiment shows its dialog at once, more
+  // ask for a number first.
+  void ExpectChoice(bool oneExperiment) {
+    hb().expectMessageBox("adjustable parameters are:", plat::IDOK);
+    hb().expectMessageBox("uncheck parameter for which confidence interval", plat::IDOK);
+    hb().expectDialog("A + B <--> AB", {{GlobalParamsControlId("s4Ch"), "0"}});
+    if (oneExperiment)
+      hb().expectDialog("893", {});
+    else
+      hb().expectInputCancel("edit experiment#");
+    hb().expectMessageBox("constrained is", plat::IDOK);
+  }
+  void ExpectSearch(const char* P, const char* max, const char* min, const char* step) {
+    hb().expectInput("please enter P", P);
+    hb().expectInput("maximum value", max);
+    hb().expectInput("minimum value", min);
+    hb().expectInput("search step-size", step);
+    hb().expectMessageBox("add Simplex before", plat::IDNO);
   }
   std::string Config(int i, int k) const {
     const std::string name = "cellc_" + std::to_string(i) + "_cellc_" + std::to_string(k) + ".talvorn";
@@ -405,11 +444,7 @@ TEST_F(ITCDesignCommands, TwoDimensionalSeriesIsMadeAndListed) {
 TEST_F(ITCDesignCommands, RefusedAndEmptySeries) {
   ShowWindow();
   // No to both maps: an empty series folder and an empty list.
-  hb().expectMessageBox("create series of configs?", plat::IDYES);
-  hb().expectMessageBox("model and model parameters set?", plat::IDYES);
-  hb().expectSaveFile("enter filename to save ITC config series", dir_ + "empty");
-  hb().expectInput("constant noise contribution", "100");
-  hb().expectInput("noise ~ (cell conc/uM) factor", "0");
+  ExpectSeriesStart("empty", "100", "0");
   hb().expectMessageBox("1-d map of cell concs?", plat::IDNO);
   hb().expectMessageBox("2-d map of cell concs?", plat::IDNO);
   hb().expectMessageBox("3-d map", plat::IDYES);
@@ -425,11 +460,7 @@ TEST_F(ITCDesignCommands, RefusedAndEmptySeries) {
   ASSERT_TRUE(hb().window().Command(580));
   // Three syringe ratios and ten replicates in two groups need 60 slots: refused before any
   // template is made, with the product and the limit.
-  hb().expectMessageBox("create series of configs?", plat::IDYES);
-  hb().expectMessageBox("model and model parameters set?", plat::IDYES);
-  hb().expectSaveFile("enter filename to save ITC config series", dir_ + "big");
-  hb().expectInput("constant noise contribution", "100");
-  hb().expectInput("noise ~ (cell conc/uM) factor", "0");
+  ExpectSeriesStart("big", "100", "0");
   hb().expectMessageBox("1-d map of cell concs?", plat::IDNO);
   hb().expectMessageBox("2-d map of cell concs?", plat::IDYES);
   hb().expectInput("number of cell concentrations in series", "2");
@@ -489,16 +520,8 @@ TEST_F(ITCDesignCommands, SerialAnalysisWritesIntervalsAndDrawsTheMap) {
   MakeSeries();
   // The analysis of the series just made: log10(KAB) held, ΔH and the baselines refitted.
   hb().expectDialog("A + B <--> AB", {});
-  hb().expectMessageBox("adjustable parameters are:", plat::IDOK);
-  hb().expectMessageBox("uncheck parameter for which confidence interval", plat::IDOK);
-  hb().expectDialog("A + B <--> AB", {{GlobalParamsControlId("s4Ch"), "0"}});
-  hb().expectInputCancel("edit experiment#");
-  hb().expectMessageBox("constrained is", plat::IDOK);
-  hb().expectInput("please enter P", "0.95");
-  hb().expectInput("maximum value", "6.5");
-  hb().expectInput("minimum value", "5.5");
-  hb().expectInput("search step-size", "0.02");
-  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  ExpectChoice(false);
+  ExpectSearch("0.95", "6.5", "5.5", "0.02");
   hb().setAutoAcknowledge(true);
   ASSERT_TRUE(hb().window().Command(582));
   hb().setAutoAcknowledge(false);
@@ -541,16 +564,8 @@ TEST_F(ITCDesignCommands, SerialAnalysisWritesIntervalsAndDrawsTheMap) {
 
   // The interactive search on the last configuration, with the same level, range and step,
   // finds the interval the series recorded for it.
-  hb().expectMessageBox("adjustable parameters are:", plat::IDOK);
-  hb().expectMessageBox("uncheck parameter for which confidence interval", plat::IDOK);
-  hb().expectDialog("A + B <--> AB", {{GlobalParamsControlId("s4Ch"), "0"}});
-  hb().expectInputCancel("edit experiment#");
-  hb().expectMessageBox("constrained is", plat::IDOK);
-  hb().expectInput("please enter P", "0.95");
-  hb().expectInput("maximum value", "6.5");
-  hb().expectInput("minimum value", "5.5");
-  hb().expectInput("search step-size", "0.02");
-  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  ExpectChoice(false);
+  ExpectSearch("0.95", "6.5", "5.5", "0.02");
   hb().expectMessageBox("interval from", plat::IDOK);
   W().CmAutoConfidenceInterval();
   std::string report;
@@ -615,24 +630,8 @@ TEST_F(ITCDesignTest, MapCapsEarlyResultsAndSkipsMissingOnes) {
 TEST_F(ITCDesignCommands, IntervalsFollowTheCValueWindow) {
   ShowWindow();
   const float sigma = 50.0f;
-  hb().expectMessageBox("create series of configs?", plat::IDYES);
-  hb().expectMessageBox("model and model parameters set?", plat::IDYES);
-  hb().expectSaveFile("enter filename to save ITC config series", dir_ + "window");
-  hb().expectInput("constant noise contribution", std::to_string(sigma));
-  hb().expectInput("noise ~ (cell conc/uM) factor", "0");
-  hb().expectMessageBox("1-d map of cell concs?", plat::IDYES);
-  hb().expectInput("reference Kd", "1");
-  hb().expectInput("number of cell concentrations", "6");
-  hb().expectInput("minimal cell concentration", "0.1");
-  hb().expectInput("maximal cell concentration", "10000");
-  hb().expectMessageBox("optimal final molar ratio", plat::IDYES);
-  hb().expectInput("minimal Rm ratio", "1.3");
-  hb().expectInput("# of replicates per condition", "1");
-  hb().expectMessageBox("all xp's same parameters?", plat::IDYES);
-  hb().expectInput("number of injections", "25");
-  hb().expectInput("injection volume", "10");
-  hb().expectDialog("893", {});
-  hb().expectDialog("A + B <--> AB", {});
+  ExpectSeriesStart("window", std::to_string(sigma), "0");
+  ExpectOptimalMap("6", "0.1", "10000", "25", "10");
   hb().setAutoAcknowledge(true);
   ASSERT_TRUE(hb().window().Command(580));
   ASSERT_EQ(nConfigFileNames, 6);
@@ -640,16 +639,8 @@ TEST_F(ITCDesignCommands, IntervalsFollowTheCValueWindow) {
   EXPECT_EQ(CurrentConfigPath, "");   // the last configuration stays loaded, not current
   EXPECT_EQ(Loaded(), 1);
   hb().expectDialog("A + B <--> AB", {});
-  hb().expectMessageBox("adjustable parameters are:", plat::IDOK);
-  hb().expectMessageBox("uncheck parameter for which confidence interval", plat::IDOK);
-  hb().expectDialog("A + B <--> AB", {{GlobalParamsControlId("s4Ch"), "0"}});
-  hb().expectDialog("893", {});  // one experiment: its dialog at once
-  hb().expectMessageBox("constrained is", plat::IDOK);
-  hb().expectInput("please enter P", "0.683");
-  hb().expectInput("maximum value", "8");  // suggested b ± 2 for a log10(K
-  hb().expectInput("minimum value", "4");
-  hb().expectInput("search step-size", "0.01");
-  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  ExpectChoice(true);
+  ExpectSearch("0.683", "8", "4", "0.01");  // the suggestion for a log10(K: b ± 2 in steps of 0.01
   ASSERT_TRUE(hb().window().Command(582));
   hb().setAutoAcknowledge(false);
   ASSERT_EQ(nResults, 6);
@@ -707,24 +698,8 @@ TEST_F(ITCDesignCommands, IntervalsFollowTheCValueWindow) {
 // written and a configuration that cannot be read.
 TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
   ShowWindow();
-  hb().expectMessageBox("create series of configs?", plat::IDYES);
-  hb().expectMessageBox("model and model parameters set?", plat::IDYES);
-  hb().expectSaveFile("enter filename to save ITC config series", dir_ + "ends");
-  hb().expectInput("constant noise contribution", "30");
-  hb().expectInput("noise ~ (cell conc/uM) factor", "0");
-  hb().expectMessageBox("1-d map of cell concs?", plat::IDYES);
-  hb().expectInput("reference Kd", "1");
-  hb().expectInput("number of cell concentrations", "2");
-  hb().expectInput("minimal cell concentration", "5");
-  hb().expectInput("maximal cell concentration", "20");
-  hb().expectMessageBox("optimal final molar ratio", plat::IDYES);
-  hb().expectInput("minimal Rm ratio", "1.3");
-  hb().expectInput("# of replicates per condition", "1");
-  hb().expectMessageBox("all xp's same parameters?", plat::IDYES);
-  hb().expectInput("number of injections", "10");
-  hb().expectInput("injection volume", "20");
-  hb().expectDialog("893", {});
-  hb().expectDialog("A + B <--> AB", {});
+  ExpectSeriesStart("ends", "30", "0");
+  ExpectOptimalMap("2", "5", "20", "10", "20");
   hb().setAutoAcknowledge(true);
   ASSERT_TRUE(hb().window().Command(580));
   ASSERT_EQ(nConfigFileNames, 2);
@@ -732,19 +707,9 @@ TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
 
   auto choose = [&] {
     hb().expectDialog("A + B <--> AB", {});
-    hb().expectMessageBox("adjustable parameters are:", plat::IDOK);
-    hb().expectMessageBox("uncheck parameter for which confidence interval", plat::IDOK);
-    hb().expectDialog("A + B <--> AB", {{GlobalParamsControlId("s4Ch"), "0"}});
-    hb().expectDialog("893", {});
-    hb().expectMessageBox("constrained is", plat::IDOK);
+    ExpectChoice(true);
   };
-  auto settings = [&] {
-    hb().expectInput("please enter P", "0.683");
-    hb().expectInput("maximum value", "7");
-    hb().expectInput("minimum value", "5");
-    hb().expectInput("search step-size", "0.01");
-    hb().expectMessageBox("add Simplex before", plat::IDNO);
-  };
+  auto settings = [&] { ExpectSearch("0.683", "7", "5", "0.01"); };
   auto released = [&](const char* why) {
     EXPECT_EQ(hb().pendingAnswers(), 0u) << why;
     EXPECT_EQ(nConstrainedParameters, 0) << why;

@@ -22,26 +22,14 @@
 #include "resources/globaltemplates.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
-#include "shell/shell_fixture.h"
+#include "shell/program_fixture.h"
 
 namespace {
 
 constexpr double kLogK = 6.0, kDH = -10.0;
 
-class ITCWholeProgram : public ShellTest {
+class ITCWholeProgram : public WholeProgramTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
-    RegisterTalvornMainWindow();
-  }
-  void TearDown() override {
-    RemoveAllData();
-    SetSeedSource(nullptr);
-    ResetRandomGenerators();
-    plat::SetContentFactory(nullptr);
-    ShellTest::TearDown();
-  }
   // B titrated into 10 µM A (1414.4 µl, the table's cell volume) from a 100 µM syringe, 20
   // injections of 10 µl; heats per mole of injectant with 1 % of the first heat as noise.
   std::string WriteTitration() {
@@ -66,15 +54,7 @@ class ITCWholeProgram : public ShellTest {
     EXPECT_TRUE(WriteITCDatFile(path.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data()));
     return path;
   }
-  int Run(const std::string& script) {
-    std::ostringstream out, err;
-    const int rc = plat::script::RunScript(script, "test", {}, out, err);
-    out_ = out.str();
-    err_ = err.str() + "\n" + out_;
-    return rc;
-  }
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
-  std::string out_, err_;
 };
 
 TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy) {
