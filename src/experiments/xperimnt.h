@@ -195,6 +195,10 @@ class CExperiment {
   bool LoadITCData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
   // The plain two-component titration (B into A), the configuration every ITC file loads with.
   void SetITCTitrationToBintoA();
+  // A simulated ITC table of ninject injections of Useinjvol µl with this experiment as the
+  // template (ITC design tool); `filename` (260 characters) receives the table's path. The
+  // noise is the experiment's ExperimentalNoise; the noise argument has no effect.
+  void GenerateITC(ZEZIWindow* pTWindow, char* filename, float noise, int ninject, float Useinjvol);
 
   // ---- experiment file (xpfile_*.cpp) and copies (xpreload.cpp) ----
   bool SaveExperiment(ZEZIWindow* pTWindow, const char* pSaveFileName);
