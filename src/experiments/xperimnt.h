@@ -429,6 +429,20 @@ class CExperiment {
   // Size distributions and multi-signal analysis: release of their work areas.
   void FreeNormalEquationData();
   void FreeContiLammFitData();
+  // Global discrete and continuous distributions (src/distributions/normaleqs.cpp): the
+  // species signals for nmws species (false, no message, when the block cannot be had), the
+  // normal equations (false with a message), the five builders, the weighting and the fitted
+  // scans from pNormalEquationsSolution.
+  bool AllocateContiLammFitData(int nmws);
+  bool AllocateNormalEquationData(int nmws);
+  void MakeNormalEquations();
+  void MakeNormalEquationsWithBaseline();
+  void MakeNormalEquationWithTI();
+  void PBMakeNormalEquationWithTI();
+  void MakeNormalEquationWithRI();
+  void MakeNormalEquationWithTIRI();
+  void WeightNormalEquations();
+  void CalculateppAFit();
   void FreeMCDLammFitData();
   void FreePrimaryLammFitDataFlo();
   // Their allocations: the hybrid model's basis arrays for nmws entries (ndiscrete discrete
