@@ -463,6 +463,12 @@ class CExperiment {
   double PBMCDIterStepGivenRI();
   bool PBTIRICholNNLS(double alpha);
   void MCDCalculateppAFit();
+  // Multi-signal decomposition: this experiment's bases and normal equations (the hybrid
+  // preparation without its regularisation), and its extinction weights h(u) per unknown.
+  void PrepareMultiWLContiDiscLocal(ZEZIWindow* pTWindow);
+  bool AllocateMultiWLLocMatrices(int ntot, int nmwl, int nwlcont1, int nwlcont2, int nwlcont3);
+  void FreeMultiWLLocMatrices();
+  void MakeLocalExtinctionMatrix(int wlnb, double extscale);
   void MCDContiNormalization();
   void MCDMakeRegularizedNormalMatrix(double alpha);
   void MCDMakeRegularizedGlobNormalMatrix(double alpha);

@@ -85,8 +85,8 @@ bool EvaluateDistributionModes(ZEZIWindow* pWind) {
 bool ModeEvaluatorBuilt(const char* label) {
   // The hybrid modes are built; the global distribution modes may still wait.
   const bool distribution = bDiscreteDistribution || ContinuousModes();
-  const bool multisignal = bMultiWLContiDisc || bFloMultiContiDisc;
-  if ((distribution && !DistributionRunsAvailable()) || (multisignal && !MultiSignalRunsAvailable())) {
+  // The multi-signal mode runs; the fluorescence-detected mode may still wait.
+  if ((distribution && !DistributionRunsAvailable()) || (bFloMultiContiDisc && !MultiSignalRunsAvailable())) {
     CommandNotAvailable(label);
     return false;
   }
