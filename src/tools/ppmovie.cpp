@@ -175,9 +175,12 @@ bool SetPPMovieParams() {
   if (!(ab0 > 0)) return false;
   const double crit = Atot + (1 + std::sqrt(1 + 4 * Atot * K * (vab - vb) / (vab - va))) *
                                  (vb - va) / (2 * K * (vab - vb));
+  // The phase is decided in the precision of the totals, so that a total typed as the critical
+  // one is the critical one.
+  const float critf = float(crit), Btotf = movieBtot;
   double a, b;
   const double ab = ab0;
-  if (Btot >= crit) {
+  if (Btotf >= critf) {
     a = a0;
     b = (vab - va) * ab / (K * b0 * (vab - vb) - (vb - va));
   } else {
@@ -221,8 +224,8 @@ bool SetPPMovieParams() {
   const float vertlinesep = 10 / vertrescale;
   vertivel = vertlinesep / (lifetimeA + lifetimeB);
   CalculateBIniDist(lifetimeAB, lifetimeA, lifetimeB, vertlinesep, vertivel);
-  undistA = Btot < crit ? 1 : 0;
-  undistB = Btot > crit ? 1 : 0;
+  undistA = Btotf < critf ? 1 : 0;
+  undistB = Btotf > critf ? 1 : 0;
   float hordist = 2 * (distAB + distA);
   if (doublelines) hordist /= 2;
   if (halflines) hordist *= 2;

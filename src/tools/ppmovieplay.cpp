@@ -57,9 +57,9 @@ void SetupPPMovie(ZEZIWindow* w, float Atot, float Btot, float K, float, float, 
   movie = std::make_unique<MoviePlot>();
   MoviePlot& m = *movie;
   m.px1V = std::make_unique<CVector>();
-  m.px1V->UseNRCArray(m.px1 + 1, np1points, 1);
+  m.px1V->UseNRCArray(m.px1, np1points, 1);
   m.py1V = std::make_unique<CVector>();
-  m.py1V->UseNRCArray(m.py1 + 1, np1points, 1);
+  m.py1V->UseNRCArray(m.py1, np1points, 1);
   m.p1Curve = std::make_unique<CCurve>(m.px1V.get(), m.py1V.get());
   if (!bSwitchAB) {
     movieAtot = Atot;

@@ -101,6 +101,20 @@ void ConstantsPerMolar(PPModel m, double* K, double* K2, double* K3) {
 }
 
 float* NewVector(int n) { return vector(1, std::max(n, 1)); }
+
+// Per-point work arrays of a grid computation, 1-based.
+struct WorkArrays {
+  std::vector<float> la, lb, vslow, vfast, aslow, afast, bslow, bfast, mreact;
+  std::unique_ptr<bool[]> flag;
+  int capacity = -1;
+  void Reserve(int n) {
+    if (n <= capacity) return;
+    for (auto* v : {&la, &lb, &vslow, &vfast, &aslow, &afast, &bslow, &bfast, &mreact})
+      v->resize(n + 1);
+    flag.reset(new bool[n + 1]());
+    capacity = n;
+  }
+};
 void FreeVector(float*& v, int n) {
   if (v) free_vector(v, 1, std::max(n, 1));
   v = nullptr;
@@ -152,35 +166,42 @@ bool CalculatePPVec(int isotype, int nmax, float* pAi, float* pBi, float* pPPXi,
     }
   }
 
-  std::vector<float> la(nmax + 1), lb(nmax + 1), vslow(nmax + 1), vfast(nmax + 1),
-      aslow(nmax + 1), afast(nmax + 1), bslow(nmax + 1), bfast(nmax + 1), mreact(nmax + 1, 0.0f);
-  std::unique_ptr<bool[]> flag(new bool[nmax + 1]());
+  // The work arrays keep their capacity between builds: every rebuild recomputes the grid, and
+  // fresh pages for them cost more than the theory itself.
+  static WorkArrays w;
+  w.Reserve(nmax);
+  float *la = w.la.data(), *lb = w.lb.data(), *vslow = w.vslow.data(), *vfast = w.vfast.data(),
+        *aslow = w.aslow.data(), *afast = w.afast.data(), *bslow = w.bslow.data(),
+        *bfast = w.bfast.data(), *mreact = w.mreact.data();
+  bool* flag = w.flag.get();
   for (int i = 1; i <= nmax; ++i) {
     la[i] = pAi[i] - 6.0f;
     lb[i] = pBi[i] - 6.0f;
+    mreact[i] = 0.0f;
   }
   // A refused parameter set is reported once (by the line's call); the grid is then blanked.
   if (ok) {
     switch (model) {
       case PPModel::ABC:
-        ok = EPT_ABC_vec(&sw, nmax, true, SHetA, SHetB, SHetAB, K, la.data(), lb.data(), nullptr,
-                         nullptr, nullptr, nullptr, nullptr, flag.get(), vslow.data(),
-                         vfast.data(), aslow.data(), afast.data(), bslow.data(), bfast.data());
-        if (ok)
-          MassReact_ABC_vec(nmax, true, mreact.data(), SHetA, AssocMassA, SHetB, AssocMassB,
-                            SHetAB, la.data(), lb.data(), K);
+        ok = EPT_ABC_vec(&sw, nmax, true, SHetA, SHetB, SHetAB, K, la, lb, nullptr,
+                         nullptr, nullptr, nullptr, nullptr, flag, vslow,
+                         vfast, aslow, afast, bslow, bfast);
+        // The apparent masses are the seventh quantity only.
+        if (ok && isotype == 7)
+          MassReact_ABC_vec(nmax, true, mreact, SHetA, AssocMassA, SHetB, AssocMassB,
+                            SHetAB, la, lb, K);
         break;
       case PPModel::TwoSite:
-        ok = EPT_ABC2Site_vec(&sw, nmax, true, SHetA, SHetB, SHetAB, SHetABB, K, K2, la.data(),
-                              lb.data(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                              flag.get(), vslow.data(), vfast.data(), aslow.data(),
-                              afast.data(), bslow.data(), bfast.data());
+        ok = EPT_ABC2Site_vec(&sw, nmax, true, SHetA, SHetB, SHetAB, SHetABB, K, K2, la,
+                              lb, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              flag, vslow, vfast, aslow,
+                              afast, bslow, bfast);
         break;
       case PPModel::Trimer:
         ok = EPT_ABTrimer_vec(&sw, nmax, true, SHetA, SHetB, SHetAB, SHetABB, SHetABBB, K, K2,
-                              K3, la.data(), lb.data(), nullptr, nullptr, nullptr, nullptr,
-                              nullptr, nullptr, nullptr, flag.get(), vslow.data(), vfast.data(),
-                              aslow.data(), afast.data(), bslow.data(), bfast.data());
+                              K3, la, lb, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr, flag, vslow, vfast,
+                              aslow, afast, bslow, bfast);
         break;
       case PPModel::None: break;
     }
