@@ -18,6 +18,7 @@
 
 #include "../tests/lamm/lammfixture.h"
 #include "benchcalibration.h"
+#include "lamm/clstepplan.h"
 
 namespace {
 
@@ -167,6 +168,7 @@ BENCHMARK(BM_FirstPassStands)->Unit(benchmark::kMillisecond)->Iterations(1);
 // (a smooth model gives second differences near (k/K)² of it, rounding aside), and the spread of
 // accepted step counts over the steps.
 void BM_RoughnessInS(benchmark::State& state) {
+  bLammPlannedSteps = state.range(0) != 0;  // 1: the static grid's planned steps
   const double s0 = 4, D = 5.99e-7, w2 = std::pow(2 * M_PI * 50000 / 60, 2);
   const double last = std::log(7.1 / 6.0) / (w2 * s0 * 1e-13);
   const int K = 10;
@@ -203,8 +205,9 @@ void BM_RoughnessInS(benchmark::State& state) {
   state.counters["second_diff_dev_rel"] = worst;
   state.counters["steps_min"] = *std::min_element(steps.begin(), steps.end());
   state.counters["steps_max"] = *std::max_element(steps.begin(), steps.end());
+  bLammPlannedSteps = false;
 }
-BENCHMARK(BM_RoughnessInS)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RoughnessInS)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // D of a species of s (S) with frictional ratio ff0: M from s = M(1 − v̄ρ)/(N_A 6πη R0 f/f0)
 // with R0 = (3 M v̄/(4π N_A))^(1/3), then D = RT s/(M(1 − v̄ρ)).

@@ -6,6 +6,7 @@
 #include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "lamm/clstepplan.h"
 
 
 static double UpperLimitDt(double omega, double D, double s) {
@@ -137,12 +138,51 @@ static double Proposal(CLammIdeal* p, double inc, double fixed) {
   return fixed + p->CLAdjustMixLinFactor * (dtlin - fixed);
 }
 
+// Steps planned from the physics instead of grown from the last step's change, for a single
+// sedimenting species on the static grid: the boundary moves a fixed fraction of its own width
+// sqrt(h² + 2Dt) per step (at most a tenth of the elapsed time while diffusion dominates). The
+// sequence is a smooth function of s, D and time, so the solution is too (the last step before
+// a scan shrinks continuously to zero as s changes); the ratchet of growing and cutting steps
+// made the step count, and with it chi-square, jump with s. Steps still shrink where the
+// relative change exceeds its limit. Once the boundary has reached the bottom the profile
+// relaxes towards equilibrium, and the steps grow again from their change.
+bool bLammPlannedSteps = false;
+
+static bool PlannedSteps(const CLammIdeal& p) {
+  return bLammPlannedSteps && !p.CLbFixedDt && p.CLSedcoeff > 0 && p.CLDiffcoeff > 0 && !p.CLbBandAnalysis &&
+         !p.CLbSynthBoundStepAnalysis && !p.CLbSpatialNonuniformInitial && !p.bSecondSignalState && !p.CLSedimentSecondComponent &&
+         !p.CLVariableRotorSpeed && !p.CLbInhomogeneousSolvent &&
+         p.CLMeniscus * std::exp(p.CLSedcoeff * 1e-13 * p.CLOmegaSquareTime(p.CLElapsedTime)) <
+             p.CLBottom;
+}
+
+// The planned step at the current time: with max dc/c 1 the boundary moves 4 % of its width
+// per step (CN's phase lag then stays well below the noise of a fit), proportionally less for
+// smaller settings.
+static double PlannedStep(const CLammIdeal& p) {
+  constexpr double kFraction = 0.04;
+  const double t = p.CLElapsedTime > 0 ? p.CLElapsedTime : 0;
+  const double w = RpmToRadPerSec(p.CLOmega), h = (p.CLBottom - p.CLMeniscus) / (p.CLnGridSize - 1);
+  const double ws = w * w * p.CLSedcoeff * 1e-13;
+  const double rb = p.CLMeniscus * std::exp(p.CLSedcoeff * 1e-13 * p.CLOmegaSquareTime(t));
+  double width = std::sqrt(h * h + 2 * p.CLDiffcoeff * t);
+  if (width > p.CLBottom - p.CLMeniscus) width = p.CLBottom - p.CLMeniscus;
+  const double f = kFraction * p.CLUserRelativeIncrease;
+  double dt = ws > 0 ? f * width / (ws * rb) : p.CLupperlimitdt;
+  const double spread = 2.5 * f * (t + h * h / p.CLDiffcoeff);  // diffusion-dominated spreading
+  if (dt > spread) dt = spread;
+  if (dt > p.CLupperlimitdt) dt = p.CLupperlimitdt;
+  return dt;
+}
+
 double CLammIdeal::CLCCNPropagateInTime() {
   bool rampLimit = false;
   bool timerPending = CLtimeron != 0;
   int n = CLnGridSize;
   CLlasttrydt = 1;
   if (CLbFixedDt) CLdt = CLMaxRelativeIncrease;
+  const bool planned = PlannedSteps(*this);
+  if (planned && CLNumberOfIterations > 0) CLdt = PlannedStep(*this);
   int from = CLiActiveLOWLIM <= 3 ? 1 : CLiActiveLOWLIM - 2;
   for (int i = from; i <= CLiActiveUPLIM; i++) CLOldFree[i] = CLFree[i];
   if (bSecondSignalState && CLFreeDark)
@@ -226,7 +266,10 @@ double CLammIdeal::CLCCNPropagateInTime() {
   // A step cut to the scan time that did not land on it exactly (rounding) and was shortened
   // by the control has not reached it: the next steps must still end exactly there.
   if (timerPending && CLElapsedTime < CLtimert) CLtimeron = 1;
-  CLCCNGrowStep(inc);
+  if (planned)
+    CLdt = PlannedStep(*this);  // also what the near-equilibrium test divides by
+  else
+    CLCCNGrowStep(inc);
   if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
   LimitAtBurnTimes(this);
   CLdt = SimLimitdt(false, &rampLimit);

@@ -27,7 +27,7 @@ struct LammSetup {
   // Settings passed to CLSetLammDiscParams.
   bool ramp = false, autosim = true, movinghat = false, autosize = true, optimize = true;
   bool fixdt = false, runtoeq = false, mayshutoff = true, lowlimcut = true;
-  double userrinc = 1.0, backdifflim = 1e-4;
+  double userrinc = 1.0, backdifflim = 1e-4, pps = 5.0;  // pps: grid points per diffusion length
   int defngrid = 1000, lowlim = 100, uplim = 2000;
   double fitleft = 0, fitright = 0;  // fit limits; 0 means meniscus and bottom
   double acceleration = 0, acceltime = 0;  // rpm/s, s (first scan's header)
@@ -65,7 +65,7 @@ struct LammSetup {
                       (float)(fitright > 0 ? fitright : bot));
     p->CLSetOutputParameters(nullptr, nullptr, hdr.data(), out, grid, nout, nullptr, nullptr,
                              false, nullptr, nf, 1, true, true, false, 0, false, 0, false);
-    p->CLSetLammDiscParams(lowlim, uplim, 5.0f, false, backdifflim, mayshutoff, optimize, autosize, 1.0f,
+    p->CLSetLammDiscParams(lowlim, uplim, (float)pps, false, backdifflim, mayshutoff, optimize, autosize, 1.0f,
                            ramp, fixdt, 0, 1e-6, s, true, runtoeq, autosim, userrinc, 0.05,
                            0.2, userrinc, defngrid, 0, movinghat, !movinghat, 1e-4f, 1e-6,
                            lowlimcut, 1.0, 2.0, 5.0, 60.0);

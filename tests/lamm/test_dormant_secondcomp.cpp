@@ -23,6 +23,15 @@ void Fixed(LammSetup& S) {
   S.defngrid = 400;
 }
 
+// Fixed steps of 2 s: a species in a uniform solvent may plan its steps from the boundary's
+// motion, the inhomogeneous solvent grows them from the change; a common step sequence
+// compares the solutions themselves, whichever step control is on.
+void FixedSteps(LammSetup& S) {
+  Fixed(S);
+  S.fixdt = true;
+  S.userrinc = 2.0;
+}
+
 CLSecondComponentSettings Constant(double s, double D, double c0, int n = 400) {
   CLSecondComponentSettings c;
   c.nGrid = n;
@@ -326,10 +335,10 @@ TEST(LammDormantSecondComponent, GradientOfTheCosolute) {
   const double rho = 1.1, eta = 1.0 + 0.1 * c0;  // density and relative viscosity at c0
   const double f = 1 / eta, b = (1 - 0.73f * rho) / (1 - 0.73f * 0.99823f);
   LammSetup U(s * b * f, D * f, 50000, kTimes);
-  Fixed(U);
+  FixedSteps(U);
   ASSERT_EQ(U.Load(1.0).CLRunSedimentation(), 0);
   LammSetup S(s, D, 50000, kTimes);
-  Fixed(S);
+  FixedSteps(S);
   CLammIdeal& p = S.Load(1.0);
   CLSecondComponentSettings c = Constant(0, 1e-5, c0, 150);
   c.bDynamicGradient = true;
@@ -342,7 +351,7 @@ TEST(LammDormantSecondComponent, GradientOfTheCosolute) {
   EXPECT_LT(S.At(2, 6.9), 0.99);  // it sedimented
   // with a compressible solvent of κ = 0: one density, the same solution
   LammSetup K(s, D, 50000, kTimes);
-  Fixed(K);
+  FixedSteps(K);
   CLammIdeal& pk = K.Load(1.0);
   pk.CLSetStaticBufferGradient(false, true, false, false, 0, 0.73f, 1.0f, 0.99823f, 0.73f,
                                0.728708f, 0.99823f, 0.001002f, 1.0f, 0.728708f, 1, 1, 1, 1);
@@ -352,7 +361,7 @@ TEST(LammDormantSecondComponent, GradientOfTheCosolute) {
   EXPECT_LT(MaxDiff(K, U), 1e-4);
 
   LammSetup G(s, D, 50000, kTimes);
-  Fixed(G);
+  FixedSteps(G);
   CLammIdeal& q = G.Load(1.0);
   c = Constant(0.6, 2e-5, c0, 150);
   c.bDynamicGradient = true;

@@ -18,6 +18,15 @@ void Fixed(LammSetup& S) {
   S.defngrid = 400;
 }
 
+// Fixed steps of 2 s: a species in a uniform solvent may plan its steps from the boundary's
+// motion, the inhomogeneous solvent grows them from the change; a common step sequence
+// compares the solutions themselves, whichever step control is on.
+void FixedSteps(LammSetup& S) {
+  Fixed(S);
+  S.fixdt = true;
+  S.userrinc = 2.0;
+}
+
 // Largest difference of two runs' scans over the output radii from 1 to `last` (0: all).
 double MaxDiff(const LammSetup& a, const LammSetup& b, int last = 0) {
   double m = 0;
@@ -108,7 +117,7 @@ TEST(LammDormantSolvent, SolventTheSameEverywhereSolvesLikeAScaledSpecies) {
   const double s = 4, D = 6e-7, dens = 1.05, rv = 1.5;
   const double f = 1 / rv, b = (1 - 0.73 * dens) / (1 - 0.73 * 0.99823);
   LammSetup U(s * b * f, D * f, 50000, kTimes);
-  Fixed(U);
+  FixedSteps(U);
   ASSERT_EQ(U.Load(1.0).CLRunSedimentation(), 0);
   struct Case {
     const char* name;
@@ -118,7 +127,7 @@ TEST(LammDormantSolvent, SolventTheSameEverywhereSolvesLikeAScaledSpecies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LammSetup S(s, D, 50000, kTimes);
-    Fixed(S);
+    FixedSteps(S);
     CLammIdeal& p = S.Load(1.0);
     Solvent(p, c.compress, c.linear, 0, (float)dens, (float)rv, dens, dens, 0.001002 * rv,
             0.001002 * rv);

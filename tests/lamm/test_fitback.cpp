@@ -2,8 +2,9 @@
 // made them: the solver's model error, at the settings a fit uses, must stay within a few
 // standard errors of noise 0.005 (40 scans of ~400 points, fit window to 0.05 cm from the
 // bottom). The back-diffusion pile-up unresolved on the automatic grid put M of a 2 S,
-// 22 kg/mol species 100 standard errors off; what remains is mostly the step control's time
-// error at max dc/c 1 (s 1-2 standard errors high).
+// 22 kg/mol species 100 standard errors off; what remains on the default steps is mostly
+// Crank-Nicolson's phase lag at the steps grown from max dc/c 1 (s 0.5-1.1 standard errors
+// high), and with the planned steps the grid's error in M (about 0.5 standard errors).
 // The fit is the linearised least-squares step from the true parameters (s, D and the loading
 // concentration of each species), δp = (JᵀJ)⁻¹ Jᵀ (reference − model), with J from central
 // differences of the solver, and each δp is measured in the standard errors σ √((JᵀJ)⁻¹_kk)
@@ -16,6 +17,7 @@
 
 #include "lammfixture.h"
 #include "lammreference.h"
+#include "lamm/clstepplan.h"
 
 namespace {
 
@@ -105,10 +107,24 @@ void InvertSpd(std::vector<double>& A, int n) {
   A = inv;
 }
 
+// The fit-back of one case; |δp| must stay below `bound` standard errors.
+void FitBackWithin(const Case& run, double bound);
+
 class FitBack : public ::testing::TestWithParam<Case> {};
 
-TEST_P(FitBack, WithinAFewStandardErrors) {
-  const Case& run = GetParam();
+TEST_P(FitBack, WithinAFewStandardErrors) { FitBackWithin(GetParam(), kBound); }
+
+// With the static grid's steps planned from the boundary's motion, CN's phase lag no longer
+// puts s 0.5-1.1 standard errors high (0.07-0.47 remain, at about the old step counts).
+class FitBackPlanned : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { bLammPlannedSteps = true; }
+  void TearDown() override { bLammPlannedSteps = false; }
+};
+
+TEST_P(FitBackPlanned, WithinAFewTenthsOfAStandardError) { FitBackWithin(GetParam(), 0.6); }
+
+void FitBackWithin(const Case& run, double bound) {
   Cell cell{{}, run.accel};
   for (int k = 1; k <= kScans; k++) cell.times.push_back(run.last * k / kScans);
   const int ns = (int)run.species.size(), np = 3 * ns;
@@ -161,16 +177,17 @@ TEST_P(FitBack, WithinAFewStandardErrors) {
     double zM = dlnM / (kNoise * std::sqrt(vlnM));
     std::printf("%-28s %5.1f S %5.0f kg/mol: s %+.2f SE, M %+.2f SE, c %+.2f SE (rms %.1e)\n",
                 run.what, sp.s, sp.M, zs, zM, zc, rms);
-    EXPECT_LT(std::fabs(zs), kBound) << "s of species " << m + 1;
-    EXPECT_LT(std::fabs(zM), kBound) << "M of species " << m + 1;
-    EXPECT_LT(std::fabs(zc), kBound) << "c of species " << m + 1;
+    EXPECT_LT(std::fabs(zs), bound) << "s of species " << m + 1;
+    EXPECT_LT(std::fabs(zM), bound) << "M of species " << m + 1;
+    EXPECT_LT(std::fabs(zc), bound) << "c of species " << m + 1;
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Species, FitBack,
-    ::testing::Values(Case{"2 S 22 kg/mol", {{2, 22, 1}}, 0, 36000},
-                      Case{"2 S + 10 S", {{2, 20, 0.5}, {10, 300, 0.5}}, 0, 15000},
-                      Case{"4 S + 6 S after a ramp", {{4, 60, 0.6}, {6, 150, 0.4}}, 200, 10000}));
+const auto kCases = ::testing::Values(
+    Case{"2 S 22 kg/mol", {{2, 22, 1}}, 0, 36000},
+    Case{"2 S + 10 S", {{2, 20, 0.5}, {10, 300, 0.5}}, 0, 15000},
+    Case{"4 S + 6 S after a ramp", {{4, 60, 0.6}, {6, 150, 0.4}}, 200, 10000});
+INSTANTIATE_TEST_SUITE_P(Species, FitBack, kCases);
+INSTANTIATE_TEST_SUITE_P(Species, FitBackPlanned, kCases);
 
 }  // namespace
