@@ -23,7 +23,8 @@ extern double* pSimNonPartiConcs;
 
 // Builds ncomps/compindx from the model (unless bNoGlobalBaselineActions).
 void MapComps();
-// Reports the error flags of the last Lamm run (boxes; the discretisation box once per fit).
+// Reports the error flags of the last Lamm run and why the earlier reacting-system solver did
+// not simulate (boxes; the discretisation and run-failure boxes once per fit).
 void SimulationErrorCheck(ZEZIWindow* pTWindow);
 // The same report for the given flags (an experiment's own on the threaded reacting path).
 void ReportSimulationErrors(int triDiagError, int discretizationError);

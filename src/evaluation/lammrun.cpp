@@ -11,6 +11,7 @@
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "legacysolvers/sedreact.h"
 #include "legacysolvers/simsettings.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
@@ -24,6 +25,7 @@ void CExperiment::ResetCLammErrors() {
   BKBINTERRUPT = false;
   DiscretizationError = 0;
   TriDiagError = 0;
+  SedReactRunError = SRRUN_OK;
 }
 
 bool CExperiment::TranslateCLammErrors(int LammEqError) {
@@ -156,6 +158,18 @@ void ReportSimulationErrors(int triDiagError, int discretizationError) {
       plat::MessageBox("change grid size and readjust max dc/c", "DISCRETIZATION ERROR",
                        plat::MB_OK | plat::MB_ICONEXCLAMATION);
       if (bInOptimization) bDiscretErrorWasWarned = true;
+    }
+    StopSoundFun();
+  }
+  // The earlier reacting-system solver did not simulate: the fit rows hold no new scans.
+  if (SedReactRunError != SRRUN_OK) {
+    static bool warnedInOptimization = false;
+    PlaySoundError();
+    bSimForDistributionError = true;
+    if (!bInOptimization || !warnedInOptimization) {
+      plat::MessageBox(SedReactRunErrorText(SedReactRunError), "ERROR in simulation",
+                       plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      warnedInOptimization = bInOptimization;
     }
     StopSoundFun();
   }

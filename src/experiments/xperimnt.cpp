@@ -113,6 +113,7 @@ CExperiment::CExperiment() {
 CExperiment::~CExperiment() {
   // The free-species curves are released here too when the experiment goes with them shown.
   if (ppRVisualize || ppAVisualize) RemoveVisualizeFree();
+  FreeMultiWLLocMatrices();
   if (bIsLoaded) {
     if (bSomeIsothermDataPointsExcluded) UpdateExcludedIsothermDataPoints(nullptr, 0, true);
     if (pppPartialDerivatives) FreePartialDerivatives();

@@ -197,20 +197,7 @@ int CSedKinetix::CKXRunSedimentationReact() {
   } else {
     if (!CKXInitializeSedReactToEq()) return 4;
     CKXInitializeDepletionTest();
-    const int n = CKXnGridSize;
-    if (CKXSRLIMITRANGE) {
-      CKXiSRMinLim = 1;
-      while (CKXiSRMinLim < n && !(CKXGrid[CKXiSRMinLim] > CKXSimFitLeftLim)) CKXiSRMinLim++;
-      CKXiSRMaxLim = n;
-      for (int i = 1; i <= n; i++)
-        if (CKXGrid[i] > CKXSimFitRightLim) {
-          CKXiSRMaxLim = i > 1 ? i - 1 : 1;
-          break;
-        }
-    } else {
-      CKXiSRMinLim = 1;
-      CKXiSRMaxLim = n;
-    }
+    CKXSetTestedRange();
     CKXSRCalculatePhi();
     CKXTriDiagError = 0;
     CKXDiscretizationError = 0;
@@ -230,6 +217,19 @@ int CSedKinetix::CKXRunSedimentationReact() {
   if (CKXDiscretizationError) return 2;
   if (CKXTriDiagError) return 3;
   return 0;
+}
+
+void CSedKinetix::CKXSetTestedRange() {
+  const int n = CKXnGridSize;
+  CKXiSRMinLim = 1;
+  CKXiSRMaxLim = n;
+  if (!CKXSRLIMITRANGE) return;
+  while (CKXiSRMinLim < n && !(CKXGrid[CKXiSRMinLim] > CKXSimFitLeftLim)) CKXiSRMinLim++;
+  for (int i = 1; i <= n; i++)
+    if (CKXGrid[i] > CKXSimFitRightLim) {
+      CKXiSRMaxLim = i > 1 ? i - 1 : 1;
+      break;
+    }
 }
 
 // --- Rotor -------------------------------------------------------------------------------
@@ -311,26 +311,7 @@ void CSedKinetix::CKXSedReactEvolution() {
   CKXElapsedTime = 0;
   CKXtimeron = 1;
   CKXtimert = CKXnextcurvetime;
-  CKXnearEquilibriumPasses = 0;
-  CKXbEquilibriumStopped = false;
-
-  while (CKXrunning) {
-    if (CKXTriDiagError || CKXDiscretizationError) return;
-    CKXholddt = CKXdt != 0 ? CKXdt : 1;
-    double r = CKXSedReactPropagateInTime();
-    CKXEquilibTest = (float)r;
-    CKXEachIterationOutput(CKXEquilibTest);
-    CKXEquilibTest = (float)(CKXEquilibTest / CKXholddt);
-    if (CKXDepletionInVisibleWindow()) CKXrunning = 0;
-    if (CKXholddt >= 30 && CKXEquilibTest < CKXEquilibriumCond)
-      CKXnearEquilibriumPasses++;
-    else
-      CKXnearEquilibriumPasses = 0;
-    if (CKXnearEquilibriumPasses > 10 && CKXrunning) {
-      CKXrunning = 0;
-      CKXbEquilibriumStopped = true;
-    }
-  }
+  CKXTimeLoop();
   if (CKXbDepletionStopped) CKXZeroRemainingScans();
   // At equilibrium nothing changes any more: the scans still due show the final profile
   // rather than whatever the caller's rows held.
@@ -344,6 +325,31 @@ void CSedKinetix::CKXSedReactEvolution() {
       if (CKXnextcurve == before) break;  // the last scan has been written
     }
     CKXrunning = 0;
+  }
+}
+
+void CSedKinetix::CKXTimeLoop() {
+  CKXnearEquilibriumPasses = 0;
+  CKXbEquilibriumStopped = false;
+  while (CKXrunning) {
+    if (CKXTriDiagError || CKXDiscretizationError) return;
+    CKXholddt = CKXdt != 0 ? CKXdt : 1;
+    double r = CKXSedReactPropagateInTime();
+    CKXEquilibTest = (float)r;
+    if (CKXpStepOutput)
+      CKXpStepOutput(CKXEquilibTest);
+    else
+      CKXEachIterationOutput(CKXEquilibTest);
+    CKXEquilibTest = (float)(CKXEquilibTest / CKXholddt);
+    if (CKXDepletionInVisibleWindow()) CKXrunning = 0;
+    if (CKXholddt >= 30 && CKXEquilibTest < CKXEquilibriumCond)
+      CKXnearEquilibriumPasses++;
+    else
+      CKXnearEquilibriumPasses = 0;
+    if (CKXnearEquilibriumPasses > 10 && CKXrunning) {
+      CKXrunning = 0;
+      CKXbEquilibriumStopped = true;
+    }
   }
 }
 
@@ -362,20 +368,28 @@ void CSedKinetix::CKXZeroRemainingScans() {
   }
 }
 
-void CSedKinetix::CKXInitializeDepletionTest() {
-  const int n = CKXnGridSize;
-  if (CKXSimSedcoeff > 0) {
-    CKXdepletiontestindx = n;
+int DepletionTestNode(const double* grid, int n, double s, float fitleft, float fitright,
+                      int previous) {
+  int k = previous;
+  if (s > 0) {
+    k = n;
     for (int i = 1; i <= n; i++)
-      if (CKXGrid[i] > CKXSimFitRightLim) {
-        CKXdepletiontestindx = i;
+      if (grid[i] > fitright) {
+        k = i;
         break;
       }
-  } else if (CKXSimSedcoeff < 0) {
-    CKXdepletiontestindx = 1;
+  } else if (s < 0) {
+    k = 1;
     for (int i = 1; i <= n; i++)
-      if (!(CKXGrid[i] > CKXSimFitLeftLim)) CKXdepletiontestindx = i;
+      if (!(grid[i] > fitleft)) k = i;
   }
+  return k >= 1 && k <= n ? k : 1;
+}
+
+void CSedKinetix::CKXInitializeDepletionTest() {
+  CKXdepletiontestindx = DepletionTestNode(CKXGrid, CKXnGridSize, CKXSimSedcoeff,
+                                           CKXSimFitLeftLim, CKXSimFitRightLim,
+                                           CKXdepletiontestindx);
   CKXdepletion = (float)(CKXdepletionratio * CKXFree[CKXdepletiontestindx]);
   CKXbDepletionStopped = false;
 }
@@ -390,27 +404,36 @@ bool CSedKinetix::CKXDepletionInVisibleWindow() {
 
 void CSedKinetix::OutputSedReactSpecies(int nb) {
   if (!CKXbSedReactMolarVecsAllocated || !CKXitervecalloc) return;
-  const int n = CKXnGridSize;
+  WriteSedReactSpeciesFiles(nb, CKXnGridSize, CKXGrid, CKXFreeReactMolar, CKXNSEDREACTSPECIES,
+                            CKXSedReactConcScale, CKXFree, CKXOmega, CKXElapsedTime);
+}
+
+bool WriteSedReactSpeciesFiles(int nb, int n, const double* grid, double* const* molar,
+                               int nspecies, double scale, const double* total, double rpm,
+                               double time) {
+  if (n < 1 || !grid || !molar || !total) return false;
   float* r = vector(1, n);
   float* v = vector(1, n);
-  for (int i = 1; i <= n; i++) r[i] = (float)CKXGrid[i];
-  double om = 2 * M_PI * CKXOmega / 60;
+  for (int i = 1; i <= n; i++) r[i] = (float)grid[i];
+  double om = 2 * M_PI * rpm / 60;
   std::string folder = plat::WorkFolder();
   char name[600];
+  bool ok = true;
   auto write = [&](const char* fn) {
-    SaveCurveInVUZFormat(fn, n, r, v, nullptr, "", false, plat::FILETIME{},
-                         plat::FILETIME{}, plat::FILETIME{}, false, 'R', 0, 0,
-                         (long)std::floor(CKXOmega), (long)std::floor(CKXElapsedTime),
-                         (float)(om * om * CKXElapsedTime), 0, 0);
+    ok = SaveCurveInVUZFormat(fn, n, r, v, nullptr, "", false, plat::FILETIME{},
+                              plat::FILETIME{}, plat::FILETIME{}, false, 'R', 0, 0,
+                              (long)std::floor(rpm), (long)std::floor(time),
+                              (float)(om * om * time), 0, 0) && ok;
   };
-  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
-    for (int i = 1; i <= n; i++) v[i] = (float)(CKXSedReactConcScale * CKXFreeReactMolar[s][i]);
+  for (int s = 1; s <= nspecies; s++) {
+    for (int i = 1; i <= n; i++) v[i] = (float)(scale * molar[s][i]);
     std::snprintf(name, sizeof name, "%s%d.R%d", folder.c_str(), nb, s);
     write(name);
   }
-  for (int i = 1; i <= n; i++) v[i] = (float)CKXFree[i];
+  for (int i = 1; i <= n; i++) v[i] = (float)total[i];
   std::snprintf(name, sizeof name, "%stotal%d.R00", folder.c_str(), nb);
   write(name);
   free_vector(r, 1, n);
   free_vector(v, 1, n);
+  return ok;
 }

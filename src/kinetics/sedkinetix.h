@@ -83,6 +83,11 @@ class CSedKinetix {
   double CKXAvgAccelOmega(double time, double timeinterv);
   void CKXAdjustRampdt();
   void CKXSedReactEvolution();
+  // The passes of the time loop: one propagation each, the per-step output, the depletion
+  // and equilibrium stops (CKXbDepletionStopped, CKXbEquilibriumStopped say which ended it).
+  void CKXTimeLoop();
+  // The radial range the step tests check: the fit window with SRLIMITRANGE, else the cell.
+  void CKXSetTestedRange();
   void CKXInitializeDepletionTest();
   bool CKXDepletionInVisibleWindow();
   void CKXZeroRemainingScans();
@@ -98,6 +103,11 @@ class CSedKinetix {
   bool CKXInitializeIterationVectors();
   void CKXRemoveIterationVectors();
   bool CKXCheckSedReactMolarDistAllocation();
+  // Runs the engine on the caller's arrays (CKXbBorrowedArrays): the 24 per-species row tables
+  // in the order of their group (FreeReactMolar, OldFreeReactMolar, ... KinReactRefConcs), the
+  // two rows of the mass-matrix factors and the iteration vectors, all for n grid points.
+  void CKXBorrowArrays(double** const rows[24], double* betspeedB, double* gamB, double* free,
+                       double* grid, double* oldfree, double* tmpvec1, int n);
   void CKXChangeBottomPos();
   double CKXBkj(int k, int j);
   double CKXA1kji(int k, int j, int i);
@@ -205,6 +215,19 @@ class CSedKinetix {
   double CKXzbrenthiprecSecondTernABBCC(double x1, double x2, double tol);
 
   // =========================================================================================
+  // Binding of the earlier global-array solver, which runs this engine on its own arrays and
+  // settings (all off for a run of the object itself):
+  // - CKXbBorrowedArrays: the per-species rows and iteration vectors belong to the caller and
+  //   are never allocated or freed here;
+  // - CKXbModelSolvers: point speciation by the interaction-model solvers (uniform cell,
+  //   cell-average factors discarded) in place of the engine's own;
+  // - CKXbNoRingModel: the four-component ring has no reaction and no step limits;
+  // - CKXpStepOutput: called after every step in place of CKXEachIterationOutput.
+  bool CKXbBorrowedArrays = false;
+  bool CKXbModelSolvers = false;
+  bool CKXbNoRingModel = false;
+  void (*CKXpStepOutput)(double relinc) = nullptr;
+
   // Members. Public so that the evaluation and the tests can read the state of a run.
 
   CKXMODEL CKXmodel = CKXM_NONE;
@@ -405,6 +428,21 @@ class CSedKinetix {
   void ReactInstantPoint(int j, double** src, double** flux, bool record);
   void ReactKineticPoint(int j, double** ref, double** eq, double** flux, double dt,
                          double** target);
+  // Point speciation by the engine's solvers or, with CKXbModelSolvers, the model solvers.
+  void SpeciateABC(double* ca, double* cb, double* cab, double At, double Bt, double Ka);
+  void SpeciateABB(double* w, double At, double Bt, double K1, double K2);
+  void SpeciateAABC2Site(double* w, double At, double Bt, double KAA, double KAB, double K21,
+                         double K22);
+  void SpeciateABTrimer(double* w, double At, double Bt, double K1, double K2, double K3);
+  void SpeciateAB1B2(double* a, double* b, double* ab, double* ba, double* bab, double At,
+                     double Bt, double KAB, double KBA, double KBAB);
+  void SpeciateTernABC(double* w, double At, double Bt, double Ct, double KAB, double KAC,
+                       double KABC);
+  void SpeciateTernABBC(double* w, double At, double Bt, double Ct, const double* K);
+  void SpeciateTernABBCC(double* w, double At, double Bt, double Ct, const double* K);
+  void SpeciateAAn(double* ca, double* cn, double At, double Ka, double n);
+  void SpeciateAmn(double* c1, double* cm, double* cn, double At, double KM, double KN, int m,
+                   int n);
   void TwoSiteSolve(double At, double Bt, double KAB, double KBA, double KBAB, double* a,
                     double* b, double* ab, double* ba, double* bab);
   double RunInitialValueSearch(double (CSedKinetix::*imb)(double),
@@ -419,3 +457,17 @@ class CSedKinetix {
 void CKXPairSolve(double xt, double yt, double K, double* x, double* y, double* z);
 // The non-negative root of q·x² + p·x − c = 0 (c ≥ 0, q > 0), evaluated without cancellation.
 double CKXPositiveRoot(double q, double p, double c);
+
+// Scan files of type R in the work folder for the profiles of one moment: "<nb>.R<s>" with
+// scale × molar[s][1..n] for each species s and "total<nb>.R00" with total[1..n], all on
+// grid[1..n], headed with floor(rpm), floor(time) and ω²t, values in single precision. False
+// when a file could not be written.
+bool WriteSedReactSpeciesFiles(int nb, int n, const double* grid, double* const* molar,
+                               int nspecies, double scale, const double* total, double rpm,
+                               double time);
+
+// The node a depletion test watches on grid[1..n]: for s > 0 the first right of the right fit
+// limit (n when none), for s < 0 the last at or left of the left fit limit (1 when none), for
+// s = 0 `previous`.
+int DepletionTestNode(const double* grid, int n, double s, float fitleft, float fitright,
+                      int previous);

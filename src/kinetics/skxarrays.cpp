@@ -115,10 +115,10 @@ void CSedKinetix::CKXRemoveSedReactMolarDist() {
   double*** rows[24];
   SpeciesRowMembers(rows);
   for (double*** r : rows) {
-    std::free(*r);
+    if (!CKXbBorrowedArrays) std::free(*r);
     *r = nullptr;
   }
-  std::free(CKXdSedReactMemvec);
+  if (!CKXbBorrowedArrays) std::free(CKXdSedReactMemvec);
   CKXdSedReactMemvec = nullptr;
   CKXTestFree = CKXbetspeedReactB = CKXgamReactB = nullptr;
   if (CKXctotmgml) free_dvector(CKXctotmgml, 1, CKXctotmgmlN);
@@ -182,7 +182,7 @@ bool CSedKinetix::CKXInitializeIterationVectors() {
 void CSedKinetix::CKXRemoveIterationVectors() {
   double** vecs[] = {&CKXconvabs, &CKXCopyFree, &CKXFree, &CKXGrid, &CKXOldFree, &CKXtmpvec1};
   for (double** v : vecs) {
-    std::free(*v);
+    if (!CKXbBorrowedArrays) std::free(*v);
     *v = nullptr;
   }
   CKXitervecalloc = 0;
@@ -195,6 +195,26 @@ void CSedKinetix::CKXRemoveIterationVectors() {
         *b = nullptr;
       }
   }
+}
+
+void CSedKinetix::CKXBorrowArrays(double** const rows[24], double* betspeedB, double* gamB,
+                                  double* free, double* grid, double* oldfree, double* tmpvec1,
+                                  int n) {
+  CKXRemoveSedReactMolarDist();
+  CKXRemoveIterationVectors();
+  CKXbBorrowedArrays = true;
+  double*** mine[24];
+  SpeciesRowMembers(mine);
+  for (int g = 0; g < 24; g++) *mine[g] = rows[g];
+  CKXbetspeedReactB = betspeedB;
+  CKXgamReactB = gamB;
+  CKXFree = free;
+  CKXGrid = grid;
+  CKXOldFree = oldfree;
+  CKXtmpvec1 = tmpvec1;
+  CKXnGridSize = CKXSedReactNGrid = CKXitervecN = n;
+  CKXbSedReactMolarVecsAllocated = true;
+  CKXitervecalloc = 1;
 }
 
 bool CSedKinetix::CKXCheckSedReactMolarDistAllocation() {

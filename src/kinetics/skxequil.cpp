@@ -42,46 +42,37 @@ bool CSedKinetix::CKXInitializeSedReactToEq() {
   switch (CKXmodel) {
     case CKXM_HETABC:
       inv(3, 3);
-      CKXMassConservationABC(&out[1], &out[2], &out[3], tot[1], tot[2], KA[3]);
+      SpeciateABC(&out[1], &out[2], &out[3], tot[1], tot[2], KA[3]);
       CKXbSedReactInstantEq = kf[3] > 0.1;
       break;
     case CKXM_HETABC2SITE:
       inv(3, 4);
-      CKXMassConservationABB(&out[1], &out[2], &out[3], &out[4], tot[1], tot[2], KA[3], KA[4]);
+      SpeciateABB(out, tot[1], tot[2], KA[3], KA[4]);
       CKXbSedReactInstantEq = kf[3] > 0.1 && kf[4] > 0.1;
       break;
     case CKXM_HETAABC2SITE:
       inv(3, 6);
-      // The solver delivers A, B, AA, AB, AAB, AABB: the species order of this model.
-      CKXMassConservationAABC2Site(&out[1], &out[2], &out[3], &out[4], &out[5], &out[6], tot[1],
-                                   tot[2], KA[3], KA[4], KA[5], KA[6]);
+      SpeciateAABC2Site(out, tot[1], tot[2], KA[3], KA[4], KA[5], KA[6]);
       CKXbSedReactInstantEq = true;
       break;
     case CKXM_HETABTRIMER:
       inv(3, 5);
-      CKXMassConservationABTrimer(&out[1], &out[2], &out[3], &out[4], &out[5], tot[1], tot[2],
-                                  KA[3], KA[4], KA[5]);
+      SpeciateABTrimer(out, tot[1], tot[2], KA[3], KA[4], KA[5]);
       CKXbSedReactInstantEq = kf[3] > 0.1 && kf[4] > 0.1 && kf[5] > 0.1;
       break;
     case CKXM_HETABCTRIPLE:
       inv(4, 6);
-      CKXMassConservationTernABC(&out[1], &out[2], &out[3], &out[4], &out[5], &out[6], tot[1],
-                                 tot[2], tot[3], KA[4], KA[5], KA[6]);
+      SpeciateTernABC(out, tot[1], tot[2], tot[3], KA[4], KA[5], KA[6]);
       CKXbSedReactInstantEq = kf[4] > 0.1 && kf[5] > 0.1 && kf[6] > 0.1;
       break;
     case CKXM_HETABBCTRIPLE:
       inv(4, 10);
-      CKXMassConservationTernABBC(&out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7],
-                                  &out[8], &out[9], &out[10], tot[1], tot[2], tot[3], KA[4], KA[5],
-                                  KA[6], KA[7], KA[8], KA[9], KA[10]);
+      SpeciateTernABBC(out, tot[1], tot[2], tot[3], &KA[4]);
       CKXbSedReactInstantEq = true;
       break;
     case CKXM_HETABBCCTRIPLE:
       inv(4, 12);
-      CKXMassConservationTernABBCC(&out[1], &out[2], &out[3], &out[4], &out[5], &out[6], &out[7],
-                                   &out[8], &out[9], &out[10], &out[11], &out[12], tot[1], tot[2],
-                                   tot[3], KA[4], KA[5], KA[6], KA[7], KA[8], KA[9], KA[10],
-                                   KA[11], KA[12]);
+      SpeciateTernABBCC(out, tot[1], tot[2], tot[3], &KA[4]);
       CKXbSedReactInstantEq = true;
       break;
     case CKXM_QUADABCD:
@@ -104,7 +95,7 @@ bool CSedKinetix::CKXInitializeSedReactToEq() {
     case CKXM_MONODIMER:
     case CKXM_MONOTRIMER:
       CKXSelfAssStoich1 = CKXSpeciesContentOfComponents[2][1];
-      CKXMassConservationAAn(&out[1], &out[2], tot[1], KA[2], CKXSelfAssStoich1);
+      SpeciateAAn(&out[1], &out[2], tot[1], KA[2], CKXSelfAssStoich1);
       break;
     case CKXM_MONODIMERTETRAMER:
     case CKXM_MONOMMERNMER:
@@ -112,8 +103,8 @@ bool CSedKinetix::CKXInitializeSedReactToEq() {
       CKXSelfAssStoich1 = CKXSpeciesContentOfComponents[2][1];
       CKXSelfAssStoich2 = CKXSpeciesContentOfComponents[3][1];
       CKXSelfASsocSeqStep2 = CKXSelfAssStoich2 / CKXSelfAssStoich1;
-      CKXMassConservationAmn(&out[1], &out[2], &out[3], tot[1], KA[2], KA[3],
-                             (int)CKXSelfAssStoich1, (int)CKXSelfAssStoich2);
+      SpeciateAmn(&out[1], &out[2], &out[3], tot[1], KA[2], KA[3], (int)CKXSelfAssStoich1,
+                  (int)CKXSelfAssStoich2);
       break;
     default: break;
   }
@@ -229,6 +220,7 @@ void CSedKinetix::CKXMakeEqMolar(bool bteststep, bool buserefconcs) {
       break;
     }
     case CKXM_QUADABCD: {
+      if (CKXbNoRingModel) break;
       double K5 = KD[5] / s, K6 = KD[6] / s, K7 = KD[7] / s, K8 = KD[8] / s, K9 = KD[9] / s2,
              K10 = KD[10] / s2, K11 = KD[11] / s2, K12 = KD[12] / s2, K13 = KD[13] / s3;
       for (int j = 1; j <= n; j++) {

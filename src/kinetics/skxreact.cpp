@@ -279,7 +279,7 @@ void CSedKinetix::TwoSiteSolve(double At, double Bt, double KAB, double KBA, dou
     CKXbMCForIsotherm = true;
     CKXbMCABBExtControl = true;
     CKXSolverCalls++;
-    CKXMassConservationAB1B2(a, b, ab, ba, bab, At, Bt, KAB, KBA, KBAB);
+    SpeciateAB1B2(a, b, ab, ba, bab, At, Bt, KAB, KBA, KBAB);
     CKXbMCABBExtControl = false;
     CKXMCABBInitial = *a;
   }
@@ -290,6 +290,7 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
   const double* KD = CKXKDvecspecies;
   const double* KA = CKXKAvecspecies;
   const int N = CKXNSEDREACTSPECIES;
+  if (CKXbNoRingModel && CKXmodel == CKXM_QUADABCD) return;  // the ring does not react
   double v[16] = {0}, w[16] = {0};
   for (int k = 1; k <= N && k <= 15; k++) v[k] = c[k][j];
   auto nz = [](double x) { return x < 0 ? 0.0 : x; };
@@ -326,7 +327,7 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
         CKXbMCForIsotherm = true;
         CKXbMCABBExtControl = true;
         CKXSolverCalls++;
-        CKXMassConservationABB(&w[1], &w[2], &w[3], &w[4], At, Bt, K1, K2);
+        SpeciateABB(w, At, Bt, K1, K2);
         CKXbMCABBExtControl = false;
         CKXMCABBInitial = w[1];
       }
@@ -361,8 +362,7 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
         CKXbMCForIsotherm = true;
         CKXbMCABBExtControl = true;
         CKXSolverCalls++;
-        CKXMassConservationAABC2Site(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], At, Bt, KAA, KAB,
-                                     KAAB, KAABB);
+        SpeciateAABC2Site(w, At, Bt, KAA, KAB, KAAB, KAABB);
         CKXbMCABBExtControl = false;
         closed = false;
       }
@@ -394,7 +394,7 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
         CKXbMCForIsotherm = true;
         CKXbMCABBExtControl = true;
         CKXSolverCalls++;
-        CKXMassConservationABTrimer(&w[1], &w[2], &w[3], &w[4], &w[5], At, Bt, K1, K2, K3);
+        SpeciateABTrimer(w, At, Bt, K1, K2, K3);
         CKXbMCABBExtControl = false;
         CKXMCABBInitial = w[2];
       }
@@ -453,8 +453,7 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
         CKXbMCForIsotherm = true;
         CKXbMCTernABCExtControl = true;
         CKXSolverCalls++;
-        CKXMassConservationTernABC(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], At, Bt, Ct, KAB, KAC,
-                                   KABC);
+        SpeciateTernABC(w, At, Bt, Ct, KAB, KAC, KABC);
         CKXbMCTernABCExtControl = false;
         CKXMCTernABCInitial = w[1];
       }
@@ -481,8 +480,8 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
         CKXbMCForIsotherm = true;
         CKXbMCTernABCExtControl = true;
         CKXSolverCalls++;
-        CKXMassConservationTernABBC(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8], &w[9],
-                                    &w[10], At, Bt, Ct, KAB, KBA, KBAB, KAC, KABC, KBAC, KBABC);
+        const double K[7] = {KAB, KBA, KBAB, KAC, KABC, KBAC, KBABC};
+        SpeciateTernABBC(w, At, Bt, Ct, K);
         CKXbMCTernABCExtControl = false;
         CKXMCTernABBCInitial = w[2];
       }
@@ -512,9 +511,8 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
         CKXbMCForIsotherm = true;
         CKXbMCTernABCExtControl = true;
         CKXSolverCalls++;
-        CKXMassConservationTernABBCC(&w[1], &w[2], &w[3], &w[4], &w[5], &w[6], &w[7], &w[8],
-                                     &w[9], &w[10], &w[11], &w[12], At, Bt, Ct, KAB, KBA, KBAB,
-                                     KBC, KABC, KBAC, KBABC, KCBAB, KCBABC);
+        const double K[9] = {KAB, KBA, KBAB, KBC, KABC, KBAC, KBABC, KCBAB, KCBABC};
+        SpeciateTernABBCC(w, At, Bt, Ct, K);
         CKXbMCTernABCExtControl = false;
         CKXMCTernABBCCInitial = w[3];
       }

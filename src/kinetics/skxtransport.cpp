@@ -224,6 +224,7 @@ TestCandidates SedimentationTestCandidates(CKXMODEL m) {
 bool CSedKinetix::CKXSRCheckSedimentationPerStep(double) {
   if (CKXNumberOfIterations == 0) CKXMakeEqMolar(true, false);
   TestCandidates t = SedimentationTestCandidates(CKXmodel);
+  if (CKXbNoRingModel && CKXmodel == CKXM_QUADABCD) t.count = 0;
   int sp = 0;
   for (int c = 0; c < t.count && !sp; c++)
     if (t.fixed || CKXTestFreeReactMolar[t.k[c]][CKXiSRMaxLim] > CKXMinTestCon) sp = t.k[c];
@@ -261,6 +262,7 @@ void CSedKinetix::CKXSROneStepTest(double timeinc) {
 
 double CSedKinetix::CKXSRLimitTimeStepForReaction(double dt) {
   if (CKXNumberOfIterations == 0 || CKXbSedReactInstantEq) return dt;
+  if (CKXbNoRingModel && CKXmodel == CKXM_QUADABCD) return dt;
   double r = dt;
   auto L = [&](int k) { r = CKXLimitExponentialProgress(r, k, k); };
   switch (CKXmodel) {

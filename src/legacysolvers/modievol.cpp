@@ -58,14 +58,14 @@ void SecondCorrectRuleOfModel() {
 
 bool RotorAccelerating() { return bRampOmega && bAccelerating; }
 
-void Limits() {
-  dt = std::fmin(dt, 10 * lasttrydt);
+}  // namespace
+
+void MDStepBounds(double lasttry) {
+  dt = std::fmin(dt, 10 * lasttry);
   dt = std::fmin(dt, upperlimitdt);
   dt = std::fmax(dt, 1e-15);
-  dt = std::fmax(dt, 0.1 * lasttrydt);
+  dt = std::fmax(dt, 0.1 * lasttry);
 }
-
-}  // namespace
 
 void MDCrankNicolsonSolve(double* out) {
   const int n = nGridSize;
@@ -191,22 +191,19 @@ void MDBookKeeping() {
   if (TESTRUN) Mass = MDCalculateMass();
 }
 
-double MDTestMaxRelativeDifference() {
-  const int n = nGridSize;
-  const double* T = TestFree;
-  const double* O = OldFree;
-  double tmax = T[1];
-  for (int k = 2; k <= n; ++k) tmax = std::fmax(tmax, T[k]);
-  const double theta = 1e-4 * tmax;
+double RelativeChangeOfStep(const double* T, const double* O, int n, double theta,
+                            bool* negative) {
+  *negative = false;
+  if (!(theta > 0)) {
+    double tmax = T[1];
+    for (int k = 2; k <= n; ++k) tmax = std::fmax(tmax, T[k]);
+    theta = 1e-4 * tmax;
+  }
   double x = (T[n] > theta && O[n] >= theta) ? std::fabs((T[n] - O[n]) / O[n]) : 0;
   for (int k = n - 1; k >= 1; --k) {
     if (T[k] < -1e-8) {
-      // A negative concentration: the limits are halved for the rest of the run.
-      MDMaxRelativeIncrease *= 0.5;
-      MDMinRelativeIncrease *= 0.5;
-      MDDesiredRelativeIncrease *= 0.5;
-      ++iDecreaseStepSize;
-      return 2 * MDMaxRelativeIncrease;
+      *negative = true;
+      return 0;
     }
     double d = T[k] - O[k];
     double v = 0;
@@ -218,6 +215,18 @@ double MDTestMaxRelativeDifference() {
     x = std::fmax(x, v);
   }
   return x;
+}
+
+double MDTestMaxRelativeDifference() {
+  bool negative = false;
+  double x = RelativeChangeOfStep(TestFree, OldFree, nGridSize, 0, &negative);
+  if (!negative) return x;
+  // A negative concentration: the limits are halved for the rest of the run.
+  MDMaxRelativeIncrease *= 0.5;
+  MDMinRelativeIncrease *= 0.5;
+  MDDesiredRelativeIncrease *= 0.5;
+  ++iDecreaseStepSize;
+  return 2 * MDMaxRelativeIncrease;
 }
 
 double MDPropagateInTime() {
@@ -262,7 +271,7 @@ double MDPropagateInTime() {
     lasttrydt = dt;
     dt = AdjustMixLinFactor * t + (1 - AdjustMixLinFactor) * dt / TimestepAdjustFactor;
     if (dt >= 0.8 * lasttrydt && dt <= 1.2 * lasttrydt) dt *= 0.5;
-    Limits();
+    MDStepBounds(lasttrydt);
     MDAccelerationLimit(rampcut);
     MDOneStepTest(dt);
     x = MDTestMaxRelativeDifference();
@@ -275,7 +284,7 @@ double MDPropagateInTime() {
     lasttrydt = dt;
     dt = AdjustMixLinFactor * t + (1 - AdjustMixLinFactor) * dt * TimestepAdjustFactor;
     if (dt >= 0.9 * lasttrydt && dt <= 1.1 * lasttrydt) dt *= 2;
-    Limits();
+    MDStepBounds(lasttrydt);
   }
   if (timeron && ElapsedTime + dt > timert) dt = timert - ElapsedTime;
   MDAccelerationLimit(rampcut);
@@ -304,14 +313,15 @@ void MoDiEvolution() {
   if (bLookUpTable) FreeLookUpTable();
 }
 
-void MDTimeLoop(double (*propagate)()) {
+void MDTimeLoop(double (*propagate)(), bool (*depleted)()) {
   int quietsteps = 0;
   while (running) {
     if (TriDiagError || DiscretizationError) break;
-    double h = dt;
+    double h = dt != 0 ? dt : 1;
     EquilibTest = static_cast<float>(propagate());
     EachIterationOutput(EquilibTest);
     EquilibTest = static_cast<float>(EquilibTest / h);
+    if (depleted && depleted()) running = 0;
     // Equilibrium: eleven steps in a row of at least 30 s with hardly any change.
     quietsteps = (h >= 30 && EquilibTest < EquilibriumCond) ? quietsteps + 1 : 0;
     if (quietsteps > 10) {

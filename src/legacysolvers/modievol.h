@@ -73,8 +73,17 @@ void MDTriMatMultVector(double* sub, double* diag, double* up, double* vec, doub
 void MDtridag(double* a, double* b, double* c, double* r, double* u, int n);
 double MDCalculateMass();
 // The time loop of both solvers around one step (`propagate` returns its relative change):
-// the scan output after every step, the stops on errors, and the equilibrium stop.
-void MDTimeLoop(double (*propagate)());
+// the scan output after every step, the stops on errors, the equilibrium stop and, when
+// `depleted` is given and says so, the depletion stop.
+void MDTimeLoop(double (*propagate)(), bool (*depleted)() = nullptr);
+// Largest relative change of a step from O to T over nodes 1..n, relative to values above
+// theta (theta ≤ 0: 1e-4 × the largest T); the bottom node counts only when both values
+// exceed theta, a node at or below theta whose increase exceeds it is related to a neighbour.
+// A value of T below −1e-8 sets *negative and returns 0.
+double RelativeChangeOfStep(const double* T, const double* O, int n, double theta,
+                            bool* negative);
+// dt within 0.1 … 10 times the last tried step, at most upperlimitdt and at least 1e-15 s.
+void MDStepBounds(double lasttry);
 // Time and step count advanced by dt; at the end of the rotor ramp the speed becomes constant
 // and `rebuildforomega` remakes the sedimentation elements.
 void MDAdvanceTime(void (*rebuildforomega)());

@@ -178,7 +178,11 @@ double LinConstForceA2kj(int j, int k) {
   return 0;
 }
 
-double LinMass(int i) { return (i == 1 || i == nGridSize) ? 0.5 : 1.0; }
+// ∫ P_i dr in cm, the unit of LinBkj and of the numerical masses of the external-loading cell.
+double LinMass(int i) {
+  DZ = (static_cast<double>(SimBottom) - SimMeniscus) / (nGridSize - 1);
+  return (i == 1 || i == nGridSize) ? 0.5 * DZ : DZ;
+}
 
 // ---- external-loading cell ----------------------------------------------------------------
 

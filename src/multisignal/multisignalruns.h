@@ -4,9 +4,13 @@
 
 class ZEZIWindow;
 
-// Whether the evaluations below are built; the fit and run commands refuse these modes until
-// they are.
+// Whether the fluorescence-detected evaluation is built; the fit and run commands refuse that
+// mode until it is. The multi-signal mode always runs.
 bool MultiSignalRunsAvailable();
+// Effective extinctions per signal from the entered tables (chromophore multiples or values).
 void MakeRealWLExt();
 void RunMultiWLContiDisc(ZEZIWindow* pWind);
 void RunFloMultiContiDisc(ZEZIWindow* pWind);
+// D-norm of the n × n upper-left block of the chromophore table: |det E| over the product of
+// its row norms (1 for n = 1; 0 when a row is zero).
+double MultiWLDNormOf(int n);

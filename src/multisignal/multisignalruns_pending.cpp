@@ -1,7 +1,5 @@
-// Placeholders of the multi-signal evaluations until they are built.
+// Placeholders of the fluorescence-detected evaluation until it is built.
 #include "multisignal/multisignalruns.h"
 
 bool MultiSignalRunsAvailable() { return false; }
-void MakeRealWLExt() {}
-void RunMultiWLContiDisc(ZEZIWindow*) {}
 void RunFloMultiContiDisc(ZEZIWindow*) {}

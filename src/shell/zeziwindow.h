@@ -327,6 +327,9 @@ class ZEZIWindow : public TFrameWindow {
   // multi-signal modes.
   void GetMCDPriorParameters(int nb);
   void GetMultiWLContiDiscParameters();
+  // How well n (2 or 3) chromophores of the multi-signal model can be told apart in a planned
+  // velocity run: condition number, effective data points and error propagation.
+  void MWLConditionCalculator(int n, float dnorm);
   void GetMonoChromFloMultiContiDiscParameters();
   // The species population command of three-component models, for the concentration-space
   // explorer's piggy-back mode only (no menu item).

@@ -1,8 +1,7 @@
 // Window services whose work belongs to subsystems not built yet.
 #include "shell/zeziwindow.h"
 
-// The parameter dialogs of the multi-signal modes belong to that subsystem.
-void ZEZIWindow::GetMultiWLContiDiscParameters() { CommandNotAvailable("Global Parameters"); }
+// The parameter dialog of the fluorescence-detected mode belongs to that subsystem.
 void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   CommandNotAvailable("Global Parameters");
 }

@@ -77,22 +77,29 @@ class GlobalArrayRunTest : public EvalTest {
     nGridSize = n;
     ASSERT_TRUE(InitializeIterationVectors());
     for (int i = 1; i <= n; ++i) Free[i] = c0;
-    MaxRelativeIncrease = maxrel_, MinRelativeIncrease = 0.1, DesiredRelativeIncrease = 0.5;
-    running = 1;
-    NumberOfIterations = 0;
-    ElapsedTime = 0;
-    nextcurve = 1;
-    nextcurvetime = timert = x.pAllParams[x.CTIMEORDER[1]].RealTime;
-    timeron = 1;
-    dt = userdefdt = 1;
-    BKBINTERRUPT = false;
-    for (int k = 1; k <= x.NFILES; ++k)
-      for (int i = 1; i <= x.NDAT[k]; ++i) x.ppAFit[k][i] = 0;
+    StartClock(x.pAllParams[x.CTIMEORDER[1]].RealTime);
     pSimExperiment = &x;
     if (moving) MHMoDiEvolution();
     else MoDiEvolution();
     pSimExperiment = nullptr;
     if (moving) MapCurrentGrid();
+  }
+
+  // The step tolerances and time state the evaluation sets before a run (clock at 0, the first
+  // scan due at `first` s), with the fit rows zeroed.
+  void StartClock(double first) {
+    MaxRelativeIncrease = maxrel_, MinRelativeIncrease = 0.1, DesiredRelativeIncrease = 0.5;
+    running = 1;
+    NumberOfIterations = 0;
+    ElapsedTime = 0;
+    nextcurve = 1;
+    nextcurvetime = timert = first;
+    timeron = 1;
+    dt = userdefdt = 1;
+    BKBINTERRUPT = false;
+    CExperiment& x = *xp_;
+    for (int k = 1; k <= x.NFILES; ++k)
+      for (int i = 1; i <= x.NDAT[k]; ++i) x.ppAFit[k][i] = 0;
   }
 
   // The fit of scan k (time order, 1-based) at radius r, linearly interpolated.

@@ -163,7 +163,7 @@ TEST_F(GlobalArrayElements, SpecialGeometries) {
   InitializeSpecGeomFun();
   EXPECT_EQ(pChannelWidthFun(6.3), 1.0);
   EXPECT_NEAR(SpecGeomA1ik(3, 3), 2 / 0.125, 1e-9);
-  EXPECT_NEAR(SpecGeomMassi(1), 0.5, 0);
+  EXPECT_NEAR(SpecGeomMassi(1), 0.5 * 0.125, 1e-12);  // ∫P_1 dr in cm
   bLammLinear = false;
   bConstantForceLamm = true;
   EXPECT_EQ(SpecGeomA2ik(2, 3), 0.5);
@@ -182,7 +182,7 @@ TEST_F(GlobalArrayElements, SpecialGeometries) {
   EXPECT_NEAR(ExternalLoadFun(7.0), 1 - c / D * (D - x), 1e-12);
   EXPECT_EQ(SpecGeomBik(2, 2), LinBkj(2, 2));  // above the constriction: closed form
   // The bottom element lies in the constriction: its width lowers the mass element.
-  EXPECT_LT(SpecGeomMassi(n), LinMass(n) * 0.125);
+  EXPECT_LT(SpecGeomMassi(n), LinMass(n));
   ExtLoadOilVolume = keepOil;
   bLammLinear = keepLin, bConstantForceLamm = keepForce, bExternalLoad = keepExt;
   pChannelWidthFun = nullptr;

@@ -1,0 +1,455 @@
+// The multi-signal parameter dialog: fills its buffer from the hybrid model and the
+// multi-signal tables, shows the template for the number of signals, and on OK writes the
+// values back, repairs what cannot hold, rebuilds the lists and computes the D-norm.
+#include "multisignal/mwldialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include <string>
+
+#include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
+#include "distributions/mcddialogs.h"
+#include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "kit/sounds.h"
+#include "kit/winutil.h"
+#include "multisignal/multisignalruns.h"
+#include "multisignal/multisignalstate.h"
+#include "multisignal/mwlstate.h"
+#include "platform/ui/ui.h"
+#include "resources/mwltemplates.h"
+#include "shell/zeziwindow.h"
+
+MultiWLTransferStruct multiwlTransferStruct;
+
+namespace {
+
+template <std::size_t N>
+void Put(char (&field)[N], const char* fmt, double v) {
+  std::snprintf(field, N, fmt, v);
+}
+template <std::size_t N>
+void PutInt(char (&field)[N], const char* fmt, int v) {
+  std::snprintf(field, N, fmt, v);
+}
+double Num(const char* text) { return std::atof(text); }
+int IntPart(const char* text) {
+  const double v = std::floor(Num(text));
+  if (!(v > -2e9)) return v != v ? 0 : -2000000000;
+  if (v > 2e9) return 2000000000;
+  return static_cast<int>(v);
+}
+
+bool* FitChromoFlag(int c, int w) {
+  bool* const flags[3][3] = {{&bFitChromo1WL1, &bFitChromo1WL2, &bFitChromo1WL3},
+                             {&bFitChromo2WL1, &bFitChromo2WL2, &bFitChromo2WL3},
+                             {&bFitChromo3WL1, &bFitChromo3WL2, &bFitChromo3WL3}};
+  return flags[c][w];
+}
+bool* PriorFlag(int s, int i) {
+  bool* const flags[3][3] = {{&bWithPriorProbMWLSeg11, &bWithPriorProbMWLSeg12, &bWithPriorProbMWLSeg13},
+                             {&bWithPriorProbMWLSeg21, &bWithPriorProbMWLSeg22, &bWithPriorProbMWLSeg23},
+                             {&bWithPriorProbMWLSeg31, &bWithPriorProbMWLSeg32, &bWithPriorProbMWLSeg33}};
+  return flags[s][i];
+}
+float (*EnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? MultiWLExtCont2 : MultiWLExtCont3; }
+float (*RealCont(int s))[4] { return s == 0 ? RealMultiWLExtCont1 : s == 1 ? RealMultiWLExtCont2 : RealMultiWLExtCont3; }
+int* WithChroms(int s) { return s == 0 ? WithCont1Chroms : s == 1 ? WithCont2Chroms : WithCont3Chroms; }
+int* ContIndx(int s) { return s == 0 ? Cont1Indx : s == 1 ? Cont2Indx : Cont3Indx; }
+int* ContCount(int s) { return s == 0 ? &gNMULTIWLCONT1 : s == 1 ? &gNMULTIWLCONT2 : &gNMULTIWLCONT3; }
+
+int* const kNSpecies[3] = {&nMCDspecies1, &nMCDspecies2, &nMCDspecies3};
+float* const kSmin[3] = {&MCDsmin1, &MCDsmin2, &MCDsmin3};
+float* const kSmax[3] = {&MCDsmax1, &MCDsmax2, &MCDsmax3};
+bool* const kLin[3] = {&MCDlinlog1, &MCDlinlog2, &MCDlinlog3};
+float* const kFF0[3] = {&MCDff01, &MCDff02, &MCDff03};
+bool* const kFitFF0[3] = {&MCDfitff01, &MCDfitff02, &MCDfitff03};
+
+double Det2(double a, double b, double c, double d) { return a * d - b * c; }
+double Det3(const double m[3][3]) {
+  return m[0][0] * Det2(m[1][1], m[1][2], m[2][1], m[2][2]) - m[0][1] * Det2(m[1][0], m[1][2], m[2][0], m[2][2]) +
+         m[0][2] * Det2(m[1][0], m[1][1], m[2][0], m[2][1]);
+}
+
+}  // namespace
+
+MultiWLTransferStruct::MultiWLTransferStruct() {
+  // Every text empty, every check state 0: the record holds only characters and words.
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
+
+TMultiWLPBox::TMultiWLPBox(int templateId, MultiWLTransferStruct& ts)
+    : Dialog(MultiWLDialogTemplate(templateId == 786 ? 1 : templateId == 787 ? 2 : 3)) {
+  for (int s = 0; s < 3; ++s) {
+    MultiWLTransferStruct::Segment& g = ts.seg[s];
+    TransferEdit(kMCDResolutionId[s], g.nSpeciesEdit, sizeof g.nSpeciesEdit);
+    TransferEdit(kMCDSminId[s], g.sminEdit, sizeof g.sminEdit);
+    TransferEdit(kMCDSmaxId[s], g.smaxEdit, sizeof g.smaxEdit);
+    TransferCheck(kMCDLinearId[s], &g.linlog);
+    TransferCheck(kMCDLogId[s], &g.linlogb);
+    TransferEdit(kMCDFF0Id[s], g.ff0Edit, sizeof g.ff0Edit);
+    TransferCheck(kMCDFitFF0Id[s], &g.fitff0);
+    TransferCheck(kMCDSegmentId[s], &g.withcont);
+    for (int i = 0; i < 3; ++i) TransferCheck(kMWLSpectrumId[s][i], &g.withchrom[i]);
+  }
+  TransferCheck(kMWLTikhId, &ts.withTikhReg);
+  TransferEdit(kMWLPvalId, ts.PvalEdit, sizeof ts.PvalEdit);
+  TransferCheck(kMWLNormalizeId, &ts.normalize);
+  for (int k = 0; k < 8; ++k) TransferEdit(MWLMassId(k), ts.M[k], 20);
+  TransferEdit(kMWLSminTotalId, ts.M10, 20);
+  for (int k = 0; k < 8; ++k) TransferCheck(MWLExistId(k), &ts.exist[k]);
+  TransferCheck(kMWLTotalConcId, &ts.exist9);
+  for (int k = 0; k < 8; ++k) TransferEdit(MWLSId(k), ts.S[k], 20);
+  TransferEdit(kMWLToleranceId, ts.S9, 20);
+  TransferEdit(kMWLSmaxTotalId, ts.S10, 20);
+  for (int k = 0; k < 8; ++k) TransferCheck(MWLFitMId(k), &ts.fitM[k]);
+  TransferCheck(kMWLAutoChisqId, &ts.fitM9);
+  for (int k = 0; k < 8; ++k) TransferCheck(MWLFitSId(k), &ts.fitS[k]);
+  TransferCheck(kMWLAutoToleranceId, &ts.fitS9);
+  TransferCheck(kMWLLinkMId, &ts.bmlink);
+  TransferEdit(kMWLLinkMNumId[0], ts.mlinkbase, 20);
+  TransferEdit(kMWLLinkMNumId[1], ts.mlinkfrom, 20);
+  TransferEdit(kMWLLinkMNumId[2], ts.mlinkto, 20);
+  TransferCheck(kMWLLinkSId, &ts.bslink);
+  TransferEdit(kMWLLinkSNumId[0], ts.slinkbase, 20);
+  TransferEdit(kMWLLinkSNumId[1], ts.slinkfrom, 20);
+  TransferEdit(kMWLLinkSNumId[2], ts.slinkto, 20);
+  for (int k = 0; k < 8; ++k)
+    for (int w = 0; w < 3; ++w) TransferEdit(MWLDiscExtId(k, w), ts.E[k][w], 20);
+  for (int c = 0; c < 3; ++c) TransferEdit(kMWLTotalId[c], ts.Total[c], 20);
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) TransferEdit(kMWLContExtId[s][i][j], ts.ContE[s][i][j], 20);
+  TransferCheck(kMWLContMultiplesId, &ts.EInMultiples);
+  TransferCheck(kMWLDiscMultiplesId, &ts.e1inMultiples);
+  TransferCheck(kMWLExcept1Id, &ts.e2inMultiples);
+  TransferCheck(kMWLRelativeId, &ts.e3inMultiples);
+  for (int c = 0; c < 3; ++c)
+    for (int w = 0; w < 3; ++w) TransferEdit(MWLChromoId(c, w), ts.Chromo[c][w], 20);
+  for (int c = 0; c < 3; ++c)
+    for (int w = 0; w < 3; ++w) TransferCheck(MWLFitChromoId(c, w), &ts.FitChromo[c][w]);
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 3; ++i) TransferCheck(MWLPriorId(s, i), &ts.Prior[s][i]);
+}
+
+void TMultiWLPBox::SetupWindow() {
+  // Hidden controls are disabled too: their values pass through untouched.
+  for (plat::Control& c : Controls())
+    if (!c.visible && c.id != 0) c.enabled = false;
+}
+
+bool TMultiWLPBox::CanClose() {
+  auto text = [this](int id) { return GetText(id); };
+  for (int s = 0; s < 3; ++s)
+    if (!ValidPositiveFloat(text(kMCDResolutionId[s]).c_str())) return false;
+  for (int s = 0; s < 3; ++s)
+    if (IsChecked(kMCDSegmentId[s]) && IntPart(text(kMCDResolutionId[s]).c_str()) == 0) {
+      char msg[80];
+      std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", s + 1);
+      plat::MessageBox(msg, "Input Error", plat::MB_OK);
+      return false;
+    }
+  std::vector<int> numbers, nonNegative;
+  for (int s = 0; s < 3; ++s) {
+    numbers.insert(numbers.end(), {kMCDSminId[s], kMCDSmaxId[s]});
+    nonNegative.insert(nonNegative.end(), {kMCDResolutionId[s], kMCDFF0Id[s]});
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) nonNegative.push_back(kMWLContExtId[s][i][j]);
+  }
+  nonNegative.insert(nonNegative.end(), {kMWLPvalId, kMWLToleranceId});
+  for (int k = 0; k < 8; ++k) {
+    numbers.insert(numbers.end(), {MWLMassId(k), MWLSId(k)});
+    for (int w = 0; w < 3; ++w) nonNegative.push_back(MWLDiscExtId(k, w));
+  }
+  numbers.insert(numbers.end(), {kMWLSminTotalId, kMWLSmaxTotalId});
+  for (int j = 0; j < 3; ++j) numbers.insert(numbers.end(), {kMWLLinkMNumId[j], kMWLLinkSNumId[j]});
+  for (int c = 0; c < 3; ++c) {
+    nonNegative.push_back(kMWLTotalId[c]);
+    for (int w = 0; w < 3; ++w) nonNegative.push_back(MWLChromoId(c, w));
+  }
+  bool ok = true;
+  for (int id : numbers) ok = ok && ValidFloat(text(id).c_str());
+  for (int id : nonNegative) ok = ok && ValidPositiveFloat(text(id).c_str());
+  if (!ok) {
+    PlaySoundInfo();
+    plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
+    return false;
+  }
+  return true;
+}
+
+bool MultiWLExtinctionsValid(int n) {
+  auto row = [](int k, int w) { return static_cast<double>(RealMultiWLExtDisc[k][w]); };
+  int present[MAXMIXCONTIDISC + 1] = {}, np = 0;
+  for (int k = 1; k <= 8; ++k)
+    if (MCDSpecExistArray[k] == 1) present[++np] = k;
+  for (int a = 1; a <= np; ++a) {
+    const int k = present[a];
+    bool allZero = true;
+    for (int w = 1; w <= n; ++w)
+      if (row(k, w) != 0) allZero = false;
+    if (allZero) return false;
+  }
+  auto same = [](int k, int m) { return MCDglobM[k] == MCDglobM[m] && MCDglobS[k] == MCDglobS[m]; };
+  if (n == 2)
+    for (int a = 1; a <= np; ++a)
+      for (int b = a + 1; b <= np; ++b) {
+        const int k = present[a], m = present[b];
+        if (same(k, m) && Det2(row(k, 1), row(k, 2), row(m, 1), row(m, 2)) == 0) return false;
+      }
+  if (n == 3)
+    for (int a = 1; a <= np; ++a)
+      for (int b = a + 1; b <= np; ++b)
+        for (int c = b + 1; c <= np; ++c) {
+          const int k = present[a], j = present[b], m = present[c];
+          if (!same(k, j) || !same(k, m)) continue;
+          const double d[3][3] = {{row(k, 1), row(k, 2), row(k, 3)},
+                                  {row(j, 1), row(j, 2), row(j, 3)},
+                                  {row(m, 1), row(m, 2), row(m, 3)}};
+          if (Det3(d) == 0) return false;
+        }
+  for (int s = 0; s < 3; ++s) {
+    if (*kNSpecies[s] <= 0) continue;
+    float(*E)[4] = EnteredCont(s);
+    const int count = *ContCount(s);
+    const int* indx = ContIndx(s);
+    if (n == 1 && RealCont(s)[1][1] == 0) return false;
+    if (n == 2 && count == 2 && Det2(E[1][1], E[1][2], E[2][1], E[2][2]) == 0) return false;
+    if (n == 3 && count == 3) {
+      const double d[3][3] = {{E[1][1], E[1][2], E[1][3]}, {E[2][1], E[2][2], E[2][3]}, {E[3][1], E[3][2], E[3][3]}};
+      if (Det3(d) == 0) return false;
+    }
+    if (n == 3 && count == 2) {
+      const float* a = E[indx[1]];
+      const float* b = E[indx[2]];
+      bool parallel = false;
+      if (a[1] != 0 && b[1] != 0)
+        parallel = double(a[2]) * b[1] - double(b[2]) * a[1] == 0 && double(a[3]) * b[1] - double(b[3]) * a[1] == 0;
+      else if (a[1] == 0 && b[1] == 0)
+        parallel = double(a[3]) * b[2] - double(b[3]) * a[2] == 0;
+      if (parallel) return false;
+    }
+  }
+  return true;
+}
+
+void ZEZIWindow::GetMultiWLContiDiscParameters() {
+  MultiWLTransferStruct& t = multiwlTransferStruct;
+  // 1. The buffer from the globals.
+  for (int s = 0; s < 3; ++s) {
+    MultiWLTransferStruct::Segment& g = t.seg[s];
+    PutInt(g.nSpeciesEdit, "%d ", *kNSpecies[s]);
+    Put(g.sminEdit, "%.3f ", *kSmin[s]);
+    Put(g.smaxEdit, "%.3f ", *kSmax[s]);
+    g.linlog = *kLin[s] ? 1 : 0;
+    g.linlogb = *kLin[s] ? 0 : 1;
+    Put(g.ff0Edit, "%.3f ", *kFF0[s]);
+    g.fitff0 = *kFitFF0[s] ? 1 : 0;
+    g.withcont = *kNSpecies[s] >= 1 ? 1 : 0;
+    for (int i = 0; i < 3; ++i) g.withchrom[i] = WithChroms(s)[i + 1] ? 1 : 0;
+    for (int i = 0; i < 3; ++i) {
+      t.Prior[s][i] = *PriorFlag(s, i) ? 1 : 0;
+      for (int j = 0; j < 3; ++j) Put(t.ContE[s][i][j], "%.3f", EnteredCont(s)[i + 1][j + 1]);
+    }
+  }
+  t.withTikhReg = MCDWithTikhReg ? 1 : 0;
+  Put(t.PvalEdit, "%.3f ", MCDWPval);
+  t.normalize = MCDbNormalize ? 1 : 0;
+  for (int k = 0; k < 8; ++k) {
+    Put(t.M[k], "%.4f ", MCDglobM[k + 1]);
+    Put(t.S[k], "%f ", MCDglobS[k + 1]);
+    t.exist[k] = MCDSpecExistArray[k + 1] == 1;
+    t.fitM[k] = MCDfitM[k + 1] == 1;
+    t.fitS[k] = MCDfitS[k + 1] == 1;
+    for (int w = 0; w < 3; ++w) Put(t.E[k][w], "%.3f", MultiWLExtDisc[k + 1][w + 1]);
+  }
+  Put(t.M10, "%.2f ", fMultiWLTotalConcSMIN);
+  Put(t.S10, "%.2f ", fMultiWLTotalConcSMAX);
+  t.exist9 = bWithMultWLTotalConcReg ? 1 : 0;
+  Put(t.S9, "%.4f ", dMultiWLTotalConcTolerance * 100);
+  t.fitM9 = bAutoAdjustWLTotalConcRegAlpha ? 1 : 0;
+  t.fitS9 = bAutoAdjustWLTotalConcTolerance ? 1 : 0;
+  t.bmlink = bMCDlinkM ? 1 : 0;
+  PutInt(t.mlinkbase, "%d", nMCDlinkMBase);
+  PutInt(t.mlinkfrom, "%d", nMCDlinkMfrom);
+  PutInt(t.mlinkto, "%d", nMCDlinkMto);
+  t.bslink = bMCDlinkS ? 1 : 0;
+  PutInt(t.slinkbase, "%d", nMCDlinkSBase);
+  PutInt(t.slinkfrom, "%d", nMCDlinkSfrom);
+  PutInt(t.slinkto, "%d", nMCDlinkSto);
+  const double totals[3] = {dMultiWLTotalConc1, dMultiWLTotalConc2, dMultiWLTotalConc3};
+  for (int c = 0; c < 3; ++c) Put(t.Total[c], "%.3f", totals[c] * 1e6);
+  t.EInMultiples = bExtInChromophoreMultiples ? 1 : 0;
+  t.e1inMultiples = bExtInChromMultiplesDisc[1] ? 1 : 0;
+  t.e2inMultiples = bExtInChromMultiplesDiscExcept1 ? 1 : 0;
+  t.e3inMultiples = bTotalConcConstraintRelative ? 1 : 0;
+  for (int c = 0; c < 3; ++c)
+    for (int w = 0; w < 3; ++w) {
+      Put(t.Chromo[c][w], "%.3f", MultiWLChromoExt[c + 1][w + 1]);
+      t.FitChromo[c][w] = *FitChromoFlag(c, w) ? 1 : 0;
+    }
+
+  // 2. The template for the signal count of the loaded experiments.
+  const int n = GetNWLs();
+  if (n < 1) {
+    plat::MessageBox("multi-wavelength mode implemented only for 1, 2, or 3 velocity experiments", "ATTENTION",
+                     plat::MB_OK);
+    return;
+  }
+  bPARAMBOXOPEN = true;
+  TMultiWLPBox box(n == 1 ? 786 : n == 2 ? 787 : 788, t);
+  const int answer = box.Execute();
+  bPARAMBOXOPEN = false;  // on every exit, so the plots it hides come back
+  if (answer != plat::IDOK) return;
+
+  // 3.-4. Segments.
+  nMultiWLParametersEntered = n;
+  for (int s = 0; s < 3; ++s) {
+    MultiWLTransferStruct::Segment& g = t.seg[s];
+    int res = IntPart(g.nSpeciesEdit);
+    *kSmin[s] = static_cast<float>(Num(g.sminEdit));
+    *kSmax[s] = static_cast<float>(Num(g.smaxEdit));
+    *kFF0[s] = static_cast<float>(Num(g.ff0Edit));
+    *kLin[s] = g.linlog != 0;
+    if (!g.withcont) res = 0;
+    *kNSpecies[s] = res;
+    *kFitFF0[s] = g.fitff0 && res > 0;
+    for (int i = 0; i < 3; ++i) WithChroms(s)[i + 1] = res > 0 && g.withchrom[i] ? 1 : 0;
+  }
+  // 5. Priors only where the segment carries the spectrum.
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 3; ++i) *PriorFlag(s, i) = t.Prior[s][i] && WithChroms(s)[i + 1] && *kNSpecies[s] > 0;
+  // 6. Regularisation.
+  MCDWithTikhReg = t.withTikhReg != 0;
+  MCDWPval = static_cast<float>(Num(t.PvalEdit));
+  MCDbNormalize = t.normalize != 0;
+  if (MCDWithTikhReg)
+    for (int s = 0; s < 3; ++s)
+      for (int i = 0; i < 3; ++i)
+        if (*PriorFlag(s, i)) GetMCDPriorParameters(10 * (s + 1) + i + 1);
+  // 7. Discrete species and total-concentration settings.
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+    const bool inDialog = k <= 8;
+    MCDglobM[k] = inDialog ? static_cast<float>(Num(t.M[k - 1])) : 0.0f;
+    MCDglobS[k] = inDialog ? static_cast<float>(Num(t.S[k - 1])) : 0.0f;
+    MCDSpecExistArray[k] = inDialog && t.exist[k - 1] ? 1 : 0;
+    MCDfitM[k] = inDialog && t.fitM[k - 1] ? 1 : 0;
+    MCDfitS[k] = inDialog && t.fitS[k - 1] ? 1 : 0;
+  }
+  bWithMultWLTotalConcReg = t.exist9 != 0;
+  dMultiWLTotalConcTolerance = Num(t.S9) * 0.01;
+  fMultiWLTotalConcSMIN = static_cast<float>(Num(t.M10));
+  fMultiWLTotalConcSMAX = static_cast<float>(Num(t.S10));
+  bAutoAdjustWLTotalConcRegAlpha = t.fitM9 != 0;
+  bAutoAdjustWLTotalConcTolerance = t.fitS9 != 0;
+  // 8. Links.
+  bMCDlinkM = t.bmlink != 0;
+  nMCDlinkMBase = IntPart(t.mlinkbase);
+  nMCDlinkMfrom = IntPart(t.mlinkfrom);
+  nMCDlinkMto = IntPart(t.mlinkto);
+  bMCDlinkS = t.bslink != 0;
+  nMCDlinkSBase = IntPart(t.slinkbase);
+  nMCDlinkSfrom = IntPart(t.slinkfrom);
+  nMCDlinkSto = IntPart(t.slinkto);
+  // 9.-10. Extinctions and multiples.
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k)
+    for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = k <= 8 ? static_cast<float>(Num(t.E[k - 1][w - 1])) : 0.0f;
+  dMultiWLTotalConc1 = Num(t.Total[0]) * 1e-6;
+  dMultiWLTotalConc2 = Num(t.Total[1]) * 1e-6;
+  dMultiWLTotalConc3 = Num(t.Total[2]) * 1e-6;
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EnteredCont(s)[i + 1][j + 1] = static_cast<float>(Num(t.ContE[s][i][j]));
+  bExtInChromophoreMultiples = t.EInMultiples != 0;
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = t.e1inMultiples ? 1 : 0;
+  bExtInChromMultiplesDiscExcept1 = t.e2inMultiples != 0;
+  bTotalConcConstraintRelative = t.e3inMultiples != 0;
+  for (int c = 0; c < 3; ++c)
+    for (int w = 0; w < 3; ++w) MultiWLChromoExt[c + 1][w + 1] = static_cast<float>(Num(t.Chromo[c][w]));
+  // 11. Stoichiometries of absent chromophores are zero.
+  char msg[200];
+  for (int c = 1; c <= 3; ++c) {
+    if (MultiWLChromoExt[c][1] != 0 || MultiWLChromoExt[c][2] != 0 || MultiWLChromoExt[c][3] != 0) continue;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+      if (MCDSpecExistArray[k] != 1 || !bExtInChromMultiplesDisc[k]) continue;
+      if (k == 1 && bExtInChromMultiplesDiscExcept1) continue;
+      if (MultiWLExtDisc[k][c] == 0) continue;
+      std::snprintf(msg, sizeof msg,
+                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in discrete "
+                    "species #%d. Please double-check!",
+                    c, k);
+      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+      MultiWLExtDisc[k][c] = 0;
+    }
+    if (!bExtInChromophoreMultiples) continue;
+    for (int s = 0; s < 3; ++s) {
+      float(*E)[4] = EnteredCont(s);
+      if (E[1][c] == 0 && E[2][c] == 0 && E[3][c] == 0) continue;
+      std::snprintf(msg, sizeof msg,
+                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in segment "
+                    "%d. Please double-check!",
+                    c, s + 1);
+      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+      E[1][c] = E[2][c] = E[3][c] = 0;
+    }
+  }
+  // 12. Fit flags of the signals present.
+  for (int c = 0; c < 3; ++c)
+    for (int w = 0; w < 3; ++w) *FitChromoFlag(c, w) = t.FitChromo[c][w] != 0;
+  if (n < 3) {
+    for (int s = 0; s < 3; ++s) WithChroms(s)[3] = 0;
+    for (bool* f : {&bFitChromo1WL3, &bFitChromo2WL3, &bFitChromo3WL1, &bFitChromo3WL2, &bFitChromo3WL3}) *f = false;
+  }
+  if (n < 2) {
+    for (int s = 0; s < 3; ++s) WithChroms(s)[2] = 0;
+    for (bool* f : {&bFitChromo1WL1, &bFitChromo1WL2, &bFitChromo2WL1, &bFitChromo2WL2}) *f = false;
+  }
+  // 13. At least one extinction of each chromophore stays fixed.
+  for (int c = 0; c < (n == 3 ? 3 : 2) && n >= 2; ++c) {
+    bool all = true;
+    for (int w = 0; w < n; ++w) all = all && *FitChromoFlag(c, w);
+    if (!all) continue;
+    std::snprintf(msg, sizeof msg, "cannot fit all extinction parameters of chromophore %d", c + 1);
+    plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+    *FitChromoFlag(c, 0) = false;
+  }
+  // 14. Spectra of each segment in rank order.
+  for (int s = 0; s < 3; ++s) {
+    int* indx = ContIndx(s);
+    int r = 0;
+    for (int i = 1; i <= 3; ++i)
+      if (WithChroms(s)[i]) indx[++r] = i;
+    *ContCount(s) = r;
+    for (int i = 1; i <= 3; ++i)
+      if (!WithChroms(s)[i]) indx[++r] = i;
+    if (*ContCount(s) == 0) *kNSpecies[s] = 0;
+  }
+  // 15.-18. Effective extinctions, their check, lists and storage.
+  MakeRealWLExt();
+  const bool valid = MultiWLExtinctionsValid(n);
+  MakeGlobalMCDLists();
+  MakeMultiWLactivediscE();
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive) continue;
+    if (e->MCDLammFitnmws != nMCDlist)
+      e->AllocateMCDLammFitData(nMCDlist, MCDnactivedisc, nMCDspecies1, nMCDspecies2, nMCDspecies3);
+    if (e->MCDNormalEquationnmws != nMCDlist) e->MCDAllocateNormalEquationData(nMCDlist);
+  }
+  SetMCDFullRange();
+  if (!valid) plat::MessageBox("invalid extinction data (0 or linearly dependent)", "ATTENTION", plat::MB_OK);
+  // 19. D-norm.
+  if (bExtInChromMultiplesDisc[1] || bExtInChromophoreMultiples) {
+    bChromophoresUsed = true;
+    dMultiWLDNorm = MultiWLDNormOf(n);
+  } else {
+    bChromophoresUsed = false;
+    dMultiWLDNorm = 0;
+  }
+}

@@ -1,0 +1,57 @@
+// The multi-signal parameter dialog: its transfer buffer of 175 fields (texts of 20 characters
+// and 32-bit check states, in the order the dialog transfers them) and the dialog class.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ui/dialog.h"
+
+struct MultiWLTransferStruct {
+  struct Segment {
+    char nSpeciesEdit[20], sminEdit[20], smaxEdit[20];
+    std::uint32_t linlog, linlogb;
+    char ff0Edit[20];
+    std::uint32_t fitff0, withcont;
+    std::uint32_t withchrom[3];
+  };
+  Segment seg[3];
+  std::uint32_t withTikhReg;
+  char PvalEdit[20];
+  std::uint32_t normalize;
+  char M[8][20];
+  char M10[20];                 // lower end of the total-concentration range
+  std::uint32_t exist[8];
+  std::uint32_t exist9;         // with total-concentration prior knowledge
+  char S[8][20];
+  char S9[20];                  // tolerance (%)
+  char S10[20];                 // upper end of the total-concentration range
+  std::uint32_t fitM[8];
+  std::uint32_t fitM9;          // weight by chi-square
+  std::uint32_t fitS[8];
+  std::uint32_t fitS9;          // weight by tolerance
+  std::uint32_t bmlink;
+  char mlinkbase[20], mlinkfrom[20], mlinkto[20];
+  std::uint32_t bslink;
+  char slinkbase[20], slinkfrom[20], slinkto[20];
+  char E[8][3][20];             // species k at signal w
+  char Total[3][20];            // total of chromophore c (µM)
+  char ContE[3][3][3][20];      // segment s, spectrum i, column j
+  std::uint32_t EInMultiples, e1inMultiples, e2inMultiples, e3inMultiples;
+  char Chromo[3][3][20];        // chromophore c at signal w
+  std::uint32_t FitChromo[3][3];
+  std::uint32_t Prior[3][3];    // segment s, spectrum i
+  MultiWLTransferStruct();
+};
+
+extern MultiWLTransferStruct multiwlTransferStruct;
+
+class TMultiWLPBox : public plat::Dialog {
+ public:
+  TMultiWLPBox(int templateId, MultiWLTransferStruct& ts);
+  void SetupWindow() override;
+  bool CanClose() override;
+};
+
+// Whether the extinctions of the present species and segments can be told apart at n signals
+// (false: a zero spectrum or linearly dependent spectra).
+bool MultiWLExtinctionsValid(int n);

@@ -1,0 +1,226 @@
+// The single-species drivers on the global arrays against what they share nothing with: an
+// independent finite-volume Lamm solution, the transport identities of a sedimenting boundary,
+// the sedimentation-equilibrium exponential, the planar closed forms of the rectangular channel
+// under constant force, and the amounts and band self-test.
+#include <cmath>
+#include <vector>
+
+#include "lamm/geometryswitches.h"
+#include "lamm/lammreference.h"
+#include "legacysolvers/felements.h"
+#include "legacysolvers/sedreact.h"
+#include "legacysolvers/singlespecies.h"
+#include "legacysolvers/solverfixture.h"
+#include "models/massaction.h"
+
+class EarlierSolverSingleSpecies : public GlobalArrayRunTest {
+ protected:
+  void SetUp() override {
+    GlobalArrayRunTest::SetUp();
+    keep_ = {bLammLinear, bConstantForceLamm, bExternalLoad, bTestGeometry,
+             bForceShutOffBackDiffusion, bShutOffBackDiffusion};
+    keepEquilibriumCond_ = EquilibriumCond;
+    bRampOmega = false;
+    bTimesFromWWT = true;
+  }
+  void TearDown() override {
+    bool* f[] = {&bLammLinear, &bConstantForceLamm, &bExternalLoad, &bTestGeometry,
+                 &bForceShutOffBackDiffusion, &bShutOffBackDiffusion};
+    for (size_t i = 0; i < keep_.size(); ++i) *f[i] = keep_[i];
+    EquilibriumCond = keepEquilibriumCond_;
+    GlobalArrayRunTest::TearDown();
+  }
+  // The static grid of n nodes over the experiment's cell, loaded with c0, s (S), D (cm²/s).
+  void Prepare(int n, double c0, double s, double D) {
+    CExperiment& x = *xp_;
+    SimMeniscus = x.Meniscus;
+    SimBottom = x.Bottom;
+    SimFitLeftLim = x.Meniscus, SimFitRightLim = x.Bottom;
+    SimOmega = SimConstOmega = rpm_;
+    SimRampTime = 0, SimRampdt = 10;
+    bAccelerating = false;
+    bClaverieCN = true, bMovingGrid = false, bFixedDt = false;
+    RemoveIterationVectors();
+    nGridSize = n;
+    ASSERT_TRUE(InitializeIterationVectors());
+    for (int i = 1; i <= n; ++i) Free[i] = c0;
+    SimSedcoeff = s;
+    SimDiffcoeff = D;
+    StartClock(x.pAllParams[x.CTIMEORDER[1]].ElapsedSeconds);
+  }
+  // fixeddt > 0: steps of that length (s), else the adaptive control with the settings.
+  void RunCCN(int n, double c0, double s, double D, double fixeddt = 0) {
+    Prepare(n, c0, s, D);
+    if (fixeddt > 0) bFixedDt = true, MaxRelativeIncrease = fixeddt;
+    loaded_ = CCNCalculateMass();
+    pSimExperiment = xp_.get();
+    CCNCompleteEvolution();
+    pSimExperiment = nullptr;
+    ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  }
+  // Largest deviation of the scans from `ref` (reference values at the scans' radii).
+  double Deviation(const std::vector<std::vector<double>>& ref) const {
+    const CExperiment& x = *xp_;
+    double worst = 0;
+    for (int k = 1; k <= x.NFILES; ++k) {
+      int f = x.CTIMEORDER[k];
+      for (int i = 1; i <= x.NDAT[f]; ++i)
+        worst = std::fmax(worst, std::fabs(x.ppAFit[f][i] - ref[k - 1][i - 1]));
+    }
+    return worst;
+  }
+  std::vector<double> Radii() const {
+    int f = xp_->CTIMEORDER[1];
+    return std::vector<double>(xp_->ppRData[f] + 1, xp_->ppRData[f] + xp_->NDAT[f] + 1);
+  }
+  std::vector<bool> keep_;
+  double loaded_ = 0;  // sector amount at the start of the last run
+  double keepEquilibriumCond_ = 0;
+};
+
+// The sector cell against the independent finite-volume solution, converging as n doubles,
+// with the amount constant in the closed cell.
+TEST_F(EarlierSolverSingleSpecies, StaticGridEqualsTheIndependentLammSolution) {
+  const std::vector<double> times = {600, 1200, 1800, 2400};
+  Experiment(times);
+  LammReference ref{4, 6e-7, 50000, kMen, kBot, 1.0};
+  auto exact = ref.Solve(times, Radii(), 600, 1.0);
+  double previous = 0;
+  for (int n : {100, 200, 400}) {
+    RunCCN(n, 1.0, 4, 6e-7, 2.0);
+    double dev = Deviation(exact);
+    if (previous > 0) {
+      EXPECT_LT(dev, 0.5 * previous) << "n = " << n;
+    }
+    previous = dev;
+    EXPECT_NEAR(CCNCalculateMass(), loaded_, 1e-10 * loaded_);
+  }
+  EXPECT_LT(previous, 2e-3);
+}
+
+// A boundary of little diffusion: the plateau falls as exp(−2sω²t) and the second-moment
+// boundary moves as m·exp(sω²t), whatever the step control does.
+TEST_F(EarlierSolverSingleSpecies, SharpBoundaryFollowsTheTransportIdentities) {
+  const std::vector<double> times = {800, 1600, 2400};
+  Experiment(times);
+  RunCCN(1000, 1.0, 6, 2e-7, 2.0);
+  const double w2 = std::pow(2 * M_PI * 50000 / 60, 2), s = 6e-13;
+  for (int k = 1; k <= 3; ++k) {
+    double t = times[k - 1];
+    double plateau = std::exp(-2 * s * w2 * t);
+    EXPECT_NEAR(FitAt(k, 7.0), plateau, 2e-4) << "scan " << k;
+    double rw = kMen * std::exp(s * w2 * t);
+    EXPECT_NEAR(std::sqrt(SecondMoment(k, 7.0)), rw, 2e-4) << "scan " << k;
+  }
+}
+
+// At long times the profile is the sedimentation-equilibrium exponential of the loading.
+TEST_F(EarlierSolverSingleSpecies, LongRunReachesTheEquilibriumExponential) {
+  const float men = 6.9f, bot = 7.2f;
+  Experiment({150000, 300000}, 12000, men, bot, 61);
+  EquilibriumCond = 1e-12;  // no early stop: the second scan is the long-time profile
+  // Fixed steps of 10 s: Crank-Nicolson damps the short-wave modes of the start only when
+  // Δt·D/h² is moderate (at the adaptive 1000 s steps they would still ring at the ends).
+  RunCCN(300, 1.0, 3, 6e-7, 10.0);
+  const double sigma = std::pow(2 * M_PI * 12000 / 60, 2) * 3e-13 / 6e-7;  // ω²s/D
+  const double span = sigma * (bot * bot - men * men) / 2;
+  for (double r : {6.9, 7.0, 7.1, 7.2}) {
+    double c = span / (std::exp(span) - 1) * std::exp(sigma * (r * r - men * men) / 2);
+    EXPECT_NEAR(FitAt(2, r), c, 1e-4 * c) << "r = " << r;
+  }
+}
+
+// The rectangular channel under constant force is the planar sedimentation-diffusion equation
+// with velocity s·1e-4 cm/s: its amount stays, and at long times c ∝ exp(v x/D) normalised to
+// the loading.
+TEST_F(EarlierSolverSingleSpecies, ConstantForceChannelReachesThePlanarExponential) {
+  const float men = 6.0f, bot = 6.5f;
+  Experiment({5000, 150000}, 50000, men, bot, 101);
+  bConstantForceLamm = true;
+  EquilibriumCond = 1e-12;
+  const double s = 1, D = 1e-5, v = s * 1e-4, L = bot - men;
+  Prepare(200, 1.0, s, D);
+  bFixedDt = true, MaxRelativeIncrease = 5;  // steps that damp the start's short waves
+  double loaded = CCNCalculateSpecialGeomMass();
+  EXPECT_NEAR(loaded, 1.2 * L, 1e-6);  // 1.2 × channel length per unit width
+  pSimExperiment = xp_.get();
+  CCNCompleteEvolution();
+  pSimExperiment = nullptr;
+  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  EXPECT_NEAR(CCNCalculateSpecialGeomMass(), loaded, 1e-9 * loaded);
+  const double a = v * L / D;
+  for (double x : {6.0, 6.1, 6.25, 6.4, 6.5}) {
+    double c = a / (std::exp(a) - 1) * std::exp(v * (x - men) / D);
+    EXPECT_NEAR(FitAt(2, x), c, 2e-3 * c) << "x = " << x;
+  }
+}
+
+// The band self-test: with the bottom closed the column sums of both Crank-Nicolson matrices
+// are the node masses and unit vectors come back unchanged; an open bottom loses mass at the
+// last column. The amounts use 1.2 × 0.03490658503988659.
+TEST_F(EarlierSolverSingleSpecies, BandSelfTestAndAmounts) {
+  Experiment({600, 1200});
+  Prepare(40, 1.0, 5, 6e-7);
+  CCNCalculatePhi();
+  CCNCalculateE(20);
+  CheckVal = 0;
+  CCNCalculateMass();
+  EXPECT_EQ(CheckVal, 2147483647);
+  CheckVal = 0;
+  CheckMassBalanceMatrices();
+  EXPECT_LT(CheckVal, 1e-10);
+  bForceShutOffBackDiffusion = true;
+  CCNCalculatePhi();
+  CCNCalculateE(20);
+  CheckVal = 0;
+  CheckMassBalanceMatrices();
+  EXPECT_GT(CheckVal, 1e-3);
+  bForceShutOffBackDiffusion = false;
+  double m = SimMeniscus, b = SimBottom;
+  EXPECT_NEAR(CCNCalculateMass(), 1.2 * 0.03490658503988659 * (b * b - m * m) / 2, 1e-12);
+}
+
+// The transient of the closed planar cell under constant force against its eigenfunction
+// series: c = c_eq + Σ a_n exp(−(D k_n² + v²/4D) t) e^{βx} (k_n cos k_n x + β sin k_n x),
+// β = v/2D, k_n = nπ/L, with a_n from the uniform loading.
+TEST_F(EarlierSolverSingleSpecies, ConstantForceTransientFollowsTheSeries) {
+  const float men = 6.0f, bot = 6.5f;
+  const std::vector<double> times = {1000, 4000};
+  Experiment(times, 50000, men, bot, 101);
+  bConstantForceLamm = true;
+  const double s = 1, D = 1e-5, v = s * 1e-4, L = bot - men, beta = v / (2 * D);
+  Prepare(250, 1.0, s, D);
+  bFixedDt = true, MaxRelativeIncrease = 2;
+  pSimExperiment = xp_.get();
+  CCNCompleteEvolution();
+  pSimExperiment = nullptr;
+  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  const double a = v * L / D;
+  auto ceq = [&](double x) { return a / (std::exp(a) - 1) * std::exp(v * x / D); };
+  // Coefficients by Simpson's rule on 2000 intervals.
+  const int M = 2000, N = 120;
+  std::vector<double> coef(N + 1);
+  for (int n = 1; n <= N; ++n) {
+    double k = n * M_PI / L, sum = 0;
+    for (int i = 0; i <= M; ++i) {
+      double x = L * i / M;
+      double f = (1 - ceq(x)) * std::exp(-beta * x) * (k * std::cos(k * x) + beta * std::sin(k * x));
+      sum += f * (i == 0 || i == M ? 1 : (i % 2 ? 4 : 2));
+    }
+    coef[n] = sum * (L / M) / 3 / (L / 2 * (k * k + beta * beta));
+  }
+  auto series = [&](double x, double t) {
+    double c = ceq(x);
+    for (int n = 1; n <= N; ++n) {
+      double k = n * M_PI / L;
+      c += coef[n] * std::exp(-(D * k * k + v * v / (4 * D)) * t) * std::exp(beta * x) *
+           (k * std::cos(k * x) + beta * std::sin(k * x));
+    }
+    return c;
+  };
+  for (int scan = 1; scan <= 2; ++scan)
+    for (double x : {0.0, 0.1, 0.25, 0.4, 0.5}) {
+      double c = series(x, times[scan - 1]);
+      EXPECT_NEAR(FitAt(scan, men + x), c, 2e-3 * c) << "scan " << scan << ", x = " << x;
+    }
+}

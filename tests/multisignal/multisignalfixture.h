@@ -1,0 +1,152 @@
+// Multi-signal sets for the decomposition tests: velocity experiments in the collection, linked
+// to sets and signals, whose data are made from the hybrid model's own Lamm bases times the
+// species' path length and extinction, so that a decomposition must return the loadings.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "distributions/hybridfixture.h"
+#include "distributions/mcdplot.h"
+#include "experiments/xpcollection.h"
+#include "multisignal/multisignalruns.h"
+#include "multisignal/multisignalstate.h"
+#include "multisignal/mwlstate.h"
+#include "platform/headless/headless.h"
+
+class MultiSignalTest : public HybridTest {
+ protected:
+  void SetUp() override {
+    HybridTest::SetUp();
+    AllocateExperimentArray();
+    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+      bExtInChromMultiplesDisc[k] = 1;
+      for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = RealMultiWLExtDisc[k][w] = 0;
+    }
+    for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3, MultiWLChromoExt})
+      for (int i = 0; i < 4; ++i)
+        for (int w = 0; w < 4; ++w) t[i][w] = 0;
+    for (int k = 1; k <= 3; ++k) {
+      WithCont1Chroms[k] = WithCont2Chroms[k] = WithCont3Chroms[k] = 1;
+      Cont1Indx[k] = Cont2Indx[k] = Cont3Indx[k] = k;
+    }
+    bExtInChromophoreMultiples = true;
+    bExtInChromMultiplesDiscExcept1 = false;
+    bWithMultWLTotalConcReg = false;
+    bAutoAdjustWLTotalConcRegAlpha = false;
+    bAutoAdjustWLTotalConcTolerance = true;
+    dMultiWLTotalConcRegAlpha = InitialdMultiWLTotalConcRegAlpha = 1.0;
+    dMultiWLTotalConcTolerance = 0.05;
+    dMultiWLTotalConc1 = dMultiWLTotalConc2 = dMultiWLTotalConc3 = 0;
+    bTotalConcConstraintRelative = false;
+    fMultiWLTotalConcSMIN = 0.1f;
+    fMultiWLTotalConcSMAX = 100.0f;
+    gNSETS = 1;
+    gNMULTIWLVEL = 2;
+    bNWLLINKSknown = false;
+  }
+  void TearDown() override {
+    for (int s = 1; s <= iMaxmwlXSets; ++s) {
+      delete ppmwlXSets[s];
+      ppmwlXSets[s] = nullptr;
+    }
+    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+    ClearCollection();
+    CleanUpMCDPlot();
+    xs_.clear();
+    bWithMultWLTotalConcReg = false;
+    dMultiWLTotalConc1 = dMultiWLTotalConc2 = dMultiWLTotalConc3 = 0;
+    HybridTest::TearDown();
+  }
+  static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
+  void ClearCollection() {
+    for (int x = 1; x <= iMaxExp; ++x) ppAllExperiments[x] = nullptr;
+  }
+
+  // A loaded velocity experiment in slot `slot`, linked to set `set`, signal `wl`.
+  CExperiment& Signal(int slot, int set, int wl, int nscans = 8, int npts = 50) {
+    xs_.push_back(Load(SEDVELOCITY, Times(nscans, 600, 300), npts, 6.0f, 0.004f));
+    CExperiment& x = *xs_.back();
+    Slot(x, slot);
+    x.bIsActive = true;
+    iLINKMWLSET[slot] = set;
+    iLINKMWLWL[slot] = wl;
+    return x;
+  }
+  // A bare active experiment of `type` in a slot (for the link questions).
+  CExperiment& Bare(int slot, EXPERIMENTTYPE type = SEDVELOCITY) {
+    xs_.push_back(std::make_unique<CExperiment>());
+    CExperiment& x = *xs_.back();
+    x.ExperimentType = type;
+    x.bIsActive = true;
+    Slot(x, slot);
+    return x;
+  }
+
+  // Data of an experiment: Σ_L amps[L]·(basis L of the current hybrid list), plus Gaussian
+  // noise of sigma. The bases are the experiment's own, so the normal equations hold the data
+  // exactly.
+  static void DataFromBases(CExperiment& x, const std::vector<double>& amps, double sigma = 0,
+                            unsigned seed = 11) {
+    x.MCDNormalEquationsNeedRecalc = true;
+    x.PrepareMultiWLContiDiscLocal(nullptr);
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise(0.0, 1.0);
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int i = 1; i <= x.NDAT[f]; ++i) {
+        double y = 0;
+        for (int L = 1; L <= nMCDlist; ++L) y += amps[L] * x.pppAMCDLammFitData[L][f][i];
+        if (sigma > 0) y += sigma * noise(gen);
+        x.ppAData[f][i] = static_cast<float>(y);
+      }
+    x.MakeCommonDataAvgs();
+    x.MCDNormalEquationsNeedRecalc = true;
+  }
+
+  // Links known, lists made, plot present: what the run needs before it is called.
+  static void Ready(int nsignals) {
+    gNMULTIWLVEL = nsignals;
+    nMultiWLParametersEntered = nsignals;
+    bNWLLINKSknown = true;
+    MakeRealWLExt();
+    MakeGlobalMCDLists();
+    InitializeMCDPlot();
+  }
+
+  std::vector<std::unique_ptr<CExperiment>> xs_;
+};
+
+// A dense projected-gradient (FISTA) NNLS on normal equations, independent of the kit's solver.
+inline std::vector<double> DenseNNLS(const std::vector<std::vector<double>>& A, const std::vector<double>& b) {
+  const size_t n = b.size();
+  double L = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double s = 0;
+    for (size_t j = 0; j < n; ++j) s += std::fabs(A[i][j]);
+    L = std::max(L, s);
+  }
+  std::vector<double> x(n, 0.0), y(n, 0.0), xold(n);
+  double t = 1;
+  for (int it = 0; it < 400000; ++it) {
+    xold = x;
+    for (size_t i = 0; i < n; ++i) {
+      double g = -b[i];
+      for (size_t j = 0; j < n; ++j) g += A[i][j] * y[j];
+      x[i] = std::max(0.0, y[i] - g / L);
+    }
+    const double tn = (1 + std::sqrt(1 + 4 * t * t)) / 2;
+    double change = 0, size = 0;
+    for (size_t i = 0; i < n; ++i) {
+      y[i] = x[i] + (t - 1) / tn * (x[i] - xold[i]);
+      change = std::max(change, std::fabs(x[i] - xold[i]));
+      size = std::max(size, std::fabs(x[i]));
+    }
+    t = tn;
+    if (change <= 1e-15 * (1 + size)) break;
+  }
+  return x;
+}

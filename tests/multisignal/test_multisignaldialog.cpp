@@ -1,0 +1,320 @@
+// The multi-signal parameter dialog and the D-norm and condition calculators, driven through
+// the main window on the scripted back end.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
+#include "distributions/mcddialogs.h"
+#include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
+#include "multisignal/mwlcalc.h"
+#include "multisignal/mwldialog.h"
+#include "multisignal/multisignalruns.h"
+#include "multisignal/multisignalstate.h"
+#include "multisignal/mwlstate.h"
+#include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
+#include "parameters/ormodels.h"
+#include "resources/mwltemplates.h"
+#include "xpfiles/xp_fixture.h"
+
+namespace {
+
+using Fields = std::vector<std::pair<int, std::string>>;
+
+class MultiSignalDialog : public XpTest {
+ protected:
+  void SetUp() override {
+    XpTest::SetUp();
+    ShowWindow();
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+      MCDSpecExistArray[k] = 0;
+      for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = 0;
+    }
+    for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3, MultiWLChromoExt})
+      for (int i = 0; i < 4; ++i)
+        for (int w = 0; w < 4; ++w) t[i][w] = 0;
+    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
+    for (int k = 1; k <= 3; ++k) WithCont1Chroms[k] = WithCont2Chroms[k] = WithCont3Chroms[k] = 1;
+    MCDWithTikhReg = false;
+    bWithMultWLTotalConcReg = false;
+  }
+  void TearDown() override {
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
+    MakeGlobalMCDLists();
+    CleanUpMCDPlot();
+    StopMultiWLVariation();
+    // The model state of the start-up, for the next test's window.
+    int n = 0;
+    const ModelRow* rows = ModelRows(&n);
+    for (int i = 0; i < n; i++) *rows[i].flag = false;
+    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
+    for (int s = 1; s <= iMaxmwlXSets; ++s) {
+      delete ppmwlXSets[s];
+      ppmwlXSets[s] = nullptr;
+    }
+    XpTest::TearDown();
+  }
+  // n velocity experiments linked as one set of n signals.
+  void Signals(int n) {
+    for (int i = 1; i <= n; ++i) {
+      ASSERT_NE(PutVelocity(i), nullptr);
+      iLINKMWLSET[i] = 1;
+      iLINKMWLWL[i] = i;
+    }
+    gNSETS = 1;
+    gNMULTIWLVEL = n;
+    bNWLLINKSknown = true;
+  }
+  static int Count(const std::string& part) {
+    int n = 0;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox" && e.text.find(part) != std::string::npos) ++n;
+    return n;
+  }
+  static std::string LastBox(const std::string& caption) {
+    std::string text;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox" && e.caption == caption) text = e.text;
+    return text;
+  }
+};
+
+TEST_F(MultiSignalDialog, TemplatesShowOnlyThePresentSignalsSpectraAndChromophores) {
+  const plat::DialogTemplate& one = MultiWLDialogTemplate(1);
+  const plat::DialogTemplate& two = MultiWLDialogTemplate(2);
+  const plat::DialogTemplate& three = MultiWLDialogTemplate(3);
+  EXPECT_EQ(one.id, 786);
+  EXPECT_EQ(two.id, 787);
+  EXPECT_EQ(three.id, 788);
+  auto fields = [](const plat::DialogTemplate& t) {
+    int n = 0;
+    for (const auto& c : t.controls) n += c.id != 0;
+    return n;
+  };
+  EXPECT_EQ(fields(one), 175);
+  EXPECT_EQ(fields(two), 175);
+  EXPECT_EQ(fields(three), 175);
+  auto shown = [](const plat::DialogTemplate& t, int id) {
+    for (const auto& c : t.controls)
+      if (c.id == id) return c.visible;
+    ADD_FAILURE() << id;
+    return false;
+  };
+  // Two signals: signal 3, spectrum 3, chromophore 3 hidden; fit boxes 820, 821, 823, 824.
+  for (int id : {MWLDiscExtId(0, 2), kMWLSpectrumId[0][2], MWLChromoId(2, 0), kMWLTotalId[2], MWLPriorId(0, 2), 822, 825})
+    EXPECT_FALSE(shown(two, id)) << id;
+  for (int id : {MWLDiscExtId(0, 1), kMWLSpectrumId[0][1], MWLChromoId(1, 1), 820, 821, 823, 824, MWLPriorId(0, 1)})
+    EXPECT_TRUE(shown(two, id)) << id;
+  // One signal: first column, first spectrum with PP 118/121/124, no fit boxes.
+  for (int id : {118, 121, 124, MWLDiscExtId(3, 0), kMWLTotalId[0], MWLChromoId(0, 0)}) EXPECT_TRUE(shown(one, id)) << id;
+  for (int id : {119, kMWLSpectrumId[0][0], 820, MWLChromoId(0, 1), MWLDiscExtId(3, 1)}) EXPECT_FALSE(shown(one, id)) << id;
+  for (const auto& c : three.controls) EXPECT_TRUE(c.visible) << c.id;
+}
+
+TEST_F(MultiSignalDialog, TwoSignalsWriteTheModelAndRepairWhatCannotHold) {
+  Signals(2);
+  hb().expectDialog("787", Fields{{kMCDSegmentId[0], "1"},
+                                  {kMCDResolutionId[0], "7.9"},
+                                  {kMCDSminId[0], "1"},
+                                  {kMCDSmaxId[0], "8"},
+                                  {kMCDFF0Id[0], "1.2"},
+                                  {kMWLSpectrumId[0][0], "1"},
+                                  {kMWLSpectrumId[0][1], "0"},
+                                  {kMWLSpectrumId[0][2], "1"},  // hidden: cleared by the count
+                                  {MWLExistId(0), "1"},
+                                  {MWLSId(0), "5"},
+                                  {MWLMassId(0), "50000"},
+                                  {MWLDiscExtId(0, 0), "1"},
+                                  {MWLDiscExtId(0, 2), "2"},  // chromophore 3 is absent
+                                  {kMWLDiscMultiplesId, "1"},
+                                  {kMWLContMultiplesId, "1"},
+                                  {MWLChromoId(0, 0), "1"},
+                                  {MWLChromoId(1, 1), "1"},
+                                  {820, "1"}, {821, "1"}, {823, "1"}, {824, "1"}});
+  hb().expectMessageBox("chromophore #3 must be zero.  Setting this to zero in discrete species #1", plat::IDOK);
+  hb().expectMessageBox("cannot fit all extinction parameters of chromophore 1", plat::IDOK);
+  hb().expectMessageBox("cannot fit all extinction parameters of chromophore 2", plat::IDOK);
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_FALSE(bPARAMBOXOPEN);
+  EXPECT_EQ(nMCDspecies1, 7);
+  EXPECT_EQ(nMultiWLParametersEntered, 2);
+  EXPECT_EQ(MultiWLExtDisc[1][3], 0.0f);
+  EXPECT_FALSE(bFitChromo1WL1);
+  EXPECT_TRUE(bFitChromo1WL2);
+  EXPECT_FALSE(bFitChromo2WL1);
+  EXPECT_TRUE(bFitChromo2WL2);
+  EXPECT_EQ(gNMULTIWLCONT1, 1);
+  EXPECT_EQ(Cont1Indx[1], 1); EXPECT_EQ(Cont1Indx[2], 2);
+  EXPECT_TRUE(bChromophoresUsed);
+  EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
+  EXPECT_EQ(nMCDlist, 1 + 7);
+  EXPECT_FLOAT_EQ(RealMultiWLExtDisc[1][1], 1.0f);
+}
+
+TEST_F(MultiSignalDialog, ThreeSignalsRankTheCarriedSpectraFirst) {
+  Signals(3);
+  hb().expectDialog("788", Fields{{kMCDSegmentId[0], "1"},
+                                  {kMCDResolutionId[0], "10"},
+                                  {kMCDSminId[0], "1"},
+                                  {kMCDSmaxId[0], "8"},
+                                  {kMCDFF0Id[0], "1.2"},
+                                  {kMWLSpectrumId[0][0], "1"},
+                                  {kMWLSpectrumId[0][1], "0"},
+                                  {kMWLSpectrumId[0][2], "1"},
+                                  {kMWLContMultiplesId, "0"},
+                                  {kMWLDiscMultiplesId, "0"},
+                                  {kMWLContExtId[0][0][0], "1"},
+                                  {kMWLContExtId[0][2][1], "1"}});
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_EQ(gNMULTIWLCONT1, 2);
+  EXPECT_EQ(Cont1Indx[1], 1); EXPECT_EQ(Cont1Indx[2], 3); EXPECT_EQ(Cont1Indx[3], 2);
+  EXPECT_FALSE(bChromophoresUsed);
+  EXPECT_EQ(dMultiWLDNorm, 0.0);
+}
+
+TEST_F(MultiSignalDialog, RefusalsKeepTheDialogOpenAndCancelChangesNothing) {
+  Signals(1);
+  nMCDspecies1 = 12;
+  hb().expectDialog("786", Fields{{kMCDSegmentId[0], "1"}, {kMCDResolutionId[0], "0"}});
+  hb().expectMessageBox("ERROR: uncheck segment 1 or enter resolution > 0", plat::IDOK);
+  hb().expectDialog("786", Fields{{kMCDResolutionId[0], "12"}, {kMWLPvalId, "abc"}});
+  hb().expectMessageBox("Invalid Entry", plat::IDOK);
+  hb().expectDialog("786", Fields{}, {plat::IDCANCEL});
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_FALSE(bPARAMBOXOPEN);
+  EXPECT_EQ(nMCDspecies1, 12);
+
+  // One signal: every chromophore fit flag goes, the D-norm is 1 with multiples.
+  bFitChromo1WL2 = bFitChromo2WL1 = true;
+  hb().expectDialog("786", Fields{{kMCDSegmentId[0], "0"}, {kMCDResolutionId[0], "12"}, {kMWLContMultiplesId, "1"},
+                                  {MWLChromoId(0, 0), "2"}});
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_EQ(nMCDspecies1, 0);  // unchecked segment: stored with 0 points
+  EXPECT_FALSE(bFitChromo1WL2 || bFitChromo2WL1);
+  EXPECT_EQ(WithCont1Chroms[2], 0);
+  EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
+}
+
+TEST_F(MultiSignalDialog, DependentSpectraAreReportedAndKept) {
+  Signals(2);
+  hb().expectDialog("787", Fields{{MWLExistId(0), "1"}, {MWLExistId(1), "1"},
+                                  {MWLSId(0), "4"}, {MWLSId(1), "4"},
+                                  {MWLMassId(0), "40000"}, {MWLMassId(1), "40000"},
+                                  {kMWLDiscMultiplesId, "0"},
+                                  {MWLDiscExtId(0, 0), "1"}, {MWLDiscExtId(0, 1), "2"},
+                                  {MWLDiscExtId(1, 0), "2"}, {MWLDiscExtId(1, 1), "4"}});
+  hb().expectMessageBox("invalid extinction data (0 or linearly dependent)", plat::IDOK);
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_FLOAT_EQ(MultiWLExtDisc[2][2], 4.0f);
+}
+
+// The mode from its selection to the copied table: links asked, parameters entered, Global
+// Run decomposes, the table holds the set's species, and 806 asks the links again.
+TEST_F(MultiSignalDialog, ModeRunsFromSelectionToTheCopiedTable) {
+  ASSERT_NE(PutVelocity(1), nullptr);
+  ASSERT_NE(PutVelocity(2), nullptr);
+  hb().expectMessageBox("2 wavelengths correct?", plat::IDYES);
+  hb().expectMessageBox("standard configuration", plat::IDYES);
+  W().CmMultiWLContiDisc();
+  EXPECT_TRUE(bMultiWLContiDisc);
+  EXPECT_EQ(iLINKMWLSET[2], 1);
+  EXPECT_EQ(iLINKMWLWL[2], 2);
+  hb().expectDialog("787", Fields{{MWLExistId(0), "1"}, {MWLSId(0), "4"}, {MWLMassId(0), "50000"},
+                                  {kMWLDiscMultiplesId, "0"}, {kMWLContMultiplesId, "0"},
+                                  {MWLDiscExtId(0, 0), "1"}, {MWLDiscExtId(0, 1), "0.5"},
+                                  {kMCDSegmentId[0], "0"}, {kMCDSegmentId[1], "0"}, {kMCDSegmentId[2], "0"}});
+  W().CmFitParams();
+  EXPECT_EQ(nMultiWLParametersEntered, 2);
+  W().CmSimulate();
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  EXPECT_GT(ppmwlXSets[1]->MultiWLDiscConcs[1], 0.0f);
+  EXPECT_EQ(Count("not available"), 0);
+  hb().expectMessageBox("copy discrete species to clipboard?", plat::IDYES);
+  W().CmCopyDistribTable();
+  EXPECT_NE(hb().clipboardText().find("4"), std::string::npos) << hb().clipboardText();
+  hb().expectMessageBox("2 wavelengths correct?", plat::IDYES);
+  hb().expectMessageBox("standard configuration", plat::IDNO);
+  for (const char* a : {"1", "2", "1", "1"}) hb().expectInput("Experiment", a);
+  W().CmMultiWLAssign();
+  EXPECT_EQ(iLINKMWLWL[1], 2);
+  EXPECT_EQ(iLINKMWLWL[2], 1);
+}
+
+// ---- the calculators ----
+
+TEST_F(MultiSignalDialog, DNormCalculatorReportsConditionAndEffectivePoints) {
+  hb().expectInput("number of components", "2");
+  for (const char* v : {"1", "0", "0", "1"}) hb().expectInput("extinction", v);
+  hb().expectInputCancel("# of scans:");  // 50 kept
+  hb().expectInput("time between scans", "600");
+  hb().expectInput("rotor speed", "50000");
+  hb().expectInput("meniscus", "6");
+  hb().expectInput("s-value", "2.8");
+  hb().expectMessageBox("distinguishable", plat::IDOK);
+  hb().expectInput("s-value", "0");
+  hb().expectMessageBox("check another set of chromophores?", plat::IDNO);
+  W().CmDNormCalculator();
+  EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
+  const std::string report = LastBox("MSSV Condition Calculator");
+  EXPECT_NE(report.find("C1w1 = 1.000000, C1w2 = 0.000000\nC2w1 = 0.000000, C2w2 = 1.000000\n\n"), std::string::npos);
+  EXPECT_NE(report.find("2 chromophores distinguishable with condition number = 1.000e+00\n"), std::string::npos);
+  EXPECT_NE(report.find("eigenvalues: 1.000e+00 | 1.000e+00 \n\nDnorm = 1.000000"), std::string::npos);
+  // N_eff summed here over 50 scans.
+  const double w = 50000 * 2 * M_PI / 60, k = 2.8 * w * w * 1e-13;
+  double neff = 0;
+  for (int i = 1; i <= 50; ++i) {
+    const double rb = 6 * std::exp(k * 600 * i);
+    if (rb < 7.15) neff += std::exp(-2 * k * 600 * i) * (7.15 - rb) / 0.002;
+  }
+  char sentence[160];
+  std::snprintf(sentence, sizeof sentence, " with %d effective data points,", static_cast<int>(std::floor(neff)));
+  EXPECT_NE(report.find(sentence), std::string::npos) << report;
+  EXPECT_NEAR(MWLCondition(2, 50, 600, 50000, 6, 2.8).neff, neff, 1e-9 * neff);
+}
+
+TEST_F(MultiSignalDialog, DependentChromophoresAndOneComponent) {
+  hb().expectInput("number of components", "2");
+  for (const char* v : {"1", "1", "2", "2"}) hb().expectInput("extinction", v);
+  for (const char* q : {"# of scans:", "time between", "rotor speed", "meniscus"}) hb().expectInputCancel(q);
+  hb().expectMessageBox("check another set of chromophores?", plat::IDYES);
+  // Again: the prompts now suggest the stored values; one component.
+  hb().expectInput("number of components", "1");
+  hb().expectMessageBox("Dnorm = 1", plat::IDOK);
+  hb().expectMessageBox("check another set of chromophores?", plat::IDNO);
+  W().CmDNormCalculator();
+  EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
+  // The dependent pair: D-norm 0 and the indistinguishable report.
+  const MWLConditionResult r = MWLCondition(2, 50, 600, 50000, 6, 2.8);
+  EXPECT_EQ(r.kappa, 0.0);
+  EXPECT_NEAR(r.eigen[1], 10.0, 1e-9);
+  EXPECT_NEAR(MultiWLDNormOf(2), 0.0, 1e-12);
+  // A boundary past the column before the first scan: no effective points.
+  EXPECT_EQ(MWLCondition(2, 50, 600, 50000, 6, 5000).neff, 0.0);
+  EXPECT_EQ(MWLCondition(2, 50, 600, 50000, 6, 5000).error, -1.0);
+}
+
+TEST_F(MultiSignalDialog, ConditionNumberIsThatOfTheGramMatrix) {
+  // Diagonal 3 × 3 spectra: the Gram matrix has the squares on its diagonal.
+  MultiWLChromoExt[1][1] = 2, MultiWLChromoExt[2][2] = 1, MultiWLChromoExt[3][3] = 0.5f;
+  MWLConditionResult r = MWLCondition(3, 10, 600, 50000, 6, 2.8);
+  EXPECT_NEAR(r.eigen[1], 4.0, 1e-12);
+  EXPECT_NEAR(r.eigen[3], 0.25, 1e-12);
+  EXPECT_NEAR(r.kappa, 16.0, 1e-10);
+  // 2 × 2: eigenvalues of [[a, b], [b, c]] in closed form.
+  MultiWLChromoExt[1][1] = 1.0f, MultiWLChromoExt[1][2] = 0.3f;
+  MultiWLChromoExt[2][1] = 0.2f, MultiWLChromoExt[2][2] = 0.9f;
+  const double a = 1.0 + 0.09, b = 0.2 + 0.27, c = 0.04 + 0.81;
+  const double mid = (a + c) / 2, half = std::sqrt((a - c) * (a - c) / 4 + b * b);
+  r = MWLCondition(2, 10, 600, 50000, 6, 2.8);
+  EXPECT_NEAR(r.kappa, (mid + half) / (mid - half), 1e-5);
+  EXPECT_NEAR(r.error, 0.01 * r.kappa / std::sqrt(r.neff), 1e-12);
+}
+
+}  // namespace
