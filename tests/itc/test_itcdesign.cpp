@@ -753,4 +753,44 @@ TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
   released("missing");
 }
 
+// The linear regime (c = 10, noise 1 % of the first heat): the interval of log K is symmetric
+// about the best fit, and the same noise draws at twice the noise give twice the width.
+TEST_F(ITCDesignCommands, LinearRegimeIntervalIsSymmetricAndScalesWithTheNoise) {
+  ShowWindow();
+  const std::string folder = dir_ + "linear.talvorn_series/";
+  fs::create_directories(folder);
+  hb().setAutoAcknowledge(true);
+  for (int k = 1; k <= 2; ++k) {
+    std::unique_ptr<CExperiment> t[2] = {nullptr, Template(10, 120, 100.0f * k)};
+    std::snprintf(t[1]->ExperimentFileName, 260, "titration");
+    // As the experiment dialog leaves a template: no baseline floated (a baseline floated at 0
+    // stops the constrained refits of the search; see the fitting engine's zero-step rule).
+    t[1]->blocalAutoVaryBaseline = false;
+    CExperiment* tp[2] = {nullptr, t[1].get()};
+    float ninj[2] = {0, 25}, vol[2] = {0, 10};
+    char save[260];
+    std::snprintf(save, sizeof save, "%s", (folder + "noise" + std::to_string(k) + ".talvorn").c_str());
+    ResetRandomGenerators();  // the same draws for both
+    ASSERT_TRUE(MakeSimulatedITCconfigFromScratch(true, &W(), save, 1, tp, ninj, vol));
+    if (k == 1) DeleteConfigFileNames();
+    AddConfigFileName(save, 1, 10.0f, 0.0f);
+  }
+  SetSeriesDimension(1);
+  hb().expectDialog("A + B <--> AB", {});
+  ExpectChoice(true);
+  ExpectSearch("0.683", "6.5", "5.5", "0.002");
+  ASSERT_TRUE(hb().window().Command(582));
+  hb().setAutoAcknowledge(false);
+  ASSERT_EQ(nResults, 2);
+  double width[3] = {};
+  for (int k = 1; k <= 2; ++k) {
+    const std::vector<std::string> own = Lines(folder + "noise" + std::to_string(k) + ".talvorn/log10(KAB).dat");
+    ASSERT_EQ(own.size(), 4u);
+    const double best = std::stod(own[0].substr(10)), lo = std::stod(own[2]), up = std::stod(own[3]);
+    EXPECT_NEAR((up - best) / (best - lo), 1.0, 0.1) << k;
+    width[k] = up - lo;
+  }
+  EXPECT_NEAR(width[2] / width[1], 2.0, 0.1);
+}
+
 }  // namespace
