@@ -725,9 +725,16 @@ TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
   ASSERT_TRUE(hb().window().Command(582));
   released("cancel");
   EXPECT_EQ(nResults, 0);
-  // A key press during the first search: that configuration records the interruption.
+  // A key press during the first search: that configuration records the interruption. Its step
+  // of 0.00001 over a range of 1 would take 100000 steps: it becomes 0.0001, with the message.
   choose();
-  settings();
+  hb().expectInput("please enter P", "0.683");
+  hb().expectInput("maximum value", "6.5");
+  hb().expectInput("minimum value", "5.5");
+  hb().expectInput("search step-size", "0.00001");
+  hb().expectMessageBox("# of steps between min and max could exceed 10000 - reducing stepsize to 0.000100",
+                        plat::IDOK);
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
   hb().injectKeyAtPoll(2000);
   ASSERT_TRUE(hb().window().Command(582));
   released("interrupt");
