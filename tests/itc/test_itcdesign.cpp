@@ -644,6 +644,16 @@ TEST_F(ITCDesignCommands, IntervalsFollowTheCValueWindow) {
   ASSERT_TRUE(hb().window().Command(582));
   hb().setAutoAcknowledge(false);
   ASSERT_EQ(nResults, 6);
+  // The suggestions for a name with "log10(K": b ± 2 in steps of 0.01.
+  std::vector<std::string> suggested;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "input" && (e.text.find("value for search") != std::string::npos ||
+                              e.text.find("search step-size") != std::string::npos))
+      suggested.push_back(e.answer);
+  ASSERT_EQ(suggested.size(), 3u);
+  EXPECT_NE(suggested[0].find("suggested 8.000000"), std::string::npos) << suggested[0];
+  EXPECT_NE(suggested[1].find("suggested 4.000000"), std::string::npos) << suggested[1];
+  EXPECT_NE(suggested[2].find("suggested 1.000000e-02"), std::string::npos) << suggested[2];
   EXPECT_EQ(pESErrorSurfacePlot, nullptr);  // no map for one dimension
   EXPECT_EQ(Lines(dir_ + "window.talvorn_series/log10(KAB).dat").size(), 6u);
 
