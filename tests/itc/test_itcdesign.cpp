@@ -768,6 +768,21 @@ TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
   hb().expectMessageBox("could not open " + first, plat::IDOK);
   ASSERT_TRUE(hb().window().Command(582));
   released("missing");
+  // Without a series in memory the list is read from disk after the dimension is given; a
+  // dimension other than 1 or 2 ends the command.
+  const std::string list = ITCDesignFolderOf(ITCDesignFolderOf(first)) + "/confignamelist.dat";
+  DeleteConfigFileNames();
+  hb().expectOpenFile("enter table of config series names", {list});
+  hb().expectInput("1-dim or 2-dim?", "3");
+  ASSERT_TRUE(hb().window().Command(582));
+  EXPECT_EQ(nConfigFileNames, 0);
+  hb().expectOpenFile("enter table of config series names", {list});
+  hb().expectInput("1-dim or 2-dim?", "1");
+  hb().expectMessageBox("could not open " + first, plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(582));
+  EXPECT_EQ(nConfigFileNames, 2);
+  EXPECT_TRUE(b1dmap);
+  released("read list");
 }
 
 // The linear regime (c = 10, noise 1 % of the first heat): the interval of log K is symmetric
