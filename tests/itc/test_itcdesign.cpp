@@ -644,6 +644,16 @@ TEST_F(ITCDesignCommands, IntervalsFollowTheCValueWindow) {
   ASSERT_TRUE(hb().window().Command(582));
   hb().setAutoAcknowledge(false);
   ASSERT_EQ(nResults, 6);
+  // The suggestions for a name with "log10(K": b ± 2 in steps of 0.01.
+  std::vector<std::string> suggested;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "input" && (e.text.find("value for search") != std::string::npos ||
+                              e.text.find("search step-size") != std::string::npos))
+      suggested.push_back(e.answer);
+  ASSERT_EQ(suggested.size(), 3u);
+  EXPECT_NE(suggested[0].find("suggested 8.000000"), std::string::npos) << suggested[0];
+  EXPECT_NE(suggested[1].find("suggested 4.000000"), std::string::npos) << suggested[1];
+  EXPECT_NE(suggested[2].find("suggested 1.000000e-02"), std::string::npos) << suggested[2];
   EXPECT_EQ(pESErrorSurfacePlot, nullptr);  // no map for one dimension
   EXPECT_EQ(Lines(dir_ + "window.talvorn_series/log10(KAB).dat").size(), 6u);
 
@@ -725,9 +735,16 @@ TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
   ASSERT_TRUE(hb().window().Command(582));
   released("cancel");
   EXPECT_EQ(nResults, 0);
-  // A key press during the first search: that configuration records the interruption.
+  // A key press during the first search: that configuration records the interruption. Its step
+  // of 0.00001 over a range of 1 would take 100000 steps: it becomes 0.0001, with the message.
   choose();
-  settings();
+  hb().expectInput("please enter P", "0.683");
+  hb().expectInput("maximum value", "6.5");
+  hb().expectInput("minimum value", "5.5");
+  hb().expectInput("search step-size", "0.00001");
+  hb().expectMessageBox("# of steps between min and max could exceed 10000 - reducing stepsize to 0.000100",
+                        plat::IDOK);
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
   hb().injectKeyAtPoll(2000);
   ASSERT_TRUE(hb().window().Command(582));
   released("interrupt");
@@ -751,6 +768,61 @@ TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
   hb().expectMessageBox("could not open " + first, plat::IDOK);
   ASSERT_TRUE(hb().window().Command(582));
   released("missing");
+  // Without a series in memory the list is read from disk after the dimension is given; a
+  // dimension other than 1 or 2 ends the command.
+  const std::string list = ITCDesignFolderOf(ITCDesignFolderOf(first)) + "/confignamelist.dat";
+  DeleteConfigFileNames();
+  hb().expectOpenFile("enter table of config series names", {list});
+  hb().expectInput("1-dim or 2-dim?", "3");
+  ASSERT_TRUE(hb().window().Command(582));
+  EXPECT_EQ(nConfigFileNames, 0);
+  hb().expectOpenFile("enter table of config series names", {list});
+  hb().expectInput("1-dim or 2-dim?", "1");
+  hb().expectMessageBox("could not open " + first, plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(582));
+  EXPECT_EQ(nConfigFileNames, 2);
+  EXPECT_TRUE(b1dmap);
+  released("read list");
+}
+
+// The linear regime (c = 10, noise 1 % of the first heat): the interval of log K is symmetric
+// about the best fit, and the same noise draws at twice the noise give twice the width.
+TEST_F(ITCDesignCommands, LinearRegimeIntervalIsSymmetricAndScalesWithTheNoise) {
+  ShowWindow();
+  const std::string folder = dir_ + "linear.talvorn_series/";
+  fs::create_directories(folder);
+  hb().setAutoAcknowledge(true);
+  for (int k = 1; k <= 2; ++k) {
+    std::unique_ptr<CExperiment> t[2] = {nullptr, Template(10, 120, 100.0f * k)};
+    std::snprintf(t[1]->ExperimentFileName, 260, "titration");
+    // As the experiment dialog leaves a template: no baseline floated (a baseline floated at 0
+    // stops the constrained refits of the search; see the fitting engine's zero-step rule).
+    t[1]->blocalAutoVaryBaseline = false;
+    CExperiment* tp[2] = {nullptr, t[1].get()};
+    float ninj[2] = {0, 25}, vol[2] = {0, 10};
+    char save[260];
+    std::snprintf(save, sizeof save, "%s", (folder + "noise" + std::to_string(k) + ".talvorn").c_str());
+    ResetRandomGenerators();  // the same draws for both
+    ASSERT_TRUE(MakeSimulatedITCconfigFromScratch(true, &W(), save, 1, tp, ninj, vol));
+    if (k == 1) DeleteConfigFileNames();
+    AddConfigFileName(save, 1, 10.0f, 0.0f);
+  }
+  SetSeriesDimension(1);
+  hb().expectDialog("A + B <--> AB", {});
+  ExpectChoice(true);
+  ExpectSearch("0.683", "6.5", "5.5", "0.002");
+  ASSERT_TRUE(hb().window().Command(582));
+  hb().setAutoAcknowledge(false);
+  ASSERT_EQ(nResults, 2);
+  double width[3] = {};
+  for (int k = 1; k <= 2; ++k) {
+    const std::vector<std::string> own = Lines(folder + "noise" + std::to_string(k) + ".talvorn/log10(KAB).dat");
+    ASSERT_EQ(own.size(), 4u);
+    const double best = std::stod(own[0].substr(10)), lo = std::stod(own[2]), up = std::stod(own[3]);
+    EXPECT_NEAR((up - best) / (best - lo), 1.0, 0.1) << k;
+    width[k] = up - lo;
+  }
+  EXPECT_NEAR(width[2] / width[1], 2.0, 0.1);
 }
 
 }  // namespace
