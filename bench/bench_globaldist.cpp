@@ -1,5 +1,5 @@
 // The global c(s) of 40 scans × 400 points with 100 s-values (0.5–15.35 S, f/f0 1.3, TI + RI)
-// of three species: one run inside a fit (species signals serially, normal equations, plain
+// of three species with noise 0.005: one run inside a fit (species signals serially, normal equations, plain
 // solve), the normal equations alone, GlobalCholNNLS, the alternation and refinement, and the
 // Tikhonov search at P 0.7.
 #include <benchmark/benchmark.h>
@@ -33,7 +33,7 @@ namespace {
 // The experiment with its work space kept (as during a fit) after one plain run.
 CExperiment& Shared() {
   static std::unique_ptr<CExperiment> x = [] {
-    auto e = LoadThreeSpeciesCs("globaldist");
+    auto e = LoadThreeSpeciesCs("globaldist", 0.005);
     bWITHMULTITHREAD = false;
     bContinuousSDistribution = true;
     bExportNormalEquations = false;

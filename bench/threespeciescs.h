@@ -1,6 +1,6 @@
 // The c(s) data set of the distribution benchmarks: 40 interference scans × 400 points of three
 // species (2.0, 5.0, 9.5 S, f/f0 1.3; 0.3, 0.4, 0.3) made by the ordinary evaluation, with TI and
-// RI noise fitted, loaded as experiment 1.
+// RI noise fitted, loaded as experiment 1; Gaussian noise of sigma added when given.
 #pragma once
 
 #include <unistd.h>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,7 @@
 #include "parameters/ormodels.h"
 #include "shell/preferences.h"
 
-inline std::unique_ptr<CExperiment> LoadThreeSpeciesCs(const char* tag) {
+inline std::unique_ptr<CExperiment> LoadThreeSpeciesCs(const char* tag, double sigma = 0) {
   bAlwaysCheckFileTimestamp = false;
   auto d = std::filesystem::temp_directory_path() / (std::string("talvorn_bench_") + tag + "_" + std::to_string(getpid()));
   std::filesystem::create_directories(d);
@@ -60,8 +61,11 @@ inline std::unique_ptr<CExperiment> LoadThreeSpeciesCs(const char* tag) {
   NoAlgebOpt = true;
   x->RunSedimentation(nullptr);
   NoAlgebOpt = false;
+  std::mt19937 gen(5);
+  std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
   for (int k = 1; k <= x->NFILES; ++k)
-    for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAData[k][i] = x->ppAFit[k][i];
+    for (int i = 1; i <= x->NDAT[k]; ++i)
+      x->ppAData[k][i] = static_cast<float>(x->ppAFit[k][i] + (sigma > 0 ? noise(gen) : 0.0));
   x->MakeCommonDataAvgs();
   x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
   AllocateExperimentArray();

@@ -62,8 +62,6 @@ int gTableN = 0;  // length of the table arrays
 
 constexpr float kEps = 1e-6f;
 
-bool TwoDMode() { return b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis; }
-
 void CannotOpen(const std::string& name) {
   char text[400];
   std::snprintf(text, sizeof text, "\n\aAttention: could not open %s", name.c_str());
@@ -527,8 +525,9 @@ void WriteDistributionToDisk() {
 bool ImportResults(double* pAmps, double* pDist) {
   const int n = nDistribSpecies, E = iMappedMaxExp;
   if (!EXTERNALCONCSFILE[0]) {
-    std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s_expamps.mat", RESULTSFILE2D);
-    std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s_distconcs.mat", RESULTSFILE2D);
+    const std::string R = RESULTSFILE2D;
+    std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s_expamps.mat", R.c_str());
+    std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s_distconcs.mat", R.c_str());
   }
   std::vector<double> c(static_cast<size_t>(n) + 1), a(static_cast<size_t>(E) + 1);
   auto readAll = [&](const char* name, std::vector<double>& v, int count) {

@@ -322,7 +322,11 @@ double Adiabatroot(double (*func)(double, double*, double*), double x1, double i
       }
       if (sofarbesty != 0) better();
     } else if (notWorse && std::fabs(y) > 0.001 && !converging) {
-      h = y < 0 ? 0.125 : -0.125;
+      // Steps of 0.125 while the root is not yet bracketed, doubled (up to the largest step)
+      // while they keep the direction: near a ratio of 1 (many data points) this stretch can
+      // span ten units of log strength.
+      const double dir = y < 0 ? 1.0 : -1.0;
+      h = dir * (h * dir > 0 ? std::fmin(std::fmax(2 * std::fabs(h), 0.125), hmax) : 0.125);
       if (y * sofarbesty < 0) {
         h *= 0.5;
         converging = true;

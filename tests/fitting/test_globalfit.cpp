@@ -6,7 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
 #include "distributions/kernelstate.h"
+#include "parameters/ormodels.h"
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
@@ -105,6 +108,26 @@ TEST_F(GlobalFitTest, DistributionCommandsActOnlyInContinuousModes) {
   EXPECT_EQ(Boxes("distribution"), 0);
   EXPECT_EQ(Boxes("could not open"), 0);
   EXPECT_FALSE(bSimulationOutput);
+}
+
+// "Global Discrete Distribution": the fit floats s and D of the species while its amount and the
+// noise follow by least squares at every trial; from 10 % off it finds the species that made
+// the data, and the amount is copied back into the component.
+TEST_F(GlobalFitTest, DiscreteDistributionFitRecoversTheSpecies) {
+  auto x = MakeExperiment();
+  bDiscreteDistribution = true;
+  bExportNormalEquations = false;
+  pfSed[1] = 1.1f * s;
+  pfDiffCoeff[1] = 0.9f * D;
+  FITTOL = 0.001f;
+  W().CmFitStart();
+  bDiscreteDistribution = false;
+  bExportNormalEquations = true;
+  EXPECT_NEAR(pfSed[1], s, 0.005 * s);
+  EXPECT_NEAR(pfDiffCoeff[1], D, 0.03 * D);
+  EXPECT_NEAR(pfConcentration[1], c0, 0.01 * c0);
+  EXPECT_NEAR(x->xConcentrationFactor, 1.0, 1e-9);  // the one experiment's amplitude
+  EXPECT_FALSE(bInContiOpt);
 }
 
 }  // namespace
