@@ -141,13 +141,12 @@ void CmwlXSet::AddTotalConcPenalty(MWLMatrix& A, std::vector<double>& b, double 
   if (alpha < 0 || ppdMultiWLTotalConcsCountWeights.size() < NMAXWL) return;
   const int n = nMultiWLlistalloc;
   const double lambda = alpha * TotalConcPenaltyScale() * 0.01 / NMULTIWLVEL;
-  const double target[] = {0, dMultiWLTotalConc1, dMultiWLTotalConc2, dMultiWLTotalConc3};
   for (int c = 1; c <= NMULTIWLVEL; ++c) {
-    // A target of 0 means none: that chromophore's total is left free, as in the defect.
-    if (target[c] == 0) continue;
     const double* W = ppdMultiWLTotalConcsCountWeights[c];
     const double g = lambda * pMultiWLTotalConcVecGamma[c];
     const double V = pMultiWLTotalConcVec[c];
+    // A target of 0 means none: that chromophore's total is left free, as in the defect.
+    if (V == 0) continue;
     for (int u = 1; u <= n; ++u) {
       if (W[u] == 0) continue;
       b[u] += g * V * W[u];
