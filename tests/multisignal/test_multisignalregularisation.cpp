@@ -20,6 +20,8 @@ TEST_F(MultiSignalRegularisation, SecondDifferencePatternOnlyAboveFivePoints) {
     Discrete(1, 9.0);
     Segment(1.0f, 6.0f, m);
     MakeGlobalMCDLists();
+    MWLMakePriorProb();  // flat priors mapped to the ranks, as the run does
+    MWLMapPrior(Cont1Indx, Cont2Indx, Cont3Indx);
     CmwlXSet::SetMWLMode(1, 1, 0, 0);
     CmwlXSet::SetNSpec();
     CmwlXSet set;
