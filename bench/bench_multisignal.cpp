@@ -173,6 +173,7 @@ void BM_MultiSignalConstraintSearch(benchmark::State& st) {
   p.set->SolveRegularized();
   p.set->ReportChromophoreTotalConc();
   dMultiWLTotalConc1 = 1.3 * p.set->dFoundTotalConc1;  // 30 % above what the data say
+  p.set->MakeTotalConcContributionsWeights();
   for (auto _ : st) {
     dMultiWLTotalConcRegAlpha = -1;
     p.set->AutoAdjustWLTotalConcRegularization();

@@ -117,6 +117,11 @@ void ReleaseListArrays() {
                        &PriorProbMWLSeg21P, &PriorProbMWLSeg22P, &PriorProbMWLSeg23P,
                        &PriorProbMWLSeg31P, &PriorProbMWLSeg32P, &PriorProbMWLSeg33P};
   for (double** p : priors) DeleteArray(*p);
+  // The multi-signal prior maps point into the arrays just released.
+  for (double** p : {&MapPriorProbMWLSeg11P, &MapPriorProbMWLSeg12P, &MapPriorProbMWLSeg13P,
+                     &MapPriorProbMWLSeg21P, &MapPriorProbMWLSeg22P, &MapPriorProbMWLSeg23P,
+                     &MapPriorProbMWLSeg31P, &MapPriorProbMWLSeg32P, &MapPriorProbMWLSeg33P})
+    *p = nullptr;
   oldnspecies1 = oldnspecies2 = oldnspecies3 = 0;
   nAllocDisc = 0;
 }

@@ -435,6 +435,7 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   const bool valid = MultiWLExtinctionsValid(n);
   MakeGlobalMCDLists();
   MakeMultiWLactivediscE();
+  MWLMapPrior(Cont1Indx, Cont2Indx, Cont3Indx);  // the rebuilt lists hold new prior arrays
   for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];
     if (!e || !e->bIsActive) continue;

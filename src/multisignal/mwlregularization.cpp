@@ -141,13 +141,12 @@ void CmwlXSet::AddTotalConcPenalty(MWLMatrix& A, std::vector<double>& b, double 
   if (alpha < 0 || ppdMultiWLTotalConcsCountWeights.size() < NMAXWL) return;
   const int n = nMultiWLlistalloc;
   const double lambda = alpha * TotalConcPenaltyScale() * 0.01 / NMULTIWLVEL;
-  const double target[] = {0, dMultiWLTotalConc1, dMultiWLTotalConc2, dMultiWLTotalConc3};
   for (int c = 1; c <= NMULTIWLVEL; ++c) {
-    // A target of 0 means none: that chromophore's total is left free, as in the defect.
-    if (target[c] == 0) continue;
     const double* W = ppdMultiWLTotalConcsCountWeights[c];
     const double g = lambda * pMultiWLTotalConcVecGamma[c];
     const double V = pMultiWLTotalConcVec[c];
+    // A target of 0 means none: that chromophore's total is left free, as in the defect.
+    if (V == 0) continue;
     for (int u = 1; u <= n; ++u) {
       if (W[u] == 0) continue;
       b[u] += g * V * W[u];
@@ -279,13 +278,14 @@ void CmwlXSet::MultiWLContiRegularization() {
   MultiWLalphascale = trace / (6.0 * n - 12.0);
   double x1 = std::log(1e-7), x2 = std::log(10.0 * n);
   InitialdMultiWLTotalConcRegAlpha = dMultiWLTotalConcRegAlpha;
-  const double r1 = MultiWLRegOptiSim(x1);
+  // A data set fitted exactly has no ratio to reach; a first trial above the target (or one
+  // the solver failed) leaves nothing to search for. The unregularised solution stays.
+  const double r1 = MultiWLsosq0 > 0 ? MultiWLRegOptiSim(x1) : 1.0;
   double f1 = r1, f2 = 0;
   if (r1 > 0) {
-    // Already above the target at the smallest weight, or the solver failed there: there is
-    // nothing to search for. The unregularised solution stays.
-    plat::MessageBox("regularization not possible: the smallest weight already exceeds the target "
-                     "chi-square ratio, or the solver failed; solution without regularization",
+    plat::MessageBox("regularization not possible: the data are fitted exactly, the smallest weight "
+                     "already exceeds the target chi-square ratio, or the solver failed; solution "
+                     "without regularization",
                      "ERROR DURING REGULARIZATION", plat::MB_OK, false);
     MultiWLMakeRegularizedNormalMatrix_MC(0);
     if (SolveRegularized()) MultiWLCurrentSOSQ = MultiWLCalculateSOSQ();

@@ -1,5 +1,6 @@
 // The multi-signal parameter dialog and the D-norm and condition calculators, driven through
 // the main window on the scripted back end.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -239,6 +240,30 @@ TEST_F(MultiSignalDialog, ModeRunsFromSelectionToTheCopiedTable) {
   hb().expectMessageBox("copy discrete species to clipboard?", plat::IDYES);
   W().CmCopyDistribTable();
   EXPECT_NE(hb().clipboardText().find("4"), std::string::npos) << hb().clipboardText();
+  // A parameter file of the mode with a segment: reading it sizes every experiment's storage.
+  nMCDspecies1 = 5, MCDsmin1 = 1, MCDsmax1 = 5, MCDff01 = 1.2f, MCDlinlog1 = true;
+  const std::string par = dir_ + "mwl.par";
+  ASSERT_TRUE(W().SaveGlobalParams(par.c_str()));
+  nMCDspecies1 = 0;
+  MakeGlobalMCDLists();
+  ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(nMCDspecies1, 5);
+  EXPECT_EQ(nMCDlist, 6);
+  for (int x : {1, 2}) {
+    EXPECT_EQ(ppAllExperiments[x]->MCDLammFitnmws, 6) << x;
+    EXPECT_EQ(ppAllExperiments[x]->MCDNormalEquationnmws, 6) << x;
+  }
+  W().CmSimulate();
+  EXPECT_EQ(ppmwlXSets[1]->MultiWLncont1alloc, 5);
+  // The priors of the segment's components, signal by signal (flat priors: 1).
+  hb().expectMessageBox("copy prior of continuous segment 1 to clipboard?", plat::IDYES);
+  hb().expectInput("WL or Chromophore #", "1");
+  hb().expectInput("WL or Chromophore #", "2");
+  W().CmCopyPriorTable();
+  const std::string prior = hb().clipboardText();
+  EXPECT_EQ(std::count(prior.begin(), prior.end(), '\n'), 5) << prior;
+  EXPECT_NE(prior.find("\t1"), std::string::npos) << prior;
+
   hb().expectMessageBox("2 wavelengths correct?", plat::IDYES);
   hb().expectMessageBox("standard configuration", plat::IDNO);
   for (const char* a : {"1", "2", "1", "1"}) hb().expectInput("Experiment", a);

@@ -20,6 +20,8 @@ TEST_F(MultiSignalRegularisation, SecondDifferencePatternOnlyAboveFivePoints) {
     Discrete(1, 9.0);
     Segment(1.0f, 6.0f, m);
     MakeGlobalMCDLists();
+    MWLMakePriorProb();  // flat priors mapped to the ranks, as the run does
+    MWLMapPrior(Cont1Indx, Cont2Indx, Cont3Indx);
     CmwlXSet::SetMWLMode(1, 1, 0, 0);
     CmwlXSet::SetNSpec();
     CmwlXSet set;
@@ -146,7 +148,7 @@ TEST_F(TotalConcentration, RelativeFormWeighsByTheInverseTarget) {
 
 class Tikhonov : public MultiSignalTest {
  protected:
-  void Make(int npoints) {
+  void Make(int npoints, double sigma = 0.005) {
     Segment(1.0f, 8.0f, npoints);
     bExtInChromophoreMultiples = false;
     MultiWLExtCont1[1][1] = 1;
@@ -154,7 +156,7 @@ class Tikhonov : public MultiSignalTest {
     Ready(1);
     std::vector<double> amps(nMCDlist + 1, 0.0);
     for (int i = 1; i <= nMCDlist; ++i) amps[i] = 0.1 * std::exp(-0.5 * std::pow((MCDcont1S[i] - 4.0) / 0.8, 2));
-    DataFromBases(*x_, amps, 0.005);
+    DataFromBases(*x_, amps, sigma);
     MCDWithTikhReg = true;
   }
   CExperiment* x_ = nullptr;
@@ -198,6 +200,18 @@ TEST_F(Tikhonov, ConfidenceLevelsAndResolutionsWithoutASearch) {
   bInMCDOpt = true;
   RunMultiWLContiDisc(nullptr);
   bInMCDOpt = false;
+}
+
+// Noise-free data are fitted exactly: there is no ratio to search for; the unregularised
+// solution stays, with one message.
+TEST_F(Tikhonov, NoSearchForExactlyFittedData) {
+  Make(20, 0.0);
+  MCDWPval = 0.7f;
+  hb().expectMessageBox("regularization not possible", plat::IDOK);
+  RunMultiWLContiDisc(nullptr);
+  const CmwlXSet& set = *ppmwlXSets[1];
+  EXPECT_EQ(set.MultiWLalphaopt, 0);
+  EXPECT_EQ(set.MultiWLCurrentSOSQ, set.MultiWLsosq0);
 }
 
 TEST_F(Tikhonov, PAboveOneIsTheRatioItself) {
