@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "kit/cwinplot.h"
+#include "kit/screenbutton.h"
 #include "tools/ebelplot.h"
 #include "tools_fixture.h"
 
@@ -184,6 +186,53 @@ TEST_F(EbelPlot, SavedFilesHoldTheShownCurves) {
   bool told = false;
   for (const auto& e : Boxes()) told = told || e.text.find("please find files") == 0;
   EXPECT_TRUE(told);
+}
+
+}  // namespace
+
+namespace {
+
+using EbelPlotFigure = ToolsTest;
+
+// The command: a new figure at the middle f/f0 with 19 buttons; an edited value shows at once and
+// recalculates only on Yes; the command again replaces the figure; Escape empties it.
+TEST_F(EbelPlotFigure, CommandButtonsSliderAndEscape) {
+  EbelPlotCommand(nullptr);
+  ASSERT_NE(pCEbelPlot, nullptr);
+  CXEbelPlotFigure& f = *pCEbelPlot;
+  EXPECT_TRUE(f.bShowPlot);
+  EXPECT_EQ(f.currentHMetaFilenumber, 11);
+  ASSERT_NE(f.ppISOPButtons, nullptr);
+  EXPECT_STREQ(f.ppISOPButtons[1]->ButtonText, "smin (H2O) = 4.5");
+  EXPECT_STREQ(f.ppISOPButtons[10]->ButtonText, "MD/M (bound)=1.0140");
+  ASSERT_NE(f.pISOPPlot3d->GetHMetaFile3d(21), nullptr);
+  const float before = f.sminHmat[11][50];
+  auto& be = Backend();
+  be.expectInput("lower limit of s in H2O", "4.4");
+  be.expectMessageBox("recalculate now?", plat::IDNO);
+  f.ISOPButtonActions(1, nullptr);
+  EXPECT_EQ(f.BV_SMINH, 4.4f);
+  EXPECT_STREQ(f.ppISOPButtons[1]->ButtonText, "smin (H2O) = 4.4");
+  EXPECT_EQ(f.sminHmat[11][50], before);
+  be.expectInput("upper limit of s in H2O", "4.7");
+  be.expectMessageBox("recalculate now?", plat::IDYES);
+  f.ISOPButtonActions(2, nullptr);
+  EXPECT_NE(pCEbelPlot->sminHmat[11][50], before);
+  // The slider: the shown index does nothing, another replays.
+  f.SliderActionMove(nullptr, 0.5f);
+  EXPECT_EQ(f.currentHMetaFilenumber, 11);
+  f.SliderAction(nullptr, 2.0f);
+  EXPECT_EQ(f.currentHMetaFilenumber, 21);
+  EXPECT_EQ(f.HoldDCtmp, nullptr);
+  // Again: defaults; then Escape empties it.
+  EbelPlotCommand(nullptr);
+  EXPECT_EQ(pCEbelPlot->BV_SMINH, 4.5f);
+  pCEbelPlot->DeleteIsoPPlot3d(true);
+  EXPECT_FALSE(pCEbelPlot->bShowPlot);
+  EXPECT_EQ(pCEbelPlot->pISOPPlot3d, nullptr);
+  EXPECT_EQ(pCEbelPlot->ppISOPButtons, nullptr);
+  delete pCEbelPlot;
+  pCEbelPlot = nullptr;
 }
 
 }  // namespace
