@@ -224,3 +224,33 @@ TEST_F(EarlierSolverSingleSpecies, ConstantForceTransientFollowsTheSeries) {
       EXPECT_NEAR(FitAt(scan, men + x), c, 2e-3 * c) << "scan " << scan << ", x = " << x;
     }
 }
+
+// The external-loading cell: its loaded amount is 1.2 × the channel area ∫ w(r) dr of
+// ExternalLoadFun (parallel walls, then the constriction narrowing linearly towards the bottom),
+// the mass matrix agrees with the node masses (column sums), also in the elements the
+// constriction cuts, which are integrated numerically, and sedimentation keeps the amount.
+TEST_F(EarlierSolverSingleSpecies, ExternalLoadingCellAmountAndMassMatrix) {
+  Experiment({1500, 3000});
+  bExternalLoad = true;
+  Prepare(240, 1.0, 4, 6e-7);
+  InitializeSpecGeomFun();
+  const double b = SimBottom, cut = ExtLoadOilCutR, c = ExtLoadConstriction, d = ExtLoadCutDR;
+  ASSERT_GT(cut, SimMeniscus);
+  ASSERT_LT(cut, b);
+  const double area = (cut - SimMeniscus) + (b - cut) - c / (2 * d) * (b - cut) * (b - cut);
+  const double loaded = CCNCalculateSpecialGeomMass();
+  EXPECT_NEAR(loaded, 1.2 * area, 1e-6 * loaded);
+  CCNCalculateSpecialGeomPhi();
+  const int n = nGridSize;
+  for (int j = 1; j <= n; ++j) {
+    double column = (j > 1 ? bup[j - 1] : 0) + bdiag[j] + (j < n ? bsub[j + 1] : 0);
+    EXPECT_NEAR(column, SpecGeomMassi(j), 1e-9 * SpecGeomMassi(j)) << "node " << j;
+  }
+  // Sedimentation into the constriction keeps the amount.
+  pSimExperiment = xp_.get();
+  CCNCompleteEvolution();
+  pSimExperiment = nullptr;
+  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  EXPECT_GT(Free[n], 2.0);  // material has piled up at the bottom
+  EXPECT_NEAR(CCNCalculateSpecialGeomMass(), loaded, 1e-8 * loaded);
+}
