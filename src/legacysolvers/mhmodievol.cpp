@@ -159,6 +159,12 @@ void MHMDtridag(double* a, double* b, double* c, double* r, double* u, int n) {
 double MHMDTestMaxRelativeDifference() { return MDTestMaxRelativeDifference(); }
 
 void MHMoDiInitializeGridAndMatrices() {
+  MHLayGrid();
+  for (int k = 1; k <= nGridSize; ++k) StoreRow(k, MakeRow(k));
+  FindCornerRows();
+}
+
+void MHLayGrid() {
   const int n = nGridSize;
   const double m = Meniscus(), b = Bottom();
   nswaps = 0;
@@ -173,8 +179,6 @@ void MHMoDiInitializeGridAndMatrices() {
   for (int i = 2; i <= n - 1; ++i)
     mhr[i] = Grid[i] = m * std::pow(BotMenRatio, (i - 1.5) / (n - 1));
   mhr[n] = Grid[n] = b;
-  for (int k = 1; k <= n; ++k) StoreRow(k, MakeRow(k));
-  FindCornerRows();
   const double* x = mhr;
   vnn = b * b / 3 - b * x[n - 1] / 6 - x[n - 1] * x[n - 1] / 6;
   vn1 = (x[2] * x[2] + m * x[2] - 2 * m * m) / 6;
@@ -280,7 +284,9 @@ void MHMDBookKeeping() {
   if (TESTRUN) Mass = MHMoDiCalculateMass();
 }
 
-void MHMoDiSwapIndicees() {
+void MHMoDiSwapIndicees() { MHSwapNodes(SimSedCoeffMo, SimDiffcoeffMo); }
+
+void MHSwapNodes(double sedcoeff, double diffcoeff) {
   const int n = nGridSize;
   const double m = Meniscus(), b = Bottom();
   const double tau = ElapsedTime - LastSwapTime;
@@ -296,14 +302,14 @@ void MHMoDiSwapIndicees() {
                                  2 * x[n - 2] * x[n - 2]) / 6);
   cnnm1 = c[n - 2];
   cnn = (mold - cnnm1 * vnnm1) / vnn;
-  if (SimSedCoeffMo > 0 && cnn < cnnm1) {
+  if (sedcoeff > 0 && cnn < cnnm1) {
     // No dip at the bottom of a sedimenting solute: both bottom nodes take one value. Node
     // n − 1 also weighs in the element left of it (w), so the value keeps the mass there too.
     const double w = (x[n - 1] - x[n - 2]) * (2 * x[n - 1] + x[n - 2]) / 6;
     cnn = cnnm1 = (mold + cnnm1 * w) / (vnn + vnnm1 + w);
   }
   // Meniscus: a new node enters next to it.
-  if (SimDiffcoeffMo == 0 && SimSedCoeffMo > 1e-10) {
+  if (diffcoeff == 0 && sedcoeff > 1e-10) {
     cn1 = 0;
     cn2 = (MHMass(1) * zeitfact * c[1] +
            (zeitfact * (x[2] * x[2] / 3 - x[2] * x[1] / 6 - x[1] * x[1] / 6) - vn3) * c[2]) /

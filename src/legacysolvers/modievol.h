@@ -126,6 +126,12 @@ void MHMDOneStepCorrect();
 void MHMDBookKeeping();
 void MHMDCalculatePhiandE(double timeinc);
 void MHMoDiInitializeGridAndMatrices();
+// The moving-hat grid of the run (inner nodes geometric between meniscus and bottom) with the
+// swap interval and the end-element masses, for GridSedCoeff ≥ 0 at SimOmega.
+void MHLayGrid();
+// The swap of a species of s (S) and D (cm²/s): inner values shift one node, the end values
+// follow from the amounts so that the total is kept.
+void MHSwapNodes(double sedcoeff, double diffcoeff);
 void MoDiMakeCorner2x2s();
 void MoDiMakeNextCorners(double t);
 void MoDiTempUpdateMHGrid(double afterlastswap);

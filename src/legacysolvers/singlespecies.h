@@ -36,3 +36,19 @@ double CCNCalculateSpecialGeomMass();
 // and the residues of unit vectors solved and multiplied back (0 to rounding when the bottom is
 // closed).
 void CheckMassBalanceMatrices();
+
+// ---- Moving hat -------------------------------------------------------------------------------
+// One species of s = SimSedcoeff ≥ 0 on the moving-hat grid (GridSedCoeff = s under
+// bAutoGridSed): fixed steps of MaxRelativeIncrease × the swap interval (at most one interval),
+// the first of 1 s, cut at swaps, scans and the end of the ramp; a swap after every interval.
+// A negative grid coefficient runs the static-grid driver instead.
+void MHCompleteEvolution();
+double MHPropagateInTime();
+// One Crank-Nicolson step on the moving grid: mass and transport bands at both ends of the step
+// (ends of the cell placed on the reference grid, diffusion scaled by the grid's expansion),
+// the mass averaged over the step; every pivot tested.
+void MHOneStep(double timeinc);
+void MHSwapIndicees();
+void InitializeGridAndMatrices();
+double MHCalculateMass();  // amount in the 2-degree, 1.2 cm sector
+void MHtridag(double* a, double* b, double* c, double* r, double* u, int n);

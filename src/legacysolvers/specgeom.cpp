@@ -41,9 +41,13 @@ double Hat(double r, double left, double centre, double right) {
   if (r == centre) return 1;
   return r < centre ? (r - left) / (centre - left) : (right - r) / (right - centre);
 }
+// Midpoint of the piece being integrated: on a node (a kink of the hat) the slope is the one on
+// the side of the piece, so that the integrand is smooth up to the piece's ends.
+double pieceMid = 0;
 double HatSlope(double r, double left, double centre, double right) {
-  if (r <= left || r >= right || r == centre) return 0;
-  return r < centre ? 1 / (centre - left) : -1 / (right - centre);
+  const double side = (r == left || r == centre || r == right) ? pieceMid : r;
+  if (side <= left || side >= right) return 0;
+  return side < centre ? 1 / (centre - left) : -1 / (right - centre);
 }
 double ChannelWidth(double r) { return pChannelWidthFun ? pChannelWidthFun(r) : 1.0; }
 
@@ -53,6 +57,35 @@ void Support(int node, double& left, double& centre, double& right) {
   centre = Grid[node];
   left = node == 1 ? Grid[1] - 0.1 : Grid[node - 1];
   right = node == n ? Grid[n] + 0.1 : Grid[node + 1];
+}
+
+// Romberg integration converges fast only for smooth integrands: the interval is cut at the grid
+// nodes inside it (the kinks of the hats) and at the start of the external-loading cell's
+// constriction (the kink of its width), and each piece integrated on its own, with the hat
+// slopes of that piece also at its ends. Over a kink, or with a slope of 0 at a piece's end,
+// the extrapolation misjudged its error: mass matrix and node masses disagreed by 1e-5 and the
+// transport columns by 6e-4 next to the constriction, and the cell lost material.
+double PiecewiseQromb(double (*integrand)(double), double a, double b) {
+  double cuts[4];
+  int nc = 0;
+  for (int i = 1; i <= nGridSize && nc < 3; ++i)
+    if (Grid[i] > a && Grid[i] < b) cuts[nc++] = Grid[i];
+  if (bExternalLoad && ExtLoadOilCutR > a && ExtLoadOilCutR < b) {
+    int pos = nc;
+    while (pos > 0 && cuts[pos - 1] > ExtLoadOilCutR) cuts[pos] = cuts[pos - 1], --pos;
+    cuts[pos] = ExtLoadOilCutR;
+    ++nc;
+  }
+  double sum = 0, left = a;
+  for (int c = 0; c <= nc; ++c) {
+    double right = c < nc ? cuts[c] : b;
+    if (right > left) {
+      pieceMid = 0.5 * (left + right);
+      sum += qromb(integrand, left, right);
+    }
+    left = right;
+  }
+  return sum;
 }
 
 // Integral of `integrand` over the overlap of the supports of P_i and P_k; 0 when they do not
@@ -78,7 +111,7 @@ double OverlapIntegral(int i, int k, double (*integrand)(double)) {
   } else {
     return integraltmp = 0;
   }
-  return integraltmp = qromb(integrand, a, b);
+  return integraltmp = PiecewiseQromb(integrand, a, b);
 }
 
 double MassIntegral(int i) {
@@ -86,7 +119,7 @@ double MassIntegral(int i) {
   if (i < 1 || i > n) return 0;
   Support(i, Pirleft, Pircenter, Pirright);
   double a = i == 1 ? Grid[1] : Grid[i - 1], b = i == n ? Grid[n] : Grid[i + 1];
-  return integraltmp = qromb(SpecGeomMassiFun, a, b);
+  return integraltmp = PiecewiseQromb(SpecGeomMassiFun, a, b);
 }
 
 bool Linear() { return bLammLinear || bConstantForceLamm; }

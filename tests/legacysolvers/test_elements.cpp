@@ -148,10 +148,11 @@ TEST(GlobalArrayRomberg, DocumentedCases) {
 TEST_F(GlobalArrayElements, SpecialGeometries) {
   const int n = 9;
   StaticGrid(n, 6.0f, 7.0f);  // h = 0.125
-  // The numerical sector elements: mass to the integration tolerance, derivative elements
-  // slightly low because their integrands vanish at the nodes the first levels sample.
+  // The numerical elements equal the integrals to the integration tolerance, the derivative
+  // elements too (their hat slopes hold up to the ends of each piece integrated).
   pChannelWidthFun = nullptr;
-  EXPECT_NEAR(SpecGeomA1ik(1, 1), 7.9952, 5e-5);
+  EXPECT_NEAR(SpecGeomA1ik(1, 1), 8.0, 1e-5);
+  EXPECT_NEAR(SpecGeomA1ik(4, 5), -8.0, 1e-5);
   EXPECT_NEAR(SpecGeomMassi(4), 0.125, 1e-6);
   EXPECT_NEAR(SpecGeomBik(4, 5), 0.125 / 6, 1e-7);
   EXPECT_EQ(SpecGeomBik(2, 5), 0.0);

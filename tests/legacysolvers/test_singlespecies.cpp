@@ -48,6 +48,17 @@ class EarlierSolverSingleSpecies : public GlobalArrayRunTest {
     SimDiffcoeff = D;
     StartClock(x.pAllParams[x.CTIMEORDER[1]].ElapsedSeconds);
   }
+  // The moving-hat family for n nodes, loading 1, steps of a tenth of the swap interval, the
+  // scans going to the experiment.
+  void PrepareMovingHat(int n, double s, double D) {
+    Prepare(n, 1.0, s, D);
+    bMovingGrid = true, bClaverieCN = false, bAutoGridSed = true;
+    RemoveIterationVectors();
+    ASSERT_TRUE(InitializeIterationVectors());
+    for (int i = 1; i <= n; ++i) Free[i] = 1.0;
+    MaxRelativeIncrease = 0.1;
+    pSimExperiment = xp_.get();
+  }
   // fixeddt > 0: steps of that length (s), else the adaptive control with the settings.
   void RunCCN(int n, double c0, double s, double D, double fixeddt = 0) {
     Prepare(n, c0, s, D);
@@ -223,4 +234,90 @@ TEST_F(EarlierSolverSingleSpecies, ConstantForceTransientFollowsTheSeries) {
       double c = series(x, times[scan - 1]);
       EXPECT_NEAR(FitAt(scan, men + x), c, 2e-3 * c) << "scan " << scan << ", x = " << x;
     }
+}
+
+// The external-loading cell: its loaded amount is 1.2 × the channel area ∫ w(r) dr of
+// ExternalLoadFun (parallel walls, then the constriction narrowing linearly towards the bottom),
+// the mass matrix agrees with the node masses (column sums), also in the elements the
+// constriction cuts, which are integrated numerically, and sedimentation keeps the amount.
+TEST_F(EarlierSolverSingleSpecies, ExternalLoadingCellAmountAndMassMatrix) {
+  Experiment({1500, 3000});
+  bExternalLoad = true;
+  Prepare(240, 1.0, 4, 6e-7);
+  InitializeSpecGeomFun();
+  const double b = SimBottom, cut = ExtLoadOilCutR, c = ExtLoadConstriction, d = ExtLoadCutDR;
+  ASSERT_GT(cut, SimMeniscus);
+  ASSERT_LT(cut, b);
+  const double area = (cut - SimMeniscus) + (b - cut) - c / (2 * d) * (b - cut) * (b - cut);
+  const double loaded = CCNCalculateSpecialGeomMass();
+  EXPECT_NEAR(loaded, 1.2 * area, 1e-6 * loaded);
+  CCNCalculateSpecialGeomPhi();
+  const int n = nGridSize;
+  for (int j = 1; j <= n; ++j) {
+    double column = (j > 1 ? bup[j - 1] : 0) + bdiag[j] + (j < n ? bsub[j + 1] : 0);
+    EXPECT_NEAR(column, SpecGeomMassi(j), 1e-9 * SpecGeomMassi(j)) << "node " << j;
+  }
+  // Sedimentation into the constriction keeps the amount.
+  pSimExperiment = xp_.get();
+  CCNCompleteEvolution();
+  pSimExperiment = nullptr;
+  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  EXPECT_GT(Free[n], 2.0);  // material has piled up at the bottom
+  EXPECT_NEAR(CCNCalculateSpecialGeomMass(), loaded, 1e-8 * loaded);
+}
+
+// The moving hat against the independent finite-volume solution (10 and 100 S at 50000 rpm),
+// closer as n doubles, with the amount kept through the swaps.
+TEST_F(EarlierSolverSingleSpecies, MovingHatEqualsTheIndependentLammSolution) {
+  struct Case {
+    double s, D;
+    std::vector<double> times;
+  };
+  for (const Case& c : {Case{10, 5e-7, {300, 600, 900}}, Case{100, 6e-7, {40, 80, 120}}}) {
+    SCOPED_TRACE("s = " + std::to_string(c.s));
+    Experiment(c.times);
+    LammReference ref{c.s, c.D, 50000, kMen, kBot, 1.0};
+    auto exact = ref.Solve(c.times, Radii(), 800, 0.25);
+    double previous = 0;
+    for (int n : {200, 400}) {
+      PrepareMovingHat(n, c.s, c.D);
+      InitializeGridAndMatrices();
+      const double before = MHCalculateMass();
+      MHCompleteEvolution();
+      pSimExperiment = nullptr;
+      ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+      EXPECT_GT(nswaps, 10);
+      // The amount drifts at second order in the step between swaps (the swaps keep it).
+      EXPECT_NEAR(MHCalculateMass(), before, 1e-4 * before) << "n = " << n;
+      double dev = Deviation(exact);
+      if (previous > 0) {
+        EXPECT_LT(dev, 0.7 * previous) << "n = " << n;
+      }
+      previous = dev;
+    }
+    EXPECT_LT(previous, 1.5e-2);
+  }
+}
+
+// Without diffusion the moving hat carries a sharp boundary: the second-moment position
+// m·exp(sω²t), solvent on its meniscus side, the radially diluted plateau c0·exp(−2sω²t).
+TEST_F(EarlierSolverSingleSpecies, MovingHatSharpBoundaryWithoutDiffusion) {
+  const std::vector<double> times = {400, 800, 1200};
+  Experiment(times);
+  const int n = 300;
+  PrepareMovingHat(n, 10, 0);
+  MHCompleteEvolution();
+  pSimExperiment = nullptr;
+  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  const double w2s = std::pow(2 * M_PI * 50000 / 60, 2) * 10e-13;
+  const double node = kMen * (std::pow(kBot / kMen, 1.0 / (n - 1)) - 1);  // node spacing
+  for (int k = 1; k <= 3; ++k) {
+    double t = times[k - 1], rb = kMen * std::exp(w2s * t);
+    EXPECT_NEAR(FitAt(k, 7.0), std::exp(-2 * w2s * t), 1e-4) << "scan " << k;
+    // (to the trapezoid rule of the 0.005 cm scan radii across the step)
+    EXPECT_NEAR(std::sqrt(SecondMoment(k, 7.0)), rb, 5e-4) << "scan " << k;
+    // Crank-Nicolson leaves a few wiggles next to the step; beyond them it is clean.
+    EXPECT_NEAR(FitAt(k, rb + 10 * node), std::exp(-2 * w2s * t), 2e-3) << "scan " << k;
+    EXPECT_NEAR(FitAt(k, rb - 10 * node), 0, 2e-3) << "scan " << k;
+  }
 }
