@@ -16,7 +16,15 @@
 #include "datafiles/xladat.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
+#include "evaluation/reacting.h"
 #include "evaluation/sedeq.h"
+#include "evaluation/svkinetix.h"
+#include "experiments/xpcollection.h"
+#include "kinetics/sedkinetix.h"
+#include "legacysolvers/sedreact.h"
+#include "legacysolvers/simalloc.h"
+#include "parameters/lammsettings.h"
+#include "shell/settings.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpshell.h"
 #include "kit/linsolve.h"
@@ -231,6 +239,73 @@ void BM_EquilibriumOneSpecies(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_EquilibriumOneSpecies)->Unit(benchmark::kMillisecond);
+
+// A + B velocity experiment (40 scans × 400 points, kinetic: koff 1e-3/s), loaded as a reacting
+// run sees it: optics, loadings, the hetero model selected.
+std::unique_ptr<CExperiment> HetABCVelocity() {
+  bNonInteract = false;
+  bHetABC = true;
+  logHetKa = 6, logHetkoff = -3;
+  bAutoVaryConc = false;
+  bRampOmega = false;
+  if (!bSedReactSpecVecsAllocated) AllocateSedReactSpecTable();
+  auto x = Load(SEDVELOCITY, 40, 400, 6.0f, 0.0028f, {50000}, 400, 100);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = x->blocalAutoVaryBaseline = false;
+  x->Pathlength = 1.2f, x->xConcentrationFactor = 1;
+  x->xExtinctionCoeffA = 1e5f, x->xExtinctionCoeffB = 5e4f;
+  x->pLocalConcentrations[1] = 2e-6f, x->pLocalConcentrations[2] = 3e-6f;
+  return x;
+}
+
+// The whole evaluation of the A + B experiment (frame, table, reacting run, algebraic step)...
+void BM_HetABCVelocityEvaluation(benchmark::State& state) {
+  auto x = HetABCVelocity();
+  for (auto _ : state) {
+    x->RunSedimentation(nullptr);
+    benchmark::DoNotOptimize(x->ppAFit[20][200]);
+  }
+  bHetABC = false;
+}
+BENCHMARK(BM_HetABCVelocityEvaluation)->Unit(benchmark::kMillisecond);
+
+// ... against the bare reacting-system run of the same table.
+void BM_HetABCBareKinetix(benchmark::State& state) {
+  auto x = HetABCVelocity();
+  x->RunSedimentation(nullptr);  // the table, once
+  for (auto _ : state) {
+    CSedKinetix kx;
+    LoadSedKinetixTable(x.get(), &kx);
+    LoadCKXStandard(x.get(), x->XPSRSmallestSpecS,
+                    (1 - x->VBAR * x->fBufferDensity) * x->XPSRSmallestSpecM, 1, &kx, nullptr);
+    benchmark::DoNotOptimize(kx.CKXRunSedimentationReact());
+  }
+  bHetABC = false;
+}
+BENCHMARK(BM_HetABCBareKinetix)->Unit(benchmark::kMillisecond);
+
+// Global Run of n such experiments on the worker threads (range 0: experiments, 1: threads).
+void BM_ThreadedReactingRun(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  std::vector<std::unique_ptr<CExperiment>> xs;
+  AllocateExperimentArray();
+  for (int i = 1; i <= n; ++i) {
+    xs.push_back(HetABCVelocity());
+    ppAllExperiments[i] = xs.back().get();
+    xs.back()->iExperimentNumber = i;
+  }
+  bAllXpVelocity = true;
+  iNUMBEROFLAMMTHREADS = static_cast<int>(state.range(1));
+  for (auto _ : state) {
+    RunMultiThreadSVKinetix(nullptr);
+    benchmark::DoNotOptimize(xs[0]->ppAFit[20][200]);
+  }
+  for (int i = 1; i <= n; ++i) ppAllExperiments[i] = nullptr;
+  iNUMBEROFLAMMTHREADS = 1;
+  bHetABC = false;
+}
+BENCHMARK(BM_ThreadedReactingRun)
+    ->Args({4, 1})->Args({4, 2})->Args({4, 4})->Args({8, 1})->Args({8, 8})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -9,15 +9,18 @@ class ZEZIWindow;
 
 // Which distribution or two-dimensional projection is shown (3 to 10: two-dimensional).
 enum DISTRIBUTIONPLOTTYPE {
-  S_DISTRIBUTION = 0,
+  MASS_DISTRIB = 0,
+  S_DISTRIB = 1,
+  D_DISTRIB = 2,
   M_FF_2dDISTRIBUTION = 3,
   S_FF_2dDISTRIBUTION = 4,
-  Rh_FF_2dDISTRIBUTION = 5,
-  S_D_2dDISTRIBUTION = 6,
-  s_M_2dDISTRIBUTION = 7,
-  Rh_M_2dDISTRIBUTION = 8,
-  M_Rh_2dDISTRIBUTION = 9,
-  S_Rh_2dDISTRIBUTION = 10
+  S_D_2dDISTRIBUTION = 5,
+  s_M_2dDISTRIBUTION = 6,
+  Rh_FF_2dDISTRIBUTION = 7,
+  M_Rh_2dDISTRIBUTION = 8,
+  Rh_M_2dDISTRIBUTION = 9,
+  S_Rh_2dDISTRIBUTION = 10,
+  S_DISTRIBUTION = S_DISTRIB
 };
 extern DISTRIBUTIONPLOTTYPE DistributionPlotType;
 

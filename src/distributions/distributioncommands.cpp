@@ -6,6 +6,7 @@
 void ZEZIWindow::PaintDistributionOverlays(plat::gdi::DC& dc) {
   for (const HMETAFILE& mf : MCDOverlayMetaFiles())
     if (mf) dc.PlayMetafile(*mf);
+  if (HMETAFILE mf = GetContiDistributionMetaFile()) dc.PlayMetafile(*mf);
 }
 
 // The click has toggled the button; the repaint draws the plot with or without the

@@ -7,9 +7,6 @@ class CExperiment;
 extern bool bInContiOpt;  // inside a distribution optimisation
 extern bool bInMCDOpt;    // the hybrid evaluation runs inside an optimizer
 
-// Whether the evaluations of the global discrete and continuous distribution modes are built;
-// the fit and run commands refuse those modes until they are. The hybrid modes always run.
-bool DistributionRunsAvailable();
 void RunGlobalDiscreteDistribution(ZEZIWindow* pWind);
 void RunGlobalContinuousSDistribution(ZEZIWindow* pWind);
 void RunGlobMixContiDisc(ZEZIWindow* pWind);

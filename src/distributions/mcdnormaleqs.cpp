@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "distributions/mixcontidisc.h"
+#include "distributions/normaleqcore.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/linsolve.h"
 #include "kit/progressline.h"
+#include "kit/wincurve.h"
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 
@@ -35,8 +37,7 @@ struct Carver {
   }
 };
 
-// Which centring a build uses, which windows it sums over, and what it writes.
-enum class Kind { Plain, Baseline, TI, RI, TIRI, PBTI, PBRICentred, PBTICentred };
+using Kind = NEKind;
 
 struct Windows {
   std::vector<int> lo, hi;  // per scan (file order), inclusive; lo > hi = empty
@@ -105,6 +106,7 @@ void RadMeansCovering(const CExperiment& e, float* const* rows, double* out) {
     out[i] = n ? s / n : 0.0;
   }
 }
+// The mean over the windows; 0 for no points.
 double GrandMean(float* const* rows, const Windows& w, int nfiles, double ntot) {
   double s = 0;
   for (int f = 1; f <= nfiles; ++f)
@@ -113,94 +115,94 @@ double GrandMean(float* const* rows, const Windows& w, int nfiles, double ntot) 
 }
 
 // The averages one kind needs, of the data (withData) and of the flagged species.
-void MakeAverages(CExperiment& e, Kind kind, const Windows& w, bool withData, const int* flags) {
+void MakeAverages(CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w,
+                  bool withData, const int* flags) {
   float* const* y = e.ppACommonGridAbs;
   const Windows common = MakeWindows(e, true);
+  const double ntot = *m.ntot;
   auto species = [&](auto fn) {
-    for (int k = 1; k <= nMCDlist; ++k)
-      if (!flags || flags[k]) fn(k, e.pppAMCDLammFitData[k]);
+    for (int k = 1; k <= m.n; ++k)
+      if (!flags || flags[k]) fn(k, m.basis[k]);
   };
   switch (kind) {
     case Kind::Plain:
       break;
     case Kind::Baseline:
-      if (withData) e.NEMCDScanRadAvgData = GrandMean(y, w, e.NFILES, e.MCDNEntot);
-      species([&](int k, float** a) {
-        e.pMCDLammScanRadAverages[k] = GrandMean(a, w, e.NFILES, e.MCDNEntot);
-      });
+      if (withData) *m.dataScanRadAvg = GrandMean(y, w, e.NFILES, ntot);
+      species([&](int k, float** a) { m.scanRadAvg[k] = GrandMean(a, w, e.NFILES, ntot); });
       break;
     case Kind::TI:
-      if (withData) RadMeansAll(e, y, e.pNEMCDRadAvgData);
-      species([&](int k, float** a) { RadMeansAll(e, a, e.ppAMCDLammFitRadAverage[k]); });
+      if (withData) RadMeansAll(e, y, m.dataRadAvg);
+      species([&](int k, float** a) { RadMeansAll(e, a, m.radAvg[k]); });
       break;
     case Kind::RI:
-      if (withData) ScanMeans(e, y, w, e.pNEMCDScanAvgData);
-      species([&](int k, float** a) { ScanMeans(e, a, w, e.ppAMCDLammFitScanAverage[k]); });
+      if (withData) ScanMeans(e, y, w, m.dataScanAvg);
+      species([&](int k, float** a) { ScanMeans(e, a, w, m.scanAvg[k]); });
       break;
     case Kind::TIRI:
       if (withData) {
-        ScanMeans(e, y, common, e.pNEMCDScanAvgData);
-        RadMeansAll(e, y, e.pNEMCDRadAvgData);
-        e.NEMCDScanRadAvgData = GrandMean(y, common, e.NFILES, e.MCDNEntot);
+        ScanMeans(e, y, common, m.dataScanAvg);
+        RadMeansAll(e, y, m.dataRadAvg);
+        *m.dataScanRadAvg = GrandMean(y, common, e.NFILES, ntot);
       }
       species([&](int k, float** a) {
-        ScanMeans(e, a, common, e.ppAMCDLammFitScanAverage[k]);
-        RadMeansAll(e, a, e.ppAMCDLammFitRadAverage[k]);
-        e.pMCDLammScanRadAverages[k] = GrandMean(a, common, e.NFILES, e.MCDNEntot);
+        ScanMeans(e, a, common, m.scanAvg[k]);
+        RadMeansAll(e, a, m.radAvg[k]);
+        m.scanRadAvg[k] = GrandMean(a, common, e.NFILES, ntot);
       });
       break;
     case Kind::PBTI:
-      if (withData) RadMeansCovering(e, y, e.pNEMCDRadAvgData);
-      species([&](int k, float** a) { RadMeansCovering(e, a, e.ppAMCDLammFitRadAverage[k]); });
+      if (withData) RadMeansCovering(e, y, m.dataRadAvg);
+      species([&](int k, float** a) { RadMeansCovering(e, a, m.radAvg[k]); });
       break;
     case Kind::PBRICentred:
     case Kind::PBTICentred:
       if (withData) {
-        ScanMeans(e, y, w, e.pNEMCDScanAvgData);
-        RadMeansCovering(e, y, e.pNEMCDRadAvgData);
+        ScanMeans(e, y, w, m.dataScanAvg);
+        RadMeansCovering(e, y, m.dataRadAvg);
       }
       species([&](int k, float** a) {
-        ScanMeans(e, a, w, e.ppAMCDLammFitScanAverage[k]);
-        RadMeansCovering(e, a, e.ppAMCDLammFitRadAverage[k]);
+        ScanMeans(e, a, w, m.scanAvg[k]);
+        RadMeansCovering(e, a, m.radAvg[k]);
       });
       break;
   }
 }
 
 // The offset subtracted from value (f, i) of species k (k = 0: the data).
-double Offset(const CExperiment& e, Kind kind, int k, int f, int i) {
+double Offset(const NormalEqFamily& m, Kind kind, int k, int f, int i) {
   const bool data = k == 0;
   switch (kind) {
     case Kind::Plain:
       return 0.0;
     case Kind::Baseline:
-      return data ? e.NEMCDScanRadAvgData : e.pMCDLammScanRadAverages[k];
+      return data ? *m.dataScanRadAvg : m.scanRadAvg[k];
     case Kind::TI:
     case Kind::PBTI:
     case Kind::PBTICentred:
-      return data ? e.pNEMCDRadAvgData[i] : e.ppAMCDLammFitRadAverage[k][i];
+      return data ? m.dataRadAvg[i] : m.radAvg[k][i];
     case Kind::RI:
     case Kind::PBRICentred:
-      return data ? e.pNEMCDScanAvgData[f] : e.ppAMCDLammFitScanAverage[k][f];
+      return data ? m.dataScanAvg[f] : m.scanAvg[k][f];
     case Kind::TIRI:
-      return data ? e.pNEMCDRadAvgData[i] + e.pNEMCDScanAvgData[f] - e.NEMCDScanRadAvgData
-                  : e.ppAMCDLammFitRadAverage[k][i] + e.ppAMCDLammFitScanAverage[k][f] -
-                        e.pMCDLammScanRadAverages[k];
+      return data ? m.dataRadAvg[i] + m.dataScanAvg[f] - *m.dataScanRadAvg
+                  : m.radAvg[k][i] + m.scanAvg[k][f] - m.scanRadAvg[k];
   }
   return 0.0;
 }
 
 // Centred values of species k (0: the data) over the windows, scan after scan, into v.
-void Pack(const CExperiment& e, Kind kind, const Windows& w, int k, std::vector<double>& v) {
+void Pack(const CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w, int k,
+          std::vector<double>& v) {
   v.resize(static_cast<size_t>(w.npts));
-  float* const* rows = k == 0 ? e.ppACommonGridAbs : e.pppAMCDLammFitData[k];
+  float* const* rows = k == 0 ? e.ppACommonGridAbs : m.basis[k];
   size_t j = 0;
   for (int f = 1; f <= e.NFILES; ++f) {
     if (KeyStop()) {  // the rest of this element is skipped
       for (; j < v.size(); ++j) v[j] = 0.0;
       return;
     }
-    for (int i = w.lo[f]; i <= w.hi[f]; ++i) v[j++] = rows[f][i] - Offset(e, kind, k, f, i);
+    for (int i = w.lo[f]; i <= w.hi[f]; ++i) v[j++] = rows[f][i] - Offset(m, kind, k, f, i);
   }
 }
 
@@ -213,53 +215,146 @@ double Dot(const std::vector<double>& a, const std::vector<double>& b) {
 
 // The shared accumulation: A (into `matrix`), b and Σy'² when asked, for all species
 // (flags null) or the rows and columns of the flagged ones.
-void Accumulate(CExperiment& e, Kind kind, const Windows& w, double** matrix, bool withRhs,
-                bool withSumSquare, const int* flags, bool weighted) {
-  const int n = nMCDlist;
+void Accumulate(CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w,
+                double** matrix, bool withRhs, bool withSumSquare, const int* flags, double wt) {
+  const int n = m.n;
   std::vector<std::vector<double>> basis(n + 1);
   std::vector<double> y;
-  for (int k = 1; k <= n; ++k) Pack(e, kind, w, k, basis[k]);
+  for (int k = 1; k <= n; ++k) Pack(e, m, kind, w, k, basis[k]);
   const bool needData = withRhs || withSumSquare;
-  if (needData) Pack(e, kind, w, 0, y);
-  const double wt = weighted ? e.dMCDNEWeightSquare : 1.0;
+  if (needData) Pack(e, m, kind, w, 0, y);
   for (int p = 1; p <= n; ++p) {
     NormalEquationsProgressReport(static_cast<double>(p) / n);
     const bool rowFlagged = !flags || flags[p];
     for (int q = 1; q <= p; ++q) {
       if (!rowFlagged && !flags[q]) continue;
-      double v = Dot(basis[p], basis[q]) * wt;
-      matrix[p][q] = v;
+      matrix[p][q] = Dot(basis[p], basis[q]) * wt;
     }
-    if (withRhs && rowFlagged) e.MCDpNormalEquationsInhomo[p] = Dot(basis[p], y) * wt;
+    if (withRhs && rowFlagged) m.rhs[p] = Dot(basis[p], y) * wt;
   }
   for (int p = 1; p <= n; ++p)
     for (int q = p + 1; q <= n; ++q) matrix[p][q] = matrix[q][p];
-  if (withSumSquare) e.MCDNormalEquationSumSquareData = Dot(y, y) * wt;
+  if (withSumSquare) *m.sumSquare = Dot(y, y) * wt;
 }
 
-bool Weighted(const CExperiment& e) { return e.bMCDNormalEquationWeighted; }
+NormalEqFamily HybridFamily(CExperiment& e) {
+  NormalEqFamily m;
+  m.n = nMCDlist;
+  m.basis = e.pppAMCDLammFitData;
+  m.scanAvg = e.ppAMCDLammFitScanAverage;
+  m.radAvg = e.ppAMCDLammFitRadAverage;
+  m.scanRadAvg = e.pMCDLammScanRadAverages;
+  m.dataScanAvg = e.pNEMCDScanAvgData;
+  m.dataRadAvg = e.pNEMCDRadAvgData;
+  m.dataScanRadAvg = &e.NEMCDScanRadAvgData;
+  m.ntot = &e.MCDNEntot;
+  m.matrix = e.MCDppNormalEquationsMatrix;
+  m.rhs = e.MCDpNormalEquationsInhomo;
+  m.sumSquare = &e.MCDNormalEquationSumSquareData;
+  m.weight = e.bMCDNormalEquationWeighted ? e.dMCDNEWeightSquare : 1.0;
+  return m;
+}
 
 void Build(CExperiment& e, Kind kind, bool update) {
   if (nMCDlist < 1 || !e.MCDppNormalEquationsMatrix || !e.pppAMCDLammFitData) return;
-  const Windows w = MakeWindows(e, CommonWindowKind(kind));
-  const int* flags = update ? e.MCDupdate : nullptr;
-  if (!update) e.MCDNEntot = static_cast<double>(w.npts);
-  MakeAverages(e, kind, w, !update, flags);
-  const bool weighted = kind != Kind::PBTI && Weighted(e);
-  Accumulate(e, kind, w, e.MCDppNormalEquationsMatrix, true, !update, flags, weighted);
+  NormalEqFamily m = HybridFamily(e);
+  if (kind == Kind::PBTI) m.weight = 1.0;
+  BuildNormalEqFamily(e, m, kind, update ? e.MCDupdate : nullptr);
 }
 
 void BuildPBTIRI(CExperiment& e, bool update) {
   if (nMCDlist < 1 || !e.MCDppNormalEquationsMatrix || !e.pppAMCDLammFitData) return;
+  const NormalEqFamily m = HybridFamily(e);
   const Windows w = MakeWindows(e, false);
   const int* flags = update ? e.MCDupdate : nullptr;
   if (!update) e.MCDNEntot = static_cast<double>(w.npts);
-  MakeAverages(e, Kind::PBRICentred, w, !update, flags);
-  Accumulate(e, Kind::PBRICentred, w, e.MCDppNormalEquationsMatrix, false, false, flags, false);
-  Accumulate(e, Kind::PBTICentred, w, e.MCDppNormalEquationsMatrix2, false, false, flags, false);
+  MakeAverages(e, m, Kind::PBRICentred, w, !update, flags);
+  Accumulate(e, m, Kind::PBRICentred, w, e.MCDppNormalEquationsMatrix, false, false, flags, 1.0);
+  Accumulate(e, m, Kind::PBTICentred, w, e.MCDppNormalEquationsMatrix2, false, false, flags, 1.0);
 }
 
 }  // namespace
+
+NormalEqFamily HybridNormalEqFamily(CExperiment& e) { return HybridFamily(e); }
+
+void BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind, const int* flags) {
+  if (m.n < 1 || !m.matrix || !m.basis) return;
+  const Windows w = MakeWindows(e, CommonWindowKind(kind));
+  if (!flags) *m.ntot = static_cast<double>(w.npts);
+  MakeAverages(e, m, kind, w, !flags, flags);
+  Accumulate(e, m, kind, w, m.matrix, true, !flags, flags, m.weight);
+}
+
+void FitFromNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind, const double* c,
+                           bool noiseKnown) {
+  const int n = m.n;
+  if (!m.basis || !c || n < 1 || !e.ppAFit) return;
+  double sumca = 0;  // Σ c_k ā_k
+  if (m.scanRadAvg)
+    for (int k = 1; k <= n; ++k) sumca += c[k] * m.scanRadAvg[k];
+  auto sumRad = [&](int i) {
+    double s = 0;
+    for (int k = 1; k <= n; ++k) s += c[k] * m.radAvg[k][i];
+    return s;
+  };
+  auto sumScan = [&](int f) {
+    double s = 0;
+    for (int k = 1; k <= n; ++k) s += c[k] * m.scanAvg[k][f];
+    return s;
+  };
+  bool withTI = false, withRI = false;
+  switch (kind) {
+    case Kind::TIRI:
+      e.xBaseline = 0;
+      withTI = withRI = true;
+      if (!noiseKnown) {
+        for (int i = 1; i <= e.nCommonGrid; ++i) {
+          double ti = (m.dataRadAvg[i] - *m.dataScanRadAvg) - (sumRad(i) - sumca);
+          e.pCommonTIBaseline[i] = static_cast<float>(ti > 100000 ? 100000 : ti);
+        }
+        for (int f = 1; f <= e.NFILES; ++f)
+          e.pCommonRIBaseline[f] = static_cast<float>(m.dataScanAvg[f] - sumScan(f));
+      }
+      break;
+    case Kind::TI:
+    case Kind::PBTI:
+      e.xBaseline = 0;
+      withTI = true;
+      for (int f = 1; f <= e.NFILES; ++f) e.pCommonRIBaseline[f] = 0;
+      for (int i = 1; i <= e.nCommonGrid; ++i)
+        e.pCommonTIBaseline[i] = static_cast<float>(m.dataRadAvg[i] - sumRad(i));
+      break;
+    case Kind::RI:
+      e.xBaseline = 0;
+      withRI = true;
+      for (int i = 1; i <= e.nCommonGrid; ++i) e.pCommonTIBaseline[i] = 0;
+      for (int f = 1; f <= e.NFILES; ++f)
+        e.pCommonRIBaseline[f] = static_cast<float>(m.dataScanAvg[f] - sumScan(f));
+      break;
+    case Kind::Baseline:
+      e.xBaseline = static_cast<float>(*m.dataScanRadAvg - sumca);
+      break;
+    default:
+      break;
+  }
+  const double base = kind == Kind::Baseline ? e.xBaseline : 0.0;
+  std::vector<float> grid(static_cast<size_t>(e.nCommonGrid) + 1);
+  for (int f = 1; f <= e.NFILES; ++f) {
+    for (int i = 1; i <= e.nCommonGrid; ++i) {
+      double y = base;
+      if (withTI) y += e.pCommonTIBaseline[i];
+      if (withRI) y += e.pCommonRIBaseline[f];
+      for (int k = 1; k <= n; ++k) y += c[k] * m.basis[k][f][i];
+      grid[i] = static_cast<float>(y);
+    }
+    if (e.ScanOnCommonGrid(f)) {
+      for (int i = 1; i <= e.nCommonGrid; ++i) e.ppAFit[f][i] = grid[i];
+    } else {
+      O1LinearMapToNewGrid(e.NDAT[f], e.ppRData[f], e.ppAFit[f], e.nCommonGrid, e.pCommonDataGrid,
+                           grid.data());
+    }
+  }
+}
 
 void NormalEquationsProgressReport(double fraction) {
   if (!hdcnormEQ) return;

@@ -23,3 +23,8 @@ std::vector<HMETAFILE> MCDOverlayMetaFiles();
 // (leftsinput, dlinput) and (rightsinput, drinput), clipped to [smin, smax].
 float GetAddIntegral(bool bWeight, float smin, float smax, float rightsinput, float leftsinput,
                      float dlinput, float drinput);
+
+// The plot of the global continuous or two-dimensional distribution, rescaled, or none.
+HMETAFILE GetContiDistributionMetaFile();
+// The colour-density plot of the two-dimensional table; false without the table.
+bool Allocate2dPlot();

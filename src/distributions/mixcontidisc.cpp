@@ -2,6 +2,7 @@
 // functions of each experiment (Lamm solutions at unit loading concentration), the local and
 // the global run, and the fitted curves from the amplitudes.
 #include "distributions/mixcontidisc.h"
+#include "distributions/normaleqcore.h"
 
 #include <cmath>
 #include <cstdio>
@@ -719,75 +720,19 @@ void RunGlobMixContiDisc(ZEZIWindow* pTWindow) {
 // ---- fitted curves (step G) and normalisation (step H) ----
 
 void CExperiment::MCDCalculateppAFit() {
-  const int n = nMCDlist;
-  if (!pppAMCDLammFitData || !MCDpNormalEquationsSolution || n < 1) return;
-  const double* c = MCDpNormalEquationsSolution;
-  const MCDNoiseVariant v = MCDVariantOf(*this);
-  const bool pb = bPartialBoundaryFit;
-  double sumca = 0;  // Σ c_k ā_k
-  for (int k = 1; k <= n; ++k) sumca += c[k] * pMCDLammScanRadAverages[k];
-
-  auto sumRad = [&](int i) {
-    double s = 0;
-    for (int k = 1; k <= n; ++k) s += c[k] * ppAMCDLammFitRadAverage[k][i];
-    return s;
-  };
-  auto sumScan = [&](int f) {
-    double s = 0;
-    for (int k = 1; k <= n; ++k) s += c[k] * ppAMCDLammFitScanAverage[k][f];
-    return s;
-  };
-  bool withTI = false, withRI = false;
-  switch (v) {
-    case MCDNoiseVariant::TIRI:
-      xBaseline = 0;
-      withTI = withRI = true;
-      if (!pb) {
-        for (int i = 1; i <= nCommonGrid; ++i) {
-          double ti = (pNEMCDRadAvgData[i] - NEMCDScanRadAvgData) - (sumRad(i) - sumca);
-          pCommonTIBaseline[i] = static_cast<float>(ti > 100000 ? 100000 : ti);
-        }
-        for (int f = 1; f <= NFILES; ++f)
-          pCommonRIBaseline[f] = static_cast<float>(pNEMCDScanAvgData[f] - sumScan(f));
-      }
-      break;
-    case MCDNoiseVariant::TI:
-      xBaseline = 0;
-      withTI = true;
-      for (int f = 1; f <= NFILES; ++f) pCommonRIBaseline[f] = 0;
-      for (int i = 1; i <= nCommonGrid; ++i)
-        pCommonTIBaseline[i] = static_cast<float>(pNEMCDRadAvgData[i] - sumRad(i));
-      break;
-    case MCDNoiseVariant::RI:
-      xBaseline = 0;
-      withRI = true;
-      for (int i = 1; i <= nCommonGrid; ++i) pCommonTIBaseline[i] = 0;
-      for (int f = 1; f <= NFILES; ++f)
-        pCommonRIBaseline[f] = static_cast<float>(pNEMCDScanAvgData[f] - sumScan(f));
-      break;
-    case MCDNoiseVariant::Baseline:
-      xBaseline = static_cast<float>(NEMCDScanRadAvgData - sumca);
-      break;
-    case MCDNoiseVariant::Plain:
-      break;
+  if (!pppAMCDLammFitData || !MCDpNormalEquationsSolution || nMCDlist < 1) return;
+  NEKind kind = NEKind::Plain;
+  switch (MCDVariantOf(*this)) {
+    case MCDNoiseVariant::TIRI: kind = NEKind::TIRI; break;
+    case MCDNoiseVariant::TI: kind = NEKind::TI; break;
+    case MCDNoiseVariant::RI: kind = NEKind::RI; break;
+    case MCDNoiseVariant::Baseline: kind = NEKind::Baseline; break;
+    case MCDNoiseVariant::Plain: break;
   }
-  const double base = v == MCDNoiseVariant::Baseline ? xBaseline : 0.0;
-  float* grid = new float[nCommonGrid + 1];
-  for (int f = 1; f <= NFILES; ++f) {
-    for (int i = 1; i <= nCommonGrid; ++i) {
-      double y = base;
-      if (withTI) y += pCommonTIBaseline[i];
-      if (withRI) y += pCommonRIBaseline[f];
-      for (int k = 1; k <= n; ++k) y += c[k] * pppAMCDLammFitData[k][f][i];
-      grid[i] = static_cast<float>(y);
-    }
-    if (ScanOnCommonGrid(f)) {
-      for (int i = 1; i <= nCommonGrid; ++i) ppAFit[f][i] = grid[i];
-    } else {
-      O1LinearMapToNewGrid(NDAT[f], ppRData[f], ppAFit[f], nCommonGrid, pCommonDataGrid, grid);
-    }
-  }
-  delete[] grid;
+  // The partial-boundary TI+RI iteration leaves its own noise terms.
+  const bool noiseKnown = kind == NEKind::TIRI && bPartialBoundaryFit;
+  FitFromNormalEqFamily(*this, HybridNormalEqFamily(*this), kind, MCDpNormalEquationsSolution,
+                        noiseKnown);
 }
 
 void CExperiment::MCDContiNormalization() {

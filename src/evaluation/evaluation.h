@@ -26,6 +26,8 @@ void MapComps();
 // Reports the error flags of the last Lamm run and why the earlier reacting-system solver did
 // not simulate (boxes; the discretisation and run-failure boxes once per fit).
 void SimulationErrorCheck(ZEZIWindow* pTWindow);
+// The same report for the given flags (an experiment's own on the threaded reacting path).
+void ReportSimulationErrors(int triDiagError, int discretizationError);
 // Apparent s (S), D (cm²/s) and buoyant molar mass of the non-participating species, set by the
 // association branches.
 extern double SimNonPartiS, SimNonPartiD, SimNonPartiBuoyantMass;

@@ -21,11 +21,12 @@ struct FamilyTypes {
 // a family's evaluation for a type adds the type to the family's line.
 const FamilyTypes kFamilyTypes[] = {
     {ModelFamily::NonInteracting, {SEDVELOCITY, SEDEQUILIBRIUM, MULTISEDEQ, DLS, ELECTROPHORESIS}},
-    {ModelFamily::SelfAssociation, {}},
+    {ModelFamily::SelfAssociation, {SEDVELOCITY, SEDEQUILIBRIUM, MULTISEDEQ, DLS, ISOTHERM, ANISOTROPY}},
     {ModelFamily::HeteroAssociation,
-     {SEDEQUILIBRIUM, MULTISEDEQ, DLS, SPRSOLCOMP, ANISOTROPY, SPECTROSCOPY, ITC, SURFBIND, ISOTHERM}},
-    {ModelFamily::NonIdealSpecies, {}},
-    {ModelFamily::VelBoundSlope, {}},
+     {SEDVELOCITY, SEDEQUILIBRIUM, MULTISEDEQ, DLS, SPRSOLCOMP, ANISOTROPY, SPECTROSCOPY, ITC, SURFBIND,
+      ISOTHERM}},
+    {ModelFamily::NonIdealSpecies, {SEDVELOCITY}},
+    {ModelFamily::VelBoundSlope, {SEDVELOCITY}},
 };
 
 // The command under which the last no-model message was shown (-1: none since the reset).
@@ -55,6 +56,32 @@ std::string NonInteractingRefusal(const CExperiment& e) {
       return Numbered("no non-interacting species models implemented for SPECTROSCOPY data #%d", n);
     case ITC: return Numbered("no non-interacting species models implemented for ITC #%d", n);
     default: return Numbered("model not implemented for experiment #%d", n);
+  }
+}
+
+// The evaluation's own words for a type that an association, nonideal or boundary model does
+// not serve ("" when it has none of its own).
+std::string FamilyRefusal(ModelFamily f, const CExperiment& e) {
+  const int n = e.iExperimentNumber;
+  switch (f) {
+    case ModelFamily::SelfAssociation:
+      switch (e.ExperimentType) {
+        case ITC: return Numbered("no single component models implemented for ITC #%d", n);
+        case SPRSOLCOMP: return Numbered("no single component models implemented for SPR competition data #%d", n);
+        case SPECTROSCOPY:
+          return Numbered("no single component models implemented yet for SPECTROSCOPY data #%d", n);
+        case SURFBIND: return Numbered("no single component models implemented for SURFBIND #%d", n);
+        case ELECTROPHORESIS: return "A+A+... <=> [nA] only implemented for AUC analysis";
+        default: return std::string();
+      }
+    case ModelFamily::HeteroAssociation:
+      return e.ExperimentType == ELECTROPHORESIS ? "requested A+B <=> AB models not implemented" : std::string();
+    case ModelFamily::NonIdealSpecies:
+      return "nonideal sedimentation only implemented for sedimentation velocity analysis";
+    case ModelFamily::VelBoundSlope:
+      return Numbered("empirical linear boundary model only for sedimentation velocity data (error xp#%d)", n);
+    default:
+      return std::string();
   }
 }
 
@@ -93,11 +120,17 @@ std::string WhyNotEvaluable(const CExperiment& e) {
       return Numbered("no AUC data in sedimentation velocity experiment #%d", n);
     return std::string();
   }
+  if (f != ModelFamily::None && !FamilyEvaluates(f, e.ExperimentType)) {
+    std::string own = FamilyRefusal(f, e);
+    if (!own.empty()) return own;
+  }
   if (f == ModelFamily::None || !FamilyEvaluates(f, e.ExperimentType)) {
     std::string type = XpTypeName(e.ExperimentType);
     return Numbered("model not implemented for experiment #%d", n) + " (" + (type.empty() ? "?" : type.substr(1)) +
            ")";
   }
+  if (e.ExperimentType == SEDVELOCITY && f != ModelFamily::VelBoundSlope && !IsAUCData(e.DataType))
+    return Numbered("no AUC data in sedimentation velocity experiment #%d", n);
   return std::string();
 }
 

@@ -4,6 +4,7 @@
 #include "distributions/kernelstate.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
+#include "evaluation/reacting.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
 #include "kinetics/sedkinetix.h"
@@ -99,48 +100,58 @@ void CExperiment::RunCLammSimStandard(double s, double d, double conc, int compo
 
 void CExperiment::RunCKXLammSimStandard(double s, double Mb, int compo, CSedKinetix* pCKXLamm,
                                         ZEZIWindow* pTWindow) {
-  pCKXLamm->CKXSetSimParams(s, Mb, Meniscus, Bottom, FitLeftLim, FitRightLim);
   bAccumulateSVData = false;
-  int x = static_cast<int>(XFrameLeft * 1.2) + 100;
-  int y = XDataFrameTop;
-  const bool commonGrid = bAutoVaryConc || blocalFitRINoise || blocalFitTimeIndepNoise;
-  if (commonGrid)
-    pCKXLamm->CKXSetOutputParameters(pTWindow, pDataPlot, pAllParams, pppACommonLammFitData[compo],
-                                     pCommonDataGrid, nCommonGrid, nullptr, nullptr,
-                                     bSimulationOutput, CTIMEORDER, NFILES, bInOptimization,
-                                     bCorrectAbsorbanceTimeRes, fAbsorbanceScanVelocity,
-                                     bCorrectAbsorbanceRadialRes, fAbsorbanceScanRadialResolution,
-                                     bIsAbsorbanceData, x, y);
-  else
-    pCKXLamm->CKXSetOutputParameters(pTWindow, pDataPlot, pAllParams, ppAFit, nullptr, 0,
-                                     ppRData, NDAT, bSimulationOutput, CTIMEORDER, NFILES,
-                                     bInOptimization, bCorrectAbsorbanceTimeRes,
-                                     fAbsorbanceScanVelocity, bCorrectAbsorbanceRadialRes,
-                                     fAbsorbanceScanRadialResolution, bIsAbsorbanceData, x, y);
-  pCKXLamm->CKXLSetLammDiscParams(bRampOmega, bSRFixedDt, TESTRUN, EquilibriumCond,
-                                  MaxRelativeIncrease, MinRelativeIncrease,
-                                  DesiredRelativeIncrease, nGridSize, depletionratio,
-                                  AdjustMixLinFactor, TimestepAdjustFactor,
-                                  bContainsNoBackdiffusion, SettingsBackDiffusionLimit,
-                                  bContainsNoBackdiffusion || bSettingsMayShutOffBackDiffusion);
-  pCKXLamm->LoadSedReactDiscParams(SRMAXSED, SRMAXREACT, SRLIMITRANGE, SRTESTING, SRCORRLEVEL,
-                                   MINTESTCONFACT, SRMINDT, SRDTMIN);
-  if (bIsAbsorbanceData && bCorrectAbsorbanceTimeRes && fAbsorbanceScanVelocity > 0 && ppRData)
-    pCKXLamm->CKXSetAbsOffsetTime(ppRData[1][1]);
+  LoadCKXStandard(this, s, Mb, compo, pCKXLamm, pTWindow);
   ResetCLammErrors();
   TranslateCLammErrors(pCKXLamm->CKXRunSedimentationReact());
   SimulationErrorCheck(pTWindow);
 }
 
-void SimulationErrorCheck(ZEZIWindow*) {
+void LoadCKXStandard(CExperiment* x, double s, double Mb, int compo, CSedKinetix* pCKXLamm,
+                     ZEZIWindow* pTWindow) {
+  CExperiment& e = *x;
+  pCKXLamm->CKXSetSimParams(s, Mb, e.Meniscus, e.Bottom, e.FitLeftLim, e.FitRightLim);
+  const int px = static_cast<int>(e.XFrameLeft * 1.2) + 100;
+  const int py = e.XDataFrameTop;
+  const bool commonGrid = bAutoVaryConc || e.blocalFitRINoise || e.blocalFitTimeIndepNoise;
+  if (commonGrid)
+    pCKXLamm->CKXSetOutputParameters(pTWindow, e.pDataPlot, e.pAllParams,
+                                     e.pppACommonLammFitData[compo], e.pCommonDataGrid,
+                                     e.nCommonGrid, nullptr, nullptr, bSimulationOutput,
+                                     e.CTIMEORDER, e.NFILES, bInOptimization,
+                                     bCorrectAbsorbanceTimeRes, fAbsorbanceScanVelocity,
+                                     bCorrectAbsorbanceRadialRes, fAbsorbanceScanRadialResolution,
+                                     bIsAbsorbanceData, px, py);
+  else
+    pCKXLamm->CKXSetOutputParameters(pTWindow, e.pDataPlot, e.pAllParams, e.ppAFit, nullptr, 0,
+                                     e.ppRData, e.NDAT, bSimulationOutput, e.CTIMEORDER, e.NFILES,
+                                     bInOptimization, bCorrectAbsorbanceTimeRes,
+                                     fAbsorbanceScanVelocity, bCorrectAbsorbanceRadialRes,
+                                     fAbsorbanceScanRadialResolution, bIsAbsorbanceData, px, py);
+  pCKXLamm->CKXLSetLammDiscParams(bRampOmega, bSRFixedDt, TESTRUN, EquilibriumCond,
+                                  MaxRelativeIncrease, MinRelativeIncrease,
+                                  DesiredRelativeIncrease, nGridSize, depletionratio,
+                                  AdjustMixLinFactor, TimestepAdjustFactor,
+                                  e.bContainsNoBackdiffusion, SettingsBackDiffusionLimit,
+                                  e.bContainsNoBackdiffusion || bSettingsMayShutOffBackDiffusion);
+  pCKXLamm->LoadSedReactDiscParams(SRMAXSED, SRMAXREACT, SRLIMITRANGE, SRTESTING, SRCORRLEVEL,
+                                   MINTESTCONFACT, SRMINDT, SRDTMIN);
+  if (bIsAbsorbanceData && bCorrectAbsorbanceTimeRes && fAbsorbanceScanVelocity > 0 && e.ppRData)
+    pCKXLamm->CKXSetAbsOffsetTime(e.ppRData[1][1]);
+  LoadSedKinetixNonideality(pCKXLamm);
+}
+
+void SimulationErrorCheck(ZEZIWindow*) { ReportSimulationErrors(TriDiagError, DiscretizationError); }
+
+void ReportSimulationErrors(int triDiagError, int discretizationError) {
   if (bSimForDistribution && BKBINTERRUPT) bSimForDistributionError = true;
-  if (TriDiagError) {
+  if (triDiagError) {
     PlaySoundError();
     bSimForDistributionError = true;
     plat::MessageBox("singular tridiagonal matrix!", "ERROR in simulation", plat::MB_OK);
     StopSoundFun();
   }
-  if (DiscretizationError) {
+  if (discretizationError) {
     PlaySoundError();
     bSimForDistributionError = true;
     if (!bInOptimization || !bDiscretErrorWasWarned) {

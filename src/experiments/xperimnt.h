@@ -195,6 +195,10 @@ class CExperiment {
   bool LoadITCData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const char* DataFileNames);
   // The plain two-component titration (B into A), the configuration every ITC file loads with.
   void SetITCTitrationToBintoA();
+  // A simulated ITC table of ninject injections of Useinjvol µl with this experiment as the
+  // template (ITC design tool); `filename` (260 characters) receives the table's path. The
+  // noise is the experiment's ExperimentalNoise; the noise argument has no effect.
+  void GenerateITC(ZEZIWindow* pTWindow, char* filename, float noise, int ninject, float Useinjvol);
 
   // ---- experiment file (xpfile_*.cpp) and copies (xpreload.cpp) ----
   bool SaveExperiment(ZEZIWindow* pTWindow, const char* pSaveFileName);
@@ -425,6 +429,20 @@ class CExperiment {
   // Size distributions and multi-signal analysis: release of their work areas.
   void FreeNormalEquationData();
   void FreeContiLammFitData();
+  // Global discrete and continuous distributions (src/distributions/normaleqs.cpp): the
+  // species signals for nmws species (false, no message, when the block cannot be had), the
+  // normal equations (false with a message), the five builders, the weighting and the fitted
+  // scans from pNormalEquationsSolution.
+  bool AllocateContiLammFitData(int nmws);
+  bool AllocateNormalEquationData(int nmws);
+  void MakeNormalEquations();
+  void MakeNormalEquationsWithBaseline();
+  void MakeNormalEquationWithTI();
+  void PBMakeNormalEquationWithTI();
+  void MakeNormalEquationWithRI();
+  void MakeNormalEquationWithTIRI();
+  void WeightNormalEquations();
+  void CalculateppAFit();
   void FreeMCDLammFitData();
   void FreePrimaryLammFitDataFlo();
   // Their allocations: the hybrid model's basis arrays for nmws entries (ndiscrete discrete

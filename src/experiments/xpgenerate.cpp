@@ -59,17 +59,6 @@ int GridCount(float meniscus, float bottom, float dr) {
   return n;
 }
 
-// Synthetic data of the continuous-distribution mode come from the distribution evaluation; until
-// it is available the generators say so and change and write nothing.
-bool ContinuousGenerationRefused(ZEZIWindow* pTWindow) {
-  if (!bContinuous || DistributionRunsAvailable()) return false;
-  XPMessageBox(pTWindow,
-               "\"synthetic data of a continuous distribution\"\n\nThis is not available yet in "
-               "this version.",
-               "NOT AVAILABLE", plat::MB_OK);
-  return true;
-}
-
 }  // namespace
 
 double SyntheticOmegaSquareT(double rpm, double t, double accel, double* speedAtScan,
@@ -267,7 +256,6 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
 bool CExperiment::GenerateSedVelData(ZEZIWindow* pTWindow, bool fromgivendata, float dr, float rpm,
                                      float noise, float interval, float offset, int nscans,
                                      float accel, const char* filename) {
-  if (ContinuousGenerationRefused(pTWindow)) return false;
   if (!fromgivendata) {
     if (!BuildSyntheticScans(nscans, dr, rpm, filename, false)) return false;
     for (int f = 1; f <= NFILES; ++f) {
@@ -311,7 +299,6 @@ bool CExperiment::GenerateSedVelData(ZEZIWindow* pTWindow, bool fromgivendata, f
 
 bool CExperiment::GenerateSedEqData(ZEZIWindow* pTWindow, bool fromgivendata, float dr, float rpm,
                                     float noise, const char* filename) {
-  if (ContinuousGenerationRefused(pTWindow)) return false;
   if (!fromgivendata) {
     if (!BuildSyntheticScans(1, dr, rpm, filename, true)) return false;
     XLAPARAMETER& h = pAllParams[1];
@@ -351,7 +338,6 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
     XPMessageBox(pTWindow, "incompatible DLS data as template", "ERROR", plat::MB_OK);
     return false;
   }
-  if (ContinuousGenerationRefused(pTWindow)) return false;
   PrepareSyntheticRun(noise);
   EvaluateSynthetic(pTWindow);
   // The data are the field correlation g1 = fit + noise; the files hold g2 - 1 = g1² (with the

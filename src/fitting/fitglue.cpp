@@ -54,7 +54,8 @@ bool EvaluateDistributionModes(ZEZIWindow* pWind) {
   if (bDiscreteDistribution) {
     RunGlobalDiscreteDistribution(pWind);
   } else if (ContinuousModes()) {
-    bInContiSimplexSim = true;
+    // A trial of a fit solves without regularisation; Global Run takes the chosen one.
+    bInContiSimplexSim = bInOptimization;
     RunGlobalContinuousSDistribution(pWind);
     bInContiSimplexSim = false;
   } else if (bMixContiDisc || bGlobMixContiDisc) {
@@ -83,10 +84,8 @@ bool EvaluateDistributionModes(ZEZIWindow* pWind) {
 }
 
 bool ModeEvaluatorBuilt(const char* label) {
-  // The hybrid modes are built; the global distribution modes may still wait.
-  const bool distribution = bDiscreteDistribution || ContinuousModes();
-  // The multi-signal mode runs; the fluorescence-detected mode may still wait.
-  if ((distribution && !DistributionRunsAvailable()) || (bFloMultiContiDisc && !MultiSignalRunsAvailable())) {
+  // The fluorescence-detected mode may still wait.
+  if (bFloMultiContiDisc && !MultiSignalRunsAvailable()) {
     CommandNotAvailable(label);
     return false;
   }

@@ -19,6 +19,7 @@
 #include "resources/commandids.h"
 #include "shell/zeziwindow.h"
 #include "speciation/pspplot.h"
+#include "tools/pppredict.h"
 
 namespace {
 
@@ -216,9 +217,10 @@ void ZEZIWindow::CmFitParams() {
       MenuChanged();
     }
   }
-  // The species population plot follows the new parameters (the effective-particle calculator
-  // figure does not exist in this version).
+  // The species population plot and the effective-particle calculator follow the new
+  // parameters.
   if (bShowPSPPlot) CmSpeciesRelPopPlot();
+  if (bShowPPPlot && pPPPlot && (bHetABC || bHetABC2Site || bHetABTrimer)) MakePPPlot(this);
   if (IsInteractingSystem()) NoVariations();
   if (!bWithNonPartiSpec)
     bFitNonPartiMass = bFitNonPartiVbar = bFitNonPartiS = bFitNonPartiConc = false;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "kit/nrutil.h"
+#include "parameters/externdimer.h"
 
 // Owner groups (model flag names).
 #define ITC4 "bHetABCGlobalITCSalt bHetABCGlobalITCTemp bHetABCGlobalITCTempPHBuffer bHetABCGlobalITCBuffer "
@@ -224,6 +225,8 @@ PARAMETER_LIST(DEF_F, DEF_FS, DEF_F0, DEF_FB, DEF_D0, DEF_DB, DEF_I0, DEF_B0)
 bool bFitNonPartiConc = false;
 int VarykcdepConcs = 0;
 bool bStartupParametersRead = false;
+bool bExternDimerIncomp = false;
+double ExternDimerSFact = 1.0, ExternDimerDFact = 1.0;
 
 float KaMoDi = 0, KaMoTe148 = 0, KaMoOct148 = 0, kcs = 0, kcd = 0, kcdepsSelfAssoc = 0;
 float diffHetEnthalpyABB = 0, diffHetEnthalpyAAB = 0, diffHetEnthalpyAABB = 0,

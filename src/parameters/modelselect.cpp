@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "legacysolvers/sedreact.h"
@@ -365,6 +366,7 @@ void ZEZIWindow::UnCheckAllSystems() {
   if (bVisualizeFreeComplexMenu) CheckMenuItem(CM_VISUALIZESPECIES, false);
   bWithNonPartiSpec = bSimForDistribution = bSimulateSeparateExperiments = bGlobalFitTotalConcs = false;
   if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc) ExpandExperimentPlots();
+  FreeDistributionData();
   int n = 0;
   const ModelRow* rows = ModelRows(&n);
   for (int i = 0; i < n; i++) *rows[i].flag = false;

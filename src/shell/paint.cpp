@@ -6,7 +6,11 @@
 #include "parameters/modelstate.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
+#include "kit/screenbutton.h"
+#include "kit/slider.h"
 #include "speciation/pspplot.h"
+#include "tools/ebelplot.h"
+#include "tools/pppredict.h"
 
 const char* const disclaimer0 = "DISCLAIMER:";
 const char* const disclaimer1 =
@@ -66,15 +70,52 @@ void ZEZIWindow::Paint(plat::gdi::DC& dc, int clientWidth, int clientHeight) {
   PaintExperimentView(dc);
 }
 
-// The full-window figures, in the order of precedence: of the tools' figures the error-surface
-// projection and the species population plot exist yet.
+namespace {
+
+void PlayButton(plat::gdi::DC& dc, CScreenButton* b) {
+  if (b && b->GetHMetaFile()) dc.PlayMetafile(*b->GetHMetaFile());
+}
+
+bool CalculatorShown() { return bShowPPPlot && pPPPlot; }
+bool EbelFigureShown() { return pCEbelPlot && pCEbelPlot->bShowPlot && pCEbelPlot->pISOPPlot3d; }
+bool MovieShown() { return bShowPPMovie && pPPMoviePlot; }
+
+}  // namespace
+
+// The full-window figures, in the order of precedence.
 bool ZEZIWindow::AnyFigureShown() const {
-  return pESErrorSurfacePlot != nullptr || (bShowPSPPlot && pPSPPlot != nullptr);
+  return CalculatorShown() || EbelFigureShown() || pESErrorSurfacePlot != nullptr ||
+         MovieShown() || (bShowPSPPlot && pPSPPlot != nullptr);
 }
 
 bool ZEZIWindow::PaintFigure(plat::gdi::DC& dc) {
+  if (CalculatorShown()) {
+    if (pPPPlot->GetHMetaFile()) dc.PlayMetafile(*pPPPlot->GetHMetaFile());
+    for (CScreenButton* b : {pPPSvalueButton, pPPMvalueButton, pPPSwvalueButton, pPPSunvalueButton,
+                             pPPCompositionButton, pPPUndistFractButton, pPPBoundaryRatioButton,
+                             pPPConcInputButton, pPPParamInputButton, pPPCancelButton,
+                             pPPSaveToFileButton, pPPMovieButton, pPPExport3dButton, pPPInfoButton,
+                             pPPCropConcButton})
+      PlayButton(dc, b);
+    return true;
+  }
+  if (EbelFigureShown()) {
+    CXEbelPlotFigure& e = *pCEbelPlot;
+    if (HMETAFILE h = e.pISOPPlot3d->GetHMetaFile3d(e.currentHMetaFilenumber)) dc.PlayMetafile(*h);
+    if (e.ppISOPButtons)
+      for (int k = 1; k <= e.nISOPButtons; ++k) PlayButton(dc, e.ppISOPButtons[k]);
+    PlayButton(dc, e.pSlider);
+    return true;
+  }
   if (bESShowErrorSurfacePlot && pESErrorSurfacePlot) {
     PaintErrorSurface(dc);
+    return true;
+  }
+  if (MovieShown()) {
+    pPPMoviePlot->MetaFileNoData = true;
+    pPPMoviePlot->MakeMetaFile();
+    pPPMoviePlot->MetaFileNoData = false;
+    if (pPPMoviePlot->GetHMetaFile()) dc.PlayMetafile(*pPPMoviePlot->GetHMetaFile());
     return true;
   }
   if (bShowPSPPlot && pPSPPlot) {

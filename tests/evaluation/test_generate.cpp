@@ -217,28 +217,6 @@ TEST_F(GenerateTest, DLSScansReloadUnderNumberedNames) {
 }
 
 
-// The continuous-distribution mode needs the distribution evaluation: until it is there every
-// generator says so and neither changes the experiment nor writes a file.
-TEST_F(GenerateTest, ContinuousModeIsRefusedWithoutTheDistributionEvaluation) {
-  ASSERT_FALSE(DistributionRunsAvailable());
-  const bool keep = bContinuous;
-  bContinuous = true;
-  auto& hb = plat::headless::defaultBackend();
-  auto x = Shell();
-  for (int k = 0; k < 3; ++k) hb.expectMessageBox("continuous distribution", plat::IDOK);
-  EXPECT_FALSE(x->GenerateSedVelData(nullptr, false, 0.01f, 50000, 0, 100, 0, 3, -1, (out_ + "c.dat").c_str()));
-  EXPECT_FALSE(x->GenerateSedEqData(nullptr, false, 0.01f, 12000, 0, (out_ + "c.ra1").c_str()));
-  x->ExperimentType = DLS;
-  x->NFILES = 1;
-  x->pAllDLSParams = new DLSPARAMETER[2]();
-  EXPECT_FALSE(x->GenerateDLSData(nullptr, true, 0, (out_ + "c.dlsdat").c_str()));
-  delete[] x->pAllDLSParams;
-  x->pAllDLSParams = nullptr;
-  x->NFILES = 0;
-  bContinuous = keep;
-  EXPECT_EQ(hb.pendingAnswers(), 0u);
-  EXPECT_TRUE(std::filesystem::is_empty(out_));
-}
 
 // Rotor speed 0 or interval 0: ω²t is 0, the times are kept, every value is finite.
 TEST_F(GenerateTest, SpeedOrIntervalZeroGiveDefinedScans) {

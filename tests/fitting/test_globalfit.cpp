@@ -93,12 +93,14 @@ TEST_F(GlobalFitTest, DistributionCommandsActOnlyInContinuousModes) {
   W().CmImportDistribution();
   W().CmRecalculateInternal();
   EXPECT_EQ(Boxes("distribution"), 0);
+  // In a continuous mode they act on the work space a run kept; without one there is nothing
+  // to re-import or re-solve, and nothing is said.
   bContinuousSDistribution = true;
   W().CmImportDistribution();
   W().CmRecalculateInternal();
   bContinuousSDistribution = false;
-  EXPECT_EQ(Boxes("Importing a distribution"), 1);
-  EXPECT_EQ(Boxes("Recalculating a distribution"), 1);
+  EXPECT_EQ(Boxes("distribution"), 0);
+  EXPECT_EQ(Boxes("could not open"), 0);
   EXPECT_FALSE(bSimulationOutput);
 }
 

@@ -23,7 +23,7 @@
 #include "resources/globaltemplates.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
-#include "shell/shell_fixture.h"
+#include "shell/program_fixture.h"
 
 namespace {
 
@@ -32,20 +32,8 @@ constexpr float kSpectralChange = -5e5f;  // AB half as bright as free A (per mo
 
 unsigned int Seed4711() { return 4711u; }
 
-class IsothermSensorWholeProgram : public ShellTest {
+class IsothermSensorWholeProgram : public WholeProgramTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
-    RegisterTalvornMainWindow();
-  }
-  void TearDown() override {
-    RemoveAllData();
-    SetSeedSource(nullptr);
-    ResetRandomGenerators();
-    plat::SetContentFactory(nullptr);
-    ShellTest::TearDown();
-  }
   // B titrated into 5 µM A; the program's fluorescence model at logHetKa = kLogK, saved with
   // its own writer.
   std::string WriteSpectroscopy() {
@@ -91,14 +79,6 @@ class IsothermSensorWholeProgram : public ShellTest {
     std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), nullptr, s.data());
     return path;
   }
-  int Run(const std::string& script) {
-    std::ostringstream out, err;
-    const int rc = plat::script::RunScript(script, "test", {}, out, err);
-    out_ = out.str();
-    err_ = err.str() + "\n" + out_;
-    return rc;
-  }
-  std::string out_, err_;
 };
 
 TEST_F(IsothermSensorWholeProgram, SpectroscopyAndSurfaceBindingFitTheirConstant) {

@@ -20,7 +20,7 @@
 #include "platform/script/script.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
-#include "shell/shell_fixture.h"
+#include "shell/program_fixture.h"
 
 namespace {
 
@@ -32,18 +32,8 @@ double SwAB(double a, double b) {
   return (kSA * (a - ab) + kSB * (b - ab) + 2 * kSAB * ab) / (a + b);
 }
 
-class IsothermModelWholeProgram : public ShellTest {
+class IsothermModelWholeProgram : public WholeProgramTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
-    RegisterTalvornMainWindow();
-  }
-  void TearDown() override {
-    RemoveAllData();
-    plat::SetContentFactory(nullptr);
-    ShellTest::TearDown();
-  }
   // A titration: one total held, the other over two decades; 1 % noise.
   std::string WriteSet(const std::string& name, bool varyB) {
     const int n = 12;
@@ -60,14 +50,6 @@ class IsothermModelWholeProgram : public ShellTest {
     std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), nullptr, s.data());
     return path;
   }
-  int Run(const std::string& script) {
-    std::ostringstream out, err;
-    const int rc = plat::script::RunScript(script, "test", {}, out, err);
-    out_ = out.str();
-    err_ = err.str() + "\n" + out_;
-    return rc;
-  }
-  std::string out_, err_;
 };
 
 TEST_F(IsothermModelWholeProgram, LoadSelectFitAndPlot) {

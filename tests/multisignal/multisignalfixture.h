@@ -58,6 +58,8 @@ class MultiSignalTest : public HybridTest {
     ClearCollection();
     CleanUpMCDPlot();
     xs_.clear();
+    bWithMultWLTotalConcReg = false;
+    dMultiWLTotalConc1 = dMultiWLTotalConc2 = dMultiWLTotalConc3 = 0;
     HybridTest::TearDown();
   }
   static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <string>
 
+#include "fitting/analysisadapter.h"
 #include "multisignalfixture.h"
+#include "parameters/modelstate.h"
 
 namespace {
 
@@ -76,6 +78,43 @@ TEST_F(MultiSignalDecomposition, NoisyLoadingsLieWithinTheirStandardErrors) {
   }
 }
 
+// A floated chromophore extinction reaches the decomposition through the fit objective: the
+// objective is smallest at the value that made the data.
+TEST_F(MultiSignalDecomposition, FloatedChromophoreExtinctionIsFittedThroughTheObjective) {
+  TwoChromophores();
+  Discrete(1, 3.0), Discrete(2, 7.0);
+  MultiWLExtDisc[1][1] = 1;
+  MultiWLExtDisc[2][1] = 1, MultiWLExtDisc[2][2] = 2;
+  CExperiment& a = Signal(1, 1, 1, 10, 80);
+  CExperiment& b = Signal(2, 1, 2, 10, 80);
+  Ready(2);
+  const double E[3][3] = {{}, {0, 1.0, 0.3}, {0, 1.4, 2.1}};
+  for (int w = 1; w <= 2; ++w) {
+    CExperiment& x = w == 1 ? a : b;
+    DataFromBases(x, {0, 0.4 * x.Pathlength * E[1][w], 0.6 * x.Pathlength * E[2][w]}, 0.002, 50 + w);
+  }
+  bMultiWLContiDisc = true;
+  bFitChromo2WL2 = true;
+  AnalysisProblem p = ActiveAnalysisProblem(nullptr);
+  int k = 0;
+  for (int i = 1; i <= p.n; ++i)
+    if (p.label(i) == "MultiWLChromoExt[2][2]") k = i;
+  ASSERT_GT(k, 0);
+  std::vector<float> v(p.n + 1);
+  p.pack(v.data());
+  EXPECT_FLOAT_EQ(v[k], 0.9f);
+  double best = 1e300;
+  float at = 0;
+  for (float e : {0.6f, 0.75f, 0.9f, 1.05f, 1.2f}) {
+    v[k] = e;
+    const double chi = p.objective(v.data());
+    if (chi < best) best = chi, at = e;
+  }
+  EXPECT_FLOAT_EQ(at, 0.9f);
+  bFitChromo2WL2 = false;
+  bMultiWLContiDisc = false;
+}
+
 // A segment of 60 points split into two components, each a Gaussian c(s) of its own spectrum.
 TEST_F(MultiSignalDecomposition, TwoComponentsOfASegmentSeparateByTheirSpectra) {
   TwoChromophores();
@@ -85,7 +124,6 @@ TEST_F(MultiSignalDecomposition, TwoComponentsOfASegmentSeparateByTheirSpectra) 
   CExperiment& a = Signal(1, 1, 1, 12, 90);
   CExperiment& b = Signal(2, 1, 2, 12, 90);
   Ready(2);
-  ASSERT_EQ(gNMULTIWLCONT1, 2);
   const int m = nMCDspecies1;
   auto gauss = [](double s, double mu, double sd) { return std::exp(-0.5 * (s - mu) * (s - mu) / (sd * sd)); };
   std::vector<double> g1(m + 1), g2(m + 1);
@@ -101,6 +139,7 @@ TEST_F(MultiSignalDecomposition, TwoComponentsOfASegmentSeparateByTheirSpectra) 
     DataFromBases(x, amps);
   }
   RunMultiWLContiDisc(nullptr);
+  ASSERT_EQ(gNMULTIWLCONT1, 2);
   const CmwlXSet& set = *ppmwlXSets[1];
   const std::vector<double>* truth[] = {nullptr, &g1, &g2};
   const double step = MCDcont1S[2] - MCDcont1S[1];

@@ -40,6 +40,7 @@ class MultiSignalDialog : public XpTest {
     nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
     for (int k = 1; k <= 3; ++k) WithCont1Chroms[k] = WithCont2Chroms[k] = WithCont3Chroms[k] = 1;
     MCDWithTikhReg = false;
+    bWithMultWLTotalConcReg = false;
   }
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);

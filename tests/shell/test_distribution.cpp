@@ -10,11 +10,13 @@
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
+#include "distributions/globaldist.h"
 #include "distributions/mcddialogs.h"
 #include "kit/cwinplot.h"
 #include "kit/wincurve.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
+#include "parameters/ormodels.h"
 #include "shell/viewrange.h"
 #include "shell/windowcommands.h"
 #include "xpfiles/xp_fixture.h"
@@ -265,3 +267,53 @@ TEST_F(DistributionTest, HybridDialogRefusesAnEmptySegmentAndTakesTheIntegerPart
 }
 
 }  // namespace
+
+// Copy Distribution Table after a c(s) table is held: six columns s, D, M, f/f0, Rh, c per
+// species, in the table's order.
+TEST_F(DistributionTest, ContinuousTableIsCopiedWithSixColumns) {
+  const int keepN = nDistribSpecies;
+  const float keepMin = Smin, keepMax = Smax;
+  bContinuousSDistribution = true;
+  nDistribSpecies = 3;
+  Smin = 2.0f;
+  Smax = 6.0f;
+  ASSERT_TRUE(AllocateDistributionData());
+  MakeParameterDistributionTable();
+  pDistributionArray[1] = 0.25f, pDistributionArray[2] = 0.5f, pDistributionArray[3] = 0.125f;
+  W().CmCopyDistribTable();
+  const std::string text = hb().clipboardText();
+  std::vector<std::vector<float>> rows;
+  size_t start = 0;
+  while (start < text.size()) {
+    const size_t end = text.find('\n', start);
+    std::vector<float> row;
+    const std::string line = text.substr(start, end - start);
+    size_t p = 0;
+    while (p < line.size()) {
+      size_t q = line.find('\t', p);
+      if (q == std::string::npos) q = line.size();
+      row.push_back(std::stof(line.substr(p, q - p)));
+      p = q + 1;
+    }
+    rows.push_back(row);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  ASSERT_EQ(rows.size(), 3u) << text;
+  const float s[] = {2, 4, 6}, c[] = {0.25f, 0.5f, 0.125f};
+  for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(rows[k].size(), 6u) << text;
+    EXPECT_NEAR(rows[k][0], s[k], 1e-5);
+    EXPECT_NEAR(rows[k][1], pDArray[k + 1], 1e-5 * pDArray[k + 1]);
+    EXPECT_NEAR(rows[k][2], pMArray[k + 1], 1e-4 * pMArray[k + 1]);
+    EXPECT_NEAR(rows[k][3], PriorFrictionalRatio, 1e-5);
+    EXPECT_NEAR(rows[k][4], pRhArray[k + 1], 1e-4 * pRhArray[k + 1]);
+    EXPECT_NEAR(rows[k][5], c[k], 1e-6);
+  }
+  FreeDistributionData();
+  EXPECT_FALSE(bDistributionDataAllocated);
+  bContinuousSDistribution = false;
+  nDistribSpecies = keepN;
+  Smin = keepMin;
+  Smax = keepMax;
+}

@@ -184,7 +184,9 @@ class FigureStages : public XpTest {
       volume_->bShowISOPPlot = true;
     }
     if (has('B')) {
-      Ebel().pISOPPlot3d = Plot();
+      // The figure owns its plot.
+      Ebel().pISOPPlot3d = new CWINPlot3d;
+      ebel_->pISOPPlot3d->SetFrame(frame_[0], frame_[1], frame_[2], frame_[3]);
       ebel_->bShowPlot = true;
     }
     if (has('S')) {
@@ -250,11 +252,12 @@ TEST_F(FigureStages, EscapeChainTakesOneKindPerKey) {
   } rows[] = {
       // Cursors go off and the same Esc goes on; the bank ends it; then one kind per Esc, with
       // all concentration-space figures at once followed by the error surface.
-      {"CIKPEMVBSOY", std::string(5, esc), {"PEMVBSOY", "EMVBSOY", "OY", "Y", ""}},
+      // Closing the movie brings the calculator's plot back.
+      {"CIKPEMVBSOY", std::string(5, esc), {"PEMVBSOY", "EMVBSOY", "OY", "PY", "Y"}},
       {"PS", std::string(2, esc), {"S", ""}},
-      {"SO", std::string(2, esc), {"O", ""}},
+      {"SO", std::string(3, esc), {"O", "P", ""}},
       {"EY", std::string(1, esc), {""}},
-      {"MVO", std::string(1, esc), {""}},
+      {"MVO", std::string(1, esc), {"P"}},
       {"CY", std::string(1, esc), {""}},
       // Any key removes the selection bank and nothing else.
       {"KP", "aa", {"P", "P"}},
@@ -296,6 +299,8 @@ TEST_F(FigureStages, AFigureHitComesBeforeTheMarkerLines) {
   } rows[] = {{"M", "main press"}, {"V", "volume press"}, {"B", ""}, {"E", "plane press"}, {"P", ""}};
   for (const Row& r : rows) {
     Show(r.figure);
+    // The B-v figure reports the clicked particle in a box.
+    if (std::string(r.figure) == "B") hb().expectMessageBox("", plat::IDOK);
     Mouse(K::LButtonDown, x, y, plat::MK_LBUTTON);
     EXPECT_FALSE(bGrabLine) << r.figure;
     EXPECT_EQ(gCalls, *r.call ? std::vector<std::string>{r.call} : std::vector<std::string>{}) << r.figure;

@@ -1,0 +1,556 @@
+// The parameter table of the global distributions (s, D, M, f/f0, Rh and the amounts per
+// species), the two-dimensional grids (coarse grid with a focus region, or a grid file), the
+// results file, the exchange of normal equations, distribution and amplitudes with an
+// outside optimiser through text files, and the distribution plot.
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
+#include "distributions/mcdplot.h"
+#include "evaluation/hydrodynamics.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "kit/cwinplot.h"
+#include "kit/nrutil.h"
+#include "kit/wincurve.h"
+#include "kit/winvecmo.h"
+#include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
+#include "platform/ui/ui.h"
+#include "shell/settings.h"
+
+// ---- settings (start values) ----
+DISTRIBUTIONPLOTTYPE DistributionPlotType = S_DISTRIB;
+bool bUseGridFromFile = false;
+int nDistribSpecies = 100;
+float Smin = 1.0f, Smax = 10.0f;
+float PriorFrictionalRatio = 1.2f;
+int iFitPriorFrictionalRatio = 0;
+float AcceptedVarianceRatio = 0.9f;
+float Smin2dfocus = 3.5f, Smax2dfocus = 5.5f, Sinc2dfocus = 0.2f, SminCoarse2d = 1.0f,
+      SmaxCoarse2d = 10.0f, SincCoarse2d = 0.5f;
+float ff0min2dfocus = 1.2f, ff0max2dfocus = 1.6f, ff0inc2dfocus = 0.1f, ff0minCoarse2d = 1.0f,
+      ff0maxCoarse2d = 2.0f, ff0incCoarse2d = 0.2f;
+float Rmin2dfocus = 8.0f, Rmax2dfocus = 13.0f, Rinc2dfocus = 1.0f, RminCoarse2d = 1.0f,
+      RmaxCoarse2d = 50.0f, RincCoarse2d = 5.0f;
+float Mmin2dfocus = 30000.0f, Mmax2dfocus = 100000.0f, Minc2dfocus = 10000.0f,
+      MminCoarse2d = 1000.0f, MmaxCoarse2d = 1000000.0f;
+float MngridCoarse2d = 10.0f;
+bool bUse2grids2d = true;
+bool bExportNormalEquations = true;
+bool bGenerateContiSed = false;
+
+// ---- table and plot ----
+bool bDistributionDataAllocated = false;
+bool bDistributionPlotArraysAllocated = false;
+float *pSArray = nullptr, *pDArray = nullptr, *pMArray = nullptr, *pFF0Array = nullptr,
+      *pRhArray = nullptr, *pDistributionArray = nullptr;
+float grid2dnx = 0, grid2dny = 0, grid2dxcol = 0, grid2dycol = 0, grid2dnongridspecs = 0;
+char EXTERNALCOMMFILE[260] = "", EXTERNALCONCSFILE[260] = "", EXTERNALAMPSFILE[260] = "";
+
+namespace {
+
+CWINPlot* pContiMPlot = nullptr;
+CVector* pMasses = nullptr;
+CVector* pWeights = nullptr;
+CCurve* pDistribution = nullptr;
+int gTableN = 0;  // length of the table arrays
+
+constexpr float kEps = 1e-6f;
+
+bool TwoDMode() { return b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis; }
+
+void CannotOpen(const std::string& name) {
+  char text[400];
+  std::snprintf(text, sizeof text, "\n\aAttention: could not open %s", name.c_str());
+  plat::MessageBox(text, "ERROR", plat::MB_OK);
+}
+
+void FreeTable() {
+  float** cols[] = {&pSArray, &pDArray, &pMArray, &pFF0Array, &pRhArray, &pDistributionArray};
+  for (float** c : cols) {
+    if (*c) free_vector(*c, 1, gTableN);
+    *c = nullptr;
+  }
+  gTableN = 0;
+  bDistributionPlotArraysAllocated = false;
+}
+
+void DeletePlot() {
+  delete pDistribution;
+  pDistribution = nullptr;
+  delete pMasses;
+  pMasses = nullptr;
+  delete pWeights;
+  pWeights = nullptr;
+  delete pContiMPlot;
+  pContiMPlot = nullptr;
+}
+
+bool IsTwoDPlot(DISTRIBUTIONPLOTTYPE t) {
+  return t == M_FF_2dDISTRIBUTION || t == S_FF_2dDISTRIBUTION || t == S_D_2dDISTRIBUTION ||
+         t == s_M_2dDISTRIBUTION || t == Rh_FF_2dDISTRIBUTION || t == S_Rh_2dDISTRIBUTION;
+}
+
+// An axis of a coarse grid with a finer focus region, values accumulated in single precision.
+std::vector<float> FocusAxis(float cmin, float cmax, float cinc, float fmin, float fmax, float finc) {
+  std::vector<float> v;
+  if (!(cinc > 0) || !(finc > 0)) return v;
+  if (fmin - cinc + kEps >= cmin || fmin - finc + kEps <= cmin) {
+    for (float x = cmin; x <= fmin - cinc + kEps; x += cinc) v.push_back(x);
+  } else {
+    v.push_back(cmin);
+  }
+  for (float x = fmin; x <= fmax + kEps; x += finc) v.push_back(x);
+  const float w = fmax + cinc;
+  if (cmax + kEps >= w || w <= fmax + finc + kEps) {
+    for (float x = w; x <= cmax + kEps; x += cinc) v.push_back(x);
+  } else {
+    v.push_back(cmax);
+  }
+  return v;
+}
+
+// The focus range alone: min + (m − 1)·step, the count by accumulation up to max (+ ε).
+std::vector<float> RangeAxis(float mn, float mx, float inc, bool withEps) {
+  std::vector<float> v;
+  if (!(inc > 0)) return v;
+  int count = 0;
+  for (float x = mn; x <= mx + (withEps ? kEps : 0.0f); x += inc) ++count;
+  for (int m = 1; m <= count; ++m) v.push_back(mn + static_cast<float>(m - 1) * inc);
+  return v;
+}
+
+std::vector<float> MAxis() {
+  std::vector<float> focus;
+  if (Minc2dfocus > 0)
+    for (int m = 1;; ++m) {
+      const float x = Mmin2dfocus + static_cast<float>(m - 1) * Minc2dfocus;
+      if (x > Mmax2dfocus + kEps) break;
+      focus.push_back(x);
+    }
+  if (!bUse2grids2d) return focus;
+  const int nc = static_cast<int>(std::floor(MngridCoarse2d));
+  std::vector<float> coarse;
+  const double p = 0.66666666;
+  const double a = std::pow(MminCoarse2d, p), b = std::pow(MmaxCoarse2d, p);
+  for (int m = 1; m <= nc; ++m) {
+    const double t = nc > 1 ? a + (b - a) * (m - 1) / (nc - 1) : a;
+    coarse.push_back(static_cast<float>(std::pow(t, 1.5)));
+  }
+  if (nc >= 1) {
+    coarse.front() = MminCoarse2d;
+    coarse.back() = MmaxCoarse2d;
+  }
+  std::vector<float> v;
+  for (float x : coarse)
+    if (x < Mmin2dfocus - kEps) v.push_back(x);
+  v.insert(v.end(), focus.begin(), focus.end());
+  size_t first = 0;
+  while (first < coarse.size() && coarse[first] < Mmax2dfocus + kEps) ++first;
+  for (size_t i = first; i < coarse.size(); ++i) v.push_back(coarse[i]);
+  return v;
+}
+
+}  // namespace
+
+int Calculate2dGrid(float* svals, float* Mvals, float* ff0vals, int nvals) {
+  if (bUseGridFromFile) return Read2dGridFromFile(svals, Mvals, ff0vals, nvals);
+  grid2dnongridspecs = 0;
+  std::vector<float> xs, ys;
+  const bool two = bUse2grids2d;
+  if (b2dDistSFFAnalysis || b2dDistSRAnalysis) {
+    xs = two ? FocusAxis(SminCoarse2d, SmaxCoarse2d, SincCoarse2d, Smin2dfocus, Smax2dfocus, Sinc2dfocus)
+             : RangeAxis(Smin2dfocus, Smax2dfocus, Sinc2dfocus, true);
+    if (b2dDistSFFAnalysis)
+      ys = two ? FocusAxis(ff0minCoarse2d, ff0maxCoarse2d, ff0incCoarse2d, ff0min2dfocus, ff0max2dfocus,
+                           ff0inc2dfocus)
+               : RangeAxis(ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus, true);
+    else
+      ys = two ? FocusAxis(RminCoarse2d, RmaxCoarse2d, RincCoarse2d, Rmin2dfocus, Rmax2dfocus, Rinc2dfocus)
+               : RangeAxis(Rmin2dfocus, Rmax2dfocus, Rinc2dfocus, true);
+    grid2dxcol = 2;
+  } else if (b2dDistMFFAnalysis) {
+    xs = MAxis();
+    ys = two ? FocusAxis(ff0minCoarse2d, ff0maxCoarse2d, ff0incCoarse2d, ff0min2dfocus, ff0max2dfocus,
+                         ff0inc2dfocus)
+             : RangeAxis(ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus, false);
+    grid2dxcol = 1;
+  } else {
+    return 0;
+  }
+  grid2dycol = 5;
+  const int nx = static_cast<int>(xs.size()), ny = static_cast<int>(ys.size());
+  grid2dnx = static_cast<float>(nx);
+  grid2dny = static_cast<float>(ny);
+  for (int x = 1; x <= nx; ++x)
+    for (int y = 1; y <= ny; ++y) {
+      const int k = (x - 1) * ny + y;
+      if (k > nvals) continue;
+      const float xv = xs[x - 1], yv = ys[y - 1];
+      if (b2dDistMFFAnalysis) {
+        if (Mvals) Mvals[k] = xv;
+      } else if (svals) {
+        svals[k] = xv;
+      }
+      if (ff0vals) ff0vals[k] = yv;  // f/f0, or Rh (nm) in the s × Rh mode
+    }
+  return nx * ny;
+}
+
+int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
+  std::FILE* f = std::fopen(GRIDFILE2D, "r");
+  if (!f) {
+    CannotOpen(GRIDFILE2D);
+    return 0;
+  }
+  // Whole lines, however long.
+  auto readLine = [&](std::string& line) {
+    line.clear();
+    int ch;
+    while ((ch = std::fgetc(f)) != EOF && ch != '\n') line.push_back(static_cast<char>(ch));
+    return !(ch == EOF && line.empty());
+  };
+  std::string line;
+  float h[5];
+  if (!readLine(line) ||
+      std::sscanf(line.c_str(), "%f %f %f %f %f", &h[0], &h[1], &h[2], &h[3], &h[4]) != 5) {
+    std::fclose(f);
+    return 0;
+  }
+  grid2dnx = h[0];
+  grid2dny = h[1];
+  grid2dxcol = h[2];
+  grid2dycol = h[3];
+  grid2dnongridspecs = h[4];
+  int k = 0;
+  while (readLine(line)) {
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    float v[6];
+    if (std::sscanf(line.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) {
+      std::fclose(f);
+      return 0;
+    }
+    ++k;
+    if (k > nvals) continue;
+    if (b2dDistMFFAnalysis) {
+      if (Mvals) Mvals[k] = v[0];
+      if (FF0vals) FF0vals[k] = v[4];
+    } else if (b2dDistSRAnalysis) {
+      // The radius column, in metres as the results file writes it, converted to the nm of
+      // the grid.
+      if (Svals) Svals[k] = v[1];
+      if (FF0vals) FF0vals[k] = v[3] * 1e9f;
+    } else {
+      if (Svals) Svals[k] = v[1];
+      if (FF0vals) FF0vals[k] = v[4];
+    }
+  }
+  std::fclose(f);
+  return k;
+}
+
+void MakeParameterDistributionTable() {
+  if (bGenerateContiSed || !pSArray) return;
+  const int n = nDistribSpecies;
+  for (int k = 1; k <= n; ++k) pDistributionArray[k] = 0;
+  if (bDiscreteDistribution) {
+    int k = 0;
+    for (int i = 1; i <= 4 && k < n; ++i) {
+      if (!piComponentExist[i]) continue;
+      ++k;
+      pSArray[k] = pfSed[i];
+      if (bFitMandS) {
+        pMArray[k] = pfDiffCoeff[i];
+        pDArray[k] = SvedbergEqS20MtoD20(pSArray[k], pMArray[k]) * 1e-7f;
+      } else {
+        pDArray[k] = pfDiffCoeff[i] * 1e-7f;
+        pMArray[k] = SvedbergEqS20D20toM(pSArray[k], pfDiffCoeff[i]);
+      }
+      pDistributionArray[k] = pfConcentration[i];
+      pFF0Array[k] = CalculateHydratedFrictionalRatio20(pMArray[k], pSArray[k]);
+      pRhArray[k] = CalculateD20toRh20(pDArray[k]);
+    }
+    return;
+  }
+  if (bContinuousSDistribution) {
+    for (int k = 1; k <= n; ++k) {
+      pSArray[k] = n > 1 ? Smin + static_cast<float>(k - 1) * (Smax - Smin) / static_cast<float>(n - 1) : Smin;
+      pFF0Array[k] = PriorFrictionalRatio;
+      pMArray[k] = static_cast<float>(CalculateS20andff0ToM(pSArray[k], pFF0Array[k]));
+      pDArray[k] = SvedbergEqS20MtoD20(pSArray[k], pMArray[k]) * 1e-7f;
+      pRhArray[k] = CalculateD20toRh20(pDArray[k]);
+    }
+    return;
+  }
+  if (b2dDistSFFAnalysis) {
+    Calculate2dGrid(pSArray, pMArray, pFF0Array, n);
+    for (int k = 1; k <= n; ++k) {
+      pMArray[k] = static_cast<float>(CalculateS20andff0ToM(pSArray[k], pFF0Array[k]));
+      pDArray[k] = SvedbergEqS20MtoD20(pSArray[k], pMArray[k]) * 1e-7f;
+      pRhArray[k] = CalculateD20toRh20(pDArray[k]);
+    }
+    return;
+  }
+  if (b2dDistSRAnalysis) {
+    Calculate2dGrid(pSArray, pMArray, pRhArray, n);
+    for (int k = 1; k <= n; ++k) {
+      pRhArray[k] *= 1e-9f;
+      pDArray[k] = CalculateRh20toD20(pRhArray[k]);
+      pMArray[k] = SvedbergEqS20D20toM(pSArray[k], pDArray[k] * 1e7f);
+      pFF0Array[k] = CalculateAnHydrousFrictionalRatio20(pMArray[k], pSArray[k]);
+    }
+    return;
+  }
+  if (b2dDistMFFAnalysis) {
+    Calculate2dGrid(pSArray, pMArray, pFF0Array, n);
+    for (int k = 1; k <= n; ++k) {
+      pSArray[k] = CalculateM20andff0ToS20(pMArray[k], pFF0Array[k]);
+      pDArray[k] = SvedbergEqS20MtoD20(pSArray[k], pMArray[k]) * 1e-7f;
+      pRhArray[k] = CalculateD20toRh20(pDArray[k]);
+    }
+    return;
+  }
+  for (int k = 1; k <= n; ++k) pSArray[k] = pDArray[k] = pMArray[k] = pFF0Array[k] = pRhArray[k] = 1;
+}
+
+// ---- plots ----
+
+bool Allocate2dPlot() {
+  if (!bDistributionPlotArraysAllocated) return false;
+  const int n = gTableN;
+  pContiMPlot = new CWINPlot;
+  pContiMPlot->SetFrame(CONTINFRAMETOP, CONTINFRAMELEFT, CONTINFRAMEBOTTOM, CONTINFRAMERIGHT);
+  float* x = pSArray;
+  float* y = pFF0Array;
+  const char* xl = "sed coefficient [S]";
+  const char* yl = "frictional ratio";
+  switch (DistributionPlotType) {
+    case M_FF_2dDISTRIBUTION: x = pMArray; xl = "molar mass [Da]"; break;
+    case M_Rh_2dDISTRIBUTION: x = pMArray; y = pRhArray; xl = "molar mass [Da]"; yl = "Rh (m)"; break;
+    case Rh_M_2dDISTRIBUTION: x = pRhArray; y = pMArray; xl = "Rh (m)"; yl = "molar mass [Da]"; break;
+    case Rh_FF_2dDISTRIBUTION: x = pRhArray; xl = "Rh (m)"; break;
+    case S_D_2dDISTRIBUTION: y = pDArray; yl = "diffusion coefficient [m^2/sec]"; break;
+    case s_M_2dDISTRIBUTION: y = pMArray; yl = "molar mass [Da]"; break;
+    case S_Rh_2dDISTRIBUTION: y = pRhArray; yl = "Rh [m]"; break;
+    default: break;
+  }
+  pMasses = new CVector;
+  pMasses->UseNRCArray(x, static_cast<unsigned>(n), 1);
+  pWeights = new CVector;
+  pWeights->UseNRCArray(y, static_cast<unsigned>(n), 1);
+  pDistribution = new CCurve(pMasses, pWeights);
+  pContiMPlot->AddCurve(pDistribution);
+  pContiMPlot->AddColorDensity(0, pDistributionArray, 1, n, false);
+  pContiMPlot->SetSymbol(0, SOLIDSQUARE);
+  if (SymbolSize2d >= 0) pContiMPlot->SetSymbolSize(SymbolSize2d);
+  pContiMPlot->NoLine();
+  pContiMPlot->SetXLabel(xl);
+  pContiMPlot->SetYLabel(yl);
+  return true;
+}
+
+bool AllocateDistributionData() {
+  FreeDistributionData();
+  const int n = nDistribSpecies;
+  if (n < 1) return false;
+  float** cols[] = {&pSArray, &pDArray, &pMArray, &pFF0Array, &pRhArray, &pDistributionArray};
+  for (float** c : cols) {
+    *c = vector(1, n);
+    for (int k = 1; k <= n; ++k) (*c)[k] = 0;
+  }
+  gTableN = n;
+  bDistributionPlotArraysAllocated = true;
+  ShrinkExperimentPlotsForDistribution();
+  if (IsTwoDPlot(DistributionPlotType)) {
+    Allocate2dPlot();
+  } else {
+    if (DistributionPlotType != MASS_DISTRIB && DistributionPlotType != D_DISTRIB)
+      DistributionPlotType = S_DISTRIB;
+    pContiMPlot = new CWINPlot;
+    pContiMPlot->SetFrame(CONTINFRAMETOP, CONTINFRAMELEFT, CONTINFRAMEBOTTOM, CONTINFRAMERIGHT);
+    float* x = pSArray;
+    const char* xl = "sed coefficient [S]";
+    const char* yl = "c(s)";
+    if (DistributionPlotType == MASS_DISTRIB) {
+      x = pMArray;
+      xl = "molar mass [Da]";
+      yl = "c(M)";
+    } else if (DistributionPlotType == D_DISTRIB) {
+      x = pDArray;
+      xl = "diffusion coefficient [F]";
+      yl = "c(D)";
+    }
+    pMasses = new CVector;
+    pMasses->UseNRCArray(x, static_cast<unsigned>(n), 1);
+    pWeights = new CVector;
+    pWeights->UseNRCArray(pDistributionArray, static_cast<unsigned>(n), 1);
+    pDistribution = new CCurve(pMasses, pWeights);
+    pContiMPlot->AddCurve(pDistribution);
+    pContiMPlot->SetXLabel(xl);
+    pContiMPlot->SetYLabel(yl);
+    pContiMPlot->ToggleAbszissaFromZero();
+    pContiMPlot->ToggleLine();
+    if (bDiscreteDistribution) {
+      pContiMPlot->SetSymbol(0, CIRCLEDROP);
+      pContiMPlot->ToggleLine();
+    }
+  }
+  bDistributionDataAllocated = true;
+  return true;
+}
+
+void FreeDistributionData() {
+  const bool had = bDistributionDataAllocated || pContiMPlot;
+  FreeTable();
+  DeletePlot();
+  if (had) ExpandExperimentPlots();
+  bDistributionDataAllocated = false;
+}
+
+void Change2dPlot() {
+  if (!bDistributionPlotArraysAllocated) return;
+  DeletePlot();
+  ExpandExperimentPlots();
+  ShrinkExperimentPlotsForDistribution();
+  Allocate2dPlot();
+}
+
+HMETAFILE GetContiDistributionMetaFile() {
+  if (!pContiMPlot) return HMETAFILE();
+  pContiMPlot->Rescale();
+  pContiMPlot->MakeMetaFile();
+  return pContiMPlot->GetHMetaFile();
+}
+
+// ---- files ----
+
+namespace {
+
+void WriteHeader(std::FILE* f) {
+  std::fprintf(f, "%e\t%e\t%e\t%e\t%e\t0\n", grid2dnx, grid2dny, grid2dxcol, grid2dycol,
+               grid2dnongridspecs);
+}
+
+void WriteTable(std::FILE* f, bool withAmounts) {
+  WriteHeader(f);
+  for (int k = 1; k <= nDistribSpecies; ++k)
+    std::fprintf(f, "%e\t%e\t%e\t%e\t%e\t%e\n", pMArray[k], pSArray[k], pDArray[k], pRhArray[k],
+                 pFF0Array[k], withAmounts ? pDistributionArray[k] : 0.0f);
+}
+
+}  // namespace
+
+void Write2dResultsToFile() {
+  if (!pSArray) return;
+  std::FILE* f = std::fopen(RESULTSFILE2D, "w");
+  if (!f) {
+    CannotOpen(RESULTSFILE2D);
+    return;
+  }
+  WriteTable(f, true);
+  std::fclose(f);
+}
+
+void ExportNormalEquations() {
+  const std::string R = RESULTSFILE2D;
+  std::snprintf(EXTERNALCOMMFILE, sizeof EXTERNALCOMMFILE, "%s_export.txt", R.c_str());
+  std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s_expamps.mat", R.c_str());
+  std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s_distconcs.mat", R.c_str());
+  std::FILE* comm = std::fopen(EXTERNALCOMMFILE, "w");
+  if (!comm) {
+    CannotOpen(EXTERNALCOMMFILE);
+    return;
+  }
+  const int n = nDistribSpecies;
+  long npts = 0;
+  for (int e = 1; e <= iMappedMaxExp; ++e) npts += ppMappedExperiments[e]->nlocres;
+  std::fprintf(comm, "%d %d %ld\n", iMappedMaxExp, n, npts);
+  const std::string specs = R + "_normaleq_specs.mat";
+  std::fprintf(comm, "%s\n", specs.c_str());
+  std::FILE* f = std::fopen(specs.c_str(), "w");
+  if (!f) {
+    CannotOpen(specs);
+    std::fclose(comm);
+    return;
+  }
+  WriteTable(f, false);
+  std::fclose(f);
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    char name[400];
+    std::snprintf(name, sizeof name, "%s_normaleq%d.mat", R.c_str(), e);
+    f = std::fopen(name, "w");
+    if (!f) {
+      CannotOpen(name);
+      std::fclose(comm);
+      return;
+    }
+    std::fprintf(comm, "%s\n", name);
+    const CExperiment& x = *ppMappedExperiments[e];
+    std::fprintf(f, "%e \n", x.NormalEquationSumSquareData);
+    for (int p = 1; p <= n; ++p) std::fprintf(f, "%e ", x.pNormalEquationsInhomo[p]);
+    std::fprintf(f, "\n");
+    for (int p = 1; p <= n; ++p) {
+      for (int q = 1; q <= n; ++q) std::fprintf(f, "%e ", x.ppNormalEquationsMatrix[p][q]);
+      std::fprintf(f, "\n");
+    }
+    std::fclose(f);
+  }
+  std::fprintf(comm, "%s\n", EXTERNALCONCSFILE);
+  std::fprintf(comm, "%s\n", EXTERNALAMPSFILE);
+  std::fclose(comm);
+  WriteDistributionToDisk();
+}
+
+void WriteDistributionToDisk() {
+  if (!GlobDistSolution || !ExperimentAmplitudes) return;
+  std::FILE* f = std::fopen(EXTERNALCONCSFILE, "w");
+  if (!f) {
+    CannotOpen(EXTERNALCONCSFILE);
+    return;
+  }
+  for (int k = 1; k <= nDistribSpecies; ++k) std::fprintf(f, "%e\n", GlobDistSolution[k]);
+  std::fclose(f);
+  f = std::fopen(EXTERNALAMPSFILE, "w");
+  if (!f) {
+    CannotOpen(EXTERNALAMPSFILE);
+    return;
+  }
+  for (int e = 1; e <= iMappedMaxExp; ++e) std::fprintf(f, "%e\n", ExperimentAmplitudes[e]);
+  std::fclose(f);
+}
+
+bool ImportResults(double* pAmps, double* pDist) {
+  const int n = nDistribSpecies, E = iMappedMaxExp;
+  if (!EXTERNALCONCSFILE[0]) {
+    std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s_expamps.mat", RESULTSFILE2D);
+    std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s_distconcs.mat", RESULTSFILE2D);
+  }
+  std::vector<double> c(static_cast<size_t>(n) + 1), a(static_cast<size_t>(E) + 1);
+  auto readAll = [&](const char* name, std::vector<double>& v, int count) {
+    std::FILE* f = std::fopen(name, "r");
+    if (!f) {
+      CannotOpen(name);
+      return false;
+    }
+    bool ok = true;
+    for (int i = 1; i <= count && ok; ++i) ok = std::fscanf(f, "%le", &v[static_cast<size_t>(i)]) == 1 &&
+                                              std::isfinite(v[static_cast<size_t>(i)]);
+    std::fclose(f);
+    if (!ok) {
+      char text[400];
+      std::snprintf(text, sizeof text, "could not read %d numbers from %s: nothing imported", count, name);
+      plat::MessageBox(text, "ERROR", plat::MB_OK);
+    }
+    return ok;
+  };
+  // Only a complete read replaces the distribution and the amplitudes.
+  if (!readAll(EXTERNALCONCSFILE, c, n) || !readAll(EXTERNALAMPSFILE, a, E)) return false;
+  for (int k = 1; k <= n; ++k) pDist[k] = c[static_cast<size_t>(k)];
+  for (int e = 1; e <= E; ++e) pAmps[e] = a[static_cast<size_t>(e)];
+  return true;
+}

@@ -1,0 +1,583 @@
+// Runs of the global discrete and continuous distributions: the experiment mapping, the work
+// space, the algebra of amplitudes and distribution on the experiments' normal equations,
+// the non-negative solve on the work space, the runs with their set-up, simulation of every
+// species in every experiment, normal equations, solve and results, and the fit set-up,
+// clean-up, re-solve and re-import.
+#include "distributions/globaldist.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
+#include "distributions/kernelstate.h"
+#include "distributions/mixcontidisc.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/newoptimize.h"
+#include "kit/linsolve.h"
+#include "kit/nrutil.h"
+#include "kit/winutil.h"
+#include "lamm/cldisplay.h"
+#include "legacysolvers/simsettings.h"
+#include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
+#include "platform/ui/ui.h"
+#include "shell/windowcommands.h"
+
+// ---- kernel state ----
+bool bSimForDistribution = false;
+bool bSimForDistributionError = false;
+int CurrentMNumber = 1;
+int CurrentFloNumber = 1;
+bool bNegativeSedSignal = false;
+float CurrentM = 0;
+
+bool bInContiOpt = false;
+
+// ---- mapping and work space ----
+int iMappedMaxExp = 0;
+bool bDistributionWorkSpaceAllocated = false;
+
+double* GlobDistSolution = nullptr;
+double* ExperimentAmplitudes = nullptr;
+double* testAmplitudes = nullptr;
+double* sumsummmuffsigma = nullptr;
+double** ExpAmpGradient = nullptr;
+double** ppGlobalNormalEquationsMatrix = nullptr;
+double* pGlobalNormalEquationsInhomo = nullptr;
+double** ppAlphaNormalMatrix = nullptr;
+double* pGlobalNormalEquationsSolution = nullptr;
+double* NNLSgradient = nullptr;
+int* NNLSpset = nullptr;
+double** NNLStestmatrix = nullptr;
+double *NNLStestb = nullptr, *NNLScholdiag = nullptr, *NNLScholsol = nullptr,
+       *NNLStestsol = nullptr;
+double** ppSquareSecondDerivMatrix = nullptr;
+double** MLCurvatureAlpha = nullptr;
+double** MLmrqcovar = nullptr;
+double *MLGradientBeta = nullptr, *MLlogsolution = nullptr, *MLmrqtmpchol1 = nullptr,
+       *MLmrqatry = nullptr, *MLmrqda = nullptr, *MaxEntMrqOneda = nullptr,
+       *Temp2fsigmavec = nullptr, *MLdisttmp = nullptr, *MLsofarbestdist = nullptr;
+int *MLigooddirections = nullptr, *MLsubspacedimensions = nullptr;
+double GlobalNPoints = 0, GlobalNormalEquationsSumSquareData = 0;
+
+namespace {
+
+int gWorkN = 0;      // n of the work space
+int gWorkMaxExp = 0; // amplitude-sized arrays' length
+bool gAmplitudeErrorShown = false;  // "error calculating xp amplitude" once per run
+bool gNNLSFallbackShown = false;    // negative fallback amounts reported once per run
+
+double* Vec(int n) {
+  double* v = dvector(1, n);
+  for (int i = 1; i <= n; ++i) v[i] = 0;
+  return v;
+}
+double** Mat(int r, int c) {
+  double** m = dmatrix(1, r, 1, c);
+  for (int i = 1; i <= r; ++i)
+    for (int j = 1; j <= c; ++j) m[i][j] = 0;
+  return m;
+}
+int* IVec(int n) {
+  int* v = ivector(1, n);
+  for (int i = 1; i <= n; ++i) v[i] = 0;
+  return v;
+}
+void FreeV(double*& v, int n) {
+  if (v) free_dvector(v, 1, n);
+  v = nullptr;
+}
+void FreeM(double**& m, int r, int c) {
+  if (m) free_dmatrix(m, 1, r, 1, c);
+  m = nullptr;
+}
+void FreeI(int*& v, int n) {
+  if (v) free_ivector(v, 1, n);
+  v = nullptr;
+}
+
+bool TwoDMode() { return b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis; }
+
+CExperiment& Xp(int e) { return *ppMappedExperiments[e]; }
+
+// c·b^e and cᵀM^e c of experiment e; 2(M^e c) into twoMc when given.
+void Overlaps(int e, const double* c, double* cb, double* cmc, double* twoMc = nullptr) {
+  const CExperiment& x = Xp(e);
+  *cb = *cmc = 0;
+  for (int p = 1; p <= nDistribSpecies; ++p) {
+    *cb += c[p] * x.pNormalEquationsInhomo[p];
+    double mc = 0;
+    for (int q = 1; q <= nDistribSpecies; ++q) mc += x.ppNormalEquationsMatrix[p][q] * c[q];
+    if (twoMc) twoMc[p] = 2 * mc;
+    *cmc += c[p] * mc;
+  }
+}
+
+}  // namespace
+
+int Read_nSpeciesfor_GenerateDContiSed() { return 100; }
+
+void ResetNNLSFallbackReport() {
+  gNNLSFallbackShown = false;
+  gAmplitudeErrorShown = false;
+}
+
+bool MapActiveExperiments() {
+  iMappedMaxExp = 0;
+  if (!ppAllExperiments || !ppMappedExperiments) return false;
+  for (int x = 1; x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (e && e->bIsActive) ppMappedExperiments[++iMappedMaxExp] = e;
+  }
+  return iMappedMaxExp > 0;
+}
+
+bool AllocateDistributionWorkSpace() {
+  FreeDistributionWorkSpace();
+  const int n = nDistribSpecies;
+  if (n < 1 || iMappedMaxExp < 1) return false;
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    if (!Xp(e).AllocateContiLammFitData(n) || !Xp(e).AllocateNormalEquationData(n)) {
+      ErrorMessage("could not allocate the distribution work space, increase memory or take fewer scans", 0);
+      for (int x = 1; x <= iMappedMaxExp; ++x) {
+        Xp(x).FreeContiLammFitData();
+        Xp(x).FreeNormalEquationData();
+      }
+      return false;
+    }
+  }
+  gWorkN = n;
+  gWorkMaxExp = iMaxExp > iMappedMaxExp ? iMaxExp : iMappedMaxExp;
+  const int E = gWorkMaxExp;
+  GlobDistSolution = Vec(n);
+  ExperimentAmplitudes = Vec(E);
+  testAmplitudes = Vec(E);
+  sumsummmuffsigma = Vec(E);
+  ExpAmpGradient = Mat(E, n);
+  ppGlobalNormalEquationsMatrix = Mat(n, n);
+  pGlobalNormalEquationsInhomo = Vec(n);
+  ppAlphaNormalMatrix = Mat(n, n);
+  pGlobalNormalEquationsSolution = Vec(n);
+  NNLSgradient = Vec(n);
+  NNLSpset = IVec(n);
+  NNLStestmatrix = Mat(n, n);
+  NNLStestb = Vec(n);
+  NNLScholdiag = Vec(n);
+  NNLScholsol = Vec(n);
+  NNLStestsol = Vec(n);
+  ppSquareSecondDerivMatrix = Mat(n, n);
+  MLCurvatureAlpha = Mat(n, n);
+  MLmrqcovar = Mat(n, n);
+  MLGradientBeta = Vec(n);
+  MLlogsolution = Vec(n);
+  MLmrqtmpchol1 = Vec(n);
+  MLmrqatry = Vec(n);
+  MLmrqda = Vec(n);
+  MaxEntMrqOneda = Vec(n);
+  Temp2fsigmavec = Vec(n);
+  MLdisttmp = Vec(n);
+  MLsofarbestdist = Vec(n);
+  MLigooddirections = IVec(n);
+  MLsubspacedimensions = IVec(n);
+  bDistributionWorkSpaceAllocated = true;
+  return true;
+}
+
+namespace {
+
+// Whether mapped experiment e is still in the collection (an experiment closed since the run
+// released its own blocks).
+bool StillLoaded(int e) {
+  if (!ppMappedExperiments || !ppMappedExperiments[e] || !ppAllExperiments) return false;
+  for (int x = 1; x <= iMaxExp; ++x)
+    if (ppAllExperiments[x] == ppMappedExperiments[e]) return true;
+  return false;
+}
+
+// The kept work space still belongs to the active experiments it was made for.
+bool KeptWorkSpaceValid() {
+  if (!bDistributionWorkSpaceAllocated || iMappedMaxExp < 1) return false;
+  for (int e = 1; e <= iMappedMaxExp; ++e)
+    if (!StillLoaded(e) || !Xp(e).bIsActive || Xp(e).NormalEquationnmws != nDistribSpecies ||
+        !Xp(e).pNormalEquationsSolution)
+      return false;
+  return gWorkN == nDistribSpecies && pSArray != nullptr;
+}
+
+}  // namespace
+
+void FreeDistributionWorkSpace() {
+  for (int e = 1; e <= iMappedMaxExp && ppMappedExperiments; ++e) {
+    if (!StillLoaded(e)) continue;
+    Xp(e).FreeContiLammFitData();
+    Xp(e).FreeNormalEquationData();
+  }
+  const int n = gWorkN, E = gWorkMaxExp;
+  FreeV(GlobDistSolution, n);
+  FreeV(ExperimentAmplitudes, E);
+  FreeV(testAmplitudes, E);
+  FreeV(sumsummmuffsigma, E);
+  FreeM(ExpAmpGradient, E, n);
+  FreeM(ppGlobalNormalEquationsMatrix, n, n);
+  FreeV(pGlobalNormalEquationsInhomo, n);
+  FreeM(ppAlphaNormalMatrix, n, n);
+  FreeV(pGlobalNormalEquationsSolution, n);
+  FreeV(NNLSgradient, n);
+  FreeI(NNLSpset, n);
+  FreeM(NNLStestmatrix, n, n);
+  FreeV(NNLStestb, n);
+  FreeV(NNLScholdiag, n);
+  FreeV(NNLScholsol, n);
+  FreeV(NNLStestsol, n);
+  FreeM(ppSquareSecondDerivMatrix, n, n);
+  FreeM(MLCurvatureAlpha, n, n);
+  FreeM(MLmrqcovar, n, n);
+  FreeV(MLGradientBeta, n);
+  FreeV(MLlogsolution, n);
+  FreeV(MLmrqtmpchol1, n);
+  FreeV(MLmrqatry, n);
+  FreeV(MLmrqda, n);
+  FreeV(MaxEntMrqOneda, n);
+  FreeV(Temp2fsigmavec, n);
+  FreeV(MLdisttmp, n);
+  FreeV(MLsofarbestdist, n);
+  FreeI(MLigooddirections, n);
+  FreeI(MLsubspacedimensions, n);
+  gWorkN = gWorkMaxExp = 0;
+  bDistributionWorkSpaceAllocated = false;
+}
+
+// ---- global algebra ----
+
+void MakeGlobalNormalEquations(const double* A) {
+  const int n = nDistribSpecies;
+  for (int p = 1; p <= n; ++p) {
+    pGlobalNormalEquationsInhomo[p] = 0;
+    for (int q = 1; q <= p; ++q) ppGlobalNormalEquationsMatrix[p][q] = 0;
+  }
+  GlobalNormalEquationsSumSquareData = 0;
+  GlobalNPoints = 0;
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    const CExperiment& x = Xp(e);
+    const double a = A[e], a2 = a * a;
+    for (int p = 1; p <= n; ++p) {
+      pGlobalNormalEquationsInhomo[p] += a * x.pNormalEquationsInhomo[p];
+      for (int q = 1; q <= p; ++q) ppGlobalNormalEquationsMatrix[p][q] += a2 * x.ppNormalEquationsMatrix[p][q];
+    }
+    GlobalNormalEquationsSumSquareData += x.NormalEquationSumSquareData;
+    for (int f = 1; f <= x.NFILES; ++f) {
+      const int d = x.iCommonGridRightLimIndVEC[f] - x.iCommonGridLeftLimIndVEC[f] + 1;
+      if (d > 0) GlobalNPoints += d;
+    }
+  }
+  for (int p = 1; p <= n; ++p)
+    for (int q = p + 1; q <= n; ++q) ppGlobalNormalEquationsMatrix[p][q] = ppGlobalNormalEquationsMatrix[q][p];
+}
+
+double CalculateGlobalNormalEqSOSQ(const double* A, const double* c) {
+  double s = 0;
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    double cb, cmc;
+    Overlaps(e, c, &cb, &cmc);
+    s += Xp(e).NormalEquationSumSquareData - 2 * A[e] * cb + A[e] * A[e] * cmc;
+  }
+  return s;
+}
+
+void CalculateExpAmplitudeFromGlobalDistribution(double* A, double* c, bool normalize) {
+  const int n = nDistribSpecies;
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    double cb, cmc;
+    Overlaps(e, c, &cb, &cmc);
+    if (cmc == 0 || !std::isfinite(cb / cmc)) {
+      if (!gAmplitudeErrorShown) ErrorMessage("error calculating xp amplitude", 0);
+      gAmplitudeErrorShown = true;
+      A[e] = 1;
+    } else {
+      A[e] = cb / cmc;
+    }
+  }
+  // A first amplitude of 0 (or not finite) cannot carry the scale: no normalisation then.
+  if (normalize && iMappedMaxExp >= 1 && A[1] != 0 && std::isfinite(A[1])) {
+    const double k = A[1];
+    A[1] = 1;
+    for (int e = 2; e <= iMappedMaxExp; ++e) A[e] /= k;
+    for (int p = 1; p <= n; ++p) c[p] *= k;
+  }
+}
+
+void CalculateExpAmpGradients(const double* c) {
+  const int n = nDistribSpecies;
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    const CExperiment& x = Xp(e);
+    double cb, cmc;
+    Overlaps(e, c, &cb, &cmc, Temp2fsigmavec);
+    sumsummmuffsigma[e] = cmc;
+    for (int k = 1; k <= n; ++k) {
+      if (e == 1 || cmc == 0) {
+        ExpAmpGradient[e][k] = 0;
+        continue;
+      }
+      ExpAmpGradient[e][k] = (x.pNormalEquationsInhomo[k] * cmc - Temp2fsigmavec[k] * cb) / (cmc * cmc);
+    }
+  }
+}
+
+void CalculateDistConstantC(double* A, double* c, double TikhParam) {
+  const int n = nDistribSpecies;
+  MakeGlobalNormalEquations(A);
+  for (int p = 1; p <= n; ++p)
+    for (int q = 1; q <= n; ++q)
+      ppAlphaNormalMatrix[p][q] = ppGlobalNormalEquationsMatrix[p][q] +
+                                  (TikhParam != 0 ? TikhAlpha * ppSquareSecondDerivMatrix[p][q] : 0.0);
+  GlobalCholNNLS();
+  for (int p = 1; p <= n; ++p) c[p] = pGlobalNormalEquationsSolution[p];
+}
+
+bool GlobalCholNNLS() {
+  const int n = nDistribSpecies;
+  const bool ok = CholNNLS(n, NNLSpset, pGlobalNormalEquationsSolution, NNLSgradient,
+                           pGlobalNormalEquationsInhomo, ppAlphaNormalMatrix, NNLStestb,
+                           NNLStestmatrix, NNLStestsol, NNLScholsol, NNLScholdiag, nullptr, nullptr);
+  // The unconstrained fallback may go negative; amounts are concentrations.
+  bool negative = false;
+  for (int k = 1; k <= n; ++k)
+    if (!(pGlobalNormalEquationsSolution[k] >= 0.0)) {
+      pGlobalNormalEquationsSolution[k] = 0.0;
+      negative = true;
+    }
+  if (negative && !gNNLSFallbackShown) {
+    gNNLSFallbackShown = true;
+    ErrorMessage("negative amounts of the unconstrained solution set to zero", 0);
+  }
+  return ok;
+}
+
+// ---- runs ----
+
+namespace {
+
+void DrawLine(ZEZIWindow* w, int y, const char* text) {
+  if (w) CLDrawProgressText(w, 10, y, text);
+}
+
+void ErrorEnding(bool continuous) {
+  if (bInContiOpt || bInContiSimplexSim) {
+    BKBINTERRUPT = true;
+    JUMPOUT = true;
+    if (bInContiOpt) return;
+  }
+  if (continuous && TwoDMode()) Write2dResultsToFile();
+  FreeDistributionWorkSpace();
+}
+
+void CopySpeciesBack() {
+  if (!pSArray) return;
+  int k = 0;
+  for (int i = 1; i <= 4; ++i) {
+    if (!piComponentExist[i]) continue;
+    ++k;
+    if (k > nDistribSpecies) break;
+    pfSed[i] = pSArray[k];
+    pfDiffCoeff[i] = bFitMandS ? pMArray[k] : pDArray[k] * 1e7f;
+    pfConcentration[i] = pDistributionArray[k];
+  }
+}
+
+int DiscreteSpeciesCount() {
+  int n = 0;
+  for (int i = 1; i <= 4; ++i)
+    if (piComponentExist[i]) ++n;
+  return n;
+}
+
+bool SetUp(bool continuous) {
+  ResetNNLSFallbackReport();
+  if (continuous) {
+    if (TwoDMode())
+      nDistribSpecies = Calculate2dGrid(nullptr, nullptr, nullptr, 0);
+    else if (bGenerateContiSed)
+      nDistribSpecies = Read_nSpeciesfor_GenerateDContiSed();
+  } else {
+    nDistribSpecies = DiscreteSpeciesCount();
+  }
+  if (nDistribSpecies < 1) return false;
+  if (!MapActiveExperiments()) return false;
+  if (!AllocateDistributionData()) return false;
+  return AllocateDistributionWorkSpace();
+}
+
+// Steps 2-9 of a run: table, signals, normal equations. False after an error ending.
+bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
+  MakeParameterDistributionTable();
+  const int n = nDistribSpecies;
+  bSimForDistributionError = false;
+  bSimForDistribution = true;
+  char text[200];
+  for (int k = 1; k <= n && !bSimForDistributionError; ++k) {
+    CurrentMNumber = k;
+    Diffcoeff = pDArray[k];
+    Sedcoeff = pSArray[k];
+    CurrentM = pMArray[k];
+    for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e) {
+      if (continuous)
+        std::snprintf(text, sizeof text,
+                      "simulation %d for M = %.0f, D=%1.3e cm^2/sec, s=%.3fS, experiment #%d    ", k,
+                      static_cast<double>(CurrentM), Diffcoeff, Sedcoeff, e);
+      else
+        std::snprintf(text, sizeof text,
+                      "simulating for M = %.0f (D=%1.3e cm^2/sec, s=%.3fS), experiment #%d    ",
+                      static_cast<double>(CurrentM), Diffcoeff, Sedcoeff, e);
+      DrawLine(pWind, 30, text);
+      Xp(e).RunSedimentation(pWind);
+    }
+  }
+  bSimForDistribution = false;
+  if (bSimForDistributionError) {
+    ErrorEnding(continuous);
+    return false;
+  }
+  if (!bInContiOpt) BKBINTERRUPT = false;
+  hdcnormEQ = pWind;
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    CExperiment& x = Xp(e);
+    if (x.ExperimentType == MULTISEDEQ &&
+        (x.blocalFitTimeIndepNoise || x.bCorrectRotorStretchTI || x.bCorrectRotorStretchMC)) {
+      plat::MessageBox("sorry - TI correction for MULTISEDEQ data not supported in this model",
+                       "ATTENTION", plat::MB_OK);
+      hdcnormEQ = nullptr;
+      ErrorEnding(continuous);
+      return false;
+    }
+    std::snprintf(text, sizeof text, "calculating normal equations experiment #%d ", e);
+    DrawLine(pWind, 50, text);
+    if (x.blocalFitTimeIndepNoise && x.blocalFitRINoise)
+      x.MakeNormalEquationWithTIRI();
+    else if (x.blocalFitTimeIndepNoise)
+      x.MakeNormalEquationWithTI();
+    else if (x.blocalFitRINoise)
+      x.MakeNormalEquationWithRI();
+    else if (x.blocalAutoVaryBaseline)
+      x.MakeNormalEquationsWithBaseline();
+    else
+      x.MakeNormalEquations();
+    if (BKBINTERRUPT) break;
+    x.WeightNormalEquations();
+  }
+  hdcnormEQ = nullptr;
+  if (BKBINTERRUPT) {
+    plat::MessageBox("user interrupt", "ERROR", plat::MB_OK);
+    if (!bInContiOpt) FreeDistributionWorkSpace();
+    return false;
+  }
+  return true;
+}
+
+void ContinuousSolve(ZEZIWindow* pWind) {
+  hdcnormEQ = pWind;
+  if (bInContiOpt || bInContiSimplexSim)
+    SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
+  else if (bMaxEntRegularization)
+    MaxEntRegularization(ExperimentAmplitudes, GlobDistSolution);
+  else if (bTikhonovRegularization)
+    TikhonovRegularization(ExperimentAmplitudes, GlobDistSolution);
+  else
+    SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
+  hdcnormEQ = nullptr;
+}
+
+// Step 11: the distribution shown, the experiments' amounts and fitted scans.
+void Results(bool continuous) {
+  const int n = nDistribSpecies;
+  for (int k = 1; k <= n; ++k) pDistributionArray[k] = static_cast<float>(GlobDistSolution[k]);
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    CExperiment& x = Xp(e);
+    const double A = ExperimentAmplitudes[e];
+    for (int k = 1; k <= n; ++k) x.pNormalEquationsSolution[k] = A * GlobDistSolution[k];
+    x.CalculateppAFit();
+    if (continuous)
+      x.xConcentrationFactor = static_cast<float>(x.xConcentrationFactor * A);
+    else
+      x.xConcentrationFactor = static_cast<float>(A);
+    x.bPaintFit = true;
+  }
+}
+
+void StartAmplitudes() {
+  for (int e = 1; e <= iMappedMaxExp; ++e) ExperimentAmplitudes[e] = 1;
+  CalculateDistConstantC(ExperimentAmplitudes, GlobDistSolution, 0);
+}
+
+}  // namespace
+
+void RunGlobalDiscreteDistribution(ZEZIWindow* pWind) {
+  if (!bInContiOpt && !SetUp(false)) return;
+  if (!bDistributionWorkSpaceAllocated) return;
+  if (!SignalsAndNormalEquations(pWind, false)) return;
+  StartAmplitudes();
+  bMaxEntRegularization = false;
+  SolveExpAmpandGlobDist(ExperimentAmplitudes, GlobDistSolution);
+  Results(false);
+  if (!bInContiOpt) {
+    FreeDistributionWorkSpace();
+    CopySpeciesBack();
+  }
+}
+
+void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
+  if (!bInContiOpt && !SetUp(true)) return;
+  if (!bDistributionWorkSpaceAllocated) return;
+  if (!SignalsAndNormalEquations(pWind, true)) return;
+  StartAmplitudes();
+  // Trials of a fit solve internally without asking; other runs exchange their equations.
+  if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
+    if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
+      hdcnormEQ = pWind;
+      SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
+      hdcnormEQ = nullptr;
+    }
+    ExportNormalEquations();
+    if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES)
+      ImportResults(ExperimentAmplitudes, GlobDistSolution);
+  } else {
+    ContinuousSolve(pWind);
+  }
+  Results(true);
+  if (TwoDMode()) Write2dResultsToFile();
+  if (!bInContiOpt && !(bExportNormalEquations && !bInContiSimplexSim)) FreeDistributionWorkSpace();
+}
+
+void PrepareGlobalDiscreteDistributionFit() {
+  bInContiOpt = true;
+  ResetNNLSFallbackReport();
+  nDistribSpecies = DiscreteSpeciesCount();
+  if (nDistribSpecies < 1) return;
+  if (!MapActiveExperiments()) return;
+  if (!AllocateDistributionData()) return;
+  AllocateDistributionWorkSpace();
+}
+
+void CleanUpGlobalDiscreteDistributionFit() {
+  bInContiOpt = false;
+  FreeDistributionWorkSpace();
+  CopySpeciesBack();
+}
+
+void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind) {
+  if (nDistribSpecies < 1 || !KeptWorkSpaceValid() || !bExportNormalEquations) return;
+  StartAmplitudes();
+  ContinuousSolve(pWind);
+  Results(true);
+  if (TwoDMode()) Write2dResultsToFile();
+  WriteDistributionToDisk();
+}
+
+void ReImportGlobalContinuousDistribution(ZEZIWindow*) {
+  if (nDistribSpecies < 1 || !KeptWorkSpaceValid()) return;
+  if (!ImportResults(ExperimentAmplitudes, GlobDistSolution)) return;
+  Results(true);
+  if (TwoDMode()) Write2dResultsToFile();
+}

@@ -1,0 +1,336 @@
+// Solve of the global distribution: alternation of experiment amplitudes and non-negative
+// least squares, then a Levenberg-Marquardt refinement that keeps the distribution positive
+// (step to the constraint, subspace steps, deleted directions), for the plain, Tikhonov and
+// maximum-entropy objectives.
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
+#include "experiments/xpcollection.h"
+#include "distributions/mixcontidisc.h"
+#include "experiments/xperimnt.h"
+#include "kit/linsolve.h"
+#include "kit/winutil.h"
+#include "lamm/cldisplay.h"
+#include "shell/windowcommands.h"
+
+double TikhAlpha = 0, MaxEntLambda = 0;
+double mrqalamda = -1, MLtestsosq = 0, distochisq = 0;
+double mrqstandardtolerance = 1e-9, mrqtolerance = 1e-9;
+bool mrqgotoconstraint = true, mrqMakeNextStepInSubspace = false;
+double mrqapproachconstraintfact = 0.9, minstepfact = 1.0;
+bool MLbconverged = false, MLbsecondconverged = false;
+double AverageSolution = 0, MaxEntSumSolution = 0, Entropy = 0;
+int MaxEntmaxiter = 100, MaxEntItercount = 0;
+
+namespace {
+
+int N() { return nDistribSpecies; }
+
+void PollKey() {
+  if (WinKbHit()) BKBINTERRUPT = true;
+}
+
+bool TikhonovOn() { return !bMaxEntRegularization && TikhAlpha > 0; }
+
+double Mean(const double* c) {
+  double s = 0;
+  for (int i = 1; i <= N(); ++i) s += c[i];
+  return N() > 0 ? s / N() : 0.0;
+}
+
+}  // namespace
+
+void DisplayOptimizationStatus(const char* text, double sosq) {
+  if (!hdcnormEQ) return;
+  char line[200];
+  std::snprintf(line, sizeof line, "optimizing %s sosq = %f", text, sosq);
+  CLDrawProgressText(hdcnormEQ, 10, 100, line);
+}
+
+void SolveExpAmpandGlobDist(double* A, double* c) {
+  const int n = N();
+  TikhAlpha = 0;
+  if (bMaxEntRegularization) {
+    mrqgotoconstraint = false;
+    for (int i = 1; i <= n; ++i)
+      if (c[i] <= 0) c[i] = AverageSolution * 1e-7;
+  } else {
+    MaxEntLambda = 0;
+    mrqgotoconstraint = true;
+    mrqtolerance = mrqstandardtolerance;
+    MakeGlobalNormalEquations(A);
+    double sold = CalculateGlobalNormalEqSOSQ(A, c);
+    for (int pass = 1; pass <= 10; ++pass) {
+      CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
+      CalculateDistConstantC(A, c, 0);
+      const double snew = CalculateGlobalNormalEqSOSQ(A, c);
+      if (std::fabs(snew - sold) < 1e-10) break;
+      sold = snew;
+    }
+    AverageSolution = Mean(c);
+  }
+  CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
+  MarquardLevenbergSolveDist(A, c);
+}
+
+void InitializeCurvature(double* A, double* c) {
+  const int n = N();
+  MakeGlobalNormalEquations(A);
+  CalculateExpAmpGradients(c);
+  for (int k = 1; k <= n; ++k)
+    for (int l = 1; l <= k; ++l) MLCurvatureAlpha[k][l] = ppGlobalNormalEquationsMatrix[k][l];
+  std::vector<double> T(static_cast<size_t>(n) + 1);
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    const CExperiment& x = *ppMappedExperiments[e];
+    const double* G = ExpAmpGradient[e];
+    const double* b = x.pNormalEquationsInhomo;
+    const double s = sumsummmuffsigma[e], a = A[e];
+    for (int k = 1; k <= n; ++k) {
+      double mc = 0;
+      for (int q = 1; q <= n; ++q) mc += x.ppNormalEquationsMatrix[k][q] * c[q];
+      T[k] = 2 * mc;
+    }
+    for (int k = 1; k <= n; ++k)
+      for (int l = 1; l <= k; ++l)
+        MLCurvatureAlpha[k][l] += -G[k] * b[l] - G[l] * b[k] + G[k] * G[l] * s + a * G[k] * T[l] +
+                                  a * G[l] * T[k];
+  }
+  if (TikhonovOn())
+    for (int k = 1; k <= n; ++k)
+      for (int l = 1; l <= k; ++l) MLCurvatureAlpha[k][l] += TikhAlpha * ppSquareSecondDerivMatrix[k][l];
+  for (int k = 1; k <= n; ++k)
+    for (int l = k + 1; l <= n; ++l) MLCurvatureAlpha[k][l] = MLCurvatureAlpha[l][k];
+}
+
+void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq) {
+  const int n = N();
+  PollKey();
+  const bool maxent = bMaxEntRegularization;
+  double h = 0;
+  if (maxent) {
+    for (int i = 1; i <= n; ++i) {
+      if (c[i] <= 1e-14) c[i] = 1e-14;
+      MLlogsolution[i] = std::log(c[i] / MaxEntSumSolution);
+    }
+    h = MaxEntLambda / 2;
+  }
+  CalculateExpAmplitudeFromGlobalDistribution(testAmplitudes, c, true);
+  MakeGlobalNormalEquations(testAmplitudes);
+  CalculateExpAmpGradients(c);
+  const double* A = testAmplitudes;
+  std::vector<std::vector<double>> Mc(static_cast<size_t>(iMappedMaxExp) + 1);
+  std::vector<double> cb(static_cast<size_t>(iMappedMaxExp) + 1, 0.0);
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    const CExperiment& x = *ppMappedExperiments[e];
+    Mc[e].assign(static_cast<size_t>(n) + 1, 0.0);
+    for (int k = 1; k <= n; ++k) {
+      double s = 0;
+      for (int q = 1; q <= n; ++q) s += x.ppNormalEquationsMatrix[k][q] * c[q];
+      Mc[e][k] = s;
+      cb[e] += c[k] * x.pNormalEquationsInhomo[k];
+    }
+  }
+  for (int k = 1; k <= n; ++k) {
+    double beta = pGlobalNormalEquationsInhomo[k];
+    double curv = ppGlobalNormalEquationsMatrix[k][k];
+    for (int e = 1; e <= iMappedMaxExp; ++e) {
+      const CExperiment& x = *ppMappedExperiments[e];
+      const double G = ExpAmpGradient[e][k], s = sumsummmuffsigma[e], a = A[e];
+      beta -= a * G * s + a * a * Mc[e][k] - G * cb[e];
+      curv += -2 * G * x.pNormalEquationsInhomo[k] + G * G * s + 4 * a * G * Mc[e][k];
+    }
+    if (TikhonovOn()) {
+      double sc = 0;
+      for (int m = 1; m <= n; ++m) sc += c[m] * ppSquareSecondDerivMatrix[m][k];
+      beta -= TikhAlpha * sc;
+      curv += TikhAlpha * ppSquareSecondDerivMatrix[k][k];
+    }
+    if (maxent) {
+      beta -= h * (MLlogsolution[k] + 1);
+      curv += h / c[k];
+    }
+    gradient[k] = beta;
+    curvature[k][k] = curv;
+  }
+  double chi = GlobalNormalEquationsSumSquareData;
+  for (int e = 1; e <= iMappedMaxExp; ++e)
+    chi += A[e] * A[e] * sumsummmuffsigma[e] - 2 * A[e] * cb[e];
+  if (TikhonovOn()) {
+    double csc = 0;
+    for (int k = 1; k <= n; ++k)
+      for (int l = 1; l <= n; ++l) csc += c[k] * ppSquareSecondDerivMatrix[k][l] * c[l];
+    chi += TikhAlpha * csc;
+  }
+  if (maxent) {
+    double s = 0;
+    for (int i = 1; i <= n; ++i) s += c[i] * MLlogsolution[i];
+    Entropy = -s;
+    chi += MaxEntLambda * s;
+  }
+  *chisq = chi;
+}
+
+namespace {
+
+bool Solve(double** covar, double* rhs, double* da) {
+  return SafeCholeskySolveNormalSystem(covar, rhs, N(), da, MLmrqtmpchol1, true);
+}
+
+}  // namespace
+
+void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* chisq,
+                             double* alamda) {
+  const int n = N();
+  PollKey();
+  if (*alamda > 1e70) {
+    *alamda = 0;
+    return;
+  }
+  if (*alamda < 0) {
+    *alamda = 0.001;
+    MaxEntmrqcof(a, alpha, beta, chisq);
+    distochisq = *chisq;
+    for (int i = 1; i <= n; ++i) MLmrqatry[i] = a[i];
+  }
+  double** covar = MLmrqcovar;
+  double* da = MLmrqda;
+  for (int j = 1; j <= n; ++j) {
+    for (int k = 1; k <= n; ++k) covar[j][k] = alpha[j][k];
+    covar[j][j] = alpha[j][j] * (1.0 + *alamda);
+    MaxEntMrqOneda[j] = beta[j];
+  }
+  Solve(covar, MaxEntMrqOneda, da);
+  if (*alamda == 0) return;
+  double* atry = MLmrqatry;
+  bool outside = false;
+  for (int i = 1; i <= n; ++i) {
+    atry[i] = a[i] + da[i];
+    if (atry[i] <= 0) outside = true;
+  }
+  if (outside || mrqMakeNextStepInSubspace) {
+    auto allowed = [&](int i) {
+      return (a[i] > 1e-14 || da[i] >= 0) &&
+             (!mrqMakeNextStepInSubspace || MLsubspacedimensions[i] != 0 || da[i] >= 0);
+    };
+    for (int guard = 0; guard <= n; ++guard) {
+      int d = 0;
+      for (int i = 1; i <= n; ++i) {
+        MLigooddirections[i] = allowed(i) ? 1 : 0;
+        if (!d && !MLigooddirections[i]) d = i;
+      }
+      if (!d) break;
+      for (int k = 1; k <= n; ++k) covar[d][k] = covar[k][d] = 0;
+      Solve(covar, MaxEntMrqOneda, da);
+    }
+    minstepfact = 1;
+    for (int i = 1; i <= n; ++i) atry[i] = a[i] + da[i];
+    if (mrqgotoconstraint) {
+      for (int i = 1; i <= n; ++i) {
+        if (atry[i] >= 0) continue;
+        if (a[i] < 0) return;
+        const double t = std::fabs(a[i] / da[i]);
+        if (t < minstepfact) minstepfact = t;
+      }
+    } else {
+      const bool pending = mrqMakeNextStepInSubspace;
+      mrqMakeNextStepInSubspace = false;
+      for (int i = 1; i <= n; ++i) {
+        if (!pending) MLsubspacedimensions[i] = 1;
+        if (atry[i] > 0) continue;
+        if (a[i] < 0) return;
+        const double t = std::fabs(a[i] / da[i]);
+        if (t < 0.01) {
+          MLsubspacedimensions[i] = 0;
+          mrqMakeNextStepInSubspace = true;
+        }
+        if (t < minstepfact) minstepfact = t;
+      }
+      if (minstepfact > 0.01)
+        mrqMakeNextStepInSubspace = false;
+      else
+        minstepfact *= mrqapproachconstraintfact;
+    }
+    for (int i = 1; i <= n; ++i) atry[i] = a[i] + minstepfact * da[i];
+  }
+  for (int i = 1; i <= n; ++i)
+    if (atry[i] < 1e-20) atry[i] = 1e-20;
+  MaxEntmrqcof(atry, covar, da, chisq);
+  if (*chisq > distochisq) {
+    *alamda *= 10;
+    *chisq = distochisq;
+    return;
+  }
+  *alamda *= 0.1;
+  distochisq = *chisq;
+  for (int i = 1; i <= n; ++i) {
+    beta[i] = da[i];
+    a[i] = atry[i];
+  }
+  CalculateExpAmplitudeFromGlobalDistribution(testAmplitudes, a, true);
+  InitializeCurvature(testAmplitudes, a);
+}
+
+void MarquardLevenbergSolveDist(double* A, double* c) {
+  const int n = N();
+  mrqalamda = -1;
+  MLtestsosq = 0;
+  InitializeCurvature(A, c);
+  double sum = 0;
+  for (int i = 1; i <= n; ++i) sum += c[i];
+  MaxEntSumSolution = sum;
+  AverageSolution = n > 0 ? sum / n : 0;
+  for (int i = 1; i <= n; ++i)
+    if (c[i] == 0) c[i] = AverageSolution * 1e-4;
+  NonNegativeMaxEntmrqmin(c, MLCurvatureAlpha, MLGradientBeta, &MLtestsosq, &mrqalamda);
+  DisplayOptimizationStatus("ML", MLtestsosq);
+  for (int i = 1; i <= n; ++i) MLdisttmp[i] = c[i];
+  MaxEntItercount = 0;
+  MLbconverged = MLbsecondconverged = false;
+  while (!MLbsecondconverged && MaxEntItercount < MaxEntmaxiter) {
+    PollKey();
+    ++MaxEntItercount;
+    const double chiold = MLtestsosq;
+    for (int i = 1; i <= n; ++i) MLdisttmp[i] = c[i];
+    const double lamold = mrqalamda;
+    NonNegativeMaxEntmrqmin(c, MLCurvatureAlpha, MLGradientBeta, &MLtestsosq, &mrqalamda);
+    DisplayOptimizationStatus("ML", MLtestsosq);
+    double d2 = 0;
+    for (int i = 1; i <= n; ++i) d2 += (MLdisttmp[i] - c[i]) * (MLdisttmp[i] - c[i]);
+    if (chiold == 0) return;
+    const double chinew = MLtestsosq;
+    if (chinew > chiold) continue;
+    if (chinew == chiold && mrqalamda != 0 && mrqalamda > lamold) {
+      if (mrqtolerance * mrqtolerance > d2) {
+        if (MLbconverged)
+          MLbsecondconverged = true;
+        else
+          MLbconverged = true;
+      }
+      continue;
+    }
+    if (std::fabs(chiold - chinew) / chiold >= mrqtolerance) continue;
+    AverageSolution = Mean(c);
+    bool gradient = false, moving = false;
+    for (int i = 1; i <= n; ++i) {
+      if (c[i] <= 1e-14) continue;
+      if (std::fabs(MLGradientBeta[i] * AverageSolution / chiold) > mrqtolerance) gradient = true;
+      if (MLdisttmp[i] != 0 && std::fabs((c[i] - MLdisttmp[i]) / MLdisttmp[i]) > mrqtolerance)
+        moving = true;
+    }
+    if (gradient && moving) {
+      mrqalamda *= 10;
+    } else if (MLbconverged) {
+      MLbsecondconverged = true;
+    } else {
+      MLbconverged = true;
+      InitializeCurvature(A, c);
+      mrqalamda = -1;
+      NonNegativeMaxEntmrqmin(c, MLCurvatureAlpha, MLGradientBeta, &MLtestsosq, &mrqalamda);
+      for (int i = 1; i <= n; ++i) MLdisttmp[i] = c[i];
+    }
+  }
+  CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
+}

@@ -1,0 +1,40 @@
+// One accumulation of normal equations for both families of distribution analyses of an
+// experiment: the hybrid model's arrays and the global distributions' arrays. A family names
+// the arrays one build reads and writes; the centring by the noise averages is formed on the
+// fly, so the data and the bases are never written.
+#pragma once
+
+class CExperiment;
+
+// Which centring a build uses and which windows it sums over.
+enum class NEKind { Plain, Baseline, TI, RI, TIRI, PBTI, PBRICentred, PBTICentred };
+
+struct NormalEqFamily {
+  int n = 0;                          // species
+  float*** basis = nullptr;           // [k][f][i] species signals on the common grid
+  double** scanAvg = nullptr;         // [k][f]
+  double** radAvg = nullptr;          // [k][i]
+  double* scanRadAvg = nullptr;       // [k]
+  double* dataScanAvg = nullptr;      // [f]
+  double* dataRadAvg = nullptr;       // [i]
+  double* dataScanRadAvg = nullptr;   // scalar
+  double* ntot = nullptr;             // scalar: points of the build
+  double** matrix = nullptr;          // [p][q]
+  double* rhs = nullptr;              // [p]
+  double* sumSquare = nullptr;        // scalar
+  double weight = 1.0;                // applied to matrix, rhs and sum of squares
+};
+
+NormalEqFamily HybridNormalEqFamily(CExperiment& e);
+NormalEqFamily GlobalNormalEqFamily(CExperiment& e);
+
+// Builds matrix, rhs and (full builds) the sum of squares. flags null: every species, the
+// data averages and the point count anew; else only the rows and columns of the flagged
+// species, with the data's averages kept.
+void BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& fam, NEKind kind, const int* flags);
+
+// The fitted scans ppAFit and the noise terms from the amounts c[1..n] and the averages of the
+// last build. kind selects the noise model; with noiseKnown the TI and RI terms are taken as
+// they stand (the partial-boundary iteration computed them).
+void FitFromNormalEqFamily(CExperiment& e, const NormalEqFamily& fam, NEKind kind, const double* c,
+                           bool noiseKnown);

@@ -1,0 +1,20 @@
+// The tools' window services (tools/toolshell.h).
+#include "tools/toolshell.h"
+
+#include "platform/ui/window.h"
+#include "shell/settings.h"
+#include "shell/zeziwindow.h"
+
+std::string ToolsWorkFolder() { return TEMPPATH; }
+std::string ToolsProgramFolder() { return TALVORNPATH; }
+
+void ToolsRepaint(ZEZIWindow* w) {
+  if (w)
+    w->ExPaint();
+  else
+    plat::MainWindow().Invalidate();
+}
+
+void ToolsOpenGlobalParameters(ZEZIWindow* w) {
+  if (w) w->CmFitParams();
+}

@@ -1,0 +1,21 @@
+// The mixing plan of a series of samples drawn in a concentration plot ("ExperimentalPlan.txt"):
+// per sample the totals, their mass concentrations and the volumes of the two stocks and of
+// buffer, and the stock volumes in all.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct MixPlanRow {
+  float AuM = 0, Amgml = 0, BuM = 0, Bmgml = 0;
+  float vA = 0, vB = 0, vbuf = 0;  // µl
+  bool possible = false;
+};
+
+// The plan text (the last line ends with a line feed).
+std::string ExperimentalPlanText(int nsamples, float stockAmgml, float stockBmgml,
+                                 const std::vector<MixPlanRow>& rows, float sumAvol,
+                                 float sumBvol);
+// Writes the text followed by one blank; on failure says "could not open file ... for writing"
+// (or that the write failed) and returns false.
+bool WriteExperimentalPlan(const std::string& path, const std::string& text);

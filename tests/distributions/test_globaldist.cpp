@@ -1,0 +1,602 @@
+// Global discrete and continuous distributions: c(s) of synthetic velocity data recovering the
+// species that made them, amplitudes of experiments loaded in a known ratio, the gradient and
+// curvature of the refinement against finite differences, the Tikhonov matrix, the grids and
+// the files written and read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "distributions/globaldist.h"
+#include "fitting/newoptimize.h"
+#include "fitting/services.h"
+#include "hybridfixture.h"
+#include "kit/stats.h"
+#include "parameters/ormodels.h"
+#include "platform/headless/headless.h"
+#include "shell/settings.h"
+#include "shell/windowcommands.h"
+
+namespace {
+
+class GlobalDistTest : public HybridTest {
+ protected:
+  void SetUp() override {
+    HybridTest::SetUp();
+    bExportNormalEquations = false;
+    bTikhonovRegularization = bMaxEntRegularization = false;
+    bInContiOpt = false;
+    bContinuousSDistribution = bDiscreteDistribution = false;
+    b2dDistSFFAnalysis = b2dDistSRAnalysis = b2dDistMFFAnalysis = false;
+    bUseGridFromFile = false;
+    bUse2grids2d = true;
+    keepP_ = AcceptedVarianceRatio;
+    keepResults_ = RESULTSFILE2D;
+    const std::string home = std::getenv("TALVORN_HOME") ? std::getenv("TALVORN_HOME") : ".";
+    std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s/results.2ddat", home.c_str());
+    EXTERNALCONCSFILE[0] = EXTERNALAMPSFILE[0] = 0;
+  }
+  void TearDown() override {
+    FreeDistributionWorkSpace();
+    FreeDistributionData();
+    bContinuousSDistribution = bDiscreteDistribution = false;
+    b2dDistSFFAnalysis = b2dDistSRAnalysis = b2dDistMFFAnalysis = false;
+    bTikhonovRegularization = bMaxEntRegularization = false;
+    bExportNormalEquations = true;
+    nDistribSpecies = 100;
+    Smin = 1.0f;
+    Smax = 10.0f;
+    PriorFrictionalRatio = 1.2f;
+    AcceptedVarianceRatio = keepP_;
+    std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", keepResults_.c_str());
+    HybridTest::TearDown();
+  }
+
+  // c(s) on n nodes from smin to smax with the frictional ratio of the data.
+  static void Cs(float smin, float smax, int n) {
+    bContinuousSDistribution = true;
+    nDistribSpecies = n;
+    Smin = smin;
+    Smax = smax;
+    PriorFrictionalRatio = kFF0;
+  }
+
+  float keepP_ = 0.9f;
+  std::string keepResults_;
+};
+
+using GlobalDistCs = GlobalDistTest;
+
+// Noise-free data of two species on grid nodes, with TI and RI noise: the unregularised c(s)
+// holds the loadings at those nodes and nothing elsewhere; the fit leaves no residual.
+TEST_F(GlobalDistCs, TwoSpeciesGiveTheirLoadingsAtTheirNodes) {
+  auto x = Velocity(16, 180);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0, [](double r) { return 0.01 * std::sin(15 * r); },
+           [](int k) { return 0.002 * k; });
+  Cs(0.5f, 8.0f, 16);  // step 0.5: 2.0 S is node 4, 5.0 S node 10
+  RunGlobalContinuousSDistribution(nullptr);
+  ASSERT_TRUE(x->bPaintFit);
+  ASSERT_TRUE(bDistributionDataAllocated);
+  ASSERT_NEAR(pSArray[4], 2.0, 1e-6);
+  ASSERT_NEAR(pSArray[10], 5.0, 1e-6);
+  EXPECT_NEAR(pDistributionArray[4], 0.3, 0.3 * 1e-3);
+  EXPECT_NEAR(pDistributionArray[10], 0.4, 0.4 * 1e-3);
+  for (int k = 1; k <= 16; ++k)
+    if (k != 4 && k != 10) {
+      EXPECT_LT(pDistributionArray[k], 1e-3 * 0.4) << pSArray[k];
+    }
+  EXPECT_LT(MaxResidual(*x), 1e-4);
+  EXPECT_NEAR(x->xConcentrationFactor, 1.0, 1e-9);  // one experiment: amplitude 1
+  EXPECT_FALSE(bDistributionWorkSpaceAllocated);    // no exchange: freed after the run
+  // The table obeys the Svedberg and Stokes-Einstein relations.
+  for (int k = 1; k <= 16; ++k) {
+    EXPECT_NEAR(pMArray[k], CalculateS20andff0ToM(pSArray[k], kFF0), 1e-3 * pMArray[k]);
+    EXPECT_NEAR(pRhArray[k], CalculateD20toRh20(pDArray[k]), 1e-6 * pRhArray[k]);
+  }
+}
+
+// The same data through the hybrid model's local c(s) on the same grid: the same distribution.
+TEST_F(GlobalDistCs, AgreesWithTheHybridLocalDistribution) {
+  auto x = Velocity(12, 150);
+  x->blocalFitTimeIndepNoise = true;
+  MakeData(*x, {{2.3, 0.3}, {4.6, 0.5}}, 0.002, [](double r) { return 0.01 * r; });
+  Cs(1.0f, 6.0f, 11);
+  RunGlobalContinuousSDistribution(nullptr);
+  std::vector<double> global(pDistributionArray + 1, pDistributionArray + 12);
+  const double sosqGlobal = SumSquaredResiduals(*x);
+  bContinuousSDistribution = false;
+  Segment(1.0f, 6.0f, 11);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  const double sosqHybrid = SumSquaredResiduals(*x);
+  for (int k = 1; k <= 11; ++k) EXPECT_NEAR(global[k - 1], x->MCDlocCont1Concs[k], 2e-3) << k;
+  EXPECT_NEAR(sosqGlobal, sosqHybrid, 1e-3 * sosqHybrid);
+}
+
+using GlobalDistDiscrete = GlobalDistTest;
+
+// Two experiments of the same two species, the second loaded twice as much: its amplitude is
+// 2, the first 1, and the species amounts copied back are the loadings of the first.
+TEST_F(GlobalDistDiscrete, AmplitudesFollowTheLoadingRatio) {
+  auto a = Velocity(10, 140);
+  auto b = Load(SEDVELOCITY, Times(10, 600, 300), 140, 6.0f, 0.004f);
+  Slot(*b, 2);
+  b->bIsActive = true;
+  MakeData(*a, {{2.5, 0.3}, {6.0, 0.5}});
+  MakeData(*b, {{2.5, 0.6}, {6.0, 1.0}});
+  // Species at the true s and D, 5 % off in amounts.
+  SetComponents({1, 1, 0, 0});
+  bFitMandS = false;
+  pfSed[1] = 2.5f, pfDiffCoeff[1] = DOf(2.5), pfConcentration[1] = 0.28f;
+  pfSed[2] = 6.0f, pfDiffCoeff[2] = DOf(6.0), pfConcentration[2] = 0.52f;
+  bDiscreteDistribution = true;
+  bMaxEntRegularization = true;
+  RunGlobalDiscreteDistribution(nullptr);
+  EXPECT_FALSE(bMaxEntRegularization);
+  EXPECT_NEAR(a->xConcentrationFactor, 1.0, 1e-12);
+  EXPECT_NEAR(b->xConcentrationFactor, 2.0, 2e-4);
+  EXPECT_NEAR(pfConcentration[1], 0.3, 3e-4);
+  EXPECT_NEAR(pfConcentration[2], 0.5, 5e-4);
+  EXPECT_NEAR(pfSed[1], 2.5f, 1e-6);
+  EXPECT_NEAR(pfDiffCoeff[2], DOf(6.0), 1e-4);
+  EXPECT_LT(MaxResidual(*b), 2e-4);
+}
+
+using GlobalDistAlgebra = GlobalDistTest;
+
+// Random normal equations for E experiments and n species put into the work space.
+class GlobalDistSynthetic : public GlobalDistTest {
+ protected:
+  void Make(int E, int n, unsigned seed) {
+    for (int e = 1; e <= E; ++e) {
+      xs_.push_back(Load(SEDVELOCITY, Times(3, 600, 300), 20, 6.0f, 0.01f));
+      Slot(*xs_.back(), e);
+      xs_.back()->bIsActive = true;
+    }
+    nDistribSpecies = n;
+    ASSERT_TRUE(MapActiveExperiments());
+    ASSERT_TRUE(AllocateDistributionWorkSpace());
+    std::mt19937 gen(seed);
+    std::uniform_real_distribution<double> u(0.1, 1.0);
+    for (int e = 1; e <= E; ++e) {
+      // M = XᵀX, b = Xᵀy, D = yᵀy of a random design of 3n rows, scaled per experiment.
+      const int m = 3 * n;
+      std::vector<std::vector<double>> X(m, std::vector<double>(n + 1));
+      std::vector<double> y(m);
+      for (int r = 0; r < m; ++r) {
+        for (int k = 1; k <= n; ++k) X[r][k] = u(gen);
+        y[r] = e * u(gen) * 3;
+      }
+      CExperiment& x = *ppMappedExperiments[e];
+      x.NormalEquationSumSquareData = 0;
+      for (int r = 0; r < m; ++r) x.NormalEquationSumSquareData += y[r] * y[r];
+      for (int p = 1; p <= n; ++p) {
+        x.pNormalEquationsInhomo[p] = 0;
+        for (int r = 0; r < m; ++r) x.pNormalEquationsInhomo[p] += X[r][p] * y[r];
+        for (int q = 1; q <= n; ++q) {
+          x.ppNormalEquationsMatrix[p][q] = 0;
+          for (int r = 0; r < m; ++r) x.ppNormalEquationsMatrix[p][q] += X[r][p] * X[r][q];
+        }
+      }
+    }
+  }
+  // χ²(c) with A_1 = 1 and the other amplitudes re-fitted, plus the regularisation term.
+  double Chi2(std::vector<double> c) {
+    std::vector<double> A(iMaxExp + 1, 1.0);
+    CalculateExpAmplitudeFromGlobalDistribution(A.data(), c.data(), false);
+    A[1] = 1;  // the first experiment's amplitude is held; the distribution carries its scale
+    double s = CalculateGlobalNormalEqSOSQ(A.data(), c.data());
+    if (TikhAlpha > 0) {
+      for (int k = 1; k <= nDistribSpecies; ++k)
+        for (int l = 1; l <= nDistribSpecies; ++l) s += TikhAlpha * c[k] * ppSquareSecondDerivMatrix[k][l] * c[l];
+    }
+    if (bMaxEntRegularization) {
+      double sum = MaxEntSumSolution;
+      for (int k = 1; k <= nDistribSpecies; ++k) s += MaxEntLambda * c[k] * std::log(c[k] / sum);
+    }
+    return s;
+  }
+  std::vector<std::unique_ptr<CExperiment>> xs_;
+};
+
+// At least-squares amplitudes the half negative gradient and the curvature of the refinement
+// are those of χ²(c) with the other amplitudes re-fitted, for the plain, Tikhonov and maximum
+// entropy objectives.
+TEST_F(GlobalDistSynthetic, GradientAndCurvatureMatchFiniteDifferences) {
+  const int n = 5;
+  Make(3, n, 11);
+  std::vector<double> c(n + 1);
+  for (int k = 1; k <= n; ++k) c[k] = 0.5 + 0.1 * k;
+  // A smooth Tikhonov matrix: the second differences of a line of nodes.
+  for (int k = 1; k <= n; ++k)
+    for (int l = 1; l <= n; ++l) ppSquareSecondDerivMatrix[k][l] = (k == l ? 2.0 : (std::abs(k - l) == 1 ? -1.0 : 0.0));
+  struct Mode {
+    const char* name;
+    double alpha, lambda;
+    bool maxent;
+  };
+  for (const Mode& m : {Mode{"plain", 0, 0, false}, Mode{"tikhonov", 3.0, 0, false}, Mode{"maxent", 0, 2.0, true}}) {
+    SCOPED_TRACE(m.name);
+    TikhAlpha = m.alpha;
+    MaxEntLambda = m.lambda;
+    bMaxEntRegularization = m.maxent;
+    std::vector<double> cc = c;
+    // Normalise first, so that A_1 = 1 holds at the point of comparison.
+    std::vector<double> A(iMaxExp + 1, 1.0);
+    CalculateExpAmplitudeFromGlobalDistribution(A.data(), cc.data(), true);
+    double sum = 0;
+    for (int k = 1; k <= n; ++k) sum += cc[k];
+    MaxEntSumSolution = sum;
+    double chi = 0;
+    std::vector<double> beta(n + 1);
+    std::vector<double> work = cc;
+    MaxEntmrqcof(work.data(), MLmrqcovar, beta.data(), &chi);
+    EXPECT_NEAR(chi, Chi2(cc), 1e-9 * chi);
+    InitializeCurvature(A.data(), cc.data());
+    double scale = 0;  // finite differences are compared on the scale of the curvature
+    for (int k = 1; k <= n; ++k) scale = std::max(scale, std::fabs(MLCurvatureAlpha[k][k]));
+    for (int k = 1; k <= n; ++k) {
+      const double h = 1e-5 * cc[k];
+      std::vector<double> up = cc, dn = cc;
+      up[k] += h;
+      dn[k] -= h;
+      const double grad = (Chi2(up) - Chi2(dn)) / (2 * h);
+      EXPECT_NEAR(beta[k], -0.5 * grad, 1e-6 * (std::fabs(grad) + chi * 1e-3)) << k;
+      for (int l = 1; l <= n; ++l) {
+        const double hk = 1e-3 * cc[k], hl = 1e-3 * cc[l];
+        auto at = [&](double dk, double dl) {
+          std::vector<double> v = cc;
+          v[k] += dk;
+          v[l] += dl;
+          return Chi2(v);
+        };
+        const double hess = (at(hk, hl) - at(hk, -hl) - at(-hk, hl) + at(-hk, -hl)) / (4 * hk * hl);
+        double expect = 0.5 * hess;
+        // The entropy's curvature enters only the diagonal of the step (not the full matrix).
+        if (m.maxent && k == l) {
+          EXPECT_NEAR(MLmrqcovar[k][k], expect, 1e-5 * scale) << k;
+        }
+        if (m.maxent) continue;
+        EXPECT_NEAR(MLCurvatureAlpha[k][l], expect, 1e-5 * scale) << k << "," << l;
+        if (k == l) {
+          EXPECT_NEAR(MLmrqcovar[k][k], expect, 1e-5 * scale) << k;
+        }
+      }
+    }
+  }
+  TikhAlpha = MaxEntLambda = 0;
+  bMaxEntRegularization = false;
+}
+
+// The solve reaches the minimum of χ²(c) over c ≥ 0: no feasible direction lowers it, and with
+// one experiment the amplitude stays 1.
+TEST_F(GlobalDistSynthetic, SolveReachesTheConstrainedMinimum) {
+  const int n = 6;
+  Make(2, n, 5);
+  std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.0);
+  CalculateDistConstantC(A.data(), c.data(), 0);
+  SolveExpAmpandGlobDist(A.data(), c.data());
+  EXPECT_DOUBLE_EQ(A[1], 1.0);
+  const double chi = Chi2(c);
+  std::mt19937 gen(3);
+  std::normal_distribution<double> g(0, 1);
+  for (int t = 0; t < 200; ++t) {
+    std::vector<double> v = c;
+    for (int k = 1; k <= n; ++k) v[k] = std::max(0.0, v[k] + 1e-3 * g(gen) * (c[k] + 0.01));
+    EXPECT_GE(Chi2(v), chi * (1 - 1e-9));
+  }
+  EXPECT_LE(MaxEntItercount, MaxEntmaxiter);
+}
+
+// At zero strength the Tikhonov and maximum-entropy refinements end at the NNLS minimum the
+// alternation found: the same sum of squares.
+TEST_F(GlobalDistSynthetic, ZeroStrengthRefinementsKeepTheNNLSMinimum) {
+  const int n = 6;
+  Make(2, n, 9);
+  std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.0);
+  CalculateDistConstantC(A.data(), c.data(), 0);
+  SolveExpAmpandGlobDist(A.data(), c.data());
+  const double plain = CalculateGlobalNormalEqSOSQ(A.data(), c.data());
+  for (bool maxent : {false, true}) {
+    SCOPED_TRACE(maxent ? "maxent" : "tikhonov");
+    std::vector<double> a = A, d = c;
+    bMaxEntRegularization = maxent;
+    TikhAlpha = 0;
+    MaxEntLambda = 0;
+    if (maxent) {
+      AverageSolution = 0;
+      for (int k = 1; k <= n; ++k) AverageSolution += d[k] / n;
+      SolveExpAmpandGlobDist(a.data(), d.data());
+    } else {
+      TikhonovRegSolveExpAmpandGlobDist(a.data(), d.data());
+    }
+    MakeGlobalNormalEquations(a.data());
+    EXPECT_NEAR(CalculateGlobalNormalEqSOSQ(a.data(), d.data()), plain, 1e-5 * plain);
+  }
+  bMaxEntRegularization = false;
+}
+
+// An experiment whose signals are all zero cannot have an amplitude: it keeps 1, with one
+// message per run.
+TEST_F(GlobalDistSynthetic, ZeroSignalsKeepAmplitudeOne) {
+  Make(2, 3, 2);
+  CExperiment& x = *ppMappedExperiments[2];
+  for (int p = 1; p <= 3; ++p) {
+    x.pNormalEquationsInhomo[p] = 0;
+    for (int q = 1; q <= 3; ++q) x.ppNormalEquationsMatrix[p][q] = 0;
+  }
+  ResetNNLSFallbackReport();
+  auto& hb = plat::headless::defaultBackend();
+  hb.expectMessageBox("error calculating xp amplitude", plat::IDOK);
+  std::vector<double> A(iMaxExp + 1, 0.0), c = {0, 1, 2, 3};
+  CalculateExpAmplitudeFromGlobalDistribution(A.data(), c.data(), false);
+  EXPECT_EQ(A[2], 1.0);
+  EXPECT_GT(A[1], 0.0);
+  CalculateExpAmplitudeFromGlobalDistribution(A.data(), c.data(), false);
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+}
+
+using GlobalDistRegularisation = GlobalDistTest;
+
+// The Tikhonov matrix: symmetric, S·1 = 0, interior rows of B on a uniform grid are
+// sx²(1, −2, 1)/h²; a 3 × 1 grid has entries only along x.
+TEST_F(GlobalDistRegularisation, SecondDerivativeMatrixOfAUniformGrid) {
+  auto x = Velocity(3, 20);
+  Cs(1.0f, 5.0f, 5);  // h = 1
+  ASSERT_TRUE(MapActiveExperiments());
+  ASSERT_TRUE(AllocateDistributionData());
+  ASSERT_TRUE(AllocateDistributionWorkSpace());
+  MakeParameterDistributionTable();
+  ASSERT_TRUE(CalculateSecondDerivativeMatrix());
+  const int n = 5;
+  for (int k = 1; k <= n; ++k) {
+    double row = 0;
+    for (int l = 1; l <= n; ++l) {
+      EXPECT_DOUBLE_EQ(ppSquareSecondDerivMatrix[k][l], ppSquareSecondDerivMatrix[l][k]);
+      row += ppSquareSecondDerivMatrix[k][l];
+    }
+    EXPECT_NEAR(row, 0.0, 1e-9);
+  }
+  // B: rows 1 and 5 are 10·(1, −1)/h at the ends, rows 2-4 (1, −2, 1)/h²: S = BᵀB.
+  double B[6][6] = {};
+  B[1][1] = 10, B[1][2] = -10;
+  B[5][4] = -10, B[5][5] = 10;
+  for (int i = 2; i <= 4; ++i) B[i][i - 1] = 1, B[i][i] = -2, B[i][i + 1] = 1;
+  for (int k = 1; k <= n; ++k)
+    for (int l = 1; l <= n; ++l) {
+      double s = 0;
+      for (int i = 1; i <= n; ++i) s += B[i][k] * B[i][l];
+      EXPECT_NEAR(ppSquareSecondDerivMatrix[k][l], s, 1e-9) << k << "," << l;
+    }
+}
+
+// P = 1 gives no regularisation (a message) and the plain solution.
+TEST_F(GlobalDistRegularisation, ConfidenceOneMeansNoRegularisation) {
+  auto x = Velocity(10, 120);
+  MakeData(*x, {{3.0, 0.5}}, 0.002);
+  Cs(1.0f, 6.0f, 11);
+  AcceptedVarianceRatio = 1.0f;
+  bTikhonovRegularization = true;
+  auto& hb = plat::headless::defaultBackend();
+  hb.expectMessageBox("no regularization", plat::IDOK);
+  RunGlobalContinuousSDistribution(nullptr);
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_EQ(TikhAlpha, 0.0);
+  EXPECT_NEAR(pDistributionArray[5], 0.5, 0.02);  // 3.0 S is node 5
+}
+
+// Tikhonov at P 0.7 on noisy data: the sum of squared residuals of the fitted scans grows over
+// the unregularised one by the F-statistics ratio (within the search's tolerance, or with the
+// confidence level reached), and the areas of the two peaks hold the loadings.
+TEST_F(GlobalDistRegularisation, TikhonovReachesTheFRatio) {
+  auto x = Velocity(20, 200);
+  x->blocalFitTimeIndepNoise = true;
+  MakeData(*x, {{2.5, 0.3}, {5.0, 0.4}}, 0.005, [](double r) { return 0.01 * r; });
+  Cs(0.5f, 8.0f, 31);
+  RunGlobalContinuousSDistribution(nullptr);
+  const double plain = SumSquaredResiduals(*x);
+  x->xConcentrationFactor = 1;
+  AcceptedVarianceRatio = 0.7f;
+  bTikhonovRegularization = true;
+  bInOptimization = false;
+  EvaluateDistributionModes(nullptr);  // the route of Global Run: the chosen regularisation
+  EXPECT_FALSE(bInContiSimplexSim);
+  const double regularised = SumSquaredResiduals(*x);
+  const double N = GlobalNPoints, n = 31;
+  const double target = AcceptableVarianceAltFlexPointsParams(AcceptedVarianceRatio, N, n);
+  EXPECT_GT(TikhAlpha, 0.0);
+  EXPECT_NEAR(AdjustToVarianceRatio, target, 1e-12);
+  const double ratio = regularised / plain;
+  const double pest = 1 - FProbabilityAltFlexPointsParams(ratio, N, n);
+  EXPECT_TRUE(std::fabs(ratio - target) < 2 * (target - 1) * 0.001 + 1e-6 ||
+              std::fabs(pest - AcceptedVarianceRatio) < 0.02)
+      << ratio << " " << target << " " << pest;
+  double low = 0, high = 0;
+  for (int k = 1; k <= 31; ++k) (pSArray[k] < 3.75f ? low : high) += pDistributionArray[k];
+  EXPECT_NEAR(low, 0.3, 0.3 * 0.015);
+  EXPECT_NEAR(high, 0.4, 0.4 * 0.015);
+}
+
+// A trial of a fit solves without regularisation and without asking, even with the exchange
+// switched on, and keeps no work space.
+TEST_F(GlobalDistRegularisation, FitTrialsSolvePlainWithoutAsking) {
+  auto x = Velocity(10, 120);
+  MakeData(*x, {{3.0, 0.5}}, 0.002);
+  Cs(1.0f, 6.0f, 11);
+  bExportNormalEquations = true;
+  bTikhonovRegularization = true;
+  bInOptimization = true;
+  EvaluateDistributionModes(nullptr);
+  bInOptimization = false;
+  EXPECT_EQ(TikhAlpha, 0.0);
+  EXPECT_FALSE(bDistributionWorkSpaceAllocated);
+  EXPECT_TRUE(x->bPaintFit);
+  EXPECT_NEAR(pDistributionArray[5], 0.5, 0.02);
+}
+
+using GlobalDist2d = GlobalDistTest;
+
+// One species at 4.5 S and f/f0 1.4, a node of a 5 × 5 s × f/f0 grid: the weight-average s and
+// f/f0 of the two-dimensional distribution are those of the species, and the results file
+// holds the distribution.
+TEST_F(GlobalDist2d, OneSpeciesIsFoundAtItsSAndFrictionalRatio) {
+  auto x = Velocity(14, 160);
+  const float M = static_cast<float>(CalculateS20andff0ToM(4.5f, 1.4f));
+  // The data of a species of f/f0 1.4 (the fixture's species have kFF0).
+  SetComponents({1, 0, 0, 0});
+  pfSed[1] = 4.5f;
+  pfDiffCoeff[1] = SvedbergEqS20MtoD20(4.5f, M);
+  pfConcentration[1] = 0.5f;
+  bAutoVaryConc = false;
+  NoAlgebOpt = true;
+  x->RunSedimentation(nullptr);
+  NoAlgebOpt = false;
+  for (int k = 1; k <= x->NFILES; ++k)
+    for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAData[k][i] = x->ppAFit[k][i];
+  x->MakeCommonDataAvgs();
+  b2dDistSFFAnalysis = true;
+  bUse2grids2d = false;
+  const float keep[] = {Smin2dfocus, Smax2dfocus, Sinc2dfocus, ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus};
+  Smin2dfocus = 4.1f, Smax2dfocus = 4.9f, Sinc2dfocus = 0.2f;
+  ff0min2dfocus = 1.2f, ff0max2dfocus = 1.6f, ff0inc2dfocus = 0.1f;
+  RunGlobalContinuousSDistribution(nullptr);
+  Smin2dfocus = keep[0], Smax2dfocus = keep[1], Sinc2dfocus = keep[2];
+  ff0min2dfocus = keep[3], ff0max2dfocus = keep[4], ff0inc2dfocus = keep[5];
+  ASSERT_EQ(nDistribSpecies, 25);
+  double c = 0, cs = 0, cf = 0;
+  for (int k = 1; k <= 25; ++k) {
+    c += pDistributionArray[k];
+    cs += pDistributionArray[k] * pSArray[k];
+    cf += pDistributionArray[k] * pFF0Array[k];
+  }
+  ASSERT_GT(c, 0.0);
+  EXPECT_NEAR(cs / c, 4.5, 0.01);
+  EXPECT_NEAR(cf / c, 1.4, 0.01);
+  EXPECT_NEAR(c, 0.5, 0.005);
+  std::ifstream results(RESULTSFILE2D);
+  float h[6];
+  for (float& v : h) results >> v;
+  EXPECT_EQ(h[0], 5.0f);
+  EXPECT_EQ(h[1], 5.0f);
+}
+
+using GlobalDistTable = GlobalDistTest;
+
+// The default s × f/f0 grid with the focus region: 25 s values by 8 f/f0 values; the Rh axis
+// of the s × Rh grid: 14 values.
+TEST_F(GlobalDistTable, DefaultTwoDimensionalGrids) {
+  b2dDistSFFAnalysis = true;
+  std::vector<float> s(201), ff(201);
+  ASSERT_EQ(Calculate2dGrid(s.data(), nullptr, ff.data(), 200), 200);
+  EXPECT_EQ(grid2dnx, 25);
+  EXPECT_EQ(grid2dny, 8);
+  const float sExpect[] = {1, 1.5, 2, 2.5, 3, 3.5, 3.7f, 3.9f, 4.1f, 4.3f, 4.5f, 4.7f, 4.9f,
+                           5.1f, 5.3f, 5.5f, 6, 6.5, 7, 7.5, 8, 8.5, 9, 9.5, 10};
+  const float fExpect[] = {1, 1.2f, 1.3f, 1.4f, 1.5f, 1.6f, 1.8f, 2};
+  for (int xi = 0; xi < 25; ++xi) EXPECT_NEAR(s[static_cast<size_t>(xi * 8 + 1)], sExpect[xi], 1e-4) << xi;
+  for (int yi = 0; yi < 8; ++yi) EXPECT_NEAR(ff[static_cast<size_t>(yi + 1)], fExpect[yi], 1e-4) << yi;
+  b2dDistSFFAnalysis = false;
+  b2dDistSRAnalysis = true;
+  std::vector<float> rh(500);
+  const int n = Calculate2dGrid(nullptr, nullptr, rh.data(), 499);
+  EXPECT_EQ(grid2dny, 14);
+  EXPECT_EQ(n, 25 * 14);
+  const float rExpect[] = {1, 8, 9, 10, 11, 12, 13, 18, 23, 28, 33, 38, 43, 48};
+  for (int yi = 0; yi < 14; ++yi) EXPECT_NEAR(rh[static_cast<size_t>(yi + 1)], rExpect[yi], 1e-4);
+  b2dDistSRAnalysis = false;
+  EXPECT_EQ(Calculate2dGrid(nullptr, nullptr, nullptr, 0), 0);  // no two-dimensional mode
+}
+
+// c(s) with one node is the single species at Smin.
+TEST_F(GlobalDistTable, OneNodeIsSmin) {
+  auto x = Velocity(3, 20);
+  Cs(2.0f, 9.0f, 1);
+  ASSERT_TRUE(AllocateDistributionData());
+  MakeParameterDistributionTable();
+  EXPECT_EQ(pSArray[1], 2.0f);
+}
+
+// The results file of an s × f/f0 table read back as grid file gives its nodes; a header-only
+// grid file has none.
+TEST_F(GlobalDistTable, ResultsFileReadBackAsGridFile) {
+  auto x = Velocity(3, 20);
+  b2dDistSFFAnalysis = true;
+  bUse2grids2d = false;  // focus only: 11 × 5
+  nDistribSpecies = Calculate2dGrid(nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(nDistribSpecies, 55);
+  ASSERT_TRUE(AllocateDistributionData());
+  MakeParameterDistributionTable();
+  for (int k = 1; k <= nDistribSpecies; ++k) pDistributionArray[k] = 0.01f * k;
+  const std::string keepGrid = GRIDFILE2D;
+  Write2dResultsToFile();
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", RESULTSFILE2D);
+  std::vector<float> s(56), ff(56);
+  EXPECT_EQ(Read2dGridFromFile(s.data(), nullptr, ff.data(), 55), 55);
+  for (int k = 1; k <= 55; ++k) {
+    EXPECT_NEAR(s[static_cast<size_t>(k)], pSArray[k], 1e-5f * pSArray[k]);
+    EXPECT_NEAR(ff[static_cast<size_t>(k)], pFF0Array[k], 1e-5f);
+  }
+  EXPECT_EQ(grid2dnx, 11);
+  EXPECT_EQ(grid2dny, 5);
+  { std::ofstream(GRIDFILE2D) << "1 1 2 5 0\n"; }
+  EXPECT_EQ(Read2dGridFromFile(s.data(), nullptr, ff.data(), 55), 0);
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", keepGrid.c_str());
+}
+
+// Export of the normal equations and the distribution, files written as an outside optimiser
+// would, import: that distribution and those amplitudes. A file cut short changes nothing.
+TEST_F(GlobalDistTable, ExchangeFilesRoundTrip) {
+  auto x = Velocity(10, 120);
+  MakeData(*x, {{3.0, 0.5}}, 0.001);
+  Cs(1.0f, 6.0f, 11);
+  bExportNormalEquations = true;
+  auto& hb = plat::headless::defaultBackend();
+  hb.expectMessageBox("pre-calculate internally?", plat::IDYES);
+  hb.expectMessageBox("external optimization complete?", plat::IDNO);
+  RunGlobalContinuousSDistribution(nullptr);
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  ASSERT_TRUE(bDistributionWorkSpaceAllocated);  // kept for re-solve and re-import
+  // The communication file and one experiment's normal equations as written.
+  std::ifstream comm(EXTERNALCOMMFILE);
+  int E = 0, n = 0;
+  long npts = 0;
+  comm >> E >> n >> npts;
+  EXPECT_EQ(E, 1);
+  EXPECT_EQ(n, 11);
+  std::string specs, eq1;
+  comm >> specs >> eq1;
+  std::ifstream eq(eq1);
+  double D = 0;
+  eq >> D;
+  EXPECT_NEAR(D, x->NormalEquationSumSquareData, 1e-6 * D);
+  double b1 = 0;
+  eq >> b1;
+  EXPECT_NEAR(b1, x->pNormalEquationsInhomo[1], 1e-6 * std::fabs(b1) + 1e-12);
+  // The outside optimiser's answer: a single species at node 5 of amount 0.45.
+  {
+    std::ofstream c(EXTERNALCONCSFILE);
+    for (int k = 1; k <= 11; ++k) c << (k == 5 ? 0.45 : 0.0) << "\n";
+    std::ofstream a(EXTERNALAMPSFILE);
+    a << 1.0 << "\n";
+  }
+  ReImportGlobalContinuousDistribution(nullptr);
+  EXPECT_FLOAT_EQ(pDistributionArray[5], 0.45f);
+  EXPECT_FLOAT_EQ(pDistributionArray[4], 0.0f);
+  { std::ofstream c(EXTERNALCONCSFILE); c << "0.1\n0.2\nbad\n"; }
+  hb.expectMessageBox("could not read", plat::IDOK);
+  ReImportGlobalContinuousDistribution(nullptr);
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_FLOAT_EQ(pDistributionArray[5], 0.45f);  // nothing half applied
+  // Re-solve internally from the kept work space: the plain solution again.
+  RecalculateInternallyContinuousDistribution(nullptr);
+  EXPECT_NEAR(pDistributionArray[5], 0.5, 0.01);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A whole program run on the headless back end: a fresh program folder with accepted
+// preferences, the main window registered for script mode, and the script's transcript kept.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+#include "experiments/xpcollection.h"
+#include "kit/gausdev.h"
+#include "platform/app/app.h"
+#include "platform/script/script.h"
+#include "shell/entry.h"
+#include "shell/shell_fixture.h"
+
+class WholeProgramTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
+    RegisterTalvornMainWindow();
+  }
+  void TearDown() override {
+    RemoveAllData();
+    SetSeedSource(nullptr);
+    ResetRandomGenerators();
+    plat::SetContentFactory(nullptr);
+    ShellTest::TearDown();
+  }
+  // Runs the script; out_ holds the transcript, err_ the errors followed by the transcript.
+  int Run(const std::string& script) {
+    std::ostringstream out, err;
+    const int rc = plat::script::RunScript(script, "test", {}, out, err);
+    out_ = out.str();
+    err_ = err.str() + "\n" + out_;
+    return rc;
+  }
+  std::string out_, err_;
+};

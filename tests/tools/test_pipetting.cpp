@@ -1,0 +1,117 @@
+// The pipetting planner: the worked dilution series, mass balance of every sample, the checks.
+#include <cmath>
+#include <string>
+
+#include "tools/pipetting.h"
+#include "tools_fixture.h"
+
+namespace {
+
+using PipettingPlan_ = ToolsTest;
+
+PipettingRequest Dilution(double lowuM, double highuM) {
+  PipettingRequest r;
+  r.nsamples = 7;
+  r.stockAmgml = r.stockBmgml = 10;
+  r.massA = 30000;
+  r.massB = 45000;
+  r.series = PipettingSeries::Dilution;
+  r.ratio = 1;
+  r.Alow = lowuM * 1e-6;
+  r.Ahigh = highuM * 1e-6;
+  r.Blow = r.Alow;
+  r.Bhigh = r.Ahigh;
+  r.volume = 420;
+  return r;
+}
+
+TEST_F(PipettingPlan_, WorkedDilutionSeries) {
+  PipettingPlan plan;
+  ASSERT_TRUE(MakePipettingPlan(Dilution(1, 100), &plan));
+  ASSERT_EQ(plan.samples.size(), 7u);
+  const double steps[] = {1, 2.154, 4.642, 10, 21.544, 46.416, 100};
+  for (int j = 0; j < 7; ++j) EXPECT_NEAR(plan.samples[j].A * 1e6, steps[j], 1e-3);
+  EXPECT_NE(plan.text.find("100.000\t  3.000\t\t  100.000    4.500\t  126.0\t   189.0\t    105.0        420.0\n"),
+            std::string::npos)
+      << plan.text;
+  EXPECT_NE(plan.text.find("requires total stock volume of A: 234.1 ul  (2.341 mg)\n"), std::string::npos);
+  EXPECT_NE(plan.text.find("     and total stock volume of B: 351.1 ul  (3.511 mg)\n"), std::string::npos);
+  EXPECT_EQ(plan.text.rfind("7 samples along trajectory:\n\n", 0), 0u);
+  // Every sample conserves both components and the volume; the totals are the sums.
+  double sumA = 0, sumAuM = 0;
+  for (const PipettingSample& s : plan.samples) {
+    EXPECT_NEAR(s.vA * 10, 420 * s.A * 30000, 1e-9);
+    EXPECT_NEAR(s.vB * 10, 420 * s.B * 45000, 1e-9);
+    EXPECT_NEAR(s.vA + s.vB + s.vbuf, 420, 1e-9);
+    sumA += s.vA;
+    sumAuM += s.A * 1e6;
+  }
+  EXPECT_NEAR(plan.sumA, sumA, 1e-9);
+  EXPECT_NEAR(plan.sumA, 1.26 * sumAuM, 1e-9);
+}
+
+TEST_F(PipettingPlan_, ChecksRefuseImpossibleSeries) {
+  PipettingRequest r = Dilution(1, 100);
+  const double cAs = PipettingStockMolarA(r), cBs = PipettingStockMolarB(r);
+  // The suggested highest A: the two stocks alone, buffer about 0.
+  const double top = 1.0 / (1 / (r.ratio * cBs) + 1 / cAs);
+  r.Ahigh = r.Bhigh = float(top * 1e6) * 1e-6;
+  PipettingPlan plan;
+  ASSERT_TRUE(MakePipettingPlan(r, &plan));
+  EXPECT_NEAR(plan.samples.back().vbuf, 0.0, 1e-3);
+  r.Ahigh = r.Bhigh = top * 1.01;
+  EXPECT_FALSE(MakePipettingPlan(r, &plan));  // last samples need more stock than volume
+  r = Dilution(0, 100);  // lowest 0: no geometric series
+  EXPECT_FALSE(MakePipettingPlan(r, &plan));
+  r = Dilution(1, 100);
+  r.Ahigh = cAs * 1.5;
+  EXPECT_FALSE(MakePipettingPlan(r, &plan));
+  // Lowest equal to highest: all samples equal.
+  r = Dilution(5, 5);
+  ASSERT_TRUE(MakePipettingPlan(r, &plan));
+  for (const PipettingSample& s : plan.samples) EXPECT_NEAR(s.A, 5e-6, 1e-15);
+  // Constant-B series: B stays, A rises.
+  r = Dilution(1, 50);
+  r.series = PipettingSeries::ConstantB;
+  r.Blow = r.Bhigh = 2e-6;
+  ASSERT_TRUE(MakePipettingPlan(r, &plan));
+  EXPECT_NEAR(plan.samples.back().A, 50e-6, 1e-12);
+  EXPECT_EQ(plan.samples.back().B, 2e-6);
+}
+
+// The command with the worked example: prompts, the file, the editor; masses stay in the model.
+TEST_F(PipettingPlan_, CommandWritesThePlanFile) {
+  auto& be = Backend();
+  be.expectInput("", "7");
+  be.expectInput("", "10");
+  be.expectInput("", "30000");
+  be.expectInput("", "10");
+  be.expectInput("", "45000");
+  be.expectMessageBox("", plat::IDYES);  // dilution series?
+  be.expectInput("", "1");
+  be.expectInput("", "100");
+  be.expectInput("", "1");
+  be.expectInput("", "420");
+  AssocMassA = AssocMassB = 1;
+  PipettingCommand(nullptr);
+  const std::string text = Read("PipettingPlan.txt");
+  EXPECT_NE(text.find("126.0\t   189.0\t    105.0        420.0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.back(), ' ');
+  EXPECT_EQ(AssocMassA, 30000.0f);
+  EXPECT_EQ(AssocMassB, 45000.0f);
+  ASSERT_FALSE(started().empty());
+  EXPECT_EQ(started().back().back(), dir_ + "PipettingPlan.txt");
+
+  // A sample count of 7.5 counts 7 samples; a highest A above the suggestion is refused.
+  be.clear();
+  be.setAutoAcknowledge(true);
+  for (const char* t : {"7.5", "10", "30000", "10", "45000"}) be.expectInput("", t);
+  be.expectMessageBox("", plat::IDYES);
+  for (const char* t : {"1", "200", "1", "420"}) be.expectInput("", t);
+  PipettingCommand(nullptr);
+  bool refused = false;
+  for (const auto& e : Boxes()) refused = refused || e.text == "concentration error";
+  EXPECT_TRUE(refused);
+}
+
+}  // namespace
