@@ -9,6 +9,7 @@
 
 #include "datafiles/xladat.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/reactfixture.h"
 #include "kinetics/kinetixfixture.h"
 #include "kinetics/sedkinetix.h"
 #include "kit/nrutil.h"
@@ -482,5 +483,33 @@ TEST_F(EarlierSolverTest, StartIsTheLoadingEquilibrium) {
         EXPECT_DOUBLE_EQ(FreeReactMolar[s][j], SedReactIniMolarconcs[s] / SedReactConcScale);
     }
     RemoveIterationVectors();
+  }
+}
+
+// Through the velocity evaluation, as a user gets it: A + B with a slow off-rate (logHetkoff −3)
+// and with instantaneous equilibrium, the Lamm setting of the reacting solver cleared (earlier
+// solver) or set (the object): equal fits to the solvers' tolerances, and no message.
+class EarlierSolverEvaluation : public ReactTest {};
+
+TEST_F(EarlierSolverEvaluation, HeteroAssociationEqualsTheReactingObject) {
+  for (float koff : {-3.0f, 1.0f}) {
+    SCOPED_TRACE("logHetkoff " + std::to_string(koff));
+    Model(&bHetABC);
+    logHetKa = 6, logHetkoff = koff;
+    auto x = Velocity();
+    Slot(*x, 1);
+    bNewSedReactSimulation = true;
+    x->RunSedimentation(nullptr);
+    auto object = Fits(*x);
+    bNewSedReactSimulation = false;
+    x->RunSedimentation(nullptr);
+    auto earlier = Fits(*x);
+    double plateau = 0;
+    for (size_t k = 1; k < object.size(); ++k)
+      for (float v : object[k]) plateau = std::fmax(plateau, v);
+    ASSERT_GT(plateau, 0.1);
+    // Equal to the speciation solvers' tolerances (found 5.7e-5 of the plateau for both).
+    EXPECT_LT(MaxDiff(object, earlier), 2e-4 * plateau);
+    EXPECT_EQ(Boxes(""), 0);
   }
 }
