@@ -56,6 +56,7 @@ inline std::unique_ptr<CExperiment> LoadThreeSpeciesCs(const char* tag, double s
     pfDiffCoeff[j + 1] = SvedbergEqS20MtoD20(s[j], static_cast<float>(CalculateS20andff0ToM(s[j], 1.3f)));
     pfConcentration[j + 1] = c[j];
   }
+  bFitMandS = false;  // the component block holds D
   bAutoVaryConc = false;
   x->blocalFitTimeIndepNoise = x->blocalFitRINoise = x->blocalAutoVaryBaseline = false;
   NoAlgebOpt = true;
