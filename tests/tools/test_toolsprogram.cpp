@@ -7,11 +7,13 @@
 #include <sstream>
 #include <string>
 
+#include "kit/winutil.h"
 #include "modelscope.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "shell/program_fixture.h"
 #include "shell/settings.h"
+#include "tools/ppmovie.h"
 #include "tools/pppredict.h"
 
 namespace {
@@ -24,9 +26,24 @@ int CountOf(const std::string& text, const std::string& what) {
   return n;
 }
 
+// The movie's time runs 20 ms per reading; the keys are the script's key polls.
+class ScriptKeyClock : public PPMovieClock {
+ public:
+  double Milliseconds() override { return now += 20; }
+  bool KeyPressed() override {
+    ++polls;
+    return keyed = WinKbHit();
+  }
+  double now = 0;
+  int polls = 0;
+  bool keyed = false;
+};
+
 // Pixels of the default 1120 x 800 window: the plot spans log10 -2..2 on both axes.
 TEST_F(ToolsWholeProgram, CalculatorMovieDragExportAndOtherModels) {
   ModelScope restore(nullptr);
+  ScriptKeyClock clock;
+  SetPPMovieClock(&clock);
   const std::string script =
       "autoack on\n"
       "command 267\n"
@@ -43,8 +60,14 @@ TEST_F(ToolsWholeProgram, CalculatorMovieDragExportAndOtherModels) {
       "mouse ldown 100 295\nmouse lup 100 295\n"                        // "export 3d plot"
       "command 481\ncommand 334\n"
       "command 175\ncommand 334\n";
-  ASSERT_EQ(Run(script), 0) << err_;
-  EXPECT_FALSE(bShowPPMovie) << "the key ended the movie";
+  const int rc = Run(script);
+  SetPPMovieClock(nullptr);
+  ASSERT_EQ(rc, 0) << err_;
+  // The key of the 30th poll ended the movie, long before its length.
+  EXPECT_TRUE(clock.keyed);
+  EXPECT_EQ(clock.polls, 30);
+  EXPECT_LT(clock.now, 0.5 * 1000 * totaltimeacross);
+  EXPECT_FALSE(bShowPPMovie);
   // The plan: written, opened in the editor as one argument, five rows of 440 µl.
   EXPECT_EQ(CountOf(out_, "process\t\t\"xdg-open\" \"" + std::string(TEMPPATH) + "ExperimentalPlan.txt\""), 1)
       << out_;
