@@ -152,7 +152,7 @@ class FrameGrabClock : public PPMovieClock {
 
 TEST_F(ToolsQt, MovieFrameShowsParticlesAndReferenceLines) {
   PPPredictCommand(&W());
-  FrameGrabClock clock(5);
+  FrameGrabClock clock(40);
   SetPPMovieClock(&clock);
   PPPlotActionDBL(0, std::log10(5.0f), &W());  // a double click at A 1 µM, B 5 µM
   ASSERT_FALSE(clock.picture.isNull());
