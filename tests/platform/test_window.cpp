@@ -121,6 +121,37 @@ TEST_F(WindowTest, SavedPixelRectanglesComeBackExactly) {
   EXPECT_EQ(w.RenderImage().pixels, clean.pixels);
 }
 
+// A frame of many symbols played onto the window is one transient drawing, and it shows what
+// the symbols drawn one by one show.
+TEST_F(WindowTest, PlayedMetafileReachesTheWindowAsOneDrawing) {
+  plat::gdi::RecordingDC rec;
+  for (int k = 0; k < 20; ++k) {
+    rec.SelectPen(Pen::Solid(0, k % 2 ? RGB(255, 0, 0) : RGB(0, 160, 0)));
+    rec.SelectBrush(Brush::Solid(k % 2 ? RGB(255, 0, 0) : RGB(0, 160, 0)));
+    rec.Rectangle(5 + 8 * k, 20, 10 + 8 * k, 25);
+  }
+  rec.SetROP2(R2_NOT);
+  rec.MoveTo(2, 40);
+  rec.LineTo(150, 40);
+  const auto frame = rec.Close();
+  const Image clean = w.RenderImage();
+  {
+    auto dc = w.ClientDC();
+    frame->ReplayInto(*dc);  // one by one
+  }
+  const Image single = w.RenderImage();
+  EXPECT_NE(single.pixels, clean.pixels);
+  EXPECT_GE(w.Transient().size(), 21u);
+  w.UpdateNow();
+  ASSERT_TRUE(w.Transient().empty());
+  {
+    auto dc = w.ClientDC();
+    dc->PlayMetafile(*frame);
+  }
+  EXPECT_EQ(w.Transient().size(), 1u);
+  EXPECT_EQ(w.RenderImage().pixels, single.pixels);
+}
+
 TEST_F(WindowTest, EventsReachTheContentAndAcceleratorsRunCommands) {
   w.Mouse(plat::MouseEvent::Kind::LButtonDown, 30, 40, plat::MK_LBUTTON | plat::MK_CONTROL);
   ASSERT_EQ(panel.mice.size(), 1u);

@@ -19,40 +19,67 @@ Metafile SinkDC::begin(bool withFont, int px) const {
   return m;
 }
 
+void SinkDC::deliver(Metafile&& m) {
+  if (!batching_) {
+    sink_(std::move(m));
+    return;
+  }
+  // Every piece selects the state it needs, so the pieces can follow one another.
+  for (auto& r : m.records) batch_.records.push_back(std::move(r));
+}
+
+void SinkDC::PlayMetafile(const Metafile& mf) {
+  if (batching_) {  // a metafile inside the one being played
+    DeviceDC::PlayMetafile(mf);
+    return;
+  }
+  batching_ = true;
+  batch_ = Metafile();
+  try {
+    DeviceDC::PlayMetafile(mf);
+  } catch (...) {
+    batching_ = false;
+    throw;
+  }
+  batching_ = false;
+  if (!batch_.empty()) sink_(std::move(batch_));
+  batch_ = Metafile();
+}
+
 void SinkDC::DevPolyline(const std::vector<Point>& pts) {
   Metafile m = begin();
   m.records.push_back(op::Polyline{pts});
-  sink_(std::move(m));
+  deliver(std::move(m));
 }
 void SinkDC::DevPolygon(const std::vector<Point>& pts) {
   Metafile m = begin();
   m.records.push_back(op::Polygon{pts});
-  sink_(std::move(m));
+  deliver(std::move(m));
 }
 void SinkDC::DevRectangle(const Rect& r) {
   Metafile m = begin();
   m.records.push_back(op::Rectangle{r});
-  sink_(std::move(m));
+  deliver(std::move(m));
 }
 void SinkDC::DevEllipse(const Rect& r) {
   Metafile m = begin();
   m.records.push_back(op::Ellipse{r});
-  sink_(std::move(m));
+  deliver(std::move(m));
 }
 void SinkDC::DevFillRect(const Rect& r, const Brush& b) {
   Metafile m = begin();
   m.records.push_back(op::FillRect{r, b});
-  sink_(std::move(m));
+  deliver(std::move(m));
 }
 void SinkDC::DevSetPixel(Point p, Color c) {
   Metafile m = begin();
   m.records.push_back(op::SetPixel{p, c});
-  sink_(std::move(m));
+  deliver(std::move(m));
 }
 int SinkDC::DevTextOut(Point ref, const std::string& text, int px) {
   Metafile m = begin(true, px);
   m.records.push_back(op::TextOut{ref, text});
-  sink_(std::move(m));
+  deliver(std::move(m));
   return EstimateTextWidth(text, px);
 }
 

@@ -1,7 +1,8 @@
 // SinkDC: a DC that turns every drawing call into a small self-contained metafile in device
 // units (the state it needs, then the one operation) and hands it to a sink. The back ends use
 // it for the transient overlay: the sink draws at once, or queues the drawing when it comes
-// from a worker thread.
+// from a worker thread. A played metafile reaches the sink as one drawing (a frame of many
+// symbols is shown once, not once per symbol).
 #pragma once
 
 #include <functional>
@@ -15,6 +16,7 @@ class SinkDC : public DeviceDC {
  public:
   using Sink = std::function<void(Metafile&&)>;
   explicit SinkDC(Sink sink) : sink_(std::move(sink)) {}
+  void PlayMetafile(const Metafile& mf) override;
 
  protected:
   void DevPolyline(const std::vector<Point>& pts) override;
@@ -27,7 +29,11 @@ class SinkDC : public DeviceDC {
 
  private:
   Metafile begin(bool withFont = false, int px = 0) const;
+  // To the sink, or onto the drawing of the metafile being played.
+  void deliver(Metafile&& m);
   Sink sink_;
+  bool batching_ = false;
+  Metafile batch_;
 };
 
 }  // namespace plat::gdi
