@@ -1,0 +1,138 @@
+// The reacting-system solver against solvers and theory it shares no code with: the monomer-
+// dimer system at rising rate constants against the rapid self-association solver on the global
+// work arrays, and the reaction boundary of a rapid A + B system against the effective particle
+// theory of its two boundaries.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "kinetics/kinetixfixture.h"
+#include "legacysolvers/solverfixture.h"
+#include "models/ept.h"
+
+class KinetixCompare : public GlobalArrayRunTest {};
+
+namespace {
+// Largest deviation of a kinetic run's scans from reference rows at radii, per scan.
+double Deviation(const KinetixRun& k, const std::vector<std::vector<double>>& ref,
+                 const std::vector<double>& radii) {
+  double dev = 0;
+  for (int f = 1; f <= k.nfiles(); f++)
+    for (size_t i = 0; i < radii.size(); i++)
+      dev = std::fmax(dev, std::fabs(k.At(f, radii[i]) - ref[f - 1][i]));
+  return dev;
+}
+}  // namespace
+
+// Monomer 4 S, dimer 7 S, K c ≈ 1 at the loading: as the dissociation rate rises, the kinetic
+// solution approaches the instantaneous-equilibrium solution of the global-array solver.
+TEST_F(KinetixCompare, MonomerDimerApproachesTheRapidSelfAssociationSolver) {
+  const std::vector<double> times = {1800, 2700, 3600};
+  Experiment(times);
+  ModelFlag m(&bMonoDimer);
+  logKaMoDi = 5;
+  SimSedCoeffMo = 4, SimSedCoeffDi = 7;
+  SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = 5e-7;
+  const double c0 = 0.5;  // signal units, 1e5 per molar monomer
+  // 1000 nodes: the two schemes then differ by about 1e-3 of the loading (6e-3 on 500).
+  const int nn = 1000;
+  Run(false, nn, c0);
+  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  std::vector<double> radii;
+  for (double r = 6.02; r <= 7.0 + 1e-9; r += 0.01) radii.push_back(r);
+  std::vector<std::vector<double>> ref(times.size());
+  for (size_t k = 0; k < times.size(); k++)
+    for (double r : radii) ref[k].push_back(FitAt((int)k + 1, r));
+
+  std::vector<double> dev;
+  for (double koff : {0.01, 0.1, 1.0}) {
+    SpeciesTable t;
+    t.nspecies = 2, t.ncomponents = 1;
+    t.Species(1, 4, 7e-7, 1e5, {1});
+    t.Species(2, 7, 5e-7, 2e5, {2});
+    t.KA[2] = 1e5, t.koff[2] = koff, t.tot[1] = c0 / 1e5;
+    KinetixRun k(50000, times, 241);
+    k.ngrid = nn;
+    k.Load(t);
+    ASSERT_EQ(k.Run(), 0) << "koff " << koff;
+    dev.push_back(Deviation(k, ref, radii));
+  }
+  // Measured: 4.6e-3, 1.3e-3 and 0.9e-3 of the loading for koff 0.01, 0.1 and 1/s.
+  EXPECT_LT(dev[1], 0.5 * dev[0]);
+  EXPECT_LT(dev[2], dev[1]);
+  EXPECT_LT(dev[2], 2e-3 * c0);
+}
+
+// A + B ⇌ AB with B (2 S) in excess and tight binding: between the undisturbed boundary of free B
+// and the reaction boundary the cell holds free B alone, at the concentration the effective
+// particle theory gives, and the reaction boundary moves with its effective s.
+TEST_F(KinetixCompare, ReactionBoundaryMovesWithTheEffectiveParticle) {
+  ModelFlag m(&bHetABC);
+  const double KD = 1e-7, At = 1e-6, Bt = 3e-6, rpm = 60000;
+  const double D = 2e-7;
+  SpeciesTable t;
+  t.HetABC(KD, 1, At, Bt, D, D, D);  // A 4 S, B 2 S, AB 6 S; koff 1/s: instantaneous
+  const std::vector<double> times = {1500, 3000};
+  KinetixRun k(rpm, times, 1201);
+  k.ngrid = 1000;
+  k.Load(t);
+  ASSERT_EQ(k.Run(), 0);
+  ASSERT_TRUE(k.p->CKXbSedReactInstantEq);
+  const double w2 = std::pow(2 * M_PI * rpm / 60, 2) * 1e-13;
+
+  // The theory names the slower component A: here that is B.
+  auto ept = [&](double a, double b, double* vslow, double* vfast, double* slowsignal) {
+    double af, bf, ab, crit, as, afa, bs, bfa;
+    bool pa, pb;
+    ASSERT_TRUE(EPT_ABC(2, 4, 6, 1 / KD, b, a, &af, &bf, &ab, &crit, &pa, &pb, vslow, vfast, &as,
+                        &afa, &bs, &bfa));
+    *slowsignal = 1e5 * (as + bs);
+  };
+  // Plateau totals of a rapid system: each component leaves at its weight-average s.
+  auto plateau = [&](double T, double* a, double* b) {
+    *a = At, *b = Bt;
+    const int nsub = 400;
+    const double h = T / nsub;
+    auto deriv = [&](double A, double B, double* dA, double* dB) {
+      double fa = CKXPositiveRoot(1 / KD, 1 + (B - A) / KD, A);
+      double fb = CKXPositiveRoot(1 / KD, 1 + (A - B) / KD, B);
+      double fab = fa * fb / KD;
+      *dA = -2 * w2 * (4 * fa + 6 * fab);
+      *dB = -2 * w2 * (2 * fb + 6 * fab);
+    };
+    for (int i = 0; i < nsub; i++) {
+      double a1, b1, a2, b2, a3, b3, a4, b4;
+      deriv(*a, *b, &a1, &b1);
+      deriv(*a + h / 2 * a1, *b + h / 2 * b1, &a2, &b2);
+      deriv(*a + h / 2 * a2, *b + h / 2 * b2, &a3, &b3);
+      deriv(*a + h * a3, *b + h * b3, &a4, &b4);
+      *a += h / 6 * (a1 + 2 * a2 + 2 * a3 + a4);
+      *b += h / 6 * (b1 + 2 * b2 + 2 * b3 + b4);
+    }
+  };
+  // Square of the reaction boundary's radius: the step from the free-B plateau (at ra) to the
+  // full plateau (at rb), from the material missing inside rb.
+  std::vector<double> rf2;
+  for (int f = 1; f <= 2; f++) {
+    double T = times[f - 1], a, b, vslow, vfast, slow;
+    plateau(T, &a, &b);
+    ept(a, b, &vslow, &vfast, &slow);
+    const double rs = 6.0 * std::exp(vslow * w2 * T), rf = 6.0 * std::exp(vfast * w2 * T);
+    const double ra = 0.5 * (rs + rf), rb = rf + 0.5 * (rf - rs);
+    const double top = k.At(f, 6.9), mid = k.At(f, ra);
+    EXPECT_NEAR(mid, slow, 1e-3 * top) << "scan " << f;  // measured 2e-4
+    double missing = 0;
+    const int n = 400;
+    for (int i = 0; i < n; i++) {
+      double r = ra + (rb - ra) * (i + 0.5) / n;
+      missing += (top - k.At(f, r)) * r * (rb - ra) / n;
+    }
+    rf2.push_back(ra * ra + 2 * missing / (top - mid));
+  }
+  double a, b, vslow, vfast, slow;
+  plateau(0.5 * (times[0] + times[1]), &a, &b);
+  ept(a, b, &vslow, &vfast, &slow);
+  double s = 0.5 * std::log(rf2[1] / rf2[0]) / (w2 * (times[1] - times[0]));
+  EXPECT_NEAR(s, vfast, 1e-3 * vfast);  // measured 2e-4
+}
