@@ -205,7 +205,7 @@ void BM_RoughnessInS(benchmark::State& state) {
   state.counters["second_diff_dev_rel"] = worst;
   state.counters["steps_min"] = *std::min_element(steps.begin(), steps.end());
   state.counters["steps_max"] = *std::max_element(steps.begin(), steps.end());
-  bLammPlannedSteps = false;
+  bLammPlannedSteps = true;
 }
 BENCHMARK(BM_RoughnessInS)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -146,7 +146,7 @@ static double Proposal(CLammIdeal* p, double inc, double fixed) {
 // made the step count, and with it chi-square, jump with s. Steps still shrink where the
 // relative change exceeds its limit. Once the boundary has reached the bottom the profile
 // relaxes towards equilibrium, and the steps grow again from their change.
-bool bLammPlannedSteps = false;
+bool bLammPlannedSteps = true;
 
 static bool PlannedSteps(const CLammIdeal& p) {
   return bLammPlannedSteps && !p.CLbFixedDt && p.CLSedcoeff > 0 && p.CLDiffcoeff > 0 && !p.CLbBandAnalysis &&

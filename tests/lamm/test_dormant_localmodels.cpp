@@ -208,7 +208,10 @@ TEST(LammDormantLocalModels, ModelsWithoutDependenceSolveLikeTheIdealSpecies) {
     CLammIdeal& p = Fixed(S).Load(1.0);
     c.set(p);
     ASSERT_EQ(p.CLRunSedimentation(), 0);
-    EXPECT_LT(MaxDiff(S, c.dimerlike ? dimer : ideal), 1e-4 * plateau);
+    // the ideal species plans its steps from the boundary's motion, the local models grow
+    // theirs from the change: the two time errors differ by up to 7e-4 here, a model with s
+    // 1 % off by ten times that
+    EXPECT_LT(MaxDiff(S, c.dimerlike ? dimer : ideal), 1e-3 * plateau);
     // something moved: the meniscus is cleared by the last scan
     EXPECT_LT(S.At(3, 6.02), 0.05);
   }

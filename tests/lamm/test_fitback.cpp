@@ -110,17 +110,18 @@ void InvertSpd(std::vector<double>& A, int n) {
 // The fit-back of one case; |δp| must stay below `bound` standard errors.
 void FitBackWithin(const Case& run, double bound);
 
-class FitBack : public ::testing::TestWithParam<Case> {};
+// The steps grown from the last step's change (the control before the planned steps).
+class FitBack : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override { bLammPlannedSteps = false; }
+  void TearDown() override { bLammPlannedSteps = true; }
+};
 
 TEST_P(FitBack, WithinAFewStandardErrors) { FitBackWithin(GetParam(), kBound); }
 
 // With the static grid's steps planned from the boundary's motion, CN's phase lag no longer
 // puts s 0.5-1.1 standard errors high (0.07-0.47 remain, at about the old step counts).
-class FitBackPlanned : public ::testing::TestWithParam<Case> {
- protected:
-  void SetUp() override { bLammPlannedSteps = true; }
-  void TearDown() override { bLammPlannedSteps = false; }
-};
+class FitBackPlanned : public ::testing::TestWithParam<Case> {};
 
 TEST_P(FitBackPlanned, WithinAFewTenthsOfAStandardError) { FitBackWithin(GetParam(), 0.6); }
 
