@@ -34,6 +34,8 @@ class PPMovieClock {
   virtual ~PPMovieClock() = default;
   virtual double Milliseconds() = 0;
   virtual bool KeyPressed() = 0;
+  // Called while the next frame is not yet due, between key polls.
+  virtual void Pause() {}
 };
 // Installs the clock of the frame loop (null: the process clock and the window's key poll).
 void SetPPMovieClock(PPMovieClock* clock);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
@@ -39,6 +40,8 @@ class ProcessClock : public PPMovieClock {
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
   }
   bool KeyPressed() override { return WinKbHit(); }
+  // The wait for the next frame gives the processor back instead of spinning.
+  void Pause() override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
 };
 ProcessClock processClock;
 PPMovieClock* movieClock = nullptr;
@@ -169,13 +172,15 @@ void PPPlayMovie(ZEZIWindow* w) {
   while (elapsed < totaltimeacross) {
     Propagate3(dt);
     // Waits for the next frame; the key poll keeps the window painting meanwhile.
-    do {
+    for (;;) {
       dt = (c.Milliseconds() - last) * 0.001;
       if (c.KeyPressed()) {
         stopped = true;
         break;
       }
-    } while (dt < kFrame);
+      if (dt >= kFrame) break;
+      c.Pause();
+    }
     PPPlayFrame(dc.get());
     last = c.Milliseconds();
     elapsed += dt;

@@ -107,8 +107,9 @@ class VirtualClock : public PPMovieClock {
  public:
   double Milliseconds() override { return now += step; }
   bool KeyPressed() override { return ++polls == keyAtPoll; }
+  void Pause() override { ++pauses; }
   double now = 0, step = 200;
-  int polls = 0, keyAtPoll = -1;
+  int polls = 0, keyAtPoll = -1, pauses = 0;
 };
 
 TEST_F(PPMovie, FrameLoopEndsAtTheMovieLengthOrAKey) {
@@ -129,6 +130,16 @@ TEST_F(PPMovie, FrameLoopEndsAtTheMovieLengthOrAKey) {
   clock.keyAtPoll = 10;
   SetupPPMovie(nullptr, 1, 5, 1, 3, 5, 7);
   EXPECT_LT(clock.now, 10 * 2 * 200 + 1000);
+  EXPECT_EQ(clock.pauses, 0);  // every frame was due at its first poll
+  // Readings 5 ms apart: the loop pauses between the polls of a frame not yet due (no spin)
+  // and not once after the key.
+  clock = VirtualClock();
+  clock.step = 5;
+  clock.keyAtPoll = 12;
+  SetupPPMovie(nullptr, 1, 5, 1, 3, 5, 7);
+  EXPECT_EQ(clock.polls, 12);
+  EXPECT_GE(clock.pauses, 8);
+  EXPECT_LT(clock.pauses, 12);
   SetPPMovieClock(nullptr);
   DeletePPPlot(nullptr, true);
   bHetABC = saved;
