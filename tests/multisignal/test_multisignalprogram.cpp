@@ -2,8 +2,8 @@
 // one sample of two species seen at two signals (the species' loadings at each signal are their
 // concentrations times their chromophores' extinctions), both sets load, the multi-signal mode
 // links them as one set of two signals, the dialog enters the chromophores and the species in
-// multiples, Global Run decomposes, the distribution table is copied and the condition
-// calculator reports on the two chromophores.
+// multiples, Global Run decomposes, the copied distribution table gives back the concentrations
+// that made the data, and the condition calculator reports on the two chromophores.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -16,8 +16,14 @@
 #include "datafiles/xladat.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
+#include "distributions/mixcontidisc.h"
+#include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/globalparams.h"
+#include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
 #include "resources/globaltemplates.h"
@@ -46,10 +52,27 @@ class MultiSignalProgram : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The model state of the program's start (other suites in this binary change it).
+    int n = 0;
+    const ModelRow* rows = ModelRows(&n);
+    for (int i = 0; i < n; i++) *rows[i].flag = false;
+    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
+    bDontAskVBar20 = false;
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();
   }
   void TearDown() override {
+    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+    bNWLLINKSknown = false;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
+    MakeGlobalMCDLists();
+    CleanUpMCDPlot();
+    StopMultiWLVariation();
+    int n = 0;
+    const ModelRow* rows = ModelRows(&n);
+    for (int i = 0; i < n; i++) *rows[i].flag = false;
+    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
     RemoveAllData();
     for (int s = 1; s <= iMaxmwlXSets; ++s) {
       delete ppmwlXSets[s];
@@ -94,7 +117,7 @@ class MultiSignalProgram : public ShellTest {
     for (int k = 0; k < 2; ++k) {
       const std::string n = std::to_string(k + 1);
       species << " " << id(("comp" + n + "Ch").c_str()) << "=1 " << id(("c" + n + "Edit").c_str())
-              << "=" << (k == 0 ? 1.0 : Loading(k, w) / total) << " " << id(("s" + n + "Edit").c_str()) << "=" << kS[k]
+              << "=" << (k == 0 ? 1.0 : kPath * Loading(k, w) / total) << " " << id(("s" + n + "Edit").c_str()) << "=" << kS[k]
               << " " << id(("d" + n + "Edit").c_str()) << "=" << kMass[k];
     }
     for (int k = 3; k <= 4; ++k) species << " " << id(("comp" + std::to_string(k) + "Ch").c_str()) << "=0";
@@ -122,7 +145,7 @@ class MultiSignalProgram : public ShellTest {
   std::string out_, err_;
 };
 
-TEST_F(MultiSignalProgram, GeneratedSignalsRunFromLoadToTheCopiedTable) {
+TEST_F(MultiSignalProgram, GeneratedSignalsDecomposeIntoTheLoadedSpecies) {
   const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
   ASSERT_EQ(Run("autoack on\nopen" + Template() +
                 "\ninput 1 match \"LOAD FILES\"\ndialog 399 press 1\n"
@@ -146,14 +169,15 @@ TEST_F(MultiSignalProgram, GeneratedSignalsRunFromLoadToTheCopiedTable) {
   for (int seg = 0; seg < 3; ++seg) mwl << " " << kMCDSegmentId[seg] << "=0";
   mwl << " press 1\n";
 
-  // The generated sets carry the generator's model; the user keeps the mode chosen next.
+  // The generated sets carry the generator's model; the user keeps the mode chosen next. Each set
+  // is given the generator's bottom and, its baseline being zero, no fitted baseline.
   const std::string keepModel = "messagebox No match \"switch to discrete distribution model?\"\n";
   const std::string script =
       "autoack on\n" + keepModel +
-      "open" + Files(0) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 470=7.2 press 1\n"
+      "open" + Files(0) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 470=7.2 463=0 press 1\n"
       "input 0.73 match \"global vbar\"\n"
       "save \"" + dir_ + "s1.xp\"\n" + velocity +
-      "open" + Files(1) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 470=7.2 press 1\n"
+      "open" + Files(1) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 470=7.2 463=0 press 1\n"
       "save \"" + dir_ + "s2.xp\"\n" + velocity +
       "messagebox Yes match \"2 wavelengths correct?\"\n"
       "messagebox Yes match \"standard configuration\"\ncommand 739\n"
@@ -175,9 +199,10 @@ TEST_F(MultiSignalProgram, GeneratedSignalsRunFromLoadToTheCopiedTable) {
   EXPECT_EQ(iLINKMWLWL[1], 1);
   EXPECT_EQ(iLINKMWLWL[2], 2);
   ASSERT_NE(ppmwlXSets[1], nullptr) << err_;
-  // Both species come out of the decomposition, and the copied table holds each one's s, M and
-  // concentration as the run left them.
-  for (int k = 0; k < 2; ++k) EXPECT_GT(ppmwlXSets[1]->MultiWLDiscConcs[k + 1], 0.0f) << k;
+  // The decomposition gives back the concentrations that made the two signals, and the copied
+  // table holds them beside each species' s and M.
+  for (int k = 0; k < 2; ++k)
+    EXPECT_NEAR(ppmwlXSets[1]->MultiWLDiscConcs[k + 1], kConc[k], 0.02 * kConc[k]) << k << "\n" << err_;
   std::ostringstream table;
   table << "clipboard\t\t3 50000 " << ppmwlXSets[1]->MultiWLDiscConcs[1] << "\\n7 150000 "
         << ppmwlXSets[1]->MultiWLDiscConcs[2] << "\\n";
