@@ -1,5 +1,6 @@
-// General mass-action-law solver: Nelder-Mead simplex on ln(free/target), with a good-guess
-// start, restarts, continuation from dilute solution and removal of absent components.
+// General mass-action-law solver: damped Newton on ln(free/target); where it cannot finish, a
+// Nelder-Mead simplex with a good-guess start, restarts, continuation from dilute solution and
+// removal of absent components.
 #include "models/generalmal.h"
 
 #include <algorithm>
@@ -330,6 +331,118 @@ bool SolveFromGuess(const Model& m, double* species, double* totals, double* tar
   return TestMassActionTotConcOK(n, totals, targets);
 }
 
+// Damped Newton iteration on u_c = ln(free_c/target_c). The residual r_c = total_c(u) − target_c
+// is the gradient of a convex function of u whose Hessian J = S·diag(species)·Sᵀ is symmetric
+// positive definite, so each step solves J·δ = −r by Cholesky (after scaling J to unit diagonal)
+// and is halved until the largest relative residual falls. Converges quadratically where the
+// simplex creeps along narrow curved valleys of the defect (strongly cooperative complexes).
+// Returns false, leaving the outputs to the caller, when a step cannot be made or the iteration
+// cap is reached; models with negative stoichiometry or undefined constants are left to the
+// simplex.
+bool SolveByNewton(const Model& m, double* species, double* totals, double* targets,
+                   double* guess) {
+  const int n = m.ncomps, ns = m.nspecs;
+  for (int s = n + 1; s <= ns; ++s) {
+    if (!(m.pKas[s] >= 0.0) || !std::isfinite(m.pKas[s])) return false;
+    for (int c = 1; c <= n; ++c)
+      if (!(m.ppStoichMat[c][s] >= 0.0)) return false;
+  }
+  for (int s = 1; s <= n; ++s)
+    for (int c = 1; c <= n; ++c)
+      if (m.ppStoichMat[c][s] != (c == s ? 1.0 : 0.0)) return false;
+  constexpr int kMaxIterations = 200;
+  constexpr int kMaxHalvings = 60;
+  constexpr double kConverged = 1e-13;  // largest relative residual
+  constexpr double kMaxLogStep = 5.0;   // caps a step in any ln(free) at e^5
+  std::vector<double> u(n + 1), trial(n + 1), freec(n + 1), r(n + 1), rTrial(n + 1), step(n + 1);
+  std::vector<double> sp(ns + 1), spTrial(ns + 1), tot(n + 1), scale(n + 1);
+  std::vector<double> J((n + 1) * (n + 1));
+  auto at = [&](int i, int j) -> double& { return J[i * (n + 1) + j]; };
+  for (int c = 1; c <= n; ++c) {
+    double f = guess ? guess[c] : targets[c];
+    if (!(f > 0.0) || f > targets[c]) f = targets[c];
+    u[c] = std::log(f / targets[c]);
+  }
+  // Largest relative residual at u (infinite when undefined), filling species and totals.
+  auto evaluate = [&](const std::vector<double>& x, double* spOut, double* res) {
+    for (int c = 1; c <= n; ++c) freec[c] = targets[c] * std::exp(x[c]);
+    CalculateTotalConsFromFreeSpecies(n, ns, m.pKas, m.ppStoichMat, freec.data(), tot.data(),
+                                      spOut);
+    double worst = 0.0;
+    for (int c = 1; c <= n; ++c) {
+      res[c] = (tot[c] - targets[c]) / targets[c];
+      if (!(std::fabs(res[c]) <= worst)) worst = std::fabs(res[c]);
+    }
+    return std::isfinite(worst) ? worst : HUGE_VAL;
+  };
+  double norm = evaluate(u, sp.data(), r.data());
+  if (!std::isfinite(norm)) return false;
+  for (int it = 0; it < kMaxIterations && norm > kConverged; ++it) {
+    // J_ij = Σ_s S_is S_js c_s / target_i (rows of the relative residual); symmetric after
+    // scaling row i by target_i, which is the system solved: (T·J)·δ = −T·r.
+    for (int i = 1; i <= n; ++i)
+      for (int j = i; j <= n; ++j) {
+        double v = 0.0;
+        for (int s = 1; s <= ns; ++s) v += m.ppStoichMat[i][s] * m.ppStoichMat[j][s] * sp[s];
+        at(i, j) = at(j, i) = v;
+      }
+    for (int i = 1; i <= n; ++i) {
+      if (!(at(i, i) > 0.0) || !std::isfinite(at(i, i))) return false;
+      scale[i] = 1.0 / std::sqrt(at(i, i));
+    }
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) at(i, j) *= scale[i] * scale[j];
+    // Cholesky of the unit-diagonal matrix, in place (lower triangle).
+    for (int j = 1; j <= n; ++j) {
+      double d = at(j, j);
+      for (int k = 1; k < j; ++k) d -= at(j, k) * at(j, k);
+      if (!(d > 1e-300)) return false;
+      d = std::sqrt(d);
+      at(j, j) = d;
+      for (int i = j + 1; i <= n; ++i) {
+        double v = at(i, j);
+        for (int k = 1; k < j; ++k) v -= at(i, k) * at(j, k);
+        at(i, j) = v / d;
+      }
+    }
+    for (int i = 1; i <= n; ++i) {  // forward: L·y = −scale·T·r
+      double v = -scale[i] * r[i] * targets[i];
+      for (int k = 1; k < i; ++k) v -= at(i, k) * step[k];
+      step[i] = v / at(i, i);
+    }
+    for (int i = n; i >= 1; --i) {  // back: Lᵀ·z = y; δ = scale·z
+      double v = step[i];
+      for (int k = i + 1; k <= n; ++k) v -= at(k, i) * step[k];
+      step[i] = v / at(i, i);
+    }
+    double longest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      step[i] *= scale[i];
+      longest = std::max(longest, std::fabs(step[i]));
+    }
+    if (!std::isfinite(longest)) return false;
+    double lambda = longest > kMaxLogStep ? kMaxLogStep / longest : 1.0;
+    bool accepted = false;
+    for (int h = 0; h < kMaxHalvings; ++h, lambda *= 0.5) {
+      for (int i = 1; i <= n; ++i) trial[i] = u[i] + lambda * step[i];
+      double tn = evaluate(trial, spTrial.data(), rTrial.data());
+      if (tn < norm || (tn <= kConverged)) {
+        u.swap(trial);
+        sp.swap(spTrial);
+        r.swap(rTrial);
+        norm = tn;
+        accepted = true;
+        break;
+      }
+    }
+    if (!accepted) break;
+  }
+  if (!(norm <= kConverged * 1e3)) return false;
+  for (int c = 1; c <= n; ++c) freec[c] = targets[c] * std::exp(u[c]);
+  CalculateTotalConsFromFreeSpecies(n, ns, m.pKas, m.ppStoichMat, freec.data(), totals, species);
+  return true;
+}
+
 bool Solve(const Model& m, double* species, double* totals, double* targets, double* guess,
            int depth, int* budget) {
   for (int c = 1; c <= m.ncomps; ++c) {
@@ -348,6 +461,8 @@ bool Solve(const Model& m, double* species, double* totals, double* targets, dou
     ZeroOutputs(m, species, totals);
     return false;
   }
+  if (SolveByNewton(m, species, totals, targets, guess))
+    return TestMassActionTotConcOK(m.ncomps, totals, targets);
   bool good = guess && GuessIsGood(m, targets, guess);
   if (!good && depth < kMaxContinuationDepth)
     return SolveByContinuation(m, species, totals, targets, depth, budget);

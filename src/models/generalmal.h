@@ -1,6 +1,7 @@
 // General mass-action-law solver: equilibrium concentrations of every species of a model given
 // as a stoichiometry matrix and overall association constants, from the total concentration of
-// each component, by a Nelder-Mead simplex on the logarithms of the free concentrations.
+// each component, by a damped Newton iteration on the logarithms of the free concentrations,
+// with a Nelder-Mead simplex as the fallback where Newton cannot finish.
 //
 // Model layout (1-based): ppStoichMat[c][s] units of component c in species s; species
 // 1..ncomps are the free components (identity columns); species s has concentration

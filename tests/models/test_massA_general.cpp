@@ -56,6 +56,30 @@ TEST(GeneralSolver, AgreesWithOneComplexClosedForm) {
   }
 }
 
+// Free A of A + B ⇌ AB: the positive root of K·a² + (1 + K·(B − A))·a − A = 0, in the form free of
+// cancellation on either side of equivalence.
+double FreeAOfOneComplex(double A, double B, double K) {
+  const double q = 1.0 + K * (B - A), root = std::sqrt(q * q + 4.0 * K * A);
+  return q >= 0.0 ? 2.0 * A / (q + root) : (root - q) / (2.0 * K);
+}
+
+// At calorimeter concentrations with tight binding the free concentrations fall by decades near
+// equivalence; the solver still meets the balances and the closed-form free concentrations to
+// 1e-9 relative.
+TEST(GeneralSolver, TightOneComplexMatchesTheClosedFormAcrossEquivalence) {
+  const double K = 1e7, A = 2e-5;
+  TableModel m(2, {{1, 0, 1}, {0, 1, 1}}, {1, 1, K});
+  for (double B : {1e-7, 1e-5, 1.99e-5, 2e-5, 2.01e-5, 4e-5, 2e-4}) {
+    SCOPED_TRACE(testing::Message() << "B " << B);
+    std::vector<double> sp, tot;
+    ASSERT_TRUE(m.Solve({A, B}, sp, tot));
+    EXPECT_NEAR(sp[1], FreeAOfOneComplex(A, B, K), 1e-9 * sp[1]);
+    EXPECT_NEAR(sp[2], FreeAOfOneComplex(B, A, K), 1e-9 * sp[2]);
+    EXPECT_NEAR(sp[1] + sp[3], A, 1e-9 * A);
+    EXPECT_NEAR(sp[2] + sp[3], B, 1e-9 * B);
+  }
+}
+
 TEST(GeneralSolver, AgreesWithTwoSiteAndDimerSolvers) {
   TableModel m = ABB(1e6, 0.25);
   std::vector<double> sp, tot;

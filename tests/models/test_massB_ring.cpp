@@ -150,3 +150,23 @@ TEST_F(RingTest, ConservesMassAtExtremes) {
         }
       }
 }
+
+// A cooperative ring titrated as in a calorimeter: A, C and D in the cell at 50, 37.5 and 75 µM,
+// B from the syringe up to ten times A; pairs near 1e6–1e7 M⁻¹, each further contact a million
+// times stronger. Near equivalence the free concentrations fall by decades and the defect is a
+// narrow curved valley in their logarithms; the speciation still meets every balance far inside
+// the acceptance, at each injection.
+TEST_F(RingTest, CooperativeRingAtCalorimeterConcentrationsMeetsEveryBalance) {
+  const double kab = 1e7, kbc = 4e6, kcd = 1.6e7, kda = 2e6, coop = 1e6, A = 5e-5;
+  const RingK k{{kab, kbc, kcd, kda, coop * kab * kbc, coop * kbc * kcd, coop * kcd * kda,
+                 coop * kda * kab, coop * coop * kab * kbc * kcd}};
+  for (double B : {1e-6, 2.5e-5, 4.99e-5, 5.001e-5, 5.1e-5, 1e-4, 5e-4}) {
+    SCOPED_TRACE(testing::Message() << "B " << B);
+    const double tot[4] = {A, B, 0.75 * A, 1.5 * A};
+    double c[13], m[4];
+    ASSERT_TRUE(Ring(tot[0], tot[1], tot[2], tot[3], k, c));
+    RingMasses(c, m);
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(m[i], tot[i], 1e-9 * tot[i]) << i;
+    EXPECT_NEAR(c[12], k.k[8] * c[0] * c[1] * c[2] * c[3], 1e-9 * c[12]);
+  }
+}
