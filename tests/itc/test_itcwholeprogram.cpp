@@ -59,6 +59,7 @@ class ITCWholeProgram : public WholeProgramTest {
 
 TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy) {
   const std::string table = WriteTitration();
+  const std::string fit = dir_ + "fitted.dat";
   const std::string script =
       "autoack on\ncommand 267\n"
       // The table through the ITC load command: its dialog, the syringe concentration, the
@@ -67,13 +68,24 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
       "command 213\n" +
       // Start values off the truth, then Global Fit.
       "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.2 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
-      "=-7 " + Id("HetEnthalpyABCh") + "=1 press 1\ncommand 212\ncommand 215\n";
+      "=-7 " + Id("HetEnthalpyABCh") + "=1 press 1\ncommand 212\ncommand 215\n"
+      // The thermodynamic report, then the fitted table saved and loaded back as a new
+      // experiment.
+      "command 963\n"
+      "save \"" + fit + "\"\ninput 0\ncommand 203\n"
+      "open \"" + fit + "\"\ndialog 893 press 1\ninput 100\nsave \"" + fit + ".xp\"\ncommand 905\n";
   const int rc = Run(script);
   ASSERT_EQ(rc, 0) << err_;
   ASSERT_NE(ppAllExperiments[1], nullptr);
   EXPECT_EQ(ppAllExperiments[1]->ExperimentType, ITC);
   EXPECT_NEAR(logHetKa, kLogK, 0.05) << out_;
   EXPECT_NEAR(HetEnthalpyAB, kDH, 0.2) << out_;
+  // The report is handed to an outside viewer: recorded as one process event naming its file.
+  EXPECT_NE(out_.find("process"), std::string::npos) << out_;
+  ASSERT_TRUE(std::filesystem::exists(fit));
+  ASSERT_NE(ppAllExperiments[2], nullptr) << out_;
+  EXPECT_EQ(ppAllExperiments[2]->ExperimentType, ITC);
+  EXPECT_EQ(ppAllExperiments[2]->NDAT[1], ppAllExperiments[1]->NDAT[1]);
 }
 
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
