@@ -34,7 +34,9 @@ ParamsFieldMap KaMap() {
   return {{"s4Edit", "%.5f", &logHetKa, B::Float, "s4Ch", &VarylogHetKa}};
 }
 ParamsFieldMap MassesMap() {
-  return {{"d1Edit", "%.5f", &AssocMassA}, {"d2Edit", "%.5f", &AssocMassB}};
+  // The boxes beside the masses say whether the fit varies them.
+  return {{"d1Edit", "%.5f", &AssocMassA, B::Float, "d1Ch", &VaryMassA},
+          {"d2Edit", "%.5f", &AssocMassB, B::Float, "d2Ch", &VaryMassB}};
 }
 ParamsFieldMap SValuesMap() {
   return {{"sHetAEdit", "%.3f", &SHetA, B::Float, "sHetACh", &VarySHetA},
