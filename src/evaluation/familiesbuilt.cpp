@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "evaluation/families.h"
+#include "evaluation/evalwords.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
@@ -33,16 +34,6 @@ const FamilyTypes kFamilyTypes[] = {
 int gReportedUnder = -1;
 
 bool ShownThisCommand() { return gReportedUnder == CommandSerial(); }
-
-bool IsAUCData(int t) {
-  return t == ABSORBANCE || t == INTERFERENCE || t == INTENSITY || t == FLUORESCENCEDATA;
-}
-
-std::string Numbered(const char* fmt, int number) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, fmt, number);
-  return buf;
-}
 
 // The evaluation's own words for a type the non-interacting model does not serve.
 std::string NonInteractingRefusal(const CExperiment& e) {

@@ -10,6 +10,7 @@
 #include "evaluation/dls.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/sedeq.h"
+#include "evaluation/evalwords.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
@@ -23,20 +24,8 @@ namespace {
 
 using Calc = void (*)(CExperiment*);
 
-std::string WithNumber(const char* fmt, int n) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, fmt, n);
-  return buf;
-}
-
-// OK box with an empty caption naming the experiment; the evaluation ends with the fit zero.
-bool Refuse(CExperiment* x, ZEZIWindow* w, const char* fmt) {
-  XPMessageBox(w, WithNumber(fmt, x->iExperimentNumber).c_str(), "", plat::MB_OK);
-  return false;
-}
-
 bool AskYes(CExperiment* x, ZEZIWindow* w, const char* fmt) {
-  return XPMessageBox(w, WithNumber(fmt, x->iExperimentNumber).c_str(), "ERROR",
+  return XPMessageBox(w, Numbered(fmt, x->iExperimentNumber).c_str(), "ERROR",
                       plat::MB_YESNO) == plat::IDYES;
 }
 
@@ -65,7 +54,7 @@ bool RunTable(CExperiment* x, ZEZIWindow* w, const std::vector<Row>& rows, const
     r.calc(x);
     return true;
   }
-  return Refuse(x, w, none);
+  return RefuseNumbered(x, w, none);
 }
 
 const char* kAskSPR = "SPR competition data #%d: model requires 3 components - append data with C = 0?";
@@ -159,10 +148,6 @@ const std::vector<Member>& Members() {
   return m;
 }
 
-bool IsAUCData(DATATYPE t) {
-  return t == ABSORBANCE || t == INTERFERENCE || t == INTENSITY || t == FLUORESCENCEDATA;
-}
-
 // The question when no component of the model has an extinction; false when declined.
 bool ExtinctionsAccepted(CExperiment* x, ZEZIWindow* w) {
   switch (x->ExperimentType) {
@@ -203,7 +188,7 @@ bool CExperiment::RunHeteroAssociation(ZEZIWindow* pTWindow) {
     case SEDEQUILIBRIUM:
     case MULTISEDEQ:
       if (!IsAUCData(DataType))
-        return Refuse(this, pTWindow, "no AUC data in sedimentation equilibrium experiment #%d");
+        return RefuseNumbered(this, pTWindow, "no AUC data in sedimentation equilibrium experiment #%d");
       if (bWithEqNonIdeality) {
         XPMessageBox(pTWindow, "sorry, this is temporarily disabled", "", plat::MB_OK);
         return false;
@@ -212,7 +197,7 @@ bool CExperiment::RunHeteroAssociation(ZEZIWindow* pTWindow) {
       for (const Member& m : Members())
         if (*m.flag) m.sedeq(this);
       if (bQuadABCD)
-        return Refuse(this, pTWindow, "quad model not implemented for equilibrium experiment #%d");
+        return RefuseNumbered(this, pTWindow, "quad model not implemented for equilibrium experiment #%d");
       if (bWithNonPartiSpec) SedEqAddNonPartiSpec(this);
       return true;
     case DLS:
@@ -220,7 +205,7 @@ bool CExperiment::RunHeteroAssociation(ZEZIWindow* pTWindow) {
       for (const Member& m : Members())
         if (*m.flag) m.dls(this);
       if (bQuadABCD)
-        return Refuse(this, pTWindow, "quad model not implemented for DLS experiment #%d");
+        return RefuseNumbered(this, pTWindow, "quad model not implemented for DLS experiment #%d");
       return true;
     case SPRSOLCOMP:
       return RunTable(this, pTWindow, SPRCompetitionRows(),

@@ -11,6 +11,7 @@
 #include "evaluation/hydrodynamics.h"
 #include "evaluation/reacting.h"
 #include "evaluation/simsupport.h"
+#include "evaluation/evalwords.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "kit/winutil.h"
@@ -27,16 +28,6 @@ namespace {
 bool Refuse(ZEZIWindow* w, const std::string& text) {
   XPMessageBox(w, text.c_str(), "", plat::MB_OK);
   return false;
-}
-
-std::string Numbered(const char* fmt, int n) {
-  char buf[200];
-  std::snprintf(buf, sizeof buf, fmt, n);
-  return buf;
-}
-
-bool IsAUCData(DATATYPE t) {
-  return t == ABSORBANCE || t == INTERFERENCE || t == INTENSITY || t == FLUORESCENCEDATA;
 }
 
 // The command under which the out-of-range message was shown (once per command).

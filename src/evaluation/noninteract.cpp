@@ -9,6 +9,7 @@
 #include "evaluation/families.h"
 #include "evaluation/hydrodynamics.h"
 #include "evaluation/sedeq.h"
+#include "evaluation/evalwords.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "kit/winutil.h"
@@ -22,10 +23,6 @@
 float cfraction = 1.0f;
 
 namespace {
-bool IsAUCData(DATATYPE t) {
-  return t == ABSORBANCE || t == INTERFERENCE || t == INTENSITY || t == FLUORESCENCEDATA;
-}
-
 void Refuse(CExperiment* e, ZEZIWindow* w, const char* fmt, bool kernelError) {
   char buf[160];
   std::snprintf(buf, sizeof buf, fmt, e->iExperimentNumber);

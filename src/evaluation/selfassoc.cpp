@@ -17,6 +17,7 @@
 #include "evaluation/sedeq.h"
 #include "evaluation/sedeqnonideal.h"
 #include "evaluation/simsupport.h"
+#include "evaluation/evalwords.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
@@ -35,21 +36,6 @@
 #include "platform/ui/ui.h"
 
 namespace {
-
-std::string Numbered(const char* fmt, int n) {
-  char buf[240];
-  std::snprintf(buf, sizeof buf, fmt, n);
-  return buf;
-}
-
-bool Refuse(CExperiment* x, ZEZIWindow* w, const char* fmt) {
-  XPMessageBox(w, Numbered(fmt, x->iExperimentNumber).c_str(), "", plat::MB_OK);
-  return false;
-}
-
-bool IsAUCData(DATATYPE t) {
-  return t == ABSORBANCE || t == INTERFERENCE || t == INTENSITY || t == FLUORESCENCEDATA;
-}
 
 bool ThreeSpecies() { return bMonoDimerTetramer || bMonoMmerNmer || bMonoTetraOctamer; }
 bool TwoSpecies() { return bHomoNAssoc || bConfChangeKin || bMonoDimer || bMonoTrimer; }
@@ -188,7 +174,7 @@ bool RunEquilibrium(CExperiment* x, ZEZIWindow* w) {
     return true;
   }
   if (!IsAUCData(x->DataType))
-    return Refuse(x, w, "no AUC data in sedimentation equilibrium experiment #%d");
+    return RefuseNumbered(x, w, "no AUC data in sedimentation equilibrium experiment #%d");
   if (bIASingleSpec || TwoSpecies()) {
     SetNK();
     if (SRTESTING) {
@@ -236,7 +222,7 @@ bool RunDLS(CExperiment* x, ZEZIWindow* w) {
     SetMN();
     DLSCalculateHomoMN(x);
   } else {
-    return Refuse(x, w, "model not yet implemented for DLS experiment #%d");
+    return RefuseNumbered(x, w, "model not yet implemented for DLS experiment #%d");
   }
   return true;
 }
@@ -244,7 +230,7 @@ bool RunDLS(CExperiment* x, ZEZIWindow* w) {
 using Calc = void (*)(CExperiment*);
 
 bool NotForIsotherm(CExperiment* x, ZEZIWindow* w) {
-  Refuse(x, w, "model not implemented for isotherm experiment #%d");
+  RefuseNumbered(x, w, "model not implemented for isotherm experiment #%d");
   if (x->PCIsoNComp > 1)
     XPMessageBox(w, "(too many concentration columns in isotherm data file?)", "", plat::MB_OK);
   return false;
@@ -252,7 +238,7 @@ bool NotForIsotherm(CExperiment* x, ZEZIWindow* w) {
 
 bool RunIsotherm(CExperiment* x, ZEZIWindow* w) {
   if (bConfChangeKin)
-    return Refuse(x, w, "no conformational change models implemented for isotherms #%d");
+    return RefuseNumbered(x, w, "no conformational change models implemented for isotherms #%d");
   const bool nk = bMonoDimer || bMonoTrimer || bHomoNAssoc;
   const bool mn = bMonoMmerNmer || bMonoTetraOctamer;
   const bool one = x->PCIsoNComp == 1;
@@ -285,7 +271,7 @@ bool RunIsotherm(CExperiment* x, ZEZIWindow* w) {
       if (!calc) return NotForIsotherm(x, w);
       calc(x);
       if (bWithNonPartiSpec && !bNonPartiSpecIsothermWarned) {
-        Refuse(x, w, "non-participatinc species not implemented for isotherm #%d");
+        RefuseNumbered(x, w, "non-participatinc species not implemented for isotherm #%d");
         bNonPartiSpecIsothermWarned = true;
       }
       return true;
@@ -296,9 +282,9 @@ bool RunIsotherm(CExperiment* x, ZEZIWindow* w) {
       else if (one && nk) SetNK(), calc = MwIsothermCalculateHomoAssoc;
       else if (one && bMonoDimerTetramer) calc = MwIsothermCalculateHomoAssocMoDiTe;
       else if (one && mn) SetMN(), calc = MwIsothermCalculateHomoMN;
-      if (!calc) return Refuse(x, w, "model not implemented for isotherm experiment #%d");
+      if (!calc) return RefuseNumbered(x, w, "model not implemented for isotherm experiment #%d");
       calc(x);
-      if (bWithNonPartiSpec) Refuse(x, w, "non-participatinc species not implemented for isotherm #%d");
+      if (bWithNonPartiSpec) RefuseNumbered(x, w, "non-participatinc species not implemented for isotherm #%d");
       return true;
     }
     case PPOPISOTHERM:
@@ -311,11 +297,11 @@ bool RunIsotherm(CExperiment* x, ZEZIWindow* w) {
         SetMN();
         PopIsothermCalculateHomoMN(x);
       } else {
-        return Refuse(x, w, "model not yet implemented for isotherm experiment #%d");
+        return RefuseNumbered(x, w, "model not yet implemented for isotherm experiment #%d");
       }
       return true;
     default:
-      return Refuse(x, w, "no known isotherm model for isotherm experiment #%d");
+      return RefuseNumbered(x, w, "no known isotherm model for isotherm experiment #%d");
   }
 }
 
@@ -359,7 +345,7 @@ bool RunVelocity(CExperiment* x, ZEZIWindow* w) {
   }
   if (!IsAUCData(x->DataType)) {
     bSimForDistributionError = true;
-    return Refuse(x, w, "no AUC data in sedimentation velocity experiment #%d");
+    return RefuseNumbered(x, w, "no AUC data in sedimentation velocity experiment #%d");
   }
   if (!bSedEqMassConservation) {
     XPMessageBox(w,
@@ -377,7 +363,7 @@ bool RunVelocity(CExperiment* x, ZEZIWindow* w) {
   if (b2StepIsodesmic)
     bad = SimIsodeSedcoeff1 == 0 || SimIsodeSedcoeff2 == 0 || SimIsodeSedcoeffExponent == 0 ||
           SimIsodeM1buoy == 0 || SimIsodeFirstStepN == 0 || SimIsodeAddN == 0;
-  if (bad) return Refuse(x, w, "bad parameters in velocity self-association model of experiment #%d");
+  if (bad) return RefuseNumbered(x, w, "bad parameters in velocity self-association model of experiment #%d");
 
   bNoSed = false;
   bSedReactSimulation = true;
@@ -465,15 +451,15 @@ bool CExperiment::RunSelfAssociation(ZEZIWindow* pTWindow) {
     case DLS:
       return RunDLS(this, pTWindow);
     case ITC:
-      return Refuse(this, pTWindow, "no single component models implemented for ITC #%d");
+      return RefuseNumbered(this, pTWindow, "no single component models implemented for ITC #%d");
     case SPRSOLCOMP:
-      return Refuse(this, pTWindow,
+      return RefuseNumbered(this, pTWindow,
                     "no single component models implemented for SPR competition data #%d");
     case SPECTROSCOPY:
-      return Refuse(this, pTWindow,
+      return RefuseNumbered(this, pTWindow,
                     "no single component models implemented yet for SPECTROSCOPY data #%d");
     case SURFBIND:
-      return Refuse(this, pTWindow, "no single component models implemented for SURFBIND #%d");
+      return RefuseNumbered(this, pTWindow, "no single component models implemented for SURFBIND #%d");
     case ANISOTROPY:
       if (PCIsoNComp == 1 && bMonoDimer) {
         ihomoassocn = 2;
@@ -481,7 +467,7 @@ bool CExperiment::RunSelfAssociation(ZEZIWindow* pTWindow) {
         AnisotropyBindCalcMoDi(this);
         return true;
       }
-      return Refuse(this, pTWindow, "no single component models implemented for ANISOTROPY data #%d");
+      return RefuseNumbered(this, pTWindow, "no single component models implemented for ANISOTROPY data #%d");
     case ISOTHERM:
       return RunIsotherm(this, pTWindow);
     default:
