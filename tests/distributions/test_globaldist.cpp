@@ -631,6 +631,14 @@ TEST_F(GlobalDistTable, ResultsFileReadBackAsGridFile) {
   EXPECT_EQ(grid2dny, 5);
   { std::ofstream(GRIDFILE2D) << "1 1 2 5 0\n"; }
   EXPECT_EQ(Read2dGridFromFile(s.data(), nullptr, ff.data(), 55), 0);
+  // A node that is not a number, or dimensions no grid can have: refused whole, with the line.
+  auto& hb = plat::headless::defaultBackend();
+  for (const char* text : {"2 1 2 5 0\n1 2 3 4 1.2 0\n1 nan 3 4 1.3 0\n", "1e30 1 2 5 0\n1 2 3 4 1.2 0\n"}) {
+    { std::ofstream(GRIDFILE2D) << text; }
+    hb.expectMessageBox("no grid read", plat::IDOK);
+    EXPECT_EQ(Read2dGridFromFile(s.data(), nullptr, ff.data(), 55), 0) << text;
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+  }
   std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", keepGrid.c_str());
 }
 
