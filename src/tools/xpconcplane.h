@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 
 class ZEZIWindow;
+class CExperiment;
 class CWINPlot;
 class CScreenButton;
 
@@ -65,7 +66,31 @@ class CXConcPlaneIsotherm {
   float* pBIsoTraj = nullptr;
   int ntrIsoPoints = 0;
   int currentHMetaFilenumber = 0;
+
+  // ---- hand-back to the experiment generator ----
+  // Builds the explorer on a parameter copy of `experiment` and, with withoutput, draws it.
+  bool SetupXConcPlaneIsothermGivenData(ZEZIWindow* pTWindow, CExperiment* experiment,
+                                        bool withoutput);
+  // A parameter copy of `experiment` as the explorer's template.
+  void AddXpTemplate(CExperiment* experiment);
+  // Relative species signals over nvals points (log10 molar totals when bconcarelog); the
+  // number of signals, 0 when there are none. With bPiggyBackSpeciesSignalsToMass it stores the
+  // mass of the model's largest complex in largestcomplexmass.
+  int SpeciesRelativeSignals(CExperiment* experiment, int nvals, float* pA, float* pB,
+                             bool bconcarelog);
+  int npp1dIso = 86;                    // grid points per axis
+  bool bISOPWaitingForReturn = false;   // a caller waits for the trajectory's concentrations
+  int* pnReturnIsothermN = nullptr;     // where to deliver them (not owned)
+  float** ppReturnIsothermcA = nullptr;
+  float** ppReturnIsothermcB = nullptr;
+  float** ppReturnIsothermcC = nullptr;
+  bool bPiggyBackSpeciesSignalsToMass = false;
+  float largestcomplexmass = 0.0f;
 };
 
 // The explorer over the whole main window (null while none is open).
 extern CXConcPlaneIsotherm* pMainConcPlaneIsotherm;
+// State of "Display 2d Isotherms" (explorers of every experiment, ppAllConcPlanes).
+extern bool bAllConcPlanesOn;
+// Experiment whose explorer delivered the last trajectory (0: the main explorer).
+extern int ConcPlaneSimulateXPNumber;

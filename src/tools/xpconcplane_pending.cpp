@@ -28,3 +28,12 @@ void CXConcPlaneIsotherm::ISOPSpeciesButtonActions(int, ZEZIWindow*) {}
 void CXConcPlaneIsotherm::ISOPSpeciesSignalButtonActions(int, ZEZIWindow*) {}
 void CXConcPlaneIsotherm::MakeISOPPlot(ZEZIWindow*) {}
 void CXConcPlaneIsotherm::DeleteIsoPPlot(bool) { bShowISOPPlot = false; }
+
+// Not available until the explorer is built: no map, no template, no signals.
+bool bAllConcPlanesOn = false;
+int ConcPlaneSimulateXPNumber = 0;
+bool CXConcPlaneIsotherm::SetupXConcPlaneIsothermGivenData(ZEZIWindow*, CExperiment*, bool) {
+  return true;
+}
+void CXConcPlaneIsotherm::AddXpTemplate(CExperiment*) {}
+int CXConcPlaneIsotherm::SpeciesRelativeSignals(CExperiment*, int, float*, float*, bool) { return 0; }

@@ -16,3 +16,6 @@ void CXConcVolumeIsotherm::SliderActionMove(ZEZIWindow*, float) {}
 void CXConcVolumeIsotherm::SliderAction(ZEZIWindow*, float) {}
 void CXConcVolumeIsotherm::SliderActionStopMoving() {}
 void CXConcVolumeIsotherm::DeleteIsoPPlot3d(bool) { bShowISOPPlot = false; }
+int CXConcVolumeIsotherm::SetupXConcVolumeIsothermGivenData(ZEZIWindow*, CExperiment*, bool) {
+  return 1;
+}
