@@ -7,3 +7,8 @@
 void ZEZIWindow::CmPPPredictS() { PPPredictCommand(this); }
 void ZEZIWindow::CmEbelPlot() { EbelPlotCommand(this); }
 void ZEZIWindow::CmPipetting() { PipettingCommand(this); }
+
+// The concentration-space explorers.
+#include "tools/xpconcplane.h"
+
+void ZEZIWindow::CmDisplaySurfCompIsoxp() { DisplaySurfCompIsoxpCommand(this); }
