@@ -198,9 +198,12 @@ bool ReferenceIs(const double* x, int ma) {
 
 }  // namespace
 
-void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
-           double* pchisq) {
-  FitProblem& fp = ActiveFitProblem();
+namespace {
+
+void AccumulateNormalEquations(const int* pia, int ma, int nfit, double** alpha, double* beta, double* pchisq);
+
+// Zeroes the equations of the fitted entries; returns their number.
+int ClearNormalEquations(const int* pia, int ma, double** alpha, double* beta, double* pchisq) {
   int nfit = 0;
   for (int j = 1; j <= ma; j++)
     if (pia[j]) ++nfit;
@@ -209,6 +212,15 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
     beta[j] = 0.0;
   }
   *pchisq = 0.0;
+  return nfit;
+}
+
+}  // namespace
+
+void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
+           double* pchisq) {
+  FitProblem& fp = ActiveFitProblem();
+  const int nfit = ClearNormalEquations(pia, ma, alpha, beta, pchisq);
 
   // A trial that was just evaluated and accepted is not evaluated again.
   if (!ReferenceIs(testparams, ma)) EvaluateReference(pWind, testparams, ma);
@@ -247,7 +259,14 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
       for (int k = 0; k < npts; k++) d[k] = 0.0;
     }
   }
+  AccumulateNormalEquations(pia, ma, nfit, alpha, beta, pchisq);
+}
 
+namespace {
+
+// alpha, beta and chi-square from the reference fits, weights and derivatives held.
+void AccumulateNormalEquations(const int* pia, int ma, int nfit, double** alpha, double* beta, double* pchisq) {
+  const int npts = static_cast<int>(refFit.size());
   for (int k = 0; k < npts; k++) {
     const MLPointWeight& w = weights[k];
     double dy = (w.data - refFit[k]) * w.dyscale;
@@ -271,6 +290,41 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
   }
   for (int j = 2; j <= nfit; j++)
     for (int k = 1; k < j; k++) alpha[k][j] = alpha[j][k];
+}
+
+}  // namespace
+
+bool mlcofCentral(ZEZIWindow* pWind, double* testparams, int* pia, int ma, const double* steps, double** alpha,
+                  double* beta, double* pchisq) {
+  FitProblem& fp = ActiveFitProblem();
+  const int nfit = ClearNormalEquations(pia, ma, alpha, beta, pchisq);
+  const int npts = fp.NumPoints();
+  std::vector<double> lower(npts), upper(npts);
+  derivs.assign(static_cast<size_t>(npts) * ma, 0.0);
+  for (int j = 1; j <= ma; j++) {
+    if (CPMLProgress) CPMLProgress->Progress(static_cast<float>(j) / ma, pWind);
+    if (!pia[j]) continue;
+    for (int i = 1; i <= ma; i++) holdda[i] = testparams[i];
+    holdda[j] = MLEvaluatedScaled(testparams[j] + steps[j], j);
+    const double hi = holdda[j];
+    EvaluateScaled(pWind, holdda, ma);
+    if (JUMPOUT) return false;
+    fp.CurrentFits(upper.data());
+    holdda[j] = MLEvaluatedScaled(testparams[j] - steps[j], j);
+    const double diff = hi - holdda[j];
+    EvaluateScaled(pWind, holdda, ma);
+    if (JUMPOUT) return false;
+    fp.CurrentFits(lower.data());
+    if (!(diff > 0.0)) return false;
+    double* d = derivs.data() + static_cast<size_t>(j - 1) * npts;
+    for (int k = 0; k < npts; k++) d[k] = (upper[k] - lower[k]) / diff;
+  }
+  // The reference last, so that the model is left at the point the equations belong to.
+  EvaluateReference(pWind, testparams, ma);
+  refPoint.clear();
+  if (JUMPOUT || static_cast<int>(refFit.size()) != npts) return false;
+  AccumulateNormalEquations(pia, ma, nfit, alpha, beta, pchisq);
+  return true;
 }
 
 namespace {

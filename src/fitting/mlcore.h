@@ -63,6 +63,11 @@ double MLEvaluatedScaled(double x, int j);
 void MLStoreScaled(const double* x, float* params, int ndim);
 void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
            double* pchisq);
+// The normal equations at testparams from central differences over the given steps (scaled
+// units, one per entry): every fitted entry is evaluated at ±its step (as stored), the
+// reference last. False when a key stopped it or a step changed no stored value.
+bool mlcofCentral(ZEZIWindow* pWind, double* testparams, int* pia, int ma, const double* steps, double** alpha,
+                  double* beta, double* pchisq);
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda);
 
 bool MLOptimize(ZEZIWindow* pWind);
