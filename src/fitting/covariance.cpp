@@ -46,20 +46,6 @@ const char* Label(int k) { return ppParameterNames && ppParameterNames[k] ? ppPa
 // steps are never smaller than the fit's step and at most a hundred times it. Since an error
 // underestimated that way gives too small a step again, the steps are renewed (up to three
 // rounds) until each agrees within a factor 2 with the error it yields.
-std::vector<double> ErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep) {
-  std::vector<double> steps(n + 1), x(n + 1), e(n + 1), diag(n + 1);
-  const double scale = mlsosq / (npts - n);
-  for (int j = 1; j <= n; j++) {
-    for (int k = 1; k <= n; k++) e[k] = k == j ? 1.0 : 0.0;
-    double err = 0.0;
-    if (SafeCholeskySolveNormalSystem(ppalpha, e.data(), n, x.data(), diag.data(), true) && x[j] > 0.0)
-      err = std::sqrt(x[j] * scale);
-    if (!std::isfinite(err)) err = 0.0;
-    steps[j] = std::min(std::max(kCovarianceStepErrors * err, fitstep[j]), 100.0 * fitstep[j]);
-  }
-  return steps;
-}
-
 void CovarianceFromErrorScaleSteps(ZEZIWindow* pWind, FitProblem& fp, double* a, int* pia, int n) {
   const int npts = fp.NumPoints();
   if (npts <= n || !(mlsosq > 0.0)) return;
@@ -80,7 +66,7 @@ void CovarianceFromErrorScaleSteps(ZEZIWindow* pWind, FitProblem& fp, double* a,
   keep();
   double savedsosq = mlsosq;
   for (int j = 1; j <= n; j++) fitstep[j] = std::fabs(MLDPARAMS[j] - a[j]);
-  std::vector<double> steps = ErrorScaleSteps(n, npts, fitstep);
+  std::vector<double> steps = MLErrorScaleSteps(n, npts, fitstep, kCovarianceStepErrors);
   for (int round = 1; round <= 3; round++) {
     if (!mlcofCentral(pWind, a, pia, n, steps.data(), ppalpha, pbeta, &mlsosq)) {
       if (JUMPOUT) return;
@@ -90,7 +76,7 @@ void CovarianceFromErrorScaleSteps(ZEZIWindow* pWind, FitProblem& fp, double* a,
     }
     keep();
     savedsosq = mlsosq;
-    const std::vector<double> next = ErrorScaleSteps(n, npts, fitstep);
+    const std::vector<double> next = MLErrorScaleSteps(n, npts, fitstep, kCovarianceStepErrors);
     bool settled = true;
     for (int j = 1; j <= n; j++)
       if (next[j] > 2.0 * steps[j] || next[j] < 0.5 * steps[j]) settled = false;

@@ -62,6 +62,8 @@ std::vector<double> shiftedFit;
 std::vector<MLPointWeight> weights;
 // The scaled vector whose evaluation left its fits in refFit (empty when none is kept).
 std::vector<double> refPoint;
+// Central-difference steps of every entry while they replace the forward steps (empty: none).
+std::vector<double> errorSteps;
 
 }  // namespace
 
@@ -90,6 +92,7 @@ double MLEvaluatedScaled(double x, int j) {
 bool AllocateMLSpace(int ndim) {
   if (bisallocated) CleanupMLSpace(mlallocated);
   mlallocated = ndim;
+  errorSteps.clear();
   holdda = dvector(1, ndim);
   ppalpha = dmatrix(1, ndim, 1, ndim);
   ppcovar = dmatrix(1, ndim, 1, ndim);
@@ -142,6 +145,7 @@ void CleanupMLSpace(int /*ndim*/) {
   std::vector<double>().swap(shiftedFit);
   std::vector<MLPointWeight>().swap(weights);
   std::vector<double>().swap(refPoint);
+  std::vector<double>().swap(errorSteps);
   bisallocated = 0;
 }
 
@@ -219,6 +223,10 @@ int ClearNormalEquations(const int* pia, int ma, double** alpha, double* beta, d
 
 void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
            double* pchisq) {
+  if (static_cast<int>(errorSteps.size()) == ma + 1) {
+    mlcofCentral(pWind, testparams, pia, ma, errorSteps.data(), alpha, beta, pchisq);
+    return;
+  }
   FitProblem& fp = ActiveFitProblem();
   const int nfit = ClearNormalEquations(pia, ma, alpha, beta, pchisq);
 
@@ -430,3 +438,19 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
     *pchisq = ochisq;
   }
 }
+
+std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep, double nerrors) {
+  std::vector<double> steps(n + 1), x(n + 1), e(n + 1), diag(n + 1);
+  const double scale = npts > n ? mlsosq / (npts - n) : 1.0;
+  for (int j = 1; j <= n; j++) {
+    for (int k = 1; k <= n; k++) e[k] = k == j ? 1.0 : 0.0;
+    double err = 0.0;
+    if (SafeCholeskySolveNormalSystem(ppalpha, e.data(), n, x.data(), diag.data(), true) && x[j] > 0.0)
+      err = std::sqrt(x[j] * scale);
+    if (!std::isfinite(err)) err = 0.0;
+    steps[j] = std::min(std::max(nerrors * err, fitstep[j]), 100.0 * fitstep[j]);
+  }
+  return steps;
+}
+
+void MLSetErrorScaleSteps(const std::vector<double>& steps) { errorSteps = steps; }
