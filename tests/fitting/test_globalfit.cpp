@@ -13,6 +13,7 @@
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
+#include "kit/nrutil.h"
 #include "velocityfit_fixture.h"
 
 namespace {
@@ -131,3 +132,51 @@ TEST_F(GlobalFitTest, DiscreteDistributionFitRecoversTheSpecies) {
 }
 
 }  // namespace
+
+// Marquardt-Levenberg and the restarted simplex, started 10 % off, end at the same minimum of a
+// two-species fit (s and D of both floated): every parameter within half a standard error.
+TEST_F(GlobalFitTest, MarquardtLevenbergAndTheSimplexReachTheSameMinimumOfTwoSpecies) {
+  W();
+  const std::vector<double> times = Times(20, 600, 300);
+  grid_ = Load(SEDVELOCITY, times, 200, 6.0f, 1.0f / 200);
+  SetComponents({1, 1, 0, 0});
+  const float s0[3] = {0, 3.0f, 7.0f}, d0[3] = {0, 7.0f, 4.0f};
+  pfConcentration[1] = 1.0f;  // the total, and the fraction of species 2
+  pfConcentration[2] = 0.4f;
+  for (int c = 1; c <= 2; ++c) pfSed[c] = s0[c], pfDiffCoeff[c] = d0[c];
+  NoAlgebOpt = true;
+  grid_->RunSedimentation(nullptr);
+  NoAlgebOpt = false;
+  std::mt19937 gen(3);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  auto x = WriteAndLoad(*grid_, times, "two", [&](int k, int i) { return c0 * grid_->ppAFit[k][i] + noise(gen); });
+  x->ExperimentalNoise = sigma;
+  Slot(*x, 1);
+  CheckXpTypes();
+  bAutoVaryConc = true;
+  for (int c = 1; c <= 2; ++c) piVarySed[c] = piVaryDiffCoeff[c] = 1;
+  FitProblem& fp = ProductionFitProblem();
+  auto fitFromStart = [&](bool ml) {
+    for (int c = 1; c <= 2; ++c) pfSed[c] = (c == 1 ? 1.1f : 0.9f) * s0[c], pfDiffCoeff[c] = (c == 1 ? 0.9f : 1.1f) * d0[c];
+    bMarquardLevenbergMin = ml;
+    OptimizeProblem(fp, &W());
+    bMarquardLevenbergMin = false;
+    std::vector<float> v(5);
+    fp.Pack(4, v.data());
+    return v;
+  };
+  ASSERT_EQ(fp.Count(), 4);
+  const std::vector<float> byML = fitFromStart(true);
+  const double chiML = CalculateReducedChiSquare();
+  const std::vector<float> bySimplex = fitFromStart(false);
+  const double chiSimplex = CalculateReducedChiSquare();
+  double** cov = dmatrix(1, 4, 1, 4);
+  int dim = 4;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(fp, &W(), cov, &dim, nullptr));
+  for (int i = 1; i <= 4; ++i) {
+    const double se = std::sqrt(cov[i][i] * chiSimplex) * std::fabs(bySimplex[i]);
+    EXPECT_NEAR(byML[i], bySimplex[i], 0.5 * se) << "entry " << i << ", chi-square ML " << chiML << " simplex " << chiSimplex;
+  }
+  free_dmatrix(cov, 1, 4, 1, 4);
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
