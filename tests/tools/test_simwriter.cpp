@@ -259,6 +259,127 @@ TEST_F(SimWriter, VelocityScansCarryPureNoiseOutsideTheCellAndReadBack) {
   EXPECT_EQ(Lines(scan.string())[0], "[T OK]");
 }
 
+// A titration of B into 1 µM A, 0.05 .. 20 µM.
+void Titration12(std::vector<float>& a, std::vector<float>& b) {
+  for (int i = 0; i < 12; ++i) {
+    a.push_back(1e-6f);
+    b.push_back(static_cast<float>(0.05e-6 * std::pow(400.0, i / 11.0)));
+  }
+}
+
+fs::path FindFile(const std::string& xp, const std::string& ext) {
+  for (const auto& e : fs::recursive_directory_iterator(fs::path(xp).parent_path()))
+    if (e.path().extension() == ext) return e.path();
+  return {};
+}
+
+TEST_F(SimWriter, SurfaceCompetitionKeepsItsCalibrationAndReadsBack) {
+  // The calibration: a general isotherm of B (µM in the file) and signal.
+  const std::string cal = dir_ + "cal.isotherm";
+  std::ofstream(cal) << "0 1 10\n0 2 18\n0 5 30\n";
+  const std::string xp = Suggested("SimSurfCompiso");
+  hb().expectDialog("A + B <--> AB", {});
+  hb().expectSaveFile("generate surface competition isotherm data", xp);
+  hb().expectInput("surface binding species", "2");
+  hb().expectSaveFile("generate surface competition isotherm data", cal);
+  W().CmGenerateSurfCompIsoxp();
+  CExperiment* t = pSIMParameterTemplateXP;
+  ASSERT_NE(t, nullptr);
+  EXPECT_TRUE(t->SurfCompBindFreeB);
+  EXPECT_FALSE(t->SurfCompBindFreeA);
+  ASSERT_NE(t->CalibNDAT, nullptr);
+  ASSERT_EQ(t->CalibNDAT[1], 3);
+  EXPECT_NEAR(t->ppCalibAnalyteConc[1][2], 2.0f, 1e-5);  // µM as the competition file keeps it
+  EXPECT_FLOAT_EQ(t->ppCalibSignal[1][3], 30.0f);
+  std::vector<float> a, b;
+  Titration12(a, b);
+  HandBack(a, b);
+  ConcPlaneSimulateXPNumber = 0;
+  CXConcPlaneIsothermFollowUp(&W(), true);
+  CExperiment* x = Generated(xp);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->ExperimentType, SPRSOLCOMP);
+  EXPECT_TRUE(x->SurfCompBindFreeB);
+  const fs::path file = FindFile(xp, ".sprsolc");
+  ASSERT_FALSE(file.empty());
+  const std::vector<std::string> lines = Lines(file.string());
+  ASSERT_EQ(lines.size(), 1u + 3u + 1u + 12u);
+  EXPECT_EQ(lines[0], "CALIBRATION");
+  EXPECT_EQ(lines[2], "2.000000 18.000000");
+  EXPECT_EQ(lines[4], "COMPETITION_DATA");
+  IsothermFileData d;
+  ASSERT_TRUE(IsSPRSurfCompIsothermFile(file.string().c_str()));
+  ASSERT_TRUE(LoadSPRSurfCompIsothermFile(file.string().c_str(), d, IsoGridSettings{}));
+  ASSERT_EQ(d.n, 12);
+  ASSERT_EQ(d.calibNDAT, 3);
+  EXPECT_NEAR(d.CB[12], b[11], 1e-6 * b[11]);
+}
+
+TEST_F(SimWriter, AnisotropyHandedBackReadsBack) {
+  const std::string xp = Suggested("SimAnisoiso");
+  hb().expectDialog("A + B <--> AB", {});
+  hb().expectSaveFile("generate anisotropy isotherm data", xp);
+  hb().expectDialog("", {});
+  W().CmGenerateAnisoIsoxp();
+  ASSERT_NE(pSIMParameterTemplateXP, nullptr);
+  EXPECT_TRUE(pSIMParameterTemplateXP->bAnisotropyIsothermAveraging);
+  std::vector<float> a, b;
+  Titration12(a, b);
+  HandBack(a, b);
+  ConcPlaneSimulateXPNumber = 0;
+  CXConcPlaneIsothermFollowUp(&W(), true);
+  CExperiment* x = Generated(xp);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->ExperimentType, ANISOTROPY);
+  ASSERT_EQ(x->NDAT[1], 12);
+  const fs::path file = FindFile(xp, ".faniso");
+  ASSERT_FALSE(file.empty());
+  IsothermFileData d;
+  ASSERT_TRUE(LoadIsothermFile(file.string().c_str(), d, IsoGridSettings{}));
+  ASSERT_EQ(d.n, 12);
+  for (int i = 1; i <= 12; ++i) EXPECT_NEAR(x->ppAData[1][i], d.Signal[i], 1e-5f * (1 + std::fabs(d.Signal[i])));
+}
+
+TEST_F(SimWriter, EquilibriumScansAtTheComputedSpeedsReadBack) {
+  bWithGraphicConcFinish = false;
+  const std::string xp = Suggested("SimSE");
+  hb().expectSaveFile("generate SE data", xp);
+  hb().expectDialog("", {{471, "0"}});
+  hb().expectInput("micromolar loading conc A", "2");
+  hb().expectInput("molar signal increment A", "50000");
+  hb().expectInput("optical pathlength", "1.2");
+  hb().expectInput("micromolar loading conc B", "3");
+  hb().expectInput("molar signal increment B", "100000");
+  W().CmGenerateSExp();
+  CExperiment* x = Generated(xp);
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->ExperimentType, MULTISEDEQ);
+  ASSERT_EQ(x->NFILES, 3);
+  // Masses 50000 and 150000 (A + B): the speeds of the gradient rule.
+  const float speeds[4] = {0, 5400, 10200, 18000};
+  for (int f = 1; f <= 3; ++f) {
+    EXPECT_FLOAT_EQ(x->pAllParams[f].Omega, speeds[f]) << f;
+    EXPECT_EQ(x->NDAT[f], 521);
+  }
+  EXPECT_TRUE(bSedEqMassConservation);
+  // Without noise: zero outside the meniscus, and mass is conserved in the cell: the mean
+  // signal over the solution column of every scan is the loading signal.
+  const double loading = 1.2 * (2e-6 * 50000 + 3e-6 * 100000);
+  for (int f = 1; f <= 3; ++f) {
+    double integral = 0.0, area = 0.0;
+    for (int i = 2; i <= x->NDAT[f]; ++i) {
+      const double r0 = x->ppRData[f][i - 1], r1 = x->ppRData[f][i];
+      if (r0 < 6.7 || r1 > 7.2) {
+        if (r1 < 6.7 - 1e-4) EXPECT_EQ(x->ppAData[f][i], 0.0f);
+        continue;
+      }
+      integral += 0.5 * (x->ppAData[f][i - 1] * r0 + x->ppAData[f][i] * r1) * (r1 - r0);
+      area += 0.5 * (r0 + r1) * (r1 - r0);
+    }
+    EXPECT_NEAR(integral / area, loading, 0.01 * loading) << f;
+  }
+}
+
 TEST_F(SimWriter, UnwritableFolderLoadsNothingAndKeepsTheConfiguration) {
   bWithGraphicConcFinish = false;
   // The experiment path lies under a file: its data folder cannot be made.
