@@ -312,7 +312,7 @@ void FinishScanTemplate(CExperiment* t, float rightLimit) {
 
 bool MakeEquilibriumScans(CExperiment* t, int nscans, float m, float b, const float* speeds,
                           const float* temperatures) {
-  const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0)) + 1;
+  const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0 + 1e-4)) + 1;
   t->Meniscus = m;
   t->Bottom = b;
   if (nscans < 1 || npoints < 2 || !t->CreateDummyDataStructures(nscans, npoints, nullptr, nullptr, nullptr))
@@ -566,7 +566,7 @@ SESpeeds SESimulationSpeeds(float mmin, float mmax, float meniscus, float bottom
   for (int k = 1; k <= 60; ++k) {
     const double rpm = 1000.0 * k, w = rpm * 2.0 * _PI_ / 60.0;
     const double K = buoy * w * w / (T * kTwoR);
-    const double A = (std::exp(K * mmin * (b * b - 49.0)) - std::exp(K * mmax * (m * m - 49.0))) /
+    const double A = (std::exp(K * mmin * (b * b - 49.0)) - std::exp(K * mmin * (m * m - 49.0))) /
                      (2.0 * K * mmin) * 2.0 / (b * b - m * m);
     if (std::exp(K * mmin * (m * m - 49.0)) / A <= 0.01) {
       s.rpm[3] = static_cast<float>(rpm);
@@ -654,7 +654,8 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
       return Abandon(pWind);
   }
   const int nscans = static_cast<int>(std::floor(fscans));
-  const double npd = std::floor(((b + 0.01) - (m - 0.01)) / dr) + 1.0;
+  // The small allowance keeps the last point that rounding of the typed values would drop.
+  const double npd = std::floor(((b + 0.01) - (m - 0.01)) / dr + 1e-4) + 1.0;
   if (nscans < 1 || !(hours > 0.0f) || !(rpm > 0.0f) || !(dr > 0.0f) || !(m < b) || npd < 2.0 ||
       npd > 1e6) {
     Box(pWind, "run length, scans, rotor speed and radial interval must be positive, the meniscus below 7.2 cm",
@@ -996,7 +997,7 @@ void AfterthoughtPrepareSimulation(ZEZIWindow* pWind, CExperiment* pSimExp) {
     const int nscans = pSimExp->NFILES;
     if (nscans < 1 || !pSimExp->pAllParams) return Abandon(pWind);
     const float m = pSimExp->Meniscus, b = pSimExp->Bottom;
-    const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0)) + 1;
+    const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0 + 1e-4)) + 1;
     t->Meniscus = m;
     t->Bottom = b;
     if (npoints < 2 || !t->CreateDummyDataStructures(nscans, npoints, nullptr, nullptr, nullptr))
