@@ -14,7 +14,6 @@
 #include "platform/gdi/gdi.h"
 
 class ZEZIWindow;
-class CExperiment;
 class CWINPlot;
 class CScreenButton;
 class CVector;
@@ -210,27 +209,6 @@ class CXConcPlaneIsotherm {
   // Shown slice of a three-component explorer (the plane has one).
   int currentHMetaFilenumber = 0;
 
-<<<<<<< HEAD
-  // ---- hand-back to the experiment generator ----
-  // Builds the explorer on a parameter copy of `experiment` and, with withoutput, draws it.
-  bool SetupXConcPlaneIsothermGivenData(ZEZIWindow* pTWindow, CExperiment* experiment,
-                                        bool withoutput);
-  // A parameter copy of `experiment` as the explorer's template.
-  void AddXpTemplate(CExperiment* experiment);
-  // Relative species signals over nvals points (log10 molar totals when bconcarelog); the
-  // number of signals, 0 when there are none. With bPiggyBackSpeciesSignalsToMass it stores the
-  // mass of the model's largest complex in largestcomplexmass.
-  int SpeciesRelativeSignals(CExperiment* experiment, int nvals, float* pA, float* pB,
-                             bool bconcarelog);
-  int npp1dIso = 86;                    // grid points per axis
-  bool bISOPWaitingForReturn = false;   // a caller waits for the trajectory's concentrations
-  int* pnReturnIsothermN = nullptr;     // where to deliver them (not owned)
-  float** ppReturnIsothermcA = nullptr;
-  float** ppReturnIsothermcB = nullptr;
-  float** ppReturnIsothermcC = nullptr;
-  bool bPiggyBackSpeciesSignalsToMass = false;
-  float largestcomplexmass = 0.0f;
-=======
   // Arms the explorer of an experiment to hand its trajectory to a generation started from it.
   void AfterthoughtSetupGraphic2compIsothermConcs(ZEZIWindow* pTWindow);
 
@@ -241,7 +219,6 @@ class CXConcPlaneIsotherm {
   // The template's kinds the buttons treat as having nothing to switch.
   bool NeutralKind() const;
   bool SurfaceTitrationTemplate() const;
->>>>>>> explorers
 };
 
 // Explorer per experiment [1..iMaxExp] (made by the collection), null = none.
@@ -249,12 +226,6 @@ extern CXConcPlaneIsotherm** ppAllConcPlanes;
 extern bool bAllConcPlanesOn;  // state of "Display 2d Isotherms"
 // The generator's standalone explorer (null while none is open).
 extern CXConcPlaneIsotherm* pMainConcPlaneIsotherm;
-<<<<<<< HEAD
-// State of "Display 2d Isotherms" (explorers of every experiment, ppAllConcPlanes).
-extern bool bAllConcPlanesOn;
-// Experiment whose explorer delivered the last trajectory (0: the main explorer).
-extern int ConcPlaneSimulateXPNumber;
-=======
 // Experiment whose explorer delivered the last trajectory (0: the standalone explorer).
 extern int ConcPlaneSimulateXPNumber;
 
@@ -264,4 +235,3 @@ int NumberCXConcPlanesShown();
 void DisplaySurfCompIsoxpCommand(ZEZIWindow* pTWindow);
 // Applies experiment `source`'s cropping to the explorers of all other experiments.
 void CXConcPlaneCopyCropToAll(ZEZIWindow* pTWindow, int source);
->>>>>>> explorers

@@ -43,17 +43,8 @@ class CXConcVolumeIsotherm : public CXConcPlaneIsotherm {
   CScreenButton** pCSelectionButtons = nullptr;  // 1..nselectionbuttons, entries may be null
   CScreenButtonBank* pITCSelectionButtons = nullptr;  // the injection-type bank, may be null
   int PlayMouseTrajMetafile = 0;                      // slice of the user's trajectory
-<<<<<<< HEAD
-
-  // ---- hand-back to the experiment generator ----
-  // Builds the explorer on a parameter copy of `pSimExp` and, with withoutput, draws it; 1.
-  int SetupXConcVolumeIsothermGivenData(ZEZIWindow* pWind, CExperiment* pSimExp, bool withoutput);
-  int npp1dIsoC = 31;     // number of planes
-  int SymbolSize3d = 6;   // mark size of the density squares
-=======
   int npp1dIsoC = 31;                                 // slices along C
   int SymbolSize3d = 5;
->>>>>>> explorers
 };
 
 // The volume explorer over the whole main window (null while none is open).

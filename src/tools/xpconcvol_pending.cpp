@@ -18,10 +18,6 @@ void CXConcVolumeIsotherm::SliderAction(ZEZIWindow*, float) {}
 void CXConcVolumeIsotherm::SliderActionStopMoving() {}
 void CXConcVolumeIsotherm::DeleteIsoPPlot3d(bool) { bShowISOPPlot = false; }
 int CXConcVolumeIsotherm::SetupXConcVolumeIsothermGivenData(ZEZIWindow*, CExperiment*, bool) {
-<<<<<<< HEAD
-  return 1;
-=======
   plat::MessageBox("the concentration-volume explorer is not available in this build", "", plat::MB_OK);
   return 0;
->>>>>>> explorers
 }

@@ -15,7 +15,6 @@ extern bool bXPSimStandardParams;  // "Use Simulation Defaults": skip the option
 // ---- generator state ----
 // The template of the generation under way (null when idle); it occupies slot iSIMTemplateXP.
 extern CExperiment* pSIMParameterTemplateXP;
-<<<<<<< HEAD
 extern int iSIMTemplateXP;
 extern char SimSavePath[260];    // experiment file of the experiment to generate
 extern char SimConfigName[260];  // the simulation configuration file
@@ -118,31 +117,3 @@ bool NewMakeSimulatedITCxpFromScratch(bool bsilent, bool bdisplaydata, ZEZIWindo
 std::string SurfBindIsothermText(const CExperiment& t);
 std::string SurfCompIsothermText(const CExperiment& t);
 std::string SVIsothermText(const CExperiment& t);
-=======
-// Removes and deletes that template experiment.
-void FinishWithoutSimulations(ZEZIWindow* pTWindow);
-
-// ---- the generator's services that the explorers call ----
-// The ITC plan shared by the explorers and the generator (molar, µl).
-extern int SimITCtype;              // 0; 1 A into B, 2 B into A, … 13 AB into C
-extern float SimITCtotinjfraction;  // 0.25: total injected volume per cell volume
-extern float SimITCsyringconc, SimITCcellconc, SimITCInjVols;  // 0
-extern int SimITCnInjections;       // 25
-extern float SimITCmixcellratio, SimITCmixcellratio2, SimITCmixsyringeratio;  // 0
-// The template's collection slot and the number of points picked for the generation.
-extern int iSIMTemplateXP;
-extern int iSIMnpoints;
-// Holders of one pointer each: the explorer stores there the 1-based molar totals it picked.
-extern float **ppSIMcavecs, **ppSIMcbvecs, **ppSIMccvecs;
-// The explorers hand back (or abandon) the picked concentrations.
-void CXConcPlaneIsothermFollowUp(ZEZIWindow* pWind, bool withsimulation);
-void CXConcVolumeIsothermFollowUp(ZEZIWindow* pWind, bool withsimulation);
-// A generation started from an experiment's explorer after the fact.
-void AfterthoughtPrepareSimulation(ZEZIWindow* pWind, CExperiment* pSimExp);
-// Puts the planned ITC conditions into an experiment.
-void TranslateSimITCConditions(CExperiment* pExp);
-// Simulates a titration on the template; with a null savepath nothing is written (preview).
-bool NewMakeSimulatedITCxpFromScratch(bool bsilent, bool bdisplaydata, ZEZIWindow* pWind,
-                                      char* savepath, CExperiment* pTemplateXP, float fninj,
-                                      float injvol, int itemplate);
->>>>>>> explorers
