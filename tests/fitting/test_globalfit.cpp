@@ -38,10 +38,7 @@ TEST_F(GlobalFitTest, RecoversSedimentationDiffusionLoadingAndNoiseOfOneSpecies)
   ASSERT_GT(errS, 0) << report;
   ASSERT_GT(errD, 0) << report;
   EXPECT_NEAR(pfSed[1], s, 4 * errS) << report;
-  // The static grid's chi-square is flat in steps of about one standard error's worth along D
-  // (its adaptive step count changes with the parameters): minima of equal chi-square lie
-  // 0.07 % apart, and the covariance error of D differs twofold between them.
-  EXPECT_NEAR(pfDiffCoeff[1], D, std::max(4 * errD, 0.001 * D)) << report;
+  EXPECT_NEAR(pfDiffCoeff[1], D, 4 * errD) << report;
   EXPECT_LT(errS, 0.01 * s);
   EXPECT_NEAR(x->pLocalConcentrations[1], c0, 0.01 * c0);
   // The noise is recovered up to a constant shared between its two kinds.
