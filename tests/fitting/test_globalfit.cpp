@@ -12,6 +12,7 @@
 #include "parameters/ormodels.h"
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
+#include "datafiles/dlsdat.h"
 #include "fitting/fitproblem.h"
 #include "kit/nrutil.h"
 #include "velocityfit_fixture.h"
@@ -176,4 +177,44 @@ TEST_F(GlobalFitTest, MarquardtLevenbergAndTheSimplexReachTheSameMinimumOfTwoSpe
   }
   free_dmatrix(cov, 1, 4, 1, 4);
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
+
+// A velocity experiment and a DLS experiment of the same species, each weighted by its own
+// noise (0.01 fringes, 0.0003 in the field autocorrelation), fitted together: s and D within
+// four errors of the truth, and each experiment's residuals at its own noise (the far smaller
+// DLS noise must not pull the velocity fit away).
+TEST_F(GlobalFitTest, VelocityAndDLSOfTheSameSpeciesAreFittedTogether) {
+  auto vel = MakeExperiment();
+  // The field autocorrelation 0.9·exp(−D q² τ) at 20 °C in water (D in cm²/s, q in 1/cm), with
+  // noise; the file holds its square.
+  const double q = 4 * M_PI * 1.33 * std::sin(M_PI / 4) / 632.8e-7, rate = D * 1e-7 * q * q;
+  const int n = 60;
+  const float dlsNoise = 0.0003f;
+  std::mt19937 gen(17);
+  std::normal_distribution<float> noise(0.0f, dlsNoise);
+  std::vector<float> lag(n + 1), g2(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    lag[i] = static_cast<float>(std::log10(0.02 / rate) + (i - 1) * std::log10(150.0) / (n - 1));
+    const float g1 = static_cast<float>(0.9 * std::exp(-rate * std::pow(10.0, lag[i]))) + noise(gen);
+    g2[i] = g1 * g1;
+  }
+  ASSERT_TRUE(SaveCurveInDLSFormat((dir_ + "/species.dlsdat").c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300,
+                                   100.0f, 1.33f, 0.01002f, 90.0f, 632.8e-9f, false));
+  CExperiment dls;
+  dls.ExperimentType = DLS;
+  dls.bValidatePathFix = false;
+  ASSERT_TRUE(dls.LoadDLSData(nullptr, dir_.c_str(), "species.dlsdat"));
+  dls.SetLoadDefaults();
+  dls.ExperimentalNoise = dlsNoise;
+  Slot(dls, 2);
+  CheckXpTypes();
+  FITTOL = 0.001f;
+  W().CmFitStart();
+  std::string report;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+  auto err = ReportedErrors(report);
+  EXPECT_NEAR(pfSed[1], s, 4 * err["s1"]) << report;
+  EXPECT_NEAR(pfDiffCoeff[1], D, 4 * err["D/M1"]) << report;
+  EXPECT_NEAR(vel->locrmsd, sigma, 0.2 * sigma) << report;
+  EXPECT_NEAR(dls.locrmsd, dlsNoise, 0.3 * dlsNoise) << report;
 }
