@@ -167,7 +167,7 @@ void CXConcVolumeIsotherm::SetFrame(int top, int left, int bottom, int right) {
 }
 
 bool CXConcVolumeIsotherm::MakeISOPPlot3d(ZEZIWindow* w) {
-  if (bShowISOPPlot) DeleteIsoPPlot3d(false);
+  if (bShowISOPPlot || pISOPPlot3d) DeleteIsoPPlot3d(false);
   SetupSlider(w);
   SetupSelectionButtons(w);
   const int n = npp1dIso, m = npp1dIsoC;
@@ -315,6 +315,12 @@ bool CXConcVolumeIsotherm::RecalculateISOPPlot3d(ZEZIWindow* w, bool recalcall) 
   if (pSlider) pSlider->DrawScreenSliderMetaFile();
   const long n2 = static_cast<long>(n) * n;
   if (recalcall) {
+    // The plane's own coordinates follow the current ranges too (the curve of every plane).
+    for (int i = 1; i <= n; ++i)
+      for (int j = 1; j <= n; ++j) {
+        pAiIso[j + n * (i - 1)] = Amin + (i - 1) * (Amax - Amin) / (n - 1);
+        pBiIso[j + n * (i - 1)] = Bmin + (j - 1) * (Bmax - Bmin) / (n - 1);
+      }
     for (int i = 1; i <= n; ++i)
       for (int j = 1; j <= n; ++j)
         for (int k = 1; k <= m; ++k) {

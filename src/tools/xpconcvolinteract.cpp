@@ -422,7 +422,6 @@ void CXConcVolumeIsotherm::ISOPButtonActions(int k, ZEZIWindow* w) {
                                              : "range C/B in +/- # of decades";
         if (!Ask(&IsoPlotrangeC, q)) return;
       }
-      MakeISOPPlot3d(w);
       RecalculateISOPPlot3d(w, true);
       return;
     }

@@ -58,6 +58,13 @@ TEST_F(ConcVolume, PlanesAndSliderPositions) {
   EXPECT_EQ(v.PlaneOfFraction(0.5f), 16);
   v.SliderAction(nullptr, 1);
   EXPECT_EQ(v.currentHMetaFilenumber, 31);
+  // A new range moves the planes' own coordinates with the grid; the slicing mode stays.
+  v.SelectionButtonsAction(2, nullptr);
+  v.IsoPlotrangeA = 1;
+  v.RecalculateISOPPlot3d(nullptr, true);
+  EXPECT_FLOAT_EQ(v.pAiIso[1], -7);
+  EXPECT_FLOAT_EQ(v.pAisoComp[1], -7);
+  EXPECT_TRUE(v.bCRatioAisConstant);
   EXPECT_NE(v.pSlider, nullptr);
   EXPECT_EQ(v.nselectionbuttons, 4);
 }
