@@ -9,7 +9,11 @@
 #include "models/ept.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "experiments/xperimnt.h"
+#include "models/massaction.h"
+#include "models/ternary.h"
 #include "tools/pppredict.h"
+#include "tools/xpconcvol.h"
 
 namespace {
 
@@ -76,6 +80,74 @@ void BM_CalculatePPVec(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CalculatePPVec)->Arg(1)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// The explorers' relative species signals over 100 × 100 points (log10 M, 1e-8 … 1e-4) against
+// the bare solver loop of the same model, and over 110 × 110 × 31 points of the volume.
+void BM_RelSignalsPlane(benchmark::State& state) {
+  Model();
+  Grid g;
+  for (int k = 1; k <= 10000; ++k) {
+    g.la[k] -= 6;
+    g.lb[k] -= 6;
+  }
+  CExperiment x;
+  x.ExperimentType = ISOTHERM;
+  x.DataType = SWISOTHERMDATA;
+  x.Pathlength = 1;
+  x.xExtinctionCoeffA = x.xExtinctionCoeffB = 1;
+  CXConcPlaneIsotherm e;
+  const bool bare = state.range(0) == 0;
+  for (auto _ : state) {
+    if (bare) {
+      PlainSpeciation plain;
+      double a, b, ab, n1, n2, n3, sum = 0;
+      for (int k = 1; k <= 10000; ++k) {
+        MassConservationABC(NOCENTERPIECE, &a, &b, &ab, &n1, &n2, &n3, std::pow(10.0, g.la[k]), std::pow(10.0, g.lb[k]),
+                            1e6, 0, 0, 0, 0, 0, 0);
+        sum += ab;
+      }
+      benchmark::DoNotOptimize(sum);
+    } else {
+      benchmark::DoNotOptimize(e.SpeciesRelativeSignals(&x, 10000, g.la.data(), g.lb.data(), true));
+    }
+  }
+}
+BENCHMARK(BM_RelSignalsPlane)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_RelSignalsVolume(benchmark::State& state) {
+  bHetABC = bHetABC2Site = bHetABTrimer = false;
+  bHetABCTriple = true;
+  const long n = 110 * 110 * 31;
+  std::vector<float> la(n + 1), lb(n + 1), lc(n + 1);
+  for (long x = 1; x <= n; ++x) {
+    la[x] = -8 + 4.0f * ((x - 1) % 110) / 109;
+    lb[x] = -8 + 4.0f * (((x - 1) / 110) % 110) / 109;
+    lc[x] = -8 + 4.0f * ((x - 1) / 12100) / 30;
+  }
+  CExperiment x;
+  x.ExperimentType = SPECTROSCOPY;
+  x.Pathlength = 1;
+  CXConcVolumeIsotherm v;
+  const bool bare = state.range(0) == 0;
+  for (auto _ : state) {
+    if (bare) {
+      PlainSpeciation plain;
+      double c[6], nn[6], sum = 0;
+      for (long k = 1; k <= n; ++k) {
+        MassConservationTernABC(NOCENTERPIECE, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5], &nn[0], &nn[1], &nn[2],
+                                &nn[3], &nn[4], &nn[5], std::pow(10.0, la[k]), std::pow(10.0, lb[k]),
+                                std::pow(10.0, lc[k]), std::pow(10.0, logHetKa), std::pow(10.0, logHetKAC),
+                                std::pow(10.0, logHetKa + logHetKAC + logHetABCcoop), 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        sum += c[5];
+      }
+      benchmark::DoNotOptimize(sum);
+    } else {
+      benchmark::DoNotOptimize(v.SpeciesRelativeSignals3d(&x, n, la.data(), lb.data(), lc.data(), true));
+    }
+  }
+  bHetABCTriple = false;
+}
+BENCHMARK(BM_RelSignalsVolume)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

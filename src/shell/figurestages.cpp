@@ -159,13 +159,8 @@ void SliderArrow(Figure& f, ZEZIWindow& w, int vk) {
   f.pSlider->PlaySlider(&w);
 }
 
-// The user's trajectory points drawn again over the volume explorer's current slice.
-void ReplayTrajectory(ZEZIWindow& w, CXConcVolumeIsotherm& v) {
-  if (!v.pISOPPlot3d) return;
-  plat::WindowHost& host = w.Host();
-  auto dc = host.ClientDC();
-  const plat::gdi::Size client = host.ClientSize();
-  plat::SetMainWindowMapping(*dc, client.cx, client.cy);
+// The user's trajectory points over the volume explorer's current slice.
+void DrawTrajectory(plat::gdi::DC& dc, CXConcVolumeIsotherm& v) {
   const struct {
     unsigned long col;
     SYMBOL symbol;
@@ -173,8 +168,18 @@ void ReplayTrajectory(ZEZIWindow& w, CXConcVolumeIsotherm& v) {
   for (const auto& l : looks) {
     HMETAFILE mf =
         v.pISOPPlot3d->GetExternCurveMetafile(v.pAIsoTraj, v.pBIsoTraj, v.ntrIsoPoints, l.col, l.symbol, 5);
-    if (mf) dc->PlayMetafile(*mf);
+    if (mf) dc.PlayMetafile(*mf);
   }
+}
+
+// The trajectory drawn again straight into the window.
+void ReplayTrajectory(ZEZIWindow& w, CXConcVolumeIsotherm& v) {
+  if (!v.pISOPPlot3d) return;
+  plat::WindowHost& host = w.Host();
+  auto dc = host.ClientDC();
+  const plat::gdi::Size client = host.ClientSize();
+  plat::SetMainWindowMapping(*dc, client.cx, client.cy);
+  DrawTrajectory(*dc, v);
 }
 
 }  // namespace
@@ -480,4 +485,41 @@ void FiguresKeyDown(ZEZIWindow& w, int vk) {
       ReplayTrajectory(w, *v);
   }
   if (CXEbelPlotFigure* e = pCEbelPlot; e && e->pSlider) SliderArrow(*e, w, vk);
+}
+
+namespace {
+
+void PlayButtonMeta(plat::gdi::DC& dc, CScreenButton* b) {
+  if (b && !b->bHide && b->GetHMetaFile()) dc.PlayMetafile(*b->GetHMetaFile());
+}
+void PlayButtonList(plat::gdi::DC& dc, CScreenButton** list, int n) {
+  if (list)
+    for (int k = 1; k <= n; ++k) PlayButtonMeta(dc, list[k]);
+}
+
+}  // namespace
+
+void PaintConcPlane(plat::gdi::DC& dc, CXConcPlaneIsotherm& p) {
+  if (p.pISOPPlot && p.pISOPPlot->GetHMetaFile()) dc.PlayMetafile(*p.pISOPPlot->GetHMetaFile());
+  PlayButtonList(dc, p.ppISOPButtons, p.nISOPButtons);
+  PlayButtonList(dc, p.ppISOPSpeciesButtons, p.nISOPSpeciesButtons);
+  PlayButtonList(dc, p.ppISOPSpeciesSignalButtons, p.nISOPSpeciesSignalButtons);
+}
+
+bool PaintConcVolume(plat::gdi::DC& dc) {
+  if (!VolumeShown()) return false;
+  CXConcVolumeIsotherm& v = *pMainConcVolumeIsotherm;
+  if (HMETAFILE h = v.pISOPPlot3d->GetHMetaFile3d(v.currentHMetaFilenumber)) dc.PlayMetafile(*h);
+  if (v.bISOPUserMouseTraj && v.PlayMouseTrajMetafile >= 1 && v.ntrIsoPoints > 0 &&
+      v.currentHMetaFilenumber == v.PlayMouseTrajMetafile && v.pAIsoTraj && v.pBIsoTraj)
+    DrawTrajectory(dc, v);
+  PlayButtonList(dc, v.ppISOPButtons, v.nISOPButtons);
+  PlayButtonList(dc, v.ppISOPSpeciesButtons, v.nISOPSpeciesButtons);
+  PlayButtonList(dc, v.ppISOPSpeciesSignalButtons, v.nISOPSpeciesSignalButtons);
+  PlayButtonList(dc, v.pCSelectionButtons, v.nselectionbuttons);
+  if (v.pITCSelectionButtons)
+    for (int k = 1; k <= v.pITCSelectionButtons->nbuttons; ++k)
+      PlayButtonMeta(dc, v.pITCSelectionButtons->ppButtons[k].get());
+  PlayButtonMeta(dc, v.pSlider);
+  return true;
 }

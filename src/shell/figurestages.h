@@ -59,3 +59,13 @@ bool MainConcentrationFigureShown();
 // explorer's and the B-v figure's sliders, any key replays the explorer's user trajectory.
 bool FiguresWantKeys();
 void FiguresKeyDown(ZEZIWindow& w, int vk);
+
+namespace plat::gdi {
+class DC;
+}
+class CXConcPlaneIsotherm;
+// Paints a concentration-plane explorer: its map, then its ten, species and signal buttons.
+void PaintConcPlane(plat::gdi::DC& dc, CXConcPlaneIsotherm& p);
+// Paints the volume explorer: the shown plane, the trajectory on its own plane, the buttons,
+// the mode buttons, the titration-type bank and the slider. False when it is not shown.
+bool PaintConcVolume(plat::gdi::DC& dc);

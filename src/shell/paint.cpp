@@ -11,6 +11,8 @@
 #include "speciation/pspplot.h"
 #include "tools/ebelplot.h"
 #include "tools/pppredict.h"
+#include "shell/figurestages.h"
+#include "tools/xpconcvol.h"
 
 const char* const disclaimer0 = "DISCLAIMER:";
 const char* const disclaimer1 =
@@ -84,7 +86,10 @@ bool MovieShown() { return bShowPPMovie && pPPMoviePlot; }
 
 // The full-window figures, in the order of precedence.
 bool ZEZIWindow::AnyFigureShown() const {
-  return CalculatorShown() || EbelFigureShown() || pESErrorSurfacePlot != nullptr ||
+  return CalculatorShown() ||
+         (pMainConcPlaneIsotherm && pMainConcPlaneIsotherm->bShowISOPPlot && pMainConcPlaneIsotherm->pISOPPlot) ||
+         (pMainConcVolumeIsotherm && pMainConcVolumeIsotherm->bShowISOPPlot && pMainConcVolumeIsotherm->pISOPPlot3d) ||
+         EbelFigureShown() || pESErrorSurfacePlot != nullptr ||
          MovieShown() || (bShowPSPPlot && pPSPPlot != nullptr);
 }
 
@@ -99,6 +104,11 @@ bool ZEZIWindow::PaintFigure(plat::gdi::DC& dc) {
       PlayButton(dc, b);
     return true;
   }
+  if (pMainConcPlaneIsotherm && pMainConcPlaneIsotherm->bShowISOPPlot && pMainConcPlaneIsotherm->pISOPPlot) {
+    PaintConcPlane(dc, *pMainConcPlaneIsotherm);
+    return true;
+  }
+  if (PaintConcVolume(dc)) return true;
   if (EbelFigureShown()) {
     CXEbelPlotFigure& e = *pCEbelPlot;
     if (HMETAFILE h = e.pISOPPlot3d->GetHMetaFile3d(e.currentHMetaFilenumber)) dc.PlayMetafile(*h);

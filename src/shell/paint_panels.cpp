@@ -10,7 +10,9 @@
 #include "kit/screenbutton.h"
 #include "parameters/modelstate.h"
 #include "shell/preferences.h"
+#include "shell/figurestages.h"
 #include "shell/zeziwindow.h"
+#include "tools/xpconcplane.h"
 
 bool bSetMeniscus = false;
 bool bSetFitLeftLim = false;
@@ -233,8 +235,11 @@ void ZEZIWindow::PaintGroupFrames(plat::gdi::DC& dc) {
 void ZEZIWindow::PaintExperimentView(plat::gdi::DC& dc) {
   if (ppAllExperiments && !bNoScreenRedraw)
     for (int k = 30; k >= 1; --k)
-      if (k <= iMaxExp && ppAllExperiments[k] && ppAllExperiments[k]->bShowExperiment)
+      if (k <= iMaxExp && ppAllExperiments[k] && ppAllExperiments[k]->bShowExperiment) {
         PaintPanel(dc, k);
+        if (CXConcPlaneIsotherm* p = ppAllConcPlanes ? ppAllConcPlanes[k] : nullptr; p && p->bShowISOPPlot)
+          PaintConcPlane(dc, *p);
+      }
   PaintDistributionOverlays(dc);
   PaintAdHocPlot(dc);
   PlayButton(dc, pTestButton);

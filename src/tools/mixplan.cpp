@@ -76,6 +76,35 @@ std::string ExperimentalPlanBOnlyText(int nsamples, float stockB, const std::vec
   return t;
 }
 
+std::string ExperimentalPlan3Text(int nsamples, const float stock[3], const std::vector<MixPlanRow3>& rows,
+                                  const float sum[3]) {
+  std::string t = "proposed " + std::to_string(nsamples) + " samples along trajectory:\n\n";
+  t += Printed("based on available stock of A: %.3f mg/ml\n", stock[0]);
+  t += Printed("on available stock of B:   %.3f mg/ml\n", stock[1]);
+  t += Printed("and available stock of C:   %.3f mg/ml\n\n\n", stock[2]);
+  t += "A (uM)\t  A (mg/ml)\t  B(uM)\t  B (mg/ml)\t  C(uM)\t  C (mg/ml)\t  A (ul)   B (ul)   C (ul)   "
+       "buffer (ul)  total (ul)\n";
+  t += std::string(117, '-') + "\n";
+  char buf[400];
+  for (const MixPlanRow3& r : rows) {
+    std::snprintf(buf, sizeof buf, "%3.3f\t  %3.3f\t\t  %3.3f    %3.3f\t  %3.3f    %3.3f\t  ", r.uM[0], r.mgml[0],
+                  r.uM[1], r.mgml[1], r.uM[2], r.mgml[2]);
+    t += buf;
+    if (r.possible) {
+      std::snprintf(buf, sizeof buf, "%3.1f\t   %3.1f\t   %3.1f\t    %3.1f        %3.1f\n", r.v[0], r.v[1], r.v[2],
+                    r.vbuf, r.v[0] + r.v[1] + r.v[2] + r.vbuf);
+      t += buf;
+    } else {
+      t += " (not possible)\n";
+    }
+  }
+  t += kHyphens + "\n\n";
+  t += StockLine("requires total stock volume of A:", sum[0], stock[0]);
+  t += StockLine("         total stock volume of B:", sum[1], stock[1]);
+  t += StockLine("     and total stock volume of C:", sum[2], stock[2]);
+  return t;
+}
+
 bool WriteExperimentalPlan(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "w");
   if (!f) {

@@ -19,6 +19,14 @@ std::string ExperimentalPlanText(int nsamples, float stockAmgml, float stockBmgm
 // The plan of a series of B alone (surface titrations): B µM, B mg/ml, vB, vbuf, possible.
 std::string ExperimentalPlanBOnlyText(int nsamples, float stockBmgml, const std::vector<MixPlanRow>& rows,
                                       float sumBvol);
+// A sample of a three-component plan: µM, mg/ml and stock volumes of A, B, C, buffer.
+struct MixPlanRow3 {
+  float uM[3] = {0, 0, 0}, mgml[3] = {0, 0, 0}, v[3] = {0, 0, 0};
+  float vbuf = 0;
+  bool possible = false;
+};
+std::string ExperimentalPlan3Text(int nsamples, const float stock[3], const std::vector<MixPlanRow3>& rows,
+                                  const float sum[3]);
 // Writes the text followed by one blank; on failure says "could not open file ... for writing"
 // (or that the write failed) and returns false.
 bool WriteExperimentalPlan(const std::string& path, const std::string& text);

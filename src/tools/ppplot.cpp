@@ -570,6 +570,18 @@ void TextOnMainWindow(int x, int y, const std::string& text) {
   if (auto dc = plat::MainWindow().ClientDC()) dc->TextOut(x, y, text);
 }
 
+bool SnapTrajectoryAndAskJob(const char* caption) {
+  auto yes = [caption](const char* q) { return plat::MessageBox(q, caption, plat::MB_YESNO) == plat::IDYES; };
+  float& xs = bPPUserMouseXStart;
+  float& ys = bPPUserMouseYStart;
+  float& xe = bPPUserMouseXEnd;
+  float& ye = bPPUserMouseYEnd;
+  if (std::fabs(xe - xs) < 0.2f && yes("make titration series?")) xe = xs;
+  if (std::fabs(ye - ys) < 0.2f && yes("make titration series?")) ye = ys;
+  if (std::fabs((ye - xe) - (ys - xs)) < 0.2f && yes("make dilution series?")) xe = ye - (ys - xs);
+  return ((xe > xs && ye < ys) || (xe < xs && ye > ys)) && yes("make Job series?");
+}
+
 void PPConcInfo(ZEZIWindow*, plat::gdi::Point point) {
   if (!bShowPPPlot || !pPPPlot || !bPPCursorI) return;
   std::string text(69, ' ');
@@ -623,17 +635,7 @@ void PPMouseTrajEnd(float xclick, float yclick, ZEZIWindow* w) {
     bPPUserMouseTraj = false;
     return;
   }
-  float& xs = bPPUserMouseXStart;
-  float& ys = bPPUserMouseYStart;
-  float& xe = bPPUserMouseXEnd;
-  float& ye = bPPUserMouseYEnd;
-  if (std::fabs(xe - xs) < 0.2f && Yes("make titration series?")) xe = xs;
-  if (std::fabs(ye - ys) < 0.2f && Yes("make titration series?")) ye = ys;
-  if (std::fabs((ye - xe) - (ys - xs)) < 0.2f && Yes("make dilution series?")) xe = ye - (ys - xs);
-  if ((xe > xs && ye < ys) || (xe < xs && ye > ys))
-    bPPWantJob = Yes("make Job series?");
-  else
-    bPPWantJob = false;
+  bPPWantJob = SnapTrajectoryAndAskJob(kCaption);
 
   std::vector<MixPlanRow> rows;
   float sumA = 0, sumB = 0;

@@ -128,6 +128,10 @@ void PPConcInfo(ZEZIWindow* pTWindow, plat::gdi::Point point);
 // The data point of `plot` under a client pixel of the main window (the plot's hit test on
 // thousandths of the client area); false off the plot.
 bool PlotPointAtClientPixel(CWINPlot* plot, plat::gdi::Point point, float* x, float* y);
+// The snapping questions of a drawn trajectory (titration at constant x or y, dilution at a
+// constant ratio), which move its end point, then "make Job series?" for a falling line; the answer.
+// The questions carry `caption`.
+bool SnapTrajectoryAndAskJob(const char* caption);
 // Writes text straight into the main window's client area at (x, y).
 void TextOnMainWindow(int x, int y, const std::string& text);
 

@@ -268,13 +268,7 @@ void CXConcPlaneIsotherm::ISOPMouseTrajEnd(float x, float y, ZEZIWindow* w) {
           if (!Ask(&PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
               !Ask(&PPCropBMaxMgml, "highest (stock) mg/ml conc of B"))
             return drop();
-          if (std::fabs(xe - xs) < 0.2f && Yes("make titration series?")) xe = xs;
-          if (std::fabs(ye - ys) < 0.2f && Yes("make titration series?")) ye = ys;
-          if (std::fabs((ye - xe) - (ys - xs)) < 0.2f && Yes("make dilution series?")) xe = ye - (ys - xs);
-          if ((xe > xs && ye < ys) || (xe < xs && ye > ys))
-            bPPWantJob = Yes("make Job series?");
-          else
-            bPPWantJob = false;
+          bPPWantJob = SnapTrajectoryAndAskJob("");
           ISOPrintTrajMixInformation(w);
         }
       }

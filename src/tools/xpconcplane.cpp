@@ -176,11 +176,7 @@ bool CXConcPlaneIsotherm::SetupXConcPlaneIsothermGivenData(ZEZIWindow* w, CExper
     nISOPSpeciesNumber = 3;
     note = "showing sw signal in addition to species";
   } else if (xp->DataType == ABSORBANCE && xp->ExperimentType == MULTISEDEQ) {
-    const int nf = xp->NFILES;
-    const long np = (nf >= 1 && xp->NDAT) ? xp->NDAT[1] : 0;
-    if (nf >= 1 && t->CreateDummyDataStructures(nf, np, nullptr, nullptr, nullptr))
-      for (int f = 1; f <= nf; ++f)
-        if (t->pAllParams && xp->pAllParams) t->pAllParams[f].Omega = xp->pAllParams[f].Omega;
+    DummyScansLike(t, xp);
     t->DataType = MWISOTHERMDATA;
     t->ExperimentType = ISOTHERM;
     bSEPickTrajectories = true;
@@ -205,6 +201,14 @@ bool CXConcPlaneIsotherm::SetupXConcPlaneIsothermGivenData(ZEZIWindow* w, CExper
     MakeISOPPlotAny(w);
   }
   return true;
+}
+
+void CXConcPlaneIsotherm::DummyScansLike(CExperiment* t, const CExperiment* xp) {
+  const int nf = xp->NFILES;
+  const long np = (nf >= 1 && xp->NDAT) ? xp->NDAT[1] : 0;
+  if (nf >= 1 && t->CreateDummyDataStructures(nf, np, nullptr, nullptr, nullptr))
+    for (int f = 1; f <= nf; ++f)
+      if (t->pAllParams && xp->pAllParams) t->pAllParams[f].Omega = xp->pAllParams[f].Omega;
 }
 
 void CXConcPlaneIsotherm::MakeGrid() {

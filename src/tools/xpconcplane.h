@@ -213,6 +213,8 @@ class CXConcPlaneIsotherm {
   void AfterthoughtSetupGraphic2compIsothermConcs(ZEZIWindow* pTWindow);
 
  protected:
+  // Dummy data structures in `t` with the scans and points of `xp` and its rotor speeds.
+  static void DummyScansLike(CExperiment* t, const CExperiment* xp);
   // Button 5 on and 8 highlighted for a shown trajectory; button 10 follows the difference.
   void ShowTrajectoryButtons(ZEZIWindow* pTWindow);
   bool IsITCTemplate() const;

@@ -31,76 +31,77 @@ struct Speciation {
   double operator[](Sp s) const { return c[static_cast<int>(s)]; }
 };
 
+// The association constants of the current model, taken once per call.
+struct Constants {
+  double ka, ka2, ka2t, ka3t, kba, kbab, kaa, kbb, k21, k12, k22aab, k22aabbcc, k22hh, kac, kabc;
+  Constants()
+      : ka(P10(logHetKa)),
+        ka2(ka * P10(logKa2Ka1ratio)),
+        ka2t(ka * P10(logKa2Ka1ratiotrimer)),
+        ka3t(ka * P10(logKa3Ka1ratio)),
+        kba(P10(logHetKa + logHetKab2Kab)),
+        kbab(P10(2 * logHetKa + logHetKab2Kab + logCoopAB12)),
+        kaa(relsig::KAA()),
+        kbb(relsig::KBB()),
+        k21(relsig::K21()),
+        k12(P10(logHetKaB2 + logHetKa + logHetKaBMoDi)),
+        k22aab(P10(2 * logHetKaA2 + logKa2Ka1ratio + 2 * logHetKa + logHetKaAMoDi)),
+        k22aabbcc(bHetAABBCC2SiteClosure ? P10(2 * logHetKa + logKa2Ka1ratio + logHetKaAMoDi + logHetKaBMoDi)
+                                         : k22aab),
+        k22hh(P10(2 * logHetKa + logKa2Ka1ratio)),
+        kac(P10(logHetKAC)),
+        kabc(P10(logHetKa + logHetKAC + logHetABCcoop)) {}
+};
+
 // One solver call in point mode (no cell, factors unused).
-void SolvePlane(relsig::Model m, double ta, double tb, Speciation& x) {
+void SolvePlane(relsig::Model m, const Constants& k, double ta, double tb, Speciation& x) {
   double n1, n2, n3, n4, n5, n6, n7, n8;
   const auto NC = NOCENTERPIECE;
   switch (m) {
     case relsig::Model::ABC:
-      MassConservationABC(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &n1, &n2, &n3, ta, tb, P10(logHetKa),
-                          0, 0, 0, 0, 0, 0);
+      MassConservationABC(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &n1, &n2, &n3, ta, tb, k.ka, 0, 0, 0, 0, 0, 0);
       break;
-    case relsig::Model::ABB: {
-      const double ka = P10(logHetKa);
-      MassConservationABB(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &x[Sp::ABB], &n1, &n2, &n3, &n4, ta,
-                          tb, ka, ka * P10(logKa2Ka1ratio), 0, 0, 0, 0, 0, 0);
+    case relsig::Model::ABB:
+      MassConservationABB(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &x[Sp::ABB], &n1, &n2, &n3, &n4, ta, tb, k.ka,
+                          k.ka2, 0, 0, 0, 0, 0, 0);
       break;
-    }
     case relsig::Model::ABBIndep:
-      MassConservationABBIndep(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &x[Sp::BA], &x[Sp::BAB], &n1,
-                               &n2, &n3, &n4, &n5, ta, tb, P10(logHetKa),
-                               P10(logHetKa + logHetKab2Kab),
-                               P10(2 * logHetKa + logHetKab2Kab + logCoopAB12), 0, 0, 0, 0, 0, 0);
+      MassConservationABBIndep(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &x[Sp::BA], &x[Sp::BAB], &n1, &n2, &n3, &n4,
+                               &n5, ta, tb, k.ka, k.kba, k.kbab, 0, 0, 0, 0, 0, 0);
       break;
-    case relsig::Model::Trimer: {
-      const double ka = P10(logHetKa);
-      MassConservationABTrimer(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &x[Sp::ABB], &x[Sp::ABBB], &n1,
-                               &n2, &n3, &n4, &n5, ta, tb, ka, ka * P10(logKa2Ka1ratiotrimer),
-                               ka * P10(logKa3Ka1ratio), 0, 0, 0, 0, 0, 0);
+    case relsig::Model::Trimer:
+      MassConservationABTrimer(NC, &x[Sp::A], &x[Sp::B], &x[Sp::AB], &x[Sp::ABB], &x[Sp::ABBB], &n1, &n2, &n3,
+                               &n4, &n5, ta, tb, k.ka, k.ka2t, k.ka3t, 0, 0, 0, 0, 0, 0);
       break;
-    }
     case relsig::Model::AABC2Site:
-      MassConservationAABC2Site(
-          NC, &x[Sp::A], &x[Sp::AA], &x[Sp::B], &x[Sp::AB], &x[Sp::AAB], &x[Sp::AABB], &n1, &n2, &n3,
-          &n4, &n5, &n6, ta, tb, relsig::KAA(), P10(logHetKa), relsig::K21(),
-          P10(2 * logHetKaA2 + logKa2Ka1ratio + 2 * logHetKa + logHetKaAMoDi), 0, 0, 0, 0, 0, 0, 0, 0,
-          0, 0);
+      MassConservationAABC2Site(NC, &x[Sp::A], &x[Sp::AA], &x[Sp::B], &x[Sp::AB], &x[Sp::AAB], &x[Sp::AABB], &n1,
+                                &n2, &n3, &n4, &n5, &n6, ta, tb, k.kaa, k.ka, k.k21, k.k22aab, 0, 0, 0, 0, 0, 0, 0,
+                                0, 0, 0);
       break;
-    case relsig::Model::AABBCC2Site: {
-      const double k22 =
-          bHetAABBCC2SiteClosure
-              ? P10(2 * logHetKa + logKa2Ka1ratio + logHetKaAMoDi + logHetKaBMoDi)
-              : P10(2 * logHetKaA2 + logKa2Ka1ratio + 2 * logHetKa + logHetKaAMoDi);
-      MassConservationAABBCC2Site(
-          NC, &x[Sp::A], &x[Sp::AA], &x[Sp::B], &x[Sp::BB], &x[Sp::AB], &x[Sp::AAB], &x[Sp::BBA],
-          &x[Sp::AABB], &n1, &n2, &n3, &n4, &n5, &n6, &n7, &n8, ta, tb, relsig::KAA(),
-          relsig::KBB(), P10(logHetKa), relsig::K21(), P10(logHetKaB2 + logHetKa + logHetKaBMoDi),
-          k22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    case relsig::Model::AABBCC2Site:
+      MassConservationAABBCC2Site(NC, &x[Sp::A], &x[Sp::AA], &x[Sp::B], &x[Sp::BB], &x[Sp::AB], &x[Sp::AAB],
+                                  &x[Sp::BBA], &x[Sp::AABB], &n1, &n2, &n3, &n4, &n5, &n6, &n7, &n8, ta, tb, k.kaa,
+                                  k.kbb, k.ka, k.k21, k.k12, k.k22aabbcc, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
       break;
-    }
     case relsig::Model::HomoHetero:
-      MassConservationAABBCCHomoHetero(NC, &x[Sp::A], &x[Sp::AA], &x[Sp::B], &x[Sp::BB], &x[Sp::AB],
-                                       &x[Sp::AABB], &n1, &n2, &n3, &n4, &n5, &n6, ta, tb,
-                                       relsig::KAA(), relsig::KBB(), P10(logHetKa),
-                                       P10(2 * logHetKa + logKa2Ka1ratio), 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                       0);
+      MassConservationAABBCCHomoHetero(NC, &x[Sp::A], &x[Sp::AA], &x[Sp::B], &x[Sp::BB], &x[Sp::AB], &x[Sp::AABB],
+                                       &n1, &n2, &n3, &n4, &n5, &n6, ta, tb, k.kaa, k.kbb, k.ka, k.k22hh, 0, 0, 0, 0,
+                                       0, 0, 0, 0, 0, 0);
       break;
     default:
       break;
   }
 }
 
-void SolveVolume(relsig::Model m, double ta, double tb, double tc, Speciation& x) {
+void SolveVolume(relsig::Model m, const Constants& k, double ta, double tb, double tc, Speciation& x) {
   double n1, n2, n3, n4, n5, n6;
   if (m == relsig::Model::TernABC)
-    MassConservationTernABC(NOCENTERPIECE, &x[Sp::A], &x[Sp::B], &x[Sp::C], &x[Sp::AB], &x[Sp::AC],
-                            &x[Sp::ABC], &n1, &n2, &n3, &n4, &n5, &n6, ta, tb, tc, P10(logHetKa),
-                            P10(logHetKAC), P10(logHetKa + logHetKAC + logHetABCcoop), 0, 0, 0, 0,
-                            0, 0, 0, 0, 0, 0);
+    MassConservationTernABC(NOCENTERPIECE, &x[Sp::A], &x[Sp::B], &x[Sp::C], &x[Sp::AB], &x[Sp::AC], &x[Sp::ABC],
+                            &n1, &n2, &n3, &n4, &n5, &n6, ta, tb, tc, k.ka, k.kac, k.kabc, 0, 0, 0, 0, 0, 0, 0, 0,
+                            0, 0);
   else if (m == relsig::Model::TernABCcomp)
-    MassConservationTernABCcomp(NOCENTERPIECE, &x[Sp::A], &x[Sp::B], &x[Sp::C], &x[Sp::AB],
-                                &x[Sp::AC], &n1, &n2, &n3, &n4, &n5, ta, tb, tc, P10(logHetKa),
-                                P10(logHetKAC), 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    MassConservationTernABCcomp(NOCENTERPIECE, &x[Sp::A], &x[Sp::B], &x[Sp::C], &x[Sp::AB], &x[Sp::AC], &n1, &n2,
+                                &n3, &n4, &n5, ta, tb, tc, k.ka, k.kac, 0, 0, 0, 0, 0, 0, 0, 0, 0);
 }
 
 // The kinds of experiment with relative signals; false also for the kinds the explorers show
@@ -412,11 +413,12 @@ int CXConcPlaneIsotherm::SpeciesRelativeSignals(CExperiment* pXp, int nvals, flo
   if (!row) return nNumberRelativeSignals;
   const std::vector<double> ta = Totals(pA, nvals, bconcarelog, false);
   const std::vector<double> tb = Totals(pB, nvals, bconcarelog, false);
+  const Constants k;
   return FillRows(*this, *row, pXp, nvals, false, [&](int i, double tot[3], Speciation& x) {
     tot[0] = ta[i];
     tot[1] = tb[i];
     tot[2] = 0;
-    SolvePlane(row->model, ta[i], tb[i], x);
+    SolvePlane(row->model, k, ta[i], tb[i], x);
   });
 }
 
@@ -440,10 +442,11 @@ int CXConcVolumeIsotherm::SpeciesRelativeSignals3d(CExperiment* pXp, long nvals,
   const std::vector<double> ta = Totals(pA, n, bconcarelog, true);
   const std::vector<double> tb = Totals(pB, n, bconcarelog, true);
   const std::vector<double> tc = Totals(pC, n, bconcarelog, true);
+  const Constants k;
   return FillRows(*this, *row, pXp, n, true, [&](int i, double tot[3], Speciation& x) {
     tot[0] = ta[i];
     tot[1] = tb[i];
     tot[2] = tc[i];
-    SolveVolume(row->model, ta[i], tb[i], tc[i], x);
+    SolveVolume(row->model, k, ta[i], tb[i], tc[i], x);
   });
 }

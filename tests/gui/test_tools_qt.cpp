@@ -22,6 +22,9 @@
 #include "tools/ebelplot.h"
 #include "tools/ppmovie.h"
 #include "tools/pppredict.h"
+#include "tools/xpconcvol.h"
+#include "tools/xpgenerate.h"
+#include "experiments/xperimnt.h"
 
 namespace {
 
@@ -49,6 +52,10 @@ class ToolsQt : public ::testing::Test {
     settle();
   }
   void TearDown() override {
+    delete pMainConcPlaneIsotherm;
+    pMainConcPlaneIsotherm = nullptr;
+    delete pMainConcVolumeIsotherm;
+    pMainConcVolumeIsotherm = nullptr;
     SetPPMovieClock(nullptr);
     DeletePPPlot(nullptr, true);
     if (pCEbelPlot) {
@@ -206,6 +213,74 @@ TEST_F(ToolsQt, BvFigureShowsItsCurvesSliderAndNineteenButtons) {
   for (int y = t; y < b; ++y)
     for (int x = l; x < r; ++x) differ += img.pixel(x, y) != other.pixel(x, y);
   EXPECT_GT(differ, 100);
+}
+
+// The generator's plane explorer: its colour map of a spectroscopy template, the ten buttons,
+// and after "switch to species fraction" the species and relative-signal columns.
+TEST_F(ToolsQt, PlaneExplorerShowsItsMapTenButtonsAndSpeciesColumns) {
+  CExperiment x;
+  x.ExperimentType = SPECTROSCOPY;
+  x.DataType = FLUORQUENCHISOTHERM;
+  x.Pathlength = 1;
+  x.xExtinctionCoeffA = 30000;
+  x.xExtinctionCoeffB = 50000;
+  const bool nonInteract = bNonInteract;
+  bNonInteract = false;
+  auto* e = new CXConcPlaneIsotherm;
+  pMainConcPlaneIsotherm = e;
+  e->npp1dIso = 40;
+  e->SetupXConcPlaneIsothermGivenData(&W(), &x, true);
+  ASSERT_NE(e->pISOPPlot, nullptr);
+  const QImage img = Repainted();
+  img.save(QString::fromStdString(KeptPicture("conc_plane_qt.png")));
+  const int l = W().XLogToPix(e->pISOPPlot->XRMin), r = W().XLogToPix(e->pISOPPlot->XRMax);
+  const int t = W().YLogToPix(e->pISOPPlot->YODMax), b = W().YLogToPix(e->pISOPPlot->YODMin);
+  ASSERT_GT(r - l, 200);
+  EXPECT_GT(Colours(img, l, t, r, b), 20);
+  ASSERT_EQ(e->nISOPButtons, 10);
+  for (int k = 1; k <= 10; ++k) EXPECT_GT(Inked(img, *e->ppISOPButtons[k]), 0.3) << k;
+  e->ISOPButtonActions(2, &W());
+  const QImage species = Repainted();
+  species.save(QString::fromStdString(KeptPicture("conc_plane_species_qt.png")));
+  // The standalone explorer stacks both columns at the same places: the signal buttons (A, B, AB)
+  // over the first species buttons.
+  EXPECT_GE(e->nISOPSpeciesButtons, 3);
+  EXPECT_EQ(e->nISOPSpeciesSignalButtons, 3);
+  for (int k = 1; k <= e->nISOPSpeciesSignalButtons; ++k)
+    EXPECT_GT(Inked(species, *e->ppISOPSpeciesSignalButtons[k]), 0.3) << k;
+  bNonInteract = nonInteract;
+}
+
+// The volume explorer of a ternary calorimetric template: a plane, the slider, the four mode
+// buttons and the open titration-type bank.
+TEST_F(ToolsQt, VolumeExplorerShowsPlaneSliderModesAndBank) {
+  ModelScope ternary(&bHetABCTriple);
+  const int type = SimITCtype;
+  SimITCtype = 1;
+  CExperiment x;
+  x.ExperimentType = ITC;
+  x.DataType = TITRATION;
+  x.ITCcellvolume = 1400;
+  auto* v = new CXConcVolumeIsotherm;
+  pMainConcVolumeIsotherm = v;
+  v->npp1dIso = 20;
+  v->npp1dIsoC = 5;
+  v->SymbolSize3d = 16;
+  v->SetupXConcVolumeIsothermGivenData(&W(), &x, true);
+  v->SliderAction(&W(), 0.5f);
+  v->ISOPButtonActions(2, &W());
+  ASSERT_NE(v->pITCSelectionButtons, nullptr);
+  const QImage img = Repainted();
+  img.save(QString::fromStdString(KeptPicture("conc_volume_qt.png")));
+  ASSERT_NE(v->pSlider, nullptr);
+  EXPECT_GT(Inked(img, *v->pSlider), 0.5);
+  for (int k = 1; k <= 4; ++k) EXPECT_GT(Inked(img, *v->pCSelectionButtons[k]), 0.3) << k;
+  for (int k = 1; k <= 13; ++k) EXPECT_GT(Inked(img, *v->pITCSelectionButtons->ppButtons[k]), 0.3) << k;
+  const int l = W().XLogToPix(v->pISOPPlot3d->XRMin), r = W().XLogToPix(v->pISOPPlot3d->XRMax);
+  const int t = W().YLogToPix(v->pISOPPlot3d->YODMax), b = W().YLogToPix(v->pISOPPlot3d->YODMin);
+  EXPECT_GT(Colours(img, l, t, r, b), 5);
+  v->RemoveITCSelectionButtons(&W());
+  SimITCtype = type;
 }
 
 }  // namespace

@@ -186,7 +186,9 @@ class FigureStages : public XpTest {
       pMainConcPlaneIsotherm = main_.get();
     }
     if (has('V')) {
-      Volume().pISOPPlot3d = Plot();
+      // The volume explorer owns its plot.
+      Volume().pISOPPlot3d = new CWINPlot3d;
+      volume_->pISOPPlot3d->SetFrame(frame_[0], frame_[1], frame_[2], frame_[3]);
       volume_->bShowISOPPlot = true;
     }
     if (has('B')) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "experiments/xpcollection.h"
+#include "experiments/xpcopies.h"
 #include "experiments/xperimnt.h"
 #include "kit/nrutil.h"
 #include "kit/screenbutton.h"
@@ -191,7 +192,7 @@ TEST_F(ConcPlane, MixingVolumesBalanceTheMass) {
 // plan handed to the editor.
 TEST_F(ConcPlane, DrawnDilutionSeriesWritesItsPlan) {
   CXConcPlaneIsotherm e;
-  Template(e, SPECTROSCOPY, NODATA);
+  Template(e, SPECTROSCOPY, FLUORQUENCHISOTHERM);
   e.npp1dIso = 4;
   auto& be = Backend();
   be.expectInput("# of samples", "3");
@@ -310,7 +311,7 @@ TEST_F(ConcPlane, DecadeLinesOfTheCalorimetricMap) {
 
 TEST_F(ConcPlane, CroppingBlanksAndTheRangeIgnoresBlankedPoints) {
   CXConcPlaneIsotherm e;
-  Template(e, SPECTROSCOPY, NODATA);
+  Template(e, SPECTROSCOPY, FLUORQUENCHISOTHERM);
   e.npp1dIso = 5;
   e.bIsoPCropConc = true;
   e.PPCropAMaxMgml = e.PPCropBMaxMgml = 0;  // nothing can be made
@@ -331,7 +332,7 @@ TEST_F(ConcPlane, CroppingBlanksAndTheRangeIgnoresBlankedPoints) {
 
 TEST_F(ConcPlane, ReferenceAndDifferenceButtons) {
   CXConcPlaneIsotherm e;
-  Template(e, SPECTROSCOPY, NODATA);
+  Template(e, SPECTROSCOPY, FLUORQUENCHISOTHERM);
   e.npp1dIso = 4;
   e.MakeISOPPlot(nullptr);
   ASSERT_EQ(e.nISOPButtons, 10);
@@ -374,6 +375,41 @@ TEST_F(ConcPlane, InjectionVolumeSuggestedByCellVolume) {
         suggestedSeen = ev.answer.find("(suggested " + r.suggested + ")") != std::string::npos;
     EXPECT_TRUE(suggestedSeen) << r.cell;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each map value is the model's value of a one-point experiment at that grid point's totals.
+TEST_F(ConcPlane, MapValueEqualsTheModelAtThatPoint) {
+  const bool nonInteract = bNonInteract;
+  bNonInteract = false;
+  for (auto [type, data] : {std::pair{SPECTROSCOPY, FLUORQUENCHISOTHERM}, std::pair{ISOTHERM, SWISOTHERMDATA}}) {
+    CExperiment x;
+    x.ExperimentType = type;
+    x.DataType = data;
+    x.Pathlength = 1;
+    x.xExtinctionCoeffA = 30000;
+    x.xExtinctionCoeffB = 50000;
+    CXConcPlaneIsotherm e;
+    e.AddXpTemplate(&x);
+    e.npp1dIso = 4;
+    e.MakeGrid();
+    std::vector<float> out(e.npptheoIso + 1, -7);
+    e.CalculateIsoPVec(nullptr, e.npptheoIso, e.pAiIso, e.pBiIso, out.data());
+    for (int p : {1, 6, 11, 16}) {
+      CExperiment one;
+      CopyXpParametersButNoDataNoPlots(e.pIsoTemplateXP, &one);
+      float a[2] = {0, static_cast<float>(std::pow(10.0, e.pAiIso[p]))};
+      float b[2] = {0, static_cast<float>(std::pow(10.0, e.pBiIso[p]))};
+      ASSERT_TRUE(one.CreateDummyDataStructures(1, 1, a, b, nullptr));
+      one.bIsActive = true;
+      one.RunSedimentation(nullptr);
+      EXPECT_NEAR(out[p], one.ppAFit[1][1], 1e-5f * std::fabs(one.ppAFit[1][1]) + 1e-9f) << type << " " << p;
+    }
+  }
+  bNonInteract = nonInteract;
 }
 
 }  // namespace
