@@ -79,8 +79,8 @@ double Distance(const Point& p, const Point& opt, const double* se) {
 void BM_Converge(benchmark::State& state) {
   const bool ml = state.range(0) == 1;
   const int repeats = static_cast<int>(state.range(1));
-  // The automatic solver choice takes the static grid here, whose chi-square is rough in s;
-  // range 2 = 1 takes the moving grid for every species.
+  // The automatic solver choice takes the static grid here; range 2 = 1 takes the moving grid
+  // for every species.
   const bool movingGridOnly = state.range(2) == 1;
   const bool savedAuto = bAutoSimMethod, savedMoving = bMovingGrid;
   if (movingGridOnly) bAutoSimMethod = false, bMovingGrid = true;

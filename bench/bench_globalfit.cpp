@@ -75,8 +75,8 @@ class TimedProduction : public FitProblem {
 
 void BM_GlobalFit(benchmark::State& state) {
   const bool ml = state.range(0) == 1;
-  // The automatic choice takes the static-grid solver for these s values; its adaptive time
-  // steps change in number with s, which makes chi-square rough at relative steps of 1e-5.
+  // The automatic choice takes the static-grid solver for these s values; range 2 takes the
+  // moving grid throughout, for comparison.
   const bool movingGridOnly = state.range(0) == 2;
 
   auto app = benchvel::StartProgram();

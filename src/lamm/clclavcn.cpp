@@ -148,31 +148,38 @@ static double Proposal(CLammIdeal* p, double inc, double fixed) {
 // relaxes towards equilibrium, and the steps grow again from their change.
 bool bLammPlannedSteps = true;
 
-static bool PlannedSteps(const CLammIdeal& p) {
-  return bLammPlannedSteps && !p.CLbFixedDt && p.CLSedcoeff > 0 && p.CLDiffcoeff > 0 && !p.CLbBandAnalysis &&
-         !p.CLbSynthBoundStepAnalysis && !p.CLbSpatialNonuniformInitial && !p.bSecondSignalState && !p.CLSedimentSecondComponent &&
-         !p.CLVariableRotorSpeed && !p.CLbInhomogeneousSolvent &&
-         p.CLMeniscus * std::exp(p.CLSedcoeff * 1e-13 * p.CLOmegaSquareTime(p.CLElapsedTime)) <
-             p.CLBottom;
+bool CLPlannedStepsApply(const CLammIdeal& p, double s, double D) {
+  return bLammPlannedSteps && !p.CLbFixedDt && s > 0 && D > 0 && !p.CLbBandAnalysis &&
+         !p.CLbSynthBoundStepAnalysis && !p.CLbSpatialNonuniformInitial && !p.bSecondSignalState &&
+         !p.CLSedimentSecondComponent && !p.CLVariableRotorSpeed && !p.CLbInhomogeneousSolvent &&
+         p.CLMeniscus * std::exp(s * 1e-13 * p.CLOmegaSquareTime(p.CLElapsedTime)) < p.CLBottom;
 }
 
 // The planned step at the current time: with max dc/c 1 the boundary moves 4 % of its width
 // per step (CN's phase lag then stays well below the noise of a fit), proportionally less for
 // smaller settings.
-static double PlannedStep(const CLammIdeal& p) {
+double CLPlannedStep(const CLammIdeal& p, double s, double D, double upper) {
   constexpr double kFraction = 0.04;
   const double t = p.CLElapsedTime > 0 ? p.CLElapsedTime : 0;
   const double w = RpmToRadPerSec(p.CLOmega), h = (p.CLBottom - p.CLMeniscus) / (p.CLnGridSize - 1);
-  const double ws = w * w * p.CLSedcoeff * 1e-13;
-  const double rb = p.CLMeniscus * std::exp(p.CLSedcoeff * 1e-13 * p.CLOmegaSquareTime(t));
-  double width = std::sqrt(h * h + 2 * p.CLDiffcoeff * t);
+  const double ws = w * w * s * 1e-13;
+  const double rb = p.CLMeniscus * std::exp(s * 1e-13 * p.CLOmegaSquareTime(t));
+  double width = std::sqrt(h * h + 2 * D * t);
   if (width > p.CLBottom - p.CLMeniscus) width = p.CLBottom - p.CLMeniscus;
   const double f = kFraction * p.CLUserRelativeIncrease;
-  double dt = ws > 0 ? f * width / (ws * rb) : p.CLupperlimitdt;
-  const double spread = 2.5 * f * (t + h * h / p.CLDiffcoeff);  // diffusion-dominated spreading
+  double dt = ws > 0 ? f * width / (ws * rb) : upper;
+  const double spread = 2.5 * f * (t + h * h / D);  // diffusion-dominated spreading
   if (dt > spread) dt = spread;
-  if (dt > p.CLupperlimitdt) dt = p.CLupperlimitdt;
+  if (dt > upper) dt = upper;
   return dt;
+}
+
+static bool PlannedSteps(const CLammIdeal& p) {
+  return CLPlannedStepsApply(p, p.CLSedcoeff, p.CLDiffcoeff);
+}
+
+static double PlannedStep(const CLammIdeal& p) {
+  return CLPlannedStep(p, p.CLSedcoeff, p.CLDiffcoeff, p.CLupperlimitdt);
 }
 
 double CLammIdeal::CLCCNPropagateInTime() {

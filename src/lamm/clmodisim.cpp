@@ -11,6 +11,7 @@
 #include "kit/tridiag.h"
 #include "kit/units.h"
 #include "lamm/clammid.h"
+#include "lamm/clstepplan.h"
 #include "lamm/clstepshrink.h"
 #include "lamm/cllocalbands.h"
 #include "lamm/hinderedsed.h"
@@ -777,11 +778,40 @@ void CLammIdeal::CLMDGrowStep(double dt) {
   CLdt = nd;
 }
 
+// The boundary the planned steps follow in a model with local s and D: the largest s and the
+// smallest D of its species (steps planned for the fastest, sharpest boundary suit the others).
+// False for the models whose species are not listed here (polydisperse or continuous, kinetic).
+static bool LocalBoundary(const CLammIdeal& p, double& s, double& D) {
+  if (p.bPolyNonid || p.CLbContiDistribSNonideal1DiscM || p.CLbMonoDimerKin) return false;
+  s = 0;
+  D = 0;
+  auto take = [&](double sv, double dv) {
+    if (sv > s) s = sv;
+    if (dv > 0 && (D == 0 || dv < D)) D = dv;
+  };
+  if (p.CLbNonIdealInteract) take(p.CLSedcoeff, p.CLDiffcoeff);
+  if (p.CLbSelfAssociation) {
+    take(p.CLSedCoeffMo, p.CLDiffcoeffMo);
+    if (p.CLbMonoDimer || p.CLbMonoTrimer) take(p.CLSedCoeffDi, p.CLDiffcoeffDi);
+    if (p.CLbMonoDimerTetramer || p.CLbMonoTetraOctamer) {
+      take(p.CLSedCoeffMo148, p.CLDiffcoeffMo148);
+      take(p.CLSedCoeffTe148, p.CLDiffcoeffTe148);
+      take(p.CLSedCoeffOct148, p.CLDiffcoeffOct148);
+    }
+  }
+  return s > 0 && D > 0;
+}
+
 double CLammIdeal::CLMDPropagateInTime() {
   int n = CLnGridSize;
   CLlasttrydt = 1.0;
   std::memcpy(CLOldFree + 1, CLFree + 1, n * sizeof(double));
   if (bPolyNonid) PolyKeepOld(this);
+  // Steps planned from the fastest boundary's motion, as on the ideal static grid: a smooth
+  // function of the parameters and time, where steps grown from the last change were not.
+  double sb = 0, Db = 0;
+  const bool planned = LocalBoundary(*this, sb, Db) && CLPlannedStepsApply(*this, sb, Db);
+  if (planned && CLNumberOfIterations > 0) CLdt = CLPlannedStep(*this, sb, Db, CLMDupperlimitdt);
   bool rampset = false, attimer = false;
   if (!CLBeginLocalStep(*this, attimer, rampset)) return 1.0;
   MDOneStepTest(CLdt);
@@ -826,7 +856,10 @@ double CLammIdeal::CLMDPropagateInTime() {
   if (CLDiscretizationError || CLTriDiagError) return CLincrease;
   MDOneStepCorrect();
   MDBookKeeping();
-  CLMDGrowStep(CLdt);
+  if (planned)
+    CLdt = CLPlannedStep(*this, sb, Db, CLMDupperlimitdt);
+  else
+    CLMDGrowStep(CLdt);
   if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
   SimLimitdt(false, &rampset);
   return CLincrease;

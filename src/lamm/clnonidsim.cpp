@@ -7,6 +7,7 @@
 #include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammnonid.h"
+#include "lamm/clstepplan.h"
 #include "lamm/clstepshrink.h"
 #include "lamm/hinderedsed.h"
 
@@ -159,6 +160,12 @@ double CLammNonIdeal::CLNonIdPropagateInTime() {
   CLlasttrydt = 1.0;
   int from = CLiActiveLOWLIM < 4 ? 1 : CLiActiveLOWLIM - 2;
   for (int i = from; i <= CLiActiveUPLIM; i++) CLOldFree[i] = CLFree[i];
+  // Steps planned from the motion of a boundary of s and D at infinite dilution, as for the
+  // ideal species (the local coefficients change the boundary's speed by the factors the
+  // relative-change control answers for).
+  const bool planned = CLPlannedStepsApply(*this, CLSedcoeff, CLDiffcoeff);
+  if (planned && CLNumberOfIterations > 0)
+    CLdt = CLPlannedStep(*this, CLSedcoeff, CLDiffcoeff, CLupperlimitdt);
   bool rampset = false, attimer = false;
   if (!CLBeginLocalStep(*this, attimer, rampset)) return 1.0;
   auto step = [&]() -> bool {
@@ -228,10 +235,14 @@ double CLammNonIdeal::CLNonIdPropagateInTime() {
   if (o == CLShortenOutcome::Failed) return 0;
   if (CLDiscretizationError || CLTriDiagError) return CLincrease;
   NonIdBookKeeping();
-  double upper = CLMDupperlimitdt;
-  CLMDupperlimitdt = CLupperlimitdt;
-  CLMDGrowStep(CLdt);
-  CLMDupperlimitdt = upper;
+  if (planned) {
+    CLdt = CLPlannedStep(*this, CLSedcoeff, CLDiffcoeff, CLupperlimitdt);
+  } else {
+    double upper = CLMDupperlimitdt;
+    CLMDupperlimitdt = CLupperlimitdt;
+    CLMDGrowStep(CLdt);
+    CLMDupperlimitdt = upper;
+  }
   if (CLtimeron && CLElapsedTime + CLdt > CLtimert) CLdt = CLtimert - CLElapsedTime;
   SimLimitdt(false, &rampset);
   return CLincrease;

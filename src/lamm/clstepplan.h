@@ -4,3 +4,12 @@
 #pragma once
 
 extern bool bLammPlannedSteps;
+
+class CLammIdeal;
+
+// Whether the planned steps apply to a run whose fastest boundary moves with s (S) and spreads
+// with D (cm²/s): the switch on, steps not fixed, a sedimenting, diffusing species starting
+// uniform, and that boundary still inside the cell.
+bool CLPlannedStepsApply(const CLammIdeal& p, double s, double D);
+// The planned step at p's present time for a boundary of s and D, at most `upper` seconds.
+double CLPlannedStep(const CLammIdeal& p, double s, double D, double upper);

@@ -208,10 +208,9 @@ TEST(LammDormantLocalModels, ModelsWithoutDependenceSolveLikeTheIdealSpecies) {
     CLammIdeal& p = Fixed(S).Load(1.0);
     c.set(p);
     ASSERT_EQ(p.CLRunSedimentation(), 0);
-    // the ideal species plans its steps from the boundary's motion, the local models grow
-    // theirs from the change: the two time errors differ by up to 7e-4 here, a model with s
-    // 1 % off by ten times that
-    EXPECT_LT(MaxDiff(S, c.dimerlike ? dimer : ideal), 1e-3 * plateau);
+    // both plan their steps from the boundary's motion (the oligomer models from their
+    // fastest species): the time errors agree to 1e-4, a model with s 1 % off differs by 7e-3
+    EXPECT_LT(MaxDiff(S, c.dimerlike ? dimer : ideal), 1e-4 * plateau);
     // something moved: the meniscus is cleared by the last scan
     EXPECT_LT(S.At(3, 6.02), 0.05);
   }

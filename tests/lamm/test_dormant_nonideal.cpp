@@ -196,7 +196,9 @@ TEST(LammDormantNonIdeal, ZeroOrUniformTotalConcentrationSolvesLikeAnIdealSpecie
     else
       p.CLLoadNonidealCofsConsolidatedMovie(2, kGrid, k.source == 0 ? z : u, ftimes);
     ASSERT_EQ(p.CLRunSedimentation(), 0);
-    EXPECT_LT(MaxDiff(S, *k.expect), 2e-3);
+    // both plan their steps from the boundary's motion (the non-ideal object for s and D at
+    // infinite dilution): the same steps without non-ideality, 3e-5 apart with the reduction
+    EXPECT_LT(MaxDiff(S, *k.expect), 1e-4);
     EXPECT_LT(S.At(3, 6.02), 0.05);  // it sedimented
   }
 }
