@@ -227,7 +227,8 @@ TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationOnWorkerThreads) 
 }
 
 // The same with the earlier reacting solver (the switch of the Lamm settings cleared in both
-// sessions): the calling-thread path.
+// sessions): the calling-thread path. Last run: log K 5.982 (0.0046), s 6.512 S, the minimum of
+// the reacting solver above within 0.005 in log K.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithTheEarlierSolver) {
   setup_ = "dialog 880 342=0 press 1\nmessagebox No match \"save new parameters as startup default\"\ncommand 711\n";
   fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
@@ -239,7 +240,9 @@ TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithTheEarlierSol
   CheckRecovered(report);
 }
 
-// Slow kinetics (off-rate 1e-3/s): the constant and the off-rate.
+// Slow kinetics (off-rate 1e-3/s): the constant and the off-rate. Last run (3 s): log K 5.999
+// (0.0030) comes back; log koff ends at -3.096 with a reported error of 0.0015 at a reduced
+// chi-square of 0.98, an error far smaller than the fit's flat valley suggests.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithSlowKinetics) {
   fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
              {"HetkoffEdit", "HetkoffCh", -3.0f, -2.4f, "logHetkoff", &logHetkoff}};
