@@ -21,6 +21,7 @@
 #include "evaluation/svkinetix.h"
 #include "experiments/xpcollection.h"
 #include "kinetics/sedkinetix.h"
+#include "legacysolvers/modievol.h"
 #include "legacysolvers/sedreact.h"
 #include "legacysolvers/simalloc.h"
 #include "parameters/lammsettings.h"
@@ -306,6 +307,51 @@ void BM_ThreadedReactingRun(benchmark::State& state) {
 BENCHMARK(BM_ThreadedReactingRun)
     ->Args({4, 1})->Args({4, 2})->Args({4, 4})->Args({8, 1})->Args({8, 8})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rapid monomer-dimer velocity experiment (40 scans × 400 points, koff 1/s: the global-array
+// solver), loaded as the self-association run sees it.
+std::unique_ptr<CExperiment> MonoDimerVelocity() {
+  bNonInteract = false;
+  bMonoDimer = true;
+  logKaMoDi = 5, SedCoeffMo = 6, SedCoeffDi = 10, logHetkoff = 0;
+  bSedEqMassConservation = true;
+  bAutoVaryConc = false;
+  bRampOmega = false;
+  auto x = Load(SEDVELOCITY, 40, 400, 6.0f, 0.0028f, {50000}, 400, 100);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = x->blocalAutoVaryBaseline = false;
+  x->Pathlength = 1.2f, x->xConcentrationFactor = 1;
+  x->xExtinctionCoeffA = 5e4f;
+  x->pLocalConcentrations[1] = 6e-6f;
+  return x;
+}
+
+// The whole evaluation of the monomer-dimer experiment (frame, coefficients, rapid run,
+// algebraic step)...
+void BM_MonoDimerVelocityEvaluation(benchmark::State& state) {
+  auto x = MonoDimerVelocity();
+  for (auto _ : state) {
+    x->RunSedimentation(nullptr);
+    benchmark::DoNotOptimize(x->ppAFit[20][200]);
+  }
+  bMonoDimer = false;
+}
+BENCHMARK(BM_MonoDimerVelocityEvaluation)->Unit(benchmark::kMillisecond);
+
+// ... against the bare global-array run with the coefficients and grid the evaluation left.
+void BM_MonoDimerBareMoDiEvolution(benchmark::State& state) {
+  auto x = MonoDimerVelocity();
+  x->RunSedimentation(nullptr);  // coefficients, solver method and grid, once
+  for (auto _ : state) {
+    for (int i = 1; i <= nGridSize; ++i) Free[i] = pfConcentration[1];
+    StartGlobalArrayRun(x.get(), nullptr);
+    if (bMovingGrid) MHMoDiEvolution();
+    else MoDiEvolution();
+    EndGlobalArrayRun();
+    benchmark::DoNotOptimize(x->ppAFit[20][200]);
+  }
+  bMonoDimer = false;
+}
+BENCHMARK(BM_MonoDimerBareMoDiEvolution)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -176,14 +176,7 @@ class HeteroEquilibriumWholeProgram : public WholeProgramTest {
          "command 215\ncommand 541\nsave " + Q(dir_ + "fitted.par") +
          " match \"global parameter filename\"\ncommand 717\n";
     EXPECT_EQ(Run(s), 0) << err_;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
-      if (e.path().string().find("CovarianceMatrix_Results") != std::string::npos) {
-        std::ifstream in(e.path());
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-      }
-    return "";
+    return CovarianceReportText();
   }
 };
 

@@ -2,6 +2,8 @@
 // preferences, the main window registered for script mode, and the script's transcript kept.
 #pragma once
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -33,6 +35,18 @@ class WholeProgramTest : public ShellTest {
     out_ = out.str();
     err_ = err.str() + "\n" + out_;
     return rc;
+  }
+  // The text of the covariance report the last fit's error analysis wrote below the program
+  // folder, empty when there is none.
+  std::string CovarianceReportText() const {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+      if (e.path().string().find("CovarianceMatrix_Results") != std::string::npos) {
+        std::ifstream in(e.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+      }
+    return "";
   }
   std::string out_, err_;
 };

@@ -1,0 +1,272 @@
+// Whole program runs, headless, of a velocity analysis of interacting systems as a new user tries
+// it: the generator writes template scans, the model at known values is run on them and the
+// fits are saved with noise at three loadings; a second session loads the saved scans as new
+// experiments (meniscus and bottom of the cell entered as they were), starts the fitted
+// parameters 20 % off and fits them back with Global Fit, then the covariance report gives
+// their errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafiles/xladat.h"
+#include "evaluation/svkinetix.h"
+#include "fitting/velocityfit_fixture.h"
+#include "parameters/globalparams.h"
+#include "parameters/lammsettings.h"
+#include "parameters/ormodels.h"
+#include "parameters/store_snapshot.h"
+#include "resources/globaltemplates.h"
+#include "shell/program_fixture.h"
+
+namespace {
+
+constexpr float kMeniscus = 6.2f, kBottom = 7.2f;
+
+// The reader of the covariance report's "label: value (error)" rows.
+struct CovarianceReport : VelocityFitTest {
+  using VelocityFitTest::ReportedErrors;
+};
+
+// One fitted parameter: its dialog edit and fit switch, the true value, the start, the label of
+// its row in the covariance report and the global that holds it.
+struct Fitted {
+  const char* edit;
+  const char* box;
+  float truth, start;
+  const char* label;
+  float* value;
+};
+
+unsigned int Seed41() { return 41u; }
+
+class ReactingVelocityWholeProgram : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    Optimizer(3);
+    keepNew_ = bNewSedReactSimulation;
+  }
+  void TearDown() override {
+    WholeProgramTest::TearDown();
+    bNewSedReactSimulation = keepNew_;
+  }
+  StoreSnapshot store_;
+  bool keepNew_ = true;
+
+  // The model: its selection command, its dialog, the loadings (µM) of the three cells, the
+  // parameters set to the truth (and held) in both sessions, and the fitted ones.
+  std::string select_ = "command 267\n";
+  std::string dialog_ = "\"A + B\"";
+  std::vector<std::vector<float>> loadings_ = {{3, 6}, {6, 6}, {10, 5}};
+  std::vector<std::pair<const char*, std::string>> held_;  // control, typed value
+  std::vector<Fitted> fitted_;
+  std::string noise_ = "0.005";  // the noise added to the saved fits
+  // Script lines run before the model in both sessions (a solver setting).
+  std::string setup_;
+
+  // The optimizer of the preferences: 1 simplex, 3 Marquardt-Levenberg.
+  void Optimizer(int which) {
+    Write("talvornparams.ini", "1\n0\n0\n" + std::to_string(which) + "\n0\n0\n0\n50\n10\n1\n499\n");
+  }
+  static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
+  static std::string Q(const std::string& path) { return "\"" + path + "\""; }
+  static std::string F(float v) { return std::to_string(v); }
+
+  // Two raw scans to start from: the generator replaces them by its own grid and times.
+  std::string WriteRawScans() {
+    const int n = 30;
+    std::vector<float> r(n + 1), a(n + 1);
+    for (int i = 1; i <= n; ++i) r[i] = 6.25f + 0.03f * i, a[i] = 0.5f;
+    std::string names;
+    for (int k = 1; k <= 2; ++k) {
+      const std::string path = dir_ + "raw" + std::to_string(k) + ".RA1";
+      std::ofstream(path) << FormatVUZFile("[T OK]velocity", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f,
+                                           50000, 600 * k, 1.6e10f * k, 280, false, 1);
+      names += " " + Q(path);
+    }
+    return names;
+  }
+
+  // Opens the scans `names` as a new velocity experiment, saved as `xp`; an active hetero model
+  // asks the loadings.
+  std::string LoadExperiment(const std::string& names, int k, const std::string& xp,
+                             const std::string& dialogFields, const std::string& loadings = "") const {
+    const std::string vbar = k == 1 ? "input 0.73 match \"global vbar\"\n" : "";
+    return "open" + names + "\ninput 1 match \"LOAD FILES\"\ndialog 399" + dialogFields + " press 1\n" +
+           loadings + vbar + "save " + Q(xp) + "\ncommand 200\n";
+  }
+
+  // The model's parameters: the held ones at the truth, the fitted ones at the truth (held) or
+  // at their start (fitted).
+  std::string Params(bool truth) const {
+    std::string s = select_ + "dialog " + dialog_;
+    for (const auto& [control, v] : held_) s += " " + Id(control) + "=" + v;
+    for (const Fitted& p : fitted_)
+      s += " " + Id(p.edit) + "=" + F(truth ? p.truth : p.start) + " " + Id(p.box) + "=" + (truth ? "0" : "1");
+    return s + " press 1\ncommand 212\n";
+  }
+  // The answers for experiment k's loadings, with the link questions when `links`.
+  std::string LoadingAnswers(int k, bool links) const {
+    const std::string x = std::to_string(k);
+    const std::vector<float>& c = loadings_[k - 1];
+    if (c.size() == 1)
+      return (links ? "input " + x + " match \"concs of exp #" + x + "\"\n" : std::string()) + "input " +
+             F(c[0]) + " match \"total ca loaded\"\n";
+    std::string s;
+    for (int i = 0; i < 2; ++i) {
+      const std::string letter = i == 0 ? "A" : "B", suffix = i == 0 ? "a" : "b";
+      if (links) s += "input " + x + " match \"conc " + letter + " of exp #" + x + "\"\n";
+      s += "input " + F(c[i]) + " match \"total c" + suffix + " loaded\"\n";
+    }
+    return s;
+  }
+  // The loadings of the three experiments (command 515).
+  std::string Loadings() const {
+    std::string s = "messagebox No match \"show buttons instead\"\nmessagebox No match \"save in preferences\"\n";
+    for (int k = 1; k <= 3; ++k)
+      s += "input " + std::to_string(k) + " match \"Experiment #\"\n" + LoadingAnswers(k, true);
+    return s + "command 515\n";
+  }
+
+  // First session: templates from the generator, the model at the true values, the fits saved
+  // with noise 0.005.
+  void WriteData() {
+    const std::string raw = WriteRawScans();
+    std::filesystem::create_directories(dir_ + "gen");
+    std::string s = "autoack on\n" + setup_;
+    for (int k = 1; k <= 3; ++k) {
+      s += LoadExperiment(raw, k, dir_ + "raw" + std::to_string(k) + ".xp", "");
+      std::filesystem::create_directories(dir_ + "fit" + std::to_string(k));
+    }
+    s += "messagebox Yes match \"switch model?\"\ndialog \"Discrete Distribution\"\n";
+    for (int k = 1; k <= 3; ++k)
+      s += "messagebox Yes match \"generate AUC velocity data (set #" + std::to_string(k) +
+           ")\"\ninput 1 match \"total concentration\"\ninput 0.01002 match \"buffer viscosity\"\n"
+           "input 0.99823 match \"buffer density\"\ninput 20 match \"temperature\"\n"
+           "input 50000 match \"rotor speed\"\ninput " + F(kMeniscus) + " match \"meniscus\"\ninput " +
+           F(kBottom) + " match \"bottom\"\ninput 0 match \"std of noise\"\n"
+           "input 0.01 match \"density of points\"\ninput 900 match \"time interval\"\n"
+           "input 6 match \"number of simulated scans\"\nmessagebox No match \"rotor acceleration\"\n"
+           "save " + Q(dir_ + "gen/v" + std::to_string(k) + ".dat") + " match \"save generated velocity\"\n";
+    s += "command 214\n" + Params(true) + Loadings() + "command 213\n";
+    for (int k = 1; k <= 3; ++k)
+      s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave " +
+           Q(dir_ + "fit" + std::to_string(k) + "/f.dat") + " match \"save fit in\"\n" +
+           "input " + noise_ + " match \"add noise?\"\n";
+    s += "command 203\n";
+    SetSeedSource(Seed41);
+    ResetRandomGenerators();
+    ASSERT_EQ(Run(s), 0) << err_;
+  }
+
+  // The saved scans of experiment k, in order.
+  std::string SavedScans(int k) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ + "fit" + std::to_string(k)))
+      names.push_back(e.path().string());
+    std::sort(names.begin(), names.end());
+    std::string s;
+    for (const std::string& n : names) s += " " + Q(n);
+    return s;
+  }
+
+  // Second session: the saved scans as new experiments, start values 20 % off, Global Fit, the
+  // covariance report and the parameters saved. Returns the report text.
+  std::string FitSavedData() {
+    RemoveAllData();
+    // The program starts with the model of the last session and offers its parameters.
+    std::string s = "autoack on\nmessagebox Yes match \" model?\"\n" + setup_;
+    // With the hetero model active, each load asks the experiment's loadings; the
+    // self-association model takes them afterwards.
+    const bool self = loadings_[0].size() == 1;
+    for (int k = 1; k <= 3; ++k)
+      s += LoadExperiment(SavedScans(k), k, dir_ + "fit" + std::to_string(k) + ".xp",
+                          " 469=" + F(kMeniscus) + " 470=" + F(kBottom) + " 471=0.005",
+                          self ? "" : LoadingAnswers(k, k > 1));
+    if (self) s += Loadings();
+    s += Params(false) + "command 215\ncommand 215\ncommand 541\nsave " + Q(dir_ + "fitted.par") +
+         " match \"global parameter filename\"\ncommand 717\n";
+    EXPECT_EQ(Run(s), 0) << err_;
+    return CovarianceReportText();
+  }
+
+  // Every fitted parameter lies within three reported errors of its true value.
+  void CheckRecovered(const std::string& report) const {
+    const auto err = CovarianceReport::ReportedErrors(report);
+    for (const Fitted& p : fitted_) {
+      const auto e = err.find(p.label);
+      ASSERT_NE(e, err.end()) << p.label << " not reported\n" << report << "\n" << out_;
+      ASSERT_GT(e->second, 0) << p.label << "\n" << report;
+      EXPECT_NEAR(*p.value, p.truth, 3 * e->second) << p.label << "\n" << report;
+    }
+  }
+};
+
+// Each fit takes from half a minute to a few minutes (a hundred or more Global Runs of three
+// experiments): they are run by hand with
+//   test_evaluation --gtest_also_run_disabled_tests --gtest_filter='ReactingVelocityWholeProgram.*'
+
+// A + B <-> AB with the default off-rate 0.1/s, fitted on worker threads (Marquardt-Levenberg):
+// the constant and the sedimentation coefficient of the complex. Last run: log K 5.987 (0.0035),
+// s 6.509 (0.0029) S, a second fit does not move; from scans without noise both come back within
+// their errors.
+TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationOnWorkerThreads) {
+  fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
+             {"sHetABEdit", "sHetABCh", 6.5f, 7.8f, "sAB", &SHetAB}};
+  WriteData();
+  if (HasFatalFailure()) return;
+  const std::string report = FitSavedData();
+  EXPECT_TRUE(CanRunMultiThreadSVKinetix());
+  CheckRecovered(report);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "fitted.par"));
+}
+
+// The same with the earlier reacting solver (the switch of the Lamm settings cleared in both
+// sessions): the calling-thread path. Last run: log K 5.982 (0.0046), s 6.512 S, the minimum of
+// the reacting solver above within 0.005 in log K.
+TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithTheEarlierSolver) {
+  setup_ = "dialog 880 342=0 press 1\nmessagebox No match \"save new parameters as startup default\"\ncommand 711\n";
+  fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
+             {"sHetABEdit", "sHetABCh", 6.5f, 7.8f, "sAB", &SHetAB}};
+  WriteData();
+  if (HasFatalFailure()) return;
+  const std::string report = FitSavedData();
+  EXPECT_FALSE(bNewSedReactSimulation);
+  CheckRecovered(report);
+}
+
+// Slow kinetics (off-rate 1e-3/s): the constant and the off-rate. Last run (3 s): log K 5.999
+// (0.0030) comes back; log koff ends at -3.096 with a reported error of 0.0015 at a reduced
+// chi-square of 0.98, an error far smaller than the fit's flat valley suggests.
+TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithSlowKinetics) {
+  fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
+             {"HetkoffEdit", "HetkoffCh", -3.0f, -2.4f, "logHetkoff", &logHetkoff}};
+  WriteData();
+  if (HasFatalFailure()) return;
+  CheckRecovered(FitSavedData());
+}
+
+// Monomer-dimer with an off-rate of 1/s: the rapid path of the global-array solvers, by the
+// simplex (about 30 s). Marquardt-Levenberg from the same start stops at log K 4.63, s2 11.5 S
+// with residuals two to six times the noise, twice in a row.
+TEST_F(ReactingVelocityWholeProgram, DISABLED_MonomerDimerRapid) {
+  select_ = "command 197\n";
+  dialog_ = "321";
+  loadings_ = {{2}, {6}, {15}};
+  held_ = {{"HetkoffEdit", "0"}, {"s3Edit", "6"}, {"s1Ch", "0"}};
+  fitted_ = {{"s4Edit", "s4Ch", 5.0f, 6.0f, "log10(Ka12)", &logKaMoDi},
+             {"d3Edit", "c2Ch", 10.0f, 12.0f, "s2", &SedCoeffDi}};
+  Optimizer(1);
+  WriteData();
+  if (HasFatalFailure()) return;
+  const std::string report = FitSavedData();
+  EXPECT_FALSE(CanRunMultiThreadSVKinetix());
+  CheckRecovered(report);
+}
+
+}  // namespace
