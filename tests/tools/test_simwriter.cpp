@@ -380,6 +380,59 @@ TEST_F(SimWriter, EquilibriumScansAtTheComputedSpeedsReadBack) {
   }
 }
 
+TEST_F(SimWriter, AfterTheFactPreparationFromALoadedExperiment) {
+  bWithGraphicConcFinish = false;
+  hb().expectSaveFile("generate ITC data", Suggested("SimITC"));
+  hb().expectDialog("893", {{471, "0"}});
+  hb().expectInput("injections volumes (equal):", "10");
+  W().CmGenerateITCxp();
+  CExperiment* first = FirstLoaded();
+  ASSERT_NE(first, nullptr);
+  // The loaded ITC experiment as the template of a new generation: its parameters, the path
+  // beside it in the same simulation configuration.
+  const std::string second = Suggested("SimITC", 1, 2);
+  hb().expectSaveFile("generate experiment", second);
+  AfterthoughtPrepareSimulation(&W(), first);
+  CExperiment* t = pSIMParameterTemplateXP;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ExperimentType, ITC);
+  EXPECT_EQ(t->ExperimentalNoise, 0.0);
+  EXPECT_EQ(std::string(SimSavePath), second);
+  // The explorer's plan: 20 µM in the cell, 300 µM in the syringe, 15 injections of 8 µl.
+  SimITCtype = 1;
+  SimITCcellconc = 20e-6f;
+  SimITCsyringconc = 300e-6f;
+  SimITCInjVols = 8.0f;
+  HandBack(std::vector<float>(15, 0.0f), std::vector<float>(15, 0.0f));
+  FinishSimulation(&W());
+  ASSERT_EQ(Loaded(), 2);
+  CExperiment* made = nullptr;
+  for (int i = 1; i <= iMaxExp; ++i)
+    if (ppAllExperiments[i] && std::string(ppAllExperiments[i]->ExperimentFileName) == second)
+      made = ppAllExperiments[i];
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->NDAT[1], 15);
+  EXPECT_NEAR(made->ITCsyringconc, 300.0f, 1e-3);
+  EXPECT_NEAR(made->ITCInicellconc, 20.0f, 1e-4);
+  EXPECT_FLOAT_EQ(made->ITCinjvol[3], 8.0f);
+  Titration tt;
+  tt.n = 15;
+  tt.c0 = 20;
+  tt.S = 300;
+  tt.v = 8;
+  tt.unmixedNeck = made->bITCUnmixedNeck;
+  const std::vector<double> q = SingleSiteHeats(tt, 6.0, -10.0);
+  for (int j = 1; j <= 15; ++j) EXPECT_NEAR(made->ppAData[1][j], q[j - 1], 1e-4 * std::fabs(q[0])) << j;
+
+  // A surface-binding experiment asks no path: the preparation is abandoned, nothing written.
+  CExperiment sb;
+  sb.ExperimentType = SURFBIND;
+  sb.DataType = SURFTITRATION;
+  AfterthoughtPrepareSimulation(&W(), &sb);
+  EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
+  EXPECT_EQ(Loaded(), 2);
+}
+
 TEST_F(SimWriter, UnwritableFolderLoadsNothingAndKeepsTheConfiguration) {
   bWithGraphicConcFinish = false;
   // The experiment path lies under a file: its data folder cannot be made.
