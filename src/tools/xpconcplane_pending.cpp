@@ -2,6 +2,9 @@
 // remembers its experiment and frame, shows nothing and reacts to no event.
 #include "tools/xpconcplane.h"
 
+#include "experiments/xpshell.h"
+#include "platform/ui/ui.h"
+
 CXConcPlaneIsotherm::CXConcPlaneIsotherm() = default;
 CXConcPlaneIsotherm::~CXConcPlaneIsotherm() = default;
 void CXConcPlaneIsotherm::SetupFromXPandShowExpData(ZEZIWindow*, int xpnb) {
@@ -32,8 +35,10 @@ void CXConcPlaneIsotherm::DeleteIsoPPlot(bool) { bShowISOPPlot = false; }
 // Not available until the explorer is built: no map, no template, no signals.
 bool bAllConcPlanesOn = false;
 int ConcPlaneSimulateXPNumber = 0;
-bool CXConcPlaneIsotherm::SetupXConcPlaneIsothermGivenData(ZEZIWindow*, CExperiment*, bool) {
-  return true;
+bool CXConcPlaneIsotherm::SetupXConcPlaneIsothermGivenData(ZEZIWindow* w, CExperiment*, bool) {
+  XPMessageBox(w, "the concentration-plane explorer is not available yet in this version",
+               "NOT AVAILABLE", plat::MB_OK);
+  return false;
 }
 void CXConcPlaneIsotherm::AddXpTemplate(CExperiment*) {}
 int CXConcPlaneIsotherm::SpeciesRelativeSignals(CExperiment*, int, float*, float*, bool) { return 0; }

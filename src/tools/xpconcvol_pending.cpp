@@ -3,6 +3,9 @@
 #include "kit/screenbutton.h"
 #include "tools/xpconcvol.h"
 
+#include "experiments/xpshell.h"
+#include "platform/ui/ui.h"
+
 CXConcVolumeIsotherm::CXConcVolumeIsotherm() = default;
 CXConcVolumeIsotherm::~CXConcVolumeIsotherm() = default;
 void CXConcVolumeIsotherm::SelectionButtonsAction(int, ZEZIWindow*) {}
@@ -16,6 +19,8 @@ void CXConcVolumeIsotherm::SliderActionMove(ZEZIWindow*, float) {}
 void CXConcVolumeIsotherm::SliderAction(ZEZIWindow*, float) {}
 void CXConcVolumeIsotherm::SliderActionStopMoving() {}
 void CXConcVolumeIsotherm::DeleteIsoPPlot3d(bool) { bShowISOPPlot = false; }
-int CXConcVolumeIsotherm::SetupXConcVolumeIsothermGivenData(ZEZIWindow*, CExperiment*, bool) {
-  return 1;
+int CXConcVolumeIsotherm::SetupXConcVolumeIsothermGivenData(ZEZIWindow* w, CExperiment*, bool) {
+  XPMessageBox(w, "the concentration-volume explorer is not available yet in this version",
+               "NOT AVAILABLE", plat::MB_OK);
+  return 0;
 }

@@ -363,12 +363,19 @@ void GenerateCommand(ZEZIWindow* pWind, GeneratorKind kind) {
   if (bWithGraphicConcFinish && (TwoComp() || ThreeComp())) {
     AllocateHolders();
     if (kind == GeneratorKind::ITC) SetSimITCConditionsFromTemplate(pSIMParameterTemplateXP);
-    if (TwoComp())
-      SetupGraphic2compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints, ppSIMcavecs,
-                                     ppSIMcbvecs, ppSIMccvecs);
-    else
-      SetupGraphic3compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints, ppSIMcavecs,
-                                     ppSIMcbvecs, ppSIMccvecs);
+    const int shown =
+        TwoComp() ? SetupGraphic2compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints,
+                                                   ppSIMcavecs, ppSIMcbvecs, ppSIMccvecs)
+                  : SetupGraphic3compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints,
+                                                   ppSIMcavecs, ppSIMcbvecs, ppSIMccvecs);
+    // An explorer that could not be shown cannot hand anything back: the generation ends.
+    if (!shown) {
+      ConcPlaneSimulateXPNumber = 0;
+      if (TwoComp())
+        CXConcPlaneIsothermFollowUp(pWind, false);
+      else
+        CXConcVolumeIsothermFollowUp(pWind, false);
+    }
     return;
   }
   GetSimulationConcentrations(pWind);

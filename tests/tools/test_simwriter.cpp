@@ -106,10 +106,7 @@ TEST_F(SimWriter, SpectroscopyHandedBackByTheExplorerFitsBack) {
   hb().expectDialog("A + B <--> AB", {});
   hb().expectSaveFile("generate spectroscopy isotherm data", xp);
   hb().expectDialog("", {{471, "0"}});
-  W().CmGenerateSpectroscopyIsoxp();
-  ASSERT_NE(pSIMParameterTemplateXP, nullptr);
-  ASSERT_NE(pMainConcPlaneIsotherm, nullptr);
-  ASSERT_TRUE(pMainConcPlaneIsotherm->bISOPWaitingForReturn);
+  PrepareAndArm(GetSpectroscopyIsoxpSimulationPrepared);
   EXPECT_FLOAT_EQ(pSIMParameterTemplateXP->xExtinctionCoeffA, 1e6f);  // the first slot's signal
   // A titration of B into 1 µM A, 0.05 .. 20 µM, handed back as the explorer does.
   std::vector<float> a, b;
@@ -282,7 +279,7 @@ TEST_F(SimWriter, SurfaceCompetitionKeepsItsCalibrationAndReadsBack) {
   hb().expectSaveFile("generate surface competition isotherm data", xp);
   hb().expectInput("surface binding species", "2");
   hb().expectSaveFile("generate surface competition isotherm data", cal);
-  W().CmGenerateSurfCompIsoxp();
+  PrepareAndArm(GetSurfCompIsoxpSimulationPrepared);
   CExperiment* t = pSIMParameterTemplateXP;
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->SurfCompBindFreeB);
@@ -320,7 +317,7 @@ TEST_F(SimWriter, AnisotropyHandedBackReadsBack) {
   hb().expectDialog("A + B <--> AB", {});
   hb().expectSaveFile("generate anisotropy isotherm data", xp);
   hb().expectDialog("", {});
-  W().CmGenerateAnisoIsoxp();
+  PrepareAndArm(GetAnisoIsoxpSimulationPrepared);
   ASSERT_NE(pSIMParameterTemplateXP, nullptr);
   EXPECT_TRUE(pSIMParameterTemplateXP->bAnisotropyIsothermAveraging);
   std::vector<float> a, b;
@@ -431,6 +428,42 @@ TEST_F(SimWriter, AfterTheFactPreparationFromALoadedExperiment) {
   AfterthoughtPrepareSimulation(&W(), &sb);
   EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
   EXPECT_EQ(Loaded(), 2);
+}
+
+TEST_F(SimWriter, SedimentationIsothermCarriesItsLimitsAndReadsBack) {
+  SetRandomSeed(3);
+  const std::string xp = Suggested("SimSViso");
+  hb().expectDialog("A + B <--> AB", {});
+  hb().expectSaveFile("generate SV isotherm data", xp);
+  hb().expectDialog("", {});
+  PrepareAndArm(GetSVIsothermSimulationPrepared);
+  ASSERT_NE(pSIMParameterTemplateXP, nullptr);
+  EXPECT_EQ(pSIMParameterTemplateXP->DataType, SWISOTHERMDATA);
+  EXPECT_EQ(Boxes("please set noise, isotherm type"), 1);
+  std::vector<float> a, b;
+  Titration12(a, b);
+  HandBack(a, b);
+  ConcPlaneSimulateXPNumber = 0;
+  CXConcPlaneIsothermFollowUp(&W(), true);
+  ClearRandomSeed();
+  CExperiment* x = Generated(xp);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->ExperimentType, ISOTHERM);
+  EXPECT_FLOAT_EQ(x->VBAR, 0.73f);
+  EXPECT_FLOAT_EQ(x->fBufferDensity, 1.005f);
+  const fs::path file = FindFile(xp, ".isotherm");
+  ASSERT_FALSE(file.empty());
+  IsothermFileData d;
+  ASSERT_TRUE(LoadIsothermFile(file.string().c_str(), d, IsoGridSettings{}));
+  ASSERT_EQ(d.n, 12);
+  ASSERT_EQ(d.ConfidenceLimitUp.size(), 13u);
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_NEAR(d.ConfidenceLimitUp[i] - d.Signal[i], 0.05f, 1e-5f);
+    EXPECT_NEAR(d.Signal[i] - d.ConfidenceLimitDown[i], 0.05f, 1e-5f);
+    EXPECT_NEAR(x->ppAData[1][i], d.Signal[i], 1e-5f);
+  }
+  // Weight-average sedimentation coefficients: positive at every point.
+  for (int i = 1; i <= 12; ++i) EXPECT_GT(d.Signal[i], 0.0f);
 }
 
 TEST_F(SimWriter, UnwritableFolderLoadsNothingAndKeepsTheConfiguration) {
