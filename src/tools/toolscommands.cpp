@@ -3,6 +3,7 @@
 #include "tools/ebelplot.h"
 #include "tools/pipetting.h"
 #include "tools/pppredict.h"
+#include "tools/xpconcplane.h"
 #include "tools/xpgenerate.h"
 
 void ZEZIWindow::CmPPPredictS() { PPPredictCommand(this); }
@@ -18,3 +19,6 @@ void ZEZIWindow::CmGenerateAnisoIsoxp() { GenerateCommand(this, GeneratorKind::A
 void ZEZIWindow::CmGenerateSpectroscopyIsoxp() { GenerateCommand(this, GeneratorKind::Spectroscopy); }
 void ZEZIWindow::CmGenerateSurfBindIsoxp() { GenerateCommand(this, GeneratorKind::SurfBind); }
 void ZEZIWindow::CmGenerateSurfCompIsoxp() { GenerateCommand(this, GeneratorKind::SurfComp); }
+
+// The concentration-space explorers.
+void ZEZIWindow::CmDisplaySurfCompIsoxp() { DisplaySurfCompIsoxpCommand(this); }
