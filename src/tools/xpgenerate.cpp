@@ -312,7 +312,7 @@ void FinishScanTemplate(CExperiment* t, float rightLimit) {
 
 bool MakeEquilibriumScans(CExperiment* t, int nscans, float m, float b, const float* speeds,
                           const float* temperatures) {
-  const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0 + 1e-4)) + 1;
+  const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0 + 1e-3)) + 1;
   t->Meniscus = m;
   t->Bottom = b;
   if (nscans < 1 || npoints < 2 || !t->CreateDummyDataStructures(nscans, npoints, nullptr, nullptr, nullptr))
@@ -363,12 +363,19 @@ void GenerateCommand(ZEZIWindow* pWind, GeneratorKind kind) {
   if (bWithGraphicConcFinish && (TwoComp() || ThreeComp())) {
     AllocateHolders();
     if (kind == GeneratorKind::ITC) SetSimITCConditionsFromTemplate(pSIMParameterTemplateXP);
-    if (TwoComp())
-      SetupGraphic2compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints, ppSIMcavecs,
-                                     ppSIMcbvecs, ppSIMccvecs);
-    else
-      SetupGraphic3compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints, ppSIMcavecs,
-                                     ppSIMcbvecs, ppSIMccvecs);
+    const int shown =
+        TwoComp() ? SetupGraphic2compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints,
+                                                   ppSIMcavecs, ppSIMcbvecs, ppSIMccvecs)
+                  : SetupGraphic3compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints,
+                                                   ppSIMcavecs, ppSIMcbvecs, ppSIMccvecs);
+    // An explorer that could not be shown cannot hand anything back: the generation ends.
+    if (!shown) {
+      ConcPlaneSimulateXPNumber = 0;
+      if (TwoComp())
+        CXConcPlaneIsothermFollowUp(pWind, false);
+      else
+        CXConcVolumeIsothermFollowUp(pWind, false);
+    }
     return;
   }
   GetSimulationConcentrations(pWind);
@@ -655,7 +662,7 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
   }
   const int nscans = static_cast<int>(std::floor(fscans));
   // The small allowance keeps the last point that rounding of the typed values would drop.
-  const double npd = std::floor(((b + 0.01) - (m - 0.01)) / dr + 1e-4) + 1.0;
+  const double npd = std::floor(((b + 0.01) - (m - 0.01)) / dr + 1e-3) + 1.0;
   if (nscans < 1 || !(hours > 0.0f) || !(rpm > 0.0f) || !(dr > 0.0f) || !(m < b) || npd < 2.0 ||
       npd > 1e6) {
     Box(pWind, "run length, scans, rotor speed and radial interval must be positive, the meniscus below 7.2 cm",
@@ -997,7 +1004,7 @@ void AfterthoughtPrepareSimulation(ZEZIWindow* pWind, CExperiment* pSimExp) {
     const int nscans = pSimExp->NFILES;
     if (nscans < 1 || !pSimExp->pAllParams) return Abandon(pWind);
     const float m = pSimExp->Meniscus, b = pSimExp->Bottom;
-    const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0 + 1e-4)) + 1;
+    const int npoints = static_cast<int>(std::floor(((b + 0.01) - (m - 0.01)) * 1000.0 + 1e-3)) + 1;
     t->Meniscus = m;
     t->Bottom = b;
     if (npoints < 2 || !t->CreateDummyDataStructures(nscans, npoints, nullptr, nullptr, nullptr))

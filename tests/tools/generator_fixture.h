@@ -99,6 +99,18 @@ class GeneratorTest : public XpTest {
     return std::string(TEMPPATH) + "simconfig" + std::to_string(n) + ".talvorn/" + stem + "_" +
            std::to_string(m) + ".xp";
   }
+  // Runs a preparation and arms the main plane explorer as the command does, whether or not the
+  // explorer can show itself.
+  void PrepareAndArm(void (*prepare)(ZEZIWindow*)) {
+    prepare(&W());
+    ASSERT_NE(pSIMParameterTemplateXP, nullptr);
+    for (float*** h : {&ppSIMcavecs, &ppSIMcbvecs, &ppSIMccvecs})
+      if (!*h) *h = new float*[1]();
+    SetupGraphic2compIsothermConcs(&W(), pSIMParameterTemplateXP, &iSIMnpoints, ppSIMcavecs,
+                                   ppSIMcbvecs, ppSIMccvecs);
+    ASSERT_NE(pMainConcPlaneIsotherm, nullptr);
+    ASSERT_TRUE(pMainConcPlaneIsotherm->bISOPWaitingForReturn);
+  }
   // Hands a trajectory back as the explorer does: the three molar vectors and their count.
   static void HandBack(const std::vector<float>& a, const std::vector<float>& b) {
     const int n = static_cast<int>(a.size());

@@ -178,12 +178,19 @@ TEST_F(SimGeneratorCommands, UnsuitableModelsCancelledSaveAndFullCollection) {
 }
 
 TEST_F(SimGeneratorCommands, NewGenerationAbandonsTheWaitingOne) {
+  // The command with an explorer that cannot show itself ends the generation at once.
   hb().expectSaveFile("generate ITC data", Suggested("SimITC"));
   hb().expectDialog("893", {});
   W().CmGenerateITCxp();
+  if (pSIMParameterTemplateXP == nullptr) {
+    EXPECT_EQ(pMainConcPlaneIsotherm, nullptr);
+    EXPECT_EQ(Loaded(), 0);
+    hb().expectSaveFile("generate ITC data", Suggested("SimITC"));
+    hb().expectDialog("893", {});
+    PrepareAndArm(GetITCxpSimulationPrepared);
+    SetSimITCConditionsFromTemplate(pSIMParameterTemplateXP);
+  }
   ASSERT_NE(pSIMParameterTemplateXP, nullptr);
-  ASSERT_NE(pMainConcPlaneIsotherm, nullptr);
-  EXPECT_TRUE(pMainConcPlaneIsotherm->bISOPWaitingForReturn);
   EXPECT_EQ(pMainConcPlaneIsotherm->npp1dIso, 150);
   EXPECT_EQ(pMainConcPlaneIsotherm->pnReturnIsothermN, &iSIMnpoints);
   const int first = iSIMTemplateXP;
@@ -196,8 +203,7 @@ TEST_F(SimGeneratorCommands, NewGenerationAbandonsTheWaitingOne) {
 
   hb().expectSaveFile("generate ITC data", Suggested("SimITC"));
   hb().expectDialog("893", {});
-  W().CmGenerateITCxp();
-  ASSERT_NE(pSIMParameterTemplateXP, nullptr);
+  PrepareAndArm(GetITCxpSimulationPrepared);
   EXPECT_EQ(Loaded(), 1);  // the first template left its slot
   EXPECT_EQ(iSIMTemplateXP, first);
   // Escape while the explorer waits: the template goes, nothing but the configuration stays.
@@ -213,6 +219,37 @@ TEST_F(SimGeneratorCommands, NewGenerationAbandonsTheWaitingOne) {
       ADD_FAILURE() << e.path();
     }
   EXPECT_EQ(files, 0);
+}
+
+TEST_F(SimGeneratorCommands, EquilibriumPromptsAndACancelledMeniscus) {
+  bXPSimStandardParams = false;
+  // Two speeds typed: the second suggests the first answer; the grid starts 0.01 cm inside 6.8.
+  hb().expectSaveFile("generate SE data", Suggested("SimSE"));
+  hb().expectInput("number of rotor speeds:", "2");
+  hb().expectInput("meniscus (cm)", "6.8");
+  hb().expectInput("rotor speed #1:", "12000");
+  hb().expectInput("rotor speed #2:", "20000");
+  hb().expectDialog("", {});
+  GetSESimulationPrepared(&W());
+  CExperiment* t = pSIMParameterTemplateXP;
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->NFILES, 2);
+  EXPECT_FLOAT_EQ(t->pAllParams[2].Omega, 20000.0f);
+  EXPECT_FLOAT_EQ(t->pAllParams[1].Temperature, 4.0f);
+  EXPECT_EQ(t->NDAT[1], 421);
+  EXPECT_NEAR(t->ppRData[1][1], 6.79f, 1e-5);
+  EXPECT_NEAR(t->ppRData[1][421], 7.21f, 1e-4);
+  const double w = 20000.0 * 2.0 * M_PI / 60.0;
+  EXPECT_NEAR(t->pAllParams[2].OmegaSquareT, w * w * 1e5, 1e-6 * w * w * 1e5);
+  EXPECT_FLOAT_EQ(t->FitRightLim, 7.2f - 0.06f);
+  EXPECT_NE(Boxes("for predicting meniscus position"), 0);
+  // A cancelled meniscus abandons the preparation: no template without scans.
+  hb().expectSaveFile("generate SE data", Suggested("SimSE"));
+  hb().expectInput("number of rotor speeds:", "3");
+  hb().expectInputCancel("meniscus (cm)");
+  GetSESimulationPrepared(&W());
+  EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
+  EXPECT_EQ(Loaded(), 0);
 }
 
 TEST_F(SimGeneratorCommands, VelocityScanHeadersFollowTheRotorRamp) {

@@ -106,10 +106,7 @@ TEST_F(SimWriter, SpectroscopyHandedBackByTheExplorerFitsBack) {
   hb().expectDialog("A + B <--> AB", {});
   hb().expectSaveFile("generate spectroscopy isotherm data", xp);
   hb().expectDialog("", {{471, "0"}});
-  W().CmGenerateSpectroscopyIsoxp();
-  ASSERT_NE(pSIMParameterTemplateXP, nullptr);
-  ASSERT_NE(pMainConcPlaneIsotherm, nullptr);
-  ASSERT_TRUE(pMainConcPlaneIsotherm->bISOPWaitingForReturn);
+  PrepareAndArm(GetSpectroscopyIsoxpSimulationPrepared);
   EXPECT_FLOAT_EQ(pSIMParameterTemplateXP->xExtinctionCoeffA, 1e6f);  // the first slot's signal
   // A titration of B into 1 µM A, 0.05 .. 20 µM, handed back as the explorer does.
   std::vector<float> a, b;
@@ -282,7 +279,7 @@ TEST_F(SimWriter, SurfaceCompetitionKeepsItsCalibrationAndReadsBack) {
   hb().expectSaveFile("generate surface competition isotherm data", xp);
   hb().expectInput("surface binding species", "2");
   hb().expectSaveFile("generate surface competition isotherm data", cal);
-  W().CmGenerateSurfCompIsoxp();
+  PrepareAndArm(GetSurfCompIsoxpSimulationPrepared);
   CExperiment* t = pSIMParameterTemplateXP;
   ASSERT_NE(t, nullptr);
   EXPECT_TRUE(t->SurfCompBindFreeB);
@@ -320,7 +317,7 @@ TEST_F(SimWriter, AnisotropyHandedBackReadsBack) {
   hb().expectDialog("A + B <--> AB", {});
   hb().expectSaveFile("generate anisotropy isotherm data", xp);
   hb().expectDialog("", {});
-  W().CmGenerateAnisoIsoxp();
+  PrepareAndArm(GetAnisoIsoxpSimulationPrepared);
   ASSERT_NE(pSIMParameterTemplateXP, nullptr);
   EXPECT_TRUE(pSIMParameterTemplateXP->bAnisotropyIsothermAveraging);
   std::vector<float> a, b;
@@ -378,6 +375,95 @@ TEST_F(SimWriter, EquilibriumScansAtTheComputedSpeedsReadBack) {
     }
     EXPECT_NEAR(integral / area, loading, 0.01 * loading) << f;
   }
+}
+
+TEST_F(SimWriter, AfterTheFactPreparationFromALoadedExperiment) {
+  bWithGraphicConcFinish = false;
+  hb().expectSaveFile("generate ITC data", Suggested("SimITC"));
+  hb().expectDialog("893", {{471, "0"}});
+  hb().expectInput("injections volumes (equal):", "10");
+  W().CmGenerateITCxp();
+  CExperiment* first = FirstLoaded();
+  ASSERT_NE(first, nullptr);
+  // The loaded ITC experiment as the template of a new generation: its parameters, the path
+  // beside it in the same simulation configuration.
+  const std::string second = Suggested("SimITC", 1, 2);
+  hb().expectSaveFile("generate experiment", second);
+  AfterthoughtPrepareSimulation(&W(), first);
+  CExperiment* t = pSIMParameterTemplateXP;
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->ExperimentType, ITC);
+  EXPECT_EQ(t->ExperimentalNoise, 0.0);
+  EXPECT_EQ(std::string(SimSavePath), second);
+  // The explorer's plan: 20 µM in the cell, 300 µM in the syringe, 15 injections of 8 µl.
+  SimITCtype = 1;
+  SimITCcellconc = 20e-6f;
+  SimITCsyringconc = 300e-6f;
+  SimITCInjVols = 8.0f;
+  HandBack(std::vector<float>(15, 0.0f), std::vector<float>(15, 0.0f));
+  FinishSimulation(&W());
+  ASSERT_EQ(Loaded(), 2);
+  CExperiment* made = nullptr;
+  for (int i = 1; i <= iMaxExp; ++i)
+    if (ppAllExperiments[i] && std::string(ppAllExperiments[i]->ExperimentFileName) == second)
+      made = ppAllExperiments[i];
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->NDAT[1], 15);
+  EXPECT_NEAR(made->ITCsyringconc, 300.0f, 1e-3);
+  EXPECT_NEAR(made->ITCInicellconc, 20.0f, 1e-4);
+  EXPECT_FLOAT_EQ(made->ITCinjvol[3], 8.0f);
+  Titration tt;
+  tt.n = 15;
+  tt.c0 = 20;
+  tt.S = 300;
+  tt.v = 8;
+  tt.unmixedNeck = made->bITCUnmixedNeck;
+  const std::vector<double> q = SingleSiteHeats(tt, 6.0, -10.0);
+  for (int j = 1; j <= 15; ++j) EXPECT_NEAR(made->ppAData[1][j], q[j - 1], 1e-4 * std::fabs(q[0])) << j;
+
+  // A surface-binding experiment asks no path: the preparation is abandoned, nothing written.
+  CExperiment sb;
+  sb.ExperimentType = SURFBIND;
+  sb.DataType = SURFTITRATION;
+  AfterthoughtPrepareSimulation(&W(), &sb);
+  EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
+  EXPECT_EQ(Loaded(), 2);
+}
+
+TEST_F(SimWriter, SedimentationIsothermCarriesItsLimitsAndReadsBack) {
+  SetRandomSeed(3);
+  const std::string xp = Suggested("SimSViso");
+  hb().expectDialog("A + B <--> AB", {});
+  hb().expectSaveFile("generate SV isotherm data", xp);
+  hb().expectDialog("", {});
+  PrepareAndArm(GetSVIsothermSimulationPrepared);
+  ASSERT_NE(pSIMParameterTemplateXP, nullptr);
+  EXPECT_EQ(pSIMParameterTemplateXP->DataType, SWISOTHERMDATA);
+  EXPECT_EQ(Boxes("please set noise, isotherm type"), 1);
+  std::vector<float> a, b;
+  Titration12(a, b);
+  HandBack(a, b);
+  ConcPlaneSimulateXPNumber = 0;
+  CXConcPlaneIsothermFollowUp(&W(), true);
+  ClearRandomSeed();
+  CExperiment* x = Generated(xp);
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->ExperimentType, ISOTHERM);
+  EXPECT_FLOAT_EQ(x->VBAR, 0.73f);
+  EXPECT_FLOAT_EQ(x->fBufferDensity, 1.005f);
+  const fs::path file = FindFile(xp, ".isotherm");
+  ASSERT_FALSE(file.empty());
+  IsothermFileData d;
+  ASSERT_TRUE(LoadIsothermFile(file.string().c_str(), d, IsoGridSettings{}));
+  ASSERT_EQ(d.n, 12);
+  ASSERT_EQ(d.ConfidenceLimitUp.size(), 13u);
+  for (int i = 1; i <= 12; ++i) {
+    EXPECT_NEAR(d.ConfidenceLimitUp[i] - d.Signal[i], 0.05f, 1e-5f);
+    EXPECT_NEAR(d.Signal[i] - d.ConfidenceLimitDown[i], 0.05f, 1e-5f);
+    EXPECT_NEAR(x->ppAData[1][i], d.Signal[i], 1e-5f);
+  }
+  // Weight-average sedimentation coefficients: positive at every point.
+  for (int i = 1; i <= 12; ++i) EXPECT_GT(d.Signal[i], 0.0f);
 }
 
 TEST_F(SimWriter, UnwritableFolderLoadsNothingAndKeepsTheConfiguration) {

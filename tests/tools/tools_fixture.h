@@ -25,6 +25,10 @@ class ToolsTest : public ::testing::Test {
     auto& be = plat::headless::defaultBackend();
     be.clear();
     be.setAutoAcknowledge(true);
+    // The interacting model is the one evaluated (the start-up default is non-interacting
+    // species, which a model command clears).
+    savedNonInteract_ = bNonInteract;
+    bNonInteract = false;
     saved_ = {logHetKa, SHetA, SHetB, SHetAB, SHetABB, SHetABBB, AssocMassA, AssocMassB,
               logKa2Ka1ratio, logKa2Ka1ratiotrimer, logKa3Ka1ratio};
     logHetKa = 6;
@@ -48,6 +52,7 @@ class ToolsTest : public ::testing::Test {
   }
   void TearDown() override {
     plat::SetProcessHook(nullptr);
+    bNonInteract = savedNonInteract_;
     logHetKa = saved_[0];
     SHetA = saved_[1];
     SHetB = saved_[2];
@@ -89,6 +94,7 @@ class ToolsTest : public ::testing::Test {
     ~NonInteractOff() { bNonInteract = saved; }
   } nonInteract_;
   std::vector<float> saved_;
+  bool savedNonInteract_ = true;
   std::string dir_;
   char savedTemp_[TALVORN_MAXPATH] = "";
 };
