@@ -571,6 +571,41 @@ TEST_F(GlobalDist2d, OneSpeciesIsFoundAtItsSAndFrictionalRatio) {
   EXPECT_EQ(h[1], 5.0f);
 }
 
+// The same species on the default s × f/f0 grid (200 nodes, 4.5 S and 1.4 a node of the focus
+// region) with noise σ 0.005, unregularised: the weight averages stay within half a focus step
+// of f/f0 and 0.1 S of s, and the total holds the loading.
+TEST_F(GlobalDist2d, DefaultGridWithNoiseKeepsTheWeightAverages) {
+  auto x = Velocity(12, 140);
+  const float M = static_cast<float>(CalculateS20andff0ToM(4.5f, 1.4f));
+  SetComponents({1, 0, 0, 0});
+  pfSed[1] = 4.5f;
+  pfDiffCoeff[1] = SvedbergEqS20MtoD20(4.5f, M);
+  pfConcentration[1] = 0.5f;
+  bAutoVaryConc = false;
+  NoAlgebOpt = true;
+  x->RunSedimentation(nullptr);
+  NoAlgebOpt = false;
+  std::mt19937 gen(11);
+  std::normal_distribution<double> noise(0.0, 0.005);
+  for (int k = 1; k <= x->NFILES; ++k)
+    for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAData[k][i] = static_cast<float>(x->ppAFit[k][i] + noise(gen));
+  x->MakeCommonDataAvgs();
+  b2dDistSFFAnalysis = true;
+  ASSERT_TRUE(bUse2grids2d);
+  RunGlobalContinuousSDistribution(nullptr);
+  ASSERT_EQ(nDistribSpecies, 200);
+  double c = 0, cs = 0, cf = 0;
+  for (int k = 1; k <= 200; ++k) {
+    c += pDistributionArray[k];
+    cs += pDistributionArray[k] * pSArray[k];
+    cf += pDistributionArray[k] * pFF0Array[k];
+  }
+  ASSERT_GT(c, 0.0);
+  EXPECT_NEAR(cs / c, 4.5, 0.1);
+  EXPECT_NEAR(cf / c, 1.4, 0.05);
+  EXPECT_NEAR(c, 0.5, 0.01);
+}
+
 using GlobalDistTable = GlobalDistTest;
 
 // The default s × f/f0 grid with the focus region: 25 s values by 8 f/f0 values; the Rh axis
