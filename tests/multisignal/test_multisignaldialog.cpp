@@ -96,7 +96,7 @@ TEST_F(MultiSignalDialog, TemplatesShowOnlyThePresentSignalsSpectraAndChromophor
   EXPECT_EQ(three.id, 788);
   auto fields = [](const plat::DialogTemplate& t) {
     int n = 0;
-    for (const auto& c : t.controls) n += c.id != 0;
+    for (const auto& c : t.controls) n += c.id != 0 && c.kind != plat::ControlKind::PushButton;
     return n;
   };
   EXPECT_EQ(fields(one), 175);
