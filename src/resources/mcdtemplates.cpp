@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "platform/ui/ui.h"
+
 namespace {
 
 using plat::ControlKind;
@@ -10,6 +12,11 @@ using plat::ControlTemplate;
 
 ControlTemplate Label(const std::string& text) { return {0, ControlKind::Static, text, true, false, 0}; }
 ControlTemplate Edit(int id, std::size_t limit = 19) { return {id, ControlKind::Edit, "", true, false, limit}; }
+// The buttons that end a dialog.
+void Buttons(plat::DialogTemplate& t) {
+  t.controls.push_back({plat::IDOK, ControlKind::PushButton, "OK", true, false, 0});
+  t.controls.push_back({plat::IDCANCEL, ControlKind::PushButton, "Cancel", true, false, 0});
+}
 ControlTemplate Check(int id, const std::string& text) { return {id, ControlKind::CheckBox, text, true, false, 0}; }
 ControlTemplate Radio(int id, const char* text, bool first) {
   return {id, ControlKind::RadioButton, text, true, first, 0};
@@ -60,6 +67,7 @@ plat::DialogTemplate MakeHybrid(int id, const char* caption) {
   t.controls.push_back(Edit(681));
   t.controls.push_back(Label("to #"));
   t.controls.push_back(Edit(682));
+  Buttons(t);
   return t;
 }
 
@@ -77,6 +85,7 @@ plat::DialogTemplate MakePrior() {
     t.controls.push_back(Edit(998 + i));
     t.controls.push_back(Edit(kMCDPeakAmplitudeId[i]));
   }
+  Buttons(t);
   return t;
 }
 

@@ -2,6 +2,8 @@
 // controls they show and in some labels.
 #include "resources/mwltemplates.h"
 
+#include "platform/ui/ui.h"
+
 #include <string>
 
 namespace {
@@ -122,6 +124,9 @@ plat::DialogTemplate Make(int n, int id) {
     for (int w = 0; w < 3; ++w) b.Check(MWLFitChromoId(c, w), "", n > 1 && b.Has(c) && b.Has(w));
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 3; ++i) b.Check(MWLPriorId(s, i), "PP", b.Has(i));
+  // The buttons that end the dialog (not fields of the transfer buffer).
+  b.Add({plat::IDOK, ControlKind::PushButton, "OK", true, false, 0});
+  b.Add({plat::IDCANCEL, ControlKind::PushButton, "Cancel", true, false, 0});
   return b.t;
 }
 

@@ -525,26 +525,35 @@ TEST_F(GlobalDistRegularisation, FitTrialsSolvePlainWithoutAsking) {
   EXPECT_NEAR(pDistributionArray[5], 0.5, 0.02);
 }
 
-using GlobalDist2d = GlobalDistTest;
+class GlobalDist2d : public GlobalDistTest {
+ protected:
+  // Data of one species of 0.5 at 4.5 S and f/f0 1.4 (the fixture's species have kFF0), with
+  // Gaussian noise of sigma.
+  void SpeciesAt45SAndFrictionalRatio14(CExperiment& x, double sigma) {
+    const float M = static_cast<float>(CalculateS20andff0ToM(4.5f, 1.4f));
+    SetComponents({1, 0, 0, 0});
+    pfSed[1] = 4.5f;
+    pfDiffCoeff[1] = SvedbergEqS20MtoD20(4.5f, M);
+    pfConcentration[1] = 0.5f;
+    bAutoVaryConc = false;
+    NoAlgebOpt = true;
+    x.RunSedimentation(nullptr);
+    NoAlgebOpt = false;
+    std::mt19937 gen(11);
+    std::normal_distribution<double> noise(0.0, sigma > 0 ? sigma : 1.0);
+    for (int k = 1; k <= x.NFILES; ++k)
+      for (int i = 1; i <= x.NDAT[k]; ++i)
+        x.ppAData[k][i] = static_cast<float>(x.ppAFit[k][i] + (sigma > 0 ? noise(gen) : 0.0));
+    x.MakeCommonDataAvgs();
+  }
+};
 
 // One species at 4.5 S and f/f0 1.4, a node of a 5 × 5 s × f/f0 grid: the weight-average s and
 // f/f0 of the two-dimensional distribution are those of the species, and the results file
 // holds the distribution.
 TEST_F(GlobalDist2d, OneSpeciesIsFoundAtItsSAndFrictionalRatio) {
   auto x = Velocity(14, 160);
-  const float M = static_cast<float>(CalculateS20andff0ToM(4.5f, 1.4f));
-  // The data of a species of f/f0 1.4 (the fixture's species have kFF0).
-  SetComponents({1, 0, 0, 0});
-  pfSed[1] = 4.5f;
-  pfDiffCoeff[1] = SvedbergEqS20MtoD20(4.5f, M);
-  pfConcentration[1] = 0.5f;
-  bAutoVaryConc = false;
-  NoAlgebOpt = true;
-  x->RunSedimentation(nullptr);
-  NoAlgebOpt = false;
-  for (int k = 1; k <= x->NFILES; ++k)
-    for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAData[k][i] = x->ppAFit[k][i];
-  x->MakeCommonDataAvgs();
+  SpeciesAt45SAndFrictionalRatio14(*x, 0);
   b2dDistSFFAnalysis = true;
   bUse2grids2d = false;
   const float keep[] = {Smin2dfocus, Smax2dfocus, Sinc2dfocus, ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus};
@@ -569,6 +578,28 @@ TEST_F(GlobalDist2d, OneSpeciesIsFoundAtItsSAndFrictionalRatio) {
   for (float& v : h) results >> v;
   EXPECT_EQ(h[0], 5.0f);
   EXPECT_EQ(h[1], 5.0f);
+}
+
+// The same species on the default s × f/f0 grid (200 nodes, 4.5 S and 1.4 a node of the focus
+// region) with noise σ 0.005, unregularised: the weight averages stay within half a focus step
+// of f/f0 and 0.1 S of s, and the total holds the loading.
+TEST_F(GlobalDist2d, DefaultGridWithNoiseKeepsTheWeightAverages) {
+  auto x = Velocity(12, 140);
+  SpeciesAt45SAndFrictionalRatio14(*x, 0.005);
+  b2dDistSFFAnalysis = true;
+  ASSERT_TRUE(bUse2grids2d);
+  RunGlobalContinuousSDistribution(nullptr);
+  ASSERT_EQ(nDistribSpecies, 200);
+  double c = 0, cs = 0, cf = 0;
+  for (int k = 1; k <= 200; ++k) {
+    c += pDistributionArray[k];
+    cs += pDistributionArray[k] * pSArray[k];
+    cf += pDistributionArray[k] * pFF0Array[k];
+  }
+  ASSERT_GT(c, 0.0);
+  EXPECT_NEAR(cs / c, 4.5, 0.1);
+  EXPECT_NEAR(cf / c, 1.4, 0.05);
+  EXPECT_NEAR(c, 0.5, 0.01);
 }
 
 using GlobalDistTable = GlobalDistTest;

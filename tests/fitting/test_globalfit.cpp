@@ -5,10 +5,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
 #include "distributions/kernelstate.h"
+#include "shell/windowcommands.h"
+#include "evaluation/hydrodynamics.h"
+#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
@@ -127,6 +131,98 @@ TEST_F(GlobalFitTest, DiscreteDistributionFitRecoversTheSpecies) {
   EXPECT_NEAR(pfConcentration[1], c0, 0.01 * c0);
   EXPECT_NEAR(x->xConcentrationFactor, 1.0, 1e-9);  // the one experiment's amplitude
   EXPECT_FALSE(bInContiOpt);
+}
+
+// The continuous and two-dimensional modes chosen by their commands and run by Global Run on
+// one species (4 S, 6 F, f/f0 1.38, 60 kDa): c(s) with the maximum entropy its command selects
+// (prior f/f0 that of the species), the two-dimensional grids without regularisation (their
+// command selects Tikhonov; "None" keeps the run short). The distribution holds the loading
+// at the species' s and D, and the fitted scans leave residuals of the noise, within what each
+// default grid can resolve.
+class DistributionModeTest : public GlobalFitTest {
+ protected:
+  void SetUp() override {
+    GlobalFitTest::SetUp();
+    int n = 0;
+    const ModelRow* rows = ModelRows(&n);
+    for (int i = 0; i < n; i++) models_.push_back(*rows[i].flag);
+    keep_ = {static_cast<float>(nDistribSpecies), Smin, Smax, PriorFrictionalRatio};
+  }
+  void TearDown() override {
+    // The model state of before: the next start-up must not find a distribution mode.
+    int n = 0;
+    const ModelRow* rows = ModelRows(&n);
+    for (int i = 0; i < n; i++) *rows[i].flag = models_[static_cast<size_t>(i)];
+    bTikhonovRegularization = bMaxEntRegularization = false;
+    bExportNormalEquations = bUse2grids2d = true;
+    nDistribSpecies = static_cast<int>(keep_[0]);
+    Smin = keep_[1], Smax = keep_[2], PriorFrictionalRatio = keep_[3];
+    GlobalFitTest::TearDown();
+  }
+  std::vector<bool> models_;
+  std::vector<float> keep_;
+  struct Mode {
+    int command;
+    double total, s, D, rms;  // tolerances: relative, S, relative (< 0: not checked), × σ
+  };
+  void RunModes(std::initializer_list<Mode> modes) {
+    auto x = MakeExperiment(Times(10, 1500, 500), 120);
+    pfSed[1] = s;
+    pfDiffCoeff[1] = D;
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    // The frictional ratio of the species: D falls as f/f0 rises.
+    float lo = 1.0f, hi = 4.0f;
+    for (int it = 0; it < 60; ++it) {
+      const float f = 0.5f * (lo + hi);
+      (SvedbergEqS20MtoD20(s, static_cast<float>(CalculateS20andff0ToM(s, f))) > D ? lo : hi) = f;
+    }
+    bExportNormalEquations = false;
+    auto& hb = plat::headless::defaultBackend();
+    hb.window().SetContent(&W());
+    for (const Mode& m : modes) {
+      SCOPED_TRACE(m.command);
+      ASSERT_TRUE(hb.window().Command(m.command));
+      if (m.command == 520) {
+        EXPECT_TRUE(bContinuousSDistribution);
+        EXPECT_TRUE(bMaxEntRegularization);
+        // The Global Parameters of c(s): 100 nodes from 1 to 10 S, the species' f/f0.
+        nDistribSpecies = 100;
+        Smin = 1.0f;
+        Smax = 10.0f;
+        PriorFrictionalRatio = 0.5f * (lo + hi);
+      } else {
+        EXPECT_TRUE(bTikhonovRegularization);
+        ASSERT_TRUE(hb.window().Command(542));
+      }
+      ASSERT_TRUE(hb.window().Command(213));
+      ASSERT_TRUE(bDistributionDataAllocated);
+      double c = 0, cs = 0, cd = 0;
+      for (int k = 1; k <= nDistribSpecies; ++k) {
+        c += pDistributionArray[k];
+        cs += pDistributionArray[k] * pSArray[k];
+        cd += pDistributionArray[k] * pDArray[k] * 1e7;  // the table holds D in cm²/s
+      }
+      ASSERT_GT(c, 0.0);
+      EXPECT_NEAR(c, c0, m.total * c0);
+      EXPECT_NEAR(cs / c, s, m.s);
+      if (m.D > 0) EXPECT_NEAR(cd / c, D, m.D * D);
+      x->CalculateLocalSSR();
+      EXPECT_NEAR(x->locrmsd, sigma, m.rms * sigma);
+    }
+  }
+};
+
+TEST_F(DistributionModeTest, CsAndSByFrictionalRatioRunFromTheirCommands) {
+  RunModes({{520, 0.02, 0.1, 0.1, 0.1}, {527, 0.02, 0.1, 0.1, 0.1}});
+}
+
+// M × f/f0: the default M axis (1 kDa to 1 MDa in steps of M^(2/3)) places nodes about 10 %
+// apart in M, so s is found within 0.35 S. s × Rh on the focus grid (8-13 nm): the species'
+// 3.6 nm lies off the grid, so D and the residuals are not those of the species; the loading
+// and s still are.
+TEST_F(DistributionModeTest, MassAndRadiusGridsRunFromTheirCommands) {
+  bUse2grids2d = false;
+  RunModes({{529, 0.05, 0.35, 0.1, 0.1}, {544, 0.05, 0.15, -1, 2.5}});
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QMouseEvent>
 #include <QCloseEvent>
 #include <QLineEdit>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -34,6 +36,7 @@
 #include "parameters/globalparams.h"
 #include "resources/commandids.h"
 #include "resources/globaltemplates.h"
+#include "resources/mwltemplates.h"
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
 #include "platform/sys/files.h"
@@ -410,6 +413,57 @@ TEST(Gui, GlobalParameterEditsStandBesideTheirSwitches) {
   EXPECT_NEAR(y["2.8"], y["s"], 3);
   EXPECT_LT(y["Species 1"], y["M"] - 5);
   EXPECT_LT(y["M"], y["s"] - 5);
+}
+
+// The multi-signal dialog of two signals (787) in Qt: the edits and labels on screen are those
+// the template shows, each label with its own text; the controls only the three-signal dialog
+// needs are hidden; Cancel ends it. A watchdog closes the dialog if Cancel did not.
+TEST(Gui, TwoSignalDialogShowsOnlyItsControls) {
+  TheContent();
+  const plat::DialogTemplate& t = MultiWLDialogTemplate(2);
+  int shownEdits = 0;
+  std::set<std::string> shownTexts, hiddenOnly;
+  for (const auto& c : t.controls) {
+    if (c.kind == plat::ControlKind::Edit && c.visible) ++shownEdits;
+    if (c.kind != plat::ControlKind::Edit && !c.text.empty()) (c.visible ? shownTexts : hiddenOnly).insert(c.text);
+  }
+  for (const std::string& text : shownTexts) hiddenOnly.erase(text);
+  ASSERT_GT(shownEdits, 0);
+  ASSERT_FALSE(hiddenOnly.empty());
+  plat::Dialog d(t);
+  int visibleEdits = -1, visibleLabels = 0, shownLabels = 0;
+  for (const auto& c : t.controls) shownLabels += c.kind == plat::ControlKind::Static && c.visible && !c.text.empty();
+  std::vector<std::string> hiddenSeen;
+  bool checked = false;
+  QTimer::singleShot(100, [&] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (!w) return;
+    w->adjustSize();
+    visibleEdits = 0;
+    for (auto* e : w->findChildren<QLineEdit*>())
+      if (e->isVisibleTo(w)) ++visibleEdits;
+    for (auto* x : w->findChildren<QWidget*>()) {
+      if (!x->isVisibleTo(w)) continue;
+      QString text;
+      if (auto* b = qobject_cast<QAbstractButton*>(x)) text = b->text();
+      else if (auto* l = qobject_cast<QLabel*>(x)) text = l->text();
+      if (!text.isEmpty() && hiddenOnly.count(text.toStdString())) hiddenSeen.push_back(text.toStdString());
+      if (qobject_cast<QLabel*>(x) && !text.isEmpty()) ++visibleLabels;
+    }
+    const char* build = std::getenv("TALVORN_BUILD_DIR");
+    w->grab().toImage().save(QString::fromStdString(std::string(build ? build : ".") + "/mwl_dialog_787_qt.png"));
+    checked = true;
+    for (auto* b : w->findChildren<QPushButton*>())
+      if (b->text() == "Cancel") b->click();
+  });
+  QTimer::singleShot(10000, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  d.Execute();
+  ASSERT_TRUE(checked) << "the dialog did not appear";
+  EXPECT_EQ(visibleEdits, shownEdits);
+  EXPECT_EQ(visibleLabels, shownLabels);  // every label carries its own text
+  EXPECT_TRUE(hiddenSeen.empty()) << hiddenSeen.front();
 }
 
 // The program's own window with 40 velocity scans (4 S, meniscus 6.0 cm, bottom 7.2 cm,

@@ -11,6 +11,7 @@
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
 #include "multisignal/mwlcalc.h"
+#include "resources/mcdtemplates.h"
 #include "multisignal/mwldialog.h"
 #include "multisignal/multisignalruns.h"
 #include "multisignal/multisignalstate.h"
@@ -96,12 +97,20 @@ TEST_F(MultiSignalDialog, TemplatesShowOnlyThePresentSignalsSpectraAndChromophor
   EXPECT_EQ(three.id, 788);
   auto fields = [](const plat::DialogTemplate& t) {
     int n = 0;
-    for (const auto& c : t.controls) n += c.id != 0;
+    for (const auto& c : t.controls) n += c.id != 0 && c.kind != plat::ControlKind::PushButton;
     return n;
   };
   EXPECT_EQ(fields(one), 175);
   EXPECT_EQ(fields(two), 175);
   EXPECT_EQ(fields(three), 175);
+  // These dialogs, and the hybrid ones they share segments with, end by OK or Cancel.
+  for (const plat::DialogTemplate* t : {&one, &two, &three, &MCDGlobalDialogTemplate(), &MCDLocalDialogTemplate(),
+                                        &MCDPriorDialogTemplate()}) {
+    int buttons = 0;
+    for (const auto& c : t->controls)
+      buttons += c.kind == plat::ControlKind::PushButton && c.visible && (c.id == plat::IDOK || c.id == plat::IDCANCEL);
+    EXPECT_EQ(buttons, 2) << t->id;
+  }
   auto shown = [](const plat::DialogTemplate& t, int id) {
     for (const auto& c : t.controls)
       if (c.id == id) return c.visible;

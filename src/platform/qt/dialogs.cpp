@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/qt/backend.h"
 #include "platform/ui/dialog.h"
@@ -98,7 +99,7 @@ class TemplateDialog : public QDialog {
     for (const Control& c : d_.Controls()) {
       if (c.group) group = nullptr;  // a group runs up to the next control that starts one
       QWidget* w = MakeWidget(c, group);
-      widgets_[c.id] = w;
+      widgets_.push_back(w);
       const bool isCheck = c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton;
       const int column = c.kind == ControlKind::Static ? 0 : isCheck ? 2 : 1;
       if (c.kind == ControlKind::PushButton) {
@@ -127,8 +128,9 @@ class TemplateDialog : public QDialog {
   }
 
   void ToWidgets() {
-    for (const Control& c : d_.Controls()) {
-      QWidget* w = widgets_[c.id];
+    for (size_t k = 0; k < d_.Controls().size() && k < widgets_.size(); ++k) {
+      const Control& c = d_.Controls()[k];
+      QWidget* w = widgets_[k];
       if (!w) continue;
       QString text = QString::fromStdString(c.text);
       if (auto* l = dynamic_cast<QLabel*>(w)) l->setText(text);
@@ -158,8 +160,9 @@ class TemplateDialog : public QDialog {
   }
 
   void FromWidgets() {
-    for (Control& c : d_.Controls()) {
-      QWidget* w = widgets_[c.id];
+    for (size_t k = 0; k < d_.Controls().size() && k < widgets_.size(); ++k) {
+      Control& c = d_.Controls()[k];
+      QWidget* w = widgets_[k];
       if (auto* e = dynamic_cast<QLineEdit*>(w)) c.text = e->text().toStdString();
       else if (auto* b = dynamic_cast<QAbstractButton*>(w); b && b->isCheckable()) c.checked = b->isChecked();
       else if (auto* lw = dynamic_cast<QListWidget*>(w)) c.selection = lw->currentRow();
@@ -172,7 +175,9 @@ class TemplateDialog : public QDialog {
   }
 
   Dialog& d_;
-  std::map<int, QWidget*> widgets_;
+  // One widget per control, in the order of the controls: labels share id 0, so a map by id
+  // would keep only the last of them (and every other label would stay empty).
+  std::vector<QWidget*> widgets_;
 };
 }  // namespace
 
