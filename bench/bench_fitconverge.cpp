@@ -84,14 +84,8 @@ void BM_Converge(benchmark::State& state) {
   const bool movingGridOnly = state.range(2) == 1;
   const bool savedAuto = bAutoSimMethod, savedMoving = bMovingGrid;
   if (movingGridOnly) bAutoSimMethod = false, bMovingGrid = true;
-  plat::SetProgramFolder(Folder());
-  SetProgramPath(Folder());
-  InitializeDirectories();
-  std::ofstream(Folder() + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
-  static const char* argv0 = "talvorn";
-  auto app = StartTalvorn(1, &argv0);
+  auto app = benchvel::StartProgram();
   ZEZIWindow* w = app->GetMainWindow();
-  plat::headless::defaultBackend().setAutoAcknowledge(true);
   bAlwaysCheckFileTimestamp = false;
   bSimAnnealMin = false;
   bNonInteract = true;

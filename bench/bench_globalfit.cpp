@@ -79,14 +79,8 @@ void BM_GlobalFit(benchmark::State& state) {
   // steps change in number with s, which makes chi-square rough at relative steps of 1e-5.
   const bool movingGridOnly = state.range(0) == 2;
 
-  plat::SetProgramFolder(Folder());
-  SetProgramPath(Folder());
-  InitializeDirectories();
-  std::ofstream(Folder() + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
-  static const char* argv0 = "talvorn";
-  auto app = StartTalvorn(1, &argv0);
+  auto app = benchvel::StartProgram();
   ZEZIWindow* w = app->GetMainWindow();
-  plat::headless::defaultBackend().setAutoAcknowledge(true);  // notes on adjusted fit limits
   bAlwaysCheckFileTimestamp = false;
   bSimAnnealMin = false;
   bMarquardLevenbergMin = ml;

@@ -162,21 +162,24 @@ void BM_FirstPassStands(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPassStands)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Roughness of the model in s at the settings a fit uses: a 4 S, 60 kg/mol species (40 scans,
-// 300 points, read in the fit window 6.05-7.15), s moved in relative steps of 1e-5; the largest second difference of the sum of
-// squared differences to the profile at the centre, relative to the value for the widest step
-// (a smooth model gives second differences near (k/K)² of it, rounding aside), and the spread of
-// accepted step counts over the steps.
-void BM_RoughnessInS(benchmark::State& state) {
+// Roughness of the model in s or D at the settings a fit uses: a 4 S, 60 kg/mol species (40
+// scans, 300 points, read in the fit window 6.05-7.15), the parameter moved in 2K + 1 relative
+// steps of `rel`; the largest second difference of the sum of squared differences to the
+// profile at the centre, relative to the value for the widest step (a smooth model gives
+// second differences near (k/K)² of it, rounding aside), and the spread of accepted step
+// counts and grid sizes over the steps. Steps of 1e-5 stay within one grid size; steps of 1e-3
+// (±2 %, some 100 standard errors of s) cross the sizes the automatic choice takes.
+void Roughness(benchmark::State& state, bool inD) {
   bLammPlannedSteps = state.range(0) != 0;  // 1: the static grid's planned steps
-  const double s0 = 4, D = 5.99e-7, w2 = std::pow(2 * M_PI * 50000 / 60, 2);
+  const double rel = 1e-6 * (double)state.range(1);
+  const double s0 = 4, D0 = 5.99e-7, w2 = std::pow(2 * M_PI * 50000 / 60, 2);
   const double last = std::log(7.1 / 6.0) / (w2 * s0 * 1e-13);
   const int K = 10;
   std::vector<std::vector<float>> prof(2 * K + 1);
-  std::vector<double> steps(2 * K + 1);
+  std::vector<double> steps(2 * K + 1), grids(2 * K + 1);
   for (auto _ : state) {
     for (int k = -K; k <= K; k++) {
-      double s = s0 * (1 + 1e-5 * k);
+      double s = inD ? s0 : s0 * (1 + rel * k), D = inD ? D0 * (1 + rel * k) : D0;
       LammSetup S(s, D, 50000, EvenTimes(40, last / 40, last), 300);
       S.StartValues();
       S.fitleft = 6.05;
@@ -184,6 +187,7 @@ void BM_RoughnessInS(benchmark::State& state) {
       CLammIdeal& p = S.Load(1.0);
       if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
       steps[k + K] = (double)p.CLNumberOfIterations;
+      grids[k + K] = (double)p.CLnGridSize;
       auto& v = prof[k + K];
       v.clear();
       for (int f = 1; f <= S.nfiles(); f++)
@@ -203,11 +207,35 @@ void BM_RoughnessInS(benchmark::State& state) {
   for (int k = 1; k < 2 * K; k++)
     worst = std::max(worst, std::fabs(chi[k - 1] - 2 * chi[k] + chi[k + 1] - 2 * c) / (2 * c));
   state.counters["second_diff_dev_rel"] = worst;
+  // The same in the units of a fit: the norm of the second difference of the profiles over the
+  // noise 0.005 is the size of a jump in standard errors of the parameter (a change of one
+  // standard error moves the profiles by a norm of one noise); se_per_step is what one step is
+  // worth in standard errors.
+  double jump = 0, perStep = 0;
+  for (int k = 1; k < 2 * K; k++) {
+    double n2 = 0, d2 = 0;
+    for (size_t i = 0; i < prof[K].size(); i++) {
+      double d = (double)prof[k - 1][i] - 2.0 * prof[k][i] + prof[k + 1][i];
+      double g = 0.5 * ((double)prof[k + 1][i] - prof[k - 1][i]);
+      n2 += d * d;
+      d2 += g * g;
+    }
+    jump = std::max(jump, std::sqrt(n2) / 0.005);
+    if (k == K) perStep = std::sqrt(d2) / 0.005;
+  }
+  state.counters["jump_se"] = jump;
+  state.counters["se_per_step"] = perStep;
   state.counters["steps_min"] = *std::min_element(steps.begin(), steps.end());
   state.counters["steps_max"] = *std::max_element(steps.begin(), steps.end());
+  state.counters["grid_min"] = *std::min_element(grids.begin(), grids.end());
+  state.counters["grid_max"] = *std::max_element(grids.begin(), grids.end());
   bLammPlannedSteps = true;
 }
-BENCHMARK(BM_RoughnessInS)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_RoughnessInS(benchmark::State& state) { Roughness(state, false); }
+void BM_RoughnessInD(benchmark::State& state) { Roughness(state, true); }
+// arguments: planned steps (0/1), relative step in units of 1e-6
+BENCHMARK(BM_RoughnessInS)->Args({0, 10})->Args({1, 10})->Args({1, 1000})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RoughnessInD)->Args({0, 10})->Args({1, 10})->Args({1, 200})->Args({1, 1000})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // D of a species of s (S) with frictional ratio ff0: M from s = M(1 − v̄ρ)/(N_A 6πη R0 f/f0)
 // with R0 = (3 M v̄/(4π N_A))^(1/3), then D = RT s/(M(1 − v̄ρ)).

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,7 +14,11 @@
 
 #include "datafiles/xladat.h"
 #include "experiments/xperimnt.h"
+#include "platform/headless/headless.h"
 #include "platform/sys/files.h"
+#include "shell/paths.h"
+#include "shell/preferences.h"
+#include "shell/zeziwindow.h"
 
 namespace benchvel {
 
@@ -24,6 +29,19 @@ inline std::string Folder() {
     return d.string() + "/";
   }();
   return dir;
+}
+
+// Starts the program in the temporary folder with fresh preferences; message boxes are
+// acknowledged (the fit's notes on adjusted limits).
+inline std::unique_ptr<ZEZIApp> StartProgram() {
+  plat::SetProgramFolder(Folder());
+  SetProgramPath(Folder());
+  InitializeDirectories();
+  std::ofstream(Folder() + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+  static const char* argv0 = "talvorn";
+  auto app = StartTalvorn(1, &argv0);
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  return app;
 }
 
 // Writes 40 interference scans of 400 points with signal a(k, i) into `sub` and loads them.

@@ -1,6 +1,6 @@
 // Writes the seed corpus of the fuzz harnesses with the system's own writers:
 //   make_fuzz_corpus DIR   → DIR/scan, DIR/dls, DIR/xpfile, DIR/prefs, DIR/lammprefs, DIR/kit,
-//                            DIR/config, DIR/globalpar
+//                            DIR/config, DIR/globalpar, DIR/distgrid, DIR/distexchange …
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "datafiles/dlsdat.h"
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
 #include "datafiles/itcfiles.h"
 #include "parameters/lammsettings.h"
 #include "datafiles/xladat.h"
@@ -64,7 +66,7 @@ int main(int argc, char** argv) {
   }
   plat::headless::defaultBackend().setAutoAcknowledge(true);
   const fs::path out = argv[1];
-  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit", "config", "globalpar", "isoitc", "methods"}) fs::create_directories(out / d);
+  for (const char* d : {"scan", "dls", "xpfile", "prefs", "lammprefs", "kit", "config", "globalpar", "isoitc", "methods", "distgrid", "distexchange"}) fs::create_directories(out / d);
 
   // Scans of every letter and row form, one of them cut inside its last number.
   for (char t : {'R', 'P', 'I', 'F', 'W', 'V'}) Put(out / "scan" / (std::string(1, t) + ".txt"), Scan(t, 12, false));
@@ -88,6 +90,51 @@ int main(int argc, char** argv) {
     std::string c = text;
     c.replace(c.find("\nA "), 3, "\nC ");
     Put(out / "dls" / "c.dlsdat", c);
+  }
+
+  // Two-dimensional results files read back as grids: the first byte picks the grid kind and
+  // the room of the reader (see fuzz_distgrid.cpp); and the exchange files of a distribution
+  // of 6 nodes and 2 experiments (fuzz_distexchange.cpp).
+  {
+    const fs::path tmp = fs::temp_directory_path() / ("talvorn-corpus-" + std::to_string(::getpid()));
+    fs::create_directories(tmp);
+    std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", (tmp / "results.2ddat").string().c_str());
+    bool* kinds[3] = {&b2dDistSFFAnalysis, &b2dDistSRAnalysis, &b2dDistMFFAnalysis};
+    const char* names[3] = {"s-ff0", "s-rh", "m-ff0"};
+    bUse2grids2d = false;
+    for (int kind = 0; kind < 3; ++kind) {
+      *kinds[kind] = true;
+      nDistribSpecies = Calculate2dGrid(nullptr, nullptr, nullptr, 0);
+      if (nDistribSpecies > 0 && AllocateDistributionData()) {
+        MakeParameterDistributionTable();
+        for (int k = 1; k <= nDistribSpecies; ++k) pDistributionArray[k] = 0.01f * static_cast<float>(k % 7);
+        Write2dResultsToFile();
+        std::string text;
+        plat::ReadFile(RESULTSFILE2D, text);
+        for (int room : {39, 5})
+          Put(out / "distgrid" / (std::string(names[kind]) + "-room" + std::to_string(room)),
+              std::string(1, static_cast<char>(kind + 3 * room)) + text);
+        FreeDistributionData();
+      }
+      *kinds[kind] = false;
+    }
+    bUse2grids2d = true;
+    std::vector<double> c = {0, 0.1, 0, 0.25, 1e-7, 0.5, 0.05}, a = {0, 1.0, 2.0};
+    nDistribSpecies = 6;
+    iMappedMaxExp = 2;
+    GlobDistSolution = c.data();
+    ExperimentAmplitudes = a.data();
+    std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s", (tmp / "distconcs.mat").string().c_str());
+    std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s", (tmp / "expamps.mat").string().c_str());
+    WriteDistributionToDisk();
+    GlobDistSolution = ExperimentAmplitudes = nullptr;
+    iMappedMaxExp = 0;
+    std::string concs, amps;
+    plat::ReadFile(EXTERNALCONCSFILE, concs);
+    plat::ReadFile(EXTERNALAMPSFILE, amps);
+    Put(out / "distexchange" / "six-nodes-two-experiments", std::string(1, static_cast<char>(5 + 16)) + concs + '\0' + amps);
+    Put(out / "distexchange" / "amplitudes-missing", std::string(1, static_cast<char>(5 + 16)) + concs + '\0');
+    fs::remove_all(tmp);
   }
 
   // Isotherm and ITC readers: the first byte picks the reader (see fuzz_isoitc.cpp).

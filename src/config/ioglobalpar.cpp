@@ -2,6 +2,7 @@
 // the order of the model's sequence (config/paramsequences.h), which the writer and the reader
 // both walk.
 #include <cmath>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "config/paramsequences.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
+#include "kit/winutil.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
 #include "parameters/globalparams.h"
@@ -203,29 +205,57 @@ class SequenceReader {
   }
   // The fluorophore values: their number (a first line holding 3 is a file without that line,
   // whose first value is the number of fluorophores), then the values into a list the
-  // fluorophore model is rebuilt from.
+  // fluorophore model is rebuilt from. Files of an earlier form of this program hold six named
+  // values (the number of fluorophores and the set's optics values); they are read by name.
   bool FluorophoreTail() {
-    constexpr int kList = 10000;
+    constexpr int kList = CAllFluorophores::kListCapacity;
     double v = 0;
-    int n = 0;
     const bool counted = Read(v);
     if (failed_) return false;
-    if (counted) n = static_cast<int>(std::fmax(0, std::fmin(kList, std::floor(v))));
-    int length = 0;
-    pFLUOROPHORES->CreateListofTotalNumberOfParametersToBeSaved(&length, nullptr, 0, 0);
+    if (!counted) return true;
     std::vector<float> list(kList + 1, 0.0f);
-    int found = n;
-    if (counted && v == 3.0) {
+    int found = 0;
+    if (v == 3.0) {
       list[1] = 3.0f;
       found = 1;
       for (int k = 2; k <= kList && Read(v) && FloatValue(v, list[k]); ++k, ++found) {
       }
     } else {
-      for (int k = 1; k <= std::min(length, kList) && Read(v) && FloatValue(v, list[k]); ++k) {
-      }
+      // As many values as the file says it holds (its model may have more resets than ours).
+      const int n = static_cast<int>(std::fmax(0, std::fmin(kList, std::floor(v))));
+      std::vector<std::string> labels(n + 1);
+      for (int k = 1; k <= n && Read(v) && FloatValue(v, list[k]); ++k, ++found) labels[k] = lastRest_;
+      if (n == 6 && found == 6 && labels[2].find("LaserPowerTimeDrift") != std::string::npos)
+        return SixNamedValues(list, labels);
     }
     if (failed_) return false;
-    pFLUOROPHORES->RestoreListofTotalNumberOfParametersToBeSaved(list.data(), kList, found);
+    if (!pFLUOROPHORES->RestoreListofTotalNumberOfParametersToBeSaved(list.data(), kList, found)) {
+      fault_ = plat::CFormat("line %d: the fluorophore list is damaged", r_.Line());
+      failed_ = true;
+      return false;
+    }
+    pFLUOROPHORES->GetNFLOs();
+    return true;
+  }
+  bool SixNamedValues(const std::vector<float>& list, const std::vector<std::string>& labels) {
+    ErrorMessage("the fluorophore values of this parameter file are of an older form: only the number of fluorophores and the laser and convolution settings are read", 0);
+    struct Named {
+      const char* name;
+      float* slot;
+    } named[] = {{"LaserPowerTimeDrift", &pFLUOROPHORES->LaserPowerTimeDrift},
+                 {"RadialSigMagDrift", &pFLUOROPHORES->RadialSigMagDrift},
+                 {"LaserConeDiameter", &pFLUOROPHORES->LaserConeDiameter},
+                 {"ConvolutionRadius", &pFLUOROPHORES->ConvolutionRadius},
+                 {"FloMagConvolLevel", &pFLUOROPHORES->FloMagConvolLevel}};
+    for (int k = 1; k <= 6; ++k) {
+      if (labels[k].find("nFLO") != std::string::npos) {
+        const int n = static_cast<int>(list[k]);
+        if (n >= 1 && n <= CAllFluorophores::kMaxFluorophores) pFLUOROPHORES->Allocate(n);
+        continue;
+      }
+      for (const Named& m : named)
+        if (labels[k].find(m.name) != std::string::npos) *m.slot = list[k];
+    }
     pFLUOROPHORES->GetNFLOs();
     return true;
   }

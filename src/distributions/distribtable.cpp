@@ -214,12 +214,28 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
     return !(ch == EOF && line.empty());
   };
   std::string line;
+  int lineNo = 1;
+  // A file that cannot be a grid is refused whole, with the line that is wrong.
+  auto refuse = [&](const char* why) {
+    std::fclose(f);
+    char text[600];
+    std::snprintf(text, sizeof text, "grid file %s, line %d: %s: no grid read", GRIDFILE2D, lineNo, why);
+    plat::MessageBox(text, "ERROR", plat::MB_OK);
+    return 0;
+  };
   float h[5];
-  if (!readLine(line) ||
-      std::sscanf(line.c_str(), "%f %f %f %f %f", &h[0], &h[1], &h[2], &h[3], &h[4]) != 5) {
+  if (!readLine(line)) {
     std::fclose(f);
     return 0;
   }
+  if (std::sscanf(line.c_str(), "%f %f %f %f %f", &h[0], &h[1], &h[2], &h[3], &h[4]) != 5)
+    return refuse("the header needs five numbers");
+  for (float v : h)
+    if (!std::isfinite(v)) return refuse("the header holds a number that is not finite");
+  // The dimensions index the grid's nodes: whole numbers of a sane size.
+  for (int d = 0; d < 2; ++d)
+    if (h[d] < 0 || h[d] > 1e6f || h[d] != std::floor(h[d]))
+      return refuse("the grid dimensions must be whole numbers from 0 to 1000000");
   grid2dnx = h[0];
   grid2dny = h[1];
   grid2dxcol = h[2];
@@ -227,22 +243,24 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
   grid2dnongridspecs = h[4];
   int k = 0;
   while (readLine(line)) {
+    ++lineNo;
     if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
     float v[6];
-    if (std::sscanf(line.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6) {
-      std::fclose(f);
-      return 0;
-    }
+    if (std::sscanf(line.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
+      return refuse("a node needs six numbers");
+    // The Rh column is in metres; the grid holds nm.
+    v[3] *= 1e9f;
+    for (float x : v)
+      if (!std::isfinite(x)) return refuse("a number is not finite");
     ++k;
     if (k > nvals) continue;
     if (b2dDistMFFAnalysis) {
       if (Mvals) Mvals[k] = v[0];
       if (FF0vals) FF0vals[k] = v[4];
     } else if (b2dDistSRAnalysis) {
-      // The radius column, in metres as the results file writes it, converted to the nm of
-      // the grid.
+      // The radius column, converted to the nm of the grid.
       if (Svals) Svals[k] = v[1];
-      if (FF0vals) FF0vals[k] = v[3] * 1e9f;
+      if (FF0vals) FF0vals[k] = v[3];
     } else {
       if (Svals) Svals[k] = v[1];
       if (FF0vals) FF0vals[k] = v[4];

@@ -41,6 +41,20 @@ double Mean(const double* c) {
   return N() > 0 ? s / N() : 0.0;
 }
 
+// Amplitudes of a trial distribution. With a regularisation term the first amplitude is held at
+// 1 and the distribution is not rescaled: the term is not invariant to the scale of c, and the
+// gradient and curvature describe the objective at c itself, not at a rescaled copy (stepping
+// with the one and judging the other made the maximum-entropy refinement reject every step
+// near its minimum and stop far from it). The distribution is normalised once at the end.
+void TrialAmplitudes(double* c) {
+  if (bMaxEntRegularization || TikhonovOn()) {
+    CalculateExpAmplitudeFromGlobalDistribution(testAmplitudes, c, false);
+    testAmplitudes[1] = 1;
+  } else {
+    CalculateExpAmplitudeFromGlobalDistribution(testAmplitudes, c, true);
+  }
+}
+
 }  // namespace
 
 void DisplayOptimizationStatus(const char* text, double sosq) {
@@ -117,7 +131,7 @@ void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq
     }
     h = MaxEntLambda / 2;
   }
-  CalculateExpAmplitudeFromGlobalDistribution(testAmplitudes, c, true);
+  TrialAmplitudes(c);
   MakeGlobalNormalEquations(testAmplitudes);
   CalculateExpAmpGradients(c);
   const double* A = testAmplitudes;
@@ -269,8 +283,12 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
     beta[i] = da[i];
     a[i] = atry[i];
   }
-  CalculateExpAmplitudeFromGlobalDistribution(testAmplitudes, a, true);
+  TrialAmplitudes(a);
   InitializeCurvature(testAmplitudes, a);
+  // The full curvature has no entropy term; the diagonal of the accepted point has it (h/c_k,
+  // the largest term for small components), as after an initialising step.
+  if (bMaxEntRegularization)
+    for (int k = 1; k <= n; ++k) alpha[k][k] = covar[k][k];
 }
 
 void MarquardLevenbergSolveDist(double* A, double* c) {

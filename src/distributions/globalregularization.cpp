@@ -34,7 +34,7 @@ void GridDims(int* nx, int* ny) {
   const bool twoD = b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis;
   *nx = static_cast<int>(grid2dnx);
   *ny = static_cast<int>(grid2dny);
-  if (!twoD || *nx < 1 || *ny < 1 || *nx * *ny != N()) {
+  if (!twoD || *nx < 1 || *ny < 1 || static_cast<long long>(*nx) * *ny != N()) {
     *nx = N();
     *ny = 1;
   }

@@ -288,14 +288,25 @@ struct MaskedLM {
     Vec base = values(x);
     for (int a = 0; a < q; ++a) {
       int i = free[a];
-      std::vector<double> xs = x;
-      double h = 1e-3 * std::max(std::fabs(x[i]), 1e-3);
-      xs[i] += h;
-      Vec vs = values(xs);
-      double dv = static_cast<double>(vs[i]) - base[i];  // the step as the float vector holds it
+      // Entries with a unit are scaled to about 1; an entry that started at 0 has none and
+      // holds its value itself, so its step has an absolute floor (1e-3, as the fit's own
+      // step from a zero value): a step relative to 0 changes no single-precision model.
+      double h = units[i] != 0.0f ? 1e-3 * std::max(std::fabs(x[i]), 1e-3) : 1e-3 * std::max(std::fabs(x[i]), 1.0);
+      std::vector<double> xs, rs;
+      Vec vs;
+      double dv = 0.0;
+      // A step that leaves every residual as it was is below the model's resolution: it is
+      // enlarged tenfold, at most three times.
+      for (int grow = 0; grow <= 3; ++grow, h *= 10.0) {
+        xs = x;
+        xs[i] += h;
+        vs = values(xs);
+        dv = static_cast<double>(vs[i]) - base[i];  // the step as the float vector holds it
+        if (dv == 0.0) continue;
+        if (!problem.residuals(vs.data(), rs) || rs.size() != r.size()) return false;
+        if (rs != r) break;
+      }
       if (dv == 0.0) return false;
-      std::vector<double> rs;
-      if (!problem.residuals(vs.data(), rs) || rs.size() != r.size()) return false;
       double dxdv = units[i] != 0.0f ? units[i] : 1.0;
       jac[a].resize(r.size());
       for (size_t k = 0; k < r.size(); ++k) jac[a][k] = (rs[k] - r[k]) / dv * dxdv;

@@ -1,5 +1,6 @@
 #include "fitting/covariance.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdarg>
@@ -16,6 +17,7 @@
 #include "fitting/paramvector.h"
 #include "fitting/trajectory.h"
 #include "kit/gausdev.h"
+#include "kit/linsolve.h"
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
 #include "platform/sys/process.h"
@@ -35,7 +37,58 @@ void Append(std::string& s, const char* fmt, ...) {
 
 const char* Label(int k) { return ppParameterNames && ppParameterNames[k] ? ppParameterNames[k] : ""; }
 
+// The forward differences of the fit's own derivative steps (1e-5..1e-3 relative) see every
+// step of a model whose values change discretely with its parameters (an adaptive solver's
+// step or grid count), and the derivatives of weakly determined parameters such as molar
+// masses come out too large: errors several times smaller than the data's scatter. The
+// equations are built again by central differences over a step of a fraction of each
+// parameter's error, estimated from the equations before with the residuals' own scale; the
+// steps are never smaller than the fit's step and at most a hundred times it. Since an error
+// underestimated that way gives too small a step again, the steps are renewed (up to three
+// rounds) until each agrees within a factor 2 with the error it yields.
+void CovarianceFromErrorScaleSteps(ZEZIWindow* pWind, FitProblem& fp, double* a, int* pia, int n) {
+  const int npts = fp.NumPoints();
+  if (npts <= n || !(mlsosq > 0.0)) return;
+  std::vector<std::vector<double>> saved(n + 1, std::vector<double>(n + 1));
+  std::vector<double> savedbeta(n + 1), fitstep(n + 1);
+  auto keep = [&] {
+    for (int i = 1; i <= n; i++) {
+      savedbeta[i] = pbeta[i];
+      for (int j = 1; j <= n; j++) saved[i][j] = ppalpha[i][j];
+    }
+  };
+  auto restore = [&] {
+    for (int i = 1; i <= n; i++) {
+      pbeta[i] = savedbeta[i];
+      for (int j = 1; j <= n; j++) ppalpha[i][j] = saved[i][j];
+    }
+  };
+  keep();
+  double savedsosq = mlsosq;
+  for (int j = 1; j <= n; j++) fitstep[j] = std::fabs(MLDPARAMS[j] - a[j]);
+  std::vector<double> steps = MLErrorScaleSteps(n, npts, fitstep, kCovarianceStepErrors);
+  for (int round = 1; round <= 3; round++) {
+    if (!mlcofCentral(pWind, a, pia, n, steps.data(), ppalpha, pbeta, &mlsosq)) {
+      if (JUMPOUT) return;
+      restore();
+      mlsosq = savedsosq;
+      return;
+    }
+    keep();
+    savedsosq = mlsosq;
+    const std::vector<double> next = MLErrorScaleSteps(n, npts, fitstep, kCovarianceStepErrors);
+    bool settled = true;
+    for (int j = 1; j <= n; j++)
+      if (next[j] > 2.0 * steps[j] || next[j] < 0.5 * steps[j]) settled = false;
+    if (settled) return;
+    steps = next;
+  }
+}
+
 }  // namespace
+
+bool bCovarianceStepsFromErrors = true;
+const double kCovarianceStepErrors = 0.5;
 
 std::string CovarianceReportText(int n) {
   std::string t;
@@ -131,6 +184,7 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
   }
   mlsosq = 0;
   mlcof(pWind, a, pia, n, ppalpha, pbeta, &mlsosq);
+  if (!JUMPOUT && bCovarianceStepsFromErrors) CovarianceFromErrorScaleSteps(pWind, fp, a, pia, n);
   const bool interrupted = JUMPOUT;
   JUMPOUT = false;
   bool result = true;

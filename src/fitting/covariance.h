@@ -8,6 +8,12 @@
 class ZEZIWindow;
 class FitProblem;
 
+// The equations are built a second time by central differences over steps of
+// kCovarianceStepErrors standard errors of each parameter (on by default; off gives the fit's
+// own forward-difference steps).
+extern bool bCovarianceStepsFromErrors;
+extern const double kCovarianceStepErrors;
+
 bool MLCovarianceMatrix(ZEZIWindow* pWind, double** ppcatchmatrix_nooutput, int* pdimoutput);
 // The same on any problem. With report, the text is returned there instead of written and
 // opened (tests). False also when a key press stopped the derivatives: an incomplete matrix is

@@ -62,6 +62,8 @@ std::vector<double> shiftedFit;
 std::vector<MLPointWeight> weights;
 // The scaled vector whose evaluation left its fits in refFit (empty when none is kept).
 std::vector<double> refPoint;
+// Central-difference steps of every entry while they replace the forward steps (empty: none).
+std::vector<double> errorSteps;
 
 }  // namespace
 
@@ -90,6 +92,7 @@ double MLEvaluatedScaled(double x, int j) {
 bool AllocateMLSpace(int ndim) {
   if (bisallocated) CleanupMLSpace(mlallocated);
   mlallocated = ndim;
+  errorSteps.clear();
   holdda = dvector(1, ndim);
   ppalpha = dmatrix(1, ndim, 1, ndim);
   ppcovar = dmatrix(1, ndim, 1, ndim);
@@ -142,6 +145,7 @@ void CleanupMLSpace(int /*ndim*/) {
   std::vector<double>().swap(shiftedFit);
   std::vector<MLPointWeight>().swap(weights);
   std::vector<double>().swap(refPoint);
+  std::vector<double>().swap(errorSteps);
   bisallocated = 0;
 }
 
@@ -198,9 +202,12 @@ bool ReferenceIs(const double* x, int ma) {
 
 }  // namespace
 
-void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
-           double* pchisq) {
-  FitProblem& fp = ActiveFitProblem();
+namespace {
+
+void AccumulateNormalEquations(const int* pia, int ma, int nfit, double** alpha, double* beta, double* pchisq);
+
+// Zeroes the equations of the fitted entries; returns their number.
+int ClearNormalEquations(const int* pia, int ma, double** alpha, double* beta, double* pchisq) {
   int nfit = 0;
   for (int j = 1; j <= ma; j++)
     if (pia[j]) ++nfit;
@@ -209,6 +216,19 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
     beta[j] = 0.0;
   }
   *pchisq = 0.0;
+  return nfit;
+}
+
+}  // namespace
+
+void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
+           double* pchisq) {
+  if (static_cast<int>(errorSteps.size()) == ma + 1) {
+    mlcofCentral(pWind, testparams, pia, ma, errorSteps.data(), alpha, beta, pchisq);
+    return;
+  }
+  FitProblem& fp = ActiveFitProblem();
+  const int nfit = ClearNormalEquations(pia, ma, alpha, beta, pchisq);
 
   // A trial that was just evaluated and accepted is not evaluated again.
   if (!ReferenceIs(testparams, ma)) EvaluateReference(pWind, testparams, ma);
@@ -247,7 +267,14 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
       for (int k = 0; k < npts; k++) d[k] = 0.0;
     }
   }
+  AccumulateNormalEquations(pia, ma, nfit, alpha, beta, pchisq);
+}
 
+namespace {
+
+// alpha, beta and chi-square from the reference fits, weights and derivatives held.
+void AccumulateNormalEquations(const int* pia, int ma, int nfit, double** alpha, double* beta, double* pchisq) {
+  const int npts = static_cast<int>(refFit.size());
   for (int k = 0; k < npts; k++) {
     const MLPointWeight& w = weights[k];
     double dy = (w.data - refFit[k]) * w.dyscale;
@@ -271,6 +298,41 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
   }
   for (int j = 2; j <= nfit; j++)
     for (int k = 1; k < j; k++) alpha[k][j] = alpha[j][k];
+}
+
+}  // namespace
+
+bool mlcofCentral(ZEZIWindow* pWind, double* testparams, int* pia, int ma, const double* steps, double** alpha,
+                  double* beta, double* pchisq) {
+  FitProblem& fp = ActiveFitProblem();
+  const int nfit = ClearNormalEquations(pia, ma, alpha, beta, pchisq);
+  const int npts = fp.NumPoints();
+  std::vector<double> lower(npts), upper(npts);
+  derivs.assign(static_cast<size_t>(npts) * ma, 0.0);
+  for (int j = 1; j <= ma; j++) {
+    if (CPMLProgress) CPMLProgress->Progress(static_cast<float>(j) / ma, pWind);
+    if (!pia[j]) continue;
+    for (int i = 1; i <= ma; i++) holdda[i] = testparams[i];
+    holdda[j] = MLEvaluatedScaled(testparams[j] + steps[j], j);
+    const double hi = holdda[j];
+    EvaluateScaled(pWind, holdda, ma);
+    if (JUMPOUT) return false;
+    fp.CurrentFits(upper.data());
+    holdda[j] = MLEvaluatedScaled(testparams[j] - steps[j], j);
+    const double diff = hi - holdda[j];
+    EvaluateScaled(pWind, holdda, ma);
+    if (JUMPOUT) return false;
+    fp.CurrentFits(lower.data());
+    if (!(diff > 0.0)) return false;
+    double* d = derivs.data() + static_cast<size_t>(j - 1) * npts;
+    for (int k = 0; k < npts; k++) d[k] = (upper[k] - lower[k]) / diff;
+  }
+  // The reference last, so that the model is left at the point the equations belong to.
+  EvaluateReference(pWind, testparams, ma);
+  refPoint.clear();
+  if (JUMPOUT || static_cast<int>(refFit.size()) != npts) return false;
+  AccumulateNormalEquations(pia, ma, nfit, alpha, beta, pchisq);
+  return true;
 }
 
 namespace {
@@ -376,3 +438,19 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
     *pchisq = ochisq;
   }
 }
+
+std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep, double nerrors) {
+  std::vector<double> steps(n + 1), x(n + 1), e(n + 1), diag(n + 1);
+  const double scale = npts > n ? mlsosq / (npts - n) : 1.0;
+  for (int j = 1; j <= n; j++) {
+    for (int k = 1; k <= n; k++) e[k] = k == j ? 1.0 : 0.0;
+    double err = 0.0;
+    if (SafeCholeskySolveNormalSystem(ppalpha, e.data(), n, x.data(), diag.data(), true) && x[j] > 0.0)
+      err = std::sqrt(x[j] * scale);
+    if (!std::isfinite(err)) err = 0.0;
+    steps[j] = std::min(std::max(nerrors * err, fitstep[j]), 100.0 * fitstep[j]);
+  }
+  return steps;
+}
+
+void MLSetErrorScaleSteps(const std::vector<double>& steps) { errorSteps = steps; }

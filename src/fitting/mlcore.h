@@ -63,6 +63,18 @@ double MLEvaluatedScaled(double x, int j);
 void MLStoreScaled(const double* x, float* params, int ndim);
 void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alpha, double* beta,
            double* pchisq);
+// The normal equations at testparams from central differences over the given steps (scaled
+// units, one per entry): every fitted entry is evaluated at ±its step (as stored), the
+// reference last. False when a key stopped it or a step changed no stored value.
+bool mlcofCentral(ZEZIWindow* pWind, double* testparams, int* pia, int ma, const double* steps, double** alpha,
+                  double* beta, double* pchisq);
+// Central-difference steps of nerrors standard errors of every entry (1..n), estimated from
+// ppalpha and mlsosq with the residuals' own scale over npts points; at least fitstep[j] and at
+// most a hundred times it.
+std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep, double nerrors);
+// While steps (1..n) are set, mlcof builds its equations by central differences over them;
+// an empty vector gives the forward steps back.
+void MLSetErrorScaleSteps(const std::vector<double>& steps);
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda);
 
 bool MLOptimize(ZEZIWindow* pWind);

@@ -114,6 +114,25 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   bool armed = false, stop = false;
   // Fits computed in double resolve far smaller improvements than single-precision ones.
   const double chirellim = fp.FitsAreDouble() ? MLCHIRELLIMDOUBLE : MLCHIRELLIM;
+  // A single-precision model whose values change in small steps with its parameters (an
+  // adaptive solver's step or grid count) spoils forward differences over the fit's small
+  // steps: the damped steps then lead nowhere and the fit ends short of the minimum. Where it
+  // would end, the derivatives are built once more by central differences over half a
+  // standard error of each parameter, and the fit goes on with them until it ends again.
+  bool errorSteps = fp.FitsAreDouble();
+  auto switchToErrorSteps = [&] {
+    if (errorSteps || fp.NumPoints() <= n) return false;
+    errorSteps = true;
+    std::vector<double> fitstep(n + 1);
+    for (int j = 1; j <= n; j++) fitstep[j] = std::fabs(MLDPARAMS[j] - a[j]);
+    MLSetErrorScaleSteps(MLErrorScaleSteps(n, fp.NumPoints(), fitstep, 0.5));
+    mlcof(pWind, a, pia, n, ppalpha, pbeta, &mlsosq);
+    if (JUMPOUT) return false;
+    ochisq = mlsosq;
+    mllambda = 0.01;
+    armed = stop = false;
+    return true;
+  };
   if (!JUMPOUT && !bpdaTooSmall) {
     while (!JUMPOUT && !stop && nsimpl < mlmaxiter) {
       ++nsimpl;
@@ -121,7 +140,10 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
       mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
       if (JUMPOUT) break;
       // No proposed step changes a stored parameter any more: nothing is left to try.
-      if (bpdaTooSmall) break;
+      if (bpdaTooSmall) {
+        if (switchToErrorSteps()) continue;
+        break;
+      }
       if (mlsosq < oldsosq && (std::fabs((oldsosq - mlsosq) / oldsosq) < chirellim || mlsosq == 0.0)) {
         if (armed)
           stop = true;
@@ -132,6 +154,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
           fp.Display(pWind);
         }
       }
+      if (stop && switchToErrorSteps()) continue;
     }
     if (!JUMPOUT && !stop && !bpdaTooSmall && !quiet)
       ErrorMessage("Marquardt-Levenberg not converged", 0);

@@ -209,29 +209,46 @@ void RunSerialAnalysis(ZEZIWindow* w) {
   }
 }
 
-void ShowSerialAnalysisPlot(ZEZIWindow* w) {
-  char file[260] = "";
-  if (!w->GetAPath(file, 260, "enter table of config series names")) return;
+int ReadSerialResults(const char* resultsfile) {
   DeleteConfigFileNames();
   int rows = 0;
-  float** m = ReadNRCMatrix(file, 3, &rows);
-  if (!m || rows < 1) return;
-  const std::string path = file;
-  std::string base = path.substr(path.find_last_of('/') + 1);
+  std::string file = resultsfile ? resultsfile : "";
+  float** m = ReadNRCMatrix(file.data(), 3, &rows);
+  if (!m) return 0;
+  if (rows < 1) {
+    free_matrix(m, 1, 3, 1, rows);
+    return 0;
+  }
+  std::string base = file.substr(file.find_last_of('/') + 1);
   if (base.find_last_of('.') != std::string::npos) base = base.substr(0, base.find_last_of('.'));
   ResetConfigResults(base.c_str());
   SetSeriesDimension(2);
-  const std::string list = ITCDesignFolderOf(path) + "/confignamelist.dat";
+  const std::string list = ITCDesignFolderOf(file) + "/confignamelist.dat";
   const int n = PopulateConfigNames(list.c_str());
-  if (n < 1) {
+  // The map is drawn over log10 of the parameters (cell concentrations).
+  bool positive = true;
+  for (int i = 1; i <= n; ++i) positive = positive && ParamList1[i] > 0 && ParamList2[i] > 0;
+  if (n < 1 || !positive) {
+    if (n >= 1)
+      plat::MessageBox(plat::CFormat("the map needs positive parameters: the series of %s holds one that is not",
+                                     list.c_str()),
+                       "ERROR", plat::MB_OK);
     free_matrix(m, 1, 3, 1, rows);
-    return;
+    DeleteConfigFileNames();
+    return 0;
   }
   if (n != rows)
     plat::MessageBox(plat::CFormat("could not find compatible # of points in %s", list.c_str()), "ERROR",
                      plat::MB_OK);
   for (int r = 1; r <= rows && r <= n; ++r) AddConfigResult(m[1][r], m[2][r]);
   free_matrix(m, 1, 3, 1, rows);
+  return nResults;
+}
+
+void ShowSerialAnalysisPlot(ZEZIWindow* w) {
+  char file[260] = "";
+  if (!w->GetAPath(file, 260, "enter table of config series names")) return;
+  if (ReadSerialResults(file) < 1) return;
   SetupSerialAnalyisPlot(w);
   UpdateSerialAnalysisPlot(w);
 }

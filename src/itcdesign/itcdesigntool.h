@@ -42,6 +42,10 @@ bool MakeSimulatedITCdatFromScratch(ZEZIWindow* pWind, char* savepath,
 // map rebuilt from a series' results file.
 void RunSerialAnalysis(ZEZIWindow* w);
 void ShowSerialAnalysisPlot(ZEZIWindow* w);
+// The results of a two-dimensional series from its results file (three columns: lower and upper
+// limit, width), with the series list beside it (confignamelist.dat and its parameter files):
+// the number of results loaded, 0 when nothing could be (said why, except for an empty list).
+int ReadSerialResults(const char* resultsfile);
 
 // The serial analysis map of a two-dimensional series, drawn over the whole main window.
 void SetupSerialAnalyisPlot(ZEZIWindow* pTWindow);

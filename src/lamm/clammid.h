@@ -576,6 +576,16 @@ class CLammIdeal {
   bool CLbClaverieMakeBottomGrid = false;
   double CLBottomGridH0 = 0, CLBottomGridHB = 0, CLBottomGridLayer = 0;
   double CLClaverieDecreasingGridRCrit = 0, CLClaverieDecreasingGridDR0 = 0;
+  // scale of the widening beyond RCrit (1: the widening as the walk finds it; the dynamic grid
+  // sets it so that its count of points ends exactly on the bottom)
+  double CLClaverieDecreasingGridStretch = 1;
+  // The automatic size of the static grid before it was rounded onto the ladder of sizes (0
+  // when the size was not chosen automatically), and the size whose spacing the refined and
+  // the widening grids start from: that one, else the present size.
+  double CLGridWantedSize = 0;
+  double CLGridBaseSize() const {
+    return CLGridWantedSize > 1 ? CLGridWantedSize : (double)CLnGridSize;
+  }
   double CLCBPri = 0, CLCBPdr = 0;
   // 6. time and rotor
   double CLElapsedTime = 0, CLStartSimTime = 0, CLdt = 1.0, CLupperlimitdt = 1000.0;

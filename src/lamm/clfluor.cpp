@@ -11,7 +11,7 @@
 #include "multisignal/fluorophore.h"
 
 void CLammIdeal::CLExtractAllFluorophoreParameters(CAllFluorophores* pAllFlos, int whichone) {
-  if (!pAllFlos || !pAllFlos->pFLO || whichone < 1 || whichone > pAllFlos->nFlo) return;
+  if (!pAllFlos || !pAllFlos->pFLO || whichone < 1 || whichone > pAllFlos->nFLO) return;
   CFluorophore* F = &pAllFlos->pFLO[whichone];
   CLSetFloMagDrift(F, 1, std::fabs(pAllFlos->LaserPowerTimeDrift) > 1e-8,
                    pAllFlos->LaserPowerTimeDrift);

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
+#include <cstdio>
+#include <cstdlib>
 
 #include "datafiles/xladat.h"
 #include "kit/brent.h"
@@ -50,18 +52,64 @@ bool CLammIdeal::CLDynamicTestNoBackDiffusionRamping(double time, double current
                            CLFitRightLim, CLSettingsBackDiffusionLimit);
 }
 
+// The sizes the automatic choice of the static grid may take: 100 · 2^(k/8), rounded up, for
+// integer k (steps of 9 %). A size that followed the wanted size point by point changed the solution, and with
+// it chi-square, in a step of up to a standard error whenever s, D or the meniscus moved the
+// wanted size across an integer; on the ladder the size stays the same over a range of 9 %,
+// in which the nodes move continuously with the parameters. Returns the smallest size of the
+// ladder not below x (x itself when it is not a positive number).
+static double GridLadder(double x) {
+  if (!(x > 0) || !std::isfinite(x)) return x;
+  double k = std::ceil(8 * std::log2(x / 100));
+  double v = std::ceil(100 * std::exp2(k / 8));
+  if (v < x) v = std::ceil(100 * std::exp2((k + 1) / 8));  // rounding of the logarithm
+  return v;
+}
+
+// The largest size of the ladder not above x (x ≥ 1).
+static double GridLadderBelow(double x) {
+  if (!(x >= 1) || !std::isfinite(x)) return x;
+  double k = std::floor(8 * std::log2(x / 100));
+  double v = std::ceil(100 * std::exp2(k / 8));
+  while (v > x) v = std::ceil(100 * std::exp2(--k / 8));
+  return v;
+}
+
+// Spacing of the widening grid after the point r: dr0 up to rcrit, then growing as
+// sqrt(((r − m)/(rcrit − m)) (rcrit/r)); `stretch` scales the growth (1: as it is, 0: none).
+static double WideningSpacing(double r, double m, double rcrit, double dr0, double stretch) {
+  return dr0 * (1 + stretch * (std::sqrt(((r - m) / (rcrit - m)) * (rcrit / r)) - 1));
+}
+
+// Where the spacing after the (n − 1)th point of the widening grid ends (the bottom, when the
+// grid of n points fits the cell exactly); increasing in `stretch`.
+static double WideningGridEnd(double m, double rcrit, double dr0, double stretch, int n) {
+  double r = m;
+  int k = 1;
+  while (k < n - 1 && r <= rcrit) {
+    r = m + k * dr0;
+    k++;
+  }
+  if (r <= rcrit) return r + dr0;
+  for (; k < n - 1; k++) r += WideningSpacing(r, m, rcrit, dr0, stretch);
+  return r + WideningSpacing(r, m, rcrit, dr0, stretch);
+}
+
 // Nodes of a static grid refined towards the bottom: the node density
 // ρ(r) = (1 + (h0/hb − 1) e^{−(b − r)/layer}) / h0 (spacing hb at the bottom, h0 a few layers
-// away) is integrated to F(r), and node i sits where F = (i − 1) F(b)/(n − 1), n = ⌈F(b)⌉ + 1.
-// The nodes move continuously with h0, hb and the layer; only the count changes in steps, as
-// that of the equidistant grid does. Ascending, 0-based.
+// away) is integrated to F(r), and node i sits where F = (i − 1) F(b)/(n − 1), n ≥ ⌈F(b)⌉ + 1.
+// n is taken from the ladder of grid sizes: the nodes move continuously with h0, hb and the
+// layer, and the count changes only where the wanted count crosses a size of the ladder.
+// Ascending, 0-based.
 static std::vector<double> BottomRefinedNodes(double m, double b, double h0, double hb,
                                               double layer) {
   const double k = (h0 / hb - 1) * layer / h0, e0 = std::exp(-(b - m) / layer);
   auto F = [&](double r) { return (r - m) / h0 + k * (std::exp(-(b - r) / layer) - e0); };
   auto rho = [&](double r) { return (1 + (h0 / hb - 1) * std::exp(-(b - r) / layer)) / h0; };
   const double total = F(b);
-  const int n = (int)std::ceil(total) + 1;
+  // the count on the ladder of sizes, so that it holds while the nodes move with h0, hb and
+  // the layer
+  const int n = (int)GridLadder(std::ceil(total) + 1);
   std::vector<double> r(n);
   r[0] = m;
   r[n - 1] = b;
@@ -83,7 +131,8 @@ bool CLammIdeal::CLRefineGridAtBottom() {
     return false;
   const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
   double w = RpmToRadPerSec(last.Omega);
-  double m = CLMeniscus, b = CLBottom, h0 = (b - m) / (CLnGridSize - 1);
+  // the spacing of the wanted size, not of the ladder's: it moves continuously with s and D
+  double m = CLMeniscus, b = CLBottom, h0 = (b - m) / (CLGridBaseSize() - 1);
   double layer = CLDiffcoeff / (w * w * CLSedcoeff * 1e-13 * b);
   // The pile-up's whole amplitude lies within a few decay lengths of the bottom, where the
   // fit window usually ends: it takes eight times the points per length that the settings ask
@@ -98,6 +147,7 @@ bool CLammIdeal::CLRefineGridAtBottom() {
   if (n > CLnGridSizeUpperLimit) return false;
   CLRemoveIterationVectors();
   CLnGridSize = n;
+  if (std::getenv("PROBEGRID")) std::fprintf(stderr, "refine s=%g D=%g W=%g h0=%g hb=%g n=%d\n", CLSedcoeff, CLDiffcoeff, CLGridWantedSize, h0, hb, n);
   CLBottomGridH0 = h0;
   CLBottomGridHB = hb;
   CLBottomGridLayer = width;
@@ -123,6 +173,7 @@ void CLammIdeal::CLSetGridSize() {
     return;
   }
   bool wantOptimised = false, autoSized = false;
+  CLGridWantedSize = 0;
   float rmin = 0;
   if (CLVariableRotorSpeed) {
     CLbNoUplimCutoff = true;
@@ -168,7 +219,23 @@ void CLammIdeal::CLSetGridSize() {
     }
     CLfMinMovingHatGridSize = Nm;
     double chosen = CLbMovingGrid ? Nm : CLfMinClaverieGridSize;
-    CLnGridSize = ClampGrid(chosen, CLnGridSizeLowerLimit, CLnGridSizeUpperLimit);
+    // The static grid takes its size from the ladder (the moving hat ties its steps to its
+    // nodes and keeps the size it wants).
+    CLnGridSize = ClampGrid(CLbMovingGrid ? chosen : GridLadder(chosen), CLnGridSizeLowerLimit,
+                            CLnGridSizeUpperLimit);
+    // The static grid's wanted size before rounding (in double): the spacing of the refined
+    // and of the widening grid follow it continuously.
+    if (!CLbMovingGrid) {
+      double td = rmin - CLMeniscus > travel
+                      ? (rmin - travel - CLMeniscus) / (std::fabs(CLOmOmS) * rmin) + CLRampTime
+                      : (rmin - CLMeniscus) / (std::fabs(CLOmOmS) * rmin);
+      double Ld = std::sqrt(CLDiffcoeff * td);
+      if (!(Ld >= 0.001)) Ld = 0.001;
+      double wanted = (CLBottom - CLMeniscus) * CLfGridSizePPS / Ld;
+      if (!(wanted <= CLnGridSizeUpperLimit)) wanted = CLnGridSizeUpperLimit;
+      if (wanted < CLnGridSizeLowerLimit) wanted = CLnGridSizeLowerLimit;
+      CLGridWantedSize = wanted;
+    }
     autoSized = true;
     wantOptimised = CLbClaverieCN && CLbOptimizeClaverieGrid && CLbShutOffBackDiffusion &&
                     !CLbBandAnalysis && !CLbSynthBoundStepAnalysis;
@@ -224,7 +291,7 @@ void CLammIdeal::CLChangeBottomPos() {
     double dr = dr0;
     while (k < N) {
       double x = r[k];
-      dr = dr0 * std::sqrt(((x - m) / (rc - m)) * (rc / x));
+      dr = WideningSpacing(x, m, rc, dr0, CLClaverieDecreasingGridStretch);
       if (x + dr >= b || k + 1 == N) {
         r[k + 1] = b;
         k++;
@@ -250,7 +317,7 @@ int CLammIdeal::CLMakeClaverieGridDynamic(float rcrit) {
     CLChangeNGrid(N);
     return CLnGridSize;
   }
-  double dr0 = (b - m) / (N - 1);
+  double dr0 = (b - m) / (CLGridBaseSize() - 1);
   double r = m;
   int k = 1;
   while (r <= rcrit && k < N) {
@@ -271,7 +338,22 @@ int CLammIdeal::CLMakeClaverieGridDynamic(float rcrit) {
     CLnGridSize = 50;
     CLInitializeIterationVectors();
   } else {
-    CLnGridSize = newsize;
+    // The count from the ladder of sizes (at most N), and the widening scaled so that its
+    // last spacing ends exactly on the bottom: the nodes then move continuously with the
+    // meniscus, rcrit and N, where the walk's own count changed in steps and left a last
+    // spacing anywhere between nothing and a full one.
+    // With the spacing dr0 of the base size W, no more than W points fit without widening.
+    int n = (int)GridLadder(newsize), nmax = (int)GridLadderBelow(CLGridBaseSize());
+    if (n > nmax) n = nmax;
+    if (n < 50) n = 50;
+    double lo = 0, hi = 1;
+    for (int it = 0; it < 40 && WideningGridEnd(m, rcrit, dr0, hi, n) < b; it++) hi *= 2;
+    for (int it = 0; it < 60; it++) {
+      double mid = 0.5 * (lo + hi);
+      (WideningGridEnd(m, rcrit, dr0, mid, n) < b ? lo : hi) = mid;
+    }
+    CLnGridSize = n;
+    CLClaverieDecreasingGridStretch = 0.5 * (lo + hi);
     CLbClaverieMakeDecreasingGrid = true;
     CLClaverieDecreasingGridRCrit = rcrit;
     CLClaverieDecreasingGridDR0 = dr0;

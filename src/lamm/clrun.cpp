@@ -147,6 +147,7 @@ static int GridN(double x, int lo, int hi) {
 int CLammIdeal::CLFallbacks() {
   int lo = CLnGridSizeLowerLimit, hi = CLnGridSizeUpperLimit;
   int nfloor = CLnGridSize;  // points of the failed pass
+  CLGridWantedSize = 0;      // the fallbacks size their grids themselves
   auto atLeastFloor = [&](int n) { return n < nfloor ? nfloor : n; };
   if (CLbSelfAssociation || CLbNonIdealInteract) {
     CLbCNNfixF1Instability = true;

@@ -40,6 +40,20 @@ extern constinit thread_local double MCABBPrecision;  // 1e-12
 extern constinit thread_local int MCABBcounttrials;
 extern constinit thread_local bool MCABBExtError;
 
+// Plain solution speciation for the life of the object: every cell-average factor 1 and no warm
+// start; bMCForIsotherm is cleared again on every way out.
+struct PlainSpeciation {
+  PlainSpeciation() {
+    bMCForIsotherm = true;
+    bMCABBExtControl = false;
+    bMCTernABCExtControl = false;
+  }
+  ~PlainSpeciation() { bMCForIsotherm = false; }
+  PlainSpeciation(const PlainSpeciation&) = delete;
+  PlainSpeciation& operator=(const PlainSpeciation&) = delete;
+};
+
+
 // Set when a root search started without a bracket; never cleared here.
 extern std::atomic<bool> zbrenthiprecerror;
 // Set after the first iteration-limit message; Global Run and Global Fit clear it at their

@@ -278,7 +278,7 @@ void SelectHybrid(ZEZIWindow* w, const ModelRow& r) {
   } else {
     if (!pFLUOROPHORES) {
       pFLUOROPHORES = new CAllFluorophores();
-      pFLUOROPHORES->SetNumber(3);
+      pFLUOROPHORES->Allocate(3);
     }
     InitializeMonoChromFloContiDiscArrays();
     InitializeMonoChromFloPlot();

@@ -52,8 +52,11 @@ void InitializeDirectories() {
   const std::string root = TALVORNPATH;
   const std::string temp = root + "temp";
   CopyPath(TEMPPATH, temp);
+  // The program folder itself is made too when it does not exist yet (a fresh TALVORN_HOME);
+  // a folder another instance made a moment ago is as good as one made here.
   std::error_code ec;
-  if (!fs::exists(temp, ec) && !fs::create_directory(temp, ec)) {
+  fs::create_directories(temp, ec);
+  if (!fs::is_directory(temp, ec)) {
     char msg[TALVORN_MAXPATH + 40];
     std::snprintf(msg, sizeof msg, "could not create %s", TEMPPATH);
     plat::MessageBox(msg, "ERROR", plat::MB_OK, false);

@@ -18,3 +18,11 @@ void ToolsRepaint(ZEZIWindow* w) {
 void ToolsOpenGlobalParameters(ZEZIWindow* w) {
   if (w) w->CmFitParams();
 }
+
+void ToolsSpeciesRelPop(ZEZIWindow* w, bool threeComponents) {
+  if (!w) return;
+  if (threeComponents)
+    w->CmSpeciesRelPopPlot3();
+  else
+    w->CmSpeciesRelPopPlot();
+}

@@ -18,19 +18,6 @@
 
 namespace {
 
-// Plain solution speciation while a tool runs: every cell-average factor 1, no warm starts;
-// bMCForIsotherm is cleared again on every way out.
-struct PlainSpeciation {
-  PlainSpeciation() {
-    bMCForIsotherm = true;
-    bMCABBExtControl = false;
-    bMCTernABCExtControl = false;
-  }
-  ~PlainSpeciation() { bMCForIsotherm = false; }
-  PlainSpeciation(const PlainSpeciation&) = delete;
-  PlainSpeciation& operator=(const PlainSpeciation&) = delete;
-};
-
 // Asks the molar totals of the first n components (uM at the prompt, suggested 1 uM). False when
 // a prompt is cancelled: the tool then ends without a result.
 bool AskTotals(ZEZIWindow* w, int n, double tot[4]) {

@@ -5,9 +5,26 @@
 
 #include "platform/ui/ui.h"
 
+namespace {
+
+const std::string kHyphens(93, '-');
+
+std::string Printed(const char* format, double a, double b = 0) {
+  char buf[300];
+  std::snprintf(buf, sizeof buf, format, a, b);
+  return buf;
+}
+
+// The closing lines: the stock volume of one component and its mass.
+std::string StockLine(const char* lead, float sum, float stock) {
+  return Printed((std::string(lead) + " %4.1f ul  (%2.3f mg)\n").c_str(), sum, sum * 0.001 * stock);
+}
+
+}  // namespace
+
 std::string ExperimentalPlanText(int nsamples, float stockA, float stockB,
                                  const std::vector<MixPlanRow>& rows, float sumA, float sumB) {
-  const std::string hyphens(93, '-');
+  const std::string& hyphens = kHyphens;
   std::string t;
   char buf[300];
   std::snprintf(buf, sizeof buf, "proposed %d samples along trajectory:\n\n", nsamples);
@@ -31,12 +48,31 @@ std::string ExperimentalPlanText(int nsamples, float stockA, float stockB,
     }
   }
   t += hyphens + "\n\n";
-  std::snprintf(buf, sizeof buf, "requires total stock volume of A: %4.1f ul  (%2.3f mg)\n", sumA,
-                sumA * 0.001 * stockA);
-  t += buf;
-  std::snprintf(buf, sizeof buf, "     and total stock volume of B: %4.1f ul  (%2.3f mg)\n", sumB,
-                sumB * 0.001 * stockB);
-  t += buf;
+  t += StockLine("requires total stock volume of A:", sumA, stockA);
+  t += StockLine("     and total stock volume of B:", sumB, stockB);
+  return t;
+}
+
+std::string ExperimentalPlanBOnlyText(int nsamples, float stockB, const std::vector<MixPlanRow>& rows,
+                                      float sumB) {
+  const std::string& hyphens = kHyphens;
+  std::string t = "proposed " + std::to_string(nsamples) + " samples along trajectory:\n\n";
+  t += Printed("based on available stock of B:   %.3f mg/ml\n\n\n", stockB);
+  char buf[300];
+  t += "B(uM)\t  B (mg/ml)\t  B (ul)  buffer (ul)  total (ul)\n";
+  t += hyphens + "\n";
+  for (const MixPlanRow& r : rows) {
+    std::snprintf(buf, sizeof buf, "%3.3f\t  %3.3f\t  ", r.BuM, r.Bmgml);
+    t += buf;
+    if (r.possible) {
+      std::snprintf(buf, sizeof buf, "%3.1f\t    %3.1f        %3.1f\n", r.vB, r.vbuf, r.vB + r.vbuf);
+      t += buf;
+    } else {
+      t += " (not possible)\n";
+    }
+  }
+  t += hyphens + "\n\n";
+  t += StockLine("requires total stock volume of B:", sumB, stockB);
   return t;
 }
 

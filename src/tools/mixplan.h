@@ -16,6 +16,9 @@ struct MixPlanRow {
 std::string ExperimentalPlanText(int nsamples, float stockAmgml, float stockBmgml,
                                  const std::vector<MixPlanRow>& rows, float sumAvol,
                                  float sumBvol);
+// The plan of a series of B alone (surface titrations): B µM, B mg/ml, vB, vbuf, possible.
+std::string ExperimentalPlanBOnlyText(int nsamples, float stockBmgml, const std::vector<MixPlanRow>& rows,
+                                      float sumBvol);
 // Writes the text followed by one blank; on failure says "could not open file ... for writing"
 // (or that the write failed) and returns false.
 bool WriteExperimentalPlan(const std::string& path, const std::string& text);

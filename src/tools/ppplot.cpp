@@ -559,23 +559,29 @@ void PPPlotActionDBL(float xclick, float yclick, ZEZIWindow* w) {
   StartMovie(w, A, B);
 }
 
+bool PlotPointAtClientPixel(CWINPlot* plot, plat::gdi::Point point, float* x, float* y) {
+  const plat::gdi::Size client = plat::MainWindow().ClientSize();
+  return plot && client.cx > 0 && client.cy > 0 &&
+         plot->CheckClickAction(std::floor(1000.0f * point.x / client.cx),
+                                std::floor(1000.0f * point.y / client.cy), x, y);
+}
+
+void TextOnMainWindow(int x, int y, const std::string& text) {
+  if (auto dc = plat::MainWindow().ClientDC()) dc->TextOut(x, y, text);
+}
+
 void PPConcInfo(ZEZIWindow*, plat::gdi::Point point) {
   if (!bShowPPPlot || !pPPPlot || !bPPCursorI) return;
-  plat::WindowHost& host = plat::MainWindow();
-  const plat::gdi::Size client = host.ClientSize();
   std::string text(69, ' ');
   float x, y;
-  if (client.cx > 0 && client.cy > 0 &&
-      pPPPlot->CheckClickAction(std::floor(1000.0f * point.x / client.cx),
-                                std::floor(1000.0f * point.y / client.cy), &x, &y)) {
+  if (PlotPointAtClientPixel(pPPPlot, point, &x, &y)) {
     double A, B;
     Totals(x, y, &A, &B);
     char buf[200];
     std::snprintf(buf, sizeof buf, "ctot(A) = %.3f uM, ctot(B) = %.3f uM                     ", A, B);
     text = buf;
   }
-  auto dc = host.ClientDC();
-  if (dc) dc->TextOut(200, 50, text);
+  TextOnMainWindow(200, 50, text);
 }
 
 // ---- the mouse trajectory and its plan ----

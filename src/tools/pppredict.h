@@ -125,6 +125,11 @@ void PPMouseTrajStart(float xclick, float yclick, ZEZIWindow* pTWindow);
 void PPMouseTrajEnd(float xclick, float yclick, ZEZIWindow* pTWindow);
 // The concentrations at the pointer (client pixels) while the information cursor is on.
 void PPConcInfo(ZEZIWindow* pTWindow, plat::gdi::Point point);
+// The data point of `plot` under a client pixel of the main window (the plot's hit test on
+// thousandths of the client area); false off the plot.
+bool PlotPointAtClientPixel(CWINPlot* plot, plat::gdi::Point point, float* x, float* y);
+// Writes text straight into the main window's client area at (x, y).
+void TextOnMainWindow(int x, int y, const std::string& text);
 
 void PPSvalueButtonAction(ZEZIWindow* pTWindow);
 void PPMvalueButtonAction(ZEZIWindow* pTWindow);

@@ -14,3 +14,6 @@ std::string ToolsProgramFolder();
 void ToolsRepaint(ZEZIWindow* w);
 // Opens the global-parameter dialog of the current model.
 void ToolsOpenGlobalParameters(ZEZIWindow* w);
+// The species population command in piggy-back mode (inputs and outputs in speciation/relpop.h),
+// for two or three components; nothing without a window.
+void ToolsSpeciesRelPop(ZEZIWindow* w, bool threeComponents);

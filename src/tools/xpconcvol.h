@@ -29,6 +29,12 @@ class CXConcVolumeIsotherm : public CXConcPlaneIsotherm {
   void SliderActionStopMoving();
   // Releases the figure (its buttons with bKillButtons) and hides it.
   void DeleteIsoPPlot3d(bool bKillButtons);
+  // Per point the relative species signals of the current three-component model (log10 molar
+  // totals with bconcarelog, 999999 for a zero total); the number of rows, 0 when none.
+  int SpeciesRelativeSignals3d(CExperiment* pXp, long nvals, float* pA, float* pB, float* pC,
+                               bool bconcarelog);
+  // Makes the template from `xp` and shows the volume (generator's explorer).
+  int SetupXConcVolumeIsothermGivenData(ZEZIWindow* pTWindow, CExperiment* xp, bool withoutput);
 
   CWINPlot3d* pISOPPlot3d = nullptr;                   // one recording per slice
   CScreenSliderDiscreteValueButton* pSlider = nullptr;  // the slice slider
@@ -37,6 +43,8 @@ class CXConcVolumeIsotherm : public CXConcPlaneIsotherm {
   CScreenButton** pCSelectionButtons = nullptr;  // 1..nselectionbuttons, entries may be null
   CScreenButtonBank* pITCSelectionButtons = nullptr;  // the injection-type bank, may be null
   int PlayMouseTrajMetafile = 0;                      // slice of the user's trajectory
+  int npp1dIsoC = 31;                                 // slices along C
+  int SymbolSize3d = 5;
 };
 
 // The volume explorer over the whole main window (null while none is open).

@@ -1,6 +1,7 @@
 // Placeholder of the volume explorer until the tools subsystem builds it: it shows nothing and
 // only hides itself and drops its selection bank when asked.
 #include "kit/screenbutton.h"
+#include "platform/ui/ui.h"
 #include "tools/xpconcvol.h"
 
 CXConcVolumeIsotherm::CXConcVolumeIsotherm() = default;
@@ -16,3 +17,7 @@ void CXConcVolumeIsotherm::SliderActionMove(ZEZIWindow*, float) {}
 void CXConcVolumeIsotherm::SliderAction(ZEZIWindow*, float) {}
 void CXConcVolumeIsotherm::SliderActionStopMoving() {}
 void CXConcVolumeIsotherm::DeleteIsoPPlot3d(bool) { bShowISOPPlot = false; }
+int CXConcVolumeIsotherm::SetupXConcVolumeIsothermGivenData(ZEZIWindow*, CExperiment*, bool) {
+  plat::MessageBox("the concentration-volume explorer is not available in this build", "", plat::MB_OK);
+  return 0;
+}

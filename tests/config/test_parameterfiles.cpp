@@ -275,7 +275,7 @@ TEST_F(ParameterFiles, FluorescenceFileEndsWithTheFluorophoreValues) {
   const std::string par = dir_ + "flo";
   ASSERT_TRUE(W().SaveGlobalParams(par.c_str()));
   ASSERT_NE(pFLUOROPHORES, nullptr) << "made for the file";
-  EXPECT_EQ(pFLUOROPHORES->nFlo, 3);
+  EXPECT_EQ(pFLUOROPHORES->nFLO, 3);
   int n = 0;
   pFLUOROPHORES->CreateListofTotalNumberOfParametersToBeSaved(&n, nullptr, 0, 0);
   pFLUOROPHORES->LaserConeDiameter = 0.25f;
@@ -284,12 +284,12 @@ TEST_F(ParameterFiles, FluorescenceFileEndsWithTheFluorophoreValues) {
   EXPECT_NE(text.find(plat::CFormat("\n%d (# of parameter follow)\n", 191 + n)), std::string::npos);
   EXPECT_NE(text.find(plat::CFormat("\n%d (total # flopars to follow)\n3.000000 (flopars# 1: nFLO)\n", n)),
             std::string::npos);
-  EXPECT_NE(text.find("0.250000 (flopars# 4: LaserConeDiameter)\n"), std::string::npos);
+  EXPECT_NE(text.find("0.250000 (flopars# 11: LaserConeDiameter)\n"), std::string::npos);
 
   pFLUOROPHORES->LaserConeDiameter = 0;
   pFLUOROPHORES->Allocate(5);
   ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
-  EXPECT_EQ(pFLUOROPHORES->nFlo, 3);
+  EXPECT_EQ(pFLUOROPHORES->nFLO, 3);
   EXPECT_EQ(pFLUOROPHORES->LaserConeDiameter, 0.25f);
   EXPECT_EQ(Write("again"), text);
 
@@ -298,7 +298,7 @@ TEST_F(ParameterFiles, FluorescenceFileEndsWithTheFluorophoreValues) {
   pFLUOROPHORES->Allocate(5);
   plat::WriteFileAtomic(par, Without(text, "total # flopars"));
   ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
-  EXPECT_EQ(pFLUOROPHORES->nFlo, 3);
+  EXPECT_EQ(pFLUOROPHORES->nFLO, 3);
   EXPECT_EQ(pFLUOROPHORES->LaserConeDiameter, 0.25f);
 }
 
@@ -419,11 +419,17 @@ TEST_F(ParameterFiles, ReadingAHybridOrFluorescenceFileFollowsWithTheExperiments
   pFLUOROPHORES = nullptr;
   Select(flomonochrkey);
   Fill(+1);
+  if (!pFLUOROPHORES) {
+    pFLUOROPHORES = new CAllFluorophores;
+    pFLUOROPHORES->Allocate(3);
+  }
+  pFLUOROPHORES->IsActive[1] = pFLUOROPHORES->IsActive[3] = true;
   ASSERT_TRUE(W().SaveGlobalParams(par.c_str()));
   gNMULTIWLVEL = 0;
+  pFLUOROPHORES->IsActive[1] = pFLUOROPHORES->IsActive[3] = false;
   ASSERT_TRUE(W().ReadGlobalParams(par.c_str(), true));
   EXPECT_EQ(gNMULTIWLVEL, pFLUOROPHORES->GetNFLOs()) << "one signal per active fluorophore";
-  EXPECT_GT(gNMULTIWLVEL, 0);
+  EXPECT_EQ(gNMULTIWLVEL, 2);
 }
 
 // A file cut off after any of its lines (its count still promising more): the lines that are

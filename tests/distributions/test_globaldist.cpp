@@ -323,6 +323,42 @@ TEST_F(GlobalDistSynthetic, ZeroStrengthRefinementsKeepTheNNLSMinimum) {
   bMaxEntRegularization = false;
 }
 
+// At a fixed maximum-entropy strength the refinement ends at one minimum whatever it starts
+// from: the plain NNLS solution and a flat distribution give the same objective and the same
+// distribution (every evaluation of the strength search starts from the last best one).
+TEST_F(GlobalDistSynthetic, MaxEntRefinementEndsAtOneMinimumFromAnyStart) {
+  const int n = 8;
+  Make(2, n, 4);
+  std::vector<double> A(iMaxExp + 1, 1.0), plain(n + 1, 0.0);
+  CalculateDistConstantC(A.data(), plain.data(), 0);
+  SolveExpAmpandGlobDist(A.data(), plain.data());
+  double sum = 0;
+  for (int k = 1; k <= n; ++k) sum += plain[k];
+  const double chiPlain = Chi2(plain);
+  std::vector<double> flat(n + 1, sum / n);
+  bMaxEntRegularization = true;
+  MaxEntLambda = 0.02 * chiPlain / sum;  // the entropy term matters: about 2 % of χ²
+  std::vector<std::vector<double>> ends;
+  std::vector<double> values;
+  for (const std::vector<double>& start : {plain, flat}) {
+    std::vector<double> a(iMaxExp + 1, 1.0), c = start;
+    AverageSolution = sum / n;
+    const double lambda = MaxEntLambda;
+    SolveExpAmpandGlobDist(a.data(), c.data());
+    MaxEntLambda = lambda;
+    MaxEntSumSolution = sum;
+    ends.push_back(c);
+    values.push_back(Chi2(c));
+  }
+  EXPECT_NEAR(values[0], values[1], 1e-6 * values[0]);
+  for (int k = 1; k <= n; ++k) EXPECT_NEAR(ends[0][k], ends[1][k], 1e-3 * sum) << k;
+  double moved = 0;  // the entropy term acted: the distribution is not the plain one
+  for (int k = 1; k <= n; ++k) moved = std::max(moved, std::fabs(ends[0][k] - plain[k]));
+  EXPECT_GT(moved, 1e-2 * sum);
+  bMaxEntRegularization = false;
+  MaxEntLambda = 0;
+}
+
 // An experiment whose signals are all zero cannot have an amplitude: it keeps 1, with one
 // message per run.
 TEST_F(GlobalDistSynthetic, ZeroSignalsKeepAmplitudeOne) {
@@ -422,6 +458,54 @@ TEST_F(GlobalDistRegularisation, TikhonovReachesTheFRatio) {
   for (int k = 1; k <= 31; ++k) (pSArray[k] < 3.75f ? low : high) += pDistributionArray[k];
   EXPECT_NEAR(low, 0.3, 0.3 * 0.015);
   EXPECT_NEAR(high, 0.4, 0.4 * 0.015);
+}
+
+// Maximum entropy at P 0.7 on noisy two-species data with TI and RI: the search ends with the
+// sum of squared residuals grown by the F-statistics ratio (within its tolerance, or at the
+// confidence level within 0.02), without "caught in local minimum" or "too many iterations".
+TEST_F(GlobalDistRegularisation, MaxEntReachesTheFRatio) {
+  struct Case {
+    int scans, points, nodes;
+    float smax;
+  };
+  for (const Case& cs : {Case{16, 160, 16, 8.0f}, Case{10, 100, 20, 10.0f}}) {
+    SCOPED_TRACE(cs.nodes);
+    auto x = Velocity(cs.scans, cs.points);
+    x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+    MakeData(*x, {{2.5, 0.3}, {5.0, 0.4}}, 0.005, [](double r) { return 0.01 * r; },
+             [](int k) { return 0.002 * k; });
+    Cs(0.5f, cs.smax, cs.nodes);
+    bMaxEntRegularization = false;
+    RunGlobalContinuousSDistribution(nullptr);
+    const double plain = SumSquaredResiduals(*x);
+    x->xConcentrationFactor = 1;
+    AcceptedVarianceRatio = 0.7f;
+    bMaxEntRegularization = true;
+    bInOptimization = false;
+    auto& hb = plat::headless::defaultBackend();
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    EvaluateDistributionModes(nullptr);
+    hb.setAutoAcknowledge(false);
+    for (const auto& e : hb.transcript()) ADD_FAILURE() << e.kind << ": " << e.text;
+    const double N = GlobalNPoints, n = cs.nodes;
+    const double target = AcceptableVarianceAltFlexPointsParams(AcceptedVarianceRatio, N, n);
+    const double ratio = SumSquaredResiduals(*x) / plain;
+    const double pest = 1 - FProbabilityAltFlexPointsParams(ratio, N, n);
+    EXPECT_GT(MaxEntLambda, 0.0);
+    EXPECT_TRUE(std::fabs(ratio - target) < 2 * (target - 1) * 0.001 + 1e-6 ||
+                std::fabs(pest - AcceptedVarianceRatio) < 0.02)
+        << ratio << " " << target << " " << pest;
+    if (cs.scans == 16) {
+      double low = 0, high = 0;
+      for (int k = 1; k <= cs.nodes; ++k) (pSArray[k] < 3.75f ? low : high) += pDistributionArray[k];
+      EXPECT_NEAR(low, 0.3, 0.3 * 0.03);
+      EXPECT_NEAR(high, 0.4, 0.4 * 0.03);
+    }
+    FreeDistributionWorkSpace();
+    FreeDistributionData();
+    x.reset();
+  }
 }
 
 // A trial of a fit solves without regularisation and without asking, even with the exchange
@@ -547,6 +631,14 @@ TEST_F(GlobalDistTable, ResultsFileReadBackAsGridFile) {
   EXPECT_EQ(grid2dny, 5);
   { std::ofstream(GRIDFILE2D) << "1 1 2 5 0\n"; }
   EXPECT_EQ(Read2dGridFromFile(s.data(), nullptr, ff.data(), 55), 0);
+  // A node that is not a number, or dimensions no grid can have: refused whole, with the line.
+  auto& hb = plat::headless::defaultBackend();
+  for (const char* text : {"2 1 2 5 0\n1 2 3 4 1.2 0\n1 nan 3 4 1.3 0\n", "1e30 1 2 5 0\n1 2 3 4 1.2 0\n"}) {
+    { std::ofstream(GRIDFILE2D) << text; }
+    hb.expectMessageBox("no grid read", plat::IDOK);
+    EXPECT_EQ(Read2dGridFromFile(s.data(), nullptr, ff.data(), 55), 0) << text;
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+  }
   std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", keepGrid.c_str());
 }
 
@@ -600,3 +692,4 @@ TEST_F(GlobalDistTable, ExchangeFilesRoundTrip) {
 }
 
 }  // namespace
+

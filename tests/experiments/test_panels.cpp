@@ -6,6 +6,7 @@
 
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
+#include "modelscope.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/process.h"
 #include "scanfixture.h"
@@ -196,13 +197,18 @@ TEST_F(PanelTest, CornerButtons) {
   ExperimentButtonAction(nullptr, 1, 5);
   EXPECT_EQ(ppAllConcPlanes[1], nullptr);
   EXPECT_FALSE(x->pDataPlot->ppButtons[5]->bonstate);
-  bHetABC = true;
-  ExperimentButtonAction(nullptr, 1, 5);
-  ASSERT_NE(ppAllConcPlanes[1], nullptr);
-  EXPECT_EQ(ppAllConcPlanes[1]->AssociatedXPNumber, 1);
-  EXPECT_TRUE(x->pDataPlot->ppButtons[5]->bonstate);
-  ExperimentButtonAction(nullptr, 1, 5);
-  bHetABC = false;
+  {
+    ModelScope ab(&bHetABC);
+    const bool nonInteract = bNonInteract;
+    bNonInteract = false;
+    ExperimentButtonAction(nullptr, 1, 5);
+    ASSERT_NE(ppAllConcPlanes[1], nullptr);
+    EXPECT_EQ(ppAllConcPlanes[1]->AssociatedXPNumber, 1);
+    EXPECT_TRUE(ppAllConcPlanes[1]->bShowISOPPlot);
+    EXPECT_TRUE(x->pDataPlot->ppButtons[5]->bonstate);
+    ExperimentButtonAction(nullptr, 1, 5);
+    bNonInteract = nonInteract;
+  }
   EXPECT_EQ(ppAllConcPlanes[1], nullptr);
   // "X" removes the experiment.
   ExperimentButtonAction(nullptr, 1, 2);

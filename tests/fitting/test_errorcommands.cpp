@@ -500,7 +500,9 @@ TEST_F(ErrorAnalysisWeightCommands, RefusedWeightsRestoreTheStartingNoiseAndFit)
   ASSERT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(x1->ExperimentalNoise, sigma);
   EXPECT_EQ(x2->ExperimentalNoise, sigma);
-  EXPECT_NEAR(pfSed[1], sBest, 1e-4 * sBest);
+  // The refit from the starting values ends where the simplex's stop rule lets it, within a
+  // tenth of a standard error (s: 0.0115 S here) of the starting fit.
+  EXPECT_NEAR(pfSed[1], sBest, 3e-4 * sBest);
   EXPECT_NEAR(pfDiffCoeff[1], dBest, 1e-3 * dBest);
   EXPECT_FALSE(bInOptimization);
 

@@ -205,3 +205,33 @@ TEST_F(ErrorAnalysisConstrainedFit, RestartTestUsesMagnitudesAndAbsoluteChangeAt
   EXPECT_TRUE(ConstrainedRestartConverged(0.0f, 0.001f, oldp, newp, 2, 0.01f));
   EXPECT_FALSE(ConstrainedRestartConverged(0.0f, 0.5f, oldp, newp, 2, 0.01f));
 }
+
+// A baseline floated from exactly 0 beside a large signal computed in single precision (as the
+// heats of a titration are): the derivative step of the zero entry must still change the
+// model, or the Marquardt-Levenberg stage fails and a confidence search ends interrupted.
+TEST_F(ErrorAnalysisConstrainedFit, AnEntryStartingAtZeroBesideALargeFloatSignalIsFitted) {
+  LinearModel lm = Polynomial(3, 40, 0.05, 7, 0.04);
+  const float signal = 300.0f;
+  AnalysisProblem p = lm.problem();
+  p.residuals = [&](const float* v, std::vector<double>& r) {
+    r.assign(lm.npts, 0.0);
+    for (int k = 0; k < lm.npts; ++k) {
+      float f = signal;
+      for (int j = 0; j < lm.n; ++j) f += static_cast<float>(lm.X[k][j]) * v[j + 1];
+      r[k] = (lm.y[k] + signal - f) / lm.sigma[k];
+    }
+    return true;
+  };
+  bAUTOCONSTRAINEDFITWITHSIMPLEX = false;
+  lm.theta[1] = 0.0f;
+  const std::vector<double> expect = lm.leastSquares();
+  float full[4], flo[4], con[1] = {0};
+  int pos[1] = {0};
+  p.pack(full);
+  for (int i = 1; i <= 3; ++i) flo[i] = full[i];
+  EXPECT_TRUE(MLOptimizeConstrained(p, 3, full, 3, flo, 0, con, pos));
+  bAUTOCONSTRAINEDFITWITHSIMPLEX = true;
+  // Within a tenth of the entries' standard errors (0.02 .. 0.1).
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(full[i], expect[i], 2e-3) << "entry " << i;
+  EXPECT_FALSE(bSTOPSUBDIMSEARCH);
+}

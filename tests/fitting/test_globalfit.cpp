@@ -12,7 +12,9 @@
 #include "parameters/ormodels.h"
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
+#include "datafiles/dlsdat.h"
 #include "fitting/fitproblem.h"
+#include "kit/nrutil.h"
 #include "velocityfit_fixture.h"
 
 namespace {
@@ -37,10 +39,7 @@ TEST_F(GlobalFitTest, RecoversSedimentationDiffusionLoadingAndNoiseOfOneSpecies)
   ASSERT_GT(errS, 0) << report;
   ASSERT_GT(errD, 0) << report;
   EXPECT_NEAR(pfSed[1], s, 4 * errS) << report;
-  // The static grid's chi-square is flat in steps of about one standard error's worth along D
-  // (its adaptive step count changes with the parameters): minima of equal chi-square lie
-  // 0.07 % apart, and the covariance error of D differs twofold between them.
-  EXPECT_NEAR(pfDiffCoeff[1], D, std::max(4 * errD, 0.001 * D)) << report;
+  EXPECT_NEAR(pfDiffCoeff[1], D, 4 * errD) << report;
   EXPECT_LT(errS, 0.01 * s);
   EXPECT_NEAR(x->pLocalConcentrations[1], c0, 0.01 * c0);
   // The noise is recovered up to a constant shared between its two kinds.
@@ -131,3 +130,91 @@ TEST_F(GlobalFitTest, DiscreteDistributionFitRecoversTheSpecies) {
 }
 
 }  // namespace
+
+// Marquardt-Levenberg and the restarted simplex, started 10 % off, end at the same minimum of a
+// two-species fit (s and D of both floated): every parameter within half a standard error.
+TEST_F(GlobalFitTest, MarquardtLevenbergAndTheSimplexReachTheSameMinimumOfTwoSpecies) {
+  W();
+  const std::vector<double> times = Times(20, 600, 300);
+  grid_ = Load(SEDVELOCITY, times, 200, 6.0f, 1.0f / 200);
+  SetComponents({1, 1, 0, 0});
+  const float s0[3] = {0, 3.0f, 7.0f}, d0[3] = {0, 7.0f, 4.0f};
+  pfConcentration[1] = 1.0f;  // the total, and the fraction of species 2
+  pfConcentration[2] = 0.4f;
+  for (int c = 1; c <= 2; ++c) pfSed[c] = s0[c], pfDiffCoeff[c] = d0[c];
+  NoAlgebOpt = true;
+  grid_->RunSedimentation(nullptr);
+  NoAlgebOpt = false;
+  std::mt19937 gen(3);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  auto x = WriteAndLoad(*grid_, times, "two", [&](int k, int i) { return c0 * grid_->ppAFit[k][i] + noise(gen); });
+  x->ExperimentalNoise = sigma;
+  Slot(*x, 1);
+  CheckXpTypes();
+  bAutoVaryConc = true;
+  for (int c = 1; c <= 2; ++c) piVarySed[c] = piVaryDiffCoeff[c] = 1;
+  FitProblem& fp = ProductionFitProblem();
+  auto fitFromStart = [&](bool ml) {
+    for (int c = 1; c <= 2; ++c) pfSed[c] = (c == 1 ? 1.1f : 0.9f) * s0[c], pfDiffCoeff[c] = (c == 1 ? 0.9f : 1.1f) * d0[c];
+    bMarquardLevenbergMin = ml;
+    OptimizeProblem(fp, &W());
+    bMarquardLevenbergMin = false;
+    std::vector<float> v(5);
+    fp.Pack(4, v.data());
+    return v;
+  };
+  ASSERT_EQ(fp.Count(), 4);
+  const std::vector<float> byML = fitFromStart(true);
+  const double chiML = CalculateReducedChiSquare();
+  const std::vector<float> bySimplex = fitFromStart(false);
+  const double chiSimplex = CalculateReducedChiSquare();
+  double** cov = dmatrix(1, 4, 1, 4);
+  int dim = 4;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(fp, &W(), cov, &dim, nullptr));
+  for (int i = 1; i <= 4; ++i) {
+    const double se = std::sqrt(cov[i][i] * chiSimplex) * std::fabs(bySimplex[i]);
+    EXPECT_NEAR(byML[i], bySimplex[i], 0.5 * se) << "entry " << i << ", chi-square ML " << chiML << " simplex " << chiSimplex;
+  }
+  free_dmatrix(cov, 1, 4, 1, 4);
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
+
+// A velocity experiment and a DLS experiment of the same species, each weighted by its own
+// noise (0.01 fringes, 0.0003 in the field autocorrelation), fitted together: s and D within
+// four errors of the truth, and each experiment's residuals at its own noise (the far smaller
+// DLS noise must not pull the velocity fit away).
+TEST_F(GlobalFitTest, VelocityAndDLSOfTheSameSpeciesAreFittedTogether) {
+  auto vel = MakeExperiment();
+  // The field autocorrelation 0.9·exp(−D q² τ) at 20 °C in water (D in cm²/s, q in 1/cm), with
+  // noise; the file holds its square.
+  const double q = 4 * M_PI * 1.33 * std::sin(M_PI / 4) / 632.8e-7, rate = D * 1e-7 * q * q;
+  const int n = 60;
+  const float dlsNoise = 0.0003f;
+  std::mt19937 gen(17);
+  std::normal_distribution<float> noise(0.0f, dlsNoise);
+  std::vector<float> lag(n + 1), g2(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    lag[i] = static_cast<float>(std::log10(0.02 / rate) + (i - 1) * std::log10(150.0) / (n - 1));
+    const float g1 = static_cast<float>(0.9 * std::exp(-rate * std::pow(10.0, lag[i]))) + noise(gen);
+    g2[i] = g1 * g1;
+  }
+  ASSERT_TRUE(SaveCurveInDLSFormat((dir_ + "/species.dlsdat").c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300,
+                                   100.0f, 1.33f, 0.01002f, 90.0f, 632.8e-9f, false));
+  CExperiment dls;
+  dls.ExperimentType = DLS;
+  dls.bValidatePathFix = false;
+  ASSERT_TRUE(dls.LoadDLSData(nullptr, dir_.c_str(), "species.dlsdat"));
+  dls.SetLoadDefaults();
+  dls.ExperimentalNoise = dlsNoise;
+  Slot(dls, 2);
+  CheckXpTypes();
+  FITTOL = 0.001f;
+  W().CmFitStart();
+  std::string report;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+  auto err = ReportedErrors(report);
+  EXPECT_NEAR(pfSed[1], s, 4 * err["s1"]) << report;
+  EXPECT_NEAR(pfDiffCoeff[1], D, 4 * err["D/M1"]) << report;
+  EXPECT_NEAR(vel->locrmsd, sigma, 0.2 * sigma) << report;
+  EXPECT_NEAR(dls.locrmsd, dlsNoise, 0.3 * dlsNoise) << report;
+}

@@ -1,13 +1,14 @@
-// Global Fit of reacting velocity data end to end: three A + B experiments at different loadings
-// simulated by the reacting evaluation on worker threads with known constant and s of the
-// complex, written with Gaussian noise by the scan writer and loaded as a user would, then
-// fitted from a start off the true values through the window's Global Fit (threaded path).
-// The fit takes about 20 s, beyond what the suite allows a test: it is run by hand with
-// --gtest_also_run_disabled_tests --gtest_filter='ReactingGlobalFit.*'.
+// Global Fit of reacting velocity data end to end: A + B experiments simulated by the reacting
+// evaluation with known constant and s of the complex, written with Gaussian noise by the scan
+// writer and loaded as a user would, then fitted through the window's Global Fit.
+// The three-experiment fit takes about 20 s, beyond what the suite allows a test: it is run by
+// hand with --gtest_also_run_disabled_tests --gtest_filter='ReactingGlobalFit.*'.
 #include <cmath>
 #include <random>
 
 #include "evaluation/svkinetix.h"
+#include "fitting/covariance.h"
+#include "fitting/fitproblem.h"
 #include "experiments/xpcollection.h"
 #include "legacysolvers/sedreact.h"
 #include "legacysolvers/simalloc.h"
@@ -22,6 +23,7 @@ class ReactingGlobalFit : public VelocityFitTest {
     VelocityFitTest::SetUp();
     keepK_ = logHetKa, keepKoff_ = logHetkoff, keepS_ = SHetAB;
     keepVaryK_ = VarylogHetKa, keepVaryS_ = VarySHetAB, keepRamp_ = bRampOmega;
+    keepML_ = bMarquardLevenbergMin;
     if (!bSedReactSpecVecsAllocated) AllocateSedReactSpecTable();
   }
   void TearDown() override {
@@ -30,6 +32,7 @@ class ReactingGlobalFit : public VelocityFitTest {
     bSpeciesAnalysis = true;
     logHetKa = keepK_, logHetkoff = keepKoff_, SHetAB = keepS_;
     VarylogHetKa = keepVaryK_, VarySHetAB = keepVaryS_, bRampOmega = keepRamp_;
+    bMarquardLevenbergMin = keepML_;
     VelocityFitTest::TearDown();
   }
   static void Optics(CExperiment& x, float cA, float cB) {
@@ -39,6 +42,7 @@ class ReactingGlobalFit : public VelocityFitTest {
     x.blocalFitTimeIndepNoise = x.blocalFitRINoise = x.blocalAutoVaryBaseline = false;
   }
   float keepK_ = 0, keepKoff_ = 0, keepS_ = 0, keepRamp_ = false;
+  bool keepML_ = false;
   int keepVaryK_ = 0, keepVaryS_ = 0;
 };
 
@@ -84,6 +88,54 @@ TEST_F(ReactingGlobalFit, DISABLED_RecoversTheConstantAndTheComplexSedimentation
   EXPECT_NEAR(SHetAB, trueS, 0.05);
   EXPECT_NEAR(CalculateReducedChiSquare(), 1.0, 0.15);
   iNUMBEROFLAMMTHREADS = 1;
+}
+
+// One experiment whose scans carry a constant offset, with the baseline solved at every step of
+// the fit: started at the true constant the fit stays there, and from 20 % off it comes back
+// within its reported error.
+TEST_F(ReactingGlobalFit, BaselineOffsetIsSolvedInsideTheFit) {
+  W();
+  bNonInteract = false;
+  bSpeciesAnalysis = false;
+  bHetABC = true;
+  bAutoVaryConc = false;
+  bRampOmega = false;
+  const float trueK = 6.0f, offset = 0.3f;
+  logHetKa = trueK, logHetkoff = -2, SHetAB = 6.5f;
+  const std::vector<double> times = Times(6, 1200, 1200);
+  auto grid = Load(SEDVELOCITY, times, 60, 6.0f, 1.0f / 60);
+  Optics(*grid, 2e-6f, 2e-6f);
+  Slot(*grid, 1);
+  CheckXpTypes();
+  iNUMBEROFLAMMTHREADS = 1;
+  RunMultiThreadSVKinetix(&W());
+  ASSERT_GT(grid->ppAFit[grid->NFILES][57], 0.1f);
+  std::mt19937 gen(5);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  auto x = WriteAndLoad(*grid, times, "off_", [&](int k, int j) { return grid->ppAFit[k][j] + offset + noise(gen); });
+  Optics(*x, 2e-6f, 2e-6f);
+  x->blocalAutoVaryBaseline = true;
+  x->ExperimentalNoise = sigma;
+  Slot(*x, 1);
+  CheckXpTypes();
+  VarylogHetKa = 1;
+  VarySHetAB = 0;
+  FITTOL = 0.001f;
+  bMarquardLevenbergMin = true;
+  for (const float start : {trueK, 0.8f * trueK}) {
+    SCOPED_TRACE(start);
+    logHetKa = start;
+    W().CmFitStart();
+    EXPECT_NEAR(x->xBaseline, offset, 3 * sigma);
+    EXPECT_NEAR(CalculateReducedChiSquare(), 1.0, 0.15);
+    std::string report;
+    ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+    const auto err = ReportedErrors(report);
+    ASSERT_EQ(err.size(), 1u) << report;
+    const double e = err.begin()->second;
+    ASSERT_GT(e, 0) << report;
+    EXPECT_NEAR(logHetKa, trueK, 3 * e) << report;
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 // analytic solutions without diffusion.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "lammfixture.h"
 #include "lamm/geometryswitches.h"
@@ -207,15 +209,71 @@ TEST(LammGrid, DynamicGridBelowFiftyPointsIsEquidistant) {
   EXPECT_EQ(n, 50);
   EXPECT_FALSE(p.CLbClaverieGridNonEquiDistant);
   EXPECT_NEAR(p.CLGrid[2] - p.CLGrid[1], 1.2 / 49, 1e-12);
-  // rcrit in the middle: equidistant up to rcrit, widening beyond, ending at the bottom
+  // rcrit a sixth into the cell: equidistant up to rcrit, widening beyond, ending at the bottom
+  // (the count is rounded up onto the ladder of sizes, and the widening scaled to fit it)
   p.CLChangeNGrid(400);
-  n = p.CLMakeClaverieGridDynamic(6.6f);
+  n = p.CLMakeClaverieGridDynamic(6.2f);
   ASSERT_TRUE(p.CLbClaverieGridNonEquiDistant);
   EXPECT_LT(n, 400);
   EXPECT_DOUBLE_EQ(p.CLGrid[n], 7.2);
   double dr0 = 1.2 / 399;
   EXPECT_NEAR(p.CLGrid[2] - p.CLGrid[1], dr0, 1e-12);
   EXPECT_GT(p.CLGrid[n - 1] - p.CLGrid[n - 2], 1.2 * dr0);
+}
+
+// The automatic static grid at the settings a fit uses, for a species with back diffusion (the
+// grid refined at the bottom) and one without (the grid widening towards the bottom): as s or D
+// moves by 0.05 % steps the size stays the same and the solution changes smoothly. A size that
+// followed the wanted size point by point (282 or 283 points for the first species) changed the
+// solution in a step of a third of a standard error, which left chi-square rough.
+TEST(LammGrid, AutomaticStaticGridsKeepTheirSizeAsTheParametersMove) {
+  struct Row {
+    const char* what;
+    double s, D, last;
+    bool widening;
+  } rows[] = {{"2 S, 8.2e-7 cm2/s", 2, 8.1676e-7, 36000, false},
+              {"8 S, 4e-7 cm2/s", 8, 4e-7, 5000, true}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (int which = 0; which < 2; which++) {
+      SCOPED_TRACE(which ? "D" : "s");
+      std::vector<std::vector<double>> prof;
+      std::vector<int> sizes;
+      for (int k = -2; k <= 2; k++) {
+        const double f = 1 + 5e-4 * k;
+        std::vector<double> times;
+        for (int i = 1; i <= 20; i++) times.push_back(r.last * i / 20);
+        LammSetup S(which ? r.s : r.s * f, which ? r.D * f : r.D, 50000, times, 481);
+        S.StartValues();
+        S.fitleft = 6.05;
+        S.fitright = 7.15;
+        CLammIdeal& p = S.Load(1.0);
+        ASSERT_EQ(p.CLRunSedimentation(), 0);
+        EXPECT_EQ(p.CLbShutOffBackDiffusion, r.widening);
+        EXPECT_TRUE(p.CLbClaverieCN && p.CLbClaverieGridNonEquiDistant);
+        sizes.push_back(p.CLnGridSize);
+        prof.emplace_back();
+        for (int j = 1; j <= S.nfiles(); j++)
+          for (int i = 1; i <= S.nout; i++)
+            if (S.grid[i] >= 6.05 && S.grid[i] <= 7.15) prof.back().push_back(S.out[j][i]);
+      }
+      for (int size : sizes) EXPECT_EQ(size, sizes[0]);
+      auto norm = [&](auto term) {
+        double q = 0;
+        for (size_t i = 0; i < prof[0].size(); i++) q += term(i) * term(i);
+        return std::sqrt(q);
+      };
+      // A change of the profiles by a norm of the noise (0.005) is worth one standard error of
+      // the parameter: second differences below a tenth of that are no step a fit could see
+      // (the old sizes 282/283 gave 0.35; nodes moving across the output radii leave ~0.01).
+      const double slope = norm([&](size_t i) { return (prof[4][i] - prof[0][i]) / 4; });
+      ASSERT_GT(slope, 0);
+      for (int k = 1; k <= 3; k++) {
+        double bend = norm([&](size_t i) { return prof[k - 1][i] - 2 * prof[k][i] + prof[k + 1][i]; });
+        EXPECT_LT(bend, 0.1 * 0.005) << "step " << k;
+      }
+    }
+  }
 }
 
 TEST(LammBackDiffusion, Tests) {

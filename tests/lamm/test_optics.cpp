@@ -34,10 +34,12 @@ TEST(Photophysics, LevelsWithAndWithoutResets) {
 
 TEST(FluorescenceOptics, GradientDriftAndShadowOnAScan) {
   CAllFluorophores all;
-  all.SetNumber(1);
+  all.Allocate(1);
   OneWavelength(all.pFLO[1], 0, 1);  // no photophysics: level 1
   all.LaserPowerTimeDrift = 0.36f;   // per hour
   all.RadialSigMagDrift = 1.1f;
+  all.LaserConeDiameter = 0;  // no cone shadow, no blur
+  all.ConvolutionRadius = 0;
   // s = 0, D = 0: the loading profile at every scan, so the corrections are seen alone
   LammSetup S(0, 0, 50000, {1000}, 121);
   CLammIdeal& p = S.Load(1.0);

@@ -1,6 +1,7 @@
 // Script mode on a small window content: answers, prompts, pictures and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -86,6 +87,33 @@ TEST_F(ScriptTest, FailuresNameTheLineAndTheQuestion) {
   EXPECT_EQ(run("size 10\n"), 1);
   err.str("");
   EXPECT_EQ(run("menu File/Nonexistent\n"), 1);
+}
+
+// The transcript is written as the run goes, each line flushed at once: a run stopped from
+// outside leaves every line up to its last event, here a failing last line.
+TEST_F(ScriptTest, TranscriptLinesAreFlushedAsTheyHappen) {
+  struct FlushLog : std::stringbuf {
+    std::vector<std::string> at;  // the text written at each flush
+    int sync() override {
+      at.push_back(str());
+      return 0;
+    }
+  } log;
+  std::ostream stream(&log);
+  EXPECT_EQ(RunScript("messagebox Yes match QUESTION\ncommand 101\nmenu File/Nonexistent\n", "t", {}, stream, err), 1);
+  const std::string t = log.str();
+  ASSERT_FALSE(log.at.empty());
+  EXPECT_EQ(log.at.back(), t);
+  std::size_t lines = 0;
+  for (std::size_t k = 0; k < log.at.size(); ++k) {
+    const std::string& s = log.at[k];
+    ASSERT_FALSE(s.empty());
+    EXPECT_EQ(s.back(), '\n') << "a flush in the middle of a line";
+    EXPECT_EQ(t.compare(0, s.size(), s), 0) << "earlier text changed";
+    lines = static_cast<std::size_t>(std::count(s.begin(), s.end(), '\n'));
+    EXPECT_EQ(lines, k + 1) << "one flush per line";
+  }
+  EXPECT_NE(t.find("messagebox\tQUESTION\tShow the panels in red?\tYes"), std::string::npos) << t;
 }
 
 TEST_F(ScriptTest, KeysMouseDropsAndQuit) {

@@ -127,6 +127,12 @@ class FigureStages : public XpTest {
     plots_.back()->SetFrame(frame_[0], frame_[1], frame_[2], frame_[3]);
     return plots_.back().get();
   }
+  // A plot over frame_ for a plane explorer, which owns its plot.
+  CWINPlot* OwnedPlot() const {
+    auto* p = new CWINPlot;
+    p->SetFrame(frame_[0], frame_[1], frame_[2], frame_[3]);
+    return p;
+  }
   CXConcVolumeIsotherm& Volume() {
     if (!volume_) volume_ = std::make_unique<Recording<CXConcVolumeIsotherm>>("volume");
     pMainConcVolumeIsotherm = volume_.get();
@@ -170,12 +176,12 @@ class FigureStages : public XpTest {
     }
     if (has('E')) {
       ppAllConcPlanes[1] = new Recording<CXConcPlaneIsotherm>("plane");
-      ppAllConcPlanes[1]->pISOPPlot = Plot();
+      ppAllConcPlanes[1]->pISOPPlot = OwnedPlot();
       ppAllConcPlanes[1]->bShowISOPPlot = true;
     }
     if (has('M')) {
       main_ = std::make_unique<Recording<CXConcPlaneIsotherm>>("main");
-      main_->pISOPPlot = Plot();
+      main_->pISOPPlot = OwnedPlot();
       main_->bShowISOPPlot = true;
       pMainConcPlaneIsotherm = main_.get();
     }

@@ -163,6 +163,18 @@ TEST_F(Startup, WorkFolderThatCannotBeMadeIsReported) {
   EXPECT_EQ(std::string(TEMPPATH), dir_ + "blocker/temp/");
 }
 
+// A program folder that does not exist yet is made with its work folder, so that the first
+// preferences saved there are written without a complaint.
+TEST_F(Startup, ProgramFolderThatDoesNotExistYetIsMade) {
+  const std::string home = dir_ + "fresh/home/";
+  ASSERT_TRUE(SetProgramPath(home));
+  InitializeDirectories();
+  EXPECT_TRUE(std::filesystem::is_directory(home + "temp"));
+  EXPECT_TRUE(WriteIniParams());
+  EXPECT_EQ(Count("messagebox"), 0);
+  EXPECT_TRUE(std::filesystem::exists(home + "talvornparams.ini"));
+}
+
 TEST_F(Startup, CloseBoxRunsTheExitCommand) {
   Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
   auto app = StartTalvorn(1, &kArgv0);

@@ -82,6 +82,12 @@ class ToolsTest : public ::testing::Test {
   static plat::headless::HeadlessBackend& Backend() { return plat::headless::defaultBackend(); }
 
   ModelScope model_{&bHetABC};
+  // Choosing an interaction model leaves the non-interacting mode, as the model commands do.
+  struct NonInteractOff {
+    bool saved = bNonInteract;
+    NonInteractOff() { bNonInteract = false; }
+    ~NonInteractOff() { bNonInteract = saved; }
+  } nonInteract_;
   std::vector<float> saved_;
   std::string dir_;
   char savedTemp_[TALVORN_MAXPATH] = "";

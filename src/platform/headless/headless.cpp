@@ -102,9 +102,20 @@ void HeadlessBackend::clear() {
   window_->Reset();
 }
 
-void HeadlessBackend::record(Event e) {
+void HeadlessBackend::setTranscriptSink(std::function<void(const Event&)> sink) {
+  std::lock_guard lk(mu_);
+  sink_ = std::move(sink);
+}
+
+void HeadlessBackend::append(Event e) {
   std::lock_guard lk(mu_);
   transcript_.push_back(std::move(e));
+  if (sink_) sink_(transcript_.back());
+}
+
+void HeadlessBackend::record(Event e) {
+  std::lock_guard lk(mu_);
+  append(std::move(e));
 }
 
 Answer HeadlessBackend::take(Answer::Kind kind, const std::string& caption, const std::string& text,
@@ -116,7 +127,7 @@ Answer HeadlessBackend::take(Answer::Kind kind, const std::string& caption, cons
       msg += std::string(" (the script expected a ") + kindName(answers_.front().kind) +
              (answers_.front().match.empty() ? "" : " matching \"" + answers_.front().match + "\"") +
              ")";
-    transcript_.push_back({what, caption, text, "<unexpected>", 0, true});
+    append({what, caption, text, "<unexpected>", 0, true});
     throw UnexpectedQuestion(msg);
   }
   const Answer& a = answers_.front();
@@ -126,14 +137,14 @@ Answer HeadlessBackend::take(Answer::Kind kind, const std::string& caption, cons
     if (text != a.match) {
       std::string msg = "unexpected dialog " + text + " \"" + caption +
                         "\" (the script expected dialog " + a.match + ")";
-      transcript_.push_back({what, caption, text, "<unexpected>", 0, true});
+      append({what, caption, text, "<unexpected>", 0, true});
       throw UnexpectedQuestion(msg);
     }
   } else if (!a.match.empty() && caption.find(a.match) == std::string::npos &&
       text.find(a.match) == std::string::npos) {
     std::string msg = std::string("unexpected ") + kindName(kind) + " \"" + caption + "\": " + text +
                       " (the script expected one matching \"" + a.match + "\")";
-    transcript_.push_back({what, caption, text, "<unexpected>", 0, true});
+    append({what, caption, text, "<unexpected>", 0, true});
     throw UnexpectedQuestion(msg);
   }
   Answer out = a;
@@ -148,7 +159,7 @@ int HeadlessBackend::messageBox(const std::string& text, const std::string& capt
     bool okOnly = (style & MB_TYPEMASK) == MB_OK;
     bool scripted = !answers_.empty() && answers_.front().kind == Answer::Kind::MessageBox;
     if (autoAck_ && okOnly && !scripted) {
-      transcript_.push_back({"messagebox", caption, text, "OK", style, owned});
+      append({"messagebox", caption, text, "OK", style, owned});
       return IDOK;
     }
   }
@@ -190,7 +201,7 @@ std::string HeadlessBackend::saveFileDialog(const SaveFileRequest& req) {
 void HeadlessBackend::setClipboardText(const std::string& text) {
   std::lock_guard lk(mu_);
   clipboard_ = text;
-  transcript_.push_back({"clipboard", "", text, "", 0, true});
+  append({"clipboard", "", text, "", 0, true});
 }
 std::string HeadlessBackend::clipboardText() {
   std::lock_guard lk(mu_);
@@ -200,7 +211,7 @@ void HeadlessBackend::setClipboardPicture(const gdi::Metafile& picture, int widt
                                           int heightHundredthsMm) {
   std::lock_guard lk(mu_);
   clipboardPicture_ = std::make_shared<gdi::Metafile>(picture);
-  transcript_.push_back({"clipboard-picture", "",
+  append({"clipboard-picture", "",
                          std::to_string(widthHundredthsMm) + " x " + std::to_string(heightHundredthsMm), "", 0, true});
 }
 gdi::MetafileHandle HeadlessBackend::clipboardPicture() const {
@@ -237,7 +248,7 @@ void HeadlessBackend::runDialog(Dialog& d) {
     std::lock_guard lk(mu_);
     bool more = !answers_.empty() && answers_.front().kind == Answer::Kind::Dialog;
     if (!more) {
-      transcript_.push_back({"dialog", caption, d.DescribeFields(), "<still open after " + pressed + ">", 0, true});
+      append({"dialog", caption, d.DescribeFields(), "<still open after " + pressed + ">", 0, true});
       throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" is still open after pressing " +
                                pressed + " and the script has no further answer for it");
     }
@@ -297,7 +308,7 @@ void HeadlessBackend::requestQuit(int exitCode) {
   std::lock_guard lk(mu_);
   quit_ = true;
   exitCode_ = exitCode;
-  transcript_.push_back({"quit", "", std::to_string(exitCode), "", 0, true});
+  append({"quit", "", std::to_string(exitCode), "", 0, true});
 }
 
 }  // namespace plat::headless

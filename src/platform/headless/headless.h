@@ -70,6 +70,9 @@ class HeadlessBackend : public Backend {
 
   std::vector<Event> transcript() const;
   void record(Event e);
+  // Called with every event as it is recorded (from whichever thread records it, one at a
+  // time), so that a transcript can be written as the program goes; empty to stop.
+  void setTranscriptSink(std::function<void(const Event&)> sink);
   std::size_t pendingAnswers() const;
   void clear();
   int pollCount() const { return polls_; }
@@ -107,12 +110,14 @@ class HeadlessBackend : public Backend {
   ~HeadlessBackend() override;
 
  private:
+  void append(Event e);  // records e and hands it to the sink
   Answer take(Answer::Kind kind, const std::string& caption, const std::string& text,
               const char* what);
 
   mutable std::recursive_mutex mu_;
   std::deque<Answer> answers_;
   std::vector<Event> transcript_;
+  std::function<void(const Event&)> sink_;
   std::vector<std::pair<int, int>> keys_;  // (poll number, char)
   std::string clipboard_;
   gdi::MetafileHandle clipboardPicture_;

@@ -1,6 +1,7 @@
 #include "platform/script/script.h"
 
 #include <cstdlib>
+#include <memory>
 #include <ostream>
 
 #include "platform/app/app.h"
@@ -66,16 +67,30 @@ void RecordProcessStart(const std::vector<std::string>& argv) {
   headless::defaultBackend().record(e);
 }
 
-void writeTranscript(const std::vector<headless::Event>& events, std::ostream& out) {
-  for (const headless::Event& e : events)
-    out << e.kind << '\t' << oneLine(e.caption) << '\t' << oneLine(e.text) << '\t' << oneLine(e.answer) << '\n';
-}
+// Writes each event of the transcript as it happens, one flushed line each, so that a long or
+// stopped run can be followed; removed again when the run ends.
+class TranscriptWriter {
+ public:
+  TranscriptWriter(headless::HeadlessBackend& b, std::ostream& out) : b_(b) {
+    b_.setTranscriptSink([&out](const headless::Event& e) {
+      out << e.kind << '\t' << oneLine(e.caption) << '\t' << oneLine(e.text) << '\t' << oneLine(e.answer)
+          << '\n' << std::flush;
+    });
+  }
+  ~TranscriptWriter() { b_.setTranscriptSink(nullptr); }
+  TranscriptWriter(const TranscriptWriter&) = delete;
+  TranscriptWriter& operator=(const TranscriptWriter&) = delete;
+
+ private:
+  headless::HeadlessBackend& b_;
+};
 }  // namespace
 
 int RunScript(const std::string& text, const std::string& name, const std::vector<std::string>& args,
               std::ostream& out, std::ostream& err) {
   headless::HeadlessBackend& b = headless::defaultBackend();
   b.clear();
+  auto transcript = std::make_unique<TranscriptWriter>(b, out);
   setBackend(&b);
   SetProcessHook(&RecordProcessStart);
   Runner runner(b, args);
@@ -108,7 +123,6 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
     lineNo = 0;
     failure = std::to_string(b.pendingAnswers()) + " scripted answer(s) were never asked for";
   }
-  writeTranscript(b.transcript(), out);
   if (!failure.empty()) {
     err << name;
     if (lineNo > 0) err << ":" << lineNo;
@@ -117,6 +131,7 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
   } else if (b.quitRequested()) {
     status = b.exitCode();
   }
+  transcript.reset();  // what closing the window records stays out of the transcript
   runner.Close();
   SetProcessHook(nullptr);
   return status;
