@@ -328,13 +328,48 @@ void CSedKinetix::CKXSedReactEvolution() {
   }
 }
 
+void CSedKinetix::CKXComponentAmounts(double* a) const {
+  const int n = CKXnGridSize;
+  const double* r = CKXGrid;
+  const double h = n >= 2 ? r[2] - r[1] : 0;
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++) a[c] = 0;
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    const double* v = CKXFreeReactMolar[s];
+    double A = (3 * r[1] + h) * h / 6 * v[1] + (3 * r[n] - h) * h / 6 * v[n];
+    for (int i = 2; i < n; i++) A += h * r[i] * v[i];
+    for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++)
+      a[c] += CKXSpeciesContentOfComponents[s][c] * A;
+  }
+}
+
+bool CSedKinetix::CKXAmountsAsLoaded() const {
+  double a[5];
+  CKXComponentAmounts(a);
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++) {
+    const double loaded = CKXLoadedAmounts[c];
+    const double tol = CKXAmountTolerance * loaded;
+    // Material leaves through an open bottom; a closed cell keeps it.
+    const bool ok = CKXbShutOffBackDiffusion ? a[c] <= loaded + tol
+                                             : std::fabs(a[c] - loaded) <= tol;
+    if (!ok) return false;  // NaN included
+  }
+  return true;
+}
+
 void CSedKinetix::CKXTimeLoop() {
   CKXnearEquilibriumPasses = 0;
   CKXbEquilibriumStopped = false;
+  CKXComponentAmounts(CKXLoadedAmounts);
   while (CKXrunning) {
     if (CKXTriDiagError || CKXDiscretizationError) return;
     CKXholddt = CKXdt != 0 ? CKXdt : 1;
     double r = CKXSedReactPropagateInTime();
+    // Scans (and strips of a scan) are written when their time has come, never from a profile
+    // that gained or lost material or overflowed.
+    if (CKXElapsedTime >= CKXnextcurvetime && !CKXAmountsAsLoaded()) {
+      CKXDiscretizationError = 1;
+      return;
+    }
     CKXEquilibTest = (float)r;
     if (CKXpStepOutput)
       CKXpStepOutput(CKXEquilibTest);

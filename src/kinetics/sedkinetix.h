@@ -85,7 +85,14 @@ class CSedKinetix {
   void CKXSedReactEvolution();
   // The passes of the time loop: one propagation each, the per-step output, the depletion
   // and equilibrium stops (CKXbDepletionStopped, CKXbEquilibriumStopped say which ended it).
+  // A scan is written only while every component's amount in the cell is its loaded amount
+  // (less what left through an open bottom) and finite: otherwise the loop ends with the
+  // discretisation error.
   void CKXTimeLoop();
+  // Amount of each component in the cell, a[1..CKXNSEDREACTCOMPONENTS], in scaled units times
+  // cm² (the element weights of the linear hat functions, the weights the transport keeps).
+  void CKXComponentAmounts(double* a) const;
+  bool CKXAmountsAsLoaded() const;
   // The radial range the step tests check: the fit window with SRLIMITRANGE, else the cell.
   void CKXSetTestedRange();
   void CKXInitializeDepletionTest();
@@ -138,6 +145,11 @@ class CSedKinetix {
   // --- Reaction step and local equilibrium -------------------------------------------------
   void CKXSRReactAllSpecies(double timeinc, double bteststep);
   void CKXMakeKinReactRefConcs(bool bteststep);
+  // Sets negative values to zero keeping each species' amount; returns the most negative value
+  // found (0 when none).
+  double CKXClampKeepingAmounts(double** C);
+  double CKXMostNegative(double** C) const;
+  void CKXKeepTotalsNonNegative(double** C);
   bool CKXInitializeSedReactToEq();
   void CKXMakeEqMolar(bool bteststep, bool buserefconcs);
 
@@ -322,6 +334,16 @@ class CSedKinetix {
   bool CKXbLandingStep = false;     // the current step ends exactly on CKXtimert
   bool CKXbLandingCleared = false;  // this step cleared CKXtimeron to land
   int CKXnearEquilibriumPasses = 0;
+  // The clamp of the reaction step: the most negative value it set to zero in the current
+  // test step (scaled units), and over the run the signal amount it moved between grid points
+  // and the amount it could not take from anywhere (a species whose whole row was negative).
+  double CKXTestStepNegative = 0, CKXClampMoved = 0, CKXClampCreated = 0;
+  // Component amounts at the start of the time loop (CKXComponentAmounts) and their allowed
+  // relative deviation.
+  double CKXLoadedAmounts[5] = {0, 0, 0, 0, 0};
+  double CKXAmountTolerance = 1e-6;
+  // The free form of each component (species index; 0 when the model has none).
+  int CKXFreeFormOf[5] = {0, 0, 0, 0, 0};
 
   // Run state.
   int CKXrunning = 0;
@@ -419,6 +441,7 @@ class CSedKinetix {
  private:
   double ScanTime(int file) const;
   double CKXRampLimit(double dt, bool* cutdone);
+  double CKXNegativeTestValue();
   void CKXFinishStep();
   void SpeciesRowMembers(double*** rows[24]);
   void ElementBandMembers(double** bands[16]);

@@ -82,6 +82,18 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
   double** eq = test ? CKXEQMolarTest : CKXEQMolar;
 
   if (CKXbSedReactInstantEq) {
+    if (test) CKXTestStepNegative = CKXMostNegative(C);
+    // The free form of each component: the first species made of one unit of it alone.
+    for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
+      CKXFreeFormOf[c] = 0;
+      for (int k = 1; k <= N && !CKXFreeFormOf[c]; k++) {
+        bool unit = CKXSpeciesContentOfComponents[k][c] == 1;
+        for (int o = 1; o <= CKXNSEDREACTCOMPONENTS && unit; o++)
+          if (o != c && CKXSpeciesContentOfComponents[k][o] != 0) unit = false;
+        if (unit) CKXFreeFormOf[c] = k;
+      }
+    }
+    CKXKeepTotalsNonNegative(C);
     const bool record = (test && CKXSRCORRLEVEL >= 2) || (!test && CKXSRTESTING);
     // Warm starts run from grid point to grid point within one call; the two-site solve of
     // the ternary models keeps its start value from the previous call.
@@ -114,10 +126,103 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
   double** src = CKXbREACTCENTERED ? CKXKinReactRefConcs : C;
   for (int j = 1; j <= n; j++) ReactKineticPoint(j, src, eq, flux, timeinc, C);
   for (int k = 1; k <= N; k++)
-    for (int j = 1; j <= n; j++) {
-      double v = C[k][j] + flux[k][j];
-      C[k][j] = v < 0 ? 0 : v;
+    for (int j = 1; j <= n; j++) C[k][j] += flux[k][j];
+  double neg = CKXClampKeepingAmounts(C);
+  if (test) CKXTestStepNegative = neg;
+}
+
+// Negative values set to zero, with the amount this adds taken from the nearest grid points
+// of the same species that hold material (in proportion to what they hold). Transport on a
+// grid too coarse for a sharp bottom pile-up oscillates between neighbouring points; a plain
+// clamp would add the negative half of every oscillation as new material, step after step,
+// and the oscillation would grow on it. Amounts use the element weights of the linear hat
+// functions, the weights the transport keeps.
+namespace {
+// Sets the negative values of row c[1..n] to zero and takes the amount this adds from the
+// nearest points that hold material, in proportion to what they hold; weights w (the radius,
+// with the end corrections of the hat functions). Adds the amount moved and the amount that
+// could not be taken from anywhere (a row whose total is negative) to *moved and *created.
+void ClipRowKeepingAmount(double* c, const double* r, int n, double* moved, double* created) {
+  const double h = r[2] - r[1];
+  auto w = [&](int i) {
+    if (i == 1) return (3 * r[1] + h) / 6;
+    if (i == n) return (3 * r[n] - h) / 6;
+    return r[i];
+  };
+  for (int j = 1; j <= n; j++) {
+    if (!(c[j] < 0)) continue;
+    double deficit = -c[j] * w(j);
+    c[j] = 0;
+    *moved += deficit;
+    for (int d = 1; deficit > 0 && (j - d >= 1 || j + d <= n); d++) {
+      const int lo = j - d, hi = j + d;
+      const bool uselo = lo >= 1 && c[lo] > 0, usehi = hi <= n && c[hi] > 0;
+      const double a = (uselo ? c[lo] * w(lo) : 0) + (usehi ? c[hi] * w(hi) : 0);
+      if (a == 0) continue;
+      const double f = a > deficit ? 1 - deficit / a : 0;
+      if (uselo) c[lo] *= f;
+      if (usehi) c[hi] *= f;
+      deficit = a > deficit ? 0 : deficit - a;
     }
+    *created += deficit;
+  }
+}
+}  // namespace
+
+double CSedKinetix::CKXMostNegative(double** C) const {
+  double most = 0;
+  for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
+    for (int j = 1; j <= CKXnGridSize; j++)
+      if (C[k][j] < most) most = C[k][j];
+  return most;
+}
+
+double CSedKinetix::CKXClampKeepingAmounts(double** C) {
+  const int n = CKXnGridSize;
+  const double most = CKXMostNegative(C);
+  if (n < 2 || most == 0) return most;
+  const double h = CKXGrid[2] - CKXGrid[1];
+  for (int k = 1; k <= CKXNSEDREACTSPECIES; k++) {
+    double moved = 0, created = 0;
+    ClipRowKeepingAmount(C[k], CKXGrid, n, &moved, &created);
+    const double signal = CKXExtivecSpecies[k] * CKXSedReactConcScale * h;
+    CKXClampMoved += moved * signal;
+    CKXClampCreated += created * signal;
+  }
+  return most;
+}
+
+// The instantaneous equilibrium speciates each point's component totals and keeps them; only
+// a total that the transport left negative would be set to zero and create material. Such a
+// total is brought to zero with material of that component taken, as its free form, from the
+// nearest points that hold it.
+void CSedKinetix::CKXKeepTotalsNonNegative(double** C) {
+  const int n = CKXnGridSize;
+  const int N = CKXNSEDREACTSPECIES;
+  if (n < 2) return;
+  double* T = CKXtmpvec1;
+  const double h = CKXGrid[2] - CKXGrid[1];
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
+    const int f = CKXFreeFormOf[c];
+    if (!f) continue;
+    auto total = [&](int j) {
+      double t = 0;
+      for (int s = 1; s <= N; s++) t += CKXSpeciesContentOfComponents[s][c] * C[s][j];
+      return t;
+    };
+    bool negative = false;
+    for (int j = 1; j <= n; j++) {
+      T[j] = total(j);
+      if (T[j] < 0) negative = true;
+    }
+    if (!negative) continue;
+    double moved = 0, created = 0;
+    ClipRowKeepingAmount(T, CKXGrid, n, &moved, &created);
+    for (int j = 1; j <= n; j++) C[f][j] += T[j] - total(j);
+    const double signal = CKXExtivecSpecies[f] * CKXSedReactConcScale * h;
+    CKXClampMoved += moved * signal;
+    CKXClampCreated += created * signal;
+  }
 }
 
 // --- Finite rates ------------------------------------------------------------------------
@@ -546,6 +651,21 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
       return;  // no instantaneous equilibrium for this model
   }
   int nsp = N < 15 ? N : 15;
+  // The root searches stop within their tolerances (a warm start is kept when it balances a
+  // total to 1e-6): the free form of each component takes what the complexes leave of its
+  // total, so that the step keeps every local total, step after step.
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
+    const int f = CKXFreeFormOf[c];
+    if (!f || f > nsp) continue;
+    double total = 0, bound = 0;
+    for (int k = 1; k <= nsp; k++) {
+      const double q = CKXSpeciesContentOfComponents[k][c];
+      total += q * v[k];
+      if (k != f) bound += q * w[k];
+    }
+    const double free = nz(total) - bound;
+    if (free >= 0) w[f] = free;
+  }
   if (record)
     for (int k = 1; k <= nsp; k++) flux[k][j] = w[k] - v[k];
   for (int k = 1; k <= nsp; k++) c[k][j] = (k <= nfree && w[k] < 0) ? 0 : w[k];

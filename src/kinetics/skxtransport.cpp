@@ -369,8 +369,28 @@ void CSedKinetix::CKXSRBookKeeping() {
   if (CKXSRTESTING) CKXMass = CKXSRCalculateMass();
 }
 
+// A negative concentration in the test step: the three relative-increase settings are halved
+// for the rest of the run and the step counts as too large (the setting before the halving is
+// returned).
+double CSedKinetix::CKXNegativeTestValue() {
+  double was = CKXMaxRelativeIncrease;
+  CKXMaxRelativeIncrease /= 2;
+  CKXMinRelativeIncrease /= 2;
+  CKXDesiredRelativeIncrease /= 2;
+  CKXiDecreaseStepSize++;
+  // Negative concentrations that keep coming back however short the steps get: the grid
+  // does not resolve the boundary. Said as a discretisation error, as after ten halvings
+  // within one step, instead of letting the tolerances (and with them the steps) shrink
+  // towards zero.
+  if (++CKXnToleranceHalvings > 10) CKXDiscretizationError = 1;
+  return was;
+}
+
 double CSedKinetix::CKXSRTestMaxRelativeDifference() {
   const int n = CKXnGridSize;
+  // The reaction step sets negative values to zero before this test sees the profiles; the
+  // negative values that the transport of this test step made count all the same.
+  if (CKXTestStepNegative < -1e-8) return CKXNegativeTestValue();
   double M = 0;
   for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
     const double* p = CKXTestFreeReactMolar[s];
@@ -389,18 +409,7 @@ double CSedKinetix::CKXSRTestMaxRelativeDifference() {
     const double L = 1e-4 * P;
     double d = (p[n] > L && q[n] >= L) ? std::fabs(p[n] - q[n]) / q[n] : 0;
     for (int i = n - 1; i >= 1; i--) {
-      if (p[i] < -1e-8) {
-        double was = CKXMaxRelativeIncrease;
-        CKXMaxRelativeIncrease /= 2;
-        CKXMinRelativeIncrease /= 2;
-        CKXDesiredRelativeIncrease /= 2;
-        CKXiDecreaseStepSize++;
-        // Negative concentrations that keep coming back however short the steps get: the grid
-        // does not resolve the boundary. Said as a discretisation error instead of letting
-        // the tolerances shrink towards zero.
-        if (++CKXnToleranceHalvings > 20) CKXDiscretizationError = 1;
-        return was;
-      }
+      if (p[i] < -1e-8) return CKXNegativeTestValue();
       double delta = p[i] - q[i];
       if (q[i] > L) {
         d = std::fmax(d, std::fabs(delta / q[i]));

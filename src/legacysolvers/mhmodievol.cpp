@@ -331,7 +331,26 @@ void MHSwapNodes(double sedcoeff, double diffcoeff) {
   ++nswaps;
 }
 
+namespace {
+// Steps end on swap times: dt at most what is left of the swap interval (of the next one when
+// the step stands on a swap time).
+void LimitToSwapTime() {
+  double left = LastSwapTime + Swapdt - ElapsedTime;
+  if (left < 1e-10) left += Swapdt;
+  if (dt > left) dt = left;
+}
+}  // namespace
+
 double MHMDPropagateInTime() {
+  if (!bFixedDt) {
+    // The adaptive control of the static-grid solver on the moving-hat steps, each change of
+    // the step limited to the next swap time.
+    if (std::fabs(ElapsedTime - LastSwapTime - Swapdt) < 1e-10) MHMoDiSwapIndicees();
+    LimitToSwapTime();
+    static const MDStepOps ops{MHMDOneStepTest, MHMDOneStepCorrect, MHMDBookKeeping,
+                               LimitToSwapTime};
+    return MDPropagateWith(ops);
+  }
   bool rampcut = false;
   const bool first = NumberOfIterations == 0;
   dt = first ? 1.0 : optifixdt;

@@ -229,27 +229,30 @@ double MDTestMaxRelativeDifference() {
   return 2 * MDMaxRelativeIncrease;
 }
 
-double MDPropagateInTime() {
+double MDPropagateWith(const MDStepOps& ops) {
   bool rampcut = false;
+  auto limit = [&] {
+    if (ops.limit) ops.limit();
+  };
   Copy(Free, OldFree);
   if (bFixedDt) dt = MDMaxRelativeIncrease;
   if (!MDLimitStepStart(rampcut)) return 1.0;
-  MDOneStepTest(dt);
+  ops.test(dt);
   const bool first = NumberOfIterations == 0;
   if (ElapsedTime + dt == timert && !first) {  // a step onto a scan time is taken as it is
-    MDOneStepCorrect();
-    MDBookKeeping();
+    ops.correct();
+    ops.book();
     return 1.0;
   }
   if (first) {
-    MDOneStepCorrect();
-    MDBookKeeping();
+    ops.correct();
+    ops.book();
     return dt;
   }
   double x = MDTestMaxRelativeDifference();
   if (bFixedDt) {
-    MDOneStepCorrect();
-    MDBookKeeping();
+    ops.correct();
+    ops.book();
     return x;
   }
   // A falling bottom concentration of a sedimenting system means too long a step.
@@ -258,7 +261,8 @@ double MDPropagateInTime() {
   const int n = nGridSize;
   if ((sedimenting && TestFree[n] < OldFree[n]) || (floating && TestFree[n] > OldFree[n])) {
     if (dt > 1) dt *= 0.5;
-    MDOneStepTest(dt);
+    limit();
+    ops.test(dt);
     x = MDTestMaxRelativeDifference();
   }
   while (x > MDMaxRelativeIncrease) {
@@ -273,11 +277,12 @@ double MDPropagateInTime() {
     if (dt >= 0.8 * lasttrydt && dt <= 1.2 * lasttrydt) dt *= 0.5;
     MDStepBounds(lasttrydt);
     MDAccelerationLimit(rampcut);
-    MDOneStepTest(dt);
+    limit();
+    ops.test(dt);
     x = MDTestMaxRelativeDifference();
   }
-  MDOneStepCorrect();
-  MDBookKeeping();
+  ops.correct();
+  ops.book();
   if (x == 0) dt *= 10;
   if (x < MDMinRelativeIncrease) {
     double t = x == 0 ? 0 : MDDesiredRelativeIncrease / x * dt;
@@ -288,9 +293,15 @@ double MDPropagateInTime() {
   }
   if (timeron && ElapsedTime + dt > timert) dt = timert - ElapsedTime;
   MDAccelerationLimit(rampcut);
+  limit();
   if (dt == 0) dt = 1;
   dt = std::fmin(dt, upperlimitdt);
   return x;
+}
+
+double MDPropagateInTime() {
+  static const MDStepOps ops{MDOneStepTest, MDOneStepCorrect, MDBookKeeping, nullptr};
+  return MDPropagateWith(ops);
 }
 
 void MoDiEvolution() {

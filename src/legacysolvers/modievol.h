@@ -54,6 +54,15 @@ double CMONOMOTRI(double ctot);
 // Model constants by the first model flag set; false when the run must not start.
 bool MDSetModelConstants();
 double MDPropagateInTime();
+// The step with the adaptive control of the static-grid solver, on the given test, corrector and
+// bookkeeping steps; `limit` (may be null) bounds dt after every change of it.
+struct MDStepOps {
+  void (*test)(double timeinc);
+  void (*correct)();
+  void (*book)();
+  void (*limit)();
+};
+double MDPropagateWith(const MDStepOps& ops);
 // While the rotor accelerates: dt ≤ SimRampdt, and the first step in a call (`cut` false) that
 // would pass SimRampTime ends there.
 void MDAccelerationLimit(bool& cut);

@@ -65,7 +65,7 @@ TEST_F(KinetixRunTest, RotorAccelerationCheck) {
     plat::headless::defaultBackend().clear();
     plat::headless::defaultBackend().setAutoAcknowledge(true);
     KinetixRun k(50000, {600}, 21);
-    k.ramp = true, k.acceleration = acc, k.acceltime = acc > 1 ? 50000 / acc : 0, k.ngrid = 50;
+    k.ramp = true, k.acceleration = acc, k.acceltime = acc > 1 ? 50000 / acc : 0, k.ngrid = 200;
     k.Load(t);
     int code = k.Run();
     if (acc == 50.0) {
@@ -396,7 +396,7 @@ TEST_F(KinetixRunTest, KeyPressEndsTheRunAfterTheCurrentScan) {
   SpeciesTable t;
   t.HetABC(1e-6, 1e-3, 2e-6, 1e-6);
   KinetixRun k(50000, Times(4, 600, 2400), 41);
-  k.ngrid = 60;
+  k.ngrid = 200;
   k.Load(t);
   plat::headless::defaultBackend().injectKeyAtPoll(2);
   EXPECT_EQ(k.Run(), 0);
@@ -411,7 +411,7 @@ TEST_F(KinetixRunTest, ScannerEmulation) {
   SpeciesTable t;
   t.HetABC(1e-6, 1e-3, 2e-6, 1e-6);
   KinetixRun k(50000, Times(3, 600, 1800), 41);
-  k.ngrid = 80;
+  k.ngrid = 200;
   CSedKinetix& p = k.Load(t);
   p.CKXSetOutputParameters(nullptr, nullptr, k.hdr.data(), k.out, k.grid, k.nout, nullptr,
                            nullptr, false, nullptr, 3, true, true, 2.43f, true, 0.008f, true, 10,
@@ -437,9 +437,9 @@ TEST_F(KinetixRunTest, RunsOnThreadsEqualRunsInSequence) {
     SpeciesTable t;
     t.HetABC(1e-6, koff, 2e-6, 1e-6);
     KinetixRun k(50000, Times(3, 900, 2700), 61);
-    k.ngrid = 120;
+    k.ngrid = 200;
     k.Load(t);
-    k.Run();
+    EXPECT_EQ(k.Run(), 0);
     for (int f = 1; f <= 3; f++) res->insert(res->end(), k.out[f] + 1, k.out[f] + 62);
   };
   const double koffs[] = {1e-3, 1.0, 1e-2, 0.5};

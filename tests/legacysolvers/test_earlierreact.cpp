@@ -198,16 +198,18 @@ TEST_F(EarlierSolverTest, ScansEqualTheReactingSystemObject) {
     double koff;
     int level;
     double tol;  // of the plateau
+    int nodes = 200;
   };
   const std::vector<Model> models = Models();
   // Where both sides speciate in closed form the scans are equal to rounding. The AB trimer's
   // start and the triple's instantaneous steps run root searches of different solvers: their
   // last digits move a step-length decision, and the scans then differ by the discretisation
-  // error (found 2e-5 to 7e-5 of the plateau).
+  // error (found 2e-5 to 7e-5 of the plateau). The trimer's 7 S complex piles up at the bottom
+  // more sharply than 200 nodes resolve (both solvers then end with the discretisation error).
   const Case cases[] = {{0, 1e-3, 1, 1e-7}, {0, 1e-3, 2, 1e-7}, {0, 1e-3, 3, 1e-7},
                         {0, 1.0, 1, 1e-7},  {0, 1.0, 3, 1e-7},  {1, 1e-3, 2, 1e-7},
-                        {1, 1.0, 1, 1e-7},  {2, 1.0, 1, 1e-7},  {3, 1e-2, 1, 2e-4},
-                        {3, 1e-2, 2, 2e-4}, {3, 1.0, 1, 1e-7},  {4, 1.0, 1, 2e-4},
+                        {1, 1.0, 1, 1e-7},  {2, 1.0, 1, 1e-7},  {3, 1e-2, 1, 2e-4, 300},
+                        {3, 1e-2, 2, 2e-4, 300}, {3, 1.0, 1, 1e-7, 300},  {4, 1.0, 1, 2e-4},
                         {4, 1e-3, 1, 1e-7}, {5, 1e-2, 1, 1e-7}, {5, 1e-2, 3, 1e-7}};
   for (const Case& c : cases) {
     const Model& m = models[c.model];
@@ -216,13 +218,13 @@ TEST_F(EarlierSolverTest, ScansEqualTheReactingSystemObject) {
     ModelFlag flag(m.flag);
     SRCORRLEVEL = c.level;
     LoadGlobalTable(m, c.koff);
-    RunEarlier(200);
+    RunEarlier(c.nodes);
     ASSERT_EQ(SedReactRunError, SRRUN_OK);
     ASSERT_EQ(TriDiagError + DiscretizationError, 0);
     auto earlier = Fits();
     const double plateau = LoadingSignal();
     ASSERT_GT(plateau, 0);
-    RunObject(200);
+    RunObject(c.nodes);
     auto object = Fits();
     double worst = 0;
     for (int f = 1; f <= xp_->NFILES; ++f)
@@ -233,6 +235,30 @@ TEST_F(EarlierSolverTest, ScansEqualTheReactingSystemObject) {
     EXPECT_GT(earlier[xp_->NFILES][150], 0.5 * plateau);
     EXPECT_LT(earlier[xp_->NFILES][150], plateau);
   }
+}
+
+// The trimer's 7 S complex on 200 nodes: the bottom pile-up is sharper than the grid. Both
+// solvers end with the discretisation error, and the experiment's run tells the user to
+// change the grid.
+TEST_F(EarlierSolverTest, UnresolvedGridEndsBothSolversWithTheDiscretisationError) {
+  Experiment({600, 1200, 1800, 2400});
+  const std::vector<Model> models = Models();
+  const Model& m = models[3];
+  ModelFlag flag(m.flag);
+  SRCORRLEVEL = 1;
+  LoadGlobalTable(m, 1e-2);
+  RunEarlier(200);
+  EXPECT_EQ(DiscretizationError, 1);
+  plat::headless::defaultBackend().clear();
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  const bool warned = bDiscretErrorWasWarned, inopt = bInOptimization;
+  bDiscretErrorWasWarned = bInOptimization = false;
+  RunObject(200);
+  EXPECT_EQ(DiscretizationError, 1);
+  EXPECT_EQ(Boxes("change grid size and readjust max dc/c"), 1);
+  bDiscretErrorWasWarned = warned, bInOptimization = inopt;
+  bSimForDistributionError = false;
+  plat::headless::defaultBackend().setAutoAcknowledge(false);
 }
 
 // Instantaneous A + B: the species files of a scan, read back with the scan reader, hold the
@@ -441,7 +467,7 @@ TEST_F(EarlierSolverTest, UserStepSettingsStayAsTheUserLeftThem) {
   ModelFlag flag(&bHetABC);
   LoadGlobalTable(Models()[0], 1e-3);
   bSRFixedDt = true;
-  RunEarlier(100);
+  RunEarlier(200);
   EXPECT_EQ(MaxRelativeIncrease, 1);
   EXPECT_EQ(MinRelativeIncrease, 0.1);
   EXPECT_EQ(DesiredRelativeIncrease, 0.5);

@@ -3,9 +3,11 @@
 // independent Lamm solution of one species in the limits of weak and strong association, the
 // plateau and second-moment boundary of mass action, and the conservation of mass.
 #include <cmath>
+#include <set>
 
 #include "lamm/lammreference.h"
 #include "legacysolvers/felements.h"
+#include "legacysolvers/simcallbacks.h"
 #include "legacysolvers/solverfixture.h"
 
 using GlobalArraySolvers = GlobalArrayRunTest;
@@ -231,4 +233,56 @@ TEST_F(GlobalArraySolvers, EverySwapConservesMass) {
   EXPECT_EQ(Free[n], Free[n - 1]);
   EXPECT_GT(Free[n], 0.1);
   EXPECT_NEAR(MHMoDiCalculateMass() / before, 1, 1e-13);
+}
+
+// The moving hat's adaptive step control (the run itself always takes fixed steps): set up as
+// the run sets it, with the fixed-step switch cleared. The steps adapt to the relative change,
+// end on every swap time, and the solution follows mass-action transport as the fixed steps do.
+TEST_F(GlobalArraySolvers, MovingHatAdaptiveStepsFollowMassActionTransport) {
+  Experiment({1800, 2700, 3600});
+  bMonoDimer = true;
+  logKaMoDi = 5;
+  SimSedCoeffMo = 4, SimSedCoeffDi = 7;
+  SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = 5e-7;
+  const double c0 = 0.5, K = 1e5 * 2 / 1e5;
+  auto id = TransportIdentity(c0, [&](double c) { return MonomerDimerS(c, K, 4, 7); });
+  Run(true, 400, c0);  // arrays, grid and clock as the evaluation makes them
+  const int n = nGridSize;
+  for (int i = 1; i <= n; ++i) Free[i] = c0;
+  StartClock(xp_->pAllParams[xp_->CTIMEORDER[1]].RealTime);
+  MDMaxRelativeIncrease = MaxRelativeIncrease;
+  MDMinRelativeIncrease = MinRelativeIncrease;
+  MDDesiredRelativeIncrease = DesiredRelativeIncrease;
+  GridSedCoeff = (SimSedCoeffMo + SimSedCoeffDi) / 2;
+  ASSERT_TRUE(MDSetModelConstants());
+  TriDiagError = DiscretizationError = 0;
+  MHMoDiInitializeGridAndMatrices();
+  const double loaded = MHMoDiCalculateMass();
+  bFixedDt = false;
+  for (int i = 1; i <= n; ++i) OldFree[i] = Free[i];
+  upperlimitdt = 1000;
+  pSimExperiment = xp_.get();
+  int steps = 0, offswap = 0;
+  std::set<long> lengths;
+  while (running && !TriDiagError && !DiscretizationError) {
+    double swaptime = LastSwapTime + Swapdt;  // the next swap, made first when it is due now
+    if (std::fabs(ElapsedTime - swaptime) < 1e-10) swaptime += Swapdt;
+    EquilibTest = static_cast<float>(MHMDPropagateInTime());
+    EachIterationOutput(EquilibTest);
+    if (ElapsedTime > swaptime + 1e-9) ++offswap;  // a step passed a swap time
+    lengths.insert(std::lround(dt * 1000));
+    ++steps;
+  }
+  pSimExperiment = nullptr;
+  MapCurrentGrid();
+  bFixedDt = true;
+  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+  EXPECT_EQ(offswap, 0);
+  EXPECT_GT(nswaps, 50);
+  EXPECT_GT(lengths.size(), 3u);  // the step length did adapt
+  EXPECT_NEAR(MHMoDiCalculateMass() / loaded, 1, 1e-3);
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NEAR(FitAt(k, 6.9) / id.plateau[k - 1], 1, 1e-3) << k;
+    EXPECT_NEAR(SecondMoment(k, 6.9) / id.rw2[k - 1], 1, 2e-4) << k;
+  }
 }

@@ -3,6 +3,7 @@
 // the sedimentation-equilibrium exponential, the planar closed forms of the rectangular channel
 // under constant force, and the amounts and band self-test.
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "lamm/geometryswitches.h"
@@ -84,6 +85,29 @@ class EarlierSolverSingleSpecies : public GlobalArrayRunTest {
     int f = xp_->CTIMEORDER[1];
     return std::vector<double>(xp_->ppRData[f] + 1, xp_->ppRData[f] + xp_->NDAT[f] + 1);
   }
+  // A moving-hat run in the maximum-speed regime (maximum relative increase 1, loading 1);
+  // returns the relative change of the amount.
+  double RunMaxSpeed(int n, double s, double D) {
+    PrepareMovingHat(n, s, D);
+    MaxRelativeIncrease = 1;
+    InitializeGridAndMatrices();
+    const double before = MHCalculateMass();
+    MHCompleteEvolution();
+    pSimExperiment = nullptr;
+    EXPECT_EQ(TriDiagError + DiscretizationError, 0);
+    EXPECT_TRUE(bMaxSpeed);
+    return std::fabs(MHCalculateMass() / before - 1);
+  }
+  // The second scan against the sedimentation-equilibrium exponential of the loading of 3 S,
+  // 6e-7 cm²/s at 12000 rpm in men..bot, to 1e-4.
+  void ExpectEquilibriumExponential(double men, double bot) const {
+    const double sigma = std::pow(2 * M_PI * 12000 / 60, 2) * 3e-13 / 6e-7;  // ω²s/D
+    const double span = sigma * (bot * bot - men * men) / 2;
+    for (double r : {6.9, 7.0, 7.1, 7.2}) {
+      double c = span / (std::exp(span) - 1) * std::exp(sigma * (r * r - men * men) / 2);
+      EXPECT_NEAR(FitAt(2, r), c, 1e-4 * c) << "r = " << r;
+    }
+  }
   std::vector<bool> keep_;
   double loaded_ = 0;  // sector amount at the start of the last run
   double keepEquilibriumCond_ = 0;
@@ -133,12 +157,7 @@ TEST_F(EarlierSolverSingleSpecies, LongRunReachesTheEquilibriumExponential) {
   // Fixed steps of 10 s: Crank-Nicolson damps the short-wave modes of the start only when
   // Δt·D/h² is moderate (at the adaptive 1000 s steps they would still ring at the ends).
   RunCCN(300, 1.0, 3, 6e-7, 10.0);
-  const double sigma = std::pow(2 * M_PI * 12000 / 60, 2) * 3e-13 / 6e-7;  // ω²s/D
-  const double span = sigma * (bot * bot - men * men) / 2;
-  for (double r : {6.9, 7.0, 7.1, 7.2}) {
-    double c = span / (std::exp(span) - 1) * std::exp(sigma * (r * r - men * men) / 2);
-    EXPECT_NEAR(FitAt(2, r), c, 1e-4 * c) << "r = " << r;
-  }
+  ExpectEquilibriumExponential(men, bot);
 }
 
 // The rectangular channel under constant force is the planar sedimentation-diffusion equation
@@ -320,4 +339,154 @@ TEST_F(EarlierSolverSingleSpecies, MovingHatSharpBoundaryWithoutDiffusion) {
     EXPECT_NEAR(FitAt(k, rb + 10 * node), std::exp(-2 * w2s * t), 2e-3) << "scan " << k;
     EXPECT_NEAR(FitAt(k, rb - 10 * node), 0, 2e-3) << "scan " << k;
   }
+}
+
+// The maximum-speed regime (steps of a whole swap interval on one stored factorisation, shorter
+// only to land on a scan time) against the independent finite-volume solution: closer as n
+// doubles. The Crank-Nicolson mass of the end rows is the mean over the step, so the amount
+// drifts at second order in the step; with whole-interval steps that is 1e-3 to 7e-3 here,
+// falling as n doubles.
+TEST_F(EarlierSolverSingleSpecies, MovingHatMaximumSpeedEqualsTheIndependentLammSolution) {
+  struct Case {
+    double s, D;
+    std::vector<double> times;
+    double tol, masstol;
+  };
+  for (const Case& c : {Case{10, 5e-7, {300, 600, 900}, 1.5e-3, 1.5e-3},
+                        Case{100, 6e-7, {40, 80, 120}, 1.5e-2, 1e-2}}) {
+    SCOPED_TRACE("s = " + std::to_string(c.s));
+    Experiment(c.times);
+    LammReference ref{c.s, c.D, 50000, kMen, kBot, 1.0};
+    auto exact = ref.Solve(c.times, Radii(), 800, 0.25);
+    double previous = 0, previousdrift = 0;
+    for (int n : {200, 400}) {
+      const double drift = RunMaxSpeed(n, c.s, c.D);
+      EXPECT_EQ(MaxRelativeIncrease, 1);  // the setting stays as it was
+      EXPECT_GT(nswaps, 10);
+      EXPECT_LT(drift, c.masstol) << "n = " << n;
+      double dev = Deviation(exact);
+      if (previous > 0) {
+        EXPECT_LT(dev, 0.7 * previous) << "n = " << n;
+        EXPECT_LT(drift, previousdrift) << "n = " << n;
+      }
+      previous = dev, previousdrift = drift;
+    }
+    EXPECT_LT(previous, c.tol);
+  }
+}
+
+// A boundary of almost no diffusion (D 1e-8): whole swap steps carry it as the diffusion-free
+// identities say (plateau c0·exp(−2sω²t), second-moment position m·exp(sω²t), solvent behind).
+// Without any diffusion the run keeps tenth-interval steps.
+TEST_F(EarlierSolverSingleSpecies, MovingHatMaximumSpeedSharpBoundary) {
+  const std::vector<double> times = {400, 800, 1200};
+  Experiment(times);
+  const int n = 300;
+  RunMaxSpeed(n, 10, 1e-8);
+  const double w2s = std::pow(2 * M_PI * 50000 / 60, 2) * 10e-13;
+  const double node = kMen * (std::pow(kBot / kMen, 1.0 / (n - 1)) - 1);
+  for (int k = 1; k <= 3; ++k) {
+    double t = times[k - 1], rb = kMen * std::exp(w2s * t);
+    EXPECT_NEAR(FitAt(k, 7.0), std::exp(-2 * w2s * t), 1e-5) << "scan " << k;
+    EXPECT_NEAR(std::sqrt(SecondMoment(k, 7.0)), rb, 2e-4) << "scan " << k;
+    EXPECT_NEAR(FitAt(k, rb + 10 * node), std::exp(-2 * w2s * t), 1e-3) << "scan " << k;
+    EXPECT_NEAR(FitAt(k, rb - 10 * node), 0, 1e-3) << "scan " << k;
+  }
+  PrepareMovingHat(n, 10, 0);
+  MaxRelativeIncrease = 1;
+  MHCompleteEvolution();
+  pSimExperiment = nullptr;
+  EXPECT_FALSE(bMaxSpeed);
+  EXPECT_NEAR(FitAt(3, 7.0), std::exp(-2 * w2s * times[2]), 1e-4);
+}
+
+// Long times in a short column at low speed: hundreds of whole swap steps end on the
+// sedimentation-equilibrium exponential of the loading, the amount kept.
+TEST_F(EarlierSolverSingleSpecies, MovingHatLongRunReachesTheEquilibriumExponential) {
+  const float men = 6.9f, bot = 7.2f;
+  Experiment({150000, 300000}, 12000, men, bot, 61);
+  EquilibriumCond = 1e-12;
+  EXPECT_LT(RunMaxSpeed(100, 3, 6e-7), 1e-4);
+  ExpectEquilibriumExponential(men, bot);
+}
+
+// The parts of the moving hat: a whole swap step from the stored factorisation equals the same
+// step assembled from the corners at both ends; the two-matrix product; the checks on pivots,
+// relative change and overflow; the end slopes of a parabola.
+TEST_F(EarlierSolverSingleSpecies, MovingHatPartsAgreeWithTheirDefinitions) {
+  Experiment({600, 1200});
+  const int n = 60;
+  PrepareMovingHat(n, 10, 5e-7);
+  GridSedCoeff = SimSedcoeff;
+  InitializeGridAndMatrices();
+  for (int i = 1; i <= n; ++i) OldFree[i] = 1 + 0.3 * std::sin(0.2 * i);
+  bMaxSpeed = true;
+  MHInitializeMaxSpeedMatrices();
+  MHOneStep(Swapdt);
+  ASSERT_TRUE(boptistep);
+  std::vector<double> stored(Free + 1, Free + n + 1);
+  bMaxSpeed = false;
+  MHOneStep(Swapdt);
+  ASSERT_FALSE(boptistep);
+  for (int i = 1; i <= n; ++i) EXPECT_NEAR(Free[i], stored[i - 1], 1e-12) << i;
+  EXPECT_NEAR(MHalpha(Swapdt), SwapRFact, 1e-12);
+
+  // (2·M1 − 0.5·M2)·v against the two products.
+  std::vector<double> m1[3], m2[3], v(n + 1), r(n + 1), p1(n + 1), p2(n + 1);
+  for (int d = 0; d < 3; ++d) {
+    m1[d].assign(n + 1, 0), m2[d].assign(n + 1, 0);
+    for (int i = 1; i <= n; ++i) m1[d][i] = 1 + d + 0.01 * i, m2[d][i] = 2 - d + 0.03 * i;
+  }
+  for (int i = 1; i <= n; ++i) v[i] = std::cos(0.1 * i);
+  MHTriMatMultTwoVectors(m1[0].data(), m1[1].data(), m1[2].data(), 2, m2[0].data(),
+                         m2[1].data(), m2[2].data(), -0.5, v.data(), r.data(), n);
+  MHTriMatMultVector(m1[0].data(), m1[1].data(), m1[2].data(), v.data(), p1.data(), n);
+  MHTriMatMultVector(m2[0].data(), m2[1].data(), m2[2].data(), v.data(), p2.data(), n);
+  for (int i = 1; i <= n; ++i) EXPECT_NEAR(r[i], 2 * p1[i] - 0.5 * p2[i], 1e-12) << i;
+
+  // A zero pivot after the first is caught too.
+  plat::headless::defaultBackend().clear();
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  double a[4] = {0, 0, 1, 1}, b[4] = {0, 1, 1, 1}, c[4] = {0, 1, 1, 0}, rhs[4] = {0, 1, 1, 1},
+         u[4] = {0, 0, 0, 0};
+  TriDiagError = 0;
+  MHtridag(a, b, c, rhs, u, 3);
+  EXPECT_EQ(TriDiagError, 1);
+  EXPECT_EQ(Boxes("Error 2 in tridag"), 1);
+  TriDiagError = 0;
+  plat::headless::defaultBackend().setAutoAcknowledge(false);
+
+  // A negative value halves the run's three settings, not the user's, and says "too large".
+  MDMaxRelativeIncrease = 1, MDMinRelativeIncrease = 0.1, MDDesiredRelativeIncrease = 0.5;
+  iMHCountDecreaseStepSize = 0;
+  for (int i = 1; i <= n; ++i) OldFree[i] = Free[i] = 1;
+  Free[10] = -1e-6;
+  EXPECT_EQ(MHMaxRelativeDifference(), 1.0);
+  EXPECT_EQ(MDMaxRelativeIncrease, 0.5);
+  EXPECT_EQ(MDDesiredRelativeIncrease, 0.25);
+  EXPECT_EQ(iMHCountDecreaseStepSize, 1);
+  EXPECT_EQ(MaxRelativeIncrease, 0.1);  // the user's setting (PrepareMovingHat's)
+  Free[10] = 1.05;
+  EXPECT_NEAR(MHMaxRelativeDifference(), 0.05, 1e-12);
+
+  // Overflow clamp: only for D ≤ 2e-8 and only once the bottom value is beyond 1e30.
+  for (int i = 1; i <= n; ++i) Free[i] = 1;
+  Free[n] = 1e36, Free[n - 5] = 2e35, Free[n - 30] = 1e36;
+  CheckLimits();
+  EXPECT_EQ(Free[n], 1e36);  // D 5e-7: untouched
+  SimDiffcoeff = 1e-8;
+  CheckLimits();
+  EXPECT_NEAR(Free[n], 1e35, 1e21);
+  EXPECT_NEAR(Free[n - 5], 2e34, 1e20);
+  EXPECT_EQ(Free[n - 30], 1e36);  // beyond the last 21 nodes
+  SimDiffcoeff = 5e-7;
+
+  // The end slopes of c = (r − 6)² + r on the current grid: 2(r − 6) + 1.
+  ElapsedTime = LastSwapTime + 0.3 * Swapdt;
+  for (int i = 1; i <= n; ++i) {
+    double x = i == 1 ? SimMeniscus : i == n ? SimBottom : mhr[i] * MHalpha(0.3 * Swapdt);
+    Free[i] = (x - 6) * (x - 6) + x;
+  }
+  EXPECT_NEAR(MenArchiSlope(), 2 * (SimMeniscus - 6) + 1, 1e-9);
+  EXPECT_NEAR(BotArchiSlope(), 2 * (SimBottom - 6) + 1, 1e-9);
 }
