@@ -121,15 +121,11 @@ class CmwlXSet {
 
   // The fluorescence decomposition of this set (its one experiment in slot 1): the run, the
   // global problem taken from the experiment's normal equations, the count weights of the
-  // total-concentration constraint, the result step; and the Monte-Carlo steps.
+  // total-concentration constraint, the result step.
   void RunFloMCMCXSet(ZEZIWindow* pWind);
   void MakeGlobalMultiWLMatrixFlo();
   bool MakeTotalConcContributionsWeightsFlo();
   void FloWriteResults();
-  bool MonteCarloPrepareFloMCMCXSet(ZEZIWindow* pWind);
-  bool MonteCarloRunIterationFloMCMCXSet();
-  bool MonteCarloCopyResultsOverFloMCMCXSet(int n, const double* solution);
-  void MonteCarloCleanupFloMCMCXSet();
   bool bFlo = false;  // a fluorescence set
 
   // Solves the regularised pair into the solution (negative values zeroed). False on failure
