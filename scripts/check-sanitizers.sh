@@ -43,10 +43,10 @@ run_readers() {
 run_thread() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target test_lamm test_kit test_platform test_models test_evaluation
+  cmake --build build-tsan -j "$jobs" --target test_lamm test_kit test_platform test_models test_evaluation test_multisignal
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
   (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 1200 \
-     -R "${filter:-Lists\.|Worker|Threads\.|Concurrent|Marshalled|EvalReactingThreads}")
+     -R "${filter:-Lists\.|Worker|Threads\.|Concurrent|Marshalled|EvalReactingThreads|FluorescenceSV\.MonteCarlo}")
 }
 
 case "$mode" in

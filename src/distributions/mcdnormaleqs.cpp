@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <memory>
 #include <vector>
 
 #include "distributions/mixcontidisc.h"
 #include "distributions/normaleqcore.h"
+#include "platform/threads.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/linsolve.h"
@@ -283,6 +285,38 @@ void BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind, c
   if (!flags) *m.ntot = static_cast<double>(w.npts);
   MakeAverages(e, m, kind, w, !flags, flags);
   Accumulate(e, m, kind, w, m.matrix, true, !flags, flags, m.weight);
+}
+
+void RightHandSideForNewData(CExperiment& e, const NormalEqFamily& m, NEKind kind, int nthreads,
+                             std::vector<int>* owner) {
+  if (m.n < 1 || !m.basis || !m.rhs) return;
+  const int N = nthreads < 1 ? 1 : nthreads;
+  const Windows w = MakeWindows(e, CommonWindowKind(kind));
+  std::vector<int> none(static_cast<size_t>(m.n) + 1, 0);
+  MakeAverages(e, m, kind, w, true, none.data());
+  std::vector<double> y;
+  Pack(e, m, kind, w, 0, y);
+  if (owner) owner->assign(static_cast<size_t>(m.n) + 1, 0);
+  double sumSquare = 0;
+  auto share = [&](int k) {
+    std::vector<double> v(y.size());
+    for (int p = 1; p <= m.n; ++p) {
+      if (p % N + 1 != k) continue;
+      // The centred species p, as the full build packs it (no key polling on a worker).
+      size_t j = 0;
+      for (int f = 1; f <= e.NFILES; ++f)
+        for (int i = w.lo[f]; i <= w.hi[f]; ++i) v[j++] = m.basis[p][f][i] - Offset(m, kind, p, f, i);
+      m.rhs[p] = Dot(v, y) * m.weight;
+      if (owner) (*owner)[p] = k;
+      if (p == 1) sumSquare = Dot(y, y) * m.weight;
+    }
+  };
+  {
+    std::vector<std::unique_ptr<plat::WorkerThread>> threads;
+    for (int k = 1; k <= N; ++k) threads.push_back(std::make_unique<plat::WorkerThread>([&share, k] { share(k); }));
+    for (auto& t : threads) t->Join();
+  }
+  if (m.sumSquare) *m.sumSquare = sumSquare;
 }
 
 void FitFromNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind, const double* c,

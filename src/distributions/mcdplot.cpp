@@ -304,9 +304,56 @@ float GetAddIntegral(bool bWeight, float smin, float smax, float rightsinput, fl
   return (cl + cr) / 2 * (right - left);
 }
 
+// The fluorescence mode: per fluorophore rank j of the first active experiment, the discrete
+// species in [smin, smax] plus the part of rank j's component distributions in that range.
+static void FloContiIntegration(float smin, float smax, float* pintegral, float* pweightaverage,
+                                char** ppnames) {
+  CExperiment* e = nullptr;
+  for (int x = 1; x <= iMaxExp && !e; ++x)
+    if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) e = ppAllExperiments[x];
+  if (!e) return;
+  float** conc[] = {nullptr, e->FloLocMultiWLCont1Concs, e->FloLocMultiWLCont2Concs, e->FloLocMultiWLCont3Concs};
+  const int alloc[] = {0, e->allocflo1, e->allocflo2, e->allocflo3};
+  for (int j = 1; j <= e->MCDLammNFlo; ++j) {
+    ppnames[j] = new char[256];
+    std::snprintf(ppnames[j], 256, "%d", j);
+    float S = 0, T = 0;
+    for (int k = 1; e->FloLocMultiWLDiscConcs && MCDactivesdiscS && k <= MCDnactivedisc && k <= e->allocflodisc; ++k) {
+      const float sk = MCDactivesdiscS[k];
+      if (sk >= smin && sk <= smax) {
+        S += e->FloLocMultiWLDiscConcs[k];
+        T += e->FloLocMultiWLDiscConcs[k] * sk;
+      }
+    }
+    for (int g = 1; g <= 3; ++g) {
+      SegmentView v = Seg(g);
+      if (!conc[g] || !v.s || alloc[g] < v.n || j > 3) continue;
+      const float* c = conc[g][j];
+      if (MCDbNormalize) {
+        for (int k = 1; k < v.n; ++k) {
+          S += GetAddIntegral(false, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
+          T += GetAddIntegral(true, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
+        }
+      } else {
+        for (int k = 1; k <= v.n; ++k)
+          if (v.s[k] >= smin && v.s[k] <= smax) {
+            S += c[k];
+            T += c[k] * v.s[k];
+          }
+      }
+    }
+    pintegral[j] = S;
+    pweightaverage[j] = S > 0 ? T / S : 0.0f;
+  }
+}
+
 void MCDContiIntegration(float smin, float smax, float* pintegral, float* pweightaverage,
                          char** ppnames) {
   if (!ppAllExperiments) return;
+  if (bFloMultiContiDisc && !bMultiWLContiDisc) {
+    FloContiIntegration(smin, smax, pintegral, pweightaverage, ppnames);
+    return;
+  }
   for (int x = 1; x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];
     if (!e || !e->bIsActive) continue;

@@ -309,6 +309,7 @@ bool CExperiment::AllocateMCDLammFitData(int nmws, int ndiscrete, int ncont1, in
 }
 
 void CExperiment::FreeMCDLammFitData() {
+  FreeFloResultTables();  // the fluorescence results hang on the same basis
   if (!hMCDArrays) {
     MCDLammFitnmws = 0;
     return;

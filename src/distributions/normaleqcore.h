@@ -4,6 +4,8 @@
 // fly, so the data and the bases are never written.
 #pragma once
 
+#include <vector>
+
 class CExperiment;
 
 // Which centring a build uses and which windows it sums over.
@@ -38,3 +40,11 @@ void BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& fam, NEKind kind,
 // they stand (the partial-boundary iteration computed them).
 void FitFromNormalEqFamily(CExperiment& e, const NormalEqFamily& fam, NEKind kind, const double* c,
                            bool noiseKnown);
+
+// The right-hand side and the data's sum of squares of a family for new data, the species and
+// their averages kept from the last full build (only the data's averages are made again, before
+// any thread starts): unknown p is computed by worker thread p mod N + 1 of N = nthreads, the
+// sum of squares by the owner of unknown 1; nothing else shared is written. When given, owner[p]
+// receives the thread that computed p.
+void RightHandSideForNewData(CExperiment& e, const NormalEqFamily& fam, NEKind kind, int nthreads,
+                             std::vector<int>* owner = nullptr);

@@ -515,6 +515,23 @@ class CExperiment {
   HMETAFILE GetLocalMCDMetaFileConti2Gauss();
   HMETAFILE GetLocalMCDMetaFileConti3Gauss();
   bool AllocateLocalFloLammAndNormalEqs();
+  // Fluorescence-detected decomposition (src/multisignal): the per-fluorophore Lamm solutions
+  // [1..nflo][1..nshort] (false when either count is 0 or memory is short), the basis and result
+  // tables for nmws unknowns, the fluorophore count matrix with its short-to-long map, and the
+  // preparation of bases and normal equations with change tracking.
+  bool AllocatePrimaryLammFitDataFlo(int nflo, int nshort);
+  bool AllocateMCDLammFitDataAllFlo(int nmws, int ndisc, int ncont1, int ncont2, int ncont3);
+  void FreeMCDLammFitDataFlo();
+  void FreeFloResultTables();
+  bool AllocateMultiWLLocMatricesFlo(int ntot, int nflo, int ndisc, int ncont1, int ncont2,
+                                     int ncont3);
+  void MakeLocalExtinctionMatrixFlo();
+  void PrepareMultiWLContiDiscLocalFlo(ZEZIWindow* pTWindow);
+  // Monte Carlo of the fluorescence decomposition: set-up from the real data, the new
+  // right-hand side of one iteration (threaded by unknown), the clean-up.
+  bool MonteCarloSetupMultiWLContiDiscLocalFlo(ZEZIWindow* pTWindow);
+  bool MonteCarloIterationMultiWLContiDiscLocalFlo();
+  void MonteCarloCleanupMultiWLContiDiscLocalFlo();
 
   // ================= class-wide values =================
   static int nExperiments;
@@ -905,6 +922,7 @@ class CExperiment {
   float* LocMultiWLPrior3;
   bool bWithLocMultiWLPrior1, bWithLocMultiWLPrior2, bWithLocMultiWLPrior3;
   int nMultiWLAlloc, nmultiwl, nmultiwlcont1, nmultiwlcont2, nmultiwlcont3;
+  int nMultiWLShortAlloc;  // rows of the fluorescence short-to-long map
   double** ppMultiWLLocExtinctionMat;
   int** ppMultiWLLocExtinctionMatFloShortToLongIndices;
   double* pMultiWLLocExtinctionInh;

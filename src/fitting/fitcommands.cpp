@@ -146,7 +146,6 @@ void ZEZIWindow::CmSimulate() {
     return;
   }
   if (RefusePartialBoundary(false)) return;
-  if (!ModeEvaluatorBuilt("Global Run")) return;
   zbrenthiprecwarned = false;
   ClearMenBotWarnings();
   // A run leaves out what the current model cannot evaluate (said once); a fit is refused.
@@ -199,7 +198,6 @@ void ZEZIWindow::CmFitStart() {
     }
   }
   if (RefusePartialBoundary(false)) return;
-  if (!ModeEvaluatorBuilt("Global Fit")) return;
   if (SRTESTING && plat::MessageBox("testing mode is switched on - continue?", "FITTING", plat::MB_YESNO) != plat::IDYES)
     return;
   ClearMenBotWarnings();
@@ -224,7 +222,6 @@ void ZEZIWindow::CmFitStart() {
 void ZEZIWindow::CmLocalSimulate() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
-  if (!ModeEvaluatorBuilt("Single Experiment Run")) return;
   ClearMenBotWarnings();
   InitializeParamsIfNeeded(this);
   SingleExperimentLoop("Local Run (Single Experiment)", [&](CExperiment&) {
@@ -246,7 +243,6 @@ void ZEZIWindow::CmLocalSimulate() {
 void ZEZIWindow::CmLocalOptimize() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
-  if (!ModeEvaluatorBuilt("Single Experiment Fit")) return;
   ClearMenBotWarnings();
   SingleExperimentLoop("Local Fit (Single Experiment)", [&](CExperiment& e) {
     const bool saved = bFitkcdepsSelfAssoc;

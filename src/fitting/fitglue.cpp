@@ -15,7 +15,9 @@
 #include "fitting/services.h"
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
+#include "multisignal/fluorophore.h"
 #include "multisignal/multisignalruns.h"
+#include "multisignal/multisignalstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "shell/paths.h"
@@ -72,21 +74,14 @@ bool EvaluateDistributionModes(ZEZIWindow* pWind) {
     MakeRealWLExt();
     MakeGlobalMCDLists();
     bInMCDOpt = bInOptimization;
-    if (bMultiWLContiDisc)
+    if (bMultiWLContiDisc) {
       RunMultiWLContiDisc(pWind);
-    else
+    } else {
+      if (pFLUOROPHORES) pFLUOROPHORES->StraightenOutRecoveryLevels();
       RunFloMultiContiDisc(pWind);
+    }
     bInMCDOpt = false;
   } else {
-    return false;
-  }
-  return true;
-}
-
-bool ModeEvaluatorBuilt(const char* label) {
-  // The fluorescence-detected mode may still wait.
-  if (bFloMultiContiDisc && !MultiSignalRunsAvailable()) {
-    CommandNotAvailable(label);
     return false;
   }
   return true;

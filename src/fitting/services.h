@@ -9,9 +9,6 @@ bool FitMethodIsAnnealing();
 void EvaluateAllExperiments(ZEZIWindow* pWind);
 // The distribution and multi-signal modes; false when none of them is selected.
 bool EvaluateDistributionModes(ZEZIWindow* pWind);
-// False (with "not available yet" naming the command) when the selected mode's evaluation is
-// not built.
-bool ModeEvaluatorBuilt(const char* label);
 // The settings of simulated annealing, asked when it is chosen.
 void AskAnnealingSettings();
 // Limits, incompetent-fraction flags, repaint and the discrete-distribution set-up.

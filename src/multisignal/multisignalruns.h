@@ -4,9 +4,6 @@
 
 class ZEZIWindow;
 
-// Whether the fluorescence-detected evaluation is built; the fit and run commands refuse that
-// mode until it is. The multi-signal mode always runs.
-bool MultiSignalRunsAvailable();
 // Effective extinctions per signal from the entered tables (chromophore multiples or values).
 void MakeRealWLExt();
 void RunMultiWLContiDisc(ZEZIWindow* pWind);

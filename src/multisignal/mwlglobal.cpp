@@ -10,6 +10,7 @@
 #include "distributions/mixcontidisc.h"
 #include "experiments/xperimnt.h"
 #include "fitting/newoptimize.h"
+#include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 #include "multisignal/mwlstate.h"
@@ -52,6 +53,13 @@ bool CExperiment::AllocateMultiWLLocMatrices(int ntot, int nmwl, int nwlcont1, i
 void CExperiment::FreeMultiWLLocMatrices() {
   delete[] pMultiWLLocExtinctionInh;
   pMultiWLLocExtinctionInh = nullptr;
+  // The fluorescence count matrix and its short-to-long map.
+  if (ppMultiWLLocExtinctionMat) free_dmatrix(ppMultiWLLocExtinctionMat, 1, nMultiWLAlloc, 1, nmultiwl);
+  if (ppMultiWLLocExtinctionMatFloShortToLongIndices)
+    free_imatrix(ppMultiWLLocExtinctionMatFloShortToLongIndices, 1, nMultiWLShortAlloc, 1, nmultiwl);
+  ppMultiWLLocExtinctionMat = nullptr;
+  ppMultiWLLocExtinctionMatFloShortToLongIndices = nullptr;
+  nMultiWLShortAlloc = 0;
   nMultiWLAlloc = 0;
 }
 

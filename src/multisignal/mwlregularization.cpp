@@ -131,6 +131,11 @@ double CmwlXSet::TotalConcPenaltyScale() const {
     double tE = 0, tA = 0;
     for (int u = 1; u <= n && u <= e->nMultiWLAlloc; ++u)
       tE += e->pMultiWLLocExtinctionInh[u] * e->pMultiWLLocExtinctionInh[u];
+    // A fluorescence set weighs its unknowns by their fluorophore counts.
+    if (bFlo && e->ppMultiWLLocExtinctionMat)
+      for (int u = 1; u <= n && u <= e->nMultiWLAlloc; ++u)
+        for (int w = 1; w <= e->nmultiwl; ++w)
+          tE += e->ppMultiWLLocExtinctionMat[u][w] * e->ppMultiWLLocExtinctionMat[u][w];
     for (int k = 1; k <= nMCDlist; ++k) tA += e->MCDppNormalEquationsMatrix[k][k];
     F += nMCDlist > 0 ? tE * tA / nMCDlist : 0.0;
   }

@@ -62,35 +62,7 @@ void CmwlXSet::RunMultiWLXSet(ZEZIWindow* pWind) {
                        "ERROR", plat::MB_OK);
   }
   MakeGlobalMultiWLMatrix();
-  for (int u = 1; u <= n; ++u) {
-    pMultiWLGlobAlphaRegInhomo[u] = pMultiWLGlobInhomo[u];
-    for (int v = 1; v <= n; ++v) ppMultiWLGlobAlphaRegMatrix[u][v] = ppMultiWLGlobMatrix[u][v];
-  }
-  if (!SolveRegularized()) return;
-  MultiWLCurrentSOSQ = MultiWLCalculateSOSQ();
-  if (bWithMultWLTotalConcReg) {
-    AddTotalConcConstraintsToGlobalMultiWLMatrix(dMultiWLTotalConcRegAlpha);
-    // Inside an optimisation the automatic choice does not run: the last chosen weight stays,
-    // so every evaluation of the fit sees the same constraint.
-    if ((bAutoAdjustWLTotalConcRegAlpha || bAutoAdjustWLTotalConcTolerance) && !bInMCDOpt) {
-      dMultiWLTotalConcRegAlpha = -1;
-      AutoAdjustWLTotalConcRegularization();
-    }
-  } else {
-    AddTotalConcConstraintsToGlobalMultiWLMatrix(-1);
-  }
-  if (!BKBINTERRUPT) {
-    MWLMakePriorProb();
-    MWLMapPrior(Cont1Indx, Cont2Indx, Cont3Indx);
-    const bool segments = nMCDspecies1 > 0 || nMCDspecies2 > 0 || nMCDspecies3 > 0;
-    if (MCDWithTikhReg && !bInMCDOpt && segments) {
-      MultiWLContiRegularization();
-    } else {
-      MultiWLMakeRegularizedNormalMatrix_MC(0);
-      if (!SolveRegularized()) return;
-      MultiWLCurrentSOSQ = MultiWLCalculateSOSQ();
-    }
-  }
+  if (!SolveGlobalProblem()) return;
   hdcnormEQ = progress.previous;
   if (BKBINTERRUPT) {
     plat::MessageBox("user interrupt", "ERROR", plat::MB_OK, false);

@@ -119,6 +119,15 @@ class CmwlXSet {
   // The decomposition of this set.
   void RunMultiWLXSet(ZEZIWindow* pWind);
 
+  // The fluorescence decomposition of this set (its one experiment in slot 1): the run, the
+  // global problem taken from the experiment's normal equations, the count weights of the
+  // total-concentration constraint, the result step.
+  void RunFloMCMCXSet(ZEZIWindow* pWind);
+  void MakeGlobalMultiWLMatrixFlo();
+  bool MakeTotalConcContributionsWeightsFlo();
+  void FloWriteResults();
+  bool bFlo = false;  // a fluorescence set
+
   // Solves the regularised pair into the solution (negative values zeroed). False on failure
   // (solution 0); *atLimit tells whether the solver stopped at its iteration limit.
   bool SolveRegularized(bool* atLimit = nullptr);
@@ -161,6 +170,9 @@ class CmwlXSet {
   void AddTotalConcPenalty(MWLMatrix& A, std::vector<double>& b, double alpha);
   void AddTikhonov(MWLMatrix& A, double areg);
   void WriteResults();
+  void FloConstraintChecks();
+  bool SolveGlobalProblem();
+  void SimulateFloData(ZEZIWindow* pWind);
 };
 
 // The unknowns of a set in order: the local basis entry L(u) each maps to, its segment (0 for a

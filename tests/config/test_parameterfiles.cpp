@@ -417,6 +417,7 @@ TEST_F(ParameterFiles, ReadingAHybridOrFluorescenceFileFollowsWithTheExperiments
   }
   delete pFLUOROPHORES;
   pFLUOROPHORES = nullptr;
+  e->ExperimentType = SEDVELOCITY;  // the fluorescence mode takes velocity experiments only
   Select(flomonochrkey);
   Fill(+1);
   if (!pFLUOROPHORES) {

@@ -1,0 +1,290 @@
+// The fluorescence-detected decomposition: scans made by the test from each species' Lamm
+// solutions under each fluorophore's photophysics, times counts and brightness, decompose into
+// the loadings; solutions are remade only for what changed.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "distributions/mixcontidisc.h"
+#include "distributions/normaleqcore.h"
+#include "lamm/clammid.h"
+#include "multisignal/flostate.h"
+#include "multisignal/fluorophore.h"
+#include "multisignalfixture.h"
+#include "parameters/modelstate.h"
+#include "shell/settings.h"
+
+namespace {
+
+class FluorescenceSV : public MultiSignalTest {
+ protected:
+  void SetUp() override {
+    MultiSignalTest::SetUp();
+    bFloMultiContiDisc = true;
+    saved_ = pFLUOROPHORES;
+    pFLUOROPHORES = &set_;
+    set_.Allocate(3);
+    set_.IsActive[1] = set_.IsActive[2] = true;
+    set_.LaserConeDiameter = 0;  // no cone shadow and no blur: faster, and not under test here
+    set_.ConvolutionRadius = 0;
+    CFluorophore& A = set_.pFLO[1];
+    A.pRateConstantsOn[1] = 3.6f;
+    A.pInfTimeSteadyStateOn[1] = 0.5f;
+    CFluorophore& B = set_.pFLO[2];
+    B.pRateConstantsOn[1] = 0.4f;
+    B.pInfTimeSteadyStateOn[1] = 1.0f;
+    B.pSpecificSignalCoeffs[1] = 0.7f;
+    bMonoChromSimulationMode = false;
+  }
+  void TearDown() override {
+    bFloMultiContiDisc = false;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+    MultiSignalTest::TearDown();
+    pFLUOROPHORES = saved_;
+  }
+  // Discrete species in slots 1.. with their fluorophore counts.
+  void Species(const std::vector<double>& s, const std::vector<std::vector<float>>& counts) {
+    for (size_t j = 0; j < s.size(); ++j) {
+      Discrete(static_cast<int>(j + 1), s[j]);
+      for (int f = 1; f <= 3; ++f) MultiWLExtDisc[j + 1][f] = f <= 2 ? counts[j][f - 1] : 0;
+    }
+    FloSetgNMULTIContiMwls(set_.GetNFLOs());
+    InitializeMCDPlot();
+  }
+  // The scans: Σ_j c_j Σ_w count[j][w] · coefficient_w · (species j's Lamm solution solved on
+  // its own under fluorophore w).
+  void MakeScans(CExperiment& x, const std::vector<double>& s, const std::vector<std::vector<float>>& counts,
+                 const std::vector<double>& conc) {
+    ASSERT_EQ(x.NDAT[1], x.nCommonGrid);
+    std::vector<std::vector<double>> y(x.NFILES + 1, std::vector<double>(x.nCommonGrid + 1, 0.0));
+    float** out = matrix(1, x.NFILES, 1, x.nCommonGrid);
+    for (size_t j = 0; j < s.size(); ++j)
+      for (int w = 1; w <= 2; ++w) {
+        if (counts[j][w - 1] == 0) continue;
+        double S[2] = {0, x.S20ToSapp(s[j], x.fBufferViscosity, x.fBufferDensity, x.VBAR)};
+        double D[2] = {0, x.D20ToDapp(DOf(s[j]) * 1e-7, x.fBufferViscosity, x.fAverageTemperature)};
+        CLammIdeal p;
+        p.CLSetGlobalModelNonIAIdeal();
+        x.SetCLammSimStandardParameters(S[1], D[1], 1.0, 1, &p, nullptr, false);
+        p.CLExtractAllFluorophoreParameters(&set_, w);
+        float** tables[2] = {nullptr, out};
+        ASSERT_EQ(p.CLRunList(1, S, D, x.VBAR, tables, x.pCommonDataGrid, x.nCommonGrid, nullptr, nullptr), 0);
+        const double a = conc[j] * counts[j][w - 1] * set_.pFLO[w].pSpecificSignalCoeffs[1];
+        for (int f = 1; f <= x.NFILES; ++f)
+          for (int i = 1; i <= x.nCommonGrid; ++i) y[f][i] += a * out[f][i];
+      }
+    free_matrix(out, 1, x.NFILES, 1, x.nCommonGrid);
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int i = 1; i <= x.NDAT[f]; ++i) x.ppAData[f][i] = static_cast<float>(y[f][i]);
+    x.MakeCommonDataAvgs();
+    x.MCDNormalEquationsNeedRecalc = true;
+  }
+  CAllFluorophores set_;
+  CAllFluorophores* saved_ = nullptr;
+};
+
+const std::vector<double> kS{3.0, 5.0, 7.0};
+const std::vector<std::vector<float>> kCounts{{1, 0}, {0, 1}, {1, 1}};
+const std::vector<double> kConc{0.3, 0.4, 0.3};
+
+TEST_F(FluorescenceSV, TwoFluorophoresThreeSpeciesDecomposeIntoTheLoadings) {
+  CExperiment& x = Signal(1, 0, 0, 10, 80);
+  Species(kS, kCounts);
+  ASSERT_EQ(MCDnSimSpecsFlo, 3);
+  ASSERT_EQ(nMCDlist, 3);
+  MakeScans(x, kS, kCounts, kConc);
+  RunFloMultiContiDisc(nullptr);
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  ASSERT_NE(x.FloLocMultiWLDiscConcs, nullptr);
+  for (int r = 1; r <= 3; ++r) EXPECT_NEAR(x.FloLocMultiWLDiscConcs[r], kConc[r - 1], 1e-5 * kConc[r - 1]) << r;
+  // Species 1 carries no fluorophore 2, species 2 no fluorophore 1: no solutions for them.
+  double none = 0;
+  for (int f = 1; f <= x.NFILES; ++f)
+    for (int i = 1; i <= x.nCommonGrid; ++i)
+      none += std::fabs(x.ppppAMCDLammFitDataFlo[2][1][f][i]) + std::fabs(x.ppppAMCDLammFitDataFlo[1][2][f][i]);
+  EXPECT_EQ(none, 0.0);
+  EXPECT_LT(MaxResidual(x), 1e-5);
+  // The integration over the s range, per fluorophore rank.
+  for (auto [lo, hi, total, mean] : {std::tuple{0.1f, 100.0f, 1.0, (0.9 + 2.0 + 2.1) / 1.0},
+                                     std::tuple{4.0f, 6.0f, 0.4, 5.0}}) {
+    std::vector<float> integral(4, 0), average(4, 0);
+    std::vector<char*> names(4, nullptr);
+    MCDContiIntegration(lo, hi, integral.data(), average.data(), names.data());
+    for (int j = 1; j <= 2; ++j) {
+      ASSERT_NE(names[j], nullptr);
+      EXPECT_EQ(std::string(names[j]), std::to_string(j));
+      EXPECT_NEAR(integral[j], total, 1e-5) << lo;
+      EXPECT_NEAR(average[j], mean, 1e-4) << lo;
+      delete[] names[j];
+    }
+    EXPECT_EQ(names[3], nullptr);
+  }
+}
+
+TEST_F(FluorescenceSV, OnlyWhatChangedIsSolvedAgain) {
+  CExperiment& x = Signal(1, 0, 0, 6, 60);
+  Species(kS, kCounts);
+  MakeScans(x, kS, kCounts, kConc);
+  RunFloMultiContiDisc(nullptr);
+  auto flags = [&](int w) {
+    std::vector<int> f;
+    for (int m = 1; m <= 3; ++m) f.push_back(x.MCDupdateFlo[w][m]);
+    return f;
+  };
+  // Fluorophore 2's rate: its solutions only, of the species that carry it.
+  set_.pFLO[2].pRateConstantsOn[1] = 0.5f;
+  RunFloMultiContiDisc(nullptr);
+  EXPECT_EQ(flags(1), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(flags(2), (std::vector<int>{0, 1, 1}));
+  // Species 3's s: that species, for both fluorophores it carries.
+  Discrete(3, 7.5);
+  RunFloMultiContiDisc(nullptr);
+  EXPECT_EQ(flags(1), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(flags(2), (std::vector<int>{0, 0, 1}));
+  // A set-wide optics value: everything again.
+  set_.LaserPowerTimeDrift = 0.1f;
+  RunFloMultiContiDisc(nullptr);
+  EXPECT_EQ(flags(1), (std::vector<int>{1, 0, 1}));
+  EXPECT_EQ(flags(2), (std::vector<int>{0, 1, 1}));
+  // After all of that the decomposition still returns the loadings of fresh scans.
+  const std::vector<double> s2{3.0, 5.0, 7.5};
+  MakeScans(x, s2, kCounts, kConc);
+  RunFloMultiContiDisc(nullptr);
+  for (int r = 1; r <= 3; ++r) EXPECT_NEAR(x.FloLocMultiWLDiscConcs[r], kConc[r - 1], 1e-5 * kConc[r - 1]) << r;
+}
+
+TEST_F(FluorescenceSV, OneFluorophoreWithASegmentHasOnePlusNUnknowns) {
+  set_.IsActive[2] = false;
+  CExperiment& x = Signal(1, 0, 0, 6, 60);
+  Segment(1.0f, 8.0f, 12);
+  MultiWLExtCont1[1][1] = 2;  // component 1 carries two of fluorophore 1
+  WithCont1Chroms[2] = WithCont1Chroms[3] = 0;
+  Species({4.0}, {{1, 0}});
+  ASSERT_EQ(MCDnSimSpecsFlo, 1 + 12);
+  MakeScans(x, {4.0}, {{1, 0}}, {0.5});
+  RunFloMultiContiDisc(nullptr);
+  // The basis of a grid point is count × coefficient × that point's solution.
+  for (int f = 1; f <= x.NFILES; f += 2)
+    for (int i = 1; i <= x.nCommonGrid; i += 7)
+      EXPECT_FLOAT_EQ(x.pppAMCDLammFitData[1 + 5][f][i], 2 * x.ppppAMCDLammFitDataFlo[1][1 + 5][f][i]);
+  EXPECT_NEAR(x.FloLocMultiWLDiscConcs[1], 0.5, 1e-4);
+}
+
+TEST_F(FluorescenceSV, RefusalsOfTheRun) {
+  hb().setAutoAcknowledge(true);
+  Signal(1, 0, 0, 4, 30);
+  Species({4.0}, {{1, 0}});
+  set_.IsActive[3] = true;
+  set_.Allocate(4);
+  set_.IsActive[4] = true;
+  RunFloMultiContiDisc(nullptr);
+  EXPECT_EQ(Boxes("this flo monochrome multi-component model is implemented only for velocity experiments"), 1);
+  set_.IsActive[3] = set_.IsActive[4] = false;
+  Bare(2, SEDEQUILIBRIUM);
+  RunFloMultiContiDisc(nullptr);
+  EXPECT_GE(Boxes("Only SV experiments allowed in this model"), 1);
+  EXPECT_EQ(gNSETS, 1);
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  EXPECT_EQ(ppmwlXSets[1]->ppmwlX[1], ppAllExperiments[1]) << "only velocity experiments get sets";
+  EXPECT_EQ(ppmwlXSets[2], nullptr);
+  // Two velocity sets with the total-concentration constraint.
+  Signal(3, 0, 0, 4, 30);
+  bWithMultWLTotalConcReg = true;
+  RunFloMultiContiDisc(nullptr);
+  EXPECT_EQ(Boxes("total concentration constraint only possible for single flo monochrome data set"), 1);
+  hb().setAutoAcknowledge(false);
+}
+
+}  // namespace
+
+namespace {
+
+// The right-hand side of new data on worker threads equals that of a full build, for every
+// noise model, bit for bit on any thread count, and writes neither the bases nor the data.
+TEST_F(FluorescenceSV, MonteCarloRightHandSidesMatchTheFullBuildOnAnyThreadCount) {
+  CExperiment& x = Signal(1, 0, 0, 6, 60);
+  Species(kS, kCounts);
+  MakeScans(x, kS, kCounts, kConc);
+  RunFloMultiContiDisc(nullptr);
+  const int n = nMCDlist;
+  std::mt19937 gen(5);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  struct Variant {
+    bool ti, ri, base;
+  } variants[] = {{false, false, false}, {false, false, true}, {true, false, false}, {false, true, false}, {true, true, false}};
+  for (const Variant& v : variants) {
+    x.blocalFitTimeIndepNoise = v.ti;
+    x.blocalFitRINoise = v.ri;
+    x.blocalAutoVaryBaseline = v.base;
+    x.MCDNormalEquationsNeedRecalc = true;
+    RunFloMultiContiDisc(nullptr);
+    // New data (as a Monte-Carlo iteration makes them); the bases stay.
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int i = 1; i <= x.nCommonGrid; ++i) x.ppACommonGridAbs[f][i] += static_cast<float>(noise(gen));
+    std::vector<float> basis, data;
+    for (int u = 1; u <= n; ++u)
+      for (int f = 1; f <= x.NFILES; ++f)
+        for (int i = 1; i <= x.nCommonGrid; ++i) basis.push_back(x.pppAMCDLammFitData[u][f][i]);
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int i = 1; i <= x.nCommonGrid; ++i) data.push_back(x.ppACommonGridAbs[f][i]);
+    std::vector<std::vector<double>> rhs;
+    std::vector<double> ssq;
+    const int keep = iNUMBEROFTHREADS;
+    for (bool threaded : {false, true}) {
+      bWITHMULTITHREAD = threaded;
+      iNUMBEROFTHREADS = 3;
+      x.MonteCarloIterationMultiWLContiDiscLocalFlo();
+      bWITHMULTITHREAD = false;
+      iNUMBEROFTHREADS = keep;
+      rhs.emplace_back(x.MCDpNormalEquationsInhomo + 1, x.MCDpNormalEquationsInhomo + n + 1);
+      ssq.push_back(x.MCDNormalEquationSumSquareData);
+    }
+    EXPECT_EQ(rhs[0], rhs[1]);
+    EXPECT_EQ(ssq[0], ssq[1]);
+    std::vector<float> basis2, data2;
+    for (int u = 1; u <= n; ++u)
+      for (int f = 1; f <= x.NFILES; ++f)
+        for (int i = 1; i <= x.nCommonGrid; ++i) basis2.push_back(x.pppAMCDLammFitData[u][f][i]);
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int i = 1; i <= x.nCommonGrid; ++i) data2.push_back(x.ppACommonGridAbs[f][i]);
+    EXPECT_EQ(basis, basis2);
+    EXPECT_EQ(data, data2);
+    // The full build from the same data.
+    x.MCDCalculateNew = true;
+    x.MCDBuildNormalEquations();
+    for (int u = 1; u <= n; ++u)
+      EXPECT_NEAR(rhs[0][u - 1], x.MCDpNormalEquationsInhomo[u], 1e-12 * std::fabs(x.MCDpNormalEquationsInhomo[u]))
+          << v.ti << v.ri << v.base << " " << u;
+    EXPECT_NEAR(ssq[0], x.MCDNormalEquationSumSquareData, 1e-12 * x.MCDNormalEquationSumSquareData);
+  }
+}
+
+TEST_F(FluorescenceSV, MonteCarloThreadsDealTheUnknownsRoundRobin) {
+  CExperiment& x = Signal(1, 0, 0, 4, 40);
+  Segment(1.0f, 8.0f, 6);
+  WithCont1Chroms[2] = WithCont1Chroms[3] = 0;
+  MultiWLExtCont1[1][1] = 1;
+  set_.IsActive[2] = false;
+  Species({4.0}, {{1, 0}});
+  ASSERT_EQ(nMCDlist, 7);
+  MakeScans(x, {4.0}, {{1, 0}}, {0.5});
+  RunFloMultiContiDisc(nullptr);
+  std::vector<int> owner;
+  RightHandSideForNewData(x, HybridNormalEqFamily(x), NEKind::Plain, 3, &owner);
+  EXPECT_EQ(owner, (std::vector<int>{0, 2, 3, 1, 2, 3, 1, 2}));
+  RightHandSideForNewData(x, HybridNormalEqFamily(x), NEKind::Plain, 1, &owner);
+  EXPECT_EQ(owner, (std::vector<int>{0, 1, 1, 1, 1, 1, 1, 1}));
+  // Plain: Σ data · basis accumulated here in double.
+  for (int u = 1; u <= 7; ++u) {
+    double s = 0;
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int i = x.iCommonGridLeftLimIndVEC[f]; i <= x.iCommonGridRightLimIndVEC[f]; ++i)
+        s += static_cast<double>(x.ppACommonGridAbs[f][i]) * x.pppAMCDLammFitData[u][f][i];
+    EXPECT_NEAR(x.MCDpNormalEquationsInhomo[u], s, 1e-12 * std::fabs(s)) << u;
+  }
+}
+
+}  // namespace
