@@ -304,6 +304,24 @@ float GetAddIntegral(bool bWeight, float smin, float smax, float rightsinput, fl
   return (cl + cr) / 2 * (right - left);
 }
 
+// Adds one component segment's amount (S) and s-weighted amount (T) between smin and smax:
+// trapezoids cut at the limits when the distribution is normalised, node values otherwise.
+static void AddSegmentIntegral(const SegmentView& v, const float* c, float smin, float smax, float& S,
+                               float& T) {
+  if (MCDbNormalize) {
+    for (int k = 1; k < v.n; ++k) {
+      S += GetAddIntegral(false, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
+      T += GetAddIntegral(true, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
+    }
+  } else {
+    for (int k = 1; k <= v.n; ++k)
+      if (v.s[k] >= smin && v.s[k] <= smax) {
+        S += c[k];
+        T += c[k] * v.s[k];
+      }
+  }
+}
+
 // The fluorescence mode: per fluorophore rank j of the first active experiment, the discrete
 // species in [smin, smax] plus the part of rank j's component distributions in that range.
 static void FloContiIntegration(float smin, float smax, float* pintegral, float* pweightaverage,
@@ -329,18 +347,7 @@ static void FloContiIntegration(float smin, float smax, float* pintegral, float*
       SegmentView v = Seg(g);
       if (!conc[g] || !v.s || alloc[g] < v.n || j > 3) continue;
       const float* c = conc[g][j];
-      if (MCDbNormalize) {
-        for (int k = 1; k < v.n; ++k) {
-          S += GetAddIntegral(false, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
-          T += GetAddIntegral(true, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
-        }
-      } else {
-        for (int k = 1; k <= v.n; ++k)
-          if (v.s[k] >= smin && v.s[k] <= smax) {
-            S += c[k];
-            T += c[k] * v.s[k];
-          }
-      }
+      AddSegmentIntegral(v, c, smin, smax, S, T);
     }
     pintegral[j] = S;
     pweightaverage[j] = S > 0 ? T / S : 0.0f;
@@ -377,18 +384,7 @@ void MCDContiIntegration(float smin, float smax, float* pintegral, float* pweigh
       SegmentView v = Seg(g);
       const float* c = SegArray(*e, g);
       if (!c || !v.s || SegAlloc(*e, g) < v.n) continue;
-      if (MCDbNormalize) {
-        for (int k = 1; k < v.n; ++k) {
-          S += GetAddIntegral(false, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
-          T += GetAddIntegral(true, smin, smax, v.s[k + 1], v.s[k], c[k], c[k + 1]);
-        }
-      } else {
-        for (int k = 1; k <= v.n; ++k)
-          if (v.s[k] >= smin && v.s[k] <= smax) {
-            S += c[k];
-            T += c[k] * v.s[k];
-          }
-      }
+      AddSegmentIntegral(v, c, smin, smax, S, T);
     }
     pintegral[index] = S;
     pweightaverage[index] = S > 0 ? T / S : 0.0f;
