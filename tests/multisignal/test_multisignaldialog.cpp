@@ -281,6 +281,40 @@ TEST_F(MultiSignalDialog, ModeRunsFromSelectionToTheCopiedTable) {
   EXPECT_EQ(iLINKMWLWL[2], 1);
 }
 
+// Single Experiment Run in the mode: the decomposition needs every signal of a set, so each
+// chosen experiment is refused with a message, nothing is decomposed, and every loaded
+// experiment is active again afterwards, also one that was inactive before.
+TEST_F(MultiSignalDialog, SingleRunRefusesEachExperimentAndDecomposesNothing) {
+  ASSERT_NE(PutVelocity(1), nullptr);
+  ASSERT_NE(PutVelocity(2), nullptr);
+  hb().expectMessageBox("2 wavelengths correct?", plat::IDYES);
+  hb().expectMessageBox("standard configuration", plat::IDYES);
+  W().CmMultiWLContiDisc();
+  ASSERT_TRUE(bMultiWLContiDisc);
+  hb().expectDialog("787", Fields{{MWLExistId(0), "1"}, {MWLSId(0), "4"}, {MWLMassId(0), "50000"},
+                                  {kMWLDiscMultiplesId, "0"}, {kMWLContMultiplesId, "0"},
+                                  {MWLDiscExtId(0, 0), "1"}, {MWLDiscExtId(0, 1), "0.5"},
+                                  {kMCDSegmentId[0], "0"}, {kMCDSegmentId[1], "0"}, {kMCDSegmentId[2], "0"}});
+  W().CmFitParams();
+  ppAllExperiments[2]->bIsActive = false;
+  const std::string refusal = "single experiment run of multiwavelength model not implemented";
+  hb().expectInput("Experiment #", "1");
+  hb().expectMessageBox(refusal, plat::IDOK);
+  hb().expectInput("Experiment #", "2");  // offered: slot 2 is active again after the first
+  hb().expectMessageBox(refusal, plat::IDOK);  // slot 3 is empty: no further question
+  W().CmLocalSimulate();
+  EXPECT_EQ(Count(refusal), 2);
+  EXPECT_EQ(LastBox("ERROR"), refusal);
+  EXPECT_EQ(Count("not available"), 0);
+  for (int s = 1; s <= iMaxmwlXSets; ++s) EXPECT_EQ(ppmwlXSets[s], nullptr) << s;
+  EXPECT_TRUE(ppAllExperiments[1]->bIsActive);
+  EXPECT_TRUE(ppAllExperiments[2]->bIsActive);
+  // The mode is intact: a Global Run afterwards decomposes the set.
+  W().CmSimulate();
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  EXPECT_GT(ppmwlXSets[1]->MultiWLDiscConcs[1], 0.0f);
+}
+
 // ---- the calculators ----
 
 TEST_F(MultiSignalDialog, DNormCalculatorReportsConditionAndEffectivePoints) {
