@@ -9,6 +9,7 @@
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
+#include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
 #include "parameters/vbar.h"
@@ -410,3 +411,71 @@ TEST_F(Config, RedirectionIsFollowedAndCyclesAreStopped) {
 }
 
 }  // namespace
+
+// Multi-signal links made by each way of asking them (a guessed signal count, an asked one,
+// links typed one by one) are written with the configuration and read back as they were;
+// reading raises the set and signal counts to the links' and never lowers them.
+TEST_F(Config, MultiSignalLinksOfEveryGuessPathComeBack) {
+  struct Row {
+    int n;
+    std::string guess;   // the guessed count's question (empty: no guess, the count is asked)
+    std::string asked;   // the asked count
+    bool standard;
+    std::vector<int> set, wl;
+    int nsets, nsignals;
+  };
+  const std::vector<Row> rows = {
+      {4, "2 wavelengths correct?", "", true, {1, 1, 2, 2}, {1, 2, 1, 2}, 2, 2},
+      {5, "1 wavelengths correct?", "", true, {1, 2, 3, 4, 5}, {1, 1, 1, 1, 1}, 5, 1},
+      {6, "", "3", true, {1, 1, 1, 2, 2, 2}, {1, 2, 3, 1, 2, 3}, 2, 3},
+      {4, "2 wavelengths correct?", "", false, {2, 2, 1, 1}, {2, 1, 2, 1}, 2, 2},
+  };
+  W();
+  int r = 0;
+  for (const Row& row : rows) {
+    SCOPED_TRACE("row " + std::to_string(++r));
+    RemoveAllData();
+    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+    for (int x = 1; x <= row.n; ++x) SavedVelocity(x, "r" + std::to_string(r) + "_" + std::to_string(x) + ".xp");
+    if (!row.guess.empty()) hb().expectMessageBox(row.guess, plat::IDYES);
+    else hb().expectInput("# of wavelengths", row.asked);
+    hb().expectMessageBox("standard configuration", row.standard ? plat::IDYES : plat::IDNO);
+    if (!row.standard)
+      for (int x = 1; x <= row.n; ++x) {
+        hb().expectInput("Experiment " + std::to_string(x) + ": Set#", std::to_string(row.set[x - 1]));
+        hb().expectInput("Experiment " + std::to_string(x) + ": WL#", std::to_string(row.wl[x - 1]));
+      }
+    ASSERT_TRUE(bUserSetNWLLinks()) << Messages();
+    ASSERT_EQ(hb().pendingAnswers(), 0u);
+    const std::string cfg = dir_ + "mwl" + std::to_string(r) + ".talvorn";
+    ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str())) << Messages();
+
+    RemoveAllData();
+    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+    gNSETS = gNMULTIWLVEL = 1;
+    bNWLLINKSknown = false;
+    ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+    ASSERT_EQ(GetNExpAllocated(), row.n);
+    for (int x = 1; x <= row.n; ++x) {
+      EXPECT_EQ(iLINKMWLSET[x], row.set[x - 1]) << x;
+      EXPECT_EQ(iLINKMWLWL[x], row.wl[x - 1]) << x;
+    }
+    EXPECT_EQ(iLINKMWLSET[row.n + 1], 0);
+    EXPECT_EQ(gNSETS, row.nsets);
+    EXPECT_EQ(gNMULTIWLVEL, row.nsignals);
+    EXPECT_TRUE(bNWLLINKSknown);
+    EXPECT_TRUE(bMWLSetsComplete());
+
+    // Counts already above the links' stay.
+    RemoveAllData();
+    gNSETS = 7;
+    gNMULTIWLVEL = 3;
+    ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+    EXPECT_EQ(gNSETS, 7);
+    EXPECT_EQ(gNMULTIWLVEL, 3);
+  }
+  for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+  gNSETS = 1;
+  gNMULTIWLVEL = 2;
+  bNWLLINKSknown = false;
+}

@@ -2,6 +2,9 @@
 // the main window on the scripted back end.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "distributions/mcddialogs.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
+#include "experiments/xpgussi.h"
 #include "multisignal/mwlcalc.h"
 #include "resources/mcdtemplates.h"
 #include "multisignal/mwldialog.h"
@@ -20,6 +24,7 @@
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/process.h"
 #include "resources/mwltemplates.h"
 #include "xpfiles/xp_fixture.h"
 
@@ -73,6 +78,20 @@ class MultiSignalDialog : public XpTest {
     gNSETS = 1;
     gNMULTIWLVEL = n;
     bNWLLINKSknown = true;
+  }
+  // Two velocity experiments linked as one set of two signals in the mode, with one species of
+  // 4 S and extinctions 1 and 0.5 entered in the dialog.
+  void OneSpeciesAtTwoSignals() {
+    ASSERT_NE(PutVelocity(1), nullptr);
+    ASSERT_NE(PutVelocity(2), nullptr);
+    hb().expectMessageBox("2 wavelengths correct?", plat::IDYES);
+    hb().expectMessageBox("standard configuration", plat::IDYES);
+    W().CmMultiWLContiDisc();
+    hb().expectDialog("787", Fields{{MWLExistId(0), "1"}, {MWLSId(0), "4"}, {MWLMassId(0), "50000"},
+                                    {kMWLDiscMultiplesId, "0"}, {kMWLContMultiplesId, "0"},
+                                    {MWLDiscExtId(0, 0), "1"}, {MWLDiscExtId(0, 1), "0.5"},
+                                    {kMCDSegmentId[0], "0"}, {kMCDSegmentId[1], "0"}, {kMCDSegmentId[2], "0"}});
+    W().CmFitParams();
   }
   static int Count(const std::string& part) {
     int n = 0;
@@ -279,6 +298,79 @@ TEST_F(MultiSignalDialog, ModeRunsFromSelectionToTheCopiedTable) {
   W().CmMultiWLAssign();
   EXPECT_EQ(iLINKMWLWL[1], 2);
   EXPECT_EQ(iLINKMWLWL[2], 1);
+}
+
+// Single Experiment Run in the mode: the decomposition needs every signal of a set, so each
+// chosen experiment is refused with a message, nothing is decomposed, and every loaded
+// experiment is active again afterwards, also one that was inactive before.
+TEST_F(MultiSignalDialog, SingleRunRefusesEachExperimentAndDecomposesNothing) {
+  OneSpeciesAtTwoSignals();
+  ASSERT_TRUE(bMultiWLContiDisc);
+  ppAllExperiments[2]->bIsActive = false;
+  const std::string refusal = "single experiment run of multiwavelength model not implemented";
+  hb().expectInput("Experiment #", "1");
+  hb().expectMessageBox(refusal, plat::IDOK);
+  hb().expectInput("Experiment #", "2");  // offered: slot 2 is active again after the first
+  hb().expectMessageBox(refusal, plat::IDOK);  // slot 3 is empty: no further question
+  W().CmLocalSimulate();
+  EXPECT_EQ(Count(refusal), 2);
+  EXPECT_EQ(LastBox("ERROR"), refusal);
+  EXPECT_EQ(Count("not available"), 0);
+  for (int s = 1; s <= iMaxmwlXSets; ++s) EXPECT_EQ(ppmwlXSets[s], nullptr) << s;
+  EXPECT_TRUE(ppAllExperiments[1]->bIsActive);
+  EXPECT_TRUE(ppAllExperiments[2]->bIsActive);
+  // The mode is intact: a Global Run afterwards decomposes the set.
+  W().CmSimulate();
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  EXPECT_GT(ppmwlXSets[1]->MultiWLDiscConcs[1], 0.0f);
+}
+
+std::vector<std::vector<std::string>> g_gussiStarts;
+
+// The distribution file for the outside plotting program, from a set decomposed by Global Run:
+// one species of 4 S at a loading of 0.3 whose data at each signal are its own Lamm basis times
+// path length and extinction. The file holds the species' s and the loading that made the data.
+TEST_F(MultiSignalDialog, DistributionFileOfADecomposedSetHoldsTheLoading) {
+  OneSpeciesAtTwoSignals();
+  ASSERT_TRUE(bMultiWLContiDisc);
+  MakeRealWLExt();
+  MakeGlobalMCDLists();
+  ASSERT_EQ(nMCDlist, 1);
+  const double c = 0.3, ext[] = {0, 1.0, 0.5};
+  for (int w = 1; w <= 2; ++w) {
+    CExperiment& x = *ppAllExperiments[w];
+    x.MCDNormalEquationsNeedRecalc = true;
+    x.PrepareMultiWLContiDiscLocal(nullptr);
+    // The bases and the data the decomposition fits lie on the common radial grid.
+    for (int f = 1; f <= x.NFILES; ++f)
+      for (int j = 1; j <= x.nCommonGrid; ++j)
+        x.ppACommonGridAbs[f][j] = static_cast<float>(c * x.Pathlength * ext[w] * x.pppAMCDLammFitData[1][f][j]);
+    x.MakeCommonDataAvgs();
+    x.MCDNormalEquationsNeedRecalc = true;
+  }
+  W().CmSimulate();
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  EXPECT_NEAR(ppmwlXSets[1]->MultiWLDiscConcs[1], c, 1e-4 * c);
+
+  const std::string program = BuildGussyPath(), file = std::string(TEMPPATH) + "dist.txt";
+  std::filesystem::create_directories(std::filesystem::path(program).parent_path());
+  std::ofstream(program) << "";
+  std::filesystem::remove(file);
+  g_gussiStarts.clear();
+  plat::SetProcessHook([](const std::vector<std::string>& argv) { g_gussiStarts.push_back(argv); });
+  hb().expectMessageBox("include discrete species ?", plat::IDYES);
+  hb().expectMessageBox("assemble another ck(s) curve to include?", plat::IDNO);
+  W().CmGussidist();
+  plat::SetProcessHook(nullptr);
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  double s = 0, v = 0;
+  ASSERT_EQ(std::sscanf(text.c_str(), "%lf %lf", &s, &v), 2) << text;
+  EXPECT_DOUBLE_EQ(s, 4.0);
+  EXPECT_NEAR(v, c, 1e-4 * c) << text;
+  EXPECT_NE(text.find("\n-111.111 -111.111\n-999.999 -999.999\n-999.999 -999.999\n"), std::string::npos) << text;
+  ASSERT_EQ(g_gussiStarts.size(), 1u);
+  EXPECT_EQ(g_gussiStarts[0], (std::vector<std::string>{program, "--cofs", file}));
 }
 
 // ---- the calculators ----
