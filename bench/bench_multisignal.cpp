@@ -27,34 +27,12 @@
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
 #include "shell/preferences.h"
+#include "threespeciescs.h"
 
 namespace {
 
 std::unique_ptr<CExperiment> Load(int slot) {
-  bAlwaysCheckFileTimestamp = false;
-  auto d = std::filesystem::temp_directory_path() /
-           ("talvorn_bench_mwl_" + std::to_string(getpid()) + "_" + std::to_string(slot));
-  std::filesystem::create_directories(d);
-  const int n = 40, npts = 400;
-  const float r0 = 6.0f, dr = 0.003f, speed = 50000;
-  std::vector<float> r(npts + 1), a(npts + 1, 0.0f);
-  for (int i = 1; i <= npts; ++i) r[i] = r0 + (i - 1) * dr;
-  std::string names;
-  for (int k = 0; k < n; ++k) {
-    std::string name = "s" + std::to_string(100 + k) + ".ip1";
-    double w = 2 * M_PI * speed / 60, t = 300 + k * 150.0;
-    plat::FILETIME ft{};
-    SaveCurveInVUZFormat((d.string() + "/" + name).c_str(), npts, r.data(), a.data(), nullptr, "scan", true, ft, ft,
-                         ft, false, 'P', 1, 20.0f, static_cast<long>(speed), static_cast<long>(t),
-                         static_cast<float>(w * w * t), 280, 1);
-    names += (k ? " " : "") + name;
-  }
-  auto x = std::make_unique<CExperiment>();
-  x->ExperimentType = SEDVELOCITY;
-  x->LoadVUZData(nullptr, d.string().c_str(), names.c_str());
-  x->SetLoadDefaults();
-  x->Meniscus = r0 - 0.05f;
-  x->Bottom = r0 + (npts - 1) * dr + 0.05f;
+  auto x = LoadZeroVelocityScans("mwl_" + std::to_string(slot));
   x->blocalFitTimeIndepNoise = x->blocalFitRINoise = x->blocalAutoVaryBaseline = false;
   ppAllExperiments[slot] = x.get();
   x->iExperimentNumber = slot;

@@ -23,9 +23,12 @@
 #include "parameters/ormodels.h"
 #include "shell/preferences.h"
 
-inline std::unique_ptr<CExperiment> LoadThreeSpeciesCs(const char* tag, double sigma = 0) {
+// A velocity experiment of 40 zero scans of 400 points (6.0 cm on, 0.003 cm apart, 50 000 rpm,
+// 150 s apart), written as files under the temporary folder and loaded, meniscus and bottom
+// 0.05 cm outside the data.
+inline std::unique_ptr<CExperiment> LoadZeroVelocityScans(const std::string& tag) {
   bAlwaysCheckFileTimestamp = false;
-  auto d = std::filesystem::temp_directory_path() / (std::string("talvorn_bench_") + tag + "_" + std::to_string(getpid()));
+  auto d = std::filesystem::temp_directory_path() / ("talvorn_bench_" + tag + "_" + std::to_string(getpid()));
   std::filesystem::create_directories(d);
   const int n = 40, npts = 400;
   const float r0 = 6.0f, dr = 0.003f, speed = 50000;
@@ -47,6 +50,11 @@ inline std::unique_ptr<CExperiment> LoadThreeSpeciesCs(const char* tag, double s
   x->SetLoadDefaults();
   x->Meniscus = r0 - 0.05f;
   x->Bottom = r0 + (npts - 1) * dr + 0.05f;
+  return x;
+}
+
+inline std::unique_ptr<CExperiment> LoadThreeSpeciesCs(const char* tag, double sigma = 0) {
+  auto x = LoadZeroVelocityScans(tag);
   // Data: three species (2.0, 5.0, 9.5 S, f/f0 1.3; 0.3, 0.4, 0.3) by the ordinary evaluation.
   bNonInteract = true;
   const float s[3] = {2.0f, 5.0f, 9.5f}, c[3] = {0.3f, 0.4f, 0.3f};
