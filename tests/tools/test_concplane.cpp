@@ -345,6 +345,31 @@ TEST_F(ConcPlane, ReferenceAndDifferenceButtons) {
   e.ISOPButtonActions(10, nullptr);
   EXPECT_TRUE(e.bISOPShowDifference);
   for (int x = 1; x <= e.npptheoIso; ++x) EXPECT_EQ(e.pIsoSignal[x], 0.0f);
+  // Cropped points stay blanked in the difference (not |-1 - reference|), the others are 0;
+  // so do points blanked in a reference taken while cropping.
+  e.bIsoPCropConc = true;
+  e.PPCropAMinMgml = 0.03f;  // A above 1 µM
+  e.PPCropMinSig = -1;
+  e.PPCropMaxSig = 1e9f;
+  auto blankedAtLowA = [&e] {
+    int blanked = 0;
+    for (int x = 1; x <= e.npptheoIso; ++x) {
+      const bool low = std::pow(10.0, e.pAiIso[x]) * 30000 < 0.03f - 1e-6;
+      blanked += low;
+      EXPECT_EQ(e.pIsoSignal[x], low ? -1.0f : 0.0f) << x;
+    }
+    EXPECT_EQ(blanked, 8);
+    EXPECT_EQ(e.ABiIsoMin, 0.0f);
+  };
+  e.MakeISOPPlot(nullptr);
+  blankedAtLowA();
+  e.ISOPButtonActions(9, nullptr);  // dropped, then taken again from the cropped map
+  e.MakeISOPPlot(nullptr);
+  e.ISOPButtonActions(9, nullptr);
+  e.ISOPButtonActions(10, nullptr);
+  e.bIsoPCropConc = false;
+  e.MakeISOPPlot(nullptr);
+  blankedAtLowA();
   e.ISOPButtonActions(9, nullptr);  // twice: dropped
   EXPECT_FALSE(e.bISOPReferenceAvailable);
   EXPECT_FALSE(e.bISOPShowDifference);
