@@ -30,24 +30,6 @@ class FluorescenceSVProgram : public MultiSignalProgramTest {
     pFLUOROPHORES = saved_;
     bMonoChromSimulationMode = false;
   }
-  // Eight scans of a plain boundary (600 s apart, 50000 rpm), written under `tag`.
-  std::string Scans(const std::string& tag) {
-    std::string names;
-    const int ndat = 60;
-    std::vector<float> r(ndat + 1), a(ndat + 1);
-    for (int s = 1; s <= 8; ++s) {
-      for (int i = 1; i <= ndat; ++i) {
-        r[i] = 6.0f + 0.015f * i;
-        a[i] = (r[i] > 6.05f + 0.1f * s) ? 0.8f : 0.05f;
-      }
-      const long t = 600L * s;
-      const std::string name = dir_ + tag + std::to_string(s) + ".RA1";
-      std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f,
-                                           50000, t, static_cast<float>(t) * 2.74e7f, 280, false, 1);
-      names += " \"" + name + "\"";
-    }
-    return names;
-  }
   static std::string Field(int id, const std::string& v) { return " " + std::to_string(id) + "=" + v; }
   // Dialog 1021: fluorophore 1 (brightness 1, 3.6/h to 0.5) and 2 (0.7, 0.4/h), no cone, no
   // segments; then the species given as (index, s, M, fluorophore) and the others unchecked.
@@ -85,7 +67,7 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   const std::string load = "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 press 1\n";
   // Session 1: the template, the mode, the species saved; species 4 alone → simulate; the
   // species read back; Global Run generates the scans.
-  ASSERT_EQ(Run("autoack on\nopen" + Scans("scan") + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
+  ASSERT_EQ(Run("autoack on\nopen" + Template("scan", 8) + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
                 dir_ + "run.xp\"\n" + velocity + "command 1022\n" + twoSpecies + "command 212\n" +
                 "command 715\n" + FloDialog({{3, 5.0, 80000, 0}}) +
                 "messagebox Yes match \"simulate?\"\ncommand 212\n"
