@@ -86,12 +86,13 @@ class MultiSignalProgramTest : public ShellTest {
     err_ = err.str() + "\n" + out_;
     return rc;
   }
-  // A measured template: three scans of a plain boundary, written under the name `tag`.
-  std::string Template(const std::string& tag) {
+  // A measured template: `nscans` scans (600 s apart) of a plain boundary, written under the
+  // name `tag`.
+  std::string Template(const std::string& tag, int nscans = 3) {
     std::string scans;
     const int ndat = 60;
     std::vector<float> r(ndat + 1), a(ndat + 1);
-    for (int s = 1; s <= 3; ++s) {
+    for (int s = 1; s <= nscans; ++s) {
       for (int i = 1; i <= ndat; ++i) {
         r[i] = 6.0f + 0.015f * i;
         a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
