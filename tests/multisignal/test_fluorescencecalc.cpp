@@ -5,10 +5,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "distributions/distributionruns.h"
+#include "distributions/mcdplot.h"
+#include "distributions/mixcontidisc.h"
 #include "kit/cwinplot.h"
+#include "multisignal/flomcseries.h"
+#include "multisignal/flostate.h"
+#include "multisignal/multisignalruns.h"
+#include "multisignal/mwlstate.h"
 #include "multisignal/flocalc.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
@@ -163,6 +171,52 @@ TEST_F(FluorophoreCalculator, MonteCarloCommandOnlyInTheFluorescenceModel) {
   bFloMultiContiDisc = false;
   W().CmMCMCMonteCarlo();
   EXPECT_TRUE(hb().transcript().empty());
+}
+
+// The command's questions in order, a report per range, and the store released at the end.
+TEST_F(FluorophoreCalculator, MonteCarloCommandReportsEachRangeAndReleasesTheStore) {
+  pFLUOROPHORES = &set_;
+  ASSERT_NE(PutVelocity(1), nullptr);
+  ppAllExperiments[1]->bIsActive = true;
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+  nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
+  for (int k = 1; k <= 2; ++k) {
+    MCDSpecExistArray[k] = 1;
+    MCDglobS[k] = k == 1 ? 3.0f : 7.0f;
+    MCDglobM[k] = k == 1 ? 40000.0f : 150000.0f;
+    bExtInChromMultiplesDisc[k] = 1;
+    for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = w == k ? 1.0f : 0.0f;
+  }
+  bFloMultiContiDisc = true;
+  set_.LaserConeDiameter = set_.ConvolutionRadius = 0;
+  FloSetgNMULTIContiMwls(set_.GetNFLOs());
+  InitializeMCDPlot();
+  RunFloMultiContiDisc(&W());
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  hb().expectInput("number of simulations", "3");
+  hb().expectInput("confidence level", "0.68");
+  hb().expectInput("left integration limit", "1");
+  hb().expectInput("right integration limit", "10");
+  hb().expectSaveFile("select directory (dummy file)", dir_ + "blank");
+  hb().expectMessageBox("write distribution to file at each iteration?", plat::IDNO);
+  hb().expectMessageBox("Integral from 1.000000 to 10.000000", plat::IDOK);
+  hb().expectMessageBox("other integration limits?", plat::IDYES);
+  hb().expectInput("left integration limit", "5");
+  hb().expectInput("right integration limit", "8");
+  hb().expectMessageBox("Integral from 5.000000 to 8.000000", plat::IDOK);
+  hb().expectMessageBox("other integration limits?", plat::IDNO);
+  W().CmMCMCMonteCarlo();
+  EXPECT_EQ(ppMCSolutionStore, nullptr);
+  EXPECT_FALSE(bMonteCarloForIntegration);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "blank_MC0.dat"));
+  for (int s = 1; s <= iMaxmwlXSets; ++s) {
+    delete ppmwlXSets[s];
+    ppmwlXSets[s] = nullptr;
+  }
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+  bFloMultiContiDisc = false;
+  MakeGlobalMCDLists();
+  CleanUpMCDPlot();
 }
 
 }  // namespace
