@@ -1,9 +1,10 @@
-// A whole session of the global distributions on the headless back end, run by a script as a new
+// Whole sessions of the global distributions on the headless back end, run by scripts as a new
 // user would: a velocity template loads, the generator writes scans of three known species in
-// "Global Discrete Distribution", they load with their true meniscus and bottom, c(s) is selected
-// by its command and set in the Global Parameters dialog, Global Run solves it with Tikhonov and
-// with maximum entropy, and the copied distribution table holds the species at their s-values
-// with their loadings.
+// "Global Discrete Distribution", they load with their true meniscus and bottom; c(s) is selected
+// by its command, set in the Global Parameters dialog and solved plain, with Tikhonov and with
+// maximum entropy; two sets loaded 1 : 2 are fitted as a discrete distribution, and an s × f/f0
+// run exchanges its normal equations, which the re-import and re-solve commands act on. The
+// copied distribution tables are checked against the species that made the data.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,6 +21,7 @@
 #include "experiments/xperimnt.h"
 #include "resources/globaltemplates.h"
 #include "shell/script_session.h"
+#include "shell/settings.h"
 #include "shell/windowcommands.h"
 
 namespace {
@@ -91,10 +93,11 @@ class GlobalDistSession : public ScriptSessionTest {
       if (e.path().extension() == ".r00") files += " \"" + e.path().string() + "\"";
     return files;
   }
-  // Loads the generated scans of `folder` with the generator's meniscus and bottom, no baseline.
-  std::string LoadGenerated(const std::string& folder, const std::string& xp) const {
-    return "open" + Files(folder) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n"
-           "input 0.73 match \"global vbar\"\nsave \"" + dir_ + xp + "\"\n" + velocity;
+  // Loads the generated scans of `folder` with the generator's meniscus and bottom, no baseline;
+  // the first set loaded asks for the partial specific volume.
+  std::string LoadGenerated(const std::string& folder, const std::string& xp, bool first = true) const {
+    return "open" + Files(folder) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n" +
+           (first ? "input 0.73 match \"global vbar\"\n" : "") + "save \"" + dir_ + xp + "\"\n" + velocity;
   }
   // The n-th table (from 0) put on the clipboard: rows of numbers.
   std::vector<std::vector<double>> Table(int n) const {
@@ -182,6 +185,88 @@ TEST_F(GlobalDistSession, CsWithTikhonovAndMaxEntHoldsTheGeneratedSpecies) {
   CheckPeaks(0, "plain");
   CheckPeaks(1, "Tikhonov");
   CheckPeaks(2, "maximum entropy");
+}
+
+// Two sets of the three species loaded 1 : 2: "Global Discrete Distribution" fits their s-values
+// from 3 % off with the amounts and the second set's amplitude by least squares; then s × f/f0
+// runs on a focus grid, writes its results and exchange files, and the re-import (687) and the
+// re-solve (688) give back the distribution the files hold and the plain solution.
+TEST_F(GlobalDistSession, DiscreteFitOfTwoLoadingsAndTheExchangeOfATwoDimensionalRun) {
+  std::filesystem::create_directories(dir_ + "double");
+  std::string second = LoadTemplateAndGenerate("double", 2.0);
+  second = second.substr(second.find(Species(2.0)));  // the model is discrete already
+  ASSERT_EQ(Run(LoadTemplateAndGenerate("three", 1.0) + second), 0) << err_;
+  RemoveAllData();
+  ASSERT_EQ(Run("autoack on\nmessagebox Yes match \"switch to discrete distribution model?\"\n" +
+                LoadGenerated("three", "x1.xp") + LoadGenerated("double", "x2.xp", false)),
+            0)
+      << err_;
+  ASSERT_EQ(GetNExpAllocated(), 2) << err_;
+  for (int e = 1; e <= 2; ++e) {
+    ppAllExperiments[e]->FitRightLim = 7.1f;
+    ASSERT_TRUE(ppAllExperiments[e]->SaveExperiment(nullptr, (dir_ + "x" + std::to_string(e) + ".xp").c_str()));
+  }
+  RemoveAllData();
+  std::string species = Species(1.0);
+  for (int k = 0; k < 3; ++k) {  // s 3 % high, floated
+    std::ostringstream from, to;
+    from << Id(("s" + std::to_string(k + 1) + "Edit").c_str()) << "=" << kS[k];
+    to << Id(("s" + std::to_string(k + 1) + "Edit").c_str()) << "=" << 1.03 * kS[k] << " "
+       << Id(("s" + std::to_string(k + 1) + "Ch").c_str()) << "=1";
+    species.replace(species.find(from.str()), from.str().size(), to.str());
+  }
+  // s × f/f0 on the focus grid alone: s 1.5-10 by 0.5, f/f0 1.2-1.4 by 0.1 (54 nodes), no
+  // regularisation, the exchange on: the plain solution pre-calculated, no outside optimiser.
+  const std::string twoD =
+      "command 527\ndialog 318 " + Id("meniscusCh") + "=0 " + Id("d1Edit") + "=1.5 " + Id("s1Edit") + "=10 " +
+      Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=1.2 " + Id("s3Edit") + "=1.4 " + Id("c4Edit") + "=0.1 " +
+      Id("autosgridCh") + "=1 press 1\ncommand 212\ncommand 542\n"
+      "messagebox Yes match \"pre-calculate internally?\"\n"
+      "messagebox No match \"external optimization complete?\"\ncommand 213\ncommand 274\n"
+      "command 687\ncommand 274\ncommand 688\ncommand 274\n";
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\nopen \"" + dir_ + "x2.xp\"\ncommand 523\n" +
+                    species + " press 1\ncommand 212\ncommand 215\ncommand 274\n" + twoD,
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  ASSERT_EQ(GetNExpAllocated(), 2) << err_;
+  // The discrete fit's table: the species' s and amounts (of the first set, amplitude 1); the
+  // second set's amplitude, kept by the continuous runs after it (their own amplitudes ≈ 1).
+  const auto discrete = Table(0);
+  ASSERT_EQ(discrete.size(), 3u) << err_;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(discrete[k][0], kS[k], 0.005 * kS[k]) << k;
+    EXPECT_NEAR(discrete[k][5], kLoad[k], 0.01 * kLoad[k]) << k;
+  }
+  EXPECT_NEAR(ppAllExperiments[2]->xConcentrationFactor / ppAllExperiments[1]->xConcentrationFactor, 2.0, 0.01);
+
+  // The results file and the exchange files of the s × f/f0 run.
+  const std::string results = RESULTSFILE2D;
+  std::ifstream head(results);
+  float dims[2] = {0, 0};
+  head >> dims[0] >> dims[1];
+  EXPECT_EQ(dims[0], 18.0f);
+  EXPECT_EQ(dims[1], 3.0f);
+  for (const char* tail : {"_export.txt", "_normaleq_specs.mat", "_normaleq1.mat", "_normaleq2.mat",
+                           "_distconcs.mat", "_expamps.mat"})
+    EXPECT_TRUE(std::filesystem::exists(results + tail)) << tail;
+  std::ifstream concs(results + "_distconcs.mat");
+  std::vector<double> file;
+  for (double v; concs >> v;) file.push_back(v);
+  // Tables: the run's, after the re-import (the files' distribution), after the re-solve.
+  const auto run = Table(1), imported = Table(2), resolved = Table(3);
+  ASSERT_EQ(file.size(), 54u);
+  ASSERT_EQ(run.size(), 54u) << err_;
+  ASSERT_EQ(imported.size(), 54u) << err_;
+  ASSERT_EQ(resolved.size(), 54u) << err_;
+  double areas[3] = {0, 0, 0};
+  for (size_t k = 0; k < 54; ++k) {
+    EXPECT_NEAR(imported[k][5], file[k], 1e-5 * (std::fabs(file[k]) + 1e-6)) << k;
+    EXPECT_NEAR(resolved[k][5], run[k][5], 1e-4 * (std::fabs(run[k][5]) + 1e-3)) << k;
+    for (int p = 0; p < 3; ++p)
+      if (std::fabs(run[k][0] - kS[p]) < 0.6) areas[p] += run[k][5];
+  }
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(areas[p], kLoad[p], 0.03 * kLoad[p]) << p;
 }
 
 }  // namespace
