@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "config/ioconfig.h"
 #include "datafiles/isofiles.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -22,6 +23,7 @@
 #include "shell/settings.h"
 #include "speciation/relpop.h"
 #include "tools/xpconcplane.h"
+#include "tools/xpgenerate.h"
 
 namespace {
 
@@ -184,6 +186,52 @@ TEST_F(ExplorerProgram, IsothermExplorerSpeciesSeriesCropReferenceAndExport) {
     EXPECT_NEAR(r[2] / r[0], ratio, ratio * (5e-4 / r[0] + 5e-4 / r[2]) + 1e-4);
   }
   EXPECT_GT(rows[4][0], 50 * rows[0][0]);
+}
+
+// "Spectroscopy xp" as a new user makes it: the generator's explorer (map over log10 -8..-4 at
+// x 223..895, y 720..100; button 8 "exit and simulate" at 100 230), a titration of B into 1 µM A
+// drawn on it, the plan, exit and simulate, then Global Fit from log K 5.5.
+TEST_F(ExplorerProgram, SpectroscopyFromTheExplorerFitsBack) {
+  const std::string xp = std::string(TEMPPATH) + "simconfig1.talvorn/SimSpecoiso_1.xp";
+  const std::string params = "dialog \"A + B <--> AB\" ";
+  const std::string script =
+      "autoack on\ncommand 267\n" + params + Id("s4Edit") + "=6 press 1\ncommand 212\n" +
+      params + "press 1\nsave \"" + xp + "\" match \"generate spectroscopy\"\n"
+      "dialog \"Experimental Parameters\" 471=0 press 1\n"
+      "command 1015\n"
+      "input 10 match \"# of samples\"\ninput 440 match \"standard sample volume\"\n"
+      "input 10 match \"highest (stock) mg/ml conc of A\"\ninput 10 match \"highest (stock) mg/ml conc of B\"\n"
+      "messagebox Yes match \"make titration series?\"\n"
+      "mouse rdown 559 565\nmouse move 559 400\nmouse rup 559 255\n"  // B 0.1 -> 10 µM at A 1 µM
+      "mouse ldown 100 230\nmouse lup 100 230\n" +                       // "exit and simulate"
+      params + Id("s4Edit") + "=5.5 " + Id("s4Ch") + "=1 press 1\ncommand 212\n"
+      "command 215\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  EXPECT_EQ(pMainConcPlaneIsotherm, nullptr);
+  EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
+  EXPECT_NE(out_.find("process\t\t\"xdg-open\" \"" + std::string(TEMPPATH) + "ExperimentalPlan.txt\""),
+            std::string::npos) << out_;
+  EXPECT_EQ(CurrentConfigPath, std::string(TEMPPATH) + "simconfig1.talvorn/simconfig1.talvorn");
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  CExperiment* x = ppAllExperiments[1];
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->ExperimentType, SPECTROSCOPY);
+  EXPECT_EQ(std::string(x->ExperimentFileName), xp);
+  ASSERT_EQ(x->NDAT[1], 10);
+  // The drawn titration: A held near 1 µM, B log-spaced over two decades; with noise 0 and the
+  // first template's signals (A 1e6, B 0, complex change 0.5e6, normalised to free A) the data
+  // are 1 + 0.5 [AB]/[A]tot at K = 1e6, and the fit from 5.5 comes back to 6.
+  const double a = x->ppCAData[1][1];
+  EXPECT_NEAR(a, 1e-6, 0.02e-6);
+  for (int i = 1; i <= 10; ++i) {
+    const double b = x->ppCBData[1][i];
+    EXPECT_FLOAT_EQ(x->ppCAData[1][i], a);
+    EXPECT_NEAR(b, 1e-7 * std::pow(100.0, (i - 1) / 9.0), 0.03 * b) << i;
+    const double step = x->ppCBData[1][2] / x->ppCBData[1][1];  // equal steps in log10
+    if (i > 1) EXPECT_NEAR(b / x->ppCBData[1][i - 1], step, 1e-5 * step) << i;
+    EXPECT_NEAR(x->ppAData[1][i], 1 + 0.5 * ComplexAB(a, b, 1e6) / a, 1e-5) << i;
+  }
+  EXPECT_NEAR(logHetKa, 6.0f, 1e-3) << out_;
 }
 
 }  // namespace
