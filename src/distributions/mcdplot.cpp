@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "distributions/mcdplot.h"
+#include "distributions/mcdsignals.h"
 #include "distributions/mixcontidisc.h"
 #include "evaluation/hydrodynamics.h"
 #include "experiments/xpcollection.h"
@@ -48,9 +49,14 @@ SegmentView Seg(int k) {
   }
 }
 
+// The fluorescence-detected mode: one discrete array, segment rows per signal.
+bool FloMode() { return bFloMultiContiDisc && !bMultiWLContiDisc; }
+
 const float* DiscArray(const CExperiment& e) {
+  if (FloMode()) return e.FloLocMultiWLDiscConcs;
   return bMultiWLContiDisc ? e.LocMultiWLDiscConcs : e.MCDlocDiscConcs;
 }
+int DiscAlloc(const CExperiment& e) { return FloMode() ? e.allocflodisc : e.allocdisc; }
 const float* SegArray(const CExperiment& e, int k) {
   if (bMultiWLContiDisc)
     return k == 1 ? e.LocMultiWLCont1Concs : k == 2 ? e.LocMultiWLCont2Concs : e.LocMultiWLCont3Concs;
@@ -58,6 +64,23 @@ const float* SegArray(const CExperiment& e, int k) {
 }
 int SegAlloc(const CExperiment& e, int k) {
   return k == 1 ? e.alloccont1 : k == 2 ? e.alloccont2 : e.alloccont3;
+}
+// Row f of segment k's fluorescence concentrations, or null when the segment has no signal f.
+const float* FloSegRow(const CExperiment& e, int k, int f) {
+  float** rows = k == 1 ? e.FloLocMultiWLCont1Concs : k == 2 ? e.FloLocMultiWLCont2Concs : e.FloLocMultiWLCont3Concs;
+  const int alloc = k == 1 ? e.allocflo1 : k == 2 ? e.allocflo2 : e.allocflo3;
+  if (!rows || f < 1 || f > MCDSegmentSignalCount(k) || alloc < Seg(k).n) return nullptr;
+  return rows[f];
+}
+// Entry i of segment k in the mode's arrays: in the fluorescence mode the largest over the
+// segment's signals.
+double SegEntry(const CExperiment& e, int k, int i) {
+  if (!FloMode()) return SegArray(e, k)[i];
+  double m = 0;
+  for (int f = 1; f <= MCDSegmentSignalCount(k); ++f)
+    if (const float* r = FloSegRow(e, k, f))
+      if (f == 1 || r[i] > m) m = r[i];
+  return m;
 }
 
 // The spread in s (S) of a diffusing boundary of s and M when it reaches the right fit limit,
@@ -157,12 +180,19 @@ void SetMCDDistRange(float smin, float smax) {
     CExperiment* e = ppAllExperiments[x];
     if (!e || !e->bIsActive) continue;
     if (const float* d = DiscArray(*e))
-      for (int i = 1; i <= MCDnactivedisc && i <= e->allocdisc && MCDactivesdiscS; ++i)
+      for (int i = 1; i <= MCDnactivedisc && i <= DiscAlloc(*e) && MCDactivesdiscS; ++i)
         take(MCDactivesdiscS[i], d[i]);
     for (int k = 1; k <= 3; ++k) {
       SegmentView g = Seg(k);
+      if (!g.s) continue;
+      if (FloMode()) {
+        for (int f = 1; f <= e->MCDLammNFlo; ++f)
+          if (const float* c = FloSegRow(*e, k, f))
+            for (int i = 1; i <= g.n; ++i) take(g.s[i], c[i]);
+        continue;
+      }
       const float* c = SegArray(*e, k);
-      if (!c || !g.s) continue;
+      if (!c) continue;
       for (int i = 1; i <= g.n && i <= SegAlloc(*e, k); ++i) take(g.s[i], c[i]);
     }
   }
@@ -185,7 +215,8 @@ void SetMCDFullRange() {
 
 HMETAFILE CExperiment::GetLocalMCDMetaFileDisc() {
   const float* d = DiscArray(*this);
-  if (!pMCDPlot || !MCDactivesdiscS || MCDnactivedisc < 1 || !d) return HMETAFILE();
+  if (!pMCDPlot || !MCDactivesdiscS || MCDnactivedisc < 1 || !d || DiscAlloc(*this) < MCDnactivedisc)
+    return HMETAFILE();
   return pMCDPlot->GetExternCurveMetafile(MCDactivesdiscS, const_cast<float*>(d), MCDnactivedisc,
                                           GetCurveColor(iExperimentNumber, 0), CIRCLEDROP, 7);
 }
@@ -214,13 +245,14 @@ HMETAFILE CExperiment::GetLocalMCDMetaFilePrior(int k, double plotmax) {
 }
 
 HMETAFILE CExperiment::GetLocalMCDMetaFileDiscGauss(int species) {
-  if (!BroadeningShown(*this) || !MCDactivesdiscS || !MCDlocDiscConcs || species < 1 ||
-      species > MCDnactivedisc || species > allocdisc)
+  const float* amp = DiscArray(*this);
+  if (!BroadeningShown(*this) || !MCDactivesdiscS || !MCDlocDiscConcs || !amp || species < 1 ||
+      species > MCDnactivedisc || species > allocdisc || species > DiscAlloc(*this))
     return HMETAFILE();
   const float s = MCDactivesdiscS[species], M = MCDactivesdiscM[species];
   const double sigma = BroadeningSigma(*this, s, M);
   if (sigma <= 0) return HMETAFILE();  // no width: nothing to broaden
-  const float A = MCDlocDiscConcs[species];
+  const float A = amp[species];
   float x[51], y[51];
   for (int j = 1; j <= 50; ++j) {
     x[j] = static_cast<float>(s - 3 * sigma + 6 * sigma * (j - 1) / 49);
@@ -234,9 +266,10 @@ HMETAFILE CExperiment::GetLocalMCDMetaFileContiGauss(int k) {
   const float* c = k == 1 ? MCDlocCont1Concs : k == 2 ? MCDlocCont2Concs : MCDlocCont3Concs;
   if (!BroadeningShown(*this) || !g.s || !g.m || g.n < 1 || !c || SegAlloc(*this, k) < g.n)
     return HMETAFILE();
+  if (FloMode() ? !FloSegRow(*this, k, 1) : !SegArray(*this, k)) return HMETAFILE();
   const float s1 = g.s[1], sn = g.s[g.n];
   const double sig1 = BroadeningSigma(*this, s1, g.m[1]), sign = BroadeningSigma(*this, sn, g.m[g.n]);
-  const double a1 = c[1], an = c[g.n];
+  const double a1 = SegEntry(*this, k, 1), an = SegEntry(*this, k, g.n);
   const double from = s1 - 3 * sig1, to = sn + 3 * sign;
   float x[51], y[51];
   for (int j = 1; j <= 50; ++j) {
@@ -250,6 +283,30 @@ HMETAFILE CExperiment::GetLocalMCDMetaFileContiGauss(int k) {
   return pMCDPlot->GetExternCurveMetafile(x, y, 50, Grey(DiffBroadGrey), DASH, 1);
 }
 
+HMETAFILE CExperiment::GetLocalMCDMetaFileContiFlo(int k, int f) {
+  SegmentView g = Seg(k);
+  const float* c = FloSegRow(*this, k, f);
+  if (!pMCDPlot || !g.s || g.n < 1 || !c) return HMETAFILE();
+  return pMCDPlot->GetExternCurveMetafile(const_cast<float*>(g.s), const_cast<float*>(c), g.n,
+                                          GetCurveColor(MCDSegmentSignalOrder(k, f), 0), BOLDLINE, 1);
+}
+
+HMETAFILE CExperiment::GetLocalMCDMetaFilePriorFlo(int k, int f, double plotmax) {
+  SegmentView g = Seg(k);
+  float** rows = k == 1 ? FloLocMultiWLPrior1 : k == 2 ? FloLocMultiWLPrior2 : FloLocMultiWLPrior3;
+  const int alloc = k == 1 ? allocflo1 : k == 2 ? allocflo2 : allocflo3;
+  if (!pMCDPlot || !g.s || g.n < 1 || !rows || alloc < g.n || f < 1 || f > MCDSegmentSignalCount(k))
+    return HMETAFILE();
+  return pMCDPlot->GetExternCurveMetafileRescaled(const_cast<float*>(g.s), rows[f], g.n, plotmax,
+                                                  GetCurveColor(f, 0), DASH, 1);
+}
+
+HMETAFILE CExperiment::GetLocalMCDMetaFileConti1Flo(int f) { return GetLocalMCDMetaFileContiFlo(1, f); }
+HMETAFILE CExperiment::GetLocalMCDMetaFileConti2Flo(int f) { return GetLocalMCDMetaFileContiFlo(2, f); }
+HMETAFILE CExperiment::GetLocalMCDMetaFileConti3Flo(int f) { return GetLocalMCDMetaFileContiFlo(3, f); }
+HMETAFILE CExperiment::GetLocalMCDMetaFilePrior1Flo(int f, double m) { return GetLocalMCDMetaFilePriorFlo(1, f, m); }
+HMETAFILE CExperiment::GetLocalMCDMetaFilePrior2Flo(int f, double m) { return GetLocalMCDMetaFilePriorFlo(2, f, m); }
+HMETAFILE CExperiment::GetLocalMCDMetaFilePrior3Flo(int f, double m) { return GetLocalMCDMetaFilePriorFlo(3, f, m); }
 HMETAFILE CExperiment::GetLocalMCDMetaFileConti1() { return GetLocalMCDMetaFileConti(1); }
 HMETAFILE CExperiment::GetLocalMCDMetaFileConti2() { return GetLocalMCDMetaFileConti(2); }
 HMETAFILE CExperiment::GetLocalMCDMetaFileConti3() { return GetLocalMCDMetaFileConti(3); }
@@ -262,7 +319,8 @@ HMETAFILE CExperiment::GetLocalMCDMetaFileConti3Gauss() { return GetLocalMCDMeta
 
 std::vector<HMETAFILE> MCDOverlayMetaFiles() {
   std::vector<HMETAFILE> out;
-  if (!pMCDPlot || !(bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc)) return out;
+  if (!pMCDPlot || !(bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc))
+    return out;
   auto add = [&](HMETAFILE h) {
     if (h) out.push_back(h);
   };
@@ -275,6 +333,16 @@ std::vector<HMETAFILE> MCDOverlayMetaFiles() {
     for (int i = 1; i <= MAXMIXCONTIDISC; ++i) add(e->GetLocalMCDMetaFileDiscGauss(i));
     for (int k = 1; k <= 3; ++k) add(e->GetLocalMCDMetaFileContiGauss(k));
     add(e->GetLocalMCDMetaFileDisc());
+    if (FloMode()) {
+      bool* with[] = {e->FlobWithLocMultiWLPrior1, e->FlobWithLocMultiWLPrior2, e->FlobWithLocMultiWLPrior3};
+      for (int f = 1; f <= e->MCDLammNFlo; ++f)
+        for (int k = 1; k <= 3; ++k) add(e->GetLocalMCDMetaFileContiFlo(k, f));
+      for (int f = 1; f <= e->MCDLammNFlo; ++f)
+        for (int k = 1; k <= 3; ++k)
+          if (SegAlloc(*e, k) > 0 && with[k - 1] && f <= MCDMAXSIGNALS && with[k - 1][f])
+            add(e->GetLocalMCDMetaFilePriorFlo(k, f, plotmax));
+      continue;
+    }
     for (int k = 1; k <= 3; ++k) add(e->GetLocalMCDMetaFileConti(k));
     for (int k = 1; k <= 3; ++k)
       if (on[k - 1]) add(e->GetLocalMCDMetaFilePrior(k, plotmax));
@@ -345,7 +413,7 @@ static void FloContiIntegration(float smin, float smax, float* pintegral, float*
     }
     for (int g = 1; g <= 3; ++g) {
       SegmentView v = Seg(g);
-      if (!conc[g] || !v.s || alloc[g] < v.n || j > 3) continue;
+      if (!conc[g] || !v.s || alloc[g] < v.n || j > MCDSegmentSignalCount(g)) continue;
       const float* c = conc[g][j];
       AddSegmentIntegral(v, c, smin, smax, S, T);
     }

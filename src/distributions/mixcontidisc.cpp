@@ -12,6 +12,8 @@
 
 #include "distributions/distributionruns.h"
 #include "distributions/kernelstate.h"
+#include "distributions/mcdsignals.h"
+#include "distributions/prior.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/hydrodynamics.h"
 #include "experiments/xpcollection.h"
@@ -183,7 +185,10 @@ int MCDGetTotalSpecs() {
   return MCDGetDiscSpecs() + pos(nMCDspecies1) + pos(nMCDspecies2) + pos(nMCDspecies3);
 }
 
-void MakeGlobalMCDLists() {
+namespace {
+
+// Steps of the species list common to every mode; false when no list was made.
+bool MakeSingleSignalList() {
   ReleaseListArrays();
   char why[200];
   if (!MCDSegmentSettingsValid(why, sizeof why)) {
@@ -191,12 +196,12 @@ void MakeGlobalMCDLists() {
     nMCDlist = 0;
     MCDnactivedisc = 0;
     nMCDnegspecies = 0;
-    return;
+    return false;
   }
   nMCDlist = MCDGetTotalSpecs();
   MCDnactivedisc = 0;
   nMCDnegspecies = 0;
-  if (nMCDlist < 1) return;
+  if (nMCDlist < 1) return false;
   MCDSlist = NewArray<double>(nMCDlist, 0.0);
   MCDDlist = NewArray<double>(nMCDlist, 0.0);
 
@@ -252,7 +257,21 @@ void MakeGlobalMCDLists() {
       (*segM[k])[i] = M;
     }
   }
-  MCDMakePriorProb();
+  return true;
+}
+
+}  // namespace
+
+void MakeGlobalMCDLists() {
+  const bool made = MakeSingleSignalList();
+  MCDMakeSignalLists();
+  if (!made) return;
+  if (bMultiWLContiDisc || bFloMultiContiDisc) {
+    MWLMapPrior();
+    MWLMakePriorProb();
+  } else {
+    MCDMakePriorProb();
+  }
 }
 
 // ---- basis and work arrays of one experiment ----

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/mcdsignals.h"
 #include "distributions/mixcontidisc.h"
 #include "kit/brent.h"
 #include "kit/filenumbers.h"
@@ -206,6 +207,13 @@ void MWLMapPrior(const int* cont1indx, const int* cont2indx, const int* cont3ind
       *mapon[k][j - 1] = *PriorList(4 + 3 * k + (w - 1)).on;
     }
   }
+}
+
+void MWLMapPrior() {
+  int order[3][4] = {};
+  for (int k = 1; k <= 3; ++k)
+    for (int j = 1; j <= 3; ++j) order[k - 1][j] = MCDSegmentSignalOrder(k, j);
+  MWLMapPrior(order[0], order[1], order[2]);
 }
 
 // ---- the prior file ----

@@ -59,3 +59,5 @@ void MWLMakePriorProbToArrays(double* Slist, double* Fwhlist, double* Amplist, f
 // spectrum that entry j of the segment's signal order names (orders [1..3]; null: segment
 // left alone).
 void MWLMapPrior(const int* cont1indx, const int* cont2indx, const int* cont3indx);
+// The same with the signal orders of the multi-signal analyses' segments.
+void MWLMapPrior();

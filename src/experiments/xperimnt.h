@@ -514,6 +514,15 @@ class CExperiment {
   HMETAFILE GetLocalMCDMetaFileConti1Gauss();
   HMETAFILE GetLocalMCDMetaFileConti2Gauss();
   HMETAFILE GetLocalMCDMetaFileConti3Gauss();
+  // Fluorescence mode: segment k of signal slot f, and the prior of segment k of signal f.
+  HMETAFILE GetLocalMCDMetaFileContiFlo(int k, int f);
+  HMETAFILE GetLocalMCDMetaFileConti1Flo(int f);
+  HMETAFILE GetLocalMCDMetaFileConti2Flo(int f);
+  HMETAFILE GetLocalMCDMetaFileConti3Flo(int f);
+  HMETAFILE GetLocalMCDMetaFilePriorFlo(int k, int f, double plotmax);
+  HMETAFILE GetLocalMCDMetaFilePrior1Flo(int f, double plotmax);
+  HMETAFILE GetLocalMCDMetaFilePrior2Flo(int f, double plotmax);
+  HMETAFILE GetLocalMCDMetaFilePrior3Flo(int f, double plotmax);
   bool AllocateLocalFloLammAndNormalEqs();
   // Fluorescence-detected decomposition (src/multisignal): the per-fluorophore Lamm solutions
   // [1..nflo][1..nshort] (false when either count is 0 or memory is short), the basis and result

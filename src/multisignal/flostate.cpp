@@ -106,9 +106,9 @@ void FloUnknownOrder(FloUnknown* out, int n) {
     }
 }
 
-void MakeFloMCDLists() {
-  MakeGlobalMCDLists();
-  if (!bFloMultiContiDisc) return;
+void MakeFloMCDLists() { MakeGlobalMCDLists(); }
+
+void MakeFloLongList() {
   // The hybrid list just made is the short list; the unknowns repeat its entries per rank.
   delete[] MCDShortSlist;
   delete[] MCDShortDlist;

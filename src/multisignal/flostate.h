@@ -19,9 +19,11 @@ extern double* MCDShortDlist;
 int GetNWLsFlo();
 // Active discrete species + Σ components × grid points; stored in MCDnSimSpecsFlo.
 int CalculateMCDnSimSpecsFlo();
-// The hybrid lists, then (in the fluorescence mode) the short list and the long list of the
-// unknowns in their order.
+// The hybrid lists, which in the fluorescence mode end with MakeFloLongList.
 void MakeFloMCDLists();
+// The single-signal list just made becomes the short list, and the hybrid list (nMCDlist,
+// MCDSlist, MCDDlist) the long list of the unknowns in their order.
+void MakeFloLongList();
 // The order of the unknowns: short species of unknown u [1..n] (index 0 unused), with the
 // component rank and segment (0 for a discrete species).
 struct FloUnknown {

@@ -5,6 +5,7 @@
 #include "../xpfiles/xp_fixture.h"
 #include "config/ioconfig.h"
 #include "config/modelkeys.h"
+#include "distributions/prior.h"
 #include "fitting/fitstate.h"
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
@@ -408,6 +409,33 @@ TEST_F(Config, RedirectionIsFollowedAndCyclesAreStopped) {
   EXPECT_FALSE(W().ReadConfigFromFile((dir_ + "p.talvorn").c_str()));
   EXPECT_NE(Messages().find("cycle"), std::string::npos);
   EXPECT_EQ(GetNExpAllocated(), 1) << "nothing was removed";
+}
+
+// The prior peaks go into the configuration's "_PRIOR" file and come back with it; the read
+// switches on the single-signal lists that hold a peak (width 0 counts), and no other.
+TEST_F(Config, PriorPeaksComeBackWithTheConfiguration) {
+  W();
+  SavedVelocity(1, "a.xp");
+  IniMaxEntPriorLists();
+  const PriorPeakList l1 = PriorList(1), l2 = PriorList(2), l5 = PriorList(5);
+  l1.s[2] = 4.25, l1.width[2] = 0.0, l1.amplitude[2] = 1.5;
+  l5.s[10] = 7.123456, l5.width[10] = 0.5, l5.amplitude[10] = 2.0;
+  const std::string cfg = dir_ + "p.talvorn";
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str())) << Messages();
+  ASSERT_TRUE(std::filesystem::exists(cfg + "_PRIOR"));
+  IniMaxEntPriorLists();
+  RemoveAllData();
+  ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+  EXPECT_DOUBLE_EQ(l1.s[2], 4.25);
+  EXPECT_DOUBLE_EQ(l1.width[2], 0.0);
+  EXPECT_DOUBLE_EQ(l1.amplitude[2], 1.5);
+  EXPECT_NEAR(l5.s[10], 7.123456, 1e-6);  // six decimals, read in single precision
+  EXPECT_DOUBLE_EQ(l5.width[10], 0.5);
+  EXPECT_DOUBLE_EQ(l1.width[1], -1.0) << "an unset peak stays unset";
+  EXPECT_TRUE(*l1.on);
+  EXPECT_FALSE(*l2.on);
+  EXPECT_FALSE(*l5.on) << "the multi-signal lists are switched on only in their modes";
+  IniMaxEntPriorLists();
 }
 
 }  // namespace

@@ -195,6 +195,37 @@ TEST_F(HybridCs, NormalEquationSumOfSquaresEqualsResiduals) {
   }
 }
 
+// Partial-boundary fitting whose windows cover every scan wholly: the alternating TI/RI
+// iteration reaches the TI+RI solution, and its sum of squares is that of the fitted curves.
+TEST_F(HybridCs, PartialBoundaryWithFullWindowsReachesTheTIRISolution) {
+  auto x = Velocity(8, 80);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002, [](double r) { return 0.05 * (r - 6.0); },
+           [](int f) { return 0.01 * f; });
+  Segment(0.5f, 8.0f, 16);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  std::vector<double> ref(x->MCDpNormalEquationsSolution + 1, x->MCDpNormalEquationsSolution + 1 + nMCDlist);
+  const double big = *std::max_element(ref.begin(), ref.end());
+  const double sosq = SumSquaredResiduals(*x);
+  x->bPartialBoundaryFit = true;
+  x->PBFsmin = 0.0f;
+  x->PBFsmax = 1000.0f;
+  x->SetFitLeftLimIndices();
+  for (int f = 1; f <= x->NFILES; ++f) {
+    ASSERT_EQ(x->iCommonGridLeftLimIndVEC[f], x->iCommonGridLeftLimInd) << f;
+    ASSERT_EQ(x->iCommonGridRightLimIndVEC[f], x->iCommonGridRightLimInd) << f;
+  }
+  x->MCDNormalEquationsNeedRecalc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_EQ(Boxes("TI-RI iterations"), 0);
+  for (int k = 1; k <= nMCDlist; ++k)
+    EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], ref[k - 1], 1e-3 * big) << k;
+  EXPECT_NEAR(x->MCDCurrentSOSQ, SumSquaredResiduals(*x), 1e-6 * sosq);
+  EXPECT_NEAR(SumSquaredResiduals(*x), sosq, 1e-3 * sosq);
+}
+
 // A dense projected-gradient NNLS on normal equations, independent of the kit's active set.
 std::vector<double> ProjectedGradientNNLS(const std::vector<std::vector<double>>& A,
                                           const std::vector<double>& b) {
