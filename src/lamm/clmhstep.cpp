@@ -200,14 +200,25 @@ void CLammIdeal::CLMHUpdateOmegaMatrices() {
             CLa3or4mnNEXT, CLa3or4nmNEXT, CLa3or4nnNEXT);
 }
 
-// B corners become the mean of their start and end-of-step values.
-static void AverageBCorners(CLammIdeal* p) {
+// d/dτ of the B corners at τ after the swap (the meniscus and bottom move in the reference
+// frame as m/α and b/α, α = exp(ω²s_G τ)), by the four-point central difference over a quarter
+// of the swap interval: exact for a polynomial of degree four, and the corners are smooth in τ.
+static void BCornerRates(CLammIdeal* p, double tau, double* d) {
   int n = p->CLnGridSize;
-  double *sb[8], nb[8];
-  CornerSlots(p->CLbsub, p->CLbdiag, p->CLbup, n, sb);
-  LoadNext(nb, p->CLb11NEXT, p->CLb12NEXT, p->CLb21NEXT, p->CLb22NEXT, p->CLbmmNEXT,
-           p->CLbmnNEXT, p->CLbnmNEXT, p->CLbnnNEXT);
-  for (int q = 0; q < 8; q++) *sb[q] = 0.5 * (*sb[q] + nb[q]);
+  const double r1 = p->CLmhr[1], rn = p->CLmhr[n], dl = 0.25 * p->CLSwapdt;
+  const int K[8] = {1, 1, 2, 2, n - 1, n - 1, n, n};
+  const int J[8] = {1, 2, 1, 2, n - 1, n, n - 1, n};
+  double b[4][8];
+  const double at[4] = {tau - 2 * dl, tau - dl, tau + dl, tau + 2 * dl};
+  for (int k = 0; k < 4; k++) {
+    double a = std::exp(p->CLomomSG * at[k]);
+    p->CLmhr[1] = p->CLMeniscus / a;
+    p->CLmhr[n] = p->CLBottom / a;
+    for (int q = 0; q < 8; q++) b[k][q] = p->CLMHB(K[q], J[q]);
+  }
+  p->CLmhr[1] = r1;
+  p->CLmhr[n] = rn;
+  for (int q = 0; q < 8; q++) d[q] = (b[0][q] - 8 * b[1][q] + 8 * b[2][q] - b[3][q]) / (12 * dl);
 }
 
 // f(A1 entry, T entry) at the corners of the end of the step, from the NEXT members.
@@ -223,26 +234,41 @@ static void NextCorners(CLammIdeal* p, double* sub, double* diag, double* up, F 
   for (int q = 0; q < 8; q++) *s[q] = f(q, a1[q], t[q]);
 }
 
+// The whole swap interval from τ = 0 (α = 1) to Δt_s (α1): E c1 = P c0 with
+// P = B0 + (Δt/2)(Φ0 + 2ω²s_G B0 + Ḃ0) and E = α1² (B1 − (Δt/2)(Φ1 + 2ω²s_G B1 + Ḃ1)),
+// the trapezoid rule on d(α²Bc)/dt = α²(Φ + 2ω²s_G B + Ḃ) c. The columns of Φ + 2ω²s_G B + Ḃ
+// sum to zero, so the amount α² 1ᵀB c in the cell is kept to rounding; with the corners of B
+// averaged over the step instead (the form B̄ dc/dt = Φ c) a 100 S species lost 1.7 % of its
+// amount by mid-cell at one step per swap, all of it in the end elements at the bottom.
 void CLammIdeal::CLMHInitializeMaxSpeedMatrices() {
   int n = CLnGridSize;
-  double dts = CLSwapdt, h = 0.5 * dts, D = CLDiffcoeff;
-  double a1 = std::exp(CLomomSG * dts), f1 = D / (a1 * a1);
+  const double dts = CLSwapdt, h = 0.5 * dts, D = CLDiffcoeff, wg = CLomomSG;
+  const double q1 = std::exp(2 * wg * dts), f1 = D / q1;
   CLzeitfact = 1;
   CLMHMakeCorner2x2s();
   CLMHMakeNextCorners(dts);
-  AverageBCorners(this);
+  double d0[8], d1[8];
+  BCornerRates(this, 0, d0);
+  BCornerRates(this, dts, d1);
   for (int k = 1; k <= n; k++) {
-    CLphimaxspeedsub[k] = CLbsub[k] + h * (-D * CLmha1sub[k] - CLmha3or4sub[k]);
-    CLphimaxspeeddiag[k] = CLbdiag[k] + h * (-D * CLmha1diag[k] - CLmha3or4diag[k]);
-    CLphimaxspeedup[k] = CLbup[k] + h * (-D * CLmha1up[k] - CLmha3or4up[k]);
-    CLemaxspeedsub[k] = CLbsub[k] - h * (-f1 * CLmha1sub[k] - CLmha3or4sub[k]);
-    CLemaxspeeddiag[k] = CLbdiag[k] - h * (-f1 * CLmha1diag[k] - CLmha3or4diag[k]);
-    CLemaxspeedup[k] = CLbup[k] - h * (-f1 * CLmha1up[k] - CLmha3or4up[k]);
+    const double bs = CLbsub[k], bd = CLbdiag[k], bu = CLbup[k];
+    CLphimaxspeedsub[k] = (1 + 2 * wg * h) * bs - h * (D * CLmha1sub[k] + CLmha3or4sub[k]);
+    CLphimaxspeeddiag[k] = (1 + 2 * wg * h) * bd - h * (D * CLmha1diag[k] + CLmha3or4diag[k]);
+    CLphimaxspeedup[k] = (1 + 2 * wg * h) * bu - h * (D * CLmha1up[k] + CLmha3or4up[k]);
+    CLemaxspeedsub[k] = q1 * ((1 - 2 * wg * h) * bs + h * (f1 * CLmha1sub[k] + CLmha3or4sub[k]));
+    CLemaxspeeddiag[k] = q1 * ((1 - 2 * wg * h) * bd + h * (f1 * CLmha1diag[k] + CLmha3or4diag[k]));
+    CLemaxspeedup[k] = q1 * ((1 - 2 * wg * h) * bu + h * (f1 * CLmha1up[k] + CLmha3or4up[k]));
   }
-  double* bs[8];
-  CornerSlots(CLbsub, CLbdiag, CLbup, n, bs);
+  double* ps[8];
+  CornerSlots(CLphimaxspeedsub, CLphimaxspeeddiag, CLphimaxspeedup, n, ps);
+  for (int q = 0; q < 8; q++) *ps[q] += h * d0[q];
+  double b1[8];
+  LoadNext(b1, CLb11NEXT, CLb12NEXT, CLb21NEXT, CLb22NEXT, CLbmmNEXT, CLbmnNEXT, CLbnmNEXT,
+           CLbnnNEXT);
   NextCorners(this, CLemaxspeedsub, CLemaxspeeddiag, CLemaxspeedup,
-              [&](int q, double a1n, double tn) { return *bs[q] - h * (-f1 * a1n - tn); });
+              [&](int q, double a1n, double tn) {
+                return q1 * ((1 - 2 * wg * h) * b1[q] + h * (f1 * a1n + tn) - h * d1[q]);
+              });
   // Factorisation kept for the run (CLbetspeed holds the reciprocal pivots); a zero or
   // non-finite pivot stops the pass.
   CLbFactorisationOK = false;
@@ -396,26 +422,34 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
   }
   double a0 = std::exp(CLomomSG * tau), a1 = std::exp(CLomomSG * (tau + timeinc));
   double D = CLDiffcoeff, f0 = D / (a0 * a0), f1 = D / (a1 * a1), h = 0.5 * timeinc;
+  const double q0 = a0 * a0, q1 = a1 * a1, wg = CLomomSG;
   CLzeitfact = a0 * a0;
   CLTempUpdateMHGrid(tau);
   CLMHMakeCorner2x2s();
   CLMHMakeNextCorners(tau + timeinc);
-  AverageBCorners(this);
-  // The right-hand side (B + (Δt/2)Φ0) c_old and the left-hand matrix E = B − (Δt/2)Φ1, with
-  // Φ = −(D/α²) A1 − T, are formed without storing Φ0 and Φ1; the corners of E come from the
-  // end-of-step (NEXT) entries of A1 and T. E is factorised once for each step length and
-  // time since the swap (to 1e-12 of the swap interval) while the matrices stay the same.
+  double d0[8], d1[8], b1[8];
+  BCornerRates(this, tau, d0);
+  BCornerRates(this, tau + timeinc, d1);
+  LoadNext(b1, CLb11NEXT, CLb12NEXT, CLb21NEXT, CLb22NEXT, CLbmmNEXT, CLbmnNEXT, CLbnmNEXT,
+           CLbnnNEXT);
+  // The trapezoid rule on d(α²Bc)/dt = α²(Φ + 2ω²s_G B + Ḃ) c, Φ = −(D/α²) A1 − T, as in
+  // CLMHInitializeMaxSpeedMatrices (the amount is kept): the right-hand side
+  // α0² (B0 + (Δt/2)(Φ0 + 2ω²s_G B0 + Ḃ0)) c_old and the left-hand matrix
+  // E = α1² (B1 − (Δt/2)(Φ1 + 2ω²s_G B1 + Ḃ1)) are formed without storing Φ0 and Φ1; only the
+  // corners of B, A1 and T change within the interval, those of E come from the end-of-step
+  // (NEXT) entries. E is factorised once for each step length and time since the swap (to
+  // 1e-12 of the swap interval) while the matrices stay the same.
   const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
   const double *a1s = CLmha1sub, *a1d = CLmha1diag, *a1u = CLmha1up;
   const double *ts = CLmha3or4sub, *td = CLmha3or4diag, *tu = CLmha3or4up;
   const double* o = CLOldFree;
   double* r = CLtmpvec1;
   const double g1 = h * f1;
-  // r = B c_old − (Δt/2) Q c_old with Q = f0 A1 + T, the operator at the start of the step.
-  // Rows 3 … n−2 depend only on the old profile and the time since the swap, so an attempt
-  // retaken from the same profile (the repair of a negative end value halves the step) reuses
-  // B c_old and Q c_old of the first; rows 1, 2, n−1 and n carry the B corners averaged over
-  // the step and are made for each attempt.
+  // r = α0² ((1 + Δt ω²s_G) B c_old + (Δt/2) Ḃ c_old − (Δt/2) Q c_old) with Q = f0 A1 + T, the
+  // operator at the start of the step. B c_old and Q c_old of rows 3 … n−2 depend only on the
+  // old profile and the time since the swap, so an attempt retaken from the same profile (the
+  // repair of a negative end value halves the step) reuses those of the first; rows 1, 2, n−1
+  // and n carry the corner rates and are made for each attempt.
   auto products = [&](int k, double& bo, double& qo) {
     double om = k > 1 ? o[k - 1] : 0, op = k < n ? o[k + 1] : 0;
     bo = bs[k] * om + bd[k] * o[k] + bu[k] * op;
@@ -423,9 +457,10 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
   };
   const bool retry = CLMHRetryFromSameOld && CLMHRhsVersion == CLMHMatVersion &&
                      CLMHRhsTau == tau && (int)CLMHBo.size() > n;
+  const double grow = 1 + 2 * wg * h;
   if (retry) {
     const double *Bo = CLMHBo.data(), *Qo = CLMHQo.data();
-    for (int k = 3; k <= n - 2; k++) r[k] = Bo[k] - h * Qo[k];
+    for (int k = 3; k <= n - 2; k++) r[k] = q0 * (grow * Bo[k] - h * Qo[k]);
   } else if (CLbMaxSpeed) {
     // only the maximum-speed schedule repairs end values, so only it keeps the products
     if ((int)CLMHBo.size() < n + 1) {
@@ -435,7 +470,7 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
     double *Bo = CLMHBo.data(), *Qo = CLMHQo.data();
     for (int k = 3; k <= n - 2; k++) {
       products(k, Bo[k], Qo[k]);
-      r[k] = Bo[k] - h * Qo[k];
+      r[k] = q0 * (grow * Bo[k] - h * Qo[k]);
     }
     CLMHRhsVersion = CLMHMatVersion;
     CLMHRhsTau = tau;
@@ -443,13 +478,16 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
     for (int k = 3; k <= n - 2; k++) {
       double bo, qo;
       products(k, bo, qo);
-      r[k] = bo - h * qo;
+      r[k] = q0 * (grow * bo - h * qo);
     }
   }
+  const double bdot[4] = {d0[0] * o[1] + d0[1] * o[2], d0[2] * o[1] + d0[3] * o[2],
+                          d0[4] * o[n - 1] + d0[5] * o[n], d0[6] * o[n - 1] + d0[7] * o[n]};
+  int row = 0;
   for (int k : {1, 2, n - 1, n}) {
     double bo, qo;
     products(k, bo, qo);
-    r[k] = bo - h * qo;
+    r[k] = q0 * (grow * bo + h * bdot[row++] - h * qo);
   }
   CCNFactorisation* f = nullptr;
   const double tautol = 1e-12 * CLSwapdt;
@@ -459,15 +497,15 @@ void CLammIdeal::CLMHOneStep(double timeinc) {
       f = &CLMHFact[q];
   if (!f) {
     double *es = CLEsub, *ed = CLEdiag, *eu = CLEup;
+    const double shrink = 1 - 2 * wg * h;
     for (int k = 1; k <= n; k++) {
-      es[k] = bs[k] + g1 * a1s[k] + h * ts[k];
-      ed[k] = bd[k] + g1 * a1d[k] + h * td[k];
-      eu[k] = bu[k] + g1 * a1u[k] + h * tu[k];
+      es[k] = q1 * (shrink * bs[k] + g1 * a1s[k] + h * ts[k]);
+      ed[k] = q1 * (shrink * bd[k] + g1 * a1d[k] + h * td[k]);
+      eu[k] = q1 * (shrink * bu[k] + g1 * a1u[k] + h * tu[k]);
     }
-    double* bslot[8];
-    CornerSlots(CLbsub, CLbdiag, CLbup, n, bslot);
-    NextCorners(this, CLEsub, CLEdiag, CLEup,
-                [&](int q, double a1n, double tn) { return *bslot[q] + g1 * a1n + h * tn; });
+    NextCorners(this, CLEsub, CLEdiag, CLEup, [&](int q, double a1n, double tn) {
+      return q1 * (shrink * b1[q] + g1 * a1n + h * tn - h * d1[q]);
+    });
     int slot = 0;
     for (int q = 1; q < 4; q++)
       if (CLMHFact[q].lastuse < CLMHFact[slot].lastuse) slot = q;

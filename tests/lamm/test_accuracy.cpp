@@ -254,6 +254,32 @@ TEST(MovingHatSchedule, RepairedStepsKeepTheAmount) {
   EXPECT_NEAR(p.CLMass / m0, 1.0, 1e-5);
 }
 
+// Long steps keep the amount: a 100 S species at 50 000 rpm on 2000 nodes, one step per node
+// swap (maximum speed) and two per swap (fixed fractions), until its boundary is half way down
+// the cell and nearly at the bottom. With the end elements' mass matrix averaged over the step
+// the cell lost 1.7 % and 5.8 % of the loading at one step per swap (0.5 % and 1.8 % at two),
+// all of it in the pile-up at the bottom; the window's profile was the same as now.
+TEST(MovingHatSchedule, LongStepsKeepTheAmount) {
+  const double w2 = std::pow(2 * M_PI * 50000 / 60, 2), tb = std::log(7.2 / 6.0) / (w2 * 100e-13);
+  const double m0 = (7.2 * 7.2 - 6.0 * 6.0) / 2 * 1.2 * 0.03490658503988659;
+  for (double inc : {1.0, 0.5})
+    for (double travel : {0.5, 0.95}) {
+      SCOPED_TRACE(testing::Message() << "max dc/c " << inc << ", travel " << travel);
+      LammSetup S(100, 3e-7, 50000, {travel * tb}, 241);
+      S.fitleft = 6.005;
+      S.fitright = 7.195;
+      S.autosim = S.autosize = false;
+      S.movinghat = true;
+      S.defngrid = 2000;
+      S.userrinc = inc;
+      CLammIdeal& p = S.Load();
+      p.CLTESTRUN = 1;
+      ASSERT_EQ(p.CLRunSedimentation(), 0);
+      EXPECT_EQ(p.CLbMaxSpeed, inc == 1.0);
+      EXPECT_NEAR(p.CLMass / m0, 1.0, 1e-7);
+    }
+}
+
 // The schedule converges as the step shrinks: maximum-speed steps (max dc/c 1) are as close to
 // the reference as fixed fractions of the swap interval, and all approach the error of the
 // grid itself.
@@ -362,19 +388,32 @@ std::vector<double> PlainMovingHatStep(CLammIdeal& p, const std::vector<double>&
       }
     return m;
   };
+  // dB/dt of the full matrices by the four-point central difference over a quarter of the swap
+  // interval (the spacing the step uses for its corners)
+  auto rate = [&](double t) {
+    const double e = 0.25 * p.CLSwapdt;
+    Rows l2 = at(t - 2 * e), l1 = at(t - e), h1 = at(t + e), h2 = at(t + 2 * e);
+    std::vector<double> d(3 * (n + 1));
+    for (size_t x = 0; x < d.size(); x++)
+      d[x] = (l2.B[x] - 8 * l1.B[x] + 8 * h1.B[x] - h2.B[x]) / (12 * e);
+    return d;
+  };
   Rows m0 = at(tau), m1 = at(tau + dt);
+  std::vector<double> d0 = rate(tau), d1 = rate(tau + dt);
   p.CLmhr[1] = keep1;
   p.CLmhr[n] = keepn;
+  // the trapezoid rule on d(α²Bc)/dt = α²(Φ + 2ω²s_G B + dB/dt) c, Φ = −(D/α²) A1 − T
   double a0 = std::exp(p.CLomomSG * tau), a1 = std::exp(p.CLomomSG * (tau + dt));
   double f0 = p.CLDiffcoeff / (a0 * a0), f1 = p.CLDiffcoeff / (a1 * a1), h = dt / 2;
+  const double w = 2 * p.CLomomSG;
   std::vector<double> sub(n + 1), diag(n + 1), up(n + 1), r(n + 1), g(n + 1), u(n + 1);
   for (int k = 1; k <= n; k++) {
     double* e[3] = {&sub[k], &diag[k], &up[k]};
     for (int q = 0; q < 3; q++) {
       int j = k - 1 + q, x = 3 * k + q;
-      double b = 0.5 * (m0.B[x] + m1.B[x]);
-      *e[q] = b + h * (f1 * m1.A1[x] + m1.T[x]);
-      if (j >= 1 && j <= n) r[k] += (b - h * (f0 * m0.A1[x] + m0.T[x])) * c0[j];
+      *e[q] = a1 * a1 * (m1.B[x] - h * (-f1 * m1.A1[x] - m1.T[x] + w * m1.B[x] + d1[x]));
+      if (j >= 1 && j <= n)
+        r[k] += a0 * a0 * (m0.B[x] + h * (-f0 * m0.A1[x] - m0.T[x] + w * m0.B[x] + d0[x])) * c0[j];
     }
   }
   double beta = diag[1];
