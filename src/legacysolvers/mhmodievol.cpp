@@ -348,7 +348,7 @@ double MHMDPropagateInTime() {
     if (std::fabs(ElapsedTime - LastSwapTime - Swapdt) < 1e-10) MHMoDiSwapIndicees();
     LimitToSwapTime();
     static const MDStepOps ops{MHMDOneStepTest, MHMDOneStepCorrect, MHMDBookKeeping,
-                               LimitToSwapTime};
+                               LimitToSwapTime, nullptr};
     return MDPropagateWith(ops);
   }
   bool rampcut = false;
@@ -364,6 +364,11 @@ double MHMDPropagateInTime() {
   return first ? dt : 1.0;
 }
 
+double GridSedCoeffRung(double s) {
+  if (!(s > 0)) return s;
+  return std::exp2(std::round(8 * std::log2(s)) / 8);
+}
+
 void MapCurrentGrid() {
   if (!itervecalloc || !bMHGridInUse || !mhr) return;
   const double f = Expansion(ElapsedTime - LastSwapTime);
@@ -375,11 +380,11 @@ void MHMoDiEvolution() {
   MDMaxRelativeIncrease = MaxRelativeIncrease;
   MDMinRelativeIncrease = MinRelativeIncrease;
   MDDesiredRelativeIncrease = DesiredRelativeIncrease;
-  if (bAutoGridSed) GridSedCoeff = (SimSedCoeffMo + SimSedCoeffDi) / 2;
+  if (bAutoGridSed) GridSedCoeff = GridSedCoeffRung((SimSedCoeffMo + SimSedCoeffDi) / 2);
   LowerLimitForSlowGrid();
   if (bNonIdealSedimentation) {
     if (!MDSetModelConstants()) return;
-    if (bAutoGridSed) GridSedCoeff = SimSedCoeffMo / (1 + kcs * Free[1]);
+    if (bAutoGridSed) GridSedCoeff = GridSedCoeffRung(SimSedCoeffMo / (1 + kcs * Free[1]));
     LowerLimitForSlowGrid();
   } else if (bMonoDimer || bMonoTrimer) {
     MDSetModelConstants();

@@ -236,6 +236,8 @@ double MDPropagateWith(const MDStepOps& ops) {
   };
   Copy(Free, OldFree);
   if (bFixedDt) dt = MDMaxRelativeIncrease;
+  const double planned = !bFixedDt && ops.plan && NumberOfIterations > 0 ? ops.plan() : 0;
+  if (planned > 0) dt = planned;
   if (!MDLimitStepStart(rampcut)) return 1.0;
   ops.test(dt);
   const bool first = NumberOfIterations == 0;
@@ -299,8 +301,49 @@ double MDPropagateWith(const MDStepOps& ops) {
   return x;
 }
 
+namespace {
+// The boundary the planned steps follow: s and D of the model at the loading concentration.
+double planS = 0, planD = 0;
+
+void SetPlannedBoundary() {
+  planS = planD = 0;
+  double c = 0;
+  for (int k = 1; k <= nGridSize; ++k) c = std::fmax(c, Free[k]);
+  if (c > 0) MDLocalSD(c, planS, planD);
+}
+
+// ω²t (rad²/s) at time t, with the linear ramp of an accelerating rotor.
+double OmegaSquareTime(double t) {
+  const double k = (2 * M_PI / 60) * (2 * M_PI / 60);
+  if (!bRampOmega || SimRampTime < 10) return k * SimOmega * SimOmega * t;
+  const double a = SimRotorAcceleration, T = SimRampTime;
+  if (t <= T) return k * a * a * t * t * t / 3;
+  return k * (static_cast<double>(SimConstOmega) * SimConstOmega * (t - T) + a * a * T * T * T / 3);
+}
+}  // namespace
+
+bool bMDPlannedSteps = true;
+
+double MDPlannedStep() {
+  if (!bMDPlannedSteps || !(planS > 0) || !(planD > 0)) return 0;
+  // The boundary moves 4 % of its width per step at max dc/c 1 (proportionally less for smaller
+  // settings), at most a tenth of the elapsed time while diffusion dominates its spreading.
+  constexpr double kFraction = 0.04;
+  const double t = std::fmax(ElapsedTime, 0);
+  const double m = SimMeniscus, b = SimBottom;
+  const double rb = m * std::exp(planS * kOmegaUnits * OmegaSquareTime(t));
+  if (!(rb < b)) return 0;
+  const double h = (b - m) / (nGridSize - 1);
+  double width = std::fmin(std::sqrt(h * h + 2 * planD * t), b - m);
+  const double f = kFraction * MDMaxRelativeIncrease;
+  const double v = OmegaSquare() * planS * rb;  // cm/s
+  double step = v > 0 ? f * width / v : upperlimitdt;
+  step = std::fmin(step, 2.5 * f * (t + h * h / planD));
+  return std::fmin(step, upperlimitdt);
+}
+
 double MDPropagateInTime() {
-  static const MDStepOps ops{MDOneStepTest, MDOneStepCorrect, MDBookKeeping, nullptr};
+  static const MDStepOps ops{MDOneStepTest, MDOneStepCorrect, MDBookKeeping, nullptr, MDPlannedStep};
   return MDPropagateWith(ops);
 }
 
@@ -316,6 +359,7 @@ void MoDiEvolution() {
   TriDiagError = DiscretizationError = 0;
   iDecreaseStepSize = 0;
   Copy(Free, OldFree);
+  SetPlannedBoundary();
   MDCalculateBandA1A2();
   MDCalculatePhi();
   if (bFixedDt) dt = MDMaxRelativeIncrease;

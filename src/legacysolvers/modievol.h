@@ -56,12 +56,23 @@ bool MDSetModelConstants();
 double MDPropagateInTime();
 // The step with the adaptive control of the static-grid solver, on the given test, corrector and
 // bookkeeping steps; `limit` (may be null) bounds dt after every change of it.
+// `plan` (may be null) gives the planned length of the next step, or 0 where the steps grow
+// from their change instead.
 struct MDStepOps {
   void (*test)(double timeinc);
   void (*correct)();
   void (*book)();
   void (*limit)();
+  double (*plan)();
 };
+// s (S) and D (cm²/s) of the model at total concentration c, without the nonideality factor.
+void MDLocalSD(double c, double& s, double& D);
+// Planned steps of the static grid: the boundary of the loading concentration (s and D of the
+// model there, taken at the start of the run) moves a fixed fraction of its width per step while
+// it is inside the cell (0 otherwise: the steps then grow from their change). The steps are a
+// smooth function of the parameters and time, so the scans are too.
+extern bool bMDPlannedSteps;
+double MDPlannedStep();
 double MDPropagateWith(const MDStepOps& ops);
 // While the rotor accelerates: dt ≤ SimRampdt, and the first step in a call (`cut` false) that
 // would pass SimRampTime ends there.
@@ -129,6 +140,12 @@ extern double zeitfact, propag, distfac;
 extern double vn1, vn2, vn3, vnn, vnnm1, mold, cnnm1, cnn, cn1, cn2;
 extern double oldMeniscus, oldBottom;
 extern bool bMHGridInUse;  // the moving frame holds the last run's nodes
+// The automatic grid coefficient (S) for a species of s: the nearest rung of the ladder 2^(k/8)
+// (rungs 9 % apart; s ≤ 0 unchanged). Within a rung the nodes, swap times and steps of a run do
+// not depend on s, so the scans change smoothly with the parameters; a grid that followed s
+// exactly slid its nodes past the scan radii and its swaps past the scan times, and
+// chi-square changed in a sawtooth.
+double GridSedCoeffRung(double s);
 double MHMDPropagateInTime();
 void MHMDOneStepTest(double timeinc);
 void MHMDOneStepCorrect();

@@ -293,6 +293,8 @@ void MeanRule(const double* end) {
 
 }  // namespace
 
+void MDLocalSD(double c, double& s, double& D) { LocalSD(c, s, D); }
+
 // The rule families of the models share one evaluation; each name serves its model.
 void MDMakeTestSMoSandDRad() { TestRule(); }
 void MDCorrectSMoSandDRad() { MeanRule(TestFree); }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -203,13 +204,15 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
       ASSERT_NE(e, err.end()) << p.label << " not reported\n" << report << "\n" << out_;
       ASSERT_GT(e->second, 0) << p.label << "\n" << report;
       EXPECT_NEAR(*p.value, p.truth, 3 * e->second) << p.label << "\n" << report;
+      // These runs are made by hand: the figures go to the console.
+      std::printf("%s: %.5g (%.2g), truth %g\n", p.label, *p.value, e->second, p.truth);
     }
   }
 };
 
 // Each fit takes from half a minute to a few minutes (a hundred or more Global Runs of three
 // experiments): they are run by hand with
-//   test_evaluation --gtest_also_run_disabled_tests --gtest_filter='ReactingVelocityWholeProgram.*'
+//   test_evaluation --gtest_also_run_disabled_tests --gtest_filter='*WholeProgram.*'
 
 // A + B <-> AB with the default off-rate 0.1/s, fitted on worker threads (Marquardt-Levenberg):
 // the constant and the sedimentation coefficient of the complex. Last run: log K 5.987 (0.0035),
@@ -251,22 +254,40 @@ TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithSlowKinetics)
   CheckRecovered(FitSavedData());
 }
 
-// Monomer-dimer with an off-rate of 1/s: the rapid path of the global-array solvers, by the
-// simplex (about 30 s). Marquardt-Levenberg from the same start stops at log K 4.63, s2 11.5 S
-// with residuals two to six times the noise, twice in a row.
-TEST_F(ReactingVelocityWholeProgram, DISABLED_MonomerDimerRapid) {
-  select_ = "command 197\n";
-  dialog_ = "321";
-  loadings_ = {{2}, {6}, {15}};
-  held_ = {{"HetkoffEdit", "0"}, {"s3Edit", "6"}, {"s1Ch", "0"}};
-  fitted_ = {{"s4Edit", "s4Ch", 5.0f, 6.0f, "log10(Ka12)", &logKaMoDi},
-             {"d3Edit", "c2Ch", 10.0f, 12.0f, "s2", &SedCoeffDi}};
-  Optimizer(1);
-  WriteData();
-  if (HasFatalFailure()) return;
-  const std::string report = FitSavedData();
-  EXPECT_FALSE(CanRunMultiThreadSVKinetix());
-  CheckRecovered(report);
+// Monomer-dimer with an off-rate of 1/s: the rapid path of the global-array solvers,
+// Marquardt-Levenberg from 20 % off in the constant and both s; on the moving hat (the default
+// for a monomer of 6 S at 50000 rpm) and on the static grid (every s counted slow in the Lamm
+// settings).
+class MonomerDimerWholeProgram : public ReactingVelocityWholeProgram {
+ protected:
+  void TearDown() override {
+    ReactingVelocityWholeProgram::TearDown();
+    SCHANGEMETHOD = keepSch_;
+  }
+  float keepSch_ = SCHANGEMETHOD;
+  void FitBack() {
+    select_ = "command 197\n";
+    dialog_ = "321";
+    loadings_ = {{2}, {6}, {15}};
+    held_ = {{"HetkoffEdit", "0"}};
+    fitted_ = {{"s4Edit", "s4Ch", 5.0f, 6.0f, "log10(Ka12)", &logKaMoDi},
+               {"s3Edit", "s1Ch", 6.0f, 7.2f, "s1", &SedCoeffMo},
+               {"d3Edit", "c2Ch", 10.0f, 12.0f, "s2", &SedCoeffDi}};
+    WriteData();
+    if (HasFatalFailure()) return;
+    const std::string report = FitSavedData();
+    EXPECT_FALSE(CanRunMultiThreadSVKinetix());
+    CheckRecovered(report);
+  }
+};
+
+TEST_F(MonomerDimerWholeProgram, DISABLED_MovingHat) { FitBack(); }
+
+TEST_F(MonomerDimerWholeProgram, DISABLED_StaticGrid) {
+  setup_ = "dialog 880 870=1000 press 1\nmessagebox No match \"save new parameters as startup default\"\ncommand 711\n";
+  FitBack();
+  EXPECT_TRUE(bClaverieCN);
+  EXPECT_FALSE(bMovingGrid);
 }
 
 }  // namespace

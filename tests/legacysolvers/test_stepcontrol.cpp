@@ -104,8 +104,9 @@ TEST_F(GlobalArrayStepControl, StepsEndOnScansAndTheRunStopsAtTheLast) {
   Run(true, 300, 0.5);
   EXPECT_DOUBLE_EQ(ElapsedTime, 1900);
   EXPECT_TRUE(bFixedDt);
-  EXPECT_NEAR(GridSedCoeff, 5.5, 1e-12);
-  EXPECT_NEAR(Swapdt, std::log(7.2f / 6.0) / (299 * MoDiomom * 5.5), 1e-9);
+  // The grid moves at the rung of the ladder 2^(k/8) S nearest the mean s of 5.5 S.
+  EXPECT_DOUBLE_EQ(GridSedCoeff, std::exp2(2.5));
+  EXPECT_NEAR(Swapdt, std::log(7.2f / 6.0) / (299 * MoDiomom * std::exp2(2.5)), 1e-9);
   EXPECT_LE(NumberOfIterations, static_cast<long>(1900 / Swapdt) + 6);
   EXPECT_EQ(MaxRelativeIncrease, 1);
 }
