@@ -4,7 +4,10 @@
 // settings here, and are labelled for that.
 #include "resources/flotemplates.h"
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/ui.h"
 
@@ -15,7 +18,11 @@ using plat::ControlTemplate;
 
 struct Builder {
   plat::DialogTemplate t;
-  void Add(ControlTemplate c) { t.controls.push_back(c); }
+  int row = -1;  // the line the next controls stand on (-1: they follow one another)
+  void Add(ControlTemplate c) {
+    c.row = c.kind == ControlKind::PushButton ? -1 : row;
+    t.controls.push_back(c);
+  }
   void Label(const std::string& text) { Add({0, ControlKind::Static, text, true, false, 0}); }
   void Edit(int id, const std::string& label = "") {
     if (!label.empty()) Label(label);
@@ -33,6 +40,55 @@ std::string Num(const char* prefix, int i) { return prefix + std::to_string(i); 
 std::string Fluorophore(int f) { return Num("fluorophore #", f + 1); }
 const char* const kRecovery[4] = {"recovery #1 \n[fract 1= 100%]", "recovery #2 [fract]", "recovery #3 [fract]",
                                   "recovery #4 [fract]"};
+
+// The lines of template 1021: each value with its fit box or switch, grouped by segment,
+// species, fluorophore, reset times, laser and total concentrations (an edit's label stands on
+// its line). Controls kept in field order, so the transfer order is unchanged.
+void Arrange(plat::DialogTemplate& t) {
+  std::vector<std::pair<int, int>> lines;  // edit id, check id (0: none)
+  for (int s = 0; s < 3; ++s) {
+    lines.insert(lines.end(), {{kMCDResolutionId[s], kMCDSegmentId[s]}, {kMCDSminId[s], kMCDLinearId[s]},
+                               {kMCDSmaxId[s], kMCDLogId[s]}, {kMCDFF0Id[s], kMCDFitFF0Id[s]}});
+    for (int i = 0; i < 3; ++i) {
+      lines.push_back({0, kMWLSpectrumId[s][i]});
+      lines.push_back({0, MWLPriorId(s, i)});
+      for (int j = 0; j < 3; ++j) lines.push_back({kMWLContExtId[s][i][j], 0});
+    }
+  }
+  lines.insert(lines.end(), {{kMWLPvalId, kMWLTikhId}, {0, kMWLNormalizeId}});
+  for (int k = 0; k < 4; ++k) {
+    lines.insert(lines.end(), {{0, MWLExistId(k)}, {MWLMassId(k), MWLFitMId(k)}, {MWLSId(k), MWLFitSId(k)}});
+    for (int f = 0; f < 3; ++f) lines.push_back({MWLDiscExtId(k, f), 0});
+  }
+  lines.insert(lines.end(), {{0, kMWLDiscMultiplesId}, {0, kMWLExcept1Id}});
+  for (int f = 0; f < 3; ++f) {
+    lines.insert(lines.end(), {{FloCoefficientId(f), FloActiveId(f)}, {FloRateId(f), FloFitRateId(f)},
+                               {kFloSteadyStateId[f], FloFitSteadyStateId(f)}, {0, FloResetBoxId(f)}});
+    for (int r = 0; r < 4; ++r) lines.push_back({FloRecoveryLevelId(f, r), FloFitRecoveryId(f, r)});
+    lines.insert(lines.end(), {{kFloAllSameFromId[f], kFloAllSameId[f]}, {kFloAllSameToId[f], FloExponentialId(f)},
+                               {0, FloZapRId(f)}});
+  }
+  for (int r = 0; r < 4; ++r) lines.push_back({kFloResetTimeId[r], 0});
+  lines.insert(lines.end(), {{kFloDriftId, kFloFitDriftId}, {kFloRadGradId, kFloFitRadGradId},
+                             {kFloConeId, kFloFitConeId}, {kFloConvolutionId, 0}, {0, kMWLTotalConcId},
+                             {kMWLSminTotalId, kMWLAutoChisqId}, {kMWLSmaxTotalId, 0},
+                             {kMWLToleranceId, kMWLAutoToleranceId}, {0, kMWLRelativeId}});
+  for (int c = 0; c < 3; ++c) lines.push_back({kMWLTotalId[c], 0});
+  std::map<int, int> row;
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    if (lines[n].first) row[lines[n].first] = static_cast<int>(n);
+    if (lines[n].second) row[lines[n].second] = static_cast<int>(n);
+  }
+  int next = static_cast<int>(lines.size());
+  for (std::size_t n = 0; n < t.controls.size(); ++n) {
+    ControlTemplate& c = t.controls[n];
+    if (c.kind == ControlKind::PushButton || c.kind == ControlKind::Static) continue;
+    const auto it = row.find(c.id);
+    c.row = it != row.end() ? it->second : next++;
+    if (n > 0 && c.kind == ControlKind::Edit && t.controls[n - 1].kind == ControlKind::Static)
+      t.controls[n - 1].row = c.row;  // the edit's label
+  }
+}
 
 plat::DialogTemplate MakeFlo() {
   Builder b;
@@ -120,38 +176,57 @@ plat::DialogTemplate MakeFlo() {
   for (int f = 0; f < 3; ++f) b.Check(FloExponentialId(f), Fluorophore(f) + ": exponential");
   for (int f = 0; f < 3; ++f) b.Check(FloZapRId(f), Fluorophore(f) + ": zap(r)");
   b.Buttons();
+  Arrange(b.t);
   return b.t;
 }
 
 plat::DialogTemplate MakeZapR() {
+  // In field order; each control on the line of its label, the reset time beside its box.
   Builder b;
   b.t.id = 1058;
   b.t.caption = "Parameters for Radial-Dependent Zapping";
+  b.row = 0;
   b.Label("for fluorophore #");
   b.Add({kZapFluorophoreId, ControlKind::Edit, "", true, false, 19});
+  b.row = 1;
   b.Check(kZapBurningId, "with radial-dependent zap?");
+  b.row = 4;
   b.Check(kZapWithResetId, "with reset at time");
+  b.row = 2;
   b.Edit(kZapStartId, "start time [sec]");
+  b.row = 3;
   b.Edit(kZapEndId, "end time [sec]");
-  b.Edit(kZapResetTimeId, "reset time [sec]");
+  b.row = 4;
+  b.Edit(kZapResetTimeId);
+  b.row = 5;
   b.Label("for scaling intensity:");
+  b.row = 6;
   b.Edit(kZapBeamWidthId, "beam width (cm)");
-  b.Edit(kZapRateId);
-  b.Check(kZapFitRateId, "zap intensity (1/h)");
-  b.Edit(kZapCentreId);
-  b.Check(kZapFitCentreId, "center radius (cm)");
-  b.Edit(kZapZoneId);
-  b.Check(kZapFitZoneId, "zap zone diameter (cm)");
-  b.Edit(kZapAsymId);
-  b.Check(kZapFitAsymId, "zap zone asymetry ");
-  b.Edit(kZapDepthId, "focal depth (mm)");
-  b.Label("zone 2:");
-  b.Edit(kZapCentre2Id);
-  b.Check(kZapFitCentre2Id, "center radius (cm)");
-  b.Edit(kZapZone2Id);
-  b.Check(kZapFitZone2Id, "zap zone diameter (cm)");
-  b.Edit(kZapRate2FractId);
-  b.Check(kZapFitRate2FractId, "zone 2 intensity fraction");
+  // A value beside its fit box, one line each; the second zone after its label.
+  struct Line {
+    int edit, check;
+    const char* text;
+  };
+  const Line lines[] = {{kZapRateId, kZapFitRateId, "zap intensity (1/h)"},
+                        {kZapCentreId, kZapFitCentreId, "center radius (cm)"},
+                        {kZapZoneId, kZapFitZoneId, "zap zone diameter (cm)"},
+                        {kZapAsymId, kZapFitAsymId, "zap zone asymetry "},
+                        {kZapDepthId, 0, "focal depth (mm)"},
+                        {0, 0, "zone 2:"},
+                        {kZapCentre2Id, kZapFitCentre2Id, "center radius (cm)"},
+                        {kZapZone2Id, kZapFitZone2Id, "zap zone diameter (cm)"},
+                        {kZapRate2FractId, kZapFitRate2FractId, "zone 2 intensity fraction"}};
+  for (const Line& l : lines) {
+    ++b.row;
+    if (!l.edit) {
+      b.Label(l.text);
+    } else if (!l.check) {
+      b.Edit(l.edit, l.text);
+    } else {
+      b.Edit(l.edit);
+      b.Check(l.check, l.text);
+    }
+  }
   b.Buttons();
   return b.t;
 }

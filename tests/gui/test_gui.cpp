@@ -36,6 +36,7 @@
 #include "parameters/globalparams.h"
 #include "resources/commandids.h"
 #include "resources/globaltemplates.h"
+#include "resources/flotemplates.h"
 #include "resources/mwltemplates.h"
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
@@ -464,6 +465,54 @@ TEST(Gui, TwoSignalDialogShowsOnlyItsControls) {
   EXPECT_EQ(visibleEdits, shownEdits);
   EXPECT_EQ(visibleLabels, shownLabels);  // every label carries its own text
   EXPECT_TRUE(hiddenSeen.empty()) << hiddenSeen.front();
+}
+
+// The fluorescence dialogs in Qt (1021 with every control shown, and the zapping dialog 1058):
+// every edit and every label of the template is on screen with its own text, the dialog fits
+// the screen (its rows scroll), and Cancel ends it. A watchdog closes it if Cancel did not.
+TEST(Gui, FluorescenceDialogsShowEveryControl) {
+  TheContent();
+  for (const plat::DialogTemplate* t : {&MonoChromFloDialogTemplate(), &ZapRDialogTemplate()}) {
+    int edits = 0, labels = 0, boxes = 0;
+    for (const auto& c : t->controls) {
+      edits += c.kind == plat::ControlKind::Edit;
+      labels += c.kind == plat::ControlKind::Static && !c.text.empty();
+      boxes += c.kind == plat::ControlKind::CheckBox || c.kind == plat::ControlKind::RadioButton;
+    }
+    plat::Dialog d(*t);
+    int visibleEdits = -1, visibleLabels = 0, visibleBoxes = 0;
+    bool fits = false, checked = false;
+    QTimer::singleShot(100, [&] {
+      QWidget* w = QApplication::activeModalWidget();
+      if (!w) return;
+      w->adjustSize();
+      visibleEdits = 0;
+      for (auto* e : w->findChildren<QLineEdit*>()) visibleEdits += e->isVisibleTo(w);
+      for (auto* l : w->findChildren<QLabel*>()) visibleLabels += l->isVisibleTo(w) && !l->text().isEmpty();
+      for (auto* b : w->findChildren<QAbstractButton*>())
+        visibleBoxes += b->isVisibleTo(w) && b->isCheckable();
+      const QScreen* screen = QApplication::primaryScreen();
+      fits = !screen || w->height() <= screen->availableGeometry().height();
+      const char* build = std::getenv("TALVORN_BUILD_DIR");
+      // The picture holds every line: the scrolled rows when they scroll.
+      QWidget* shown = w;
+      if (auto* area = w->findChild<QScrollArea*>(); area && area->widget()) shown = area->widget();
+      shown->grab().toImage().save(QString::fromStdString(std::string(build ? build : ".") + "/flo_dialog_" +
+                                                          std::to_string(t->id) + "_qt.png"));
+      checked = true;
+      for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == "Cancel") b->click();
+    });
+    QTimer::singleShot(10000, [] {
+      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    EXPECT_EQ(d.Execute(), plat::IDCANCEL) << t->id;
+    ASSERT_TRUE(checked) << "dialog " << t->id << " did not appear";
+    EXPECT_EQ(visibleEdits, edits) << t->id;
+    EXPECT_EQ(visibleLabels, labels) << t->id;
+    EXPECT_EQ(visibleBoxes, boxes) << t->id;
+    EXPECT_TRUE(fits) << t->id;
+  }
 }
 
 // The program's own window with 40 velocity scans (4 S, meniscus 6.0 cm, bottom 7.2 cm,

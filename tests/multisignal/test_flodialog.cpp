@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,16 @@ TEST_F(FluorescenceSVDialog, TemplatesHoldEveryFieldVisible) {
   for (int id : {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1055, 1056, 1057})
     EXPECT_NE(std::find(f.begin(), f.end(), id), f.end()) << id;
   EXPECT_FALSE(b.GetControl(kZapFluorophoreId)->enabled);
+  // Both are laid out on lines: no two controls share a line and a column (label, edit, box).
+  for (const plat::DialogTemplate* t : {&flo, &zap}) {
+    std::set<std::pair<int, int>> cells;
+    for (const auto& c : t->controls) {
+      if (c.kind == plat::ControlKind::PushButton) continue;
+      EXPECT_GE(c.row, 0) << t->id << " " << c.id << " " << c.text;
+      const int column = c.kind == plat::ControlKind::Static ? 0 : c.kind == plat::ControlKind::Edit ? 1 : 2;
+      EXPECT_TRUE(cells.insert({c.row, column}).second) << t->id << " " << c.id << " " << c.text;
+    }
+  }
 }
 
 // The worked rows: resets 100, 0, 300, 400 give one reset; (0.5, 0, 0.3) keeps the first
