@@ -141,13 +141,17 @@ void BM_RelSignalsVolume(benchmark::State& state) {
         sum += c[5];
       }
       benchmark::DoNotOptimize(sum);
+    } else if (state.range(0) == 1) {
+      CXConcVolumeIsotherm fresh;  // the first map of an explorer: its rows are allocated
+      benchmark::DoNotOptimize(fresh.SpeciesRelativeSignals3d(&x, n, la.data(), lb.data(), lc.data(), true));
     } else {
       benchmark::DoNotOptimize(v.SpeciesRelativeSignals3d(&x, n, la.data(), lb.data(), lc.data(), true));
     }
   }
   bHetABCTriple = false;
 }
-BENCHMARK(BM_RelSignalsVolume)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+// 0: the bare solver loop; 1: a new explorer's first map; 2: a map recomputed by an explorer.
+BENCHMARK(BM_RelSignalsVolume)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -580,7 +580,8 @@ bool CExperiment::CreateDummyDataStructures(int nfiles, long npoints, float* pca
     }
     CTIMEORDER[f] = f;
   }
-  bWeightWithDataConfidenceLimit = true;
+  // Limits of zero width (no noise) cannot weight anything: the fit is then unweighted.
+  bWeightWithDataConfidenceLimit = ExperimentalNoise > 0;
   DataConfidenceLimitAverage = static_cast<float>(2.0 * ExperimentalNoise);
 
   // Step 7: fit windows over every point.

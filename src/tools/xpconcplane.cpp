@@ -394,6 +394,7 @@ bool CXConcPlaneIsotherm::AllocateRelativeSignals(int nspec, long nvals) {
   RelativeSignalNames = new char*[nspec + 1]();
   for (int s = 1; s <= nspec; ++s) RelativeSignalNames[s] = new char[RelativeSignalNamesLengh]();
   nRelativeSignalNamesHeld = nspec;
+  nRelativeSignalValuesHeld = nvals;
   return true;
 }
 
@@ -408,6 +409,7 @@ void CXConcPlaneIsotherm::FreeRelativeSignals() {
     RelativeSignalNames = nullptr;
   }
   nRelativeSignalNamesHeld = 0;
+  nRelativeSignalValuesHeld = 0;
   nNumberRelativeSignals = nidatRelativeSignals = nISOPSpeciesSignalNumber = 0;
 }
 

@@ -181,6 +181,7 @@ class CXConcPlaneIsotherm {
   char** RelativeSignalNames = nullptr;
   int RelativeSignalNamesLengh = 100;
   int nRelativeSignalNamesHeld = 0;  // name buffers in RelativeSignalNames
+  long nRelativeSignalValuesHeld = 0;  // values per row of the held block
   int nISOPSpeciesSignalNumber = 0;
   int nISOPSpeciesSignalButtons = 0;
   CScreenButton** ppISOPSpeciesSignalButtons = nullptr;

@@ -3,6 +3,7 @@
 // share of the optical signal, or for calorimetry the total heat content of the complexes and
 // each complex's share of it. The models are rows of one table: solver, species, names, heat
 // contents and optical weights.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -126,23 +127,24 @@ bool Accepted(const CExperiment* t, const CExperiment* pXp) {
   }
 }
 
-// Linear totals of a grid axis; in the volume method 999999 and not-a-number stand for 0.
-std::vector<double> Totals(const float* p, int nvals, bool log, bool zeroMarker) {
-  std::vector<double> t(nvals + 1, 0.0);
-  for (int i = 1; i <= nvals; ++i) {
-    const float v = p ? p[i] : 0.0f;
-    if (!log)
-      t[i] = v;
-    else if (zeroMarker && (v == 999999.0f || std::isnan(v)))
-      t[i] = 0;
-    else
-      t[i] = P10(v);
-  }
-  return t;
+// The linear total of grid point i of an axis; in the volume method 999999 and not-a-number
+// stand for 0.
+double Total(const float* p, int i, bool log, bool zeroMarker) {
+  const float v = p ? p[i] : 0.0f;
+  if (!log) return v;
+  if (zeroMarker && (v == 999999.0f || std::isnan(v))) return 0;
+  return P10(v);
 }
 
 // The shown rows' storage: replaces the figure's earlier rows.
 bool Reallocate(CXConcPlaneIsotherm& f, int n, int nvals) {
+  // A map recomputed over the same points keeps its block, cleared.
+  if (f.hMemppRelativeSignalMat && f.nRelativeSignalNamesHeld == n && f.nRelativeSignalValuesHeld == nvals) {
+    std::fill_n(f.hMemppRelativeSignalMat, static_cast<size_t>(n + 1) * static_cast<size_t>(nvals + 1), 0.0f);
+    f.nidatRelativeSignals = nvals;
+    f.nNumberRelativeSignals = n;
+    return true;
+  }
   const int shown = f.nISOPSpeciesSignalNumber;
   f.FreeRelativeSignals();
   f.nISOPSpeciesSignalNumber = shown;
@@ -411,14 +413,12 @@ int CXConcPlaneIsotherm::SpeciesRelativeSignals(CExperiment* pXp, int nvals, flo
   nidatRelativeSignals = nvals;
   const relsig::ModelRow* row = relsig::PlaneModel();
   if (!row) return nNumberRelativeSignals;
-  const std::vector<double> ta = Totals(pA, nvals, bconcarelog, false);
-  const std::vector<double> tb = Totals(pB, nvals, bconcarelog, false);
   const Constants k;
   return FillRows(*this, *row, pXp, nvals, false, [&](int i, double tot[3], Speciation& x) {
-    tot[0] = ta[i];
-    tot[1] = tb[i];
+    tot[0] = Total(pA, i, bconcarelog, false);
+    tot[1] = Total(pB, i, bconcarelog, false);
     tot[2] = 0;
-    SolvePlane(row->model, k, ta[i], tb[i], x);
+    SolvePlane(row->model, k, tot[0], tot[1], x);
   });
 }
 
@@ -439,14 +439,11 @@ int CXConcVolumeIsotherm::SpeciesRelativeSignals3d(CExperiment* pXp, long nvals,
   nidatRelativeSignals = n;
   const relsig::ModelRow* row = relsig::VolumeModel();
   if (!row) return nNumberRelativeSignals;
-  const std::vector<double> ta = Totals(pA, n, bconcarelog, true);
-  const std::vector<double> tb = Totals(pB, n, bconcarelog, true);
-  const std::vector<double> tc = Totals(pC, n, bconcarelog, true);
   const Constants k;
   return FillRows(*this, *row, pXp, n, true, [&](int i, double tot[3], Speciation& x) {
-    tot[0] = ta[i];
-    tot[1] = tb[i];
-    tot[2] = tc[i];
-    SolveVolume(row->model, k, ta[i], tb[i], tc[i], x);
+    tot[0] = Total(pA, i, bconcarelog, true);
+    tot[1] = Total(pB, i, bconcarelog, true);
+    tot[2] = Total(pC, i, bconcarelog, true);
+    SolveVolume(row->model, k, tot[0], tot[1], tot[2], x);
   });
 }

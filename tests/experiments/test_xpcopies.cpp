@@ -95,6 +95,15 @@ TEST(SyntheticShell, TitrationShell) {
     EXPECT_FLOAT_EQ(x.ppADataConfidenceLimitDown[1][i], -0.5f);
   }
   EXPECT_FLOAT_EQ(x.DataConfidenceLimitAverage, 1.0f);
+  EXPECT_TRUE(x.bWeightWithDataConfidenceLimit);
+  // Without noise the limits have no width and weight nothing (the calorimetric evaluation
+  // would otherwise report them as unreadable on every run).
+  CExperiment quiet;
+  quiet.ExperimentType = ITC;
+  quiet.DataType = TITRATION;
+  quiet.ExperimentalNoise = 0;
+  ASSERT_TRUE(quiet.CreateDummyDataStructures(1, 12, nullptr, nullptr, nullptr));
+  EXPECT_FALSE(quiet.bWeightWithDataConfidenceLimit);
   EXPECT_FLOAT_EQ(x.IsothermCMin, 1.0f);  // A is the abscissa at construction
   EXPECT_FLOAT_EQ(x.IsothermCMax, 12.0f);
   EXPECT_FALSE(x.blocalAutoVaryBaseline);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@
 #include "tools/xpconcvol.h"
 #include "tools/xpgenerate.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpcollection.h"
+#include "datafiles/isofiles.h"
+#include "shell/settings.h"
+#include "tools/xpconcplane.h"
 
 namespace {
 
@@ -248,6 +253,51 @@ TEST_F(ToolsQt, PlaneExplorerShowsItsMapTenButtonsAndSpeciesColumns) {
   EXPECT_EQ(e->nISOPSpeciesSignalButtons, 3);
   for (int k = 1; k <= e->nISOPSpeciesSignalButtons; ++k)
     EXPECT_GT(Inked(species, *e->ppISOPSpeciesSignalButtons[k]), 0.3) << k;
+  bNonInteract = nonInteract;
+}
+
+// An isotherm experiment's explorer from "Display 2d Isotherms", drawn inside the experiment's
+// panel: its map between the panel's edges, its ten buttons in the column left of it.
+TEST_F(ToolsQt, ExplorerAttachedToAnExperimentPanel) {
+  const int n = 12;
+  std::vector<float> ca(n + 1), cb(n + 1), s(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    ca[i] = 2e-6f;
+    cb[i] = static_cast<float>(2e-7 * std::pow(300.0, (i - 1.0) / (n - 1)));
+    s[i] = 4.0f;
+  }
+  const std::string dir = std::string(TEMPPATH);
+  std::ofstream(dir + "attached.isotherm") << IsothermTableText(n, ca.data(), cb.data(), nullptr, s.data());
+  const bool silent = bLOADSILENT, nonInteract = bNonInteract;
+  bLOADSILENT = true;
+  bNonInteract = false;
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  AddExperiment(&W(), dir.c_str(), "attached.isotherm", ISOTHERM);
+  bLOADSILENT = silent;
+  ASSERT_NE(ppAllExperiments[1], nullptr);
+  CExperiment* x = ppAllExperiments[1];
+  DisplaySurfCompIsoxpCommand(&W());
+  CXConcPlaneIsotherm* e = ppAllConcPlanes[1];
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(e->pISOPPlot, nullptr);
+  const QImage img = Repainted();
+  img.save(QString::fromStdString(KeptPicture("conc_plane_attached_qt.png")));
+  // The map fills the explorer's frame, inside the experiment's panel.
+  const int l = W().XLogToPix(e->pISOPPlot->XRMin), r = W().XLogToPix(e->pISOPPlot->XRMax);
+  const int t = W().YLogToPix(e->pISOPPlot->YODMax), b = W().YLogToPix(e->pISOPPlot->YODMin);
+  ASSERT_GT(r - l, 200);
+  ASSERT_GT(b - t, 200);
+  EXPECT_GT(Colours(img, l, t, r, b), 20);
+  EXPECT_GE(e->pISOPPlot->XRMin, x->pDataPlot->XRMin);
+  EXPECT_LE(e->pISOPPlot->XRMax, x->pDataPlot->XRMax);
+  ASSERT_EQ(e->nISOPButtons, 10);
+  for (int k = 1; k <= 10; ++k) {
+    EXPECT_GT(Inked(img, *e->ppISOPButtons[k]), 0.3) << k;
+    EXPECT_LT(e->ppISOPButtons[k]->xupper, e->pISOPPlot->XRMin + 30) << k;
+  }
+  DisplaySurfCompIsoxpCommand(&W());  // off again
+  EXPECT_EQ(ppAllConcPlanes[1], nullptr);
+  RemoveAllData();
   bNonInteract = nonInteract;
 }
 

@@ -1,6 +1,7 @@
 // The concentration-space explorers walked through on the headless program as a user does: an
 // isotherm experiment's explorer from "Display 2d Isotherms" with species and relative-signal
-// views, reference, new parameters, difference, export, cropping and a drawn dilution series.
+// views, reference, new parameters, difference, export, cropping and a drawn dilution series;
+// "Spectroscopy xp" and a ternary "ITC xp" drawn in the generator's explorers, simulated, loaded.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "shell/settings.h"
 #include "speciation/relpop.h"
 #include "tools/xpconcplane.h"
+#include "tools/xpconcvol.h"
 #include "tools/xpgenerate.h"
 
 namespace {
@@ -232,6 +234,53 @@ TEST_F(ExplorerProgram, SpectroscopyFromTheExplorerFitsBack) {
     EXPECT_NEAR(x->ppAData[1][i], 1 + 0.5 * ComplexAB(a, b, 1e6) / a, 1e-5) << i;
   }
   EXPECT_NEAR(logHetKa, 6.0f, 1e-3) << out_;
+}
+
+// A ternary "ITC xp" through the volume explorer (A + B + C with the triple complex): the slider
+// moved by keys, the [C]/[A] slicing mode, the titration-type bank opened from button 2 (100 70)
+// and "A into BC" (bank entry 11 at 206 208) taken with slices of constant C/B, a titration
+// drawn along A, then "exit and simulate" (100 230). Map over x 223..895, y 720..100.
+TEST_F(ExplorerProgram, TernaryITCThroughTheVolumeExplorer) {
+  const std::string xp = std::string(TEMPPATH) + "simconfig1.talvorn/SimITC_1.xp";
+  const std::string script =
+      "autoack on\ncommand 888\ndialog 929 press 1\ncommand 212\n"
+      "save \"" + xp + "\" match \"generate ITC\"\n"
+      "dialog 893 471=0 press 1\nmessagebox No match \"high resolution?\"\n"
+      "command 579\n"
+      "press Right\npress Right\npress Left\n"
+      "mouse ldown 720 30\nmouse lup 720 30\n"  // "switch to constant [C]/[A] ratio"
+      "mouse ldown 100 70\nmouse lup 100 70\n"  // "pick injection type"
+      "messagebox Yes match \"switch to constant C/B ratio?\"\n"
+      "mouse ldown 206 208\nmouse lup 206 208\n"
+      "mouse rdown 391 410\nmouse move 500 410\nmouse rup 727 410\n"
+      "mouse ldown 100 230\nmouse lup 100 230\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  EXPECT_EQ(out_.find("Error"), std::string::npos) << out_;  // no spurious confidence-limit errors
+  EXPECT_EQ(pMainConcVolumeIsotherm, nullptr);
+  EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
+  EXPECT_EQ(SimITCtype, 11);
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  CExperiment* x = ppAllExperiments[1];
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(x->ExperimentType, ITC);
+  EXPECT_EQ(std::string(x->ExperimentFileName), xp);
+  EXPECT_TRUE(x->bITCTitrateAintoBC);
+  EXPECT_FALSE(x->bITCTitrateAintoB);
+  // The design of the drawn corner: B in the cell with C at the slice's C/B ratio, A in the
+  // syringe at the corner's A over the injected fraction 0.25, 25 injections of 350/25 µl.
+  const std::string shown = "cell concentration B = ";
+  const size_t at = out_.find(shown);
+  ASSERT_NE(at, std::string::npos) << out_;
+  EXPECT_NEAR(x->ITCInicellconc, std::stod(out_.substr(at + shown.size())), 1e-3);
+  EXPECT_GT(x->ITCTripleIniCtoBRatio, 0.0f);
+  EXPECT_NEAR(x->ITCsyringconc * 0.25, 10.0 / 1.0, 0.3 * 10);  // A near 10 µM at the drag's end
+  ASSERT_EQ(x->NDAT[1], 25);
+  for (int j = 1; j <= 25; ++j) EXPECT_NEAR(x->ITCinjvol[j], 14.0f, 1e-4);
+  // Noise 0: the loaded heats are the model's at the generating parameters.
+  std::vector<float> data(x->ppAData[1] + 1, x->ppAData[1] + 26);
+  x->RunSedimentation(nullptr);
+  for (int j = 1; j <= 25; ++j)
+    EXPECT_NEAR(x->ppAFit[1][j], data[j - 1], 1e-4 * std::fabs(data[j - 1]) + 1e-3) << j;
 }
 
 }  // namespace

@@ -87,6 +87,34 @@ TEST_F(SpeciesRelSignals, OpticalFractionsOfABFollowTheQuadraticAndTheWeights) {
   }
 }
 
+// A map recomputed over the same points keeps its block and follows the new constant; a kind
+// with another row count gets new rows.
+TEST_F(SpeciesRelSignals, RecomputedRowsFollowTheModel) {
+  CExperiment x;
+  Xp(x, ISOTHERM, SWISOTHERMDATA);
+  const double L = 1.2, eA = 30000, eB = 50000;
+  CXConcPlaneIsotherm f;
+  ASSERT_EQ(f.SpeciesRelativeSignals(&x, n(), la.data(), lb.data(), true), 3);
+  const float* block = f.hMemppRelativeSignalMat;
+  logHetKa = 7;
+  ASSERT_EQ(f.SpeciesRelativeSignals(&x, n(), la.data(), lb.data(), true), 3);
+  EXPECT_EQ(f.hMemppRelativeSignalMat, block);
+  EXPECT_STREQ(f.RelativeSignalNames[3], "(signal AB)/(signal tot)");
+  for (int i = 1; i <= n(); ++i) {
+    const double a = std::pow(10.0, la[i]), b = std::pow(10.0, lb[i]);
+    const double ab = ComplexAB(a, b, 1e7);
+    EXPECT_NEAR(f.ppRelativeSignalMat[3][i], ab * L * (eA + eB) / (L * (a * eA + b * eB)), 1e-5) << i;
+  }
+  Xp(x, ITC, TITRATION);
+  HetEnthalpyAB = -10;
+  ASSERT_EQ(f.SpeciesRelativeSignals(&x, n(), la.data(), lb.data(), true), 1);
+  EXPECT_EQ(f.nNumberRelativeSignals, 1);
+  for (int i = 1; i <= n(); ++i) {
+    const double a = std::pow(10.0, la[i]), b = std::pow(10.0, lb[i]);
+    EXPECT_NEAR(f.ppRelativeSignalMat[1][i], ComplexAB(a, b, 1e7) * -10 * 1000, 1e-6 * 1e4) << i;
+  }
+}
+
 TEST_F(SpeciesRelSignals, SpectroscopyWithoutSpectralChangesUsesPlainWeights) {
   CExperiment x;
   Xp(x, SPECTROSCOPY, NODATA);
