@@ -1,4 +1,5 @@
-// The hybrid model's c(s) of 40 scans × 400 points with 100 s-values (0.5–15.35 S, TI + RI):
+// The hybrid model's c(s) of 40 scans × 400 points with 100 s-values (0.5–15.35 S, TI + RI;
+// noise of sigma 0.005, so that the regularisation has a sum of squares to grow):
 // the bases by the list runner on 1, 2, 4 and 8 threads, a full build of the normal
 // equations, an update after one discrete s changed, one NNLS solve, the regularisation
 // search at P 0.7, and the whole local run.
@@ -44,7 +45,7 @@ CExperiment& Shared() {
     MCDglobM[1] = static_cast<float>(CalculateS20andff0ToM(20.0f, 1.3f));
     bMixContiDisc = true;
     MakeGlobalMCDLists();
-    auto e = LoadThreeSpeciesCs("hybrid");
+    auto e = LoadThreeSpeciesCs("hybrid", 0.005);
     bWITHMULTITHREAD = false;
     e->RunMixContiDiscLocal(nullptr);
     return e;
@@ -91,6 +92,11 @@ void BM_HybridRegularisation(benchmark::State& st) {
   CExperiment& x = Shared();
   MCDWPval = 0.7f;
   for (auto _ : st) x.MCDContiRegularization();
+  st.counters["ratio"] = x.MCDCurrentSOSQ / x.MCDsosq0;
+  st.counters["target"] = x.MCDAdjustToVarianceRatio;
+  st.counters["n"] = nMCDlist;
+  st.counters["scans"] = x.NFILES;
+  st.counters["N"] = x.MCDNEntot;
 }
 BENCHMARK(BM_HybridRegularisation)->Unit(benchmark::kMillisecond)->Iterations(3);
 

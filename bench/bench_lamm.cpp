@@ -162,6 +162,43 @@ void BM_FirstPassStands(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstPassStands)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The cost of the model accuracy: one run of each species that the fit-back tests fit against
+// the independent reference (40 scans, 481 output points, fit window 6.05-7.15, the settings a
+// fit uses): 2 S 22 kg/mol over 36 000 s; 2 S 20 kg/mol and 10 S 300 kg/mol over 15 000 s;
+// 4 S 60 kg/mol and 6 S 150 kg/mol over 10 000 s after a 200 rpm/s ramp. Grid size, accepted
+// steps and the thread CPU time per run.
+void BM_FitBackSpecies(benchmark::State& state) {
+  struct Sp {
+    double s, M, last, accel;
+  } const table[] = {{2, 22, 36000, 0}, {2, 20, 15000, 0}, {10, 300, 15000, 0},
+                     {4, 60, 10000, 200}, {6, 150, 10000, 200}};
+  const Sp& sp = table[state.range(0)];
+  const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
+  const double D = sp.s * 1e-13 * RT / (sp.M * 1e3 * buoy);
+  LammSetup S(sp.s, D, 50000, ScanTimes(40, sp.last), 481);
+  S.StartValues();
+  S.fitleft = 6.05;
+  S.fitright = 7.15;
+  if (sp.accel > 0) {
+    S.ramp = true;
+    S.acceleration = sp.accel;
+    S.acceltime = 50000 / sp.accel;
+  }
+  long runs = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    CLammIdeal& p = S.Load(1.0);
+    double t0 = ThreadSeconds();
+    if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
+    seconds += ThreadSeconds() - t0;
+    runs++;
+  }
+  state.counters["grid"] = S.p->CLnGridSize;
+  state.counters["steps"] = (double)S.p->CLNumberOfIterations;
+  state.counters["ms_per_run"] = 1e3 * seconds / runs;
+}
+BENCHMARK(BM_FitBackSpecies)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
 // Roughness of the model in s or D at the settings a fit uses: a 4 S, 60 kg/mol species (40
 // scans, 300 points, read in the fit window 6.05-7.15), the parameter moved in 2K + 1 relative
 // steps of `rel`; the largest second difference of the sum of squared differences to the

@@ -27,9 +27,11 @@
 #include "fitting/montecarlo.h"
 #include "kit/wincurve.h"
 #include "lamm/rotorspprof.h"
+#include "multisignal/fluorophore.h"
 #include "kit/winvecmo.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
@@ -266,6 +268,54 @@ int main(int argc, char** argv) {
     seed(1, "mc-raw", MonteCarloRawText(store, chisq, 3, 3));
     free_matrix(store, 1, 3, 1, 3);
     seed(2, "model-key", "1 (species analysis) \n");
+  }
+
+  // Fluorophore lists as the parameter file's lines hold them (see fuzz_flolist.cpp): the
+  // default set, one with common resets and tied recovery levels, one burning with an initial
+  // burn profile, and a two-fluorophore list without the burn section (an earlier form).
+  {
+    fs::create_directories(out / "flolist");
+    auto lines = [](CAllFluorophores& set, int drop) {
+      int n = 0;
+      set.CreateListofTotalNumberOfParametersToBeSaved(&n, nullptr, 0, 0);
+      std::vector<std::vector<char>> names(n + 1, std::vector<char>(100, '\0'));
+      std::vector<char*> list(n + 1, nullptr);
+      for (int i = 1; i <= n; ++i) list[i] = names[i].data();
+      int m = n;
+      float* v = set.CreateListofTotalNumberOfParametersToBeSaved(&m, list.data(), n, 100);
+      std::string text;
+      for (int i = 1; i <= n - drop; ++i) text += plat::CFormat("%g (flopars# %d: %s)\n", v[i], i, list[i]);
+      free_vector(v, 1, n);
+      return text;
+    };
+    CAllFluorophores plain;
+    plain.Allocate(3);
+    plain.IsActive[1] = true;
+    Put(out / "flolist" / "default-three", lines(plain, 0));
+    CAllFluorophores resets;
+    resets.Allocate(2);
+    resets.IsActive[1] = resets.IsActive[2] = true;
+    const float times[] = {0, 1200, 2400, 3600};
+    resets.SetResetTimes(3, times);
+    resets.pFLO[1].bSwitching = true;
+    resets.pFLO[1].bRecoveryAllSame = true;
+    resets.pFLO[1].AllSameFrom = 2;
+    resets.pFLO[1].AllSameTo = 3;
+    resets.pFLO[1].pRateConstantsOn[1] = 3.6f;
+    resets.pFLO[2].pInfTimeSteadyStateOn[1] = 0.4f;
+    Put(out / "flolist" / "two-with-resets", lines(resets, 0));
+    CAllFluorophores burn;
+    burn.Allocate(1);
+    burn.IsActive[1] = true;
+    burn.pFLO[1].bBurning = true;
+    burn.pFLO[1].bWithInitialBurn = true;
+    burn.pFLO[1].SetInitialBurnSize(3);
+    for (int k = 1; k <= 3; ++k) {
+      burn.pFLO[1].pInitialBurnRad[k] = 6.0 + 0.1 * k;
+      burn.pFLO[1].pInitialBurnFact[k] = 0.5 + 0.1 * k;
+    }
+    Put(out / "flolist" / "burning-initial-profile", lines(burn, 0));
+    Put(out / "flolist" / "truncated", lines(resets, 20));
   }
   return 0;
 }

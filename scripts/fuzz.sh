@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Fuzzes the file readers with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer.
-#   scripts/fuzz.sh [SECONDS] [HARNESS...]    (default: 60 s each; harnesses: scan dls dlsconvert xpfile prefs lammprefs kit config globalpar isoitc methods itcseries itcresults distgrid distexchange)
+#   scripts/fuzz.sh [SECONDS] [HARNESS...]    (default: 60 s each; harnesses: scan dls dlsconvert xpfile prefs lammprefs kit config globalpar isoitc methods itcseries itcresults distgrid distexchange flolist)
 # Needs clang. Builds into build-fuzz/, runs each harness over a copy of its seed corpus
 # (fuzz/corpus/NAME) for SECONDS, and prints executions per second and coverage from the
 # fuzzer's last status line. Inputs that crash are left as build-fuzz/crash-* ; add them to
@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -eq 0 ] && harnesses=(scan dls dlsconvert xpfile prefs lammprefs kit config globalpar isoitc methods itcseries itcresults distgrid distexchange)
+[ ${#harnesses[@]} -eq 0 ] && harnesses=(scan dls dlsconvert xpfile prefs lammprefs kit config globalpar isoitc methods itcseries itcresults distgrid distexchange flolist)
 if ! command -v clang++ >/dev/null; then
   echo "fuzz.sh: clang++ is needed for libFuzzer" >&2
   exit 1

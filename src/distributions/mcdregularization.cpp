@@ -162,12 +162,40 @@ struct RegForm {
     e.MCDalphascale = trace / (6.0 * n - 12.0);
     const double xlo = std::log(1e-7);
     double xhi = std::log(10.0 * n);
-    double flo = Objective(xlo), fhi = Objective(xhi);
-    for (int k = 0; k < 100 && flo < 0 && fhi < 0; ++k) {
+    // Data fitted exactly leave no sum of squares to grow; when the weakest strength already
+    // lies above the target (or its solve failed) no strength in the range reaches the ratio
+    // either. Both are said once and the unregularised solution stays.
+    const double flo = e.MCDsosq0 > 0 ? Objective(xlo) : 1.0;
+    if (flo > 0) {
+      plat::MessageBox(kRegularizationNotPossible, "ERROR DURING REGULARIZATION", plat::MB_OK,
+                       false);
+      SolveAt(0.0);
+      e.MCDalphaopt = 0;
+      e.MCDCurrentSOSQ = s0;
+      return;
+    }
+    double fhi = Objective(xhi);
+    for (int k = 0; k < 100 && fhi < 0; ++k) {
       xhi += 1;
       fhi = Objective(xhi);
     }
-    const double xstar = Search(xlo, xhi, (ratio - 1) * 0.001);
+    double xstar = xhi;
+    if (fhi < 0) {
+      // Even the strongest smoothing tried stays within the allowed ratio: that smoothest
+      // solution is the one the confidence level accepts.
+      plat::MessageBox("regularization: the target chi-square ratio is not reached even at the "
+                       "largest weight; the most strongly regularized solution is kept",
+                       "ATTENTION", plat::MB_OK, false);
+    } else {
+      const BrentOutcome out =
+          BrentIterateKnownEnds([this](double v) { return Objective(v); }, xlo, flo, xhi, fhi,
+                                (ratio - 1) * 0.001, 2.0e-8, 300, [] {});
+      xstar = out.root;
+      if (!out.converged) {
+        ErrorMessage("Maximum number of iterations exceeded in zbrent", 0);
+        xstar = 0.0;
+      }
+    }
     Objective(xstar);
     e.MCDalphaopt = std::exp(xstar);
     e.MCDCurrentSOSQ = PBBoth(e) && !global ? e.MCDCurrentSOSQ : SOSQ();
@@ -175,6 +203,10 @@ struct RegForm {
 };
 
 }  // namespace
+
+const char* const kRegularizationNotPossible =
+    "regularization not possible: the data are fitted exactly, the smallest weight already "
+    "exceeds the target chi-square ratio, or the solver failed; solution without regularization";
 
 void CExperiment::MCDMakeRegularizedNormalMatrix(double alpha) {
   CopyMatrix(MCDppAlphaNormalMatrix, MCDppNormalEquationsMatrix, nMCDlist);

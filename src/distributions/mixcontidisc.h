@@ -45,6 +45,10 @@ void MCDMakePriorProb();
 class CExperiment;
 bool MCDSolveNNLS(CExperiment& e, int n, double** A, double* b, double* x);
 
+// Said once, under the caption "ERROR DURING REGULARIZATION", when a strength search has no
+// ratio to reach: the unregularised solution stays.
+extern const char* const kRegularizationNotPossible;
+
 // The variant of normal equations an experiment's noise switches choose.
 enum class MCDNoiseVariant { Plain, Baseline, TI, RI, TIRI };
 MCDNoiseVariant MCDVariantOf(const CExperiment& e);

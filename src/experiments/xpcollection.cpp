@@ -3,6 +3,8 @@
 #include "experiments/xpcollection.h"
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "experiments/xpshell.h"
 #include "parameters/ormodels.h"
@@ -218,6 +220,18 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pLoadDataDirectory, const ch
   return j;
 }
 
+namespace {
+
+// The concentration-plane explorer of slot i belongs to the experiment there: it goes with it.
+void DeleteExplorerOf(int i) {
+  if (!ppAllConcPlanes) return;
+  delete ppAllConcPlanes[i];
+  ppAllConcPlanes[i] = nullptr;
+}
+
+
+}  // namespace
+
 int RemoveExperiment(ZEZIWindow* pTWindow, int which) {
   if (!ppAllExperiments) return 0;
   if (which >= 1 && which <= iMaxExp) {
@@ -225,6 +239,7 @@ int RemoveExperiment(ZEZIWindow* pTWindow, int which) {
       if (ppAllExperiments[i] && ppAllExperiments[i]->iExperimentNumber == which) {
         delete ppAllExperiments[i];
         ppAllExperiments[i] = nullptr;
+        DeleteExplorerOf(i);
       }
     }
   }
@@ -247,9 +262,23 @@ void SortExperiments() {
   for (int i = 1; i <= iMaxExp; ++i)
     if (ppAllExperiments[i]) ppAllExperiments[i]->iExperimentNumber = ++k;
   for (int i = 1; i <= iMaxExp; ++i) ppAllExperimentsTEMP[i] = nullptr;
-  for (int i = 1; i <= iMaxExp; ++i)
-    if (ppAllExperiments[i]) ppAllExperimentsTEMP[ppAllExperiments[i]->iExperimentNumber] = ppAllExperiments[i];
+  // Each experiment's explorer moves with it; one without an experiment is deleted.
+  std::vector<CXConcPlaneIsotherm*> explorers(iMaxExp + 1, nullptr);
+  for (int i = 1; i <= iMaxExp; ++i) {
+    if (!ppAllExperiments[i]) continue;
+    const int to = ppAllExperiments[i]->iExperimentNumber;
+    ppAllExperimentsTEMP[to] = ppAllExperiments[i];
+    if (!ppAllConcPlanes || !ppAllConcPlanes[i]) continue;
+    explorers[to] = ppAllConcPlanes[i];
+    explorers[to]->AssociatedXPNumber = to;
+    ppAllConcPlanes[i] = nullptr;
+  }
   for (int i = 1; i <= iMaxExp; ++i) ppAllExperiments[i] = ppAllExperimentsTEMP[i];
+  if (ppAllConcPlanes)
+    for (int i = 1; i <= iMaxExp; ++i) {
+      delete ppAllConcPlanes[i];
+      ppAllConcPlanes[i] = explorers[i];
+    }
   k = 0;
   for (int i = 1; i <= iMaxExp; ++i)
     if (ppAllExperiments[i]) ppAllExperiments[i]->iExperimentNumber = ++k;
@@ -270,6 +299,11 @@ void SwitchExperiments(int nb1, int nb2) {
   x2->iExperimentNumber = nb1;
   ppAllExperiments[nb2] = x1;
   x1->iExperimentNumber = nb2;
+  if (ppAllConcPlanes) {
+    std::swap(ppAllConcPlanes[nb1], ppAllConcPlanes[nb2]);
+    for (int k : {nb1, nb2})
+      if (ppAllConcPlanes[k]) ppAllConcPlanes[k]->AssociatedXPNumber = k;
+  }
   x2->RescaleToShowAllExperiments();
   x1->RescaleToShowAllExperiments();
 
@@ -290,7 +324,9 @@ void RemoveAllData() {
   for (int i = 1; i <= iMaxExp; ++i) {
     delete ppAllExperiments[i];
     ppAllExperiments[i] = nullptr;
+    DeleteExplorerOf(i);
   }
+  bAllConcPlanesOn = false;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Editing an experiment in the "Experimental Parameters" dialog: filling the record, the kind
 // steps of the sedimentation templates, reading back with the link procedures, and the
 // consequences of what changed.
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -66,6 +67,14 @@ struct Snapshot {
   float pbfMin, pbfMax, temperature, vbar;
 };
 
+// The file name of the earliest scan when the experiment has a file list; a data-less template
+// may carry a one-entry list with a placeholder name for the dialog.
+const char* EarliestScanFileName(const CExperiment& e) {
+  if (!e.ppDataFileNames || !e.CTIMEORDER) return nullptr;
+  const int c = e.CTIMEORDER[1];
+  return c >= 1 && c <= std::max(e.NFILES, 1) ? e.ppDataFileNames[c] : nullptr;
+}
+
 void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
   for (char* f : {t.ITCTripleIniCtoBSyringeRatioEdit, t.ITCTripleIniCtoARatioEdit,
                   t.ITCTripleIniCtoBRatioEdit, t.ITCTripleIniDtoBRatioEdit,
@@ -85,8 +94,8 @@ void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
     case SWLIMITSISOTHERM: t.RINoiseCh = 1; break;
     default: break;
   }
-  if (e.ppDataFileNames && e.CTIMEORDER && e.NFILES >= 1)
-    PUT(t.fnameEdit, "%s (%s ...)", e.ExperimentFileName, e.ppDataFileNames[e.CTIMEORDER[1]]);
+  if (const char* first = EarliestScanFileName(e))
+    PUT(t.fnameEdit, "%s (%s ...)", e.ExperimentFileName, first);
   else
     PUT(t.fnameEdit, "%s ", e.ExperimentFileName);
   t.activeCh = e.bIsActive;

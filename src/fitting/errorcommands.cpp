@@ -379,8 +379,22 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
     }
   for (int i = G; i >= 1; --i) y[i] = GMMAWeightSim(p[i], s, st);
   int nfunk = 0;
-  GMMASimplexMin(p, y.data(), ndim, 0.0001f, [&](const float* w) { return GMMAWeightSim(w, s, st); }, &nfunk,
-                 [&] { return st.stop; }, display);
+  // The resolution depends on the factors within their allowed range only: a vertex beyond the
+  // range whose clamped factors are those of the best point is that point. Refitting it gave a
+  // value that differed by the refit's own scatter, and the simplex kept contracting outside
+  // the range, a refit and a covariance each, until its vertices collapsed in float.
+  auto sameAsBest = [&](const float* w) {
+    for (int j = 1; j <= ndim; ++j) {
+      int g = j < reference ? j : j + 1;
+      if (std::clamp(w[j], st.wmin[g], st.wmax[g]) != std::clamp(best[j], st.wmin[g], st.wmax[g]))
+        return false;
+    }
+    return true;
+  };
+  GMMASimplexMin(
+      p, y.data(), ndim, 0.0001f,
+      [&](const float* w) { return sameAsBest(w) ? bestval : GMMAWeightSim(w, s, st); }, &nfunk,
+      [&] { return st.stop; }, display);
   free_matrix(p, 1, G, 1, ndim);
 
   // Final output and the choice to keep the weights.

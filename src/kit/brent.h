@@ -11,15 +11,18 @@ struct BrentOutcome {
   bool converged = false;  // false: the iteration limit was reached
 };
 
-// Iterates func (any callable double → double) on [x1, x2] until |interval| ≤ relEps·|b| + tol/2 (tol1 = relEps·|b| + 0.5·tol).
-// `onUnbracketed` is called once before the iteration when func(x1) and func(x2) have the
-// same sign; the search goes on regardless, as callers expect.
+// Iterates func (any callable double → double) on [x1, x2], whose end values f1 = func(x1) and
+// f2 = func(x2) the caller already knows (they are not evaluated again), until
+// |interval| ≤ relEps·|b| + tol/2 (tol1 = relEps·|b| + 0.5·tol).
+// `onUnbracketed` is called once before the iteration when f1 and f2 have the same sign; the
+// search goes on regardless, as callers expect.
 template <typename Func, typename OnUnbracketed>
-BrentOutcome BrentIterate(Func func, double x1, double x2, double tol, double relEps,
-                          int maxIter, OnUnbracketed onUnbracketed) {
+BrentOutcome BrentIterateKnownEnds(Func func, double x1, double f1, double x2, double f2,
+                                   double tol, double relEps, int maxIter,
+                                   OnUnbracketed onUnbracketed) {
   auto sameSign = [](double u, double v) { return (u > 0.0 && v > 0.0) || (u < 0.0 && v < 0.0); };
   double a = x1, b = x2, c = x2, d = 0.0, e = 0.0;
-  double fa = func(a), fb = func(b);
+  double fa = f1, fb = f2;
   if (sameSign(fa, fb)) onUnbracketed();
   double fc = fb;
   for (int iter = 1; iter <= maxIter; ++iter) {
@@ -74,4 +77,13 @@ BrentOutcome BrentIterate(Func func, double x1, double x2, double tol, double re
     fb = func(b);
   }
   return {b, false};
+}
+
+// The same iteration evaluating func at both ends first.
+template <typename Func, typename OnUnbracketed>
+BrentOutcome BrentIterate(Func func, double x1, double x2, double tol, double relEps,
+                          int maxIter, OnUnbracketed onUnbracketed) {
+  const double f1 = func(x1);
+  const double f2 = func(x2);
+  return BrentIterateKnownEnds(func, x1, f1, x2, f2, tol, relEps, maxIter, onUnbracketed);
 }

@@ -403,3 +403,5 @@ class CAdHocPlot {
 extern CAdHocPlot* pCAdHocPlot;
 extern CWINPlot* pAdHocPlot;
 void ForgetAdHocPlot();
+// Records the ad-hoc plot and plays it at once into the main window's client area.
+void PlayAdHocPlotNow();

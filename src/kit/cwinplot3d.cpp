@@ -3,6 +3,7 @@
 #include "kit/cwinplot.h"
 #include "kit/cwinplot_internal.h"
 #include "kit/nrutil.h"
+#include "platform/ui/window.h"
 
 CWINPlot3d::~CWINPlot3d() {
   DeleteAllMetaFiles();
@@ -39,6 +40,17 @@ void ForgetAdHocPlot() {
   delete pCAdHocPlot;
   pCAdHocPlot = nullptr;
   pAdHocPlot = nullptr;
+}
+
+void PlayAdHocPlotNow() {
+  if (!pAdHocPlot) return;
+  pAdHocPlot->MakeMetaFile();
+  plat::WindowHost& host = plat::MainWindow();
+  if (auto dc = host.ClientDC(); dc && pAdHocPlot->GetHMetaFile()) {
+    const plat::gdi::Size client = host.ClientSize();
+    plat::SetMainWindowMapping(*dc, client.cx, client.cy);
+    dc->PlayMetafile(*pAdHocPlot->GetHMetaFile());
+  }
 }
 
 CAdHocPlot::CAdHocPlot()

@@ -155,11 +155,12 @@ bool CLPlannedStepsApply(const CLammIdeal& p, double s, double D) {
          p.CLMeniscus * std::exp(s * 1e-13 * p.CLOmegaSquareTime(p.CLElapsedTime)) < p.CLBottom;
 }
 
-// The planned step at the current time: with max dc/c 1 the boundary moves 4 % of its width
-// per step (CN's phase lag then stays well below the noise of a fit), proportionally less for
-// smaller settings.
+// The planned step at the current time: with max dc/c 1 the boundary moves 3 % of its width
+// per step, proportionally less for smaller settings. CN's phase lag grows with the square of
+// the fraction and is the same at every step of the plan: at 4 % it put s of a 10 S species a
+// third of a standard error (noise 0.005, 40 scans) above the exact solution, at 3 % a fifth.
 double CLPlannedStep(const CLammIdeal& p, double s, double D, double upper) {
-  constexpr double kFraction = 0.04;
+  constexpr double kFraction = 0.03;
   const double t = p.CLElapsedTime > 0 ? p.CLElapsedTime : 0;
   const double w = RpmToRadPerSec(p.CLOmega), h = (p.CLBottom - p.CLMeniscus) / (p.CLnGridSize - 1);
   const double ws = w * w * s * 1e-13;

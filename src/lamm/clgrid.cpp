@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 #include <vector>
-#include <cstdio>
-#include <cstdlib>
 
 #include "datafiles/xladat.h"
 #include "kit/brent.h"
@@ -135,19 +133,19 @@ bool CLammIdeal::CLRefineGridAtBottom() {
   double m = CLMeniscus, b = CLBottom, h0 = (b - m) / (CLGridBaseSize() - 1);
   double layer = CLDiffcoeff / (w * w * CLSedcoeff * 1e-13 * b);
   // The pile-up's whole amplitude lies within a few decay lengths of the bottom, where the
-  // fit window usually ends: it takes eight times the points per length that the settings ask
-  // per diffusion length of the boundary (fewer leave M of a 2 S, 22 kg/mol species many
-  // standard errors off with the window 0.05 cm from the bottom).
-  double hb = layer / (8 * CLfGridSizePPS);
+  // fit window usually ends: it takes sixteen times the points per length that the settings
+  // ask per diffusion length of the boundary (at eight M of a 2 S, 22 kg/mol species stayed
+  // 0.9 standard errors off with the window 0.05 cm from the bottom, at sixteen 0.2).
+  double hb = layer / (16 * CLfGridSizePPS);
   if (!(hb < 0.5 * h0)) return false;  // the layer is resolved already
-  // the spacing reaches h0 within about three decay lengths of the transition
-  double width = 3 * layer;
+  // the spacing reaches h0 within about two decay lengths of the transition (three cost a
+  // quarter more points for a few hundredths of a standard error)
+  double width = 2 * layer;
   std::vector<double> r = BottomRefinedNodes(m, b, h0, hb, width);
   int n = (int)r.size();
   if (n > CLnGridSizeUpperLimit) return false;
   CLRemoveIterationVectors();
   CLnGridSize = n;
-  if (std::getenv("PROBEGRID")) std::fprintf(stderr, "refine s=%g D=%g W=%g h0=%g hb=%g n=%d\n", CLSedcoeff, CLDiffcoeff, CLGridWantedSize, h0, hb, n);
   CLBottomGridH0 = h0;
   CLBottomGridHB = hb;
   CLBottomGridLayer = width;
@@ -156,6 +154,9 @@ bool CLammIdeal::CLRefineGridAtBottom() {
   CLbClaverieMakeBottomGrid = false;
   return CLitervecalloc != 0;
 }
+
+// Density of the widening static grid relative to the points per diffusion length asked.
+constexpr double kWideningDensity = 1.4;
 
 static int ClampGrid(double x, int lo, int hi) {
   double v = std::floor(x);
@@ -239,6 +240,16 @@ void CLammIdeal::CLSetGridSize() {
     autoSized = true;
     wantOptimised = CLbClaverieCN && CLbOptimizeClaverieGrid && CLbShutOffBackDiffusion &&
                     !CLbBandAnalysis && !CLbSynthBoundStepAnalysis;
+    // The widening grid starts from 1.4 times the wanted density: its spacing grows with the
+    // boundary's width, so the points per diffusion length asked hold along the whole run,
+    // and at that bare minimum the boundary's shape left M of a 6 S, 150 kg/mol species 0.4
+    // standard errors high (0.2 at 1.4 times; the widening grid has the fewest points).
+    if (wantOptimised && CLGridWantedSize > 0) {
+      double wanted = kWideningDensity * CLGridWantedSize;
+      if (wanted > CLnGridSizeUpperLimit) wanted = CLnGridSizeUpperLimit;
+      CLGridWantedSize = wanted;
+      CLnGridSize = ClampGrid(GridLadder(wanted), CLnGridSizeLowerLimit, CLnGridSizeUpperLimit);
+    }
   }
   CLInitializeIterationVectors();
   if (CLDiffcoeff == 0) {

@@ -186,8 +186,7 @@ bool CLammIdeal::CLCheckSpeedsEqAreRampingUp(double fromtime) {
   return true;
 }
 
-// Root mean square of the ramp speeds at both ends of the step, the rotor accelerating
-// linearly from rest; the run speed once the ramp is over.
+// ∫ω² dt from the start of the run to `time`, the rotor accelerating linearly from rest.
 double CLammIdeal::CLOmegaSquareTime(double time) const {
   const double k = 2 * M_PI / 60, wc = CLConstOmega * k;
   if (time <= 0) return 0;
@@ -205,6 +204,8 @@ double CLammIdeal::CLOmegaSquareTime(double time) const {
   return W;
 }
 
+// Effective speed of the step from `time` over `timeinterv`: the root mean square of the speed
+// over the step during the ramp; the run speed once the ramp is over.
 double CLammIdeal::CLAvgAccelOmega(double time, double timeinterv) {
   if (CLVariableRotorSpeed && CLnspeeds > 0) {
     int k = CLCurrentSpeedStep;
@@ -220,8 +221,10 @@ double CLammIdeal::CLAvgAccelOmega(double time, double timeinterv) {
     CLbAccelerating = false;
     return CLConstOmega;
   }
+  // the exact mean of ω² over the step, which is what the Lamm operator is linear in (the
+  // mean of the end values overstates it by a²Δt²/6)
   double a = CLRotorAcceleration;
   double w1 = a * time, w2 = a * (time + timeinterv);
-  double w = std::sqrt((w1 * w1 + w2 * w2) / 2);
+  double w = std::sqrt((w1 * w1 + w1 * w2 + w2 * w2) / 3);
   return w > CLConstOmega ? CLConstOmega : w;
 }

@@ -8,6 +8,7 @@
 #include "experiments/xperimnt.h"
 #include "fitting/newoptimize.h"
 #include "kit/winutil.h"
+#include "multisignal/mwlstate.h"
 #include "shell/settings.h"
 
 bool CExperiment::MonteCarloSetupMultiWLContiDiscLocalFlo(ZEZIWindow* pTWindow) {
@@ -44,4 +45,50 @@ bool CExperiment::MonteCarloIterationMultiWLContiDiscLocalFlo() {
   return true;
 }
 
-void CExperiment::MonteCarloCleanupMultiWLContiDiscLocalFlo() { FreeMonteCarloData(true); }
+void CExperiment::MonteCarloCleanupMultiWLContiDiscLocalFlo() {
+  FreeMonteCarloData(true);
+  // The right-hand side still belongs to the last synthetic data: make it from the measured
+  // data again, so that the next run solves the real problem.
+  if (MCDpNormalEquationsInhomo && pppAMCDLammFitData && nMCDlist > 0) MonteCarloIterationMultiWLContiDiscLocalFlo();
+}
+
+bool CmwlXSet::MonteCarloPrepareFloMCMCXSet(ZEZIWindow* pWind) {
+  bFlo = true;
+  AllocateMultiWLGlobalData();
+  BKBINTERRUPT = false;
+  CExperiment* e = ppmwlX[1];
+  if (!e) return false;
+  if (!e->AllocateLocalFloLammAndNormalEqs()) {
+    ErrorMessage("could not allocate normal equation arrays, increase memory or take fewer scans", 0);
+    return false;
+  }
+  // Without its bases (a failed Lamm solution) the iterations would solve nothing real.
+  if (!e->MonteCarloSetupMultiWLContiDiscLocalFlo(pWind)) {
+    e->FreeMonteCarloData(true);
+    return false;
+  }
+  FloConstraintChecks();
+  return true;
+}
+
+bool CmwlXSet::MonteCarloRunIterationFloMCMCXSet() {
+  CExperiment* e = ppmwlX[1];
+  if (!e) return false;
+  e->MakeMonteCarloData(true);
+  e->MonteCarloIterationMultiWLContiDiscLocalFlo();
+  MakeGlobalMultiWLMatrixFlo();
+  if (!SolveGlobalProblem()) return false;
+  return MonteCarloCopyResultsOverFloMCMCXSet(nMultiWLlist, MultiWLpNormalEquationsSolution.data());
+}
+
+bool CmwlXSet::MonteCarloCopyResultsOverFloMCMCXSet(int n, const double* solution) {
+  if (n != nMultiWLlist || n > nMultiWLlistalloc || !solution) return false;
+  if (solution != MultiWLpNormalEquationsSolution.data())
+    for (int u = 1; u <= n; ++u) MultiWLpNormalEquationsSolution[u] = solution[u];
+  FloWriteResults();
+  return true;
+}
+
+void CmwlXSet::MonteCarloCleanupFloMCMCXSet() {
+  if (ppmwlX[1]) ppmwlX[1]->MonteCarloCleanupMultiWLContiDiscLocalFlo();
+}

@@ -250,28 +250,33 @@ void CmwlXSet::FloWriteResults() {
   }
 }
 
-void RunFloMultiContiDisc(ZEZIWindow* pWind) {
+bool MakeFloSets(ZEZIWindow* pWind, bool monteCarlo) {
   bExtInChromophoreMultiples = true;
   MakeFloMCDLists();
   int n = GetNWLsFlo();
   if (n < 0) {
     plat::MessageBox("this flo monochrome multi-component model is implemented only for velocity experiments",
                      "ATTENTION", plat::MB_OK);
-    return;
+    return false;
   }
   if (n != nMultiWLParametersEntered) {
     plat::MessageBox("flo monochrome multi-wavelength mode has changed", "ATTENTION", plat::MB_OK);
     if (pWind) pWind->GetMonoChromFloMultiContiDiscParameters();
     MakeFloMCDLists();
     n = GetNWLsFlo();
-    if (n < 0) return;
+    if (n < 0) return false;
   }
   if (gNSETS > 1 && bWithMultWLTotalConcReg) {
     plat::MessageBox("total concentration constraint only possible for single flo monochrome data set",
                      "ATTENTION", plat::MB_OK);
-    return;
+    return false;
   }
-  if (!pMCDPlot || !ppmwlXSets) return;
+  if (monteCarlo && gNSETS > 1) {
+    plat::MessageBox("Monte Carlo analysis only possible for single flo monochrome data set", "ATTENTION",
+                     plat::MB_OK);
+    return false;
+  }
+  if (!pMCDPlot || !ppmwlXSets) return false;
   const bool segments = nMCDspecies1 > 0 || nMCDspecies2 > 0 || nMCDspecies3 > 0;
   pMCDPlot->nLineLegend = segments ? gNSETS * n : 0;
   // Sets of an earlier run may refer to experiments that are gone: every slot is emptied, and
@@ -296,6 +301,11 @@ void RunFloMultiContiDisc(ZEZIWindow* pWind) {
     ppmwlXSets[s]->bFlo = true;
     ppmwlXSets[s]->AssignExperiment(1, e);
   }
+  return true;
+}
+
+void RunFloMultiContiDisc(ZEZIWindow* pWind) {
+  if (!MakeFloSets(pWind, false)) return;
   for (int s = 1; s <= iMaxmwlXSets; ++s) {
     if (!ppmwlXSets[s]) continue;
     ppmwlXSets[s]->RunFloMCMCXSet(pWind);

@@ -290,6 +290,11 @@ void CFluorophore::LoadResetTimes(int n, const float* times) {
   for (int t = 1; t <= n; ++t) pResetTimes[t] = times[t];
 }
 
+void CFluorophore::ClearResetTimes() {
+  ReleaseResets();
+  nResetTimes = 0;
+}
+
 void CFluorophore::ExpandWavelengths(int n) {
   // Only ever grows: in this system every fluorophore keeps one signal.
   if (n < 2 || n <= nWavelengths) return;

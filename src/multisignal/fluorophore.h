@@ -38,6 +38,7 @@ class CFluorophore {
   void ApplyPotentialVariables(const int* flags);
 
   void LoadResetTimes(int n, const float* times);
+  void ClearResetTimes();  // no resets, no recovery levels
   void ExpandWavelengths(int n);
   void LoadRecoveryLevels(int wavelength, int reset, float level);
 

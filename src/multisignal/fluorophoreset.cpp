@@ -53,8 +53,14 @@ void CAllFluorophores::SetResetTimes(int n, const float* times) {
     pResetTimes = vector(1, n);
     for (int t = 1; t <= n; ++t) pResetTimes[t] = times[t];
   }
-  // A count of 0 leaves every fluorophore's own list in place.
-  for (int i = 1; i <= nFLO; ++i) pFLO[i].LoadResetTimes(n, pResetTimes);
+  // With no common reset the fluorophores drop theirs too: a switching fluorophore would
+  // otherwise go on resetting at times the set no longer holds.
+  for (int i = 1; i <= nFLO; ++i) {
+    if (n > 0)
+      pFLO[i].LoadResetTimes(n, pResetTimes);
+    else
+      pFLO[i].ClearResetTimes();
+  }
 }
 
 void CAllFluorophores::StraightenOutRecoveryLevels() {

@@ -1,13 +1,23 @@
-// The main-window commands of the multi-signal mode: the D-norm and condition calculators.
+// The main-window commands of the multi-signal and fluorescence modes: the D-norm and condition
+// calculators.
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "kit/cwinplot.h"
+#include "kit/nrutil.h"
 #include "kit/winutil.h"
+#include "multisignal/flocalc.h"
+#include "multisignal/flomcseries.h"
+#include "multisignal/fluorophore.h"
 #include "multisignal/multisignalruns.h"
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlcalc.h"
 #include "multisignal/mwlstate.h"
+#include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -93,27 +103,168 @@ void ZEZIWindow::MWLConditionCalculator(int n, float dnorm) {
                     E[1][1], E[1][2], E[1][3], E[2][1], E[2][2], E[2][3], E[3][1], E[3][2], E[3][3]);
     }
     text += buf;
-    if (r.kappa > 0) {
-      std::snprintf(buf, sizeof buf, "%d chromophores distinguishable with condition number = %.3e\n", n, r.kappa);
-      text += buf;
-      if (r.error > 0) {
-        std::snprintf(buf, sizeof buf,
-                      " with %d effective data points, a 1%% relative error of data acquisition will propagate "
-                      "to a relative error in component concentrations of:  %.2f %%\n",
-                      static_cast<int>(std::floor(r.neff)), 100 * r.error);
-        text += buf;
-      }
-      text += "eigenvalues:";
-    } else {
-      std::snprintf(buf, sizeof buf, "%d chromophores indistinguishable!!!\n eigenvalues:", n);
-      text += buf;
-    }
-    for (int i = 1; i <= n; ++i) {
-      std::snprintf(buf, sizeof buf, i < n ? " %.3e |" : " %.3e \n", r.eigen[i]);
-      text += buf;
-    }
+    text += ConditionSentences("chromophores", n, r.kappa, r.neff, r.error, r.eigen);
     std::snprintf(buf, sizeof buf, "\nDnorm = %f", dnorm);
     text += buf;
     plat::MessageBox(text, "MSSV Condition Calculator", plat::MB_OK, false);
   }
+}
+
+namespace {
+
+constexpr const char* kFloCalc = "MCMC Condition Calculator";
+
+bool IsVelocity(int slot) {
+  return ppAllExperiments && slot >= 1 && slot <= iMaxExp && ppAllExperiments[slot] &&
+         ppAllExperiments[slot]->ExperimentType == SEDVELOCITY;
+}
+
+// The velocity experiment whose scan times are used, or null.
+CExperiment* FloConditionExperiment() {
+  if (!ppAllExperiments) return nullptr;
+  const int loaded = GetNExpAllocated();
+  if (loaded == 1) {
+    for (int x = 1; x <= iMaxExp; ++x)
+      if (ppAllExperiments[x]) return IsVelocity(x) ? ppAllExperiments[x] : nullptr;
+    return nullptr;
+  }
+  int nvel = 0, last = 0;
+  for (int x = 1; x <= iMaxExp; ++x)
+    if (IsVelocity(x)) ++nvel, last = x;
+  if (nvel == 1) return ppAllExperiments[last];
+  if (nvel < 2) return nullptr;
+  float answer = 1;
+  if (!GetFloat(&answer, 1, true, "calculate for experiment #:", kFloCalc)) answer = 1;
+  const double k = std::floor(answer);
+  if (k < 1 || k > iMaxExp || !IsVelocity(static_cast<int>(k))) return nullptr;
+  return ppAllExperiments[static_cast<int>(k)];
+}
+
+// Scan times [1..N] of the chosen experiment in time order, or of a planned series; empty when
+// the user ends the command.
+std::vector<float> FloConditionTimes() {
+  std::vector<float> t;
+  if (CExperiment* e = FloConditionExperiment(); e && e->NFILES > 0 && e->pAllParams) {
+    t.assign(e->NFILES + 1, 0.0f);
+    for (int i = 1; i <= e->NFILES; ++i) {
+      const int f = e->CTIMEORDER ? e->CTIMEORDER[i] : i;
+      t[i] = static_cast<float>(e->pAllParams[f].RealTime);
+    }
+    return t;
+  }
+  if (plat::MessageBox("sorry, no SV data available for time-points ... simulate?", kFloCalc, plat::MB_YESNO,
+                       false) != plat::IDYES)
+    return t;
+  float scans = 50;
+  if (!GetFloat(&scans, 50, true, "# of scans:", kFloCalc)) scans = 50;
+  if (scans < 1) return t;
+  float dt = 600;
+  if (!GetFloat(&dt, 600, true, "time between scans (sec):", kFloCalc)) dt = 600;
+  if (dt <= 0) return t;
+  const int n = static_cast<int>(std::floor(scans));
+  t.assign(n + 1, 0.0f);
+  for (int i = 1; i <= n; ++i) t[i] = static_cast<float>(i * static_cast<double>(dt));
+  return t;
+}
+
+// The weighted signal courses as the window's ad-hoc plot, played at once.
+void ShowFloConditionPlot(const FloConditionResult& r, const std::vector<float>& times) {
+  ForgetAdHocPlot();
+  pCAdHocPlot = new CAdHocPlot();
+  pAdHocPlot = pCAdHocPlot->pCPlot.get();
+  pAdHocPlot->DataMarkSize = 2;
+  CWINPlot::ErrorBarCaption = 3;
+  const int N = static_cast<int>(times.size()) - 1;
+  using plat::gdi::RGB;
+  const unsigned long colours[] = {RGB(0, 0, 255), RGB(0, 255, 0), RGB(255, 0, 255), RGB(0, 255, 255)};
+  for (int f = 1; f <= r.nflo; ++f) {
+    float* x = vector(1, N);
+    float* y = vector(1, N);
+    for (int i = 1; i <= N; ++i) {
+      x[i] = times[i];
+      y[i] = std::sqrt(r.weights[i]) * r.signals[f][i];
+    }
+    const int c = pCAdHocPlot->AddNRCPlot(N, x, y, true);
+    if (c < 0) {
+      free_vector(x, 1, N);
+      free_vector(y, 1, N);
+      continue;
+    }
+    pAdHocPlot->SetSymbol(c, CIRCLE);
+    pAdHocPlot->SetCurveColor(c, colours[c < 3 ? c : 3]);
+  }
+  pAdHocPlot->SetFrame(100, 100, 900, 900);
+  pAdHocPlot->SetXLabel("time");
+  pAdHocPlot->SetYLabel("weighted signal contribution T*sqrt(w)");
+  PlayAdHocPlotNow();
+}
+
+}  // namespace
+
+void ZEZIWindow::CmCMCMConditionCalculator() {
+  // The fluorophores are told apart by their signal courses: without the fluorescence model's
+  // fluorophores, or with fewer than two in use, there is nothing to compare.
+  if (!pFLUOROPHORES) {
+    plat::MessageBox("no fluorophores defined: select the fluorescence model and enter its fluorophores first",
+                     kFloCalc, plat::MB_OK, false);
+    return;
+  }
+  if (const int n = pFLUOROPHORES->GetNFLOs(); n < 2) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d fluorophore(s) in use: the calculator compares two or more", n);
+    plat::MessageBox(text, kFloCalc, plat::MB_OK, false);
+    return;
+  }
+  const std::vector<float> times = FloConditionTimes();
+  if (times.size() < 2) return;
+  float rpm = 50000, meniscus = 6, noise = 5;
+  const bool rpmOk = GetFloat(&rpm, 50000, true, "rotor speed (rpm):", kFloCalc);
+  const bool menOk = GetFloat(&meniscus, 6, true, "meniscus (cm):", kFloCalc);
+  const bool noiseOk = GetFloat(&noise, 5, true, "data acquisition noise (counts):", kFloCalc);
+  if (rpmOk && menOk && noiseOk) {
+    float s = 2.8f;
+    while (GetFloat(&s, s, true, "s-value (0 to quit):", kFloCalc) && s > 0) {
+      const FloConditionResult r = FloCondition(*pFLUOROPHORES, times, rpm, meniscus, s);
+      const std::string text = FloConditionReport(r, noise);
+      ShowFloConditionPlot(r, times);
+      plat::MessageBox(text, kFloCalc, plat::MB_OK, false);
+    }
+  }
+  EraseAdHocPlot();
+  bAdHocPlotShown = false;
+  ExPaint();
+}
+
+void ZEZIWindow::CmMCMCMonteCarlo() {
+  if (!bFloMultiContiDisc) return;
+  constexpr const char* kMC = "Monte Carlo for Distributions";
+  float nsims = 100, P = 0.68f, smin = 1, smax = 10;
+  if (!GetPositiveFloat(&nsims, 100, true, "number of simulations", kMC)) return;
+  if (!GetPositiveFloat(&P, 0.68f, true, "confidence level of regularization (P-value, recommended 0.68)", kMC))
+    return;
+  if (!GetPositiveFloat(&smin, 1, true, "left integration limit (smin)", kMC)) return;
+  if (!GetPositiveFloat(&smax, 10, true, "right integration limit (smax)", kMC)) return;
+  char path[1024] = "blank";
+  if (!SuggestASavePath(path, sizeof path, "select directory (dummy file) for Monte Carlo for Distributions", "*"))
+    return;
+  const bool withfile =
+      plat::MessageBox("write distribution to file at each iteration?", "SET PREFERENCE", plat::MB_YESNO, false) ==
+      plat::IDYES;
+  plat::backend().setCursor(plat::Cursor::Wait);
+  bMonteCarloForIntegration = true;
+  MCMCMonteCarloSw(this, static_cast<int>(std::floor(nsims)), P, smin, smax, path, withfile);
+  while (plat::MessageBox("other integration limits?", kMC, plat::MB_YESNO, false) == plat::IDYES) {
+    // A cancelled limit ends the command; the store stays for the next series to replace.
+    if (!GetPositiveFloat(&smin, smin, true, "left integration limit (smin)", kMC) ||
+        !GetPositiveFloat(&smax, smax, true, "right integration limit (smax)", kMC)) {
+      bMonteCarloForIntegration = false;
+      plat::backend().setCursor(plat::Cursor::Arrow);
+      return;
+    }
+    MCMCMonteCarloChangeIntegration(this, P, smin, smax);
+  }
+  MCMCCleanUpMonteCarloStore();
+  bMonteCarloForIntegration = false;
+  ExPaint();
+  plat::backend().setCursor(plat::Cursor::Arrow);
 }

@@ -8,6 +8,9 @@ class ZEZIWindow;
 void MakeRealWLExt();
 void RunMultiWLContiDisc(ZEZIWindow* pWind);
 void RunFloMultiContiDisc(ZEZIWindow* pWind);
+// The checks and sets of a fluorescence run (one set per active velocity experiment, statics from
+// set 1); false after a refusal. For the Monte Carlo only a single set is allowed.
+bool MakeFloSets(ZEZIWindow* pWind, bool monteCarlo);
 // D-norm of the n × n upper-left block of the chromophore table: |det E| over the product of
 // its row norms (1 for n = 1; 0 when a row is zero).
 double MultiWLDNormOf(int n);

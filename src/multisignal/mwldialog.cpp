@@ -84,58 +84,62 @@ MultiWLTransferStruct::MultiWLTransferStruct() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
 }
 
-TMultiWLPBox::TMultiWLPBox(int templateId, MultiWLTransferStruct& ts)
-    : Dialog(MultiWLDialogTemplate(templateId == 786 ? 1 : templateId == 787 ? 2 : 3)) {
+void BindMultiWLTransfer(plat::Dialog& d, MultiWLTransferStruct& ts) {
   for (int s = 0; s < 3; ++s) {
     MultiWLTransferStruct::Segment& g = ts.seg[s];
-    TransferEdit(kMCDResolutionId[s], g.nSpeciesEdit, sizeof g.nSpeciesEdit);
-    TransferEdit(kMCDSminId[s], g.sminEdit, sizeof g.sminEdit);
-    TransferEdit(kMCDSmaxId[s], g.smaxEdit, sizeof g.smaxEdit);
-    TransferCheck(kMCDLinearId[s], &g.linlog);
-    TransferCheck(kMCDLogId[s], &g.linlogb);
-    TransferEdit(kMCDFF0Id[s], g.ff0Edit, sizeof g.ff0Edit);
-    TransferCheck(kMCDFitFF0Id[s], &g.fitff0);
-    TransferCheck(kMCDSegmentId[s], &g.withcont);
-    for (int i = 0; i < 3; ++i) TransferCheck(kMWLSpectrumId[s][i], &g.withchrom[i]);
+    d.TransferEdit(kMCDResolutionId[s], g.nSpeciesEdit, sizeof g.nSpeciesEdit);
+    d.TransferEdit(kMCDSminId[s], g.sminEdit, sizeof g.sminEdit);
+    d.TransferEdit(kMCDSmaxId[s], g.smaxEdit, sizeof g.smaxEdit);
+    d.TransferCheck(kMCDLinearId[s], &g.linlog);
+    d.TransferCheck(kMCDLogId[s], &g.linlogb);
+    d.TransferEdit(kMCDFF0Id[s], g.ff0Edit, sizeof g.ff0Edit);
+    d.TransferCheck(kMCDFitFF0Id[s], &g.fitff0);
+    d.TransferCheck(kMCDSegmentId[s], &g.withcont);
+    for (int i = 0; i < 3; ++i) d.TransferCheck(kMWLSpectrumId[s][i], &g.withchrom[i]);
   }
-  TransferCheck(kMWLTikhId, &ts.withTikhReg);
-  TransferEdit(kMWLPvalId, ts.PvalEdit, sizeof ts.PvalEdit);
-  TransferCheck(kMWLNormalizeId, &ts.normalize);
-  for (int k = 0; k < 8; ++k) TransferEdit(MWLMassId(k), ts.M[k], 20);
-  TransferEdit(kMWLSminTotalId, ts.M10, 20);
-  for (int k = 0; k < 8; ++k) TransferCheck(MWLExistId(k), &ts.exist[k]);
-  TransferCheck(kMWLTotalConcId, &ts.exist9);
-  for (int k = 0; k < 8; ++k) TransferEdit(MWLSId(k), ts.S[k], 20);
-  TransferEdit(kMWLToleranceId, ts.S9, 20);
-  TransferEdit(kMWLSmaxTotalId, ts.S10, 20);
-  for (int k = 0; k < 8; ++k) TransferCheck(MWLFitMId(k), &ts.fitM[k]);
-  TransferCheck(kMWLAutoChisqId, &ts.fitM9);
-  for (int k = 0; k < 8; ++k) TransferCheck(MWLFitSId(k), &ts.fitS[k]);
-  TransferCheck(kMWLAutoToleranceId, &ts.fitS9);
-  TransferCheck(kMWLLinkMId, &ts.bmlink);
-  TransferEdit(kMWLLinkMNumId[0], ts.mlinkbase, 20);
-  TransferEdit(kMWLLinkMNumId[1], ts.mlinkfrom, 20);
-  TransferEdit(kMWLLinkMNumId[2], ts.mlinkto, 20);
-  TransferCheck(kMWLLinkSId, &ts.bslink);
-  TransferEdit(kMWLLinkSNumId[0], ts.slinkbase, 20);
-  TransferEdit(kMWLLinkSNumId[1], ts.slinkfrom, 20);
-  TransferEdit(kMWLLinkSNumId[2], ts.slinkto, 20);
+  d.TransferCheck(kMWLTikhId, &ts.withTikhReg);
+  d.TransferEdit(kMWLPvalId, ts.PvalEdit, sizeof ts.PvalEdit);
+  d.TransferCheck(kMWLNormalizeId, &ts.normalize);
+  for (int k = 0; k < 8; ++k) d.TransferEdit(MWLMassId(k), ts.M[k], 20);
+  d.TransferEdit(kMWLSminTotalId, ts.M10, 20);
+  for (int k = 0; k < 8; ++k) d.TransferCheck(MWLExistId(k), &ts.exist[k]);
+  d.TransferCheck(kMWLTotalConcId, &ts.exist9);
+  for (int k = 0; k < 8; ++k) d.TransferEdit(MWLSId(k), ts.S[k], 20);
+  d.TransferEdit(kMWLToleranceId, ts.S9, 20);
+  d.TransferEdit(kMWLSmaxTotalId, ts.S10, 20);
+  for (int k = 0; k < 8; ++k) d.TransferCheck(MWLFitMId(k), &ts.fitM[k]);
+  d.TransferCheck(kMWLAutoChisqId, &ts.fitM9);
+  for (int k = 0; k < 8; ++k) d.TransferCheck(MWLFitSId(k), &ts.fitS[k]);
+  d.TransferCheck(kMWLAutoToleranceId, &ts.fitS9);
+  d.TransferCheck(kMWLLinkMId, &ts.bmlink);
+  d.TransferEdit(kMWLLinkMNumId[0], ts.mlinkbase, 20);
+  d.TransferEdit(kMWLLinkMNumId[1], ts.mlinkfrom, 20);
+  d.TransferEdit(kMWLLinkMNumId[2], ts.mlinkto, 20);
+  d.TransferCheck(kMWLLinkSId, &ts.bslink);
+  d.TransferEdit(kMWLLinkSNumId[0], ts.slinkbase, 20);
+  d.TransferEdit(kMWLLinkSNumId[1], ts.slinkfrom, 20);
+  d.TransferEdit(kMWLLinkSNumId[2], ts.slinkto, 20);
   for (int k = 0; k < 8; ++k)
-    for (int w = 0; w < 3; ++w) TransferEdit(MWLDiscExtId(k, w), ts.E[k][w], 20);
-  for (int c = 0; c < 3; ++c) TransferEdit(kMWLTotalId[c], ts.Total[c], 20);
+    for (int w = 0; w < 3; ++w) d.TransferEdit(MWLDiscExtId(k, w), ts.E[k][w], 20);
+  for (int c = 0; c < 3; ++c) d.TransferEdit(kMWLTotalId[c], ts.Total[c], 20);
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) TransferEdit(kMWLContExtId[s][i][j], ts.ContE[s][i][j], 20);
-  TransferCheck(kMWLContMultiplesId, &ts.EInMultiples);
-  TransferCheck(kMWLDiscMultiplesId, &ts.e1inMultiples);
-  TransferCheck(kMWLExcept1Id, &ts.e2inMultiples);
-  TransferCheck(kMWLRelativeId, &ts.e3inMultiples);
+      for (int j = 0; j < 3; ++j) d.TransferEdit(kMWLContExtId[s][i][j], ts.ContE[s][i][j], 20);
+  d.TransferCheck(kMWLContMultiplesId, &ts.EInMultiples);
+  d.TransferCheck(kMWLDiscMultiplesId, &ts.e1inMultiples);
+  d.TransferCheck(kMWLExcept1Id, &ts.e2inMultiples);
+  d.TransferCheck(kMWLRelativeId, &ts.e3inMultiples);
   for (int c = 0; c < 3; ++c)
-    for (int w = 0; w < 3; ++w) TransferEdit(MWLChromoId(c, w), ts.Chromo[c][w], 20);
+    for (int w = 0; w < 3; ++w) d.TransferEdit(MWLChromoId(c, w), ts.Chromo[c][w], 20);
   for (int c = 0; c < 3; ++c)
-    for (int w = 0; w < 3; ++w) TransferCheck(MWLFitChromoId(c, w), &ts.FitChromo[c][w]);
+    for (int w = 0; w < 3; ++w) d.TransferCheck(MWLFitChromoId(c, w), &ts.FitChromo[c][w]);
   for (int s = 0; s < 3; ++s)
-    for (int i = 0; i < 3; ++i) TransferCheck(MWLPriorId(s, i), &ts.Prior[s][i]);
+    for (int i = 0; i < 3; ++i) d.TransferCheck(MWLPriorId(s, i), &ts.Prior[s][i]);
+}
+
+TMultiWLPBox::TMultiWLPBox(int templateId, MultiWLTransferStruct& ts)
+    : Dialog(MultiWLDialogTemplate(templateId == 786 ? 1 : templateId == 787 ? 2 : 3)) {
+  BindMultiWLTransfer(*this, ts);
 }
 
 void TMultiWLPBox::SetupWindow() {
@@ -144,18 +148,9 @@ void TMultiWLPBox::SetupWindow() {
     if (!c.visible && c.id != 0) c.enabled = false;
 }
 
-bool TMultiWLPBox::CanClose() {
-  auto text = [this](int id) { return GetText(id); };
-  for (int s = 0; s < 3; ++s)
-    if (!ValidPositiveFloat(text(kMCDResolutionId[s]).c_str())) return false;
-  for (int s = 0; s < 3; ++s)
-    if (IsChecked(kMCDSegmentId[s]) && IntPart(text(kMCDResolutionId[s]).c_str()) == 0) {
-      char msg[80];
-      std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", s + 1);
-      plat::MessageBox(msg, "Input Error", plat::MB_OK);
-      return false;
-    }
-  std::vector<int> numbers, nonNegative;
+void MultiWLCheckedFields(std::vector<int>& numbers, std::vector<int>& nonNegative) {
+  numbers.clear();
+  nonNegative.clear();
   for (int s = 0; s < 3; ++s) {
     numbers.insert(numbers.end(), {kMCDSminId[s], kMCDSmaxId[s]});
     nonNegative.insert(nonNegative.end(), {kMCDResolutionId[s], kMCDFF0Id[s]});
@@ -173,6 +168,19 @@ bool TMultiWLPBox::CanClose() {
     nonNegative.push_back(kMWLTotalId[c]);
     for (int w = 0; w < 3; ++w) nonNegative.push_back(MWLChromoId(c, w));
   }
+}
+
+bool MultiWLFieldsValid(plat::Dialog& d, const std::vector<int>& numbers, const std::vector<int>& nonNegative) {
+  auto text = [&d](int id) { return d.GetText(id); };
+  for (int s = 0; s < 3; ++s)
+    if (!ValidPositiveFloat(text(kMCDResolutionId[s]).c_str())) return false;
+  for (int s = 0; s < 3; ++s)
+    if (d.IsChecked(kMCDSegmentId[s]) && IntPart(text(kMCDResolutionId[s]).c_str()) == 0) {
+      char msg[80];
+      std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", s + 1);
+      plat::MessageBox(msg, "Input Error", plat::MB_OK);
+      return false;
+    }
   bool ok = true;
   for (int id : numbers) ok = ok && ValidFloat(text(id).c_str());
   for (int id : nonNegative) ok = ok && ValidPositiveFloat(text(id).c_str());
@@ -182,6 +190,12 @@ bool TMultiWLPBox::CanClose() {
     return false;
   }
   return true;
+}
+
+bool TMultiWLPBox::CanClose() {
+  std::vector<int> numbers, nonNegative;
+  MultiWLCheckedFields(numbers, nonNegative);
+  return MultiWLFieldsValid(*this, numbers, nonNegative);
 }
 
 bool MultiWLExtinctionsValid(int n) {
@@ -239,9 +253,7 @@ bool MultiWLExtinctionsValid(int n) {
   return true;
 }
 
-void ZEZIWindow::GetMultiWLContiDiscParameters() {
-  MultiWLTransferStruct& t = multiwlTransferStruct;
-  // 1. The buffer from the globals.
+void FillMultiWLTransfer(MultiWLTransferStruct& t) {
   for (int s = 0; s < 3; ++s) {
     MultiWLTransferStruct::Segment& g = t.seg[s];
     PutInt(g.nSpeciesEdit, "%d ", *kNSpecies[s]);
@@ -294,6 +306,39 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
       Put(t.Chromo[c][w], "%.3f", MultiWLChromoExt[c + 1][w + 1]);
       t.FitChromo[c][w] = *FitChromoFlag(c, w) ? 1 : 0;
     }
+}
+
+void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t) {
+  // Segments.
+  for (int s = 0; s < 3; ++s) {
+    const MultiWLTransferStruct::Segment& g = t.seg[s];
+    int res = IntPart(g.nSpeciesEdit);
+    *kSmin[s] = static_cast<float>(Num(g.sminEdit));
+    *kSmax[s] = static_cast<float>(Num(g.smaxEdit));
+    *kFF0[s] = static_cast<float>(Num(g.ff0Edit));
+    *kLin[s] = g.linlog != 0;
+    if (!g.withcont) res = 0;
+    *kNSpecies[s] = res;
+    *kFitFF0[s] = g.fitff0 && res > 0;
+    for (int i = 0; i < 3; ++i) WithChroms(s)[i + 1] = res > 0 && g.withchrom[i] ? 1 : 0;
+  }
+  // Priors only where the segment carries the spectrum.
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 3; ++i) *PriorFlag(s, i) = t.Prior[s][i] && WithChroms(s)[i + 1] && *kNSpecies[s] > 0;
+  // Regularisation, with the prior dialog of each set prior flag.
+  MCDWithTikhReg = t.withTikhReg != 0;
+  MCDWPval = static_cast<float>(Num(t.PvalEdit));
+  MCDbNormalize = t.normalize != 0;
+  if (MCDWithTikhReg)
+    for (int s = 0; s < 3; ++s)
+      for (int i = 0; i < 3; ++i)
+        if (*PriorFlag(s, i)) w->GetMCDPriorParameters(10 * (s + 1) + i + 1);
+}
+
+void ZEZIWindow::GetMultiWLContiDiscParameters() {
+  MultiWLTransferStruct& t = multiwlTransferStruct;
+  // 1. The buffer from the globals.
+  FillMultiWLTransfer(t);
 
   // 2. The template for the signal count of the loaded experiments.
   const int n = GetNWLs();
@@ -308,31 +353,9 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   bPARAMBOXOPEN = false;  // on every exit, so the plots it hides come back
   if (answer != plat::IDOK) return;
 
-  // 3.-4. Segments.
+  // 3.-6. Segments, prior flags and regularisation.
   nMultiWLParametersEntered = n;
-  for (int s = 0; s < 3; ++s) {
-    MultiWLTransferStruct::Segment& g = t.seg[s];
-    int res = IntPart(g.nSpeciesEdit);
-    *kSmin[s] = static_cast<float>(Num(g.sminEdit));
-    *kSmax[s] = static_cast<float>(Num(g.smaxEdit));
-    *kFF0[s] = static_cast<float>(Num(g.ff0Edit));
-    *kLin[s] = g.linlog != 0;
-    if (!g.withcont) res = 0;
-    *kNSpecies[s] = res;
-    *kFitFF0[s] = g.fitff0 && res > 0;
-    for (int i = 0; i < 3; ++i) WithChroms(s)[i + 1] = res > 0 && g.withchrom[i] ? 1 : 0;
-  }
-  // 5. Priors only where the segment carries the spectrum.
-  for (int s = 0; s < 3; ++s)
-    for (int i = 0; i < 3; ++i) *PriorFlag(s, i) = t.Prior[s][i] && WithChroms(s)[i + 1] && *kNSpecies[s] > 0;
-  // 6. Regularisation.
-  MCDWithTikhReg = t.withTikhReg != 0;
-  MCDWPval = static_cast<float>(Num(t.PvalEdit));
-  MCDbNormalize = t.normalize != 0;
-  if (MCDWithTikhReg)
-    for (int s = 0; s < 3; ++s)
-      for (int i = 0; i < 3; ++i)
-        if (*PriorFlag(s, i)) GetMCDPriorParameters(10 * (s + 1) + i + 1);
+  ApplyMultiWLSegments(this, t);
   // 7. Discrete species and total-concentration settings.
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
     const bool inDialog = k <= 8;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 
@@ -51,6 +52,20 @@ class TMultiWLPBox : public plat::Dialog {
   void SetupWindow() override;
   bool CanClose() override;
 };
+
+// The pieces the fluorescence dialog shares. The 175 fields bound to their controls in transfer
+// order; the buffer filled from the hybrid model and the multi-signal tables; the segments,
+// their prior flags and the regularisation settings written back from it (the prior dialog of
+// each set prior flag shown when regularising).
+class ZEZIWindow;
+void BindMultiWLTransfer(plat::Dialog& d, MultiWLTransferStruct& ts);
+void FillMultiWLTransfer(MultiWLTransferStruct& t);
+void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t);
+// The ids of the fields that must hold numbers and of those that must hold non-negative
+// numbers; and the dialog's three checks (resolutions, checked segments of resolution 0, then
+// every listed field) with their messages.
+void MultiWLCheckedFields(std::vector<int>& numbers, std::vector<int>& nonNegative);
+bool MultiWLFieldsValid(plat::Dialog& d, const std::vector<int>& numbers, const std::vector<int>& nonNegative);
 
 // Whether the extinctions of the present species and segments can be told apart at n signals
 // (false: a zero spectrum or linearly dependent spectra).

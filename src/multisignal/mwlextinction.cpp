@@ -1,6 +1,8 @@
 // Effective extinction coefficients of the multi-signal model and the D-norm of the
 // chromophore spectra.
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "distributions/distribstate.h"
 #include "kit/polint.h"
@@ -82,4 +84,30 @@ MWLConditionResult MWLCondition(int n, int nscans, double dt, double rpm, double
   }
   r.error = r.neff > 0 ? 0.01 * r.kappa / std::sqrt(r.neff) : -1.0;
   return r;
+}
+
+std::string ConditionSentences(const char* things, int n, double kappa, double neff, double error,
+                               const double* eigen) {
+  std::string text;
+  char buf[300];
+  if (kappa > 0) {
+    std::snprintf(buf, sizeof buf, "%d %s distinguishable with condition number = %.3e\n", n, things, kappa);
+    text += buf;
+    if (error > 0) {
+      std::snprintf(buf, sizeof buf,
+                    " with %d effective data points, a 1%% relative error of data acquisition will propagate "
+                    "to a relative error in component concentrations of:  %.2f %%\n",
+                    static_cast<int>(std::floor(neff)), 100 * error);
+      text += buf;
+    }
+    text += "eigenvalues:";
+  } else {
+    std::snprintf(buf, sizeof buf, "%d %s indistinguishable!!!\n eigenvalues:", n, things);
+    text += buf;
+  }
+  for (int i = 1; i <= n; ++i) {
+    std::snprintf(buf, sizeof buf, i < n ? " %.3e |" : " %.3e \n", eigen[i]);
+    text += buf;
+  }
+  return text;
 }

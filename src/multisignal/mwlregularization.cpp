@@ -29,17 +29,11 @@ constexpr double kBrentRelEps = 2.0e-8;
 // message is shown and the best point reached is returned.
 double BrentRootOfResidual(const std::function<double(double)>& f, double x1, double f1, double x2,
                            double f2, double tol, const char* unbracketed) {
-  int calls = 0;
-  auto g = [&](double x) {
-    ++calls;
-    if (calls == 1) return f1;
-    if (calls == 2) return f2;
-    return f(x);
-  };
   auto onUnbracketed = [&] {
     if (std::fabs(f1) > tol && std::fabs(f2) > tol) ErrorMessage(unbracketed, 0);
   };
-  const BrentOutcome out = BrentIterate(g, x1, x2, tol, kBrentRelEps, kBrentMaxIter, onUnbracketed);
+  const BrentOutcome out =
+      BrentIterateKnownEnds(f, x1, f1, x2, f2, tol, kBrentRelEps, kBrentMaxIter, onUnbracketed);
   if (!out.converged) ErrorMessage("Maximum number of iterations exceeded in zbrent", 0);
   return out.root;
 }
@@ -288,10 +282,7 @@ void CmwlXSet::MultiWLContiRegularization() {
   const double r1 = MultiWLsosq0 > 0 ? MultiWLRegOptiSim(x1) : 1.0;
   double f1 = r1, f2 = 0;
   if (r1 > 0) {
-    plat::MessageBox("regularization not possible: the data are fitted exactly, the smallest weight "
-                     "already exceeds the target chi-square ratio, or the solver failed; solution "
-                     "without regularization",
-                     "ERROR DURING REGULARIZATION", plat::MB_OK, false);
+    plat::MessageBox(kRegularizationNotPossible, "ERROR DURING REGULARIZATION", plat::MB_OK, false);
     MultiWLMakeRegularizedNormalMatrix_MC(0);
     if (SolveRegularized()) MultiWLCurrentSOSQ = MultiWLCalculateSOSQ();
     return;

@@ -128,6 +128,14 @@ class CmwlXSet {
   void FloWriteResults();
   bool bFlo = false;  // a fluorescence set
 
+  // Monte Carlo of the fluorescence decomposition: set-up from the real data; one iteration on
+  // new synthetic data (false when its solve failed: the solution is then 0); the result step
+  // from a given solution[1..n] (false unless n is nMultiWLlist); restoring the measured data.
+  bool MonteCarloPrepareFloMCMCXSet(ZEZIWindow* pWind);
+  bool MonteCarloRunIterationFloMCMCXSet();
+  bool MonteCarloCopyResultsOverFloMCMCXSet(int n, const double* solution);
+  void MonteCarloCleanupFloMCMCXSet();
+
   // Solves the regularised pair into the solution (negative values zeroed). False on failure
   // (solution 0); *atLimit tells whether the solver stopped at its iteration limit.
   bool SolveRegularized(bool* atLimit = nullptr);

@@ -331,6 +331,7 @@ class ZEZIWindow : public TFrameWindow {
   // velocity run: condition number, effective data points and error propagation.
   void MWLConditionCalculator(int n, float dnorm);
   void GetMonoChromFloMultiContiDiscParameters();
+  void GetZapRParameters(int fluorophore);  // the zapping dialog of fluorophore 1..3
   // The species population command of three-component models, for the concentration-space
   // explorer's piggy-back mode only (no menu item).
   void CmSpeciesRelPopPlot3();

@@ -449,13 +449,7 @@ void CXConcPlaneIsotherm::PreviewITCTitration(ZEZIWindow* w, int x, int y) {
   }
   pAdHocPlot->DataMarkSize = 2;
   CWINPlot::ErrorBarCaption = 3;
-  pAdHocPlot->MakeMetaFile();
-  plat::WindowHost& host = plat::MainWindow();
-  if (auto dc = host.ClientDC(); dc && pAdHocPlot->GetHMetaFile()) {
-    const plat::gdi::Size client = host.ClientSize();
-    plat::SetMainWindowMapping(*dc, client.cx, client.cy);
-    dc->PlayMetafile(*pAdHocPlot->GetHMetaFile());
-  }
+  PlayAdHocPlotNow();
 }
 
 void CXConcPlaneIsotherm::ISOPSaveDataToFile(ZEZIWindow*) {

@@ -233,6 +233,9 @@ extern int ConcPlaneSimulateXPNumber;
 
 // Number of experiments that have an explorer.
 int NumberCXConcPlanesShown();
+// The shown values v[1..n] as their difference to the reference ref[1..n] (absolute when
+// `absolute`); a point blanked by cropping (-1) in either stays blanked.
+void DifferenceToReference(float* v, const float* ref, long n, bool absolute);
 // Command "Display 2d Isotherms": explorers for all experiments on, or all off.
 void DisplaySurfCompIsoxpCommand(ZEZIWindow* pTWindow);
 // Applies experiment `source`'s cropping to the explorers of all other experiments.

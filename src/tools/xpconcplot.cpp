@@ -267,7 +267,7 @@ bool CXConcPlaneIsotherm::MakeISOPPlot(ZEZIWindow* w) {
   CalculateIsoPVec(w, npptheoIso, pAiIso, pBiIso, pIsoSignal);
   if (bIsoPCropConc) CropIsoPVec(npptheoIso, pAiIso, pBiIso, pIsoSignal);
   if (bISOPReferenceAvailable && bISOPShowDifference && pIsoSignalReference)
-    for (int x = 1; x <= npptheoIso; ++x) pIsoSignal[x] = std::fabs(pIsoSignal[x] - pIsoSignalReference[x]);
+    DifferenceToReference(pIsoSignal, pIsoSignalReference, npptheoIso, true);
   ABiIsoMin = 1e10f;
   ABiIsoMax = -1e10f;
   for (int x = 1; x <= npptheoIso; ++x) {
@@ -412,4 +412,14 @@ void CXConcPlaneIsotherm::DeleteIsoPPlot(bool bKillButtons) {
     FreeIsoTrajFamilyXPData();
   }
   bShowISOPPlot = false;
+}
+
+void DifferenceToReference(float* v, const float* ref, long n, bool absolute) {
+  for (long x = 1; x <= n; ++x) {
+    if (v[x] == -1.0f || ref[x] == -1.0f) {
+      v[x] = -1.0f;
+      continue;
+    }
+    v[x] = absolute ? std::fabs(v[x] - ref[x]) : v[x] - ref[x];
+  }
 }

@@ -342,7 +342,7 @@ bool CXConcVolumeIsotherm::RecalculateISOPPlot3d(ZEZIWindow* w, bool recalcall) 
   }
   if (bIsoPCropConc) CropIsoPVec3d(npptheoIso3d, pAisoComp, pBisoComp, pCisoComp, pSigisoComp);
   if (bISOPReferenceAvailable && bISOPShowDifference && pIsoSignalReference)
-    for (long x = 1; x <= npptheoIso3d; ++x) pSigisoComp[x] -= pIsoSignalReference[x];
+    DifferenceToReference(pSigisoComp, pIsoSignalReference, npptheoIso3d, false);
   ABCiIsoMin = 1e10f;
   ABCiIsoMax = -1e10f;
   for (long x = 1; x <= npptheoIso3d; ++x) {

@@ -129,11 +129,41 @@ void AllocateHolders() {
   if (!ppSIMccvecs) ppSIMccvecs = new float*[1]();
 }
 
-// The experiment dialog on the template's slot, the panel buttons not replayed.
+// The experiment dialog on the template's slot, the panel buttons not replayed (equilibrium,
+// velocity and calorimetric templates).
 void TemplateDialog(ZEZIWindow* w) {
   IsoFlagGuard silenced(bAddExperimentSILENCED, true);
   XPCmModifyExperiment(w, iSIMTemplateXP);
 }
+
+// For the dialog of a data-less isotherm template: a one-entry data-file list holding the
+// kind's placeholder name and a one-entry scan order, shown beside the experiment name and
+// released when the dialog is closed. The template keeps no data sets (NFILES stays 0).
+class LentFileList {
+ public:
+  LentFileList(CExperiment* t, const char* name) {
+    if (!t || !name || t->ppDataFileNames || t->CTIMEORDER) return;
+    t_ = t;
+    t->ppDataFileNames = new char*[2]();
+    t->ppDataFileNames[1] = new char[std::strlen(name) + 1];
+    std::strcpy(t->ppDataFileNames[1], name);
+    t->CTIMEORDER = ivector(1, 1);
+    t->CTIMEORDER[1] = 1;
+  }
+  ~LentFileList() {
+    if (!t_) return;
+    if (t_->ppDataFileNames) delete[] t_->ppDataFileNames[1];
+    delete[] t_->ppDataFileNames;
+    t_->ppDataFileNames = nullptr;
+    if (t_->CTIMEORDER) free_ivector(t_->CTIMEORDER, 1, 1);
+    t_->CTIMEORDER = nullptr;
+  }
+  LentFileList(const LentFileList&) = delete;
+  LentFileList& operator=(const LentFileList&) = delete;
+
+ private:
+  CExperiment* t_ = nullptr;
+};
 
 // Asks a number; on cancel the value keeps its suggestion. False when cancelled.
 bool Ask(float* v, float suggestion, const char* prompt, const char* caption) {
@@ -218,7 +248,8 @@ bool PrepareCommon(ZEZIWindow* w, const KindRow& k) {
 // The request message and the experiment dialog of an isotherm template.
 void RequestAndDialog(ZEZIWindow* w, const KindRow& k) {
   if (k.request) Box(w, k.request, k.caption);
-  TemplateDialog(w);
+  LentFileList lent(pSIMParameterTemplateXP, k.placeholder);
+  XPCmModifyExperiment(w, iSIMTemplateXP);
 }
 
 // Asks for the calibration isotherm of a surface-competition template (beside SimSavePath

@@ -15,6 +15,7 @@
 #include "distributions/globaldist.h"
 #include "fitting/newoptimize.h"
 #include "fitting/services.h"
+#include "gridscope.h"
 #include "hybridfixture.h"
 #include "kit/stats.h"
 #include "parameters/ormodels.h"
@@ -413,6 +414,62 @@ TEST_F(GlobalDistRegularisation, SecondDerivativeMatrixOfAUniformGrid) {
     }
 }
 
+// The Tikhonov matrix of a two-dimensional grid with uneven steps along both axes (coarse
+// nodes around a focus): for c = a·X² + b·Y² every row of B is known in closed form (the
+// three-point second difference of a quadratic is exact on uneven steps; the end rows are 10·scale
+// × the secant slope to the neighbour), so cᵀSc = |Bc|² is computed here from the node
+// coordinates alone. Differences across the end of a row of the flattened grid, a missing axis
+// or a wrong scale change the figure.
+TEST_F(GlobalDistRegularisation, SecondDerivativeMatrixOfATwoDimensionalGrid) {
+  auto x = Velocity(3, 20);
+  GridSettingsScope grid;
+  // s: 3, 4.2, 4.4, 4.6, 5.6; f/f0: 1, 1.3, 1.4, 1.5, 1.9 (5 × 5 nodes).
+  SminCoarse2d = 3, SmaxCoarse2d = 6, SincCoarse2d = 1;
+  Smin2dfocus = 4.2f, Smax2dfocus = 4.6f, Sinc2dfocus = 0.2f;
+  ff0minCoarse2d = 1, ff0maxCoarse2d = 2, ff0incCoarse2d = 0.4f;
+  ff0min2dfocus = 1.3f, ff0max2dfocus = 1.5f, ff0inc2dfocus = 0.1f;
+  b2dDistSFFAnalysis = true;
+  ASSERT_TRUE(MapActiveExperiments());
+  nDistribSpecies = Calculate2dGrid(nullptr, nullptr, nullptr, 0);
+  ASSERT_EQ(nDistribSpecies, 25);
+  ASSERT_TRUE(AllocateDistributionData());
+  ASSERT_TRUE(AllocateDistributionWorkSpace());
+  MakeParameterDistributionTable();
+  ASSERT_TRUE(CalculateSecondDerivativeMatrix());
+  const int nx = 5, ny = 5, n = 25;
+  const double sx = 1, sy = 0.1;
+  // Axis coordinates as the table holds them: X along the outer index, Y along the inner one.
+  std::vector<double> X(nx + 1), Y(ny + 1);
+  for (int i = 1; i <= nx; ++i) X[i] = pSArray[(i - 1) * ny + 1];
+  for (int j = 1; j <= ny; ++j) Y[j] = pFF0Array[j];
+  EXPECT_NEAR(X[1], 3.0, 1e-5);
+  EXPECT_NEAR(X[5], 5.6, 1e-5);
+  EXPECT_NEAR(Y[2], 1.3, 1e-5);
+  EXPECT_NEAR(Y[5], 1.9, 1e-5);
+  // One axis's part of (Bc) at position t of m nodes for f(v) = a·v² along it.
+  auto part = [](const std::vector<double>& v, int m, int t, double a, double sc) {
+    if (t == 1) return -10 * sc * a * (v[1] + v[2]);
+    if (t == m) return 10 * sc * a * (v[m - 1] + v[m]);
+    return 2 * a * sc * sc;
+  };
+  for (const auto& ab : {std::pair{1.0, 0.0}, std::pair{0.0, 1.0}, std::pair{0.7, -3.0}}) {
+    const double a = ab.first, b = ab.second;
+    std::vector<double> c(n + 1);
+    for (int i = 1; i <= nx; ++i)
+      for (int j = 1; j <= ny; ++j) c[(i - 1) * ny + j] = a * X[i] * X[i] + b * Y[j] * Y[j];
+    double expected = 0;
+    for (int i = 1; i <= nx; ++i)
+      for (int j = 1; j <= ny; ++j) {
+        const double r = part(X, nx, i, a, sx) + part(Y, ny, j, b, sy);
+        expected += r * r;
+      }
+    double csc = 0;
+    for (int k = 1; k <= n; ++k)
+      for (int l = 1; l <= n; ++l) csc += c[k] * ppSquareSecondDerivMatrix[k][l] * c[l];
+    EXPECT_NEAR(csc, expected, 1e-4 * expected) << a << " " << b;
+  }
+}
+
 // P = 1 gives no regularisation (a message) and the plain solution.
 TEST_F(GlobalDistRegularisation, ConfidenceOneMeansNoRegularisation) {
   auto x = Velocity(10, 120);
@@ -527,6 +584,15 @@ TEST_F(GlobalDistRegularisation, FitTrialsSolvePlainWithoutAsking) {
 
 class GlobalDist2d : public GlobalDistTest {
  protected:
+  // The s × f/f0 mode on its focus range alone: s from smin to smax by 0.2, f/f0 from fmin to
+  // fmax by 0.1 (the settings are restored when the test ends).
+  void FocusGrid(float smin, float smax, float fmin, float fmax) {
+    b2dDistSFFAnalysis = true;
+    bUse2grids2d = false;
+    Smin2dfocus = smin, Smax2dfocus = smax, Sinc2dfocus = 0.2f;
+    ff0min2dfocus = fmin, ff0max2dfocus = fmax, ff0inc2dfocus = 0.1f;
+  }
+  GridSettingsScope grid_;
   // Data of one species of 0.5 at 4.5 S and f/f0 1.4 (the fixture's species have kFF0), with
   // Gaussian noise of sigma.
   void SpeciesAt45SAndFrictionalRatio14(CExperiment& x, double sigma) {
@@ -554,14 +620,8 @@ class GlobalDist2d : public GlobalDistTest {
 TEST_F(GlobalDist2d, OneSpeciesIsFoundAtItsSAndFrictionalRatio) {
   auto x = Velocity(14, 160);
   SpeciesAt45SAndFrictionalRatio14(*x, 0);
-  b2dDistSFFAnalysis = true;
-  bUse2grids2d = false;
-  const float keep[] = {Smin2dfocus, Smax2dfocus, Sinc2dfocus, ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus};
-  Smin2dfocus = 4.1f, Smax2dfocus = 4.9f, Sinc2dfocus = 0.2f;
-  ff0min2dfocus = 1.2f, ff0max2dfocus = 1.6f, ff0inc2dfocus = 0.1f;
+  FocusGrid(4.1f, 4.9f, 1.2f, 1.6f);
   RunGlobalContinuousSDistribution(nullptr);
-  Smin2dfocus = keep[0], Smax2dfocus = keep[1], Sinc2dfocus = keep[2];
-  ff0min2dfocus = keep[3], ff0max2dfocus = keep[4], ff0inc2dfocus = keep[5];
   ASSERT_EQ(nDistribSpecies, 25);
   double c = 0, cs = 0, cf = 0;
   for (int k = 1; k <= 25; ++k) {
@@ -600,6 +660,76 @@ TEST_F(GlobalDist2d, DefaultGridWithNoiseKeepsTheWeightAverages) {
   EXPECT_NEAR(cs / c, 4.5, 0.1);
   EXPECT_NEAR(cf / c, 1.4, 0.05);
   EXPECT_NEAR(c, 0.5, 0.01);
+}
+
+// Tikhonov on a 7 × 11 s × f/f0 grid (s 3.9-5.1 by 0.2, f/f0 1-2 by 0.1), the species of above
+// with noise σ 0.005, re-solved from the normal equations a run kept (as the re-solve command
+// does). The search ends at the F-statistics ratio of the sums of squares; the distribution is
+// the constrained minimum of χ² + α·cᵀSc at the strength found (the optimality conditions of
+// that quadratic problem hold, checked here from N, y and S alone); the total and the
+// weight-average s stay. The weight-average f/f0 is not checked: the smoothing spreads the
+// species along s, and the data are fitted as well by that spread with sharper boundaries,
+// i.e. higher f/f0 (1.48 here, 1.69 on the default 200-node grid with 12 scans).
+TEST_F(GlobalDist2d, TikhonovEndsAtTheRegularisedMinimumOfItsRatio) {
+  auto x = Velocity(20, 200, 0.003f);
+  SpeciesAt45SAndFrictionalRatio14(*x, 0.005);
+  FocusGrid(3.9f, 5.1f, 1.0f, 2.0f);
+  bExportNormalEquations = true;
+  auto& hb = plat::headless::defaultBackend();
+  hb.expectMessageBox("pre-calculate internally?", plat::IDNO);
+  hb.expectMessageBox("external optimization complete?", plat::IDNO);
+  RunGlobalContinuousSDistribution(nullptr);  // keeps the plain solution and the equations
+  const int n = nDistribSpecies;
+  ASSERT_EQ(n, 77);
+  ASSERT_TRUE(bDistributionWorkSpaceAllocated);
+  const double plain = CalculateGlobalNormalEqSOSQ(ExperimentAmplitudes, GlobDistSolution);
+  AcceptedVarianceRatio = 0.7f;
+  bTikhonovRegularization = true;
+  hb.clear();
+  hb.setAutoAcknowledge(true);
+  RecalculateInternallyContinuousDistribution(nullptr);
+  hb.setAutoAcknowledge(false);
+  for (const auto& e : hb.transcript()) ADD_FAILURE() << e.kind << ": " << e.text;
+  const double* c = GlobDistSolution;
+  MakeGlobalNormalEquations(ExperimentAmplitudes);
+  const double ratio = CalculateGlobalNormalEqSOSQ(ExperimentAmplitudes, c) / plain;
+  const double N = GlobalNPoints;
+  const double target = AcceptableVarianceAltFlexPointsParams(AcceptedVarianceRatio, N, n);
+  const double pest = 1 - FProbabilityAltFlexPointsParams(ratio, N, n);
+  EXPECT_TRUE(std::fabs(ratio - target) < 2 * (target - 1) * 0.001 + 1e-6 ||
+              std::fabs(pest - AcceptedVarianceRatio) < 0.02)
+      << ratio << " " << target << " " << pest;
+  // Minimum of ½cᵀHc − yᵀc over c ≥ 0, H = N + α·S: the gradient g vanishes where c > 0 and is
+  // not negative where c sits at the bound. The run leaves the distribution at the
+  // least-squares scale of the experiment (its amplitude normalised to 1), a factor t off the
+  // regularised minimum: cᵀ(Hc − y) = 0 there gives t.
+  ASSERT_GT(TikhAlpha, 0.0);
+  EXPECT_EQ(ExperimentAmplitudes[1], 1.0);
+  auto H = [&](int k, int l) {
+    return ppGlobalNormalEquationsMatrix[k][l] + TikhAlpha * ppSquareSecondDerivMatrix[k][l];
+  };
+  double cHc = 0, yc = 0, cmax = 0;
+  for (int k = 1; k <= n; ++k) {
+    yc += pGlobalNormalEquationsInhomo[k] * c[k];
+    for (int l = 1; l <= n; ++l) cHc += c[k] * H(k, l) * c[l];
+    cmax = std::max(cmax, c[k]);
+  }
+  const double t = yc / cHc;
+  EXPECT_NEAR(t, 1.0, 1e-4);
+  double worst = 0;
+  for (int k = 1; k <= n; ++k) {
+    double g = -pGlobalNormalEquationsInhomo[k], scale = std::fabs(pGlobalNormalEquationsInhomo[k]);
+    for (int l = 1; l <= n; ++l) {
+      g += H(k, l) * t * c[l];
+      scale += std::fabs(H(k, l) * t * c[l]);
+    }
+    worst = std::max(worst, c[k] > 1e-6 * cmax ? std::fabs(g) / scale : std::max(0.0, -g / scale));
+  }
+  EXPECT_LT(worst, 1e-8);
+  double tot = 0, ts = 0;
+  for (int k = 1; k <= n; ++k) tot += pDistributionArray[k], ts += pDistributionArray[k] * pSArray[k];
+  EXPECT_NEAR(tot, 0.5, 0.005);
+  EXPECT_NEAR(ts / tot, 4.5, 0.1);
 }
 
 using GlobalDistTable = GlobalDistTest;
@@ -723,4 +853,3 @@ TEST_F(GlobalDistTable, ExchangeFilesRoundTrip) {
 }
 
 }  // namespace
-

@@ -303,6 +303,51 @@ TEST_F(HybridRegularisation, RatioReachedAndSolutionIsTheRegularisedNNLS) {
   EXPECT_NEAR(high, 0.4, 0.4 * 0.03);
 }
 
+// A local run regularised at P 0.7 that shows the one message box containing `box`.
+void RunRegularisedAnswering(CExperiment& x, const char* box) {
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  MCDWithTikhReg = true;
+  MCDWPval = 0.7f;
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox(box, plat::IDOK);
+  x.RunMixContiDiscLocal(nullptr);
+}
+
+// Noise-free data on the segment's nodes are fitted exactly: no strength reaches the
+// F-statistics ratio, so the search stops at once with one message and keeps the
+// unregularised solution (the loadings).
+TEST_F(HybridRegularisation, ExactlyFittedDataKeepTheUnregularisedSolution) {
+  auto x = Velocity(8, 80);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}});
+  Segment(0.5f, 8.0f, 16);  // step 0.5 S: both species on nodes
+  RunRegularisedAnswering(*x, "regularization not possible");
+  EXPECT_EQ(Boxes("regularization not possible"), 1);
+  EXPECT_EQ(Boxes("zbrent"), 0);
+  EXPECT_EQ(x->MCDalphaopt, 0);
+  EXPECT_EQ(x->MCDCurrentSOSQ, x->MCDsosq0);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 1e-4);
+  EXPECT_NEAR(x->MCDlocCont1Concs[10], 0.4, 1e-4);
+}
+
+// A segment the data do not need (one discrete species explains them, with noise): every
+// strength leaves the segment empty, the ratio is reached at no strength, and the search says
+// so once and keeps that solution instead of ending unbracketed.
+TEST_F(HybridRegularisation, SegmentTheDataDoNotNeedEndsWithOneMessage) {
+  auto x = Velocity(8, 80);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{5.0, 0.4}}, 0.005);
+  Discrete(1, 5.0);
+  Segment(1.0f, 3.0f, 6);
+  RunRegularisedAnswering(*x, "not reached even at the largest weight");
+  EXPECT_EQ(Boxes("zbrent"), 0);
+  EXPECT_NEAR(x->MCDCurrentSOSQ, x->MCDsosq0, 1e-9 * x->MCDsosq0);
+  EXPECT_NEAR(x->MCDlocDiscConcs[1], 0.4, 0.4 * 0.01);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(x->MCDlocCont1Concs[i], 0) << i;
+}
+
 TEST_F(HybridRegularisation, NoRegularisationBelowTheConditions) {
   auto x = Velocity(6, 80);
   MakeData(*x, {{3.0, 0.3}}, 0.003);

@@ -9,6 +9,7 @@
 #include "kit/nrutil.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
+#include "tools/xpconcplane.h"
 
 namespace {
 
@@ -99,6 +100,34 @@ TEST_F(CollectionTest, RemovingRenumbersAndResetsLinks) {
   EXPECT_FALSE(Seen("Re-enter redirections"));
   // A number outside the slots removes nothing.
   EXPECT_EQ(RemoveExperiment(nullptr, 99), 1);
+}
+
+// An experiment's concentration-plane explorer goes with it: removed with it, moved and
+// renumbered when the slots are compacted or exchanged, and all removed with all data.
+TEST_F(CollectionTest, ExplorersFollowTheirExperiments) {
+  Put(1, SEDVELOCITY);
+  Put(2, SEDVELOCITY);
+  Put(3, SEDVELOCITY);
+  CXConcPlaneIsotherm* e[4] = {nullptr};
+  for (int i = 1; i <= 3; ++i) {
+    e[i] = ppAllConcPlanes[i] = new CXConcPlaneIsotherm;
+    e[i]->AssociatedXPNumber = i;
+  }
+  RemoveExperiment(nullptr, 1);
+  EXPECT_EQ(ppAllConcPlanes[1], e[2]);
+  EXPECT_EQ(ppAllConcPlanes[2], e[3]);
+  EXPECT_EQ(ppAllConcPlanes[3], nullptr);
+  EXPECT_EQ(e[2]->AssociatedXPNumber, 1);
+  EXPECT_EQ(e[3]->AssociatedXPNumber, 2);
+  SwitchExperiments(1, 2);
+  EXPECT_EQ(ppAllConcPlanes[1], e[3]);
+  EXPECT_EQ(e[3]->AssociatedXPNumber, 1);
+  EXPECT_EQ(e[2]->AssociatedXPNumber, 2);
+  bAllConcPlanesOn = true;
+  RemoveAllData();
+  EXPECT_EQ(ppAllConcPlanes[1], nullptr);
+  EXPECT_EQ(ppAllConcPlanes[2], nullptr);
+  EXPECT_FALSE(bAllConcPlanesOn);
 }
 
 TEST_F(CollectionTest, SortCompactsTheSlots) {

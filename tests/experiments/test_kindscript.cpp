@@ -24,6 +24,7 @@
 #include "platform/script/script.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
+#include "shell/script_session.h"
 #include "shell/shell_fixture.h"
 
 namespace {
@@ -255,21 +256,7 @@ TEST_F(KindScript, SavedFitLoadsBackAsData) {
 TEST_F(KindScript, GeneratedSetLoadsBackAsData) {
   ASSERT_NE(model_, nullptr);
   ASSERT_TRUE(bDontLoadSpikes);
-  std::string scans;
-  const int ndat = 60;
-  std::vector<float> r(ndat + 1), a(ndat + 1);
-  for (int s = 1; s <= 3; ++s) {
-    for (int i = 1; i <= ndat; ++i) {
-      r[i] = 6.0f + 0.015f * i;
-      a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
-    }
-    const long t = 600L * s;
-    const std::string name = dir_ + "scan" + std::to_string(s) + ".RA1";
-    std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R',
-                                         1, 20.0f, 50000, t, static_cast<float>(t) * 2.74e7f, 280,
-                                         false, 1);
-    scans += " \"" + name + "\"";
-  }
+  const std::string scans = WriteVelocityTemplate(dir_, "scan");
   std::filesystem::create_directories(dir_ + "gen");
   std::string gen;
   for (int f = 1; f <= 4; ++f) gen += " \"" + dir_ + "gen/0000" + std::to_string(f) + ".r00\"";

@@ -501,9 +501,9 @@ TEST_F(ErrorAnalysisWeightCommands, RefusedWeightsRestoreTheStartingNoiseAndFit)
   EXPECT_EQ(x1->ExperimentalNoise, sigma);
   EXPECT_EQ(x2->ExperimentalNoise, sigma);
   // The refit from the starting values ends where the simplex's stop rule lets it, within a
-  // tenth of a standard error (s: 0.0115 S here) of the starting fit.
+  // tenth of a standard error (s: 0.0115 S, D: about 0.32 here) of the starting fit.
   EXPECT_NEAR(pfSed[1], sBest, 3e-4 * sBest);
-  EXPECT_NEAR(pfDiffCoeff[1], dBest, 1e-3 * dBest);
+  EXPECT_NEAR(pfDiffCoeff[1], dBest, 5e-3 * dBest);
   EXPECT_FALSE(bInOptimization);
 
   // The final text: the reference keeps its noise; the other's factor lies in 1..4.

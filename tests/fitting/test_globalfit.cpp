@@ -5,6 +5,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <functional>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -19,6 +21,7 @@
 #include "datafiles/dlsdat.h"
 #include "fitting/fitproblem.h"
 #include "kit/nrutil.h"
+#include "../distributions/gridscope.h"
 #include "velocityfit_fixture.h"
 
 namespace {
@@ -159,6 +162,15 @@ class DistributionModeTest : public GlobalFitTest {
     Smin = keep_[1], Smax = keep_[2], PriorFrictionalRatio = keep_[3];
     GlobalFitTest::TearDown();
   }
+  // The frictional ratio of the species: D falls as f/f0 rises.
+  float FrictionalRatio() const {
+    float lo = 1.0f, hi = 4.0f;
+    for (int it = 0; it < 60; ++it) {
+      const float f = 0.5f * (lo + hi);
+      (SvedbergEqS20MtoD20(s, static_cast<float>(CalculateS20andff0ToM(s, f))) > D ? lo : hi) = f;
+    }
+    return 0.5f * (lo + hi);
+  }
   std::vector<bool> models_;
   std::vector<float> keep_;
   struct Mode {
@@ -170,12 +182,6 @@ class DistributionModeTest : public GlobalFitTest {
     pfSed[1] = s;
     pfDiffCoeff[1] = D;
     piVarySed[1] = piVaryDiffCoeff[1] = 0;
-    // The frictional ratio of the species: D falls as f/f0 rises.
-    float lo = 1.0f, hi = 4.0f;
-    for (int it = 0; it < 60; ++it) {
-      const float f = 0.5f * (lo + hi);
-      (SvedbergEqS20MtoD20(s, static_cast<float>(CalculateS20andff0ToM(s, f))) > D ? lo : hi) = f;
-    }
     bExportNormalEquations = false;
     auto& hb = plat::headless::defaultBackend();
     hb.window().SetContent(&W());
@@ -189,7 +195,7 @@ class DistributionModeTest : public GlobalFitTest {
         nDistribSpecies = 100;
         Smin = 1.0f;
         Smax = 10.0f;
-        PriorFrictionalRatio = 0.5f * (lo + hi);
+        PriorFrictionalRatio = FrictionalRatio();
       } else {
         EXPECT_TRUE(bTikhonovRegularization);
         ASSERT_TRUE(hb.window().Command(542));
@@ -205,7 +211,9 @@ class DistributionModeTest : public GlobalFitTest {
       ASSERT_GT(c, 0.0);
       EXPECT_NEAR(c, c0, m.total * c0);
       EXPECT_NEAR(cs / c, s, m.s);
-      if (m.D > 0) EXPECT_NEAR(cd / c, D, m.D * D);
+      if (m.D > 0) {
+        EXPECT_NEAR(cd / c, D, m.D * D);
+      }
       x->CalculateLocalSSR();
       EXPECT_NEAR(x->locrmsd, sigma, m.rms * sigma);
     }
@@ -224,6 +232,69 @@ TEST_F(DistributionModeTest, MassAndRadiusGridsRunFromTheirCommands) {
   bUse2grids2d = false;
   RunModes({{529, 0.05, 0.35, 0.1, 0.1}, {544, 0.05, 0.15, -1, 2.5}});
 }
+
+// Global Fit in each distribution mode with the meniscus floated from 0.01 cm off: every trial
+// solves the distribution and the noise for that meniscus, the fit ends at the meniscus that
+// made the data, the distribution holds the loading and the residuals are the noise. Small
+// grids (the species on a node, or between the nodes of its frictional ratio) keep each fit
+// to about two seconds.
+class DistributionModeFitTest : public DistributionModeTest,
+                                 public ::testing::WithParamInterface<int> {
+ protected:
+  void FitMeniscus(int command) {
+    GridSettingsScope grid;
+    auto x = MakeExperiment(Times(8, 1500, 600), 80);
+    const float meniscus = x->Meniscus;
+    x->MAXMENISCUS = meniscus + 0.03f;  // the search range a user would give
+    x->MINMENISCUS = meniscus - 0.03f;
+    pfSed[1] = s;
+    pfDiffCoeff[1] = D;
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    const float ff0 = FrictionalRatio();
+    const float M = static_cast<float>(CalculateS20andff0ToM(s, ff0));
+    const float rh = static_cast<float>(CalculateD20toRh20(D * 1e-7) * 1e9);  // nm
+    bExportNormalEquations = false;
+    bUse2grids2d = false;
+    FITTOL = 0.001f;
+    auto& hb = plat::headless::defaultBackend();
+    hb.window().SetContent(&W());
+    // The grid of each mode's command.
+    const std::map<int, std::function<void()>> grids = {
+        {520, [&] { nDistribSpecies = 9, Smin = 2.0f, Smax = 6.0f, PriorFrictionalRatio = ff0; }},
+        {527, [&] {
+           Smin2dfocus = 3.6f, Smax2dfocus = 4.4f, Sinc2dfocus = 0.2f;
+           ff0min2dfocus = ff0 - 0.1f, ff0max2dfocus = ff0 + 0.1f, ff0inc2dfocus = 0.1f;
+         }},
+        {529, [&] {
+           Mmin2dfocus = 0.8f * M, Mmax2dfocus = 1.2f * M, Minc2dfocus = 0.1f * M;
+           ff0min2dfocus = ff0 - 0.1f, ff0max2dfocus = ff0 + 0.1f, ff0inc2dfocus = 0.1f;
+         }},
+        {544, [&] {
+           Smin2dfocus = 3.6f, Smax2dfocus = 4.4f, Sinc2dfocus = 0.2f;
+           Rmin2dfocus = rh - 0.5f, Rmax2dfocus = rh + 0.5f, Rinc2dfocus = 0.5f;
+         }},
+    };
+    ASSERT_TRUE(hb.window().Command(command));
+    ASSERT_TRUE(hb.window().Command(542));
+    grids.at(command)();
+    x->Meniscus = meniscus + 0.01f;
+    x->blocalVaryMeniscus = true;
+    ASSERT_TRUE(hb.window().Command(215));
+    EXPECT_NEAR(x->Meniscus, meniscus, 0.001);
+    ASSERT_TRUE(bDistributionDataAllocated);
+    double c = 0;
+    for (int k = 1; k <= nDistribSpecies; ++k) c += pDistributionArray[k];
+    EXPECT_NEAR(c * x->xConcentrationFactor, c0, 0.02 * c0) << c << " " << x->xConcentrationFactor;
+    x->CalculateLocalSSR();
+    EXPECT_NEAR(x->locrmsd, sigma, 0.1 * sigma);
+    x->blocalVaryMeniscus = false;
+  }
+};
+
+TEST_P(DistributionModeFitTest, GlobalFitFindsTheMeniscus) { FitMeniscus(GetParam()); }
+
+// c(s), s × f/f0, M × f/f0, s × Rh.
+INSTANTIATE_TEST_SUITE_P(Modes, DistributionModeFitTest, ::testing::Values(520, 527, 529, 544));
 
 }  // namespace
 

@@ -2,9 +2,10 @@
 // made them: the solver's model error, at the settings a fit uses, must stay within a few
 // standard errors of noise 0.005 (40 scans of ~400 points, fit window to 0.05 cm from the
 // bottom). The back-diffusion pile-up unresolved on the automatic grid put M of a 2 S,
-// 22 kg/mol species 100 standard errors off; what remains on the default steps is mostly
-// Crank-Nicolson's phase lag at the steps grown from max dc/c 1 (s 0.5-1.1 standard errors
-// high), and with the planned steps the grid's error in M (about 0.5 standard errors).
+// 22 kg/mol species 100 standard errors off; what remains on the grown steps is mostly
+// Crank-Nicolson's phase lag at the steps grown from max dc/c 1 (s 0.5-1.3 standard errors
+// high). The planned steps, the grid refined at the bottom and the widening grid at the
+// settings a fit uses keep every parameter within 0.3 standard errors.
 // The fit is the linearised least-squares step from the true parameters (s, D and the loading
 // concentration of each species), δp = (JᵀJ)⁻¹ Jᵀ (reference − model), with J from central
 // differences of the solver, and each δp is measured in the standard errors σ √((JᵀJ)⁻¹_kk)
@@ -121,12 +122,11 @@ class FitBack : public ::testing::TestWithParam<Case> {
 TEST_P(FitBack, WithinAFewStandardErrors) { FitBackWithin(GetParam(), kBound); }
 
 // With the static grid's steps planned from the boundary's motion, CN's phase lag no longer
-// puts s 0.5-1.1 standard errors high (0.07-0.47 remain, at about the old step counts).
+// puts s 0.5-1.3 standard errors high; with the pile-up at the bottom and the widening grid
+// resolved finely enough, M keeps no grid error beyond a fifth of a standard error.
 class FitBackPlanned : public ::testing::TestWithParam<Case> {};
 
-// M keeps the grid's error at 5 points per diffusion length: 0.5-0.9 standard errors for the
-// 2 S, 22 kg/mol species, depending on where the nodes fall (8 points per length give 0.2).
-TEST_P(FitBackPlanned, WithinAFewTenthsOfAStandardError) { FitBackWithin(GetParam(), 0.6, 1.0); }
+TEST_P(FitBackPlanned, WithinAFewTenthsOfAStandardError) { FitBackWithin(GetParam(), 0.3); }
 
 void FitBackWithin(const Case& run, double bound, double boundM) {
   if (boundM <= 0) boundM = bound;

@@ -19,13 +19,25 @@ CLammIdeal& RampLoaded(LammSetup& S) {
   return p;
 }
 
+// The speed of a step during the ramp is the root mean square over the step, so that its ω²
+// times the step is the ∫ω² dt of a linear ramp, a²(t1³ − t0³)/3 (the mean of the end values'
+// squares overstates it by a²Δt²/6, which over a ramp in planned steps lagged the boundary).
 TEST(Rotor, RampProfileAndRmsSpeedOfAStep) {
   LammSetup S(4, 6e-7, 50000, {600});
   CLammIdeal& p = RampLoaded(S);
   EXPECT_DOUBLE_EQ(p.CLRampTime, 150);
   EXPECT_TRUE(p.CLbAccelerating);
-  double a = 300, w = p.CLAvgAccelOmega(100, 10);
-  EXPECT_NEAR(w, std::sqrt(((a * 100) * (a * 100) + (a * 110) * (a * 110)) / 2), 1e-9);
+  const double a = 300, k = 2 * M_PI / 60;
+  for (double t0 : {0.0, 1.0, 100.0}) {
+    const double dt = t0 == 0 ? 10 : 40, t1 = t0 + dt;
+    double w = p.CLAvgAccelOmega(t0, dt) * k;
+    EXPECT_NEAR(w * w * dt, (a * k) * (a * k) * (t1 * t1 * t1 - t0 * t0 * t0) / 3,
+                1e-12 * w * w * dt)
+        << t0;
+    // and it is what the run's ω²t counts over the step
+    EXPECT_NEAR(w * w * dt, p.CLOmegaSquareTime(t1) - p.CLOmegaSquareTime(t0), 1e-9 * w * w * dt)
+        << t0;
+  }
   EXPECT_DOUBLE_EQ(p.CLAvgAccelOmega(160, 10), 50000);  // after the ramp: the run speed
   EXPECT_FALSE(p.CLbAccelerating);
 

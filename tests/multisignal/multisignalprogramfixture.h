@@ -29,7 +29,7 @@
 #include "resources/mwltemplates.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
-#include "shell/shell_fixture.h"
+#include "shell/script_session.h"
 
 
 // Two species; chromophore extinctions at (signal 1, signal 2); species 1 carries one
@@ -46,19 +46,8 @@ inline double Loading(int species, int signal) {
   return kConc[species] * e;
 }
 
-class MultiSignalProgramTest : public ShellTest {
+class MultiSignalProgramTest : public ScriptSessionTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    // The model state of the program's start (other suites in this binary change it).
-    int n = 0;
-    const ModelRow* rows = ModelRows(&n);
-    for (int i = 0; i < n; i++) *rows[i].flag = false;
-    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
-    bDontAskVBar20 = false;
-    Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
-    RegisterTalvornMainWindow();
-  }
   void TearDown() override {
     for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
     bNWLLINKSknown = false;
@@ -67,43 +56,14 @@ class MultiSignalProgramTest : public ShellTest {
     MakeGlobalMCDLists();
     CleanUpMCDPlot();
     StopMultiWLVariation();
-    int n = 0;
-    const ModelRow* rows = ModelRows(&n);
-    for (int i = 0; i < n; i++) *rows[i].flag = false;
-    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
+    StartModels();
     RemoveAllData();
     for (int s = 1; s <= iMaxmwlXSets; ++s) {
       delete ppmwlXSets[s];
       ppmwlXSets[s] = nullptr;
     }
     plat::SetContentFactory(nullptr);
-    ShellTest::TearDown();
-  }
-  int Run(const std::string& script) {
-    std::ostringstream out, err;
-    const int rc = plat::script::RunScript(script, "test", {}, out, err);
-    out_ += out.str();
-    err_ = err.str() + "\n" + out_;
-    return rc;
-  }
-  // A measured template: three scans of a plain boundary, written under the name `tag`.
-  std::string Template(const std::string& tag) {
-    std::string scans;
-    const int ndat = 60;
-    std::vector<float> r(ndat + 1), a(ndat + 1);
-    for (int s = 1; s <= 3; ++s) {
-      for (int i = 1; i <= ndat; ++i) {
-        r[i] = 6.0f + 0.015f * i;
-        a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
-      }
-      const long t = 600L * s;
-      const std::string name = dir_ + tag + std::to_string(s) + ".RA1";
-      std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R',
-                                           1, 20.0f, 50000, t, static_cast<float>(t) * 2.74e7f,
-                                           280, false, 1);
-      scans += " \"" + name + "\"";
-    }
-    return scans;
+    ScriptSessionTest::TearDown();
   }
   // The generator's answers for the signal `w` (0-based): with one template loaded it is written
   // from that one, with two from template slot w + 1 while the other is passed over. The discrete
@@ -211,7 +171,5 @@ class MultiSignalProgramTest : public ShellTest {
     EXPECT_NE(out_.find("2 chromophores distinguishable with condition number = 3.001e+00"), std::string::npos) << err_;
     EXPECT_NE(out_.find("Dnorm = 0.872683"), std::string::npos) << err_;
   }
-  const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
-  std::string out_, err_;
 };
 

@@ -139,13 +139,13 @@ TEST_F(ScriptTest, TheProgramRunsAScriptWithoutADisplay) {
   // The program keeps its settings in its own folder: a fresh one, so the disclaimer comes.
   const std::string home = "TALVORN_HOME=" + dir.string();
   ASSERT_TRUE(plat::WriteFileAtomic(
-      script, "dialog 302 press 1\nmessagebox OK match \"NOT AVAILABLE\"\nmenu \"Statistics/Monte-Carlo for MCMC SV analysis\"\npicture " + png + "\n"));
+      script, "dialog 302 press 1\nmessagebox OK match \"MCMC Condition Calculator\"\nmenu \"Statistics/Monte-Carlo for MCMC SV analysis\"\ncommand 1032\npicture " + png + "\n"));
   int code = -1;
   ASSERT_TRUE(plat::RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", home, exe, "--script", script}, &code).started);
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(fs::exists(png));
   EXPECT_TRUE(fs::exists(dir / "talvornparams.ini"));
-  ASSERT_TRUE(plat::WriteFileAtomic(script, "command 1081\n"));  // an unanswered question
+  ASSERT_TRUE(plat::WriteFileAtomic(script, "command 1032\n"));  // an unanswered message (no fluorophores)
   ASSERT_TRUE(plat::RunProcess({"env", home, exe, "--script", script}, &code).started);
   EXPECT_EQ(code, 1);
 }

@@ -345,6 +345,31 @@ TEST_F(ConcPlane, ReferenceAndDifferenceButtons) {
   e.ISOPButtonActions(10, nullptr);
   EXPECT_TRUE(e.bISOPShowDifference);
   for (int x = 1; x <= e.npptheoIso; ++x) EXPECT_EQ(e.pIsoSignal[x], 0.0f);
+  // Cropped points stay blanked in the difference (not |-1 - reference|), the others are 0;
+  // so do points blanked in a reference taken while cropping.
+  e.bIsoPCropConc = true;
+  e.PPCropAMinMgml = 0.03f;  // A above 1 µM
+  e.PPCropMinSig = -1;
+  e.PPCropMaxSig = 1e9f;
+  auto blankedAtLowA = [&e] {
+    int blanked = 0;
+    for (int x = 1; x <= e.npptheoIso; ++x) {
+      const bool low = std::pow(10.0, e.pAiIso[x]) * 30000 < 0.03f - 1e-6;
+      blanked += low;
+      EXPECT_EQ(e.pIsoSignal[x], low ? -1.0f : 0.0f) << x;
+    }
+    EXPECT_EQ(blanked, 8);
+    EXPECT_EQ(e.ABiIsoMin, 0.0f);
+  };
+  e.MakeISOPPlot(nullptr);
+  blankedAtLowA();
+  e.ISOPButtonActions(9, nullptr);  // dropped, then taken again from the cropped map
+  e.MakeISOPPlot(nullptr);
+  e.ISOPButtonActions(9, nullptr);
+  e.ISOPButtonActions(10, nullptr);
+  e.bIsoPCropConc = false;
+  e.MakeISOPPlot(nullptr);
+  blankedAtLowA();
   e.ISOPButtonActions(9, nullptr);  // twice: dropped
   EXPECT_FALSE(e.bISOPReferenceAvailable);
   EXPECT_FALSE(e.bISOPShowDifference);
@@ -382,22 +407,67 @@ TEST_F(ConcPlane, InjectionVolumeSuggestedByCellVolume) {
 namespace {
 
 // Each map value is the model's value of a one-point experiment at that grid point's totals.
+// Every kind of map shows at a grid point what the model gives for a one-point experiment of
+// the same kind at that point's totals (this checks the index order and the template's
+// adaptation against the model itself).
 TEST_F(ConcPlane, MapValueEqualsTheModelAtThatPoint) {
-  const bool nonInteract = bNonInteract;
-  bNonInteract = false;
-  for (auto [type, data] : {std::pair{SPECTROSCOPY, FLUORQUENCHISOTHERM}, std::pair{ISOTHERM, SWISOTHERMDATA}}) {
+  auto spectral = [](CExperiment& x) {
+    x.pSpectralChanges = vector(1, NMAXSpectralChanges);
+    x.LocalAnisotropySpecies = vector(1, NMAXSpectralChanges);
+    x.piFitSpectralChanges = ivector(1, NMAXSpectralChanges);
+    x.pFitLocalAnisotropySpecies = ivector(1, NMAXSpectralChanges);
+    for (int i = 1; i <= NMAXSpectralChanges; ++i) {
+      x.pSpectralChanges[i] = 0;
+      x.LocalAnisotropySpecies[i] = 0;
+      x.piFitSpectralChanges[i] = x.pFitLocalAnisotropySpecies[i] = 0;
+    }
+  };
+  struct Kind {
+    EXPERIMENTTYPE type;
+    DATATYPE data;
+    void (*more)(CExperiment&);
+  };
+  const Kind kinds[] = {
+      {SPECTROSCOPY, FLUORQUENCHISOTHERM, nullptr},
+      {ISOTHERM, SWISOTHERMDATA, nullptr},
+      {ISOTHERM, MWISOTHERMDATA, nullptr},
+      // An equilibrium experiment's map shows its Mw isotherm (the scans' speeds do not matter).
+      {MULTISEDEQ, ABSORBANCE,
+       [](CExperiment& x) {
+         float a[3] = {0, 1e-6f, 1e-6f}, b[3] = {0, 1e-6f, 1e-6f};
+         ASSERT_TRUE(x.CreateDummyDataStructures(2, 2, a, b, nullptr));
+         x.pAllParams[1].Omega = 10000;
+         x.pAllParams[2].Omega = 20000;
+       }},
+      {ANISOTROPY, ANISOTROPISOTHERM, nullptr},
+      {SURFBIND, SURFTITRATION, [](CExperiment& x) { x.xExtinctionCoeffA = 100; }},
+      {SURFBIND, SURFTITRATION, [](CExperiment& x) { x.blocalAutoVaryBaseline = true; x.xBaseline = 3; }},
+      {ANISOTROPY, ANISOTROPISOTHERM, [](CExperiment& x) { x.blocalAutoVaryBaseline = true; x.xBaseline = 3; }},
+      // The generator's spectroscopy template normalises; the baseline is fitted only to data.
+      {SPECTROSCOPY, FLUORQUENCHISOTHERM, [](CExperiment& x) { x.bNormalizeSpectroscopyData = true; }},
+  };
+  for (const Kind& k : kinds) {
     CExperiment x;
-    x.ExperimentType = type;
-    x.DataType = data;
+    x.ExperimentType = k.type;
+    x.DataType = k.data;
     x.Pathlength = 1;
     x.xExtinctionCoeffA = 30000;
     x.xExtinctionCoeffB = 50000;
+    if (k.type == ANISOTROPY || k.type == SPECTROSCOPY) {
+      spectral(x);
+      x.pSpectralChanges[1] = 20000;
+      x.LocalAnisotropySpecies[1] = 0.1f;
+      x.LocalAnisotropySpecies[2] = 0.2f;
+      x.LocalAnisotropySpecies[3] = 0.3f;
+    }
+    if (k.more) k.more(x);
     CXConcPlaneIsotherm e;
-    e.AddXpTemplate(&x);
+    e.SetupXConcPlaneIsothermGivenData(nullptr, &x, false);
     e.npp1dIso = 4;
     e.MakeGrid();
     std::vector<float> out(e.npptheoIso + 1, -7);
     e.CalculateIsoPVec(nullptr, e.npptheoIso, e.pAiIso, e.pBiIso, out.data());
+    EXPECT_GT(std::fabs(out[16] - out[1]), 1e-3f * std::fabs(out[16])) << k.type << " " << k.data;
     for (int p : {1, 6, 11, 16}) {
       CExperiment one;
       CopyXpParametersButNoDataNoPlots(e.pIsoTemplateXP, &one);
@@ -406,10 +476,11 @@ TEST_F(ConcPlane, MapValueEqualsTheModelAtThatPoint) {
       ASSERT_TRUE(one.CreateDummyDataStructures(1, 1, a, b, nullptr));
       one.bIsActive = true;
       one.RunSedimentation(nullptr);
-      EXPECT_NEAR(out[p], one.ppAFit[1][1], 1e-5f * std::fabs(one.ppAFit[1][1]) + 1e-9f) << type << " " << p;
+      EXPECT_NE(one.ppAFit[1][1], 0.0f) << k.type << " " << k.data << " " << p;
+      EXPECT_NEAR(out[p], one.ppAFit[1][1], 1e-5f * std::fabs(one.ppAFit[1][1]) + 1e-9f)
+          << k.type << " " << k.data << " " << p;
     }
   }
-  bNonInteract = nonInteract;
 }
 
 }  // namespace

@@ -289,3 +289,42 @@ TEST_F(SimGeneratorCommands, VelocityScanHeadersFollowTheRotorRamp) {
 }
 
 }  // namespace
+
+// The dialog of an isotherm template shows the kind's placeholder data-file name beside the
+// experiment name; the template keeps no file list and no data sets afterwards.
+TEST_F(SimGeneratorCommands, IsothermTemplateDialogShowsThePlaceholderFile) {
+  bXPSimStandardParams = false;  // the surface-binding dialog is shown only with the prompts on
+  struct Kind {
+    void (*prepare)(ZEZIWindow*);
+    const char* stem;
+    const char* caption;
+    const char* placeholder;
+  };
+  const Kind kinds[] = {
+      {GetSVIsothermSimulationPrepared, "SimSViso", "generate SV isotherm data", "simtemplate.isotherm"},
+      {GetAnisoIsoxpSimulationPrepared, "SimAnisoiso", "generate anisotropy isotherm data", "simtemplate.faniso"},
+      {GetSpectroscopyIsoxpSimulationPrepared, "SimSpecoiso", "generate spectroscopy isotherm data",
+       "simtemplate.siso"},
+      {GetSurfBindIsoxpSimulationPrepared, "SimSurfBindiso", "generate surface binding isotherm data",
+       "template.surfiso"},
+  };
+  for (const Kind& k : kinds) {
+    hb().clear();
+    hb().setAutoAcknowledge(true);
+    hb().expectDialog("A + B <--> AB", {});
+    hb().expectSaveFile(k.caption, Suggested(k.stem));
+    hb().expectDialog("", {});
+    k.prepare(&W());
+    CExperiment* t = pSIMParameterTemplateXP;
+    ASSERT_NE(t, nullptr) << k.stem;
+    std::string shown;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "dialog" && e.text.find("456=") != std::string::npos) shown = e.text;
+    EXPECT_NE(shown.find(std::string(" (") + k.placeholder + " ...)"), std::string::npos) << shown;
+    EXPECT_EQ(t->ppDataFileNames, nullptr);
+    EXPECT_EQ(t->CTIMEORDER, nullptr);
+    EXPECT_EQ(t->NFILES, 0);
+    FinishWithoutSimulations(&W());
+    EXPECT_EQ(Loaded(), 0);
+  }
+}

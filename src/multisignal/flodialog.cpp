@@ -1,0 +1,418 @@
+// The fluorescence-detected mode's parameter dialog: fills its buffer from the hybrid model and
+// the fluorophore set, shows template 1021, and on OK writes the photophysics, the species and
+// the segments back, repairs what cannot hold, asks the zapping of each bleaching fluorophore
+// and rebuilds the lists and the per-experiment storage of the decomposition.
+#include "multisignal/flodialog.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
+#include "distributions/mcddialogs.h"
+#include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "kit/sounds.h"
+#include "kit/winutil.h"
+#include "multisignal/flostate.h"
+#include "multisignal/fluorophore.h"
+#include "multisignal/multisignalstate.h"
+#include "multisignal/mwlstate.h"
+#include "platform/ui/ui.h"
+#include "resources/flotemplates.h"
+#include "shell/zeziwindow.h"
+
+MonoChromFloContiDiscTransferStruct mcFloContiDiscTransferStruct;
+ZapRTransferStruct zapRTransferStruct;
+
+namespace {
+
+template <std::size_t N>
+void Put(char (&field)[N], const char* fmt, double v) {
+  std::snprintf(field, N, fmt, v);
+}
+double Num(const char* text) { return std::atof(text); }
+float NumF(const char* text) { return static_cast<float>(std::atof(text)); }
+int IntPart(const char* text) {
+  const double v = std::floor(Num(text));
+  if (!(v > -2e9)) return v != v ? 0 : -2000000000;
+  if (v > 2e9) return 2000000000;
+  return static_cast<int>(v);
+}
+std::uint32_t On(bool b) { return b ? 1 : 0; }
+
+// The buffer's fields in their fluorescence roles, fluorophore f = 0..2, reset column r = 0..3.
+char* SteadyState(MultiWLTransferStruct& t, int f) { return f == 0 ? t.M[5] : f == 1 ? t.S[5] : t.E[7][2]; }
+char* ResetTime(MultiWLTransferStruct& t, int r) {
+  return r == 0 ? t.M[7] : r == 1 ? t.S[7] : t.E[7][r - 2];
+}
+char* RecoveryLevel(MultiWLTransferStruct& t, int f, int r) { return r == 0 ? t.Chromo[f][1] : t.E[7 - r][f]; }
+std::uint32_t& FitRecovery(MultiWLTransferStruct& t, int f, int r) {
+  return f == 0 ? t.exist[7 - r] : f == 1 ? t.fitM[7 - r] : t.fitS[7 - r];
+}
+std::uint32_t& AllSame(MultiWLTransferStruct& t, int f) {
+  return f == 0 ? t.bmlink : f == 1 ? t.bslink : t.EInMultiples;
+}
+char* AllSameFrom(MultiWLTransferStruct& t, int f) {
+  return f == 0 ? t.mlinkfrom : f == 1 ? t.slinkfrom : t.mlinkbase;
+}
+char* AllSameTo(MultiWLTransferStruct& t, int f) { return f == 0 ? t.mlinkto : f == 1 ? t.slinkto : t.slinkbase; }
+
+void Put20(char* field, const char* fmt, double v) { std::snprintf(field, 20, fmt, v); }
+
+float (*EnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? MultiWLExtCont2 : MultiWLExtCont3; }
+
+// The multi-signal buffer's other fields in the fluorescence roles, from the set.
+void FillFluorophores(MonoChromFloContiDiscTransferStruct& t, CAllFluorophores& set) {
+  Put(t.M[4], "%.4f", set.LaserPowerTimeDrift);
+  Put(t.M[6], "%.4f", set.LaserConeDiameter);
+  Put(t.S[4], "%.4f", set.RadialSigMagDrift);
+  Put(t.S[6], "%.4f", set.ConvolutionRadius);
+  t.FitFloDrift = On(set.bFitLaserPowerTimeDrift);
+  t.FitFloRadGrad = On(set.bFitRadialSigMagDrift);
+  t.FitFloCone = On(set.bFitLaserConeDiameter);
+  for (int r = 0; r < 4; ++r) Put20(ResetTime(t, r), "%.3f", r < set.nresettimes ? set.pResetTimes[r + 1] : 0.0);
+  for (int f = 0; f < 3; ++f) {
+    const bool exists = f + 1 <= set.nFLO;
+    CFluorophore* F = exists ? &set.pFLO[f + 1] : nullptr;
+    t.FitChromo[f][0] = On(exists && set.IsActive[f + 1]);
+    t.FitChromo[f][1] = On(F && F->bSwitching);
+    t.FitChromo[f][2] = On(F && F->bFitRateConstants);
+    Put(t.Chromo[f][0], "%.3f", F ? F->pSpecificSignalCoeffs[1] : 0.0);
+    Put(t.Chromo[f][2], "%.3f", F ? F->pRateConstantsOn[1] : 0.0);
+    Put20(SteadyState(t, f), "%.3f", F ? F->pInfTimeSteadyStateOn[1] : 0.0);
+    t.FitFloSSFluo[f] = On(F && F->bFitSteadyStateLevels);
+    for (int r = 0; r < 4; ++r) {
+      const bool has = F && r < set.nresettimes && r < F->nResetTimes;
+      FitRecovery(t, f, r) = On(has && F->pbFitRecoveryLevels[r + 1]);
+      Put20(RecoveryLevel(t, f, r), "%.3f", has ? F->ppRecoveryLevels[1][r + 1] : 0.0);
+    }
+    AllSame(t, f) = On(F && F->bRecoveryAllSame);
+    std::snprintf(AllSameFrom(t, f), 20, "%d", F ? F->AllSameFrom : 0);
+    std::snprintf(AllSameTo(t, f), 20, "%d", F ? F->AllSameTo : 0);
+    t.FitFloCycleExpon[f] = On(F && F->bRecoveryExponential);
+    t.Zapr[f] = On(F && F->bBurning);
+  }
+}
+
+}  // namespace
+
+MonoChromFloContiDiscTransferStruct::MonoChromFloContiDiscTransferStruct()
+    : FitFloDrift(0), FitFloRadGrad(0), FitFloCone(0), FitFloSSFluo{}, FitFloCycleExpon{}, Zapr{} {}
+
+ZapRTransferStruct::ZapRTransferStruct() {
+  // Every text empty, every check state 0: the record holds only characters and words.
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+}
+
+TMonoChromFloPBox::TMonoChromFloPBox(MonoChromFloContiDiscTransferStruct& ts) : Dialog(MonoChromFloDialogTemplate()) {
+  BindMultiWLTransfer(*this, ts);
+  TransferCheck(kFloFitDriftId, &ts.FitFloDrift);
+  TransferCheck(kFloFitRadGradId, &ts.FitFloRadGrad);
+  TransferCheck(kFloFitConeId, &ts.FitFloCone);
+  for (int f = 0; f < 3; ++f) TransferCheck(FloFitSteadyStateId(f), &ts.FitFloSSFluo[f]);
+  for (int f = 0; f < 3; ++f) TransferCheck(FloExponentialId(f), &ts.FitFloCycleExpon[f]);
+  for (int f = 0; f < 3; ++f) TransferCheck(FloZapRId(f), &ts.Zapr[f]);
+}
+
+bool TMonoChromFloPBox::CanClose() {
+  // The multi-signal checks, with the fields that take other values here: rate constants may be
+  // negative; the cone diameter and the convolution radius may not.
+  std::vector<int> numbers, nonNegative;
+  MultiWLCheckedFields(numbers, nonNegative);
+  auto move = [](std::vector<int>& from, std::vector<int>& to, int id) {
+    for (auto it = from.begin(); it != from.end(); ++it)
+      if (*it == id) {
+        from.erase(it);
+        break;
+      }
+    to.push_back(id);
+  };
+  for (int f = 0; f < 3; ++f) move(nonNegative, numbers, FloRateId(f));
+  move(numbers, nonNegative, kFloConeId);
+  move(numbers, nonNegative, kFloConvolutionId);
+  return MultiWLFieldsValid(*this, numbers, nonNegative);
+}
+
+TZapRPBox::TZapRPBox(ZapRTransferStruct& ts) : Dialog(ZapRDialogTemplate()) {
+  TransferEdit(kZapFluorophoreId, ts.FluorophoreNumber, 20);
+  TransferCheck(kZapBurningId, &ts.bBurning);
+  TransferCheck(kZapWithResetId, &ts.bWithBurnReset);
+  TransferEdit(kZapStartId, ts.BurnStartTime, 20);
+  TransferEdit(kZapEndId, ts.BurnEndTime, 20);
+  TransferEdit(kZapResetTimeId, ts.BurnResetTime, 20);
+  TransferEdit(kZapBeamWidthId, ts.BurnBeamWidth, 20);
+  TransferEdit(kZapRateId, ts.BurnRate, 20);
+  TransferCheck(kZapFitRateId, &ts.bFitBurnRate);
+  TransferEdit(kZapCentreId, ts.BurnCenterRadius, 20);
+  TransferCheck(kZapFitCentreId, &ts.bFitBurnCenterRadius);
+  TransferEdit(kZapZoneId, ts.BurnZone, 20);
+  TransferCheck(kZapFitZoneId, &ts.bFitBurnZone);
+  TransferEdit(kZapAsymId, ts.BurnAsym, 20);
+  TransferCheck(kZapFitAsymId, &ts.bFitBurnAsym);
+  TransferEdit(kZapDepthId, ts.BurnDepth, 20);
+  TransferEdit(kZapCentre2Id, ts.BurnCenterRadius2, 20);
+  TransferCheck(kZapFitCentre2Id, &ts.bFitBurnCenterRadius2);
+  TransferEdit(kZapZone2Id, ts.BurnZone2, 20);
+  TransferCheck(kZapFitZone2Id, &ts.bFitBurnZone2);
+  TransferEdit(kZapRate2FractId, ts.BurnRate2Fract, 20);
+  TransferCheck(kZapFitRate2FractId, &ts.bFitBurnRate2Fract);
+}
+
+void TZapRPBox::SetupWindow() { Enable(kZapFluorophoreId, false); }
+
+bool TZapRPBox::CanClose() {
+  bool ok = ValidFloat(GetText(kZapRateId).c_str());
+  for (int id : {kZapStartId, kZapEndId, kZapBeamWidthId, kZapCentreId, kZapZoneId, kZapAsymId, kZapDepthId,
+                 kZapCentre2Id, kZapZone2Id, kZapRate2FractId})
+    ok = ok && ValidPositiveFloat(GetText(id).c_str());
+  if (IsChecked(kZapWithResetId)) ok = ok && ValidFloat(GetText(kZapResetTimeId).c_str());
+  if (!ok) {
+    PlaySoundInfo();
+    plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
+  }
+  return ok;
+}
+
+void ZEZIWindow::GetZapRParameters(int f) {
+  if (!pFLUOROPHORES || f < 1 || f > pFLUOROPHORES->nFLO) return;
+  CFluorophore& F = pFLUOROPHORES->pFLO[f];
+  ZapRTransferStruct& t = zapRTransferStruct;
+  std::snprintf(t.FluorophoreNumber, 20, "%d ", f);
+  t.bBurning = On(F.bBurning);
+  t.bWithBurnReset = On(F.bWithBurnReset);
+  Put(t.BurnStartTime, "%f ", F.BurnStartTime);
+  Put(t.BurnEndTime, "%f ", F.BurnEndTime);
+  if (F.bWithBurnReset)
+    Put(t.BurnResetTime, "%f ", F.BurnResetTime);
+  else
+    std::snprintf(t.BurnResetTime, 20, "  ");
+  Put(t.BurnBeamWidth, "%f ", F.BurnBeamWidth);
+  Put(t.BurnRate, "%f ", F.BurnRate);
+  t.bFitBurnRate = On(F.bFitBurnRate);
+  Put(t.BurnCenterRadius, "%f ", F.BurnCenterRadius);
+  t.bFitBurnCenterRadius = On(F.bFitBurnCenterRadius);
+  Put(t.BurnZone, "%f ", F.BurnZone);
+  t.bFitBurnZone = On(F.bFitBurnZone);
+  Put(t.BurnAsym, "%f ", F.BurnAsym);
+  t.bFitBurnAsym = On(F.bFitBurnAsym);
+  Put(t.BurnDepth, "%f ", F.BurnDepth);
+  Put(t.BurnCenterRadius2, "%f ", F.BurnCenterRadius2);
+  t.bFitBurnCenterRadius2 = On(F.bFitBurnCenterRadius2);
+  Put(t.BurnZone2, "%f ", F.BurnZone2);
+  t.bFitBurnZone2 = On(F.bFitBurnZone2);
+  Put(t.BurnRate2Fract, "%f ", F.BurnRate2Fract);
+  t.bFitBurnRate2Fract = On(F.bFitBurnRate2Fract);
+
+  bPARAMBOXOPEN = true;
+  TZapRPBox box(t);
+  const int answer = box.Execute();
+  bPARAMBOXOPEN = false;  // on every exit, so the plots it hides come back
+  if (answer != plat::IDOK) return;
+
+  F.bBurning = t.bBurning != 0;
+  F.BurnStartTime = Num(t.BurnStartTime);
+  F.BurnEndTime = Num(t.BurnEndTime);
+  F.bWithBurnReset = t.bWithBurnReset != 0;
+  F.BurnResetTime = F.bWithBurnReset ? Num(t.BurnResetTime) : -1.0;
+  F.BurnBeamWidth = Num(t.BurnBeamWidth);
+  F.BurnRate = Num(t.BurnRate);
+  F.bFitBurnRate = t.bFitBurnRate != 0;
+  F.BurnCenterRadius = Num(t.BurnCenterRadius);
+  F.bFitBurnCenterRadius = t.bFitBurnCenterRadius != 0;
+  F.BurnZone = Num(t.BurnZone);
+  F.bFitBurnZone = t.bFitBurnZone != 0;
+  F.BurnAsym = Num(t.BurnAsym);
+  F.bFitBurnAsym = t.bFitBurnAsym != 0;
+  F.BurnDepth = Num(t.BurnDepth);
+  F.BurnCenterRadius2 = Num(t.BurnCenterRadius2);
+  F.bFitBurnCenterRadius2 = t.bFitBurnCenterRadius2 != 0;
+  F.BurnZone2 = Num(t.BurnZone2);
+  F.bFitBurnZone2 = t.bFitBurnZone2 != 0;
+  F.BurnRate2Fract = Num(t.BurnRate2Fract);
+  F.bFitBurnRate2Fract = t.bFitBurnRate2Fract != 0;
+}
+
+void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
+  MonoChromFloContiDiscTransferStruct& t = mcFloContiDiscTransferStruct;
+  // The hybrid model's fields as in the multi-signal dialog; then the fluorophore set (made
+  // here when the mode's command has not made it) in the fields that carry it here.
+  FillMultiWLTransfer(t);
+  if (pFLUOROPHORES) {
+    pFLUOROPHORES->StraightenOutRecoveryLevels();
+  } else {
+    pFLUOROPHORES = new CAllFluorophores;
+    pFLUOROPHORES->Allocate(3);
+  }
+  if (pFLUOROPHORES->nFLO < 3) pFLUOROPHORES->Allocate(3);  // the dialog edits three
+  CAllFluorophores& set = *pFLUOROPHORES;
+  FillFluorophores(t, set);
+
+  bPARAMBOXOPEN = true;
+  TMonoChromFloPBox box(t);
+  const int answer = box.Execute();
+  bPARAMBOXOPEN = false;  // on every exit, so the plots it hides come back
+  if (answer != plat::IDOK) return;
+
+  // Bleaching: an unchecked zap(r) also stops every bleaching value from floating.
+  for (int f = 1; f <= 3; ++f) {
+    CFluorophore& F = set.pFLO[f];
+    F.bBurning = t.Zapr[f - 1] != 0;
+    if (!F.bBurning)
+      F.bFitBurnRate = F.bFitBurnCenterRadius = F.bFitBurnZone = F.bFitBurnAsym = F.bFitBurnCenterRadius2 =
+          F.bFitBurnZone2 = F.bFitBurnRate2Fract = false;
+  }
+  for (int f = 1; f <= 3; ++f) {
+    CFluorophore& F = set.pFLO[f];
+    set.IsActive[f] = t.FitChromo[f - 1][0] != 0;
+    F.pSpecificSignalCoeffs[1] = NumF(t.Chromo[f - 1][0]);
+    F.bFitRateConstants = t.FitChromo[f - 1][2] != 0;
+    F.pRateConstantsOn[1] = NumF(t.Chromo[f - 1][2]);
+    F.bFitSteadyStateLevels = t.FitFloSSFluo[f - 1] != 0;
+    F.pInfTimeSteadyStateOn[1] = NumF(SteadyState(t, f - 1));
+    F.bSwitching = t.FitChromo[f - 1][1] != 0;
+  }
+  // Reset times: the leading positive ones of the four columns.
+  float times[5] = {};
+  int nres = 0;
+  while (nres < 4 && Num(ResetTime(t, nres)) > 0) {
+    times[nres + 1] = NumF(ResetTime(t, nres));
+    ++nres;
+  }
+  set.SetResetTimes(nres, times);
+  for (int r = 1; r <= set.nresettimes; ++r)
+    for (int f = 1; f <= 3; ++f) {
+      CFluorophore& F = set.pFLO[f];
+      if (r > F.nResetTimes) continue;
+      F.pbFitRecoveryLevels[r] = FitRecovery(t, f - 1, r - 1) != 0;
+      F.ppRecoveryLevels[1][r] = NumF(RecoveryLevel(t, f - 1, r - 1));
+    }
+  for (int f = 1; f <= 3; ++f) {
+    CFluorophore& F = set.pFLO[f];
+    F.bRecoveryAllSame = AllSame(t, f - 1) != 0;
+    F.AllSameFrom = IntPart(AllSameFrom(t, f - 1));
+    F.AllSameTo = IntPart(AllSameTo(t, f - 1));
+    F.bRecoveryExponential = t.FitFloCycleExpon[f - 1] != 0;
+  }
+  set.StraightenOutRecoveryLevels();
+  set.bFitLaserPowerTimeDrift = t.FitFloDrift != 0;
+  set.LaserPowerTimeDrift = NumF(t.M[4]);
+  set.bFitLaserConeDiameter = t.FitFloCone != 0;
+  set.LaserConeDiameter = NumF(t.M[6]);
+  set.bFitRadialSigMagDrift = t.FitFloRadGrad != 0;
+  set.RadialSigMagDrift = NumF(t.S[4]);
+  set.ConvolutionRadius = NumF(t.S[6]);
+  const int n = set.GetNFLOs();
+
+  // Segments, prior flags and regularisation as in the multi-signal dialog.
+  ApplyMultiWLSegments(this, t);
+  // Discrete species 1..4.
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+    const bool inDialog = k <= 4;
+    MCDglobM[k] = inDialog ? NumF(t.M[k - 1]) : 0.0f;
+    MCDSpecExistArray[k] = inDialog && t.exist[k - 1] ? 1 : 0;
+    MCDglobS[k] = inDialog ? NumF(t.S[k - 1]) : 0.0f;
+  }
+  // Species 4 alone: the run may make synthetic data from it.
+  if (MCDSpecExistArray[4] == 1 && MCDSpecExistArray[1] != 1 && MCDSpecExistArray[2] != 1 &&
+      MCDSpecExistArray[3] != 1)
+    bMonoChromSimulationMode = plat::MessageBox("simulate?", "GENERATE SV DATA", plat::MB_YESNO) == plat::IDYES;
+  else
+    bMonoChromSimulationMode = false;
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+    MCDfitM[k] = k <= 4 && t.fitM[k - 1] ? 1 : 0;
+    MCDfitS[k] = k <= 4 && t.fitS[k - 1] ? 1 : 0;
+  }
+  bAutoAdjustWLTotalConcRegAlpha = t.fitM9 != 0;
+  dMultiWLTotalConcTolerance = Num(t.S9) * 0.01;
+  bWithMultWLTotalConcReg = t.exist9 != 0;
+  fMultiWLTotalConcSMIN = NumF(t.M10);
+  fMultiWLTotalConcSMAX = NumF(t.S10);
+  bAutoAdjustWLTotalConcTolerance = t.fitS9 != 0;
+  dMultiWLTotalConc1 = Num(t.Total[0]) * 1e-6;
+  dMultiWLTotalConc2 = Num(t.Total[1]) * 1e-6;
+  dMultiWLTotalConc3 = Num(t.Total[2]) * 1e-6;
+  bMCDlinkM = bMCDlinkS = false;
+  // Stoichiometries of species 1..4; a discrete species carries one kind of fluorophore only.
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k)
+    for (int f = 1; f <= 3; ++f) MultiWLExtDisc[k][f] = k <= 4 ? NumF(t.E[k - 1][f - 1]) : 0.0f;
+  bool impure = false;
+  for (int k = 1; k <= 4; ++k) {
+    bool kept = false;
+    for (int f = 1; f <= 3; ++f) {
+      if (!(MultiWLExtDisc[k][f] > 0)) continue;
+      if (kept) {
+        MultiWLExtDisc[k][f] = 0;
+        impure = true;
+      }
+      kept = true;
+    }
+  }
+  if (impure)
+    plat::MessageBox("Error: Discrete species limited to pure fluorophores.  Setting other contributions to zero in "
+                     "discrete species. Please double-check!",
+                     "ATTENTION", plat::MB_OK);
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EnteredCont(s)[i + 1][j + 1] = NumF(t.ContE[s][i][j]);
+  bExtInChromophoreMultiples = true;
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = t.e1inMultiples ? 1 : 0;
+  bExtInChromMultiplesDiscExcept1 = t.e2inMultiples != 0;
+  bTotalConcConstraintRelative = t.e3inMultiples != 0;
+  for (int f = 1; f <= 3; ++f)
+    if (set.pFLO[f].bBurning) GetZapRParameters(f);
+  // Fluorophores without signal (or not in use, for the segments) carry no stoichiometry.
+  char msg[200];
+  for (int f = 1; f <= 3; ++f) {
+    const bool dark = set.pFLO[f].pSpecificSignalCoeffs[1] == 0;
+    for (int k = 1; k <= 4 && dark; ++k) {
+      if (MCDSpecExistArray[k] != 1 || !bExtInChromMultiplesDisc[k]) continue;
+      if (k == 1 && bExtInChromMultiplesDiscExcept1) continue;
+      if (MultiWLExtDisc[k][f] == 0) continue;
+      std::snprintf(msg, sizeof msg,
+                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in discrete "
+                    "species #%d. Please double-check!",
+                    f, k);
+      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+      MultiWLExtDisc[k][f] = 0;
+    }
+    if (!dark && set.IsActive[f]) continue;
+    for (int s = 0; s < 3; ++s) {
+      float(*E)[4] = EnteredCont(s);
+      if (E[1][f] == 0 && E[2][f] == 0 && E[3][f] == 0) continue;
+      std::snprintf(msg, sizeof msg,
+                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in segment "
+                    "%d. Please double-check!",
+                    f, s + 1);
+      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+      E[1][f] = E[2][f] = E[3][f] = 0;
+    }
+  }
+  StopFloContiDiscVariation();
+  bMCDlinkM = bMCDlinkS = false;
+
+  // The signal count, the lists of the unknowns and each experiment's storage for them.
+  FloSetgNMULTIContiMwls(n);
+  MWLMapPrior(Cont1Indx, Cont2Indx, Cont3Indx);  // the rebuilt lists hold new prior arrays
+  CalculateMCDnSimSpecsFlo();
+  auto each = [](auto&& what) {
+    for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+      CExperiment* e = ppAllExperiments[x];
+      if (e && e->bIsActive) what(*e);
+    }
+  };
+  if (nMCDlist != MCDnSimSpecsFlo) each([](CExperiment& e) { e.AllocateLocalFloLammAndNormalEqs(); });
+  each([](CExperiment& e) {
+    if (e.MCDLammFitnmws != nMCDlist) e.AllocateLocalFloLammAndNormalEqs();
+  });
+  gNSETS = 0;
+  each([](CExperiment& e) { gNSETS += e.ExperimentType == SEDVELOCITY; });
+  SetMCDFullRange();
+  if (set.AreFluorophoresLinearDependent())
+    plat::MessageBox("invalid extinction data (0 or linearly dependent)", "ATTENTION", plat::MB_OK);
+}

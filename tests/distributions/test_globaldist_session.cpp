@@ -1,0 +1,272 @@
+// Whole sessions of the global distributions on the headless back end, run by scripts as a new
+// user would: a velocity template loads, the generator writes scans of three known species in
+// "Global Discrete Distribution", they load with their true meniscus and bottom; c(s) is selected
+// by its command, set in the Global Parameters dialog and solved plain, with Tikhonov and with
+// maximum entropy; two sets loaded 1 : 2 are fitted as a discrete distribution, and an s × f/f0
+// run exchanges its normal equations, which the re-import and re-solve commands act on. The
+// copied distribution tables are checked against the species that made the data.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
+#include "evaluation/hydrodynamics.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "resources/globaltemplates.h"
+#include "shell/script_session.h"
+#include "shell/settings.h"
+#include "shell/windowcommands.h"
+
+namespace {
+
+// Three species of f/f0 1.3 and their loadings (signal units).
+constexpr double kS[3] = {2.0, 5.0, 9.5}, kLoad[3] = {0.3, 0.4, 0.3};
+constexpr float kFF0 = 1.3f;
+
+class GlobalDistSession : public ScriptSessionTest {
+ protected:
+  void SetUp() override {
+    ScriptSessionTest::SetUp();
+    keep_ = {static_cast<float>(nDistribSpecies), Smin, Smax, PriorFrictionalRatio, AcceptedVarianceRatio};
+  }
+  void TearDown() override {
+    StartModels();
+    bTikhonovRegularization = bMaxEntRegularization = false;
+    bExportNormalEquations = true;
+    FreeDistributionWorkSpace();
+    FreeDistributionData();
+    nDistribSpecies = static_cast<int>(keep_[0]);
+    Smin = keep_[1], Smax = keep_[2], PriorFrictionalRatio = keep_[3], AcceptedVarianceRatio = keep_[4];
+    RemoveAllData();
+    plat::SetContentFactory(nullptr);
+    ScriptSessionTest::TearDown();
+  }
+  static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
+  // The discrete model's dialog with the three species at `scale` × their loadings: the model
+  // takes the total (asked by the generator) and the later species' fractions of it; molar
+  // masses, as the model holds M with s.
+  static std::string Species(double scale) {
+    std::ostringstream species;
+    species << "dialog 307";
+    double total = 0;
+    for (double c : kLoad) total += scale * c;
+    for (int k = 0; k < 3; ++k) {
+      const std::string n = std::to_string(k + 1);
+      const double M = CalculateS20andff0ToM(static_cast<float>(kS[k]), kFF0);
+      species << " " << Id(("comp" + n + "Ch").c_str()) << "=1 " << Id(("c" + n + "Edit").c_str()) << "="
+              << (k == 0 ? 1.0 : kLoad[k] * scale / total) << " " << Id(("s" + n + "Edit").c_str()) << "=" << kS[k]
+              << " " << Id(("d" + n + "Edit").c_str()) << "=" << M;
+    }
+    species << " " << Id("comp4Ch") << "=0";
+    return species.str();
+  }
+  // The template loaded, then the generator's answers for the three species.
+  std::string LoadTemplateAndGenerate(const std::string& folder, double scale) {
+    double total = 0;
+    for (double c : kLoad) total += scale * c;
+    std::filesystem::create_directories(dir_ + folder);
+    return "autoack on\nopen" + Template("tmpl") +
+           "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 press 1\n"
+           "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "t1.xp\"\n" + velocity +
+           "messagebox Yes match \"switch model?\"\n" + Species(scale) + " press 1\n"
+           "messagebox Yes match \"generate AUC velocity data (set #1)\"\n"
+           "input " + std::to_string(total) + " match \"total concentration\"\n"
+           "input 0.01002 match \"buffer viscosity\"\ninput 0.99823 match \"buffer density\"\n"
+           "input 20 match \"temperature\"\ninput 50000 match \"rotor speed\"\n"
+           "input 6.2 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
+           "input 0.005 match \"std of noise\"\ninput 0.004 match \"density of points\"\n"
+           "input 300 match \"time interval\"\ninput 16 match \"number of simulated scans\"\n"
+           "messagebox No match \"rotor acceleration\"\n"
+           "save \"" + dir_ + folder + "/velo.dat\" match \"save generated velocity data as\"\n"
+           "command 214\n";
+  }
+  std::string Files(const std::string& folder) const {
+    std::string files;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ + folder))
+      if (e.path().extension() == ".r00") files += " \"" + e.path().string() + "\"";
+    return files;
+  }
+  // Loads the generated scans of `folder` with the generator's meniscus and bottom, no baseline;
+  // the first set loaded asks for the partial specific volume.
+  std::string LoadGenerated(const std::string& folder, const std::string& xp, bool first = true) const {
+    return "open" + Files(folder) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n" +
+           (first ? "input 0.73 match \"global vbar\"\n" : "") + "save \"" + dir_ + xp + "\"\n" + velocity;
+  }
+  // The n-th table (from 0) put on the clipboard: rows of numbers.
+  std::vector<std::vector<double>> Table(int n) const {
+    std::vector<std::vector<double>> rows;
+    size_t at = out_.find("clipboard\t\t");
+    for (int k = 0; k < n && at != std::string::npos; ++k) at = out_.find("clipboard\t\t", at + 1);
+    if (at == std::string::npos) return rows;
+    std::string text = out_.substr(at + 11, out_.find('\n', at) - at - 11);
+    for (size_t p; (p = text.find("\\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    for (size_t p; (p = text.find("\\t")) != std::string::npos;) text.replace(p, 2, "\t");
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      std::vector<double> row;
+      for (double v; ls >> v;) row.push_back(v);
+      if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+  }
+  // The copied table of the c(s) run: 100 rows of s, D, M, f/f0, Rh, c; the local maxima of c
+  // at the species' s-values and the areas between the minima that separate them within 1 % of
+  // the loadings.
+  void CheckPeaks(int table, const char* what) {
+    SCOPED_TRACE(what);
+    const auto t = Table(table);
+    ASSERT_EQ(t.size(), 100u) << err_;
+    for (const auto& row : t) ASSERT_EQ(row.size(), 6u) << err_;
+    std::vector<size_t> maxima;
+    for (size_t k = 1; k + 1 < t.size(); ++k)
+      if (t[k][5] > t[k - 1][5] && t[k][5] >= t[k + 1][5] && t[k][5] > 0.02) maxima.push_back(k);
+    ASSERT_EQ(maxima.size(), 3u) << err_;
+    size_t from = 0;
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_NEAR(t[maxima[p]][0], kS[p], 0.16) << p;  // one node of 0.15 S
+      size_t to = t.size();
+      if (p < 2) {  // the minimum between this peak and the next
+        to = maxima[p];
+        for (size_t k = maxima[p]; k < maxima[p + 1]; ++k)
+          if (t[k][5] < t[to][5]) to = k;
+      }
+      double area = 0;
+      for (size_t k = from; k < to; ++k) area += t[k][5];
+      EXPECT_NEAR(area, kLoad[p], 0.01 * kLoad[p]) << p;
+      from = to;
+    }
+  }
+  std::vector<float> keep_;
+};
+
+// The generated scans reach the cell base, where the pellet piles up steeply; the user moves the
+// right fit limit away from it (a drag of the limit line), as with measured data.
+TEST_F(GlobalDistSession, CsWithTikhonovAndMaxEntHoldsTheGeneratedSpecies) {
+  ASSERT_EQ(Run(LoadTemplateAndGenerate("three", 1.0)), 0) << err_;
+  RemoveAllData();
+  ASSERT_FALSE(Files("three").empty()) << err_;
+  ASSERT_EQ(Run("autoack on\nmessagebox No match \"switch to discrete distribution model?\"\n" +
+                LoadGenerated("three", "x1.xp")),
+            0)
+      << err_;
+  ASSERT_EQ(GetNExpAllocated(), 1) << err_;
+  // The right fit limit moved to 7.1 cm and the experiment saved; the next session opens it.
+  ppAllExperiments[1]->FitRightLim = 7.1f;
+  ASSERT_TRUE(ppAllExperiments[1]->SaveExperiment(nullptr, (dir_ + "x1.xp").c_str()));
+  RemoveAllData();
+  const std::string cs = "dialog 320 " + Id("c1Edit") + "=100 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") +
+                         "=15.35 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\n";
+  // Global Run exchanges the normal equations (the exchange is on at start): the plain solution
+  // is pre-calculated, no outside optimiser is waited for, and the re-solve command (688)
+  // solves the kept equations with the chosen regularisation.
+  const std::string run = "messagebox Yes match \"pre-calculate internally?\"\n"
+                          "messagebox No match \"external optimization complete?\"\ncommand 213\n";
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 520\n" + cs + "command 294\n" + run +
+                "command 274\ncommand 688\ncommand 274\ncommand 295\ncommand 688\ncommand 274\n",
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  ASSERT_EQ(GetNExpAllocated(), 1) << err_;
+  EXPECT_EQ(ppAllExperiments[1]->FitRightLim, 7.1f);
+  EXPECT_GT(MaxEntLambda, 0.0) << err_;
+  // Both searches end at their target, without the messages of a search that gives up.
+  EXPECT_EQ(out_.find("caught in local minimum"), std::string::npos) << err_;
+  EXPECT_EQ(out_.find("too many iterations"), std::string::npos) << err_;
+  EXPECT_EQ(out_.find("no regularization"), std::string::npos) << err_;
+  CheckPeaks(0, "plain");
+  CheckPeaks(1, "Tikhonov");
+  CheckPeaks(2, "maximum entropy");
+}
+
+// Two sets of the three species loaded 1 : 2: "Global Discrete Distribution" fits their s-values
+// from 3 % off with the amounts and the second set's amplitude by least squares; then s × f/f0
+// runs on a focus grid, writes its results and exchange files, and the re-import (687) and the
+// re-solve (688) give back the distribution the files hold and the plain solution.
+TEST_F(GlobalDistSession, DiscreteFitOfTwoLoadingsAndTheExchangeOfATwoDimensionalRun) {
+  std::filesystem::create_directories(dir_ + "double");
+  std::string second = LoadTemplateAndGenerate("double", 2.0);
+  second = second.substr(second.find(Species(2.0)));  // the model is discrete already
+  ASSERT_EQ(Run(LoadTemplateAndGenerate("three", 1.0) + second), 0) << err_;
+  RemoveAllData();
+  ASSERT_EQ(Run("autoack on\nmessagebox Yes match \"switch to discrete distribution model?\"\n" +
+                LoadGenerated("three", "x1.xp") + LoadGenerated("double", "x2.xp", false)),
+            0)
+      << err_;
+  ASSERT_EQ(GetNExpAllocated(), 2) << err_;
+  for (int e = 1; e <= 2; ++e) {
+    ppAllExperiments[e]->FitRightLim = 7.1f;
+    ASSERT_TRUE(ppAllExperiments[e]->SaveExperiment(nullptr, (dir_ + "x" + std::to_string(e) + ".xp").c_str()));
+  }
+  RemoveAllData();
+  std::string species = Species(1.0);
+  for (int k = 0; k < 3; ++k) {  // s 3 % high, floated
+    std::ostringstream from, to;
+    from << Id(("s" + std::to_string(k + 1) + "Edit").c_str()) << "=" << kS[k];
+    to << Id(("s" + std::to_string(k + 1) + "Edit").c_str()) << "=" << 1.03 * kS[k] << " "
+       << Id(("s" + std::to_string(k + 1) + "Ch").c_str()) << "=1";
+    species.replace(species.find(from.str()), from.str().size(), to.str());
+  }
+  // s × f/f0 on the focus grid alone: s 1.5-10 by 0.5, f/f0 1.2-1.4 by 0.1 (54 nodes), no
+  // regularisation, the exchange on: the plain solution pre-calculated, no outside optimiser.
+  const std::string twoD =
+      "command 527\ndialog 318 " + Id("meniscusCh") + "=0 " + Id("d1Edit") + "=1.5 " + Id("s1Edit") + "=10 " +
+      Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=1.2 " + Id("s3Edit") + "=1.4 " + Id("c4Edit") + "=0.1 " +
+      Id("autosgridCh") + "=1 press 1\ncommand 212\ncommand 542\n"
+      "messagebox Yes match \"pre-calculate internally?\"\n"
+      "messagebox No match \"external optimization complete?\"\ncommand 213\ncommand 274\n"
+      "command 687\ncommand 274\ncommand 688\ncommand 274\n";
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\nopen \"" + dir_ + "x2.xp\"\ncommand 523\n" +
+                    species + " press 1\ncommand 212\ncommand 215\ncommand 274\n" + twoD,
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  ASSERT_EQ(GetNExpAllocated(), 2) << err_;
+  // The discrete fit's table: the species' s and amounts (of the first set, amplitude 1); the
+  // second set's amplitude, kept by the continuous runs after it (their own amplitudes ≈ 1).
+  const auto discrete = Table(0);
+  ASSERT_EQ(discrete.size(), 3u) << err_;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(discrete[k][0], kS[k], 0.005 * kS[k]) << k;
+    EXPECT_NEAR(discrete[k][5], kLoad[k], 0.01 * kLoad[k]) << k;
+  }
+  EXPECT_NEAR(ppAllExperiments[2]->xConcentrationFactor / ppAllExperiments[1]->xConcentrationFactor, 2.0, 0.01);
+
+  // The results file and the exchange files of the s × f/f0 run.
+  const std::string results = RESULTSFILE2D;
+  std::ifstream head(results);
+  float dims[2] = {0, 0};
+  head >> dims[0] >> dims[1];
+  EXPECT_EQ(dims[0], 18.0f);
+  EXPECT_EQ(dims[1], 3.0f);
+  for (const char* tail : {"_export.txt", "_normaleq_specs.mat", "_normaleq1.mat", "_normaleq2.mat",
+                           "_distconcs.mat", "_expamps.mat"})
+    EXPECT_TRUE(std::filesystem::exists(results + tail)) << tail;
+  std::ifstream concs(results + "_distconcs.mat");
+  std::vector<double> file;
+  for (double v; concs >> v;) file.push_back(v);
+  // Tables: the run's, after the re-import (the files' distribution), after the re-solve.
+  const auto run = Table(1), imported = Table(2), resolved = Table(3);
+  ASSERT_EQ(file.size(), 54u);
+  ASSERT_EQ(run.size(), 54u) << err_;
+  ASSERT_EQ(imported.size(), 54u) << err_;
+  ASSERT_EQ(resolved.size(), 54u) << err_;
+  double areas[3] = {0, 0, 0};
+  for (size_t k = 0; k < 54; ++k) {
+    EXPECT_NEAR(imported[k][5], file[k], 1e-5 * (std::fabs(file[k]) + 1e-6)) << k;
+    EXPECT_NEAR(resolved[k][5], run[k][5], 1e-4 * (std::fabs(run[k][5]) + 1e-3)) << k;
+    for (int p = 0; p < 3; ++p)
+      if (std::fabs(run[k][0] - kS[p]) < 0.6) areas[p] += run[k][5];
+  }
+  for (int p = 0; p < 3; ++p) EXPECT_NEAR(areas[p], kLoad[p], 0.03 * kLoad[p]) << p;
+}
+
+}  // namespace

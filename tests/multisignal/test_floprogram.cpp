@@ -1,0 +1,111 @@
+// A whole fluorescence session on the headless back end, as a new user would go: a velocity
+// template is loaded, the fluorescence mode is chosen, the dialog enters two fluorophores and
+// two species carrying one each and the parameters are saved; species 4 alone switches the
+// run to simulation; the saved species are read back and Global Run writes ".F00" scans of
+// them; the scans are loaded, the dialog confirmed for fitting, and Global Run recovers both
+// concentrations; the parameters are saved and read back once more.
+#include <gtest/gtest.h>
+
+#include "multisignal/flodialog.h"
+#include "multisignal/flostate.h"
+#include "multisignal/fluorophore.h"
+#include "multisignalprogramfixture.h"
+#include "config/ioglobalpar.h"
+#include "config/modelkeys.h"
+#include "resources/flotemplates.h"
+
+namespace {
+
+class FluorescenceSVProgram : public MultiSignalProgramTest {
+ protected:
+  void SetUp() override {
+    MultiSignalProgramTest::SetUp();
+    saved_ = pFLUOROPHORES;
+    pFLUOROPHORES = nullptr;
+    bMonoChromSimulationMode = false;
+  }
+  void TearDown() override {
+    MultiSignalProgramTest::TearDown();
+    delete pFLUOROPHORES;
+    pFLUOROPHORES = saved_;
+    bMonoChromSimulationMode = false;
+  }
+  static std::string Field(int id, const std::string& v) { return " " + std::to_string(id) + "=" + v; }
+  // Dialog 1021: fluorophore 1 (brightness 1, 3.6/h to 0.5) and 2 (0.7, 0.4/h), no cone, no
+  // segments; then the species given as (index, s, M, fluorophore) and the others unchecked.
+  static std::string FloDialog(const std::vector<std::tuple<int, double, double, int>>& species) {
+    std::string d = "dialog 1021";
+    for (int s = 0; s < 3; ++s) d += Field(kMCDSegmentId[s], "0");
+    d += Field(FloActiveId(0), "1") + Field(FloCoefficientId(0), "1") + Field(FloRateId(0), "3.6") +
+         Field(kFloSteadyStateId[0], "0.5") + Field(FloActiveId(1), "1") + Field(FloCoefficientId(1), "0.7") +
+         Field(FloRateId(1), "0.4") + Field(kFloSteadyStateId[1], "1") + Field(FloActiveId(2), "0") +
+         Field(kFloConeId, "0") + Field(kFloConvolutionId, "0");
+    for (int k = 0; k < 4; ++k) {
+      d += Field(MWLExistId(k), "0");
+      for (int f = 0; f < 3; ++f) d += Field(MWLDiscExtId(k, f), "0");
+    }
+    for (auto [k, s, m, f] : species)
+      d += Field(MWLExistId(k), "1") + Field(MWLSId(k), std::to_string(s)) + Field(MWLMassId(k), std::to_string(m)) +
+           Field(MWLFitSId(k), "0") + Field(MWLFitMId(k), "0") + Field(MWLDiscExtId(k, f), "1");
+    return d + " press 1\n";
+  }
+  std::string Generated() const {
+    std::string files;
+    for (int a = 1; a <= 8; ++a) {
+      char name[32];
+      std::snprintf(name, sizeof name, "%05d.F00", a);
+      files += " \"" + dir_ + "gen/" + name + "\"";
+    }
+    return files;
+  }
+  CAllFluorophores* saved_ = nullptr;
+};
+
+TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
+  std::filesystem::create_directories(dir_ + "gen");
+  const std::string twoSpecies = FloDialog({{0, 3.0, 40000, 0}, {1, 6.0, 120000, 1}});
+  const std::string load = "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 press 1\n";
+  // Session 1: the template, the mode, the species saved; species 4 alone → simulate; the
+  // species read back; Global Run generates the scans.
+  ASSERT_EQ(Run("autoack on\nopen" + Template("scan", 8) + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
+                dir_ + "run.xp\"\n" + velocity + "command 1022\n" + twoSpecies + "command 212\n" +
+                "command 715\n" + FloDialog({{3, 5.0, 80000, 0}}) +
+                "messagebox Yes match \"simulate?\"\ncommand 212\n"
+                "dialog 1021 press 2\ncommand 716\n"
+                "input 1 match \"conc #1:\"\ninput 0.5 match \"conc #2:\"\ninput 0 match \"noise\"\n"
+                "save \"" + dir_ + "gen/generated\" match \"save generated data in\"\ncommand 213\n"),
+            0)
+      << err_;
+  ASSERT_TRUE(bMonoChromSimulationMode) << err_;
+  ASSERT_TRUE(std::filesystem::exists(dir_ + "gen/00008.F00")) << err_;
+
+  // Session 2: the generated scans, fitted.
+  RemoveAllData();
+  ASSERT_EQ(Run("autoack on\nopen" + Generated() + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
+                dir_ + "fit.xp\"\n" + velocity + "command 1022\n" + twoSpecies + "command 212\ncommand 213\n" +
+                "command 715\ndialog 1021 press 2\ncommand 716\n"),
+            0)
+      << err_;
+  EXPECT_FALSE(bMonoChromSimulationMode);
+  ASSERT_EQ(GetNExpAllocated(), 1) << err_;
+  CExperiment* y = ppAllExperiments[1];
+  ASSERT_NE(y, nullptr);
+  ASSERT_NE(y->FloLocMultiWLDiscConcs, nullptr) << err_;
+  // Noise-free scans: far inside the 2 % a user would accept.
+  EXPECT_NEAR(y->FloLocMultiWLDiscConcs[1], 1.0, 1e-3) << err_;
+  EXPECT_NEAR(y->FloLocMultiWLDiscConcs[2], 0.5, 5e-4) << err_;
+  // The fluorophores came back from the file as they were entered.
+  ASSERT_NE(pFLUOROPHORES, nullptr);
+  EXPECT_FLOAT_EQ(pFLUOROPHORES->pFLO[1].pRateConstantsOn[1], 3.6f);
+  EXPECT_FLOAT_EQ(pFLUOROPHORES->pFLO[2].pSpecificSignalCoeffs[1], 0.7f);
+  EXPECT_TRUE(pFLUOROPHORES->IsActive[1] && pFLUOROPHORES->IsActive[2] && !pFLUOROPHORES->IsActive[3]);
+  const std::string par = [&] {
+    std::ifstream in(DefaultParameterFile(flomonochrkey));
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  EXPECT_NE(par.find("total # flopars to follow"), std::string::npos);
+}
+
+}  // namespace
