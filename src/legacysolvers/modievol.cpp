@@ -58,6 +58,9 @@ void SecondCorrectRuleOfModel() {
 
 bool RotorAccelerating() { return bRampOmega && bAccelerating; }
 
+// std::fmax (a NaN argument gives the other), written so that the hot loops inline it.
+inline double MaxOf(double a, double b) { return (b > a || a != a) ? b : a; }
+
 }  // namespace
 
 void MDStepBounds(double lasttry) {
@@ -135,6 +138,58 @@ void MDCalculateE(double timeinc) {
   oldtimeinc = timeinc;
 }
 
+void MDStaticCrankNicolson(double timeinc, double* out) {
+  const int n = nGridSize;
+  const Bands bd = StaticBands();
+  double* const* a1 = bd.a1;
+  double* const* a2 = bd.a2;
+  const double* s = srad;
+  const double* D = drad;
+  const double* o = OldFree;
+  const double h = 0.5 * timeinc;
+  double bet = 0, lupprev = 0;
+  bool ok = true;
+  for (int k = 1; k <= n; k++) {
+    // Φ of row k, as cllocal::PhiFromLocal makes it.
+    const double sm = k > 1 ? s[k - 1] : 0, Dm = k > 1 ? D[k - 1] : 0;
+    const double sp = k < n ? s[k + 1] : 0, Dp = k < n ? D[k + 1] : 0;
+    const double ps =
+        k > 1 ? -(Dm * a1[0][k] + D[k] * a1[2][k]) + (sm * a2[0][k] + s[k] * a2[2][k]) : 0;
+    const double pd = -(Dm * a1[1][k] + D[k] * a1[3][k] + Dp * a1[5][k]) +
+                      (sm * a2[1][k] + s[k] * a2[3][k] + sp * a2[5][k]);
+    const double pu =
+        k < n ? -(D[k] * a1[4][k] + Dp * a1[6][k]) + (s[k] * a2[4][k] + sp * a2[6][k]) : 0;
+    phisub[k] = ps, phidiag[k] = pd, phiup[k] = pu;
+    // Left B − dt/2·Φ and right B + dt/2·Φ; the right-hand side row.
+    const double lsub = bsub[k] - h * ps, ldiag = bdiag[k] - h * pd, lup = bup[k] - h * pu;
+    const double rsub = bsub[k] + h * ps, rdiag = bdiag[k] + h * pd, rup = bup[k] + h * pu;
+    double r;
+    if (n == 1) r = rdiag * o[1];
+    else if (k == 1) r = rdiag * o[1] + rup * o[2];
+    else if (k == n) r = rsub * o[n - 1] + rdiag * o[n];
+    else r = rsub * o[k - 1] + rdiag * o[k] + rup * o[k + 1];
+    // Forward elimination (Thomas), every pivot tested.
+    if (k == 1) {
+      bet = ldiag;
+      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
+      out[1] = r / bet;
+    } else {
+      gam[k] = lupprev / bet;
+      bet = ldiag - lsub * gam[k];
+      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
+      out[k] = (r - lsub * out[k - 1]) / bet;
+    }
+    lupprev = lup;
+  }
+  if (ok)
+    for (int j = n - 1; j >= 1; j--) out[j] -= gam[j + 1] * out[j + 1];
+  oldtimeinc = timeinc;
+  if (!ok) {
+    TriDiagError = 1;
+    Copy(OldFree, out);
+  }
+}
+
 void MDOneStepTest(double timeinc) {
   PredictorDt = timeinc;
   MDTestRuleOfModel();
@@ -142,9 +197,7 @@ void MDOneStepTest(double timeinc) {
     SimOmega = AvgAccelOmega(ElapsedTime, timeinc);
     MDCalculateBandA1A2();
   }
-  MDCalculatePhi();
-  MDCalculateE(timeinc);
-  MDCrankNicolsonSolve(TestFree);
+  MDStaticCrankNicolson(timeinc, TestFree);
 }
 
 void MDOneStepCorrect() {
@@ -153,17 +206,13 @@ void MDOneStepCorrect() {
     return;
   }
   MDCorrectRuleOfModel();
-  MDCalculatePhi();
-  MDCalculateE(PredictorDt);
-  MDCrankNicolsonSolve(Free);
+  MDStaticCrankNicolson(PredictorDt, Free);
   if (corrlevel == 3) MDOneStep2ndCorrect();
 }
 
 void MDOneStep2ndCorrect() {
   SecondCorrectRuleOfModel();
-  MDCalculatePhi();
-  MDCalculateE(PredictorDt);
-  MDCrankNicolsonSolve(Free);
+  MDStaticCrankNicolson(PredictorDt, Free);
 }
 
 double MDCalculateMass() {
@@ -196,7 +245,7 @@ double RelativeChangeOfStep(const double* T, const double* O, int n, double thet
   *negative = false;
   if (!(theta > 0)) {
     double tmax = T[1];
-    for (int k = 2; k <= n; ++k) tmax = std::fmax(tmax, T[k]);
+    for (int k = 2; k <= n; ++k) tmax = MaxOf(tmax, T[k]);
     theta = 1e-4 * tmax;
   }
   double x = (T[n] > theta && O[n] >= theta) ? std::fabs((T[n] - O[n]) / O[n]) : 0;
@@ -212,7 +261,7 @@ double RelativeChangeOfStep(const double* T, const double* O, int n, double thet
       if (O[k + 1] > theta) v = std::fabs(d / O[k + 1]);
       else if (k >= 2 && O[k - 1] > theta) v = std::fabs(d / O[k - 1]);
     }
-    x = std::fmax(x, v);
+    x = MaxOf(x, v);
   }
   return x;
 }

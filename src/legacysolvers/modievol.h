@@ -80,6 +80,11 @@ void MDAccelerationLimit(bool& cut);
 // The acceleration limit and the cut at the next scan time (clearing timeron); false, with
 // dt = 1, when the step would be of zero length.
 bool MDLimitStepStart(bool& rampcut);
+// One Crank-Nicolson solve of the static grid from OldFree into `out` with srad, drad: the
+// arithmetic of MDCalculatePhi, MDCalculateE and MDCrankNicolsonSolve (Φ stored as before) done
+// row by row in one pass, so that the assembly runs while the elimination waits on its
+// divisions. On a zero or non-finite pivot `out` keeps OldFree and TriDiagError is set.
+void MDStaticCrankNicolson(double timeinc, double* out);
 void MDOneStepTest(double timeinc);
 void MDOneStepCorrect();
 void MDOneStep2ndCorrect();

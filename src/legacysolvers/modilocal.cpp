@@ -227,18 +227,23 @@ double CMONOMOTRI(double ctot) {
 
 namespace {
 
+// s (S) and D (cm²/s) of the monomer-dimer at total concentration c.
+inline void MonoDimerSD(double c, double& s, double& D) {
+  // x = c2/c1 = (√(1 + 4Kc) − 1)/2, written without the cancellation at small Kc; a slightly
+  // negative c (a numerical undershoot) counts as no association.
+  double kc = c > 0 ? KaMoDi * c : 0;
+  double x = 2 * kc / (1 + std::sqrt(1 + 4 * kc));
+  s = (SimSedCoeffMo + x * SimSedCoeffDi) / (1 + x);
+  D = (SimDiffcoeffMo + 2 * x * SimDiffcoeffDi) / (1 + 2 * x);
+}
+
 // s (S) and D (cm²/s) of the model at total concentration c, without the nonideality factor.
 void LocalSD(double c, double& s, double& D) {
   if (bNonIdealSedimentation) {
     s = SimSedCoeffMo / (1 + kcs * c);
     D = SimDiffcoeffMo * (1 + kcd * c);
   } else if (bMonoDimer) {
-    // x = c2/c1 = (√(1 + 4Kc) − 1)/2, written without the cancellation at small Kc; a slightly
-    // negative c (a numerical undershoot) counts as no association.
-    double kc = c > 0 ? KaMoDi * c : 0;
-    double x = 2 * kc / (1 + std::sqrt(1 + 4 * kc));
-    s = (SimSedCoeffMo + x * SimSedCoeffDi) / (1 + x);
-    D = (SimDiffcoeffMo + 2 * x * SimDiffcoeffDi) / (1 + 2 * x);
+    MonoDimerSD(c, s, D);
   } else if (bMonoTrimer) {
     double c1 = c > 0 ? CMONOMOTRI(c) : 0;
     double r = KaMoDi * c1 * c1;
@@ -251,38 +256,49 @@ void LocalSD(double c, double& s, double& D) {
   }
 }
 
+// LocalSD of c[1..n] into s[1..n], D[1..n], the model chosen once for the whole profile.
+void LocalSDOfProfile(const double* c, double* s, double* D, int n) {
+  if (bMonoDimer && !bNonIdealSedimentation) {
+    for (int k = 1; k <= n; ++k) MonoDimerSD(c[k], s[k], D[k]);
+  } else {
+    for (int k = 1; k <= n; ++k) LocalSD(c[k], s[k], D[k]);
+  }
+}
+
 bool WithNonidealFactor() { return bNonidealSelfAssoc && !bNonIdealSedimentation; }
 
 // The values at OldFree of the last test rule (before the nonideality factor), which the
 // corrector of the same step needs again.
-std::vector<double> startc, starts, startD;
+std::vector<double> startc, starts, startD, ends, endD;
 
 void TestRule() {
   const int n = nGridSize;
-  startc.assign(n + 1, std::nan(""));
+  startc.resize(n + 1);
   starts.resize(n + 1);
   startD.resize(n + 1);
-  for (int k = 1; k <= n; ++k) {
-    double c = OldFree[k];
-    LocalSD(c, srad[k], drad[k]);
-    startc[k] = c, starts[k] = srad[k], startD[k] = drad[k];
-    if (WithNonidealFactor()) {
-      srad[k] *= 1 - kcdepsSelfAssoc * c;
-      drad[k] *= 1 + kcdepdSelfAssoc * c;
+  LocalSDOfProfile(OldFree, srad, drad, n);
+  for (int k = 1; k <= n; ++k) startc[k] = OldFree[k], starts[k] = srad[k], startD[k] = drad[k];
+  if (WithNonidealFactor())
+    for (int k = 1; k <= n; ++k) {
+      srad[k] *= 1 - kcdepsSelfAssoc * OldFree[k];
+      drad[k] *= 1 + kcdepdSelfAssoc * OldFree[k];
     }
-  }
 }
 
 // Mean of the coefficients at OldFree and at `end`, the nonideality factor taken once at the
 // mean concentration.
 void MeanRule(const double* end) {
-  for (int k = 1; k <= nGridSize; ++k) {
-    double s0, D0, s1, D1;
-    if (k < static_cast<int>(startc.size()) && startc[k] == OldFree[k]) s0 = starts[k], D0 = startD[k];
+  const int n = nGridSize;
+  ends.resize(n + 1);
+  endD.resize(n + 1);
+  LocalSDOfProfile(end, ends.data(), endD.data(), n);
+  const bool cached = static_cast<int>(startc.size()) > n;
+  for (int k = 1; k <= n; ++k) {
+    double s0, D0;
+    if (cached && startc[k] == OldFree[k]) s0 = starts[k], D0 = startD[k];
     else LocalSD(OldFree[k], s0, D0);
-    LocalSD(end[k], s1, D1);
-    srad[k] = 0.5 * (s0 + s1);
-    drad[k] = 0.5 * (D0 + D1);
+    srad[k] = 0.5 * (s0 + ends[k]);
+    drad[k] = 0.5 * (D0 + endD[k]);
     if (WithNonidealFactor()) {
       double cm = 0.5 * (OldFree[k] + end[k]);
       srad[k] *= 1 - kcdepsSelfAssoc * cm;

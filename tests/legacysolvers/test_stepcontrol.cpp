@@ -229,3 +229,35 @@ TEST(GlobalArrayNoDiffusion, SharpBoundaryWithRadialDilution) {
     EXPECT_NEAR(c[i], r[i] >= boundary ? 2 * std::exp(-0.04) : 0, 1e-12);
   SimMeniscus = keepM;
 }
+
+// The one-pass Crank-Nicolson solve of the static grid gives, bit for bit, what assembling Φ,
+// the two band matrices, the product and the elimination in turn gives; a zero pivot leaves
+// the start profile and raises the tridiagonal error.
+TEST_F(GlobalArrayRunSupport, OnePassSolveEqualsTheStepByStepSolve) {
+  bMonoDimer = true;  // the one-component work arrays
+  StaticGrid(40, 6.0f, 7.2f);
+  SimOmega = 50000;
+  for (int k = 1; k <= nGridSize; ++k) {
+    OldFree[k] = 0.5 + 0.3 * std::sin(0.7 * k);
+    srad[k] = 4 + 0.1 * std::cos(1.3 * k);
+    drad[k] = 6e-7 * (1 + 0.2 * std::sin(0.4 * k));
+  }
+  MDCalculateBandA1A2();
+  std::vector<double> stepwise(nGridSize + 1);
+  TriDiagError = 0;
+  MDCalculatePhi();
+  MDCalculateE(7.5);
+  MDCrankNicolsonSolve(stepwise.data());
+  const std::vector<double> phi(phidiag, phidiag + nGridSize + 1);
+  MDStaticCrankNicolson(7.5, TestFree);
+  EXPECT_EQ(TriDiagError, 0);
+  for (int k = 1; k <= nGridSize; ++k) {
+    EXPECT_EQ(TestFree[k], stepwise[k]) << k;
+    EXPECT_EQ(phidiag[k], phi[k]) << k;
+  }
+  for (int k = 1; k <= nGridSize; ++k) bdiag[k] = 0, bsub[k] = bup[k] = 0, srad[k] = drad[k] = 0;
+  MDStaticCrankNicolson(7.5, TestFree);
+  EXPECT_EQ(TriDiagError, 1);
+  for (int k = 1; k <= nGridSize; ++k) EXPECT_EQ(TestFree[k], OldFree[k]);
+  TriDiagError = 0;
+}
