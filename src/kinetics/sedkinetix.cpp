@@ -31,7 +31,10 @@ CKXMODEL CKXModelFromFlags() {
   return CKXM_NONE;
 }
 
+bool bKinetixPlannedSteps = true;
+
 CSedKinetix::CSedKinetix() {
+  CKXbPlannedSteps = bKinetixPlannedSteps;
   CKXmodel = CKXModelFromFlags();
   CKXAllocateSedReactSpecTable();
 }
@@ -360,10 +363,23 @@ void CSedKinetix::CKXTimeLoop() {
   CKXnearEquilibriumPasses = 0;
   CKXbEquilibriumStopped = false;
   CKXComponentAmounts(CKXLoadedAmounts);
+  int stalled = 0;
   while (CKXrunning) {
     if (CKXTriDiagError || CKXDiscretizationError) return;
     CKXholddt = CKXdt != 0 ? CKXdt : 1;
+    const double before = CKXElapsedTime;
     double r = CKXSedReactPropagateInTime();
+    // Steps too short to move the clock (a reaction limit driven to nothing by values the grid
+    // does not resolve): a hundred in a row end the run with the discretisation error instead
+    // of a run that never ends.
+    if (!(CKXElapsedTime - before > 1e-12 * std::fmax(1.0, before))) {
+      if (++stalled > 100) {
+        CKXDiscretizationError = 1;
+        return;
+      }
+    } else {
+      stalled = 0;
+    }
     // Scans (and strips of a scan) are written when their time has come, never from a profile
     // that gained or lost material or overflowed.
     if (CKXElapsedTime >= CKXnextcurvetime && !CKXAmountsAsLoaded()) {

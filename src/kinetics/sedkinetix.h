@@ -15,6 +15,12 @@ class ZEZIWindow;
 class CWINPlot;
 struct XLAPARAMETER;
 
+// Switch of the planned time steps of the reacting-system runs (on by default): the step
+// lengths follow the motion and spreading of the species' boundaries, a smooth function of
+// their s and D and of time, instead of growing from the last step's change. Off gives the
+// grown steps (for comparisons). Each object takes the setting when it is made.
+extern bool bKinetixPlannedSteps;
+
 // The interaction model of a run, taken from the model flags when the object is made (and
 // again when the run starts); the first flag set in this order wins.
 enum CKXMODEL {
@@ -133,6 +139,12 @@ class CSedKinetix {
   void CKXSRCorrectSedimentation(double timeinc);
   void CKXSRBookKeeping();
   double CKXSRTestMaxRelativeDifference();
+  // The planned steps: whether they apply to this run, and the step at time t.
+  bool CKXPlannedStepsApply() const;
+  double CKXPlannedStep(double t) const;
+  // The longest step over which the explicit reaction step relaxes every complex and its parts
+  // monotonically (planned steps only).
+  double CKXReactionStabilityLimit(double dt) const;
   double CKXSRCalculateMass();
   void CKXupdatectotmgml();
   void CKXSRtridag(double* a, double* b, double* c, double* r, double* u, int n, int species);
@@ -322,6 +334,9 @@ class CSedKinetix {
   bool CKXbSRHadToReduceDt = false;
   int CKXiDecreaseStepSize = 0, CKXsrdmaxspecies = 0;
   int CKXnToleranceHalvings = 0;  // halvings of the tolerances in this run
+  // Counts of the run's step control: test transport steps, halvings by the sedimentation
+  // check, reductions by the relative change, steps shortened by the reaction limit.
+  long CKXnTestSteps = 0, CKXnSedHalvings = 0, CKXnReductions = 0, CKXnReactionLimited = 0;
   double CKXtmpmaxsed = 0;
   int CKXitmpmaxsed = 0;
   double CKXMinTestCon = 0;
@@ -330,6 +345,7 @@ class CSedKinetix {
   double CKXri = 0, CKXom = 0, CKXomSqr = 0, CKXdz = 0, CKXdzdz = 0, CKXSROmegaSqrSed = 0;
   double CKXsrdmax = 0, CKXsrdrellimit = 1e-4;
   double CKXd0 = 0;  // the previous length within one adjustment of the step
+  bool CKXbPlannedSteps = true;  // bKinetixPlannedSteps when the object was made
   bool CKXbBFactorised = false;
   bool CKXbLandingStep = false;     // the current step ends exactly on CKXtimert
   bool CKXbLandingCleared = false;  // this step cleared CKXtimeron to land

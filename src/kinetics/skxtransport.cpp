@@ -165,6 +165,7 @@ void CSedKinetix::CKXSRTestSedimentAllSpecies(double timeinc) {
   } else if (bCKXNonideal) {
     CKXSRCalculatePhi();
   }
+  CKXnTestSteps++;
   const bool refactor = timeinc != CKXoldtimeinc || accel || bCKXNonideal;
   if (refactor) {
     CKXoldtimeinc = timeinc;
@@ -253,6 +254,7 @@ void CSedKinetix::CKXSROneStepTest(double timeinc) {
   while (!CKXSRCheckSedimentationPerStep(CKXPredictorDt) && halvings < 7) {
     CKXPredictorDt /= 2;
     halvings++;
+    CKXnSedHalvings++;
     CKXSRTestSedimentAllSpecies(CKXPredictorDt);
     CKXbSRHadToReduceDt = true;
     CKXReducedDt = CKXPredictorDt;
@@ -263,7 +265,7 @@ void CSedKinetix::CKXSROneStepTest(double timeinc) {
 double CSedKinetix::CKXSRLimitTimeStepForReaction(double dt) {
   if (CKXNumberOfIterations == 0 || CKXbSedReactInstantEq) return dt;
   if (CKXbNoRingModel && CKXmodel == CKXM_QUADABCD) return dt;
-  double r = dt;
+  double r = CKXPlannedStepsApply() ? CKXReactionStabilityLimit(dt) : dt;
   auto L = [&](int k) { r = CKXLimitExponentialProgress(r, k, k); };
   switch (CKXmodel) {
     case CKXM_HETABC: L(3); break;
@@ -288,7 +290,75 @@ double CSedKinetix::CKXSRLimitTimeStepForReaction(double dt) {
   }
   // The reaction limit never cuts a step below the floor CKXSRMINDT.
   if (r < dt && r < CKXSRMINDT && dt > CKXSRMINDT) r = CKXSRMINDT;
+  if (r < dt) CKXnReactionLimited++;
   return r;
+}
+
+// The explicit reaction step moves a complex k by koff·dt·(eq − c), eq the mass-action product
+// of its parts; linearised, every part relaxes at the rate λ = koff·(1 + eq·Σ ν_r/x_r) (x_r the
+// parts' concentrations, ν_r their stoichiometry). Where parts pile up (at the bottom of the
+// cell) λ·dt exceeds 1 although the complex's own relative progress stays small: the step then
+// overshoots the local equilibrium of the minor part, its concentration oscillates from step
+// to step and grows. The bound λ·dt ≤ 1 keeps the relaxation monotone; as the largest λ over
+// the grid it is a continuous function of the profiles and parameters.
+double CSedKinetix::CKXReactionStabilityLimit(double dt) const {
+  struct Part {
+    int k;          // the complex (its koff and eq row)
+    int r[3];       // its parts
+    double nu[3];   // their stoichiometry
+  };
+  Part parts[4];
+  int np = 0;
+  const double m = CKXSelfAssStoich1, nn = CKXSelfAssStoich2;
+  switch (CKXmodel) {
+    case CKXM_HETABC: parts[np++] = {3, {1, 2, 0}, {1, 1, 0}}; break;
+    case CKXM_HETABC2SITE:
+      parts[np++] = {3, {1, 2, 0}, {1, 1, 0}};
+      parts[np++] = {4, {3, 2, 0}, {1, 1, 0}};
+      break;
+    case CKXM_HETABTRIMER:
+      parts[np++] = {3, {1, 2, 0}, {1, 1, 0}};
+      parts[np++] = {4, {3, 2, 0}, {1, 1, 0}};
+      parts[np++] = {5, {4, 2, 0}, {1, 1, 0}};
+      break;
+    case CKXM_HETABCTRIPLE:
+      parts[np++] = {4, {1, 2, 0}, {1, 1, 0}};
+      parts[np++] = {5, {1, 3, 0}, {1, 1, 0}};
+      parts[np++] = {6, {1, 2, 3}, {1, 1, 1}};
+      break;
+    case CKXM_MONODIMER: parts[np++] = {2, {1, 0, 0}, {2, 0, 0}}; break;
+    case CKXM_MONOTRIMER: parts[np++] = {2, {1, 0, 0}, {3, 0, 0}}; break;
+    case CKXM_HOMONASSOC: parts[np++] = {2, {1, 0, 0}, {m, 0, 0}}; break;
+    case CKXM_MONODIMERTETRAMER:
+    case CKXM_MONOTETRAOCTAMER:
+    case CKXM_MONOMMERNMER:
+      parts[np++] = {2, {1, 0, 0}, {m, 0, 0}};
+      if (m > 0) parts[np++] = {3, {2, 0, 0}, {nn / m, 0, 0}};
+      break;
+    default: break;
+  }
+  double best = dt;
+  for (int q = 0; q < np; q++) {
+    const Part& p = parts[q];
+    double koff = CKXkoffvecSpecies[p.k];
+    if (p.k == 6 && CKXmodel == CKXM_HETABCTRIPLE)
+      koff = std::fmax(CKXkoffvecSpecies[6], CKXkoffvecSpecies[7]);
+    if (!(koff > 0)) continue;
+    const double* eq = CKXEQMolarTest[p.k];
+    for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) {
+      double g = 0;
+      for (int a = 0; a < 3 && p.r[a]; a++) {
+        const double x = CKXTestFreeReactMolar[p.r[a]][i];
+        if (x > 0) g += p.nu[a] / x;
+      }
+      const double lambda = koff * (1 + eq[i] * g);
+      if (lambda * best > 1) best = 1 / lambda;
+    }
+  }
+  // At most a fiftieth of the planned step: a pile-up that the grid does not resolve would
+  // otherwise drive the steps towards zero instead of ending the run with the discretisation
+  // error of the negative-value rule.
+  return std::fmax(best, dt / 50);
 }
 
 double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eqspecies) {
@@ -430,6 +500,50 @@ double CSedKinetix::CKXSRTestMaxRelativeDifference() {
 
 // --- One step and the next step length ----------------------------------------------------
 
+// Planned steps. The grown steps of the relative-change rule hold a step length until the
+// change falls below its lower limit and then grow it by a factor: which step grows, and how
+// many steps fit before a scan, change in jumps as the parameters move, and with them the
+// solution (by the size of its time-discretisation error). Planned steps instead let every
+// sedimenting species' boundary move a fixed fraction of its own width sqrt(h² + 2Dt) per step
+// (at most a share of the elapsed time while diffusion dominates); the step is the smallest
+// over the species, a continuous function of s, D and time that does not depend on the
+// constants and rates at all. Steps that land on a scan time shrink continuously to it. The
+// reaction limit, the sedimentation check and the relative-change reduction still shorten a
+// step where they must; the next step comes from the plan again.
+bool CSedKinetix::CKXPlannedStepsApply() const {
+  if (!CKXbPlannedSteps || CKXbSRFixedDt || CKXnGridSize < 2) return false;
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++)
+    if (CKXSvecSpecies[s] != 0 && CKXDvecSpecies[s] > 0) return true;
+  return false;
+}
+
+double CSedKinetix::CKXPlannedStep(double t) const {
+  // With max dc/c 1 a boundary moves 4 % of its width per step.
+  constexpr double kFraction = 0.04;
+  const double m = CKXSimMeniscus, b = CKXSimBottom;
+  const double h = (b - m) / (CKXnGridSize - 1);
+  // The final speed (the present one once the rotor runs at constant speed).
+  const double w = 2 * M_PI * (CKXbAccelerating ? CKXConstOmega : CKXOmega) / 60;
+  const double f = kFraction * CKXMaxRelativeIncrease;
+  if (t < 0) t = 0;
+  double dt = CKXsrupperlimitdt;
+  for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
+    const double S = CKXSvecSpecies[s], D = CKXDvecSpecies[s];
+    if (S == 0 || !(D > 0)) continue;
+    const double ws = w * w * std::fabs(S) * 1e-13;
+    // The boundary's radius: from the meniscus outwards, or from the bottom inwards for a
+    // floating species.
+    double rb = S > 0 ? m * std::exp(ws * t) : b * std::exp(-ws * t);
+    rb = std::fmin(std::fmax(rb, m), b);
+    const double width = std::fmin(std::sqrt(h * h + 2 * D * t), b - m);
+    double d = f * width / (ws * rb);
+    const double spread = 2.5 * f * (t + h * h / D);
+    if (d > spread) d = spread;
+    if (d < dt) dt = d;
+  }
+  return dt;
+}
+
 double CSedKinetix::CKXRampLimit(double dt, bool* cutdone) {
   if (CKXbRampOmega && CKXbAccelerating) {
     if (dt > CKXRampdt) dt = CKXRampdt;
@@ -461,6 +575,8 @@ double CSedKinetix::CKXSedReactPropagateInTime() {
 
   double dt = CKXdt;
   if (CKXbSRFixedDt) dt = CKXMaxRelativeIncrease;
+  const bool planned = CKXPlannedStepsApply();
+  if (planned) dt = CKXPlannedStep(t);
   dt = CKXRampLimit(dt, &rampcut);
   CKXbLandingCleared = false;
   CKXbLandingStep = false;
@@ -478,7 +594,9 @@ double CSedKinetix::CKXSedReactPropagateInTime() {
   CKXSROneStepTest(dt);
   if (CKXbSRHadToReduceDt) dt = CKXReducedDt;
   CKXdt = dt;
-  CKXbLandingStep = CKXbLandingCleared && t + dt == CKXtimert;
+  // The step lands when it is the whole remainder: t + (T − t) may differ from T by a rounding,
+  // and a step that misses T by a rounding would leave a remainder too small to move the clock.
+  CKXbLandingStep = CKXbLandingCleared && dt == CKXtimert - t;
   if (CKXbLandingStep && CKXNumberOfIterations > 0) {
     CKXFinishStep();
     return 1;
@@ -510,6 +628,7 @@ double CSedKinetix::CKXSedReactPropagateInTime() {
     dt = std::fmax(dt, 0.1 * CKXd0);
     dt = CKXRampLimit(dt, &rampcut);
     if (dt == CKXd0 && CKXd0 == CKXSRDTMIN) break;
+    CKXnReductions++;
     CKXSROneStepTest(dt);
     if (CKXbSRHadToReduceDt) dt = CKXReducedDt;
     M = CKXSRTestMaxRelativeDifference();
@@ -517,11 +636,15 @@ double CSedKinetix::CKXSedReactPropagateInTime() {
   }
   CKXiDecreaseStepSize = 0;
   CKXdt = dt;
-  CKXbLandingStep = CKXbLandingCleared && t + dt == CKXtimert;
+  CKXbLandingStep = CKXbLandingCleared && dt == CKXtimert - t;
   CKXFinishStep();
 
-  if (M == 0) dt = 10 * dt;
-  if (M < CKXMinRelativeIncrease) {
+  if (planned) {
+    dt = CKXPlannedStep(CKXElapsedTime);
+  } else {
+    if (M == 0) dt = 10 * dt;
+  }
+  if (!planned && M < CKXMinRelativeIncrease) {
     double dtlin = M == 0 ? 0 : CKXDesiredRelativeIncrease / M * dt;
     CKXd0 = dt;
     dt = CKXd0 * TAF + (dtlin - CKXd0 * TAF) * MLF;

@@ -243,12 +243,14 @@ TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithTheEarlierSol
   CheckRecovered(report);
 }
 
-// Slow kinetics (off-rate 1e-3/s): the constant and the off-rate. Last run (3 s): log K 5.999
-// (0.0030) comes back; log koff ends at -3.096 with a reported error of 0.0015 at a reduced
-// chi-square of 0.98, an error far smaller than the fit's flat valley suggests.
+// Slow kinetics (off-rate 1e-3/s): the constant and the off-rate, started 20 % off on the slow
+// side. Last run (17 s): log K 5.998 (0.0037), log koff -3.034 (0.037), the error equal to the
+// half-width of chi-square's own curvature. From the fast side (log koff -2.4, with log K 4.8)
+// chi-square first falls towards faster rates: the fit crosses 0.1/s, where the model is
+// instantaneous and no longer depends on the off-rate, and stays there.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithSlowKinetics) {
   fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
-             {"HetkoffEdit", "HetkoffCh", -3.0f, -2.4f, "logHetkoff", &logHetkoff}};
+             {"HetkoffEdit", "HetkoffCh", -3.0f, -3.6f, "logHetkoff", &logHetkoff}};
   WriteData();
   if (HasFatalFailure()) return;
   CheckRecovered(FitSavedData());

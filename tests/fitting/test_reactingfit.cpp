@@ -23,7 +23,7 @@ class ReactingGlobalFit : public VelocityFitTest {
     VelocityFitTest::SetUp();
     keepK_ = logHetKa, keepKoff_ = logHetkoff, keepS_ = SHetAB;
     keepVaryK_ = VarylogHetKa, keepVaryS_ = VarySHetAB, keepRamp_ = bRampOmega;
-    keepML_ = bMarquardLevenbergMin;
+    keepML_ = bMarquardLevenbergMin, keepVaryKoff_ = VarylogHetkoff, keepGrid_ = nGridSize;
     if (!bSedReactSpecVecsAllocated) AllocateSedReactSpecTable();
   }
   void TearDown() override {
@@ -32,7 +32,8 @@ class ReactingGlobalFit : public VelocityFitTest {
     bSpeciesAnalysis = true;
     logHetKa = keepK_, logHetkoff = keepKoff_, SHetAB = keepS_;
     VarylogHetKa = keepVaryK_, VarySHetAB = keepVaryS_, bRampOmega = keepRamp_;
-    bMarquardLevenbergMin = keepML_;
+    bMarquardLevenbergMin = keepML_, VarylogHetkoff = keepVaryKoff_, nGridSize = keepGrid_;
+    iNUMBEROFLAMMTHREADS = 1;
     VelocityFitTest::TearDown();
   }
   static void Optics(CExperiment& x, float cA, float cB) {
@@ -41,9 +42,53 @@ class ReactingGlobalFit : public VelocityFitTest {
     x.pLocalConcentrations[1] = cA, x.pLocalConcentrations[2] = cB;
     x.blocalFitTimeIndepNoise = x.blocalFitRINoise = x.blocalAutoVaryBaseline = false;
   }
+  // nexp A + B experiments (3 and 6, 6 and 6, 10 and 5 µM) at log K 6 and log koff -3 on
+  // scans 900 s apart, saved without noise and loaded as the data (weighted with sigma).
+  void MakeSlowKineticsData(int nexp) {
+    W();
+    bNonInteract = false;
+    bSpeciesAnalysis = false;
+    bHetABC = true;
+    bAutoVaryConc = false;
+    bRampOmega = false;
+    logHetKa = 6.0f, logHetkoff = -3.0f, SHetAB = 6.5f;
+    const float loadA[] = {3e-6f, 6e-6f, 10e-6f}, loadB[] = {6e-6f, 6e-6f, 5e-6f};
+    const std::vector<double> times = Times(6, 900, 900);
+    std::vector<std::unique_ptr<CExperiment>> grids;
+    for (int i = 0; i < nexp; ++i) {
+      grids.push_back(Load(SEDVELOCITY, times, 98, 6.21f, 0.01f));
+      Optics(*grids.back(), loadA[i], loadB[i]);
+      grids.back()->Meniscus = 6.2f, grids.back()->Bottom = 7.2f;
+      Slot(*grids.back(), i + 1);
+    }
+    CheckXpTypes();
+    iNUMBEROFLAMMTHREADS = 1;
+    RunMultiThreadSVKinetix(&W());
+    for (int i = 0; i < nexp; ++i) {
+      CExperiment& g = *grids[i];
+      xs_.push_back(WriteAndLoad(g, times, "ab" + std::to_string(i) + "_", [&](int k, int j) { return g.ppAFit[k][j]; }));
+      Optics(*xs_.back(), loadA[i], loadB[i]);
+      xs_.back()->ExperimentalNoise = sigma;
+    }
+    for (int i = 0; i < nexp; ++i) Slot(*xs_[i], i + 1);
+    CheckXpTypes();
+  }
+  // Chi-square of the loaded data against a Global Run at the present parameters.
+  double ChiSquare() {
+    RunMultiThreadSVKinetix(&W());
+    double c = 0;
+    for (auto& x : xs_)
+      for (int k = 1; k <= x->NFILES; ++k)
+        for (int i = 1; i <= x->NDAT[k]; ++i) {
+          const double r = (x->ppAData[k][i] - x->ppAFit[k][i]) / sigma;
+          c += r * r;
+        }
+    return c;
+  }
+  std::vector<std::unique_ptr<CExperiment>> xs_;
   float keepK_ = 0, keepKoff_ = 0, keepS_ = 0, keepRamp_ = false;
   bool keepML_ = false;
-  int keepVaryK_ = 0, keepVaryS_ = 0;
+  int keepVaryK_ = 0, keepVaryS_ = 0, keepVaryKoff_ = 0, keepGrid_ = 0;
 };
 
 TEST_F(ReactingGlobalFit, DISABLED_RecoversTheConstantAndTheComplexSedimentation) {
@@ -136,6 +181,41 @@ TEST_F(ReactingGlobalFit, BaselineOffsetIsSolvedInsideTheFit) {
     ASSERT_GT(e, 0) << report;
     EXPECT_NEAR(logHetKa, trueK, 3 * e) << report;
   }
+}
+
+// Started 20 % off, Marquardt-Levenberg comes back to the constant and the off-rate that made
+// the data, and the covariance error of the off-rate is the half-width of chi-square's own
+// curvature (Δχ² = 1, measured here by evaluating chi-square around the minimum with the
+// constant held). Steps of the reacting solver that changed with the parameters once made
+// chi-square jagged at the scale of the fit's derivative steps: the fit stopped 0.01 short
+// with an error eight times too small.
+TEST_F(ReactingGlobalFit, SlowKineticsComeBackWithTheirChiSquareCurvature) {
+  sigma = 0.005f;
+  nGridSize = 300;
+  MakeSlowKineticsData(2);
+  logHetKa = 4.8f, logHetkoff = -3.6f;
+  VarylogHetKa = VarylogHetkoff = 1;
+  VarySHetAB = 0;
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  bMarquardLevenbergMin = true;
+  W().CmFitStart();
+  EXPECT_NEAR(logHetKa, 6.0, 0.01);
+  EXPECT_NEAR(logHetkoff, -3.0, 0.01);
+  std::string report;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+  const auto err = ReportedErrors(report);
+  ASSERT_EQ(err.count("logHetkoff"), 1u) << report;
+  const double e = err.at("logHetkoff");
+  const float koff = logHetkoff, d = 0.02f;
+  const double c0 = ChiSquare();
+  logHetkoff = koff - d;
+  const double cm = ChiSquare();
+  logHetkoff = koff + d;
+  const double cp = ChiSquare();
+  logHetkoff = koff;
+  const double halfwidth = 1 / std::sqrt((cp + cm - 2 * c0) / (2.0 * d * d));
+  EXPECT_GT(e, halfwidth / 1.3) << report;
+  EXPECT_LT(e, halfwidth * 1.3) << report;
 }
 
 }  // namespace
