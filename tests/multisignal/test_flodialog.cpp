@@ -64,6 +64,7 @@ class FluorescenceSVDialog : public XpTest {
       delete ppmwlXSets[s];
       ppmwlXSets[s] = nullptr;
     }
+    ClearRandomSeed();
     delete pFLUOROPHORES;
     pFLUOROPHORES = saved_;
     bMonoChromSimulationMode = false;

@@ -3,7 +3,8 @@
 // two species carrying one each and the parameters are saved; species 4 alone switches the
 // run to simulation; the saved species are read back and Global Run writes ".F00" scans of
 // them; the scans are loaded, the dialog confirmed for fitting, and Global Run recovers both
-// concentrations; the parameters are saved and read back once more.
+// concentrations; the parameters are saved and read back once more, and a Monte Carlo of 50
+// iterations gives an interval holding the concentration that made the scans.
 #include <gtest/gtest.h>
 
 #include "multisignal/flodialog.h"
@@ -11,6 +12,7 @@
 #include "multisignal/fluorophore.h"
 #include "multisignalprogramfixture.h"
 #include "config/ioglobalpar.h"
+#include "kit/gausdev.h"
 #include "config/modelkeys.h"
 #include "resources/flotemplates.h"
 
@@ -25,6 +27,7 @@ class FluorescenceSVProgram : public MultiSignalProgramTest {
     bMonoChromSimulationMode = false;
   }
   void TearDown() override {
+    ClearRandomSeed();
     MultiSignalProgramTest::TearDown();
     delete pFLUOROPHORES;
     pFLUOROPHORES = saved_;
@@ -63,6 +66,7 @@ class FluorescenceSVProgram : public MultiSignalProgramTest {
 
 TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   std::filesystem::create_directories(dir_ + "gen");
+  SetRandomSeed(23);  // the noise of the generated scans and of the Monte Carlo
   const std::string twoSpecies = FloDialog({{0, 3.0, 40000, 0}, {1, 6.0, 120000, 1}});
   const std::string load = "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 press 1\n";
   // Session 1: the template, the mode, the species saved; species 4 alone → simulate; the
@@ -72,7 +76,7 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
                 "command 715\n" + FloDialog({{3, 5.0, 80000, 0}}) +
                 "messagebox Yes match \"simulate?\"\ncommand 212\n"
                 "dialog 1021 press 2\ncommand 716\n"
-                "input 1 match \"conc #1:\"\ninput 0.5 match \"conc #2:\"\ninput 0 match \"noise\"\n"
+                "input 1 match \"conc #1:\"\ninput 0.5 match \"conc #2:\"\ninput 0.01 match \"noise\"\n"
                 "save \"" + dir_ + "gen/generated\" match \"save generated data in\"\ncommand 213\n"),
             0)
       << err_;
@@ -83,7 +87,13 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   RemoveAllData();
   ASSERT_EQ(Run("autoack on\nopen" + Generated() + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
                 dir_ + "fit.xp\"\n" + velocity + "command 1022\n" + twoSpecies + "command 212\ncommand 213\n" +
-                "command 715\ndialog 1021 press 2\ncommand 716\n"),
+                "command 715\ndialog 1021 press 2\ncommand 716\n"
+                "input 50 match \"number of simulations\"\ninput 0.99 match \"confidence level\"\n"
+                "input 1 match \"left integration limit\"\ninput 4.5 match \"right integration limit\"\n"
+                "save \"" + dir_ + "gen/mc\" match \"select directory\"\n"
+                "messagebox No match \"write distribution to file at each iteration?\"\n"
+                "messagebox OK match \"Integral from\"\n"
+                "messagebox No match \"other integration limits?\"\ncommand 1081\n"),
             0)
       << err_;
   EXPECT_FALSE(bMonoChromSimulationMode);
@@ -91,9 +101,20 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   CExperiment* y = ppAllExperiments[1];
   ASSERT_NE(y, nullptr);
   ASSERT_NE(y->FloLocMultiWLDiscConcs, nullptr) << err_;
-  // Noise-free scans: far inside the 2 % a user would accept.
-  EXPECT_NEAR(y->FloLocMultiWLDiscConcs[1], 1.0, 1e-3) << err_;
-  EXPECT_NEAR(y->FloLocMultiWLDiscConcs[2], 0.5, 5e-4) << err_;
+  EXPECT_NEAR(y->FloLocMultiWLDiscConcs[1], 1.0, 0.02) << err_;
+  EXPECT_NEAR(y->FloLocMultiWLDiscConcs[2], 0.5, 0.01) << err_;
+  // The Monte Carlo of 50 iterations over 1 to 4.5 S (species 1 only): its 99 % interval of the
+  // concentration holds the value that made the scans.
+  const std::size_t report = out_.find("Integral from 1.000000 to 4.500000");
+  ASSERT_NE(report, std::string::npos) << err_;
+  const std::size_t at = out_.find("average c = ", report);
+  ASSERT_NE(at, std::string::npos) << err_;
+  double mean = 0, lo = 0, hi = 0;
+  ASSERT_EQ(std::sscanf(out_.c_str() + at, "average c = %lf, confidence interval from %lf to %lf", &mean, &lo, &hi), 3)
+      << out_.substr(at, 120);
+  EXPECT_LE(lo, 1.0);
+  EXPECT_GE(hi, 1.0);
+  EXPECT_LT(hi - lo, 0.05);
   // The fluorophores came back from the file as they were entered.
   ASSERT_NE(pFLUOROPHORES, nullptr);
   EXPECT_FLOAT_EQ(pFLUOROPHORES->pFLO[1].pRateConstantsOn[1], 3.6f);
