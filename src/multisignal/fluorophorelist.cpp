@@ -99,6 +99,7 @@ void WriteModel(const CAllFluorophores& s, ListWriter& w) {
 // Reads a list front to back; every read is checked against the list's end.
 class ListReader {
  public:
+  static constexpr int kMaxIndex = 1000000;
   ListReader(const float* list, int n) : list_(list), n_(n) {}
   bool Value(float& v) {
     if (pos_ + 1 > n_) return ok_ = false;
@@ -118,6 +119,16 @@ class ListReader {
     if (!ok_ || !(v >= 0) || v > static_cast<float>(max)) return ok_ = false;
     c = static_cast<int>(v);
     return true;
+  }
+  // A reset number (the tie range): a whole number the model's indices can take; anything
+  // beyond (or not finite) fails the read.
+  int Index() {
+    const float v = Next();
+    if (!ok_ || !(std::fabs(v) <= static_cast<float>(kMaxIndex))) {
+      ok_ = false;
+      return 0;
+    }
+    return static_cast<int>(v);
   }
   void Skip(int n) {
     for (int i = 0; i < n && ok_; ++i) Next();
@@ -225,8 +236,9 @@ bool CAllFluorophores::RestoreFrom(const float* list, int nlist, int nfound) {
       if (t <= F.nResetTimes) F.pbFitRecoveryLevels[t] = b;
     }
     F.bRecoveryAllSame = r.Flag();
-    F.AllSameFrom = static_cast<int>(r.Next());
-    F.AllSameTo = static_cast<int>(r.Next());
+    F.AllSameFrom = r.Index();
+    F.AllSameTo = r.Index();
+    if (!r.ok()) return false;
     F.bRecoveryExponential = r.Flag();
     const float centre = r.Peek(10);
     if (nfound >= needed && centre > 5.0f && centre < 8.0f) {
@@ -282,5 +294,8 @@ bool CAllFluorophores::RestoreFrom(const float* list, int nlist, int nfound) {
   }
   if (!r.ok()) return false;
   StraightenOutRecoveryLevels();
-  return true;
+  // The model must fit the list it is written into again (a file of it would not read back).
+  int total = 0;
+  CreateListofTotalNumberOfParametersToBeSaved(&total, nullptr, 0, 0);
+  return total <= kListCapacity;
 }

@@ -471,7 +471,9 @@ TEST_F(FluorophoreSet, ADamagedListIsRefusedAndChangesNothing) {
   struct Case {
     int item;
     float value;
-  } cases[] = {{1, 101}, {1, 0}, {1, -2}, {5, 2e6f}, {13, 4}, {20, 5000}};
+  } cases[] = {{1, 101}, {1, 0}, {1, -2}, {5, 2e6f}, {13, 4}, {20, 5000},
+               // the tie range of fluorophore 1: beyond any reset number, or not a number
+               {22, 3e9f}, {23, -3e9f}, {22, std::nanf("")}};
   for (const Case& c : cases) {
     std::vector<float> v = good;
     v[c.item] = c.value;
