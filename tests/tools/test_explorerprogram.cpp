@@ -19,6 +19,7 @@
 #include "modelscope.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "parameters/store_snapshot.h"
 #include "resources/globaltemplates.h"
 #include "shell/program_fixture.h"
 #include "shell/settings.h"
@@ -31,6 +32,19 @@ namespace {
 
 class ExplorerProgram : public WholeProgramTest {
  protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    savedType_ = SimITCtype;
+    saved_ = {SimITCsyringconc, SimITCcellconc, SimITCInjVols, SimITCmixcellratio, SimITCmixsyringeratio};
+  }
+  void TearDown() override {
+    SimITCtype = savedType_;
+    float* g[] = {&SimITCsyringconc, &SimITCcellconc, &SimITCInjVols, &SimITCmixcellratio, &SimITCmixsyringeratio};
+    for (size_t i = 0; i < saved_.size(); ++i) *g[i] = saved_[i];
+    bConfigKnown = false;
+    CurrentConfigPath.clear();
+    WholeProgramTest::TearDown();
+  }
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
   // Client pixel (at 1120 x 800: logical x = 1.25 px, y = 1.25 py) of a button's centre and of a
   // point of a plot, as "x y".
@@ -42,7 +56,10 @@ class ExplorerProgram : public WholeProgramTest {
     const double x = p->RToX(xd) / 1.25, y = p->ODToY(yd) * 0.8;
     return std::to_string(static_cast<int>(std::lround(x))) + " " + std::to_string(static_cast<int>(std::lround(y)));
   }
+  StoreSnapshot store_;
   ModelScope restore_{nullptr};
+  int savedType_ = 0;
+  std::vector<float> saved_;
 };
 
 // [AB] of A + B <-> AB at molar totals a, b and constant K (per M), from the quadratic.
