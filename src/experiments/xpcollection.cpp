@@ -126,11 +126,14 @@ void AllocateExperimentArray() {
   ppAllConcPlanes = new CXConcPlaneIsotherm*[iMaxExp + 1]();
 }
 
+// The experiments held in the collection. (The class counter also counts the tools' private
+// templates and temporaries, which would make one loaded experiment look like several.)
 int GetNExpAllocated() {
   if (!ppAllExperiments) return 0;
+  int n = 0;
   for (int i = 1; i <= iMaxExp; ++i)
-    if (ppAllExperiments[i]) return CExperiment::nExperiments;
-  return 0;
+    if (ppAllExperiments[i]) ++n;
+  return n;
 }
 
 int GetNExpActive() {

@@ -130,6 +130,17 @@ TEST_F(CollectionTest, ExplorersFollowTheirExperiments) {
   EXPECT_FALSE(bAllConcPlanesOn);
 }
 
+// Experiments outside the collection (the tools' templates and temporaries) are not counted.
+TEST_F(CollectionTest, CountIsTheExperimentsHeld) {
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  Put(1, SEDVELOCITY);
+  CExperiment templateOfATool;
+  CExperiment another;
+  EXPECT_EQ(GetNExpAllocated(), 1);
+  Put(2, ITC);
+  EXPECT_EQ(GetNExpAllocated(), 2);
+}
+
 TEST_F(CollectionTest, SortCompactsTheSlots) {
   CExperiment* a = Put(3, SEDVELOCITY);
   CExperiment* b = Put(7, DLS);

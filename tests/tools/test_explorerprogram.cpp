@@ -19,6 +19,7 @@
 #include "modelscope.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "parameters/store_snapshot.h"
 #include "resources/globaltemplates.h"
 #include "shell/program_fixture.h"
 #include "shell/settings.h"
@@ -31,6 +32,19 @@ namespace {
 
 class ExplorerProgram : public WholeProgramTest {
  protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    savedType_ = SimITCtype;
+    saved_ = {SimITCsyringconc, SimITCcellconc, SimITCInjVols, SimITCmixcellratio, SimITCmixsyringeratio};
+  }
+  void TearDown() override {
+    SimITCtype = savedType_;
+    float* g[] = {&SimITCsyringconc, &SimITCcellconc, &SimITCInjVols, &SimITCmixcellratio, &SimITCmixsyringeratio};
+    for (size_t i = 0; i < saved_.size(); ++i) *g[i] = saved_[i];
+    bConfigKnown = false;
+    CurrentConfigPath.clear();
+    WholeProgramTest::TearDown();
+  }
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
   // Client pixel (at 1120 x 800: logical x = 1.25 px, y = 1.25 py) of a button's centre and of a
   // point of a plot, as "x y".
@@ -42,7 +56,10 @@ class ExplorerProgram : public WholeProgramTest {
     const double x = p->RToX(xd) / 1.25, y = p->ODToY(yd) * 0.8;
     return std::to_string(static_cast<int>(std::lround(x))) + " " + std::to_string(static_cast<int>(std::lround(y)));
   }
+  StoreSnapshot store_;
   ModelScope restore_{nullptr};
+  int savedType_ = 0;
+  std::vector<float> saved_;
 };
 
 // [AB] of A + B <-> AB at molar totals a, b and constant K (per M), from the quadratic.
@@ -239,7 +256,8 @@ TEST_F(ExplorerProgram, SpectroscopyFromTheExplorerFitsBack) {
 // A ternary "ITC xp" through the volume explorer (A + B + C with the triple complex): the slider
 // moved by keys, the [C]/[A] slicing mode, the titration-type bank opened from button 2 (100 70)
 // and "A into BC" (bank entry 11 at 206 208) taken with slices of constant C/B, a titration
-// drawn along A, then "exit and simulate" (100 230). Map over x 223..895, y 720..100.
+// drawn along A, then "exit and simulate" (100 230); then Global Fit from log K(AB) 4.5. Map over
+// x 223..895, y 720..100.
 TEST_F(ExplorerProgram, TernaryITCThroughTheVolumeExplorer) {
   const std::string xp = std::string(TEMPPATH) + "simconfig1.talvorn/SimITC_1.xp";
   const std::string script =
@@ -253,8 +271,12 @@ TEST_F(ExplorerProgram, TernaryITCThroughTheVolumeExplorer) {
       "messagebox Yes match \"switch to constant C/B ratio?\"\n"
       "mouse ldown 206 208\nmouse lup 206 208\n"
       "mouse rdown 391 410\nmouse move 500 410\nmouse rup 727 410\n"
-      "mouse ldown 100 230\nmouse lup 100 230\n";
+      "mouse ldown 100 230\nmouse lup 100 230\n"
+      "dialog \"A+B+C <-> AB+C\" " + Id("s4Edit") + "=4.5 " + Id("s4Ch") + "=1 press 1\ncommand 212\ncommand 215\n";
+  const float logK = logHetKa;
   ASSERT_EQ(Run(script), 0) << err_;
+  EXPECT_NEAR(logHetKa, logK, 1e-3) << out_;  // fitted back from 0.5 below
+  EXPECT_NE(out_.find(Id("s4Edit") + "=4.5"), std::string::npos);  // the fit started off the truth
   EXPECT_EQ(out_.find("Error"), std::string::npos) << out_;  // no spurious confidence-limit errors
   EXPECT_EQ(pMainConcVolumeIsotherm, nullptr);
   EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
@@ -276,7 +298,7 @@ TEST_F(ExplorerProgram, TernaryITCThroughTheVolumeExplorer) {
   EXPECT_NEAR(x->ITCsyringconc * 0.25, 10.0 / 1.0, 0.3 * 10);  // A near 10 µM at the drag's end
   ASSERT_EQ(x->NDAT[1], 25);
   for (int j = 1; j <= 25; ++j) EXPECT_NEAR(x->ITCinjvol[j], 14.0f, 1e-4);
-  // Noise 0: the loaded heats are the model's at the generating parameters.
+  // Noise 0: the loaded heats are the model's at the generating (and fitted) parameters.
   std::vector<float> data(x->ppAData[1] + 1, x->ppAData[1] + 26);
   x->RunSedimentation(nullptr);
   for (int j = 1; j <= 25; ++j)
