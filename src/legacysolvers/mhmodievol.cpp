@@ -218,8 +218,9 @@ void MHMDUpdateOmegaMatrices() {
       a2[e][k] = Ukji(k, k + cllocal::kJ[e], k + cllocal::kI[e]) * MoDiomom;
 }
 
-void MHMDCalculatePhiandE(double timeinc) {
-  const int n = nGridSize;
+namespace {
+// Φ at the start and ΦN at the end of the step, with the corner rows and B's averaged corners.
+void MHMDCalculatePhis(double timeinc) {
   const double tau = ElapsedTime - LastSwapTime;
   zeitfact = Expansion(2 * tau);
   const double e = Expansion(2 * (tau + timeinc));
@@ -241,6 +242,12 @@ void MHMDCalculatePhiandE(double timeinc) {
     for (int d = 0; d < 3; ++d) avg.b[d] = 0.5 * (now.b[d] + next[c].b[d]);
     StoreRow(k, avg);
   }
+}
+}  // namespace
+
+void MHMDCalculatePhiandE(double timeinc) {
+  const int n = nGridSize;
+  MHMDCalculatePhis(timeinc);
   const double h = 0.5 * timeinc;
   for (int k = 1; k <= n; ++k) {
     Esub[k] = bsub[k] + h * phisub[k];
@@ -253,6 +260,50 @@ void MHMDCalculatePhiandE(double timeinc) {
   oldtimeinc = timeinc;
 }
 
+namespace {
+// MHMDCalculatePhiandE and MDCrankNicolsonSolve in one: the bands B ± dt/2·Φ (ΦN on the left),
+// the right-hand side and the forward elimination row by row, then the back substitution; the
+// same arithmetic, every pivot tested. The left bands are stored over ΦN as before.
+void MHMDCrankNicolson(double timeinc, double* out) {
+  const int n = nGridSize;
+  MHMDCalculatePhis(timeinc);
+  const double h = 0.5 * timeinc;
+  const double* o = OldFree;
+  double bet = 0;
+  bool ok = true;
+  for (int k = 1; k <= n; ++k) {
+    const double rsub = bsub[k] + h * phisub[k], rdiag = bdiag[k] + h * phidiag[k],
+                 rup = bup[k] + h * phiup[k];
+    Esub[k] = rsub, Ediag[k] = rdiag, Eup[k] = rup;
+    const double lsub = bsub[k] - h * phiNEXTsub[k], ldiag = bdiag[k] - h * phiNEXTdiag[k],
+                 lup = bup[k] - h * phiNEXTup[k];
+    Ediagminus1[k] = lsub, vol[k] = ldiag, Ediagadd1[k] = lup;
+    double r;
+    if (n == 1) r = rdiag * o[1];
+    else if (k == 1) r = rdiag * o[1] + rup * o[2];
+    else if (k == n) r = rsub * o[n - 1] + rdiag * o[n];
+    else r = rsub * o[k - 1] + rdiag * o[k] + rup * o[k + 1];
+    if (k == 1) {
+      bet = ldiag;
+      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
+      out[1] = r / bet;
+    } else {
+      gam[k] = Ediagadd1[k - 1] / bet;
+      bet = ldiag - lsub * gam[k];
+      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
+      out[k] = (r - lsub * out[k - 1]) / bet;
+    }
+  }
+  if (ok)
+    for (int j = n - 1; j >= 1; j--) out[j] -= gam[j + 1] * out[j + 1];
+  oldtimeinc = timeinc;
+  if (!ok) {
+    TriDiagError = 1;
+    Copy(OldFree, out);
+  }
+}
+}  // namespace
+
 void MHMDOneStepTest(double timeinc) {
   PredictorDt = timeinc;
   MDTestRuleOfModel();
@@ -260,14 +311,12 @@ void MHMDOneStepTest(double timeinc) {
     SimOmega = AvgAccelOmega(ElapsedTime, timeinc);
     MHMDUpdateOmegaMatrices();
   }
-  MHMDCalculatePhiandE(timeinc);
-  MDCrankNicolsonSolve(TestFree);
+  MHMDCrankNicolson(timeinc, TestFree);
 }
 
 void MHMDOneStepCorrect() {
   MDCorrectRuleOfModel();
-  MHMDCalculatePhiandE(PredictorDt);
-  MDCrankNicolsonSolve(Free);
+  MHMDCrankNicolson(PredictorDt, Free);
 }
 
 double MHMoDiCalculateMass() {
