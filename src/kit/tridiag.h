@@ -36,6 +36,37 @@ inline bool TridagSolve(const double* a, const double* b, const double* c, const
   return true;
 }
 
+// A Crank-Nicolson step solved row by row as it is assembled: Row(k) forms row k of the right
+// side R·o from the right bands and runs the forward elimination (Thomas) with the left bands;
+// call it for k = 1..n in order, then Back. Row is false on a zero or non-finite pivot (`out`
+// then incomplete). The same arithmetic as TriMatMultVector followed by TridagSolve.
+struct TridagSweep {
+  double bet = 0, lupprev = 0;
+  bool Row(int k, int n, double lsub, double ldiag, double lup, double rsub, double rdiag,
+           double rup, const double* o, double* out, double* gam) {
+    double r;
+    if (n == 1) r = rdiag * o[1];
+    else if (k == 1) r = rdiag * o[1] + rup * o[2];
+    else if (k == n) r = rsub * o[n - 1] + rdiag * o[n];
+    else r = rsub * o[k - 1] + rdiag * o[k] + rup * o[k + 1];
+    if (k == 1) {
+      bet = ldiag;
+      if (bet == 0 || !std::isfinite(bet)) return false;
+      out[1] = r / bet;
+    } else {
+      gam[k] = lupprev / bet;
+      bet = ldiag - lsub * gam[k];
+      if (bet == 0 || !std::isfinite(bet)) return false;
+      out[k] = (r - lsub * out[k - 1]) / bet;
+    }
+    lupprev = lup;
+    return true;
+  }
+  static void Back(int n, double* out, const double* gam) {
+    for (int j = n - 1; j >= 1; j--) out[j] -= gam[j + 1] * out[j + 1];
+  }
+};
+
 // Outcome of a factorisation with stored factors: 0 done, 1 zero (or non-finite) first pivot,
 // 2 zero pivot later. Callers show "Error 1 in tridag" / "Error 2 in tridag" for 1 / 2.
 enum TridiagStatus { TRIDIAG_OK = 0, TRIDIAG_ZEROPIVOT1 = 1, TRIDIAG_ZEROPIVOT2 = 2 };

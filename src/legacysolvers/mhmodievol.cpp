@@ -269,7 +269,7 @@ void MHMDCrankNicolson(double timeinc, double* out) {
   MHMDCalculatePhis(timeinc);
   const double h = 0.5 * timeinc;
   const double* o = OldFree;
-  double bet = 0;
+  TridagSweep sweep;
   bool ok = true;
   for (int k = 1; k <= n; ++k) {
     const double rsub = bsub[k] + h * phisub[k], rdiag = bdiag[k] + h * phidiag[k],
@@ -278,24 +278,9 @@ void MHMDCrankNicolson(double timeinc, double* out) {
     const double lsub = bsub[k] - h * phiNEXTsub[k], ldiag = bdiag[k] - h * phiNEXTdiag[k],
                  lup = bup[k] - h * phiNEXTup[k];
     Ediagminus1[k] = lsub, vol[k] = ldiag, Ediagadd1[k] = lup;
-    double r;
-    if (n == 1) r = rdiag * o[1];
-    else if (k == 1) r = rdiag * o[1] + rup * o[2];
-    else if (k == n) r = rsub * o[n - 1] + rdiag * o[n];
-    else r = rsub * o[k - 1] + rdiag * o[k] + rup * o[k + 1];
-    if (k == 1) {
-      bet = ldiag;
-      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
-      out[1] = r / bet;
-    } else {
-      gam[k] = Ediagadd1[k - 1] / bet;
-      bet = ldiag - lsub * gam[k];
-      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
-      out[k] = (r - lsub * out[k - 1]) / bet;
-    }
+    if (!(ok = sweep.Row(k, n, lsub, ldiag, lup, rsub, rdiag, rup, o, out, gam))) break;
   }
-  if (ok)
-    for (int j = n - 1; j >= 1; j--) out[j] -= gam[j + 1] * out[j + 1];
+  if (ok) TridagSweep::Back(n, out, gam);
   oldtimeinc = timeinc;
   if (!ok) {
     TriDiagError = 1;

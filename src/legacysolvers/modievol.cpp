@@ -147,7 +147,7 @@ void MDStaticCrankNicolson(double timeinc, double* out) {
   const double* D = drad;
   const double* o = OldFree;
   const double h = 0.5 * timeinc;
-  double bet = 0, lupprev = 0;
+  TridagSweep sweep;
   bool ok = true;
   for (int k = 1; k <= n; k++) {
     // Φ of row k, as cllocal::PhiFromLocal makes it.
@@ -163,26 +163,9 @@ void MDStaticCrankNicolson(double timeinc, double* out) {
     // Left B − dt/2·Φ and right B + dt/2·Φ; the right-hand side row.
     const double lsub = bsub[k] - h * ps, ldiag = bdiag[k] - h * pd, lup = bup[k] - h * pu;
     const double rsub = bsub[k] + h * ps, rdiag = bdiag[k] + h * pd, rup = bup[k] + h * pu;
-    double r;
-    if (n == 1) r = rdiag * o[1];
-    else if (k == 1) r = rdiag * o[1] + rup * o[2];
-    else if (k == n) r = rsub * o[n - 1] + rdiag * o[n];
-    else r = rsub * o[k - 1] + rdiag * o[k] + rup * o[k + 1];
-    // Forward elimination (Thomas), every pivot tested.
-    if (k == 1) {
-      bet = ldiag;
-      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
-      out[1] = r / bet;
-    } else {
-      gam[k] = lupprev / bet;
-      bet = ldiag - lsub * gam[k];
-      if (bet == 0 || !std::isfinite(bet)) { ok = false; break; }
-      out[k] = (r - lsub * out[k - 1]) / bet;
-    }
-    lupprev = lup;
+    if (!(ok = sweep.Row(k, n, lsub, ldiag, lup, rsub, rdiag, rup, o, out, gam))) break;
   }
-  if (ok)
-    for (int j = n - 1; j >= 1; j--) out[j] -= gam[j + 1] * out[j + 1];
+  if (ok) TridagSweep::Back(n, out, gam);
   oldtimeinc = timeinc;
   if (!ok) {
     TriDiagError = 1;
