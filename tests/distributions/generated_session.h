@@ -1,0 +1,91 @@
+// Sessions on generated velocity data: a measured template loads, the generator writes scans of
+// three known species in the discrete distribution model, and they load with the generator's
+// meniscus and bottom; the tables the runs copy are read back from the transcript.
+#pragma once
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "evaluation/hydrodynamics.h"
+#include "resources/globaltemplates.h"
+#include "shell/script_session.h"
+
+// Three species of f/f0 1.3 and their loadings (signal units).
+inline constexpr double kS[3] = {2.0, 5.0, 9.5}, kLoad[3] = {0.3, 0.4, 0.3};
+inline constexpr float kFF0 = 1.3f;
+
+class GeneratedSessionTest : public ScriptSessionTest {
+ protected:
+  static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
+  // The discrete model's dialog with the three species at `scale` × their loadings: the model
+  // takes the total (asked by the generator) and the later species' fractions of it; molar
+  // masses, as the model holds M with s.
+  static std::string Species(double scale) {
+    std::ostringstream species;
+    species << "dialog 307";
+    double total = 0;
+    for (double c : kLoad) total += scale * c;
+    for (int k = 0; k < 3; ++k) {
+      const std::string n = std::to_string(k + 1);
+      const double M = CalculateS20andff0ToM(static_cast<float>(kS[k]), kFF0);
+      species << " " << Id(("comp" + n + "Ch").c_str()) << "=1 " << Id(("c" + n + "Edit").c_str()) << "="
+              << (k == 0 ? 1.0 : kLoad[k] * scale / total) << " " << Id(("s" + n + "Edit").c_str()) << "=" << kS[k]
+              << " " << Id(("d" + n + "Edit").c_str()) << "=" << M;
+    }
+    species << " " << Id("comp4Ch") << "=0";
+    return species.str();
+  }
+  // The template loaded, then the generator's answers for the three species.
+  std::string LoadTemplateAndGenerate(const std::string& folder, double scale) {
+    double total = 0;
+    for (double c : kLoad) total += scale * c;
+    std::filesystem::create_directories(dir_ + folder);
+    return "autoack on\nopen" + Template("tmpl") +
+           "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 press 1\n"
+           "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "t1.xp\"\n" + velocity +
+           "messagebox Yes match \"switch model?\"\n" + Species(scale) + " press 1\n"
+           "messagebox Yes match \"generate AUC velocity data (set #1)\"\n"
+           "input " + std::to_string(total) + " match \"total concentration\"\n"
+           "input 0.01002 match \"buffer viscosity\"\ninput 0.99823 match \"buffer density\"\n"
+           "input 20 match \"temperature\"\ninput 50000 match \"rotor speed\"\n"
+           "input 6.2 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
+           "input 0.005 match \"std of noise\"\ninput 0.004 match \"density of points\"\n"
+           "input 300 match \"time interval\"\ninput 16 match \"number of simulated scans\"\n"
+           "messagebox No match \"rotor acceleration\"\n"
+           "save \"" + dir_ + folder + "/velo.dat\" match \"save generated velocity data as\"\n"
+           "command 214\n";
+  }
+  std::string Files(const std::string& folder) const {
+    std::string files;
+    for (const auto& e : std::filesystem::directory_iterator(dir_ + folder))
+      if (e.path().extension() == ".r00") files += " \"" + e.path().string() + "\"";
+    return files;
+  }
+  // Loads the generated scans of `folder` with the generator's meniscus and bottom, no baseline;
+  // the first set loaded asks for the partial specific volume.
+  std::string LoadGenerated(const std::string& folder, const std::string& xp, bool first = true) const {
+    return "open" + Files(folder) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n" +
+           (first ? "input 0.73 match \"global vbar\"\n" : "") + "save \"" + dir_ + xp + "\"\n" + velocity;
+  }
+  // The n-th table (from 0) put on the clipboard: rows of numbers.
+  std::vector<std::vector<double>> Table(int n) const {
+    std::vector<std::vector<double>> rows;
+    size_t at = out_.find("clipboard\t\t");
+    for (int k = 0; k < n && at != std::string::npos; ++k) at = out_.find("clipboard\t\t", at + 1);
+    if (at == std::string::npos) return rows;
+    std::string text = out_.substr(at + 11, out_.find('\n', at) - at - 11);
+    for (size_t p; (p = text.find("\\n")) != std::string::npos;) text.replace(p, 2, "\n");
+    for (size_t p; (p = text.find("\\t")) != std::string::npos;) text.replace(p, 2, "\t");
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+      std::istringstream ls(line);
+      std::vector<double> row;
+      for (double v; ls >> v;) row.push_back(v);
+      if (!row.empty()) rows.push_back(row);
+    }
+    return rows;
+  }
+};
