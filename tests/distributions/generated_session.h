@@ -88,4 +88,33 @@ class GeneratedSessionTest : public ScriptSessionTest {
     }
     return rows;
   }
+  // The n-th copied table has 100 rows of `columns` numbers, s first and the amount per node in
+  // column `c`: one local maximum within one node (0.15 S) of each species' s, and the area
+  // between the minima that separate the peaks within 1 % of its loading; with `sTolerance` > 0
+  // also the peak's weight-average s within that of the species' s.
+  void CheckPeaks(int table, const char* what, size_t columns, size_t c, double sTolerance = 0) {
+    SCOPED_TRACE(what);
+    const auto t = Table(table);
+    ASSERT_EQ(t.size(), 100u) << err_;
+    for (const auto& row : t) ASSERT_EQ(row.size(), columns) << err_;
+    std::vector<size_t> maxima;
+    for (size_t k = 1; k + 1 < t.size(); ++k)
+      if (t[k][c] > t[k - 1][c] && t[k][c] >= t[k + 1][c] && t[k][c] > 0.02) maxima.push_back(k);
+    ASSERT_EQ(maxima.size(), 3u) << err_;
+    size_t from = 0;
+    for (int p = 0; p < 3; ++p) {
+      EXPECT_NEAR(t[maxima[p]][0], kS[p], 0.16) << p;
+      size_t to = t.size();
+      if (p < 2) {  // the minimum between this peak and the next
+        to = maxima[p];
+        for (size_t k = maxima[p]; k < maxima[p + 1]; ++k)
+          if (t[k][c] < t[to][c]) to = k;
+      }
+      double area = 0, moment = 0;
+      for (size_t k = from; k < to; ++k) area += t[k][c], moment += t[k][0] * t[k][c];
+      EXPECT_NEAR(area, kLoad[p], 0.01 * kLoad[p]) << p;
+      if (sTolerance > 0) EXPECT_NEAR(moment / area, kS[p], sTolerance) << p;
+      from = to;
+    }
+  }
 };

@@ -44,33 +44,6 @@ class GlobalDistSession : public GeneratedSessionTest {
     plat::SetContentFactory(nullptr);
     GeneratedSessionTest::TearDown();
   }
-  // The copied table of the c(s) run: 100 rows of s, D, M, f/f0, Rh, c; the local maxima of c
-  // at the species' s-values and the areas between the minima that separate them within 1 % of
-  // the loadings.
-  void CheckPeaks(int table, const char* what) {
-    SCOPED_TRACE(what);
-    const auto t = Table(table);
-    ASSERT_EQ(t.size(), 100u) << err_;
-    for (const auto& row : t) ASSERT_EQ(row.size(), 6u) << err_;
-    std::vector<size_t> maxima;
-    for (size_t k = 1; k + 1 < t.size(); ++k)
-      if (t[k][5] > t[k - 1][5] && t[k][5] >= t[k + 1][5] && t[k][5] > 0.02) maxima.push_back(k);
-    ASSERT_EQ(maxima.size(), 3u) << err_;
-    size_t from = 0;
-    for (int p = 0; p < 3; ++p) {
-      EXPECT_NEAR(t[maxima[p]][0], kS[p], 0.16) << p;  // one node of 0.15 S
-      size_t to = t.size();
-      if (p < 2) {  // the minimum between this peak and the next
-        to = maxima[p];
-        for (size_t k = maxima[p]; k < maxima[p + 1]; ++k)
-          if (t[k][5] < t[to][5]) to = k;
-      }
-      double area = 0;
-      for (size_t k = from; k < to; ++k) area += t[k][5];
-      EXPECT_NEAR(area, kLoad[p], 0.01 * kLoad[p]) << p;
-      from = to;
-    }
-  }
   std::vector<float> keep_;
 };
 
@@ -108,9 +81,9 @@ TEST_F(GlobalDistSession, CsWithTikhonovAndMaxEntHoldsTheGeneratedSpecies) {
   EXPECT_EQ(out_.find("caught in local minimum"), std::string::npos) << err_;
   EXPECT_EQ(out_.find("too many iterations"), std::string::npos) << err_;
   EXPECT_EQ(out_.find("no regularization"), std::string::npos) << err_;
-  CheckPeaks(0, "plain");
-  CheckPeaks(1, "Tikhonov");
-  CheckPeaks(2, "maximum entropy");
+  CheckPeaks(0, "plain", 6, 5);
+  CheckPeaks(1, "Tikhonov", 6, 5);
+  CheckPeaks(2, "maximum entropy", 6, 5);
 }
 
 // Two sets of the three species loaded 1 : 2: "Global Discrete Distribution" fits their s-values

@@ -31,35 +31,6 @@ class HybridSession : public GeneratedSessionTest {
     plat::SetContentFactory(nullptr);
     GeneratedSessionTest::TearDown();
   }
-  // The copied table: 100 rows of s, M, c (c per node, so its sum over a peak is the peak's
-  // loading). Each species has a local maximum within one node of its s; the area between the
-  // minima that separate the peaks is within 1 % of its loading and its weight-average s within
-  // half a node.
-  void CheckPeaks(int table, const char* what) {
-    SCOPED_TRACE(what);
-    const auto t = Table(table);
-    ASSERT_EQ(t.size(), 100u) << err_;
-    for (const auto& row : t) ASSERT_EQ(row.size(), 3u) << err_;
-    std::vector<size_t> maxima;
-    for (size_t k = 1; k + 1 < t.size(); ++k)
-      if (t[k][2] > t[k - 1][2] && t[k][2] >= t[k + 1][2] && t[k][2] > 0.02) maxima.push_back(k);
-    ASSERT_EQ(maxima.size(), 3u) << err_;
-    size_t from = 0;
-    for (int p = 0; p < 3; ++p) {
-      EXPECT_NEAR(t[maxima[p]][0], kS[p], 0.16) << p;
-      size_t to = t.size();
-      if (p < 2) {
-        to = maxima[p];
-        for (size_t k = maxima[p]; k < maxima[p + 1]; ++k)
-          if (t[k][2] < t[to][2]) to = k;
-      }
-      double area = 0, moment = 0;
-      for (size_t k = from; k < to; ++k) area += t[k][2], moment += t[k][0] * t[k][2];
-      EXPECT_NEAR(area, kLoad[p], 0.01 * kLoad[p]) << p;
-      EXPECT_NEAR(moment / area, kS[p], 0.075) << p;
-      from = to;
-    }
-  }
 };
 
 // The generator writes 16 scans (not the 40 of a typical run) to keep the session short; the
@@ -93,7 +64,7 @@ TEST_F(HybridSession, CsOfGeneratedSpeciesThenTheGlobalModel) {
   ASSERT_EQ(GetNExpAllocated(), 1) << err_;
   EXPECT_EQ(out_.find("no regularization"), std::string::npos) << err_;
   const double localRms = ppAllExperiments[1]->locrmsd;
-  CheckPeaks(0, "local");
+  CheckPeaks(0, "local", 3, 2, 0.075);
   // The global model (one distribution for all sets, scaled by each set's factor) on the same
   // data, opened afresh.
   RemoveAllData();
@@ -108,7 +79,7 @@ TEST_F(HybridSession, CsOfGeneratedSpeciesThenTheGlobalModel) {
   // of the same unregularised sum of squares: the same rms.
   EXPECT_NEAR(localRms, 0.005, 1e-4);
   EXPECT_NEAR(ppAllExperiments[1]->locrmsd, localRms, 1e-3 * localRms);
-  CheckPeaks(1, "global");
+  CheckPeaks(1, "global", 3, 2, 0.075);
 }
 
 }  // namespace
