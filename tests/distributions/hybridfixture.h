@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "distributions/distributionruns.h"
+#include "distributions/hybridreset.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
 #include "evaluation/evalfixture.h"
@@ -41,9 +42,7 @@ class HybridTest : public EvalTest {
     IniMaxEntPriorLists();
   }
   void TearDown() override {
-    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    for (int i = 1; i <= MAXMIXCONTIDISC; ++i) MCDSpecExistArray[i] = 0;
-    MakeGlobalMCDLists();
+    EmptyHybridLists();
     MCDWithTikhReg = false;
     bMixContiDisc = bGlobMixContiDisc = false;
     bWITHMULTITHREAD = true;
