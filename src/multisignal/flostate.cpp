@@ -144,19 +144,7 @@ void InitializeMonoChromFloContiDiscArrays() {
   // The tables are fixed arrays here: the first call sets their starting values.
   if (firsttime) {
     firsttime = false;
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-      bExtInChromMultiplesDisc[k] = 1;
-      for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = RealMultiWLExtDisc[k][w] = 0;
-    }
-    for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3, RealMultiWLExtCont1,
-                    RealMultiWLExtCont2, RealMultiWLExtCont3, MultiWLChromoExt})
-      for (int i = 0; i < 4; ++i)
-        for (int w = 0; w < 4; ++w) t[i][w] = 0;
-    for (int k = 1; k <= 3; ++k)
-      for (int c = 1; c <= 3; ++c) {
-        kWith[k][c] = 1;
-        kIndx[k][c] = c;
-      }
+    SetMultiWLTablesToStart();
   }
   GetNWLsFlo();
 }

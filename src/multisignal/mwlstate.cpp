@@ -392,20 +392,24 @@ void InitializeMultiWLContiDiscArrays() {
   static bool first = true;
   if (first) {
     first = false;
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-      bExtInChromMultiplesDisc[k] = 1;
-      for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = RealMultiWLExtDisc[k][w] = 0;
-    }
-    for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3, RealMultiWLExtCont1,
-                    RealMultiWLExtCont2, RealMultiWLExtCont3, MultiWLChromoExt})
-      for (int i = 1; i <= 3; ++i)
-        for (int w = 1; w <= 3; ++w) t[i][w] = 0;
-    for (int k = 1; k <= 3; ++k) {
-      WithCont1Chroms[k] = WithCont2Chroms[k] = WithCont3Chroms[k] = 1;
-      Cont1Indx[k] = Cont2Indx[k] = Cont3Indx[k] = k;
-    }
+    SetMultiWLTablesToStart();
   }
   GetNWLs();
+}
+
+void SetMultiWLTablesToStart() {
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+    bExtInChromMultiplesDisc[k] = 1;
+    for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = RealMultiWLExtDisc[k][w] = 0;
+  }
+  for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3, RealMultiWLExtCont1,
+                  RealMultiWLExtCont2, RealMultiWLExtCont3, MultiWLChromoExt})
+    for (int i = 0; i < 4; ++i)
+      for (int w = 0; w < 4; ++w) t[i][w] = 0;
+  for (int k = 1; k <= 3; ++k) {
+    WithCont1Chroms[k] = WithCont2Chroms[k] = WithCont3Chroms[k] = 1;
+    Cont1Indx[k] = Cont2Indx[k] = Cont3Indx[k] = k;
+  }
 }
 
 void InitializeMultiWLPlot() { InitializeMCDPlot(); }

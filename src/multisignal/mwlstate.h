@@ -38,6 +38,10 @@ extern int WithCont1Chroms[4], WithCont2Chroms[4], WithCont3Chroms[4];  // [1..3
 extern int gNMULTIWLCONT1, gNMULTIWLCONT2, gNMULTIWLCONT3;
 extern int Cont1Indx[4], Cont2Indx[4], Cont3Indx[4];  // [1..3]
 extern int nMultiWLParametersEntered;  // signals the spectral data were entered for, 1..3
+// The tables above at their first-time values: every discrete species given in chromophore
+// multiples, every entered and effective extinction and every chromophore extinction 0, each
+// segment carrying its three components in order.
+void SetMultiWLTablesToStart();
 extern double GlobExtScale;            // extinction scale of the current run
 // Total-concentration (mass conservation) constraint.
 extern bool bWithMultWLTotalConcReg, bAutoAdjustWLTotalConcRegAlpha;

@@ -24,17 +24,7 @@ class MultiSignalTest : public HybridTest {
     HybridTest::SetUp();
     AllocateExperimentArray();
     for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-      bExtInChromMultiplesDisc[k] = 1;
-      for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = RealMultiWLExtDisc[k][w] = 0;
-    }
-    for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3, MultiWLChromoExt})
-      for (int i = 0; i < 4; ++i)
-        for (int w = 0; w < 4; ++w) t[i][w] = 0;
-    for (int k = 1; k <= 3; ++k) {
-      WithCont1Chroms[k] = WithCont2Chroms[k] = WithCont3Chroms[k] = 1;
-      Cont1Indx[k] = Cont2Indx[k] = Cont3Indx[k] = k;
-    }
+    SetMultiWLTablesToStart();
     bExtInChromophoreMultiples = true;
     bExtInChromMultiplesDiscExcept1 = false;
     bWithMultWLTotalConcReg = false;

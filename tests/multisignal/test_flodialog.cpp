@@ -38,13 +38,8 @@ class FluorescenceSVDialog : public XpTest {
   void SetUp() override {
     XpTest::SetUp();
     ShowWindow();
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-      MCDSpecExistArray[k] = 0;
-      for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = 0;
-    }
-    for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3})
-      for (int i = 0; i < 4; ++i)
-        for (int w = 0; w < 4; ++w) t[i][w] = 0;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+    SetMultiWLTablesToStart();
     nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
     MCDWithTikhReg = false;
     bWithMultWLTotalConcReg = false;

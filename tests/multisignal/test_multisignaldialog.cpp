@@ -40,15 +40,9 @@ class MultiSignalDialog : public XpTest {
   void SetUp() override {
     XpTest::SetUp();
     ShowWindow();
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-      MCDSpecExistArray[k] = 0;
-      for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = 0;
-    }
-    for (auto* t : {MultiWLExtCont1, MultiWLExtCont2, MultiWLExtCont3, MultiWLChromoExt})
-      for (int i = 0; i < 4; ++i)
-        for (int w = 0; w < 4; ++w) t[i][w] = 0;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+    SetMultiWLTablesToStart();
     nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    for (int k = 1; k <= 3; ++k) WithCont1Chroms[k] = WithCont2Chroms[k] = WithCont3Chroms[k] = 1;
     MCDWithTikhReg = false;
     bWithMultWLTotalConcReg = false;
   }
