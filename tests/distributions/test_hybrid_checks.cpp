@@ -185,6 +185,10 @@ TEST_F(HybridDense, EveryNoiseVariantIsTheDenseLeastSquaresSolution) {
       {true, true, false, false, D::kTI | D::kRI, 1e-8},
       {true, false, false, true, D::kTI, 1e-8},
       {false, true, false, true, D::kRI, 1e-8},
+      // Alternating TI/RI half steps alone stop when a pass changes the rms by less than 1e-6,
+      // on these windows long before the optimum (the sum of squares about 1 % above it, the
+      // first amplitude off by half).
+      {true, true, false, true, D::kTI | D::kRI, 1e-6},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "TI " << r.ti << " RI " << r.ri << " base " << r.base
@@ -203,8 +207,9 @@ TEST_F(HybridDense, EveryNoiseVariantIsTheDenseLeastSquaresSolution) {
       EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], c[k - 1], r.tol * c[k - 1]) << k;
     }
     const double sosq = d.SumSquares(c);
-    EXPECT_NEAR(x->MCDCurrentSOSQ, sosq, 1e-7 * sosq);
+    EXPECT_NEAR(x->MCDCurrentSOSQ, sosq, (r.pb && r.ri ? 1e-5 : 1e-7) * sosq);
     EXPECT_NEAR(WindowResiduals(*x, d), sosq, 1e-5 * sosq);
+    if (r.pb && r.ri) EXPECT_EQ(Boxes(""), 0);
   }
   EXPECT_EQ(Boxes(""), 0);
   // The windows as described: the first scan's is empty, the last grid points are covered by no
@@ -219,24 +224,6 @@ TEST_F(HybridDense, EveryNoiseVariantIsTheDenseLeastSquaresSolution) {
     EXPECT_EQ(x->ppAMCDLammFitScanAverage[k][1], 0.0) << k;
     EXPECT_EQ(x->ppAMCDLammFitRadAverage[k][x->nCommonGrid], 0.0) << k;
   }
-}
-
-// Partial-boundary windows with both noise kinds: the alternating TI/RI iteration stops when
-// the rms changes by less than 1e-6 from one pass to the next, which on these windows is long
-// before the least-squares optimum (the sum of squares ends about 1 % above it and an amplitude
-// off by half). Disabled until the solve reaches the optimum.
-TEST_F(HybridDense, DISABLED_PartialBoundaryTIRIReachesTheDenseLeastSquaresSolution) {
-  auto x = SixSpecies();
-  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
-  PartialBoundary(*x, true);
-  x->RunMixContiDiscLocal(nullptr);
-  const DenseHybridProblem d(*x, true, DenseHybridProblem::kTI | DenseHybridProblem::kRI);
-  const std::vector<double> c = SolveDense(d.Gram(), d.Rhs());
-  for (int k = 1; k <= 6; ++k) {
-    ASSERT_GT(c[k - 1], 0.05) << k;
-    EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], c[k - 1], 1e-3 * c[k - 1]) << k;
-  }
-  EXPECT_NEAR(x->MCDCurrentSOSQ, d.SumSquares(c), 1e-4 * d.SumSquares(c));
 }
 
 }  // namespace
@@ -362,6 +349,47 @@ TEST_F(HybridDense, FailedTIRIIterationEndsTheRunWithNothingLost) {
       EXPECT_FALSE(BKBINTERRUPT);
     }
   }
+  MCDWithTikhReg = false;
+}
+
+// Regularised, with partial-boundary windows and both noise kinds: the F-statistics ratio is
+// reached and the amplitudes are the NNLS solution of the dense problem with the offsets free
+// and the second-difference penalty added. (Alternating half steps alone, stopping short at
+// every trial strength, ended this search at the smallest strength with the ratio 1.026 against
+// a target of 1.016.)
+TEST_F(HybridKnownSpecies, RegularisedPartialBoundaryIsThePenalisedDenseSolution) {
+  auto x = Load(SEDVELOCITY, Times(20, 300, 300), 200, 6.0f, 0.006f);
+  Slot(*x, 1);
+  x->bIsActive = true;
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{kS[0], kC[0]}, {kS[1], kC[1]}, {kS[2], kC[2]}}, 0.005,
+           [](double r) { return 0.02 * std::sin(12 * r); }, [](int f) { return 0.001 * f; });
+  Segment(0.5f, 15.35f, 34);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->bPartialBoundaryFit = true;
+  x->PBFsmin = 0.5f;
+  x->PBFsmax = 15.0f;
+  x->SetFitLeftLimIndices();
+  x->SetFitRightLimIndices();
+  MCDWithTikhReg = true;
+  MCDWPval = 0.7f;
+  x->RunMixContiDiscLocal(nullptr);
+  ASSERT_TRUE(x->bPaintFit);
+  EXPECT_EQ(Boxes(""), 0);
+  const double ratio = x->MCDAdjustToVarianceRatio;
+  EXPECT_NEAR(ratio, AcceptableVarianceAltFlexPointsParams(0.7, x->MCDNEntot, 34), 1e-9);
+  EXPECT_NEAR(x->MCDCurrentSOSQ / x->MCDsosq0, ratio, (ratio - 1) * 0.01);
+
+  const DenseHybridProblem d(*x, true, DenseHybridProblem::kTI | DenseHybridProblem::kRI);
+  std::vector<std::vector<double>> G = d.Gram();
+  const std::vector<double> c0 = ProjectedGradientNNLS(G, d.Rhs());
+  EXPECT_NEAR(x->MCDsosq0, d.SumSquares(c0), 1e-6 * x->MCDsosq0);
+  AddSecondDifferencePenalty(G, x->MCDalphaopt * x->MCDalphascale, 1, 34, PriorProb1P);
+  const std::vector<double> c = ProjectedGradientNNLS(G, d.Rhs());
+  const double big = *std::max_element(c.begin(), c.end());
+  for (int k = 1; k <= 34; ++k) EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], c[k - 1], 1e-4 * big) << k;
+  EXPECT_NEAR(x->MCDCurrentSOSQ, d.SumSquares(c), 1e-6 * x->MCDCurrentSOSQ);
   MCDWithTikhReg = false;
 }
 
