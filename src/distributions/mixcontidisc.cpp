@@ -328,6 +328,7 @@ bool CExperiment::AllocateMCDLammFitData(int nmws, int ndiscrete, int ncont1, in
 }
 
 void CExperiment::FreeMCDLammFitData() {
+  ForgetKeptCentring(*this);
   FreeFloResultTables();  // the fluorescence results hang on the same basis
   if (!hMCDArrays) {
     MCDLammFitnmws = 0;
