@@ -14,6 +14,7 @@
 #include "kit/stats.h"
 #include "lamm/clammid.h"
 #include "shell/preferences.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -391,6 +392,169 @@ TEST_F(HybridKnownSpecies, RegularisedPartialBoundaryIsThePenalisedDenseSolution
   for (int k = 1; k <= 34; ++k) EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], c[k - 1], 1e-4 * big) << k;
   EXPECT_NEAR(x->MCDCurrentSOSQ, d.SumSquares(c), 1e-6 * x->MCDCurrentSOSQ);
   MCDWithTikhReg = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bases and updates.
+
+using HybridBases = HybridTest;
+
+// The bases of a full recomputation by the list runner on 1, 2, 4 and 8 threads are the bits of
+// the single-thread list run.
+TEST_F(HybridBases, ThreadsGiveTheSingleListRunsBits) {
+  auto x = Velocity(8, 100);
+  MakeData(*x, {{3.0, 0.5}});
+  Segment(0.5f, 10.0f, 12);
+  Discrete(1, 3.0);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  auto bases = [&] {
+    x->MCDNormalEquationsNeedRecalc = true;
+    EXPECT_TRUE(x->MCDPrepareRun(false));
+    EXPECT_TRUE(x->MCDSimulateBases(nullptr, false, 0, 0));
+    std::vector<float> v;
+    for (int k = 1; k <= nMCDlist; ++k)
+      for (int f = 1; f <= x->NFILES; ++f)
+        v.insert(v.end(), x->pppAMCDLammFitData[k][f] + 1, x->pppAMCDLammFitData[k][f] + x->nCommonGrid + 1);
+    return v;
+  };
+  const int keep = iNUMBEROFLAMMTHREADS;
+  bWITHMULTITHREAD = false;
+  const std::vector<float> one = bases();
+  ASSERT_GT(*std::max_element(one.begin(), one.end()), 0.5f);
+  bWITHMULTITHREAD = true;
+  for (int t : {1, 2, 4, 8}) {
+    iNUMBEROFLAMMTHREADS = t;
+    EXPECT_TRUE(bases() == one) << t << " threads";
+  }
+  iNUMBEROFLAMMTHREADS = keep;
+  bWITHMULTITHREAD = false;
+}
+
+// A discrete s, a segment's f/f0 and a fit limit changed between two runs: the first re-simulates
+// that species alone, the second the segment's grid points, the third everything; each run's
+// normal equations, averages and solution are those of a fresh full build.
+TEST_F(HybridBases, EachChangeReSimulatesItsSpeciesAndEqualsAFullBuild) {
+  auto x = Velocity(8, 100);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002, [](double r) { return 0.01 * r; },
+           [](int f) { return 0.001 * f; });
+  Segment(1.0f, 4.0f, 4);
+  Discrete(1, 5.0);  // list: the discrete species, then the segment's 4 points
+  bMixContiDisc = true;
+  const float right = x->FitRightLim;
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::vector<int> flagged;
+  } rows[] = {
+      {"discrete s", [] { MCDglobS[1] = 5.2f; }, {1, 0, 0, 0, 0}},
+      {"f/f0", [] { MCDff01 = 1.45f; }, {0, 1, 1, 1, 1}},
+      {"fit limit", [&] {
+         x->FitRightLim = right - 0.03f;
+         x->SetFitRightLimIndices();
+       }, {1, 1, 1, 1, 1}},
+  };
+  auto state = [&] {
+    std::vector<double> v;
+    const int n = nMCDlist;
+    for (int p = 1; p <= n; ++p) {
+      v.push_back(x->MCDpNormalEquationsInhomo[p]);
+      v.push_back(x->MCDpNormalEquationsSolution[p]);
+      v.push_back(x->pMCDLammScanRadAverages[p]);
+      for (int q = 1; q <= n; ++q) v.push_back(x->MCDppNormalEquationsMatrix[p][q]);
+      for (int f = 1; f <= x->NFILES; ++f) v.push_back(x->ppAMCDLammFitScanAverage[p][f]);
+      for (int i = 1; i <= x->nCommonGrid; ++i) v.push_back(x->ppAMCDLammFitRadAverage[p][i]);
+    }
+    return v;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MCDglobS[1] = 5.0f;
+    MCDff01 = kFF0;
+    x->FitRightLim = right;
+    x->SetFitRightLimIndices();
+    MakeGlobalMCDLists();
+    x->MCDNormalEquationsNeedRecalc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    r.change();
+    MakeGlobalMCDLists();
+    x->RunMixContiDiscLocal(nullptr);
+    for (int k = 1; k <= nMCDlist; ++k) EXPECT_EQ(x->MCDupdate[k], r.flagged[k - 1]) << k;
+    EXPECT_EQ(x->MCDCalculateNew, r.flagged[0] && r.flagged[1]);
+    const std::vector<double> after = state();
+    x->MCDNormalEquationsNeedRecalc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    const std::vector<double> full = state();
+    ASSERT_EQ(after.size(), full.size());
+    for (size_t j = 0; j < full.size(); ++j)
+      ASSERT_NEAR(after[j], full[j], 1e-12 * (1 + std::fabs(full[j]))) << j;
+  }
+  MCDff01 = kFF0;
+}
+
+// The global run weighs each experiment's normal equations: A, b and the sum of squares are all
+// multiplied by the same w, so the solution stays, and w follows the experiment's noise, user
+// weight and point count.
+TEST_F(HybridBases, WeightsScaleTheEquationsAndLeaveTheSolution) {
+  auto x = Velocity(8, 100);
+  x->blocalFitTimeIndepNoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002, [](double r) { return 0.01 * r; });
+  Segment(0.5f, 8.0f, 16);
+  MakeGlobalMCDLists();
+  bGlobMixContiDisc = true;
+  x->xConcentrationFactor = 1.0f;
+  x->WeightExperiment = 0;
+  auto run = [&](double noise) {
+    x->ExperimentalNoise = noise;
+    x->MCDNormalEquationsNeedRecalc = true;
+    RunGlobMixContiDisc(nullptr);
+    std::vector<double> v{x->MCDCurrentSOSQ};
+    for (int p = 1; p <= nMCDlist; ++p) {
+      v.push_back(x->MCDpNormalEquationsSolution[p]);
+      v.push_back(x->MCDpNormalEquationsInhomo[p]);
+      v.push_back(x->MCDppNormalEquationsMatrix[p][p]);
+    }
+    return v;
+  };
+  const std::vector<double> plain = run(0.0), weighted = run(0.01);  // w = 1, then 1e4
+  EXPECT_FALSE(x->bMCDNormalEquationWeighted);
+  EXPECT_NEAR(weighted[0], 1e4 * plain[0], 1e-6 * 1e4 * plain[0]);
+  double big = 0;
+  for (int p = 1; p <= nMCDlist; ++p) big = std::max(big, plain[3 * p - 2]);
+  ASSERT_GT(big, 0.2);
+  for (int p = 1; p <= nMCDlist; ++p) {
+    EXPECT_NEAR(weighted[3 * p - 2], plain[3 * p - 2], 1e-9 * big) << p;
+    EXPECT_NEAR(weighted[3 * p - 1], 1e4 * plain[3 * p - 1], 1e-9 * std::fabs(1e4 * plain[3 * p - 1]) + 1e-12) << p;
+    EXPECT_NEAR(weighted[3 * p], 1e4 * plain[3 * p], 1e-9 * 1e4 * plain[3 * p]) << p;
+  }
+  bGlobMixContiDisc = false;
+
+  // w: (1/σ)² (× (W/N + 1) with a user weight W); without σ, W/N or 1; divided by N/N_first
+  // when the experiment asks for it.
+  struct Row {
+    double sigma, W;
+    int N;
+    bool perPoint;
+    double w;
+  } rows[] = {{0.01, 0, 100, false, 1e4},   {0.01, 50, 100, false, 1.5e4}, {0, 30, 100, false, 0.3},
+              {0, 0, 100, false, 1.0},      {0.1, 0, 400, true, 100 / 4.0}};
+  CExperiment first, other;
+  Slot(first, 1);
+  Slot(other, 2);
+  first.bIsActive = other.bIsActive = true;
+  first.ExperimentalNoise = 0, first.WeightExperiment = 0, first.nlocres = 100;
+  first.bMultiplyWeightSqrtNxN1 = false;
+  for (const Row& r : rows) {
+    other.ExperimentalNoise = r.sigma, other.WeightExperiment = r.W, other.nlocres = r.N;
+    other.bMultiplyWeightSqrtNxN1 = r.perPoint;
+    MCDCalculateAllWeights();
+    EXPECT_TRUE(other.bMCDNormalEquationWeighted);
+    EXPECT_NEAR(other.dMCDNEWeightSquare, r.w, 1e-9 * r.w) << r.sigma << " " << r.W << " " << r.N;
+    MCDSwitchOffAllWeights();
+    EXPECT_FALSE(other.bMCDNormalEquationWeighted);
+  }
+  ppAllExperiments[1] = ppAllExperiments[2] = nullptr;
 }
 
 }  // namespace
