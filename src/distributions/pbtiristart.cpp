@@ -2,14 +2,13 @@
 // the TI offsets are projected out by centring on the covering scans' means at every grid point
 // (the TI-centred normal matrix the builder makes), and the RI offsets, one per scan, by the
 // Schur complement M = diag(window lengths) − Σ_i (1/m_i)·(scans covering i)(scans covering i)ᵀ,
-// whose pseudo-inverse takes care of the constant that TI and RI share and of empty windows.
+// solved with one scan of every linked group held at 0 (TI and RI share a constant there).
 #include <cmath>
 #include <vector>
 
 #include "distributions/mixcontidisc.h"
 #include "distributions/tiriiteration.h"
 #include "experiments/xperimnt.h"
-#include "kit/polint.h"
 
 bool PBTIRIStartAtOptimum(CExperiment& e, double alpha) {
   const int n = nMCDlist, nf = e.NFILES, ng = e.nCommonGrid;
@@ -59,35 +58,70 @@ bool PBTIRIStartAtOptimum(CExperiment& e, double alpha) {
       b2[p] += sy;
     }
   }
-  // Pseudo-inverse of M.
-  std::vector<double*> mrows(nf + 1), vrows(nf + 1);
-  std::vector<std::vector<double>> V(nf + 1, std::vector<double>(nf + 1, 0.0));
-  for (int f = 1; f <= nf; ++f) mrows[f] = M[f].data(), vrows[f] = V[f].data();
-  std::vector<double> lambda(nf + 1, 0.0);
-  int nrot = 0;
-  djacobi(mrows.data(), nf, lambda.data(), vrows.data(), &nrot);
-  double biggest = 0;
-  for (int f = 1; f <= nf; ++f) biggest = std::fmax(biggest, lambda[f]);
-  auto applyPinv = [&](const std::vector<double>& v) {  // M⁺ v, v[1..nf]
-    std::vector<double> out(nf + 1, 0.0);
-    for (int k = 1; k <= nf; ++k) {
-      if (!(lambda[k] > 1e-10 * biggest)) continue;
-      double s = 0;
-      for (int f = 1; f <= nf; ++f) s += V[f][k] * v[f];
-      s /= lambda[k];
-      for (int f = 1; f <= nf; ++f) out[f] += V[f][k] * s;
+  // M is singular: RI and TI share one constant in every group of scans linked by common grid
+  // points (a scan with an empty window is a group of its own). Holding the first scan of each
+  // group at 0 leaves a positive definite matrix, factorised by Cholesky.
+  std::vector<int> parent(nf + 1);
+  for (int f = 1; f <= nf; ++f) parent[f] = f;
+  auto root = [&](int f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
+  for (int i = 1; i <= ng; ++i) {
+    int prev = 0;
+    for (int f = 1; f <= nf; ++f)
+      if (lo[f] <= i && i <= hi[f]) {
+        if (prev) parent[root(f)] = root(prev);
+        prev = f;
+      }
+  }
+  std::vector<int> solved;  // the scans whose RI is solved for
+  std::vector<bool> held(nf + 1, false);
+  for (int f = 1; f <= nf; ++f) {
+    const int r = root(f);
+    if (!held[r]) {
+      held[r] = true;
+      continue;
+    }
+    solved.push_back(f);
+  }
+  const size_t m = solved.size();
+  std::vector<std::vector<double>> L(m, std::vector<double>(m, 0.0));
+  for (size_t j = 0; j < m; ++j) {
+    for (size_t k = 0; k <= j; ++k) {
+      double s = M[solved[j]][solved[k]];
+      for (size_t t = 0; t < k; ++t) s -= L[j][t] * L[k][t];
+      if (k < j) {
+        L[j][k] = s / L[k][k];
+      } else {
+        if (!(s > 0)) return false;
+        L[j][j] = std::sqrt(s);
+      }
+    }
+  }
+  auto applyInverse = [&](const std::vector<double>& v) {  // M⁻¹ v on the solved scans, 0 elsewhere
+    std::vector<double> z(m), out(nf + 1, 0.0);
+    for (size_t j = 0; j < m; ++j) {
+      double s = v[solved[j]];
+      for (size_t t = 0; t < j; ++t) s -= L[j][t] * z[t];
+      z[j] = s / L[j][j];
+    }
+    for (size_t j = m; j-- > 0;) {
+      double s = z[j];
+      for (size_t t = j + 1; t < m; ++t) s -= L[t][j] * out[solved[t]];
+      out[solved[j]] = s / L[j][j];
     }
     return out;
   };
-  // K = M⁺ B (column by column), g = M⁺ beta.
+  // K = M⁻¹ B (column by column), g = M⁻¹ beta, on the solved scans.
   std::vector<std::vector<double>> K(n + 1);
   std::vector<double> col(nf + 1);
   for (int p = 1; p <= n; ++p) {
     for (int f = 1; f <= nf; ++f) col[f] = B[f][p];
-    K[p] = applyPinv(col);
+    K[p] = applyInverse(col);
   }
-  const std::vector<double> g = applyPinv(beta);
-  // The regularised matrix of the joint problem, A2_α − Bᵀ M⁺ B, and its right-hand side.
+  const std::vector<double> g = applyInverse(beta);
+  // The regularised matrix of the joint problem, A2_α − Bᵀ M⁻¹ B, and its right-hand side.
   e.MCDMakeRegularizedNormalMatrix2(alpha);
   std::vector<std::vector<double>> A(n + 1, std::vector<double>(n + 1));
   std::vector<double*> arows(n + 1);
@@ -105,7 +139,7 @@ bool PBTIRIStartAtOptimum(CExperiment& e, double alpha) {
   }
   double* c = e.MCDpNormalEquationsSolution;
   if (!MCDSolveNNLS(e, n, arows.data(), b.data(), c)) return false;
-  // RI = M⁺ (beta − B c).
+  // RI = M⁻¹ (beta − B c).
   for (int f = 1; f <= nf; ++f) {
     double s = g[f];
     for (int p = 1; p <= n; ++p) s -= K[p][f] * c[p];

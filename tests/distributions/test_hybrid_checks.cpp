@@ -210,7 +210,9 @@ TEST_F(HybridDense, EveryNoiseVariantIsTheDenseLeastSquaresSolution) {
     const double sosq = d.SumSquares(c);
     EXPECT_NEAR(x->MCDCurrentSOSQ, sosq, (r.pb && r.ri ? 1e-5 : 1e-7) * sosq);
     EXPECT_NEAR(WindowResiduals(*x, d), sosq, 1e-5 * sosq);
-    if (r.pb && r.ri) EXPECT_EQ(Boxes(""), 0);
+    if (r.pb && r.ri) {
+      EXPECT_EQ(Boxes(""), 0);
+    }
   }
   EXPECT_EQ(Boxes(""), 0);
   // The windows as described: the first scan's is empty, the last grid points are covered by no
@@ -276,7 +278,9 @@ TEST(HybridTIRIIteration, EndsAsTheMeasuresDictate) {
     for (const auto& e : hb.transcript())
       if (e.kind == "messagebox") {
         ++boxes;
-        if (r.message) EXPECT_EQ(e.text, r.message);
+        if (r.message) {
+          EXPECT_EQ(e.text, r.message);
+        }
       }
     EXPECT_EQ(boxes, r.message ? 1 : 0);
   }
