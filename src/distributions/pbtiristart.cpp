@@ -22,9 +22,15 @@ bool PBTIRIStartAtOptimum(CExperiment& e, double alpha) {
     hi[f] = e.iCommonGridRightLimIndVEC[f] > ng ? ng : e.iCommonGridRightLimIndVEC[f];
     for (int i = lo[f]; i <= hi[f]; ++i) ++covering[i];
   }
-  // M (1-based rows for the eigen-decomposition).
+  // M, and the groups of scans linked by common grid points (a union-find over the scans).
   std::vector<std::vector<double>> M(nf + 1, std::vector<double>(nf + 1, 0.0));
   for (int f = 1; f <= nf; ++f) M[f][f] = hi[f] >= lo[f] ? hi[f] - lo[f] + 1 : 0;
+  std::vector<int> parent(nf + 1);
+  for (int f = 1; f <= nf; ++f) parent[f] = f;
+  auto root = [&](int f) {
+    while (parent[f] != f) f = parent[f] = parent[parent[f]];
+    return f;
+  };
   std::vector<int> scans;
   for (int i = 1; i <= ng; ++i) {
     if (!covering[i]) continue;
@@ -34,6 +40,7 @@ bool PBTIRIStartAtOptimum(CExperiment& e, double alpha) {
     const double w = 1.0 / covering[i];
     for (int f : scans)
       for (int g : scans) M[f][g] -= w;
+    for (size_t k = 1; k < scans.size(); ++k) parent[root(scans[k])] = root(scans[0]);
   }
   // B[f][p] = Σ_{i∈W_f} (a_p − ā_p,i), beta[f] = Σ_{i∈W_f} (y − ȳ_i), b2[p] = Σ (y − ȳ_i)(a_p − ā_p,i).
   std::vector<std::vector<double>> B(nf + 1, std::vector<double>(n + 1, 0.0));
@@ -58,23 +65,9 @@ bool PBTIRIStartAtOptimum(CExperiment& e, double alpha) {
       b2[p] += sy;
     }
   }
-  // M is singular: RI and TI share one constant in every group of scans linked by common grid
-  // points (a scan with an empty window is a group of its own). Holding the first scan of each
-  // group at 0 leaves a positive definite matrix, factorised by Cholesky.
-  std::vector<int> parent(nf + 1);
-  for (int f = 1; f <= nf; ++f) parent[f] = f;
-  auto root = [&](int f) {
-    while (parent[f] != f) f = parent[f] = parent[parent[f]];
-    return f;
-  };
-  for (int i = 1; i <= ng; ++i) {
-    int prev = 0;
-    for (int f = 1; f <= nf; ++f)
-      if (lo[f] <= i && i <= hi[f]) {
-        if (prev) parent[root(f)] = root(prev);
-        prev = f;
-      }
-  }
+  // M is singular: RI and TI share one constant in every group of linked scans (a scan with an
+  // empty window is a group of its own). Holding the first scan of each group at 0 leaves a
+  // positive definite matrix, factorised by Cholesky.
   std::vector<int> solved;  // the scans whose RI is solved for
   std::vector<bool> held(nf + 1, false);
   for (int f = 1; f <= nf; ++f) {

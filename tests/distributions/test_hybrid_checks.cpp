@@ -133,8 +133,9 @@ class HybridDense : public HybridTest {
   // 6.0-6.885 cm, scans at 100, 600, ... 3600 s; partial-boundary windows for 0.5-12 S leave the
   // first scan empty (its 12 S boundary lies before 6.0 cm) and the points beyond the last
   // scan's 12 S boundary uncovered.
-  std::unique_ptr<CExperiment> SixSpecies() {
-    auto x = Load(SEDVELOCITY, Times(8, 100, 500), 60, 6.0f, 0.015f);
+  std::unique_ptr<CExperiment> SixSpecies(const std::vector<double>& times = Times(8, 100, 500),
+                                         int npts = 60, float dr = 0.015f) {
+    auto x = Load(SEDVELOCITY, times, npts, 6.0f, dr);
     Slot(*x, 1);
     x->bIsActive = true;
     const std::vector<TrueSpecies> sp = {{1.0, 0.2}, {2.5, 0.3}, {4.0, 0.25},
@@ -355,6 +356,34 @@ TEST_F(HybridDense, FailedTIRIIterationEndsTheRunWithNothingLost) {
     }
   }
   MCDWithTikhReg = false;
+}
+
+// Narrow partial-boundary windows (4-6 S) on scans far apart: the early scans' windows share no
+// grid point, so TI and RI leave one free constant per group of linked scans. The sum of squares
+// is still the least one the dense problem reaches (its NNLS optimum).
+TEST_F(HybridDense, UnlinkedWindowsStillGiveTheLeastSumOfSquares) {
+  auto x = SixSpecies(Times(8, 300, 1500), 180, 0.005f);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  x->bPartialBoundaryFit = true;
+  x->PBFsmin = 4.0f;
+  x->PBFsmax = 6.0f;
+  x->SetFitLeftLimIndices();
+  x->SetFitRightLimIndices();
+  int groups = 0, lastHi = 0;  // windows move outwards: a group ends where the next one starts beyond
+  for (int f = 1; f <= x->NFILES; ++f) {
+    const int lo = x->iCommonGridLeftLimIndVEC[f], hi = x->iCommonGridRightLimIndVEC[f];
+    if (hi < lo) continue;
+    if (lo > lastHi) ++groups;
+    lastHi = std::max(lastHi, hi);
+  }
+  ASSERT_GE(groups, 2);
+  x->RunMixContiDiscLocal(nullptr);
+  ASSERT_TRUE(x->bPaintFit);
+  EXPECT_EQ(Boxes(""), 0);
+  const DenseHybridProblem d(*x, true, DenseHybridProblem::kTI | DenseHybridProblem::kRI);
+  const double best = d.SumSquares(ProjectedGradientNNLS(d.Gram(), d.Rhs()));
+  EXPECT_NEAR(x->MCDCurrentSOSQ, best, 1e-5 * best);
+  EXPECT_NEAR(WindowResiduals(*x, d), best, 1e-5 * best);
 }
 
 // Regularised, with partial-boundary windows and both noise kinds: the F-statistics ratio is
