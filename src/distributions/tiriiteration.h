@@ -30,7 +30,7 @@ TIRIIterationEnd AlternateTIRIHalfSteps(const std::function<double()>& givenRI,
 // The least-squares optimum of the experiment's partial-boundary fit with both noise kinds at
 // regularisation strength alpha, solved directly from the TI-centred normal matrix and the
 // scans' windows: the amplitudes into the solution and the RI noise into pCommonRIBaseline,
-// the point from which the alternating half steps reproduce it at once. False (nothing
-// changed but the solution) when the arrays are missing or the solve fails.
+// the point from which the alternating half steps reproduce it at once. False when the arrays
+// are missing or a solve fails; the noise terms are then left as they were.
 class CExperiment;
 bool PBTIRIStartAtOptimum(CExperiment& e, double alpha);
