@@ -18,6 +18,7 @@
 
 #include "distributions/mixcontidisc.h"
 #include "distributions/normaleqcore.h"
+#include "distributions/tiriiteration.h"
 #include "platform/threads.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -975,32 +976,16 @@ double CExperiment::PBMCDIterStepGivenRI() {
 bool CExperiment::PBTIRICholNNLS(double alpha) {
   MCDMakeRegularizedNormalMatrix(alpha);
   MCDMakeRegularizedNormalMatrix2(alpha);
-  float r0 = static_cast<float>(PBMCDIterStepGivenRI());
-  PBMCDIterStepGivenTI();
-  for (int pass = 1; pass <= 1001; ++pass) {
-    const float rRI = static_cast<float>(PBMCDIterStepGivenRI());
-    const float rTI = static_cast<float>(PBMCDIterStepGivenTI());
-    if (rTI - rRI > 1e-6f) {
-      ErrorMessage("TI-RI iterations for partial boundary noise calculation not converging (1)", 0);
-      return false;
-    }
-    if ((r0 != 0 && std::fabs((rTI - r0) / r0) < 1e-6f) || std::fabs(rTI - r0) < 1e-6f) {
-      xBaseline = 0;
-      // A sum of squares, as every other solve reports, so that the regularisation's
-      // ratio of sums of squares holds for this variant too.
-      long npts = 0;
-      const double rms = PBDeviation(*this, &npts);
-      MCDCurrentSOSQ = static_cast<double>(npts) * rms * rms;
-      return true;
-    }
-    if (rTI > r0) {
-      ErrorMessage("diverging TI-RI iterations for partial boundary noise calculation (2)", 0);
-      return false;
-    }
-    r0 = rTI;
-  }
-  ErrorMessage("TI-RI iterations for partial boundary noise calculation not converged (3)", 0);
-  return false;
+  if (AlternateTIRIHalfSteps([this] { return PBMCDIterStepGivenRI(); },
+                             [this] { return PBMCDIterStepGivenTI(); }) != TIRIIterationEnd::Converged)
+    return false;
+  xBaseline = 0;
+  // A sum of squares, as every other solve reports, so that the regularisation's ratio of
+  // sums of squares holds for this variant too.
+  long npts = 0;
+  const double rms = PBDeviation(*this, &npts);
+  MCDCurrentSOSQ = static_cast<double>(npts) * rms * rms;
+  return true;
 }
 
 bool MCDSolveNNLS(CExperiment& e, int n, double** A, double* b, double* x) {
