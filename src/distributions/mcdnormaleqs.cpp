@@ -974,6 +974,9 @@ double CExperiment::PBMCDIterStepGivenRI() {
 }
 
 bool CExperiment::PBTIRICholNNLS(double alpha) {
+  // Alternating half steps alone creep towards the optimum and stop when a pass changes the
+  // rms by less than 1e-6, often well short of it; started at the optimum they reproduce it.
+  PBTIRIStartAtOptimum(*this, alpha);
   MCDMakeRegularizedNormalMatrix(alpha);
   MCDMakeRegularizedNormalMatrix2(alpha);
   if (AlternateTIRIHalfSteps([this] { return PBMCDIterStepGivenRI(); },
