@@ -313,6 +313,21 @@ TEST_F(HybridRegularisation, StrengthZeroIsThePlainNormalMatrix) {
     for (int q = 1; q <= n; ++q)
       EXPECT_NEAR(x->MCDppAlphaNormalMatrix[p][q] - x->MCDppNormalEquationsMatrix[p][q],
                   B[p - 1][q - 1], 1e-12);
+  // Short segments: three points have the symmetric DᵀD of their one second difference; one or
+  // two points have no second difference and no penalty.
+  const double B3[3][3] = {{1, -2, 1}, {-2, 4, -2}, {1, -2, 1}};
+  for (int m : {3, 2, 1}) {
+    SCOPED_TRACE(m);
+    Segment(2.0f, 4.0f, m);
+    MakeGlobalMCDLists();
+    x->RunMixContiDiscLocal(nullptr);
+    ASSERT_EQ(nMCDlist, m);
+    x->MCDMakeRegularizedNormalMatrix(1.0);
+    for (int p = 1; p <= m; ++p)
+      for (int q = 1; q <= m; ++q)
+        EXPECT_NEAR(x->MCDppAlphaNormalMatrix[p][q] - x->MCDppNormalEquationsMatrix[p][q],
+                    m == 3 ? B3[p - 1][q - 1] : 0.0, 1e-12);
+  }
 }
 
 // A prior that is the same constant K on the whole segment acts as α / K².
