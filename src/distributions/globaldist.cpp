@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
@@ -69,6 +70,10 @@ int gWorkN = 0;      // n of the work space
 int gWorkMaxExp = 0; // amplitude-sized arrays' length
 bool gAmplitudeErrorShown = false;  // "error calculating xp amplitude" once per run
 bool gNNLSFallbackShown = false;    // negative fallback amounts reported once per run
+// Each mapped experiment's concentration factor at which its species signals were simulated:
+// the amplitudes solved from those signals scale this value, however often the kept equations
+// are solved again or re-imported.
+std::vector<float> gSignalFactor;
 
 double* Vec(int n) {
   double* v = dvector(1, n);
@@ -247,6 +252,7 @@ void FreeDistributionWorkSpace() {
   FreeI(MLigooddirections, n);
   FreeI(MLsubspacedimensions, n);
   gWorkN = gWorkMaxExp = 0;
+  gSignalFactor.clear();
   bDistributionWorkSpaceAllocated = false;
 }
 
@@ -414,6 +420,8 @@ bool SetUp(bool continuous) {
 bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
   MakeParameterDistributionTable();
   const int n = nDistribSpecies;
+  gSignalFactor.assign(iMappedMaxExp + 1, 0.0f);
+  for (int e = 1; e <= iMappedMaxExp; ++e) gSignalFactor[e] = Xp(e).xConcentrationFactor;
   bSimForDistributionError = false;
   bSimForDistribution = true;
   char text[200];
@@ -489,8 +497,12 @@ void ContinuousSolve(ZEZIWindow* pWind) {
   hdcnormEQ = nullptr;
 }
 
-// Step 11: the distribution shown, the experiments' amounts and fitted scans.
-void Results(bool continuous) {
+// Step 11: the distribution shown, the experiments' amounts and fitted scans. The species
+// signals were simulated at each experiment's concentration factor, so the amplitude found
+// scales that factor, in the discrete and the continuous runs alike: the factor equals the
+// amplitude when it was 1 (loaded data), a repeated run or fit evaluation keeps it, and a
+// re-solve or re-import of the kept equations replaces the amplitude instead of compounding it.
+void Results() {
   const int n = nDistribSpecies;
   for (int k = 1; k <= n; ++k) pDistributionArray[k] = static_cast<float>(GlobDistSolution[k]);
   for (int e = 1; e <= iMappedMaxExp; ++e) {
@@ -498,10 +510,9 @@ void Results(bool continuous) {
     const double A = ExperimentAmplitudes[e];
     for (int k = 1; k <= n; ++k) x.pNormalEquationsSolution[k] = A * GlobDistSolution[k];
     x.CalculateppAFit();
-    if (continuous)
-      x.xConcentrationFactor = static_cast<float>(x.xConcentrationFactor * A);
-    else
-      x.xConcentrationFactor = static_cast<float>(A);
+    const float simulated =
+        e < static_cast<int>(gSignalFactor.size()) ? gSignalFactor[e] : x.xConcentrationFactor;
+    x.xConcentrationFactor = static_cast<float>(simulated * A);
     x.bPaintFit = true;
   }
 }
@@ -520,7 +531,7 @@ void RunGlobalDiscreteDistribution(ZEZIWindow* pWind) {
   StartAmplitudes();
   bMaxEntRegularization = false;
   SolveExpAmpandGlobDist(ExperimentAmplitudes, GlobDistSolution);
-  Results(false);
+  Results();
   if (!bInContiOpt) {
     FreeDistributionWorkSpace();
     CopySpeciesBack();
@@ -545,7 +556,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   } else {
     ContinuousSolve(pWind);
   }
-  Results(true);
+  Results();
   if (TwoDMode()) Write2dResultsToFile();
   if (!bInContiOpt && !(bExportNormalEquations && !bInContiSimplexSim)) FreeDistributionWorkSpace();
 }
@@ -570,7 +581,7 @@ void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind) {
   if (nDistribSpecies < 1 || !KeptWorkSpaceValid() || !bExportNormalEquations) return;
   StartAmplitudes();
   ContinuousSolve(pWind);
-  Results(true);
+  Results();
   if (TwoDMode()) Write2dResultsToFile();
   WriteDistributionToDisk();
 }
@@ -578,6 +589,6 @@ void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind) {
 void ReImportGlobalContinuousDistribution(ZEZIWindow*) {
   if (nDistribSpecies < 1 || !KeptWorkSpaceValid()) return;
   if (!ImportResults(ExperimentAmplitudes, GlobDistSolution)) return;
-  Results(true);
+  Results();
   if (TwoDMode()) Write2dResultsToFile();
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -67,6 +68,18 @@ class GlobalDistTest : public HybridTest {
     PriorFrictionalRatio = kFF0;
   }
 
+  // Global Run in the continuous mode with the exchange on: the plain solution pre-calculated,
+  // no outside optimiser waited for, the equations kept for the re-solve and the re-import.
+  static void RunKeepingTheEquations() {
+    bExportNormalEquations = true;
+    auto& hb = plat::headless::defaultBackend();
+    hb.expectMessageBox("pre-calculate internally?", plat::IDYES);
+    hb.expectMessageBox("external optimization complete?", plat::IDNO);
+    RunGlobalContinuousSDistribution(nullptr);
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    ASSERT_TRUE(bDistributionWorkSpaceAllocated);
+  }
+
   float keepP_ = 0.9f;
   std::string keepResults_;
 };
@@ -121,23 +134,36 @@ TEST_F(GlobalDistCs, AgreesWithTheHybridLocalDistribution) {
   EXPECT_NEAR(sosqGlobal, sosqHybrid, 1e-3 * sosqHybrid);
 }
 
-using GlobalDistDiscrete = GlobalDistTest;
+class GlobalDistDiscrete : public GlobalDistTest {
+ protected:
+  // Two experiments of the same two species (2.5 and 6.0 S), the second loaded twice as much,
+  // both at concentration factor 1 as loaded.
+  void TwoLoadings() {
+    a_ = Velocity(10, 140);
+    b_ = Load(SEDVELOCITY, Times(10, 600, 300), 140, 6.0f, 0.004f);
+    Slot(*b_, 2);
+    b_->bIsActive = true;
+    MakeData(*a_, {{2.5, 0.3}, {6.0, 0.5}});
+    MakeData(*b_, {{2.5, 0.6}, {6.0, 1.0}});
+  }
+  // The discrete model's species at the true s and D, 5 % off in amounts.
+  static void DiscreteSpecies() {
+    SetComponents({1, 1, 0, 0});
+    bFitMandS = false;
+    pfSed[1] = 2.5f, pfDiffCoeff[1] = DOf(2.5), pfConcentration[1] = 0.28f;
+    pfSed[2] = 6.0f, pfDiffCoeff[2] = DOf(6.0), pfConcentration[2] = 0.52f;
+    bDiscreteDistribution = true;
+  }
+  std::unique_ptr<CExperiment> a_, b_;
+};
 
-// Two experiments of the same two species, the second loaded twice as much: its amplitude is
-// 2, the first 1, and the species amounts copied back are the loadings of the first.
+// The second experiment's amplitude is 2, the first's 1, and the species amounts copied back
+// are the loadings of the first.
 TEST_F(GlobalDistDiscrete, AmplitudesFollowTheLoadingRatio) {
-  auto a = Velocity(10, 140);
-  auto b = Load(SEDVELOCITY, Times(10, 600, 300), 140, 6.0f, 0.004f);
-  Slot(*b, 2);
-  b->bIsActive = true;
-  MakeData(*a, {{2.5, 0.3}, {6.0, 0.5}});
-  MakeData(*b, {{2.5, 0.6}, {6.0, 1.0}});
-  // Species at the true s and D, 5 % off in amounts.
-  SetComponents({1, 1, 0, 0});
-  bFitMandS = false;
-  pfSed[1] = 2.5f, pfDiffCoeff[1] = DOf(2.5), pfConcentration[1] = 0.28f;
-  pfSed[2] = 6.0f, pfDiffCoeff[2] = DOf(6.0), pfConcentration[2] = 0.52f;
-  bDiscreteDistribution = true;
+  TwoLoadings();
+  auto& a = a_;
+  auto& b = b_;
+  DiscreteSpecies();
   bMaxEntRegularization = true;
   RunGlobalDiscreteDistribution(nullptr);
   EXPECT_FALSE(bMaxEntRegularization);
@@ -148,6 +174,43 @@ TEST_F(GlobalDistDiscrete, AmplitudesFollowTheLoadingRatio) {
   EXPECT_NEAR(pfSed[1], 2.5f, 1e-6);
   EXPECT_NEAR(pfDiffCoeff[2], DOf(6.0), 1e-4);
   EXPECT_LT(MaxResidual(*b), 2e-4);
+}
+
+// The signals of every run are simulated at the experiments' factors, so the factors found
+// stay at the loading ratio however the runs follow one another in a session: a c(s) run from
+// the loaded factors, its kept equations solved again and re-imported, then discrete runs
+// repeated (as a fit's evaluations are, an even or odd number of them).
+TEST_F(GlobalDistDiscrete, FactorsStayAtTheLoadingRatioOverASessionOfRuns) {
+  TwoLoadings();
+  auto factors = [&](const char* after) {
+    SCOPED_TRACE(after);
+    EXPECT_NEAR(a_->xConcentrationFactor, 1.0, 1e-6);
+    EXPECT_NEAR(b_->xConcentrationFactor, 2.0, 2e-3);
+  };
+  Cs(1.0f, 7.0f, 13);  // step 0.5: 2.5 S is node 4, 6.0 S node 11
+  RunKeepingTheEquations();
+  if (HasFatalFailure()) return;
+  factors("c(s) run");
+  EXPECT_NEAR(pDistributionArray[4], 0.3, 3e-3);
+  EXPECT_NEAR(pDistributionArray[11], 0.5, 5e-3);
+  RecalculateInternallyContinuousDistribution(nullptr);
+  factors("re-solve");
+  RecalculateInternallyContinuousDistribution(nullptr);
+  factors("second re-solve");
+  ReImportGlobalContinuousDistribution(nullptr);  // the files hold the amplitudes 1 and 2
+  factors("re-import");
+  EXPECT_NEAR(pDistributionArray[11], 0.5, 5e-3);
+  FreeDistributionWorkSpace();
+  FreeDistributionData();
+  bContinuousSDistribution = false;
+  bExportNormalEquations = false;
+  DiscreteSpecies();
+  for (int run = 1; run <= 3; ++run) {
+    RunGlobalDiscreteDistribution(nullptr);
+    factors(run == 1 ? "discrete run" : run == 2 ? "second discrete run" : "third discrete run");
+    EXPECT_NEAR(pfConcentration[1], 0.3, 3e-4);
+    EXPECT_NEAR(pfConcentration[2], 0.5, 5e-4);
+  }
 }
 
 using GlobalDistAlgebra = GlobalDistTest;
@@ -809,13 +872,9 @@ TEST_F(GlobalDistTable, ExchangeFilesRoundTrip) {
   auto x = Velocity(10, 120);
   MakeData(*x, {{3.0, 0.5}}, 0.001);
   Cs(1.0f, 6.0f, 11);
-  bExportNormalEquations = true;
+  RunKeepingTheEquations();
+  if (HasFatalFailure()) return;
   auto& hb = plat::headless::defaultBackend();
-  hb.expectMessageBox("pre-calculate internally?", plat::IDYES);
-  hb.expectMessageBox("external optimization complete?", plat::IDNO);
-  RunGlobalContinuousSDistribution(nullptr);
-  EXPECT_EQ(hb.pendingAnswers(), 0u);
-  ASSERT_TRUE(bDistributionWorkSpaceAllocated);  // kept for re-solve and re-import
   // The communication file and one experiment's normal equations as written.
   std::ifstream comm(EXTERNALCOMMFILE);
   int E = 0, n = 0;

@@ -14,6 +14,7 @@
 #include "distributions/mcddialogs.h"
 #include "distributions/mcdplot.h"
 #include "distributions/prior.h"
+#include "distributions/segmentfields.h"
 #include "kit/screenbutton.h"
 #include "kit/cwinplot.h"
 #include "kit/wincurve.h"
@@ -348,6 +349,23 @@ TEST_F(DistributionTest, PriorPeaksAskedOnlyWithRegularisation) {
   MCDWithTikhReg = false;
   nMCDspecies1 = 0;
   MakeGlobalMCDLists();
+}
+
+// The hybrid dialog shows segment 1, species 1 and the links in their formats; an unticked
+// segment box turns the segment off but keeps its frictional-ratio fit as entered.
+TEST_F(DistributionTest, HybridDialogShowsItsFormatsAndAnUntickedSegmentKeepsItsFit) {
+  SegmentOneScope values;
+  bMixContiDisc = true;
+  hb().expectDialog("666", {}, {plat::IDCANCEL});
+  W().GetMixContiDiscParameters();
+  ExpectSegmentOneShown(mcdTransferStruct);
+  hb().expectDialog("666", {{809, "0"}, {602, "2"}, {616, "60000"}});
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(nMCDspecies1, 0);
+  EXPECT_FLOAT_EQ(MCDsmin1, 2.0f);
+  EXPECT_FLOAT_EQ(MCDglobM[1], 60000.0f);
+  EXPECT_EQ(nMCDlinkMBase, 2);
+  EXPECT_TRUE(MCDfitff01);
 }
 
 }  // namespace
