@@ -1,5 +1,6 @@
-// Global Fit in the local and the global hybrid model: the s-value of a discrete species, started
-// away from it, comes back beside a fixed one, with both loadings.
+// Global Fit in the hybrid models: the s-value of a discrete species, started
+// away from it, comes back beside a fixed one with both loadings (local and global model), and
+// the frictional ratio of a c(s) segment comes back (local model).
 #include "fitting/velocityfit_fixture.h"
 #include "hybridfixture.h"
 #include "modelscope.h"
@@ -10,6 +11,7 @@ class HybridFit : public HybridTestOn<VelocityFitTest> {
  protected:
   void TearDown() override {
     for (int i = 1; i <= MAXMIXCONTIDISC; ++i) MCDfitS[i] = MCDfitM[i] = 0;
+    MCDfitff01 = false;
     HybridTestOn<VelocityFitTest>::TearDown();
   }
 };
@@ -36,6 +38,23 @@ TEST_F(HybridFit, DiscreteSpeciesSIsFittedInBothModels) {
     EXPECT_NEAR(x->MCDlocDiscConcs[2], 0.4, 0.004);
     EXPECT_NEAR(x->locrmsd, 0.002, 2e-4);
   }
+}
+
+// The c(s) with its frictional ratio fitted: the segment's diffusion follows f/f0, and the fit
+// finds the 1.3 that made the data from a start at 1.1, with the loadings at the species' nodes.
+TEST_F(HybridFit, FrictionalRatioOfTheSegmentIsFitted) {
+  W();
+  auto x = Velocity(10, 120);
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
+  ModelScope scope(&bMixContiDisc);
+  Segment(0.5f, 8.0f, 16);  // step 0.5: both species on nodes
+  MCDff01 = 1.1f;
+  MCDfitff01 = true;
+  MakeGlobalMCDLists();
+  W().CmFitStart();
+  EXPECT_NEAR(MCDff01, kFF0, 0.01);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 0.01);
+  EXPECT_NEAR(x->MCDlocCont1Concs[10], 0.4, 0.01);
 }
 
 }  // namespace
