@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "modelscope.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "platform/app/app.h"
@@ -46,13 +47,6 @@ class ScriptSessionTest : public ShellTest {
     bDontAskVBar20 = false;
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();
-  }
-  // The model state of the program's start (other suites in a binary change it).
-  static void StartModels() {
-    int n = 0;
-    const ModelRow* rows = ModelRows(&n);
-    for (int i = 0; i < n; i++) *rows[i].flag = false;
-    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
   }
   // Runs a script (opening `files` at start); its transcript is added to out_, and err_ holds the
   // runner's error with the whole transcript.
