@@ -9,6 +9,7 @@
 #include <string>
 
 #include "distributions/distributionruns.h"
+#include "distributions/mcdfields.h"
 #include "distributions/mcdplot.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
@@ -24,27 +25,6 @@
 bool bPARAMBOXOPEN = false;
 MCDTransferStruct mcdTransferStruct;
 PriorParamsTransferStruct cPriorParamsTransferStruct;
-
-namespace {
-
-template <std::size_t N>
-void Put(char (&field)[N], const char* fmt, double v) {
-  std::snprintf(field, N, fmt, v);
-}
-template <std::size_t N>
-void PutInt(char (&field)[N], int v) {
-  std::snprintf(field, N, "%d ", v);
-}
-double Num(const char* text) { return std::atof(text); }
-// The integer part of a number text; values beyond the int range are clamped.
-int IntPart(const char* text) {
-  const double v = std::floor(Num(text));
-  if (!(v > -2e9)) return v != v ? 0 : -2000000000;
-  if (v > 2e9) return 2000000000;
-  return static_cast<int>(v);
-}
-
-}  // namespace
 
 MCDTransferStruct::MCDTransferStruct() {
   for (auto& s : seg) s = Segment{};
@@ -67,16 +47,8 @@ PriorParamsTransferStruct::PriorParamsTransferStruct() {
 
 TMCDPBox::TMCDPBox(const plat::DialogTemplate& t, MCDTransferStruct& ts) : Dialog(t) {
   for (int k = 0; k < 3; ++k) {
-    MCDTransferStruct::Segment& s = ts.seg[k];
-    TransferEdit(kMCDResolutionId[k], s.nSpeciesEdit, sizeof s.nSpeciesEdit);
-    TransferEdit(kMCDSminId[k], s.sminEdit, sizeof s.sminEdit);
-    TransferEdit(kMCDSmaxId[k], s.smaxEdit, sizeof s.smaxEdit);
-    TransferCheck(kMCDLinearId[k], &s.linlog);
-    TransferCheck(kMCDLogId[k], &s.linlogb);
-    TransferEdit(kMCDFF0Id[k], s.ff0Edit, sizeof s.ff0Edit);
-    TransferCheck(kMCDFitFF0Id[k], &s.fitff0);
-    TransferCheck(kMCDSegmentId[k], &s.withcont);
-    TransferCheck(kMCDPriorId[k], &s.withprior);
+    TransferMCDSegment(*this, k, ts.seg[k]);
+    TransferCheck(kMCDPriorId[k], &ts.seg[k].withprior);
   }
   TransferCheck(613, &ts.withTikhReg);
   TransferEdit(614, ts.PvalEdit, sizeof ts.PvalEdit);
@@ -86,14 +58,7 @@ TMCDPBox::TMCDPBox(const plat::DialogTemplate& t, MCDTransferStruct& ts) : Dialo
   for (int i = 0; i < 10; ++i) TransferEdit(636 + i, ts.S[i], sizeof ts.S[i]);
   for (int i = 0; i < 10; ++i) TransferCheck(646 + i, &ts.fitM[i]);
   for (int i = 0; i < 10; ++i) TransferCheck(656 + i, &ts.fitS[i]);
-  TransferCheck(667, &ts.bmlink);
-  TransferEdit(668, ts.mlinkbase, sizeof ts.mlinkbase);
-  TransferEdit(669, ts.mlinkfrom, sizeof ts.mlinkfrom);
-  TransferEdit(670, ts.mlinkto, sizeof ts.mlinkto);
-  TransferCheck(679, &ts.bslink);
-  TransferEdit(680, ts.slinkbase, sizeof ts.slinkbase);
-  TransferEdit(681, ts.slinkfrom, sizeof ts.slinkfrom);
-  TransferEdit(682, ts.slinkto, sizeof ts.slinkto);
+  TransferMCDLinks(*this, ts);
   TransferCheck(887, &ts.floatSpec1);
 }
 
@@ -103,7 +68,7 @@ bool TMCDPBox::CanClose() {
     if (!ValidPositiveFloat(text(kMCDResolutionId[k]).c_str())) return false;
   for (int k = 0; k < 3; ++k) {
     const std::string res = text(kMCDResolutionId[k]);
-    if (IsChecked(kMCDSegmentId[k]) && IntPart(res.c_str()) == 0) {
+    if (IsChecked(kMCDSegmentId[k]) && FieldInt(res.c_str()) == 0) {
       char msg[80];
       std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", k + 1);
       plat::MessageBox(msg, "Input Error", plat::MB_OK);
@@ -112,14 +77,14 @@ bool TMCDPBox::CanClose() {
     // A grid the list cannot hold, or a logarithmic grid through s <= 0: refused by name.
     if (IsChecked(kMCDSegmentId[k])) {
       char msg[160];
-      if (IntPart(res.c_str()) > MAXMCDSEGMENTPOINTS) {
+      if (FieldInt(res.c_str()) > MAXMCDSEGMENTPOINTS) {
         std::snprintf(msg, sizeof msg, "segment %d: resolution %s is above the limit %d", k + 1,
                       res.c_str(), MAXMCDSEGMENTPOINTS);
         plat::MessageBox(msg, "Input Error", plat::MB_OK);
         return false;
       }
       if (IsChecked(kMCDLogId[k]) &&
-          (Num(text(kMCDSminId[k]).c_str()) <= 0 || Num(text(kMCDSmaxId[k]).c_str()) <= 0)) {
+          (FieldNumber(text(kMCDSminId[k]).c_str()) <= 0 || FieldNumber(text(kMCDSmaxId[k]).c_str()) <= 0)) {
         std::snprintf(msg, sizeof msg,
                       "segment %d: a log grid needs s min and s max above 0 (s min %s, s max %s)",
                       k + 1, text(kMCDSminId[k]).c_str(), text(kMCDSmaxId[k]).c_str());
@@ -193,23 +158,23 @@ void ZEZIWindow::GetMCDPriorParameters(int nb) {
   for (int i = 0; i < 10; ++i) {
     if (l.width[i + 1] >= 0) {
       t.Peak[i] = plat::BF_CHECKED;
-      Put(t.PeakLoc[i], "%.3f ", l.s[i + 1]);
-      Put(t.PeakWidth[i], "%.3f ", l.width[i + 1]);
-      Put(t.PeakAmplitude[i], "%.1f ", l.amplitude[i + 1]);
+      PutField(t.PeakLoc[i], "%.3f ", l.s[i + 1]);
+      PutField(t.PeakWidth[i], "%.3f ", l.width[i + 1]);
+      PutField(t.PeakAmplitude[i], "%.1f ", l.amplitude[i + 1]);
     } else {
       t.Peak[i] = plat::BF_UNCHECKED;
-      Put(t.PeakLoc[i], "%.3f ", 0.0);
-      Put(t.PeakWidth[i], "%.3f ", 0.0);
-      Put(t.PeakAmplitude[i], "%.3f ", 0.0);
+      PutField(t.PeakLoc[i], "%.3f ", 0.0);
+      PutField(t.PeakWidth[i], "%.3f ", 0.0);
+      PutField(t.PeakAmplitude[i], "%.3f ", 0.0);
     }
   }
   TMCDPriorParamsBox box(t);
   if (box.Execute() != plat::IDOK) return;
   for (int i = 0; i < 10; ++i) {
     if (t.Peak[i]) {
-      l.s[i + 1] = Num(t.PeakLoc[i]);
-      l.width[i + 1] = Num(t.PeakWidth[i]);
-      l.amplitude[i + 1] = Num(t.PeakAmplitude[i]);
+      l.s[i + 1] = FieldNumber(t.PeakLoc[i]);
+      l.width[i + 1] = FieldNumber(t.PeakWidth[i]);
+      l.amplitude[i + 1] = FieldNumber(t.PeakAmplitude[i]);
     } else {
       l.s[i + 1] = 0;
       l.width[i + 1] = -1;
@@ -221,43 +186,14 @@ void ZEZIWindow::GetMCDPriorParameters(int nb) {
 
 void ZEZIWindow::GetMixContiDiscParameters() {
   MCDTransferStruct& t = mcdTransferStruct;
-  int* n[] = {&nMCDspecies1, &nMCDspecies2, &nMCDspecies3};
-  float* smin[] = {&MCDsmin1, &MCDsmin2, &MCDsmin3};
-  float* smax[] = {&MCDsmax1, &MCDsmax2, &MCDsmax3};
-  bool* lin[] = {&MCDlinlog1, &MCDlinlog2, &MCDlinlog3};
-  float* ff0[] = {&MCDff01, &MCDff02, &MCDff03};
-  bool* fitff0[] = {&MCDfitff01, &MCDfitff02, &MCDfitff03};
   bool* prior[] = {&bWithPriorProb1, &bWithPriorProb2, &bWithPriorProb3};
   for (int k = 0; k < 3; ++k) {
-    MCDTransferStruct::Segment& s = t.seg[k];
-    PutInt(s.nSpeciesEdit, *n[k]);
-    Put(s.sminEdit, "%.3f ", *smin[k]);
-    Put(s.smaxEdit, "%.3f ", *smax[k]);
-    s.linlog = *lin[k] ? plat::BF_CHECKED : plat::BF_UNCHECKED;
-    s.linlogb = *lin[k] ? plat::BF_UNCHECKED : plat::BF_CHECKED;
-    Put(s.ff0Edit, "%.3f ", *ff0[k]);
-    s.fitff0 = *fitff0[k];
-    s.withcont = *n[k] > 0;
-    s.withprior = *n[k] > 0 && *prior[k];
+    FillMCDSegment(t.seg[k], k);
+    t.seg[k].withprior = *MCDSegment(k).nSpecies > 0 && *prior[k];
   }
-  t.withTikhReg = MCDWithTikhReg;
-  Put(t.PvalEdit, "%.3f ", MCDWPval);
-  t.normalize = MCDbNormalize;
-  for (int i = 0; i < 10; ++i) {
-    Put(t.M[i], "%.4f ", MCDglobM[i + 1]);
-    Put(t.S[i], "%f ", MCDglobS[i + 1]);
-    t.exist[i] = MCDSpecExistArray[i + 1] == 1;
-    t.fitM[i] = MCDfitM[i + 1] == 1;
-    t.fitS[i] = MCDfitS[i + 1] == 1;
-  }
-  t.bmlink = bMCDlinkM;
-  std::snprintf(t.mlinkbase, sizeof t.mlinkbase, "%d", nMCDlinkMBase);
-  std::snprintf(t.mlinkfrom, sizeof t.mlinkfrom, "%d", nMCDlinkMfrom);
-  std::snprintf(t.mlinkto, sizeof t.mlinkto, "%d", nMCDlinkMto);
-  t.bslink = bMCDlinkS;
-  std::snprintf(t.slinkbase, sizeof t.slinkbase, "%d", nMCDlinkSBase);
-  std::snprintf(t.slinkfrom, sizeof t.slinkfrom, "%d", nMCDlinkSfrom);
-  std::snprintf(t.slinkto, sizeof t.slinkto, "%d", nMCDlinkSto);
+  FillMCDRegularisation(t);
+  FillMCDDiscrete(t, MAXMIXCONTIDISC);
+  FillMCDLinks(t);
   t.floatSpec1 = bMCDfloatSpec1;
   const bool oldNeg = bMCDfloatSpec1;
   bMCDfloatSpecChanged = false;
@@ -269,30 +205,21 @@ void ZEZIWindow::GetMixContiDiscParameters() {
   if (answer != plat::IDOK) return;
 
   for (int k = 0; k < 3; ++k) {
-    MCDTransferStruct::Segment& s = t.seg[k];
-    *n[k] = IntPart(s.nSpeciesEdit);
-    *smin[k] = static_cast<float>(Num(s.sminEdit));
-    *smax[k] = static_cast<float>(Num(s.smaxEdit));
-    *lin[k] = s.linlog != 0;
-    *ff0[k] = static_cast<float>(Num(s.ff0Edit));
-    *fitff0[k] = s.fitff0 && *n[k] > 0;
-    if (!s.withcont) *n[k] = 0;
-    *prior[k] = *n[k] > 0 && s.withprior;
+    const MCDTransferStruct::Segment& s = t.seg[k];
+    const MCDSegmentGlobals g = MCDSegment(k);
+    *g.nSpecies = ReadMCDSegmentGrid(s, k);
+    // The fit flag follows the resolution as entered, before the segment box turns it off.
+    *g.fitff0 = s.fitff0 && *g.nSpecies > 0;
+    if (!s.withcont) *g.nSpecies = 0;
+    *prior[k] = *g.nSpecies > 0 && s.withprior;
   }
-  MCDWithTikhReg = t.withTikhReg != 0;
-  MCDWPval = static_cast<float>(Num(t.PvalEdit));
-  MCDbNormalize = t.normalize != 0;
-  for (int i = 0; i < 10; ++i) {
-    MCDglobM[i + 1] = static_cast<float>(Num(t.M[i]));
-    MCDglobS[i + 1] = static_cast<float>(Num(t.S[i]));
-    MCDSpecExistArray[i + 1] = t.exist[i] ? 1 : 0;
-    MCDfitM[i + 1] = t.fitM[i] ? 1 : 0;
-    MCDfitS[i + 1] = t.fitS[i] ? 1 : 0;
-  }
+  ReadMCDRegularisation(t);
+  ReadMCDDiscrete(t, MAXMIXCONTIDISC);
   for (int i = 1; i <= 10; ++i) {
     if (!MCDSpecExistArray[i]) continue;
     for (int k = 0; k < 3; ++k) {
-      if (*n[k] > 0 && *smin[k] <= MCDglobS[i] && MCDglobS[i] <= *smax[k]) {
+      const MCDSegmentGlobals g = MCDSegment(k);
+      if (*g.nSpecies > 0 && *g.smin <= MCDglobS[i] && MCDglobS[i] <= *g.smax) {
         char msg[80];
         std::snprintf(msg, sizeof msg, "possible error: discrete species %d is inside continuous segment", i);
         plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
@@ -300,14 +227,7 @@ void ZEZIWindow::GetMixContiDiscParameters() {
       }
     }
   }
-  bMCDlinkM = t.bmlink != 0;
-  nMCDlinkMBase = IntPart(t.mlinkbase);
-  nMCDlinkMfrom = IntPart(t.mlinkfrom);
-  nMCDlinkMto = IntPart(t.mlinkto);
-  bMCDlinkS = t.bslink != 0;
-  nMCDlinkSBase = IntPart(t.slinkbase);
-  nMCDlinkSfrom = IntPart(t.slinkfrom);
-  nMCDlinkSto = IntPart(t.slinkto);
+  ReadMCDLinks(t);
   bMCDfloatSpec1 = t.floatSpec1 != 0;
   if (bMCDfloatSpec1 != oldNeg) bMCDfloatSpecChanged = true;
   if (MCDWithTikhReg)

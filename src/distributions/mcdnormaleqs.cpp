@@ -1,18 +1,24 @@
 // Normal equations of the hybrid model for one experiment: A = Σ a'a'ᵀ and b = Σ a'y' over
 // the fit windows, with the nuisance terms (baseline, TI and RI noise) eliminated by centring
-// data and bases on their averages. The centring is done on the fly into scratch vectors, so
-// the data and the bases are never written. Builders and their update twins share one
-// accumulation; a twin recomputes only the averages of the changed species and the rows and
-// columns of A (and entries of b) that involve them. Also the allocation of the arrays, the
-// weights of the global run, and the partial-boundary TI+RI iteration.
+// data and bases on their averages. The centred values are formed in separate storage, so the
+// data and the bases are never written. Builders and their update twins share one
+// accumulation; a full build keeps the centred species of the hybrid arrays, and a twin
+// recomputes only the averages and centring of the changed species and the rows and columns
+// of A (and entries of b) that involve them. Also the allocation of the arrays, the weights of
+// the global run, and the partial-boundary TI+RI iteration.
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <map>
+#include <mutex>
 #include <new>
 #include <memory>
 #include <vector>
 
 #include "distributions/mixcontidisc.h"
 #include "distributions/normaleqcore.h"
+#include "distributions/tiriiteration.h"
 #include "platform/threads.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -171,72 +177,321 @@ void MakeAverages(CExperiment& e, const NormalEqFamily& m, Kind kind, const Wind
   }
 }
 
-// The offset subtracted from value (f, i) of species k (k = 0: the data).
-double Offset(const NormalEqFamily& m, Kind kind, int k, int f, int i) {
-  const bool data = k == 0;
-  switch (kind) {
-    case Kind::Plain:
-      return 0.0;
-    case Kind::Baseline:
-      return data ? *m.dataScanRadAvg : m.scanRadAvg[k];
-    case Kind::TI:
-    case Kind::PBTI:
-    case Kind::PBTICentred:
-      return data ? m.dataRadAvg[i] : m.radAvg[k][i];
-    case Kind::RI:
-    case Kind::PBRICentred:
-      return data ? m.dataScanAvg[f] : m.scanAvg[k][f];
-    case Kind::TIRI:
-      return data ? m.dataRadAvg[i] + m.dataScanAvg[f] - *m.dataScanRadAvg
-                  : m.radAvg[k][i] + m.scanAvg[k][f] - m.scanRadAvg[k];
-  }
-  return 0.0;
-}
+// ---- centred values ----
 
-// Centred values of species k (0: the data) over the windows, scan after scan, into v.
-void Pack(const CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w, int k,
-          std::vector<double>& v) {
-  v.resize(static_cast<size_t>(w.npts));
+// Species k (0: the data) minus its noise offsets over the windows, scan after scan, into
+// v[0..len); the padding after the last point is 0. The variant is resolved per scan, so the
+// inner loop is a plain subtraction.
+void Centre(const CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w, int k,
+            double* v, size_t len) {
   float* const* rows = k == 0 ? e.ppACommonGridAbs : m.basis[k];
+  const bool data = k == 0;
   size_t j = 0;
+  auto put = [&](int f, auto offset) {
+    const float* a = rows[f];
+    for (int i = w.lo[f]; i <= w.hi[f]; ++i) v[j++] = a[i] - offset(i);
+  };
   for (int f = 1; f <= e.NFILES; ++f) {
-    if (KeyStop()) {  // the rest of this element is skipped
-      for (; j < v.size(); ++j) v[j] = 0.0;
-      return;
+    switch (kind) {
+      case Kind::Plain:
+        put(f, [](int) { return 0.0; });
+        break;
+      case Kind::Baseline: {
+        const double c = data ? *m.dataScanRadAvg : m.scanRadAvg[k];
+        put(f, [c](int) { return c; });
+        break;
+      }
+      case Kind::TI:
+      case Kind::PBTI:
+      case Kind::PBTICentred: {
+        const double* r = data ? m.dataRadAvg : m.radAvg[k];
+        put(f, [r](int i) { return r[i]; });
+        break;
+      }
+      case Kind::RI:
+      case Kind::PBRICentred: {
+        const double c = data ? m.dataScanAvg[f] : m.scanAvg[k][f];
+        put(f, [c](int) { return c; });
+        break;
+      }
+      case Kind::TIRI: {
+        const double* r = data ? m.dataRadAvg : m.radAvg[k];
+        const double s = data ? m.dataScanAvg[f] : m.scanAvg[k][f];
+        const double g = data ? *m.dataScanRadAvg : m.scanRadAvg[k];
+        put(f, [r, s, g](int i) { return r[i] + s - g; });
+        break;
+      }
     }
-    for (int i = w.lo[f]; i <= w.hi[f]; ++i) v[j++] = rows[f][i] - Offset(m, kind, k, f, i);
+  }
+  for (; j < len; ++j) v[j] = 0.0;
+}
+
+// ---- products in one fixed summation order ----
+
+// Every product Σ_j x_j y_j of centred values is summed the same way wherever it is formed
+// (full build, update, right-hand side of new data, on any thread): four running sums over
+// j mod 4, in rising j, folded as (s0 + s1) + (s2 + s3). Columns are padded with zeros to a
+// multiple of four. An update therefore reproduces a full build to the last bit.
+constexpr size_t kLanes = 4;
+using Lanes = double __attribute__((vector_size(kLanes * sizeof(double))));
+
+size_t PaddedLength(long npts) {
+  return (static_cast<size_t>(npts > 0 ? npts : 0) + kLanes - 1) / kLanes * kLanes;
+}
+
+// Adds the lane sums of x_r·y_c over [j0, j1) for rows x[0..R) and columns y[0..C) to
+// the running sums of (r, c); R ≤ 2, C ≤ 4. Written out so that the sums stay in registers.
+template <int R, int C>
+[[gnu::always_inline]] inline void Tile(const double* const* x, const double* const* y, size_t j0,
+                                        size_t j1, double* acc, size_t stride) {
+  static_assert(R >= 1 && R <= 2 && C >= 1 && C <= 4);
+  // The running sums live in acc as kLanes doubles per product, element (r, c) at
+  // (r·stride + c)·kLanes; they are copied, since acc need not be aligned for vectors.
+  auto load = [acc](size_t k, Lanes& v) { std::memcpy(&v, acc + k * kLanes, sizeof v); };
+  auto save = [acc](size_t k, const Lanes& v) { std::memcpy(acc + k * kLanes, &v, sizeof v); };
+  Lanes s00{}, s01{}, s02{}, s03{}, s10{}, s11{}, s12{}, s13{};
+  load(0, s00);
+  if constexpr (C > 1) load(1, s01);
+  if constexpr (C > 2) load(2, s02);
+  if constexpr (C > 3) load(3, s03);
+  if constexpr (R > 1) {
+    load(stride, s10);
+    if constexpr (C > 1) load(stride + 1, s11);
+    if constexpr (C > 2) load(stride + 2, s12);
+    if constexpr (C > 3) load(stride + 3, s13);
+  }
+  const double* x0 = x[0];
+  const double* x1 = R > 1 ? x[1] : x[0];
+  const double* y0 = y[0];
+  const double* y1 = C > 1 ? y[1] : y[0];
+  const double* y2 = C > 2 ? y[2] : y[0];
+  const double* y3 = C > 3 ? y[3] : y[0];
+  for (size_t j = j0; j < j1; j += kLanes) {
+    Lanes a0, a1, b0, b1, b2, b3;
+    std::memcpy(&a0, x0 + j, sizeof(Lanes));
+    std::memcpy(&b0, y0 + j, sizeof(Lanes));
+    s00 += a0 * b0;
+    if constexpr (C > 1) {
+      std::memcpy(&b1, y1 + j, sizeof(Lanes));
+      s01 += a0 * b1;
+    }
+    if constexpr (C > 2) {
+      std::memcpy(&b2, y2 + j, sizeof(Lanes));
+      s02 += a0 * b2;
+    }
+    if constexpr (C > 3) {
+      std::memcpy(&b3, y3 + j, sizeof(Lanes));
+      s03 += a0 * b3;
+    }
+    if constexpr (R > 1) {
+      std::memcpy(&a1, x1 + j, sizeof(Lanes));
+      s10 += a1 * b0;
+      if constexpr (C > 1) s11 += a1 * b1;
+      if constexpr (C > 2) s12 += a1 * b2;
+      if constexpr (C > 3) s13 += a1 * b3;
+    }
+  }
+  save(0, s00);
+  if constexpr (C > 1) save(1, s01);
+  if constexpr (C > 2) save(2, s02);
+  if constexpr (C > 3) save(3, s03);
+  if constexpr (R > 1) {
+    save(stride, s10);
+    if constexpr (C > 1) save(stride + 1, s11);
+    if constexpr (C > 2) save(stride + 2, s12);
+    if constexpr (C > 3) save(stride + 3, s13);
   }
 }
 
-double Dot(const std::vector<double>& a, const std::vector<double>& b) {
-  double s = 0;
-  const size_t n = a.size();
-  for (size_t j = 0; j < n; ++j) s += a[j] * b[j];
-  return s;
+inline double Fold(const double* s) { return (s[0] + s[1]) + (s[2] + s[3]); }
+
+double LaneDot(const double* x, const double* y, size_t len) {
+  double s[kLanes] = {};
+  Tile<1, 1>(&x, &y, 0, len, s, 1);
+  return Fold(s);
 }
 
-// The shared accumulation: A (into `matrix`), b and Σy'² when asked, for all species
-// (flags null) or the rows and columns of the flagged ones.
-void Accumulate(CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w,
+// Column tables padded with the zero column to a multiple of the tile width.
+constexpr int kTileRows = 2, kTileCols = 4;
+int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
+
+// matrix[p][q] = Σ x_p x_q · wt for every p, q (col[0..n) are species 1..n). Tiles of 2 × 4
+// products sweep chunks of points that stay in the processor's cache; the running sums are
+// kept between chunks, so the order is that of LaneDot. The key is polled per chunk; false
+// when it stopped the build.
+[[gnu::always_inline]] inline bool FullProductBody(const std::vector<const double*>& col, int n,
+                                                   size_t len, double** matrix, double wt) {
+  const int nc = PaddedCount(n);
+  std::vector<double> acc(static_cast<size_t>(nc) * nc * kLanes, 0.0);
+  constexpr size_t kChunk = 512;
+  for (size_t j0 = 0; j0 < len; j0 += kChunk) {
+    if (KeyStop()) return false;
+    NormalEquationsProgressReport(static_cast<double>(j0) / len);
+    const size_t j1 = j0 + kChunk < len ? j0 + kChunk : len;
+    for (int p0 = 0; p0 < nc; p0 += kTileRows)
+      for (int q0 = 0; q0 <= p0 + kTileRows - 1; q0 += kTileCols)
+        Tile<kTileRows, kTileCols>(&col[p0], &col[q0], j0, j1, &acc[(static_cast<size_t>(p0) * nc + q0) * kLanes], nc);
+  }
+  NormalEquationsProgressReport(1.0);
+  for (int p = 1; p <= n; ++p)
+    for (int q = 1; q <= p; ++q)
+      matrix[p][q] = matrix[q][p] = Fold(&acc[(static_cast<size_t>(p - 1) * nc + (q - 1)) * kLanes]) * wt;
+  return true;
+}
+
+// The same operations with the wider registers of processors that have them: the sums are
+// formed by the same additions and multiplications in the same order (no fused multiply-add),
+// so both give the same bits.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target("avx2")]] bool FullProductWide(const std::vector<const double*>& col, int n,
+                                             size_t len, double** matrix, double wt) {
+  return FullProductBody(col, n, len, matrix, wt);
+}
+bool FullProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
+                 double wt) {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide ? FullProductWide(col, n, len, matrix, wt) : FullProductBody(col, n, len, matrix, wt);
+}
+#else
+bool FullProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
+                 double wt) {
+  return FullProductBody(col, n, len, matrix, wt);
+}
+#endif
+
+// Rows and columns of the flagged species: matrix[p][q] = matrix[q][p] for flagged p and
+// every q, in the order of the full build. The key is polled per row.
+bool FlaggedProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
+                    double wt, const int* flags) {
+  const int nc = PaddedCount(n);
+  for (int p = 1; p <= n; ++p) {
+    if (!flags[p]) continue;
+    if (KeyStop()) return false;
+    NormalEquationsProgressReport(static_cast<double>(p) / n);
+    for (int q0 = 0; q0 < nc; q0 += kTileCols) {
+      double acc[kTileCols * kLanes] = {};
+      Tile<1, kTileCols>(&col[p - 1], &col[q0], 0, len, acc, kTileCols);
+      for (int c = 0; c < kTileCols && q0 + c < n; ++c)
+        matrix[p][q0 + c + 1] = matrix[q0 + c + 1][p] = Fold(acc + c * kLanes) * wt;
+    }
+  }
+  return true;
+}
+
+// ---- centred species kept between builds ----
+
+// The centred species of the last build of an experiment's hybrid arrays, per variant it used.
+// An update re-centres only the flagged species and takes the others from here; it may do so
+// only when the windows, the arrays, the weight and the variant are those of the last build
+// (whose rows of A the update keeps).
+struct KeptCentring {
+  Kind kind = Kind::Plain;
+  double weight = 1.0;
+  float*** basis = nullptr;
+  int n = 0, nfiles = 0, ngrid = 0;
+  std::vector<int> lo, hi;
+  size_t len = 0;
+  std::vector<double> values;  // species k at (k − 1)·len
+  bool complete = false;
+
+  bool Fits(const CExperiment& e, const NormalEqFamily& m, Kind k, const Windows& w) const {
+    return complete && kind == k && weight == m.weight && basis == m.basis && n == m.n &&
+           nfiles == e.NFILES &&
+           ngrid == e.nCommonGrid && lo == w.lo && hi == w.hi;
+  }
+  void Restart(const CExperiment& e, const NormalEqFamily& m, Kind k, const Windows& w, size_t l) {
+    complete = false;
+    kind = k;
+    weight = m.weight;
+    basis = m.basis;
+    n = m.n;
+    nfiles = e.NFILES;
+    ngrid = e.nCommonGrid;
+    lo = w.lo;
+    hi = w.hi;
+    len = l;
+    values.resize(static_cast<size_t>(n) * len + kLanes);
+  }
+};
+
+// Per experiment the variants of its last build: one, or two for the partial-boundary TI+RI
+// iteration, which centres two ways into two matrices.
+std::mutex keptLock;
+std::map<const CExperiment*, std::vector<std::unique_ptr<KeptCentring>>> keptCentrings;
+
+KeptCentring& KeptFor(const CExperiment& e, Kind kind) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  auto& list = keptCentrings[&e];
+  for (auto& k : list)
+    if (k->kind == kind) return *k;
+  list.push_back(std::make_unique<KeptCentring>());
+  list.back()->kind = kind;
+  return *list.back();
+}
+
+// A full build starts: the centrings of other variants no longer belong to the matrix.
+void KeepOnly(const CExperiment& e, std::initializer_list<Kind> kinds) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  auto it = keptCentrings.find(&e);
+  if (it == keptCentrings.end()) return;
+  auto& list = it->second;
+  for (size_t j = list.size(); j-- > 0;) {
+    bool wanted = false;
+    for (Kind k : kinds) wanted = wanted || list[j]->kind == k;
+    if (!wanted) list.erase(list.begin() + static_cast<long>(j));
+  }
+}
+
+const KeptCentring* FittingKept(const CExperiment& e, const NormalEqFamily& m, Kind kind,
+                                const Windows& w) {
+  if (!m.keepCentring) return nullptr;
+  std::lock_guard<std::mutex> hold(keptLock);
+  auto it = keptCentrings.find(&e);
+  if (it == keptCentrings.end()) return nullptr;
+  for (auto& k : it->second)
+    if (k->Fits(e, m, kind, w)) return k.get();
+  return nullptr;
+}
+
+// The shared accumulation: A (into `matrix`), b and Σy'² when asked, for all species (flags
+// null) or the rows and columns of the flagged ones; the averages are made already. An update
+// (flags) needs the fitting kept centring (the caller checked). False when the key stopped it.
+bool Accumulate(CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w,
                 double** matrix, bool withRhs, bool withSumSquare, const int* flags, double wt) {
   const int n = m.n;
-  std::vector<std::vector<double>> basis(n + 1);
-  std::vector<double> y;
-  for (int k = 1; k <= n; ++k) Pack(e, m, kind, w, k, basis[k]);
-  const bool needData = withRhs || withSumSquare;
-  if (needData) Pack(e, m, kind, w, 0, y);
-  for (int p = 1; p <= n; ++p) {
-    NormalEquationsProgressReport(static_cast<double>(p) / n);
-    const bool rowFlagged = !flags || flags[p];
-    for (int q = 1; q <= p; ++q) {
-      if (!rowFlagged && !flags[q]) continue;
-      matrix[p][q] = Dot(basis[p], basis[q]) * wt;
-    }
-    if (withRhs && rowFlagged) m.rhs[p] = Dot(basis[p], y) * wt;
+  const size_t len = PaddedLength(w.npts);
+  KeptCentring* keep = m.keepCentring ? &KeptFor(e, kind) : nullptr;
+  std::vector<double> own;
+  double* values;
+  if (keep) {
+    if (!flags) keep->Restart(e, m, kind, w, len);
+    keep->complete = false;  // until every centred species is in place again
+    values = keep->values.data();
+  } else {
+    own.resize(static_cast<size_t>(n) * len + kLanes);
+    values = own.data();
   }
-  for (int p = 1; p <= n; ++p)
-    for (int q = p + 1; q <= n; ++q) matrix[p][q] = matrix[q][p];
-  if (withSumSquare) *m.sumSquare = Dot(y, y) * wt;
+  for (int k = 1; k <= n; ++k) {
+    if (flags && !flags[k]) continue;
+    if (KeyStop()) return false;
+    Centre(e, m, kind, w, k, values + static_cast<size_t>(k - 1) * len, len);
+  }
+  const std::vector<double> zero(len + kLanes, 0.0);
+  std::vector<const double*> col(static_cast<size_t>(PaddedCount(n)), zero.data());
+  for (int k = 1; k <= n; ++k) col[k - 1] = values + static_cast<size_t>(k - 1) * len;
+  const bool ok = flags ? FlaggedProduct(col, n, len, matrix, wt, flags)
+                        : FullProduct(col, n, len, matrix, wt);
+  if (!ok) return false;
+  if (withRhs || withSumSquare) {
+    std::vector<double> y(len + kLanes);
+    Centre(e, m, kind, w, 0, y.data(), len);
+    if (withRhs)
+      for (int p = 1; p <= n; ++p)
+        if (!flags || flags[p]) m.rhs[p] = LaneDot(col[p - 1], y.data(), len) * wt;
+    if (withSumSquare) *m.sumSquare = LaneDot(y.data(), y.data(), len) * wt;
+  }
+  if (keep) keep->complete = true;
+  return true;
 }
 
 NormalEqFamily HybridFamily(CExperiment& e) {
@@ -254,37 +509,65 @@ NormalEqFamily HybridFamily(CExperiment& e) {
   m.rhs = e.MCDpNormalEquationsInhomo;
   m.sumSquare = &e.MCDNormalEquationSumSquareData;
   m.weight = e.bMCDNormalEquationWeighted ? e.dMCDNEWeightSquare : 1.0;
+  m.keepCentring = true;
   return m;
+}
+
+// An update may take the unflagged species from the kept centring only when the last build of
+// each variant it needs fits the present windows and arrays; otherwise the kept rows of A are
+// stale as well, and only a full build gives the right equations.
+const int* UpdateFlags(const CExperiment& e, const NormalEqFamily& m, std::initializer_list<Kind> kinds,
+                       const Windows& w, const int* flags) {
+  if (!flags) return nullptr;
+  for (Kind k : kinds)
+    if (!FittingKept(e, m, k, w)) return nullptr;
+  return flags;
 }
 
 void Build(CExperiment& e, Kind kind, bool update) {
   if (nMCDlist < 1 || !e.MCDppNormalEquationsMatrix || !e.pppAMCDLammFitData) return;
   NormalEqFamily m = HybridFamily(e);
   if (kind == Kind::PBTI) m.weight = 1.0;
-  BuildNormalEqFamily(e, m, kind, update ? e.MCDupdate : nullptr);
+  // A stopped build leaves the equations incomplete: the next run makes them whole.
+  if (!BuildNormalEqFamily(e, m, kind, update ? e.MCDupdate : nullptr))
+    e.MCDNormalEquationsNeedRecalc = true;
 }
 
 void BuildPBTIRI(CExperiment& e, bool update) {
   if (nMCDlist < 1 || !e.MCDppNormalEquationsMatrix || !e.pppAMCDLammFitData) return;
   const NormalEqFamily m = HybridFamily(e);
   const Windows w = MakeWindows(e, false);
-  const int* flags = update ? e.MCDupdate : nullptr;
-  if (!update) e.MCDNEntot = static_cast<double>(w.npts);
-  MakeAverages(e, m, Kind::PBRICentred, w, !update, flags);
-  Accumulate(e, m, Kind::PBRICentred, w, e.MCDppNormalEquationsMatrix, false, false, flags, 1.0);
-  Accumulate(e, m, Kind::PBTICentred, w, e.MCDppNormalEquationsMatrix2, false, false, flags, 1.0);
+  const int* flags = UpdateFlags(e, m, {Kind::PBRICentred, Kind::PBTICentred}, w,
+                                 update ? e.MCDupdate : nullptr);
+  if (!flags) {
+    e.MCDNEntot = static_cast<double>(w.npts);
+    KeepOnly(e, {Kind::PBRICentred, Kind::PBTICentred});
+  }
+  MakeAverages(e, m, Kind::PBRICentred, w, !flags, flags);
+  if (!Accumulate(e, m, Kind::PBRICentred, w, e.MCDppNormalEquationsMatrix, false, false, flags, 1.0) ||
+      !Accumulate(e, m, Kind::PBTICentred, w, e.MCDppNormalEquationsMatrix2, false, false, flags, 1.0))
+    e.MCDNormalEquationsNeedRecalc = true;
 }
 
 }  // namespace
 
 NormalEqFamily HybridNormalEqFamily(CExperiment& e) { return HybridFamily(e); }
 
-void BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind, const int* flags) {
-  if (m.n < 1 || !m.matrix || !m.basis) return;
+void ForgetKeptCentring(const CExperiment& e) {
+  std::lock_guard<std::mutex> hold(keptLock);
+  keptCentrings.erase(&e);
+}
+
+bool BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind, const int* flags) {
+  if (m.n < 1 || !m.matrix || !m.basis) return true;
   const Windows w = MakeWindows(e, CommonWindowKind(kind));
-  if (!flags) *m.ntot = static_cast<double>(w.npts);
+  flags = UpdateFlags(e, m, {kind}, w, flags);
+  if (!flags) {
+    *m.ntot = static_cast<double>(w.npts);
+    if (m.keepCentring) KeepOnly(e, {kind});
+  }
   MakeAverages(e, m, kind, w, !flags, flags);
-  Accumulate(e, m, kind, w, m.matrix, true, !flags, flags, m.weight);
+  return Accumulate(e, m, kind, w, m.matrix, true, !flags, flags, m.weight);
 }
 
 void RightHandSideForNewData(CExperiment& e, const NormalEqFamily& m, NEKind kind, int nthreads,
@@ -292,23 +575,25 @@ void RightHandSideForNewData(CExperiment& e, const NormalEqFamily& m, NEKind kin
   if (m.n < 1 || !m.basis || !m.rhs) return;
   const int N = nthreads < 1 ? 1 : nthreads;
   const Windows w = MakeWindows(e, CommonWindowKind(kind));
+  const size_t len = PaddedLength(w.npts);
   std::vector<int> none(static_cast<size_t>(m.n) + 1, 0);
   MakeAverages(e, m, kind, w, true, none.data());
-  std::vector<double> y;
-  Pack(e, m, kind, w, 0, y);
+  std::vector<double> y(len + kLanes);
+  Centre(e, m, kind, w, 0, y.data(), len);
+  // The species as the last build centred them: kept, or centred again here (no key polling
+  // on a worker).
+  const KeptCentring* kept = FittingKept(e, m, kind, w);
   if (owner) owner->assign(static_cast<size_t>(m.n) + 1, 0);
   double sumSquare = 0;
   auto share = [&](int k) {
-    std::vector<double> v(y.size());
+    std::vector<double> v(kept ? 0 : len + kLanes);
     for (int p = 1; p <= m.n; ++p) {
       if (p % N + 1 != k) continue;
-      // The centred species p, as the full build packs it (no key polling on a worker).
-      size_t j = 0;
-      for (int f = 1; f <= e.NFILES; ++f)
-        for (int i = w.lo[f]; i <= w.hi[f]; ++i) v[j++] = m.basis[p][f][i] - Offset(m, kind, p, f, i);
-      m.rhs[p] = Dot(v, y) * m.weight;
+      const double* x = kept ? kept->values.data() + static_cast<size_t>(p - 1) * len : v.data();
+      if (!kept) Centre(e, m, kind, w, p, v.data(), len);
+      m.rhs[p] = LaneDot(x, y.data(), len) * m.weight;
       if (owner) (*owner)[p] = k;
-      if (p == 1) sumSquare = Dot(y, y) * m.weight;
+      if (p == 1) sumSquare = LaneDot(y.data(), y.data(), len) * m.weight;
     }
   };
   {
@@ -445,6 +730,7 @@ bool CExperiment::MCDAllocateNormalEquationData(int nmws) {
 }
 
 void CExperiment::MCDFreeNormalEquationData(int) {
+  ForgetKeptCentring(*this);
   if (!hMCDNormalEquations) {
     MCDNormalEquationnmws = 0;
     return;
@@ -656,32 +942,16 @@ double CExperiment::PBMCDIterStepGivenRI() {
 bool CExperiment::PBTIRICholNNLS(double alpha) {
   MCDMakeRegularizedNormalMatrix(alpha);
   MCDMakeRegularizedNormalMatrix2(alpha);
-  float r0 = static_cast<float>(PBMCDIterStepGivenRI());
-  PBMCDIterStepGivenTI();
-  for (int pass = 1; pass <= 1001; ++pass) {
-    const float rRI = static_cast<float>(PBMCDIterStepGivenRI());
-    const float rTI = static_cast<float>(PBMCDIterStepGivenTI());
-    if (rTI - rRI > 1e-6f) {
-      ErrorMessage("TI-RI iterations for partial boundary noise calculation not converging (1)", 0);
-      return false;
-    }
-    if ((r0 != 0 && std::fabs((rTI - r0) / r0) < 1e-6f) || std::fabs(rTI - r0) < 1e-6f) {
-      xBaseline = 0;
-      // A sum of squares, as every other solve reports, so that the regularisation's
-      // ratio of sums of squares holds for this variant too.
-      long npts = 0;
-      const double rms = PBDeviation(*this, &npts);
-      MCDCurrentSOSQ = static_cast<double>(npts) * rms * rms;
-      return true;
-    }
-    if (rTI > r0) {
-      ErrorMessage("diverging TI-RI iterations for partial boundary noise calculation (2)", 0);
-      return false;
-    }
-    r0 = rTI;
-  }
-  ErrorMessage("TI-RI iterations for partial boundary noise calculation not converged (3)", 0);
-  return false;
+  if (AlternateTIRIHalfSteps([this] { return PBMCDIterStepGivenRI(); },
+                             [this] { return PBMCDIterStepGivenTI(); }) != TIRIIterationEnd::Converged)
+    return false;
+  xBaseline = 0;
+  // A sum of squares, as every other solve reports, so that the regularisation's ratio of
+  // sums of squares holds for this variant too.
+  long npts = 0;
+  const double rms = PBDeviation(*this, &npts);
+  MCDCurrentSOSQ = static_cast<double>(npts) * rms * rms;
+  return true;
 }
 
 bool MCDSolveNNLS(CExperiment& e, int n, double** A, double* b, double* x) {

@@ -83,19 +83,24 @@ double SegEntry(const CExperiment& e, int k, int i) {
   return m;
 }
 
+}  // namespace
+
 // The spread in s (S) of a diffusing boundary of s and M when it reaches the right fit limit,
-// or at the last scan if it gets there later; 0 when it cannot be formed.
-double BroadeningSigma(CExperiment& e, float s, float M) {
-  if (e.NFILES < 1 || !e.pAllParams || !e.CTIMEORDER || s <= 0 || M <= 0) return 0.0;
+// or at the last scan if it gets there later; a boundary that never reaches it (s <= 0) takes
+// the last scan's time too. 0 when there is no width (M = 0, s = 0) or no scan.
+double MCDBroadeningSigma(CExperiment& e, float s, float M) {
+  if (e.NFILES < 1 || !e.pAllParams || !e.CTIMEORDER || M <= 0) return 0.0;
   const XLAPARAMETER& last = e.pAllParams[e.CTIMEORDER[e.NFILES]];
   const double omega = last.Omega * 2 * M_PI / 60;
   const double D20 = SvedbergEqS20MtoD20(s, M);
   double t = std::log(e.FitRightLim / e.Meniscus) / (omega * omega * s * 1e-13);
-  if (last.ElapsedSeconds < t) t = last.ElapsedSeconds;
+  if (!(t > 0) || last.ElapsedSeconds < t) t = last.ElapsedSeconds;
   if (!(t > 0) || !(omega > 0)) return 0.0;
   const double var = 2 * D20 * 1e19 / (std::pow(omega, 4) * t * e.Meniscus * e.Meniscus);
   return var > 0 ? std::sqrt(var) : 0.0;
 }
+
+namespace {
 
 bool BroadeningShown(const CExperiment& e) {
   return bShowSappDiffBroadeing && e.ExperimentType == SEDVELOCITY && pMCDPlot;
@@ -147,6 +152,7 @@ void InitializeMCDPlot() {
     pMCDPlot->SetCurveColor(x - 1, CExperiment::GetCurveColor(e->iExperimentNumber, 0));
   }
   pMCDPlot->LegendOff();
+  pMCDPlot->nLineLegend = GetNExpAllocated();
   SetupTestButton();
 }
 
@@ -244,34 +250,32 @@ HMETAFILE CExperiment::GetLocalMCDMetaFilePrior(int k, double plotmax) {
                                                   Grey(150), DASH, 1);
 }
 
-HMETAFILE CExperiment::GetLocalMCDMetaFileDiscGauss(int species) {
-  const float* amp = DiscArray(*this);
-  if (!BroadeningShown(*this) || !MCDactivesdiscS || !MCDlocDiscConcs || !amp || species < 1 ||
-      species > MCDnactivedisc || species > allocdisc || species > DiscAlloc(*this))
-    return HMETAFILE();
+int MCDBroadenedDisc(CExperiment& e, int species, float* x, float* y) {
+  const float* amp = DiscArray(e);
+  if (!BroadeningShown(e) || !MCDactivesdiscS || !MCDactivesdiscM || !e.MCDlocDiscConcs || !amp ||
+      species < 1 || species > MCDnactivedisc || species > e.allocdisc || species > DiscAlloc(e))
+    return 0;
   const float s = MCDactivesdiscS[species], M = MCDactivesdiscM[species];
-  const double sigma = BroadeningSigma(*this, s, M);
-  if (sigma <= 0) return HMETAFILE();  // no width: nothing to broaden
+  const double sigma = MCDBroadeningSigma(e, s, M);
+  if (sigma <= 0) return 0;  // no width: nothing to broaden
   const float A = amp[species];
-  float x[51], y[51];
   for (int j = 1; j <= 50; ++j) {
     x[j] = static_cast<float>(s - 3 * sigma + 6 * sigma * (j - 1) / 49);
     y[j] = static_cast<float>(A * std::exp(-(s - x[j]) * (s - x[j]) / (2 * sigma * sigma)));
   }
-  return pMCDPlot->GetExternCurveMetafile(x, y, 50, Grey(DiffBroadGrey), DASH, 1);
+  return 50;
 }
 
-HMETAFILE CExperiment::GetLocalMCDMetaFileContiGauss(int k) {
+int MCDBroadenedSegment(CExperiment& e, int k, float* x, float* y) {
   SegmentView g = Seg(k);
-  const float* c = k == 1 ? MCDlocCont1Concs : k == 2 ? MCDlocCont2Concs : MCDlocCont3Concs;
-  if (!BroadeningShown(*this) || !g.s || !g.m || g.n < 1 || !c || SegAlloc(*this, k) < g.n)
-    return HMETAFILE();
-  if (FloMode() ? !FloSegRow(*this, k, 1) : !SegArray(*this, k)) return HMETAFILE();
+  const float* c = k == 1 ? e.MCDlocCont1Concs : k == 2 ? e.MCDlocCont2Concs : e.MCDlocCont3Concs;
+  if (!BroadeningShown(e) || !g.s || !g.m || g.n < 1 || !c || SegAlloc(e, k) < g.n) return 0;
+  if (FloMode() ? !FloSegRow(e, k, 1) : !SegArray(e, k)) return 0;
   const float s1 = g.s[1], sn = g.s[g.n];
-  const double sig1 = BroadeningSigma(*this, s1, g.m[1]), sign = BroadeningSigma(*this, sn, g.m[g.n]);
-  const double a1 = SegEntry(*this, k, 1), an = SegEntry(*this, k, g.n);
+  const double sig1 = MCDBroadeningSigma(e, s1, g.m[1]), sign = MCDBroadeningSigma(e, sn, g.m[g.n]);
+  if (sig1 <= 0 && sign <= 0) return 0;
+  const double a1 = SegEntry(e, k, 1), an = SegEntry(e, k, g.n);
   const double from = s1 - 3 * sig1, to = sn + 3 * sign;
-  float x[51], y[51];
   for (int j = 1; j <= 50; ++j) {
     const double v = from + (to - from) * (j - 1) / 49;
     double val = 0;
@@ -280,7 +284,21 @@ HMETAFILE CExperiment::GetLocalMCDMetaFileContiGauss(int k) {
     x[j] = static_cast<float>(v);
     y[j] = static_cast<float>(val);
   }
-  return pMCDPlot->GetExternCurveMetafile(x, y, 50, Grey(DiffBroadGrey), DASH, 1);
+  return 50;
+}
+
+HMETAFILE CExperiment::GetLocalMCDMetaFileDiscGauss(int species) {
+  float x[51], y[51];
+  const int n = MCDBroadenedDisc(*this, species, x, y);
+  if (n < 1) return HMETAFILE();
+  return pMCDPlot->GetExternCurveMetafile(x, y, n, Grey(DiffBroadGrey), DASH, 1);
+}
+
+HMETAFILE CExperiment::GetLocalMCDMetaFileContiGauss(int k) {
+  float x[51], y[51];
+  const int n = MCDBroadenedSegment(*this, k, x, y);
+  if (n < 1) return HMETAFILE();
+  return pMCDPlot->GetExternCurveMetafile(x, y, n, Grey(DiffBroadGrey), DASH, 1);
 }
 
 HMETAFILE CExperiment::GetLocalMCDMetaFileContiFlo(int k, int f) {

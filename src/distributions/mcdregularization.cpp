@@ -110,9 +110,11 @@ struct RegForm {
     }
     return SOSQ();
   }
+  bool lastFailed = false;  // the last solve found no solution
   double Objective(double xlog) {
     const double alpha = std::exp(xlog) * e.MCDalphascale;
     const double sosq = SolveAt(alpha);
+    lastFailed = sosq < 0;
     if (sosq < 0) return 1e10;
     const double r = e.MCDsosq0 > 0 ? sosq / e.MCDsosq0 : 1.0;
     const double pest = r >= 1 ? 1 - FProbabilityAltFlexPointsParams(r, Ntot(), n) : 0.0;
@@ -136,17 +138,19 @@ struct RegForm {
     return out.root;
   }
 
-  void Run() {
+  // False when no solution was found, at the start or at the chosen strength (the solution is
+  // then zero).
+  bool Run() {
     // Start: the unregularised solution.
     const double s0 = SolveAt(0.0);
-    if (s0 < 0) return;
+    if (s0 < 0) return false;
     e.MCDsosq0 = e.MCDCurrentSOSQ = s0;
     const double P = MCDWPval;
     if (!(P > 0.5 && P != 1 && n > 3)) {
       if (!bInMCDOpt)
         plat::MessageBox("no regularization:  either P < 0.5, P = 1, or to low resolution", "",
                          plat::MB_OK);
-      return;
+      return true;
     }
     double ratio;
     if (P > 1) {
@@ -169,10 +173,10 @@ struct RegForm {
     if (flo > 0) {
       plat::MessageBox(kRegularizationNotPossible, "ERROR DURING REGULARIZATION", plat::MB_OK,
                        false);
-      SolveAt(0.0);
+      if (SolveAt(0.0) < 0) return false;
       e.MCDalphaopt = 0;
       e.MCDCurrentSOSQ = s0;
-      return;
+      return true;
     }
     double fhi = Objective(xhi);
     for (int k = 0; k < 100 && fhi < 0; ++k) {
@@ -197,8 +201,10 @@ struct RegForm {
       }
     }
     Objective(xstar);
+    if (lastFailed) return false;
     e.MCDalphaopt = std::exp(xstar);
     e.MCDCurrentSOSQ = PBBoth(e) && !global ? e.MCDCurrentSOSQ : SOSQ();
+    return true;
   }
 };
 
@@ -231,6 +237,7 @@ double CExperiment::MCDGlobCalculateSOSQ() {
 }
 
 void CExperiment::MCDContiRegularization() { RegForm{*this, false, nMCDlist}.Run(); }
+bool MCDContiRegularizationSolved(CExperiment& e) { return RegForm{e, false, nMCDlist}.Run(); }
 void CExperiment::MCDGlobContiRegularization() { RegForm{*this, true, nMCDlist}.Run(); }
 double CExperiment::MCDRegOptiSim(double x) { return RegForm{*this, false, nMCDlist}.Objective(x); }
 double CExperiment::MCDGlobRegOptiSim(double x) {

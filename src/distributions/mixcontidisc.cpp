@@ -328,6 +328,7 @@ bool CExperiment::AllocateMCDLammFitData(int nmws, int ndiscrete, int ncont1, in
 }
 
 void CExperiment::FreeMCDLammFitData() {
+  ForgetKeptCentring(*this);
   FreeFloResultTables();  // the fluorescence results hang on the same basis
   if (!hMCDArrays) {
     MCDLammFitnmws = 0;
@@ -599,7 +600,8 @@ void CExperiment::RunMixContiDiscLocal(ZEZIWindow* pTWindow) {
   if (!BKBINTERRUPT) {
     MCDMakePriorProb();
     if (MCDWithTikhReg && !bInMCDOpt && SegmentsHavePoints()) {
-      MCDContiRegularization();
+      // Without a solution the run ends as an unregularised one does: no new curves.
+      if (!MCDContiRegularizationSolved(*this)) return;
     } else if (bPartialBoundaryFit && MCDVariantOf(*this) == MCDNoiseVariant::TIRI) {
       if (!PBTIRICholNNLS(0.0)) {
         for (int s = 1; s <= n; ++s) MCDpNormalEquationsSolution[s] = 0;

@@ -49,6 +49,9 @@ bool MCDSolveNNLS(CExperiment& e, int n, double** A, double* b, double* x);
 // ratio to reach: the unregularised solution stays.
 extern const char* const kRegularizationNotPossible;
 
+// The local regularisation of the experiment (CExperiment::MCDContiRegularization); false when
+// it found no solution, at the start or at the chosen strength (the solution is then zero).
+bool MCDContiRegularizationSolved(CExperiment& e);
 // The variant of normal equations an experiment's noise switches choose.
 enum class MCDNoiseVariant { Plain, Baseline, TI, RI, TIRI };
 MCDNoiseVariant MCDVariantOf(const CExperiment& e);

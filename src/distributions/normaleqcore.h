@@ -25,6 +25,7 @@ struct NormalEqFamily {
   double* rhs = nullptr;              // [p]
   double* sumSquare = nullptr;        // scalar
   double weight = 1.0;                // applied to matrix, rhs and sum of squares
+  bool keepCentring = false;          // keep the centred species for updates (hybrid arrays)
 };
 
 NormalEqFamily HybridNormalEqFamily(CExperiment& e);
@@ -32,8 +33,13 @@ NormalEqFamily GlobalNormalEqFamily(CExperiment& e);
 
 // Builds matrix, rhs and (full builds) the sum of squares. flags null: every species, the
 // data averages and the point count anew; else only the rows and columns of the flagged
-// species, with the data's averages kept.
-void BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& fam, NEKind kind, const int* flags);
+// species, with the data's averages kept. An update whose variant, windows or arrays differ
+// from the last build's becomes a full build. False when a key press stopped it (the
+// equations are then incomplete).
+bool BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& fam, NEKind kind, const int* flags);
+
+// Drops the centred species kept for the experiment's updates (its arrays are released).
+void ForgetKeptCentring(const CExperiment& e);
 
 // The fitted scans ppAFit and the noise terms from the amounts c[1..n] and the averages of the
 // last build. kind selects the noise model; with noiseKnown the TI and RI terms are taken as

@@ -119,7 +119,9 @@ void AddTwoPoint(double A, double sp, const float* s, int n, double* prior) {
       break;
     }
   if (t <= 1) return;
-  TwoPointContext c{s[t - 1], s[t], s[t + 1], s[t + 2], A / (s[t + 1] - s[t]), sp};
+  // The grid points widened to double before any difference is formed.
+  TwoPointContext c{s[t - 1], s[t], s[t + 1], s[t + 2], 0.0, sp};
+  c.cavg = A / (c.s2 - c.s1);
   if (sp == s[t]) {
     prior[t] += 2 * c.cavg;
     return;

@@ -13,6 +13,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
 #include "distributions/mcddialogs.h"
+#include "distributions/mcdfields.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
@@ -32,18 +33,7 @@ ZapRTransferStruct zapRTransferStruct;
 
 namespace {
 
-template <std::size_t N>
-void Put(char (&field)[N], const char* fmt, double v) {
-  std::snprintf(field, N, fmt, v);
-}
-double Num(const char* text) { return std::atof(text); }
-float NumF(const char* text) { return static_cast<float>(std::atof(text)); }
-int IntPart(const char* text) {
-  const double v = std::floor(Num(text));
-  if (!(v > -2e9)) return v != v ? 0 : -2000000000;
-  if (v > 2e9) return 2000000000;
-  return static_cast<int>(v);
-}
+float NumF(const char* text) { return static_cast<float>(FieldNumber(text)); }
 std::uint32_t On(bool b) { return b ? 1 : 0; }
 
 // The buffer's fields in their fluorescence roles, fluorophore f = 0..2, reset column r = 0..3.
@@ -69,10 +59,10 @@ float (*EnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? Mult
 
 // The multi-signal buffer's other fields in the fluorescence roles, from the set.
 void FillFluorophores(MonoChromFloContiDiscTransferStruct& t, CAllFluorophores& set) {
-  Put(t.M[4], "%.4f", set.LaserPowerTimeDrift);
-  Put(t.M[6], "%.4f", set.LaserConeDiameter);
-  Put(t.S[4], "%.4f", set.RadialSigMagDrift);
-  Put(t.S[6], "%.4f", set.ConvolutionRadius);
+  PutField(t.M[4], "%.4f", set.LaserPowerTimeDrift);
+  PutField(t.M[6], "%.4f", set.LaserConeDiameter);
+  PutField(t.S[4], "%.4f", set.RadialSigMagDrift);
+  PutField(t.S[6], "%.4f", set.ConvolutionRadius);
   t.FitFloDrift = On(set.bFitLaserPowerTimeDrift);
   t.FitFloRadGrad = On(set.bFitRadialSigMagDrift);
   t.FitFloCone = On(set.bFitLaserConeDiameter);
@@ -83,8 +73,8 @@ void FillFluorophores(MonoChromFloContiDiscTransferStruct& t, CAllFluorophores& 
     t.FitChromo[f][0] = On(exists && set.IsActive[f + 1]);
     t.FitChromo[f][1] = On(F && F->bSwitching);
     t.FitChromo[f][2] = On(F && F->bFitRateConstants);
-    Put(t.Chromo[f][0], "%.3f", F ? F->pSpecificSignalCoeffs[1] : 0.0);
-    Put(t.Chromo[f][2], "%.3f", F ? F->pRateConstantsOn[1] : 0.0);
+    PutField(t.Chromo[f][0], "%.3f", F ? F->pSpecificSignalCoeffs[1] : 0.0);
+    PutField(t.Chromo[f][2], "%.3f", F ? F->pRateConstantsOn[1] : 0.0);
     Put20(SteadyState(t, f), "%.3f", F ? F->pInfTimeSteadyStateOn[1] : 0.0);
     t.FitFloSSFluo[f] = On(F && F->bFitSteadyStateLevels);
     for (int r = 0; r < 4; ++r) {
@@ -186,27 +176,27 @@ void ZEZIWindow::GetZapRParameters(int f) {
   std::snprintf(t.FluorophoreNumber, 20, "%d ", f);
   t.bBurning = On(F.bBurning);
   t.bWithBurnReset = On(F.bWithBurnReset);
-  Put(t.BurnStartTime, "%f ", F.BurnStartTime);
-  Put(t.BurnEndTime, "%f ", F.BurnEndTime);
+  PutField(t.BurnStartTime, "%f ", F.BurnStartTime);
+  PutField(t.BurnEndTime, "%f ", F.BurnEndTime);
   if (F.bWithBurnReset)
-    Put(t.BurnResetTime, "%f ", F.BurnResetTime);
+    PutField(t.BurnResetTime, "%f ", F.BurnResetTime);
   else
     std::snprintf(t.BurnResetTime, 20, "  ");
-  Put(t.BurnBeamWidth, "%f ", F.BurnBeamWidth);
-  Put(t.BurnRate, "%f ", F.BurnRate);
+  PutField(t.BurnBeamWidth, "%f ", F.BurnBeamWidth);
+  PutField(t.BurnRate, "%f ", F.BurnRate);
   t.bFitBurnRate = On(F.bFitBurnRate);
-  Put(t.BurnCenterRadius, "%f ", F.BurnCenterRadius);
+  PutField(t.BurnCenterRadius, "%f ", F.BurnCenterRadius);
   t.bFitBurnCenterRadius = On(F.bFitBurnCenterRadius);
-  Put(t.BurnZone, "%f ", F.BurnZone);
+  PutField(t.BurnZone, "%f ", F.BurnZone);
   t.bFitBurnZone = On(F.bFitBurnZone);
-  Put(t.BurnAsym, "%f ", F.BurnAsym);
+  PutField(t.BurnAsym, "%f ", F.BurnAsym);
   t.bFitBurnAsym = On(F.bFitBurnAsym);
-  Put(t.BurnDepth, "%f ", F.BurnDepth);
-  Put(t.BurnCenterRadius2, "%f ", F.BurnCenterRadius2);
+  PutField(t.BurnDepth, "%f ", F.BurnDepth);
+  PutField(t.BurnCenterRadius2, "%f ", F.BurnCenterRadius2);
   t.bFitBurnCenterRadius2 = On(F.bFitBurnCenterRadius2);
-  Put(t.BurnZone2, "%f ", F.BurnZone2);
+  PutField(t.BurnZone2, "%f ", F.BurnZone2);
   t.bFitBurnZone2 = On(F.bFitBurnZone2);
-  Put(t.BurnRate2Fract, "%f ", F.BurnRate2Fract);
+  PutField(t.BurnRate2Fract, "%f ", F.BurnRate2Fract);
   t.bFitBurnRate2Fract = On(F.bFitBurnRate2Fract);
 
   bPARAMBOXOPEN = true;
@@ -216,25 +206,25 @@ void ZEZIWindow::GetZapRParameters(int f) {
   if (answer != plat::IDOK) return;
 
   F.bBurning = t.bBurning != 0;
-  F.BurnStartTime = Num(t.BurnStartTime);
-  F.BurnEndTime = Num(t.BurnEndTime);
+  F.BurnStartTime = FieldNumber(t.BurnStartTime);
+  F.BurnEndTime = FieldNumber(t.BurnEndTime);
   F.bWithBurnReset = t.bWithBurnReset != 0;
-  F.BurnResetTime = F.bWithBurnReset ? Num(t.BurnResetTime) : -1.0;
-  F.BurnBeamWidth = Num(t.BurnBeamWidth);
-  F.BurnRate = Num(t.BurnRate);
+  F.BurnResetTime = F.bWithBurnReset ? FieldNumber(t.BurnResetTime) : -1.0;
+  F.BurnBeamWidth = FieldNumber(t.BurnBeamWidth);
+  F.BurnRate = FieldNumber(t.BurnRate);
   F.bFitBurnRate = t.bFitBurnRate != 0;
-  F.BurnCenterRadius = Num(t.BurnCenterRadius);
+  F.BurnCenterRadius = FieldNumber(t.BurnCenterRadius);
   F.bFitBurnCenterRadius = t.bFitBurnCenterRadius != 0;
-  F.BurnZone = Num(t.BurnZone);
+  F.BurnZone = FieldNumber(t.BurnZone);
   F.bFitBurnZone = t.bFitBurnZone != 0;
-  F.BurnAsym = Num(t.BurnAsym);
+  F.BurnAsym = FieldNumber(t.BurnAsym);
   F.bFitBurnAsym = t.bFitBurnAsym != 0;
-  F.BurnDepth = Num(t.BurnDepth);
-  F.BurnCenterRadius2 = Num(t.BurnCenterRadius2);
+  F.BurnDepth = FieldNumber(t.BurnDepth);
+  F.BurnCenterRadius2 = FieldNumber(t.BurnCenterRadius2);
   F.bFitBurnCenterRadius2 = t.bFitBurnCenterRadius2 != 0;
-  F.BurnZone2 = Num(t.BurnZone2);
+  F.BurnZone2 = FieldNumber(t.BurnZone2);
   F.bFitBurnZone2 = t.bFitBurnZone2 != 0;
-  F.BurnRate2Fract = Num(t.BurnRate2Fract);
+  F.BurnRate2Fract = FieldNumber(t.BurnRate2Fract);
   F.bFitBurnRate2Fract = t.bFitBurnRate2Fract != 0;
 }
 
@@ -280,7 +270,7 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   // Reset times: the leading positive ones of the four columns.
   float times[5] = {};
   int nres = 0;
-  while (nres < 4 && Num(ResetTime(t, nres)) > 0) {
+  while (nres < 4 && FieldNumber(ResetTime(t, nres)) > 0) {
     times[nres + 1] = NumF(ResetTime(t, nres));
     ++nres;
   }
@@ -295,8 +285,8 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   for (int f = 1; f <= 3; ++f) {
     CFluorophore& F = set.pFLO[f];
     F.bRecoveryAllSame = AllSame(t, f - 1) != 0;
-    F.AllSameFrom = IntPart(AllSameFrom(t, f - 1));
-    F.AllSameTo = IntPart(AllSameTo(t, f - 1));
+    F.AllSameFrom = FieldInt(AllSameFrom(t, f - 1));
+    F.AllSameTo = FieldInt(AllSameTo(t, f - 1));
     F.bRecoveryExponential = t.FitFloCycleExpon[f - 1] != 0;
   }
   set.StraightenOutRecoveryLevels();
@@ -312,31 +302,22 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   // Segments, prior flags and regularisation as in the multi-signal dialog.
   ApplyMultiWLSegments(this, t);
   // Discrete species 1..4.
-  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-    const bool inDialog = k <= 4;
-    MCDglobM[k] = inDialog ? NumF(t.M[k - 1]) : 0.0f;
-    MCDSpecExistArray[k] = inDialog && t.exist[k - 1] ? 1 : 0;
-    MCDglobS[k] = inDialog ? NumF(t.S[k - 1]) : 0.0f;
-  }
+  ReadMCDDiscrete(t, 4);
   // Species 4 alone: the run may make synthetic data from it.
   if (MCDSpecExistArray[4] == 1 && MCDSpecExistArray[1] != 1 && MCDSpecExistArray[2] != 1 &&
       MCDSpecExistArray[3] != 1)
     bMonoChromSimulationMode = plat::MessageBox("simulate?", "GENERATE SV DATA", plat::MB_YESNO) == plat::IDYES;
   else
     bMonoChromSimulationMode = false;
-  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-    MCDfitM[k] = k <= 4 && t.fitM[k - 1] ? 1 : 0;
-    MCDfitS[k] = k <= 4 && t.fitS[k - 1] ? 1 : 0;
-  }
   bAutoAdjustWLTotalConcRegAlpha = t.fitM9 != 0;
-  dMultiWLTotalConcTolerance = Num(t.S9) * 0.01;
+  dMultiWLTotalConcTolerance = FieldNumber(t.S9) * 0.01;
   bWithMultWLTotalConcReg = t.exist9 != 0;
   fMultiWLTotalConcSMIN = NumF(t.M10);
   fMultiWLTotalConcSMAX = NumF(t.S10);
   bAutoAdjustWLTotalConcTolerance = t.fitS9 != 0;
-  dMultiWLTotalConc1 = Num(t.Total[0]) * 1e-6;
-  dMultiWLTotalConc2 = Num(t.Total[1]) * 1e-6;
-  dMultiWLTotalConc3 = Num(t.Total[2]) * 1e-6;
+  dMultiWLTotalConc1 = FieldNumber(t.Total[0]) * 1e-6;
+  dMultiWLTotalConc2 = FieldNumber(t.Total[1]) * 1e-6;
+  dMultiWLTotalConc3 = FieldNumber(t.Total[2]) * 1e-6;
   bMCDlinkM = bMCDlinkS = false;
   // Stoichiometries of species 1..4; a discrete species carries one kind of fluorophore only.
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k)

@@ -13,6 +13,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
 #include "distributions/mcddialogs.h"
+#include "distributions/mcdfields.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
@@ -29,22 +30,6 @@
 MultiWLTransferStruct multiwlTransferStruct;
 
 namespace {
-
-template <std::size_t N>
-void Put(char (&field)[N], const char* fmt, double v) {
-  std::snprintf(field, N, fmt, v);
-}
-template <std::size_t N>
-void PutInt(char (&field)[N], const char* fmt, int v) {
-  std::snprintf(field, N, fmt, v);
-}
-double Num(const char* text) { return std::atof(text); }
-int IntPart(const char* text) {
-  const double v = std::floor(Num(text));
-  if (!(v > -2e9)) return v != v ? 0 : -2000000000;
-  if (v > 2e9) return 2000000000;
-  return static_cast<int>(v);
-}
 
 bool* FitChromoFlag(int c, int w) {
   bool* const flags[3][3] = {{&bFitChromo1WL1, &bFitChromo1WL2, &bFitChromo1WL3},
@@ -64,13 +49,6 @@ int* WithChroms(int s) { return s == 0 ? WithCont1Chroms : s == 1 ? WithCont2Chr
 int* ContIndx(int s) { return s == 0 ? Cont1Indx : s == 1 ? Cont2Indx : Cont3Indx; }
 int* ContCount(int s) { return s == 0 ? &gNMULTIWLCONT1 : s == 1 ? &gNMULTIWLCONT2 : &gNMULTIWLCONT3; }
 
-int* const kNSpecies[3] = {&nMCDspecies1, &nMCDspecies2, &nMCDspecies3};
-float* const kSmin[3] = {&MCDsmin1, &MCDsmin2, &MCDsmin3};
-float* const kSmax[3] = {&MCDsmax1, &MCDsmax2, &MCDsmax3};
-bool* const kLin[3] = {&MCDlinlog1, &MCDlinlog2, &MCDlinlog3};
-float* const kFF0[3] = {&MCDff01, &MCDff02, &MCDff03};
-bool* const kFitFF0[3] = {&MCDfitff01, &MCDfitff02, &MCDfitff03};
-
 double Det2(double a, double b, double c, double d) { return a * d - b * c; }
 double Det3(const double m[3][3]) {
   return m[0][0] * Det2(m[1][1], m[1][2], m[2][1], m[2][2]) - m[0][1] * Det2(m[1][0], m[1][2], m[2][0], m[2][2]) +
@@ -86,16 +64,8 @@ MultiWLTransferStruct::MultiWLTransferStruct() {
 
 void BindMultiWLTransfer(plat::Dialog& d, MultiWLTransferStruct& ts) {
   for (int s = 0; s < 3; ++s) {
-    MultiWLTransferStruct::Segment& g = ts.seg[s];
-    d.TransferEdit(kMCDResolutionId[s], g.nSpeciesEdit, sizeof g.nSpeciesEdit);
-    d.TransferEdit(kMCDSminId[s], g.sminEdit, sizeof g.sminEdit);
-    d.TransferEdit(kMCDSmaxId[s], g.smaxEdit, sizeof g.smaxEdit);
-    d.TransferCheck(kMCDLinearId[s], &g.linlog);
-    d.TransferCheck(kMCDLogId[s], &g.linlogb);
-    d.TransferEdit(kMCDFF0Id[s], g.ff0Edit, sizeof g.ff0Edit);
-    d.TransferCheck(kMCDFitFF0Id[s], &g.fitff0);
-    d.TransferCheck(kMCDSegmentId[s], &g.withcont);
-    for (int i = 0; i < 3; ++i) d.TransferCheck(kMWLSpectrumId[s][i], &g.withchrom[i]);
+    TransferMCDSegment(d, s, ts.seg[s]);
+    for (int i = 0; i < 3; ++i) d.TransferCheck(kMWLSpectrumId[s][i], &ts.seg[s].withchrom[i]);
   }
   d.TransferCheck(kMWLTikhId, &ts.withTikhReg);
   d.TransferEdit(kMWLPvalId, ts.PvalEdit, sizeof ts.PvalEdit);
@@ -111,14 +81,7 @@ void BindMultiWLTransfer(plat::Dialog& d, MultiWLTransferStruct& ts) {
   d.TransferCheck(kMWLAutoChisqId, &ts.fitM9);
   for (int k = 0; k < 8; ++k) d.TransferCheck(MWLFitSId(k), &ts.fitS[k]);
   d.TransferCheck(kMWLAutoToleranceId, &ts.fitS9);
-  d.TransferCheck(kMWLLinkMId, &ts.bmlink);
-  d.TransferEdit(kMWLLinkMNumId[0], ts.mlinkbase, 20);
-  d.TransferEdit(kMWLLinkMNumId[1], ts.mlinkfrom, 20);
-  d.TransferEdit(kMWLLinkMNumId[2], ts.mlinkto, 20);
-  d.TransferCheck(kMWLLinkSId, &ts.bslink);
-  d.TransferEdit(kMWLLinkSNumId[0], ts.slinkbase, 20);
-  d.TransferEdit(kMWLLinkSNumId[1], ts.slinkfrom, 20);
-  d.TransferEdit(kMWLLinkSNumId[2], ts.slinkto, 20);
+  TransferMCDLinks(d, ts);
   for (int k = 0; k < 8; ++k)
     for (int w = 0; w < 3; ++w) d.TransferEdit(MWLDiscExtId(k, w), ts.E[k][w], 20);
   for (int c = 0; c < 3; ++c) d.TransferEdit(kMWLTotalId[c], ts.Total[c], 20);
@@ -175,7 +138,7 @@ bool MultiWLFieldsValid(plat::Dialog& d, const std::vector<int>& numbers, const 
   for (int s = 0; s < 3; ++s)
     if (!ValidPositiveFloat(text(kMCDResolutionId[s]).c_str())) return false;
   for (int s = 0; s < 3; ++s)
-    if (d.IsChecked(kMCDSegmentId[s]) && IntPart(text(kMCDResolutionId[s]).c_str()) == 0) {
+    if (d.IsChecked(kMCDSegmentId[s]) && FieldInt(text(kMCDResolutionId[s]).c_str()) == 0) {
       char msg[80];
       std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", s + 1);
       plat::MessageBox(msg, "Input Error", plat::MB_OK);
@@ -229,7 +192,7 @@ bool MultiWLExtinctionsValid(int n) {
           if (Det3(d) == 0) return false;
         }
   for (int s = 0; s < 3; ++s) {
-    if (*kNSpecies[s] <= 0) continue;
+    if (*MCDSegment(s).nSpecies <= 0) continue;
     float(*E)[4] = EnteredCont(s);
     const int count = *ContCount(s);
     const int* indx = ContIndx(s);
@@ -255,55 +218,33 @@ bool MultiWLExtinctionsValid(int n) {
 
 void FillMultiWLTransfer(MultiWLTransferStruct& t) {
   for (int s = 0; s < 3; ++s) {
-    MultiWLTransferStruct::Segment& g = t.seg[s];
-    PutInt(g.nSpeciesEdit, "%d ", *kNSpecies[s]);
-    Put(g.sminEdit, "%.3f ", *kSmin[s]);
-    Put(g.smaxEdit, "%.3f ", *kSmax[s]);
-    g.linlog = *kLin[s] ? 1 : 0;
-    g.linlogb = *kLin[s] ? 0 : 1;
-    Put(g.ff0Edit, "%.3f ", *kFF0[s]);
-    g.fitff0 = *kFitFF0[s] ? 1 : 0;
-    g.withcont = *kNSpecies[s] >= 1 ? 1 : 0;
-    for (int i = 0; i < 3; ++i) g.withchrom[i] = WithChroms(s)[i + 1] ? 1 : 0;
+    FillMCDSegment(t.seg[s], s);
+    for (int i = 0; i < 3; ++i) t.seg[s].withchrom[i] = WithChroms(s)[i + 1] ? 1 : 0;
     for (int i = 0; i < 3; ++i) {
       t.Prior[s][i] = *PriorFlag(s, i) ? 1 : 0;
-      for (int j = 0; j < 3; ++j) Put(t.ContE[s][i][j], "%.3f", EnteredCont(s)[i + 1][j + 1]);
+      for (int j = 0; j < 3; ++j) PutField(t.ContE[s][i][j], "%.3f", EnteredCont(s)[i + 1][j + 1]);
     }
   }
-  t.withTikhReg = MCDWithTikhReg ? 1 : 0;
-  Put(t.PvalEdit, "%.3f ", MCDWPval);
-  t.normalize = MCDbNormalize ? 1 : 0;
-  for (int k = 0; k < 8; ++k) {
-    Put(t.M[k], "%.4f ", MCDglobM[k + 1]);
-    Put(t.S[k], "%f ", MCDglobS[k + 1]);
-    t.exist[k] = MCDSpecExistArray[k + 1] == 1;
-    t.fitM[k] = MCDfitM[k + 1] == 1;
-    t.fitS[k] = MCDfitS[k + 1] == 1;
-    for (int w = 0; w < 3; ++w) Put(t.E[k][w], "%.3f", MultiWLExtDisc[k + 1][w + 1]);
-  }
-  Put(t.M10, "%.2f ", fMultiWLTotalConcSMIN);
-  Put(t.S10, "%.2f ", fMultiWLTotalConcSMAX);
+  FillMCDRegularisation(t);
+  FillMCDDiscrete(t, 8);
+  for (int k = 0; k < 8; ++k)
+    for (int w = 0; w < 3; ++w) PutField(t.E[k][w], "%.3f", MultiWLExtDisc[k + 1][w + 1]);
+  PutField(t.M10, "%.2f ", fMultiWLTotalConcSMIN);
+  PutField(t.S10, "%.2f ", fMultiWLTotalConcSMAX);
   t.exist9 = bWithMultWLTotalConcReg ? 1 : 0;
-  Put(t.S9, "%.4f ", dMultiWLTotalConcTolerance * 100);
+  PutField(t.S9, "%.4f ", dMultiWLTotalConcTolerance * 100);
   t.fitM9 = bAutoAdjustWLTotalConcRegAlpha ? 1 : 0;
   t.fitS9 = bAutoAdjustWLTotalConcTolerance ? 1 : 0;
-  t.bmlink = bMCDlinkM ? 1 : 0;
-  PutInt(t.mlinkbase, "%d", nMCDlinkMBase);
-  PutInt(t.mlinkfrom, "%d", nMCDlinkMfrom);
-  PutInt(t.mlinkto, "%d", nMCDlinkMto);
-  t.bslink = bMCDlinkS ? 1 : 0;
-  PutInt(t.slinkbase, "%d", nMCDlinkSBase);
-  PutInt(t.slinkfrom, "%d", nMCDlinkSfrom);
-  PutInt(t.slinkto, "%d", nMCDlinkSto);
+  FillMCDLinks(t);
   const double totals[3] = {dMultiWLTotalConc1, dMultiWLTotalConc2, dMultiWLTotalConc3};
-  for (int c = 0; c < 3; ++c) Put(t.Total[c], "%.3f", totals[c] * 1e6);
+  for (int c = 0; c < 3; ++c) PutField(t.Total[c], "%.3f", totals[c] * 1e6);
   t.EInMultiples = bExtInChromophoreMultiples ? 1 : 0;
   t.e1inMultiples = bExtInChromMultiplesDisc[1] ? 1 : 0;
   t.e2inMultiples = bExtInChromMultiplesDiscExcept1 ? 1 : 0;
   t.e3inMultiples = bTotalConcConstraintRelative ? 1 : 0;
   for (int c = 0; c < 3; ++c)
     for (int w = 0; w < 3; ++w) {
-      Put(t.Chromo[c][w], "%.3f", MultiWLChromoExt[c + 1][w + 1]);
+      PutField(t.Chromo[c][w], "%.3f", MultiWLChromoExt[c + 1][w + 1]);
       t.FitChromo[c][w] = *FitChromoFlag(c, w) ? 1 : 0;
     }
 }
@@ -312,23 +253,18 @@ void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t) {
   // Segments.
   for (int s = 0; s < 3; ++s) {
     const MultiWLTransferStruct::Segment& g = t.seg[s];
-    int res = IntPart(g.nSpeciesEdit);
-    *kSmin[s] = static_cast<float>(Num(g.sminEdit));
-    *kSmax[s] = static_cast<float>(Num(g.smaxEdit));
-    *kFF0[s] = static_cast<float>(Num(g.ff0Edit));
-    *kLin[s] = g.linlog != 0;
+    int res = ReadMCDSegmentGrid(g, s);
+    // Unlike the hybrid dialog, an unticked segment also loses its fit flag.
     if (!g.withcont) res = 0;
-    *kNSpecies[s] = res;
-    *kFitFF0[s] = g.fitff0 && res > 0;
+    *MCDSegment(s).nSpecies = res;
+    *MCDSegment(s).fitff0 = g.fitff0 && res > 0;
     for (int i = 0; i < 3; ++i) WithChroms(s)[i + 1] = res > 0 && g.withchrom[i] ? 1 : 0;
   }
   // Priors only where the segment carries the spectrum.
   for (int s = 0; s < 3; ++s)
-    for (int i = 0; i < 3; ++i) *PriorFlag(s, i) = t.Prior[s][i] && WithChroms(s)[i + 1] && *kNSpecies[s] > 0;
+    for (int i = 0; i < 3; ++i) *PriorFlag(s, i) = t.Prior[s][i] && WithChroms(s)[i + 1] && *MCDSegment(s).nSpecies > 0;
   // Regularisation, with the prior dialog of each set prior flag.
-  MCDWithTikhReg = t.withTikhReg != 0;
-  MCDWPval = static_cast<float>(Num(t.PvalEdit));
-  MCDbNormalize = t.normalize != 0;
+  ReadMCDRegularisation(t);
   if (MCDWithTikhReg)
     for (int s = 0; s < 3; ++s)
       for (int i = 0; i < 3; ++i)
@@ -357,44 +293,30 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   nMultiWLParametersEntered = n;
   ApplyMultiWLSegments(this, t);
   // 7. Discrete species and total-concentration settings.
-  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-    const bool inDialog = k <= 8;
-    MCDglobM[k] = inDialog ? static_cast<float>(Num(t.M[k - 1])) : 0.0f;
-    MCDglobS[k] = inDialog ? static_cast<float>(Num(t.S[k - 1])) : 0.0f;
-    MCDSpecExistArray[k] = inDialog && t.exist[k - 1] ? 1 : 0;
-    MCDfitM[k] = inDialog && t.fitM[k - 1] ? 1 : 0;
-    MCDfitS[k] = inDialog && t.fitS[k - 1] ? 1 : 0;
-  }
+  ReadMCDDiscrete(t, 8);
   bWithMultWLTotalConcReg = t.exist9 != 0;
-  dMultiWLTotalConcTolerance = Num(t.S9) * 0.01;
-  fMultiWLTotalConcSMIN = static_cast<float>(Num(t.M10));
-  fMultiWLTotalConcSMAX = static_cast<float>(Num(t.S10));
+  dMultiWLTotalConcTolerance = FieldNumber(t.S9) * 0.01;
+  fMultiWLTotalConcSMIN = static_cast<float>(FieldNumber(t.M10));
+  fMultiWLTotalConcSMAX = static_cast<float>(FieldNumber(t.S10));
   bAutoAdjustWLTotalConcRegAlpha = t.fitM9 != 0;
   bAutoAdjustWLTotalConcTolerance = t.fitS9 != 0;
   // 8. Links.
-  bMCDlinkM = t.bmlink != 0;
-  nMCDlinkMBase = IntPart(t.mlinkbase);
-  nMCDlinkMfrom = IntPart(t.mlinkfrom);
-  nMCDlinkMto = IntPart(t.mlinkto);
-  bMCDlinkS = t.bslink != 0;
-  nMCDlinkSBase = IntPart(t.slinkbase);
-  nMCDlinkSfrom = IntPart(t.slinkfrom);
-  nMCDlinkSto = IntPart(t.slinkto);
+  ReadMCDLinks(t);
   // 9.-10. Extinctions and multiples.
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k)
-    for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = k <= 8 ? static_cast<float>(Num(t.E[k - 1][w - 1])) : 0.0f;
-  dMultiWLTotalConc1 = Num(t.Total[0]) * 1e-6;
-  dMultiWLTotalConc2 = Num(t.Total[1]) * 1e-6;
-  dMultiWLTotalConc3 = Num(t.Total[2]) * 1e-6;
+    for (int w = 1; w <= 3; ++w) MultiWLExtDisc[k][w] = k <= 8 ? static_cast<float>(FieldNumber(t.E[k - 1][w - 1])) : 0.0f;
+  dMultiWLTotalConc1 = FieldNumber(t.Total[0]) * 1e-6;
+  dMultiWLTotalConc2 = FieldNumber(t.Total[1]) * 1e-6;
+  dMultiWLTotalConc3 = FieldNumber(t.Total[2]) * 1e-6;
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) EnteredCont(s)[i + 1][j + 1] = static_cast<float>(Num(t.ContE[s][i][j]));
+      for (int j = 0; j < 3; ++j) EnteredCont(s)[i + 1][j + 1] = static_cast<float>(FieldNumber(t.ContE[s][i][j]));
   bExtInChromophoreMultiples = t.EInMultiples != 0;
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = t.e1inMultiples ? 1 : 0;
   bExtInChromMultiplesDiscExcept1 = t.e2inMultiples != 0;
   bTotalConcConstraintRelative = t.e3inMultiples != 0;
   for (int c = 0; c < 3; ++c)
-    for (int w = 0; w < 3; ++w) MultiWLChromoExt[c + 1][w + 1] = static_cast<float>(Num(t.Chromo[c][w]));
+    for (int w = 0; w < 3; ++w) MultiWLChromoExt[c + 1][w + 1] = static_cast<float>(FieldNumber(t.Chromo[c][w]));
   // 11. Stoichiometries of absent chromophores are zero.
   char msg[200];
   for (int c = 1; c <= 3; ++c) {
@@ -451,7 +373,7 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
     *ContCount(s) = r;
     for (int i = 1; i <= 3; ++i)
       if (!WithChroms(s)[i]) indx[++r] = i;
-    if (*ContCount(s) == 0) *kNSpecies[s] = 0;
+    if (*ContCount(s) == 0) *MCDSegment(s).nSpecies = 0;
   }
   // 15.-18. Effective extinctions, their check, lists and storage.
   MakeRealWLExt();

@@ -18,5 +18,9 @@ constexpr int kMCDFF0Id[3] = {605, 611, 833};
 constexpr int kMCDFitFF0Id[3] = {606, 612, 834};
 constexpr int kMCDSegmentId[3] = {809, 810, 836};
 constexpr int kMCDPriorId[3] = {973, 974, 975};
+// The links of the discrete species' molar masses and s-values: the box, then base, from, to.
+constexpr int kMCDLinkMId = 667, kMCDLinkSId = 679;
+constexpr int kMCDLinkMNumId[3] = {668, 669, 670};
+constexpr int kMCDLinkSNumId[3] = {680, 681, 682};
 // Amplitude edits of the prior dialog, peaks 1..10.
 constexpr int kMCDPeakAmplitudeId[10] = {1008, 1009, 1010, 111, 112, 113, 114, 115, 116, 117};

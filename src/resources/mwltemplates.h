@@ -23,9 +23,9 @@ constexpr int MWLFitMId(int k) { return 646 + k; }
 constexpr int MWLFitSId(int k) { return 656 + k; }
 constexpr int kMWLSminTotalId = 625, kMWLTotalConcId = 634, kMWLToleranceId = 644, kMWLSmaxTotalId = 645;
 constexpr int kMWLAutoChisqId = 654, kMWLAutoToleranceId = 664;
-constexpr int kMWLLinkMId = 667, kMWLLinkSId = 679;
-constexpr int kMWLLinkMNumId[3] = {668, 669, 670};
-constexpr int kMWLLinkSNumId[3] = {680, 681, 682};
+constexpr int kMWLLinkMId = kMCDLinkMId, kMWLLinkSId = kMCDLinkSId;
+inline constexpr const int (&kMWLLinkMNumId)[3] = kMCDLinkMNumId;
+inline constexpr const int (&kMWLLinkSNumId)[3] = kMCDLinkSNumId;
 constexpr int MWLDiscExtId(int k, int w) { return 740 + 3 * k + w; }
 constexpr int kMWLTotalId[3] = {764, 765, 766};
 constexpr int kMWLContMultiplesId = 776, kMWLDiscMultiplesId = 853, kMWLExcept1Id = 854, kMWLRelativeId = 855;

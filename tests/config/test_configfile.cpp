@@ -435,6 +435,17 @@ TEST_F(Config, PriorPeaksComeBackWithTheConfiguration) {
   EXPECT_TRUE(*l1.on);
   EXPECT_FALSE(*l2.on);
   EXPECT_FALSE(*l5.on) << "the multi-signal lists are switched on only in their modes";
+  // The prior file dropped onto the window is read alone and switches its lists on.
+  IniMaxEntPriorLists();
+  W().EvDropFiles({cfg + "_PRIOR"});
+  EXPECT_DOUBLE_EQ(l1.amplitude[2], 1.5);
+  EXPECT_TRUE(*l1.on);
+  // A prior file that cannot be written makes the saving of the configuration fail.
+  const std::string blocked = dir_ + "q.talvorn";
+  std::filesystem::create_directories(blocked + "_PRIOR");
+  hb().expectMessageBox("could not write prior file", plat::IDOK);
+  EXPECT_FALSE(W().SaveConfigToFile(blocked.c_str()));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
   IniMaxEntPriorLists();
 }
 

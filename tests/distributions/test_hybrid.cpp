@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "denselsq.h"
 #include "hybridfixture.h"
 #include "kit/stats.h"
 
@@ -224,37 +225,6 @@ TEST_F(HybridCs, PartialBoundaryWithFullWindowsReachesTheTIRISolution) {
     EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], ref[k - 1], 1e-3 * big) << k;
   EXPECT_NEAR(x->MCDCurrentSOSQ, SumSquaredResiduals(*x), 1e-6 * sosq);
   EXPECT_NEAR(SumSquaredResiduals(*x), sosq, 1e-3 * sosq);
-}
-
-// A dense projected-gradient NNLS on normal equations, independent of the kit's active set.
-std::vector<double> ProjectedGradientNNLS(const std::vector<std::vector<double>>& A,
-                                          const std::vector<double>& b) {
-  const size_t n = b.size();
-  double L = 0;  // Lipschitz bound: the largest row sum
-  for (size_t i = 0; i < n; ++i) {
-    double s = 0;
-    for (size_t j = 0; j < n; ++j) s += std::fabs(A[i][j]);
-    L = std::max(L, s);
-  }
-  std::vector<double> x(n, 0.0), y(n, 0.0), xold(n);
-  double t = 1;
-  for (int it = 0; it < 200000; ++it) {  // accelerated (FISTA) projected gradient
-    xold = x;
-    for (size_t i = 0; i < n; ++i) {
-      double g = -b[i];
-      for (size_t j = 0; j < n; ++j) g += A[i][j] * y[j];
-      x[i] = std::max(0.0, y[i] - g / L);
-    }
-    const double tn = (1 + std::sqrt(1 + 4 * t * t)) / 2;
-    double change = 0;
-    for (size_t i = 0; i < n; ++i) {
-      y[i] = x[i] + (t - 1) / tn * (x[i] - xold[i]);
-      change = std::max(change, std::fabs(x[i] - xold[i]));
-    }
-    t = tn;
-    if (change < 1e-14) break;
-  }
-  return x;
 }
 
 using HybridRegularisation = HybridTest;

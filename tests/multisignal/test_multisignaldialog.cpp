@@ -13,6 +13,7 @@
 #include "distributions/mcddialogs.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
+#include "distributions/segmentfields.h"
 #include "experiments/xpgussi.h"
 #include "multisignal/mwlcalc.h"
 #include "resources/mcdtemplates.h"
@@ -229,6 +230,24 @@ TEST_F(MultiSignalDialog, RefusalsKeepTheDialogOpenAndCancelChangesNothing) {
   EXPECT_FALSE(bFitChromo1WL2 || bFitChromo2WL1);
   EXPECT_EQ(WithCont1Chroms[2], 0);
   EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
+}
+
+// The segment, species and link fields in the hybrid dialog's formats; unlike there, an
+// unticked segment box also clears the segment's frictional-ratio fit.
+TEST_F(MultiSignalDialog, UntickedSegmentLosesItsFitAndFieldsShowTheHybridFormats) {
+  Signals(1);
+  SegmentOneScope values;
+  hb().expectDialog("786", Fields{}, {plat::IDCANCEL});
+  W().GetMultiWLContiDiscParameters();
+  ExpectSegmentOneShown(multiwlTransferStruct);
+  hb().expectDialog("786", Fields{{kMCDSegmentId[0], "0"}, {kMCDSminId[0], "2"}, {MWLMassId(0), "60000"},
+                                  {kMWLDiscMultiplesId, "0"}, {MWLDiscExtId(0, 0), "1"}});
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_EQ(nMCDspecies1, 0);
+  EXPECT_FLOAT_EQ(MCDsmin1, 2.0f);
+  EXPECT_FLOAT_EQ(MCDglobM[1], 60000.0f);
+  EXPECT_EQ(nMCDlinkMBase, 2);
+  EXPECT_FALSE(MCDfitff01);
 }
 
 TEST_F(MultiSignalDialog, DependentSpectraAreReportedAndKept) {

@@ -12,6 +12,10 @@
 #include "distributions/distributionruns.h"
 #include "distributions/globaldist.h"
 #include "distributions/mcddialogs.h"
+#include "distributions/mcdplot.h"
+#include "distributions/prior.h"
+#include "distributions/segmentfields.h"
+#include "kit/screenbutton.h"
 #include "kit/cwinplot.h"
 #include "kit/wincurve.h"
 #include "multisignal/mwlstate.h"
@@ -43,7 +47,7 @@ class DistributionTest : public XpTest {
     gNSETS = gNMULTIWLVEL = 0;
     nMCDspecies1 = MCDnactivedisc = 0;
     MCDcont1S = MCDcont1M = MCDactivesdiscS = MCDactivesdiscM = nullptr;
-    bWithPriorProb1 = false;
+    bWithPriorProb1 = bShowSappDiffBroadeing = false;
     PriorProb1P = MapPriorProbMWLSeg11P = MapPriorProbMWLSeg13P = nullptr;
     if (ppmwlXSets) ppmwlXSets[1] = nullptr;
     for (int i : {1, 2})
@@ -266,7 +270,133 @@ TEST_F(DistributionTest, HybridDialogRefusesAnEmptySegmentAndTakesTheIntegerPart
   MakeGlobalMCDLists();
 }
 
+// The segment fields of the local dialog that give segment 1 five linear points of 1-9 S.
+std::vector<std::pair<int, std::string>> Segment1Fields() {
+  return {{809, "1"}, {601, "5"}, {602, "1"}, {603, "9"}, {604, "1"}, {807, "0"}, {605, "1.3"}};
+}
+
+// Grids the list cannot hold are refused by name before they reach the list: a resolution
+// above the limit, a log grid through s <= 0.
+TEST_F(DistributionTest, HybridDialogRefusesGridsTheListCannotHold) {
+  bMixContiDisc = true;
+  nMCDspecies1 = 0;
+  auto fields = Segment1Fields();
+  fields.push_back({601, "1e6"});
+  hb().expectDialog("666", fields);
+  hb().expectMessageBox("segment 1: resolution 1e6 is above the limit 2000", plat::IDOK);
+  hb().expectDialog("666", {{601, "10"}, {604, "0"}, {807, "1"}, {602, "0"}});
+  hb().expectMessageBox("segment 1: a log grid needs s min and s max above 0", plat::IDOK);
+  hb().expectDialog("666", {{602, "0.5"}});
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(nMCDspecies1, 10);
+  EXPECT_FALSE(MCDlinlog1);
+  EXPECT_FLOAT_EQ(MCDsmin1, 0.5f);
+  EXPECT_EQ(nMCDlist, 10);
+  nMCDspecies1 = 0;
+  MCDlinlog1 = true;
+  MakeGlobalMCDLists();
+}
+
+// "PP" without regularisation: the warning, the dialog closes, the switch is set and no peak
+// dialog opens. With regularisation the peak dialog opens: a ticked peak of amplitude 0 and an
+// unticked one are stored unset, a negative amplitude or a width that is no number keeps the
+// dialog open; the next opening shows what was stored.
+TEST_F(DistributionTest, PriorPeaksAskedOnlyWithRegularisation) {
+  bMixContiDisc = true;
+  nMCDspecies1 = 0;
+  IniMaxEntPriorLists();
+  auto fields = Segment1Fields();
+  fields.push_back({973, "1"});
+  fields.push_back({613, "0"});
+  hb().expectDialog("666", fields);
+  hb().expectMessageBox("Regularization Needs to be Switched on for Prior Probabilities to Take Effect",
+                        plat::IDOK);
+  W().GetMixContiDiscParameters();
+  EXPECT_TRUE(bWithPriorProb1);
+  EXPECT_EQ(nMCDspecies1, 5);
+  EXPECT_EQ(PriorList(1).width[1], -1.0);
+
+  hb().expectDialog("666", {{613, "1"}, {614, "0.7"}});
+  hb().expectDialog("976", {{978, "1"}, {988, "3"}, {998, "0"}, {1008, "-1"},  // refused
+                            {979, "1"}, {989, "5"}, {999, "0.5"}, {1009, "0"},
+                            {980, "0"}, {990, "7"}, {1000, "1"}, {1010, "9"}});
+  hb().expectDialog("976", {{998, "wide"}});  // refused
+  hb().expectDialog("976", {{998, "0"}, {1008, "12.5"}});
+  W().GetMixContiDiscParameters();
+  const PriorPeakList l = PriorList(1);
+  EXPECT_EQ(l.s[1], 3.0);
+  EXPECT_EQ(l.width[1], 0.0);
+  EXPECT_EQ(l.amplitude[1], 12.5);
+  EXPECT_EQ(l.width[2], -1.0) << "amplitude 0: unset";
+  EXPECT_EQ(l.s[2], 5.0);
+  EXPECT_EQ(l.width[3], -1.0);
+  EXPECT_EQ(l.s[3], 0.0) << "not ticked: unset whatever its fields hold";
+  EXPECT_TRUE(bWithPriorProb1);
+  // The prior built from it: width 0 at 3 S on the grid 1, 3, 5, 7, 9 puts 2A/(s_3 - s_2) on 3 S.
+  EXPECT_NEAR(PriorProb1P[2], 1.0 + 2 * 12.5 / 2.0, 1e-9);
+
+  hb().expectDialog("976", {}, {plat::IDCANCEL});
+  W().GetMCDPriorParameters(1);
+  const PriorParamsTransferStruct& t = cPriorParamsTransferStruct;
+  EXPECT_STREQ(t.title, "segment 1 ");
+  EXPECT_TRUE(t.Peak[0]);
+  EXPECT_STREQ(t.PeakLoc[0], "3.000 ");
+  EXPECT_STREQ(t.PeakAmplitude[0], "12.5 ");
+  EXPECT_FALSE(t.Peak[1]) << "a ticked peak of amplitude 0 comes back not ticked";
+  EXPECT_STREQ(t.PeakLoc[1], "0.000 ");
+  W().GetMCDPriorParameters(4);  // no such list in this mode: no dialog
+  IniMaxEntPriorLists();
+  MCDWithTikhReg = false;
+  nMCDspecies1 = 0;
+  MakeGlobalMCDLists();
+}
+
+// The hybrid dialog shows segment 1, species 1 and the links in their formats; an unticked
+// segment box turns the segment off but keeps its frictional-ratio fit as entered.
+TEST_F(DistributionTest, HybridDialogShowsItsFormatsAndAnUntickedSegmentKeepsItsFit) {
+  SegmentOneScope values;
+  bMixContiDisc = true;
+  hb().expectDialog("666", {}, {plat::IDCANCEL});
+  W().GetMixContiDiscParameters();
+  ExpectSegmentOneShown(mcdTransferStruct);
+  hb().expectDialog("666", {{809, "0"}, {602, "2"}, {616, "60000"}});
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(nMCDspecies1, 0);
+  EXPECT_FLOAT_EQ(MCDsmin1, 2.0f);
+  EXPECT_FLOAT_EQ(MCDglobM[1], 60000.0f);
+  EXPECT_EQ(nMCDlinkMBase, 2);
+  EXPECT_TRUE(MCDfitff01);
+}
+
 }  // namespace
+
+// A click on the distribution plot's button switches the diffusion-broadened shapes on, the next
+// one off; the paint draws them only while on.
+TEST_F(DistributionTest, TestButtonTogglesTheBroadenedShapes) {
+  MakePlot();
+  SetupTestButton();
+  bMixContiDisc = true;
+  Segment1 seg;
+  std::vector<float> concs{0, 1, 2, 3};
+  ppAllExperiments[1]->MCDlocCont1Concs = concs.data();
+  ppAllExperiments[1]->alloccont1 = 3;
+  const size_t plain = MCDOverlayMetaFiles().size();
+  const plat::gdi::Size client = W().Host().ClientSize();
+  const int px = static_cast<int>((pTestButton->xlower + pTestButton->xupper) / 2.0 / 1.4 * client.cx / 1000);
+  const int py = static_cast<int>((pTestButton->yupper + pTestButton->ylower) / 2.0 * client.cy / 1000);
+  auto click = [&] {
+    Mouse(K::LButtonDown, px, py, plat::MK_LBUTTON);
+    Mouse(K::LButtonUp, px, py);
+  };
+  click();
+  EXPECT_TRUE(bShowSappDiffBroadeing);
+  EXPECT_TRUE(pTestButton->bonstate);
+  EXPECT_EQ(MCDOverlayMetaFiles().size(), plain + 1);  // the segment's broadened ends
+  click();
+  EXPECT_FALSE(bShowSappDiffBroadeing);
+  EXPECT_EQ(MCDOverlayMetaFiles().size(), plain);
+  ppAllExperiments[1]->alloccont1 = 0;
+}
 
 // Copy Distribution Table after a c(s) table is held: six columns s, D, M, f/f0, Rh, c per
 // species, in the table's order.
