@@ -1,10 +1,20 @@
-// Selects one interaction model for a test's lifetime and restores every model flag afterwards.
+// The model flags in tests: the program's start state, and one interaction model selected for a
+// test's lifetime with every flag restored afterwards.
 #pragma once
 
 #include <utility>
 #include <vector>
 
+#include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
+
+// The model state of the program's start (other suites in a binary change it).
+inline void StartModels() {
+  int n = 0;
+  const ModelRow* rows = ModelRows(&n);
+  for (int i = 0; i < n; i++) *rows[i].flag = false;
+  bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
+}
 
 class ModelScope {
  public:

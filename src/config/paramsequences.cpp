@@ -783,20 +783,7 @@ void QuadSequence(Seq& s) {
 // work areas follow their sizes.
 void FollowDistributionSizes() {
   const bool hybrid = bMixContiDisc || bGlobMixContiDisc;
-  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
-    CExperiment* e = ppAllExperiments[x];
-    if (!e || !e->bIsActive) continue;
-    if (bMultiWLContiDisc || hybrid) {
-      if (e->MCDLammFitnmws != nMCDlist) {
-        e->AllocateMCDLammFitData(nMCDlist, MCDnactivedisc, nMCDspecies1, nMCDspecies2, nMCDspecies3);
-        if (hybrid) e->MCDCalculateNew = true;
-      }
-      if (e->MCDNormalEquationnmws != nMCDlist) {
-        e->MCDAllocateNormalEquationData(nMCDlist);
-        if (hybrid) e->MCDCalculateNew = true;
-      }
-    }
-  }
+  if (bMultiWLContiDisc || hybrid) FollowMCDListSize(hybrid);
   if (!bFloMultiContiDisc) return;
   FloSetgNMULTIContiMwls(pFLUOROPHORES ? pFLUOROPHORES->GetNFLOs() : 0);
   for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)

@@ -12,6 +12,10 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind);
 void RunGlobMixContiDisc(ZEZIWindow* pWind);
 void RunMixContiDiscLocal(CExperiment* e, ZEZIWindow* pWind);
 void MakeGlobalMCDLists();
+// Every active experiment's basis store and normal equations sized to the current list
+// (`nMCDlist`); with `recompute` an experiment whose storage was made again calculates its bases
+// anew.
+void FollowMCDListSize(bool recompute);
 // Re-imports the continuous distribution, or recalculates it internally, for every experiment.
 void ReImportGlobalContinuousDistribution(ZEZIWindow* pWind);
 void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind);

@@ -13,8 +13,6 @@
 #include "distributions/mcdplot.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
-#include "experiments/xpcollection.h"
-#include "experiments/xperimnt.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
@@ -234,18 +232,6 @@ void ZEZIWindow::GetMixContiDiscParameters() {
     for (int k = 0; k < 3; ++k)
       if (t.seg[k].withprior) GetMCDPriorParameters(k + 1);
   MakeGlobalMCDLists();
-  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
-    CExperiment* e = ppAllExperiments[x];
-    if (!e || !e->bIsActive) continue;
-    if (e->MCDLammFitnmws != nMCDlist) {
-      e->AllocateMCDLammFitData(nMCDlist, MCDnactivedisc, nMCDspecies1, nMCDspecies2,
-                                nMCDspecies3);
-      e->MCDCalculateNew = true;
-    }
-    if (e->MCDNormalEquationnmws != nMCDlist) {
-      e->MCDAllocateNormalEquationData(nMCDlist);
-      e->MCDCalculateNew = true;
-    }
-  }
+  FollowMCDListSize(true);
   SetMCDFullRange();
 }

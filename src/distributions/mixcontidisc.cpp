@@ -274,6 +274,21 @@ void MakeGlobalMCDLists() {
   }
 }
 
+void FollowMCDListSize(bool recompute) {
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive) continue;
+    if (e->MCDLammFitnmws != nMCDlist) {
+      e->AllocateMCDLammFitData(nMCDlist, MCDnactivedisc, nMCDspecies1, nMCDspecies2, nMCDspecies3);
+      if (recompute) e->MCDCalculateNew = true;
+    }
+    if (e->MCDNormalEquationnmws != nMCDlist) {
+      e->MCDAllocateNormalEquationData(nMCDlist);
+      if (recompute) e->MCDCalculateNew = true;
+    }
+  }
+}
+
 // ---- basis and work arrays of one experiment ----
 
 bool CExperiment::AllocateMCDLammFitData(int nmws, int ndiscrete, int ncont1, int ncont2,

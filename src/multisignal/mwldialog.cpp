@@ -16,8 +16,6 @@
 #include "distributions/mcdfields.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
-#include "experiments/xpcollection.h"
-#include "experiments/xperimnt.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "multisignal/multisignalruns.h"
@@ -381,13 +379,7 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   MakeGlobalMCDLists();
   MakeMultiWLactivediscE();
   MWLMapPrior(Cont1Indx, Cont2Indx, Cont3Indx);  // the rebuilt lists hold new prior arrays
-  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
-    CExperiment* e = ppAllExperiments[x];
-    if (!e || !e->bIsActive) continue;
-    if (e->MCDLammFitnmws != nMCDlist)
-      e->AllocateMCDLammFitData(nMCDlist, MCDnactivedisc, nMCDspecies1, nMCDspecies2, nMCDspecies3);
-    if (e->MCDNormalEquationnmws != nMCDlist) e->MCDAllocateNormalEquationData(nMCDlist);
-  }
+  FollowMCDListSize(false);
   SetMCDFullRange();
   if (!valid) plat::MessageBox("invalid extinction data (0 or linearly dependent)", "ATTENTION", plat::MB_OK);
   // 19. D-norm.

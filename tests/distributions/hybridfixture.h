@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "distributions/distributionruns.h"
+#include "distributions/hybridreset.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
 #include "evaluation/evalfixture.h"
@@ -44,9 +45,7 @@ class HybridTestOn : public Base {
     IniMaxEntPriorLists();
   }
   void TearDown() override {
-    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    for (int i = 1; i <= MAXMIXCONTIDISC; ++i) MCDSpecExistArray[i] = 0;
-    MakeGlobalMCDLists();
+    EmptyHybridLists();
     MCDWithTikhReg = false;
     bMixContiDisc = bGlobMixContiDisc = false;
     bWITHMULTITHREAD = true;

@@ -413,6 +413,16 @@ TEST_F(HybridRegularisation, NoRegularisationBelowTheConditions) {
     x->RunMixContiDiscLocal(nullptr);
     EXPECT_EQ(Boxes("no regularization:  either P < 0.5, P = 1, or to low resolution"), 1) << P;
   }
+  // Three species are too few to regularise, whatever P.
+  MCDWPval = 0.7f;
+  Segment(1.0f, 6.0f, 3);
+  MakeGlobalMCDLists();
+  hb.clear();
+  hb.expectMessageBox("no regularization", plat::IDOK);
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_EQ(Boxes("no regularization:  either P < 0.5, P = 1, or to low resolution"), 1);
+  Segment(1.0f, 6.0f, 6);
+  MakeGlobalMCDLists();
   MCDWPval = 2.0f;
   hb.expectMessageBox("P > 1", plat::IDOK);
   x->RunMixContiDiscLocal(nullptr);
@@ -455,23 +465,27 @@ TEST_F(HybridCs, GlobalRunSharesAmplitudesScaledByTheConcentrationFactor) {
 TEST_F(HybridCs, NormalisedIntegralOverTheWholeRangeIsTheSumOfAmplitudes) {
   auto x = Velocity(8, 100);
   MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
-  Segment(0.5f, 4.0f, 8);
-  Discrete(1, 5.0);
-  MakeGlobalMCDLists();
-  bMixContiDisc = true;
-  x->RunMixContiDiscLocal(nullptr);
-  double raw = 0;
-  for (int k = 1; k <= nMCDlist; ++k) raw += x->MCDpNormalEquationsSolution[k];
-  float integral[31] = {}, average[31] = {};
-  char* names[31] = {};
-  MCDbNormalize = true;
-  x->MCDContiNormalization();
-  MCDContiIntegration(0.0f, 20.0f, integral, average, names);
-  // Trapezoids of the densities give back the end points' half intervals: Σ raw amplitudes.
-  EXPECT_NEAR(integral[1], raw, 1e-4 * raw);
-  ASSERT_NE(names[1], nullptr);
-  delete[] names[1];
-  MCDbNormalize = false;
+  for (bool linear : {true, false}) {
+    SCOPED_TRACE(linear ? "linear grid" : "logarithmic grid");
+    Segment(0.5f, 4.0f, 8);
+    MCDlinlog1 = linear;
+    Discrete(1, 5.0);
+    MakeGlobalMCDLists();
+    bMixContiDisc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    double raw = 0;
+    for (int k = 1; k <= nMCDlist; ++k) raw += x->MCDpNormalEquationsSolution[k];
+    float integral[31] = {}, average[31] = {};
+    char* names[31] = {};
+    MCDbNormalize = true;
+    x->MCDContiNormalization();
+    MCDContiIntegration(0.0f, 20.0f, integral, average, names);
+    // Trapezoids of the densities give back the end points' half intervals: Σ raw amplitudes.
+    EXPECT_NEAR(integral[1], raw, 1e-4 * raw);
+    ASSERT_NE(names[1], nullptr);
+    delete[] names[1];
+    MCDbNormalize = false;
+  }
 }
 
 }  // namespace

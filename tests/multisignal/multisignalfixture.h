@@ -11,6 +11,7 @@
 
 #include "distributions/hybridfixture.h"
 #include "distributions/mcdplot.h"
+#include "multisignalreset.h"
 #include "experiments/xpcollection.h"
 #include "multisignal/multisignalruns.h"
 #include "multisignal/multisignalstate.h"
@@ -50,11 +51,8 @@ class MultiSignalTest : public HybridTest {
     bNWLLINKSknown = false;
   }
   void TearDown() override {
-    for (int s = 1; s <= iMaxmwlXSets; ++s) {
-      delete ppmwlXSets[s];
-      ppmwlXSets[s] = nullptr;
-    }
-    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
+    DeleteMultiSignalSets();
+    ForgetMultiSignalLinks();
     ClearCollection();
     CleanUpMCDPlot();
     xs_.clear();

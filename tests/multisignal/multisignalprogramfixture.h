@@ -30,6 +30,7 @@
 #include "shell/entry.h"
 #include "shell/settings.h"
 #include "shell/script_session.h"
+#include "multisignalreset.h"
 
 
 // Two species; chromophore extinctions at (signal 1, signal 2); species 1 carries one
@@ -49,19 +50,10 @@ inline double Loading(int species, int signal) {
 class MultiSignalProgramTest : public ScriptSessionTest {
  protected:
   void TearDown() override {
-    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
-    bNWLLINKSknown = false;
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
-    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    MakeGlobalMCDLists();
-    CleanUpMCDPlot();
+    ResetMultiSignalState();
     StopMultiWLVariation();
     StartModels();
     RemoveAllData();
-    for (int s = 1; s <= iMaxmwlXSets; ++s) {
-      delete ppmwlXSets[s];
-      ppmwlXSets[s] = nullptr;
-    }
     plat::SetContentFactory(nullptr);
     ScriptSessionTest::TearDown();
   }

@@ -25,6 +25,8 @@
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "resources/flotemplates.h"
+#include "modelscope.h"
+#include "multisignalreset.h"
 #include "xpfiles/xp_fixture.h"
 
 namespace {
@@ -52,18 +54,8 @@ class FluorescenceSVDialog : public XpTest {
   }
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
-    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    MakeGlobalMCDLists();
-    CleanUpMCDPlot();
-    int n = 0;
-    const ModelRow* rows = ModelRows(&n);
-    for (int i = 0; i < n; i++) *rows[i].flag = false;
-    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
-    for (int s = 1; s <= iMaxmwlXSets; ++s) {
-      delete ppmwlXSets[s];
-      ppmwlXSets[s] = nullptr;
-    }
+    ResetMultiSignalState();
+    StartModels();
     ClearRandomSeed();
     delete pFLUOROPHORES;
     pFLUOROPHORES = saved_;

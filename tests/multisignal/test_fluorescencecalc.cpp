@@ -21,6 +21,7 @@
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
 #include "parameters/modelstate.h"
+#include "multisignalreset.h"
 #include "xpfiles/xp_fixture.h"
 
 namespace {
@@ -209,14 +210,8 @@ TEST_F(FluorophoreCalculator, MonteCarloCommandReportsEachRangeAndReleasesTheSto
   EXPECT_EQ(ppMCSolutionStore, nullptr);
   EXPECT_FALSE(bMonteCarloForIntegration);
   EXPECT_FALSE(std::filesystem::exists(dir_ + "blank_MC0.dat"));
-  for (int s = 1; s <= iMaxmwlXSets; ++s) {
-    delete ppmwlXSets[s];
-    ppmwlXSets[s] = nullptr;
-  }
-  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
   bFloMultiContiDisc = false;
-  MakeGlobalMCDLists();
-  CleanUpMCDPlot();
+  ResetMultiSignalState();
 }
 
 }  // namespace

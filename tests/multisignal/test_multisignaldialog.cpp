@@ -27,6 +27,8 @@
 #include "parameters/ormodels.h"
 #include "platform/sys/process.h"
 #include "resources/mwltemplates.h"
+#include "modelscope.h"
+#include "multisignalreset.h"
 #include "xpfiles/xp_fixture.h"
 
 namespace {
@@ -52,21 +54,9 @@ class MultiSignalDialog : public XpTest {
   }
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
-    for (int x = 1; x <= iMaxExp; ++x) iLINKMWLSET[x] = iLINKMWLWL[x] = 0;
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
-    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    MakeGlobalMCDLists();
-    CleanUpMCDPlot();
+    ResetMultiSignalState();
     StopMultiWLVariation();
-    // The model state of the start-up, for the next test's window.
-    int n = 0;
-    const ModelRow* rows = ModelRows(&n);
-    for (int i = 0; i < n; i++) *rows[i].flag = false;
-    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
-    for (int s = 1; s <= iMaxmwlXSets; ++s) {
-      delete ppmwlXSets[s];
-      ppmwlXSets[s] = nullptr;
-    }
+    StartModels();  // for the next test's window
     XpTest::TearDown();
   }
   // n velocity experiments linked as one set of n signals.

@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "modelscope.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
 #include "shell/entry.h"
 #include "shell/shell_fixture.h"
+#include "testseed.h"
 
 // `nscans` measured absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart,
 // 50000 rpm) written into `dir` as <tag>1.RA1 …; the quoted names for "open".
@@ -42,17 +44,13 @@ class ScriptSessionTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The state of the program's start, whatever an earlier test in this process left: its
+    // model and its random generators (noise of generated data, random fit starts).
     StartModels();
+    RestartTestGenerators();
     bDontAskVBar20 = false;
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();
-  }
-  // The model state of the program's start (other suites in a binary change it).
-  static void StartModels() {
-    int n = 0;
-    const ModelRow* rows = ModelRows(&n);
-    for (int i = 0; i < n; i++) *rows[i].flag = false;
-    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
   }
   // Runs a script (opening `files` at start); its transcript is added to out_, and err_ holds the
   // runner's error with the whole transcript.
