@@ -55,8 +55,6 @@ char* AllSameTo(MultiWLTransferStruct& t, int f) { return f == 0 ? t.mlinkto : f
 
 void Put20(char* field, const char* fmt, double v) { std::snprintf(field, 20, fmt, v); }
 
-float (*EnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? MultiWLExtCont2 : MultiWLExtCont3; }
-
 // The multi-signal buffer's other fields in the fluorescence roles, from the set.
 void FillFluorophores(MonoChromFloContiDiscTransferStruct& t, CAllFluorophores& set) {
   PutField(t.M[4], "%.4f", set.LaserPowerTimeDrift);
@@ -340,7 +338,7 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
                      "ATTENTION", plat::MB_OK);
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) EnteredCont(s)[i + 1][j + 1] = NumF(t.ContE[s][i][j]);
+      for (int j = 0; j < 3; ++j) MultiWLEnteredCont(s)[i + 1][j + 1] = NumF(t.ContE[s][i][j]);
   bExtInChromophoreMultiples = true;
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = t.e1inMultiples ? 1 : 0;
   bExtInChromMultiplesDiscExcept1 = t.e2inMultiples != 0;
@@ -348,31 +346,10 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   for (int f = 1; f <= 3; ++f)
     if (set.pFLO[f].bBurning) GetZapRParameters(f);
   // Fluorophores without signal (or not in use, for the segments) carry no stoichiometry.
-  char msg[200];
   for (int f = 1; f <= 3; ++f) {
     const bool dark = set.pFLO[f].pSpecificSignalCoeffs[1] == 0;
-    for (int k = 1; k <= 4 && dark; ++k) {
-      if (MCDSpecExistArray[k] != 1 || !bExtInChromMultiplesDisc[k]) continue;
-      if (k == 1 && bExtInChromMultiplesDiscExcept1) continue;
-      if (MultiWLExtDisc[k][f] == 0) continue;
-      std::snprintf(msg, sizeof msg,
-                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in discrete "
-                    "species #%d. Please double-check!",
-                    f, k);
-      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
-      MultiWLExtDisc[k][f] = 0;
-    }
-    if (!dark && set.IsActive[f]) continue;
-    for (int s = 0; s < 3; ++s) {
-      float(*E)[4] = EnteredCont(s);
-      if (E[1][f] == 0 && E[2][f] == 0 && E[3][f] == 0) continue;
-      std::snprintf(msg, sizeof msg,
-                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in segment "
-                    "%d. Please double-check!",
-                    f, s + 1);
-      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
-      E[1][f] = E[2][f] = E[3][f] = 0;
-    }
+    if (dark) ZeroAbsentChromophoreInSpecies(f, 4);
+    if (dark || !set.IsActive[f]) ZeroAbsentChromophoreInSegments(f);
   }
   StopFloContiDiscVariation();
   bMCDlinkM = bMCDlinkS = false;

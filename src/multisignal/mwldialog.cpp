@@ -41,7 +41,6 @@ bool* PriorFlag(int s, int i) {
                              {&bWithPriorProbMWLSeg31, &bWithPriorProbMWLSeg32, &bWithPriorProbMWLSeg33}};
   return flags[s][i];
 }
-float (*EnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? MultiWLExtCont2 : MultiWLExtCont3; }
 float (*RealCont(int s))[4] { return s == 0 ? RealMultiWLExtCont1 : s == 1 ? RealMultiWLExtCont2 : RealMultiWLExtCont3; }
 int* WithChroms(int s) { return s == 0 ? WithCont1Chroms : s == 1 ? WithCont2Chroms : WithCont3Chroms; }
 int* ContIndx(int s) { return s == 0 ? Cont1Indx : s == 1 ? Cont2Indx : Cont3Indx; }
@@ -54,6 +53,37 @@ double Det3(const double m[3][3]) {
 }
 
 }  // namespace
+
+float (*MultiWLEnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? MultiWLExtCont2 : MultiWLExtCont3; }
+
+void ZeroAbsentChromophoreInSpecies(int c, int nspecies) {
+  char msg[200];
+  for (int k = 1; k <= nspecies; ++k) {
+    if (MCDSpecExistArray[k] != 1 || !bExtInChromMultiplesDisc[k]) continue;
+    if (k == 1 && bExtInChromMultiplesDiscExcept1) continue;
+    if (MultiWLExtDisc[k][c] == 0) continue;
+    std::snprintf(msg, sizeof msg,
+                  "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in discrete "
+                  "species #%d. Please double-check!",
+                  c, k);
+    plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+    MultiWLExtDisc[k][c] = 0;
+  }
+}
+
+void ZeroAbsentChromophoreInSegments(int c) {
+  char msg[200];
+  for (int s = 0; s < 3; ++s) {
+    float(*E)[4] = MultiWLEnteredCont(s);
+    if (E[1][c] == 0 && E[2][c] == 0 && E[3][c] == 0) continue;
+    std::snprintf(msg, sizeof msg,
+                  "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in segment "
+                  "%d. Please double-check!",
+                  c, s + 1);
+    plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+    E[1][c] = E[2][c] = E[3][c] = 0;
+  }
+}
 
 MultiWLTransferStruct::MultiWLTransferStruct() {
   // Every text empty, every check state 0: the record holds only characters and words.
@@ -191,7 +221,7 @@ bool MultiWLExtinctionsValid(int n) {
         }
   for (int s = 0; s < 3; ++s) {
     if (*MCDSegment(s).nSpecies <= 0) continue;
-    float(*E)[4] = EnteredCont(s);
+    float(*E)[4] = MultiWLEnteredCont(s);
     const int count = *ContCount(s);
     const int* indx = ContIndx(s);
     if (n == 1 && RealCont(s)[1][1] == 0) return false;
@@ -220,7 +250,7 @@ void FillMultiWLTransfer(MultiWLTransferStruct& t) {
     for (int i = 0; i < 3; ++i) t.seg[s].withchrom[i] = WithChroms(s)[i + 1] ? 1 : 0;
     for (int i = 0; i < 3; ++i) {
       t.Prior[s][i] = *PriorFlag(s, i) ? 1 : 0;
-      for (int j = 0; j < 3; ++j) PutField(t.ContE[s][i][j], "%.3f", EnteredCont(s)[i + 1][j + 1]);
+      for (int j = 0; j < 3; ++j) PutField(t.ContE[s][i][j], "%.3f", MultiWLEnteredCont(s)[i + 1][j + 1]);
     }
   }
   FillMCDRegularisation(t);
@@ -308,7 +338,7 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   dMultiWLTotalConc3 = FieldNumber(t.Total[2]) * 1e-6;
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) EnteredCont(s)[i + 1][j + 1] = static_cast<float>(FieldNumber(t.ContE[s][i][j]));
+      for (int j = 0; j < 3; ++j) MultiWLEnteredCont(s)[i + 1][j + 1] = static_cast<float>(FieldNumber(t.ContE[s][i][j]));
   bExtInChromophoreMultiples = t.EInMultiples != 0;
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = t.e1inMultiples ? 1 : 0;
   bExtInChromMultiplesDiscExcept1 = t.e2inMultiples != 0;
@@ -316,31 +346,10 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   for (int c = 0; c < 3; ++c)
     for (int w = 0; w < 3; ++w) MultiWLChromoExt[c + 1][w + 1] = static_cast<float>(FieldNumber(t.Chromo[c][w]));
   // 11. Stoichiometries of absent chromophores are zero.
-  char msg[200];
   for (int c = 1; c <= 3; ++c) {
     if (MultiWLChromoExt[c][1] != 0 || MultiWLChromoExt[c][2] != 0 || MultiWLChromoExt[c][3] != 0) continue;
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
-      if (MCDSpecExistArray[k] != 1 || !bExtInChromMultiplesDisc[k]) continue;
-      if (k == 1 && bExtInChromMultiplesDiscExcept1) continue;
-      if (MultiWLExtDisc[k][c] == 0) continue;
-      std::snprintf(msg, sizeof msg,
-                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in discrete "
-                    "species #%d. Please double-check!",
-                    c, k);
-      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
-      MultiWLExtDisc[k][c] = 0;
-    }
-    if (!bExtInChromophoreMultiples) continue;
-    for (int s = 0; s < 3; ++s) {
-      float(*E)[4] = EnteredCont(s);
-      if (E[1][c] == 0 && E[2][c] == 0 && E[3][c] == 0) continue;
-      std::snprintf(msg, sizeof msg,
-                    "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in segment "
-                    "%d. Please double-check!",
-                    c, s + 1);
-      plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
-      E[1][c] = E[2][c] = E[3][c] = 0;
-    }
+    ZeroAbsentChromophoreInSpecies(c, MAXMIXCONTIDISC);
+    if (bExtInChromophoreMultiples) ZeroAbsentChromophoreInSegments(c);
   }
   // 12. Fit flags of the signals present.
   for (int c = 0; c < 3; ++c)
@@ -358,6 +367,7 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
     bool all = true;
     for (int w = 0; w < n; ++w) all = all && *FitChromoFlag(c, w);
     if (!all) continue;
+    char msg[80];
     std::snprintf(msg, sizeof msg, "cannot fit all extinction parameters of chromophore %d", c + 1);
     plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
     *FitChromoFlag(c, 0) = false;

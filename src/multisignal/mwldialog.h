@@ -66,6 +66,13 @@ void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t);
 // every listed field) with their messages.
 void MultiWLCheckedFields(std::vector<int>& numbers, std::vector<int>& nonNegative);
 bool MultiWLFieldsValid(plat::Dialog& d, const std::vector<int>& numbers, const std::vector<int>& nonNegative);
+// The entered spectra of segment s = 0, 1, 2 (`MultiWLExtCont1` ...), [1..3][1..3].
+float (*MultiWLEnteredCont(int s))[4];
+// Chromophore c (1..3) is absent: its stoichiometry becomes 0 in every present discrete species
+// 1..nspecies given in multiples (species 1 not while excepted), and in every segment's entered
+// spectra, each with its message naming chromophore and species or segment.
+void ZeroAbsentChromophoreInSpecies(int c, int nspecies);
+void ZeroAbsentChromophoreInSegments(int c);
 
 // Whether the extinctions of the present species and segments can be told apart at n signals
 // (false: a zero spectrum or linearly dependent spectra).
