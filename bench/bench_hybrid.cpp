@@ -2,7 +2,9 @@
 // noise of sigma 0.005, so that the regularisation has a sum of squares to grow):
 // the bases by the list runner on 1, 2, 4 and 8 threads, a full build of the normal
 // equations, an update after one discrete s changed, one NNLS solve, the regularisation
-// search at P 0.7, and the whole local run.
+// search at P 0.7, and the whole local run; with partial-boundary windows (0.5–15 S), one solve
+// of the TI+RI problem (its direct start alone, and with the alternating half steps after it)
+// and the regularised local run.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include "distributions/distributionruns.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
+#include "distributions/tiriiteration.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/hydrodynamics.h"
 #include "experiments/xpcollection.h"
@@ -110,6 +113,47 @@ void BM_HybridLocalRun(benchmark::State& st) {
   MCDWithTikhReg = false;
 }
 BENCHMARK(BM_HybridLocalRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Partial-boundary windows for 0.5–15 S on the shared data, the normal equations rebuilt for
+// them; `off` puts the common windows back.
+void PartialBoundary(CExperiment& x, bool on) {
+  x.bPartialBoundaryFit = on;
+  x.PBFsmin = 0.5f;
+  x.PBFsmax = 15.0f;
+  x.SetFitLeftLimIndices();
+  x.SetFitRightLimIndices();
+  x.MCDNormalEquationsNeedRecalc = true;
+  x.RunMixContiDiscLocal(nullptr);
+}
+
+void BM_HybridPartialBoundaryStart(benchmark::State& st) {
+  CExperiment& x = Shared();
+  PartialBoundary(x, true);
+  for (auto _ : st) PBTIRIStartAtOptimum(x, 0.0);
+  st.counters["N"] = x.MCDNEntot;
+  PartialBoundary(x, false);
+}
+BENCHMARK(BM_HybridPartialBoundaryStart)->Unit(benchmark::kMillisecond);
+
+void BM_HybridPartialBoundarySolve(benchmark::State& st) {
+  CExperiment& x = Shared();
+  PartialBoundary(x, true);
+  for (auto _ : st) x.PBTIRICholNNLS(0.0);
+  PartialBoundary(x, false);
+}
+BENCHMARK(BM_HybridPartialBoundarySolve)->Unit(benchmark::kMillisecond);
+
+void BM_HybridPartialBoundaryRegularisedRun(benchmark::State& st) {
+  CExperiment& x = Shared();
+  PartialBoundary(x, true);
+  MCDWithTikhReg = true;
+  for (auto _ : st) x.RunMixContiDiscLocal(nullptr);
+  st.counters["ratio"] = x.MCDCurrentSOSQ / x.MCDsosq0;
+  st.counters["target"] = x.MCDAdjustToVarianceRatio;
+  MCDWithTikhReg = false;
+  PartialBoundary(x, false);
+}
+BENCHMARK(BM_HybridPartialBoundaryRegularisedRun)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

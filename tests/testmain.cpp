@@ -14,7 +14,7 @@
 
 #include <unistd.h>
 
-#include "kit/gausdev.h"
+#include "testseed.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -28,8 +28,7 @@ int main(int argc, char** argv) {
   fs::create_directories(home / "temp", ec);
   ::setenv("TALVORN_HOME", home.c_str(), 1);
 
-  SetSeedSource([]() -> unsigned int { return 20261213u; });
-  ResetRandomGenerators();
+  RestartTestGenerators();
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();
 

@@ -94,13 +94,15 @@ void ScanMeans(const CExperiment& e, float* const* rows, const Windows& w, doubl
     out[f] = w.hi[f] >= w.lo[f] ? s / (w.hi[f] - w.lo[f] + 1) : 0.0;
   }
 }
-// Per-point means over all scans, every grid point.
+// Per-point means over all scans, every grid point; each point's sum runs over the scans in
+// order, the points side by side (one pass along each scan).
 void RadMeansAll(const CExperiment& e, float* const* rows, double* out) {
-  for (int i = 1; i <= e.nCommonGrid; ++i) {
-    double s = 0;
-    for (int f = 1; f <= e.NFILES; ++f) s += rows[f][i];
-    out[i] = e.NFILES > 0 ? s / e.NFILES : 0.0;
+  for (int i = 1; i <= e.nCommonGrid; ++i) out[i] = 0.0;
+  for (int f = 1; f <= e.NFILES; ++f) {
+    const float* a = rows[f];
+    for (int i = 1; i <= e.nCommonGrid; ++i) out[i] += a[i];
   }
+  for (int i = 1; i <= e.nCommonGrid; ++i) out[i] = e.NFILES > 0 ? out[i] / e.NFILES : 0.0;
 }
 // Per-point means over the scans covering the point (0 when none).
 void RadMeansCovering(const CExperiment& e, float* const* rows, double* out) {
@@ -120,6 +122,20 @@ double GrandMean(float* const* rows, const Windows& w, int nfiles, double ntot) 
   for (int f = 1; f <= nfiles; ++f)
     for (int i = w.lo[f]; i <= w.hi[f]; ++i) s += rows[f][i];
   return ntot > 0 ? s / ntot : 0.0;
+}
+// ScanMeans and GrandMean in one pass (the same sums in the same order).
+double ScanAndGrandMeans(const CExperiment& e, float* const* rows, const Windows& w, double* out,
+                         double ntot) {
+  double g = 0;
+  for (int f = 1; f <= e.NFILES; ++f) {
+    double s = 0;
+    for (int i = w.lo[f]; i <= w.hi[f]; ++i) {
+      s += rows[f][i];
+      g += rows[f][i];
+    }
+    out[f] = w.hi[f] >= w.lo[f] ? s / (w.hi[f] - w.lo[f] + 1) : 0.0;
+  }
+  return ntot > 0 ? g / ntot : 0.0;
 }
 
 // The averages one kind needs, of the data (withData) and of the flagged species.
@@ -149,14 +165,12 @@ void MakeAverages(CExperiment& e, const NormalEqFamily& m, Kind kind, const Wind
       break;
     case Kind::TIRI:
       if (withData) {
-        ScanMeans(e, y, common, m.dataScanAvg);
+        *m.dataScanRadAvg = ScanAndGrandMeans(e, y, common, m.dataScanAvg, ntot);
         RadMeansAll(e, y, m.dataRadAvg);
-        *m.dataScanRadAvg = GrandMean(y, common, e.NFILES, ntot);
       }
       species([&](int k, float** a) {
-        ScanMeans(e, a, common, m.scanAvg[k]);
+        m.scanRadAvg[k] = ScanAndGrandMeans(e, a, common, m.scanAvg[k], ntot);
         RadMeansAll(e, a, m.radAvg[k]);
-        m.scanRadAvg[k] = GrandMean(a, common, e.NFILES, ntot);
       });
       break;
     case Kind::PBTI:
@@ -315,65 +329,75 @@ double LaneDot(const double* x, const double* y, size_t len) {
 constexpr int kTileRows = 2, kTileCols = 4;
 int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
 
-// matrix[p][q] = Σ x_p x_q · wt for every p, q (col[0..n) are species 1..n). Tiles of 2 × 4
-// products sweep chunks of points that stay in the processor's cache; the running sums are
-// kept between chunks, so the order is that of LaneDot. The key is polled per chunk; false
-// when it stopped the build.
-[[gnu::always_inline]] inline bool FullProductBody(const std::vector<const double*>& col, int n,
-                                                   size_t len, double** matrix, double wt) {
-  const int nc = PaddedCount(n);
-  std::vector<double> acc(static_cast<size_t>(nc) * nc * kLanes, 0.0);
+// The running sums of Σ x_p x_q for the species rows[r] (from 0) against the columns q (col[q]
+// is species q + 1; the table is padded with the zero column to a multiple of the tile width):
+// every q, or with `lower` only q ≤ p (enough for a symmetric matrix when rows are all species
+// in order). Tiles of 2 × 4 products sweep chunks of points that stay in the processor's cache;
+// the sums are kept between chunks in acc ((r·nc + q)·kLanes), so the order is that of
+// LaneDot. The key is polled per chunk; false when it stopped the build.
+[[gnu::always_inline]] inline bool ProductBody(const std::vector<const double*>& col, size_t len,
+                                               const std::vector<int>& rows, bool lower,
+                                               std::vector<double>& acc) {
+  const int nc = static_cast<int>(col.size()), nr = static_cast<int>(rows.size());
+  acc.assign(static_cast<size_t>(nr) * nc * kLanes, 0.0);
+  std::vector<const double*> x(static_cast<size_t>(nr));
+  for (int r = 0; r < nr; ++r) x[r] = col[rows[r]];
   constexpr size_t kChunk = 512;
   for (size_t j0 = 0; j0 < len; j0 += kChunk) {
     if (KeyStop()) return false;
     NormalEquationsProgressReport(static_cast<double>(j0) / len);
     const size_t j1 = j0 + kChunk < len ? j0 + kChunk : len;
-    for (int p0 = 0; p0 < nc; p0 += kTileRows)
-      for (int q0 = 0; q0 <= p0 + kTileRows - 1; q0 += kTileCols)
-        Tile<kTileRows, kTileCols>(&col[p0], &col[q0], j0, j1, &acc[(static_cast<size_t>(p0) * nc + q0) * kLanes], nc);
+    for (int r0 = 0; r0 < nr; r0 += kTileRows) {
+      const bool pair = r0 + 1 < nr;
+      const int qmax = lower ? rows[pair ? r0 + 1 : r0] : nc - 1;
+      for (int q0 = 0; q0 <= qmax; q0 += kTileCols) {
+        double* sums = &acc[(static_cast<size_t>(r0) * nc + q0) * kLanes];
+        if (pair)
+          Tile<kTileRows, kTileCols>(&x[r0], &col[q0], j0, j1, sums, nc);
+        else
+          Tile<1, kTileCols>(&x[r0], &col[q0], j0, j1, sums, nc);
+      }
+    }
   }
   NormalEquationsProgressReport(1.0);
-  for (int p = 1; p <= n; ++p)
-    for (int q = 1; q <= p; ++q)
-      matrix[p][q] = matrix[q][p] = Fold(&acc[(static_cast<size_t>(p - 1) * nc + (q - 1)) * kLanes]) * wt;
   return true;
 }
 
-// The same operations with the wider registers of processors that have them: the sums are
-// formed by the same additions and multiplications in the same order (no fused multiply-add),
-// so both give the same bits.
+// The products with the wider registers of processors that have them: the sums are formed by
+// the same additions and multiplications in the same order (no fused multiply-add), so every
+// processor gives the same bits.
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target("avx2")]] bool FullProductWide(const std::vector<const double*>& col, int n,
-                                             size_t len, double** matrix, double wt) {
-  return FullProductBody(col, n, len, matrix, wt);
+[[gnu::target("avx2")]] bool ProductWide(const std::vector<const double*>& col, size_t len,
+                                         const std::vector<int>& rows, bool lower,
+                                         std::vector<double>& acc) {
+  return ProductBody(col, len, rows, lower, acc);
 }
-bool FullProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
-                 double wt) {
+bool Product(const std::vector<const double*>& col, size_t len, const std::vector<int>& rows,
+             bool lower, std::vector<double>& acc) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  return wide ? FullProductWide(col, n, len, matrix, wt) : FullProductBody(col, n, len, matrix, wt);
+  return wide ? ProductWide(col, len, rows, lower, acc) : ProductBody(col, len, rows, lower, acc);
 }
 #else
-bool FullProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
-                 double wt) {
-  return FullProductBody(col, n, len, matrix, wt);
+bool Product(const std::vector<const double*>& col, size_t len, const std::vector<int>& rows,
+             bool lower, std::vector<double>& acc) {
+  return ProductBody(col, len, rows, lower, acc);
 }
 #endif
 
-// Rows and columns of the flagged species: matrix[p][q] = matrix[q][p] for flagged p and
-// every q, in the order of the full build. The key is polled per row.
-bool FlaggedProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
-                    double wt, const int* flags) {
-  const int nc = PaddedCount(n);
-  for (int p = 1; p <= n; ++p) {
-    if (!flags[p]) continue;
-    if (KeyStop()) return false;
-    NormalEquationsProgressReport(static_cast<double>(p) / n);
-    for (int q0 = 0; q0 < nc; q0 += kTileCols) {
-      double acc[kTileCols * kLanes] = {};
-      Tile<1, kTileCols>(&col[p - 1], &col[q0], 0, len, acc, kTileCols);
-      for (int c = 0; c < kTileCols && q0 + c < n; ++c)
-        matrix[p][q0 + c + 1] = matrix[q0 + c + 1][p] = Fold(acc + c * kLanes) * wt;
-    }
+// matrix[p][q] = Σ x_p x_q · wt: every p and q (flags null), or the rows and columns of the
+// flagged species. False when the key stopped it.
+bool MatrixProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
+                   double wt, const int* flags) {
+  std::vector<int> rows;
+  for (int p = 1; p <= n; ++p)
+    if (!flags || flags[p]) rows.push_back(p - 1);
+  std::vector<double> acc;
+  if (!Product(col, len, rows, !flags, acc)) return false;
+  const size_t nc = col.size();
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const int p = rows[r] + 1;
+    for (int q = 1; q <= (flags ? n : p); ++q)
+      matrix[p][q] = matrix[q][p] = Fold(&acc[(r * nc + (q - 1)) * kLanes]) * wt;
   }
   return true;
 }
@@ -393,6 +417,7 @@ struct KeptCentring {
   size_t len = 0;
   std::vector<double> values;  // species k at (k − 1)·len
   bool complete = false;
+  bool stale = false;  // of a variant the last build did not use; its storage is free
 
   bool Fits(const CExperiment& e, const NormalEqFamily& m, Kind k, const Windows& w) const {
     return complete && kind == k && weight == m.weight && basis == m.basis && n == m.n &&
@@ -419,11 +444,20 @@ struct KeptCentring {
 std::mutex keptLock;
 std::map<const CExperiment*, std::vector<std::unique_ptr<KeptCentring>>> keptCentrings;
 
+// The entry of a variant; a new variant takes the storage of one no longer in use (a stale
+// entry is never complete, so no update takes it for its own).
 KeptCentring& KeptFor(const CExperiment& e, Kind kind) {
   std::lock_guard<std::mutex> hold(keptLock);
   auto& list = keptCentrings[&e];
   for (auto& k : list)
-    if (k->kind == kind) return *k;
+    if (k->kind == kind && !k->stale) return *k;
+  for (auto& k : list)
+    if (k->stale) {
+      k->stale = false;
+      k->complete = false;
+      k->kind = kind;
+      return *k;
+    }
   list.push_back(std::make_unique<KeptCentring>());
   list.back()->kind = kind;
   return *list.back();
@@ -434,11 +468,13 @@ void KeepOnly(const CExperiment& e, std::initializer_list<Kind> kinds) {
   std::lock_guard<std::mutex> hold(keptLock);
   auto it = keptCentrings.find(&e);
   if (it == keptCentrings.end()) return;
-  auto& list = it->second;
-  for (size_t j = list.size(); j-- > 0;) {
+  for (auto& k : it->second) {
     bool wanted = false;
-    for (Kind k : kinds) wanted = wanted || list[j]->kind == k;
-    if (!wanted) list.erase(list.begin() + static_cast<long>(j));
+    for (Kind kind : kinds) wanted = wanted || k->kind == kind;
+    if (!wanted) {
+      k->stale = true;
+      k->complete = false;
+    }
   }
 }
 
@@ -479,9 +515,7 @@ bool Accumulate(CExperiment& e, const NormalEqFamily& m, Kind kind, const Window
   const std::vector<double> zero(len + kLanes, 0.0);
   std::vector<const double*> col(static_cast<size_t>(PaddedCount(n)), zero.data());
   for (int k = 1; k <= n; ++k) col[k - 1] = values + static_cast<size_t>(k - 1) * len;
-  const bool ok = flags ? FlaggedProduct(col, n, len, matrix, wt, flags)
-                        : FullProduct(col, n, len, matrix, wt);
-  if (!ok) return false;
+  if (!MatrixProduct(col, n, len, matrix, wt, flags)) return false;
   if (withRhs || withSumSquare) {
     std::vector<double> y(len + kLanes);
     Centre(e, m, kind, w, 0, y.data(), len);
@@ -940,6 +974,9 @@ double CExperiment::PBMCDIterStepGivenRI() {
 }
 
 bool CExperiment::PBTIRICholNNLS(double alpha) {
+  // Alternating half steps alone creep towards the optimum and stop when a pass changes the
+  // rms by less than 1e-6, often well short of it; started at the optimum they reproduce it.
+  PBTIRIStartAtOptimum(*this, alpha);
   MCDMakeRegularizedNormalMatrix(alpha);
   MCDMakeRegularizedNormalMatrix2(alpha);
   if (AlternateTIRIHalfSteps([this] { return PBMCDIterStepGivenRI(); },

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "distributions/mcddialogs.h"
 #include "distributions/mcdplot.h"
 #include "distributions/mcdsignals.h"
 #include "distributions/mixcontidisc.h"
@@ -339,6 +340,8 @@ std::vector<HMETAFILE> MCDOverlayMetaFiles() {
   std::vector<HMETAFILE> out;
   if (!pMCDPlot || !(bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc))
     return out;
+  // While a parameter dialog is open the multi-signal and fluorescence plot is left out.
+  if ((bMultiWLContiDisc || bFloMultiContiDisc) && bPARAMBOXOPEN) return out;
   auto add = [&](HMETAFILE h) {
     if (h) out.push_back(h);
   };

@@ -26,3 +26,11 @@ extern double (*TIRIMeasureFilter)(double measure);
 TIRIIterationEnd AlternateTIRIHalfSteps(const std::function<double()>& givenRI,
                                         const std::function<double()>& givenTI,
                                         int* pairs = nullptr);
+
+// The least-squares optimum of the experiment's partial-boundary fit with both noise kinds at
+// regularisation strength alpha, solved directly from the TI-centred normal matrix and the
+// scans' windows: the amplitudes into the solution and the RI noise into pCommonRIBaseline,
+// the point from which the alternating half steps reproduce it at once. False when the arrays
+// are missing or a solve fails; the noise terms are then left as they were.
+class CExperiment;
+bool PBTIRIStartAtOptimum(CExperiment& e, double alpha);

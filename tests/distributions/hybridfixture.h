@@ -22,10 +22,13 @@ struct TrueSpecies {
   double conc;  // signal units
 };
 
-class HybridTest : public EvalTest {
+// On any base that loads velocity experiments (the evaluation tests' fixture, or one with the
+// main window for fits).
+template <class Base>
+class HybridTestOn : public Base {
  protected:
   void SetUp() override {
-    EvalTest::SetUp();
+    Base::SetUp();
     bWITHMULTITHREAD = false;
     for (int i = 1; i <= MAXMIXCONTIDISC; ++i) {
       MCDSpecExistArray[i] = 0;
@@ -46,7 +49,7 @@ class HybridTest : public EvalTest {
     MCDWithTikhReg = false;
     bMixContiDisc = bGlobMixContiDisc = false;
     bWITHMULTITHREAD = true;
-    EvalTest::TearDown();
+    Base::TearDown();
   }
 
   static constexpr float kFF0 = 1.3f;
@@ -74,7 +77,7 @@ class HybridTest : public EvalTest {
       pfDiffCoeff[c + 1] = DOf(sp[c].s);
       pfConcentration[c + 1] = static_cast<float>(c == 0 ? total : sp[c].conc / total);
     }
-    SetComponents(exist);
+    Base::SetComponents(exist);
     bAutoVaryConc = false;
     NoAlgebOpt = true;
     const bool t = x.blocalFitTimeIndepNoise, r = x.blocalFitRINoise, b = x.blocalAutoVaryBaseline;
@@ -93,7 +96,7 @@ class HybridTest : public EvalTest {
         x.ppAData[k][i] = static_cast<float>(v);
       }
     x.MakeCommonDataAvgs();
-    SetComponents({1, 0, 0, 0});
+    Base::SetComponents({1, 0, 0, 0});
   }
 
   // One linear segment [smin, smax] of n points with the frictional ratio kFF0.
@@ -112,8 +115,8 @@ class HybridTest : public EvalTest {
 
   // A loaded velocity experiment in slot 1 (interference: the common grid is the scans' radii).
   std::unique_ptr<CExperiment> Velocity(int nscans, int npts, float dr = 0.004f) {
-    auto x = Load(SEDVELOCITY, Times(nscans, 600, 300), npts, 6.0f, dr);
-    Slot(*x, 1);
+    auto x = this->Load(SEDVELOCITY, Base::Times(nscans, 600, 300), npts, 6.0f, dr);
+    Base::Slot(*x, 1);
     x->bIsActive = true;
     return x;
   }
@@ -128,3 +131,5 @@ class HybridTest : public EvalTest {
     return s;
   }
 };
+
+using HybridTest = HybridTestOn<EvalTest>;

@@ -8,6 +8,7 @@
 
 #include "denselsq.h"
 #include "hybridfixture.h"
+#include "fitting/newoptimize.h"
 #include "kit/stats.h"
 
 namespace {
@@ -55,9 +56,42 @@ TEST_F(HybridList, SettingsThatCannotMakeAGridGiveNoList) {
   EXPECT_FALSE(MCDSegmentSettingsValid(why, sizeof why));
   MakeGlobalMCDLists();
   EXPECT_EQ(nMCDlist, 0);
+  // Settings such as a parameter file may hold stop the runs with the reason; inside a fit the
+  // fit stops too.
+  auto x = Velocity(2, 20);
+  bMixContiDisc = true;
+  plat::headless::defaultBackend().expectMessageBox("segment 1: resolution outside 0 to the allowed maximum",
+                                                    plat::IDOK);
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_FALSE(x->bPaintFit);
+  Segment(-1.0f, 10.0f, 10);
+  MCDlinlog1 = false;
+  bInMCDOpt = true;
+  JUMPOUT = BKBINTERRUPT = false;
+  plat::headless::defaultBackend().expectMessageBox("segment 1: logarithmic grid needs s min and s max > 0",
+                                                    plat::IDOK);
+  RunGlobMixContiDisc(nullptr);
+  EXPECT_TRUE(JUMPOUT);
+  EXPECT_EQ(plat::headless::defaultBackend().pendingAnswers(), 0u);
+  bInMCDOpt = JUMPOUT = BKBINTERRUPT = false;
 }
 
 using HybridCs = HybridTest;
+
+// A passive set whose normal matrix is not positive definite (4x1 + 3x2 = 4, 3x1 + x2 = 3.5
+// has x2 = -0.4): the solver's unconstrained fallback goes negative; the amplitudes stay >= 0.
+TEST_F(HybridCs, NoNegativeAmplitudeFromAnIndefiniteNormalMatrix) {
+  auto x = Velocity(2, 20);
+  ASSERT_TRUE(x->MCDAllocateNormalEquationData(2));
+  double** A = x->MCDppAlphaNormalMatrix;
+  A[1][1] = 4, A[1][2] = A[2][1] = 3, A[2][2] = 1;
+  double b[3] = {0, 4, 3.5}, sol[3] = {0, -7, -7};
+  plat::headless::defaultBackend().expectMessageBox("matrix not positive definite in NNLS", plat::IDOK);
+  MCDSolveNNLS(*x, 2, A, b, sol);
+  EXPECT_EQ(plat::headless::defaultBackend().pendingAnswers(), 0u);
+  EXPECT_GE(sol[1], 0.0);
+  EXPECT_EQ(sol[2], 0.0);
+}
 
 // Noise-free data of two species whose s lie on grid nodes: the c(s) is exact, with TI and RI
 // noise eliminated.
@@ -249,6 +283,21 @@ TEST_F(HybridRegularisation, StrengthZeroIsThePlainNormalMatrix) {
     for (int q = 1; q <= n; ++q)
       EXPECT_NEAR(x->MCDppAlphaNormalMatrix[p][q] - x->MCDppNormalEquationsMatrix[p][q],
                   B[p - 1][q - 1], 1e-12);
+  // Short segments: three points have the symmetric DᵀD of their one second difference; one or
+  // two points have no second difference and no penalty.
+  const double B3[3][3] = {{1, -2, 1}, {-2, 4, -2}, {1, -2, 1}};
+  for (int m : {3, 2, 1}) {
+    SCOPED_TRACE(m);
+    Segment(2.0f, 4.0f, m);
+    MakeGlobalMCDLists();
+    x->RunMixContiDiscLocal(nullptr);
+    ASSERT_EQ(nMCDlist, m);
+    x->MCDMakeRegularizedNormalMatrix(1.0);
+    for (int p = 1; p <= m; ++p)
+      for (int q = 1; q <= m; ++q)
+        EXPECT_NEAR(x->MCDppAlphaNormalMatrix[p][q] - x->MCDppNormalEquationsMatrix[p][q],
+                    m == 3 ? B3[p - 1][q - 1] : 0.0, 1e-12);
+  }
 }
 
 // A prior that is the same constant K on the whole segment acts as α / K².
@@ -364,6 +413,16 @@ TEST_F(HybridRegularisation, NoRegularisationBelowTheConditions) {
     x->RunMixContiDiscLocal(nullptr);
     EXPECT_EQ(Boxes("no regularization:  either P < 0.5, P = 1, or to low resolution"), 1) << P;
   }
+  // Three species are too few to regularise, whatever P.
+  MCDWPval = 0.7f;
+  Segment(1.0f, 6.0f, 3);
+  MakeGlobalMCDLists();
+  hb.clear();
+  hb.expectMessageBox("no regularization", plat::IDOK);
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_EQ(Boxes("no regularization:  either P < 0.5, P = 1, or to low resolution"), 1);
+  Segment(1.0f, 6.0f, 6);
+  MakeGlobalMCDLists();
   MCDWPval = 2.0f;
   hb.expectMessageBox("P > 1", plat::IDOK);
   x->RunMixContiDiscLocal(nullptr);
@@ -406,23 +465,27 @@ TEST_F(HybridCs, GlobalRunSharesAmplitudesScaledByTheConcentrationFactor) {
 TEST_F(HybridCs, NormalisedIntegralOverTheWholeRangeIsTheSumOfAmplitudes) {
   auto x = Velocity(8, 100);
   MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
-  Segment(0.5f, 4.0f, 8);
-  Discrete(1, 5.0);
-  MakeGlobalMCDLists();
-  bMixContiDisc = true;
-  x->RunMixContiDiscLocal(nullptr);
-  double raw = 0;
-  for (int k = 1; k <= nMCDlist; ++k) raw += x->MCDpNormalEquationsSolution[k];
-  float integral[31] = {}, average[31] = {};
-  char* names[31] = {};
-  MCDbNormalize = true;
-  x->MCDContiNormalization();
-  MCDContiIntegration(0.0f, 20.0f, integral, average, names);
-  // Trapezoids of the densities give back the end points' half intervals: Σ raw amplitudes.
-  EXPECT_NEAR(integral[1], raw, 1e-4 * raw);
-  ASSERT_NE(names[1], nullptr);
-  delete[] names[1];
-  MCDbNormalize = false;
+  for (bool linear : {true, false}) {
+    SCOPED_TRACE(linear ? "linear grid" : "logarithmic grid");
+    Segment(0.5f, 4.0f, 8);
+    MCDlinlog1 = linear;
+    Discrete(1, 5.0);
+    MakeGlobalMCDLists();
+    bMixContiDisc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    double raw = 0;
+    for (int k = 1; k <= nMCDlist; ++k) raw += x->MCDpNormalEquationsSolution[k];
+    float integral[31] = {}, average[31] = {};
+    char* names[31] = {};
+    MCDbNormalize = true;
+    x->MCDContiNormalization();
+    MCDContiIntegration(0.0f, 20.0f, integral, average, names);
+    // Trapezoids of the densities give back the end points' half intervals: Σ raw amplitudes.
+    EXPECT_NEAR(integral[1], raw, 1e-4 * raw);
+    ASSERT_NE(names[1], nullptr);
+    delete[] names[1];
+    MCDbNormalize = false;
+  }
 }
 
 }  // namespace

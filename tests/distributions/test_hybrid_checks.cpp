@@ -14,6 +14,7 @@
 #include "kit/stats.h"
 #include "lamm/clammid.h"
 #include "shell/preferences.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -132,8 +133,9 @@ class HybridDense : public HybridTest {
   // 6.0-6.885 cm, scans at 100, 600, ... 3600 s; partial-boundary windows for 0.5-12 S leave the
   // first scan empty (its 12 S boundary lies before 6.0 cm) and the points beyond the last
   // scan's 12 S boundary uncovered.
-  std::unique_ptr<CExperiment> SixSpecies() {
-    auto x = Load(SEDVELOCITY, Times(8, 100, 500), 60, 6.0f, 0.015f);
+  std::unique_ptr<CExperiment> SixSpecies(const std::vector<double>& times = Times(8, 100, 500),
+                                         int npts = 60, float dr = 0.015f) {
+    auto x = Load(SEDVELOCITY, times, npts, 6.0f, dr);
     Slot(*x, 1);
     x->bIsActive = true;
     const std::vector<TrueSpecies> sp = {{1.0, 0.2}, {2.5, 0.3}, {4.0, 0.25},
@@ -185,6 +187,10 @@ TEST_F(HybridDense, EveryNoiseVariantIsTheDenseLeastSquaresSolution) {
       {true, true, false, false, D::kTI | D::kRI, 1e-8},
       {true, false, false, true, D::kTI, 1e-8},
       {false, true, false, true, D::kRI, 1e-8},
+      // Alternating TI/RI half steps alone stop when a pass changes the rms by less than 1e-6,
+      // on these windows long before the optimum (the sum of squares about 1 % above it, the
+      // first amplitude off by half).
+      {true, true, false, true, D::kTI | D::kRI, 1e-6},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << "TI " << r.ti << " RI " << r.ri << " base " << r.base
@@ -203,8 +209,11 @@ TEST_F(HybridDense, EveryNoiseVariantIsTheDenseLeastSquaresSolution) {
       EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], c[k - 1], r.tol * c[k - 1]) << k;
     }
     const double sosq = d.SumSquares(c);
-    EXPECT_NEAR(x->MCDCurrentSOSQ, sosq, 1e-7 * sosq);
+    EXPECT_NEAR(x->MCDCurrentSOSQ, sosq, (r.pb && r.ri ? 1e-5 : 1e-7) * sosq);
     EXPECT_NEAR(WindowResiduals(*x, d), sosq, 1e-5 * sosq);
+    if (r.pb && r.ri) {
+      EXPECT_EQ(Boxes(""), 0);
+    }
   }
   EXPECT_EQ(Boxes(""), 0);
   // The windows as described: the first scan's is empty, the last grid points are covered by no
@@ -219,24 +228,6 @@ TEST_F(HybridDense, EveryNoiseVariantIsTheDenseLeastSquaresSolution) {
     EXPECT_EQ(x->ppAMCDLammFitScanAverage[k][1], 0.0) << k;
     EXPECT_EQ(x->ppAMCDLammFitRadAverage[k][x->nCommonGrid], 0.0) << k;
   }
-}
-
-// Partial-boundary windows with both noise kinds: the alternating TI/RI iteration stops when
-// the rms changes by less than 1e-6 from one pass to the next, which on these windows is long
-// before the least-squares optimum (the sum of squares ends about 1 % above it and an amplitude
-// off by half). Disabled until the solve reaches the optimum.
-TEST_F(HybridDense, DISABLED_PartialBoundaryTIRIReachesTheDenseLeastSquaresSolution) {
-  auto x = SixSpecies();
-  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
-  PartialBoundary(*x, true);
-  x->RunMixContiDiscLocal(nullptr);
-  const DenseHybridProblem d(*x, true, DenseHybridProblem::kTI | DenseHybridProblem::kRI);
-  const std::vector<double> c = SolveDense(d.Gram(), d.Rhs());
-  for (int k = 1; k <= 6; ++k) {
-    ASSERT_GT(c[k - 1], 0.05) << k;
-    EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], c[k - 1], 1e-3 * c[k - 1]) << k;
-  }
-  EXPECT_NEAR(x->MCDCurrentSOSQ, d.SumSquares(c), 1e-4 * d.SumSquares(c));
 }
 
 }  // namespace
@@ -288,7 +279,9 @@ TEST(HybridTIRIIteration, EndsAsTheMeasuresDictate) {
     for (const auto& e : hb.transcript())
       if (e.kind == "messagebox") {
         ++boxes;
-        if (r.message) EXPECT_EQ(e.text, r.message);
+        if (r.message) {
+          EXPECT_EQ(e.text, r.message);
+        }
       }
     EXPECT_EQ(boxes, r.message ? 1 : 0);
   }
@@ -363,6 +356,238 @@ TEST_F(HybridDense, FailedTIRIIterationEndsTheRunWithNothingLost) {
     }
   }
   MCDWithTikhReg = false;
+}
+
+// Narrow partial-boundary windows (4-6 S) on scans far apart: the early scans' windows share no
+// grid point, so TI and RI leave one free constant per group of linked scans. The sum of squares
+// is still the least one the dense problem reaches (its NNLS optimum).
+TEST_F(HybridDense, UnlinkedWindowsStillGiveTheLeastSumOfSquares) {
+  auto x = SixSpecies(Times(8, 300, 1500), 180, 0.005f);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  x->bPartialBoundaryFit = true;
+  x->PBFsmin = 4.0f;
+  x->PBFsmax = 6.0f;
+  x->SetFitLeftLimIndices();
+  x->SetFitRightLimIndices();
+  int groups = 0, lastHi = 0;  // windows move outwards: a group ends where the next one starts beyond
+  for (int f = 1; f <= x->NFILES; ++f) {
+    const int lo = x->iCommonGridLeftLimIndVEC[f], hi = x->iCommonGridRightLimIndVEC[f];
+    if (hi < lo) continue;
+    if (lo > lastHi) ++groups;
+    lastHi = std::max(lastHi, hi);
+  }
+  ASSERT_GE(groups, 2);
+  x->RunMixContiDiscLocal(nullptr);
+  ASSERT_TRUE(x->bPaintFit);
+  EXPECT_EQ(Boxes(""), 0);
+  const DenseHybridProblem d(*x, true, DenseHybridProblem::kTI | DenseHybridProblem::kRI);
+  const double best = d.SumSquares(ProjectedGradientNNLS(d.Gram(), d.Rhs()));
+  EXPECT_NEAR(x->MCDCurrentSOSQ, best, 1e-5 * best);
+  EXPECT_NEAR(WindowResiduals(*x, d), best, 1e-5 * best);
+}
+
+// Regularised, with partial-boundary windows and both noise kinds: the F-statistics ratio is
+// reached and the amplitudes are the NNLS solution of the dense problem with the offsets free
+// and the second-difference penalty added. (Alternating half steps alone, stopping short at
+// every trial strength, ended this search at the smallest strength with the ratio 1.026 against
+// a target of 1.016.)
+TEST_F(HybridKnownSpecies, RegularisedPartialBoundaryIsThePenalisedDenseSolution) {
+  auto x = Load(SEDVELOCITY, Times(20, 300, 300), 200, 6.0f, 0.006f);
+  Slot(*x, 1);
+  x->bIsActive = true;
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{kS[0], kC[0]}, {kS[1], kC[1]}, {kS[2], kC[2]}}, 0.005,
+           [](double r) { return 0.02 * std::sin(12 * r); }, [](int f) { return 0.001 * f; });
+  Segment(0.5f, 15.35f, 34);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->bPartialBoundaryFit = true;
+  x->PBFsmin = 0.5f;
+  x->PBFsmax = 15.0f;
+  x->SetFitLeftLimIndices();
+  x->SetFitRightLimIndices();
+  MCDWithTikhReg = true;
+  MCDWPval = 0.7f;
+  x->RunMixContiDiscLocal(nullptr);
+  ASSERT_TRUE(x->bPaintFit);
+  EXPECT_EQ(Boxes(""), 0);
+  const double ratio = x->MCDAdjustToVarianceRatio;
+  EXPECT_NEAR(ratio, AcceptableVarianceAltFlexPointsParams(0.7, x->MCDNEntot, 34), 1e-9);
+  EXPECT_NEAR(x->MCDCurrentSOSQ / x->MCDsosq0, ratio, (ratio - 1) * 0.01);
+
+  const DenseHybridProblem d(*x, true, DenseHybridProblem::kTI | DenseHybridProblem::kRI);
+  std::vector<std::vector<double>> G = d.Gram();
+  const std::vector<double> c0 = ProjectedGradientNNLS(G, d.Rhs());
+  EXPECT_NEAR(x->MCDsosq0, d.SumSquares(c0), 1e-6 * x->MCDsosq0);
+  AddSecondDifferencePenalty(G, x->MCDalphaopt * x->MCDalphascale, 1, 34, PriorProb1P);
+  const std::vector<double> c = ProjectedGradientNNLS(G, d.Rhs());
+  const double big = *std::max_element(c.begin(), c.end());
+  for (int k = 1; k <= 34; ++k) EXPECT_NEAR(x->MCDpNormalEquationsSolution[k], c[k - 1], 1e-4 * big) << k;
+  EXPECT_NEAR(x->MCDCurrentSOSQ, d.SumSquares(c), 1e-6 * x->MCDCurrentSOSQ);
+  MCDWithTikhReg = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bases and updates.
+
+using HybridBases = HybridTest;
+
+// The bases of a full recomputation by the list runner on 1, 2, 4 and 8 threads are the bits of
+// the single-thread list run.
+TEST_F(HybridBases, ThreadsGiveTheSingleListRunsBits) {
+  auto x = Velocity(8, 100);
+  MakeData(*x, {{3.0, 0.5}});
+  Segment(0.5f, 10.0f, 12);
+  Discrete(1, 3.0);
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  auto bases = [&] {
+    x->MCDNormalEquationsNeedRecalc = true;
+    EXPECT_TRUE(x->MCDPrepareRun(false));
+    EXPECT_TRUE(x->MCDSimulateBases(nullptr, false, 0, 0));
+    std::vector<float> v;
+    for (int k = 1; k <= nMCDlist; ++k)
+      for (int f = 1; f <= x->NFILES; ++f)
+        v.insert(v.end(), x->pppAMCDLammFitData[k][f] + 1, x->pppAMCDLammFitData[k][f] + x->nCommonGrid + 1);
+    return v;
+  };
+  const int keep = iNUMBEROFLAMMTHREADS;
+  bWITHMULTITHREAD = false;
+  const std::vector<float> one = bases();
+  ASSERT_GT(*std::max_element(one.begin(), one.end()), 0.5f);
+  bWITHMULTITHREAD = true;
+  for (int t : {1, 2, 4, 8}) {
+    iNUMBEROFLAMMTHREADS = t;
+    EXPECT_TRUE(bases() == one) << t << " threads";
+  }
+  iNUMBEROFLAMMTHREADS = keep;
+  bWITHMULTITHREAD = false;
+}
+
+// A discrete s, a segment's f/f0 and a fit limit changed between two runs: the first re-simulates
+// that species alone, the second the segment's grid points, the third everything; each run's
+// normal equations, averages and solution are those of a fresh full build.
+TEST_F(HybridBases, EachChangeReSimulatesItsSpeciesAndEqualsAFullBuild) {
+  auto x = Velocity(8, 100);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002, [](double r) { return 0.01 * r; },
+           [](int f) { return 0.001 * f; });
+  Segment(1.0f, 4.0f, 4);
+  Discrete(1, 5.0);  // list: the discrete species, then the segment's 4 points
+  bMixContiDisc = true;
+  const float right = x->FitRightLim;
+  struct Row {
+    const char* what;
+    std::function<void()> change;
+    std::vector<int> flagged;
+  } rows[] = {
+      {"discrete s", [] { MCDglobS[1] = 5.2f; }, {1, 0, 0, 0, 0}},
+      {"f/f0", [] { MCDff01 = 1.45f; }, {0, 1, 1, 1, 1}},
+      {"fit limit", [&] {
+         x->FitRightLim = right - 0.03f;
+         x->SetFitRightLimIndices();
+       }, {1, 1, 1, 1, 1}},
+  };
+  auto state = [&] {
+    std::vector<double> v;
+    const int n = nMCDlist;
+    for (int p = 1; p <= n; ++p) {
+      v.push_back(x->MCDpNormalEquationsInhomo[p]);
+      v.push_back(x->MCDpNormalEquationsSolution[p]);
+      v.push_back(x->pMCDLammScanRadAverages[p]);
+      for (int q = 1; q <= n; ++q) v.push_back(x->MCDppNormalEquationsMatrix[p][q]);
+      for (int f = 1; f <= x->NFILES; ++f) v.push_back(x->ppAMCDLammFitScanAverage[p][f]);
+      for (int i = 1; i <= x->nCommonGrid; ++i) v.push_back(x->ppAMCDLammFitRadAverage[p][i]);
+    }
+    return v;
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    MCDglobS[1] = 5.0f;
+    MCDff01 = kFF0;
+    x->FitRightLim = right;
+    x->SetFitRightLimIndices();
+    MakeGlobalMCDLists();
+    x->MCDNormalEquationsNeedRecalc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    r.change();
+    MakeGlobalMCDLists();
+    x->RunMixContiDiscLocal(nullptr);
+    for (int k = 1; k <= nMCDlist; ++k) EXPECT_EQ(x->MCDupdate[k], r.flagged[k - 1]) << k;
+    EXPECT_EQ(x->MCDCalculateNew, r.flagged[0] && r.flagged[1]);
+    const std::vector<double> after = state();
+    x->MCDNormalEquationsNeedRecalc = true;
+    x->RunMixContiDiscLocal(nullptr);
+    const std::vector<double> full = state();
+    ASSERT_EQ(after.size(), full.size());
+    for (size_t j = 0; j < full.size(); ++j)
+      ASSERT_NEAR(after[j], full[j], 1e-12 * (1 + std::fabs(full[j]))) << j;
+  }
+  MCDff01 = kFF0;
+}
+
+// The global run weighs each experiment's normal equations: A, b and the sum of squares are all
+// multiplied by the same w, so the solution stays, and w follows the experiment's noise, user
+// weight and point count.
+TEST_F(HybridBases, WeightsScaleTheEquationsAndLeaveTheSolution) {
+  auto x = Velocity(8, 100);
+  x->blocalFitTimeIndepNoise = true;
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002, [](double r) { return 0.01 * r; });
+  Segment(0.5f, 8.0f, 16);
+  MakeGlobalMCDLists();
+  bGlobMixContiDisc = true;
+  x->xConcentrationFactor = 1.0f;
+  x->WeightExperiment = 0;
+  auto run = [&](double noise) {
+    x->ExperimentalNoise = noise;
+    x->MCDNormalEquationsNeedRecalc = true;
+    RunGlobMixContiDisc(nullptr);
+    std::vector<double> v{x->MCDCurrentSOSQ};
+    for (int p = 1; p <= nMCDlist; ++p) {
+      v.push_back(x->MCDpNormalEquationsSolution[p]);
+      v.push_back(x->MCDpNormalEquationsInhomo[p]);
+      v.push_back(x->MCDppNormalEquationsMatrix[p][p]);
+    }
+    return v;
+  };
+  const std::vector<double> plain = run(0.0), weighted = run(0.01);  // w = 1, then 1e4
+  EXPECT_FALSE(x->bMCDNormalEquationWeighted);
+  EXPECT_NEAR(weighted[0], 1e4 * plain[0], 1e-6 * 1e4 * plain[0]);
+  double big = 0;
+  for (int p = 1; p <= nMCDlist; ++p) big = std::max(big, plain[3 * p - 2]);
+  ASSERT_GT(big, 0.2);
+  for (int p = 1; p <= nMCDlist; ++p) {
+    EXPECT_NEAR(weighted[3 * p - 2], plain[3 * p - 2], 1e-9 * big) << p;
+    EXPECT_NEAR(weighted[3 * p - 1], 1e4 * plain[3 * p - 1], 1e-9 * std::fabs(1e4 * plain[3 * p - 1]) + 1e-12) << p;
+    EXPECT_NEAR(weighted[3 * p], 1e4 * plain[3 * p], 1e-9 * 1e4 * plain[3 * p]) << p;
+  }
+  bGlobMixContiDisc = false;
+
+  // w: (1/σ)² (× (W/N + 1) with a user weight W); without σ, W/N or 1; divided by N/N_first
+  // when the experiment asks for it.
+  struct Row {
+    double sigma, W;
+    int N;
+    bool perPoint;
+    double w;
+  } rows[] = {{0.01, 0, 100, false, 1e4},   {0.01, 50, 100, false, 1.5e4}, {0, 30, 100, false, 0.3},
+              {0, 0, 100, false, 1.0},      {0.1, 0, 400, true, 100 / 4.0}};
+  CExperiment first, other;
+  Slot(first, 1);
+  Slot(other, 2);
+  first.bIsActive = other.bIsActive = true;
+  first.ExperimentalNoise = 0, first.WeightExperiment = 0, first.nlocres = 100;
+  first.bMultiplyWeightSqrtNxN1 = false;
+  for (const Row& r : rows) {
+    other.ExperimentalNoise = r.sigma, other.WeightExperiment = r.W, other.nlocres = r.N;
+    other.bMultiplyWeightSqrtNxN1 = r.perPoint;
+    MCDCalculateAllWeights();
+    EXPECT_TRUE(other.bMCDNormalEquationWeighted);
+    EXPECT_NEAR(other.dMCDNEWeightSquare, r.w, 1e-9 * r.w) << r.sigma << " " << r.W << " " << r.N;
+    MCDSwitchOffAllWeights();
+    EXPECT_FALSE(other.bMCDNormalEquationWeighted);
+  }
+  ppAllExperiments[1] = ppAllExperiments[2] = nullptr;
 }
 
 }  // namespace

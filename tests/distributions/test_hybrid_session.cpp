@@ -3,19 +3,22 @@
 // hybrid model is selected by its command and given one continuous segment with regularisation
 // in its dialog; Global Run fits, Integrate over a range drawn around each peak gives its area and
 // weight-average s, and the copied distribution table holds the species; the global hybrid model
-// then runs on the same data.
+// then runs on the same data, and a prior peak saved with the configuration comes back with it.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "config/ioconfig.h"
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
 #include "distributions/generated_session.h"
 #include "distributions/mcdplot.h"
 #include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/cwinplot.h"
@@ -31,6 +34,13 @@ class HybridSession : public GeneratedSessionTest {
     for (int i = 1; i <= MAXMIXCONTIDISC; ++i) MCDSpecExistArray[i] = 0;
     MakeGlobalMCDLists();
     MCDWithTikhReg = false;
+    IniMaxEntPriorLists();
+    CurrentConfigPath.clear();
+    bConfigKnown = false;
+    // A run started without files keeps the file of the run before as its start-up file: the
+    // next program start of this process must not open it.
+    bStartupXPKnown = bStartupConfigKnown = false;
+    StartupXP.clear();
     RemoveAllData();
     plat::SetContentFactory(nullptr);
     GeneratedSessionTest::TearDown();
@@ -130,6 +140,36 @@ TEST_F(HybridSession, CsOfGeneratedSpeciesThenTheGlobalModel) {
   EXPECT_NEAR(localRms, 0.005, 1e-4);
   EXPECT_NEAR(ppAllExperiments[1]->locrmsd, localRms, 1e-3 * localRms);
   CheckPeaks(4, "global", 3, 2, 0.075);  // after the local table and the three integrals
+
+  // A prior peak entered for the segment ("PP" with regularisation opens the peak dialog) is saved
+  // with the configuration and comes back when the configuration is read.
+  RemoveAllData();
+  std::string withPrior = segment;
+  withPrior.replace(withPrior.find("973=0"), 5, "973=1");
+  const std::string cfg = dir_ + "hybrid.talvorn";
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 348\ndialog 349" + withPrior +
+                    "dialog 976 978=1 988=5 998=0.5 1008=20 press 1\ncommand 212\n"
+                    "save \"" + cfg + "\" match \"configuration filename\"\n"
+                    "messagebox No match \"include new copies\"\ncommand 803\n",
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  ASSERT_TRUE(std::filesystem::exists(cfg + "_PRIOR")) << err_;
+  RemoveAllData();
+  IniMaxEntPriorLists();
+  // The program starts with the configuration it saved last (the partial specific volume asked
+  // for its set); the user reads it again by the command.
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\n"
+                "open \"" + cfg + "\" match \"select configuration file\"\ndialog 349 press 2\ncommand 804\n"),
+            0)
+      << err_;
+  EXPECT_EQ(GetNExpAllocated(), 1) << err_;
+  const PriorPeakList prior = PriorList(1);
+  EXPECT_FLOAT_EQ(prior.s[1], 5.0f);
+  EXPECT_FLOAT_EQ(prior.width[1], 0.5f);
+  EXPECT_FLOAT_EQ(prior.amplitude[1], 20.0f);
+  EXPECT_EQ(prior.width[2], -1.0);
+  EXPECT_TRUE(bWithPriorProb1);
 }
 
 }  // namespace

@@ -97,6 +97,17 @@ TEST_F(HybridPlot, IntegrationCountsTheRangeOfEachExperiment) {
   EXPECT_FLOAT_EQ(average[1], (2 * 2 + 3 * 4 + 4 * 3) / 9.0f);
   EXPECT_FLOAT_EQ(integral[3], 2 * 9.0f);
   for (char* n : names) delete[] n;
+  // The plotted range: the concentration axis reaches the largest value inside it, over both
+  // experiments, discrete species included; the full range covers every species.
+  InitializeMCDPlot();
+  SetMCDDistRange(2.0f, 4.0f);
+  EXPECT_FLOAT_EQ(pMCDPlot->GetODMax(), 2 * 4.0f);
+  SetMCDDistRange(0.0f, 0.9f);
+  EXPECT_FLOAT_EQ(pMCDPlot->GetODMax(), 2 * 0.7f);
+  SetMCDFullRange();
+  EXPECT_FLOAT_EQ(MCDPlotSmin, 0.0f);
+  EXPECT_FLOAT_EQ(MCDPlotSmax, 8.0f);
+  CleanUpMCDPlot();
   for (CExperiment* e : xs) e->FreeMCDLammFitData();
 }
 

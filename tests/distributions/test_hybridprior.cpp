@@ -124,6 +124,16 @@ TEST_F(HybridPrior, FileRoundTripAndRefusedLengths) {
   EXPECT_TRUE(bWithPriorProb1);
   EXPECT_TRUE(bWithPriorProb2);
   EXPECT_FALSE(bWithPriorProb3);
+  EXPECT_FALSE(bWithPriorProbMWLSeg33);
+  // In the multi-signal mode the read switches on the multi-signal lists only.
+  IniMaxEntPriorLists();
+  bMultiWLContiDisc = true;
+  ASSERT_TRUE(ReadPriorFromFile(path.c_str(), true));
+  bMultiWLContiDisc = false;
+  EXPECT_TRUE(bWithPriorProbMWLSeg33);
+  EXPECT_FALSE(bWithPriorProbMWLSeg11);
+  EXPECT_FALSE(bWithPriorProb1);
+  bWithPriorProbMWLSeg33 = false;
 
   // 119 and 121 lines are refused; the lists stay and the switches still follow them.
   for (int extra : {-1, 1}) {

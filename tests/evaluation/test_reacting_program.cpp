@@ -210,8 +210,9 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
   }
 };
 
-// Each fit takes from half a minute to a few minutes (a hundred or more Global Runs of three
-// experiments): they are run by hand with
+// Each fit takes from several seconds to many minutes (a hundred or more Global Runs of three
+// experiments; the longest on worker threads): they are run by hand, any number in one process,
+// with
 //   test_evaluation --gtest_also_run_disabled_tests --gtest_filter='*WholeProgram.*'
 
 // A + B <-> AB with the default off-rate 0.1/s, fitted on worker threads (Marquardt-Levenberg):

@@ -17,6 +17,7 @@
 #include "parameters/ormodels.h"
 #include "platform/abandon.h"
 #include "scanfixture.h"
+#include "testseed.h"
 
 namespace {
 
@@ -51,9 +52,8 @@ class IsoWriterTest : public IsoFileTest {
     int n = 0;
     const ModelRow* rows = ModelRows(&n);
     for (int i = 0; i < n; ++i) *rows[i].flag = saved_[i];
-    SetSeedSource(nullptr);
     SetSteadyStateCalculatorOverride(nullptr);
-    ResetRandomGenerators();
+    RestartTestGenerators();
     IsoFileTest::TearDown();
   }
   // Loads `text` as the only file of an experiment of `type` and gives the fit the values

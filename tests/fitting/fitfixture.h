@@ -11,6 +11,7 @@
 #include "fitting/mlcore.h"
 #include "fitting/newoptimize.h"
 #include "kit/gausdev.h"
+#include "../testseed.h"
 
 namespace fittest {
 
@@ -37,8 +38,7 @@ struct EngineState {
     nSANumberOfTemps = ntemps;
     nSAItMax = itmax;
     JUMPOUT = false;
-    SetSeedSource(nullptr);
-    ResetRandomGenerators();
+    RestartTestGenerators();
   }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "distributions/distribstate.h"
 #include "fitting/montecarlo.h"
 #include "xpfiles/xp_fixture.h"
 
@@ -68,4 +69,34 @@ TEST_F(ErrorAnalysisMCIntegration, RangesNeedBothLimitsAndStopAtTen) {
   hb().expectMessageBox("at most 10 integration ranges", plat::IDOK);
   EXPECT_EQ(AskMonteCarloIntegrationRanges(1, 5), 10);
   EXPECT_FLOAT_EQ(pMonteCarloMixContiDiscMCIntegrationSUpLim[10], 11.0f);
+}
+
+// The recorded entries are the integrals of each experiment's distribution over each range:
+// amounts at the grid points inside it and their s-weighted average, at slots 1 and 3.
+TEST_F(ErrorAnalysisMCIntegration, EntriesHoldTheIntegralsOfEachExperiment) {
+  PutVelocity(1);
+  PutVelocity(3);
+  std::vector<float> s{0, 2, 4, 6}, m{0, 1e4f, 2e4f, 3e4f}, c1{0, 1, 2, 3}, c3{0, 2, 4, 6};
+  nMCDspecies1 = 3;
+  MCDcont1S = s.data();
+  MCDcont1M = m.data();
+  MCDbNormalize = false;
+  CExperiment* x[2] = {ppAllExperiments[1], ppAllExperiments[3]};
+  x[0]->MCDlocCont1Concs = c1.data();
+  x[1]->MCDlocCont1Concs = c3.data();
+  for (CExperiment* e : x) e->bIsActive = true, e->alloccont1 = 3;
+  hb().expectInput("s-min for integration", "0.5");
+  hb().expectInput("s-max for integration", "12");
+  hb().expectMessageBox("another integration range?", plat::IDYES);
+  hb().expectInput("s-min for integration", "2");
+  hb().expectInput("s-max for integration", "4.5");
+  hb().expectMessageBox("another integration range?", plat::IDNO);
+  ASSERT_EQ(AskMonteCarloIntegrationRanges(0.5f, 12.0f), 2);
+  std::vector<float> values(9, 0.0f);
+  ASSERT_EQ(MonteCarloIntegrationEntries(values.data(), nullptr), 8);
+  const float expected[9] = {0, 6, 28 / 6.0f, 12, 28 / 6.0f, 3, 10 / 3.0f, 6, 10 / 3.0f};
+  for (int k = 1; k <= 8; ++k) EXPECT_FLOAT_EQ(values[k], expected[k]) << k;
+  for (CExperiment* e : x) e->MCDlocCont1Concs = nullptr, e->alloccont1 = 0;
+  nMCDspecies1 = 0;
+  MCDcont1S = MCDcont1M = nullptr;
 }

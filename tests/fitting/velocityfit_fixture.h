@@ -18,10 +18,12 @@
 #include "evaluation/evalfixture.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
+#include "modelscope.h"
 #include "platform/sys/files.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
+#include "testseed.h"
 
 class VelocityFitTest : public EvalTest {
  protected:
@@ -33,6 +35,9 @@ class VelocityFitTest : public EvalTest {
     SetProgramPath(appdir_);
     InitializeDirectories();
     std::ofstream(appdir_ + "talvornparams.ini") << "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n";
+    // The program starts with its first model and generators, whatever an earlier test left.
+    StartModels();
+    RestartTestGenerators();
     static const char* argv0 = "talvorn";
     app_ = StartTalvorn(1, &argv0);
     bSimAnnealMin = bMarquardLevenbergMin = false;  // the simplex, as a first fit uses

@@ -4,12 +4,13 @@
 
 #include "kit/gausdev.h"
 #include "kit_fixture.h"
+#include "testseed.h"
 
 namespace {
 unsigned int seed777() { return 777; }
 unsigned int seed4242() { return 4242; }
 
-// Installs a fixed seed and fresh generators; the clock again afterwards.
+// Installs a fixed seed and fresh generators; the test program's seed again afterwards.
 class RandomTest : public KitTest {
  protected:
   void SetUp() override {
@@ -18,8 +19,7 @@ class RandomTest : public KitTest {
     ResetRandomGenerators();
   }
   void TearDown() override {
-    SetSeedSource(nullptr);
-    ResetRandomGenerators();
+    RestartTestGenerators();
     KitTest::TearDown();
   }
 };

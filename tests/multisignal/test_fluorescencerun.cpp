@@ -179,6 +179,15 @@ TEST_F(FluorescenceSV, MonteCarloRightHandSidesMatchTheFullBuildOnAnyThreadCount
     }
     EXPECT_EQ(rhs[0], rhs[1]);
     EXPECT_EQ(ssq[0], ssq[1]);
+    // Without the centred species of the last build (none is kept after a stopped build) they
+    // are centred again on the workers: the same bits.
+    ForgetKeptCentring(x);
+    bWITHMULTITHREAD = true;
+    iNUMBEROFTHREADS = 3;
+    x.MonteCarloIterationMultiWLContiDiscLocalFlo();
+    bWITHMULTITHREAD = false;
+    iNUMBEROFTHREADS = keep;
+    EXPECT_EQ(rhs[0], std::vector<double>(x.MCDpNormalEquationsInhomo + 1, x.MCDpNormalEquationsInhomo + n + 1));
     std::vector<float> basis2, data2;
     for (int u = 1; u <= n; ++u)
       for (int f = 1; f <= x.NFILES; ++f)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "distributions/mcddialogs.h"
 #include "distributions/mcdplot.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/prior.h"
@@ -161,6 +162,10 @@ TEST_F(MCDSignalLists, FluorescencePlotDrawsEachSegmentPerSignal) {
   // Overlays: the plot, the discrete species, three segment curves, one flagged prior.
   x.FlobWithLocMultiWLPrior1[2] = true;
   EXPECT_EQ(MCDOverlayMetaFiles().size(), 1u + 1 + 3 + 1);
+  // None while a parameter dialog is open.
+  bPARAMBOXOPEN = true;
+  EXPECT_TRUE(MCDOverlayMetaFiles().empty());
+  bPARAMBOXOPEN = false;
   x.FreeMCDLammFitData();
 }
 

@@ -11,6 +11,7 @@
 #include "models/cmodels.h"
 #include "parameters/lammsettings.h"
 #include "parameters/modeltable.h"
+#include "modelscope.h"
 #include "store_snapshot.h"
 #include "shell/shell_fixture.h"
 
@@ -33,8 +34,7 @@ class ModelWindowTest : public ShellTest {
                     &bNonPartiSpecMenu, &bFitVBARMenu, &bSimulateSeparateExperiments,
                     &bStartupParametersRead})
       flags_.push_back({b, *b});
-    for (int i = 0; i < n; i++) *rows[i].flag = false;
-    bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
+    StartModels();
     bAssignWLMenu = bNonPartiSpecMenu = bFitVBARMenu = false;
     static const char* argv0 = "talvorn";
     app_ = StartTalvorn(1, &argv0);

@@ -8,23 +8,26 @@
 #include <string>
 
 #include "experiments/xpcollection.h"
-#include "kit/gausdev.h"
+#include "modelscope.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
 #include "shell/entry.h"
 #include "shell/shell_fixture.h"
+#include "testseed.h"
 
 class WholeProgramTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The program's start: its model and its generators, whatever an earlier test left.
+    StartModels();
+    RestartTestGenerators();
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();
   }
   void TearDown() override {
     RemoveAllData();
-    SetSeedSource(nullptr);
-    ResetRandomGenerators();
+    RestartTestGenerators();
     plat::SetContentFactory(nullptr);
     ShellTest::TearDown();
   }

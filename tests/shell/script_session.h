@@ -17,6 +17,7 @@
 #include "platform/script/script.h"
 #include "shell/entry.h"
 #include "shell/shell_fixture.h"
+#include "testseed.h"
 
 // `nscans` measured absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart,
 // 50000 rpm) written into `dir` as <tag>1.RA1 …; the quoted names for "open".
@@ -43,7 +44,10 @@ class ScriptSessionTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The state of the program's start, whatever an earlier test in this process left: its
+    // model and its random generators (noise of generated data, random fit starts).
     StartModels();
+    RestartTestGenerators();
     bDontAskVBar20 = false;
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();

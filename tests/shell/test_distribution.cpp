@@ -395,6 +395,10 @@ TEST_F(DistributionTest, TestButtonTogglesTheBroadenedShapes) {
   click();
   EXPECT_FALSE(bShowSappDiffBroadeing);
   EXPECT_EQ(MCDOverlayMetaFiles().size(), plain);
+  // The single-signal plot stays while a parameter dialog is open.
+  bPARAMBOXOPEN = true;
+  EXPECT_EQ(MCDOverlayMetaFiles().size(), plain);
+  bPARAMBOXOPEN = false;
   ppAllExperiments[1]->alloccont1 = 0;
 }
 

@@ -1,0 +1,13 @@
+// The seed every test program's random generators start from instead of the clock, so a test
+// that draws noise or fits from random starts takes the same path on every run.
+#pragma once
+
+#include "kit/gausdev.h"
+
+inline unsigned int TestSeed() { return 20261213u; }
+
+// The generators start again from the tests' seed, as at the test program's start.
+inline void RestartTestGenerators() {
+  SetSeedSource(TestSeed);
+  ResetRandomGenerators();
+}
