@@ -67,7 +67,7 @@ bool CmwlXSet::MonteCarloPrepareFloMCMCXSet(ZEZIWindow* pWind) {
     e->FreeMonteCarloData(true);
     return false;
   }
-  FloConstraintChecks();
+  TotalConcConstraintChecks(true);
   return true;
 }
 

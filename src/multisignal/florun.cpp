@@ -78,21 +78,6 @@ bool CmwlXSet::MakeTotalConcContributionsWeightsFlo() {
   return true;
 }
 
-void CmwlXSet::FloConstraintChecks() {
-  if (!bWithMultWLTotalConcReg) return;
-  if (!bExtInChromMultiplesDisc[1] && !bExtInChromophoreMultiples) {
-    bWithMultWLTotalConcReg = false;
-    plat::MessageBox("switching Total Conc constraints off (needs species chromophores in multiples of ext coeffs)",
-                     "ERROR", plat::MB_OK);
-  } else if (!MakeTotalConcContributionsWeightsFlo()) {
-    bWithMultWLTotalConcReg = false;
-    plat::MessageBox("switching Total Conc constraints off", "ERROR", plat::MB_OK);
-  }
-  if (bWithMultWLTotalConcReg && MCDWithTikhReg && !bAutoAdjustWLTotalConcTolerance)
-    plat::MessageBox("chisquare adjustment of both Tikhonov and MC regularization problematic, using MC then Tikh",
-                     "ERROR", plat::MB_OK);
-}
-
 // The non-negative solution of the set's global problem with the constraint and the
 // regularisation (multi-signal and fluorescence sets); false (solution 0) when a solve fails.
 bool CmwlXSet::SolveGlobalProblem() {
@@ -182,7 +167,7 @@ void CmwlXSet::RunFloMCMCXSet(ZEZIWindow* pWind) {
   }
   e->PrepareMultiWLContiDiscLocalFlo(pWind);
   if (bSimForDistributionError) return;
-  FloConstraintChecks();
+  TotalConcConstraintChecks(true);
   MakeGlobalMultiWLMatrixFlo();
   if (bMonoChromSimulationMode && !BKBINTERRUPT) {
     SimulateFloData(pWind);

@@ -48,19 +48,7 @@ void CmwlXSet::RunMultiWLXSet(ZEZIWindow* pWind) {
     plat::MessageBox("user interrupt", "ERROR", plat::MB_OK, false);
     return;
   }
-  if (bWithMultWLTotalConcReg) {
-    if (!bExtInChromMultiplesDisc[1] && !bExtInChromophoreMultiples) {
-      bWithMultWLTotalConcReg = false;
-      plat::MessageBox("switching Total Conc constraints off (needs species chromophores in multiples of ext coeffs)",
-                       "ERROR", plat::MB_OK);
-    } else if (!MakeTotalConcContributionsWeights()) {
-      bWithMultWLTotalConcReg = false;
-      plat::MessageBox("switching Total Conc constraints off", "ERROR", plat::MB_OK);
-    }
-    if (bWithMultWLTotalConcReg && MCDWithTikhReg && !bAutoAdjustWLTotalConcTolerance)
-      plat::MessageBox("chisquare adjustment of both Tikhonov and MC regularization problematic, using MC then Tikh",
-                       "ERROR", plat::MB_OK);
-  }
+  TotalConcConstraintChecks(false);
   MakeGlobalMultiWLMatrix();
   if (!SolveGlobalProblem()) return;
   hdcnormEQ = progress.previous;
@@ -69,6 +57,21 @@ void CmwlXSet::RunMultiWLXSet(ZEZIWindow* pWind) {
     return;
   }
   WriteResults();
+}
+
+void CmwlXSet::TotalConcConstraintChecks(bool flo) {
+  if (!bWithMultWLTotalConcReg) return;
+  if (!bExtInChromMultiplesDisc[1] && !bExtInChromophoreMultiples) {
+    bWithMultWLTotalConcReg = false;
+    plat::MessageBox("switching Total Conc constraints off (needs species chromophores in multiples of ext coeffs)",
+                     "ERROR", plat::MB_OK);
+  } else if (!(flo ? MakeTotalConcContributionsWeightsFlo() : MakeTotalConcContributionsWeights())) {
+    bWithMultWLTotalConcReg = false;
+    plat::MessageBox("switching Total Conc constraints off", "ERROR", plat::MB_OK);
+  }
+  if (bWithMultWLTotalConcReg && MCDWithTikhReg && !bAutoAdjustWLTotalConcTolerance)
+    plat::MessageBox("chisquare adjustment of both Tikhonov and MC regularization problematic, using MC then Tikh",
+                     "ERROR", plat::MB_OK);
 }
 
 void CmwlXSet::WriteResults() {

@@ -182,7 +182,10 @@ class CmwlXSet {
   void AddTotalConcPenalty(MWLMatrix& A, std::vector<double>& b, double alpha);
   void AddTikhonov(MWLMatrix& A, double areg);
   void WriteResults();
-  void FloConstraintChecks();
+  // The total-concentration constraint switched off, with its message, where it cannot hold:
+  // species not in chromophore multiples, or no weights (from the set's signals, or with `flo`
+  // from the fluorescence set's one experiment); a warning when both weights are searched.
+  void TotalConcConstraintChecks(bool flo);
   bool SolveGlobalProblem();
   void SimulateFloData(ZEZIWindow* pWind);
 };
