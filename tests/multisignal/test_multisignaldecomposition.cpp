@@ -267,6 +267,33 @@ TEST_F(MultiSignalDecomposition, RunRefusesWhatItCannotDecompose) {
   EXPECT_EQ(ppmwlXSets[1], nullptr);
 }
 
+// The total-concentration constraint needs the species in chromophore multiples: without them
+// it is switched off with its message, and the run decomposes unconstrained.
+TEST_F(MultiSignalDecomposition, ConstraintWithoutMultiplesIsSwitchedOff) {
+  TwoChromophores();
+  Discrete(1, 3.0), Discrete(2, 7.0);
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) bExtInChromMultiplesDisc[k] = 0;
+  bExtInChromophoreMultiples = false;
+  MultiWLExtDisc[1][1] = 1.0f, MultiWLExtDisc[1][2] = 0.3f;
+  MultiWLExtDisc[2][1] = 0.6f, MultiWLExtDisc[2][2] = 2.1f;
+  CExperiment& a = Signal(1, 1, 1, 10, 80);
+  CExperiment& b = Signal(2, 1, 2, 10, 80);
+  Ready(2);
+  const double c[] = {0, 0.4, 0.6};
+  for (int w = 1; w <= 2; ++w) {
+    CExperiment& x = w == 1 ? a : b;
+    DataFromBases(x, {0, c[1] * x.Pathlength * MultiWLExtDisc[1][w], c[2] * x.Pathlength * MultiWLExtDisc[2][w]});
+  }
+  bWithMultWLTotalConcReg = true;
+  hb().expectMessageBox("switching Total Conc constraints off (needs species chromophores in multiples of ext coeffs)",
+                        plat::IDOK);
+  RunMultiWLContiDisc(nullptr);
+  EXPECT_FALSE(bWithMultWLTotalConcReg);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  for (int r = 1; r <= 2; ++r) EXPECT_NEAR(ppmwlXSets[1]->MultiWLDiscConcs[r], c[r], 1e-5 * c[r]) << r;
+}
+
 // A set left over from an earlier run with more sets is gone after the next run.
 TEST_F(MultiSignalDecomposition, EveryRunReplacesAllSets) {
   Discrete(1, 3.0);
