@@ -77,10 +77,11 @@ void InitializeDirectories() {
 }
 
 void ParseStartupArguments(int argc, const char* const* argv) {
-  if (argc < 2 || !argv[1]) return;
-  bSuppressLoadingProgress = true;
+  // A start without a file opens none, whatever an earlier start in this process named.
   bStartupConfigKnown = false;
   bStartupXPKnown = false;
+  if (argc < 2 || !argv[1]) return;
+  bSuppressLoadingProgress = true;
   const std::string arg = argv[1];
   const auto dot = arg.rfind('.');
   const std::string ext = dot == std::string::npos ? std::string() : arg.substr(dot);

@@ -37,10 +37,6 @@ class HybridSession : public GeneratedSessionTest {
     IniMaxEntPriorLists();
     CurrentConfigPath.clear();
     bConfigKnown = false;
-    // A run started without files keeps the file of the run before as its start-up file: the
-    // next program start of this process must not open it.
-    bStartupXPKnown = bStartupConfigKnown = false;
-    StartupXP.clear();
     RemoveAllData();
     plat::SetContentFactory(nullptr);
     GeneratedSessionTest::TearDown();
@@ -157,9 +153,9 @@ TEST_F(HybridSession, CsOfGeneratedSpeciesThenTheGlobalModel) {
   ASSERT_TRUE(std::filesystem::exists(cfg + "_PRIOR")) << err_;
   RemoveAllData();
   IniMaxEntPriorLists();
-  // The program starts with the configuration it saved last (the partial specific volume asked
-  // for its set); the user reads it again by the command.
-  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\n"
+  // The program starts with the configuration it saved last (it offers its global hybrid model);
+  // the user reads it again by the command.
+  ASSERT_EQ(Run("autoack on\nmessagebox Yes match \"switch to global hybrid\"\n"
                 "open \"" + cfg + "\" match \"select configuration file\"\ndialog 349 press 2\ncommand 804\n"),
             0)
       << err_;

@@ -136,6 +136,13 @@ TEST_F(Startup, CommandLineArgument) {
       EXPECT_EQ(StartupXP, r.argv[1]);
     }
   }
+  // A later start without a file in the same process opens none of the earlier start's files.
+  const char* withXp[] = {"talvorn", "/data/x.xp"};
+  const char* without[] = {"talvorn"};
+  ParseStartupArguments(2, withXp);
+  ParseStartupArguments(1, without);
+  EXPECT_FALSE(bStartupXPKnown);
+  EXPECT_FALSE(bStartupConfigKnown);
 }
 
 TEST_F(Startup, FixedNamesAndTempNames) {
