@@ -188,25 +188,33 @@ void MWLMakePriorProb() {
   }
 }
 
+double*& MWLMappedPrior(int s, int r) {
+  static double** const map[3][3] = {{&MapPriorProbMWLSeg11P, &MapPriorProbMWLSeg12P, &MapPriorProbMWLSeg13P},
+                                     {&MapPriorProbMWLSeg21P, &MapPriorProbMWLSeg22P, &MapPriorProbMWLSeg23P},
+                                     {&MapPriorProbMWLSeg31P, &MapPriorProbMWLSeg32P, &MapPriorProbMWLSeg33P}};
+  return *map[s - 1][r - 1];
+}
+
+bool& MWLMappedPriorOn(int s, int r) {
+  static bool* const on[3][3] = {
+      {&bMapWithPriorProbMWLSeg11, &bMapWithPriorProbMWLSeg12, &bMapWithPriorProbMWLSeg13},
+      {&bMapWithPriorProbMWLSeg21, &bMapWithPriorProbMWLSeg22, &bMapWithPriorProbMWLSeg23},
+      {&bMapWithPriorProbMWLSeg31, &bMapWithPriorProbMWLSeg32, &bMapWithPriorProbMWLSeg33}};
+  return *on[s - 1][r - 1];
+}
+
 void MWLMapPrior(const int* cont1indx, const int* cont2indx, const int* cont3indx) {
   double* arrays[3][3] = {{PriorProbMWLSeg11P, PriorProbMWLSeg12P, PriorProbMWLSeg13P},
                           {PriorProbMWLSeg21P, PriorProbMWLSeg22P, PriorProbMWLSeg23P},
                           {PriorProbMWLSeg31P, PriorProbMWLSeg32P, PriorProbMWLSeg33P}};
-  double** map[3][3] = {{&MapPriorProbMWLSeg11P, &MapPriorProbMWLSeg12P, &MapPriorProbMWLSeg13P},
-                        {&MapPriorProbMWLSeg21P, &MapPriorProbMWLSeg22P, &MapPriorProbMWLSeg23P},
-                        {&MapPriorProbMWLSeg31P, &MapPriorProbMWLSeg32P, &MapPriorProbMWLSeg33P}};
-  bool* mapon[3][3] = {
-      {&bMapWithPriorProbMWLSeg11, &bMapWithPriorProbMWLSeg12, &bMapWithPriorProbMWLSeg13},
-      {&bMapWithPriorProbMWLSeg21, &bMapWithPriorProbMWLSeg22, &bMapWithPriorProbMWLSeg23},
-      {&bMapWithPriorProbMWLSeg31, &bMapWithPriorProbMWLSeg32, &bMapWithPriorProbMWLSeg33}};
   const int* order[3] = {cont1indx, cont2indx, cont3indx};
   for (int k = 0; k < 3; ++k) {
     if (!order[k]) continue;
     for (int j = 1; j <= 3; ++j) {
       const int w = order[k][j];
       if (w < 1 || w > 3) continue;
-      *map[k][j - 1] = arrays[k][w - 1];
-      *mapon[k][j - 1] = *PriorList(4 + 3 * k + (w - 1)).on;
+      MWLMappedPrior(k + 1, j) = arrays[k][w - 1];
+      MWLMappedPriorOn(k + 1, j) = *PriorList(4 + 3 * k + (w - 1)).on;
     }
   }
 }

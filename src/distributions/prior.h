@@ -61,3 +61,7 @@ void MWLMakePriorProbToArrays(double* Slist, double* Fwhlist, double* Amplist, f
 void MWLMapPrior(const int* cont1indx, const int* cont2indx, const int* cont3indx);
 // The same with the signal orders of the multi-signal analyses' segments.
 void MWLMapPrior();
+// The mapped prior of segment s and signal rank r (1..3 each) of the multi-signal models
+// (`MapPriorProbMWLSeg11P` ...), and whether it is used (`bMapWithPriorProbMWLSeg11` ...).
+double*& MWLMappedPrior(int s, int r);
+bool& MWLMappedPriorOn(int s, int r);

@@ -209,14 +209,6 @@ void CmwlXSet::FloWriteResults() {
   const int alloc[] = {0, e->allocflo1, e->allocflo2, e->allocflo3};
   const int ncomp[] = {0, NMWLCONT1, NMWLCONT2, NMWLCONT3};
   const int* indx[] = {nullptr, Cont1Indx, Cont2Indx, Cont3Indx};
-  double* const mapped[3][3] = {
-      {MapPriorProbMWLSeg11P, MapPriorProbMWLSeg12P, MapPriorProbMWLSeg13P},
-      {MapPriorProbMWLSeg21P, MapPriorProbMWLSeg22P, MapPriorProbMWLSeg23P},
-      {MapPriorProbMWLSeg31P, MapPriorProbMWLSeg32P, MapPriorProbMWLSeg33P}};
-  const bool withMapped[3][3] = {
-      {bMapWithPriorProbMWLSeg11, bMapWithPriorProbMWLSeg12, bMapWithPriorProbMWLSeg13},
-      {bMapWithPriorProbMWLSeg21, bMapWithPriorProbMWLSeg22, bMapWithPriorProbMWLSeg23},
-      {bMapWithPriorProbMWLSeg31, bMapWithPriorProbMWLSeg32, bMapWithPriorProbMWLSeg33}};
   for (int k = 1; k <= 3; ++k) {
     if (!conc[k]) continue;
     const int m = alloc[k] < npts[k] ? alloc[k] : npts[k];
@@ -224,9 +216,9 @@ void CmwlXSet::FloWriteResults() {
       for (int i = 1; i <= m; ++i) conc[k][y][i] = rows[k][y][i];
       const int c = indx[k][y];
       if (c < 1 || c > NMAXWL) continue;
-      for (int i = 1; i <= m; ++i)
-        prior[k][c][i] = mapped[k - 1][y - 1] ? static_cast<float>(mapped[k - 1][y - 1][i]) : 1.0f;
-      with[k][c] = withMapped[k - 1][y - 1];
+      const double* mapped = MWLMappedPrior(k, y);
+      for (int i = 1; i <= m; ++i) prior[k][c][i] = mapped ? static_cast<float>(mapped[i]) : 1.0f;
+      with[k][c] = MWLMappedPriorOn(k, y);
     }
   }
   if (e->MCDpNormalEquationsSolution && e->MCDNormalEquationnmws >= n) {

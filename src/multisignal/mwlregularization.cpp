@@ -9,6 +9,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
 #include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
 #include "experiments/xperimnt.h"
 #include "kit/brent.h"
 #include "kit/linsolve.h"
@@ -48,14 +49,6 @@ double SecondDifference(int r, int c, int m) {
     if (a >= 0 && a < 3 && b >= 0 && b < 3) s += d[a] * d[b];
   }
   return s;
-}
-
-const double* MappedPrior(int seg, int rank) {
-  double* const table[3][3] = {
-      {MapPriorProbMWLSeg11P, MapPriorProbMWLSeg12P, MapPriorProbMWLSeg13P},
-      {MapPriorProbMWLSeg21P, MapPriorProbMWLSeg22P, MapPriorProbMWLSeg23P},
-      {MapPriorProbMWLSeg31P, MapPriorProbMWLSeg32P, MapPriorProbMWLSeg33P}};
-  return table[seg - 1][rank - 1];
 }
 
 void RecordIterationLimit(bool atLimit) {
@@ -169,7 +162,7 @@ void CmwlXSet::AddTikhonov(MWLMatrix& A, double areg) {
       for (int u = 1; u <= n && !first; ++u)
         if (order[u].seg == k && order[u].rank == w) first = u;
       if (!first || first + m - 1 > nMultiWLlistalloc) continue;
-      const double* Q = MappedPrior(k, w);
+      const double* Q = MWLMappedPrior(k, w);
       for (int r = 1; r <= m; ++r)
         for (int c = r - 2 < 1 ? 1 : r - 2; c <= m && c <= r + 2; ++c) {
           const double q = Q ? Q[r] * Q[c] : 1.0;

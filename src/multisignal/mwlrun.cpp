@@ -93,14 +93,6 @@ void CmwlXSet::WriteResults() {
   if (MCDbNormalize) MultiWLContiNormalization();
 
   const int* indx[] = {nullptr, Cont1Indx, Cont2Indx, Cont3Indx};
-  double* const prior[3][3] = {
-      {MapPriorProbMWLSeg11P, MapPriorProbMWLSeg12P, MapPriorProbMWLSeg13P},
-      {MapPriorProbMWLSeg21P, MapPriorProbMWLSeg22P, MapPriorProbMWLSeg23P},
-      {MapPriorProbMWLSeg31P, MapPriorProbMWLSeg32P, MapPriorProbMWLSeg33P}};
-  const bool withPrior[3][3] = {
-      {bMapWithPriorProbMWLSeg11, bMapWithPriorProbMWLSeg12, bMapWithPriorProbMWLSeg13},
-      {bMapWithPriorProbMWLSeg21, bMapWithPriorProbMWLSeg22, bMapWithPriorProbMWLSeg23},
-      {bMapWithPriorProbMWLSeg31, bMapWithPriorProbMWLSeg32, bMapWithPriorProbMWLSeg33}};
   for (int w = 1; w <= NMULTIWLVEL; ++w) {
     CExperiment* e = ppmwlX[w];
     for (int r = 1; r <= MultiWLndiscalloc && r <= e->allocdisc; ++r)
@@ -112,12 +104,13 @@ void CmwlXSet::WriteResults() {
       const int m = k == 1 ? t->alloccont1 : k == 2 ? t->alloccont2 : t->alloccont3;
       float* conc = *LocalContRow(*t, k);
       float* pr = k == 1 ? t->LocMultiWLPrior1 : k == 2 ? t->LocMultiWLPrior2 : t->LocMultiWLPrior3;
+      const double* mapped = MWLMappedPrior(k, w);
       for (int c = 1; c <= m && c <= npts[k]; ++c) {
         if (conc) conc[c] = rows[k][w][c];
-        if (pr) pr[c] = prior[k - 1][w - 1] ? static_cast<float>(prior[k - 1][w - 1][c]) : 1.0f;
+        if (pr) pr[c] = mapped ? static_cast<float>(mapped[c]) : 1.0f;
       }
       bool& with = k == 1 ? t->bWithLocMultiWLPrior1 : k == 2 ? t->bWithLocMultiWLPrior2 : t->bWithLocMultiWLPrior3;
-      with = withPrior[k - 1][w - 1];
+      with = MWLMappedPriorOn(k, w);
     }
   }
   // Each signal's basis amplitudes: Σ over the unknowns of a basis entry of h_i(u) x_u.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "distributions/distribstate.h"
+#include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "kit/winutil.h"
 #include "multisignal/mwlstate.h"
@@ -279,11 +280,7 @@ Segment SegmentOf(int k) {
 
 // The prior of segment k for signal w of the multi-signal models (null for w outside 1..3).
 const double* SignalPrior(int k, int w) {
-  static double** const maps[3][3] = {
-      {&MapPriorProbMWLSeg11P, &MapPriorProbMWLSeg12P, &MapPriorProbMWLSeg13P},
-      {&MapPriorProbMWLSeg21P, &MapPriorProbMWLSeg22P, &MapPriorProbMWLSeg23P},
-      {&MapPriorProbMWLSeg31P, &MapPriorProbMWLSeg32P, &MapPriorProbMWLSeg33P}};
-  return (w >= 1 && w <= 3) ? *maps[k - 1][w - 1] : nullptr;
+  return (w >= 1 && w <= 3) ? MWLMappedPrior(k, w) : nullptr;
 }
 
 // Copies x, molar masses and one value column (rows 1..n); nothing when a list is missing.
