@@ -131,4 +131,33 @@ TEST_F(HybridUpdates, AnUpdateOfAnotherBuildIsAFullBuild) {
   }
 }
 
+// A run whose bases could not be simulated (here the kernel refuses data that are no longer
+// absorbance or interference) must not leave the equations looking current: the next run, with
+// the cause removed and nothing changed since, gives a whole build's numbers of the new s.
+TEST_F(HybridUpdates, AFailedBasisSimulationIsRedoneByTheNextRun) {
+  auto x = TwoSpeciesBesideASegment();
+  Use(*x, {true, true, false, false});
+  x->MCDNormalEquationsNeedRecalc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  ASSERT_FALSE(x->MCDNormalEquationsNeedRecalc);
+
+  Discrete(1, 5.5);
+  MakeGlobalMCDLists();
+  const auto kind = x->DataType;
+  x->DataType = AUTOCORRELATIONFCT;
+  plat::headless::defaultBackend().expectMessageBox("no AUC data", plat::IDOK);
+  x->RunMixContiDiscLocal(nullptr);
+  x->DataType = kind;
+  ASSERT_TRUE(bSimForDistributionError);
+  EXPECT_TRUE(x->MCDNormalEquationsNeedRecalc);
+
+  x->RunMixContiDiscLocal(nullptr);
+  const Equations next = Snapshot(*x);
+  x->MCDNormalEquationsNeedRecalc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  const Equations full = Snapshot(*x);
+  EXPECT_EQ(next.A, full.A);
+  EXPECT_EQ(next.b, full.b);
+}
+
 }  // namespace
