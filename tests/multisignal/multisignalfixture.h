@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "distributions/denselsq.h"
+#include "common/denselsq.h"
 #include "distributions/hybridfixture.h"
 #include "distributions/mcdplot.h"
 #include "multisignalreset.h"
