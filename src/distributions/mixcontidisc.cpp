@@ -416,6 +416,10 @@ bool CExperiment::MCDPrepareRun(bool global) {
     }
   }
   if (flagged == nMCDlist) MCDCalculateNew = true;
+  // The new s and D are recorded above before their bases exist: until this run's equations
+  // are built, the next run is a whole one (a failed or interrupted simulation, or a run that
+  // stops before the build, must not leave old bases looking current).
+  MCDNormalEquationsNeedRecalc = true;
   return true;
 }
 
@@ -496,6 +500,7 @@ MCDNoiseVariant MCDVariantOf(const CExperiment& e) {
 }
 
 void CExperiment::MCDBuildNormalEquations() {
+  MCDNormalEquationsNeedRecalc = false;  // a stopped build sets it again
   bool partial = !MCDCalculateNew;
   if (partial) {
     partial = false;

@@ -111,7 +111,8 @@ bool CExperiment::RunVelBoundSlope(ZEZIWindow* pTWindow) {
     if (D > 0) {
       const double delta = hi - lo, w = std::sqrt(D * t);
       const double slope = delta * (SimMeniscus / rb) * 0.5 / std::sqrt(3.14159265358979323846 * D * t);
-      visible = rb - 4 * w > r[pFitLeftLimInd[i]] && rb + 4 * w < r[pFitRightLimInd[i]];
+      visible = pFitRightLimInd[i] > pFitLeftLimInd[i] && rb - 4 * w > r[pFitLeftLimInd[i]] &&
+                rb + 4 * w < r[pFitRightLimInd[i]];
       if (visible)
         for (int j = 1; j <= NDAT[i]; ++j) {
           float v = static_cast<float>((r[j] - rb) * slope + delta * 0.5 + lo);

@@ -141,7 +141,11 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
   MakeMeniscusBottomRunSedimentationAdjustments(pTWindow);
   AdjustSpectroscopyData();
   GetGlobalLINKToLocalXPExtinctionData();
-  if (!CheckRotorSpeedsCompatible(pTWindow)) return;
+  // A refused simulation is a failed one: a distribution basis left unwritten must not pass as made.
+  if (!CheckRotorSpeedsCompatible(pTWindow)) {
+    bSimForDistributionError = true;
+    return;
+  }
   if (!CheckMeniscusBottomSet(pTWindow)) {
     bSimForDistributionError = true;
     return;

@@ -208,7 +208,9 @@ void CExperiment::SetFitRightLimIndices() {
     for (int f = 1; f <= NFILES; ++f) {
       float rb = BoundaryRadius(f, PBFsmax);
       int i = LastAtOrBelow(ppRData[f], NDAT[f], FitRightLim < rb ? FitRightLim : rb);
-      if (i > 0) pFitRightLimInd[f] = i;
+      // A boundary before the scan's first point leaves its window empty, as on the common grid:
+      // no residual of that scan may count where nothing is fitted.
+      pFitRightLimInd[f] = i > 0 ? i : pFitLeftLimInd[f] - 1;
     }
   }
   if (ExperimentType == MULTISEDEQ) {

@@ -242,7 +242,9 @@ void CExperiment::PrepareMultiWLContiDiscLocalFlo(ZEZIWindow* pTWindow) {
   const int nflo = gNMULTIWLVEL;
   const int nshort = nMCDShortList;
   MCDCalculateNew = MCDNormalEquationsNeedRecalc;
-  MCDNormalEquationsNeedRecalc = false;
+  // Until the equations are built below, the next run is a whole one: the new s and D (and
+  // fluorophore parameters) are recorded before their solutions exist.
+  MCDNormalEquationsNeedRecalc = true;
   if (MCDNormalEquationnmws != nMCDlist || MCDLammFitnmws != nMCDlist || MCDLammNFlo != nflo ||
       MCDupdateFloSizeNMWS != nshort || nMultiWLAlloc != nMCDlist) {
     if (!AllocateLocalFloLammAndNormalEqs()) {
@@ -250,7 +252,6 @@ void CExperiment::PrepareMultiWLContiDiscLocalFlo(ZEZIWindow* pTWindow) {
       if (bInMCDOpt) BKBINTERRUPT = JUMPOUT = true;
       return;
     }
-    MCDNormalEquationsNeedRecalc = false;
     MCDCalculateNew = true;
   }
   if (MCDMeniscus != Meniscus || MCDBottom != Bottom || MCDFitLeftLim != FitLeftLim ||

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "denselsq.h"
+#include "common/denselsq.h"
 #include "hybridfixture.h"
 #include "fitting/newoptimize.h"
 #include "kit/stats.h"

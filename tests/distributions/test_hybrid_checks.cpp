@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "denselsq.h"
+#include "common/denselsq.h"
 #include "distributions/tiriiteration.h"
 #include "hybridfixture.h"
 #include "kit/stats.h"

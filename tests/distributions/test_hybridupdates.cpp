@@ -131,4 +131,64 @@ TEST_F(HybridUpdates, AnUpdateOfAnotherBuildIsAFullBuild) {
   }
 }
 
+// A run whose bases could not be simulated (here the kernel refuses data that are no longer
+// absorbance or interference) must not leave the equations looking current: the next run, with
+// the cause removed and nothing changed since, gives a whole build's numbers of the new s.
+TEST_F(HybridUpdates, AFailedBasisSimulationIsRedoneByTheNextRun) {
+  auto x = TwoSpeciesBesideASegment();
+  Use(*x, {true, true, false, false});
+  x->MCDNormalEquationsNeedRecalc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  ASSERT_FALSE(x->MCDNormalEquationsNeedRecalc);
+
+  Discrete(1, 5.5);
+  MakeGlobalMCDLists();
+  const auto kind = x->DataType;
+  x->DataType = AUTOCORRELATIONFCT;
+  plat::headless::defaultBackend().expectMessageBox("no AUC data", plat::IDOK);
+  x->RunMixContiDiscLocal(nullptr);
+  x->DataType = kind;
+  ASSERT_TRUE(bSimForDistributionError);
+  EXPECT_TRUE(x->MCDNormalEquationsNeedRecalc);
+
+  x->RunMixContiDiscLocal(nullptr);
+  const Equations next = Snapshot(*x);
+  x->MCDNormalEquationsNeedRecalc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  const Equations full = Snapshot(*x);
+  EXPECT_EQ(next.A, full.A);
+  EXPECT_EQ(next.b, full.b);
+}
+
+// The global run prepares every experiment before it simulates any: when the first one's bases
+// fail, the second's were never simulated, and the next global run must redo both.
+TEST_F(HybridUpdates, AGlobalRunStoppedByOneExperimentRedoesEveryExperiment) {
+  auto x = TwoSpeciesBesideASegment();
+  auto y = Load(SEDVELOCITY, Times(8, 600, 300), 60, 6.0f, 0.004f);
+  Slot(*y, 2);
+  y->bIsActive = true;
+  MakeData(*y, {{2.0, 0.15}, {5.0, 0.2}}, 0.002);
+  bMixContiDisc = false;
+  bGlobMixContiDisc = true;
+  RunGlobMixContiDisc(nullptr);
+
+  Discrete(1, 5.5);
+  MakeGlobalMCDLists();
+  const auto kind = x->DataType;
+  x->DataType = AUTOCORRELATIONFCT;
+  plat::headless::defaultBackend().expectMessageBox("no AUC data", plat::IDOK);
+  RunGlobMixContiDisc(nullptr);
+  x->DataType = kind;
+  ASSERT_TRUE(bSimForDistributionError);
+  EXPECT_TRUE(y->MCDNormalEquationsNeedRecalc);
+
+  RunGlobMixContiDisc(nullptr);
+  const Equations nextX = Snapshot(*x), nextY = Snapshot(*y);
+  x->MCDNormalEquationsNeedRecalc = y->MCDNormalEquationsNeedRecalc = true;
+  RunGlobMixContiDisc(nullptr);
+  EXPECT_EQ(nextX.A, Snapshot(*x).A);
+  EXPECT_EQ(nextY.A, Snapshot(*y).A);
+  EXPECT_EQ(nextY.b, Snapshot(*y).b);
+}
+
 }  // namespace

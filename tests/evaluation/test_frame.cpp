@@ -276,6 +276,14 @@ TEST_F(EvalFrameTest, LinkedConcentrationsNeedTheSameRotorSpeeds) {
   plat::headless::defaultBackend().expectMessageBox(
       "rotor speeds incompatible for linking local concentrations of xp1", IDOK);
   EXPECT_FALSE(a->CheckRotorSpeedsCompatible(nullptr));
+  // The evaluation refused by it simulates nothing and says so to the runs that wait on it.
+  plat::headless::defaultBackend().expectMessageBox(
+      "rotor speeds incompatible for linking local concentrations of xp1", IDOK);
+  bSimForDistributionError = false;
+  a->ppAFit[1][3] = 2.0f;
+  a->RunSedimentation(nullptr);
+  EXPECT_TRUE(bSimForDistributionError);
+  EXPECT_EQ(a->ppAFit[1][3], 2.0f);
   bSedEqMassConservation = true;
   EXPECT_TRUE(a->CheckRotorSpeedsCompatible(nullptr));
   bSedEqMassConservation = false;

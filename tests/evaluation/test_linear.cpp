@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 
+#include "common/denselsq.h"
 #include "evalfixture.h"
 
 namespace {
@@ -177,7 +178,7 @@ TEST_F(EvalLinearTest, PartialBoundaryCoverageAndEmptyWindows) {
   for (int k = 1; k <= 5; ++k) SetWindow(*x, k, 10 + 10 * k, 40 + 10 * k);
   SetWindow(*x, 3, 50, 49);  // an empty window
   x->PBOptimizeTimeIDNoise();
-  EXPECT_EQ(x->pCommonTIBaseline[5], 0.0f);   // covered by no scan
+  EXPECT_EQ(x->pCommonTIBaseline[5], 0.0f);  // covered by no scan
   EXPECT_EQ(x->pCommonTIBaseline[95], 0.0f);
   x->PBOptimizeTimeIDRIDNoise();
   EXPECT_EQ(x->pCommonRIBaseline[3], 0.0f);
@@ -206,6 +207,92 @@ TEST_F(EvalLinearTest, PartialBoundaryIterationReachesTheClosedFormOnCommonWindo
   EXPECT_NEAR(x->pLocalConcentrations[1], closed, 2e-3 * closed);
   for (int i = 10; i < x->NDAT[5]; i += 17) EXPECT_NEAR(x->ppAFit[5][i], fit[i - 1], 2e-3) << i;
   EXPECT_LE(Boxes("TI-RI iterations"), 2);  // each message at most once per run
+}
+
+// Three species, each scan its own window (both edges moving outward from scan to scan, as the
+// boundaries do, so the scans overlap only in part), TI and RI in the data and a disturbance
+// neither describes.
+class EvalPartialTIRITest : public EvalLinearTest {
+ protected:
+  std::unique_ptr<CExperiment> Make(int nf, int np) {
+    auto x = Load(SEDVELOCITY, Times(nf, 600, 300), np, 6.0f, 0.008f);
+    EXPECT_EQ(x->nCommonGrid, np);
+    SetComponents({1, 1, 1, 0});
+    SetSignals(*x, {1, 2, 3});
+    SetData(
+        *x, {0.5, 0.3, 0.4, 0}, [](double r) { return 0.05 * std::sin(9 * r); },
+        [](int k) { return 0.01 * (k % 4) - 0.004 * k; });
+    for (int k = 1; k <= nf; ++k)
+      for (int i = 1; i <= x->NDAT[k]; i += 2)
+        x->ppAData[k][i] += 0.004f * ((k * 5 + i * 3) % 7 - 3);
+    x->MakeCommonDataAvgs();
+    for (int k = 1; k <= nf; ++k) SetWindow(*x, k, 3 + 5 * k, 45 + 6 * k);
+    return x;
+  }
+};
+
+// Σ (data − fit)² over the windows, and the largest difference of the fit from the dense one.
+std::pair<double, double> FitAgainstDense(const CExperiment& x, const DenseHybridProblem& dense,
+                                          const std::vector<double>& c) {
+  double sosq = 0, worst = 0;
+  for (size_t r = 0; r < dense.rows.size(); ++r) {
+    const auto [f, i] = dense.rows[r];
+    const double y = x.ppACommonGridAbs[f][i];
+    double fitted = y - dense.y[r];  // the dense fit: data less its residual
+    for (size_t k = 0; k < c.size(); ++k) fitted += c[k] * dense.X[k][r];
+    sosq += (y - x.ppAFit[f][i]) * (y - x.ppAFit[f][i]);
+    worst = std::max(worst, std::fabs(x.ppAFit[f][i] - fitted));
+  }
+  return {sosq, worst};
+}
+
+// The joint TI+RI+loadings solve must reach the least sum of squares with every offset free.
+TEST_F(EvalPartialTIRITest, LoadingsTIAndRIReachTheDenseLeastSquares) {
+  auto x = Make(12, 120);
+  const CExperiment& e = *x;
+  DenseHybridProblem dense(
+      e, 3, [&e](int c, int f, int i) { return Shape(c, f, e.pCommonDataGrid[i]); }, true,
+      DenseHybridProblem::kTI | DenseHybridProblem::kRI);
+  const std::vector<double> c = ProjectedGradientNNLS(dense.Gram(), dense.Rhs());
+  const double best = dense.SumSquares(c);
+  ASSERT_GT(c[0], 0.1);
+  ASSERT_GT(c[1], 0.1);
+  ASSERT_GT(c[2], 0.1);
+
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  x->PBIterOptimizeTimeIDRIDNoiseandConcs();
+  plat::headless::defaultBackend().setAutoAcknowledge(false);
+  EXPECT_EQ(Boxes("TI-RI iterations"), 0);
+  const auto [sosq, worst] = FitAgainstDense(*x, dense, c);
+  EXPECT_NEAR(sosq / best, 1.0, 1e-4) << sosq << " against " << best;
+  EXPECT_LT(worst, 1e-5);
+  // The loadings: the total in slot 1, the others as fractions of it.
+  const double total = c[0] + c[1] + c[2];
+  EXPECT_NEAR(x->pLocalConcentrations[1], total, 1e-5 * total);
+  EXPECT_NEAR(x->pLocalConcentrations[2], c[1] / total, 1e-5);
+  EXPECT_NEAR(x->pLocalConcentrations[3], c[2] / total, 1e-5);
+}
+
+// The same with the loadings held (each species at unit loading): TI and RI alone.
+TEST_F(EvalPartialTIRITest, TIAndRIWithHeldLoadingsReachTheDenseLeastSquares) {
+  auto x = Make(12, 120);
+  const CExperiment& e = *x;
+  DenseHybridProblem dense(
+      e, 1,
+      [&e](int, int f, int i) {
+        double s = 0;
+        for (int c = 1; c <= 3; ++c) s += Shape(c, f, e.pCommonDataGrid[i]);
+        return s;
+      },
+      true, DenseHybridProblem::kTI | DenseHybridProblem::kRI);
+  const double best = dense.SumSquares({1.0});
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  x->PBOptimizeTimeIDRIDNoise();
+  plat::headless::defaultBackend().setAutoAcknowledge(false);
+  EXPECT_EQ(Boxes("TI-RI iterations"), 0);
+  const auto [sosq, worst] = FitAgainstDense(*x, dense, {1.0});
+  EXPECT_NEAR(sosq / best, 1.0, 1e-4) << sosq << " against " << best;
+  EXPECT_LT(worst, 1e-5);
 }
 
 // ---- multi-speed equilibrium ----

@@ -89,6 +89,38 @@ TEST_F(InterferenceTest, PartialBoundaryWindow) {
   }
 }
 
+// The first scan's boundary of the largest s lies before its first point: its window is empty in
+// the points as on the grid, so none of its residuals counts.
+TEST_F(InterferenceTest, EmptyPartialBoundaryWindowCountsNoResiduals) {
+  CExperiment x;
+  LoadP(x);
+  x.Meniscus = 5.95f;
+  x.Bottom = 7.2f;
+  x.bPartialBoundaryFit = true;
+  x.PBFsmin = 0.0f;
+  x.PBFsmax = 10.0f;
+  x.FitLeftLim = 6.0f;
+  x.FitRightLim = 6.55f;
+  x.SetFitLeftLimIndices();
+  x.SetFitRightLimIndices();
+  auto boundary = [&x](int f) {
+    return x.Meniscus *
+           std::exp(x.S20ToSapp(x.PBFsmax) * 1e-13f * std::pow(2 * 3.1415927f * 40000 / 60, 2) *
+                    static_cast<float>(x.pAllParams[f].ElapsedSeconds));
+  };
+  ASSERT_LT(boundary(1), x.ppRData[1][1]);
+  ASSERT_GT(boundary(3), x.ppRData[3][5]);
+  EXPECT_LT(x.pFitRightLimInd[1], x.pFitLeftLimInd[1]);
+  EXPECT_LT(x.iCommonGridRightLimIndVEC[1], x.iCommonGridLeftLimIndVEC[1]);
+  for (int f = 1; f <= 3; ++f)
+    for (int i = 1; i <= 60; ++i) x.ppAFit[f][i] = x.ppAData[f][i] + 0.1f;
+  x.CalculateLocalSSR();
+  int points = 0;
+  for (int f = 2; f <= 3; ++f) points += x.pFitRightLimInd[f] - x.pFitLeftLimInd[f] + 1;
+  EXPECT_EQ(x.nlocres, points);
+  EXPECT_EQ(x.nlocres, static_cast<int>(x.nFitTotal));  // the scans lie on the grid
+}
+
 TEST_F(InterferenceTest, VelocityBoundaryResidualRange) {
   CExperiment x;
   LoadP(x, 2);

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "common/denselsq.h"
 #include "distributions/hybridfixture.h"
 #include "distributions/mcdplot.h"
 #include "multisignalreset.h"
@@ -107,34 +108,3 @@ class MultiSignalTest : public HybridTest {
 
   std::vector<std::unique_ptr<CExperiment>> xs_;
 };
-
-// A dense projected-gradient (FISTA) NNLS on normal equations, independent of the kit's solver.
-inline std::vector<double> DenseNNLS(const std::vector<std::vector<double>>& A, const std::vector<double>& b) {
-  const size_t n = b.size();
-  double L = 0;
-  for (size_t i = 0; i < n; ++i) {
-    double s = 0;
-    for (size_t j = 0; j < n; ++j) s += std::fabs(A[i][j]);
-    L = std::max(L, s);
-  }
-  std::vector<double> x(n, 0.0), y(n, 0.0), xold(n);
-  double t = 1;
-  for (int it = 0; it < 400000; ++it) {
-    xold = x;
-    for (size_t i = 0; i < n; ++i) {
-      double g = -b[i];
-      for (size_t j = 0; j < n; ++j) g += A[i][j] * y[j];
-      x[i] = std::max(0.0, y[i] - g / L);
-    }
-    const double tn = (1 + std::sqrt(1 + 4 * t * t)) / 2;
-    double change = 0, size = 0;
-    for (size_t i = 0; i < n; ++i) {
-      y[i] = x[i] + (t - 1) / tn * (x[i] - xold[i]);
-      change = std::max(change, std::fabs(x[i] - xold[i]));
-      size = std::max(size, std::fabs(x[i]));
-    }
-    t = tn;
-    if (change <= 1e-15 * (1 + size)) break;
-  }
-  return x;
-}

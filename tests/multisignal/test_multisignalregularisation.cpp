@@ -83,7 +83,7 @@ TEST_F(TotalConcentration, FixedWeightEqualsTheStackedPenaltyProblem) {
     b[u] = set.pMultiWLGlobInhomoSOSQ[u + 1] + lambda * V;
     for (int v = 0; v < 2; ++v) A[u][v] = set.ppMultiWLGlobMatrixSOSQ[u + 1][v + 1] + lambda;
   }
-  const std::vector<double> x = DenseNNLS(A, b);
+  const std::vector<double> x = ProjectedGradientNNLS(A, b);
   for (int u = 0; u < 2; ++u)
     EXPECT_NEAR(set.MultiWLpNormalEquationsSolution[u + 1], x[u], 1e-8 * std::fabs(x[u])) << u;
   // The penalty moved the total towards the target.
@@ -185,7 +185,7 @@ TEST_F(Tikhonov, SearchReachesTheFStatisticsRatio) {
     for (int p = 0; p < 3; ++p)
       for (int q = 0; q < 3; ++q) A[j + p][j + q] += alpha * d[p] * d[q];
   }
-  const std::vector<double> x = DenseNNLS(A, b);
+  const std::vector<double> x = ProjectedGradientNNLS(A, b);
   double scale = 0;
   for (double v : x) scale = std::max(scale, v);
   for (int u = 0; u < 20; ++u) EXPECT_NEAR(set.MultiWLpNormalEquationsSolution[u + 1], x[u], 1e-6 * scale) << u;

@@ -1,11 +1,13 @@
-// Dense least squares for the hybrid-model checks, independent of the normal-equation builders:
-// the design matrix of an experiment's bases over the fit windows, the nuisance offsets (one
+// Dense least squares for checks of the linear solves, independent of the normal-equation
+// builders: the design matrix of an experiment's bases (the hybrid list's, or any columns given)
+// over the fit windows, the nuisance offsets (one
 // baseline, one per grid point, one per scan) as free unknowns projected out by Gram-Schmidt,
 // a second-difference penalty written out row by row, and a projected-gradient NNLS.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -81,20 +83,29 @@ struct DenseHybridProblem {
 
   enum Offsets { kNone = 0, kBaseline = 1, kTI = 2, kRI = 4 };
 
-  // Windows: each scan's own (perScan) or the common one.
-  DenseHybridProblem(const CExperiment& e, bool perScan, int offsets) {
+  // Windows: each scan's own (perScan) or the common one; columns: the hybrid list's bases.
+  DenseHybridProblem(const CExperiment& e, bool perScan, int offsets)
+      : DenseHybridProblem(e, nMCDlist,
+                           [&e](int k, int f, int i) -> double {
+                             return e.pppAMCDLammFitData[k][f][i];
+                           },
+                           perScan, offsets) {}
+  // Columns k = 1..ncols given as column(k, f, i) at scan f, grid point i.
+  DenseHybridProblem(const CExperiment& e, int ncols,
+                     const std::function<double(int, int, int)>& column, bool perScan,
+                     int offsets) {
     for (int f = 1; f <= e.NFILES; ++f) {
       const int lo = perScan ? e.iCommonGridLeftLimIndVEC[f] : e.iCommonGridLeftLimInd;
       const int hi = perScan ? e.iCommonGridRightLimIndVEC[f] : e.iCommonGridRightLimInd;
       for (int i = std::max(lo, 1); i <= std::min(hi, e.nCommonGrid); ++i) rows.push_back({f, i});
     }
     const size_t m = rows.size();
-    X.assign(static_cast<size_t>(nMCDlist), std::vector<double>(m));
+    X.assign(static_cast<size_t>(ncols), std::vector<double>(m));
     y.resize(m);
     for (size_t r = 0; r < m; ++r) {
       const auto [f, i] = rows[r];
       y[r] = e.ppACommonGridAbs[f][i];
-      for (int k = 1; k <= nMCDlist; ++k) X[k - 1][r] = e.pppAMCDLammFitData[k][f][i];
+      for (int k = 1; k <= ncols; ++k) X[k - 1][r] = column(k, f, i);
     }
     // The offset columns: indicator vectors, orthonormalised (dependent ones dropped).
     std::vector<std::vector<double>> q;
