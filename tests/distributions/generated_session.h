@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "evaluation/hydrodynamics.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
 #include "resources/globaltemplates.h"
 #include "shell/script_session.h"
 
@@ -56,6 +60,22 @@ class GeneratedSessionTest : public ScriptSessionTest {
            "messagebox No match \"rotor acceleration\"\n"
            "save \"" + dir_ + folder + "/velo.dat\" match \"save generated velocity data as\"\n"
            "command 214\n";
+  }
+  // Generates the three species into `folder` and loads them as "x1.xp" with the right fit limit
+  // moved off the pellet at the cell base to 7.1 cm (a drag of the limit line), saved for the next
+  // session to open; nothing stays loaded. Call through ASSERT_NO_FATAL_FAILURE.
+  void GenerateLoadAndSaveThree(const std::string& folder) {
+    ASSERT_EQ(Run(LoadTemplateAndGenerate(folder, 1.0)), 0) << err_;
+    RemoveAllData();
+    ASSERT_FALSE(Files(folder).empty()) << err_;
+    ASSERT_EQ(Run("autoack on\nmessagebox No match \"switch to discrete distribution model?\"\n" +
+                  LoadGenerated(folder, "x1.xp")),
+              0)
+        << err_;
+    ASSERT_EQ(GetNExpAllocated(), 1) << err_;
+    ppAllExperiments[1]->FitRightLim = 7.1f;
+    ASSERT_TRUE(ppAllExperiments[1]->SaveExperiment(nullptr, (dir_ + "x1.xp").c_str()));
+    RemoveAllData();
   }
   std::string Files(const std::string& folder) const {
     std::string files;

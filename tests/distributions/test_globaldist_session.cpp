@@ -50,18 +50,7 @@ class GlobalDistSession : public GeneratedSessionTest {
 // The generated scans reach the cell base, where the pellet piles up steeply; the user moves the
 // right fit limit away from it (a drag of the limit line), as with measured data.
 TEST_F(GlobalDistSession, CsWithTikhonovAndMaxEntHoldsTheGeneratedSpecies) {
-  ASSERT_EQ(Run(LoadTemplateAndGenerate("three", 1.0)), 0) << err_;
-  RemoveAllData();
-  ASSERT_FALSE(Files("three").empty()) << err_;
-  ASSERT_EQ(Run("autoack on\nmessagebox No match \"switch to discrete distribution model?\"\n" +
-                LoadGenerated("three", "x1.xp")),
-            0)
-      << err_;
-  ASSERT_EQ(GetNExpAllocated(), 1) << err_;
-  // The right fit limit moved to 7.1 cm and the experiment saved; the next session opens it.
-  ppAllExperiments[1]->FitRightLim = 7.1f;
-  ASSERT_TRUE(ppAllExperiments[1]->SaveExperiment(nullptr, (dir_ + "x1.xp").c_str()));
-  RemoveAllData();
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
   const std::string cs = "dialog 320 " + Id("c1Edit") + "=100 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") +
                          "=15.35 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\n";
   // Global Run exchanges the normal equations (the exchange is on at start): the plain solution

@@ -76,19 +76,7 @@ class HybridSession : public GeneratedSessionTest {
 // The generator writes 16 scans (not the 40 of a typical run) to keep the session short; the
 // species stay well resolved.
 TEST_F(HybridSession, CsOfGeneratedSpeciesThenTheGlobalModel) {
-  ASSERT_EQ(Run(LoadTemplateAndGenerate("three", 1.0)), 0) << err_;
-  RemoveAllData();
-  ASSERT_FALSE(Files("three").empty()) << err_;
-  ASSERT_EQ(Run("autoack on\nmessagebox No match \"switch to discrete distribution model?\"\n" +
-                LoadGenerated("three", "x1.xp")),
-            0)
-      << err_;
-  ASSERT_EQ(GetNExpAllocated(), 1) << err_;
-  // The right fit limit moved off the pellet at the cell base to 7.1 cm (a drag of the limit line)
-  // and the experiment saved; the next session opens it.
-  ppAllExperiments[1]->FitRightLim = 7.1f;
-  ASSERT_TRUE(ppAllExperiments[1]->SaveExperiment(nullptr, (dir_ + "x1.xp").c_str()));
-  RemoveAllData();
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
   // One linear segment 0.5-15.35 S of 100 points (step 0.15 S: the species on nodes), f/f0 1.3,
   // no discrete species, Tikhonov regularisation at P 0.7; the table of the continuous
   // distribution copied after each run (the discrete species declined).

@@ -44,13 +44,17 @@ class ReactingGlobalFit : public VelocityFitTest {
   }
   // nexp A + B experiments (3 and 6, 6 and 6, 10 and 5 µM) at log K 6 and log koff -3 on
   // scans 900 s apart, saved without noise and loaded as the data (weighted with sigma).
-  void MakeSlowKineticsData(int nexp) {
+  // The window, the A + B hetero-association model with the loadings as entered, no ramp.
+  void SelectHeteroAssociation() {
     W();
     bNonInteract = false;
     bSpeciesAnalysis = false;
     bHetABC = true;
     bAutoVaryConc = false;
     bRampOmega = false;
+  }
+  void MakeSlowKineticsData(int nexp) {
+    SelectHeteroAssociation();
     logHetKa = 6.0f, logHetkoff = -3.0f, SHetAB = 6.5f;
     const float loadA[] = {3e-6f, 6e-6f, 10e-6f}, loadB[] = {6e-6f, 6e-6f, 5e-6f};
     const std::vector<double> times = Times(6, 900, 900);
@@ -139,12 +143,7 @@ TEST_F(ReactingGlobalFit, DISABLED_RecoversTheConstantAndTheComplexSedimentation
 // the fit: started at the true constant the fit stays there, and from 20 % off it comes back
 // within its reported error.
 TEST_F(ReactingGlobalFit, BaselineOffsetIsSolvedInsideTheFit) {
-  W();
-  bNonInteract = false;
-  bSpeciesAnalysis = false;
-  bHetABC = true;
-  bAutoVaryConc = false;
-  bRampOmega = false;
+  SelectHeteroAssociation();
   const float trueK = 6.0f, offset = 0.3f;
   logHetKa = trueK, logHetkoff = -2, SHetAB = 6.5f;
   const std::vector<double> times = Times(6, 1200, 1200);

@@ -27,3 +27,13 @@ inline void ResetMultiSignalState() {
   EmptyHybridLists();
   CleanUpMCDPlot();
 }
+
+// The dialogs' starting state: no discrete species, no segment points, the multi-signal tables at
+// their first values, no regularisation of either kind.
+inline void StartMultiSignalDialogState() {
+  for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+  SetMultiWLTablesToStart();
+  nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
+  MCDWithTikhReg = false;
+  bWithMultWLTotalConcReg = false;
+}

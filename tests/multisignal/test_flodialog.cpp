@@ -38,11 +38,7 @@ class FluorescenceSVDialog : public XpTest {
   void SetUp() override {
     XpTest::SetUp();
     ShowWindow();
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
-    SetMultiWLTablesToStart();
-    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    MCDWithTikhReg = false;
-    bWithMultWLTotalConcReg = false;
+    StartMultiSignalDialogState();
     saved_ = pFLUOROPHORES;
     pFLUOROPHORES = nullptr;
     bMonoChromSimulationMode = false;

@@ -40,11 +40,7 @@ class MultiSignalDialog : public XpTest {
   void SetUp() override {
     XpTest::SetUp();
     ShowWindow();
-    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
-    SetMultiWLTablesToStart();
-    nMCDspecies1 = nMCDspecies2 = nMCDspecies3 = 0;
-    MCDWithTikhReg = false;
-    bWithMultWLTotalConcReg = false;
+    StartMultiSignalDialogState();
   }
   void TearDown() override {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
