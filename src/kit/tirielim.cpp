@@ -1,6 +1,6 @@
 #include "kit/tirielim.h"
 
-#include <cmath>
+#include "kit/linsolve.h"
 
 bool TIRIOffsetElimination::Build(int nf, int ng, const int* lo, const int* hi, int n,
                                   const CentredRow& row) {
@@ -62,20 +62,13 @@ bool TIRIOffsetElimination::Build(int nf, int ng, const int* lo, const int* hi, 
     }
     solved_.push_back(f);
   }
+  // Cholesky factor of M on the solved scans (1-based for the kit's factorisation).
   const size_t m = solved_.size();
-  L_.assign(m, std::vector<double>(m, 0.0));
-  for (size_t j = 0; j < m; ++j) {
-    for (size_t k = 0; k <= j; ++k) {
-      double s = M[solved_[j]][solved_[k]];
-      for (size_t t = 0; t < k; ++t) s -= L_[j][t] * L_[k][t];
-      if (k < j) {
-        L_[j][k] = s / L_[k][k];
-      } else {
-        if (!(s > 0)) return false;
-        L_[j][j] = std::sqrt(s);
-      }
-    }
-  }
+  L_.assign(m + 1, std::vector<double>(m + 1, 0.0));
+  Ldiag_.assign(m + 1, 0.0);
+  for (size_t j = 1; j <= m; ++j)
+    for (size_t k = 1; k <= m; ++k) L_[j][k] = M[solved_[j - 1]][solved_[k - 1]];
+  if (!choldc(Rows().data(), static_cast<int>(m), Ldiag_.data())) return false;
   K_.assign(n + 1, {});
   std::vector<double> col(nf + 1);
   for (int p = 1; p <= n; ++p) {
@@ -89,18 +82,19 @@ bool TIRIOffsetElimination::Build(int nf, int ng, const int* lo, const int* hi, 
 // M⁻¹ v on the solved scans, 0 on the held ones.
 std::vector<double> TIRIOffsetElimination::ApplyInverse(const std::vector<double>& v) const {
   const size_t m = solved_.size();
-  std::vector<double> z(m), out(nf_ + 1, 0.0);
-  for (size_t j = 0; j < m; ++j) {
-    double s = v[solved_[j]];
-    for (size_t t = 0; t < j; ++t) s -= L_[j][t] * z[t];
-    z[j] = s / L_[j][j];
-  }
-  for (size_t j = m; j-- > 0;) {
-    double s = z[j];
-    for (size_t t = j + 1; t < m; ++t) s -= L_[t][j] * out[solved_[t]];
-    out[solved_[j]] = s / L_[j][j];
-  }
+  std::vector<double> rhs(m + 1), x(m + 1), out(nf_ + 1, 0.0);
+  for (size_t j = 1; j <= m; ++j) rhs[j] = v[solved_[j - 1]];
+  cholsl(Rows().data(), static_cast<int>(m), const_cast<double*>(Ldiag_.data()), rhs.data(),
+         x.data());
+  for (size_t j = 1; j <= m; ++j) out[solved_[j - 1]] = x[j];
   return out;
+}
+
+// Row pointers of the factor for the kit's solvers (which read, and in choldc write, through them).
+std::vector<double*> TIRIOffsetElimination::Rows() const {
+  std::vector<double*> rows(L_.size());
+  for (size_t j = 0; j < L_.size(); ++j) rows[j] = const_cast<double*>(L_[j].data());
+  return rows;
 }
 
 void TIRIOffsetElimination::Reduce(const std::function<double(int, int)>& A2,

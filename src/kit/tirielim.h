@@ -32,12 +32,14 @@ class TIRIOffsetElimination {
 
  private:
   std::vector<double> ApplyInverse(const std::vector<double>& v) const;
+  std::vector<double*> Rows() const;
 
   int nf_ = 0, n_ = 0;
   std::vector<std::vector<double>> B_;  // B[f][p] = Σ_{i∈W_f} centred column p
   std::vector<double> beta_, b2_;  // β[f] = Σ_{i∈W_f} centred data; b2[p] = Σ data·column
   std::vector<int> solved_;        // the scans whose RI is solved for
-  std::vector<std::vector<double>> L_;  // Cholesky factor of M on the solved scans
+  std::vector<std::vector<double>> L_;  // Cholesky factor of M on the solved scans, 1-based
+  std::vector<double> Ldiag_;           // its diagonal
   std::vector<std::vector<double>> K_;  // K[p] = M⁻¹ B[·][p]
   std::vector<double> g_;               // M⁻¹ β
 };
