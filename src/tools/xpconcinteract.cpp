@@ -416,8 +416,9 @@ void CXConcPlaneIsotherm::PreviewITCTitration(ZEZIWindow* w, int x, int y) {
   NewMakeSimulatedITCxpFromScratch(true, false, w, nullptr, t.get(), static_cast<float>(n), SimITCInjVols,
                                    iSIMTemplateXP);
   if (!t->ppRData || !t->ppRData[1] || !t->ppAFit || !t->ppAFit[1]) return;
-  float* ratio = new float[n + 1]();
-  float* heat = new float[n + 1]();
+  // The plot owns the arrays and frees them with free_vector, so they come from vector().
+  float* ratio = ::vector(1, n);
+  float* heat = ::vector(1, n);
   float xmin = 1e30f, xmax = -1e30f, ymin = 1e30f, ymax = -1e30f;
   for (int k = 1; k <= n; ++k) {
     ratio[k] = t->ppRData[1][k];
@@ -439,6 +440,10 @@ void CXConcPlaneIsotherm::PreviewITCTitration(ZEZIWindow* w, int x, int y) {
   pCAdHocPlot = new CAdHocPlot();
   pAdHocPlot = pCAdHocPlot->pCPlot.get();
   const int c = pCAdHocPlot->AddNRCPlot(n, ratio, heat, true);
+  if (c < 0) {
+    free_vector(ratio, 1, n);
+    free_vector(heat, 1, n);
+  }
   pAdHocPlot->SetFrame(top, static_cast<int>(std::floor((right - 100) / 1.4)), bottom,
                        static_cast<int>(std::floor(right / 1.4)));
   pAdHocPlot->bTightXFrame = true;
