@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
 # Sanitized runs of the tests.
-#   scripts/check-sanitizers.sh [address|readers|thread|all] [CTEST-REGEX]
+#   scripts/check-sanitizers.sh [address|readers|ci|thread|all] [CTEST-REGEX]
 # address: builds build-asan/ with AddressSanitizer and UndefinedBehaviorSanitizer (float-to-int
 #          overflow included; any undefined behaviour stops the program) and runs every test, or those matching
 #          CTEST-REGEX; fontconfig's caches inside Qt are not reported as leaks.
-# readers: the pass CI runs: builds in build-asan/ (without Qt) only the test programs of the
-#          file readers (kit, datafiles, xpfiles, config) and the fuzz harnesses, and runs
-#          those tests and the corpus replays under both sanitizers.
+# readers: builds in build-asan/ (without Qt) only the test programs of the file readers (kit,
+#          datafiles, xpfiles, config) and the fuzz harnesses, and runs those tests and the
+#          corpus replays under both sanitizers.
+# ci:      the address pass CI runs: the readers' programs and the corpus replays as above, and
+#          the whole test programs of the distributions, the tools and the evaluation (the
+#          distribution work spaces, the explorers' plots, the evaluation's common grids).
 # thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads.
 # all (default): address and thread.
+# Sanitized builds compile with -O1 and line tables (-g1): reports name files and lines, and
+# the build costs about half of an -O2 build with full debug information.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-all}"
@@ -18,7 +23,7 @@ root="$(pwd)"
 
 configure_address() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTALVORN_SANITIZE=address,undefined -DTALVORN_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTALVORN_SANITIZE=address,undefined -DTALVORN_BUILD_BENCH=OFF \
     -DTALVORN_WITH_QT="$1" >/dev/null
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
@@ -31,18 +36,24 @@ run_address() {
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1200 ${filter:+-R "$filter"})
 }
 
-run_readers() {
+# Builds the named test programs (and the fuzz harnesses) without Qt and runs their tests.
+run_address_programs() {
   configure_address OFF
-  local targets=(test_kit test_datafiles test_xpfiles test_config)
+  local targets=() labels=(fuzz)
+  for p in "$@"; do targets+=("test_$p"); labels+=("$p"); done
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
   cmake --build build-asan -j "$jobs" --target "${targets[@]}"
+  local IFS='|'
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1200 \
-     -L '^(kit|datafiles|xpfiles|config|fuzz)$' ${filter:+-R "$filter"})
+     -L "^(${labels[*]})\$" ${filter:+-R "$filter"})
 }
+
+run_readers() { run_address_programs kit datafiles xpfiles config; }
+run_ci() { run_address_programs kit datafiles xpfiles config distributions tools evaluation; }
 
 run_thread() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF >/dev/null
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF >/dev/null
   cmake --build build-tsan -j "$jobs" --target test_lamm test_kit test_platform test_models test_evaluation test_multisignal
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
   (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 1200 \
@@ -52,7 +63,8 @@ run_thread() {
 case "$mode" in
   address) run_address ;;
   readers) run_readers ;;
+  ci) run_ci ;;
   thread) run_thread ;;
   all) run_address; run_thread ;;
-  *) echo "usage: $0 [address|readers|thread|all] [CTEST-REGEX]" >&2; exit 2 ;;
+  *) echo "usage: $0 [address|readers|ci|thread|all] [CTEST-REGEX]" >&2; exit 2 ;;
 esac

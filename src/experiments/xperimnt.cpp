@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "evaluation/physconstants.h"
+#include "experiments/xpcollection.h"
 #include "experiments/xploadutil.h"
 #include "kit/nrutil.h"
 #include "parameters/ormodels.h"
@@ -157,6 +158,11 @@ CExperiment::~CExperiment() {
   free_vector(xpLammAvgs, 1, 4);
   bKnowExperimentFileName = false;
   --nExperiments;
+  // No slot of the collection keeps pointing at a destroyed experiment (the distribution work
+  // space and the explorers find their experiments through the slots).
+  if (ppAllExperiments)
+    for (int i = 1; i <= iMaxExp; ++i)
+      if (ppAllExperiments[i] == this) ppAllExperiments[i] = nullptr;
 }
 
 bool CExperiment::LoadData(ZEZIWindow* pTWindow, const char* pLoadDataDirectory,

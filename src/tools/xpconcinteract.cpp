@@ -14,6 +14,7 @@
 #include "experiments/xperimnt.h"
 #include "itc/itccalc.h"
 #include "kit/cwinplot.h"
+#include "kit/nrutil.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
