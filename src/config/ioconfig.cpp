@@ -47,12 +47,13 @@ class Cursor {
     SkipSpace();
     if (p_ >= t_.size()) return false;
     const char* s = t_.c_str() + p_;
-    // Only decimal numbers: no "inf", "nan" or hexadecimal forms.
+    // Only decimal numbers: no "inf", "nan" or hexadecimal forms. A token that is not one is
+    // named, so that the message says what stood where the number belongs.
     const char c0 = *s == '+' || *s == '-' ? s[1] : *s;
-    if (!(std::isdigit(static_cast<unsigned char>(c0)) || c0 == '.')) return false;
+    if (!(std::isdigit(static_cast<unsigned char>(c0)) || c0 == '.')) return Refuse(p_);
     char* end = nullptr;
     v = plat::CStrtod(s, &end);
-    if (end == s || !std::isfinite(v)) return false;
+    if (end == s || !std::isfinite(v)) return Refuse(p_);
     // The number is a whole token ("0,5" is refused, not read as 0) and fits the float store
     // its values go to.
     const char next = *end;
@@ -70,6 +71,17 @@ class Cursor {
     }
     p_ += static_cast<std::size_t>(end - s);
     return true;
+  }
+  // Records why the token at `pos` is no number (as the checked reader names it) and fails.
+  bool Refuse(std::size_t pos) {
+    std::size_t e = pos;
+    while (e < t_.size() && !std::isspace(static_cast<unsigned char>(t_[e])) && t_[e] != '(') ++e;
+    const std::string_view token = std::string_view(t_).substr(pos, e - pos);
+    double ignored = 0;
+    NumberFault f = ParseFileNumber(token, ignored);
+    if (f == NumberFault::None) f = NumberFault::Malformed;
+    LastNumberFault() = plat::CFormat("line %d: ", LineAt(pos)) + DescribeNumberFault(f, "", token);
+    return false;
   }
   // The 1-based line of a position.
   int LineAt(std::size_t pos) const {
@@ -107,6 +119,8 @@ class Cursor {
     p_ = e < t_.size() ? e + 1 : e;
     return true;
   }
+  // The 1-based line of the read position.
+  int Line() const { return LineAt(p_); }
   bool AtLineEnd() const { return p_ >= t_.size() || t_[p_] == '\n'; }
   void Advance() { if (p_ < t_.size()) ++p_; }
 
@@ -121,6 +135,9 @@ std::string Trim(const std::string& s) {
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return s.substr(b, e - b);
 }
+
+// The largest settings count a configuration may give.
+constexpr int kMaxConfigSettings = 1000;
 
 // A whole number from the file; INT_MIN when it is none (the check of the value says so later).
 int WholeOrInvalid(double v) {
@@ -214,11 +231,18 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
 
   // Settings; an older file has none, and its "model:" line is consumed here.
   if (in.Char() == 'g') {
-    if (!in.Number(v) || v < 0) {
+    if (!in.Number(v)) {
       Fail(error, "the settings count is missing");
       return false;
     }
-    c.nSettings = v > 1000 ? 1000 : static_cast<int>(v);
+    // No file holds more than a few dozen settings: a larger count is a damaged line, whose
+    // count would swallow the lines after it.
+    if (CheckFileInteger(v, 0, kMaxConfigSettings, c.nSettings) != NumberFault::None) {
+      Fail(error, plat::CFormat("line %d: ", in.Line()) +
+                      DescribeNumberFault(NumberFault::OutOfRange, "settings count",
+                                          plat::CFormat("%.10g", v), 0, kMaxConfigSettings));
+      return false;
+    }
   }
   in.SkipLine();
   for (int i = 1; i <= c.nSettings; ++i) {

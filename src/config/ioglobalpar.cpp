@@ -119,15 +119,17 @@ class LineReader {
   std::string fault_;
 };
 
-// Walks a sequence over the lines: item k is read only while the count reaches k.
+// Walks a sequence over the lines: item k is read only while the count reaches k. A walk that
+// does not apply checks every line the file gives and changes nothing (no value stored, no step
+// taken, no question asked); the reader applies a file only after such a walk found no fault.
 class SequenceReader {
  public:
-  SequenceReader(LineReader& r, int count) : r_(r), count_(count) {}
+  SequenceReader(LineReader& r, int count, bool apply) : r_(r), count_(count), apply_(apply) {}
   bool Walk(const std::vector<SeqItem>& seq) {
     for (std::size_t i = 0; i < seq.size(); ++i) {
       const SeqItem& it = seq[i];
       if (it.kind == SeqKind::Step) {
-        if (!it.onlyAfterRead || lastRead_) it.step(lastRead_, lastValue_);
+        if (apply_ && (!it.onlyAfterRead || lastRead_)) it.step(lastRead_, lastValue_);
         continue;
       }
       if (it.kind == SeqKind::FloTail) {
@@ -136,7 +138,7 @@ class SequenceReader {
       }
       if (it.mayReuseLast && haveLast_ && lastRest_.find(it.label) != std::string::npos) {
         if (!InRange(it, lastValue_)) return false;
-        StoreItem(it, lastValue_);
+        Store(it, lastValue_);
         haveLast_ = false;
         continue;
       }
@@ -144,29 +146,36 @@ class SequenceReader {
       if (!Read(v)) {
         if (failed_) return false;
         if (it.blockLen > 0) {  // a block whose first line lies beyond the count is absent
-          if (it.absent) it.absent();
+          if (it.absent && apply_) it.absent();
           i += it.blockLen - 1;
         } else if (it.hasMissing) {
-          StoreItem(it, it.missing);
+          Store(it, it.missing);
         }
         continue;
       }
       if (it.blockLen > 0 && lastRest_.find(it.blockLabel) == std::string::npos) {
         // The block is not in the file: this line is spent, its text stays for the next test.
-        if (it.absent) it.absent();
+        if (it.absent && apply_) it.absent();
         i += it.blockLen - 1;
         continue;
       }
       if (!InRange(it, v)) return false;
-      StoreItem(it, v);
+      Store(it, v);
     }
     return true;
   }
   int Position() const { return pos_; }
   // Why the walk stopped early: a refused number or a value out of its target's range.
   std::string Fault() const { return fault_.empty() ? r_.Fault() : fault_; }
+  // The walk stopped only because the text ended before the count was reached.
+  bool EndedEarly() const { return failed_ && Fault().empty(); }
+  // The line of the last number read (0 before any).
+  int LastLine() const { return r_.Line(); }
 
  private:
+  void Store(const SeqItem& it, double v) {
+    if (apply_) StoreItem(it, v);
+  }
   // Only a double holds a value beyond the float range; every other store would make it
   // infinite (and the next save would write "inf").
   bool InRange(const SeqItem& it, double v) {
@@ -215,6 +224,15 @@ class SequenceReader {
     if (!counted) return true;
     std::vector<float> list(kList + 1, 0.0f);
     int found = 0;
+    int n = 0;
+    if (v != 3.0 && CheckFileInteger(v, 0, kList, n) != NumberFault::None) {
+      // More values than the list holds would be cut off without a word.
+      fault_ = plat::CFormat("line %d: ", r_.Line()) +
+               DescribeNumberFault(NumberFault::OutOfRange, "total # flopars to follow",
+                                   plat::CFormat("%.17g", v), 0, kList);
+      failed_ = true;
+      return false;
+    }
     if (v == 3.0) {
       list[1] = 3.0f;
       found = 1;
@@ -222,13 +240,13 @@ class SequenceReader {
       }
     } else {
       // As many values as the file says it holds (its model may have more resets than ours).
-      const int n = static_cast<int>(std::fmax(0, std::fmin(kList, std::floor(v))));
       std::vector<std::string> labels(n + 1);
       for (int k = 1; k <= n && Read(v) && FloatValue(v, list[k]); ++k, ++found) labels[k] = lastRest_;
       if (n == 6 && found == 6 && labels[2].find("LaserPowerTimeDrift") != std::string::npos)
-        return SixNamedValues(list, labels);
+        return !apply_ || SixNamedValues(list, labels);
     }
     if (failed_) return false;
+    if (!apply_) return true;
     if (!pFLUOROPHORES->RestoreListofTotalNumberOfParametersToBeSaved(list.data(), kList, found)) {
       fault_ = plat::CFormat("line %d: the fluorophore list is damaged", r_.Line());
       failed_ = true;
@@ -262,6 +280,7 @@ class SequenceReader {
 
   LineReader& r_;
   int count_;
+  bool apply_;
   int pos_ = 0;
   bool failed_ = false;
   bool lastRead_ = false;
@@ -271,10 +290,23 @@ class SequenceReader {
   std::string fault_;
 };
 
-void NotReadCompletely(ZEZIWindow* w, const char* filename, const std::string& why) {
-  std::string text = plat::CFormat("parameter file %s could not be read completely", filename);
+// A refused file: nothing of it was applied.
+void Refused(ZEZIWindow* w, const char* filename, const std::string& why, bool switched) {
+  std::string text = plat::CFormat(
+      "parameter file %s could not be read completely: no value of it was applied", filename);
+  if (switched) text += " (the model was switched to the file's model)";
   if (!why.empty()) text += "\n" + why;
   w->MessageBox(text.c_str(), "LOAD GLOBAL PARAMETERS");
+}
+
+// A file that ends before its count is reached: the values read stand, the others stay.
+void EndsEarly(ZEZIWindow* w, const char* filename, int lastLine) {
+  w->MessageBox(plat::CFormat("parameter file %s could not be read completely: it ends after "
+                              "line %d, before its count of values was reached; the values read "
+                              "were applied, the others keep their values",
+                              filename, lastLine)
+                    .c_str(),
+                "LOAD GLOBAL PARAMETERS");
 }
 
 void BelongsToAnotherModel(ZEZIWindow* w, const char* filename) {
@@ -346,7 +378,8 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
     return false;
   }
   const bool multi = key == multiwl1key || key == multiwl2key || key == multiwl3key;
-  if (!(multi ? bMultiWLContiDisc : *m->flag)) {
+  const bool switched = !(multi ? bMultiWLContiDisc : *m->flag);
+  if (switched) {
     // A file of another model is never stored by position into the current one.
     if (!bDontAskSwitchModels &&
         MessageBox(ModelSwitchQuestion(key), "LOAD GLOBAL PARAMETERS", plat::MB_YESNO) !=
@@ -362,7 +395,6 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
       return false;
     }
   }
-  bWithNonPartiSpec = false;
   if (!r.Next(v, rest)) return false;
   const int count = static_cast<int>(std::trunc(std::fmax(-1e9, std::fmin(1e9, v))));
   const int group = SequenceGroup();
@@ -373,12 +405,29 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
     return false;
   }
   const std::vector<SeqItem> seq = CurrentModelSequence(this, key);
-  SequenceReader items(r, count);
-  bool ok = items.Walk(seq);
-  // The triple models with two sites read their sequence a second time from a longer file.
-  if (ok && group == 8 && count > items.Position()) ok = items.Walk(seq);
-  if (!ok) {
-    NotReadCompletely(this, filename, items.Fault());
+  // Walks the file's values; the triple models with two sites read their sequence a second
+  // time from a longer file.
+  const std::size_t body = r.Position();
+  const auto walk = [&](SequenceReader& items) {
+    bool ok = items.Walk(seq);
+    if (ok && group == 8 && count > items.Position()) ok = items.Walk(seq);
+    return ok;
+  };
+  // First a walk that only checks, so that a file refused at a bad number changes nothing.
+  LineReader checkLines(lines, body);
+  SequenceReader check(checkLines, count, false);
+  if (!walk(check) && !check.EndedEarly()) {
+    Refused(this, filename, check.Fault(), switched);
+    return false;
+  }
+  bWithNonPartiSpec = false;
+  LineReader applyLines(lines, body);
+  SequenceReader items(applyLines, count, true);
+  if (!walk(items)) {
+    if (items.EndedEarly())
+      EndsEarly(this, filename, items.LastLine());
+    else
+      Refused(this, filename, items.Fault(), switched);
     return false;
   }
   return true;

@@ -21,27 +21,28 @@ namespace {
 // the line of the whole file.
 thread_local int tLineBase = 0;
 
-// The number that starts at `pos` after white space; false when none does. A number that is
-// not finite or has a decimal comma ("25,0" would read as 25) refuses the file, naming its line.
+// The number that starts at `pos` after white space; false when none does. The number is a
+// whole token (kit/filenumbers.h): one that is not finite, has a decimal comma ("25,0" would
+// read as 25) or has other characters glued to it ("25.0abc") refuses the file, naming its
+// line. A token that does not start like a number is no number here (a caption, a row of text).
 bool NumberAt(const std::string& text, size_t& pos, double* v) {
   while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
   if (pos >= text.size()) return false;
   char* end = nullptr;
   const char* start = text.c_str() + pos;
-  const double d = plat::CStrtod(start, &end);
+  plat::CStrtod(start, &end);
   if (end == start) return false;
-  NumberFault fault = NumberFault::None;
-  if (!std::isfinite(d)) fault = NumberFault::NotFinite;
-  else if (*end == ',' && std::isdigit(static_cast<unsigned char>(end[1])))
-    fault = NumberFault::DecimalComma;
+  size_t e = pos;
+  while (e < text.size() && !std::isspace(static_cast<unsigned char>(text[e]))) ++e;
+  const std::string_view token = std::string_view(text).substr(pos, e - pos);
+  double d = 0;
+  const NumberFault fault = ParseFileNumber(token, d);
   if (fault != NumberFault::None) {
-    size_t e = pos;
-    while (e < text.size() && !std::isspace(static_cast<unsigned char>(text[e]))) ++e;
     const int line = tLineBase + 1 + static_cast<int>(std::count(text.begin(), text.begin() + pos, '\n'));
-    RefuseFile(line, DescribeNumberFault(fault, "", std::string_view(text).substr(pos, e - pos)));
+    RefuseFile(line, DescribeNumberFault(fault, "", token));
     return false;
   }
-  pos += static_cast<size_t>(end - start);
+  pos = e;
   *v = d;
   return true;
 }
@@ -236,8 +237,14 @@ static int ConvertBrookhavenUnchecked(const std::string& text, const std::string
     while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
     if (pos >= text.size()) return 0;
     const size_t end = std::min(text.find_first_of(" \t\r\n", pos), text.size());
-    const std::string t = text.substr(pos, end - pos);
-    tok[k] = plat::CAtof(t.c_str());
+    size_t p = pos;
+    if (!NumberAt(text, p, &tok[k])) {
+      if (!CurrentFileReport().refused)
+        RefuseFile(1 + static_cast<int>(std::count(text.begin(), text.begin() + pos, '\n')),
+                   DescribeNumberFault(NumberFault::Malformed, "header",
+                                       std::string_view(text).substr(pos, end - pos)));
+      return 0;
+    }
     pos = end;
   }
   const double n1 = std::floor(tok[7]), n2 = dos ? 0.0 : std::floor(tok[21]);

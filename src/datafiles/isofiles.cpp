@@ -358,6 +358,37 @@ void ToMolar(IsothermFileData& d) {
     for (int i = 1; i <= d.n; ++i) (*Column(d, c))[i] *= 1e-6f;
 }
 
+// Concentrations are in µM: beyond 1e8 µM (100 M) a number is no solution anyone made (a
+// misplaced exponent or unit), so the file is refused at that line rather than loaded.
+constexpr double kMaxMicroMolar = 1e8;
+// Signals (S, fringes, absorbance, counts, RU, populations, their confidence limits) stay far
+// below 1e10 in any instrument; a larger one is a misplaced exponent or a damaged number, and
+// squared in a fit it would swamp every other point.
+constexpr double kMaxSignal = 1e10;
+
+// Values [first, last) of one row within +-limit; else the file is refused at its line.
+bool ValuesInRange(const std::vector<double>& row, int first, int last, int line, double limit,
+                   const char* field) {
+  for (int k = first; k < last; ++k)
+    if (CheckFileRange(row[static_cast<std::size_t>(k)], -limit, limit) != NumberFault::None)
+      return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, field,
+                                                  plat::CFormat("%g", row[static_cast<std::size_t>(k)]),
+                                                  -limit, limit));
+  return true;
+}
+
+// The concentration columns (the first `nconc`) and the signal column of the rows.
+bool ConcentrationsInRange(const std::vector<std::vector<double>>& rows, int nconc, int firstLine,
+                           int signalColumn) {
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const int line = firstLine + static_cast<int>(i);
+    if (!ValuesInRange(rows[i], 0, nconc, line, kMaxMicroMolar, "concentration (micromolar)") ||
+        !ValuesInRange(rows[i], signalColumn, signalColumn + 1, line, kMaxSignal, "signal"))
+      return false;
+  }
+  return true;
+}
+
 // The confidence block after the keyword at `kw`: exactly n lines of two numbers. Empty
 // limits when it does not fit; false only when a number refused the file.
 bool ReadConfidence(const std::string& text, size_t kw, IsothermFileData& d) {
@@ -380,26 +411,16 @@ bool ReadConfidence(const std::string& text, size_t kw, IsothermFileData& d) {
     hi.push_back(static_cast<float>(v[1]));
   }
   if (refused) return false;
+  for (std::size_t i = 1; i < lo.size(); ++i)
+    if (!ValuesInRange({lo[i], hi[i]}, 0, 2, firstLine + static_cast<int>(i) - 1, kMaxSignal,
+                       "confidence limit"))
+      return false;
   if (static_cast<int>(lo.size()) - 1 != d.n) return true;
   d.ConfidenceLimitDown = lo;
   d.ConfidenceLimitUp = hi;
   return true;
 }
 
-// Concentrations are in µM: beyond 1e8 µM (100 M) a number is no solution anyone made (a
-// misplaced exponent or unit), so the file is refused at that line rather than loaded.
-constexpr double kMaxMicroMolar = 1e8;
-
-bool ConcentrationsInRange(const std::vector<std::vector<double>>& rows, int nconc, int firstLine) {
-  for (std::size_t i = 0; i < rows.size(); ++i)
-    for (int k = 0; k < nconc; ++k)
-      if (CheckFileRange(rows[i][k], -kMaxMicroMolar, kMaxMicroMolar) != NumberFault::None)
-        return RefuseFile(firstLine + static_cast<int>(i),
-                          DescribeNumberFault(NumberFault::OutOfRange, "concentration (micromolar)",
-                                              plat::CFormat("%g", rows[i][k]), -kMaxMicroMolar,
-                                              kMaxMicroMolar));
-  return true;
-}
 
 bool LoadIsothermCore(const std::string& raw, IsothermFileData& d, const IsoGridSettings& s) {
   // A last row without its line end was cut: it is not read, and the load says so.
@@ -419,7 +440,7 @@ bool LoadIsothermCore(const std::string& raw, IsothermFileData& d, const IsoGrid
     if (ScanNumbers(lines.line[i], i + 1, c, v, refused) < c) break;
     rows.emplace_back(v, v + c);
   }
-  if (refused || !ConcentrationsInRange(rows, c - 1, 1)) return false;
+  if (refused || !ConcentrationsInRange(rows, c - 1, 1, c - 1)) return false;
   const int n = static_cast<int>(rows.size());
   ResizeColumns(d, n);
   for (int i = 1; i <= n; ++i) {
@@ -538,7 +559,7 @@ bool LoadSPRCore(const std::string& raw, IsothermFileData& d, const IsoGridSetti
     if (ScanNumbers(lines.line[i], i + 1, cols, v, refused) < cols) break;
     rows.emplace_back(v, v + cols);
   }
-  if (refused || !ConcentrationsInRange(rows, cols - 1, compLine + 1)) return false;
+  if (refused || !ConcentrationsInRange(rows, cols - 1, compLine + 1, cols - 1)) return false;
   const int n = static_cast<int>(rows.size());
   ResizeColumns(d, n);
   for (int i = 1; i <= n; ++i) {
@@ -642,7 +663,7 @@ bool LoadPConcCore(const std::string& raw, int C, int S, int f, IsothermFileData
     if (ScanNumbers(lines.line[i], i + 2, C + f, v, refused) < C + f) break;
     rows.emplace_back(v, v + C + f);
   }
-  if (refused || !ConcentrationsInRange(rows, C, 2)) return false;
+  if (refused || !ConcentrationsInRange(rows, C, 2, C + f - 1)) return false;
   const int n = static_cast<int>(rows.size());
   if (n == 0) return RefuseFile(2, "no data rows");
   ResizeColumns(d, n);

@@ -204,6 +204,8 @@ bool TableCore(const std::string& text, ITCFileData& out) {
   int goodStart = 1;
   bool seenGood = false;
   bool closed = false;
+  int cutLine = 0;      // line of a last row that the text ended in
+  int lastRowLine = 0;  // line of the last row read whole
   auto excluded = [&](size_t p, int rowNo) {
     if (rowNo >= 2 && text[p] == '\t') return true;
     size_t q = p;
@@ -266,17 +268,30 @@ bool TableCore(const std::string& text, ITCFileData& out) {
       if (!readRow(pos, r, cut)) return false;
       if (cut) {
         // The text ended inside the row: the file was cut there.
-        WarnFile(RowStream(text, 0).LineAt(pos), kCutRow);
+        cutLine = RowStream(text, 0).LineAt(pos);
         break;
       }
       rows.push_back(r);
     }
+    lastRowLine = RowStream(text, 0).LineAt(pos);
     pos = NextLine(text, pos);
   }
-  (void)closed;
   const int k = static_cast<int>(rows.size());
   const int n = k - 1;
-  if (n < 1) return RefuseFile(0, "no injections");
+  if (n < 1) {
+    if (cutLine > 0) WarnFile(cutLine, kCutRow);
+    return RefuseFile(0, "no injections");
+  }
+  // Without a closing row the last row read closes the table: its concentrations become the
+  // closing values and its heat is not an injection. A cut file loses that heat as well as the
+  // cut row, so the warning says both.
+  if (cutLine > 0)
+    WarnFile(cutLine, std::string(kCutRow) +
+                          plat::CFormat("; with no closing row, the row of line %d was taken as the "
+                                        "closing values and its heat was dropped",
+                                        lastRowLine));
+  else if (!closed)
+    WarnFile(lastRowLine, "no closing row: the last row was taken as the closing values");
   ITCFileData d = Sized(n);
   for (int i = 1; i <= k; ++i) {
     const Row& r = rows[i - 1];

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -15,11 +16,14 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/cwinplot.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/wincurve.h"
 #include "kit/winvecmo.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/clocale.h"
+#include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 
@@ -200,58 +204,87 @@ int Calculate2dGrid(float* svals, float* Mvals, float* ff0vals, int nvals) {
   return nx * ny;
 }
 
+namespace {
+
+// The numbers of one line, each a whole token through the checked reader (no decimal comma,
+// nothing glued to a number); false with the reason at the first token that is not a finite
+// number.
+bool LineNumbers(std::string_view line, std::vector<double>& out, std::string& why) {
+  out.clear();
+  std::size_t p = 0;
+  while (true) {
+    p = line.find_first_not_of(" \t\r", p);
+    if (p == std::string_view::npos) return true;
+    std::size_t e = line.find_first_of(" \t\r", p);
+    if (e == std::string_view::npos) e = line.size();
+    const std::string_view token = line.substr(p, e - p);
+    double v = 0;
+    const NumberFault f = ParseFileNumber(token, v);
+    if (f != NumberFault::None) {
+      why = DescribeNumberFault(f, "", token);
+      return false;
+    }
+    out.push_back(v);
+    p = e;
+  }
+}
+
+}  // namespace
+
 int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
-  std::FILE* f = std::fopen(GRIDFILE2D, "r");
-  if (!f) {
+  std::string text;
+  if (!plat::ReadFile(GRIDFILE2D, text)) {
     CannotOpen(GRIDFILE2D);
     return 0;
   }
-  // Whole lines, however long.
-  auto readLine = [&](std::string& line) {
-    line.clear();
-    int ch;
-    while ((ch = std::fgetc(f)) != EOF && ch != '\n') line.push_back(static_cast<char>(ch));
-    return !(ch == EOF && line.empty());
-  };
-  std::string line;
+  std::vector<std::string> lines;
+  plat::SplitLines(text, lines);
   int lineNo = 1;
   // A file that cannot be a grid is refused whole, with the line that is wrong.
-  auto refuse = [&](const char* why) {
-    std::fclose(f);
-    char text[600];
-    std::snprintf(text, sizeof text, "grid file %s, line %d: %s: no grid read", GRIDFILE2D, lineNo, why);
-    plat::MessageBox(text, "ERROR", plat::MB_OK);
+  auto refuse = [&](const std::string& why) {
+    char msg[600];
+    std::snprintf(msg, sizeof msg, "grid file %s, line %d: %s: no grid read", GRIDFILE2D, lineNo,
+                  why.c_str());
+    plat::MessageBox(msg, "ERROR", plat::MB_OK);
     return 0;
   };
-  float h[5];
-  if (!readLine(line)) {
-    std::fclose(f);
-    return 0;
-  }
-  if (std::sscanf(line.c_str(), "%f %f %f %f %f", &h[0], &h[1], &h[2], &h[3], &h[4]) != 5)
-    return refuse("the header needs five numbers");
-  for (float v : h)
-    if (!std::isfinite(v)) return refuse("the header holds a number that is not finite");
+  if (lines.empty()) return 0;
+  std::vector<double> h;
+  std::string why;
+  // The header's first five numbers count; the writer puts a sixth (0) after them.
+  if (!LineNumbers(lines[0], h, why)) return refuse(why);
+  if (h.size() < 5) return refuse("the header needs five numbers");
+  for (int i = 0; i < 5; ++i)
+    if (CheckFileFloat(h[static_cast<size_t>(i)]) != NumberFault::None)
+      return refuse("the header holds a number beyond the float range");
   // The dimensions index the grid's nodes: whole numbers of a sane size.
   for (int d = 0; d < 2; ++d)
-    if (h[d] < 0 || h[d] > 1e6f || h[d] != std::floor(h[d]))
+    if (h[static_cast<size_t>(d)] < 0 || h[static_cast<size_t>(d)] > 1e6 ||
+        h[static_cast<size_t>(d)] != std::floor(h[static_cast<size_t>(d)]))
       return refuse("the grid dimensions must be whole numbers from 0 to 1000000");
-  grid2dnx = h[0];
-  grid2dny = h[1];
-  grid2dxcol = h[2];
-  grid2dycol = h[3];
-  grid2dnongridspecs = h[4];
+  grid2dnx = static_cast<float>(h[0]);
+  grid2dny = static_cast<float>(h[1]);
+  grid2dxcol = static_cast<float>(h[2]);
+  grid2dycol = static_cast<float>(h[3]);
+  grid2dnongridspecs = static_cast<float>(h[4]);
   int k = 0;
-  while (readLine(line)) {
-    ++lineNo;
-    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+  std::vector<double> n;
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    lineNo = static_cast<int>(i) + 1;
+    if (lines[i].find_first_not_of(" \t\r") == std::string::npos) continue;
+    if (!LineNumbers(lines[i], n, why)) return refuse(why);
+    if (n.size() != 6)
+      return refuse(plat::CFormat("a node needs six numbers, the line holds %d", static_cast<int>(n.size())));
     float v[6];
-    if (std::sscanf(line.c_str(), "%f %f %f %f %f %f", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
-      return refuse("a node needs six numbers");
+    for (int c = 0; c < 6; ++c) {
+      if (CheckFileFloat(n[static_cast<size_t>(c)]) != NumberFault::None)
+        return refuse(DescribeNumberFault(NumberFault::OutOfRange, "",
+                                          plat::CFormat("%g", n[static_cast<size_t>(c)])));
+      v[c] = static_cast<float>(n[static_cast<size_t>(c)]);
+    }
     // The Rh column is in metres; the grid holds nm.
     v[3] *= 1e9f;
-    for (float x : v)
-      if (!std::isfinite(x)) return refuse("a number is not finite");
+    if (!std::isfinite(v[3])) return refuse("the radius is beyond the float range in nm");
     ++k;
     if (k > nvals) continue;
     if (b2dDistMFFAnalysis) {
@@ -266,7 +299,17 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
       if (FF0vals) FF0vals[k] = v[4];
     }
   }
-  std::fclose(f);
+  // The nodes are the lines that follow; a header that promises another number is said once,
+  // when the nodes are taken (the counting call stays silent).
+  const double promised = h[0] * h[1] + h[4];
+  if (k > 0 && promised != k && (Svals || Mvals || FF0vals)) {
+    char msg[600];
+    std::snprintf(msg, sizeof msg,
+                  "grid file %s: the header gives %g x %g grid nodes and %g others, but %d node "
+                  "lines follow: the %d lines were taken as the nodes",
+                  GRIDFILE2D, h[0], h[1], h[4], k, k);
+    plat::MessageBox(msg, "WARNING", plat::MB_OK);
+  }
   return k;
 }
 
@@ -548,22 +591,34 @@ bool ImportResults(double* pAmps, double* pDist) {
     std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s_distconcs.mat", R.c_str());
   }
   std::vector<double> c(static_cast<size_t>(n) + 1), a(static_cast<size_t>(E) + 1);
+  // Exactly `count` numbers, each a whole token through the checked reader: a decimal comma
+  // or a file of another problem (more numbers than nodes) imports nothing.
   auto readAll = [&](const char* name, std::vector<double>& v, int count) {
-    std::FILE* f = std::fopen(name, "r");
-    if (!f) {
+    std::string text;
+    if (!plat::ReadFile(name, text)) {
       CannotOpen(name);
       return false;
     }
-    bool ok = true;
-    for (int i = 1; i <= count && ok; ++i) ok = std::fscanf(f, "%le", &v[static_cast<size_t>(i)]) == 1 &&
-                                              std::isfinite(v[static_cast<size_t>(i)]);
-    std::fclose(f);
-    if (!ok) {
-      char text[400];
-      std::snprintf(text, sizeof text, "could not read %d numbers from %s: nothing imported", count, name);
-      plat::MessageBox(text, "ERROR", plat::MB_OK);
+    std::vector<std::string> lines;
+    plat::SplitLines(text, lines);
+    std::string why;
+    int found = 0;
+    std::vector<double> row;
+    for (std::size_t i = 0; i < lines.size() && why.empty(); ++i) {
+      if (!LineNumbers(lines[i], row, why)) {
+        why = plat::CFormat("line %d: ", static_cast<int>(i) + 1) + why;
+        break;
+      }
+      for (double x : row)
+        if (++found <= count) v[static_cast<size_t>(found)] = x;
     }
-    return ok;
+    if (why.empty() && found != count) why = plat::CFormat("the file holds %d", found);
+    if (why.empty()) return true;
+    char msg[600];
+    std::snprintf(msg, sizeof msg, "could not read %d numbers from %s: nothing imported\n%s", count, name,
+                  why.c_str());
+    plat::MessageBox(msg, "ERROR", plat::MB_OK);
+    return false;
   };
   // Only a complete read replaces the distribution and the amplitudes.
   if (!readAll(EXTERNALCONCSFILE, c, n) || !readAll(EXTERNALAMPSFILE, a, E)) return false;

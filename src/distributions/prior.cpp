@@ -17,6 +17,7 @@
 #include "kit/filenumbers.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 
 #define PRIOR_LIST(E)                                                          \
@@ -251,23 +252,40 @@ bool WritePriorToFile(const char* path) {
 
 namespace {
 
-// The 120 rows of three numbers, or false (nothing changed) when the text is not a prior file.
-bool ParsePriorText(const std::string& text, std::vector<double>& values) {
+// The 120 rows of three numbers, or false (nothing changed, `why` says what is wrong) when the
+// text is not a prior file.
+bool ParsePriorText(const std::string& text, std::vector<double>& values, std::string& why) {
+  constexpr int kRows = NPRIORLISTS * MAXPRIORPEAKS;
+  // The writer ends every row with a line end: a last row without one was cut, perhaps in
+  // the middle of its last number.
+  int cutLine = 0;
+  if (UnterminatedRowStart(text, &cutLine) != std::string_view::npos) {
+    why = plat::CFormat("line %d has no line end (the file may have been cut)", cutLine);
+    return false;
+  }
   std::vector<std::string> lines;
   plat::SplitLines(text, lines);
   // Every line counts, blank ones included (a final line end makes no extra line).
-  if (lines.size() != static_cast<size_t>(NPRIORLISTS * MAXPRIORPEAKS)) return false;
+  if (lines.size() != static_cast<size_t>(kRows)) {
+    why = plat::CFormat("it holds %d lines, not %d", static_cast<int>(lines.size()), kRows);
+    return false;
+  }
   values.clear();
-  for (const std::string& l : lines) {
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const std::string& l = lines[n];
     size_t pos = 0;
     for (int c = 0; c < 3; ++c) {
       while (pos < l.size() && (l[pos] == ' ' || l[pos] == '\t')) ++pos;
       size_t end = pos;
       while (end < l.size() && l[end] != ' ' && l[end] != '\t') ++end;
+      const std::string_view token = std::string_view(l).substr(pos, end - pos);
       double v = 0;
-      if (ParseFileNumber(std::string_view(l).substr(pos, end - pos), v) != NumberFault::None ||
-          CheckFileFloat(v) != NumberFault::None)
+      NumberFault f = ParseFileNumber(token, v);
+      if (f == NumberFault::None) f = CheckFileFloat(v);
+      if (f != NumberFault::None) {
+        why = plat::CFormat("line %d: ", static_cast<int>(n) + 1) + DescribeNumberFault(f, "", token);
         return false;
+      }
       values.push_back(static_cast<float>(v));  // read in single precision
       pos = end;
     }
@@ -280,7 +298,8 @@ bool ParsePriorText(const std::string& text, std::vector<double>& values) {
 bool ReadPriorFromFile(const char* path, bool bswitchon) {
   std::string text;
   std::vector<double> values;
-  bool ok = path && plat::ReadFile(path, text) && ParsePriorText(text, values);
+  std::string why = "it could not be read";
+  bool ok = path && plat::ReadFile(path, text) && ParsePriorText(text, values, why);
   if (ok) {
     for (int k = 1; k <= NPRIORLISTS; ++k) {
       PriorPeakList l = PriorList(k);
@@ -292,7 +311,7 @@ bool ReadPriorFromFile(const char* path, bool bswitchon) {
       }
     }
   } else {
-    ErrorMessage("could not load prior file", 0);
+    ErrorMessage(plat::CFormat("could not load prior file %s\n%s", path ? path : "", why.c_str()).c_str(), 0);
   }
   if (bswitchon) {
     const bool multi = bMultiWLContiDisc || bFloMultiContiDisc;

@@ -2,11 +2,12 @@
 #include "itc/itcdesign.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
@@ -55,21 +56,36 @@ void ShowError(const std::string& text) {
   plat::MessageBox(text, "ERROR", plat::MB_OK | plat::MB_ICONERROR);
 }
 
-// The list's count line: one integer, nothing else.
-bool ParseCount(const std::string& line, int* n) {
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(line.c_str(), &end, 10);
-  if (end == line.c_str() || errno) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end) return false;
-  if (v > 1000000L) return false;
-  *n = static_cast<int>(v);
-  return true;
+// The most configurations a series list may name.
+constexpr int kMaxSeriesConfigurations = 1000000;
+
+// The list's count line: one whole number from 1 to the most a series holds, nothing else;
+// false with the reason when it is not.
+bool ParseCount(const std::string& line, int* n, std::string& why) {
+  const std::size_t b = line.find_first_not_of(" \t\r");
+  const std::size_t e = line.find_last_not_of(" \t\r");
+  const std::string_view token =
+      b == std::string::npos ? std::string_view() : std::string_view(line).substr(b, e - b + 1);
+  double v = 0;
+  NumberFault f = ParseFileNumber(token, v);
+  if (f == NumberFault::None && v != std::floor(v)) f = NumberFault::Malformed;
+  if (f == NumberFault::None) f = CheckFileInteger(v, 1, kMaxSeriesConfigurations, *n);
+  if (f == NumberFault::None) return true;
+  why = DescribeNumberFault(f, "number of configurations", token, 1, kMaxSeriesConfigurations);
+  return false;
 }
 
-// One simparam file into a new vector of exactly n values; null when it holds another count.
+// One simparam file into a new vector of exactly n values; null when it holds another count
+// or its last row was cut (the writer ends every row with a line end).
 float* ReadParamFile(const std::string& path, int n, const char* listfile) {
+  std::string text;
+  int cutLine = 0;
+  if (plat::ReadFile(path, text) && UnterminatedRowStart(text, &cutLine) != std::string_view::npos) {
+    ShowError(plat::CFormat("%s, line %d: the last row has no line end (the file may have been cut): "
+                            "the series was not read",
+                            path.c_str(), cutLine));
+    return nullptr;
+  }
   int size = 0;
   std::string p = path;
   float* v = FileToNRCVector(p.data(), &size, 1);
@@ -224,7 +240,11 @@ int PopulateConfigNames(const char* listfile) {
   std::vector<std::string> lines;
   plat::SplitLines(text, lines);
   int n = 0;
-  if (lines.empty() || !ParseCount(lines[0], &n) || n <= 0) return 0;
+  std::string why = "the file is empty";
+  if (lines.empty() || !ParseCount(lines[0], &n, why)) {
+    ShowError(plat::CFormat("%s, line 1: %s: the series was not read", path.c_str(), why.c_str()));
+    return 0;
+  }
   // One path per line, of any length and with blanks; blank lines are not names.
   std::vector<std::string> names(1);
   for (size_t k = 1; k < lines.size() && static_cast<int>(names.size()) <= n; ++k)

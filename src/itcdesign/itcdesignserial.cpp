@@ -219,6 +219,17 @@ int ReadSerialResults(const char* resultsfile) {
     free_matrix(m, 1, 3, 1, rows);
     return 0;
   }
+  // Each row is an interval: a lower limit above the upper one is no result of the search (a
+  // damaged or edited file), and its width would be drawn as if it were one.
+  for (int r = 1; r <= rows; ++r)
+    if (!(m[1][r] <= m[2][r])) {
+      plat::MessageBox(plat::CFormat("%s, line %d: the lower limit %g lies above the upper limit %g: "
+                                     "the results were not read",
+                                     file.c_str(), r, m[1][r], m[2][r]),
+                       "ERROR", plat::MB_OK);
+      free_matrix(m, 1, 3, 1, rows);
+      return 0;
+    }
   std::string base = file.substr(file.find_last_of('/') + 1);
   if (base.find_last_of('.') != std::string::npos) base = base.substr(0, base.find_last_of('.'));
   ResetConfigResults(base.c_str());

@@ -1,6 +1,7 @@
 // Rotor speed profiles: speed-step files, method files, overlap repair, scan checks, timeline.
 #include "lamm/rotorspprof.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datafiles/xladat.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
+#include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -76,9 +79,10 @@ void CRotorSpeedProfile::FreeTimeline() {
   tmptinelinevecN = 0;
 }
 
-void CRotorSpeedProfile::BadData(const std::string& name) {
+void CRotorSpeedProfile::BadData(const std::string& name, const std::string& why) {
   EraseProfile();
   errorstring = Format("\n\aAttention: bad speedstep data in %s", name);
+  if (!why.empty()) errorstring += "\n" + why;
   ErrorMessage(errorstring.c_str(), 0);
 }
 
@@ -136,22 +140,37 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfile() {
 bool CRotorSpeedProfile::LoadRotorSpeedProfile(const char* pathname) {
   EraseProfile();
   RotorSpeedProfileName = pathname ? pathname : "";
-  FILE* f = std::fopen(RotorSpeedProfileName.c_str(), "r");
-  if (!f) {
+  std::string text;
+  if (!plat::ReadFile(RotorSpeedProfileName, text)) {
     CouldNotOpen(RotorSpeedProfileName);
     return false;
   }
   // Every record is three numbers separated by white space (line ends included). Anything
-  // that is not a complete record (a missing number, text) makes the file unusable.
+  // that is not a complete record (a missing number, text) makes the file unusable; every
+  // number is a whole token, finite and within the float range of the steps.
   std::vector<float> values;
-  bool clean = true;
-  float v;
-  int r;
-  while ((r = std::fscanf(f, "%f", &v)) == 1) values.push_back(v);
-  if (r != EOF) clean = false;
-  std::fclose(f);
+  int line = 1;
+  for (std::size_t p = 0; p < text.size();) {
+    if (std::isspace(static_cast<unsigned char>(text[p]))) {
+      line += text[p++] == '\n';
+      continue;
+    }
+    std::size_t e = p;
+    while (e < text.size() && !std::isspace(static_cast<unsigned char>(text[e]))) ++e;
+    const std::string_view token = std::string_view(text).substr(p, e - p);
+    double v = 0;
+    NumberFault fault = ParseFileNumber(token, v);
+    if (fault == NumberFault::None) fault = CheckFileFloat(v);
+    if (fault != NumberFault::None) {
+      BadData(RotorSpeedProfileName, Format("line %s: ", std::to_string(line)) +
+                                         DescribeNumberFault(fault, "", token));
+      return false;
+    }
+    values.push_back(static_cast<float>(v));
+    p = e;
+  }
   int n = (int)values.size() / 3;
-  if (!clean || n == 0 || values.size() % 3 != 0) {
+  if (n == 0 || values.size() % 3 != 0) {
     BadData(RotorSpeedProfileName);
     return false;
   }

@@ -64,7 +64,8 @@ class CRotorSpeedProfile {
   void FreeTimeline();
   // Duration of the speed change of step k (s).
   double ChangeDuration(int k) const;
-  void BadData(const std::string& name);
+  // The refusal of a speed-step file; `why` names the line and the fault when one is known.
+  void BadData(const std::string& name, const std::string& why = "");
 };
 
 // Reads a method file and, when it gave steps, saves them as a speed-step file. Returns whether

@@ -113,6 +113,11 @@ TEST(ConfigText, MalformedSectionsAreNamed) {
       // (1e300 once became inf, "5,5" read as 5).
       {Head("") + "g 34 (#global parameters)\n0 0\n1e300 (x)\n", "setting 2 (line 6: 1e300 is out of range)"},
       {Head("") + "g 34 (#global parameters)\n0 0\n5,5 (x)\n", "setting 2 (line 6: \"5,5\" is not a number (decimal comma?))"},
+      // "nan" was called a missing setting, and a huge count was cut to 1000 settings that
+      // swallowed the model line.
+      {Head("") + "g 34 (#global parameters)\n0 0\n1\nnan (x)\n", "setting 3 (line 7: \"nan\" is not a finite number)"},
+      {Head("") + "g 2147483648 (#global parameters)\n0 0\n" + kModel,
+       "line 4: settings count: 2147483648 is outside 0 to 1000"},
   };
   for (const auto& k : cases) {
     ConfigText c;

@@ -466,3 +466,42 @@ TEST_F(ParameterFiles, AFileCutAfterAnyLineReadsItsLinesAndSaysItIsIncomplete) {
     }
   }
 }
+
+// A file refused at a bad number leaves the session as it was, however many good lines come
+// before the bad one; a fluorophore count beyond the list is refused rather than cut.
+TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
+  const std::string par = dir_ + "bad";
+  struct Case {
+    int key;
+    const char* bad;     // put on the last value line, or on the line holding `label`
+    const char* label;   // empty: the last value line
+  } cases[] = {{specieskey, "1e300", ""}, {specieskey, "0,5", ""}, {abckey, "nan", ""},
+               {flomonochrkey, "nan", ""},
+               {flomonochrkey, "2147483648", "total # flopars to follow"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.bad) + " " + std::to_string(c.key));
+    if (c.key == flomonochrkey) {
+      delete pFLUOROPHORES;
+      pFLUOROPHORES = nullptr;
+    }
+    Select(c.key);
+    Fill(+1);
+    std::vector<std::string> lines;
+    plat::SplitLines(Write("good"), lines);
+    std::size_t at = lines.size() - 1;
+    if (*c.label)
+      while (at > 0 && lines[at].find(c.label) == std::string::npos) --at;
+    lines[at] = c.bad + lines[at].substr(lines[at].find(' '));
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    ASSERT_TRUE(plat::WriteFileAtomic(par, text));
+    Fill(-1);
+    const std::string before = Write("before");
+    ASSERT_NE(before, text);
+    hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: ", static_cast<int>(at) + 1),
+                          plat::IDOK);
+    EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(Write("after"), before);
+  }
+}

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "datafiles/dlsconvert.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 
 using datafiles::DLSConvertedFile;
@@ -188,6 +190,41 @@ TEST(DLSConverters, MultiMeasurementExports) {
   EXPECT_EQ(f.size(), 1u);  // the average only
   std::string cut = t2638.substr(0, t2638.find("Coefficients"));
   EXPECT_EQ(datafiles::ConvertDLSFiles2638(cut, "in", "/o/x", 1, 1, 2, true, f), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Every number of an export is a whole token: text glued to a number, a decimal comma or a
+// non-finite value refuses the export at its line instead of reading the number's front.
+TEST(DLSConverters, NumbersAreWholeTokensOrTheExportIsRefused) {
+  std::vector<DLSConvertedFile> f;
+  std::string badHeader = Brookhaven(2, 1);
+  badHeader.replace(badHeader.find("90.000000"), 9, "90,5");
+  struct Case {
+    std::function<int()> convert;
+    const char* refusal;
+  } cases[] = {
+      {[&] { return int(datafiles::Convert2col("30 1000\n10 2000abc\n", "o", false, 1e-3f, 1000, 20, 0, 1,
+                                               1.33f, 0.01f, 90, 6e-7f, f)); },
+       "line 2: \"2000abc\" is not a number"},
+      {[&] { return datafiles::ConvertDynamicsV7("Dynamics export\nTime (us) Coef\n1.5 1.80\n3.0x 1.60\n", "o",
+                                                 1, 1, 1, 90, 20, true, f); },
+       "line 4: \"3.0x\" is not a number"},
+      {[&] { return datafiles::ConvertDynamicsV7("Dynamics export\nTime (us) Coef\n1.5 nan\n", "o", 1, 1, 1,
+                                                 90, 20, true, f); },
+       "line 3: \"nan\" is not a finite number"},
+      {[&] { return datafiles::ConvertBrookhaven(badHeader, "o", false, f); },
+       "line 2: \"90,5\" is not a number (decimal comma?)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    f.assign(1, DLSConvertedFile{});
+    EXPECT_EQ(c.convert(), 0);
+    EXPECT_TRUE(f.empty());
+    EXPECT_NE(FileRefusalText().find(c.refusal), std::string::npos) << FileRefusalText();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,42 @@ TEST(IsothermFile, AbsurdConcentrationsAreRefusedAtTheirLine) {
   EXPECT_EQ(CurrentFileReport().refusal.line, 4);
   // The largest sensible concentrations still load.
   EXPECT_TRUE(LoadIsothermText("1 0.5\n8e6 0.7\n", d, Grid()));
+}
+
+// A signal of 2.1e12 (or a confidence limit like it) loaded without a word; every isotherm
+// format refuses it at its line, and large sensible signals (photon counts) still load.
+TEST(IsothermFile, AbsurdSignalsAreRefusedAtTheirLine) {
+  struct Case {
+    std::function<bool(IsothermFileData&)> load;
+    int line;
+    const char* says;
+  } cases[] = {
+      {[](IsothermFileData& d) { return LoadIsothermText("1 0.5\n2 2.1e12\n4 0.9\n", d, Grid()); }, 2,
+       "signal: 2.1e+12 is outside"},
+      {[](IsothermFileData& d) {
+         return LoadIsothermText("1 .5\n2 .7\n4 .9\nconfidence\n.4 .6\n.6 3e12\n.8 1\n", d, Grid());
+       },
+       6, "confidence limit: 3e+12 is outside"},
+      {[](IsothermFileData& d) {
+         return LoadSPRSurfCompIsothermText("CALIBRATION\n0 0\n1 10\nCOMPETITION_DATA\n1 5\n3 -7e11\n", d,
+                                            Grid());
+       },
+       6, "signal: -7e+11 is outside"},
+      {[](IsothermFileData& d) {
+         return LoadPConcIsothermText("PARTIAL CONCENTRATION ISOTHERM 1 1\n1 1\n1 0.5\n5 6e10\n", 1, 1, 1,
+                                      d, Grid());
+       },
+       4, "signal: 6e+10 is outside"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    IsothermFileData d;
+    EXPECT_FALSE(c.load(d));
+    EXPECT_EQ(CurrentFileReport().refusal.line, c.line);
+    EXPECT_NE(FileRefusalText().find(c.says), std::string::npos) << FileRefusalText();
+  }
+  IsothermFileData d;
+  EXPECT_TRUE(LoadIsothermText("1 0.5\n2 8e8\n", d, Grid()));
 }
 
 TEST(IsothermFile, DataEndAtTheFirstShortRow) {

@@ -109,10 +109,18 @@ TEST(ITCTable, ExcludedAndClosingRows) {
   EXPECT_FALSE(LoadVPITCText("NDH\n0 10 0.01 abc 0.1 -1\n0 1 2 3 4 5\n", d));
   EXPECT_EQ(CurrentFileReport().refusal.line, 2);
   // The cut row is not read without a word: the load names its line.
+  // It also costs the heat of the row before it, which then closes the table: 1 injection of 2
+  // complete rows, and the warning says so.
   ASSERT_TRUE(LoadVPITCText(cases[2].text, d));
   EXPECT_NE(FileWarningsText().find("line 4: the last row has no line end"), std::string::npos)
       << FileWarningsText();
+  EXPECT_NE(FileWarningsText().find("the row of line 3 was taken as the closing values and its heat was dropped"),
+            std::string::npos)
+      << FileWarningsText();
+  // A table without a closing row may be a cut file: it says how it was closed.
   ASSERT_TRUE(LoadVPITCText(cases[1].text, d));
+  EXPECT_EQ(FileWarningsText(), "line 4: no closing row: the last row was taken as the closing values");
+  ASSERT_TRUE(LoadVPITCText(cases[0].text, d));
   EXPECT_EQ(FileWarningsText(), "");
   // A syringe of 2e9 mM or an injection of 1e9 microlitres is no titration: refused, named.
   EXPECT_FALSE(LoadVPITCText("NDH\n0 10 2e9 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));

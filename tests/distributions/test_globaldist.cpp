@@ -866,6 +866,86 @@ TEST_F(GlobalDistTable, ResultsFileReadBackAsGridFile) {
   std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", keepGrid.c_str());
 }
 
+// A grid file whose node lines disagree with its header is taken by its lines and says so; a
+// node line with text after its six numbers, or a decimal comma, is refused.
+TEST_F(GlobalDistTable, GridFileLinesAgainstItsHeader) {
+  const std::string keepGrid = GRIDFILE2D;
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", (std::filesystem::temp_directory_path() /
+                                                     "talvorn_grid_header.2ddat").string().c_str());
+  b2dDistSFFAnalysis = true;
+  auto& hb = plat::headless::defaultBackend();
+  const std::string node = "1e5 3 4e-7 3e-9 1.2 0\n";
+  struct Case {
+    std::string text;
+    int nodes;            // returned
+    const char* message;  // expected, or empty for none
+  } cases[] = {
+      {"2 2 2 5 0 0\n" + node + node + node + node, 4, ""},
+      {"2 2 2 5 0 0\n" + node + node + node + node + node + node, 6, "but 6 node lines follow"},
+      {"2 2 2 5 0 0\n" + node + node, 2, "but 2 node lines follow"},
+      {"2 2 2 5 1 0\n" + node + node + node + node + node, 5, ""},  // one node off the grid
+      {"1 1 2 5 0 0\n1 2 3 4 1.5 0 junk 7\n", 0, "line 2: \"junk\" is not a number"},
+      {"1 1 2 5 0 0\n1 2 3 4 1.5 0 7\n", 0, "line 2: a node needs six numbers, the line holds 7"},
+      {"1 1 2 5 0 0\n1 2 3 4 1,5 0\n", 0, "line 2: \"1,5\" is not a number (decimal comma?)"},
+      {"1 1 2 5 0 0\n1 2 3 4 1.5 0junk\n", 0, "line 2: \"0junk\""},
+  };
+  std::vector<float> s(8, -1.0f), ff(8, -1.0f);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    { std::ofstream(GRIDFILE2D) << c.text; }
+    if (*c.message) hb.expectMessageBox(c.message, plat::IDOK);
+    EXPECT_EQ(Read2dGridFromFile(s.data(), nullptr, ff.data(), 7), c.nodes);
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    // A refusal is said on every read; the count alone does not repeat the warning.
+    if (*c.message && c.nodes == 0) hb.expectMessageBox(c.message, plat::IDOK);
+    EXPECT_EQ(Read2dGridFromFile(nullptr, nullptr, nullptr, 0), c.nodes);
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    if (c.nodes > 0) {
+      EXPECT_FLOAT_EQ(s[1], 3.0f);
+    }
+  }
+  std::filesystem::remove(GRIDFILE2D);
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", keepGrid.c_str());
+}
+
+// The outside optimiser's answer must hold exactly one number per node and per experiment,
+// each a number as a whole: "0,5" once read as 0 and five numbers for three nodes were cut.
+TEST_F(GlobalDistTable, ExchangeFileNumbersAreCheckedAndCounted) {
+  const auto dir = std::filesystem::temp_directory_path();
+  std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s", (dir / "talvorn_x_concs.mat").string().c_str());
+  std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s", (dir / "talvorn_x_amps.mat").string().c_str());
+  const int keepN = nDistribSpecies, keepE = iMappedMaxExp;
+  nDistribSpecies = 3;
+  iMappedMaxExp = 1;
+  { std::ofstream(EXTERNALAMPSFILE) << "2.5\n"; }
+  auto& hb = plat::headless::defaultBackend();
+  struct Case {
+    const char* concs;
+    const char* message;  // empty: imported
+  } cases[] = {
+      {"0.1\r\n0.2 0.3\n", ""},
+      {"0.1\n0,5\n0.3\n", "line 2: \"0,5\" is not a number (decimal comma?)"},
+      {"0.1\n0.2\n0.3\n0.4\n0.5\n", "nothing imported\nthe file holds 5"},
+      {"0.1\n0.2\n", "nothing imported\nthe file holds 2"},
+      {"0.1\n0.2\n0.3x\n", "line 3: \"0.3x\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.concs);
+    { std::ofstream(EXTERNALCONCSFILE) << c.concs; }
+    std::vector<double> dist(4, 7.0), amps(2, 7.0);
+    if (*c.message) hb.expectMessageBox(c.message, plat::IDOK);
+    EXPECT_EQ(ImportResults(amps.data(), dist.data()), !*c.message);
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    EXPECT_EQ(dist[3], *c.message ? 7.0 : 0.3);
+    EXPECT_EQ(amps[1], *c.message ? 7.0 : 2.5);
+  }
+  nDistribSpecies = keepN;
+  iMappedMaxExp = keepE;
+  std::filesystem::remove(EXTERNALCONCSFILE);
+  std::filesystem::remove(EXTERNALAMPSFILE);
+  EXTERNALCONCSFILE[0] = EXTERNALAMPSFILE[0] = '\0';
+}
+
 // Export of the normal equations and the distribution, files written as an outside optimiser
 // would, import: that distribution and those amplitudes. A file cut short changes nothing.
 TEST_F(GlobalDistTable, ExchangeFilesRoundTrip) {

@@ -150,6 +150,28 @@ TEST_F(HybridPrior, FileRoundTripAndRefusedLengths) {
     EXPECT_EQ(PriorList(1).s[1], 4.25);
     EXPECT_TRUE(bWithPriorProb1);
   }
+  // The message names the file and what is wrong with it; a file cut in its last number (no
+  // line end, "100.0" become "10") was once loaded without a word.
+  std::string lastCut = text;
+  lastCut.erase(lastCut.size() - 6);
+  std::string comma = text;
+  comma.replace(comma.find("4.250000"), 8, "4,25");
+  struct Case {
+    std::string text;
+    std::string says;
+  } cases[] = {{lastCut, "line 120 has no line end (the file may have been cut)"},
+               {comma, "line 1: \"4,25\" is not a number (decimal comma?)"},
+               {text + "\n", "it holds 121 lines, not 120"}};
+  const std::string bad = (dir_ / "bad.talvorn_PRIOR").string();
+  for (const Case& c : cases) {
+    std::ofstream(bad, std::ios::binary) << c.text;
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().expectMessageBox("could not load prior file " + bad + "\n" + c.says,
+                                                      plat::IDOK);
+    EXPECT_FALSE(ReadPriorFromFile(bad.c_str(), false)) << c.says;
+    EXPECT_EQ(plat::headless::defaultBackend().pendingAnswers(), 0u);
+    EXPECT_EQ(PriorList(12).amplitude[4], 100.0);
+  }
   // A folder that does not exist: the write says it failed.
   plat::headless::defaultBackend().clear();
   plat::headless::defaultBackend().expectMessageBox("could not write prior file", plat::IDOK);

@@ -178,6 +178,24 @@ TEST_F(ITCDesignTest, SeriesListAndResultsAreWrittenAndReadBack) {
   EXPECT_EQ(nConfigFileNames, 0);
   hb().expectMessageBox("could not open " + dir_ + "none.dat", plat::IDOK);
   EXPECT_EQ(PopulateConfigNames((dir_ + "none.dat").c_str()), 0);
+  // Damaged lists and parameter files say what is wrong instead of drawing nothing without a
+  // word: a count beyond any series, a parameter file cut in its last number.
+  std::ofstream(series + "simparam2.dat") << "1.5\n1.5\n15\n1";
+  hb().expectMessageBox("simparam2.dat, line 4: the last row has no line end", plat::IDOK);
+  EXPECT_EQ(PopulateConfigNames((series + "confignamelist.dat").c_str()), 0);
+  const std::string badList = series + "badlist.dat";
+  for (const char* count : {"2147483648", "0", "4,0"}) {
+    std::ofstream(badList) << count << "\n" << names[0] << "\n";
+    hb().expectMessageBox(badList + ", line 1: number of configurations: ", plat::IDOK);
+    EXPECT_EQ(PopulateConfigNames(badList.c_str()), 0) << count;
+    EXPECT_EQ(hb().pendingAnswers(), 0u) << count;
+  }
+  // A results row whose lower limit lies above its upper one is no interval.
+  const std::string results = series + "log10(KAB).dat";
+  std::ofstream(results) << "5.9\t6.1\t\t0.2\n6.2\t5.8\t\t-0.4\n";
+  hb().expectMessageBox(results + ", line 2: the lower limit 6.2 lies above the upper limit 5.8", plat::IDOK);
+  EXPECT_EQ(ReadSerialResults(results.c_str()), 0);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
   // A name that holds separators stays in the series folder.
   EXPECT_EQ(ITCDesignFileStem("../a/b"), ".._a_b");
 }

@@ -94,6 +94,13 @@ TEST_F(LammDormantRotorProfile, SpeedStepFilesReadBackAndBadRecordsAreRefused) {
       {"0 30000 300\n3600 40000\n", 0, false, true},  // an incomplete record
       {"0 30000 0\n", 0, false, true},             // acceleration 0
       {"0 30000 300\nspeed 2\n", 0, false, true},  // text
+      // Numbers that fscanf took: non-finite, beyond the float range, a decimal comma read as
+      // its front, text glued to a number.
+      {"0 30000 300\n3600 nan 200\n", 0, false, true},
+      {"0 30000 300\n3600 inf 200\n", 0, false, true},
+      {"0 30000 300\n3600 1e39 200\n", 0, false, true},
+      {"0 30000 300\n3600 40000,5 200\n", 0, false, true},
+      {"0 30000 300\n3600 40000rpm 200\n", 0, false, true},
       {"", 0, false, true},
   };
   for (const Case& c : cases) {
@@ -106,7 +113,13 @@ TEST_F(LammDormantRotorProfile, SpeedStepFilesReadBackAndBadRecordsAreRefused) {
     auto msgs = LammMessages();
     if (c.bad) {
       ASSERT_EQ(msgs.size(), 1u);
-      EXPECT_EQ(msgs[0], "\n\aAttention: bad speedstep data in " + path);
+      EXPECT_EQ(msgs[0].substr(0, msgs[0].find('\n', 1)), "\n\aAttention: bad speedstep data in " + path);
+      // A refused number is named with its line.
+      const std::string text = c.text;
+      const bool outOfRange = text.find("1e39") != std::string::npos;
+      const bool named = outOfRange || text.find_first_of("nfrs,") != std::string::npos;
+      const std::string detail = outOfRange ? "\nline 2: 1e39 is out of range" : "\nline 2: \"";
+      EXPECT_EQ(msgs[0].find(detail) != std::string::npos, named) << msgs[0];
     } else {
       EXPECT_TRUE(msgs.empty());
     }
