@@ -77,6 +77,10 @@ const std::map<int, ModelCommand>& ModelCommands() {
       {abbctriplcompMacrokey, &ZEZIWindow::CmHetABC2SiteCompMACRO},
       {abbcctriplcomp2key, &ZEZIWindow::CmHetABC2SiteComp2},
       {abbcindepkey, &ZEZIWindow::CmHetABC2SiteIndep},
+      {contisdistkey, &ZEZIWindow::CmContinuousSDistribution},
+      {dist2dsffkey, &ZEZIWindow::Cm2dDistSFF},
+      {dist2dmffkey, &ZEZIWindow::Cm2dDistMFF},
+      {dist2dsrkey, &ZEZIWindow::Cm2dDistSR},
   };
   return m;
 }
@@ -116,6 +120,10 @@ const std::vector<std::pair<std::string, std::string>>& GlobalParsFilterAll() {
     f.emplace_back("multi-wavelength velocity mode, single wl (*.global_wl1)", "*.global_wl1");
     f.emplace_back("multi-wavelength velocity mode, dual wl (*.global_wl2)", "*.global_wl2");
     f.emplace_back("multi-wavelength velocity mode, triple wl (*.global_wl3)", "*.global_wl3");
+    for (int k : {contisdistkey, dist2dsffkey, dist2dmffkey, dist2dsrkey}) {
+      const ModelKeyInfo* m = FindModelKey(k);
+      f.emplace_back(m->filterText, m->filterPattern);
+    }
     f.insert(f.end(), kParFileTail.begin(), kParFileTail.end());
     return f;
   }();

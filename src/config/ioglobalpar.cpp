@@ -46,13 +46,30 @@ std::string FluorophoreLines() {
   return s;
 }
 
+// The label of an item's line, with the item's text when it carries one.
+std::string ItemLabel(const SeqItem& it) {
+  return it.writeText ? it.label + ": " + it.writeText() : it.label;
+}
+
+// Hands an item that carries a text the text of its line: what stands between "label: " and
+// the line's last closing parenthesis (empty when the line holds none).
+void StoreItemText(const SeqItem& it, const std::string& rest) {
+  if (!it.storeText) return;
+  const std::string head = "(" + it.label + ": ";
+  const std::size_t b = rest.find(head);
+  const std::size_t e = rest.rfind(')');
+  if (b == std::string::npos || e == std::string::npos || e < b + head.size())
+    return it.storeText(std::string());
+  it.storeText(rest.substr(b + head.size(), e - b - head.size()));
+}
+
 std::string ItemLine(const SeqItem& it) {
   const double v = it.write ? it.write() : it.target.Get();
   switch (it.kind) {
-    case SeqKind::Flag: return Line(v != 0 ? "1" : "0", it.label);
-    case SeqKind::Value: return Line(FormatConfigReal(v), it.label);
-    case SeqKind::Exp: return Line(plat::CFormat("%e", v), it.label);
-    case SeqKind::Int: return Line(plat::CFormat("%d", static_cast<int>(v)), it.label);
+    case SeqKind::Flag: return Line(v != 0 ? "1" : "0", ItemLabel(it));
+    case SeqKind::Value: return Line(FormatConfigReal(v), ItemLabel(it));
+    case SeqKind::Exp: return Line(plat::CFormat("%e", v), ItemLabel(it));
+    case SeqKind::Int: return Line(plat::CFormat("%d", static_cast<int>(v)), ItemLabel(it));
     case SeqKind::NonIdeal:
       return Line(bNonidealSelfAssoc ? "1" : bNonidealHeteroAssoc ? "2" : "0", it.label);
     case SeqKind::Method:
@@ -161,6 +178,7 @@ class SequenceReader {
       }
       if (!InRange(it, v)) return false;
       Store(it, v);
+      if (apply_) StoreItemText(it, lastRest_);
     }
     return true;
   }

@@ -118,6 +118,14 @@ const std::vector<ModelKeyInfo>& ModelKeyTable() {
        "A+B+B<->AB+B<->BA+B<->BAB independent twosite model", "abbcindep.ini",
        "A+B+B<->AB+B<->BA+B<->BAB independent twosite model (*.global_abbindep)",
        "*.global_abbindep"},
+      {contisdistkey, &bContinuousSDistribution, "continuous c(s) distribution", "",
+       "continuous c(s) distribution model (*.global_cs)", "*.global_cs"},
+      {dist2dsffkey, &b2dDistSFFAnalysis, "2d size-shape distribution s, f/f0", "",
+       "2d size-shape distribution s, f/f0 (*.global_2dsff)", "*.global_2dsff"},
+      {dist2dmffkey, &b2dDistMFFAnalysis, "2d size-shape distribution M, f/f0", "",
+       "2d size-shape distribution M, f/f0 (*.global_2dmff)", "*.global_2dmff"},
+      {dist2dsrkey, &b2dDistSRAnalysis, "2d size-shape distribution s, Rh", "",
+       "2d size-shape distribution s, Rh (*.global_2dsr)", "*.global_2dsr"},
   };
   return table;
 }
@@ -212,6 +220,10 @@ const char* ModelSwitchQuestion(int key) {
       {abbcctriplcomp2key,
        "switch to A+2B+2C<->...<->BAB+2C<->CAC+2B twosite competition model?"},
       {abbcindepkey, "switch to A+B+B<->AB+B<->BA+B<->BAB independent twosite model?"},
+      {contisdistkey, "switch to continuous c(s) distribution model?"},
+      {dist2dsffkey, "switch to 2d size-shape distribution s, f/f0?"},
+      {dist2dmffkey, "switch to 2d size-shape distribution M, f/f0?"},
+      {dist2dsrkey, "switch to 2d size-shape distribution s, Rh?"},
   };
   for (const auto& q : questions)
     if (q.first == key) return q.second;

@@ -16,7 +16,8 @@ enum ModelKey : int {
   abbctriplcompMacrokey = 121, moditekey = 124, moteoctkey = 148, aabcckey = 212,
   aabbcckey = 222, aabbcchhkey = 223, hybkey = 1000, hybkeyglob = 1001, abcdquadkey = 1111,
   abcsaltkey = 1112, abctempkey = 1113, abctempphbufkey = 1114, abcbufkey = 1115,
-  flomonochrkey = 1116
+  flomonochrkey = 1116, contisdistkey = 520, dist2dsffkey = 527, dist2dmffkey = 529,
+  dist2dsrkey = 544
 };
 
 // One row of the model table.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
@@ -18,6 +20,8 @@
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "shell/preferences.h"
+#include "shell/settings.h"
+#include "shell/windowcommands.h"
 #include "shell/zeziwindow.h"
 
 double SeqTarget::Get() const {
@@ -92,6 +96,14 @@ class Seq {
   template <class P>
   SeqItem& E(const std::string& l, P* p) { return Add(SeqKind::Exp, l, p); }
   SeqItem& I(const std::string& l, int* p) { return Add(SeqKind::Int, l, p); }
+  // A whole-number line without a variable of its own: the caller gives `write` and `store`.
+  SeqItem& Computed(const std::string& l) {
+    SeqItem it;
+    it.kind = SeqKind::Int;
+    it.label = l;
+    items.push_back(std::move(it));
+    return items.back();
+  }
   template <class P, class Q>
   void P2(const std::string& l, P* v, Q* vary) {
     V(l, v);
@@ -542,6 +554,8 @@ int SequenceGroup() {
   if (Any({bSpeciesAnalysis, bVelBoundSlope, bSpeciesMassBalance, bDiscreteDistribution}))
     return 11;
   if (bNonIdealSedimentation) return 12;
+  if (Any({bContinuousSDistribution, b2dDistSFFAnalysis, b2dDistSRAnalysis, b2dDistMFFAnalysis}))
+    return 13;
   return 0;
 }
 
@@ -824,6 +838,68 @@ void DistributionSequence(Seq& s, int key) {
   s.Always(FollowDistributionSizes);
 }
 
+// A file name carried as the text of a line whose value is 1 when a name follows. A name that
+// cannot stand on one line is not written; reading an empty text keeps the current name.
+void FileNameLine(Seq& s, const char* label, char* name) {
+  SeqItem& it = s.Computed(label);
+  const auto fits = [name] { return name[0] && !std::strpbrk(name, "\r\n"); };
+  it.write = [fits] { return fits() ? 1.0 : 0.0; };
+  it.store = [](double) {};
+  it.writeText = [name, fits] { return fits() ? std::string(name) : std::string(); };
+  it.storeText = [name](const std::string& text) {
+    if (!text.empty() && text.size() < TALVORN_MAXPATH)
+      std::snprintf(name, TALVORN_MAXPATH, "%s", text.c_str());
+  };
+}
+
+// The continuous c(s) and the two-dimensional distributions: what their dialog holds, the
+// regularisation chosen in the menu, the exchange of the normal equations and the fit method.
+void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
+  if (bContinuousSDistribution) {
+    s.I("nDistribSpecies", &nDistribSpecies);
+    s.V("Smin", &Smin);
+    s.V("Smax", &Smax);
+    s.V("PriorFrictionalRatio", &PriorFrictionalRatio);
+    s.F("iFitPriorFrictionalRatio", &iFitPriorFrictionalRatio);
+  } else {
+    const bool mff = b2dDistMFFAnalysis;
+    const bool sr = b2dDistSRAnalysis;
+    float* focus[6] = {mff ? &Mmin2dfocus : &Smin2dfocus,   mff ? &Mmax2dfocus : &Smax2dfocus,
+                       mff ? &Minc2dfocus : &Sinc2dfocus,   sr ? &Rmin2dfocus : &ff0min2dfocus,
+                       sr ? &Rmax2dfocus : &ff0max2dfocus, sr ? &Rinc2dfocus : &ff0inc2dfocus};
+    float* coarse[6] = {mff ? &MminCoarse2d : &SminCoarse2d, mff ? &MmaxCoarse2d : &SmaxCoarse2d,
+                        mff ? &MngridCoarse2d : &SincCoarse2d,
+                        sr ? &RminCoarse2d : &ff0minCoarse2d, sr ? &RmaxCoarse2d : &ff0maxCoarse2d,
+                        sr ? &RincCoarse2d : &ff0incCoarse2d};
+    const char* x = mff ? "M" : "S";
+    const char* y = sr ? "R" : "ff0";
+    const char* what[3] = {"min", "max", "inc"};
+    for (int k = 0; k < 6; ++k)
+      s.V(std::string(k < 3 ? x : y) + what[k % 3] + "2dfocus", focus[k]);
+    s.F("bUse2grids2d", &bUse2grids2d);
+    for (int k = 0; k < 6; ++k)
+      s.V(mff && k == 2 ? std::string("MngridCoarse2d")
+                        : std::string(k < 3 ? x : y) + what[k % 3] + "Coarse2d",
+          coarse[k]);
+    s.F("bUseGridFromFile", &bUseGridFromFile);
+    FileNameLine(s, "GRIDFILE2D", GRIDFILE2D);
+    FileNameLine(s, "RESULTSFILE2D", RESULTSFILE2D);
+  }
+  s.V("AcceptedVarianceRatio", &AcceptedVarianceRatio);
+  SeqItem& reg = s.Computed("regularization: 0 none, 1 Tikhonov-Phillips, 2 MaxEnt");
+  reg.write = [] { return bMaxEntRegularization ? 2.0 : bTikhonovRegularization ? 1.0 : 0.0; };
+  reg.store = [w](double v) {
+    if (v == 2.0)
+      w->CmRegbyMaxEnt();
+    else if (v == 1.0)
+      w->CmRegbySecondDeriv();
+    else if (v == 0.0)
+      w->CmNoReg();
+  };
+  s.F("bExportNormalEquations", &bExportNormalEquations);
+  s.Optimizer();
+}
+
 void SpeciesSequence(Seq& s, ZEZIWindow* w) {
   s.Species();
   if (bVelBoundSlope) {
@@ -902,5 +978,6 @@ std::vector<SeqItem> CurrentModelSequence(ZEZIWindow* w, int fileKey) {
   }
   if (group == 11) SpeciesSequence(s, w);
   if (group == 12) NonIdealSequence(s, w);
+  if (group == 13) ContinuousDistributionSequence(s, w);
   return std::move(s.items);
 }

@@ -36,6 +36,10 @@ struct SeqItem {
   bool roundDown = false;              // an int target takes the value rounded down
   std::function<double()> write;       // the value written, in place of the target's
   std::function<void(double)> store;   // how a value read is stored, in place of the target
+  // A line that carries a text after its value: the text is written inside the label's
+  // parentheses, after the label and ": ", and handed back on reading (empty when absent).
+  std::function<std::string()> writeText;
+  std::function<void(const std::string&)> storeText;
   // Step: `read` tells whether the line before the step was read from the file, `value` is the
   // number it held. With onlyAfterRead the step runs only then.
   std::function<void(bool read, double value)> step;

@@ -52,8 +52,11 @@ double Mean(const double* c) {
   return N() > 0 ? s / N() : 0.0;
 }
 
+// The probability of the variance ratio reached (y is its distance from the target ratio); a
+// ratio at or below 1 has probability 0.
 double PEstimate(double y) {
-  return 1.0 - FProbabilityAltFlexPointsParams(y + AdjustToVarianceRatio, GlobalNPoints, FitParams());
+  const double r = y + AdjustToVarianceRatio;
+  return r > 1.0 ? 1.0 - FProbabilityAltFlexPointsParams(r, GlobalNPoints, FitParams()) : 0.0;
 }
 
 void Progress(double y) {

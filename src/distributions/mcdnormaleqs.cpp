@@ -7,6 +7,7 @@
 // of A (and entries of b) that involve them. Also the allocation of the arrays, the weights of
 // the global run, and the partial-boundary TI+RI iteration.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -19,6 +20,7 @@
 #include "distributions/mixcontidisc.h"
 #include "distributions/normaleqcore.h"
 #include "distributions/tiriiteration.h"
+#include "parameters/modelstate.h"
 #include "platform/threads.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -711,7 +713,18 @@ void FitFromNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind,
 
 void NormalEquationsProgressReport(double fraction) {
   if (!hdcnormEQ) return;
-  if (CPNormalEqProgress) CPNormalEqProgress->Progress(static_cast<float>(fraction), hdcnormEQ);
+  if (bUseNormalEqProgressBar && CPNormalEqProgress) {
+    CPNormalEqProgress->Progress(static_cast<float>(fraction), hdcnormEQ);
+    return;
+  }
+  // Without a bar (the global distributions have none) the share done is written: lower down in
+  // the local hybrid, multi-signal and fluorescence modes, else under the run's other progress
+  // lines.
+  char text[100];
+  std::snprintf(text, sizeof text, "      (%2.0f percent done - hit any key to interrupt...)",
+                100.0 * static_cast<float>(fraction));
+  const bool lower = bMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc;
+  CLDrawProgressText(hdcnormEQ, 10, lower ? 490 : 70, text);
 }
 
 // ---- allocation ----

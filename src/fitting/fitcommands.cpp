@@ -202,6 +202,14 @@ void ZEZIWindow::CmFitStart() {
     return;
   ClearMenBotWarnings();
   if (!AllExperimentsEvaluable(this, "Global Fit")) return;
+  // The continuous distributions solve their amounts in every run: with no parameter floated a
+  // fit would only show the settings as its result.
+  if ((bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis) &&
+      SimValuesToOptiPars(0, nullptr) == 0) {
+    MessageBox("no parameter is floated - nothing to fit\n(Global Run calculates the distribution)",
+               "Global Fit", plat::MB_OK);
+    return;
+  }
   InitializeParamsIfNeeded(this);
   zbrenthiprecwarned = false;
   SetCursor(plat::Cursor::Wait);

@@ -118,6 +118,8 @@ void Walk(FloatWalk& w) {
                       &bFitChromo2WL3, &bFitChromo3WL1, &bFitChromo3WL2, &bFitChromo3WL3})
         w.E(*f, true);
   }
+  // The frictional ratio of the c(s) distribution (a mode that has no block 3).
+  if (bContinuousSDistribution) w.E(iFitPriorFrictionalRatio, true);
   // Block 4: the fit flags of the fluorophore set, as the set lists them.
   if (bFloMultiContiDisc && pFLUOROPHORES) {
     int n = 0;

@@ -144,6 +144,12 @@ const Row kGroupB23[] = {
      LBLJ("MCDglobS%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 5},
 };
 
+// The frictional ratio of every c(s) species, floated as the hybrid model's segments float theirs.
+const Row kGroupA2[] = {
+    {"A2", COND(iFitPriorFrictionalRatio != 0), GF(PriorFrictionalRatio), LBL("PriorFrictionalRatio"),
+     Clamp::None, Scale::None, 1, Lim(0.01f, true, 0.5f), 50},
+};
+
 #define BX(key, c, w) \
   {key, COND(bFitChromo##c##WL##w), GF(MultiWLChromoExt[c][w]), LBL("MultiWLChromoExt[" #c "][" #w "]"), \
    Clamp::None, Scale::None, 1, LimLo0(0.1f)}
@@ -658,6 +664,7 @@ void SpeciesFractionRule() {
 
 const Block kBlocks[] = {
     {"A", 0, ContinuousModes, Loop::Experiments, OwnsMenBot, nullptr, ROWS(kGroupA)},
+    {"A2", 0, [] { return bContinuousSDistribution; }, Loop::Global, nullptr, nullptr, ROWS(kGroupA2)},
     {"B1", 0, GlobalSignalFactors, Loop::Experiments, NotFirstActive, nullptr, ROWS(kGroupB1)},
     {"B23", 0, HybridModes, Loop::Index, nullptr, [] { return MAXMIXCONTIDISC; }, ROWS(kGroupB23)},
     {"B415", 0, HybridModes, Loop::Global, nullptr, nullptr, ROWS(kGroupB415)},

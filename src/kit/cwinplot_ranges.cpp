@@ -57,7 +57,12 @@ void CWINPlot::SetFrame(int top, int left, int bottom, int right) {
   XRMax = static_cast<int>(right * static_cast<double>(xyExtentRatio));
   YODMin = bottom;
   YODMax = top;
-  if (KurvenZahl > 0) SetAbbildungsmatrix();
+  if (KurvenZahl > 0) {
+    SetAbbildungsmatrix();
+    // Ranges fixed on both axes keep their values, but their mapping follows the new frame:
+    // a panel moved or shrunk would otherwise draw its data where the old frame lay.
+    if (ExternXRange && ExternYRange) ComputeMapping();
+  }
   MinUsedx = bTightXFrame ? XRMin - 5 : XRMin - MajorTickSize;
   MinUsedy = bTightBottomAxis ? YODMin : YODMin + MajorTickSize + 20;
   MaxUsedx = bTightXFrame ? XRMax + 5 : XRMax + MajorTickSize;

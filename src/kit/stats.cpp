@@ -37,6 +37,9 @@ double fValue(double varianceratio) {
 
 // Q of the F value under the current degrees of freedom; `format` reports an argument error.
 double upperTail(double fval, const char* format) {
+  // An F value at or below 0 (a variance ratio at or below 1 in the alternate statistics): the
+  // whole distribution lies above it.
+  if (fval <= 0.0) return 1.0;
   double x = DEGFREE2 / (DEGFREE2 + DEGFREE1 * fval);
   double q = betai(0.5 * DEGFREE2, 0.5 * DEGFREE1, x);
   if (bbetaierror) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "kit/cwinplot.h"
@@ -272,6 +273,14 @@ void ZEZIWindow::CmZoomInOneDataSet() {
 }
 
 void ZEZIWindow::CmSetDataMarkSize() {
+  // With a distribution plot shown, the size of its colour marks is asked first.
+  if (bDistributionPlotArraysAllocated) {
+    float m = static_cast<float>(SymbolSize2d);
+    if (!GetFloat(this, &m, m, true, "2d area color mark", "SET SIZE")) return;
+    SymbolSize2d = static_cast<int>(std::floor(std::fmax(-1.0f, std::fmin(1000.0f, m))));
+    Change2dPlot();
+    ExPaint();
+  }
   const int i = ChooseExperiment("Data Set #", "SET DISPLAY RANGE");
   if (i == 0 && GetNExpAllocated() == 0) return;
   if (i < 0) return;

@@ -5,6 +5,7 @@
 #include "../xpfiles/xp_fixture.h"
 #include "config/ioconfig.h"
 #include "config/modelkeys.h"
+#include "distributions/distribstate.h"
 #include "distributions/prior.h"
 #include "fitting/fitstate.h"
 #include "fitting/groups.h"
@@ -15,6 +16,8 @@
 #include "parameters/lammsettings.h"
 #include "parameters/vbar.h"
 #include "platform/sys/process.h"
+#include "shell/settings.h"
+#include "shell/windowcommands.h"
 
 namespace {
 
@@ -313,6 +316,105 @@ TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
   EXPECT_NE(first.find("meniscus (xp1) 5.900000 6.050000 4\n"), std::string::npos) << first;
   EXPECT_EQ(named(Read(again), again), named(first, cfg));
   EXPECT_EQ(Read(again + "_PAR"), Read(cfg + "_PAR"));
+}
+
+// The continuous c(s) and the two-dimensional distributions, saved with everything their
+// dialogs and the regularisation menu hold, reopen in a new program that saves them again into
+// the same parameter file; read back here, every value is what was saved.
+TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
+    GTEST_SKIP() << "the talvorn executable is not built";
+  W();
+  SavedVelocity(1, "a.xp");
+  struct Saved {
+    int n, fitff0, reg;
+    float smin, smax, ff0, p, sfocus[3], yfocus[3], coarse[3];
+    bool two, fromFile, exportEq, ml;
+    std::string grid, results;
+  };
+  const auto take = [] {
+    const bool mff = b2dDistMFFAnalysis, sr = b2dDistSRAnalysis;
+    return Saved{nDistribSpecies, iFitPriorFrictionalRatio,
+                 bMaxEntRegularization ? 2 : bTikhonovRegularization ? 1 : 0, Smin, Smax,
+                 PriorFrictionalRatio, AcceptedVarianceRatio,
+                 {mff ? Mmin2dfocus : Smin2dfocus, mff ? Mmax2dfocus : Smax2dfocus, mff ? Minc2dfocus : Sinc2dfocus},
+                 {sr ? Rmin2dfocus : ff0min2dfocus, sr ? Rmax2dfocus : ff0max2dfocus, sr ? Rinc2dfocus : ff0inc2dfocus},
+                 {mff ? MminCoarse2d : SminCoarse2d, mff ? MngridCoarse2d : SincCoarse2d,
+                  sr ? RincCoarse2d : ff0incCoarse2d},
+                 bUse2grids2d, bUseGridFromFile, bExportNormalEquations, bMarquardLevenbergMin,
+                 GRIDFILE2D, RESULTSFILE2D};
+  };
+  const auto put = [this](float v) {
+    nDistribSpecies = static_cast<int>(10 * v);
+    iFitPriorFrictionalRatio = v > 3;
+    Smin = v / 4, Smax = 5 * v, PriorFrictionalRatio = 1 + v / 16, AcceptedVarianceRatio = 0.5f + v / 32;
+    for (float* f : {&Smin2dfocus, &ff0min2dfocus, &Rmin2dfocus, &Mmin2dfocus, &SminCoarse2d, &MminCoarse2d})
+      *f = v / 8;
+    for (float* f : {&Smax2dfocus, &ff0max2dfocus, &Rmax2dfocus, &Mmax2dfocus}) *f = 3 * v;
+    for (float* f : {&Sinc2dfocus, &ff0inc2dfocus, &Rinc2dfocus, &Minc2dfocus, &SincCoarse2d, &ff0incCoarse2d,
+                     &RincCoarse2d})
+      *f = v / 64;
+    MngridCoarse2d = 2 * v;
+    bUse2grids2d = v < 3;
+    bUseGridFromFile = bMarquardLevenbergMin = v > 3;
+    bExportNormalEquations = v < 3;
+    std::snprintf(GRIDFILE2D, TALVORN_MAXPATH, "%s", (dir_ + "grid (" + std::to_string(v) + ").2ddat").c_str());
+    std::snprintf(RESULTSFILE2D, TALVORN_MAXPATH, "%s", (dir_ + "results " + std::to_string(v) + ".2ddat").c_str());
+  };
+  // The values of the current model (c(s) or two-dimensional) and those all four hold.
+  const auto same = [](const Saved& a, const Saved& b) {
+    if (bContinuousSDistribution) {
+      EXPECT_EQ(a.n, b.n);
+      EXPECT_EQ(a.fitff0, b.fitff0);
+      EXPECT_EQ(a.smin, b.smin);
+      EXPECT_EQ(a.smax, b.smax);
+      EXPECT_EQ(a.ff0, b.ff0);
+    } else {
+      for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(a.sfocus[k], b.sfocus[k]) << k;
+        EXPECT_EQ(a.yfocus[k], b.yfocus[k]) << k;
+        EXPECT_EQ(a.coarse[k], b.coarse[k]) << k;
+      }
+      EXPECT_EQ(a.two, b.two);
+      EXPECT_EQ(a.fromFile, b.fromFile);
+      EXPECT_EQ(a.grid, b.grid);
+      EXPECT_EQ(a.results, b.results);
+    }
+    EXPECT_EQ(a.reg, b.reg);
+    EXPECT_EQ(a.p, b.p);
+    EXPECT_EQ(a.exportEq, b.exportEq);
+    EXPECT_EQ(a.ml, b.ml);
+  };
+  const int keys[] = {contisdistkey, dist2dsffkey, dist2dmffkey, dist2dsrkey};
+  for (int key : keys) {
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(W().SetDefaultModel(key));
+    put(3.5f);
+    W().CmNoReg();  // not the regularisation the model's command chooses
+    const Saved saved = take();
+    const std::string name = std::to_string(key), cfg = dir_ + name + ".talvorn", home = dir_ + "home" + name + "/";
+    ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str())) << Messages();
+    std::filesystem::create_directories(home);
+    const std::string again = dir_ + name + "again.talvorn";
+    plat::WriteFileAtomic(GRIDFILE2D, "");  // the dialog asks for a grid file that does not open
+    // The opened configuration shows its parameter dialog, confirmed unchanged.
+    const int dialog = key == contisdistkey ? 320 : key == dist2dsffkey ? 318 : key == dist2dmffkey ? 317 : 319;
+    plat::WriteFileAtomic(dir_ + "s.script", "dialog 302 press 1\nautoack on\ndialog " + std::to_string(dialog) +
+                                                 "\nsave " + again +
+                                                 "\nmessagebox No match \"include new copies\"\ncommand 803\nquit\n");
+    ASSERT_EQ(RunScriptProcess(home, dir_ + "s.script", dir_ + "s.txt", {cfg}), 0) << Read(dir_ + "s.txt");
+    EXPECT_EQ(Read(again + "_PAR"), Read(cfg + "_PAR")) << Read(dir_ + "s.txt");
+    EXPECT_NE(Read(again).find("model:\n" + name + " ("), std::string::npos) << Read(again);
+
+    W().CmSpeciesAnalysis();
+    put(2.0f);
+    ASSERT_TRUE(W().ReadConfigFromFile(again.c_str())) << ConfigReadError << Messages();
+    ASSERT_EQ(GetGlobalModelID(), key);
+    same(take(), saved);
+  }
+  W().CmSpeciesAnalysis();
+  bMarquardLevenbergMin = false;
 }
 
 TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {

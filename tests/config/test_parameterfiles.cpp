@@ -133,7 +133,8 @@ TEST_F(ParameterFiles, EveryModelWritesItsCountReadsBackAndRewritesIdentically) 
       {abbcctriplkey, 89}, {abbctriplcompkey, 107}, {abbctriplcompMacrokey, 107},
       {abbcctriplcomp2key, 111}, {abcdquadkey, 98}, {hybkey, 92}, {hybkeyglob, 92},
       {multiwl1key, 190}, {multiwl2key, 190}, {multiwl3key, 190}, {specieskey, 33},
-      {speciesMBkey, 33}, {discdistMBkey, 33}, {velboundkey, 34}, {nonideal1key, 20}};
+      {speciesMBkey, 33}, {discdistMBkey, 33}, {velboundkey, 34}, {nonideal1key, 20},
+      {contisdistkey, 9}, {dist2dsffkey, 20}, {dist2dmffkey, 20}, {dist2dsrkey, 20}};
   // Lines the reader overwrites with what the model forces.
   const std::map<int, std::vector<std::string>> forced = {
       {cfkey,

@@ -157,4 +157,29 @@ TEST_F(GlobalDistSession, DiscreteFitOfTwoLoadingsAndTheExchangeOfATwoDimensiona
   for (int p = 0; p < 3; ++p) EXPECT_NEAR(areas[p], kLoad[p], 0.03 * kLoad[p]) << p;
 }
 
+// c(s) with its frictional ratio floated: a Global Fit with nothing floated says so and changes
+// nothing; floated from 1.5, the ratio comes to the 1.3 of the species that made the data
+// (within what the 40-node grid resolves), with no F-statistics error box on the way.
+TEST_F(GlobalDistSession, CsFloatsTheFrictionalRatioInGlobalFit) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  bExportNormalEquations = false;
+  const auto cs = [](const char* ff0, int fit) {
+    return "dialog 320 " + Id("c1Edit") + "=40 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=15.35 " +
+           Id("c3Edit") + "=" + ff0 + " " + Id("c3Ch") + "=" + std::to_string(fit) + " " + Id("d2Edit") +
+           "=0.7 press 1\ncommand 212\n";
+  };
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 520\ncommand 294\n" + cs("1.2", 0) +
+                    "command 213\ncommand 274\nmessagebox OK match \"nothing to fit\"\ncommand 215\n" + cs("1.5", 1) +
+                    "command 215\ncommand 274\n",
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  EXPECT_EQ(out_.find("caused error"), std::string::npos) << err_;
+  EXPECT_EQ(iFitPriorFrictionalRatio, 1);
+  EXPECT_NEAR(PriorFrictionalRatio, kFF0, 0.03) << err_;
+  // The run before the fit and the fit's final run both copied their 40-node distribution.
+  EXPECT_EQ(Table(0).size(), 40u) << err_;
+  EXPECT_EQ(Table(1).size(), 40u) << err_;
+}
+
 }  // namespace

@@ -1,9 +1,15 @@
 // Global Fit in the hybrid models: the s-value of a discrete species, started
 // away from it, comes back beside a fixed one with both loadings (local and global model), and
-// the frictional ratio of a c(s) segment comes back (local model).
+// the frictional ratio of a c(s) segment comes back (local model); the same ratio floated in the
+// global c(s), and the global c(s)'s progress while its normal equations are built.
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
 #include "fitting/velocityfit_fixture.h"
 #include "hybridfixture.h"
 #include "modelscope.h"
+#include "kit/progressline.h"
+#include "platform/headless/headless.h"
+#include "shell/windowcommands.h"
 
 namespace {
 
@@ -55,6 +61,83 @@ TEST_F(HybridFit, FrictionalRatioOfTheSegmentIsFitted) {
   EXPECT_NEAR(MCDff01, kFF0, 0.01);
   EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 0.01);
   EXPECT_NEAR(x->MCDlocCont1Concs[10], 0.4, 0.01);
+}
+
+class GlobalCsFit : public HybridTestOn<VelocityFitTest> {
+ protected:
+  void SetUp() override {
+    HybridTestOn<VelocityFitTest>::SetUp();
+    bExportNormalEquations = false;
+    bTikhonovRegularization = bMaxEntRegularization = false;
+  }
+  void TearDown() override {
+    FreeDistributionWorkSpace();
+    FreeDistributionData();
+    iFitPriorFrictionalRatio = 0;
+    PriorFrictionalRatio = 1.2f;
+    nDistribSpecies = 100;
+    Smin = 1.0f;
+    Smax = 10.0f;
+    bExportNormalEquations = true;
+    HybridTestOn<VelocityFitTest>::TearDown();
+  }
+  // c(s) on the grid of the hybrid segment above: both species on nodes.
+  static void Cs(float ff0, bool fit) {
+    nDistribSpecies = 16;
+    Smin = 0.5f;
+    Smax = 8.0f;
+    PriorFrictionalRatio = ff0;
+    iFitPriorFrictionalRatio = fit;
+  }
+};
+
+// The frictional-ratio switch of the c(s) floats f/f0 as the hybrid segment's does: from 1.5 the
+// fit finds the 1.3 that made the data, as closely as the segment's fit from 1.1.
+TEST_F(GlobalCsFit, FrictionalRatioIsFitted) {
+  W();
+  auto x = Velocity(10, 120);
+  MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
+  ModelScope scope(&bContinuousSDistribution);
+  Cs(1.5f, true);
+  W().CmFitStart();
+  EXPECT_NEAR(PriorFrictionalRatio, kFF0, 0.01);
+  ASSERT_TRUE(bDistributionPlotArraysAllocated);
+  EXPECT_NEAR(pDistributionArray[4], 0.3, 0.01);
+  EXPECT_NEAR(pDistributionArray[10], 0.4, 0.01);
+}
+
+// While the normal equations are built without a progress bar (the global distributions have
+// none), the share done is written under the run's other progress lines, or lower down in the
+// local hybrid mode; with a bar, the bar alone moves.
+TEST_F(GlobalCsFit, NormalEquationsShowTheirProgress) {
+  auto& window = plat::headless::defaultBackend().window();
+  const auto shown = [&window] {
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& t : window.Transient())
+      for (const auto* text : t.drawing.all<plat::gdi::op::TextOut>())
+        if (text->text.find("percent done - hit any key to interrupt...") != std::string::npos)
+          out.emplace_back(text->text, text->p.y);
+    return out;
+  };
+  hdcnormEQ = &W();
+  CProgressLine* bar = CPNormalEqProgress;
+  CPNormalEqProgress = nullptr;
+  window.UpdateNow();  // a repaint clears what was drawn before
+  NormalEquationsProgressReport(0.375);
+  {
+    ModelScope scope(&bMixContiDisc);
+    NormalEquationsProgressReport(1.0);
+  }
+  NormalEquationsProgressReport(0.0);
+  const auto lines = shown();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], std::make_pair(std::string("      (38 percent done - hit any key to interrupt...)"), 70));
+  EXPECT_EQ(lines[1], std::make_pair(std::string("      (100 percent done - hit any key to interrupt...)"), 490));
+  EXPECT_EQ(lines[2], std::make_pair(std::string("      ( 0 percent done - hit any key to interrupt...)"), 70));
+  hdcnormEQ = nullptr;
+  NormalEquationsProgressReport(0.5);  // no drawing context held: nothing
+  EXPECT_EQ(shown().size(), 3u);
+  CPNormalEqProgress = bar;
 }
 
 }  // namespace

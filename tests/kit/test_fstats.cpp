@@ -79,11 +79,11 @@ TEST_F(FStatTest, ProbabilitiesMatchIntegratedDensity) {
   EXPECT_EQ(FProbabilityAltFlexPointsParams(1.5, 10, 0), 0.0);
   EXPECT_EQ(FProbabilityAltFlexPointsParams(1.5, 5, 5), 0.0);  // no degree of freedom left
   EXPECT_TRUE(Errors().empty());
-  // A ratio below 1 under the flag gives a negative F: reported, value returned all the same.
-  double q = FProbabilityAltFlexPointsParams(0.5, 10, 2);
-  EXPECT_EQ(q, 1.0);
-  ASSERT_EQ(Errors().size(), 1u);
-  EXPECT_EQ(Errors()[0], "was calling betai with df2 = 8.000000, df1 = 2.000000, uvr = -2.000000 caused error");
+  // A ratio at or below 1 under the flag is an F value at or below 0: the whole distribution lies
+  // above it, without an error box (the regularisation's progress line asks for such ratios).
+  for (double ratio : {0.5, 0.999776, 1.0}) EXPECT_EQ(FProbabilityAltFlexPointsParams(ratio, 43080, 100), 1.0) << ratio;
+  EXPECT_EQ(FProbabilityAltFlexPointsParams(0.5, 10, 2), 1.0);
+  EXPECT_TRUE(Errors().empty());
   EXPECT_FALSE(bbetaierror);
 }
 

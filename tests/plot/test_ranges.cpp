@@ -153,6 +153,25 @@ TEST(PlotRanges, SetRangeRefusesEqualEndsAndCapsHugeTop) {
   EXPECT_NEAR(p.GetRMax(), 10.5f, 1e-5);
 }
 
+// A panel laid out again (a distribution plot taking the lower part of the window) keeps its
+// fixed ranges, and their ends lie on the edges of the new frame.
+TEST(PlotRanges, FixedRangesFollowANewFrame) {
+  TestCurve c({0, 10}, {2, 4});
+  CWINPlot p;
+  p.SetFrame(50, 75, 950, 975);
+  p.AddCurve(&c.curve);
+  p.SetRange(1, 9, 2.5f, 3.5f);
+  for (int bottom : {600, 950}) {
+    p.SetFrame(80, 75, bottom, 975);
+    EXPECT_EQ(p.GetODMin(), 2.5f);
+    EXPECT_EQ(p.GetODMax(), 3.5f);
+    EXPECT_NEAR(p.ODToY(2.5f), bottom, 1);
+    EXPECT_NEAR(p.ODToY(3.5f), 80, 1);
+    EXPECT_NEAR(p.RToX(1), p.XRMin, 1);
+    EXPECT_NEAR(p.RToX(9), p.XRMax, 1);
+  }
+}
+
 // A range typed with its ends swapped is ordered: the mapping is not mirrored and ticks exist.
 TEST(PlotRanges, ReversedUserRangesAreOrdered) {
   TestCurve c({0, 10}, {2, 4});

@@ -1,5 +1,7 @@
 // View ranges: the zoom history levels and caps, the right-drag zoom with its 10-pixel
 // threshold, going back one level, Esc during a drag, and the data mark size.
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
 #include "kit/cwinplot.h"
 #include "shell/viewrange.h"
 #include "xp_fixture.h"
@@ -104,6 +106,33 @@ TEST_F(ViewRange, DataMarkSize) {
   W().CmSetDataMarkSize();
   for (int c = 0; c < 3; ++c) EXPECT_EQ(plot.GetCurveSymbol(c), LINE);
   EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+// With a distribution plot shown, the command first asks the size of its colour marks; a
+// cancelled question ends the command before the data plot's.
+TEST_F(ViewRange, DataMarkSizeAsksForTheDistributionMarksFirst) {
+  Prepare();
+  W().CmContinuousSDistribution();
+  nDistribSpecies = 5;
+  ASSERT_TRUE(AllocateDistributionData());
+  const int kept = SymbolSize2d;
+  CWINPlot& plot = *ppAllExperiments[1]->pDataPlot;
+  hb().expectInput("2d area color mark", "6.8");
+  hb().expectInput("data mark size", "2");
+  W().CmSetDataMarkSize();
+  EXPECT_EQ(SymbolSize2d, 6);
+  EXPECT_EQ(plot.GetSymbolSize(), 2);
+  EXPECT_TRUE(bDistributionPlotArraysAllocated);
+  hb().expectInputCancel("2d area color mark");
+  W().CmSetDataMarkSize();
+  EXPECT_EQ(SymbolSize2d, 6);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  bool sized = false;
+  for (const auto& e : hb().transcript()) sized = sized || (e.caption == "SET SIZE" && e.text.find("2d area color mark") != std::string::npos);
+  EXPECT_TRUE(sized);
+  FreeDistributionData();
+  SymbolSize2d = kept;
+  W().CmSpeciesAnalysis();
 }
 
 // Continuous colours over time, switched on and off: the curves change colour and the plot
