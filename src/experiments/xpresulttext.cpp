@@ -103,6 +103,8 @@ std::string CExperiment::ResultLocalRmsd(bool labelled) const {
     s = XpFormat(weighted ? "weighted %f (n=%d)" : "%f (n=%d)", locrmsd, nlocres);
   }
   if (bSomeIsothermDataPointsExcluded) XpAppendf(s, " (%d excluded)", nNumberExcludedIsothermDataPoints);
+  // The weighting noise was never set: said here, beside the rmsd it can be compared with.
+  if (bNoiseIsDefault && ExperimentalNoise > 0) XpAppendf(s, ", default noise %g", ExperimentalNoise);
   return s;
 }
 
