@@ -3,6 +3,7 @@
 // assumed; the covariance errors scale with that noise; search ranges proposed from those
 // errors stay inside each parameter's physical range.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "experiments/xpnoisecheck.h"
@@ -10,6 +11,7 @@
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/paramvector.h"
+#include "platform/ui/boxstyle.h"
 #include "velocityfit_fixture.h"
 
 namespace {
@@ -112,6 +114,30 @@ TEST_F(NoiseWeightsTest, ADefaultNoiseOpensTheBoxOnlyWhereItIsOff) {
     EXPECT_EQ(Boxes("default noise"), c.boxes) << c.noise;
     EXPECT_NE(x->ResultLocalRmsd(true).find(", default noise"), std::string::npos) << x->ResultLocalRmsd(true);
   }
+}
+
+// Without a text editor the covariance report is shown in a box: as a table, in a fixed-width
+// font that keeps the matrix in its columns (a box that wraps it is unreadable).
+TEST_F(NoiseWeightsTest, CovarianceReportWithoutAnEditorIsShownAsATable) {
+  auto x = MakeExperiment();
+  FITTOL = 0.001f;
+  W().CmFitStart();
+  const char* visual = std::getenv("VISUAL");
+  const std::string saved = visual ? visual : "";
+  ::setenv("VISUAL", (appdir_ + "no-such-editor").c_str(), 1);
+  plat::headless::defaultBackend().clear();
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  const bool ok = MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, nullptr);
+  if (visual) ::setenv("VISUAL", saved.c_str(), 1); else ::unsetenv("VISUAL");
+  ASSERT_TRUE(ok);
+  int boxes = 0;
+  for (const auto& e : plat::headless::defaultBackend().transcript())
+    if (e.kind == "messagebox" && e.text.find("no text editor could be started") != std::string::npos) {
+      ++boxes;
+      EXPECT_TRUE(e.style & plat::MB_FIXEDFONT) << e.style;
+      EXPECT_NE(e.text.find("s1"), std::string::npos) << e.text;
+    }
+  EXPECT_EQ(boxes, 1);
 }
 
 // The projection proposes its range as ten covariance errors around the best fit: with errors
