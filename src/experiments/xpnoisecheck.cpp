@@ -10,6 +10,7 @@
 #include "experiments/xperimnt.h"
 
 const double NOISECHISQFACTOR = 4.0;
+const double NOISEDEFAULTFACTOR = 1.5;
 
 namespace {
 
@@ -32,7 +33,10 @@ std::string Warning(const NoiseCheck& c) {
                             "experiments; set its noise in the experiment's dialog",
                             c.rmsd);
   }
-  if (c.assumed)
+  // A default noise that the residuals confirm is only noted in the result text; one that
+  // differs from them by more than NOISEDEFAULTFACTOR changes the errors and is reported.
+  if (c.assumed && c.npoints > 0 &&
+      (c.rmsd > NOISEDEFAULTFACTOR * c.noise || c.rmsd * NOISEDEFAULTFACTOR < c.noise))
     w = Name(c) + Format(": weighted by the default noise %.4g of its type, never set", c.noise);
   if (c.npoints > 0 && (c.redchisq > NOISECHISQFACTOR || c.redchisq < 1.0 / NOISECHISQFACTOR)) {
     w += w.empty() ? Name(c) + ":" : ";";

@@ -11,6 +11,9 @@ class CExperiment;
 
 // Reduced chi-square of one experiment beyond this factor from 1 (either side) is reported.
 extern const double NOISECHISQFACTOR;  // 4
+// A default noise (never set) is reported when the residuals' rmsd lies beyond this factor
+// from it, either side; closer, the result text notes it.
+extern const double NOISEDEFAULTFACTOR;  // 1.5
 
 struct NoiseCheck {
   int slot = 0;

@@ -3,10 +3,13 @@
 // concentration lines.
 #include "experiments/xpresulttext.h"
 
+#include <algorithm>
 #include <cmath>
-#include <functional>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <map>
+#include <utility>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -103,6 +106,8 @@ std::string CExperiment::ResultLocalRmsd(bool labelled) const {
     s = XpFormat(weighted ? "weighted %f (n=%d)" : "%f (n=%d)", locrmsd, nlocres);
   }
   if (bSomeIsothermDataPointsExcluded) XpAppendf(s, " (%d excluded)", nNumberExcludedIsothermDataPoints);
+  // The weighting noise was never set: said here, beside the rmsd it can be compared with.
+  if (bNoiseIsDefault && ExperimentalNoise > 0) XpAppendf(s, ", default noise %g", ExperimentalNoise);
   return s;
 }
 
@@ -612,7 +617,10 @@ void CExperiment::MakeDisplayStringsGlobal() { BuildGlobalText(XpResult, false);
 
 void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
   t.Clear();
-  if (bInSimplexConstr || bInMLOptimConstr)
+  // No evaluation of a fit since the last run or start: no optimizer state to show.
+  if (nOptiItTot == 0 && !bInOptimization)
+    t.line[kNitLine].clear();
+  else if (bInSimplexConstr || bInMLOptimConstr)
     t.line[kNitLine] = XpFormat(bInMLOptimConstr ? "sim #%d, ML_ step #%d, step #%d   "
                                                  : "sim #%d, simplex_ #%d, step #%d   ",
                                 nOptiItTot, nsimpl, nOptiIt);
@@ -717,6 +725,38 @@ void DrawText(plat::gdi::DC& dc, const XpResultText& t, int x, int y0, int pitch
     if (!t.conc[i].empty()) dc.TextOut(x, y(ConcPosition(t, i)), t.conc[i]);
 }
 
+// The width a text line takes on the screen, generously (the estimate plus a tenth).
+int ShownWidth(const plat::gdi::DC& dc, const std::string& text) {
+  return text.empty() ? 0 : plat::gdi::EstimateTextWidth(text, dc.State().font.height) * 11 / 10 + 4;
+}
+
+// The extent of the line drawn last at each screen position: a shorter line drawn there
+// erases what the longer one left ("(n=30))))"), an emptied line erases it all.
+std::map<std::pair<int, int>, int>& DrawnExtents() {
+  static std::map<std::pair<int, int>, int> extents;
+  return extents;
+}
+
+// The screen form: every line position is visited; the area of the text drawn there before and
+// of the new one is erased to the window's white, then the new text is drawn. A line that
+// shown(k) leaves out (k = -1: the concentration lines) counts as empty.
+void DrawTextOnScreen(plat::gdi::DC& dc, const XpResultText& t, int x, int y0, int pitch,
+                      const std::function<bool(int)>& shown) {
+  auto out = [&](int y, const std::string& text) {
+    int& last = DrawnExtents()[{x, y}];
+    const int width = ShownWidth(dc, text);
+    const int erase = std::max(last, width);
+    if (erase > 0)
+      dc.FillRect(plat::gdi::Rect{x, y, x + erase, y + std::min(pitch, dc.State().font.height)},
+                  plat::gdi::Brush::Solid(0xFFFFFF));
+    last = width;
+    if (!text.empty()) dc.TextOut(x, y, text);
+  };
+  for (int k = 0; k < kResultLines; ++k) out(y0 + k * pitch, shown(k) ? t.line[k] : std::string());
+  for (size_t i = 0; i < t.conc.size(); ++i)
+    out(y0 + ConcPosition(t, i) * pitch, shown(-1) ? t.conc[i] : std::string());
+}
+
 // A client DC mapped onto the main window's logical space, with the info font selected.
 std::unique_ptr<plat::gdi::DC> InfoDC(ZEZIWindow* w, const plat::gdi::Font& font) {
   auto dc = XPClientDC(w);
@@ -731,11 +771,34 @@ std::unique_ptr<plat::gdi::DC> InfoDC(ZEZIWindow* w, const plat::gdi::Font& font
 
 }  // namespace
 
+void DrawGlobalResultText(CExperiment& e, plat::gdi::DC& dc) {
+  e.MakeDisplayStringsGlobal();
+  DrawTextOnScreen(dc, XpResult, e.XFrameLeft, 30, VerticalLineDist,
+                   [&](int k) { return e.bIsActive || k != kSsrLine; });
+}
+
+void DrawLocalResultText(CExperiment& e, plat::gdi::DC& dc) {
+  // Labelled and from the panel's own left edge, as the text of experiment 1 in its panel: the
+  // bare values placed further right lost their labels and, in the third of three panels, ran
+  // out of the panel.
+  e.BuildLocalText(XpResult, false);
+  XpResult.line[kSsrLine] = e.ResultLocalRmsd(true);
+  for (int k = kCfacLine; k < kResultLines; ++k) XpResult.line[k].clear();
+  XpResult.conc.clear();
+  XpResult.concPerScan = false;
+  e.MakeExperimentLines(XpResult, true);
+  e.MakeConcentrationLines(XpResult, true, false);
+  DrawTextOnScreen(dc, XpResult, e.XFrameLeft, e.XDataFrameTop, VerticalLineDist,
+                   [&](int k) { return e.bIsActive || k == kMWLine; });  // inactive: its name only
+}
+
 void CExperiment::DisplayGlobBestParams(ZEZIWindow* pTWindow) {
-  MakeDisplayStringsGlobal();
   auto dc = InfoDC(pTWindow, hInfoFont);
-  if (!dc) return;
-  DrawText(*dc, XpResult, XFrameLeft, 30, VerticalLineDist, !bIsActive, false);
+  if (!dc) {
+    MakeDisplayStringsGlobal();
+    return;
+  }
+  DrawGlobalResultText(*this, *dc);
 }
 
 void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC* hdc, int xoffset, int yoffset) {
@@ -748,16 +811,12 @@ void CExperiment::PrintDisplayGlobBestParams(ZEZIWindow*, TDC* hdc, int xoffset,
 }
 
 void CExperiment::DisplayLocBestParams(ZEZIWindow* pTWindow) {
-  MakeDisplayStringsLocal();
   auto dc = InfoDC(pTWindow, hInfoFont);
-  if (!dc) return;
-  const int x = static_cast<int>(std::floor(1.4 * XFrameLeft + 1));
-  const int y0 = XDataFrameTop;
-  if (!bIsActive) {
-    dc->TextOut(x, y0 + kMWLine * VerticalLineDist, XpResult.line[kMWLine]);
+  if (!dc) {
+    MakeDisplayStringsLocal();
     return;
   }
-  DrawText(*dc, XpResult, x, y0, VerticalLineDist, false, false);
+  DrawLocalResultText(*this, *dc);
 }
 
 void CExperiment::PrintDisplayLocBestParams(ZEZIWindow*, TDC* hdc, int xoffset, int yoffset) {

@@ -9,6 +9,9 @@
 #include <vector>
 
 class CExperiment;
+namespace plat::gdi {
+class DC;
+}
 
 // Line numbers of the text.
 enum XpResultLine {
@@ -59,3 +62,10 @@ std::string XpResultFileName(const char* experimentFileName);
 
 // The model lines (D, S, C and the anisotropy line) of the current model for experiment e.
 void XpMakeModelLines(const CExperiment& e, XpResultText& t);
+
+// The screen drawing of experiment e's result text on a DC mapped onto the 1400 × 1000 space
+// (the global text of experiment 1, the local text of the others): each line from the left
+// edge of the experiment's panel, the local values with their labels, and the area of what was
+// drawn at a line's place before erased first.
+void DrawGlobalResultText(CExperiment& e, plat::gdi::DC& dc);
+void DrawLocalResultText(CExperiment& e, plat::gdi::DC& dc);

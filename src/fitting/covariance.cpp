@@ -21,6 +21,7 @@
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
 #include "platform/sys/process.h"
+#include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -223,10 +224,10 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
         if (!editor.started)
           plat::MessageBox("The covariance report was written to\n" + path + "\n\nbut no text editor could be started (" +
                                editor.error + "):\n\n" + text,
-                           "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+                           "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
       } else {
         plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
-        plat::MessageBox(text, "ERROR ANALYSIS", plat::MB_OK);
+        plat::MessageBox(text, "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
       }
     }
   }

@@ -167,6 +167,8 @@ void ZEZIWindow::CmSimulate() {
   }
   bInContiOpt = false;
   bSimulationOutput = true;
+  // The optimizer counters belong to the last fit: a run shows none rather than its.
+  nOptiItTot = nsimpl = nOptiIt = 0;
   SetCursor(plat::Cursor::Wait);
   BKBINTERRUPT = false;
   if (CanRunMultiThreadSVKinetix())

@@ -8,6 +8,8 @@
 // four-component model.
 #include "fitting/paramrows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include <vector>
@@ -108,6 +110,34 @@ bool NonPartiPerFile(const Ctx& c) {
 int NonPartiCount(const Ctx& c) {
   if (bSedEqMassConservation || c.e->ExperimentType == SEDVELOCITY) return 1;
   return NonPartiPerFile(c) ? c.e->NFILES : 0;
+}
+
+// ---- own scales of entries that may start at 0 ----
+
+// The largest absolute value of the experiment's data (a) or abscissa (r), 0 without data.
+float Largest(const CExperiment* e, bool abscissa) {
+  float m = 0.0f;
+  float** d = abscissa ? e->ppRData : e->ppAData;
+  if (!d || !e->NDAT) return 0.0f;
+  for (int f = 1; f <= e->NFILES; f++) {
+    if (!d[f]) continue;
+    for (int i = 1; i <= e->NDAT[f]; i++)
+      if (std::isfinite(d[f][i])) m = std::max(m, std::fabs(d[f][i]));
+  }
+  return m;
+}
+// A fiftieth of the largest heat: the ITC baseline, a constant added to every heat.
+float ITCBaselineScale(const Ctx& c) { return 0.02f * Largest(c.e, false); }
+// The slope adds 1000 × slope × abscissa to each heat: the same heat at the largest abscissa.
+float ITCSlopeScale(const Ctx& c) {
+  const float x = Largest(c.e, true);
+  return x > 0.0f ? 0.02f * Largest(c.e, false) / (1000.0f * x) : 0.0f;
+}
+// A signal increment of a complex: a tenth of the largest extinction coefficient of the
+// experiment's components (the increments are in their units).
+float SpectralChangeScale(const Ctx& c) {
+  return 0.1f * std::max({std::fabs(c.e->xExtinctionCoeffA), std::fabs(c.e->xExtinctionCoeffB),
+                          std::fabs(c.e->xExtinctionCoeffC)});
 }
 
 // ---- rows ----
@@ -314,7 +344,7 @@ const Row kGroupF16[] = {
 #define SPEC(key, k, models)                                                                 \
   {key, COND(c.e->piFitSpectralChanges[k] && OwnsSpecChange(c, k) && (models)),             \
    XF(pSpectralChanges[k]), LBLXP("piFitSpectralChanges[" #k "] (xp %d)"), Clamp::None,      \
-   Scale::None, 1, Lim(0.01f), 50}
+   Scale::None, 1, Lim(0.01f), 50, nullptr, SpectralChangeScale}
 
 const Row kGroupF1724[] = {
     SPEC("F17", 1, true),
@@ -534,9 +564,9 @@ const Row kGroupH14[] = {
 
 const Row kGroupH510[] = {
     {"H5", COND(c.e->FitITCBaselineSlope), XF(ITCBaselineSlope), LBLXP("(xp%d)Baseline Slope"), Clamp::None,
-     Scale::None, 1, Zero(0.05f)},
+     Scale::None, 1, Zero(0.05f), 10, nullptr, ITCSlopeScale},
     {"H6", COND(c.e->VaryITCBaseline), XF(ITCBaseline), LBLXP("(xp%d)ITC Baseline"), Clamp::None, Scale::None, 1,
-     Zero(0.05f)},
+     Zero(0.05f), 10, nullptr, ITCBaselineScale},
     {"H7", COND(c.e->bITCLocalIncompA && c.e->FitITCLocalIncompA), XF(ITCLocalIncompA),
      LBLXP("(xp%d)incomp A fract"), Clamp::LocalIncomp, Scale::None, 1, Zero(0.05f)},
     {"H8", COND(c.e->bITCLocalIncompB && c.e->FitITCLocalIncompB && TwoPlus()), XF(ITCLocalIncompB),

@@ -212,6 +212,15 @@ float Gauss(float s) { return gausdev(s); }
 void RandomizeEntry(const Row& r, const Ctx& c, int line, int npoints, float** pp) {
   const float p1 = pp[1][line];
   const pv::RandomRule& q = r.rnd;
+  // An entry with a scale of its own is spread at least on that scale: a relative spread
+  // leaves a value that starts at or near 0 (a baseline against heats of kcal/mol) where it is.
+  const float own = r.ownscale ? r.ownscale(c) : 0.0f;
+  const bool unbounded = q.kind == Rnd::Zero || (q.kind == Rnd::Lim && !q.lo && !q.up);
+  if (unbounded && own > 0.0f && std::isfinite(own)) {
+    const float rel = (q.kind == Rnd::Lim ? q.r : 1.0f) * INIRAND * std::fabs(p1);
+    for (int i = 2; i <= npoints; i++) pp[i][line] = p1 + Gauss(std::max(own, rel));
+    return;
+  }
   switch (q.kind) {
     case Rnd::Lim:
       RandomizeLine(pp, line, npoints, q.a + q.aIni * INIRAND, q.r * INIRAND, q.lo, q.lov, q.up, q.upv);
@@ -344,6 +353,8 @@ void RandomizeLine(float** ppPoints, int line, int maxdim, float limamp, float a
       x = lowlim + Gauss(limamp);
     else if (buseuplim && p1 >= uplim)
       x = uplim + Gauss(limamp);
+    else if (p1 == 0.0f)
+      x = Gauss(limamp);  // a relative spread would leave a floated 0 at 0
     else
       x = p1 * (1.0f + Gauss(ampfact));
     if (buselowlim && x < lowlim) x = lowlim;

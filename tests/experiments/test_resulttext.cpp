@@ -19,6 +19,7 @@
 #include "modelscope.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
+#include "platform/gdi/gdi.h"
 #include "platform/gdi/listdc.h"
 
 namespace {
@@ -507,6 +508,90 @@ TEST_F(ResultTextTest, PrintedTextUsesHalfThePitch) {
   x.PrintDisplayLocBestParams(nullptr, &local, 100, 0);
   ASSERT_FALSE(local.texts().empty());
   EXPECT_EQ(local.texts().front()->pts[0].x, 100 + 80 + 100 + 100);
+}
+
+// The screen text of a three-cell equilibrium as the recorded drawing shows it: every panel's
+// text starts at its own left edge, the second and third with their labels ("locrmsd=",
+// "Meniscus ="), and each line of the other panels ends inside its panel; a line drawn
+// shorter than before has the area of the longer one erased first, an emptied line all of it.
+TEST_F(ResultTextTest, ScreenTextStaysInItsPanelAndErasesWhatWasThere) {
+  ModelScope model(&bIASingleSpec);
+  Set<int> count(CExperiment::nExperiments, 3);
+  Set<bool> stacked(CExperiment::bShowStacked, true);
+  Set<int> it(nOptiItTot, 232), pass(nsimpl, 3), step(nOptiIt, 0);
+  CExperiment cells[3];
+  for (int k = 0; k < 3; ++k) {
+    CExperiment& c = k == 0 ? x : cells[k];
+    c.ExperimentType = SEDEQUILIBRIUM;
+    c.iExperimentNumber = k + 1;
+    c.bIsActive = true;
+    std::snprintf(c.ExperimentFileName, 260, "/data/cell%d.xp", k + 1);
+    c.Meniscus = 6.95f;
+    c.Bottom = 7.2f;
+    c.locrmsd = 0.01565f;
+    c.nlocres = 537;
+    c.CalculateXFrame();
+  }
+  for (int k = 0; k < 3; ++k) {
+    CExperiment& c = k == 0 ? x : cells[k];
+    SCOPED_TRACE(k + 1);
+    plat::gdi::ListDC dc;
+    dc.SelectFont(CExperiment::hInfoFont);
+    if (k == 0) DrawGlobalResultText(c, dc); else DrawLocalResultText(c, dc);
+    bool rmsd = false, meniscus = false;
+    for (const auto* t : dc.texts()) {
+      EXPECT_GE(t->pts[0].x, c.XFrameLeft) << t->text;
+      if (k > 0) {
+        EXPECT_LE(t->pts[0].x + plat::gdi::EstimateTextWidth(t->text, t->font.height), c.XFrameRight) << t->text;
+      }
+      rmsd = rmsd || t->text.rfind("locrmsd=0.015650 (n=537)", 0) == 0;
+      meniscus = meniscus || t->text.rfind("Meniscus = 6.950000", 0) == 0;
+    }
+    EXPECT_TRUE(rmsd);
+    EXPECT_TRUE(meniscus);
+  }
+
+  // The rmsd line of panel 2 drawn long, then short; the optimizer line of panel 1 emptied by
+  // a run.
+  auto eraseBefore = [](const plat::gdi::ListDC& dc, const std::string& text, int y) {
+    int right = -1;
+    for (const auto& item : dc.items) {
+      if (item.kind == plat::gdi::DrawItem::Kind::FillRect && item.rect.top == y) right = item.rect.right;
+      if (item.kind == plat::gdi::DrawItem::Kind::Text && item.text == text) return right;
+    }
+    return right;
+  };
+  CExperiment& two = cells[1];
+  two.locrmsd = 89.382685f;
+  two.nlocres = 30;
+  const std::string longer = "locrmsd=89.382683 (n=30)";
+  {
+    plat::gdi::ListDC dc;
+    dc.SelectFont(CExperiment::hInfoFont);
+    DrawLocalResultText(two, dc);
+    ASSERT_NE(dc.findText(longer), nullptr);
+  }
+  two.locrmsd = 0.5f;
+  plat::gdi::ListDC dc;
+  dc.SelectFont(CExperiment::hInfoFont);
+  DrawLocalResultText(two, dc);
+  const int y = two.XDataFrameTop + kSsrLine * VerticalLineDist;
+  EXPECT_GE(eraseBefore(dc, "locrmsd=0.500000 (n=30)", y) - two.XFrameLeft,
+            plat::gdi::EstimateTextWidth(longer, CExperiment::hInfoFont.height));
+
+  plat::gdi::ListDC before, after;
+  before.SelectFont(CExperiment::hInfoFont);
+  after.SelectFont(CExperiment::hInfoFont);
+  DrawGlobalResultText(x, before);
+  ASSERT_NE(before.findText("sim #232, simplex #3, step #0   "), nullptr);
+  nOptiItTot = 0;  // what a Global Run leaves
+  DrawGlobalResultText(x, after);
+  for (const auto* t : after.texts()) EXPECT_EQ(t->text.find("sim #"), std::string::npos) << t->text;
+  bool erased = false;
+  for (const auto& item : after.items)
+    erased = erased || (item.kind == plat::gdi::DrawItem::Kind::FillRect && item.rect.top == 30 &&
+                        item.rect.right - x.XFrameLeft >= plat::gdi::EstimateTextWidth("sim #232, simplex #3, step #0   ", 15));
+  EXPECT_TRUE(erased);
 }
 
 }  // namespace

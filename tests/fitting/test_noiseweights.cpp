@@ -3,6 +3,7 @@
 // assumed; the covariance errors scale with that noise; search ranges proposed from those
 // errors stay inside each parameter's physical range.
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "experiments/xpnoisecheck.h"
@@ -10,6 +11,7 @@
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/paramvector.h"
+#include "platform/ui/boxstyle.h"
 #include "velocityfit_fixture.h"
 
 namespace {
@@ -30,7 +32,12 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
       {0.005, false, 0.0099, ""},                           // reduced chi-square 3.9: within 4
       {0.005, false, 0.0101, "reduced chi-square 4.08"},    // just beyond 4
       {1.0, false, 0.005, "reduced chi-square 2.5e-05"},    // the example's field of 1.0
-      {0.0003, true, 0.0003, "default noise 0.0003"},       // a DLS default that happens to fit
+      {0.0003, true, 0.0003, ""},                           // a DLS default that happens to fit
+      {0.005, true, 0.005275, ""},                          // within 1.5: noted in the result text
+      {0.005, true, 0.0074, ""},
+      {0.005, true, 0.0076, "default noise 0.005"},         // beyond 1.5 either side: reported
+      {0.005, true, 0.0033, "default noise 0.005"},
+      {0.005, true, 0.01, "default noise 0.005"},           // a factor 2, as on a c(s)
       {0.0, false, 0.005, "no noise set"},                  // weighted 1 against the others
   };
   for (const Stats& r : rows) {
@@ -52,6 +59,9 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
       EXPECT_NE(w.find("xp #1 (DLS)"), std::string::npos) << w;
     }
     EXPECT_NE(NoiseAssumedText(c).find("xp #1 (DLS)"), std::string::npos);
+    // The result text says when the noise is a default, whether reported or not.
+    EXPECT_EQ(x.ResultLocalRmsd(true).find(", default noise") != std::string::npos, r.assumed)
+        << x.ResultLocalRmsd(true);
     // An experiment without a model fit is not judged.
     x.bNoModelFit = true;
     EXPECT_TRUE(CheckExperimentNoise().empty());
@@ -85,6 +95,49 @@ TEST_F(NoiseWeightsTest, AWrongNoiseIsNamedOnceAndScalesTheCovarianceErrors) {
   EXPECT_NE(wrong.find("WARNING: the noise does not match the data"), std::string::npos) << wrong;
   const double ratio = ReportedErrors(wrong)["s1"] / ReportedErrors(right)["s1"];
   EXPECT_NEAR(ratio, 100.0, 30.0) << wrong;  // errors scale with the noise assumed
+}
+
+// A default noise, never set: after Global Fit the box opens only where it is off by more than
+// the factor that matters (here 2, as on a c(s)); where the residuals confirm it (reduced
+// chi-square near 1), the result text notes it and no box interrupts the scientist.
+TEST_F(NoiseWeightsTest, ADefaultNoiseOpensTheBoxOnlyWhereItIsOff) {
+  auto x = MakeExperiment();
+  FITTOL = 0.001f;
+  struct Case { float noise; int boxes; } cases[] = {{sigma, 0}, {2 * sigma, 1}};
+  for (const Case& c : cases) {
+    x->ExperimentalNoise = c.noise;
+    x->bNoiseIsDefault = true;
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+    W().CmFitStart();
+    EXPECT_EQ(Boxes("does not match their data"), c.boxes) << c.noise;
+    EXPECT_EQ(Boxes("default noise"), c.boxes) << c.noise;
+    EXPECT_NE(x->ResultLocalRmsd(true).find(", default noise"), std::string::npos) << x->ResultLocalRmsd(true);
+  }
+}
+
+// Without a text editor the covariance report is shown in a box: as a table, in a fixed-width
+// font that keeps the matrix in its columns (a box that wraps it is unreadable).
+TEST_F(NoiseWeightsTest, CovarianceReportWithoutAnEditorIsShownAsATable) {
+  auto x = MakeExperiment();
+  FITTOL = 0.001f;
+  W().CmFitStart();
+  const char* visual = std::getenv("VISUAL");
+  const std::string saved = visual ? visual : "";
+  ::setenv("VISUAL", (appdir_ + "no-such-editor").c_str(), 1);
+  plat::headless::defaultBackend().clear();
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
+  const bool ok = MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, nullptr);
+  if (visual) ::setenv("VISUAL", saved.c_str(), 1); else ::unsetenv("VISUAL");
+  ASSERT_TRUE(ok);
+  int boxes = 0;
+  for (const auto& e : plat::headless::defaultBackend().transcript())
+    if (e.kind == "messagebox" && e.text.find("no text editor could be started") != std::string::npos) {
+      ++boxes;
+      EXPECT_TRUE(e.style & plat::MB_FIXEDFONT) << e.style;
+      EXPECT_NE(e.text.find("s1"), std::string::npos) << e.text;
+    }
+  EXPECT_EQ(boxes, 1);
 }
 
 // The projection proposes its range as ten covariance errors around the best fit: with errors

@@ -269,6 +269,72 @@ TEST_F(ParamVector, RandomStartRespectsTheRowsLimits) {
   bXpContansKinetics = false;
 }
 
+// A parameter whose natural start is 0 is spread on its own scale, at 0 and near it (the
+// restart after a first pass that moved it a little): an ITC baseline on 2 % of the largest
+// heat, its slope on the same heat at the largest molar ratio. A row under a relative rule
+// without limits (a spectral change) leaves 0 with its absolute amplitude. Far from 0 the
+// relative spread stays as it was.
+TEST_F(ParamVector, ZeroStartsAreSpreadOnTheirOwnScale) {
+  bHetABC = true;
+  bXpContainITC = true;
+  CExperiment* e = Put(1, ITC);
+  const int n = 25;
+  e->NDAT = ivector(1, 1);
+  e->NDAT[1] = n;
+  e->ppAData = new float*[2]();
+  e->ppRData = new float*[2]();
+  e->ppAData[1] = vector(1, n);
+  e->ppRData[1] = vector(1, n);
+  for (int i = 1; i <= n; i++) {
+    e->ppAData[1][i] = -10000.0f * (1.0f - static_cast<float>(i) / n);  // largest |heat| 9600
+    e->ppRData[1][i] = 0.1f * i;                                         // largest ratio 2.5
+  }
+  e->VaryITCBaseline = true;
+  e->FitITCBaselineSlope = 1;
+  ASSERT_EQ(SimValuesToOptiPars(0, nullptr), 2);
+  const std::vector<std::string> labels = Labels();
+  ASSERT_EQ(labels[0], "(xp1)Baseline Slope");
+  ASSERT_EQ(labels[1], "(xp1)ITC Baseline");
+  struct Case { float slope, baseline, sdSlope, sdBaseline; } cases[] = {
+      {0.0f, 0.0f, 0.02f * 9600 / 2500, 0.02f * 9600},
+      {1e-4f, 0.46f, 0.02f * 9600 / 2500, 0.02f * 9600},
+      {100.0f, 50000.0f, 1.0f, 500.0f},  // far from 0 on its scale: 1 % of the value
+  };
+  const int m = 400;
+  float** pp = matrix(1, m, 1, 2);
+  for (const Case& c : cases) {
+    pp[1][1] = c.slope;
+    pp[1][2] = c.baseline;
+    RandomizePoints(m, pp);
+    const float start[3] = {0, c.slope, c.baseline}, sd[3] = {0, c.sdSlope, c.sdBaseline};
+    for (int k = 1; k <= 2; k++) {
+      double ss = 0;
+      for (int i = 2; i <= m; i++) ss += (pp[i][k] - start[k]) * (pp[i][k] - start[k]);
+      EXPECT_NEAR(std::sqrt(ss / (m - 1)), sd[k], 0.15 * sd[k]) << labels[k - 1] << " from " << start[k];
+    }
+  }
+  free_matrix(pp, 1, m, 1, 2);
+
+  // A floated value of 0 under a relative rule without limits (the partial specific volume of a
+  // non-participating species) used to stay at 0 at every point.
+  e->VaryITCBaseline = false;
+  e->FitITCBaselineSlope = 0;
+  bHetABC = false;
+  bFitNonPartiVbar = true;
+  bWithNonPartiSpec = true;
+  const int k = SimValuesToOptiPars(0, nullptr);
+  ASSERT_EQ(k, 1);
+  float** q = matrix(1, m, 1, k);
+  for (int j = 1; j <= k; j++) q[1][j] = 0.0f;
+  RandomizePoints(m, q);
+  int moved = 0;
+  for (int i = 2; i <= m; i++) moved += q[i][1] != 0.0f;
+  EXPECT_EQ(moved, m - 1);
+  free_matrix(q, 1, m, 1, k);
+  bFitNonPartiVbar = false;
+  bWithNonPartiSpec = false;
+}
+
 // Every walker visits the same entries: pack, unpack and pack again gives the same vector,
 // the random start and the derivative steps write exactly n entries.
 TEST_F(ParamVector, AllWalkersAgreeOverModelsExperimentsAndLinks) {

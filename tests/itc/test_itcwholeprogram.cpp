@@ -57,6 +57,99 @@ class ITCWholeProgram : public WholeProgramTest {
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
 };
 
+// The least-squares optimum of single-site heats plus a constant baseline B and a slope s per
+// molar ratio r (heat_i = ΔH g_i(log K) + B + 1000 s r_i), independent of the program: ΔH, B
+// and s are linear and solved exactly at each log K, log K by a golden-section search. Also the
+// standard errors of (log K, ΔH, B, s) from the Jacobian at the optimum.
+struct HeatOptimum {
+  double p[4] = {};   // log K, ΔH, B, s
+  double se[4] = {};
+};
+
+// Solves the n × n system A x = b in place (Gauss-Jordan with partial pivoting); A becomes its
+// inverse's companion and is not used afterwards.
+std::vector<double> Solve(std::vector<std::vector<double>> A, std::vector<double> b) {
+  const int n = static_cast<int>(b.size());
+  for (int c = 0; c < n; ++c) {
+    int piv = c;
+    for (int r = c + 1; r < n; ++r)
+      if (std::fabs(A[r][c]) > std::fabs(A[piv][c])) piv = r;
+    std::swap(A[c], A[piv]);
+    std::swap(b[c], b[piv]);
+    for (int r = 0; r < n; ++r) {
+      if (r == c) continue;
+      const double m = A[r][c] / A[c][c];
+      for (int k = c; k < n; ++k) A[r][k] -= m * A[c][k];
+      b[r] -= m * b[c];
+    }
+  }
+  for (int c = 0; c < n; ++c) b[c] /= A[c][c];
+  return b;
+}
+
+HeatOptimum FitHeats(const Titration& t, const std::vector<float>& r, const std::vector<float>& h, bool slope) {
+  const int n = t.n, nl = slope ? 3 : 2;
+  // The basis columns at log K: g (ΔH = 1), 1, 1000 r.
+  auto basis = [&](double logK) {
+    std::vector<std::vector<double>> X(n, std::vector<double>(nl));
+    const std::vector<double> g = SingleSiteHeats(t, logK, 1.0);
+    for (int i = 0; i < n; ++i) {
+      X[i][0] = g[i];
+      X[i][1] = 1.0;
+      if (slope) X[i][2] = 1000.0 * r[i + 1];
+    }
+    return X;
+  };
+  auto linear = [&](double logK, std::vector<double>* coef) {
+    const auto X = basis(logK);
+    std::vector<std::vector<double>> A(nl, std::vector<double>(nl, 0.0));
+    std::vector<double> b(nl, 0.0);
+    for (int i = 0; i < n; ++i)
+      for (int a = 0; a < nl; ++a) {
+        b[a] += X[i][a] * h[i + 1];
+        for (int c = 0; c < nl; ++c) A[a][c] += X[i][a] * X[i][c];
+      }
+    *coef = Solve(A, b);
+    double rss = 0;
+    for (int i = 0; i < n; ++i) {
+      double f = 0;
+      for (int a = 0; a < nl; ++a) f += X[i][a] * (*coef)[a];
+      rss += (h[i + 1] - f) * (h[i + 1] - f);
+    }
+    return rss;
+  };
+  std::vector<double> coef;
+  double lo = 4.0, hi = 8.0;
+  const double gr = (std::sqrt(5.0) - 1) / 2;
+  for (int it = 0; it < 80; ++it) {
+    const double a = hi - gr * (hi - lo), b = lo + gr * (hi - lo);
+    if (linear(a, &coef) < linear(b, &coef)) hi = b; else lo = a;
+  }
+  HeatOptimum o;
+  o.p[0] = 0.5 * (lo + hi);
+  const double rss = linear(o.p[0], &coef);
+  for (int a = 0; a < nl; ++a) o.p[1 + a] = coef[a];
+  // Jacobian columns: ∂/∂log K numerically, the linear ones from the basis.
+  const int np = nl + 1;
+  const double dk = 1e-5;
+  const auto X = basis(o.p[0]), Xp = basis(o.p[0] + dk), Xm = basis(o.p[0] - dk);
+  std::vector<std::vector<double>> JtJ(np, std::vector<double>(np, 0.0));
+  for (int i = 0; i < n; ++i) {
+    std::vector<double> j(np);
+    j[0] = o.p[1] * (Xp[i][0] - Xm[i][0]) / (2 * dk);
+    for (int a = 0; a < nl; ++a) j[1 + a] = X[i][a];
+    for (int a = 0; a < np; ++a)
+      for (int c = 0; c < np; ++c) JtJ[a][c] += j[a] * j[c];
+  }
+  const double s2 = rss / (n - np);
+  for (int a = 0; a < np; ++a) {
+    std::vector<double> e(np, 0.0);
+    e[a] = 1.0;
+    o.se[a] = std::sqrt(s2 * Solve(JtJ, e)[a]);
+  }
+  return o;
+}
+
 TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy) {
   const std::string table = WriteTitration();
   const std::string fit = dir_ + "fitted.dat";
@@ -86,6 +179,58 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
   ASSERT_NE(ppAllExperiments[2], nullptr) << out_;
   EXPECT_EQ(ppAllExperiments[2]->ExperimentType, ITC);
   EXPECT_EQ(ppAllExperiments[2]->NDAT[1], ppAllExperiments[1]->NDAT[1]);
+}
+
+// Parameters whose natural start is 0 (the baseline of the heats, its slope over the molar
+// ratio), floated from 0 with the default optimizer, end at the least-squares optimum: the
+// titration of 25 injections with a baseline of -70 cal/mol, started at log K 5.4 and ΔH -7.5,
+// whose baseline once stayed near 0 while log K and ΔH went off by more than a standard error.
+class ITCFloatedFromZero : public ITCWholeProgram {
+ protected:
+  void FitFromZero(double baseline, double slope, bool fitSlope) {
+    Titration t;
+    t.n = 25;
+    t.V = static_cast<float>(kITCTableCellVolume);
+    const std::vector<double> q = SingleSiteHeats(t, 6.05, -9.7);
+    std::mt19937 gen(2024);
+    std::normal_distribution<double> noise(0.0, 0.01 * std::fabs(q[0]));
+    std::vector<float> r(t.n + 1), h(t.n + 1), v(t.n + 1, t.v), s(t.n + 2), c(t.n + 2);
+    for (int i = 1; i <= t.n + 1; ++i) {
+      double cell, inj;
+      StateConcs(t, i, &cell, &inj);
+      s[i] = static_cast<float>(inj);
+      c[i] = static_cast<float>(cell);
+    }
+    for (int i = 1; i <= t.n; ++i) {
+      r[i] = s[i + 1] / c[i + 1];
+      h[i] = static_cast<float>(q[i - 1] + baseline + 1000.0 * slope * r[i] + noise(gen));
+    }
+    const std::string table = dir_ + "base.dat";
+    ASSERT_TRUE(WriteITCDatFile(table.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data()));
+    const HeatOptimum best = FitHeats(t, r, h, fitSlope);
+
+    // Baseline ticked at 0 (and the slope) in the experiment's dialog, then Global Fit.
+    const std::string script =
+        "autoack on\ncommand 267\n"
+        "open \"" + table + "\"\ndialog 893 463=1 458=0" + (fitSlope ? " 673=1 479=0" : "") +
+        " press 1\ninput 100\nsave \"" + table + ".xp\"\ncommand 905\ncommand 213\n" +
+        "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.4 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
+        "=-7.5 " + Id("HetEnthalpyABCh") + "=1 press 1\ncommand 212\ncommand 215\n";
+    ASSERT_EQ(Run(script), 0) << err_;
+    CExperiment* x = ppAllExperiments[1];
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(x->VaryITCBaseline);
+    const double got[4] = {logHetKa, HetEnthalpyAB, x->ITCBaseline, x->ITCBaselineSlope};
+    const char* names[4] = {"log K", "dH", "baseline", "slope"};
+    for (int p = 0; p < (fitSlope ? 4 : 3); ++p)
+      EXPECT_NEAR(got[p], best.p[p], 0.3 * best.se[p]) << names[p] << ", standard error " << best.se[p];
+  }
+};
+
+TEST_F(ITCFloatedFromZero, BaselineFloatedFromZeroReachesTheLeastSquaresOptimum) { FitFromZero(-70.0, 0.0, false); }
+
+TEST_F(ITCFloatedFromZero, BaselineAndSlopeFloatedFromZeroReachTheLeastSquaresOptimum) {
+  FitFromZero(-70.0, 0.03, true);
 }
 
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command

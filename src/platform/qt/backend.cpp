@@ -2,6 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
@@ -11,7 +18,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include "platform/gdi/metafile.h"
+#include "platform/ui/boxstyle.h"
 #include "platform/gdi/svgdc.h"
 #include "platform/qt/painterdc.h"
 
@@ -85,9 +95,40 @@ int QtBackend::messageBox(const std::string& text, const std::string& caption, u
     case MB_RETRYCANCEL: buttons = QMessageBox::Retry | QMessageBox::Cancel; break;
     default: buttons = QMessageBox::Ok; break;
   }
-  QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons,
-                  owned && window_->isVisible() ? window_.get() : nullptr);
-  int r = box.exec();
+  QWidget* parent = owned && window_->isVisible() ? window_.get() : nullptr;
+  int r = 0;
+  if (style & MB_FIXEDFONT) {
+    // A table (a matrix in columns): a fixed-width font without wrapping, scrolled where it
+    // does not fit, so that its columns stay aligned.
+    QDialog dlg(parent);
+    dlg.setWindowTitle(QString::fromStdString(caption));
+    auto* layout = new QVBoxLayout(&dlg);
+    auto* view = new QPlainTextEdit(QString::fromStdString(text), &dlg);
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    const QFontMetrics fm(view->font());
+    int widest = 0, lines = 0;
+    for (const QString& line : QString::fromStdString(text).split('\n')) {
+      widest = std::max(widest, fm.horizontalAdvance(line));
+      ++lines;
+    }
+    const QSize avail = dlg.screen() ? dlg.screen()->availableSize() * 0.8 : QSize(1000, 700);
+    view->setMinimumSize(std::min(widest + 40, avail.width()), std::min(lines * fm.lineSpacing() + 30, avail.height()));
+    layout->addWidget(view);
+    auto* bb = new QDialogButtonBox(QDialogButtonBox::StandardButtons(buttons.toInt()), &dlg);
+    int pressed = 0;
+    QObject::connect(bb, &QDialogButtonBox::clicked, &dlg, [&](QAbstractButton* b) {
+      pressed = static_cast<int>(bb->standardButton(b));
+      dlg.accept();
+    });
+    layout->addWidget(bb);
+    dlg.exec();
+    r = pressed;
+  } else {
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, parent);
+    r = box.exec();
+  }
   for (auto& [qb, id] : map)
     if (r == qb) return id;
   // Closed by the title bar: Cancel where there is one, else the only button.
