@@ -1,12 +1,14 @@
 // The global c(s) of 40 scans × 400 points with 100 s-values (0.5–15.35 S, f/f0 1.3, TI + RI)
 // of three species with noise 0.005: one run inside a fit (species signals serially, normal equations, plain
 // solve), the normal equations alone, GlobalCholNNLS, the alternation and refinement, and the
-// Tikhonov search at P 0.7.
+// Tikhonov search at P 0.7 with 100 and 200 s-values; the s × f/f0 run on the default grid, plain
+// and with Tikhonov; and, for comparison, the hybrid model's local c(s) regularisation.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +18,8 @@
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
 #include "distributions/globaldist.h"
+#include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/hydrodynamics.h"
 #include "experiments/xpcollection.h"
@@ -88,8 +92,23 @@ void BM_GlobalSolve(benchmark::State& st) {
 }
 BENCHMARK(BM_GlobalSolve)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_GlobalTikhonovSearch(benchmark::State& st) {
+// The same data as a c(s) of n nodes (0.5–15.35 S), work space kept after one plain run.
+void SetUpCs(int n) {
   Shared();
+  bContinuousSDistribution = true;
+  b2dDistSFFAnalysis = false;
+  if (nDistribSpecies == n && bDistributionWorkSpaceAllocated) return;
+  nDistribSpecies = n;
+  MapActiveExperiments();
+  AllocateDistributionData();
+  AllocateDistributionWorkSpace();
+  bInContiOpt = true;
+  RunGlobalContinuousSDistribution(nullptr);
+}
+
+// The Tikhonov search at P 0.7 on c(s) of 100 and 200 nodes; compare with BM_LocalCsTikhonov.
+void BM_GlobalTikhonovSearch(benchmark::State& st) {
+  SetUpCs(static_cast<int>(st.range(0)));
   AcceptedVarianceRatio = 0.7f;
   std::vector<double> A(iMaxExp + 1, 1.0), c(nDistribSpecies + 1, 0.0);
   for (auto _ : st) {
@@ -97,9 +116,64 @@ void BM_GlobalTikhonovSearch(benchmark::State& st) {
     CalculateDistConstantC(A.data(), c.data(), 0);
     TikhonovRegularization(A.data(), c.data());
   }
+  MakeGlobalNormalEquations(A.data());
   st.counters["evaluations"] = adiabrootiter;
+  st.counters["alpha"] = TikhAlpha;
+  st.counters["objective"] = TikhCalculateSOSQ(A.data(), c.data());
 }
-BENCHMARK(BM_GlobalTikhonovSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_GlobalTikhonovSearch)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The s × f/f0 distribution on the default grid (200 nodes): whole runs as Global Run makes them
+// (species signals, normal equations, solve), plain (0) and with Tikhonov at P 0.7 (1).
+void BM_Global2dRun(benchmark::State& st) {
+  Shared();
+  const std::string results =
+      (std::filesystem::temp_directory_path() / ("talvorn_bench_2d_" + std::to_string(getpid()) + ".2ddat")).string();
+  std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", results.c_str());
+  bContinuousSDistribution = false;
+  b2dDistSFFAnalysis = true;
+  bInContiOpt = false;
+  bExportNormalEquations = false;
+  AcceptedVarianceRatio = 0.7f;
+  bTikhonovRegularization = st.range(0) != 0;
+  for (auto _ : st) RunGlobalContinuousSDistribution(nullptr);
+  st.counters["n"] = nDistribSpecies;
+  st.counters["alpha"] = TikhAlpha;
+  st.counters["sosq"] = sosq0;
+  bTikhonovRegularization = false;
+  b2dDistSFFAnalysis = false;
+  std::filesystem::remove(results);
+}
+BENCHMARK(BM_Global2dRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The reference: the hybrid model's local c(s) of the same data (100 or 200 nodes over the
+// same range, f/f0 1.3), its regularisation search at P 0.7. Runs last: it loads its own copy of
+// the data into the first slot.
+void BM_LocalCsTikhonov(benchmark::State& st) {
+  static std::unique_ptr<CExperiment> x;
+  static int nx = 0;
+  const int n = static_cast<int>(st.range(0));
+  bContinuousSDistribution = false;
+  if (nx != n) {
+    IniMaxEntPriorLists();
+    nMCDspecies1 = n;
+    MCDsmin1 = 0.5f;
+    MCDsmax1 = 15.35f;
+    MCDlinlog1 = true;
+    MCDff01 = 1.3f;
+    for (int k = 1; k <= MAXMIXCONTIDISC; ++k) MCDSpecExistArray[k] = 0;
+    bMixContiDisc = true;
+    MakeGlobalMCDLists();
+    x = LoadThreeSpeciesCs(("local" + std::to_string(n)).c_str(), 0.005);
+    bWITHMULTITHREAD = false;
+    x->RunMixContiDiscLocal(nullptr);
+    nx = n;
+  }
+  MCDWPval = 0.7f;
+  for (auto _ : st) x->MCDContiRegularization();
+  st.counters["n"] = nMCDlist;
+}
+BENCHMARK(BM_LocalCsTikhonov)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

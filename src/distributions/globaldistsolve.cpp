@@ -2,6 +2,7 @@
 // least squares, then a Levenberg-Marquardt refinement that keeps the distribution positive
 // (step to the constraint, subspace steps, deleted directions), for the plain, Tikhonov and
 // maximum-entropy objectives.
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "experiments/xpcollection.h"
 #include "distributions/mixcontidisc.h"
 #include "experiments/xperimnt.h"
-#include "kit/linsolve.h"
+#include "kit/nnls_chol.h"
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 #include "shell/windowcommands.h"
@@ -189,9 +190,38 @@ void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq
 
 namespace {
 
-bool Solve(double** covar, double* rhs, double* da) {
-  return SafeCholeskySolveNormalSystem(covar, rhs, N(), da, MLmrqtmpchol1, true);
-}
+// Pivot of a direction relative to its diagonal element below which the direction lies in the
+// span of the others to working precision (a grid node without support of its own in the data
+// and the regularisation).
+const double kStepPivotTol = 1e3 * DBL_EPSILON;
+
+// The damped step system, factorised once per step over the directions that carry information
+// of their own: a direction whose pivot vanishes (no data support, or a column dependent on the
+// others) or turns negative gets no step of its own. Directions blocked afterwards are deleted
+// from the factor (O(k²) each), or the factor is rebuilt without them when they are many.
+class StepSystem {
+ public:
+  explicit StepSystem(int n) : chol_(n), blocked_(static_cast<size_t>(n) + 1, 0), n_(n) {}
+  void Factorise(double** covar) {
+    chol_.Clear();
+    for (int i = 1; i <= n_; ++i)
+      if (!blocked_[i] && covar[i][i] != 0.0) chol_.Add(covar, i, kStepPivotTol);
+  }
+  void Block(const std::vector<int>& directions, double** covar) {
+    for (int d : directions) blocked_[d] = 1;
+    if (4 * directions.size() > static_cast<size_t>(chol_.Size())) {
+      Factorise(covar);
+    } else {
+      for (int d : directions) chol_.Remove(d);
+    }
+  }
+  void Solve(const double* rhs, double* da) { chol_.Solve(rhs, da, n_); }
+
+ private:
+  PassiveCholesky chol_;
+  std::vector<char> blocked_;
+  int n_;
+};
 
 }  // namespace
 
@@ -216,7 +246,9 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
     covar[j][j] = alpha[j][j] * (1.0 + *alamda);
     MaxEntMrqOneda[j] = beta[j];
   }
-  Solve(covar, MaxEntMrqOneda, da);
+  StepSystem step(n);
+  step.Factorise(covar);
+  step.Solve(MaxEntMrqOneda, da);
   if (*alamda == 0) return;
   double* atry = MLmrqatry;
   bool outside = false;
@@ -229,15 +261,18 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
       return (a[i] > 1e-14 || da[i] >= 0) &&
              (!mrqMakeNextStepInSubspace || MLsubspacedimensions[i] != 0 || da[i] >= 0);
     };
+    // Every direction that the step would move the wrong way is blocked at once, then the step
+    // is solved again; a blocked direction has no step (da = 0) and so stays allowed.
+    std::vector<int> blocked;
     for (int guard = 0; guard <= n; ++guard) {
-      int d = 0;
+      blocked.clear();
       for (int i = 1; i <= n; ++i) {
         MLigooddirections[i] = allowed(i) ? 1 : 0;
-        if (!d && !MLigooddirections[i]) d = i;
+        if (!MLigooddirections[i]) blocked.push_back(i);
       }
-      if (!d) break;
-      for (int k = 1; k <= n; ++k) covar[d][k] = covar[k][d] = 0;
-      Solve(covar, MaxEntMrqOneda, da);
+      if (blocked.empty()) break;
+      step.Block(blocked, covar);
+      step.Solve(MaxEntMrqOneda, da);
     }
     minstepfact = 1;
     for (int i = 1; i <= n; ++i) atry[i] = a[i] + da[i];
