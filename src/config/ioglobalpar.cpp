@@ -398,6 +398,21 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
   const bool multi = key == multiwl1key || key == multiwl2key || key == multiwl3key;
   const bool switched = !(multi ? bMultiWLContiDisc : *m->flag);
   if (switched) {
+    // The file's values are checked as numbers before the model is switched for them (their
+    // ranges follow with the file's model below): a damaged file leaves the model as it is.
+    {
+      LineReader numbers(lines, r.Position());
+      double c = 0, x = 0;
+      std::string crest, xrest;
+      numbers.Next(c, crest);
+      const int n = static_cast<int>(std::fmin(1e9, c));
+      for (int k = 1; k <= n && numbers.Next(x, xrest); ++k) {
+      }
+      if (!numbers.Fault().empty()) {
+        Refused(this, filename, numbers.Fault(), false);
+        return false;
+      }
+    }
     // A file of another model is never stored by position into the current one.
     if (!bDontAskSwitchModels &&
         MessageBox(ModelSwitchQuestion(key), "LOAD GLOBAL PARAMETERS", plat::MB_YESNO) !=

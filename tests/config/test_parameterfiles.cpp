@@ -506,3 +506,22 @@ TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
     EXPECT_EQ(Write("after"), before);
   }
 }
+
+// A damaged file of another model is refused before the model is switched for it.
+TEST_F(ParameterFiles, ADamagedFileOfAnotherModelKeepsTheModel) {
+  Select(abckey);
+  Fill(+1);
+  std::vector<std::string> lines;
+  plat::SplitLines(Write("abc"), lines);
+  lines[lines.size() - 2] = "nan" + lines[lines.size() - 2].substr(lines[lines.size() - 2].find(' '));
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  const std::string par = dir_ + "abc-damaged";
+  ASSERT_TRUE(plat::WriteFileAtomic(par, text));
+  Select(specieskey);
+  hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: \"nan\"", static_cast<int>(lines.size()) - 1),
+                        plat::IDOK);
+  EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+  EXPECT_EQ(hb().pendingAnswers(), 0u) << "no switch question";
+  EXPECT_EQ(GetGlobalModelID(), specieskey);
+}

@@ -122,6 +122,7 @@ TEST_F(LoadSave, OtherKindsLoadByMenuAndByDrop) {
                                      "0 10 0.03 0.1 0.3 -3\n";
   }
   hb().expectOpenFile("select files", {dir_ + "t.dat"});
+  hb().expectMessageBox("no closing row: the last row was taken as the closing values", plat::IDOK);
   hb().expectDialog("893", {});
   hb().expectInput("enter syringe concentration", "100");  // the table names none
   hb().expectSaveFile("save experiment xp file as", dir_ + "itc.xp");
