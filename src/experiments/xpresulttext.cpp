@@ -644,9 +644,9 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
                             : std::string(" -- CONSTRAINTS inactive ");
 
   t.line[kSsrLine] = ResultLocalRmsd(true);
+  // A weighting noise never set is noted beside the rmsd (the lines above are global).
+  if (const std::string note = XpNoiseNote(*this); !note.empty()) t.line[kSsrLine] += ", " + note;
   t.line[kMWLine] = ResultFileLine();
-  // A weighting noise never set is noted beside the name (the lines above are global).
-  if (const std::string note = XpNoiseNote(*this); !note.empty()) t.line[kMWLine] += ", " + note;
 
   std::string& runs = t.line[kRunsLine];
   if (ExperimentType == ITC) {

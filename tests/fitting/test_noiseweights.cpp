@@ -113,7 +113,7 @@ TEST_F(NoiseWeightsTest, ADefaultNoiseOpensTheBoxOnlyWhereItIsOff) {
     EXPECT_EQ(Boxes("does not match their data"), c.boxes) << c.noise;
     EXPECT_EQ(Boxes("default noise"), c.boxes) << c.noise;
     x->MakeDisplayStringsGlobal();
-    EXPECT_NE(XpResult.line[kMWLine].find(", default noise"), std::string::npos) << XpResult.line[kMWLine];
+    EXPECT_NE(XpResult.line[kSsrLine].find(", default noise"), std::string::npos) << XpResult.line[kSsrLine];
   }
 }
 
