@@ -90,6 +90,11 @@ std::string XpResultFileName(const char* experimentFileName) {
   return name;
 }
 
+std::string XpNoiseNote(const CExperiment& e) {
+  return e.bNoiseIsDefault && e.ExperimentalNoise > 0 ? XpFormat("default noise %g", e.ExperimentalNoise)
+                                                      : std::string();
+}
+
 // ---- lines shared by both builders ----
 
 std::string CExperiment::ResultLocalRmsd(bool labelled) const {
@@ -106,8 +111,6 @@ std::string CExperiment::ResultLocalRmsd(bool labelled) const {
     s = XpFormat(weighted ? "weighted %f (n=%d)" : "%f (n=%d)", locrmsd, nlocres);
   }
   if (bSomeIsothermDataPointsExcluded) XpAppendf(s, " (%d excluded)", nNumberExcludedIsothermDataPoints);
-  // The weighting noise was never set: said here, beside the rmsd it can be compared with.
-  if (bNoiseIsDefault && ExperimentalNoise > 0) XpAppendf(s, ", default noise %g", ExperimentalNoise);
   return s;
 }
 
@@ -641,6 +644,8 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
                             : std::string(" -- CONSTRAINTS inactive ");
 
   t.line[kSsrLine] = ResultLocalRmsd(true);
+  // A weighting noise never set is noted beside the rmsd (the lines above are global).
+  if (const std::string note = XpNoiseNote(*this); !note.empty()) t.line[kSsrLine] += ", " + note;
   t.line[kMWLine] = ResultFileLine();
 
   std::string& runs = t.line[kRunsLine];
@@ -689,6 +694,8 @@ void CExperiment::BuildLocalText(XpResultText& t, bool print) const {
   t.Clear();
   t.line[kSsrLine] = ResultLocalRmsd(false);
   t.line[kMWLine] = ResultFileLine();
+  // A weighting noise never set is noted on the line above the rmsd, empty in this text.
+  t.line[kGlobSsrLine] = XpNoiseNote(*this);
   if (ExperimentType == ITC) t.line[kRunsLine] = ResultTitrationMode();
   std::string& c = t.line[kCLine];
   if (pLocalConcentrations) {
@@ -778,9 +785,8 @@ void DrawGlobalResultText(CExperiment& e, plat::gdi::DC& dc) {
 }
 
 void DrawLocalResultText(CExperiment& e, plat::gdi::DC& dc) {
-  // Labelled and from the panel's own left edge, as the text of experiment 1 in its panel: the
-  // bare values placed further right lost their labels and, in the third of three panels, ran
-  // out of the panel.
+  // With the labels: the bare values, whose labels stand only in the panel of experiment 1,
+  // read as cut off at the panel's edge once the panels lie side by side.
   e.BuildLocalText(XpResult, false);
   XpResult.line[kSsrLine] = e.ResultLocalRmsd(true);
   for (int k = kCfacLine; k < kResultLines; ++k) XpResult.line[k].clear();
@@ -788,8 +794,14 @@ void DrawLocalResultText(CExperiment& e, plat::gdi::DC& dc) {
   XpResult.concPerScan = false;
   e.MakeExperimentLines(XpResult, true);
   e.MakeConcentrationLines(XpResult, true, false);
-  DrawTextOnScreen(dc, XpResult, e.XFrameLeft, e.XDataFrameTop, VerticalLineDist,
-                   [&](int k) { return e.bIsActive || k == kMWLine; });  // inactive: its name only
+  // The local concentrations of the species analyses are bare numbers: labelled as in the
+  // model line C of experiment 1.
+  std::string& c = XpResult.line[kCLine];
+  if (!c.empty() && c.find('=') == std::string::npos) c = "c = " + c;
+  // The panel's frame lies in a space 1.4 times narrower than the text's: its left edge is at
+  // 1.4 × XFrameLeft here.
+  DrawTextOnScreen(dc, XpResult, static_cast<int>(std::floor(1.4 * e.XFrameLeft + 1)), e.XDataFrameTop,
+                   VerticalLineDist, [&](int k) { return e.bIsActive || k == kMWLine; });  // inactive: its name only
 }
 
 void CExperiment::DisplayGlobBestParams(ZEZIWindow* pTWindow) {

@@ -60,12 +60,15 @@ void XpAppendf(std::string& s, const char* fmt, ...) __attribute__((format(print
 // an extension of one character after a full stop, shortened beyond 35 characters.
 std::string XpResultFileName(const char* experimentFileName);
 
+// "default noise N" when the noise that weights e was never set (its type's default), else
+// empty: the result text's note of it.
+std::string XpNoiseNote(const CExperiment& e);
+
 // The model lines (D, S, C and the anisotropy line) of the current model for experiment e.
 void XpMakeModelLines(const CExperiment& e, XpResultText& t);
 
 // The screen drawing of experiment e's result text on a DC mapped onto the 1400 × 1000 space
-// (the global text of experiment 1, the local text of the others): each line from the left
-// edge of the experiment's panel, the local values with their labels, and the area of what was
-// drawn at a line's place before erased first.
+// (the global text of experiment 1, the local text of the others, with its labels): the area
+// of what was drawn at a line's place before is erased first.
 void DrawGlobalResultText(CExperiment& e, plat::gdi::DC& dc);
 void DrawLocalResultText(CExperiment& e, plat::gdi::DC& dc);

@@ -134,10 +134,11 @@ float ITCSlopeScale(const Ctx& c) {
   return x > 0.0f ? 0.02f * Largest(c.e, false) / (1000.0f * x) : 0.0f;
 }
 // A signal increment of a complex: a tenth of the largest extinction coefficient of the
-// experiment's components (the increments are in their units).
+// model's components in the experiment (the increments are in their units).
 float SpectralChangeScale(const Ctx& c) {
-  return 0.1f * std::max({std::fabs(c.e->xExtinctionCoeffA), std::fabs(c.e->xExtinctionCoeffB),
-                          std::fabs(c.e->xExtinctionCoeffC)});
+  float m = std::max(std::fabs(c.e->xExtinctionCoeffA), std::fabs(c.e->xExtinctionCoeffB));
+  if (ThreePlus()) m = std::max(m, std::fabs(c.e->xExtinctionCoeffC));
+  return 0.1f * m;
 }
 
 // ---- rows ----

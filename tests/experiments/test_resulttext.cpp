@@ -510,10 +510,10 @@ TEST_F(ResultTextTest, PrintedTextUsesHalfThePitch) {
   EXPECT_EQ(local.texts().front()->pts[0].x, 100 + 80 + 100 + 100);
 }
 
-// The screen text of a three-cell equilibrium as the recorded drawing shows it: every panel's
-// text starts at its own left edge, the second and third with their labels ("locrmsd=",
-// "Meniscus ="), and each line of the other panels ends inside its panel; a line drawn
-// shorter than before has the area of the longer one erased first, an emptied line all of it.
+// The screen text of a three-cell equilibrium as the recorded drawing shows it: the second
+// and third panel with their labels ("locrmsd=", "Meniscus ="), each line inside its panel; a
+// line drawn shorter than before has the area of the longer one erased first, an emptied line
+// all of it.
 TEST_F(ResultTextTest, ScreenTextStaysInItsPanelAndErasesWhatWasThere) {
   ModelScope model(&bIASingleSpec);
   Set<int> count(CExperiment::nExperiments, 3);
@@ -530,6 +530,8 @@ TEST_F(ResultTextTest, ScreenTextStaysInItsPanelAndErasesWhatWasThere) {
     c.Bottom = 7.2f;
     c.locrmsd = 0.01565f;
     c.nlocres = 537;
+    c.ExperimentalNoise = 0.005;
+    c.bNoiseIsDefault = true;  // noted in every panel, inside it
     c.CalculateXFrame();
   }
   for (int k = 0; k < 3; ++k) {
@@ -538,17 +540,23 @@ TEST_F(ResultTextTest, ScreenTextStaysInItsPanelAndErasesWhatWasThere) {
     plat::gdi::ListDC dc;
     dc.SelectFont(CExperiment::hInfoFont);
     if (k == 0) DrawGlobalResultText(c, dc); else DrawLocalResultText(c, dc);
-    bool rmsd = false, meniscus = false;
+    bool rmsd = false, meniscus = false, noise = false;
+    // The panels' frames are laid out in a space 1.4 times narrower than the text's.
+    const double left = 1.4 * c.XFrameLeft, right = 1.4 * c.XFrameRight;
     for (const auto* t : dc.texts()) {
-      EXPECT_GE(t->pts[0].x, c.XFrameLeft) << t->text;
       if (k > 0) {
-        EXPECT_LE(t->pts[0].x + plat::gdi::EstimateTextWidth(t->text, t->font.height), c.XFrameRight) << t->text;
+        EXPECT_GE(t->pts[0].x, left) << t->text;
+        EXPECT_LE(t->pts[0].x + plat::gdi::EstimateTextWidth(t->text, t->font.height), right) << t->text;
+      } else {
+        EXPECT_EQ(t->pts[0].x, c.XFrameLeft) << t->text;
       }
       rmsd = rmsd || t->text.rfind("locrmsd=0.015650 (n=537)", 0) == 0;
       meniscus = meniscus || t->text.rfind("Meniscus = 6.950000", 0) == 0;
+      noise = noise || t->text.find("default noise 0.005") != std::string::npos;
     }
     EXPECT_TRUE(rmsd);
     EXPECT_TRUE(meniscus);
+    EXPECT_TRUE(noise);
   }
 
   // The rmsd line of panel 2 drawn long, then short; the optimizer line of panel 1 emptied by
@@ -576,7 +584,7 @@ TEST_F(ResultTextTest, ScreenTextStaysInItsPanelAndErasesWhatWasThere) {
   dc.SelectFont(CExperiment::hInfoFont);
   DrawLocalResultText(two, dc);
   const int y = two.XDataFrameTop + kSsrLine * VerticalLineDist;
-  EXPECT_GE(eraseBefore(dc, "locrmsd=0.500000 (n=30)", y) - two.XFrameLeft,
+  EXPECT_GE(eraseBefore(dc, "locrmsd=0.500000 (n=30)", y) - static_cast<int>(1.4 * two.XFrameLeft + 1),
             plat::gdi::EstimateTextWidth(longer, CExperiment::hInfoFont.height));
 
   plat::gdi::ListDC before, after;

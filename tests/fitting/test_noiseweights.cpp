@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "experiments/xpnoisecheck.h"
+#include "experiments/xpresulttext.h"
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
@@ -60,8 +61,7 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
     }
     EXPECT_NE(NoiseAssumedText(c).find("xp #1 (DLS)"), std::string::npos);
     // The result text says when the noise is a default, whether reported or not.
-    EXPECT_EQ(x.ResultLocalRmsd(true).find(", default noise") != std::string::npos, r.assumed)
-        << x.ResultLocalRmsd(true);
+    EXPECT_EQ(XpNoiseNote(x).find("default noise") != std::string::npos, r.assumed) << XpNoiseNote(x);
     // An experiment without a model fit is not judged.
     x.bNoModelFit = true;
     EXPECT_TRUE(CheckExperimentNoise().empty());
@@ -112,7 +112,8 @@ TEST_F(NoiseWeightsTest, ADefaultNoiseOpensTheBoxOnlyWhereItIsOff) {
     W().CmFitStart();
     EXPECT_EQ(Boxes("does not match their data"), c.boxes) << c.noise;
     EXPECT_EQ(Boxes("default noise"), c.boxes) << c.noise;
-    EXPECT_NE(x->ResultLocalRmsd(true).find(", default noise"), std::string::npos) << x->ResultLocalRmsd(true);
+    x->MakeDisplayStringsGlobal();
+    EXPECT_NE(XpResult.line[kSsrLine].find(", default noise"), std::string::npos) << XpResult.line[kSsrLine];
   }
 }
 

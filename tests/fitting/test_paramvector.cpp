@@ -271,9 +271,9 @@ TEST_F(ParamVector, RandomStartRespectsTheRowsLimits) {
 
 // A parameter whose natural start is 0 is spread on its own scale, at 0 and near it (the
 // restart after a first pass that moved it a little): an ITC baseline on 2 % of the largest
-// heat, its slope on the same heat at the largest molar ratio. A row under a relative rule
-// without limits (a spectral change) leaves 0 with its absolute amplitude. Far from 0 the
-// relative spread stays as it was.
+// heat, its slope on the same heat at the largest molar ratio, a spectral change on the
+// extinction coefficients. A row under a relative rule without limits leaves 0 with its
+// absolute amplitude. Far from 0 the relative spread stays as it was.
 TEST_F(ParamVector, ZeroStartsAreSpreadOnTheirOwnScale) {
   bHetABC = true;
   bXpContainITC = true;
@@ -315,10 +315,36 @@ TEST_F(ParamVector, ZeroStartsAreSpreadOnTheirOwnScale) {
   }
   free_matrix(pp, 1, m, 1, 2);
 
-  // A floated value of 0 under a relative rule without limits (the partial specific volume of a
-  // non-participating species) used to stay at 0 at every point.
+  // The signal increment of the complex in a spectroscopic titration, floated from its start
+  // at 0, on a tenth of the largest extinction coefficient.
   e->VaryITCBaseline = false;
   e->FitITCBaselineSlope = 0;
+  bXpContainITC = false;
+  CExperiment* sp = Put(2, SPECTROSCOPY);
+  sp->InitializeSpectralChangeArrays();
+  for (int j = 1; j <= NMAXSpectralChanges; j++) sp->piFitSpectralChanges[j] = 0;
+  sp->piFitSpectralChanges[1] = 1;
+  sp->xExtinctionCoeffA = 20000.0f;
+  sp->xExtinctionCoeffB = 5000.0f;
+  std::vector<int> own(NMAXSpectralChanges + 1, 2);
+  std::vector<int*> table(31, nullptr);
+  table[2] = own.data();
+  ppiLINKSPECCHANGES = table.data();
+  ASSERT_EQ(SimValuesToOptiPars(0, nullptr), 1);
+  {
+    float** p = matrix(1, m, 1, 1);
+    p[1][1] = 0.0f;
+    RandomizePoints(m, p);
+    double ss = 0;
+    for (int i = 2; i <= m; i++) ss += p[i][1] * p[i][1];
+    EXPECT_NEAR(std::sqrt(ss / (m - 1)), 2000.0, 300.0);
+    free_matrix(p, 1, m, 1, 1);
+  }
+  sp->piFitSpectralChanges[1] = 0;
+  ppiLINKSPECCHANGES = nullptr;
+
+  // A floated value of 0 under a relative rule without limits (the partial specific volume of a
+  // non-participating species) used to stay at 0 at every point.
   bHetABC = false;
   bFitNonPartiVbar = true;
   bWithNonPartiSpec = true;
