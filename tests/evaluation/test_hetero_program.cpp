@@ -231,7 +231,7 @@ TEST_F(HeteroEquilibriumWholeProgram, TripleComplexWithMassConservation) {
 // Without mass conservation, from 20 % off, Global Fit stops in a second minimum of these three
 // scans (log K 4.93 and 5.58 for AB and AC, masses 47600, 48100 and 4700; reduced chi-square 1.4 on
 // the middle experiment against 0.92 at the truth): kept to be run by hand until the data or the
-// start are made to tell the two pair constants apart.
+// start are made to tell the two pair constants apart (about 30 s on a shared core).
 TEST_F(HeteroEquilibriumWholeProgram, DISABLED_TripleComplexWithFreeConcentrations) {
   triple_ = true;
   WriteData(false);

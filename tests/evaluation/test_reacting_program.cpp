@@ -257,7 +257,7 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
 // A + B <-> AB with the default off-rate 0.1/s, fitted on worker threads (Marquardt-Levenberg):
 // the constant and the sedimentation coefficient of the complex. Last run: log K 5.987 (0.0035),
 // s 6.509 (0.0029) S, a second fit does not move; from scans without noise both come back within
-// their errors.
+// their errors. By hand: about half an hour on one core.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationOnWorkerThreads) {
   ConstantAndComplexS(4.8f, 7.8f, false);
 }
@@ -272,7 +272,7 @@ TEST_F(ReactingVelocityWholeProgram, HeteroAssociationFitsOnWorkerThreads) {
 
 // The same with the earlier reacting solver (the switch of the Lamm settings cleared in both
 // sessions): the calling-thread path. Last run: log K 5.982 (0.0046), s 6.512 S, the minimum of
-// the reacting solver above within 0.005 in log K.
+// the reacting solver above within 0.005 in log K. By hand: over 20 minutes on a shared core.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithTheEarlierSolver) {
   ConstantAndComplexS(4.8f, 7.8f, true);
 }
@@ -336,6 +336,7 @@ class MonomerDimerWholeProgram : public ReactingVelocityWholeProgram {
   }
 };
 
+// By hand: about 30 s on a shared core.
 TEST_F(MonomerDimerWholeProgram, DISABLED_MovingHat) { FitBack(); }
 
 // Short form: four scans per experiment, started 10 % off.
@@ -345,6 +346,7 @@ TEST_F(MonomerDimerWholeProgram, FitsOnTheMovingHat) {
   EXPECT_TRUE(bMovingGrid);
 }
 
+// By hand: about 20 s on a shared core.
 TEST_F(MonomerDimerWholeProgram, DISABLED_StaticGrid) {
   lamm_ += kStaticGrid;
   FitBack();
