@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -58,6 +59,7 @@ class HeteroEquilibriumWholeProgram : public WholeProgramTest {
   StoreSnapshot store_;
   std::array<bool, 4> keep_{};
   bool triple_ = false;  // A+B+C <-> AB + C <-> AC + B <-> ABC instead of A + B <-> AB
+  float off_ = 0.2f;     // the start's distance from the truth, a fraction
 
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
   static std::string Q(const std::string& path) { return "\"" + path + "\""; }
@@ -77,10 +79,10 @@ class HeteroEquilibriumWholeProgram : public WholeProgramTest {
   }
   // The model's selection command.
   std::string Select() const { return triple_ ? "command 888\n" : "command 267\n"; }
-  // The global parameters: constants and masses at the truth (fixed) or 20 % off (varied), and
-  // mass conservation.
+  // The global parameters: constants and masses at the truth (fixed) or off_ away (varied),
+  // and mass conservation.
   std::string Params(bool truth, bool conserve) const {
-    const float f = truth ? 1.0f : 0.8f, g = truth ? 1.0f : 1.2f;
+    const float f = truth ? 1.0f : 1 - off_, g = truth ? 1.0f : 1 + off_;
     const std::string v = truth ? "0" : "1";
     auto set = [&](const char* edit, const char* box, float value) {
       return " " + Id(edit) + "=" + std::to_string(value) + " " + Id(box) + "=" + v;
@@ -181,7 +183,8 @@ class HeteroEquilibriumWholeProgram : public WholeProgramTest {
 };
 
 // The constants and the molar masses come back within three reported errors (the covariance
-// report after the fit); every one of them was varied.
+// report after the fit; one standard deviation each, three leave room for the one fixed noise
+// pattern); every one of them was varied.
 void CheckRecovered(const std::string& report, bool triple) {
   struct Row { const char* label; float value, truth; };
   std::vector<Row> rows = {{"log10(KAB)", logHetKa, kLogK},
@@ -197,6 +200,7 @@ void CheckRecovered(const std::string& report, bool triple) {
     ASSERT_NE(e, err.end()) << r.label << " not reported\n" << report;
     ASSERT_GT(e->second, 0) << r.label << "\n" << report;
     EXPECT_NEAR(r.value, r.truth, 3 * e->second) << r.label << "\n" << report;
+    std::printf("%s: %.6g (%.2g), truth %g\n", r.label, r.value, e->second, r.truth);
   }
 }
 
@@ -227,12 +231,27 @@ TEST_F(HeteroEquilibriumWholeProgram, TripleComplexWithMassConservation) {
 // Without mass conservation, from 20 % off, Global Fit stops in a second minimum of these three
 // scans (log K 4.93 and 5.58 for AB and AC, masses 47600, 48100 and 4700; reduced chi-square 1.4 on
 // the middle experiment against 0.92 at the truth): kept to be run by hand until the data or the
-// start are made to tell the two pair constants apart.
+// start are made to tell the two pair constants apart (about 30 s on a shared core).
 TEST_F(HeteroEquilibriumWholeProgram, DISABLED_TripleComplexWithFreeConcentrations) {
   triple_ = true;
   WriteData(false);
   if (HasFatalFailure()) return;
   CheckRecovered(FitSavedData(false), true);
+}
+
+// Without mass conservation from 5 % off, by Marquardt-Levenberg: Global Fit comes back to the
+// truth. The two pair constants are correlated at -0.9998 in these scans; the simplex, from the
+// same start, stops partway along that valley (log K 5.477 and 5.025, gradient not zero, every
+// value 2 to 3 errors off), and from 20 % off Marquardt-Levenberg lands in the second minimum
+// above.
+TEST_F(HeteroEquilibriumWholeProgram, TripleComplexWithFreeConcentrationsFromNearby) {
+  triple_ = true;
+  off_ = 0.05f;
+  Write("talvornparams.ini", "1\n0\n0\n3\n0\n0\n0\n50\n10\n1\n499\n");  // Marquardt-Levenberg
+  WriteData(false);
+  if (HasFatalFailure()) return;
+  CheckRecovered(FitSavedData(false), true);
+  EXPECT_TRUE(std::filesystem::exists(dir_ + "fitted.par"));
 }
 
 }  // namespace

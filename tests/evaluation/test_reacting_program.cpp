@@ -45,19 +45,27 @@ struct Fitted {
 
 unsigned int Seed41() { return 41u; }
 
+// Lamm settings typed in both sessions: the earlier reacting solver; every s counted slow, which
+// puts the global-array solvers on the static grid.
+const char* const kEarlierSolver = " 342=0";
+const char* const kStaticGrid = " 870=1000";
+
 class ReactingVelocityWholeProgram : public WholeProgramTest {
  protected:
   void SetUp() override {
     WholeProgramTest::SetUp();
     Optimizer(3);
-    keepNew_ = bNewSedReactSimulation;
   }
+  // The Lamm settings the sessions type go back for the tests that follow.
   void TearDown() override {
     WholeProgramTest::TearDown();
     bNewSedReactSimulation = keepNew_;
+    bAutoDynamicGridSize = keepAutoGrid_;
+    nDefaultGridSize = keepDefaultGrid_;
   }
   StoreSnapshot store_;
-  bool keepNew_ = true;
+  bool keepNew_ = bNewSedReactSimulation, keepAutoGrid_ = bAutoDynamicGridSize;
+  int keepDefaultGrid_ = nDefaultGridSize;
 
   // The model: its selection command, its dialog, the loadings (µM) of the three cells, the
   // parameters set to the truth (and held) in both sessions, and the fitted ones.
@@ -67,8 +75,32 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
   std::vector<std::pair<const char*, std::string>> held_;  // control, typed value
   std::vector<Fitted> fitted_;
   std::string noise_ = "0.005";  // the noise added to the saved fits
-  // Script lines run before the model in both sessions (a solver setting).
-  std::string setup_;
+  int scans_ = 6;                // scans per experiment, 900 s apart
+  std::string density_ = "0.01"; // radial spacing (cm) of the generated scans
+  // Fields of the Lamm settings typed before the model in both sessions ("id=value" each).
+  std::string lamm_;
+  std::string Setup() const {
+    if (lamm_.empty()) return "";
+    return "dialog 880" + lamm_ +
+           " press 1\nmessagebox No match \"save new parameters as startup default\"\ncommand 711\n";
+  }
+  // A + B: the constant and the s of the complex fitted back from `kStart` and `sStart`, by the
+  // reacting solver on worker threads or by the earlier one on the calling thread.
+  void ConstantAndComplexS(float kStart, float sStart, bool earlierSolver) {
+    if (earlierSolver) lamm_ += kEarlierSolver;
+    fitted_ = {{"s4Edit", "s4Ch", 6.0f, kStart, "log10(KAB)", &logHetKa},
+               {"sHetABEdit", "sHetABCh", 6.5f, sStart, "sAB", &SHetAB}};
+    WriteData();
+    if (HasFatalFailure()) return;
+    const std::string report = FitSavedData();
+    EXPECT_EQ(bNewSedReactSimulation, !earlierSolver);
+    EXPECT_EQ(CanRunMultiThreadSVKinetix(), !earlierSolver);
+    CheckRecovered(report);
+    EXPECT_TRUE(std::filesystem::exists(dir_ + "fitted.par"));
+  }
+  // The short forms' data: four scans per experiment, on a finite-element grid of 300 points
+  // (data and fit alike).
+  void Short() { scans_ = 4, lamm_ += " 136=0 137=300"; }
 
   // The optimizer of the preferences: 1 simplex, 3 Marquardt-Levenberg.
   void Optimizer(int which) {
@@ -139,7 +171,7 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
   void WriteData() {
     const std::string raw = WriteRawScans();
     std::filesystem::create_directories(dir_ + "gen");
-    std::string s = "autoack on\n" + setup_;
+    std::string s = "autoack on\n" + Setup();
     for (int k = 1; k <= 3; ++k) {
       s += LoadExperiment(raw, k, dir_ + "raw" + std::to_string(k) + ".xp", "");
       std::filesystem::create_directories(dir_ + "fit" + std::to_string(k));
@@ -151,8 +183,9 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
            "input 0.99823 match \"buffer density\"\ninput 20 match \"temperature\"\n"
            "input 50000 match \"rotor speed\"\ninput " + F(kMeniscus) + " match \"meniscus\"\ninput " +
            F(kBottom) + " match \"bottom\"\ninput 0 match \"std of noise\"\n"
-           "input 0.01 match \"density of points\"\ninput 900 match \"time interval\"\n"
-           "input 6 match \"number of simulated scans\"\nmessagebox No match \"rotor acceleration\"\n"
+           "input " + density_ + " match \"density of points\"\ninput 900 match \"time interval\"\n"
+           "input " + std::to_string(scans_) + " match \"number of simulated scans\"\n"
+           "messagebox No match \"rotor acceleration\"\n"
            "save " + Q(dir_ + "gen/v" + std::to_string(k) + ".dat") + " match \"save generated velocity\"\n";
     s += "command 214\n" + Params(true) + Loadings() + "command 213\n";
     for (int k = 1; k <= 3; ++k)
@@ -181,7 +214,7 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
   std::string FitSavedData() {
     RemoveAllData();
     // The program starts with the model of the last session and offers its parameters.
-    std::string s = "autoack on\nmessagebox Yes match \" model?\"\n" + setup_;
+    std::string s = "autoack on\nmessagebox Yes match \" model?\"\n" + Setup();
     // With the hetero model active, each load asks the experiment's loadings; the
     // self-association model takes them afterwards.
     const bool self = loadings_[0].size() == 1;
@@ -196,7 +229,9 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
     return CovarianceReportText();
   }
 
-  // Every fitted parameter lies within three reported errors of its true value.
+  // Every fitted parameter lies within three reported errors of its true value: the errors are
+  // one standard deviation of the noise the data carry, and three leaves room for the one fixed
+  // noise pattern without letting a fit that stopped early pass.
   void CheckRecovered(const std::string& report) const {
     const auto err = CovarianceReport::ReportedErrors(report);
     for (const Fitted& p : fitted_) {
@@ -204,44 +239,50 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
       ASSERT_NE(e, err.end()) << p.label << " not reported\n" << report << "\n" << out_;
       ASSERT_GT(e->second, 0) << p.label << "\n" << report;
       EXPECT_NEAR(*p.value, p.truth, 3 * e->second) << p.label << "\n" << report;
-      // These runs are made by hand: the figures go to the console.
+      // The figures go to the console for the runs by hand.
       std::printf("%s: %.5g (%.2g), truth %g\n", p.label, *p.value, e->second, p.truth);
     }
   }
 };
 
-// Each fit takes from several seconds to many minutes (a hundred or more Global Runs of three
-// experiments; the longest on worker threads): they are run by hand, any number in one process,
-// with
+// The DISABLED_ forms fit six scans of 100 points per experiment from 20 % off and take from
+// 20 s to half an hour on one core (a hundred or more Global Runs of three experiments; the
+// longest are A + B at the off-rate of 0.1/s, on either reacting solver): they are run by hand,
+// any number in one process, with
 //   test_evaluation --gtest_also_run_disabled_tests --gtest_filter='*WholeProgram.*'
+// Each has a short form beside it that keeps the whole path (generated, saved with noise,
+// loaded, fitted by Global Fit, covariance errors) on fewer and coarser scans, from a nearer
+// start: a few seconds on one core.
 
 // A + B <-> AB with the default off-rate 0.1/s, fitted on worker threads (Marquardt-Levenberg):
 // the constant and the sedimentation coefficient of the complex. Last run: log K 5.987 (0.0035),
 // s 6.509 (0.0029) S, a second fit does not move; from scans without noise both come back within
-// their errors.
+// their errors. By hand: about half an hour on one core.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationOnWorkerThreads) {
-  fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
-             {"sHetABEdit", "sHetABCh", 6.5f, 7.8f, "sAB", &SHetAB}};
-  WriteData();
-  if (HasFatalFailure()) return;
-  const std::string report = FitSavedData();
-  EXPECT_TRUE(CanRunMultiThreadSVKinetix());
-  CheckRecovered(report);
-  EXPECT_TRUE(std::filesystem::exists(dir_ + "fitted.par"));
+  ConstantAndComplexS(4.8f, 7.8f, false);
+}
+
+// Short form: four scans per experiment, started 10 % off, the off-rate held at 0.01/s (at the
+// default 0.1/s the reaction sets the solver's steps and one fit takes minutes).
+TEST_F(ReactingVelocityWholeProgram, HeteroAssociationFitsOnWorkerThreads) {
+  Short();
+  held_ = {{"HetkoffEdit", "-2"}};
+  ConstantAndComplexS(5.4f, 7.15f, false);
 }
 
 // The same with the earlier reacting solver (the switch of the Lamm settings cleared in both
 // sessions): the calling-thread path. Last run: log K 5.982 (0.0046), s 6.512 S, the minimum of
-// the reacting solver above within 0.005 in log K.
+// the reacting solver above within 0.005 in log K. By hand: over 20 minutes on a shared core.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithTheEarlierSolver) {
-  setup_ = "dialog 880 342=0 press 1\nmessagebox No match \"save new parameters as startup default\"\ncommand 711\n";
-  fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
-             {"sHetABEdit", "sHetABCh", 6.5f, 7.8f, "sAB", &SHetAB}};
-  WriteData();
-  if (HasFatalFailure()) return;
-  const std::string report = FitSavedData();
-  EXPECT_FALSE(bNewSedReactSimulation);
-  CheckRecovered(report);
+  ConstantAndComplexS(4.8f, 7.8f, true);
+}
+
+// Short form: four scans per experiment, started 10 % off, the off-rate held at 0.01/s as on
+// worker threads above.
+TEST_F(ReactingVelocityWholeProgram, HeteroAssociationFitsWithTheEarlierSolver) {
+  Short();
+  held_ = {{"HetkoffEdit", "-2"}};
+  ConstantAndComplexS(5.4f, 7.15f, true);
 }
 
 // Slow kinetics (off-rate 1e-3/s): the constant and the off-rate, started 20 % off on the slow
@@ -252,6 +293,16 @@ TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithTheEarlierSol
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithSlowKinetics) {
   fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
              {"HetkoffEdit", "HetkoffCh", -3.0f, -3.6f, "logHetkoff", &logHetkoff}};
+  WriteData();
+  if (HasFatalFailure()) return;
+  CheckRecovered(FitSavedData());
+}
+
+// Short form: four scans per experiment, started 10 % off on the slow side.
+TEST_F(ReactingVelocityWholeProgram, HeteroAssociationFitsSlowKinetics) {
+  Short();
+  fitted_ = {{"s4Edit", "s4Ch", 6.0f, 5.4f, "log10(KAB)", &logHetKa},
+             {"HetkoffEdit", "HetkoffCh", -3.0f, -3.3f, "logHetkoff", &logHetkoff}};
   WriteData();
   if (HasFatalFailure()) return;
   CheckRecovered(FitSavedData());
@@ -268,14 +319,15 @@ class MonomerDimerWholeProgram : public ReactingVelocityWholeProgram {
     SCHANGEMETHOD = keepSch_;
   }
   float keepSch_ = SCHANGEMETHOD;
-  void FitBack() {
+  // The constant and both s fitted back from `off` (a fraction) away from the truth.
+  void FitBack(float off = 0.2f) {
     select_ = "command 197\n";
     dialog_ = "321";
     loadings_ = {{2}, {6}, {15}};
     held_ = {{"HetkoffEdit", "0"}};
-    fitted_ = {{"s4Edit", "s4Ch", 5.0f, 6.0f, "log10(Ka12)", &logKaMoDi},
-               {"s3Edit", "s1Ch", 6.0f, 7.2f, "s1", &SedCoeffMo},
-               {"d3Edit", "c2Ch", 10.0f, 12.0f, "s2", &SedCoeffDi}};
+    fitted_ = {{"s4Edit", "s4Ch", 5.0f, 5.0f * (1 + off), "log10(Ka12)", &logKaMoDi},
+               {"s3Edit", "s1Ch", 6.0f, 6.0f * (1 + off), "s1", &SedCoeffMo},
+               {"d3Edit", "c2Ch", 10.0f, 10.0f * (1 + off), "s2", &SedCoeffDi}};
     WriteData();
     if (HasFatalFailure()) return;
     const std::string report = FitSavedData();
@@ -284,11 +336,29 @@ class MonomerDimerWholeProgram : public ReactingVelocityWholeProgram {
   }
 };
 
+// By hand: about 30 s on a shared core.
 TEST_F(MonomerDimerWholeProgram, DISABLED_MovingHat) { FitBack(); }
 
+// Short form: four scans per experiment, started 10 % off.
+TEST_F(MonomerDimerWholeProgram, FitsOnTheMovingHat) {
+  Short();
+  FitBack(0.1f);
+  EXPECT_TRUE(bMovingGrid);
+}
+
+// By hand: about 20 s on a shared core.
 TEST_F(MonomerDimerWholeProgram, DISABLED_StaticGrid) {
-  setup_ = "dialog 880 870=1000 press 1\nmessagebox No match \"save new parameters as startup default\"\ncommand 711\n";
+  lamm_ += kStaticGrid;
   FitBack();
+  EXPECT_TRUE(bClaverieCN);
+  EXPECT_FALSE(bMovingGrid);
+}
+
+// Short form: four scans per experiment, started 10 % off.
+TEST_F(MonomerDimerWholeProgram, FitsOnTheStaticGrid) {
+  Short();
+  lamm_ += kStaticGrid;
+  FitBack(0.1f);
   EXPECT_TRUE(bClaverieCN);
   EXPECT_FALSE(bMovingGrid);
 }

@@ -1,10 +1,11 @@
 // Global Fit of reacting velocity data end to end: A + B experiments simulated by the reacting
 // evaluation with known constant and s of the complex, written with Gaussian noise by the scan
 // writer and loaded as a user would, then fitted through the window's Global Fit.
-// The three-experiment fit takes about 20 s, beyond what the suite allows a test: it is run by
-// hand with --gtest_also_run_disabled_tests --gtest_filter='ReactingGlobalFit.*'.
+// The three-experiment fit on the default grid is run by hand with
+// --gtest_also_run_disabled_tests --gtest_filter='ReactingGlobalFit.*'.
 #include <cmath>
 #include <random>
+#include <tuple>
 
 #include "evaluation/svkinetix.h"
 #include "fitting/covariance.h"
@@ -89,54 +90,73 @@ class ReactingGlobalFit : public VelocityFitTest {
         }
     return c;
   }
+  // nexp A + B experiments (A at 1, 2 and 4 µM, B at 2 µM; log K 6, koff 0.01/s, s of AB 6.5 S)
+  // simulated on two worker threads with `nscans` scans 600 s apart of `npts` points, written
+  // with noise and loaded; Global Fit from log K 5.4 and s 7.8 (10 % and 20 % off) comes back
+  // within three covariance errors of the truth (one standard deviation each; three leave room
+  // for the one fixed noise pattern) and to a reduced chi-square of 1.
+  void FitsBackTheConstantAndTheComplexSedimentation(int nexp, int nscans, int npts) {
+    SelectHeteroAssociation();
+    const float trueK = 6.0f, trueS = 6.5f;
+    logHetKa = trueK, logHetkoff = -2, SHetAB = trueS;
+    const std::vector<double> times = Times(nscans, 900, 600);
+    const float loadA[] = {1e-6f, 2e-6f, 4e-6f};
+    std::vector<std::unique_ptr<CExperiment>> grids;
+    for (int i = 0; i < nexp; ++i) {
+      grids.push_back(Load(SEDVELOCITY, times, npts, 6.0f, 1.0f / npts));
+      Optics(*grids.back(), loadA[i], 2e-6f);
+      Slot(*grids.back(), i + 1);
+    }
+    CheckXpTypes();
+    ASSERT_TRUE(CanRunMultiThreadSVKinetix());
+    iNUMBEROFLAMMTHREADS = 2;
+    RunMultiThreadSVKinetix(&W());
+    std::mt19937 gen(11);
+    std::normal_distribution<float> noise(0.0f, sigma);
+    for (int i = 0; i < nexp; ++i) {
+      CExperiment& g = *grids[i];
+      ASSERT_GT(g.ppAFit[g.NFILES][npts - npts / 15], 0.1f);  // the plateau
+      xs_.push_back(WriteAndLoad(g, times, "ab" + std::to_string(i) + "_",
+                                 [&](int k, int j) { return g.ppAFit[k][j] + noise(gen); }));
+      Optics(*xs_.back(), loadA[i], 2e-6f);
+      xs_.back()->ExperimentalNoise = sigma;
+    }
+    for (int i = 0; i < nexp; ++i) Slot(*xs_[i], i + 1);
+    CheckXpTypes();
+    logHetKa = 5.4f, SHetAB = 7.8f;
+    VarylogHetKa = VarySHetAB = 1;
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    FITTOL = 0.0005f;
+    W().CmFitStart();
+    EXPECT_NEAR(CalculateReducedChiSquare(), 1.0, 0.15);
+    std::string report;
+    ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+    const auto err = ReportedErrors(report);
+    for (const auto& [label, value, truth] :
+         {std::tuple<const char*, float, float>{"log10(KAB)", logHetKa, trueK}, {"sAB", SHetAB, trueS}}) {
+      const auto e = err.find(label);
+      ASSERT_NE(e, err.end()) << label << " not reported\n" << report;
+      ASSERT_GT(e->second, 0) << report;
+      EXPECT_NEAR(value, truth, 3 * e->second) << label << "\n" << report;
+    }
+    iNUMBEROFLAMMTHREADS = 1;
+  }
   std::vector<std::unique_ptr<CExperiment>> xs_;
   float keepK_ = 0, keepKoff_ = 0, keepS_ = 0, keepRamp_ = false;
   bool keepML_ = false;
   int keepVaryK_ = 0, keepVaryS_ = 0, keepVaryKoff_ = 0, keepGrid_ = 0;
 };
 
+// The long form: three experiments of ten scans of 150 points on the default grid, about 40 s
+// on one core, run by hand.
 TEST_F(ReactingGlobalFit, DISABLED_RecoversTheConstantAndTheComplexSedimentation) {
-  W();
-  bNonInteract = false;
-  bSpeciesAnalysis = false;  // the start-up model
-  bHetABC = true;
-  bAutoVaryConc = false;
-  bRampOmega = false;
-  const float trueK = 6.0f, trueS = 6.5f;
-  logHetKa = trueK, logHetkoff = -2, SHetAB = trueS;
-  const std::vector<double> times = Times(10, 900, 600);
-  const float loadA[] = {1e-6f, 2e-6f, 4e-6f};
-  std::vector<std::unique_ptr<CExperiment>> grids, xs;
-  for (int i = 0; i < 3; ++i) {
-    grids.push_back(Load(SEDVELOCITY, times, 150, 6.0f, 1.0f / 150));
-    Optics(*grids.back(), loadA[i], 2e-6f);
-    Slot(*grids.back(), i + 1);
-  }
-  CheckXpTypes();
-  ASSERT_TRUE(CanRunMultiThreadSVKinetix());
-  iNUMBEROFLAMMTHREADS = 2;
-  RunMultiThreadSVKinetix(&W());
-  std::mt19937 gen(11);
-  std::normal_distribution<float> noise(0.0f, sigma);
-  for (int i = 0; i < 3; ++i) {
-    CExperiment& g = *grids[i];
-    ASSERT_GT(g.ppAFit[g.NFILES][140], 0.1f);
-    xs.push_back(WriteAndLoad(g, times, "ab" + std::to_string(i) + "_",
-                              [&](int k, int j) { return g.ppAFit[k][j] + noise(gen); }));
-    Optics(*xs.back(), loadA[i], 2e-6f);
-    xs.back()->ExperimentalNoise = sigma;
-  }
-  for (int i = 0; i < 3; ++i) Slot(*xs[i], i + 1);
-  CheckXpTypes();
-  logHetKa = 5.4f, SHetAB = 7.8f;  // 10 % and 20 % off
-  VarylogHetKa = VarySHetAB = 1;
-  piVarySed[1] = piVaryDiffCoeff[1] = 0;
-  FITTOL = 0.0005f;
-  W().CmFitStart();
-  EXPECT_NEAR(logHetKa, trueK, 0.1);
-  EXPECT_NEAR(SHetAB, trueS, 0.05);
-  EXPECT_NEAR(CalculateReducedChiSquare(), 1.0, 0.15);
-  iNUMBEROFLAMMTHREADS = 1;
+  FitsBackTheConstantAndTheComplexSedimentation(3, 10, 150);
+}
+
+// The short form: two experiments of six scans of 80 points on a finite-element grid of 300.
+TEST_F(ReactingGlobalFit, FitsTheConstantAndTheComplexSedimentationOnWorkerThreads) {
+  nGridSize = 300;
+  FitsBackTheConstantAndTheComplexSedimentation(2, 6, 80);
 }
 
 // One experiment whose scans carry a constant offset, with the baseline solved at every step of

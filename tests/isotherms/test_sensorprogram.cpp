@@ -97,8 +97,8 @@ TEST_F(IsothermSensorWholeProgram, SpectroscopyAndSurfaceBindingFitTheirConstant
       "open \"" + surface + "\"\ndialog 937 473=2 474=1 press 1\nsave \"" + surface + ".xp\"\ncommand 936\n" + params +
       "command 212\ncommand 215\n";
   const int rc = Run(script);
-  if (out_.find("model not implemented") != std::string::npos)
-    GTEST_SKIP() << "the hetero-association evaluation of these experiments is not built yet";
+  // Both experiments are evaluated by the A + B model: a refusal is a failure, not a pass.
+  ASSERT_EQ(out_.find("model not implemented"), std::string::npos) << out_;
   ASSERT_EQ(rc, 0) << err_;
   ASSERT_NE(ppAllExperiments[1], nullptr);
   ASSERT_NE(ppAllExperiments[2], nullptr);
