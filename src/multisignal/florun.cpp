@@ -248,6 +248,8 @@ bool MakeFloSets(ZEZIWindow* pWind, bool monteCarlo) {
                      "ATTENTION", plat::MB_OK);
     return false;
   }
+  // Each active velocity experiment needs a set of its own: the others would keep stale fits.
+  if (RefuseTooManySets()) return false;
   if (monteCarlo && gNSETS > 1) {
     plat::MessageBox("Monte Carlo analysis only possible for single flo monochrome data set", "ATTENTION",
                      plat::MB_OK);

@@ -8,6 +8,9 @@ class ZEZIWindow;
 void MakeRealWLExt();
 void RunMultiWLContiDisc(ZEZIWindow* pWind);
 void RunFloMultiContiDisc(ZEZIWindow* pWind);
+// True (after saying so) when there are more sets (gNSETS) than set slots: a run would leave the
+// experiments beyond them with stale fits.
+bool RefuseTooManySets();
 // The checks and sets of a fluorescence run (one set per active velocity experiment, statics from
 // set 1); false after a refusal. For the Monte Carlo only a single set is allowed.
 bool MakeFloSets(ZEZIWindow* pWind, bool monteCarlo);

@@ -124,6 +124,15 @@ void CmwlXSet::WriteResults() {
   }
 }
 
+bool RefuseTooManySets() {
+  if (gNSETS <= iMaxmwlXSets) return false;
+  char text[160];
+  std::snprintf(text, sizeof text, "%d multi-wavelength sets: at most %d sets can be analysed", gNSETS,
+                iMaxmwlXSets);
+  plat::MessageBox(text, "ATTENTION", plat::MB_OK);
+  return true;
+}
+
 void RunMultiWLContiDisc(ZEZIWindow* pWind) {
   MakeRealWLExt();
   MakeMultiWLactivediscE();
@@ -143,13 +152,7 @@ void RunMultiWLContiDisc(ZEZIWindow* pWind) {
                      "ATTENTION", plat::MB_OK);
     return;
   }
-  if (gNSETS > iMaxmwlXSets) {
-    char text[160];
-    std::snprintf(text, sizeof text, "%d multi-wavelength sets: at most %d sets can be analysed", gNSETS,
-                  iMaxmwlXSets);
-    plat::MessageBox(text, "ATTENTION", plat::MB_OK);
-    return;
-  }
+  if (RefuseTooManySets()) return;
   if (!pMCDPlot || !ppmwlXSets) return;
   const bool segments = nMCDspecies1 > 0 || nMCDspecies2 > 0 || nMCDspecies3 > 0;
   pMCDPlot->nLineLegend = segments ? gNMULTIWLVEL * gNSETS : 0;

@@ -59,6 +59,19 @@ TEST_F(FluorescenceSV, TwoFluorophoresThreeSpeciesDecomposeIntoTheLoadings) {
   }
 }
 
+// More active velocity experiments than sets: the run is refused with the multi-signal run's
+// message, no set is made and no experiment is given a fit (20 would be fitted, the others not).
+TEST_F(FluorescenceSV, MoreExperimentsThanSetsAreRefused) {
+  ASSERT_LT(iMaxmwlXSets, iMaxExp);
+  for (int slot = 1; slot <= iMaxmwlXSets + 1; ++slot) Signal(slot, 0, 0, 2, 20);
+  Species(kS, kCounts);
+  hb().expectMessageBox("21 multi-wavelength sets: at most 20 sets can be analysed", plat::IDOK);
+  RunFloMultiContiDisc(nullptr);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  for (int s = 1; s <= iMaxmwlXSets; ++s) EXPECT_EQ(ppmwlXSets[s], nullptr) << s;
+  for (int slot = 1; slot <= iMaxmwlXSets + 1; ++slot) EXPECT_FALSE(ppAllExperiments[slot]->bPaintFit) << slot;
+}
+
 TEST_F(FluorescenceSV, OnlyWhatChangedIsSolvedAgain) {
   CExperiment& x = Signal(1, 0, 0, 6, 60);
   Species(kS, kCounts);
