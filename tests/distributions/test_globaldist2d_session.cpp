@@ -161,8 +161,9 @@ TEST_F(GlobalDist2dSession, SRhWithTikhonovAndMaxEntKeepsTheSpecies) {
   ExpectDifferent(0, 2);
 }
 
-// The long form, run by hand (minutes): 40 scans of 400 points, s × f/f0 on the default grid
-// (200 nodes) at the dialog's P, plain and with Tikhonov and maximum entropy.
+// The long form, run by hand (15 s on six cores here, too long for the CI budget on two loaded
+// ones): 40 scans of 400 points, s × f/f0 on the default grid (200 nodes) at the dialog's P,
+// plain and with Tikhonov and maximum entropy.
 TEST_F(GlobalDist2dSession, DISABLED_SFF0OnTheDefaultGridOfFortyScans) {
   ASSERT_NO_FATAL_FAILURE(GenerateSmallSet(40, "0.0025"));
   ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 527\ndialog 318 " + Id("autosgridCh") +
