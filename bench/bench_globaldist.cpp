@@ -123,6 +123,23 @@ void BM_GlobalTikhonovSearch(benchmark::State& st) {
 }
 BENCHMARK(BM_GlobalTikhonovSearch)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// Whole runs of the global c(s) with Tikhonov at P 0.7 as Global Run makes them (species signals,
+// normal equations, regularised solve) with 100 and 200 s-values; compare with BM_LocalCsRun.
+void BM_GlobalCsRun(benchmark::State& st) {
+  Shared();
+  bContinuousSDistribution = true;
+  b2dDistSFFAnalysis = false;
+  bInContiOpt = false;
+  bExportNormalEquations = false;
+  bTikhonovRegularization = true;
+  AcceptedVarianceRatio = 0.7f;
+  nDistribSpecies = static_cast<int>(st.range(0));
+  for (auto _ : st) RunGlobalContinuousSDistribution(nullptr);
+  st.counters["alpha"] = TikhAlpha;
+  bTikhonovRegularization = false;
+}
+BENCHMARK(BM_GlobalCsRun)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 // The s × f/f0 distribution on the default grid (200 nodes): whole runs as Global Run makes them
 // (species signals, normal equations, solve), plain (0) and with Tikhonov at P 0.7 (1).
 void BM_Global2dRun(benchmark::State& st) {
@@ -147,7 +164,7 @@ void BM_Global2dRun(benchmark::State& st) {
 BENCHMARK(BM_Global2dRun)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The reference: the hybrid model's local c(s) of the same data (100 or 200 nodes over the
-// same range, f/f0 1.3), its regularisation search at P 0.7. Runs last: it loads its own copy of
+// same range, f/f0 1.3) at P 0.7: its regularisation search (0), and the whole run (1). Runs last: it loads its own copy of
 // the data into the first slot.
 void BM_LocalCsTikhonov(benchmark::State& st) {
   static std::unique_ptr<CExperiment> x;
@@ -170,10 +187,19 @@ void BM_LocalCsTikhonov(benchmark::State& st) {
     nx = n;
   }
   MCDWPval = 0.7f;
-  for (auto _ : st) x->MCDContiRegularization();
+  if (st.range(1)) {  // the whole local run: bases, normal equations, regularised solve
+    MCDWithTikhReg = true;
+    for (auto _ : st) {
+      x->MCDNormalEquationsNeedRecalc = true;
+      x->RunMixContiDiscLocal(nullptr);
+    }
+    MCDWithTikhReg = false;
+  } else {
+    for (auto _ : st) x->MCDContiRegularization();
+  }
   st.counters["n"] = nMCDlist;
 }
-BENCHMARK(BM_LocalCsTikhonov)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LocalCsTikhonov)->Args({100, 0})->Args({100, 1})->Args({200, 0})->Args({200, 1})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

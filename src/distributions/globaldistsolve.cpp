@@ -2,9 +2,11 @@
 // least squares, then a Levenberg-Marquardt refinement that keeps the distribution positive
 // (step to the constraint, subspace steps, deleted directions), for the plain, Tikhonov and
 // maximum-entropy objectives.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -197,29 +199,48 @@ const double kStepPivotTol = 1e3 * DBL_EPSILON;
 
 // The damped step system, factorised once per step over the directions that carry information
 // of their own: a direction whose pivot vanishes (no data support, or a column dependent on the
-// others) or turns negative gets no step of its own. Directions blocked afterwards are deleted
-// from the factor (O(k²) each), or the factor is rebuilt without them when they are many.
+// others) or turns negative gets no step of its own. The directions that a step may have to
+// block (candidates) enter the factor last, so that blocking some of them only takes the
+// factor's tail off and adds the others back, in place of a new factorisation.
 class StepSystem {
  public:
   explicit StepSystem(int n) : chol_(n), blocked_(static_cast<size_t>(n) + 1, 0), n_(n) {}
-  void Factorise(double** covar) {
+  int Size() const { return n_; }
+  // candidate(i): direction i may be blocked later.
+  template <typename Candidate>
+  void Factorise(double** covar, Candidate candidate) {
     chol_.Clear();
+    tail_.clear();
+    std::fill(blocked_.begin(), blocked_.end(), 0);
     for (int i = 1; i <= n_; ++i)
-      if (!blocked_[i] && covar[i][i] != 0.0) chol_.Add(covar, i, kStepPivotTol);
+      if (!candidate(i)) Add(covar, i);
+    for (int i = 1; i <= n_; ++i)
+      if (candidate(i)) {
+        tail_.push_back(i);
+        Add(covar, i);
+      }
   }
   void Block(const std::vector<int>& directions, double** covar) {
     for (int d : directions) blocked_[d] = 1;
-    if (4 * directions.size() > static_cast<size_t>(chol_.Size())) {
-      Factorise(covar);
-    } else {
-      for (int d : directions) chol_.Remove(d);
-    }
+    size_t first = tail_.size();
+    for (size_t j = 0; j < tail_.size(); ++j)
+      if (blocked_[tail_[j]]) {
+        first = j;
+        break;
+      }
+    // Off the end of the factor, last first (no rotations), then back what stays.
+    for (size_t j = tail_.size(); j > first; --j) chol_.Remove(tail_[j - 1]);
+    for (size_t j = first; j < tail_.size(); ++j) Add(covar, tail_[j]);
   }
   void Solve(const double* rhs, double* da) { chol_.Solve(rhs, da, n_); }
 
  private:
+  void Add(double** covar, int i) {
+    if (!blocked_[i] && covar[i][i] != 0.0) chol_.Add(covar, i, kStepPivotTol);
+  }
   PassiveCholesky chol_;
   std::vector<char> blocked_;
+  std::vector<int> tail_;
   int n_;
 };
 
@@ -246,8 +267,13 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
     covar[j][j] = alpha[j][j] * (1.0 + *alamda);
     MaxEntMrqOneda[j] = beta[j];
   }
-  StepSystem step(n);
-  step.Factorise(covar);
+  // Only a direction at zero, or one held out of a pending subspace step, can be blocked.
+  const bool subspace = mrqMakeNextStepInSubspace;
+  // One system kept between steps: its factor storage is n² numbers.
+  static std::unique_ptr<StepSystem> system;
+  if (!system || system->Size() != n) system = std::make_unique<StepSystem>(n);
+  StepSystem& step = *system;
+  step.Factorise(covar, [&](int i) { return a[i] <= 1e-14 || (subspace && MLsubspacedimensions[i] == 0); });
   step.Solve(MaxEntMrqOneda, da);
   if (*alamda == 0) return;
   double* atry = MLmrqatry;

@@ -140,11 +140,22 @@ bool CalculateSecondDerivativeMatrix() {
     sy = 0.1;
   }
   std::vector<std::vector<double>> B(static_cast<size_t>(n) + 1, std::vector<double>(static_cast<size_t>(n) + 1, 0.0));
-  // One axis: fixed index along the other, coordinate v, scale sc, nodes 1..m.
+  // One axis: fixed index along the other, coordinate v, scale sc, nodes 1..m. A node whose
+  // neighbours do not lie at distinct, finite coordinates (a grid read from a file with a
+  // repeated node, a conversion that failed) has no difference quotient and adds nothing: its
+  // row would hold infinities that spoil every solve with the matrix.
+  auto spaced = [&](const float* v, int lo, int hi) {
+    const double d = static_cast<double>(v[hi]) - v[lo];
+    return std::isfinite(d) && d != 0;
+  };
   auto axis = [&](int m, auto idx, const float* v, double sc) {
     if (m < 2) return;
     for (int t = 1; t <= m; ++t) {
       const int i = idx(t);
+      if (t == 1 ? !spaced(v, i, idx(2))
+                 : t == m ? !spaced(v, idx(m - 1), i)
+                          : !spaced(v, idx(t - 1), i) || !spaced(v, i, idx(t + 1)) || !spaced(v, idx(t - 1), idx(t + 1)))
+        continue;
       if (t == 1) {
         const int j = idx(2);
         const double d = 10 * sc / (v[j] - v[i]);

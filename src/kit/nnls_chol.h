@@ -28,10 +28,8 @@ class PassiveCholesky {
     double* row = Row(k);
     double d2 = static_cast<double>(a[t][t]);
     for (int j = 0; j < k; ++j) {
-      double s = static_cast<double>(a[members_[j]][t]);
       const double* lj = Row(j);
-      for (int q = 0; q < j; ++q) s -= lj[q] * row[q];
-      row[j] = s / lj[j];
+      row[j] = (static_cast<double>(a[members_[j]][t]) - Dot(lj, row, j)) / lj[j];
       d2 -= row[j] * row[j];
     }
     const double scale = std::fabs(static_cast<double>(a[t][t]));
@@ -78,10 +76,8 @@ class PassiveCholesky {
     const int k = Size();
     y_.assign(k, 0.0);
     for (int j = 0; j < k; ++j) {
-      double s = static_cast<double>(b[members_[j]]);
       const double* lj = Row(j);
-      for (int q = 0; q < j; ++q) s -= lj[q] * y_[q];
-      y_[j] = s / lj[j];
+      y_[j] = (static_cast<double>(b[members_[j]]) - Dot(lj, y_.data(), j)) / lj[j];
     }
     for (int j = k - 1; j >= 0; --j) {
       double s = y_[j];
@@ -93,6 +89,21 @@ class PassiveCholesky {
   }
 
  private:
+  // Σ x[q]·y[q], q < m, in four running sums: the factorisation is bound by this product, and
+  // one chain of dependent additions leaves the floating-point unit mostly idle.
+  static double Dot(const double* x, const double* y, int m) {
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int q = 0;
+    for (; q + 4 <= m; q += 4) {
+      s0 += x[q] * y[q];
+      s1 += x[q + 1] * y[q + 1];
+      s2 += x[q + 2] * y[q + 2];
+      s3 += x[q + 3] * y[q + 3];
+    }
+    for (; q < m; ++q) s0 += x[q] * y[q];
+    return (s0 + s1) + (s2 + s3);
+  }
+
   double* Row(int j) { return l_.data() + static_cast<std::size_t>(j) * n_; }
   const double* Row(int j) const { return l_.data() + static_cast<std::size_t>(j) * n_; }
 

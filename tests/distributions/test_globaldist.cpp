@@ -387,6 +387,69 @@ TEST_F(GlobalDistSynthetic, ZeroStrengthRefinementsKeepTheNNLSMinimum) {
   bMaxEntRegularization = false;
 }
 
+// Grid nodes the data cannot tell apart (two species with one signal) or do not see at all (a
+// species without signal) make the step equations singular, the more so at the negligible
+// strength a regularisation search starts from. Every refinement still ends with a finite,
+// non-negative distribution that is no worse than its start.
+TEST_F(GlobalDistSynthetic, SingularStepEquationsStillRefine) {
+  const int n = 6;
+  Make(1, n, 21);
+  CExperiment& x = *ppMappedExperiments[1];
+  for (int q = 1; q <= n; ++q) {  // species 6 = species 5; species 4 has no signal
+    x.ppNormalEquationsMatrix[6][q] = x.ppNormalEquationsMatrix[5][q];
+    x.ppNormalEquationsMatrix[4][q] = 0;
+  }
+  for (int p = 1; p <= n; ++p) {
+    x.ppNormalEquationsMatrix[p][6] = x.ppNormalEquationsMatrix[p][5];
+    x.ppNormalEquationsMatrix[p][4] = 0;
+  }
+  x.ppNormalEquationsMatrix[6][6] = x.ppNormalEquationsMatrix[5][5];
+  x.pNormalEquationsInhomo[6] = x.pNormalEquationsInhomo[5];
+  x.pNormalEquationsInhomo[4] = 0;
+  for (int k = 1; k <= n; ++k)
+    for (int l = 1; l <= n; ++l) ppSquareSecondDerivMatrix[k][l] = (k == l ? 2.0 : (std::abs(k - l) == 1 ? -1.0 : 0.0));
+  double trace = 0;
+  for (int k = 1; k <= n; ++k) trace += x.ppNormalEquationsMatrix[k][k];
+  struct Mode {
+    const char* name;
+    double alpha, lambda;
+    bool maxent;
+  };
+  for (const Mode& m : {Mode{"plain", 0, 0, false}, Mode{"tikhonov", 1e-8 * trace / n, 0, false},
+                        Mode{"maxent", 0, 1e-8 * trace / n, true}}) {
+    SCOPED_TRACE(m.name);
+    std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.0);
+    bMaxEntRegularization = false;
+    TikhAlpha = MaxEntLambda = 0;
+    CalculateDistConstantC(A.data(), c.data(), 0);
+    bMaxEntRegularization = m.maxent;
+    TikhAlpha = m.alpha;
+    MaxEntLambda = m.lambda;
+    double sum = 0;
+    for (int k = 1; k <= n; ++k) sum += c[k];
+    MaxEntSumSolution = sum;
+    AverageSolution = sum / n;
+    const double start = Chi2(c);
+    if (m.maxent) {
+      const double lambda = MaxEntLambda;
+      SolveExpAmpandGlobDist(A.data(), c.data());
+      MaxEntLambda = lambda;
+    } else if (m.alpha > 0) {
+      TikhonovRegSolveExpAmpandGlobDist(A.data(), c.data());
+    } else {
+      SolveExpAmpandGlobDist(A.data(), c.data());
+    }
+    TikhAlpha = m.alpha;
+    for (int k = 1; k <= n; ++k) {
+      EXPECT_TRUE(std::isfinite(c[k])) << k;
+      EXPECT_GE(c[k], 0.0) << k;
+    }
+    if (!m.maxent) EXPECT_LE(Chi2(c), start * (1 + 1e-9));
+  }
+  TikhAlpha = MaxEntLambda = 0;
+  bMaxEntRegularization = false;
+}
+
 // At a fixed maximum-entropy strength the refinement ends at one minimum whatever it starts
 // from: the plain NNLS solution and a flat distribution give the same objective and the same
 // distribution (every evaluation of the strength search starts from the last best one).
@@ -469,6 +532,19 @@ TEST_F(GlobalDistRegularisation, SecondDerivativeMatrixOfAUniformGrid) {
   B[1][1] = 10, B[1][2] = -10;
   B[5][4] = -10, B[5][5] = 10;
   for (int i = 2; i <= 4; ++i) B[i][i - 1] = 1, B[i][i] = -2, B[i][i + 1] = 1;
+  for (int k = 1; k <= n; ++k)
+    for (int l = 1; l <= n; ++l) {
+      double s = 0;
+      for (int i = 1; i <= n; ++i) s += B[i][k] * B[i][l];
+      EXPECT_NEAR(ppSquareSecondDerivMatrix[k][l], s, 1e-9) << k << "," << l;
+    }
+  // A repeated node (2 and 3 at 2 S) leaves out the rows that would divide by its zero spacing,
+  // rows 2 and 3; row 4 takes the uneven steps 2 and 1, the ends stand, nothing is infinite.
+  pSArray[3] = pSArray[2];
+  ASSERT_TRUE(CalculateSecondDerivativeMatrix());
+  for (int i = 2; i <= 4; ++i)
+    for (int l = 1; l <= n; ++l) B[i][l] = 0;
+  B[4][3] = 1.0 / 3, B[4][4] = -1, B[4][5] = 2.0 / 3;
   for (int k = 1; k <= n; ++k)
     for (int l = 1; l <= n; ++l) {
       double s = 0;

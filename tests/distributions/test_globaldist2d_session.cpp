@@ -37,12 +37,13 @@ class GlobalDist2dSession : public GeneratedSessionTest {
     RemoveAllData();
     GeneratedSessionTest::TearDown();
   }
-  // The three species generated as 12 scans of about 120 points, loaded and saved as "x1.xp"
-  // with the right fit limit off the pellet at the cell base.
-  void GenerateSmallSet() {
+  // The three species generated as `scans` scans of 1 cm at `density` cm between points (12 and
+  // 0.0083: about 120 points), loaded and saved as "x1.xp" with the right fit limit off the
+  // pellet at the cell base.
+  void GenerateSmallSet(int scans = 12, const char* density = "0.0083") {
     std::string script = LoadTemplateAndGenerate("small", 1.0);
-    for (auto [from, to] : {std::pair<std::string, std::string>{"input 0.004 match", "input 0.0083 match"},
-                            {"input 16 match", "input 12 match"}}) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"input 0.004 match", std::string("input ") + density + " match"},
+                            {"input 16 match", "input " + std::to_string(scans) + " match"}}) {
       const size_t at = script.find(from);
       ASSERT_NE(at, std::string::npos) << from;
       script.replace(at, from.size(), to);
@@ -156,6 +157,27 @@ TEST_F(GlobalDist2dSession, SRhWithTikhonovAndMaxEntKeepsTheSpecies) {
   CheckSpecies(0, "plain", 0.75, 0.2);
   CheckSpecies(1, "Tikhonov", 0.75, 0.2);
   CheckSpecies(2, "maximum entropy", 0.75, 0.2);
+  ExpectDifferent(0, 1);
+  ExpectDifferent(0, 2);
+}
+
+// The long form, run by hand (15 s on six cores here, too long for the CI budget on two loaded
+// ones): 40 scans of 400 points, s × f/f0 on the default grid (200 nodes) at the dialog's P,
+// plain and with Tikhonov and maximum entropy.
+TEST_F(GlobalDist2dSession, DISABLED_SFF0OnTheDefaultGridOfFortyScans) {
+  ASSERT_NO_FATAL_FAILURE(GenerateSmallSet(40, "0.0025"));
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 527\ndialog 318 " + Id("autosgridCh") +
+                    "=0 press 1\ncommand 212\ncommand 542\ncommand 213\ncommand 274\ncommand 294\ncommand 213\n"
+                    "command 274\ncommand 295\ncommand 213\ncommand 274\n",
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  EXPECT_EQ(Table(0).size(), 200u);
+  for (const char* text : {"caught in local minimum", "too many iterations", "no regularization", "Singular"})
+    EXPECT_EQ(out_.find(text), std::string::npos) << text;
+  CheckSpecies(0, "plain", 0.5, 0.2);
+  CheckSpecies(1, "Tikhonov", 0.5, 0.2);
+  CheckSpecies(2, "maximum entropy", 0.5, 0.2);
   ExpectDifferent(0, 1);
   ExpectDifferent(0, 2);
 }
