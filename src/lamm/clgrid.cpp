@@ -79,18 +79,48 @@ static double WideningSpacing(double r, double m, double rcrit, double dr0, doub
   return dr0 * (1 + stretch * (std::sqrt(((r - m) / (rcrit - m)) * (rcrit / r)) - 1));
 }
 
-// Where the spacing after the (n − 1)th point of the widening grid ends (the bottom, when the
-// grid of n points fits the cell exactly); increasing in `stretch`.
-static double WideningGridEnd(double m, double rcrit, double dr0, double stretch, int n) {
-  double r = m;
-  int k = 1;
-  while (k < n - 1 && r <= rcrit) {
-    r = m + k * dr0;
-    k++;
+// The widening grid of n points as a function of its stretch: the equidistant part up to rcrit
+// does not depend on the stretch and is walked once; End(stretch) is where the spacing after
+// the (n − 1)th point ends (the bottom, when the grid of n points fits the cell exactly),
+// increasing in the stretch.
+struct WideningGridWalk {
+  double m, rcrit, dr0, r0;
+  int k0, n;
+  WideningGridWalk(double m_, double rcrit_, double dr0_, int n_)
+      : m(m_), rcrit(rcrit_), dr0(dr0_), r0(m_), k0(1), n(n_) {
+    while (k0 < n - 1 && r0 <= rcrit) {
+      r0 = m + k0 * dr0;
+      k0++;
+    }
   }
-  if (r <= rcrit) return r + dr0;
-  for (; k < n - 1; k++) r += WideningSpacing(r, m, rcrit, dr0, stretch);
-  return r + WideningSpacing(r, m, rcrit, dr0, stretch);
+  double End(double stretch) const {
+    double r = r0;
+    if (r <= rcrit) return r + dr0;
+    for (int k = k0; k < n - 1; k++) r += WideningSpacing(r, m, rcrit, dr0, stretch);
+    return r + WideningSpacing(r, m, rcrit, dr0, stretch);
+  }
+  // The stretch that ends the grid on b: bracketed by doubling, then Brent's iteration to a
+  // few rounding units (a bisection to the last bit took some 60 walks over all points).
+  double StretchFor(double b) const {
+    double lo = 0, hi = 1, flo = End(lo) - b, fhi = End(hi) - b;
+    for (int it = 0; it < 40 && fhi < 0; it++) {
+      lo = hi;
+      flo = fhi;
+      hi *= 2;
+      fhi = End(hi) - b;
+    }
+    if (!(flo < 0) || !(fhi >= 0)) return flo >= 0 ? lo : hi;
+    BrentOutcome o = BrentIterateKnownEnds([&](double x) { return End(x) - b; }, lo, flo, hi,
+                                           fhi, 1e-15, 4e-16, 100, [] {});
+    return o.root;
+  }
+};
+
+// The count of the bottom-refined grid (as BottomRefinedNodes places it).
+static int BottomRefinedCount(double m, double b, double h0, double hb, double layer) {
+  const double k = (h0 / hb - 1) * layer / h0;
+  const double total = (b - m) / h0 + k * (1 - std::exp(-(b - m) / layer));
+  return (int)GridLadder(std::ceil(total) + 1);
 }
 
 // Nodes of a static grid refined towards the bottom: the node density
@@ -357,14 +387,8 @@ int CLammIdeal::CLMakeClaverieGridDynamic(float rcrit) {
     int n = (int)GridLadder(newsize), nmax = (int)GridLadderBelow(CLGridBaseSize());
     if (n > nmax) n = nmax;
     if (n < 50) n = 50;
-    double lo = 0, hi = 1;
-    for (int it = 0; it < 40 && WideningGridEnd(m, rcrit, dr0, hi, n) < b; it++) hi *= 2;
-    for (int it = 0; it < 60; it++) {
-      double mid = 0.5 * (lo + hi);
-      (WideningGridEnd(m, rcrit, dr0, mid, n) < b ? lo : hi) = mid;
-    }
     CLnGridSize = n;
-    CLClaverieDecreasingGridStretch = 0.5 * (lo + hi);
+    CLClaverieDecreasingGridStretch = WideningGridWalk(m, rcrit, dr0, n).StretchFor(b);
     CLbClaverieMakeDecreasingGrid = true;
     CLClaverieDecreasingGridRCrit = rcrit;
     CLClaverieDecreasingGridDR0 = dr0;
