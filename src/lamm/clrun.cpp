@@ -294,13 +294,13 @@ void CLammIdeal::CLSelectLammAlgorithm() {
   if (CLSedcoeff < 0 && CLDiffcoeff < 1e-8) t = 0.1f * t;
   float w = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]].Omega / 30000.0f;
   float limit = t / (w * w);
-  // From half the threshold a sedimenting species already takes the moving hat when the
+  // From a third of the threshold a sedimenting species already takes the moving hat when the
   // automatic static grid cannot give it its points within the upper grid limit: there the
   // static grid costs more and is less accurate than the moving hat (a 20 S species at
   // 50 000 rpm: 48 ms and window rms 9e-4 on 2000 static points, 39 ms and 1.5e-4 on the
-  // moving hat). Below half the threshold the moving hat's own error is the larger one.
+  // moving hat). Below a third of the threshold the moving hat's own error is the larger one.
   bool hat = std::fabs(CLSedcoeff) >= limit ||
-             (sized && CLSedcoeff >= 0.5f * limit && !CLStaticGridWithinLimit());
+             (sized && CLSedcoeff >= limit / 3 && !CLStaticGridWithinLimit());
   if (!CLVariableRotorSpeed && hat) {
     CLbClaverieCN = false;
     CLbMovingGrid = true;

@@ -197,7 +197,8 @@ TEST(LowerCutoff, GuardTellsADepletedMeniscusFromAFailingEdge) {
 
 // Standard runs across the static grid's range keep their first pass with the window's lower
 // limit moved up behind the boundary, and are right against the reference. (The automatic
-// choice takes the moving hat for the 20 S species: the static grid is forced on it here.)
+// choice takes the moving hat for the 10 S and 20 S species: the static grid is forced on
+// them here.)
 TEST(LowerCutoff, StandardRunsKeepTheirFirstPass) {
   struct Case {
     double s, D, last;
@@ -209,7 +210,7 @@ TEST(LowerCutoff, StandardRunsKeepTheirFirstPass) {
     S.StartValues();
     S.fitleft = kFitLeft;
     S.fitright = kFitRight;
-    if (c.s > 15) S.autosim = S.movinghat = false;
+    if (c.s > 5) S.autosim = S.movinghat = false;
     CLammIdeal& p = S.Load();
     ASSERT_EQ(p.CLRunSedimentation(), 0);
     ASSERT_TRUE(p.CLbClaverieCN);
