@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../tests/lamm/lammfixture.h"
+#include "../tests/lamm/lammreference.h"
 #include "benchcalibration.h"
 #include "lamm/clstepplan.h"
 
@@ -284,6 +285,93 @@ double DiffusionFromS(double s, double ff0) {
   double M = std::pow(s * 1e-13 * k, 1.5);
   return R * T * s * 1e-13 / (M * b);
 }
+
+
+// Where the automatic choice should change from the static grid to the moving hat: one species
+// (s in S, f/f0 1.2 or 1.6) at a rotor speed, 40 scans until its boundary would be at 7.3 cm
+// (past the bottom), fit window 6.005-7.195, the settings a standard run starts with. The
+// species runs on each scheme with its automatic grid size, and on the scheme the automatic
+// choice takes; each is compared with the independent reference solution (rms over the window
+// and all scans) and timed (thread CPU time, median of three runs). The choice is right when
+// the scheme it takes is the cheaper one at an accuracy at least the other's.
+// Goal: no problem on the scheme that is slower at equal or worse accuracy; the 20 S species
+// at 50 000 rpm several times faster than on its static grid (2000 points) and as accurate.
+// The second set runs the moving hat at fixed sizes for the 12 S and 20 S species: its
+// automatic size (2000 points for 20 S) costs 2.6 times what 1200 points cost.
+// arguments: s (S), rpm / 1000, 10 f/f0, the moving hat's size (0: automatic)
+void BM_SchemeCrossover(benchmark::State& state) {
+  const double s = (double)state.range(0), rpm = 1000.0 * state.range(1),
+               ff0 = 0.1 * state.range(2), D = DiffusionFromS(s, ff0);
+  const int hatgrid = state.range(3);  // the moving hat's size; 0: automatic
+  const double w2 = std::pow(2 * M_PI * rpm / 60, 2), last = std::log(7.3 / 6.0) / (w2 * s * 1e-13);
+  struct Outcome {
+    double ms = 0, rms = 0;
+    int grid = 0;
+    bool hat = false;
+  };
+  std::vector<std::vector<double>> ref;
+  auto run = [&](int scheme) {
+    LammSetup S(s, D, rpm, EvenTimes(40, last / 33, last), 300);
+    S.StartValues();
+    S.fitleft = 6.005;
+    S.fitright = 7.195;
+    if (scheme) {
+      S.autosim = false;
+      S.movinghat = scheme == 2;
+    }
+    if (scheme == 2 && hatgrid > 0) {
+      S.autosize = false;
+      S.defngrid = hatgrid;
+    }
+    std::vector<double> t;
+    Outcome o;
+    for (int k = 0; k < 3; k++) {
+      CLammIdeal& p = S.Load(1.0);
+      double t0 = ThreadSeconds();
+      if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
+      t.push_back(ThreadSeconds() - t0);
+    }
+    std::sort(t.begin(), t.end());
+    o.ms = 1e3 * t[1];
+    o.grid = S.p->CLnGridSize;
+    o.hat = S.p->CLbMovingGrid;
+    if (ref.empty()) {
+      std::vector<double> radii;
+      for (int i = 1; i <= S.nout; i++) radii.push_back(S.grid[i]);
+      int cells = s * rpm * rpm > 20 * 5e4 * 5e4 ? 2400 : 1200;
+      ref = LammReference{s, D, rpm, S.men, S.bot, 1.0}.Solve(S.times, radii, cells,
+                                                            std::min(1.0, last / 4000));
+    }
+    double sum = 0;
+    int n = 0;
+    for (int f = 1; f <= S.nfiles(); f++)
+      for (int i = 1; i <= S.nout; i++) {
+        if (S.grid[i] < 6.005 || S.grid[i] > 7.195) continue;
+        double e = S.out[f][i] - ref[f - 1][i - 1];
+        sum += e * e;
+        n++;
+      }
+    o.rms = std::sqrt(sum / n);
+    return o;
+  };
+  for (auto _ : state) {
+    Outcome st = run(1), mh = run(2), au = run(0);
+    state.counters["static_ms"] = st.ms;
+    state.counters["static_rms"] = st.rms;
+    state.counters["static_grid"] = st.grid;
+    state.counters["hat_ms"] = mh.ms;
+    state.counters["hat_rms"] = mh.rms;
+    state.counters["hat_grid"] = mh.grid;
+    state.counters["auto_takes_hat"] = au.hat;
+    state.counters["s_w2_in_30000rpm"] = s * rpm * rpm / (3e4 * 3e4);
+  }
+}
+BENCHMARK(BM_SchemeCrossover)
+    ->ArgsProduct({{3, 5, 8, 10, 12, 16, 20, 25, 30, 40}, {30, 40, 50, 60}, {12, 16}, {0}})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_SchemeCrossover)
+    ->ArgsProduct({{12, 20}, {50}, {12}, {600, 900, 1200, 1600}})
+    ->Unit(benchmark::kMillisecond)->Iterations(1);
 
 struct Kernel {
   ListSetup list;

@@ -131,6 +131,12 @@ class CLammIdeal {
   // that the pile-up's decay length D/(ω²s b) holds as many points as the settings ask per
   // diffusion length; returns true when the grid was refined.
   bool CLRefineGridAtBottom();
+  bool CLBottomRefinement(double base, double& h0, double& hb, double& width) const;
+  float CLGridLeftRadius() const;
+  float CLRampTravel() const;
+  double CLStaticWantedSize() const;
+  // Whether the automatic static grid resolves the species within the upper grid limit.
+  bool CLStaticGridWithinLimit();
   int CLMakeClaverieGridDynamic(float rcrit);
   // Stretches the widening grid for back diffusion at reduced molar mass eqMsigma (1/cm²);
   // false when it leaves the grid as it is (no vectors, back diffusion shut off, an

@@ -79,18 +79,48 @@ static double WideningSpacing(double r, double m, double rcrit, double dr0, doub
   return dr0 * (1 + stretch * (std::sqrt(((r - m) / (rcrit - m)) * (rcrit / r)) - 1));
 }
 
-// Where the spacing after the (n − 1)th point of the widening grid ends (the bottom, when the
-// grid of n points fits the cell exactly); increasing in `stretch`.
-static double WideningGridEnd(double m, double rcrit, double dr0, double stretch, int n) {
-  double r = m;
-  int k = 1;
-  while (k < n - 1 && r <= rcrit) {
-    r = m + k * dr0;
-    k++;
+// The widening grid of n points as a function of its stretch: the equidistant part up to rcrit
+// does not depend on the stretch and is walked once; End(stretch) is where the spacing after
+// the (n − 1)th point ends (the bottom, when the grid of n points fits the cell exactly),
+// increasing in the stretch.
+struct WideningGridWalk {
+  double m, rcrit, dr0, r0;
+  int k0, n;
+  WideningGridWalk(double m_, double rcrit_, double dr0_, int n_)
+      : m(m_), rcrit(rcrit_), dr0(dr0_), r0(m_), k0(1), n(n_) {
+    while (k0 < n - 1 && r0 <= rcrit) {
+      r0 = m + k0 * dr0;
+      k0++;
+    }
   }
-  if (r <= rcrit) return r + dr0;
-  for (; k < n - 1; k++) r += WideningSpacing(r, m, rcrit, dr0, stretch);
-  return r + WideningSpacing(r, m, rcrit, dr0, stretch);
+  double End(double stretch) const {
+    double r = r0;
+    if (r <= rcrit) return r + dr0;
+    for (int k = k0; k < n - 1; k++) r += WideningSpacing(r, m, rcrit, dr0, stretch);
+    return r + WideningSpacing(r, m, rcrit, dr0, stretch);
+  }
+  // The stretch that ends the grid on b: bracketed by doubling, then Brent's iteration to a
+  // few rounding units (a bisection to the last bit took some 60 walks over all points).
+  double StretchFor(double b) const {
+    double lo = 0, hi = 1, flo = End(lo) - b, fhi = End(hi) - b;
+    for (int it = 0; it < 40 && fhi < 0; it++) {
+      lo = hi;
+      flo = fhi;
+      hi *= 2;
+      fhi = End(hi) - b;
+    }
+    if (!(flo < 0) || !(fhi >= 0)) return flo >= 0 ? lo : hi;
+    BrentOutcome o = BrentIterateKnownEnds([&](double x) { return End(x) - b; }, lo, flo, hi,
+                                           fhi, 1e-15, 4e-16, 100, [] {});
+    return o.root;
+  }
+};
+
+// The count of the bottom-refined grid (as BottomRefinedNodes places it).
+static int BottomRefinedCount(double m, double b, double h0, double hb, double layer) {
+  const double k = (h0 / hb - 1) * layer / h0;
+  const double total = (b - m) / h0 + k * (1 - std::exp(-(b - m) / layer));
+  return (int)GridLadder(std::ceil(total) + 1);
 }
 
 // Nodes of a static grid refined towards the bottom: the node density
@@ -107,7 +137,7 @@ static std::vector<double> BottomRefinedNodes(double m, double b, double h0, dou
   const double total = F(b);
   // the count on the ladder of sizes, so that it holds while the nodes move with h0, hb and
   // the layer
-  const int n = (int)GridLadder(std::ceil(total) + 1);
+  const int n = BottomRefinedCount(m, b, h0, hb, layer);
   std::vector<double> r(n);
   r[0] = m;
   r[n - 1] = b;
@@ -124,24 +154,33 @@ static std::vector<double> BottomRefinedNodes(double m, double b, double h0, dou
   return r;
 }
 
-bool CLammIdeal::CLRefineGridAtBottom() {
-  if (CLSedcoeff <= 0 || CLDiffcoeff <= 0 || CLbShutOffBackDiffusion || CLnGridSize < 3)
-    return false;
+// The bottom-refined static grid for a base size: spacing h0 in the cell and hb at the
+// bottom, over two decay lengths of the pile-up; false when back diffusion is not solved or
+// the layer is resolved by h0 already.
+bool CLammIdeal::CLBottomRefinement(double base, double& h0, double& hb, double& width) const {
+  if (CLSedcoeff <= 0 || CLDiffcoeff <= 0 || CLbShutOffBackDiffusion || base < 3) return false;
   const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
   double w = RpmToRadPerSec(last.Omega);
   // the spacing of the wanted size, not of the ladder's: it moves continuously with s and D
-  double m = CLMeniscus, b = CLBottom, h0 = (b - m) / (CLGridBaseSize() - 1);
-  double layer = CLDiffcoeff / (w * w * CLSedcoeff * 1e-13 * b);
+  h0 = (CLBottom - CLMeniscus) / (base - 1);
+  double layer = CLDiffcoeff / (w * w * CLSedcoeff * 1e-13 * CLBottom);
   // The pile-up's whole amplitude lies within a few decay lengths of the bottom, where the
   // fit window usually ends: it takes sixteen times the points per length that the settings
   // ask per diffusion length of the boundary (at eight M of a 2 S, 22 kg/mol species stayed
   // 0.9 standard errors off with the window 0.05 cm from the bottom, at sixteen 0.2).
-  double hb = layer / (16 * CLfGridSizePPS);
+  hb = layer / (16 * CLfGridSizePPS);
   if (!(hb < 0.5 * h0)) return false;  // the layer is resolved already
   // the spacing reaches h0 within about two decay lengths of the transition (three cost a
   // quarter more points for a few hundredths of a standard error)
-  double width = 2 * layer;
-  std::vector<double> r = BottomRefinedNodes(m, b, h0, hb, width);
+  width = 2 * layer;
+  return true;
+}
+
+bool CLammIdeal::CLRefineGridAtBottom() {
+  if (CLnGridSize < 3) return false;
+  double h0, hb, width;
+  if (!CLBottomRefinement(CLGridBaseSize(), h0, hb, width)) return false;
+  std::vector<double> r = BottomRefinedNodes(CLMeniscus, CLBottom, h0, hb, width);
   int n = (int)r.size();
   if (n > CLnGridSizeUpperLimit) return false;
   CLRemoveIterationVectors();
@@ -163,6 +202,58 @@ static int ClampGrid(double x, int lo, int hi) {
   if (!(v <= hi)) v = hi;  // also catches NaN
   if (v < lo) v = lo;
   return (int)v;
+}
+
+// The left end of the region the grid must resolve: the left fit limit, at least 0.001 cm
+// inside the meniscus.
+float CLammIdeal::CLGridLeftRadius() const {
+  float rmin = CLFitLeftLim;
+  if ((float)(CLMeniscus + 0.001) > rmin) rmin = (float)(CLMeniscus + 0.001);
+  return rmin;
+}
+
+// How far the boundary travels during the acceleration (cm).
+float CLammIdeal::CLRampTravel() const {
+  float alpha = (float)RpmToRadPerSec(CLRotorAcceleration);  // rad/s²
+  return (float)(std::fabs(CLSedcoeff) * (1.0 / 3) * 1e-13 * alpha * alpha * CLMeniscus *
+                 CLRampTime * CLRampTime * CLRampTime);
+}
+
+// The static grid's wanted size, unclamped: the points per diffusion length asked over the
+// cell, with the diffusion length at the time the boundary leaves the left end of the region.
+double CLammIdeal::CLStaticWantedSize() const {
+  float rmin = CLGridLeftRadius(), travel = CLRampTravel();
+  double td = rmin - CLMeniscus > travel
+                  ? (rmin - travel - CLMeniscus) / (std::fabs(CLOmOmS) * rmin) + CLRampTime
+                  : (rmin - CLMeniscus) / (std::fabs(CLOmOmS) * rmin);
+  double Ld = std::sqrt(CLDiffcoeff * td);
+  if (!(Ld >= 0.001)) Ld = 0.001;
+  return (CLBottom - CLMeniscus) * CLfGridSizePPS / Ld;
+}
+
+// Whether the automatic static grid gives the species the points it asks for within the upper
+// grid limit: its wanted size, and with back diffusion the count of the grid refined at the
+// bottom. Beyond the limit the static grid stays equidistant and the unresolved boundary or
+// pile-up costs some hundred times the error of a resolved grid (a 12 S species at 50 000 rpm:
+// window rms 9e-3 of the loading on 1903 points). True where the size is not chosen
+// automatically, and for the widening grid without back diffusion (it widens to fit).
+bool CLammIdeal::CLStaticGridWithinLimit() {
+  if (CLVariableRotorSpeed || !CLbAutoDynamicGridSize || CLbBandAnalysis ||
+      CLbSynthBoundStepAnalysis || CLDiffcoeff <= 0 || CLff0 < 0.5f)
+    return true;
+  bool shutoff = CLTestNoBackDiffusion(CLSedcoeff, CLDiffcoeff);
+  if (shutoff && CLbOptimizeClaverieGrid) return true;
+  double wanted = CLStaticWantedSize();
+  if (!(wanted <= CLnGridSizeUpperLimit)) return false;
+  if (shutoff) return true;
+  if (wanted < CLnGridSizeLowerLimit) wanted = CLnGridSizeLowerLimit;
+  double h0, hb, width;
+  bool keep = CLbShutOffBackDiffusion;
+  CLbShutOffBackDiffusion = false;
+  bool refined = CLBottomRefinement(wanted, h0, hb, width);
+  CLbShutOffBackDiffusion = keep;
+  return !refined ||
+         BottomRefinedCount(CLMeniscus, CLBottom, h0, hb, width) <= CLnGridSizeUpperLimit;
 }
 
 void CLammIdeal::CLSetGridSize() {
@@ -190,11 +281,8 @@ void CLammIdeal::CLSetGridSize() {
   } else {
     CLbCantUseGridCutoffs = false;
     CLbShutOffBackDiffusion = CLTestNoBackDiffusion(CLSedcoeff, CLDiffcoeff);
-    rmin = CLFitLeftLim;
-    if ((float)(CLMeniscus + 0.001) > rmin) rmin = (float)(CLMeniscus + 0.001);
-    float alpha = (float)RpmToRadPerSec(CLRotorAcceleration);  // rad/s²
-    float travel = (float)(std::fabs(CLSedcoeff) * (1.0 / 3) * 1e-13 * alpha * alpha * CLMeniscus *
-                           CLRampTime * CLRampTime * CLRampTime);
+    rmin = CLGridLeftRadius();
+    float travel = CLRampTravel();
     float t;
     if (rmin - CLMeniscus > travel)
       t = (float)((rmin - travel - CLMeniscus) / (std::fabs(CLOmOmS) * rmin) + CLRampTime);
@@ -227,12 +315,7 @@ void CLammIdeal::CLSetGridSize() {
     // The static grid's wanted size before rounding (in double): the spacing of the refined
     // and of the widening grid follow it continuously.
     if (!CLbMovingGrid) {
-      double td = rmin - CLMeniscus > travel
-                      ? (rmin - travel - CLMeniscus) / (std::fabs(CLOmOmS) * rmin) + CLRampTime
-                      : (rmin - CLMeniscus) / (std::fabs(CLOmOmS) * rmin);
-      double Ld = std::sqrt(CLDiffcoeff * td);
-      if (!(Ld >= 0.001)) Ld = 0.001;
-      double wanted = (CLBottom - CLMeniscus) * CLfGridSizePPS / Ld;
+      double wanted = CLStaticWantedSize();
       if (!(wanted <= CLnGridSizeUpperLimit)) wanted = CLnGridSizeUpperLimit;
       if (wanted < CLnGridSizeLowerLimit) wanted = CLnGridSizeLowerLimit;
       CLGridWantedSize = wanted;
@@ -357,14 +440,8 @@ int CLammIdeal::CLMakeClaverieGridDynamic(float rcrit) {
     int n = (int)GridLadder(newsize), nmax = (int)GridLadderBelow(CLGridBaseSize());
     if (n > nmax) n = nmax;
     if (n < 50) n = 50;
-    double lo = 0, hi = 1;
-    for (int it = 0; it < 40 && WideningGridEnd(m, rcrit, dr0, hi, n) < b; it++) hi *= 2;
-    for (int it = 0; it < 60; it++) {
-      double mid = 0.5 * (lo + hi);
-      (WideningGridEnd(m, rcrit, dr0, mid, n) < b ? lo : hi) = mid;
-    }
     CLnGridSize = n;
-    CLClaverieDecreasingGridStretch = 0.5 * (lo + hi);
+    CLClaverieDecreasingGridStretch = WideningGridWalk(m, rcrit, dr0, n).StretchFor(b);
     CLbClaverieMakeDecreasingGrid = true;
     CLClaverieDecreasingGridRCrit = rcrit;
     CLClaverieDecreasingGridDR0 = dr0;

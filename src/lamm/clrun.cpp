@@ -288,13 +288,20 @@ void CLammIdeal::CLSelectLammAlgorithm() {
           "no Lamm equation algorithm selected: the algorithm is chosen automatically", 0);
   }
   float t = (float)CLSCHANGEMETHOD;
-  if (CLbOptimizeClaverieGrid && CLbAutoDynamicGridSize && !CLbBandAnalysis &&
-      !CLbSynthBoundStepAnalysis)
-    t = (float)CLSCHANGEMETHODOPT;
+  bool sized = CLbOptimizeClaverieGrid && CLbAutoDynamicGridSize && !CLbBandAnalysis &&
+               !CLbSynthBoundStepAnalysis;
+  if (sized) t = (float)CLSCHANGEMETHODOPT;
   if (CLSedcoeff < 0 && CLDiffcoeff < 1e-8) t = 0.1f * t;
   float w = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]].Omega / 30000.0f;
   float limit = t / (w * w);
-  if (!CLVariableRotorSpeed && std::fabs(CLSedcoeff) >= limit) {
+  // From a third of the threshold a sedimenting species already takes the moving hat when the
+  // automatic static grid cannot give it its points within the upper grid limit: there the
+  // static grid costs more and is less accurate than the moving hat (a 20 S species at
+  // 50 000 rpm: 48 ms and window rms 9e-4 on 2000 static points, 39 ms and 1.5e-4 on the
+  // moving hat). Below a third of the threshold the moving hat's own error is the larger one.
+  bool hat = std::fabs(CLSedcoeff) >= limit ||
+             (sized && CLSedcoeff >= limit / 3 && !CLStaticGridWithinLimit());
+  if (!CLVariableRotorSpeed && hat) {
     CLbClaverieCN = false;
     CLbMovingGrid = true;
     CLbAutoGridSed = true;

@@ -196,7 +196,9 @@ TEST(LowerCutoff, GuardTellsADepletedMeniscusFromAFailingEdge) {
 }
 
 // Standard runs across the static grid's range keep their first pass with the window's lower
-// limit moved up behind the boundary, and are right against the reference.
+// limit moved up behind the boundary, and are right against the reference. (The automatic
+// choice takes the moving hat for the 10 S and 20 S species: the static grid is forced on
+// them here.)
 TEST(LowerCutoff, StandardRunsKeepTheirFirstPass) {
   struct Case {
     double s, D, last;
@@ -208,6 +210,7 @@ TEST(LowerCutoff, StandardRunsKeepTheirFirstPass) {
     S.StartValues();
     S.fitleft = kFitLeft;
     S.fitright = kFitRight;
+    if (c.s > 5) S.autosim = S.movinghat = false;
     CLammIdeal& p = S.Load();
     ASSERT_EQ(p.CLRunSedimentation(), 0);
     ASSERT_TRUE(p.CLbClaverieCN);
@@ -305,6 +308,43 @@ TEST(MovingHatSchedule, ConvergesAsTheStepShrinks) {
     EXPECT_LT(rms[0], 4 * rms[2]);
     EXPECT_LT(rms[1], 1.5 * rms[2]);
     EXPECT_LT(rms[2], n == 2000 ? 3e-5 : 3e-4);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The automatic choice at the settings a standard run starts with (40 scans, window
+// 6.005-7.195): a fast species whose static grid would need more points than the upper grid
+// limit goes to the moving hat, which is closer to the reference than the static grid forced
+// on it; species the static grid resolves keep it.
+TEST(AutomaticScheme, FastSpeciesLeaveAStaticGridThatRunsOutOfPoints) {
+  struct Row {
+    const char* what;
+    double s, D, rpm, last;
+    bool hat;
+  } rows[] = {{"20 S at 50 000 rpm", 20, 3e-7, 50000, 4000, true},
+              {"12 S at 50 000 rpm", 12, 4.27e-7, 50000, 6000, true},
+              {"8 S at 50 000 rpm", 8, 5.23e-7, 50000, 9000, false}};
+  for (const Row& w : rows) {
+    SCOPED_TRACE(w.what);
+    std::vector<std::vector<double>> ref;
+    double rms[2];
+    for (int forced = 0; forced < 2; forced++) {
+      LammSetup S(w.s, w.D, w.rpm, EvenTimes(40, w.last / 33, w.last), 241);
+      S.StartValues();
+      S.fitleft = kFitLeft;
+      S.fitright = kFitRight;
+      if (forced) S.autosim = S.movinghat = false;  // the static grid
+      CLammIdeal& p = S.Load();
+      ASSERT_EQ(p.CLRunSedimentation(), 0);
+      if (!forced) EXPECT_EQ(p.CLbMovingGrid, w.hat);
+      if (ref.empty()) ref = Reference(S, 1200, 1.0);
+      rms[forced] = Compare(S, ref).rms;
+    }
+    if (w.hat) EXPECT_LT(rms[0], 0.5 * rms[1]);
+    else EXPECT_EQ(rms[0], rms[1]);
   }
 }
 

@@ -221,6 +221,39 @@ TEST(LammGrid, DynamicGridBelowFiftyPointsIsEquidistant) {
   EXPECT_GT(p.CLGrid[n - 1] - p.CLGrid[n - 2], 1.2 * dr0);
 }
 
+// The widening grid's stretch is the root that ends the grid on the bottom: every spacing
+// beyond rcrit, the last one included, follows the widening rule with that stretch to rounding.
+TEST(LammGrid, WideningGridEndsOnTheBottomWithItsOwnSpacing) {
+  struct Row {
+    int n;
+    float rcrit;
+  } rows[] = {{400, 6.2f}, {400, 6.05f}, {1000, 6.01f}, {2000, 6.5f}, {160, 6.3f}};
+  for (const Row& w : rows) {
+    SCOPED_TRACE(testing::Message() << w.n << " points, rcrit " << w.rcrit);
+    LammSetup S(4, 6e-7, 50000, {600});
+    S.autosize = false;
+    S.defngrid = w.n;
+    CLammIdeal& p = S.Load();
+    p.CLCalculateRotorSpeedProfile();
+    p.CLSetGridSize();
+    p.CLChangeNGrid(w.n);
+    int n = p.CLMakeClaverieGridDynamic(w.rcrit);
+    ASSERT_TRUE(p.CLbClaverieGridNonEquiDistant);
+    const double m = 6.0, rc = p.CLClaverieDecreasingGridRCrit, dr0 = p.CLClaverieDecreasingGridDR0,
+                 st = p.CLClaverieDecreasingGridStretch;
+    const double* r = p.CLGrid;
+    EXPECT_EQ(r[n], 7.2);
+    int widened = 0;
+    for (int i = 2; i < n; i++) {
+      if (r[i] <= rc) continue;
+      double want = dr0 * (1 + st * (std::sqrt(((r[i] - m) / (rc - m)) * (rc / r[i])) - 1));
+      ASSERT_NEAR(r[i + 1] - r[i], want, 1e-12 * 7.2) << i;
+      widened++;
+    }
+    EXPECT_GT(widened, 10);
+  }
+}
+
 // The automatic static grid at the settings a fit uses, for a species with back diffusion (the
 // grid refined at the bottom) and one without (the grid widening towards the bottom): as s or D
 // moves by 0.05 % steps the size stays the same and the solution changes smoothly. A size that
