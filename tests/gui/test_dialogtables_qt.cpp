@@ -19,6 +19,7 @@
 #include "gui_fixture.h"
 #include "platform/ui/dialog.h"
 #include "resources/flotemplates.h"
+#include "resources/lammtemplate.h"
 #include "resources/mcdtemplates.h"
 #include "resources/mwltemplates.h"
 
@@ -79,7 +80,7 @@ TEST(DialogTablesQt, ControlsStandInTheCellsTheTemplateGives) {
   guitest::App();
   for (const plat::DialogTemplate* t : {&MultiWLDialogTemplate(1), &MultiWLDialogTemplate(2), &MultiWLDialogTemplate(3),
                                         &MonoChromFloDialogTemplate(), &MCDLocalDialogTemplate(),
-                                        &MCDPriorDialogTemplate()}) {
+                                        &MCDPriorDialogTemplate(), &LammDialogTemplate()}) {
     plat::Dialog d(*t);
     int placed = 0, wrong = 0;
     std::string firstWrong;

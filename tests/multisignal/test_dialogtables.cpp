@@ -4,6 +4,7 @@
 
 #include "common/tablecheck.h"
 #include "resources/flotemplates.h"
+#include "resources/lammtemplate.h"
 #include "resources/mcdtemplates.h"
 #include "resources/mwltemplates.h"
 
@@ -20,7 +21,7 @@ std::string Join(const std::vector<std::string>& lines) {
 TEST(DialogTables, ParameterDialogsLaidOutAsTables) {
   for (const plat::DialogTemplate* t :
        {&MultiWLDialogTemplate(1), &MultiWLDialogTemplate(2), &MultiWLDialogTemplate(3), &MonoChromFloDialogTemplate(),
-        &MCDGlobalDialogTemplate(), &MCDLocalDialogTemplate(), &MCDPriorDialogTemplate()}) {
+        &MCDGlobalDialogTemplate(), &MCDLocalDialogTemplate(), &MCDPriorDialogTemplate(), &LammDialogTemplate()}) {
     const std::vector<std::string> faults = tablecheck::Faults(*t);
     EXPECT_TRUE(faults.empty()) << t->id << "\n" << Join(faults);
     // Hidden fields keep a cell too, so a dialog that shows them later has a place for them.
