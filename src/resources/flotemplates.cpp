@@ -1,15 +1,14 @@
 // The fluorescence dialogs as data. Template 1021 keeps the multi-signal dialog's controls in
 // their order; the fields of discrete species 5 to 8, the links, the chromophore table and
 // some extinction rows hold the fluorophores' photophysics, the reset times and the laser
-// settings here, and are labelled for that.
+// settings here, and stand in the tables of those.
 #include "resources/flotemplates.h"
 
-#include <map>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/ui/ui.h"
+#include "resources/tablelayout.h"
 
 namespace {
 
@@ -41,66 +40,85 @@ std::string Fluorophore(int f) { return Num("fluorophore #", f + 1); }
 const char* const kRecovery[4] = {"recovery #1 \n[fract 1= 100%]", "recovery #2 [fract]", "recovery #3 [fract]",
                                   "recovery #4 [fract]"};
 
-// The lines of template 1021: each value with its fit box or switch, grouped by segment,
-// species, fluorophore, reset times, laser and total concentrations (an edit's label stands on
-// its line). Controls kept in field order, so the transfer order is unchanged.
-void Arrange(plat::DialogTemplate& t) {
-  std::vector<std::pair<int, int>> lines;  // edit id, check id (0: none)
-  for (int s = 0; s < 3; ++s) {
-    lines.insert(lines.end(), {{kMCDResolutionId[s], kMCDSegmentId[s]}, {kMCDSminId[s], kMCDLinearId[s]},
-                               {kMCDSmaxId[s], kMCDLogId[s]}, {kMCDFF0Id[s], kMCDFitFF0Id[s]}});
-    for (int i = 0; i < 3; ++i) {
-      lines.push_back({0, kMWLSpectrumId[s][i]});
-      lines.push_back({0, MWLPriorId(s, i)});
-      for (int j = 0; j < 3; ++j) lines.push_back({kMWLContExtId[s][i][j], 0});
-    }
-  }
-  lines.insert(lines.end(), {{kMWLPvalId, kMWLTikhId}, {0, kMWLNormalizeId}});
-  for (int k = 0; k < 4; ++k) {
-    lines.insert(lines.end(), {{0, MWLExistId(k)}, {MWLMassId(k), MWLFitMId(k)}, {MWLSId(k), MWLFitSId(k)}});
-    for (int f = 0; f < 3; ++f) lines.push_back({MWLDiscExtId(k, f), 0});
-  }
-  lines.insert(lines.end(), {{0, kMWLDiscMultiplesId}, {0, kMWLExcept1Id}});
+// The tables of template 1021, as the multi-signal dialog's: the segments (their signals by
+// fluorophore multiples), the regularisation and the total-concentration prior on the left;
+// the discrete species by M, s and fluorophore, the fluorophores' photophysics, their recovery
+// after resets (with the reset times under the columns) and the laser on the right.
+void Place(plat::DialogTemplate& t) {
+  TableLayout l(t);
+  PlaceMWLSharedTables(l, {3,
+                           4,
+                           {"fluoro 1", "fluoro 2", "fluoro 3"},
+                           {"total fluorophore #1 [uM]", "total fluorophore #2 [uM]", "total fluorophore #3 [uM]"},
+                           {"fluo#1", "fluo#2", "fluo#3"}});
+  l.Table(5);  // below the species
+  l.Cell(kMWLDiscMultiplesId, 5, 0, 8);
+  l.Cell(kMWLExcept1Id, 6, 0, 8);
+  // Per fluorophore: in use, brightness, switching rate and steady state with their fit boxes.
+  l.Table(6);
+  l.Label("xt [count/nM]", 0, 1);
+  l.Label("rate constant [1/hour]", 0, 2, 2);
+  l.Label("steady state [fract}", 0, 4, 2);
+  l.Label("zap(r)", 0, 6);
+  l.Label("fit", 1, 3);
+  l.Label("fit", 1, 5);
   for (int f = 0; f < 3; ++f) {
-    lines.insert(lines.end(), {{FloCoefficientId(f), FloActiveId(f)}, {FloRateId(f), FloFitRateId(f)},
-                               {kFloSteadyStateId[f], FloFitSteadyStateId(f)}, {0, FloResetBoxId(f)}});
-    for (int r = 0; r < 4; ++r) lines.push_back({FloRecoveryLevelId(f, r), FloFitRecoveryId(f, r)});
-    lines.insert(lines.end(), {{kFloAllSameFromId[f], kFloAllSameId[f]}, {kFloAllSameToId[f], FloExponentialId(f)},
-                               {0, FloZapRId(f)}});
+    l.Cell(FloActiveId(f), 2 + f, 0);
+    l.Cell(FloCoefficientId(f), 2 + f, 1);
+    l.Cell(FloRateId(f), 2 + f, 2);
+    l.Cell(FloFitRateId(f), 2 + f, 3);
+    l.Cell(kFloSteadyStateId[f], 2 + f, 4);
+    l.Cell(FloFitSteadyStateId(f), 2 + f, 5);
+    l.Cell(FloZapRId(f), 2 + f, 6);
   }
-  for (int r = 0; r < 4; ++r) lines.push_back({kFloResetTimeId[r], 0});
-  lines.insert(lines.end(), {{kFloDriftId, kFloFitDriftId}, {kFloRadGradId, kFloFitRadGradId},
-                             {kFloConeId, kFloFitConeId}, {kFloConvolutionId, 0}, {0, kMWLTotalConcId},
-                             {kMWLSminTotalId, kMWLAutoChisqId}, {kMWLSmaxTotalId, 0},
-                             {kMWLToleranceId, kMWLAutoToleranceId}, {0, kMWLRelativeId}});
-  for (int c = 0; c < 3; ++c) lines.push_back({kMWLTotalId[c], 0});
-  std::map<int, int> row;
-  for (std::size_t n = 0; n < lines.size(); ++n) {
-    if (lines[n].first) row[lines[n].first] = static_cast<int>(n);
-    if (lines[n].second) row[lines[n].second] = static_cast<int>(n);
+  // The recovery grid: per reset column a fit box and a level, the reset times below them.
+  l.Table(7);
+  l.Label("reset", 0, 1);
+  for (int r = 0; r < 4; ++r) {
+    l.Label(kRecovery[r], 0, 2 + 2 * r, 2);
+    l.Label("fit", 1, 2 + 2 * r);
   }
-  int next = static_cast<int>(lines.size());
-  for (std::size_t n = 0; n < t.controls.size(); ++n) {
-    ControlTemplate& c = t.controls[n];
-    if (c.kind == ControlKind::PushButton || c.kind == ControlKind::Static) continue;
-    const auto it = row.find(c.id);
-    c.row = it != row.end() ? it->second : next++;
-    if (n > 0 && c.kind == ControlKind::Edit && t.controls[n - 1].kind == ControlKind::Static)
-      t.controls[n - 1].row = c.row;  // the edit's label
+  l.Label("to #", 0, 12);
+  for (int f = 0; f < 3; ++f) {
+    l.Label(Fluorophore(f), 2 + f, 0);
+    l.Cell(FloResetBoxId(f), 2 + f, 1);
+    for (int r = 0; r < 4; ++r) {
+      l.Cell(FloFitRecoveryId(f, r), 2 + f, 2 + 2 * r);
+      l.Cell(FloRecoveryLevelId(f, r), 2 + f, 3 + 2 * r);
+    }
+    l.Cell(kFloAllSameId[f], 2 + f, 10);
+    l.Cell(kFloAllSameFromId[f], 2 + f, 11);
+    l.Cell(kFloAllSameToId[f], 2 + f, 12);
+    l.Cell(FloExponentialId(f), 2 + f, 13);
   }
+  l.Label("times [sec]", 5, 0);
+  for (int r = 0; r < 4; ++r) l.Cell(kFloResetTimeId[r], 5, 3 + 2 * r);
+  l.Table(8);
+  l.Label("fit", 0, 2);
+  const std::pair<int, int> laser[4] = {
+      {kFloDriftId, kFloFitDriftId}, {kFloRadGradId, kFloFitRadGradId}, {kFloConeId, kFloFitConeId}, {kFloConvolutionId, 0}};
+  const char* const laserLabel[4] = {"laser drift [%/hour]", "radial mag grad [1/cm]", "cone diameter [cm]",
+                                     "convolution radius  [cm]"};
+  for (int k = 0; k < 4; ++k) {
+    l.Label(laserLabel[k], 1 + k, 0);
+    l.Cell(laser[k].first, 1 + k, 1);
+    if (laser[k].second) l.Cell(laser[k].second, 1 + k, 2);
+  }
+  t.paneStarts = {5};
 }
 
+// The controls in the order of the transfer record (the labels are placed with the tables).
 plat::DialogTemplate MakeFlo() {
   Builder b;
   b.t.id = 1021;
   b.t.caption = "Parameters for Fluorescence Monochromatic Multi-Component Continuous/Discrete Distribution Model";
   for (int s = 0; s < 3; ++s) {
-    b.Edit(kMCDResolutionId[s], "resolution");
-    b.Edit(kMCDSminId[s], "s min");
-    b.Edit(kMCDSmaxId[s], "s max");
+    b.Edit(kMCDResolutionId[s]);
+    b.Edit(kMCDSminId[s]);
+    b.Edit(kMCDSmaxId[s]);
     b.Radio(kMCDLinearId[s], "linear", true);
     b.Radio(kMCDLogId[s], "log", false);
-    b.Edit(kMCDFF0Id[s], "frictional ratio");
+    b.Edit(kMCDFF0Id[s]);
     b.Check(kMCDFitFF0Id[s], "fit ff0");
     b.Check(kMCDSegmentId[s], Num("segment ", s + 1));
     for (int i = 0; i < 3; ++i) b.Check(kMWLSpectrumId[s][i], Num("signal ", i + 1));
@@ -109,74 +127,73 @@ plat::DialogTemplate MakeFlo() {
   b.Edit(kMWLPvalId);
   b.Check(kMWLNormalizeId, "normalize distributions");
   // M1..M8: four molar masses, then drift, steady state 1, cone, reset time 1.
-  for (int k = 0; k < 4; ++k) b.Edit(MWLMassId(k), Num("species ", k + 1) + (k == 0 ? " (*) M" : " M"));
-  b.Edit(kFloDriftId, "laser drift [%/hour]");
-  b.Edit(kFloSteadyStateId[0], Fluorophore(0) + ": steady state [fract}");
-  b.Edit(kFloConeId, "cone diameter [cm]");
-  b.Edit(kFloResetTimeId[0], "times [sec]: reset 1");
-  b.Edit(kMWLSminTotalId, "integrate from s =");
+  for (int k = 0; k < 4; ++k) b.Edit(MWLMassId(k));
+  b.Edit(kFloDriftId);
+  b.Edit(kFloSteadyStateId[0]);
+  b.Edit(kFloConeId);
+  b.Edit(kFloResetTimeId[0]);
+  b.Edit(kMWLSminTotalId);
   for (int k = 0; k < 4; ++k) b.Check(MWLExistId(k), Num("species ", k + 1) + (k == 0 ? " (*)" : ""));
-  for (int r = 3; r >= 0; --r) b.Check(FloFitRecoveryId(0, r), Fluorophore(0) + ": fit " + kRecovery[r]);
+  for (int r = 3; r >= 0; --r) b.Check(FloFitRecoveryId(0, r), "");
   b.Check(kMWLTotalConcId, "with total concentration prior knowledge");
-  for (int k = 0; k < 4; ++k) b.Edit(MWLSId(k), Num("species ", k + 1) + " s");
-  b.Edit(kFloRadGradId, "radial mag grad [1/cm]");
-  b.Edit(kFloSteadyStateId[1], Fluorophore(1) + ": steady state [fract}");
-  b.Edit(kFloConvolutionId, "convolution radius  [cm]");
-  b.Edit(kFloResetTimeId[1], "times [sec]: reset 2");
-  b.Edit(kMWLToleranceId, "enforce to within (%)");
-  b.Edit(kMWLSmaxTotalId, "to");
+  for (int k = 0; k < 4; ++k) b.Edit(MWLSId(k));
+  b.Edit(kFloRadGradId);
+  b.Edit(kFloSteadyStateId[1]);
+  b.Edit(kFloConvolutionId);
+  b.Edit(kFloResetTimeId[1]);
+  b.Edit(kMWLToleranceId);
+  b.Edit(kMWLSmaxTotalId);
   for (int k = 0; k < 4; ++k) b.Check(MWLFitMId(k), Num("M", k + 1));
-  for (int r = 3; r >= 0; --r) b.Check(FloFitRecoveryId(1, r), Fluorophore(1) + ": fit " + kRecovery[r]);
+  for (int r = 3; r >= 0; --r) b.Check(FloFitRecoveryId(1, r), "");
   b.Radio(kMWLAutoChisqId, "auto adjust by chisq, P", true);
   for (int k = 0; k < 4; ++k) b.Check(MWLFitSId(k), Num("S", k + 1));
-  for (int r = 3; r >= 0; --r) b.Check(FloFitRecoveryId(2, r), Fluorophore(2) + ": fit " + kRecovery[r]);
+  for (int r = 3; r >= 0; --r) b.Check(FloFitRecoveryId(2, r), "");
   b.Radio(kMWLAutoToleranceId, "auto adjust enforce to within (%)", false);
-  b.Check(kFloAllSameId[0], Fluorophore(0) + ": all same from");
-  b.Edit(kFloAllSameFromId[2], Fluorophore(2) + ": all same from");
-  b.Edit(kFloAllSameFromId[0], Fluorophore(0) + ": all same from");
-  b.Edit(kFloAllSameToId[0], Fluorophore(0) + ": to #");
-  b.Check(kFloAllSameId[1], Fluorophore(1) + ": all same from");
-  b.Edit(kFloAllSameToId[2], Fluorophore(2) + ": to #");
-  b.Edit(kFloAllSameFromId[1], Fluorophore(1) + ": all same from");
-  b.Edit(kFloAllSameToId[1], Fluorophore(1) + ": to #");
+  b.Check(kFloAllSameId[0], "all same from");
+  b.Edit(kFloAllSameFromId[2]);
+  b.Edit(kFloAllSameFromId[0]);
+  b.Edit(kFloAllSameToId[0]);
+  b.Check(kFloAllSameId[1], "all same from");
+  b.Edit(kFloAllSameToId[2]);
+  b.Edit(kFloAllSameFromId[1]);
+  b.Edit(kFloAllSameToId[1]);
   // E11..E83: the stoichiometries of species 1..4, then recovery columns 4, 3, 2, reset times 3
   // and 4 and the steady state of fluorophore 3.
   for (int k = 0; k < 4; ++k)
-    for (int f = 0; f < 3; ++f) b.Edit(MWLDiscExtId(k, f), Num("species ", k + 1) + Num(": fluo#", f + 1));
+    for (int f = 0; f < 3; ++f) b.Edit(MWLDiscExtId(k, f));
   for (int r = 3; r >= 1; --r)
-    for (int f = 0; f < 3; ++f) b.Edit(FloRecoveryLevelId(f, r), Fluorophore(f) + ": " + kRecovery[r]);
-  b.Edit(kFloResetTimeId[2], "times [sec]: reset 3");
-  b.Edit(kFloResetTimeId[3], "times [sec]: reset 4");
-  b.Edit(kFloSteadyStateId[2], Fluorophore(2) + ": steady state [fract}");
-  for (int c = 0; c < 3; ++c) b.Edit(kMWLTotalId[c], Num("total fluorophore #", c + 1) + " [uM]");
+    for (int f = 0; f < 3; ++f) b.Edit(FloRecoveryLevelId(f, r));
+  b.Edit(kFloResetTimeId[2]);
+  b.Edit(kFloResetTimeId[3]);
+  b.Edit(kFloSteadyStateId[2]);
+  for (int c = 0; c < 3; ++c) b.Edit(kMWLTotalId[c]);
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j)
-        b.Edit(kMWLContExtId[s][i][j], Num("segment ", s + 1) + Num(" signal ", i + 1) + Num(": fluoro ", j + 1));
-  b.Check(kFloAllSameId[2], Fluorophore(2) + ": all same from");
+      for (int j = 0; j < 3; ++j) b.Edit(kMWLContExtId[s][i][j]);
+  b.Check(kFloAllSameId[2], "all same from");
   b.Check(kMWLDiscMultiplesId, "discrete species spectra in muliples of fluorophore xt");
   b.Check(kMWLExcept1Id, "(* except constant #1)");
   b.Check(kMWLRelativeId, "penalize % defect");
   for (int f = 0; f < 3; ++f) {
-    b.Edit(FloCoefficientId(f), Fluorophore(f) + ": xt [count/nM]");
-    b.Edit(FloRecoveryLevelId(f, 0), Fluorophore(f) + ": " + kRecovery[0]);
-    b.Edit(FloRateId(f), Fluorophore(f) + ": rate constant [1/hour]");
+    b.Edit(FloCoefficientId(f));
+    b.Edit(FloRecoveryLevelId(f, 0));
+    b.Edit(FloRateId(f));
   }
   for (int f = 0; f < 3; ++f) {
     b.Check(FloActiveId(f), Fluorophore(f));
-    b.Check(FloResetBoxId(f), Fluorophore(f) + ": reset");
-    b.Check(FloFitRateId(f), Fluorophore(f) + ": fit rate constant");
+    b.Check(FloResetBoxId(f), "");
+    b.Check(FloFitRateId(f), "");
   }
   for (int s = 0; s < 3; ++s)
-    for (int i = 0; i < 3; ++i) b.Check(MWLPriorId(s, i), Num("segment ", s + 1) + Num(" signal ", i + 1) + ": PP");
-  b.Check(kFloFitDriftId, "fit laser drift");
-  b.Check(kFloFitRadGradId, "fit radial mag grad");
-  b.Check(kFloFitConeId, "fit cone diameter");
-  for (int f = 0; f < 3; ++f) b.Check(FloFitSteadyStateId(f), Fluorophore(f) + ": fit steady state");
-  for (int f = 0; f < 3; ++f) b.Check(FloExponentialId(f), Fluorophore(f) + ": exponential");
-  for (int f = 0; f < 3; ++f) b.Check(FloZapRId(f), Fluorophore(f) + ": zap(r)");
+    for (int i = 0; i < 3; ++i) b.Check(MWLPriorId(s, i), "PP");
+  b.Check(kFloFitDriftId, "");
+  b.Check(kFloFitRadGradId, "");
+  b.Check(kFloFitConeId, "");
+  for (int f = 0; f < 3; ++f) b.Check(FloFitSteadyStateId(f), "");
+  for (int f = 0; f < 3; ++f) b.Check(FloExponentialId(f), "exponential");
+  for (int f = 0; f < 3; ++f) b.Check(FloZapRId(f), "");
   b.Buttons();
-  Arrange(b.t);
+  Place(b.t);
   return b.t;
 }
 

@@ -5,9 +5,22 @@
 
 #include "platform/ui/dialog.h"
 #include "resources/mcdtemplates.h"  // the segment controls share the hybrid dialog's ids
+#include "resources/tablelayout.h"
 
 // The template for 1, 2 or 3 signals (anything else: 788).
 const plat::DialogTemplate& MultiWLDialogTemplate(int nsignals);
+
+// The tables that the fluorescence dialog shares with these: tables 0 to 2 the segments (their
+// spectra or signals in rows), 3 the regularisation, 4 the total-concentration prior, 5 the
+// discrete species (M and s with their fit boxes, then one column per signal).
+struct MWLTableTexts {
+  int nsignals;                   // 1..3: the columns and rows shown
+  int species;                    // rows of discrete species
+  const char* segmentColumn[3];   // headings of the segment tables' columns
+  const char* total[3];           // names of the total concentrations
+  const char* speciesColumn[3];   // headings of the species table's signal columns
+};
+void PlaceMWLSharedTables(TableLayout& l, const MWLTableTexts& texts);
 
 // Control ids, segment s = 0..2, species k = 0..7, signal or chromophore w = 0..2.
 constexpr int kMWLSpectrumId[3][3] = {{811, 812, 813}, {814, 815, 816}, {846, 847, 848}};

@@ -117,8 +117,9 @@ TEST_F(FluorescenceSVDialog, TemplatesHoldEveryFieldVisible) {
   for (int id : {1023, 1024, 1025, 1026, 1027, 1028, 1029, 1030, 1031, 1055, 1056, 1057})
     EXPECT_NE(std::find(f.begin(), f.end(), id), f.end()) << id;
   EXPECT_FALSE(b.GetControl(kZapFluorophoreId)->enabled);
-  // Both are laid out on lines: no two controls share a line and a column (label, edit, box).
-  for (const plat::DialogTemplate* t : {&flo, &zap}) {
+  // The zapping dialog is laid out on lines: no two controls share a line and a column (label,
+  // edit, box); 1021 is laid out as tables (DialogTables.ParameterDialogsLaidOutAsTables).
+  for (const plat::DialogTemplate* t : {&zap}) {
     std::set<std::pair<int, int>> cells;
     for (const auto& c : t->controls) {
       if (c.kind == plat::ControlKind::PushButton) continue;

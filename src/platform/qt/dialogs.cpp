@@ -1,9 +1,11 @@
 // Template dialogs laid out generically: rows of label, edit (or list) and check box, radio
-// buttons of a group together, push buttons in a row below.
+// buttons of a group together, push buttons in a row below. Controls given a cell stand in
+// their tables (one grid each, framed), stacked top to bottom in columns of tables.
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,22 +36,28 @@ class TemplateDialog : public QDialog {
     // The rows scroll when the dialog would be taller than the screen; the buttons stay below.
     auto* scroll = new QScrollArea;
     auto* rows = new QWidget;
-    auto* grid = new QGridLayout(rows);
+    auto* body = new QVBoxLayout(rows);
+    auto* grid = new QGridLayout;
+    body->addLayout(grid);
     auto* buttons = new QHBoxLayout;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll);
     outer->addLayout(buttons);
     buttons->addStretch();
-    layout(*grid, *buttons);
+    layout(*grid, *body, *buttons);
     ToWidgets();
     scroll->setWidget(rows);
+    // Likewise across when the tables side by side are wider than the screen.
     const QSize want = rows->sizeHint();
     const QScreen* screen = parent && parent->screen() ? parent->screen() : QGuiApplication::primaryScreen();
     const int room = screen ? screen->availableGeometry().height() - 120 : want.height();
+    const int across = screen ? screen->availableGeometry().width() - 60 : want.width();
     const int bar = scroll->verticalScrollBar()->sizeHint().width();
-    scroll->setMinimumWidth(want.width() + (want.height() > room ? bar : 0));
-    scroll->setMinimumHeight(std::max(1, std::min(want.height(), room)));
+    const int width = want.width() + (want.height() > room ? bar : 0);
+    const int height = std::min(want.height(), room);
+    scroll->setMinimumWidth(std::max(1, std::min(width, across)));
+    scroll->setMinimumHeight(std::max(1, height + (width > across ? bar : 0)));
   }
 
   void Press(int id) {
@@ -89,21 +97,60 @@ class TemplateDialog : public QDialog {
     return nullptr;
   }
 
-  void layout(QGridLayout& grid, QHBoxLayout& buttons) {
+  // The grids of the tables, each in a frame, in columns of tables side by side below `body`.
+  std::map<int, QGridLayout*> tables(QVBoxLayout& body) {
+    std::map<int, int> blocks;  // table -> the column after its last
+    for (const Control& c : d_.Controls())
+      if (c.row >= 0 && c.column >= 0 && c.kind != ControlKind::PushButton)
+        blocks[c.block] = std::max(blocks[c.block], c.column + std::max(1, c.span));
+    std::map<int, QGridLayout*> grids;
+    if (blocks.empty()) return grids;
+    auto* panes = new QHBoxLayout;
+    body.addLayout(panes);
+    QVBoxLayout* pane = nullptr;
+    const std::vector<int>& starts = d_.Template().paneStarts;
+    for (auto [b, end] : blocks) {
+      if (!pane || std::find(starts.begin(), starts.end(), b) != starts.end()) {
+        if (pane) pane->addStretch();
+        pane = new QVBoxLayout;
+        panes->addLayout(pane);
+      }
+      auto* frame = new QFrame;
+      frame->setFrameShape(QFrame::StyledPanel);
+      auto* g = new QGridLayout(frame);
+      g->setHorizontalSpacing(8);
+      g->setVerticalSpacing(4);
+      g->setColumnStretch(end, 1);  // the cells keep their size; the room left stays right of them
+      pane->addWidget(frame);
+      grids[b] = g;
+    }
+    pane->addStretch();
+    panes->addStretch();
+    return grids;
+  }
+
+  void layout(QGridLayout& grid, QVBoxLayout& body, QHBoxLayout& buttons) {
+    std::map<int, QGridLayout*> grids = tables(body);
     // Controls given a line stand on it (label, edit, check box); the others follow below it,
     // a line starting at each label, edit or check box that cannot join the line under way.
     int row = -1;
-    for (const Control& c : d_.Controls()) row = std::max(row, c.row);
+    for (const Control& c : d_.Controls())
+      if (c.column < 0) row = std::max(row, c.row);
     bool rowHasEdit = true, rowHasCheck = true;
     QButtonGroup* group = nullptr;
     for (const Control& c : d_.Controls()) {
       if (c.group) group = nullptr;  // a group runs up to the next control that starts one
       QWidget* w = MakeWidget(c, group);
+      if (c.id != 0) w->setObjectName(QString("control%1").arg(c.id));  // found by id in tests
       widgets_.push_back(w);
       const bool isCheck = c.kind == ControlKind::CheckBox || c.kind == ControlKind::RadioButton;
       const int column = c.kind == ControlKind::Static ? 0 : isCheck ? 2 : 1;
       if (c.kind == ControlKind::PushButton) {
         buttons.addWidget(w);
+      } else if (c.row >= 0 && c.column >= 0) {
+        // A label in column 0 names its row; one further right heads its column(s).
+        if (auto* l = dynamic_cast<QLabel*>(w); l && c.column > 0) l->setAlignment(Qt::AlignCenter);
+        grids[c.block]->addWidget(w, c.row, c.column, 1, std::max(1, c.span));
       } else if (c.row >= 0) {
         grid.addWidget(w, c.row, column);
       } else if (c.kind == ControlKind::Static) {

@@ -17,6 +17,9 @@ Dialog::Dialog(const DialogTemplate& t) : tmpl_(t) {
     k.group = c.group;
     k.limit = c.limit;
     k.row = c.row;
+    k.column = c.column;
+    k.span = c.span;
+    k.block = c.block;
     if (c.kind == ControlKind::ListBox || c.kind == ControlKind::ComboBox) {
       std::size_t start = 0;
       while (!c.text.empty() && start <= c.text.size()) {

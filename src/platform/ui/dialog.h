@@ -38,12 +38,21 @@ struct ControlTemplate {
   std::size_t limit = 0; // Edit: the most characters it takes (0: no limit)
   int row = -1;          // the line it shares with its label, edit and check box; -1: the
                          // lines follow the order of the controls
+  // Tables: a control with a row and a column stands in that cell of table `block`; a label
+  // there is a row name (column 0) or a column heading. Without a column a control on a row
+  // takes the column of its kind (label, edit, check box).
+  int column = -1;
+  int span = 1;          // the columns it covers
+  int block = 0;
 };
 
 struct DialogTemplate {
   int id = 0;
   std::string caption;
   std::vector<ControlTemplate> controls;
+  // The tables are shown one below the other; each table named here starts a new column of
+  // tables to the right.
+  std::vector<int> paneStarts;
 };
 
 // Check box and radio button states of transfer records.
@@ -62,6 +71,9 @@ struct Control {
   std::vector<std::string> items;  // ListBox, ComboBox
   int selection = -1;              // ListBox, ComboBox: index of the selected item, -1 none
   int row = -1;                    // as in ControlTemplate
+  int column = -1;
+  int span = 1;
+  int block = 0;
 };
 
 class Dialog {
