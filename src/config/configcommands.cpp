@@ -1,5 +1,6 @@
 // The configuration commands of the Data and Copy menus, the start-up configuration, the
 // remembered configuration folder and the best-so-far copies written during fits.
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -370,22 +371,40 @@ bool ZEZIWindow::FolderCopyConfig() {
   const bool saved = DeepSaveConfig(NewConfigDestinationPath.c_str());
   bMakeConfigDirsRelative = false;
   bCopyRemoveTI = false;
-  if (!saved) return false;
+  if (!saved) {
+    // The folder was made by this command: a copy that wrote no configuration leaves nothing
+    // half-made behind.
+    if (!std::filesystem::exists(NewConfigDestinationPath, ec)) std::filesystem::remove_all(chosen, ec);
+    return false;
+  }
   if (!ReadConfigAndReport(NewConfigDestinationPath)) return false;
   MakeConfigCurrent(NewConfigDestinationPath, true);
   CmFitParams();
   return true;
 }
 
-void ZEZIWindow::TmpUpateConfig() {
+namespace {
+// While a fit runs its best-so-far copies are replaced as often as it improves; they reach the
+// disk at most this often. The copy at the end of a fit always does.
+constexpr auto kBestSoFarFlushInterval = std::chrono::seconds(5);
+std::chrono::steady_clock::time_point gLastBestSoFarFlush{};
+}  // namespace
+
+void ZEZIWindow::TmpUpateConfig(bool duringFit) {
   if (bConfigKnown)
     CurrentTmpConfigPath =
         ConfigFolderOf(CurrentConfigPath) + "~" + ConfigNameOf(CurrentConfigPath);
   else
     CurrentTmpConfigPath = DEFAULTTMPCONFIGFILE;
+  const auto now = std::chrono::steady_clock::now();
+  const bool flush = !duringFit || gLastBestSoFarFlush == std::chrono::steady_clock::time_point{} ||
+                     now - gLastBestSoFarFlush >= kBestSoFarFlushInterval;
   // The copy is written as if it were the current configuration's own deep copy: its
   // experiment files are named after the copy.
+  bFlushConfigFiles = flush;
   DeepCopyConfig(CurrentTmpConfigPath.c_str());
+  bFlushConfigFiles = true;
+  if (flush) gLastBestSoFarFlush = now;
 }
 
 void ZEZIWindow::CmCopyConfigToClpb() {

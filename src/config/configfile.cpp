@@ -28,6 +28,8 @@
 #include "shell/settings.h"
 #include "shell/zeziwindow.h"
 
+bool bFlushConfigFiles = true;
+
 namespace {
 
 constexpr int kMaxRedirections = 8;
@@ -197,15 +199,35 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
     bMakeDeepSaveConfig = bMakeDeepCopyConfig = false;
     return false;
   }
-  // Experiments never saved get a name of their own, and this save writes their files.
+  // Experiments never saved get a name of their own, and this save writes their files; a save
+  // that fails gives them back their state.
+  struct Unnamed {
+    CExperiment* e;
+    std::string name;
+  };
+  std::vector<Unnamed> unnamed;
   for (int x = 1; x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];
     if (e && !e->bKnowExperimentFileName) {
+      unnamed.push_back({e, e->ExperimentFileName});
       std::snprintf(e->ExperimentFileName, 260, "xp%d.xp", x);
       e->bKnowExperimentFileName = true;
       bMakeDeepSaveConfig = true;
     }
   }
+  auto giveNamesBack = [&] {
+    for (const Unnamed& u : unnamed) {
+      std::snprintf(u.e->ExperimentFileName, 260, "%s", u.name.c_str());
+      u.e->bKnowExperimentFileName = false;
+    }
+  };
+  // Every file of the configuration is written together: all are replaced, or none.
+  plat::FileSet files;
+  struct Adopt {
+    CExperiment* e;
+    std::string name;
+  };
+  std::vector<Adopt> adopt;  // experiments that take their new file as their own
   const std::string folder = ConfigFolderOf(path);
   std::string s = "experiments:\n";
   std::vector<std::string> used;
@@ -216,8 +238,18 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
     const std::string own = e->ExperimentFileName;
     if (bMakeConfigDirsRelative && !bMakeAbsolutePathSave) {
       const std::string target = UniqueConfigTarget(folder + ConfigNameOf(own), used);
-      if (!bXPAlreadyInPlace && !e->DeepCopyExperimentToDisk(this, target.c_str(), bCopyRemoveTI))
-        xpOk = false;
+      if (!bXPAlreadyInPlace) {
+        // The data go into a new folder of their own first; the experiment file joins the set.
+        if (!e->CopyDataFilesBeside(this, target.c_str(), bCopyRemoveTI)) {
+          bMakeDeepSaveConfig = bMakeDeepCopyConfig = false;
+          giveNamesBack();
+          return false;
+        }
+        if (e->NFILES > 0)
+          files.Add(target, e->FormatExperimentFile(target.c_str()));
+        else
+          xpOk = false;
+      }
       plat::CAppendF(s, "%d %d %s\n", x, e->bIsActive ? 1 : 0, ConfigNameOf(target).c_str());
       continue;
     }
@@ -228,10 +260,13 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
     const std::string row =
         bConfigDirIsRelative && !bMakeAbsolutePathSave ? ConfigNameOf(target) : target;
     plat::CAppendF(s, "%d %d %s\n", x, e->bIsActive ? 1 : 0, row.c_str());
-    if (bMakeDeepCopyConfig) {
-      if (!e->CopyExperimentToDisk(this, target.c_str())) xpOk = false;
-    } else if (bMakeDeepSaveConfig) {
-      if (!e->SaveExperiment(this, target.c_str())) xpOk = false;
+    if (bMakeDeepCopyConfig || bMakeDeepSaveConfig) {
+      if (e->NFILES == 0) {
+        xpOk = false;  // an experiment without data has no file to write
+        continue;
+      }
+      files.Add(target, e->FormatExperimentFile(target.c_str()));
+      if (!bMakeDeepCopyConfig && !bDoNotRenameXps) adopt.push_back({e, target});
     }
   }
   s += "-1 0 end\n";
@@ -249,7 +284,7 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
   const std::string parFile = folder + ConfigNameOf(path) + "_PAR";
   s += "parameter file:\n";
   s += (bare ? ConfigNameOf(parFile) : parFile) + "\n";
-  const bool parOk = SaveGlobalParams(parFile.c_str());
+  files.Add(parFile, GlobalParamsFileText(this));
 
   s += "links:\n";
   plat::CAppendF(s, "%d (iMaxExp)\n", iMaxExp);
@@ -262,7 +297,7 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
   const std::string priorFile = folder + ConfigNameOf(path) + "_PRIOR";
   s += "prior file:\n";
   s += (bare ? ConfigNameOf(priorFile) : priorFile) + "\n";
-  const bool priorOk = WritePriorToFile(priorFile.c_str());
+  files.Add(priorFile, PriorFileText());
 
   plat::CAppendF(s, "%d (#spectral links)\n", NMAXSpectralChanges);
   for (int x = 1; x <= iMaxExp; ++x) {
@@ -288,12 +323,28 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
     s += "0 (#groups)\n";
   }
 
-  if (!plat::WriteFileAtomic(path, s)) {
-    MessageBox(plat::CFormat("could not open file %s for writing", path.c_str()).c_str(), "ERROR",
-               plat::MB_OK | plat::MB_ICONERROR);
+  // The configuration itself goes in last.
+  files.Add(path, s);
+  if (!CommitConfigFiles(this, files, bFlushConfigFiles)) {
+    giveNamesBack();
     return false;
   }
-  return xpOk && parOk && priorOk;
+  for (const Adopt& a : adopt) {
+    std::snprintf(a.e->ExperimentFileName, 260, "%s", a.name.c_str());
+    a.e->bKnowExperimentFileName = true;
+  }
+  return xpOk;
+}
+
+bool CommitConfigFiles(ZEZIWindow* w, plat::FileSet& files, bool flush) {
+  std::vector<std::string> failed;
+  if (files.Commit(flush, &failed)) return true;
+  std::string msg;
+  for (const std::string& f : failed)
+    msg += plat::CFormat("could not open file %s for writing\n", f.c_str());
+  msg += "nothing was saved: every file was left as it was";
+  w->MessageBox(msg.c_str(), "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+  return false;
 }
 
 namespace {

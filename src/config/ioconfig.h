@@ -20,6 +20,9 @@ extern bool bMakeDeepSaveConfig;   // write a new experiment file per experiment
 extern bool bMakeDeepCopyConfig;   // write a copy of every experiment file, names unchanged
 extern bool bCopyRemoveTI;         // the folder copy subtracts the fitted TI and RI noise
 extern bool bXPAlreadyInPlace;     // the experiment files already lie beside the configuration
+// Whether a configuration's files reach the disk before they replace the old ones (cleared
+// around the best-so-far copies of a fit, which flush only now and then).
+extern bool bFlushConfigFiles;
 // Why the last ReadConfigFromFile returned false (empty when it did not, or when the reader
 // already said so).
 extern std::string ConfigReadError;
@@ -99,6 +102,14 @@ std::string DeepSaveName(const std::string& configPath, const std::string& curre
 // `path`, or, when `used` already holds it, the same name with "_2", "_3"... before the
 // extension; the result is added to `used`.
 std::string UniqueConfigTarget(const std::string& path, std::vector<std::string>& used);
+
+// Puts a set of files in place (plat::FileSet::Commit); when any could not be written, none is
+// replaced and one message names those that failed.
+namespace plat {
+class FileSet;
+}
+class ZEZIWindow;
+bool CommitConfigFiles(ZEZIWindow* w, plat::FileSet& files, bool flush);
 
 // Numbers written so that they read back to the same float: "%f" when that is exact enough,
 // else 9 significant digits.

@@ -336,7 +336,7 @@ void BelongsToAnotherModel(ZEZIWindow* w, const char* filename) {
 
 }  // namespace
 
-bool ZEZIWindow::SaveGlobalParams(const char* filename) {
+std::string GlobalParamsFileText(ZEZIWindow* w) {
   MakeModelString();
   if (bFloMultiContiDisc && !pFLUOROPHORES) {
     pFLUOROPHORES = new CAllFluorophores;
@@ -344,15 +344,17 @@ bool ZEZIWindow::SaveGlobalParams(const char* filename) {
   }
   // A model without a sequence (the continuous distributions) writes a count of 0, which reads
   // back without changing anything.
-  const std::vector<SeqItem> seq = CurrentModelSequence(this);
+  const std::vector<SeqItem> seq = CurrentModelSequence(w);
   std::string body;
   for (const SeqItem& it : seq) body += ItemLine(it);
   int n = 0;
   for (char c : body) n += c == '\n';
   const char* countLabel = bHetABTrimer ? "# of parameters follow" : "# of parameter follow";
-  const std::string text =
-      tmpmodelstr + " \n" + plat::CFormat("%d (%s)\n", n, countLabel) + body;
-  if (!plat::WriteFileAtomic(filename, text)) {
+  return tmpmodelstr + " \n" + plat::CFormat("%d (%s)\n", n, countLabel) + body;
+}
+
+bool ZEZIWindow::SaveGlobalParams(const char* filename) {
+  if (!plat::WriteFileAtomic(filename, GlobalParamsFileText(this))) {
     MessageBox(plat::CFormat("could not open file %s for writing", filename).c_str(), "ERROR",
                plat::MB_OK | plat::MB_ICONERROR);
     return false;

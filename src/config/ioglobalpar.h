@@ -29,3 +29,8 @@ std::string DefaultParameterFile(int key);
 // The read dialog's filter for a model without one of its own: every model's pair, then the
 // configuration-parameter and all-files pairs.
 const std::vector<std::pair<std::string, std::string>>& GlobalParsFilterAll();
+
+// The text of the current model's global-parameter file (ZEZIWindow::SaveGlobalParams writes
+// it; the configuration writer puts it into its set of files).
+class ZEZIWindow;
+std::string GlobalParamsFileText(ZEZIWindow* w);

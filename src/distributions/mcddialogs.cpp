@@ -205,9 +205,12 @@ void ZEZIWindow::GetMixContiDiscParameters() {
   for (int k = 0; k < 3; ++k) {
     const MCDTransferStruct::Segment& s = t.seg[k];
     const MCDSegmentGlobals g = MCDSegment(k);
+    const bool wasOn = *g.nSpecies > 0;
     *g.nSpecies = ReadMCDSegmentGrid(s, k);
-    // The fit flag follows the resolution as entered, before the segment box turns it off.
-    *g.fitff0 = s.fitff0 && *g.nSpecies > 0;
+    // The fit flag follows the resolution as entered, before the segment box turns it off: a
+    // segment given a resolution of 0 here loses it; one that was empty keeps what its box
+    // shows.
+    *g.fitff0 = s.fitff0 && (*g.nSpecies > 0 || !wasOn);
     if (!s.withcont) *g.nSpecies = 0;
     *prior[k] = *g.nSpecies > 0 && s.withprior;
   }

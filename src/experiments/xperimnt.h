@@ -208,6 +208,9 @@ class CExperiment {
   // The text the writer puts into `pSaveFileName`.
   std::string FormatExperimentFile(const char* pSaveFileName);
   bool DeepCopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSaveFileName, bool bremoveTI);
+  // The data part of DeepCopyExperimentToDisk: the data files copied into the new folder "_" +
+  // the experiment file's name beside `pSaveFileName` (no experiment file is written).
+  bool CopyDataFilesBeside(ZEZIWindow* pTWindow, const char* pSaveFileName, bool bremoveTI);
   bool CopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSaveFileName);
   bool ___DeleteAssociatedFiles___();
   bool MakeLocalRMSDFile(ZEZIWindow* pTWindow, const char* filename);

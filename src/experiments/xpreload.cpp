@@ -129,6 +129,12 @@ bool CExperiment::DeepCopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSa
     ~Mark() { b = false; }
   } mark{bInCopyX};
   bInCopyX = true;
+  return CopyDataFilesBeside(pTWindow, pSaveFileName, bremoveTI) &&
+         SaveExperiment(pTWindow, pSaveFileName);
+}
+
+bool CExperiment::CopyDataFilesBeside(ZEZIWindow* pTWindow, const char* pSaveFileName,
+                                      bool bremoveTI) {
   const std::string save = pSaveFileName ? pSaveFileName : "";
   const std::string base = XpDirectoryOf(save);
   const std::string folder = (base.empty() ? "" : base + "/") + "_" + XpNameOf(save);
@@ -166,7 +172,7 @@ bool CExperiment::DeepCopyExperimentToDisk(ZEZIWindow* pTWindow, const char* pSa
       }
     }
   }
-  return SaveExperiment(pTWindow, pSaveFileName);
+  return true;
 }
 
 bool CExperiment::___DeleteAssociatedFiles___() {

@@ -176,8 +176,8 @@ void RerunContinuousDistribution(ZEZIWindow* pWind) {
   if (ContinuousModes()) RunGlobalContinuousSDistribution(pWind);
 }
 
-void SaveBestSoFarConfiguration(ZEZIWindow* pWind) {
-  if (pWind) pWind->TmpUpateConfig();
+void SaveBestSoFarConfiguration(ZEZIWindow* pWind, bool duringFit) {
+  if (pWind) pWind->TmpUpateConfig(duringFit);
 }
 
 void ShowFitInfo(ZEZIWindow* pWind) {

@@ -51,8 +51,8 @@ class FitProblem {
   virtual void BeforeFinalEvaluation() {}   // mark normal equations for recalculation
   virtual void AfterFinalEvaluation() {}    // clean up the discrete distribution
   virtual void AfterRelease(ZEZIWindow*) {}            // rerun continuous distributions
-  virtual void BestSoFar(ZEZIWindow*) {}    // the best-so-far configuration copy
-  virtual void TmpSave(ZEZIWindow*) {}      // TmpSaveBestParams
+  virtual void BestSoFar(ZEZIWindow*) {}    // the best-so-far configuration copy during a fit
+  virtual void TmpSave(ZEZIWindow*) {}      // the copy at the end of a fit
   virtual void IterationDisplay(ZEZIWindow*) {}
   virtual void Display(ZEZIWindow*) {}
   virtual void Repaint(ZEZIWindow*) {}

@@ -122,10 +122,10 @@ class Production : public FitProblem {
   void AfterFinalEvaluation() override { FinishDiscreteDistributionFit(); }
   void AfterRelease(ZEZIWindow* pWind) override { RerunContinuousDistribution(pWind); }
   void BestSoFar(ZEZIWindow* pWind) override {
-    if (!bSearchConfidenceInterval && !bTraceErrorProjection) SaveBestSoFarConfiguration(pWind);
+    if (!bSearchConfidenceInterval && !bTraceErrorProjection) SaveBestSoFarConfiguration(pWind, true);
   }
   void TmpSave(ZEZIWindow* pWind) override {
-    if (!bSearchConfidenceInterval && !bTraceErrorProjection) SaveBestSoFarConfiguration(pWind);
+    if (!bSearchConfidenceInterval && !bTraceErrorProjection) SaveBestSoFarConfiguration(pWind, false);
   }
   void IterationDisplay(ZEZIWindow* pWind) override {
     ShowFitInfo(pWind);

@@ -16,7 +16,8 @@ bool PrepareProductionFit(ZEZIWindow* pWind);
 void MarkNormalEquationsForRecalc();
 void FinishDiscreteDistributionFit();
 void RerunContinuousDistribution(ZEZIWindow* pWind);
-void SaveBestSoFarConfiguration(ZEZIWindow* pWind);
+// The best-so-far copy of the configuration: while the fit runs (`duringFit`), or its result.
+void SaveBestSoFarConfiguration(ZEZIWindow* pWind, bool duringFit);
 void ShowFitInfo(ZEZIWindow* pWind);
 // After each iteration of a fit: the fit curves and residuals of the shown experiments follow
 // the parameters, and the whole window (curves and result text) is painted again.

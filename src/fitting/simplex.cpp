@@ -306,4 +306,9 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
 
 void EachSimplexItOut(ZEZIWindow* pWind) { ActiveFitProblem().IterationDisplay(pWind); }
 
-void TmpSaveBestParams(ZEZIWindow* pWind, bool /*running*/) { ActiveFitProblem().TmpSave(pWind); }
+void TmpSaveBestParams(ZEZIWindow* pWind, bool running) {
+  if (running)
+    ActiveFitProblem().BestSoFar(pWind);
+  else
+    ActiveFitProblem().TmpSave(pWind);
+}

@@ -281,12 +281,15 @@ void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t) {
   // Segments.
   for (int s = 0; s < 3; ++s) {
     const MultiWLTransferStruct::Segment& g = t.seg[s];
+    const bool wasOn = *MCDSegment(s).nSpecies > 0;
     int res = ReadMCDSegmentGrid(g, s);
-    // Unlike the hybrid dialog, an unticked segment also loses its fit flag.
+    // Unlike the hybrid dialog, an unticked segment also loses its fit flag. A segment that was
+    // empty already keeps what its boxes show.
     if (!g.withcont) res = 0;
+    const bool keep = res > 0 || !wasOn;
     *MCDSegment(s).nSpecies = res;
-    *MCDSegment(s).fitff0 = g.fitff0 && res > 0;
-    for (int i = 0; i < 3; ++i) WithChroms(s)[i + 1] = res > 0 && g.withchrom[i] ? 1 : 0;
+    *MCDSegment(s).fitff0 = g.fitff0 && keep;
+    for (int i = 0; i < 3; ++i) WithChroms(s)[i + 1] = keep && g.withchrom[i] ? 1 : 0;
   }
   // Priors only where the segment carries the spectrum.
   for (int s = 0; s < 3; ++s)

@@ -80,7 +80,10 @@ void SharedReadBack(const TTransferStruct& r, const FitParamsRun& run, bool oldM
   for (int n = 1; n <= 4; n++) {
     if (changed(kCEdit[n])) pfConcentration[n] = static_cast<float>(ParamsEditNumber(r, kCEdit[n]));
     if (changed(kDEdit[n])) pfDiffCoeff[n] = static_cast<float>(ParamsEditNumber(r, kDEdit[n]));
-    if (changed(kSEdit[n])) pfSed[n] = static_cast<float>(ParamsEditNumber(r, kSEdit[n]));
+    // The boundary model shows its boundary fraction in the second s field: that field is not
+    // species 2's s-value there.
+    const bool fraction = bVelBoundSlope && n == 2;
+    if (changed(kSEdit[n]) && !fraction) pfSed[n] = static_cast<float>(ParamsEditNumber(r, kSEdit[n]));
   }
   if (changed("toEdit")) FITTOL = static_cast<float>(ParamsEditNumber(r, "toEdit") * 0.01);
   if (changed("grEdit")) {
@@ -237,7 +240,9 @@ namespace {
 void SpeciesFill(TTransferStruct& r, FitParamsRun&) {
   if (bVelBoundSlope) PutParamsNumber(r, "s2Edit", "%.2f", VelBoundFraction);
   if (bDiscreteDistribution) {
-    piVaryConc[1] = bGlobalFitTotalConcs ? 1 : 0;
+    // The box shows the flag that the fit uses and the parameter file keeps; the switch of the
+    // total concentrations follows it.
+    bGlobalFitTotalConcs = piVaryConc[1] != 0;
     r.c1Ch = bGlobalFitTotalConcs;
   }
 }

@@ -2,8 +2,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "config/ioconfig.h"
+#include "config/ioglobalpar.h"
 #include "experiments/xpcollection.h"
 #include "kit/winutil.h"
+#include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
@@ -88,25 +91,37 @@ void ZEZIWindow::CmSaveExperiment() {
 }
 
 // An experiment never saved has no file of its own ("not saved" or its data folder): it is
-// left out rather than written under that text.
+// left out rather than written under that text. The files are written together: all are
+// replaced, or none.
 void ZEZIWindow::CmSaveAll() {
+  plat::FileSet files;
   for (int i = 1; i <= iMaxExp; ++i)
-    if (CExperiment* x = Slot(i); x && x->bKnowExperimentFileName)
-      x->SaveExperiment(this, x->ExperimentFileName);
+    if (CExperiment* x = Slot(i); x && x->bKnowExperimentFileName && x->NFILES > 0)
+      files.Add(x->ExperimentFileName, x->FormatExperimentFile(x->ExperimentFileName));
+  if (!files.Empty()) CommitConfigFiles(this, files, true);
 }
 
 bool ZEZIWindow::SaveAllForExit() {
+  plat::FileSet files;
+  std::vector<std::pair<CExperiment*, std::string>> named;  // take their new file after
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = Slot(i);
     if (!x || x->NFILES == 0) continue;  // no data, nothing to keep
+    std::string path = x->ExperimentFileName;
     if (!x->bKnowExperimentFileName) {
       if (!SaveDialog("save experiment xp file as", kExperimentFilters, SuggestedXpName(*x), "*"))
         return false;
-      if (!x->SaveExperiment(this, OutputFileName.c_str())) return false;
-    } else if (!x->SaveExperiment(this, x->ExperimentFileName)) {
-      return false;
+      path = OutputFileName;
+      named.emplace_back(x, path);
     }
+    files.Add(path, x->FormatExperimentFile(path.c_str()));
   }
+  if (!files.Empty() && !CommitConfigFiles(this, files, true)) return false;
+  if (!bDoNotRenameXps)
+    for (const auto& [x, path] : named) {
+      std::snprintf(x->ExperimentFileName, 260, "%s", path.c_str());
+      x->bKnowExperimentFileName = true;
+    }
   return true;
 }
 

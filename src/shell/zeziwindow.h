@@ -290,8 +290,9 @@ class ZEZIWindow : public TFrameWindow {
   // The start-up configuration as the line "CALL path".
   bool RedirectDefaultConfig(const char* path);
   // The best-so-far copy of the configuration during a fit ("~" + its name, or
-  // "tmpconfig.talvorn" in the work folder).
-  void TmpUpateConfig();
+  // "tmpconfig.talvorn" in the work folder). Copies made while the fit runs (`duringFit`)
+  // reach the disk only every few seconds; the others at once.
+  void TmpUpateConfig(bool duringFit = false);
   // The remembered configuration folder ("configdir.ini").
   void LoadOldConfigDirFile(std::string& dir);
   void SaveOldConfigDirFile(const std::string& dir);

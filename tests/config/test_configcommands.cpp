@@ -26,6 +26,10 @@ class ConfigCommands : public XpTest {
     EXPECT_TRUE(x->SaveExperiment(&W(), (dir_ + name).c_str()));
     return dir_ + name;
   }
+  void MakeConfigCurrentForTest(const std::string& path) {
+    CurrentConfigPath = path;
+    bConfigKnown = true;
+  }
   std::string Messages() const {
     std::string s;
     for (const auto& e : hb().transcript())
@@ -208,6 +212,76 @@ TEST_F(ConfigCommands, BestSoFarCopiesLieBesideTheConfiguration) {
   EXPECT_TRUE(std::filesystem::exists(dir_ + "~run1_xp1.xp"));
   EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "run1_xp1.xp");
   EXPECT_EQ(CurrentConfigPath, dir_ + "run1.talvorn");
+}
+
+// A configuration whose parameter file cannot be replaced (a folder stands in its place) is
+// not saved at all: every file keeps its old contents, no temporary is left, one message names
+// the file, Update does not say "Configuration Updated.", and a deep save leaves the experiment
+// its own file. (The configuration file was once replaced anyway, naming the new model beside
+// the old parameter file.)
+TEST_F(ConfigCommands, ASaveThatCannotWriteEveryFileReplacesNone) {
+  namespace fs = std::filesystem;
+  W();
+  SavedVelocity(1, "run1.xp");
+  const std::string cfg = dir_ + "run.talvorn";
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str()));
+  const std::string oldCfg = Read(cfg), oldPrior = Read(cfg + "_PRIOR");
+  MakeConfigCurrentForTest(cfg);
+
+  VBAR20 = 0.71f;  // the configuration's text changes ...
+  fs::remove(cfg + "_PAR");
+  fs::create_directory(cfg + "_PAR");  // ... but its parameter file cannot be written
+  auto entries = [&] {
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator(dir_); it != fs::directory_iterator(); ++it) ++n;
+    return n;
+  };
+  const std::size_t before = entries();
+  hb().expectMessageBox("could not open file " + cfg + "_PAR for writing", plat::IDOK);
+  EXPECT_FALSE(W().SaveConfigToFile(cfg.c_str()));
+  EXPECT_EQ(Read(cfg), oldCfg);
+  EXPECT_EQ(Read(cfg + "_PRIOR"), oldPrior);
+  EXPECT_EQ(entries(), before) << "no temporary is left";
+  EXPECT_NE(Messages().find("nothing was saved"), std::string::npos) << Messages();
+
+  hb().expectMessageBox("ERROR", plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(819));
+  EXPECT_EQ(Messages().find("Configuration Updated."), std::string::npos);
+  EXPECT_EQ(Read(cfg), oldCfg);
+
+  // A deep save under a new name fails alike: the experiment keeps its own file.
+  const std::string cfg2 = dir_ + "run2.talvorn";
+  fs::create_directory(cfg2 + "_PRIOR");
+  hb().expectMessageBox("could not open file " + cfg2 + "_PRIOR for writing", plat::IDOK);
+  EXPECT_FALSE(W().DeepSaveConfig(cfg2.c_str()));
+  EXPECT_FALSE(fs::exists(cfg2));
+  EXPECT_FALSE(fs::exists(cfg2 + "_PAR"));
+  EXPECT_FALSE(fs::exists(dir_ + "run2_1.xp"));
+  EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "run1.xp");
+
+  // Once the way is free the save writes everything, and the experiment adopts its new file.
+  fs::remove(cfg2 + "_PRIOR");
+  ASSERT_TRUE(W().DeepSaveConfig(cfg2.c_str()));
+  EXPECT_TRUE(fs::exists(cfg2 + "_PAR"));
+  EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "run2_1.xp");
+  EXPECT_NE(Read(cfg2).find("0.710000 0.000000 (vbar20, hydration)"), std::string::npos);
+}
+
+// The best-so-far copies made while a fit runs reach the disk at most every few seconds; the
+// copy at the end of the fit always does, all its files at once.
+TEST_F(ConfigCommands, BestSoFarCopiesDuringAFitFlushOnlyNowAndThen) {
+  W();
+  SavedVelocity(1, "run1_xp1.xp");
+  const long start = plat::FlushCount();
+  for (int pass = 0; pass < 20; ++pass) W().TmpUpateConfig(true);
+  const long during = plat::FlushCount() - start;
+  // A copy is four files: the configuration, its parameter and prior files and the experiment.
+  EXPECT_LE(during, 4) << "at most the first of twenty quick copies is flushed";
+  W().TmpUpateConfig(false);
+  EXPECT_EQ(plat::FlushCount() - start - during, 4);
+  const std::string tmp = std::string(TEMPPATH) + "tmpconfig.talvorn";
+  EXPECT_NE(Read(tmp).find("-1 0 end"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(tmp + "_PAR"));
 }
 
 TEST_F(ConfigCommands, CopyAndPasteThroughTheClipboard) {

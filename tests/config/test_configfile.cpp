@@ -547,11 +547,14 @@ TEST_F(Config, PriorPeaksComeBackWithTheConfiguration) {
   W().EvDropFiles({cfg + "_PRIOR"});
   EXPECT_DOUBLE_EQ(l1.amplitude[2], 1.5);
   EXPECT_TRUE(*l1.on);
-  // A prior file that cannot be written makes the saving of the configuration fail.
+  // A prior file that cannot be written makes the saving of the configuration fail, and none of
+  // its files is written.
   const std::string blocked = dir_ + "q.talvorn";
   std::filesystem::create_directories(blocked + "_PRIOR");
-  hb().expectMessageBox("could not write prior file", plat::IDOK);
+  hb().expectMessageBox("could not open file " + blocked + "_PRIOR for writing", plat::IDOK);
   EXPECT_FALSE(W().SaveConfigToFile(blocked.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(blocked));
+  EXPECT_FALSE(std::filesystem::exists(blocked + "_PAR"));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   IniMaxEntPriorLists();
 }

@@ -14,12 +14,19 @@
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
+#include "parameters/modelstate.h"
+#include "../parameters/store_snapshot.h"
 
 namespace {
 
 class ParameterFiles : public XpTest {
  protected:
+  void SetUp() override {
+    XpTest::SetUp();
+    store_ = std::make_unique<StoreSnapshot>();  // the values each test fills are put back
+  }
   void TearDown() override {
+    store_.reset();
     bDontLoadDefaults = false;
     bAllXpITC = bAllXpITC_saltVariation = bAllXpITC_TemperatureVariation = false;
     bAllXpITC_BufferVariation = bAllXpITC_pHVariation = false;
@@ -83,6 +90,8 @@ class ParameterFiles : public XpTest {
     EXPECT_TRUE(W().SaveGlobalParams(path.c_str()));
     return Read(path);
   }
+
+  std::unique_ptr<StoreSnapshot> store_;
 };
 
 // The file without the value lines whose label holds `part`, its count lowered to match.
@@ -525,3 +534,70 @@ TEST_F(ParameterFiles, ADamagedFileOfAnotherModelKeepsTheModel) {
   EXPECT_EQ(hb().pendingAnswers(), 0u) << "no switch question";
   EXPECT_EQ(GetGlobalModelID(), specieskey);
 }
+
+namespace {
+
+// Every model's global-parameter dialog, opened on the model's parameters and confirmed
+// unchanged, leaves its parameter file byte for byte as it was: a dialog writes back only what
+// the user changed. (The hybrid, multi-signal and fluorescence dialogs once cleared the f/f0 fit
+// flags and the signals of empty segments, the boundary model stored its fraction as species
+// 2's s-value, and the discrete distribution set the fit flag of the total concentrations.)
+TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas) {
+  W();
+  // Once without experiments (the titration linkage analyses take their data kinds from the
+  // flags Select sets), once with velocity data, which the distribution modes need.
+  for (const bool velocity : {false, true}) {
+    if (velocity) {
+      ASSERT_NE(PutVelocity(1), nullptr);
+      CheckXpTypes();
+    }
+    for (const ModelKeyInfo& row : ModelKeyTable()) {
+      const int key = row.key;
+      const bool itc = key >= abcsaltkey && key <= abcbufkey;
+      if (velocity && itc) continue;
+      // One velocity experiment is one signal: the dual and triple modes read as the single.
+      if (key == multiwl2key || key == multiwl3key) continue;
+      const bool distribution =
+          key == hybkey || key == hybkeyglob || key == flomonochrkey || key == multiwl1key;
+      if (!velocity && distribution) continue;
+      SCOPED_TRACE(plat::CFormat("model %d%s", key, velocity ? " with velocity data" : ""));
+      hb().clear();
+      hb().setAutoAcknowledge(true);  // the notices some models give on selection
+      if (key == multiwl1key) {
+        hb().expectMessageBox("wavelengths correct?", plat::IDYES);
+        hb().expectMessageBox("standard configuration?", plat::IDYES);
+      }
+      // The start values, whatever earlier tests left.
+      InitializeParameter();
+      InitializeGlobMixContiDiscArrays();
+      SetMultiWLTablesToStart();
+      // Discrete species beyond those a dialog shows are cleared by it, and the total
+      // concentration range is shown with two decimals: earlier fillings of these are undone.
+      for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
+        MCDglobM[k] = MCDglobS[k] = 0;
+        MCDSpecExistArray[k] = MCDfitM[k] = MCDfitS[k] = 0;
+      }
+      fMultiWLTotalConcSMIN = 0.5f;
+      fMultiWLTotalConcSMAX = 20.0f;
+      Select(key);
+      // What these data need: the dialogs switch it on without equilibrium data.
+      bSedEqMassConservation = true;
+      // The parameters as a file of this model gives them.
+      Write("was");
+      ASSERT_TRUE(W().ReadGlobalParams((dir_ + "was").c_str(), true));
+      const std::string before = Write("before");
+      hb().expectDialog("", {});
+      ASSERT_NO_THROW(W().CmFitParams());
+      EXPECT_EQ(hb().pendingAnswers(), 0u);
+      const std::string after = Write("after");
+      std::string diff;
+      const std::vector<std::string> la = Lines(before), lb = Lines(after);
+      for (std::size_t i = 0; i < std::min(la.size(), lb.size()); ++i)
+        if (la[i] != lb[i]) diff += la[i] + " -> " + lb[i] + "\n";
+      EXPECT_EQ(after, before) << diff;
+    }
+  }
+  hb().setAutoAcknowledge(false);
+}
+
+}  // namespace

@@ -87,10 +87,11 @@ TEST_F(GlobalParamsCommand, BoundaryFractionAndDiscreteDistributionTakeTheirOwnF
   bVelBoundSlope = true;
   VelBoundFraction = 0.8;
   piVaryConc[2] = 1;
+  pfSed[2] = 4.5f;
   hb().expectDialog("933", {{414, "0.65"}});
   W().CmFitParams();
   EXPECT_DOUBLE_EQ(VelBoundFraction, 0.65);
-  EXPECT_EQ(pfSed[2], 0.65f) << "the species block takes the field as well";
+  EXPECT_EQ(pfSed[2], 4.5f) << "the boundary fraction is not species 2's s-value";
   for (int n = 1; n <= 4; n++) EXPECT_EQ(piVaryConc[n], 0) << n;
 
   bVelBoundSlope = false;
@@ -102,6 +103,13 @@ TEST_F(GlobalParamsCommand, BoundaryFractionAndDiscreteDistributionTakeTheirOwnF
   hb().expectDialog("307", {{402, "0"}});
   W().CmFitParams();
   EXPECT_FALSE(bGlobalFitTotalConcs);
+  EXPECT_EQ(piVaryConc[1], 0);
+  // The box shows the fit flag the file keeps, whatever the model command preset.
+  bGlobalFitTotalConcs = true;
+  hb().expectDialog("307", {});
+  W().CmFitParams();
+  EXPECT_FALSE(bGlobalFitTotalConcs);
+  EXPECT_EQ(piVaryConc[1], 0);
 }
 
 TEST_F(GlobalParamsCommand, TheCommandRunsFromTheMenu) {

@@ -79,6 +79,40 @@ TEST_F(Sys, AtomicWriteReplacesTheFileOrLeavesTheOldOne) {
   EXPECT_FALSE(plat::WriteFileAtomic((dir / "missing" / "f.txt").string(), "x"));
 }
 
+// A set of files is replaced whole or not at all: one file that cannot be written (a folder
+// in its place, a missing folder) leaves every other file as it was and no temporary behind.
+TEST_F(Sys, FileSetReplacesAllFilesOrNone) {
+  const std::string a = (dir / "a.talvorn").string(), b = (dir / "a.talvorn_PAR").string();
+  ASSERT_TRUE(plat::WriteFileAtomic(a, "old a\n"));
+  fs::create_directory(b);
+  plat::FileSet set;
+  set.Add(a, "new a\n");
+  set.Add(b, "new b\n");
+  set.Add((dir / "no" / "c").string(), "c\n");
+  std::vector<std::string> failed;
+  EXPECT_FALSE(set.Commit(false, &failed));
+  EXPECT_EQ(failed, (std::vector<std::string>{b, (dir / "no" / "c").string()}));
+  std::string back;
+  ASSERT_TRUE(plat::ReadFile(a, back));
+  EXPECT_EQ(back, "old a\n");
+  EXPECT_EQ(entries(), 2u);
+
+  fs::remove(b);
+  plat::FileSet two;
+  two.Add(a, "first\n");
+  two.Add(b, "b\n");
+  two.Add(a, "new a\n");  // the same path again replaces its contents
+  const long flushes = plat::FlushCount();
+  ASSERT_TRUE(two.Commit(true, &failed));
+  EXPECT_TRUE(failed.empty());
+  EXPECT_EQ(plat::FlushCount() - flushes, 2);
+  ASSERT_TRUE(plat::ReadFile(a, back));
+  EXPECT_EQ(back, "new a\n");
+  ASSERT_TRUE(plat::ReadFile(b, back));
+  EXPECT_EQ(back, "b\n");
+  EXPECT_EQ(entries(), 2u) << "no kept old version is left";
+}
+
 TEST(Lines, ReadersAcceptBothLineEnds) {
   std::vector<std::string> lines;
   plat::SplitLines("a\r\nb\n\r\nc", lines);

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,13 +62,22 @@ std::string KeepFileAside(const std::string& path, const std::string& suffix) {
   return std::string();
 }
 
-bool WriteFileAtomic(const std::string& path, const std::string& contents) {
+namespace {
+
+std::atomic<long> g_flushes{0};
+
+// Writes `contents` to a new temporary file beside `path`; returns its name, or "" on failure
+// (nothing left behind). A directory in the file's place counts as a failure here, before any
+// file of a set is replaced.
+std::string WriteTemporary(const std::string& path, const std::string& contents, bool flush) {
   namespace fs = std::filesystem;
   fs::path target(path);
+  std::error_code ec;
+  if (fs::is_directory(target, ec)) return std::string();
   fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
   std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
   int fd = ::mkstemp(tmpl.data());
-  if (fd < 0) return false;
+  if (fd < 0) return std::string();
   bool ok = true;
   const char* p = contents.data();
   std::size_t left = contents.size();
@@ -79,19 +90,99 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents) {
     p += n;
     left -= static_cast<std::size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  if (ok && flush) {
+    if (::fsync(fd) != 0) ok = false;
+    ++g_flushes;
+  }
   if (::close(fd) != 0) ok = false;
   if (ok) {
     // Keep the permissions of a file being replaced; new files get the usual 0644.
-    std::error_code ec;
     auto perms = fs::exists(target, ec) ? fs::status(target, ec).permissions()
                                         : (fs::perms::owner_read | fs::perms::owner_write |
                                            fs::perms::group_read | fs::perms::others_read);
     fs::permissions(tmpl, perms, ec);
-    if (std::rename(tmpl.c_str(), path.c_str()) != 0) ok = false;
   }
-  if (!ok) std::remove(tmpl.c_str());
-  return ok;
+  if (!ok) {
+    std::remove(tmpl.c_str());
+    return std::string();
+  }
+  return tmpl;
+}
+
+// A second name (hard link) for an existing file, so that it can be put back after a failed
+// rename; "" when there is no old file or the file system offers no links.
+std::string KeepOldVersion(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return std::string();
+  for (int k = 0; k < 100; ++k) {
+    const std::string name = path + ".old-" + std::to_string(::getpid()) + "-" + std::to_string(k);
+    if (::link(path.c_str(), name.c_str()) == 0) return name;
+    if (errno != EEXIST) return std::string();
+  }
+  return std::string();
+}
+
+}  // namespace
+
+long FlushCount() { return g_flushes.load(); }
+
+void FileSet::Add(const std::string& path, std::string contents) {
+  for (Entry& e : files_)
+    if (e.path == path) {
+      e.contents = std::move(contents);
+      return;
+    }
+  files_.push_back({path, std::move(contents)});
+}
+
+bool FileSet::Commit(bool flush, std::vector<std::string>* failed) {
+  if (failed) failed->clear();
+  std::vector<std::string> temps(files_.size());
+  bool ok = true;
+  for (std::size_t i = 0; i < files_.size(); ++i) {
+    temps[i] = WriteTemporary(files_[i].path, files_[i].contents, flush);
+    if (temps[i].empty()) {
+      ok = false;
+      if (failed) failed->push_back(files_[i].path);
+    }
+  }
+  auto removeTemps = [&](std::size_t from) {
+    for (std::size_t i = from; i < temps.size(); ++i)
+      if (!temps[i].empty()) std::remove(temps[i].c_str());
+  };
+  if (!ok) {
+    removeTemps(0);
+    return false;
+  }
+  // Every file is written: replace them one by one, keeping the old versions until all are in
+  // (the last file's old version is never needed: when its rename fails it is still there).
+  std::vector<std::string> old(files_.size());
+  std::size_t done = 0;
+  for (; done < files_.size(); ++done) {
+    if (done + 1 < files_.size()) old[done] = KeepOldVersion(files_[done].path);
+    if (std::rename(temps[done].c_str(), files_[done].path.c_str()) != 0) break;
+  }
+  if (done < files_.size()) {
+    if (failed) failed->push_back(files_[done].path);
+    if (!old[done].empty()) std::remove(old[done].c_str());
+    removeTemps(done);
+    for (std::size_t i = 0; i < done; ++i) {
+      if (!old[i].empty())
+        std::rename(old[i].c_str(), files_[i].path.c_str());
+      else
+        std::remove(files_[i].path.c_str());
+    }
+    return false;
+  }
+  for (const std::string& o : old)
+    if (!o.empty()) std::remove(o.c_str());
+  return true;
+}
+
+bool WriteFileAtomic(const std::string& path, const std::string& contents) {
+  FileSet one;
+  one.Add(path, contents);
+  return one.Commit(true);
 }
 
 bool ReadFile(const std::string& path, std::string& out) {

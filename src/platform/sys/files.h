@@ -21,6 +21,33 @@ void SetWorkFolder(const std::string& folder);
 // failure never leaves half a file. Returns false (and leaves any old file intact) on failure.
 bool WriteFileAtomic(const std::string& path, const std::string& contents);
 
+// Files that are written together or not at all (a configuration with its parameter, prior and
+// experiment files). Commit writes every file to a temporary name in its own folder; only when
+// all were written are they renamed into place, in the order they were added, and a rename
+// that still fails puts back the files already replaced. Otherwise no file is touched and the
+// temporaries are removed.
+class FileSet {
+ public:
+  // Adds a file; a second file of the same path replaces the first.
+  void Add(const std::string& path, std::string contents);
+  bool Empty() const { return files_.empty(); }
+  // True when every file was replaced. False when none was; `failed` (when given) then holds
+  // the paths that could not be written. With `flush` each file reaches the disk before it
+  // replaces the old one; without it the system writes it back in its own time (a crash may
+  // then lose the new contents, never the old file while it is being replaced).
+  bool Commit(bool flush = true, std::vector<std::string>* failed = nullptr);
+
+ private:
+  struct Entry {
+    std::string path;
+    std::string contents;
+  };
+  std::vector<Entry> files_;
+};
+
+// The number of files flushed to the disk so far in this process (for tests and benchmarks).
+long FlushCount();
+
 // Moves a file that could not be used out of the way, to `path` + `suffix` (with a number
 // added when that name is taken), so that it is kept rather than overwritten. Returns the new
 // name, or an empty string when the file could not be moved.
