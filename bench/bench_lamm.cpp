@@ -471,4 +471,68 @@ BENCHMARK(BM_KernelThreads)
 
 }  // namespace
 
+// The static grid's size on the ladder, at the settings a standard run starts with: 5 S with
+// 6.6e-7 cm²/s, 40 scans to 17000 s at 50000 rpm, 400 points, fit window 6.005-7.15 cm. A sweep of s over ±8 % by 0.04 % finds where the
+// size changes; around each change s is stepped by 2e-6 of s. The jump is the change of the scans over the step that changes the size,
+// less the smooth change of the steps beside it, as √Δχ² at noise 0.005 (the shift, in
+// standard errors, of a parameter that would make that change); "se_smooth" is the largest
+// such excess between steps that keep the size. (10 S with 4e-7 cm²/s meets no size change
+// within ±8 %.)
+struct LadderRun {
+  std::vector<double> a;
+  int size = 0;
+};
+LadderRun RunLadder(double s, double D, double last) {
+  LammSetup S(s, D, 50000, EvenTimes(40, last / 33, last), 400);
+  S.StartValues();
+  S.fitleft = 6.005;
+  S.fitright = 7.15;
+  CLammIdeal& p = S.Load(1.0);
+  p.CLRunSedimentation();
+  LadderRun r;
+  for (int f = 1; f <= S.nfiles(); ++f)
+    for (int i = 1; i <= S.nout; ++i)
+      if (S.grid[i] >= 6.005f && S.grid[i] <= 7.15f) r.a.push_back(S.out[f][i]);
+  r.size = p.CLnGridSize;
+  return r;
+}
+
+void BM_GridLadderStep(benchmark::State& state, double s1, double D, double last) {
+  int changes = 0;
+  double jump = 0, smooth = 0;
+  for (auto _ : state) {
+    std::vector<double> where;
+    const double h = 4e-4 * s1;
+    int previous = RunLadder(0.92 * s1, D, last).size;
+    for (double s = 0.92 * s1 + h; s <= 1.08 * s1 + 1e-9; s += h) {
+      const int size = RunLadder(s, D, last).size;
+      if (size != previous) where.push_back(s - h);
+      previous = size;
+    }
+    changes = static_cast<int>(where.size());
+    for (double s0 : where) {
+      std::vector<LadderRun> r;
+      for (int k = 0; k <= 200; ++k) r.push_back(RunLadder(s0 + 2e-6 * s1 * k, D, last));
+      // First differences, and each one's excess over the mean of its neighbours.
+      for (size_t k = 1; k + 2 < r.size(); ++k) {
+        double ss = 0;
+        for (size_t i = 0; i < r[k].a.size(); ++i) {
+          const double d = r[k + 1].a[i] - r[k].a[i];
+          const double beside = 0.5 * ((r[k].a[i] - r[k - 1].a[i]) + (r[k + 2].a[i] - r[k + 1].a[i]));
+          ss += (d - beside) * (d - beside);
+        }
+        const double z = std::sqrt(ss) / 0.005;
+        const bool change = r[k + 1].size != r[k].size;
+        const bool near = r[k].size != r[k - 1].size || r[k + 2].size != r[k + 1].size;
+        if (change) jump = std::max(jump, z);
+        else if (!near) smooth = std::max(smooth, z);
+      }
+    }
+  }
+  state.counters["size_changes"] = changes;
+  state.counters["se_jump"] = jump;
+  state.counters["se_smooth"] = smooth;
+}
+BENCHMARK_CAPTURE(BM_GridLadderStep, s5, 5.0, 6.6e-7, 17000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 BENCHMARK_MAIN();
