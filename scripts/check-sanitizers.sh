@@ -10,7 +10,9 @@
 # ci:      the address pass CI runs: the readers' programs and the corpus replays as above, and
 #          the whole test programs of the distributions, the tools and the evaluation (the
 #          distribution work spaces, the explorers' plots, the evaluation's common grids).
-# thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads.
+# thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
+#          whole-program fits on worker threads are left to the plain pass: their threads run
+#          the paths the threaded unit tests cover, at many times the cost).
 # all (default): address and thread.
 # Sanitized builds compile with -O1 and line tables (-g1): reports name files and lines, and
 # the build costs about half of an -O2 build with full debug information.
@@ -54,10 +56,12 @@ run_ci() { run_address_programs kit datafiles xpfiles config distributions tools
 run_thread() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target test_lamm test_kit test_platform test_models test_evaluation test_multisignal
+  cmake --build build-tsan -j "$jobs" --target test_lamm test_kit test_platform test_models test_evaluation test_multisignal \
+    test_distributions test_kinetics
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
   (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 1200 \
-     -R "${filter:-Lists\.|Worker|Threads\.|Concurrent|Marshalled|EvalReactingThreads|FluorescenceSV\.MonteCarlo}")
+     -R "${filter:-Thread|Worker|Concurrent|Marshalled|Lists\.|FluorescenceSV\.MonteCarlo}" \
+     -E "WholeProgram")
 }
 
 case "$mode" in
