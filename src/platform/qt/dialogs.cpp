@@ -1,6 +1,7 @@
-// Template dialogs laid out generically: rows of label, edit (or list) and check box, radio
-// buttons of a group together, push buttons in a row below. Controls given a cell stand in
-// their tables (one grid each, framed), stacked top to bottom in columns of tables.
+// Template dialogs laid out generically: rows of label, edit (or list) and check box, the radio
+// buttons of a group together on lines of their own, push buttons in a row below. Controls
+// given a cell stand in their tables (one grid each, framed), stacked top to bottom in columns
+// of tables.
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,16 +130,55 @@ class TemplateDialog : public QDialog {
     return grids;
   }
 
+  // One line of the flow below the tables: a label, an edit (or list) and a switch.
+  struct FlowLine {
+    QWidget* cells[3] = {};
+  };
+
+  // For each control, the index of the radio button that starts its group (-1: no radio
+  // button). A group runs from a radio button up to the next control that starts one.
+  std::vector<int> radioGroupsOfFlow() const {
+    const std::vector<Control>& cs = d_.Controls();
+    std::vector<int> groupOf(cs.size(), -1);
+    int current = -1;
+    for (size_t k = 0; k < cs.size(); ++k) {
+      if (cs[k].group) current = -1;
+      if (cs[k].kind != ControlKind::RadioButton) continue;
+      if (current < 0) current = static_cast<int>(k);
+      groupOf[k] = current;
+    }
+    return groupOf;
+  }
+
   void layout(QGridLayout& grid, QVBoxLayout& body, QHBoxLayout& buttons) {
     std::map<int, QGridLayout*> grids = tables(body);
-    // Controls given a line stand on it (label, edit, check box); the others follow below it,
-    // a line starting at each label, edit or check box that cannot join the line under way.
+    const std::vector<Control>& cs = d_.Controls();
+    auto inFlow = [&](size_t k) { return cs[k].kind != ControlKind::PushButton && cs[k].row < 0; };
+    // Controls without a line flow below those given one. A field's line holds its label, its
+    // edit and its check box. The radio buttons of a group stand together on lines of their
+    // own where the group (or its caption: the labels right before a button, no edit between)
+    // begins; so a button the template lists beside a field never lands on the field's line.
+    std::vector<int> groupOf = radioGroupsOfFlow();
+    for (size_t k = cs.size(); k-- > 0;) {
+      if (!inFlow(k) || cs[k].kind != ControlKind::Static) continue;
+      size_t next = k + 1;
+      while (next < cs.size() && (!inFlow(next) || cs[next].kind == ControlKind::Static)) ++next;
+      if (next < cs.size() && inFlow(next) && cs[next].kind == ControlKind::RadioButton) groupOf[k] = groupOf[next];
+    }
+    struct Slot {
+      FlowLine line;
+      int group = -1;  // >= 0: the lines of this radio group stand here
+    };
+    std::vector<Slot> flow;
+    std::map<int, std::vector<FlowLine>> groupLines;
+    size_t current = 0;  // the field line under way in `flow`
+    bool open = false, rowHasEdit = true, rowHasCheck = true;
     int row = -1;
-    for (const Control& c : d_.Controls())
+    for (const Control& c : cs)
       if (c.column < 0) row = std::max(row, c.row);
-    bool rowHasEdit = true, rowHasCheck = true;
     QButtonGroup* group = nullptr;
-    for (const Control& c : d_.Controls()) {
+    for (size_t k = 0; k < cs.size(); ++k) {
+      const Control& c = cs[k];
       if (c.group) group = nullptr;  // a group runs up to the next control that starts one
       QWidget* w = MakeWidget(c, group);
       if (c.id != 0) w->setObjectName(QString("control%1").arg(c.id));  // found by id in tests
@@ -153,24 +193,39 @@ class TemplateDialog : public QDialog {
         grids[c.block]->addWidget(w, c.row, c.column, 1, std::max(1, c.span));
       } else if (c.row >= 0) {
         grid.addWidget(w, c.row, column);
-      } else if (c.kind == ControlKind::Static) {
-        grid.addWidget(w, ++row, 0);
-        rowHasEdit = rowHasCheck = false;
-      } else if (!isCheck) {
-        if (rowHasEdit) {
-          ++row;
+      } else if (groupOf[k] >= 0) {
+        auto [it, fresh] = groupLines.try_emplace(groupOf[k]);
+        if (fresh) flow.push_back({{}, groupOf[k]});
+        std::vector<FlowLine>& lines = it->second;
+        // A button takes the line of an empty label right before it; captions keep their own.
+        const bool joins = c.kind == ControlKind::RadioButton && !lines.empty() && !lines.back().cells[2] &&
+                           lines.back().cells[0] == widgets_[k - 1] && cs[k - 1].text.empty();
+        if (!joins) lines.emplace_back();
+        lines.back().cells[column] = w;
+      } else {
+        // A label starts a field's line; an edit or check box joins the line under way unless
+        // it holds one already.
+        const bool fresh = !open || c.kind == ControlKind::Static || (isCheck ? rowHasCheck : rowHasEdit);
+        if (fresh) {
+          flow.emplace_back();
+          current = flow.size() - 1;
+          open = true;
+          rowHasEdit = isCheck;  // a line begun by a check box takes no edit
           rowHasCheck = false;
         }
-        grid.addWidget(w, row, 1);
-        rowHasEdit = true;
-      } else {
-        if (rowHasCheck) {
-          ++row;
-          rowHasEdit = true;  // a row of its own: nothing else joins it
-        }
-        grid.addWidget(w, row, 2);
-        rowHasCheck = true;
+        flow[current].line.cells[column] = w;
+        if (c.kind != ControlKind::Static) (isCheck ? rowHasCheck : rowHasEdit) = true;
       }
+    }
+    auto put = [&](const FlowLine& line) {
+      ++row;
+      for (int col = 0; col < 3; ++col)
+        if (line.cells[col]) grid.addWidget(line.cells[col], row, col);
+    };
+    for (const Slot& s : flow) {
+      if (s.group < 0) put(s.line);
+      else
+        for (const FlowLine& line : groupLines[s.group]) put(line);
     }
   }
 
