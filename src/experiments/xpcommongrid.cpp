@@ -159,7 +159,6 @@ bool CExperiment::AllocateLammSimData() {
 }
 
 void CExperiment::RemoveLammSimData() {
-  if (ExcludedFromCommonData(DataType, ExperimentType)) return;
   for (int c = 1; c <= 4; ++c) {
     if (pppACommonLammFitData[c]) {
       for (int f = 1; f <= NFILES; ++f)

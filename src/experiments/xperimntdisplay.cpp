@@ -427,11 +427,19 @@ void CExperiment::RebuildDataMetaFile(bool fullrange) {
   pDataPlot->MakeMetaFile();
 }
 
+namespace {
+// A column of n zeros in place of whatever the slot held (a column read with the data goes).
+void ZeroedColumn(float*& column, int n) {
+  if (column) free_vector(column, 1, n);
+  column = vector(1, n);
+}
+}  // namespace
+
 void CExperiment::ExpandComponentCIsZero() {
   if (PCIsoNComp != 2 || !ppCCData || !ppPrettyCCData) return;
   for (int f = 1; f <= NFILES; ++f) {
-    ppCCData[f] = vector(1, NDAT[f]);
-    ppPrettyCCData[f] = vector(1, PrettyNDAT ? PrettyNDAT[f] : 1);
+    ZeroedColumn(ppCCData[f], NDAT[f]);
+    ZeroedColumn(ppPrettyCCData[f], PrettyNDAT ? PrettyNDAT[f] : 1);
   }
   xExtinctionCoeffC = 0.0f;
   bVaryExtinctionCoeffC = false;
@@ -442,8 +450,8 @@ void CExperiment::ExpandComponentCIsZero() {
 void CExperiment::ExpandComponentDIsZero() {
   if (PCIsoNComp != 3 || !ppCDData || !ppPrettyCDData) return;
   for (int f = 1; f <= NFILES; ++f) {
-    ppCDData[f] = vector(1, NDAT[f]);
-    ppPrettyCDData[f] = vector(1, PrettyNDAT ? PrettyNDAT[f] : 1);
+    ZeroedColumn(ppCDData[f], NDAT[f]);
+    ZeroedColumn(ppPrettyCDData[f], PrettyNDAT ? PrettyNDAT[f] : 1);
   }
   xExtinctionCoeffD = 0.0f;
   bVaryExtinctionCoeffD = false;

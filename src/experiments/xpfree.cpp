@@ -59,8 +59,9 @@ bool ExcludedFromCommonData(DATATYPE t, EXPERIMENTTYPE e) {
          e == SPECTROSCOPY || e == ANISOTROPY;
 }
 
+// Frees whatever the grid holds, whatever the experiment's type is now: an experiment whose
+// type changed after its grid was made still owns that grid.
 void CExperiment::FreeCommonData() {
-  if (ExcludedFromCommonData(DataType, ExperimentType)) return;
   if (ppACommonGridAbs) {
     if (bNewCommonData) {
       for (int f = 1; f <= NFILES; ++f)

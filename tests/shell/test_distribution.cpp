@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,17 +44,23 @@ class DistributionTest : public XpTest {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     CleanUpMCDPlot();
     bIntegrateDist = bRescaleDist = bGetDistRange = false;
+    // The arrays the test lent went with it; the lists the program made are released.
+    for (auto& takeBack : lent_) takeBack();
+    lent_.clear();
     bMixContiDisc = bMultiWLContiDisc = false;
     gNSETS = gNMULTIWLVEL = 0;
-    nMCDspecies1 = MCDnactivedisc = 0;
-    MCDcont1S = MCDcont1M = MCDactivesdiscS = MCDactivesdiscM = nullptr;
+    nMCDspecies1 = 0;
+    MakeGlobalMCDLists();
     bWithPriorProb1 = bShowSappDiffBroadeing = false;
-    PriorProb1P = MapPriorProbMWLSeg11P = MapPriorProbMWLSeg13P = nullptr;
-    if (ppmwlXSets) ppmwlXSets[1] = nullptr;
-    for (int i : {1, 2})
-      if (ppAllExperiments[i]) ppAllExperiments[i]->MCDlocCont1Concs = nullptr;
     XpTest::TearDown();
   }
+  // Points a slot of the program at an array of the test, taken back in TearDown.
+  template <class T>
+  void Lend(T*& slot, T* p) {
+    slot = p;
+    lent_.push_back([&slot] { slot = nullptr; });
+  }
+  std::vector<std::function<void()>> lent_;
   // The distribution plot of a curve over s = 1..11 in its panel below the data plots.
   void MakePlot() {
     for (int i = 0; i <= 10; ++i) {
@@ -92,6 +99,7 @@ struct Segment1 {
     MCDcont1S = s.data();
     MCDcont1M = m.data();
   }
+  ~Segment1() { MCDcont1S = MCDcont1M = nullptr; }
 };
 
 }  // namespace
@@ -113,7 +121,7 @@ TEST_F(DistributionTest, IntegrationOverADrawnRange) {
   bMixContiDisc = true;
   Segment1 seg;
   std::vector<float> concs{0, 1, 2, 3};
-  ppAllExperiments[1]->MCDlocCont1Concs = concs.data();
+  Lend(ppAllExperiments[1]->MCDlocCont1Concs, concs.data());
   ppAllExperiments[1]->alloccont1 = 3;
   hb().expectMessageBox("SELECT INTEGRATION RANGE", plat::IDOK);
   ASSERT_TRUE(hb().window().Command(CM_INTEGRATE));
@@ -166,14 +174,14 @@ TEST_F(DistributionTest, HybridTablesAskTheDataSetAndRefuseEmptySlots) {
   Segment1 seg;
   std::vector<double> prior{0, 0.5, 0.25, 0.125};
   bWithPriorProb1 = true;
-  PriorProb1P = prior.data();
+  Lend(PriorProb1P, prior.data());
   hb().expectInput("Data Set #", "2");
   hb().expectMessageBox("copy prior of continuous distribution 1 to clipboard?", plat::IDYES);
   W().CmCopyPriorTable();
   EXPECT_EQ(hb().clipboardText(), "2\t10000\t0.5\n4\t20000\t0.25\n6\t30000\t0.125\n");
 
   std::vector<float> concs{0, 1.5f, 0, 3e-7f};
-  ppAllExperiments[2]->MCDlocCont1Concs = concs.data();
+  Lend(ppAllExperiments[2]->MCDlocCont1Concs, concs.data());
   hb().setClipboardText("kept");
   for (const char* n : {"3", "31", "0"}) {
     hb().expectInput("Data Set #", n);
@@ -203,7 +211,7 @@ TEST_F(DistributionTest, MultiSignalTablesRefuseSetsAndSignalsBeyondTheHeldOnes)
   float* signals[4] = {nullptr, w1.data(), nullptr, w3.data()};
   CmwlXSet set;
   set.MultiWLCont1Concs = signals;
-  ppmwlXSets[1] = &set;  // set 2 holds nothing
+  Lend(ppmwlXSets[1], &set);  // set 2 holds nothing
 
   hb().setClipboardText("kept");
   for (const char* q : {"3", "2", "0"}) {
@@ -228,7 +236,7 @@ TEST_F(DistributionTest, MultiSignalTablesRefuseSetsAndSignalsBeyondTheHeldOnes)
   // ends the loop.
   gNMULTIWLVEL = 4;
   std::vector<double> p11{0, 0.1, 0.2, 0.3};
-  MapPriorProbMWLSeg11P = p11.data();
+  Lend(MapPriorProbMWLSeg11P, p11.data());
   hb().expectInput("Multi-WL Set #", "1");
   hb().expectMessageBox("copy prior of continuous segment 1 to clipboard?", plat::IDYES);
   hb().expectInput("WL or Chromophore #", "1");
@@ -378,7 +386,7 @@ TEST_F(DistributionTest, TestButtonTogglesTheBroadenedShapes) {
   bMixContiDisc = true;
   Segment1 seg;
   std::vector<float> concs{0, 1, 2, 3};
-  ppAllExperiments[1]->MCDlocCont1Concs = concs.data();
+  Lend(ppAllExperiments[1]->MCDlocCont1Concs, concs.data());
   ppAllExperiments[1]->alloccont1 = 3;
   const size_t plain = MCDOverlayMetaFiles().size();
   const plat::gdi::Size client = W().Host().ClientSize();
