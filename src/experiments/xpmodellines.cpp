@@ -710,6 +710,9 @@ void OneComponentLines(const Conditions& c, XpResultText& t) {
 }
 
 void NonInteractingLines(const CExperiment& e, XpResultText& t) {
+  // The continuous c(s) and the two-dimensional distributions fit no species: their result is
+  // the distribution, and the species table holds only their settings, which are no results.
+  if (bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis) return;
   std::string& d = t.line[kDLine];
   std::string& s = t.line[kSLine];
   std::string& c = t.line[kCLine];

@@ -9,10 +9,12 @@ namespace {
 // Depth of commands running from the response table (a command may run another).
 int g_dispatchDepth = 0;
 int g_commandSerial = 0;
+int g_outermostCommand = 0;
 }  // namespace
 
 bool InCommandDispatch() { return g_dispatchDepth > 0; }
 int CommandSerial() { return g_commandSerial; }
+int OutermostCommand() { return g_dispatchDepth > 0 ? g_outermostCommand : 0; }
 
 void CommandNotAvailable(const char* label) {
   if (!InCommandDispatch()) return;
@@ -39,11 +41,14 @@ bool ZEZIWindow::Command(int id) {
   for (const CommandEntry& e : ResponseTable()) {
     if (e.id != id) continue;
     struct Depth {
-      Depth() {
-        if (g_dispatchDepth++ == 0) ++g_commandSerial;
+      explicit Depth(int id) {
+        if (g_dispatchDepth++ == 0) {
+          ++g_commandSerial;
+          g_outermostCommand = id;
+        }
       }
       ~Depth() { --g_dispatchDepth; }
-    } depth;
+    } depth(id);
     (this->*e.handler)();
     return true;
   }

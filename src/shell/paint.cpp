@@ -57,6 +57,7 @@ void DrawDisclaimer(plat::gdi::DC& dc) {
 }  // namespace
 
 void ZEZIWindow::Paint(plat::gdi::DC& dc, int clientWidth, int clientHeight) {
+  resultTextShown_ = false;  // a repaint replaces what was drawn before
   if (bFirstTimeStartUp) {
     DrawDisclaimer(dc);
     bFirstTimeStartUp = false;

@@ -249,6 +249,7 @@ void ZEZIWindow::PaintExperimentView(plat::gdi::DC& dc) {
     CalculateReducedChiSquare();
     DisplayInfo(this);
     bWithSSROutput = false;
+    resultTextShown_ = true;
   }
   PlayConcLinkButtons(dc);
   PlayAllExperimentButtons(this);

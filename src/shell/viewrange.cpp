@@ -139,6 +139,9 @@ void ZEZIWindow::CmDataRange() {
     PushRange(i, 9, r[0], r[1], r[2], r[3]);
     ApplyOrRedraw(*x, r);
   }
+  // The Data Range command only rescales the plots: the result text on screen stays, drawn
+  // again by the repaint. Called while loading or switching, the text would be stale.
+  if (resultTextShown_ && OutermostCommand() == CM_DATARANGE) bWithSSROutput = true;
   CmUpdateView();
 }
 
@@ -318,6 +321,7 @@ void ZEZIWindow::CmNoScreenRedraw() {
 void ZEZIWindow::CmShowLastFitInfo() {
   CalculateReducedChiSquare();
   DisplayInfo(this);
+  resultTextShown_ = true;
 }
 
 // ---- right-button drag ----

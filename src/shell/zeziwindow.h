@@ -382,6 +382,8 @@ class ZEZIWindow : public TFrameWindow {
 
   plat::WindowHost& host_;
   bool startupDeclined_ = false;
+  // The result text drawn since the last repaint (by that paint or by a command) is on screen.
+  bool resultTextShown_ = false;
 };
 
 // Shows that a command whose work is not built yet cannot run (only when the user asked for it
@@ -389,3 +391,6 @@ class ZEZIWindow : public TFrameWindow {
 void CommandNotAvailable(const char* label);
 // True while a command runs from the response table.
 bool InCommandDispatch();
+// The id of the command the user gave (the outermost one running from the response table), 0
+// when none runs.
+int OutermostCommand();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -180,6 +181,62 @@ TEST_F(GlobalDistSession, CsFloatsTheFrictionalRatioInGlobalFit) {
   // The run before the fit and the fit's final run both copied their 40-node distribution.
   EXPECT_EQ(Table(0).size(), 40u) << err_;
   EXPECT_EQ(Table(1).size(), 40u) << err_;
+}
+
+
+// The result text in a picture of the window: the lines drawn in its bold info font, in order.
+std::vector<std::string> ResultLines(const std::string& svg) {
+  std::vector<std::string> lines;
+  const std::string bold = "font-weight=\"700\"";
+  for (size_t at = 0; (at = svg.find("<text ", at)) != std::string::npos; ++at) {
+    const size_t head = svg.find('>', at), end = svg.find("</text>", at);
+    if (head == std::string::npos || end == std::string::npos) break;
+    if (svg.substr(at, head - at).find(bold) != std::string::npos)
+      lines.push_back(svg.substr(head + 1, end - head - 1));
+  }
+  return lines;
+}
+
+// A Global Run of c(s) shows its fit in the result text, not its settings as fitted species: no
+// "M = … | s = … | c = …" lines, while a Global Run of the discrete model on the same data shows
+// its species. Data Range (Ctrl+D) after the run rescales the plots and keeps the result text,
+// each time it is given.
+TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  bExportNormalEquations = false;
+  const std::string cs = "dialog 320 " + Id("c1Edit") + "=40 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") +
+                         "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\n";
+  const auto picture = [&](const char* name) { return "picture \"" + dir_ + name + "\"\n"; };
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 520\ncommand 294\n" + cs +
+                    "command 213\n" + picture("run.svg") + "press D ctrl\n" + picture("range.svg") + "press D ctrl\n" +
+                    picture("range2.svg") +
+                    "command 513\n" + Species(1.0) + " press 1\ncommand 212\ncommand 213\n" +
+                    picture("discrete.svg"),
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  const auto run = ResultLines(Read("run.svg")), range = ResultLines(Read("range.svg")),
+             discrete = ResultLines(Read("discrete.svg"));
+  const auto has = [](const std::vector<std::string>& lines, const std::string& start) {
+    for (const std::string& l : lines)
+      if (l.rfind(start, 0) == 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(has(run, "glob red chisq = ")) << Read("run.svg");
+  for (const char* species : {"M = ", "D*10e7 = ", "s = ", "c = "}) {
+    EXPECT_FALSE(has(run, species)) << species;
+    EXPECT_TRUE(has(discrete, species) || std::string(species) == "D*10e7 = ") << species;
+  }
+  // The discrete model's lines hold the species that made the data.
+  for (double sk : kS) {
+    char v[32];
+    std::snprintf(v, sizeof v, "%.3f | ", sk);
+    bool found = false;
+    for (const std::string& l : discrete) found = found || (l.rfind("s = ", 0) == 0 && l.find(v) != std::string::npos);
+    EXPECT_TRUE(found) << v;
+  }
+  EXPECT_EQ(range, run);
+  EXPECT_EQ(ResultLines(Read("range2.svg")), run);  // and again at the next Data Range
 }
 
 }  // namespace

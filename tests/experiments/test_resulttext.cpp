@@ -115,6 +115,37 @@ TEST_F(ResultTextTest, OptimizerChiSquareAndFileLines) {
   EXPECT_TRUE(l.line[kDLine].empty());
 }
 
+// The non-interacting modes show their species in the D, S and C lines; the continuous and
+// two-dimensional distributions fit none (their species block holds settings), so those lines
+// stay empty for them.
+TEST_F(ResultTextTest, SpeciesLinesOnlyForModesThatFitSpecies) {
+  int exist[5] = {0, 1, 0, 0, 0};
+  float sed[5] = {0, 12}, diff[5] = {0, 0.5f}, conc[5] = {0, 50};
+  Set<int*> e(piComponentExist, exist);
+  Set<float*> s(pfSed, sed), d(pfDiffCoeff, diff), c(pfConcentration, conc);
+  Set<bool> mands(bFitMandS, true), nonInteract(bNonInteract, true);
+  const struct {
+    bool* model;
+    bool species;
+  } cases[] = {{&bDiscreteDistribution, true},     {&bSpeciesAnalysis, true},
+               {&bContinuousSDistribution, false}, {&b2dDistSFFAnalysis, false},
+               {&b2dDistMFFAnalysis, false},       {&b2dDistSRAnalysis, false}};
+  for (const auto& k : cases) {
+    ModelScope model(k.model);
+    SCOPED_TRACE(SelectedModelRow() ? SelectedModelRow()->flagName : "?");
+    const XpResultText& t = Global();
+    if (k.species) {
+      EXPECT_EQ(t.line[kDLine], "M = 0.500 | ");
+      EXPECT_EQ(t.line[kSLine], "s = 12.000 | ");
+      EXPECT_EQ(t.line[kCLine].rfind("c = ", 0), 0u) << t.line[kCLine];
+    } else {
+      EXPECT_EQ(t.line[kDLine], "");
+      EXPECT_EQ(t.line[kSLine], "");
+      EXPECT_EQ(t.line[kCLine], "");
+    }
+  }
+}
+
 TEST_F(ResultTextTest, TitrationModes) {
   ModelScope model(&bHetABC);
   x.ExperimentType = ITC;
