@@ -62,6 +62,18 @@ void RunProblem(benchmark::State& state, LammSetup& S, Load load) {
   Report(state, *S.p, runs, seconds);
 }
 
+// One run of S at the settings a standard run starts with, the fit window left-right; its
+// thread CPU time.
+double TimedStandardRun(benchmark::State& state, LammSetup& S, double left, double right) {
+  S.StartValues();
+  S.fitleft = left;
+  S.fitright = right;
+  CLammIdeal& p = S.Load(1.0);
+  double t0 = ThreadSeconds();
+  if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
+  return ThreadSeconds() - t0;
+}
+
 std::vector<double> EvenTimes(int n, double first, double last) {
   std::vector<double> t;
   for (int i = 0; i < n; i++) t.push_back(first + (last - first) * i / (n - 1));
@@ -143,13 +155,8 @@ void BM_FirstPassStands(benchmark::State& state) {
       double s = 2 + 18.0 * i / 23, D = DiffusionFromS(s, 1.2);
       double w2 = std::pow(2 * M_PI * 50000 / 60, 2), last = std::log(7.1 / 6.0) / (w2 * s * 1e-13);
       LammSetup S(s, D, 50000, EvenTimes(40, last / 40, last), 300);
-      S.StartValues();
-      S.fitleft = 6.05;
-      S.fitright = 7.15;
-      CLammIdeal& p = S.Load(1.0);
-      double t0 = ThreadSeconds();
-      if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
-      seconds += ThreadSeconds() - t0;
+      seconds += TimedStandardRun(state, S, 6.05, 7.15);
+      const CLammIdeal& p = *S.p;
       runs++;
       repeated += p.CLPassesRun > 1;
       accepted += (double)p.CLnGridSize * (double)p.CLNumberOfIterations;
@@ -199,6 +206,48 @@ void BM_FitBackSpecies(benchmark::State& state) {
   state.counters["ms_per_run"] = 1e3 * seconds / runs;
 }
 BENCHMARK(BM_FitBackSpecies)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// One Global-Fit evaluation of the two-species example (examples/two-species: 50 000 rpm, 12
+// scans 900-7500 s, 150 points, cell 5.95-6.944 cm, fit window 6.005-6.889) at its fit's
+// start values (arg 0: 2.8 S 57 kg/mol and 8.4 S 114 kg/mol) and at its true values (arg 1:
+// 3.5 S 50 kg/mol and 7 S 150 kg/mol), both species at the settings a fit uses: grid size and
+// accepted steps of each, their node-steps together and the thread CPU time per evaluation.
+// Goal: the example's fit at most 1.5 times its cost before the steps moved the boundary 3 %
+// of its width (4 % before), the pile-up took sixteen points per diffusion length over two
+// decay lengths (eight over three) and the widening grid 1.4 times the density asked (1.0):
+// at the start values 149 667 node-steps then (337 x 217 and 142 x 539), 255 400 now
+// (400 x 291 and 200 x 695), 1.71 times; each of the three buys fit-back accuracy that the
+// fit-back tests hold (the step alone 1.30 times the node-steps, the widening grid 1.19, the
+// bottom 1.08).
+void BM_ExampleEvaluation(benchmark::State& state) {
+  struct Sp {
+    double s, M;
+  } const table[2][2] = {{{2.8, 57}, {8.4, 114}}, {{3.5, 50}, {7, 150}}};
+  const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
+  std::vector<double> times;
+  for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
+  long runs = 0;
+  double seconds = 0, nodesteps = 0;
+  for (auto _ : state) {
+    nodesteps = 0;
+    for (int m = 0; m < 2; m++) {
+      const Sp& sp = table[state.range(0)][m];
+      const double D = sp.s * 1e-13 * RT / (sp.M * 1e3 * buoy);
+      LammSetup S(sp.s, D, 50000, times, 150, 5.95, 6.944);
+      seconds += TimedStandardRun(state, S, 6.005, 6.889);
+      const CLammIdeal& p = *S.p;
+      nodesteps += p.CLNodeStepsAllPasses;
+      const char* grid[2] = {"grid1", "grid2"};
+      const char* steps[2] = {"steps1", "steps2"};
+      state.counters[grid[m]] = p.CLnGridSize;
+      state.counters[steps[m]] = (double)p.CLNumberOfIterations;
+    }
+    runs++;
+  }
+  state.counters["node_steps"] = nodesteps;
+  state.counters["ms_per_evaluation"] = 1e3 * seconds / runs;
+}
+BENCHMARK(BM_ExampleEvaluation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Roughness of the model in s or D at the settings a fit uses: a 4 S, 60 kg/mol species (40
 // scans, 300 points, read in the fit window 6.05-7.15), the parameter moved in 2K + 1 relative
