@@ -209,20 +209,27 @@ BENCHMARK(BM_FitBackSpecies)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 // One Global-Fit evaluation of the two-species example (examples/two-species: 50 000 rpm, 12
 // scans 900-7500 s, 150 points, cell 5.95-6.944 cm, fit window 6.005-6.889) at its fit's
-// start values (arg 0: 2.8 S 57 kg/mol and 8.4 S 114 kg/mol) and at its true values (arg 1:
-// 3.5 S 50 kg/mol and 7 S 150 kg/mol), both species at the settings a fit uses: grid size and
-// accepted steps of each, their node-steps together and the thread CPU time per evaluation.
-// Goal: the example's fit at most 1.5 times its cost before the steps moved the boundary 3 %
-// of its width (4 % before), the pile-up took sixteen points per diffusion length over two
-// decay lengths (eight over three) and the widening grid 1.4 times the density asked (1.0):
-// at the start values 149 667 node-steps then (337 x 217 and 142 x 539), 255 400 now
-// (400 x 291 and 200 x 695), 1.71 times; each of the three buys fit-back accuracy that the
-// fit-back tests hold (the step alone 1.30 times the node-steps, the widening grid 1.19, the
-// bottom 1.08).
+// start values (arg 0: 2.8 S 57 kg/mol and 8.4 S 114 kg/mol; arg 2 the same on the steps
+// grown from the last step's change instead of the planned steps) and at its true values
+// (arg 1: 3.5 S 50 kg/mol and 7 S 150 kg/mol), both species at the settings a fit uses: grid
+// size and accepted steps of each, their node-steps together and the thread CPU time per
+// evaluation.
+// Goal: the example's fit at most 1.5 times its cost before the planned steps (arg 2 is that
+// step control on today's grids). Measured side by side: arg 0 2.9-3.7 ms on 255 400 node-steps
+// (400 x 291, 200 x 695), arg 2 1.1 ms on 149 000 (400 x 143, 200 x 459). The planned step
+// changes with every step, so every step factorises its tridiagonal system anew (a chain of
+// one division per node), where grown steps keep a step length for many steps and reuse the
+// cached factorisation: 94 against 67 instructions per node-step, and more in time. Of the
+// node-steps, moving the boundary 3 % of its width per step instead of 4 % costs 1.30 times,
+// the widening grid at 1.4 times the density asked 1.19, sixteen points per pile-up length
+// over two decay lengths instead of eight over three 1.08; each of them and the planned
+// steps themselves hold fit-back errors that the fit-back tests bound.
 void BM_ExampleEvaluation(benchmark::State& state) {
   struct Sp {
     double s, M;
-  } const table[2][2] = {{{2.8, 57}, {8.4, 114}}, {{3.5, 50}, {7, 150}}};
+  } const table[3][2] = {{{2.8, 57}, {8.4, 114}}, {{3.5, 50}, {7, 150}}, {{2.8, 57}, {8.4, 114}}};
+  const bool planned = bLammPlannedSteps;
+  if (state.range(0) == 2) bLammPlannedSteps = false;
   const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
   std::vector<double> times;
   for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
@@ -244,10 +251,11 @@ void BM_ExampleEvaluation(benchmark::State& state) {
     }
     runs++;
   }
+  bLammPlannedSteps = planned;
   state.counters["node_steps"] = nodesteps;
   state.counters["ms_per_evaluation"] = 1e3 * seconds / runs;
 }
-BENCHMARK(BM_ExampleEvaluation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Roughness of the model in s or D at the settings a fit uses: a 4 S, 60 kg/mol species (40
 // scans, 300 points, read in the fit window 6.05-7.15), the parameter moved in 2K + 1 relative
