@@ -62,6 +62,18 @@ void RunProblem(benchmark::State& state, LammSetup& S, Load load) {
   Report(state, *S.p, runs, seconds);
 }
 
+// One run of S at the settings a standard run starts with, the fit window left-right; its
+// thread CPU time.
+double TimedStandardRun(benchmark::State& state, LammSetup& S, double left, double right) {
+  S.StartValues();
+  S.fitleft = left;
+  S.fitright = right;
+  CLammIdeal& p = S.Load(1.0);
+  double t0 = ThreadSeconds();
+  if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
+  return ThreadSeconds() - t0;
+}
+
 std::vector<double> EvenTimes(int n, double first, double last) {
   std::vector<double> t;
   for (int i = 0; i < n; i++) t.push_back(first + (last - first) * i / (n - 1));
@@ -143,13 +155,8 @@ void BM_FirstPassStands(benchmark::State& state) {
       double s = 2 + 18.0 * i / 23, D = DiffusionFromS(s, 1.2);
       double w2 = std::pow(2 * M_PI * 50000 / 60, 2), last = std::log(7.1 / 6.0) / (w2 * s * 1e-13);
       LammSetup S(s, D, 50000, EvenTimes(40, last / 40, last), 300);
-      S.StartValues();
-      S.fitleft = 6.05;
-      S.fitright = 7.15;
-      CLammIdeal& p = S.Load(1.0);
-      double t0 = ThreadSeconds();
-      if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
-      seconds += ThreadSeconds() - t0;
+      seconds += TimedStandardRun(state, S, 6.05, 7.15);
+      const CLammIdeal& p = *S.p;
       runs++;
       repeated += p.CLPassesRun > 1;
       accepted += (double)p.CLnGridSize * (double)p.CLNumberOfIterations;
@@ -199,6 +206,56 @@ void BM_FitBackSpecies(benchmark::State& state) {
   state.counters["ms_per_run"] = 1e3 * seconds / runs;
 }
 BENCHMARK(BM_FitBackSpecies)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+
+// One Global-Fit evaluation of the two-species example (examples/two-species: 50 000 rpm, 12
+// scans 900-7500 s, 150 points, cell 5.95-6.944 cm, fit window 6.005-6.889) at its fit's
+// start values (arg 0: 2.8 S 57 kg/mol and 8.4 S 114 kg/mol; arg 2 the same on the steps
+// grown from the last step's change instead of the planned steps) and at its true values
+// (arg 1: 3.5 S 50 kg/mol and 7 S 150 kg/mol), both species at the settings a fit uses: grid
+// size and accepted steps of each, their node-steps together and the thread CPU time per
+// evaluation.
+// Goal: the example's fit at most 1.5 times its cost before the planned steps (arg 2 is that
+// step control on today's grids). Measured side by side: arg 0 2.9-3.7 ms on 255 400 node-steps
+// (400 x 291, 200 x 695), arg 2 1.1 ms on 149 000 (400 x 143, 200 x 459). The planned step
+// changes with every step, so every step factorises its tridiagonal system anew (a chain of
+// one division per node), where grown steps keep a step length for many steps and reuse the
+// cached factorisation: 94 against 67 instructions per node-step, and more in time. Of the
+// node-steps, moving the boundary 3 % of its width per step instead of 4 % costs 1.30 times,
+// the widening grid at 1.4 times the density asked 1.19, sixteen points per pile-up length
+// over two decay lengths instead of eight over three 1.08; each of them and the planned
+// steps themselves hold fit-back errors that the fit-back tests bound.
+void BM_ExampleEvaluation(benchmark::State& state) {
+  struct Sp {
+    double s, M;
+  } const table[3][2] = {{{2.8, 57}, {8.4, 114}}, {{3.5, 50}, {7, 150}}, {{2.8, 57}, {8.4, 114}}};
+  const bool planned = bLammPlannedSteps;
+  if (state.range(0) == 2) bLammPlannedSteps = false;
+  const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
+  std::vector<double> times;
+  for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
+  long runs = 0;
+  double seconds = 0, nodesteps = 0;
+  for (auto _ : state) {
+    nodesteps = 0;
+    for (int m = 0; m < 2; m++) {
+      const Sp& sp = table[state.range(0)][m];
+      const double D = sp.s * 1e-13 * RT / (sp.M * 1e3 * buoy);
+      LammSetup S(sp.s, D, 50000, times, 150, 5.95, 6.944);
+      seconds += TimedStandardRun(state, S, 6.005, 6.889);
+      const CLammIdeal& p = *S.p;
+      nodesteps += p.CLNodeStepsAllPasses;
+      const char* grid[2] = {"grid1", "grid2"};
+      const char* steps[2] = {"steps1", "steps2"};
+      state.counters[grid[m]] = p.CLnGridSize;
+      state.counters[steps[m]] = (double)p.CLNumberOfIterations;
+    }
+    runs++;
+  }
+  bLammPlannedSteps = planned;
+  state.counters["node_steps"] = nodesteps;
+  state.counters["ms_per_evaluation"] = 1e3 * seconds / runs;
+}
+BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // Roughness of the model in s or D at the settings a fit uses: a 4 S, 60 kg/mol species (40
 // scans, 300 points, read in the fit window 6.05-7.15), the parameter moved in 2K + 1 relative
