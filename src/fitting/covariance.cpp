@@ -91,14 +91,25 @@ void CovarianceFromErrorScaleSteps(ZEZIWindow* pWind, FitProblem& fp, double* a,
 bool bCovarianceStepsFromErrors = true;
 const double kCovarianceStepErrors = 0.5;
 
-std::string CovarianceReportText(int n) {
+namespace {
+
+// Chi-square, the parameters and the gradient: the report's head, alike in file and box.
+std::string CovReportHeadText(int n) {
   std::string t;
   Append(t, "chisquare = %e\nparams:\n", mlsosq);
   for (int i = 1; i <= n; i++) Append(t, "%s = %1.3e; \n", Label(i), pExternParameterStore[i]);
   t += "\ngradient/chisquare:\n";
   for (int i = 1; i <= n; i++) Append(t, "%s: %1.3e\n", Label(i), pExternParameterStore[i] * pbeta[i] / mlsosq);
   t += "\n\n parameter (error), and cross correlation matrix {cov(i,j)/sqrt(cov(i,i)*cov(j,j))}\n";
-  t += std::string(54, ' ') + "\t     \t  ";
+  return t;
+}
+
+bool CovCorrelationDefined(int l, int m) { return ppcovarnormmat[l][l] != 0 && ppcovarnormmat[m][m] != 0; }
+double CovCorrelation(int l, int m) { return ppcovar[m][l] / std::sqrt(ppcovar[l][l] * ppcovar[m][m]); }
+
+// The matrix as the report file holds it: tab-separated fields, headings cut to 10 characters.
+std::string CovMatrixFileText(int n) {
+  std::string t = std::string(54, ' ') + "\t     \t  ";
   for (int i = 1; i <= n; i++) {
     if (std::strlen(Label(i)) <= 10)
       Append(t, "   %10s  \t", Label(i));
@@ -109,13 +120,61 @@ std::string CovarianceReportText(int n) {
   for (int l = 1; l <= n; l++) {
     Append(t, "%-30s: \t%1.3e\t(%1.3e):\t  ", Label(l), pExternParameterStore[l], std::sqrt(ppcovar[l][l]));
     for (int m = 1; m <= n; m++) {
-      if (ppcovarnormmat[l][l] != 0 && ppcovarnormmat[m][m] != 0)
-        Append(t, "%1.6f\t", ppcovar[m][l] / std::sqrt(ppcovar[l][l] * ppcovar[m][m]));
+      if (CovCorrelationDefined(l, m))
+        Append(t, "%1.6f\t", CovCorrelation(l, m));
       else
         t += "   -   \t";
     }
     t += "\n";
   }
+  return t;
+}
+
+std::string CovPadLeft(const std::string& s, size_t w) { return s.size() >= w ? s : std::string(w - s.size(), ' ') + s; }
+std::string CovPadRight(const std::string& s, size_t w) { return s.size() >= w ? s : s + std::string(w - s.size(), ' '); }
+
+// The matrix for a fixed-width box, laid out with blanks only (the file's tabs would land on
+// the box's own tab stops): names, values and errors padded to their widest entry, every
+// correlation column of one width and right-aligned, its heading right-aligned over it. Names
+// that would not fit a column as headings are numbered instead, the columns headed by the numbers.
+std::string CovMatrixBoxText(int n) {
+  const size_t kColumn = 11;  // "-0.765421" and at least two blanks before it
+  size_t longest = 0;
+  for (int i = 1; i <= n; i++) longest = std::max(longest, std::strlen(Label(i)));
+  const bool numbered = longest > kColumn - 2;
+  std::vector<std::string> names(n + 1), values(n + 1), errors(n + 1);
+  size_t wn = 0, wv = 0, we = 0;
+  for (int i = 1; i <= n; i++) {
+    names[i] = numbered ? CovPadLeft(std::to_string(i), std::to_string(n).size()) + " " + Label(i) : Label(i);
+    Append(values[i], "%1.3e", pExternParameterStore[i]);
+    Append(errors[i], "(%1.3e)", std::sqrt(ppcovar[i][i]));
+    wn = std::max(wn, names[i].size());
+    wv = std::max(wv, values[i].size());
+    we = std::max(we, errors[i].size());
+  }
+  // name " : " value " " error ":" — the columns follow.
+  const size_t prefix = wn + 3 + wv + 1 + we + 1;
+  std::string t = std::string(prefix, ' ');
+  for (int i = 1; i <= n; i++) t += CovPadLeft(numbered ? std::to_string(i) : std::string(Label(i)), kColumn);
+  t += "\n";
+  for (int l = 1; l <= n; l++) {
+    t += CovPadRight(names[l], wn) + " : " + CovPadLeft(values[l], wv) + " " + CovPadLeft(errors[l], we) + ":";
+    for (int m = 1; m <= n; m++) {
+      std::string c = "-";
+      if (CovCorrelationDefined(l, m)) {
+        c.clear();
+        Append(c, "%1.6f", CovCorrelation(l, m));
+      }
+      t += CovPadLeft(c, kColumn);
+    }
+    t += "\n";
+  }
+  return t;
+}
+
+// The random seed and the noise each experiment was weighted by: the report's tail.
+std::string CovReportTailText() {
+  std::string t;
   GetSeed();  // the seed the run's generators use (taken from the clock when none was given)
   Append(t, "\n%s\n", SeedText());
   // The errors scale with the noise each experiment is weighted by: say which noise that was.
@@ -127,6 +186,12 @@ std::string CovarianceReportText(int n) {
   }
   return t;
 }
+
+}  // namespace
+
+std::string CovarianceReportText(int n) { return CovReportHeadText(n) + CovMatrixFileText(n) + CovReportTailText(); }
+
+std::string CovarianceBoxText(int n) { return CovReportHeadText(n) + CovMatrixBoxText(n) + CovReportTailText(); }
 
 std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder) {
   std::string folder = workfolder, name, ext;
@@ -223,11 +288,11 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
         const plat::ProcessResult editor = plat::OpenInTextEditor(path);
         if (!editor.started)
           plat::MessageBox("The covariance report was written to\n" + path + "\n\nbut no text editor could be started (" +
-                               editor.error + "):\n\n" + text,
+                               editor.error + "):\n\n" + CovarianceBoxText(n),
                            "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
       } else {
         plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
-        plat::MessageBox(text, "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
+        plat::MessageBox(CovarianceBoxText(n), "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
       }
     }
   }

@@ -24,6 +24,9 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** ppcat
 // The report text of n parameters from the work space of the last covariance step
 // (ppcovar, ppcovarnormmat, pbeta, mlsosq) and the parameter store.
 std::string CovarianceReportText(int n);
+// The same report for a fixed-width message box: the matrix aligned with blanks in columns of
+// one width (the file's tab-separated fields do not line up there).
+std::string CovarianceBoxText(int n);
 // "<folder>/<name>_<.ext>_CovarianceMatrix_Results.txt" beside the configuration, or in the
 // work folder when no configuration is current.
 std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder);

@@ -4,12 +4,18 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "fitfixture.h"
+#include "config/ioconfig.h"
 #include "fitting/covariance.h"
 #include "fitting/paramvector.h"
 #include "kit/nrutil.h"
@@ -187,4 +193,124 @@ TEST(CovarianceSteps, ErrorsOfAModelWithSteppedValuesMatchTheClosedForm) {
     EXPECT_LT(found[0][j], 0.5 * err[j]) << "the fixture's steps no longer spoil forward differences, parameter " << j;
     EXPECT_NEAR(found[1][j], err[j], 0.05 * err[j]) << "parameter " << j;
   }
+}
+
+namespace {
+
+// y = b·x + a + c·x² on x = 0..9: the slope is anticorrelated with both the intercept and the
+// curvature, so its row holds two negative correlations side by side; names longer than a column.
+class NamedQuadratic : public LeastSquaresProblem {
+ public:
+  NamedQuadratic() {
+    const double noise[] = {0.05, -0.08, 0.03, 0.1, -0.04, -0.07, 0.06, 0.02, -0.09, 0.04};
+    for (int i = 0; i < 10; i++) {
+      x.push_back(i);
+      sigma.push_back(0.1);
+      y.push_back(1.0 + 2.0 * i + 0.1 * i * i + noise[i]);
+    }
+    model = [](double xi, const std::vector<float>& q) { return q[1] * xi + q[2] + q[3] * xi * xi; };
+    Reset();
+  }
+  void Reset() { par = {0, 2.0f, 1.0f, 0.1f}; }
+  void StoreParameters(float* v) override {
+    const char* names[] = {"", "log10(KAB)", "Enthalpy A-B", "(xp1)ITC Baseline"};
+    for (int k = 1; k <= 3; k++) {
+      pExternParameterStore[k] = v[k];
+      std::snprintf(ppParameterNames[k], PARNAMEMAX, "%s", names[k]);
+    }
+  }
+};
+
+// Start and end column of every blank-separated word of a line.
+std::vector<std::pair<size_t, size_t>> CovWords(const std::string& s) {
+  std::vector<std::pair<size_t, size_t>> w;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == ' ') { ++i; continue; }
+    size_t j = s.find(' ', i);
+    if (j == std::string::npos) j = s.size();
+    w.emplace_back(i, j);
+    i = j;
+  }
+  return w;
+}
+
+}  // namespace
+
+// Without an editor the report is shown in a fixed-width box: there the matrix is a table whose
+// correlations stand right-aligned under their column's heading, each apart from the one before
+// (never "-0.765421-0.919820"), while the file keeps its tab-separated form byte for byte.
+TEST(CovarianceBox, TheBoxAlignsTheMatrixAndTheFileKeepsItsForm) {
+  namespace fs = std::filesystem;
+  EngineState state;
+  NamedQuadratic q;
+  std::string fileform;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(q, nullptr, nullptr, nullptr, &fileform));
+  FreeParameterStore();
+
+  const fs::path dir = fs::temp_directory_path() / ("talvorn_covbox_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string savedconfig = CurrentConfigPath;
+  CurrentConfigPath = (dir / "itc.cfg").string();
+  const char* visual = std::getenv("VISUAL");
+  const std::string savedvisual = visual ? visual : "";
+  ::setenv("VISUAL", (dir / "no-such-editor").string().c_str(), 1);
+  auto& ui = plat::headless::defaultBackend();
+  ui.clear();
+  ui.setAutoAcknowledge(true);
+  q.Reset();
+  ResetRandomGenerators();
+  const bool ok = MLCovarianceMatrixProblem(q, nullptr, nullptr, nullptr, nullptr);
+  if (visual) ::setenv("VISUAL", savedvisual.c_str(), 1); else ::unsetenv("VISUAL");
+  ui.setAutoAcknowledge(false);
+  CurrentConfigPath = savedconfig;
+  FreeParameterStore();
+  std::ifstream in(dir / "itc_.cfg_CovarianceMatrix_Results.txt", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  fs::remove_all(dir);
+  ASSERT_TRUE(ok);
+
+  // The file: the writer's text and a blank, the headings cut to 10 characters between tabs.
+  EXPECT_EQ(written, fileform + " ");
+  EXPECT_NE(written.find(std::string(54, ' ') + "\t     \t     log10(KAB)  \tEnthalpy A\t(xp1)ITC B\t\n"),
+            std::string::npos) << written;
+
+  std::string box;
+  for (const auto& e : ui.transcript())
+    if (e.kind == "messagebox" && e.text.find("no text editor could be started") != std::string::npos) box = e.text;
+  ASSERT_FALSE(box.empty());
+  EXPECT_EQ(box.find('\t'), std::string::npos) << box;
+  std::vector<std::string> l = Lines(box);
+  size_t title = 0;
+  while (title < l.size() && l[title].find("cross correlation matrix") == std::string::npos) ++title;
+  ASSERT_LT(title + 4, l.size()) << box;
+  // The names are too long for headings: the columns are numbered, the rows carry the numbers.
+  const auto heads = CovWords(l[title + 1]);
+  ASSERT_EQ(heads.size(), 3u) << l[title + 1];
+  for (int c = 0; c < 3; c++)
+    EXPECT_EQ(l[title + 1].substr(heads[c].first, heads[c].second - heads[c].first), std::to_string(c + 1));
+  const char* rows[] = {"1 log10(KAB) ", "2 Enthalpy A-B ", "3 (xp1)ITC Baseline "};
+  int negatives = 0;
+  for (int r = 0; r < 3; r++) {
+    const std::string& row = l[title + 2 + r];
+    EXPECT_EQ(row.rfind(rows[r], 0), 0u) << row;
+    const auto words = CovWords(row);
+    ASSERT_GE(words.size(), 3u) << row;
+    for (int c = 0; c < 3; c++) {
+      const auto [start, end] = words[words.size() - 3 + c];
+      const std::string value = row.substr(start, end - start);
+      // Right-aligned in its heading's column: it ends where the heading ends, and the column is
+      // wide enough for the longest negative correlation and a blank before it.
+      EXPECT_EQ(end, heads[c].second) << row;
+      EXPECT_GE(start, heads[c].second - 10) << row;
+      EXPECT_EQ(row[start - 1], ' ') << row;
+      const double rho = std::stod(value);
+      if (r == c) {
+        EXPECT_EQ(value, "1.000000");
+      }
+      EXPECT_LE(std::fabs(rho), 1.0);
+      negatives += rho < 0;
+    }
+  }
+  // The slope's row holds its two negative correlations next to each other.
+  EXPECT_EQ(negatives, 4) << box;
 }
