@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
 #include "evaluation/hydrodynamics.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "resources/globaltemplates.h"
+#include "modelscope.h"
 #include "shell/script_session.h"
+#include "shell/settings.h"
+#include "shell/windowcommands.h"
 
 // Three species of f/f0 1.3 and their loadings (signal units).
 inline constexpr double kS[3] = {2.0, 5.0, 9.5}, kLoad[3] = {0.3, 0.4, 0.3};
@@ -22,6 +27,14 @@ inline constexpr float kFF0 = 1.3f;
 
 class GeneratedSessionTest : public ScriptSessionTest {
  protected:
+  // Back to the start-up model with the distribution switches, work space and data released.
+  static void EndDistributionSession() {
+    StartModels();
+    bTikhonovRegularization = bMaxEntRegularization = false;
+    bExportNormalEquations = true;
+    FreeDistributionWorkSpace();
+    FreeDistributionData();
+  }
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
   // The discrete model's dialog with the three species at `scale` × their loadings: the model
   // takes the total (asked by the generator) and the later species' fractions of it; molar

@@ -28,11 +28,7 @@ class GlobalDist2dSession : public GeneratedSessionTest {
     keepP_ = AcceptedVarianceRatio;
   }
   void TearDown() override {
-    StartModels();
-    bTikhonovRegularization = bMaxEntRegularization = false;
-    bExportNormalEquations = true;
-    FreeDistributionWorkSpace();
-    FreeDistributionData();
+    EndDistributionSession();
     AcceptedVarianceRatio = keepP_;
     RemoveAllData();
     GeneratedSessionTest::TearDown();

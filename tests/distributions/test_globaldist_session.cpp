@@ -34,11 +34,7 @@ class GlobalDistSession : public GeneratedSessionTest {
     keep_ = {static_cast<float>(nDistribSpecies), Smin, Smax, PriorFrictionalRatio, AcceptedVarianceRatio};
   }
   void TearDown() override {
-    StartModels();
-    bTikhonovRegularization = bMaxEntRegularization = false;
-    bExportNormalEquations = true;
-    FreeDistributionWorkSpace();
-    FreeDistributionData();
+    EndDistributionSession();
     nDistribSpecies = static_cast<int>(keep_[0]);
     Smin = keep_[1], Smax = keep_[2], PriorFrictionalRatio = keep_[3], AcceptedVarianceRatio = keep_[4];
     RemoveAllData();
