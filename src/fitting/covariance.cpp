@@ -175,7 +175,6 @@ std::string CovMatrixBoxText(int n) {
 // The random seed and the noise each experiment was weighted by: the report's tail.
 std::string CovReportTailText() {
   std::string t;
-  GetSeed();  // the seed the run's generators use (taken from the clock when none was given)
   Append(t, "\n%s\n", SeedText());
   // The errors scale with the noise each experiment is weighted by: say which noise that was.
   const std::vector<NoiseCheck> noise = CheckExperimentNoise();

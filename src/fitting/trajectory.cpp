@@ -49,7 +49,6 @@ bool InitializeSavingFitTrajectory(ZEZIWindow*) {
   if (!f) return false;
   std::fprintf(f, "fitting %s\n", FitConfigPath());
   // The seed of the random restarts, so that the fit can be repeated (talvorn --seed N).
-  GetSeed();
   std::fprintf(f, "%s\n", SeedText());
   std::fclose(f);
   CountTrajectoryPointNumber = 0;

@@ -38,8 +38,7 @@ namespace {
 
 unsigned int (*g_seedSource)() = nullptr;
 bool g_seedGiven = false;
-bool g_seedTaken = false;
-unsigned int g_seed = 0;
+unsigned int g_seed = 0;  // the given seed
 unsigned int g_epoch = 0;
 
 // A generator seeded from GetSeed at its first use, running on for the rest of the program.
@@ -65,9 +64,8 @@ struct GaussState {
 GaussState g_gauss, g_dgauss;
 LazyGenerator g_uniform;
 
-// One accepted pair of the polar method: caches s1·fac, returns s2·fac.
-double polarPair(GaussState& st) {
-  Ranlim32& r = st.gen.get();
+// One accepted pair of the polar method: returns s2·fac and leaves s1·fac in *other.
+double PolarDeviatePair(Ranlim32& r, double* other) {
   double s1, s2, rsq;
   do {
     s1 = 2.0 * r.doub() - 1.0;
@@ -75,21 +73,46 @@ double polarPair(GaussState& st) {
     rsq = s1 * s1 + s2 * s2;
   } while (rsq >= 1.0 || rsq == 0.0);
   double fac = std::sqrt(-2.0 * std::log(rsq) / rsq);
-  st.gset = static_cast<float>(s1 * fac);
-  st.iset = 1;
+  *other = s1 * fac;
   return s2 * fac;
+}
+
+// One accepted pair of the polar method: caches s1·fac, returns s2·fac.
+double polarPair(GaussState& st) {
+  double other = 0.0;
+  const double d = PolarDeviatePair(st.gen.get(), &other);
+  st.gset = static_cast<float>(other);
+  st.iset = 1;
+  return d;
 }
 
 }  // namespace
 
+void GaussianStream::Restart(std::uint32_t seed) {
+  ran_ = Ranlim32(seed);
+  cached_ = false;
+}
+
+double GaussianStream::Next(double sigma) {
+  if (cached_) {
+    cached_ = false;
+    return sigma * cache_;
+  }
+  cached_ = true;
+  return sigma * PolarDeviatePair(ran_, &cache_);
+}
+
+// The calendar time in seconds, taken once (a thread-safe initialisation: worker threads that
+// seed generators of their own call GetSeed during a run, and GetSeed only reads).
+static unsigned int ClockSeedOfTheRun() {
+  static const unsigned int seed = static_cast<unsigned int>(std::time(nullptr));
+  return seed;
+}
+
 unsigned int GetSeed() {
   if (g_seedGiven) return g_seed;
-  if (g_seedSource) return g_seed = g_seedSource();
-  if (!g_seedTaken) {
-    g_seed = static_cast<unsigned int>(std::time(nullptr));
-    g_seedTaken = true;
-  }
-  return g_seed;
+  if (g_seedSource) return g_seedSource();
+  return ClockSeedOfTheRun();
 }
 
 void SetRandomSeed(unsigned int seed) {
@@ -103,12 +126,12 @@ void ClearRandomSeed() {
   ResetRandomGenerators();
 }
 
-unsigned int SeedInUse() { return g_seed; }
+unsigned int SeedInUse() { return GetSeed(); }
 bool SeedIsGiven() { return g_seedGiven; }
 
 const char* SeedText() {
   static thread_local char buf[64];
-  std::snprintf(buf, sizeof buf, "random seed %u (%s)", g_seed, g_seedGiven ? "given" : "clock");
+  std::snprintf(buf, sizeof buf, "random seed %u (%s)", GetSeed(), g_seedGiven ? "given" : "clock");
   return buf;
 }
 

@@ -15,6 +15,21 @@ struct Ranlim32 {
   double truedoub();  // [0, 1) with 64 random bits
 };
 
+// Normal deviates by the polar method from a generator of their own, started again from a seed
+// on request: for draws that must not depend on what else drew random numbers before them
+// (the start simplex of a solver inside one evaluation, on any worker thread).
+class GaussianStream {
+ public:
+  explicit GaussianStream(std::uint32_t seed = 0) : ran_(seed) {}
+  void Restart(std::uint32_t seed);
+  double Next(double sigma);  // sigma times a standard normal deviate
+
+ private:
+  Ranlim32 ran_;
+  bool cached_ = false;
+  double cache_ = 0.0;
+};
+
 // The seed of every random generator of the run: the seed given by SetRandomSeed, else the
 // installed seed source (tests), else the calendar time in seconds taken once, at the first call.
 unsigned int GetSeed();
@@ -23,8 +38,8 @@ unsigned int GetSeed();
 void SetRandomSeed(unsigned int seed);
 // Forgets a given seed: the seed source or the clock again.
 void ClearRandomSeed();
-// The seed in use (the given one, or the clock's once taken; 0 before any generator ran) and
-// whether it was given; both go into fit reports and trajectory files so a run can be repeated.
+// The seed in use and whether it was given; both go into fit reports and trajectory files so a
+// run can be repeated.
 unsigned int SeedInUse();
 bool SeedIsGiven();
 // "random seed N (given)" or "random seed N (clock)".

@@ -84,9 +84,12 @@ double EvaluateDragAlong(double* guessfree, int* lowercomp, double** ppAmat, dou
   if (ndim > 0) {
     double** p = dmatrix(1, ndim + 1, 1, ndim);
     double* y = dvector(1, ndim + 1);
+    // The spread starts from the run's seed in every call: the same plateau gives the same
+    // answer whatever was drawn before.
+    GaussianStream spread(GetSeed());
     for (int i = 1; i <= ndim + 1; ++i)
       for (int j = 1; j <= ndim; ++j)
-        p[i][j] = x[j] + (i > 1 ? gausdev(float(MassActionSimplexIniRandFact)) : 0.0);
+        p[i][j] = x[j] + (i > 1 ? spread.Next(MassActionSimplexIniRandFact) : 0.0);
     for (int i = 1; i <= ndim + 1; ++i) y[i] = mismatch(p[i]);
     int nfunk = 0;
     GeneralEPTSimplexMin(p, y, ndim, float(MassActionTotConcTolerance), species, ncomps, nspecs,

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "kit/gausdev.h"
@@ -20,41 +21,25 @@ double MassActionGoodGuessThreshold = 0.5;
 namespace {
 
 // The simplex spread draws normal deviates (polar method) from the kit's combined generator,
-// one instance per thread so that worker threads never share generator state. Each thread's
-// generator starts from the kit's seed source (GetSeed) at its first use, so a run is replayed
-// by replaying the seed; MassActionSetRandomSeed restarts it from a given seed.
+// one instance per thread so that worker threads never share generator state. Every solve
+// starts it again from the run's seed (GetSeed, or the seed MassActionSetRandomSeed gave this
+// thread), so a solve's result depends only on its inputs: not on the solves the thread did
+// before, nor on which thread does it.
 struct SpreadGenerator {
-  Ranlim32 ran{0};
-  bool seeded = false;
-  unsigned int epoch = 0;  // SeedEpoch() when seeded
-  bool cached = false;
-  double cachedDeviate = 0.0;
+  GaussianStream stream;
+  bool seedGiven = false;  // MassActionSetRandomSeed's seed, while the kit's seed stays
+  std::uint32_t seed = 0;
+  unsigned int epoch = 0;  // SeedEpoch() when given
 };
 thread_local SpreadGenerator tSpread;
 
-double SpreadDeviate(double sigma) {
+void RestartSpread() {
   SpreadGenerator& g = tSpread;
-  if (!g.seeded || g.epoch != SeedEpoch()) {
-    g.ran = Ranlim32(GetSeed());
-    g.seeded = true;
-    g.epoch = SeedEpoch();
-    g.cached = false;
-  }
-  if (g.cached) {
-    g.cached = false;
-    return sigma * g.cachedDeviate;
-  }
-  double s1, s2, rsq;
-  do {
-    s1 = 2.0 * g.ran.doub() - 1.0;
-    s2 = 2.0 * g.ran.doub() - 1.0;
-    rsq = s1 * s1 + s2 * s2;
-  } while (rsq >= 1.0 || rsq == 0.0);
-  double fac = std::sqrt(-2.0 * std::log(rsq) / rsq);
-  g.cachedDeviate = s1 * fac;
-  g.cached = true;
-  return sigma * s2 * fac;
+  if (g.seedGiven && g.epoch != SeedEpoch()) g.seedGiven = false;
+  g.stream.Restart(g.seedGiven ? g.seed : GetSeed());
 }
+
+double SpreadDeviate(double sigma) { return tSpread.stream.Next(sigma); }
 
 constexpr double kDefectFloor = 1e-10;   // keeps every simplex value positive
 constexpr double kUndefinedDefect = 1e300;  // a point whose totals overflow: a rejected step
@@ -75,10 +60,9 @@ struct Model {
 }  // namespace
 
 void MassActionSetRandomSeed(unsigned long seed) {
-  tSpread.ran = Ranlim32(std::uint32_t(seed));
-  tSpread.seeded = true;
+  tSpread.seedGiven = true;
+  tSpread.seed = std::uint32_t(seed);
   tSpread.epoch = SeedEpoch();
-  tSpread.cached = false;
 }
 
 bool CalculateTotalConsFromFreeSpecies(int ncomps, int nspecs, double* pKas, double** ppStoichMat,
@@ -477,5 +461,6 @@ bool GeneralMassActionLaw(int ncomps, int nspecs, double* pKas, double** ppStoic
                           [[maybe_unused]] bool bloopcountreset) {
   Model m{ncomps, nspecs, pKas, ppStoichMat};
   int budget = kSolveBudget;
+  RestartSpread();
   return Solve(m, pfinalspeciesconcs, pfinaltotconcs, ptargettotconcs, pguessspecies, 0, &budget);
 }

@@ -7,7 +7,8 @@
 // 1..ncomps are the free components (identity columns); species s has concentration
 // pKas[s]·Π_c free_c^ppStoichMat[c][s] (pKas[1..ncomps] unused). Plain solution
 // concentrations: no cell averaging. The solver keeps no state between calls besides the
-// message counter and its random generator (one per thread), so worker threads may call it.
+// message counter and its random generator (one per thread, started again from the seed by
+// every call), so worker threads may call it and a call's result depends only on its inputs.
 #pragma once
 
 // Acceptance of the defect and of the final relative deviation of every total.
@@ -51,5 +52,6 @@ double MALawamotry(double** p, double* y, double* psum, int ndim, int ncomps, in
                    double* ptargettotconcs, double* poutputtotconcs, double* poutputallspecies,
                    int ihi, double fac, double* ptry);
 
-// Seeds the generator of the simplex spread on the calling thread (replays a run exactly).
+// The seed the simplex spread of the calling thread's solves starts from, until the kit's seed
+// changes (SetRandomSeed); without it every solve starts from GetSeed().
 void MassActionSetRandomSeed(unsigned long seed);

@@ -174,3 +174,19 @@ TEST_F(RandomTest, AGivenSeedRepeatsEveryGenerator) {
   EXPECT_EQ(GetSeed(), 777u);  // the seed source again
   EXPECT_STREQ(SeedText(), "random seed 777 (clock)");
 }
+
+// A stream of its own gives the polar pairs of its seed (the same values as above, computed
+// independently with Python), keeps the second deviate in double precision, and repeats after
+// a restart whatever the shared generators gave out meanwhile.
+TEST_F(RandomTest, GaussianStreamRestartsFromItsSeed) {
+  GaussianStream g(777);
+  EXPECT_NEAR(g.Next(1.0), 1.0590615470409344, 1e-14);
+  EXPECT_NEAR(g.Next(2.0), 2.0 * 1.2384371215307022, 1e-14);
+  std::vector<double> run;
+  for (int i = 0; i < 5; ++i) run.push_back(g.Next(1.0));
+  g.Restart(777);
+  gausdev(1.0f);
+  g.Next(1.0);
+  g.Next(1.0);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(g.Next(1.0), run[i]) << i;
+}

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 #include <vector>
 
+#include "kit/gausdev.h"
 #include "models/generalmal.h"
 #include "models/massaction.h"
 
@@ -160,4 +162,22 @@ TEST(GeneralSolver, SameSeedReplaysTheSameSolution) {
   MassActionSetRandomSeed(7);
   ASSERT_TRUE(m.Solve({2e-6, 5e-6}, sp2, tot));
   EXPECT_EQ(sp1, sp2);
+}
+
+// Where Newton cannot go (a negative stoichiometry: a deprotonated species M·H⁻¹), the simplex
+// solves from a random spread. Its result depends only on the problem: not on the solves the
+// thread did before, nor on which thread solves it.
+TEST(GeneralSolver, SimplexSolutionDependsOnlyOnItsProblem) {
+  ResetRandomGenerators();  // drops a seed an earlier test gave this thread's solves
+  TableModel m(2, {{1, 0, 1}, {0, 1, -1}}, {1, 1, 1e-6});
+  std::vector<double> first, tot, other, again, onThread;
+  ASSERT_TRUE(m.Solve({1e-6, 1e-5}, first, tot));
+  m.Solve({2e-6, 3e-5}, other, tot);
+  ASSERT_TRUE(m.Solve({1e-6, 1e-5}, again, tot));
+  EXPECT_EQ(first, again);
+  std::thread([&] {
+    std::vector<double> t;
+    m.Solve({1e-6, 1e-5}, onThread, t);
+  }).join();
+  EXPECT_EQ(first, onThread);
 }
