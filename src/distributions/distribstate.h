@@ -102,6 +102,9 @@ constexpr int CONTINFRAMETOP = 630;
 // The s-range the distribution plot shows: set to smin..smax, or back to the full range.
 void SetMCDDistRange(float smin, float smax);
 void SetMCDFullRange();
+// The full s-range of the list, unless a range was set since the plot was made: a run after a
+// model switch shows its distribution although the dialog that sets the range was not opened.
+void SetMCDFullRangeIfUnset();
 // The molar masses of the continuous segments [1..nMCDspecies1/2/3] (null: none).
 extern float* MCDcont1M;
 extern float* MCDcont2M;

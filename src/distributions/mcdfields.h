@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "distributions/distribstate.h"
 #include "platform/ui/dialog.h"
@@ -30,6 +31,15 @@ inline int FieldInt(const char* text) {
   if (!(v > -2e9)) return v != v ? 0 : -2000000000;
   if (v > 2e9) return 2000000000;
   return static_cast<int>(v);
+}
+
+// A field's number, or `held` itself when the text is still the one `fmt` writes for it: a
+// dialog confirmed unchanged keeps every digit of a value (a fitted f/f0, say) that it shows
+// rounded.
+inline float FieldKeeping(const char* text, const char* fmt, float held) {
+  char shown[64];
+  std::snprintf(shown, sizeof shown, fmt, static_cast<double>(held));
+  return std::strcmp(shown, text) == 0 ? held : static_cast<float>(FieldNumber(text));
 }
 
 // The globals of continuous segment k = 0, 1, 2.
@@ -83,10 +93,10 @@ void FillMCDSegment(Segment& s, int k) {
 template <class Segment>
 int ReadMCDSegmentGrid(const Segment& s, int k) {
   const MCDSegmentGlobals g = MCDSegment(k);
-  *g.smin = static_cast<float>(FieldNumber(s.sminEdit));
-  *g.smax = static_cast<float>(FieldNumber(s.smaxEdit));
+  *g.smin = FieldKeeping(s.sminEdit, "%.3f ", *g.smin);
+  *g.smax = FieldKeeping(s.smaxEdit, "%.3f ", *g.smax);
   *g.linear = s.linlog != 0;
-  *g.ff0 = static_cast<float>(FieldNumber(s.ff0Edit));
+  *g.ff0 = FieldKeeping(s.ff0Edit, "%.3f ", *g.ff0);
   return FieldInt(s.nSpeciesEdit);
 }
 
@@ -100,7 +110,7 @@ void FillMCDRegularisation(Record& t) {
 template <class Record>
 void ReadMCDRegularisation(const Record& t) {
   MCDWithTikhReg = t.withTikhReg != 0;
-  MCDWPval = static_cast<float>(FieldNumber(t.PvalEdit));
+  MCDWPval = FieldKeeping(t.PvalEdit, "%.3f ", MCDWPval);
   MCDbNormalize = t.normalize != 0;
 }
 
@@ -122,8 +132,8 @@ template <class Record>
 void ReadMCDDiscrete(const Record& t, int n) {
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k) {
     const bool shown = k <= n;
-    MCDglobM[k] = shown ? static_cast<float>(FieldNumber(t.M[k - 1])) : 0.0f;
-    MCDglobS[k] = shown ? static_cast<float>(FieldNumber(t.S[k - 1])) : 0.0f;
+    MCDglobM[k] = shown ? FieldKeeping(t.M[k - 1], "%.4f ", MCDglobM[k]) : 0.0f;
+    MCDglobS[k] = shown ? FieldKeeping(t.S[k - 1], "%f ", MCDglobS[k]) : 0.0f;
     MCDSpecExistArray[k] = shown && t.exist[k - 1] ? 1 : 0;
     MCDfitM[k] = shown && t.fitM[k - 1] ? 1 : 0;
     MCDfitS[k] = shown && t.fitS[k - 1] ? 1 : 0;

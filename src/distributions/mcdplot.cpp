@@ -27,6 +27,8 @@ int DiffBroadGrey = 130;
 namespace {
 
 float psrange[3] = {0, 0, 1};  // [1..2]
+// A range was set (full range, the user's rescale) since the plot was made.
+bool mcdplotRangeSet = false;
 float pcrange[3] = {0, 0, 1};
 CVector* pSRange = nullptr;
 CVector* pCRange = nullptr;
@@ -132,6 +134,7 @@ void InitializeMCDPlot() {
   pMCDPlot->SetFrame(CONTINFRAMETOP, CONTINFRAMELEFT, CONTINFRAMEBOTTOM, CONTINFRAMERIGHT);
   MCDPlotSmin = 0.0f;
   MCDPlotSmax = 1.0f;
+  mcdplotRangeSet = false;
   psrange[1] = 0, psrange[2] = 1, pcrange[1] = 0, pcrange[2] = 1;
   if (!pSCRange) {
     pSRange = new CVector;
@@ -170,13 +173,16 @@ void CleanUpMCDPlot() {
 
 HMETAFILE GetMCDMetaFile() {
   if (!pMCDPlot) return HMETAFILE();
+  const bool chosen = mcdplotRangeSet;
   SetMCDDistRange(MCDPlotSmin, MCDPlotSmax);
+  mcdplotRangeSet = chosen;
   pMCDPlot->MakeMetaFile();
   return pMCDPlot->GetHMetaFile();
 }
 
 void SetMCDDistRange(float smin, float smax) {
   if (!pMCDPlot) return;
+  mcdplotRangeSet = true;
   MCDPlotSmin = smin;
   MCDPlotSmax = smax;
   float cmax = 0;
@@ -216,6 +222,10 @@ void SetMCDFullRange() {
     if (s > MCDPlotSmax) MCDPlotSmax = s;
   }
   if (pMCDPlot) SetMCDDistRange(MCDPlotSmin, MCDPlotSmax);
+}
+
+void SetMCDFullRangeIfUnset() {
+  if (pMCDPlot && !mcdplotRangeSet && nMCDlist > 0) SetMCDFullRange();
 }
 
 // ---- curves of one experiment ----

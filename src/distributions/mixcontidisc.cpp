@@ -266,6 +266,7 @@ void MakeGlobalMCDLists() {
   const bool made = MakeSingleSignalList();
   MCDMakeSignalLists();
   if (!made) return;
+  SetMCDFullRangeIfUnset();
   if (bMultiWLContiDisc || bFloMultiContiDisc) {
     MWLMapPrior();
     MWLMakePriorProb();

@@ -142,17 +142,34 @@ unsigned long CExperiment::XPGetCurveColor(int n, int nfiles) {
   return GetCurveColor(n, nfiles);
 }
 
-void ShrinkExperimentPlotsForDistribution() {
-  CONTINFRAMEBOTTOM = CExperiment::AllXFrameBottom;
-  CONTINFRAMELEFT = CExperiment::AllXFrameLeft;
-  CONTINFRAMERIGHT = CExperiment::AllXFrameRight;
-  CExperiment::AllXFrameBottom = CONTINRESFRAMEBOTTOM;
+namespace {
+
+// Set while the panels leave the lower part of the drawing space to a distribution plot. The
+// full panel extent is taken only when the panels are not shrunk already: a second shrink (a
+// model switch from one distribution plot to another) would otherwise take the shrunk bottom
+// as the plot's, and the plot would lie between its top and a bottom above it.
+bool xpframesPlotsShrunk = false;
+
+void XpFramesRelayout() {
   for (int i = 1; i <= iMaxExp; ++i)
     if (ppAllExperiments && ppAllExperiments[i]) ppAllExperiments[i]->SetBothFrames();
 }
 
+}  // namespace
+
+void ShrinkExperimentPlotsForDistribution() {
+  if (!xpframesPlotsShrunk) {
+    CONTINFRAMEBOTTOM = CExperiment::AllXFrameBottom;
+    CONTINFRAMELEFT = CExperiment::AllXFrameLeft;
+    CONTINFRAMERIGHT = CExperiment::AllXFrameRight;
+    xpframesPlotsShrunk = true;
+  }
+  CExperiment::AllXFrameBottom = CONTINRESFRAMEBOTTOM;
+  XpFramesRelayout();
+}
+
 void ExpandExperimentPlots() {
-  CExperiment::AllXFrameBottom = CONTINFRAMEBOTTOM;
-  for (int i = 1; i <= iMaxExp; ++i)
-    if (ppAllExperiments && ppAllExperiments[i]) ppAllExperiments[i]->SetBothFrames();
+  if (xpframesPlotsShrunk) CExperiment::AllXFrameBottom = CONTINFRAMEBOTTOM;
+  xpframesPlotsShrunk = false;
+  XpFramesRelayout();
 }

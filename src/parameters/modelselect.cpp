@@ -365,7 +365,7 @@ void ZEZIWindow::UnCheckAllSystems() {
   bVisualizeFreeComplex = false;
   if (bVisualizeFreeComplexMenu) CheckMenuItem(CM_VISUALIZESPECIES, false);
   bWithNonPartiSpec = bSimForDistribution = bSimulateSeparateExperiments = bGlobalFitTotalConcs = false;
-  if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc) ExpandExperimentPlots();
+  if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc) ExpandExperimentPlots();
   FreeDistributionData();
   int n = 0;
   const ModelRow* rows = ModelRows(&n);

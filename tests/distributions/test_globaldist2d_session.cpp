@@ -157,6 +157,28 @@ TEST_F(GlobalDist2dSession, SRhWithTikhonovAndMaxEntKeepsTheSpecies) {
   ExpectDifferent(0, 2);
 }
 
+// Selecting a two-dimensional mode chooses Tikhonov-Phillips: a Global Run straight after the
+// selection regularises, choosing it again (before or after the model) changes nothing, and only
+// "None" gives the plain distribution; choosing Tikhonov again then gives the regularised one back.
+TEST_F(GlobalDist2dSession, SelectionChoosesTikhonovInEveryOrder) {
+  ASSERT_NO_FATAL_FAILURE(GenerateSmallSet());
+  std::ostringstream grid;
+  grid << "dialog 318 " << Id("meniscusCh") << "=0 " << Id("d1Edit") << "=2 " << Id("s1Edit") << "=9.5 " << Id("c1Edit")
+       << "=1.5 " << Id("d3Edit") << "=1 " << Id("s3Edit") << "=1.45 " << Id("c4Edit") << "=0.15 " << Id("d2Edit")
+       << "=0.7 " << Id("autosgridCh") << "=0 press 1\n";
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 295\ncommand 527\n" + grid.str() +
+                    "command 212\ncommand 213\ncommand 274\ncommand 294\ncommand 213\ncommand 274\n"
+                    "command 542\ncommand 213\ncommand 274\ncommand 294\ncommand 213\ncommand 274\n",
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  const auto selected = Table(0);
+  ASSERT_EQ(selected.size(), 24u) << err_;
+  EXPECT_EQ(Table(1), selected);
+  EXPECT_EQ(Table(3), selected);
+  ExpectDifferent(0, 2);
+}
+
 // The long form, run by hand (15 s on six cores here, too long for the CI budget on two loaded
 // ones): 40 scans of 400 points, s × f/f0 on the default grid (200 nodes) at the dialog's P,
 // plain and with Tikhonov and maximum entropy.

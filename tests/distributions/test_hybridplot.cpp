@@ -111,6 +111,29 @@ TEST_F(HybridPlot, IntegrationCountsTheRangeOfEachExperiment) {
   for (CExperiment* e : xs) e->FreeMCDLammFitData();
 }
 
+// A plot made afresh (a model switch) takes the full s-range of the first list a run makes,
+// as the dialog gives it; a range set since (the dialog's, the user's rescale) stays through
+// further runs. Drawing the plot sets no range of its own.
+TEST_F(HybridPlot, FreshPlotTakesTheRangeOfTheFirstList) {
+  InitializeMCDPlot();
+  Segment(1.0f, 12.0f, 12);
+  GetMCDMetaFile();
+  MakeGlobalMCDLists();
+  EXPECT_FLOAT_EQ(MCDPlotSmin, 0.0f);
+  EXPECT_FLOAT_EQ(MCDPlotSmax, 12.0f);
+  SetMCDDistRange(2.0f, 5.0f);
+  Segment(1.0f, 15.0f, 15);
+  MakeGlobalMCDLists();
+  EXPECT_FLOAT_EQ(MCDPlotSmin, 2.0f);
+  EXPECT_FLOAT_EQ(MCDPlotSmax, 5.0f);
+  InitializeMCDPlot();
+  EXPECT_FLOAT_EQ(MCDPlotSmax, 1.0f);
+  MakeGlobalMCDLists();
+  EXPECT_FLOAT_EQ(MCDPlotSmax, 15.0f);
+  CleanUpMCDPlot();
+  ExpandExperimentPlots();
+}
+
 // The spread in s of a boundary of s and M: a boundary spreads by √(2Dt) in r, which is
 // √(2Dt)/(m ω² t) in s (m the meniscus), at the time it reaches the right fit limit or at the
 // last scan when that comes first.

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "distributions/distribstate.h"
+#include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
 #include "param_fixture.h"
 #include "parameters/globalparams.h"
+#include "kit/cwinplot.h"
+#include "resources/commandids.h"
 
 using ModelSelection = ModelWindowTest;
 
@@ -244,4 +247,28 @@ TEST_F(ModelSelection, MultiWavelengthAssignNeedsItsModeAndData) {
   EXPECT_EQ(Count("messagebox"), 0);
   W().CmHetABC();
   EXPECT_EQ(M().find(806), nullptr);
+}
+
+// The distribution plot takes the lower part of the drawing space from the panels. Switching
+// between the modes that show it (multi-signal, fluorescence, hybrid c(s)) lays it out as the
+// first selection did, and a model without it gives the panels their whole height back.
+TEST_F(ModelSelection, DistributionPlotKeepsItsPlaceOverModelSwitches) {
+  const int fullBottom = CExperiment::AllXFrameBottom;
+  W().CmMixContiDisc();
+  ASSERT_NE(pMCDPlot, nullptr);
+  const int top = pMCDPlot->YODMax, bottom = pMCDPlot->YODMin, panels = CExperiment::AllXFrameBottom;
+  EXPECT_EQ(top, CONTINFRAMETOP);
+  EXPECT_EQ(bottom, fullBottom);
+  EXPECT_LT(panels, top);
+  for (int id : {CM_MULTIWLCONTIDISC, CM_MONOCHROMFLOMULTICONTIDISC, CM_MIXCONTIDISC, CM_GLOBALMIXCONTIDISC,
+                 CM_MIXCONTIDISC}) {
+    ASSERT_TRUE(W().Command(id)) << id;
+    ASSERT_NE(pMCDPlot, nullptr) << id;
+    EXPECT_EQ(pMCDPlot->YODMax, top) << id;
+    EXPECT_EQ(pMCDPlot->YODMin, bottom) << id;
+    EXPECT_EQ(CExperiment::AllXFrameBottom, panels) << id;
+  }
+  W().CmSpeciesAnalysis();
+  EXPECT_EQ(pMCDPlot, nullptr);
+  EXPECT_EQ(CExperiment::AllXFrameBottom, fullBottom);
 }

@@ -376,6 +376,29 @@ TEST_F(DistributionTest, HybridDialogShowsItsFormatsAndAnUntickedSegmentKeepsIts
   EXPECT_TRUE(MCDfitff01);
 }
 
+// Confirmed unchanged, the hybrid dialog keeps every digit of the values it shows rounded (a
+// fitted f/f0 of a saved session reopened, whose dialog opens at the start); an edited field
+// takes what was typed.
+TEST_F(DistributionTest, HybridDialogConfirmedUnchangedKeepsUnroundedValues) {
+  SegmentOneScope values;
+  bMixContiDisc = true;
+  const float pval = MCDWPval;
+  MCDff01 = 1.31677771f, MCDsmin1 = 0.4567891f, MCDglobS[1] = 12.3456789f, MCDglobM[1] = 51234.56789f;
+  MCDWPval = 0.6834567f;
+  hb().expectDialog("666", {});
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(MCDff01, 1.31677771f);
+  EXPECT_EQ(MCDsmin1, 0.4567891f);
+  EXPECT_EQ(MCDglobS[1], 12.3456789f);
+  EXPECT_EQ(MCDglobM[1], 51234.56789f);
+  EXPECT_EQ(MCDWPval, 0.6834567f);
+  hb().expectDialog("666", {{605, "1.317"}, {602, "0.46"}});
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(MCDff01, 1.317f);
+  EXPECT_EQ(MCDsmin1, 0.46f);
+  MCDWPval = pval;
+}
+
 }  // namespace
 
 // A click on the distribution plot's button switches the diffusion-broadened shapes on, the next
