@@ -1010,7 +1010,7 @@ TEST_F(GlobalDist2d, RefinementsEndAtTheirMinimumWithinAFewSteps) {
     };
     const double fNewton = maxent(newton, 1);
     EXPECT_NEAR(maxent(cm, t), fNewton, 1e-6 * fNewton);
-    for (int k = 1; k <= n; ++k) EXPECT_NEAR(cm[k] * t, newton[k], 1e-3 * cmax) << k;
+    for (int k = 1; k <= n; ++k) EXPECT_NEAR(cm[k] * t, newton[k], 1e-5 * cmax) << k;
     double moved = 0;  // the entropy term acted
     for (int k = 1; k <= n; ++k) moved = std::max(moved, std::fabs(newton[k] - plain[k]));
     EXPECT_GT(moved, 1e-2 * cmax);
