@@ -3,6 +3,22 @@
 // solve), the normal equations alone, GlobalCholNNLS, the alternation and refinement, and the
 // Tikhonov search at P 0.7 with 100 and 200 s-values; the s × f/f0 run on the default grid, plain
 // and with Tikhonov; and, for comparison, the hybrid model's local c(s) regularisation.
+//
+// Figures (RelWithDebInfo, --benchmark_repetitions=5, medians of wall time; each column is one run
+// of the program on the shared 8-core machine at load 10-13). Before: the refinement stopped each
+// step at the first node reaching zero (one node settled per step, every refinement at 200 nodes
+// ended at its 100-step limit). After: the step minimises the damped model over c >= 0 and the
+// damping follows the accepted steps. Same alpha, evaluation count and objective before and after
+// (search: 21 / 28 evaluations, objective 0.39265 / 0.39698; 2-D alpha 4.484).
+//                                                   before         after          goal
+//   BM_GlobalCsRun/100 : BM_LocalCsTikhonov/100/1   945 : 414 ms   616 : 439 ms
+//     ratio                                         2.3x           1.4x           <= 3x
+//   BM_GlobalCsRun/200 : BM_LocalCsTikhonov/200/1   6676 : 835 ms  1530 : 818 ms
+//     ratio                                         8.0x           1.9x           <= 5x
+//   BM_Global2dRun/1 : BM_Global2dRun/0             7892 : 650 ms  1862 : 737 ms
+//     ratio                                         12.1x          2.5x           <= 10x
+//   BM_GlobalTikhonovSearch/100, /200               530, 3953 ms   113, 1153 ms
+//   BM_GlobalSolve (LM steps; single run)           17.0 ms (100)  2.16 ms (2)
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>

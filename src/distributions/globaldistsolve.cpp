@@ -244,6 +244,170 @@ class StepSystem {
   int n_;
 };
 
+// The subspace scheme's step when the full step leaves the positive side or a subspace step is
+// pending: every direction that the step would move the wrong way is blocked at once and the
+// step solved again (a blocked direction has no step, da = 0, and so stays allowed); then the
+// step goes to a fraction of the way to the nearest constraint, and a component that would
+// reach it within 1 % of the step is left out of the next step. False: a component already
+// negative would cross zero (no step).
+bool SubspaceStep(StepSystem& step, const double* a, double* da, double* atry) {
+  const int n = N();
+  auto allowed = [&](int i) {
+    return (a[i] > 1e-14 || da[i] >= 0) &&
+           (!mrqMakeNextStepInSubspace || MLsubspacedimensions[i] != 0 || da[i] >= 0);
+  };
+  std::vector<int> blocked;
+  for (int guard = 0; guard <= n; ++guard) {
+    blocked.clear();
+    for (int i = 1; i <= n; ++i) {
+      MLigooddirections[i] = allowed(i) ? 1 : 0;
+      if (!MLigooddirections[i]) blocked.push_back(i);
+    }
+    if (blocked.empty()) break;
+    step.Block(blocked, MLmrqcovar);
+    step.Solve(MaxEntMrqOneda, da);
+  }
+  minstepfact = 1;
+  for (int i = 1; i <= n; ++i) atry[i] = a[i] + da[i];
+  const bool pending = mrqMakeNextStepInSubspace;
+  mrqMakeNextStepInSubspace = false;
+  for (int i = 1; i <= n; ++i) {
+    if (!pending) MLsubspacedimensions[i] = 1;
+    if (atry[i] > 0) continue;
+    if (a[i] < 0) return false;
+    const double t = std::fabs(a[i] / da[i]);
+    if (t < 0.01) {
+      MLsubspacedimensions[i] = 0;
+      mrqMakeNextStepInSubspace = true;
+    }
+    if (t < minstepfact) minstepfact = t;
+  }
+  if (minstepfact > 0.01)
+    mrqMakeNextStepInSubspace = false;
+  else
+    minstepfact *= mrqapproachconstraintfact;
+  for (int i = 1; i <= n; ++i) atry[i] = a[i] + minstepfact * da[i];
+  return true;
+}
+
+// The step of the step-to-constraint scheme: x ≥ 0 minimising the quadratic model
+// q(x) = ½(x − a)ᵀC(x − a) − βᵀ(x − a) of the damped step system, by an active-set walk from
+// x = a: the model's minimiser over the free components is the trial; the walk goes toward it
+// until a free component reaches zero, which is then held there, and goes on until the trial is
+// feasible; then the held component whose model gradient points most into the feasible side is
+// freed, until none does. Components at zero (≤ 1e-14) start held; a direction whose pivot
+// vanishes or turns negative gets no step of its own, as in the plain step. Stopping the step at
+// the first component that reaches zero settled one component per step of the refinement: a
+// distribution with a hundred components at zero took a hundred steps, more than the
+// refinement's step limit allows at two hundred nodes.
+class BoundedModelStep {
+ public:
+  explicit BoundedModelStep(int n)
+      : chol_(n), state_(static_cast<size_t>(n) + 1), stuck_(static_cast<size_t>(n) + 1),
+        r_(static_cast<size_t>(n) + 1), u_(static_cast<size_t>(n) + 1), n_(n) {}
+  int Size() const { return n_; }
+
+  // x[1..n]: the constrained minimiser of the model. False when a component of a is negative
+  // (no feasible start; no step).
+  bool Run(const double* a, double** C, const double* beta, double* x) {
+    chol_.Clear();
+    for (int i = 1; i <= n_; ++i) {
+      if (a[i] < 0) return false;
+      x[i] = a[i];
+      stuck_[i] = 0;
+      state_[i] = a[i] <= 1e-14 ? kHeld : Enter(C, i) ? kFree : kNoStep;
+    }
+    // Each pass either holds one more component or frees one; the model falls with every
+    // change, so no set recurs in exact arithmetic. The guard stops rounding from cycling.
+    for (int guard = 0; guard <= 4 * n_ + 10; ++guard) {
+      Trial(a, C, beta, x);
+      double t = 1;
+      int blocking = 0;
+      for (int i = 1; i <= n_; ++i) {
+        if (state_[i] != kFree || u_[i] >= 0) continue;
+        const double den = x[i] - u_[i];
+        const double ratio = den > 0 ? x[i] / den : 0.0;
+        if (ratio < t) {
+          t = ratio;
+          blocking = i;
+        }
+      }
+      if (blocking) {
+        for (int i = 1; i <= n_; ++i)
+          if (state_[i] == kFree) x[i] += t * (u_[i] - x[i]);
+        for (int i = 1; i <= n_; ++i)
+          if (state_[i] == kFree && (i == blocking || x[i] <= 0)) Hold(i, x);
+        continue;
+      }
+      for (int i = 1; i <= n_; ++i)
+        if (state_[i] == kFree) x[i] = u_[i];
+      const int t_in = MostAttractedHeld(a, C, beta, x);
+      if (!t_in) return true;
+      if (!Enter(C, t_in)) {
+        state_[t_in] = kNoStep;
+        continue;
+      }
+      state_[t_in] = kFree;
+      Trial(a, C, beta, x);
+      if (u_[t_in] <= x[t_in]) {  // rounding: the model does not lift it after all
+        Hold(t_in, nullptr);
+        stuck_[t_in] = 1;
+      }
+    }
+    return true;
+  }
+  bool Held(int i) const { return state_[i] != kFree; }
+
+ private:
+  enum { kFree, kHeld, kNoStep };
+
+  bool Enter(double** C, int i) {
+    return C[i][i] != 0.0 && chol_.Add(C, i, kStepPivotTol) == PassiveCholesky::ADDED;
+  }
+  void Hold(int i, double* x) {
+    chol_.Remove(i);
+    state_[i] = kHeld;
+    if (x) x[i] = 0;
+  }
+  // u = the model's minimiser over the free components with the others where x holds them:
+  // C_FF (u − a)_F = β_F − C_F,others (x − a)_others.
+  void Trial(const double* a, double** C, const double* beta, const double* x) {
+    for (int i = 1; i <= n_; ++i) {
+      if (state_[i] != kFree) continue;
+      double s = beta[i];
+      for (int l = 1; l <= n_; ++l)
+        if (state_[l] != kFree) s -= C[i][l] * (x[l] - a[l]);
+      r_[i] = s;
+    }
+    chol_.Solve(r_.data(), u_.data(), n_);
+    for (int i = 1; i <= n_; ++i)
+      if (state_[i] == kFree) u_[i] += a[i];
+  }
+  int MostAttractedHeld(const double* a, double** C, const double* beta, const double* x) {
+    int best = 0;
+    double bestg = 0;
+    for (int i = 1; i <= n_; ++i) {
+      if (state_[i] != kHeld || stuck_[i]) continue;
+      double g = beta[i], mag = std::fabs(beta[i]);
+      for (int l = 1; l <= n_; ++l) {
+        const double term = C[i][l] * (x[l] - a[l]);
+        g -= term;
+        mag += std::fabs(term);
+      }
+      if (g > 16 * DBL_EPSILON * mag && g > bestg) {
+        best = i;
+        bestg = g;
+      }
+    }
+    return best;
+  }
+
+  PassiveCholesky chol_;
+  std::vector<int> state_, stuck_;
+  std::vector<double> r_, u_;
+  int n_;
+};
+
 }  // namespace
 
 void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* chisq,
@@ -267,68 +431,30 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
     covar[j][j] = alpha[j][j] * (1.0 + *alamda);
     MaxEntMrqOneda[j] = beta[j];
   }
-  // Only a direction at zero, or one held out of a pending subspace step, can be blocked.
-  const bool subspace = mrqMakeNextStepInSubspace;
-  // One system kept between steps: its factor storage is n² numbers.
-  static std::unique_ptr<StepSystem> system;
-  if (!system || system->Size() != n) system = std::make_unique<StepSystem>(n);
-  StepSystem& step = *system;
-  step.Factorise(covar, [&](int i) { return a[i] <= 1e-14 || (subspace && MLsubspacedimensions[i] == 0); });
-  step.Solve(MaxEntMrqOneda, da);
-  if (*alamda == 0) return;
   double* atry = MLmrqatry;
-  bool outside = false;
-  for (int i = 1; i <= n; ++i) {
-    atry[i] = a[i] + da[i];
-    if (atry[i] <= 0) outside = true;
-  }
-  if (outside || mrqMakeNextStepInSubspace) {
-    auto allowed = [&](int i) {
-      return (a[i] > 1e-14 || da[i] >= 0) &&
-             (!mrqMakeNextStepInSubspace || MLsubspacedimensions[i] != 0 || da[i] >= 0);
-    };
-    // Every direction that the step would move the wrong way is blocked at once, then the step
-    // is solved again; a blocked direction has no step (da = 0) and so stays allowed.
-    std::vector<int> blocked;
-    for (int guard = 0; guard <= n; ++guard) {
-      blocked.clear();
-      for (int i = 1; i <= n; ++i) {
-        MLigooddirections[i] = allowed(i) ? 1 : 0;
-        if (!MLigooddirections[i]) blocked.push_back(i);
-      }
-      if (blocked.empty()) break;
-      step.Block(blocked, covar);
-      step.Solve(MaxEntMrqOneda, da);
-    }
+  if (mrqgotoconstraint && *alamda != 0) {
+    // One walk kept between steps: its factor storage is n² numbers.
+    static std::unique_ptr<BoundedModelStep> walk;
+    if (!walk || walk->Size() != n) walk = std::make_unique<BoundedModelStep>(n);
+    if (!walk->Run(a, covar, MaxEntMrqOneda, atry)) return;
+    for (int i = 1; i <= n; ++i) MLigooddirections[i] = walk->Held(i) ? 0 : 1;
     minstepfact = 1;
-    for (int i = 1; i <= n; ++i) atry[i] = a[i] + da[i];
-    if (mrqgotoconstraint) {
-      for (int i = 1; i <= n; ++i) {
-        if (atry[i] >= 0) continue;
-        if (a[i] < 0) return;
-        const double t = std::fabs(a[i] / da[i]);
-        if (t < minstepfact) minstepfact = t;
-      }
-    } else {
-      const bool pending = mrqMakeNextStepInSubspace;
-      mrqMakeNextStepInSubspace = false;
-      for (int i = 1; i <= n; ++i) {
-        if (!pending) MLsubspacedimensions[i] = 1;
-        if (atry[i] > 0) continue;
-        if (a[i] < 0) return;
-        const double t = std::fabs(a[i] / da[i]);
-        if (t < 0.01) {
-          MLsubspacedimensions[i] = 0;
-          mrqMakeNextStepInSubspace = true;
-        }
-        if (t < minstepfact) minstepfact = t;
-      }
-      if (minstepfact > 0.01)
-        mrqMakeNextStepInSubspace = false;
-      else
-        minstepfact *= mrqapproachconstraintfact;
+  } else {
+    // Only a direction at zero, or one held out of a pending subspace step, can be blocked.
+    const bool subspace = mrqMakeNextStepInSubspace;
+    // One system kept between steps: its factor storage is n² numbers.
+    static std::unique_ptr<StepSystem> system;
+    if (!system || system->Size() != n) system = std::make_unique<StepSystem>(n);
+    StepSystem& step = *system;
+    step.Factorise(covar, [&](int i) { return a[i] <= 1e-14 || (subspace && MLsubspacedimensions[i] == 0); });
+    step.Solve(MaxEntMrqOneda, da);
+    if (*alamda == 0) return;
+    bool outside = false;
+    for (int i = 1; i <= n; ++i) {
+      atry[i] = a[i] + da[i];
+      if (atry[i] <= 0) outside = true;
     }
-    for (int i = 1; i <= n; ++i) atry[i] = a[i] + minstepfact * da[i];
+    if ((outside || mrqMakeNextStepInSubspace) && !SubspaceStep(step, a, da, atry)) return;
   }
   for (int i = 1; i <= n; ++i)
     if (atry[i] < 1e-20) atry[i] = 1e-20;
@@ -399,9 +525,12 @@ void MarquardLevenbergSolveDist(double* A, double* c) {
       if (MLdisttmp[i] != 0 && std::fabs((c[i] - MLdisttmp[i]) / MLdisttmp[i]) > mrqtolerance)
         moving = true;
     }
-    if (gradient && moving) {
-      mrqalamda *= 10;
-    } else if (MLbconverged) {
+    // A small decrease while the gradient is still significant and the distribution still
+    // moves: go on with the damping the accepted step left. Damping it again here held λ
+    // where it was, and on an ill-conditioned block (neighbouring nodes the data hardly tell
+    // apart) each step then only halved the distance to the minimum.
+    if (gradient && moving) continue;
+    if (MLbconverged) {
       MLbsecondconverged = true;
     } else {
       MLbconverged = true;

@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 
+#include "common/denselsq.h"
 #include "distributions/globaldist.h"
 #include "fitting/newoptimize.h"
 #include "fitting/services.h"
@@ -723,6 +724,36 @@ TEST_F(GlobalDistRegularisation, FitTrialsSolvePlainWithoutAsking) {
 
 class GlobalDist2d : public GlobalDistTest {
  protected:
+  // The largest violation of the optimality conditions of min ½cᵀHc − yᵀc over c ≥ 0,
+  // H = N + α·S, from the global normal equations N, y of one experiment at amplitude 1: the
+  // gradient g = Hc − y vanishes where c > 0 and is not negative where c sits at the bound,
+  // each relative to the magnitude of its terms. A run leaves the distribution at the
+  // least-squares scale of the experiment (its amplitude normalised to 1), a factor t off the
+  // regularised minimum; cᵀ(Hc − y) = 0 there gives t, returned in *tOut.
+  static double WorstOptimalityViolation(const double* c, double alpha, double* tOut = nullptr) {
+    const int n = nDistribSpecies;
+    auto H = [&](int k, int l) {
+      return ppGlobalNormalEquationsMatrix[k][l] + alpha * ppSquareSecondDerivMatrix[k][l];
+    };
+    double cHc = 0, yc = 0, cmax = 0;
+    for (int k = 1; k <= n; ++k) {
+      yc += pGlobalNormalEquationsInhomo[k] * c[k];
+      for (int l = 1; l <= n; ++l) cHc += c[k] * H(k, l) * c[l];
+      cmax = std::max(cmax, c[k]);
+    }
+    const double t = yc / cHc;
+    if (tOut) *tOut = t;
+    double worst = 0;
+    for (int k = 1; k <= n; ++k) {
+      double g = -pGlobalNormalEquationsInhomo[k], scale = std::fabs(pGlobalNormalEquationsInhomo[k]);
+      for (int l = 1; l <= n; ++l) {
+        g += H(k, l) * t * c[l];
+        scale += std::fabs(H(k, l) * t * c[l]);
+      }
+      worst = std::max(worst, c[k] > 1e-6 * cmax ? std::fabs(g) / scale : std::max(0.0, -g / scale));
+    }
+    return worst;
+  }
   // The s × f/f0 mode on its focus range alone: s from smin to smax by 0.2, f/f0 from fmin to
   // fmax by 0.1 (the settings are restored when the test ends).
   void FocusGrid(float smin, float smax, float fmin, float fmax) {
@@ -838,37 +869,157 @@ TEST_F(GlobalDist2d, TikhonovEndsAtTheRegularisedMinimumOfItsRatio) {
   EXPECT_TRUE(std::fabs(ratio - target) < 2 * (target - 1) * 0.001 + 1e-6 ||
               std::fabs(pest - AcceptedVarianceRatio) < 0.02)
       << ratio << " " << target << " " << pest;
-  // Minimum of ½cᵀHc − yᵀc over c ≥ 0, H = N + α·S: the gradient g vanishes where c > 0 and is
-  // not negative where c sits at the bound. The run leaves the distribution at the
-  // least-squares scale of the experiment (its amplitude normalised to 1), a factor t off the
-  // regularised minimum: cᵀ(Hc − y) = 0 there gives t.
+  // The constrained minimum of χ² + α·cᵀSc at the strength found.
   ASSERT_GT(TikhAlpha, 0.0);
   EXPECT_EQ(ExperimentAmplitudes[1], 1.0);
-  auto H = [&](int k, int l) {
-    return ppGlobalNormalEquationsMatrix[k][l] + TikhAlpha * ppSquareSecondDerivMatrix[k][l];
-  };
-  double cHc = 0, yc = 0, cmax = 0;
-  for (int k = 1; k <= n; ++k) {
-    yc += pGlobalNormalEquationsInhomo[k] * c[k];
-    for (int l = 1; l <= n; ++l) cHc += c[k] * H(k, l) * c[l];
-    cmax = std::max(cmax, c[k]);
-  }
-  const double t = yc / cHc;
+  double t = 0;
+  EXPECT_LT(WorstOptimalityViolation(c, TikhAlpha, &t), 1e-8);
   EXPECT_NEAR(t, 1.0, 1e-4);
-  double worst = 0;
-  for (int k = 1; k <= n; ++k) {
-    double g = -pGlobalNormalEquationsInhomo[k], scale = std::fabs(pGlobalNormalEquationsInhomo[k]);
-    for (int l = 1; l <= n; ++l) {
-      g += H(k, l) * t * c[l];
-      scale += std::fabs(H(k, l) * t * c[l]);
-    }
-    worst = std::max(worst, c[k] > 1e-6 * cmax ? std::fabs(g) / scale : std::max(0.0, -g / scale));
-  }
-  EXPECT_LT(worst, 1e-8);
   double tot = 0, ts = 0;
   for (int k = 1; k <= n; ++k) tot += pDistributionArray[k], ts += pDistributionArray[k] * pSArray[k];
   EXPECT_NEAR(tot, 0.5, 0.005);
   EXPECT_NEAR(ts / tot, 4.5, 0.1);
+}
+
+// The minimum of D + cᵀNc − 2yᵀc + λ·Σ c_k ln(c_k/S) over c > 0 (the maximum-entropy objective
+// of one experiment at amplitude 1, from the global normal equations) by Newton's method from a
+// flat distribution: each step stops short of the bound (0.99 of the way) and is halved until the
+// objective falls. Independent of the refinement's code.
+std::vector<double> MaxEntMinimumByNewton(double lambda, double S) {
+  const int n = nDistribSpecies;
+  auto F = [&](const std::vector<double>& c) {
+    double f = GlobalNormalEquationsSumSquareData;
+    for (int k = 1; k <= n; ++k) {
+      double nc = 0;
+      for (int l = 1; l <= n; ++l) nc += ppGlobalNormalEquationsMatrix[k][l] * c[l];
+      f += c[k] * (nc - 2 * pGlobalNormalEquationsInhomo[k] + lambda * std::log(c[k] / S));
+    }
+    return f;
+  };
+  std::vector<double> c(n + 1, S / n);
+  for (int it = 0; it < 300; ++it) {
+    std::vector<std::vector<double>> H(n, std::vector<double>(n));
+    std::vector<double> minusg(n);
+    for (int k = 1; k <= n; ++k) {
+      double nc = 0;
+      for (int l = 1; l <= n; ++l) {
+        nc += ppGlobalNormalEquationsMatrix[k][l] * c[l];
+        H[k - 1][l - 1] = 2 * ppGlobalNormalEquationsMatrix[k][l];
+      }
+      H[k - 1][k - 1] += lambda / c[k];
+      minusg[k - 1] = -(2 * (nc - pGlobalNormalEquationsInhomo[k]) + lambda * (std::log(c[k] / S) + 1));
+    }
+    const std::vector<double> p = SolveDense(H, minusg);
+    double decrement = 0, step = 1;
+    for (int k = 1; k <= n; ++k) {
+      decrement += minusg[k - 1] * p[k - 1];
+      if (p[k - 1] < 0) step = std::min(step, 0.99 * c[k] / -p[k - 1]);
+    }
+    const double f0 = F(c);
+    if (decrement < 1e-15 * f0) break;
+    std::vector<double> trial(n + 1);
+    for (;; step /= 2) {
+      for (int k = 1; k <= n; ++k) trial[k] = c[k] + step * p[k - 1];
+      if (F(trial) <= f0 || step < 1e-12) break;
+    }
+    c = trial;
+  }
+  return c;
+}
+
+// The refinement on the kernels of real runs where most nodes end at zero: a c(s) of 120 nodes
+// and the s × f/f0 default grid (200 nodes), one species with noise. The plain run's refinement
+// and a Tikhonov refinement at a fixed strength stop within a few steps (they took every step of
+// their limit when each step settled one node at zero) at the constrained minimum: its
+// optimality conditions hold, and the kit's regularised NNLS finds the same objective and
+// distribution. A maximum-entropy refinement, which takes many steps, ends at the minimum that
+// Newton's method finds.
+TEST_F(GlobalDist2d, RefinementsEndAtTheirMinimumWithinAFewSteps) {
+  auto x = Velocity(12, 140);
+  SpeciesAt45SAndFrictionalRatio14(*x, 0.005);
+  struct Case {
+    const char* name;
+    bool twoD;
+    int n;
+  };
+  for (const Case& m : {Case{"c(s)", false, 120}, Case{"s x f/f0", true, 200}}) {
+    SCOPED_TRACE(m.name);
+    if (m.twoD) {
+      bContinuousSDistribution = false;
+      b2dDistSFFAnalysis = true;
+    } else {
+      Cs(1.0f, 10.0f, m.n);
+    }
+    RunKeepingTheEquations();
+    const int n = nDistribSpecies;
+    ASSERT_EQ(n, m.n);
+    EXPECT_LE(MaxEntItercount, 10);
+    std::vector<double> plain(GlobDistSolution, GlobDistSolution + n + 1);
+    MakeGlobalNormalEquations(ExperimentAmplitudes);
+    EXPECT_LT(WorstOptimalityViolation(plain.data(), 0), 1e-8);
+    const double chiPlain = CalculateGlobalNormalEqSOSQ(ExperimentAmplitudes, plain.data());
+    double sum = 0, cmax = 0, trace = 0;
+    for (int k = 1; k <= n; ++k) {
+      sum += plain[k];
+      cmax = std::max(cmax, plain[k]);
+      trace += ppGlobalNormalEquationsMatrix[k][k];
+    }
+    int zeros = 0;
+    for (int k = 1; k <= n; ++k) zeros += plain[k] < 1e-6 * cmax;
+    EXPECT_GT(zeros, n / 2);  // the case that needed a step per node
+
+    // Tikhonov at a fixed strength from the plain minimum, against the kit's regularised NNLS.
+    CalculateSecondDerivativeMatrix();
+    TikhAlpha = 1e-3 * trace / n;
+    std::vector<double> A(iMaxExp + 1, 1.0), c = plain;
+    mrqgotoconstraint = true;
+    mrqtolerance = mrqstandardtolerance;
+    MarquardLevenbergSolveDist(A.data(), c.data());
+    EXPECT_LE(MaxEntItercount, 10);
+    MakeGlobalNormalEquations(A.data());
+    double t = 0;
+    EXPECT_LT(WorstOptimalityViolation(c.data(), TikhAlpha, &t), 1e-8);
+    std::vector<double> B(iMaxExp + 1, 1.0), nnls(n + 1, 0.0);
+    CalculateDistConstantC(B.data(), nnls.data(), TikhAlpha);
+    for (int k = 1; k <= n; ++k) c[k] *= t;
+    const double objective = TikhCalculateSOSQ(B.data(), nnls.data());
+    EXPECT_NEAR(TikhCalculateSOSQ(B.data(), c.data()), objective, 1e-9 * objective);
+    for (int k = 1; k <= n; ++k) EXPECT_NEAR(c[k], nnls[k], 1e-6 * cmax) << k;
+    TikhAlpha = 0;
+
+    // Maximum entropy at a strength worth about 2 % of χ², against Newton's method.
+    const double lambda = 0.02 * chiPlain / sum;
+    bMaxEntRegularization = true;
+    MaxEntLambda = lambda;
+    AverageSolution = sum / n;
+    std::vector<double> Am(iMaxExp + 1, 1.0), cm = plain;
+    SolveExpAmpandGlobDist(Am.data(), cm.data());
+    MaxEntLambda = lambda;
+    const double S = MaxEntSumSolution;
+    const std::vector<double> newton = MaxEntMinimumByNewton(lambda, S);
+    MakeGlobalNormalEquations(Am.data());
+    WorstOptimalityViolation(cm.data(), 0, &t);  // back to the scale of the minimum
+    auto maxent = [&](const std::vector<double>& v, double scale) {
+      double f = GlobalNormalEquationsSumSquareData;
+      for (int k = 1; k <= n; ++k) {
+        double nc = 0;
+        for (int l = 1; l <= n; ++l) nc += ppGlobalNormalEquationsMatrix[k][l] * v[l] * scale;
+        f += v[k] * scale * (nc - 2 * pGlobalNormalEquationsInhomo[k] + lambda * std::log(v[k] * scale / S));
+      }
+      return f;
+    };
+    const double fNewton = maxent(newton, 1);
+    EXPECT_NEAR(maxent(cm, t), fNewton, 1e-6 * fNewton);
+    for (int k = 1; k <= n; ++k) EXPECT_NEAR(cm[k] * t, newton[k], 1e-5 * cmax) << k;
+    double moved = 0;  // the entropy term acted
+    for (int k = 1; k <= n; ++k) moved = std::max(moved, std::fabs(newton[k] - plain[k]));
+    EXPECT_GT(moved, 1e-2 * cmax);
+    bMaxEntRegularization = false;
+    MaxEntLambda = 0;
+    FreeDistributionWorkSpace();
+    FreeDistributionData();
+    bContinuousSDistribution = b2dDistSFFAnalysis = false;
+  }
 }
 
 using GlobalDistTable = GlobalDistTest;
