@@ -1,6 +1,9 @@
 // Static-grid scheme: assembly of the mass matrix B and the operator Φ = ω²s A2 − D A1 (rows
 // 1 … m, row m in bottom form), their re-cut when the upper limit of the active window moves,
 // the Crank-Nicolson matrices, the tridiagonal products and solvers.
+#include <algorithm>
+#include <cfloat>
+#include <type_traits>
 #include <cmath>
 
 #include "kit/units.h"
@@ -232,6 +235,72 @@ void CLammIdeal::CLCCNSuperTridag(double* asub, double* r, double* u, int ngrid)
   }
 }
 
+// Factorisation of the left Crank-Nicolson matrix B − hΦ over rows 1 … U (Thomas's
+// elimination without pivoting), with the forward substitution of the right-hand side
+// Bo + hPo from row `first` on (rows below it hold zeros) in the same sweep: the sub-diagonal
+// over the pivot (aib), the multipliers (gam), the reciprocal pivots (ib) and the forward
+// values in u. The pivots come from the leading principal minors, θ_j = d_j θ_(j−1) −
+// a_j c_(j−1) θ_(j−2) and β_j = θ_j / θ_(j−1): that recurrence holds no division, so each
+// row's division runs beside the chain of rows instead of inside it, and the forward
+// substitution's chain beside that; a new factorisation costs little more than a kept one.
+// Exact scalings by powers of two every few rows keep the minors in range. Returns 1 when the
+// first pivot is zero or not finite, 2 when one of rows `first` … U is, else 0.
+static int LammCNFactoriseByMinors(int U, int first, double h, const double* bs,
+                                   const double* bd, const double* bu, const double* ps,
+                                   const double* pd, const double* pu, const double* Bo,
+                                   const double* Po, double* aib, double* gam, double* ib,
+                                   double* u) {
+  const double beta1 = bd[1] - h * pd[1];
+  if (beta1 == 0 || !std::isfinite(beta1)) return 1;
+  double ibprev = 1.0 / beta1;
+  ib[1] = ibprev;
+  constexpr double kHuge = 0x1p600, kTiny = 0x1p-600;
+  constexpr int kRowsPerScaling = 8;  // a pivot would have to exceed 2^50 to leave the range
+  double t2 = 1, t1 = beta1;          // θ_(j−2), θ_(j−1)
+  double cprev = bu[1] - h * pu[1];
+  double prev = 0;
+  if (first == 1) {
+    prev = (Bo[1] + h * Po[1]) * ibprev;
+    u[1] = prev;
+  }
+  auto rows = [&](int j0, int j1, auto forward) {
+    for (int j = j0; j <= j1; j++) {
+      const double aj = bs[j] - h * ps[j];
+      const double t = (bd[j] - h * pd[j]) * t1 - (aj * cprev) * t2;
+      const double ibeta = t1 / t;
+      const double ai = aj * ibeta;
+      ib[j] = ibeta;
+      aib[j] = ai;
+      gam[j] = cprev * ibprev;
+      if constexpr (decltype(forward)::value) {
+        prev = (Bo[j] + h * Po[j]) * ibeta - ai * prev;
+        u[j] = prev;
+      }
+      ibprev = ibeta;
+      cprev = bu[j] - h * pu[j];
+      t2 = t1;
+      t1 = t;
+    }
+    const double at = std::fabs(t1);
+    if (at > kHuge) {
+      t1 *= kTiny;
+      t2 *= kTiny;
+    } else if (at < kTiny) {
+      t1 *= kHuge;
+      t2 *= kHuge;
+    }
+  };
+  int j0 = 2;
+  for (; j0 < first; j0 += kRowsPerScaling)
+    rows(j0, std::min(first - 1, j0 + kRowsPerScaling - 1), std::false_type{});
+  for (j0 = std::max(2, first); j0 <= U; j0 += kRowsPerScaling)
+    rows(j0, std::min(U, j0 + kRowsPerScaling - 1), std::true_type{});
+  bool bad = false;
+  for (int j = first > 2 ? first : 2; j <= U; j++)
+    bad |= !(std::fabs(ib[j]) <= DBL_MAX) || ib[j] == 0;  // β_j zero or not finite
+  return bad ? 2 : 0;
+}
+
 // One Crank-Nicolson solve of the light population over rows 1 … U, with the work shared
 // between the attempts of a step: the right-hand side E_R c_old = B c_old + (Δt/2) Φ c_old
 // comes from the two products kept for the profile the step starts from, and the
@@ -286,8 +355,6 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
       u[j] = prev;
     }
   } else {
-    // a new factorisation, with the forward substitution in the same sweep (the two
-    // recurrences overlap)
     f = &CLCCNFact[0];
     for (auto& slot : CLCCNFact)
       if (slot.lastuse < f->lastuse) f = &slot;
@@ -295,41 +362,15 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
     f->aib.resize(n + 1);
     f->gam.resize(n + 1);
     f->ibeta.resize(n + 1);
-    double *aib = f->aib.data(), *gam = f->gam.data(), *ib = f->ibeta.data();
-    const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
-    const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
-    double beta = bd[1] - h * pd[1];
-    if (beta == 0 || !std::isfinite(beta)) {
-      ErrorMessage("Error 1 in tridag", 0);
+    int bad = LammCNFactoriseByMinors(U, first, h, CLbsub, CLbdiag, CLbup, CLphisub, CLphidiag,
+                                      CLphiup, Bo, Po, f->aib.data(), f->gam.data(),
+                                      f->ibeta.data(), u);
+    if (bad) {
+      ErrorMessage(bad == 1 ? "Error 1 in tridag" : "Error 2 in tridag", 0);
       CLTriDiagError = 1;
       return;
     }
-    double ibeta = 1.0 / beta;
-    ib[1] = ibeta;
-    prev = 0;
-    if (first == 1) {
-      prev = (Bo[1] + h * Po[1]) * ibeta;
-      u[1] = prev;
-    }
-    for (int j = 2; j <= U; j++) {
-      double aj = bs[j] - h * ps[j];
-      double g = (bu[j - 1] - h * pu[j - 1]) * ibeta;
-      gam[j] = g;
-      beta = bd[j] - h * pd[j] - aj * g;
-      if (j >= first && (beta == 0 || !std::isfinite(beta))) {
-        ErrorMessage("Error 2 in tridag", 0);
-        CLTriDiagError = 1;
-        return;
-      }
-      ibeta = 1.0 / beta;
-      ib[j] = ibeta;
-      double ai = aj * ibeta;
-      aib[j] = ai;
-      if (j >= first) {
-        prev = (Bo[j] + h * Po[j]) * ibeta - (j > first ? ai * prev : 0);
-        u[j] = prev;
-      }
-    }
+    prev = u[U];
     f->dt = timeinc;
     f->version = CLCCNMatVersion;
   }
