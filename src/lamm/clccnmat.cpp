@@ -244,7 +244,8 @@ void CLammIdeal::CLCCNSuperTridag(double* asub, double* r, double* u, int ngrid)
 // row's division runs beside the chain of rows instead of inside it, and the forward
 // substitution's chain beside that; a new factorisation costs little more than a kept one.
 // Exact scalings by powers of two every few rows keep the minors in range. Returns 1 when the
-// first pivot is zero or not finite, 2 when one of rows `first` … U is, else 0.
+// first pivot is zero or not finite, 2 when one of rows `first` … U is zero or a minor is not
+// finite (checked once, at the end: such a minor leaves all later ones so), else 0.
 static int LammCNFactoriseByMinors(int U, int first, double h, const double* bs,
                                    const double* bd, const double* bu, const double* ps,
                                    const double* pd, const double* pu, const double* Bo,
@@ -259,6 +260,7 @@ static int LammCNFactoriseByMinors(int U, int first, double h, const double* bs,
   double t2 = 1, t1 = beta1;          // θ_(j−2), θ_(j−1)
   double cprev = bu[1] - h * pu[1];
   double prev = 0;
+  bool zero = false;  // a zero pivot in rows first … U
   if (first == 1) {
     prev = (Bo[1] + h * Po[1]) * ibprev;
     u[1] = prev;
@@ -275,6 +277,7 @@ static int LammCNFactoriseByMinors(int U, int first, double h, const double* bs,
       if constexpr (decltype(forward)::value) {
         prev = (Bo[j] + h * Po[j]) * ibeta - ai * prev;
         u[j] = prev;
+        zero |= t == 0;
       }
       ibprev = ibeta;
       cprev = bu[j] - h * pu[j];
@@ -295,10 +298,7 @@ static int LammCNFactoriseByMinors(int U, int first, double h, const double* bs,
     rows(j0, std::min(first - 1, j0 + kRowsPerScaling - 1), std::false_type{});
   for (j0 = std::max(2, first); j0 <= U; j0 += kRowsPerScaling)
     rows(j0, std::min(U, j0 + kRowsPerScaling - 1), std::true_type{});
-  bool bad = false;
-  for (int j = first > 2 ? first : 2; j <= U; j++)
-    bad |= !(std::fabs(ib[j]) <= DBL_MAX) || ib[j] == 0;  // β_j zero or not finite
-  return bad ? 2 : 0;
+  return zero || !(std::fabs(t1) <= DBL_MAX) || !(std::fabs(t2) <= DBL_MAX) ? 2 : 0;
 }
 
 // One Crank-Nicolson solve of the light population over rows 1 … U, with the work shared

@@ -179,8 +179,15 @@ static bool PlannedSteps(const CLammIdeal& p) {
   return CLPlannedStepsApply(p, p.CLSedcoeff, p.CLDiffcoeff);
 }
 
+// The planned step rounded down to the ladder of lengths 2^(k/nLammStepRungs) s: successive
+// steps share a length, so that the factorisation kept for it (CLCCNSolveLight) serves them
+// all instead of one each. Never longer than planned.
+int nLammStepRungs = 16;
 static double PlannedStep(const CLammIdeal& p) {
-  return CLPlannedStep(p, p.CLSedcoeff, p.CLDiffcoeff, p.CLupperlimitdt);
+  double dt = CLPlannedStep(p, p.CLSedcoeff, p.CLDiffcoeff, p.CLupperlimitdt);
+  if (nLammStepRungs > 0 && dt > 0 && dt < HUGE_VAL)
+    dt = std::exp2(std::floor(nLammStepRungs * std::log2(dt)) / nLammStepRungs);
+  return dt;
 }
 
 double CLammIdeal::CLCCNPropagateInTime() {
