@@ -325,16 +325,24 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
   double* Bo = CLCCNBo.data();
   double* Po = CLCCNPo.data();
   const double* o = CLOldFree;
-  if (!CLCCNRetryFromSameOld || CLCCNRhsVersion != CLCCNMatVersion || CLCCNRhsLow != first ||
-      CLCCNRhsUp != U) {
-    const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
-    const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
-    for (int i = first; i <= U; i++) {
-      double om = i > 1 ? o[i - 1] : 0;
-      double op = i < U ? o[i + 1] : 0;
-      Bo[i] = bs[i] * om + bd[i] * o[i] + bu[i] * op;
-      Po[i] = ps[i] * om + pd[i] * o[i] + pu[i] * op;
+  const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
+  const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
+  // Row i of the two products B c_old and Φ c_old; `inner` rows have both neighbours.
+  auto rhsRow = [&](int i, auto inner) {
+    double om, op;
+    if constexpr (decltype(inner)::value) {
+      om = o[i - 1];
+      op = o[i + 1];
+    } else {
+      om = i > 1 ? o[i - 1] : 0;
+      op = i < U ? o[i + 1] : 0;
     }
+    Bo[i] = bs[i] * om + bd[i] * o[i] + bu[i] * op;
+    Po[i] = ps[i] * om + pd[i] * o[i] + pu[i] * op;
+  };
+  const bool newRhs = !CLCCNRetryFromSameOld || CLCCNRhsVersion != CLCCNMatVersion ||
+                      CLCCNRhsLow != first || CLCCNRhsUp != U;
+  if (newRhs) {
     CLCCNRhsVersion = CLCCNMatVersion;
     CLCCNRhsLow = first;
     CLCCNRhsUp = U;
@@ -343,16 +351,37 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
   for (auto& slot : CLCCNFact)
     if (slot.version == CLCCNMatVersion && slot.dt == timeinc && (int)slot.aib.size() > U)
       f = &slot;
+  if (newRhs && !f) {
+    rhsRow(first, std::false_type{});
+    for (int i = first + 1; i < U; i++) rhsRow(i, std::true_type{});
+    if (U > first) rhsRow(U, std::false_type{});
+  }
   double* u = CLFree;
   for (int j = 1; j < first; j++) u[j] = 0;
   double prev;
   if (f) {
+    // with a kept factorisation the forward substitution is bound by its chain, and the
+    // products of a new profile fill its free slots
     const double *aib = f->aib.data(), *ib = f->ibeta.data();
+    if (newRhs) rhsRow(first, std::false_type{});
     prev = (Bo[first] + h * Po[first]) * ib[first];
     u[first] = prev;
-    for (int j = first + 1; j <= U; j++) {
-      prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
-      u[j] = prev;
+    if (newRhs) {
+      for (int j = first + 1; j < U; j++) {
+        rhsRow(j, std::true_type{});
+        prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
+        u[j] = prev;
+      }
+      if (U > first) {
+        rhsRow(U, std::false_type{});
+        prev = (Bo[U] + h * Po[U]) * ib[U] - aib[U] * prev;
+        u[U] = prev;
+      }
+    } else {
+      for (int j = first + 1; j <= U; j++) {
+        prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
+        u[j] = prev;
+      }
     }
   } else {
     f = &CLCCNFact[0];
@@ -378,56 +407,60 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
   const double* gam = f->gam.data();
   // Back substitution with the blow-up test and the relative change. The threshold depends on
   // the largest new value, known only at the end: the loop uses the one of the last solve and
-  // records the values it compared nearest to it on either side; the result stands when no
-  // compared value lies between that threshold and the true one, so every comparison came out
-  // as it would have.
+  // records how near to it the values it compared came; the result stands when none came
+  // nearer than the true threshold lies, so every comparison came out as it would have. A
+  // value that is not finite makes the running sum so, and values stay within ±1e100 else.
   const int lo = L;
   double guessmax = CLCCNLastMax > CLINIPLATEAU ? CLCCNLastMax : CLINIPLATEAU;
   const double theta = 1e-4 * guessmax;
   const bool early = !CLbBandAnalysis && !CLbSpatialNonuniformInitial && CLElapsedTime < 10;
   const double neg = early ? -CLclowlimcutoff : -HUGE_VAL;
-  double next = prev;
-  bool bad = !(std::fabs(next) <= 1e100);
-  double mx = lo <= U ? next : 0, m = 0;
-  double smin = next, smax = next;
-  double above = HUGE_VAL, below = -HUGE_VAL;  // nearest compared values above and at/below θ
-  auto track = [&](double x) {
-    if (x > theta)
-      above = x < above ? x : above;
-    else
-      below = x > below ? x : below;
+  double next = prev, m = 0, sum = next;
+  double near = std::fabs(next - theta);  // nearest distance of a compared value to θ
+  auto compared = [&](double x) {
+    double e = std::fabs(x - theta);
+    near = e < near ? e : near;
   };
-  bool negative = false;
-  track(next);
-  track(o[U]);
+  compared(o[U]);
   if (next > theta && o[U] >= theta) m = std::fabs(next - o[U]) / o[U];
-  for (int j = U - 1; j >= first; j--) {
+  double lmin = HUGE_VAL, lmax = -HUGE_VAL;  // over rows lo … U − 1
+  int j = U - 1;
+  for (; j >= lo && j >= first; j--) {
     next = u[j] - gam[j + 1] * next;
     u[j] = next;
-    bad |= !(std::fabs(next) <= 1e100);
-    smin = next < smin ? next : smin;
-    smax = next > smax ? next : smax;
-    if (j < lo) continue;
-    mx = next > mx ? next : mx;
-    negative |= next < neg;
+    sum += next;
+    lmin = next < lmin ? next : lmin;
+    lmax = next > lmax ? next : lmax;
     double oj = o[j], d = next - oj;
-    track(oj);
-    track(d);
+    compared(oj);
     if (oj > theta) {
       double ad = std::fabs(d);
       if (ad > m * oj) m = ad / oj;
-    } else if (d > theta) {
-      double ref = o[j + 1] > theta ? o[j + 1] : (j >= 2 && o[j - 1] > theta ? o[j - 1] : 0);
-      if (ref > 0 && d > m * ref) m = d / ref;
+    } else {
+      compared(d);
+      if (d > theta) {
+        double ref = o[j + 1] > theta ? o[j + 1] : (j >= 2 && o[j - 1] > theta ? o[j - 1] : 0);
+        if (ref > 0 && d > m * ref) m = d / ref;
+      }
     }
   }
-  if (lo >= 2 && lo - 1 >= first) track(o[lo - 1]);
+  const bool negative = lmin < neg;
+  double mx = lo <= U ? (lmax > u[U] ? lmax : u[U]) : 0;
+  double smin = lmin < u[U] ? lmin : u[U], smax = lmax > u[U] ? lmax : u[U];
+  for (; j >= first; j--) {  // the row below the active window
+    next = u[j] - gam[j + 1] * next;
+    u[j] = next;
+    sum += next;
+    smin = next < smin ? next : smin;
+    smax = next > smax ? next : smax;
+  }
+  if (lo >= 2 && lo - 1 >= first) compared(o[lo - 1]);
+  const bool bad = !(smin >= -1e100 && smax <= 1e100 && std::fabs(sum) <= DBL_MAX);
   CLCCNBlowUp = bad;
   if (mx < 0) mx = 0;
   CLCCNLastMax = mx;
   double truetheta = 1e-4 * (mx > CLINIPLATEAU ? mx : CLINIPLATEAU);
-  double a = truetheta < theta ? truetheta : theta, b = truetheta < theta ? theta : truetheta;
-  bool same = truetheta == theta || (above > b && below < a);
+  bool same = truetheta == theta || near > std::fabs(truetheta - theta);
   CLCCNFusedMax = mx;
   CLCCNFusedInc = m;
   CLCCNFusedNegative = negative;
