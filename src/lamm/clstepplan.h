@@ -13,6 +13,6 @@ class CLammIdeal;
 bool CLPlannedStepsApply(const CLammIdeal& p, double s, double D);
 // The planned step at p's present time for a boundary of s and D, at most `upper` seconds.
 double CLPlannedStep(const CLammIdeal& p, double s, double D, double upper);
-// Rungs per doubling of the ladder the static grid's planned steps are rounded down to (0: not
-// rounded).
-extern int nLammStepRungs;
+// Whether the static grid's planned steps are rounded down to the ladder 2^(k/16) s (on by
+// default; off for comparisons).
+extern bool bLammStepLadder;
