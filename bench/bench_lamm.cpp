@@ -218,17 +218,19 @@ BENCHMARK(BM_FitBackSpecies)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // boundary 3 % of its width per step, refined the grid at the bottom and widened it from 1.4
 // times the density asked (each needed for the fit-back accuracy): 1.06-1.09 ms per
 // evaluation then (arg 2 measured beside arg 0), so at most 1.6 ms.
-// Measured side by side (medians of 7 alternating runs, thread CPU time, loaded machine):
-// before, arg 0 3.0-3.3 ms on 255 400 node-steps (400 x 291, 200 x 695) and arg 2 1.06-1.20
-// ms on 149 000: every planned step changed its length and so factorised its system anew, a
-// chain of one division per node. Now arg 0 1.29-1.35 ms on 264 600 node-steps (400 x 296,
-// 200 x 731), 1.28 times arg 2 of before, 2.2 times faster: the factorisation runs through
-// the leading minors, whose recurrence holds no division, beside the forward substitution;
-// the planned steps are rounded down to the ladder 2^(k/16) s, so that runs of steps share one
-// kept factorisation (3.6 % more node-steps, every step at most its planned length); a kept
-// factorisation forms the new profile's products in the forward sweep, and the back
-// substitution compares fewer values per node. The whole example fit (examples/two-species/
-// fit.sh, wall time with the program's start, median of 5): 3.3 s before, 1.7 s now.
+// Measured side by side (the least and the median of 7 alternating runs, thread CPU time, a
+// loaded machine): before, arg 0 2.8-3.1 ms on 255 400 node-steps (400 x 291, 200 x 695) and
+// arg 2 1.0-1.15 ms on 149 000: every planned step changed its length and so factorised its
+// system anew, a chain of one division per node. Now arg 0 1.27-1.64 ms on 264 600 node-steps
+// (400 x 296, 200 x 731), 1.27-1.42 times arg 2 of before and about 2 times faster: the
+// factorisation runs through the leading minors, whose recurrence holds no division, beside the
+// forward substitution; the planned steps are rounded down to the ladder 2^(k/16) s, so that
+// runs of steps share one kept factorisation (3.6 % more node-steps, every step at most its
+// planned length; arg 3, without the ladder, 1.57-1.74 ms); a kept factorisation forms the new
+// profile's products in the forward sweep, and the back substitution compares fewer values per
+// node. The whole example fit (examples/two-species/fit.sh, wall time with the program's start,
+// medians of 5 and of 7 alternating runs; its evaluation count varies from run to run): 3.3-3.6
+// s before, 1.7-2.1 s now.
 void BM_ExampleEvaluation(benchmark::State& state) {
   struct Sp {
     double s, M;

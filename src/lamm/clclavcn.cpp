@@ -182,7 +182,7 @@ static bool PlannedSteps(const CLammIdeal& p) {
 
 // The planned step rounded down to the ladder of lengths 2^(k/16) s: successive steps share a
 // length, so that the factorisation kept for it (CLCCNSolveLight) serves them all instead of
-// one each. Never longer than planned; a sixteenth of an octave costs about 2 % more steps.
+// one each. Never longer than planned; a sixteenth of an octave costs 2-4 % more steps.
 bool bLammStepLadder = true;
 
 // The largest rung 2^(k/16) not above dt (dt > 0 and finite): the rungs of one octave are
