@@ -3,8 +3,8 @@
 // the Crank-Nicolson matrices, the tridiagonal products and solvers.
 #include <algorithm>
 #include <cfloat>
-#include <type_traits>
 #include <cmath>
+#include <type_traits>
 
 #include "kit/units.h"
 #include "kit/winutil.h"
