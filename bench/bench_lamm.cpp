@@ -210,26 +210,37 @@ BENCHMARK(BM_FitBackSpecies)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 // One Global-Fit evaluation of the two-species example (examples/two-species: 50 000 rpm, 12
 // scans 900-7500 s, 150 points, cell 5.95-6.944 cm, fit window 6.005-6.889) at its fit's
 // start values (arg 0: 2.8 S 57 kg/mol and 8.4 S 114 kg/mol; arg 2 the same on the steps
-// grown from the last step's change instead of the planned steps) and at its true values
-// (arg 1: 3.5 S 50 kg/mol and 7 S 150 kg/mol), both species at the settings a fit uses: grid
-// size and accepted steps of each, their node-steps together and the thread CPU time per
-// evaluation.
-// Goal: the example's fit at most 1.5 times its cost before the planned steps (arg 2 is that
-// step control on today's grids). Measured side by side: arg 0 2.9-3.7 ms on 255 400 node-steps
-// (400 x 291, 200 x 695), arg 2 1.1 ms on 149 000 (400 x 143, 200 x 459). The planned step
-// changes with every step, so every step factorises its tridiagonal system anew (a chain of
-// one division per node), where grown steps keep a step length for many steps and reuse the
-// cached factorisation: 94 against 67 instructions per node-step, and more in time. Of the
-// node-steps, moving the boundary 3 % of its width per step instead of 4 % costs 1.30 times,
-// the widening grid at 1.4 times the density asked 1.19, sixteen points per pile-up length
-// over two decay lengths instead of eight over three 1.08; each of them and the planned
-// steps themselves hold fit-back errors that the fit-back tests bound.
+// grown from the last step's change instead of the planned steps; arg 3 on the planned steps
+// not rounded to the ladder of lengths) and at its true values (arg 1: 3.5 S 50 kg/mol and
+// 7 S 150 kg/mol), both species at the settings a fit uses: grid size and accepted steps of
+// each, their node-steps together and the thread CPU time per evaluation.
+// Goal: the example's fit at most 1.5 times its cost before the planned steps, which moved the
+// boundary 3 % of its width per step, refined the grid at the bottom and widened it from 1.4
+// times the density asked (each needed for the fit-back accuracy): 1.06-1.09 ms per
+// evaluation then (arg 2 measured beside arg 0), so at most 1.6 ms.
+// Measured side by side (the least and the median of 7 alternating runs, thread CPU time, a
+// loaded machine): before, arg 0 2.8-3.1 ms on 255 400 node-steps (400 x 291, 200 x 695) and
+// arg 2 1.0-1.15 ms on 149 000: every planned step changed its length and so factorised its
+// system anew, a chain of one division per node. Now arg 0 1.27-1.64 ms on 264 600 node-steps
+// (400 x 296, 200 x 731), 1.27-1.42 times arg 2 of before and about 2 times faster: the
+// factorisation runs through the leading minors, whose recurrence holds no division, beside the
+// forward substitution; the planned steps are rounded down to the ladder 2^(k/16) s, so that
+// runs of steps share one kept factorisation (3.6 % more node-steps, every step at most its
+// planned length; arg 3, without the ladder, 1.57-1.74 ms); a kept factorisation forms the new
+// profile's products in the forward sweep, and the back substitution compares fewer values per
+// node. The whole example fit (examples/two-species/fit.sh, wall time with the program's start,
+// medians of 5 and of 7 alternating runs; its evaluation count varies from run to run): 3.3-3.6
+// s before, 1.7-2.1 s now.
 void BM_ExampleEvaluation(benchmark::State& state) {
   struct Sp {
     double s, M;
-  } const table[3][2] = {{{2.8, 57}, {8.4, 114}}, {{3.5, 50}, {7, 150}}, {{2.8, 57}, {8.4, 114}}};
-  const bool planned = bLammPlannedSteps;
+  } const table[4][2] = {{{2.8, 57}, {8.4, 114}},
+                         {{3.5, 50}, {7, 150}},
+                         {{2.8, 57}, {8.4, 114}},
+                         {{2.8, 57}, {8.4, 114}}};
+  const bool planned = bLammPlannedSteps, ladder = bLammStepLadder;
   if (state.range(0) == 2) bLammPlannedSteps = false;
+  if (state.range(0) == 3) bLammStepLadder = false;
   const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
   std::vector<double> times;
   for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
@@ -252,10 +263,11 @@ void BM_ExampleEvaluation(benchmark::State& state) {
     runs++;
   }
   bLammPlannedSteps = planned;
+  bLammStepLadder = ladder;
   state.counters["node_steps"] = nodesteps;
   state.counters["ms_per_evaluation"] = 1e3 * seconds / runs;
 }
-BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Roughness of the model in s or D at the settings a fit uses: a 4 S, 60 kg/mol species (40
 // scans, 300 points, read in the fit window 6.05-7.15), the parameter moved in 2K + 1 relative

@@ -1,7 +1,10 @@
 // Static-grid scheme: assembly of the mass matrix B and the operator Φ = ω²s A2 − D A1 (rows
 // 1 … m, row m in bottom form), their re-cut when the upper limit of the active window moves,
 // the Crank-Nicolson matrices, the tridiagonal products and solvers.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #include "kit/units.h"
 #include "kit/winutil.h"
@@ -232,6 +235,72 @@ void CLammIdeal::CLCCNSuperTridag(double* asub, double* r, double* u, int ngrid)
   }
 }
 
+// Factorisation of the left Crank-Nicolson matrix B − hΦ over rows 1 … U (Thomas's
+// elimination without pivoting), with the forward substitution of the right-hand side
+// Bo + hPo from row `first` on (rows below it hold zeros) in the same sweep: the sub-diagonal
+// over the pivot (aib), the multipliers (gam), the reciprocal pivots (ib) and the forward
+// values in u. The pivots come from the leading principal minors, θ_j = d_j θ_(j−1) −
+// a_j c_(j−1) θ_(j−2) and β_j = θ_j / θ_(j−1): that recurrence holds no division, so each
+// row's division runs beside the chain of rows instead of inside it, and the forward
+// substitution's chain beside that; a new factorisation costs little more than a kept one.
+// Exact scalings by powers of two every few rows keep the minors in range. Returns 1 when the
+// first pivot is zero or not finite, 2 when one of rows `first` … U is zero or a minor is not
+// finite (checked once, at the end: such a minor leaves all later ones so), else 0.
+static int LammCNFactoriseByMinors(int U, int first, double h, const double* bs,
+                                   const double* bd, const double* bu, const double* ps,
+                                   const double* pd, const double* pu, const double* Bo,
+                                   const double* Po, double* aib, double* gam, double* ib,
+                                   double* u) {
+  const double beta1 = bd[1] - h * pd[1];
+  if (beta1 == 0 || !std::isfinite(beta1)) return 1;
+  double ibprev = 1.0 / beta1;
+  ib[1] = ibprev;
+  constexpr double kHuge = 0x1p600, kTiny = 0x1p-600;
+  constexpr int kRowsPerScaling = 8;  // a pivot would have to exceed 2^50 to leave the range
+  double t2 = 1, t1 = beta1;          // θ_(j−2), θ_(j−1)
+  double cprev = bu[1] - h * pu[1];
+  double prev = 0;
+  bool zero = false;  // a zero pivot in rows first … U
+  if (first == 1) {
+    prev = (Bo[1] + h * Po[1]) * ibprev;
+    u[1] = prev;
+  }
+  auto rows = [&](int j0, int j1, auto forward) {
+    for (int j = j0; j <= j1; j++) {
+      const double aj = bs[j] - h * ps[j];
+      const double t = (bd[j] - h * pd[j]) * t1 - (aj * cprev) * t2;
+      const double ibeta = t1 / t;
+      const double ai = aj * ibeta;
+      ib[j] = ibeta;
+      aib[j] = ai;
+      gam[j] = cprev * ibprev;
+      if constexpr (decltype(forward)::value) {
+        prev = (Bo[j] + h * Po[j]) * ibeta - ai * prev;
+        u[j] = prev;
+        zero |= t == 0;
+      }
+      ibprev = ibeta;
+      cprev = bu[j] - h * pu[j];
+      t2 = t1;
+      t1 = t;
+    }
+    const double at = std::fabs(t1);
+    if (at > kHuge) {
+      t1 *= kTiny;
+      t2 *= kTiny;
+    } else if (at < kTiny) {
+      t1 *= kHuge;
+      t2 *= kHuge;
+    }
+  };
+  int j0 = 2;
+  for (; j0 < first; j0 += kRowsPerScaling)
+    rows(j0, std::min(first - 1, j0 + kRowsPerScaling - 1), std::false_type{});
+  for (j0 = std::max(2, first); j0 <= U; j0 += kRowsPerScaling)
+    rows(j0, std::min(U, j0 + kRowsPerScaling - 1), std::true_type{});
+  return zero || !(std::fabs(t1) <= DBL_MAX) || !(std::fabs(t2) <= DBL_MAX) ? 2 : 0;
+}
+
 // One Crank-Nicolson solve of the light population over rows 1 … U, with the work shared
 // between the attempts of a step: the right-hand side E_R c_old = B c_old + (Δt/2) Φ c_old
 // comes from the two products kept for the profile the step starts from, and the
@@ -256,16 +325,24 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
   double* Bo = CLCCNBo.data();
   double* Po = CLCCNPo.data();
   const double* o = CLOldFree;
-  if (!CLCCNRetryFromSameOld || CLCCNRhsVersion != CLCCNMatVersion || CLCCNRhsLow != first ||
-      CLCCNRhsUp != U) {
-    const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
-    const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
-    for (int i = first; i <= U; i++) {
-      double om = i > 1 ? o[i - 1] : 0;
-      double op = i < U ? o[i + 1] : 0;
-      Bo[i] = bs[i] * om + bd[i] * o[i] + bu[i] * op;
-      Po[i] = ps[i] * om + pd[i] * o[i] + pu[i] * op;
+  const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
+  const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
+  // Row i of the two products B c_old and Φ c_old; `inner` rows have both neighbours.
+  auto rhsRow = [&](int i, auto inner) {
+    double om, op;
+    if constexpr (decltype(inner)::value) {
+      om = o[i - 1];
+      op = o[i + 1];
+    } else {
+      om = i > 1 ? o[i - 1] : 0;
+      op = i < U ? o[i + 1] : 0;
     }
+    Bo[i] = bs[i] * om + bd[i] * o[i] + bu[i] * op;
+    Po[i] = ps[i] * om + pd[i] * o[i] + pu[i] * op;
+  };
+  const bool newRhs = !CLCCNRetryFromSameOld || CLCCNRhsVersion != CLCCNMatVersion ||
+                      CLCCNRhsLow != first || CLCCNRhsUp != U;
+  if (newRhs) {
     CLCCNRhsVersion = CLCCNMatVersion;
     CLCCNRhsLow = first;
     CLCCNRhsUp = U;
@@ -274,20 +351,39 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
   for (auto& slot : CLCCNFact)
     if (slot.version == CLCCNMatVersion && slot.dt == timeinc && (int)slot.aib.size() > U)
       f = &slot;
+  if (newRhs && !f) {
+    rhsRow(first, std::false_type{});
+    for (int i = first + 1; i < U; i++) rhsRow(i, std::true_type{});
+    if (U > first) rhsRow(U, std::false_type{});
+  }
   double* u = CLFree;
   for (int j = 1; j < first; j++) u[j] = 0;
   double prev;
   if (f) {
+    // with a kept factorisation the forward substitution is bound by its chain, and the
+    // products of a new profile fill its free slots
     const double *aib = f->aib.data(), *ib = f->ibeta.data();
+    if (newRhs) rhsRow(first, std::false_type{});
     prev = (Bo[first] + h * Po[first]) * ib[first];
     u[first] = prev;
-    for (int j = first + 1; j <= U; j++) {
-      prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
-      u[j] = prev;
+    if (newRhs) {
+      for (int j = first + 1; j < U; j++) {
+        rhsRow(j, std::true_type{});
+        prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
+        u[j] = prev;
+      }
+      if (U > first) {
+        rhsRow(U, std::false_type{});
+        prev = (Bo[U] + h * Po[U]) * ib[U] - aib[U] * prev;
+        u[U] = prev;
+      }
+    } else {
+      for (int j = first + 1; j <= U; j++) {
+        prev = (Bo[j] + h * Po[j]) * ib[j] - aib[j] * prev;
+        u[j] = prev;
+      }
     }
   } else {
-    // a new factorisation, with the forward substitution in the same sweep (the two
-    // recurrences overlap)
     f = &CLCCNFact[0];
     for (auto& slot : CLCCNFact)
       if (slot.lastuse < f->lastuse) f = &slot;
@@ -295,41 +391,15 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
     f->aib.resize(n + 1);
     f->gam.resize(n + 1);
     f->ibeta.resize(n + 1);
-    double *aib = f->aib.data(), *gam = f->gam.data(), *ib = f->ibeta.data();
-    const double *bs = CLbsub, *bd = CLbdiag, *bu = CLbup;
-    const double *ps = CLphisub, *pd = CLphidiag, *pu = CLphiup;
-    double beta = bd[1] - h * pd[1];
-    if (beta == 0 || !std::isfinite(beta)) {
-      ErrorMessage("Error 1 in tridag", 0);
+    int bad = LammCNFactoriseByMinors(U, first, h, CLbsub, CLbdiag, CLbup, CLphisub, CLphidiag,
+                                      CLphiup, Bo, Po, f->aib.data(), f->gam.data(),
+                                      f->ibeta.data(), u);
+    if (bad) {
+      ErrorMessage(bad == 1 ? "Error 1 in tridag" : "Error 2 in tridag", 0);
       CLTriDiagError = 1;
       return;
     }
-    double ibeta = 1.0 / beta;
-    ib[1] = ibeta;
-    prev = 0;
-    if (first == 1) {
-      prev = (Bo[1] + h * Po[1]) * ibeta;
-      u[1] = prev;
-    }
-    for (int j = 2; j <= U; j++) {
-      double aj = bs[j] - h * ps[j];
-      double g = (bu[j - 1] - h * pu[j - 1]) * ibeta;
-      gam[j] = g;
-      beta = bd[j] - h * pd[j] - aj * g;
-      if (j >= first && (beta == 0 || !std::isfinite(beta))) {
-        ErrorMessage("Error 2 in tridag", 0);
-        CLTriDiagError = 1;
-        return;
-      }
-      ibeta = 1.0 / beta;
-      ib[j] = ibeta;
-      double ai = aj * ibeta;
-      aib[j] = ai;
-      if (j >= first) {
-        prev = (Bo[j] + h * Po[j]) * ibeta - (j > first ? ai * prev : 0);
-        u[j] = prev;
-      }
-    }
+    prev = u[U];
     f->dt = timeinc;
     f->version = CLCCNMatVersion;
   }
@@ -337,56 +407,60 @@ void CLammIdeal::CLCCNSolveLight(double timeinc, int U) {
   const double* gam = f->gam.data();
   // Back substitution with the blow-up test and the relative change. The threshold depends on
   // the largest new value, known only at the end: the loop uses the one of the last solve and
-  // records the values it compared nearest to it on either side; the result stands when no
-  // compared value lies between that threshold and the true one, so every comparison came out
-  // as it would have.
+  // records how near to it the values it compared came; the result stands when none came
+  // nearer than the true threshold lies, so every comparison came out as it would have. A
+  // value that is not finite makes the running sum so, and values stay within ±1e100 else.
   const int lo = L;
   double guessmax = CLCCNLastMax > CLINIPLATEAU ? CLCCNLastMax : CLINIPLATEAU;
   const double theta = 1e-4 * guessmax;
   const bool early = !CLbBandAnalysis && !CLbSpatialNonuniformInitial && CLElapsedTime < 10;
   const double neg = early ? -CLclowlimcutoff : -HUGE_VAL;
-  double next = prev;
-  bool bad = !(std::fabs(next) <= 1e100);
-  double mx = lo <= U ? next : 0, m = 0;
-  double smin = next, smax = next;
-  double above = HUGE_VAL, below = -HUGE_VAL;  // nearest compared values above and at/below θ
-  auto track = [&](double x) {
-    if (x > theta)
-      above = x < above ? x : above;
-    else
-      below = x > below ? x : below;
+  double next = prev, m = 0, sum = next;
+  double near = std::fabs(next - theta);  // nearest distance of a compared value to θ
+  auto compared = [&](double x) {
+    double e = std::fabs(x - theta);
+    near = e < near ? e : near;
   };
-  bool negative = false;
-  track(next);
-  track(o[U]);
+  compared(o[U]);
   if (next > theta && o[U] >= theta) m = std::fabs(next - o[U]) / o[U];
-  for (int j = U - 1; j >= first; j--) {
+  double lmin = HUGE_VAL, lmax = -HUGE_VAL;  // over rows lo … U − 1
+  int j = U - 1;
+  for (; j >= lo && j >= first; j--) {
     next = u[j] - gam[j + 1] * next;
     u[j] = next;
-    bad |= !(std::fabs(next) <= 1e100);
-    smin = next < smin ? next : smin;
-    smax = next > smax ? next : smax;
-    if (j < lo) continue;
-    mx = next > mx ? next : mx;
-    negative |= next < neg;
+    sum += next;
+    lmin = next < lmin ? next : lmin;
+    lmax = next > lmax ? next : lmax;
     double oj = o[j], d = next - oj;
-    track(oj);
-    track(d);
+    compared(oj);
     if (oj > theta) {
       double ad = std::fabs(d);
       if (ad > m * oj) m = ad / oj;
-    } else if (d > theta) {
-      double ref = o[j + 1] > theta ? o[j + 1] : (j >= 2 && o[j - 1] > theta ? o[j - 1] : 0);
-      if (ref > 0 && d > m * ref) m = d / ref;
+    } else {
+      compared(d);
+      if (d > theta) {
+        double ref = o[j + 1] > theta ? o[j + 1] : (j >= 2 && o[j - 1] > theta ? o[j - 1] : 0);
+        if (ref > 0 && d > m * ref) m = d / ref;
+      }
     }
   }
-  if (lo >= 2 && lo - 1 >= first) track(o[lo - 1]);
+  const bool negative = lmin < neg;
+  double mx = lo <= U ? (lmax > u[U] ? lmax : u[U]) : 0;
+  double smin = lmin < u[U] ? lmin : u[U], smax = lmax > u[U] ? lmax : u[U];
+  for (; j >= first; j--) {  // the row below the active window
+    next = u[j] - gam[j + 1] * next;
+    u[j] = next;
+    sum += next;
+    smin = next < smin ? next : smin;
+    smax = next > smax ? next : smax;
+  }
+  if (lo >= 2 && lo - 1 >= first) compared(o[lo - 1]);
+  const bool bad = !(smin >= -1e100 && smax <= 1e100 && std::fabs(sum) <= DBL_MAX);
   CLCCNBlowUp = bad;
   if (mx < 0) mx = 0;
   CLCCNLastMax = mx;
   double truetheta = 1e-4 * (mx > CLINIPLATEAU ? mx : CLINIPLATEAU);
-  double a = truetheta < theta ? truetheta : theta, b = truetheta < theta ? theta : truetheta;
-  bool same = truetheta == theta || (above > b && below < a);
+  bool same = truetheta == theta || near > std::fabs(truetheta - theta);
   CLCCNFusedMax = mx;
   CLCCNFusedInc = m;
   CLCCNFusedNegative = negative;

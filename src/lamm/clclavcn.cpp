@@ -1,6 +1,7 @@
 // Static-grid Crank-Nicolson scheme: the run, one step, the adaptive step control driven by
 // the largest relative change, and the bookkeeping of an accepted step.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "kit/units.h"
@@ -179,8 +180,30 @@ static bool PlannedSteps(const CLammIdeal& p) {
   return CLPlannedStepsApply(p, p.CLSedcoeff, p.CLDiffcoeff);
 }
 
+// The planned step rounded down to the ladder of lengths 2^(k/16) s: successive steps share a
+// length, so that the factorisation kept for it (CLCCNSolveLight) serves them all instead of
+// one each. Never longer than planned; a sixteenth of an octave costs 2-4 % more steps.
+bool bLammStepLadder = true;
+
+// The largest rung 2^(k/16) not above dt (dt > 0 and finite): the rungs of one octave are
+// formed once, so that every length is exactly the same number in every run.
+static double LammStepRungBelow(double dt) {
+  static const auto rungs = [] {
+    std::array<double, 17> r{};
+    for (int i = 0; i <= 16; i++) r[i] = std::exp2((i - 16) / 16.0);  // [1/2, 1]
+    return r;
+  }();
+  int e;
+  const double m = std::frexp(dt, &e);  // dt = m 2^e, m in [1/2, 1)
+  int i = 15;
+  while (i > 0 && rungs[i] > m) i--;
+  return std::ldexp(rungs[i], e);
+}
+
 static double PlannedStep(const CLammIdeal& p) {
-  return CLPlannedStep(p, p.CLSedcoeff, p.CLDiffcoeff, p.CLupperlimitdt);
+  double dt = CLPlannedStep(p, p.CLSedcoeff, p.CLDiffcoeff, p.CLupperlimitdt);
+  if (bLammStepLadder && dt > 0 && dt < HUGE_VAL) dt = LammStepRungBelow(dt);
+  return dt;
 }
 
 double CLammIdeal::CLCCNPropagateInTime() {
@@ -192,9 +215,11 @@ double CLammIdeal::CLCCNPropagateInTime() {
   const bool planned = PlannedSteps(*this);
   if (planned && CLNumberOfIterations > 0) CLdt = PlannedStep(*this);
   int from = CLiActiveLOWLIM <= 3 ? 1 : CLiActiveLOWLIM - 2;
-  for (int i = from; i <= CLiActiveUPLIM; i++) CLOldFree[i] = CLFree[i];
-  if (bSecondSignalState && CLFreeDark)
-    for (int i = from; i <= CLiActiveUPLIM; i++) CLOldFreeDark[i] = CLFreeDark[i];
+  if (from <= CLiActiveUPLIM) {
+    std::copy(CLFree + from, CLFree + CLiActiveUPLIM + 1, CLOldFree + from);
+    if (bSecondSignalState && CLFreeDark)
+      std::copy(CLFreeDark + from, CLFreeDark + CLiActiveUPLIM + 1, CLOldFreeDark + from);
+  }
   LimitAtBurnTimes(this);
   CLdt = SimLimitdt(true, &rampLimit);
   if (CLtimeron && CLElapsedTime + CLdt > CLtimert) {

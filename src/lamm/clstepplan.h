@@ -13,3 +13,6 @@ class CLammIdeal;
 bool CLPlannedStepsApply(const CLammIdeal& p, double s, double D);
 // The planned step at p's present time for a boundary of s and D, at most `upper` seconds.
 double CLPlannedStep(const CLammIdeal& p, double s, double D, double upper);
+// Whether the static grid's planned steps are rounded down to the ladder 2^(k/16) s (on by
+// default; off for comparisons).
+extern bool bLammStepLadder;

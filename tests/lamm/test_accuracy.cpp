@@ -376,8 +376,10 @@ TEST(StaticStep, KeptWorkEqualsThePlainSolve) {
     bool retry;
     int low;
   };
+  // (a lower cutoff of 40 leaves several blocks of rows below the window to the factorisation)
   const Attempt attempts[] = {{20, false, 1}, {10, true, 1}, {20, true, 1}, {5, false, 1},
-                              {10, false, 1}, {5, true, 1},  {8, false, 6}, {4, true, 6}};
+                              {10, false, 1}, {5, true, 1},  {8, false, 6}, {4, true, 6},
+                              {6, false, 40}, {8, false, 40}};
   for (const Attempt& a : attempts) {
     SCOPED_TRACE(testing::Message() << "dt " << a.dt << " low " << a.low);
     if (!a.retry) {
