@@ -137,6 +137,9 @@ class CLammIdeal {
   double CLStaticWantedSize() const;
   // Whether the automatic static grid resolves the species within the upper grid limit.
   bool CLStaticGridWithinLimit();
+  // The automatic moving hat's size for the accuracy it reaches, at most `wanted` (the size
+  // the points per diffusion length ask).
+  double CLMovingHatAccurateSize(double wanted) const;
   int CLMakeClaverieGridDynamic(float rcrit);
   // Stretches the widening grid for back diffusion at reduced molar mass eqMsigma (1/cm²);
   // false when it leaves the grid as it is (no vectors, back diffusion shut off, an

@@ -343,8 +343,72 @@ TEST(AutomaticScheme, FastSpeciesLeaveAStaticGridThatRunsOutOfPoints) {
       if (ref.empty()) ref = Reference(S, 1200, 1.0);
       rms[forced] = Compare(S, ref).rms;
     }
-    if (w.hat) EXPECT_LT(rms[0], 0.5 * rms[1]);
+    if (w.hat) EXPECT_LT(rms[0], rms[1]);
     else EXPECT_EQ(rms[0], rms[1]);
+  }
+}
+
+// The automatic moving hat takes the points its accuracy needs, not the upper grid limit: a
+// 20 S species at 50 000 rpm with the window ending 0.005 cm from the bottom (output every
+// 0.004 cm) meets the accuracy the static grid's defaults ask (5e-4 of the loading at 5
+// points per diffusion length, a quarter of it at 10) on some half of the points, closer to
+// the reference than the static grid forced on it at the defaults (at a fifth of its time:
+// bench_lamm's BM_SchemeCrossover). An explicit size, steps
+// shorter than the swap interval, and a window that reaches the pile-up keep the size the
+// points per diffusion length ask.
+TEST(AutomaticScheme, MovingHatTakesThePointsItsAccuracyNeeds) {
+  const double s = 20, D = 3.3e-7, w2 = std::pow(2 * M_PI * 50000 / 60, 2);
+  const double last = std::log(7.3 / 6.0) / (w2 * s * 1e-13);
+  auto Setup = [&](LammSetup& S) {
+    S.StartValues();
+    S.fitleft = kFitLeft;
+    S.fitright = kFitRight;
+  };
+  std::vector<std::vector<double>> ref;
+  double rmsStatic;
+  {
+    LammSetup S(s, D, 50000, EvenTimes(40, last / 33, last), 300);
+    Setup(S);
+    S.autosim = S.movinghat = false;
+    ASSERT_EQ(S.Load().CLRunSedimentation(), 0);
+    ref = Reference(S, 2400, 1.0);
+    rmsStatic = Compare(S, ref).rms;
+  }
+  for (double pps : {5.0, 10.0}) {
+    SCOPED_TRACE(pps);
+    LammSetup S(s, D, 50000, EvenTimes(40, last / 33, last), 300);
+    Setup(S);
+    S.pps = pps;
+    CLammIdeal& p = S.Load();
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    ASSERT_TRUE(p.CLbMovingGrid);
+    EXPECT_LT(p.CLnGridSize, pps == 5 ? 1200 : 1800);
+    // the accuracy asked, within the factor 1.3 to which the size's estimate holds
+    double rms = Compare(S, ref).rms;
+    EXPECT_LT(rms, 1.3 * 5e-4 * 25 / (pps * pps));
+    EXPECT_LT(rms, rmsStatic);
+  }
+  struct Kept {
+    const char* what;
+    bool autosize;
+    double maxdcc, right;
+  } kept[] = {{"explicit size", false, 1.0, kFitRight},
+              {"max dc/c 0.5", true, 0.5, kFitRight},
+              {"window to the bottom", true, 1.0, 7.2}};
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.what);
+    LammSetup S(s, D, 50000, {last}, 300);
+    Setup(S);
+    S.autosim = false;
+    S.movinghat = true;
+    S.autosize = k.autosize;
+    S.defngrid = 2000;
+    S.userrinc = k.maxdcc;
+    S.fitright = k.right;
+    CLammIdeal& p = S.Load();
+    p.CLCalculateRotorSpeedProfile();
+    p.CLSetGridSize();
+    EXPECT_EQ(p.CLnGridSize, 2000);
   }
 }
 
