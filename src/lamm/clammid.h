@@ -457,6 +457,7 @@ class CLammIdeal {
   double CLMHFixedFractionStep(bool* pbRampLimitSet);
   double CLMHVariableStep(bool* pbRampLimitSet, bool timerPending);
   void CLMHRepairEndValue();
+  void CLMHForeseeEndValue();
   void CLMHBookKeeping();
   void CLMHSwapIndicees();
   void CLMapCurrentGrid();
@@ -839,6 +840,9 @@ class CLammIdeal {
   long CLMHRhsVersion = -1;
   double CLMHRhsTau = 0;
   bool CLMHRetryFromSameOld = false;
+  // The rate (per second) at which the end value that the material leaves fell in the last
+  // booked step, while steps are limited by it (a repaired or a foreseen step); 0 otherwise.
+  double CLMHEndRate = 0;
   void CLCCNSolveLight(double timeinc, int U);
   double CLSoundLowerBound = -1e100, CLSoundUpperBound = 1e100;
   int CLiSoundFrom = 1, CLiSoundTo = 0x7fffffff;  // nodes checked: the fit window

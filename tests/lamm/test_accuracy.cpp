@@ -257,6 +257,32 @@ TEST(MovingHatSchedule, RepairedStepsKeepTheAmount) {
   EXPECT_NEAR(p.CLMass / m0, 1.0, 1e-5);
 }
 
+// Maximum-speed steps on coarse grids, where most steps end with a negative meniscus value:
+// the retakes aimed at the length where the value holds, and the steps cut ahead while it
+// keeps falling, book each step at its own length (the amount is kept and every scan is at
+// its time) and are as close to the reference as halving the step until the value held
+// (window rms 5.75e-4 on 200 nodes, 2.85e-3 on 100).
+TEST(MovingHatSchedule, StepsCutForTheMeniscusValueStayRight) {
+  const double m0 = (7.2 * 7.2 - 6.0 * 6.0) / 2 * 1.2 * 0.03490658503988659;
+  std::vector<std::vector<double>> ref;
+  for (int n : {200, 100}) {
+    SCOPED_TRACE(n);
+    LammSetup S(20, 3e-7, 50000, EvenTimes(40, 4000.0 / 33, 4000), 300);
+    S.StartValues();
+    S.fitleft = kFitLeft;
+    S.fitright = 7.1;  // clear of the unresolved pile-up at the bottom of a coarse grid
+    S.autosim = S.autosize = false;
+    S.movinghat = true;
+    S.defngrid = n;
+    CLammIdeal& p = S.Load();
+    p.CLTESTRUN = 1;
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    EXPECT_NEAR(p.CLMass / m0, 1.0, 1e-5);
+    if (ref.empty()) ref = Reference(S, 1200, 1.0);
+    EXPECT_LT(Compare(S, ref, 7.1).rms, n == 200 ? 6.3e-4 : 3.1e-3);
+  }
+}
+
 // Long steps keep the amount: a 100 S species at 50 000 rpm on 2000 nodes, one step per node
 // swap (maximum speed) and two per swap (fixed fractions), until its boundary is half way down
 // the cell and nearly at the bottom. With the end elements' mass matrix averaged over the step
