@@ -270,12 +270,13 @@ bool CLammIdeal::CLStaticGridWithinLimit() {
 // h/λ at most 1.8 (from 2 on the steady exponential at the bottom oscillates and the run
 // fails), and never below a quarter of the size the points per diffusion length ask (within
 // the upper grid limit) nor above it.
-// Where the window ends within 2.5 decay lengths of the bottom (outside the calibration), or
-// steps are shorter than the swap interval (max dc/c below 1, or s below 1 S), that size
-// stays.
+// Where the window ends within 2.5 decay lengths of the bottom (outside the calibration),
+// steps are shorter than the swap interval (max dc/c below 1, or s below 1 S), or s and D
+// vary (local s and D, an inhomogeneous solvent, a second component), that size stays.
 double CLammIdeal::CLMovingHatAccurateSize(double wanted) const {
   if (CLSedcoeff < 1 || CLDiffcoeff <= 0 || CLUserRelativeIncrease < 1 || !(wanted > 0) ||
-      !(CLfGridSizePPS > 0))
+      !(CLfGridSizePPS > 0) || CLbLocalSandD || CLbInhomogeneousSolvent ||
+      CLSedimentSecondComponent)
     return wanted;
   const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
   double w = RpmToRadPerSec(last.Omega), m = CLMeniscus, b = CLBottom;
