@@ -113,6 +113,8 @@ void BM_Problem(benchmark::State& state, Problem pr) {
   }
   RunProblem(state, S, [](LammSetup& s) -> CLammIdeal& { return s.Load(1.0); });
 }
+// (The automatic choice takes the moving hat for the 20 S species: 2000 points, 29-34 ms,
+// before its size followed its accuracy; 960 points, 8.7-9.0 ms, since.)
 BENCHMARK_CAPTURE(BM_Problem, static_20S_start_values, Problem{20, 3e-7, 4000, 0, 0, 1.0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Problem, static_5S_start_values, Problem{5, 6.6e-7, 17000, 0, 0, 1.0})
@@ -121,6 +123,13 @@ BENCHMARK_CAPTURE(BM_Problem, moving_hat_100S_start_values, Problem{100, 3e-7, 8
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Problem, moving_hat_100S_2000_dcc05, Problem{100, 3e-7, 800, 2, 2000, 0.5})
     ->Unit(benchmark::kMillisecond);
+// On 200 nodes at max dc/c 1 most steps end with a negative meniscus value. Halving each step
+// and taking it again until the value held cost 8.6-9.5 times the calibration per booked
+// node-step (11.0 ms, 648 steps, 2904 attempts); the retake aimed at the length where the
+// value holds and the steps cut ahead while it falls: 2.2-2.6 (3.6-4.1 ms, 788 steps, 1111
+// attempts), window rms against the reference 5.75e-4 -> 5.76e-4 (100 nodes: 6407 -> 2036
+// attempts, 2.85e-3 -> 2.85e-3). Goal: a booked node-step there costs about what one costs
+// without repairs (1.6-2.0 at max dc/c 0.5 on the same grid).
 BENCHMARK_CAPTURE(BM_Problem, moving_hat_20S_200, Problem{20, 3e-7, 4000, 2, 200, 1.0, 7.1})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Problem, moving_hat_20S_200_dcc05, Problem{20, 3e-7, 4000, 2, 200, 0.5, 7.1})
@@ -364,9 +373,19 @@ double DiffusionFromS(double s, double ff0) {
 // and all scans) and timed (thread CPU time, median of three runs). The choice is right when
 // the scheme it takes is the cheaper one at an accuracy at least the other's.
 // Goal: no problem on the scheme that is slower at equal or worse accuracy; the 20 S species
-// at 50 000 rpm several times faster than on its static grid (2000 points) and as accurate.
-// The second set runs the moving hat at fixed sizes for the 12 S and 20 S species: its
-// automatic size (2000 points for 20 S) costs 2.6 times what 1200 points cost.
+// at 50 000 rpm (f/f0 1.2) at most 0.23 of its static grid's time (five times the field's open
+// Lamm solver, which took 1/21.8 of it) at a window rms no worse than the static grid's.
+// Moving hat sized by the points per diffusion length (2000 for 20 S): 26.4 ms, rms 1.47e-4,
+// against the static grid's 44.8 ms, 9.1e-4 (0.59). Sized by its accuracy (1060 points):
+// 7.7 ms, 4.4e-4, against 39.9 ms, 9.1e-4 (0.19; about 6e-4 against 1.1e-3 with a reference on
+// 2400 cells). Over the 80 problems the chosen scheme's time went 1672 -> 1366 ms, the moving
+// hat's (42 problems) 1151 -> 832 ms, its median size 2000 -> 1751, the chosen scheme's
+// median rms 1.19e-4 -> 1.25e-4; problems on the scheme that is slower and less accurate
+// 0 -> 2: the 25 S and 20 S species at 40 000 and 50 000 rpm with f/f0 1.6 keep their
+// widening static grid (283 points), which takes 5-14 % longer than the moving hat on its new
+// size at 1.4e-4 against 8e-5 and 1.7e-5.
+// The second set runs the moving hat at fixed sizes for the 12 S and 20 S species (20 S: 600
+// points fail, 900 give 9.9e-4, 1200 2.8e-4, 1600 1.3e-4).
 // arguments: s (S), rpm / 1000, 10 f/f0, the moving hat's size (0: automatic)
 void BM_SchemeCrossover(benchmark::State& state) {
   const double s = (double)state.range(0), rpm = 1000.0 * state.range(1),

@@ -137,6 +137,9 @@ class CLammIdeal {
   double CLStaticWantedSize() const;
   // Whether the automatic static grid resolves the species within the upper grid limit.
   bool CLStaticGridWithinLimit();
+  // The automatic moving hat's size for the accuracy it reaches, at most `wanted` (the size
+  // the points per diffusion length ask).
+  double CLMovingHatAccurateSize(double wanted) const;
   int CLMakeClaverieGridDynamic(float rcrit);
   // Stretches the widening grid for back diffusion at reduced molar mass eqMsigma (1/cm²);
   // false when it leaves the grid as it is (no vectors, back diffusion shut off, an
@@ -454,6 +457,7 @@ class CLammIdeal {
   double CLMHFixedFractionStep(bool* pbRampLimitSet);
   double CLMHVariableStep(bool* pbRampLimitSet, bool timerPending);
   void CLMHRepairEndValue();
+  void CLMHForeseeEndValue();
   void CLMHBookKeeping();
   void CLMHSwapIndicees();
   void CLMapCurrentGrid();
@@ -836,6 +840,9 @@ class CLammIdeal {
   long CLMHRhsVersion = -1;
   double CLMHRhsTau = 0;
   bool CLMHRetryFromSameOld = false;
+  // The rate (per second) at which the end value that the material leaves fell in the last
+  // booked step, while steps are limited by it (a repaired or a foreseen step); 0 otherwise.
+  double CLMHEndRate = 0;
   void CLCCNSolveLight(double timeinc, int U);
   double CLSoundLowerBound = -1e100, CLSoundUpperBound = 1e100;
   int CLiSoundFrom = 1, CLiSoundTo = 0x7fffffff;  // nodes checked: the fit window

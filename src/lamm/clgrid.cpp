@@ -256,6 +256,40 @@ bool CLammIdeal::CLStaticGridWithinLimit() {
          BottomRefinedCount(CLMeniscus, CLBottom, h0, hb, width) <= CLnGridSizeUpperLimit;
 }
 
+// The moving hat carries the boundary with its nodes: at the points per diffusion length the
+// static grid asks, its error in the boundary is some 1e-6 of the loading, and at a quarter of
+// them still 2e-5 to 4e-5. What it does not resolve is the pile-up at the bottom, whose
+// decay length λ = D/(ω²s b) its nodes, evenly spaced in ln r, cannot follow: its window error
+// lies in the pile-up's tail where the window ends x from the bottom, and falls with the node
+// spacing h at the bottom. Against the independent reference (43 runs of 8-40 S, 30-60 krpm,
+// f/f0 1.2 and 1.6, x 0.005-0.02 cm, whole swap intervals per step; within a factor 1.3) the
+// window rms in units of the loading is
+//   e ≈ 1.1e6 (λ/(b − m))^2.1 exp(−1.15 x/λ) (exp(0.08 (x/λ) (h/λ)²) − 1).
+// The size is the smallest that keeps e at the accuracy the static grid's defaults give
+// (5e-4 of the loading at 5 points per diffusion length, falling with their square), with
+// h/λ at most 1.8 (from 2 on the steady exponential at the bottom oscillates and the run
+// fails), and never below a quarter of the size the points per diffusion length ask (within
+// the upper grid limit) nor above it.
+// Where the window ends within 2.5 decay lengths of the bottom (outside the calibration),
+// steps are shorter than the swap interval (max dc/c below 1, or s below 1 S), or s and D
+// vary (local s and D, an inhomogeneous solvent, a second component), that size stays.
+double CLammIdeal::CLMovingHatAccurateSize(double wanted) const {
+  if (CLSedcoeff < 1 || CLDiffcoeff <= 0 || CLUserRelativeIncrease < 1 || !(wanted > 0) ||
+      !(CLfGridSizePPS > 0) || CLbLocalSandD || CLbInhomogeneousSolvent ||
+      CLSedimentSecondComponent)
+    return wanted;
+  const XLAPARAMETER& last = pVUZDataToSimulate[CLpCTIMEORDER[CLNFILES]];
+  double w = RpmToRadPerSec(last.Omega), m = CLMeniscus, b = CLBottom;
+  double lam = CLDiffcoeff / (w * w * CLSedcoeff * 1e-13 * b);
+  double xl = (b - CLFitRightLim) / lam;
+  if (!(lam > 0) || !(xl >= 2.5)) return wanted;
+  double tol = 5e-4 * std::pow(5.0 / CLfGridSizePPS, 2);
+  double amp = 1.1e6 * std::pow(lam / (b - m), 2.1) * std::exp(-1.15 * xl);
+  double p = std::min(std::sqrt(std::log1p(tol / amp) / (0.08 * xl)), 1.8);
+  double n = 1 + b * std::log(b / m) / (p * lam);
+  return std::min(std::max(n, 0.25 * wanted), wanted);
+}
+
 void CLammIdeal::CLSetGridSize() {
   if (CLbSelfAssociation || CLbNonIdealInteract) {
     CLbCantUseGridCutoffs = true;
@@ -306,6 +340,8 @@ void CLammIdeal::CLSetGridSize() {
       }
       Nm = Nm - 1;
     }
+    // Fewer where they reach the accuracy asked.
+    Nm = std::floor((float)CLMovingHatAccurateSize(Nm));
     CLfMinMovingHatGridSize = Nm;
     double chosen = CLbMovingGrid ? Nm : CLfMinClaverieGridSize;
     // The static grid takes its size from the ladder (the moving hat ties its steps to its

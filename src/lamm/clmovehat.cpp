@@ -18,6 +18,7 @@ void CLammIdeal::CLMHCompleteEvolution() {
   if (std::fabs(CLGridSedCoeff) < 1 && CLMaxRelativeIncrease >= 1) CLMaxRelativeIncrease = 0.1;
   CLEquilibTest = 1;
   CLoldtimeinc = 0;
+  CLMHEndRate = 0;
   CLTriDiagError = CLDiscretizationError = CLiCountDecreaseStepSize = 0;
   CLbEquilibriumStopped = false;
   CLbstarttimerstep = CLbendtimerstep = CLboptistep = false;
@@ -139,17 +140,25 @@ double CLammIdeal::CLMHMaxSpeedSchedule(bool* pbRampLimitSet) {
   return CLdt;
 }
 
-// Negative value at the end that the material leaves: halve and repeat the step; at 0.1 s or
-// less move the end node's amount to its neighbour. The step is always taken again with the
-// halved length before it is booked: moving the amount on the profile of the longer attempt
-// would book a profile that has sedimented for twice the time the clock advances, and the
-// boundary would run ahead of time at every repair.
+// Negative value at the end that the material leaves: the step is taken again shorter; at
+// 0.1 s or less the end node's amount moves to its neighbour. The step is always taken again
+// with the shorter length before it is booked: moving the amount on the profile of the longer
+// attempt would book a profile that has sedimented for longer than the clock advances, and
+// the boundary would run ahead of time at every repair. The end value falls about in
+// proportion to the step's length, so the retake has the length at which it would reach half
+// the limit (at most half the step, at least 0.1 s or half the step) instead of halving until
+// it holds: at max dc/c 1 on coarse grids halving took seven or eight attempts per booked step.
 void CLammIdeal::CLMHRepairEndValue() {
   int n = CLnGridSize;
   bool sed = CLSedcoeff >= 0;
   int e = sed ? 1 : n, nb = sed ? 2 : n - 1;
+  const double start = CLOldFree[e];
+  bool limited = CLMHEndRate != 0;  // a step cut by the foresight below
   while (CLFree[e] < -0.001 && !CLTriDiagError) {
-    CLdt *= 0.5;
+    limited = true;
+    double drop = start - CLFree[e], f = (start + 0.0005) / drop;
+    if (!(f <= 0.5)) f = 0.5;  // also a rising or unchanged value (NaN, infinite)
+    CLdt = std::max(f * CLdt, std::min(0.1, 0.5 * CLdt));
     CLboptistep = false;
     CLbstarttimerstep = true;
     CLbendtimerstep = false;
@@ -158,15 +167,36 @@ void CLammIdeal::CLMHRepairEndValue() {
     CLMHRetryFromSameOld = false;
     if (CLdt <= 0.1) {
       if (CLFree[e] < -0.001 && !CLTriDiagError) {
+        CLMHEndRate = std::min(0.0, (CLFree[e] - start) / CLdt);
         // the lumped masses of the moment the step ends
         CLTempUpdateMHGrid(CLElapsedTime + CLdt - CLLastSwapTime);
         CLFree[nb] += CLMHMass(e) * CLFree[e] / CLMHMass(nb);
         CLOldFree[nb] = CLFree[nb];
         CLFree[e] = CLOldFree[e] = 0;
+        return;
       }
       break;
     }
   }
+  double rate = (CLFree[e] - start) / CLdt;
+  CLMHEndRate = limited && rate < 0 ? rate : 0;
+}
+
+// While steps are limited by the end value (the last one was repaired or foreseen), the next
+// is cut to the length at which the end value, falling at the last step's rate, would reach
+// half the limit, at least 0.1 s: the long step would go negative and be taken again.
+void CLammIdeal::CLMHForeseeEndValue() {
+  if (!(CLMHEndRate < 0)) return;
+  int e = CLSedcoeff >= 0 ? 1 : CLnGridSize;
+  double len = std::max((CLFree[e] + 0.0005) / -CLMHEndRate, 0.1);
+  if (len >= CLdt) {
+    CLMHEndRate = 0;  // the step holds without a cut: back to the schedule's steps
+    return;
+  }
+  CLdt = len;
+  CLboptistep = false;
+  CLbstarttimerstep = true;
+  CLbendtimerstep = false;
 }
 
 // Steps of a fixed fraction of the swap interval (CLbFixedDt, set by every run of this scheme);
@@ -240,6 +270,7 @@ double CLammIdeal::CLMHPropagateInTime() {
     CLdt = 1;
     return 1;
   }
+  CLMHForeseeEndValue();
   CLMHOneStep(CLdt);
   CLMHRepairEndValue();
   CLMHBookKeeping();

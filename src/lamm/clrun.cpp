@@ -297,8 +297,8 @@ void CLammIdeal::CLSelectLammAlgorithm() {
   // From a third of the threshold a sedimenting species already takes the moving hat when the
   // automatic static grid cannot give it its points within the upper grid limit: there the
   // static grid costs more and is less accurate than the moving hat (a 20 S species at
-  // 50 000 rpm: 48 ms and window rms 9e-4 on 2000 static points, 39 ms and 1.5e-4 on the
-  // moving hat). Below a third of the threshold the moving hat's own error is the larger one.
+  // 50 000 rpm: 46 ms and window rms 9e-4 on 2000 static points, 9.5 ms and 4.4e-4 on the
+  // moving hat's 1060). Below a third of the threshold the moving hat's own error is the larger one.
   bool hat = std::fabs(CLSedcoeff) >= limit ||
              (sized && CLSedcoeff >= limit / 3 && !CLStaticGridWithinLimit());
   if (!CLVariableRotorSpeed && hat) {

@@ -257,6 +257,32 @@ TEST(MovingHatSchedule, RepairedStepsKeepTheAmount) {
   EXPECT_NEAR(p.CLMass / m0, 1.0, 1e-5);
 }
 
+// Maximum-speed steps on coarse grids, where most steps end with a negative meniscus value:
+// the retakes aimed at the length where the value holds, and the steps cut ahead while it
+// keeps falling, book each step at its own length (the amount is kept and every scan is at
+// its time) and are as close to the reference as halving the step until the value held
+// (window rms 5.75e-4 on 200 nodes, 2.85e-3 on 100).
+TEST(MovingHatSchedule, StepsCutForTheMeniscusValueStayRight) {
+  const double m0 = (7.2 * 7.2 - 6.0 * 6.0) / 2 * 1.2 * 0.03490658503988659;
+  std::vector<std::vector<double>> ref;
+  for (int n : {200, 100}) {
+    SCOPED_TRACE(n);
+    LammSetup S(20, 3e-7, 50000, EvenTimes(40, 4000.0 / 33, 4000), 300);
+    S.StartValues();
+    S.fitleft = kFitLeft;
+    S.fitright = 7.1;  // clear of the unresolved pile-up at the bottom of a coarse grid
+    S.autosim = S.autosize = false;
+    S.movinghat = true;
+    S.defngrid = n;
+    CLammIdeal& p = S.Load();
+    p.CLTESTRUN = 1;
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    EXPECT_NEAR(p.CLMass / m0, 1.0, 1e-5);
+    if (ref.empty()) ref = Reference(S, 1200, 1.0);
+    EXPECT_LT(Compare(S, ref, 7.1).rms, n == 200 ? 6.3e-4 : 3.1e-3);
+  }
+}
+
 // Long steps keep the amount: a 100 S species at 50 000 rpm on 2000 nodes, one step per node
 // swap (maximum speed) and two per swap (fixed fractions), until its boundary is half way down
 // the cell and nearly at the bottom. With the end elements' mass matrix averaged over the step
@@ -343,8 +369,72 @@ TEST(AutomaticScheme, FastSpeciesLeaveAStaticGridThatRunsOutOfPoints) {
       if (ref.empty()) ref = Reference(S, 1200, 1.0);
       rms[forced] = Compare(S, ref).rms;
     }
-    if (w.hat) EXPECT_LT(rms[0], 0.5 * rms[1]);
+    if (w.hat) EXPECT_LT(rms[0], rms[1]);
     else EXPECT_EQ(rms[0], rms[1]);
+  }
+}
+
+// The automatic moving hat takes the points its accuracy needs, not the upper grid limit: a
+// 20 S species at 50 000 rpm with the window ending 0.005 cm from the bottom (output every
+// 0.004 cm) meets the accuracy the static grid's defaults ask (5e-4 of the loading at 5
+// points per diffusion length, a quarter of it at 10) on some half of the points, closer to
+// the reference than the static grid forced on it at the defaults (at a fifth of its time:
+// bench_lamm's BM_SchemeCrossover). An explicit size, steps
+// shorter than the swap interval, and a window that reaches the pile-up keep the size the
+// points per diffusion length ask.
+TEST(AutomaticScheme, MovingHatTakesThePointsItsAccuracyNeeds) {
+  const double s = 20, D = 3.3e-7, w2 = std::pow(2 * M_PI * 50000 / 60, 2);
+  const double last = std::log(7.3 / 6.0) / (w2 * s * 1e-13);
+  auto Setup = [&](LammSetup& S) {
+    S.StartValues();
+    S.fitleft = kFitLeft;
+    S.fitright = kFitRight;
+  };
+  std::vector<std::vector<double>> ref;
+  double rmsStatic;
+  {
+    LammSetup S(s, D, 50000, EvenTimes(40, last / 33, last), 300);
+    Setup(S);
+    S.autosim = S.movinghat = false;
+    ASSERT_EQ(S.Load().CLRunSedimentation(), 0);
+    ref = Reference(S, 2400, 1.0);
+    rmsStatic = Compare(S, ref).rms;
+  }
+  for (double pps : {5.0, 10.0}) {
+    SCOPED_TRACE(pps);
+    LammSetup S(s, D, 50000, EvenTimes(40, last / 33, last), 300);
+    Setup(S);
+    S.pps = pps;
+    CLammIdeal& p = S.Load();
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    ASSERT_TRUE(p.CLbMovingGrid);
+    EXPECT_LT(p.CLnGridSize, pps == 5 ? 1200 : 1800);
+    // the accuracy asked, within the factor 1.3 to which the size's estimate holds
+    double rms = Compare(S, ref).rms;
+    EXPECT_LT(rms, 1.3 * 5e-4 * 25 / (pps * pps));
+    EXPECT_LT(rms, rmsStatic);
+  }
+  struct Kept {
+    const char* what;
+    bool autosize;
+    double maxdcc, right;
+  } kept[] = {{"explicit size", false, 1.0, kFitRight},
+              {"max dc/c 0.5", true, 0.5, kFitRight},
+              {"window to the bottom", true, 1.0, 7.2}};
+  for (const Kept& k : kept) {
+    SCOPED_TRACE(k.what);
+    LammSetup S(s, D, 50000, {last}, 300);
+    Setup(S);
+    S.autosim = false;
+    S.movinghat = true;
+    S.autosize = k.autosize;
+    S.defngrid = 2000;
+    S.userrinc = k.maxdcc;
+    S.fitright = k.right;
+    CLammIdeal& p = S.Load();
+    p.CLCalculateRotorSpeedProfile();
+    p.CLSetGridSize();
+    EXPECT_EQ(p.CLnGridSize, 2000);
   }
 }
 
