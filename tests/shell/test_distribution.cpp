@@ -152,8 +152,10 @@ TEST_F(DistributionTest, DrawnRangeRescalesAndDoubleClickRestores) {
   MCDsmin1 = 1.0f;
   MCDsmax1 = 11.0f;
   MakeGlobalMCDLists();
+  const float shownMin = pMCDPlot->GetRMin(), shownMax = pMCDPlot->GetRMax();
   RightDrag(SPix(4), SPix(4) + 10, PlotY());  // 10 pixels: no range
-  EXPECT_FLOAT_EQ(pMCDPlot->GetRMin(), 1.0f);
+  EXPECT_FLOAT_EQ(pMCDPlot->GetRMin(), shownMin);
+  EXPECT_FLOAT_EQ(pMCDPlot->GetRMax(), shownMax);
   EXPECT_TRUE(bRescaleDist);  // the press asked for a range
   RightDrag(SPix(8), SPix(4), PlotY());       // drawn leftwards
   EXPECT_NEAR(pMCDPlot->GetRMin(), 4.0f, kPixelS);
