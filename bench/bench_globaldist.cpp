@@ -61,6 +61,21 @@ void BM_GlobalCsRunInFit(benchmark::State& st) {
 }
 BENCHMARK(BM_GlobalCsRunInFit)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The same run inside a fit with the species signals one by one on the calling thread (0) and
+// on 1, 2, 4 and 8 worker threads; the signals are ~95 % of the run. Goal: the worker threads
+// give the hybrid model's list speed-up (≥ 0.7·N on up to 4 threads, taskset -c 2-7).
+void BM_GlobalCsRunInFitThreads(benchmark::State& st) {
+  Shared();
+  const int keep = iNUMBEROFLAMMTHREADS;
+  bWITHMULTITHREAD = st.range(0) > 0;
+  iNUMBEROFLAMMTHREADS = st.range(0) > 0 ? static_cast<int>(st.range(0)) : 1;
+  for (auto _ : st) RunGlobalContinuousSDistribution(nullptr);
+  bWITHMULTITHREAD = false;
+  iNUMBEROFLAMMTHREADS = keep;
+}
+BENCHMARK(BM_GlobalCsRunInFitThreads)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 void BM_GlobalNormalEquations(benchmark::State& st) {
   CExperiment& x = Shared();
   for (auto _ : st) {

@@ -979,3 +979,10 @@ std::string CLDebugFormat(const char* format, ...);
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
                     float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,
                     int iinidist, float* pRini, float* pCini);
+
+// Solves problems that the caller has set up completely (one solver object each, every one
+// writing only its own outputs) on nthreads worker threads, the costliest first; the calling
+// thread polls the keyboard meanwhile (a key press stops the dealing). The problems are those
+// of problems[1..n] (problems[0] is not used). Returns 0, or the code of the first failure with
+// its index in *failed; after a failure no further problem is started.
+int CLRunPreparedList(const std::vector<CLammIdeal*>& problems, int nthreads, int* failed);
