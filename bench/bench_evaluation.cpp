@@ -7,12 +7,14 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "benchcalibration.h"
 #include "datafiles/xladat.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
@@ -285,6 +287,10 @@ void BM_HetABCBareKinetix(benchmark::State& state) {
 BENCHMARK(BM_HetABCBareKinetix)->Unit(benchmark::kMillisecond);
 
 // Global Run of n such experiments on the worker threads (range 0: experiments, 1: threads).
+// Goal: at least 0.7·N the speed of one thread for N ≤ 4 (run pinned to cores 2-7). Counters:
+// cpu_ms, the CPU time of a run over all threads (the same on any thread count when the
+// workers share nothing), and cores_used, that CPU time over the wall time: below N only when
+// the machine's other processes hold the cores.
 void BM_ThreadedReactingRun(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<CExperiment>> xs;
@@ -296,16 +302,23 @@ void BM_ThreadedReactingRun(benchmark::State& state) {
   }
   bAllXpVelocity = true;
   iNUMBEROFLAMMTHREADS = static_cast<int>(state.range(1));
+  double cpu = 0, wall = 0;
   for (auto _ : state) {
+    const double c0 = ProcessSeconds();
+    const auto w0 = std::chrono::steady_clock::now();
     RunMultiThreadSVKinetix(nullptr);
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    cpu += ProcessSeconds() - c0;
     benchmark::DoNotOptimize(xs[0]->ppAFit[20][200]);
   }
+  state.counters["cpu_ms"] = 1e3 * cpu / state.iterations();
+  state.counters["cores_used"] = cpu / wall;
   for (int i = 1; i <= n; ++i) ppAllExperiments[i] = nullptr;
   iNUMBEROFLAMMTHREADS = 1;
   bHetABC = false;
 }
 BENCHMARK(BM_ThreadedReactingRun)
-    ->Args({4, 1})->Args({4, 2})->Args({4, 4})->Args({8, 1})->Args({8, 8})
+    ->Args({4, 1})->Args({4, 2})->Args({4, 4})->Args({8, 1})->Args({8, 4})->Args({8, 8})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Rapid monomer-dimer velocity experiment (40 scans × 400 points, koff 1/s: the global-array

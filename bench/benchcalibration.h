@@ -16,6 +16,13 @@ inline double ThreadSeconds() {
   return ts.tv_sec + 1e-9 * ts.tv_nsec;
 }
 
+// CPU seconds of the whole process (all its threads).
+inline double ProcessSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+
 // Seconds per node of a tridiagonal product followed by a Thomas solve with divisions, 200
 // nodes, the best of several rounds.
 inline double CalibrationPerNode() {
