@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -287,10 +286,8 @@ void BM_HetABCBareKinetix(benchmark::State& state) {
 BENCHMARK(BM_HetABCBareKinetix)->Unit(benchmark::kMillisecond);
 
 // Global Run of n such experiments on the worker threads (range 0: experiments, 1: threads).
-// Goal: at least 0.7·N the speed of one thread for N ≤ 4 (run pinned to cores 2-7). Counters:
-// cpu_ms, the CPU time of a run over all threads (the same on any thread count when the
-// workers share nothing), and cores_used, that CPU time over the wall time: below N only when
-// the machine's other processes hold the cores.
+// Goal: at least 0.7·N the speed of one thread for N ≤ 4 (run pinned to cores 2-7); cpu_ms
+// and cores_used as in benchcalibration.h.
 void BM_ThreadedReactingRun(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<CExperiment>> xs;
@@ -302,17 +299,12 @@ void BM_ThreadedReactingRun(benchmark::State& state) {
   }
   bAllXpVelocity = true;
   iNUMBEROFLAMMTHREADS = static_cast<int>(state.range(1));
-  double cpu = 0, wall = 0;
+  CoresUsed cores;
   for (auto _ : state) {
-    const double c0 = ProcessSeconds();
-    const auto w0 = std::chrono::steady_clock::now();
-    RunMultiThreadSVKinetix(nullptr);
-    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-    cpu += ProcessSeconds() - c0;
+    cores.Time([] { RunMultiThreadSVKinetix(nullptr); });
     benchmark::DoNotOptimize(xs[0]->ppAFit[20][200]);
   }
-  state.counters["cpu_ms"] = 1e3 * cpu / state.iterations();
-  state.counters["cores_used"] = cpu / wall;
+  cores.Report(state);
   for (int i = 1; i <= n; ++i) ppAllExperiments[i] = nullptr;
   iNUMBEROFLAMMTHREADS = 1;
   bHetABC = false;
