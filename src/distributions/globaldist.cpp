@@ -455,8 +455,7 @@ void GlobalSignalsOnWorkers(ZEZIWindow* pWind, bool continuous) {
   const int n = nDistribSpecies;
   for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e)
     GlobalSignalOfSpecies(pWind, continuous, 1, e);
-  std::vector<std::unique_ptr<CLammIdeal>> solvers;
-  std::vector<CLammIdeal*> problems(1, nullptr);
+  std::vector<std::unique_ptr<CLammIdeal>> problems(1);
   std::vector<int> experimentOf(1, 0);
   for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e) {
     CExperiment& x = Xp(e);
@@ -472,9 +471,8 @@ void GlobalSignalsOnWorkers(ZEZIWindow* pWind, bool continuous) {
       x.SetCLammSimStandardParameters(x.S20ToSapp(pSArray[k]), x.D20ToDapp(pDArray[k]),
                                       x.xConcentrationFactor, 1, p.get(), pWind,
                                       bAccumulateSVData);
-      problems.push_back(p.get());
+      problems.push_back(std::move(p));
       experimentOf.push_back(e);
-      solvers.push_back(std::move(p));
     }
   }
   if (bSimForDistributionError || problems.size() < 2) return;

@@ -274,7 +274,8 @@ int MultiThreadCLammIdeal::Run() {
   return 0;
 }
 
-int CLRunPreparedList(const std::vector<CLammIdeal*>& problems, int nthreads, int* failed) {
+int CLRunPreparedList(std::vector<std::unique_ptr<CLammIdeal>>& problems, int nthreads,
+                      int* failed) {
   if (failed) *failed = 0;
   const int n = static_cast<int>(problems.size()) - 1;
   if (n < 1) return 0;
@@ -286,11 +287,12 @@ int CLRunPreparedList(const std::vector<CLammIdeal*>& problems, int nthreads, in
   std::atomic<int> firstCode{0}, firstItem{0};
   auto work = [&](int k) {
     for (int m; !BKBINTERRUPT && firstCode.load() == 0 && (m = dealer.Take()) != 0;) {
-      CLammIdeal* p = problems[m];
+      CLammIdeal* p = problems[m].get();
       p->CLINOWNTHREAD = true;
       p->CLThreadNumber = k;
       const int code = p->CLRunSedimentation();
       if (p->CLINTERRUPT) BKBINTERRUPT = true;
+      problems[m].reset();
       if (code > 0) {
         int none = 0;
         if (firstCode.compare_exchange_strong(none, code)) firstItem = m;

@@ -141,9 +141,8 @@ TEST_F(Lists, FailingItemIsReportedAndStopsTheList) {
 
 // Problems set up as the list runners set up their items, one solver object each.
 struct PreparedList {
-  std::vector<std::unique_ptr<CLammIdeal>> solvers;
-  std::vector<CLammIdeal*> problems{nullptr};
-  explicit PreparedList(ListSetup& L) {
+  std::vector<std::unique_ptr<CLammIdeal>> problems;
+  explicit PreparedList(ListSetup& L) : problems(1) {
     const CLammIdeal& t = *L.base.p;
     for (int m = 1; m <= L.nlist; m++) {
       auto p = std::make_unique<CLammIdeal>();
@@ -151,8 +150,7 @@ struct PreparedList {
       p->SetNewSimParamsandOuputArray(L.s[m], L.D[m], L.out[m], L.base.grid, L.base.nout, nullptr,
                                       nullptr);
       p->CLCalculateFF0(t.CLTEMPERATURE, 0.73f, t.CLBUFFERDENSITY, t.CLRELVISCOSITY);
-      problems.push_back(p.get());
-      solvers.push_back(std::move(p));
+      problems.push_back(std::move(p));
     }
   }
 };
@@ -173,6 +171,7 @@ TEST_F(Lists, PreparedProblemsOnThreadsGiveTheSerialListsBits) {
     int failed = -1;
     ASSERT_EQ(CLRunPreparedList(P.problems, N, &failed), 0);
     EXPECT_EQ(failed, 0);
+    for (int m = 1; m <= L.nlist; m++) EXPECT_FALSE(P.problems[m]) << m;  // deleted once run
     std::vector<float> threaded;
     for (int m = 1; m <= L.nlist; m++)
       for (int f = 1; f <= 3; f++) threaded.insert(threaded.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
