@@ -450,18 +450,18 @@ bool GlobalSignalsAreLammSolutions(const CExperiment& x) {
 // corrects for the experiment and reports what it refuses; the solvers of the other species of
 // a velocity experiment are then set up here as that evaluation sets them up (same settings and
 // output rows, so the same numbers as the one-by-one runs) and solved over all experiments at
-// once, the costliest first. Closed-form kernels (equilibrium, DLS) stay on this thread.
+// once, the costliest first. Closed-form kernels (equilibrium, DLS) stay on this thread, in
+// the one-by-one order.
 void GlobalSignalsOnWorkers(ZEZIWindow* pWind, bool continuous) {
   const int n = nDistribSpecies;
   for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e)
     GlobalSignalOfSpecies(pWind, continuous, 1, e);
   std::vector<std::unique_ptr<CLammIdeal>> problems(1);
   std::vector<int> experimentOf(1, 0);
-  for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e) {
-    CExperiment& x = Xp(e);
-    const bool lamm = GlobalSignalsAreLammSolutions(x);
-    for (int k = 2; k <= n && !bSimForDistributionError; ++k) {
-      if (!lamm) {
+  for (int k = 2; k <= n && !bSimForDistributionError; ++k) {
+    for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e) {
+      CExperiment& x = Xp(e);
+      if (!GlobalSignalsAreLammSolutions(x)) {
         GlobalSignalOfSpecies(pWind, continuous, k, e);
         continue;
       }
