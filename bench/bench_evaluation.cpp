@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcalibration.h"
 #include "datafiles/xladat.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/physconstants.h"
@@ -285,6 +286,8 @@ void BM_HetABCBareKinetix(benchmark::State& state) {
 BENCHMARK(BM_HetABCBareKinetix)->Unit(benchmark::kMillisecond);
 
 // Global Run of n such experiments on the worker threads (range 0: experiments, 1: threads).
+// Goal: at least 0.7·N the speed of one thread for N ≤ 4 (run pinned to cores 2-7); cpu_ms
+// and cores_used as in benchcalibration.h.
 void BM_ThreadedReactingRun(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<std::unique_ptr<CExperiment>> xs;
@@ -296,16 +299,18 @@ void BM_ThreadedReactingRun(benchmark::State& state) {
   }
   bAllXpVelocity = true;
   iNUMBEROFLAMMTHREADS = static_cast<int>(state.range(1));
+  CoresUsed cores;
   for (auto _ : state) {
-    RunMultiThreadSVKinetix(nullptr);
+    cores.Time([] { RunMultiThreadSVKinetix(nullptr); });
     benchmark::DoNotOptimize(xs[0]->ppAFit[20][200]);
   }
+  cores.Report(state);
   for (int i = 1; i <= n; ++i) ppAllExperiments[i] = nullptr;
   iNUMBEROFLAMMTHREADS = 1;
   bHetABC = false;
 }
 BENCHMARK(BM_ThreadedReactingRun)
-    ->Args({4, 1})->Args({4, 2})->Args({4, 4})->Args({8, 1})->Args({8, 8})
+    ->Args({4, 1})->Args({4, 2})->Args({4, 4})->Args({8, 1})->Args({8, 4})->Args({8, 8})
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Rapid monomer-dimer velocity experiment (40 scans × 400 points, koff 1/s: the global-array

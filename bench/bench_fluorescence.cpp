@@ -25,6 +25,7 @@
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
 #include "shell/settings.h"
+#include "benchcalibration.h"
 #include "threespeciescs.h"
 
 namespace {
@@ -90,13 +91,19 @@ CExperiment& Shared() {
   return *x;
 }
 
+// Goal: the preparation gains from threads, ≥ 0.7·N on up to 4 threads for its Lamm lists
+// (taskset -c 2-7); the rest (normal equations, ~40 ms) is on the calling thread. cpu_ms and
+// cores_used as in benchcalibration.h.
 void BM_FluorescencePreparation(benchmark::State& st) {
   CExperiment& x = Shared();
   UseLammThreads(static_cast<int>(st.range(0)));
-  for (auto _ : st) {
-    x.MCDNormalEquationsNeedRecalc = true;
-    x.PrepareMultiWLContiDiscLocalFlo(nullptr);
-  }
+  CoresUsed cores;
+  for (auto _ : st)
+    cores.Time([&x] {
+      x.MCDNormalEquationsNeedRecalc = true;
+      x.PrepareMultiWLContiDiscLocalFlo(nullptr);
+    });
+  cores.Report(st);
   UseLammThreads(1);
   st.counters["n"] = nMCDlist;
 }

@@ -30,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcalibration.h"
 #include "threespeciescs.h"
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
@@ -76,6 +77,24 @@ void BM_GlobalCsRunInFit(benchmark::State& st) {
   for (auto _ : st) RunGlobalContinuousSDistribution(nullptr);
 }
 BENCHMARK(BM_GlobalCsRunInFit)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same run inside a fit with the species signals one by one on the calling thread (0, as
+// before worker threads) and on 1, 2, 4 and 8 worker threads; the signals are ~85 % of the run.
+// Goal: the worker threads give the hybrid model's list speed-up (≥ 0.7·N on up to 4 threads
+// for the signals, taskset -c 2-7); cpu_ms and cores_used as in benchcalibration.h.
+void BM_GlobalCsRunInFitThreads(benchmark::State& st) {
+  Shared();
+  const int keep = iNUMBEROFLAMMTHREADS;
+  bWITHMULTITHREAD = st.range(0) > 0;
+  iNUMBEROFLAMMTHREADS = st.range(0) > 0 ? static_cast<int>(st.range(0)) : 1;
+  CoresUsed cores;
+  for (auto _ : st) cores.Time([] { RunGlobalContinuousSDistribution(nullptr); });
+  cores.Report(st);
+  bWITHMULTITHREAD = false;
+  iNUMBEROFLAMMTHREADS = keep;
+}
+BENCHMARK(BM_GlobalCsRunInFitThreads)->Arg(0)->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 void BM_GlobalNormalEquations(benchmark::State& st) {
   CExperiment& x = Shared();

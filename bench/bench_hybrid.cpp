@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "benchcalibration.h"
 #include "threespeciescs.h"
 #include "distributions/distributionruns.h"
 #include "distributions/mixcontidisc.h"
@@ -56,15 +57,19 @@ CExperiment& Shared() {
   return *x;
 }
 
+// The Lamm list of the c(s). Goal: ≥ 0.7·N on up to 4 threads (taskset -c 2-7); cpu_ms and
+// cores_used as in benchcalibration.h.
 void BM_HybridBases(benchmark::State& st) {
   CExperiment& x = Shared();
+  CoresUsed cores;
   for (auto _ : st) {
     bWITHMULTITHREAD = true;
     iNUMBEROFLAMMTHREADS = static_cast<int>(st.range(0));
     x.MCDNormalEquationsNeedRecalc = true;
     x.MCDPrepareRun(false);
-    x.MCDSimulateBases(nullptr, false, 0, 0);
+    cores.Time([&x] { x.MCDSimulateBases(nullptr, false, 0, 0); });
   }
+  cores.Report(st);
   bWITHMULTITHREAD = false;
 }
 BENCHMARK(BM_HybridBases)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -7,6 +7,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 // CPU seconds of the calling thread.
@@ -15,6 +16,36 @@ inline double ThreadSeconds() {
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return ts.tv_sec + 1e-9 * ts.tv_nsec;
 }
+
+// CPU seconds of the whole process (all its threads).
+inline double ProcessSeconds() {
+  timespec ts;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+
+// Wall and whole-process CPU time of the timed calls of a threaded benchmark: cpu_ms, the CPU
+// time of one call over all its threads (the same on any thread count when the workers share
+// nothing), and cores_used, that CPU time over the wall time (below the thread count when the
+// machine's other processes hold the cores, or when the calling thread works alone).
+struct CoresUsed {
+  double cpu = 0, wall = 0;
+  long calls = 0;
+  template <class F>
+  void Time(F&& f) {
+    const double c0 = ProcessSeconds();
+    const auto w0 = std::chrono::steady_clock::now();
+    f();
+    wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+    cpu += ProcessSeconds() - c0;
+    ++calls;
+  }
+  void Report(benchmark::State& st) const {
+    if (calls == 0 || wall <= 0) return;
+    st.counters["cpu_ms"] = 1e3 * cpu / calls;
+    st.counters["cores_used"] = cpu / wall;
+  }
+};
 
 // Seconds per node of a tridiagonal product followed by a Thomas solve with divisions, 200
 // nodes, the best of several rounds.

@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
 #include "distributions/kernelstate.h"
 #include "distributions/mixcontidisc.h"
+#include "evaluation/evaluation.h"
+#include "evaluation/evalwords.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/newoptimize.h"
@@ -21,10 +24,12 @@
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
+#include "lamm/clammid.h"
 #include "legacysolvers/simsettings.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
+#include "shell/settings.h"
 #include "shell/windowcommands.h"
 
 // ---- kernel state ----
@@ -416,6 +421,70 @@ bool SetUp(bool continuous) {
   return AllocateDistributionWorkSpace();
 }
 
+// Species k's signal in experiment e, simulated by the experiment's evaluation in kernel mode.
+void GlobalSignalOfSpecies(ZEZIWindow* pWind, bool continuous, int k, int e) {
+  CurrentMNumber = k;
+  Diffcoeff = pDArray[k];
+  Sedcoeff = pSArray[k];
+  CurrentM = pMArray[k];
+  char text[200];
+  if (continuous)
+    std::snprintf(text, sizeof text,
+                  "simulation %d for M = %.0f, D=%1.3e cm^2/sec, s=%.3fS, experiment #%d    ", k,
+                  static_cast<double>(CurrentM), Diffcoeff, Sedcoeff, e);
+  else
+    std::snprintf(text, sizeof text,
+                  "simulating for M = %.0f (D=%1.3e cm^2/sec, s=%.3fS), experiment #%d    ",
+                  static_cast<double>(CurrentM), Diffcoeff, Sedcoeff, e);
+  DrawLine(pWind, 30, text);
+  Xp(e).RunSedimentation(pWind);
+}
+
+// Whether the kernels of x are Lamm solutions of single species (the velocity experiments).
+bool GlobalSignalsAreLammSolutions(const CExperiment& x) {
+  return x.ExperimentType == SEDVELOCITY && IsAUCData(x.DataType) && !bVelBoundSlope;
+}
+
+// The signals of every species in every experiment, the Lamm solutions on worker threads. The
+// first species' run of each experiment makes, on this thread, what the evaluation checks and
+// corrects for the experiment and reports what it refuses; the solvers of the other species of
+// a velocity experiment are then set up here as that evaluation sets them up (same settings and
+// output rows, so the same numbers as the one-by-one runs) and solved over all experiments at
+// once, the costliest first. Closed-form kernels (equilibrium, DLS) stay on this thread, in
+// the one-by-one order.
+void GlobalSignalsOnWorkers(ZEZIWindow* pWind, bool continuous) {
+  const int n = nDistribSpecies;
+  for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e)
+    GlobalSignalOfSpecies(pWind, continuous, 1, e);
+  std::vector<std::unique_ptr<CLammIdeal>> problems(1);
+  std::vector<int> experimentOf(1, 0);
+  for (int k = 2; k <= n && !bSimForDistributionError; ++k) {
+    for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e) {
+      CExperiment& x = Xp(e);
+      if (!GlobalSignalsAreLammSolutions(x)) {
+        GlobalSignalOfSpecies(pWind, continuous, k, e);
+        continue;
+      }
+      CurrentMNumber = k;  // the output rows of species k
+      auto p = std::make_unique<CLammIdeal>();
+      p->CLSetGlobalModelNonIAIdeal();
+      x.SetCLammSimStandardParameters(x.S20ToSapp(pSArray[k]), x.D20ToDapp(pDArray[k]),
+                                      x.xConcentrationFactor, 1, p.get(), pWind,
+                                      bAccumulateSVData);
+      problems.push_back(std::move(p));
+      experimentOf.push_back(e);
+    }
+  }
+  if (bSimForDistributionError || problems.size() < 2) return;
+  DrawLine(pWind, 30, "solving Lamm equations...       ");
+  Xp(1).ResetCLammErrors();
+  int failed = 0;
+  const int code = CLRunPreparedList(problems, iNUMBEROFLAMMTHREADS, &failed);
+  if (code > 0) Xp(experimentOf[failed]).TranslateCLammErrors(code);
+  SimulationErrorCheck(pWind);  // the boxes of a failed solution, an interrupt as an error
+  if (code > 0) bSimForDistributionError = true;
+}
+
 // Steps 2-9 of a run: table, signals, normal equations. False after an error ending.
 bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
   MakeParameterDistributionTable();
@@ -424,25 +493,12 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
   for (int e = 1; e <= iMappedMaxExp; ++e) gSignalFactor[e] = Xp(e).xConcentrationFactor;
   bSimForDistributionError = false;
   bSimForDistribution = true;
-  char text[200];
-  for (int k = 1; k <= n && !bSimForDistributionError; ++k) {
-    CurrentMNumber = k;
-    Diffcoeff = pDArray[k];
-    Sedcoeff = pSArray[k];
-    CurrentM = pMArray[k];
-    for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e) {
-      if (continuous)
-        std::snprintf(text, sizeof text,
-                      "simulation %d for M = %.0f, D=%1.3e cm^2/sec, s=%.3fS, experiment #%d    ", k,
-                      static_cast<double>(CurrentM), Diffcoeff, Sedcoeff, e);
-      else
-        std::snprintf(text, sizeof text,
-                      "simulating for M = %.0f (D=%1.3e cm^2/sec, s=%.3fS), experiment #%d    ",
-                      static_cast<double>(CurrentM), Diffcoeff, Sedcoeff, e);
-      DrawLine(pWind, 30, text);
-      Xp(e).RunSedimentation(pWind);
-    }
-  }
+  if (bWITHMULTITHREAD)
+    GlobalSignalsOnWorkers(pWind, continuous);
+  else
+    for (int k = 1; k <= n && !bSimForDistributionError; ++k)
+      for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e)
+        GlobalSignalOfSpecies(pWind, continuous, k, e);
   bSimForDistribution = false;
   if (bSimForDistributionError) {
     ErrorEnding(continuous);
@@ -450,6 +506,7 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
   }
   if (!bInContiOpt) BKBINTERRUPT = false;
   hdcnormEQ = pWind;
+  char text[200];
   for (int e = 1; e <= iMappedMaxExp; ++e) {
     CExperiment& x = Xp(e);
     if (x.ExperimentType == MULTISEDEQ &&

@@ -1,13 +1,16 @@
 // The reacting velocity experiments on worker threads: when every loaded experiment is a
 // velocity experiment and the model reacts at finite rate, the experiments are prepared once
-// on the calling thread and then simulated in parallel, one reacting-system run each, the
-// experiments dealt over the threads (thread k takes experiment i when i mod N + 1 = k).
+// on the calling thread and then simulated in parallel, one reacting-system run each: every
+// worker takes the next experiment not yet taken, so that a dear experiment does not hold up
+// the ones a fixed dealing would have queued behind it.
 //
 // Workers read the model parameters, the settings and the component map and write only the
 // experiments dealt to them; the one flag they share is the interrupt. The component map is
 // built by the preparation and held (bNoGlobalBaselineActions) until the last worker is joined.
 #include "evaluation/svkinetix.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -164,15 +167,13 @@ void ProgressStart(const CExperiment* x, ZEZIWindow* w, int i) {
 
 }  // namespace
 
-// One worker: the experiments i with i mod N + 1 equal to its number.
+// One worker: the experiments it takes from the shared count, until none is left.
 class MultiThreadCKXLamm {
  public:
   MultiThreadCKXLamm() = default;
   void SetThreadNb(int n) { ithreadnb = n; }
   int Run() {
-    const int N = Threads();
-    for (int i = 1; i <= iMaxExp; ++i) {
-      if (i % N + 1 != ithreadnb) continue;
+    for (int i; (i = nextxp->fetch_add(1)) <= iMaxExp;) {
       icurrentsimxp = i;
       CExperiment* x = ppAllExperiments[i];
       if (!x || !x->bIsActive) continue;
@@ -190,6 +191,7 @@ class MultiThreadCKXLamm {
 
   int ithreadnb = 0;
   int icurrentsimxp = 0;
+  std::atomic<int>* nextxp = nullptr;  // the next experiment to take, shared by the workers
   bool simoutput = false;
   ZEZIWindow* pTWindow = nullptr;
 };
@@ -233,12 +235,17 @@ void RunMultiThreadSVKinetix(ZEZIWindow* pTWindow) {
   // why), instead of workers running on the coefficients of an earlier run.
   const bool prepared = PrepareMultiThreadSVKinetix(pTWindow);
   bNoGlobalBaselineActions = true;
-  const int N = Threads();
+  int active = 0;
+  for (int i = 1; i <= iMaxExp; ++i)
+    if (ppAllExperiments[i] && ppAllExperiments[i]->bIsActive) ++active;
+  const int N = std::max(1, std::min(Threads(), active));  // no idle threads started
   if (prepared && bparallel) {
+    std::atomic<int> nextxp{1};
     std::vector<MultiThreadCKXLamm> work(N + 1);
     std::vector<std::unique_ptr<plat::WorkerThread>> threads(N + 1);
     for (int m = 1; m <= N; ++m) {
       work[m].SetThreadNb(m);
+      work[m].nextxp = &nextxp;
       work[m].simoutput = output;
       work[m].pTWindow = pTWindow;
     }

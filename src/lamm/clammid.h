@@ -7,6 +7,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -986,3 +987,12 @@ std::string CLDebugFormat(const char* format, ...);
 int CLSolveListItem(const CLammIdeal& templ, int m, int ithread, double s, double d, double vbar,
                     float** ppdataout, float* poutgrid, int nout, float** ppoutgrid, int* pnout,
                     int iinidist, float* pRini, float* pCini);
+
+// Solves problems that the caller has set up completely (one solver object each, every one
+// writing only its own outputs) on nthreads worker threads, the costliest first; the calling
+// thread polls the keyboard meanwhile (a key press stops the dealing). The problems are
+// problems[1..n] (problems[0] is not used); each solver is deleted once it has run, so that
+// its work arrays do not outlive it. Returns 0, or the code of the first failure with its
+// index in *failed; after a failure no further problem is started.
+int CLRunPreparedList(std::vector<std::unique_ptr<CLammIdeal>>& problems, int nthreads,
+                      int* failed);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "kit/winutil.h"
@@ -271,4 +272,49 @@ int MultiThreadCLammIdeal::Run() {
   }
   DebugLine(nonideal ? "\nexit from MultiThreadCLammNonIdeal::Run()" : "\nexit from MultiThreadCLammIdeal::Run()");
   return 0;
+}
+
+int CLRunPreparedList(std::vector<std::unique_ptr<CLammIdeal>>& problems, int nthreads,
+                      int* failed) {
+  if (failed) *failed = 0;
+  const int n = static_cast<int>(problems.size()) - 1;
+  if (n < 1) return 0;
+  std::vector<double> s(n + 1, 0.0), d(n + 1, 0.0);
+  for (int m = 1; m <= n; m++) s[m] = problems[m]->CLSedcoeff, d[m] = problems[m]->CLDiffcoeff;
+  CLListDealer dealer(n, s.data(), d.data());
+  const int N = std::max(1, std::min(nthreads, n));
+  // The first failure in dealing order wins; later workers see it and stop taking.
+  std::atomic<int> firstCode{0}, firstItem{0};
+  auto work = [&](int k) {
+    for (int m; !BKBINTERRUPT && firstCode.load() == 0 && (m = dealer.Take()) != 0;) {
+      CLammIdeal* p = problems[m].get();
+      p->CLINOWNTHREAD = true;
+      p->CLThreadNumber = k;
+      const int code = p->CLRunSedimentation();
+      if (p->CLINTERRUPT) BKBINTERRUPT = true;
+      problems[m].reset();
+      if (code > 0) {
+        int none = 0;
+        if (firstCode.compare_exchange_strong(none, code)) firstItem = m;
+        BKBINTERRUPT = true;
+      }
+    }
+  };
+  {
+    std::vector<std::unique_ptr<plat::WorkerThread>> threads;
+    for (int k = 1; k <= N; k++) threads.push_back(std::make_unique<plat::WorkerThread>([&work, k] { work(k); }));
+    // Polled here, on the user-interface thread, which also serves what a worker asks of it.
+    if (plat::OnUiThread()) {
+      for (bool all = false; !all;) {
+        all = true;
+        for (auto& t : threads) all = all && t->Done();
+        if (all) break;
+        if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    for (auto& t : threads) t->Join();
+  }
+  if (failed) *failed = firstItem;
+  return firstCode;
 }

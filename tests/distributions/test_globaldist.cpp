@@ -214,6 +214,49 @@ TEST_F(GlobalDistDiscrete, FactorsStayAtTheLoadingRatioOverASessionOfRuns) {
   }
 }
 
+using GlobalDistThreads = GlobalDistDiscrete;
+
+// The species signals of two experiments (one with TI noise) solved on worker threads give the
+// one-by-one runs' numbers bit for bit: distribution, amplitudes and fitted scans of the
+// continuous and the discrete model, on 1, 2, 4 and 8 threads.
+TEST_F(GlobalDistThreads, WorkerThreadsGiveTheOneByOneRunsBits) {
+  TwoLoadings();
+  b_->blocalFitTimeIndepNoise = true;
+  auto results = [&](bool continuous) {
+    a_->xConcentrationFactor = b_->xConcentrationFactor = 1;
+    std::vector<float> v;
+    if (continuous) {
+      Cs(1.0f, 7.0f, 13);
+      RunGlobalContinuousSDistribution(nullptr);
+      v.assign(pDistributionArray + 1, pDistributionArray + 14);
+    } else {
+      DiscreteSpecies();
+      RunGlobalDiscreteDistribution(nullptr);
+      v = {pfConcentration[1], pfConcentration[2]};
+      bDiscreteDistribution = false;
+    }
+    for (CExperiment* x : {a_.get(), b_.get()}) {
+      v.push_back(x->xConcentrationFactor);
+      for (int k = 1; k <= x->NFILES; ++k) v.insert(v.end(), x->ppAFit[k] + 1, x->ppAFit[k] + x->NDAT[k] + 1);
+    }
+    return v;
+  };
+  const int keep = iNUMBEROFLAMMTHREADS;
+  for (bool continuous : {true, false}) {
+    SCOPED_TRACE(continuous ? "c(s)" : "discrete");
+    bWITHMULTITHREAD = false;
+    const std::vector<float> one = results(continuous);
+    EXPECT_NEAR(one[continuous ? 3 : 0], 0.3, 3e-3);  // 2.5 S: node 4 of the c(s), species 1
+    bWITHMULTITHREAD = true;
+    for (int t : {1, 2, 4, 8}) {
+      iNUMBEROFLAMMTHREADS = t;
+      EXPECT_TRUE(results(continuous) == one) << t << " threads";
+    }
+  }
+  iNUMBEROFLAMMTHREADS = keep;
+  bWITHMULTITHREAD = false;
+}
+
 using GlobalDistAlgebra = GlobalDistTest;
 
 // Random normal equations for E experiments and n species put into the work space.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "lammfixture.h"
 #include "platform/headless/headless.h"
@@ -136,6 +137,61 @@ TEST_F(Lists, FailingItemIsReportedAndStopsTheList) {
   L.Clear(-1);
   EXPECT_EQ(L.RunThreaded(), code);
   for (int m : {1, 2, 3, 5, 6}) EXPECT_EQ(L.out[m][1][20], -1) << m;
+}
+
+// Problems set up as the list runners set up their items, one solver object each.
+struct PreparedList {
+  std::vector<std::unique_ptr<CLammIdeal>> problems;
+  explicit PreparedList(ListSetup& L) : problems(1) {
+    const CLammIdeal& t = *L.base.p;
+    for (int m = 1; m <= L.nlist; m++) {
+      auto p = std::make_unique<CLammIdeal>();
+      p->CopyCLammParams(t);
+      p->SetNewSimParamsandOuputArray(L.s[m], L.D[m], L.out[m], L.base.grid, L.base.nout, nullptr,
+                                      nullptr);
+      p->CLCalculateFF0(t.CLTEMPERATURE, 0.73f, t.CLBUFFERDENSITY, t.CLRELVISCOSITY);
+      problems.push_back(std::move(p));
+    }
+  }
+};
+
+// Prepared problems solved on 1, 2, 4 and 8 workers give the serial list's numbers to the bit;
+// a failing problem is named by its index, and on one worker (it is dealt first) it stops the
+// list before any other problem is started.
+TEST_F(Lists, PreparedProblemsOnThreadsGiveTheSerialListsBits) {
+  ListSetup L(Sequence(6, 1, 20), Sequence(6, 9e-7, 3e-7), {600, 1500, 2400});
+  L.Template();
+  ASSERT_EQ(L.RunSerial(), 0);
+  std::vector<float> serial;
+  for (int m = 1; m <= L.nlist; m++)
+    for (int f = 1; f <= 3; f++) serial.insert(serial.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
+  for (int N : {1, 2, 4, 8}) {
+    L.Clear(-1);
+    PreparedList P(L);
+    int failed = -1;
+    ASSERT_EQ(CLRunPreparedList(P.problems, N, &failed), 0);
+    EXPECT_EQ(failed, 0);
+    for (int m = 1; m <= L.nlist; m++) EXPECT_FALSE(P.problems[m]) << m;  // deleted once run
+    std::vector<float> threaded;
+    for (int m = 1; m <= L.nlist; m++)
+      for (int f = 1; f <= 3; f++) threaded.insert(threaded.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
+    EXPECT_TRUE(threaded == serial) << N << " threads";
+  }
+
+  defaultBackend().setAutoAcknowledge(true);
+  ListSetup F({3, 4, 5, NAN, 7, 8}, {6e-7, 6e-7, 6e-7, 6e-7, 6e-7, 6e-7}, {600, 1200}, 41);
+  F.Template();
+  for (int N : {1, 3}) {
+    BKBINTERRUPT = false;
+    F.Clear(-1);
+    PreparedList P(F);
+    int failed = 0;
+    EXPECT_GT(CLRunPreparedList(P.problems, N, &failed), 0);
+    EXPECT_EQ(failed, 4);
+    EXPECT_TRUE(BKBINTERRUPT);
+    if (N == 1)
+      for (int m : {1, 2, 3, 5, 6}) EXPECT_EQ(F.out[m][1][20], -1) << m;
+  }
 }
 
 TEST_F(Lists, SerialRunnerWithInterruptSetSolvesNothing) {
