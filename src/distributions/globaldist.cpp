@@ -14,6 +14,7 @@
 #include "distributions/distributionruns.h"
 #include "distributions/kernelstate.h"
 #include "distributions/mixcontidisc.h"
+#include "distributions/progresstext.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/newoptimize.h"
@@ -485,6 +486,7 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
 }
 
 void ContinuousSolve(ZEZIWindow* pWind) {
+  DistProgressFlush flush;
   hdcnormEQ = pWind;
   if (bInContiOpt || bInContiSimplexSim)
     SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
@@ -546,6 +548,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   // Trials of a fit solve internally without asking; other runs exchange their equations.
   if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
     if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
+      DistProgressFlush flush;
       hdcnormEQ = pWind;
       SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
       hdcnormEQ = nullptr;
