@@ -58,10 +58,13 @@ void DistProgressText(ZEZIWindow* w, int x, int y, const char* text) {
 
 void FlushDistProgressText() {
   std::lock_guard<std::mutex> lock(gDistProgressMutex);
-  auto& lines = DistProgressLines();
-  for (auto& [y, line] : lines)
-    if (line.hasPending) CLDrawProgressText(line.window, line.x, y, line.pending.c_str());
-  lines.clear();
+  const auto now = DistProgressNow();
+  for (auto& [y, line] : DistProgressLines())
+    if (line.hasPending) {
+      line.hasPending = false;
+      line.drawn = now;
+      CLDrawProgressText(line.window, line.x, y, line.pending.c_str());
+    }
 }
 
 DistProgressFlush::~DistProgressFlush() {

@@ -12,7 +12,8 @@ class ZEZIWindow;
 // Draws `text` at (x, y) of the client area now when the line at y was last drawn at least
 // 100 ms ago (or never), else keeps it as the line's pending text.
 void DistProgressText(ZEZIWindow* w, int x, int y, const char* text);
-// Draws every pending text and forgets the lines' times; call when a solve ends.
+// Draws every pending text; call when a solve ends. The lines keep their times, so that the
+// many short solves of a fit are held to the same rate.
 void FlushDistProgressText();
 // Flushes when it goes out of scope, also when the solve is abandoned.
 struct DistProgressFlush {
