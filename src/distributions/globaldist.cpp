@@ -15,6 +15,7 @@
 #include "distributions/distributionruns.h"
 #include "distributions/kernelstate.h"
 #include "distributions/mixcontidisc.h"
+#include "distributions/progresstext.h"
 #include "evaluation/evaluation.h"
 #include "evaluation/evalwords.h"
 #include "experiments/xpcollection.h"
@@ -542,6 +543,7 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
 }
 
 void ContinuousSolve(ZEZIWindow* pWind) {
+  DistProgressFlush flush;
   hdcnormEQ = pWind;
   if (bInContiOpt || bInContiSimplexSim)
     SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
@@ -603,6 +605,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   // Trials of a fit solve internally without asking; other runs exchange their equations.
   if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
     if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
+      DistProgressFlush flush;
       hdcnormEQ = pWind;
       SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
       hdcnormEQ = nullptr;

@@ -13,6 +13,7 @@
 #include "distributions/globaldist.h"
 #include "experiments/xpcollection.h"
 #include "distributions/mixcontidisc.h"
+#include "distributions/progresstext.h"
 #include "experiments/xperimnt.h"
 #include "kit/nnls_chol.h"
 #include "kit/winutil.h"
@@ -64,7 +65,7 @@ void DisplayOptimizationStatus(const char* text, double sosq) {
   if (!hdcnormEQ) return;
   char line[200];
   std::snprintf(line, sizeof line, "optimizing %s sosq = %f", text, sosq);
-  CLDrawProgressText(hdcnormEQ, 10, 100, line);
+  DistProgressText(hdcnormEQ, 10, 100, line);
 }
 
 void SolveExpAmpandGlobDist(double* A, double* c) {

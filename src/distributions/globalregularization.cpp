@@ -9,6 +9,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
 #include "distributions/mixcontidisc.h"
+#include "distributions/progresstext.h"
 #include "kit/stats.h"
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
@@ -70,7 +71,7 @@ void Progress(double y) {
                   TikhAlpha, PEstimate(y));
   else
     return;
-  CLDrawProgressText(hdcnormEQ, 10, 70, line);
+  DistProgressText(hdcnormEQ, 10, 70, line);
 }
 
 // The checks and the target ratio common to both regularisations; false: no regularisation.
