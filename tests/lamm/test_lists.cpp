@@ -31,13 +31,19 @@ std::vector<double> Sequence(int n, double a, double b) {
   return v;
 }
 
+// Every item's three output scans, one after another.
+std::vector<float> ListOutputs(const ListSetup& L) {
+  std::vector<float> v;
+  for (int m = 1; m <= L.nlist; m++)
+    for (int f = 1; f <= 3; f++) v.insert(v.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
+  return v;
+}
+
 TEST_F(Lists, SameResultsForOneTwoFourEightThreads) {
   ListSetup L(Sequence(6, 1, 20), Sequence(6, 9e-7, 3e-7), {600, 1500, 2400});
   L.Template();
   ASSERT_EQ(L.RunSerial(), 0);
-  std::vector<float> serial;
-  for (int m = 1; m <= L.nlist; m++)
-    for (int f = 1; f <= 3; f++) serial.insert(serial.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
+  const std::vector<float> serial = ListOutputs(L);
   for (int N : {1, 2, 4, 8}) {
     L.base.p->CLSetNumberOfThreads(N);
     L.Clear(-1);
@@ -162,9 +168,7 @@ TEST_F(Lists, PreparedProblemsOnThreadsGiveTheSerialListsBits) {
   ListSetup L(Sequence(6, 1, 20), Sequence(6, 9e-7, 3e-7), {600, 1500, 2400});
   L.Template();
   ASSERT_EQ(L.RunSerial(), 0);
-  std::vector<float> serial;
-  for (int m = 1; m <= L.nlist; m++)
-    for (int f = 1; f <= 3; f++) serial.insert(serial.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
+  const std::vector<float> serial = ListOutputs(L);
   for (int N : {1, 2, 4, 8}) {
     L.Clear(-1);
     PreparedList P(L);
@@ -172,10 +176,7 @@ TEST_F(Lists, PreparedProblemsOnThreadsGiveTheSerialListsBits) {
     ASSERT_EQ(CLRunPreparedList(P.problems, N, &failed), 0);
     EXPECT_EQ(failed, 0);
     for (int m = 1; m <= L.nlist; m++) EXPECT_FALSE(P.problems[m]) << m;  // deleted once run
-    std::vector<float> threaded;
-    for (int m = 1; m <= L.nlist; m++)
-      for (int f = 1; f <= 3; f++) threaded.insert(threaded.end(), L.out[m][f] + 1, L.out[m][f] + 1 + L.base.nout);
-    EXPECT_TRUE(threaded == serial) << N << " threads";
+    EXPECT_TRUE(ListOutputs(L) == serial) << N << " threads";
   }
 
   defaultBackend().setAutoAcknowledge(true);
