@@ -165,6 +165,7 @@ TEST_F(LammDormantRotorProfile, OverlappingSpeedChangeIsMovedAndTheRepairSavedBe
   // A repair that the rounding of single precision would undo still holds.
   CRotorSpeedProfile r;
   Make(r, {{0.1f, 1000, 3}, {0.2f, 2000, 3}});
+  r.RotorSpeedProfileName = Path("rounding.txt");  // its repair is saved beside it, not here
   EXPECT_FALSE(r.CheckInternalConsistency(false));
   EXPECT_TRUE(r.CheckInternalConsistency(true));
   EXPECT_TRUE(r.CheckInternalConsistency(false));
