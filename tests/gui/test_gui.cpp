@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QCloseEvent>
@@ -18,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
+#include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cmath>
@@ -307,6 +309,52 @@ TEST(Gui, SavedPixelsComeBackExactly) {
   w.RestoreBits(h);
   w.FreeBits(h);
   EXPECT_EQ(canvas->grab().toImage(), before);
+}
+
+// A long command (a fit drawing its progress at every evaluation) repaints the window at most
+// once per interval of a test clock; what it drew meanwhile is shown when the interval has passed
+// and events are processed, and when the command ends, so the window ends with its last state.
+TEST(Gui, TransientDrawingDuringACommandIsShownAtMostOncePerInterval) {
+  TheContent();
+  settle();
+  auto& w = App().Window();
+  QWidget* canvas = w.centralWidget();
+  struct PaintCounter : QObject {
+    int n = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      n += e->type() == QEvent::Paint;
+      return false;
+    }
+  } painted;
+  canvas->installEventFilter(&painted);
+  auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+  plat::qt::QtMainWindow::SetTransientClock([&] { return now; });
+  const auto interval = plat::qt::QtMainWindow::kTransientInterval;
+  auto fill = [&](int k) { w.ClientDC()->FillRect({10, 10, 40, 30}, Brush::Solid(RGB(k, 0, 255 - k))); };
+  std::vector<int> counts;  // paints after each step
+  w.RunHandler([&] {
+    for (int k = 0; k < 20; ++k) fill(k);  // the first shown at once, the others held
+    counts.push_back(painted.n);
+    now += interval;
+    fill(100);  // the interval has passed: shown at once
+    fill(101);
+    counts.push_back(painted.n);
+    // The held drawing comes up while the command polls, after the interval of wall time.
+    QElapsedTimer waited;
+    waited.start();
+    while (painted.n == counts.back() && waited.elapsed() < 5000) QApplication::processEvents();
+    counts.push_back(painted.n);
+    fill(102);
+    fill(103);
+    counts.push_back(painted.n);
+  });
+  counts.push_back(painted.n);  // the command has ended
+  canvas->removeEventFilter(&painted);
+  plat::qt::QtMainWindow::SetTransientClock(nullptr);
+  EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 3, 4}));
+  EXPECT_EQ(canvas->grab().toImage().pixel(20, 20), qRgb(103, 0, 152));
+  w.Invalidate();
+  settle();
 }
 
 // Panel buttons play themselves through the window's client DC while the window paints: the

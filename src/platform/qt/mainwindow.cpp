@@ -68,9 +68,27 @@ void Canvas::mouseMoveEvent(QMouseEvent* e) {
   if (WindowContent* c = owner_.Content()) owner_.RunHandler([&] { c->Mouse(ev); });
 }
 
+namespace {
+std::function<std::chrono::steady_clock::time_point()>& transientClock() {
+  static std::function<std::chrono::steady_clock::time_point()> clock;
+  return clock;
+}
+std::chrono::steady_clock::time_point transientNow() {
+  return transientClock() ? transientClock()() : std::chrono::steady_clock::now();
+}
+}  // namespace
+
+void QtMainWindow::SetTransientClock(std::function<std::chrono::steady_clock::time_point()> clock) {
+  transientClock() = std::move(clock);
+}
+
 QtMainWindow::QtMainWindow(QtBackend& backend) : backend_(backend), canvas_(new Canvas(*this)) {
   setCentralWidget(canvas_);
   resize(1120, 800);
+  // Fires in the event processing of a key poll or a box while the command runs.
+  transientTimer_.setSingleShot(true);
+  transientTimer_.setInterval(kTransientInterval);
+  connect(&transientTimer_, &QTimer::timeout, this, [this] { showHeldTransient(); });
 }
 
 void QtMainWindow::SetContent(WindowContent* content) {
@@ -158,6 +176,31 @@ void QtMainWindow::showNow() {
   else canvas_->repaint();
 }
 
+void QtMainWindow::showTransient() {
+  if (!InCommand() || inPaintEvent_) {
+    showNow();
+    return;
+  }
+  const auto now = transientNow();
+  if (!transientShown_ || now - *transientShown_ >= kTransientInterval) {
+    transientHeld_ = false;
+    transientTimer_.stop();
+    transientShown_ = now;
+    showNow();
+    return;
+  }
+  transientHeld_ = true;
+  if (!transientTimer_.isActive()) transientTimer_.start();
+}
+
+void QtMainWindow::showHeldTransient() {
+  transientTimer_.stop();
+  if (!transientHeld_) return;
+  transientHeld_ = false;
+  transientShown_ = transientNow();
+  showNow();
+}
+
 gdi::Size QtMainWindow::ClientSize() const {
   if (isVisible()) return {canvas_->width(), canvas_->height()};
   // Before the window is shown the canvas is not laid out yet: the window less its menu bar.
@@ -199,7 +242,7 @@ void QtMainWindow::DrawTransient(const gdi::Metafile& m) {
     QPainterDC dc(image_);
     dc.PlayMetafile(m);
   }
-  showNow();
+  showTransient();
 }
 
 std::unique_ptr<gdi::DC> QtMainWindow::ClientDC() {
@@ -232,7 +275,7 @@ void QtMainWindow::RestoreBits(int handle) {
     QPainter p(&image_);
     p.drawImage(f->second.first.left, f->second.first.top, f->second.second);
   }
-  showNow();
+  showTransient();
 }
 void QtMainWindow::FreeBits(int handle) {
   if (!OnUiThread()) {
@@ -267,6 +310,8 @@ bool QtMainWindow::RunCommand(int id) {
 
 void QtMainWindow::afterCommand() {
   if (depth_ > 0) return;
+  showHeldTransient();  // the window shows the last state the command drew
+  transientShown_.reset();
   backend_.DropPendingKeys();
   if (backend_.quitRequested()) {
     closePending_ = false;

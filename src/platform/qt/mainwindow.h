@@ -1,16 +1,22 @@
 // The Qt main window: a QMainWindow with the menu bar built from plat::MenuBar and a canvas
 // that shows a backing image. A full repaint replays the content's Paint into the image with
 // the 1399 × 1000 logical space mapped onto the client area; transient drawing goes straight
-// into the image and is shown at once (synchronously), also while a command runs.
+// into the image. Outside a command it is shown at once; while a command runs (a fit draws its
+// progress at every evaluation) the window is repainted at most every kTransientInterval of wall
+// time, and what was held back is shown when the interval has passed (at the next drawing or when
+// events are processed) and always when the command ends.
 #pragma once
 
 #include <QImage>
 #include <QMainWindow>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include "platform/ui/window.h"
 
@@ -78,6 +84,12 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   void DrawTransient(const gdi::Metafile& m);
   void KeyPress(const KeyEvent& e);
 
+  // The least wall time between two repaints of transient drawing during a command: a repaint
+  // of the whole window costs milliseconds and slows the computation after it.
+  static constexpr std::chrono::milliseconds kTransientInterval{100};
+  // The clock of that limit; tests set a fixed one (an empty function restores the steady clock).
+  static void SetTransientClock(std::function<std::chrono::steady_clock::time_point()> clock);
+
  protected:
   void closeEvent(QCloseEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
@@ -88,6 +100,10 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   friend class Canvas;
   void afterCommand();
   void showNow();
+  // Shows transient drawing now, or (during a command, within kTransientInterval of the last
+  // time) marks it to be shown later.
+  void showTransient();
+  void showHeldTransient();
   void rebuildMenu();
 
   QtBackend& backend_;
@@ -103,6 +119,9 @@ class QtMainWindow : public QMainWindow, public WindowHost {
   gdi::DC* rendering_ = nullptr;  // the DC of a Render in progress
   bool inPaintEvent_ = false;
   std::map<int, std::pair<gdi::Rect, QImage>> bits_;
+  bool transientHeld_ = false;  // drawn into the image, not shown yet
+  std::optional<std::chrono::steady_clock::time_point> transientShown_;  // during this command
+  QTimer transientTimer_;
   std::atomic<int> nextBits_{1};
 };
 
