@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -220,17 +221,22 @@ void MultiThreadCLammIdeal::Start() {
   });
 }
 
-// Waits without time limit. On the user-interface thread the keyboard is polled meanwhile,
-// which also lets the back end serve what the worker asks of it (a message box it waits for,
-// queued drawing); a key press sets the interrupt flag so that no further items are taken.
+// Until done() holds: on the user-interface thread the keyboard is polled every 2 ms, which
+// also lets the back end serve what a worker asks of it (a message box it waits for, queued
+// drawing); a key press sets the interrupt flag so that no further items are taken. Elsewhere
+// it returns at once (the caller joins).
+static void CLListPollKeysUntil(const std::function<bool()>& done) {
+  if (!plat::OnUiThread()) return;
+  while (!done()) {
+    if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+// Waits without time limit, polling the keyboard on the user-interface thread.
 void MultiThreadCLammIdeal::Wait() {
   if (!thread_.joinable()) return;
-  if (plat::OnUiThread()) {
-    while (!done_) {
-      if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
+  CLListPollKeysUntil([this] { return done_.load(); });
   thread_.join();
 }
 
@@ -303,16 +309,9 @@ int CLRunPreparedList(std::vector<std::unique_ptr<CLammIdeal>>& problems, int nt
   {
     std::vector<std::unique_ptr<plat::WorkerThread>> threads;
     for (int k = 1; k <= N; k++) threads.push_back(std::make_unique<plat::WorkerThread>([&work, k] { work(k); }));
-    // Polled here, on the user-interface thread, which also serves what a worker asks of it.
-    if (plat::OnUiThread()) {
-      for (bool all = false; !all;) {
-        all = true;
-        for (auto& t : threads) all = all && t->Done();
-        if (all) break;
-        if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      }
-    }
+    CLListPollKeysUntil([&threads] {
+      return std::all_of(threads.begin(), threads.end(), [](const auto& t) { return t->Done(); });
+    });
     for (auto& t : threads) t->Join();
   }
   if (failed) *failed = firstItem;
