@@ -449,7 +449,7 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   if (!c.parFile.empty()) {
     const std::string par = ResolveConfigPath(c.parFile, path, nullptr);
     bDontAskSwitchModels = true;
-    ReadGlobalParams(par.c_str(), false);
+    ReadGlobalParams(par.c_str(), true);  // a missing file is said, the defaults then stand
     bDontAskSwitchModels = false;
   }
 

@@ -1,5 +1,6 @@
 #include "config/ioconfig.h"
 
+#include <algorithm>
 #include <cmath>
 #include <climits>
 #include <filesystem>
@@ -244,25 +245,52 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
       return false;
     }
   }
+  const int countLine = in.Line();
   in.SkipLine();
-  for (int i = 1; i <= c.nSettings; ++i) {
-    if (i <= kConfigSettings) {
-      if (!in.Number(v)) {
-        Fail(error, plat::CFormat("setting %d is missing", i));
+  for (int i = 1; i <= std::min(c.nSettings, kConfigSettings); ++i) {
+    if (!in.Number(v)) {
+      Fail(error, plat::CFormat("setting %d is missing", i));
+      return false;
+    }
+    c.settings[static_cast<std::size_t>(i)] = v;
+    if (i == 1) {
+      if (!in.Number(w)) {
+        Fail(error, "setting 1 (compressibility) is missing its value");
         return false;
       }
-      c.settings[static_cast<std::size_t>(i)] = v;
-      if (i == 1) {
-        if (!in.Number(w)) {
-          Fail(error, "setting 1 (compressibility) is missing its value");
-          return false;
-        }
-        c.settings[kConfigSettings + 1] = w;
-      }
+      c.settings[kConfigSettings + 1] = w;
     }
     in.SkipLine();
   }
-  if (c.nSettings > 0) in.SkipLine();  // "model:"
+  if (c.nSettings > kConfigSettings) {
+    // Settings this program does not know are passed over up to the "model:" line; the count
+    // never reaches past it, so the model and link rows are never taken for settings.
+    int extra = 0;
+    for (;;) {
+      const int at = in.Line();
+      if (!in.Line(line)) {
+        Fail(error, plat::CFormat("line %d: the file ends before the \"model:\" line", at));
+        return false;
+      }
+      if (Trim(line).rfind("model:", 0) == 0) break;
+      if (++extra > c.nSettings - kConfigSettings) {
+        Fail(error, plat::CFormat("line %d: \"%.40s\" stands where the \"model:\" line "
+                                  "belongs after %d settings",
+                                  at, Trim(line).c_str(), c.nSettings));
+        return false;
+      }
+    }
+    c.warnings.push_back(
+        extra > 0 ? plat::CFormat("line %d: %d setting%s beyond the %d this program knows %s "
+                                  "passed over",
+                                  countLine, extra, extra == 1 ? "" : "s", kConfigSettings,
+                                  extra == 1 ? "was" : "were")
+                  : plat::CFormat("line %d: the settings count %d is larger than the %d settings "
+                                  "the file holds",
+                                  countLine, c.nSettings, kConfigSettings));
+  } else if (c.nSettings > 0) {
+    in.SkipLine();  // "model:"
+  }
 
   // Model and parameter file.
   if (!in.Number(v)) {

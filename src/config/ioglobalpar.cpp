@@ -390,6 +390,14 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
       return false;
     }
   }
+  // The writer ends every line with a line end: a last line without one was cut, perhaps in
+  // the middle of its number, and the file is refused rather than read with a cut value.
+  int cutLine = 0;
+  if (UnterminatedRowStart(text, &cutLine) != std::string_view::npos) {
+    Refused(this, filename,
+            plat::CFormat("line %d has no line end (the file may have been cut)", cutLine), false);
+    return false;
+  }
   r.Next(v, rest);
   const int key = static_cast<int>(std::floor(std::fmax(-1e9, std::fmin(1e9, v))));
   const ModelKeyInfo* m = FindModelKey(key);

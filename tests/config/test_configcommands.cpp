@@ -154,12 +154,14 @@ TEST_F(ConfigCommands, StartupDefaultOfARelativeConfigurationIsARedirection) {
                         "model:\n1 (species analysis) \nparameter file:\nrel.talvorn_PAR\n"
                         "links:\n0 (iMaxExp)\n9 (#links)\n";
   RemoveAllData();
+  hb().expectMessageBox("could not find file " + cfg + "_PAR", plat::IDOK);  // none was saved
   hb().expectDialog("Species Analysis", {});
   W().LoadStartupConfig(cfg.c_str());
   ASSERT_TRUE(bConfigDirIsRelative);
   ASSERT_TRUE(hb().window().Command(802));
   EXPECT_EQ(Read(INICONFIGFILE), "CALL " + cfg + "\n");
   RemoveAllData();
+  hb().expectMessageBox("could not find file " + cfg + "_PAR", plat::IDOK);
   ASSERT_TRUE(W().SetDefaultConfig());
   EXPECT_EQ(GetNExpAllocated(), 1);
 }
@@ -175,6 +177,7 @@ TEST_F(ConfigCommands, SaveAsIntoItsOwnFolderAfterTwoModelChangesSaves) {
                         "model:\n1 (species analysis) \nparameter file:\nrel.talvorn_PAR\n"
                         "links:\n0 (iMaxExp)\n9 (#links)\n";
   RemoveAllData();
+  hb().expectMessageBox("could not find file " + cfg + "_PAR", plat::IDOK);  // none was saved
   hb().expectDialog("Species Analysis", {});
   W().LoadStartupConfig(cfg.c_str());
   ASSERT_TRUE(bConfigDirIsRelative);

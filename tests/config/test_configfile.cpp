@@ -97,6 +97,49 @@ TEST(ConfigText, OlderLayoutsParseWithTheirDefaults) {
   EXPECT_EQ(c.links[1], want2);
 }
 
+// A settings count above the settings this program knows reads those it knows and passes over
+// the rest up to the "model:" line: the model, parameter file and link rows stay where they
+// are (a count of 40 over 34 settings once read the model key from a link row).
+TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
+  auto settings = [](int n) {
+    std::string s = "0.25 40000 (compressibility)\n";
+    for (int i = 2; i <= n; ++i) s += std::to_string(i) + " (setting)\n";
+    return s;
+  };
+  const std::string tail = "model:\n7 (model) \nparameter file:\nq.talvorn_PAR\n" +
+                           Links(3, 9, "i i i i i i i 0 0");
+  struct Case {
+    int count, lines;
+    const char* warning;
+  } cases[] = {
+      {40, 34, "line 4: the settings count 40 is larger than the 34 settings the file holds"},
+      {40, 40, "line 4: 6 settings beyond the 34 this program knows were passed over"},
+      {36, 35, "line 4: 1 setting beyond the 34 this program knows was passed over"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.count);
+    ConfigText c;
+    std::string err;
+    const std::string text = Head("") + "g " + std::to_string(k.count) +
+                             " (#global parameters)\n" + settings(k.lines) + tail;
+    ASSERT_TRUE(ParseConfigText(text, c, err)) << err;
+    EXPECT_EQ(c.modelKey, 7);
+    EXPECT_EQ(c.parFile, "q.talvorn_PAR");
+    EXPECT_EQ(c.settings[1], 0.25);
+    EXPECT_EQ(c.settings[34], 34);
+    ASSERT_EQ(c.links.size(), 3u);
+    EXPECT_EQ(c.links[2], (std::array<int, 9>{3, 3, 3, 3, 3, 3, 3, 0, 0}));
+    EXPECT_EQ(c.warnings, std::vector<std::string>{k.warning});
+  }
+  // More lines than the count before "model:" are no settings of it: the file is refused there.
+  ConfigText c;
+  std::string err;
+  EXPECT_FALSE(ParseConfigText(Head("") + "g 35 (#global parameters)\n" + settings(37) + tail, c, err));
+  EXPECT_EQ(err, "line 40: \"36 (setting)\" stands where the \"model:\" line belongs after 35 settings");
+  EXPECT_FALSE(ParseConfigText(Head("") + "g 35 (#global parameters)\n" + settings(35), c, err));
+  EXPECT_EQ(err, "line 40: the file ends before the \"model:\" line");
+}
+
 TEST(ConfigText, MalformedSectionsAreNamed) {
   struct Case {
     std::string text;
@@ -433,6 +476,8 @@ TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {
   COMPRESSIBILITY = 1;
   SRTESTING = bSRFixedDt = bShutOffBackDiffusion = true;
   bRampOmega = false;
+  // The parameter file named is not there: said, and the model's defaults stand.
+  hb().expectMessageBox("could not find file D:/an/c.talvorn_PAR", plat::IDOK);
   ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
   ASSERT_EQ(GetNExpAllocated(), 2);
   EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), d1) << "slot 3 loads into 1";
@@ -453,7 +498,7 @@ TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {
   ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str()));
   const std::string moved = dir_ + "moved/";
   std::filesystem::create_directories(moved);
-  for (const char* f : {"c.talvorn", "c.talvorn_PRIOR", "data1.xp", "x.xp"})
+  for (const char* f : {"c.talvorn", "c.talvorn_PAR", "c.talvorn_PRIOR", "data1.xp", "x.xp"})
     std::filesystem::copy_file(dir_ + f, moved + f);
   EXPECT_NE(Read(cfg).find("1 1 data1.xp\n2 0 x.xp\n"), std::string::npos) << Read(cfg);
   RemoveAllData();
@@ -482,6 +527,7 @@ TEST_F(Config, NumbersUsedAsIndicesAreChecked) {
                             }() +
                             "0 (#constraints)\n0 (bFitWithConstraints)\n"
                             "1 (#groups)\n3 1 2 2 \n";
+  hb().expectMessageBox("could not find file", plat::IDOK);  // no parameter file either
   hb().expectMessageBox("could not load prior file", plat::IDOK);  // it does not exist
   hb().expectMessageBox("Loading Configuration", plat::IDOK);
   ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();

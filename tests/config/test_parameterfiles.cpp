@@ -516,6 +516,42 @@ TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
   }
 }
 
+// A file whose last line has no line end was cut, perhaps inside its number ("10.000000
+// (Smax)" cut after "1"): it is refused at that line and changes nothing, rather than applying
+// the cut value.
+TEST_F(ParameterFiles, AFileCutInsideItsLastNumberIsRefusedAtThatLine) {
+  const std::string par = dir_ + "cut";
+  struct Case {
+    int key;
+    const char* label;  // the last line kept, cut after the first character of its number
+  } cases[] = {{contisdistkey, "(Smax)"}, {dist2dsrkey, "(RmaxCoarse2d)"},
+               {specieskey, ""}, {contisdistkey, "(# of parameter follow)"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.label) + " " + std::to_string(c.key));
+    Select(c.key);
+    Fill(+1);
+    const std::string full = Write("full");
+    std::vector<std::string> lines;
+    plat::SplitLines(full, lines);
+    std::size_t at = lines.size() - 1;
+    if (*c.label)
+      while (at > 0 && lines[at].find(c.label) == std::string::npos) --at;
+    std::string text;
+    for (std::size_t i = 0; i < at; ++i) text += lines[i] + "\n";
+    text += lines[at].substr(0, 1);
+    ASSERT_TRUE(plat::WriteFileAtomic(par, text));
+    Fill(-1);
+    const std::string before = Write("before");
+    hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d has no line end "
+                                        "(the file may have been cut)",
+                                        static_cast<int>(at) + 1),
+                          plat::IDOK);
+    EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(Write("after"), before);
+  }
+}
+
 // A damaged file of another model is refused before the model is switched for it.
 TEST_F(ParameterFiles, ADamagedFileOfAnotherModelKeepsTheModel) {
   Select(abckey);

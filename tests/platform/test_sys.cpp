@@ -7,6 +7,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
@@ -111,6 +112,59 @@ TEST_F(Sys, FileSetReplacesAllFilesOrNone) {
   ASSERT_TRUE(plat::ReadFile(b, back));
   EXPECT_EQ(back, "b\n");
   EXPECT_EQ(entries(), 2u) << "no kept old version is left";
+}
+
+// A save over files that cannot get a second name (no hard links, or a file at its link
+// limit) keeps their old versions by copy, so that a later rename that fails puts every file
+// back byte for byte; an old file that cannot be kept at all stops the save before any file
+// is replaced.
+TEST_F(Sys, FileSetNeverLosesAnOldFileItCannotLink) {
+  const std::string xp = (dir / "a_xp1.xp").string(), par = (dir / "a.talvorn_PAR").string(),
+                    fresh = (dir / "a.talvorn_PRIOR").string(), cfg = (dir / "a.talvorn").string();
+  const std::string oldXp("xp\r\n\0\xff", 6), oldPar = "7 \n1.5 (par)\n", oldCfg = "cfg\n";
+  struct Case {
+    const char* what;
+    plat::FileSetFaults faults;
+    bool saved;
+    std::vector<std::string> failed;
+  };
+  const Case cases[] = {
+      {"no link, configuration cannot be replaced", {par, "", cfg}, false, {cfg}},
+      {"no link and no copy", {par, par, ""}, false, {par}},
+      {"no link, every rename works", {par, "", ""}, true, {}},
+      {"nothing fails", {}, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& [p, text] : {std::pair{xp, oldXp}, {par, oldPar}, {cfg, oldCfg}})
+      ASSERT_TRUE(plat::WriteFileAtomic(p, text));
+    fs::permissions(par, fs::perms::owner_read | fs::perms::group_read);
+    plat::FileSet set;
+    set.Add(xp, "new xp\n");
+    set.Add(par, "new par\n");
+    set.Add(fresh, "new prior\n");
+    set.Add(cfg, "new cfg\n");
+    plat::SetFileSetFaults(c.faults);
+    std::vector<std::string> failed;
+    const bool saved = set.Commit(false, &failed);
+    plat::SetFileSetFaults({});
+    EXPECT_EQ(saved, c.saved);
+    EXPECT_EQ(failed, c.failed);
+    std::string back;
+    for (const auto& [p, before, after] :
+         {std::tuple{xp, oldXp, std::string("new xp\n")}, {par, oldPar, "new par\n"},
+          {cfg, oldCfg, "new cfg\n"}}) {
+      ASSERT_TRUE(plat::ReadFile(p, back)) << p;
+      EXPECT_EQ(back, c.saved ? after : before) << p;
+    }
+    EXPECT_EQ(fs::exists(fresh), c.saved) << "a file the save made new goes again";
+    // The kept copy keeps the old file's permissions when it is put back.
+    EXPECT_EQ(fs::status(par).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read);
+    EXPECT_EQ(entries(), c.saved ? 4u : 3u) << "no kept old version or temporary is left";
+  }
 }
 
 TEST(Lines, ReadersAcceptBothLineEnds) {

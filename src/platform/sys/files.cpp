@@ -1,5 +1,7 @@
 #include "platform/sys/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -109,17 +111,95 @@ std::string WriteTemporary(const std::string& path, const std::string& contents,
   return tmpl;
 }
 
-// A second name (hard link) for an existing file, so that it can be put back after a failed
-// rename; "" when there is no old file or the file system offers no links.
-std::string KeepOldVersion(const std::string& path) {
+// Failures a test makes the commits meet (SetFileSetFaults).
+std::mutex g_faultMu;
+FileSetFaults g_faults;
+
+FileSetFaults Faults() {
+  std::lock_guard lk(g_faultMu);
+  return g_faults;
+}
+
+// A copy of `from` at the new name `to` (never over an existing file), with its permissions.
+bool CopyOldVersion(const std::string& from, const std::string& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st {};
+  if (::fstat(in, &st) != 0) {
+    ::close(in);
+    return false;
+  }
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777);
+  if (out < 0) {
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  char buf[65536];
+  for (;;) {
+    const ssize_t got = ::read(in, buf, sizeof buf);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = ::write(out, buf + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      done += n;
+    }
+    if (!ok) break;
+  }
+  ::close(in);
+  if (::close(out) != 0) ok = false;
+  if (!ok) std::remove(to.c_str());
+  return ok;
+}
+
+// Keeps an existing file under a second name, so that it can be put back after a later rename
+// of the set fails: a hard link where the file system offers one (and the file is below its
+// link limit), else a copy. Returns the name; "" when there is no old file to keep. False
+// when an old file exists but could not be kept: then it must not be replaced.
+bool KeepOldVersion(const std::string& path, std::string& kept) {
+  kept.clear();
+  namespace fs = std::filesystem;
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return std::string();
+  const fs::file_status st = fs::symlink_status(path, ec);
+  if (!fs::exists(st)) return true;
+  const bool symlink = fs::is_symlink(st);
+  if (!symlink && !fs::is_regular_file(st)) return false;
+  const FileSetFaults faults = Faults();
+  const bool noLink = faults.noLink == path, noCopy = faults.noCopy == path;
   for (int k = 0; k < 100; ++k) {
     const std::string name = path + ".old-" + std::to_string(::getpid()) + "-" + std::to_string(k);
-    if (::link(path.c_str(), name.c_str()) == 0) return name;
-    if (errno != EEXIST) return std::string();
+    if (fs::exists(fs::symlink_status(name, ec))) continue;
+    if (!noLink && ::link(path.c_str(), name.c_str()) == 0) {
+      kept = name;
+      return true;
+    }
+    if (!noLink && errno == EEXIST) continue;
+    if (noCopy) return false;
+    if (symlink) {
+      fs::copy_symlink(path, name, ec);  // a link in the file's place is kept as a link
+      if (ec) return false;
+    } else if (!CopyOldVersion(path, name)) {
+      return false;
+    }
+    kept = name;
+    return true;
   }
-  return std::string();
+  return false;
+}
+
+// Renames a written temporary onto its file.
+bool Replace(const std::string& temp, const std::string& path) {
+  if (Faults().noReplace == path) return false;
+  return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 }  // namespace
@@ -154,29 +234,49 @@ bool FileSet::Commit(bool flush, std::vector<std::string>* failed) {
     removeTemps(0);
     return false;
   }
-  // Every file is written: replace them one by one, keeping the old versions until all are in
-  // (the last file's old version is never needed: when its rename fails it is still there).
+  // Every file is written. Keep the old version of each file that a later failure may have to
+  // put back (the last file's old version is never needed: when its rename fails it is still
+  // there); an old file that can be neither linked nor copied stops the commit before any file
+  // is replaced, since a rollback could not bring it back.
   std::vector<std::string> old(files_.size());
-  std::size_t done = 0;
-  for (; done < files_.size(); ++done) {
-    if (done + 1 < files_.size()) old[done] = KeepOldVersion(files_[done].path);
-    if (std::rename(temps[done].c_str(), files_[done].path.c_str()) != 0) break;
+  auto removeKept = [&] {
+    for (std::string& o : old)
+      if (!o.empty()) std::remove(o.c_str());
+  };
+  for (std::size_t i = 0; i + 1 < files_.size(); ++i) {
+    if (KeepOldVersion(files_[i].path, old[i])) continue;
+    if (failed) failed->push_back(files_[i].path);
+    removeKept();
+    removeTemps(0);
+    return false;
   }
+  std::size_t done = 0;
+  for (; done < files_.size(); ++done)
+    if (!Replace(temps[done], files_[done].path)) break;
   if (done < files_.size()) {
     if (failed) failed->push_back(files_[done].path);
     if (!old[done].empty()) std::remove(old[done].c_str());
+    old[done].clear();
     removeTemps(done);
     for (std::size_t i = 0; i < done; ++i) {
-      if (!old[i].empty())
-        std::rename(old[i].c_str(), files_[i].path.c_str());
-      else
-        std::remove(files_[i].path.c_str());
+      if (old[i].empty()) {
+        std::remove(files_[i].path.c_str());  // a file the set made new
+      } else if (std::rename(old[i].c_str(), files_[i].path.c_str()) == 0) {
+        old[i].clear();
+      } else if (failed) {
+        // Never lost: the old version stays under its second name, and the box names it.
+        failed->push_back(files_[i].path + " (its old version is kept as " + old[i] + ")");
+      }
     }
     return false;
   }
-  for (const std::string& o : old)
-    if (!o.empty()) std::remove(o.c_str());
+  removeKept();
   return true;
+}
+
+void SetFileSetFaults(const FileSetFaults& faults) {
+  std::lock_guard lk(g_faultMu);
+  g_faults = faults;
 }
 
 bool WriteFileAtomic(const std::string& path, const std::string& contents) {

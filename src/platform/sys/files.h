@@ -23,9 +23,10 @@ bool WriteFileAtomic(const std::string& path, const std::string& contents);
 
 // Files that are written together or not at all (a configuration with its parameter, prior and
 // experiment files). Commit writes every file to a temporary name in its own folder; only when
-// all were written are they renamed into place, in the order they were added, and a rename
-// that still fails puts back the files already replaced. Otherwise no file is touched and the
-// temporaries are removed.
+// all were written, and the old version of every file but the last was kept under a second
+// name (a link, else a copy), are they renamed into place, in the order they were added; a
+// rename that still fails puts back the files already replaced. Otherwise no file is touched
+// and the temporaries are removed.
 class FileSet {
  public:
   // Adds a file; a second file of the same path replaces the first.
@@ -44,6 +45,15 @@ class FileSet {
   };
   std::vector<Entry> files_;
 };
+
+// Failures the next FileSet commits meet, for tests: `noLink` gets no second name by a link
+// (as on file systems without hard links, or at the link limit), `noCopy` cannot be copied
+// either, and nothing can be renamed onto `noReplace` (a file held open or made immutable).
+// Empty paths meet no failure.
+struct FileSetFaults {
+  std::string noLink, noCopy, noReplace;
+};
+void SetFileSetFaults(const FileSetFaults& faults);
 
 // The number of files flushed to the disk so far in this process (for tests and benchmarks).
 long FlushCount();
