@@ -27,13 +27,21 @@ std::string Format(const char* fmt, const std::string& a, const std::string& b =
   return buf.data();
 }
 
+// The highest rotor speed (rpm) of a speed step, as in method files.
+constexpr double kMaxRotorSpeed = 200000;
+
 void CouldNotOpen(const std::string& name) {
   ErrorMessage(Format("\n\aAttention: could not open %s", name).c_str(), 0);
 }
 
-// Hours and minutes of a duration, rounded down to whole minutes (negative durations as 0).
+// The longest duration a method file's "hours:minutes" field holds (9999:59).
+constexpr double kLongestMethodDuration = 9999 * 3600.0 + 59 * 60;
+
+// Hours and minutes of a duration, rounded down to whole minutes (negative durations as 0,
+// durations beyond the method file's field, infinite ones included, as its longest).
 void HoursMinutes(double x, int* h, int* m) {
   if (!(x > 0)) x = 0;
+  if (x > kLongestMethodDuration) x = kLongestMethodDuration;
   *h = x >= 3600 ? (int)std::floor(x / 3600) : 0;
   *m = (int)std::floor((x - 3600.0 * *h) / 60);
   if (*m >= 60) {
@@ -41,6 +49,9 @@ void HoursMinutes(double x, int* h, int* m) {
     (*h)++;
   }
 }
+
+// A speed or acceleration as the whole number a method file holds, kept inside the int range.
+int WholeRpm(double v) { return (int)std::floor(std::fmax(-2e9, std::fmin(2e9, v))); }
 
 }  // namespace
 
@@ -148,6 +159,14 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfile(const char* pathname) {
   // Every record is three numbers separated by white space (line ends included). Anything
   // that is not a complete record (a missing number, text) makes the file unusable; every
   // number is a whole token, finite and within the float range of the steps.
+  // The writer ends every line with a line end: a last line without one was cut, perhaps in
+  // the middle of its number.
+  int cutLine = 0;
+  if (UnterminatedRowStart(text, &cutLine) != std::string_view::npos) {
+    BadData(RotorSpeedProfileName, Format("line %s has no line end (the file may have been cut)",
+                                          std::to_string(cutLine)));
+    return false;
+  }
   std::vector<float> values;
   int line = 1;
   for (std::size_t p = 0; p < text.size();) {
@@ -161,9 +180,15 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfile(const char* pathname) {
     double v = 0;
     NumberFault fault = ParseFileNumber(token, v);
     if (fault == NumberFault::None) fault = CheckFileFloat(v);
+    // A target speed is never below rest (a negative one ran the timeline backwards) and
+    // within what the method files hold.
+    const bool speed = values.size() % 3 == 1;
+    if (fault == NumberFault::None && speed) fault = CheckFileRange(v, 0, kMaxRotorSpeed);
     if (fault != NumberFault::None) {
-      BadData(RotorSpeedProfileName, Format("line %s: ", std::to_string(line)) +
-                                         DescribeNumberFault(fault, "", token));
+      BadData(RotorSpeedProfileName,
+              Format("line %s: ", std::to_string(line)) +
+                  (speed ? DescribeNumberFault(fault, "rotor speed (rpm)", token, 0, kMaxRotorSpeed)
+                         : DescribeNumberFault(fault, "", token)));
       return false;
     }
     values.push_back(static_cast<float>(v));
@@ -299,7 +324,7 @@ void CRotorSpeedProfile::MakeTimelineVecs() {
   float* W = tmptimelinevecOmega;
   T[1] = 0;
   W[1] = 0;
-  T[2] = newspeeds[1] / speedchangeaccel[1];
+  T[2] = (float)ChangeDuration(1);  // from rest, whatever the sign of the acceleration
   W[2] = newspeeds[1];
   for (int k = 2; k <= n; k++) {
     T[2 * k - 1] = speedchangetimes[k];
@@ -381,14 +406,14 @@ bool CRotorSpeedProfile::SaveRotorSpeedProfileEQU(const char* filename, float sc
         if (!(fit > 0)) fit = 0;
         scans = fit > nmaxscansperstep ? nmaxscansperstep : (int)fit;
       }
-      speed = (int)std::floor(s[k]);
-      accel = (int)std::floor(a[k]);
+      speed = WholeRpm(s[k]);
+      accel = WholeRpm(a[k]);
       std::fprintf(fr, "%d\t%d\t%d:%02d\t%d\t%d\n", speed, accel, h, mm, temperatureC, scans);
       accelwritten = true;
     } else {
       int k = d + 1;
-      speed = (int)std::floor(s[k]);
-      accel = (int)std::floor(a[k]);
+      speed = WholeRpm(s[k]);
+      accel = WholeRpm(a[k]);
       if (k < m) {
         HoursMinutes(t[k + 1] - t[k] - x, &h, &mm);
         std::fprintf(fr, "%d\t%d\t%d:%02d\t%d\t0\n", speed, accel, h, mm, temperatureC);
@@ -465,7 +490,7 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfileEQU(const char* pathname) {
   for (size_t i = 0; i + 5 <= lines.size() && rows.size() < 100; i += 6) {
     Row r;
     double v = 0, a = 0, n = 0;
-    if (!number(i, "rotor speed (rpm)", 0, 200000, v) ||
+    if (!number(i, "rotor speed (rpm)", 0, kMaxRotorSpeed, v) ||
         !number(i + 1, "acceleration (rpm/s)", 0, 100000, a))
       return false;
     r.v = (float)v;

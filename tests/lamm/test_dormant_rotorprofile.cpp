@@ -83,10 +83,11 @@ TEST_F(LammDormantRotorProfile, SpeedStepFilesReadBackAndBadRecordsAreRefused) {
     const char* text;
     int n;
     bool variable, bad;
+    const char* detail = nullptr;  // what the refusal says after the file's name
   } cases[] = {
       {"0 30000 300\n3600 40000 200\n", 2, true, false},
       {"0 30000 300\r\n3600 40000 200\r\n\r\n\n", 2, true, false},  // blank lines at the end
-      {"0 30000 300 3600 40000 200", 2, true, false},  // records run across line ends
+      {"0 30000 300 3600\n40000 200\n", 2, true, false},  // records run across line ends
       {"0                                                                                        "
        "                   30000 300\n3600 40000 200\n",
        2, true, false},                            // a line longer than 99 characters
@@ -96,12 +97,19 @@ TEST_F(LammDormantRotorProfile, SpeedStepFilesReadBackAndBadRecordsAreRefused) {
       {"0 30000 300\nspeed 2\n", 0, false, true},  // text
       // Numbers that fscanf took: non-finite, beyond the float range, a decimal comma read as
       // its front, text glued to a number.
-      {"0 30000 300\n3600 nan 200\n", 0, false, true},
-      {"0 30000 300\n3600 inf 200\n", 0, false, true},
-      {"0 30000 300\n3600 1e39 200\n", 0, false, true},
-      {"0 30000 300\n3600 40000,5 200\n", 0, false, true},
-      {"0 30000 300\n3600 40000rpm 200\n", 0, false, true},
+      {"0 30000 300\n3600 nan 200\n", 0, false, true, "\nline 2: rotor speed (rpm): \"nan\""},
+      {"0 30000 300\n3600 inf 200\n", 0, false, true, "\nline 2: rotor speed (rpm): \"inf\""},
+      {"0 30000 300\n3600 1e39 200\n", 0, false, true, "\nline 2: rotor speed (rpm): 1e39 is outside"},
+      {"0 30000 300\n3600 40000,5 200\n", 0, false, true, "\nline 2: rotor speed (rpm): \"40000,5\""},
+      {"0 30000 300\n3600 40000rpm 200\n", 0, false, true, "\nline 2: rotor speed (rpm): \"40000rpm\""},
+      {"0 30000 300\n3600 40000 2e39\n", 0, false, true, "\nline 2: 2e39 is out of range"},
       {"", 0, false, true},
+      // A file cut inside its last number, and a speed below rest (the timeline ran back to
+      // -10 s), are refused at their line.
+      {"0 30000 300\n3600 4", 0, false, true, "\nline 2 has no line end (the file may have been cut)"},
+      {"0 30000 300\n3600 40000 200", 0, false, true, "\nline 2 has no line end"},
+      {"0 3000 300\n60 -3000 300\n", 0, false, true,
+       "\nline 2: rotor speed (rpm): -3000 is outside 0 to 200000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -114,12 +122,13 @@ TEST_F(LammDormantRotorProfile, SpeedStepFilesReadBackAndBadRecordsAreRefused) {
     if (c.bad) {
       ASSERT_EQ(msgs.size(), 1u);
       EXPECT_EQ(msgs[0].substr(0, msgs[0].find('\n', 1)), "\n\aAttention: bad speedstep data in " + path);
+      if (c.detail) {
+        EXPECT_NE(msgs[0].find(c.detail), std::string::npos) << msgs[0];
+        continue;
+      }
       // A refused number is named with its line.
-      const std::string text = c.text;
-      const bool outOfRange = text.find("1e39") != std::string::npos;
-      const bool named = outOfRange || text.find_first_of("nfrs,") != std::string::npos;
-      const std::string detail = outOfRange ? "\nline 2: 1e39 is out of range" : "\nline 2: \"";
-      EXPECT_EQ(msgs[0].find(detail) != std::string::npos, named) << msgs[0];
+      const bool named = std::string(c.text).find_first_of("nfrs,") != std::string::npos;
+      EXPECT_EQ(msgs[0].find("\nline 2: \"") != std::string::npos, named) << msgs[0];
     } else {
       EXPECT_TRUE(msgs.empty());
     }
@@ -179,7 +188,7 @@ TEST_F(LammDormantRotorProfile, TimelineFollowsTheStepsAndIsRebuiltWhenTheyChang
   std::vector<float> W(p.GetTimelinetmpvecOmega() + 1, p.GetTimelinetmpvecOmega() + 6);
   EXPECT_EQ(T, (std::vector<float>{0, 100, 3600, 3650, 4250}));
   EXPECT_EQ(W, (std::vector<float>{0, 30000, 30000, 40000, 40000}));
-  Make(p, {{0, 20000, 200}});
+  Make(p, {{0, 20000, -200}});  // the sign of an acceleration never runs time backwards
   ASSERT_EQ(p.GetTimelinetmpvecN(), 3);
   EXPECT_EQ(p.GetTimelinetmpvecTime()[2], 100);
   EXPECT_EQ(p.GetTimelinetmpvecOmega()[3], 20000);
@@ -226,6 +235,15 @@ TEST_F(LammDormantRotorProfile, MethodFileOfThreeStepsAndItsCompanionReadBack) {
   EXPECT_EQ(Read(Path("h.MethodRows.txt")),
             "3599\t1\t0:59\t4\t9\n3599\t1\t1:30\t4\t0\n5000\t100\t0:00\t4\t2\n"
             "5000\t100\thold\t4\t0\n");
+
+  // Durations beyond the field (an acceleration of 1e-45 rpm/s, a step at 1e30 s) are written
+  // as its longest, 9999:59, and an acceleration beyond the int range as its largest.
+  CRotorSpeedProfile l;
+  Make(l, {{0, 3599, 1e-45f}, {1e30f, 5000, 1e30f}});
+  ASSERT_TRUE(l.SaveRotorSpeedProfileEQU(Path("l.equ").c_str(), 60, 4, 2, 9, false));
+  EXPECT_EQ(Read(Path("l.MethodRows.txt")),
+            "3599\t0\t9999:59\t4\t9\n3599\t0\t9999:59\t4\t0\n5000\t2000000000\t0:00\t4\t2\n"
+            "5000\t2000000000\thold\t4\t0\n");
 
   // 50 steps are too many for the 100 rows.
   std::vector<std::vector<float>> many;
