@@ -385,7 +385,11 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
     if (!probe.Next(v, rest) || !probe.Next(c, crest) || c < 0 ||
         c != std::floor(c)) {
       std::string text = plat::CFormat("file %s is not a global parameter file", filename);
-      if (!probe.Fault().empty()) text += "\n" + probe.Fault();
+      if (!probe.Fault().empty())
+        text += "\n" + probe.Fault();
+      else if (probe.Line() >= 2)
+        text += plat::CFormat("\nline %d: the count of values %g is not a whole number of 0 or more",
+                              probe.Line(), c);
       MessageBox(text.c_str(), "LOAD GLOBAL PARAMETERS");
       return false;
     }

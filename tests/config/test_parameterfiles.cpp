@@ -343,6 +343,16 @@ TEST_F(ParameterFiles, ForeignFilesAndBadNumbersAreRefusedBeforeTheyChangeAnythi
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 
   const std::string good = Write("p");
+  // A count that is no whole number of 0 or more is named at its line.
+  for (const char* count : {"-1", "1e-09"}) {
+    plat::WriteFileAtomic(par, WithCount(good, 0).replace(good.find('\n') + 1, 1, count));
+    hb().expectMessageBox(plat::CFormat("is not a global parameter file\nline 2: the count of "
+                                        "values %s is not a whole number of 0 or more",
+                                        count),
+                          plat::IDOK);
+    EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
   for (const char* bad : {"0,5", "1e300"}) {
     SCOPED_TRACE(bad);
     std::string text = good;
