@@ -77,6 +77,19 @@ std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>
 void MLSetErrorScaleSteps(const std::vector<double>& steps);
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda);
 
+// The domain of every entry (1..n) in scaled units for the damped steps of mlmin; empty vectors
+// leave the entries unbounded (the default after AllocateMLSpace). A trial never leaves the
+// domain: an entry resting on a bound that the step pushes further out keeps its value, and
+// a step that would take an entry past MLDOMAINFRACTION of its distance to a bound is
+// shortened as a whole to that point.
+void MLSetDomain(const std::vector<double>& lo, const std::vector<double>& hi);
+extern const double MLDOMAINFRACTION;  // 0.9
+// The objective (reduced chi-square) at the last point whose normal equations were built or
+// whose trial was evaluated.
+double MLReferenceObjective();
+// The entry whose bound shortened or held the last proposed step (0: none did).
+extern int mlDomainLimited;
+
 bool MLOptimize(ZEZIWindow* pWind);
 // The Marquardt-Levenberg fit of a problem. Quiet runs (Monte Carlo, confidence and
 // projection searches) make no progress bar, repaint or curvature file. curvaturefile, when

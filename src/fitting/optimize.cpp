@@ -14,6 +14,7 @@ namespace {
 
 FitProblem* gActive = nullptr;
 bool gInterrupted = false;  // a key stopped the last fit
+std::string gFailure;       // why the last fit ended short of a minimum
 
 }  // namespace
 
@@ -37,9 +38,13 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
 
 bool LastFitInterrupted() { return gInterrupted; }
 
+const std::string& LastFitFailure() { return gFailure; }
+void SetLastFitFailure(const std::string& text) { gFailure = text; }
+
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
   gInterrupted = false;
+  gFailure.clear();
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
   if (bSimAnnealMin && SATemperature > 0.0f) return SAOptimizeProblem(fp, pWind);
   if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f))
