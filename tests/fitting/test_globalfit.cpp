@@ -19,6 +19,7 @@
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
 #include "datafiles/dlsdat.h"
+#include "experiments/xpresulttext.h"
 #include "fitting/fitproblem.h"
 #include "kit/nrutil.h"
 #include "../distributions/gridscope.h"
@@ -344,6 +345,75 @@ TEST_F(GlobalFitTest, MarquardtLevenbergAndTheSimplexReachTheSameMinimumOfTwoSpe
   }
   free_dmatrix(cov, 1, 4, 1, 4);
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
+
+// Two species parametrised by s and M, both floated, started with s 15 % low and M 17 % high:
+// Marquardt-Levenberg alone through Global Fit either reaches the simplex's optimum (every
+// parameter within 0.3 standard error) or says in words, in a box and in the result text, that
+// it did not converge, and then blames no noise. It never walks a molar mass through zero.
+TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDidNot) {
+  W();
+  const std::vector<double> times = Times(12, 900, 600);
+  grid_ = Load(SEDVELOCITY, times, 150, 6.0f, 0.006f);
+  SetComponents({1, 1, 0, 0});
+  bFitMandS = true;
+  sigma = 0.005f;
+  const float s0[3] = {0, 3.5f, 7.0f}, m0[3] = {0, 50000.0f, 150000.0f};
+  pfConcentration[1] = 1.0f;  // the total, and the fraction of species 2
+  pfConcentration[2] = 0.4f;
+  for (int c = 1; c <= 2; ++c) pfSed[c] = s0[c], pfDiffCoeff[c] = m0[c];
+  NoAlgebOpt = true;
+  grid_->RunSedimentation(nullptr);
+  NoAlgebOpt = false;
+  std::mt19937 gen(5);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  auto x = WriteAndLoad(*grid_, times, "mands", [&](int k, int i) {
+    return static_cast<float>(grid_->ppAFit[k][i] + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noise(gen);
+  });
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  x->ExperimentalNoise = sigma;
+  Slot(*x, 1);
+  CheckXpTypes();
+  bAutoVaryConc = true;
+  for (int c = 1; c <= 2; ++c) piVarySed[c] = piVaryDiffCoeff[c] = 1;
+  FitProblem& fp = ProductionFitProblem();
+  ASSERT_EQ(fp.Count(), 4);
+  auto globalFit = [&](bool ml) {
+    for (int c = 1; c <= 2; ++c) pfSed[c] = 0.85f * s0[c], pfDiffCoeff[c] = 1.17f * m0[c];
+    bMarquardLevenbergMin = ml;
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+    W().CmFitStart();
+    bMarquardLevenbergMin = false;
+    std::vector<float> v(5);
+    fp.Pack(4, v.data());
+    return v;
+  };
+  const std::vector<float> byML = globalFit(true);
+  const std::string failure = LastFitFailure();
+  const int noiseBoxes = Boxes(": NOISE"), failureBoxes = Boxes("not converged");
+  x->MakeDisplayStringsGlobal();
+  const std::string resultLine = XpResult.line[kNitLine];
+  for (int c = 1; c <= 2; ++c) EXPECT_GT(byML[2 * c - 1], 0.1f * m0[c]) << "M" << c;
+
+  const std::vector<float> bySimplex = globalFit(false);
+  const double chiSimplex = CalculateReducedChiSquare();
+  double** cov = dmatrix(1, 4, 1, 4);
+  int dim = 4;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(fp, &W(), cov, &dim, nullptr));
+  if (failure.empty()) {
+    for (int i = 1; i <= 4; ++i) {
+      const double se = std::sqrt(cov[i][i] * chiSimplex) * std::fabs(bySimplex[i]);
+      EXPECT_NEAR(byML[i], bySimplex[i], 0.3 * se) << "entry " << i;
+    }
+  } else {
+    EXPECT_EQ(failureBoxes, 1) << failure;
+    EXPECT_NE(resultLine.find(failure), std::string::npos) << resultLine;
+    EXPECT_EQ(noiseBoxes, 0);
+  }
+  free_dmatrix(cov, 1, 4, 1, 4);
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+  bFitMandS = false;
 }
 
 // A velocity experiment and a DLS experiment of the same species, each weighted by its own
