@@ -171,7 +171,8 @@ namespace {
 
 // Evaluates the scaled double vector x through the objective: each entry is multiplied by its
 // unit in double and rounded once to the single-precision store.
-double refObjective = 0.0;  // the objective's value at the last reference point
+double refObjective = 0.0;    // the objective's value at the last reference point
+double startObjective = 0.0;  // and at the start of the fit
 
 double EvaluateScaled(ZEZIWindow* pWind, const double* x, int ma) {
   MLStoreScaled(x, tmpsimparams, ma);
@@ -402,7 +403,7 @@ int KeepTrialInDomain(const double* a, const std::vector<int>& fitted, int nfit)
 
 }  // namespace
 
-double MLReferenceObjective() { return refObjective; }
+double MLStartObjective() { return startObjective; }
 
 void MLSetDomain(const std::vector<double>& lo, const std::vector<double>& hi) {
   domainLo = lo;
@@ -418,6 +419,7 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
     *alamda = 0.01;
     mlcof(pWind, a, pia, ma, ppalpha, pbeta, pchisq);
     if (JUMPOUT) return;
+    startObjective = refObjective;
     ochisq = *pchisq;
     for (int j = 1; j <= ma; j++) patry[j] = a[j];
   }

@@ -84,9 +84,8 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
 // shortened as a whole to that point.
 void MLSetDomain(const std::vector<double>& lo, const std::vector<double>& hi);
 extern const double MLDOMAINFRACTION;  // 0.9
-// The objective (reduced chi-square) at the last point whose normal equations were built or
-// whose trial was evaluated.
-double MLReferenceObjective();
+// The objective (reduced chi-square) at the start of the fit (set by the first call of mlmin).
+double MLStartObjective();
 // The entry whose bound shortened or held the last proposed step (0: none did).
 extern int mlDomainLimited;
 

@@ -147,7 +147,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   mlsosq = 0.0;
   mllambda = -1.0;
   mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
-  const double startchi = MLReferenceObjective();
+  const double startchi = MLStartObjective();
   fp.BestSoFar(pWind);
   bool armed = false, stop = false;
   // Fits computed in double resolve far smaller improvements than single-precision ones.

@@ -304,6 +304,25 @@ TEST_F(Optimizers, MarquardtLevenbergStepsStayInsideTheDomainAndAnEndAtTheLimitI
   }
 }
 
+// An objective that grows under the fit (here with every evaluation, as a model whose
+// evaluation changes would) while the fitted points improve: the fit ends above the reduced
+// chi-square of its start, and says so instead of presenting the end as a fit.
+TEST_F(Optimizers, MarquardtLevenbergEndingAboveItsStartChiSquareSaysSo) {
+  ChooseMethod(false, true);
+  LineData line;
+  LeastSquaresProblem p;
+  line.Install(p, static_cast<float>(line.a) + 0.1f, static_cast<float>(line.b));
+  const auto honest = p.f;
+  p.f = [&](const std::vector<float>& b) { return honest(b) * (1.0f + 0.2f * p.evaluations); };
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox("above the", plat::IDOK);
+  ASSERT_TRUE(OptimizeProblem(p, nullptr));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_NEAR(p.par[1], line.a, 1e-3);  // the fitted points did improve
+  EXPECT_NE(LastFitFailure().find("ended with reduced chi-square"), std::string::npos) << LastFitFailure();
+}
+
 // Two decays of close rates measured on many points: a long, narrow valley whose standard
 // errors are far below the 1 % of the relative fit tolerance. From starts 20 % off, the
 // restarted simplex at the default FITTOL ends within half a standard error of the
