@@ -169,11 +169,11 @@ void MLStoreScaled(const double* x, float* params, int ndim) {
 
 namespace {
 
-// Evaluates the scaled double vector x through the objective: each entry is multiplied by its
-// unit in double and rounded once to the single-precision store.
 double refObjective = 0.0;    // the objective's value at the last reference point
 double startObjective = 0.0;  // and at the start of the fit
 
+// Evaluates the scaled double vector x through the objective: each entry is multiplied by its
+// unit in double and rounded once to the single-precision store; returns the objective.
 double EvaluateScaled(ZEZIWindow* pWind, const double* x, int ma) {
   MLStoreScaled(x, tmpsimparams, ma);
   return SimplexSim(tmpsimparams, pWind);

@@ -1,10 +1,11 @@
 // Marquardt-Levenberg: normal equations from forward-difference derivatives of every fitted
 // point, damped steps solved by Cholesky factorisation, the covariance at damping 0. Every
 // parameter is fitted in units of its starting value, every trial is clipped to ten times
-// the current magnitude and kept inside the parameters' physical domain. The parameters are stored in single precision; fits, differences,
-// sums of squares and normal equations are double. A rejected trial costs one evaluation, the
-// derivatives are built only at accepted points. The work space is global so that the
-// covariance report and the constrained fits share it.
+// the current magnitude and kept inside the parameters' physical domain. The parameters are
+// stored in single precision; fits, differences, sums of squares and normal equations are
+// double. A rejected trial costs one evaluation, the derivatives are built only at accepted
+// points. The work space is global so that the covariance report and the constrained fits
+// share it.
 #pragma once
 
 #include <vector>

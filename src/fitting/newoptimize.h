@@ -42,7 +42,7 @@ const float OBJECTIVE_STOPPED = 1e10f;  // objective value once a fit was stoppe
 bool LastFitInterrupted();
 // Why the last interactive fit ended short of a minimum, in words for the user and the result
 // text ("stopped at the limit 0 of M2 (ended at 3.1e-05): not converged"); empty when it
-// converged. Cleared when a fit starts.
+// converged, and once anything evaluated the model since (a fit started or a run).
 const std::string& LastFitFailure();
 void SetLastFitFailure(const std::string& text);
 bool Optimize(ZEZIWindow* pWind);

@@ -15,6 +15,7 @@ namespace {
 FitProblem* gActive = nullptr;
 bool gInterrupted = false;  // a key stopped the last fit
 std::string gFailure;       // why the last fit ended short of a minimum
+int gFailureAt = -1;        // the evaluation count when it was said
 
 }  // namespace
 
@@ -38,8 +39,15 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
 
 bool LastFitInterrupted() { return gInterrupted; }
 
-const std::string& LastFitFailure() { return gFailure; }
-void SetLastFitFailure(const std::string& text) { gFailure = text; }
+const std::string& LastFitFailure() {
+  static const std::string none;
+  return nOptiItTot == gFailureAt ? gFailure : none;
+}
+
+void SetLastFitFailure(const std::string& text) {
+  gFailure = text;
+  gFailureAt = nOptiItTot;
+}
 
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
