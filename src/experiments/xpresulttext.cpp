@@ -634,6 +634,8 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
                                 nOptiIt, SATemperature);
   else
     t.line[kNitLine] = XpFormat("sim #%d, simplex #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
+  // A fit that ended short of a minimum says why beside its counters.
+  if (!t.line[kNitLine].empty() && !LastFitFailure().empty()) t.line[kNitLine] += "-- " + LastFitFailure();
 
   std::string& g = t.line[kGlobSsrLine];
   g = nglobres == 0 ? std::string("glob red chisq: none (no experiment evaluated)")

@@ -226,7 +226,8 @@ void ZEZIWindow::CmFitStart() {
   });
   DisplayInfo(this);
   ExPaint();
-  if (fitted && !LastFitInterrupted()) ReportNoiseWarnings("Global Fit");
+  // A fit that ended short of a minimum said so: its residuals say nothing about the noise.
+  if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) ReportNoiseWarnings("Global Fit");
 }
 
 void ZEZIWindow::CmLocalSimulate() {
@@ -266,7 +267,7 @@ void ZEZIWindow::CmLocalOptimize() {
     bWithSSROutput = true;
     DisplayInfo(this);
     ExPaint();
-    if (fitted && !LastFitInterrupted()) ReportNoiseWarnings("Local Fit (Single Experiment)");
+    if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) ReportNoiseWarnings("Local Fit (Single Experiment)");
   });
 }
 

@@ -5,7 +5,17 @@
 // experiments, the current model) is one implementation; tests inject others.
 #pragma once
 
+#include <string>
+#include <vector>
+
 class ZEZIWindow;
+
+// The values an entry can physically take (lo, hi; ±infinity where unbounded) and its label.
+struct EntryDomain {
+  double lo;
+  double hi;
+  std::string label;
+};
 
 // The weight of one fitted point in the normal equations: dy = (data - fit) * dyscale,
 // wt = weight * c², with c = cneg when dy < 0 and cpos otherwise.
@@ -34,6 +44,9 @@ class FitProblem {
   virtual void Randomize(int npoints, float** pp) = 0;
   // The shifted value of every entry 1..n of x for its forward difference, into out[1..n].
   virtual void DerivativeSteps(int n, const double* x, double* out);
+  // The domain of every entry of the packed vector (index 0 unused), which the damped steps of
+  // Marquardt-Levenberg never leave; empty when the entries are unbounded (the default).
+  virtual std::vector<EntryDomain> Domains() { return {}; }
 
   // The fitted points of the last evaluation, in a fixed order (0-based), in double so that
   // models computed in double keep their precision through the differences.

@@ -26,6 +26,8 @@ const double MLDIFFFACT = 1.00001;
 const double MLDIFFNONZERO = 1e-4;
 const double MLDOUBLESTEPFACTOR = 0.01;
 const double MLLAMBDAMAX = 1e16;
+const double MLDOMAINFRACTION = 0.9;
+int mlDomainLimited = 0;
 
 double mllambda = 0;
 double mlsosq = 0;
@@ -64,6 +66,8 @@ std::vector<MLPointWeight> weights;
 std::vector<double> refPoint;
 // Central-difference steps of every entry while they replace the forward steps (empty: none).
 std::vector<double> errorSteps;
+// The scaled domain of every entry (1-based; empty: unbounded).
+std::vector<double> domainLo, domainHi;
 
 }  // namespace
 
@@ -93,6 +97,9 @@ bool AllocateMLSpace(int ndim) {
   if (bisallocated) CleanupMLSpace(mlallocated);
   mlallocated = ndim;
   errorSteps.clear();
+  domainLo.clear();
+  domainHi.clear();
+  mlDomainLimited = 0;
   holdda = dvector(1, ndim);
   ppalpha = dmatrix(1, ndim, 1, ndim);
   ppcovar = dmatrix(1, ndim, 1, ndim);
@@ -146,6 +153,8 @@ void CleanupMLSpace(int /*ndim*/) {
   std::vector<MLPointWeight>().swap(weights);
   std::vector<double>().swap(refPoint);
   std::vector<double>().swap(errorSteps);
+  std::vector<double>().swap(domainLo);
+  std::vector<double>().swap(domainHi);
   bisallocated = 0;
 }
 
@@ -160,11 +169,14 @@ void MLStoreScaled(const double* x, float* params, int ndim) {
 
 namespace {
 
+double refObjective = 0.0;    // the objective's value at the last reference point
+double startObjective = 0.0;  // and at the start of the fit
+
 // Evaluates the scaled double vector x through the objective: each entry is multiplied by its
-// unit in double and rounded once to the single-precision store.
-void EvaluateScaled(ZEZIWindow* pWind, const double* x, int ma) {
+// unit in double and rounded once to the single-precision store; returns the objective.
+double EvaluateScaled(ZEZIWindow* pWind, const double* x, int ma) {
   MLStoreScaled(x, tmpsimparams, ma);
-  SimplexSim(tmpsimparams, pWind);
+  return SimplexSim(tmpsimparams, pWind);
 }
 
 // The weighted sum of squares of the fits in refFit against the data.
@@ -182,7 +194,7 @@ double WeightedSumOfSquares(int npts) {
 // Evaluates x once and keeps its fits as the reference of a later derivative build.
 void EvaluateReference(ZEZIWindow* pWind, const double* x, int ma) {
   FitProblem& fp = ActiveFitProblem();
-  EvaluateScaled(pWind, x, ma);
+  refObjective = EvaluateScaled(pWind, x, ma);
   refPoint.clear();
   if (JUMPOUT) return;
   const int npts = fp.NumPoints();
@@ -355,7 +367,48 @@ std::vector<int> FittedIndices(const int* pia, int ma) {
   return idx;
 }
 
+// Keeps the trial patry of the fitted entries within the domain (see MLSetDomain); returns the
+// entry whose bound shortened or held the step, 0 when none did.
+int KeepTrialInDomain(const double* a, const std::vector<int>& fitted, int nfit) {
+  const int n = static_cast<int>(domainLo.size()) - 1;
+  if (n < 1 || static_cast<int>(domainHi.size()) != n + 1) return 0;
+  int limiting = 0;
+  double t = 1.0;
+  for (int k = 1; k <= nfit; k++) {
+    const int j = fitted[k];
+    if (j > n) continue;
+    const double d = patry[j] - a[j];
+    const double bound = d < 0.0 ? domainLo[j] : domainHi[j];
+    if (d == 0.0 || !std::isfinite(bound)) continue;
+    const double room = d < 0.0 ? a[j] - bound : bound - a[j];
+    if (!(room > 0.0)) {
+      // On (or beyond) its bound and pushed further out: the entry stays.
+      patry[j] = a[j];
+      limiting = j;
+      continue;
+    }
+    const double tj = MLDOMAINFRACTION * room / std::fabs(d);
+    if (tj < t) {
+      t = tj;
+      limiting = j;
+    }
+  }
+  if (t < 1.0)
+    for (int k = 1; k <= nfit; k++) {
+      const int j = fitted[k];
+      patry[j] = a[j] + t * (patry[j] - a[j]);
+    }
+  return limiting;
+}
+
 }  // namespace
+
+double MLStartObjective() { return startObjective; }
+
+void MLSetDomain(const std::vector<double>& lo, const std::vector<double>& hi) {
+  domainLo = lo;
+  domainHi = hi;
+}
 
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda) {
   bpdaTooSmall = 0;
@@ -366,6 +419,7 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
     *alamda = 0.01;
     mlcof(pWind, a, pia, ma, ppalpha, pbeta, pchisq);
     if (JUMPOUT) return;
+    startObjective = refObjective;
     ochisq = *pchisq;
     for (int j = 1; j <= ma; j++) patry[j] = a[j];
   }
@@ -406,6 +460,7 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
         patry[j] = -MLMAXRELCHANGE * a[j];
     }
   }
+  mlDomainLimited = KeepTrialInDomain(a, fitted, mfit);
   // A step that changes no stored parameter cannot be tried: the damped region has shrunk
   // below the resolution of the parameters, and the current point is the minimum there.
   bpdaTooSmall = 1;

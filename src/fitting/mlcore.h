@@ -1,10 +1,11 @@
 // Marquardt-Levenberg: normal equations from forward-difference derivatives of every fitted
 // point, damped steps solved by Cholesky factorisation, the covariance at damping 0. Every
-// parameter is fitted in units of its starting value, and every trial is clipped to ten times
-// the current magnitude. The parameters are stored in single precision; fits, differences,
-// sums of squares and normal equations are double. A rejected trial costs one evaluation, the
-// derivatives are built only at accepted points. The work space is global so that the
-// covariance report and the constrained fits share it.
+// parameter is fitted in units of its starting value, every trial is clipped to ten times
+// the current magnitude and kept inside the parameters' physical domain. The parameters are
+// stored in single precision; fits, differences, sums of squares and normal equations are
+// double. A rejected trial costs one evaluation, the derivatives are built only at accepted
+// points. The work space is global so that the covariance report and the constrained fits
+// share it.
 #pragma once
 
 #include <vector>
@@ -76,6 +77,18 @@ std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>
 // an empty vector gives the forward steps back.
 void MLSetErrorScaleSteps(const std::vector<double>& steps);
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda);
+
+// The domain of every entry (1..n) in scaled units for the damped steps of mlmin; empty vectors
+// leave the entries unbounded (the default after AllocateMLSpace). A trial never leaves the
+// domain: an entry resting on a bound that the step pushes further out keeps its value, and
+// a step that would take an entry past MLDOMAINFRACTION of its distance to a bound is
+// shortened as a whole to that point.
+void MLSetDomain(const std::vector<double>& lo, const std::vector<double>& hi);
+extern const double MLDOMAINFRACTION;  // 0.9
+// The objective (reduced chi-square) at the start of the fit (set by the first call of mlmin).
+double MLStartObjective();
+// The entry whose bound shortened or held the last proposed step (0: none did).
+extern int mlDomainLimited;
 
 bool MLOptimize(ZEZIWindow* pWind);
 // The Marquardt-Levenberg fit of a problem. Quiet runs (Monte Carlo, confidence and

@@ -3,6 +3,7 @@
 // the end, and the curvature file.
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "evaluation/physconstants.h"
@@ -36,6 +37,35 @@ void RandomizeMonteCarloStart(FitProblem& fp, float* v, int n) {
   for (int j = 1; j <= n; j++) v[j] = m[2][j];
   free_matrix(m, 1, 2, 1, n);
   INIRAND = saved;
+}
+
+// The domain of an entry in units of its start value u (as the fit scales it; u = 0: unscaled).
+void ScaledDomain(const EntryDomain& d, float u, double* lo, double* hi) {
+  *lo = d.lo, *hi = d.hi;
+  if (u > 0.0f) *lo = d.lo / u, *hi = d.hi / u;
+  if (u < 0.0f) *lo = d.hi / u, *hi = d.lo / u;
+}
+
+// The bound of entry j that the fit ended at: the one that held or shortened its last proposed
+// step, or the one its value lies within 0.1 % of its start from (a start on it excepted);
+// 0 when it ended clear of every bound.
+int EntryEndedOnBound(const double* a, int n, const std::vector<double>& lo, const std::vector<double>& hi,
+                      double* bound) {
+  auto near = [](double x, double b) { return std::isfinite(b) && std::fabs(x - b) <= 1e-3; };
+  int j = mlDomainLimited;
+  if (j < 1 || j > n) j = 0;
+  for (int k = 1; k <= n && !j; k++)
+    if (pMLUnits[k] != 0.0f && ((near(a[k], lo[k]) && !near(1.0, lo[k])) || (near(a[k], hi[k]) && !near(1.0, hi[k]))))
+      j = k;
+  if (!j) return 0;
+  *bound = std::fabs(a[j] - lo[j]) <= std::fabs(a[j] - hi[j]) ? lo[j] : hi[j];
+  return j;
+}
+
+std::string Format(const char* fmt, double x, double y) {
+  char buf[200];
+  std::snprintf(buf, sizeof buf, fmt, x, y);
+  return buf;
 }
 
 }  // namespace
@@ -98,6 +128,13 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     a[j] = v[j];
     pia[j] = 1;
   }
+  // The physical domain of every entry in its scaled units: the damped steps stay inside it.
+  const std::vector<EntryDomain> domains = fp.Domains();
+  std::vector<double> lo(n + 1, -HUGE_VAL), hi(n + 1, HUGE_VAL);
+  if (static_cast<int>(domains.size()) == n + 1) {
+    for (int j = 1; j <= n; j++) ScaledDomain(domains[j], pMLUnits[j], &lo[j], &hi[j]);
+    MLSetDomain(lo, hi);
+  }
   auto release = [&] {
     CleanupMLSpace(n);
     free_ivector(pia, 1, n);
@@ -110,6 +147,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   mlsosq = 0.0;
   mllambda = -1.0;
   mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
+  const double startchi = MLStartObjective();
   fp.BestSoFar(pWind);
   bool armed = false, stop = false;
   // Fits computed in double resolve far smaller improvements than single-precision ones.
@@ -156,8 +194,17 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
       }
       if (stop && switchToErrorSteps()) continue;
     }
-    if (!JUMPOUT && !stop && !bpdaTooSmall && !quiet)
-      ErrorMessage("Marquardt-Levenberg not converged", 0);
+  }
+  // Why the fit ends short of a minimum: the step limit, or a bound of an entry's domain that
+  // held its last steps (a molar mass walked towards 0 is no fit).
+  std::string failure;
+  if (!JUMPOUT && !stop && !bpdaTooSmall) failure = "not converged";
+  double bound = 0.0;
+  if (const int j = JUMPOUT ? 0 : EntryEndedOnBound(a, n, lo, hi, &bound)) {
+    const float u = pMLUnits[j];
+    const std::string label = static_cast<int>(domains.size()) == n + 1 ? domains[j].label : "p" + std::to_string(j);
+    failure = Format("stopped at the limit %g of ", u != 0.0f ? bound * u : bound, 0) + label +
+              Format(" (ended at %g): not converged", MLStoredValue(a[j], j), 0);
   }
 
   if (JUMPOUT) {
@@ -181,7 +228,16 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
   MLStoreScaled(a, v, n);
   bInOptimization = false;
-  SimplexSim(v, pWind);
+  const double endchi = SimplexSim(v, pWind);
+  // The objective far above the start's (its evaluation changed under the fit): no fit either.
+  if (failure.empty() && startchi > 0.0 && endchi > 1.1 * startchi)
+    failure = Format("ended with reduced chi-square %g, above the %g of its start: not converged", endchi, startchi);
+  if (!quiet && !failure.empty()) {
+    SetLastFitFailure(failure);
+    ErrorMessage(failure == "not converged" ? "Marquardt-Levenberg not converged"
+                                            : ("Marquardt-Levenberg " + failure).c_str(),
+                 0);
+  }
   if (bInMonteCarloProc) {
     fp.Display(pWind);
     fp.StoreParameters(v);

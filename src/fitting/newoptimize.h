@@ -4,6 +4,8 @@
 // model only through SimplexSim.
 #pragma once
 
+#include <string>
+
 #include "fitting/fitstate.h"
 
 class ZEZIWindow;
@@ -38,6 +40,11 @@ const float OBJECTIVE_STOPPED = 1e10f;  // objective value once a fit was stoppe
 // ---- driver ----
 // True when a key stopped the last fit started by Optimize.
 bool LastFitInterrupted();
+// Why the last interactive fit ended short of a minimum, in words for the user and the result
+// text ("stopped at the limit 0 of M2 (ended at 3.1e-05): not converged"); empty when it
+// converged, and once anything evaluated the model since (a fit started or a run).
+const std::string& LastFitFailure();
+void SetLastFitFailure(const std::string& text);
 bool Optimize(ZEZIWindow* pWind);
 // The method choice and drivers of Optimize on any problem (Optimize runs the production one).
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);

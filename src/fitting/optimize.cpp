@@ -14,6 +14,8 @@ namespace {
 
 FitProblem* gActive = nullptr;
 bool gInterrupted = false;  // a key stopped the last fit
+std::string gFailure;       // why the last fit ended short of a minimum
+int gFailureAt = -1;        // the evaluation count when it was said
 
 }  // namespace
 
@@ -37,9 +39,20 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
 
 bool LastFitInterrupted() { return gInterrupted; }
 
+const std::string& LastFitFailure() {
+  static const std::string none;
+  return nOptiItTot == gFailureAt ? gFailure : none;
+}
+
+void SetLastFitFailure(const std::string& text) {
+  gFailure = text;
+  gFailureAt = nOptiItTot;
+}
+
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
   gInterrupted = false;
+  gFailure.clear();
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
   if (bSimAnnealMin && SATemperature > 0.0f) return SAOptimizeProblem(fp, pWind);
   if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f))

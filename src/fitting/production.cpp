@@ -69,6 +69,15 @@ class Production : public FitProblem {
       for (int i = 1; i <= n; i++) out[i] = MLDPARAMS[i];
   }
 
+  std::vector<EntryDomain> Domains() override {
+    const std::vector<ParameterRange> ranges = ParameterRanges();
+    const std::vector<std::string> labels = ParameterLabels();
+    if (ranges.size() != labels.size() + 1) return {};
+    std::vector<EntryDomain> out(1, EntryDomain{ranges[0].lo, ranges[0].hi, ""});
+    for (size_t k = 1; k < ranges.size(); k++) out.push_back({ranges[k].lo, ranges[k].hi, labels[k - 1]});
+    return out;
+  }
+
   float Evaluate(float* v, ZEZIWindow* pWind) override {
     OptiParsToSimValues(v);
     ++nOptiItTot;

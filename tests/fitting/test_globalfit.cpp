@@ -19,6 +19,7 @@
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
 #include "datafiles/dlsdat.h"
+#include "experiments/xpresulttext.h"
 #include "fitting/fitproblem.h"
 #include "kit/nrutil.h"
 #include "../distributions/gridscope.h"
@@ -30,7 +31,45 @@ namespace {
 constexpr int kKeyPoll = 200;
 constexpr size_t kFullFitEvaluations = 60;
 
-class GlobalFitTest : public VelocityFitTest {};
+class GlobalFitTest : public VelocityFitTest {
+ protected:
+  // Two species of s0 and d0 (D, or M with bFitMandS; entries 1 and 2) simulated on scans at
+  // `times` of `npts` points from 6 cm in steps of dr, written with signal(k, i, fit) and
+  // loaded with their noise solved; s and D (or M) of both floated.
+  std::unique_ptr<CExperiment> TwoSpecies(const std::vector<double>& times, int npts, float dr, const float* s0,
+                                          const float* d0, const std::function<float(int, int, float)>& signal) {
+    grid_ = Load(SEDVELOCITY, times, npts, 6.0f, dr);
+    SetComponents({1, 1, 0, 0});
+    pfConcentration[1] = 1.0f;  // the total, and the fraction of species 2
+    pfConcentration[2] = 0.4f;
+    for (int c = 1; c <= 2; ++c) pfSed[c] = s0[c], pfDiffCoeff[c] = d0[c];
+    NoAlgebOpt = true;
+    grid_->RunSedimentation(nullptr);
+    NoAlgebOpt = false;
+    auto x = WriteAndLoad(*grid_, times, "two", [&](int k, int i) { return signal(k, i, grid_->ppAFit[k][i]); });
+    x->ExperimentalNoise = sigma;
+    Slot(*x, 1);
+    CheckXpTypes();
+    bAutoVaryConc = true;
+    for (int c = 1; c <= 2; ++c) piVarySed[c] = piVaryDiffCoeff[c] = 1;
+    return x;
+  }
+  // Every entry of `fitted` within `k` standard errors of `best`, the point the problem is at
+  // (its covariance matrix scaled by its reduced chi-square).
+  void ExpectWithinErrors(const std::vector<float>& fitted, const std::vector<float>& best, double k,
+                          const std::string& note) {
+    const double chi = CalculateReducedChiSquare();
+    const int n = static_cast<int>(best.size()) - 1;
+    double** cov = dmatrix(1, n, 1, n);
+    int dim = n;
+    EXPECT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), cov, &dim, nullptr));
+    for (int i = 1; i <= n; ++i) {
+      const double se = std::sqrt(cov[i][i] * chi) * std::fabs(best[i]);
+      EXPECT_NEAR(fitted[i], best[i], k * se) << "entry " << i << note;
+    }
+    free_dmatrix(cov, 1, n, 1, n);
+  }
+};
 
 TEST_F(GlobalFitTest, RecoversSedimentationDiffusionLoadingAndNoiseOfOneSpecies) {
   auto x = MakeExperiment();
@@ -302,24 +341,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, DistributionModeFitTest, ::testing::Values(520, 
 // two-species fit (s and D of both floated): every parameter within half a standard error.
 TEST_F(GlobalFitTest, MarquardtLevenbergAndTheSimplexReachTheSameMinimumOfTwoSpecies) {
   W();
-  const std::vector<double> times = Times(20, 600, 300);
-  grid_ = Load(SEDVELOCITY, times, 200, 6.0f, 1.0f / 200);
-  SetComponents({1, 1, 0, 0});
   const float s0[3] = {0, 3.0f, 7.0f}, d0[3] = {0, 7.0f, 4.0f};
-  pfConcentration[1] = 1.0f;  // the total, and the fraction of species 2
-  pfConcentration[2] = 0.4f;
-  for (int c = 1; c <= 2; ++c) pfSed[c] = s0[c], pfDiffCoeff[c] = d0[c];
-  NoAlgebOpt = true;
-  grid_->RunSedimentation(nullptr);
-  NoAlgebOpt = false;
   std::mt19937 gen(3);
   std::normal_distribution<float> noise(0.0f, sigma);
-  auto x = WriteAndLoad(*grid_, times, "two", [&](int k, int i) { return c0 * grid_->ppAFit[k][i] + noise(gen); });
-  x->ExperimentalNoise = sigma;
-  Slot(*x, 1);
-  CheckXpTypes();
-  bAutoVaryConc = true;
-  for (int c = 1; c <= 2; ++c) piVarySed[c] = piVaryDiffCoeff[c] = 1;
+  auto x = TwoSpecies(Times(20, 600, 300), 200, 1.0f / 200, s0, d0,
+                      [&](int, int, float fit) { return c0 * fit + noise(gen); });
   FitProblem& fp = ProductionFitProblem();
   auto fitFromStart = [&](bool ml) {
     for (int c = 1; c <= 2; ++c) pfSed[c] = (c == 1 ? 1.1f : 0.9f) * s0[c], pfDiffCoeff[c] = (c == 1 ? 0.9f : 1.1f) * d0[c];
@@ -334,16 +360,55 @@ TEST_F(GlobalFitTest, MarquardtLevenbergAndTheSimplexReachTheSameMinimumOfTwoSpe
   const std::vector<float> byML = fitFromStart(true);
   const double chiML = CalculateReducedChiSquare();
   const std::vector<float> bySimplex = fitFromStart(false);
-  const double chiSimplex = CalculateReducedChiSquare();
-  double** cov = dmatrix(1, 4, 1, 4);
-  int dim = 4;
-  ASSERT_TRUE(MLCovarianceMatrixProblem(fp, &W(), cov, &dim, nullptr));
-  for (int i = 1; i <= 4; ++i) {
-    const double se = std::sqrt(cov[i][i] * chiSimplex) * std::fabs(bySimplex[i]);
-    EXPECT_NEAR(byML[i], bySimplex[i], 0.5 * se) << "entry " << i << ", chi-square ML " << chiML << " simplex " << chiSimplex;
-  }
-  free_dmatrix(cov, 1, 4, 1, 4);
+  ExpectWithinErrors(byML, bySimplex, 0.5, ", chi-square ML " + std::to_string(chiML));
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
+
+// Two species parametrised by s and M, both floated, started with s 15 % low and M 17 % high:
+// Marquardt-Levenberg alone through Global Fit either reaches the simplex's optimum (every
+// parameter within 0.3 standard error) or says in words, in a box and in the result text, that
+// it did not converge, and then blames no noise. It never walks a molar mass through zero.
+TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDidNot) {
+  W();
+  bFitMandS = true;
+  sigma = 0.005f;
+  const float s0[3] = {0, 3.5f, 7.0f}, m0[3] = {0, 50000.0f, 150000.0f};
+  std::mt19937 gen(5);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  auto x = TwoSpecies(Times(12, 900, 600), 150, 0.006f, s0, m0, [&](int k, int i, float fit) {
+    return static_cast<float>(fit + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noise(gen);
+  });
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  FitProblem& fp = ProductionFitProblem();
+  ASSERT_EQ(fp.Count(), 4);
+  auto globalFit = [&](bool ml) {
+    for (int c = 1; c <= 2; ++c) pfSed[c] = 0.85f * s0[c], pfDiffCoeff[c] = 1.17f * m0[c];
+    bMarquardLevenbergMin = ml;
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+    W().CmFitStart();
+    bMarquardLevenbergMin = false;
+    std::vector<float> v(5);
+    fp.Pack(4, v.data());
+    return v;
+  };
+  const std::vector<float> byML = globalFit(true);
+  const std::string failure = LastFitFailure();
+  const int noiseBoxes = Boxes(": NOISE"), failureBoxes = Boxes("not converged");
+  x->MakeDisplayStringsGlobal();
+  const std::string resultLine = XpResult.line[kNitLine];
+  for (int c = 1; c <= 2; ++c) EXPECT_GT(byML[2 * c - 1], 0.1f * m0[c]) << "M" << c;
+
+  const std::vector<float> bySimplex = globalFit(false);
+  if (failure.empty()) {
+    ExpectWithinErrors(byML, bySimplex, 0.3, "");
+  } else {
+    EXPECT_EQ(failureBoxes, 1) << failure;
+    EXPECT_NE(resultLine.find(failure), std::string::npos) << resultLine;
+    EXPECT_EQ(noiseBoxes, 0);
+  }
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+  bFitMandS = false;
 }
 
 // A velocity experiment and a DLS experiment of the same species, each weighted by its own

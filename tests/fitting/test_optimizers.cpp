@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 
 extern bool bSimAnnealMin;
@@ -255,6 +256,71 @@ TEST_F(Optimizers, MarquardtLevenbergClipsTrialStepsToTenfold) {
     EXPECT_FLOAT_EQ(tried[2], target < 0 ? -10.0f : 10.0f);
     CleanupMLSpace(1);
   }
+}
+
+// Marquardt-Levenberg on a parameter that must stay positive (q > 0, as a molar mass). y = x/q
+// from q = 1, started at 3: the Gauss-Newton step goes to q = -3, and is shortened instead; no
+// evaluation leaves the domain and the fit reaches q = 1. y = q·x of data from q = -2 has its
+// minimum outside: the fit ends at the limit and says so, in a box and in the note of the
+// last fit, with no value below 0.
+TEST_F(Optimizers, MarquardtLevenbergStepsStayInsideTheDomainAndAnEndAtTheLimitIsNamed) {
+  ChooseMethod(false, true);
+  struct Positive : LeastSquaresProblem {
+    std::vector<EntryDomain> Domains() override { return {{0, 0, ""}, {0, HUGE_VAL, "q"}}; }
+  };
+  struct Case {
+    std::function<double(double, float)> model;
+    float start;
+    double truth;  // NaN: the minimum lies outside the domain
+  };
+  const Case cases[] = {{[](double x, float q) { return x / q; }, 3.0f, 1.0},
+                        {[](double x, float q) { return q * x; }, 1.0f, -2.0}};
+  auto& hb = plat::headless::defaultBackend();
+  for (const Case& c : cases) {
+    Positive p;
+    p.x = {1, 2, 3, 4};
+    p.sigma = {0.01, 0.01, 0.01, 0.01};
+    const bool inside = c.truth > 0;
+    for (double x : p.x) p.y.push_back(inside ? c.model(x, static_cast<float>(c.truth)) : c.truth * x);
+    p.par = {0, c.start};
+    float lowest = c.start;
+    p.model = [&](double xi, const std::vector<float>& q) {
+      lowest = std::min(lowest, q[1]);
+      return c.model(xi, q[1]);
+    };
+    hb.clear();
+    if (!inside) hb.expectMessageBox("stopped at the limit 0 of q", plat::IDOK);
+    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    EXPECT_EQ(hb.pendingAnswers(), 0u) << c.start;
+    EXPECT_GT(lowest, 0.0f) << c.start;
+    if (inside) {
+      EXPECT_NEAR(p.par[1], c.truth, 1e-5) << c.start;
+      EXPECT_EQ(LastFitFailure(), "");
+    } else {
+      EXPECT_LT(p.par[1], 1e-3f);
+      EXPECT_NE(LastFitFailure().find("stopped at the limit 0 of q (ended at "), std::string::npos) << LastFitFailure();
+      EXPECT_NE(LastFitFailure().find("not converged"), std::string::npos);
+    }
+  }
+}
+
+// An objective that grows under the fit (here with every evaluation, as a model whose
+// evaluation changes would) while the fitted points improve: the fit ends above the reduced
+// chi-square of its start, and says so instead of presenting the end as a fit.
+TEST_F(Optimizers, MarquardtLevenbergEndingAboveItsStartChiSquareSaysSo) {
+  ChooseMethod(false, true);
+  LineData line;
+  LeastSquaresProblem p;
+  line.Install(p, static_cast<float>(line.a) + 0.1f, static_cast<float>(line.b));
+  const auto honest = p.f;
+  p.f = [&](const std::vector<float>& b) { return honest(b) * (1.0f + 0.2f * p.evaluations); };
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox("above the", plat::IDOK);
+  ASSERT_TRUE(OptimizeProblem(p, nullptr));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_NEAR(p.par[1], line.a, 1e-3);  // the fitted points did improve
+  EXPECT_NE(LastFitFailure().find("ended with reduced chi-square"), std::string::npos) << LastFitFailure();
 }
 
 // Two decays of close rates measured on many points: a long, narrow valley whose standard
