@@ -633,7 +633,11 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
       hdcnormEQ = pWind;
       SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
       hdcnormEQ = nullptr;
-      gRegularizationNote = "regularization: none (normal equations exported; Recalculate Internal regularizes)";
+      gRegularizationNote = "regularization: none (normal equations exported";
+      if (bMaxEntRegularization || bTikhonovRegularization)
+        gRegularizationNote += bMaxEntRegularization ? "; Recalculate Internal applies maximum entropy"
+                                                     : "; Recalculate Internal applies Tikhonov-Phillips";
+      gRegularizationNote += ")";
     }
     ExportNormalEquations();
     if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -305,8 +306,9 @@ size_t Occurrences(const std::string& text, const char* what) {
 TEST_F(DistViewSession, ModelSwitchRepaintsWithTheNewModelsView) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
   const std::string cs = "command 520\n" + Picture("switched.svg") + "dialog 320 " + Id("c1Edit") + "=40 " +
-                         Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") +
-                         "=0.7 press 1\ncommand 212\ncommand 542\ncommand 213\n" + Picture("cs.svg");
+                         Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("c3Ch") +
+                         "=0 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\ncommand 542\ncommand 213\n" +
+                         Picture("cs.svg");
   ASSERT_EQ(Run(start_ + SRh() + Picture("rh.svg") + cs, {dir_ + "x1.xp"}), 0) << err_;
   const std::string rh = Read("rh.svg"), switched = Read("switched.svg"), csRun = Read("cs.svg");
   EXPECT_NE(rh.find("Rh [m]"), std::string::npos);
@@ -324,6 +326,73 @@ TEST_F(DistViewSession, ModelSwitchRepaintsWithTheNewModelsView) {
   const auto lines = ResultLines(csRun);
   EXPECT_FALSE(LinesStarting(lines, "f/f0 = 1.300 (fixed)").empty()) << csRun;
   EXPECT_FALSE(LinesStarting(lines, "regularization: none").empty()) << csRun;
+}
+
+// Every distribution mode's run states in its result text the frictional ratio it fitted and the
+// regularisation its solve applied; the two-dimensional runs give the weight average of their
+// distribution, which lies at the 1.3 of the species that made the data.
+TEST_F(DistViewSession, EveryDistributionRunNamesItsRatioAndRegularization) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  bExportNormalEquations = false;
+  const auto focus = [&](int dialog, const char* x) {
+    return "dialog " + std::to_string(dialog) + " " + Id("meniscusCh") + "=0 " + x + " " + Id("d3Edit") + "=1.2 " +
+           Id("s3Edit") + "=1.4 " + Id("c4Edit") + "=0.1 " + Id("d2Edit") + "=0.7 " + Id("autosgridCh") +
+           "=0 press 1\ncommand 212\n";
+  };
+  const std::string sGrid = Id("d1Edit") + "=1.5 " + Id("s1Edit") + "=10 " + Id("c1Edit") + "=0.5";
+  const std::string mGrid = Id("d1Edit") + "=10000 " + Id("s1Edit") + "=250000 " + Id("c1Edit") + "=20000";
+  const std::string segment = " 809=1 601=100 602=0.5 603=15.35 604=1 605=1.3 606=0 973=0 613=";
+  struct Mode {
+    const char* name;
+    std::string script;
+    const char* ratio;           // the start of the ratio's line
+    const char* regularization;  // the start of the regularisation's line
+    bool weightAverage;          // the ratio line holds the distribution's weight average
+  };
+  const Mode modes[] = {
+      {"c(s), Tikhonov",
+       "command 520\ndialog 320 " + Id("c1Edit") + "=40 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=12 " +
+           Id("c3Edit") + "=1.3 " + Id("c3Ch") + "=0 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\ncommand 294\ncommand 213\n",
+       "f/f0 = 1.300 (fixed)", "regularization: Tikhonov-Phillips, P = 0.700, alpha = ", false},
+      {"s x f/f0, maximum entropy", "command 527\n" + focus(318, sGrid.c_str()) + "command 295\ncommand 213\n",
+       "weight-average f/f0 = ", "regularization: maximum entropy, P = 0.700, lambda = ", true},
+      {"M x f/f0, none", "command 529\n" + focus(317, mGrid.c_str()) + "command 542\ncommand 213\n",
+       "weight-average f/f0 = ", "regularization: none", true},
+      {"s x Rh, exchanged",
+       SRh().replace(SRh().find(Id("autosgridCh") + "=0"), Id("autosgridCh").size() + 2, Id("autosgridCh") + "=1") +
+           "",
+       "weight-average f/f0 = ", "regularization: none (normal equations exported", false},
+      {"hybrid, local, Tikhonov", "command 549\ndialog 666" + segment + "1 614=0.7 press 1\ncommand 212\ncommand 213\n",
+       "cont1 [0.50 - 15.35 (100  lin)] ff0 = 1.300", "regularization: Tikhonov-Phillips, P = 0.700, alpha = ", false},
+      {"hybrid, global, none", "command 348\ndialog 349" + segment + "0 press 1\ncommand 212\ncommand 213\n",
+       "cont1 [0.50 - 15.35 (100  lin)] ff0 = 1.300", "regularization: none", false},
+  };
+  std::string script = start_;
+  int n = 0;
+  for (const Mode& m : modes) {
+    std::string lines = m.script;
+    // A two-dimensional dialog after the first asks to overwrite the results file.
+    if (n == 2 || n == 3) {
+      const size_t ok = lines.find("press 1\n") + 8;
+      lines.insert(ok, "messagebox Yes match \"already exists - overwrite?\"\n");
+    }
+    // The exchanged run pre-calculates the plain solution and waits for no outside solver.
+    if (std::string(m.name).find("exchanged") != std::string::npos)
+      lines.insert(lines.rfind("command 213"), "messagebox Yes match \"pre-calculate internally?\"\n"
+                                               "messagebox No match \"external optimization complete?\"\n");
+    script += lines;
+    script += Picture(("mode" + std::to_string(n++) + ".svg").c_str());
+  }
+  ASSERT_EQ(Run(script, {dir_ + "x1.xp"}), 0) << err_;
+  n = 0;
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    const auto lines = ResultLines(Read("mode" + std::to_string(n++) + ".svg"));
+    const auto ratio = LinesStarting(lines, m.ratio);
+    ASSERT_EQ(ratio.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(LinesStarting(lines, m.regularization).size(), 1u) << ::testing::PrintToString(lines);
+    if (m.weightAverage) EXPECT_NEAR(std::atof(ratio[0].c_str() + std::strlen(m.ratio)), kFF0, 0.05) << ratio[0];
+  }
 }
 
 }  // namespace
