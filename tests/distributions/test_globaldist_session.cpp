@@ -302,14 +302,19 @@ size_t Occurrences(const std::string& text, const char* what) {
 
 // s × Rh is run, then the model is switched to c(s): the window is repainted at once without the
 // fitted curves, the result text and the plot of the s × Rh run, and the c(s) run that follows
-// draws its distribution over s, not on the Rh axis of the two-dimensional view.
+// draws its distribution over s, not on the Rh axis of the two-dimensional view. Reading a
+// configuration of the same model drops the c(s) run of the data it replaces.
 TEST_F(DistViewSession, ModelSwitchRepaintsWithTheNewModelsView) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
   const std::string cs = "command 520\n" + Picture("switched.svg") + "dialog 320 " + Id("c1Edit") + "=40 " +
                          Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("c3Ch") +
                          "=0 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\ncommand 542\ncommand 213\n" +
                          Picture("cs.svg");
-  ASSERT_EQ(Run(start_ + SRh() + Picture("rh.svg") + cs, {dir_ + "x1.xp"}), 0) << err_;
+  // The c(s) configuration saved and read again: the run of the data it replaces is not shown.
+  const std::string reread = "save \"" + dir_ + "cs.talvorn\"\nmessagebox No match \"include new copies\"\n"
+                             "command 803\nopen \"" + dir_ + "cs.talvorn\" match \"select configuration file\"\n"
+                             "dialog 320 press 2\ncommand 804\n" + Picture("read.svg");
+  ASSERT_EQ(Run(start_ + SRh() + Picture("rh.svg") + cs + reread, {dir_ + "x1.xp"}), 0) << err_;
   const std::string rh = Read("rh.svg"), switched = Read("switched.svg"), csRun = Read("cs.svg");
   EXPECT_NE(rh.find("Rh [m]"), std::string::npos);
   EXPECT_FALSE(LinesStarting(ResultLines(rh), "glob red chisq = ").empty()) << rh;
@@ -326,6 +331,10 @@ TEST_F(DistViewSession, ModelSwitchRepaintsWithTheNewModelsView) {
   const auto lines = ResultLines(csRun);
   EXPECT_FALSE(LinesStarting(lines, "f/f0 = 1.300 (fixed)").empty()) << csRun;
   EXPECT_FALSE(LinesStarting(lines, "regularization: none").empty()) << csRun;
+  const std::string read = Read("read.svg");
+  EXPECT_TRUE(ResultLines(read).empty()) << read;
+  EXPECT_EQ(read.find("c(s)"), std::string::npos);
+  EXPECT_LT(Occurrences(read, "<polyline"), Occurrences(csRun, "<polyline"));
 }
 
 // Every distribution mode's run states in its result text the frictional ratio it fitted and the
