@@ -11,6 +11,7 @@
 #include "experiments/xpfile.h"
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
+#include "distributions/globaldist.h"
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
@@ -20,6 +21,7 @@
 #include "legacysolvers/simalloc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
+#include "parameters/modeltable.h"
 #include "parameters/vbar.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
@@ -417,8 +419,10 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     }
   }
 
-  // The text is sound: now replace what is loaded.
+  // The text is sound: now replace what is loaded, with the results shown of it.
   if (GetNExpAllocated() > 0) RemoveAllData();
+  FreeDistributionData();
+  ForgetShownResults(this);
   bConfigDirIsRelative = false;
   const bool keepAsk = bDontAskVBar20;
   for (std::size_t k = 0; k < c.rows.size(); ++k) {

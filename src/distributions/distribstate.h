@@ -43,6 +43,10 @@ extern float Mmin2dfocus, Mmax2dfocus, Minc2dfocus, MminCoarse2d, MmaxCoarse2d;
 extern float MngridCoarse2d;            // number of coarse M nodes, 10
 extern bool bUse2grids2d;               // coarse grid plus focus, true
 extern bool bExportNormalEquations;     // normal equations exchanged with an outside solver, true
+// The regularisation the last shown solve of a continuous global distribution applied, as a
+// line of the result text ("" when no distribution of the current mode was solved).
+const char* GlobalDistRegularizationNote();
+void ForgetGlobalDistRegularizationNote();
 
 // Deletes the hybrid-distribution plot; pMCDPlot becomes null.
 void CleanUpMCDPlot();

@@ -379,11 +379,19 @@ void MakeParameterDistributionTable() {
 
 // ---- plots ----
 
+namespace {
+// Room right of the two-dimensional plot's frame (thousandths of the width) for the colour bar
+// and its tick labels, and the bar's distance from the frame (logical units).
+constexpr int kColourBarRoom = 60;
+constexpr int kColourBarOffset = 12;
+}  // namespace
+
 bool Allocate2dPlot() {
   if (!bDistributionPlotArraysAllocated) return false;
   const int n = gTableN;
   pContiMPlot = new CWINPlot;
-  pContiMPlot->SetFrame(CONTINFRAMETOP, CONTINFRAMELEFT, CONTINFRAMEBOTTOM, CONTINFRAMERIGHT);
+  // The colour bar with its tick labels stands right of the frame: the frame gives it room.
+  pContiMPlot->SetFrame(CONTINFRAMETOP, CONTINFRAMELEFT, CONTINFRAMEBOTTOM, CONTINFRAMERIGHT - kColourBarRoom);
   float* x = pSArray;
   float* y = pFF0Array;
   const char* xl = "sed coefficient [S]";
@@ -405,6 +413,11 @@ bool Allocate2dPlot() {
   pDistribution = new CCurve(pMasses, pWeights);
   pContiMPlot->AddCurve(pDistribution);
   pContiMPlot->AddColorDensity(0, pDistributionArray, 1, n, false);
+  // The bar's ticks run from 0 to the largest amount of a node, so that a colour reads as an
+  // amount in signal units.
+  pContiMPlot->AddColorDensityBar(kColourBarOffset);
+  pContiMPlot->AddColorDensityTicks();
+  pContiMPlot->AddColorDensityBarCaption(0, -10, "c per node");
   pContiMPlot->SetSymbol(0, SOLIDSQUARE);
   if (SymbolSize2d >= 0) pContiMPlot->SetSymbolSize(SymbolSize2d);
   pContiMPlot->NoLine();
@@ -425,7 +438,9 @@ bool AllocateDistributionData() {
   gTableN = n;
   bDistributionPlotArraysAllocated = true;
   ShrinkExperimentPlotsForDistribution();
-  if (IsTwoDPlot(DistributionPlotType)) {
+  // A two-dimensional view only of a two-dimensional distribution: a c(s) or discrete run after
+  // one is drawn over s.
+  if (IsTwoDPlot(DistributionPlotType) && (b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis)) {
     Allocate2dPlot();
   } else {
     if (DistributionPlotType != MASS_DISTRIB && DistributionPlotType != D_DISTRIB)
@@ -469,6 +484,7 @@ void FreeDistributionData() {
   DeletePlot();
   if (had) ExpandExperimentPlots();
   bDistributionDataAllocated = false;
+  ForgetGlobalDistRegularizationNote();
 }
 
 void Change2dPlot() {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -29,6 +30,7 @@
 #include "legacysolvers/simsettings.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 #include "shell/windowcommands.h"
@@ -542,10 +544,18 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
   return true;
 }
 
+// What the last solve shown applied: the result text states it.
+std::string gRegularizationNote;
+
+const char* ConfidenceText() { return AcceptedVarianceRatio > 1 ? "chi-square ratio" : "P"; }
+
 void ContinuousSolve(ZEZIWindow* pWind) {
   DistProgressFlush flush;
   hdcnormEQ = pWind;
-  if (bInContiOpt || bInContiSimplexSim)
+  // The regularisations set the target ratio only when they search a strength.
+  AdjustToVarianceRatio = 0;
+  const bool trial = bInContiOpt || bInContiSimplexSim;
+  if (trial)
     SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
   else if (bMaxEntRegularization)
     MaxEntRegularization(ExperimentAmplitudes, GlobDistSolution);
@@ -554,6 +564,19 @@ void ContinuousSolve(ZEZIWindow* pWind) {
   else
     SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
   hdcnormEQ = nullptr;
+  if (trial) return;
+  const bool searched = AdjustToVarianceRatio > 0;
+  if (bMaxEntRegularization && searched)
+    gRegularizationNote = plat::CFormat("regularization: maximum entropy, %s = %.3f, lambda = %.4g",
+                                        ConfidenceText(), AcceptedVarianceRatio, MaxEntLambda);
+  else if (bTikhonovRegularization && !bMaxEntRegularization && searched)
+    gRegularizationNote = plat::CFormat("regularization: Tikhonov-Phillips, %s = %.3f, alpha = %.4g",
+                                        ConfidenceText(), AcceptedVarianceRatio, TikhAlpha);
+  else if (bMaxEntRegularization || bTikhonovRegularization)
+    gRegularizationNote = plat::CFormat("regularization: none (%s = %.3f allows none)", ConfidenceText(),
+                                        AcceptedVarianceRatio);
+  else
+    gRegularizationNote = "regularization: none";
 }
 
 // Step 11: the distribution shown, the experiments' amounts and fitted scans. The species
@@ -604,15 +627,22 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   StartAmplitudes();
   // Trials of a fit solve internally without asking; other runs exchange their equations.
   if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
+    gRegularizationNote = "regularization: none (normal equations exported; not solved)";
     if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
       DistProgressFlush flush;
       hdcnormEQ = pWind;
       SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
       hdcnormEQ = nullptr;
+      gRegularizationNote = "regularization: none (normal equations exported";
+      if (bMaxEntRegularization || bTikhonovRegularization)
+        gRegularizationNote += bMaxEntRegularization ? "; Recalculate Internal applies maximum entropy"
+                                                     : "; Recalculate Internal applies Tikhonov-Phillips";
+      gRegularizationNote += ")";
     }
     ExportNormalEquations();
-    if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES)
-      ImportResults(ExperimentAmplitudes, GlobDistSolution);
+    if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&
+        ImportResults(ExperimentAmplitudes, GlobDistSolution))
+      gRegularizationNote = "regularization: by the outside solver (distribution imported)";
   } else {
     ContinuousSolve(pWind);
   }
@@ -649,6 +679,11 @@ void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind) {
 void ReImportGlobalContinuousDistribution(ZEZIWindow*) {
   if (nDistribSpecies < 1 || !KeptWorkSpaceValid()) return;
   if (!ImportResults(ExperimentAmplitudes, GlobDistSolution)) return;
+  gRegularizationNote = "regularization: by the outside solver (distribution imported)";
   Results();
   if (TwoDMode()) Write2dResultsToFile();
 }
+
+const char* GlobalDistRegularizationNote() { return gRegularizationNote.c_str(); }
+
+void ForgetGlobalDistRegularizationNote() { gRegularizationNote.clear(); }

@@ -141,6 +141,7 @@ struct RegForm {
   // False when no solution was found, at the start or at the chosen strength (the solution is
   // then zero).
   bool Run() {
+    e.MCDalphaopt = 0;  // until a strength is found
     // Start: the unregularised solution.
     const double s0 = SolveAt(0.0);
     if (s0 < 0) return false;

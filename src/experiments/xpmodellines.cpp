@@ -9,6 +9,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpresulttext.h"
+#include "multisignal/mwlstate.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
@@ -68,7 +69,46 @@ std::string OneComponentS(const Conditions& c, const std::string& sv) {
   return XpFormat("M(1) = %.0f", AssocMassA);
 }
 
-void DistributionLines(XpResultText& t) {
+// The regularisation line of the hybrid and multi-signal distributions: the Tikhonov strength
+// found at the confidence level (alpha = 0: the level allowed none), or none.
+std::string HybridRegularization(const CExperiment& shown) {
+  if (!MCDWithTikhReg) return "regularization: none";
+  const char* level = MCDWPval > 1 ? "chi-square ratio" : "P";
+  double alpha = 0;
+  if (bMultiWLContiDisc || bFloMultiContiDisc) {
+    const CmwlXSet* set = ppmwlXSets && gNSETS >= 1 ? ppmwlXSets[1] : nullptr;
+    if (set) alpha = set->MultiWLalphaopt * set->MultiWLalphascale;
+  } else if (bGlobMixContiDisc) {
+    // The global form regularises on the first active experiment's equations.
+    for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+      if (const CExperiment* e = ppAllExperiments[x]; e && e->bIsActive) {
+        alpha = e->MCDalphaopt * e->MCDalphascale;
+        break;
+      }
+  } else {
+    alpha = shown.MCDalphaopt * shown.MCDalphascale;
+  }
+  if (alpha <= 0) return XpFormat("regularization: none (%s = %.3f allows none)", level, MCDWPval);
+  return XpFormat("regularization: Tikhonov-Phillips, %s = %.3f, alpha = %.4g", level, MCDWPval, alpha);
+}
+
+// The fitted frictional ratio of the continuous global distributions: c(s) fits one for every
+// species; the two-dimensional ones give the weight average of the distribution held.
+std::string GlobalDistributionRatio() {
+  if (bContinuousSDistribution)
+    return XpFormat("f/f0 = %.3f (%s)", PriorFrictionalRatio, iFitPriorFrictionalRatio ? "floated" : "fixed");
+  if (!bDistributionDataAllocated || !pFF0Array || !pDistributionArray) return std::string();
+  double total = 0, moment = 0;
+  for (int k = 1; k <= nDistribSpecies; ++k) {
+    total += pDistributionArray[k];
+    moment += static_cast<double>(pDistributionArray[k]) * pFF0Array[k];
+  }
+  if (!(total > 0)) return "weight-average f/f0: no amount";
+  return XpFormat("weight-average f/f0 = %.3f", moment / total);
+}
+
+void DistributionLines(const CExperiment& e, XpResultText& t) {
+  t.line[kNPartiLine] = HybridRegularization(e);
   std::string& d = t.line[kDLine];
   std::string& s = t.line[kSLine];
   std::string& c = t.line[kCLine];
@@ -712,7 +752,12 @@ void OneComponentLines(const Conditions& c, XpResultText& t) {
 void NonInteractingLines(const CExperiment& e, XpResultText& t) {
   // The continuous c(s) and the two-dimensional distributions fit no species: their result is
   // the distribution, and the species table holds only their settings, which are no results.
-  if (bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis) return;
+  // Their lines state the frictional ratio fitted and the regularisation the solve applied.
+  if (bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis) {
+    t.line[kDLine] = GlobalDistributionRatio();
+    t.line[kSLine] = GlobalDistRegularizationNote();
+    return;
+  }
   std::string& d = t.line[kDLine];
   std::string& s = t.line[kSLine];
   std::string& c = t.line[kCLine];
@@ -746,7 +791,7 @@ void NonInteractingLines(const CExperiment& e, XpResultText& t) {
 void XpMakeModelLines(const CExperiment& e, XpResultText& t) {
   const Conditions c = Now();
   if (bMixContiDisc || bGlobMixContiDisc || bMultiWLContiDisc || bFloMultiContiDisc)
-    DistributionLines(t);
+    DistributionLines(e, t);
   else if (bHetABC) HetABCLines(c, t);
   else if (bHetABCGlobalITCSalt || bHetABCGlobalITCTemp || bHetABCGlobalITCTempPHBuffer ||
            bHetABCGlobalITCBuffer)

@@ -252,6 +252,7 @@ double CmwlXSet::MultiWLzbrentRegOptiSim(double x1, double x2, double tol) {
 
 void CmwlXSet::MultiWLContiRegularization() {
   const int n = nMultiWLlistalloc;
+  MultiWLalphaopt = 0;  // until a strength is found
   MultiWLMakeRegularizedNormalMatrix_MC(0);
   if (!SolveRegularized()) return;
   MultiWLsosq0 = MultiWLCurrentSOSQ = MultiWLCalculateSOSQ();

@@ -14,6 +14,7 @@
 #include "models/cmodels.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
+#include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
@@ -244,8 +245,24 @@ void SelectMassBalance(ZEZIWindow* w, const ModelRow& r) {
   w->ReadDefaultGlobalParams();
 }
 
+// The eight items of the two-dimensional plot choice with their types.
+struct PlotChoice {
+  int id;
+  DISTRIBUTIONPLOTTYPE type;
+};
+const PlotChoice kPlotChoices[] = {
+    {CM_2DPLOTMFF, M_FF_2dDISTRIBUTION}, {CM_2DPLOTSFF, S_FF_2dDISTRIBUTION}, {CM_2DPLOTRFF, Rh_FF_2dDISTRIBUTION},
+    {CM_2DPLOTSD, S_D_2dDISTRIBUTION},  {CM_2DPLOTSM, s_M_2dDISTRIBUTION},  {CM_2DPLOTRM, Rh_M_2dDISTRIBUTION},
+    {CM_2DPLOTMR, M_Rh_2dDISTRIBUTION}, {CM_2DPLOTSR, S_Rh_2dDISTRIBUTION}};
+
 void SelectDistribution(ZEZIWindow* w, const ModelRow& r) {
   BeginMode(w, r);
+  // A one-dimensional distribution is drawn over s, whatever two-dimensional view was chosen
+  // for a two-dimensional mode before.
+  if (DistributionPlotType != MASS_DISTRIB && DistributionPlotType != D_DISTRIB) {
+    DistributionPlotType = S_DISTRIB;
+    for (const PlotChoice& c : kPlotChoices) w->CheckMenuItem(c.id, false);
+  }
   bSimulateSeparateExperiments = false;
   bGlobalFitTotalConcs = true;
   w->CheckMenuItem(r.id, true);
@@ -316,16 +333,6 @@ void SelectTwoD(ZEZIWindow* w, const ModelRow& r) {
   FinishSelection(w);
 }
 
-// The eight items of the two-dimensional plot choice with their types.
-struct PlotChoice {
-  int id;
-  DISTRIBUTIONPLOTTYPE type;
-};
-const PlotChoice kPlotChoices[] = {
-    {CM_2DPLOTMFF, M_FF_2dDISTRIBUTION}, {CM_2DPLOTSFF, S_FF_2dDISTRIBUTION}, {CM_2DPLOTRFF, Rh_FF_2dDISTRIBUTION},
-    {CM_2DPLOTSD, S_D_2dDISTRIBUTION},  {CM_2DPLOTSM, s_M_2dDISTRIBUTION},  {CM_2DPLOTRM, Rh_M_2dDISTRIBUTION},
-    {CM_2DPLOTMR, M_Rh_2dDISTRIBUTION}, {CM_2DPLOTSR, S_Rh_2dDISTRIBUTION}};
-
 void Choose2dPlot(ZEZIWindow* w, int id) {
   for (const PlotChoice& c : kPlotChoices) w->CheckMenuItem(c.id, false);
   w->CheckMenuItem(id, true);
@@ -342,9 +349,33 @@ void Choose2dPlot(ZEZIWindow* w, int id) {
 
 }  // namespace
 
+void ForgetShownResults(ZEZIWindow* w) {
+  // Each experiment back to the view of its loading: no fitted scans, residuals of a zero fit
+  // (the data), no fitted baseline.
+  for (int x = 1; x <= iMaxExp; x++) {
+    CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;
+    if (!e) continue;
+    e->bPaintFit = false;
+    for (int f = 1; e->ppAFit && e->NDAT && f <= e->NFILES; ++f)
+      for (int i = 1; e->ppAFit[f] && i <= e->NDAT[f]; ++i) e->ppAFit[f][i] = 0;
+    for (int i = 1; e->pCommonTIBaseline && i <= e->nCommonGrid; ++i) e->pCommonTIBaseline[i] = 0;
+  }
+  bWithSSROutput = false;
+  if (w) w->ExPaint();
+}
+
 void SelectModel(ZEZIWindow* w, int id) {
   const ModelRow* r = FindModelRow(id);
   if (!w || !r || *r->flag) return;
+  // What the window shows was fitted with the model before: once the new one is selected, the
+  // panels are repainted without its fitted curves, result text and distribution plot.
+  struct Forget {
+    ZEZIWindow* w;
+    const bool* flag;
+    ~Forget() {
+      if (*flag) ForgetShownResults(w);
+    }
+  } forget{w, r->flag};
   switch (r->sequence) {
     case ModelSequence::Species: SelectSpecies(w, *r); break;
     case ModelSequence::MassBalance: SelectMassBalance(w, *r); break;

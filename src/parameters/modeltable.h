@@ -54,6 +54,9 @@ const ModelRow* SelectedModelRow();
 // Runs the selection of the row's model in the main window (the shared body of every model
 // command).
 void SelectModel(ZEZIWindow* w, int id);
+// Forgets what the window shows of the last run (fitted curves, result text) and repaints: the
+// results belong to a model or data that are no longer current.
+void ForgetShownResults(ZEZIWindow* w);
 
 // One question of the species visualisation.
 struct SpeciesQuestion {

@@ -7,12 +7,16 @@
 // copied distribution tables are checked against the species that made the data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -21,6 +25,8 @@
 #include "evaluation/hydrodynamics.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "distributions/mcdplot.h"
+#include "platform/gdi/metafile.h"
 #include "resources/globaltemplates.h"
 #include "shell/settings.h"
 #include "shell/windowcommands.h"
@@ -233,6 +239,169 @@ TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
   }
   EXPECT_EQ(range, run);
   EXPECT_EQ(ResultLines(Read("range2.svg")), run);  // and again at the next Data Range
+}
+
+class DistViewSession : public GlobalDistSession {
+ protected:
+  // The s × Rh distribution on a focus grid alone (s 1.5-10 by 0.5, Rh 2-6 nm by 1: 90 nodes),
+  // no regularisation, no exchange.
+  std::string SRh() const {
+    return "command 544\ndialog 319 " + Id("meniscusCh") + "=0 " + Id("d1Edit") + "=1.5 " + Id("s1Edit") + "=10 " +
+           Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=2 " + Id("s3Edit") + "=6 " + Id("c4Edit") + "=1 " +
+           Id("autosgridCh") + "=0 press 1\ncommand 212\ncommand 542\ncommand 213\n";
+  }
+  std::string Picture(const char* name) const { return "picture \"" + dir_ + name + "\"\n"; }
+  const std::string start_ = "autoack on\ninput 0.73 match \"partial spec. volume\"\n";
+};
+
+// The two-dimensional plot carries its colour bar right of its frame and inside the window, with
+// ticks that read the amounts of the nodes: from 0 up to no more than the largest amount.
+TEST_F(DistViewSession, TwoDimensionalPlotReadsColoursAsAmounts) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  ASSERT_EQ(Run(start_ + SRh(), {dir_ + "x1.xp"}), 0) << err_;
+  HMETAFILE mf = GetContiDistributionMetaFile();
+  ASSERT_TRUE(mf);
+  float cmax = 0;
+  for (int k = 1; k <= nDistribSpecies; ++k) cmax = std::max(cmax, pDistributionArray[k]);
+  ASSERT_EQ(nDistribSpecies, 90);
+  ASSERT_GT(cmax, 0.0f);
+  // The bar's cells are the rectangles 21 units wide; its tick labels stand right of them.
+  int cells = 0, barLeft = 1399, barRight = 0;
+  for (const auto& r : mf->records)
+    if (auto* rect = std::get_if<plat::gdi::op::Rectangle>(&r); rect && rect->r.right - rect->r.left == 21)
+      ++cells, barLeft = std::min(barLeft, rect->r.left), barRight = std::max(barRight, rect->r.right);
+  std::vector<double> ticks;
+  bool caption = false;
+  for (const auto& r : mf->records)
+    if (auto* t = std::get_if<plat::gdi::op::TextOut>(&r)) {
+      if (t->text == "c per node") caption = true;
+      else if (t->p.x > barLeft + 20) ticks.push_back(std::atof(t->text.c_str()));
+    }
+  EXPECT_GE(cells, 10);
+  EXPECT_LE(barRight, 1399 - 60);  // the bar and its labels stay inside the window
+  EXPECT_TRUE(caption);
+  ASSERT_GE(ticks.size(), 2u);
+  EXPECT_EQ(*std::min_element(ticks.begin(), ticks.end()), 0.0);
+  EXPECT_LE(*std::max_element(ticks.begin(), ticks.end()), cmax);
+  EXPECT_GE(*std::max_element(ticks.begin(), ticks.end()), 0.4 * cmax);
+}
+
+// The lines of the result text in a picture that begin with `start`.
+std::vector<std::string> LinesStarting(const std::vector<std::string>& lines, const std::string& start) {
+  std::vector<std::string> found;
+  for (const std::string& l : lines)
+    if (l.rfind(start, 0) == 0) found.push_back(l);
+  return found;
+}
+
+size_t Occurrences(const std::string& text, const char* what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// s × Rh is run, then the model is switched to c(s): the window is repainted at once without the
+// fitted curves, the result text and the plot of the s × Rh run, and the c(s) run that follows
+// draws its distribution over s, not on the Rh axis of the two-dimensional view. Reading a
+// configuration of the same model drops the c(s) run of the data it replaces.
+TEST_F(DistViewSession, ModelSwitchRepaintsWithTheNewModelsView) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  const std::string cs = "command 520\n" + Picture("switched.svg") + "dialog 320 " + Id("c1Edit") + "=40 " +
+                         Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("c3Ch") +
+                         "=0 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\ncommand 542\ncommand 213\n" +
+                         Picture("cs.svg");
+  // The c(s) configuration saved and read again: the run of the data it replaces is not shown.
+  const std::string reread = "save \"" + dir_ + "cs.talvorn\"\nmessagebox No match \"include new copies\"\n"
+                             "command 803\nopen \"" + dir_ + "cs.talvorn\" match \"select configuration file\"\n"
+                             "dialog 320 press 2\ncommand 804\n" + Picture("read.svg");
+  ASSERT_EQ(Run(start_ + SRh() + Picture("rh.svg") + cs + reread, {dir_ + "x1.xp"}), 0) << err_;
+  const std::string rh = Read("rh.svg"), switched = Read("switched.svg"), csRun = Read("cs.svg");
+  EXPECT_NE(rh.find("Rh [m]"), std::string::npos);
+  EXPECT_FALSE(LinesStarting(ResultLines(rh), "glob red chisq = ").empty()) << rh;
+  // Nothing of the s × Rh run after the switch: no result text, no distribution plot, and not
+  // its fitted scans drawn over the data (fewer lines than the picture of the run).
+  EXPECT_TRUE(ResultLines(switched).empty()) << switched;
+  EXPECT_EQ(switched.find("Rh [m]"), std::string::npos);
+  EXPECT_EQ(switched.find("c per node"), std::string::npos);
+  EXPECT_LT(Occurrences(switched, "<polyline"), Occurrences(rh, "<polyline"));
+  // The c(s) run: its own axes and its own result text.
+  EXPECT_EQ(csRun.find("Rh [m]"), std::string::npos);
+  EXPECT_NE(csRun.find("c(s)"), std::string::npos);
+  EXPECT_NE(csRun.find("sed coefficient [S]"), std::string::npos);
+  const auto lines = ResultLines(csRun);
+  EXPECT_FALSE(LinesStarting(lines, "f/f0 = 1.300 (fixed)").empty()) << csRun;
+  EXPECT_FALSE(LinesStarting(lines, "regularization: none").empty()) << csRun;
+  const std::string read = Read("read.svg");
+  EXPECT_TRUE(ResultLines(read).empty()) << read;
+  EXPECT_EQ(read.find("c(s)"), std::string::npos);
+  EXPECT_LT(Occurrences(read, "<polyline"), Occurrences(csRun, "<polyline"));
+}
+
+// Every distribution mode's run states in its result text the frictional ratio it fitted and the
+// regularisation its solve applied; the two-dimensional runs give the weight average of their
+// distribution, which lies at the 1.3 of the species that made the data.
+TEST_F(DistViewSession, EveryDistributionRunNamesItsRatioAndRegularization) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  bExportNormalEquations = false;
+  const auto focus = [&](int dialog, const char* x) {
+    return "dialog " + std::to_string(dialog) + " " + Id("meniscusCh") + "=0 " + x + " " + Id("d3Edit") + "=1.2 " +
+           Id("s3Edit") + "=1.4 " + Id("c4Edit") + "=0.1 " + Id("d2Edit") + "=0.7 " + Id("autosgridCh") +
+           "=0 press 1\ncommand 212\n";
+  };
+  const std::string sGrid = Id("d1Edit") + "=1.5 " + Id("s1Edit") + "=10 " + Id("c1Edit") + "=0.5";
+  const std::string mGrid = Id("d1Edit") + "=10000 " + Id("s1Edit") + "=250000 " + Id("c1Edit") + "=20000";
+  const std::string segment = " 809=1 601=100 602=0.5 603=15.35 604=1 605=1.3 606=0 973=0 613=";
+  struct Mode {
+    const char* name;
+    std::string script;
+    const char* ratio;           // the start of the ratio's line
+    const char* regularization;  // the start of the regularisation's line
+    bool weightAverage;          // the ratio line holds the distribution's weight average
+  };
+  const Mode modes[] = {
+      {"c(s), Tikhonov",
+       "command 520\ndialog 320 " + Id("c1Edit") + "=40 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=12 " +
+           Id("c3Edit") + "=1.3 " + Id("c3Ch") + "=0 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\ncommand 294\ncommand 213\n",
+       "f/f0 = 1.300 (fixed)", "regularization: Tikhonov-Phillips, P = 0.700, alpha = ", false},
+      {"s x f/f0, maximum entropy", "command 527\n" + focus(318, sGrid.c_str()) + "command 295\ncommand 213\n",
+       "weight-average f/f0 = ", "regularization: maximum entropy, P = 0.700, lambda = ", true},
+      {"M x f/f0, none", "command 529\n" + focus(317, mGrid.c_str()) + "command 542\ncommand 213\n",
+       "weight-average f/f0 = ", "regularization: none", true},
+      {"s x Rh, exchanged",
+       SRh().replace(SRh().find(Id("autosgridCh") + "=0"), Id("autosgridCh").size() + 2, Id("autosgridCh") + "=1") +
+           "",
+       "weight-average f/f0 = ", "regularization: none (normal equations exported", false},
+      {"hybrid, local, Tikhonov", "command 549\ndialog 666" + segment + "1 614=0.7 press 1\ncommand 212\ncommand 213\n",
+       "cont1 [0.50 - 15.35 (100  lin)] ff0 = 1.300", "regularization: Tikhonov-Phillips, P = 0.700, alpha = ", false},
+      {"hybrid, global, none", "command 348\ndialog 349" + segment + "0 press 1\ncommand 212\ncommand 213\n",
+       "cont1 [0.50 - 15.35 (100  lin)] ff0 = 1.300", "regularization: none", false},
+  };
+  std::string script = start_;
+  int n = 0;
+  for (const Mode& m : modes) {
+    std::string lines = m.script;
+    // A two-dimensional dialog after the first asks to overwrite the results file.
+    if (n == 2 || n == 3) {
+      const size_t ok = lines.find("press 1\n") + 8;
+      lines.insert(ok, "messagebox Yes match \"already exists - overwrite?\"\n");
+    }
+    // The exchanged run pre-calculates the plain solution and waits for no outside solver.
+    if (std::string(m.name).find("exchanged") != std::string::npos)
+      lines.insert(lines.rfind("command 213"), "messagebox Yes match \"pre-calculate internally?\"\n"
+                                               "messagebox No match \"external optimization complete?\"\n");
+    script += lines;
+    script += Picture(("mode" + std::to_string(n++) + ".svg").c_str());
+  }
+  ASSERT_EQ(Run(script, {dir_ + "x1.xp"}), 0) << err_;
+  n = 0;
+  for (const Mode& m : modes) {
+    SCOPED_TRACE(m.name);
+    const auto lines = ResultLines(Read("mode" + std::to_string(n++) + ".svg"));
+    const auto ratio = LinesStarting(lines, m.ratio);
+    ASSERT_EQ(ratio.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(LinesStarting(lines, m.regularization).size(), 1u) << ::testing::PrintToString(lines);
+    if (m.weightAverage) EXPECT_NEAR(std::atof(ratio[0].c_str() + std::strlen(m.ratio)), kFF0, 0.05) << ratio[0];
+  }
 }
 
 }  // namespace

@@ -230,11 +230,19 @@ TEST_F(KindScript, SavedFitLoadsBackAsData) {
                              "save \"" + saved + "\" match \"save fit in\"\n"
                              "input 0 match \"add noise?\"\nmenu \"Save Fit Data\"\n"
                              "dialog 329 press 1\nsave \"" + saved + ".xp\"\n"
-                             "drop \"" + saved + "\"\n" +
-                             // back to the model of the start: it outlives the run in this process
-                             "command " + std::to_string(model_->id) + "\n";
+                             "drop \"" + saved + "\"\n";
   std::ostringstream out, err;
   ASSERT_EQ(plat::script::RunScript(script, "test", {}, out, err), 0) << err.str() << out.str();
+  // Back to the model of the start after the checks (it outlives the run in this process); the
+  // switch forgets the fit, which is compared first.
+  struct Restore {
+    int id;
+    void operator()() const {
+      std::ostringstream o, e;
+      plat::script::RunScript("autoack on\ncommand " + std::to_string(id) + "\n", "test", {}, o, e);
+    }
+    ~Restore() { (*this)(); }
+  } restore{model_->id};
   ASSERT_EQ(GetNExpAllocated(), 2) << out.str();
   const CExperiment &a = *ppAllExperiments[1], &b = *ppAllExperiments[2];
   EXPECT_EQ(b.ExperimentType, SPECTROSCOPY);
@@ -246,6 +254,7 @@ TEST_F(KindScript, SavedFitLoadsBackAsData) {
     moved += std::fabs(a.ppAFit[1][i] - a.ppAData[1][i]);
   }
   EXPECT_GT(moved, 1e-3);  // the fit is not the data it was fitted to
+  restore();
   EXPECT_EQ(SelectedModelRow(), model_);
 }
 

@@ -117,7 +117,7 @@ TEST_F(ResultTextTest, OptimizerChiSquareAndFileLines) {
 
 // The non-interacting modes show their species in the D, S and C lines; the continuous and
 // two-dimensional distributions fit none (their species block holds settings), so those lines
-// stay empty for them.
+// show no species for them.
 TEST_F(ResultTextTest, SpeciesLinesOnlyForModesThatFitSpecies) {
   int exist[5] = {0, 1, 0, 0, 0};
   float sed[5] = {0, 12}, diff[5] = {0, 0.5f}, conc[5] = {0, 50};
@@ -139,7 +139,9 @@ TEST_F(ResultTextTest, SpeciesLinesOnlyForModesThatFitSpecies) {
       EXPECT_EQ(t.line[kSLine], "s = 12.000 | ");
       EXPECT_EQ(t.line[kCLine].rfind("c = ", 0), 0u) << t.line[kCLine];
     } else {
-      EXPECT_EQ(t.line[kDLine], "");
+      // The frictional ratio of c(s) (the two-dimensional ones hold no distribution here) and
+      // no regularisation before a run: nothing of the species table.
+      EXPECT_EQ(t.line[kDLine], k.model == &bContinuousSDistribution ? "f/f0 = 1.200 (fixed)" : "");
       EXPECT_EQ(t.line[kSLine], "");
       EXPECT_EQ(t.line[kCLine], "");
     }
