@@ -634,6 +634,7 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
                                 nOptiIt, SATemperature);
   else
     t.line[kNitLine] = XpFormat("sim #%d, simplex #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
+  if (!t.line[kNitLine].empty() && !bInSimplexConstr && !bInMLOptimConstr) t.line[kNitLine] += FitProgressNote();
 
   std::string& g = t.line[kGlobSsrLine];
   g = nglobres == 0 ? std::string("glob red chisq: none (no experiment evaluated)")

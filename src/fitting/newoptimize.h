@@ -4,6 +4,8 @@
 // model only through SimplexSim.
 #pragma once
 
+#include <string>
+
 #include "fitting/fitstate.h"
 
 class ZEZIWindow;
@@ -38,6 +40,10 @@ const float OBJECTIVE_STOPPED = 1e10f;  // objective value once a fit was stoppe
 // ---- driver ----
 // True when a key stopped the last fit started by Optimize.
 bool LastFitInterrupted();
+// What the optimizer's line of the result text adds: during a fit the least reduced
+// chi-square evaluated so far; after a fit that a key stopped (until the next evaluation), that
+// it stopped at that best point without converging. Empty otherwise.
+std::string FitProgressNote();
 bool Optimize(ZEZIWindow* pWind);
 // The method choice and drivers of Optimize on any problem (Optimize runs the production one).
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
