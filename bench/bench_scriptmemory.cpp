@@ -21,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path BesideMe(const char* relative) { return fs::read_symlink("/proc/self/exe").parent_path() / relative; }
+fs::path BesideMe(const char* relative) {
+  return fs::read_symlink("/proc/self/exe").parent_path() / relative;
+}
 
 fs::path ExampleFolder() {
   const char* env = std::getenv("TALVORN_EXAMPLE");
@@ -31,7 +33,8 @@ fs::path ExampleFolder() {
 // Runs `talvorn --script` on a copy of the example; the peak resident memory in MB, or -1
 // when the program failed.
 double MonteCarloPeakMB(long iterations) {
-  const fs::path work = fs::temp_directory_path() / ("talvorn_bench_mc_" + std::to_string(getpid()));
+  const fs::path work =
+      fs::temp_directory_path() / ("talvorn_bench_mc_" + std::to_string(getpid()));
   fs::remove_all(work);
   fs::create_directories(work / "home");
   fs::copy(ExampleFolder(), work / "example", fs::copy_options::recursive);
@@ -41,9 +44,13 @@ double MonteCarloPeakMB(long iterations) {
                            "dialog 306\n"
                            "seed 4711\n"
                            "messagebox OK match \"Precision of Monte-Carlo\"\n"
-                           "input " << iterations << " match \"number of iterations\"\n"
+                           "input "
+                        << iterations
+                        << " match \"number of iterations\"\n"
                            "input 0.68 match \"confidence level\"\n"
-                           "save " << (work / "mc.dat").string() << "\n"
+                           "save "
+                        << (work / "mc.dat").string()
+                        << "\n"
                            "messagebox No match \"add to pre-existing\"\n"
                            "messagebox No match \"randomize starting\"\n"
                            "messagebox Yes match \"show residuals\"\n"
@@ -57,7 +64,8 @@ double MonteCarloPeakMB(long iterations) {
   if (pid == 0) {
     setenv("TALVORN_HOME", home.c_str(), 1);
     if (!freopen(transcript.c_str(), "w", stdout)) _exit(126);
-    execl(program.c_str(), program.c_str(), "--script", script.c_str(), config.c_str(), static_cast<char*>(nullptr));
+    execl(program.c_str(), program.c_str(), "--script", script.c_str(), config.c_str(),
+          static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;

@@ -29,7 +29,9 @@ constexpr std::chrono::milliseconds kProgressInterval{250};
 std::chrono::steady_clock::time_point gProgressShown;
 
 void ShowProgress(ZEZIWindow* pWind) {
-  if (!pWind || !bInOptimization || bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection) return;
+  if (!pWind || gFits == 0 || !bInOptimization || bInMonteCarloProc || bSearchConfidenceInterval ||
+      bTraceErrorProjection)
+    return;
   const auto now = std::chrono::steady_clock::now();
   if (now - gProgressShown < kProgressInterval) return;
   gProgressShown = now;
@@ -66,9 +68,9 @@ bool LastFitInterrupted() { return gInterrupted; }
 
 std::string FitProgressNote() {
   char text[120] = "";
-  if (bInOptimization && gBestChi >= 0.0f)
+  if (gFits > 0 && bInOptimization && gBestChi >= 0.0f)
     std::snprintf(text, sizeof text, " best red chisq = %e   ", static_cast<double>(gBestChi));
-  else if (!bInOptimization && gStoppedAt >= 0 && gStoppedAt == nOptiItTot)
+  else if (gFits == 0 && !bInOptimization && gStoppedAt >= 0 && gStoppedAt == nOptiItTot)
     return " -- STOPPED by a key at the best point so far: not converged";
   return text;
 }

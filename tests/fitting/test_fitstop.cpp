@@ -24,7 +24,8 @@ class FitStopTest : public VelocityFitTest {
     pfSed[1] = 1.2f * s;
     pfDiffCoeff[1] = 0.8f * D;
     for (const auto& f : std::filesystem::directory_iterator(TEMPPATH))
-      if (f.path().filename().string().rfind("FitTrajectory_", 0) == 0) std::filesystem::remove(f.path());
+      if (f.path().filename().string().rfind("FitTrajectory_", 0) == 0)
+        std::filesystem::remove(f.path());
     bSaveFitTrajectory = true;
     plat::headless::defaultBackend().window().UpdateNow();
   }
@@ -93,14 +94,16 @@ TEST_F(FitStopTest, AKeyStopsEitherOptimizerAtItsBestPointAndTheResultTextSaysSo
   auto x = MakeExperiment();
   for (const bool ml : {false, true}) {
     for (const int poll : {150, 420, 700}) {
-      SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + ", key at poll " + std::to_string(poll));
+      SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + ", key at poll " +
+                   std::to_string(poll));
       Restart(ml);
       plat::headless::defaultBackend().injectKeyAtPoll(poll, ' ');
       W().CmFitStart();
       EXPECT_TRUE(LastFitInterrupted());
       x->MakeDisplayStringsGlobal();
-      EXPECT_NE(XpResult.line[kNitLine].find("STOPPED by a key at the best point so far: not converged"),
-                std::string::npos)
+      EXPECT_NE(
+          XpResult.line[kNitLine].find("STOPPED by a key at the best point so far: not converged"),
+          std::string::npos)
           << XpResult.line[kNitLine];
       const std::vector<double> chi = TrajectoryChiSquares();
       ASSERT_GT(chi.size(), 3u);
@@ -139,7 +142,8 @@ TEST_F(FitStopTest, TheRunningFitShowsItsEvaluationsAndBestChiSquare) {
     EXPECT_GE(shown.size(), ml ? 1u : 10u);
     x->MakeDisplayStringsGlobal();  // the fit has ended: its line says no more
     EXPECT_EQ(XpResult.line[kNitLine].find("chisq"), std::string::npos) << XpResult.line[kNitLine];
-    EXPECT_EQ(XpResult.line[kNitLine].find("STOPPED"), std::string::npos) << XpResult.line[kNitLine];
+    EXPECT_EQ(XpResult.line[kNitLine].find("STOPPED"), std::string::npos)
+        << XpResult.line[kNitLine];
   }
 }
 

@@ -14,10 +14,14 @@ namespace {
 std::size_t DrawingBytes(const gdi::Metafile& m) {
   std::size_t n = sizeof(gdi::Metafile) + m.records.capacity() * sizeof(gdi::Record);
   for (const gdi::Record& r : m.records) {
-    if (auto* p = std::get_if<gdi::op::Polyline>(&r)) n += p->pts.capacity() * sizeof(gdi::Point);
-    else if (auto* g = std::get_if<gdi::op::Polygon>(&r)) n += g->pts.capacity() * sizeof(gdi::Point);
-    else if (auto* t = std::get_if<gdi::op::TextOut>(&r)) n += t->text.capacity();
-    else if (auto* q = std::get_if<gdi::op::Play>(&r); q && q->mf) n += DrawingBytes(*q->mf);
+    if (auto* p = std::get_if<gdi::op::Polyline>(&r))
+      n += p->pts.capacity() * sizeof(gdi::Point);
+    else if (auto* g = std::get_if<gdi::op::Polygon>(&r))
+      n += g->pts.capacity() * sizeof(gdi::Point);
+    else if (auto* t = std::get_if<gdi::op::TextOut>(&r))
+      n += t->text.capacity();
+    else if (auto* q = std::get_if<gdi::op::Play>(&r); q && q->mf)
+      n += DrawingBytes(*q->mf);
   }
   return n;
 }
@@ -137,7 +141,8 @@ void HeadlessWindow::FreeBits(int handle) {
   if (foldedBits_.erase(handle)) return;
   // The copy is still a drawing: forgotten when it is folded.
   for (const TransientItem& it : transient_)
-    if (it.kind == TransientItem::Kind::SaveBits && it.handle == handle) freedBits_.push_back(handle);
+    if (it.kind == TransientItem::Kind::SaveBits && it.handle == handle)
+      freedBits_.push_back(handle);
 }
 void HeadlessWindow::SetCapture(bool on) {
   std::lock_guard lk(mu_);
