@@ -634,6 +634,7 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
                                 nOptiIt, SATemperature);
   else
     t.line[kNitLine] = XpFormat("sim #%d, simplex #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
+  if (!t.line[kNitLine].empty() && !bInSimplexConstr && !bInMLOptimConstr) t.line[kNitLine] += FitProgressNote();
   // A fit that ended short of a minimum says why beside its counters.
   if (!t.line[kNitLine].empty() && !LastFitFailure().empty()) t.line[kNitLine] += "-- " + LastFitFailure();
 

@@ -45,6 +45,10 @@ bool LastFitInterrupted();
 // converged, and once anything evaluated the model since (a fit started or a run).
 const std::string& LastFitFailure();
 void SetLastFitFailure(const std::string& text);
+// What the optimizer's line of the result text adds: during a fit the least reduced
+// chi-square evaluated so far; after a fit that a key stopped (until the next evaluation), that
+// it stopped at that best point without converging. Empty otherwise.
+std::string FitProgressNote();
 bool Optimize(ZEZIWindow* pWind);
 // The method choice and drivers of Optimize on any problem (Optimize runs the production one).
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);

@@ -1,4 +1,8 @@
-// The fit driver: the objective, the method choice and the installed problem.
+// The fit driver: the objective, the method choice and the installed problem, and the
+// progress a long fit shows.
+#include <chrono>
+#include <cstdio>
+
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
@@ -16,6 +20,25 @@ FitProblem* gActive = nullptr;
 bool gInterrupted = false;  // a key stopped the last fit
 std::string gFailure;       // why the last fit ended short of a minimum
 int gFailureAt = -1;        // the evaluation count when it was said
+int gFits = 0;              // fits under way (annealing runs its final stage inside its own)
+float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 0: none yet
+int gStoppedAt = -1;        // evaluations when the last fit ended on a key; -1: it did not
+
+// A fit shows where it is (evaluations, best chi-square) as it goes, at most every
+// kProgressInterval: Marquardt-Levenberg redraws its result text only between its steps,
+// which take minutes on a reacting system. Monte Carlo and the searches run quietly.
+constexpr std::chrono::milliseconds kProgressInterval{250};
+std::chrono::steady_clock::time_point gProgressShown;
+
+void ShowProgress(ZEZIWindow* pWind) {
+  if (!pWind || gFits == 0 || !bInOptimization || bInMonteCarloProc || bSearchConfidenceInterval ||
+      bTraceErrorProjection)
+    return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - gProgressShown < kProgressInterval) return;
+  gProgressShown = now;
+  ActiveFitProblem().Display(pWind);
+}
 
 }  // namespace
 
@@ -32,8 +55,14 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     BKBINTERRUPT = false;
     JUMPOUT = true;
     gInterrupted = true;
+    // The key stopped the solvers part way: the value belongs to no point, and an optimizer
+    // that took it for its best would end somewhere it never evaluated.
+    chi = OBJECTIVE_STOPPED;
+  } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
+    gBestChi = chi;
   }
   if (bSaveFitTrajectory) AddChiSquareToFitTrajectory(chi, pWind);
+  ShowProgress(pWind);
   return chi;
 }
 
@@ -49,15 +78,46 @@ void SetLastFitFailure(const std::string& text) {
   gFailureAt = nOptiItTot;
 }
 
-bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
-  ScopedFitProblem installed(fp);
-  gInterrupted = false;
-  gFailure.clear();
+std::string FitProgressNote() {
+  char text[120] = "";
+  if (gFits > 0 && bInOptimization && gBestChi >= 0.0f)
+    std::snprintf(text, sizeof text, " best red chisq = %e   ", static_cast<double>(gBestChi));
+  else if (gFits == 0 && !bInOptimization && gStoppedAt >= 0 && gStoppedAt == nOptiItTot)
+    return " -- STOPPED by a key at the best point so far: not converged";
+  return text;
+}
+
+namespace {
+
+bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
   if (bSimAnnealMin && SATemperature > 0.0f) return SAOptimizeProblem(fp, pWind);
   if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f))
     return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
   return RestartedSimplex(fp, pWind);
+}
+
+}  // namespace
+
+bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
+  ScopedFitProblem installed(fp);
+  // The fit's own state starts with the outermost fit and outlives an abandoned one.
+  struct Depth {
+    Depth() { ++gFits; }
+    ~Depth() { --gFits; }
+  } depth;
+  if (gFits == 1) {
+    gInterrupted = false;
+    gFailure.clear();
+    gBestChi = -1.0f;
+    gStoppedAt = -1;
+    gProgressShown = {};
+  }
+  const bool stopped = gInterrupted;  // annealing stopped before its final stage
+  const bool result = RunOptimizer(fp, pWind);
+  gInterrupted = gInterrupted || stopped;
+  if (gFits == 1 && gInterrupted) gStoppedAt = nOptiItTot;
+  return result;
 }
 
 bool Optimize(ZEZIWindow* pWind) {

@@ -107,14 +107,7 @@ TEST_F(GlobalFitTest, AKeyStopsTheFitAtTheBestPointOfItsTrajectory) {
   bSaveFitTrajectory = true;
   plat::headless::defaultBackend().injectKeyAtPoll(kKeyPoll, ' ');
   W().CmFitStart();
-  std::vector<double> chi;
-  for (const auto& f : std::filesystem::directory_iterator(TEMPPATH)) {
-    if (f.path().filename().string().rfind("FitTrajectory_", 0) != 0) continue;
-    std::ifstream in(f.path());
-    std::string line;
-    while (std::getline(in, line))
-      if (size_t at = line.find("--> "); at != std::string::npos) chi.push_back(std::stod(line.substr(at + 4)));
-  }
+  const std::vector<double> chi = TrajectoryChiSquares();
   ASSERT_GT(chi.size(), 3u);
   EXPECT_LT(chi.size(), kFullFitEvaluations);  // stopped well before convergence
   const double best = *std::min_element(chi.begin(), chi.end());

@@ -142,10 +142,13 @@ TEST_F(Optimizers, AKeyPressEndsTheFitAtItsBestPointEvaluatedOnceMore) {
   ASSERT_TRUE(OptimizeProblem(rosen, nullptr));
   EXPECT_FALSE(JUMPOUT);
   EXPECT_FALSE(BKBINTERRUPT);
-  // The evaluation under way finished, the runs stopped, and one more real evaluation at the
-  // best point left the model there.
+  // The evaluation under way finished, but its value is not taken (the key cuts a solver
+  // short); the runs stopped, and one more real evaluation at the best point of the others left
+  // the model there.
   ASSERT_EQ(rosen.evaluations, keyAt + 1);
-  float best = *std::min_element(rosen.evaluated.begin(), rosen.evaluated.end() - 1);
+  std::vector<float> whole(rosen.evaluated.begin(), rosen.evaluated.end() - 1);
+  whole.erase(whole.begin() + (keyAt - 1));
+  float best = *std::min_element(whole.begin(), whole.end());
   EXPECT_FLOAT_EQ(rosen.evaluated.back(), best);
 }
 

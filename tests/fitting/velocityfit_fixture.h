@@ -98,6 +98,19 @@ class VelocityFitTest : public EvalTest {
     return err;
   }
 
+  // The reduced chi-square of every evaluation recorded in the fit trajectory files, in order.
+  static std::vector<double> TrajectoryChiSquares() {
+    std::vector<double> chi;
+    for (const auto& f : std::filesystem::directory_iterator(TEMPPATH)) {
+      if (f.path().filename().string().rfind("FitTrajectory_", 0) != 0) continue;
+      std::ifstream in(f.path());
+      std::string line;
+      while (std::getline(in, line))
+        if (size_t at = line.find("--> "); at != std::string::npos) chi.push_back(std::stod(line.substr(at + 4)));
+    }
+    return chi;
+  }
+
   static double TrueTI(double r) { return 0.03 * std::cos(15.0 * r); }
   static double TrueRI(int k) { return 0.02 - 0.002 * k; }
 

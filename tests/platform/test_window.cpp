@@ -173,6 +173,48 @@ TEST_F(WindowTest, EventsReachTheContentAndAcceleratorsRunCommands) {
   EXPECT_EQ(panel.dropped.size(), 2u);
 }
 
+// A long command draws its progress step after step without a repaint (a Monte-Carlo
+// analysis hundreds of fits). The window holds a bounded amount however many steps are drawn,
+// and shows exactly what keeping every drawing would show: inverted lines that cancel in
+// pairs, and progress bars whose saved background comes back after older drawing was folded.
+TEST_F(WindowTest, LongTransientDrawingIsHeldInBoundedMemory) {
+  auto step = [&](int k) {
+    auto dc = w.ClientDC();
+    dc->SetROP2(R2_NOT);
+    dc->MoveTo(0, 20 + k % 37);
+    dc->LineTo(140, 20 + k % 37);
+    dc->SetROP2(R2_COPYPEN);
+    const int h = w.SaveBits({10, 5, 60, 12});
+    dc->SelectPen(Pen::Solid(0, RGB(128, 0, 128)));
+    dc->MoveTo(10, 8);
+    dc->LineTo(10 + k % 50, 8);
+    dc->TextOut(70, 80 + k % 3, "sim #" + std::to_string(k));
+    if (k % 4 != 3) w.RestoreBits(h);  // most bars are closed, some stay on the window
+    w.FreeBits(h);
+  };
+  auto draw = [&](int from, int to) {
+    for (int k = from; k < to; ++k) step(k);
+  };
+  w.ProcessPending();
+  w.SetTransientBudget(8 << 10);
+  draw(0, 20);
+  const std::size_t after20 = w.RetainedBytes();
+  draw(20, 200);
+  const std::size_t after200 = w.RetainedBytes();
+  EXPECT_GT(w.FoldedCount(), 100u);
+  // The folded pixels (140 x 100) and what stays under the budget; nothing per step.
+  EXPECT_LE(after200, after20 + (8u << 10)) << after20;
+  EXPECT_LE(after200, 140u * 100 * 4 + (8u << 10) + 1024);
+  const Image folded = w.RenderImage();
+
+  w.UpdateNow();
+  EXPECT_EQ(w.FoldedCount(), 0u);
+  w.SetTransientBudget(std::size_t{1} << 30);
+  draw(0, 200);
+  ASSERT_EQ(w.FoldedCount(), 0u);
+  EXPECT_EQ(w.RenderImage().pixels, folded.pixels);
+}
+
 TEST_F(WindowTest, WorkersAreMarshalled) {
   w.ProcessPending();  // the first paint is done
   b.expectMessageBox("worker", plat::IDYES);

@@ -1,5 +1,3 @@
-#include <map>
-
 #include "platform/gdi/raster.h"
 #include "platform/gdi/svgdc.h"
 #include "platform/headless/window.h"
@@ -7,18 +5,21 @@
 
 namespace plat::headless {
 
-gdi::Image HeadlessWindow::RenderImage() {
-  ProcessPending();
-  gdi::Size size = ClientSize();
-  gdi::MetafileHandle painted = Painted();
-  std::vector<TransientItem> transient = Transient();
-  gdi::Image img(size.cx, size.cy);
+gdi::Image HeadlessWindow::picture() const {
+  std::lock_guard lk(mu_);
+  if (folded_) return *folded_;
+  gdi::Image img(width_, height_);
   gdi::RasterDC dc(img);
-  SetMainWindowMapping(dc, size.cx, size.cy);
-  if (painted) dc.PlayMetafile(*painted);
-  std::map<int, std::pair<gdi::Rect, gdi::Image>> saved;
+  SetMainWindowMapping(dc, width_, height_);
+  if (painted_) dc.PlayMetafile(*painted_);
+  return img;
+}
+
+void HeadlessWindow::playTransient(gdi::Image& img, const std::vector<TransientItem>& items,
+                                   std::size_t count, SavedBits& saved) {
   gdi::RasterDC pixels(img);  // client pixels
-  for (const TransientItem& it : transient) {
+  for (std::size_t k = 0; k < count && k < items.size(); ++k) {
+    const TransientItem& it = items[k];
     switch (it.kind) {
       case TransientItem::Kind::Draw: pixels.PlayMetafile(it.drawing); break;
       case TransientItem::Kind::SaveBits: saved[it.handle] = {it.rect, img.copy(it.rect)}; break;
@@ -28,6 +29,20 @@ gdi::Image HeadlessWindow::RenderImage() {
         break;
     }
   }
+}
+
+gdi::Image HeadlessWindow::RenderImage() {
+  ProcessPending();
+  std::vector<TransientItem> transient;
+  SavedBits saved;
+  gdi::Image img;
+  {
+    std::lock_guard lk(mu_);
+    img = picture();
+    transient = transient_;
+    saved = foldedBits_;
+  }
+  playTransient(img, transient, transient.size(), saved);
   return img;
 }
 

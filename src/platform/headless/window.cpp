@@ -1,10 +1,38 @@
 #include "platform/headless/window.h"
 
+#include <algorithm>
+
 #include "platform/gdi/sinkdc.h"
 #include "platform/headless/headless.h"
 #include "platform/threads.h"
 
 namespace plat::headless {
+
+namespace {
+
+// What a drawing holds in memory, near enough to budget by.
+std::size_t DrawingBytes(const gdi::Metafile& m) {
+  std::size_t n = sizeof(gdi::Metafile) + m.records.capacity() * sizeof(gdi::Record);
+  for (const gdi::Record& r : m.records) {
+    if (auto* p = std::get_if<gdi::op::Polyline>(&r))
+      n += p->pts.capacity() * sizeof(gdi::Point);
+    else if (auto* g = std::get_if<gdi::op::Polygon>(&r))
+      n += g->pts.capacity() * sizeof(gdi::Point);
+    else if (auto* t = std::get_if<gdi::op::TextOut>(&r))
+      n += t->text.capacity();
+    else if (auto* q = std::get_if<gdi::op::Play>(&r); q && q->mf)
+      n += DrawingBytes(*q->mf);
+  }
+  return n;
+}
+
+std::size_t ItemBytes(const TransientItem& it) {
+  return sizeof(TransientItem) - sizeof(gdi::Metafile) + DrawingBytes(it.drawing);
+}
+
+std::size_t ImageBytes(const gdi::Image& img) { return img.pixels.capacity() * sizeof(gdi::Color); }
+
+}  // namespace
 
 void HeadlessWindow::SetContent(WindowContent* content) {
   std::lock_guard lk(mu_);
@@ -104,7 +132,18 @@ void HeadlessWindow::RestoreBits(int handle) {
   it.handle = handle;
   AddTransient(std::move(it));
 }
-void HeadlessWindow::FreeBits(int) {}
+void HeadlessWindow::FreeBits(int handle) {
+  if (!OnUiThread()) {  // after the drawing the worker queued before it
+    owner_.runOnUiThread([this, handle] { FreeBits(handle); }, false);
+    return;
+  }
+  std::lock_guard lk(mu_);
+  if (foldedBits_.erase(handle)) return;
+  // The copy is still a drawing: forgotten when it is folded.
+  for (const TransientItem& it : transient_)
+    if (it.kind == TransientItem::Kind::SaveBits && it.handle == handle)
+      freedBits_.push_back(handle);
+}
 void HeadlessWindow::SetCapture(bool on) {
   std::lock_guard lk(mu_);
   captured_ = on;
@@ -117,7 +156,38 @@ void HeadlessWindow::AddTransient(TransientItem item) {
     return;
   }
   std::lock_guard lk(mu_);
+  transientBytes_ += ItemBytes(item);
   transient_.push_back(std::move(item));
+  if (transientBytes_ > budget_) foldOldest();
+}
+
+void HeadlessWindow::foldOldest() {
+  // The oldest drawings, down to half the budget, go into the pixels in the order drawn.
+  std::size_t count = 0, bytes = transientBytes_;
+  while (count < transient_.size() && bytes > budget_ / 2) bytes -= ItemBytes(transient_[count++]);
+  if (count == 0) return;
+  if (!folded_) folded_ = picture();
+  playTransient(*folded_, transient_, count, foldedBits_);
+  transient_.erase(transient_.begin(), transient_.begin() + static_cast<std::ptrdiff_t>(count));
+  transientBytes_ = bytes;
+  foldedCount_ += count;
+  // Copies freed while they were drawings are dropped now that they are pixels.
+  auto stillDrawing = [&](int h) {
+    return std::any_of(transient_.begin(), transient_.end(), [h](const TransientItem& it) {
+      return it.kind == TransientItem::Kind::SaveBits && it.handle == h;
+    });
+  };
+  std::erase_if(freedBits_, [&](int h) {
+    if (stillDrawing(h)) return false;
+    foldedBits_.erase(h);
+    return true;
+  });
+}
+
+void HeadlessWindow::SetTransientBudget(std::size_t bytes) {
+  std::lock_guard lk(mu_);
+  budget_ = bytes;
+  if (transientBytes_ > budget_) foldOldest();
 }
 
 void HeadlessWindow::SetClientSize(int width, int height) {
@@ -136,7 +206,13 @@ void HeadlessWindow::paintNow() {
     content = content_;
     w = width_;
     h = height_;
-    transient_.clear();  // a full repaint supersedes all transient drawing
+    // A full repaint supersedes all transient drawing.
+    transient_.clear();
+    transientBytes_ = 0;
+    folded_.reset();
+    foldedCount_ = 0;
+    foldedBits_.clear();
+    freedBits_.clear();
     dirty_ = false;
     ++paints_;
   }
@@ -199,6 +275,16 @@ std::vector<TransientItem> HeadlessWindow::Transient() const {
   std::lock_guard lk(mu_);
   return transient_;
 }
+std::size_t HeadlessWindow::FoldedCount() const {
+  std::lock_guard lk(mu_);
+  return foldedCount_;
+}
+std::size_t HeadlessWindow::RetainedBytes() const {
+  std::lock_guard lk(mu_);
+  std::size_t n = transientBytes_ + (folded_ ? ImageBytes(*folded_) : 0);
+  for (const auto& [h, bits] : foldedBits_) n += ImageBytes(bits.second);
+  return n;
+}
 int HeadlessWindow::PaintCount() const {
   std::lock_guard lk(mu_);
   return paints_;
@@ -224,6 +310,12 @@ void HeadlessWindow::Reset() {
   height_ = 800;
   painted_.reset();
   transient_.clear();
+  transientBytes_ = 0;
+  budget_ = kTransientBudget;
+  folded_.reset();
+  foldedCount_ = 0;
+  foldedBits_.clear();
+  freedBits_.clear();
   paints_ = 0;
 }
 

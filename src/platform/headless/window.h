@@ -1,10 +1,18 @@
 // The headless main window: keeps the content's last painted picture (a metafile in the
 // logical space) and the transient drawing made after it, takes injected mouse, key, drop and
-// command events, and renders what is shown to PNG or SVG.
+// command events, and renders what is shown to PNG or SVG. A long command draws without
+// repainting (a fit shows its progress at every step, a Monte-Carlo analysis runs hundreds of
+// fits): once the transient drawing held exceeds a budget, its older part is rendered into the
+// picture's pixels and dropped, so the window holds one picture and a bounded list however long
+// the command runs.
 #pragma once
 
+#include <cstddef>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/metafile.h"
@@ -65,14 +73,24 @@ class HeadlessWindow : public WindowHost {
   // The picture shown: the last paint (logical space, mapped onto the client size it was
   // painted for) and the transient drawing after it.
   gdi::MetafileHandle Painted() const;
+  // The transient drawing still held as drawings: all of it since the last paint, unless
+  // older drawing was folded into the picture's pixels (FoldedCount).
   std::vector<TransientItem> Transient() const;
+  // Transient drawings folded into pixels since the last paint.
+  std::size_t FoldedCount() const;
+  // The memory the window holds for what it shows beyond the last paint: the transient
+  // drawings, the folded pixels and the saved pixel rectangles, in bytes.
+  std::size_t RetainedBytes() const;
+  // Older transient drawing is folded once the drawings held exceed `bytes`.
+  static constexpr std::size_t kTransientBudget = std::size_t{4} << 20;
+  void SetTransientBudget(std::size_t bytes);
   int PaintCount() const;
   bool Captured() const;
   bool AcceptsFiles() const;
   void Reset();  // no content, no menu, nothing painted, default size
 
   // Renders what is shown (after any pending repaint) on a white client area. The SVG leaves
-  // out saved and restored pixel rectangles.
+  // out saved and restored pixel rectangles and the drawing folded into pixels.
   gdi::Image RenderImage();
   std::string RenderSvg();
   bool SavePng(const std::string& path);
@@ -83,7 +101,12 @@ class HeadlessWindow : public WindowHost {
   void AddTransient(TransientItem item);
 
  private:
+  using SavedBits = std::map<int, std::pair<gdi::Rect, gdi::Image>>;
   void paintNow();
+  void foldOldest();  // with mu_ held
+  gdi::Image picture() const;  // the last paint with the folded drawing, in client pixels
+  static void playTransient(gdi::Image& img, const std::vector<TransientItem>& items,
+                            std::size_t count, SavedBits& saved);
 
   HeadlessBackend& owner_;
   mutable std::recursive_mutex mu_;
@@ -97,6 +120,12 @@ class HeadlessWindow : public WindowHost {
   int width_ = 1120, height_ = 800;
   gdi::MetafileHandle painted_;
   std::vector<TransientItem> transient_;
+  std::size_t transientBytes_ = 0;
+  std::size_t budget_ = kTransientBudget;
+  std::optional<gdi::Image> folded_;  // the last paint and the folded drawing
+  std::size_t foldedCount_ = 0;
+  SavedBits foldedBits_;  // pixel rectangles saved by folded drawing
+  std::vector<int> freedBits_;  // freed handles whose copy is not folded yet
   int paints_ = 0;
   int nextBits_ = 1;
 };
