@@ -6,12 +6,14 @@
 // accepted steps, transport test steps, node-steps (test steps × grid points × species), the
 // share of steps the reaction shortened and the seconds; the accepted steps in each quarter of
 // the run's time (the pile-up at the bottom grows with time); the wall time of one evaluation
-// of both cells on one and on two worker threads. Goal: the reaction does not set the steps —
-// at koff 0.01/s a cell costs at most 1.5 times what it costs at 0.001/s (goal_met).
+// of both cells on one and on two worker threads; the rms and largest difference of the scans
+// from the reference that made the data (in noise units). Goal: the reaction does not set the
+// steps (at most a tenth of them shortened by it, so that a cell costs the same at any
+// off-rate) and the scans stay within 0.05 of the noise (rms) of the reference (goal_met).
 //
 // BM_ChiSquareSmoothness — chi-square (absolute, Σ((data − fit)/σ)²) along log K, log koff and
-// s(AB) through the true values on a fine step (1/20 of the range, the range about ±1.5
-// standard errors), a quartic fitted through it, and the largest deviation from the quartic.
+// s(AB) through the true values (koff 0.01/s) on a fine step (0.15 standard errors over ±1.5),
+// a quartic fitted through it, and the largest deviation from the quartic.
 // Goal: the largest deviation stays below the restart rule's chi-square tolerance (the
 // improvement it takes as no improvement), which a step of chi-square would otherwise pass
 // for a minimum (goal_met).
@@ -167,6 +169,10 @@ void BM_Evaluation(benchmark::State& state) {
     const auto [rms, worst] = cells.FromReference();
     state.counters["rms_from_reference_in_noise"] = rms;
     state.counters["max_from_reference_in_noise"] = worst;
+    state.counters["goal_met"] = state.counters["cell1_reaction_limited_share"] <= 0.1 &&
+                                         state.counters["cell2_reaction_limited_share"] <= 0.1 && rms <= 0.05
+                                     ? 1
+                                     : 0;
   }
   bKinetixClosedFormPair = keep;
 }
@@ -216,23 +222,33 @@ void BM_ChiSquareSmoothness(benchmark::State& state) {
   benchhet::Shape shape;
   shape.scans = static_cast<int>(state.range(1));
   Cells cells(shape);
+  const bool keep = bKinetixClosedFormPair;
+  bKinetixClosedFormPair = state.range(2) == 1;
   float* p[3] = {&logHetKa, &logHetkoff, &SHetAB};
-  const float range[3] = {0.01f, 0.05f, 0.01f};
+  const float probe[3] = {0.002f, 0.05f, 0.002f};
   const float centre = *p[which];
+  auto chi = [&](float v) {
+    *p[which] = v;
+    EvaluateAllExperiments(Window());
+    return ChiSquare(cells);
+  };
   const int n = 21;
   std::vector<double> x, y;
+  double se = 0, range = 0;
   for (auto _ : state) {
+    // The standard error from the curvature over the probe step; the scan spans ±1.5 of it.
+    const double c0 = chi(centre), curv = (chi(centre + probe[which]) + chi(centre - probe[which]) - 2 * c0) /
+                                          (probe[which] * probe[which]);
+    se = curv > 0 ? std::sqrt(2 / curv) : probe[which];
+    range = 1.5 * se;
     for (int i = 0; i < n; ++i) {
-      *p[which] = centre + range[which] * (2.0f * i / (n - 1) - 1);
-      EvaluateAllExperiments(Window());
-      x.push_back(*p[which]);
-      y.push_back(ChiSquare(cells));
+      const float v = static_cast<float>(centre + range * (2.0 * i / (n - 1) - 1));
+      x.push_back(v);
+      y.push_back(chi(v));
     }
   }
   *p[which] = centre;
-  // The curvature of chi-square gives the standard error of the scanned parameter.
-  const double curv = (y.front() + y.back() - 2 * y[n / 2]) / (range[which] * range[which]);
-  const double se = curv > 0 ? std::sqrt(2 / curv) : 0;
+  bKinetixClosedFormPair = keep;
   const double dev = QuarticDeviation(x, y);
   int npoints = 0;
   for (const auto& c : cells.x)
@@ -240,13 +256,15 @@ void BM_ChiSquareSmoothness(benchmark::State& state) {
   const double tolerance = SimplexChiTolerance(FITTOL, npoints, 6) * y[n / 2];
   state.counters["largest_deviation"] = dev;
   state.counters["restart_tolerance"] = tolerance;
-  state.counters["step_in_se"] = se > 0 ? range[which] / (n - 1) * 2 / se : 0;
+  state.counters["step_in_se"] = 2 * range / (n - 1) / se;
   state.counters["se"] = se;
-  state.counters["chi2_min_of_scan"] = *std::min_element(y.begin(), y.end());
+  state.counters["chi2_at_truth"] = y[n / 2];
   state.counters["goal_met"] = dev < tolerance ? 1 : 0;
 }
+// Arguments: the parameter (0 log K, 1 log koff, 2 s(AB)), scans per cell, the reaction step
+// of A + B (0 explicit, 1 closed form).
 BENCHMARK(BM_ChiSquareSmoothness)
-    ->ArgsProduct({{0, 1, 2}, {40, 10}})
+    ->ArgsProduct({{0, 1, 2}, {40, 10}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
@@ -368,11 +386,13 @@ void BM_Fit(benchmark::State& state) {
   state.counters["goal_met"] = def.distance <= 0.5 && def.seconds <= 3 * ml.seconds && !def.capped ? 1 : 0;
   for (int i = 1; i <= n; ++i) state.counters["se_rel" + std::to_string(i)] = se[i] / std::max(1e-30f, std::fabs(opt[i]));
 }
+// Arguments: the case, scans per cell, the cap (s): past 3 times Marquardt-Levenberg's time
+// the goal is missed anyway.
 BENCHMARK(BM_Fit)
-    ->Args({0, 40, 3600})
-    ->Args({1, 40, 3600})
-    ->Args({0, 10, 900})
-    ->Args({1, 10, 900})
+    ->Args({0, 40, 1200})
+    ->Args({1, 40, 1200})
+    ->Args({0, 10, 600})
+    ->Args({1, 10, 600})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
