@@ -309,6 +309,7 @@ struct FitResult {
   double seconds = 0, distance = 0, chi = 0;
   long evals = 0;
   bool capped = false;
+  std::vector<double> d;  // the distance of each parameter, in standard errors (signed)
 };
 
 void BM_Fit(benchmark::State& state) {
@@ -317,6 +318,8 @@ void BM_Fit(benchmark::State& state) {
   shape.logkoff = slow ? -3 : -2;
   shape.scans = static_cast<int>(state.range(1));
   const double cap = static_cast<double>(state.range(2));
+  const bool keepStep = bKinetixClosedFormPair;
+  bKinetixClosedFormPair = state.range(3) == 1;
   Cells cells(shape);
   iNUMBEROFLAMMTHREADS = 2;
   benchhet::Float(slow);
@@ -362,7 +365,10 @@ void BM_Fit(benchmark::State& state) {
     r.chi = CalculateReducedChiSquare();
     std::vector<float> v(n + 1);
     fp.Pack(n, v.data());
-    for (int i = 1; i <= n; ++i) r.distance = std::max(r.distance, std::fabs(static_cast<double>(v[i]) - opt[i]) / se[i]);
+    for (int i = 1; i <= n; ++i) {
+      r.d.push_back((static_cast<double>(v[i]) - opt[i]) / se[i]);
+      r.distance = std::max(r.distance, std::fabs(r.d.back()));
+    }
     JUMPOUT = false;
     BKBINTERRUPT = false;
     return r;
@@ -384,15 +390,24 @@ void BM_Fit(benchmark::State& state) {
   state.counters["default_capped"] = def.capped ? 1 : 0;
   state.counters["time_ratio"] = ml.seconds > 0 ? def.seconds / ml.seconds : 0;
   state.counters["goal_met"] = def.distance <= 0.5 && def.seconds <= 3 * ml.seconds && !def.capped ? 1 : 0;
-  for (int i = 1; i <= n; ++i) state.counters["se_rel" + std::to_string(i)] = se[i] / std::max(1e-30f, std::fabs(opt[i]));
+  for (int i = 1; i <= n; ++i) {
+    const std::string k = std::to_string(i);
+    state.counters["p" + k + "_opt"] = opt[i];
+    state.counters["p" + k + "_se"] = se[i];
+    state.counters["p" + k + "_ml_in_se"] = ml.d[i - 1];
+    state.counters["p" + k + "_default_in_se"] = def.d[i - 1];
+  }
+  bKinetixClosedFormPair = keepStep;
 }
-// Arguments: the case, scans per cell, the cap (s): past 3 times Marquardt-Levenberg's time
-// the goal is missed anyway.
+// Arguments: the case, scans per cell, the cap (s; past 3 times Marquardt-Levenberg's time the
+// goal is missed anyway), the reaction step of A + B (0 explicit, 1 closed form).
 BENCHMARK(BM_Fit)
-    ->Args({0, 40, 1200})
-    ->Args({1, 40, 1200})
-    ->Args({0, 10, 600})
-    ->Args({1, 10, 600})
+    ->Args({0, 40, 1200, 1})
+    ->Args({1, 40, 1200, 1})
+    ->Args({0, 10, 600, 1})
+    ->Args({1, 10, 600, 1})
+    ->Args({0, 10, 600, 0})
+    ->Args({1, 10, 600, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
