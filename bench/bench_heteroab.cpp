@@ -19,7 +19,8 @@
 // for a minimum (goal_met).
 //
 // BM_Fit — the fit of log K, s(AB) and the four loadings (case 0: koff 0.01/s held; case 1:
-// koff 0.001/s floated too) from a start 10 to 20 % off, by Marquardt-Levenberg and then by
+// koff 0.001/s floated too) from a start 10 to 20 % off (log K 6.6, s(AB) 5.72 S, the loadings
+// 10 to 20 % off, log koff −3.3 on the slow side), by Marquardt-Levenberg and then by
 // the default optimizer (the restarted simplex) from the same start: evaluations, seconds, the
 // largest distance from the least-squares optimum in its standard errors, and the reduced
 // chi-square above the optimum's. The optimum: Marquardt-Levenberg from the true values, run
@@ -346,7 +347,7 @@ void BM_Fit(benchmark::State& state) {
   free_dmatrix(cov, 1, n, 1, n);
 
   auto start = [&] {
-    logHetKa = 0.9f * benchhet::kLogK, SHetAB = 1.12f * benchhet::kSAB;
+    logHetKa = 1.1f * benchhet::kLogK, SHetAB = 0.88f * benchhet::kSAB;
     if (slow) logHetkoff = -3.3f;
     const float f[2][2] = {{1.15f, 0.85f}, {0.9f, 1.2f}};
     for (int c = 0; c < 2; ++c)
