@@ -267,7 +267,7 @@ PairRelaxation PairEquilibriumExtent(double a, double b, double c, double K) {
 
 // The extent ξ by which A + B ⇌ AB advances over a step of koff·dt = kdt, from the reference
 // concentrations r (midway between the step's start o and the transported profile t; scaled
-// units, K the dissociation constant in them).
+// units, K > 0 the dissociation constant in them).
 //
 // At fixed totals dξ/dt = koff·((a − ξ)(b − ξ)/K − (c + ξ)) has the closed-form solution
 // ξ(t) = ξ1 (1 − E) / (1 − (ξ1/ξ2) E), E = exp(−λt), ξ1 the equilibrium extent, ξ2 the other
@@ -280,7 +280,6 @@ PairRelaxation PairEquilibriumExtent(double a, double b, double c, double K) {
 // sees that distance itself; the term (1 − (1 − E)/(λt))·Δ does the same for steps of any
 // length. The sum equals the explicit step to first order in λt.
 double HetABCExtent(const double* r, const double* o, const double* t, double K, double kdt) {
-  if (!(K > 0)) return kdt * (r[1] * r[2] / K - r[3]);
   const PairRelaxation ref = PairEquilibriumExtent(r[1], r[2], r[3], K);
   const double z = ref.rate * kdt;
   const double xi2 = K * (ref.P + ref.rate) / 2;
@@ -307,7 +306,7 @@ void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flu
     case CKXM_HETABC: {
       double A = X(1), B = X(2), AB = X(3);
       double xi = k[3] * dt * (eq[3][j] - c[3][j]);
-      if (CKXbClosedFormPair) {
+      if (CKXbClosedFormPair && CKXKDvecspecies[3] > 0) {
         // The start of the step: the reference is the mean of the start and the target (the
         // target itself when the reference is not centred).
         const double r[4] = {0, c[1][j], c[2][j], c[3][j]}, t[4] = {0, target[1][j], target[2][j], target[3][j]};
