@@ -1,5 +1,6 @@
-// Synthetic velocity experiments for the fit benchmarks: 40 interference scans of 400 points
-// written in the scan file format into a temporary folder and loaded as an experiment.
+// Synthetic velocity experiments for the fit benchmarks: scans (by default 40 interference scans
+// of 400 points) written in the scan file format into a temporary folder and loaded as an
+// experiment.
 #pragma once
 
 #include <unistd.h>
@@ -44,22 +45,33 @@ inline std::unique_ptr<ZEZIApp> StartProgram() {
   return app;
 }
 
-// Writes 40 interference scans of 400 points with signal a(k, i) into `sub` and loads them.
+// The scans' shape: count, points, radii, times (s) and optics ('P' interference, 'R'
+// absorbance).
+struct ScanShape {
+  int nscans = 40, npts = 400;
+  float r0 = 6.0f, dr = 0.0028f;
+  double t0 = 300, dt = 120;
+  char type = 'P';
+};
+
+// Writes the scans of `shape` with signal a(k, i) into `sub` and loads them; the meniscus and
+// bottom 0.05 cm beyond the first and last point.
 inline std::unique_ptr<CExperiment> WriteAndLoad(const std::string& sub, float rpm,
-                                          const std::function<float(int, int)>& a) {
-  const int nscans = 40, npts = 400;
-  const float r0 = 6.0f, dr = 0.0028f;
+                                          const std::function<float(int, int)>& a,
+                                          const ScanShape& shape = {}) {
+  const int nscans = shape.nscans, npts = shape.npts;
+  const float r0 = shape.r0, dr = shape.dr;
   const std::string dir = Folder() + sub;
   std::filesystem::create_directories(dir);
   std::string names;
   std::vector<float> r(npts + 1), s(npts + 1);
   for (int k = 1; k <= nscans; ++k) {
     for (int i = 1; i <= npts; ++i) r[i] = r0 + (i - 1) * dr, s[i] = a(k, i);
-    const double t = 300.0 + 120.0 * k, w = 2 * M_PI * rpm / 60;
-    const std::string name = "s" + std::to_string(100 + k) + ".ip1";
+    const double t = shape.t0 + shape.dt * k, w = 2 * M_PI * rpm / 60;
+    const std::string name = "s" + std::to_string(100 + k) + (shape.type == 'R' ? ".ra1" : ".ip1");
     plat::FILETIME ft{};
     SaveCurveInVUZFormat((dir + "/" + name).c_str(), npts, r.data(), s.data(), nullptr, "scan", true, ft, ft,
-                         ft, false, 'P', 1, 20.0f, static_cast<long>(rpm), static_cast<long>(t),
+                         ft, false, shape.type, 1, 20.0f, static_cast<long>(rpm), static_cast<long>(t),
                          static_cast<float>(w * w * t), 280, 1);
     names += (k > 1 ? " " : "") + name;
   }

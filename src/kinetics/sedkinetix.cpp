@@ -32,9 +32,11 @@ CKXMODEL CKXModelFromFlags() {
 }
 
 bool bKinetixPlannedSteps = true;
+bool bKinetixClosedFormPair = true;
 
 CSedKinetix::CSedKinetix() {
   CKXbPlannedSteps = bKinetixPlannedSteps;
+  CKXbClosedFormPair = bKinetixClosedFormPair;
   CKXmodel = CKXModelFromFlags();
   CKXAllocateSedReactSpecTable();
 }

@@ -20,6 +20,11 @@ struct XLAPARAMETER;
 // their s and D and of time, instead of growing from the last step's change. Off gives the
 // grown steps (for comparisons). Each object takes the setting when it is made.
 extern bool bKinetixPlannedSteps;
+// Switch of the closed-form reaction step of A + B ⇌ AB (on by default): each step relaxes the
+// complex along the exact solution of its rate law at the step's reference totals, so that the
+// relaxation rate where the parts pile up at the bottom does not bound the step length. Off
+// gives the explicit step bounded by that rate (for comparisons). Taken when an object is made.
+extern bool bKinetixClosedFormPair;
 
 // The interaction model of a run, taken from the model flags when the object is made (and
 // again when the run starts); the first flag set in this order wins.
@@ -346,6 +351,7 @@ class CSedKinetix {
   double CKXsrdmax = 0, CKXsrdrellimit = 1e-4;
   double CKXd0 = 0;  // the previous length within one adjustment of the step
   bool CKXbPlannedSteps = true;  // bKinetixPlannedSteps when the object was made
+  bool CKXbClosedFormPair = true;  // bKinetixClosedFormPair when the object was made
   bool CKXbBFactorised = false;
   bool CKXbLandingStep = false;     // the current step ends exactly on CKXtimert
   bool CKXbLandingCleared = false;  // this step cleared CKXtimeron to land

@@ -1,7 +1,8 @@
 // Reaction half of a reacting-system step: at every grid point the species either
 // re-equilibrate from their local component totals (instantaneous reactions) or advance by
-// one explicit step of their rate laws, evaluated at reference concentrations midway through
-// the step and bounded so that no reactant is used up beyond what is there.
+// one step of their rate laws, evaluated at reference concentrations midway through the step
+// and bounded so that no reactant is used up beyond what is there. The step is explicit, except
+// for A + B ⇌ AB, whose step follows the closed-form relaxation at the reference totals.
 #include <cmath>
 #include <initializer_list>
 
@@ -251,6 +252,42 @@ inline void Rescale(double X, std::initializer_list<Term> terms) {
       if (t.coef != 0) *t.xi *= f;
   }
 }
+// The equilibrium extent of A + B ⇌ AB from free a, b and complex c (scaled units, K the
+// dissociation constant in them): the root ξ1 of (a − ξ)(b − ξ)/K = c + ξ that keeps every
+// species non-negative, and the relaxation rate over koff, √(1 + 2(a + b)/K + ((a − b)/K)² + 4c/K).
+struct PairRelaxation {
+  double xi1, rate, P;
+};
+PairRelaxation PairEquilibriumExtent(double a, double b, double c, double K) {
+  a = a > 0 ? a : 0, b = b > 0 ? b : 0, c = c > 0 ? c : 0;
+  const double P = 1 + (a + b) / K, d = (a - b) / K;
+  const double rate = std::sqrt(1 + 2 * (a + b) / K + d * d + 4 * c / K);
+  return {2 * (a * b / K - c) / (P + rate), rate, P};
+}
+
+// The extent ξ by which A + B ⇌ AB advances over a step of koff·dt = kdt, from the reference
+// concentrations r (midway between the step's start o and the transported profile t; scaled
+// units, K > 0 the dissociation constant in them).
+//
+// At fixed totals dξ/dt = koff·((a − ξ)(b − ξ)/K − (c + ξ)) has the closed-form solution
+// ξ(t) = ξ1 (1 − E) / (1 − (ξ1/ξ2) E), E = exp(−λt), ξ1 the equilibrium extent, ξ2 the other
+// root, λ = koff·rate: it approaches ξ1 monotonically however long the step, so that the
+// relaxation rate where the parts pile up at the bottom bounds no step length. The transport
+// of the step also moves the point away from its equilibrium (by the change Δ of ξ1 from o to
+// t); the transport of the next step starts from the profile this step leaves. The explicit
+// step koff·dt·(eq − c) at the reference leaves the point Δ/2 short of the quasi-steady
+// distance from equilibrium, so that the next transport, on the mean of its start and end,
+// sees that distance itself; the term (1 − (1 − E)/(λt))·Δ does the same for steps of any
+// length. The sum equals the explicit step to first order in λt.
+double HetABCExtent(const double* r, const double* o, const double* t, double K, double kdt) {
+  const PairRelaxation ref = PairEquilibriumExtent(r[1], r[2], r[3], K);
+  const double z = ref.rate * kdt;
+  const double xi2 = K * (ref.P + ref.rate) / 2;
+  const double relax = ref.xi1 * -std::expm1(-z) / (1 - ref.xi1 / xi2 * std::exp(-z));
+  const double delta = PairEquilibriumExtent(t[1], t[2], t[3], K).xi1 - PairEquilibriumExtent(o[1], o[2], o[3], K).xi1;
+  const double phi = z < 1e-8 ? 1 - z / 2 : -std::expm1(-z) / z;
+  return relax + (1 - phi) * delta;
+}
 }  // namespace
 
 void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flux, double dt,
@@ -269,6 +306,13 @@ void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flu
     case CKXM_HETABC: {
       double A = X(1), B = X(2), AB = X(3);
       double xi = k[3] * dt * (eq[3][j] - c[3][j]);
+      if (CKXbClosedFormPair && CKXKDvecspecies[3] > 0) {
+        // The start of the step: the reference is the mean of the start and the target (the
+        // target itself when the reference is not centred).
+        const double r[4] = {0, c[1][j], c[2][j], c[3][j]}, t[4] = {0, target[1][j], target[2][j], target[3][j]};
+        const double o[4] = {0, 2 * r[1] - t[1], 2 * r[2] - t[2], 2 * r[3] - t[3]};
+        xi = HetABCExtent(r, o, t, CKXKDvecspecies[3] / s, k[3] * dt);
+      }
       AtMost(xi, A);
       AtMost(xi, B);
       AtLeastMinus(xi, AB);

@@ -311,7 +311,10 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) const {
   int np = 0;
   const double m = CKXSelfAssStoich1, nn = CKXSelfAssStoich2;
   switch (CKXmodel) {
-    case CKXM_HETABC: parts[np++] = {3, {1, 2, 0}, {1, 1, 0}}; break;
+    case CKXM_HETABC:
+      // The closed-form relaxation is monotone for any step length.
+      if (!CKXbClosedFormPair) parts[np++] = {3, {1, 2, 0}, {1, 1, 0}};
+      break;
     case CKXM_HETABC2SITE:
       parts[np++] = {3, {1, 2, 0}, {1, 1, 0}};
       parts[np++] = {4, {3, 2, 0}, {1, 1, 0}};

@@ -10,6 +10,13 @@
 class KinetixReaction : public KinetixTest {};
 
 namespace {
+// The explicit reaction step of A + B ⇌ AB (or the closed form) for the objects made in a scope.
+struct PairStep {
+  explicit PairStep(bool closedForm) : keep(bKinetixClosedFormPair) { bKinetixClosedFormPair = closedForm; }
+  ~PairStep() { bKinetixClosedFormPair = keep; }
+  bool keep;
+};
+
 // Uniform concentrations (units of the scale) in the test and current rows of every point.
 void Fill(CSedKinetix& p, std::vector<double> v) {
   for (size_t k = 0; k < v.size(); k++)
@@ -65,6 +72,7 @@ TEST_F(KinetixReaction, InstantaneousHeteroAssociationWithFluxRecord) {
 
 TEST_F(KinetixReaction, FiniteRateStepAndItsCorrection) {
   ModelFlag m(&bHetABC);
+  PairStep explicitStep(false);
   SpeciesTable t;
   t.HetABC(1, 0.01, 1, 1);
   auto p = KinetixArrays(t, 3);
@@ -106,6 +114,7 @@ TEST_F(KinetixReaction, FiniteRateStepAndItsCorrection) {
 TEST_F(KinetixReaction, FiniteRateBoundsKeepEverySpeciesNonNegative) {
   {
     ModelFlag m(&bHetABC);
+    PairStep explicitStep(false);
     SpeciesTable t;
     t.HetABC(1e-3, 100, 1, 1);
     auto p = KinetixArrays(t, 2);
@@ -210,8 +219,9 @@ TEST_F(KinetixReaction, StartFillsTheCellWithTheLoadingEquilibrium) {
   EXPECT_EQ(q->CKXEQMolar[2][1], 0);
 }
 
-// A + B ⇌ AB relaxing in a cell without transport, from (1, 2, 0): the explicit finite-rate
-// step against the closed-form solution, with an error of order koff·dt.
+// A + B ⇌ AB relaxing in a cell without transport, from (1, 2, 0), against the closed-form
+// solution: the explicit finite-rate step with an error of order koff·dt, and the closed-form
+// step, exact at any step length (up to 100 times the relaxation time).
 TEST_F(KinetixReaction, RelaxationWithoutTransportFollowsTheClosedForm) {
   ModelFlag m(&bHetABC);
   const double KD = 0.5, koff = 0.02, A0 = 1, B0 = 2;
@@ -225,9 +235,8 @@ TEST_F(KinetixReaction, RelaxationWithoutTransportFollowsTheClosedForm) {
     double e = std::exp(-rate * tt);
     return x1 * x2 * (1 - e) / (x2 - x1 * e);
   };
-  double errs[2];
-  int idx = 0;
-  for (double dt : {1.0, 0.5}) {
+  // The largest error over 100 s in steps of dt.
+  auto relax = [&](double dt) {
     SpeciesTable t;
     t.HetABC(KD, koff, 1, 1);
     auto p = KinetixArrays(t, 2);
@@ -245,13 +254,20 @@ TEST_F(KinetixReaction, RelaxationWithoutTransportFollowsTheClosedForm) {
       tt += dt;
       err = std::fmax(err, std::fabs(p->CKXFreeReactMolar[3][1] - exact(tt)));
       // Every step keeps the totals.
-      ASSERT_NEAR(p->CKXFreeReactMolar[1][1] + p->CKXFreeReactMolar[3][1], A0, 1e-13);
+      EXPECT_NEAR(p->CKXFreeReactMolar[1][1] + p->CKXFreeReactMolar[3][1], A0, 1e-13);
+      EXPECT_NEAR(p->CKXFreeReactMolar[2][1] + p->CKXFreeReactMolar[3][1], B0, 1e-13);
     }
-    errs[idx++] = err;
+    return err;
+  };
+  {
+    PairStep explicitStep(false);
+    const double e1 = relax(1), e2 = relax(0.5);
+    EXPECT_LT(e1, 0.03);  // relaxation rate × dt = 0.08 at dt = 1 s
+    // Halving the step at least halves the error (first order or better).
+    EXPECT_LT(e2, 0.6 * e1);
   }
-  EXPECT_LT(errs[0], 0.03);  // relaxation rate × dt = 0.08 at dt = 1 s
-  // Halving the step at least halves the error (first order or better).
-  EXPECT_LT(errs[1], 0.6 * errs[0]);
+  PairStep closedForm(true);
+  for (double dt : {0.5, 1.0, 10.0, 100.0}) EXPECT_LT(relax(dt), 1e-12) << dt;
 }
 
 TEST_F(KinetixReaction, RingReactsInstantaneouslyAndKeepsItsTotals) {

@@ -10,7 +10,7 @@ namespace {
 struct Scans {
   std::vector<double> v;  // every scan's row, file order
   int code = -1;
-  long reductions = 0, halvings = 0;
+  long reductions = 0, halvings = 0, steps = 0, reactionLimited = 0;
 };
 
 // A + B (KD 1 µM, 3 and 6 µM loaded) at 50000 rpm, 6 scans 900 s apart on 6.2–7.2 cm, with the
@@ -29,6 +29,7 @@ Scans RunAB(double logkoff, double fixeddt = 0) {
   for (int f = 1; f <= r.nfiles(); f++)
     for (int i = 1; i <= r.nout; i++) s.v.push_back(r.out[f][i]);
   s.reductions = p.CKXnReductions;
+  s.steps = p.CKXNumberOfIterations, s.reactionLimited = p.CKXnReactionLimited;
   s.halvings = p.CKXnToleranceHalvings;
   return s;
 }
@@ -61,22 +62,36 @@ TEST(KinetixSmoothSteps, ScansChangeSmoothlyWithTheOffRate) {
       if (k >= 1) d1 = std::max(d1, MaxAbs(s[k].v, s[k - 1].v));
       if (k >= 2) d2 = std::max(d2, MaxAbs(s[k].v, s[k - 1].v, 1, &s[k - 2].v));
     }
-    EXPECT_GT(d1, 1e-6);  // the scans do depend on the rate
+    // The scans do depend on the rate: at 0.01/s by about 9e-7 per step (as with very short
+    // fixed steps), a few roundings of the float rows.
+    EXPECT_GT(d1, 5e-7);
     // float rows: the rounding of values near 1 is 6e-8
     EXPECT_LT(d2, 0.05 * d1 + 3e-7) << "first differences " << d1;
   }
 }
 
 // The planned steps are at least as accurate as the grown ones: against a run of 0.25 s fixed
-// steps, the scans away from the bottom pile-up agree to 3e-4 of a plateau near 1.
+// steps, the scans away from the bottom pile-up agree to 3e-4 of a plateau near 1, at slow and
+// at fast off-rates.
 TEST(KinetixSmoothSteps, ScansAgreeWithVeryShortFixedSteps) {
-  for (const double logkoff : {-3.0, -2.0}) {
+  for (const double logkoff : {-3.0, -2.0, -1.0}) {
     SCOPED_TRACE(logkoff);
     const Scans ref = RunAB(logkoff, 0.25), run = RunAB(logkoff);
     ASSERT_EQ(ref.code, 0);
     ASSERT_EQ(run.code, 0);
     EXPECT_LT(MaxAbs(ref.v, run.v), 3e-4);
   }
+}
+
+// The reaction sets no step of A + B: where the parts pile up at the bottom their relaxation is
+// fastest (rate koff·(1 + (a + b)/KD)), and a step bounded by it grew the run's step count
+// with the off-rate, thirtyfold from 0.001/s to 0.1/s here.
+TEST(KinetixSmoothSteps, StepCountDoesNotGrowWithTheOffRate) {
+  const Scans slow = RunAB(-3), fast = RunAB(-1);
+  ASSERT_EQ(slow.code, 0);
+  ASSERT_EQ(fast.code, 0);
+  EXPECT_EQ(fast.reactionLimited, 0);
+  EXPECT_LE(fast.steps, slow.steps + 2);
 }
 
 }  // namespace
