@@ -130,9 +130,10 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
 }
 
 // More velocity experiments than the fluorescence mode has sets for: every evaluation is refused.
-// Global Fit (simplex or Marquardt-Levenberg) and the Monte Carlo stop at the first refusal, say
-// it once and show no result: no noise check of a "fit", no summary, the parameters as they
-// were. With nothing floated, Global Fit says so instead of calling the start a fit.
+// Global Fit (simplex or Marquardt-Levenberg) and the error analyses stop at the first refusal,
+// say it once and show no result: no noise check of a "fit", no summary, no search set up, the
+// parameters as they were. With nothing floated, Global Fit says so instead of calling the start
+// a fit.
 TEST_F(FluorescenceSVProgram, FitsStopAtTheFirstRefusedEvaluation) {
   const int n = iMaxmwlXSets + 1;
   std::string script = "autoack on\n";
@@ -148,7 +149,8 @@ TEST_F(FluorescenceSVProgram, FitsStopAtTheFirstRefusedEvaluation) {
             Field(MWLMassId(0), "50000") + Field(MWLFitSId(0), "1") +
             Field(MWLDiscExtId(0, 0), "1") + " press 1\ncommand 212\n";
   // The commands, each followed by the About box that separates their parts of the transcript:
-  // Global Fit with the simplex, with Marquardt-Levenberg, the Monte Carlo; then nothing floated.
+  // Global Fit with the simplex, with Marquardt-Levenberg, the Monte Carlo, the covariance
+  // matrix, the error-surface projection; then nothing floated.
   const std::string about = "dialog About\ncommand 221\n";
   const std::string monteCarlo =
       "input 20 match \"number of iterations\"\ninput 0.68 match \"confidence level\"\n"
@@ -156,8 +158,8 @@ TEST_F(FluorescenceSVProgram, FitsStopAtTheFirstRefusedEvaluation) {
       "messagebox No match \"randomize starting point\"\n"
       "messagebox No match \"show residuals\"\ncommand 547\n";
   script += "command 215\n" + about + "command 818\ncommand 215\ncommand 959\n" + about +
-            monteCarlo + about + "dialog 1021" + Field(MWLFitSId(0), "0") +
-            " press 1\ncommand 212\ncommand 215\n";
+            monteCarlo + about + "command 541\n" + about + "command 577\n" + about +
+            "dialog 1021" + Field(MWLFitSId(0), "0") + " press 1\ncommand 212\ncommand 215\n";
   ASSERT_EQ(Run(script), 0) << err_;
   ASSERT_EQ(GetNExpAllocated(), n) << err_;
   std::vector<std::string> parts;
@@ -167,7 +169,7 @@ TEST_F(FluorescenceSVProgram, FitsStopAtTheFirstRefusedEvaluation) {
     if (at == std::string::npos) break;
     from = at + 1;
   }
-  ASSERT_EQ(parts.size(), 4u) << out_;
+  ASSERT_EQ(parts.size(), 6u) << out_;
   auto count = [](const std::string& part, const std::string& text) {
     int c = 0;
     for (std::size_t at = part.find(text); at != std::string::npos; at = part.find(text, at + 1))
@@ -175,24 +177,26 @@ TEST_F(FluorescenceSVProgram, FitsStopAtTheFirstRefusedEvaluation) {
     return c;
   };
   const std::string refusal = "21 multi-wavelength sets: at most 20 sets can be analysed";
-  const char* names[] = {"simplex", "Marquardt-Levenberg", "Monte Carlo"};
+  const char* names[] = {"simplex", "Marquardt-Levenberg", "Monte Carlo", "covariance",
+                         "projection"};
   const std::size_t model = parts[0].find("Parameters for Fluorescence");  // from the model on
   ASSERT_NE(model, std::string::npos) << parts[0];
   parts[0] = parts[0].substr(model);
-  for (int c = 0; c < 3; ++c) {
+  for (int c = 0; c < 5; ++c) {
     EXPECT_EQ(count(parts[c], refusal), 1) << names[c] << parts[c];
     EXPECT_EQ(count(parts[c], "NOISE"), 0) << names[c];
     EXPECT_EQ(count(parts[c], "beep"), 0) << names[c];
     EXPECT_EQ(count(parts[c], "iterations, confidence level"), 0) << names[c];
+    EXPECT_EQ(count(parts[c], "uncheck parameter"), 0) << names[c];
   }
-  EXPECT_EQ(count(parts[3], "no parameter is floated - nothing to fit"), 1) << parts[3];
-  EXPECT_EQ(count(parts[3], refusal), 0);
-  EXPECT_EQ(count(parts[3], "NOISE"), 0);
+  EXPECT_EQ(count(parts[5], "no parameter is floated - nothing to fit"), 1) << parts[5];
+  EXPECT_EQ(count(parts[5], refusal), 0);
+  EXPECT_EQ(count(parts[5], "NOISE"), 0);
   // The dialog opened last shows the floated s as it was entered: no trial was kept.
   const std::string field = " " + std::to_string(MWLSId(0)) + "=";
-  const std::size_t at = parts[3].find(field);
-  ASSERT_NE(at, std::string::npos) << parts[3];
-  EXPECT_EQ(std::stod(parts[3].substr(at + field.size())), 4.0) << parts[3].substr(at, 40);
+  const std::size_t at = parts[5].find(field);
+  ASSERT_NE(at, std::string::npos) << parts[5];
+  EXPECT_EQ(std::stod(parts[5].substr(at + field.size())), 4.0) << parts[5].substr(at, 40);
 }
 
 }  // namespace
