@@ -70,6 +70,8 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
   if (n <= 0) return false;
   const int nlinear = GetNumberOfFloatingLinearBaselineParameters();
   std::vector<float> errors = ScaledErrors(pWind, n);
+  // The model cannot be evaluated (the user was told why): there is nothing to search.
+  if (RefusedThisCommand()) return false;
   const std::vector<ParameterRange> ranges = ParameterRanges();
   // The starting set alone first (nothing fixed), for the list shown to the user.
   SetupConstrainedTask(n, start.values.data(), start.labels, errors.data(), start.labels, nlinear);

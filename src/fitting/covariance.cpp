@@ -263,7 +263,11 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
   AllocateParameterStore(n);
   fp.StoreParameters(v);
 
-  if (interrupted) {
+  if (RefusedThisCommand()) {
+    // The evaluation refused to run and said why: the start parameters go back, no report.
+    fp.Unpack(v);
+    result = false;
+  } else if (interrupted) {
     // The derivatives of some parameters are missing: the matrices are not those of the fit.
     plat::MessageBox("covariance matrix not computed: interrupted by a key press", "ERROR ANALYSIS",
                      plat::MB_OK | plat::MB_ICONEXCLAMATION);

@@ -22,6 +22,7 @@
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
 #include "fitting/searchdialogues.h"
+#include "fitting/services.h"
 #include "fitting/trajectory.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
@@ -58,8 +59,8 @@ void ForActive(Fn fn) {
 
 bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir,
                   bool buseprev) {
+  if (RefuseNothingFloated(kMC)) return true;
   int n = SimValuesToOptiPars(0, nullptr);
-  if (n <= 0) return true;
   // Integrals of the hybrid distribution as further recorded entries.
   bMonteCarloMixContiDiscMCIntegration = false;
   MonteCarloMCDIntegrationnranges = 0;
@@ -96,6 +97,8 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   };
   s.restart = [&] { OptiParsToSimValues(start.data()); };
   s.askStop = [] {
+    // An evaluation that refused to run (and said why) refuses at every iteration.
+    if (LastFitRefused()) return true;
     if (Ask("stop further iterations?", kMC)) return true;
     MCJUMPOUT = false;
     return false;
@@ -104,7 +107,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   MonteCarloResult r = RunMonteCarlo(s, nsims, confidencelevel, datastoredir, buseprev);
   progress.Close(pWind);
   bInMonteCarloProc = false;
-  plat::MessageBox(r.summary, kMC, plat::MB_OK);
+  if (!LastFitRefused()) plat::MessageBox(r.summary, kMC, plat::MB_OK);
   ForActive([](CExperiment* x) { x->FreeMonteCarloData(true); });
   FreeParameterStore();
   bMonteCarloMixContiDiscMCIntegration = false;

@@ -81,6 +81,15 @@ bool RefusePartialBoundary(bool single) {
 void ClearMenBotWarnings() {
   ForLoaded([](CExperiment& e) { e.bMenBotConstraintWarned = false; });
   ResetEvaluationRunState();
+  ClearEvaluationRefusal();
+}
+
+// After a fit whose evaluation refused to run (the user was told why, once): the start
+// parameters are back and the window is redrawn without a result. True in that case.
+bool EndRefusedFit(ZEZIWindow* w) {
+  if (!LastFitRefused()) return false;
+  w->ExPaint();
+  return true;
 }
 
 void InitializeParamsIfNeeded(ZEZIWindow* w) {
@@ -204,19 +213,13 @@ void ZEZIWindow::CmFitStart() {
     return;
   ClearMenBotWarnings();
   if (!AllExperimentsEvaluable(this, "Global Fit")) return;
-  // The continuous distributions solve their amounts in every run: with no parameter floated a
-  // fit would only show the settings as its result.
-  if ((bContinuousSDistribution || b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis) &&
-      SimValuesToOptiPars(0, nullptr) == 0) {
-    MessageBox("no parameter is floated - nothing to fit\n(Global Run calculates the distribution)",
-               "Global Fit", plat::MB_OK);
-    return;
-  }
+  if (RefuseNothingFloated("Global Fit")) return;
   InitializeParamsIfNeeded(this);
   zbrenthiprecwarned = false;
   SetCursor(plat::Cursor::Wait);
   const bool fitted = Optimize(this);
   SetCursor(plat::Cursor::Arrow);
+  if (EndRefusedFit(this)) return;
   bShouldSaveGlobal = true;
   plat::Beep(0);
   bWithSSROutput = true;
@@ -258,10 +261,15 @@ void ZEZIWindow::CmLocalOptimize() {
   SingleExperimentLoop("Local Fit (Single Experiment)", [&](CExperiment& e) {
     const bool saved = bFitkcdepsSelfAssoc;
     if (e.DataType != SWISOTHERMDATA) bFitkcdepsSelfAssoc = false;
+    if (RefuseNothingFloated("Local Fit (Single Experiment)")) {
+      bFitkcdepsSelfAssoc = saved;
+      return;
+    }
     SetCursor(plat::Cursor::Wait);
     const bool fitted = Optimize(this);
     SetCursor(plat::Cursor::Arrow);
     bFitkcdepsSelfAssoc = saved;
+    if (EndRefusedFit(this)) return;
     bShouldSaveGlobal = true;
     plat::Beep(0);
     bWithSSROutput = true;

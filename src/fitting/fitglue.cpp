@@ -12,6 +12,7 @@
 #include "experiments/xpshell.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
 #include "fitting/services.h"
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
@@ -20,6 +21,7 @@
 #include "multisignal/multisignalstate.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
+#include "platform/ui/ui.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
@@ -51,6 +53,15 @@ bool ContinuousModes() {
 }
 
 }  // namespace
+
+bool RefuseNothingFloated(const char* caption) {
+  if (SimValuesToOptiPars(0, nullptr) > 0) return false;
+  // The continuous distributions solve their amounts in every run.
+  plat::MessageBox(ContinuousModes() ? "no parameter is floated - nothing to fit\n(Global Run calculates the distribution)"
+                                     : "no parameter is floated - nothing to fit",
+                   caption, plat::MB_OK);
+  return true;
+}
 
 bool EvaluateDistributionModes(ZEZIWindow* pWind) {
   if (bDiscreteDistribution) {

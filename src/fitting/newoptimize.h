@@ -49,6 +49,14 @@ void SetLastFitFailure(const std::string& text);
 // chi-square evaluated so far; after a fit that a key stopped (until the next evaluation), that
 // it stopped at that best point without converging. Empty otherwise.
 std::string FitProgressNote();
+// True when the last fit ended at an evaluation that refused to run (and said why): the fit
+// stopped there, the start parameters are back and there is no result to show. Within the
+// same command the objective evaluates nothing more.
+bool LastFitRefused();
+// True when an evaluation refused to run under the running command.
+bool RefusedThisCommand();
+// Forgets a refusal (a new fit starts without one).
+void ClearEvaluationRefusal();
 bool Optimize(ZEZIWindow* pWind);
 // The method choice and drivers of Optimize on any problem (Optimize runs the production one).
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);

@@ -2,7 +2,9 @@
 // progress a long fit shows.
 #include <chrono>
 #include <cstdio>
+#include <vector>
 
+#include "experiments/xpshell.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
@@ -39,8 +41,14 @@ void ShowProgress(ZEZIWindow* pWind) {
   gProgressShown = now;
   ActiveFitProblem().Display(pWind);
 }
+bool gRefused = false;      // the last fit ended at an evaluation that refused to run
+// The command under which an evaluation refused: it evaluates nothing more, so that the
+// refusal is said once (not once per trial, final evaluation or error-analysis step).
+int gRefusedUnder = -1;
 
 }  // namespace
+
+bool RefusedThisCommand() { return gRefusedUnder >= 0 && gRefusedUnder == CommandSerial(); }
 
 FitProblem& ActiveFitProblem() { return gActive ? *gActive : ProductionFitProblem(); }
 
@@ -48,9 +56,21 @@ ScopedFitProblem::ScopedFitProblem(FitProblem& p) : previous_(gActive) { gActive
 ScopedFitProblem::~ScopedFitProblem() { gActive = previous_; }
 
 float SimplexSim(float* params, ZEZIWindow* pWind) {
-  if (JUMPOUT) return OBJECTIVE_STOPPED;
+  if (JUMPOUT || RefusedThisCommand()) return OBJECTIVE_STOPPED;
   if (bSaveFitTrajectory) SaveFitTrajectory(params, pWind);
+  bEvaluationRefused = false;
   float chi = ActiveFitProblem().Evaluate(params, pWind);
+  if (bEvaluationRefused) {
+    // Nothing was computed and the user was told why: the fit and the loops of the error
+    // analyses around it end here.
+    bEvaluationRefused = false;
+    gRefused = true;
+    gRefusedUnder = CommandSerial();
+    JUMPOUT = true;
+    if (bInMonteCarloProc) MCJUMPOUT = true;
+    if (bSearchConfidenceInterval || bTraceErrorProjection) bSTOPSUBDIMSEARCH = true;
+    return OBJECTIVE_STOPPED;
+  }
   if (BKBINTERRUPT) {
     BKBINTERRUPT = false;
     JUMPOUT = true;
@@ -67,6 +87,12 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
 }
 
 bool LastFitInterrupted() { return gInterrupted; }
+bool LastFitRefused() { return gRefused; }
+void ClearEvaluationRefusal() {
+  gRefused = false;
+  gRefusedUnder = -1;
+  bEvaluationRefused = false;
+}
 
 const std::string& LastFitFailure() {
   static const std::string none;
@@ -113,11 +139,19 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     gStoppedAt = -1;
     gProgressShown = {};
   }
+  // An evaluation that refused earlier in this command would refuse again: nothing to try.
+  gRefused = RefusedThisCommand();
+  if (gRefused) return false;
+  // The start, put back when an evaluation refuses: the trials did not fit anything.
+  std::vector<float> start(fp.Count() + 1);
+  fp.Pack(static_cast<int>(start.size()) - 1, start.data());
   const bool stopped = gInterrupted;  // annealing stopped before its final stage
   const bool result = RunOptimizer(fp, pWind);
   gInterrupted = gInterrupted || stopped;
   if (gFits == 1 && gInterrupted) gStoppedAt = nOptiItTot;
-  return result;
+  if (!gRefused) return result;
+  if (start.size() > 1) fp.Unpack(start.data());
+  return false;
 }
 
 bool Optimize(ZEZIWindow* pWind) {

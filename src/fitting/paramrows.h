@@ -66,8 +66,9 @@ struct Row {
   // Entries of this row for the current experiment (default one); the inner index runs 1..n.
   int (*count)(const Ctx&) = nullptr;
   // The entry's own scale (a baseline against the experiment's heats, a signal increment
-  // against its extinction coefficients): the least spread of its random start points, so
-  // that a value starting at or near 0 is explored. 0 or absent: the rule's own spread.
+  // against its extinction coefficients): the spread of its random start points while the
+  // value lies within that scale of 0, where a relative spread would not move it. Farther
+  // out, and when 0 or absent, the rule's own spread.
   float (*ownscale)(const Ctx&) = nullptr;
 };
 

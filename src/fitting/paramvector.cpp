@@ -212,13 +212,13 @@ float Gauss(float s) { return gausdev(s); }
 void RandomizeEntry(const Row& r, const Ctx& c, int line, int npoints, float** pp) {
   const float p1 = pp[1][line];
   const pv::RandomRule& q = r.rnd;
-  // An entry with a scale of its own is spread at least on that scale: a relative spread
-  // leaves a value that starts at or near 0 (a baseline against heats of kcal/mol) where it is.
+  // An entry with a scale of its own that starts at or near 0 on that scale (within one scale
+  // of it) is spread on that scale: a relative spread would leave it where it is (a baseline
+  // of 0 against heats of kcal/mol). Farther out its rule's relative spread applies.
   const float own = r.ownscale ? r.ownscale(c) : 0.0f;
   const bool unbounded = q.kind == Rnd::Zero || (q.kind == Rnd::Lim && !q.lo && !q.up);
-  if (unbounded && own > 0.0f && std::isfinite(own)) {
-    const float rel = (q.kind == Rnd::Lim ? q.r : 1.0f) * INIRAND * std::fabs(p1);
-    for (int i = 2; i <= npoints; i++) pp[i][line] = p1 + Gauss(std::max(own, rel));
+  if (unbounded && own > 0.0f && std::isfinite(own) && std::fabs(p1) < own) {
+    for (int i = 2; i <= npoints; i++) pp[i][line] = p1 + Gauss(own);
     return;
   }
   switch (q.kind) {

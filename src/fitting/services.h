@@ -11,6 +11,9 @@ void EvaluateAllExperiments(ZEZIWindow* pWind);
 bool EvaluateDistributionModes(ZEZIWindow* pWind);
 // The settings of simulated annealing, asked when it is chosen.
 void AskAnnealingSettings();
+// True (after saying so under `caption`) when no parameter is floated: a fit would evaluate
+// nothing and show the start as its result.
+bool RefuseNothingFloated(const char* caption);
 // Limits, incompetent-fraction flags, repaint and the discrete-distribution set-up.
 bool PrepareProductionFit(ZEZIWindow* pWind);
 void MarkNormalEquationsForRecalc();

@@ -14,6 +14,7 @@
 
 std::atomic<bool> BKBINTERRUPT{false};
 bool bInOptimization = false;
+bool bEvaluationRefused = false;
 bool GLOBALKBHIT = false;
 
 namespace {

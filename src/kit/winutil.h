@@ -15,6 +15,10 @@ extern bool GLOBALKBHIT;
 // (repeated solver messages are counted silently up to a maximum, see CountSolverMessage in
 // models/massaction.h; no progress drawing). Set and cleared by the fitting engine.
 extern bool bInOptimization;
+// Raised by an evaluation that refused to run and has told the user why (more sets than the
+// multi-signal models analyse, a mode they do not cover): nothing was computed. The fitting
+// engine clears it before each evaluation and ends the fit at the first refusal.
+extern bool bEvaluationRefused;
 
 void ErrorMessage(char* text, int exityn);
 void ErrorMessage(const char* text, int exityn);

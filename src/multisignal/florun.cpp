@@ -232,8 +232,7 @@ bool MakeFloSets(ZEZIWindow* pWind, bool monteCarlo) {
   MakeFloMCDLists();
   int n = GetNWLsFlo();
   if (n < 0) {
-    plat::MessageBox("this flo monochrome multi-component model is implemented only for velocity experiments",
-                     "ATTENTION", plat::MB_OK);
+    RefuseMultiSignalRun("this flo monochrome multi-component model is implemented only for velocity experiments");
     return false;
   }
   if (n != nMultiWLParametersEntered) {
@@ -241,18 +240,19 @@ bool MakeFloSets(ZEZIWindow* pWind, bool monteCarlo) {
     if (pWind) pWind->GetMonoChromFloMultiContiDiscParameters();
     MakeFloMCDLists();
     n = GetNWLsFlo();
-    if (n < 0) return false;
+    if (n < 0) {
+      bEvaluationRefused = true;
+      return false;
+    }
   }
   if (gNSETS > 1 && bWithMultWLTotalConcReg) {
-    plat::MessageBox("total concentration constraint only possible for single flo monochrome data set",
-                     "ATTENTION", plat::MB_OK);
+    RefuseMultiSignalRun("total concentration constraint only possible for single flo monochrome data set");
     return false;
   }
   // Each active velocity experiment needs a set of its own: the others would keep stale fits.
   if (RefuseTooManySets()) return false;
   if (monteCarlo && gNSETS > 1) {
-    plat::MessageBox("Monte Carlo analysis only possible for single flo monochrome data set", "ATTENTION",
-                     plat::MB_OK);
+    RefuseMultiSignalRun("Monte Carlo analysis only possible for single flo monochrome data set");
     return false;
   }
   if (!pMCDPlot || !ppmwlXSets) return false;

@@ -8,6 +8,9 @@ class ZEZIWindow;
 void MakeRealWLExt();
 void RunMultiWLContiDisc(ZEZIWindow* pWind);
 void RunFloMultiContiDisc(ZEZIWindow* pWind);
+// Says why a run cannot be made ("ATTENTION") and marks the evaluation as refused, so that a
+// fit ends at the first refusal instead of repeating it at every trial.
+void RefuseMultiSignalRun(const char* text);
 // True (after saying so) when there are more sets (gNSETS) than set slots: a run would leave the
 // experiments beyond them with stale fits.
 bool RefuseTooManySets();

@@ -129,16 +129,20 @@ bool RefuseTooManySets() {
   char text[160];
   std::snprintf(text, sizeof text, "%d multi-wavelength sets: at most %d sets can be analysed", gNSETS,
                 iMaxmwlXSets);
-  plat::MessageBox(text, "ATTENTION", plat::MB_OK);
+  RefuseMultiSignalRun(text);
   return true;
+}
+
+void RefuseMultiSignalRun(const char* text) {
+  plat::MessageBox(text, "ATTENTION", plat::MB_OK);
+  bEvaluationRefused = true;
 }
 
 void RunMultiWLContiDisc(ZEZIWindow* pWind) {
   MakeRealWLExt();
   MakeMultiWLactivediscE();
   if (GetNWLs() < 0) {
-    plat::MessageBox("multi-wavelength mode implemented only for 1, 2, or 3 velocity experiments",
-                     "ATTENTION", plat::MB_OK);
+    RefuseMultiSignalRun("multi-wavelength mode implemented only for 1, 2, or 3 velocity experiments");
     return;
   }
   if (gNMULTIWLVEL != nMultiWLParametersEntered) {
@@ -148,8 +152,7 @@ void RunMultiWLContiDisc(ZEZIWindow* pWind) {
     MakeMultiWLactivediscE();
   }
   if (gNSETS > 1 && bWithMultWLTotalConcReg) {
-    plat::MessageBox("total concentration constraint only possible for single multi-wavelength data set",
-                     "ATTENTION", plat::MB_OK);
+    RefuseMultiSignalRun("total concentration constraint only possible for single multi-wavelength data set");
     return;
   }
   if (RefuseTooManySets()) return;

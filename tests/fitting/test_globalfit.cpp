@@ -118,6 +118,25 @@ TEST_F(GlobalFitTest, AKeyStopsTheFitAtTheBestPointOfItsTrajectory) {
   EXPECT_NEAR(ProductionFitProblem().Evaluate(v, &W()), best, 1e-5 * best);
 }
 
+// With nothing floated a fit evaluates nothing: Global Fit and Local Fit say so in every model
+// (here the non-interacting species), leave the fits as they were and check no noise.
+TEST_F(GlobalFitTest, NothingFloatedIsSaidInsteadOfAFit) {
+  auto x = MakeExperiment();
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  ASSERT_EQ(ProductionFitProblem().Count(), 0);
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.setAutoAcknowledge(true);
+  const float fit = x->ppAFit[1][x->NDAT[1] / 2];
+  W().CmFitStart();
+  hb.expectInput("Experiment #", "1");
+  hb.expectInputCancel("Experiment #");
+  W().CmLocalOptimize();
+  EXPECT_EQ(Boxes("no parameter is floated - nothing to fit"), 2);
+  EXPECT_EQ(Boxes("noise"), 0);
+  EXPECT_EQ(x->ppAFit[1][x->NDAT[1] / 2], fit);
+}
+
 // Flags raised by the evaluations of one command do not outlive it: Global Run clears them
 // when it starts, so a warning shown once per command is shown again.
 TEST_F(GlobalFitTest, GlobalRunClearsTheEvaluationFlagsOfTheCommandBefore) {

@@ -315,8 +315,9 @@ TEST_F(ParamVector, ZeroStartsAreSpreadOnTheirOwnScale) {
   }
   free_matrix(pp, 1, m, 1, 2);
 
-  // The signal increment of the complex in a spectroscopic titration, floated from its start
-  // at 0, on a tenth of the largest extinction coefficient.
+  // The signal increment of the complex in a spectroscopic titration: within a tenth of the
+  // largest extinction coefficient (2000) of 0 it is spread on that tenth; farther out by the
+  // relative spread, 1 % at the simplex's start points and 5 % in the Monte-Carlo start.
   e->VaryITCBaseline = false;
   e->FitITCBaselineSlope = 0;
   bXpContainITC = false;
@@ -332,12 +333,23 @@ TEST_F(ParamVector, ZeroStartsAreSpreadOnTheirOwnScale) {
   ppiLINKSPECCHANGES = table.data();
   ASSERT_EQ(SimValuesToOptiPars(0, nullptr), 1);
   {
+    struct Spread { float start, inirand, sd; } spreads[] = {
+        {0.0f, 0.01f, 2000.0f},     {0.0f, 0.05f, 2000.0f},     // at 0
+        {50.0f, 0.01f, 2000.0f},    {-1500.0f, 0.05f, 2000.0f},  // near 0 on its scale
+        {10000.0f, 0.01f, 100.0f},  {10000.0f, 0.05f, 500.0f},   // half the coefficient
+        {-60000.0f, 0.01f, 600.0f}, {60000.0f, 0.05f, 3000.0f},  // large
+    };
     float** p = matrix(1, m, 1, 1);
-    p[1][1] = 0.0f;
-    RandomizePoints(m, p);
-    double ss = 0;
-    for (int i = 2; i <= m; i++) ss += p[i][1] * p[i][1];
-    EXPECT_NEAR(std::sqrt(ss / (m - 1)), 2000.0, 300.0);
+    const float saved = INIRAND;
+    for (const Spread& c : spreads) {
+      INIRAND = c.inirand;
+      p[1][1] = c.start;
+      RandomizePoints(m, p);
+      double ss = 0;
+      for (int i = 2; i <= m; i++) ss += (p[i][1] - c.start) * (p[i][1] - c.start);
+      EXPECT_NEAR(std::sqrt(ss / (m - 1)), c.sd, 0.15 * c.sd) << c.start << " with INIRAND " << c.inirand;
+    }
+    INIRAND = saved;
     free_matrix(p, 1, m, 1, 1);
   }
   sp->piFitSpectralChanges[1] = 0;

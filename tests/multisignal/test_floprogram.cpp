@@ -129,4 +129,74 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   EXPECT_NE(par.find("total # flopars to follow"), std::string::npos);
 }
 
+// More velocity experiments than the fluorescence mode has sets for: every evaluation is refused.
+// Global Fit (simplex or Marquardt-Levenberg) and the error analyses stop at the first refusal,
+// say it once and show no result: no noise check of a "fit", no summary, no search set up, the
+// parameters as they were. With nothing floated, Global Fit says so instead of calling the start
+// a fit.
+TEST_F(FluorescenceSVProgram, FitsStopAtTheFirstRefusedEvaluation) {
+  const int n = iMaxmwlXSets + 1;
+  std::string script = "autoack on\n";
+  for (int x = 1; x <= n; ++x) {
+    script += "open" + Template("x" + std::to_string(x) + "s", 2) + "\n" +
+              "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 press 1\n";
+    if (x == 1) script += "input 0.73 match \"global vbar\"\n";
+    script += "save \"" + dir_ + "x" + std::to_string(x) + ".xp\"\n" + velocity;
+  }
+  // Species 1 at 4 S with its s floated, carrying fluorophore 1.
+  script += "command 1022\ndialog 1021" + Field(FloActiveId(0), "1") +
+            Field(FloCoefficientId(0), "1") + Field(MWLExistId(0), "1") + Field(MWLSId(0), "4") +
+            Field(MWLMassId(0), "50000") + Field(MWLFitSId(0), "1") +
+            Field(MWLDiscExtId(0, 0), "1") + " press 1\ncommand 212\n";
+  // The commands, each followed by the About box that separates their parts of the transcript:
+  // Global Fit with the simplex, with Marquardt-Levenberg, the Monte Carlo, the covariance
+  // matrix, the error-surface projection; then nothing floated.
+  const std::string about = "dialog About\ncommand 221\n";
+  const std::string monteCarlo =
+      "input 20 match \"number of iterations\"\ninput 0.68 match \"confidence level\"\n"
+      "save \"" + dir_ + "mc.dat\"\nmessagebox No match \"add to pre-existing\"\n"
+      "messagebox No match \"randomize starting point\"\n"
+      "messagebox No match \"show residuals\"\ncommand 547\n";
+  script += "command 215\n" + about + "command 818\ncommand 215\ncommand 959\n" + about +
+            monteCarlo + about + "command 541\n" + about + "command 577\n" + about +
+            "dialog 1021" + Field(MWLFitSId(0), "0") + " press 1\ncommand 212\ncommand 215\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  ASSERT_EQ(GetNExpAllocated(), n) << err_;
+  std::vector<std::string> parts;
+  for (std::size_t from = 0;;) {
+    const std::size_t at = out_.find("dialog\tAbout", from);
+    parts.push_back(out_.substr(from, at == std::string::npos ? std::string::npos : at - from));
+    if (at == std::string::npos) break;
+    from = at + 1;
+  }
+  ASSERT_EQ(parts.size(), 6u) << out_;
+  auto count = [](const std::string& part, const std::string& text) {
+    int c = 0;
+    for (std::size_t at = part.find(text); at != std::string::npos; at = part.find(text, at + 1))
+      ++c;
+    return c;
+  };
+  const std::string refusal = "21 multi-wavelength sets: at most 20 sets can be analysed";
+  const char* names[] = {"simplex", "Marquardt-Levenberg", "Monte Carlo", "covariance",
+                         "projection"};
+  const std::size_t model = parts[0].find("Parameters for Fluorescence");  // from the model on
+  ASSERT_NE(model, std::string::npos) << parts[0];
+  parts[0] = parts[0].substr(model);
+  for (int c = 0; c < 5; ++c) {
+    EXPECT_EQ(count(parts[c], refusal), 1) << names[c] << parts[c];
+    EXPECT_EQ(count(parts[c], "NOISE"), 0) << names[c];
+    EXPECT_EQ(count(parts[c], "beep"), 0) << names[c];
+    EXPECT_EQ(count(parts[c], "iterations, confidence level"), 0) << names[c];
+    EXPECT_EQ(count(parts[c], "uncheck parameter"), 0) << names[c];
+  }
+  EXPECT_EQ(count(parts[5], "no parameter is floated - nothing to fit"), 1) << parts[5];
+  EXPECT_EQ(count(parts[5], refusal), 0);
+  EXPECT_EQ(count(parts[5], "NOISE"), 0);
+  // The dialog opened last shows the floated s as it was entered: no trial was kept.
+  const std::string field = " " + std::to_string(MWLSId(0)) + "=";
+  const std::size_t at = parts[5].find(field);
+  ASSERT_NE(at, std::string::npos) << parts[5];
+  EXPECT_EQ(std::stod(parts[5].substr(at + field.size())), 4.0) << parts[5].substr(at, 40);
+}
+
 }  // namespace
