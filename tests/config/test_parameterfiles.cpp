@@ -487,7 +487,11 @@ TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
     const char* label;   // empty: the last value line
   } cases[] = {{specieskey, "1e300", ""}, {specieskey, "0,5", ""}, {abckey, "nan", ""},
                {flomonochrkey, "nan", ""},
-               {flomonochrkey, "2147483648", "total # flopars to follow"}};
+               {flomonochrkey, "2147483648", "total # flopars to follow"},
+               // Node counts and grid steps that would make no distribution or no end of one.
+               {contisdistkey, "0", "nDistribSpecies"}, {contisdistkey, "1000000000", "nDistribSpecies"},
+               {dist2dsffkey, "0", "Sinc2dfocus"}, {dist2dsffkey, "-1", "ff0incCoarse2d"},
+               {dist2dmffkey, "2147483648", "MngridCoarse2d"}, {dist2dsrkey, "1e-9", "RincCoarse2d"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.bad) + " " + std::to_string(c.key));
     if (c.key == flomonochrkey) {
