@@ -879,7 +879,7 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
     const char* what[3] = {"min", "max", "inc"};
     // The steps and the number of coarse M nodes size the grid: refused where they are read.
     // The values of the file are gathered as they are checked (the current settings stand for
-    // lines the file lacks), so that its last grid line can refuse a grid they cannot make.
+    // lines the file lacks), so that the line after them can refuse a grid they cannot make.
     struct Grid {
       GridAxisSettings x = TwoDAxisSettings(false), y = TwoDAxisSettings(true);
       bool two = bUse2grids2d;
@@ -906,19 +906,16 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
     for (int k = 0; k < 6; ++k) {
       std::function<std::string(double)> rule = k % 3 != 2 ? none : step;
       if (mff && k == 2) rule = count(2);
-      if (k == 5)
-        rule = [grid, rule](double v) {
-          const std::string why = rule(v);
-          if (!why.empty()) return why;
-          const std::string fault = TwoDGridFault(grid->x, grid->y, grid->two);
-          return fault.empty() ? fault : "the grid these lines set cannot be made: " + fault;
-        };
       s.V(mff && k == 2 ? std::string("MngridCoarse2d")
                         : std::string(k < 3 ? x : y) + what[k % 3] + "Coarse2d",
           coarse[k])
           .check = gather(coarseIn[k], rule);
     }
-    s.F("bUseGridFromFile", &bUseGridFromFile);
+    // A grid read from a grid file leaves the settings' grid unused.
+    s.F("bUseGridFromFile", &bUseGridFromFile).check = [grid](double v) {
+      const std::string fault = v == 1.0 ? std::string() : TwoDGridFault(grid->x, grid->y, grid->two);
+      return fault.empty() ? fault : "the grid of the lines before cannot be made: " + fault;
+    };
     FileNameLine(s, "GRIDFILE2D", GRIDFILE2D);
     FileNameLine(s, "RESULTSFILE2D", RESULTSFILE2D);
   }
