@@ -1,7 +1,8 @@
 // The exchange files an outside optimiser writes back (the distribution and the experiment
 // amplitudes) over arbitrary bytes: the first byte sets the number of nodes and experiments;
 // the rest, split at the first NUL byte, is the distribution file and the amplitude file.
-// Only a complete read of finite numbers changes anything; otherwise both stay as they were.
+// Only a complete read of numbers the single-precision tables hold changes anything; otherwise
+// both stay as they were.
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -33,8 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int n = nDistribSpecies, E = iMappedMaxExp;
   std::vector<double> dist(static_cast<size_t>(n) + 1, 7.0), a(static_cast<size_t>(E) + 1, 7.0);
   const bool ok = ImportResults(a.data(), dist.data());
-  for (int k = 1; k <= n; ++k) FUZZ_CHECK(ok ? std::isfinite(dist[static_cast<size_t>(k)]) : dist[static_cast<size_t>(k)] == 7.0);
-  for (int e = 1; e <= E; ++e) FUZZ_CHECK(ok ? std::isfinite(a[static_cast<size_t>(e)]) : a[static_cast<size_t>(e)] == 7.0);
+  // What is taken fits the single-precision table it ends in.
+  const auto held = [](double v) { return std::isfinite(static_cast<float>(v)); };
+  for (int k = 1; k <= n; ++k) FUZZ_CHECK(ok ? held(dist[static_cast<size_t>(k)]) : dist[static_cast<size_t>(k)] == 7.0);
+  for (int e = 1; e <= E; ++e) FUZZ_CHECK(ok ? held(a[static_cast<size_t>(e)]) : a[static_cast<size_t>(e)] == 7.0);
   nDistribSpecies = keepN;
   iMappedMaxExp = keepE;
   return 0;

@@ -11,6 +11,8 @@
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
 #include "config/paramsequences.h"
+#include "distributions/distribstate.h"
+#include "distributions/globaldist.h"
 #include "harness.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -35,6 +37,19 @@ void CheckStored(ZEZIWindow& w) {
   for (const SeqItem& it : CurrentModelSequence(&w))
     if (it.kind != SeqKind::Step && it.kind != SeqKind::FloTail)
       FUZZ_CHECK(std::isfinite(it.target.Get()));
+  // The distributions' node counts and grid steps make a distribution, and its grid ends.
+  if (bContinuousSDistribution) FUZZ_CHECK(DistributionCountFault(nDistribSpecies, 1).empty());
+  if (b2dDistSFFAnalysis || b2dDistSRAnalysis || b2dDistMFFAnalysis) {
+    const GridAxisSettings x = TwoDAxisSettings(false), y = TwoDAxisSettings(true);
+    FUZZ_CHECK(DistributionStepFault(x.inc).empty() && DistributionStepFault(y.inc).empty() &&
+               DistributionStepFault(y.incCoarse).empty());
+    FUZZ_CHECK(b2dDistMFFAnalysis ? DistributionCountFault(x.incCoarse, 2).empty()
+                                  : DistributionStepFault(x.incCoarse).empty());
+    const bool fromFile = bUseGridFromFile;
+    bUseGridFromFile = false;
+    FUZZ_CHECK(Calculate2dGrid(nullptr, nullptr, nullptr, 0) <= kMaxDistributionNodes);
+    bUseGridFromFile = fromFile;
+  }
 }
 
 }  // namespace

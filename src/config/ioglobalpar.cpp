@@ -197,10 +197,16 @@ class SequenceReader {
   // Only a double holds a value beyond the float range; every other store would make it
   // infinite (and the next save would write "inf").
   bool InRange(const SeqItem& it, double v) {
-    if (it.target.type == SeqTarget::Double && !it.store) return true;
-    if (CheckFileFloat(v) == NumberFault::None) return true;
-    fault_ = plat::CFormat("line %d: ", r_.Line()) +
-             DescribeNumberFault(NumberFault::OutOfRange, it.label, plat::CFormat("%g", v));
+    if (!(it.target.type == SeqTarget::Double && !it.store) && CheckFileFloat(v) != NumberFault::None) {
+      fault_ = plat::CFormat("line %d: ", r_.Line()) +
+               DescribeNumberFault(NumberFault::OutOfRange, it.label, plat::CFormat("%g", v));
+      failed_ = true;
+      return false;
+    }
+    // What the item's setting can take (a node count, a grid step above 0).
+    const std::string why = it.check ? it.check(v) : std::string();
+    if (why.empty()) return true;
+    fault_ = plat::CFormat("line %d: %s: ", r_.Line(), it.label.c_str()) + why;
     failed_ = true;
     return false;
   }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
@@ -855,8 +857,9 @@ void FileNameLine(Seq& s, const char* label, char* name) {
 // The continuous c(s) and the two-dimensional distributions: what their dialog holds, the
 // regularisation chosen in the menu, the exchange of the normal equations and the fit method.
 void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
+  const auto count = [](int least) { return [least](double v) { return DistributionCountFault(v, least); }; };
   if (bContinuousSDistribution) {
-    s.I("nDistribSpecies", &nDistribSpecies);
+    s.I("nDistribSpecies", &nDistribSpecies).check = count(1);
     s.V("Smin", &Smin);
     s.V("Smax", &Smax);
     s.V("PriorFrictionalRatio", &PriorFrictionalRatio);
@@ -874,14 +877,45 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
     const char* x = mff ? "M" : "S";
     const char* y = sr ? "R" : "ff0";
     const char* what[3] = {"min", "max", "inc"};
+    // The steps and the number of coarse M nodes size the grid: refused where they are read.
+    // The values of the file are gathered as they are checked (the current settings stand for
+    // lines the file lacks), so that the line after them can refuse a grid they cannot make.
+    struct Grid {
+      GridAxisSettings x = TwoDAxisSettings(false), y = TwoDAxisSettings(true);
+      bool two = bUse2grids2d;
+    };
+    const auto grid = std::make_shared<Grid>();
+    double* focusIn[6] = {&grid->x.min, &grid->x.max, &grid->x.inc, &grid->y.min, &grid->y.max, &grid->y.inc};
+    double* coarseIn[6] = {&grid->x.minCoarse, &grid->x.maxCoarse, &grid->x.incCoarse,
+                           &grid->y.minCoarse, &grid->y.maxCoarse, &grid->y.incCoarse};
+    const auto gather = [](double* into, std::function<std::string(double)> rule) {
+      return [into, rule](double v) {
+        *into = static_cast<float>(v);
+        return rule ? rule(v) : std::string();
+      };
+    };
+    const std::function<std::string(double)> step = [](double v) { return DistributionStepFault(v); };
+    const std::function<std::string(double)> none;
     for (int k = 0; k < 6; ++k)
-      s.V(std::string(k < 3 ? x : y) + what[k % 3] + "2dfocus", focus[k]);
-    s.F("bUse2grids2d", &bUse2grids2d);
-    for (int k = 0; k < 6; ++k)
+      s.V(std::string(k < 3 ? x : y) + what[k % 3] + "2dfocus", focus[k]).check =
+          gather(focusIn[k], k % 3 == 2 ? step : none);
+    s.F("bUse2grids2d", &bUse2grids2d).check = [grid](double v) {
+      grid->two = v == 1.0;
+      return std::string();
+    };
+    for (int k = 0; k < 6; ++k) {
+      std::function<std::string(double)> rule = k % 3 != 2 ? none : step;
+      if (mff && k == 2) rule = count(2);
       s.V(mff && k == 2 ? std::string("MngridCoarse2d")
                         : std::string(k < 3 ? x : y) + what[k % 3] + "Coarse2d",
-          coarse[k]);
-    s.F("bUseGridFromFile", &bUseGridFromFile);
+          coarse[k])
+          .check = gather(coarseIn[k], rule);
+    }
+    // A grid read from a grid file leaves the settings' grid unused.
+    s.F("bUseGridFromFile", &bUseGridFromFile).check = [grid](double v) {
+      const std::string fault = v == 1.0 ? std::string() : TwoDGridFault(grid->x, grid->y, grid->two);
+      return fault.empty() ? fault : "the grid of the lines before cannot be made: " + fault;
+    };
     FileNameLine(s, "GRIDFILE2D", GRIDFILE2D);
     FileNameLine(s, "RESULTSFILE2D", RESULTSFILE2D);
   }

@@ -52,6 +52,9 @@ struct SeqItem {
   // The item may stand on the last line read already: taken from there when that line's text
   // holds the item's label.
   bool mayReuseLast = false;
+  // Why a value read for this item cannot be taken ("" when it can): the file is refused at
+  // its line.
+  std::function<std::string(double)> check;
   // The value an item beyond the file's count takes (else it keeps its value).
   bool hasMissing = false;
   double missing = 0;

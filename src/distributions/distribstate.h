@@ -1,6 +1,8 @@
 // State of the size distributions that model selection and the parameter store use.
 #pragma once
 
+#include <string>
+
 #include "distributions/kernelstate.h"  // bSimForDistribution
 
 class CWINPlot;
@@ -48,6 +50,30 @@ extern bool bExportNormalEquations;     // normal equations exchanged with an ou
 const char* GlobalDistRegularizationNote();
 void ForgetGlobalDistRegularizationNote();
 
+// The most nodes a distribution may have: the c(s) resolution, the nodes of a two-dimensional
+// grid and of each of its axes. A run's work space holds several n × n matrices of doubles per
+// run and per experiment (about 4 GB at this size with one experiment); a run also checks that
+// the memory it needs is there.
+constexpr int kMaxDistributionNodes = 10000;
+// Why a value read or typed for a node count cannot be taken ("" when it can): its whole part
+// must lie from `least` to kMaxDistributionNodes.
+std::string DistributionCountFault(double v, int least);
+// Why a value read or typed for a grid step cannot be taken ("" when it can): above 0, finite.
+std::string DistributionStepFault(double v);
+// The settings of one axis of a two-dimensional grid: the focus range and step, and the coarse
+// range and step (for the M axis the number of coarse nodes in place of the step).
+struct GridAxisSettings {
+  double min = 0, max = 0, inc = 0, minCoarse = 0, maxCoarse = 0, incCoarse = 0;
+};
+// The current settings of the selected two-dimensional mode's first axis (s or M) and second
+// axis (f/f0 or Rh).
+GridAxisSettings TwoDAxisSettings(bool second);
+// Why the grid of the selected two-dimensional mode cannot be made from these settings, naming
+// the setting at fault as the dialog labels it ("" when it can be made; then *nodes, when
+// given, receives its number of nodes). twoGrids: the coarse grid with the focus region.
+std::string TwoDGridFault(const GridAxisSettings& x, const GridAxisSettings& y, bool twoGrids,
+                          long long* nodes = nullptr);
+
 // Deletes the hybrid-distribution plot; pMCDPlot becomes null.
 void CleanUpMCDPlot();
 // The toggle button of the hybrid-distribution plot ("disc. g*(s,tmax)" / "no g*"), or null.
@@ -56,6 +82,8 @@ extern CScreenButton* pTestButton;
 void TestButtonAction(ZEZIWindow* pTWindow);
 // Discards the current distribution curves so the plot is rebuilt for DistributionPlotType.
 void Change2dPlot();
+// Whether the distribution plot shown is a two-dimensional colour plot (not a c(s) curve).
+bool TwoDDistributionPlotShown();
 // Settings of the hybrid continuous/discrete distribution model that the fitting engine floats.
 constexpr int MAXMIXCONTIDISC = 10;  // discrete-species slots
 extern float MCDglobM[MAXMIXCONTIDISC + 1];        // [1..10] molar mass of discrete species j

@@ -4,6 +4,7 @@
 // outside optimiser through text files, and the distribution plot.
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -62,9 +63,8 @@ CWINPlot* pContiMPlot = nullptr;
 CVector* pMasses = nullptr;
 CVector* pWeights = nullptr;
 CCurve* pDistribution = nullptr;
+bool gTwoDPlot = false;  // the plot shown is a colour plot of two coordinates
 int gTableN = 0;  // length of the table arrays
-
-constexpr float kEps = 1e-6f;
 
 void CannotOpen(const std::string& name) {
   char text[400];
@@ -75,7 +75,7 @@ void CannotOpen(const std::string& name) {
 void FreeTable() {
   float** cols[] = {&pSArray, &pDArray, &pMArray, &pFF0Array, &pRhArray, &pDistributionArray};
   for (float** c : cols) {
-    if (*c) free_vector(*c, 1, gTableN);
+    std::free(*c);
     *c = nullptr;
   }
   gTableN = 0;
@@ -91,6 +91,7 @@ void DeletePlot() {
   pWeights = nullptr;
   delete pContiMPlot;
   pContiMPlot = nullptr;
+  gTwoDPlot = false;
 }
 
 bool IsTwoDPlot(DISTRIBUTIONPLOTTYPE t) {
@@ -98,93 +99,222 @@ bool IsTwoDPlot(DISTRIBUTIONPLOTTYPE t) {
          t == s_M_2dDISTRIBUTION || t == Rh_FF_2dDISTRIBUTION || t == S_Rh_2dDISTRIBUTION;
 }
 
-// An axis of a coarse grid with a finer focus region, values accumulated in single precision.
-std::vector<float> FocusAxis(float cmin, float cmax, float cinc, float fmin, float fmax, float finc) {
-  std::vector<float> v;
-  if (!(cinc > 0) || !(finc > 0)) return v;
-  if (fmin - cinc + kEps >= cmin || fmin - finc + kEps <= cmin) {
-    for (float x = cmin; x <= fmin - cinc + kEps; x += cinc) v.push_back(x);
-  } else {
-    v.push_back(cmin);
-  }
-  for (float x = fmin; x <= fmax + kEps; x += finc) v.push_back(x);
-  const float w = fmax + cinc;
-  if (cmax + kEps >= w || w <= fmax + finc + kEps) {
-    for (float x = w; x <= cmax + kEps; x += cinc) v.push_back(x);
-  } else {
-    v.push_back(cmax);
-  }
-  return v;
+// ---- two-dimensional grids ----
+
+constexpr double kGridEps = 1e-6;
+constexpr long long kTooMany = kMaxDistributionNodes + 1LL;
+
+// The number of values a, a + d, a + 2d, ... (by index, in double) up to b, for d > 0; any
+// number above kMaxDistributionNodes counts as kTooMany.
+long long IndexCount(double a, double d, double b) {
+  if (!(a <= b)) return 0;
+  const double q = std::floor((b - a) / d);
+  if (!(q < static_cast<double>(kMaxDistributionNodes))) return kTooMany;
+  long long n = static_cast<long long>(q) + 1;
+  while (n > 0 && a + static_cast<double>(n - 1) * d > b) --n;
+  while (n < kTooMany && a + static_cast<double>(n) * d <= b) ++n;
+  return n;
 }
 
-// The focus range alone: min + (m − 1)·step, the count by accumulation up to max (+ ε).
-std::vector<float> RangeAxis(float mn, float mx, float inc, bool withEps) {
-  std::vector<float> v;
-  if (!(inc > 0)) return v;
-  int count = 0;
-  for (float x = mn; x <= mx + (withEps ? kEps : 0.0f); x += inc) ++count;
-  for (int m = 1; m <= count; ++m) v.push_back(mn + static_cast<float>(m - 1) * inc);
-  return v;
+// A run of grid values from + k·step, k = 0 .. count − 1; `step` names the setting that spaces
+// them (null for a single value).
+struct AxisRun {
+  double from = 0, step = 0;
+  long long count = 0;
+  std::string stepName;
+};
+
+// One axis of a grid: its values in runs, or why it cannot be made.
+struct GridAxis {
+  std::vector<AxisRun> runs;
+  std::vector<float> extra;  // explicit values (the coarse M nodes), merged by MAxisValues
+  std::string fault;
+  long long Count() const {
+    long long n = 0;
+    for (const AxisRun& r : runs) n += r.count;
+    return n;
+  }
+  std::vector<float> Values() const {
+    std::vector<float> v;
+    for (const AxisRun& r : runs)
+      for (long long k = 0; k < r.count; ++k) v.push_back(static_cast<float>(r.from + static_cast<double>(k) * r.step));
+    return v;
+  }
+};
+
+// The names of an axis's settings as the dialog labels them ("s increment", ...).
+struct AxisNames {
+  std::string axis;  // "s", "ff0", "R", "M"
+  std::string Of(const char* what, bool coarse) const {
+    return axis + " " + what + (coarse ? " (coarse)" : "");
+  }
+};
+
+std::string StepFault(const std::string& name, double v) {
+  const std::string why = DistributionStepFault(v);
+  return why.empty() ? why : name + ": " + why;
 }
 
-std::vector<float> MAxis() {
-  std::vector<float> focus;
-  if (Minc2dfocus > 0)
-    for (int m = 1;; ++m) {
-      const float x = Mmin2dfocus + static_cast<float>(m - 1) * Minc2dfocus;
-      if (x > Mmax2dfocus + kEps) break;
-      focus.push_back(x);
-    }
-  if (!bUse2grids2d) return focus;
-  const int nc = static_cast<int>(std::floor(MngridCoarse2d));
+// The runs' counts are bounded; a run beyond the bound names its step.
+void CheckRuns(GridAxis& g, const AxisNames& n) {
+  for (const AxisRun& r : g.runs)
+    if (r.count >= kTooMany && g.fault.empty())
+      g.fault = plat::CFormat("%s of %g gives more than %d nodes on the %s axis", r.stepName.c_str(), r.step,
+                              kMaxDistributionNodes, n.axis.c_str());
+  if (g.fault.empty() && g.Count() > kMaxDistributionNodes)
+    g.fault = plat::CFormat("the %s axis would have %lld nodes, more than %d", n.axis.c_str(), g.Count(),
+                            kMaxDistributionNodes);
+}
+
+// An axis of a coarse grid with a finer focus region: below the focus the coarse steps (or the
+// coarse minimum alone), the focus, above it the coarse steps (or the coarse maximum alone).
+GridAxis FocusAxis(const GridAxisSettings& s, const AxisNames& n) {
+  GridAxis g;
+  const std::string fstep = n.Of("increment", false), cstep = n.Of("increment", true);
+  g.fault = StepFault(fstep, s.inc);
+  if (g.fault.empty()) g.fault = StepFault(cstep, s.incCoarse);
+  if (!g.fault.empty()) return g;
+  const double cmin = s.minCoarse, cmax = s.maxCoarse, cinc = s.incCoarse;
+  const double fmin = s.min, fmax = s.max, finc = s.inc;
+  if (fmin - cinc + kGridEps >= cmin || fmin - finc + kGridEps <= cmin)
+    g.runs.push_back({cmin, cinc, IndexCount(cmin, cinc, fmin - cinc + kGridEps), cstep});
+  else
+    g.runs.push_back({cmin, 0, 1, ""});
+  g.runs.push_back({fmin, finc, IndexCount(fmin, finc, fmax + kGridEps), fstep});
+  const double w = fmax + cinc;
+  if (cmax + kGridEps >= w || w <= fmax + finc + kGridEps)
+    g.runs.push_back({w, cinc, IndexCount(w, cinc, cmax + kGridEps), cstep});
+  else
+    g.runs.push_back({cmax, 0, 1, ""});
+  CheckRuns(g, n);
+  return g;
+}
+
+// The focus range alone: min + (m − 1)·step up to max (+ ε).
+GridAxis RangeAxis(const GridAxisSettings& s, const AxisNames& n, bool withEps) {
+  GridAxis g;
+  const std::string name = n.Of("increment", false);
+  g.fault = StepFault(name, s.inc);
+  if (!g.fault.empty()) return g;
+  g.runs.push_back({s.min, s.inc, IndexCount(s.min, s.inc, s.max + (withEps ? kGridEps : 0.0)), name});
+  CheckRuns(g, n);
+  return g;
+}
+
+// The M axis: the focus nodes, with the coarse nodes equally spaced in M^0.66666666 (their
+// number set by the M resolution) below and above the focus.
+GridAxis MAxis(const GridAxisSettings& s, bool two, const AxisNames& n) {
+  GridAxis g = RangeAxis(s, n, true);
+  if (!g.fault.empty() || !two) return g;
+  const std::string why = DistributionCountFault(s.incCoarse, 2);
+  if (!why.empty()) {
+    g.fault = "M resolution: " + why;
+    return g;
+  }
+  const int nc = static_cast<int>(std::floor(s.incCoarse));
+  const float fmin = static_cast<float>(s.min), fmax = static_cast<float>(s.max);
+  const float cmin = static_cast<float>(s.minCoarse), cmax = static_cast<float>(s.maxCoarse);
   std::vector<float> coarse;
   const double p = 0.66666666;
-  const double a = std::pow(MminCoarse2d, p), b = std::pow(MmaxCoarse2d, p);
-  for (int m = 1; m <= nc; ++m) {
-    const double t = nc > 1 ? a + (b - a) * (m - 1) / (nc - 1) : a;
-    coarse.push_back(static_cast<float>(std::pow(t, 1.5)));
-  }
-  if (nc >= 1) {
-    coarse.front() = MminCoarse2d;
-    coarse.back() = MmaxCoarse2d;
-  }
-  std::vector<float> v;
+  const double a = std::pow(cmin, p), b = std::pow(cmax, p);
+  for (int m = 1; m <= nc; ++m)
+    coarse.push_back(static_cast<float>(std::pow(a + (b - a) * (m - 1) / (nc - 1), 1.5)));
+  coarse.front() = cmin;
+  coarse.back() = cmax;
+  const std::vector<float> focus = g.Values();
+  std::vector<float>& v = g.extra;
   for (float x : coarse)
-    if (x < Mmin2dfocus - kEps) v.push_back(x);
+    if (x < fmin - static_cast<float>(kGridEps)) v.push_back(x);
   v.insert(v.end(), focus.begin(), focus.end());
   size_t first = 0;
-  while (first < coarse.size() && coarse[first] < Mmax2dfocus + kEps) ++first;
+  while (first < coarse.size() && coarse[first] < fmax + static_cast<float>(kGridEps)) ++first;
   for (size_t i = first; i < coarse.size(); ++i) v.push_back(coarse[i]);
-  return v;
+  g.runs.clear();
+  if (static_cast<long long>(v.size()) > kMaxDistributionNodes)
+    g.fault = plat::CFormat("the M axis would have %d nodes, more than %d", static_cast<int>(v.size()),
+                            kMaxDistributionNodes);
+  return g;
+}
+
+std::vector<float> AxisValues(const GridAxis& g) { return g.runs.empty() ? g.extra : g.Values(); }
+long long AxisCount(const GridAxis& g) {
+  return g.runs.empty() ? static_cast<long long>(g.extra.size()) : g.Count();
+}
+
+// Both axes of the selected mode, or why they cannot be made.
+bool MakeAxes(const GridAxisSettings& x, const GridAxisSettings& y, bool two, GridAxis& gx, GridAxis& gy,
+              std::string& fault) {
+  const AxisNames xn{b2dDistMFFAnalysis ? "M" : "s"}, yn{b2dDistSRAnalysis ? "R" : "ff0"};
+  if (b2dDistSFFAnalysis || b2dDistSRAnalysis) {
+    gx = two ? FocusAxis(x, xn) : RangeAxis(x, xn, true);
+    gy = two ? FocusAxis(y, yn) : RangeAxis(y, yn, true);
+  } else if (b2dDistMFFAnalysis) {
+    gx = MAxis(x, two, xn);
+    gy = two ? FocusAxis(y, yn) : RangeAxis(y, yn, false);
+  } else {
+    fault.clear();
+    return false;
+  }
+  fault = !gx.fault.empty() ? gx.fault : gy.fault;
+  if (!fault.empty()) return false;
+  const long long nx = AxisCount(gx), ny = AxisCount(gy);
+  const AxisNames* empty = nx == 0 ? &xn : ny == 0 ? &yn : nullptr;
+  if (empty) {
+    fault = plat::CFormat("the %s axis has no node: its %s lies above its %s", empty->axis.c_str(),
+                          empty->Of("min", false).c_str(), empty->Of("max", false).c_str());
+    return false;
+  }
+  if (nx * ny > kMaxDistributionNodes) {
+    fault = plat::CFormat("the grid would have %lld x %lld = %lld nodes, more than %d", nx, ny, nx * ny,
+                          kMaxDistributionNodes);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
+std::string DistributionCountFault(double v, int least) {
+  if (!std::isfinite(v)) return plat::CFormat("%g is not a number of nodes", v);
+  const double n = std::floor(v);
+  if (n >= least && n <= kMaxDistributionNodes) return std::string();
+  return plat::CFormat("%.17g nodes: a whole number from %d to %d is needed", v, least, kMaxDistributionNodes);
+}
+
+std::string DistributionStepFault(double v) {
+  if (std::isfinite(v) && v > 0 && v <= 3.4e38) return std::string();
+  return plat::CFormat("a grid step of %g: a step above 0 is needed", v);
+}
+
+GridAxisSettings TwoDAxisSettings(bool second) {
+  if (!second) {
+    if (b2dDistMFFAnalysis)
+      return {Mmin2dfocus, Mmax2dfocus, Minc2dfocus, MminCoarse2d, MmaxCoarse2d, MngridCoarse2d};
+    return {Smin2dfocus, Smax2dfocus, Sinc2dfocus, SminCoarse2d, SmaxCoarse2d, SincCoarse2d};
+  }
+  if (b2dDistSRAnalysis)
+    return {Rmin2dfocus, Rmax2dfocus, Rinc2dfocus, RminCoarse2d, RmaxCoarse2d, RincCoarse2d};
+  return {ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus, ff0minCoarse2d, ff0maxCoarse2d, ff0incCoarse2d};
+}
+
+std::string TwoDGridFault(const GridAxisSettings& x, const GridAxisSettings& y, bool twoGrids,
+                          long long* nodes) {
+  GridAxis gx, gy;
+  std::string fault;
+  if (!MakeAxes(x, y, twoGrids, gx, gy, fault)) return fault.empty() ? "no two-dimensional mode" : fault;
+  if (nodes) *nodes = AxisCount(gx) * AxisCount(gy);
+  return std::string();
+}
+
 int Calculate2dGrid(float* svals, float* Mvals, float* ff0vals, int nvals) {
   if (bUseGridFromFile) return Read2dGridFromFile(svals, Mvals, ff0vals, nvals);
   grid2dnongridspecs = 0;
-  std::vector<float> xs, ys;
-  const bool two = bUse2grids2d;
-  if (b2dDistSFFAnalysis || b2dDistSRAnalysis) {
-    xs = two ? FocusAxis(SminCoarse2d, SmaxCoarse2d, SincCoarse2d, Smin2dfocus, Smax2dfocus, Sinc2dfocus)
-             : RangeAxis(Smin2dfocus, Smax2dfocus, Sinc2dfocus, true);
-    if (b2dDistSFFAnalysis)
-      ys = two ? FocusAxis(ff0minCoarse2d, ff0maxCoarse2d, ff0incCoarse2d, ff0min2dfocus, ff0max2dfocus,
-                           ff0inc2dfocus)
-               : RangeAxis(ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus, true);
-    else
-      ys = two ? FocusAxis(RminCoarse2d, RmaxCoarse2d, RincCoarse2d, Rmin2dfocus, Rmax2dfocus, Rinc2dfocus)
-               : RangeAxis(Rmin2dfocus, Rmax2dfocus, Rinc2dfocus, true);
-    grid2dxcol = 2;
-  } else if (b2dDistMFFAnalysis) {
-    xs = MAxis();
-    ys = two ? FocusAxis(ff0minCoarse2d, ff0maxCoarse2d, ff0incCoarse2d, ff0min2dfocus, ff0max2dfocus,
-                         ff0inc2dfocus)
-             : RangeAxis(ff0min2dfocus, ff0max2dfocus, ff0inc2dfocus, false);
-    grid2dxcol = 1;
-  } else {
-    return 0;
-  }
+  GridAxis gx, gy;
+  std::string fault;
+  // A grid that cannot be made has no node; the run says why before it asks for the grid.
+  if (!MakeAxes(TwoDAxisSettings(false), TwoDAxisSettings(true), bUse2grids2d, gx, gy, fault)) return 0;
+  const std::vector<float> xs = AxisValues(gx), ys = AxisValues(gy);
+  grid2dxcol = b2dDistMFFAnalysis ? 1 : 2;
   grid2dycol = 5;
   const int nx = static_cast<int>(xs.size()), ny = static_cast<int>(ys.size());
   grid2dnx = static_cast<float>(nx);
@@ -285,7 +415,9 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
     // The Rh column is in metres; the grid holds nm.
     v[3] *= 1e9f;
     if (!std::isfinite(v[3])) return refuse("the radius is beyond the float range in nm");
-    ++k;
+    if (++k > kMaxDistributionNodes)
+      return refuse(plat::CFormat("more than %d nodes (a distribution holds at most that many)",
+                                  kMaxDistributionNodes));
     if (k > nvals) continue;
     if (b2dDistMFFAnalysis) {
       if (Mvals) Mvals[k] = v[0];
@@ -298,6 +430,11 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
       if (Svals) Svals[k] = v[1];
       if (FF0vals) FF0vals[k] = v[4];
     }
+  }
+  // A run counts the nodes first (no arrays given): a file without one is said then.
+  if (k == 0 && !Svals && !Mvals && !FF0vals) {
+    lineNo = static_cast<int>(lines.size());
+    return refuse("no node line follows the header");
   }
   // The nodes are the lines that follow; a header that promises another number is said once,
   // when the nodes are taken (the counting call stays silent).
@@ -423,6 +560,7 @@ bool Allocate2dPlot() {
   pContiMPlot->NoLine();
   pContiMPlot->SetXLabel(xl);
   pContiMPlot->SetYLabel(yl);
+  gTwoDPlot = true;
   return true;
 }
 
@@ -430,12 +568,21 @@ bool AllocateDistributionData() {
   FreeDistributionData();
   const int n = nDistribSpecies;
   if (n < 1) return false;
+  // 1-based columns, zeroed; a table the memory cannot hold is said, not fatal.
   float** cols[] = {&pSArray, &pDArray, &pMArray, &pFF0Array, &pRhArray, &pDistributionArray};
+  bool held = true;
   for (float** c : cols) {
-    *c = vector(1, n);
-    for (int k = 1; k <= n; ++k) (*c)[k] = 0;
+    *c = static_cast<float*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(float)));
+    held = held && *c;
   }
   gTableN = n;
+  if (!held) {
+    FreeTable();
+    char text[200];
+    std::snprintf(text, sizeof text, "the table of a distribution of %d nodes could not be allocated", n);
+    plat::MessageBox(text, "ERROR", plat::MB_OK);
+    return false;
+  }
   bDistributionPlotArraysAllocated = true;
   ShrinkExperimentPlotsForDistribution();
   // A two-dimensional view only of a two-dimensional distribution: a c(s) or discrete run after
@@ -486,6 +633,8 @@ void FreeDistributionData() {
   bDistributionDataAllocated = false;
   ForgetGlobalDistRegularizationNote();
 }
+
+bool TwoDDistributionPlotShown() { return pContiMPlot && gTwoDPlot; }
 
 void Change2dPlot() {
   if (!bDistributionPlotArraysAllocated) return;
@@ -625,8 +774,16 @@ bool ImportResults(double* pAmps, double* pDist) {
         why = plat::CFormat("line %d: ", static_cast<int>(i) + 1) + why;
         break;
       }
-      for (double x : row)
+      // The distribution and the amplitudes end in single-precision tables.
+      for (double x : row) {
+        if (CheckFileFloat(x) != NumberFault::None) {
+          why = plat::CFormat("line %d: ", static_cast<int>(i) + 1) +
+                DescribeNumberFault(NumberFault::OutOfRange, "", plat::CFormat("%g", x)) +
+                " (beyond what the table holds)";
+          break;
+        }
         if (++found <= count) v[static_cast<size_t>(found)] = x;
+      }
     }
     if (why.empty() && found != count) why = plat::CFormat("the file holds %d", found);
     if (why.empty()) return true;

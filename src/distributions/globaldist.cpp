@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/memory.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 #include "shell/windowcommands.h"
@@ -46,6 +48,7 @@ float CurrentM = 0;
 bool bInContiOpt = false;
 
 // ---- mapping and work space ----
+std::uint64_t (*DistributionMemoryProbe)() = &plat::UsableMemoryBytes;
 int iMappedMaxExp = 0;
 bool bDistributionWorkSpaceAllocated = false;
 
@@ -83,32 +86,43 @@ bool gNNLSFallbackShown = false;    // negative fallback amounts reported once p
 // are solved again or re-imported.
 std::vector<float> gSignalFactor;
 
+// Blocks of the work space, 1-based in the layout of the numerical arrays (kit/nrutil.h), from
+// calloc: null when the memory is not there (`short_` is then set), so that a run the memory
+// cannot hold is refused instead of ending the program.
+bool gShort = false;
 double* Vec(int n) {
-  double* v = dvector(1, n);
-  for (int i = 1; i <= n; ++i) v[i] = 0;
+  auto* v = static_cast<double*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(double)));
+  if (!v) gShort = true;
   return v;
 }
 double** Mat(int r, int c) {
-  double** m = dmatrix(1, r, 1, c);
-  for (int i = 1; i <= r; ++i)
-    for (int j = 1; j <= c; ++j) m[i][j] = 0;
+  auto** m = static_cast<double**>(std::calloc(static_cast<size_t>(r) + 1, sizeof(double*)));
+  auto* e = static_cast<double*>(std::calloc(static_cast<size_t>(r) * static_cast<size_t>(c) + 1, sizeof(double)));
+  if (!m || !e) {
+    std::free(m);
+    std::free(e);
+    gShort = true;
+    return nullptr;
+  }
+  for (int i = 1; i <= r; ++i) m[i] = e + static_cast<size_t>(i - 1) * static_cast<size_t>(c);
   return m;
 }
 int* IVec(int n) {
-  int* v = ivector(1, n);
-  for (int i = 1; i <= n; ++i) v[i] = 0;
+  auto* v = static_cast<int*>(std::calloc(static_cast<size_t>(n) + 1, sizeof(int)));
+  if (!v) gShort = true;
   return v;
 }
-void FreeV(double*& v, int n) {
-  if (v) free_dvector(v, 1, n);
+void FreeV(double*& v, int) {
+  std::free(v);
   v = nullptr;
 }
-void FreeM(double**& m, int r, int c) {
-  if (m) free_dmatrix(m, 1, r, 1, c);
+void FreeM(double**& m, int, int) {
+  if (m) std::free(m[1]);
+  std::free(m);
   m = nullptr;
 }
-void FreeI(int*& v, int n) {
-  if (v) free_ivector(v, 1, n);
+void FreeI(int*& v, int) {
+  std::free(v);
   v = nullptr;
 }
 
@@ -165,6 +179,7 @@ bool AllocateDistributionWorkSpace() {
   gWorkN = n;
   gWorkMaxExp = iMaxExp > iMappedMaxExp ? iMaxExp : iMappedMaxExp;
   const int E = gWorkMaxExp;
+  gShort = false;
   GlobDistSolution = Vec(n);
   ExperimentAmplitudes = Vec(E);
   testAmplitudes = Vec(E);
@@ -195,6 +210,14 @@ bool AllocateDistributionWorkSpace() {
   MLsofarbestdist = Vec(n);
   MLigooddirections = IVec(n);
   MLsubspacedimensions = IVec(n);
+  if (gShort) {
+    FreeDistributionWorkSpace();
+    ErrorMessage(plat::CFormat("the work space of a distribution of %d nodes could not be allocated: "
+                               "nothing was run; take fewer nodes", n)
+                     .c_str(),
+                 0);
+    return false;
+  }
   bDistributionWorkSpaceAllocated = true;
   return true;
 }
@@ -408,18 +431,72 @@ int DiscreteSpeciesCount() {
   return n;
 }
 
+// Says why a run cannot start; a trial of a fit stops the fit there.
+bool Refuse(const std::string& why) {
+  ErrorMessage((why + ": nothing was run").c_str(), 0);
+  if (bInContiOpt || bInContiSimplexSim) {
+    BKBINTERRUPT = true;
+    JUMPOUT = true;
+  }
+  return false;
+}
+
+// The bytes a run of n nodes allocates over the mapped experiments: the table, the run's
+// vectors and n × n matrices, and per experiment the species' signals on its common grid and
+// its normal equations.
+double RunBytes(int n) {
+  const double n1 = n + 1.0, E = (iMaxExp > iMappedMaxExp ? iMaxExp : iMappedMaxExp) + 1.0;
+  double bytes = 4.0 * 6 * n1 + 8.0 * (6 * n1 * n1 + E * n1 + 30 * n1);
+  for (int e = 1; e <= iMappedMaxExp; ++e) {
+    const double f1 = Xp(e).NFILES + 1.0, g1 = Xp(e).nCommonGrid + 1.0;
+    bytes += 4.0 * n1 * f1 * g1 + 8.0 * (2 * n1 * n1 + n1 * (f1 + g1 + 3) + f1 + g1) + 8.0 * (5 * n1 + n1 * f1);
+  }
+  return bytes;
+}
+
+// Whether the run's arrays fit in three quarters of the memory the process can use (the rest is
+// left to the data, the solvers and the system).
+bool FitsMemory(int n) {
+  const std::uint64_t usable = DistributionMemoryProbe ? DistributionMemoryProbe() : 0;
+  if (usable == 0) return true;
+  const double budget = 0.75 * static_cast<double>(usable);
+  if (RunBytes(n) <= budget) return true;
+  int lo = 0, hi = n;  // the most nodes that fit: RunBytes grows with n
+  while (lo < hi) {
+    const int mid = lo + (hi - lo + 1) / 2;
+    if (RunBytes(mid) <= budget) lo = mid;
+    else hi = mid - 1;
+  }
+  const double MB = 1024.0 * 1024.0;
+  return Refuse(plat::CFormat("a distribution of %d nodes needs about %.0f MB for its work space with these "
+                              "experiments, more than the %.0f MB this computer can give it; at most %d "
+                              "nodes fit",
+                              n, RunBytes(n) / MB, budget / MB, lo));
+}
+
 bool SetUp(bool continuous) {
   ResetNNLSFallbackReport();
+  int n = nDistribSpecies;
   if (continuous) {
-    if (TwoDMode())
-      nDistribSpecies = Calculate2dGrid(nullptr, nullptr, nullptr, 0);
-    else if (bGenerateContiSed)
-      nDistribSpecies = Read_nSpeciesfor_GenerateDContiSed();
+    if (TwoDMode()) {
+      if (!bUseGridFromFile) {
+        const std::string why = TwoDGridFault(TwoDAxisSettings(false), TwoDAxisSettings(true), bUse2grids2d);
+        if (!why.empty()) return Refuse("the two-dimensional grid cannot be made: " + why);
+      }
+      n = Calculate2dGrid(nullptr, nullptr, nullptr, 0);  // a grid file says why it has no node
+    } else if (bGenerateContiSed) {
+      n = Read_nSpeciesfor_GenerateDContiSed();
+    } else {
+      const std::string why = DistributionCountFault(n, 1);
+      if (!why.empty()) return Refuse("the c(s) resolution of " + why);
+    }
   } else {
-    nDistribSpecies = DiscreteSpeciesCount();
+    n = DiscreteSpeciesCount();
   }
-  if (nDistribSpecies < 1) return false;
+  if (n < 1) return false;
   if (!MapActiveExperiments()) return false;
+  if (!FitsMemory(n)) return false;
+  nDistribSpecies = n;
   if (!AllocateDistributionData()) return false;
   return AllocateDistributionWorkSpace();
 }

@@ -5,6 +5,8 @@
 // Levenberg-Marquardt and the Tikhonov and maximum-entropy regularisation.
 #pragma once
 
+#include <cstdint>
+
 class CExperiment;
 class ZEZIWindow;
 
@@ -44,6 +46,9 @@ extern int *MLigooddirections, *MLsubspacedimensions;
 extern double GlobalNPoints, GlobalNormalEquationsSumSquareData;
 
 bool AllocateDistributionWorkSpace();
+// The bytes of memory a run may take three quarters of (plat::UsableMemoryBytes; 0: not known,
+// no check); tests put their own figure here.
+extern std::uint64_t (*DistributionMemoryProbe)();
 void FreeDistributionWorkSpace();
 
 // ---- global algebra (pAmps [1..E], pDist [1..n]) ----

@@ -2,6 +2,8 @@
 // group into the transfer record and reads them back after OK, with the group's rules.
 #pragma once
 
+#include <string>
+
 #include "parameters/paramsdialog.h"
 #include "parameters/paramsfields.h"
 
@@ -24,6 +26,9 @@ struct ParamsBranch {
   // Reads back after OK (`r` holds what the dialog returned; a branch may put back fields it
   // borrowed).
   void (*read)(TTransferStruct& r, FitParamsRun& run);
+  // Why what the dialog holds cannot be taken, naming the field ("" when it can): OK then keeps
+  // the dialog open. Null: the shared checks alone.
+  std::string (*check)(const plat::Dialog& d) = nullptr;
 };
 
 // The branch of the selected model, or null when no dialog of the command serves it.

@@ -9,6 +9,7 @@
 #include "kit/winutil.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
+#include "parameters/paramsbranches.h"
 #include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
 
@@ -119,7 +120,15 @@ bool TParamsBox::CanClose() {
     const double g = std::floor(static_cast<float>(std::atof(grid->text.c_str())));
     ok = g >= kMinGridSize && g <= kMaxGridSize && ok;
   }
-  if (ok) return true;
+  // The selected model's own rules, said with the field they concern.
+  if (ok) {
+    const ParamsBranch* branch = SelectedParamsBranch();
+    const std::string why = branch && branch->check ? branch->check(*this) : std::string();
+    if (why.empty()) return true;
+    plat::Beep(plat::MB_ICONASTERISK);
+    plat::MessageBox(("Invalid Entry\n" + why).c_str(), "Input Error", plat::MB_OK);
+    return false;
+  }
   plat::Beep(plat::MB_ICONASTERISK);
   plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
   return false;

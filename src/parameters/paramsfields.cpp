@@ -108,10 +108,14 @@ void PutParamsNumber(TTransferStruct& r, const char* name, const char* format, d
   char* e = ParamsEditField(r, name);
   if (!e) return;
   const std::size_t n = ParamsEditWidth(name);
-  // An integer format takes the value's integer part.
+  // An integer format takes the value's integer part; one beyond the int range (or not a
+  // number) is shown as it is rather than converted.
   const char conv = format[std::strlen(format) - 1];
-  if (conv == 'd')
-    std::snprintf(e, n, format, static_cast<int>(std::floor(value)));
+  const double whole = std::floor(value);
+  if (conv == 'd' && whole >= -2147483648.0 && whole <= 2147483647.0)
+    std::snprintf(e, n, format, static_cast<int>(whole));
+  else if (conv == 'd')
+    std::snprintf(e, n, "%.0f", whole);
   else
     std::snprintf(e, n, format, value);
   // "-0.00000" would read back as a refused entry; show it without the sign.

@@ -2,13 +2,16 @@
 // distributions, non-ideal sedimentation and the self-association models.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/filenumbers.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "platform/ui/ui.h"
+#include "resources/globaltemplates.h"
 #include "shell/paths.h"
 #include "shell/zeziwindow.h"
 
@@ -24,6 +27,26 @@ ParamsFieldMap ContinuousMap() {
           {"s1Edit", "%.2f", &Smax},
           {"c3Edit", "%.3f", &PriorFrictionalRatio, B::Float, "c3Ch", &iFitPriorFrictionalRatio},
           {"d2Edit", "%.2f", &AcceptedVarianceRatio}};
+}
+
+// The number typed into an edit field, read as the files' numbers are (a whole token, no
+// decimal comma); false with the reason, after the field's label, when it is none.
+bool TypedNumber(const plat::Dialog& d, const char* edit, const std::string& label, double& v, std::string& why) {
+  std::string text = d.GetText(GlobalParamsControlId(edit));
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  const NumberFault f = ParseFileNumber(text, v);
+  if (f == NumberFault::None) return true;
+  why = DescribeNumberFault(f, label, text);
+  return false;
+}
+
+std::string ContinuousCheck(const plat::Dialog& d) {
+  double n = 0;
+  std::string why;
+  if (!TypedNumber(d, "c1Edit", "resolution", n, why)) return why;
+  why = DistributionCountFault(n, 1);
+  return why.empty() ? why : "resolution: " + why;
 }
 
 void ContinuousFill(TTransferStruct& r, FitParamsRun&) { FillParamsFields(r, ContinuousMap()); }
@@ -63,6 +86,44 @@ ParamsFieldMap TwoDMap() {
           {"d2Edit", "%.2f", &AcceptedVarianceRatio},
           {nullptr, nullptr, {}, B::Float, "comp4Ch", &bUseGridFromFile},
           {nullptr, nullptr, {}, B::Float, "autosgridCh", &bExportNormalEquations}};
+}
+
+// The grid as typed: every number of it, the steps (and the M resolution), and, unless the
+// grid comes from a file, the grid they make.
+std::string TwoDCheck(const plat::Dialog& d) {
+  const std::string x = b2dDistMFFAnalysis ? "M" : "s", y = b2dDistSRAnalysis ? "R" : "ff0";
+  struct Field {
+    const char* edit;
+    std::string label;
+    double* into;
+    bool step;
+  };
+  GridAxisSettings gx, gy;
+  const Field fields[] = {
+      {"d1Edit", x + " min", &gx.min, false},
+      {"s1Edit", x + " max", &gx.max, false},
+      {"c1Edit", x + " increment", &gx.inc, true},
+      {"c3Edit", x + " min (coarse)", &gx.minCoarse, false},
+      {"blEdit", x + " max (coarse)", &gx.maxCoarse, false},
+      {"boEdit", x == "M" ? "M resolution" : x + " increment (coarse)", &gx.incCoarse, x != "M"},
+      {"d3Edit", y + " min", &gy.min, false},
+      {"s3Edit", y + " max", &gy.max, false},
+      {"c4Edit", y + " increment", &gy.inc, true},
+      {"d4Edit", y + " min (coarse)", &gy.minCoarse, false},
+      {"sgridEdit", y + " max (coarse)", &gy.maxCoarse, false},
+      {"mnEdit", y + " increment (coarse)", &gy.incCoarse, true}};
+  for (const Field& f : fields) {
+    double v = 0;
+    std::string why;
+    if (!TypedNumber(d, f.edit, f.label, v, why)) return why;
+    *f.into = static_cast<float>(v);  // as the setting will hold it
+    why = f.step ? DistributionStepFault(*f.into)
+                 : f.edit == std::string("boEdit") ? DistributionCountFault(v, 2) : std::string();
+    if (!why.empty()) return f.label + ": " + why;
+  }
+  if (d.IsChecked(GlobalParamsControlId("comp4Ch"))) return std::string();
+  const std::string why = TwoDGridFault(gx, gy, d.IsChecked(GlobalParamsControlId("meniscusCh")));
+  return why.empty() ? why : "the grid cannot be made: " + why;
 }
 
 void TwoDFill(TTransferStruct& r, FitParamsRun& run) {
@@ -287,7 +348,7 @@ void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
 
 }  // namespace
 
-const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead};
-const ParamsBranch k2dBranch = {TwoDFill, TwoDRead};
+const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead, ContinuousCheck};
+const ParamsBranch k2dBranch = {TwoDFill, TwoDRead, TwoDCheck};
 const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead};
 const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy};

@@ -276,8 +276,9 @@ void ZEZIWindow::CmZoomInOneDataSet() {
 }
 
 void ZEZIWindow::CmSetDataMarkSize() {
-  // With a distribution plot shown, the size of its colour marks is asked first.
-  if (bDistributionPlotArraysAllocated) {
+  // With a two-dimensional distribution plot shown, the size of its colour marks is asked
+  // first; a c(s) or discrete distribution curve keeps its own plot.
+  if (TwoDDistributionPlotShown()) {
     float m = static_cast<float>(SymbolSize2d);
     if (!GetFloat(this, &m, m, true, "2d area color mark", "SET SIZE")) return;
     SymbolSize2d = static_cast<int>(std::floor(std::fmax(-1.0f, std::fmin(1000.0f, m))));

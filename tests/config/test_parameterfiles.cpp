@@ -495,9 +495,14 @@ TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
     int key;
     const char* bad;     // put on the last value line, or on the line holding `label`
     const char* label;   // empty: the last value line
+    int after = 0;       // the line refused is this many lines after it
   } cases[] = {{specieskey, "1e300", ""}, {specieskey, "0,5", ""}, {abckey, "nan", ""},
                {flomonochrkey, "nan", ""},
-               {flomonochrkey, "2147483648", "total # flopars to follow"}};
+               {flomonochrkey, "2147483648", "total # flopars to follow"},
+               // Node counts and grid steps that would make no distribution or no end of one.
+               {contisdistkey, "0", "nDistribSpecies"}, {contisdistkey, "1000000000", "nDistribSpecies"},
+               {dist2dsffkey, "0", "Sinc2dfocus"}, {dist2dsffkey, "-1", "ff0incCoarse2d"},
+               {dist2dmffkey, "2147483648", "MngridCoarse2d"}, {dist2dsrkey, "1e-9", "RincCoarse2d", 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.bad) + " " + std::to_string(c.key));
     if (c.key == flomonochrkey) {
@@ -518,7 +523,7 @@ TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
     Fill(-1);
     const std::string before = Write("before");
     ASSERT_NE(before, text);
-    hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: ", static_cast<int>(at) + 1),
+    hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: ", static_cast<int>(at) + 1 + c.after),
                           plat::IDOK);
     EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
     EXPECT_EQ(hb().pendingAnswers(), 0u);

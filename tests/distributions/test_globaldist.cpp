@@ -7,8 +7,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,6 +24,7 @@
 #include "kit/stats.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
+#include "platform/sys/memory.h"
 #include "shell/settings.h"
 #include "shell/windowcommands.h"
 
@@ -1092,6 +1095,226 @@ TEST_F(GlobalDistTable, DefaultTwoDimensionalGrids) {
   EXPECT_EQ(Calculate2dGrid(nullptr, nullptr, nullptr, 0), 0);  // no two-dimensional mode
 }
 
+// The axes as they were built by accumulating the step in single precision, for the settings
+// where that was sound: the grids built by index must keep their nodes.
+std::vector<float> AccumulatedFocusAxis(float cmin, float cmax, float cinc, float fmin, float fmax, float finc) {
+  const float eps = 1e-6f;
+  std::vector<float> v;
+  if (fmin - cinc + eps >= cmin || fmin - finc + eps <= cmin)
+    for (float x = cmin; x <= fmin - cinc + eps; x += cinc) v.push_back(x);
+  else
+    v.push_back(cmin);
+  for (float x = fmin; x <= fmax + eps; x += finc) v.push_back(x);
+  const float w = fmax + cinc;
+  if (cmax + eps >= w || w <= fmax + finc + eps)
+    for (float x = w; x <= cmax + eps; x += cinc) v.push_back(x);
+  else
+    v.push_back(cmax);
+  return v;
+}
+std::vector<float> AccumulatedRange(float mn, float mx, float inc, bool withEps) {
+  int count = 0;
+  for (float x = mn; x <= mx + (withEps ? 1e-6f : 0.0f); x += inc) ++count;
+  std::vector<float> v;
+  for (int m = 1; m <= count; ++m) v.push_back(mn + static_cast<float>(m - 1) * inc);
+  return v;
+}
+
+// Every mode's grid at the start-up settings, with and without the coarse grid, has the nodes
+// the single-precision accumulation gave (within a few units of the last place).
+TEST_F(GlobalDistTable, DefaultGridsKeepTheirNodes) {
+  GridSettingsScope keep;
+  struct Mode {
+    bool* flag;
+    std::vector<float> x2, y2, x1, y1;  // with the coarse grid, and the focus alone
+  } modes[] = {
+      {&b2dDistSFFAnalysis, AccumulatedFocusAxis(1, 10, 0.5f, 3.5f, 5.5f, 0.2f),
+       AccumulatedFocusAxis(1, 2, 0.2f, 1.2f, 1.6f, 0.1f), AccumulatedRange(3.5f, 5.5f, 0.2f, true),
+       AccumulatedRange(1.2f, 1.6f, 0.1f, true)},
+      {&b2dDistSRAnalysis, AccumulatedFocusAxis(1, 10, 0.5f, 3.5f, 5.5f, 0.2f),
+       AccumulatedFocusAxis(1, 50, 5, 8, 13, 1), AccumulatedRange(3.5f, 5.5f, 0.2f, true),
+       AccumulatedRange(8, 13, 1, true)},
+      {&b2dDistMFFAnalysis, {}, AccumulatedFocusAxis(1, 2, 0.2f, 1.2f, 1.6f, 0.1f),
+       AccumulatedRange(30000, 100000, 10000, true), AccumulatedRange(1.2f, 1.6f, 0.1f, false)},
+  };
+  // The M axis: the 10 coarse nodes, equally spaced in M^(2/3), below and above the focus.
+  const std::vector<float> focusM = modes[2].x1;
+  for (int k = 1; k <= 10; ++k) {
+    const double a = std::pow(1000.0, 0.66666666), b = std::pow(1e6, 0.66666666);
+    const float m = k == 1 ? 1000.0f : k == 10 ? 1e6f : static_cast<float>(std::pow(a + (b - a) * (k - 1) / 9, 1.5));
+    if (m < 30000.0f - 1e-6f) modes[2].x2.push_back(m);
+  }
+  modes[2].x2.insert(modes[2].x2.end(), focusM.begin(), focusM.end());
+  for (int k = 1; k <= 10; ++k) {
+    const double a = std::pow(1000.0, 0.66666666), b = std::pow(1e6, 0.66666666);
+    const float m = k == 1 ? 1000.0f : k == 10 ? 1e6f : static_cast<float>(std::pow(a + (b - a) * (k - 1) / 9, 1.5));
+    if (m >= 100000.0f + 1e-6f) modes[2].x2.push_back(m);
+  }
+  for (Mode& m : modes) {
+    for (bool two : {true, false}) {
+      SCOPED_TRACE(std::to_string(m.flag - &b2dDistSFFAnalysis) + (two ? " with coarse grid" : " focus"));
+      *m.flag = true;
+      bUse2grids2d = two;
+      const std::vector<float>& xs = two ? m.x2 : m.x1;
+      const std::vector<float>& ys = two ? m.y2 : m.y1;
+      const int n = Calculate2dGrid(nullptr, nullptr, nullptr, 0);
+      ASSERT_EQ(grid2dnx, xs.size());
+      ASSERT_EQ(grid2dny, ys.size());
+      ASSERT_EQ(n, static_cast<int>(xs.size() * ys.size()));
+      std::vector<float> x(n + 1), y(n + 1);
+      Calculate2dGrid(x.data(), x.data(), y.data(), n);
+      for (size_t i = 0; i < xs.size(); ++i) EXPECT_FLOAT_EQ(x[i * ys.size() + 1], xs[i]) << i;
+      for (size_t j = 0; j < ys.size(); ++j) EXPECT_FLOAT_EQ(y[j + 1], ys[j]) << j;
+      *m.flag = false;
+    }
+  }
+}
+
+// A step so small that single precision no longer moves the value (3.5 + 1e-9 is 3.5), or a
+// coarse M count beyond an int: the grid is refused at once, naming the setting, and makes no
+// node; each axis counts its nodes by index and stops at the bound.
+TEST_F(GlobalDistTable, GridsBeyondTheNodeBoundAreRefusedNamingTheSetting) {
+  GridSettingsScope keep;
+  struct Case {
+    bool* mode;
+    float* setting;
+    float value;
+    bool two;
+    const char* named;
+  } cases[] = {
+      {&b2dDistSFFAnalysis, &Sinc2dfocus, 1e-9f, true, "s increment of 1e-09 gives more than 10000"},
+      {&b2dDistSFFAnalysis, &Sinc2dfocus, 1e-9f, false, "s increment of 1e-09 gives more than 10000"},
+      {&b2dDistSFFAnalysis, &ff0incCoarse2d, 1e-9f, true, "ff0 increment (coarse) of 1e-09"},
+      {&b2dDistSRAnalysis, &Rinc2dfocus, 0.0f, true, "R increment: a grid step of 0"},
+      {&b2dDistMFFAnalysis, &Minc2dfocus, 1e-9f, false, "M increment of 1e-09"},
+      {&b2dDistMFFAnalysis, &MngridCoarse2d, 2147483648.0f, true, "M resolution: 2147483648 nodes"},
+      {&b2dDistMFFAnalysis, &MngridCoarse2d, 1.0f, true, "from 2 to 10000"},
+      {&b2dDistSFFAnalysis, &Sinc2dfocus, 0.0003f, false, "the grid would have 6667 x 5 = 33335 nodes"},
+      {&b2dDistSFFAnalysis, &Smax2dfocus, 1.0f, false, "the s axis has no node: its s min lies above its s max"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.named);
+    const float was = *c.setting;
+    *c.mode = true;
+    bUse2grids2d = c.two;
+    *c.setting = c.value;
+    const std::string why = TwoDGridFault(TwoDAxisSettings(false), TwoDAxisSettings(true), bUse2grids2d);
+    EXPECT_NE(why.find(c.named), std::string::npos) << why;
+    EXPECT_EQ(Calculate2dGrid(nullptr, nullptr, nullptr, 0), 0);
+    *c.setting = was;
+    *c.mode = false;
+  }
+  // The largest grid taken: 10000 nodes.
+  b2dDistSFFAnalysis = true;
+  bUse2grids2d = false;
+  Smin2dfocus = 1, Smax2dfocus = 1000, Sinc2dfocus = 1, ff0min2dfocus = 1, ff0max2dfocus = 10, ff0inc2dfocus = 1;
+  long long nodes = 0;
+  EXPECT_EQ(TwoDGridFault(TwoDAxisSettings(false), TwoDAxisSettings(true), false, &nodes), "");
+  EXPECT_EQ(nodes, 10000);
+  b2dDistSFFAnalysis = false;
+}
+
+// Global Run with a grid, a resolution or a memory it cannot have: said once, nothing run, the
+// distribution held and the settings stay; a fit trial stops its fit there.
+TEST_F(GlobalDistTable, RunsThatCannotBeHeldAreRefusedAndKeepTheSession) {
+  GridSettingsScope keep;
+  auto x = Velocity(4, 40);
+  MakeData(*x, {{3.0, 0.5}}, 0.001);
+  auto& hb = plat::headless::defaultBackend();
+  Cs(1.0f, 6.0f, 11);
+  RunGlobalContinuousSDistribution(nullptr);
+  ASSERT_EQ(nDistribSpecies, 11);
+  const float held = pSArray[11];
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    const char* message;
+  } cases[] = {
+      {"c(s) of 0 nodes", [] { nDistribSpecies = 0; }, "the c(s) resolution of 0 nodes"},
+      {"c(s) of 1e9 nodes", [] { nDistribSpecies = 1000000000; }, "from 1 to 10000"},
+      {"s x f/f0 step 1e-9",
+       [] {
+         bContinuousSDistribution = false;
+         b2dDistSFFAnalysis = true;
+         Sinc2dfocus = 1e-9f;
+       },
+       "the two-dimensional grid cannot be made: s increment of 1e-09"},
+      {"memory of 4 kB",
+       [] { DistributionMemoryProbe = [] { return static_cast<std::uint64_t>(4096); }; },
+       "a distribution of 11 nodes needs about"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Cs(1.0f, 6.0f, 11);
+    c.set();
+    const int n = nDistribSpecies;
+    hb.expectMessageBox(c.message, plat::IDOK);
+    RunGlobalContinuousSDistribution(nullptr);
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    EXPECT_EQ(nDistribSpecies, n);
+    ASSERT_TRUE(bDistributionDataAllocated);
+    EXPECT_EQ(pSArray[11], held);
+    DistributionMemoryProbe = &plat::UsableMemoryBytes;
+    b2dDistSFFAnalysis = false;
+  }
+  // The memory refusal names the most nodes that fit.
+  DistributionMemoryProbe = [] { return static_cast<std::uint64_t>(64) << 20; };
+  Cs(1.0f, 6.0f, 5000);
+  hb.expectMessageBox("nodes fit", plat::IDOK);
+  bInContiSimplexSim = true;  // a trial of a fit
+  JUMPOUT = false;
+  RunGlobalContinuousSDistribution(nullptr);
+  EXPECT_TRUE(JUMPOUT);
+  bInContiSimplexSim = false;
+  JUMPOUT = false;
+  BKBINTERRUPT = false;
+  DistributionMemoryProbe = &plat::UsableMemoryBytes;
+  const std::string said = hb.transcript().back().text;
+  const int most = std::atoi(said.c_str() + said.rfind("at most ") + 8);
+  EXPECT_GT(most, 100);
+  EXPECT_LT(most, 5000);
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+}
+
+// A grid file without a node, or with more than a distribution holds, is said when the run
+// counts its nodes.
+TEST_F(GlobalDistTable, GridFilesWithoutNodesOrWithTooManyAreSaid) {
+  const std::string keepGrid = GRIDFILE2D;
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s",
+                (std::filesystem::temp_directory_path() / "talvorn_grid_count.2ddat").string().c_str());
+  b2dDistSFFAnalysis = true;
+  auto& hb = plat::headless::defaultBackend();
+  { std::ofstream(GRIDFILE2D) << "1 1 2 5 0 0\n"; }
+  hb.expectMessageBox("line 1: no node line follows the header", plat::IDOK);
+  EXPECT_EQ(Read2dGridFromFile(nullptr, nullptr, nullptr, 0), 0);
+  {
+    std::ofstream f(GRIDFILE2D);
+    f << "100 101 2 5 0 0\n";
+    for (int k = 0; k < 10100; ++k) f << "1e5 3 4e-7 3e-9 1.2 0\n";
+  }
+  hb.expectMessageBox("line 10002: more than 10000 nodes", plat::IDOK);
+  EXPECT_EQ(Read2dGridFromFile(nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  std::filesystem::remove(GRIDFILE2D);
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", keepGrid.c_str());
+}
+
+// The c(s) and discrete runs show a curve, the two-dimensional plot types a colour plot: the
+// 2-D mark size is asked only over the latter.
+TEST_F(GlobalDistTable, OnlyTwoDimensionalPlotTypesShowAColourPlot) {
+  auto x = Velocity(3, 20);
+  Cs(1.0f, 6.0f, 11);
+  const DISTRIBUTIONPLOTTYPE keep = DistributionPlotType;
+  for (DISTRIBUTIONPLOTTYPE t : {S_DISTRIB, MASS_DISTRIB, S_FF_2dDISTRIBUTION, M_Rh_2dDISTRIBUTION}) {
+    DistributionPlotType = t;
+    ASSERT_TRUE(AllocateDistributionData());
+    EXPECT_EQ(TwoDDistributionPlotShown(), t == S_FF_2dDISTRIBUTION) << t;
+  }
+  FreeDistributionData();
+  EXPECT_FALSE(TwoDDistributionPlotShown());
+  DistributionPlotType = keep;
+}
+
 // c(s) with one node is the single species at Smin.
 TEST_F(GlobalDistTable, OneNodeIsSmin) {
   auto x = Velocity(3, 20);
@@ -1198,6 +1421,7 @@ TEST_F(GlobalDistTable, ExchangeFileNumbersAreCheckedAndCounted) {
       {"0.1\n0.2\n0.3\n0.4\n0.5\n", "nothing imported\nthe file holds 5"},
       {"0.1\n0.2\n", "nothing imported\nthe file holds 2"},
       {"0.1\n0.2\n0.3x\n", "line 3: \"0.3x\""},
+      {"0.1\n1e300\n0.3\n", "line 2: 1e+300 is out of range (beyond what the table holds)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.concs);

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 
+#include "distributions/globaldist.h"
+#include "parameters/ormodels.h"
 #include "parameters/paramsdialog.h"
+#include "parameters/paramsfields.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
@@ -174,4 +179,66 @@ TEST_F(GlobalParamsDialog, EditsTakeAtMostTheirWidthLessTheTerminator) {
   hb().expectDialog("306", {{406, "1234567890123456789012345"}});
   EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDOK);
   EXPECT_STREQ(r.d1Edit, "1234567890123456789");
+}
+
+// The distribution dialogs refuse node counts and grid steps that would make no distribution or
+// no end of one, naming the field; the dialog stays open until they are mended.
+TEST_F(GlobalParamsDialog, DistributionDialogsRefuseCountsAndStepsNamingTheField) {
+  struct Case {
+    int templateId;
+    bool* model;
+    const char* edit;
+    const char* text;
+    const char* refusal;  // empty: accepted
+  } cases[] = {
+      {320, &bContinuousSDistribution, "c1Edit", "0", "resolution: 0 nodes: a whole number from 1 to 10000"},
+      {320, &bContinuousSDistribution, "c1Edit", "1e9", "resolution: 1000000000 nodes"},
+      {320, &bContinuousSDistribution, "c1Edit", "1e", "resolution: \"1e\" is not a number"},
+      {320, &bContinuousSDistribution, "c1Edit", "250", ""},
+      {318, &b2dDistSFFAnalysis, "c1Edit", "0", "s increment: a grid step of 0"},
+      {318, &b2dDistSFFAnalysis, "c1Edit", "1e-9", "the grid cannot be made: s increment of 1e-09"},
+      {318, &b2dDistSFFAnalysis, "mnEdit", "-1", "ff0 increment (coarse): a grid step of -1"},
+      {318, &b2dDistSFFAnalysis, "c1Edit", "0.25", ""},
+      {317, &b2dDistMFFAnalysis, "boEdit", "2147483648", "M resolution: 2147483648 nodes"},
+      {319, &b2dDistSRAnalysis, "c4Edit", "nan", "R increment: \"nan\" is not a finite number"},
+  };
+  const bool species = bSpeciesAnalysis;  // the start-up model
+  bSpeciesAnalysis = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.edit) + "=" + c.text);
+    hb().clear();
+    *c.model = true;
+    TTransferStruct r;
+    // The start-up grid (s × f/f0 numbers serve the other modes too) and shared fields.
+    const std::pair<const char*, const char*> typed[] = {
+        {"d1Edit", "3.5"}, {"s1Edit", "5.5"},  {"c1Edit", "0.2"}, {"d3Edit", "1.2"},   {"s3Edit", "1.6"},
+        {"c4Edit", "0.1"}, {"c3Edit", "1"},    {"blEdit", "10"},  {"boEdit", "10"},    {"d4Edit", "1"},
+        {"sgridEdit", "2"}, {"mnEdit", "0.2"}, {"d2Edit", "0.9"}, {"c2Edit", "1"},     {"s2Edit", "1"},
+        {"s4Edit", "1"},   {"d2Edit", "0.9"},  {"grEdit", "500"}, {"mxEdit", "0.1"}};
+    for (const auto& [edit, text] : typed) PutParamsText(r, edit, text);
+    if (c.templateId == 320) PutParamsText(r, "c1Edit", "100");
+    r.meniscusCh = 1;
+    r.comp4Ch = 0;  // the grid from the settings, not from a file
+    const std::vector<std::pair<int, std::string>> set = {{GlobalParamsControlId(c.edit), c.text}};
+    if (*c.refusal) {
+      hb().expectDialog(std::to_string(c.templateId), set, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox(c.refusal, plat::IDOK);
+    } else {
+      hb().expectDialog(std::to_string(c.templateId), set);
+    }
+    EXPECT_EQ(TParamsBox(nullptr, c.templateId, r).Execute(), *c.refusal ? plat::IDCANCEL : plat::IDOK);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    *c.model = false;
+  }
+  bSpeciesAnalysis = species;
+}
+
+// A whole-number field filled from a value beyond the int range shows the value, not an
+// overflowed conversion.
+TEST_F(GlobalParamsDialog, IntegerFieldsShowValuesBeyondTheIntRange) {
+  TTransferStruct r;
+  PutParamsNumber(r, "boEdit", "%d", 2147483648.0);
+  EXPECT_STREQ(r.boEdit, "2147483648");
+  PutParamsNumber(r, "boEdit", "%d", 10.7);
+  EXPECT_STREQ(r.boEdit, "10");
 }

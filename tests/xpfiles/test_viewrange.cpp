@@ -108,30 +108,39 @@ TEST_F(ViewRange, DataMarkSize) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
-// With a distribution plot shown, the command first asks the size of its colour marks; a
-// cancelled question ends the command before the data plot's.
-TEST_F(ViewRange, DataMarkSizeAsksForTheDistributionMarksFirst) {
+// Over a two-dimensional distribution plot the command first asks the size of its colour
+// marks; a cancelled question ends the command before the data plot's. Over a c(s) curve it
+// asks only the data plot's, and the curve stays a curve.
+TEST_F(ViewRange, DataMarkSizeAsksForTheDistributionMarksOnlyOverAColourPlot) {
   Prepare();
   W().CmContinuousSDistribution();
   nDistribSpecies = 5;
-  ASSERT_TRUE(AllocateDistributionData());
+  const DISTRIBUTIONPLOTTYPE keepType = DistributionPlotType;
   const int kept = SymbolSize2d;
   CWINPlot& plot = *ppAllExperiments[1]->pDataPlot;
+  DistributionPlotType = S_DISTRIB;
+  ASSERT_TRUE(AllocateDistributionData());
+  hb().expectInput("data mark size", "3");
+  W().CmSetDataMarkSize();
+  EXPECT_EQ(plot.GetSymbolSize(), 3);
+  EXPECT_EQ(SymbolSize2d, kept);
+  EXPECT_FALSE(TwoDDistributionPlotShown());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  DistributionPlotType = S_FF_2dDISTRIBUTION;
+  ASSERT_TRUE(AllocateDistributionData());
   hb().expectInput("2d area color mark", "6.8");
   hb().expectInput("data mark size", "2");
   W().CmSetDataMarkSize();
   EXPECT_EQ(SymbolSize2d, 6);
   EXPECT_EQ(plot.GetSymbolSize(), 2);
-  EXPECT_TRUE(bDistributionPlotArraysAllocated);
+  EXPECT_TRUE(TwoDDistributionPlotShown());
   hb().expectInputCancel("2d area color mark");
   W().CmSetDataMarkSize();
   EXPECT_EQ(SymbolSize2d, 6);
   EXPECT_EQ(hb().pendingAnswers(), 0u);
-  bool sized = false;
-  for (const auto& e : hb().transcript()) sized = sized || (e.caption == "SET SIZE" && e.text.find("2d area color mark") != std::string::npos);
-  EXPECT_TRUE(sized);
   FreeDistributionData();
   SymbolSize2d = kept;
+  DistributionPlotType = keepType;
   W().CmSpeciesAnalysis();
 }
 
