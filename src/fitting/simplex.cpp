@@ -403,6 +403,11 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       break;
     }
     if (within && distance >= 0.0 && distance <= kStationaryErrors) {
+      // The model's own minimum, near here, ends the fit when it is lower still.
+      if (TryModelStep(model, s.y[SimplexBestRow(s.y, mpts)], trial, ytrial, pWind) && !JUMPOUT) {
+        for (int j = 1; j <= ndim; j++) s.p[1][j] = trial[j];
+        s.y[1] = ytrial;
+      }
       best = SimplexBestRow(s.y, mpts);
       if (best != 1) {
         fp.Unpack(s.p[best]);

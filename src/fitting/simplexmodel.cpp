@@ -97,8 +97,12 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     for (int l = 1; l <= n; l++) finite = finite && std::isfinite(a[j][l]);
   int nrot = 0;
   if (finite) {
-    djacobi(a, n, d, v, &nrot);
-    deigsrt(d, v, n);
+    try {
+      djacobi(a, n, d, v, &nrot);
+      deigsrt(d, v, n);
+    } catch (const NumericalFailure&) {
+      finite = false;  // no model: the pass goes on as without one
+    }
   }
   edges_.assign(static_cast<size_t>(n) * n, 0.0);
   base_.assign(n, 0.0);
@@ -106,21 +110,26 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     base_[i] = p[1][i + 1];
     for (int j = 0; j < n; j++) edges_[static_cast<size_t>(j) * n + i] = static_cast<double>(p[j + 2][i + 1]) - p[1][i + 1];
   }
-  const double var = sosq / (m - n);  // variance per degree of freedom, in the weights' units
   if (finite && d[1] > 0.0) {
+    // The decrease the model predicts and its step, over the directions with curvature; a
+    // direction without keeps its edge's length and adds nothing to the step.
     double decrease = 0.0;
     std::vector<double> u(n, 0.0);
-    axes_.assign(static_cast<size_t>(n) * n, 0.0);
+    std::vector<bool> flat(n + 1);
     for (int k = 1; k <= n; k++) {
+      flat[k] = !(d[k] > kNullCurvature * d[1]);
+      if (flat[k]) continue;
       double c = 0.0;
       for (int j = 1; j <= n; j++) c += v[j][k] * b[j];
-      // A direction without curvature keeps its edge's length and adds nothing to the step.
-      const bool flat = !(d[k] > kNullCurvature * d[1]);
-      const double len = flat ? 1.0 : std::sqrt(var / d[k]);
-      if (!flat) {
-        decrease += c * c / d[k];
-        for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * c / d[k];
-      }
+      decrease += c * c / d[k];
+      for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * c / d[k];
+    }
+    // The variance per degree of freedom, in the weights' units, from the sum of squares the
+    // model predicts at its minimum (the sum at vertex 1 overstates it far from there).
+    const double var = std::max(sosq - decrease, 1e-6 * sosq) / (m - n);
+    axes_.assign(static_cast<size_t>(n) * n, 0.0);
+    for (int k = 1; k <= n; k++) {
+      const double len = flat[k] ? 1.0 : std::sqrt(var / d[k]);
       // Axis k in parameter units: the edges combined by eigenvector k, one standard error long.
       for (int i = 0; i < n; i++) {
         double s = 0.0;

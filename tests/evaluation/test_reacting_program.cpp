@@ -370,11 +370,11 @@ TEST_F(MonomerDimerWholeProgram, FitsOnTheStaticGrid) {
 }
 
 // A + B <-> AB in two cells (3 + 3 and 2 + 6 µM) with the constant, the s of the complex and
-// the four loadings floated, started 10 % off: log K correlates with s(AB) near -0.97 and with
-// the loadings of B near -0.9, a long narrow valley of chi-square. The default optimizer must
-// end within half a standard error of the least-squares optimum, which Marquardt-Levenberg
-// finds from the same start on the same data; a fit whose covariance report finds a gradient
-// pointing further away says so.
+// the four loadings floated, started 10 % off: the loadings of A and B in the first cell
+// correlate near -0.98 and log K with s(AB) near -0.7 (on the short forms' four scans; more
+// with more scans), a narrow valley of chi-square. The default optimizer must end within half
+// a standard error of the least-squares optimum, which Marquardt-Levenberg finds from the same
+// start on the same data, and neither covariance report may find a gradient pointing further.
 class HeteroValleyWholeProgram : public ReactingVelocityWholeProgram {
  protected:
   // The fitted vector as the fit packs it, and the errors of the report's rows in that order.
@@ -442,8 +442,8 @@ TEST_F(HeteroValleyWholeProgram, DISABLED_FortyScansWithTheRateFloated) {
   Valley(-3.3f);
 }
 
-// Short forms: four scans per experiment, 900 s apart.
-// The off-rate held at 0.01/s.
+// Short forms: four scans per experiment, 900 s apart. The off-rate held at 0.01/s, on a
+// 200-point grid (about half a minute).
 TEST_F(HeteroValleyWholeProgram, SimplexReachesTheOptimumWithTheRateHeld) {
   Short();
   lamm_ += " 137=200";
