@@ -90,8 +90,30 @@ void CovarianceFromErrorScaleSteps(ZEZIWindow* pWind, FitProblem& fp, double* a,
 
 bool bCovarianceStepsFromErrors = true;
 const double kCovarianceStepErrors = 0.5;
+const double kCovarianceConvergedErrors = 0.5;
 
 namespace {
+
+// The step to the minimum of the quadratic model that the gradient and the curvature give,
+// for every parameter in its own standard errors. A fit that stopped where that step moves a
+// parameter by half an error or more has not reached the least-squares optimum, whatever its
+// optimizer's own test said: the report says so, and by how much.
+std::string CovConvergenceText(int n) {
+  double worst = 0.0;
+  int which = 0;
+  for (int i = 1; i <= n; i++) {
+    if (!(ppcovar[i][i] > 0.0)) continue;
+    double step = 0.0;
+    for (int k = 1; k <= n; k++) step += ppcovar[i][k] * pbeta[k];
+    const double errors = std::fabs(step) / std::sqrt(ppcovar[i][i]);
+    if (!(errors <= worst)) worst = errors, which = i;
+  }
+  if (which == 0 || worst < kCovarianceConvergedErrors) return "";
+  std::string t;
+  Append(t, "\nnot converged: gradient significant, the optimum lies %.2g standard errors away in %s\n", worst,
+         Label(which));
+  return t;
+}
 
 // Chi-square, the parameters and the gradient: the report's head, alike in file and box.
 std::string CovReportHeadText(int n) {
@@ -100,6 +122,7 @@ std::string CovReportHeadText(int n) {
   for (int i = 1; i <= n; i++) Append(t, "%s = %1.3e; \n", Label(i), pExternParameterStore[i]);
   t += "\ngradient/chisquare:\n";
   for (int i = 1; i <= n; i++) Append(t, "%s: %1.3e\n", Label(i), pExternParameterStore[i] * pbeta[i] / mlsosq);
+  t += CovConvergenceText(n);
   t += "\n\n parameter (error), and cross correlation matrix {cov(i,j)/sqrt(cov(i,i)*cov(j,j))}\n";
   return t;
 }

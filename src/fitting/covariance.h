@@ -13,6 +13,9 @@ class FitProblem;
 // own forward-difference steps).
 extern bool bCovarianceStepsFromErrors;
 extern const double kCovarianceStepErrors;
+// A point where the step to the minimum that the gradient and the curvature predict moves
+// some parameter by this many of its standard errors or more is reported "not converged".
+extern const double kCovarianceConvergedErrors;
 
 bool MLCovarianceMatrix(ZEZIWindow* pWind, double** ppcatchmatrix_nooutput, int* pdimoutput);
 // The same on any problem. With report, the text is returned there instead of written and

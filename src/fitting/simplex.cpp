@@ -1,10 +1,14 @@
 // The restarted Nelder-Mead simplex: one downhill-simplex run (reflection, expansion,
 // one-dimensional contraction, shrink; Numerical Recipes 2nd ed. §10.4, kept in single
 // precision with its vertex tie rules and evaluation counting) and the restart loop that
-// repeats it from a fresh random simplex around the best point until two passes in a row
-// change no parameter by more than FITTOL and improve the chi-square by less than FITTOL of
-// what one standard error of a parameter is worth (SimplexChiTolerance), with caps on the
-// passes and evaluations so that a rough objective ends too.
+// repeats it around the best point. Where the problem reports its fitted points, each start
+// simplex also gives a linear model of the fits (SimplexSecantModel): the restarts are laid out
+// along the principal axes of the error ellipsoid, the model's minimum is tried before a run,
+// and the fit ends where the model finds the best point stationary. Otherwise a restart starts
+// from a fresh random simplex, until two passes in a row change no parameter by more than
+// FITTOL and improve the chi-square by less than FITTOL of what one standard error of a
+// parameter is worth (SimplexChiTolerance). Caps on the passes and evaluations end a rough
+// objective too.
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +19,7 @@
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
+#include "fitting/simplexmodel.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
 
@@ -196,10 +201,86 @@ struct SimplexArrays {
   SimplexArrays& operator=(const SimplexArrays&) = delete;
 };
 
-// Row 1 from the model, the other rows random around it.
-void StartSimplex(FitProblem& fp, SimplexArrays& s) {
-  fp.Pack(s.ndim, s.p[1]);
-  fp.Randomize(s.ndim + 1, s.p);
+// Length of the edges of an oriented start simplex, in standard errors along each axis, and
+// the largest relative move of any entry along one edge.
+const double kAxisErrors = 1.0;
+const double kAxisMaxRel = 0.1;
+// Largest relative move of any entry on the step to the model's minimum.
+const double kStepMaxRel = 0.5;
+// Steps to the model's minimum before a run, at most.
+const int kModelSteps = 10;
+// A point whose model puts the stationary point nearer than this many standard errors counts
+// as stationary; a fit never ends on settled passes while its model puts it further away than
+// kFarErrors (only the caps end it then).
+const double kStationaryErrors = 0.2;
+const double kFarErrors = 0.5;
+
+// Every evaluation of the restarted simplex goes through RecordingSim: it counts them and keeps
+// the best point with its fits, so that a restart around that point does not evaluate it again.
+struct BestRecord {
+  FitProblem* fp = nullptr;
+  int ndim = 0;
+  bool keepfits = false;
+  long count = 0;
+  float y = 0.0f;
+  std::vector<float> x;
+  std::vector<double> fits;
+  bool has = false;
+};
+BestRecord* gRecord = nullptr;
+
+float RecordingSim(float* params, ZEZIWindow* pWind) {
+  const float y = SimplexSim(params, pWind);
+  BestRecord* r = gRecord;
+  if (!r) return y;
+  ++r->count;
+  if (!JUMPOUT && std::isfinite(y) && (!r->has || y < r->y)) {
+    r->has = true;
+    r->y = y;
+    r->x.assign(params + 1, params + 1 + r->ndim);
+    if (r->keepfits) {
+      r->fits.assign(r->fp->NumPoints(), 0.0);
+      r->fp->CurrentFits(r->fits.data());
+    }
+  }
+  return y;
+}
+
+bool IsRecordedBest(const BestRecord& r, const float* v) {
+  if (!r.has || static_cast<int>(r.x.size()) != r.ndim) return false;
+  for (int j = 0; j < r.ndim; j++)
+    if (r.x[j] != v[j + 1]) return false;
+  return true;
+}
+
+// Evaluates rows `from` to `to` (either order) of the start simplex, with their fits into the
+// model when there is one; row 1, when it is the best point already evaluated, is taken
+// from the record.
+void EvaluateRows(BestRecord& rec, SimplexArrays& s, int from, int to, SimplexSecantModel* model,
+                  ZEZIWindow* pWind) {
+  const int step = from <= to ? 1 : -1;
+  for (int i = from; i != to + step; i += step) {
+    if (i == 1 && IsRecordedBest(rec, s.p[1]) && (!model || !rec.fits.empty())) {
+      s.y[1] = rec.y;
+      if (model) model->Put(1, rec.fits);
+      continue;
+    }
+    s.y[i] = RecordingSim(s.p[i], pWind);
+    if (model) model->Take(*rec.fp, i);
+  }
+}
+
+// Tries the model's minimum, and a quarter of the way there when the whole step does not go
+// below `below`; the first trial below it goes into `trial` with its value. False when neither does.
+bool TryModelStep(const SimplexSecantModel& model, float below, std::vector<float>& trial, float& y,
+                  ZEZIWindow* pWind) {
+  for (double t : {1.0, 0.25}) {
+    if (JUMPOUT) return false;
+    model.StepPoint(t, kStepMaxRel, trial.data());
+    y = RecordingSim(trial.data(), pWind);
+    if (y < below) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -255,45 +336,107 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
 
   SimplexArrays s(ndim);
   const int mpts = ndim + 1;
-  StartSimplex(fp, s);
-  for (int i = mpts; i >= 1; i--) s.y[i] = SimplexSim(s.p[i], pWind);
-  SimplexMin(pWind, s.p, s.y, ndim, ftol, SimplexSim, &nfunk);
-  int best = SimplexBestRow(s.y, mpts);
-  float prevchi = s.y[best];
-  fp.Unpack(s.p[best]);
-  fp.Pack(ndim, s.prev);
-  fp.BestSoFar(pWind);
+  BestRecord rec;
+  rec.fp = &fp;
+  rec.ndim = ndim;
+  rec.keepfits = SimplexSecantModel::Usable(fp, ndim);
+  BestRecord* outer = gRecord;
+  gRecord = &rec;
+  // The model of the last start simplex: the fits of its vertices give the gradient and the
+  // curvature at its first vertex. A pass starts from a random simplex (the first pass, or
+  // when no model could be built) or from one laid out along the principal axes of the error
+  // ellipsoid the last model found, one standard error along each: in a long, narrow valley of
+  // correlated parameters a random simplex of a relative size creeps along the valley in
+  // many small steps and its runs end where it has collapsed across the valley, an oriented
+  // one moves as on a round bowl. The model's minimum, when lower, becomes the centre of the
+  // run, and the model tells when the best point is stationary.
+  SimplexSecantModel model;
+  SimplexSecantModel* pm = rec.keepfits ? &model : nullptr;
 
-  // The restarts end when two passes in a row both meet the relative FITTOL test and improve
-  // the chi-square by less than FITTOL of what one standard error of a parameter is worth:
-  // FITTOL alone (1 % of each parameter) stops far outside the errors of a well-determined
-  // fit. An objective whose own noise exceeds that scale (a chi-square rough in the
-  // parameters) cannot be settled so finely: there the fit ends at the fifth pass that meets
-  // the FITTOL test, and in any case once the restarts have spent the evaluation budget.
-  long evaluations = nfunk + mpts;
+  // The restarts end when the pass before met the relative FITTOL test and the model finds its
+  // best point within kStationaryErrors of a stationary point (checked on the start simplex
+  // of the next pass, before its run), or when two passes in a row both met the FITTOL test
+  // and improved the chi-square by less than FITTOL of what one standard error of a parameter
+  // is worth, unless the model puts the stationary point further than kFarErrors away. FITTOL
+  // alone (1 % of each parameter) stops far outside the errors of a well-determined fit. An
+  // objective whose own noise exceeds that scale (a chi-square rough in the parameters)
+  // cannot be settled so finely: there the fit ends at the twentieth pass that meets the
+  // FITTOL test, and in any case once the restarts have spent the evaluation budget.
+  int best = 1;
+  float prevchi = 0.0f;
   int still = 0, settled = 0;
-  bool converged = false;
-  while (!converged) {
+  bool within = false, converged = false;
+  for (int pass = 1; !converged; pass++) {
     if (JUMPOUT) break;
-    if (evaluations >= SIMPLEX_RESTART_MAXEVAL) {
+    if (rec.count >= SIMPLEX_RESTART_MAXEVAL) {
       ErrorMessage("Nelder-Mead restarts not converged", 0);
       break;
     }
-    StartSimplex(fp, s);
-    for (int i = 1; i <= mpts; i++) s.y[i] = SimplexSim(s.p[i], pWind);
-    SimplexMin(pWind, s.p, s.y, ndim, ftol, SimplexSim, &nfunk);
-    evaluations += nfunk + mpts;
+    fp.Pack(ndim, s.p[1]);
+    const bool oriented = model.OrientedRows(s.p, kAxisErrors, kAxisMaxRel);
+    if (!oriented) fp.Randomize(mpts, s.p);
+    if (pm) pm->Begin(fp, ndim);
+    if (pass == 1)
+      EvaluateRows(rec, s, mpts, 1, pm, pWind);
+    else
+      EvaluateRows(rec, s, 1, mpts, pm, pWind);
+    double distance = -1.0;  // no model
+    std::vector<float> trial(ndim + 1);
+    float ytrial = 0.0f;
+    if (pm && !JUMPOUT && pm->Build(fp, s.p)) {
+      distance = pm->Distance();
+      // While the model's minimum lies lower than the centre, it becomes the centre of a new
+      // oriented simplex and of the model built on it: in a valley far from its lowest point
+      // this brings the simplex near the minimum at the cost of one start simplex per step.
+      for (int step = 0; step < kModelSteps && distance > kStationaryErrors; step++) {
+        if (!TryModelStep(model, s.y[SimplexBestRow(s.y, mpts)], trial, ytrial, pWind)) break;
+        for (int j = 1; j <= ndim; j++) s.p[1][j] = trial[j];
+        s.y[1] = ytrial;
+        model.OrientedRows(s.p, kAxisErrors, kAxisMaxRel);
+        pm->Begin(fp, ndim);
+        EvaluateRows(rec, s, 1, mpts, pm, pWind);
+        distance = !JUMPOUT && pm->Build(fp, s.p) ? pm->Distance() : -1.0;
+      }
+    }
+    if (JUMPOUT) {
+      best = SimplexBestRow(s.y, mpts);
+      break;
+    }
+    if (within && distance >= 0.0 && distance <= kStationaryErrors) {
+      // The model's own minimum, near here, ends the fit when it is lower still.
+      if (TryModelStep(model, s.y[SimplexBestRow(s.y, mpts)], trial, ytrial, pWind) && !JUMPOUT) {
+        for (int j = 1; j <= ndim; j++) s.p[1][j] = trial[j];
+        s.y[1] = ytrial;
+      }
+      best = SimplexBestRow(s.y, mpts);
+      if (best != 1) {
+        fp.Unpack(s.p[best]);
+        fp.BestSoFar(pWind);
+      }
+      break;
+    }
+    // The run is measured against the point it starts from: the best point of the pass before,
+    // or the centre the model's steps moved to (on the first pass too, when there is a model).
+    const bool tested = pass > 1 || distance >= 0.0;
+    if (distance >= 0.0) {
+      for (int j = 1; j <= ndim; j++) s.prev[j] = s.p[1][j];
+      prevchi = s.y[1];
+    }
+    SimplexMin(pWind, s.p, s.y, ndim, ftol, RecordingSim, &nfunk);
     best = SimplexBestRow(s.y, mpts);
     fp.Unpack(s.p[best]);
     fp.BestSoFar(pWind);
-    const bool within = SimplexPassConverged(prevchi, s.y[best], s.prev, s.p[best], ndim, FITTOL);
-    const bool improved = prevchi - s.y[best] > chitol * std::fabs(prevchi);
-    still = within && !improved ? still + 1 : 0;
-    if (within) ++settled;
-    converged = still >= 2 || settled >= SIMPLEX_SETTLEDPASSES;
+    if (tested) {
+      within = SimplexPassConverged(prevchi, s.y[best], s.prev, s.p[best], ndim, FITTOL);
+      const bool improved = prevchi - s.y[best] > chitol * std::fabs(prevchi);
+      still = within && !improved ? still + 1 : 0;
+      if (within) ++settled;
+      converged = (still >= 2 && (distance < 0.0 || distance <= kFarErrors)) || settled >= SIMPLEX_SETTLEDPASSES;
+    }
     fp.Pack(ndim, s.prev);
     prevchi = s.y[best];
   }
+  gRecord = outer;
 
   FinishSimplexFit(fp, pWind, s.p[best]);
   bSimulationOutput = st.savedoutput;

@@ -6,6 +6,7 @@
 // their errors.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 
 #include "datafiles/xladat.h"
 #include "evaluation/svkinetix.h"
+#include "fitting/fitproblem.h"
 #include "fitting/velocityfit_fixture.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
@@ -75,7 +77,8 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
   std::vector<std::pair<const char*, std::string>> held_;  // control, typed value
   std::vector<Fitted> fitted_;
   std::string noise_ = "0.005";  // the noise added to the saved fits
-  int scans_ = 6;                // scans per experiment, 900 s apart
+  int scans_ = 6;                // scans per experiment, interval_ s apart
+  std::string interval_ = "900";
   std::string density_ = "0.01"; // radial spacing (cm) of the generated scans
   // Fields of the Lamm settings typed before the model in both sessions ("id=value" each).
   std::string lamm_;
@@ -143,25 +146,26 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
       s += " " + Id(p.edit) + "=" + F(truth ? p.truth : p.start) + " " + Id(p.box) + "=" + (truth ? "0" : "1");
     return s + " press 1\ncommand 212\n";
   }
-  // The answers for experiment k's loadings, with the link questions when `links`.
-  std::string LoadingAnswers(int k, bool links) const {
+  // The answers for experiment k's loadings, times `scale`, with the link questions when `links`.
+  std::string LoadingAnswers(int k, bool links, float scale = 1) const {
     const std::string x = std::to_string(k);
     const std::vector<float>& c = loadings_[k - 1];
     if (c.size() == 1)
       return (links ? "input " + x + " match \"concs of exp #" + x + "\"\n" : std::string()) + "input " +
-             F(c[0]) + " match \"total ca loaded\"\n";
+             F(scale * c[0]) + " match \"total ca loaded\"\n";
     std::string s;
     for (int i = 0; i < 2; ++i) {
       const std::string letter = i == 0 ? "A" : "B", suffix = i == 0 ? "a" : "b";
       if (links) s += "input " + x + " match \"conc " + letter + " of exp #" + x + "\"\n";
-      s += "input " + F(c[i]) + " match \"total c" + suffix + " loaded\"\n";
+      s += "input " + F(scale * c[i]) + " match \"total c" + suffix + " loaded\"\n";
     }
     return s;
   }
-  // The loadings of the three experiments (command 515).
+  int Cells() const { return static_cast<int>(loadings_.size()); }
+  // The loadings of the experiments (command 515).
   std::string Loadings() const {
     std::string s = "messagebox No match \"show buttons instead\"\nmessagebox No match \"save in preferences\"\n";
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= Cells(); ++k)
       s += "input " + std::to_string(k) + " match \"Experiment #\"\n" + LoadingAnswers(k, true);
     return s + "command 515\n";
   }
@@ -172,23 +176,23 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
     const std::string raw = WriteRawScans();
     std::filesystem::create_directories(dir_ + "gen");
     std::string s = "autoack on\n" + Setup();
-    for (int k = 1; k <= 3; ++k) {
+    for (int k = 1; k <= Cells(); ++k) {
       s += LoadExperiment(raw, k, dir_ + "raw" + std::to_string(k) + ".xp", "");
       std::filesystem::create_directories(dir_ + "fit" + std::to_string(k));
     }
     s += "messagebox Yes match \"switch model?\"\ndialog \"Discrete Distribution\"\n";
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= Cells(); ++k)
       s += "messagebox Yes match \"generate AUC velocity data (set #" + std::to_string(k) +
            ")\"\ninput 1 match \"total concentration\"\ninput 0.01002 match \"buffer viscosity\"\n"
            "input 0.99823 match \"buffer density\"\ninput 20 match \"temperature\"\n"
            "input 50000 match \"rotor speed\"\ninput " + F(kMeniscus) + " match \"meniscus\"\ninput " +
            F(kBottom) + " match \"bottom\"\ninput 0 match \"std of noise\"\n"
-           "input " + density_ + " match \"density of points\"\ninput 900 match \"time interval\"\n"
+           "input " + density_ + " match \"density of points\"\ninput " + interval_ + " match \"time interval\"\n"
            "input " + std::to_string(scans_) + " match \"number of simulated scans\"\n"
            "messagebox No match \"rotor acceleration\"\n"
            "save " + Q(dir_ + "gen/v" + std::to_string(k) + ".dat") + " match \"save generated velocity\"\n";
     s += "command 214\n" + Params(true) + Loadings() + "command 213\n";
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= Cells(); ++k)
       s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave " +
            Q(dir_ + "fit" + std::to_string(k) + "/f.dat") + " match \"save fit in\"\n" +
            "input " + noise_ + " match \"add noise?\"\n";
@@ -209,21 +213,23 @@ class ReactingVelocityWholeProgram : public WholeProgramTest {
     return s;
   }
 
-  // Second session: the saved scans as new experiments, start values 20 % off, Global Fit, the
-  // covariance report and the parameters saved. Returns the report text.
-  std::string FitSavedData() {
+  // Second session: the saved scans as new experiments, start values 20 % off (the loadings
+  // typed `loadStart_` times theirs), the `fit` commands, the covariance report and the
+  // parameters saved. Returns the report text.
+  float loadStart_ = 1;
+  std::string FitSavedData(const std::string& fit = "command 215\ncommand 215\n") {
     RemoveAllData();
     // The program starts with the model of the last session and offers its parameters.
     std::string s = "autoack on\nmessagebox Yes match \" model?\"\n" + Setup();
     // With the hetero model active, each load asks the experiment's loadings; the
     // self-association model takes them afterwards.
     const bool self = loadings_[0].size() == 1;
-    for (int k = 1; k <= 3; ++k)
+    for (int k = 1; k <= Cells(); ++k)
       s += LoadExperiment(SavedScans(k), k, dir_ + "fit" + std::to_string(k) + ".xp",
                           " 469=" + F(kMeniscus) + " 470=" + F(kBottom) + " 471=0.005",
-                          self ? "" : LoadingAnswers(k, k > 1));
+                          self ? "" : LoadingAnswers(k, k > 1, loadStart_));
     if (self) s += Loadings();
-    s += Params(false) + "command 215\ncommand 215\ncommand 541\nsave " + Q(dir_ + "fitted.par") +
+    s += Params(false) + fit + "command 541\nsave " + Q(dir_ + "fitted.par") +
          " match \"global parameter filename\"\ncommand 717\n";
     EXPECT_EQ(Run(s), 0) << err_;
     return CovarianceReportText();
@@ -361,6 +367,93 @@ TEST_F(MonomerDimerWholeProgram, FitsOnTheStaticGrid) {
   FitBack(0.1f);
   EXPECT_TRUE(bClaverieCN);
   EXPECT_FALSE(bMovingGrid);
+}
+
+// A + B <-> AB in two cells (3 + 3 and 2 + 6 µM) with the constant, the s of the complex and
+// the four loadings floated, started 10 % off: the loadings of A and B in the first cell
+// correlate near -0.98 and log K with s(AB) near -0.7 (on the short forms' four scans; more
+// with more scans), a narrow valley of chi-square. The default optimizer must end within half
+// a standard error of the least-squares optimum, which Marquardt-Levenberg finds from the same
+// start on the same data, and neither covariance report may find a gradient pointing further.
+class HeteroValleyWholeProgram : public ReactingVelocityWholeProgram {
+ protected:
+  // The fitted vector as the fit packs it, and the errors of the report's rows in that order.
+  struct EndPoint {
+    std::vector<float> values;
+    std::vector<std::pair<std::string, double>> errors;
+    std::string report;
+  };
+  EndPoint Fit(int optimizer) {
+    Optimizer(optimizer);
+    EndPoint p;
+    const auto start = std::chrono::steady_clock::now();
+    p.report = FitSavedData("command 215\n");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int n = ProductionFitProblem().Count();
+    p.values.assign(n + 1, 0.0f);
+    ProductionFitProblem().Pack(n, p.values.data());
+    std::istringstream in(p.report);
+    std::string line;
+    while (std::getline(in, line)) {
+      const size_t colon = line.find(": \t");
+      double value, error;
+      if (colon != std::string::npos && colon >= 30 &&
+          std::sscanf(line.c_str() + colon + 3, "%le\t(%le)", &value, &error) == 2)
+        p.errors.emplace_back(line.substr(0, line.find_last_not_of(' ', colon - 1) + 1), error);
+    }
+    std::printf("%s: session of %.1f s\n", optimizer == 1 ? "simplex" : "Marquardt-Levenberg", seconds);
+    return p;
+  }
+  void Valley(float koffStart) {
+    loadings_ = {{3, 3}, {2, 6}};
+    held_ = {{"c1Ch", "1"}, {"c2Ch", "1"}};
+    fitted_ = {{"s4Edit", "s4Ch", 6.0f, 5.4f, "log10(KAB)", &logHetKa},
+               {"sHetABEdit", "sHetABCh", 6.5f, 7.15f, "sAB", &SHetAB}};
+    if (koffStart < 0)
+      fitted_.push_back({"HetkoffEdit", "HetkoffCh", -3.0f, koffStart, "logHetkoff", &logHetkoff});
+    else
+      held_.push_back({"HetkoffEdit", "-2"});
+    loadStart_ = 1.1f;
+    WriteData();
+    if (HasFatalFailure()) return;
+    const EndPoint ml = Fit(3), nm = Fit(1);
+    ASSERT_EQ(ml.errors.size(), nm.values.size() - 1) << ml.report;
+    ASSERT_EQ(ml.values.size(), nm.values.size());
+    for (size_t i = 1; i < ml.values.size(); ++i) {
+      const double e = ml.errors[i - 1].second, d = (nm.values[i] - ml.values[i]) / e;
+      std::printf("%s: optimum %.6g (%.2g), simplex %.6g, %.2f errors away\n", ml.errors[i - 1].first.c_str(),
+                  ml.values[i], e, nm.values[i], d);
+      EXPECT_LT(std::fabs(d), 0.5) << ml.errors[i - 1].first << "\n" << nm.report;
+    }
+    EXPECT_EQ(nm.report.find("not converged"), std::string::npos) << nm.report;
+    EXPECT_EQ(ml.report.find("not converged"), std::string::npos) << ml.report;
+  }
+};
+
+// By hand, the shape of a real run: 40 scans per experiment, 300 s apart, on the 300-point
+// grid; the fit times and evaluations of both optimizers go to the console.
+TEST_F(HeteroValleyWholeProgram, DISABLED_FortyScansWithTheRateHeld) {
+  scans_ = 40, interval_ = "300", lamm_ += " 136=0 137=300";
+  Valley(0);
+}
+
+TEST_F(HeteroValleyWholeProgram, DISABLED_FortyScansWithTheRateFloated) {
+  scans_ = 40, interval_ = "300", lamm_ += " 136=0 137=300";
+  Valley(-3.3f);
+}
+
+// Short forms: four scans per experiment, 900 s apart. The off-rate held at 0.01/s, on a
+// 200-point grid (about half a minute).
+TEST_F(HeteroValleyWholeProgram, SimplexReachesTheOptimumWithTheRateHeld) {
+  Short();
+  lamm_ += " 137=200";
+  Valley(0);
+}
+
+// The off-rate of 0.001/s floated from 0.0005/s.
+TEST_F(HeteroValleyWholeProgram, SimplexReachesTheOptimumWithTheRateFloated) {
+  Short();
+  Valley(-3.3f);
 }
 
 }  // namespace

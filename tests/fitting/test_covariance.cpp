@@ -2,8 +2,10 @@
 // layout, its file name and the cases where nothing may be reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -91,6 +93,36 @@ TEST_F(Covariance, ReportHoldsValuesErrorsAndCorrelationsOfTheWeightedLine) {
   // The parameter store stays for the caller.
   ASSERT_EQ(ParameterStoreSize(), 2);
   EXPECT_STREQ(ppParameterNames[2], "slope012345");
+}
+
+// Away from the solution the gradient's step moves a parameter by as many errors as it lies
+// off: from half an error on, the report says "not converged" and names the parameter that
+// lies furthest off in its errors; nearer it says nothing.
+TEST_F(Covariance, AGradientHalfAnErrorOrMoreFromTheSolutionIsReportedNotConverged) {
+  const struct {
+    double da, db;  // offsets in errors of the intercept and the slope
+    const char* named;
+  } cases[] = {{0, 0, nullptr}, {0.3, 0.2, nullptr}, {2, 0, "intercept0"}, {0.2, -1.5, "slope012345"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.da);
+    SCOPED_TRACE(c.db);
+    line.Install(p, static_cast<float>(line.a + c.da * std::sqrt(line.caa)),
+                 static_cast<float>(line.b + c.db * std::sqrt(line.cbb)));
+    std::string text;
+    ASSERT_TRUE(MLCovarianceMatrixProblem(p, nullptr, nullptr, nullptr, &text));
+    const size_t at = text.find("not converged: gradient");
+    if (!c.named) {
+      EXPECT_EQ(at, std::string::npos) << text;
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::string said = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(said.find(c.named), std::string::npos) << said;
+    const size_t lies = said.find("lies ");
+    ASSERT_NE(lies, std::string::npos) << said;
+    EXPECT_NEAR(std::strtod(said.c_str() + lies + 5, nullptr), std::max(std::fabs(c.da), std::fabs(c.db)), 0.05)
+        << said;
+  }
 }
 
 TEST_F(Covariance, ACallerMatrixReceivesTheScaledCovarianceOnlyWhenLargeEnough) {

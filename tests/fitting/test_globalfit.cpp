@@ -28,7 +28,7 @@
 namespace {
 
 // The key arrives at this poll of the keyboard; a fit to convergence takes more evaluations.
-constexpr int kKeyPoll = 200;
+constexpr int kKeyPoll = 60;
 constexpr size_t kFullFitEvaluations = 60;
 
 class GlobalFitTest : public VelocityFitTest {

@@ -390,3 +390,63 @@ TEST_F(Optimizers, RestartedSimplexEndsWithinHalfAStandardErrorOfTheOptimum) {
     for (int j = 1; j <= m; ++j) EXPECT_LT(std::fabs(p.par[j] - opt[j]), 0.5 * se[j]) << j;
   }
 }
+
+// A polynomial of the fourth degree on [1, 2]: its coefficients correlate up to 0.9999, a
+// valley so long and narrow that a simplex of random orientation creeps along it and settles
+// far from its lowest point. From starts 20 % off, the restarted simplex ends within half a
+// standard error of the closed-form least-squares solution, in a few hundred evaluations.
+TEST_F(Optimizers, RestartedSimplexCrossesACorrelatedValleyToTheOptimum) {
+  LeastSquaresProblem p;
+  const int n = 2000, m = 5;
+  const double sigma = 0.01;
+  std::mt19937 gen(5);
+  std::normal_distribution<double> noise(0.0, sigma);
+  p.model = [](double x, const std::vector<float>& b) {
+    return b[1] + x * (b[2] + x * (b[3] + x * (b[4] + x * b[5])));
+  };
+  const std::vector<float> truth{0, 1.0f, -0.5f, 0.3f, 0.2f, -0.1f};
+  for (int i = 0; i < n; ++i) {
+    const double x = 1.0 + static_cast<double>(i) / (n - 1);
+    p.x.push_back(x);
+    p.y.push_back(p.model(x, truth) + noise(gen));
+    p.sigma.push_back(sigma);
+  }
+  // The solution and its errors from the normal equations, in double.
+  double** a = dmatrix(1, m, 1, m);
+  std::vector<double> rhs(m + 1, 0.0), opt(m + 1), se(m + 1);
+  for (int j = 1; j <= m; ++j)
+    for (int k = 1; k <= m; ++k) a[j][k] = 0;
+  for (int i = 0; i < n; ++i) {
+    double pj = 1;
+    for (int j = 1; j <= m; ++j, pj *= p.x[i]) {
+      double pk = 1;
+      for (int k = 1; k <= m; ++k, pk *= p.x[i]) a[j][k] += pj * pk;
+      rhs[j] += pj * p.y[i];
+    }
+  }
+  std::vector<int> indx(m + 1);
+  double d = 0;
+  ludcmp(a, m, indx.data(), &d);
+  opt = rhs;
+  lubksb(a, m, indx.data(), opt.data());
+  for (int j = 1; j <= m; ++j) {
+    std::vector<double> col(m + 1, 0.0);
+    col[j] = 1;
+    lubksb(a, m, indx.data(), col.data());
+    se[j] = sigma * std::sqrt(col[j]);
+  }
+  free_dmatrix(a, 1, m, 1, m);
+
+  ChooseMethod(false, false);
+  FITTOL = 0.001f;
+  std::mt19937 starts(11);
+  for (int r = 0; r < 3; ++r) {
+    SCOPED_TRACE(r);
+    p.par = truth;
+    for (int j = 1; j <= m; ++j) p.par[j] *= starts() % 2 ? 1.2f : 0.8f;
+    p.evaluations = 0;
+    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    for (int j = 1; j <= m; ++j) EXPECT_LT(std::fabs(p.par[j] - opt[j]), 0.5 * se[j]) << j;
+    EXPECT_LT(p.evaluations, 500);
+  }
+}

@@ -1,0 +1,180 @@
+#include "fitting/simplexmodel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "fitting/fitproblem.h"
+#include "kit/nrutil.h"
+#include "kit/polint.h"
+
+namespace {
+
+// Largest model kept: parameters, and doubles of fits over all vertices.
+const int kMaxParameters = 60;
+const double kMaxFitValues = 5e6;
+// Eigenvalues below this fraction of the largest count as directions without curvature.
+const double kNullCurvature = 1e-12;
+// Smallest relative size of an oriented edge (its largest entry).
+const double kMinAxis = 1e-4;
+
+// The factor (at most 1) that keeps every entry of x + d within maxrel of its magnitude.
+double Limit(const float* x, const double* d, int n, double maxrel) {
+  double f = 1.0;
+  for (int j = 1; j <= n; j++) {
+    const double lim = maxrel * (x[j] != 0.0f ? std::fabs(x[j]) : 1.0);
+    if (std::fabs(d[j - 1]) * f > lim) f = lim / std::fabs(d[j - 1]);
+  }
+  return f;
+}
+
+}  // namespace
+
+bool SimplexSecantModel::Usable(FitProblem& fp, int n) {
+  if (n < 1 || n > kMaxParameters) return false;
+  const int npts = fp.NumPoints();
+  return npts > n && static_cast<double>(npts) * (n + 1) <= kMaxFitValues;
+}
+
+void SimplexSecantModel::Begin(FitProblem& fp, int n) {
+  n_ = n;
+  npts_ = fp.NumPoints();
+  valid_ = false;
+  fits_.assign(static_cast<size_t>(npts_) * (n + 1), 0.0);
+}
+
+void SimplexSecantModel::Take(FitProblem& fp, int i) {
+  if (fp.NumPoints() != npts_) return;  // a problem whose points changed gives no model
+  fp.CurrentFits(fits_.data() + static_cast<size_t>(i - 1) * npts_);
+}
+
+void SimplexSecantModel::Put(int i, const std::vector<double>& fits) {
+  if (static_cast<int>(fits.size()) != npts_) return;
+  std::copy(fits.begin(), fits.end(), fits_.begin() + static_cast<size_t>(i - 1) * npts_);
+}
+
+bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
+  valid_ = false;
+  const int n = n_, m = npts_;
+  if (n < 1 || m <= n) return false;
+  if (fp.NumPoints() != m) return false;
+  std::vector<MLPointWeight> w(m);
+  fp.PointWeights(w.data());
+
+  // Normal equations in the coordinates of the edges: a = Gᵀ W G, b = Gᵀ W r.
+  const double* f1 = fits_.data();
+  std::vector<double> r(m), wt(m), g(static_cast<size_t>(n) * m);
+  double sosq = 0.0;
+  for (int k = 0; k < m; k++) {
+    r[k] = (w[k].data - f1[k]) * w[k].dyscale;
+    const double c = r[k] < 0 ? w[k].cneg : w[k].cpos;
+    wt[k] = w[k].weight * c * c;
+    sosq += wt[k] * r[k] * r[k];
+  }
+  if (!(sosq > 0.0) || !std::isfinite(sosq)) return false;
+  for (int j = 0; j < n; j++) {
+    const double* fj = fits_.data() + static_cast<size_t>(j + 1) * m;
+    double* gj = g.data() + static_cast<size_t>(j) * m;
+    for (int k = 0; k < m; k++) gj[k] = (fj[k] - f1[k]) * w[k].dyscale;
+  }
+  double** a = dmatrix(1, n, 1, n);
+  double** v = dmatrix(1, n, 1, n);
+  double* d = dvector(1, n);
+  std::vector<double> b(n + 1, 0.0);
+  for (int j = 1; j <= n; j++) {
+    const double* gj = g.data() + static_cast<size_t>(j - 1) * m;
+    for (int l = 1; l <= j; l++) {
+      const double* gl = g.data() + static_cast<size_t>(l - 1) * m;
+      double s = 0.0;
+      for (int k = 0; k < m; k++) s += wt[k] * gj[k] * gl[k];
+      a[j][l] = a[l][j] = s;
+    }
+    double s = 0.0;
+    for (int k = 0; k < m; k++) s += wt[k] * gj[k] * r[k];
+    b[j] = s;
+  }
+  bool finite = true;
+  for (int j = 1; j <= n; j++)
+    for (int l = 1; l <= n; l++) finite = finite && std::isfinite(a[j][l]);
+  int nrot = 0;
+  if (finite) {
+    try {
+      djacobi(a, n, d, v, &nrot);
+      deigsrt(d, v, n);
+    } catch (const NumericalFailure&) {
+      finite = false;  // no model: the pass goes on as without one
+    }
+  }
+  edges_.assign(static_cast<size_t>(n) * n, 0.0);
+  base_.assign(n, 0.0);
+  for (int i = 0; i < n; i++) {
+    base_[i] = p[1][i + 1];
+    for (int j = 0; j < n; j++) edges_[static_cast<size_t>(j) * n + i] = static_cast<double>(p[j + 2][i + 1]) - p[1][i + 1];
+  }
+  if (finite && d[1] > 0.0) {
+    // The decrease the model predicts and its step, over the directions with curvature; a
+    // direction without keeps its edge's length and adds nothing to the step.
+    double decrease = 0.0;
+    std::vector<double> u(n, 0.0);
+    std::vector<bool> flat(n + 1);
+    for (int k = 1; k <= n; k++) {
+      flat[k] = !(d[k] > kNullCurvature * d[1]);
+      if (flat[k]) continue;
+      double c = 0.0;
+      for (int j = 1; j <= n; j++) c += v[j][k] * b[j];
+      decrease += c * c / d[k];
+      for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * c / d[k];
+    }
+    // The variance per degree of freedom, in the weights' units, from the sum of squares the
+    // model predicts at its minimum (the sum at vertex 1 overstates it far from there).
+    const double var = std::max(sosq - decrease, 1e-6 * sosq) / (m - n);
+    axes_.assign(static_cast<size_t>(n) * n, 0.0);
+    for (int k = 1; k <= n; k++) {
+      const double len = flat[k] ? 1.0 : std::sqrt(var / d[k]);
+      // Axis k in parameter units: the edges combined by eigenvector k, one standard error long.
+      for (int i = 0; i < n; i++) {
+        double s = 0.0;
+        for (int j = 0; j < n; j++) s += edges_[static_cast<size_t>(j) * n + i] * v[j + 1][k];
+        axes_[static_cast<size_t>(k - 1) * n + i] = s * len;
+      }
+    }
+    step_.assign(n, 0.0);
+    for (int i = 0; i < n; i++)
+      for (int j = 0; j < n; j++) step_[i] += edges_[static_cast<size_t>(j) * n + i] * u[j];
+    distance_ = std::sqrt(std::max(decrease, 0.0) / var);
+    valid_ = std::isfinite(distance_);
+    for (double s : step_) valid_ = valid_ && std::isfinite(s);
+    for (double s : axes_) valid_ = valid_ && std::isfinite(s);
+  }
+  free_dvector(d, 1, n);
+  free_dmatrix(v, 1, n, 1, n);
+  free_dmatrix(a, 1, n, 1, n);
+  return valid_;
+}
+
+void SimplexSecantModel::StepPoint(double t, double maxrel, float* out) const {
+  std::vector<float> x(n_ + 1);
+  std::vector<double> d(n_);
+  for (int i = 0; i < n_; i++) {
+    x[i + 1] = static_cast<float>(base_[i]);
+    d[i] = t * step_[i];
+  }
+  const double f = Limit(x.data(), d.data(), n_, maxrel);
+  for (int i = 0; i < n_; i++) out[i + 1] = static_cast<float>(base_[i] + f * d[i]);
+}
+
+bool SimplexSecantModel::OrientedRows(float** p, double c, double maxrel) const {
+  if (!valid_) return false;
+  std::vector<double> d(n_);
+  for (int k = 0; k < n_; k++) {
+    for (int i = 0; i < n_; i++) d[i] = c * axes_[static_cast<size_t>(k) * n_ + i];
+    double f = Limit(p[1], d.data(), n_, maxrel);
+    // An axis so short that it would vanish in single precision is lengthened to the size
+    // of a derivative step.
+    double rel = 0.0;
+    for (int i = 0; i < n_; i++)
+      rel = std::max(rel, f * std::fabs(d[i]) / (p[1][i + 1] != 0.0f ? std::fabs(p[1][i + 1]) : 1.0));
+    if (rel > 0.0 && rel < kMinAxis) f *= kMinAxis / rel;
+    for (int i = 0; i < n_; i++) p[k + 2][i + 1] = static_cast<float>(p[1][i + 1] + f * d[i]);
+  }
+  return true;
+}

@@ -1,0 +1,53 @@
+// A linear model of the fitted curves over the start vertices of a simplex: the vertices
+// around vertex 1 give the change of every fitted point along each edge, and so, without
+// further evaluations, the gradient and the Gauss-Newton curvature of the sum of squares at
+// vertex 1 in the coordinates of the edges. From them the restarted simplex takes how far
+// vertex 1 lies from a stationary point, measured in standard errors of the parameters, the
+// point the model predicts as the minimum, and the principal axes of the error ellipsoid,
+// along which the next start simplex is laid out.
+#pragma once
+
+#include <vector>
+
+class FitProblem;
+
+class SimplexSecantModel {
+ public:
+  // Whether a model of n parameters can be built on the problem: it must report its fits,
+  // have more points than parameters, and be small enough to keep n + 1 sets of fits.
+  static bool Usable(FitProblem& fp, int n);
+
+  // Starts collecting the fits of the n + 1 vertices of one start simplex.
+  void Begin(FitProblem& fp, int n);
+  // The fits of the problem's last evaluation as those of vertex i (1..n+1).
+  void Take(FitProblem& fp, int i);
+  // Copies fits kept elsewhere as those of vertex i.
+  void Put(int i, const std::vector<double>& fits);
+  // Builds the model from the vertices p[1..n+1] whose fits were taken. False when the fits
+  // give no curvature (every edge changes nothing) or the sum of squares is 0.
+  bool Build(FitProblem& fp, float** p);
+
+  bool Valid() const { return valid_; }
+  // Distance of the stationary point the model predicts from vertex 1, in standard errors
+  // (the residuals' own scale): the square root of the decrease it predicts over the
+  // variance per degree of freedom.
+  double Distance() const { return distance_; }
+  // Vertex 1 plus the fraction t of the model's step to its minimum, into out[1..n]; each
+  // entry moves by at most maxrel of its magnitude (or maxrel where it is 0), the whole step
+  // shortened alike.
+  void StepPoint(double t, double maxrel, float* out) const;
+  // Rows 2..n+1 of p: row 1 plus c standard errors along each principal axis of the error
+  // ellipsoid, each entry moved by at most maxrel of its magnitude (the axis shortened).
+  // False when the model is not valid.
+  bool OrientedRows(float** p, double c, double maxrel) const;
+
+ private:
+  int n_ = 0, npts_ = 0;
+  bool valid_ = false;
+  double distance_ = 0;
+  std::vector<double> fits_;  // (n + 1) × npts, vertex by vertex
+  std::vector<double> base_;  // vertex 1
+  std::vector<double> edges_;  // n × n: edge j (vertex j + 1 − vertex 1), column by column
+  std::vector<double> axes_;   // n × n: principal axes in parameter units, one SE long each
+  std::vector<double> step_;   // the model's step to its minimum, in parameter units
+};
