@@ -1305,14 +1305,20 @@ TEST_F(GlobalDistTable, OnlyTwoDimensionalPlotTypesShowAColourPlot) {
   auto x = Velocity(3, 20);
   Cs(1.0f, 6.0f, 11);
   const DISTRIBUTIONPLOTTYPE keep = DistributionPlotType;
-  for (DISTRIBUTIONPLOTTYPE t : {S_DISTRIB, MASS_DISTRIB, S_FF_2dDISTRIBUTION, M_Rh_2dDISTRIBUTION}) {
-    DistributionPlotType = t;
-    ASSERT_TRUE(AllocateDistributionData());
-    EXPECT_EQ(TwoDDistributionPlotShown(), t == S_FF_2dDISTRIBUTION) << t;
+  const bool keepSFF = b2dDistSFFAnalysis;
+  // A two-dimensional view is drawn only of a two-dimensional distribution.
+  for (const bool sff : {false, true}) {
+    b2dDistSFFAnalysis = sff;
+    for (DISTRIBUTIONPLOTTYPE t : {S_DISTRIB, MASS_DISTRIB, S_FF_2dDISTRIBUTION, M_Rh_2dDISTRIBUTION}) {
+      DistributionPlotType = t;
+      ASSERT_TRUE(AllocateDistributionData());
+      EXPECT_EQ(TwoDDistributionPlotShown(), sff && t == S_FF_2dDISTRIBUTION) << t << " sff " << sff;
+    }
   }
   FreeDistributionData();
   EXPECT_FALSE(TwoDDistributionPlotShown());
   DistributionPlotType = keep;
+  b2dDistSFFAnalysis = keepSFF;
 }
 
 // c(s) with one node is the single species at Smin.

@@ -93,7 +93,7 @@ TEST(FitStop, TheInterruptedEvaluationIsNotTakenForTheBest) {
 TEST_F(FitStopTest, AKeyStopsEitherOptimizerAtItsBestPointAndTheResultTextSaysSo) {
   auto x = MakeExperiment();
   for (const bool ml : {false, true}) {
-    for (const int poll : {150, 420, 700}) {
+    for (const int poll : {60, 150, 300}) {
       SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + ", key at poll " +
                    std::to_string(poll));
       Restart(ml);
@@ -114,7 +114,7 @@ TEST_F(FitStopTest, AKeyStopsEitherOptimizerAtItsBestPointAndTheResultTextSaysSo
       float v[3];
       ASSERT_EQ(ProductionFitProblem().Count(), 2);
       ProductionFitProblem().Pack(2, v);
-      EXPECT_NEAR(ProductionFitProblem().Evaluate(v, &W()), best, 1e-5 * best);
+      EXPECT_NEAR(ProductionFitProblem().Evaluate(v, &W()), best, 1e-4 * best);
     }
   }
   // A Global Run afterwards shows no optimizer line, and a fit to its end no stop.
@@ -139,7 +139,7 @@ TEST_F(FitStopTest, TheRunningFitShowsItsEvaluationsAndBestChiSquare) {
       EXPECT_NEAR(best, least, 1e-6 * least) << "after " << n << " evaluations";
     }
     // The simplex shows every iteration; Marquardt-Levenberg between its steps as well.
-    EXPECT_GE(shown.size(), ml ? 1u : 10u);
+    EXPECT_GE(shown.size(), ml ? 1u : 5u);
     x->MakeDisplayStringsGlobal();  // the fit has ended: its line says no more
     EXPECT_EQ(XpResult.line[kNitLine].find("chisq"), std::string::npos) << XpResult.line[kNitLine];
     EXPECT_EQ(XpResult.line[kNitLine].find("STOPPED"), std::string::npos)

@@ -126,6 +126,9 @@ TEST_F(ViewRange, DataMarkSizeAsksForTheDistributionMarksOnlyOverAColourPlot) {
   EXPECT_EQ(SymbolSize2d, kept);
   EXPECT_FALSE(TwoDDistributionPlotShown());
   EXPECT_EQ(hb().pendingAnswers(), 0u);
+  // A two-dimensional distribution is drawn as a colour plot.
+  const bool keepSFF = b2dDistSFFAnalysis;
+  b2dDistSFFAnalysis = true;
   DistributionPlotType = S_FF_2dDISTRIBUTION;
   ASSERT_TRUE(AllocateDistributionData());
   hb().expectInput("2d area color mark", "6.8");
@@ -139,6 +142,7 @@ TEST_F(ViewRange, DataMarkSizeAsksForTheDistributionMarksOnlyOverAColourPlot) {
   EXPECT_EQ(SymbolSize2d, 6);
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   FreeDistributionData();
+  b2dDistSFFAnalysis = keepSFF;
   SymbolSize2d = kept;
   DistributionPlotType = keepType;
   W().CmSpeciesAnalysis();
