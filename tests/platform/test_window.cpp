@@ -197,6 +197,7 @@ TEST_F(WindowTest, LongTransientDrawingIsHeldInBoundedMemory) {
   };
   w.ProcessPending();
   w.SetTransientBudget(8 << 10);
+  w.KeepFoldedPixels(true);  // a picture follows
   draw(0, 20);
   const std::size_t after20 = w.RetainedBytes();
   draw(20, 200);
@@ -213,6 +214,15 @@ TEST_F(WindowTest, LongTransientDrawingIsHeldInBoundedMemory) {
   draw(0, 200);
   ASSERT_EQ(w.FoldedCount(), 0u);
   EXPECT_EQ(w.RenderImage().pixels, folded.pixels);
+
+  // Where no picture is asked for, the older drawing is dropped without being rendered: the
+  // bound holds all the same and nothing is kept as pixels.
+  w.UpdateNow();
+  w.KeepFoldedPixels(false);
+  w.SetTransientBudget(8 << 10);
+  draw(0, 200);
+  EXPECT_GT(w.FoldedCount(), 100u);
+  EXPECT_LE(w.RetainedBytes(), (8u << 10) + 1024);
 }
 
 TEST_F(WindowTest, WorkersAreMarshalled) {

@@ -166,8 +166,10 @@ void HeadlessWindow::foldOldest() {
   std::size_t count = 0, bytes = transientBytes_;
   while (count < transient_.size() && bytes > budget_ / 2) bytes -= ItemBytes(transient_[count++]);
   if (count == 0) return;
-  if (!folded_) folded_ = picture();
-  playTransient(*folded_, transient_, count, foldedBits_);
+  if (keepPixels_) {
+    if (!folded_) folded_ = picture();
+    playTransient(*folded_, transient_, count, foldedBits_);
+  }
   transient_.erase(transient_.begin(), transient_.begin() + static_cast<std::ptrdiff_t>(count));
   transientBytes_ = bytes;
   foldedCount_ += count;
@@ -188,6 +190,11 @@ void HeadlessWindow::SetTransientBudget(std::size_t bytes) {
   std::lock_guard lk(mu_);
   budget_ = bytes;
   if (transientBytes_ > budget_) foldOldest();
+}
+
+void HeadlessWindow::KeepFoldedPixels(bool keep) {
+  std::lock_guard lk(mu_);
+  keepPixels_ = keep;
 }
 
 void HeadlessWindow::SetClientSize(int width, int height) {
@@ -312,6 +319,7 @@ void HeadlessWindow::Reset() {
   transient_.clear();
   transientBytes_ = 0;
   budget_ = kTransientBudget;
+  keepPixels_ = false;
   folded_.reset();
   foldedCount_ = 0;
   foldedBits_.clear();

@@ -2,9 +2,9 @@
 // logical space) and the transient drawing made after it, takes injected mouse, key, drop and
 // command events, and renders what is shown to PNG or SVG. A long command draws without
 // repainting (a fit shows its progress at every step, a Monte-Carlo analysis runs hundreds of
-// fits): once the transient drawing held exceeds a budget, its older part is rendered into the
-// picture's pixels and dropped, so the window holds one picture and a bounded list however long
-// the command runs.
+// fits): once the transient drawing held exceeds a budget, its older part is dropped (rendered
+// into the picture's pixels first when pictures may be asked for), so the window holds one
+// picture and a bounded list however long the command runs.
 #pragma once
 
 #include <cstddef>
@@ -84,6 +84,10 @@ class HeadlessWindow : public WindowHost {
   // Older transient drawing is folded once the drawings held exceed `bytes`.
   static constexpr std::size_t kTransientBudget = std::size_t{4} << 20;
   void SetTransientBudget(std::size_t bytes);
+  // Whether older drawing is rendered into pixels before it is dropped, so that a picture taken
+  // later shows it. Rendering costs far more than recording: it is asked for only where a
+  // picture may follow (a script with picture lines); without it the folded drawing is gone.
+  void KeepFoldedPixels(bool keep);
   int PaintCount() const;
   bool Captured() const;
   bool AcceptsFiles() const;
@@ -122,6 +126,7 @@ class HeadlessWindow : public WindowHost {
   std::vector<TransientItem> transient_;
   std::size_t transientBytes_ = 0;
   std::size_t budget_ = kTransientBudget;
+  bool keepPixels_ = false;
   std::optional<gdi::Image> folded_;  // the last paint and the folded drawing
   std::size_t foldedCount_ = 0;
   SavedBits foldedBits_;  // pixel rectangles saved by folded drawing

@@ -1,5 +1,6 @@
 #include "platform/script/script.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -96,6 +97,13 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
   Runner runner(b, args);
   std::vector<std::string> lines;
   SplitLines(text, lines);
+  // A long command's older drawing is kept as pixels only where a picture may show it.
+  const bool pictures = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+    std::vector<Token> tokens;
+    std::string error;
+    return Tokenize(line, tokens, error) && !tokens.empty() && tokens[0].text == "picture";
+  });
+  b.window().KeepFoldedPixels(pictures);
   int status = 0;
   std::string failure;
   std::size_t lineNo = 0;
