@@ -270,11 +270,14 @@ void EvaluateRows(BestRecord& rec, SimplexArrays& s, int from, int to, SimplexSe
   }
 }
 
-// Tries the model's minimum, and a quarter of the way there when the whole step does not go
-// below `below`; the first trial below it goes into `trial` with its value. False when neither does.
+// Tries the model's minimum, then a quarter and a sixteenth of the way there while the trial
+// does not go below `below`: far from the optimum the linear model overshoots along a curved
+// valley, and a shorter step still moves the centre downhill at the cost of one evaluation,
+// where a Nelder-Mead run from there would take hundreds. The first trial below `below` goes
+// into `trial` with its value. False when none does.
 bool TryModelStep(const SimplexSecantModel& model, float below, std::vector<float>& trial, float& y,
                   ZEZIWindow* pWind) {
-  for (double t : {1.0, 0.25}) {
+  for (double t : {1.0, 0.25, 0.0625}) {
     if (JUMPOUT) return false;
     model.StepPoint(t, kStepMaxRel, trial.data());
     y = RecordingSim(trial.data(), pWind);
