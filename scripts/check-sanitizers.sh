@@ -17,6 +17,8 @@
 # all (default): address and thread.
 # Sanitized builds compile with -O1 and line tables (-g1): reports name files and lines, and
 # the build costs about half of an -O2 build with full debug information.
+# Their tests have five times the time limits of a plain build (TALVORN_TEST_TIMEOUT follows
+# TALVORN_SANITIZE); --timeout covers only tests without a limit of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode="${1:-all}"

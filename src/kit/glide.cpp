@@ -23,7 +23,10 @@ namespace {
 constexpr int kSamples = 8;
 constexpr float kRestSeconds = 0.3f;  // a longer rest before the release means no glide
 
+long (*gMouseClock)() = nullptr;
+
 long ClockMs() {
+  if (gMouseClock) return gMouseClock();
   using namespace std::chrono;
   return static_cast<long>(
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -66,6 +69,8 @@ float ParabolaSlopeAtEnd(const std::vector<float>& t, const std::vector<float>& 
   return (s0 * y1 - s1 * y0) / dl;
 }
 }  // namespace
+
+void SetMouseClock(long (*nowMs)()) { gMouseClock = nowMs; }
 
 void ResetMouseTime() {
   if (bDontMoveMouse) return;

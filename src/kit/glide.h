@@ -20,6 +20,9 @@ extern float MouseGravity;        // pixels per second squared
 extern float MouseBounceLoss;     // fraction of the speed lost at a bounce
 extern float MouseSlideUpdateDT;  // seconds
 
+// The clock of the samples, milliseconds; nullptr (the start) takes the steady clock. Tests
+// set one of their own so that the velocity does not depend on the machine's load.
+void SetMouseClock(long (*nowMs)());
 void ResetMouseTime();
 void AddMouseTime(TPoint& point);
 float MouseXVelocity();

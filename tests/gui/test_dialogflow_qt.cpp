@@ -8,10 +8,9 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include <QAbstractButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -65,9 +64,7 @@ TEST(DialogFlowQt, RadioGroupsAndFieldsKeepLinesOfTheirOwn) {
     std::vector<std::string> faults;
     int radios = 0, edits = 0;
     bool shown = false;
-    QTimer::singleShot(50, [&] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
+    guitest::AnswerDialog<> cancel("dialog " + std::to_string(id), [&](QWidget* w) {
       shown = true;
       auto name = [&](QWidget* x) {
         if (auto* l = qobject_cast<QLabel*>(x)) return "label \"" + l->text().toStdString() + "\"";
@@ -125,11 +122,7 @@ TEST(DialogFlowQt, RadioGroupsAndFieldsKeepLinesOfTheirOwn) {
       const char* build = std::getenv("TALVORN_BUILD_DIR");
       shownPart->grab().toImage().save(
           QString::fromStdString(std::string(build ? build : ".") + "/flow_" + std::to_string(id) + ".png"));
-      for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == "Cancel") b->click();
-    });
-    QTimer::singleShot(10000, [] {
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      guitest::ClickButton(w, "Cancel");
     });
     EXPECT_EQ(d.Execute(), plat::IDCANCEL) << id;
     ASSERT_TRUE(shown) << id;

@@ -7,9 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -85,9 +83,7 @@ TEST(DialogTablesQt, ControlsStandInTheCellsTheTemplateGives) {
     int placed = 0, wrong = 0;
     std::string firstWrong;
     bool shown = false;
-    QTimer::singleShot(100, [&] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
+    guitest::AnswerDialog<> cancel("dialog " + std::to_string(t->id), [&](QWidget* w) {
       shown = true;
       std::map<int, QGridLayout*> gridOf;  // table -> its grid
       std::map<QGridLayout*, int> tableOf;
@@ -124,11 +120,7 @@ TEST(DialogTablesQt, ControlsStandInTheCellsTheTemplateGives) {
       const char* build = std::getenv("TALVORN_BUILD_DIR");
       shownPart->grab().toImage().save(
           QString::fromStdString(std::string(build ? build : ".") + "/dialog_" + std::to_string(t->id) + "_table.png"));
-      for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == "Cancel") b->click();
-    });
-    QTimer::singleShot(10000, [] {
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      guitest::ClickButton(w, "Cancel");
     });
     EXPECT_EQ(d.Execute(), plat::IDCANCEL) << t->id;
     ASSERT_TRUE(shown) << t->id;
@@ -170,19 +162,13 @@ TEST(DialogTablesQt, FieldsFoundByTheirLabelsAreTheFieldsTheyName) {
     std::vector<std::string> fields(cases.size());
     for (std::size_t k = 0; k < cases.size(); ++k) d.TransferEdit(cases[k].id, &fields[k]);
     std::vector<bool> found(cases.size(), false);
-    QTimer::singleShot(100, [&] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
+    guitest::AnswerDialog<> ok("dialog " + std::to_string(t->id), [&](QWidget* w) {
       for (std::size_t k = 0; k < cases.size(); ++k)
         if (QLineEdit* e = FieldByLabels(w, cases[k].table, cases[k].row, cases[k].heading)) {
           found[k] = true;
           e->setText(QString::number(k + 1) + ".5");
         }
-      for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == "OK") b->click();
-    });
-    QTimer::singleShot(10000, [] {
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      guitest::ClickButton(w, "OK");
     });
     EXPECT_EQ(d.Execute(), plat::IDOK) << t->id;
     for (std::size_t k = 0; k < cases.size(); ++k) {

@@ -101,11 +101,9 @@ TEST(DropOnQt, ASurfaceBindingFileDroppedOnTheWindowLoads) {
 TEST(DropOnQt, OpenDialogFiltersShowTheirPatternsOnce) {
   App();
   QStringList shown;
-  QTimer::singleShot(50, [&] {
-    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-      shown = d->nameFilters();
-      d->reject();
-    }
+  guitest::AnswerDialog<QFileDialog> cancel("the open dialog", [&](QFileDialog* d) {
+    shown = d->nameFilters();
+    d->reject();
   });
   plat::OpenFileRequest req;
   req.title = "select files";

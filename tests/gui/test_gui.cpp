@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -54,7 +53,9 @@
 #include "gui_fixture.h"
 
 using namespace plat::gdi;
+using guitest::AnswerDialog;
 using guitest::App;
+using guitest::ClickButton;
 using guitest::ProgramWindow;
 using guitest::settle;
 
@@ -187,11 +188,10 @@ TEST(Gui, ACloseRequestDuringACommandWaitsForItsEnd) {
 
 TEST(Gui, QtBoxesAndTemplateDialogs) {
   TheContent();
-  QTimer::singleShot(50, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-      box->button(QMessageBox::No)->click();
-  });
-  EXPECT_EQ(plat::MessageBox("go on?", "QUESTION", plat::MB_YESNO), plat::IDNO);
+  {
+    AnswerDialog<QMessageBox> no("the question box", [](QMessageBox* box) { box->button(QMessageBox::No)->click(); });
+    EXPECT_EQ(plat::MessageBox("go on?", "QUESTION", plat::MB_YESNO), plat::IDNO);
+  }
 
   plat::DialogTemplate t{300, "species", {
       {10, plat::ControlKind::Static, "molar mass", true, false, 0},
@@ -204,13 +204,10 @@ TEST(Gui, QtBoxesAndTemplateDialogs) {
   plat::Dialog d(t);
   d.TransferEdit(11, &mw);
   d.TransferCheck(12, &fixed);
-  QTimer::singleShot(50, [] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) return;
+  AnswerDialog<> ok("the species dialog", [](QWidget* w) {
     w->findChild<QLineEdit*>()->setText("65000");
     w->findChild<QCheckBox*>()->setChecked(true);
-    for (auto* b : w->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
+    ClickButton(w, "OK");
   });
   EXPECT_EQ(d.Execute(), plat::IDOK);
   EXPECT_EQ(mw, "65000");
@@ -229,10 +226,8 @@ TEST(Gui, OurPngEncoderIsReadByQt) {
 
 TEST(Gui, AWorkersQuestionIsShownWhileTheUserInterfaceThreadWaits) {
   TheContent();
-  QTimer::singleShot(50, [] {
-    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-      box->button(QMessageBox::Yes)->click();
-  });
+  // The box comes when the worker asks, at no fixed time after the start.
+  AnswerDialog<QMessageBox> yes("the worker's question", [](QMessageBox* box) { box->button(QMessageBox::Yes)->click(); });
   int answer = 0;
   plat::WorkerThread worker([&] { answer = plat::MessageBox("go on?", "WORKER", plat::MB_YESNO); });
   worker.Join();  // would never return if the box waited for a blocked user-interface thread
@@ -407,9 +402,7 @@ TEST(Gui, TallTemplateDialogsScrollAndEditsShowTheirText) {
   d.TransferEdit(1001, &files);
   int height = 0, room = 0, editWidth = 0, textWidth = 0, cursor = -1;
   bool scrolls = false;
-  QTimer::singleShot(50, [&] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) return;
+  AnswerDialog<> ok("the tall dialog", [&](QWidget* w) {
     height = w->frameGeometry().height();
     room = w->screen()->availableGeometry().height();
     scrolls = w->findChild<QScrollArea*>() != nullptr;
@@ -419,8 +412,7 @@ TEST(Gui, TallTemplateDialogsScrollAndEditsShowTheirText) {
         textWidth = e->fontMetrics().horizontalAdvance(e->text());
         cursor = e->cursorPosition();
       }
-    for (auto* b : w->findChildren<QPushButton*>())
-      if (b->text() == "OK") b->click();
+    ClickButton(w, "OK");
   });
   EXPECT_EQ(d.Execute(), plat::IDOK);
   EXPECT_TRUE(scrolls);
@@ -441,9 +433,7 @@ TEST(Gui, GlobalParameterEditsStandBesideTheirSwitches) {
   d.TransferEdit(GlobalParamsControlId("d1Edit"), &mass);
   d.TransferEdit(GlobalParamsControlId("s1Edit"), &sed);
   std::map<std::string, int> y;  // the first widget of each text -> its vertical centre
-  QTimer::singleShot(50, [&] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) return;
+  AnswerDialog<> cancel("the species dialog", [&](QWidget* w) {
     auto note = [&](const QString& text, QWidget* x) {
       const int c = x->mapTo(w, x->rect().center()).y();
       auto [it, added] = y.emplace(text.toStdString(), c);
@@ -452,8 +442,7 @@ TEST(Gui, GlobalParameterEditsStandBesideTheirSwitches) {
     for (auto* e : w->findChildren<QLineEdit*>()) note(e->text(), e);
     for (auto* b : w->findChildren<QCheckBox*>())
       if (b->isVisible()) note(b->text(), b);
-    for (auto* b : w->findChildren<QPushButton*>())
-      if (b->text() == "Cancel") b->click();
+    ClickButton(w, "Cancel");
   });
   d.Execute();
   ASSERT_TRUE(y.count("57000") && y.count("2.8") && y.count("M") && y.count("s") &&
@@ -466,7 +455,7 @@ TEST(Gui, GlobalParameterEditsStandBesideTheirSwitches) {
 
 // The multi-signal dialog of two signals (787) in Qt: the edits and labels on screen are those
 // the template shows, each label with its own text; the controls only the three-signal dialog
-// needs are hidden; Cancel ends it. A watchdog closes the dialog if Cancel did not.
+// needs are hidden; Cancel ends it.
 TEST(Gui, TwoSignalDialogShowsOnlyItsControls) {
   TheContent();
   const plat::DialogTemplate& t = MultiWLDialogTemplate(2);
@@ -484,9 +473,7 @@ TEST(Gui, TwoSignalDialogShowsOnlyItsControls) {
   for (const auto& c : t.controls) shownLabels += c.kind == plat::ControlKind::Static && c.visible && !c.text.empty();
   std::vector<std::string> hiddenSeen;
   bool checked = false;
-  QTimer::singleShot(100, [&] {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) return;
+  AnswerDialog<> cancel("the two-signal dialog", [&](QWidget* w) {
     w->adjustSize();
     visibleEdits = 0;
     for (auto* e : w->findChildren<QLineEdit*>())
@@ -502,11 +489,7 @@ TEST(Gui, TwoSignalDialogShowsOnlyItsControls) {
     const char* build = std::getenv("TALVORN_BUILD_DIR");
     w->grab().toImage().save(QString::fromStdString(std::string(build ? build : ".") + "/mwl_dialog_787_qt.png"));
     checked = true;
-    for (auto* b : w->findChildren<QPushButton*>())
-      if (b->text() == "Cancel") b->click();
-  });
-  QTimer::singleShot(10000, [] {
-    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    ClickButton(w, "Cancel");
   });
   d.Execute();
   ASSERT_TRUE(checked) << "the dialog did not appear";
@@ -517,7 +500,7 @@ TEST(Gui, TwoSignalDialogShowsOnlyItsControls) {
 
 // The fluorescence dialogs in Qt (1021 with every control shown, and the zapping dialog 1058):
 // every edit and every label of the template is on screen with its own text, the dialog fits
-// the screen (its rows scroll), and Cancel ends it. A watchdog closes it if Cancel did not.
+// the screen (its rows scroll), and Cancel ends it.
 TEST(Gui, FluorescenceDialogsShowEveryControl) {
   TheContent();
   for (const plat::DialogTemplate* t : {&MonoChromFloDialogTemplate(), &ZapRDialogTemplate()}) {
@@ -530,9 +513,7 @@ TEST(Gui, FluorescenceDialogsShowEveryControl) {
     plat::Dialog d(*t);
     int visibleEdits = -1, visibleLabels = 0, visibleBoxes = 0;
     bool fits = false, checked = false;
-    QTimer::singleShot(100, [&] {
-      QWidget* w = QApplication::activeModalWidget();
-      if (!w) return;
+    AnswerDialog<> cancel("dialog " + std::to_string(t->id), [&](QWidget* w) {
       w->adjustSize();
       visibleEdits = 0;
       for (auto* e : w->findChildren<QLineEdit*>()) visibleEdits += e->isVisibleTo(w);
@@ -548,11 +529,7 @@ TEST(Gui, FluorescenceDialogsShowEveryControl) {
       shown->grab().toImage().save(QString::fromStdString(std::string(build ? build : ".") + "/flo_dialog_" +
                                                           std::to_string(t->id) + "_qt.png"));
       checked = true;
-      for (auto* b : w->findChildren<QPushButton*>())
-        if (b->text() == "Cancel") b->click();
-    });
-    QTimer::singleShot(10000, [] {
-      if (QWidget* w = QApplication::activeModalWidget()) w->close();
+      ClickButton(w, "Cancel");
     });
     EXPECT_EQ(d.Execute(), plat::IDCANCEL) << t->id;
     ASSERT_TRUE(checked) << "dialog " << t->id << " did not appear";

@@ -4,10 +4,8 @@
 // and the hover cursor.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
-#include <thread>
 
 #include "kit/cwinplot.h"
 #include "kit/glide.h"
@@ -345,11 +343,17 @@ TEST_F(MarkerLines, ConfirmButtonsSideAndRememberedPlace) {
 
 TEST_F(MarkerLines, GlideEndsOnKeys) {
   bDontMoveMouse = false;
+  // The samples 6 ms apart on a clock of the test's own, whatever the load of the machine.
+  static long clockMs = 0;
+  SetMouseClock([] { return clockMs; });
+  struct SteadyClockAgain {
+    ~SteadyClockAgain() { SetMouseClock(nullptr); }
+  } steadyAgain;
   const int y = MidY();
   auto fling = [&]() {
     Mouse(K::LButtonDown, Pix(6.2f), y, plat::MK_LBUTTON);
     for (int k = 1; k <= 4; ++k) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(6));
+      clockMs += 6;
       Mouse(K::Move, Pix(6.2f) + 8 * k, y, plat::MK_LBUTTON);
     }
     Mouse(K::LButtonUp, Pix(6.2f) + 40, y);
