@@ -567,6 +567,63 @@ TEST_F(ParameterFiles, AFileCutInsideItsLastNumberIsRefusedAtThatLine) {
   }
 }
 
+// Beside the coarse grid, a focus range whose min lies above its max has no node: the file is
+// refused at the line that completes the grid (read through "read global parameters from
+// file"), and changes nothing, rather than dropping the focus without a word. A grid taken from
+// a grid file leaves those settings unused, and such a file reads.
+TEST_F(ParameterFiles, AFocusRangeWithoutANodeIsRefusedWhereTheGridIsComplete) {
+  const std::string par = dir_ + "focus";
+  struct Case {
+    int key;
+    float* min;
+    float* max;
+    const char* said;  // empty: read
+    bool fromFile = false;
+  } cases[] = {
+      {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "the s focus range has no node: its s min 5.5 lies above its s max 3.5"},
+      {dist2dsrkey, &Rmin2dfocus, &Rmax2dfocus, "the R focus range has no node: its R min 5.5 lies above its R max 3.5"},
+      {dist2dmffkey, &ff0min2dfocus, &ff0max2dfocus,
+       "the ff0 focus range has no node: its ff0 min 5.5 lies above its ff0 max 3.5"},
+      {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    Select(c.key);
+    bUse2grids2d = true;
+    bUseGridFromFile = c.fromFile;
+    *c.min = 5.5f;
+    *c.max = 3.5f;
+    const std::string text = Write("focus");
+    *c.min = 1.25f;
+    *c.max = 1.75f;
+    bUseGridFromFile = false;
+    const std::string before = Write("before");
+    std::vector<std::string> lines;
+    plat::SplitLines(text, lines);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].find("(bUseGridFromFile)") == std::string::npos) ++at;
+    hb().expectOpenFile("select global parameters file", {par});
+    if (*c.said) {
+      hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: bUseGridFromFile: the grid of the "
+                                          "lines before cannot be made: %s",
+                                          static_cast<int>(at) + 1, c.said),
+                            plat::IDOK);
+    } else {
+      hb().expectDialog("", {}, {plat::IDCANCEL});  // the dialog that follows a read
+    }
+    ASSERT_TRUE(plat::WriteFileAtomic(par, text));
+    W().CmReadGlobalParams();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    if (*c.said) {
+      EXPECT_EQ(Write("after"), before);
+    } else {
+      EXPECT_EQ(*c.min, 5.5f);
+      EXPECT_TRUE(bUseGridFromFile);
+    }
+  }
+  bUseGridFromFile = false;
+}
+
 // A damaged file of another model is refused before the model is switched for it.
 TEST_F(ParameterFiles, ADamagedFileOfAnotherModelKeepsTheModel) {
   Select(abckey);
