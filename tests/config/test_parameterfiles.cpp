@@ -16,6 +16,7 @@
 #include "parameters/lammsettings.h"
 #include "parameters/modelstate.h"
 #include "../parameters/store_snapshot.h"
+#include "../distributions/gridscope.h"
 
 namespace {
 
@@ -93,6 +94,20 @@ class ParameterFiles : public XpTest {
 
   std::unique_ptr<StoreSnapshot> store_;
 };
+
+// The two-dimensional grids of the program's start, whatever earlier fillings left (a filling
+// with negative values puts each focus min above its max).
+void StartGrids() {
+  for (const auto& [v, start] : std::initializer_list<std::pair<float*, float>>{
+           {&Smin2dfocus, 3.5f},     {&Smax2dfocus, 5.5f},     {&Sinc2dfocus, 0.2f},      {&SminCoarse2d, 1.0f},
+           {&SmaxCoarse2d, 10.0f},   {&SincCoarse2d, 0.5f},    {&ff0min2dfocus, 1.2f},    {&ff0max2dfocus, 1.6f},
+           {&ff0inc2dfocus, 0.1f},   {&ff0minCoarse2d, 1.0f},  {&ff0maxCoarse2d, 2.0f},   {&ff0incCoarse2d, 0.2f},
+           {&Rmin2dfocus, 8.0f},     {&Rmax2dfocus, 13.0f},    {&Rinc2dfocus, 1.0f},      {&RminCoarse2d, 1.0f},
+           {&RmaxCoarse2d, 50.0f},   {&RincCoarse2d, 5.0f},    {&Mmin2dfocus, 30000.0f},  {&Mmax2dfocus, 100000.0f},
+           {&Minc2dfocus, 10000.0f}, {&MminCoarse2d, 1000.0f}, {&MmaxCoarse2d, 1000000.0f}, {&MngridCoarse2d, 10.0f}})
+    *v = start;
+  bUse2grids2d = true;
+}
 
 // The file without the value lines whose label holds `part`, its count lowered to match.
 std::string Without(const std::string& text, const std::string& part) {
@@ -586,10 +601,11 @@ TEST_F(ParameterFiles, AFocusRangeWithoutANodeIsRefusedWhereTheGridIsComplete) {
        "the ff0 focus range has no node: its ff0 min 5.5 lies above its ff0 max 3.5"},
       {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "", true},
   };
+  GridSettingsScope keep;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);
     Select(c.key);
-    bUse2grids2d = true;
+    StartGrids();
     bUseGridFromFile = c.fromFile;
     *c.min = 5.5f;
     *c.max = 3.5f;
@@ -677,6 +693,7 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
       }
       // The start values, whatever earlier tests left.
       InitializeParameter();
+      StartGrids();
       InitializeGlobMixContiDiscArrays();
       SetMultiWLTablesToStart();
       // Discrete species beyond those a dialog shows are cleared by it, and the total

@@ -143,9 +143,9 @@ TEST_F(GlobalFitTest, NothingFloatedIsSaidInsteadOfAFit) {
 // A velocity experiment in which no species is loaded has a fit of zeros whatever s and D are:
 // Global Fit says so once and evaluates nothing more, leaving s and D where they were, instead
 // of wandering through them and ending with a noise warning. Nothing is loaded when the total of
-// the mass-conservation model is fixed at 0, or when the experiment's concentration factor is 0
-// while the loadings are solved; a floated total of 0 can still be fitted. (A key ends the
-// fit that the refusal does not.)
+// the mass-conservation model is fixed at 0 (as typed when the fit asks for it), or when the
+// experiment's concentration factor is 0 while the loadings are solved; a floated total of 0 is
+// fitted. (A key ends a fit that the refusal does not.)
 TEST_F(GlobalFitTest, AVelocityExperimentWithNothingLoadedIsSaidInsteadOfFitted) {
   auto x = MakeExperiment(Times(8, 1500, 600), 80);
   auto& hb = plat::headless::defaultBackend();
@@ -153,36 +153,37 @@ TEST_F(GlobalFitTest, AVelocityExperimentWithNothingLoadedIsSaidInsteadOfFitted)
   struct Case {
     const char* what;
     bool massBalance, totalFloated;
-    float total, factor;
-  } cases[] = {{"mass conservation, total fixed at 0", true, false, 0.0f, 1.0f},
-               {"mass conservation, total floated from 0", true, true, 0.0f, 1.0f},
-               {"loadings solved, concentration factor 0", false, false, 1.0f, 0.0f}};
+    float factor;
+  } cases[] = {{"mass conservation, total floated from 0", true, true, 1.0f},
+               {"mass conservation, total fixed at 0", true, false, 1.0f},
+               {"loadings solved, concentration factor 0", false, false, 0.0f}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.massBalance && !bSpeciesMassBalance) W().CmSpeciesMassBalance();
-    if (!c.massBalance && !bSpeciesAnalysis) W().CmSpeciesAnalysis();
+    hb.clear();
+    hb.window().SetContent(&W());
+    hb.setAutoAcknowledge(true);
+    if (c.massBalance && !bSpeciesMassBalance) ASSERT_TRUE(hb.window().Command(522));
+    if (!c.massBalance && !bSpeciesAnalysis) ASSERT_TRUE(hb.window().Command(198));
     ASSERT_EQ(bAutoVaryConc, !c.massBalance);
     piVaryConc[1] = c.totalFloated;
-    x->pLocalConcentrations[1] = c.total;
     x->xConcentrationFactor = c.factor;
     pfSed[1] = 1.2f * s;
     pfDiffCoeff[1] = 0.8f * D;
     piVarySed[1] = piVaryDiffCoeff[1] = 1;
-    hb.clear();
-    hb.setAutoAcknowledge(true);
     hb.injectKeyAtPoll(40);
     // The first fit of the mass-conservation model asks for the experiment's total.
     if (c.massBalance && !bParamsInitialized) hb.expectInput("Loading Concentration", "0");
-    W().CmFitStart();
+    ASSERT_TRUE(hb.window().Command(215));
     const bool refused = !c.totalFloated;
     EXPECT_EQ(Boxes(said), refused ? 1 : 0);
     if (refused) {
+      if (c.massBalance) EXPECT_EQ(x->pLocalConcentrations[1], 0.0f);
       EXPECT_EQ(Boxes("noise"), 0);
       EXPECT_EQ(pfSed[1], 1.2f * s);
       EXPECT_EQ(pfDiffCoeff[1], 0.8f * D);
     }
-    hb.clear();
   }
+  hb.clear();
   x->xConcentrationFactor = 1.0f;
 }
 
