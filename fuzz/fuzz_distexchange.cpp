@@ -11,6 +11,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
 #include "harness.h"
+#include "kit/filenumbers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (fuzz::QuietBackend(), true);
@@ -34,6 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int n = nDistribSpecies, E = iMappedMaxExp;
   std::vector<double> dist(static_cast<size_t>(n) + 1, 7.0), a(static_cast<size_t>(E) + 1, 7.0);
   const bool ok = ImportResults(a.data(), dist.data());
+  // A file whose last line has no line end was cut, perhaps inside its last number: not taken.
+  int cutLine = 0;
+  for (const std::string& part : parts) FUZZ_CHECK(!ok || UnterminatedRowStart(part, &cutLine) == std::string::npos);
   // What is taken fits the single-precision table it ends in.
   const auto held = [](double v) { return std::isfinite(static_cast<float>(v)); };
   for (int k = 1; k <= n; ++k) FUZZ_CHECK(ok ? held(dist[static_cast<size_t>(k)]) : dist[static_cast<size_t>(k)] == 7.0);

@@ -45,6 +45,9 @@ void CheckStored(ZEZIWindow& w) {
                DistributionStepFault(y.incCoarse).empty());
     FUZZ_CHECK(b2dDistMFFAnalysis ? DistributionCountFault(x.incCoarse, 2).empty()
                                   : DistributionStepFault(x.incCoarse).empty());
+    // Beside the coarse grid the focus range keeps nodes of its own: one whose min lies above
+    // its max is refused, not dropped.
+    if (!bUseGridFromFile && bUse2grids2d) FUZZ_CHECK(x.min <= x.max && y.min <= y.max);
     const bool fromFile = bUseGridFromFile;
     bUseGridFromFile = false;
     FUZZ_CHECK(Calculate2dGrid(nullptr, nullptr, nullptr, 0) <= kMaxDistributionNodes);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
@@ -911,9 +912,17 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
           coarse[k])
           .check = gather(coarseIn[k], rule);
     }
-    // A grid read from a grid file leaves the settings' grid unused.
-    s.F("bUseGridFromFile", &bUseGridFromFile).check = [grid](double v) {
-      const std::string fault = v == 1.0 ? std::string() : TwoDGridFault(grid->x, grid->y, grid->two);
+    // A grid read from a grid file leaves the settings' grid unused. Beside the coarse grid a
+    // focus range whose min lies above its max has no node: the grid would be made of the coarse
+    // nodes alone, the focus dropped without a word.
+    const std::string xName = mff ? "M" : "s", yName = sr ? "R" : "ff0";
+    s.F("bUseGridFromFile", &bUseGridFromFile).check = [grid, xName, yName](double v) {
+      if (v == 1.0) return std::string();
+      std::string fault = TwoDGridFault(grid->x, grid->y, grid->two);
+      for (const auto& [axis, name] : {std::pair{&grid->x, &xName}, {&grid->y, &yName}})
+        if (fault.empty() && grid->two && axis->min > axis->max)
+          fault = plat::CFormat("the %s focus range has no node: its %s min %g lies above its %s max %g",
+                                name->c_str(), name->c_str(), axis->min, name->c_str(), axis->max);
       return fault.empty() ? fault : "the grid of the lines before cannot be made: " + fault;
     };
     FileNameLine(s, "GRIDFILE2D", GRIDFILE2D);

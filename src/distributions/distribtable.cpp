@@ -378,7 +378,12 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
     plat::MessageBox(msg, "ERROR", plat::MB_OK);
     return 0;
   };
-  if (lines.empty()) return 0;
+  if (lines.empty()) {
+    // A run takes its nodes from the file: an empty one is said, not run as a grid of none.
+    plat::MessageBox(plat::CFormat("grid file %s is empty: no grid read", GRIDFILE2D).c_str(), "ERROR",
+                     plat::MB_OK);
+    return 0;
+  }
   std::vector<double> h;
   std::string why;
   // The header's first five numbers count; the writer puts a sixth (0) after them.
@@ -764,9 +769,14 @@ bool ImportResults(double* pAmps, double* pDist) {
       CannotOpen(name);
       return false;
     }
+    std::string why;
+    // The writers end every line with a line end: a last line without one was cut, perhaps in
+    // the middle of its number ("9.900000" of "9.900000e-02"), and nothing is imported from it.
+    int cutLine = 0;
+    if (UnterminatedRowStart(text, &cutLine) != std::string_view::npos)
+      why = plat::CFormat("line %d has no line end (the file may have been cut)", cutLine);
     std::vector<std::string> lines;
     plat::SplitLines(text, lines);
-    std::string why;
     int found = 0;
     std::vector<double> row;
     for (std::size_t i = 0; i < lines.size() && why.empty(); ++i) {

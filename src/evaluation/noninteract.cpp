@@ -18,6 +18,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 float cfraction = 1.0f;
@@ -28,6 +29,40 @@ void Refuse(CExperiment* e, ZEZIWindow* w, const char* fmt, bool kernelError) {
   std::snprintf(buf, sizeof buf, fmt, e->iExperimentNumber);
   ReportNoModel(w, buf);
   if (kernelError) bSimForDistributionError = true;
+}
+
+// The share of existing component i in the total: the first component's is what the later
+// fractions leave, the others' are their fractions (never below 0).
+float ComponentShare(int i) {
+  float share = pfConcentration[i];
+  if (i == firstexistcompo) {
+    double later = 0;
+    for (int k = i + 1; k <= 4; ++k)
+      if (piComponentExist[k]) later += pfConcentration[k];
+    share = static_cast<float>(1.0 - later);
+  }
+  return share < 0 ? 0.0f : share;
+}
+
+// The loading of existing component i that the simulation of experiment e takes (signal units).
+float ComponentLoading(const CExperiment& e, int i) {
+  const float total = bSpeciesMassBalance ? e.pLocalConcentrations[1] : pfConcentration[firstexistcompo];
+  const float ci = ComponentShare(i) * e.xConcentrationFactor * total;
+  // Loadings solved after the simulation start from a unit loading.
+  return bAutoVaryConc && ci == 0 ? e.xConcentrationFactor : ci;
+}
+
+// A velocity experiment in which no species is loaded has a fit of zeros whatever s and D are:
+// a fit would wander through them. Unless a floated total can still load it, it is said once
+// and the evaluation refused, which ends a fit without a result.
+bool RefuseUnloaded(const CExperiment& e, ZEZIWindow* w) {
+  for (int i = 1; i <= 4; ++i)
+    if (piComponentExist[i] && ComponentLoading(e, i) != 0) return false;
+  if (bSpeciesMassBalance && piComponentExist[1] && piVaryConc[1] && e.xConcentrationFactor != 0) return false;
+  ReportNoModel(w, plat::CFormat("experiment %d: no species is loaded (every loading is 0): nothing to fit",
+                                 e.iExperimentNumber));
+  bEvaluationRefused = true;
+  return true;
 }
 }  // namespace
 
@@ -41,6 +76,8 @@ bool CExperiment::RunNonInteractingSpecies(ZEZIWindow* pTWindow) {
         break;
       }
   }
+  if (!kernel && ExperimentType == SEDVELOCITY && IsAUCData(DataType) && RefuseUnloaded(*this, pTWindow))
+    return false;
   cfraction = 1.0f;
   BKBINTERRUPT = false;
   for (int i = 1; i <= 4; ++i) {
@@ -53,18 +90,8 @@ bool CExperiment::RunNonInteractingSpecies(ZEZIWindow* pTWindow) {
     }
     float ci;
     if (!kernel) {
-      if (i == firstexistcompo) {
-        double later = 0;
-        for (int k = i + 1; k <= 4; ++k)
-          if (piComponentExist[k]) later += pfConcentration[k];
-        cfraction = static_cast<float>(1.0 - later);
-      } else {
-        cfraction = pfConcentration[i];
-      }
-      if (cfraction < 0) cfraction = 0;
-      float T = bSpeciesMassBalance ? pLocalConcentrations[1] : pfConcentration[firstexistcompo];
-      ci = cfraction * xConcentrationFactor * T;
-      if (bAutoVaryConc && ci == 0) ci = xConcentrationFactor;
+      cfraction = ComponentShare(i);
+      ci = ComponentLoading(*this, i);
     } else {
       // The hybrid model's bases are at unit loading concentration (its global run scales
       // them by the concentration factor itself); the global distributions' at the factor.

@@ -351,7 +351,8 @@ void Choose2dPlot(ZEZIWindow* w, int id) {
 
 void ForgetShownResults(ZEZIWindow* w) {
   // Each experiment back to the view of its loading: no fitted scans, residuals of a zero fit
-  // (the data), no fitted baseline.
+  // (the data), no fitted baseline and none of the fitted systematic noise, time-invariant and
+  // radial-invariant alike (subtracting the noise afterwards would remove only a part of it).
   for (int x = 1; x <= iMaxExp; x++) {
     CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;
     if (!e) continue;
@@ -359,6 +360,9 @@ void ForgetShownResults(ZEZIWindow* w) {
     for (int f = 1; e->ppAFit && e->NDAT && f <= e->NFILES; ++f)
       for (int i = 1; e->ppAFit[f] && i <= e->NDAT[f]; ++i) e->ppAFit[f][i] = 0;
     for (int i = 1; e->pCommonTIBaseline && i <= e->nCommonGrid; ++i) e->pCommonTIBaseline[i] = 0;
+    for (int f = 1; e->pCommonRIBaseline && f <= e->NFILES; ++f) e->pCommonRIBaseline[f] = 0;
+    for (int f = 1; e->ppTIBaselines && f <= e->NFILES; ++f)
+      for (int i = 1; e->ppTIBaselines[f] && i <= e->nCommonGrid; ++i) e->ppTIBaselines[f][i] = 0;
   }
   bWithSSROutput = false;
   if (w) w->ExPaint();

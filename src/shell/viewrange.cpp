@@ -276,6 +276,12 @@ void ZEZIWindow::CmZoomInOneDataSet() {
 }
 
 void ZEZIWindow::CmSetDataMarkSize() {
+  // Only the marks change: the result text on screen is drawn again by every repaint.
+  const bool keepText = resultTextShown_;
+  const auto repaint = [this, keepText] {
+    if (keepText) bWithSSROutput = true;
+    ExPaint();
+  };
   // With a two-dimensional distribution plot shown, the size of its colour marks is asked
   // first; a c(s) or discrete distribution curve keeps its own plot.
   if (TwoDDistributionPlotShown()) {
@@ -283,7 +289,7 @@ void ZEZIWindow::CmSetDataMarkSize() {
     if (!GetFloat(this, &m, m, true, "2d area color mark", "SET SIZE")) return;
     SymbolSize2d = static_cast<int>(std::floor(std::fmax(-1.0f, std::fmin(1000.0f, m))));
     Change2dPlot();
-    ExPaint();
+    repaint();
   }
   const int i = ChooseExperiment("Data Set #", "SET DISPLAY RANGE");
   if (i == 0 && GetNExpAllocated() == 0) return;
@@ -303,7 +309,7 @@ void ZEZIWindow::CmSetDataMarkSize() {
     for (int c = 0; c < x->NFILES; ++c) x->pDataPlot->SetSymbol(c, LINE);
   }
   x->UpdateDataMF(false);
-  ExPaint();
+  repaint();
 }
 
 void ZEZIWindow::CmScanColorTemp() {

@@ -1,9 +1,11 @@
 // The configuration commands: save as, update, read, start-up default and its reset, the
 // best-so-far copies, and copy and paste through the clipboard.
 #include <filesystem>
+#include <map>
 
 #include "../xpfiles/xp_fixture.h"
 #include "config/ioconfig.h"
+#include "distributions/distribstate.h"
 #include "fitting/fitstate.h"
 #include "fitting/groups.h"
 
@@ -268,6 +270,67 @@ TEST_F(ConfigCommands, ASaveThatCannotWriteEveryFileReplacesNone) {
   EXPECT_TRUE(fs::exists(cfg2 + "_PAR"));
   EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "run2_1.xp");
   EXPECT_NE(Read(cfg2).find("0.710000 0.000000 (vbar20, hydration)"), std::string::npos);
+}
+
+// An update whose parameter file cannot be replaced (its rename fails after every file was
+// written and the old ones kept under second names) puts back what it replaced and leaves no
+// second name behind: the prior file's kept old version once stayed as "..._PRIOR.old-<pid>-0",
+// one more at every failed save, while the box said every file was left as it was.
+TEST_F(ConfigCommands, AFailedUpdateLeavesNoKeptOldFileBehind) {
+  namespace fs = std::filesystem;
+  W();
+  SavedVelocity(1, "run1.xp");
+  const std::string cfg = dir_ + "run.talvorn";
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str()));
+  MakeConfigCurrentForTest(cfg);
+  std::map<std::string, std::string> before;
+  for (const auto& e : fs::directory_iterator(dir_)) before[e.path().filename().string()] = Read(e.path().string());
+  VBAR20 = 0.71f;  // every file of the configuration changes
+  plat::SetFileSetFaults({"", "", cfg + "_PAR"});
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    hb().expectMessageBox("could not open file " + cfg + "_PAR for writing", plat::IDOK);
+    ASSERT_TRUE(hb().window().Command(819));
+  }
+  plat::SetFileSetFaults({});
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_NE(Messages().find("nothing was saved: every file was left as it was"), std::string::npos) << Messages();
+  std::map<std::string, std::string> after;
+  for (const auto& e : fs::directory_iterator(dir_)) after[e.path().filename().string()] = Read(e.path().string());
+  EXPECT_EQ(after, before);
+}
+
+// The distribution modes that stand in no menu come back from files: a configuration saved in
+// c(s) reads back in c(s) after a switch to another model. The mode is the one of the
+// configuration's parameter file: a species configuration whose model line alone was changed to
+// c(s) reads as Species Analysis.
+TEST_F(ConfigCommands, ADistributionModeComesBackFromTheParameterFileOfItsConfiguration) {
+  W();
+  SavedVelocity(1, "run1.xp");
+  hb().setAutoAcknowledge(true);
+  ASSERT_TRUE(hb().window().Command(520));
+  ASSERT_TRUE(bContinuousSDistribution);
+  nDistribSpecies = 37;
+  const std::string cs = dir_ + "cs.talvorn", species = dir_ + "species.talvorn";
+  ASSERT_TRUE(W().SaveConfigToFile(cs.c_str()));
+  EXPECT_EQ(Read(cs + "_PAR").rfind("520 (continuous c(s) distribution)", 0), 0u) << Read(cs + "_PAR");
+  W().CmSpeciesAnalysis();
+  ASSERT_TRUE(bSpeciesAnalysis);
+  nDistribSpecies = 100;
+  ASSERT_TRUE(W().SaveConfigToFile(species.c_str()));
+  ASSERT_TRUE(W().ReadConfigFromFile(cs.c_str())) << ConfigReadError;
+  EXPECT_TRUE(bContinuousSDistribution);
+  EXPECT_FALSE(bSpeciesAnalysis);
+  EXPECT_EQ(nDistribSpecies, 37);
+
+  std::string text = Read(species);
+  const std::string line = "model:\n1 (species analysis) \n";
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  text.replace(text.find(line), line.size(), "model:\n520 (continuous c(s) distribution) \n");
+  ASSERT_TRUE(plat::WriteFileAtomic(species, text));
+  ASSERT_TRUE(W().ReadConfigFromFile(species.c_str())) << ConfigReadError;
+  EXPECT_TRUE(bSpeciesAnalysis);
+  EXPECT_FALSE(bContinuousSDistribution);
+  hb().setAutoAcknowledge(false);
 }
 
 // The best-so-far copies made while a fit runs reach the disk at most every few seconds; the

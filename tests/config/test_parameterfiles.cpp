@@ -16,6 +16,7 @@
 #include "parameters/lammsettings.h"
 #include "parameters/modelstate.h"
 #include "../parameters/store_snapshot.h"
+#include "../distributions/gridscope.h"
 
 namespace {
 
@@ -93,6 +94,20 @@ class ParameterFiles : public XpTest {
 
   std::unique_ptr<StoreSnapshot> store_;
 };
+
+// The two-dimensional grids of the program's start, whatever earlier fillings left (a filling
+// with negative values puts each focus min above its max).
+void StartGrids() {
+  for (const auto& [v, start] : std::initializer_list<std::pair<float*, float>>{
+           {&Smin2dfocus, 3.5f},     {&Smax2dfocus, 5.5f},     {&Sinc2dfocus, 0.2f},      {&SminCoarse2d, 1.0f},
+           {&SmaxCoarse2d, 10.0f},   {&SincCoarse2d, 0.5f},    {&ff0min2dfocus, 1.2f},    {&ff0max2dfocus, 1.6f},
+           {&ff0inc2dfocus, 0.1f},   {&ff0minCoarse2d, 1.0f},  {&ff0maxCoarse2d, 2.0f},   {&ff0incCoarse2d, 0.2f},
+           {&Rmin2dfocus, 8.0f},     {&Rmax2dfocus, 13.0f},    {&Rinc2dfocus, 1.0f},      {&RminCoarse2d, 1.0f},
+           {&RmaxCoarse2d, 50.0f},   {&RincCoarse2d, 5.0f},    {&Mmin2dfocus, 30000.0f},  {&Mmax2dfocus, 100000.0f},
+           {&Minc2dfocus, 10000.0f}, {&MminCoarse2d, 1000.0f}, {&MmaxCoarse2d, 1000000.0f}, {&MngridCoarse2d, 10.0f}})
+    *v = start;
+  bUse2grids2d = true;
+}
 
 // The file without the value lines whose label holds `part`, its count lowered to match.
 std::string Without(const std::string& text, const std::string& part) {
@@ -567,6 +582,64 @@ TEST_F(ParameterFiles, AFileCutInsideItsLastNumberIsRefusedAtThatLine) {
   }
 }
 
+// Beside the coarse grid, a focus range whose min lies above its max has no node: the file is
+// refused at the line that completes the grid (read through "read global parameters from
+// file"), and changes nothing, rather than dropping the focus without a word. A grid taken from
+// a grid file leaves those settings unused, and such a file reads.
+TEST_F(ParameterFiles, AFocusRangeWithoutANodeIsRefusedWhereTheGridIsComplete) {
+  const std::string par = dir_ + "focus";
+  struct Case {
+    int key;
+    float* min;
+    float* max;
+    const char* said;  // empty: read
+    bool fromFile = false;
+  } cases[] = {
+      {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "the s focus range has no node: its s min 5.5 lies above its s max 3.5"},
+      {dist2dsrkey, &Rmin2dfocus, &Rmax2dfocus, "the R focus range has no node: its R min 5.5 lies above its R max 3.5"},
+      {dist2dmffkey, &ff0min2dfocus, &ff0max2dfocus,
+       "the ff0 focus range has no node: its ff0 min 5.5 lies above its ff0 max 3.5"},
+      {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "", true},
+  };
+  GridSettingsScope keep;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    Select(c.key);
+    StartGrids();
+    bUseGridFromFile = c.fromFile;
+    *c.min = 5.5f;
+    *c.max = 3.5f;
+    const std::string text = Write("focus");
+    *c.min = 1.25f;
+    *c.max = 1.75f;
+    bUseGridFromFile = false;
+    const std::string before = Write("before");
+    std::vector<std::string> lines;
+    plat::SplitLines(text, lines);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at].find("(bUseGridFromFile)") == std::string::npos) ++at;
+    hb().expectOpenFile("select global parameters file", {par});
+    if (*c.said) {
+      hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: bUseGridFromFile: the grid of the "
+                                          "lines before cannot be made: %s",
+                                          static_cast<int>(at) + 1, c.said),
+                            plat::IDOK);
+    } else {
+      hb().expectDialog("", {}, {plat::IDCANCEL});  // the dialog that follows a read
+    }
+    ASSERT_TRUE(plat::WriteFileAtomic(par, text));
+    W().CmReadGlobalParams();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    if (*c.said) {
+      EXPECT_EQ(Write("after"), before);
+    } else {
+      EXPECT_EQ(*c.min, 5.5f);
+      EXPECT_TRUE(bUseGridFromFile);
+    }
+  }
+  bUseGridFromFile = false;
+}
+
 // A damaged file of another model is refused before the model is switched for it.
 TEST_F(ParameterFiles, ADamagedFileOfAnotherModelKeepsTheModel) {
   Select(abckey);
@@ -620,6 +693,7 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
       }
       // The start values, whatever earlier tests left.
       InitializeParameter();
+      StartGrids();
       InitializeGlobMixContiDiscArrays();
       SetMultiWLTablesToStart();
       // Discrete species beyond those a dialog shows are cleared by it, and the total

@@ -1276,14 +1276,17 @@ TEST_F(GlobalDistTable, RunsThatCannotBeHeldAreRefusedAndKeepTheSession) {
   EXPECT_EQ(hb.pendingAnswers(), 0u);
 }
 
-// A grid file without a node, or with more than a distribution holds, is said when the run
-// counts its nodes.
+// A grid file without a node (an empty one too), or with more than a distribution holds, is
+// said when the run counts its nodes.
 TEST_F(GlobalDistTable, GridFilesWithoutNodesOrWithTooManyAreSaid) {
   const std::string keepGrid = GRIDFILE2D;
   std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s",
                 (std::filesystem::temp_directory_path() / "talvorn_grid_count.2ddat").string().c_str());
   b2dDistSFFAnalysis = true;
   auto& hb = plat::headless::defaultBackend();
+  { std::ofstream empty(GRIDFILE2D); }
+  hb.expectMessageBox("talvorn_grid_count.2ddat is empty: no grid read", plat::IDOK);
+  EXPECT_EQ(Read2dGridFromFile(nullptr, nullptr, nullptr, 0), 0);
   { std::ofstream(GRIDFILE2D) << "1 1 2 5 0 0\n"; }
   hb.expectMessageBox("line 1: no node line follows the header", plat::IDOK);
   EXPECT_EQ(Read2dGridFromFile(nullptr, nullptr, nullptr, 0), 0);
@@ -1428,6 +1431,8 @@ TEST_F(GlobalDistTable, ExchangeFileNumbersAreCheckedAndCounted) {
       {"0.1\n0.2\n", "nothing imported\nthe file holds 2"},
       {"0.1\n0.2\n0.3x\n", "line 3: \"0.3x\""},
       {"0.1\n1e300\n0.3\n", "line 2: 1e+300 is out of range (beyond what the table holds)"},
+      {"0.1\n0.2\n0.3", "line 3 has no line end (the file may have been cut)"},
+      {"0.1\n0.2\n0.3\n  ", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.concs);

@@ -202,7 +202,7 @@ std::vector<std::string> ResultLines(const std::string& svg) {
 // A Global Run of c(s) shows its fit in the result text, not its settings as fitted species: no
 // "M = … | s = … | c = …" lines, while a Global Run of the discrete model on the same data shows
 // its species. Data Range (Ctrl+D) after the run rescales the plots and keeps the result text,
-// each time it is given.
+// each time it is given, and so does Data Mark Size.
 TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
   bExportNormalEquations = false;
@@ -211,7 +211,8 @@ TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
   const auto picture = [&](const char* name) { return "picture \"" + dir_ + name + "\"\n"; };
   ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 520\ncommand 294\n" + cs +
                     "command 213\n" + picture("run.svg") + "press D ctrl\n" + picture("range.svg") + "press D ctrl\n" +
-                    picture("range2.svg") +
+                    picture("range2.svg") + "input 4 match \"enter data mark size\"\ncommand 211\n" +
+                    picture("mark.svg") +
                     "command 513\n" + Species(1.0) + " press 1\ncommand 212\ncommand 213\n" +
                     picture("discrete.svg"),
                 {dir_ + "x1.xp"}),
@@ -239,6 +240,7 @@ TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
   }
   EXPECT_EQ(range, run);
   EXPECT_EQ(ResultLines(Read("range2.svg")), run);  // and again at the next Data Range
+  EXPECT_EQ(ResultLines(Read("mark.svg")), run);    // and through Data Mark Size
 }
 
 class DistViewSession : public GlobalDistSession {
@@ -258,7 +260,18 @@ class DistViewSession : public GlobalDistSession {
 // ticks that read the amounts of the nodes: from 0 up to no more than the largest amount.
 TEST_F(DistViewSession, TwoDimensionalPlotReadsColoursAsAmounts) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
-  ASSERT_EQ(Run(start_ + SRh(), {dir_ + "x1.xp"}), 0) << err_;
+  // Data Mark Size sets the size of the colour marks and of the data marks, and keeps the
+  // result text of the run (it was erased until the next run).
+  ASSERT_EQ(Run(start_ + SRh() + Picture("rh.svg") + "input 12 match \"2d area color mark\"\n"
+                "input 4 match \"enter data mark size\"\ncommand 211\n" + Picture("mark.svg"),
+                {dir_ + "x1.xp"}),
+            0)
+      << err_;
+  EXPECT_EQ(SymbolSize2d, 12);
+  SymbolSize2d = 10;
+  const auto run = ResultLines(Read("rh.svg"));
+  EXPECT_FALSE(run.empty());
+  EXPECT_EQ(ResultLines(Read("mark.svg")), run);
   HMETAFILE mf = GetContiDistributionMetaFile();
   ASSERT_TRUE(mf);
   float cmax = 0;

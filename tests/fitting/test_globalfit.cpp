@@ -11,10 +11,13 @@
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
+#include "distributions/globaldist.h"
 #include "distributions/kernelstate.h"
+#include "shell/settings.h"
 #include "shell/windowcommands.h"
 #include "evaluation/hydrodynamics.h"
 #include "parameters/modeltable.h"
+#include "parameters/paraminit.h"
 #include "parameters/ormodels.h"
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
@@ -135,6 +138,76 @@ TEST_F(GlobalFitTest, NothingFloatedIsSaidInsteadOfAFit) {
   EXPECT_EQ(Boxes("no parameter is floated - nothing to fit"), 2);
   EXPECT_EQ(Boxes("noise"), 0);
   EXPECT_EQ(x->ppAFit[1][x->NDAT[1] / 2], fit);
+}
+
+// A velocity experiment in which no species is loaded has a fit of zeros whatever s and D are:
+// Global Fit says so once and evaluates nothing more, leaving s and D where they were, instead
+// of wandering through them and ending with a noise warning. Nothing is loaded when the total of
+// the mass-conservation model is fixed at 0 (as typed when the fit asks for it), or when the
+// experiment's concentration factor is 0 while the loadings are solved; a floated total of 0 is
+// fitted. (A key ends a fit that the refusal does not.)
+TEST_F(GlobalFitTest, AVelocityExperimentWithNothingLoadedIsSaidInsteadOfFitted) {
+  auto x = MakeExperiment(Times(8, 1500, 600), 80);
+  auto& hb = plat::headless::defaultBackend();
+  const char* said = "experiment 1: no species is loaded (every loading is 0): nothing to fit";
+  struct Case {
+    const char* what;
+    bool massBalance, totalFloated;
+    float factor;
+  } cases[] = {{"mass conservation, total floated from 0", true, true, 1.0f},
+               {"mass conservation, total fixed at 0", true, false, 1.0f},
+               {"loadings solved, concentration factor 0", false, false, 0.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hb.clear();
+    hb.window().SetContent(&W());
+    hb.setAutoAcknowledge(true);
+    if (c.massBalance && !bSpeciesMassBalance) ASSERT_TRUE(hb.window().Command(522));
+    if (!c.massBalance && !bSpeciesAnalysis) ASSERT_TRUE(hb.window().Command(198));
+    ASSERT_EQ(bAutoVaryConc, !c.massBalance);
+    piVaryConc[1] = c.totalFloated;
+    x->xConcentrationFactor = c.factor;
+    pfSed[1] = 1.2f * s;
+    pfDiffCoeff[1] = 0.8f * D;
+    piVarySed[1] = piVaryDiffCoeff[1] = 1;
+    hb.injectKeyAtPoll(40);
+    // The first fit of the mass-conservation model asks for the experiment's total.
+    if (c.massBalance && !bParamsInitialized) hb.expectInput("Loading Concentration", "0");
+    ASSERT_TRUE(hb.window().Command(215));
+    const bool refused = !c.totalFloated;
+    EXPECT_EQ(Boxes(said), refused ? 1 : 0);
+    if (refused) {
+      if (c.massBalance) EXPECT_EQ(x->pLocalConcentrations[1], 0.0f);
+      EXPECT_EQ(Boxes("noise"), 0);
+      EXPECT_EQ(pfSed[1], 1.2f * s);
+      EXPECT_EQ(pfDiffCoeff[1], 0.8f * D);
+    }
+  }
+  hb.clear();
+  x->xConcentrationFactor = 1.0f;
+}
+
+// A model switch forgets the systematic noise that the model before fitted, both kinds alike:
+// "Subtract All Systematic Noise" after it changes no data (the time-invariant noise was
+// cleared but the radial-invariant offsets kept, and the subtraction removed only those).
+TEST_F(GlobalFitTest, AModelSwitchForgetsBothKindsOfFittedNoise) {
+  auto x = MakeExperiment(Times(8, 1500, 600), 80);
+  pfSed[1] = s;
+  pfDiffCoeff[1] = D;
+  W().CmSimulate();  // Global Run: the loading and both kinds of noise solved
+  double ti = 0, ri = 0;
+  for (int r = 1; r <= x->nCommonGrid; ++r) ti += std::fabs(x->pCommonTIBaseline[r]);
+  for (int k = 1; k <= x->NFILES; ++k) ri += std::fabs(x->pCommonRIBaseline[k]);
+  ASSERT_GT(ti, 0.0);
+  ASSERT_GT(ri, 0.0);
+  std::vector<std::vector<float>> data;
+  for (int k = 1; k <= x->NFILES; ++k) data.emplace_back(x->ppAData[k] + 1, x->ppAData[k] + 1 + x->NDAT[k]);
+  W().CmSpeciesMassBalance();
+  W().CmRawMinusTIRI();
+  for (int k = 1; k <= x->NFILES; ++k) {
+    EXPECT_EQ(x->pCommonRIBaseline[k], 0.0f) << k;
+    EXPECT_EQ(std::vector<float>(x->ppAData[k] + 1, x->ppAData[k] + 1 + x->NDAT[k]), data[k - 1]) << k;
+  }
 }
 
 // Flags raised by the evaluations of one command do not outlive it: Global Run clears them
@@ -273,6 +346,57 @@ class DistributionModeTest : public GlobalFitTest {
 
 TEST_F(DistributionModeTest, CsAndSByFrictionalRatioRunFromTheirCommands) {
   RunModes({{520, 0.02, 0.1, 0.1, 0.1}, {527, 0.02, 0.1, 0.1, 0.1}});
+}
+
+// Files a distribution run reads from outside: an empty grid file is said when Global Run
+// counts its nodes, and the run writes no results (it once stopped without a word); an outside
+// optimiser's distribution whose last line has no line end, cut inside its last number, is not
+// imported by the re-import command (its "9.900000" of "9.900000e-02" once became 9.9).
+TEST_F(DistributionModeTest, AnEmptyGridFileAndACutDistributionAreSaid) {
+  auto x = MakeExperiment(Times(8, 1500, 600), 80);
+  pfSed[1] = s;
+  pfDiffCoeff[1] = D;
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  auto& hb = plat::headless::defaultBackend();
+  hb.window().SetContent(&W());
+  const std::string keepGrid = GRIDFILE2D, keepResults = RESULTSFILE2D, results = appdir_ + "results.2ddat";
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", (appdir_ + "empty.2ddat").c_str());
+  std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", results.c_str());
+  { std::ofstream empty(GRIDFILE2D); }
+  ASSERT_TRUE(hb.window().Command(527));
+  bUseGridFromFile = true;
+  bExportNormalEquations = false;
+  ASSERT_TRUE(hb.window().Command(542));
+  hb.expectMessageBox("grid file " + appdir_ + "empty.2ddat is empty: no grid read", plat::IDOK);
+  ASSERT_TRUE(hb.window().Command(213));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_FALSE(std::filesystem::exists(results));
+  bUseGridFromFile = false;
+
+  ASSERT_TRUE(hb.window().Command(520));
+  nDistribSpecies = 11;
+  Smin = 1.0f;
+  Smax = 6.0f;
+  PriorFrictionalRatio = FrictionalRatio();
+  bExportNormalEquations = true;
+  hb.expectMessageBox("pre-calculate internally?", plat::IDYES);
+  hb.expectMessageBox("external optimization complete?", plat::IDNO);
+  ASSERT_TRUE(hb.window().Command(213));
+  ASSERT_EQ(hb.pendingAnswers(), 0u);
+  ASSERT_TRUE(bDistributionDataAllocated);
+  const std::vector<float> before(pDistributionArray + 1, pDistributionArray + 12);
+  {
+    std::ofstream c(EXTERNALCONCSFILE);
+    for (int k = 1; k <= 10; ++k) c << "1.000000e-02\n";
+    c << "9.900000";
+    std::ofstream(EXTERNALAMPSFILE) << "1.000000e+00\n";
+  }
+  hb.expectMessageBox("line 11 has no line end (the file may have been cut)", plat::IDOK);
+  ASSERT_TRUE(hb.window().Command(687));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_EQ(std::vector<float>(pDistributionArray + 1, pDistributionArray + 12), before);
+  std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", keepGrid.c_str());
+  std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", keepResults.c_str());
 }
 
 // M × f/f0: the default M axis (1 kDa to 1 MDa in steps of M^(2/3)) places nodes about 10 %

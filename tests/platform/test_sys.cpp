@@ -132,6 +132,7 @@ TEST_F(Sys, FileSetNeverLosesAnOldFileItCannotLink) {
       {"no link, configuration cannot be replaced", {par, "", cfg}, false, {cfg}},
       {"no link and no copy", {par, par, ""}, false, {par}},
       {"no link, every rename works", {par, "", ""}, true, {}},
+      {"the first file cannot be replaced", {"", "", xp}, false, {xp}},
       {"nothing fails", {}, true, {}},
   };
   for (const Case& c : cases) {

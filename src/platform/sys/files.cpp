@@ -268,6 +268,9 @@ bool FileSet::Commit(bool flush, std::vector<std::string>* failed) {
         failed->push_back(files_[i].path + " (its old version is kept as " + old[i] + ")");
       }
     }
+    // The files after the failed one were never replaced: their kept second names go.
+    for (std::size_t i = done + 1; i < old.size(); ++i)
+      if (!old[i].empty()) std::remove(old[i].c_str());
     return false;
   }
   removeKept();
