@@ -164,10 +164,10 @@ TEST_F(NoiseWeightsTest, ProposedSearchBoundsStayInThePhysicalRange) {
   auto x = MakeExperiment();
   const std::vector<ParameterRange> ranges = ParameterRanges();
   const std::vector<std::string> labels = ParameterLabels();
-  ASSERT_EQ(labels, (std::vector<std::string>{"s1", "D/M1"}));
+  ASSERT_EQ(labels, (std::vector<std::string>{"D/M1", "s1"}));
   ASSERT_EQ(ranges.size(), labels.size() + 1);
-  EXPECT_EQ(ranges[1].lo, -inf);
-  EXPECT_EQ(ranges[2].lo, 0.0f);
+  EXPECT_EQ(ranges[1].lo, 0.0f);
+  EXPECT_EQ(ranges[2].lo, -inf);
   for (size_t i = 1; i < ranges.size(); ++i) EXPECT_EQ(ranges[i].hi, inf) << labels[i - 1];
 }
 
