@@ -135,10 +135,12 @@ class ITCFractionOnBound : public ITCDomainsProgram {
   }
 };
 
-// The default simplex moves the fraction from 0.1 onto 0.
+// The default simplex moves the fraction from 0.1 onto 0, or leaves it where it started.
 TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsNamed) { FitFrom("959", "0.1"); }
+TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsNamed) { FitFrom("959", "0"); }
 
-// Marquardt-Levenberg started on the bound keeps the fraction there.
+// Marquardt-Levenberg started on the bound keeps the fraction there (its steps that push it
+// out are held).
 TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsNamed) { FitFrom("818", "0"); }
 
 }  // namespace
