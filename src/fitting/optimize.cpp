@@ -1,5 +1,6 @@
 // The fit driver: the objective, the method choice and the installed problem, and the
 // progress a long fit shows.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>

@@ -18,6 +18,7 @@
 #include "parameters/ormodels.h"
 #include "resources/globaltemplates.h"
 #include "shell/program_fixture.h"
+#include "shell/settings.h"
 
 namespace {
 
@@ -30,6 +31,11 @@ struct HeatMaker : ITCModelTest {
 
 class ITCDomainsProgram : public WholeProgramTest {
  protected:
+  void TearDown() override {
+    WholeProgramTest::TearDown();
+    bMarquardLevenbergMin = bSimAnnealMin = false;  // the fit method the next test starts with
+  }
+  StoreSnapshot store_;  // the parameters and fit flags the dialogs set
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
   // Writes heats q (per mole of injectant) of titration t as the program's ITC table, with the
   // cell and syringe concentrations of titration `stated` (the concentrations the user knows).
