@@ -219,8 +219,10 @@ void FloSet(const Ctx& c, float v) {
 }
 
 const Row kGroupB16[] = {
+    // Rates, levels and burn values of the fluorophores and the set's drifts share one domain:
+    // 0 or more, as most of them are.
     {"B16", COND(true), FloGet, FloSet, LBLJ("flopars#%d"), Clamp::None, Scale::None, 1, LimLo0(0.1f), 5,
-     [](const Ctx&) { return pFLUOROPHORES->CountAdjustableParameters(); }},
+     [](const Ctx&) { return pFLUOROPHORES->CountAdjustableParameters(); }, nullptr, kNonNegative},
 };
 
 const Row kGroupC[] = {
