@@ -33,8 +33,16 @@ class ITCDomainsProgram : public WholeProgramTest {
  protected:
   void TearDown() override {
     WholeProgramTest::TearDown();
-    bMarquardLevenbergMin = bSimAnnealMin = false;  // the fit method the next test starts with
+    // The fit method and annealing settings the next test starts with.
+    bMarquardLevenbergMin = bSimAnnealMin = false;
+    SAmaxTemp = annealing_.temp, nSANumberOfTemps = annealing_.temps, nSAItMax = annealing_.its;
+    bSAFinalML = annealing_.ml, bSAFinalSimplex = annealing_.simplex;
   }
+  struct {
+    float temp = SAmaxTemp;
+    int temps = nSANumberOfTemps, its = nSAItMax;
+    bool ml = bSAFinalML, simplex = bSAFinalSimplex;
+  } annealing_;
   StoreSnapshot store_;  // the parameters and fit flags the dialogs set
   static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
   // Writes heats q (per mole of injectant) of titration t as the program's ITC table, with the
@@ -120,7 +128,8 @@ TEST_F(ITCDomainsProgram, TripleTitrationEnthalpyFloatedFromLessNegativeReachesT
 // there, the fit says where it stopped: in a box and on the first line of the result text.
 class ITCFractionOnBound : public ITCDomainsProgram {
  protected:
-  void FitFrom(const char* method, const char* start) {
+  // method: the script lines that choose the fit method.
+  void FitFrom(const std::string& method, const char* start) {
     Titration made = Twenty();
     made.c0 = 12.0f;
     const std::string table = WriteTable(Twenty(), SingleSiteHeats(made, 6.0, -10.0), "more.dat");
@@ -129,7 +138,7 @@ class ITCFractionOnBound : public ITCDomainsProgram {
         "open \"" + table + "\"\ndialog 893 press 1\ninput 100\nsave \"" + table + ".xp\"\ncommand 905\n" +
         "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.8 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
         "=-9 " + Id("HetEnthalpyABCh") + "=1 " + Id("s2Edit") + "=" + start + " " + Id("s3Ch") +
-        "=1 press 1\ncommand 212\ncommand " + method + "\ncommand 215\n";
+        "=1 press 1\ncommand 212\n" + method + "command 215\n";
     ASSERT_EQ(Run(script), 0) << err_;
     const std::string named = "stopped at the limit 0 of incomp A fraction (ended at 0): not converged";
     EXPECT_EQ(IncompetentFractA, 0.0f);
@@ -142,11 +151,18 @@ class ITCFractionOnBound : public ITCDomainsProgram {
 };
 
 // The default simplex moves the fraction from 0.1 onto 0, or leaves it where it started.
-TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsNamed) { FitFrom("959", "0.1"); }
-TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsNamed) { FitFrom("959", "0"); }
+TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsNamed) { FitFrom("command 959\n", "0.1"); }
+TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsNamed) { FitFrom("command 959\n", "0"); }
 
 // Marquardt-Levenberg started on the bound keeps the fraction there (its steps that push it
 // out are held).
-TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsNamed) { FitFrom("818", "0"); }
+TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsNamed) { FitFrom("command 818\n", "0"); }
+
+// Annealing (three temperatures of 40 evaluations, no final stage) moves it there too.
+TEST_F(ITCFractionOnBound, DrivenThereByAnnealingIsNamed) {
+  FitFrom("input 2 match \"starting\"\ninput 3 match \"temperature steps\"\ninput 40 match \"iterations\"\n"
+          "input 0 match \"final ML\"\ncommand 958\n",
+          "0.1");
+}
 
 }  // namespace
