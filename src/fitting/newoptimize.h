@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fitting/fitstate.h"
 
@@ -45,6 +46,12 @@ bool LastFitInterrupted();
 // converged, and once anything evaluated the model since (a fit started or a run).
 const std::string& LastFitFailure();
 void SetLastFitFailure(const std::string& text);
+// "stopped at the limit L of NAME (ended at V): not converged" for the first entry of the
+// problem's current point that lies on (within a thousandth of its domain's width, or of its
+// magnitude where the domain is open-ended) or beyond a bound of its physical domain; start
+// is the fit's start (1-based). Empty when every entry ended clear of its bounds or the
+// problem gives no domains.
+std::string PhysicalLimitEnding(FitProblem& fp, const std::vector<float>& start);
 // What the optimizer's line of the result text adds: during a fit the least reduced
 // chi-square evaluated so far; after a fit that a key stopped (until the next evaluation), that
 // it stopped at that best point without converging. Empty otherwise.

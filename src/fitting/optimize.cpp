@@ -1,7 +1,10 @@
 // The fit driver: the objective, the method choice and the installed problem, and the
 // progress a long fit shows.
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "experiments/xpshell.h"
@@ -113,14 +116,71 @@ std::string FitProgressNote() {
   return text;
 }
 
+std::string PhysicalLimitEnding(FitProblem& fp, const std::vector<float>& start) {
+  const int n = fp.Count();
+  const std::vector<EntryDomain> domains = fp.Domains();
+  if (n == 0 || static_cast<int>(domains.size()) != n + 1 || static_cast<int>(start.size()) != n + 1) return "";
+  std::vector<float> end(n + 1);
+  fp.Pack(n, end.data());
+  for (int k = 1; k <= n; k++) {
+    const EntryDomain& d = domains[k];
+    const double v = end[k];
+    // A thousandth of the domain's width, or of the entry's magnitude where it is open-ended.
+    const bool finite = std::isfinite(d.lo) && std::isfinite(d.hi);
+    const double tol = 1e-3 * (finite ? d.hi - d.lo : std::max(std::fabs(v), std::fabs(static_cast<double>(start[k]))));
+    double bound;
+    if (std::isfinite(d.lo) && v <= d.lo + tol)
+      bound = d.lo;
+    else if (std::isfinite(d.hi) && v >= d.hi - tol)
+      bound = d.hi;
+    else
+      continue;
+    char text[300];
+    std::snprintf(text, sizeof text, "stopped at the limit %g of %s (ended at %g): not converged", bound,
+                  d.label.c_str(), v);
+    return text;
+  }
+  return "";
+}
+
 namespace {
+
+enum class Method { Simplex, Annealing, ML };
+
+Method ChosenMethod() {
+  if (bSimAnnealMin && SATemperature > 0.0f) return Method::Annealing;
+  if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f)) return Method::ML;
+  return Method::Simplex;
+}
 
 bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
-  if (bSimAnnealMin && SATemperature > 0.0f) return SAOptimizeProblem(fp, pWind);
-  if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f))
-    return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
+  switch (ChosenMethod()) {
+    case Method::Annealing:
+      return SAOptimizeProblem(fp, pWind);
+    case Method::ML:
+      return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
+    case Method::Simplex:
+      break;
+  }
   return RestartedSimplex(fp, pWind);
+}
+
+// After a whole fit that said nothing else, an entry that ended on a bound of its physical
+// domain is named, in a box and beside the counters of the result text (also when it started
+// there: the data did not move it off).
+void NameEndOnPhysicalLimit(FitProblem& fp, ZEZIWindow* pWind, Method method, const std::vector<float>& start) {
+  if (gInterrupted || gRefused || bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection ||
+      !LastFitFailure().empty())
+    return;
+  const std::string ending = PhysicalLimitEnding(fp, start);
+  if (ending.empty()) return;
+  SetLastFitFailure(ending);
+  const char* name = method == Method::ML          ? "Marquardt-Levenberg "
+                     : method == Method::Annealing ? "Simulated annealing "
+                                                   : "Nelder-Mead ";
+  ErrorMessage((name + ending).c_str(), 0);
+  if (pWind) fp.Display(pWind);
 }
 
 }  // namespace
@@ -146,9 +206,11 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   std::vector<float> start(fp.Count() + 1);
   fp.Pack(static_cast<int>(start.size()) - 1, start.data());
   const bool stopped = gInterrupted;  // annealing stopped before its final stage
+  const Method method = ChosenMethod();
   const bool result = RunOptimizer(fp, pWind);
   gInterrupted = gInterrupted || stopped;
   if (gFits == 1 && gInterrupted) gStoppedAt = nOptiItTot;
+  if (gFits == 1 && result) NameEndOnPhysicalLimit(fp, pWind, method, start);
   if (!gRefused) return result;
   if (start.size() > 1) fp.Unpack(start.data());
   return false;

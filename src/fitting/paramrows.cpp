@@ -41,6 +41,12 @@ namespace {
 #define LBLXP(fmt) [](const Ctx& c, char* o) { std::snprintf(o, PARNAMEMAX, fmt, c.xp); }
 #define LBLJ(fmt) [](const Ctx& c, char* o) { std::snprintf(o, PARNAMEMAX, fmt, c.j); }
 
+// Physical domains of the rows that need one beyond their clamp (see Row::domain).
+constexpr PhysDomain kPositive = PhysDomain::Positive;
+constexpr PhysDomain kNonNegative = PhysDomain::NonNegative;
+constexpr PhysDomain kFraction = PhysDomain::Fraction;
+constexpr PhysDomain kFrictionRatio = PhysDomain::FrictionRatio;
+
 // Random-start rules of the tables.
 constexpr RandomRule Lim(float a, bool lo = false, float lov = 0, bool up = false, float upv = 0) {
   return RandomRule{Rnd::Lim, a, 0.0f, 1.0f, lo, lov, up, upv};
@@ -169,7 +175,7 @@ const Row kGroupB1[] = {
 const Row kGroupB23[] = {
     {"B2", COND(MCDSpecExistArray[c.j] == 1 && MCDfitM[c.j] == 1),
      [](const Ctx& c) -> float { return MCDglobM[c.j]; }, [](const Ctx& c, float v) { MCDglobM[c.j] = v; },
-     LBLJ("MCDglobM%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 100},
+     LBLJ("MCDglobM%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 100, nullptr, nullptr, kPositive},
     {"B3", COND(MCDSpecExistArray[c.j] == 1 && MCDfitS[c.j] == 1),
      [](const Ctx& c) -> float { return MCDglobS[c.j]; }, [](const Ctx& c, float v) { MCDglobS[c.j] = v; },
      LBLJ("MCDglobS%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 5},
@@ -178,20 +184,20 @@ const Row kGroupB23[] = {
 // The frictional ratio of every c(s) species, floated as the hybrid model's segments float theirs.
 const Row kGroupA2[] = {
     {"A2", COND(iFitPriorFrictionalRatio != 0), GF(PriorFrictionalRatio), LBL("PriorFrictionalRatio"),
-     Clamp::None, Scale::None, 1, Lim(0.01f, true, 0.5f), 50},
+     Clamp::None, Scale::None, 1, Lim(0.01f, true, 0.5f), 50, nullptr, nullptr, kFrictionRatio},
 };
 
 #define BX(key, c, w) \
   {key, COND(bFitChromo##c##WL##w), GF(MultiWLChromoExt[c][w]), LBL("MultiWLChromoExt[" #c "][" #w "]"), \
-   Clamp::None, Scale::None, 1, LimLo0(0.1f)}
+   Clamp::None, Scale::None, 1, LimLo0(0.1f), 10, nullptr, nullptr, kNonNegative}
 
 const Row kGroupB415[] = {
     {"B4", COND(nMCDspecies1 > 0 && MCDfitff01), GF(MCDff01), LBL("MCDff01"), Clamp::None, Scale::None, 1,
-     Lim(0.01f, true, 0.5f), 50},
+     Lim(0.01f, true, 0.5f), 50, nullptr, nullptr, kFrictionRatio},
     {"B5", COND(nMCDspecies2 > 0 && MCDfitff02), GF(MCDff02), LBL("MCDff02"), Clamp::None, Scale::None, 1,
-     Lim(0.01f, true, 0.5f), 50},
+     Lim(0.01f, true, 0.5f), 50, nullptr, nullptr, kFrictionRatio},
     {"B6", COND(nMCDspecies3 > 0 && MCDfitff03), GF(MCDff03), LBL("MCDff03"), Clamp::None, Scale::None, 1,
-     Lim(0.01f, true, 0.5f), 50},
+     Lim(0.01f, true, 0.5f), 50, nullptr, nullptr, kFrictionRatio},
     BX("B7", 1, 1), BX("B8", 1, 2), BX("B9", 1, 3), BX("B10", 2, 1), BX("B11", 2, 2), BX("B12", 2, 3),
     BX("B13", 3, 1), BX("B14", 3, 2), BX("B15", 3, 3),
 };
@@ -213,8 +219,10 @@ void FloSet(const Ctx& c, float v) {
 }
 
 const Row kGroupB16[] = {
+    // Rates, levels and burn values of the fluorophores and the set's drifts share one domain:
+    // 0 or more, as most of them are.
     {"B16", COND(true), FloGet, FloSet, LBLJ("flopars#%d"), Clamp::None, Scale::None, 1, LimLo0(0.1f), 5,
-     [](const Ctx&) { return pFLUOROPHORES->CountAdjustableParameters(); }},
+     [](const Ctx&) { return pFLUOROPHORES->CountAdjustableParameters(); }, nullptr, kNonNegative},
 };
 
 const Row kGroupC[] = {
@@ -234,9 +242,10 @@ const Row kGroupC[] = {
      LBL("logHetkoffABCdissoBcoop"), Clamp::None, Scale::None, 1, Lim(0.01f, true, -3, true, 3)},
     {"C7", COND(VaryEqSecondVirialB), GF(EqSecondVirialB), LBL("EqSecondVirialB"), Clamp::None, Scale::None, 1,
      LimLo0()},
-    {"C8", COND(bVaryVBAR), GF(VBAR20), LBL("VBAR20"), Clamp::None, Scale::None, 1, LimLo0(), 50},
+    {"C8", COND(bVaryVBAR), GF(VBAR20), LBL("VBAR20"), Clamp::None, Scale::None, 1, LimLo0(), 50, nullptr, nullptr,
+     kPositive},
     {"C9", COND(bVaryVBAR20alt && bUseVBAR20alt), GF(VBAR20alt), LBL("VBAR20alt"), Clamp::None, Scale::None, 1,
-     LimLo0(), 50},
+     LimLo0(), 50, nullptr, nullptr, kPositive},
     {"C10", COND(bWithNonPartiSpec && bFitNonPartiMass), GD(NonPartiMass), LBL("Mw non-part. species"),
      Clamp::AbsMass, Scale::None, 1, LimLo0(0.03f), 100},
     {"C11", COND(bWithNonPartiSpec && bFitNonPartiVbar), GD(NonPartiVbar), LBL("vbar non-part. species"),
@@ -269,13 +278,15 @@ const Row kGroupD1[] = {
 const Row kGroupD2[] = {
     {"D2", COND(c.j >= 2 && bSpeciesMassBalance && piComponentExist[c.j] && piVaryConc[c.j]),
      [](const Ctx& c) { return pfConcentration[c.j]; }, [](const Ctx& c, float v) { pfConcentration[c.j] = v; },
-     LBLJ("c %d fraction (not normalized)"), Clamp::SpeciesFraction, Scale::None, 1, LimLo0()},
+     LBLJ("c %d fraction (not normalized)"), Clamp::SpeciesFraction, Scale::None, 1, LimLo0(), 10, nullptr,
+     nullptr, kFraction},
 };
 
 const Row kGroupD34[] = {
     {"D3", COND(piComponentExist[c.j] && piVaryDiffCoeff[c.j]), [](const Ctx& c) { return pfDiffCoeff[c.j]; },
      [](const Ctx& c, float v) { pfDiffCoeff[c.j] = v; }, LBLJ("D/M%d"), Clamp::FloorZeroWB, Scale::None, 1,
-     LimLo0()},
+     LimLo0(), 10, nullptr, nullptr, kPositive},
+    // s of a non-interacting species: negative for a floating one.
     {"D4", COND(piComponentExist[c.j] && bXpContainSVELorDLS && piVarySed[c.j]),
      [](const Ctx& c) { return pfSed[c.j]; }, [](const Ctx& c, float v) { pfSed[c.j] = v; }, LBLJ("s%d"),
      Clamp::None, Scale::None, 1, LimLo0()},
@@ -359,6 +370,10 @@ const Row kGroupF1724[] = {
 };
 
 // Model constants: s-values need velocity or DLS data, enthalpies ITC data, masses AUC or DLS.
+// Domains: the s of the hetero-associating species are 0 or more (their clamp takes the
+// absolute value; so are the four-component model's s), those of the self-association models
+// are signed (a floating oligomer, whose D follows from |s|); masses are above 0; enthalpies,
+// heat capacities and log K are signed.
 #define SV(key, flag, var, label, models, clamp) \
   {key, COND(bXpContainSVELorDLS && flag && (models)), GF(var), LBL(label), clamp, Scale::None, 1, LimLo0()}
 #define DH(key, flag, var, label, models, rnd) \
@@ -406,13 +421,13 @@ const Row kGroupG[] = {
     DH("G20", VaryHetEnthalpyAABB, diffHetEnthalpyAABB, "diff HetEnthalpyAABB",
        bHetAABC2Site || bHetAABBCC2Site || bHetAABBCCHomoHetero, LimLo0()),
     {"G21", COND(bXpContainAUCorDLS && VaryMassA), GF(AssocMassA), LBL("molar mass A"), Clamp::None, Scale::None, 1,
-     Zero(0.01f), 50},
+     Zero(0.01f), 50, nullptr, nullptr, kPositive},
     {"G22", COND(bXpContainAUCorDLS && VaryMassB && TwoPlus()), GF(AssocMassB), LBL("molar mass B"), Clamp::None,
-     Scale::None, 1, Zero(0.01f), 50},
+     Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kPositive},
     {"G23", COND(bXpContainAUCorDLS && VaryMassC && ThreePlus()), GF(AssocMassC), LBL("molar mass C"),
-     Clamp::None, Scale::None, 1, Zero(0.01f), 50},
+     Clamp::None, Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kPositive},
     {"G24", COND(bXpContainAUCorDLS && VaryMassD && Four()), GF(AssocMassD), LBL("molar mass D"), Clamp::None,
-     Scale::None, 1, Zero(0.01f), 50},
+     Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kPositive},
     {"G25", COND(bXpContainSVELorDLS && VarySedMo && (bHomoNAssoc || bMonoDimer || bConfChangeKin || bIASingleSpec || bMonoTrimer)),
      GF(SedCoeffMo), LBL("s1"), Clamp::None, Scale::None, 1, Zero(0.01f)},
     {"G26", COND(bXpContainSVELorDLS && VarySedDi && (bHomoNAssoc || bMonoDimer || bConfChangeKin || bIASingleSpec || bMonoTrimer)),
@@ -649,8 +664,9 @@ const Row kGroupI34[] = {
      Clamp::ConcCorr, Scale::None, 1, Zero(0.01f)},
 };
 
-#define JS(key, flag, var) \
-  {key, COND(bXpContainSVELorDLS && flag), GF(var), LBL(#var), Clamp::None, Scale::None, 1, LimLo0()}
+#define JS(key, flag, var)                                                                               \
+  {key, COND(bXpContainSVELorDLS && flag), GF(var), LBL(#var), Clamp::None, Scale::None, 1, LimLo0(), 10, \
+   nullptr, nullptr, kNonNegative}
 #define JK(key, flag, var) {key, COND(flag), GF(var), LBL(#var), Clamp::None, Scale::None, 1, Zero(0.01f)}
 #define JH(key, flag, var) \
   {key, COND(bXpContainITC && flag), GF(var), LBL(#var), Clamp::None, Scale::None, 1, LimLo0(), 50}

@@ -1,6 +1,8 @@
 // The declarative row table of the parameter vector, read by every walker.
 #pragma once
 
+#include "kit/physdomain.h"
+
 class CExperiment;
 
 namespace pv {
@@ -70,6 +72,11 @@ struct Row {
   // value lies within that scale of 0, where a relative spread would not move it. Farther
   // out, and when 0 or absent, the rule's own spread.
   float (*ownscale)(const Ctx&) = nullptr;
+  // The values the quantity can physically take (Marquardt-Levenberg keeps its steps inside,
+  // and a fit that ends on a bound names it). A clamp that keeps the value in a range bounds it
+  // as well (a log K to KALIMIT, an absolute value to 0 or more). The random-start limits are
+  // no domain: a signed quantity may start its random points from 0.
+  PhysDomain domain = PhysDomain::Signed;
 };
 
 enum class Loop { Global, Experiments, Index };

@@ -429,10 +429,11 @@ std::vector<ParameterRange> ParameterRanges() {
   const float inf = std::numeric_limits<float>::infinity();
   std::vector<ParameterRange> out(1, ParameterRange{-inf, inf});
   Walk([&](const Row& r, const Ctx& c, int) {
+    // The range the clamp keeps the value in, within the quantity's physical domain.
     ParameterRange range = RangeOfRow(r, c);
-    // The limits of the row's random starts bound it too (s of a species ≥ 0).
-    if (r.rnd.kind == Rnd::Lim && r.rnd.lo) range.lo = std::max(range.lo, r.rnd.lov);
-    if (r.rnd.kind == Rnd::Lim && r.rnd.up) range.hi = std::min(range.hi, r.rnd.upv);
+    const PhysRange phys = PhysDomainRange(r.domain);
+    range.lo = std::max(range.lo, static_cast<float>(phys.lo));
+    range.hi = std::min(range.hi, static_cast<float>(phys.hi));
     out.push_back(range);
   });
   return out;

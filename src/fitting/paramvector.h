@@ -28,8 +28,11 @@ int ParameterStoreSize();
 // The labels of the entries of the current state, in vector order.
 std::vector<std::string> ParameterLabels();
 
-// The values an entry can physically take (its row's clamp): no negative s, M, D or
-// concentration, fractions within 0..1, log K within its limits. ±infinity where unbounded.
+// The values an entry can physically take: its row's physical domain (molar masses and D
+// above 0, concentrations 0 or more, fractions within 0..1, f/f0 1 or more; enthalpies, log K,
+// virial coefficients and the s of a non-interacting species signed) within the range its
+// clamp keeps it in (log K up to KALIMIT, meniscus and bottom within their limits).
+// ±infinity where unbounded. The random-start limits play no part.
 struct ParameterRange {
   float lo;
   float hi;

@@ -159,15 +159,16 @@ TEST_F(NoiseWeightsTest, ProposedSearchBoundsStayInThePhysicalRange) {
   for (const Row& r : rows)
     EXPECT_NEAR(KeepSearchBoundInRange(r.proposal, r.best, r.r), r.expect, 1e-5) << r.proposal;
 
-  // The rows of s and D of a species cannot go below zero (either side unbounded above).
+  // The D of a species cannot go below zero; its s may (a floating species). Neither is
+  // bounded above.
   auto x = MakeExperiment();
   const std::vector<ParameterRange> ranges = ParameterRanges();
   const std::vector<std::string> labels = ParameterLabels();
+  ASSERT_EQ(labels, (std::vector<std::string>{"D/M1", "s1"}));
   ASSERT_EQ(ranges.size(), labels.size() + 1);
-  for (size_t i = 1; i < ranges.size(); ++i) {
-    EXPECT_EQ(ranges[i].lo, 0.0f) << labels[i - 1];
-    EXPECT_EQ(ranges[i].hi, inf) << labels[i - 1];
-  }
+  EXPECT_EQ(ranges[1].lo, 0.0f);
+  EXPECT_EQ(ranges[2].lo, -inf);
+  for (size_t i = 1; i < ranges.size(); ++i) EXPECT_EQ(ranges[i].hi, inf) << labels[i - 1];
 }
 
 }  // namespace

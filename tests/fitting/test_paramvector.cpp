@@ -2,7 +2,10 @@
 // steps, and the agreement of all walkers over a matrix of models, experiments and links.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -209,6 +212,33 @@ TEST_F(ParamVector, UnpackingClampsConstantsFractionsAndCooperativities) {
   float w[2] = {0, 25.0f};
   OptiParsToSimValues(w);
   EXPECT_FLOAT_EQ(logKaMoDi, 25.0f);
+}
+
+// The domains the fit keeps the entries in are the quantities' own: an enthalpy, a virial
+// coefficient and a dissociation rate constant take either sign whatever the limits of their
+// random starts, a molar mass stays above 0, a fraction within 0..1 and log K within its clamp.
+TEST_F(ParamVector, DomainsAreThePhysicalOnesNotTheRandomStartLimits) {
+  bHetABCTriple = true;
+  bXpContainITC = bXpContainAUCorDLS = bXpContansKinetics = true;
+  VarylogHetkoff = VaryEqSecondVirialB = VaryHetEnthalpyAC = VaryMassA = VarylogHetKa = VaryIncompetentFractA = 1;
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Want {
+    const char* label;
+    float lo, hi;
+  } wants[] = {{"logHetkoff", -inf, inf},   {"EqSecondVirialB", -inf, inf}, {"HetEnthalpyAC", -inf, inf},
+               {"molar mass A", 0.0f, inf}, {"log10(KAB)", -20.0f, 12.0f},  {"incomp A fraction", 0.0f, 1.0f}};
+  const std::vector<std::string> labels = ParameterLabels();
+  const std::vector<ParameterRange> ranges = ParameterRanges();
+  ASSERT_EQ(labels.size(), std::size(wants));
+  ASSERT_EQ(ranges.size(), labels.size() + 1);
+  for (const Want& w : wants) {
+    const auto at = std::find(labels.begin(), labels.end(), w.label);
+    ASSERT_NE(at, labels.end()) << w.label;
+    const ParameterRange& r = ranges[1 + (at - labels.begin())];
+    EXPECT_EQ(r.lo, w.lo) << w.label;
+    EXPECT_EQ(r.hi, w.hi) << w.label;
+  }
+  VarylogHetkoff = VaryEqSecondVirialB = VaryHetEnthalpyAC = VaryMassA = VarylogHetKa = VaryIncompetentFractA = 0;
 }
 
 TEST_F(ParamVector, FittedSpeciesFractionsShareWhatTheFixedOnesLeave) {

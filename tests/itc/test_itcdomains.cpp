@@ -1,0 +1,168 @@
+// Fits through the whole program that need the physical domains of their parameters: an
+// enthalpy of a three-component model, negative as binding heats are, floated from a less
+// negative start; and a fraction that the data drive to its bound, which the fit then names.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "datafiles/itcfiles.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "experiments/xpresulttext.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "itc_fixture.h"
+#include "parameters/globalparams.h"
+#include "parameters/ormodels.h"
+#include "resources/globaltemplates.h"
+#include "shell/program_fixture.h"
+#include "shell/settings.h"
+
+namespace {
+
+// The experiments of the heat-model fixture, made here only to compute heats with the
+// program's own models.
+struct HeatMaker : ITCModelTest {
+  void TestBody() override {}
+  using ITCModelTest::Make;
+};
+
+class ITCDomainsProgram : public WholeProgramTest {
+ protected:
+  void TearDown() override {
+    WholeProgramTest::TearDown();
+    // The fit method and annealing settings the next test starts with.
+    bMarquardLevenbergMin = bSimAnnealMin = false;
+    SAmaxTemp = annealing_.temp, nSANumberOfTemps = annealing_.temps, nSAItMax = annealing_.its;
+    bSAFinalML = annealing_.ml, bSAFinalSimplex = annealing_.simplex;
+  }
+  struct {
+    float temp = SAmaxTemp;
+    int temps = nSANumberOfTemps, its = nSAItMax;
+    bool ml = bSAFinalML, simplex = bSAFinalSimplex;
+  } annealing_;
+  StoreSnapshot store_;  // the parameters and fit flags the dialogs set
+  static std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
+  // Writes heats q (per mole of injectant) of titration t as the program's ITC table, with the
+  // cell and syringe concentrations of titration `stated` (the concentrations the user knows).
+  std::string WriteTable(const Titration& stated, const std::vector<double>& q, const char* name) {
+    const int n = stated.n;
+    std::vector<float> r(n + 1), h(n + 1), v(n + 1, stated.v), s(n + 2), c(n + 2);
+    for (int k = 1; k <= n + 1; ++k) {
+      double cell, inj;
+      StateConcs(stated, k, &cell, &inj);
+      s[k] = static_cast<float>(inj);
+      c[k] = static_cast<float>(cell);
+    }
+    for (int i = 1; i <= n; ++i) {
+      r[i] = s[i + 1] / c[i + 1];
+      h[i] = static_cast<float>(q[i - 1]);
+    }
+    const std::string path = dir_ + name;
+    EXPECT_TRUE(WriteITCDatFile(path.c_str(), n, r.data(), h.data(), v.data(), s.data(), c.data()));
+    return path;
+  }
+  static Titration Twenty() {
+    Titration t;
+    t.n = 20;
+    t.V = static_cast<float>(kITCTableCellVolume);
+    return t;
+  }
+  // Script lines that answer how many boxes contain `text`.
+  int Boxes(const std::string& text) const {
+    int n = 0;
+    for (size_t at = out_.find("messagebox"); at != std::string::npos; at = out_.find("messagebox", at + 1)) {
+      const size_t end = out_.find('\n', at);
+      if (out_.substr(at, end - at).find(text) != std::string::npos) ++n;
+    }
+    return n;
+  }
+};
+
+// B titrated into A premixed with C ([C]/[A] = 2): B and C bind A anticooperatively, so B
+// displaces C and the heats carry the enthalpy of AC (−10 kcal/mol) as well as that of AB. Floated
+// from −8 by Marquardt-Levenberg it reaches −10: the enthalpy is signed, and a step to a more
+// negative value is no step out of its domain.
+TEST_F(ITCDomainsProgram, TripleTitrationEnthalpyFloatedFromLessNegativeReachesTheTruthWithML) {
+  const double dHAC = -10.0;
+  std::vector<double> q;
+  {
+    HeatMaker m;
+    CExperiment* x = m.Make(Twenty());
+    x->bITCTitrateBintoA = false;
+    x->bITCTitrateBintoAC = true;
+    x->ITCTripleIniCtoARatio = 2.0f;
+    logHetKa = 6.0f, HetEnthalpyAB = -12.0f;
+    logHetKAC = 5.0f, HetEnthalpyAC = static_cast<float>(dHAC);
+    logHetABCcoop = -2.0f, HetEnthalpyddABC = 0.0f;
+    ITCCalcHetABCTriple(x);
+    q.assign(x->ppAFit[1] + 1, x->ppAFit[1] + 1 + x->NDAT[1]);
+  }
+  const std::string table = WriteTable(Twenty(), q, "triple.dat");
+  auto set = [](const char* edit, const char* box, const char* value, bool vary) {
+    return " " + Id(edit) + "=" + value + " " + Id(box) + "=" + (vary ? "1" : "0");
+  };
+  const std::string script =
+      "autoack on\ncommand 888\n"
+      "open \"" + table + "\"\ndialog 893 894=0 896=1 902=2 press 1\ninput 100\nsave \"" + table +
+      ".xp\"\ncommand 905\n" +
+      "dialog \"A+B+C <-> AB+C <-> AC+B <-> ABC\"" + set("d4Edit", "d4Ch", "6", false) +
+      set("eqVirialBEdit", "sHetBBCh", "-12", false) + set("s4Edit", "s4Ch", "5", false) +
+      set("sHetBBEdit", "eqFloatVirialBCh", "-8", true) + set("s3Edit", "comp4Ch", "-2", false) +
+      set("mnEdit", "meniscusCh", "0", false) + set("s2Edit", "s3Ch", "0", false) +
+      " press 1\ncommand 212\ncommand 818\ncommand 215\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  ASSERT_NE(ppAllExperiments[1], nullptr);
+  ASSERT_TRUE(ppAllExperiments[1]->bITCTitrateBintoAC);
+  EXPECT_EQ(ParameterLabels(), std::vector<std::string>{"HetEnthalpyAC"});
+  EXPECT_NEAR(HetEnthalpyAC, dHAC, 0.01) << out_;
+  EXPECT_EQ(LastFitFailure(), "");
+  EXPECT_EQ(Boxes("not converged"), 0) << out_;
+}
+
+// A + B titrated into a cell that held 12 µM of A where the table states 10 µM: more A binds
+// than stated, so the fraction of incompetent A that fits best is below 0, and the fit ends on
+// its bound 0. Whichever optimizer ran, and whether the fraction was moved there or started
+// there, the fit says where it stopped: in a box and on the first line of the result text.
+class ITCFractionOnBound : public ITCDomainsProgram {
+ protected:
+  // method: the script lines that choose the fit method.
+  void FitFrom(const std::string& method, const char* start) {
+    Titration made = Twenty();
+    made.c0 = 12.0f;
+    const std::string table = WriteTable(Twenty(), SingleSiteHeats(made, 6.0, -10.0), "more.dat");
+    const std::string script =
+        "autoack on\ncommand 267\n"
+        "open \"" + table + "\"\ndialog 893 press 1\ninput 100\nsave \"" + table + ".xp\"\ncommand 905\n" +
+        "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.8 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
+        "=-9 " + Id("HetEnthalpyABCh") + "=1 " + Id("s2Edit") + "=" + start + " " + Id("s3Ch") +
+        "=1 press 1\ncommand 212\n" + method + "command 215\n";
+    ASSERT_EQ(Run(script), 0) << err_;
+    const std::string named = "stopped at the limit 0 of incomp A fraction (ended at 0): not converged";
+    EXPECT_EQ(IncompetentFractA, 0.0f);
+    EXPECT_EQ(LastFitFailure(), named) << out_;
+    EXPECT_EQ(Boxes(named), 1) << out_;
+    ASSERT_NE(ppAllExperiments[1], nullptr);
+    ppAllExperiments[1]->MakeDisplayStringsGlobal();
+    EXPECT_NE(XpResult.line[kNitLine].find(named), std::string::npos) << XpResult.line[kNitLine];
+  }
+};
+
+// The default simplex moves the fraction from 0.1 onto 0, or leaves it where it started.
+TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsNamed) { FitFrom("command 959\n", "0.1"); }
+TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsNamed) { FitFrom("command 959\n", "0"); }
+
+// Marquardt-Levenberg started on the bound keeps the fraction there (its steps that push it
+// out are held).
+TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsNamed) { FitFrom("command 818\n", "0"); }
+
+// Annealing (three temperatures of 40 evaluations, no final stage) moves it there too.
+TEST_F(ITCFractionOnBound, DrivenThereByAnnealingIsNamed) {
+  FitFrom("input 2 match \"starting\"\ninput 3 match \"temperature steps\"\ninput 40 match \"iterations\"\n"
+          "input 0 match \"final ML\"\ncommand 958\n",
+          "0.1");
+}
+
+}  // namespace
