@@ -146,13 +146,14 @@ void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
     CalculateReducedChiSquare();
     checks = CheckExperimentNoise();
   }
-  const std::string misfit = MisfitWarningText(checks);
-  if (!misfit.empty()) SetLastFitFailure(kMisfitFailure);
-  const std::string text = !misfit.empty() ? "The residuals are systematic, not noise:\n" + misfit
-                           : !NoiseWarningText(checks).empty()
-                               ? "The noise that weights the experiments does not match their data:\n" +
-                                     NoiseWarningText(checks)
-                               : std::string();
+  const std::string misfit = MisfitWarningText(checks), noise = NoiseWarningText(checks);
+  std::string text;
+  if (!misfit.empty()) {
+    SetLastFitFailure(kMisfitFailure);
+    text = "The residuals are systematic, not noise:\n" + misfit;
+  } else if (!noise.empty()) {
+    text = "The noise that weights the experiments does not match their data:\n" + noise;
+  }
   ShowFitResult(w, !text.empty());
   if (!text.empty())
     plat::MessageBox(text, std::string(caption) + ": NOISE", plat::MB_OK | plat::MB_ICONEXCLAMATION);
