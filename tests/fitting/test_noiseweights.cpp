@@ -172,6 +172,15 @@ TEST_F(NoiseWeightsTest, SystematicResidualsAreAFailedFitNotAWrongNoise) {
     ASSERT_EQ(checks.size(), 1u);
     if (c.noiseBoxes) EXPECT_LT(std::fabs(checks[0].smoothshare), 0.1) << c.what;
     if (c.misfitBoxes) EXPECT_GT(checks[0].smoothshare, 0.9) << c.what;
+    // The covariance report at such an end says so too, and does not scale the blame onto the
+    // noise.
+    if (c.misfitBoxes && !c.local) {
+      std::string report;
+      ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+      EXPECT_NE(report.find("WARNING: the residuals are systematic, not noise:\nxp #1 (SEDVELOCITY)"),
+                std::string::npos) << report;
+      EXPECT_EQ(report.find("WARNING: the noise does not match the data"), std::string::npos) << report;
+    }
   }
   bMarquardLevenbergMin = false;
   piVarySed[1] = 1;
