@@ -55,6 +55,7 @@ std::string Warning(const NoiseCheck& c) {
                 "off by a factor %.3g",
                 c.redchisq, c.noise, c.rmsd, std::sqrt(c.redchisq) >= 1 ? std::sqrt(c.redchisq)
                                                                        : 1.0 / std::sqrt(c.redchisq));
+    if (c.undecided) w += " (or the fit misses the data: its points are too few to tell)";
   }
   if (!w.empty()) w += Format("; the noise of its residuals is about %.4g", c.rmsd);
   return w;
@@ -89,6 +90,7 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
       c.smoothshare = t.lag1;
       c.serialz = t.z;
       c.systematic = t.systematic;
+      c.undecided = !t.decidable;
     }
     c.warning = Warning(c);
     out.push_back(c);

@@ -27,10 +27,12 @@ struct NoiseCheck {
   // Judged only where the reduced chi-square lies beyond NOISECHISQFACTOR above 1: the share
   // of the residuals' variance that a smooth curve along the data takes (their pooled lag-1
   // autocorrelation), its distance from white noise in standard errors, and whether that
-  // makes them systematic: then the fit, not the noise, is wrong.
+  // makes them systematic: then the fit, not the noise, is wrong. `undecided`: too few points
+  // along the data to tell.
   double smoothshare = 0;
   double serialz = 0;
   bool systematic = false;
+  bool undecided = false;
   std::string warning;      // empty when nothing is wrong
 };
 

@@ -23,6 +23,7 @@ SerialResidualTest TestSerialResiduals(const std::vector<std::vector<ResidualPoi
       ++t.pairs;
     }
   }
+  t.decidable = std::sqrt(static_cast<double>(t.pairs)) >= kSerialMinZ;
   if (t.pairs == 0 || !(squares > 0.0)) return t;
   t.lag1 = cross / squares;
   t.z = t.lag1 * std::sqrt(static_cast<double>(t.pairs));

@@ -27,6 +27,9 @@ struct SerialResidualTest {
   double lag1 = 0.0;    // Σ e_i e_{i+1} / Σ (e_i² + e_{i+1}²)/2 over all pairs, in [-1, 1]
   double z = 0.0;       // lag1 · sqrt(pairs): standard errors away from white noise
   bool systematic = false;
+  // Enough pairs that residuals all smooth would reach kSerialMinZ: otherwise (a titration of
+  // 20 injections) the test cannot tell a misfit from noise, whatever they are.
+  bool decidable = false;
 };
 
 // Residuals are systematic when the statistic lies kSerialMinZ standard errors or more from

@@ -36,6 +36,7 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
       {0.005, false, 0.005, ""},                            // set and matching
       {0.005, false, 0.0099, ""},                           // reduced chi-square 3.9: within 4
       {0.005, false, 0.0101, "reduced chi-square 4.08"},    // just beyond 4
+      {0.005, false, 0.05, "misses the data: its points are too few to tell"},  // residuals too few to judge
       {1.0, false, 0.005, "reduced chi-square 2.5e-05"},    // the example's field of 1.0
       {0.0003, true, 0.0003, ""},                           // a DLS default that happens to fit
       {0.005, true, 0.005275, ""},                          // within 1.5: noted in the result text
@@ -161,6 +162,7 @@ TEST_F(NoiseWeightsTest, SystematicResidualsAreAFailedFitNotAWrongNoise) {
     EXPECT_EQ(Boxes(kMisfitFailure), c.misfitBoxes) << c.what;
     EXPECT_EQ(Boxes("does not match their data"), c.noiseBoxes) << c.what;
     EXPECT_EQ(Boxes("off by a factor"), c.noiseBoxes) << c.what;
+    EXPECT_EQ(Boxes("too few to tell"), 0) << c.what;
     EXPECT_EQ(LastFitFailure(), c.misfitBoxes ? kMisfitFailure : "") << c.what;
     x->MakeDisplayStringsGlobal();
     EXPECT_EQ(XpResult.line[kNitLine].find(std::string("-- ") + kMisfitFailure) != std::string::npos,

@@ -84,6 +84,7 @@ TEST(SerialResiduals, SmoothMisfitPlusNoiseIsSystematic) {
     const SerialResidualTest t = TestSerialResiduals(curves);
     EXPECT_EQ(t.systematic, c.systematic) << c.ncurves << "x" << c.npoints << " A " << c.amplitude << " lag1 "
                                           << t.lag1 << " z " << t.z;
+    EXPECT_EQ(t.decidable, c.ncurves * (c.npoints - 1) >= 21) << c.ncurves << "x" << c.npoints;
     if (c.npoints >= 150) {
       const double share = c.amplitude * c.amplitude / 2 / (c.amplitude * c.amplitude / 2 + c.sigma * c.sigma);
       EXPECT_NEAR(t.lag1, share, 0.06) << c.amplitude;
