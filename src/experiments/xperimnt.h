@@ -11,6 +11,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "datafiles/dlsdat.h"
 #include "datafiles/xladat.h"
@@ -25,6 +26,7 @@ class CLammIdeal;
 class CSedKinetix;
 struct IsothermFileData;
 struct XpResultText;
+struct ResidualPoint;
 
 enum EXPERIMENTTYPE {
   NONE = -1,
@@ -132,6 +134,9 @@ class CExperiment {
 
   // ---- residuals (xpresiduals.cpp) ----
   double CalculateLocalSSR();
+  // The residuals that CalculateLocalSSR sums, one curve per scan (in time order) with the
+  // abscissa of each point (radius, lag time, concentration or injection).
+  std::vector<std::vector<ResidualPoint>> ResidualCurves();
   // Point i of scan s takes part in the fit (not excluded, not without free signal).
   bool PointCounts(int s, int i) const;
   double CalculateLocalMonteCarloSSR();

@@ -8,9 +8,12 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xperimnt.h"
+#include "kit/serialresiduals.h"
 
 const double NOISECHISQFACTOR = 4.0;
 const double NOISEDEFAULTFACTOR = 1.5;
+const char* const kMisfitFailure =
+    "the fit does not describe the data (a false minimum, wrong start values or the wrong model): not converged";
 
 namespace {
 
@@ -28,6 +31,14 @@ std::string Name(const NoiseCheck& c) { return Format("xp #%d (%s)", c.number, c
 
 std::string Warning(const NoiseCheck& c) {
   std::string w;
+  if (c.systematic) {
+    // Its residuals are mostly a smooth curve, not noise: neither its rmsd nor its reduced
+    // chi-square says anything about the noise.
+    return Name(c) + Format(": reduced chi-square %.3g with noise %.4g (rmsd %.4g), and %.0f %% of its misfit "
+                            "follows a smooth curve along its data: ",
+                            c.redchisq, c.noise, c.rmsd, 100.0 * c.smoothshare) +
+           kMisfitFailure;
+  }
   if (c.noise <= 0) {
     return Name(c) + Format(": no noise set, its residuals (rmsd %.4g) are weighted 1 against the other "
                             "experiments; set its noise in the experiment's dialog",
@@ -44,6 +55,7 @@ std::string Warning(const NoiseCheck& c) {
                 "off by a factor %.3g",
                 c.redchisq, c.noise, c.rmsd, std::sqrt(c.redchisq) >= 1 ? std::sqrt(c.redchisq)
                                                                        : 1.0 / std::sqrt(c.redchisq));
+    if (c.undecided) w += " (or the fit misses the data: its points are too few to tell)";
   }
   if (!w.empty()) w += Format("; the noise of its residuals is about %.4g", c.rmsd);
   return w;
@@ -60,7 +72,7 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
   std::vector<NoiseCheck> out;
   if (!ppAllExperiments) return out;
   for (int x = 1; x <= iMaxExp; ++x) {
-    const CExperiment* e = ppAllExperiments[x];
+    CExperiment* e = ppAllExperiments[x];
     if (!e || !e->bIsActive || e->bNoModelFit) continue;
     NoiseCheck c;
     c.slot = x;
@@ -71,6 +83,15 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
     c.npoints = e->nlocres;
     c.rmsd = e->nlocres > 0 ? e->locrmsd : 0.0;
     c.redchisq = c.noise > 0 && c.npoints > 0 ? (c.rmsd / c.noise) * (c.rmsd / c.noise) : 0.0;
+    // A reduced chi-square far above 1 is a noise set too small or a fit that misses the data:
+    // the residuals along the data tell which. (Far below 1 no fit is to blame.)
+    if (c.redchisq > NOISECHISQFACTOR) {
+      const SerialResidualTest t = TestSerialResiduals(e->ResidualCurves());
+      c.smoothshare = t.lag1;
+      c.serialz = t.z;
+      c.systematic = t.systematic;
+      c.undecided = !t.decidable;
+    }
     c.warning = Warning(c);
     out.push_back(c);
   }
@@ -80,7 +101,14 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
 std::string NoiseWarningText(const std::vector<NoiseCheck>& checks) {
   std::string t;
   for (const NoiseCheck& c : checks)
-    if (!c.warning.empty()) t += c.warning + "\n";
+    if (!c.warning.empty() && !c.systematic) t += c.warning + "\n";
+  return t;
+}
+
+std::string MisfitWarningText(const std::vector<NoiseCheck>& checks) {
+  std::string t;
+  for (const NoiseCheck& c : checks)
+    if (c.systematic) t += c.warning + "\n";
   return t;
 }
 

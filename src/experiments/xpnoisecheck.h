@@ -24,13 +24,28 @@ struct NoiseCheck {
   int npoints = 0;          // nlocres
   double rmsd = 0;          // locrmsd (signal units)
   double redchisq = 0;      // (rmsd/noise)²; 0 when noise ≤ 0 or no point counted
+  // Judged only where the reduced chi-square lies beyond NOISECHISQFACTOR above 1: the share
+  // of the residuals' variance that a smooth curve along the data takes (their pooled lag-1
+  // autocorrelation), its distance from white noise in standard errors, and whether that
+  // makes them systematic: then the fit, not the noise, is wrong. `undecided`: too few points
+  // along the data to tell.
+  double smoothshare = 0;
+  double serialz = 0;
+  bool systematic = false;
+  bool undecided = false;
   std::string warning;      // empty when nothing is wrong
 };
+
+// The failure of a fit whose residuals are systematic (the result text's first line, the box).
+extern const char* const kMisfitFailure;
 
 // One entry per active experiment from the residuals of the last evaluation (call after
 // CalculateReducedChiSquare). Experiments without a model fit are skipped.
 std::vector<NoiseCheck> CheckExperimentNoise();
-// The warnings, one line per experiment that has one; empty when there is none.
+// The warnings that blame the noise, one line per experiment that has one; empty when there
+// is none.
 std::string NoiseWarningText(const std::vector<NoiseCheck>& checks);
+// The warnings of experiments whose residuals are systematic, one line each.
+std::string MisfitWarningText(const std::vector<NoiseCheck>& checks);
 // The noise assumed per experiment, one line each, for reports.
 std::string NoiseAssumedText(const std::vector<NoiseCheck>& checks);

@@ -1,10 +1,12 @@
 // The local sum of squared residuals of one experiment and the reduced chi-square over all
 // active experiments that every fit minimises.
 #include <cmath>
+#include <vector>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "fitting/newoptimize.h"
+#include "kit/serialresiduals.h"
 #include "parameters/ormodels.h"
 
 namespace {
@@ -42,34 +44,61 @@ bool CExperiment::PointCounts(int s, int i) const {
   return !(piPointsWithoutFreeSignal && s == 1 && i <= NDAT[1] && piPointsWithoutFreeSignal[i]);
 }
 
+namespace {
+
+// Every residual that enters the local sum of squares, fit − data (ITC scaled by the syringe
+// correction, weighted by the data's confidence limits when so set): f(scan, point, residual),
+// scan by scan in time order, each along its points. Clears the confidence-limit weighting
+// when the limits are missing, as the sum does.
+template <class F>
+void ForEachCountedResidual(CExperiment& x, F f) {
+  if (!x.CTIMEORDER || !x.NDAT || !x.ppAFit || !x.ppAData) return;
+  for (int c = 1; c <= x.NFILES; ++c) {
+    const int s = x.CTIMEORDER[c];
+    int first, last;
+    if (!ScanRange(x, s, &first, &last)) continue;
+    const bool limits = x.ppADataConfidenceLimitUp && x.ppADataConfidenceLimitDown &&
+                        x.ppADataConfidenceLimitUp[s] && x.ppADataConfidenceLimitDown[s];
+    if (x.bWeightWithDataConfidenceLimit && (x.DataConfidenceLimitAverage == 0.0f || !limits))
+      x.bWeightWithDataConfidenceLimit = false;
+    for (int i = first; i <= last; ++i) {
+      if (!x.PointCounts(s, i)) continue;
+      double e = static_cast<double>(x.ppAFit[s][i]) - static_cast<double>(x.ppAData[s][i]);
+      if (x.ExperimentType == ITC) e *= x.ITCSyringConcCorrFactor;
+      if (x.bWeightWithDataConfidenceLimit) {
+        double d = e > 0 ? x.ppADataConfidenceLimitUp[s][i] - x.ppAData[s][i]
+                         : x.ppAData[s][i] - x.ppADataConfidenceLimitDown[s][i];
+        if (d != 0.0) e = e / (d / x.DataConfidenceLimitAverage);
+      }
+      f(s, i, e);
+    }
+  }
+}
+
+}  // namespace
+
 double CExperiment::CalculateLocalSSR() {
   nlocres = 0;
   locssr = 0.0;
-  if (!CTIMEORDER || !NDAT || !ppAFit || !ppAData) return 0.0;
-  for (int c = 1; c <= NFILES; ++c) {
-    const int s = CTIMEORDER[c];
-    int first, last;
-    if (!ScanRange(*this, s, &first, &last)) continue;
-    const bool limits = ppADataConfidenceLimitUp && ppADataConfidenceLimitDown &&
-                        ppADataConfidenceLimitUp[s] && ppADataConfidenceLimitDown[s];
-    if (bWeightWithDataConfidenceLimit && (DataConfidenceLimitAverage == 0.0f || !limits))
-      bWeightWithDataConfidenceLimit = false;
-    for (int i = first; i <= last; ++i) {
-      if (!PointCounts(s, i)) continue;
-      double e = static_cast<double>(ppAFit[s][i]) - static_cast<double>(ppAData[s][i]);
-      if (ExperimentType == ITC) e *= ITCSyringConcCorrFactor;
-      if (bWeightWithDataConfidenceLimit) {
-        double d = e > 0 ? ppADataConfidenceLimitUp[s][i] - ppAData[s][i]
-                         : ppAData[s][i] - ppADataConfidenceLimitDown[s][i];
-        if (d != 0.0) e = e / (d / DataConfidenceLimitAverage);
-      }
-      locssr += e * e;
-      ++nlocres;
-    }
-  }
+  ForEachCountedResidual(*this, [&](int, int, double e) {
+    locssr += e * e;
+    ++nlocres;
+  });
   if (nlocres == 0) return 0.0;
   locrmsd = std::sqrt(locssr / nlocres);
   return locssr;
+}
+
+std::vector<std::vector<ResidualPoint>> CExperiment::ResidualCurves() {
+  std::vector<std::vector<ResidualPoint>> curves;
+  int last = -1;
+  ForEachCountedResidual(*this, [&](int s, int i, double e) {
+    if (s != last) curves.emplace_back();
+    last = s;
+    const double x = ppRData && ppRData[s] ? ppRData[s][i] : i;
+    curves.back().push_back({x, e, 1.0});
+  });
+  return curves;
 }
 
 double CExperiment::CalculateLocalMonteCarloSSR() { return CalculateLocalSSR(); }

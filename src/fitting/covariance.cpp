@@ -205,6 +205,8 @@ std::string CovReportTailText() {
     t += "\n\nnoise assumed per experiment (the errors above scale with it):\n" + NoiseAssumedText(noise);
     const std::string warnings = NoiseWarningText(noise);
     if (!warnings.empty()) t += "\nWARNING: the noise does not match the data:\n" + warnings;
+    const std::string misfits = MisfitWarningText(noise);
+    if (!misfits.empty()) t += "\nWARNING: the residuals are systematic, not noise:\n" + misfits;
   }
   return t;
 }

@@ -2,6 +2,7 @@
 // trajectory switch and the covariance report.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "distributions/distributionruns.h"
 #include "evaluation/evaluation.h"
@@ -133,14 +134,29 @@ void SingleExperimentLoop(const char* caption, F f) {
 
 void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 
-// After a fit: one message naming every experiment whose noise was never set or whose reduced
-// chi-square lies beyond NOISECHISQFACTOR from 1 (its weight and the errors are then wrong).
-void ReportNoiseWarnings(const char* caption) {
-  CalculateReducedChiSquare();
-  const std::string w = NoiseWarningText(CheckExperimentNoise());
-  if (w.empty()) return;
-  plat::MessageBox(std::string("The noise that weights the experiments does not match their data:\n") + w,
-                   std::string(caption) + ": NOISE", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+// The end of Global Fit and Single Experiment Fit. A fit that ended short of a minimum said
+// so, and its residuals say nothing about the noise. Otherwise the residuals are checked
+// against the noise: where the reduced chi-square lies far above 1 and the residuals follow a
+// smooth curve along the data, the fit does not describe them (a false minimum), which is the
+// fit's failure on the result text's first line; the noise is blamed only for white residuals.
+// The window shows the fit before the box naming what is wrong.
+void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
+  std::vector<NoiseCheck> checks;
+  if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) {
+    CalculateReducedChiSquare();
+    checks = CheckExperimentNoise();
+  }
+  const std::string misfit = MisfitWarningText(checks), noise = NoiseWarningText(checks);
+  std::string text;
+  if (!misfit.empty()) {
+    SetLastFitFailure(kMisfitFailure);
+    text = "The residuals are systematic, not noise:\n" + misfit;
+  } else if (!noise.empty()) {
+    text = "The noise that weights the experiments does not match their data:\n" + noise;
+  }
+  ShowFitResult(w, !text.empty());
+  if (!text.empty())
+    plat::MessageBox(text, std::string(caption) + ": NOISE", plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -222,15 +238,7 @@ void ZEZIWindow::CmFitStart() {
   if (EndRefusedFit(this)) return;
   bShouldSaveGlobal = true;
   plat::Beep(0);
-  bWithSSROutput = true;
-  ForLoaded([](CExperiment& e) {
-    if (e.ExperimentType == ITC) e.UpdateDataMF(true);
-    if (e.bIsActive) e.UpdateResMF(true);
-  });
-  DisplayInfo(this);
-  ExPaint();
-  // A fit that ended short of a minimum said so: its residuals say nothing about the noise.
-  if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) ReportNoiseWarnings("Global Fit");
+  EndFit(this, "Global Fit", fitted);
 }
 
 void ZEZIWindow::CmLocalSimulate() {
@@ -272,10 +280,7 @@ void ZEZIWindow::CmLocalOptimize() {
     if (EndRefusedFit(this)) return;
     bShouldSaveGlobal = true;
     plat::Beep(0);
-    bWithSSROutput = true;
-    DisplayInfo(this);
-    ExPaint();
-    if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) ReportNoiseWarnings("Local Fit (Single Experiment)");
+    EndFit(this, "Local Fit (Single Experiment)", fitted);
   });
 }
 

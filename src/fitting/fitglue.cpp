@@ -208,3 +208,19 @@ void RedrawFitCurves(ZEZIWindow* pWind) {
 void RepaintFitWindow(ZEZIWindow* pWind) {
   if (pWind) pWind->ExPaint();
 }
+
+void ShowFitResult(ZEZIWindow* pWind, bool now) {
+  if (!pWind) return;
+  for (int xp = 1; ppAllExperiments && xp <= iMaxExp; xp++) {
+    CExperiment* e = ppAllExperiments[xp];
+    if (!e) continue;
+    if (e->ExperimentType == ITC) e->UpdateDataMF(true);
+    if (e->bIsActive) e->UpdateResMF(true);
+  }
+  bWithSSROutput = true;
+  DisplayInfo(pWind);
+  pWind->ExPaint();
+  // A repaint asked for during a command waits for its end; a box shown before then would
+  // stand over the curves of the fit before.
+  if (now) pWind->Host().UpdateNow();
+}

@@ -69,6 +69,8 @@ class FitProblem {
   virtual void IterationDisplay(ZEZIWindow*) {}
   virtual void Display(ZEZIWindow*) {}
   virtual void Repaint(ZEZIWindow*) {}
+  // The result painted at once, before a box that ends the fit.
+  virtual void ShowResult(ZEZIWindow*) {}
   // Fills the parameter store (values and labels) from the vector; the default labels are
   // "p1", "p2", ...
   virtual void StoreParameters(float* v);

@@ -232,12 +232,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   // The objective far above the start's (its evaluation changed under the fit): no fit either.
   if (failure.empty() && startchi > 0.0 && endchi > 1.1 * startchi)
     failure = Format("ended with reduced chi-square %g, above the %g of its start: not converged", endchi, startchi);
-  if (!quiet && !failure.empty()) {
-    SetLastFitFailure(failure);
-    ErrorMessage(failure == "not converged" ? "Marquardt-Levenberg not converged"
-                                            : ("Marquardt-Levenberg " + failure).c_str(),
-                 0);
-  }
+  if (!quiet && !failure.empty()) SetLastFitFailure(failure);
   if (bInMonteCarloProc) {
     fp.Display(pWind);
     fp.StoreParameters(v);
@@ -250,5 +245,12 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     fp.Display(pWind);
   }
   CloseProgress(pWind);
+  // The box stands over the fit it ends.
+  if (!quiet && !failure.empty()) {
+    fp.ShowResult(pWind);
+    ErrorMessage(failure == "not converged" ? "Marquardt-Levenberg not converged"
+                                            : ("Marquardt-Levenberg " + failure).c_str(),
+                 0);
+  }
   return true;
 }

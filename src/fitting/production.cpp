@@ -142,6 +142,7 @@ class Production : public FitProblem {
   }
   void Display(ZEZIWindow* pWind) override { ShowFitInfo(pWind); }
   void Repaint(ZEZIWindow* pWind) override { RepaintFitWindow(pWind); }
+  void ShowResult(ZEZIWindow* pWind) override { ShowFitResult(pWind, true); }
   void StoreParameters(float* v) override { OptiParsToMCStore(v); }
 };
 

@@ -26,6 +26,10 @@ void ShowFitInfo(ZEZIWindow* pWind);
 // the parameters, and the whole window (curves and result text) is painted again.
 void RedrawFitCurves(ZEZIWindow* pWind);
 void RepaintFitWindow(ZEZIWindow* pWind);
+// The fit's result given to the window: every plot's fit curves and residuals and the result
+// text; with `now` the window is painted at once (before a box that ends the fit), otherwise
+// when the command ends.
+void ShowFitResult(ZEZIWindow* pWind, bool now);
 
 // Fit limits against meniscus and bottom of the active sedimentation experiments; true.
 bool FitCheckLimits(ZEZIWindow* pWind);

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
 
 #include "experiments/xpnoisecheck.h"
 #include "experiments/xpresulttext.h"
@@ -32,6 +36,7 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
       {0.005, false, 0.005, ""},                            // set and matching
       {0.005, false, 0.0099, ""},                           // reduced chi-square 3.9: within 4
       {0.005, false, 0.0101, "reduced chi-square 4.08"},    // just beyond 4
+      {0.005, false, 0.05, "misses the data: its points are too few to tell"},  // residuals too few to judge
       {1.0, false, 0.005, "reduced chi-square 2.5e-05"},    // the example's field of 1.0
       {0.0003, true, 0.0003, ""},                           // a DLS default that happens to fit
       {0.005, true, 0.005275, ""},                          // within 1.5: noted in the result text
@@ -115,6 +120,118 @@ TEST_F(NoiseWeightsTest, ADefaultNoiseOpensTheBoxOnlyWhereItIsOff) {
     x->MakeDisplayStringsGlobal();
     EXPECT_NE(XpResult.line[kSsrLine].find(", default noise"), std::string::npos) << XpResult.line[kSsrLine];
   }
+}
+
+// A reduced chi-square far above 1 after Marquardt-Levenberg: the residuals tell a noise set
+// too small (white: the noise is blamed, as before) from a fit that does not describe the data
+// (systematic along the radius, here with s held 20 % off: the fit failed, said on the result
+// text's first line and in the box, and the noise is not blamed). At the optimum with the
+// right noise no box opens. The same holds for Single Experiment Fit.
+TEST_F(NoiseWeightsTest, SystematicResidualsAreAFailedFitNotAWrongNoise) {
+  auto x = MakeExperiment();
+  FITTOL = 0.001f;
+  bMarquardLevenbergMin = true;
+  struct Case {
+    const char* what;
+    bool floatS, local;
+    float noise;  // times the noise of the data
+    int misfitBoxes, noiseBoxes;
+  } cases[] = {
+      {"optimum", true, false, 1.0f, 0, 0},
+      {"noise 10x too small", true, false, 0.1f, 0, 1},
+      {"s held 20 % off", false, false, 1.0f, 1, 0},
+      {"s held 20 % off, single experiment", false, true, 1.0f, 1, 0},
+  };
+  auto& hb = plat::headless::defaultBackend();
+  for (const Case& c : cases) {
+    pfSed[1] = 1.2f * s;
+    pfDiffCoeff[1] = 0.8f * D;
+    piVarySed[1] = c.floatS;
+    x->ExperimentalNoise = c.noise * sigma;
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    if (c.local) {
+      hb.expectInput("Single Experiment", "1");
+      hb.expectInputCancel("Single Experiment");
+      W().CmLocalOptimize();
+    } else {
+      W().CmFitStart();
+    }
+    EXPECT_EQ(Boxes(std::string("The residuals are systematic, not noise:\nxp #1 (SEDVELOCITY): reduced chi-square ")),
+              c.misfitBoxes) << c.what;
+    EXPECT_EQ(Boxes(kMisfitFailure), c.misfitBoxes) << c.what;
+    EXPECT_EQ(Boxes("does not match their data"), c.noiseBoxes) << c.what;
+    EXPECT_EQ(Boxes("off by a factor"), c.noiseBoxes) << c.what;
+    EXPECT_EQ(Boxes("too few to tell"), 0) << c.what;
+    EXPECT_EQ(LastFitFailure(), c.misfitBoxes ? kMisfitFailure : "") << c.what;
+    x->MakeDisplayStringsGlobal();
+    EXPECT_EQ(XpResult.line[kNitLine].find(std::string("-- ") + kMisfitFailure) != std::string::npos,
+              c.misfitBoxes == 1)
+        << c.what << ": " << XpResult.line[kNitLine];
+    // Where the noise is blamed its residuals are white; where the fit is, mostly smooth.
+    CalculateReducedChiSquare();
+    const std::vector<NoiseCheck> checks = CheckExperimentNoise();
+    ASSERT_EQ(checks.size(), 1u);
+    if (c.noiseBoxes) EXPECT_LT(std::fabs(checks[0].smoothshare), 0.1) << c.what;
+    if (c.misfitBoxes) EXPECT_GT(checks[0].smoothshare, 0.9) << c.what;
+    // The covariance report at such an end says so too, and does not scale the blame onto the
+    // noise.
+    if (c.misfitBoxes && !c.local) {
+      std::string report;
+      ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
+      EXPECT_NE(report.find("WARNING: the residuals are systematic, not noise:\nxp #1 (SEDVELOCITY)"),
+                std::string::npos) << report;
+      EXPECT_EQ(report.find("WARNING: the noise does not match the data"), std::string::npos) << report;
+    }
+  }
+  bMarquardLevenbergMin = false;
+  piVarySed[1] = 1;
+}
+
+// The names of the records of a picture and of the pictures it plays, with every point and
+// text, in order: two pictures that draw alike give the same string.
+std::string Drawing(const plat::gdi::Metafile& mf) {
+  std::ostringstream out;
+  for (const plat::gdi::Record& r : mf.records) {
+    out << r.index() << ':';
+    if (auto* t = std::get_if<plat::gdi::op::TextOut>(&r)) out << t->text;
+    if (auto* l = std::get_if<plat::gdi::op::Polyline>(&r))
+      for (const auto& p : l->pts) out << p.x << ',' << p.y << ' ';
+    if (auto* m = std::get_if<plat::gdi::op::MoveTo>(&r)) out << m->p.x << ',' << m->p.y;
+    if (auto* m = std::get_if<plat::gdi::op::LineTo>(&r)) out << m->p.x << ',' << m->p.y;
+    if (auto* m = std::get_if<plat::gdi::op::SetPixel>(&r)) out << m->p.x << ',' << m->p.y;
+    if (auto* p = std::get_if<plat::gdi::op::Play>(&r); p && p->mf) out << '{' << Drawing(*p->mf) << '}';
+    out << '\n';
+  }
+  return out.str();
+}
+
+// The box that ends a fit stands over the fit it speaks of: when it opens, the window has been
+// painted with that fit's curves and residuals (a repaint asked for during a command waits for
+// the command's end, and the box would stand over the curves of the start).
+TEST_F(NoiseWeightsTest, TheWindowShowsTheFitBeforeTheBoxOverIt) {
+  auto x = MakeExperiment();
+  FITTOL = 0.001f;
+  x->ExperimentalNoise = 0.1f * sigma;  // the noise box follows the fit
+  auto& hb = plat::headless::defaultBackend();
+  auto& win = hb.window();
+  plat::WindowContent* const content = win.Content();
+  win.SetContent(&W());
+  win.ProcessPending();  // the window as the scientist sees it before the fit
+  const std::string before = Drawing(*win.Painted());
+  std::string atBox;
+  hb.setTranscriptSink([&](const plat::headless::Event& e) {
+    if (e.kind == "messagebox" && e.caption == "Global Fit: NOISE") atBox = Drawing(*win.Painted());
+  });
+  W().CmFitStart();
+  hb.setTranscriptSink({});
+  ASSERT_FALSE(atBox.empty());
+  win.Invalidate();
+  win.UpdateNow();
+  const std::string after = Drawing(*win.Painted());
+  win.SetContent(content);
+  EXPECT_NE(before, after);
+  EXPECT_TRUE(atBox == after) << "the box stood over another picture than the fit's";
 }
 
 // Without a text editor the covariance report is shown in a box: as a table, in a fixed-width

@@ -265,11 +265,17 @@ TEST_F(Optimizers, MarquardtLevenbergClipsTrialStepsToTenfold) {
 // from q = 1, started at 3: the Gauss-Newton step goes to q = -3, and is shortened instead; no
 // evaluation leaves the domain and the fit reaches q = 1. y = q·x of data from q = -2 has its
 // minimum outside: the fit ends at the limit and says so, in a box and in the note of the
-// last fit, with no value below 0.
+// last fit, with no value below 0; the box comes after the result was shown.
 TEST_F(Optimizers, MarquardtLevenbergStepsStayInsideTheDomainAndAnEndAtTheLimitIsNamed) {
   ChooseMethod(false, true);
   struct Positive : LeastSquaresProblem {
     std::vector<EntryDomain> Domains() override { return {{0, 0, ""}, {0, HUGE_VAL, "q"}}; }
+    // The boxes shown when the result was: -1 while it was not shown.
+    void ShowResult(ZEZIWindow*) override {
+      boxesWhenShown = 0;
+      for (const auto& e : plat::headless::defaultBackend().transcript()) boxesWhenShown += e.kind == "messagebox";
+    }
+    int boxesWhenShown = -1;
   };
   struct Case {
     std::function<double(double, float)> model;
@@ -300,6 +306,7 @@ TEST_F(Optimizers, MarquardtLevenbergStepsStayInsideTheDomainAndAnEndAtTheLimitI
       EXPECT_NEAR(p.par[1], c.truth, 1e-5) << c.start;
       EXPECT_EQ(LastFitFailure(), "");
     } else {
+      EXPECT_EQ(p.boxesWhenShown, 0);
       EXPECT_LT(p.par[1], 1e-3f);
       EXPECT_NE(LastFitFailure().find("stopped at the limit 0 of q (ended at "), std::string::npos) << LastFitFailure();
       EXPECT_NE(LastFitFailure().find("not converged"), std::string::npos);

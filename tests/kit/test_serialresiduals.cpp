@@ -1,0 +1,142 @@
+// Residuals told apart: white noise at any level (a wrong noise) against a smooth misfit plus
+// noise (a fit that does not describe the data), on curves of many, few and single points,
+// with points to be left out.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "kit/serialresiduals.h"
+
+namespace {
+
+using Curves = std::vector<std::vector<ResidualPoint>>;
+
+// `ncurves` curves of `npoints` points on x in [6, 7), residual = misfit(curve, x) + noise.
+template <class F>
+Curves MakeCurves(int ncurves, int npoints, double sigma, unsigned seed, F misfit) {
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> noise(0.0, sigma);
+  Curves c(ncurves);
+  for (int k = 0; k < ncurves; ++k)
+    for (int i = 0; i < npoints; ++i) {
+      const double x = 6.0 + static_cast<double>(i) / npoints;
+      c[k].push_back({x, misfit(k, x) + noise(gen), 1.0});
+    }
+  return c;
+}
+
+Curves White(int ncurves, int npoints, double sigma, unsigned seed) {
+  return MakeCurves(ncurves, npoints, sigma, seed, [](int, double) { return 0.0; });
+}
+
+// The statistic of white noise has mean 0 and standard error 1/sqrt(pairs), the null
+// distribution the threshold is set against; white noise at any level, on long or short
+// curves, is never called systematic.
+TEST(SerialResiduals, WhiteNoiseAtAnyLevelIsNoise) {
+  double sum = 0, sumsq = 0;
+  const int sets = 2000;
+  for (int s = 0; s < sets; ++s) {
+    const SerialResidualTest t = TestSerialResiduals(White(4, 26, 0.01, 100 + s));  // 100 pairs
+    ASSERT_EQ(t.pairs, 100);
+    sum += t.z;
+    sumsq += t.z * t.z;
+    EXPECT_FALSE(t.systematic) << s;
+  }
+  const double mean = sum / sets, sd = std::sqrt(sumsq / sets - mean * mean);
+  EXPECT_NEAR(mean, 0.0, 0.1);  // 4.5 standard errors of the mean of 2000
+  EXPECT_NEAR(sd, 1.0, 0.07);
+
+  struct Shape { int ncurves, npoints; double sigma; };
+  const Shape shapes[] = {
+      {12, 150, 0.05}, {12, 150, 5e-5},  // the example's scans, noise 10× off either way
+      {1, 20, 1.0},                       // a titration's injections
+      {600, 3, 0.01},                     // many short scans
+      {1, 20000, 0.01},                   // one long curve
+  };
+  for (const Shape& sh : shapes)
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+      const SerialResidualTest t = TestSerialResiduals(White(sh.ncurves, sh.npoints, sh.sigma, seed));
+      EXPECT_FALSE(t.systematic) << sh.ncurves << "x" << sh.npoints << " seed " << seed << " z " << t.z;
+      EXPECT_LT(std::fabs(t.lag1), 5.0 / std::sqrt(t.pairs));
+    }
+}
+
+// A smooth misfit plus noise: the statistic is the share of the residuals' variance that the
+// misfit takes (A²/2 of a sine against σ²), and the residuals are systematic once that share
+// is half or more and far from chance. The level of the whole does not matter.
+TEST(SerialResiduals, SmoothMisfitPlusNoiseIsSystematic) {
+  struct Case { int ncurves, npoints; double amplitude, sigma, period; bool systematic; };
+  const Case cases[] = {
+      {12, 150, 0.1, 0.005, 0.8, true},     // a false minimum: misfit 20× the noise
+      {12, 150, 1000.0, 50.0, 0.8, true},   // the same at another scale
+      {12, 150, 0.01, 0.005, 0.8, true},    // share 2/3
+      {12, 150, 0.005, 0.005, 0.8, false},  // share 1/3: mostly noise, which is then blamed
+      {300, 4, 0.1, 0.005, 8.0, true},      // short scans: each nearly its own offset
+      {1, 8, 0.1, 0.005, 8.0, false},       // a curve of 8 points cannot be told from chance
+      {1, 40, 0.1, 0.005, 2.0, true},       // 40 injections can
+  };
+  for (const Case& c : cases) {
+    const double w = 2.0 * M_PI / c.period;  // a wave along the curve (cm), its phase per curve
+    const Curves curves = MakeCurves(c.ncurves, c.npoints, c.sigma, 7,
+                                     [&](int k, double x) { return c.amplitude * std::sin(w * x + 0.7 * k); });
+    const SerialResidualTest t = TestSerialResiduals(curves);
+    EXPECT_EQ(t.systematic, c.systematic) << c.ncurves << "x" << c.npoints << " A " << c.amplitude << " lag1 "
+                                          << t.lag1 << " z " << t.z;
+    EXPECT_EQ(t.decidable, c.ncurves * (c.npoints - 1) >= 21) << c.ncurves << "x" << c.npoints;
+    if (c.npoints >= 150) {
+      const double share = c.amplitude * c.amplitude / 2 / (c.amplitude * c.amplitude / 2 + c.sigma * c.sigma);
+      EXPECT_NEAR(t.lag1, share, 0.06) << c.amplitude;
+    }
+  }
+}
+
+// Each curve is taken along its abscissae, whatever order its points come in; pairs never
+// join two curves; points without weight or with anything not finite are left out.
+TEST(SerialResiduals, OrderAlongXAndPointsLeftOut) {
+  Curves smooth = MakeCurves(3, 200, 0.005, 3, [](int, double x) { return 0.1 * std::cos(6.0 * x); });
+  const SerialResidualTest sorted = TestSerialResiduals(smooth);
+  EXPECT_TRUE(sorted.systematic);
+  std::mt19937 gen(5);
+  for (auto& c : smooth) std::shuffle(c.begin(), c.end(), gen);
+  const SerialResidualTest shuffled = TestSerialResiduals(smooth);
+  EXPECT_EQ(shuffled.pairs, sorted.pairs);
+  EXPECT_DOUBLE_EQ(shuffled.lag1, sorted.lag1);
+
+  // 400 curves of one point each (a constant misfit) give no pair and no verdict.
+  const SerialResidualTest singles = TestSerialResiduals(Curves(400, {{6.0, 0.3, 1.0}}));
+  EXPECT_EQ(singles.pairs, 0);
+  EXPECT_EQ(singles.points, 400);
+  EXPECT_FALSE(singles.systematic);
+
+  // White residuals with a smooth run of points that must not count: zero weight, a NaN
+  // residual, a NaN abscissa, an infinite weight. Left out, the result is that of the rest.
+  Curves white = White(2, 300, 0.01, 9);
+  const SerialResidualTest clean = TestSerialResiduals(white);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  for (int i = 0; i < 200; ++i) {
+    const double x = 6.0 + (i + 0.5) / 300.0;
+    white[0].push_back({x, 5.0, 0.0});
+    white[1].push_back({x, nan, 1.0});
+    white[1].push_back({nan, 5.0, 1.0});
+    white[0].push_back({x, 5.0, std::numeric_limits<double>::infinity()});
+  }
+  const SerialResidualTest dirty = TestSerialResiduals(white);
+  EXPECT_EQ(dirty.points, clean.points);
+  EXPECT_EQ(dirty.pairs, clean.pairs);
+  EXPECT_DOUBLE_EQ(dirty.lag1, clean.lag1);
+  EXPECT_FALSE(dirty.systematic);
+
+  // A weight scales its residual by its square root: noise weighted to one level is white.
+  Curves weighted = White(2, 300, 1.0, 11);
+  for (auto& c : weighted)
+    for (size_t i = 0; i < c.size(); ++i) {
+      c[i].w = i % 2 ? 100.0 : 1.0;
+      c[i].r /= std::sqrt(c[i].w);
+    }
+  EXPECT_FALSE(TestSerialResiduals(weighted).systematic);
+  EXPECT_EQ(TestSerialResiduals({}).pairs, 0);
+}
+
+}  // namespace
