@@ -1,6 +1,7 @@
 // The fit driver: the objective, the method choice and the installed problem, and the
 // progress a long fit shows.
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "fitting/newoptimize.h"
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
+#include "platform/abandon.h"
 
 // The fit-method choice lives in the preferences.
 extern bool bSimAnnealMin;
@@ -41,6 +43,23 @@ void ShowProgress(ZEZIWindow* pWind) {
   gProgressShown = now;
   ActiveFitProblem().Display(pWind);
 }
+// What the evaluations of the fit (or covariance step) under way gave: how many completed, how
+// many of them succeeded (a finite value the model's solvers did not report failed), and the
+// least and greatest value among those.
+struct Tally {
+  int succeeded = 0;
+  float low = 0.0f, high = 0.0f;
+} gTally;
+
+// The best point evaluated by the running optimizer (its own representation of the vector),
+// from which a fit ended by a numerical failure goes on.
+std::vector<float> gBestPoint;
+float gBestPointChi = 0.0f;
+
+// How the last interactive fit ended short of a converged fit, and the point it ended at.
+std::string gEnding;
+std::vector<float> gEndingPoint;
+
 bool gRefused = false;      // the last fit ended at an evaluation that refused to run
 // The command under which an evaluation refused: it evaluates nothing more, so that the
 // refusal is said once (not once per trial, final evaluation or error-analysis step).
@@ -80,6 +99,15 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     chi = OBJECTIVE_STOPPED;
   } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
     gBestChi = chi;
+  }
+  if (chi < OBJECTIVE_STOPPED && std::isfinite(chi) && !ActiveFitProblem().LastEvaluationFailed()) {
+    gTally.low = gTally.succeeded ? std::fmin(gTally.low, chi) : chi;
+    gTally.high = gTally.succeeded ? std::fmax(gTally.high, chi) : chi;
+    ++gTally.succeeded;
+    if (gFits > 0 && (gBestPoint.empty() || chi < gBestPointChi)) {
+      gBestPoint.assign(params, params + ActiveFitProblem().Count() + 1);
+      gBestPointChi = chi;
+    }
   }
   if (bSaveFitTrajectory) AddChiSquareToFitTrajectory(chi, pWind);
   ShowProgress(pWind);
@@ -123,6 +151,43 @@ bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   return RestartedSimplex(fp, pWind);
 }
 
+const char* MethodName() {
+  if (bSimAnnealMin) return "Simulated annealing";
+  return bMarquardLevenbergMin ? "Marquardt-Levenberg" : "Simplex";
+}
+
+bool QuietFit() { return bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection; }
+
+// Says why a fit ended short of a minimum: in the note of the last fit and, unless the fit runs
+// inside an error analysis, in a box.
+void SayFitFailure(const std::string& failure) {
+  SetLastFitFailure(failure);
+  if (!QuietFit()) ErrorMessage((std::string(MethodName()) + " " + failure).c_str(), 0);
+}
+
+// A fit abandoned by a numerical failure (the routine said why): the optimizer's own state
+// is released on the way out; the parameters go back to the best point evaluated (the start
+// when there was none), which is evaluated once more so that the window shows it.
+void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, const char* what) {
+  bInOptimization = false;
+  JUMPOUT = false;
+  if (bInMonteCarloProc) MCJUMPOUT = true;
+  const bool best = static_cast<int>(gBestPoint.size()) == fp.Count() + 1;
+  if (best) fp.Unpack(gBestPoint.data());
+  fp.ScaleConcentrations(false);
+  if (!best && start.size() > 1) fp.Unpack(const_cast<float*>(start.data()));
+  std::vector<float> v(fp.Count() + 1);
+  fp.Pack(static_cast<int>(v.size()) - 1, v.data());
+  try {
+    SimplexSim(v.data(), pWind);
+  } catch (const plat::CommandAbandoned&) {
+    // The point evaluated before; the failure is said below either way.
+  }
+  fp.Repaint(pWind);
+  fp.Display(pWind);
+  SayFitFailure(std::string("stopped on a numerical failure (") + what + ") at the best point so far: not converged");
+}
+
 }  // namespace
 
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
@@ -138,7 +203,10 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     gBestChi = -1.0f;
     gStoppedAt = -1;
     gProgressShown = {};
+    gTally = {};
   }
+  // A nested fit (the final stage of annealing) works on its own representation of the vector.
+  gBestPoint.clear();
   // An evaluation that refused earlier in this command would refuse again: nothing to try.
   gRefused = RefusedThisCommand();
   if (gRefused) return false;
@@ -146,13 +214,53 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   std::vector<float> start(fp.Count() + 1);
   fp.Pack(static_cast<int>(start.size()) - 1, start.data());
   const bool stopped = gInterrupted;  // annealing stopped before its final stage
-  const bool result = RunOptimizer(fp, pWind);
+  bool result = false;
+  try {
+    result = RunOptimizer(fp, pWind);
+  } catch (const plat::CommandAbandoned& failure) {
+    if (gFits > 1) throw;
+    EndOnFailure(fp, pWind, start, failure.what());
+    result = false;
+  }
   gInterrupted = gInterrupted || stopped;
   if (gFits == 1 && gInterrupted) gStoppedAt = nOptiItTot;
-  if (!gRefused) return result;
-  if (start.size() > 1) fp.Unpack(start.data());
-  return false;
+  if (gRefused) {
+    if (start.size() > 1) fp.Unpack(start.data());
+    return false;
+  }
+  if (gFits > 1) return result;
+  // A fit that never evaluated a point, or whose every point gave the same value, learnt
+  // nothing of the minimum, wherever it ended.
+  if (!gInterrupted && LastFitFailure().empty() && start.size() > 1) {
+    char text[200] = "";
+    if (gTally.succeeded == 0)
+      std::snprintf(text, sizeof text, "evaluated no point successfully (%d tried): not converged", nOptiItTot);
+    else if (gTally.low == gTally.high)
+      std::snprintf(text, sizeof text,
+                    "never moved from its start: the chi-square was the same at every point evaluated (%d): "
+                    "not converged",
+                    gTally.succeeded);
+    if (*text) SayFitFailure(text);
+  }
+  if (!QuietFit()) {
+    gEnding = gInterrupted ? "stopped by a key at the best point so far" : LastFitFailure();
+    gEndingPoint.assign(fp.Count() + 1, 0.0f);
+    fp.Pack(static_cast<int>(gEndingPoint.size()) - 1, gEndingPoint.data());
+  }
+  return result;
 }
+
+std::string StartPointNote(FitProblem& fp) {
+  if (gEnding.empty() || static_cast<int>(gEndingPoint.size()) != fp.Count() + 1) return "";
+  std::vector<float> now(gEndingPoint.size());
+  fp.Pack(static_cast<int>(now.size()) - 1, now.data());
+  for (size_t j = 1; j < now.size(); ++j)
+    if (now[j] != gEndingPoint[j]) return "";
+  return "the start point is not a converged fit (" + gEnding + ")";
+}
+
+void ResetEvaluationTally() { gTally = {}; }
+int SucceededEvaluations() { return gTally.succeeded; }
 
 bool Optimize(ZEZIWindow* pWind) {
   if (!pWind) return false;
