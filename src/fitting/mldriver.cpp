@@ -241,6 +241,12 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     failure = Format("stopped at the limit %g of ", limitunit != 0.0f ? bound * limitunit : bound, 0) + label +
               Format(" (ended at %g): not converged", held[limited], 0);
   }
+  // Normal equations without curvature: no parameter changes any fitted point, and no step
+  // was ever taken.
+  bool curvature = false;
+  for (int j = 1; j <= n; j++) curvature = curvature || ppalpha[j][j] != 0.0;
+  if (failure.empty() && !curvature && SucceededEvaluations() > 0)
+    failure = "never moved from its start: the fitted points do not change with any parameter: not converged";
   // The objective far above the start's (its evaluation changed under the fit): no fit either.
   if (failure.empty() && startchi > 0.0 && endchi > 1.1 * startchi)
     failure = Format("ended with reduced chi-square %g, above the %g of its start: not converged", endchi, startchi);

@@ -143,11 +143,15 @@ std::string FitProgressNote() {
 
 namespace {
 
+bool RunsAnnealing() { return bSimAnnealMin && SATemperature > 0.0f; }
+bool RunsML() {
+  return !RunsAnnealing() && (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f));
+}
+
 bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
-  if (bSimAnnealMin && SATemperature > 0.0f) return SAOptimizeProblem(fp, pWind);
-  if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f))
-    return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
+  if (RunsAnnealing()) return SAOptimizeProblem(fp, pWind);
+  if (RunsML()) return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
   return RestartedSimplex(fp, pWind);
 }
 
@@ -172,7 +176,7 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
   bInOptimization = false;
   JUMPOUT = false;
   if (bInMonteCarloProc) MCJUMPOUT = true;
-  const bool best = static_cast<int>(gBestPoint.size()) == fp.Count() + 1;
+  const bool best = static_cast<int>(gBestPoint.size()) == fp.Count() + 1 && gTally.succeeded > 0;
   if (best) fp.Unpack(gBestPoint.data());
   fp.ScaleConcentrations(false);
   if (!best && start.size() > 1) fp.Unpack(const_cast<float*>(start.data()));
@@ -185,7 +189,8 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
   }
   fp.Repaint(pWind);
   fp.Display(pWind);
-  SayFitFailure(std::string("stopped on a numerical failure (") + what + ") at the best point so far: not converged");
+  SayFitFailure(std::string("stopped on a numerical failure (") + what +
+                (best ? ") at the best point so far" : ") having evaluated no point successfully") + ": not converged");
 }
 
 }  // namespace
@@ -214,6 +219,9 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   std::vector<float> start(fp.Count() + 1);
   fp.Pack(static_cast<int>(start.size()) - 1, start.data());
   const bool stopped = gInterrupted;  // annealing stopped before its final stage
+  // Marquardt-Levenberg alone tells a flat objective by its curvature: its derivative steps
+  // from a minimum change the chi-square by less than its single-precision value resolves.
+  const bool mlonly = RunsML();
   bool result = false;
   try {
     result = RunOptimizer(fp, pWind);
@@ -235,10 +243,8 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     char text[200] = "";
     if (gTally.succeeded == 0)
       std::snprintf(text, sizeof text, "evaluated no point successfully (%d tried): not converged", nOptiItTot);
-    else if (gTally.low == gTally.high)
-      std::snprintf(text, sizeof text,
-                    "never moved from its start: the chi-square was the same at every point evaluated (%d): "
-                    "not converged",
+    else if (gTally.low == gTally.high && !mlonly)
+      std::snprintf(text, sizeof text, "found the same chi-square at every point it evaluated (%d): not converged",
                     gTally.succeeded);
     if (*text) SayFitFailure(text);
   }
