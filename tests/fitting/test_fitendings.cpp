@@ -17,13 +17,10 @@
 #include "fitting/fitproblem.h"
 #include "fitting/montecarlo.h"
 #include "kit/nrutil.h"
-#include "legacysolvers/sedreact.h"
-#include "legacysolvers/simalloc.h"
-#include "parameters/lammsettings.h"
+#include "heterofit_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/window.h"
 #include "resources/commandids.h"
-#include "velocityfit_fixture.h"
 
 bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir, bool buseprev);
 
@@ -174,23 +171,11 @@ TEST_F(FitEndingsEngine, ANumericalFailureEndsTheFitAtItsBestPoint) {
 
 // ---- through the whole program ----
 
-class FitEndings : public VelocityFitTest {
+class FitEndings : public HeteroFitTest {
  protected:
-  void SetUp() override {
-    VelocityFitTest::SetUp();
-    keepK_ = logHetKa, keepKoff_ = logHetkoff, keepS_ = SHetAB;
-    keepVaryK_ = VarylogHetKa, keepVaryS_ = VarySHetAB, keepRamp_ = bRampOmega;
-    if (!bSedReactSpecVecsAllocated) AllocateSedReactSpecTable();
-  }
   void TearDown() override {
-    bHetABC = false;
-    bNonInteract = true;
-    bSpeciesAnalysis = true;
     bFitMandS = false;
-    logHetKa = keepK_, logHetkoff = keepKoff_, SHetAB = keepS_;
-    VarylogHetKa = keepVaryK_, VarySHetAB = keepVaryS_, bRampOmega = keepRamp_;
-    bMarquardLevenbergMin = false;
-    VelocityFitTest::TearDown();
+    HeteroFitTest::TearDown();
   }
   // Runs a command as the window does (a failure that abandons it is caught there), boxes
   // acknowledged; returns the boxes it showed.
@@ -204,50 +189,18 @@ class FitEndings : public VelocityFitTest {
     xs_.front()->MakeDisplayStringsGlobal();
     return XpResult.line[kNitLine];
   }
-  // One A + B experiment of six scans of 60 points (2 and 2 µM, log K 6, s of AB 6.5 S) with
-  // a baseline offset that the fit solves at every step.
+  // The experiment of OffsetExperiment, log K and s of AB floated, Marquardt-Levenberg.
   void HeteroExperiment() {
-    W();
-    bNonInteract = false;
-    bSpeciesAnalysis = false;
-    bHetABC = true;
-    bAutoVaryConc = false;
-    bRampOmega = false;
-    logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
-    const std::vector<double> times = Times(6, 1200, 1200);
-    auto grid = Load(SEDVELOCITY, times, 60, 6.0f, 1.0f / 60);
-    Optics(*grid);
-    Slot(*grid, 1);
-    CheckXpTypes();
-    iNUMBEROFLAMMTHREADS = 1;
-    RunMultiThreadSVKinetix(&W());
-    std::mt19937 gen(5);
-    std::normal_distribution<float> noise(0.0f, sigma);
-    xs_.push_back(WriteAndLoad(*grid, times, "ab_", [&](int k, int j) { return grid->ppAFit[k][j] + 0.3f + noise(gen); }));
-    Optics(*xs_.back());
-    xs_.back()->blocalAutoVaryBaseline = true;
-    xs_.back()->ExperimentalNoise = sigma;
-    Slot(*xs_.back(), 1);
-    CheckXpTypes();
+    ASSERT_TRUE(OffsetExperiment(0.3f));
     VarylogHetKa = VarySHetAB = 1;
     piVarySed[1] = piVaryDiffCoeff[1] = 0;
     bMarquardLevenbergMin = true;
-  }
-  static void Optics(CExperiment& x) {
-    x.Pathlength = 1.2f, x.xConcentrationFactor = 1;
-    x.xExtinctionCoeffA = 1e5f, x.xExtinctionCoeffB = 5e4f;
-    x.pLocalConcentrations[1] = x.pLocalConcentrations[2] = 2e-6f;
-    x.blocalFitTimeIndepNoise = x.blocalFitRINoise = x.blocalAutoVaryBaseline = false;
   }
   std::string CovarianceReport() {
     std::string report;
     MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report);
     return report;
   }
-  std::vector<std::unique_ptr<CExperiment>> xs_;
-  float keepK_ = 0, keepKoff_ = 0, keepS_ = 0;
-  int keepVaryK_ = 0, keepVaryS_ = 0;
-  bool keepRamp_ = false;
 };
 
 // Started at a million times s and M, every evaluation of the velocity experiment fails
@@ -277,7 +230,7 @@ TEST_F(FitEndings, AFitFromParametersNoEvaluationSurvivesSaysSoAndTheCovarianceR
 // are those of the best point the fit evaluated, the result text says why it stopped, no
 // noise is blamed, and the next Global Run shows no fit's progress.
 TEST_F(FitEndings, ASingularMatrixInsideTheFitEndsItAtItsBestPoint) {
-  HeteroExperiment();
+  ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
   logHetKa = static_cast<float>(1e300);
   bSaveFitTrajectory = true;
   const auto boxes = Run(CM_FITSTART);
@@ -306,7 +259,7 @@ TEST_F(FitEndings, ASingularMatrixInsideTheFitEndsItAtItsBestPoint) {
 // the model holds. The covariance report and Monte Carlo started there say that the point is
 // not a converged fit; once the parameters change, they say it no more.
 TEST_F(FitEndings, TheLimitNoteNamesTheValueHeldAndTheErrorAnalysesSayTheStartIsNoConvergedFit) {
-  HeteroExperiment();
+  ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
   logHetKa = 5.8f;
   SHetAB = -6.5f;
   const auto boxes = Run(CM_FITSTART);
