@@ -43,10 +43,11 @@ void ShowProgress(ZEZIWindow* pWind) {
   gProgressShown = now;
   ActiveFitProblem().Display(pWind);
 }
-// What the evaluations of the fit (or covariance step) under way gave: how many completed, how
-// many of them succeeded (a finite value the model's solvers did not report failed), and the
-// least and greatest value among those.
+// What the evaluations of the fit (or covariance step) under way gave: how many ran to their
+// end (not stopped by a key), how many of them succeeded (a finite value the model's solvers
+// did not report failed), and the least and greatest value among those.
 struct Tally {
+  int tried = 0;
   int succeeded = 0;
   float low = 0.0f, high = 0.0f;
 } gTally;
@@ -100,6 +101,7 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
     gBestChi = chi;
   }
+  if (chi != OBJECTIVE_STOPPED) ++gTally.tried;
   if (chi < OBJECTIVE_STOPPED && std::isfinite(chi) && !ActiveFitProblem().LastEvaluationFailed()) {
     gTally.low = gTally.succeeded ? std::fmin(gTally.low, chi) : chi;
     gTally.high = gTally.succeeded ? std::fmax(gTally.high, chi) : chi;
@@ -242,7 +244,7 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   if (!gInterrupted && LastFitFailure().empty() && start.size() > 1) {
     char text[200] = "";
     if (gTally.succeeded == 0)
-      std::snprintf(text, sizeof text, "evaluated no point successfully (%d tried): not converged", nOptiItTot);
+      std::snprintf(text, sizeof text, "evaluated no point successfully (%d tried): not converged", gTally.tried);
     else if (gTally.low == gTally.high && !mlonly)
       std::snprintf(text, sizeof text, "found the same chi-square at every point it evaluated (%d): not converged",
                     gTally.succeeded);
