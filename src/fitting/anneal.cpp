@@ -143,37 +143,44 @@ bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   float* y = vector(1, mpts);
   float* pb = vector(1, ndim);
   float yb = 1e10f;
+  auto release = [&] {
+    free_vector(pb, 1, ndim);
+    free_vector(y, 1, mpts);
+    free_matrix(p, 1, mpts, 1, ndim);
+    bSimulationOutput = st.savedoutput;
+  };
+  {  // a numerical failure abandoning the stages below frees the simplex on its way out
+    OnUnwind unwinding(release);
 
-  fp.Pack(ndim, p[1]);
-  fp.Randomize(mpts, p);
-  for (int i = mpts; i >= 1; i--) y[i] = SimplexSim(p[i], pWind);
-  int best = SimplexBestRow(y, mpts);
-  yb = y[best];
-  fp.Unpack(p[best]);
-  fp.Pack(ndim, pb);
+    fp.Pack(ndim, p[1]);
+    fp.Randomize(mpts, p);
+    for (int i = mpts; i >= 1; i--) y[i] = SimplexSim(p[i], pWind);
+    int best = SimplexBestRow(y, mpts);
+    yb = y[best];
+    fp.Unpack(p[best]);
+    fp.Pack(ndim, pb);
 
-  RANINI = -3;
-  ran1(&RANINI);
-  for (int t = 0; t < nSANumberOfTemps; t++) {
-    if (JUMPOUT) break;
-    ++nsimpl;
-    nOptiIt = 0;
-    budget = nSAItMax;
-    SATemperature = SATemperatureAt(SAmaxTemp, t, nSANumberOfTemps);
-    SASimplexMin(SATemperature, pWind, p, y, ndim, pb, &yb, ftol, SimplexSim, &budget);
-    fp.BestSoFar(pWind);
-    if (budget > 0) break;
+    RANINI = -3;
+    ran1(&RANINI);
+    for (int t = 0; t < nSANumberOfTemps; t++) {
+      if (JUMPOUT) break;
+      ++nsimpl;
+      nOptiIt = 0;
+      budget = nSAItMax;
+      SATemperature = SATemperatureAt(SAmaxTemp, t, nSANumberOfTemps);
+      SASimplexMin(SATemperature, pWind, p, y, ndim, pb, &yb, ftol, SimplexSim, &budget);
+      fp.BestSoFar(pWind);
+      if (budget > 0) break;
   }
 
   FinishSimplexFit(fp, pWind, pb);
-  free_vector(pb, 1, ndim);
-  free_vector(y, 1, mpts);
-  free_matrix(p, 1, mpts, 1, ndim);
-  bSimulationOutput = st.savedoutput;
+  }
+  release();
   fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);
 
   SATemperature = 0.0f;
+  OnUnwind restoreTemperature([] { SATemperature = SAmaxTemp; });
   if (bSAFinalML || bSAFinalSimplex) {
     OptimizeProblem(fp, pWind);
   } else {

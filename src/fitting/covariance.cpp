@@ -116,13 +116,14 @@ std::string CovConvergenceText(int n) {
 }
 
 // Chi-square, the parameters and the gradient: the report's head, alike in file and box.
-std::string CovReportHeadText(int n) {
+std::string CovReportHeadText(int n, const std::string& startnote) {
   std::string t;
   Append(t, "chisquare = %e\nparams:\n", mlsosq);
   for (int i = 1; i <= n; i++) Append(t, "%s = %1.3e; \n", Label(i), pExternParameterStore[i]);
   t += "\ngradient/chisquare:\n";
   for (int i = 1; i <= n; i++) Append(t, "%s: %1.3e\n", Label(i), pExternParameterStore[i] * pbeta[i] / mlsosq);
   t += CovConvergenceText(n);
+  if (!startnote.empty()) t += "\n" + startnote + "\n";
   t += "\n\n parameter (error), and cross correlation matrix {cov(i,j)/sqrt(cov(i,i)*cov(j,j))}\n";
   return t;
 }
@@ -213,9 +214,13 @@ std::string CovReportTailText() {
 
 }  // namespace
 
-std::string CovarianceReportText(int n) { return CovReportHeadText(n) + CovMatrixFileText(n) + CovReportTailText(); }
+std::string CovarianceReportText(int n, const std::string& startnote) {
+  return CovReportHeadText(n, startnote) + CovMatrixFileText(n) + CovReportTailText();
+}
 
-std::string CovarianceBoxText(int n) { return CovReportHeadText(n) + CovMatrixBoxText(n) + CovReportTailText(); }
+std::string CovarianceBoxText(int n, const std::string& startnote) {
+  return CovReportHeadText(n, startnote) + CovMatrixBoxText(n) + CovReportTailText();
+}
 
 std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder) {
   std::string folder = workfolder, name, ext;
@@ -233,6 +238,7 @@ std::string CovarianceReportPath(const std::string& configpath, const std::strin
 bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catchm, int* pdim,
                                std::string* report) {
   ScopedFitProblem installed(fp);
+  const std::string startnote = StartPointNote(fp);
   plat::backend().setCursor(plat::Cursor::Wait);
   if (pWind) {
     CPMLProgress = new CProgressLine();
@@ -273,10 +279,21 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
     pia[j] = 1;
   }
   mlsosq = 0;
+  ResetEvaluationTally();
   mlcof(pWind, a, pia, n, ppalpha, pbeta, &mlsosq);
   if (!JUMPOUT && bCovarianceStepsFromErrors) CovarianceFromErrorScaleSteps(pWind, fp, a, pia, n);
   const bool interrupted = JUMPOUT;
   JUMPOUT = false;
+  // Equations from failed evaluations, or of fits that no parameter changes, have no inverse:
+  // their errors would read 0.
+  std::string refusal;
+  bool curvature = false;
+  for (int j = 1; j <= n; j++) curvature = curvature || ppalpha[j][j] != 0.0;
+  if (SucceededEvaluations() == 0)
+    refusal = "covariance matrix not computed: no evaluation of the model succeeded at these parameters";
+  else if (!curvature)
+    refusal = "covariance matrix not computed: the fitted points do not change with any parameter "
+              "(gradient and curvature are zero)";
   bool result = true;
   if (!interrupted) {
     mllambda = 0;
@@ -297,6 +314,9 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
     plat::MessageBox("covariance matrix not computed: interrupted by a key press", "ERROR ANALYSIS",
                      plat::MB_OK | plat::MB_ICONEXCLAMATION);
     result = false;
+  } else if (!refusal.empty()) {
+    plat::MessageBox(refusal, "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    result = false;
   } else if (catchm) {
     if (pdim && *pdim >= n) {
       for (int i = 1; i <= n; i++)
@@ -304,7 +324,7 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
       *pdim = n;
     }
   } else {
-    std::string text = CovarianceReportText(n);
+    std::string text = CovarianceReportText(n, startnote);
     if (report) {
       *report = text;
     } else {
@@ -316,11 +336,11 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
         const plat::ProcessResult editor = plat::OpenInTextEditor(path);
         if (!editor.started)
           plat::MessageBox("The covariance report was written to\n" + path + "\n\nbut no text editor could be started (" +
-                               editor.error + "):\n\n" + CovarianceBoxText(n),
+                               editor.error + "):\n\n" + CovarianceBoxText(n, startnote),
                            "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
       } else {
         plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
-        plat::MessageBox(CovarianceBoxText(n), "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
+        plat::MessageBox(CovarianceBoxText(n, startnote), "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
       }
     }
   }

@@ -20,16 +20,18 @@ extern const double kCovarianceConvergedErrors;
 bool MLCovarianceMatrix(ZEZIWindow* pWind, double** ppcatchmatrix_nooutput, int* pdimoutput);
 // The same on any problem. With report, the text is returned there instead of written and
 // opened (tests). False also when a key press stopped the derivatives: an incomplete matrix is
-// neither reported nor handed out.
+// neither reported nor handed out; and when no evaluation succeeded or no parameter changes
+// the fitted points (the errors would read 0): a box says so.
 bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** ppcatchmatrix_nooutput,
                                int* pdimoutput, std::string* report);
 
 // The report text of n parameters from the work space of the last covariance step
-// (ppcovar, ppcovarnormmat, pbeta, mlsosq) and the parameter store.
-std::string CovarianceReportText(int n);
+// (ppcovar, ppcovarnormmat, pbeta, mlsosq) and the parameter store; startnote (when given) is
+// a line after the gradient saying that the point is not a converged fit.
+std::string CovarianceReportText(int n, const std::string& startnote = "");
 // The same report for a fixed-width message box: the matrix aligned with blanks in columns of
 // one width (the file's tab-separated fields do not line up there).
-std::string CovarianceBoxText(int n);
+std::string CovarianceBoxText(int n, const std::string& startnote = "");
 // "<folder>/<name>_<.ext>_CovarianceMatrix_Results.txt" beside the configuration, or in the
 // work folder when no configuration is current.
 std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder);

@@ -14,6 +14,7 @@
 #include "fitting/confidence.h"
 #include "fitting/constrainedfit.h"
 #include "fitting/covariance.h"
+#include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
@@ -60,6 +61,7 @@ void ForActive(Fn fn) {
 bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir,
                   bool buseprev) {
   if (RefuseNothingFloated(kMC)) return true;
+  const std::string startnote = StartPointNote(ActiveFitProblem());
   int n = SimValuesToOptiPars(0, nullptr);
   // Integrals of the hybrid distribution as further recorded entries.
   bMonteCarloMixContiDiscMCIntegration = false;
@@ -74,6 +76,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   AllocateParameterStore(n + nintegration);
   OptiParsToMCStore(start.data());
   MonteCarloServices s;
+  s.startNote = startnote;
   s.N = n + nintegration;
   s.labels.assign(s.N + 1, "");
   for (int i = 1; i <= s.N; ++i) s.labels[i] = ppParameterNames[i];

@@ -40,6 +40,9 @@ class FitProblem {
   // Writes v into the model, evaluates it and returns the reduced chi-square. The interrupt
   // and the trajectory are handled around it by SimplexSim.
   virtual float Evaluate(float* v, ZEZIWindow* pWind) = 0;
+  // True when the model's solvers reported the last evaluation failed: its value belongs to
+  // no model, whatever it is.
+  virtual bool LastEvaluationFailed() { return false; }
   // Rows 2..npoints of pp perturbed from row 1.
   virtual void Randomize(int npoints, float** pp) = 0;
   // The shifted value of every entry 1..n of x for its forward difference, into out[1..n].

@@ -113,9 +113,12 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     bSimulationOutput = savedoutput;
     return false;
   }
-  float* v = vector(1, n);
-  double* a = dvector(1, n);
-  int* pia = ivector(1, n);
+  std::vector<float> vstore(n + 1);
+  std::vector<double> astore(n + 1);
+  std::vector<int> piastore(n + 1);
+  float* v = vstore.data();
+  double* a = astore.data();
+  int* pia = piastore.data();
   fp.Pack(n, v);
   if (bInMonteCarloProc && bMonteCarloRandomizeStartingPoints) RandomizeMonteCarloStart(fp, v, n);
   for (int j = 1; j <= n; j++) {
@@ -137,11 +140,14 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   }
   auto release = [&] {
     CleanupMLSpace(n);
-    free_ivector(pia, 1, n);
-    free_dvector(a, 1, n);
-    free_vector(v, 1, n);
     bSimulationOutput = savedoutput;
   };
+  // A numerical failure abandons the fit by exception: its work space and progress go with it.
+  OnUnwind unwinding([&] {
+    release();
+    bInOptimization = false;
+    CloseProgress(pWind);
+  });
 
   bInOptimization = true;
   mlsosq = 0.0;
@@ -200,12 +206,8 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   std::string failure;
   if (!JUMPOUT && !stop && !bpdaTooSmall) failure = "not converged";
   double bound = 0.0;
-  if (const int j = JUMPOUT ? 0 : EntryEndedOnBound(a, n, lo, hi, &bound)) {
-    const float u = pMLUnits[j];
-    const std::string label = static_cast<int>(domains.size()) == n + 1 ? domains[j].label : "p" + std::to_string(j);
-    failure = Format("stopped at the limit %g of ", u != 0.0f ? bound * u : bound, 0) + label +
-              Format(" (ended at %g): not converged", MLStoredValue(a[j], j), 0);
-  }
+  const int limited = JUMPOUT ? 0 : EntryEndedOnBound(a, n, lo, hi, &bound);
+  const float limitunit = limited ? pMLUnits[limited] : 0.0f;
 
   if (JUMPOUT) {
     MLStoreScaled(a, v, n);
@@ -229,6 +231,22 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   MLStoreScaled(a, v, n);
   bInOptimization = false;
   const double endchi = SimplexSim(v, pWind);
+  if (limited) {
+    // The value the model holds after the final point was stored (its clamps applied), as the
+    // parameters show it.
+    std::vector<float> held(n + 1);
+    fp.Pack(n, held.data());
+    const std::string label =
+        static_cast<int>(domains.size()) == n + 1 ? domains[limited].label : "p" + std::to_string(limited);
+    failure = Format("stopped at the limit %g of ", limitunit != 0.0f ? bound * limitunit : bound, 0) + label +
+              Format(" (ended at %g): not converged", held[limited], 0);
+  }
+  // Normal equations without curvature: no parameter changes any fitted point, and no step
+  // was ever taken.
+  bool curvature = false;
+  for (int j = 1; j <= n; j++) curvature = curvature || ppalpha[j][j] != 0.0;
+  if (failure.empty() && !curvature && SucceededEvaluations() > 0)
+    failure = "never moved from its start: the fitted points do not change with any parameter: not converged";
   // The objective far above the start's (its evaluation changed under the fit): no fit either.
   if (failure.empty() && startchi > 0.0 && endchi > 1.1 * startchi)
     failure = Format("ended with reduced chi-square %g, above the %g of its start: not converged", endchi, startchi);

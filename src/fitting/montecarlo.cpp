@@ -195,10 +195,15 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
                       " - the Monte-Carlo results will be shown but not saved";
     ErrorMessage(msg.c_str(), 0);
   }
+  auto summary = [&](int m) {
+    std::string text = MonteCarloSummary(store, m, N, s.labels, confidencelevel);
+    if (!s.startNote.empty()) text += "\n" + s.startNote + "\n";
+    return text;
+  };
   auto writeFiles = [&](int m) {
     if (!result.filesWritable) return;
     plat::WriteFileAtomic(rawpath, MonteCarloRawText(store, chisq, m, N));
-    if (m > 2) plat::WriteFileAtomic(path, MonteCarloSummary(store, m, N, s.labels, confidencelevel));
+    if (m > 2) plat::WriteFileAtomic(path, summary(m));
   };
   long updateline = nsims / 100;
   std::vector<float> values(N + 1);
@@ -221,7 +226,7 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
   }
   writeFiles(counted);
   result.counted = counted;
-  result.summary = MonteCarloSummary(store, counted, N, s.labels, confidencelevel);
+  result.summary = summary(counted);
   free_vector(chisq, 1, rows + 1);
   free_matrix(store, 1, rows + 1, 1, N > 0 ? N : 1);
   return result;

@@ -38,6 +38,8 @@ struct MonteCarloServices {
   std::function<bool()> askStop;
   // Progress as a fraction (may be null).
   std::function<void(double)> progress;
+  // A line the summary ends with (the start point is not a converged fit); empty: none.
+  std::string startNote;
 };
 
 struct MonteCarloResult {

@@ -4,7 +4,9 @@
 // model only through SimplexSim.
 #pragma once
 
+#include <exception>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fitting/fitstate.h"
@@ -38,6 +40,23 @@ extern long RANINI;           // seed variable of ran1 for the fluctuations (-3)
 
 const float OBJECTIVE_STOPPED = 1e10f;  // objective value once a fit was stopped
 
+// Runs undo when its scope is left by an exception (a numerical failure abandoning a fit), so
+// that an optimizer's work space, progress line and switches do not outlive it.
+template <class F>
+class OnUnwind {
+ public:
+  explicit OnUnwind(F undo) : undo_(std::move(undo)) {}
+  ~OnUnwind() {
+    if (std::uncaught_exceptions() > pending_) undo_();
+  }
+  OnUnwind(const OnUnwind&) = delete;
+  OnUnwind& operator=(const OnUnwind&) = delete;
+
+ private:
+  F undo_;
+  int pending_ = std::uncaught_exceptions();
+};
+
 // ---- driver ----
 // True when a key stopped the last fit started by Optimize.
 bool LastFitInterrupted();
@@ -56,6 +75,16 @@ std::string PhysicalLimitEnding(FitProblem& fp, const std::vector<float>& start)
 // chi-square evaluated so far; after a fit that a key stopped (until the next evaluation), that
 // it stopped at that best point without converging. Empty otherwise.
 std::string FitProgressNote();
+// After the last interactive fit ended short of a converged fit (a key, a limit, a numerical
+// failure, no point evaluated: its LastFitFailure or key-stop text), while the parameters of
+// fp are still the point it ended at: "the start point is not a converged fit (<the ending>)",
+// the line the error analyses add to their output. Empty after a converged fit, and once the
+// parameters changed (a load, another model, a new fit).
+std::string StartPointNote(FitProblem& fp);
+// The evaluations that succeeded (a finite value, no solver failure reported) since the last
+// reset; a fit resets it when it starts, the covariance step before its derivatives.
+void ResetEvaluationTally();
+int SucceededEvaluations();
 // True when the last fit ended at an evaluation that refused to run (and said why): the fit
 // stopped there, the start parameters are back and there is no result to show. Within the
 // same command the objective evaluates nothing more.

@@ -14,6 +14,7 @@
 #include "fitting/newoptimize.h"
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
+#include "platform/abandon.h"
 
 // The fit-method choice lives in the preferences.
 extern bool bSimAnnealMin;
@@ -44,6 +45,24 @@ void ShowProgress(ZEZIWindow* pWind) {
   gProgressShown = now;
   ActiveFitProblem().Display(pWind);
 }
+// What the evaluations of the fit (or covariance step) under way gave: how many ran to their
+// end (not stopped by a key), how many of them succeeded (a finite value the model's solvers
+// did not report failed), and the least and greatest value among those.
+struct Tally {
+  int tried = 0;
+  int succeeded = 0;
+  float low = 0.0f, high = 0.0f;
+} gTally;
+
+// The best point evaluated by the running optimizer (its own representation of the vector),
+// from which a fit ended by a numerical failure goes on.
+std::vector<float> gBestPoint;
+float gBestPointChi = 0.0f;
+
+// How the last interactive fit ended short of a converged fit, and the point it ended at.
+std::string gEnding;
+std::vector<float> gEndingPoint;
+
 bool gRefused = false;      // the last fit ended at an evaluation that refused to run
 // The command under which an evaluation refused: it evaluates nothing more, so that the
 // refusal is said once (not once per trial, final evaluation or error-analysis step).
@@ -83,6 +102,16 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     chi = OBJECTIVE_STOPPED;
   } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
     gBestChi = chi;
+  }
+  if (chi != OBJECTIVE_STOPPED) ++gTally.tried;
+  if (chi < OBJECTIVE_STOPPED && std::isfinite(chi) && !ActiveFitProblem().LastEvaluationFailed()) {
+    gTally.low = gTally.succeeded ? std::fmin(gTally.low, chi) : chi;
+    gTally.high = gTally.succeeded ? std::fmax(gTally.high, chi) : chi;
+    ++gTally.succeeded;
+    if (gFits > 0 && (gBestPoint.empty() || chi < gBestPointChi)) {
+      gBestPoint.assign(params, params + ActiveFitProblem().Count() + 1);
+      gBestPointChi = chi;
+    }
   }
   if (bSaveFitTrajectory) AddChiSquareToFitTrajectory(chi, pWind);
   ShowProgress(pWind);
@@ -145,41 +174,64 @@ std::string PhysicalLimitEnding(FitProblem& fp, const std::vector<float>& start)
 
 namespace {
 
-enum class Method { Simplex, Annealing, ML };
-
-Method ChosenMethod() {
-  if (bSimAnnealMin && SATemperature > 0.0f) return Method::Annealing;
-  if (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f)) return Method::ML;
-  return Method::Simplex;
+bool RunsAnnealing() { return bSimAnnealMin && SATemperature > 0.0f; }
+bool RunsML() {
+  return !RunsAnnealing() && (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f));
 }
 
 bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
-  switch (ChosenMethod()) {
-    case Method::Annealing:
-      return SAOptimizeProblem(fp, pWind);
-    case Method::ML:
-      return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
-    case Method::Simplex:
-      break;
-  }
+  if (RunsAnnealing()) return SAOptimizeProblem(fp, pWind);
+  if (RunsML()) return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
   return RestartedSimplex(fp, pWind);
+}
+
+const char* MethodName() {
+  if (RunsAnnealing()) return "Simulated annealing";
+  return RunsML() ? "Marquardt-Levenberg" : "Simplex";
+}
+
+bool QuietFit() { return bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection; }
+
+// Says why a fit ended short of a minimum: in the note of the last fit and, unless the fit runs
+// inside an error analysis, in a box.
+void SayFitFailure(const std::string& failure) {
+  SetLastFitFailure(failure);
+  if (!QuietFit()) ErrorMessage((std::string(MethodName()) + " " + failure).c_str(), 0);
+}
+
+// A fit abandoned by a numerical failure (the routine said why): the optimizer's own state
+// is released on the way out; the parameters go back to the best point evaluated (the start
+// when there was none), which is evaluated once more so that the window shows it.
+void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, const char* what) {
+  bInOptimization = false;
+  JUMPOUT = false;
+  if (bInMonteCarloProc) MCJUMPOUT = true;
+  const bool best = static_cast<int>(gBestPoint.size()) == fp.Count() + 1 && gTally.succeeded > 0;
+  if (best) fp.Unpack(gBestPoint.data());
+  fp.ScaleConcentrations(false);
+  if (!best && start.size() > 1) fp.Unpack(const_cast<float*>(start.data()));
+  std::vector<float> v(fp.Count() + 1);
+  fp.Pack(static_cast<int>(v.size()) - 1, v.data());
+  try {
+    SimplexSim(v.data(), pWind);
+  } catch (const plat::CommandAbandoned&) {
+    // The point evaluated before; the failure is said below either way.
+  }
+  fp.Repaint(pWind);
+  fp.Display(pWind);
+  SayFitFailure(std::string("stopped on a numerical failure (") + what +
+                (best ? ") at the best point so far" : ") having evaluated no point successfully") + ": not converged");
 }
 
 // After a whole fit that said nothing else, an entry that ended on a bound of its physical
 // domain is named, in a box and beside the counters of the result text (also when it started
 // there: the data did not move it off).
-void NameEndOnPhysicalLimit(FitProblem& fp, ZEZIWindow* pWind, Method method, const std::vector<float>& start) {
-  if (gInterrupted || gRefused || bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection ||
-      !LastFitFailure().empty())
-    return;
+void NameEndOnPhysicalLimit(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start) {
+  if (gInterrupted || gRefused || QuietFit() || !LastFitFailure().empty()) return;
   const std::string ending = PhysicalLimitEnding(fp, start);
   if (ending.empty()) return;
-  SetLastFitFailure(ending);
-  const char* name = method == Method::ML          ? "Marquardt-Levenberg "
-                     : method == Method::Annealing ? "Simulated annealing "
-                                                   : "Nelder-Mead ";
-  ErrorMessage((name + ending).c_str(), 0);
+  SayFitFailure(ending);
   if (pWind) fp.Display(pWind);
 }
 
@@ -198,7 +250,10 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     gBestChi = -1.0f;
     gStoppedAt = -1;
     gProgressShown = {};
+    gTally = {};
   }
+  // A nested fit (the final stage of annealing) works on its own representation of the vector.
+  gBestPoint.clear();
   // An evaluation that refused earlier in this command would refuse again: nothing to try.
   gRefused = RefusedThisCommand();
   if (gRefused) return false;
@@ -206,15 +261,55 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   std::vector<float> start(fp.Count() + 1);
   fp.Pack(static_cast<int>(start.size()) - 1, start.data());
   const bool stopped = gInterrupted;  // annealing stopped before its final stage
-  const Method method = ChosenMethod();
-  const bool result = RunOptimizer(fp, pWind);
+  // Marquardt-Levenberg alone tells a flat objective by its curvature: its derivative steps
+  // from a minimum change the chi-square by less than its single-precision value resolves.
+  const bool mlonly = RunsML();
+  bool result = false;
+  try {
+    result = RunOptimizer(fp, pWind);
+  } catch (const plat::CommandAbandoned& failure) {
+    if (gFits > 1) throw;
+    EndOnFailure(fp, pWind, start, failure.what());
+    result = false;
+  }
   gInterrupted = gInterrupted || stopped;
   if (gFits == 1 && gInterrupted) gStoppedAt = nOptiItTot;
-  if (gFits == 1 && result) NameEndOnPhysicalLimit(fp, pWind, method, start);
-  if (!gRefused) return result;
-  if (start.size() > 1) fp.Unpack(start.data());
-  return false;
+  if (gRefused) {
+    if (start.size() > 1) fp.Unpack(start.data());
+    return false;
+  }
+  if (gFits > 1) return result;
+  // A fit that never evaluated a point, or whose every point gave the same value, learnt
+  // nothing of the minimum, wherever it ended.
+  if (!gInterrupted && LastFitFailure().empty() && start.size() > 1) {
+    char text[200] = "";
+    if (gTally.succeeded == 0)
+      std::snprintf(text, sizeof text, "evaluated no point successfully (%d tried): not converged", gTally.tried);
+    else if (gTally.low == gTally.high && !mlonly)
+      std::snprintf(text, sizeof text, "found the same chi-square at every point it evaluated (%d): not converged",
+                    gTally.succeeded);
+    if (*text) SayFitFailure(text);
+  }
+  if (result) NameEndOnPhysicalLimit(fp, pWind, start);
+  if (!QuietFit()) {
+    gEnding = gInterrupted ? "stopped by a key at the best point so far" : LastFitFailure();
+    gEndingPoint.assign(fp.Count() + 1, 0.0f);
+    fp.Pack(static_cast<int>(gEndingPoint.size()) - 1, gEndingPoint.data());
+  }
+  return result;
 }
+
+std::string StartPointNote(FitProblem& fp) {
+  if (gEnding.empty() || static_cast<int>(gEndingPoint.size()) != fp.Count() + 1) return "";
+  std::vector<float> now(gEndingPoint.size());
+  fp.Pack(static_cast<int>(now.size()) - 1, now.data());
+  for (size_t j = 1; j < now.size(); ++j)
+    if (now[j] != gEndingPoint[j]) return "";
+  return "the start point is not a converged fit (" + gEnding + ")";
+}
+
+void ResetEvaluationTally() { gTally = {}; }
+int SucceededEvaluations() { return gTally.succeeded; }
 
 bool Optimize(ZEZIWindow* pWind) {
   if (!pWind) return false;

@@ -2,6 +2,7 @@
 // over every active experiment in the current analysis mode.
 #include <vector>
 
+#include "distributions/kernelstate.h"
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -82,9 +83,15 @@ class Production : public FitProblem {
     OptiParsToSimValues(v);
     ++nOptiItTot;
     if (FitMethodIsAnnealing()) ++nOptiIt;
+    // The solvers raise the command's failure flag; this evaluation's own is read around it.
+    const bool earlier = bSimForDistributionError;
+    bSimForDistributionError = false;
     EvaluateAllExperiments(pWind);
+    failed_ = bSimForDistributionError;
+    bSimForDistributionError = earlier || failed_;
     return static_cast<float>(CalculateReducedChiSquare());
   }
+  bool LastEvaluationFailed() override { return failed_; }
 
   int NumPoints() override {
     int n = 0;
@@ -144,6 +151,9 @@ class Production : public FitProblem {
   void Repaint(ZEZIWindow* pWind) override { RepaintFitWindow(pWind); }
   void ShowResult(ZEZIWindow* pWind) override { ShowFitResult(pWind, true); }
   void StoreParameters(float* v) override { OptiParsToMCStore(v); }
+
+ private:
+  bool failed_ = false;
 };
 
 }  // namespace

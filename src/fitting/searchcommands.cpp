@@ -1,10 +1,14 @@
 // The commands of the Statistics menu that hold parameters fixed: the confidence search by the
 // projection method and the one- and two-dimensional error-surface projections.
+#include <string>
+
 #include "fitting/analysisadapter.h"
 #include "fitting/errorsurfaceplot.h"
+#include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/newoptimize.h"
 #include "fitting/searchdialogues.h"
+#include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -20,21 +24,35 @@ bool ChooseFixed(ZEZIWindow* w, bool* taskflag) {
 
 int LinearCount() { return nStartingParameters_pluslinear - nStartingParameters; }
 
+// The projections draw their result: a start point that is no converged fit is said beside it.
+void SayStartPoint(const std::string& note) {
+  if (!note.empty()) plat::MessageBox(note, "Error Surface Projection", plat::MB_OK);
+}
+
 }  // namespace
 
 void ZEZIWindow::CmAutoConfidenceInterval() {
+  // Read before the choice of the fixed parameter changes what the vector holds.
+  const std::string note = StartPointNote(ActiveFitProblem());
   if (!ChooseFixed(this, &bSearchConfidenceInterval)) return;
-  ConfidenceSearchDialogue(ActiveAnalysisProblem(this), LinearCount());
+  ConfidenceSearchDialogue(ActiveAnalysisProblem(this), LinearCount(), note);
   ExPaint();
 }
 
 void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
+  const std::string note = StartPointNote(ActiveFitProblem());
   if (!ChooseFixed(this, &bTraceErrorProjection)) return;
-  if (TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount())) MakeErrorSurfacePlot(this, 1);
+  if (!TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount())) {
+    ExPaint();
+    return;
+  }
+  MakeErrorSurfacePlot(this, 1);
   ExPaint();
+  SayStartPoint(note);
 }
 
 void ZEZIWindow::CmAutoTraceErrorProjection2Param() {
+  const std::string note = StartPointNote(ActiveFitProblem());
   if (!ChooseFixed(this, &bTraceErrorProjection)) return;
   AnalysisProblem problem = ActiveAnalysisProblem(this);
   Projection2dSettings s;
@@ -45,4 +63,5 @@ void ZEZIWindow::CmAutoTraceErrorProjection2Param() {
   // The finished map with its contours and valley line.
   MakeErrorSurfacePlot(this, 2);
   ExPaint();
+  SayStartPoint(note);
 }

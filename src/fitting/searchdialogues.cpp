@@ -40,7 +40,7 @@ void AskConstrainedFitOptions(const char* caption) {
     bAUTOCONSTRAINEDFITALTERNATE = AskYes("alternate Simplex and Marquardt-Levenberg until converged?", caption);
 }
 
-std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int) {
+std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const std::string& startnote) {
   const char* caption = "Confidence Search";
   if (nConstrainedParameters > 1) {
     CleanupConstrainedParameters();
@@ -87,6 +87,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int) {
   plat::backend().setCursor(plat::Cursor::Arrow);
   std::string text = ConfidenceReportText(label, best, bSTOPSUBDIMSEARCH, best != b, P, flow, low,
                                           in.minval, fup, up, in.maxval);
+  if (!startnote.empty()) text += "\n" + startnote;
   bDontRefreshScreen2 = true;
   plat::MessageBox(text, caption, plat::MB_OK);
   bDontRefreshScreen2 = false;

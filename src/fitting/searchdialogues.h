@@ -15,8 +15,9 @@ void AskConstrainedFitOptions(const char* caption);
 
 // Steps of the interactive confidence search after the selection: work vectors, suggestions,
 // P, range and step, fit options, the search and its report (returned, and shown under
-// "Confidence Search"). Empty when cancelled; the task is freed then.
-std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int nlinear);
+// "Confidence Search"). Empty when cancelled; the task is freed then. A startnote (the start
+// point is not a converged fit) ends the report.
+std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int nlinear, const std::string& startnote = "");
 
 // The one-dimensional projection after the selection: stop factor, range and step, fit
 // options, report levels, the trace into the map and line stores. False when cancelled (the

@@ -345,6 +345,10 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   rec.keepfits = SimplexSecantModel::Usable(fp, ndim);
   BestRecord* outer = gRecord;
   gRecord = &rec;
+  OnUnwind unwinding([&] {
+    gRecord = outer;
+    bSimulationOutput = st.savedoutput;
+  });
   // The model of the last start simplex: the fits of its vertices give the gradient and the
   // curvature at its first vertex. A pass starts from a random simplex (the first pass, or
   // when no model could be built) or from one laid out along the principal axes of the error

@@ -11,49 +11,14 @@
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
 #include "experiments/xpcollection.h"
-#include "legacysolvers/sedreact.h"
-#include "legacysolvers/simalloc.h"
-#include "parameters/lammsettings.h"
-#include "velocityfit_fixture.h"
+#include "heterofit_fixture.h"
 
 namespace {
 
-class ReactingGlobalFit : public VelocityFitTest {
+class ReactingGlobalFit : public HeteroFitTest {
  protected:
-  void SetUp() override {
-    VelocityFitTest::SetUp();
-    keepK_ = logHetKa, keepKoff_ = logHetkoff, keepS_ = SHetAB;
-    keepVaryK_ = VarylogHetKa, keepVaryS_ = VarySHetAB, keepRamp_ = bRampOmega;
-    keepML_ = bMarquardLevenbergMin, keepVaryKoff_ = VarylogHetkoff, keepGrid_ = nGridSize;
-    if (!bSedReactSpecVecsAllocated) AllocateSedReactSpecTable();
-  }
-  void TearDown() override {
-    bHetABC = false;
-    bNonInteract = true;
-    bSpeciesAnalysis = true;
-    logHetKa = keepK_, logHetkoff = keepKoff_, SHetAB = keepS_;
-    VarylogHetKa = keepVaryK_, VarySHetAB = keepVaryS_, bRampOmega = keepRamp_;
-    bMarquardLevenbergMin = keepML_, VarylogHetkoff = keepVaryKoff_, nGridSize = keepGrid_;
-    iNUMBEROFLAMMTHREADS = 1;
-    VelocityFitTest::TearDown();
-  }
-  static void Optics(CExperiment& x, float cA, float cB) {
-    x.Pathlength = 1.2f, x.xConcentrationFactor = 1;
-    x.xExtinctionCoeffA = 1e5f, x.xExtinctionCoeffB = 5e4f;
-    x.pLocalConcentrations[1] = cA, x.pLocalConcentrations[2] = cB;
-    x.blocalFitTimeIndepNoise = x.blocalFitRINoise = x.blocalAutoVaryBaseline = false;
-  }
   // nexp A + B experiments (3 and 6, 6 and 6, 10 and 5 µM) at log K 6 and log koff -3 on
   // scans 900 s apart, saved without noise and loaded as the data (weighted with sigma).
-  // The window, the A + B hetero-association model with the loadings as entered, no ramp.
-  void SelectHeteroAssociation() {
-    W();
-    bNonInteract = false;
-    bSpeciesAnalysis = false;
-    bHetABC = true;
-    bAutoVaryConc = false;
-    bRampOmega = false;
-  }
   void MakeSlowKineticsData(int nexp) {
     SelectHeteroAssociation();
     logHetKa = 6.0f, logHetkoff = -3.0f, SHetAB = 6.5f;
@@ -141,10 +106,6 @@ class ReactingGlobalFit : public VelocityFitTest {
     }
     iNUMBEROFLAMMTHREADS = 1;
   }
-  std::vector<std::unique_ptr<CExperiment>> xs_;
-  float keepK_ = 0, keepKoff_ = 0, keepS_ = 0, keepRamp_ = false;
-  bool keepML_ = false;
-  int keepVaryK_ = 0, keepVaryS_ = 0, keepVaryKoff_ = 0, keepGrid_ = 0;
 };
 
 // The long form: three experiments of ten scans of 150 points on the default grid, about 40 s
@@ -163,25 +124,9 @@ TEST_F(ReactingGlobalFit, FitsTheConstantAndTheComplexSedimentationOnWorkerThrea
 // the fit: started at the true constant the fit stays there, and from 20 % off it comes back
 // within its reported error.
 TEST_F(ReactingGlobalFit, BaselineOffsetIsSolvedInsideTheFit) {
-  SelectHeteroAssociation();
   const float trueK = 6.0f, offset = 0.3f;
-  logHetKa = trueK, logHetkoff = -2, SHetAB = 6.5f;
-  const std::vector<double> times = Times(6, 1200, 1200);
-  auto grid = Load(SEDVELOCITY, times, 60, 6.0f, 1.0f / 60);
-  Optics(*grid, 2e-6f, 2e-6f);
-  Slot(*grid, 1);
-  CheckXpTypes();
-  iNUMBEROFLAMMTHREADS = 1;
-  RunMultiThreadSVKinetix(&W());
-  ASSERT_GT(grid->ppAFit[grid->NFILES][57], 0.1f);
-  std::mt19937 gen(5);
-  std::normal_distribution<float> noise(0.0f, sigma);
-  auto x = WriteAndLoad(*grid, times, "off_", [&](int k, int j) { return grid->ppAFit[k][j] + offset + noise(gen); });
-  Optics(*x, 2e-6f, 2e-6f);
-  x->blocalAutoVaryBaseline = true;
-  x->ExperimentalNoise = sigma;
-  Slot(*x, 1);
-  CheckXpTypes();
+  CExperiment* x = OffsetExperiment(offset);
+  ASSERT_TRUE(x);
   VarylogHetKa = 1;
   VarySHetAB = 0;
   FITTOL = 0.001f;

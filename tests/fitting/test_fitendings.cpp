@@ -1,0 +1,289 @@
+// How a fit that did not converge ends: a fit that evaluated no point successfully or whose
+// chi-square never changed says so, a numerical failure inside a fit ends it at its best point
+// with the routine's reason, the note of a limit names the value the model holds, and the
+// error analyses started from such a point say that it is not a converged fit.
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "evaluation/svkinetix.h"
+#include "experiments/xpresulttext.h"
+#include "fitfixture.h"
+#include "fitting/covariance.h"
+#include "fitting/fitproblem.h"
+#include "fitting/montecarlo.h"
+#include "kit/nrutil.h"
+#include "heterofit_fixture.h"
+#include "platform/headless/headless.h"
+#include "platform/ui/window.h"
+#include "resources/commandids.h"
+
+bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir, bool buseprev);
+
+namespace {
+
+using fittest::LeastSquaresProblem;
+
+plat::headless::HeadlessBackend& Hb() { return plat::headless::defaultBackend(); }
+
+// The texts of the message boxes shown since the last clear, but the solver's own warnings.
+std::vector<std::string> ShownBoxes() {
+  std::vector<std::string> out;
+  for (const auto& e : Hb().transcript())
+    if (e.kind == "messagebox" && e.caption != "DISCRETIZATION ERROR") out.push_back(e.caption + ": " + e.text);
+  return out;
+}
+
+int Count(const std::vector<std::string>& boxes, const std::string& part) {
+  int n = 0;
+  for (const auto& b : boxes) n += b.find(part) != std::string::npos;
+  return n;
+}
+
+struct Method {
+  const char* name;
+  bool ml, annealing;
+};
+const Method kMethods[] = {{"simplex", false, false}, {"Marquardt-Levenberg", true, false}, {"annealing", false, true}};
+
+void Choose(const Method& m) {
+  bMarquardLevenbergMin = m.ml;
+  bSimAnnealMin = m.annealing;
+  SATemperature = m.annealing ? SAmaxTemp : 1.0f;
+}
+
+class FitEndingsEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Hb().clear();
+    Hb().setAutoAcknowledge(true);
+    nSANumberOfTemps = 2;
+    nSAItMax = 40;
+    bOptiTmpSave = false;
+  }
+  void TearDown() override {
+    bMarquardLevenbergMin = bSimAnnealMin = false;
+    SATemperature = 1.0f;
+    Hb().setAutoAcknowledge(false);
+    Hb().clear();
+  }
+  fittest::EngineState engine_;
+  fittest::LineData line_;
+};
+
+// Each optimizer on the weighted straight line: a model that does not depend on its
+// parameters, one that no point can evaluate (NaN), and the line started at its least-squares
+// solution. The first two end "not converged" with their reason in one box and in the note
+// of the last fit (Marquardt-Levenberg, also as annealing's last stage, by its curvature); a
+// fit from the solution, which may well end exactly at its start, ends without either.
+TEST_F(FitEndingsEngine, AFitThatLearntNothingSaysSoAndOneFromTheMinimumDoesNot) {
+  struct Case {
+    const char* name;
+    std::function<double(double, const std::vector<float>&)> model;  // null: the line
+    bool atSolution;
+    const char* says;  // nullptr: by the method (flat), or converged (at the solution)
+  };
+  const Case cases[] = {
+      {"flat", [](double, const std::vector<float>&) { return 1.0; }, false, nullptr},
+      {"no value", [](double, const std::vector<float>&) { return std::nan(""); }, false,
+       "evaluated no point successfully"},
+      {"at the solution", nullptr, true, nullptr}};
+  for (const Method& m : kMethods)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(m.name) + ", " + c.name);
+      Choose(m);
+      LeastSquaresProblem p;
+      line_.Install(p, c.atSolution ? static_cast<float>(line_.a) : 3.0f,
+                    c.atSolution ? static_cast<float>(line_.b) : -2.0f);
+      if (c.model) p.model = c.model;
+      Hb().clear();
+      Hb().setAutoAcknowledge(true);
+      OptimizeProblem(p, nullptr);
+      const char* says = c.says;
+      if (!says && !c.atSolution)
+        says = m.ml || m.annealing ? "never moved from its start: the fitted points do not change with any parameter"
+                    : "found the same chi-square at every point it evaluated";
+      if (says) {
+        EXPECT_NE(LastFitFailure().find(says), std::string::npos) << LastFitFailure();
+        EXPECT_NE(LastFitFailure().find("not converged"), std::string::npos);
+        EXPECT_EQ(Count(ShownBoxes(), says), 1);
+      } else {
+        EXPECT_EQ(LastFitFailure(), "");
+        EXPECT_EQ(Count(ShownBoxes(), "not converged"), 0);
+      }
+    }
+}
+
+// A numerical failure (nrerror's exception) part way through each optimizer, in annealing's
+// final Marquardt-Levenberg stage too: the fit ends at the best point it evaluated, says why
+// with the routine's text, leaves no optimization running, and the next fit runs to the
+// solution.
+TEST_F(FitEndingsEngine, ANumericalFailureEndsTheFitAtItsBestPoint) {
+  int failed = 0;
+  for (const Method& m : kMethods)
+    for (const int at : {2, 9, 60}) {
+      SCOPED_TRACE(std::string(m.name) + ", failure at evaluation " + std::to_string(at));
+      Choose(m);
+      LeastSquaresProblem p;
+      line_.Install(p, 3.0f, -2.0f);
+      const auto honest = p.f;
+      float best = 1e30f;
+      std::vector<float> bestpar;
+      int n = 0;
+      p.f = [&](const std::vector<float>& q) {
+        if (++n == at) nrerror("Singular matrix in routine ludcmp");
+        const float v = honest(q);
+        if (v < best) best = v, bestpar = q;
+        return v;
+      };
+      Hb().clear();
+      Hb().setAutoAcknowledge(true);
+      const bool fitted = OptimizeProblem(p, nullptr);
+      if (n < at) continue;  // the fit ended before
+      ++failed;
+      EXPECT_FALSE(fitted);
+      ASSERT_FALSE(bestpar.empty());
+      EXPECT_EQ(p.par[1], bestpar[1]);
+      EXPECT_EQ(p.par[2], bestpar[2]);
+      EXPECT_NE(
+          LastFitFailure().find("stopped on a numerical failure (Singular matrix in routine ludcmp) at the best point "
+                                "so far: not converged"),
+          std::string::npos)
+          << LastFitFailure();
+      EXPECT_FALSE(bInOptimization);
+      EXPECT_FALSE(JUMPOUT);
+      // The optimizers' state was released: the next fit starts and ends as any other.
+      p.f = honest;
+      p.par = {0, 3.0f, -2.0f};
+      Hb().clear();
+      Hb().setAutoAcknowledge(true);
+      EXPECT_TRUE(OptimizeProblem(p, nullptr));
+      EXPECT_EQ(LastFitFailure(), "");
+      EXPECT_NEAR(p.par[1], line_.a, 0.05);
+      EXPECT_NEAR(p.par[2], line_.b, 0.05);
+    }
+  EXPECT_GE(failed, 7);
+}
+
+// ---- through the whole program ----
+
+class FitEndings : public HeteroFitTest {
+ protected:
+  void TearDown() override {
+    bFitMandS = false;
+    HeteroFitTest::TearDown();
+  }
+  // Runs a command as the window does (a failure that abandons it is caught there), boxes
+  // acknowledged; returns the boxes it showed.
+  std::vector<std::string> Run(int id) {
+    Hb().clear();
+    Hb().setAutoAcknowledge(true);
+    plat::DispatchCommand(W(), id);
+    return ShownBoxes();
+  }
+  std::string ResultLine() {
+    xs_.front()->MakeDisplayStringsGlobal();
+    return XpResult.line[kNitLine];
+  }
+  // The experiment of OffsetExperiment, log K and s of AB floated, Marquardt-Levenberg.
+  void HeteroExperiment() {
+    ASSERT_TRUE(OffsetExperiment(0.3f));
+    VarylogHetKa = VarySHetAB = 1;
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    bMarquardLevenbergMin = true;
+  }
+  std::string CovarianceReport() {
+    std::string report;
+    MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report);
+    return report;
+  }
+};
+
+// Started at a million times s and M, every evaluation of the velocity experiment fails
+// (the boundary leaves the grid at once): either optimizer says in one box and on the result
+// text's first line that it evaluated no point and did not converge, blames no noise, and the
+// covariance matrix refuses instead of reporting errors of 0.
+TEST_F(FitEndings, AFitFromParametersNoEvaluationSurvivesSaysSoAndTheCovarianceRefuses) {
+  xs_.push_back(MakeExperiment(Times(8, 600, 600), 100));
+  bFitMandS = true;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    bMarquardLevenbergMin = ml;
+    pfSed[1] = 1e6f * 1.2f * s, pfDiffCoeff[1] = 1e6f * 60000.0f;
+    const auto boxes = Run(CM_FITSTART);
+    EXPECT_EQ(Count(boxes, "evaluated no point successfully"), 1) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Count(boxes, "NOISE"), 0) << ::testing::PrintToString(boxes);
+    EXPECT_NE(ResultLine().find("evaluated no point successfully"), std::string::npos) << ResultLine();
+    EXPECT_NE(ResultLine().find("not converged"), std::string::npos) << ResultLine();
+    const auto cov = Run(CM_COVARMAT);
+    EXPECT_EQ(Count(cov, "covariance matrix not computed: no evaluation of the model succeeded"), 1)
+        << ::testing::PrintToString(cov);
+  }
+}
+
+// A numerical failure inside Marquardt-Levenberg (log K entered as 1e300: a trial of no value,
+// whose baseline solve meets a singular matrix) ends the fit, not the command: the parameters
+// are those of the best point the fit evaluated, the result text says why it stopped, no
+// noise is blamed, and the next Global Run shows no fit's progress.
+TEST_F(FitEndings, ASingularMatrixInsideTheFitEndsItAtItsBestPoint) {
+  ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
+  logHetKa = static_cast<float>(1e300);
+  bSaveFitTrajectory = true;
+  const auto boxes = Run(CM_FITSTART);
+  ASSERT_EQ(Count(boxes, "Error: Singular matrix in routine ludcmp"), 1) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Count(boxes, "NOISE"), 0);
+  EXPECT_NE(ResultLine().find("-- stopped on a numerical failure (Singular matrix in routine ludcmp) at the best "
+                              "point so far: not converged"),
+            std::string::npos)
+      << ResultLine();
+  EXPECT_FALSE(bInOptimization);
+  double least = HUGE_VAL;
+  for (const double c : TrajectoryChiSquares())
+    if (std::isfinite(c) && c < OBJECTIVE_STOPPED) least = std::fmin(least, c);
+  ASSERT_LT(least, HUGE_VAL);
+  ASSERT_TRUE(std::isfinite(logHetKa));
+  float v[3];
+  ASSERT_EQ(ProductionFitProblem().Count(), 2);
+  ProductionFitProblem().Pack(2, v);
+  EXPECT_NEAR(ProductionFitProblem().Evaluate(v, &W()), least, 1e-5 * least);
+  Run(CM_SIMULATE);
+  EXPECT_EQ(ResultLine(), "");
+}
+
+// Marquardt-Levenberg from an s of the complex entered as -6.5, which the model holds as 6.5
+// and whose domain ends at 0: the fit ends held at that limit, and its note names the value
+// the model holds. The covariance report and Monte Carlo started there say that the point is
+// not a converged fit; once the parameters change, they say it no more.
+TEST_F(FitEndings, TheLimitNoteNamesTheValueHeldAndTheErrorAnalysesSayTheStartIsNoConvergedFit) {
+  ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
+  logHetKa = 5.8f;
+  SHetAB = -6.5f;
+  const auto boxes = Run(CM_FITSTART);
+  ASSERT_EQ(Count(boxes, "Marquardt-Levenberg stopped at the limit 0 of sAB (ended at "), 1)
+      << ::testing::PrintToString(boxes);
+  const std::string note = LastFitFailure();
+  float ended = 0;
+  ASSERT_EQ(std::sscanf(note.c_str() + note.find("(ended at ") + 10, "%g", &ended), 1) << note;
+  EXPECT_NEAR(ended, SHetAB, 1e-5f * SHetAB);  // as %g prints it
+  EXPECT_GT(SHetAB, 0.0f);
+  EXPECT_NE(ResultLine().find(note), std::string::npos) << ResultLine();
+
+  const std::string start = "the start point is not a converged fit (stopped at the limit 0 of sAB";
+  EXPECT_NE(CovarianceReport().find(start), std::string::npos);
+  Hb().clear();
+  Hb().setAutoAcknowledge(true);
+  Hb().expectMessageBox("randomize starting point", plat::IDNO);
+  Hb().expectMessageBox("show residuals", plat::IDNO);
+  std::string path = appdir_ + "mc.dat";
+  ASSERT_TRUE(MLMonteCarlo(&W(), 1, 0.68f, path.data(), false));
+  EXPECT_EQ(Count(ShownBoxes(), start), 1) << ::testing::PrintToString(ShownBoxes());
+
+  logHetKa += 0.01f;  // the parameters are no longer the point the fit ended at
+  EXPECT_EQ(CovarianceReport().find("not a converged fit"), std::string::npos);
+}
+
+}  // namespace
