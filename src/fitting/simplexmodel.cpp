@@ -16,6 +16,11 @@ const double kMaxFitValues = 5e6;
 const double kNullCurvature = 1e-12;
 // Smallest relative size of an oriented edge (its largest entry).
 const double kMinAxis = 1e-4;
+// Share of its largest relative move below which a flat direction leaves an entry's error alone.
+const double kFlatShare = 1e-3;
+
+// The scale of an entry for relative sizes: its magnitude, 1 where it is 0.
+double SecantMagnitude(double x) { return x != 0.0 ? std::fabs(x) : 1.0; }
 
 // The factor (at most 1) that keeps every entry of x + d within maxrel of its magnitude.
 double Limit(const float* x, const double* d, int n, double maxrel) {
@@ -71,6 +76,12 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     sosq += wt[k] * r[k] * r[k];
   }
   if (!(sosq > 0.0) || !std::isfinite(sosq)) return false;
+  double jumps = 0.0;
+  for (int k = 1; k < m; k++) {
+    const double d = r[k] * std::sqrt(wt[k]) - r[k - 1] * std::sqrt(wt[k - 1]);
+    jumps += d * d;
+  }
+  scatter_ = jumps / (2.0 * (m - 1)) / (sosq / m);
   for (int j = 0; j < n; j++) {
     const double* fj = fits_.data() + static_cast<size_t>(j + 1) * m;
     double* gj = g.data() + static_cast<size_t>(j) * m;
@@ -137,6 +148,21 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
         axes_[static_cast<size_t>(k - 1) * n + i] = s * len;
       }
     }
+    // Standard errors: the axes of the directions with curvature are one error long each; an
+    // entry that a flat direction moves (by more than a trace of what it moves most) has none.
+    se_.assign(n, 0.0);
+    for (int k = 1; k <= n; k++) {
+      const double* ax = axes_.data() + static_cast<size_t>(k - 1) * n;
+      if (!flat[k]) {
+        for (int i = 0; i < n; i++) se_[i] += ax[i] * ax[i];
+        continue;
+      }
+      double most = 0.0;
+      for (int i = 0; i < n; i++) most = std::max(most, std::fabs(ax[i]) / SecantMagnitude(base_[i]));
+      for (int i = 0; i < n; i++)
+        if (std::fabs(ax[i]) / SecantMagnitude(base_[i]) > kFlatShare * most) se_[i] = HUGE_VAL;
+    }
+    for (double& e : se_) e = std::sqrt(e);
     step_.assign(n, 0.0);
     for (int i = 0; i < n; i++)
       for (int j = 0; j < n; j++) step_[i] += edges_[static_cast<size_t>(j) * n + i] * u[j];
@@ -177,4 +203,9 @@ bool SimplexSecantModel::OrientedRows(float** p, double c, double maxrel) const 
     for (int i = 0; i < n_; i++) p[k + 2][i + 1] = static_cast<float>(p[1][i + 1] + f * d[i]);
   }
   return true;
+}
+
+double SimplexSecantModel::StandardError(int i) const {
+  if (!valid_ || i < 1 || i > static_cast<int>(se_.size())) return 0.0;
+  return se_[i - 1];
 }
