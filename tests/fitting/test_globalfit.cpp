@@ -423,6 +423,46 @@ TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDi
   bFitMandS = false;
 }
 
+// One species fitted as two through Global Fit with the default simplex, from the fast second
+// species the scientist expects, in two seeds: the second species ends with little or no
+// loading, so the data leave its D (and, without loading, its s) free. The fit ends by itself
+// in a few hundred evaluations (a key would arrive after some 5000; the simplex before ran on
+// to it, D2 walking past 50), nothing walks off, and the result text names what the data left
+// undetermined.
+TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexAndIsNamedUndetermined) {
+  auto x = MakeExperiment(Times(10, 900, 600), 120);
+  FITTOL = 0.001f;
+  SetComponents({1, 1, 0, 0});
+  pfConcentration[1] = c0;
+  pfConcentration[2] = 0.3f;
+  piVarySed[2] = piVaryDiffCoeff[2] = 1;
+  static unsigned seed = 0;
+  for (seed = 5; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SetSeedSource([] { return seed; });
+    ResetRandomGenerators();
+    pfSed[1] = 4.6f, pfDiffCoeff[1] = 5.0f, pfSed[2] = 8.0f, pfDiffCoeff[2] = 3.0f;
+    auto& hb = plat::headless::defaultBackend();
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    hb.injectKeyAtPoll(100000, ' ');
+    W().CmFitStart();
+    EXPECT_FALSE(LastFitInterrupted()) << nOptiItTot << " evaluations";
+    EXPECT_LT(nOptiItTot, 1500);
+    EXPECT_NEAR(pfSed[1], s, 0.01 * s);
+    EXPECT_NEAR(pfDiffCoeff[1], D, 0.03 * D);
+    EXPECT_LT(pfSed[2], 30.0f);
+    EXPECT_LT(pfDiffCoeff[2], 30.0f);
+    const std::string ending = LastFitFailure();
+    EXPECT_NE(ending.find("left undetermined by the data: "), std::string::npos) << ending;
+    EXPECT_NE(ending.find("D/M2 ("), std::string::npos) << ending;
+    x->MakeDisplayStringsGlobal();
+    EXPECT_NE(XpResult.line[kNitLine].find(ending), std::string::npos) << XpResult.line[kNitLine];
+  }
+  RestartTestGenerators();
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
+
 // A velocity experiment and a DLS experiment of the same species, each weighted by its own
 // noise (0.01 fringes, 0.0003 in the field autocorrelation), fitted together: s and D within
 // four errors of the truth, and each experiment's residuals at its own noise (the far smaller
