@@ -284,6 +284,7 @@ class CappedFit : public FitProblem {
   }
   void Randomize(int n, float** pp) override { f_.Randomize(n, pp); }
   void DerivativeSteps(int n, const double* x, double* out) override { f_.DerivativeSteps(n, x, out); }
+  std::vector<EntryDomain> Domains() override { return f_.Domains(); }
   int NumPoints() override { return f_.NumPoints(); }
   void CurrentFits(double* fit) override { f_.CurrentFits(fit); }
   bool FitsAreDouble() override { return f_.FitsAreDouble(); }

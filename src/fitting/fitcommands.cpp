@@ -229,8 +229,10 @@ void ZEZIWindow::CmFitStart() {
   });
   DisplayInfo(this);
   ExPaint();
-  // A fit that ended short of a minimum said so: its residuals say nothing about the noise.
-  if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) ReportNoiseWarnings("Global Fit");
+  // A fit that ended short of a minimum said so: its residuals say nothing about the noise. A
+  // note of entries left undetermined alone does not stop the noise check.
+  if (fitted && !LastFitInterrupted() && LastFitFailure().find("not converged") == std::string::npos)
+    ReportNoiseWarnings("Global Fit");
 }
 
 void ZEZIWindow::CmLocalSimulate() {
@@ -275,7 +277,8 @@ void ZEZIWindow::CmLocalOptimize() {
     bWithSSROutput = true;
     DisplayInfo(this);
     ExPaint();
-    if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) ReportNoiseWarnings("Local Fit (Single Experiment)");
+    if (fitted && !LastFitInterrupted() && LastFitFailure().find("not converged") == std::string::npos)
+      ReportNoiseWarnings("Local Fit (Single Experiment)");
   });
 }
 

@@ -125,15 +125,14 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     // The decrease the model predicts and its step, over the directions with curvature; a
     // direction without keeps its edge's length and adds nothing to the step.
     double decrease = 0.0;
-    std::vector<double> u(n, 0.0);
+    std::vector<double> u(n, 0.0), share(n + 1, 0.0), coef(n + 1, 0.0);
     std::vector<bool> flat(n + 1);
     for (int k = 1; k <= n; k++) {
       flat[k] = !(d[k] > kNullCurvature * d[1]);
       if (flat[k]) continue;
-      double c = 0.0;
-      for (int j = 1; j <= n; j++) c += v[j][k] * b[j];
-      decrease += c * c / d[k];
-      for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * c / d[k];
+      for (int j = 1; j <= n; j++) coef[k] += v[j][k] * b[j];
+      share[k] = coef[k] * coef[k] / d[k];
+      decrease += share[k];
     }
     // The variance per degree of freedom, in the weights' units, from the sum of squares the
     // model predicts at its minimum (the sum at vertex 1 overstates it far from there).
@@ -163,10 +162,25 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
         if (std::fabs(ax[i]) / SecantMagnitude(base_[i]) > kFlatShare * most) se_[i] = HUGE_VAL;
     }
     for (double& e : se_) e = std::sqrt(e);
+    // The step and the distance take the directions the data determine: along one whose
+    // standard error moves an entry by more than the entry's magnitude (a species without
+    // loading, a log K on its plateau) a stationary point is no optimum to reach, the step
+    // would walk the entry off to absurd values, and the roundings of its tiny curvature
+    // would keep the fit from ever counting as stationary.
+    double determined = 0.0;
+    for (int k = 1; k <= n; k++) {
+      if (flat[k]) continue;
+      bool free = false;
+      const double* ax = axes_.data() + static_cast<size_t>(k - 1) * n;
+      for (int i = 0; i < n; i++) free = free || std::fabs(ax[i]) > SecantMagnitude(base_[i]);
+      if (free) continue;
+      determined += share[k];
+      for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * coef[k] / d[k];
+    }
     step_.assign(n, 0.0);
     for (int i = 0; i < n; i++)
       for (int j = 0; j < n; j++) step_[i] += edges_[static_cast<size_t>(j) * n + i] * u[j];
-    distance_ = std::sqrt(std::max(decrease, 0.0) / var);
+    distance_ = std::sqrt(std::max(determined, 0.0) / var);
     valid_ = std::isfinite(distance_);
     for (double s : step_) valid_ = valid_ && std::isfinite(s);
     for (double s : axes_) valid_ = valid_ && std::isfinite(s);
