@@ -315,6 +315,22 @@ struct FitResult {
   std::vector<double> d;  // the distance of each parameter, in standard errors (signed)
 };
 
+// One fit by the chosen method, stopped as by the key past the cap: its seconds, evaluations
+// and reduced chi-square.
+FitResult CappedRun(FitProblem& fp, double cap) {
+  CappedFit capped(fp, cap);
+  const auto t0 = Clock::now();
+  OptimizeProblem(capped, Window());
+  FitResult r;
+  r.seconds = Since(t0);
+  r.evals = nOptiItTot;
+  r.capped = capped.capped;
+  r.chi = CalculateReducedChiSquare();
+  JUMPOUT = false;
+  BKBINTERRUPT = false;
+  return r;
+}
+
 void BM_Fit(benchmark::State& state) {
   const bool slow = state.range(0) == 1;
   benchhet::Shape shape;
@@ -358,22 +374,13 @@ void BM_Fit(benchmark::State& state) {
   auto run = [&](bool ml) {
     start();
     bMarquardLevenbergMin = ml;
-    CappedFit capped(fp, cap);
-    const auto t0 = Clock::now();
-    OptimizeProblem(capped, Window());
-    FitResult r;
-    r.seconds = Since(t0);
-    r.evals = nOptiItTot;
-    r.capped = capped.capped;
-    r.chi = CalculateReducedChiSquare();
+    FitResult r = CappedRun(fp, cap);
     std::vector<float> v(n + 1);
     fp.Pack(n, v.data());
     for (int i = 1; i <= n; ++i) {
       r.d.push_back((static_cast<double>(v[i]) - opt[i]) / se[i]);
       r.distance = std::max(r.distance, std::fabs(r.d.back()));
     }
-    JUMPOUT = false;
-    BKBINTERRUPT = false;
     return r;
   };
   FitResult ml, def;
@@ -436,17 +443,8 @@ void BM_Plateau(benchmark::State& state) {
     const float f[2][2] = {{1.15f, 0.85f}, {0.9f, 1.2f}};
     for (int c = 0; c < 2; ++c)
       for (int k = 0; k < 2; ++k) cells.x[c]->pLocalConcentrations[k + 1] = benchhet::kLoadings[c][k] * f[c][k];
-    CappedFit capped(fp, cap);
-    const auto t0 = Clock::now();
-    OptimizeProblem(capped, Window());
-    FitResult r;
-    r.seconds = Since(t0);
-    r.evals = nOptiItTot;
-    r.capped = capped.capped;
-    r.chi = CalculateReducedChiSquare();
+    const FitResult r = CappedRun(fp, cap);
     if (ending) *ending = LastFitFailure();
-    JUMPOUT = false;
-    BKBINTERRUPT = false;
     return r;
   };
   std::string label;
