@@ -44,6 +44,7 @@
 #include "fitting/newoptimize.h"
 #include "heteroset.h"
 #include "kinetics/sedkinetix.h"
+#include "kit/gausdev.h"
 #include "kit/nrutil.h"
 #include "legacysolvers/sedreact.h"
 #include "shell/preferences.h"
@@ -283,6 +284,7 @@ class CappedFit : public FitProblem {
   }
   void Randomize(int n, float** pp) override { f_.Randomize(n, pp); }
   void DerivativeSteps(int n, const double* x, double* out) override { f_.DerivativeSteps(n, x, out); }
+  std::vector<EntryDomain> Domains() override { return f_.Domains(); }
   int NumPoints() override { return f_.NumPoints(); }
   void CurrentFits(double* fit) override { f_.CurrentFits(fit); }
   bool FitsAreDouble() override { return f_.FitsAreDouble(); }
@@ -312,6 +314,22 @@ struct FitResult {
   bool capped = false;
   std::vector<double> d;  // the distance of each parameter, in standard errors (signed)
 };
+
+// One fit by the chosen method, stopped as by the key past the cap: its seconds, evaluations
+// and reduced chi-square.
+FitResult CappedRun(FitProblem& fp, double cap) {
+  CappedFit capped(fp, cap);
+  const auto t0 = Clock::now();
+  OptimizeProblem(capped, Window());
+  FitResult r;
+  r.seconds = Since(t0);
+  r.evals = nOptiItTot;
+  r.capped = capped.capped;
+  r.chi = CalculateReducedChiSquare();
+  JUMPOUT = false;
+  BKBINTERRUPT = false;
+  return r;
+}
 
 void BM_Fit(benchmark::State& state) {
   const bool slow = state.range(0) == 1;
@@ -356,22 +374,13 @@ void BM_Fit(benchmark::State& state) {
   auto run = [&](bool ml) {
     start();
     bMarquardLevenbergMin = ml;
-    CappedFit capped(fp, cap);
-    const auto t0 = Clock::now();
-    OptimizeProblem(capped, Window());
-    FitResult r;
-    r.seconds = Since(t0);
-    r.evals = nOptiItTot;
-    r.capped = capped.capped;
-    r.chi = CalculateReducedChiSquare();
+    FitResult r = CappedRun(fp, cap);
     std::vector<float> v(n + 1);
     fp.Pack(n, v.data());
     for (int i = 1; i <= n; ++i) {
       r.d.push_back((static_cast<double>(v[i]) - opt[i]) / se[i]);
       r.distance = std::max(r.distance, std::fabs(r.d.back()));
     }
-    JUMPOUT = false;
-    BKBINTERRUPT = false;
     return r;
   };
   FitResult ml, def;
@@ -402,6 +411,68 @@ void BM_Fit(benchmark::State& state) {
 }
 // Arguments: the case, scans per cell, the cap (s; past 3 times Marquardt-Levenberg's time the
 // goal is missed anyway), the reaction step of A + B (0 explicit, 1 closed form).
+// BM_Plateau — the default optimizer from a start above log K (log K 8.0, s(AB) 5.0 S, the
+// loadings as in BM_Fit; truth 6 and 6.5), where complete binding fits nearly as well and the
+// data leave log K free: per program seed its evaluations, seconds and reduced chi-square above
+// the optimum's (from Marquardt-Levenberg started at the truth), whether the cap stopped it, and
+// the ending the result text shows (the label); beside them the evaluations of the well-posed
+// start of BM_Fit. Goal: every seed ends by itself within 5 times the well-posed evaluations,
+// either at the optimum (0.01 above its reduced chi-square at most) or saying that it did not
+// converge (goal_met). Arguments: scans per cell, seeds, the cap (s).
+void BM_Plateau(benchmark::State& state) {
+  benchhet::Shape shape;
+  shape.logkoff = -2;
+  shape.scans = static_cast<int>(state.range(0));
+  const int seeds = static_cast<int>(state.range(1));
+  const double cap = static_cast<double>(state.range(2));
+  Cells cells(shape);
+  iNUMBEROFLAMMTHREADS = 2;
+  benchhet::Float(false);
+  FitProblem& fp = ProductionFitProblem();
+  bMarquardLevenbergMin = true;
+  OptimizeProblem(fp, Window());
+  OptimizeProblem(fp, Window());
+  const double optChi = CalculateReducedChiSquare();
+  bMarquardLevenbergMin = false;
+  static unsigned seed = 0;
+  auto run = [&](float logK, float sAB, unsigned sd, std::string* ending) {
+    seed = sd;
+    SetSeedSource([] { return seed; });
+    ResetRandomGenerators();
+    logHetKa = logK, SHetAB = sAB;
+    const float f[2][2] = {{1.15f, 0.85f}, {0.9f, 1.2f}};
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 2; ++k) cells.x[c]->pLocalConcentrations[k + 1] = benchhet::kLoadings[c][k] * f[c][k];
+    const FitResult r = CappedRun(fp, cap);
+    if (ending) *ending = LastFitFailure();
+    return r;
+  };
+  std::string label;
+  bool goal = true;
+  long wellPosed = 0;
+  for (auto _ : state) {
+    wellPosed = run(1.1f * benchhet::kLogK, 0.88f * benchhet::kSAB, 1, nullptr).evals;
+    for (int sd = 1; sd <= seeds; ++sd) {
+      std::string ending;
+      const FitResult r = run(8.0f, 5.0f, static_cast<unsigned>(sd), &ending);
+      const std::string k = "seed" + std::to_string(sd);
+      state.counters[k + "_evals"] = static_cast<double>(r.evals);
+      state.counters[k + "_s"] = r.seconds;
+      state.counters[k + "_chi2_above"] = r.chi - optChi;
+      state.counters[k + "_capped"] = r.capped ? 1 : 0;
+      state.counters[k + "_logK"] = logHetKa;
+      label += k + ": " + (ending.empty() ? "(no note)" : ending) + " | ";
+      const bool said = ending.find("not converged") != std::string::npos;
+      goal = goal && !r.capped && r.evals <= 5 * wellPosed && (r.chi - optChi <= 0.01 || said);
+    }
+  }
+  state.counters["opt_red_chi2"] = optChi;
+  state.counters["wellposed_evals"] = static_cast<double>(wellPosed);
+  state.counters["goal_met"] = goal ? 1 : 0;
+  state.SetLabel(label);
+}
+BENCHMARK(BM_Plateau)->Args({10, 3, 600})->Iterations(1)->Unit(benchmark::kSecond);
+
 BENCHMARK(BM_Fit)
     ->Args({0, 40, 1200, 1})
     ->Args({1, 40, 1200, 1})

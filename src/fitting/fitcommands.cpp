@@ -142,14 +142,17 @@ void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 // The window shows the fit before the box naming what is wrong.
 void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
   std::vector<NoiseCheck> checks;
-  if (fitted && !LastFitInterrupted() && LastFitFailure().empty()) {
+  // A fit that ended short of a minimum said so: its residuals say nothing about the noise. A
+  // note of entries left undetermined alone does not stop the noise check.
+  const std::string note = LastFitFailure();
+  if (fitted && !LastFitInterrupted() && note.find("not converged") == std::string::npos) {
     CalculateReducedChiSquare();
     checks = CheckExperimentNoise();
   }
   const std::string misfit = MisfitWarningText(checks), noise = NoiseWarningText(checks);
   std::string text;
   if (!misfit.empty()) {
-    SetLastFitFailure(kMisfitFailure);
+    SetLastFitFailure(note.empty() ? std::string(kMisfitFailure) : note + "; " + kMisfitFailure);
     text = "The residuals are systematic, not noise:\n" + misfit;
   } else if (!noise.empty()) {
     text = "The noise that weights the experiments does not match their data:\n" + noise;

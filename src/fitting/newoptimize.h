@@ -114,9 +114,10 @@ float amotry(ZEZIWindow* pWind, float** p, float* y, float* psum, int ndim,
 bool SimplexCollapsed(float** p, int ndim, int ilo);
 int SimplexBestRow(const float* y, int nrows);
 // The restart test: true when neither the chi-square nor any parameter changed by more than
-// fittol relative (absolute where the old value is 0).
+// fittol relative (absolute where the old value is 0). A parameter whose change stays within
+// tolerated[i] (1-based, absolute; a fraction of its standard error) counts as unchanged too.
 bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const float* newp,
-                          int ndim, float fittol);
+                          int ndim, float fittol, const double* tolerated = nullptr);
 // The relative chi-square improvement of a restart pass below which the fit has stopped
 // improving: fittol of what one standard error of a parameter is worth in the reduced
 // chi-square (1/(npoints − ndim) of it), but not below a few single-precision roundings.

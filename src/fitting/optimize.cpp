@@ -224,14 +224,19 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
                 (best ? ") at the best point so far" : ") having evaluated no point successfully") + ": not converged");
 }
 
-// After a whole fit that said nothing else, an entry that ended on a bound of its physical
+// After a whole fit that named no limit, an entry that ended on a bound of its physical
 // domain is named, in a box and beside the counters of the result text (also when it started
 // there: the data did not move it off).
 void NameEndOnPhysicalLimit(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start) {
-  if (gInterrupted || gRefused || QuietFit() || !LastFitFailure().empty()) return;
+  const std::string before = LastFitFailure();
+  if (gInterrupted || gRefused || QuietFit() || gTally.succeeded == 0 ||
+      before.find("stopped at the limit") != std::string::npos)
+    return;
   const std::string ending = PhysicalLimitEnding(fp, start);
   if (ending.empty()) return;
   SayFitFailure(ending);
+  // What the optimizer said of its own ending (entries left undetermined, its caps) stays.
+  if (!before.empty()) SetLastFitFailure(ending + "; " + before);
   if (pWind) fp.Display(pWind);
 }
 

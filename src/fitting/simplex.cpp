@@ -12,6 +12,8 @@
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -163,7 +165,7 @@ int SimplexBestRow(const float* y, int nrows) {
 }
 
 bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const float* newp,
-                          int ndim, float fittol) {
+                          int ndim, float fittol, const double* tolerated) {
   // A previous best of exactly 0 (an exact fit of noise-free data) has no relative change:
   // the absolute change is tested instead.
   float dchi = std::fabs(newchi - oldchi);
@@ -171,7 +173,7 @@ bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const f
   if (dchi > fittol) return false;
   for (int i = 1; i <= ndim; i++) {
     float d = oldp[i] != 0.0f ? std::fabs(oldp[i] - newp[i]) / std::fabs(oldp[i]) : std::fabs(newp[i]);
-    if (d > fittol) return false;
+    if (d > fittol && !(tolerated && std::fabs(static_cast<double>(newp[i]) - oldp[i]) <= tolerated[i])) return false;
   }
   return true;
 }
@@ -214,6 +216,57 @@ const int kModelSteps = 10;
 // kFarErrors (only the caps end it then).
 const double kStationaryErrors = 0.2;
 const double kFarErrors = 0.5;
+// An entry whose standard error exceeds its magnitude is left undetermined by the data. Where
+// such an entry's residuals scatter from point to point by less than this share of their size,
+// the fit misses the data systematically on a plateau of that entry: not converged.
+const double kSystematicScatter = 2.0 / 3.0;
+
+enum class SimplexEnd { Settled, Stationary, PassCap, EvaluationCap, Stopped };
+
+// How the fit ended, for the result text: empty when it met its tests and every entry is
+// determined. `model` is the last model built (none: not valid), `distance` its distance from
+// the stationary point (< 0: no model).
+std::string SimplexEndingText(SimplexEnd end, double distance, const SimplexSecantModel& model, FitProblem& fp,
+                              const float* best, int ndim) {
+  std::string t;
+  char buf[160];
+  bool failed = false;
+  if (end == SimplexEnd::EvaluationCap || (end == SimplexEnd::PassCap && !(distance >= 0.0 && distance <= kFarErrors))) {
+    if (end == SimplexEnd::EvaluationCap)
+      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", SIMPLEX_RESTART_MAXEVAL);
+    else
+      std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
+    t = buf;
+    if (distance > kFarErrors) {
+      std::snprintf(buf, sizeof buf, ", the optimum %.2g standard errors away", distance);
+      t += buf;
+    }
+    failed = true;
+  }
+  if (model.Valid()) {
+    const std::vector<EntryDomain> domains = fp.Domains();
+    std::string names;
+    for (int j = 1; j <= ndim; j++) {
+      const double se = model.StandardError(j);
+      if (!(se > (best[j] != 0.0f ? std::fabs(best[j]) : 1.0))) continue;
+      const std::string label = static_cast<int>(domains.size()) == ndim + 1 ? domains[j].label : "p" + std::to_string(j);
+      if (std::isfinite(se))
+        std::snprintf(buf, sizeof buf, " (+-%.3g)", se);
+      else
+        std::snprintf(buf, sizeof buf, " (no effect on the fit)");
+      names += (names.empty() ? "" : ", ") + label + buf;
+    }
+    if (!names.empty()) {
+      t += (t.empty() ? "" : "; ") + std::string("left undetermined by the data: ") + names;
+      if (!failed && model.ScatterRatio() < kSystematicScatter) {
+        t += "; the residuals are systematic there";
+        failed = true;
+      }
+    }
+  }
+  if (failed) t += ": not converged";
+  return t;
+}
 
 // Every evaluation of the restarted simplex goes through RecordingSim: it counts them and keeps
 // the best point with its fits, so that a restart around that point does not evaluate it again.
@@ -373,10 +426,16 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   float prevchi = 0.0f;
   int still = 0, settled = 0;
   bool within = false, converged = false;
+  SimplexEnd end = SimplexEnd::Stopped;
+  double lastdistance = -1.0;  // of the last model built
+  // A parameter change within a fraction of its standard error is no change: along a direction
+  // the data do not determine, a restart may move an entry by more than FITTOL every pass.
+  std::vector<double> tolerated(ndim + 1, 0.0);
   for (int pass = 1; !converged; pass++) {
     if (JUMPOUT) break;
     if (rec.count >= SIMPLEX_RESTART_MAXEVAL) {
       ErrorMessage("Nelder-Mead restarts not converged", 0);
+      end = SimplexEnd::EvaluationCap;
       break;
     }
     fp.Pack(ndim, s.p[1]);
@@ -409,7 +468,9 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       best = SimplexBestRow(s.y, mpts);
       break;
     }
+    if (distance >= 0.0) lastdistance = distance;
     if (within && distance >= 0.0 && distance <= kStationaryErrors) {
+      end = SimplexEnd::Stationary;
       // The model's own minimum, near here, ends the fit when it is lower still.
       if (TryModelStep(model, s.y[SimplexBestRow(s.y, mpts)], trial, ytrial, pWind) && !JUMPOUT) {
         for (int j = 1; j <= ndim; j++) s.p[1][j] = trial[j];
@@ -434,18 +495,31 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     fp.Unpack(s.p[best]);
     fp.BestSoFar(pWind);
     if (tested) {
-      within = SimplexPassConverged(prevchi, s.y[best], s.prev, s.p[best], ndim, FITTOL);
+      if (distance >= 0.0)
+        for (int j = 1; j <= ndim; j++) tolerated[j] = kStationaryErrors * model.StandardError(j);
+      within = SimplexPassConverged(prevchi, s.y[best], s.prev, s.p[best], ndim, FITTOL,
+                                    distance >= 0.0 ? tolerated.data() : nullptr);
       const bool improved = prevchi - s.y[best] > chitol * std::fabs(prevchi);
       still = within && !improved ? still + 1 : 0;
       if (within) ++settled;
-      converged = (still >= 2 && (distance < 0.0 || distance <= kFarErrors)) || settled >= SIMPLEX_SETTLEDPASSES;
+      if (still >= 2 && (distance < 0.0 || distance <= kFarErrors)) {
+        converged = true;
+        end = SimplexEnd::Settled;
+      } else if (settled >= SIMPLEX_SETTLEDPASSES) {
+        converged = true;
+        end = SimplexEnd::PassCap;
+      }
     }
     fp.Pack(ndim, s.prev);
     prevchi = s.y[best];
   }
   gRecord = outer;
 
+  const std::string ending =
+      end == SimplexEnd::Stopped ? "" : SimplexEndingText(end, lastdistance, model, fp, s.p[best], ndim);
   FinishSimplexFit(fp, pWind, s.p[best]);
+  if (!ending.empty() && !bInMonteCarloProc && !bSearchConfidenceInterval && !bTraceErrorProjection)
+    SetLastFitFailure(ending);
   bSimulationOutput = st.savedoutput;
   fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);

@@ -16,6 +16,11 @@ const double kMaxFitValues = 5e6;
 const double kNullCurvature = 1e-12;
 // Smallest relative size of an oriented edge (its largest entry).
 const double kMinAxis = 1e-4;
+// Share of its largest relative move below which a flat direction leaves an entry's error alone.
+const double kFlatShare = 1e-3;
+
+// The scale of an entry for relative sizes: its magnitude, 1 where it is 0.
+double SecantMagnitude(double x) { return x != 0.0 ? std::fabs(x) : 1.0; }
 
 // The factor (at most 1) that keeps every entry of x + d within maxrel of its magnitude.
 double Limit(const float* x, const double* d, int n, double maxrel) {
@@ -71,6 +76,12 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     sosq += wt[k] * r[k] * r[k];
   }
   if (!(sosq > 0.0) || !std::isfinite(sosq)) return false;
+  double jumps = 0.0;
+  for (int k = 1; k < m; k++) {
+    const double d = r[k] * std::sqrt(wt[k]) - r[k - 1] * std::sqrt(wt[k - 1]);
+    jumps += d * d;
+  }
+  scatter_ = jumps / (2.0 * (m - 1)) / (sosq / m);
   for (int j = 0; j < n; j++) {
     const double* fj = fits_.data() + static_cast<size_t>(j + 1) * m;
     double* gj = g.data() + static_cast<size_t>(j) * m;
@@ -114,15 +125,14 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     // The decrease the model predicts and its step, over the directions with curvature; a
     // direction without keeps its edge's length and adds nothing to the step.
     double decrease = 0.0;
-    std::vector<double> u(n, 0.0);
+    std::vector<double> u(n, 0.0), share(n + 1, 0.0), coef(n + 1, 0.0);
     std::vector<bool> flat(n + 1);
     for (int k = 1; k <= n; k++) {
       flat[k] = !(d[k] > kNullCurvature * d[1]);
       if (flat[k]) continue;
-      double c = 0.0;
-      for (int j = 1; j <= n; j++) c += v[j][k] * b[j];
-      decrease += c * c / d[k];
-      for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * c / d[k];
+      for (int j = 1; j <= n; j++) coef[k] += v[j][k] * b[j];
+      share[k] = coef[k] * coef[k] / d[k];
+      decrease += share[k];
     }
     // The variance per degree of freedom, in the weights' units, from the sum of squares the
     // model predicts at its minimum (the sum at vertex 1 overstates it far from there).
@@ -137,10 +147,40 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
         axes_[static_cast<size_t>(k - 1) * n + i] = s * len;
       }
     }
+    // Standard errors: the axes of the directions with curvature are one error long each; an
+    // entry that a flat direction moves (by more than a trace of what it moves most) has none.
+    se_.assign(n, 0.0);
+    for (int k = 1; k <= n; k++) {
+      const double* ax = axes_.data() + static_cast<size_t>(k - 1) * n;
+      if (!flat[k]) {
+        for (int i = 0; i < n; i++) se_[i] += ax[i] * ax[i];
+        continue;
+      }
+      double most = 0.0;
+      for (int i = 0; i < n; i++) most = std::max(most, std::fabs(ax[i]) / SecantMagnitude(base_[i]));
+      for (int i = 0; i < n; i++)
+        if (std::fabs(ax[i]) / SecantMagnitude(base_[i]) > kFlatShare * most) se_[i] = HUGE_VAL;
+    }
+    for (double& e : se_) e = std::sqrt(e);
+    // The step and the distance take the directions the data determine: along one whose
+    // standard error moves an entry by more than the entry's magnitude (a species without
+    // loading, a log K on its plateau) a stationary point is no optimum to reach, the step
+    // would walk the entry off to absurd values, and the roundings of its tiny curvature
+    // would keep the fit from ever counting as stationary.
+    double determined = 0.0;
+    for (int k = 1; k <= n; k++) {
+      if (flat[k]) continue;
+      bool free = false;
+      const double* ax = axes_.data() + static_cast<size_t>(k - 1) * n;
+      for (int i = 0; i < n; i++) free = free || std::fabs(ax[i]) > SecantMagnitude(base_[i]);
+      if (free) continue;
+      determined += share[k];
+      for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * coef[k] / d[k];
+    }
     step_.assign(n, 0.0);
     for (int i = 0; i < n; i++)
       for (int j = 0; j < n; j++) step_[i] += edges_[static_cast<size_t>(j) * n + i] * u[j];
-    distance_ = std::sqrt(std::max(decrease, 0.0) / var);
+    distance_ = std::sqrt(std::max(determined, 0.0) / var);
     valid_ = std::isfinite(distance_);
     for (double s : step_) valid_ = valid_ && std::isfinite(s);
     for (double s : axes_) valid_ = valid_ && std::isfinite(s);
@@ -177,4 +217,9 @@ bool SimplexSecantModel::OrientedRows(float** p, double c, double maxrel) const 
     for (int i = 0; i < n_; i++) p[k + 2][i + 1] = static_cast<float>(p[1][i + 1] + f * d[i]);
   }
   return true;
+}
+
+double SimplexSecantModel::StandardError(int i) const {
+  if (!valid_ || i < 1 || i > static_cast<int>(se_.size())) return 0.0;
+  return se_[i - 1];
 }

@@ -40,14 +40,23 @@ class SimplexSecantModel {
   // ellipsoid, each entry moved by at most maxrel of its magnitude (the axis shortened).
   // False when the model is not valid.
   bool OrientedRows(float** p, double c, double maxrel) const;
+  // The standard error of entry i (1..n) at vertex 1 by the model: infinite where a direction
+  // without curvature moves the entry. 0 when the model is not valid.
+  double StandardError(int i) const;
+  // The residuals' scatter from one point to the next against their size at vertex 1, weighted:
+  // Σ(ρₖ₊₁ − ρₖ)² / 2(m − 1) over Σρₖ² / m. Near 1 where the residuals are noise; well below 1
+  // where the fit misses the data systematically (residuals of one sign over runs of points).
+  double ScatterRatio() const { return scatter_; }
 
  private:
   int n_ = 0, npts_ = 0;
   bool valid_ = false;
   double distance_ = 0;
+  double scatter_ = 1;
   std::vector<double> fits_;  // (n + 1) × npts, vertex by vertex
   std::vector<double> base_;  // vertex 1
   std::vector<double> edges_;  // n × n: edge j (vertex j + 1 − vertex 1), column by column
   std::vector<double> axes_;   // n × n: principal axes in parameter units, one SE long each
   std::vector<double> step_;   // the model's step to its minimum, in parameter units
+  std::vector<double> se_;     // standard error of each entry, infinite along a flat direction
 };

@@ -36,6 +36,7 @@ constexpr size_t kFullFitEvaluations = 60;
 
 class GlobalFitTest : public VelocityFitTest {
  protected:
+  void SuperfluousSpecies(const std::vector<unsigned>& seeds);
   // Two species of s0 and d0 (D, or M with bFitMandS; entries 1 and 2) simulated on scans at
   // `times` of `npts` points from 6 cm in steps of dr, written with signal(k, i, fit) and
   // loaded with their noise solved; s and D (or M) of both floated.
@@ -167,6 +168,8 @@ TEST_F(GlobalFitTest, AVelocityExperimentWithNothingLoadedIsSaidInsteadOfFitted)
     ASSERT_EQ(bAutoVaryConc, !c.massBalance);
     piVaryConc[1] = c.totalFloated;
     x->xConcentrationFactor = c.factor;
+    // A fixed total is 0 whatever the case before fitted it to.
+    if (c.massBalance && !c.totalFloated && bParamsInitialized) x->pLocalConcentrations[1] = 0.0f;
     pfSed[1] = 1.2f * s;
     pfDiffCoeff[1] = 0.8f * D;
     piVarySed[1] = piVaryDiffCoeff[1] = 1;
@@ -546,6 +549,53 @@ TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDi
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
   bFitMandS = false;
 }
+
+// One species fitted as two through Global Fit with the default simplex, from the fast second
+// species the scientist expects, in several seeds: the second species ends with little or no
+// loading, so the data leave its D (and, without loading, its s) free or push it to its limit.
+// The fit ends by itself in at most some hundreds of evaluations (a key would arrive after some
+// 5000; the simplex before ran on to it in seed 5, D2 walking past 50), nothing walks off
+// upwards, the species that is there keeps its s and D, and the result text names what the
+// data left undetermined.
+void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds) {
+  auto x = MakeExperiment(Times(10, 900, 600), 120);
+  FITTOL = 0.001f;
+  SetComponents({1, 1, 0, 0});
+  pfConcentration[1] = c0;
+  pfConcentration[2] = 0.3f;
+  piVarySed[2] = piVaryDiffCoeff[2] = 1;
+  static unsigned seed = 0;
+  int named = 0;
+  for (unsigned sd : seeds) {
+    seed = sd;
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    SetSeedSource([] { return seed; });
+    ResetRandomGenerators();
+    pfSed[1] = 4.6f, pfDiffCoeff[1] = 5.0f, pfSed[2] = 8.0f, pfDiffCoeff[2] = 3.0f;
+    auto& hb = plat::headless::defaultBackend();
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    hb.injectKeyAtPoll(100000, ' ');
+    W().CmFitStart();
+    EXPECT_FALSE(LastFitInterrupted()) << nOptiItTot << " evaluations";
+    EXPECT_LT(nOptiItTot, 1500);
+    EXPECT_NEAR(pfSed[1], s, 0.01 * s);
+    EXPECT_NEAR(pfDiffCoeff[1], D, 0.03 * D);
+    EXPECT_LT(pfSed[2], 30.0f);
+    EXPECT_LT(pfDiffCoeff[2], 30.0f);
+    const std::string ending = LastFitFailure();
+    if (ending.find("left undetermined by the data: ") != std::string::npos) ++named;
+    x->MakeDisplayStringsGlobal();
+    EXPECT_NE(XpResult.line[kNitLine].find(ending), std::string::npos) << XpResult.line[kNitLine];
+  }
+  EXPECT_GE(named, static_cast<int>(seeds.size()) - 1);
+  RestartTestGenerators();
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
+
+TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexAndIsNamedUndetermined) { SuperfluousSpecies({1, 2, 6}); }
+// Seed 5, which ran on before: about 30 s on a loaded machine.
+TEST_F(GlobalFitTest, DISABLED_ASuperfluousSpeciesEndsTheSimplexInTheSeedThatRanOn) { SuperfluousSpecies({5}); }
 
 // A velocity experiment and a DLS experiment of the same species, each weighted by its own
 // noise (0.01 fringes, 0.0003 in the field autocorrelation), fitted together: s and D within

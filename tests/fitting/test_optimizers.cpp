@@ -457,3 +457,120 @@ TEST_F(Optimizers, RestartedSimplexCrossesACorrelatedValleyToTheOptimum) {
     EXPECT_LT(p.evaluations, 500);
   }
 }
+
+namespace {
+
+unsigned gFreeSeed = 1;
+unsigned FreeSeed() { return gFreeSeed; }
+
+}  // namespace
+
+// Directions the data do not determine: an entry the model does not use, a rate in its
+// instantaneous range (y = a·(1 − exp(−10^L·x)) on data that rose before the first point),
+// and a start on that plateau for data that rise with a rate of 1, where a constant misses
+// them. The fit ends within a few hundred evaluations in every seed, the undetermined entry
+// does not walk off, the determined ones reach the closed-form optimum, and the ending names
+// the undetermined entry; on the plateau that misses the data it also says "not converged".
+TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
+  ChooseMethod(false, false);
+  FITTOL = 0.001f;
+  struct Case {
+    const char* name;
+    std::function<double(double, const std::vector<float>&)> model;
+    std::function<double(double)> truth;
+    std::vector<float> start;
+    int free;         // the undetermined entry
+    double freeMax;   // where it must stay below
+    bool converged;   // whether the end is a fit of the data
+  };
+  const Case cases[] = {
+      {"unused entry", [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; },
+       [](double x) { return 1.0 + 0.5 * x; }, {0, 0.8f, 0.6f, 3.0f}, 3, 30.0, true},
+      {"instantaneous rate", [](double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-std::pow(10.0, b[2]) * x)); },
+       [](double) { return 1.0; }, {0, 0.9f, 0.5f}, 2, 5.0, true},
+      {"plateau start", [](double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-std::pow(10.0, b[2]) * x)); },
+       [](double x) { return 1 - std::exp(-x); }, {0, 0.9f, 2.0f}, 2, 5.0, false},
+  };
+  for (const Case& c : cases) {
+    LeastSquaresProblem p;
+    std::mt19937 gen(17);
+    std::normal_distribution<double> noise(0.0, 0.01);
+    for (int i = 0; i < 200; ++i) {
+      const double x = 1.0 + 9.0 * i / 199;
+      p.x.push_back(x);
+      p.y.push_back(c.truth(x) + noise(gen));
+      p.sigma.push_back(0.01);
+    }
+    p.model = c.model;
+    // The determined entries' optimum, from the straight line's normal equations (the rate's
+    // plateau fits a constant: the mean).
+    double mean = 0, slope = 0, icpt = 0;
+    {
+      double s = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
+      for (size_t i = 0; i < p.x.size(); ++i)
+        s += 1, sx += p.x[i], sxx += p.x[i] * p.x[i], sy += p.y[i], sxy += p.x[i] * p.y[i];
+      mean = sy / s;
+      slope = (s * sxy - sx * sy) / (s * sxx - sx * sx);
+      icpt = (sy - slope * sx) / s;
+    }
+    for (unsigned seed : {1u, 2u, 3u, 4u}) {
+      SCOPED_TRACE(std::string(c.name) + ", seed " + std::to_string(seed));
+      gFreeSeed = seed;
+      SetSeedSource(FreeSeed);
+      ResetRandomGenerators();
+      p.par = c.start;
+      p.evaluations = 0;
+      ASSERT_TRUE(OptimizeProblem(p, nullptr));
+      EXPECT_LT(p.evaluations, 1500);
+      EXPECT_LT(std::fabs(p.par[c.free]), c.freeMax);
+      if (c.free == 3) {
+        EXPECT_NEAR(p.par[1], icpt, 0.002);  // its standard error is 0.0016
+        EXPECT_NEAR(p.par[2], slope, 0.0003);
+      } else if (c.converged) {
+        EXPECT_NEAR(p.par[1], mean, 0.0004);  // 0.01/√200 = 0.0007
+      }
+      const std::string ending = LastFitFailure();
+      EXPECT_NE(ending.find("left undetermined by the data: p" + std::to_string(c.free)), std::string::npos) << ending;
+      EXPECT_EQ(ending.find("not converged") != std::string::npos, !c.converged) << ending;
+    }
+  }
+}
+
+// The restarts' caps end a fit short of its optimum and say so. Passes that settle within the
+// fit tolerance while the model of the fits puts the optimum far away (an objective whose
+// minimum is not the least-squares one of the fitted points it reports) end at the pass cap;
+// an objective that falls without end runs into the evaluation cap.
+TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
+  ChooseMethod(false, false);
+  FITTOL = 0.001f;
+  struct Shifted : LeastSquaresProblem {
+    void PointWeights(MLPointWeight* w) override {
+      LeastSquaresProblem::PointWeights(w);
+      for (size_t i = 0; i < x.size(); i++) w[i].data -= 0.01;
+    }
+  } shifted;
+  for (int i = 0; i < 500; ++i) {
+    shifted.x.push_back(i / 50.0);
+    shifted.y.push_back(1.0 + 0.5 * shifted.x.back() + (i % 2 ? 0.001 : -0.001));
+    shifted.sigma.push_back(0.001);
+  }
+  shifted.model = [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; };
+  shifted.par = {0, 1.1f, 0.45f};
+  ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
+  EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
+  EXPECT_NE(LastFitFailure().find("stopped after 20 passes within the fit tolerance, the optimum "), std::string::npos)
+      << LastFitFailure();
+  EXPECT_NE(LastFitFailure().find("standard errors away: not converged"), std::string::npos) << LastFitFailure();
+
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
+  hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
+  hb.expectMessageBox("Nelder-Mead restarts not converged", plat::IDOK);
+  FunctionProblem endless;
+  endless.par = {0, 1.0f, 2.0f};
+  endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 5000.0)); };
+  ASSERT_TRUE(OptimizeProblem(endless, nullptr));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_EQ(LastFitFailure(), "stopped at the limit of 200000 evaluations: not converged");
+}

@@ -142,7 +142,8 @@ class ITCFractionOnBound : public ITCDomainsProgram {
     ASSERT_EQ(Run(script), 0) << err_;
     const std::string named = "stopped at the limit 0 of incomp A fraction (ended at 0): not converged";
     EXPECT_EQ(IncompetentFractA, 0.0f);
-    EXPECT_EQ(LastFitFailure(), named) << out_;
+    // The limit comes first; what the optimizer said of its own ending may follow it.
+    EXPECT_EQ(LastFitFailure().rfind(named, 0), 0u) << LastFitFailure();
     EXPECT_EQ(Boxes(named), 1) << out_;
     ASSERT_NE(ppAllExperiments[1], nullptr);
     ppAllExperiments[1]->MakeDisplayStringsGlobal();
