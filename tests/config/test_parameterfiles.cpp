@@ -1,6 +1,8 @@
 // Global-parameter files of every model: each writes as many lines as its count says, reads
 // back into every parameter it wrote, and writes the same file again; shorter, older and
 // malformed files.
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 
@@ -652,3 +654,32 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
 }
 
 }  // namespace
+
+// A value the reader would refuse is never written: the save names it, and every file stays as
+// it was, the parameter file alone or with a configuration (whose reader would otherwise refuse
+// the whole parameter file and lose every value of the session).
+TEST_F(ParameterFiles, ASaveItsReaderWouldRefuseWritesNothing) {
+  struct Case {
+    int key;
+    float* value;
+    float bad;
+    const char* says;
+  } cases[] = {{specieskey, &pfSed[1], NAN, "pfSed #1 is nan, which a parameter file cannot hold"},
+               {specieskey, &pfDiffCoeff[1], INFINITY, " #1 is inf, which a parameter file cannot hold"},
+               {abckey, &logHetKa, -INFINITY, "logHetKa is -inf, which a parameter file cannot hold"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Select(c.key);
+    Fill(+1);
+    const std::string before = Write("kept");
+    *c.value = c.bad;
+    hb().expectMessageBox(c.says, plat::IDOK);
+    EXPECT_FALSE(W().SaveGlobalParams((dir_ + "kept").c_str()));
+    EXPECT_EQ(Read(dir_ + "kept"), before);
+    hb().expectMessageBox(c.says, plat::IDOK);
+    EXPECT_FALSE(W().SaveConfigToFile((dir_ + "session.talvorn").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "session.talvorn"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "session.talvorn_PAR"));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
+}
