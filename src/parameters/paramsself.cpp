@@ -201,7 +201,7 @@ ParamsFieldMap SelfModelMap(int templateId) {
   ParamsFieldMap m;
   const char* f = "%.5f";
   if (bHomoNAssoc) {
-    m = {{"c2Edit", "%.1f", &ihomoassocn, B::Float, nullptr, {}, CountDomain(2)},
+    m = {{"c2Edit", "%.1f", &ihomoassocn, B::Float, nullptr, {}, CountDomain(1)},
          {"s4Edit", f, &HomoAssocKa, B::Float, "s4Ch", &VaryHomoAssocKa, LogDomain()},
          {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo},
          {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi}};

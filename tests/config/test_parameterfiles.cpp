@@ -7,6 +7,7 @@
 #include <map>
 
 #include "../xpfiles/xp_fixture.h"
+#include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
 #include "platform/sys/clocale.h"
 #include "config/paramsequences.h"
@@ -87,6 +88,8 @@ class ParameterFiles : public XpTest {
     }
     bAutoVaryConc = false;
   }
+  // The file the current values make, written nowhere (Fill(-1) gives values no save writes).
+  std::string Text() { return GlobalParamsFileText(&W()); }
   std::string Write(const std::string& name) {
     const std::string path = dir_ + name;
     EXPECT_TRUE(W().SaveGlobalParams(path.c_str()));
@@ -523,13 +526,13 @@ TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
     for (const std::string& l : lines) text += l + "\n";
     ASSERT_TRUE(plat::WriteFileAtomic(par, text));
     Fill(-1);
-    const std::string before = Write("before");
+    const std::string before = Text();
     ASSERT_NE(before, text);
     hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: ", static_cast<int>(at) + 1 + c.after),
                           plat::IDOK);
     EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
     EXPECT_EQ(hb().pendingAnswers(), 0u);
-    EXPECT_EQ(Write("after"), before);
+    EXPECT_EQ(Text(), before);
   }
 }
 
@@ -558,14 +561,14 @@ TEST_F(ParameterFiles, AFileCutInsideItsLastNumberIsRefusedAtThatLine) {
     text += lines[at].substr(0, 1);
     ASSERT_TRUE(plat::WriteFileAtomic(par, text));
     Fill(-1);
-    const std::string before = Write("before");
+    const std::string before = Text();
     hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d has no line end "
                                         "(the file may have been cut)",
                                         static_cast<int>(at) + 1),
                           plat::IDOK);
     EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
     EXPECT_EQ(hb().pendingAnswers(), 0u);
-    EXPECT_EQ(Write("after"), before);
+    EXPECT_EQ(Text(), before);
   }
 }
 
@@ -632,6 +635,9 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
       }
       fMultiWLTotalConcSMIN = 0.5f;
       fMultiWLTotalConcSMAX = 20.0f;
+      // The independent-sites dialog shows the species block's concentrations, where the
+      // dialog of an earlier model may have left one of its own parameters.
+      for (int k = 1; k <= 4; ++k) pfConcentration[k] = 1.0f;
       Select(key);
       // What these data need: the dialogs switch it on without equilibrium data.
       bSedEqMassConservation = true;
