@@ -635,6 +635,8 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
       }
       fMultiWLTotalConcSMIN = 0.5f;
       fMultiWLTotalConcSMAX = 20.0f;
+      dMultiWLTotalConcTolerance = 0.05;
+      dMultiWLTotalConc1 = dMultiWLTotalConc2 = dMultiWLTotalConc3 = 0.0;
       // The independent-sites dialog shows the species block's concentrations, where the
       // dialog of an earlier model may have left one of its own parameters.
       for (int k = 1; k <= 4; ++k) pfConcentration[k] = 1.0f;
