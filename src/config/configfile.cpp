@@ -201,6 +201,16 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
     bMakeDeepSaveConfig = bMakeDeepCopyConfig = false;
     return false;
   }
+  // A parameter file its reader would refuse stops the save before any file is written.
+  const std::string parText = GlobalParamsFileText(this);
+  if (const std::string fault = GlobalParamsTextFault(this, parText); !fault.empty()) {
+    MessageBox(plat::CFormat("could not save %s: %s\nnothing was saved: every file was left as it was",
+                             path.c_str(), fault.c_str())
+                   .c_str(),
+               "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+    bMakeDeepSaveConfig = bMakeDeepCopyConfig = false;
+    return false;
+  }
   // Experiments never saved get a name of their own, and this save writes their files; a save
   // that fails gives them back their state.
   struct Unnamed {
@@ -286,7 +296,7 @@ bool ZEZIWindow::SaveConfigToFile(const char* filename) {
   const std::string parFile = folder + ConfigNameOf(path) + "_PAR";
   s += "parameter file:\n";
   s += (bare ? ConfigNameOf(parFile) : parFile) + "\n";
-  files.Add(parFile, GlobalParamsFileText(this));
+  files.Add(parFile, parText);
 
   s += "links:\n";
   plat::CAppendF(s, "%d (iMaxExp)\n", iMaxExp);

@@ -1,6 +1,7 @@
 // Global-parameter files: a model-key header, a count, then one value per line by position in
 // the order of the model's sequence (config/paramsequences.h), which the writer and the reader
 // both walk.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -359,8 +360,44 @@ std::string GlobalParamsFileText(ZEZIWindow* w) {
   return tmpmodelstr + " \n" + plat::CFormat("%d (%s)\n", n, countLabel) + body;
 }
 
+std::string GlobalParamsTextFault(ZEZIWindow* w, const std::string& text) {
+  std::vector<std::string> lines;
+  plat::SplitLines(text, lines);
+  LineReader head(lines, 0);
+  double key = 0, count = 0;
+  std::string rest;
+  if (!head.Next(key, rest) || !head.Next(count, rest) || SequenceGroup() == 0) return std::string();
+  // The walk the reader makes before it applies a file: it changes nothing.
+  const std::vector<SeqItem> seq = CurrentModelSequence(w, static_cast<int>(key));
+  LineReader body(lines, head.Position());
+  SequenceReader check(body, static_cast<int>(count), false);
+  bool ok = check.Walk(seq);
+  if (ok && SequenceGroup() == 8 && count > check.Position()) ok = check.Walk(seq);
+  if (ok || check.EndedEarly()) return std::string();
+  // The refused line is "VALUE (LABEL)": name the value by its label.
+  const int n = check.LastLine();
+  const std::string line = n >= 1 && n <= static_cast<int>(lines.size()) ? lines[n - 1] : std::string();
+  const std::size_t open = line.find('('), close = line.rfind(')');
+  const std::string value = line.substr(0, std::min(open, line.find_first_of(" \t")));
+  const std::string label = open != std::string::npos && close != std::string::npos && close > open
+                                ? line.substr(open + 1, close - open - 1)
+                                : std::string("a value");
+  return plat::CFormat("%s is %s, which a parameter file cannot hold (%s)", label.c_str(),
+                       value.c_str(), check.Fault().c_str());
+}
+
 bool ZEZIWindow::SaveGlobalParams(const char* filename) {
-  if (!plat::WriteFileAtomic(filename, GlobalParamsFileText(this))) {
+  const std::string text = GlobalParamsFileText(this);
+  // A file its own reader would refuse is never written: loading it back would keep nothing.
+  const std::string fault = GlobalParamsTextFault(this, text);
+  if (!fault.empty()) {
+    MessageBox(plat::CFormat("could not save %s: %s\nnothing was saved: the file was left as it was",
+                             filename, fault.c_str())
+                   .c_str(),
+               "ERROR", plat::MB_OK | plat::MB_ICONERROR);
+    return false;
+  }
+  if (!plat::WriteFileAtomic(filename, text)) {
     MessageBox(plat::CFormat("could not open file %s for writing", filename).c_str(), "ERROR",
                plat::MB_OK | plat::MB_ICONERROR);
     return false;

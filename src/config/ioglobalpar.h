@@ -34,3 +34,7 @@ const std::vector<std::pair<std::string, std::string>>& GlobalParsFilterAll();
 // it; the configuration writer puts it into its set of files).
 class ZEZIWindow;
 std::string GlobalParamsFileText(ZEZIWindow* w);
+// Why the parameter-file reader would refuse `text`, a file written for the current model ("" when
+// it reads it back whole): the value by its label and the reader's reason. Writers check with it
+// before they write anything.
+std::string GlobalParamsTextFault(ZEZIWindow* w, const std::string& text);

@@ -28,6 +28,10 @@ std::vector<std::string> UnevaluableExperiments();
 // With leftOut (a run, not a fit) the message says they are left out of the run instead, their
 // fits are set to none, and the caller runs the others.
 bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut = false);
+// True when the current model's constants are values its dialog accepts (ModelConstantsFault).
+// Else shows under `caption` the first one that is not, naming it, once per command, and returns
+// false: nothing may run with it (a log K of 310 would end in a grid message and a nan result).
+bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption);
 // Reports an evaluation without a model; once per command (ResetEvaluationRunState or a new
 // command from the menu shows it again).
 void ReportNoModel(ZEZIWindow* w, const std::string& text);

@@ -9,6 +9,7 @@
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "parameters/ormodels.h"
+#include "parameters/paramsdialog.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -150,6 +151,17 @@ bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut) {
   text += leftOut ? "\nThese are left out of the run: no fit and no chi-square for them."
                   : "\nNothing was run. Switch these experiments off (\"active\" in the experiment's dialog) or "
                     "choose a model that covers them.";
+  XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  gReportedUnder = CommandSerial();
+  return false;
+}
+
+bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption) {
+  const std::string why = ModelConstantsFault();
+  if (why.empty()) return true;
+  if (ShownThisCommand()) return false;
+  const std::string text = "The current model cannot run with its parameters:\n  " + why +
+                           "\n\nNothing was run. Correct the value under \"Global Parameters\".";
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   gReportedUnder = CommandSerial();
   return false;

@@ -178,6 +178,7 @@ void ZEZIWindow::CmSimulate() {
   ClearMenBotWarnings();
   // A run leaves out what the current model cannot evaluate (said once); a fit is refused.
   AllExperimentsEvaluable(this, "Global Run", true);
+  if (!ModelConstantsRunnable(this, "Global Run")) return;
   InitializeParamsIfNeeded(this);
   if (bFitWithConstraints) {
     int n = SimValuesToOptiPars(0, nullptr);
@@ -232,6 +233,7 @@ void ZEZIWindow::CmFitStart() {
     return;
   ClearMenBotWarnings();
   if (!AllExperimentsEvaluable(this, "Global Fit")) return;
+  if (!ModelConstantsRunnable(this, "Global Fit")) return;
   if (RefuseNothingFloated("Global Fit")) return;
   InitializeParamsIfNeeded(this);
   zbrenthiprecwarned = false;
@@ -247,6 +249,7 @@ void ZEZIWindow::CmFitStart() {
 void ZEZIWindow::CmLocalSimulate() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
+  if (!ModelConstantsRunnable(this, "Local Run (Single Experiment)")) return;
   ClearMenBotWarnings();
   InitializeParamsIfNeeded(this);
   SingleExperimentLoop("Local Run (Single Experiment)", [&](CExperiment&) {

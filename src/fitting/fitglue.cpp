@@ -156,7 +156,7 @@ bool FitCheckLimits(ZEZIWindow* pWind) {
 }
 
 bool PrepareProductionFit(ZEZIWindow* pWind) {
-  if (!AllExperimentsEvaluable(pWind, "FIT")) {
+  if (!AllExperimentsEvaluable(pWind, "FIT") || !ModelConstantsRunnable(pWind, "FIT")) {
     // The loops of the error analyses (Monte Carlo, searches, projections) end here too.
     if (bInMonteCarloProc) MCJUMPOUT = true;
     BKBINTERRUPT = true;

@@ -1,6 +1,8 @@
 #include "kit/winutil.h"
 
+#include <cfloat>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -135,7 +137,10 @@ int file_exists(const char* filename) {
 
 bool ValidFloat(const char* buffer) {
   if (!buffer) return false;
-  return !(leadingValue(buffer) == 0.0f && buffer[0] != '0');
+  // "nan", "inf" and numbers beyond the float range would be stored as no number or infinity.
+  const double v = std::strtod(buffer, nullptr);
+  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
+  return !(static_cast<float>(v) == 0.0f && buffer[0] != '0');
 }
 
 bool ValidPositiveFloat(const char* buffer) {

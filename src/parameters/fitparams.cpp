@@ -253,9 +253,30 @@ void SpeciesRead(TTransferStruct& r, FitParamsRun& run) {
   if (bDiscreteDistribution) bGlobalFitTotalConcs = r.c1Ch == 1;
 }
 
+// Concentrations 0 or more, D or M above 0, s signed (a floating species sediments upwards).
+ParamsFieldMap SpeciesFields(int) {
+  using D = PhysDomain;
+  ParamsFieldMap m;
+  if (bVelBoundSlope)
+    m.push_back({"s2Edit", nullptr, &VelBoundFraction, ParamsBack::Float, nullptr, {}, D::Fraction});
+  for (int n = 1; n <= 4; n++) {
+    // A species switched off may keep any number.
+    m.push_back({kCEdit[n], nullptr, &pfConcentration[n], ParamsBack::Float, nullptr, {}, D::NonNegative,
+                 kComp[n]});
+    m.push_back({kDEdit[n], nullptr, &pfDiffCoeff[n], ParamsBack::Float, nullptr, {}, D::Positive, kComp[n]});
+    m.push_back({kSEdit[n], nullptr, &pfSed[n]});
+  }
+  return m;
+}
+
 }  // namespace
 
-const ParamsBranch kSpeciesBranch = {SpeciesFill, SpeciesRead};
+const ParamsBranch kSpeciesBranch = {SpeciesFill, SpeciesRead, nullptr, SpeciesFields};
+
+int CurrentGlobalParamsTemplate() {
+  const GlobalParamsChoice c = ChooseGlobalParamsTemplate(CurrentDataKinds());
+  return c.action == GlobalParamsChoice::Open ? c.templateId : 0;
+}
 
 const ParamsBranch* SelectedParamsBranch() {
   if (bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bDiscreteDistribution)
@@ -319,16 +340,14 @@ bool IsNonPartiTemplate(int id) {
   }
 }
 
-namespace {
-
 ParamsFieldMap NonPartiRows() {
-  return {{"XSpecEditM", "%.2f", &NonPartiMass, ParamsBack::Abs, "XSpecMCh", &bFitNonPartiMass},
-          {"XSpecEditV", "%.2f", &NonPartiVbar, ParamsBack::Abs, "XSpecVCh", &bFitNonPartiVbar},
+  return {{"XSpecEditM", "%.2f", &NonPartiMass, ParamsBack::Abs, "XSpecMCh", &bFitNonPartiMass,
+           PhysDomain::Positive},
+          {"XSpecEditV", "%.2f", &NonPartiVbar, ParamsBack::Abs, "XSpecVCh", &bFitNonPartiVbar,
+           PhysDomain::Positive},
           {"XSpecEditS", "%.3f", &NonPartiS, ParamsBack::Float, "XSpecSCh", &bFitNonPartiS},
           {nullptr, nullptr, {}, ParamsBack::Float, "XSpecCCh", &bFitNonPartiConc}};
 }
-
-}  // namespace
 
 void FillNonParti(TTransferStruct& r, bool group) {
   r.XSpecWithCh = bWithNonPartiSpec;

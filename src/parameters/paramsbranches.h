@@ -29,8 +29,13 @@ struct ParamsBranch {
   // Why what the dialog holds cannot be taken, naming the field ("" when it can): OK then keeps
   // the dialog open. Null: the shared checks alone.
   std::string (*check)(const plat::Dialog& d) = nullptr;
+  // Every edit the model's template `templateId` shows, with the value it holds (where one
+  // does) and the domain OK checks it against; the first row of an edit counts.
+  ParamsFieldMap (*fields)(int templateId) = nullptr;
 };
 
+// The template the command opens for the selected model and the data loaded (0: none).
+int CurrentGlobalParamsTemplate();
 // The branch of the selected model, or null when no dialog of the command serves it.
 const ParamsBranch* SelectedParamsBranch();
 
@@ -50,6 +55,8 @@ void ApplyMassBalanceSwitch(bool on, bool hetero, const FitParamsRun& run);
 // The non-participating species rows (nonparti variants) or the single switch (the others).
 void FillNonParti(TTransferStruct& r, bool group);
 void ReadNonParti(const TTransferStruct& r, const FitParamsRun& run, bool group);
+// The rows of the non-participating species (with their domains).
+ParamsFieldMap NonPartiRows();
 // Whether the template shown is one of the non-participating species variants.
 bool IsNonPartiTemplate(int id);
 

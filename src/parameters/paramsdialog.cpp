@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "experiments/xpcollection.h"
+#include "kit/filenumbers.h"
 #include "kit/winutil.h"
+#include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
 
@@ -42,33 +45,34 @@ struct Binder {
   }
 };
 
-enum class Rule { Float, NonNegative };
-struct Check {
-  const char* field;
-  Rule rule;
-};
+// The solver settings every template may show; a model's own rows come first.
+ParamsFieldMap SharedSettingRows() {
+  return {{"toEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, PhysDomain::Positive},
+          {"mxEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, PhysDomain::Positive}};
+}
 
-// The number fields checked on OK, in order.
-const Check kChecks[] = {
-    {"c1Edit", Rule::Float},        {"c2Edit", Rule::Float},
-    {"c3Edit", Rule::Float},        {"c4Edit", Rule::Float},
-    {"d1Edit", Rule::Float},        {"d2Edit", Rule::Float},
-    {"d3Edit", Rule::Float},        {"d4Edit", Rule::Float},
-    {"s1Edit", Rule::Float},        {"s2Edit", Rule::Float},
-    {"s3Edit", Rule::Float},        {"s4Edit", Rule::Float},
-    {"XSpecEditM", Rule::Float},    {"XSpecEditV", Rule::Float},
-    {"XSpecEditS", Rule::Float},    {"grEdit", Rule::NonNegative},
-    {"mxEdit", Rule::NonNegative},  {"sHetAEdit", Rule::Float},
-    {"sHetBEdit", Rule::Float},     {"sHetABEdit", Rule::Float},
-    {"sHetABBEdit", Rule::Float},   {"sHetAAEdit", Rule::Float},
-    {"sHetAABEdit", Rule::Float},   {"sHetBBEdit", Rule::Float},
-    {"sHetAABBEdit", Rule::Float},  {"eqVirialBEdit", Rule::Float},
-    {"HetkoffEdit", Rule::Float},   {"Hetkoff2Edit", Rule::Float},
-    {"HetkoffAAEdit", Rule::Float}, {"HetEnthalpyABEdit", Rule::Float},
-    {"HetEnthalpyABBEdit", Rule::Float}, {"HetEnthalpyAABEdit", Rule::Float},
-    {"HetEnthalpyAABBEdit", Rule::Float}, {"HetEnthalpyAAEdit", Rule::Float},
-    {"HetEnthalpyBBEdit", Rule::Float},
-};
+const ParamsFieldRow* RowOf(const ParamsFieldMap& rows, const char* edit) {
+  for (const ParamsFieldRow& r : rows)
+    if (r.edit && std::strcmp(r.edit, edit) == 0) return &r;
+  return nullptr;
+}
+
+// The value a row stores from the typed number, where the domain applies to it.
+double StoredForm(const ParamsFieldRow& row, double v) {
+  return row.back == ParamsBack::Abs ? std::fabs(v) : row.back == ParamsBack::Milli ? v * 0.001 : v;
+}
+
+// Why the value `stored` cannot be taken for `row` ("" when it can); Unit rows force any number
+// into their range, fill-only rows store nothing.
+std::string StoredFault(const ParamsFieldRow& row, double stored) {
+  if (row.back == ParamsBack::Unit || row.back == ParamsBack::FillOnly) return std::string();
+  return ParamsDomainFault(row.domain, stored);
+}
+
+std::string FieldName(int templateId, const char* edit) {
+  const std::string label = GlobalParamsFieldLabel(templateId, edit);
+  return label.empty() ? edit : label;
+}
 
 }  // namespace
 
@@ -93,43 +97,76 @@ TTransferStruct::TTransferStruct() {
 }
 
 TParamsBox::TParamsBox(TFrameWindow*, int templateId, TTransferStruct& record)
-    : plat::Dialog(GlobalParamsTemplate(templateId)), record_(record) {
+    : plat::Dialog(GlobalParamsTemplate(templateId)), record_(record), templateId_(templateId) {
   Binder b{*this};
   ForEachParamsField(record_, b);
 }
 
 bool TParamsBox::CanClose() {
-  auto valid = [this](const char* field, Rule rule) {
-    // Only what the template shows is checked: a hidden field cannot be corrected by the user.
-    const plat::Control* c = GetControl(GlobalParamsControlId(field));
-    if (!c || !c->visible) return true;
-    const std::string text = GetText(c->id);
-    return rule == Rule::NonNegative ? ValidPositiveFloat(text.c_str())
-                                     : ValidFloat(text.c_str());
-  };
-  bool ok = true;
-  for (const Check& k : kChecks) ok = valid(k.field, k.rule) && ok;
-  // The two-site competition model with spectroscopy carries a number in the file-name field.
-  if (bHetABC2Site_comp2 && bXpContainSpectroscopy) ok = valid("filenameEdit", Rule::Float) && ok;
+  const ParamsBranch* branch = SelectedParamsBranch();
+  ParamsFieldMap rows = branch && branch->fields ? branch->fields(templateId_) : ParamsFieldMap();
+  for (const ParamsFieldRow& r : SharedSettingRows()) rows.push_back(r);
+  std::string why;
+  // Every number field the template shows, in record order; only what the template shows is
+  // checked (a hidden field cannot be corrected by the user). The two file-name fields hold
+  // names, except that the two-site competition model with spectroscopy carries a number in
+  // the first.
+  for (const GlobalParamsControl& gc : GlobalParamsControls()) {
+    if (gc.kind != plat::ControlKind::Edit) continue;
+    const plat::Control* c = GetControl(gc.id);
+    if (!c || !c->visible) continue;
+    const std::string name = gc.name;
+    if (name == "filenameEdit2" ||
+        (name == "filenameEdit" && !(bHetABC2Site_comp2 && bXpContainSpectroscopy)))
+      continue;
+    const std::string label = FieldName(templateId_, gc.name);
+    double v = 0;
+    if (!ParseTypedNumber(GetText(c->id), label, v, why)) break;
+    const ParamsFieldRow* row = RowOf(rows, gc.name);
+    if (row && row->domainWhen && !IsChecked(GlobalParamsControlId(row->domainWhen))) continue;
+    if (row) {
+      const std::string fault = StoredFault(*row, StoredForm(*row, v));
+      if (!fault.empty()) {
+        why = label + ": " + plat::CFormat("%g", v) + " " + fault;
+        break;
+      }
+    }
+  }
   // A grid size the solvers cannot allocate is refused while the field holds the grid size (the
   // three- and four-component dialogs and the independent-sites dialog carry a model parameter
   // there).
   const plat::Control* grid = GetControl(GlobalParamsControlId("grEdit"));
-  if (grid && grid->visible &&
+  if (why.empty() && grid && grid->visible &&
       !(IsThreeComponentInteractingSystem() || bQuadABCD || bHetABC2Site_indep)) {
     const double g = std::floor(static_cast<float>(std::atof(grid->text.c_str())));
-    ok = g >= kMinGridSize && g <= kMaxGridSize && ok;
+    if (!(g >= kMinGridSize && g <= kMaxGridSize))
+      why = plat::CFormat("%s: a grid size from %d to %d is needed",
+                          FieldName(templateId_, "grEdit").c_str(), kMinGridSize, kMaxGridSize);
   }
   // The selected model's own rules, said with the field they concern.
-  if (ok) {
-    const ParamsBranch* branch = SelectedParamsBranch();
-    const std::string why = branch && branch->check ? branch->check(*this) : std::string();
-    if (why.empty()) return true;
-    plat::Beep(plat::MB_ICONASTERISK);
-    plat::MessageBox(("Invalid Entry\n" + why).c_str(), "Input Error", plat::MB_OK);
-    return false;
-  }
+  if (why.empty() && branch && branch->check) why = branch->check(*this);
+  if (why.empty()) return true;
   plat::Beep(plat::MB_ICONASTERISK);
-  plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
+  plat::MessageBox(("Invalid Entry\n" + why).c_str(), "Input Error", plat::MB_OK);
   return false;
+}
+
+std::string ModelConstantsFault() {
+  const ParamsBranch* branch = SelectedParamsBranch();
+  const int id = CurrentGlobalParamsTemplate();
+  if (!branch || !branch->fields || id == 0) return std::string();
+  const bool species = branch == &kSpeciesBranch;
+  for (const ParamsFieldRow& row : branch->fields(id)) {
+    if (!row.edit || !row.value) continue;
+    // The species fields of a species that does not exist hold whatever they held.
+    if (species && std::strlen(row.edit) == 6 && std::strchr("cds", row.edit[0]) &&
+        row.edit[1] >= '1' && row.edit[1] <= '4' && !piComponentExist[row.edit[1] - '0'])
+      continue;
+    const double v = row.value.Get();
+    const std::string fault = CheckFileFloat(v) != NumberFault::None
+                                  ? std::string("must be a finite number in the float range")
+                                  : StoredFault(row, v);
+    if (!fault.empty()) return FieldName(id, row.edit) + " = " + plat::CFormat("%g", v) + ": " + fault;
+  }
+  return std::string();
 }

@@ -254,13 +254,22 @@ void ForEachParamsField(R& r, F&& f) {
 class TParamsBox : public plat::Dialog {
  public:
   TParamsBox(TFrameWindow* parent, int templateId, TTransferStruct& record);
-  // Checks the number fields the template shows; at a failure beeps, shows "Invalid Entry"
-  // ("Input Error") and keeps the dialog open with the user's entries.
+  // Checks every number field the template shows: a number in the float range and inside the
+  // domain of the quantity it holds. At the first failure beeps, shows "Invalid Entry" with the
+  // field's name and what is wrong ("Input Error") and keeps the dialog open with the user's
+  // entries.
   bool CanClose() override;
 
  private:
   TTransferStruct& record_;
+  int templateId_;
 };
+
+// Why the current model cannot be run with its constants as they stand ("" when it can): the
+// first value of its "Global Parameters" dialog that lies outside what the dialog accepts
+// (log K 310, an s of nan), named as the dialog names it. Species that do not exist are left
+// out.
+std::string ModelConstantsFault();
 
 // The kinds of data and options that choose among a model's templates.
 struct GlobalParamsDataKinds {

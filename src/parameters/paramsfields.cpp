@@ -8,6 +8,9 @@
 #include <map>
 #include <string>
 
+#include "fitting/paramvector.h"
+#include "kit/filenumbers.h"
+#include "platform/sys/clocale.h"
 #include "resources/globaltemplates.h"
 
 double ParamsValueRef::Get() const {
@@ -128,6 +131,44 @@ bool ParamsEditUnchanged(const TTransferStruct& now, const TTransferStruct& fill
   const char* a = ParamsEditField(now, name);
   const char* b = ParamsEditField(filled, name);
   return a && b && std::strncmp(a, b, ParamsEditWidth(name)) == 0;
+}
+
+ParamsDomain LogAssociationDomain() { return {-20.0, KALIMIT}; }
+ParamsDomain LogCooperativityDomain() { return {-20.0, COOPLIMIT}; }
+ParamsDomain LogDomain() { return {-300.0, 300.0}; }
+ParamsDomain WholeDomain() {
+  ParamsDomain d;
+  d.whole = true;
+  return d;
+}
+ParamsDomain CountDomain(int least) {
+  ParamsDomain d(static_cast<double>(least), 2147483647.0);
+  d.whole = true;
+  return d;
+}
+
+std::string ParamsDomainFault(const ParamsDomain& d, double v) {
+  if (!std::isfinite(v)) return "must be a finite number";
+  if (d.whole && v != std::floor(v)) return "must be a whole number";
+  if (!InPhysDomain(d.phys, v)) return std::string("must be ") + PhysDomainText(d.phys);
+  if (v < d.lo || v > d.hi) {
+    if (d.whole && d.hi >= 2147483647.0) return plat::CFormat("must be %g or more", d.lo);
+    return plat::CFormat("must lie within %g to %g", d.lo, d.hi);
+  }
+  return std::string();
+}
+
+bool ParseTypedNumber(const std::string& text, const std::string& label, double& v, std::string& why) {
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  const std::string token = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  NumberFault f = ParseFileNumber(token, v);
+  if (f == NumberFault::None && CheckFileFloat(v) != NumberFault::None) f = NumberFault::OutOfRange;
+  if (f == NumberFault::None) return true;
+  why = f == NumberFault::Missing ? label + ": a number is needed"
+        : f == NumberFault::OutOfRange
+            ? label + ": " + token.substr(0, 40) + " is beyond the range of a single-precision number"
+            : DescribeNumberFault(f, label, token);
+  return false;
 }
 
 double ParamsEditNumber(const TTransferStruct& r, const char* name) {

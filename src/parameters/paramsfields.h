@@ -3,10 +3,13 @@
 // fills and reads back any map, so a model's dialog is a list of rows, not code.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "kit/physdomain.h"
 #include "parameters/paramsdialog.h"
 
 // A stored value or flag of any of the store's types.
@@ -33,6 +36,30 @@ enum class ParamsBack {
   FillOnly,  // shown, never read back
 };
 
+// The values an edit's quantity can take: its physical domain, for a decimal logarithm the
+// limits the models accept, and for a count whole numbers only.
+struct ParamsDomain {
+  PhysDomain phys = PhysDomain::Signed;
+  double lo = -HUGE_VAL;
+  double hi = HUGE_VAL;
+  bool whole = false;
+  ParamsDomain() = default;
+  ParamsDomain(PhysDomain d) : phys(d) {}
+  ParamsDomain(double l, double h) : lo(l), hi(h) {}
+};
+// Log association constants as the fits keep them (-20 to KALIMIT), log cooperativities
+// (-20 to COOPLIMIT), and every other decimal logarithm (rate constants, ratios): within
+// +-300, so that its power stays a finite double.
+ParamsDomain LogAssociationDomain();
+ParamsDomain LogCooperativityDomain();
+ParamsDomain LogDomain();
+// A count: a whole number of at least `least`; WholeDomain: any whole number (a count whose
+// range the model's own check names).
+ParamsDomain CountDomain(int least);
+ParamsDomain WholeDomain();
+// Why `v` lies outside `d` ("" when it does not): "must be above 0", "must lie within -20 to 12".
+std::string ParamsDomainFault(const ParamsDomain& d, double v);
+
 // One row: an edit with its format, value and read-back rule, and/or a check box with its flag
 // (fill 1 when non-zero; back 1 when on, else 0). Either half may be absent.
 struct ParamsFieldRow {
@@ -42,6 +69,10 @@ struct ParamsFieldRow {
   ParamsBack back = ParamsBack::Float;
   const char* check = nullptr;
   ParamsValueRef flag;
+  // What the edit may hold, checked on OK (after the Abs rule; Unit rows are forced into range),
+  // while the switch `domainWhen` is on where one is named (a species' own switch).
+  ParamsDomain domain;
+  const char* domainWhen = nullptr;
 };
 using ParamsFieldMap = std::vector<ParamsFieldRow>;
 
@@ -59,6 +90,10 @@ void PutParamsText(TTransferStruct& r, const char* name, const char* text);
 // Whether edit `name` holds the text it was filled with.
 bool ParamsEditUnchanged(const TTransferStruct& now, const TTransferStruct& filled,
                          const char* name);
+// The number a typed text holds, read as strictly as the files' numbers (a whole token between
+// blanks, finite, inside the float range); false with the reason, after `label`, when it holds
+// none.
+bool ParseTypedNumber(const std::string& text, const std::string& label, double& v, std::string& why);
 // The number an edit holds, read as the C library's atof does (0 when it holds none).
 double ParamsEditNumber(const TTransferStruct& r, const char* name);
 

@@ -6,6 +6,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "fitting/paramvector.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "platform/ui/ui.h"
@@ -14,6 +15,7 @@
 namespace {
 
 using B = ParamsBack;
+using D = PhysDomain;
 
 bool Linkage() {
   return bHetABCGlobalITCSalt || bHetABCGlobalITCTemp || bHetABCGlobalITCTempPHBuffer ||
@@ -31,12 +33,12 @@ CExperiment* FirstWithConcs() {
 // analyses reuse for their own parameters are left out for them.
 ParamsFieldMap KaMap() {
   if (Linkage()) return {};
-  return {{"s4Edit", "%.5f", &logHetKa, B::Float, "s4Ch", &VarylogHetKa}};
+  return {{"s4Edit", "%.5f", &logHetKa, B::Float, "s4Ch", &VarylogHetKa, LogAssociationDomain()}};
 }
 ParamsFieldMap MassesMap() {
   // The boxes beside the masses say whether the fit varies them.
-  return {{"d1Edit", "%.5f", &AssocMassA, B::Float, "d1Ch", &VaryMassA},
-          {"d2Edit", "%.5f", &AssocMassB, B::Float, "d2Ch", &VaryMassB}};
+  return {{"d1Edit", "%.5f", &AssocMassA, B::Float, "d1Ch", &VaryMassA, D::Positive},
+          {"d2Edit", "%.5f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::Positive}};
 }
 ParamsFieldMap SValuesMap() {
   return {{"sHetAEdit", "%.3f", &SHetA, B::Float, "sHetACh", &VarySHetA},
@@ -49,7 +51,7 @@ ParamsFieldMap IncompetentMap() {
 }
 ParamsFieldMap KoffMap() {
   if (Linkage()) return {};
-  return {{"HetkoffEdit", "%.5f", &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff},
+  return {{"HetkoffEdit", "%.5f", &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff, LogDomain()},
           {"HetEnthalpyABEdit", "%.5f", &HetEnthalpyAB, B::Float, "HetEnthalpyABCh",
            &VaryHetEnthalpyAB}};
 }
@@ -59,23 +61,23 @@ ParamsFieldMap ModelMap() {
   ParamsFieldMap m;
   if (bHetABC2Site || bHetABTrimer) {
     m = {{"mnEdit", f, bHetABTrimer ? &logKa2Ka1ratiotrimer : &logKa2Ka1ratio, B::Float,
-          "meniscusCh", &VarylogKa2Ka1ratio},
+          "meniscusCh", &VarylogKa2Ka1ratio, LogCooperativityDomain()},
          {"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB},
          {"Hetkoff2Edit", f, bHetABTrimer ? &logHetkoff2trimer : &logHetkoff2, B::Float,
-          "Hetkoff2Ch", &VarylogHetkoff2},
+          "Hetkoff2Ch", &VarylogHetkoff2, LogDomain()},
          {"HetEnthalpyABBEdit", f, &diffHetEnthalpyABB, B::Float, "HetEnthalpyABBCh",
           &VaryHetEnthalpyABB}};
     if (bHetABTrimer) {
       m.push_back({"sHetAAEdit", f, &SHetABBB, B::Float, "sHetAABBCh", &VarySHetABBB});
-      m.push_back({"sHetAABEdit", f, &logKa3Ka1ratio, B::Float, "autosgridCh", &VarylogKa3Ka1ratio});
-      m.push_back({"sHetBBEdit", f, &logHetkoff3, B::Float, "sHetAABCh", &VarylogHetkoff3});
+      m.push_back({"sHetAABEdit", f, &logKa3Ka1ratio, B::Float, "autosgridCh", &VarylogKa3Ka1ratio, LogCooperativityDomain()});
+      m.push_back({"sHetBBEdit", f, &logHetkoff3, B::Float, "sHetAABCh", &VarylogHetkoff3, LogDomain()});
       m.push_back({"sHetAABBEdit", f, &diffHetEnthalpyABBB, B::Float, "sHetBBCh",
                    &VaryHetEnthalpyABBB});
     }
   } else if (bHetAABC2Site || bHetAABBCC2Site) {
-    m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio},
-         {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi},
-         {"s3Edit", f, &logHetKaA2, B::Float, "comp4Ch", &VarylogHetKaA2},
+    m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio, LogCooperativityDomain()},
+         {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi, LogAssociationDomain()},
+         {"s3Edit", f, &logHetKaA2, B::Float, "comp4Ch", &VarylogHetKaA2, LogAssociationDomain()},
          {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA},
          {"sHetAABEdit", f, &SHetAAB, B::Float, "sHetAABCh", &VarySHetAAB},
          {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB},
@@ -85,8 +87,8 @@ ParamsFieldMap ModelMap() {
          {"HetEnthalpyAABBEdit", f, &diffHetEnthalpyAABB, B::Float, "HetEnthalpyAABBCh",
           &VaryHetEnthalpyAABB}};
     if (bHetAABBCC2Site) {
-      m.push_back({"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi});
-      m.push_back({"blEdit", f, &logHetKaB2, B::Float, "timederivCh", &VarylogHetKaB2});
+      m.push_back({"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi, LogAssociationDomain()});
+      m.push_back({"blEdit", f, &logHetKaB2, B::Float, "timederivCh", &VarylogHetKaB2, LogAssociationDomain()});
       m.push_back({"sgridEdit", f, &logKb2b1ratio, B::FillOnly});
       m.push_back({"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB});
       m.push_back({"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB});
@@ -97,9 +99,9 @@ ParamsFieldMap ModelMap() {
       m.push_back({nullptr, nullptr, {}, B::Float, "fixeddtCh", &bHetAABBCC2SiteClosure});
     }
   } else if (bHetAABBCCHomoHetero) {
-    m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio},
-         {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi},
-         {"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi},
+    m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio, LogCooperativityDomain()},
+         {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi, LogAssociationDomain()},
+         {"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi, LogAssociationDomain()},
          {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA},
          {"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB},
          {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB},
@@ -115,7 +117,7 @@ ParamsFieldMap ModelMap() {
 ParamsFieldMap LinkageMap() {
   ParamsFieldMap m;
   if (!Linkage()) return m;
-  m.push_back({"s4Edit", "%.5f", &logKa25, B::Float, "s4Ch", &VarylogKa25});
+  m.push_back({"s4Edit", "%.5f", &logKa25, B::Float, "s4Ch", &VarylogKa25, LogAssociationDomain()});
   if (bHetABCGlobalITCTemp || bHetABCGlobalITCBuffer || bHetABCGlobalITCTempPHBuffer)
     m.push_back({"HetEnthalpyABEdit", "%.5f", &deltaH25, B::Float, "HetEnthalpyABCh", &VarydeltaH25});
   if (bHetABCGlobalITCTemp || bHetABCGlobalITCTempPHBuffer)
@@ -125,17 +127,18 @@ ParamsFieldMap LinkageMap() {
   if (bHetABCGlobalITCSalt) {
     m.push_back({"HetEnthalpyABEdit", "%.3f", &nlinkedion, B::Float, "HetEnthalpyABCh",
                  &Varynlinkedion});
-    m.push_back({"HetkoffEdit", "%.2f", &ReferenceSaltConc});
+    m.push_back({"HetkoffEdit", "%.2f", &ReferenceSaltConc, B::Float, nullptr, {}, D::Positive});
   }
   if (bHetABCGlobalITCTempPHBuffer) {
     const char* f = "%.4f";
-    m.push_back({"sHetBBEdit", f, &pKafree, B::Float, "sHetBBCh", &VarypKafree});
+    // pKa within what the fits keep it in.
+    m.push_back({"sHetBBEdit", f, &pKafree, B::Float, "sHetBBCh", &VarypKafree, ParamsDomain(1.0, KALIMIT)});
     m.push_back({"sHetAABBEdit", f, &deltaHprotonationfree, B::Float, "sHetAABBCh",
                  &VarydeltaHprotonationfree});
     m.push_back({"sHetAAEdit", f, &deltaCpprotonationfree, B::Milli, "sHetAACh",
                  &VarydeltaCpprotonationfree});
     m.push_back({"sHetAABEdit", f, &deltapKacomplex_free, B::Float, "sHetAABCh",
-                 &VarydeltapKacomplex_free});
+                 &VarydeltapKacomplex_free, ParamsDomain(-10.0, 10.0)});
     m.push_back({"sHetABBEdit", f, &deltadeltaHHprotonationcomplex_free, B::Float, "sHetABBCh",
                  &VarydeltadeltaHHprotonationcomplex_free});
     m.push_back({"HetEnthalpyABBEdit", f, &deltadeltaCpprotonationcomplex_free, B::Milli,
@@ -300,6 +303,19 @@ void HeteroRead(TTransferStruct& r, FitParamsRun& run) {
   }
 }
 
+// The concentrations of A and B (uM, the ratio B/A, or correction factors), the extinction
+// coefficients, then the model's rows as filled.
+ParamsFieldMap HeteroFields(int templateId) {
+  ParamsFieldMap m = {{"c1Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative},
+                      {"c2Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative}};
+  for (const ParamsFieldMap& more : {KaMap(), MassesMap(), SValuesMap(), IncompetentMap(), KoffMap(),
+                                     ModelMap(), LinkageMap(), AnisotropyMap(templateId)})
+    m.insert(m.end(), more.begin(), more.end());
+  if (!AnisotropyVariant(templateId) && IsNonPartiTemplate(templateId))
+    for (const ParamsFieldRow& r : NonPartiRows()) m.push_back(r);
+  return m;
+}
+
 }  // namespace
 
-const ParamsBranch kHeteroBranch = {HeteroFill, HeteroRead};
+const ParamsBranch kHeteroBranch = {HeteroFill, HeteroRead, nullptr, HeteroFields};

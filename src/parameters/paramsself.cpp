@@ -10,6 +10,7 @@
 #include "kit/filenumbers.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
 #include "shell/paths.h"
@@ -18,35 +19,42 @@
 namespace {
 
 using B = ParamsBack;
+using D = PhysDomain;
 
 // ---- c(s) -----------------------------------------------------------------------------------
 
+// The confidence level P (a ratio when above 1) and the frictional ratio of every species.
 ParamsFieldMap ContinuousMap() {
-  return {{"c1Edit", "%.0f", &nDistribSpecies, B::Floor},
+  return {{"c1Edit", "%.0f", &nDistribSpecies, B::Floor, nullptr, {}, WholeDomain()},
           {"d1Edit", "%.2f", &Smin},
           {"s1Edit", "%.2f", &Smax},
-          {"c3Edit", "%.3f", &PriorFrictionalRatio, B::Float, "c3Ch", &iFitPriorFrictionalRatio},
-          {"d2Edit", "%.2f", &AcceptedVarianceRatio}};
+          {"c3Edit", "%.3f", &PriorFrictionalRatio, B::Float, "c3Ch", &iFitPriorFrictionalRatio,
+           D::FrictionRatio},
+          {"d2Edit", "%.2f", &AcceptedVarianceRatio, B::Float, nullptr, {}, D::Positive}};
 }
+ParamsFieldMap ContinuousFields(int) { return ContinuousMap(); }
 
 // The number typed into an edit field, read as the files' numbers are (a whole token, no
 // decimal comma); false with the reason, after the field's label, when it is none.
 bool TypedNumber(const plat::Dialog& d, const char* edit, const std::string& label, double& v, std::string& why) {
-  std::string text = d.GetText(GlobalParamsControlId(edit));
-  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-  text = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-  const NumberFault f = ParseFileNumber(text, v);
-  if (f == NumberFault::None) return true;
-  why = DescribeNumberFault(f, label, text);
-  return false;
+  return ParseTypedNumber(d.GetText(GlobalParamsControlId(edit)), label, v, why);
+}
+
+// "s min 5 lies at or above s max 2", or "" when the range holds more than one value.
+std::string RangeFault(const std::string& minLabel, double lo, const std::string& maxLabel, double hi) {
+  if (lo < hi) return std::string();
+  return plat::CFormat("%s %g must lie below %s %g", minLabel.c_str(), lo, maxLabel.c_str(), hi);
 }
 
 std::string ContinuousCheck(const plat::Dialog& d) {
-  double n = 0;
+  double n = 0, lo = 0, hi = 0;
   std::string why;
   if (!TypedNumber(d, "c1Edit", "resolution", n, why)) return why;
   why = DistributionCountFault(n, 1);
-  return why.empty() ? why : "resolution: " + why;
+  if (!why.empty()) return "resolution: " + why;
+  if (!TypedNumber(d, "d1Edit", "s min", lo, why) || !TypedNumber(d, "s1Edit", "s max", hi, why))
+    return why;
+  return RangeFault("s min", lo, "s max", hi);
 }
 
 void ContinuousFill(TTransferStruct& r, FitParamsRun&) { FillParamsFields(r, ContinuousMap()); }
@@ -58,32 +66,43 @@ void ContinuousRead(TTransferStruct& r, FitParamsRun& run) {
 
 ParamsFieldMap TwoDMap() {
   const char* f = "%.3f";
+  const B F = B::Float;
+  // Masses and radii above 0, frictional ratios 1 or more, s signed; the steps and the node
+  // count are checked with the grid they make (TwoDCheck).
+  const D P = D::Positive, R = D::FrictionRatio;
   if (b2dDistMFFAnalysis)
-    return {{"d1Edit", f, &Mmin2dfocus},        {"s1Edit", f, &Mmax2dfocus},
-            {"c1Edit", f, &Minc2dfocus},        {"d3Edit", f, &ff0min2dfocus},
-            {"s3Edit", f, &ff0max2dfocus},      {"c4Edit", f, &ff0inc2dfocus},
+    return {{"d1Edit", f, &Mmin2dfocus, F, nullptr, {}, P},
+            {"s1Edit", f, &Mmax2dfocus, F, nullptr, {}, P},
+            {"c1Edit", f, &Minc2dfocus},
+            {"d3Edit", f, &ff0min2dfocus, F, nullptr, {}, R},
+            {"s3Edit", f, &ff0max2dfocus, F, nullptr, {}, R},
+            {"c4Edit", f, &ff0inc2dfocus},
             {nullptr, nullptr, {}, B::Float, "meniscusCh", &bUse2grids2d},
-            {"c3Edit", f, &MminCoarse2d},       {"blEdit", f, &MmaxCoarse2d},
-            {"boEdit", "%d", &MngridCoarse2d, B::Floor},
-            {"d4Edit", f, &ff0minCoarse2d},     {"sgridEdit", f, &ff0maxCoarse2d},
-            {"mnEdit", f, &ff0incCoarse2d},     {"d2Edit", "%.2f", &AcceptedVarianceRatio},
+            {"c3Edit", f, &MminCoarse2d, F, nullptr, {}, P},
+            {"blEdit", f, &MmaxCoarse2d, F, nullptr, {}, P},
+            {"boEdit", "%d", &MngridCoarse2d, B::Floor, nullptr, {}, WholeDomain()},
+            {"d4Edit", f, &ff0minCoarse2d, F, nullptr, {}, R},
+            {"sgridEdit", f, &ff0maxCoarse2d, F, nullptr, {}, R},
+            {"mnEdit", f, &ff0incCoarse2d},
+            {"d2Edit", "%.2f", &AcceptedVarianceRatio, F, nullptr, {}, P},
             {nullptr, nullptr, {}, B::Float, "comp4Ch", &bUseGridFromFile},
             {nullptr, nullptr, {}, B::Float, "autosgridCh", &bExportNormalEquations}};
   const bool sr = b2dDistSRAnalysis;
+  const D Y = sr ? P : R;
   return {{"d1Edit", f, &Smin2dfocus},
           {"s1Edit", f, &Smax2dfocus},
           {"c1Edit", f, &Sinc2dfocus},
-          {"d3Edit", f, sr ? &Rmin2dfocus : &ff0min2dfocus},
-          {"s3Edit", f, sr ? &Rmax2dfocus : &ff0max2dfocus},
+          {"d3Edit", f, sr ? &Rmin2dfocus : &ff0min2dfocus, F, nullptr, {}, Y},
+          {"s3Edit", f, sr ? &Rmax2dfocus : &ff0max2dfocus, F, nullptr, {}, Y},
           {"c4Edit", f, sr ? &Rinc2dfocus : &ff0inc2dfocus},
           {nullptr, nullptr, {}, B::Float, "meniscusCh", &bUse2grids2d},
           {"c3Edit", f, &SminCoarse2d},
           {"blEdit", f, &SmaxCoarse2d},
           {"boEdit", f, &SincCoarse2d},
-          {"d4Edit", f, sr ? &RminCoarse2d : &ff0minCoarse2d},
-          {"sgridEdit", f, sr ? &RmaxCoarse2d : &ff0maxCoarse2d},
+          {"d4Edit", f, sr ? &RminCoarse2d : &ff0minCoarse2d, F, nullptr, {}, Y},
+          {"sgridEdit", f, sr ? &RmaxCoarse2d : &ff0maxCoarse2d, F, nullptr, {}, Y},
           {"mnEdit", f, sr ? &RincCoarse2d : &ff0incCoarse2d},
-          {"d2Edit", "%.2f", &AcceptedVarianceRatio},
+          {"d2Edit", "%.2f", &AcceptedVarianceRatio, F, nullptr, {}, P},
           {nullptr, nullptr, {}, B::Float, "comp4Ch", &bUseGridFromFile},
           {nullptr, nullptr, {}, B::Float, "autosgridCh", &bExportNormalEquations}};
 }
@@ -122,9 +141,21 @@ std::string TwoDCheck(const plat::Dialog& d) {
     if (!why.empty()) return f.label + ": " + why;
   }
   if (d.IsChecked(GlobalParamsControlId("comp4Ch"))) return std::string();
-  const std::string why = TwoDGridFault(gx, gy, d.IsChecked(GlobalParamsControlId("meniscusCh")));
+  // Each range holds more than one value: a focus range upside down would otherwise be
+  // dropped from the grid without a word.
+  const bool two = d.IsChecked(GlobalParamsControlId("meniscusCh"));
+  for (std::size_t a = 0; a < 2; ++a) {
+    const GridAxisSettings& g = a == 0 ? gx : gy;
+    const std::string& n = a == 0 ? x : y;
+    std::string why = RangeFault(n + " min", g.min, n + " max", g.max);
+    if (why.empty() && two) why = RangeFault(n + " min (coarse)", g.minCoarse, n + " max (coarse)", g.maxCoarse);
+    if (!why.empty()) return why;
+  }
+  const std::string why = TwoDGridFault(gx, gy, two);
   return why.empty() ? why : "the grid cannot be made: " + why;
 }
+
+ParamsFieldMap TwoDFields(int) { return TwoDMap(); }
 
 void TwoDFill(TTransferStruct& r, FitParamsRun& run) {
   run.diverted[4] = true;
@@ -144,11 +175,13 @@ void TwoDRead(TTransferStruct& r, FitParamsRun& run) {
 ParamsFieldMap NonIdealMap() {
   return {{nullptr, nullptr, {}, B::Float, "c1Ch", &VarykcdepConcs},
           {"s1Edit", "%.3f", &kcdepSedcoeff, B::Float, "s1Ch", &VarykcdepSedcoeff},
-          {"d1Edit", "%.3f", &kcdepDiffcoeff, B::Float, "d1Ch", &VarykcdepDiffcoeff},
-          {"c2Edit", "%.3f", &kcdeps, B::Float, "c2Ch", &Varykcdeps},
-          {"c3Edit", "%.3f", &kcdepd, B::Float, "c3Ch", &Varykcdepd},
+          {"d1Edit", "%.3f", &kcdepDiffcoeff, B::Float, "d1Ch", &VarykcdepDiffcoeff, D::Positive},
+          {"c2Edit", "%.3f", &kcdeps, B::Float, "c2Ch", &Varykcdeps, LogDomain()},
+          {"c3Edit", "%.3f", &kcdepd, B::Float, "c3Ch", &Varykcdepd, LogDomain()},
           {nullptr, nullptr, {}, B::Float, "d2Ch", &bRepulsiveCdep}};
 }
+
+ParamsFieldMap NonIdealFields(int) { return NonIdealMap(); }
 
 void NonIdealFill(TTransferStruct& r, FitParamsRun&) { FillParamsFields(r, NonIdealMap()); }
 void NonIdealRead(TTransferStruct& r, FitParamsRun& run) {
@@ -168,14 +201,14 @@ ParamsFieldMap SelfModelMap(int templateId) {
   ParamsFieldMap m;
   const char* f = "%.5f";
   if (bHomoNAssoc) {
-    m = {{"c2Edit", "%.1f", &ihomoassocn},
-         {"s4Edit", f, &HomoAssocKa, B::Float, "s4Ch", &VaryHomoAssocKa},
+    m = {{"c2Edit", "%.1f", &ihomoassocn, B::Float, nullptr, {}, CountDomain(1)},
+         {"s4Edit", f, &HomoAssocKa, B::Float, "s4Ch", &VaryHomoAssocKa, LogDomain()},
          {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo},
          {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi}};
   } else if (bIASingleSpec) {
     m = {{"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo}};
   } else if (bConfChangeKin || bMonoDimer || bMonoTrimer) {
-    m = {{"s4Edit", f, &logKaMoDi, B::Float, "s4Ch", &VarylogKaMoDi},
+    m = {{"s4Edit", f, &logKaMoDi, B::Float, "s4Ch", &VarylogKaMoDi, LogDomain()},
          {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo},
          {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi}};
     if (bMonoDimer && AnisotropyVariant(templateId)) {
@@ -186,29 +219,52 @@ ParamsFieldMap SelfModelMap(int templateId) {
     m = {{"s3Edit", f, &SedCoeffMo148, B::Float, "s1Ch", &VarySedMo148},
          {"d3Edit", f, &SedCoeffTe148, B::Float, "c2Ch", &VarySedTe148},
          {"boEdit", f, &SedCoeffOct148, B::Float, "comp4Ch", &VarySedOct148},
-         {"s4Edit", f, &logKaMoTe148, B::Float, "s4Ch", &VarylogKaMoTe148},
-         {"c2Edit", f, &logKaMoOct148, B::Float, "d4Ch", &VarylogKaMoOct148},
+         {"s4Edit", f, &logKaMoTe148, B::Float, "s4Ch", &VarylogKaMoTe148, LogDomain()},
+         {"c2Edit", f, &logKaMoOct148, B::Float, "d4Ch", &VarylogKaMoOct148, LogDomain()},
          {nullptr, nullptr, {}, B::Float, "timederivCh", &Vary148SecondStepDiff},
-         {"Hetkoff2Edit", f, &logHetkoff2, B::Float, "Hetkoff2Ch", &VarylogHetkoff2}};
+         {"Hetkoff2Edit", f, &logHetkoff2, B::Float, "Hetkoff2Ch", &VarylogHetkoff2, LogDomain()}};
   } else if (b2StepIsodesmic) {
-    m = {{"s4Edit", f, &logIsodeKStep1, B::Float, "s4Ch", &VarylogIsodeKStep1},
-         {"c2Edit", f, &logIsodeKStep2, B::Float, "d4Ch", &VarylogIsodeKStep2},
+    m = {{"s4Edit", f, &logIsodeKStep1, B::Float, "s4Ch", &VarylogIsodeKStep1, LogDomain()},
+         {"c2Edit", f, &logIsodeKStep2, B::Float, "d4Ch", &VarylogIsodeKStep2, LogDomain()},
          {"s3Edit", f, &IsodeSedcoeff1, B::Float, "s1Ch", &VaryIsodeSedcoeff1},
          {"d3Edit", f, &IsodeSedcoeff2, B::Float, "c2Ch", &VaryIsodeSedcoeff2},
          {"boEdit", f, &IsodeSedcoeffExponent, B::Float, "comp4Ch", &VaryIsodeSedcoeffExponent}};
   }
   if (!bIASingleSpec && !b2StepIsodesmic)
-    m.push_back({"HetkoffEdit", f, &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff});
-  if (!bIASingleSpec) m.push_back({"c3Edit", "%.1f", &ihomoassocincompn});
+    m.push_back({"HetkoffEdit", f, &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff, LogDomain()});
+  if (!bIASingleSpec)
+    m.push_back({"c3Edit", "%.1f", &ihomoassocincompn, B::Float, nullptr, {}, CountDomain(1)});
   return m;
 }
 
 // The sizes the model reads before its constants (1-m-n and isodesmic).
 ParamsFieldMap SelfSizesMap() {
-  if (bMonoMmerNmer) return {{"d2Edit", "%.1f", &MoMNassocM}, {"c4Edit", "%.1f", &MoMNassocN}};
+  // Sizes are whole numbers; the read-back puts them in order and range.
+  const ParamsDomain whole = WholeDomain();
+  if (bMonoMmerNmer)
+    return {{"d2Edit", "%.1f", &MoMNassocM, B::Float, nullptr, {}, whole},
+            {"c4Edit", "%.1f", &MoMNassocN, B::Float, nullptr, {}, whole}};
   if (b2StepIsodesmic)
-    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor}, {"c4Edit", "%.1d", &IsodeAddN, B::Floor}};
+    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor, nullptr, {}, whole},
+            {"c4Edit", "%.1d", &IsodeAddN, B::Floor, nullptr, {}, whole}};
   return {};
+}
+
+// The rows every self-association dialog shares (c(xp1) in uM or a correction factor, M(1), the
+// extinction coefficient, the incompetent fraction, the non-ideality), then the model's own.
+ParamsFieldMap SelfFields(int templateId) {
+  ParamsFieldMap m = {
+      {"c1Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative},
+      {"d1Edit", nullptr, &AssocMassA, B::Float, nullptr, {}, D::Positive},
+      {"s1Edit", nullptr, {}},
+      {"s2Edit", nullptr, &IncompetentFractA, B::Unit},
+      {"mnEdit", nullptr, &logkcdepsmgml, B::Float, nullptr, {}, LogDomain()},
+      {"eqVirialBEdit", nullptr, &EqSecondVirialB}};
+  for (const ParamsFieldMap& more : {SelfSizesMap(), SelfModelMap(templateId)})
+    m.insert(m.end(), more.begin(), more.end());
+  if (WithNonParti() && IsNonPartiTemplate(templateId))
+    for (const ParamsFieldRow& r : NonPartiRows()) m.push_back(r);
+  return m;
 }
 
 void SelfFill(TTransferStruct& r, FitParamsRun& run) {
@@ -348,7 +404,7 @@ void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
 
 }  // namespace
 
-const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead, ContinuousCheck};
-const ParamsBranch k2dBranch = {TwoDFill, TwoDRead, TwoDCheck};
-const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead};
-const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy};
+const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead, ContinuousCheck, ContinuousFields};
+const ParamsBranch k2dBranch = {TwoDFill, TwoDRead, TwoDCheck, TwoDFields};
+const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead, nullptr, NonIdealFields};
+const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy, nullptr, SelfFields};

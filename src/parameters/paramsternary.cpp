@@ -12,6 +12,7 @@
 namespace {
 
 using B = ParamsBack;
+using D = PhysDomain;
 
 enum class Group { Competition1, Triple2, Competition3, Quad };
 
@@ -35,18 +36,18 @@ bool Spectroscopy(int id) {
 ParamsFieldMap ComponentsMap(Group g) {
   const char* dh = g == Group::Competition1 ? "%.2f" : "%.5f";
   ParamsFieldMap m = {
-      {"d1Edit", "%.1f", &AssocMassA, B::Float, "d1Ch", &VaryMassA},
+      {"d1Edit", "%.1f", &AssocMassA, B::Float, "d1Ch", &VaryMassA, D::Positive},
       {"sHetAEdit", "%.4f", &SHetA, B::Float, "sHetACh", &VarySHetA},
       {"s2Edit", "%.5f", &IncompetentFractA, B::Unit, "s3Ch", &VaryIncompetentFractA},
-      {"d2Edit", "%.1f", &AssocMassB, B::Float, "d2Ch", &VaryMassB},
+      {"d2Edit", "%.1f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::Positive},
       {"sHetBEdit", "%.4f", &SHetB, B::Float, "sHetBCh", &VarySHetB},
       {"c3Edit", "%.5f", &IncompetentFractB, B::Unit, "c4Ch", &VaryIncompetentFractB}};
   if (!bHetABC2Site_indep) {
-    m.push_back({"c4Edit", "%.1f", &AssocMassC, B::Float, "d3Ch", &VaryMassC});
+    m.push_back({"c4Edit", "%.1f", &AssocMassC, B::Float, "d3Ch", &VaryMassC, D::Positive});
     m.push_back({"c1Edit", "%.4f", &SHetC, B::Float, "sHetABBCh", &VarySHetC});
     m.push_back({"c2Edit", "%.5f", &IncompetentFractC, B::Unit, "bottomCh", &VaryIncompetentFractC});
   }
-  m.push_back({"d4Edit", "%.5f", &logHetKa, B::Float, "d4Ch", &VarylogHetKa});
+  m.push_back({"d4Edit", "%.5f", &logHetKa, B::Float, "d4Ch", &VarylogHetKa, LogAssociationDomain()});
   m.push_back({"sHetAAEdit", "%.5f", &SHetAB, B::Float, "sHetAACh", &VarySHetAB});
   m.push_back({"eqVirialBEdit", dh, &HetEnthalpyAB, B::Float, "sHetBBCh", &VaryHetEnthalpyAB});
   return m;
@@ -54,22 +55,22 @@ ParamsFieldMap ComponentsMap(Group g) {
 
 // Group 1: the triple's rows after the two binary steps.
 ParamsFieldMap TripleRows1() {
-  return {{"s3Edit", "%.5f", &logHetABCcoop, B::Float, "comp4Ch", &VarylogHetABCcoop},
+  return {{"s3Edit", "%.5f", &logHetABCcoop, B::Float, "comp4Ch", &VarylogHetABCcoop, LogCooperativityDomain()},
           {"sHetAABEdit", "%.5f", &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
           {"mnEdit", "%.2f", &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
           {"sHetAABBEdit", "%.2f", &logHetkoffABCdissoCcoop, B::Float, "sHetAABBCh",
-           &VarylogHetkoffABCdissoCcoop},
+           &VarylogHetkoffABCdissoCcoop, LogDomain()},
           {"blEdit", "%.2f", &logHetkoffABCdissoBcoop, B::Float, "c3Ch",
-           &VarylogHetkoffABCdissoBcoop}};
+           &VarylogHetkoffABCdissoBcoop, LogDomain()}};
 }
 
 ParamsFieldMap Group1Map() {
   ParamsFieldMap m = {
-      {"s1Edit", "%.2f", &logHetkoff, B::Float, "comp2Ch", &VarylogHetkoff},
-      {"s4Edit", "%.5f", &logHetKAC, B::Float, "s4Ch", &VarylogHetKAC},
+      {"s1Edit", "%.2f", &logHetkoff, B::Float, "comp2Ch", &VarylogHetkoff, LogDomain()},
+      {"s4Edit", "%.5f", &logHetKAC, B::Float, "s4Ch", &VarylogHetKAC, LogAssociationDomain()},
       {"sHetABEdit", "%.5f", &SHetAC, B::Float, "sHetABCh", &VarySHetAC},
       {"sHetBBEdit", "%.2f", &HetEnthalpyAC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyAC},
-      {"d3Edit", "%.2f", &logHetkoffAC, B::Float, "rinoiseCh", &VarylogHetkoffAC}};
+      {"d3Edit", "%.2f", &logHetkoffAC, B::Float, "rinoiseCh", &VarylogHetkoffAC, LogDomain()}};
   if (bHetABCTriple)
     for (const ParamsFieldRow& row : TripleRows1()) m.push_back(row);
   return m;
@@ -78,10 +79,10 @@ ParamsFieldMap Group1Map() {
 // Groups 2 and 3 share the rows of the second B site.
 ParamsFieldMap SecondSiteRows() {
   const char* f = "%.5f";
-  return {{"s1Edit", f, &logHetKab2Kab, B::Float, "comp2Ch", &VarylogHetKab2Kab},
+  return {{"s1Edit", f, &logHetKab2Kab, B::Float, "comp2Ch", &VarylogHetKab2Kab, LogAssociationDomain()},
           {"grEdit", f, &SHetAB2AB, B::Float, "eqWithHydrodynkdCh", &VarySHetAB2AB},
           {"HetkoffEdit", f, &HetEnthalpyAB2AB, B::Float, "HetkoffCh", &VaryHetEnthalpyAB2AB},
-          {"Hetkoff2Edit", f, &logCoopAB12, B::Float, "baselineCh", &VarylogCoopAB12},
+          {"Hetkoff2Edit", f, &logCoopAB12, B::Float, "baselineCh", &VarylogCoopAB12, LogCooperativityDomain()},
           {"sHetABBEdit", f, &SHetABB, B::Float, "Hetkoff2Ch", &VarySHetABB},
           {"boEdit", f, &HetEnthalpyABB, B::Float, "HetkoffAACh", &VaryHetEnthalpyABB}};
 }
@@ -89,16 +90,16 @@ ParamsFieldMap SecondSiteRows() {
 // Group 2: the rows of component C in the triple.
 ParamsFieldMap TripleRows2() {
   const char* f = "%.5f";
-  return {{"s4Edit", f, &logHetKAC, B::Float, "s4Ch", &VarylogHetKAC},
+  return {{"s4Edit", f, &logHetKAC, B::Float, "s4Ch", &VarylogHetKAC, LogAssociationDomain()},
           {"sHetABEdit", f, &SHetAC, B::Float, "sHetABCh", &VarySHetAC},
           {"sHetBBEdit", "%.2f", &HetEnthalpyAC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyAC},
-          {"s3Edit", f, &logHetAB1Ccoop, B::Float, "comp4Ch", &VarylogHetAB1Ccoop},
+          {"s3Edit", f, &logHetAB1Ccoop, B::Float, "comp4Ch", &VarylogHetAB1Ccoop, LogCooperativityDomain()},
           {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
           {"mnEdit", f, &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
-          {"sHetAABBEdit", f, &logHetAB2Ccoop, B::Float, "sHetAABBCh", &VarylogHetAB2Ccoop},
+          {"sHetAABBEdit", f, &logHetAB2Ccoop, B::Float, "sHetAABBCh", &VarylogHetAB2Ccoop, LogCooperativityDomain()},
           {"blEdit", f, &SHetAB2Cratio, B::Float, "c3Ch", &VarySHetAB2Cratio},
           {"d3Edit", f, &HetEnthalphyAB2Cratio, B::Float, "rinoiseCh", &VaryHetEnthalphyAB2Cratio},
-          {"HetEnthalpyABBEdit", f, &HetBABCCoop, B::Float, "HetEnthalpyABCh", &VaryHetBABCCoop},
+          {"HetEnthalpyABBEdit", f, &HetBABCCoop, B::Float, "HetEnthalpyABCh", &VaryHetBABCCoop, LogCooperativityDomain()},
           {"HetEnthalpyABEdit", f, &SHetBABC, B::Float, "eqWithVirialBCh", &VarySHetBABC},
           {"HetEnthalpyAABEdit", f, &HetEnthalpyBABC, B::Float, "HetEnthalpyAABCh",
            &VaryHetEnthalpyBABC}};
@@ -117,13 +118,13 @@ ParamsFieldMap IndepAnisotropyRows() {
 // Group 3: the competing component C.
 ParamsFieldMap Group3Rows() {
   const char* f = "%.5f";
-  return {{"s4Edit", f, &logHetKBC, B::Float, "s4Ch", &VarylogHetKBC},
+  return {{"s4Edit", f, &logHetKBC, B::Float, "s4Ch", &VarylogHetKBC, LogAssociationDomain()},
           {"sHetABEdit", f, &SHetBC, B::Float, "sHetABCh", &VarySHetBC},
           {"sHetBBEdit", "%.2f", &HetEnthalpyBC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyBC},
-          {"s3Edit", f, &logHetAB1Ccoop, B::Float, "comp4Ch", &VarylogHetAB1Ccoop},
+          {"s3Edit", f, &logHetAB1Ccoop, B::Float, "comp4Ch", &VarylogHetAB1Ccoop, LogCooperativityDomain()},
           {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
           {"mnEdit", f, &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
-          {"sHetAABBEdit", f, &logHetAB2Ccoop, B::Float, "sHetAABBCh", &VarylogHetAB2Ccoop},
+          {"sHetAABBEdit", f, &logHetAB2Ccoop, B::Float, "sHetAABBCh", &VarylogHetAB2Ccoop, LogCooperativityDomain()},
           {"blEdit", f, &SHetAB2Cratio, B::Float, "c3Ch", &VarySHetAB2Cratio},
           {"d3Edit", f, &HetEnthalphyAB2Cratio, B::Float, "rinoiseCh", &VaryHetEnthalphyAB2Cratio}};
 }
@@ -131,15 +132,15 @@ ParamsFieldMap Group3Rows() {
 // The nine rows of the five-component chain CBABC (its own template only).
 ParamsFieldMap ChainRows() {
   const char* f = "%.5f";
-  return {{"HetEnthalpyABBEdit", f, &HetBABCCoop, B::Float, "HetEnthalpyABCh", &VaryHetBABCCoop},
+  return {{"HetEnthalpyABBEdit", f, &HetBABCCoop, B::Float, "HetEnthalpyABCh", &VaryHetBABCCoop, LogCooperativityDomain()},
           {"HetEnthalpyABEdit", f, &SHetBABC, B::Float, "eqWithVirialBCh", &VarySHetBABC},
           {"HetEnthalpyAABEdit", f, &HetEnthalpyBABC, B::Float, "HetEnthalpyAABCh",
            &VaryHetEnthalpyBABC},
-          {"HetkoffAAEdit", f, &HetCBABCoop, B::Float, "HetEnthalpyAACh", &VaryHetCBABCoop},
+          {"HetkoffAAEdit", f, &HetCBABCoop, B::Float, "HetEnthalpyAACh", &VaryHetCBABCoop, LogCooperativityDomain()},
           {"HetEnthalpyAAEdit", f, &RSHetCBAB, B::Float, "HetEnthalpyAABBCh", &VarySHetCBAB},
           {"HetEnthalpyAABBEdit", f, &HetEnthalpyCBABratio, B::Float, "HetEnthalpyBBCh",
            &VaryHetEnthalpyCBAB},
-          {"toEdit", f, &HetCBABCCoop, B::Float, "HetEnthalpyABBCh", &VaryHetCBABCCoop},
+          {"toEdit", f, &HetCBABCCoop, B::Float, "HetEnthalpyABBCh", &VaryHetCBABCCoop, LogCooperativityDomain()},
           {"HetEnthalpyBBEdit", f, &SHetCBABC, B::Float, "comp3Ch", &VarySHetCBABC},
           {"sgridEdit", f, &HetEnthalpydCBABC, B::Float, "timederivCh", &VaryHetEnthalpydCBABC}};
 }
@@ -147,10 +148,10 @@ ParamsFieldMap ChainRows() {
 // The six pairs of the two-site competition of B and C for A.
 ParamsFieldMap Comp2Pairs() {
   const char* f = "%.5f";
-  return {{"KBACEdit", f, &HetBABCCoop, B::Float, "KBACCh", &VaryHetBABCCoop},
+  return {{"KBACEdit", f, &HetBABCCoop, B::Float, "KBACCh", &VaryHetBABCCoop, LogCooperativityDomain()},
           {"sBACEdit", f, &SHetBABC, B::Float, "sBACCh", &VarySHetBABC},
           {"dHBACEdit", f, &HetEnthalpyBABC, B::Float, "dHBACCh", &VaryHetEnthalpyBABC},
-          {"KCABEdit", f, &HetCBABCoop, B::Float, "KCABCh", &VaryHetCBABCoop},
+          {"KCABEdit", f, &HetCBABCoop, B::Float, "KCABCh", &VaryHetCBABCoop, LogCooperativityDomain()},
           {"sCABEdit", f, &RSHetCBAB, B::Float, "sCABCh", &VarySHetCBAB},
           {"dHCABEdit", f, &HetEnthalpyCBABratio, B::Float, "dHCABCh", &VaryHetEnthalpyCBAB}};
 }
@@ -179,32 +180,32 @@ ParamsFieldMap CompetitionAnisotropyRows() {
 ParamsFieldMap QuadMap() {
   const char* f = "%.5f";
   const char* h = "%.2f";
-  return {{"sCABEdit", "%.1f", &AssocMassD, B::Float, "sCABCh", &VaryMassD},
+  return {{"sCABEdit", "%.1f", &AssocMassD, B::Float, "sCABCh", &VaryMassD, D::Positive},
           {"KCABEdit", "%.4f", &SHetD, B::Float, "KCABCh", &VarySHetD},
           {"dHCABEdit", f, &IncompetentFractD, B::Unit, "dHCABCh", &VaryIncompetentFractD},
-          {"s4Edit", f, &logHetKBC, B::Float, "s4Ch", &VarylogHetKBC},
+          {"s4Edit", f, &logHetKBC, B::Float, "s4Ch", &VarylogHetKBC, LogAssociationDomain()},
           {"sHetABEdit", f, &SHetBC, B::Float, "sHetABCh", &VarySHetBC},
           {"sHetBBEdit", h, &HetEnthalpyBC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyBC},
-          {"s1Edit", f, &logHetKCD, B::Float, "comp2Ch", &VarylogHetKCD},
+          {"s1Edit", f, &logHetKCD, B::Float, "comp2Ch", &VarylogHetKCD, LogDomain()},
           {"grEdit", f, &SHetCD, B::Float, "eqWithHydrodynkdCh", &VarySHetCD},
           {"HetkoffEdit", h, &HetEnthalpyCD, B::Float, "HetkoffCh", &VaryHetEnthalpyCD},
-          {"HetEnthalpyABBEdit", f, &logHetKDA, B::Float, "HetEnthalpyABCh", &VarylogHetKDA},
+          {"HetEnthalpyABBEdit", f, &logHetKDA, B::Float, "HetEnthalpyABCh", &VarylogHetKDA, LogDomain()},
           {"HetEnthalpyABEdit", f, &SHetDA, B::Float, "eqWithVirialBCh", &VarySHetDA},
           {"HetEnthalpyAABEdit", h, &HetEnthalpyDA, B::Float, "HetEnthalpyAABCh", &VaryHetEnthalpyDA},
-          {"s3Edit", f, &logHetABCcoop, B::Float, "comp4Ch", &VarylogHetABCcoop},
+          {"s3Edit", f, &logHetABCcoop, B::Float, "comp4Ch", &VarylogHetABCcoop, LogCooperativityDomain()},
           {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
           {"mnEdit", h, &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
-          {"Hetkoff2Edit", f, &logHetBCDcoop, B::Float, "baselineCh", &VarylogHetBCDcoop},
+          {"Hetkoff2Edit", f, &logHetBCDcoop, B::Float, "baselineCh", &VarylogHetBCDcoop, LogDomain()},
           {"sHetABBEdit", f, &SHetBCD, B::Float, "Hetkoff2Ch", &VarySHetBCD},
           {"boEdit", h, &HetEnthalpyddBCD, B::Float, "HetkoffAACh", &VaryHetEnthalpyddBCD},
-          {"sHetAABBEdit", f, &logHetCDAcoop, B::Float, "sHetAABBCh", &VarylogHetCDAcoop},
+          {"sHetAABBEdit", f, &logHetCDAcoop, B::Float, "sHetAABBCh", &VarylogHetCDAcoop, LogDomain()},
           {"blEdit", f, &SHetCDA, B::Float, "c3Ch", &VarySHetCDA},
           {"d3Edit", h, &HetEnthalpyddCDA, B::Float, "rinoiseCh", &VaryHetEnthalpyddCDA},
-          {"HetkoffAAEdit", f, &logHetDABcoop, B::Float, "HetEnthalpyAACh", &VarylogHetDABcoop},
+          {"HetkoffAAEdit", f, &logHetDABcoop, B::Float, "HetEnthalpyAACh", &VarylogHetDABcoop, LogDomain()},
           {"HetEnthalpyAAEdit", f, &SHetDAB, B::Float, "HetEnthalpyAABBCh", &VarySHetDAB},
           {"HetEnthalpyAABBEdit", h, &HetEnthalpyddDAB, B::Float, "HetEnthalpyBBCh",
            &VaryHetEnthalpyddDAB},
-          {"toEdit", f, &logHetABCDcoop, B::Float, "HetEnthalpyABBCh", &VarylogHetABCDcoop},
+          {"toEdit", f, &logHetABCDcoop, B::Float, "HetEnthalpyABBCh", &VarylogHetABCDcoop, LogDomain()},
           {"HetEnthalpyBBEdit", f, &SHetABCD, B::Float, "comp3Ch", &VarySHetABCD},
           {"sgridEdit", h, &HetEnthalpyddABCD, B::Float, "timederivCh", &VaryHetEnthalpyddABCD},
           {nullptr, nullptr, {}, B::Float, "KBACCh", &bABCDEnergyTot}};
@@ -350,6 +351,22 @@ void TernaryRead(TTransferStruct& r, FitParamsRun& run) {
   UpdateABCConcs();
 }
 
+// The components' rows, the group's own, and the concentrations of A and B where the
+// independent-sites dialog shows them.
+ParamsFieldMap TernaryFields(int templateId) {
+  const Group g = CurrentGroup();
+  ParamsFieldMap m = ComponentsMap(g);
+  const ParamsFieldMap own = OwnRows(templateId);
+  m.insert(m.end(), own.begin(), own.end());
+  if (bHetABC2Site_indep) {
+    m.push_back({"c1Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative});
+    m.push_back({"c2Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative});
+  }
+  if (g != Group::Quad && IsNonPartiTemplate(templateId))
+    for (const ParamsFieldRow& r : NonPartiRows()) m.push_back(r);
+  return m;
+}
+
 }  // namespace
 
-const ParamsBranch kTernaryBranch = {TernaryFill, TernaryRead};
+const ParamsBranch kTernaryBranch = {TernaryFill, TernaryRead, nullptr, TernaryFields};

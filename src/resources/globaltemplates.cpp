@@ -191,6 +191,13 @@ struct TemplateRows {
   std::vector<GlobalParamsRow> rows;
 };
 
+// "Species N TEXT", the name of a species field in messages (texts live as long as the program).
+const char* SpeciesFieldName(int n, const char* text) {
+  static std::deque<std::string> names;
+  names.push_back("Species " + std::to_string(n) + " " + text);
+  return names.back().c_str();
+}
+
 // The species block: per species its switch, then the M or D and the s fields.
 std::vector<GlobalParamsRow> SpeciesRows(const char* dLabel, bool concentrations) {
   static const char* const comp[] = {"comp1Ch", "comp2Ch", "comp3Ch", "comp4Ch"};
@@ -204,9 +211,9 @@ std::vector<GlobalParamsRow> SpeciesRows(const char* dLabel, bool concentrations
   std::vector<GlobalParamsRow> rows;
   for (int n = 0; n < 4; ++n) {
     rows.push_back({nullptr, nullptr, comp[n], species[n]});
-    if (concentrations) rows.push_back({nullptr, c[n][0], c[n][1], "c"});
-    rows.push_back({nullptr, d[n][0], d[n][1], dLabel});
-    rows.push_back({nullptr, s[n][0], s[n][1], "s"});
+    if (concentrations) rows.push_back({nullptr, c[n][0], c[n][1], "c", SpeciesFieldName(n + 1, "c")});
+    rows.push_back({nullptr, d[n][0], d[n][1], dLabel, SpeciesFieldName(n + 1, dLabel)});
+    rows.push_back({nullptr, s[n][0], s[n][1], "s", SpeciesFieldName(n + 1, "s")});
   }
   return rows;
 }
@@ -215,15 +222,16 @@ std::vector<GlobalParamsRow> SpeciesRows(const char* dLabel, bool concentrations
 std::vector<GlobalParamsRow> MassBalanceRows(const char* dLabel) {
   std::vector<GlobalParamsRow> rows = SpeciesRows(dLabel, false);
   rows.push_back({nullptr, nullptr, "c1Ch", "fit total concs"});
-  rows.push_back({nullptr, "c2Edit", "c2Ch", "c"});
-  rows.push_back({nullptr, "c3Edit", "c3Ch", "c"});
-  rows.push_back({nullptr, "c4Edit", "c4Ch", "c"});
+  rows.push_back({nullptr, "c2Edit", "c2Ch", "c", SpeciesFieldName(2, "c")});
+  rows.push_back({nullptr, "c3Edit", "c3Ch", "c", SpeciesFieldName(3, "c")});
+  rows.push_back({nullptr, "c4Edit", "c4Ch", "c", SpeciesFieldName(4, "c")});
   return rows;
 }
 
 std::vector<GlobalParamsRow> DiscreteDistribution307() {
   std::vector<GlobalParamsRow> rows = SpeciesRows("M", false);
-  for (const char* e : {"c1Edit", "c2Edit", "c3Edit", "c4Edit"}) rows.push_back({nullptr, e, nullptr});
+  const char* const c[] = {"c1Edit", "c2Edit", "c3Edit", "c4Edit"};
+  for (int n = 0; n < 4; ++n) rows.push_back({nullptr, c[n], nullptr, nullptr, SpeciesFieldName(n + 1, "c")});
   rows.push_back({nullptr, nullptr, "autosgridCh", "auto s hat"});
   return rows;
 }
@@ -812,6 +820,24 @@ plat::DialogTemplate GlobalParamsTemplate(int id) {
   auto it = Templates().find(id);
   if (it == Templates().end()) return MakeGlobalParamsTemplate(id, "Global Parameters", {});
   return MakeGlobalParamsTemplate(id, it->second.caption, it->second.rows);
+}
+
+std::string GlobalParamsFieldLabel(int id, const std::string& edit) {
+  auto it = Templates().find(id);
+  if (it == Templates().end()) return std::string();
+  for (const GlobalParamsRow& r : it->second.rows) {
+    if (!r.edit || edit != r.edit) continue;
+    std::string name = r.named ? r.named : r.label ? r.label : r.checkText ? r.checkText : edit;
+    // One line, without the colon or blanks a label ends with.
+    for (char& ch : name)
+      if (ch == '\n') ch = ' ';
+    std::string one;
+    for (char ch : name)
+      if (!(ch == ' ' && !one.empty() && one.back() == ' ')) one += ch;
+    while (!one.empty() && (one.back() == ' ' || one.back() == ':')) one.pop_back();
+    return one;
+  }
+  return std::string();
 }
 
 std::vector<int> GlobalParamsTemplateIds() {

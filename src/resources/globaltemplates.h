@@ -30,6 +30,7 @@ struct GlobalParamsRow {
   const char* edit;
   const char* check;
   const char* checkText = nullptr;
+  const char* named = nullptr;  // the field's name in messages, where the row's text alone is ambiguous
 };
 
 // Builds template `id` with `caption`: the rows' controls visible (labels as statics with ids
@@ -40,5 +41,8 @@ plat::DialogTemplate MakeGlobalParamsTemplate(int id, const std::string& caption
 // The template of dialog `id`; an id without rows of its own gives a template that shows only
 // OK and Cancel.
 plat::DialogTemplate GlobalParamsTemplate(int id);
+// The name of edit `edit` in template `id`, as the user sees it: the row's own name, else its
+// label or switch text; empty when the template does not show the edit.
+std::string GlobalParamsFieldLabel(int id, const std::string& edit);
 // The ids of the templates with rows.
 std::vector<int> GlobalParamsTemplateIds();

@@ -1,10 +1,13 @@
 // Global-parameter files of every model: each writes as many lines as its count says, reads
 // back into every parameter it wrote, and writes the same file again; shorter, older and
 // malformed files.
+#include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 
 #include "../xpfiles/xp_fixture.h"
+#include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
 #include "platform/sys/clocale.h"
 #include "config/paramsequences.h"
@@ -86,6 +89,8 @@ class ParameterFiles : public XpTest {
     }
     bAutoVaryConc = false;
   }
+  // The file the current values make, written nowhere (Fill(-1) gives values no save writes).
+  std::string Text() { return GlobalParamsFileText(&W()); }
   std::string Write(const std::string& name) {
     const std::string path = dir_ + name;
     EXPECT_TRUE(W().SaveGlobalParams(path.c_str()));
@@ -536,13 +541,13 @@ TEST_F(ParameterFiles, AFileRefusedAtABadNumberChangesNothing) {
     for (const std::string& l : lines) text += l + "\n";
     ASSERT_TRUE(plat::WriteFileAtomic(par, text));
     Fill(-1);
-    const std::string before = Write("before");
+    const std::string before = Text();
     ASSERT_NE(before, text);
     hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d: ", static_cast<int>(at) + 1 + c.after),
                           plat::IDOK);
     EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
     EXPECT_EQ(hb().pendingAnswers(), 0u);
-    EXPECT_EQ(Write("after"), before);
+    EXPECT_EQ(Text(), before);
   }
 }
 
@@ -571,14 +576,14 @@ TEST_F(ParameterFiles, AFileCutInsideItsLastNumberIsRefusedAtThatLine) {
     text += lines[at].substr(0, 1);
     ASSERT_TRUE(plat::WriteFileAtomic(par, text));
     Fill(-1);
-    const std::string before = Write("before");
+    const std::string before = Text();
     hb().expectMessageBox(plat::CFormat("no value of it was applied\nline %d has no line end "
                                         "(the file may have been cut)",
                                         static_cast<int>(at) + 1),
                           plat::IDOK);
     EXPECT_FALSE(W().ReadGlobalParams(par.c_str(), true));
     EXPECT_EQ(hb().pendingAnswers(), 0u);
-    EXPECT_EQ(Write("after"), before);
+    EXPECT_EQ(Text(), before);
   }
 }
 
@@ -595,10 +600,10 @@ TEST_F(ParameterFiles, AFocusRangeWithoutANodeIsRefusedWhereTheGridIsComplete) {
     const char* said;  // empty: read
     bool fromFile = false;
   } cases[] = {
-      {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "the s focus range has no node: its s min 5.5 lies above its s max 3.5"},
-      {dist2dsrkey, &Rmin2dfocus, &Rmax2dfocus, "the R focus range has no node: its R min 5.5 lies above its R max 3.5"},
+      {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "the s focus range has no node: its s min 5.75 lies above its s max 3.25"},
+      {dist2dsrkey, &Rmin2dfocus, &Rmax2dfocus, "the R focus range has no node: its R min 5.75 lies above its R max 3.25"},
       {dist2dmffkey, &ff0min2dfocus, &ff0max2dfocus,
-       "the ff0 focus range has no node: its ff0 min 5.5 lies above its ff0 max 3.5"},
+       "the ff0 focus range has no node: its ff0 min 5.75 lies above its ff0 max 3.25"},
       {dist2dsffkey, &Smin2dfocus, &Smax2dfocus, "", true},
   };
   GridSettingsScope keep;
@@ -607,9 +612,14 @@ TEST_F(ParameterFiles, AFocusRangeWithoutANodeIsRefusedWhereTheGridIsComplete) {
     Select(c.key);
     StartGrids();
     bUseGridFromFile = c.fromFile;
-    *c.min = 5.5f;
-    *c.max = 3.5f;
-    const std::string text = Write("focus");
+    // Saving refuses such a range, so the file is written with the range the other way round
+    // and its two values swapped in the text.
+    *c.min = 3.25f;
+    *c.max = 5.75f;
+    std::string text = Write("focus");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"3.25", "@"}, {"5.75", "3.25"}, {"@", "5.75"}})
+      for (std::size_t k = text.find(from); k != std::string::npos; k = text.find(from, k + to.size()))
+        text.replace(k, from.size(), to);
     *c.min = 1.25f;
     *c.max = 1.75f;
     bUseGridFromFile = false;
@@ -633,7 +643,7 @@ TEST_F(ParameterFiles, AFocusRangeWithoutANodeIsRefusedWhereTheGridIsComplete) {
     if (*c.said) {
       EXPECT_EQ(Write("after"), before);
     } else {
-      EXPECT_EQ(*c.min, 5.5f);
+      EXPECT_EQ(*c.min, 5.75f);
       EXPECT_TRUE(bUseGridFromFile);
     }
   }
@@ -704,6 +714,11 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
       }
       fMultiWLTotalConcSMIN = 0.5f;
       fMultiWLTotalConcSMAX = 20.0f;
+      dMultiWLTotalConcTolerance = 0.05;
+      dMultiWLTotalConc1 = dMultiWLTotalConc2 = dMultiWLTotalConc3 = 0.0;
+      // The independent-sites dialog shows the species block's concentrations, where the
+      // dialog of an earlier model may have left one of its own parameters.
+      for (int k = 1; k <= 4; ++k) pfConcentration[k] = 1.0f;
       Select(key);
       // What these data need: the dialogs switch it on without equilibrium data.
       bSedEqMassConservation = true;
@@ -726,3 +741,32 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
 }
 
 }  // namespace
+
+// A value the reader would refuse is never written: the save names it, and every file stays as
+// it was, the parameter file alone or with a configuration (whose reader would otherwise refuse
+// the whole parameter file and lose every value of the session).
+TEST_F(ParameterFiles, ASaveItsReaderWouldRefuseWritesNothing) {
+  struct Case {
+    int key;
+    float* value;
+    float bad;
+    const char* says;
+  } cases[] = {{specieskey, &pfSed[1], NAN, "pfSed #1 is nan, which a parameter file cannot hold"},
+               {specieskey, &pfDiffCoeff[1], INFINITY, " #1 is inf, which a parameter file cannot hold"},
+               {abckey, &logHetKa, -INFINITY, "logHetKa is -inf, which a parameter file cannot hold"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Select(c.key);
+    Fill(+1);
+    const std::string before = Write("kept");
+    *c.value = c.bad;
+    hb().expectMessageBox(c.says, plat::IDOK);
+    EXPECT_FALSE(W().SaveGlobalParams((dir_ + "kept").c_str()));
+    EXPECT_EQ(Read(dir_ + "kept"), before);
+    hb().expectMessageBox(c.says, plat::IDOK);
+    EXPECT_FALSE(W().SaveConfigToFile((dir_ + "session.talvorn").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "session.talvorn"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "session.talvorn_PAR"));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
+}

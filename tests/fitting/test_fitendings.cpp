@@ -225,33 +225,20 @@ TEST_F(FitEndings, AFitFromParametersNoEvaluationSurvivesSaysSoAndTheCovarianceR
   }
 }
 
-// A numerical failure inside Marquardt-Levenberg (log K entered as 1e300: a trial of no value,
-// whose baseline solve meets a singular matrix) ends the fit, not the command: the parameters
-// are those of the best point the fit evaluated, the result text says why it stopped, no
-// noise is blamed, and the next Global Run shows no fit's progress.
-TEST_F(FitEndings, ASingularMatrixInsideTheFitEndsItAtItsBestPoint) {
+// log K entered as 1e300 once reached Marquardt-Levenberg, whose trial at the clamp met a
+// singular matrix in the baseline solve and abandoned the command with the trial value left in
+// place. The model's constants are now checked before the fit: it is refused naming log K,
+// nothing is evaluated or changed. (A numerical
+// failure inside a fit is ended at its best point: FitEndingsEngine.)
+TEST_F(FitEndings, ALogKOfNoValueIsRefusedBeforeTheFitInsteadOfEndingInASingularMatrix) {
   ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
   logHetKa = static_cast<float>(1e300);
-  bSaveFitTrajectory = true;
   const auto boxes = Run(CM_FITSTART);
-  ASSERT_EQ(Count(boxes, "Error: Singular matrix in routine ludcmp"), 1) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Count(boxes, "Singular matrix"), 0) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Count(boxes, "log(Ka) = inf"), 1) << ::testing::PrintToString(boxes);
   EXPECT_EQ(Count(boxes, "NOISE"), 0);
-  EXPECT_NE(ResultLine().find("-- stopped on a numerical failure (Singular matrix in routine ludcmp) at the best "
-                              "point so far: not converged"),
-            std::string::npos)
-      << ResultLine();
+  EXPECT_TRUE(std::isinf(logHetKa));
   EXPECT_FALSE(bInOptimization);
-  double least = HUGE_VAL;
-  for (const double c : TrajectoryChiSquares())
-    if (std::isfinite(c) && c < OBJECTIVE_STOPPED) least = std::fmin(least, c);
-  ASSERT_LT(least, HUGE_VAL);
-  ASSERT_TRUE(std::isfinite(logHetKa));
-  float v[3];
-  ASSERT_EQ(ProductionFitProblem().Count(), 2);
-  ProductionFitProblem().Pack(2, v);
-  EXPECT_NEAR(ProductionFitProblem().Evaluate(v, &W()), least, 1e-5 * least);
-  Run(CM_SIMULATE);
-  EXPECT_EQ(ResultLine(), "");
 }
 
 // Marquardt-Levenberg from an s of the complex entered as -6.5, which the model holds as 6.5

@@ -37,6 +37,10 @@ TEST(ValidFloat, LeadingNumberZeroOnlyWhenTheTextStartsWithTheDigitZero) {
       {"", false, false},      {"abc", false, false},   {" 0", false, false},
       {".0", false, false},    {"-0", false, false},    {"1e-50", false, false},  // 0 in float
       {"-1", true, false},     {"00", true, true},
+      // No number, infinite, or beyond the float range the value is stored in.
+      {"nan", false, false},   {"inf", false, false},   {"-inf", false, false},
+      {"1e300", false, false}, {"-1e300", false, false}, {"3.5e38", false, false},
+      {"3.4e38", true, true},  {"-3.4e38", true, false},
   };
   for (const Row& r : rows) {
     EXPECT_EQ(ValidFloat(r.text), r.valid) << '"' << r.text << '"';
@@ -64,6 +68,16 @@ TEST(FloatSuggestion, PercentFAboveOneHundredthElseExponentAndAlwaysFitsTheField
     EXPECT_STREQ(out.buf, r.shown);
     EXPECT_EQ(std::string(out.guard, 8), "GGGGGGGG") << "overflow for " << r.value;
   }
+}
+
+TEST_F(Prompt, ANumberBeyondTheFloatRangeIsAskedAgain) {
+  b.expectInput("enter float", "1e300");
+  b.expectInput("enter float", "nan");
+  b.expectInput("enter float", "-2");
+  float v = 0;
+  EXPECT_TRUE(GetFloat(&v, 1.0f, true, "s", nullptr));
+  EXPECT_EQ(v, -2.0f);
+  EXPECT_EQ(b.pendingAnswers(), 0u);
 }
 
 TEST_F(Prompt, ShowsTheSuggestionAndStoresTheTypedValue) {

@@ -43,7 +43,7 @@ class FieldMapTest : public ModelWindowTest {
       if (auto it = overrides.find(c.name); it != overrides.end())
         v = it->second;
       else if (c.kind == plat::ControlKind::Edit)
-        v = std::to_string(100 + 7 * k++) + ".25";
+        v = Typical(k++, GlobalParamsFieldLabel(id, c.name));
       else
         v = "1";
       typed_[c.name] = v;
@@ -52,6 +52,17 @@ class FieldMapTest : public ModelWindowTest {
     for (const auto& [name, v] : overrides)
       if (!typed_.count(name)) ADD_FAILURE() << name << " is not shown in " << id;
     hb().expectDialog(std::to_string(id), fields, presses);
+  }
+  // A distinct value that the field's quantity can take: decimal logarithms and pKa values
+  // below the fits' limits, counts whole.
+  static std::string Typical(int k, const std::string& label) {
+    static const char* const counts[] = {"resolution", "M resolution", "n", "incompetent n", "m",
+                                         "n (n>m)", "oligomer n", "increment m"};
+    for (const char* c : counts)
+      if (label == c) return std::to_string(100 + 7 * k);
+    if (label.rfind("log", 0) == 0 || label.rfind("pKa", 0) == 0)
+      return std::to_string(0.25 + 0.125 * k);
+    return std::to_string(100 + 7 * k) + ".25";
   }
   // Overrides for the A+B and A+B+C dialogs that keep further questions away: no
   // non-participating species, no molar ratio, incompetent fractions 0.5 and 0.25.

@@ -39,6 +39,21 @@ class StoreSnapshot {
     Save(&bGlobalFitTotalConcs, sizeof(bool));
     Save(&nDistribSpecies, sizeof(int));
     Save(&AcceptedVarianceRatio, sizeof(float));
+    for (float* f : {&Smin, &Smax, &PriorFrictionalRatio, &Smin2dfocus, &Smax2dfocus, &Sinc2dfocus,
+                     &SminCoarse2d, &SmaxCoarse2d, &SincCoarse2d, &ff0min2dfocus, &ff0max2dfocus,
+                     &ff0inc2dfocus, &ff0minCoarse2d, &ff0maxCoarse2d, &ff0incCoarse2d, &Rmin2dfocus,
+                     &Rmax2dfocus, &Rinc2dfocus, &RminCoarse2d, &RmaxCoarse2d, &RincCoarse2d,
+                     &Mmin2dfocus, &Mmax2dfocus, &Minc2dfocus, &MminCoarse2d, &MmaxCoarse2d,
+                     &MngridCoarse2d})
+      Save(f, sizeof(float));
+    // The segments of the hybrid distributions, which the command hands to their own dialog.
+    for (float* f : {&MCDsmin1, &MCDsmin2, &MCDsmin3, &MCDsmax1, &MCDsmax2, &MCDsmax3, &MCDff01,
+                     &MCDff02, &MCDff03, &MCDWPval})
+      Save(f, sizeof(float));
+    for (int* n : {&nMCDspecies1, &nMCDspecies2, &nMCDspecies3}) Save(n, sizeof(int));
+    for (bool* b : {&MCDlinlog1, &MCDlinlog2, &MCDlinlog3}) Save(b, sizeof(bool));
+    Save(&iFitPriorFrictionalRatio, sizeof(int));
+    Save(&bUse2grids2d, sizeof(bool));
     Save(&bUseGridFromFile, sizeof(bool));
     Save(RESULTSFILE2D, sizeof RESULTSFILE2D);
     Save(GRIDFILE2D, sizeof GRIDFILE2D);

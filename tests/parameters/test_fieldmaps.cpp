@@ -40,7 +40,7 @@ class FieldMaps : public FieldMapTest {
 TEST_F(FieldMaps, ContinuousDistribution) {
   Select(bContinuousSDistribution);
   iFitPriorFrictionalRatio = 0;
-  Answer(320, {{"c1Edit", "55.9"}});
+  Answer(320, {{"c1Edit", "55"}});
   W().CmFitParams();
   EXPECT_EQ(nDistribSpecies, 55);
   EXPECT_EQ(Smin, F("d1Edit"));
@@ -55,7 +55,7 @@ TEST_F(FieldMaps, TwoDimensionalDistributionsAndTheSolverFields) {
   MaxRelativeIncrease = 1.0;
   const std::string grid = dir_ + "g.2ddat";
   Write("g.2ddat", "1 1\n");
-  Answer(317, {{"boEdit", "12.7"}, {"filenameEdit", "res.2ddat"}, {"filenameEdit2", grid},
+  Answer(317, {{"boEdit", "12"}, {"filenameEdit", "res.2ddat"}, {"filenameEdit2", grid},
                {"grEdit", "800"}, {"mxEdit", "2"}});
   W().CmFitParams();
   EXPECT_EQ(Mmin2dfocus, F("d1Edit"));
@@ -141,7 +141,7 @@ TEST_F(FieldMaps, MonomerNmerTakesEveryCommonRowAndItsConstants) {
   IncompetentFractA = 0.0f;
   EqSecondVirialB = 0.125f;
   Answer(398, {{"s2Edit", "0.25"}, {"eqWithVirialBCh", "0"}, {"XSpecWithCh", "0"},
-               {"c2Edit", "3.7"}, {"c3Edit", "2"}});
+               {"c2Edit", "3"}, {"c3Edit", "2"}});
   W().CmFitParams();
   EXPECT_EQ(VaryCtotHetA, 1);
   EXPECT_EQ(AssocMassA, F("d1Edit"));
@@ -207,7 +207,7 @@ TEST_F(FieldMaps, OligomerSizesAreOrderedAndKeptInRange) {
   };
   const Case cases[] = {
       {&bMonoMmerNmer, 325, "6", "3", 3, 6},  {&bMonoMmerNmer, 325, "4", "4", 4, 5},
-      {&b2StepIsodesmic, 565, "1", "0", 2, 1}, {&b2StepIsodesmic, 565, "2.9", "3.9", 2, 3},
+      {&b2StepIsodesmic, 565, "1", "0", 2, 1}, {&b2StepIsodesmic, 565, "3", "5", 3, 5},
   };
   for (const Case& k : cases) {
     bMonoMmerNmer = b2StepIsodesmic = false;

@@ -122,9 +122,14 @@ TEST_F(GlobalParamsDialog, OkChecksTheVisibleNumberFields) {
     const char* text;
     bool accepted;
   };
-  const Case cases[] = {{"", false},    {" 0", false},  {".0", false},   {"-0", false},
-                        {"1e-50", false}, {"0", true},  {"0.0", true},   {"0e5", true},
-                        {"00", true},   {"-3", true},   {".5", true},    {"12abc", true}};
+  // Numbers are read as strictly as the files' numbers: a whole token between blanks, finite,
+  // inside the float range (a value below it reads as 0).
+  const Case cases[] = {{"", false},      {"12abc", false}, {"abc", false},  {"6,0", false},
+                        {"nan", false},   {"inf", false},   {"1e39", false}, {"-1e300", false},
+                        {" 0", true},     {".0", true},     {"-0", true},    {"1e-50", true},
+                        {"0", true},      {"0.0", true},    {"0e5", true},   {"00", true},
+                        {"-3", true},     {".5", true},     {"3.4e38", true}};
+  // Typed into species 1's s, which may take any finite number.
   for (const Case& k : cases) {
     hb().clear();
     TTransferStruct r;
@@ -132,9 +137,9 @@ TEST_F(GlobalParamsDialog, OkChecksTheVisibleNumberFields) {
                     r.s4Edit})
       std::strcpy(e, "1");
     if (k.accepted) {
-      hb().expectDialog("306", {{406, k.text}});
+      hb().expectDialog("306", {{407, k.text}});
     } else {
-      hb().expectDialog("306", {{406, k.text}}, {plat::IDOK, plat::IDCANCEL});
+      hb().expectDialog("306", {{407, k.text}}, {plat::IDOK, plat::IDCANCEL});
       hb().expectMessageBox("Invalid Entry", plat::IDOK);
     }
     const int ret = TParamsBox(nullptr, 306, r).Execute();
@@ -142,11 +147,12 @@ TEST_F(GlobalParamsDialog, OkChecksTheVisibleNumberFields) {
     EXPECT_EQ(CountEvents("beep"), k.accepted ? 0 : 1) << k.text;
     int refusals = 0;
     for (const auto& e : hb().transcript())
-      if (e.kind == "messagebox" && e.text == "Invalid Entry" && e.caption == "Input Error")
+      if (e.kind == "messagebox" && e.text.rfind("Invalid Entry\nSpecies 1 s: ", 0) == 0 &&
+          e.caption == "Input Error")
         refusals++;
     EXPECT_EQ(refusals, k.accepted ? 0 : 1) << k.text;
     // OK copies the typed text; Cancel leaves the record as it was.
-    EXPECT_STREQ(r.d1Edit, k.accepted ? k.text : "1") << k.text;
+    EXPECT_STREQ(r.s1Edit, k.accepted ? k.text : "1") << k.text;
     EXPECT_EQ(hb().pendingAnswers(), 0u);
   }
 }

@@ -1,0 +1,160 @@
+// Numbers typed into the "Global Parameters" dialogs: a text that is no finite number in the
+// float range, or a value outside what its quantity can take, keeps the dialog open with the
+// field named and changes nothing; a model whose constants lie outside that is not run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "distributions/distribstate.h"
+#include "evaluation/families.h"
+#include "fitting/fitstate.h"
+#include "param_fixture.h"
+#include "parameters/globalparams.h"
+#include "parameters/ormodels.h"
+#include "resources/globaltemplates.h"
+
+namespace {
+
+class TypedValues : public ModelWindowTest {
+ protected:
+  void Select(bool& flag, bool interacting) {
+    bSpeciesAnalysis = bWithNonPartiSpec = bFitMandS = false;
+    bSedEqMassConservation = true;  // no notices about mass balance
+    bNonInteract = !interacting;
+    flag = true;
+  }
+  // Types `fields` into template `id` (every other field keeps what the command filled) and
+  // presses the buttons.
+  void Type(int id, const std::vector<std::pair<std::string, std::string>>& fields,
+            std::vector<int> presses) {
+    std::vector<std::pair<int, std::string>> f;
+    for (const auto& [name, value] : fields) f.push_back({GlobalParamsControlId(name), value});
+    hb().expectDialog(std::to_string(id), f, std::move(presses));
+  }
+  std::string LastMessage() {
+    std::string m;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox") m = e.text;
+    return m;
+  }
+};
+
+struct Refused {
+  const char* model;
+  bool* flag;
+  bool interacting;
+  bool masses;  // M and s parametrise the species
+  int id;
+  std::vector<std::pair<std::string, std::string>> typed;
+  const char* says;  // the message after "Invalid Entry\n"
+  float* kept;       // a value that must stay as it was
+};
+
+}  // namespace
+
+TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
+  const Refused cases[] = {
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"d2Edit", "0"}, {"comp2Ch", "1"}},
+       "Species 2 M: 0 must be above 0", &pfDiffCoeff[2]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"s2Edit", "nan"}},
+       "Species 2 s: \"nan\" is not a finite number", &pfSed[2]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "inf"}},
+       "Species 1 s: \"inf\" is not a finite number", &pfSed[1]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"d1Edit", "1e300"}},
+       "Species 1 M: 1e300 is beyond the range of a single-precision number", &pfDiffCoeff[1]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"s3Edit", "-1e300"}},
+       "Species 3 s: -1e300 is beyond the range of a single-precision number", &pfSed[3]},
+      {"species", &bSpeciesAnalysis, false, false, 400, {{"d1Edit", "-2"}},
+       "Species 1 D: -2 must be above 0", &pfDiffCoeff[1]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", ""}},
+       "Species 1 s: a number is needed", &pfSed[1]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "7 S"}},
+       "Species 1 s: \"7 S\" is not a number", &pfSed[1]},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"s1Edit", "0"}, {"d1Edit", "1"}},
+       "s min 1 must lie below s max 0", &Smax},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"d1Edit", "12"}, {"s1Edit", "5"}},
+       "s min 12 must lie below s max 5", &Smin},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"c3Edit", "0"}},
+       "frictional ratio: 0 must be 1 or more", &PriorFrictionalRatio},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"c3Edit", "-1"}},
+       "frictional ratio: -1 must be 1 or more", &PriorFrictionalRatio},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"d2Edit", "-1"}},
+       "confidence level (F-ratio): -1 must be above 0", &AcceptedVarianceRatio},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"c1Edit", "2.5"}},
+       "resolution: 2.5 must be a whole number", nullptr},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"s1Edit", "nan"}},
+       "s max: \"nan\" is not a finite number", &Smax},
+      {"2-D", &b2dDistSFFAnalysis, false, false, 318, {{"d1Edit", "9"}, {"s1Edit", "2"}},
+       "s min 9 must lie below s max 2", &Smin2dfocus},
+      {"2-D", &b2dDistSFFAnalysis, false, false, 318, {{"d3Edit", "-1"}},
+       "ff0 min: -1 must be 1 or more", &ff0min2dfocus},
+      {"2-D", &b2dDistSFFAnalysis, false, false, 318, {{"d2Edit", "inf"}},
+       "confidence level (F-ratio): \"inf\" is not a finite number", &AcceptedVarianceRatio},
+      {"A + B", &bHetABC, true, false, 314, {{"s4Edit", "310"}},
+       "log(Ka): 310 must lie within -20 to 12", &logHetKa},
+      {"A + B", &bHetABC, true, false, 314, {{"s4Edit", "nan"}},
+       "log(Ka): \"nan\" is not a finite number", &logHetKa},
+      {"A + B", &bHetABC, true, false, 314, {{"d2Edit", "0"}}, "Mb: 0 must be above 0", &AssocMassB},
+      {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "1e300"}},
+       "log(k-): 1e300 is beyond the range of a single-precision number", &logHetkoff},
+      {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "400"}},
+       "log(k-): 400 must lie within -300 to 300", &logHetkoff},
+      {"A + A", &bMonoDimer, true, false, 321, {{"s4Edit", "310"}},
+       "log(Ka): 310 must lie within -300 to 300", &logKaMoDi},
+      {"A + A", &bMonoDimer, true, false, 321, {{"c3Edit", "2.5"}},
+       "incompetent n: 2.5 must be a whole number", nullptr},
+  };
+  for (const Refused& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.typed.front().first + "=" + c.typed.front().second);
+    Select(*c.flag, c.interacting);
+    bFitMandS = c.masses;
+    const float before = c.kept ? *c.kept : 0.0f;
+    hb().clear();
+    Type(c.id, c.typed, {plat::IDOK, plat::IDCANCEL});
+    hb().expectMessageBox("Invalid Entry", plat::IDOK);
+    W().CmFitParams();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(LastMessage(), std::string("Invalid Entry\n") + c.says);
+    if (c.kept) EXPECT_EQ(std::memcmp(c.kept, &before, sizeof before), 0) << *c.kept;
+    *c.flag = false;
+  }
+}
+
+TEST_F(TypedValues, SignedQuantitiesStaySigned) {
+  // A floating species sediments upwards; enthalpies and log K of either sign.
+  Select(bSpeciesAnalysis, false);
+  bFitMandS = true;
+  Type(306, {{"s2Edit", "-1.5"}}, {plat::IDOK});
+  W().CmFitParams();
+  EXPECT_EQ(pfSed[2], -1.5f);
+  bSpeciesAnalysis = false;
+  Select(bHetABC, true);
+  Type(314, {{"s4Edit", "-3"}, {"HetkoffEdit", "-250"}}, {plat::IDOK});
+  W().CmFitParams();
+  EXPECT_EQ(logHetKa, -3.0f);
+  EXPECT_EQ(logHetkoff, -250.0f);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+TEST_F(TypedValues, AModelWhoseConstantsLieOutsideTheirRangeIsNotRun) {
+  Select(bHetABC, true);
+  logHetKa = 310.0f;  // as no dialog now takes it
+  ResetNoModelReports();
+  hb().expectMessageBox("cannot run with its parameters", plat::IDOK);
+  W().CmSimulate();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_NE(LastMessage().find("log(Ka) = 310: must lie within -20 to 12"), std::string::npos)
+      << LastMessage();
+  logHetKa = 5.0f;
+  AssocMassA = std::nanf("");
+  hb().clear();
+  ResetNoModelReports();
+  hb().expectMessageBox("cannot run with its parameters", plat::IDOK);
+  W().CmSimulate();
+  EXPECT_NE(LastMessage().find("Ma = nan: must be a finite number"), std::string::npos) << LastMessage();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
