@@ -143,6 +143,7 @@ class Production : public FitProblem {
   void Display(ZEZIWindow* pWind) override { ShowFitInfo(pWind); }
   void Repaint(ZEZIWindow* pWind) override { RepaintFitWindow(pWind); }
   void StoreParameters(float* v) override { OptiParsToMCStore(v); }
+  std::string DescribePoint(const float* v) override { return DescribeOptiPars(v); }
 };
 
 }  // namespace
