@@ -407,7 +407,7 @@ TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMes
 TEST_F(ReactingFitEndings, AKeyStopsALongSingleExperimentInsideTheSolver) {
   SelectHeteroAssociation();
   logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
-  nGridSize = 3000;  // some seconds of solving to its end
+  nGridSize = 3000;  // thousands of steps (a third of a second) to its end
   auto x = Load(SEDVELOCITY, Times(8, 1200, 1200), 200, 6.0f, 1.0f / 200);
   Optics(*x, 2e-6f, 2e-6f);
   Slot(*x, 1);
