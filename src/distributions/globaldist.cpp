@@ -433,7 +433,8 @@ int DiscreteSpeciesCount() {
 
 // Says why a run cannot start; a trial of a fit stops the fit there.
 bool Refuse(const std::string& why) {
-  ErrorMessage((why + ": nothing was run").c_str(), 0);
+  // A fit that collects it says it once, at its end.
+  if (!RaiseSolverFailure(why)) ErrorMessage((why + ": nothing was run").c_str(), 0);
   if (bInContiOpt || bInContiSimplexSim) {
     BKBINTERRUPT = true;
     JUMPOUT = true;

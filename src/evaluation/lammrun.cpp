@@ -104,6 +104,13 @@ void CExperiment::RunCKXLammSimStandard(double s, double Mb, int compo, CSedKine
   LoadCKXStandard(this, s, Mb, compo, pCKXLamm, pTWindow);
   ResetCLammErrors();
   TranslateCLammErrors(pCKXLamm->CKXRunSedimentationReact());
+  // A failure the solver put in words (its step held at the floor) is said in those words:
+  // inside a fit once, at the fit's end.
+  if (DiscretizationError && !pCKXLamm->CKXFailure.empty()) {
+    DiscretizationError = 0;
+    if (!RaiseSolverFailure(pCKXLamm->CKXFailure))
+      plat::MessageBox(pCKXLamm->CKXFailure, "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  }
   SimulationErrorCheck(pTWindow);
 }
 

@@ -5,15 +5,20 @@
 // the ones a fixed dealing would have queued behind it.
 //
 // Workers read the model parameters, the settings and the component map and write only the
-// experiments dealt to them; the one flag they share is the interrupt. The component map is
+// experiments dealt to them; the one flag they share is the interrupt, which the calling
+// thread raises on a key while it waits and a failing worker raises to stop the others (its
+// solver's message tells the two apart). The component map is
 // built by the preparation and held (bNoGlobalBaselineActions) until the last worker is joined.
 #include "evaluation/svkinetix.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "distributions/kernelstate.h"
@@ -180,8 +185,9 @@ class MultiThreadCKXLamm {
       x->xpDiscretizationError = x->xpTriDiagError = 0;
       if (BKBINTERRUPT) continue;
       if (simoutput) ProgressStart(x, pTWindow, i);
-      if (XPTranslateCLammErrors(x, RunSVKinetixSedimentationInThread(x, pTWindow))) {
-        BKBINTERRUPT = true;  // the other workers stop before their next experiment
+      const int err = RunSVKinetixSedimentationInThread(x, pTWindow, &(*why)[i]);
+      if (XPTranslateCLammErrors(x, err)) {
+        BKBINTERRUPT = true;  // the other workers stop, within a step of their solvers
         break;
       }
       if (simoutput) DrawProgress(x, pTWindow, "- done                ");
@@ -192,6 +198,7 @@ class MultiThreadCKXLamm {
   int ithreadnb = 0;
   int icurrentsimxp = 0;
   std::atomic<int>* nextxp = nullptr;  // the next experiment to take, shared by the workers
+  std::vector<std::string>* why = nullptr;  // the solvers' messages, by experiment
   bool simoutput = false;
   ZEZIWindow* pTWindow = nullptr;
 };
@@ -225,6 +232,53 @@ bool PrepareMultiThreadSVKinetix(ZEZIWindow* pTWindow) {
   return true;
 }
 
+namespace {
+
+// Waits for the workers: on the user-interface thread it serves what they ask of it and polls
+// the keyboard at the pace of InterruptPoll; a key raises BKBINTERRUPT, which the workers'
+// solvers read at every step, so that one long experiment stops as well.
+void JoinPollingKeys(std::vector<std::unique_ptr<plat::WorkerThread>>& threads, int N) {
+  if (plat::OnUiThread()) {
+    InterruptPoll poll;
+    auto done = [&] {
+      for (int m = 1; m <= N; ++m)
+        if (!threads[m]->Done()) return false;
+      return true;
+    };
+    while (!done()) {
+      if (!BKBINTERRUPT && poll.Stop()) BKBINTERRUPT = true;
+      plat::backend().peekKey();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  for (int m = 1; m <= N; ++m) {
+    threads[m]->Join();
+    if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
+  }
+}
+
+// The first failed experiment's message: inside a fit the fit says it once at its end; else
+// the solver's own message, or the box of its error code.
+void ReportFailure(ZEZIWindow* pTWindow, const std::vector<std::string>& why) {
+  for (int i = 1; i <= iMaxExp; ++i) {
+    CExperiment* x = ppAllExperiments[i];
+    if (!x || !x->bIsActive) continue;
+    const bool coded = x->xpDiscretizationError || x->xpTriDiagError;
+    if (!coded && why[i].empty()) continue;
+    const std::string text = !why[i].empty()        ? why[i]
+                             : x->xpTriDiagError     ? std::string("singular tridiagonal matrix")
+                                                     : std::string("discretization error: change grid size and readjust max dc/c");
+    if (RaiseSolverFailure(text)) return;
+    if (!why[i].empty())
+      XPMessageBox(pTWindow, why[i].c_str(), "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    else
+      XPSimulationErrorCheck(x, pTWindow);
+    return;
+  }
+}
+
+}  // namespace
+
 void RunMultiThreadSVKinetix(ZEZIWindow* pTWindow) {
   if (!ppAllExperiments) return;
   const bool output = bSimulationOutput;
@@ -239,6 +293,7 @@ void RunMultiThreadSVKinetix(ZEZIWindow* pTWindow) {
   for (int i = 1; i <= iMaxExp; ++i)
     if (ppAllExperiments[i] && ppAllExperiments[i]->bIsActive) ++active;
   const int N = std::max(1, std::min(Threads(), active));  // no idle threads started
+  std::vector<std::string> why(iMaxExp + 1);
   if (prepared && bparallel) {
     std::atomic<int> nextxp{1};
     std::vector<MultiThreadCKXLamm> work(N + 1);
@@ -248,34 +303,27 @@ void RunMultiThreadSVKinetix(ZEZIWindow* pTWindow) {
       work[m].nextxp = &nextxp;
       work[m].simoutput = output;
       work[m].pTWindow = pTWindow;
+      work[m].why = &why;
     }
     for (int m = 1; m <= N; ++m) {
       MultiThreadCKXLamm* wk = &work[m];
       threads[m] = std::make_unique<plat::WorkerThread>([wk] { wk->Run(); });
       if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
     }
-    for (int m = 1; m <= N; ++m) {
-      threads[m]->Join();
-      if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
-    }
+    JoinPollingKeys(threads, N);
   } else if (prepared) {
     for (int i = 1; i <= iMaxExp; ++i) {
       CExperiment* x = ppAllExperiments[i];
       if (!x || !x->bIsActive) continue;
       x->xpDiscretizationError = x->xpTriDiagError = 0;
       if (output) ProgressStart(x, pTWindow, i);
-      if (XPTranslateCLammErrors(x, RunSVKinetixSedimentationInThread(x, pTWindow))) break;
+      const int err = RunSVKinetixSedimentationInThread(x, pTWindow, &why[i]);
+      if (XPTranslateCLammErrors(x, err) || BKBINTERRUPT) break;
       if (output) DrawProgress(x, pTWindow, "- done                ");
     }
   }
   bNoGlobalBaselineActions = false;
-  for (int i = 1; i <= iMaxExp; ++i) {
-    CExperiment* x = ppAllExperiments[i];
-    if (x && x->bIsActive && (x->xpDiscretizationError || x->xpTriDiagError)) {
-      XPSimulationErrorCheck(x, pTWindow);
-      break;
-    }
-  }
+  ReportFailure(pTWindow, why);
   plat::backend().setCursor(plat::Cursor::Arrow);
   bSimulationOutput = output;
   if (output) XPExPaint(pTWindow);
@@ -310,7 +358,7 @@ bool CommonGridMode(const CExperiment* x) {
 
 }  // namespace
 
-int RunSVKinetixSedimentationInThread(CExperiment* x, ZEZIWindow* pTWindow) {
+int RunSVKinetixSedimentationInThread(CExperiment* x, ZEZIWindow* pTWindow, std::string* why) {
   CExperiment& e = *x;
   if (!e.bIsActive || e.ExperimentType != SEDVELOCITY) return -1;
   e.bBufferCorrectionsMade = false;
@@ -326,6 +374,7 @@ int RunSVKinetixSedimentationInThread(CExperiment* x, ZEZIWindow* pTWindow) {
     LoadCKXStandard(x, e.XPSRSmallestSpecS, (1 - e.VBAR * e.fBufferDensity) * e.XPSRSmallestSpecM,
                     e.XPCurrentComponent, &kx, pTWindow);
     err = kx.CKXRunSedimentationReact();
+    if (err > 0 && why) *why = kx.CKXFailure;
   }
   if (err > 0) return err;
 

@@ -77,6 +77,8 @@ class FitProblem {
   // Fills the parameter store (values and labels) from the vector; the default labels are
   // "p1", "p2", ...
   virtual void StoreParameters(float* v);
+  // The point v in words for the user, "label = value" per entry ("p1 = 3.2" by default).
+  virtual std::string DescribePoint(const float* v);
 };
 
 // The problem the optimizers work on: the production fit unless a caller installed another.

@@ -29,6 +29,9 @@ int gFailureAt = -1;        // the evaluation count when it was said
 int gFits = 0;              // fits under way (annealing runs its final stage inside its own)
 float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 0: none yet
 int gStoppedAt = -1;        // evaluations when the last fit ended on a key; -1: it did not
+// The first evaluation of the fit under way whose model could not be computed (a solver gave
+// up): where and why, in words; empty when none failed.
+std::string gModelFailure;
 
 // A fit shows where it is (evaluations, best chi-square) as it goes, at most every
 // kProgressInterval: Marquardt-Levenberg redraws its result text only between its steps,
@@ -81,6 +84,9 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   if (JUMPOUT || RefusedThisCommand()) return OBJECTIVE_STOPPED;
   if (bSaveFitTrajectory) SaveFitTrajectory(params, pWind);
   bEvaluationRefused = false;
+  // A key or a solver's failure counts for the evaluation during which it came.
+  ClearKeyInterrupt();
+  ClearSolverFailure();
   float chi = ActiveFitProblem().Evaluate(params, pWind);
   if (bEvaluationRefused) {
     // Nothing was computed and the user was told why: the fit and the loops of the error
@@ -93,13 +99,22 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     if (bSearchConfidenceInterval || bTraceErrorProjection) bSTOPSUBDIMSEARCH = true;
     return OBJECTIVE_STOPPED;
   }
-  if (BKBINTERRUPT) {
+  std::string why;
+  const bool failed = SolverFailureRaised(&why);
+  if (BKBINTERRUPT || failed) {
+    // A key, or a solver that gave up (and stopped the other workers through the same flag):
+    // the value belongs to no point, and an optimizer that took it for its best would end
+    // somewhere it never evaluated.
     BKBINTERRUPT = false;
     JUMPOUT = true;
-    gInterrupted = true;
-    // The key stopped the solvers part way: the value belongs to no point, and an optimizer
-    // that took it for its best would end somewhere it never evaluated.
     chi = OBJECTIVE_STOPPED;
+    if (KeyInterruptNoted())
+      gInterrupted = true;
+    else if (gModelFailure.empty())
+      gModelFailure = "stopped: the model could not be computed at " + ActiveFitProblem().DescribePoint(params) +
+                      (why.empty() ? std::string() : " (" + why + ")") + ": not converged";
+    ClearKeyInterrupt();
+    ClearSolverFailure();
   } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
     gBestChi = chi;
   }
@@ -249,8 +264,11 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     Depth() { ++gFits; }
     ~Depth() { --gFits; }
   } depth;
+  // Solver failures inside the fit are said once, at its end.
+  SolverFailureCollection collect;
   if (gFits == 1) {
     gInterrupted = false;
+    gModelFailure.clear();
     gFailure.clear();
     gBestChi = -1.0f;
     gStoppedAt = -1;
@@ -284,6 +302,12 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     return false;
   }
   if (gFits > 1) return result;
+  if (!gInterrupted && !gModelFailure.empty()) {
+    // The optimizer stopped at the best point it evaluated; the solver's message is said here,
+    // not by the solvers of each trial.
+    SetLastFitFailure(gModelFailure);
+    ErrorMessage(gModelFailure.c_str(), 0);
+  }
   // A fit that never evaluated a point, or whose every point gave the same value, learnt
   // nothing of the minimum, wherever it ended.
   if (!gInterrupted && LastFitFailure().empty() && start.size() > 1) {

@@ -1,6 +1,7 @@
 // The parameter store: values and labels of the parameter vector, filled by
 // OptiParsToMCStore for the reports and analyses that name parameters.
 #include <cstdio>
+#include <string>
 
 #include "fitting/fitproblem.h"
 #include "fitting/paramvector.h"
@@ -38,6 +39,17 @@ void FreeParameterStore() {
 }
 
 int ParameterStoreSize() { return storeSize; }
+
+std::string FitProblem::DescribePoint(const float* v) {
+  std::string text;
+  const int n = Count();
+  for (int k = 1; k <= n && v; k++) {
+    char entry[64];
+    std::snprintf(entry, sizeof entry, "%sp%d = %g", k > 1 ? ", " : "", k, static_cast<double>(v[k]));
+    text += entry;
+  }
+  return text;
+}
 
 void FitProblem::StoreParameters(float* v) {
   if (!v || !pExternParameterStore || !ppParameterNames) return;

@@ -331,6 +331,22 @@ void OptiParsToMCStore(float* pPoints) {
   }
 }
 
+std::string DescribeOptiPars(const float* pPoints) {
+  std::string text;
+  if (!pPoints) return text;
+  char label[100], entry[160];
+  Walk([&](const Row& r, const Ctx& c, int k) {
+    float x = pPoints[k];
+    if (r.clamp == Clamp::Meniscus) x = LimitMeniscus(x, c.e);
+    if (r.clamp == Clamp::Bottom) x = LimitBottom(x, c.e);
+    if (r.scale != Scale::None) x *= ScaleFactor(r, c);
+    r.label(c, label);
+    std::snprintf(entry, sizeof entry, "%s%s = %g", text.empty() ? "" : ", ", label, static_cast<double>(x));
+    text += entry;
+  });
+  return text;
+}
+
 void MakeMLDPARAMS(int nmaxdim, double* pPoints) {
   if (!pPoints || !MLDPARAMS) return;
   Walk([&](const Row& r, const Ctx&, int k) {

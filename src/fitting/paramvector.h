@@ -18,6 +18,9 @@ int SimValuesToOptiPars(int maxdim, float* pPoints);
 void OptiParsToSimValues(float* pPoints);
 // Copies the vector into the parameter store with its labels (and the store rules).
 void OptiParsToMCStore(float* pPoints);
+// The entries of a packed vector as the parameter store would hold them, "label = value" each,
+// joined by ", " (a failed evaluation names its point so).
+std::string DescribeOptiPars(const float* pPoints);
 // The shifted value of every entry for its forward difference, into MLDPARAMS.
 void MakeMLDPARAMS(int nmaxdim, double* pPoints);
 

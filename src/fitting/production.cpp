@@ -151,6 +151,7 @@ class Production : public FitProblem {
   void Repaint(ZEZIWindow* pWind) override { RepaintFitWindow(pWind); }
   void ShowResult(ZEZIWindow* pWind) override { ShowFitResult(pWind, true); }
   void StoreParameters(float* v) override { OptiParsToMCStore(v); }
+  std::string DescribePoint(const float* v) override { return DescribeOptiPars(v); }
 
  private:
   bool failed_ = false;

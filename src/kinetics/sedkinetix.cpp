@@ -50,7 +50,11 @@ CSedKinetix::~CSedKinetix() {
   CKXDeAllocateSedReactSpecTable();
 }
 
-void CSedKinetix::ShowError(const char* text) { ErrorMessage(text, 0); }
+// A refusal of the run: inside a fit the fit says it once at its end, otherwise a box.
+void CSedKinetix::ShowError(const char* text) {
+  CKXFailure = text;
+  if (!RaiseSolverFailure(text)) ErrorMessage(text, 0);
+}
 
 // --- Set-up ------------------------------------------------------------------------------
 
@@ -366,11 +370,28 @@ void CSedKinetix::CKXTimeLoop() {
   CKXbEquilibriumStopped = false;
   CKXComponentAmounts(CKXLoadedAmounts);
   int stalled = 0;
+  CKXnFloorSteps = 0;
+  const bool planned = CKXPlannedStepsApply();
+  // The step the transport needs, or the reactions' own time scale when that is shorter.
+  double reactionTime = HUGE_VAL;
+  for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
+    if (CKXkoffvecSpecies[k] > 0) reactionTime = std::fmin(reactionTime, 1 / CKXkoffvecSpecies[k]);
+  long windowSteps = 0;
+  double windowPlanned = 0, windowStart = CKXElapsedTime;
+  // A key (or, on a worker, the interrupt another worker or the waiting thread raised) stops
+  // the run within a few steps, not only at the next scan.
+  InterruptPoll poll(CKXINOWNTHREAD);
   while (CKXrunning) {
     if (CKXTriDiagError || CKXDiscretizationError) return;
+    if (poll.Stop()) {
+      CKXrunning = 0;
+      CKXINTERRUPT = true;
+      return;
+    }
     CKXholddt = CKXdt != 0 ? CKXdt : 1;
     const double before = CKXElapsedTime;
     double r = CKXSedReactPropagateInTime();
+    CKXnFloorSteps = CKXbFloorStep ? CKXnFloorSteps + 1 : 0;
     // Steps too short to move the clock (a reaction limit driven to nothing by values the grid
     // does not resolve): a hundred in a row end the run with the discretisation error instead
     // of a run that never ends.
@@ -381,6 +402,37 @@ void CSedKinetix::CKXTimeLoop() {
       }
     } else {
       stalled = 0;
+    }
+    // Steps held at their floor, or steps far below what the transport and the reactions
+    // need (the planned step, at most the shortest 1/koff), for many steps on end: the reactions cannot be followed at any step this solver
+    // takes, and stepping on would take hours. The run ends with its message.
+    if (planned) {
+      windowPlanned += std::fmin(CKXPlannedStep(before), reactionTime);
+      if (++windowSteps == kCKXFloorStepsLimit) {
+        const double advance = CKXElapsedTime - windowStart;
+        if (advance < kCKXShortStepShare * windowPlanned) {
+          char text[240];
+          std::snprintf(text, sizeof text,
+                        "the reacting solver's time steps fell below a hundredth of the step its transport "
+                        "and reactions need (%ld steps of %.2g s on average, at t = %.0f s): the reactions cannot be "
+                        "followed with these parameters",
+                        windowSteps, advance / windowSteps, CKXElapsedTime);
+          CKXFailure = text;
+          CKXDiscretizationError = 1;
+          return;
+        }
+        windowSteps = 0, windowPlanned = 0, windowStart = CKXElapsedTime;
+      }
+    }
+    if (CKXnFloorSteps > kCKXFloorStepsLimit) {
+      char text[200];
+      std::snprintf(text, sizeof text,
+                    "the reacting solver's time step stayed at its floor (%g s) for %ld steps at t = %.0f s: "
+                    "the reactions cannot be followed with these parameters",
+                    CKXSRMINDT, CKXnFloorSteps, CKXElapsedTime);
+      CKXFailure = text;
+      CKXDiscretizationError = 1;
+      return;
     }
     // Scans (and strips of a scan) are written when their time has come, never from a profile
     // that gained or lost material or overflowed.

@@ -11,6 +11,8 @@
 // stored divided by the run's concentration scale (the mean of the component totals).
 #pragma once
 
+#include <string>
+
 class ZEZIWindow;
 class CWINPlot;
 struct XLAPARAMETER;
@@ -342,6 +344,18 @@ class CSedKinetix {
   // Counts of the run's step control: test transport steps, halvings by the sedimentation
   // check, reductions by the relative change, steps shortened by the reaction limit.
   long CKXnTestSteps = 0, CKXnSedHalvings = 0, CKXnReductions = 0, CKXnReactionLimited = 0;
+  // Steps in a row that the step control left at its floor (a reaction limit below SRMINDT, or
+  // the relative-change reduction at SRDTMIN without meeting its test). More than
+  // kCKXFloorStepsLimit end the run with the discretisation error and CKXFailure, and so do
+  // kCKXFloorStepsLimit steps that together advance less than kCKXShortStepShare of the
+  // planned steps at their times (each at most the shortest 1/koff): steps that short cannot follow the reactions, and stepping
+  // on would take hours.
+  static constexpr long kCKXFloorStepsLimit = 1000;
+  static constexpr double kCKXShortStepShare = 0.01;
+  long CKXnFloorSteps = 0;
+  bool CKXbFloorStep = false;  // the step just taken was held at a floor
+  // Why the run failed, in words (empty when it did not, or said so through ShowError's box).
+  std::string CKXFailure;
   double CKXtmpmaxsed = 0;
   int CKXitmpmaxsed = 0;
   double CKXMinTestCon = 0;

@@ -288,7 +288,9 @@ double CSedKinetix::CKXSRLimitTimeStepForReaction(double dt) {
     case CKXM_MONOTETRAOCTAMER: L(2), L(3); break;
     default: break;
   }
-  // The reaction limit never cuts a step below the floor CKXSRMINDT.
+  // The reaction limit never cuts a step below the floor CKXSRMINDT. A step that the limit
+  // would cut below it counts as held at the floor (the time loop ends a run that stays there).
+  if (r < dt && r < CKXSRMINDT) CKXbFloorStep = true;
   if (r < dt && r < CKXSRMINDT && dt > CKXSRMINDT) r = CKXSRMINDT;
   if (r < dt) CKXnReactionLimited++;
   return r;
@@ -577,6 +579,7 @@ double CSedKinetix::CKXSedReactPropagateInTime() {
     for (int i = 1; i <= n; i++) CKXOldFreeReactMolar[s][i] = CKXFreeReactMolar[s][i];
 
   double dt = CKXdt;
+  CKXbFloorStep = false;
   if (CKXbSRFixedDt) dt = CKXMaxRelativeIncrease;
   const bool planned = CKXPlannedStepsApply();
   if (planned) dt = CKXPlannedStep(t);
@@ -630,7 +633,10 @@ double CSedKinetix::CKXSedReactPropagateInTime() {
     dt = std::fmax(dt, CKXSRDTMIN);
     dt = std::fmax(dt, 0.1 * CKXd0);
     dt = CKXRampLimit(dt, &rampcut);
-    if (dt == CKXd0 && CKXd0 == CKXSRDTMIN) break;
+    if (dt == CKXd0 && CKXd0 == CKXSRDTMIN) {
+      CKXbFloorStep = true;  // taken although it fails the test
+      break;
+    }
     CKXnReductions++;
     CKXSROneStepTest(dt);
     if (CKXbSRHadToReduceDt) dt = CKXReducedDt;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "kit/sounds.h"
@@ -18,6 +19,51 @@ std::atomic<bool> BKBINTERRUPT{false};
 bool bInOptimization = false;
 bool bEvaluationRefused = false;
 bool GLOBALKBHIT = false;
+
+namespace {
+std::atomic<bool> gKeyNoted{false};
+std::atomic<bool> gFailureRaised{false};
+std::atomic<int> gCollecting{0};
+std::mutex gFailureMutex;
+std::string gFailureMessage;
+}  // namespace
+
+bool KeyInterruptNoted() { return gKeyNoted; }
+void ClearKeyInterrupt() { gKeyNoted = false; }
+
+bool RaiseSolverFailure(const std::string& message) {
+  {
+    std::lock_guard<std::mutex> lock(gFailureMutex);
+    if (!gFailureRaised) gFailureMessage = message;
+    gFailureRaised = true;
+  }
+  return gCollecting > 0;
+}
+
+bool SolverFailureRaised(std::string* message) {
+  std::lock_guard<std::mutex> lock(gFailureMutex);
+  if (message) *message = gFailureRaised ? gFailureMessage : std::string();
+  return gFailureRaised;
+}
+
+void ClearSolverFailure() {
+  std::lock_guard<std::mutex> lock(gFailureMutex);
+  gFailureRaised = false;
+  gFailureMessage.clear();
+}
+
+SolverFailureCollection::SolverFailureCollection() { ++gCollecting; }
+SolverFailureCollection::~SolverFailureCollection() { --gCollecting; }
+
+bool InterruptPoll::Stop() {
+  if (worker_ || !plat::OnUiThread()) return BKBINTERRUPT;
+  const unsigned ask = asks_++;
+  if (ask % kStride != 0) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (ask > 0 && now - last_ < kInterval) return false;
+  last_ = now;
+  return WinKbHit();
+}
 
 namespace {
 constexpr std::size_t kNumberField = 14;     // the 15-character buffer minus its terminator
@@ -82,7 +128,9 @@ void DelaySecs(float secs) {
 
 bool WinKbHit() {
   if (!plat::OnUiThread()) return false;
-  return plat::backend().pollKey(nullptr);
+  if (!plat::backend().pollKey(nullptr)) return false;
+  gKeyNoted = true;
+  return true;
 }
 
 bool WinKbHit(TFrameWindow* pTWindow) { return pTWindow ? WinKbHit() : false; }

@@ -3,12 +3,57 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <string>
 
 class TFrameWindow;  // the platform's frame window (declared by the window layer)
 
-// The system-wide interrupt flag: set by a long loop when WinKbHit reports a key, cleared at
-// the start of every solver run. Worker threads read and write it, hence atomic.
+// The system-wide interrupt flag: set by a long loop when WinKbHit reports a key, and by a
+// failing solver to stop the other workers; cleared at the start of every solver run. Worker
+// threads read and write it, hence atomic. Whether a key or a failure raised it is told by
+// KeyInterruptNoted and SolverFailureRaised.
 extern std::atomic<bool> BKBINTERRUPT;
+
+// True when a key poll (WinKbHit) reported a key since the last ClearKeyInterrupt: the fit
+// tells a key that stopped its evaluation from a solver that gave up.
+bool KeyInterruptNoted();
+void ClearKeyInterrupt();
+
+// A solver that cannot compute the model raises the failure with its message (the first one
+// is kept; any thread). Inside a fit the fit collects it: the call returns true, the caller
+// shows nothing, and the fit ends saying where the model failed and why, once. Otherwise it
+// returns false and the caller shows its message as before.
+bool RaiseSolverFailure(const std::string& message);
+// True when a failure was raised since the last clear; its message into *message.
+bool SolverFailureRaised(std::string* message = nullptr);
+void ClearSolverFailure();
+// While one exists, raised failures are collected (the fit's whole run, its final evaluation
+// included).
+class SolverFailureCollection {
+ public:
+  SolverFailureCollection();
+  ~SolverFailureCollection();
+  SolverFailureCollection(const SolverFailureCollection&) = delete;
+  SolverFailureCollection& operator=(const SolverFailureCollection&) = delete;
+};
+
+// The key poll of a solver's time loop, asked once per step. On the user-interface thread it
+// polls the keyboard (WinKbHit) at its first ask and then at most every kInterval, reading the
+// clock every kStride asks; on a worker thread (or for a solver owned by one) it reads
+// BKBINTERRUPT, which the user-interface thread raises on a key while it waits for the workers.
+// True when the run should stop.
+class InterruptPoll {
+ public:
+  static constexpr std::chrono::milliseconds kInterval{100};
+  static constexpr unsigned kStride = 8;
+  explicit InterruptPoll(bool worker = false) : worker_(worker) {}
+  bool Stop();
+
+ private:
+  bool worker_;
+  unsigned asks_ = 0;
+  std::chrono::steady_clock::time_point last_{};
+};
 // A pending-key flag read and cleared only by NewWinKbHit.
 extern bool GLOBALKBHIT;
 // True while the optimizer evaluates the model during a fit: the numerics then stay quiet

@@ -86,7 +86,12 @@ void CLammIdeal::CLCCNCompleteEvolution() {
   if (CLbBandAnalysis || CLbSpatialNonuniformInitial) CLdt = 0.1;
   CLholddt = 0;
   int nsmall = 0, nnearEq = 0;
+  InterruptPoll poll(CLINOWNTHREAD);  // a key stops the run within a few steps
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
+    if (poll.Stop()) {
+      CLINTERRUPT = true;
+      break;
+    }
     CLholddt = CLdt != 0 ? CLdt : 1;
     if (CLSedimentSecondComponent) CLSecondComponentMarkStepStart();
     CLEquilibTest = (float)CLCCNPropagateInTime();

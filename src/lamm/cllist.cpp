@@ -74,10 +74,11 @@ int CLListDealer::Take() {
   return i < (int)order.size() ? order[i] : 0;
 }
 
+// Inside a fit the fit says it once at its end; otherwise a box.
 static void ReportListError(int code, int item) {
   char buf[100];
   std::snprintf(buf, sizeof buf, "error #%d in simulation #%d", code, item);
-  ErrorMessage(buf, 0);
+  if (!RaiseSolverFailure(buf)) ErrorMessage(buf, 0);
 }
 
 int CLammIdeal::CLRunList(int Nlist, double* Slist, double* DList, float VBAR,

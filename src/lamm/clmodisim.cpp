@@ -10,6 +10,7 @@
 #include "kit/nrutil.h"
 #include "kit/tridiag.h"
 #include "kit/units.h"
+#include "kit/winutil.h"
 #include "lamm/clammid.h"
 #include "lamm/clstepplan.h"
 #include "lamm/clstepshrink.h"
@@ -925,7 +926,12 @@ void CLammIdeal::MoDiEvolution() {
   CLInitializeDepletionTest();
   CLbDepletionStopped = false;
   int nequil = 0;
+  InterruptPoll poll(CLINOWNTHREAD);  // a key stops the run within a few steps
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError && !CLNonidealRangeError) {
+    if (poll.Stop()) {
+      CLINTERRUPT = true;
+      break;
+    }
     double dt0 = CLdt;
     double r = CLMDPropagateInTime();
     if (CLTriDiagError || CLDiscretizationError || CLNonidealRangeError) break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/winutil.h"
 #include "lamm/clammid.h"
 #include "lamm/clstepshrink.h"
 
@@ -48,7 +49,12 @@ void CLammIdeal::CLMHCompleteEvolution() {
   CLupperlimitdt = u;
   CLInitializeDepletionTest();
   int nnearEq = 0;
+  InterruptPoll poll(CLINOWNTHREAD);  // a key stops the run within a few steps
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
+    if (poll.Stop()) {
+      CLINTERRUPT = true;
+      break;
+    }
     double h = CLdt;
     if (CLSedimentSecondComponent) CLSecondComponentMarkStepStart();
     CLEquilibTest = (float)CLMHPropagateInTime();

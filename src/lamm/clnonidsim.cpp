@@ -289,7 +289,12 @@ void CLammNonIdeal::NonIdEvolution() {
   CLholddt = 0;
   CLbDepletionStopped = false;
   int nequil = 0, ntiny = 0;
+  InterruptPoll poll(CLINOWNTHREAD);  // a key stops the run within a few steps
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError && !CLNonidealRangeError) {
+    if (poll.Stop()) {
+      CLINTERRUPT = true;
+      break;
+    }
     CLholddt = CLdt;
     double r = CLNonIdPropagateInTime();
     if (CLTriDiagError || CLDiscretizationError || CLNonidealRangeError) break;

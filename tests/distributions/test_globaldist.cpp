@@ -17,6 +17,7 @@
 
 #include "common/denselsq.h"
 #include "distributions/globaldist.h"
+#include "fitting/fitproblem.h"
 #include "fitting/newoptimize.h"
 #include "fitting/services.h"
 #include "gridscope.h"
@@ -1257,18 +1258,43 @@ TEST_F(GlobalDistTable, RunsThatCannotBeHeldAreRefusedAndKeepTheSession) {
     DistributionMemoryProbe = &plat::UsableMemoryBytes;
     b2dDistSFFAnalysis = false;
   }
-  // The memory refusal names the most nodes that fit.
+  // The memory refusal names the most nodes that fit. Refused in the trials of a fit (the
+  // run as the fit's objective makes it), it ends the fit saying where and why, once: no key
+  // stopped it.
   DistributionMemoryProbe = [] { return static_cast<std::uint64_t>(64) << 20; };
   Cs(1.0f, 6.0f, 5000);
   hb.expectMessageBox("nodes fit", plat::IDOK);
-  bInContiSimplexSim = true;  // a trial of a fit
-  JUMPOUT = false;
-  RunGlobalContinuousSDistribution(nullptr);
-  EXPECT_TRUE(JUMPOUT);
-  bInContiSimplexSim = false;
+  struct CsTrials : FitProblem {
+    float ff0[2] = {0, 1.3f};
+    int Count() override { return 1; }
+    void Pack(int, float* v) override { v[1] = ff0[1]; }
+    void Unpack(float* v) override { ff0[1] = v[1]; }
+    void Randomize(int npoints, float** pp) override {
+      for (int i = 2; i <= npoints; ++i) pp[i][1] = pp[1][1] * 1.1f;
+    }
+    float Evaluate(float* v, ZEZIWindow*) override {
+      Unpack(v);
+      bInContiSimplexSim = bInOptimization;
+      RunGlobalContinuousSDistribution(nullptr);
+      bInContiSimplexSim = false;
+      return 1.0f;
+    }
+  } trials;
+  const bool ml = bMarquardLevenbergMin, sa = bSimAnnealMin;
+  bMarquardLevenbergMin = bSimAnnealMin = false;
+  OptimizeProblem(trials, nullptr);
+  bMarquardLevenbergMin = ml, bSimAnnealMin = sa;
+  EXPECT_FALSE(LastFitInterrupted());
+  EXPECT_NE(LastFitFailure().find("stopped: the model could not be computed at p1 = 1."), std::string::npos)
+      << LastFitFailure();
+  EXPECT_NE(LastFitFailure().find("nodes fit): not converged"), std::string::npos) << LastFitFailure();
   JUMPOUT = false;
   BKBINTERRUPT = false;
   DistributionMemoryProbe = &plat::UsableMemoryBytes;
+  int refusals = 0;
+  for (const auto& e : hb.transcript())
+    if (e.kind == "messagebox" && e.text.find("5000 nodes") != std::string::npos) ++refusals;
+  EXPECT_EQ(refusals, 1) << "said once, at the end of the fit";
   const std::string said = hb.transcript().back().text;
   const int most = std::atoi(said.c_str() + said.rfind("at most ") + 8);
   EXPECT_GT(most, 100);

@@ -89,6 +89,56 @@ TEST(FitStop, TheInterruptedEvaluationIsNotTakenForTheBest) {
   }
 }
 
+// A bowl whose solver gives up at evaluation `failAt` (as a worker does: it raises the
+// failure with its message and the interrupt that stops the other workers).
+class FailingBowl : public InterruptedBowl {
+ public:
+  int failAt = 0, count = 0;
+  float Evaluate(float* v, ZEZIWindow* w) override {
+    if (++count == failAt) {
+      Unpack(v);
+      if (!RaiseSolverFailure("the solver gave up")) ErrorMessage("the solver gave up", 0);
+      BKBINTERRUPT = true;
+      return 0.0f;
+    }
+    return InterruptedBowl::Evaluate(v, w);
+  }
+};
+
+// A solver that gives up is no key: with either optimizer the fit ends at the best point it
+// evaluated in full and says, once, at which point the model could not be computed and why.
+TEST(FitStop, ASolverFailureEndsTheFitAtItsBestPointSayingWhereAndWhy) {
+  auto& hb = plat::headless::defaultBackend();
+  for (const bool ml : {false, true})
+    for (const int at : {1, 3}) {
+      SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + ", failure at evaluation " +
+                   std::to_string(at));
+      bMarquardLevenbergMin = ml;
+      bSimAnnealMin = false;
+      hb.clear();
+      hb.setAutoAcknowledge(true);
+      FailingBowl bowl;
+      bowl.failAt = at;
+      OptimizeProblem(bowl, nullptr);
+      EXPECT_FALSE(LastFitInterrupted());
+      const std::string& why = LastFitFailure();
+      EXPECT_EQ(why.rfind("stopped: the model could not be computed at p1 = ", 0), 0u) << why;
+      EXPECT_NE(why.find(", p2 = "), std::string::npos) << why;
+      EXPECT_NE(why.find(" (the solver gave up): not converged"), std::string::npos) << why;
+      int boxes = 0;
+      for (const auto& e : hb.transcript())
+        if (e.kind == "messagebox" && e.text.find("gave up") != std::string::npos) ++boxes;
+      EXPECT_EQ(boxes, 1);
+      if (at > 1) {
+        ASSERT_GE(bowl.values.size(), 2u);
+        const float least = *std::min_element(bowl.values.begin(), bowl.values.end() - 1);
+        EXPECT_EQ(bowl.values.back(), least) << "the fit ends at the best point it evaluated";
+      }
+    }
+  bMarquardLevenbergMin = false;
+  hb.setAutoAcknowledge(false);
+}
+
 // The same through the whole program: the key lands inside an evaluation of the Lamm solver.
 TEST_F(FitStopTest, AKeyStopsEitherOptimizerAtItsBestPointAndTheResultTextSaysSo) {
   auto x = MakeExperiment();

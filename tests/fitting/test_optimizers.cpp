@@ -129,6 +129,14 @@ TEST_F(Optimizers, EveryMethodRecoversTheWeightedStraightLine) {
   }
 }
 
+namespace {
+// A key pressed while an evaluation runs, as its solver polls it.
+void PressKeyDuringEvaluation() {
+  plat::headless::defaultBackend().injectKeyAtPoll(1);
+  if (WinKbHit()) BKBINTERRUPT = true;
+}
+}  // namespace
+
 TEST_F(Optimizers, AKeyPressEndsTheFitAtItsBestPointEvaluatedOnceMore) {
   ChooseMethod(false, false);
   FITTOL = 1e-6f;
@@ -137,7 +145,7 @@ TEST_F(Optimizers, AKeyPressEndsTheFitAtItsBestPointEvaluatedOnceMore) {
   rosen.f = Rosenbrock;
   const int keyAt = 40;
   rosen.onEvaluate = [&](int n) {
-    if (n == keyAt) BKBINTERRUPT = true;
+    if (n == keyAt) PressKeyDuringEvaluation();
   };
   ASSERT_TRUE(OptimizeProblem(rosen, nullptr));
   EXPECT_FALSE(JUMPOUT);
@@ -167,7 +175,7 @@ TEST_F(Optimizers, ASimplexRunAtTheEvaluationLimitSaysSo) {
   };
   const int stopAt = 100500;  // a key in the second run
   endless.onEvaluate = [&](int n) {
-    if (n == stopAt) BKBINTERRUPT = true;
+    if (n == stopAt) PressKeyDuringEvaluation();
   };
   ASSERT_TRUE(OptimizeProblem(endless, nullptr));
   EXPECT_EQ(hb.pendingAnswers(), 0u);  // the box was shown, once

@@ -3,7 +3,13 @@
 // writer and loaded as a user would, then fitted through the window's Global Fit.
 // The three-experiment fit on the default grid is run by hand with
 // --gtest_also_run_disabled_tests --gtest_filter='ReactingGlobalFit.*'.
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <random>
 #include <tuple>
 
@@ -11,6 +17,11 @@
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
 #include "experiments/xpcollection.h"
+#include "experiments/xpresulttext.h"
+#include "legacysolvers/sedreact.h"
+#include "legacysolvers/simalloc.h"
+#include "parameters/lammsettings.h"
+#include "velocityfit_fixture.h"
 #include "heterofit_fixture.h"
 
 namespace {
@@ -180,6 +191,185 @@ TEST_F(ReactingGlobalFit, SlowKineticsComeBackWithTheirChiSquareCurvature) {
   const double halfwidth = 1 / std::sqrt((cp + cm - 2 * c0) / (2.0 * d * d));
   EXPECT_GT(e, halfwidth / 1.3) << report;
   EXPECT_LT(e, halfwidth * 1.3) << report;
+}
+
+}  // namespace
+
+namespace {
+
+// One A + B experiment of four scans of 60 points (log K 6, koff 0.01/s), written with noise
+// and loaded; log K and s of the complex floated.
+class ReactingFitEndings : public ReactingGlobalFit {
+ protected:
+  std::unique_ptr<CExperiment> SmallData() {
+    nGridSize = 300;
+    SelectHeteroAssociation();
+    logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
+    const std::vector<double> times = Times(4, 1200, 1200);
+    grid_ = Load(SEDVELOCITY, times, 60, 6.0f, 1.0f / 60);
+    Optics(*grid_, 2e-6f, 2e-6f);
+    Slot(*grid_, 1);
+    CheckXpTypes();
+    iNUMBEROFLAMMTHREADS = 1;
+    RunMultiThreadSVKinetix(&W());
+    std::mt19937 gen(5);
+    std::normal_distribution<float> noise(0.0f, sigma);
+    auto x = WriteAndLoad(*grid_, times, "end_", [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); });
+    Optics(*x, 2e-6f, 2e-6f);
+    x->ExperimentalNoise = sigma;
+    Slot(*x, 1);
+    CheckXpTypes();
+    VarylogHetKa = VarySHetAB = 1;
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    return x;
+  }
+  static int Boxes(const std::string& part) {
+    int n = 0;
+    for (const auto& e : plat::headless::defaultBackend().transcript())
+      if (e.kind == "messagebox" && (e.text + e.caption).find(part) != std::string::npos) ++n;
+    return n;
+  }
+  static void Fresh() {
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+  }
+};
+
+// A model the reacting solver cannot compute (an s out of every scale that the checks of typed
+// values let through; a value that is no number is refused before the fit)
+// stops the fit at the
+// first evaluation with either optimizer: the fit says where and why, once, and never that a
+// key stopped it.
+TEST_F(ReactingFitEndings, ASolverFailureIsSaidOnceAndIsNoKey) {
+  auto x = SmallData();
+  struct Case {
+    const char* what;
+    float* value;
+    float set;
+    const char* named;
+  } cases[] = {{"s of AB 1e30", &SHetAB, 1e30f, "e+"}};
+  for (const Case& c : cases)
+    for (const bool ml : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (ml ? ", Marquardt-Levenberg" : ", simplex"));
+      logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
+      *c.value = c.set;
+      bMarquardLevenbergMin = ml;
+      Fresh();
+      W().CmFitStart();
+      EXPECT_FALSE(LastFitInterrupted());
+      x->MakeDisplayStringsGlobal();
+      const std::string& line = XpResult.line[kNitLine];
+      EXPECT_EQ(line.find("STOPPED by a key"), std::string::npos) << line;
+      EXPECT_NE(line.find("-- stopped: the model could not be computed at "), std::string::npos) << line;
+      EXPECT_NE(line.find(c.named), std::string::npos) << line;
+      EXPECT_NE(line.find("(discretization error: change grid size and readjust max dc/c): not converged"),
+                std::string::npos)
+          << line;
+      EXPECT_EQ(Boxes("could not be computed"), 1);
+      EXPECT_EQ(Boxes("change grid size"), 1) << "the solver's message once, in the fit's box";
+    }
+  // Back at computable values the same fit runs to its end without a failure.
+  logHetKa = 5.8f, logHetkoff = -2, SHetAB = 6.5f;
+  bMarquardLevenbergMin = true;
+  Fresh();
+  W().CmFitStart();
+  EXPECT_EQ(LastFitFailure(), "");
+  EXPECT_NEAR(logHetKa, 6.0f, 0.2f);
+}
+
+// Stops a regression that hangs instead of failing: the program ends after `seconds`.
+class Watchdog {
+ public:
+  explicit Watchdog(int seconds)
+      : thread_([this, seconds] {
+          std::unique_lock<std::mutex> lock(m_);
+          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+            std::fprintf(stderr, "watchdog: the run did not end within %d s\n", seconds);
+            std::_Exit(1);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_one();
+    thread_.join();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Monomer-dimer with the monomer's s at 0 (and with it its D): the dimer leaves the meniscus
+// faster than the reaction can follow, and the steps fall to a small part of a millisecond.
+// The solver ends with its message instead of stepping on for hours (the bound turns a hang
+// into a failure), and the fit says it once.
+TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMessage) {
+  W();
+  bHetABC = false;
+  bNonInteract = bSpeciesAnalysis = false;
+  bMonoDimer = true;
+  bAutoVaryConc = bRampOmega = false;
+  bSedEqMassConservation = true;
+  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi};
+  const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
+  logHetkoff = -1, logKaMoDi = 5, SedCoeffMo = 0, SedCoeffDi = 10;
+  nGridSize = 500;
+  auto x = Load(SEDVELOCITY, Times(6, 900, 900), 50, 6.2f, 0.99f / 49);
+  x->Meniscus = 6.2f, x->Bottom = 7.2f;
+  x->Pathlength = 1.2f, x->xConcentrationFactor = 1, x->xExtinctionCoeffA = 1e5f;
+  x->pLocalConcentrations[1] = 6e-6f;
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = x->blocalAutoVaryBaseline = false;
+  x->ExperimentalNoise = sigma;
+  Slot(*x, 1);
+  CheckXpTypes();
+  ASSERT_TRUE(CanRunMultiThreadSVKinetix());
+  VarylogKaMoDi = 1, VarySedMo = VarySedDi = 0;
+  bMarquardLevenbergMin = true;
+  Fresh();
+  {
+    Watchdog bound(60);
+    W().CmFitStart();
+  }
+  x->MakeDisplayStringsGlobal();
+  const std::string& line = XpResult.line[kNitLine];
+  EXPECT_FALSE(LastFitInterrupted());
+  EXPECT_NE(line.find("stopped: the model could not be computed at log10(Ka12) = "), std::string::npos) << line;
+  EXPECT_NE(line.find("(the reacting solver's time steps fell below a hundredth of the step its transport and reactions need "),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(Boxes("fell below a hundredth"), 1);
+  bMonoDimer = false;
+  logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2];
+  VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
+}
+
+// A key during a Global Run of one long reacting experiment on a worker thread stops the
+// solver part way: the calling thread polls the keyboard while it waits and the worker's solver
+// reads the interrupt at every step. Before, the key was looked for only between experiments,
+// and the one experiment ran to its end.
+TEST_F(ReactingFitEndings, AKeyStopsALongSingleExperimentInsideTheSolver) {
+  SelectHeteroAssociation();
+  logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
+  nGridSize = 3000;  // thousands of steps (a third of a second) to its end
+  auto x = Load(SEDVELOCITY, Times(8, 1200, 1200), 200, 6.0f, 1.0f / 200);
+  Optics(*x, 2e-6f, 2e-6f);
+  Slot(*x, 1);
+  CheckXpTypes();
+  iNUMBEROFLAMMTHREADS = 2;
+  ASSERT_TRUE(CanRunMultiThreadSVKinetix());
+  Fresh();
+  // Poll 1 follows the worker's start; poll 2 is the first while the calling thread waits.
+  plat::headless::defaultBackend().injectKeyAtPoll(2, ' ');
+  W().CmSimulate();
+  float last = 0;
+  for (int i = 1; i <= x->NDAT[x->NFILES]; ++i) last = std::max(last, std::fabs(x->ppAFit[x->NFILES][i]));
+  EXPECT_EQ(last, 0.0f) << "the last scan was not computed";
+  iNUMBEROFLAMMTHREADS = 1;
 }
 
 }  // namespace

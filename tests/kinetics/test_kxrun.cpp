@@ -391,19 +391,46 @@ TEST_F(KinetixRunTest, EquilibriumStopWritesTheFinalProfileIntoTheRemainingScans
   EXPECT_EQ(k.out[6][20], k.out[5][20]);
 }
 
-TEST_F(KinetixRunTest, KeyPressEndsTheRunAfterTheCurrentScan) {
+// A key stops the run within a few steps, not only at the next scan: on the user-interface
+// thread the solver polls the keyboard at its first step and then every tenth of a second; a
+// solver on a worker reads the interrupt flag, which the waiting thread raises on a key (or a
+// failing worker), at every step.
+CSedKinetix* gStepHookRun = nullptr;
+long gStepHookRaiseAt = 0;
+void RaiseInterruptAtStep(double) {
+  CSedKinetix& p = *gStepHookRun;
+  if (p.CKXNumberOfIterations == gStepHookRaiseAt) BKBINTERRUPT = true;
+  if (p.CKXNumberOfIterations >= 5000) p.CKXrunning = 0;  // bounds a run that never stops
+}
+
+TEST_F(KinetixRunTest, AKeyStopsTheRunWithinAFewSteps) {
   ModelFlag m(&bHetABC);
   SpeciesTable t;
   t.HetABC(1e-6, 1e-3, 2e-6, 1e-6);
-  KinetixRun k(50000, Times(4, 600, 2400), 41);
-  k.ngrid = 200;
-  k.Load(t);
-  plat::headless::defaultBackend().injectKeyAtPoll(2);
-  EXPECT_EQ(k.Run(), 0);
-  EXPECT_TRUE(BKBINTERRUPT.load());
-  EXPECT_TRUE(k.p->CKXINTERRUPT);
-  EXPECT_NE(k.out[2][20], -1);  // the scan of the key press is written
-  EXPECT_EQ(k.out[3][20], -1);
+  {
+    KinetixRun k(50000, Times(4, 3000, 6000), 41);
+    k.ngrid = 200;
+    k.Load(t);
+    plat::headless::defaultBackend().injectKeyAtPoll(1);
+    EXPECT_EQ(k.Run(), 0);
+    EXPECT_TRUE(BKBINTERRUPT.load());
+    EXPECT_TRUE(k.p->CKXINTERRUPT);
+    EXPECT_LE(k.p->CKXNumberOfIterations, 1);
+    EXPECT_EQ(k.out[1][20], -1);  // no scan written
+  }
+  BKBINTERRUPT = false;
+  {
+    KinetixRun k(50000, Times(4, 3000, 6000), 41);
+    k.ngrid = 200;
+    CSedKinetix& p = k.Load(t);
+    p.CKXINOWNTHREAD = true;
+    p.CKXpStepOutput = RaiseInterruptAtStep;
+    gStepHookRun = &p, gStepHookRaiseAt = 10;
+    EXPECT_EQ(k.Run(), 0);
+    EXPECT_TRUE(p.CKXINTERRUPT);
+    EXPECT_EQ(p.CKXNumberOfIterations, 10);
+    gStepHookRun = nullptr;
+  }
 }
 
 TEST_F(KinetixRunTest, ScannerEmulation) {

@@ -201,16 +201,18 @@ TEST_F(Faults, DepletionStopZeroesOnlyScansNotWritten) {
   EXPECT_GT(S.out[1][100], 0.5f);
 }
 
-TEST_F(Faults, KeyPressAtSecondScanKeepsLaterScans) {
+// A key stops the run within a few steps, not only at the next scan: the solver polls the
+// keyboard at its first step and then every tenth of a second.
+TEST_F(Faults, AKeyStopsTheRunWithinAFewSteps) {
   LammSetup S(4, 6e-7, 50000, {600, 1200, 1800});
   CLammIdeal& p = S.Load();
-  for (int i = 1; i <= S.nout; i++) S.out[3][i] = -1;
-  defaultBackend().injectKeyAtPoll(2);
+  for (int f = 1; f <= 3; f++)
+    for (int i = 1; i <= S.nout; i++) S.out[f][i] = -1;
+  defaultBackend().injectKeyAtPoll(1);
   EXPECT_EQ(p.CLRunSedimentation(), 0);
   EXPECT_TRUE(BKBINTERRUPT);
   EXPECT_TRUE(p.CLINTERRUPT);
-  EXPECT_GT(S.out[2][100], 0.5f);
-  EXPECT_EQ(S.out[3][100], -1.0f);
+  EXPECT_EQ(S.out[1][100], -1.0f) << "stopped before the first scan";
 }
 
 // Scans stored out of time order: each row receives the profile of its own scan time.
