@@ -143,18 +143,21 @@ void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
   std::vector<NoiseCheck> checks;
   // A fit that ended short of a minimum said so: its residuals say nothing about the noise. A
-  // note of entries left undetermined alone does not stop the noise check.
+  // note of entries left undetermined alone does not stop the noise check, and where the
+  // simplex found the residuals systematic on such a plateau the box says so too.
   const std::string note = LastFitFailure();
-  if (fitted && !LastFitInterrupted() && note.find("not converged") == std::string::npos) {
+  const bool failed = note.find("not converged") != std::string::npos;
+  const bool plateau = note.find("the residuals are systematic there") != std::string::npos;
+  if (fitted && !LastFitInterrupted() && (!failed || plateau)) {
     CalculateReducedChiSquare();
     checks = CheckExperimentNoise();
   }
   const std::string misfit = MisfitWarningText(checks), noise = NoiseWarningText(checks);
   std::string text;
   if (!misfit.empty()) {
-    SetLastFitFailure(note.empty() ? std::string(kMisfitFailure) : note + "; " + kMisfitFailure);
+    if (!plateau) SetLastFitFailure(note.empty() ? std::string(kMisfitFailure) : note + "; " + kMisfitFailure);
     text = "The residuals are systematic, not noise:\n" + misfit;
-  } else if (!noise.empty()) {
+  } else if (!noise.empty() && !failed) {
     text = "The noise that weights the experiments does not match their data:\n" + noise;
   }
   ShowFitResult(w, !text.empty());

@@ -364,6 +364,31 @@ TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
 // The continuous c(s) and the two-dimensional distributions, saved with everything their
 // dialogs and the regularisation menu hold, reopen in a new program that saves them again into
 // the same parameter file; read back here, every value is what was saved.
+// The example fitted with the default simplex from a false-minimum start (s 40 % low, M 60 %
+// high, seed 1: it ends on a plateau where species 1 does nothing) either reaches the optimum
+// and says nothing, or says in a box and on the result line that the fit does not describe the
+// data; it never blames the noise, and never leaves "not converged" on the line without a box.
+TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  const std::filesystem::path example = build ? std::filesystem::path(build).parent_path() / "examples/two-species"
+                                              : std::filesystem::path();
+  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn") || !std::filesystem::exists(example))
+    GTEST_SKIP() << "the talvorn executable or the example is not there";
+  const std::string ex = dir_ + "example/", home = dir_ + "home/";
+  std::filesystem::copy(example, ex, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(home);
+  plat::WriteFileAtomic(dir_ + "f.script", "dialog 302 press 1\nautoack on\nseed 1\n"
+                                           "dialog 306 406=80800 407=2.1 413=234700 414=4.2\ncommand 215\n"
+                                           "picture " + dir_ + "f.svg\n");
+  ASSERT_EQ(RunScriptProcess(home, dir_ + "f.script", dir_ + "f.txt", {ex + "twospecies.talvorn"}), 0)
+      << Read(dir_ + "f.txt");
+  const std::string out = Read(dir_ + "f.txt"), svg = Read(dir_ + "f.svg");
+  EXPECT_EQ(out.find("off by a factor"), std::string::npos) << out;
+  const bool box = out.find("messagebox\tGlobal Fit: NOISE\tThe residuals are systematic, not noise") != std::string::npos;
+  if (box) EXPECT_NE(out.find("the fit does not describe the data"), std::string::npos) << out;
+  EXPECT_EQ(svg.find("not converged") != std::string::npos, box) << out;
+}
+
 TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {
   const char* build = std::getenv("TALVORN_BUILD_DIR");
   if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
