@@ -12,8 +12,7 @@
 
 const double NOISECHISQFACTOR = 4.0;
 const double NOISEDEFAULTFACTOR = 1.5;
-const char* const kMisfitFailure =
-    "the fit does not describe the data (a false minimum, wrong start values or the wrong model): not converged";
+const char* const kMisfitEnding = "systematic residuals: a false minimum, the wrong model, or correlated noise";
 
 namespace {
 
@@ -37,7 +36,7 @@ std::string Warning(const NoiseCheck& c) {
     return Name(c) + Format(": reduced chi-square %.3g with noise %.4g (rmsd %.4g), and %.0f %% of its misfit "
                             "follows a smooth curve along its data: ",
                             c.redchisq, c.noise, c.rmsd, 100.0 * c.smoothshare) +
-           kMisfitFailure;
+           kMisfitEnding;
   }
   if (c.noise <= 0) {
     return Name(c) + Format(": no noise set, its residuals (rmsd %.4g) are weighted 1 against the other "
@@ -56,6 +55,7 @@ std::string Warning(const NoiseCheck& c) {
                 c.redchisq, c.noise, c.rmsd, std::sqrt(c.redchisq) >= 1 ? std::sqrt(c.redchisq)
                                                                        : 1.0 / std::sqrt(c.redchisq));
     if (c.undecided) w += " (or the fit misses the data: its points are too few to tell)";
+    if (c.correlated) w += " (its noise is correlated between neighbouring points)";
   }
   if (!w.empty()) w += Format("; the noise of its residuals is about %.4g", c.rmsd);
   return w;
@@ -90,6 +90,7 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
       c.smoothshare = t.lag1;
       c.serialz = t.z;
       c.systematic = t.systematic;
+      c.correlated = t.correlated;
       c.undecided = !t.decidable;
     }
     c.warning = Warning(c);

@@ -27,17 +27,19 @@ struct NoiseCheck {
   // Judged only where the reduced chi-square lies beyond NOISECHISQFACTOR above 1: the share
   // of the residuals' variance that a smooth curve along the data takes (their pooled lag-1
   // autocorrelation), its distance from white noise in standard errors, and whether that
-  // makes them systematic: then the fit, not the noise, is wrong. `undecided`: too few points
-  // along the data to tell.
+  // makes them systematic: then the fit, not the noise, is wrong (or the noise is correlated
+  // over long stretches). `undecided`: too few points along the data to tell.
   double smoothshare = 0;
   double serialz = 0;
   bool systematic = false;
   bool undecided = false;
+  bool correlated = false;  // far from white only between near neighbours: correlated noise
   std::string warning;      // empty when nothing is wrong
 };
 
-// The failure of a fit whose residuals are systematic (the result text's first line, the box).
-extern const char* const kMisfitFailure;
+// The ending of a converged fit whose residuals follow a curve along the data (the result
+// text's first line, the box).
+extern const char* const kMisfitEnding;
 
 // One entry per active experiment from the residuals of the last evaluation (call after
 // CalculateReducedChiSquare). Experiments without a model fit are skipped.

@@ -635,8 +635,8 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
   else
     t.line[kNitLine] = XpFormat("sim #%d, simplex #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
   if (!t.line[kNitLine].empty() && !bInSimplexConstr && !bInMLOptimConstr) t.line[kNitLine] += FitProgressNote();
-  // A fit that ended short of a minimum says why beside its counters.
-  if (!t.line[kNitLine].empty() && !LastFitFailure().empty()) t.line[kNitLine] += "-- " + LastFitFailure();
+  // How the last fit ended, where anything is to be said, beside its counters.
+  if (!t.line[kNitLine].empty() && LastFitEnding().Said()) t.line[kNitLine] += "-- " + LastFitEnding().Text();
 
   std::string& g = t.line[kGlobSsrLine];
   g = nglobres == 0 ? std::string("glob red chisq: none (no experiment evaluated)")

@@ -56,6 +56,8 @@ std::vector<float> ScaledErrors(ZEZIWindow* pWind, int n) {
 
 bool GetConstrainedParameters(ZEZIWindow* pWind) {
   const bool analysis = bSearchConfidenceInterval || bTraceErrorProjection;
+  // A point a fit ended at short of converging (a key, a limit) is no best fit.
+  const bool fitted = StartPointNote(ActiveFitProblem()).empty();
   const char* caption = bSearchConfidenceInterval ? "Confidence Search"
                         : bTraceErrorProjection   ? "Error Surface Projection"
                                                   : "Constrain Parameters";
@@ -105,9 +107,10 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
   SetupConstrainedTask(n, start.values.data(), start.labels, errors.data(), remaining.labels, nlinear);
   SetStartingParameterRanges(ranges);
   std::string text = nConstrainedParameters == 1 ? "constrained is:\n" : "constrained are:\n";
-  char line[64];
+  char line[80];
   for (int i = 1; i <= nConstrainedParameters; ++i) {
-    std::snprintf(line, sizeof line, " (current best-fit is %f)\n", pConstrainedParameterStore[i]);
+    std::snprintf(line, sizeof line, fitted ? " (current best-fit is %f)\n" : " (current value is %f, not a converged fit)\n",
+                  pConstrainedParameterStore[i]);
     text += ppConstrainedParameterNames[i] + line;
   }
   plat::MessageBox(text, "Constrain Parameters", plat::MB_OK);

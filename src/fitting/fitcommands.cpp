@@ -134,35 +134,34 @@ void SingleExperimentLoop(const char* caption, F f) {
 
 void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 
-// The end of Global Fit and Single Experiment Fit. A fit that ended short of a minimum said
-// so, and its residuals say nothing about the noise. Otherwise the residuals are checked
+// The end of Global Fit and Single Experiment Fit. A fit whose optimizer did not converge
+// said so, and its residuals say nothing about the noise. Otherwise the residuals are checked
 // against the noise: where the reduced chi-square lies far above 1 and the residuals follow a
-// smooth curve along the data, the fit does not describe them (a false minimum), which is the
-// fit's failure on the result text's first line; the noise is blamed only for white residuals.
-// The window shows the fit before the box naming what is wrong.
+// curve along the data, the fit does not describe them (a false minimum, the wrong model) or
+// the noise is correlated over long stretches; the noise is blamed for white residuals and for
+// noise correlated only between near neighbours. Entries left undetermined with systematic
+// residuals there are checked too. The window shows the fit before the box naming what is
+// wrong.
 void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
   std::vector<NoiseCheck> checks;
-  // A fit that ended short of a minimum said so: its residuals say nothing about the noise. A
-  // note of entries left undetermined alone does not stop the noise check, and where the
-  // simplex found the residuals systematic on such a plateau the box says so too.
-  const std::string note = LastFitFailure();
-  const bool failed = note.find("not converged") != std::string::npos;
-  const bool plateau = note.find("the residuals are systematic there") != std::string::npos;
-  if (fitted && !LastFitInterrupted() && (!failed || plateau)) {
+  const FitEnding& ending = LastFitEnding();
+  const bool converged = ending.Converged();
+  if (fitted && (converged || ending.kind == FitEndKind::Undetermined)) {
     CalculateReducedChiSquare();
     checks = CheckExperimentNoise();
   }
   const std::string misfit = MisfitWarningText(checks), noise = NoiseWarningText(checks);
-  std::string text;
+  std::string text, kind;
   if (!misfit.empty()) {
-    if (!plateau) SetLastFitFailure(note.empty() ? std::string(kMisfitFailure) : note + "; " + kMisfitFailure);
-    text = "The residuals are systematic, not noise:\n" + misfit;
-  } else if (!noise.empty() && !failed) {
+    MarkLastFitMisfit(kMisfitEnding);
+    text = "The residuals are systematic:\n" + misfit;
+    kind = ": SYSTEMATIC RESIDUALS";
+  } else if (!noise.empty() && converged) {
     text = "The noise that weights the experiments does not match their data:\n" + noise;
+    kind = ": NOISE";
   }
   ShowFitResult(w, !text.empty());
-  if (!text.empty())
-    plat::MessageBox(text, std::string(caption) + ": NOISE", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  if (!text.empty()) plat::MessageBox(text, std::string(caption) + kind, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 }  // namespace
@@ -298,7 +297,7 @@ void ZEZIWindow::CmCovarMat() {
       "Note: Errors estimates from the covariance matrix are limited by the assumption of parabolic error "
       "surfaces, \nby numerical approximation of derivatives and matrix inversion.\nUse of F-statistics is "
       "usually recommended.",
-      "Monte-Carlo Error Analysis", plat::MB_OK);
+      "Covariance Matrix", plat::MB_OK);
   if (AnyLoaded()) {
     MLCovarianceMatrix(this, nullptr, nullptr);
     // The result text beside the panels was drawn over by the progress: draw it again.

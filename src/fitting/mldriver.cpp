@@ -188,7 +188,12 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
         if (switchToErrorSteps()) continue;
         break;
       }
-      if (mlsosq < oldsosq && (std::fabs((oldsosq - mlsosq) / oldsosq) < chirellim || mlsosq == 0.0)) {
+      // A step held by a bound that an entry sits on, changing nothing, counts as a small step
+      // too: the data push the entry against the bound, and the fit settles there.
+      const int held = mlDomainLimited;
+      const bool onbound = held >= 1 && held <= n && (a[held] == lo[held] || a[held] == hi[held]);
+      const bool improved = mlsosq < oldsosq || (onbound && mlsosq == oldsosq);
+      if (improved && (std::fabs((oldsosq - mlsosq) / oldsosq) < chirellim || mlsosq == 0.0)) {
         if (armed)
           stop = true;
         else
@@ -201,13 +206,11 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
       if (stop && switchToErrorSteps()) continue;
     }
   }
-  // Why the fit ends short of a minimum: the step limit, or a bound of an entry's domain that
-  // held its last steps (a molar mass walked towards 0 is no fit).
-  std::string failure;
-  if (!JUMPOUT && !stop && !bpdaTooSmall) failure = "not converged";
+  // Why the fit ends short of a minimum: the step limit. A bound of an entry's domain that
+  // held its last steps is told to the driver, which judges whether an answer can lie there.
+  const bool capped = !JUMPOUT && !stop && !bpdaTooSmall;
   double bound = 0.0;
   const int limited = JUMPOUT ? 0 : EntryEndedOnBound(a, n, lo, hi, &bound);
-  const float limitunit = limited ? pMLUnits[limited] : 0.0f;
 
   if (JUMPOUT) {
     MLStoreScaled(a, v, n);
@@ -231,26 +234,20 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   MLStoreScaled(a, v, n);
   bInOptimization = false;
   const double endchi = SimplexSim(v, pWind);
-  if (limited) {
-    // The value the model holds after the final point was stored (its clamps applied), as the
-    // parameters show it.
-    std::vector<float> held(n + 1);
-    fp.Pack(n, held.data());
-    const std::string label =
-        static_cast<int>(domains.size()) == n + 1 ? domains[limited].label : "p" + std::to_string(limited);
-    failure = Format("stopped at the limit %g of ", limitunit != 0.0f ? bound * limitunit : bound, 0) + label +
-              Format(" (ended at %g): not converged", held[limited], 0);
-  }
+  if (limited) ReportEntryHeldByBound(limited);
   // Normal equations without curvature: no parameter changes any fitted point, and no step
   // was ever taken.
   bool curvature = false;
   for (int j = 1; j <= n; j++) curvature = curvature || ppalpha[j][j] != 0.0;
-  if (failure.empty() && !curvature && SucceededEvaluations() > 0)
-    failure = "never moved from its start: the fitted points do not change with any parameter: not converged";
+  if (capped)
+    ReportFitEnding(FitEndKind::OptimizerCap, "");
+  else if (!curvature && SucceededEvaluations() > 0)
+    ReportFitEnding(FitEndKind::NothingLearnt,
+                    "never moved from its start: the fitted points do not change with any parameter");
   // The objective far above the start's (its evaluation changed under the fit): no fit either.
-  if (failure.empty() && startchi > 0.0 && endchi > 1.1 * startchi)
-    failure = Format("ended with reduced chi-square %g, above the %g of its start: not converged", endchi, startchi);
-  if (!quiet && !failure.empty()) SetLastFitFailure(failure);
+  else if (startchi > 0.0 && endchi > 1.1 * startchi)
+    ReportFitEnding(FitEndKind::NumericalFailure,
+                    Format("ended with reduced chi-square %g, above the %g of its start", endchi, startchi));
   if (bInMonteCarloProc) {
     fp.Display(pWind);
     fp.StoreParameters(v);
@@ -263,12 +260,5 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     fp.Display(pWind);
   }
   CloseProgress(pWind);
-  // The box stands over the fit it ends.
-  if (!quiet && !failure.empty()) {
-    fp.ShowResult(pWind);
-    ErrorMessage(failure == "not converged" ? "Marquardt-Levenberg not converged"
-                                            : ("Marquardt-Levenberg " + failure).c_str(),
-                 0);
-  }
   return true;
 }

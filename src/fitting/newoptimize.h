@@ -9,10 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "fitting/fitending.h"
+#include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 
 class ZEZIWindow;
-class FitProblem;
 
 // ---- state of a fit ----
 extern bool bInMonteCarloProc;  // a Monte Carlo error analysis runs
@@ -60,26 +61,35 @@ class OnUnwind {
 // ---- driver ----
 // True when a key stopped the last fit started by Optimize.
 bool LastFitInterrupted();
-// Why the last interactive fit ended short of a minimum, in words for the user and the result
-// text ("stopped at the limit 0 of M2 (ended at 3.1e-05): not converged"); empty when it
-// converged, and once anything evaluated the model since (a fit started or a run).
-const std::string& LastFitFailure();
-void SetLastFitFailure(const std::string& text);
-// "stopped at the limit L of NAME (ended at V): not converged" for the first entry of the
-// problem's current point that lies on (within a thousandth of its domain's width, or of its
-// magnitude where the domain is open-ended) or beyond a bound of its physical domain; start
-// is the fit's start (1-based). Empty when every entry ended clear of its bounds or the
-// problem gives no domains.
-std::string PhysicalLimitEnding(FitProblem& fp, const std::vector<float>& start);
-// What the optimizer's line of the result text adds: during a fit the least reduced
-// chi-square evaluated so far; after a fit that a key stopped (until the next evaluation), that
-// it stopped at that best point without converging. Empty otherwise.
+// How the last interactive fit ended, while nothing has evaluated the model since (a fit
+// started or a run); a plain converged ending otherwise.
+const FitEnding& LastFitEnding();
+// The optimizer's own ending of the fit under way (its caps, entries left undetermined, no
+// curvature): the first ending said counts, and a key or a model that could not be computed,
+// said by the objective, comes before any. Outside a fit it does nothing.
+void ReportFitEnding(FitEndKind kind, const std::string& message);
+// A note beside the ending of the fit under way (entries left undetermined).
+void AddFitNote(const std::string& note);
+// Entry k (1-based) ended held by a bound of its domain: the optimizer's steps pushed it out.
+void ReportEntryHeldByBound(int k);
+// The residuals of the last fit, which converged, follow a curve along the data: its ending
+// becomes a misfit that says so (the optimizer still converged).
+void MarkLastFitMisfit(const std::string& message);
+// True when entry value v lies on (or beyond) a bound of its domain d, which goes to *bound:
+// within a thousandth of the width of a finite domain; on an open-ended one, six decades
+// nearer the bound than its start lay (a molar mass walked from 8e5 to 0.3, not to 300).
+bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound);
+// The best point the running fit evaluated, its value and a count that changes whenever it
+// does; null outside a fit or before any point succeeded.
+const std::vector<float>* FitBestPoint(float* chi, long* serial);
+// What the optimizer's line of the result text adds during a fit: the least reduced
+// chi-square evaluated so far. Empty otherwise.
 std::string FitProgressNote();
 // After the last interactive fit ended short of a converged fit (a key, a limit, a numerical
-// failure, no point evaluated: its LastFitFailure or key-stop text), while the parameters of
-// fp are still the point it ended at: "the start point is not a converged fit (<the ending>)",
-// the line the error analyses add to their output. Empty after a converged fit, and once the
-// parameters changed (a load, another model, a new fit).
+// failure, no point evaluated), while the parameters of fp are still the point it ended at:
+// "the start point is not a converged fit (<the ending>)", the line the error analyses add
+// to their output. Empty after a converged fit, and once the parameters changed (a load,
+// another model, a new fit).
 std::string StartPointNote(FitProblem& fp);
 // The evaluations that succeeded (a finite value, no solver failure reported) since the last
 // reset; a fit resets it when it starts, the covariance step before its derivatives.

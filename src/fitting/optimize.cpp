@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "experiments/xpshell.h"
+#include "fitting/fitending.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
@@ -23,15 +24,17 @@ extern bool bMarquardLevenbergMin;
 namespace {
 
 FitProblem* gActive = nullptr;
-bool gInterrupted = false;  // a key stopped the last fit
-std::string gFailure;       // why the last fit ended short of a minimum
-int gFailureAt = -1;        // the evaluation count when it was said
 int gFits = 0;              // fits under way (annealing runs its final stage inside its own)
 float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 0: none yet
-int gStoppedAt = -1;        // evaluations when the last fit ended on a key; -1: it did not
-// The first evaluation of the fit under way whose model could not be computed (a solver gave
-// up): where and why, in words; empty when none failed.
-std::string gModelFailure;
+// How the fit under way is ending: a key or a model that could not be computed, said by the
+// objective; the optimizer's own ending; the driver's verdict on bounds and on what was learnt.
+FitEnding gRun;
+// The ending of the last interactive fit, and the evaluation count when it ended: the result
+// text says it while nothing evaluated the model since.
+FitEnding gLast;
+int gLastAt = -1;
+// The entry whose bound held the last steps of the optimizer (Marquardt-Levenberg); 0: none.
+int gHeld = 0;
 
 // A fit shows where it is (evaluations, best chi-square) as it goes, at most every
 // kProgressInterval: Marquardt-Levenberg redraws its result text only between its steps,
@@ -58,15 +61,11 @@ struct Tally {
 } gTally;
 
 // The best point evaluated by the running optimizer (its own representation of the vector),
-// from which a fit ended by a numerical failure goes on.
+// from which a fit ended by a numerical failure goes on, and its value.
 std::vector<float> gBestPoint;
 float gBestPointChi = 0.0f;
+long gBestPointSerial = 0;  // counts the changes of the best point
 
-// How the last interactive fit ended short of a converged fit, and the point it ended at.
-std::string gEnding;
-std::vector<float> gEndingPoint;
-
-bool gRefused = false;      // the last fit ended at an evaluation that refused to run
 // The command under which an evaluation refused: it evaluates nothing more, so that the
 // refusal is said once (not once per trial, final evaluation or error-analysis step).
 int gRefusedUnder = -1;
@@ -92,7 +91,6 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     // Nothing was computed and the user was told why: the fit and the loops of the error
     // analyses around it end here.
     bEvaluationRefused = false;
-    gRefused = true;
     gRefusedUnder = CommandSerial();
     JUMPOUT = true;
     if (bInMonteCarloProc) MCJUMPOUT = true;
@@ -104,15 +102,19 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   if (BKBINTERRUPT || failed) {
     // A key, or a solver that gave up (and stopped the other workers through the same flag):
     // the value belongs to no point, and an optimizer that took it for its best would end
-    // somewhere it never evaluated.
+    // somewhere it never evaluated. A key overrides any other ending; the first model failure
+    // is the one said.
     BKBINTERRUPT = false;
     JUMPOUT = true;
     chi = OBJECTIVE_STOPPED;
-    if (KeyInterruptNoted())
-      gInterrupted = true;
-    else if (gModelFailure.empty())
-      gModelFailure = "stopped: the model could not be computed at " + ActiveFitProblem().DescribePoint(params) +
-                      (why.empty() ? std::string() : " (" + why + ")") + ": not converged";
+    if (KeyInterruptNoted()) {
+      gRun.kind = FitEndKind::Key;
+      gRun.message = "STOPPED by a key at the best point so far";
+    } else if (gRun.kind == FitEndKind::Converged) {
+      gRun.kind = FitEndKind::ModelFailed;
+      gRun.message = "stopped: the model could not be computed at " + ActiveFitProblem().DescribePoint(params) +
+                     (why.empty() ? std::string() : " (" + why + ")");
+    }
     ClearKeyInterrupt();
     ClearSolverFailure();
   } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
@@ -126,6 +128,7 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     if (gFits > 0 && (gBestPoint.empty() || chi < gBestPointChi)) {
       gBestPoint.assign(params, params + ActiveFitProblem().Count() + 1);
       gBestPointChi = chi;
+      ++gBestPointSerial;
     }
   }
   if (bSaveFitTrajectory) AddChiSquareToFitTrajectory(chi, pWind);
@@ -133,58 +136,50 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   return chi;
 }
 
-bool LastFitInterrupted() { return gInterrupted; }
-bool LastFitRefused() { return gRefused; }
+const std::vector<float>* FitBestPoint(float* chi, long* serial) {
+  if (gFits == 0 || gBestPoint.empty()) return nullptr;
+  if (chi) *chi = gBestPointChi;
+  if (serial) *serial = gBestPointSerial;
+  return &gBestPoint;
+}
+
+bool LastFitInterrupted() { return LastFitEnding().kind == FitEndKind::Key; }
+bool LastFitRefused() { return RefusedThisCommand(); }
 void ClearEvaluationRefusal() {
-  gRefused = false;
   gRefusedUnder = -1;
   bEvaluationRefused = false;
 }
 
-const std::string& LastFitFailure() {
-  static const std::string none;
-  return nOptiItTot == gFailureAt ? gFailure : none;
+const FitEnding& LastFitEnding() {
+  static const FitEnding none;
+  return nOptiItTot == gLastAt ? gLast : none;
 }
 
-void SetLastFitFailure(const std::string& text) {
-  gFailure = text;
-  gFailureAt = nOptiItTot;
+void ReportFitEnding(FitEndKind kind, const std::string& message) {
+  if (gFits == 0 || gRun.kind != FitEndKind::Converged) return;
+  gRun.kind = kind;
+  gRun.message = message;
+}
+
+void ReportEntryHeldByBound(int k) {
+  if (gFits > 0) gHeld = k;
+}
+
+void AddFitNote(const std::string& note) {
+  if (gFits > 0) gRun.notes.push_back(note);
+}
+
+void MarkLastFitMisfit(const std::string& message) {
+  if (nOptiItTot != gLastAt || !gLast.Converged()) return;
+  gLast.kind = FitEndKind::Misfit;
+  gLast.message = message;
 }
 
 std::string FitProgressNote() {
   char text[120] = "";
   if (gFits > 0 && bInOptimization && gBestChi >= 0.0f)
     std::snprintf(text, sizeof text, " best red chisq = %e   ", static_cast<double>(gBestChi));
-  else if (gFits == 0 && !bInOptimization && gStoppedAt >= 0 && gStoppedAt == nOptiItTot)
-    return " -- STOPPED by a key at the best point so far: not converged";
   return text;
-}
-
-std::string PhysicalLimitEnding(FitProblem& fp, const std::vector<float>& start) {
-  const int n = fp.Count();
-  const std::vector<EntryDomain> domains = fp.Domains();
-  if (n == 0 || static_cast<int>(domains.size()) != n + 1 || static_cast<int>(start.size()) != n + 1) return "";
-  std::vector<float> end(n + 1);
-  fp.Pack(n, end.data());
-  for (int k = 1; k <= n; k++) {
-    const EntryDomain& d = domains[k];
-    const double v = end[k];
-    // A thousandth of the domain's width, or of the entry's magnitude where it is open-ended.
-    const bool finite = std::isfinite(d.lo) && std::isfinite(d.hi);
-    const double tol = 1e-3 * (finite ? d.hi - d.lo : std::max(std::fabs(v), std::fabs(static_cast<double>(start[k]))));
-    double bound;
-    if (std::isfinite(d.lo) && v <= d.lo + tol)
-      bound = d.lo;
-    else if (std::isfinite(d.hi) && v >= d.hi - tol)
-      bound = d.hi;
-    else
-      continue;
-    char text[300];
-    std::snprintf(text, sizeof text, "stopped at the limit %g of %s (ended at %g): not converged", bound,
-                  d.label.c_str(), v);
-    return text;
-  }
-  return "";
 }
 
 namespace {
@@ -208,13 +203,6 @@ const char* MethodName() {
 
 bool QuietFit() { return bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection; }
 
-// Says why a fit ended short of a minimum: in the note of the last fit and, unless the fit runs
-// inside an error analysis, in a box.
-void SayFitFailure(const std::string& failure) {
-  SetLastFitFailure(failure);
-  if (!QuietFit()) ErrorMessage((std::string(MethodName()) + " " + failure).c_str(), 0);
-}
-
 // A fit abandoned by a numerical failure (the routine said why): the optimizer's own state
 // is released on the way out; the parameters go back to the best point evaluated (the start
 // when there was none), which is evaluated once more so that the window shows it.
@@ -231,31 +219,78 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
   try {
     SimplexSim(v.data(), pWind);
   } catch (const plat::CommandAbandoned&) {
-    // The point evaluated before; the failure is said below either way.
+    // The point evaluated before; the failure is said at the end of the fit either way.
   }
   fp.Repaint(pWind);
   fp.Display(pWind);
-  SayFitFailure(std::string("stopped on a numerical failure (") + what +
-                (best ? ") at the best point so far" : ") having evaluated no point successfully") + ": not converged");
+  if (gRun.kind == FitEndKind::Key) return;
+  gRun.kind = FitEndKind::NumericalFailure;
+  gRun.message = std::string("stopped on a numerical failure (") + what +
+                 (best ? ") at the best point so far" : ") having evaluated no point successfully");
 }
 
-// After a whole fit that named no limit, an entry that ended on a bound of its physical
-// domain is named, in a box and beside the counters of the result text (also when it started
-// there: the data did not move it off).
-void NameEndOnPhysicalLimit(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start) {
-  const std::string before = LastFitFailure();
-  if (gInterrupted || gRefused || QuietFit() || gTally.succeeded == 0 ||
-      before.find("stopped at the limit") != std::string::npos)
-    return;
-  const std::string ending = PhysicalLimitEnding(fp, start);
-  if (ending.empty()) return;
-  SayFitFailure(ending);
-  // What the optimizer said of its own ending (entries left undetermined, its caps) stays.
-  if (!before.empty()) SetLastFitFailure(ending + "; " + before);
-  if (pWind) fp.Display(pWind);
+// The bounds the fit ended on, judged once the optimizer is done (also when an entry started
+// there: the data did not move it off). Where an answer can lie on the bound (an absent
+// species' loading, a fraction of 0 or 1) and the optimizer met its own test, the fit
+// converged there and a note says so; any other bound (a molar mass or D at 0, f/f0 at 1, log
+// K at its cap) is no answer, and the fit did not converge.
+void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
+  const int n = fp.Count();
+  const std::vector<EntryDomain> domains = fp.Domains();
+  if (n == 0 || static_cast<int>(domains.size()) != n + 1 || static_cast<int>(start.size()) != n + 1) return;
+  std::vector<float> end(n + 1);
+  fp.Pack(n, end.data());
+  std::string limit;
+  bool answered = false;
+  for (int k = 1; k <= n; k++) {
+    const EntryDomain& d = domains[k];
+    double bound;
+    if (!EntryOnBound(d, end[k], start[k], &bound)) {
+      if (k != gHeld) continue;
+      bound = std::fabs(end[k] - d.lo) <= std::fabs(end[k] - d.hi) ? d.lo : d.hi;
+    }
+    char text[300];
+    if (bound == d.lo ? d.answerAtLo : d.answerAtHi) {
+      std::snprintf(text, sizeof text, "%s at its limit %g (the data favour a value beyond it)", d.label.c_str(),
+                    bound);
+      gRun.notes.push_back(text);
+      answered = true;
+    } else if (limit.empty()) {
+      std::snprintf(text, sizeof text, "stopped at the limit %g of %s (ended at %g)", bound, d.label.c_str(),
+                    static_cast<double>(end[k]));
+      limit = text;
+    }
+  }
+  if (!limit.empty()) {
+    // What the optimizer said of its own ending (its caps, entries left undetermined) follows.
+    gRun.message = gRun.message.empty() ? limit : limit + "; " + gRun.message;
+    gRun.kind = FitEndKind::Limit;
+  } else if (answered && gRun.kind == FitEndKind::Converged) {
+    gRun.kind = FitEndKind::ConvergedOnBound;
+  }
 }
 
 }  // namespace
+
+bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
+  // On a finite domain, a thousandth of its width. Open-ended, the value must have come six
+  // decades closer to the bound than its start lay (a molar mass walked from 8e5 to 0.3), or
+  // lie on it: an entry that moved from 8e5 to 300 is a value, not a limit.
+  const bool finite = std::isfinite(d.lo) && std::isfinite(d.hi);
+  auto on = [&](double b) {
+    if (!std::isfinite(b)) return false;
+    if (finite) return std::fabs(v - b) <= 1e-3 * (d.hi - d.lo);
+    const double scale = std::max(std::fabs(start - b), std::fabs(b));
+    return std::fabs(v - b) <= 1e-6 * scale;
+  };
+  if (on(d.lo) || v < d.lo)
+    *bound = d.lo;
+  else if (on(d.hi) || v > d.hi)
+    *bound = d.hi;
+  else
+    return false;
+  return true;
+}
 
 bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
@@ -267,23 +302,19 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   // Solver failures inside the fit are said once, at its end.
   SolverFailureCollection collect;
   if (gFits == 1) {
-    gInterrupted = false;
-    gModelFailure.clear();
-    gFailure.clear();
+    gRun = {};
+    gHeld = 0;
     gBestChi = -1.0f;
-    gStoppedAt = -1;
     gProgressShown = {};
     gTally = {};
   }
   // A nested fit (the final stage of annealing) works on its own representation of the vector.
   gBestPoint.clear();
   // An evaluation that refused earlier in this command would refuse again: nothing to try.
-  gRefused = RefusedThisCommand();
-  if (gRefused) return false;
+  if (RefusedThisCommand()) return false;
   // The start, put back when an evaluation refuses: the trials did not fit anything.
   std::vector<float> start(fp.Count() + 1);
   fp.Pack(static_cast<int>(start.size()) - 1, start.data());
-  const bool stopped = gInterrupted;  // annealing stopped before its final stage
   // Marquardt-Levenberg alone tells a flat objective by its curvature: its derivative steps
   // from a minimum change the chi-square by less than its single-precision value resolves.
   const bool mlonly = RunsML();
@@ -295,46 +326,58 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     EndOnFailure(fp, pWind, start, failure.what());
     result = false;
   }
-  gInterrupted = gInterrupted || stopped;
-  if (gFits == 1 && gInterrupted) gStoppedAt = nOptiItTot;
-  if (gRefused) {
+  if (RefusedThisCommand()) {
     if (start.size() > 1) fp.Unpack(start.data());
+    if (gFits == 1) {
+      gRun = {FitEndKind::Refused, "", {}, {}};
+      if (!QuietFit()) gLast = gRun, gLastAt = nOptiItTot;
+    }
     return false;
   }
   if (gFits > 1) return result;
-  if (!gInterrupted && !gModelFailure.empty()) {
-    // The optimizer stopped at the best point it evaluated; the solver's message is said here,
-    // not by the solvers of each trial.
-    SetLastFitFailure(gModelFailure);
-    ErrorMessage(gModelFailure.c_str(), 0);
-  }
   // A fit that never evaluated a point, or whose every point gave the same value, learnt
   // nothing of the minimum, wherever it ended.
-  if (!gInterrupted && LastFitFailure().empty() && start.size() > 1) {
+  if (gRun.kind == FitEndKind::Converged && start.size() > 1) {
     char text[200] = "";
     if (gTally.succeeded == 0)
-      std::snprintf(text, sizeof text, "evaluated no point successfully (%d tried): not converged", gTally.tried);
+      std::snprintf(text, sizeof text, "evaluated no point successfully (%d tried)", gTally.tried);
     else if (gTally.low == gTally.high && !mlonly)
-      std::snprintf(text, sizeof text, "found the same chi-square at every point it evaluated (%d): not converged",
+      std::snprintf(text, sizeof text, "found the same chi-square at every point it evaluated (%d)",
                     gTally.succeeded);
-    if (*text) SayFitFailure(text);
+    if (*text) ReportFitEnding(FitEndKind::NothingLearnt, text);
   }
-  if (result) NameEndOnPhysicalLimit(fp, pWind, start);
-  if (!QuietFit()) {
-    gEnding = gInterrupted ? "stopped by a key at the best point so far" : LastFitFailure();
-    gEndingPoint.assign(fp.Count() + 1, 0.0f);
-    fp.Pack(static_cast<int>(gEndingPoint.size()) - 1, gEndingPoint.data());
+  const FitEndKind k = gRun.kind;
+  if (result && gTally.succeeded > 0 &&
+      (k == FitEndKind::Converged || k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined))
+    JudgeBounds(fp, start);
+  gRun.best.assign(fp.Count() + 1, 0.0f);
+  fp.Pack(static_cast<int>(gRun.best.size()) - 1, gRun.best.data());
+  if (QuietFit()) return result;
+  gLast = gRun;
+  gLastAt = nOptiItTot;
+  // The box that ends the fit stands over the window painted with it. A key or a refusal
+  // needs none: the user asked for it, or was told already.
+  if (!gLast.Converged() && gLast.kind != FitEndKind::Key) {
+    fp.ShowResult(pWind);
+    const std::string box =
+        gLast.kind == FitEndKind::ModelFailed ? gLast.Text() : std::string(MethodName()) + " " + gLast.Text();
+    ErrorMessage(box.c_str(), 0);
+  } else if (pWind) {
+    fp.Display(pWind);
   }
   return result;
 }
 
 std::string StartPointNote(FitProblem& fp) {
-  if (gEnding.empty() || static_cast<int>(gEndingPoint.size()) != fp.Count() + 1) return "";
-  std::vector<float> now(gEndingPoint.size());
+  if (gLast.Converged() || gLast.kind == FitEndKind::Refused || static_cast<int>(gLast.best.size()) != fp.Count() + 1)
+    return "";
+  std::vector<float> now(gLast.best.size());
   fp.Pack(static_cast<int>(now.size()) - 1, now.data());
   for (size_t j = 1; j < now.size(); ++j)
-    if (now[j] != gEndingPoint[j]) return "";
-  return "the start point is not a converged fit (" + gEnding + ")";
+    if (now[j] != gLast.best[j]) return "";
+  const std::string why =
+      gLast.kind == FitEndKind::Key ? "stopped by a key at the best point so far" : gLast.Text();
+  return "the start point is not a converged fit (" + why + ")";
 }
 
 void ResetEvaluationTally() { gTally = {}; }

@@ -450,6 +450,16 @@ std::vector<ParameterRange> ParameterRanges() {
     const PhysRange phys = PhysDomainRange(r.domain);
     range.lo = std::max(range.lo, static_cast<float>(phys.lo));
     range.hi = std::min(range.hi, static_cast<float>(phys.hi));
+    // Where a loading, concentration or fraction ends on 0 (or a fraction on 1), the answer can
+    // lie there: the species is absent, the protein fully active. Entries of a signed quantity
+    // that a clamp keeps at 0 or more count alike.
+    const bool fraction = r.domain == PhysDomain::Fraction || (r.domain == PhysDomain::Signed && r.clamp == Clamp::Fraction);
+    const bool floored =
+        r.domain == PhysDomain::NonNegative ||
+        (r.domain == PhysDomain::Signed && (r.clamp == Clamp::LocalIncomp || r.clamp == Clamp::FloorZero ||
+                                            r.clamp == Clamp::FloorZeroWB || r.clamp == Clamp::SpeciesFraction));
+    range.answerAtLo = (fraction || floored) && range.lo == 0.0f;
+    range.answerAtHi = fraction && range.hi == 1.0f;
     out.push_back(range);
   });
   return out;

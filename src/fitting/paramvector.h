@@ -39,6 +39,10 @@ std::vector<std::string> ParameterLabels();
 struct ParameterRange {
   float lo;
   float hi;
+  // A true value can lie on the bound (a loading at 0, a fraction at 0 or 1): set only by
+  // ParameterRanges, where the bound is the quantity's physical one.
+  bool answerAtLo = false;
+  bool answerAtHi = false;
 };
 // One range per entry of the current state, 1-based (entry 0 unused).
 std::vector<ParameterRange> ParameterRanges();

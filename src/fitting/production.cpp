@@ -75,7 +75,8 @@ class Production : public FitProblem {
     const std::vector<std::string> labels = ParameterLabels();
     if (ranges.size() != labels.size() + 1) return {};
     std::vector<EntryDomain> out(1, EntryDomain{ranges[0].lo, ranges[0].hi, ""});
-    for (size_t k = 1; k < ranges.size(); k++) out.push_back({ranges[k].lo, ranges[k].hi, labels[k - 1]});
+    for (size_t k = 1; k < ranges.size(); k++)
+      out.push_back({ranges[k].lo, ranges[k].hi, labels[k - 1], ranges[k].answerAtLo, ranges[k].answerAtHi});
     return out;
   }
 

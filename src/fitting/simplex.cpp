@@ -223,62 +223,82 @@ const double kSystematicScatter = 2.0 / 3.0;
 
 enum class SimplexEnd { Settled, Stationary, PassCap, EvaluationCap, Stopped };
 
-// How the fit ended, for the result text: empty when it met its tests and every entry is
+// A reduced chi-square above this at the best point is a misfit too large for the model's
+// standard errors (scaled by the noise the fit is weighted with) to mean a distance.
+const double kDistanceChiLimit = 4.0;
+
+// Tells the driver how the fit ended, when it did not simply meet its tests with every entry
 // determined. `model` is the last model built (none: not valid), `distance` its distance from
-// the stationary point (< 0: no model).
-std::string SimplexEndingText(SimplexEnd end, double distance, const SimplexSecantModel& model, FitProblem& fp,
-                              const float* best, int ndim) {
-  std::string t;
+// the stationary point (< 0: no model), `chi` the value at the best point.
+void ReportSimplexEnding(SimplexEnd end, double distance, float chi, const SimplexSecantModel& model,
+                         FitProblem& fp, const float* best, int ndim) {
+  // Entries on a bound where their answer can lie (a fraction at 0, an absent species'
+  // loading): the clamp makes the sum of squares flat beyond the bound, so the model neither
+  // determines them nor finds its minimum on this side. Passes that settled there while the
+  // model's step pushes such an entry out have converged on the bound.
+  const std::vector<EntryDomain> domains = fp.Domains();
+  const bool bounded = static_cast<int>(domains.size()) == ndim + 1;
+  std::vector<bool> onbound(ndim + 1, false);
+  bool pushedout = false;
+  std::vector<float> step(ndim + 1);
+  if (model.Valid()) model.StepPoint(1.0, 1e30, step.data());
+  for (int j = 1; bounded && j <= ndim; j++) {
+    double b = 0.0;
+    if (!EntryOnBound(domains[j], best[j], best[j], &b) || !(b == domains[j].lo ? domains[j].answerAtLo : domains[j].answerAtHi))
+      continue;
+    onbound[j] = true;
+    pushedout = pushedout || !model.Valid() || (b == domains[j].lo ? step[j] < best[j] : step[j] > best[j]);
+  }
+  std::string cap;
   char buf[160];
-  bool failed = false;
-  if (end == SimplexEnd::EvaluationCap || (end == SimplexEnd::PassCap && !(distance >= 0.0 && distance <= kFarErrors))) {
+  const bool settledOnBound = end == SimplexEnd::PassCap && pushedout;
+  if (end == SimplexEnd::EvaluationCap ||
+      (end == SimplexEnd::PassCap && !settledOnBound && !(distance >= 0.0 && distance <= kFarErrors))) {
     if (end == SimplexEnd::EvaluationCap)
       std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", SIMPLEX_RESTART_MAXEVAL);
     else
       std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
-    t = buf;
-    if (distance > kFarErrors) {
+    cap = buf;
+    if (distance > kFarErrors && chi <= kDistanceChiLimit) {
       std::snprintf(buf, sizeof buf, ", the optimum %.2g standard errors away", distance);
-      t += buf;
+      cap += buf;
     }
-    failed = true;
+    ReportFitEnding(FitEndKind::OptimizerCap, cap);
   }
-  if (model.Valid()) {
-    const std::vector<EntryDomain> domains = fp.Domains();
-    std::string names;
-    for (int j = 1; j <= ndim; j++) {
-      const double se = model.StandardError(j);
-      if (!(se > (best[j] != 0.0f ? std::fabs(best[j]) : 1.0))) continue;
-      const std::string label = static_cast<int>(domains.size()) == ndim + 1 ? domains[j].label : "p" + std::to_string(j);
-      if (std::isfinite(se))
-        std::snprintf(buf, sizeof buf, " (+-%.3g)", se);
-      else
-        std::snprintf(buf, sizeof buf, " (no effect on the fit)");
-      names += (names.empty() ? "" : ", ") + label + buf;
-    }
-    if (!names.empty()) {
-      t += (t.empty() ? "" : "; ") + std::string("left undetermined by the data: ") + names;
-      if (!failed && model.ScatterRatio() < kSystematicScatter) {
-        t += "; the residuals are systematic there";
-        failed = true;
-      }
+  if (!model.Valid()) return;
+  std::string names;
+  for (int j = 1; j <= ndim; j++) {
+    const double se = model.StandardError(j);
+    if (onbound[j] || !(se > (best[j] != 0.0f ? std::fabs(best[j]) : 1.0))) continue;
+    const std::string label = bounded ? domains[j].label : "p" + std::to_string(j);
+    if (std::isfinite(se))
+      std::snprintf(buf, sizeof buf, " (+-%.3g)", se);
+    else
+      std::snprintf(buf, sizeof buf, " (no effect on the fit)");
+    names += (names.empty() ? "" : ", ") + label + buf;
+  }
+  if (names.empty()) return;
+  std::string t = "left undetermined by the data: " + names;
+  if (model.ScatterRatio() < kSystematicScatter) {
+    t += "; the residuals are systematic there";
+    if (cap.empty()) {
+      ReportFitEnding(FitEndKind::Undetermined, t);
+      return;
     }
   }
-  if (failed) t += ": not converged";
-  return t;
+  AddFitNote(t);
 }
 
-// Every evaluation of the restarted simplex goes through RecordingSim: it counts them and keeps
-// the best point with its fits, so that a restart around that point does not evaluate it again.
+// Every evaluation of the restarted simplex goes through RecordingSim: it counts them and, where
+// the fit driver's best point changed with it, keeps its fits, so that a restart around that
+// point does not evaluate it again.
 struct BestRecord {
   FitProblem* fp = nullptr;
   int ndim = 0;
   bool keepfits = false;
   long count = 0;
-  float y = 0.0f;
-  std::vector<float> x;
+  long serial = -1;  // of the driver's best point whose fits are kept
   std::vector<double> fits;
-  bool has = false;
 };
 BestRecord* gRecord = nullptr;
 
@@ -287,22 +307,21 @@ float RecordingSim(float* params, ZEZIWindow* pWind) {
   BestRecord* r = gRecord;
   if (!r) return y;
   ++r->count;
-  if (!JUMPOUT && std::isfinite(y) && (!r->has || y < r->y)) {
-    r->has = true;
-    r->y = y;
-    r->x.assign(params + 1, params + 1 + r->ndim);
-    if (r->keepfits) {
-      r->fits.assign(r->fp->NumPoints(), 0.0);
-      r->fp->CurrentFits(r->fits.data());
-    }
+  long serial = 0;
+  if (r->keepfits && FitBestPoint(nullptr, &serial) && serial != r->serial) {
+    r->serial = serial;
+    r->fits.assign(r->fp->NumPoints(), 0.0);
+    r->fp->CurrentFits(r->fits.data());
   }
   return y;
 }
 
-bool IsRecordedBest(const BestRecord& r, const float* v) {
-  if (!r.has || static_cast<int>(r.x.size()) != r.ndim) return false;
-  for (int j = 0; j < r.ndim; j++)
-    if (r.x[j] != v[j + 1]) return false;
+// True when v is the driver's best point; its value goes to *y.
+bool IsRecordedBest(const BestRecord& r, const float* v, float* y) {
+  const std::vector<float>* best = FitBestPoint(y, nullptr);
+  if (!best || static_cast<int>(best->size()) != r.ndim + 1) return false;
+  for (int j = 1; j <= r.ndim; j++)
+    if ((*best)[j] != v[j]) return false;
   return true;
 }
 
@@ -313,8 +332,11 @@ void EvaluateRows(BestRecord& rec, SimplexArrays& s, int from, int to, SimplexSe
                   ZEZIWindow* pWind) {
   const int step = from <= to ? 1 : -1;
   for (int i = from; i != to + step; i += step) {
-    if (i == 1 && IsRecordedBest(rec, s.p[1]) && (!model || !rec.fits.empty())) {
-      s.y[1] = rec.y;
+    long serial = 0;
+    FitBestPoint(nullptr, &serial);
+    float y = 0.0f;
+    if (i == 1 && IsRecordedBest(rec, s.p[1], &y) && (!model || (!rec.fits.empty() && rec.serial == serial))) {
+      s.y[1] = y;
       if (model) model->Put(1, rec.fits);
       continue;
     }
@@ -434,7 +456,6 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   for (int pass = 1; !converged; pass++) {
     if (JUMPOUT) break;
     if (rec.count >= SIMPLEX_RESTART_MAXEVAL) {
-      ErrorMessage("Nelder-Mead restarts not converged", 0);
       end = SimplexEnd::EvaluationCap;
       break;
     }
@@ -515,11 +536,8 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   }
   gRecord = outer;
 
-  const std::string ending =
-      end == SimplexEnd::Stopped ? "" : SimplexEndingText(end, lastdistance, model, fp, s.p[best], ndim);
+  if (end != SimplexEnd::Stopped) ReportSimplexEnding(end, lastdistance, s.y[best], model, fp, s.p[best], ndim);
   FinishSimplexFit(fp, pWind, s.p[best]);
-  if (!ending.empty() && !bInMonteCarloProc && !bSearchConfidenceInterval && !bTraceErrorProjection)
-    SetLastFitFailure(ending);
   bSimulationOutput = st.savedoutput;
   fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);

@@ -366,8 +366,8 @@ TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
 // the same parameter file; read back here, every value is what was saved.
 // The example fitted with the default simplex from a false-minimum start (s 40 % low, M 60 %
 // high, seed 1: it ends on a plateau where species 1 does nothing) either reaches the optimum
-// and says nothing, or says in a box and on the result line that the fit does not describe the
-// data; it never blames the noise, and never leaves "not converged" on the line without a box.
+// and says nothing, or says in a box and on the result line how it ended; it never blames the
+// noise, and never leaves "not converged" on the line without a box.
 TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
   const char* build = std::getenv("TALVORN_BUILD_DIR");
   const std::filesystem::path example = build ? std::filesystem::path(build).parent_path() / "examples/two-species"
@@ -384,9 +384,14 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
       << Read(dir_ + "f.txt");
   const std::string out = Read(dir_ + "f.txt"), svg = Read(dir_ + "f.svg");
   EXPECT_EQ(out.find("off by a factor"), std::string::npos) << out;
-  const bool box = out.find("messagebox\tGlobal Fit: NOISE\tThe residuals are systematic, not noise") != std::string::npos;
-  if (box) EXPECT_NE(out.find("the fit does not describe the data"), std::string::npos) << out;
-  EXPECT_EQ(svg.find("not converged") != std::string::npos, box) << out;
+  // The simplex's own ending short of convergence is said in a box; residuals that follow a
+  // curve along the data open the box that says so, under its own caption.
+  const bool failed = out.find("messagebox\tError\tSimplex ") != std::string::npos;
+  EXPECT_EQ(svg.find("not converged") != std::string::npos, failed) << out;
+  const bool misfit =
+      out.find("messagebox\tGlobal Fit: SYSTEMATIC RESIDUALS\tThe residuals are systematic:") != std::string::npos;
+  if (misfit) EXPECT_NE(out.find("systematic residuals: a false minimum, the wrong model"), std::string::npos) << out;
+  EXPECT_EQ(out.find("Global Fit: NOISE"), std::string::npos) << out;
 }
 
 TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {

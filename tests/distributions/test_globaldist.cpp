@@ -1285,9 +1285,9 @@ TEST_F(GlobalDistTable, RunsThatCannotBeHeldAreRefusedAndKeepTheSession) {
   OptimizeProblem(trials, nullptr);
   bMarquardLevenbergMin = ml, bSimAnnealMin = sa;
   EXPECT_FALSE(LastFitInterrupted());
-  EXPECT_NE(LastFitFailure().find("stopped: the model could not be computed at p1 = 1."), std::string::npos)
-      << LastFitFailure();
-  EXPECT_NE(LastFitFailure().find("nodes fit): not converged"), std::string::npos) << LastFitFailure();
+  EXPECT_NE(LastFitEnding().Text().find("stopped: the model could not be computed at p1 = 1."), std::string::npos)
+      << LastFitEnding().Text();
+  EXPECT_NE(LastFitEnding().Text().find("nodes fit): not converged"), std::string::npos) << LastFitEnding().Text();
   JUMPOUT = false;
   BKBINTERRUPT = false;
   DistributionMemoryProbe = &plat::UsableMemoryBytes;

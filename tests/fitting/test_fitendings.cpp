@@ -56,6 +56,32 @@ void Choose(const Method& m) {
   SATemperature = m.annealing ? SAmaxTemp : 1.0f;
 }
 
+// Whether an entry sits on a bound of its domain, the rule every optimizer's ending is judged
+// by: a thousandth of a finite domain's width; on an open-ended one, six decades nearer the
+// bound than its start (a D/M that a wild start of 8e5 left at 300 is a value, not a limit).
+TEST(EntryOnBound, OnlyAnEntryThatSitsOnItsBoundIsOnIt) {
+  const double inf = HUGE_VAL;
+  struct Case { EntryDomain d; double v, start; bool on; double bound; const char* why; };
+  const Case cases[] = {
+      {{0, 1, "fraction"}, 0.0, 0.1, true, 0, "a fraction at 0"},
+      {{0, 1, "fraction"}, 0.9995, 0.5, true, 1, "within a thousandth of 1"},
+      {{0, 1, "fraction"}, 0.002, 0.5, false, 0, "two thousandths off"},
+      {{0, inf, "D/M2"}, 303.714, 8e5, false, 0, "the wild start's end"},
+      {{0, inf, "M2"}, 0.3, 8e5, true, 0, "six decades down"},
+      {{0, inf, "c"}, 0.0, 0.0, true, 0, "started and ended on 0"},
+      {{0, inf, "c"}, 1e-9, 1e-9, false, 0, "a small value that did not move"},
+      {{1, inf, "f/f0"}, 1.0, 1.5, true, 1, "f/f0 at 1"},
+      {{1, inf, "f/f0"}, 1.01, 1.5, false, 1, "f/f0 near 1"},
+      {{-inf, inf, "s"}, 0.0, 3.0, false, 0, "signed"},
+      {{0, inf, "M2"}, -1.0, 1.0, true, 0, "beyond the bound"},
+  };
+  for (const Case& c : cases) {
+    double bound = -7;
+    EXPECT_EQ(EntryOnBound(c.d, c.v, c.start, &bound), c.on) << c.why;
+    if (c.on) EXPECT_EQ(bound, c.bound) << c.why;
+  }
+}
+
 class FitEndingsEngine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -108,11 +134,11 @@ TEST_F(FitEndingsEngine, AFitThatLearntNothingSaysSoAndOneFromTheMinimumDoesNot)
         says = m.ml || m.annealing ? "never moved from its start: the fitted points do not change with any parameter"
                     : "found the same chi-square at every point it evaluated";
       if (says) {
-        EXPECT_NE(LastFitFailure().find(says), std::string::npos) << LastFitFailure();
-        EXPECT_NE(LastFitFailure().find("not converged"), std::string::npos);
+        EXPECT_NE(LastFitEnding().Text().find(says), std::string::npos) << LastFitEnding().Text();
+        EXPECT_NE(LastFitEnding().Text().find("not converged"), std::string::npos);
         EXPECT_EQ(Count(ShownBoxes(), says), 1);
       } else {
-        EXPECT_EQ(LastFitFailure(), "");
+        EXPECT_EQ(LastFitEnding().Text(), "");
         EXPECT_EQ(Count(ShownBoxes(), "not converged"), 0);
       }
     }
@@ -150,10 +176,10 @@ TEST_F(FitEndingsEngine, ANumericalFailureEndsTheFitAtItsBestPoint) {
       EXPECT_EQ(p.par[1], bestpar[1]);
       EXPECT_EQ(p.par[2], bestpar[2]);
       EXPECT_NE(
-          LastFitFailure().find("stopped on a numerical failure (Singular matrix in routine ludcmp) at the best point "
+          LastFitEnding().Text().find("stopped on a numerical failure (Singular matrix in routine ludcmp) at the best point "
                                 "so far: not converged"),
           std::string::npos)
-          << LastFitFailure();
+          << LastFitEnding().Text();
       EXPECT_FALSE(bInOptimization);
       EXPECT_FALSE(JUMPOUT);
       // The optimizers' state was released: the next fit starts and ends as any other.
@@ -162,7 +188,7 @@ TEST_F(FitEndingsEngine, ANumericalFailureEndsTheFitAtItsBestPoint) {
       Hb().clear();
       Hb().setAutoAcknowledge(true);
       EXPECT_TRUE(OptimizeProblem(p, nullptr));
-      EXPECT_EQ(LastFitFailure(), "");
+      EXPECT_EQ(LastFitEnding().Text(), "");
       EXPECT_NEAR(p.par[1], line_.a, 0.05);
       EXPECT_NEAR(p.par[2], line_.b, 0.05);
     }
@@ -252,7 +278,7 @@ TEST_F(FitEndings, TheLimitNoteNamesTheValueHeldAndTheErrorAnalysesSayTheStartIs
   const auto boxes = Run(CM_FITSTART);
   ASSERT_EQ(Count(boxes, "Marquardt-Levenberg stopped at the limit 0 of sAB (ended at "), 1)
       << ::testing::PrintToString(boxes);
-  const std::string note = LastFitFailure();
+  const std::string note = LastFitEnding().Text();
   float ended = 0;
   ASSERT_EQ(std::sscanf(note.c_str() + note.find("(ended at ") + 10, "%g", &ended), 1) << note;
   EXPECT_NEAR(ended, SHetAB, 1e-5f * SHetAB);  // as %g prints it

@@ -121,7 +121,7 @@ TEST(FitStop, ASolverFailureEndsTheFitAtItsBestPointSayingWhereAndWhy) {
       bowl.failAt = at;
       OptimizeProblem(bowl, nullptr);
       EXPECT_FALSE(LastFitInterrupted());
-      const std::string& why = LastFitFailure();
+      const std::string& why = LastFitEnding().Text();
       EXPECT_EQ(why.rfind("stopped: the model could not be computed at p1 = ", 0), 0u) << why;
       EXPECT_NE(why.find(", p2 = "), std::string::npos) << why;
       EXPECT_NE(why.find(" (the solver gave up): not converged"), std::string::npos) << why;

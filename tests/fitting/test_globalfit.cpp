@@ -532,7 +532,7 @@ TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDi
     return v;
   };
   const std::vector<float> byML = globalFit(true);
-  const std::string failure = LastFitFailure();
+  const std::string failure = LastFitEnding().Text();
   const int noiseBoxes = Boxes(": NOISE"), failureBoxes = Boxes("not converged");
   x->MakeDisplayStringsGlobal();
   const std::string resultLine = XpResult.line[kNitLine];
@@ -583,7 +583,7 @@ void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds) {
     EXPECT_NEAR(pfDiffCoeff[1], D, 0.03 * D);
     EXPECT_LT(pfSed[2], 30.0f);
     EXPECT_LT(pfDiffCoeff[2], 30.0f);
-    const std::string ending = LastFitFailure();
+    const std::string ending = LastFitEnding().Text();
     if (ending.find("left undetermined by the data: ") != std::string::npos) ++named;
     x->MakeDisplayStringsGlobal();
     EXPECT_NE(XpResult.line[kNitLine].find(ending), std::string::npos) << XpResult.line[kNitLine];

@@ -124,10 +124,11 @@ TEST_F(NoiseWeightsTest, ADefaultNoiseOpensTheBoxOnlyWhereItIsOff) {
 
 // A reduced chi-square far above 1 after Marquardt-Levenberg: the residuals tell a noise set
 // too small (white: the noise is blamed, as before) from a fit that does not describe the data
-// (systematic along the radius, here with s held 20 % off: the fit failed, said on the result
-// text's first line and in the box, and the noise is not blamed). At the optimum with the
-// right noise no box opens. The same holds for Single Experiment Fit.
-TEST_F(NoiseWeightsTest, SystematicResidualsAreAFailedFitNotAWrongNoise) {
+// (systematic along the radius, here with s held 20 % off: said on the result text's first
+// line and in the box, and the noise is not blamed). The optimizer converged either way: no
+// "not converged". At the optimum with the right noise no box opens. The same holds for
+// Single Experiment Fit.
+TEST_F(NoiseWeightsTest, SystematicResidualsAreAMisfitNotAWrongNoise) {
   auto x = MakeExperiment();
   FITTOL = 0.001f;
   bMarquardLevenbergMin = true;
@@ -157,15 +158,17 @@ TEST_F(NoiseWeightsTest, SystematicResidualsAreAFailedFitNotAWrongNoise) {
     } else {
       W().CmFitStart();
     }
-    EXPECT_EQ(Boxes(std::string("The residuals are systematic, not noise:\nxp #1 (SEDVELOCITY): reduced chi-square ")),
+    EXPECT_EQ(Boxes(std::string("The residuals are systematic:\nxp #1 (SEDVELOCITY): reduced chi-square ")),
               c.misfitBoxes) << c.what;
-    EXPECT_EQ(Boxes(kMisfitFailure), c.misfitBoxes) << c.what;
+    EXPECT_EQ(Boxes("not converged"), 0) << c.what;
+    EXPECT_TRUE(LastFitEnding().Converged()) << c.what;
+    EXPECT_EQ(Boxes(kMisfitEnding), c.misfitBoxes) << c.what;
     EXPECT_EQ(Boxes("does not match their data"), c.noiseBoxes) << c.what;
     EXPECT_EQ(Boxes("off by a factor"), c.noiseBoxes) << c.what;
     EXPECT_EQ(Boxes("too few to tell"), 0) << c.what;
-    EXPECT_EQ(LastFitFailure(), c.misfitBoxes ? kMisfitFailure : "") << c.what;
+    EXPECT_EQ(LastFitEnding().Text(), c.misfitBoxes ? kMisfitEnding : "") << c.what;
     x->MakeDisplayStringsGlobal();
-    EXPECT_EQ(XpResult.line[kNitLine].find(std::string("-- ") + kMisfitFailure) != std::string::npos,
+    EXPECT_EQ(XpResult.line[kNitLine].find(std::string("-- ") + kMisfitEnding) != std::string::npos,
               c.misfitBoxes == 1)
         << c.what << ": " << XpResult.line[kNitLine];
     // Where the noise is blamed its residuals are white; where the fit is, mostly smooth.
@@ -183,6 +186,50 @@ TEST_F(NoiseWeightsTest, SystematicResidualsAreAFailedFitNotAWrongNoise) {
                 std::string::npos) << report;
       EXPECT_EQ(report.find("WARNING: the noise does not match the data"), std::string::npos) << report;
     }
+  }
+  bMarquardLevenbergMin = false;
+  piVarySed[1] = 1;
+}
+
+// Noise that a detector smoothed over 3 neighbouring points (a moving average: lag-1
+// autocorrelation 2/3), fitted by the right model from the true values with its noise set far
+// too small (reduced chi-square about 33). Its residuals are far from white between
+// neighbours but carry nothing at longer lags: the noise is blamed, by the factor it is off,
+// with its correlation named; no misfit is claimed and nothing says "not converged". The box
+// of a real misfit beside it (s held 20 % off, the same noise) is still opened, under its own
+// caption.
+TEST_F(NoiseWeightsTest, NoiseCorrelatedBetweenNeighboursIsNoiseNotAMisfit) {
+  noiseSpan = 3;
+  auto x = MakeExperiment();
+  FITTOL = 0.001f;
+  bMarquardLevenbergMin = true;
+  auto& hb = plat::headless::defaultBackend();
+  struct Case {
+    const char* what;
+    bool floatS;
+    int misfitBoxes, noiseBoxes;
+  } cases[] = {{"the optimum", true, 0, 1}, {"s held 20 % off", false, 1, 0}};
+  for (const Case& c : cases) {
+    pfSed[1] = c.floatS ? s : 1.2f * s;
+    pfDiffCoeff[1] = c.floatS ? D : 0.8f * D;
+    piVarySed[1] = c.floatS;
+    x->ExperimentalNoise = 0.1f * sigma;
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    W().CmFitStart();
+    EXPECT_EQ(Boxes("not converged"), 0) << c.what;
+    EXPECT_TRUE(LastFitEnding().Converged()) << c.what << ": " << LastFitEnding().Text();
+    EXPECT_EQ(Boxes("off by a factor"), c.noiseBoxes) << c.what;
+    EXPECT_EQ(Boxes("(its noise is correlated between neighbouring points)"), c.noiseBoxes) << c.what;
+    EXPECT_EQ(Boxes(kMisfitEnding), c.misfitBoxes) << c.what;
+    int captioned = 0;
+    for (const auto& e : hb.transcript())
+      captioned += e.kind == "messagebox" && e.caption == "Global Fit: SYSTEMATIC RESIDUALS";
+    EXPECT_EQ(captioned, c.misfitBoxes) << c.what;
+    x->MakeDisplayStringsGlobal();
+    EXPECT_EQ(XpResult.line[kNitLine].find("not converged"), std::string::npos) << XpResult.line[kNitLine];
+    EXPECT_EQ(XpResult.line[kNitLine].find(kMisfitEnding) != std::string::npos, c.misfitBoxes == 1)
+        << c.what << ": " << XpResult.line[kNitLine];
   }
   bMarquardLevenbergMin = false;
   piVarySed[1] = 1;

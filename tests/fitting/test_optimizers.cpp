@@ -312,12 +312,12 @@ TEST_F(Optimizers, MarquardtLevenbergStepsStayInsideTheDomainAndAnEndAtTheLimitI
     EXPECT_GT(lowest, 0.0f) << c.start;
     if (inside) {
       EXPECT_NEAR(p.par[1], c.truth, 1e-5) << c.start;
-      EXPECT_EQ(LastFitFailure(), "");
+      EXPECT_EQ(LastFitEnding().Text(), "");
     } else {
       EXPECT_EQ(p.boxesWhenShown, 0);
       EXPECT_LT(p.par[1], 1e-3f);
-      EXPECT_NE(LastFitFailure().find("stopped at the limit 0 of q (ended at "), std::string::npos) << LastFitFailure();
-      EXPECT_NE(LastFitFailure().find("not converged"), std::string::npos);
+      EXPECT_NE(LastFitEnding().Text().find("stopped at the limit 0 of q (ended at "), std::string::npos) << LastFitEnding().Text();
+      EXPECT_NE(LastFitEnding().Text().find("not converged"), std::string::npos);
     }
   }
 }
@@ -338,7 +338,7 @@ TEST_F(Optimizers, MarquardtLevenbergEndingAboveItsStartChiSquareSaysSo) {
   ASSERT_TRUE(OptimizeProblem(p, nullptr));
   EXPECT_EQ(hb.pendingAnswers(), 0u);
   EXPECT_NEAR(p.par[1], line.a, 1e-3);  // the fitted points did improve
-  EXPECT_NE(LastFitFailure().find("ended with reduced chi-square"), std::string::npos) << LastFitFailure();
+  EXPECT_NE(LastFitEnding().Text().find("ended with reduced chi-square"), std::string::npos) << LastFitEnding().Text();
 }
 
 // Two decays of close rates measured on many points: a long, narrow valley whose standard
@@ -478,7 +478,8 @@ unsigned FreeSeed() { return gFreeSeed; }
 // and a start on that plateau for data that rise with a rate of 1, where a constant misses
 // them. The fit ends within a few hundred evaluations in every seed, the undetermined entry
 // does not walk off, the determined ones reach the closed-form optimum, and the ending names
-// the undetermined entry; on the plateau that misses the data it also says "not converged".
+// the undetermined entry; on the plateau that misses the data it also says "not converged", in
+// a box.
 TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
   ChooseMethod(false, false);
   FITTOL = 0.001f;
@@ -528,7 +529,12 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
       ResetRandomGenerators();
       p.par = c.start;
       p.evaluations = 0;
+      // The systematic plateau is said in a box; a note alone opens none.
+      auto& hb = plat::headless::defaultBackend();
+      hb.clear();
+      if (!c.converged) hb.expectMessageBox("Simplex left undetermined by the data: p2", plat::IDOK);
       ASSERT_TRUE(OptimizeProblem(p, nullptr));
+      EXPECT_EQ(hb.pendingAnswers(), 0u);
       EXPECT_LT(p.evaluations, 1500);
       EXPECT_LT(std::fabs(p.par[c.free]), c.freeMax);
       if (c.free == 3) {
@@ -537,14 +543,14 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
       } else if (c.converged) {
         EXPECT_NEAR(p.par[1], mean, 0.0004);  // 0.01/√200 = 0.0007
       }
-      const std::string ending = LastFitFailure();
+      const std::string ending = LastFitEnding().Text();
       EXPECT_NE(ending.find("left undetermined by the data: p" + std::to_string(c.free)), std::string::npos) << ending;
       EXPECT_EQ(ending.find("not converged") != std::string::npos, !c.converged) << ending;
     }
   }
 }
 
-// The restarts' caps end a fit short of its optimum and say so. Passes that settle within the
+// The restarts' caps end a fit short of its optimum and say so, in a box. Passes that settle within the
 // fit tolerance while the model of the fits puts the optimum far away (an objective whose
 // minimum is not the least-squares one of the fitted points it reports) end at the pass cap;
 // an objective that falls without end runs into the evaluation cap.
@@ -564,21 +570,24 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   }
   shifted.model = [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; };
   shifted.par = {0, 1.1f, 0.45f};
-  ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
-  EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
-  EXPECT_NE(LastFitFailure().find("stopped after 20 passes within the fit tolerance, the optimum "), std::string::npos)
-      << LastFitFailure();
-  EXPECT_NE(LastFitFailure().find("standard errors away: not converged"), std::string::npos) << LastFitFailure();
-
   auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox("Simplex stopped after 20 passes within the fit tolerance", plat::IDOK);
+  ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
+  EXPECT_NE(LastFitEnding().Text().find("stopped after 20 passes within the fit tolerance, the optimum "), std::string::npos)
+      << LastFitEnding().Text();
+  EXPECT_NE(LastFitEnding().Text().find("standard errors away: not converged"), std::string::npos) << LastFitEnding().Text();
+
   hb.clear();
   hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
   hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
-  hb.expectMessageBox("Nelder-Mead restarts not converged", plat::IDOK);
+  hb.expectMessageBox("Simplex stopped at the limit of 200000 evaluations: not converged", plat::IDOK);
   FunctionProblem endless;
   endless.par = {0, 1.0f, 2.0f};
   endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 5000.0)); };
   ASSERT_TRUE(OptimizeProblem(endless, nullptr));
   EXPECT_EQ(hb.pendingAnswers(), 0u);
-  EXPECT_EQ(LastFitFailure(), "stopped at the limit of 200000 evaluations: not converged");
+  EXPECT_EQ(LastFitEnding().Text(), "stopped at the limit of 200000 evaluations: not converged");
 }

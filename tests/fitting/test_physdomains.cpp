@@ -47,7 +47,7 @@ TEST_F(PhysDomainFitTest, FloatingSpeciesNegativeSReachesTheTruthWithMarquardtLe
   bMarquardLevenbergMin = true;
   W().CmFitStart();
   bMarquardLevenbergMin = false;
-  EXPECT_EQ(LastFitFailure(), "");
+  EXPECT_EQ(LastFitEnding().Text(), "");
   EXPECT_NEAR(pfSed[1], sTrue, 0.01);
 }
 

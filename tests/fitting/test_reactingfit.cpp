@@ -273,7 +273,7 @@ TEST_F(ReactingFitEndings, ASolverFailureIsSaidOnceAndIsNoKey) {
   bMarquardLevenbergMin = true;
   Fresh();
   W().CmFitStart();
-  EXPECT_EQ(LastFitFailure(), "");
+  EXPECT_EQ(LastFitEnding().Text(), "");
   EXPECT_NEAR(logHetKa, 6.0f, 0.2f);
 }
 

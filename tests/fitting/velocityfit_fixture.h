@@ -131,8 +131,16 @@ class VelocityFitTest : public EvalTest {
     EXPECT_LT(grid_->ppAFit[grid_->NFILES][npts / 10], 0.01f);       // cleared behind the boundary
     std::mt19937 gen(6 + slot);
     std::normal_distribution<float> noise(0.0f, sigma);
+    std::vector<std::vector<float>> raw(grid_->NFILES + 1);
+    for (int k = 1; k <= grid_->NFILES; ++k)
+      for (int i = 0; i < npts + noiseSpan - 1; ++i) raw[k].push_back(noise(gen));
+    auto noiseAt = [&](int k, int i) {
+      float sum = 0.0f;
+      for (int j = 0; j < noiseSpan; ++j) sum += raw[k][i - 1 + j];
+      return sum / static_cast<float>(noiseSpan);
+    };
     auto x = WriteAndLoad(*grid_, times, slot == 1 ? "fit" : "fit" + std::to_string(slot) + "_", [&](int k, int i) {
-      return static_cast<float>(c0 * grid_->ppAFit[k][i] + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noise(gen);
+      return static_cast<float>(c0 * grid_->ppAFit[k][i] + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noiseAt(k, i);
     });
     x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
     x->blocalAutoVaryBaseline = false;
@@ -149,6 +157,9 @@ class VelocityFitTest : public EvalTest {
 
   const float s = 4.0f, D = 6.0f, c0 = 3.0f;
   float sigma = 0.01f;  // Gaussian noise of the data
+  // Points along a scan whose draws each point's noise averages (1: white noise of sigma). A
+  // moving average of 3 correlates near neighbours as a detector's smoothing does.
+  int noiseSpan = 1;
   std::unique_ptr<CExperiment> grid_;
   float fittol_ = 0;
   std::string appdir_;

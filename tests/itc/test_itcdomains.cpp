@@ -118,14 +118,15 @@ TEST_F(ITCDomainsProgram, TripleTitrationEnthalpyFloatedFromLessNegativeReachesT
   ASSERT_TRUE(ppAllExperiments[1]->bITCTitrateBintoAC);
   EXPECT_EQ(ParameterLabels(), std::vector<std::string>{"HetEnthalpyAC"});
   EXPECT_NEAR(HetEnthalpyAC, dHAC, 0.01) << out_;
-  EXPECT_EQ(LastFitFailure(), "");
+  EXPECT_EQ(LastFitEnding().Text(), "");
   EXPECT_EQ(Boxes("not converged"), 0) << out_;
 }
 
 // A + B titrated into a cell that held 12 µM of A where the table states 10 µM: more A binds
 // than stated, so the fraction of incompetent A that fits best is below 0, and the fit ends on
-// its bound 0. Whichever optimizer ran, and whether the fraction was moved there or started
-// there, the fit says where it stopped: in a box and on the first line of the result text.
+// its bound 0, where the answer of a fully active protein lies. Whichever optimizer ran, and
+// whether the fraction was moved there or started there, the fit converged on that bound: the
+// first line of the result text notes it, and no box calls it "not converged".
 class ITCFractionOnBound : public ITCDomainsProgram {
  protected:
   // method: the script lines that choose the fit method.
@@ -140,27 +141,30 @@ class ITCFractionOnBound : public ITCDomainsProgram {
         "=-9 " + Id("HetEnthalpyABCh") + "=1 " + Id("s2Edit") + "=" + start + " " + Id("s3Ch") +
         "=1 press 1\ncommand 212\n" + method + "command 215\n";
     ASSERT_EQ(Run(script), 0) << err_;
-    const std::string named = "stopped at the limit 0 of incomp A fraction (ended at 0): not converged";
+    const std::string named = "incomp A fraction at its limit 0 (the data favour a value beyond it)";
     EXPECT_EQ(IncompetentFractA, 0.0f);
-    // The limit comes first; what the optimizer said of its own ending may follow it.
-    EXPECT_EQ(LastFitFailure().rfind(named, 0), 0u) << LastFitFailure();
-    EXPECT_EQ(Boxes(named), 1) << out_;
+    EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+    EXPECT_EQ(LastFitEnding().kind, FitEndKind::ConvergedOnBound) << LastFitEnding().Text();
+    EXPECT_NE(LastFitEnding().Text().find(named), std::string::npos) << LastFitEnding().Text();
+    EXPECT_EQ(Boxes("not converged"), 0) << out_;
+    EXPECT_EQ(Boxes("stopped at the limit"), 0) << out_;
     ASSERT_NE(ppAllExperiments[1], nullptr);
     ppAllExperiments[1]->MakeDisplayStringsGlobal();
     EXPECT_NE(XpResult.line[kNitLine].find(named), std::string::npos) << XpResult.line[kNitLine];
+    EXPECT_EQ(XpResult.line[kNitLine].find("not converged"), std::string::npos) << XpResult.line[kNitLine];
   }
 };
 
 // The default simplex moves the fraction from 0.1 onto 0, or leaves it where it started.
-TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsNamed) { FitFrom("command 959\n", "0.1"); }
-TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsNamed) { FitFrom("command 959\n", "0"); }
+TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsConverged) { FitFrom("command 959\n", "0.1"); }
+TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsConverged) { FitFrom("command 959\n", "0"); }
 
 // Marquardt-Levenberg started on the bound keeps the fraction there (its steps that push it
 // out are held).
-TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsNamed) { FitFrom("command 818\n", "0"); }
+TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsConverged) { FitFrom("command 818\n", "0"); }
 
 // Annealing (three temperatures of 40 evaluations, no final stage) moves it there too.
-TEST_F(ITCFractionOnBound, DrivenThereByAnnealingIsNamed) {
+TEST_F(ITCFractionOnBound, DrivenThereByAnnealingIsConverged) {
   FitFrom("input 2 match \"starting\"\ninput 3 match \"temperature steps\"\ninput 40 match \"iterations\"\n"
           "input 0 match \"final ML\"\ncommand 958\n",
           "0.1");

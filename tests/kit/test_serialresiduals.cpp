@@ -92,6 +92,45 @@ TEST(SerialResiduals, SmoothMisfitPlusNoiseIsSystematic) {
   }
 }
 
+// Noise averaged over `span` neighbouring draws (a detector's or a correlator's smoothing):
+// its lag-1 statistic is (span-1)/span, far from white, but at kSerialLongLag points or more
+// it has none, so alone it is correlated noise, not a misfit. A smooth misfit that outweighs
+// it is still systematic, and a titration-length curve of it stays noise.
+TEST(SerialResiduals, NoiseCorrelatedBetweenNeighboursIsNotAMisfit) {
+  struct Case { int ncurves, npoints, span; double amplitude; bool systematic, correlated; };
+  const Case cases[] = {
+      {12, 150, 3, 0.0, false, true},   // the example's scans, 3-point moving average
+      {12, 150, 4, 0.0, false, true},   // 4 points still end before the long lag
+      {1, 2000, 3, 0.0, false, true},   // one long curve
+      {12, 150, 3, 0.1, true, false},   // a false minimum 35 times the smoothed noise
+      {300, 4, 3, 0.0, false, true},    // short scans: the lag shortens to 3
+  };
+  for (const Case& c : cases)
+    for (unsigned seed = 1; seed <= 5; ++seed) {
+      std::mt19937 gen(seed);
+      std::normal_distribution<double> noise(0.0, 0.005);
+      Curves curves(c.ncurves);
+      for (int k = 0; k < c.ncurves; ++k) {
+        std::vector<double> raw(c.npoints + c.span - 1);
+        for (double& r : raw) r = noise(gen);
+        for (int i = 0; i < c.npoints; ++i) {
+          const double x = 6.0 + static_cast<double>(i) / c.npoints;
+          double sum = 0;
+          for (int j = 0; j < c.span; ++j) sum += raw[i + j];
+          curves[k].push_back({x, c.amplitude * std::sin(2.0 * M_PI * x / 0.8 + 0.7 * k) + sum / c.span, 1.0});
+        }
+      }
+      const SerialResidualTest t = TestSerialResiduals(curves);
+      EXPECT_EQ(t.systematic, c.systematic) << c.ncurves << "x" << c.npoints << " span " << c.span << " seed " << seed
+                                            << " lag1 " << t.lag1 << " long " << t.longshare;
+      EXPECT_EQ(t.correlated, c.correlated) << c.ncurves << "x" << c.npoints << " span " << c.span << " seed " << seed;
+      if (c.amplitude == 0.0 && c.ncurves * c.npoints >= 1800) {
+        EXPECT_NEAR(t.lag1, (c.span - 1.0) / c.span, 0.05);
+        EXPECT_NEAR(t.longshare, 0.0, 0.1);
+      }
+    }
+}
+
 // Each curve is taken along its abscissae, whatever order its points come in; pairs never
 // join two curves; points without weight or with anything not finite are left out.
 TEST(SerialResiduals, OrderAlongXAndPointsLeftOut) {

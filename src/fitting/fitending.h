@@ -1,0 +1,50 @@
+// How a fit ended: one record per fit, kept by the fit driver. The result text's first line,
+// the box that ends the fit and the note the error analyses add are all written from it; no
+// caller decides anything by reading its words.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class FitEndKind {
+  Converged,         // the optimizer's own test was met
+  ConvergedOnBound,  // met, with an entry on a bound where its answer can lie (a note names it)
+  Key,               // a key stopped it at the best point so far
+  ModelFailed,       // the model could not be computed at a point tried
+  NumericalFailure,  // a routine failed (a singular matrix), or the objective changed under it
+  Refused,           // an evaluation refused to run: nothing was fitted
+  NothingLearnt,     // no point evaluated, one chi-square everywhere, or no parameter acts
+  Limit,             // an entry driven onto a bound no answer sits on (M or D at 0, f/f0 at 1)
+  OptimizerCap,      // the optimizer's own limits (evaluations, passes, steps)
+  Undetermined,      // entries the data leave undetermined, the residuals systematic there
+  Misfit,            // converged, but the residuals follow a curve along the data
+};
+
+struct FitEnding {
+  FitEndKind kind = FitEndKind::Converged;
+  // Why it ended, in words ("stopped at the limit of 200000 evaluations"); empty for a plain
+  // convergence. Never carries the verdict: Text() adds it.
+  std::string message;
+  // What the user should know beside any ending: entries left undetermined, an entry at a
+  // bound the data favour a value beyond.
+  std::vector<std::string> notes;
+  // The point it ended at (1-based, packed as the problem packs it); empty when none is known.
+  std::vector<float> best;
+
+  // True when the optimizer met its own test, whatever the residuals say afterwards.
+  bool Converged() const {
+    return kind == FitEndKind::Converged || kind == FitEndKind::ConvergedOnBound || kind == FitEndKind::Misfit;
+  }
+  // Anything to say at all (a refusal was said when it came).
+  bool Said() const {
+    return kind != FitEndKind::Refused && (!Converged() || !message.empty() || !notes.empty());
+  }
+  // The words after the counters of the result text's first line: the message, the notes, and
+  // ": not converged" where the optimizer did not converge. Empty when nothing is to be said.
+  std::string Text() const {
+    std::string t = message;
+    for (const std::string& n : notes) t += (t.empty() ? "" : "; ") + n;
+    if (!Converged()) t += t.empty() ? "not converged" : ": not converged";
+    return t;
+  }
+};
