@@ -372,12 +372,11 @@ void CSedKinetix::CKXTimeLoop() {
   int stalled = 0;
   CKXnFloorSteps = 0;
   const bool planned = CKXPlannedStepsApply();
-  // The step the transport needs, or the reactions' own time scale when that is shorter.
-  double reactionTime = HUGE_VAL;
-  for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
-    if (CKXkoffvecSpecies[k] > 0) reactionTime = std::fmin(reactionTime, 1 / CKXkoffvecSpecies[k]);
+  // The time of the last scan: the run's pace is measured against what is left of it.
+  double lastScan = 0;
+  for (int f = 1; f <= CKXNFILES; f++) lastScan = std::fmax(lastScan, ScanTime(f));
   long windowSteps = 0;
-  double windowPlanned = 0, windowStart = CKXElapsedTime;
+  double windowStart = CKXElapsedTime;
   // A key (or, on a worker, the interrupt another worker or the waiting thread raised) stops
   // the run within a few steps, not only at the next scan.
   InterruptPoll poll(CKXINOWNTHREAD);
@@ -403,26 +402,26 @@ void CSedKinetix::CKXTimeLoop() {
     } else {
       stalled = 0;
     }
-    // Steps held at their floor, or steps far below what the transport and the reactions
-    // need (the planned step, at most the shortest 1/koff), for many steps on end: the reactions cannot be followed at any step this solver
-    // takes, and stepping on would take hours. The run ends with its message.
-    if (planned) {
-      windowPlanned += std::fmin(CKXPlannedStep(before), reactionTime);
-      if (++windowSteps == kCKXFloorStepsLimit) {
-        const double advance = CKXElapsedTime - windowStart;
-        if (advance < kCKXShortStepShare * windowPlanned) {
-          char text[240];
-          std::snprintf(text, sizeof text,
-                        "the reacting solver's time steps fell below a hundredth of the step its transport "
-                        "and reactions need (%ld steps of %.2g s on average, at t = %.0f s): the reactions cannot be "
-                        "followed with these parameters",
-                        windowSteps, advance / windowSteps, CKXElapsedTime);
-          CKXFailure = text;
-          CKXDiscretizationError = 1;
-          return;
-        }
-        windowSteps = 0, windowPlanned = 0, windowStart = CKXElapsedTime;
+    // A run whose steps, however short, reach its last scan runs to its end: where the
+    // reactions relax far faster than the transport, the steps follow the local equilibrium.
+    // Only a run that cannot get there ends: at the pace of its last kCKXFloorStepsLimit steps
+    // it would need more than kCKXStepBudget further steps (hours, and inside a fit at every
+    // evaluation).
+    if (planned && ++windowSteps == kCKXFloorStepsLimit) {
+      const double pace = (CKXElapsedTime - windowStart) / windowSteps;
+      const double left = lastScan - CKXElapsedTime;
+      if (left > kCKXStepBudget * pace) {
+        char text[240];
+        std::snprintf(text, sizeof text,
+                      "the reacting solver's time steps became too short to reach the last scan (%ld steps "
+                      "of %.2g s on average at t = %.0f s, %.0f s to go): the reactions cannot be followed "
+                      "with these parameters",
+                      windowSteps, pace, CKXElapsedTime, left);
+        CKXFailure = text;
+        CKXDiscretizationError = 1;
+        return;
       }
+      windowSteps = 0, windowStart = CKXElapsedTime;
     }
     if (CKXnFloorSteps > kCKXFloorStepsLimit) {
       char text[200];

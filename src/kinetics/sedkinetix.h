@@ -346,12 +346,12 @@ class CSedKinetix {
   long CKXnTestSteps = 0, CKXnSedHalvings = 0, CKXnReductions = 0, CKXnReactionLimited = 0;
   // Steps in a row that the step control left at its floor (a reaction limit below SRMINDT, or
   // the relative-change reduction at SRDTMIN without meeting its test). More than
-  // kCKXFloorStepsLimit end the run with the discretisation error and CKXFailure, and so do
-  // kCKXFloorStepsLimit steps that together advance less than kCKXShortStepShare of the
-  // planned steps at their times (each at most the shortest 1/koff): steps that short cannot follow the reactions, and stepping
-  // on would take hours.
+  // kCKXFloorStepsLimit end the run with the discretisation error and CKXFailure. So do
+  // kCKXFloorStepsLimit planned steps whose pace would need more than kCKXStepBudget further
+  // steps to reach the last scan: such a run cannot get there (monomer-dimer with the
+  // monomer's s at 0). Steps that are short but get there are no failure.
   static constexpr long kCKXFloorStepsLimit = 1000;
-  static constexpr double kCKXShortStepShare = 0.01;
+  static constexpr double kCKXStepBudget = 1e6;
   long CKXnFloorSteps = 0;
   bool CKXbFloorStep = false;  // the step just taken was held at a floor
   // Why the run failed, in words (empty when it did not, or said so through ShowError's box).

@@ -306,8 +306,9 @@ class Watchdog {
 
 // Monomer-dimer with the monomer's s at 0 (and with it its D): the dimer leaves the meniscus
 // faster than the reaction can follow, and the steps fall to a small part of a millisecond.
-// The solver ends with its message instead of stepping on for hours (the bound turns a hang
-// into a failure), and the fit says it once.
+// From log K 11 the first evaluation is such a run: the solver ends it within its first
+// seconds of sedimentation with its message instead of stepping on for hours (the bound turns
+// a hang into a failure), and the fit says it once.
 TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMessage) {
   W();
   bHetABC = false;
@@ -317,7 +318,7 @@ TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMes
   bSedEqMassConservation = true;
   const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi};
   const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
-  logHetkoff = -1, logKaMoDi = 5, SedCoeffMo = 0, SedCoeffDi = 10;
+  logHetkoff = -1, logKaMoDi = 11, SedCoeffMo = 0, SedCoeffDi = 10;
   nGridSize = 500;
   auto x = Load(SEDVELOCITY, Times(6, 900, 900), 50, 6.2f, 0.99f / 49);
   x->Meniscus = 6.2f, x->Bottom = 7.2f;
@@ -339,13 +340,52 @@ TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMes
   const std::string& line = XpResult.line[kNitLine];
   EXPECT_FALSE(LastFitInterrupted());
   EXPECT_NE(line.find("stopped: the model could not be computed at log10(Ka12) = "), std::string::npos) << line;
-  EXPECT_NE(line.find("(the reacting solver's time steps fell below a hundredth of the step its transport and reactions need "),
+  EXPECT_NE(line.find("(the reacting solver's time steps became too short to reach the last scan (1000 steps of "),
             std::string::npos)
       << line;
-  EXPECT_EQ(Boxes("fell below a hundredth"), 1);
+  EXPECT_EQ(Boxes("too short to reach the last scan"), 1);
   bMonoDimer = false;
   logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2];
   VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
+}
+
+// Stiff but ordinary reacting runs reach their last scan: monomer-dimer (4 and 6 S) from slow
+// to fast off-rates, up to reactions that relax far faster than the transport step (log K 9,
+// koff 0.1/s at 3 uM), where the steps, short but advancing, follow the local equilibrium.
+// Each Global Run ends without a failure and with its last scan computed.
+TEST_F(ReactingFitEndings, StiffReactingRunsReachTheirLastScan) {
+  W();
+  bNonInteract = bSpeciesAnalysis = bHetABC = false;
+  bAutoVaryConc = bRampOmega = false;
+  bSedEqMassConservation = true;
+  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
+  nGridSize = 100;
+  auto x = Load(SEDVELOCITY, Times(3, 1200, 1200), 50, 6.0f, 1.0f / 50);
+  Optics(*x, 3e-6f, 3e-6f);
+  Slot(*x, 1);
+  bMonoDimer = true;
+  struct Row {
+    float logK, logkoff;
+  } rows[] = {{8, -1.5f}, {9, -1}, {6, -3}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE("log K " + std::to_string(r.logK) + ", log k- " + std::to_string(r.logkoff));
+    logKaMoDi = r.logK, logHetkoff = r.logkoff;
+    SedCoeffMo = 4, SedCoeffDi = 6;
+    CheckXpTypes();
+    ASSERT_TRUE(CanRunMultiThreadSVKinetix());
+    iNUMBEROFLAMMTHREADS = 1;
+    for (int k = 1; k <= x->NFILES; ++k)
+      for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAFit[k][i] = 0;
+    Fresh();
+    W().CmSimulate();
+    EXPECT_EQ(Boxes("ERROR in simulation"), 0);
+    EXPECT_EQ(Boxes("cannot be followed"), 0);
+    float last = 0;
+    for (int i = 1; i <= x->NDAT[x->NFILES]; ++i) last = std::max(last, std::fabs(x->ppAFit[x->NFILES][i]));
+    EXPECT_GT(last, 0.0f) << "the last scan was computed";
+  }
+  bMonoDimer = false;
+  logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
 }
 
 // A key during a Global Run of one long reacting experiment on a worker thread stops the
