@@ -104,6 +104,7 @@ void SolveExpAmpandGlobDist(double* A, double* c) {
       if (std::fabs(snew - sold) < 1e-10) break;
       sold = snew;
     }
+    if (BKBINTERRUPT) return;  // a key: the distribution stays where the solve ended
     AverageSolution = Mean(c);
   }
   CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
@@ -337,6 +338,8 @@ class BoundedModelStep {
     chol_.Clear();
     for (int i = 1; i <= n_; ++i) {
       if (a[i] < 0) return false;
+      // The start's factor: each component entering costs up to n² operations.
+      if (KeyStopsSolve(Squared(n_))) return false;
       x[i] = a[i];
       stuck_[i] = 0;
       state_[i] = a[i] <= 1e-14 ? kHeld : Enter(C, i) ? kFree : kNoStep;

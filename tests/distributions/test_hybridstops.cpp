@@ -1,6 +1,6 @@
 // Hybrid-model runs that could not end: a discrete species whose s (from a file: the dialog
-// refuses it) no time step of the Lamm solver can follow ends the Global Run with a message
-// naming it, in both hybrid models, while a large s that can be followed runs as any other.
+// refuses it) no time step of the Lamm solver can follow ends the run of either hybrid model
+// with one message naming it, and the run with the s that made the data recovers the loadings.
 #include <string>
 #include <vector>
 
@@ -20,6 +20,12 @@ class HybridStops : public HybridTestOn<VelocityFitTest> {
       n += e.kind == "messagebox" && (e.text + e.caption).find(part) != std::string::npos;
     return n;
   }
+  static std::string Shown() {
+    std::string all;
+    for (const auto& e : plat::headless::defaultBackend().transcript())
+      all += e.kind + " " + e.caption + ": " + e.text + "\n";
+    return all;
+  }
 };
 
 TEST_F(HybridStops, AnSNoTimeStepCanFollowEndsTheRunNamingIt) {
@@ -28,23 +34,31 @@ TEST_F(HybridStops, AnSNoTimeStepCanFollowEndsTheRunNamingIt) {
   MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
   x->xConcentrationFactor = 1.0f;
   for (bool* model : {&bMixContiDisc, &bGlobMixContiDisc}) {
-    SCOPED_TRACE(model == &bMixContiDisc ? "local" : "global");
+    const bool local = model == &bMixContiDisc;
+    SCOPED_TRACE(local ? "local" : "global");
     ModelScope scope(model);
+    auto run = [&] {
+      plat::headless::defaultBackend().clear();
+      plat::headless::defaultBackend().setAutoAcknowledge(true);
+      if (local)
+        x->RunMixContiDiscLocal(nullptr);
+      else
+        RunGlobMixContiDisc(nullptr);
+    };
     Discrete(1, 2.0);
     Discrete(2, 5.0);
     MCDglobS[2] = 1e30f;
     MakeGlobalMCDLists();
-    plat::headless::defaultBackend().clear();
-    W().CmSimulate();
-    EXPECT_EQ(Boxes("s = 1e+30"), 1);
-    // Its legitimate neighbour: a fast species that leaves the window within the first scans.
-    MCDglobS[2] = 200.0f;
+    run();
+    EXPECT_EQ(Boxes("s = 1e+30"), 1) << Shown();
+    // With the s that made the data the same run recovers both loadings.
+    MCDglobS[2] = 5.0f;
     MakeGlobalMCDLists();
-    plat::headless::defaultBackend().clear();
-    W().CmSimulate();
-    EXPECT_EQ(Boxes("ERROR"), 0);
+    run();
+    EXPECT_EQ(Boxes("cannot be computed"), 0) << Shown();
     ASSERT_NE(x->MCDlocDiscConcs, nullptr);
-    EXPECT_NEAR(x->MCDlocDiscConcs[1], 0.3, 0.03);
+    EXPECT_NEAR(x->MCDlocDiscConcs[1], 0.3, 0.01);
+    EXPECT_NEAR(x->MCDlocDiscConcs[2], 0.4, 0.01);
   }
 }
 

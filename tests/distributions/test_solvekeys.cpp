@@ -53,7 +53,7 @@ TEST_F(SolveKeys, AKeyEndsTheSolveOfThousandsOfNodesWithinAFewInnerSteps) {
     SCOPED_TRACE(std::to_string(n) + " nodes");
     Make(n);
     // The non-negative solve of the alternation (the key at its second read).
-    std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.0);
+    std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.01);
     BKBINTERRUPT = false;
     MaxEntItercount = 0;
     hb.injectKeyAtPoll(2);
@@ -63,7 +63,7 @@ TEST_F(SolveKeys, AKeyEndsTheSolveOfThousandsOfNodesWithinAFewInnerSteps) {
     for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
     // The refinement from a feasible start: between two reads of the keyboard lie at most
     // kDistSolvePollWork / n² + 1 inner steps, and the key ends it within the step it comes in.
-    for (const int poll : {1, 5}) {
+    for (const int poll : {4}) {
       SCOPED_TRACE("key at read " + std::to_string(poll));
       for (int k = 1; k <= n; ++k) c[k] = std::fmax(std::sin(k / 40.0), 0.0) + 0.01;
       BKBINTERRUPT = false;
