@@ -28,6 +28,7 @@ double mrqapproachconstraintfact = 0.9, minstepfact = 1.0;
 bool MLbconverged = false, MLbsecondconverged = false;
 double AverageSolution = 0, MaxEntSumSolution = 0, Entropy = 0;
 int MaxEntmaxiter = 100, MaxEntItercount = 0;
+long DistSolveInnerSteps = 0;
 
 namespace {
 
@@ -36,6 +37,21 @@ int N() { return nDistribSpecies; }
 void PollKey() {
   if (WinKbHit()) BKBINTERRUPT = true;
 }
+
+// One inner iteration of `work` multiply-adds (globaldist.h); true once the solve should end.
+bool KeyStopsSolve(double work) {
+  static double pending = kDistSolvePollWork;  // the first iteration reads the keyboard
+  ++DistSolveInnerSteps;
+  if (BKBINTERRUPT) return true;
+  pending += work;
+  if (pending >= kDistSolvePollWork) {
+    pending = 0;
+    PollKey();
+  }
+  return BKBINTERRUPT;
+}
+
+double Squared(int n) { return static_cast<double>(n) * n; }
 
 bool TikhonovOn() { return !bMaxEntRegularization && TikhAlpha > 0; }
 
@@ -81,13 +97,14 @@ void SolveExpAmpandGlobDist(double* A, double* c) {
     mrqtolerance = mrqstandardtolerance;
     MakeGlobalNormalEquations(A);
     double sold = CalculateGlobalNormalEqSOSQ(A, c);
-    for (int pass = 1; pass <= 10; ++pass) {
+    for (int pass = 1; pass <= 10 && !BKBINTERRUPT; ++pass) {
       CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
       CalculateDistConstantC(A, c, 0);
       const double snew = CalculateGlobalNormalEqSOSQ(A, c);
       if (std::fabs(snew - sold) < 1e-10) break;
       sold = snew;
     }
+    if (BKBINTERRUPT) return;  // a key: the distribution stays where the solve ended
     AverageSolution = Mean(c);
   }
   CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
@@ -213,10 +230,16 @@ class StepSystem {
     chol_.Clear();
     tail_.clear();
     std::fill(blocked_.begin(), blocked_.end(), 0);
+    // Each column added costs up to n² operations: a key ends the factorisation (the step is
+    // then not taken).
     for (int i = 1; i <= n_; ++i)
-      if (!candidate(i)) Add(covar, i);
+      if (!candidate(i)) {
+        if (KeyStopsSolve(Squared(n_))) return;
+        Add(covar, i);
+      }
     for (int i = 1; i <= n_; ++i)
       if (candidate(i)) {
+        if (KeyStopsSolve(Squared(n_))) return;
         tail_.push_back(i);
         Add(covar, i);
       }
@@ -259,6 +282,7 @@ bool SubspaceStep(StepSystem& step, const double* a, double* da, double* atry) {
   };
   std::vector<int> blocked;
   for (int guard = 0; guard <= n; ++guard) {
+    if (KeyStopsSolve(Squared(n))) return false;
     blocked.clear();
     for (int i = 1; i <= n; ++i) {
       MLigooddirections[i] = allowed(i) ? 1 : 0;
@@ -314,6 +338,8 @@ class BoundedModelStep {
     chol_.Clear();
     for (int i = 1; i <= n_; ++i) {
       if (a[i] < 0) return false;
+      // The start's factor: each component entering costs up to n² operations.
+      if (KeyStopsSolve(Squared(n_))) return false;
       x[i] = a[i];
       stuck_[i] = 0;
       state_[i] = a[i] <= 1e-14 ? kHeld : Enter(C, i) ? kFree : kNoStep;
@@ -321,6 +347,7 @@ class BoundedModelStep {
     // Each pass either holds one more component or frees one; the model falls with every
     // change, so no set recurs in exact arithmetic. The guard stops rounding from cycling.
     for (int guard = 0; guard <= 4 * n_ + 10; ++guard) {
+      if (KeyStopsSolve(2 * Squared(n_))) return false;  // no step: the solve ends where it is
       Trial(a, C, beta, x);
       double t = 1;
       int blocking = 0;
@@ -448,6 +475,7 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
     if (!system || system->Size() != n) system = std::make_unique<StepSystem>(n);
     StepSystem& step = *system;
     step.Factorise(covar, [&](int i) { return a[i] <= 1e-14 || (subspace && MLsubspacedimensions[i] == 0); });
+    if (BKBINTERRUPT) return;
     step.Solve(MaxEntMrqOneda, da);
     if (*alamda == 0) return;
     bool outside = false;
@@ -460,6 +488,7 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
   for (int i = 1; i <= n; ++i)
     if (atry[i] < 1e-20) atry[i] = 1e-20;
   MaxEntmrqcof(atry, covar, da, chisq);
+  if (BKBINTERRUPT) return;  // a key: the step is not taken
   if (*chisq > distochisq) {
     *alamda *= 10;
     *chisq = distochisq;
@@ -497,6 +526,7 @@ void MarquardLevenbergSolveDist(double* A, double* c) {
   MLbconverged = MLbsecondconverged = false;
   while (!MLbsecondconverged && MaxEntItercount < MaxEntmaxiter) {
     PollKey();
+    if (BKBINTERRUPT) break;  // a key ends the refinement at the current point
     ++MaxEntItercount;
     const double chiold = MLtestsosq;
     for (int i = 1; i <= n; ++i) MLdisttmp[i] = c[i];

@@ -86,6 +86,14 @@ bool KeyStop() {
   return BKBINTERRUPT;
 }
 
+// The key poll inside a chunk of the products: a chunk of n species costs some 256 n²
+// multiply-adds (seconds at a few thousand species), a pair of rows of it 512 n; the keyboard
+// is read at most every tenth of a second.
+bool KeyStopInChunk(InterruptPoll& poll) {
+  if (!BKBINTERRUPT && poll.Stop()) BKBINTERRUPT = true;
+  return BKBINTERRUPT;
+}
+
 // ---- averages ----
 
 // Per-scan means of row[f][..] over the windows (0 for an empty window).
@@ -345,11 +353,13 @@ int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
   std::vector<const double*> x(static_cast<size_t>(nr));
   for (int r = 0; r < nr; ++r) x[r] = col[rows[r]];
   constexpr size_t kChunk = 512;
+  InterruptPoll poll;
   for (size_t j0 = 0; j0 < len; j0 += kChunk) {
     if (KeyStop()) return false;
     NormalEquationsProgressReport(static_cast<double>(j0) / len);
     const size_t j1 = j0 + kChunk < len ? j0 + kChunk : len;
     for (int r0 = 0; r0 < nr; r0 += kTileRows) {
+      if (KeyStopInChunk(poll)) return false;
       const bool pair = r0 + 1 < nr;
       const int qmax = lower ? rows[pair ? r0 + 1 : r0] : nc - 1;
       for (int q0 = 0; q0 <= qmax; q0 += kTileCols) {

@@ -7,6 +7,7 @@
 #include "evaluation/reacting.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
+#include "fitting/solvererrors.h"
 #include "kinetics/sedkinetix.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
@@ -161,10 +162,11 @@ void ReportSimulationErrors(int triDiagError, int discretizationError) {
   if (discretizationError) {
     PlaySoundError();
     bSimForDistributionError = true;
-    if (!bInOptimization || !bDiscretErrorWasWarned) {
+    const bool once = bInOptimization || bInCovarianceEvaluations;
+    if (!once || !bDiscretErrorWasWarned) {
       plat::MessageBox("change grid size and readjust max dc/c", "DISCRETIZATION ERROR",
                        plat::MB_OK | plat::MB_ICONEXCLAMATION);
-      if (bInOptimization) bDiscretErrorWasWarned = true;
+      if (once) bDiscretErrorWasWarned = true;
     }
     StopSoundFun();
   }

@@ -19,6 +19,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
 #include "fitting/trajectory.h"
+#include "kit/runstop.h"
 #include "models/cmodels.h"
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
@@ -33,6 +34,10 @@ XpResultText XpResult;
 plat::gdi::Font CExperiment::hInfoFont{15, 700, 0, plat::gdi::FontFamily::SansSerif, false};
 
 namespace {
+
+// The optimizer's line after a Global Run that a key stopped.
+const char kRunStoppedByKeyText[] =
+    "Global Run STOPPED by a key: the curves and chi-square are those of an unfinished run";
 
 std::string VFormat(const char* fmt, va_list ap) {
   va_list copy;
@@ -622,7 +627,7 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
   t.Clear();
   // No evaluation of a fit since the last run or start: no optimizer state to show.
   if (nOptiItTot == 0 && !bInOptimization)
-    t.line[kNitLine].clear();
+    t.line[kNitLine] = RunStoppedByKey() ? kRunStoppedByKeyText : "";
   else if (bInSimplexConstr || bInMLOptimConstr)
     t.line[kNitLine] = XpFormat(bInMLOptimConstr ? "sim #%d, ML_ step #%d, step #%d   "
                                                  : "sim #%d, simplex_ #%d, step #%d   ",

@@ -12,6 +12,7 @@
 #include "experiments/xpnoisecheck.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
+#include "fitting/solvererrors.h"
 #include "fitting/mlcore.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
@@ -20,6 +21,8 @@
 #include "kit/linsolve.h"
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
+#include "kit/runstop.h"
+#include "kit/winutil.h"
 #include "platform/sys/process.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
@@ -235,6 +238,8 @@ std::string CovarianceReportPath(const std::string& configpath, const std::strin
   return folder + name + "_" + ext + "_CovarianceMatrix_Results.txt";
 }
 
+bool bInCovarianceEvaluations = false;
+
 bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catchm, int* pdim,
                                std::string* report) {
   ScopedFitProblem installed(fp);
@@ -260,10 +265,20 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
     return result;
   };
   if (!fp.Prepare(pWind)) return leave(false);
+  // Every evaluation of the matrix at parameters the solver cannot follow fails alike: its
+  // discretisation error is said once.
+  struct SayOnce {
+    SayOnce() {
+      bInCovarianceEvaluations = true;
+      bDiscretErrorWasWarned = false;
+    }
+    ~SayOnce() { bInCovarianceEvaluations = false; }
+  } sayOnce;
   fp.Repaint(pWind);
   JUMPOUT = false;
   nOptiIt = 0;
   nOptiItTot = 0;
+  SetRunStoppedByKey(false);  // the result text no longer shows a stopped run
   fp.Display(pWind);
   const int n = fp.Count();
   if (n == 0) return leave(true);

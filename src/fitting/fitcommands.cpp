@@ -19,6 +19,7 @@
 #include "fitting/paramvector.h"
 #include "fitting/services.h"
 #include "kit/nrutil.h"
+#include "kit/runstop.h"
 #include "kit/winutil.h"
 #include "models/massaction.h"
 #include "parameters/lammsettings.h"
@@ -202,10 +203,13 @@ void ZEZIWindow::CmSimulate() {
   nOptiItTot = nsimpl = nOptiIt = 0;
   SetCursor(plat::Cursor::Wait);
   BKBINTERRUPT = false;
+  ClearKeyInterrupt();
+  SetRunStoppedByKey(false);
   if (CanRunMultiThreadSVKinetix())
     RunMultiThreadSVKinetix(this);
   else
     RunModel(this, true);
+  SetRunStoppedByKey(BKBINTERRUPT && KeyInterruptNoted());
   SetCursor(plat::Cursor::Arrow);
   bSimulationOutput = false;
   bWithSSROutput = true;

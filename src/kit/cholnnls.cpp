@@ -11,6 +11,7 @@
 #include "kit/nnls_chol.h"
 #include "kit/nnls_step.h"
 #include "kit/winutil.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -34,7 +35,15 @@ class CholNNLSRun {
     }
     std::vector<int> excluded(n_ + 1, 0);
     double f = 0.0;  // objective ½xᵀAx − bᵀx of the current iterate
+    // A pass costs some n² operations and a solve up to n² passes: a key (polled on the
+    // user-interface thread) ends it at the current iterate, which is feasible.
+    InterruptPoll poll;
+    const bool ui = plat::OnUiThread();
     for (;;) {
+      if (ui && poll.Stop()) {
+        BKBINTERRUPT = true;
+        return true;
+      }
       *count += 1;
       ComputeGradient();
       int t = MostPositiveFreeGradient(excluded);

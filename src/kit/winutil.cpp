@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "kit/runstop.h"
 #include "kit/sounds.h"
 #include "platform/sys/process.h"
 #include "platform/threads.h"
@@ -30,6 +31,12 @@ std::string gFailureMessage;
 
 bool KeyInterruptNoted() { return gKeyNoted; }
 void ClearKeyInterrupt() { gKeyNoted = false; }
+
+namespace {
+bool gRunStoppedByKey = false;
+}  // namespace
+bool RunStoppedByKey() { return gRunStoppedByKey; }
+void SetRunStoppedByKey(bool stopped) { gRunStoppedByKey = stopped; }
 
 bool RaiseSolverFailure(const std::string& message) {
   {

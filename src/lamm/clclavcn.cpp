@@ -7,6 +7,7 @@
 #include "kit/units.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "lamm/clstepbudget.h"
 #include "lamm/clstepplan.h"
 
 
@@ -87,9 +88,14 @@ void CLammIdeal::CLCCNCompleteEvolution() {
   CLholddt = 0;
   int nsmall = 0, nnearEq = 0;
   InterruptPoll poll(CLINOWNTHREAD);  // a key stops the run within a few steps
+  CLStepBudget budget(*this);
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
     if (poll.Stop()) {
       CLINTERRUPT = true;
+      break;
+    }
+    if (budget.Exceeded(*this)) {
+      CLDiscretizationError = 1;
       break;
     }
     CLholddt = CLdt != 0 ? CLdt : 1;

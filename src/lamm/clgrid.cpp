@@ -116,11 +116,16 @@ struct WideningGridWalk {
   }
 };
 
+constexpr int kBottomRefinedCountCap = 1 << 30;
+
 // The count of the bottom-refined grid (as BottomRefinedNodes places it).
 static int BottomRefinedCount(double m, double b, double h0, double hb, double layer) {
   const double k = (h0 / hb - 1) * layer / h0;
   const double total = (b - m) / h0 + k * (1 - std::exp(-(b - m) / layer));
-  return (int)GridLadder(std::ceil(total) + 1);
+  // Far beyond any grid limit (a huge density of points asked) the count is held below the
+  // int range: the callers compare it with the upper grid limit.
+  const double n = GridLadder(std::ceil(total) + 1);
+  return n <= kBottomRefinedCountCap ? (int)n : kBottomRefinedCountCap;
 }
 
 // Nodes of a static grid refined towards the bottom: the node density
@@ -180,6 +185,8 @@ bool CLammIdeal::CLRefineGridAtBottom() {
   if (CLnGridSize < 3) return false;
   double h0, hb, width;
   if (!CLBottomRefinement(CLGridBaseSize(), h0, hb, width)) return false;
+  // beyond the limit the nodes are not placed at all
+  if (BottomRefinedCount(CLMeniscus, CLBottom, h0, hb, width) > CLnGridSizeUpperLimit) return false;
   std::vector<double> r = BottomRefinedNodes(CLMeniscus, CLBottom, h0, hb, width);
   int n = (int)r.size();
   if (n > CLnGridSizeUpperLimit) return false;

@@ -12,6 +12,7 @@
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
+#include "lamm/clsettings.h"
 #include "lamm/clammnonid.h"
 #include "platform/threads.h"
 
@@ -92,6 +93,8 @@ int CLammIdeal::CLRunList(int Nlist, double* Slist, double* DList, float VBAR,
 int CLammIdeal::CLRunList(int Nlist, double* Slist, double* DList, double* VBARList,
                           float*** pppdataoutarray, float* poutgrid, int nout, float** ppoutgrid,
                           int* pnout) {
+  // Settings no item can use are refused once for the list.
+  if (int refused = CLRefuseSettings(*this)) return refused;
   int code = 0, item = 0;
   for (int m = 1; m <= Nlist && code <= 0 && !BKBINTERRUPT; m++) {
     double vbar = VBARList ? VBARList[m] : CLVBAR;
@@ -134,6 +137,7 @@ int CLammIdeal::CLRunMTListWithSpatialInitial(int Nlist, double* Slist, double* 
                                               float* poutgrid, int nout, float** ppoutgrid,
                                               int* pnout, int iinidat, float* pRini,
                                               float** pCini) {
+  if (int refused = CLRefuseSettings(*this)) return refused;
   int N = CLNumberOfThreads();
   std::vector<int> errs(N + 1, 0), sims(N + 1, 0);
   if (CLpExWind && !CLbInOptimization && !CLbInContiOpt)

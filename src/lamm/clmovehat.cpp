@@ -7,6 +7,7 @@
 
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "lamm/clstepbudget.h"
 #include "lamm/clstepshrink.h"
 
 double CLammIdeal::CLMHalpha(double t) { return std::exp(CLomomSG * t); }
@@ -50,9 +51,14 @@ void CLammIdeal::CLMHCompleteEvolution() {
   CLInitializeDepletionTest();
   int nnearEq = 0;
   InterruptPoll poll(CLINOWNTHREAD);  // a key stops the run within a few steps
+  CLStepBudget budget(*this);
   while (CLrunning && !CLTriDiagError && !CLDiscretizationError) {
     if (poll.Stop()) {
       CLINTERRUPT = true;
+      break;
+    }
+    if (budget.Exceeded(*this)) {
+      CLDiscretizationError = 1;
       break;
     }
     double h = CLdt;

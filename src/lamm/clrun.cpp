@@ -3,10 +3,13 @@
 // failed pass, the corrections after a pass and the adding onto the caller's rows.
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 
 #include "datafiles/xladat.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "lamm/clsettings.h"
+#include "lamm/clstepbudget.h"
 #include "lamm/geometryswitches.h"
 
 // Return codes of CLRunSedimentation.
@@ -21,8 +24,54 @@ enum : int {
   kCLNonidRange = 7
 };
 
+namespace {
+thread_local bool tStepBudgetEnded = false;
+}  // namespace
+
+bool CLStepBudgetEndedRun() { return tStepBudgetEnded; }
+void CLClearStepBudgetEnd() { tStepBudgetEnded = false; }
+
+CLStepBudget::CLStepBudget(const CLammIdeal& p)
+    : end_(p.CLScanTime(p.CLpCTIMEORDER[p.CLNFILES])), windowStart_(p.CLElapsedTime) {}
+
+bool CLStepBudget::Exceeded(const CLammIdeal& p) {
+  if (++steps_ % kWindow != 0) return false;
+  const double t = p.CLElapsedTime, mean = (t - windowStart_) / kWindow;
+  windowStart_ = t;
+  const double needed = mean > 0 ? (end_ - t) / mean : HUGE_VAL;
+  if (!(t < end_) || needed <= kMaxSteps) return false;
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "the Lamm solution of s = %g S, D = %g cm^2/s cannot be computed: its time steps "
+                "(%.2g s) would need some %.1e steps to reach the last scan at %.0f s",
+                p.CLSedcoeff, p.CLDiffcoeff, mean, needed, end_);
+  if (!RaiseSolverFailure(text)) ErrorMessage(text, 0);
+  tStepBudgetEnded = true;
+  return true;
+}
+
+int CLRefuseSettings(const CLammIdeal& p) {
+  char text[200];
+  if (!(p.CLUserRelativeIncrease > 0) || !std::isfinite(p.CLUserRelativeIncrease)) {
+    std::snprintf(text, sizeof text,
+                  "Lamm equation setting max dc/c = %g cannot be used: the time steps would not "
+                  "advance (enter a value above 0)",
+                  p.CLUserRelativeIncrease);
+  } else if (!(p.CLfGridSizePPS > 0 && p.CLfGridSizePPS <= kCLMaxGridSizePPS)) {
+    std::snprintf(text, sizeof text,
+                  "Lamm equation setting points per sigma = %g cannot be used (enter a value "
+                  "above 0 and at most %g)",
+                  static_cast<double>(p.CLfGridSizePPS), static_cast<double>(kCLMaxGridSizePPS));
+  } else {
+    return 0;
+  }
+  if (!RaiseSolverFailure(text)) ErrorMessage(text, 0);
+  return kCLRefused;
+}
+
 // Checks of the loaded parameters; the message(s) and the code, or 0 when the run may start.
 static int RefusalCode(CLammIdeal* p) {
+  if (int code = CLRefuseSettings(*p)) return code;
   if (bTestGeometry || bLammLinear || bExternalLoad || bConstantForceLamm) {
     ErrorMessage("can't do special geometries in CLammIdeal", 0);
     return kCLRefused;
@@ -87,10 +136,13 @@ int CLammIdeal::CLRunSedimentation() {
   CLInitializeConcentrations();
   CLPassesRun = 0;
   CLNodeStepsAllPasses = 0;
+  CLClearStepBudgetEnd();
   if (CLDiffcoeff != 0) {
     CLbNoSed = false;
     CLSimulateLamm();
     CLSimulateLammPostFix();
+    // Steps that cannot reach the last scan: no other pass would either.
+    if (CLStepBudgetEndedRun()) return kCLRefused;
     if (CLDiscretizationError || CLTriDiagError) {
       int code = CLFallbacks();
       if (code) return code;

@@ -156,6 +156,15 @@ void RunMultiWLContiDisc(ZEZIWindow* pWind) {
     return;
   }
   if (RefuseTooManySets()) return;
+  // Without a segment or a discrete species there is nothing to decompose into (the bases
+  // would be simulated from an empty list).
+  if (nMCDlist < 1) {
+    char why[200];
+    RefuseMultiSignalRun(MCDSegmentSettingsValid(why, sizeof why)
+                             ? "the multi-wavelength model has no species: enter a continuous segment or a discrete species"
+                             : why);
+    return;
+  }
   if (!pMCDPlot || !ppmwlXSets) return;
   const bool segments = nMCDspecies1 > 0 || nMCDspecies2 > 0 || nMCDspecies3 > 0;
   pMCDPlot->nLineLegend = segments ? gNMULTIWLVEL * gNSETS : 0;

@@ -299,6 +299,33 @@ TEST_F(MultiSignalDialog, ModeRunsFromSelectionToTheCopiedTable) {
   EXPECT_EQ(iLINKMWLWL[2], 1);
 }
 
+// The dialog confirmed as it opens, with no segment and no discrete species, then Global Run:
+// the run is refused naming the cause (it read an empty species list before), and after a
+// species is entered the same set decomposes.
+TEST_F(MultiSignalDialog, GlobalRunWithoutSpeciesIsRefusedAndRunsOnceOneIsEntered) {
+  ASSERT_NE(PutVelocity(1), nullptr);
+  ASSERT_NE(PutVelocity(2), nullptr);
+  hb().expectMessageBox("2 wavelengths correct?", plat::IDYES);
+  hb().expectMessageBox("standard configuration", plat::IDYES);
+  W().CmMultiWLContiDisc();
+  hb().expectDialog("787", Fields{});
+  W().CmFitParams();
+  ASSERT_EQ(MCDGetTotalSpecs(), 0);
+  const std::string refusal = "the multi-wavelength model has no species: enter a continuous segment or a discrete species";
+  hb().expectMessageBox(refusal, plat::IDOK);
+  W().CmSimulate();
+  EXPECT_EQ(Count(refusal), 1);
+  for (int s = 1; s <= iMaxmwlXSets; ++s) EXPECT_EQ(ppmwlXSets[s], nullptr) << s;
+
+  hb().expectDialog("787", Fields{{MWLExistId(0), "1"}, {MWLSId(0), "4"}, {MWLMassId(0), "50000"},
+                                  {kMWLDiscMultiplesId, "0"}, {MWLDiscExtId(0, 0), "1"}, {MWLDiscExtId(0, 1), "0.5"}});
+  W().CmFitParams();
+  W().CmSimulate();
+  EXPECT_EQ(Count(refusal), 1);
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  EXPECT_GT(ppmwlXSets[1]->MultiWLDiscConcs[1], 0.0f);
+}
+
 // Single Experiment Run in the mode: the decomposition needs every signal of a set, so each
 // chosen experiment is refused with a message, nothing is decomposed, and every loaded
 // experiment is active again afterwards, also one that was inactive before.

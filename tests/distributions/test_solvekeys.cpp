@@ -1,0 +1,85 @@
+// A key in the solve of a large distribution: the non-negative solve and the refinement of a
+// c(s) of 2 000 nodes and of a two-dimensional grid of 3 000 read the keyboard between inner
+// iterations of some n² operations, so a key ends the solve at a feasible point within a few
+// of them. (One inner step of the refinement took minutes between reads of the keyboard.)
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "distributions/globaldist.h"
+#include "hybridfixture.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+class SolveKeys : public HybridTest {
+ protected:
+  void TearDown() override {
+    FreeDistributionWorkSpace();
+    nDistribSpecies = 100;
+    BKBINTERRUPT = false;
+    HybridTest::TearDown();
+  }
+  // The normal equations of one experiment on n nodes: M[p][q] = exp(-|p - q| / 8), positive
+  // definite, and b = M t for a t that changes sign along the nodes, so that the non-negative
+  // solution holds many nodes at zero (the solve's long case).
+  void Make(int n) {
+    x_ = Load(SEDVELOCITY, Times(3, 600, 300), 20, 6.0f, 0.01f);
+    Slot(*x_, 1);
+    x_->bIsActive = true;
+    nDistribSpecies = n;
+    ASSERT_TRUE(MapActiveExperiments());
+    ASSERT_TRUE(AllocateDistributionWorkSpace());
+    CExperiment& x = *ppMappedExperiments[1];
+    std::vector<double> t(n + 1);
+    for (int q = 1; q <= n; ++q) t[q] = std::sin(q / 40.0);
+    x.NormalEquationSumSquareData = 1e3;
+    for (int p = 1; p <= n; ++p) {
+      double b = 0;
+      for (int q = 1; q <= n; ++q) {
+        const double m = std::exp(-std::abs(p - q) / 8.0);
+        x.ppNormalEquationsMatrix[p][q] = m;
+        b += m * t[q];
+      }
+      x.pNormalEquationsInhomo[p] = b;
+    }
+  }
+  std::unique_ptr<CExperiment> x_;
+};
+
+TEST_F(SolveKeys, AKeyEndsTheSolveOfThousandsOfNodesWithinAFewInnerSteps) {
+  auto& hb = plat::headless::defaultBackend();
+  for (const int n : {2000, 3000}) {
+    SCOPED_TRACE(std::to_string(n) + " nodes");
+    Make(n);
+    // The non-negative solve of the alternation (the key at its second read).
+    std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.01);
+    BKBINTERRUPT = false;
+    MaxEntItercount = 0;
+    hb.injectKeyAtPoll(2);
+    SolveExpAmpandGlobDist(A.data(), c.data());
+    EXPECT_TRUE(BKBINTERRUPT);
+    EXPECT_EQ(MaxEntItercount, 0) << "the refinement took no step";
+    for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
+    // The refinement from a feasible start: between two reads of the keyboard lie at most
+    // kDistSolvePollWork / n² + 1 inner steps, and the key ends it within the step it comes in.
+    for (const int poll : {4}) {
+      SCOPED_TRACE("key at read " + std::to_string(poll));
+      for (int k = 1; k <= n; ++k) c[k] = std::fmax(std::sin(k / 40.0), 0.0) + 0.01;
+      BKBINTERRUPT = false;
+      DistSolveInnerSteps = 0;
+      MaxEntItercount = 0;
+      hb.injectKeyAtPoll(poll);
+      MarquardLevenbergSolveDist(A.data(), c.data());
+      EXPECT_TRUE(BKBINTERRUPT);
+      const double perRead = kDistSolvePollWork / (static_cast<double>(n) * n) + 1;
+      EXPECT_LE(DistSolveInnerSteps, poll * perRead + 1);
+      EXPECT_LE(MaxEntItercount, 1);
+      for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
+    }
+    FreeDistributionWorkSpace();
+    x_.reset();
+  }
+}
+
+}  // namespace
