@@ -7,8 +7,9 @@
 #include <string>
 
 #include "experiments/xperimnt.h"
-#include "kit/winutil.h"
+#include "kit/numberfields.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/xptemplates.h"
 
@@ -180,40 +181,82 @@ int XPDialogTemplateId(const CExperiment& x) {
   }
 }
 
-bool TXPBox::CanClose() {
-  for (const XField& f : XFields(ts_)) {
-    if (!f.text || f.rule == XOkRule::None) continue;
-    // Only what the template shows is checked: a hidden field cannot be corrected by the user.
-    const plat::Control* c = GetControl(f.id);
-    if (!c || !c->visible || !c->enabled) continue;
-    if (f.rule == XOkRule::FIfSwitch && !IsChecked(f.pairedSwitchId)) continue;
-    const std::string text = GetText(f.id);
-    const bool ok = f.rule == XOkRule::P ? ValidPositiveFloat(text.c_str())
-                                         : ValidFloat(text.c_str());
-    if (!ok) {
-      plat::Beep(plat::MB_ICONASTERISK);
-      const std::string label = XPFieldLabel(resId_, f.id);
-      const std::string text2 = "Invalid Entry" + (label.empty() ? std::string() : " in \"" + label + "\"") +
-                                ": \"" + text + "\"";
-      plat::MessageBox(text2.c_str(), "Input Error", plat::MB_OK);
-      return false;
+namespace {
+
+bool IsSedimentationTemplate(int id) { return id == 399 || id == 693 || id == 692; }
+
+// What field `editId` holds in template `id` where that is more than its record rule says.
+bool OwnQuantity(int id, int editId, FieldQuantity& q) {
+  using Q = FieldQuantity;
+  switch (editId) {  // in every template
+    case 736: q = Q::Celsius; return true;
+    case 471: case 344: q = Q::NoiseLevel; return true;
+    default: break;
+  }
+  const bool sed = IsSedimentationTemplate(id);
+  const bool buffer = sed || id == 694 || id == 695;  // the templates with a sedimenting buffer
+  if (buffer) {
+    switch (editId) {
+      case 458: q = Q::PartialVolume; return true;
+      case 459: q = Q::Density; return true;
+      case 460: q = Q::Viscosity; return true;
+      case 479: q = id == 694 ? Q::Positive : Q::Pathlength; return true;  // or the DLS amplitude
+      default: break;
     }
   }
+  if (sed) {
+    switch (editId) {
+      case 469: case 470: q = Q::Radius; return true;
+      case 477: q = Q::Centerpiece; return true;
+      case 689: q = Q::Rotor; return true;
+      case 488: q = Q::Fraction; return true;  // the D mol fraction of the buffer
+      default: break;
+    }
+  }
+  // The redirections name an experiment; ITC lends these fields to its concentrations.
+  if (id != 573 && id != 893) {
+    switch (editId) {
+      case 674: case 676: case 678: case 892:
+      case 192: case 193: case 194: case 195: case 196: case 381: case 488: case 489:
+        q = Q::ExperimentNumber;
+        return true;
+      default: break;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<NumberField> XPNumberFields(int id) {
+  XTransferStruct scratch;
+  std::vector<NumberField> v;
+  for (const XField& f : XFields(scratch)) {
+    if (!f.text || f.rule == XOkRule::None) continue;
+    NumberField n;
+    n.id = f.id;
+    n.quantity = f.rule == XOkRule::P ? FieldQuantity::NonNegative : FieldQuantity::Number;
+    OwnQuantity(id, f.id, n.quantity);
+    n.name = XPFieldLabel(id, f.id);
+    if (n.name.empty()) n.name = "field " + std::to_string(f.id);
+    if (f.rule == XOkRule::FIfSwitch) n.whenChecked = f.pairedSwitchId;
+    v.push_back(n);
+  }
+  return v;
+}
+
+bool TXPBox::CanClose() {
+  const std::string why = CheckNumberFields(*this, XPNumberFields(resId_));
+  if (!why.empty()) return RefuseEntry(why);
   // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
   // than) the bottom.
-  if (resId_ == 399 || resId_ == 693 || resId_ == 692) {
+  if (IsSedimentationTemplate(resId_)) {
     const plat::Control* men = GetControl(469);
     const plat::Control* bot = GetControl(470);
     if (men && bot && men->visible && bot->visible) {
       const double m = std::atof(GetText(469).c_str()), b = std::atof(GetText(470).c_str());
-      if (m != 0.0 && b != 0.0 && m >= b) {
-        plat::Beep(plat::MB_ICONASTERISK);
-        char buf[200];
-        std::snprintf(buf, sizeof buf,
-                      "Invalid Entry: the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)", m, b);
-        plat::MessageBox(buf, "Input Error", plat::MB_OK);
-        return false;
-      }
+      if (m >= b)
+        return RefuseEntry(plat::CFormat("the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)", m, b));
     }
   }
   return true;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/numberfields.h"
 #include "platform/ui/dialog.h"
 
 class CExperiment;
@@ -116,11 +117,15 @@ struct XField {
 // The 100 fields in declared order.
 std::vector<XField> XFields(XTransferStruct& ts);
 
+// The number fields of template `id` with what each may hold and its name, in record order.
+std::vector<NumberField> XPNumberFields(int id);
+
 class TXPBox : public plat::Dialog {
  public:
   TXPBox(TFrameWindow* parent, int resId, XTransferStruct& ts);
-  // Checks the visible number fields (and the link fields whose switch is on); at the first
-  // failure beeps, shows "Invalid Entry" ("Input Error") and keeps the dialog open.
+  // Checks the visible number fields (and the link fields whose switch is on) and the meniscus
+  // against the bottom; at the first refusal beeps, shows "Invalid Entry" with the field and
+  // the reason ("Input Error") and keeps the dialog open.
   bool CanClose() override;
   // Greys the controls the template shows disabled.
   void SetupWindow() override;

@@ -12,19 +12,23 @@
 #include <memory>
 
 #include "experiments/txpbox.h"
+#include "kit/numberfields.h"
 
 class CExperiment;
 class ZEZIWindow;
 
-// Formats into a text field of the record.
+// Formats into a text field of the record; a number too long for the field keeps the digits
+// that fit instead of being cut (1e30 would read back as 1e18).
 template <std::size_t N>
 void XpPut(char (&dst)[N], const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 template <std::size_t N>
 void XpPut(char (&dst)[N], const char* fmt, ...) {
+  char full[600];
   va_list ap;
   va_start(ap, fmt);
-  std::vsnprintf(dst, N, fmt, ap);
+  std::vsnprintf(full, sizeof full, fmt, ap);
   va_end(ap);
+  FitFieldText(dst, N, full);
 }
 
 // The number at the start of a field text (C-style; 0 when there is none).

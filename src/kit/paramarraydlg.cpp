@@ -4,8 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "kit/nrutil.h"
+#include "kit/numberfields.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/paramsbox.h"
 
@@ -66,10 +69,6 @@ plat::DialogTemplate BuildRows(int templateRows) {
   return t;
 }
 
-// Reads a number as "%f" does: the leading number of the text; false when there is none.
-bool ScanFloat(const std::string& text, float* out) {
-  return std::sscanf(text.c_str(), "%f", out) == 1;
-}
 }  // namespace
 
 GetParamsBoxBox::GetParamsBoxBox(TWindow*, int templateId, GetParamsBoxTransferStruct& transfer)
@@ -95,24 +94,24 @@ void GetParamsBoxBox::SetupWindow() {
 }
 
 bool GetParamsBoxBox::CanClose() {
-  bool allNumbers = true;
+  // Every value is read whole ("7 S" is no number) before any is taken, so a refusal leaves
+  // the values as they were.
+  std::vector<float> read(nlines + 1);
   for (int p = 1; p <= nlines; ++p) {
-    std::string text = GetText(RowValueId(p)).substr(0, kValueChars);
-    float v;
-    if (ScanFloat(text, &v)) {
-      GetParamsBoxfgetvalues[p] = v;
-    } else {
-      char msg[300];
-      const char* name = GetParamsBoxparameternames ? GetParamsBoxparameternames[p] : "";
-      std::snprintf(msg, sizeof msg, "not a number in %s", name ? name : "");
-      plat::MessageBox(msg, "errror", plat::MB_OK, true);
-      allNumbers = false;
-    }
+    const char* name = GetParamsBoxparameternames ? GetParamsBoxparameternames[p] : nullptr;
+    double v = 0;
+    std::string why;
+    if (!ParseFieldNumber(GetText(RowValueId(p)), name && *name ? name : "value " + std::to_string(p), v, why))
+      return RefuseEntry(why);
+    read[p] = static_cast<float>(v);
+  }
+  for (int p = 1; p <= nlines; ++p) {
+    GetParamsBoxfgetvalues[p] = read[p];
     GetParamsBoxigetvary[p] = IsChecked(RowCheckId(p)) ? 1 : 0;
   }
   for (int x = 1; x <= nextracheckboxes; ++x)
     GetParamsBoxiextracheck[x] = IsChecked(ExtraCheckId(x)) ? 1 : 0;
-  return allNumbers;
+  return true;
 }
 
 bool GetParameterArray(TFrameWindow*, int npars, float* vals, int* varyflags, char** names,
@@ -166,25 +165,20 @@ class GetMatrixBox : public plat::Dialog {
 
   bool CanClose() override {
     std::vector<float> read;
-    bool all = true;
     int r = 1, c = 1;
     for (const plat::Control& k : Controls()) {
       if (k.kind != plat::ControlKind::Edit || !k.visible) continue;
-      float v = 0;
-      if (!ScanFloat(k.text, &v)) {
-        char msg[300];
-        const char* name = names_ && names_[r] ? names_[r][c] : "";
-        std::snprintf(msg, sizeof msg, "not a number in %s", name ? name : "");
-        plat::MessageBox(msg, "errror", plat::MB_OK, true);
-        all = false;
-      }
-      read.push_back(v);
+      double v = 0;
+      std::string why;
+      const char* name = names_ && names_[r] ? names_[r][c] : nullptr;
+      if (!ParseFieldNumber(k.text, name && *name ? name : plat::CFormat("row %d, column %d", r, c), v, why))
+        return RefuseEntry(why);
+      read.push_back(static_cast<float>(v));
       if (++c > ncols_) {
         c = 1;
         ++r;
       }
     }
-    if (!all) return false;
     std::size_t k = 0;
     for (int rr = 1; rr <= nrows_; ++rr)
       for (int cc = 1; cc <= ncols_; ++cc) values_[rr][cc] = read[k++];

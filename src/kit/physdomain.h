@@ -5,7 +5,9 @@
 #define TALVORN_KIT_PHYSDOMAIN_H
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
+#include <string>
 
 enum class PhysDomain {
   Signed,         // any finite value: enthalpies, heat capacities, s of a non-interacting species
@@ -62,6 +64,102 @@ inline const char* PhysDomainText(PhysDomain d) {
       break;
   }
   return "a finite number";
+}
+
+// ---- The number fields of the dialogs ------------------------------------------------------
+// What a typed number may be, one row per quantity: physical quantities within the limits the
+// models stay meaningful in, codes and counts as whole numbers inside their range (checked
+// before any cast), and solver settings with their steps above 0 and their grid sizes within
+// what can be allocated. `FieldQuantityFault` says why a value is refused.
+enum class FieldQuantity {
+  Number,           // any finite number
+  NonNegative,      // 0 or more: noise levels, ratios, settings that may be switched off by 0
+  Positive,         // above 0: amplitudes
+  NoiseLevel,       // a noise level in signal units: 0 to 1e10 (its square stays a float)
+  Pathlength,       // cm: above 0, at most 100
+  RadialSpan,       // a distance along the radius, cm: 0 to 20
+  GridSedimentation,  // the s a Lamm grid is made for, S: 0 to 100000
+  Radius,           // cm from the rotor axis, within a cell: above 0, at most 20
+  PartialVolume,    // v-bar, ml/g: above 0, at most 5
+  Density,          // g/ml: above 0, at most 5
+  Viscosity,        // poise: above 0, at most 1000
+  Celsius,          // a temperature in °C: above absolute zero, at most 1000
+  Concentration,    // 0 or more
+  PH,               // 0 to 14
+  Angle,            // degrees, 0 to 180
+  Wavelength,       // nm: above 0, at most 100000
+  Fraction,         // 0 to 1
+  ConfidenceLevel,  // strictly between 0 and 1
+  Centerpiece,      // the cell code, 0 to 6
+  Rotor,            // the rotor code: 0, 4 or 8 holes
+  ExperimentNumber, // a whole experiment number
+  GridSize,         // a whole number of radial grid points the Lamm solver can allocate
+  GridPointsPerS,   // radial points per Svedberg: above 0, at most the largest grid
+  StepBound,        // a relative change allowed per step: above 0, at most 100
+  CorrectionLevel,  // whole, 0 to 10
+  LogCutOff,        // decimal logarithm of a relative cut-off: -30 to 0
+};
+
+// The limits the solvers' grids are allocated within.
+constexpr int kFieldGridSizeMin = 10;
+constexpr int kFieldGridSizeMax = 100000;
+
+struct FieldRange {
+  double lo;
+  double hi;
+  bool loOpen;  // lo itself is refused
+  bool hiOpen;  // hi itself is refused
+  bool whole;
+};
+
+inline FieldRange FieldQuantityRange(FieldQuantity q) {
+  const double inf = std::numeric_limits<double>::infinity();
+  using Q = FieldQuantity;
+  switch (q) {
+    case Q::Number: break;
+    case Q::NonNegative: case Q::Concentration: return {0, inf, false, false, false};
+    case Q::Positive: return {0, inf, true, false, false};
+    case Q::Radius: return {0, 20, true, false, false};
+    case Q::NoiseLevel: return {0, 1e10, false, false, false};
+    case Q::Pathlength: return {0, 100, true, false, false};
+    case Q::RadialSpan: return {0, 20, false, false, false};
+    case Q::GridSedimentation: return {0, 100000, false, false, false};
+    case Q::PartialVolume: case Q::Density: return {0, 5, true, false, false};
+    case Q::Viscosity: return {0, 1000, true, false, false};
+    case Q::Celsius: return {-273.15, 1000, true, false, false};
+    case Q::PH: return {0, 14, false, false, false};
+    case Q::Angle: return {0, 180, false, false, false};
+    case Q::Wavelength: return {0, 100000, true, false, false};
+    case Q::Fraction: return {0, 1, false, false, false};
+    case Q::ConfidenceLevel: return {0, 1, true, true, false};
+    case Q::Centerpiece: return {0, 6, false, false, true};
+    case Q::Rotor: return {0, 8, false, false, true};
+    case Q::ExperimentNumber: return {1, 2147483647.0, false, false, true};
+    case Q::GridSize: return {kFieldGridSizeMin, kFieldGridSizeMax, false, false, true};
+    case Q::GridPointsPerS: return {0, kFieldGridSizeMax, true, false, false};
+    case Q::StepBound: return {0, 100, true, false, false};
+    case Q::CorrectionLevel: return {0, 10, false, false, true};
+    case Q::LogCutOff: return {-30, 0, false, false, false};
+  }
+  return {-inf, inf, false, false, false};
+}
+
+// Why `v` is no value of `q` ("must be above 0 and at most 20"), or "" when it is one.
+inline std::string FieldQuantityFault(FieldQuantity q, double v) {
+  if (!std::isfinite(v)) return "must be a finite number";
+  const FieldRange r = FieldQuantityRange(q);
+  if (q == FieldQuantity::Rotor) return v == 0 || v == 4 || v == 8 ? "" : "must be 0, 4 or 8";
+  const bool inside = (r.loOpen ? v > r.lo : v >= r.lo) && (r.hiOpen ? v < r.hi : v <= r.hi);
+  if (inside && (!r.whole || v == std::floor(v))) return "";
+  char buf[120];
+  if (r.whole)
+    std::snprintf(buf, sizeof buf, "must be a whole number from %.10g to %.10g", r.lo, r.hi);
+  else if (std::isinf(r.hi))
+    std::snprintf(buf, sizeof buf, r.loOpen ? "must be above %.10g" : "must be %.10g or more", r.lo);
+  else
+    std::snprintf(buf, sizeof buf, "must be %s %.10g %s %.10g", r.loOpen ? "above" : "from", r.lo,
+                  r.hiOpen ? "and below" : r.loOpen ? "and at most" : "to", r.hi);
+  return buf;
 }
 
 #endif  // TALVORN_KIT_PHYSDOMAIN_H

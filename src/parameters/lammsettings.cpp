@@ -16,6 +16,7 @@
 #include "kit/filenumbers.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
+#include "kit/numberfields.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
@@ -125,6 +126,9 @@ int ToInt(double v) {
   return static_cast<int>(v);
 }
 
+static_assert(kMinGridSize == kFieldGridSizeMin && kMaxGridSize == kFieldGridSizeMax,
+              "the dialog's grid sizes are those the solver allocates");
+
 class LammPBox : public plat::Dialog {
  public:
   explicit LammPBox(LammTransferStruct* ts) : Dialog(LammDialogTemplate()) {
@@ -171,43 +175,14 @@ class LammPBox : public plat::Dialog {
   }
 
   bool CanClose() override {
-    static const int nonNegative[] = {870, 135, 137, 138, 140, 139, 146, 147, 872, 156, 155, 874, 875, 877};
-    bool ok = ValidFloat(GetText(152).c_str()) || GetText(152).rfind('0', 0) == 0;
-    for (int id : nonNegative)
-      if (!ValidPositiveFloat(GetText(id).c_str())) ok = false;
-    if (!ok) {
-      plat::Beep(plat::MB_ICONINFORMATION);
-      plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
-      return false;
-    }
-    // Grid sizes whose work arrays could not be allocated are refused here, not at allocation.
-    struct Field {
-      int id;
-      const char* name;
-    };
-    const Field grids[] = {{137, "default FE grid size"}, {139, "lower limit"}, {140, "upper limit"}};
-    for (const Field& g : grids) {
-      const double v = std::atof(GetText(g.id).c_str());
-      if (v < kMinGridSize || v > kMaxGridSize) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Invalid Entry: %s must lie between %d and %d", g.name,
-                      kMinGridSize, kMaxGridSize);
-        plat::Beep(plat::MB_ICONINFORMATION);
-        plat::MessageBox(text, "Input Error", plat::MB_OK);
-        return false;
-      }
-    }
-    if (std::atof(GetText(139).c_str()) > std::atof(GetText(140).c_str())) {
-      plat::Beep(plat::MB_ICONINFORMATION);
-      plat::MessageBox("Invalid Entry: the lower limit of the grid size lies above the upper limit",
-                       "Input Error", plat::MB_OK);
-      return false;
-    }
-    return true;
+    std::string why = CheckNumberFields(*this, LammNumberFields());
+    if (why.empty() && std::atof(GetText(139).c_str()) > std::atof(GetText(140).c_str()))
+      why = "the lower limit of the grid size lies above the upper limit";
+    return why.empty() || RefuseEntry(why);
   }
 };
 
-void Format(char (&buf)[20], const char* fmt, double v) { std::snprintf(buf, sizeof buf, fmt, v); }
+void Format(char (&buf)[20], const char* fmt, double v) { FormatFieldNumber(buf, sizeof buf, fmt, v); }
 
 double Num(const char* text) { return std::atof(text); }
 
@@ -230,6 +205,25 @@ void RebuildElapsedTimes() {
 }
 
 }  // namespace
+
+std::vector<NumberField> LammNumberFields() {
+  using Q = FieldQuantity;
+  return {{870, Q::NonNegative, "normalized s for automatic change"},
+          {135, Q::Fraction, "backdiffusion level"},
+          {137, Q::GridSize, "default FE grid size"},
+          {138, Q::GridPointsPerS, "points per sigma"},
+          {140, Q::GridSize, "upper limit"},
+          {139, Q::GridSize, "lower limit"},
+          {146, Q::GridSedimentation, "s of the grid (automatic s_grid off)"},
+          {872, Q::StepBound, "max dc/c"},
+          {149, Q::NonNegative, "normalized s for automatic change when optimized"},
+          {152, Q::LogCutOff, "dynamically truncate grid (log10 of the cut-off)"},
+          {155, Q::RadialSpan, "radial range of convolution (cm)"},
+          {156, Q::NonNegative, "scan velocity (cm/min)"},
+          {874, Q::StepBound, "max relative sedimentation per step"},
+          {875, Q::StepBound, "max relative chemical reaction per step"},
+          {877, Q::CorrectionLevel, "correction level (1 to 3)"}};
+}
 
 bool SaveLammPreferencesFile(const char* path) {
   std::string text;

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include <vector>
+
+#include "kit/numberfields.h"
 #include "parameters/vbar.h"  // the solvent compressibility settings
 
 extern float SCHANGEMETHOD;                      // threshold of the automatic algorithm choice, 5
@@ -60,6 +63,9 @@ extern bool bAutoSimMethod;                         // automatic choice of the s
 // the work arrays of that size could not be allocated.
 constexpr int kMinGridSize = 10;
 constexpr int kMaxGridSize = 100000;
+
+// The number fields of dialog 880 with what each may hold, in the order the dialog checks them.
+std::vector<NumberField> LammNumberFields();
 
 // The preferences file: 37 numbers, one a line ("%f"), lines 1 to 34 used. Reading applies
 // them only when the file holds at least 37 numbers; writing goes through a temporary file and

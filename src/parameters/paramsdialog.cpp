@@ -138,10 +138,7 @@ bool TParamsBox::CanClose() {
   const plat::Control* grid = GetControl(GlobalParamsControlId("grEdit"));
   if (why.empty() && grid && grid->visible &&
       !(IsThreeComponentInteractingSystem() || bQuadABCD || bHetABC2Site_indep)) {
-    const double g = std::floor(static_cast<float>(std::atof(grid->text.c_str())));
-    if (!(g >= kMinGridSize && g <= kMaxGridSize))
-      why = plat::CFormat("%s: a grid size from %d to %d is needed",
-                          FieldName(templateId_, "grEdit").c_str(), kMinGridSize, kMaxGridSize);
+    why = NumberFieldFault(grid->text, FieldQuantity::GridSize, FieldName(templateId_, "grEdit"));
   }
   // The selected model's own rules, said with the field they concern.
   if (why.empty() && branch && branch->check) why = branch->check(*this);

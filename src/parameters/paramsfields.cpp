@@ -10,6 +10,7 @@
 
 #include "fitting/paramvector.h"
 #include "kit/filenumbers.h"
+#include "kit/numberfields.h"
 #include "platform/sys/clocale.h"
 #include "resources/globaltemplates.h"
 
@@ -159,16 +160,7 @@ std::string ParamsDomainFault(const ParamsDomain& d, double v) {
 }
 
 bool ParseTypedNumber(const std::string& text, const std::string& label, double& v, std::string& why) {
-  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-  const std::string token = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
-  NumberFault f = ParseFileNumber(token, v);
-  if (f == NumberFault::None && CheckFileFloat(v) != NumberFault::None) f = NumberFault::OutOfRange;
-  if (f == NumberFault::None) return true;
-  why = f == NumberFault::Missing ? label + ": a number is needed"
-        : f == NumberFault::OutOfRange
-            ? label + ": " + token.substr(0, 40) + " is beyond the range of a single-precision number"
-            : DescribeNumberFault(f, label, token);
-  return false;
+  return ParseFieldNumber(text, label, v, why);
 }
 
 double ParamsEditNumber(const TTransferStruct& r, const char* name) {

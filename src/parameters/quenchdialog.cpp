@@ -74,8 +74,9 @@ void CInteractionModel::AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow) {
       e->pSpectralChanges[k] = 1.0f;
       e->piFitSpectralChanges[k] = 0;
     }
-    int link = static_cast<int>(vals[nqf]);
-    if (link > iMaxExp || link < 0) link = self;
+    // The link is checked as a number before it becomes an experiment number.
+    const float typed = vals[nqf];
+    int link = typed >= 0.0f && typed <= static_cast<float>(iMaxExp) ? static_cast<int>(typed) : self;
     if (link > 0) {
       for (int k = 1; k <= n; k++) ppiLINKSPECCHANGES[self][k] = link;
       if (link != self)

@@ -57,7 +57,7 @@ class FieldMapTest : public ModelWindowTest {
   // below the fits' limits, counts whole.
   static std::string Typical(int k, const std::string& label) {
     static const char* const counts[] = {"resolution", "M resolution", "n", "incompetent n", "m",
-                                         "n (n>m)", "oligomer n", "increment m"};
+                                         "n (n>m)", "oligomer n", "increment m", "Grid Size"};
     for (const char* c : counts)
       if (label == c) return std::to_string(100 + 7 * k);
     if (label.rfind("log", 0) == 0 || label.rfind("pKa", 0) == 0)

@@ -104,12 +104,20 @@ TEST_F(FieldMaps, TwoDimensionalDistributionsAndTheSolverFields) {
 TEST_F(FieldMaps, GridSizesTheSolversCannotAllocateAreRefused) {
   Select(bNonIdealSedimentation);
   const int before = nGridSize;
-  for (const char* g : {"3e9", "5", "-100"}) {
+  for (const char* g : {"3e9", "5", "-100", "600.5", "600 points"}) {
+    hb().clear();
     Answer(315, {{"grEdit", g}}, {plat::IDOK, plat::IDCANCEL});
     hb().expectMessageBox("Invalid Entry", plat::IDOK);
     W().CmFitParams();
     EXPECT_EQ(nGridSize, before) << g;
+    EXPECT_EQ(hb().pendingAnswers(), 0u) << g;
   }
+  // A size between two whole numbers is refused saying why.
+  hb().clear();
+  Answer(315, {{"grEdit", "600.5"}}, {plat::IDOK, plat::IDCANCEL});
+  hb().expectMessageBox("Grid Size: 600.5 must be a whole number from 10 to 100000", plat::IDOK);
+  W().CmFitParams();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
 TEST_F(FieldMaps, NonIdealSedimentation) {

@@ -14,12 +14,14 @@ TEST_F(XpDialog, OkRuleOfNumberFields) {
   struct Row {
     const char* text;
     bool ok;
-  } rows[] = {{"", false},   {"abc", false}, {"-0", false},  {"1e-50", false}, {"0", true},
-              {"0.000", true}, {".5", true},   {"  7", true}, {"7 cm", true},   {"-0.7", true}};
+  } rows[] = {{"", false},    {"abc", false},      {"-0", false},       {"1e-50", false},
+              {"0", false},   {"0.000", false},    {".5", true},        {"  0.7 ", true},
+              {"5", true},    {"5.01", false},     {"0.7 ml/g", false}, {"-0.7", false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     hb().clear();
-    // v-bar (F rule): a refused text keeps the dialog open; Cancel then ends it.
+    // v-bar (above 0, at most 5 ml/g; the whole text one number): a refused text keeps the
+    // dialog open; Cancel then ends it.
     hb().expectDialog("399", {{458, r.text}}, {plat::IDOK, plat::IDCANCEL});
     if (!r.ok) hb().expectMessageBox("Input Error", plat::IDOK);
     W().CmModifyExperiment(1);
@@ -42,10 +44,22 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
     std::vector<std::pair<int, std::string>> set;
     const char* says;  // empty: accepted
   } cases[] = {
-      {{{469, "abc"}}, "Invalid Entry in \"meniscus (cm)\": \"abc\""},
-      {{{458, "x1"}}, "Invalid Entry in \"v-bar (ml/g)\": \"x1\""},
+      {{{469, "abc"}}, "Invalid Entry\nmeniscus (cm): \"abc\" is not a number"},
+      {{{458, "x1"}}, "Invalid Entry\nv-bar (ml/g): \"x1\" is not a number"},
       {{{469, "7.3"}, {470, "7.2"}}, "meniscus (7.3 cm) must be at a smaller radius than the bottom (7.2 cm)"},
       {{{469, "7.2"}, {470, "7.2"}}, "smaller radius than the bottom"},
+      // Values that would run to a zero model, a solver failure or a cast out of range.
+      {{{470, "1e30"}}, "bottom (cm): 1e+30 must be above 0 and at most 20"},
+      {{{469, "-1"}}, "meniscus (cm): -1 must be above 0 and at most 20"},
+      {{{460, "0"}}, "buffer viscosity (P): 0 must be above 0 and at most 1000"},
+      {{{460, "7 S"}}, "buffer viscosity (P): \"7 S\" is not a number"},
+      {{{736, "1e30"}}, "Temperature: 1e+30 must be above -273.15 and at most 1000"},
+      {{{736, "-300"}}, "Temperature: -300 must be above -273.15 and at most 1000"},
+      {{{458, "-1"}}, "v-bar (ml/g): -1 must be above 0 and at most 5"},
+      {{{459, "0"}}, "buffer density (g/ml): 0 must be above 0 and at most 5"},
+      {{{689, "1e30"}}, "Rotor type: 1e+30 must be 0, 4 or 8"},
+      {{{477, "2.5"}}, "Centerpiece: 2.5 must be a whole number from 0 to 6"},
+      {{{460, "0.01002"}, {736, "-5"}, {459, "1.0"}, {689, "4"}, {477, "0"}}, ""},
       {{{469, "6.02"}, {470, "7.2"}}, ""},
   };
   for (const Case& c : cases) {
@@ -62,6 +76,9 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
     if (*c.says) EXPECT_TRUE(Seen(c.says));
   }
   EXPECT_FLOAT_EQ(x->Meniscus, 6.02f);
+  EXPECT_FLOAT_EQ(x->fBufferViscosity, 0.001002f);
+  EXPECT_FLOAT_EQ(x->fAverageTemperature, -5.0f);
+  EXPECT_EQ(x->Rotor, FOURHOLE);
   for (int id : XPDialogTemplateIds())
     for (const plat::ControlTemplate& ctl : XPDialogTemplate(id).controls)
       if (ctl.kind == plat::ControlKind::Edit && ctl.visible)

@@ -453,22 +453,26 @@ TEST_F(XpDialogKinds, SpectralChangeLinksNameAnExperimentOfTheSameType) {
   PutIsotherm(3, ANISOTROPY);
   W();
   CExperiment* x = ppAllExperiments[1];
+  // An experiment of another type, or none, is an invalid redirection; a text that is no
+  // whole experiment number is refused in the dialog, naming the field.
   struct Case {
     const char* link;
     int stored;
-  } cases[] = {{"2", 2},   {"3", 1},    {"7", 1},  {"0", 1},
-               {"31", 1}, {"1e30", 1}, {"-2", 1}, {"2.9", 2}};
+    bool refused;
+  } cases[] = {{"2", 2, false},    {"3", 1, false}, {"7", 1, false},  {"0", 1, true},
+               {"31", 1, false},   {"1e30", 1, true}, {"-2", 1, true}, {"2.9", 1, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     x->piFitSpectralChanges[2] = 0;
     hb().clear();
-    hb().expectDialog("330", {{188, "1"}, {193, c.link}, {178, "0"}});
-    if (c.stored == 1) hb().expectMessageBox("ATTENTION", plat::IDOK);
+    hb().expectDialog("330", {{188, "1"}, {193, c.link}, {178, "0"}},
+                      {plat::IDOK, plat::IDCANCEL});
+    if (c.stored == 1) hb().expectMessageBox(c.refused ? "link to xp" : "ATTENTION", plat::IDOK);
     W().CmModifyExperiment(1);
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_EQ(ppiLINKSPECCHANGES[1][2], c.stored);
     EXPECT_EQ(x->piFitSpectralChanges[2], c.stored == 2 ? 1 : 0);
-    EXPECT_EQ(Seen("invalid redirection of spectral changes"), c.stored == 1);
+    EXPECT_EQ(Seen("invalid redirection of spectral changes"), c.stored == 1 && !c.refused);
   }
   // A link is shown when the dialog opens again; unticked it is removed.
   ppiLINKSPECCHANGES[1][2] = 2;

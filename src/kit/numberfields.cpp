@@ -1,0 +1,65 @@
+#include "kit/numberfields.h"
+
+#include <cstdio>
+
+#include "kit/filenumbers.h"
+#include "platform/ui/dialog.h"
+#include "platform/ui/ui.h"
+
+bool ParseFieldNumber(const std::string& text, const std::string& name, double& v, std::string& why) {
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  const std::string token = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  NumberFault f = ParseFileNumber(token, v);
+  if (f == NumberFault::None && CheckFileFloat(v) != NumberFault::None) f = NumberFault::OutOfRange;
+  if (f == NumberFault::None) return true;
+  why = f == NumberFault::Missing ? name + ": a number is needed"
+        : f == NumberFault::OutOfRange
+            ? name + ": " + token.substr(0, 40) + " is beyond the range of a single-precision number"
+            : DescribeNumberFault(f, name, token);
+  return false;
+}
+
+std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std::string& name) {
+  double v = 0;
+  std::string why;
+  if (!ParseFieldNumber(text, name, v, why)) return why;
+  const double stored = static_cast<float>(v);
+  why = FieldQuantityFault(q, stored);
+  if (why.empty()) return why;
+  char shown[40];
+  std::snprintf(shown, sizeof shown, "%g", v);
+  return name + ": " + shown + " " + why;
+}
+
+std::string CheckNumberFields(const plat::Dialog& d, const std::vector<NumberField>& fields) {
+  for (const NumberField& f : fields) {
+    const plat::Control* c = d.GetControl(f.id);
+    // A field the user cannot see or change cannot be corrected, so it is not checked.
+    if (!c || !c->visible || !c->enabled) continue;
+    if (f.whenChecked && !d.IsChecked(f.whenChecked)) continue;
+    std::string why = NumberFieldFault(c->text, f.quantity, f.name);
+    if (!why.empty()) return why;
+  }
+  return std::string();
+}
+
+bool RefuseEntry(const std::string& why) {
+  plat::Beep(plat::MB_ICONASTERISK);
+  plat::MessageBox(("Invalid Entry\n" + why).c_str(), "Input Error", plat::MB_OK);
+  return false;
+}
+
+void FormatFieldNumber(char* dst, std::size_t size, const char* fmt, double v) {
+  char full[400];
+  std::snprintf(full, sizeof full, fmt, v);
+  FitFieldText(dst, size, full);
+}
+
+void FitFieldText(char* dst, std::size_t size, const std::string& text) {
+  if (size == 0) return;
+  double v = 0;
+  if (text.size() >= size && ParseFileNumber(text, v) == NumberFault::None)
+    for (int digits = 9; digits >= 1; --digits)
+      if (static_cast<std::size_t>(std::snprintf(dst, size, "%.*g", digits, v)) < size) return;
+  std::snprintf(dst, size, "%s", text.c_str());
+}

@@ -1,0 +1,47 @@
+// The number fields of the template dialogs, read and checked in one way: the whole text is
+// one number (a trailing unit or word is refused), finite, inside the float range the
+// settings are stored in, and a value of the field's quantity (kit/physdomain.h). A refusal
+// names the field and the reason and keeps the dialog open.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "kit/physdomain.h"
+
+namespace plat {
+class Dialog;
+}
+
+// One number field of a dialog: its control, what it may hold and its name in messages.
+// With `whenChecked` it is read only while that switch is on.
+struct NumberField {
+  int id = 0;
+  FieldQuantity quantity = FieldQuantity::Number;
+  std::string name;
+  int whenChecked = 0;
+};
+
+// The number `text` holds, read as strictly as the files' numbers (one token between blanks,
+// finite, inside the float range); false with the reason, after `name`, when it holds none.
+bool ParseFieldNumber(const std::string& text, const std::string& name, double& v, std::string& why);
+
+// Why `text` is no value for the field ("v-bar (ml/g): 0 must be above 0 and at most 5"), or
+// "" when it is one. The value is checked as it will be stored, in single precision.
+std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std::string& name);
+
+// The first refusal among the fields the dialog shows enabled, or "" when all are good.
+std::string CheckNumberFields(const plat::Dialog& d, const std::vector<NumberField>& fields);
+
+// Beeps and shows "Invalid Entry" with the reason (caption "Input Error"); returns false, as
+// a dialog's OK check does when it refuses.
+bool RefuseEntry(const std::string& why);
+
+// Writes `v` with `fmt` into a field of `size` bytes; a value whose text would not fit is
+// written with as many significant digits as fit (a 1e30 shown with "%.4f" would otherwise be
+// cut to its first 19 digits and read back as 1e18).
+void FormatFieldNumber(char* dst, std::size_t size, const char* fmt, double v);
+// Copies `text` into a field of `size` bytes; a number too long for it is written with as many
+// significant digits as fit, any other text is cut.
+void FitFieldText(char* dst, std::size_t size, const std::string& text);

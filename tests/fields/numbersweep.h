@@ -1,0 +1,97 @@
+// The sweep of typed values over number entries: each value is refused with the field named,
+// or taken and run without a box that names no field. Entries are (where, field, how to type a
+// value), so that every way of asking for a number (dialog fields, prompts) joins one sweep.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/numberfields.h"
+#include "platform/headless/headless.h"
+
+namespace numbersweep {
+
+
+// The values typed into every field.
+inline const char* const kTyped[] = {"nan", "inf", "1e30", "-1e30", "0", "-1", "", "7 S"};
+
+// One way of entering a number: `type` scripts the answer that puts `text` into the field and
+// presses OK, and runs the program until it has asked (and, where the value was taken, run
+// with it). A refusal of a dialog (`dialog`: its template id) is followed by Cancel.
+struct NumberEntry {
+  std::string where;
+  std::string field;  // its name, which a refusal must carry
+  FieldQuantity quantity;
+  std::function<void(const std::string& text)> type;
+  std::string dialog;
+};
+
+inline plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
+
+// A value of quantity `q` that every dialog takes, so that only the typed field can fail.
+inline std::string Typical(FieldQuantity q, int id) {
+  using Q = FieldQuantity;
+  switch (q) {
+    case Q::Radius: return id == 469 ? "6.0" : "7.2";  // meniscus above the bottom
+    case Q::PartialVolume: return "0.73";
+    case Q::Density: return "1.0";
+    case Q::Viscosity: return "0.01002";
+    case Q::Celsius: return "20";
+    case Q::Fraction: return "0.5";
+    case Q::Centerpiece: return "2";
+    case Q::Rotor: return "8";
+    case Q::ExperimentNumber: return "1";
+    case Q::LogCutOff: return "-6";
+    default: return "1";
+  }
+}
+
+// Whether the last dialog shown ended with OK.
+inline bool DialogTaken() {
+  bool taken = false;
+  for (const auto& ev : hb().transcript())
+    if (ev.kind == "dialog") taken = ev.answer.size() >= 5 && ev.answer.compare(ev.answer.size() - 5, 5, "-> OK") == 0;
+  return taken;
+}
+
+// What the sweep saw: every box shown names the field (or the run ends without one).
+inline void Sweep(const std::vector<NumberEntry>& entries) {
+  for (const NumberEntry& e : entries) {
+    for (const char* typed : kTyped) {
+      SCOPED_TRACE(e.where + ", " + e.field + ": \"" + typed + "\"");
+      hb().clear();
+      hb().setAutoAcknowledge(true);
+      hb().setTranscriptSink([&e](const plat::headless::Event& ev) {
+        if (ev.kind == "messagebox" && ev.caption == "Input Error" && !e.dialog.empty())
+          hb().expectDialog(e.dialog, {}, {plat::IDCANCEL});
+      });
+      try {
+        e.type(typed);
+      } catch (const std::exception& x) {
+        ADD_FAILURE() << "unexpected question: " << x.what();
+      }
+      bool refused = false;
+      for (const auto& ev : hb().transcript()) {
+        // Questions (the Lamm settings ask whether to keep them as the start-up default) are
+        // not reports.
+        if (ev.kind != "messagebox" || (ev.style & plat::MB_TYPEMASK) != plat::MB_OK) continue;
+        refused = refused || ev.caption == "Input Error";
+        EXPECT_NE(ev.text.find(e.field), std::string::npos) << "a box names no field: " << ev.text;
+      }
+      // A value taken must be one of the field's quantity.
+      if (!refused) {
+        double v = 0;
+        std::string why;
+        ASSERT_TRUE(ParseFieldNumber(typed, e.field, v, why)) << "taken although " << why;
+        EXPECT_EQ(FieldQuantityFault(e.quantity, static_cast<float>(v)), "");
+      }
+      hb().setTranscriptSink({});
+      hb().setAutoAcknowledge(false);
+    }
+  }
+}
+
+}  // namespace numbersweep

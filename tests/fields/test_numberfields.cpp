@@ -1,0 +1,75 @@
+// Every number field of the template dialogs, taken from the program's own tables (the
+// templates' visible edit controls and the field tables that say what each may hold), with
+// nan, inf, ±1e30, 0, -1, an empty field and "7 S" typed into each.
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "experiments/txpbox.h"
+#include "fields/numbersweep.h"
+#include "parameters/lammsettings.h"
+#include "resources/lammtemplate.h"
+#include "resources/xptemplates.h"
+#include "xpfiles/xp_fixture.h"
+
+using numbersweep::NumberEntry;
+
+namespace {
+
+// The visible edits of the experiment templates that hold text, not a number.
+const std::set<int> kTextFields = {468, 456, 472};
+
+class NumberFields : public XpTest {};
+
+// Each template through its dialog class, every other field holding a typical value of its
+// quantity; the Lamm settings through the main window.
+TEST_F(NumberFields, EveryDialogFieldRefusesNamingItOrTakes) {
+  std::vector<NumberEntry> entries;
+  for (int id : XPDialogTemplateIds()) {
+    const std::vector<NumberField> fields = XPNumberFields(id);
+    std::set<int> listed;
+    for (const NumberField& f : fields) listed.insert(f.id);
+    const plat::DialogTemplate t = XPDialogTemplate(id);
+    const std::vector<int> greyed = XPDialogDisabledControls(id);
+    for (const plat::ControlTemplate& c : t.controls)
+      if (c.kind == plat::ControlKind::Edit && c.visible && !kTextFields.count(c.id))
+        EXPECT_TRUE(listed.count(c.id)) << "template " << id << " shows field " << c.id << " with no rule";
+    for (const NumberField& f : fields) {
+      const auto c = std::find_if(t.controls.begin(), t.controls.end(),
+                                  [&](const plat::ControlTemplate& k) { return k.id == f.id; });
+      if (c == t.controls.end() || !c->visible || std::count(greyed.begin(), greyed.end(), f.id)) continue;
+      entries.push_back({"experiment dialog " + std::to_string(id), f.name, f.quantity,
+                         [id, f, fields](const std::string& text) {
+                           XTransferStruct ts;
+                           for (XField& x : XFields(ts))
+                             for (const NumberField& g : fields)
+                               if (x.id == g.id && x.text)
+                                 std::snprintf(x.text, x.size, "%s", numbersweep::Typical(g.quantity, g.id).c_str());
+                           // A link field is typed with its switch on.
+                           std::vector<std::pair<int, std::string>> set = {{f.id, text}};
+                           if (f.whenChecked) set.push_back({f.whenChecked, "1"});
+                           hb().expectDialog(std::to_string(id), set);
+                           TXPBox(nullptr, id, ts).Execute();
+                         },
+                         std::to_string(id)});
+    }
+  }
+  W();
+  std::set<int> lamm;
+  for (const NumberField& f : LammNumberFields()) {
+    lamm.insert(f.id);
+    entries.push_back({"Lamm settings", f.name, f.quantity, [this, f](const std::string& text) {
+                         // The answer to the refusal, or to the question whether to keep the
+                         // settings taken as the start-up default.
+                         hb().expectDialog("880", {{f.id, text}});
+                         hb().expectMessageBox("", plat::IDNO);
+                         W().GetLammEqParameters();
+                       }, "880"});
+  }
+  for (const plat::ControlTemplate& c : LammDialogTemplate().controls)
+    if (c.kind == plat::ControlKind::Edit && c.visible)
+      EXPECT_TRUE(lamm.count(c.id)) << "the Lamm dialog shows field " << c.id << " with no rule";
+  numbersweep::Sweep(entries);
+}
+
+}  // namespace
