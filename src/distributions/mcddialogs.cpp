@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "distributions/distributionruns.h"
+#include "distributions/mcdchecks.h"
 #include "distributions/mcdfields.h"
 #include "distributions/mcdplot.h"
 #include "distributions/mixcontidisc.h"
@@ -61,54 +63,19 @@ TMCDPBox::TMCDPBox(const plat::DialogTemplate& t, MCDTransferStruct& ts) : Dialo
 }
 
 bool TMCDPBox::CanClose() {
-  auto text = [this](int id) { return GetText(id); };
-  for (int k = 0; k < 3; ++k)
-    if (!ValidPositiveFloat(text(kMCDResolutionId[k]).c_str())) return false;
+  std::vector<TypedField> fields;
   for (int k = 0; k < 3; ++k) {
-    const std::string res = text(kMCDResolutionId[k]);
-    if (IsChecked(kMCDSegmentId[k]) && FieldInt(res.c_str()) == 0) {
-      char msg[80];
-      std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", k + 1);
-      plat::MessageBox(msg, "Input Error", plat::MB_OK);
-      return false;
-    }
-    // A grid the list cannot hold, or a logarithmic grid through s <= 0: refused by name.
-    if (IsChecked(kMCDSegmentId[k])) {
-      char msg[160];
-      if (FieldInt(res.c_str()) > MAXMCDSEGMENTPOINTS) {
-        std::snprintf(msg, sizeof msg, "segment %d: resolution %s is above the limit %d", k + 1,
-                      res.c_str(), MAXMCDSEGMENTPOINTS);
-        plat::MessageBox(msg, "Input Error", plat::MB_OK);
-        return false;
-      }
-      if (IsChecked(kMCDLogId[k]) &&
-          (FieldNumber(text(kMCDSminId[k]).c_str()) <= 0 || FieldNumber(text(kMCDSmaxId[k]).c_str()) <= 0)) {
-        std::snprintf(msg, sizeof msg,
-                      "segment %d: a log grid needs s min and s max above 0 (s min %s, s max %s)",
-                      k + 1, text(kMCDSminId[k]).c_str(), text(kMCDSmaxId[k]).c_str());
-        plat::MessageBox(msg, "Input Error", plat::MB_OK);
-        return false;
-      }
-    }
+    const std::vector<TypedField> seg = MCDSegmentFields(k);
+    fields.insert(fields.end(), seg.begin(), seg.end());
   }
-  auto invalid = []() {
-    PlaySoundInfo();
-    plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
-    return false;
-  };
-  for (int k = 0; k < 3; ++k) {
-    if (!ValidPositiveFloat(text(kMCDResolutionId[k]).c_str()) ||
-        !ValidFloat(text(kMCDSminId[k]).c_str()) || !ValidFloat(text(kMCDSmaxId[k]).c_str()) ||
-        !ValidPositiveFloat(text(kMCDFF0Id[k]).c_str()))
-      return invalid();
+  fields.push_back(MCDPvalField());
+  for (int i = 0; i < 10; ++i) {
+    const std::vector<TypedField> sp = MCDDiscreteFields(i + 1, 616 + i, 636 + i, 626 + i);
+    fields.insert(fields.end(), sp.begin(), sp.end());
   }
-  if (!ValidPositiveFloat(text(614).c_str())) return invalid();
-  for (int i = 0; i < 10; ++i)
-    if (!ValidFloat(text(616 + i).c_str())) return invalid();
-  for (int i = 0; i < 10; ++i)
-    if (!ValidFloat(text(636 + i).c_str())) return invalid();
-  for (int id : {668, 669, 670, 680, 681, 682})
-    if (!ValidFloat(text(id).c_str())) return invalid();
+  const std::vector<TypedField> links = MCDLinkFields(MAXMIXCONTIDISC);
+  fields.insert(fields.end(), links.begin(), links.end());
+  if (!MCDFieldsValid(*this, fields)) return false;
   if (!IsChecked(613) &&
       (IsChecked(kMCDPriorId[0]) || IsChecked(kMCDPriorId[1]) || IsChecked(kMCDPriorId[2]))) {
     PlaySoundInfo();
@@ -129,13 +96,16 @@ TMCDPriorParamsBox::TMCDPriorParamsBox(PriorParamsTransferStruct& ts)
 }
 
 bool TMCDPriorParamsBox::CanClose() {
-  for (int i = 0; i < 10; ++i)
-    if (!ValidFloat(GetText(988 + i).c_str())) return false;
-  for (int i = 0; i < 10; ++i)
-    if (!ValidFloat(GetText(998 + i).c_str())) return false;
-  for (int i = 0; i < 10; ++i)
-    if (!ValidPositiveFloat(GetText(kMCDPeakAmplitudeId[i]).c_str())) return false;
-  return true;
+  // A ticked peak: its location an s, its width and amplitude 0 or more (amplitude 0: unset).
+  std::vector<TypedField> fields;
+  for (int i = 0; i < 10; ++i) {
+    const std::string peak = "peak #" + std::to_string(i + 1);
+    fields.push_back({988 + i, peak + " location", PhysDomain::SedimentationCoefficient, 978 + i});
+    fields.push_back({998 + i, peak + " width", PhysDomain::NonNegative, 978 + i});
+    fields.push_back({kMCDPeakAmplitudeId[i], peak + " amplitude", PhysDomain::NonNegative, 978 + i});
+  }
+  const std::string why = TypedFieldsFault(*this, fields);
+  return why.empty() || RefuseEntry(why);
 }
 
 void ZEZIWindow::GetMCDPriorParameters(int nb) {

@@ -219,10 +219,11 @@ void FloSet(const Ctx& c, float v) {
 }
 
 const Row kGroupB16[] = {
-    // Rates, levels and burn values of the fluorophores and the set's drifts share one domain:
-    // 0 or more, as most of them are.
+    // Rates, levels and burn values of the fluorophores and the set's gradient and cone: 0 or
+    // more; the laser power drift per hour is signed.
     {"B16", COND(true), FloGet, FloSet, LBLJ("flopars#%d"), Clamp::None, Scale::None, 1, LimLo0(0.1f), 5,
-     [](const Ctx&) { return pFLUOROPHORES->CountAdjustableParameters(); }, nullptr, kNonNegative},
+     [](const Ctx&) { return pFLUOROPHORES->CountAdjustableParameters(); }, nullptr, kNonNegative,
+     [](const Ctx& c) { return pFLUOROPHORES->AdjustableParameterDomain(c.j); }},
 };
 
 const Row kGroupC[] = {

@@ -77,6 +77,9 @@ struct Row {
   // as well (a log K to KALIMIT, an absolute value to 0 or more). The random-start limits are
   // no domain: a signed quantity may start its random points from 0.
   PhysDomain domain = PhysDomain::Signed;
+  // Where the entries of one row differ in quantity: the domain of entry c.j (the fluorophore
+  // list holds levels 0 or more and a signed laser drift).
+  PhysDomain (*domainOf)(const Ctx&) = nullptr;
 };
 
 enum class Loop { Global, Experiments, Index };

@@ -284,6 +284,15 @@ int SimValuesToOptiPars(int maxdim, float* pPoints) {
       x = 0.0f;
       r.set(c, x);
     }
+    // A value the clamp maps elsewhere (an s typed negative that the model reads as its absolute
+    // value) starts the fit where the model is: outside the row's range it would hold the
+    // optimizer at the bound while the model holds the mirrored value.
+    bool wb = false;
+    const float clamped = Clamped(r, c, x, &wb);
+    if (std::isfinite(x) && clamped != x && (r.clamp == Clamp::Abs || r.clamp == Clamp::AbsComplex ||
+                                             r.clamp == Clamp::AbsMass || r.clamp == Clamp::AbsS ||
+                                             r.clamp == Clamp::AbsDkc))
+      x = clamped;
     pPoints[k] = x / ScaleFactor(r, c);
   });
 }
@@ -447,7 +456,7 @@ std::vector<ParameterRange> ParameterRanges() {
   Walk([&](const Row& r, const Ctx& c, int) {
     // The range the clamp keeps the value in, within the quantity's physical domain.
     ParameterRange range = RangeOfRow(r, c);
-    const PhysRange phys = PhysDomainRange(r.domain);
+    const PhysRange phys = PhysDomainRange(r.domainOf ? r.domainOf(c) : r.domain);
     range.lo = std::max(range.lo, static_cast<float>(phys.lo));
     range.hi = std::min(range.hi, static_cast<float>(phys.hi));
     // Where a loading, concentration or fraction ends on 0 (or a fraction on 1), the answer can

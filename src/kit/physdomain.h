@@ -16,7 +16,14 @@ enum class PhysDomain {
   NonNegative,    // 0 or more: concentrations, loadings
   Fraction,       // from 0 to 1: species fractions
   FrictionRatio,  // 1 or more: f/f0
+  // The model dialogs: hybrid, multi-signal, fluorescence, species.
+  SedimentationCoefficient,  // s in S, signed (flotation), within +-kMaxSedimentationS
+  LaserPowerDrift,           // relative change per hour: signed (a decaying laser drifts below 0)
 };
+
+// The largest |s| (S) a dialog takes: beyond the largest particles sedimented (about 1e4 S);
+// 1e30 would reach the solvers as a boundary that leaves the cell within the first step.
+constexpr double kMaxSedimentationS = 1e5;
 
 struct PhysRange {
   double lo;
@@ -35,6 +42,9 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, 1.0, false};
     case PhysDomain::FrictionRatio:
       return {1.0, inf, false};
+    case PhysDomain::SedimentationCoefficient:
+      return {-kMaxSedimentationS, kMaxSedimentationS, false};
+    case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
   }
@@ -60,6 +70,9 @@ inline const char* PhysDomainText(PhysDomain d) {
       return "from 0 to 1";
     case PhysDomain::FrictionRatio:
       return "1 or more";
+    case PhysDomain::SedimentationCoefficient:
+      return "within -1e+05 to 1e+05 S";
+    case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
   }

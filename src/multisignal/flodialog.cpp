@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -18,12 +19,14 @@
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "distributions/mcdchecks.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "multisignal/flostate.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/flotemplates.h"
 #include "shell/zeziwindow.h"
@@ -109,22 +112,34 @@ TMonoChromFloPBox::TMonoChromFloPBox(MonoChromFloContiDiscTransferStruct& ts) : 
 }
 
 bool TMonoChromFloPBox::CanClose() {
-  // The multi-signal checks, with the fields that take other values here: rate constants may be
-  // negative; the cone diameter and the convolution radius may not.
-  std::vector<int> numbers, nonNegative;
-  MultiWLCheckedFields(numbers, nonNegative);
-  auto move = [](std::vector<int>& from, std::vector<int>& to, int id) {
-    for (auto it = from.begin(); it != from.end(); ++it)
-      if (*it == id) {
-        from.erase(it);
-        break;
-      }
-    to.push_back(id);
-  };
-  for (int f = 0; f < 3; ++f) move(nonNegative, numbers, FloRateId(f));
-  move(numbers, nonNegative, kFloConeId);
-  move(numbers, nonNegative, kFloConvolutionId);
-  return MultiWLFieldsValid(*this, numbers, nonNegative);
+  using D = PhysDomain;
+  std::vector<TypedField> f = MultiWLSharedFields();
+  // Discrete species 1..4 with their stoichiometries by fluorophore.
+  for (int k = 0; k < 4; ++k) {
+    const std::vector<TypedField> sp = MCDDiscreteFields(k + 1, MWLMassId(k), MWLSId(k), MWLExistId(k));
+    f.insert(f.end(), sp.begin(), sp.end());
+    for (int w = 0; w < 3; ++w)
+      f.push_back({MWLDiscExtId(k, w), plat::CFormat("species %d fluo#%d", k + 1, w + 1), D::NonNegative});
+  }
+  // Per fluorophore: brightness, switching rate (either sign), steady state, recovery levels
+  // and the resets they share.
+  for (int c = 0; c < 3; ++c) {
+    const std::string fl = plat::CFormat("fluorophore #%d", c + 1);
+    f.push_back({FloCoefficientId(c), fl + " xt [count/nM]", D::NonNegative});
+    f.push_back({FloRateId(c), fl + " rate constant [1/hour]", D::Signed});
+    f.push_back({kFloSteadyStateId[c], fl + " steady state", D::NonNegative});
+    for (int r = 0; r < 4; ++r)
+      f.push_back({FloRecoveryLevelId(c, r), plat::CFormat("%s recovery #%d", fl.c_str(), r + 1), D::NonNegative});
+    f.push_back({kFloAllSameFromId[c], fl + " all same from", WholeDomain()});
+    f.push_back({kFloAllSameToId[c], fl + " to #", WholeDomain()});
+  }
+  for (int r = 0; r < 4; ++r)
+    f.push_back({kFloResetTimeId[r], plat::CFormat("reset time #%d [sec]", r + 1), D::Signed});
+  f.push_back({kFloDriftId, "laser drift [%/hour]", D::LaserPowerDrift});
+  f.push_back({kFloRadGradId, "radial mag grad [1/cm]", D::Signed});
+  f.push_back({kFloConeId, "cone diameter [cm]", D::NonNegative});
+  f.push_back({kFloConvolutionId, "convolution radius [cm]", D::NonNegative});
+  return MCDFieldsValid(*this, f);
 }
 
 TZapRPBox::TZapRPBox(ZapRTransferStruct& ts) : Dialog(ZapRDialogTemplate()) {
@@ -155,16 +170,23 @@ TZapRPBox::TZapRPBox(ZapRTransferStruct& ts) : Dialog(ZapRDialogTemplate()) {
 void TZapRPBox::SetupWindow() { Enable(kZapFluorophoreId, false); }
 
 bool TZapRPBox::CanClose() {
-  bool ok = ValidFloat(GetText(kZapRateId).c_str());
-  for (int id : {kZapStartId, kZapEndId, kZapBeamWidthId, kZapCentreId, kZapZoneId, kZapAsymId, kZapDepthId,
-                 kZapCentre2Id, kZapZone2Id, kZapRate2FractId})
-    ok = ok && ValidPositiveFloat(GetText(id).c_str());
-  if (IsChecked(kZapWithResetId)) ok = ok && ValidFloat(GetText(kZapResetTimeId).c_str());
-  if (!ok) {
-    PlaySoundInfo();
-    plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
-  }
-  return ok;
+  using D = PhysDomain;
+  const std::vector<TypedField> f = {{kZapStartId, "start time [sec]", D::NonNegative},
+                                     {kZapEndId, "end time [sec]", D::NonNegative},
+                                     {kZapBeamWidthId, "beam width (cm)", D::NonNegative},
+                                     {kZapRateId, "zap intensity (1/h)", D::Signed},
+                                     {kZapCentreId, "center radius (cm)", D::NonNegative},
+                                     {kZapZoneId, "zap zone diameter (cm)", D::NonNegative},
+                                     {kZapAsymId, "zap zone asymetry", D::NonNegative},
+                                     {kZapDepthId, "focal depth (mm)", D::NonNegative},
+                                     {kZapCentre2Id, "zone 2 center radius (cm)", D::NonNegative},
+                                     {kZapZone2Id, "zone 2 zap zone diameter (cm)", D::NonNegative},
+                                     {kZapRate2FractId, "zone 2 intensity fraction", D::NonNegative}};
+  std::string why = TypedFieldsFault(*this, f);
+  // The reset time only counts with its box (the field shows blanks without it).
+  if (why.empty() && IsChecked(kZapWithResetId))
+    why = TypedFieldFault(*this, {kZapResetTimeId, "reset at time [sec]", D::Signed});
+  return why.empty() || RefuseEntry(why);
 }
 
 void ZEZIWindow::GetZapRParameters(int f) {

@@ -9,6 +9,8 @@
 
 #include <vector>
 
+#include "kit/physdomain.h"
+
 class CFluorophore {
  public:
   CFluorophore();
@@ -130,6 +132,9 @@ class CAllFluorophores {
   int CountAdjustableParameters();
   float* MakeListOfAdjustableParameters(int* npars);
   bool ApplyListOfAdjustableParameters(const float* values, int n);
+  // The quantity of entry k of that list: the laser power drift is signed, every other entry
+  // 0 or more.
+  PhysDomain AdjustableParameterDomain(int k);
   // Every fit flag of the active fluorophores and the optics as a 1-based list owned by the
   // set (nonzero = set), and setting the flags from such a list.
   int* CreateListOfPotentialVariables(int* n);

@@ -225,6 +225,13 @@ bool CAllFluorophores::ApplyListOfAdjustableParameters(const float* values, int 
   return ok;
 }
 
+PhysDomain CAllFluorophores::AdjustableParameterDomain(int k) {
+  int own = 0;
+  for (int i = 1; i <= nFLO; ++i)
+    if (IsActive[i]) own += pFLO[i].CountAdjustableParameters();
+  return bFitLaserPowerTimeDrift && k == own + 1 ? PhysDomain::LaserPowerDrift : PhysDomain::NonNegative;
+}
+
 int* CAllFluorophores::CreateListOfPotentialVariables(int* n) {
   std::vector<int> flags;
   for (int i = 1; i <= nFLO; ++i)

@@ -12,6 +12,7 @@
 
 #include "distributions/distribstate.h"
 #include "distributions/distributionruns.h"
+#include "distributions/mcdchecks.h"
 #include "distributions/mcddialogs.h"
 #include "distributions/mcdfields.h"
 #include "distributions/mixcontidisc.h"
@@ -21,6 +22,7 @@
 #include "multisignal/multisignalruns.h"
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/mwltemplates.h"
 #include "shell/zeziwindow.h"
@@ -139,54 +141,43 @@ void TMultiWLPBox::SetupWindow() {
     if (!c.visible && c.id != 0) c.enabled = false;
 }
 
-void MultiWLCheckedFields(std::vector<int>& numbers, std::vector<int>& nonNegative) {
-  numbers.clear();
-  nonNegative.clear();
+std::vector<TypedField> MultiWLSharedFields() {
+  std::vector<TypedField> f;
   for (int s = 0; s < 3; ++s) {
-    numbers.insert(numbers.end(), {kMCDSminId[s], kMCDSmaxId[s]});
-    nonNegative.insert(nonNegative.end(), {kMCDResolutionId[s], kMCDFF0Id[s]});
+    const std::vector<TypedField> seg = MCDSegmentFields(s);
+    f.insert(f.end(), seg.begin(), seg.end());
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) nonNegative.push_back(kMWLContExtId[s][i][j]);
+      for (int j = 0; j < 3; ++j)
+        f.push_back({kMWLContExtId[s][i][j],
+                     plat::CFormat("segment %d spectrum %d extinction %d", s + 1, i + 1, j + 1),
+                     PhysDomain::NonNegative});
   }
-  nonNegative.insert(nonNegative.end(), {kMWLPvalId, kMWLToleranceId});
-  for (int k = 0; k < 8; ++k) {
-    numbers.insert(numbers.end(), {MWLMassId(k), MWLSId(k)});
-    for (int w = 0; w < 3; ++w) nonNegative.push_back(MWLDiscExtId(k, w));
-  }
-  numbers.insert(numbers.end(), {kMWLSminTotalId, kMWLSmaxTotalId});
-  for (int j = 0; j < 3; ++j) numbers.insert(numbers.end(), {kMWLLinkMNumId[j], kMWLLinkSNumId[j]});
-  for (int c = 0; c < 3; ++c) {
-    nonNegative.push_back(kMWLTotalId[c]);
-    for (int w = 0; w < 3; ++w) nonNegative.push_back(MWLChromoId(c, w));
-  }
-}
-
-bool MultiWLFieldsValid(plat::Dialog& d, const std::vector<int>& numbers, const std::vector<int>& nonNegative) {
-  auto text = [&d](int id) { return d.GetText(id); };
-  for (int s = 0; s < 3; ++s)
-    if (!ValidPositiveFloat(text(kMCDResolutionId[s]).c_str())) return false;
-  for (int s = 0; s < 3; ++s)
-    if (d.IsChecked(kMCDSegmentId[s]) && FieldInt(text(kMCDResolutionId[s]).c_str()) == 0) {
-      char msg[80];
-      std::snprintf(msg, sizeof msg, "ERROR: uncheck segment %d or enter resolution > 0", s + 1);
-      plat::MessageBox(msg, "Input Error", plat::MB_OK);
-      return false;
-    }
-  bool ok = true;
-  for (int id : numbers) ok = ok && ValidFloat(text(id).c_str());
-  for (int id : nonNegative) ok = ok && ValidPositiveFloat(text(id).c_str());
-  if (!ok) {
-    PlaySoundInfo();
-    plat::MessageBox("Invalid Entry", "Input Error", plat::MB_OK);
-    return false;
-  }
-  return true;
+  f.push_back(MCDPvalField());
+  // The total-concentration prior: its tolerance (%) and the s range it integrates.
+  f.push_back({kMWLToleranceId, "total concentration tolerance (%)", PhysDomain::NonNegative});
+  f.push_back({kMWLSminTotalId, "total concentration from s", PhysDomain::SedimentationCoefficient, kMWLTotalConcId});
+  f.push_back({kMWLSmaxTotalId, "total concentration to s", PhysDomain::SedimentationCoefficient, kMWLTotalConcId});
+  for (int c = 0; c < 3; ++c)
+    f.push_back({kMWLTotalId[c], plat::CFormat("total chromophore #%d [uM]", c + 1), PhysDomain::NonNegative});
+  return f;
 }
 
 bool TMultiWLPBox::CanClose() {
-  std::vector<int> numbers, nonNegative;
-  MultiWLCheckedFields(numbers, nonNegative);
-  return MultiWLFieldsValid(*this, numbers, nonNegative);
+  std::vector<TypedField> f = MultiWLSharedFields();
+  for (int k = 0; k < 8; ++k) {
+    const std::vector<TypedField> sp = MCDDiscreteFields(k + 1, MWLMassId(k), MWLSId(k), MWLExistId(k));
+    f.insert(f.end(), sp.begin(), sp.end());
+    for (int w = 0; w < 3; ++w)
+      f.push_back({MWLDiscExtId(k, w), plat::CFormat("species %d extinction %d", k + 1, w + 1),
+                   PhysDomain::NonNegative});
+  }
+  const std::vector<TypedField> links = MCDLinkFields(8);
+  f.insert(f.end(), links.begin(), links.end());
+  for (int c = 0; c < 3; ++c)
+    for (int w = 0; w < 3; ++w)
+      f.push_back({MWLChromoId(c, w), plat::CFormat("chromophore #%d xt wl %d", c + 1, w + 1),
+                   PhysDomain::NonNegative});
+  return MCDFieldsValid(*this, f);
 }
 
 bool MultiWLExtinctionsValid(int n) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "parameters/paramsfields.h"
 #include "platform/ui/dialog.h"
 
 struct MultiWLTransferStruct {
@@ -61,11 +62,10 @@ class ZEZIWindow;
 void BindMultiWLTransfer(plat::Dialog& d, MultiWLTransferStruct& ts);
 void FillMultiWLTransfer(MultiWLTransferStruct& t);
 void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t);
-// The ids of the fields that must hold numbers and of those that must hold non-negative
-// numbers; and the dialog's three checks (resolutions, checked segments of resolution 0, then
-// every listed field) with their messages.
-void MultiWLCheckedFields(std::vector<int>& numbers, std::vector<int>& nonNegative);
-bool MultiWLFieldsValid(plat::Dialog& d, const std::vector<int>& numbers, const std::vector<int>& nonNegative);
+// The number fields both dialogs show, with their names and quantities: the segments with
+// their spectra, the regularisation and the total-concentration prior (the discrete species,
+// the links and the chromophores are each dialog's own).
+std::vector<TypedField> MultiWLSharedFields();
 // The entered spectra of segment s = 0, 1, 2 (`MultiWLExtCont1` ...), [1..3][1..3].
 float (*MultiWLEnteredCont(int s))[4];
 // Chromophore c (1..3) is absent: its stoichiometry becomes 0 in every present discrete species

@@ -253,9 +253,11 @@ void SpeciesRead(TTransferStruct& r, FitParamsRun& run) {
   if (bDiscreteDistribution) bGlobalFitTotalConcs = r.c1Ch == 1;
 }
 
-// Concentrations 0 or more, D or M above 0, s signed (a floating species sediments upwards).
+// Concentrations 0 or more, s signed (a floating species sediments upwards); M above 0, D 0 or
+// more (D = 0 is the solver's model without diffusion, a sharp boundary).
 ParamsFieldMap SpeciesFields(int) {
   using D = PhysDomain;
+  const D diffusion = bFitMandS ? D::Positive : D::NonNegative;
   ParamsFieldMap m;
   if (bVelBoundSlope)
     m.push_back({"s2Edit", nullptr, &VelBoundFraction, ParamsBack::Float, nullptr, {}, D::Fraction});
@@ -263,7 +265,7 @@ ParamsFieldMap SpeciesFields(int) {
     // A species switched off may keep any number.
     m.push_back({kCEdit[n], nullptr, &pfConcentration[n], ParamsBack::Float, nullptr, {}, D::NonNegative,
                  kComp[n]});
-    m.push_back({kDEdit[n], nullptr, &pfDiffCoeff[n], ParamsBack::Float, nullptr, {}, D::Positive, kComp[n]});
+    m.push_back({kDEdit[n], nullptr, &pfDiffCoeff[n], ParamsBack::Float, nullptr, {}, diffusion, kComp[n]});
     m.push_back({kSEdit[n], nullptr, &pfSed[n]});
   }
   return m;

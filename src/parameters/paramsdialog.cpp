@@ -59,7 +59,9 @@ const ParamsFieldRow* RowOf(const ParamsFieldMap& rows, const char* edit) {
 
 // The value a row stores from the typed number, where the domain applies to it.
 double StoredForm(const ParamsFieldRow& row, double v) {
-  return row.back == ParamsBack::Abs ? std::fabs(v) : row.back == ParamsBack::Milli ? v * 0.001 : v;
+  v = row.back == ParamsBack::Abs ? std::fabs(v) : row.back == ParamsBack::Milli ? v * 0.001 : v;
+  // A float keeps what single precision holds: "1e-50" is stored, and checked, as 0.
+  return row.value.kind == ParamsValueRef::Kind::Float ? static_cast<float>(v) : v;
 }
 
 // Why the value `stored` cannot be taken for `row` ("" when it can); Unit rows force any number
@@ -125,9 +127,12 @@ bool TParamsBox::CanClose() {
     const ParamsFieldRow* row = RowOf(rows, gc.name);
     if (row && row->domainWhen && !IsChecked(GlobalParamsControlId(row->domainWhen))) continue;
     if (row) {
-      const std::string fault = StoredFault(*row, StoredForm(*row, v));
+      const double stored = StoredForm(*row, v);
+      const std::string fault = StoredFault(*row, stored);
       if (!fault.empty()) {
-        why = label + ": " + plat::CFormat("%g", v) + " " + fault;
+        why = label + ": " + plat::CFormat("%g", v) +
+              (stored == 0 && v != 0 && row->back != ParamsBack::Milli ? " is 0 in single precision, and " : " ") +
+              fault;
         break;
       }
     }
@@ -142,10 +147,7 @@ bool TParamsBox::CanClose() {
   }
   // The selected model's own rules, said with the field they concern.
   if (why.empty() && branch && branch->check) why = branch->check(*this);
-  if (why.empty()) return true;
-  plat::Beep(plat::MB_ICONASTERISK);
-  plat::MessageBox(("Invalid Entry\n" + why).c_str(), "Input Error", plat::MB_OK);
-  return false;
+  return why.empty() || RefuseEntry(why);
 }
 
 std::string ModelConstantsFault() {

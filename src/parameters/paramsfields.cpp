@@ -12,6 +12,7 @@
 #include "kit/filenumbers.h"
 #include "kit/numberfields.h"
 #include "platform/sys/clocale.h"
+#include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
 
 double ParamsValueRef::Get() const {
@@ -161,6 +162,43 @@ std::string ParamsDomainFault(const ParamsDomain& d, double v) {
 
 bool ParseTypedNumber(const std::string& text, const std::string& label, double& v, std::string& why) {
   return ParseFieldNumber(text, label, v, why);
+}
+
+std::string TypedFieldFault(const plat::Dialog& d, const TypedField& f, double* stored) {
+  // A hidden field cannot be corrected by the user; its value passes as it is.
+  const plat::Control* c = d.GetControl(f.id);
+  if (!c || !c->visible) return std::string();
+  const std::string text = c->text;
+  double v = 0;
+  std::string why;
+  if (!ParseTypedNumber(text, f.label, v, why)) return why;
+  const double s = static_cast<float>(v);
+  if (stored) *stored = s;
+  if (f.when && !d.IsChecked(f.when)) return std::string();
+  const std::string fault = ParamsDomainFault(f.domain, s);
+  if (fault.empty()) return fault;
+  if (s != v && s == 0)
+    return f.label + ": " + plat::CFormat("%g", v) + " is 0 in single precision, and " + fault;
+  return f.label + ": " + plat::CFormat("%g", v) + " " + fault;
+}
+
+std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField>& fields) {
+  for (const TypedField& f : fields) {
+    std::string why = TypedFieldFault(d, f);
+    if (!why.empty()) return why;
+  }
+  return std::string();
+}
+
+std::string TypedRangeFault(const std::string& loLabel, double lo, const std::string& hiLabel, double hi) {
+  if (lo < hi) return std::string();
+  return plat::CFormat("%s %g must lie below %s %g", loLabel.c_str(), lo, hiLabel.c_str(), hi);
+}
+
+bool RefuseEntry(const std::string& why) {
+  plat::Beep(plat::MB_ICONASTERISK);
+  plat::MessageBox(("Invalid Entry\n" + why).c_str(), "Input Error", plat::MB_OK);
+  return false;
 }
 
 double ParamsEditNumber(const TTransferStruct& r, const char* name) {

@@ -94,6 +94,28 @@ bool ParamsEditUnchanged(const TTransferStruct& now, const TTransferStruct& fill
 // blanks, finite, inside the float range); false with the reason, after `label`, when it holds
 // none.
 bool ParseTypedNumber(const std::string& text, const std::string& label, double& v, std::string& why);
+
+// A number field of a dialog addressed by control id (the hybrid, multi-signal and fluorescence
+// dialogs): its control, its name in messages, its quantity, and the check box that switches
+// the quantity on (0: always checked). The text is read strictly whether the box is ticked or
+// not: a field the dialog holds must hold a number.
+struct TypedField {
+  int id = 0;
+  std::string label;
+  ParamsDomain domain;
+  int when = 0;
+};
+// Why field `f` of `d` cannot be taken ("" when it can): "LABEL: REASON". The quantity is
+// checked on the value a float stores ("1e-50" is 0 there); *stored receives that value.
+std::string TypedFieldFault(const plat::Dialog& d, const TypedField& f, double* stored = nullptr);
+// The first fault of `fields` in their order ("" when none).
+std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField>& fields);
+// "s min 5 must lie below s max 2", or "" when lo < hi.
+std::string TypedRangeFault(const std::string& loLabel, double lo, const std::string& hiLabel, double hi);
+// Beeps and shows "Invalid Entry" with `why` under it ("Input Error"); returns false, what a
+// dialog's CanClose returns to stay open.
+bool RefuseEntry(const std::string& why);
+
 // The number an edit holds, read as the C library's atof does (0 when it holds none).
 double ParamsEditNumber(const TTransferStruct& r, const char* name);
 

@@ -46,8 +46,8 @@ ParamsFieldMap SValuesMap() {
           {"sHetABEdit", "%.3f", &SHetAB, B::Float, "sHetABCh", &VarySHetAB}};
 }
 ParamsFieldMap IncompetentMap() {
-  return {{"s2Edit", "%.5f", &IncompetentFractA, B::Unit, "s3Ch", &VaryIncompetentFractA},
-          {"c3Edit", "%.5f", &IncompetentFractB, B::Unit, "c4Ch", &VaryIncompetentFractB}};
+  return {{"s2Edit", "%.5f", &IncompetentFractA, B::Float, "s3Ch", &VaryIncompetentFractA, D::Fraction},
+          {"c3Edit", "%.5f", &IncompetentFractB, B::Float, "c4Ch", &VaryIncompetentFractB, D::Fraction}};
 }
 ParamsFieldMap KoffMap() {
   if (Linkage()) return {};

@@ -257,7 +257,7 @@ ParamsFieldMap SelfFields(int templateId) {
       {"c1Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative},
       {"d1Edit", nullptr, &AssocMassA, B::Float, nullptr, {}, D::Positive},
       {"s1Edit", nullptr, {}},
-      {"s2Edit", nullptr, &IncompetentFractA, B::Unit},
+      {"s2Edit", nullptr, &IncompetentFractA, B::Float, nullptr, {}, D::Fraction},
       {"mnEdit", nullptr, &logkcdepsmgml, B::Float, nullptr, {}, LogDomain()},
       {"eqVirialBEdit", nullptr, &EqSecondVirialB}};
   for (const ParamsFieldMap& more : {SelfSizesMap(), SelfModelMap(templateId)})
@@ -314,6 +314,18 @@ void IncompetentFractionTests(ZEZIWindow* w) {
   }
 }
 
+// The loading concentration of experiment 1 (uM; the store keeps M) and its extinction
+// coefficient of A, where typed: the fields show them, so what is typed there is kept.
+void ReadSelfLoading(const TTransferStruct& r, const TTransferStruct& was) {
+  CExperiment* e = FirstExperiment();
+  if (!ParamsEditUnchanged(r, was, "c1Edit")) {
+    CtotHetA = static_cast<float>(ParamsEditNumber(r, "c1Edit") * 1e-6);
+    if (e && e->pLocalConcentrations) e->pLocalConcentrations[1] = CtotHetA;
+  }
+  if (e && !ParamsEditUnchanged(r, was, "s1Edit"))
+    e->xExtinctionCoeffA = static_cast<float>(ParamsEditNumber(r, "s1Edit"));
+}
+
 void SelfRead(TTransferStruct& r, FitParamsRun& run) {
   ZEZIWindow* w = run.window;
   const TTransferStruct& was = run.filled;
@@ -329,7 +341,10 @@ void SelfRead(TTransferStruct& r, FitParamsRun& run) {
       if (!(bMonoDimer || bMonoTrimer || bConfChangeKin)) bNonidealHeteroAssoc = false;
     }
   }
-  if (bXpContainIsotherm) ReadParamsFields(r, was, {{"c1Edit", nullptr, &CtotHetACorrection}});
+  if (bXpContainIsotherm)
+    ReadParamsFields(r, was, {{"c1Edit", nullptr, &CtotHetACorrection}});
+  else
+    ReadSelfLoading(r, was);
   ReadParamsFields(r, was, SelfSizesMap());
   if (bMonoMmerNmer) {
     if (MoMNassocN < MoMNassocM) std::swap(MoMNassocM, MoMNassocN);

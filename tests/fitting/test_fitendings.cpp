@@ -267,25 +267,16 @@ TEST_F(FitEndings, ALogKOfNoValueIsRefusedBeforeTheFitInsteadOfEndingInASingular
   EXPECT_FALSE(bInOptimization);
 }
 
-// Marquardt-Levenberg from an s of the complex entered as -6.5, which the model holds as 6.5
-// and whose domain ends at 0: the fit ends held at that limit, and its note names the value
-// the model holds. The covariance report and Monte Carlo started there say that the point is
-// not a converged fit; once the parameters change, they say it no more.
-TEST_F(FitEndings, TheLimitNoteNamesTheValueHeldAndTheErrorAnalysesSayTheStartIsNoConvergedFit) {
+// A fit that a key stopped is no converged fit: the covariance report and Monte Carlo started
+// at the point it ended at say so, once; once the parameters change, they say it no more.
+TEST_F(FitEndings, TheErrorAnalysesStartedWhereAFitStoppedShortSaySo) {
   ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
   logHetKa = 5.8f;
-  SHetAB = -6.5f;
-  const auto boxes = Run(CM_FITSTART);
-  ASSERT_EQ(Count(boxes, "Marquardt-Levenberg stopped at the limit 0 of sAB (ended at "), 1)
-      << ::testing::PrintToString(boxes);
-  const std::string note = LastFitEnding().Text();
-  float ended = 0;
-  ASSERT_EQ(std::sscanf(note.c_str() + note.find("(ended at ") + 10, "%g", &ended), 1) << note;
-  EXPECT_NEAR(ended, SHetAB, 1e-5f * SHetAB);  // as %g prints it
-  EXPECT_GT(SHetAB, 0.0f);
-  EXPECT_NE(ResultLine().find(note), std::string::npos) << ResultLine();
+  Hb().injectKeyAtPoll(2, ' ');
+  Run(CM_FITSTART);
+  ASSERT_EQ(LastFitEnding().kind, FitEndKind::Key) << LastFitEnding().Text();
 
-  const std::string start = "the start point is not a converged fit (stopped at the limit 0 of sAB";
+  const std::string start = "the start point is not a converged fit (stopped by a key";
   EXPECT_NE(CovarianceReport().find(start), std::string::npos);
   Hb().clear();
   Hb().setAutoAcknowledge(true);
@@ -297,6 +288,21 @@ TEST_F(FitEndings, TheLimitNoteNamesTheValueHeldAndTheErrorAnalysesSayTheStartIs
 
   logHetKa += 0.01f;  // the parameters are no longer the point the fit ended at
   EXPECT_EQ(CovarianceReport().find("not a converged fit"), std::string::npos);
+}
+
+// Marquardt-Levenberg from an s of the complex entered as -6.5, which the model holds as 6.5
+// (the value that made the data): the fit starts where the model is, inside the domain that
+// ends at 0, rather than being held at that limit while the model holds +6.5. It converges on
+// the value that made the data, with no limit named.
+TEST_F(FitEndings, AnSValueEnteredNegativeStartsTheFitAtTheValueTheModelHolds) {
+  ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
+  logHetKa = 5.8f;
+  SHetAB = -6.5f;
+  const auto boxes = Run(CM_FITSTART);
+  EXPECT_EQ(Count(boxes, "stopped at the limit"), 0) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(LastFitEnding().Text().find("limit"), std::string::npos) << LastFitEnding().Text();
+  EXPECT_NEAR(SHetAB, 6.5f, 0.1f);
+  EXPECT_NEAR(logHetKa, 6.0f, 0.2f);
 }
 
 }  // namespace

@@ -152,13 +152,15 @@ TEST_F(FluorescenceSVDialog, EntriesBecomeTheFluorophoreModel) {
                                            {FloFitRecoveryId(0, 0), "1"},
                                            {FloRecoveryLevelId(0, 1), "0.6"},
                                            {kFloAllSameId[0], "1"},
-                                           {kFloAllSameFromId[0], "2.7"},
+                                           {kFloAllSameFromId[0], "2"},
                                            {kFloAllSameToId[0], "3"},
                                            {MWLExistId(1), "1"},
                                            {MWLSId(1), "7"},
+                                           {MWLMassId(1), "40000"},
                                            {MWLDiscExtId(1, 0), "0.5"},
                                            {MWLDiscExtId(1, 2), "0.3"},
                                            {MWLExistId(2), "1"},
+                                           {MWLMassId(2), "40000"},
                                            {MWLDiscExtId(2, 1), "0.5"},
                                            {MWLDiscExtId(2, 2), "0.3"},
                                            {kFloDriftId, "0.1"},
@@ -271,7 +273,7 @@ TEST_F(FluorescenceSVDialog, RefusedEntriesKeepTheDialogsOpenAndCancelChangesNot
 // Only species 4 asks whether to simulate; any other selection clears the mode silently.
 TEST_F(FluorescenceSVDialog, OnlySpeciesFourAsksToSimulate) {
   Mode();
-  const Fields four = {{kMCDSegmentId[0], "0"}, {MWLExistId(0), "0"}, {MWLExistId(3), "1"}, {MWLSId(3), "4"},
+  const Fields four = {{kMCDSegmentId[0], "0"}, {MWLExistId(0), "0"}, {MWLExistId(3), "1"}, {MWLSId(3), "4"}, {MWLMassId(3), "40000"},
                        {MWLDiscExtId(3, 0), "1"}, {FloActiveId(0), "1"}};
   hb().expectDialog("1021", four);
   hb().expectMessageBox("simulate?", plat::IDYES);
@@ -299,6 +301,7 @@ TEST_F(FluorescenceSVDialog, DarkFluorophoresCarryNothing) {
                                            {FloCoefficientId(1), "0"},
                                            {MWLExistId(1), "1"},
                                            {MWLSId(1), "6"},
+                                           {MWLMassId(1), "40000"},
                                            {MWLDiscExtId(1, 1), "2"},
                                            {kMCDSegmentId[1], "1"},
                                            {kMCDResolutionId[1], "5"},

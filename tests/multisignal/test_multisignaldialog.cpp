@@ -131,7 +131,7 @@ TEST_F(MultiSignalDialog, TemplatesShowOnlyThePresentSignalsSpectraAndChromophor
 TEST_F(MultiSignalDialog, TwoSignalsWriteTheModelAndRepairWhatCannotHold) {
   Signals(2);
   hb().expectDialog("787", Fields{{kMCDSegmentId[0], "1"},
-                                  {kMCDResolutionId[0], "7.9"},
+                                  {kMCDResolutionId[0], "7"},
                                   {kMCDSminId[0], "1"},
                                   {kMCDSmaxId[0], "8"},
                                   {kMCDFF0Id[0], "1.2"},

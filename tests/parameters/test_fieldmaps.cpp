@@ -238,24 +238,37 @@ TEST_F(FieldMaps, OligomerSizesAreOrderedAndKeptInRange) {
   }
 }
 
-TEST_F(FieldMaps, IncompetentFractionIsForcedIntoRangeAndNeedsMassBalance) {
+// An incompetent fraction outside 0 to 1 is refused naming the field (it was once forced into
+// range without a word); 0 and 1 themselves are taken; without mass balance it is set to 0
+// with a message.
+TEST_F(FieldMaps, IncompetentFractionOutsideZeroToOneIsRefusedAndNeedsMassBalance) {
   Select(bMonoDimer);
   struct Case {
     const char* typed;
     const char* massBalance;
-    float want;
+    float want;  // -1: refused, the value stays
     int messages;
   };
-  for (const Case& k : {Case{"1.5", "1", 1.0f, 0}, Case{"-0.2", "1", 0.0f, 0},
-                        Case{"0.3", "0", 0.0f, 1}}) {
+  for (const Case& k : {Case{"1.5", "1", -1, 0}, Case{"-0.2", "1", -1, 0}, Case{"1", "1", 1.0f, 0},
+                        Case{"0", "1", 0.0f, 0}, Case{"0.3", "0", 0.0f, 1}}) {
+    SCOPED_TRACE(k.typed);
     hb().clear();
-    Answer(321, {{"s2Edit", k.typed}, {"s2Ch", k.massBalance}, {"eqWithVirialBCh", "0"},
-                 {"XSpecWithCh", "0"}});
+    IncompetentFractA = 0.25f;
+    const std::map<std::string, std::string> typed = {
+        {"s2Edit", k.typed}, {"s2Ch", k.massBalance}, {"eqWithVirialBCh", "0"}, {"XSpecWithCh", "0"}};
+    if (k.want < 0) {
+      Answer(321, typed, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox(std::string("Invalid Entry\nincompetent fraction: ") + k.typed + " must be from 0 to 1",
+                            plat::IDOK);
+    } else {
+      Answer(321, typed);
+    }
     if (k.messages) hb().expectMessageBox("requires mass balance constraint", plat::IDOK);
     W().CmFitParams();
-    EXPECT_EQ(IncompetentFractA, k.want) << k.typed;
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(IncompetentFractA, k.want < 0 ? 0.25f : k.want);
     if (k.messages) EXPECT_EQ(VaryIncompetentFractA, 0);
-    EXPECT_EQ(logKaMoDi, F("s4Edit"));
+    if (k.want >= 0) EXPECT_EQ(logKaMoDi, F("s4Edit"));
   }
 }
 

@@ -108,9 +108,16 @@ TEST_F(HeteroMaps, RatioWithEquilibriumDataSwitchesMassBalanceOnWithBothMessages
   EXPECT_TRUE(bSedEqMassConservation);
 }
 
-TEST_F(HeteroMaps, IncompetentFractionOfBIsForcedIntoRangeSilently) {
+// Incompetent fractions outside 0 to 1 are refused naming the field, not forced into range.
+TEST_F(HeteroMaps, IncompetentFractionOutsideZeroToOneIsRefused) {
   bHetABC = true;
-  Answer(314, Quiet(314, {{"c3Edit", "2"}, {"s2Edit", "-1"}}));
+  IncompetentFractA = IncompetentFractB = 0.5f;
+  Answer(314, Quiet(314, {{"c3Edit", "2"}}), {plat::IDOK, plat::IDCANCEL});
+  hb().expectMessageBox("must be from 0 to 1", plat::IDOK);
+  W().CmFitParams();
+  EXPECT_EQ(IncompetentFractB, 0.5f);
+  hb().clear();
+  Answer(314, Quiet(314, {{"c3Edit", "1"}, {"s2Edit", "0"}}));
   W().CmFitParams();
   EXPECT_EQ(IncompetentFractB, 1.0f);
   EXPECT_EQ(IncompetentFractA, 0.0f);

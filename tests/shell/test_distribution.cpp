@@ -254,16 +254,18 @@ TEST_F(DistributionTest, MultiSignalTablesRefuseSetsAndSignalsBeyondTheHeldOnes)
 
 namespace {
 
-// The local hybrid dialog: a ticked segment of resolution 0 is refused and kept open; 2.7
-// gives 2 grid points; a discrete species at the segment's s max is reported; Cancel leaves
-// the dialog-open flag clear.
-TEST_F(DistributionTest, HybridDialogRefusesAnEmptySegmentAndTakesTheIntegerPart) {
+// The local hybrid dialog: a ticked segment of resolution 0 is refused and kept open, and so
+// is a resolution that is no whole number (2.7); a discrete species at the segment's s max is
+// reported; Cancel leaves the dialog-open flag clear.
+TEST_F(DistributionTest, HybridDialogRefusesAnEmptySegmentAndAFractionalResolution) {
   bMixContiDisc = true;
   nMCDspecies1 = 0;
   hb().expectDialog("666", {{809, "1"}, {601, "0"}, {602, "1"}, {603, "9"}, {605, "1.3"},
                             {626, "1"}, {636, "9"}, {616, "50000"}});
   hb().expectMessageBox("ERROR: uncheck segment 1 or enter resolution > 0", plat::IDOK);
   hb().expectDialog("666", {{601, "2.7"}});
+  hb().expectMessageBox("Invalid Entry\nsegment 1 resolution: 2.7 must be a whole number", plat::IDOK);
+  hb().expectDialog("666", {{601, "2"}});
   hb().expectMessageBox("possible error: discrete species 1 is inside continuous segment",
                         plat::IDOK);
   W().GetMixContiDiscParameters();
@@ -330,7 +332,9 @@ TEST_F(DistributionTest, PriorPeaksAskedOnlyWithRegularisation) {
   hb().expectDialog("976", {{978, "1"}, {988, "3"}, {998, "0"}, {1008, "-1"},  // refused
                             {979, "1"}, {989, "5"}, {999, "0.5"}, {1009, "0"},
                             {980, "0"}, {990, "7"}, {1000, "1"}, {1010, "9"}});
+  hb().expectMessageBox("Invalid Entry\npeak #1 amplitude: -1 must be 0 or more", plat::IDOK);
   hb().expectDialog("976", {{998, "wide"}});  // refused
+  hb().expectMessageBox("Invalid Entry\npeak #1 width: \"wide\" is not a number", plat::IDOK);
   hb().expectDialog("976", {{998, "0"}, {1008, "12.5"}});
   W().GetMixContiDiscParameters();
   const PriorPeakList l = PriorList(1);

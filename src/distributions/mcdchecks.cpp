@@ -1,0 +1,86 @@
+#include "distributions/mcdchecks.h"
+
+#include <string>
+
+#include "distributions/distribstate.h"
+#include "distributions/mixcontidisc.h"
+#include "platform/sys/clocale.h"
+#include "platform/ui/ui.h"
+#include "resources/mcdtemplates.h"
+
+namespace {
+
+std::string SegmentName(int k) { return "segment " + std::to_string(k + 1); }
+
+ParamsDomain SpeciesNumber(int n) {
+  ParamsDomain d(1.0, n);
+  d.whole = true;
+  return d;
+}
+
+// The segment rules beyond each field's own quantity ("" when a ticked segment can make its grid).
+std::string SegmentFault(const plat::Dialog& d, int k, bool* ownBox) {
+  *ownBox = false;
+  if (!d.IsChecked(kMCDSegmentId[k])) return std::string();
+  const std::vector<TypedField> f = MCDSegmentFields(k);
+  double n = 0, lo = 0, hi = 0;
+  TypedFieldFault(d, f[0], &n);
+  TypedFieldFault(d, f[1], &lo);
+  TypedFieldFault(d, f[2], &hi);
+  if (n == 0) {
+    *ownBox = true;
+    return plat::CFormat("ERROR: uncheck segment %d or enter resolution > 0", k + 1);
+  }
+  if (n > MAXMCDSEGMENTPOINTS)
+    return plat::CFormat("segment %d: resolution %s is above the limit %d", k + 1,
+                         d.GetText(kMCDResolutionId[k]).c_str(), MAXMCDSEGMENTPOINTS);
+  const std::string range = TypedRangeFault(f[1].label, lo, f[2].label, hi);
+  if (!range.empty()) return range;
+  if (d.IsChecked(kMCDLogId[k]) && !(lo > 0 && hi > 0))
+    return plat::CFormat("segment %d: a log grid needs s min and s max above 0 (s min %g, s max %g)", k + 1, lo,
+                         hi);
+  return std::string();
+}
+
+}  // namespace
+
+std::vector<TypedField> MCDSegmentFields(int k) {
+  const std::string seg = SegmentName(k);
+  const int on = kMCDSegmentId[k];
+  return {{kMCDResolutionId[k], seg + " resolution", CountDomain(0), 0},
+          {kMCDSminId[k], seg + " s min", PhysDomain::SedimentationCoefficient, on},
+          {kMCDSmaxId[k], seg + " s max", PhysDomain::SedimentationCoefficient, on},
+          {kMCDFF0Id[k], seg + " frictional ratio", PhysDomain::FrictionRatio, on}};
+}
+
+std::vector<TypedField> MCDDiscreteFields(int i, int massId, int sId, int existId) {
+  const std::string sp = "species " + std::to_string(i);
+  return {{massId, sp + " M", PhysDomain::Positive, existId},
+          {sId, sp + " s", PhysDomain::SedimentationCoefficient, existId}};
+}
+
+std::vector<TypedField> MCDLinkFields(int nspecies) {
+  std::vector<TypedField> f;
+  const char* part[3] = {"in multiples of #", "from species #", "to species #"};
+  for (int j = 0; j < 3; ++j)
+    f.push_back({kMCDLinkMNumId[j], std::string("link molar mass ") + part[j], SpeciesNumber(nspecies), kMCDLinkMId});
+  for (int j = 0; j < 3; ++j)
+    f.push_back({kMCDLinkSNumId[j], std::string("link s ") + part[j], SpeciesNumber(nspecies), kMCDLinkSId});
+  return f;
+}
+
+TypedField MCDPvalField() { return {614, "P", PhysDomain::Positive, 613}; }
+
+bool MCDFieldsValid(const plat::Dialog& d, const std::vector<TypedField>& fields) {
+  const std::string why = TypedFieldsFault(d, fields);
+  if (!why.empty()) return RefuseEntry(why);
+  for (int k = 0; k < 3; ++k) {
+    bool ownBox = false;
+    const std::string fault = SegmentFault(d, k, &ownBox);
+    if (fault.empty()) continue;
+    if (!ownBox) return RefuseEntry(fault);
+    plat::MessageBox(fault.c_str(), "Input Error", plat::MB_OK);
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,27 @@
+// The number fields that the hybrid, multi-signal and fluorescence parameter dialogs share,
+// with the quantity each holds: the continuous segments, the discrete species, the links and
+// the regularisation's P. Each dialog lists its own fields from these and checks them on OK.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "parameters/paramsfields.h"
+#include "platform/ui/dialog.h"
+
+// Segment k's resolution (a whole number of grid points, 0 to the list's limit), s min, s max
+// and frictional ratio; the quantities apply while the segment box is ticked.
+std::vector<TypedField> MCDSegmentFields(int k);
+// Discrete species i (1-based) in the fields `massId` and `sId`: a molar mass above 0 and an s
+// within the sedimentation range, while its species box `existId` is ticked.
+std::vector<TypedField> MCDDiscreteFields(int i, int massId, int sId, int existId);
+// The two links' base, from and to: species numbers 1 to `nspecies` while the link is ticked.
+std::vector<TypedField> MCDLinkFields(int nspecies);
+// The regularisation's P (a confidence level, or a ratio above 1), above 0 while Tikhonov
+// regularisation is ticked.
+TypedField MCDPvalField();
+
+// The fields of `fields` (in order), then every ticked segment as a whole: a resolution above 0
+// and within the limit, s min below s max, a log grid above 0. At the first fault tells the user
+// why, naming the field, and returns false.
+bool MCDFieldsValid(const plat::Dialog& d, const std::vector<TypedField>& fields);
