@@ -7,6 +7,7 @@
 #include <string>
 
 #include "experiments/xperimnt.h"
+#include "experiments/xpfieldranges.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
@@ -198,6 +199,18 @@ bool TXPBox::CanClose() {
       plat::MessageBox(text2.c_str(), "Input Error", plat::MB_OK);
       return false;
     }
+  }
+  const std::string outside = XpFieldRangeRefusal(
+      resId_,
+      [this](int id) {
+        const plat::Control* c = GetControl(id);
+        return c && c->visible && c->enabled;
+      },
+      [this](int id) { return GetText(id); });
+  if (!outside.empty()) {
+    plat::Beep(plat::MB_ICONASTERISK);
+    plat::MessageBox(outside.c_str(), "Input Error", plat::MB_OK);
+    return false;
   }
   // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
   // than) the bottom.

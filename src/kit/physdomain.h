@@ -120,4 +120,10 @@ inline std::string TypedRangeText(const TypedRange& r) {
   return "lie from " + num(r.lo) + " to " + num(r.hi);
 }
 
+// Quantities of experiment fields and prompts beside the domains above.
+constexpr TypedRange kMicromolarRange = RealRange(0, 1e7, true);  // above 0, at most 10 M
+constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
+constexpr TypedRange kPHRange = RealRange(0, 14);
+constexpr TypedRange kCelsiusRange = RealRange(-273.15, 1000, true);  // above absolute zero
+
 #endif  // TALVORN_KIT_PHYSDOMAIN_H
