@@ -13,7 +13,7 @@ const std::vector<XpRangedField>& XpRangedFields() {
       r.push_back({id, 477, "pH", kPHRange, false});
       r.push_back({id, 736, "temperature [C]", kCelsiusRange, false});
     }
-    r.push_back({937, 473, "surface conc. A", TypedRangeOf(PhysDomain::Positive), false});
+    r.push_back({937, 473, "surface conc. A", kSurfaceConcentrationRange, false});
     return r;
   }();
   return rows;

@@ -124,6 +124,7 @@ inline std::string TypedRangeText(const TypedRange& r) {
 constexpr TypedRange kMicromolarRange = RealRange(0, 1e7, true);  // above 0, at most 10 M
 constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
 constexpr TypedRange kPHRange = RealRange(0, 14);
+constexpr TypedRange kSurfaceConcentrationRange = RealRange(0, 1e12, true);  // signal units
 constexpr TypedRange kCelsiusRange = RealRange(-273.15, 1000, true);  // above absolute zero
 
 #endif  // TALVORN_KIT_PHYSDOMAIN_H
