@@ -7,7 +7,9 @@
 #include <string>
 
 #include "experiments/xperimnt.h"
+#include "experiments/xpfieldranges.h"
 #include "kit/numberfields.h"
+#include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
@@ -248,6 +250,19 @@ std::vector<NumberField> XPNumberFields(int id) {
 bool TXPBox::CanClose() {
   const std::string why = CheckNumberFields(*this, XPNumberFields(resId_));
   if (!why.empty()) return RefuseEntry(why);
+  // The ITC and surface-binding quantities beside.
+  const std::string outside = XpFieldRangeRefusal(
+      resId_,
+      [this](int id) {
+        const plat::Control* c = GetControl(id);
+        return c && c->visible && c->enabled;
+      },
+      [this](int id) { return GetText(id); });
+  if (!outside.empty()) {
+    plat::Beep(plat::MB_ICONASTERISK);
+    plat::MessageBox(outside.c_str(), "Input Error", plat::MB_OK);
+    return false;
+  }
   // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
   // than) the bottom.
   if (IsSedimentationTemplate(resId_)) {

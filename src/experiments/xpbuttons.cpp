@@ -6,6 +6,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
+#include "kit/numberprompt.h"
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
@@ -40,8 +41,7 @@ void OpenDataFile(CExperiment* x) {
   if (x->NFILES > 1) {
     char prompt[64];
     std::snprintf(prompt, sizeof prompt, "open data set #: (1 - %d)", x->NFILES);
-    float answer = 1.0f;
-    if (GetFloat(&answer, 1.0f, true, prompt, "OPEN DATA FILE")) k = static_cast<int>(std::floor(answer));
+    if (!AskCount(NumberPrompt::ScanNumber, &k, 1, prompt, "OPEN DATA FILE")) k = 1;
     if (k < 1) k = 1;
     if (k > x->NFILES) k = x->NFILES;
     k = x->CTIMEORDER[k];

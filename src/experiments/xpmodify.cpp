@@ -12,6 +12,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpmodifykinds.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
@@ -478,7 +479,7 @@ bool ZEZIWindow::ModifyExperiment(int x) {
 
 void ZEZIWindow::CmModifyExperiments() {
   bModifiedExperiments = false;
-  float n = 1.0f;
+  int n = 1;
   const int nexp = GetNExpAllocated();
   if (nexp == 0) return;
   if (nexp == 1) {
@@ -487,14 +488,13 @@ void ZEZIWindow::CmModifyExperiments() {
     return;
   }
   for (;;) {
-    float v = n;
-    if (!GetFloat(&v, n, true, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS")) return;
-    if (v > iMaxExp || v <= 0.0f) return;
-    const int k = static_cast<int>(std::floor(v));
+    int k = n;
+    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &k, n, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS"))
+      return;
     if (k < 1 || !ppAllExperiments[k]) return;
     CmModifyExperiment(k);
     bModifiedExperiments = true;
-    n = v + 1.0f;
+    n = k + 1;
     if (n > nexp) return;
   }
 }

@@ -8,6 +8,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpmodifykinds.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
@@ -112,8 +113,8 @@ class ITCKind : public XpDialogKind {
     }
     if (rb.F(t.redirextBEdit, e.ITCsyringconc) == 0.0f) {
       float v = 1.0f;
-      if (!GetFloat(w, &v, 1.0f, true, "enter syringe concentration > 0 (micromolar)",
-                    "ATTENTION"))
+      if (!AskNumber(NumberPrompt::ItcSyringeConcentration, &v, 1.0f, true,
+                     "enter syringe concentration > 0 (micromolar)", "ATTENTION"))
         v = 1.0f;
       XpPut(t.redirextBEdit, "%.5f", v);
     }

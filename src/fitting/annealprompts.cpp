@@ -3,6 +3,7 @@
 #include <string>
 
 #include "fitting/newoptimize.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
 
@@ -13,19 +14,14 @@ void AskAnnealingSettings() {
     SAmaxTemp = f;
     SATemperature = f;
   }
-  if (GetFloat(&f, static_cast<float>(nSANumberOfTemps), true, "# of temperature steps", caption)) {
-    int n = static_cast<int>(f);
-    // The schedule runs from the starting temperature down to 0 and needs two steps.
-    if (n < 2) {
-      std::string text = "the number of temperature steps must be at least 2 (entered " + std::to_string(n) +
-                         ") - keeping " + std::to_string(nSANumberOfTemps);
-      plat::MessageBox(text, caption, plat::MB_OK);
-    } else {
-      nSANumberOfTemps = n;
-    }
+  int n = 0;
+  if (AskCount(NumberPrompt::AnnealTemperatureSteps, &n, std::max(2, nSANumberOfTemps), "# of temperature steps",
+               caption)) {
+    // The schedule runs from the starting temperature down to 0 and needs two steps (the row's least).
+    nSANumberOfTemps = n;
   }
-  if (GetFloat(&f, static_cast<float>(nSAItMax), true, "# of iterations per temperature", caption))
-    nSAItMax = static_cast<int>(f);
+  if (AskCount(NumberPrompt::AnnealIterations, &n, std::max(1, nSAItMax), "# of iterations per temperature", caption))
+    nSAItMax = n;
   float suggest = bSAFinalML ? 1.0f : bSAFinalSimplex ? 2.0f : 0.0f;
   if (GetFloat(&f, suggest, true, "final ML (1), Simplex (2), or none (0)", caption)) {
     bSAFinalML = f == 1.0f;

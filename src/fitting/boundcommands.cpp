@@ -10,6 +10,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/floatstore.h"
 #include "fitting/paramvector.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
@@ -64,15 +65,15 @@ void ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
     w->bModifiedExperiments = true;
     return;
   }
-  float suggest = 0;
+  int suggest = 0;
   for (;;) {
-    float answer = 0;
-    if (!GetFloat(&answer, suggest, true, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS")) return;
-    int x = static_cast<int>(answer);
-    if (x > iMaxExp || x <= 0 || !ppAllExperiments[x]) return;
+    int x = 0;
+    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, suggest, "edit experiment#", "EDIT EXPERIMENTAL PARAMETERS"))
+      return;
+    if (x <= 0 || !ppAllExperiments[x]) return;
     w->CmModifyExperiment(x);
     w->bModifiedExperiments = true;
-    suggest = static_cast<float>(x + 1);
+    suggest = std::min(x + 1, iMaxExp);
     if (x + 1 > loaded) return;
   }
 }

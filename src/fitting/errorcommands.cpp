@@ -25,11 +25,13 @@
 #include "fitting/searchdialogues.h"
 #include "fitting/services.h"
 #include "fitting/trajectory.h"
+#include "kit/numberprompt.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/memory.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
@@ -71,6 +73,13 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
     AskMonteCarloIntegrationRanges(MCDcont1S[1], MCDcont1S[nMCDspecies1]);
   // The store holds the integrals after the vector's entries (filled by OptiParsToMCStore).
   const int nintegration = bMixContiDisc ? MonteCarloIntegrationEntries(nullptr, nullptr) : 0;
+  // Every iteration keeps a row of the recorded values: refuse a count whose rows do not fit
+  // in memory before anything is allocated.
+  const std::string tooMany = MonteCarloStoreRefusal(nsims, n + nintegration, plat::UsableMemoryBytes());
+  if (!tooMany.empty()) {
+    plat::MessageBox(tooMany, kMC, plat::MB_OK);
+    return false;
+  }
   std::vector<float> start(n + 1);
   SimValuesToOptiPars(n, start.data());
   AllocateParameterStore(n + nintegration);
@@ -125,13 +134,14 @@ void ZEZIWindow::CmMonteCarloNonlinearRegression() {
   }
   plat::MessageBox("Note: Precision of Monte-Carlo errors can be limited by convergence of non-linear regression",
                    kMC, plat::MB_OK);
-  float iterations = 1000, level = 0.68f;
-  if (!GetFloat(this, &iterations, 1000, true, "number of iterations", kMC)) iterations = 1000;
-  if (!GetFloat(this, &level, 0.68f, true, "confidence level", kMC)) level = 0.68f;
+  long iterations = 1000;
+  float level = 0.68f;
+  if (!AskCount(NumberPrompt::MonteCarloIterations, &iterations, 1000, "number of iterations", kMC)) iterations = 1000;
+  if (!AskNumber(NumberPrompt::MonteCarloLevel, &level, 0.68f, true, "confidence level", kMC)) level = 0.68f;
   char path[260] = "";
   if (!GetASavePath(path, sizeof path, "save Monte-Carlo results as", "dat")) return;
   bool useprev = Ask("add to pre-existing iterations?", kMC);
-  MLMonteCarlo(this, static_cast<long>(iterations), level, path, useprev);
+  MLMonteCarlo(this, iterations, level, path, useprev);
   ExPaint();
 }
 
@@ -311,10 +321,9 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   for (int g = 1; g <= G; ++g) text += GroupDescription(g, "\n");
   text += "\n\nOne group (or xp) needs unchanged weights for reference - please decide which one!";
   plat::MessageBox(text, kInfo, plat::MB_OK);
-  float ref = 1;
-  if (!GetFloat(this, &ref, 1, true, "which one is reference?", caption)) ref = 1;
-  int reference = static_cast<int>(std::floor(ref));
-  reference = std::max(1, std::min(G, reference));
+  int reference = 1;
+  if (!AskCount(NumberPrompt::SigmaReference, &reference, 1, "which one is reference?", caption)) reference = 1;
+  reference = std::min(G, reference);
   plat::MessageBox("OK, constant reference for optimization of weights is " + GroupShortName(reference), caption,
                    plat::MB_OK);
   float maxadj = 10;
@@ -494,9 +503,8 @@ void ZEZIWindow::CmGMMAExamineRange() {
     st.wmin[g] = std::log(std::min(lo, hi));
     st.wmax[g] = std::log(std::max(lo, hi));
   }
-  float extra = 0;
-  if (!GetFloat(this, &extra, 0, true, "add # of extra random weights?", caption)) extra = 0;
-  long R = std::max(0L, static_cast<long>(std::floor(extra)));
+  long R = 0;
+  if (!AskCount(NumberPrompt::ExtraRandomWeights, &R, 0, "add # of extra random weights?", caption)) R = 0;
   // Every group doubles the design: say how many refits that is before starting.
   double designs = std::ldexp(1.0, G) + static_cast<double>(R);
   char msg[200];

@@ -18,6 +18,7 @@
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
 #include "fitting/services.h"
+#include "kit/numberprompt.h"
 #include "kit/nrutil.h"
 #include "kit/runstop.h"
 #include "kit/winutil.h"
@@ -120,9 +121,8 @@ template <class F>
 void SingleExperimentLoop(const char* caption, F f) {
   int suggest = 1;
   while (suggest >= 1 && suggest <= iMaxExp && ppAllExperiments[suggest] && ppAllExperiments[suggest]->bIsActive) {
-    float answer = 0;
-    if (!GetFloat(&answer, static_cast<float>(suggest), true, "Experiment #", caption)) return;
-    int n = static_cast<int>(answer);
+    int n = 0;
+    if (!AskCount(NumberPrompt::ExperimentSlot, &n, suggest, "Experiment #", caption)) return;
     if (n >= 1 && n <= iMaxExp && ppAllExperiments[n]) {
       ForLoaded([](CExperiment& e) { e.bIsActive = false; });
       ppAllExperiments[n]->bIsActive = true;

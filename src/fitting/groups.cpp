@@ -8,6 +8,7 @@
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
 #include "fitting/xpweight.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/nrutil.h"
 #include "platform/ui/ui.h"
@@ -195,13 +196,12 @@ int PickActive(ZEZIWindow*, char* header, int* iallowed) {
     any = true;
   }
   if (!any) return 0;
-  static float last = 0;
+  static int last = 0;
   for (;;) {
-    float answer = 0;
-    if (!GetFloat(&answer, last, true, prompt.c_str(), header)) return 0;
-    last = answer;
-    int x = static_cast<int>(std::floor(answer));
-    if (x < 1 || x > iMaxExp) return 0;
+    int x = 0;
+    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &x, last, prompt.c_str(), header)) return 0;
+    last = x;
+    if (x < 1) return 0;
     if (iallowed[x] == 1) return x;
     char text[100];
     if (ActiveSlot(x))

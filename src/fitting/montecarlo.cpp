@@ -162,6 +162,21 @@ bool canCreate(const std::string& path) {
 
 }  // namespace
 
+std::string MonteCarloStoreRefusal(long nsims, int nvalues, unsigned long long usableBytes) {
+  // Rows 1..nsims + 1 of max(nvalues, 1) floats with their row pointers, and the chi-squares.
+  const double perRow = (std::max(nvalues, 1) + 1.0) * sizeof(float) + sizeof(float*);
+  const double need = (static_cast<double>(nsims) + 2.0) * perRow;
+  const double allowed = usableBytes > 0 ? 0.75 * static_cast<double>(usableBytes) : need;
+  if (nsims >= 1 && need <= allowed && nsims < 2147483647L) return std::string();
+  const double fit = std::floor(allowed / perRow) - 2.0;
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "%ld iterations of %d values need %.0f MB of memory: at most %.0f iterations fit - "
+                "nothing was run",
+                nsims, nvalues, need / 1048576.0, std::max(0.0, std::min(fit, 2147483646.0)));
+  return text;
+}
+
 MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confidencelevel,
                                const std::string& path, bool buseprev) {
   MonteCarloResult result;

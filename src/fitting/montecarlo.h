@@ -51,6 +51,11 @@ struct MonteCarloResult {
 
 // The loop with its progress points and files. The result and raw files are tested before the
 // loop (one message when they cannot be written) and rewritten whole by a temporary file.
+// Empty when `nsims` rows of `nvalues` recorded values (and their chi-square) take at most three
+// quarters of `usableBytes` (0: not known, only the rows' count is checked); else the refusal,
+// naming the most iterations that fit.
+std::string MonteCarloStoreRefusal(long nsims, int nvalues, unsigned long long usableBytes);
+
 MonteCarloResult RunMonteCarlo(MonteCarloServices& services, long nsims, float confidencelevel,
                                const std::string& path, bool buseprev);
 

@@ -15,6 +15,7 @@
 #include "itc/itcdesign.h"
 #include "itcdesign/itcdesignscope.h"
 #include "itcdesign/itcdesigntool.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "platform/sys/clocale.h"
@@ -83,13 +84,14 @@ class TemplateSet {
 // number prompt keeps its suggestion (single configuration); otherwise a cancel ends the run.
 bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x, bool keepOnCancel) {
   const std::string caption = ts[x]->ExperimentFileName;
-  float n = ts.ninj[x], v = ts.injvol[x];
-  if (!GetFloat(&n, ts.ninj[x], true, "number of injections:", caption.c_str()) && !keepOnCancel)
+  int n = static_cast<int>(std::max(1.0f, std::min(10000.0f, ts.ninj[x])));
+  float v = ts.injvol[x];
+  if (!AskCount(NumberPrompt::ItcInjections, &n, n, "number of injections:", caption.c_str()) && !keepOnCancel)
     return false;
   if (!GetFloat(&v, ts.injvol[x], true, "injection volume (all equal):", caption.c_str()) &&
       !keepOnCancel)
     return false;
-  ts.ninj[x] = n;
+  ts.ninj[x] = static_cast<float>(n);
   ts.injvol[x] = v;
   FlagScope silenced(bAddExperimentSILENCED, true);
   w->CmModifyExperiment(x);
@@ -203,14 +205,9 @@ void GenerateITCConfig(ZEZIWindow* pWind) {
   char path[260] = "";
   if (!pWind->GetASavePath(path, 260, "enter filename to save ITC config", "talvorn")) return;
   const std::string config = WithConfigExtension(path, ".talvorn");
-  float f = 1.0f;
-  GetFloat(&f, 1.0f, true, "number of experiments in config:", kConfigCaption);
-  int nxps = static_cast<int>(std::floor(f));
-  if (nxps > iMaxExp) {
-    nxps = iMaxExp;
-    plat::MessageBox("nxps was limited to iMaxExp", kConfigCaption, plat::MB_OK);
-  }
-  if (nxps <= 0) return;
+  int nxps = 1;
+  if (!AskCount(NumberPrompt::ItcConfigExperiments, &nxps, 1, "number of experiments in config:", kConfigCaption))
+    nxps = 1;
   TemplateSet ts(nxps);
   for (int x = 1; x <= nxps; ++x) {
     if (x > 1) ts.FollowPrevious(x);

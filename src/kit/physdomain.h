@@ -79,6 +79,67 @@ inline const char* PhysDomainText(PhysDomain d) {
   return "a finite number";
 }
 
+
+// ---- Typed numbers: what a number prompt takes ----
+// A range of typed values: whole numbers (counts, slot numbers) or real values, each end open
+// or closed. Whole ranges stay within what a long holds, so a typed count is compared as a
+// double first and converted only once it is known to fit.
+struct TypedRange {
+  double lo;
+  double hi;
+  bool loOpen;
+  bool hiOpen;
+  bool whole;
+};
+
+constexpr TypedRange WholeRange(double lo, double hi) { return {lo, hi, false, false, true}; }
+constexpr TypedRange RealRange(double lo, double hi, bool loOpen = false, bool hiOpen = false) {
+  return {lo, hi, loOpen, hiOpen, false};
+}
+// A value stored in a float: within the float range.
+constexpr double kTypedFloatMax = 3.4028234663852886e38;
+inline TypedRange TypedRangeOf(PhysDomain d) {
+  const PhysRange r = PhysDomainRange(d);
+  return {std::fmax(r.lo, -kTypedFloatMax), std::fmin(r.hi, kTypedFloatMax), r.loOpen, false, false};
+}
+
+// False for NaN and the infinities whatever the range.
+inline bool InTypedRange(const TypedRange& r, double v) {
+  if (!std::isfinite(v)) return false;
+  if (r.loOpen ? !(v > r.lo) : !(v >= r.lo)) return false;
+  if (r.hiOpen ? !(v < r.hi) : !(v <= r.hi)) return false;
+  return !r.whole || v == std::floor(v);
+}
+
+// The range in words, after "must": "be a whole number from 1 to 1000000", "lie strictly
+// between 0 and 1", "be above 0".
+inline std::string TypedRangeText(const TypedRange& r) {
+  auto num = [](double v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.10g", v);
+    return std::string(b);
+  };
+  const bool noLo = r.lo <= -kTypedFloatMax, noHi = r.hi >= kTypedFloatMax;
+  if (r.whole) {
+    if (noHi) return "be a whole number of " + num(r.lo) + " or more";
+    return "be a whole number from " + num(r.lo) + " to " + num(r.hi);
+  }
+  if (noLo && noHi) return "be a finite number";
+  if (noHi) return r.loOpen ? "be above " + num(r.lo) : "be " + num(r.lo) + " or more";
+  if (noLo) return r.hiOpen ? "be below " + num(r.hi) : "be " + num(r.hi) + " or less";
+  if (r.loOpen && r.hiOpen) return "lie strictly between " + num(r.lo) + " and " + num(r.hi);
+  if (r.loOpen) return "be above " + num(r.lo) + " and at most " + num(r.hi);
+  if (r.hiOpen) return "be at least " + num(r.lo) + " and below " + num(r.hi);
+  return "lie from " + num(r.lo) + " to " + num(r.hi);
+}
+
+// Quantities of experiment fields and prompts beside the domains above.
+constexpr TypedRange kMicromolarRange = RealRange(0, 1e7, true);  // above 0, at most 10 M
+constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
+constexpr TypedRange kPHRange = RealRange(0, 14);
+constexpr TypedRange kSurfaceConcentrationRange = RealRange(0, 1e12, true);  // signal units
+constexpr TypedRange kCelsiusRange = RealRange(-273.15, 1000, true);  // above absolute zero
+
 // ---- The number fields of the dialogs ------------------------------------------------------
 // What a typed number may be, one row per quantity: physical quantities within the limits the
 // models stay meaningful in, codes and counts as whole numbers inside their range (checked
@@ -117,13 +178,8 @@ enum class FieldQuantity {
 constexpr int kFieldGridSizeMin = 10;
 constexpr int kFieldGridSizeMax = 100000;
 
-struct FieldRange {
-  double lo;
-  double hi;
-  bool loOpen;  // lo itself is refused
-  bool hiOpen;  // hi itself is refused
-  bool whole;
-};
+// A dialog field's range is a typed range like a prompt's.
+using FieldRange = TypedRange;
 
 inline FieldRange FieldQuantityRange(FieldQuantity q) {
   const double inf = std::numeric_limits<double>::infinity();

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "kit/numberprompt.h"
 #include "kit/runstop.h"
 #include "kit/sounds.h"
 #include "platform/sys/process.h"
@@ -73,32 +74,9 @@ bool InterruptPoll::Stop() {
 }
 
 namespace {
-constexpr std::size_t kNumberField = 14;     // the 15-character buffer minus its terminator
+constexpr std::size_t kNumberField = 14;  // the 15-character buffer minus its terminator
 constexpr std::size_t kStringField = 9999;   // GetString's 10000-character buffer
 
-float leadingValue(const char* t) { return static_cast<float>(std::strtod(t, nullptr)); }
-
-bool numberPrompt(float* ret, float sugg, bool bsugg, const char* prompt, const char* title,
-                  const char* defaultTitle, bool (*accept)(const char*)) {
-  PlaySoundQuestion();
-  char buf[15] = "";
-  if (bsugg) FormatFloatSuggestion(sugg, buf);
-  std::string text = buf;
-  std::string caption = title ? title : defaultTitle;
-  std::string promptText = prompt ? prompt : "";
-  bool confirmed = false;
-  for (;;) {
-    if (!plat::backend().inputDialog(caption, promptText, text, kNumberField)) break;
-    if (accept(text.c_str())) {
-      *ret = static_cast<float>(std::strtod(text.c_str(), nullptr));
-      confirmed = true;
-      break;
-    }
-    plat::Beep(plat::MB_ICONASTERISK);
-  }
-  StopSoundFun();
-  return confirmed;
-}
 }  // namespace
 
 void FormatFloatSuggestion(float sugg, char out[15]) {
@@ -199,21 +177,21 @@ bool ValidFloat(const char* buffer) {
 }
 
 bool ValidPositiveFloat(const char* buffer) {
-  return ValidFloat(buffer) && !(leadingValue(buffer) < 0.0f);
+  return ValidFloat(buffer) && !(std::strtod(buffer, nullptr) < 0.0);
 }
 
 bool GetFloat(TFrameWindow*, float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
-  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter float", ValidFloat);
+  return AskNumber(NumberPrompt::AnyNumber, ret, sugg, bsugg, prompt, title);
 }
 bool GetFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
-  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter float", ValidFloat);
+  return AskNumber(NumberPrompt::AnyNumber, ret, sugg, bsugg, prompt, title);
 }
 bool GetPositiveFloat(TFrameWindow*, float* ret, float sugg, bool bsugg, const char* prompt,
                       const char* title) {
-  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter positive float", ValidPositiveFloat);
+  return AskNumber(NumberPrompt::NonNegativeNumber, ret, sugg, bsugg, prompt, title, "enter positive float");
 }
 bool GetPositiveFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
-  return numberPrompt(ret, sugg, bsugg, prompt, title, "enter positive float", ValidPositiveFloat);
+  return AskNumber(NumberPrompt::NonNegativeNumber, ret, sugg, bsugg, prompt, title, "enter positive float");
 }
 
 bool GetString(char* retstring, const char* prompt, const char* title) {

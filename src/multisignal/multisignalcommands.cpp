@@ -7,6 +7,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/numberprompt.h"
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
@@ -32,32 +33,20 @@ bool ChromophoreTableHoldsValues() {
   return false;
 }
 
-// A prompt whose Cancel keeps the suggestion (the calculator's planning questions).
-float AskOrKeep(const char* prompt, float sugg) {
-  float v = sugg;
-  if (!GetFloat(&v, sugg, true, prompt, kCalc)) v = sugg;
-  return v;
-}
 
 }  // namespace
 
 void ZEZIWindow::CmDNormCalculator() {
   for (;;) {
     const bool held = ChromophoreTableHoldsValues();
-    float answer = 2;
+    // The chromophore table holds three components at three signals.
     int n = 0;
-    for (;;) {
-      if (!GetFloat(&answer, 2.0f, true, "number of components", kCalc)) return;
-      n = static_cast<int>(std::floor(answer));
-      // The chromophore table holds three components at three signals.
-      if (n <= 3) break;
-      plat::MessageBox("the calculator takes 1, 2 or 3 components", kCalc, plat::MB_OK, false);
-    }
+    if (!AskCount(NumberPrompt::MultiSignalComponents, &n, 2, "number of components", kCalc)) return;
     if (n == 1) {
       dMultiWLDNorm = 1;
       plat::MessageBox("Dnorm = 1", kCalc, plat::MB_OK, false);
     } else if (n >= 2) {
-      float previous = answer;
+      float previous = static_cast<float>(n);
       for (int c = 1; c <= n; ++c)
         for (int w = 1; w <= n; ++w) {
           char prompt[64];
@@ -78,11 +67,10 @@ void ZEZIWindow::CmDNormCalculator() {
 
 void ZEZIWindow::MWLConditionCalculator(int n, float dnorm) {
   if (n < 2 || n > 3) return;
-  const float scans = AskOrKeep("# of scans:", 50);
-  if (scans < 1) return;
-  const int N = static_cast<int>(std::floor(scans));
-  const float dt = AskOrKeep("time between scans (sec):", 600);
-  if (dt <= 0) return;
+  int N = 50;
+  if (!AskCount(NumberPrompt::SimulatedScans, &N, 50, "# of scans:", kCalc)) N = 50;
+  float dt = 600;
+  if (!AskNumber(NumberPrompt::SimulatedScanInterval, &dt, 600, true, "time between scans (sec):", kCalc)) dt = 600;
   float rpm = 50000, meniscus = 6;
   const bool rpmOk = GetFloat(&rpm, 50000, true, "rotor speed (rpm):", kCalc);
   const bool menOk = GetFloat(&meniscus, 6, true, "meniscus (cm):", kCalc);
@@ -133,11 +121,10 @@ CExperiment* FloConditionExperiment() {
     if (IsVelocity(x)) ++nvel, last = x;
   if (nvel == 1) return ppAllExperiments[last];
   if (nvel < 2) return nullptr;
-  float answer = 1;
-  if (!GetFloat(&answer, 1, true, "calculate for experiment #:", kFloCalc)) answer = 1;
-  const double k = std::floor(answer);
-  if (k < 1 || k > iMaxExp || !IsVelocity(static_cast<int>(k))) return nullptr;
-  return ppAllExperiments[static_cast<int>(k)];
+  int k = 1;
+  if (!AskCount(NumberPrompt::ExperimentSlot, &k, 1, "calculate for experiment #:", kFloCalc)) k = 1;
+  if (!IsVelocity(k)) return nullptr;
+  return ppAllExperiments[k];
 }
 
 // Scan times [1..N] of the chosen experiment in time order, or of a planned series; empty when
@@ -155,13 +142,11 @@ std::vector<float> FloConditionTimes() {
   if (plat::MessageBox("sorry, no SV data available for time-points ... simulate?", kFloCalc, plat::MB_YESNO,
                        false) != plat::IDYES)
     return t;
-  float scans = 50;
-  if (!GetFloat(&scans, 50, true, "# of scans:", kFloCalc)) scans = 50;
-  if (scans < 1) return t;
+  int n = 50;
+  if (!AskCount(NumberPrompt::SimulatedScans, &n, 50, "# of scans:", kFloCalc)) n = 50;
   float dt = 600;
-  if (!GetFloat(&dt, 600, true, "time between scans (sec):", kFloCalc)) dt = 600;
-  if (dt <= 0) return t;
-  const int n = static_cast<int>(std::floor(scans));
+  if (!AskNumber(NumberPrompt::SimulatedScanInterval, &dt, 600, true, "time between scans (sec):", kFloCalc))
+    dt = 600;
   t.assign(n + 1, 0.0f);
   for (int i = 1; i <= n; ++i) t[i] = static_cast<float>(i * static_cast<double>(dt));
   return t;
@@ -238,9 +223,11 @@ void ZEZIWindow::CmCMCMConditionCalculator() {
 void ZEZIWindow::CmMCMCMonteCarlo() {
   if (!bFloMultiContiDisc) return;
   constexpr const char* kMC = "Monte Carlo for Distributions";
-  float nsims = 100, P = 0.68f, smin = 1, smax = 10;
-  if (!GetPositiveFloat(&nsims, 100, true, "number of simulations", kMC)) return;
-  if (!GetPositiveFloat(&P, 0.68f, true, "confidence level of regularization (P-value, recommended 0.68)", kMC))
+  int nsims = 100;
+  float P = 0.68f, smin = 1, smax = 10;
+  if (!AskCount(NumberPrompt::DistMonteCarloSimulations, &nsims, 100, "number of simulations", kMC)) return;
+  if (!AskNumber(NumberPrompt::DistMonteCarloLevel, &P, 0.68f, true,
+                 "confidence level of regularization (P-value, recommended 0.68)", kMC))
     return;
   if (!GetPositiveFloat(&smin, 1, true, "left integration limit (smin)", kMC)) return;
   if (!GetPositiveFloat(&smax, 10, true, "right integration limit (smax)", kMC)) return;
@@ -252,7 +239,7 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
       plat::IDYES;
   plat::backend().setCursor(plat::Cursor::Wait);
   bMonteCarloForIntegration = true;
-  MCMCMonteCarloSw(this, static_cast<int>(std::floor(nsims)), P, smin, smax, path, withfile);
+  MCMCMonteCarloSw(this, nsims, P, smin, smax, path, withfile);
   while (plat::MessageBox("other integration limits?", kMC, plat::MB_YESNO, false) == plat::IDYES) {
     // A cancelled limit ends the command; the store stays for the next series to replace.
     if (!GetPositiveFloat(&smin, smin, true, "left integration limit (smin)", kMC) ||

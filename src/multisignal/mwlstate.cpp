@@ -9,6 +9,7 @@
 #include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "multisignal/multisignalstate.h"
 #include "platform/ui/ui.h"
@@ -72,10 +73,10 @@ bool AskYes(const char* text) {
 }
 
 // A number prompt of the link questions: a dismissed prompt keeps the suggestion.
-int AskInt(const char* prompt, float sugg) {
-  float v = sugg;
-  if (!GetFloat(&v, sugg, true, prompt, kLinkCaption)) v = sugg;
-  return static_cast<int>(std::floor(v));
+int AskInt(NumberPrompt id, const char* prompt, int sugg) {
+  int v = sugg;
+  if (!AskCount(id, &v, sugg, prompt, kLinkCaption)) v = sugg;
+  return v;
 }
 
 }  // namespace
@@ -285,7 +286,7 @@ bool bUserSetNWLLinks() {
   } else {
     float sugg = m % 2 == 0 ? 2.0f : m % 3 == 0 ? 3.0f : 1.0f;
     for (;;) {
-      const int n = AskInt("# of wavelengths", sugg);
+      const int n = AskInt(NumberPrompt::MultiSignalWavelengths, "# of wavelengths", static_cast<int>(sugg));
       if (n < 1 || n > 3) {
         plat::MessageBox("# of wavelengths must be between 1 and 3", kLinkCaption, plat::MB_OK, false);
         sugg = 1;
@@ -320,9 +321,9 @@ bool bUserSetNWLLinks() {
     int ssugg = 1, wsugg = 1;
     for (int x : slots) {
       std::snprintf(text, sizeof text, "Experiment %d: Set#", x);
-      const int s = AskInt(text, static_cast<float>(ssugg));
+      const int s = AskInt(NumberPrompt::MultiSignalLinkSet, text, ssugg);
       std::snprintf(text, sizeof text, "Experiment %d: WL#", x);
-      const int w = AskInt(text, static_cast<float>(wsugg));
+      const int w = AskInt(NumberPrompt::MultiSignalLinkSignal, text, wsugg);
       iLINKMWLSET[x] = s;
       iLINKMWLWL[x] = w;
       if (w + 1 > gNMULTIWLVEL) {

@@ -10,6 +10,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/prior.h"
 #include "experiments/xpcollection.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
@@ -128,9 +129,7 @@ CExperiment* CopiedExperiment(ZEZIWindow& w, const char* caption) {
   if (held == 0) return nullptr;
   int n = 1;
   if (held != 1) {
-    float v = 1.0f;
-    if (!GetFloat(&v, 1.0f, true, "Data Set #", caption)) return nullptr;
-    n = static_cast<int>(v);
+    if (!AskCount(NumberPrompt::ExperimentSlot, &n, 1, "Data Set #", caption)) return nullptr;
   }
   CExperiment* x = (ppAllExperiments && n >= 1 && n <= iMaxExp) ? ppAllExperiments[n] : nullptr;
   if (!x) w.MessageBox("invalid data set #", "", plat::MB_OK);
@@ -311,9 +310,7 @@ std::string Numbered(const char* format, int k) {
 int ChooseSignalSet(ZEZIWindow& w, const char* caption) {
   int q = 1;
   if (gNSETS > 1) {
-    float v = 1.0f;
-    if (!GetFloat(&v, 1.0f, true, "Multi-WL Set #", caption)) return 0;
-    q = static_cast<int>(std::floor(v));
+    if (!AskCount(NumberPrompt::MultiSignalSet, &q, 1, "Multi-WL Set #", caption)) return 0;
     if (q < 1 || q > gNSETS) {
       w.MessageBox("invalid data set #", "", plat::MB_OK);
       return -1;
@@ -330,9 +327,7 @@ bool SignalLoop(ZEZIWindow& win, const char* caption, Copy copy) {
   int w = 0;
   float suggestion = 1.0f;
   do {
-    float v = suggestion;
-    if (!GetFloat(&v, suggestion, true, "WL or Chromophore #", caption)) return false;
-    w = static_cast<int>(std::floor(v));
+    if (!AskCount(NumberPrompt::MultiSignalSignal, &w, suggestion, "WL or Chromophore #", caption)) return false;
     if (w < 1 || w > gNMULTIWLVEL) {
       win.MessageBox("invalid data set #", "", plat::MB_OK);
       return false;

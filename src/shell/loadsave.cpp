@@ -10,6 +10,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
+#include "kit/numberprompt.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
@@ -190,16 +191,15 @@ void ZEZIWindow::CmLoadExperiment(int type) {
   if (DataFileList.empty()) return;
   DataFileDirectory = FolderOf(DataFileList.front());
   if (type == SEDVELOCITY) {
-    float n = static_cast<float>(nskipfiles);
-    if (!GetFloat(this, &n, n, true, "load every n'th file:", "LOAD FILES")) {
+    int n = std::max(1, nskipfiles);
+    if (!AskCount(NumberPrompt::LoadEveryNth, &n, n, "load every n'th file:", "LOAD FILES")) {
       // Cancelled: nothing is loaded.
       UpdateXPDependentMenu();
       CmDataRange();
       ExPaint();
       return;
     }
-    const int k = static_cast<int>(std::floor(n));
-    nskipfiles = k < 1 ? 1 : k;
+    nskipfiles = n;
   }
   if (type == SEDVELOCITY || type == MULTISEDEQ)
     SaveOldDirFile((DataFileDirectory + "/").c_str(), 0);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "experiments/xpcollection.h"
+#include "kit/numberprompt.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
@@ -29,10 +30,10 @@ void ZEZIWindow::ShowReloadNote() {
 void ZEZIWindow::CmThreadPreferences() {
   if (AskPreference("Use Multiple Threads?")) {
     bWITHMULTITHREAD = true;
-    float n = 0;
-    if (GetFloat(&n, static_cast<float>(iNUMBEROFTHREADS), true, "number of threads", kCaption)) {
+    int n = 0;
+    if (AskCount(NumberPrompt::ThreadCount, &n, std::max(1, iNUMBEROFTHREADS), "number of threads", kCaption)) {
       // A worker-thread run needs at least one thread.
-      iNUMBEROFTHREADS = BoundedThreadCount(n);
+      iNUMBEROFTHREADS = BoundedThreadCount(static_cast<float>(n));
     } else {
       bWITHMULTITHREAD = false;
     }
@@ -71,10 +72,11 @@ void ZEZIWindow::CmPrettyCurvesForce1() {
 }
 
 void ZEZIWindow::CmPrettyCurvesNbPoints() {
-  float n = 0;
-  if (!GetFloat(&n, static_cast<float>(NPRETTY), true, "number of points in pretty curves", kCaption))
+  int n = 0;
+  if (!AskCount(NumberPrompt::PrettyCurvePoints, &n, std::min(1000, std::max(1, NPRETTY)),
+                "number of points in pretty curves", kCaption))
     return;
-  NPRETTY = std::min(1000, std::max(1, static_cast<int>(std::floor(n))));
+  NPRETTY = n;
   OfferSavePreference(7, NPRETTY);
   ShowReloadNote();
   PlaySoundAcknowledge();

@@ -5,6 +5,7 @@
 #include "config/ioconfig.h"
 #include "config/ioglobalpar.h"
 #include "experiments/xpcollection.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
@@ -53,15 +54,13 @@ std::string SuggestedXpName(const CExperiment& x) {
 // Asks experiment numbers in a loop; `each` runs for every occupied slot named.
 template <typename Fn>
 void AskEachExperiment(const char* prompt, const char* caption, Fn each) {
-  float n = 1.0f;
+  int n = 1;
   for (;;) {
-    float v = n;
-    if (!GetFloat(&v, n, true, prompt, caption)) return;
-    if (!(v > 0.0f && v <= iMaxExp)) return;
-    const int k = static_cast<int>(std::floor(v));
-    if (!Slot(k)) return;
+    int k = n;
+    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &k, n, prompt, caption)) return;
+    if (k == 0 || !Slot(k)) return;
     each(k);
-    n += 1.0f;
+    n = std::min(k + 1, iMaxExp);
     if (n > GetNExpAllocated()) return;
   }
 }
@@ -131,14 +130,14 @@ void ZEZIWindow::CmRemoveExperiment() {
     RemoveExperiment(this, 1);
     ExPaint();
   } else {
-    float n = 1.0f;
+    int n = 1;
     for (;;) {
-      float v = n;
-      if (!GetFloat(&v, n, true, "remove experiment#", "REMOVE EXPERIMENT FROM ANALYSIS")) break;
+      int v = n;
+      if (!AskCount(NumberPrompt::ExperimentSlot, &v, n, "remove experiment#", "REMOVE EXPERIMENT FROM ANALYSIS"))
+        break;
       n = v;
-      // Slot numbers start at 1: an entry below 1 names no experiment.
-      if (v >= 1.0f && v <= iMaxExp) {
-        if (!RemoveExperiment(this, static_cast<int>(std::floor(v)))) break;
+      {
+        if (!RemoveExperiment(this, v)) break;
       }
       ExPaint();
     }
@@ -155,10 +154,10 @@ void ZEZIWindow::CmSwitchXp() {
   if (n == 2) {
     SwitchExperiments(1, 2);
   } else {
-    float a = 1.0f, b = 1.0f;
-    if (!GetFloat(&a, 1.0f, true, "switch experiment#", "SWITCH EXPERIMENT FROM ANALYSIS")) return;
-    if (!GetFloat(&b, a, true, "with experiment#", "SWITCH EXPERIMENT FROM ANALYSIS")) return;
-    const int i = static_cast<int>(std::floor(a)), j = static_cast<int>(std::floor(b));
+    int i = 1, j = 1;
+    if (!AskCount(NumberPrompt::ExperimentSlot, &i, 1, "switch experiment#", "SWITCH EXPERIMENT FROM ANALYSIS"))
+      return;
+    if (!AskCount(NumberPrompt::ExperimentSlot, &j, i, "with experiment#", "SWITCH EXPERIMENT FROM ANALYSIS")) return;
     if (i < 1 || i > n || j < 1 || j > n || i == j) return;
     SwitchExperiments(std::min(i, j), std::max(i, j));
   }
@@ -233,9 +232,7 @@ void ZEZIWindow::CmLocalRmsd() {
   if (n == 0) return;
   int k = 1;
   if (n > 1) {
-    float v = 1.0f;
-    if (!GetFloat(&v, 1.0f, true, "Data Set #", "COPY DATA TABLE")) return;
-    k = static_cast<int>(std::floor(v));
+    if (!AskCount(NumberPrompt::ExperimentSlot, &k, 1, "Data Set #", "COPY DATA TABLE")) return;
   }
   CExperiment* x = Slot(k);
   if (!x) return;

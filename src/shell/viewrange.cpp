@@ -8,6 +8,7 @@
 #include "distributions/globaldist.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
+#include "kit/numberprompt.h"
 #include "kit/cwinplot.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
@@ -90,9 +91,9 @@ int ChooseExperiment(const char* prompt, const char* caption) {
   const int n = GetNExpAllocated();
   if (n == 0) return 0;
   if (n == 1) return 1;
-  float v = 1.0f;
-  if (!GetFloat(&v, 1.0f, true, prompt, caption)) return -1;
-  return static_cast<int>(v);
+  int v = 1;
+  if (!AskCount(NumberPrompt::ExperimentSlot, &v, 1, prompt, caption)) return -1;
+  return v;
 }
 
 }  // namespace
@@ -148,9 +149,8 @@ void ZEZIWindow::CmDataRange() {
 void ZEZIWindow::CmFullRange() {
   int which = 0;
   if (GetNExpAllocated() > 1) {
-    float v = 1.0f;
-    if (!GetFloat(&v, 1.0f, true, "Data Set # (enter 0 for all)", "SET DISPLAY RANGE")) return;
-    which = static_cast<int>(v);
+    if (!AskCount(NumberPrompt::ExperimentSlotOrAll, &which, 1, "Data Set # (enter 0 for all)", "SET DISPLAY RANGE"))
+      return;
   }
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = Slot(i);
@@ -245,12 +245,11 @@ void ZEZIWindow::CmDisplayResiduals() {
 
 void ZEZIWindow::CmZoomInOneDataSet() {
   if (GetNExpAllocated() == 1) return;
-  float s = 1.0f;
+  int s = 1;
   for (;;) {
-    float v = s;
-    if (!GetFloat(&v, s, true, "zoom in # (0 for all)", "ZOOM IN EXPERIMENT")) return;
-    if (v >= 0.0f && v <= iMaxExp) {
-      const int k = static_cast<int>(std::floor(v));
+    int k = s;
+    if (!AskCount(NumberPrompt::ExperimentSlotOrAll, &k, k, "zoom in # (0 for all)", "ZOOM IN EXPERIMENT")) return;
+    {
       if (k == 0 || !Slot(k)) {
         for (int i = 1; i <= iMaxExp; ++i)
           if (CExperiment* x = Slot(i)) {
@@ -269,9 +268,8 @@ void ZEZIWindow::CmZoomInOneDataSet() {
       RestoreLevel(k, *x);
     }
     ExPaint();
-    s = v + 1.0f;
-    const int next = static_cast<int>(std::floor(s));
-    if (next > iMaxExp || !Slot(next)) s = 0.0f;
+    s = k + 1;
+    if (s > iMaxExp || !Slot(s)) s = 0;
   }
 }
 
@@ -285,9 +283,9 @@ void ZEZIWindow::CmSetDataMarkSize() {
   // With a two-dimensional distribution plot shown, the size of its colour marks is asked
   // first; a c(s) or discrete distribution curve keeps its own plot.
   if (TwoDDistributionPlotShown()) {
-    float m = static_cast<float>(SymbolSize2d);
-    if (!GetFloat(this, &m, m, true, "2d area color mark", "SET SIZE")) return;
-    SymbolSize2d = static_cast<int>(std::floor(std::fmax(-1.0f, std::fmin(1000.0f, m))));
+    int m = std::max(-1, std::min(1000, SymbolSize2d));
+    if (!AskCount(NumberPrompt::AreaMarkSize, &m, m, "2d area color mark", "SET SIZE")) return;
+    SymbolSize2d = m;
     Change2dPlot();
     repaint();
   }
@@ -300,12 +298,12 @@ void ZEZIWindow::CmSetDataMarkSize() {
     return;
   }
   if (!x->pDataPlot) return;
-  float v = static_cast<float>(x->pDataPlot->GetSymbolSize());
-  if (!GetFloat(this, &v, v, true, "enter data mark size (-1 for lines):", "")) return;
-  if (v >= 0.0f) {
-    x->pDataPlot->SetSymbolSize(static_cast<int>(std::floor(v)));
+  int v = std::max(-1, std::min(1000, x->pDataPlot->GetSymbolSize()));
+  if (!AskCount(NumberPrompt::DataMarkSize, &v, v, "enter data mark size (-1 for lines):", "")) return;
+  if (v >= 0) {
+    x->pDataPlot->SetSymbolSize(v);
     CWINPlot::ErrorBarCaption = static_cast<int>(std::floor(1.5 * x->pDataPlot->GetSymbolSize()));
-  } else if (v == -1.0f) {
+  } else {
     for (int c = 0; c < x->NFILES; ++c) x->pDataPlot->SetSymbol(c, LINE);
   }
   x->UpdateDataMF(false);

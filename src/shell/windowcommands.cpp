@@ -14,6 +14,8 @@
 #include "experiments/xpshell.h"
 #include "fitting/fixedtask.h"
 #include "fitting/paramvector.h"
+#include "kit/numberprompt.h"
+#include "platform/sys/clocale.h"
 #include "kit/sounds.h"
 #include "kit/stats.h"
 #include "kit/winutil.h"
@@ -64,16 +66,26 @@ std::string CriticalChiSquareText(double chi, double conf, double n, double p) {
 
 void ZEZIWindow::CmCriticalChisqure() {
   const char* caption = "CALCULATE CRITICAL RED. CHI-SQUARE";
-  float chi = 1.0f, n = 100.0f, p = 10.0f, conf = 0.683f;
+  float chi = 1.0f, conf = 0.683f;
+  int n = 100, p = 10;
   if (GetNExpAllocated() > 0) {
     chi = static_cast<float>(CalculateReducedChiSquare());
-    n = static_cast<float>(CExperiment::nglobresapp);
-    p = static_cast<float>(SimValuesToOptiPars(0, nullptr) +
-                           GetNumberOfFloatingLinearBaselineParameters());
+    n = std::max(1, static_cast<int>(CExperiment::nglobresapp));
+    p = SimValuesToOptiPars(0, nullptr) + GetNumberOfFloatingLinearBaselineParameters();
   }
-  if (!GetFloat(&conf, conf, true, "enter desired confidence level", caption)) return;
-  if (!GetFloat(&n, n, true, "# of points", caption)) return;
-  if (!GetFloat(&p, p, true, "# of fitted parameters", caption)) return;
+  if (!AskNumber(NumberPrompt::CriticalChiSquareLevel, &conf, conf, true, "enter desired confidence level", caption))
+    return;
+  if (!AskCount(NumberPrompt::CriticalChiSquarePoints, &n, n, "# of points", caption)) return;
+  // The F-distribution needs at least one degree of freedom left: fewer parameters than points.
+  for (;;) {
+    if (!AskCount(NumberPrompt::CriticalChiSquareParameters, &p, std::min(p, n - 1), "# of fitted parameters",
+                  caption))
+      return;
+    if (p < n) break;
+    MessageBox(plat::CFormat("the number of fitted parameters (%d) must be below the number of points (%d)", p, n)
+                   .c_str(),
+               caption, plat::MB_OK);
+  }
   MessageBox(CriticalChiSquareText(chi, conf, n, p).c_str(), caption, plat::MB_OK);
 }
 
@@ -133,10 +145,10 @@ void ZEZIWindow::CmPrettyCurvesManual() {
   for (int i = 1; i <= iMaxExp && first == 0; ++i)
     if (CExperiment* x = Slot(i); x && x->ExperimentType == ISOTHERM) first = i;
   if (first == 0) return;
-  float v = static_cast<float>(first);
-  if (!GetFloat(&v, v, true, "change for xp # (0 for all isotherms):", caption)) return;
-  const bool all = !(v > 0.5f);
-  const int k = all ? first : static_cast<int>(std::floor(v));
+  int v = first;
+  if (!AskCount(NumberPrompt::ExperimentSlotOrAll, &v, v, "change for xp # (0 for all isotherms):", caption)) return;
+  const bool all = v == 0;
+  const int k = all ? first : v;
   CExperiment* x = Slot(k);
   if (!x || x->ExperimentType != ISOTHERM) {
     MessageBox("oops - that xp is not an isotherm", "curve scale for isotherms", plat::MB_OK);
@@ -332,10 +344,11 @@ void ZEZIWindow::CmSetnCols() {
     CheckMenuItem(CM_SETNCOLS, false);
     return;
   }
-  float v = static_cast<float>(iConstrainNCols);
-  if (!GetFloat(&v, v, true, "enter number of columns in data file (r|A|?...)", "SET N COLUMNS"))
+  int v = std::max(2, iConstrainNCols);
+  if (!AskCount(NumberPrompt::DataFileColumns, &v, v, "enter number of columns in data file (r|A|?...)",
+                "SET N COLUMNS"))
     return;
-  iConstrainNCols = static_cast<int>(v);
+  iConstrainNCols = v;
   bSetnCols = true;
   CheckMenuItem(CM_SETNCOLS, true);
 }

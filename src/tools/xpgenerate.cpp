@@ -17,6 +17,7 @@
 #include "experiments/xperimnt.h"
 #include "experiments/xpshell.h"
 #include "isotherms/isothermflags.h"
+#include "kit/numberprompt.h"
 #include "kit/nrutil.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
@@ -791,9 +792,8 @@ void SetSimITCConditionsFromTemplate(CExperiment* t) {
     float total = SimITCtotinjfraction * t->ITCcellvolume;
     if (GetFloat(&total, total, true, "total syringe volume", ""))
       SimITCtotinjfraction = total / t->ITCcellvolume;
-    float n = static_cast<float>(SimITCnInjections);
-    if (GetFloat(&n, n, true, "# of injections (>= 2)", ""))
-      SimITCnInjections = static_cast<int>(std::floor(n));
+    int n = std::max(2, std::min(10000, SimITCnInjections));
+    if (AskCount(NumberPrompt::ItcSimulatedInjections, &n, n, "# of injections (>= 2)", "")) SimITCnInjections = n;
   }
   const int type = SimITCTypeOfFlags(*t);
   if (type > 0) {

@@ -304,6 +304,32 @@ TEST_F(ErrorAnalysisCommands, MonteCarloSpreadMatchesTheCovarianceError) {
   EXPECT_TRUE(std::filesystem::exists(path));
 }
 
+// Iteration counts a session cannot hold (3e9 stopped the program in the allocation) and
+// confidence levels outside (0, 1) are asked again with the reason; the run then goes on with
+// the values beside them.
+TEST_F(ErrorAnalysisCommands, MonteCarloAsksAgainForCountsAndLevelsOutsideTheirRange) {
+  const std::string path = dir_ + "/mc2.dat";
+  hb().expectMessageBox("Precision of Monte-Carlo errors", plat::IDOK);
+  hb().expectInput("number of iterations", "3e9");
+  hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "1e12");
+  hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "2.5");
+  hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "3");
+  hb().expectInput("confidence level", "-1");
+  hb().expectInput("confidence level must lie strictly between 0 and 1", "1");
+  hb().expectInput("confidence level must lie strictly between 0 and 1", "nan");
+  hb().expectInput("confidence level must lie strictly between 0 and 1", "0.9");
+  hb().expectSaveFile("save Monte-Carlo results as", path);
+  hb().expectMessageBox("add to pre-existing iterations?", plat::IDNO);
+  hb().expectMessageBox("randomize starting point", plat::IDNO);
+  hb().expectMessageBox("show residuals", plat::IDNO);
+  hb().expectMessageBox("Monte-Carlo Error Analysis, 3 iterations, confidence level 0.900000", plat::IDOK);
+  bMarquardLevenbergMin = true;
+  W().CmMonteCarloNonlinearRegression();
+  bMarquardLevenbergMin = false;
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(std::filesystem::exists(path + "-raw"));
+}
+
 // The plain selection (no search running): the entries that left the vector are fixed, found by
 // their labels, in ascending positions, with the starting values and scaled errors; the fit flags
 // are the user's again afterwards.

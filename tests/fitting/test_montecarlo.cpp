@@ -220,3 +220,16 @@ TEST(ErrorAnalysisMonteCarlo, FewIterationsInterruptsAndUnwritableFiles) {
             std::string::npos) << sum;
   EXPECT_NE(sum.find(" i.e. [1.000000e+01, 1.000000e+02]"), std::string::npos) << sum;
 }
+
+// The store of the iterations is checked against the memory before anything is allocated: the
+// refusal names the most iterations that fit; a count that fits, or an unknown memory, passes.
+TEST(ErrorAnalysisMonteCarlo, StoreThatDoesNotFitInMemoryIsRefused) {
+  const unsigned long long gib = 1ull << 30;
+  EXPECT_EQ(MonteCarloStoreRefusal(1000, 10, 8 * gib), "");
+  EXPECT_EQ(MonteCarloStoreRefusal(1000000, 10, 0), "");  // memory not known
+  const std::string r = MonteCarloStoreRefusal(1000000, 100000, gib);
+  // 100001 floats and a row pointer per row: 3/4 GiB holds 2013 rows, 2011 iterations.
+  EXPECT_NE(r.find("1000000 iterations of 100000 values need"), std::string::npos) << r;
+  EXPECT_NE(r.find("at most 2011 iterations fit"), std::string::npos) << r;
+  EXPECT_NE(MonteCarloStoreRefusal(3000000000L, 2, 0), "");  // beyond what a row index holds
+}

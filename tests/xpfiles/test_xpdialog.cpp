@@ -114,13 +114,16 @@ TEST_F(XpDialog, MenuCommandWalksTheExperiments) {
     for (int i = 1; i <= nexp; ++i) PutVelocity(i);
     W();
     hb().clear();
+    // 2.5 names no experiment: asked again, saying that a whole number is wanted.
     hb().expectInput("EDIT EXPERIMENTAL PARAMETERS", "2.5");
+    hb().expectInput("must be a whole number from 0 to 30", "2");
     hb().expectDialog("399", {{472, "two"}});
     if (nexp == 4) {
-      hb().expectInput("EDIT EXPERIMENTAL PARAMETERS", "3.5");
+      hb().expectInput("EDIT EXPERIMENTAL PARAMETERS", "3");
       hb().expectDialog("399", {{472, "three"}});
     }
-    W().CmModifyExperiments();  // the next suggestion (4.5 or 3.5) exceeds the count: done
+    hb().expectInputCancel("EDIT EXPERIMENTAL PARAMETERS");  // the walk ends on Cancel
+    W().CmModifyExperiments();
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_TRUE(W().bModifiedExperiments);
     EXPECT_STREQ(ppAllExperiments[2]->Comment, "two");

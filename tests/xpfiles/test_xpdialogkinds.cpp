@@ -1,6 +1,7 @@
 // The experiment dialog for the other methods: what each kind shows, what OK stores, what the
 // kind lends out and gives back, and that Cancel leaves the experiment as it was.
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -628,16 +629,18 @@ TEST_F(XpDialogKinds, ITCConcentrationsCorrectionsAndFractions) {
   EXPECT_FLOAT_EQ(x->ITCsyringconc, 1.0f);
   EXPECT_FLOAT_EQ(x->ITCInicellconc, 50.0f);
   EXPECT_FLOAT_EQ(x->ITCsyingeconcIniRef, 1.0f);
-  // Correction factors at or below 0 become 1; fractions are limited to 0..1; a changed cell
-  // concentration recalculates the molar ratios.
+  // A correction factor at or below 0 is refused naming the field; fractions are limited to
+  // 0..1; a changed cell concentration recalculates the molar ratios.
+  hb().expectDialog("893", {{184, "0"}}, {plat::IDOK, plat::IDCANCEL});
+  hb().expectMessageBox("Input Error", plat::IDOK);
+  W().CmModifyExperiment(1);
+  EXPECT_TRUE(Seen("cell corr. factor must be above 0"));
   x->bITCRecalcConcs = false;
   x->bITCStoredConcs = true;
-  hb().expectDialog("893", {{184, "0"}, {473, "1.3"}, {474, "-0.2"}, {889, "0.4"},
+  hb().expectDialog("893", {{473, "1.3"}, {474, "-0.2"}, {889, "0.4"},
                             {676, "60"}, {677, "1"}, {689, "0.5"}, {470, "0.8"}});
-  hb().expectMessageBox("ATTENTION", plat::IDOK);
   W().CmModifyExperiment(1);
   EXPECT_EQ(hb().pendingAnswers(), 0u);
-  EXPECT_TRUE(Seen("Invalid Cell Concentration Correction Factor -> setting to 1.0"));
   EXPECT_FLOAT_EQ(x->ITCCellConcCorrFactor, 1.0f);
   EXPECT_FLOAT_EQ(x->ITCLocalIncompA, 1.0f);
   EXPECT_FLOAT_EQ(x->ITCLocalIncompB, 0.0f);
@@ -755,6 +758,68 @@ TEST_F(XpDialogKinds, ITCSaltModelFloatsTheLocalEnthalpy) {
   // The lent switches are given back.
   EXPECT_EQ(W().XPTransferStruct.RedirSpecChange1Ch, 0u);
   EXPECT_EQ(W().XPTransferStruct.VarySpecChange1Ch, 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The ITC and surface-binding fields outside their quantities keep the dialog open with the
+// field named; the value beside each refusal is taken.
+TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
+  struct Case {
+    const char* templ;
+    int field;
+    const char* typed;
+    const char* says;  // empty: taken
+  } cases[] = {
+      {"893", 676, "0", "cell conc [uM] must be above 0 and at most 10000000"},
+      {"893", 676, "-1", "cell conc [uM]"},
+      {"893", 676, "1e30", "cell conc [uM] must"},
+      {"893", 676, "50", ""},
+      {"893", 678, "-1", "syringe conc [uM]"},
+      {"893", 678, "200", ""},
+      {"893", 184, "1e30", "cell corr. factor must be above 0 and at most 100"},
+      {"893", 186, "0", "syringe corr. factor must"},
+      {"893", 184, "1.05", ""},
+      {"893", 477, "1e30", "pH must lie from 0 to 14"},
+      {"893", 477, "15", "pH must"},
+      {"893", 477, "7.4", ""},
+      {"937", 473, "0", "surface conc. A must be above 0"},
+      {"937", 473, "-1", "surface conc. A must be above 0"},
+      {"937", 473, "1e30", "surface conc. A must be above 0"},
+      {"937", 473, "2.5", ""},
+  };
+  W();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.templ) + " " + std::to_string(c.field) + " = " + c.typed);
+    RemoveAllData();
+    CExperiment* x = std::string(c.templ) == "893" ? PutITC(1, 200) : PutIsotherm(1, SURFBIND);
+    hb().clear();
+    // A syringe concentration of 0 would be asked for by a prompt after OK.
+    std::vector<std::pair<int, std::string>> typed = {{c.field, c.typed}};
+    if (c.field != 678 && x->ExperimentType == ITC) typed.push_back({678, "200"});
+    if (*c.says) {
+      hb().expectDialog(c.templ, typed, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox("Input Error", plat::IDOK);
+    } else {
+      hb().expectDialog(c.templ, typed);
+    }
+    W().CmModifyExperiment(1);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    if (*c.says) {
+      EXPECT_TRUE(Seen(c.says));
+      continue;
+    }
+    const float v = static_cast<float>(std::atof(c.typed));
+    switch (c.field) {
+      case 676: EXPECT_FLOAT_EQ(x->ITCInicellconc, v); break;
+      case 678: EXPECT_FLOAT_EQ(x->ITCsyringconc, v); break;
+      case 184: EXPECT_FLOAT_EQ(x->ITCCellConcCorrFactor, v); break;
+      case 477: EXPECT_FLOAT_EQ(x->fpH, v); break;
+      case 473: EXPECT_FLOAT_EQ(x->xExtinctionCoeffA, v); break;
+    }
+  }
 }
 
 }  // namespace

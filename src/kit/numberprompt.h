@@ -1,0 +1,44 @@
+// Number prompts: every prompt that asks for one number names its row of the prompt table
+// (numberprompts.def), which says what the number may be. A typed text is read whole (a
+// finite number and nothing after it) and checked against the row's range before it is
+// converted; a refused text is asked again with the reason in the prompt.
+#ifndef TALVORN_KIT_NUMBERPROMPT_H
+#define TALVORN_KIT_NUMBERPROMPT_H
+
+#include <string>
+#include <vector>
+
+#include "kit/physdomain.h"
+
+enum class NumberPrompt {
+#define NUMBER_PROMPT(id, field, range) id,
+#include "kit/numberprompts.def"
+#undef NUMBER_PROMPT
+};
+
+struct NumberPromptRow {
+  NumberPrompt id;
+  const char* name;   // the row's id as text
+  const char* field;  // the quantity as a refusal names it; null: the prompt's own text
+  TypedRange range;
+};
+
+// Every row of the table, in its order.
+const std::vector<NumberPromptRow>& NumberPromptTable();
+const NumberPromptRow& NumberPromptOf(NumberPrompt id);
+
+// Reads `text` as a number of the row's range. False with the reason ("number of iterations
+// must be a whole number from 1 to 1000000") when it is not one; `prompt` names the field of
+// a row without its own name.
+bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const char* prompt,
+                      double& value, std::string& why);
+
+// Asks until the typed text is a number of the row's range (true) or the prompt is cancelled
+// (false, *ret untouched). The suggestion is shown as number prompts show floats.
+bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* prompt,
+               const char* title, const char* defaultTitle = "enter float");
+// The same for a whole number; the suggestion is shown as it stands.
+bool AskCount(NumberPrompt id, long* ret, long sugg, const char* prompt, const char* title);
+bool AskCount(NumberPrompt id, int* ret, int sugg, const char* prompt, const char* title);
+
+#endif  // TALVORN_KIT_NUMBERPROMPT_H

@@ -1,0 +1,125 @@
+// The number prompts' table: every row asks again, naming its field and its range, for the
+// texts a user mistypes, and takes the values of its range.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kit/numberprompt.h"
+#include "platform/headless/headless.h"
+
+using plat::headless::defaultBackend;
+
+namespace {
+
+std::vector<plat::headless::Event> Inputs() {
+  std::vector<plat::headless::Event> v;
+  for (const auto& e : defaultBackend().transcript())
+    if (e.kind == "input") v.push_back(e);
+  return v;
+}
+
+// Asks the row's prompt once with `typed` and, when it is refused, cancels the second asking.
+bool AskRow(const NumberPromptRow& row, const std::string& typed, double* got) {
+  auto& b = defaultBackend();
+  b.clear();
+  b.expectInput("", typed);
+  b.expectInputCancel("");
+  bool taken = false;
+  if (row.range.whole) {
+    long v = -12345;
+    taken = AskCount(row.id, &v, 1, "the prompt", "T");
+    if (!taken) EXPECT_EQ(v, -12345) << row.name;  // a cancel leaves the value
+    *got = static_cast<double>(v);
+  } else {
+    float v = -12345.0f;
+    taken = AskNumber(row.id, &v, 1.0f, true, "the prompt", "T");
+    if (!taken) EXPECT_EQ(v, -12345.0f) << row.name;
+    *got = v;
+  }
+  if (taken) b.clear();  // the cancel was not needed
+  return taken;
+}
+
+}  // namespace
+
+TEST(NumberPrompts, EveryRowRefusesWhatLiesOutsideItsRangeAndSaysWhy) {
+  const std::vector<std::string> typed = {"nan", "inf", "1e30", "-1e30", "0", "-1", "", "7 S", "2.5"};
+  ASSERT_GT(NumberPromptTable().size(), 30u);
+  for (const NumberPromptRow& row : NumberPromptTable()) {
+    SCOPED_TRACE(row.name);
+    ASSERT_EQ(&NumberPromptOf(row.id), &row);
+    // Counts are converted to int by their sites: their ranges stay inside it.
+    if (row.range.whole) {
+      EXPECT_GE(row.range.lo, INT_MIN);
+      EXPECT_LE(row.range.hi, INT_MAX);
+    }
+    const std::string field = row.field ? row.field : "the prompt";
+    for (const std::string& t : typed) {
+      SCOPED_TRACE("typed \"" + t + "\"");
+      char* end = nullptr;
+      const double v = std::strtod(t.c_str(), &end);
+      const bool inside = !t.empty() && *end == '\0' && InTypedRange(row.range, v);
+      double got = 0;
+      const bool taken = AskRow(row, t, &got);
+      EXPECT_EQ(taken, inside);
+      if (taken) {
+        EXPECT_EQ(got, row.range.whole ? v : static_cast<double>(static_cast<float>(v)));  // stored in a float
+        continue;
+      }
+      const auto in = Inputs();
+      ASSERT_EQ(in.size(), 2u);
+      EXPECT_EQ(in[0].text, "the prompt");
+      // Asked again with the field, its range and the prompt itself.
+      EXPECT_NE(in[1].text.find(field + " must " + TypedRangeText(row.range)), std::string::npos) << in[1].text;
+      EXPECT_NE(in[1].text.find("\nthe prompt"), std::string::npos);
+    }
+    // The legitimate value beside the refusals: the lower end of a closed range, else a value inside.
+    double good = row.range.loOpen ? row.range.lo + (std::isfinite(row.range.hi) && row.range.hi < 1e30
+                                                          ? (row.range.hi - row.range.lo) / 2
+                                                          : 1)
+                                   : row.range.lo;
+    if (row.range.lo <= -kTypedFloatMax) good = -3.5;
+    char text[40];
+    std::snprintf(text, sizeof text, "%.9g", good);
+    double got = 0;
+    EXPECT_TRUE(AskRow(row, text, &got)) << text;
+    EXPECT_NEAR(got, good, 1e-6 * std::fabs(good)) << text;
+  }
+  defaultBackend().clear();
+}
+
+TEST(NumberPrompts, RangesInWords) {
+  const struct {
+    TypedRange r;
+    const char* text;
+  } rows[] = {
+      {WholeRange(1, 1000000), "be a whole number from 1 to 1000000"},
+      {RealRange(0, 1, true, true), "lie strictly between 0 and 1"},
+      {TypedRangeOf(PhysDomain::Positive), "be above 0"},
+      {TypedRangeOf(PhysDomain::NonNegative), "be 0 or more"},
+      {TypedRangeOf(PhysDomain::Signed), "be a finite number"},
+      {kCelsiusRange, "be above -273.15 and at most 1000"},
+      {kPHRange, "lie from 0 to 14"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(TypedRangeText(r.r), r.text);
+  // Whole: 1e3 is a whole number, 2.5 is not; both ends of a closed range are inside.
+  EXPECT_TRUE(InTypedRange(WholeRange(1, 1000), 1e3));
+  EXPECT_FALSE(InTypedRange(WholeRange(1, 1000), 2.5));
+  EXPECT_TRUE(InTypedRange(kPHRange, 0) && InTypedRange(kPHRange, 14));
+  EXPECT_FALSE(InTypedRange(kCelsiusRange, -273.15));
+  EXPECT_TRUE(InTypedRange(kCelsiusRange, -273.0));
+}
+
+TEST(NumberPrompts, BlanksAroundTheNumberAreTakenAndTheSuggestionOfACountIsShownWhole) {
+  auto& b = defaultBackend();
+  b.clear();
+  b.expectInput("", "  42 ");
+  int n = 0;
+  ASSERT_TRUE(AskCount(NumberPrompt::MonteCarloIterations, &n, 1000, "number of iterations", "MC"));
+  EXPECT_EQ(n, 42);
+  EXPECT_EQ(Inputs()[0].answer, "  42  (suggested 1000)");
+  b.clear();
+}
