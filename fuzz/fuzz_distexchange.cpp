@@ -12,6 +12,7 @@
 #include "distributions/globaldist.h"
 #include "harness.h"
 #include "kit/filenumbers.h"
+#include "kit/physdomain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (fuzz::QuietBackend(), true);
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What is taken fits the single-precision table it ends in.
   const auto held = [](double v) { return std::isfinite(static_cast<float>(v)); };
   for (int k = 1; k <= n; ++k) FUZZ_CHECK(ok ? held(dist[static_cast<size_t>(k)]) : dist[static_cast<size_t>(k)] == 7.0);
+  // Each node is an amount of signal.
+  for (int k = 1; k <= n; ++k) FUZZ_CHECK(!ok || InPhysDomain(PhysDomain::NodeAmount, dist[static_cast<size_t>(k)]));
   for (int e = 1; e <= E; ++e) FUZZ_CHECK(ok ? held(a[static_cast<size_t>(e)]) : a[static_cast<size_t>(e)] == 7.0);
   nDistribSpecies = keepN;
   iMappedMaxExp = keepE;

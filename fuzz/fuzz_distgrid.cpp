@@ -36,6 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       else
         FUZZ_CHECK(std::isfinite(s[static_cast<size_t>(k)]));
       FUZZ_CHECK(std::isfinite(ff[static_cast<size_t>(k)]));
+      // The f/f0 of the modes that take it, and the radius of s × Rh, are values of a species.
+      FUZZ_CHECK(kind == 1 ? ff[static_cast<size_t>(k)] > 0 : ff[static_cast<size_t>(k)] >= 1);
     }
   }
   b2dDistSFFAnalysis = b2dDistSRAnalysis = b2dDistMFFAnalysis = false;

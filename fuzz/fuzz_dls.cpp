@@ -4,6 +4,7 @@
 
 #include "datafiles/dlsdat.h"
 #include "harness.h"
+#include "kit/physdomain.h"
 #include "kit/nrutil.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -16,6 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(n >= 1 && n == p.nPoints);
     FUZZ_CHECK(std::isfinite(p.Temperature) && p.Temperature == std::trunc(p.Temperature));
     FUZZ_CHECK(std::isfinite(p.ElapsedSeconds) && std::isfinite(p.Wavelength));
+    // The scattering vector's quantities lie in their ranges.
+    FUZZ_CHECK(InPhysDomain(PhysDomain::ScatteringAngle, p.ScatteringAngle));
+    FUZZ_CHECK(InPhysDomain(PhysDomain::RefractiveIndex, p.SolventRefractiveIndex));
+    FUZZ_CHECK(InPhysDomain(PhysDomain::LaserWavelength, p.Wavelength));
     for (int i = 1; i <= n; ++i) FUZZ_CHECK(std::isfinite(ct[i]) && std::isfinite(acc[i]));
     free_vector(ct, 1, n);
     free_vector(acc, 1, n);

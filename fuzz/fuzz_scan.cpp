@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(n >= 1 && n == p.nPoints);
     FUZZ_CHECK(std::isfinite(p.Temperature) && std::isfinite(p.Omega) && p.Omega >= 0);
-    FUZZ_CHECK(std::isfinite(p.ElapsedSeconds) && std::isfinite(p.OmegaSquareT));
+    FUZZ_CHECK(std::isfinite(p.ElapsedSeconds) && p.ElapsedSeconds >= 0 && std::isfinite(p.OmegaSquareT));
     FUZZ_CHECK(std::isfinite(p.Wavelength) && std::isfinite(p.Meniscus));
     FUZZ_CHECK(p.cell >= 0 && p.cell <= 99 && p.nAverages >= 0);
     const bool radial = p.ScanType != 'W' && p.ScanType != 'V';

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "config/ioconfig.h"
@@ -142,7 +143,8 @@ class LineReader {
 // taken, no question asked); the reader applies a file only after such a walk found no fault.
 class SequenceReader {
  public:
-  SequenceReader(LineReader& r, int count, bool apply) : r_(r), count_(count), apply_(apply) {}
+  SequenceReader(LineReader& r, int count, bool apply, std::string file = std::string())
+      : r_(r), count_(count), apply_(apply), file_(std::move(file)) {}
   bool Walk(const std::vector<SeqItem>& seq) {
     for (std::size_t i = 0; i < seq.size(); ++i) {
       const SeqItem& it = seq[i];
@@ -177,9 +179,10 @@ class SequenceReader {
         i += it.blockLen - 1;
         continue;
       }
-      if (!InRange(it, v)) return false;
+      if (!InOrder(it) || !InRange(it, v)) return false;
       Store(it, v);
       if (apply_) StoreItemText(it, lastRest_);
+      if (apply_ && it.noteSource) it.noteSource(plat::CFormat("%s, line %d", file_.c_str(), r_.Line()));
     }
     return true;
   }
@@ -194,6 +197,32 @@ class SequenceReader {
  private:
   void Store(const SeqItem& it, double v) {
     if (apply_) StoreItem(it, v);
+  }
+  // The label of the line just read ("3.500000 (Smin2dfocus)", "1 (GRIDFILE2D: name)"), empty
+  // when it has none.
+  static std::string LineLabel(const std::string& rest) {
+    const std::size_t open = rest.find('(');
+    if (open == std::string::npos) return std::string();
+    std::size_t end = rest.find_first_of("):", open + 1);
+    if (end == std::string::npos) end = rest.size();
+    const std::size_t b = rest.find_first_not_of(" \t", open + 1);
+    if (b == std::string::npos || b >= end) return std::string();
+    std::size_t e = end;
+    while (e > b && (rest[e - 1] == ' ' || rest[e - 1] == '\t')) --e;
+    return rest.substr(b, e - b);
+  }
+  // A line labelled as another line of the item's group stands out of order.
+  bool InOrder(const SeqItem& it) {
+    if (!it.orderLabels) return true;
+    const std::string label = LineLabel(lastRest_);
+    if (label.empty() || label == it.label) return true;
+    const auto& group = *it.orderLabels;
+    if (std::find(group.begin(), group.end(), label) == group.end()) return true;
+    fault_ = plat::CFormat("line %d: %s: the line is labelled %s, out of order (a line repeated or "
+                           "left out would shift every value after it)",
+                           r_.Line(), it.label.c_str(), label.c_str());
+    failed_ = true;
+    return false;
   }
   // Only a double holds a value beyond the float range; every other store would make it
   // infinite (and the next save would write "inf").
@@ -306,6 +335,7 @@ class SequenceReader {
   LineReader& r_;
   int count_;
   bool apply_;
+  std::string file_;  // named in the sources of the values applied
   int pos_ = 0;
   bool failed_ = false;
   bool lastRead_ = false;
@@ -512,7 +542,7 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
   }
   bWithNonPartiSpec = false;
   LineReader applyLines(lines, body);
-  SequenceReader items(applyLines, count, true);
+  SequenceReader items(applyLines, count, true, filename);
   if (!walk(items)) {
     if (items.EndedEarly())
       EndsEarly(this, filename, items.LastLine());

@@ -13,6 +13,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
+#include "kit/physdomain.h"
 #include "legacysolvers/simalloc.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
@@ -897,15 +898,26 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
     };
     const std::function<std::string(double)> step = [](double v) { return DistributionStepFault(v); };
     const std::function<std::string(double)> none;
+    // The ends of the ranges are values of their quantity, as the dialog takes them: masses
+    // and radii above 0, frictional ratios 1 or more, s any value.
+    const auto quantity = [](PhysDomain d) -> std::function<std::string(double)> {
+      return [d](double v) {
+        return InPhysDomain(d, v) ? std::string() : plat::CFormat("%g must be %s", v, PhysDomainText(d));
+      };
+    };
+    const std::function<std::string(double)> xEnd = mff ? quantity(PhysDomain::Positive) : none;
+    const std::function<std::string(double)> yEnd =
+        quantity(sr ? PhysDomain::Positive : PhysDomain::FrictionRatio);
+    const std::size_t first = s.items.size();
     for (int k = 0; k < 6; ++k)
       s.V(std::string(k < 3 ? x : y) + what[k % 3] + "2dfocus", focus[k]).check =
-          gather(focusIn[k], k % 3 == 2 ? step : none);
+          gather(focusIn[k], k % 3 == 2 ? step : k < 3 ? xEnd : yEnd);
     s.F("bUse2grids2d", &bUse2grids2d).check = [grid](double v) {
       grid->two = v == 1.0;
       return std::string();
     };
     for (int k = 0; k < 6; ++k) {
-      std::function<std::string(double)> rule = k % 3 != 2 ? none : step;
+      std::function<std::string(double)> rule = k % 3 != 2 ? (k < 3 ? xEnd : yEnd) : step;
       if (mff && k == 2) rule = count(2);
       s.V(mff && k == 2 ? std::string("MngridCoarse2d")
                         : std::string(k < 3 ? x : y) + what[k % 3] + "Coarse2d",
@@ -925,6 +937,23 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
                                 name->c_str(), name->c_str(), axis->min, name->c_str(), axis->max);
       return fault.empty() ? fault : "the grid of the lines before cannot be made: " + fault;
     };
+    // The grid's lines are told apart by their labels: a line repeated or left out is refused
+    // where it breaks the order, not taken as the value of the line after it.
+    auto labels = std::make_shared<std::vector<std::string>>();
+    for (std::size_t i = first; i < s.items.size(); ++i) labels->push_back(s.items[i].label);
+    for (std::size_t i = first; i < s.items.size(); ++i) {
+      SeqItem& it = s.items[i];
+      it.orderLabels = labels;
+      if (it.target.type == SeqTarget::Float) {
+        const float* setting = static_cast<const float*>(it.target.p);
+        // The first line of the grid starts the sources afresh.
+        const bool fresh = i == first;
+        it.noteSource = [setting, fresh](const std::string& where) {
+          if (fresh) ForgetGridSettingSources();
+          NoteGridSettingSource(setting, where);
+        };
+      }
+    }
     FileNameLine(s, "GRIDFILE2D", GRIDFILE2D);
     FileNameLine(s, "RESULTSFILE2D", RESULTSFILE2D);
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ struct SeqItem {
   // Why a value read for this item cannot be taken ("" when it can): the file is refused at
   // its line.
   std::function<std::string(double)> check;
+  // The labels of the lines of the item's group: a line labelled with one of them other than
+  // the item's own stands out of order (a line repeated or left out shifts every value after
+  // it), and the file is refused there. Lines without a label are taken by position.
+  std::shared_ptr<const std::vector<std::string>> orderLabels;
+  // Told where the value taken from a file stood ("FILE, line N").
+  std::function<void(const std::string& where)> noteSource;
   // The value an item beyond the file's count takes (else it keeps its value).
   bool hasMissing = false;
   double missing = 0;

@@ -69,8 +69,12 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
                                        "refractive index", "viscosity", "scattering angle",
                                        "wavelength"};
   double f[7] = {0};
+  int fline[7] = {0};
   for (int k = 0; k < 7; ++k) {
-    if (ts.Next(&f[k], names[k])) continue;
+    if (ts.Next(&f[k], names[k])) {
+      fline[k] = ts.Line();
+      continue;
+    }
     if (ts.Refused()) return 0;
     return RefuseFile(ts.Line(), std::string("parameter line: ") + names[k] + " missing");
   }
@@ -80,6 +84,21 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
     std::snprintf(tok, sizeof tok, "%g", f[0]);
     return RefuseFile(ts.Line(), DescribeNumberFault(NumberFault::OutOfRange, "temperature", tok,
                                                      -273, 1000));
+  }
+  // The quantities the scattering vector is made of: a value out of its range would give a
+  // model that cannot meet the data, without a word.
+  const struct {
+    int k;
+    PhysDomain d;
+  } optics[] = {{3, PhysDomain::RefractiveIndex},
+                {5, PhysDomain::ScatteringAngle},
+                {6, PhysDomain::LaserWavelength}};
+  for (const auto& o : optics) {
+    std::string why = PhysDomainFault(o.d, names[o.k], f[o.k]);
+    if (why.empty()) continue;
+    if (o.k == 6 && f[6] > 1e-3)
+      why += "; the wavelength is written in metres (633 nm as 6.33e-07)";
+    return RefuseFile(fline[o.k], why);
   }
   pParams->Temperature = static_cast<float>(wholeDegrees);
   pParams->ElapsedSeconds = f[1];
@@ -96,6 +115,11 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
     const int line = ts.Line();
     if (!ts.Next(&val, "correlation")) break;  // an incomplete last row is not a row
     if (!(lag > 0.0)) return RefuseFile(line, "lag time not above 0");  // no logarithm
+    // g2 - 1 (letter A) or g2 (letter C) of a normalised correlation function.
+    std::string why = PhysDomainFault(PhysDomain::Correlation,
+                                      letter == 'C' ? "correlation g2 - 1" : "correlation",
+                                      letter == 'C' ? val - 1.0 : val);
+    if (!why.empty()) return RefuseFile(ts.Line(), why);
     rows.emplace_back(std::log10(lag), val);
   }
   if (ts.Refused()) return 0;

@@ -119,7 +119,7 @@ bool ReadHeaderFields(datafiles::TokenStream& ts, XLAPARAMETER* p) {
       {"cell", 0, 99},
       {"temperature", -273.15, 1000},
       {"rotor speed", 0, 1e6},
-      {"elapsed time", -1e12, 1e12},
+      {"elapsed time", 0, 1e12},  // seconds since the rotor started
       {"omega square t", 0, 1e30},
       {"wavelength", -1e6, 1e6},
       {"number of averages", 0, 1e8},
@@ -194,6 +194,8 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
   slots.reserve(nrows > 0 ? nrows : 0);
   double groupFirstR = 0.0;
   int groupCount = 0;
+  Row lastRead{};
+  int repeated = 0;
   for (int read = 0; read < nrows; ++read) {
     double v[64] = {0};
     int want = nvalues < 64 ? nvalues : 64;
@@ -211,6 +213,16 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
     if (ts.Refused()) return {};
     if (!complete) break;  // never invent a row beyond the data
     Row row{v[0], v[1], nvalues >= 3 ? v[2] : 0.0, line};
+    // A row that repeats the row before it (a line copied twice) is one point, not two; the
+    // padding rows of radius 0 at the end repeat each other and stay for the row form's rules.
+    if (read > 0 && row.r != 0.0 && row.r == lastRead.r && row.a == lastRead.a &&
+        row.n == lastRead.n) {
+      if (++repeated == 1)
+        WarnFile(line, "the row repeats the row of line " + std::to_string(lastRead.line) +
+                           ": taken once");
+      continue;
+    }
+    lastRead = row;
     slots.push_back(row);
     size_t k = slots.size();  // 1-based slot of this row
     if (resolution > 0.0f && k >= 2) {
@@ -241,6 +253,8 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
       }
     }
   }
+  if (repeated > 1)
+    WarnFile(0, std::to_string(repeated) + " rows repeat the row before them: each taken once");
   return slots;
 }
 

@@ -60,6 +60,12 @@ constexpr int kMaxDistributionNodes = 10000;
 std::string DistributionCountFault(double v, int least);
 // Why a value read or typed for a grid step cannot be taken ("" when it can): above 0, finite.
 std::string DistributionStepFault(double v);
+// Where each two-dimensional grid setting was last read from a parameter file ("FILE, line N"),
+// so that a refusal of the value can name the line it came from. A setting no longer holding
+// the value read has no source.
+void NoteGridSettingSource(const float* setting, const std::string& where);
+void ForgetGridSettingSources();
+std::string GridSettingSource(const float* setting);
 // The settings of one axis of a two-dimensional grid: the focus range and step, and the coarse
 // range and step (for the M axis the number of coarse nodes in place of the step).
 struct GridAxisSettings {

@@ -2,6 +2,7 @@
 // species), the two-dimensional grids (coarse grid with a focus region, or a grid file), the
 // results file, the exchange of normal equations, distribution and amplitudes with an
 // outside optimiser through text files, and the distribution plot.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -282,8 +283,38 @@ std::string DistributionCountFault(double v, int least) {
 }
 
 std::string DistributionStepFault(double v) {
-  if (std::isfinite(v) && v > 0 && v <= 3.4e38) return std::string();
-  return plat::CFormat("a grid step of %g: a step above 0 is needed", v);
+  if (InPhysDomain(PhysDomain::GridStep, v)) return std::string();
+  return plat::CFormat("a grid step of %g: a step %s is needed", v, PhysDomainText(PhysDomain::GridStep));
+}
+
+namespace {
+struct GridSettingSourceEntry {
+  const float* setting;
+  float value;
+  std::string where;
+};
+std::vector<GridSettingSourceEntry>& GridSettingSources() {
+  static std::vector<GridSettingSourceEntry> sources;
+  return sources;
+}
+}  // namespace
+
+void NoteGridSettingSource(const float* setting, const std::string& where) {
+  auto& all = GridSettingSources();
+  for (auto& e : all)
+    if (e.setting == setting) {
+      e = {setting, *setting, where};
+      return;
+    }
+  all.push_back({setting, *setting, where});
+}
+
+void ForgetGridSettingSources() { GridSettingSources().clear(); }
+
+std::string GridSettingSource(const float* setting) {
+  for (const auto& e : GridSettingSources())
+    if (e.setting == setting) return *setting == e.value ? e.where : std::string();
+  return std::string();
 }
 
 GridAxisSettings TwoDAxisSettings(bool second) {
@@ -416,6 +447,19 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
         return refuse(DescribeNumberFault(NumberFault::OutOfRange, "",
                                           plat::CFormat("%g", n[static_cast<size_t>(c)])));
       v[c] = static_cast<float>(n[static_cast<size_t>(c)]);
+    }
+    // The columns the mode takes: a node outside its quantity (an f/f0 of 0) has no hydrodynamics.
+    const struct {
+      int c;
+      PhysDomain d;
+      const char* name;
+      bool used;
+    } quantities[] = {{0, PhysDomain::Positive, "M", b2dDistMFFAnalysis},
+                      {3, PhysDomain::Positive, "Rh", b2dDistSRAnalysis},
+                      {4, PhysDomain::FrictionRatio, "f/f0", !b2dDistSRAnalysis}};
+    for (const auto& q : quantities) {
+      const std::string fault = q.used ? PhysDomainFault(q.d, q.name, v[q.c]) : std::string();
+      if (!fault.empty()) return refuse(fault);
     }
     // The Rh column is in metres; the grid holds nm.
     v[3] *= 1e9f;
@@ -763,7 +807,7 @@ bool ImportResults(double* pAmps, double* pDist) {
   std::vector<double> c(static_cast<size_t>(n) + 1), a(static_cast<size_t>(E) + 1);
   // Exactly `count` numbers, each a whole token through the checked reader: a decimal comma
   // or a file of another problem (more numbers than nodes) imports nothing.
-  auto readAll = [&](const char* name, std::vector<double>& v, int count) {
+  auto readAll = [&](const char* name, std::vector<double>& v, int count, bool nodes) {
     std::string text;
     if (!plat::ReadFile(name, text)) {
       CannotOpen(name);
@@ -779,6 +823,7 @@ bool ImportResults(double* pAmps, double* pDist) {
     plat::SplitLines(text, lines);
     int found = 0;
     std::vector<double> row;
+    std::vector<int> lineOf(static_cast<size_t>(count) + 1, 0);
     for (std::size_t i = 0; i < lines.size() && why.empty(); ++i) {
       if (!LineNumbers(lines[i], row, why)) {
         why = plat::CFormat("line %d: ", static_cast<int>(i) + 1) + why;
@@ -792,10 +837,25 @@ bool ImportResults(double* pAmps, double* pDist) {
                 " (beyond what the table holds)";
           break;
         }
-        if (++found <= count) v[static_cast<size_t>(found)] = x;
+        if (++found <= count) {
+          v[static_cast<size_t>(found)] = x;
+          lineOf[static_cast<size_t>(found)] = static_cast<int>(i) + 1;
+        }
       }
     }
     if (why.empty() && found != count) why = plat::CFormat("the file holds %d", found);
+    // The nodes are amounts of signal: none below 0 and none beyond any signal. A negative
+    // value within the round-off of an outside solver (a millionth of the largest node) is 0.
+    if (why.empty() && nodes) {
+      double largest = 0;
+      for (int k = 1; k <= count; ++k) largest = std::max(largest, std::fabs(v[static_cast<size_t>(k)]));
+      for (int k = 1; k <= count && why.empty(); ++k) {
+        double& x = v[static_cast<size_t>(k)];
+        if (x < 0 && -x <= 1e-6 * largest) x = 0;
+        why = PhysDomainFault(PhysDomain::NodeAmount, plat::CFormat("node %d", k), x);
+        if (!why.empty()) why = plat::CFormat("line %d: ", lineOf[static_cast<size_t>(k)]) + why;
+      }
+    }
     if (why.empty()) return true;
     char msg[600];
     std::snprintf(msg, sizeof msg, "could not read %d numbers from %s: nothing imported\n%s", count, name,
@@ -804,7 +864,7 @@ bool ImportResults(double* pAmps, double* pDist) {
     return false;
   };
   // Only a complete read replaces the distribution and the amplitudes.
-  if (!readAll(EXTERNALCONCSFILE, c, n) || !readAll(EXTERNALAMPSFILE, a, E)) return false;
+  if (!readAll(EXTERNALCONCSFILE, c, n, true) || !readAll(EXTERNALAMPSFILE, a, E, false)) return false;
   for (int k = 1; k <= n; ++k) pDist[k] = c[static_cast<size_t>(k)];
   for (int e = 1; e <= E; ++e) pAmps[e] = a[static_cast<size_t>(e)];
   return true;

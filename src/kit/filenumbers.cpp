@@ -56,6 +56,15 @@ NumberFault CheckFileFloat(double value) {
   return std::fabs(value) <= FLT_MAX ? NumberFault::None : NumberFault::OutOfRange;
 }
 
+std::string PhysDomainFault(PhysDomain d, std::string_view field, double value) {
+  if (InPhysDomain(d, value)) return std::string();
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.6g", value);
+  std::string s(field);
+  if (!s.empty()) s += ": ";
+  return s + buf + " must be " + PhysDomainText(d);
+}
+
 std::string DescribeNumberFault(NumberFault fault, std::string_view field, std::string_view token,
                                 double lo, double hi) {
   std::string s(field);

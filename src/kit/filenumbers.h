@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/physdomain.h"
+
 // Why a number from a file was refused.
 enum class NumberFault {
   None,
@@ -29,6 +31,9 @@ NumberFault CheckFileFloat(double value);
 // "FIELD: "TOKEN" is not a number (decimal comma?)", "FIELD: 3e+09 is outside 0 to 99", ...
 std::string DescribeNumberFault(NumberFault fault, std::string_view field, std::string_view token,
                                 double lo = 0, double hi = 0);
+
+// "FIELD: VALUE must be DOMAIN" when `value` lies outside the quantity's domain, else "".
+std::string PhysDomainFault(PhysDomain d, std::string_view field, double value);
 
 // Every writer ends its rows with a line end, so text after the last line end is a row that
 // was cut. Returns where that row starts and sets *line to its 1-based line, or returns

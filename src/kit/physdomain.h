@@ -16,6 +16,14 @@ enum class PhysDomain {
   NonNegative,    // 0 or more: concentrations, loadings
   Fraction,       // from 0 to 1: species fractions
   FrictionRatio,  // 1 or more: f/f0
+
+  // Values of data files, checked where a reader takes them.
+  ScatteringAngle,  // above 0 and at most 180 degrees
+  RefractiveIndex,  // from 1 to 3: a solvent's refractive index
+  LaserWavelength,  // above 0 and at most 1e-3 m: light, in metres (633 nm is 6.33e-7)
+  Correlation,      // from -1 to 10: g2 - 1 or g1 of a normalised correlation function
+  NodeAmount,       // from 0 to 1e12: the signal of one node of a distribution
+  GridStep,         // above 0 and at most 1e10: the increment of a distribution grid
   // The model dialogs: hybrid, multi-signal, fluorescence, species.
   SedimentationCoefficient,  // s in S, signed (flotation), within +-kMaxSedimentationS
   LaserPowerDrift,           // relative change per hour: signed (a decaying laser drifts below 0)
@@ -42,6 +50,18 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, 1.0, false};
     case PhysDomain::FrictionRatio:
       return {1.0, inf, false};
+    case PhysDomain::ScatteringAngle:
+      return {0.0, 180.0, true};
+    case PhysDomain::RefractiveIndex:
+      return {1.0, 3.0, false};
+    case PhysDomain::LaserWavelength:
+      return {0.0, 1e-3, true};
+    case PhysDomain::Correlation:
+      return {-1.0, 10.0, false};
+    case PhysDomain::NodeAmount:
+      return {0.0, 1e12, false};
+    case PhysDomain::GridStep:
+      return {0.0, 1e10, true};
     case PhysDomain::SedimentationCoefficient:
       return {-kMaxSedimentationS, kMaxSedimentationS, false};
     case PhysDomain::LaserPowerDrift:
@@ -70,6 +90,18 @@ inline const char* PhysDomainText(PhysDomain d) {
       return "from 0 to 1";
     case PhysDomain::FrictionRatio:
       return "1 or more";
+    case PhysDomain::ScatteringAngle:
+      return "above 0 and at most 180 degrees";
+    case PhysDomain::RefractiveIndex:
+      return "from 1 to 3";
+    case PhysDomain::LaserWavelength:
+      return "above 0 and at most 0.001 (metres)";
+    case PhysDomain::Correlation:
+      return "from -1 to 10";
+    case PhysDomain::NodeAmount:
+      return "from 0 to 1e12";
+    case PhysDomain::GridStep:
+      return "above 0 and at most 1e10";
     case PhysDomain::SedimentationCoefficient:
       return "within -1e+05 to 1e+05 S";
     case PhysDomain::LaserPowerDrift:

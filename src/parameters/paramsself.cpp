@@ -2,7 +2,9 @@
 // distributions, non-ideal sedimentation and the self-association models.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
@@ -107,6 +109,23 @@ ParamsFieldMap TwoDMap() {
           {nullptr, nullptr, {}, B::Float, "autosgridCh", &bExportNormalEquations}};
 }
 
+// " (read from FILE, line N)" for each of the edits whose setting holds a value read from a
+// parameter file that the field still shows: a refusal names the line that caused it.
+std::string FileSourceNote(std::initializer_list<std::pair<const char*, double>> typed) {
+  std::string note;
+  const ParamsFieldMap map = TwoDMap();
+  for (const auto& [edit, v] : typed)
+    for (const ParamsFieldRow& row : map) {
+      if (!row.edit || std::strcmp(row.edit, edit) != 0 || row.value.kind != ParamsValueRef::Kind::Float)
+        continue;
+      const float* setting = static_cast<const float*>(row.value.p);
+      const std::string where = GridSettingSource(setting);
+      if (!where.empty() && *setting == static_cast<float>(v))
+        note += (note.empty() ? " (read from " : "; ") + where;
+    }
+  return note.empty() ? note : note + ")";
+}
+
 // The grid as typed: every number of it, the steps (and the M resolution), and, unless the
 // grid comes from a file, the grid they make.
 std::string TwoDCheck(const plat::Dialog& d) {
@@ -138,7 +157,7 @@ std::string TwoDCheck(const plat::Dialog& d) {
     *f.into = static_cast<float>(v);  // as the setting will hold it
     why = f.step ? DistributionStepFault(*f.into)
                  : f.edit == std::string("boEdit") ? DistributionCountFault(v, 2) : std::string();
-    if (!why.empty()) return f.label + ": " + why;
+    if (!why.empty()) return f.label + ": " + why + FileSourceNote({{f.edit, v}});
   }
   if (d.IsChecked(GlobalParamsControlId("comp4Ch"))) return std::string();
   // Each range holds more than one value: a focus range upside down would otherwise be
@@ -148,8 +167,12 @@ std::string TwoDCheck(const plat::Dialog& d) {
     const GridAxisSettings& g = a == 0 ? gx : gy;
     const std::string& n = a == 0 ? x : y;
     std::string why = RangeFault(n + " min", g.min, n + " max", g.max);
-    if (why.empty() && two) why = RangeFault(n + " min (coarse)", g.minCoarse, n + " max (coarse)", g.maxCoarse);
-    if (!why.empty()) return why;
+    if (!why.empty())
+      return why + FileSourceNote({{a == 0 ? "d1Edit" : "d3Edit", g.min}, {a == 0 ? "s1Edit" : "s3Edit", g.max}});
+    if (two) why = RangeFault(n + " min (coarse)", g.minCoarse, n + " max (coarse)", g.maxCoarse);
+    if (!why.empty())
+      return why + FileSourceNote({{a == 0 ? "c3Edit" : "d4Edit", g.minCoarse},
+                                   {a == 0 ? "blEdit" : "sgridEdit", g.maxCoarse}});
   }
   const std::string why = TwoDGridFault(gx, gy, two);
   return why.empty() ? why : "the grid cannot be made: " + why;

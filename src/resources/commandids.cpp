@@ -2,7 +2,7 @@
 
 const std::vector<CommandInfo>& CommandInfos() {
   static const std::vector<CommandInfo> infos = {
-#define TALVORN_COMMAND(id, name, handler, state, text) {id, #name, text, #state[0] == 'P'},
+#define TALVORN_COMMAND(id, name, handler, text) {id, #name, text},
 #include "resources/commands.def"
 #undef TALVORN_COMMAND
   };

@@ -6,7 +6,7 @@
 #include <vector>
 
 enum CommandId : int {
-#define TALVORN_COMMAND(id, name, handler, state, text) name = id,
+#define TALVORN_COMMAND(id, name, handler, text) name = id,
 #include "resources/commands.def"
 #undef TALVORN_COMMAND
 };
@@ -15,7 +15,6 @@ struct CommandInfo {
   int id;
   const char* name;  // "CM_FITSTART"
   const char* text;  // menu text, with '&' and the shortcut after a tab
-  bool pending;      // not built yet: the method says the command is not available
 };
 
 // Every command in id order.

@@ -24,7 +24,7 @@ void CommandNotAvailable(const char* label) {
 
 const std::vector<ZEZIWindow::CommandEntry>& ZEZIWindow::ResponseTable() {
   static const std::vector<CommandEntry> table = {
-#define TALVORN_COMMAND(id, name, handler, state, text) {name, &ZEZIWindow::handler},
+#define TALVORN_COMMAND(id, name, handler, text) {name, &ZEZIWindow::handler},
 #include "resources/commands.def"
 #undef TALVORN_COMMAND
   };

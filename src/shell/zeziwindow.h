@@ -310,7 +310,7 @@ class ZEZIWindow : public TFrameWindow {
   void UpdateModelDependentMenu();
 
   // Commands: one argument-free method per line of the command table.
-#define TALVORN_COMMAND(id, name, handler, state, text) void handler();
+#define TALVORN_COMMAND(id, name, handler, text) void handler();
 #include "resources/commands.def"
 #undef TALVORN_COMMAND
   // Loads new data files of experiment type `type` into the first empty slot.

@@ -1416,6 +1416,9 @@ TEST_F(GlobalDistTable, GridFileLinesAgainstItsHeader) {
       {"1 1 2 5 0 0\n1 2 3 4 1.5 0 7\n", 0, "line 2: a node needs six numbers, the line holds 7"},
       {"1 1 2 5 0 0\n1 2 3 4 1,5 0\n", 0, "line 2: \"1,5\" is not a number (decimal comma?)"},
       {"1 1 2 5 0 0\n1 2 3 4 1.5 0junk\n", 0, "line 2: \"0junk\""},
+      // A node is a species only with an f/f0 of 1 or more; 1 itself is a sphere.
+      {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 0 0\n", 0, "line 2: f/f0: 0 must be 1 or more"},
+      {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 1 0\n", 1, ""},
   };
   std::vector<float> s(8, -1.0f), ff(8, -1.0f);
   for (const Case& c : cases) {
@@ -1459,6 +1462,11 @@ TEST_F(GlobalDistTable, ExchangeFileNumbersAreCheckedAndCounted) {
       {"0.1\n1e300\n0.3\n", "line 2: 1e+300 is out of range (beyond what the table holds)"},
       {"0.1\n0.2\n0.3", "line 3 has no line end (the file may have been cut)"},
       {"0.1\n0.2\n0.3\n  ", ""},
+      // Amounts of signal: none below 0 beyond the round-off of an outside solver, none beyond
+      // any signal.
+      {"0.1\n1e30\n0.3\n", "line 2: node 2: 1e+30 must be from 0 to 1e12"},
+      {"0.1\n-0.05\n0.3\n", "line 2: node 2: -0.05 must be from 0 to 1e12"},
+      {"0.1\n-1e-9\n0.3\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.concs);
@@ -1468,6 +1476,7 @@ TEST_F(GlobalDistTable, ExchangeFileNumbersAreCheckedAndCounted) {
     EXPECT_EQ(ImportResults(amps.data(), dist.data()), !*c.message);
     EXPECT_EQ(hb.pendingAnswers(), 0u);
     EXPECT_EQ(dist[3], *c.message ? 7.0 : 0.3);
+    EXPECT_GE(dist[2], 0.0);
     EXPECT_EQ(amps[1], *c.message ? 7.0 : 2.5);
   }
   nDistribSpecies = keepN;

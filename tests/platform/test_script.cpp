@@ -89,6 +89,17 @@ TEST_F(ScriptTest, FailuresNameTheLineAndTheQuestion) {
   EXPECT_EQ(run("menu File/Nonexistent\n"), 1);
 }
 
+// A comment is skipped whole, whatever quotes it holds; a quote left open on a line that runs
+// is still refused.
+TEST_F(ScriptTest, CommentLinesAreSkippedWholeQuotesAndAll) {
+  EXPECT_EQ(run("# say \"hello\n  # an odd \" in an indented comment\n#\"\nsize 280 200\n"), 0)
+      << err.str();
+  err.str("");
+  EXPECT_EQ(run("# fine\nsize 280 \"200\n"), 1);
+  EXPECT_NE(err.str().find("unclosed quote"), std::string::npos) << err.str();
+  EXPECT_NE(err.str().find("test.script:2"), std::string::npos) << err.str();
+}
+
 // The transcript is written as the run goes, each line flushed at once: a run stopped from
 // outside leaves every line up to its last event, here a failing last line.
 TEST_F(ScriptTest, TranscriptLinesAreFlushedAsTheyHappen) {

@@ -180,24 +180,7 @@ TEST_F(Commands, PrettyCurveAndStatisticsPreferences) {
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
-TEST_F(Commands, UnbuiltCommandsSayTheyAreNotAvailable) {
-  // Every command the table marks pending answers under its own menu text, and nothing else.
-  int pending = 0;
-  for (const CommandInfo& c : CommandInfos()) {
-    if (!c.pending) continue;
-    ++pending;
-    const std::size_t before = hb().transcript().size();
-    hb().expectMessageBox("NOT AVAILABLE", plat::IDOK);
-    EXPECT_TRUE(hb().window().Command(c.id)) << c.name;
-    EXPECT_EQ(hb().pendingAnswers(), 0u) << c.name;
-    const auto t = hb().transcript();
-    ASSERT_EQ(t.size(), before + 1) << c.name;
-    EXPECT_EQ(t.back().text, "\"" + CommandLabel(c.id) +
-                                 "\"\n\nThis command is not available yet in this version.")
-        << c.name;
-  }
-  // Once every command is built, no pending one is left to ask.
-  EXPECT_GE(pending, 0);
+TEST_F(Commands, LabelsComeFromTheTableAndUnknownIdsAreNotCommands) {
   EXPECT_EQ(CommandLabel(CM_FITSTART), "Global Fit");
   EXPECT_FALSE(hb().window().Command(4242));
 }

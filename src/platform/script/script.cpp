@@ -48,6 +48,13 @@ bool Tokenize(const std::string& line, std::vector<Token>& tokens, std::string& 
 }
 
 namespace {
+// A line whose first character after blanks is '#' is a comment, skipped whole before it is
+// split into words: quotes in it mean nothing.
+bool IsCommentLine(const std::string& line) {
+  const std::size_t p = line.find_first_not_of(" \t");
+  return p != std::string::npos && line[p] == '#';
+}
+
 std::string oneLine(const std::string& s) {
   std::string out;
   for (char c : s) {
@@ -101,7 +108,7 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
   const bool pictures = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     std::vector<Token> tokens;
     std::string error;
-    return Tokenize(line, tokens, error) && !tokens.empty() && tokens[0].text == "picture";
+    return !IsCommentLine(line) && Tokenize(line, tokens, error) && !tokens.empty() && tokens[0].text == "picture";
   });
   b.window().KeepFoldedPixels(pictures);
   int status = 0;
@@ -110,6 +117,7 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
   try {
     for (const std::string& line : lines) {
       ++lineNo;
+      if (IsCommentLine(line)) continue;
       std::vector<Token> tokens;
       std::string error;
       if (!Tokenize(line, tokens, error)) {
