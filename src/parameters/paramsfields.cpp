@@ -195,12 +195,6 @@ std::string TypedRangeFault(const std::string& loLabel, double lo, const std::st
   return plat::CFormat("%s %g must lie below %s %g", loLabel.c_str(), lo, hiLabel.c_str(), hi);
 }
 
-bool RefuseEntry(const std::string& why) {
-  plat::Beep(plat::MB_ICONASTERISK);
-  plat::MessageBox(("Invalid Entry\n" + why).c_str(), "Input Error", plat::MB_OK);
-  return false;
-}
-
 double ParamsEditNumber(const TTransferStruct& r, const char* name) {
   const char* e = ParamsEditField(r, name);
   return e ? std::atof(e) : 0.0;

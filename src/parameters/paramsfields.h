@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/numberfields.h"
 #include "kit/physdomain.h"
 #include "parameters/paramsdialog.h"
 
@@ -112,9 +113,6 @@ std::string TypedFieldFault(const plat::Dialog& d, const TypedField& f, double* 
 std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField>& fields);
 // "s min 5 must lie below s max 2", or "" when lo < hi.
 std::string TypedRangeFault(const std::string& loLabel, double lo, const std::string& hiLabel, double hi);
-// Beeps and shows "Invalid Entry" with `why` under it ("Input Error"); returns false, what a
-// dialog's CanClose returns to stay open.
-bool RefuseEntry(const std::string& why);
 
 // The number an edit holds, read as the C library's atof does (0 when it holds none).
 double ParamsEditNumber(const TTransferStruct& r, const char* name);
