@@ -566,19 +566,25 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   for (int i = 0; i < 500; ++i) {
     shifted.x.push_back(i / 50.0);
     shifted.y.push_back(1.0 + 0.5 * shifted.x.back() + (i % 2 ? 0.001 : -0.001));
-    shifted.sigma.push_back(0.001);
   }
   shifted.model = [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; };
-  shifted.par = {0, 1.1f, 0.45f};
   auto& hb = plat::headless::defaultBackend();
-  hb.clear();
-  hb.expectMessageBox("Simplex stopped after 20 passes within the fit tolerance", plat::IDOK);
-  ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
-  EXPECT_EQ(hb.pendingAnswers(), 0u);
-  EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
-  EXPECT_NE(LastFitEnding().Text().find("stopped after 20 passes within the fit tolerance, the optimum "), std::string::npos)
-      << LastFitEnding().Text();
-  EXPECT_NE(LastFitEnding().Text().find("standard errors away: not converged"), std::string::npos) << LastFitEnding().Text();
+  // Weighted by the scatter of the points, the distance in standard errors is said; weighted by
+  // a noise 3 times too small (reduced chi-square about 9), standard errors mean nothing and it
+  // is left out.
+  for (double sigma : {0.001, 0.001 / 3}) {
+    shifted.sigma.assign(shifted.x.size(), sigma);
+    shifted.par = {0, 1.1f, 0.45f};
+    hb.clear();
+    hb.expectMessageBox("Simplex stopped after 20 passes within the fit tolerance", plat::IDOK);
+    ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
+    const std::string t = LastFitEnding().Text();
+    EXPECT_EQ(t.rfind("stopped after 20 passes within the fit tolerance", 0), 0u) << t;
+    EXPECT_EQ(t.find("standard errors away") != std::string::npos, sigma == 0.001) << t;
+    EXPECT_EQ(t.substr(t.size() - 15), ": not converged") << t;
+  }
 
   hb.clear();
   hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
