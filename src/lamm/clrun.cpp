@@ -32,7 +32,8 @@ bool CLStepBudgetEndedRun() { return tStepBudgetEnded; }
 void CLClearStepBudgetEnd() { tStepBudgetEnded = false; }
 
 CLStepBudget::CLStepBudget(const CLammIdeal& p)
-    : end_(p.CLScanTime(p.CLpCTIMEORDER[p.CLNFILES])), windowStart_(p.CLElapsedTime) {}
+    : end_(p.CLNFILES >= 1 && p.CLpCTIMEORDER ? p.CLScanTime(p.CLpCTIMEORDER[p.CLNFILES]) : 0.0),
+      windowStart_(p.CLElapsedTime) {}
 
 bool CLStepBudget::Exceeded(const CLammIdeal& p) {
   if (++steps_ % kWindow != 0) return false;
