@@ -60,17 +60,18 @@ TEST(ParamArrayDialog, EditedValuesAndFlagsComeBackOnOk) {
 }
 
 TEST(ParamArrayDialog, NotANumberKeepsTheDialogOpen) {
+  // The whole text is read: a number followed by a unit is no number.
   defaultBackend().clear();
   Rows r(2);
-  defaultBackend().expectDialog("1086", {{1002, "abc"}});
-  defaultBackend().expectMessageBox("errror", plat::IDOK);
+  defaultBackend().expectDialog("1086", {{1002, "3 S"}});
+  defaultBackend().expectMessageBox("Input Error", plat::IDOK);
   defaultBackend().expectDialog("1086", {{1002, "3"}});
   char title[] = "t";
   ASSERT_TRUE(r.Ask(title));
   EXPECT_EQ(r.vals[2], 3.0f);
   bool said = false;
   for (auto& e : defaultBackend().transcript())
-    if (e.kind == "messagebox" && e.text == "not a number in q2" && e.caption == "errror") said = true;
+    if (e.kind == "messagebox" && e.text == "Invalid Entry\nq2: \"3 S\" is not a number") said = true;
   EXPECT_TRUE(said);
 }
 
