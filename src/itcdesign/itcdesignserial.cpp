@@ -21,6 +21,7 @@
 #include "itc/itcdesign.h"
 #include "itcdesign/itcdesignscope.h"
 #include "itcdesign/itcdesigntool.h"
+#include "kit/numberprompt.h"
 #include "kit/cwinplot.h"
 #include "kit/matrixfiles.h"
 #include "kit/nrutil.h"
@@ -142,10 +143,9 @@ void RunSerialAnalysis(ZEZIWindow* w) {
   } else {
     char list[260] = "";
     if (!w->GetAPath(list, 260, "enter table of config series names")) return;
-    float d = 2.0f;
-    if (!GetFloat(&d, 2.0f, true, "1-dim or 2-dim?", "serial analysis")) return;
-    if (d != 1.0f && d != 2.0f) return;
-    SetSeriesDimension(static_cast<int>(d));
+    int d = 2;
+    if (!AskCount(NumberPrompt::SeriesDimension, &d, 2, "1-dim or 2-dim?", "serial analysis")) return;
+    SetSeriesDimension(d);
     if (PopulateConfigNames(list) < 1) return;
   }
   // Step 2: configuration 1, evaluated, its parameters shown.

@@ -199,7 +199,7 @@ void ZEZIWindow::CmLoadExperiment(int type) {
       ExPaint();
       return;
     }
-    nskipfiles = n;
+    nskipfiles = n < 1 ? 1 : n;  // 0 loads every file
   }
   if (type == SEDVELOCITY || type == MULTISEDEQ)
     SaveOldDirFile((DataFileDirectory + "/").c_str(), 0);

@@ -184,10 +184,10 @@ TEST_F(PanelTest, CornerButtons) {
   ExperimentButtonAction(nullptr, 1, 3);
   EXPECT_TRUE(x->bIsActive && x->bShowExperiment);
   EXPECT_FALSE(x->pDataPlot->ppButtons[3]->bonstate);
-  // "e": the answer 7.8 is clamped to the fifth scan in time order.
+  // "e": the answer 7 is clamped to the fifth scan in time order.
   plat::SetProcessHook(Hook);
   ::setenv("VISUAL", "true", 1);
-  plat::headless::defaultBackend().expectInput("OPEN DATA FILE", "7.8");
+  plat::headless::defaultBackend().expectInput("OPEN DATA FILE", "7");
   ExperimentButtonAction(nullptr, 1, 4);
   plat::SetProcessHook(nullptr);
   ASSERT_FALSE(g_started.empty());

@@ -26,7 +26,8 @@ TEST_P(AnnealPrompts, StepsBelowTwoAreRefusedAndOnlyExactMethodCodesChooseAFinal
   auto& be = plat::headless::defaultBackend();
   be.expectInput("starting 'temperature'", "2");
   be.expectInput("# of temperature steps", c.steps);
-  if (c.refused) be.expectMessageBox("must be at least 2", plat::IDOK);
+  // Fewer than two steps are asked again with the reason; the second answer keeps 10.
+  if (c.refused) be.expectInput("number of temperature steps must be a whole number from 2 to 1000000", "10");
   be.expectInput("# of iterations per temperature", "500");
   be.expectInput("final ML (1), Simplex (2), or none (0)", c.finalMethod);
   AskAnnealingSettings();

@@ -511,7 +511,7 @@ TEST_F(ITCDesignCommands, SingleConfigurationCommandLimitsAndFollowsTheTemplates
   hb().expectMessageBox("create series of configs?", plat::IDNO);
   hb().expectSaveFile("enter filename to save ITC config", dir_ + "one.cfg");
   hb().expectInput("number of experiments in config", "45");
-  hb().expectMessageBox("nxps was limited to iMaxExp", plat::IDOK);
+  hb().expectInput("number of experiments must be a whole number from 1 to 30", "30");
   hb().expectInput("number of injections", "3");
   hb().expectInput("injection volume", "9");
   hb().expectDialog("893", {});
@@ -787,11 +787,12 @@ TEST_F(ITCDesignCommands, SerialAnalysisReleasesEverythingOnEveryEarlyEnd) {
   ASSERT_TRUE(hb().window().Command(582));
   released("missing");
   // Without a series in memory the list is read from disk after the dimension is given; a
-  // dimension other than 1 or 2 ends the command.
+  // dimension other than 1 or 2 is asked again, and Cancel ends the command.
   const std::string list = ITCDesignFolderOf(ITCDesignFolderOf(first)) + "/confignamelist.dat";
   DeleteConfigFileNames();
   hb().expectOpenFile("enter table of config series names", {list});
   hb().expectInput("1-dim or 2-dim?", "3");
+  hb().expectInputCancel("the dimension must be a whole number from 1 to 2");
   ASSERT_TRUE(hb().window().Command(582));
   EXPECT_EQ(nConfigFileNames, 0);
   hb().expectOpenFile("enter table of config series names", {list});

@@ -32,11 +32,10 @@ TEST_F(MultiSignalSets, GuessedSignalCountsLinkInStandardOrder) {
 }
 
 TEST_F(MultiSignalSets, AskedSignalCountIsCheckedAndLinksAskedOneByOne) {
-  // Six experiments: no guess, 2 suggested; 4 is refused, then 3 is taken.
+  // Six experiments: no guess, 2 suggested; 4 is asked again with the reason, then 3 is taken.
   for (int x = 1; x <= 6; ++x) Bare(x);
   hb().expectInput("# of wavelengths", "4");
-  hb().expectMessageBox("# of wavelengths must be between 1 and 3", plat::IDOK);
-  hb().expectInput("# of wavelengths", "3");
+  hb().expectInput("number of wavelengths must be a whole number from 1 to 3", "3");
   hb().expectMessageBox("standard configuration", plat::IDYES);
   EXPECT_TRUE(bUserSetNWLLinks());
   EXPECT_EQ(gNMULTIWLVEL, 3);

@@ -156,7 +156,8 @@ TEST_F(CopyCommands, DataSetPromptTruncatesCancelsAndRefusesEmptySlots) {
   CExperiment* y = PutVelocity(2);
   ASSERT_NE(y, nullptr);
   y->ppAData[1][y->pFitLeftLimInd[1]] = 123.5f;  // marks experiment 2's table
-  hb().expectInput("Data Set #", "2.9");
+  hb().expectInput("Data Set #", "2.9");  // no slot number: asked again with the reason
+  hb().expectInput("experiment number must be a whole number from 1 to 30", "2");
   W().CmCopyDataTable();
   EXPECT_EQ(Parse(hb().clipboardText())[0][1], "123.5");
   hb().setClipboardText("kept");

@@ -126,8 +126,8 @@ TEST_F(Commands, ThreadPreference) {
     int threads;
     const char* line2;
   } rows[] = {
-      {plat::IDYES, "3.7", plat::IDYES, true, 3, "3.000000"},
-      {plat::IDYES, "0.4", plat::IDYES, true, 1, "1.000000"},  // at least one thread
+      {plat::IDYES, "3", plat::IDYES, true, 3, "3.000000"},
+      {plat::IDYES, "1", plat::IDYES, true, 1, "1.000000"},  // at least one thread (0 is asked again)
       {plat::IDYES, nullptr, plat::IDYES, false, 1, "0.000000"},
       {plat::IDNO, nullptr, plat::IDNO, false, 1, nullptr},
   };
@@ -157,6 +157,7 @@ TEST_F(Commands, ThreadPreference) {
 
 TEST_F(Commands, PrettyCurveAndStatisticsPreferences) {
   hb().expectInput("SET PREFERENCE", "5000");
+  hb().expectInput("must be a whole number from 1 to 1000", "1000");
   hb().expectMessageBox("save as default", plat::IDYES);
   hb().expectMessageBox("please reload", plat::IDOK);
   hb().window().Command(496);

@@ -185,14 +185,18 @@ TEST_F(DistributionTest, HybridTablesAskTheDataSetAndRefuseEmptySlots) {
   std::vector<float> concs{0, 1.5f, 0, 3e-7f};
   Lend(ppAllExperiments[2]->MCDlocCont1Concs, concs.data());
   hb().setClipboardText("kept");
-  for (const char* n : {"3", "31", "0"}) {
-    hb().expectInput("Data Set #", n);
-    hb().expectMessageBox("invalid data set #", plat::IDOK);
-    W().CmCopyDistribTable();
-  }
+  hb().expectInput("Data Set #", "3");
+  hb().expectMessageBox("invalid data set #", plat::IDOK);
+  W().CmCopyDistribTable();
+  // 31 and 0 name no slot: asked again with the reason; Cancel ends the command.
+  hb().expectInput("Data Set #", "31");
+  hb().expectInput("experiment number must be a whole number from 1 to 30", "0");
+  hb().expectInputCancel("experiment number must be a whole number from 1 to 30");
+  W().CmCopyDistribTable();
   EXPECT_EQ(hb().clipboardText(), "kept");
   // No active discrete species: asked anyway, an empty table.
   hb().expectInput("Data Set #", "2.9");
+  hb().expectInput("experiment number must be a whole number from 1 to 30", "2");
   hb().expectMessageBox("copy discrete species to clipboard?", plat::IDYES);
   hb().expectMessageBox("copy continuous distribution 1 to clipboard?", plat::IDNO);
   W().CmCopyDistribTable();
@@ -216,11 +220,14 @@ TEST_F(DistributionTest, MultiSignalTablesRefuseSetsAndSignalsBeyondTheHeldOnes)
   Lend(ppmwlXSets[1], &set);  // set 2 holds nothing
 
   hb().setClipboardText("kept");
-  for (const char* q : {"3", "2", "0"}) {
+  for (const char* q : {"3", "2"}) {
     hb().expectInput("Multi-WL Set #", q);
     hb().expectMessageBox("invalid data set #", plat::IDOK);
     W().CmCopyDistribTable();
   }
+  hb().expectInput("Multi-WL Set #", "0");  // no set number: asked again, then cancelled
+  hb().expectInputCancel("set number must be a whole number from 1 to 100000");
+  W().CmCopyDistribTable();
   hb().expectInput("Multi-WL Set #", "1");
   hb().expectMessageBox("copy continuous segment 1 to clipboard?", plat::IDYES);
   hb().expectInput("WL or Chromophore #", "4");

@@ -72,7 +72,8 @@ TEST_F(PrettyManual, AnswerBelowOneHalfAppliesToAllAndOtherSlotsAreRefused) {
   ppAllExperiments[3] = new CExperiment;
   ppAllExperiments[3]->ExperimentType = SEDVELOCITY;
 
-  hb().expectInput("change for xp #", "0.4");
+  hb().expectInput("change for xp #", "0.4");  // no slot number: asked again with the reason
+  hb().expectInput("experiment number must be a whole number from 0 to 30", "0");
   hb().expectInput("new lower limit of cA:", "1e-7");
   hb().expectInput("new upper limit of cA:", "1e-3");
   W().CmPrettyCurvesManual();

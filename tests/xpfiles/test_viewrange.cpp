@@ -94,11 +94,13 @@ TEST_F(ViewRange, KeyboardRangeSwapsReversedPairs) {
 TEST_F(ViewRange, DataMarkSize) {
   Prepare();
   CWINPlot& plot = *ppAllExperiments[1]->pDataPlot;
-  hb().expectInput("data mark size", "3.7");
+  hb().expectInput("data mark size", "3.7");  // no whole size: asked again with the reason
+  hb().expectInput("data mark size must be a whole number from -1 to 1000", "3");
   W().CmSetDataMarkSize();
   EXPECT_EQ(plot.GetSymbolSize(), 3);
   EXPECT_EQ(CWINPlot::ErrorBarCaption, 4);
   hb().expectInput("data mark size", "-2");
+  hb().expectInputCancel("data mark size must be a whole number from -1 to 1000");
   W().CmSetDataMarkSize();
   EXPECT_EQ(plot.GetSymbolSize(), 3);
   EXPECT_NE(plot.GetCurveSymbol(0), LINE);
@@ -132,6 +134,7 @@ TEST_F(ViewRange, DataMarkSizeAsksForTheDistributionMarksOnlyOverAColourPlot) {
   DistributionPlotType = S_FF_2dDISTRIBUTION;
   ASSERT_TRUE(AllocateDistributionData());
   hb().expectInput("2d area color mark", "6.8");
+  hb().expectInput("2d area color mark must be a whole number from -1 to 1000", "6");
   hb().expectInput("data mark size", "2");
   W().CmSetDataMarkSize();
   EXPECT_EQ(SymbolSize2d, 6);
