@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "evalfixture.h"
+#include "parameters/paramsdialog.h"
 
 namespace {
 
@@ -133,3 +134,41 @@ TEST_F(EvalVelocityTest, EveryAlgebraicRowFitsWhatItCanDescribe) {
 }
 
 }  // namespace
+
+namespace {
+
+// Points of the last scan between 5 % and 95 % of its plateau: the width of the boundary.
+int BoundaryWidth(const std::vector<std::vector<float>>& p, int plateauIndex) {
+  const std::vector<float>& last = p.back();
+  const double plateau = last[plateauIndex];
+  int n = 0;
+  for (std::size_t i = 1; i < last.size(); ++i)
+    if (last[i] > 0.05 * plateau && last[i] < 0.95 * plateau) ++n;
+  return n;
+}
+
+}  // namespace
+
+// D = 0 is the solver's model without diffusion: the species analysis runs it (it is no longer
+// refused as "must be above 0") and the boundary stays sharp, a few grid points wide, where D =
+// 6e-7 cm²/s spreads it over many; its plateau is the same.
+TEST_F(EvalVelocityTest, ADiffusionCoefficientOfZeroGivesASharpBoundary) {
+  auto x = Load(SEDVELOCITY, Times(10, 600, 300), 400, 6.0f, 0.0025f);
+  struct Species {
+    Species() { bSpeciesAnalysis = true; }
+    ~Species() { bSpeciesAnalysis = bFitMandS = false; }
+  } species;
+  const Profile diffusing = Simulate(*x);
+  pfDiffCoeff[1] = 0.0f;
+  EXPECT_EQ(ModelConstantsFault(), "");
+  const Profile sharp = Simulate(*x);
+  // With M in the field (M and s fitted) 0 is still no molar mass.
+  bFitMandS = true;
+  EXPECT_NE(ModelConstantsFault().find("M = 0: must be above 0"), std::string::npos) << ModelConstantsFault();
+  bFitMandS = false;
+  const int plateauIndex = 390;
+  ASSERT_GT(sharp.back()[plateauIndex], 0.5f);
+  EXPECT_NEAR(sharp.back()[plateauIndex], diffusing.back()[plateauIndex], 5e-3);  // radial dilution alone
+  EXPECT_LE(BoundaryWidth(sharp, plateauIndex), 6);
+  EXPECT_GE(BoundaryWidth(diffusing, plateauIndex), 4 * BoundaryWidth(sharp, plateauIndex));
+}

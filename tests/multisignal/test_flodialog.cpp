@@ -271,6 +271,19 @@ TEST_F(FluorescenceSVDialog, RefusedEntriesKeepTheDialogsOpenAndCancelChangesNot
 }
 
 // Only species 4 asks whether to simulate; any other selection clears the mode silently.
+// A discrete species' s of 1e30 is refused naming it (it would reach the solver); a floating
+// one (-2 S) is taken, and so is a laser that loses power (drift -0.5 %/hour).
+TEST_F(FluorescenceSVDialog, AnSValueBeyondAnyParticleIsRefusedAndANegativeDriftTaken) {
+  Mode();
+  hb().expectDialog("1021", With(Plain(), {{MWLSId(0), "1e30"}}));
+  hb().expectMessageBox("Invalid Entry\nspecies 1 s: 1e+30 must be within -1e+05 to 1e+05 S", plat::IDOK);
+  hb().expectDialog("1021", {{MWLSId(0), "-2"}, {kFloDriftId, "-0.5"}});
+  W().CmFitParams();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(MCDglobS[1], -2.0f);
+  EXPECT_EQ(pFLUOROPHORES->LaserPowerTimeDrift, -0.5f);
+}
+
 TEST_F(FluorescenceSVDialog, OnlySpeciesFourAsksToSimulate) {
   Mode();
   const Fields four = {{kMCDSegmentId[0], "0"}, {MWLExistId(0), "0"}, {MWLExistId(3), "1"}, {MWLSId(3), "4"}, {MWLMassId(3), "40000"},
@@ -284,7 +297,7 @@ TEST_F(FluorescenceSVDialog, OnlySpeciesFourAsksToSimulate) {
   W().CmFitParams();
   EXPECT_FALSE(bMonoChromSimulationMode);
   bMonoChromSimulationMode = true;
-  hb().expectDialog("1021", {{MWLExistId(0), "1"}});  // species 1 and 4
+  hb().expectDialog("1021", {{MWLExistId(0), "1"}, {MWLMassId(0), "50000"}});  // species 1 and 4
   W().CmFitParams();
   EXPECT_FALSE(bMonoChromSimulationMode);
   EXPECT_EQ(Count("simulate?"), 2);

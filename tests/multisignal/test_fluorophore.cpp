@@ -186,6 +186,24 @@ TEST_F(FluorophoreSet, TheLaserValuesAloneListInTheirOrder) {
   EXPECT_EQ(set_.LaserConeDiameter, 0.3f);
 }
 
+// The fit keeps each floated value in its own quantity: a laser that loses power drifts below
+// 0 (the drift is signed), while a rate constant, the radial gradient and the cone stay 0 or
+// more; the drift's entry follows the fluorophores' own entries.
+TEST_F(FluorophoreSet, TheLaserDriftAloneIsSigned) {
+  set_.IsActive[1] = true;
+  set_.pFLO[1].bFitRateConstants = true;
+  set_.bFitLaserPowerTimeDrift = set_.bFitRadialSigMagDrift = set_.bFitLaserConeDiameter = true;
+  ASSERT_EQ(set_.CountAdjustableParameters(), 4);
+  EXPECT_EQ(set_.AdjustableParameterDomain(1), PhysDomain::NonNegative);
+  EXPECT_EQ(set_.AdjustableParameterDomain(2), PhysDomain::LaserPowerDrift);
+  EXPECT_EQ(set_.AdjustableParameterDomain(3), PhysDomain::NonNegative);
+  EXPECT_EQ(set_.AdjustableParameterDomain(4), PhysDomain::NonNegative);
+  EXPECT_TRUE(InPhysDomain(PhysDomain::LaserPowerDrift, -0.05));
+  EXPECT_EQ(PhysDomainRange(PhysDomain::LaserPowerDrift).lo, -HUGE_VAL);
+  set_.bFitLaserPowerTimeDrift = false;  // the gradient moves up into the drift's place
+  EXPECT_EQ(set_.AdjustableParameterDomain(2), PhysDomain::NonNegative);
+}
+
 TEST_F(FluorophoreSet, AdjustableAndFlagListsRoundTripAndRefuseWrongLengths) {
   set_.IsActive[1] = set_.IsActive[3] = true;
   const float t[] = {0, 600, 1800};

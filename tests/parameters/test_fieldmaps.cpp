@@ -272,6 +272,22 @@ TEST_F(FieldMaps, IncompetentFractionOutsideZeroToOneIsRefusedAndNeedsMassBalanc
   }
 }
 
+// The loading concentration (uM) and the extinction coefficient of experiment 1 that the
+// monomer-dimer dialog shows are kept where typed (they were dropped without a word), so the
+// dialog opened again shows them.
+TEST_F(FieldMaps, MonomerDimerKeepsATypedConcentrationAndExtinction) {
+  Select(bMonoDimer);
+  CExperiment* e = Add(1, SEDVELOCITY);
+  e->xExtinctionCoeffA = 50000.0f;
+  CtotHetA = 1e-6f;
+  Answer(321, {{"c1Edit", "3.5"}, {"s1Edit", "41000"}, {"s2Edit", "0"}, {"eqWithVirialBCh", "0"},
+               {"XSpecWithCh", "0"}});
+  W().CmFitParams();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FLOAT_EQ(CtotHetA, 3.5e-6f);
+  EXPECT_EQ(e->xExtinctionCoeffA, 41000.0f);
+}
+
 TEST_F(FieldMaps, NonParticipatingSpeciesMassAndVolumeArePositive) {
   Select(bMonoDimer);
   bWithNonPartiSpec = true;

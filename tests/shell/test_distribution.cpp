@@ -316,6 +316,57 @@ TEST_F(DistributionTest, HybridDialogRefusesGridsTheListCannotHold) {
   MakeGlobalMCDLists();
 }
 
+// Every number of the hybrid dialog is read whole and checked against its quantity; a refusal
+// names the field and the reason and keeps the dialog open with nothing stored. Beside each,
+// the legitimate value is taken: f/f0 1, a floating discrete species (s -5), M given as 4e4.
+TEST_F(DistributionTest, HybridDialogRefusesNumbersOutsideTheirQuantityNamingTheField) {
+  bMixContiDisc = true;
+  nMCDspecies1 = 0;
+  struct Case {
+    std::vector<std::pair<int, std::string>> typed;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{{605, "0.5"}}, "segment 1 frictional ratio: 0.5 must be 1 or more"},
+      {{{605, "0"}}, "segment 1 frictional ratio: 0 must be 1 or more"},
+      {{{602, "9"}, {603, "1"}}, "segment 1 s min 9 must lie below segment 1 s max 1"},
+      {{{602, "9"}}, "segment 1 s min 9 must lie below segment 1 s max 9"},
+      {{{603, "1e30"}}, "segment 1 s max: 1e+30 must be within -1e+05 to 1e+05 S"},
+      {{{636, "-1e30"}}, "species 1 s: -1e+30 must be within -1e+05 to 1e+05 S"},
+      {{{616, "-1"}}, "species 1 M: -1 must be above 0"},
+      {{{616, "1e-50"}}, "species 1 M: 1e-50 is 0 in single precision, and must be above 0"},
+      {{{616, "4e4 Da"}}, "species 1 M: \"4e4 Da\" is not a number"},
+      {{{601, "nan"}}, "segment 1 resolution: \"nan\" is not a finite number"},
+      {{{614, "-0.7"}, {613, "1"}}, "P: -0.7 must be above 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    hb().clear();
+    auto fields = Segment1Fields();
+    fields.insert(fields.end(), {{626, "1"}, {636, "12"}, {616, "50000"}});
+    fields.insert(fields.end(), c.typed.begin(), c.typed.end());
+    hb().expectDialog("666", fields, {plat::IDOK, plat::IDCANCEL});
+    hb().expectMessageBox(std::string("Invalid Entry\n") + c.says, plat::IDOK);
+    W().GetMixContiDiscParameters();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(nMCDspecies1, 0) << "nothing stored";
+  }
+  hb().clear();
+  auto fields = Segment1Fields();
+  fields.insert(fields.end(), {{605, "1"}, {626, "1"}, {636, "-5"}, {616, "4e4"}});
+  hb().expectDialog("666", fields);
+  W().GetMixContiDiscParameters();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(nMCDspecies1, 5);
+  EXPECT_EQ(MCDff01, 1.0f);
+  EXPECT_EQ(MCDglobS[1], -5.0f);
+  EXPECT_EQ(MCDglobM[1], 40000.0f);
+  MCDSpecExistArray[1] = 0;
+  nMCDspecies1 = 0;
+  MCDff01 = 1.2f;
+  MakeGlobalMCDLists();
+}
+
 // "PP" without regularisation: the warning, the dialog closes, the switch is set and no peak
 // dialog opens. With regularisation the peak dialog opens: a ticked peak of amplitude 0 and an
 // unticked one are stored unset, a negative amplitude or a width that is no number keeps the
