@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "evaluation/physconstants.h"
+#include "experiments/xpnoisecheck.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
+#include "fitting/plateauprobe.h"
 #include "fitting/simplexmodel.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
@@ -32,6 +34,12 @@ const int NELDERMEAD_MAXEVAL = 100000;  // evaluations of one run before it give
 // relative FITTOL test after which a fit ends whatever its chi-square still does.
 const long SIMPLEX_RESTART_MAXEVAL = 200000;
 const int SIMPLEX_SETTLEDPASSES = 20;
+// Where the fits give a model, a well-posed fit ends within some 12 to 70 evaluations per
+// vertex of its simplex (the more, the smaller the problem and the further its start); past
+// 100 the fit ends, not converged.
+const long SIMPLEX_MODEL_EVALPERVERTEX = 100;
+// Evaluations one Nelder-Mead run may still spend (the restarts' remaining budget).
+long gRunBudget = NELDERMEAD_MAXEVAL;
 
 void SumColumns(float** p, int ndim, float* psum) {
   for (int j = 1; j <= ndim; j++) {
@@ -121,8 +129,8 @@ void SimplexMin(ZEZIWindow* pWind, float** p, float* y, int ndim, float ftol,
       SwapRows(p, y, ndim, 1, ilo);
       break;
     }
-    if (*nfunk >= NELDERMEAD_MAXEVAL) {
-      ErrorMessage("Nelder-Mead not converged", 0);
+    if (*nfunk >= NELDERMEAD_MAXEVAL || *nfunk >= gRunBudget) {
+      if (*nfunk >= NELDERMEAD_MAXEVAL) ErrorMessage("Nelder-Mead not converged", 0);
       break;
     }
     *nfunk += 2;
@@ -216,24 +224,38 @@ const int kModelSteps = 10;
 // kFarErrors (only the caps end it then).
 const double kStationaryErrors = 0.2;
 const double kFarErrors = 0.5;
-// An entry whose standard error exceeds its magnitude is left undetermined by the data. Where
-// such an entry's residuals scatter from point to point by less than this share of their size,
-// the fit misses the data systematically on a plateau of that entry: not converged.
+// Where the residuals on a plateau left undetermined scatter from point to point by less than
+// this share of their size and the reduced chi-square lies beyond NOISECHISQFACTOR, the fit
+// misses the data systematically there: not converged.
 const double kSystematicScatter = 2.0 / 3.0;
+// Probes of the entries without local effect in one fit, at most.
+const int kProbeRounds = 3;
+
+// The entries whose standard error by the model exceeds their physical scale (a flat direction
+// among them): the probe's candidates.
+std::vector<int> PlateauCandidates(const SimplexSecantModel& model, const std::vector<EntryDomain>& domains,
+                                   const float* best, int ndim) {
+  std::vector<int> c;
+  if (!model.Valid()) return c;
+  for (int j = 1; j <= ndim; j++)
+    if (model.StandardError(j) > EntryPhysicalScale(domains[j], best[j])) c.push_back(j);
+  return c;
+}
 
 enum class SimplexEnd { Settled, Stationary, PassCap, EvaluationCap, Stopped };
 
 // How the fit ended, for the result text: empty when it met its tests and every entry is
 // determined. `model` is the last model built (none: not valid), `distance` its distance from
 // the stationary point (< 0: no model).
-std::string SimplexEndingText(SimplexEnd end, double distance, const SimplexSecantModel& model, FitProblem& fp,
-                              const float* best, int ndim) {
+std::string SimplexEndingText(SimplexEnd end, double distance, long evalcap, const SimplexSecantModel& model,
+                              const std::vector<EntryDomain>& domains, const std::vector<int>& undetermined,
+                              float chi) {
   std::string t;
   char buf[160];
   bool failed = false;
   if (end == SimplexEnd::EvaluationCap || (end == SimplexEnd::PassCap && !(distance >= 0.0 && distance <= kFarErrors))) {
     if (end == SimplexEnd::EvaluationCap)
-      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", SIMPLEX_RESTART_MAXEVAL);
+      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", evalcap);
     else
       std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
     t = buf;
@@ -244,12 +266,10 @@ std::string SimplexEndingText(SimplexEnd end, double distance, const SimplexSeca
     failed = true;
   }
   if (model.Valid()) {
-    const std::vector<EntryDomain> domains = fp.Domains();
     std::string names;
-    for (int j = 1; j <= ndim; j++) {
+    for (int j : undetermined) {
       const double se = model.StandardError(j);
-      if (!(se > (best[j] != 0.0f ? std::fabs(best[j]) : 1.0))) continue;
-      const std::string label = static_cast<int>(domains.size()) == ndim + 1 ? domains[j].label : "p" + std::to_string(j);
+      const std::string& label = domains[j].label;
       if (std::isfinite(se))
         std::snprintf(buf, sizeof buf, " (+-%.3g)", se);
       else
@@ -258,7 +278,7 @@ std::string SimplexEndingText(SimplexEnd end, double distance, const SimplexSeca
     }
     if (!names.empty()) {
       t += (t.empty() ? "" : "; ") + std::string("left undetermined by the data: ") + names;
-      if (!failed && model.ScatterRatio() < kSystematicScatter) {
+      if (!failed && model.ScatterRatio() < kSystematicScatter && chi > NOISECHISQFACTOR) {
         t += "; the residuals are systematic there";
         failed = true;
       }
@@ -398,8 +418,10 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   rec.keepfits = SimplexSecantModel::Usable(fp, ndim);
   BestRecord* outer = gRecord;
   gRecord = &rec;
+  const long savedbudget = gRunBudget;
   OnUnwind unwinding([&] {
     gRecord = outer;
+    gRunBudget = savedbudget;
     bSimulationOutput = st.savedoutput;
   });
   // The model of the last start simplex: the fits of its vertices give the gradient and the
@@ -431,9 +453,36 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   // A parameter change within a fraction of its standard error is no change: along a direction
   // the data do not determine, a restart may move an entry by more than FITTOL every pass.
   std::vector<double> tolerated(ndim + 1, 0.0);
+  // With a model, a fit that takes several times a well-posed fit's evaluations ends.
+  const long evalcap = rec.keepfits ? SIMPLEX_MODEL_EVALPERVERTEX * mpts : SIMPLEX_RESTART_MAXEVAL;
+  // Before the fit ends, the entries the model finds without effect are probed across their
+  // range; from a point lower by more than a few units of chi-square the restarts go on.
+  const std::vector<EntryDomain> domains = ProbeDomains(fp, ndim);
+  std::vector<int> undetermined;
+  int probes = 0;
+  auto probeGoesOn = [&](int b) {
+    undetermined = PlateauCandidates(model, domains, s.p[b], ndim);
+    if (undetermined.empty() || probes >= kProbeRounds || JUMPOUT || rec.count >= evalcap) return false;
+    ++probes;
+    const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], undetermined, pWind);
+    if (JUMPOUT || !pr.lower) {
+      undetermined = pr.undetermined;
+      return false;
+    }
+    for (int j = 1; j <= ndim; j++) s.p[1][j] = s.prev[j] = pr.point[j];
+    s.y[1] = prevchi = pr.y;
+    best = 1;
+    fp.Unpack(s.p[1]);
+    fp.BestSoFar(pWind);
+    still = settled = 0;
+    within = converged = false;
+    end = SimplexEnd::Stopped;
+    return true;
+  };
   for (int pass = 1; !converged; pass++) {
     if (JUMPOUT) break;
-    if (rec.count >= SIMPLEX_RESTART_MAXEVAL) {
+    gRunBudget = std::max(1L, evalcap - rec.count);
+    if (rec.count >= evalcap) {
       ErrorMessage("Nelder-Mead restarts not converged", 0);
       end = SimplexEnd::EvaluationCap;
       break;
@@ -481,6 +530,7 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
         fp.Unpack(s.p[best]);
         fp.BestSoFar(pWind);
       }
+      if (probeGoesOn(best)) continue;
       break;
     }
     // The run is measured against the point it starts from: the best point of the pass before,
@@ -510,13 +560,17 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
         end = SimplexEnd::PassCap;
       }
     }
+    if (converged && probeGoesOn(best)) continue;
     fp.Pack(ndim, s.prev);
     prevchi = s.y[best];
   }
   gRecord = outer;
+  gRunBudget = savedbudget;
+  if (end == SimplexEnd::EvaluationCap) undetermined = PlateauCandidates(model, domains, s.p[best], ndim);
 
   const std::string ending =
-      end == SimplexEnd::Stopped ? "" : SimplexEndingText(end, lastdistance, model, fp, s.p[best], ndim);
+      end == SimplexEnd::Stopped ? ""
+                                 : SimplexEndingText(end, lastdistance, evalcap, model, domains, undetermined, s.y[best]);
   FinishSimplexFit(fp, pWind, s.p[best]);
   if (!ending.empty() && !bInMonteCarloProc && !bSearchConfidenceInterval && !bTraceErrorProjection)
     SetLastFitFailure(ending);

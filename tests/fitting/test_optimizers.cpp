@@ -473,12 +473,12 @@ unsigned FreeSeed() { return gFreeSeed; }
 
 }  // namespace
 
-// Directions the data do not determine: an entry the model does not use, a rate in its
-// instantaneous range (y = a·(1 − exp(−10^L·x)) on data that rose before the first point),
-// and a start on that plateau for data that rise with a rate of 1, where a constant misses
-// them. The fit ends within a few hundred evaluations in every seed, the undetermined entry
-// does not walk off, the determined ones reach the closed-form optimum, and the ending names
-// the undetermined entry; on the plateau that misses the data it also says "not converged".
+// Directions the data do not determine: an entry the model does not use, and a rate in its
+// instantaneous range (y = a·(1 − exp(−10^L·x)) on data that rose before the first point).
+// The fit ends within a few hundred evaluations in every seed, the undetermined entry does not
+// walk off, the determined ones reach the closed-form optimum, and the ending names the
+// undetermined entry. (A start on that plateau for data that rise with a rate of 1, where a
+// constant misses them, goes on to the optimum: test_plateauprobe.cpp.)
 TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
   ChooseMethod(false, false);
   FITTOL = 0.001f;
@@ -496,8 +496,6 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
        [](double x) { return 1.0 + 0.5 * x; }, {0, 0.8f, 0.6f, 3.0f}, 3, 30.0, true},
       {"instantaneous rate", [](double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-std::pow(10.0, b[2]) * x)); },
        [](double) { return 1.0; }, {0, 0.9f, 0.5f}, 2, 5.0, true},
-      {"plateau start", [](double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-std::pow(10.0, b[2]) * x)); },
-       [](double x) { return 1 - std::exp(-x); }, {0, 0.9f, 2.0f}, 2, 5.0, false},
   };
   for (const Case& c : cases) {
     LeastSquaresProblem p;
@@ -546,8 +544,9 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
 
 // The restarts' caps end a fit short of its optimum and say so. Passes that settle within the
 // fit tolerance while the model of the fits puts the optimum far away (an objective whose
-// minimum is not the least-squares one of the fitted points it reports) end at the pass cap;
-// an objective that falls without end runs into the evaluation cap.
+// minimum is not the least-squares one of the fitted points it reports) end within a few times
+// the evaluations of a well-posed fit of the same size (100 per vertex with a model of the
+// fits); an objective without fits that falls without end runs into the evaluation cap.
 TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   ChooseMethod(false, false);
   FITTOL = 0.001f;
@@ -564,15 +563,20 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   }
   shifted.model = [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; };
   shifted.par = {0, 1.1f, 0.45f};
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.expectMessageBox("Nelder-Mead restarts not converged", plat::IDOK);
   ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
+  EXPECT_EQ(hb.pendingAnswers(), 0u);
+  EXPECT_LE(shifted.evaluations, 300 + 3 * 12);  // the cap, and at most one pass's start beyond it
   EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
-  EXPECT_NE(LastFitFailure().find("stopped after 20 passes within the fit tolerance, the optimum "), std::string::npos)
+  EXPECT_NE(LastFitFailure().find("stopped at the limit of 300 evaluations, the optimum "), std::string::npos)
       << LastFitFailure();
   EXPECT_NE(LastFitFailure().find("standard errors away: not converged"), std::string::npos) << LastFitFailure();
 
-  auto& hb = plat::headless::defaultBackend();
   hb.clear();
-  hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
+  // The first run stops at its own limit; the second is cut by the restarts' remaining budget,
+  // which the restarts' cap then names.
   hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
   hb.expectMessageBox("Nelder-Mead restarts not converged", plat::IDOK);
   FunctionProblem endless;
