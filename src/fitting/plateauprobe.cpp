@@ -10,7 +10,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
 
-const double kProbeGain = 4.0;
+const double kProbeGain = 9.0;
 
 namespace {
 
@@ -20,6 +20,8 @@ const double kDeterminedRise = 1.0;
 // Relative step of the refit's forward differences: far coarser than a fit's derivative steps,
 // so that single-precision fits still resolve it.
 const double kProbeDiffStep = 1e-3;
+// Gauss-Newton steps of the other entries at a probed value, at most.
+const int kRefitSteps = 3;
 
 bool InsideDomain(const EntryDomain& d, double x) {
   return std::isfinite(x) && x > d.lo && x < d.hi;
@@ -35,9 +37,9 @@ std::vector<double> ProbeValues(const EntryDomain& d, double v) {
   if (lo != hi) {
     // Half-open: multiples of the distance from the bound.
     const double b = lo ? d.lo : d.hi, w = v - b;
-    for (double f : {0.5, 2.0, 0.25, 4.0, 1.0 / 16, 16.0}) out.push_back(b + w * f);
+    for (double f : {0.5, 2.0, 0.25, 4.0}) out.push_back(b + w * f);
   } else {
-    for (double k : {1.0, 2.0, 4.0}) {
+    for (double k : {1.0, 2.0, 4.0, 8.0}) {
       out.push_back(v - k * u);
       out.push_back(v + k * u);
     }
@@ -172,7 +174,7 @@ double EntryPhysicalScale(const EntryDomain& d, double v) {
   if (lo && hi) return (d.hi - d.lo) / 4;
   if (lo) return v - d.lo;
   if (hi) return d.hi - v;
-  return 1.0;
+  return std::max(1.0, std::fabs(v) / 4);
 }
 
 std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n) {
@@ -201,7 +203,12 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
       float y = p.Eval(x);
       if (JUMPOUT) break;
       if (!std::isfinite(y) || fp.LastEvaluationFailed()) continue;
-      if (p.Units(y) > -kProbeGain) p.Refit(j, x, y);
+      // A few Gauss-Newton steps of the others, while they still lower the chi-square.
+      for (int step = 0; step < kRefitSteps && p.Units(y) > -kProbeGain && !JUMPOUT; step++) {
+        const float before = y;
+        p.Refit(j, x, y);
+        if (!(y < before)) break;
+      }
       if (JUMPOUT) break;
       if (p.Units(y) < -kProbeGain) {
         out.lower = true;
