@@ -34,10 +34,6 @@ const int NELDERMEAD_MAXEVAL = 100000;  // evaluations of one run before it give
 // relative FITTOL test after which a fit ends whatever its chi-square still does.
 const long SIMPLEX_RESTART_MAXEVAL = 200000;
 const int SIMPLEX_SETTLEDPASSES = 20;
-// Where the fits give a model, a well-posed fit ends within some 12 to 70 evaluations per
-// vertex of its simplex (the more, the smaller the problem and the further its start); past
-// 100 the fit ends, not converged.
-const long SIMPLEX_MODEL_EVALPERVERTEX = 100;
 // Evaluations one Nelder-Mead run may still spend (the restarts' remaining budget).
 long gRunBudget = NELDERMEAD_MAXEVAL;
 
@@ -453,8 +449,7 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   // A parameter change within a fraction of its standard error is no change: along a direction
   // the data do not determine, a restart may move an entry by more than FITTOL every pass.
   std::vector<double> tolerated(ndim + 1, 0.0);
-  // With a model, a fit that takes several times a well-posed fit's evaluations ends.
-  const long evalcap = rec.keepfits ? SIMPLEX_MODEL_EVALPERVERTEX * mpts : SIMPLEX_RESTART_MAXEVAL;
+  const long evalcap = SIMPLEX_RESTART_MAXEVAL;
   // Before the fit ends, the entries the model finds without effect are probed across their
   // range; from a point lower by more than a few units of chi-square the restarts go on.
   const std::vector<EntryDomain> domains = ProbeDomains(fp, ndim);

@@ -544,9 +544,8 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
 
 // The restarts' caps end a fit short of its optimum and say so. Passes that settle within the
 // fit tolerance while the model of the fits puts the optimum far away (an objective whose
-// minimum is not the least-squares one of the fitted points it reports) end within a few times
-// the evaluations of a well-posed fit of the same size (100 per vertex with a model of the
-// fits); an objective without fits that falls without end runs into the evaluation cap.
+// minimum is not the least-squares one of the fitted points it reports) end at the pass cap;
+// an objective that falls without end runs into the evaluation cap.
 TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   ChooseMethod(false, false);
   FITTOL = 0.001f;
@@ -563,17 +562,13 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   }
   shifted.model = [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; };
   shifted.par = {0, 1.1f, 0.45f};
-  auto& hb = plat::headless::defaultBackend();
-  hb.clear();
-  hb.expectMessageBox("Nelder-Mead restarts not converged", plat::IDOK);
   ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
-  EXPECT_EQ(hb.pendingAnswers(), 0u);
-  EXPECT_LE(shifted.evaluations, 300 + 3 * 12);  // the cap, and at most one pass's start beyond it
   EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
-  EXPECT_NE(LastFitFailure().find("stopped at the limit of 300 evaluations, the optimum "), std::string::npos)
+  EXPECT_NE(LastFitFailure().find("stopped after 20 passes within the fit tolerance, the optimum "), std::string::npos)
       << LastFitFailure();
   EXPECT_NE(LastFitFailure().find("standard errors away: not converged"), std::string::npos) << LastFitFailure();
 
+  auto& hb = plat::headless::defaultBackend();
   hb.clear();
   // The first run stops at its own limit; the second is cut by the restarts' remaining budget,
   // which the restarts' cap then names.
