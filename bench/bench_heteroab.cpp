@@ -411,6 +411,24 @@ void BM_Fit(benchmark::State& state) {
 }
 // Arguments: the case, scans per cell, the cap (s; past 3 times Marquardt-Levenberg's time the
 // goal is missed anyway), the reaction step of A + B (0 explicit, 1 closed form).
+
+// The optimum of the plateau benchmarks: Marquardt-Levenberg from the truth, run again from its
+// end; its reduced chi-square.
+double PlateauOptimum(FitProblem& fp) {
+  bMarquardLevenbergMin = true;
+  OptimizeProblem(fp, Window());
+  OptimizeProblem(fp, Window());
+  return CalculateReducedChiSquare();
+}
+
+// The program's random generators started from seed sd.
+void SeedProgram(unsigned sd) {
+  static unsigned seed = 0;
+  seed = sd;
+  SetSeedSource([] { return seed; });
+  ResetRandomGenerators();
+}
+
 // BM_Plateau — the default optimizer from a start above log K (log K 8.0, s(AB) 5.0 S, the
 // loadings as in BM_Fit; truth 6 and 6.5), where complete binding fits nearly as well and the
 // data leave log K free: per program seed its evaluations, seconds and reduced chi-square above
@@ -429,16 +447,10 @@ void BM_Plateau(benchmark::State& state) {
   iNUMBEROFLAMMTHREADS = 2;
   benchhet::Float(false);
   FitProblem& fp = ProductionFitProblem();
-  bMarquardLevenbergMin = true;
-  OptimizeProblem(fp, Window());
-  OptimizeProblem(fp, Window());
-  const double optChi = CalculateReducedChiSquare();
+  const double optChi = PlateauOptimum(fp);
   bMarquardLevenbergMin = false;
-  static unsigned seed = 0;
   auto run = [&](float logK, float sAB, unsigned sd, std::string* ending) {
-    seed = sd;
-    SetSeedSource([] { return seed; });
-    ResetRandomGenerators();
+    SeedProgram(sd);
     logHetKa = logK, SHetAB = sAB;
     const float f[2][2] = {{1.15f, 0.85f}, {0.9f, 1.2f}};
     for (int c = 0; c < 2; ++c)
@@ -472,6 +484,81 @@ void BM_Plateau(benchmark::State& state) {
   state.SetLabel(label);
 }
 BENCHMARK(BM_Plateau)->Args({10, 3, 600})->Iterations(1)->Unit(benchmark::kSecond);
+
+// BM_PlateauStarts — starts on a plateau, by both optimizers (Marquardt-Levenberg and the
+// restarted simplex) and several program seeds. Case 0: the slow off-rate (log koff −3, floated
+// with log K, s(AB) and the loadings) started on the fast side, log koff −1.5, the rest near the
+// truth (log K 6.1, s(AB) 6.4 S, the loadings 5 % off), where the reaction looks instantaneous.
+// Case 1: log K from above (8.0, s(AB) 5.0 S, log koff −2 held), where complete binding fits
+// nearly as well. Per optimizer and seed: evaluations, chi-square (absolute, Σ((data − fit)/σ)²)
+// above the optimum's, whether the cap stopped it, and the ending (the label); beside them the
+// evaluations of the well-posed start of BM_Fit. The optimum: Marquardt-Levenberg from the truth,
+// run again from its end. Goal: every run ends by itself within 5 times the well-posed
+// evaluations of its optimizer, at the optimum (4 above its chi-square at most) or saying that it
+// did not converge (goal_met). Arguments: the case, scans per cell, seeds, the cap (s).
+void BM_PlateauStarts(benchmark::State& state) {
+  const bool koff = state.range(0) == 0;
+  benchhet::Shape shape;
+  shape.logkoff = koff ? -3 : -2;
+  shape.scans = static_cast<int>(state.range(1));
+  const int seeds = static_cast<int>(state.range(2));
+  const double cap = static_cast<double>(state.range(3));
+  Cells cells(shape);
+  iNUMBEROFLAMMTHREADS = 2;
+  benchhet::Float(koff);
+  FitProblem& fp = ProductionFitProblem();
+  const double optChi = PlateauOptimum(fp);
+  const double dof = static_cast<double>(fp.NumPoints() - fp.Count());
+  auto run = [&](bool ml, bool plateau, unsigned sd, std::string* ending) {
+    SeedProgram(sd);
+    bMarquardLevenbergMin = ml;
+    float f[2][2] = {{1.15f, 0.85f}, {0.9f, 1.2f}};
+    if (plateau && koff) {
+      logHetKa = 6.1f, SHetAB = 6.4f, logHetkoff = -1.5f;
+      f[0][0] = f[1][1] = 1.05f, f[0][1] = f[1][0] = 0.95f;
+    } else if (plateau) {
+      logHetKa = 8.0f, SHetAB = 5.0f;
+    } else {
+      logHetKa = 1.1f * benchhet::kLogK, SHetAB = 0.88f * benchhet::kSAB;
+      if (koff) logHetkoff = -3.3f;
+    }
+    for (int c = 0; c < 2; ++c)
+      for (int k = 0; k < 2; ++k) cells.x[c]->pLocalConcentrations[k + 1] = benchhet::kLoadings[c][k] * f[c][k];
+    const FitResult r = CappedRun(fp, cap);
+    if (ending) *ending = LastFitFailure();
+    return r;
+  };
+  std::string label;
+  bool goal = true;
+  for (auto _ : state) {
+    for (bool ml : {true, false}) {
+      const std::string m = ml ? "ml" : "simplex";
+      const long wellPosed = run(ml, false, 1, nullptr).evals;
+      state.counters[m + "_wellposed_evals"] = static_cast<double>(wellPosed);
+      for (int sd = 1; sd <= seeds; ++sd) {
+        std::string ending;
+        const FitResult r = run(ml, true, static_cast<unsigned>(sd), &ending);
+        const std::string k = m + "_seed" + std::to_string(sd);
+        const double above = (r.chi - optChi) * dof;
+        state.counters[k + "_evals"] = static_cast<double>(r.evals);
+        state.counters[k + "_chi2_above"] = above;
+        state.counters[k + "_capped"] = r.capped ? 1 : 0;
+        label += k + ": " + (ending.empty() ? "(no note)" : ending) + " | ";
+        const bool said = ending.find("not converged") != std::string::npos;
+        goal = goal && !r.capped && r.evals <= 5 * wellPosed && (above <= 4 || said);
+      }
+    }
+  }
+  bMarquardLevenbergMin = false;
+  state.counters["opt_red_chi2"] = optChi;
+  state.counters["goal_met"] = goal ? 1 : 0;
+  state.SetLabel(label);
+}
+BENCHMARK(BM_PlateauStarts)
+    ->Args({0, 10, 3, 900})
+    ->Args({1, 10, 3, 900})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 BENCHMARK(BM_Fit)
     ->Args({0, 40, 1200, 1})

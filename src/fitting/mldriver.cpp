@@ -11,6 +11,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
 #include "fitting/newoptimize.h"
+#include "fitting/plateauprobe.h"
 #include "fitting/randomstart.h"
 #include "kit/nrutil.h"
 #include "kit/progressline.h"
@@ -60,6 +61,26 @@ int EntryEndedOnBound(const double* a, int n, const std::vector<double>& lo, con
   if (!j) return 0;
   *bound = std::fabs(a[j] - lo[j]) <= std::fabs(a[j] - hi[j]) ? lo[j] : hi[j];
   return j;
+}
+
+// A well-posed fit ends within about 16 evaluations per parameter and one; past a few times
+// that the fit ends, not converged. Fits computed in double test convergence far more finely
+// (hundreds of steps on a hard problem): only the step limit ends them.
+const int kMLEvalsPerVertex = 60;
+// Probes of entries without local effect in one fit, at most.
+const int kMLProbeRounds = 3;
+
+// The entries whose standard error (given the others) exceeds their physical scale, an entry
+// without any curvature among them: the probe's candidates. v holds the stored values of a.
+std::vector<int> MLPlateauCandidates(const std::vector<EntryDomain>& domains, const float* v, int n, int npts) {
+  std::vector<int> c;
+  const double s2 = npts > n ? mlsosq / (npts - n) : 0.0;
+  for (int j = 1; j <= n; j++) {
+    const double u = pMLUnits[j] != 0.0f ? std::fabs(pMLUnits[j]) : 1.0;
+    const double se = ppalpha[j][j] > 0.0 ? std::sqrt(s2 / ppalpha[j][j]) * u : HUGE_VAL;
+    if (se > EntryPhysicalScale(domains[j], v[j])) c.push_back(j);
+  }
+  return c;
 }
 
 std::string Format(const char* fmt, double x, double y) {
@@ -177,8 +198,11 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     armed = stop = false;
     return true;
   };
-  if (!JUMPOUT && !bpdaTooSmall) {
-    while (!JUMPOUT && !stop && nsimpl < mlmaxiter) {
+  const int evalcap = (fp.FitsAreDouble() ? mlmaxiter * 1000 : kMLEvalsPerVertex * (n + 1)) + SucceededEvaluations();
+  const std::vector<EntryDomain> probedomains = ProbeDomains(fp, n);
+  std::vector<int> undetermined;
+  for (int probes = 0; !JUMPOUT && !bpdaTooSmall; ++probes) {
+    while (!JUMPOUT && !stop && nsimpl < mlmaxiter && SucceededEvaluations() < evalcap) {
       ++nsimpl;
       double oldsosq = mlsosq;
       mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
@@ -205,6 +229,23 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
       }
       if (stop && switchToErrorSteps()) continue;
     }
+    // Before it ends, the entries without effect here are probed across their range; the fit
+    // goes on from a point lower by more than a few units of chi-square.
+    if (JUMPOUT || !(stop || bpdaTooSmall) || SucceededEvaluations() >= evalcap) break;
+    std::vector<float> here(n + 1);
+    MLStoreScaled(a, here.data(), n);
+    undetermined = MLPlateauCandidates(probedomains, here.data(), n, fp.NumPoints());
+    if (undetermined.empty() || probes >= kMLProbeRounds) break;
+    const float herechi = SimplexSim(here.data(), pWind);
+    const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, here.data(), herechi, undetermined, pWind);
+    if (JUMPOUT || !pr.lower) {
+      undetermined = pr.undetermined;
+      break;
+    }
+    for (int j = 1; j <= n; j++) a[j] = pMLUnits[j] != 0.0f ? pr.point[j] / static_cast<double>(pMLUnits[j]) : pr.point[j];
+    mllambda = -1.0;
+    mlmin(pWind, a, pia, n, &mlsosq, &mllambda);
+    armed = stop = false;
   }
   // Why the fit ends short of a minimum: the step limit. A bound of an entry's domain that
   // held its last steps is told to the driver, which judges whether an answer can lie there.
@@ -248,6 +289,12 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   else if (startchi > 0.0 && endchi > 1.1 * startchi)
     ReportFitEnding(FitEndKind::NumericalFailure,
                     Format("ended with reduced chi-square %g, above the %g of its start", endchi, startchi));
+  // Entries the probe found without effect across their range are named, not given an error.
+  else if (!quiet && !undetermined.empty()) {
+    std::string names;
+    for (int j : undetermined) names += (names.empty() ? "" : ", ") + probedomains[j].label + " (no effect on the fit)";
+    AddFitNote("left undetermined by the data: " + names);
+  }
   if (bInMonteCarloProc) {
     fp.Display(pWind);
     fp.StoreParameters(v);

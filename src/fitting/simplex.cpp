@@ -18,9 +18,11 @@
 #include <vector>
 
 #include "evaluation/physconstants.h"
+#include "experiments/xpnoisecheck.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
+#include "fitting/plateauprobe.h"
 #include "fitting/simplexmodel.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
@@ -32,6 +34,8 @@ const int NELDERMEAD_MAXEVAL = 100000;  // evaluations of one run before it give
 // relative FITTOL test after which a fit ends whatever its chi-square still does.
 const long SIMPLEX_RESTART_MAXEVAL = 200000;
 const int SIMPLEX_SETTLEDPASSES = 20;
+// Evaluations one Nelder-Mead run may still spend (the restarts' remaining budget).
+long gRunBudget = NELDERMEAD_MAXEVAL;
 
 void SumColumns(float** p, int ndim, float* psum) {
   for (int j = 1; j <= ndim; j++) {
@@ -121,8 +125,8 @@ void SimplexMin(ZEZIWindow* pWind, float** p, float* y, int ndim, float ftol,
       SwapRows(p, y, ndim, 1, ilo);
       break;
     }
-    if (*nfunk >= NELDERMEAD_MAXEVAL) {
-      ErrorMessage("Nelder-Mead not converged", 0);
+    if (*nfunk >= NELDERMEAD_MAXEVAL || *nfunk >= gRunBudget) {
+      if (*nfunk >= NELDERMEAD_MAXEVAL) ErrorMessage("Nelder-Mead not converged", 0);
       break;
     }
     *nfunk += 2;
@@ -216,10 +220,23 @@ const int kModelSteps = 10;
 // kFarErrors (only the caps end it then).
 const double kStationaryErrors = 0.2;
 const double kFarErrors = 0.5;
-// An entry whose standard error exceeds its magnitude is left undetermined by the data. Where
-// such an entry's residuals scatter from point to point by less than this share of their size,
-// the fit misses the data systematically on a plateau of that entry: not converged.
+// Where the residuals on a plateau left undetermined scatter from point to point by less than
+// this share of their size and the reduced chi-square lies beyond NOISECHISQFACTOR, the fit
+// misses the data systematically there: not converged.
 const double kSystematicScatter = 2.0 / 3.0;
+// Probes of the entries without local effect in one fit, at most.
+const int kProbeRounds = 3;
+
+// The entries whose standard error by the model exceeds their physical scale (a flat direction
+// among them): the probe's candidates.
+std::vector<int> PlateauCandidates(const SimplexSecantModel& model, const std::vector<EntryDomain>& domains,
+                                   const float* best, int ndim) {
+  std::vector<int> c;
+  if (!model.Valid()) return c;
+  for (int j = 1; j <= ndim; j++)
+    if (model.StandardError(j) > EntryPhysicalScale(domains[j], best[j])) c.push_back(j);
+  return c;
+}
 
 enum class SimplexEnd { Settled, Stationary, PassCap, EvaluationCap, Stopped };
 
@@ -229,14 +246,15 @@ const double kDistanceChiLimit = 4.0;
 
 // Tells the driver how the fit ended, when it did not simply meet its tests with every entry
 // determined. `model` is the last model built (none: not valid), `distance` its distance from
-// the stationary point (< 0: no model), `chi` the value at the best point.
-void ReportSimplexEnding(SimplexEnd end, double distance, float chi, const SimplexSecantModel& model,
-                         FitProblem& fp, const float* best, int ndim) {
+// the stationary point (< 0: no model), `chi` the value at the best point, `undetermined` the
+// entries the probe left without effect across their range.
+void ReportSimplexEnding(SimplexEnd end, double distance, long evalcap, float chi, const SimplexSecantModel& model,
+                         const std::vector<EntryDomain>& domains, const std::vector<int>& undetermined,
+                         const float* best, int ndim) {
   // Entries on a bound where their answer can lie (a fraction at 0, an absent species'
   // loading): the clamp makes the sum of squares flat beyond the bound, so the model neither
   // determines them nor finds its minimum on this side. Passes that settled there while the
   // model's step pushes such an entry out have converged on the bound.
-  const std::vector<EntryDomain> domains = fp.Domains();
   const bool bounded = static_cast<int>(domains.size()) == ndim + 1;
   std::vector<bool> onbound(ndim + 1, false);
   bool pushedout = false;
@@ -255,7 +273,7 @@ void ReportSimplexEnding(SimplexEnd end, double distance, float chi, const Simpl
   if (end == SimplexEnd::EvaluationCap ||
       (end == SimplexEnd::PassCap && !settledOnBound && !(distance >= 0.0 && distance <= kFarErrors))) {
     if (end == SimplexEnd::EvaluationCap)
-      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", SIMPLEX_RESTART_MAXEVAL);
+      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", evalcap);
     else
       std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
     cap = buf;
@@ -267,9 +285,9 @@ void ReportSimplexEnding(SimplexEnd end, double distance, float chi, const Simpl
   }
   if (!model.Valid()) return;
   std::string names;
-  for (int j = 1; j <= ndim; j++) {
+  for (int j : undetermined) {
+    if (onbound[j]) continue;
     const double se = model.StandardError(j);
-    if (onbound[j] || !(se > (best[j] != 0.0f ? std::fabs(best[j]) : 1.0))) continue;
     const std::string label = bounded ? domains[j].label : "p" + std::to_string(j);
     if (std::isfinite(se))
       std::snprintf(buf, sizeof buf, " (+-%.3g)", se);
@@ -279,7 +297,7 @@ void ReportSimplexEnding(SimplexEnd end, double distance, float chi, const Simpl
   }
   if (names.empty()) return;
   std::string t = "left undetermined by the data: " + names;
-  if (model.ScatterRatio() < kSystematicScatter) {
+  if (model.ScatterRatio() < kSystematicScatter && chi > NOISECHISQFACTOR) {
     t += "; the residuals are systematic there";
     if (cap.empty()) {
       ReportFitEnding(FitEndKind::Undetermined, t);
@@ -420,8 +438,10 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   rec.keepfits = SimplexSecantModel::Usable(fp, ndim);
   BestRecord* outer = gRecord;
   gRecord = &rec;
+  const long savedbudget = gRunBudget;
   OnUnwind unwinding([&] {
     gRecord = outer;
+    gRunBudget = savedbudget;
     bSimulationOutput = st.savedoutput;
   });
   // The model of the last start simplex: the fits of its vertices give the gradient and the
@@ -453,9 +473,35 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   // A parameter change within a fraction of its standard error is no change: along a direction
   // the data do not determine, a restart may move an entry by more than FITTOL every pass.
   std::vector<double> tolerated(ndim + 1, 0.0);
+  const long evalcap = SIMPLEX_RESTART_MAXEVAL;
+  // Before the fit ends, the entries the model finds without effect are probed across their
+  // range; from a point lower by more than a few units of chi-square the restarts go on.
+  const std::vector<EntryDomain> domains = ProbeDomains(fp, ndim);
+  std::vector<int> undetermined;
+  int probes = 0;
+  auto probeGoesOn = [&](int b) {
+    undetermined = PlateauCandidates(model, domains, s.p[b], ndim);
+    if (undetermined.empty() || probes >= kProbeRounds || JUMPOUT || rec.count >= evalcap) return false;
+    ++probes;
+    const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], undetermined, pWind);
+    if (JUMPOUT || !pr.lower) {
+      undetermined = pr.undetermined;
+      return false;
+    }
+    for (int j = 1; j <= ndim; j++) s.p[1][j] = s.prev[j] = pr.point[j];
+    s.y[1] = prevchi = pr.y;
+    best = 1;
+    fp.Unpack(s.p[1]);
+    fp.BestSoFar(pWind);
+    still = settled = 0;
+    within = converged = false;
+    end = SimplexEnd::Stopped;
+    return true;
+  };
   for (int pass = 1; !converged; pass++) {
     if (JUMPOUT) break;
-    if (rec.count >= SIMPLEX_RESTART_MAXEVAL) {
+    gRunBudget = std::max(1L, evalcap - rec.count);
+    if (rec.count >= evalcap) {
       end = SimplexEnd::EvaluationCap;
       break;
     }
@@ -502,6 +548,7 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
         fp.Unpack(s.p[best]);
         fp.BestSoFar(pWind);
       }
+      if (probeGoesOn(best)) continue;
       break;
     }
     // The run is measured against the point it starts from: the best point of the pass before,
@@ -531,12 +578,16 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
         end = SimplexEnd::PassCap;
       }
     }
+    if (converged && probeGoesOn(best)) continue;
     fp.Pack(ndim, s.prev);
     prevchi = s.y[best];
   }
   gRecord = outer;
+  gRunBudget = savedbudget;
+  if (end == SimplexEnd::EvaluationCap) undetermined = PlateauCandidates(model, domains, s.p[best], ndim);
 
-  if (end != SimplexEnd::Stopped) ReportSimplexEnding(end, lastdistance, s.y[best], model, fp, s.p[best], ndim);
+  if (end != SimplexEnd::Stopped)
+    ReportSimplexEnding(end, lastdistance, evalcap, s.y[best], model, domains, undetermined, s.p[best], ndim);
   FinishSimplexFit(fp, pWind, s.p[best]);
   bSimulationOutput = st.savedoutput;
   fp.AfterRelease(pWind);

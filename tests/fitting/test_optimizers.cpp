@@ -473,13 +473,12 @@ unsigned FreeSeed() { return gFreeSeed; }
 
 }  // namespace
 
-// Directions the data do not determine: an entry the model does not use, a rate in its
-// instantaneous range (y = a·(1 − exp(−10^L·x)) on data that rose before the first point),
-// and a start on that plateau for data that rise with a rate of 1, where a constant misses
-// them. The fit ends within a few hundred evaluations in every seed, the undetermined entry
-// does not walk off, the determined ones reach the closed-form optimum, and the ending names
-// the undetermined entry; on the plateau that misses the data it also says "not converged", in
-// a box.
+// Directions the data do not determine: an entry the model does not use, and a rate in its
+// instantaneous range (y = a·(1 − exp(−10^L·x)) on data that rose before the first point).
+// The fit ends within a few hundred evaluations in every seed, the undetermined entry does not
+// walk off, the determined ones reach the closed-form optimum, and the ending names the
+// undetermined entry. (A start on that plateau for data that rise with a rate of 1, where a
+// constant misses them, goes on to the optimum: test_plateauprobe.cpp.)
 TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
   ChooseMethod(false, false);
   FITTOL = 0.001f;
@@ -497,8 +496,6 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
        [](double x) { return 1.0 + 0.5 * x; }, {0, 0.8f, 0.6f, 3.0f}, 3, 30.0, true},
       {"instantaneous rate", [](double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-std::pow(10.0, b[2]) * x)); },
        [](double) { return 1.0; }, {0, 0.9f, 0.5f}, 2, 5.0, true},
-      {"plateau start", [](double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-std::pow(10.0, b[2]) * x)); },
-       [](double x) { return 1 - std::exp(-x); }, {0, 0.9f, 2.0f}, 2, 5.0, false},
   };
   for (const Case& c : cases) {
     LeastSquaresProblem p;
@@ -587,7 +584,8 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   }
 
   hb.clear();
-  hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
+  // The first run stops at its own limit; the second is cut by the restarts' remaining budget,
+  // which the restarts' cap then names.
   hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
   hb.expectMessageBox("Simplex stopped at the limit of 200000 evaluations: not converged", plat::IDOK);
   FunctionProblem endless;

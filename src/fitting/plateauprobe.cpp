@@ -1,0 +1,227 @@
+// The probe of entries without local effect before a fit ends (see plateauprobe.h).
+#include "fitting/plateauprobe.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "fitting/fitproblem.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+
+const double kProbeGain = 9.0;
+
+namespace {
+
+// A rise below this many units one physical scale away leaves the entry undetermined: the data
+// do not tell that value from the fitted one by one standard error.
+const double kDeterminedRise = 1.0;
+// Relative step of the refit's forward differences: far coarser than a fit's derivative steps,
+// so that single-precision fits still resolve it.
+const double kProbeDiffStep = 1e-3;
+// Gauss-Newton steps of the other entries at a probed value, at most.
+const int kRefitSteps = 3;
+
+bool InsideDomain(const EntryDomain& d, double x) {
+  return std::isfinite(x) && x > d.lo && x < d.hi;
+}
+
+// The probe values of entry v in order: the pair one physical scale away first (the pair the
+// judgment reads), then pairs further out.
+std::vector<double> ProbeValues(const EntryDomain& d, double v) {
+  std::vector<double> out;
+  const double u = EntryPhysicalScale(d, v);
+  if (!(u > 0.0) || !std::isfinite(u)) return out;
+  const bool lo = std::isfinite(d.lo), hi = std::isfinite(d.hi);
+  if (lo != hi) {
+    // Half-open: multiples of the distance from the bound.
+    const double b = lo ? d.lo : d.hi, w = v - b;
+    for (double f : {0.5, 2.0, 0.25, 4.0}) out.push_back(b + w * f);
+  } else {
+    for (double k : {1.0, 2.0, 4.0, 8.0}) {
+      out.push_back(v - k * u);
+      out.push_back(v + k * u);
+    }
+  }
+  return out;
+}
+
+// Solves the symmetric system a x = b (0-based, m × m) by Gaussian elimination with partial
+// pivoting; false when it is singular.
+bool SolveSmall(std::vector<double> a, std::vector<double> b, int m, std::vector<double>& x) {
+  for (int c = 0; c < m; c++) {
+    int p = c;
+    for (int r = c + 1; r < m; r++)
+      if (std::fabs(a[r * m + c]) > std::fabs(a[p * m + c])) p = r;
+    if (!(std::fabs(a[p * m + c]) > 0.0)) return false;
+    if (p != c) {
+      for (int k = 0; k < m; k++) std::swap(a[p * m + k], a[c * m + k]);
+      std::swap(b[p], b[c]);
+    }
+    for (int r = c + 1; r < m; r++) {
+      const double f = a[r * m + c] / a[c * m + c];
+      for (int k = c; k < m; k++) a[r * m + k] -= f * a[c * m + k];
+      b[r] -= f * b[c];
+    }
+  }
+  x.assign(m, 0.0);
+  for (int c = m - 1; c >= 0; c--) {
+    double s = b[c];
+    for (int k = c + 1; k < m; k++) s -= a[c * m + k] * x[k];
+    x[c] = s / a[c * m + c];
+  }
+  for (double v : x)
+    if (!std::isfinite(v)) return false;
+  return true;
+}
+
+struct Prober {
+  FitProblem& fp;
+  float (*sim)(float*, ZEZIWindow*);
+  ZEZIWindow* pWind;
+  int n;
+  std::vector<EntryDomain> dom;
+  double dof;
+  float ybest;
+  int evaluations = 0;
+
+  float Eval(std::vector<float>& x) {
+    ++evaluations;
+    return sim(x.data(), pWind);
+  }
+  // Chi-square of y above the best point, in units of the best point's variance per degree of
+  // freedom.
+  double Units(float y) const {
+    const double ref = ybest > 0.0f ? ybest : std::numeric_limits<float>::min();
+    return std::isfinite(y) ? (static_cast<double>(y) - ybest) / ref * dof : HUGE_VAL;
+  }
+
+  // One Gauss-Newton step of the entries other than j from x (just evaluated, value y): its
+  // point into x and value into y when lower.
+  void Refit(int j, std::vector<float>& x, float& y) {
+    const int m = fp.NumPoints();
+    if (m <= n) return;
+    std::vector<double> f0(m), fk(m);
+    std::vector<MLPointWeight> w(m);
+    fp.CurrentFits(f0.data());
+    fp.PointWeights(w.data());
+    std::vector<double> r(m), wt(m);
+    for (int k = 0; k < m; k++) {
+      r[k] = (w[k].data - f0[k]) * w[k].dyscale;
+      const double c = r[k] < 0 ? w[k].cneg : w[k].cpos;
+      wt[k] = w[k].weight * c * c;
+    }
+    std::vector<int> idx;
+    std::vector<std::vector<double>> g;
+    for (int k = 1; k <= n; k++) {
+      if (k == j) continue;
+      std::vector<float> xk = x;
+      const double h0 = x[k] != 0.0f ? kProbeDiffStep * std::fabs(x[k]) : kProbeDiffStep * EntryPhysicalScale(dom[k], 0.0);
+      xk[k] = static_cast<float>(x[k] + (InsideDomain(dom[k], x[k] + h0) ? h0 : -h0));
+      const double h = static_cast<double>(xk[k]) - x[k];
+      if (h == 0.0 || !InsideDomain(dom[k], xk[k])) continue;
+      const float yk = Eval(xk);
+      if (JUMPOUT) return;
+      if (!std::isfinite(yk) || fp.LastEvaluationFailed()) continue;
+      fp.CurrentFits(fk.data());
+      std::vector<double> col(m);
+      for (int i = 0; i < m; i++) col[i] = (fk[i] - f0[i]) * w[i].dyscale / h;
+      idx.push_back(k);
+      g.push_back(std::move(col));
+    }
+    const int q = static_cast<int>(idx.size());
+    if (q == 0) return;
+    std::vector<double> a(static_cast<size_t>(q) * q, 0.0), b(q, 0.0), d;
+    for (int u = 0; u < q; u++) {
+      for (int v = 0; v <= u; v++) {
+        double s = 0.0;
+        for (int i = 0; i < m; i++) s += wt[i] * g[u][i] * g[v][i];
+        a[u * q + v] = a[v * q + u] = s;
+      }
+      double s = 0.0;
+      for (int i = 0; i < m; i++) s += wt[i] * g[u][i] * r[i];
+      b[u] = s;
+    }
+    // A light damping keeps directions without curvature from taking the step.
+    for (int u = 0; u < q; u++) a[u * q + u] = a[u * q + u] * (1.0 + 1e-6) + 1e-300;
+    if (!SolveSmall(a, b, q, d)) return;
+    // At most 90 % of the way to a bound, at most ten times an entry's magnitude.
+    double t = 1.0;
+    for (int u = 0; u < q; u++) {
+      const int k = idx[u];
+      const double lim = d[u] > 0 ? dom[k].hi - x[k] : x[k] - dom[k].lo;
+      if (std::fabs(d[u]) * t > 0.9 * lim) t = 0.9 * lim / std::fabs(d[u]);
+      if (x[k] != 0.0f && std::fabs(d[u]) * t > 10.0 * std::fabs(x[k])) t = 10.0 * std::fabs(x[k]) / std::fabs(d[u]);
+    }
+    for (double s : {t, t / 4}) {
+      std::vector<float> xt = x;
+      for (int u = 0; u < q; u++) xt[idx[u]] = static_cast<float>(x[idx[u]] + s * d[u]);
+      const float yt = Eval(xt);
+      if (JUMPOUT) return;
+      if (std::isfinite(yt) && !fp.LastEvaluationFailed() && yt < y) {
+        x = xt, y = yt;
+        return;
+      }
+    }
+  }
+};
+
+}  // namespace
+
+double EntryPhysicalScale(const EntryDomain& d, double v) {
+  const bool lo = std::isfinite(d.lo), hi = std::isfinite(d.hi);
+  if (lo && hi) return (d.hi - d.lo) / 4;
+  if (lo) return v - d.lo;
+  if (hi) return d.hi - v;
+  return std::max(1.0, std::fabs(v) / 4);
+}
+
+std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n) {
+  std::vector<EntryDomain> d = fp.Domains();
+  if (static_cast<int>(d.size()) == n + 1) return d;
+  const double inf = std::numeric_limits<double>::infinity();
+  d.assign(n + 1, EntryDomain{-inf, inf, ""});
+  for (int j = 1; j <= n; j++) d[j].label = "p" + std::to_string(j);
+  return d;
+}
+
+PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), const float* best, float ybest,
+                           const std::vector<int>& candidates, ZEZIWindow* pWind) {
+  PlateauProbe out;
+  const int n = fp.Count();
+  const int m = fp.NumPoints();
+  Prober p{fp, sim, pWind, n, ProbeDomains(fp, n), static_cast<double>(std::max(1, m - n)), ybest};
+  for (int j : candidates) {
+    if (JUMPOUT) break;
+    const std::vector<double> values = ProbeValues(p.dom[j], best[j]);
+    double rise = HUGE_VAL;  // the smaller rise of the nearest pair
+    for (size_t i = 0; i < values.size(); i++) {
+      std::vector<float> x(best, best + n + 1);
+      x[j] = static_cast<float>(values[i]);
+      if (!InsideDomain(p.dom[j], x[j]) || x[j] == best[j]) continue;
+      float y = p.Eval(x);
+      if (JUMPOUT) break;
+      if (!std::isfinite(y) || fp.LastEvaluationFailed()) continue;
+      // A few Gauss-Newton steps of the others, while they still lower the chi-square.
+      for (int step = 0; step < kRefitSteps && p.Units(y) > -kProbeGain && !JUMPOUT; step++) {
+        const float before = y;
+        p.Refit(j, x, y);
+        if (!(y < before)) break;
+      }
+      if (JUMPOUT) break;
+      if (p.Units(y) < -kProbeGain) {
+        out.lower = true;
+        out.point = x;
+        out.y = y;
+        out.evaluations = p.evaluations;
+        return out;
+      }
+      if (i < 2) rise = std::min(rise, p.Units(y));
+    }
+    if (JUMPOUT) break;
+    if (rise < kDeterminedRise) out.undetermined.push_back(j);
+  }
+  out.evaluations = p.evaluations;
+  return out;
+}

@@ -1,0 +1,42 @@
+// The probe a fit runs before it ends where some entries seem to have no effect: an off-rate
+// on its instantaneous plateau, a log K on its complete-binding plateau, the s of a species
+// placed beyond the data. Locally the chi-square is flat along such an entry, but it may fall
+// far away. Each such entry is moved across its physical range in a handful of steps, with the
+// other entries held and then refitted by a few Gauss-Newton steps (where the problem reports its
+// fitted points); the first point lower by more than a few units of chi-square is handed back
+// for the fit to go on from. Otherwise the entries whose chi-square changes by less than one
+// unit one physical scale away (on either side) are the ones the data leave undetermined.
+#pragma once
+
+#include <vector>
+
+class FitProblem;
+class ZEZIWindow;
+struct EntryDomain;
+
+// A fall of chi-square (in units of the fit's own variance per degree of freedom) larger than
+// this (three standard errors' worth) makes a probed point one the fit goes on from.
+extern const double kProbeGain;
+
+// The physical scale of an entry at value v: a quarter of a bounded domain, the distance from
+// the bound of a half-open one (the value itself for a molar mass or a D), for a signed one a
+// quarter of its magnitude but at least one unit (a decade of a log K or log k; an s of 24 S
+// placed beyond the data is probed 6, 12, 24 and 48 S away, down to where the data are).
+double EntryPhysicalScale(const EntryDomain& d, double v);
+
+struct PlateauProbe {
+  bool lower = false;            // a point lower by more than kProbeGain units was found
+  std::vector<float> point;      // that point (1..n)
+  float y = 0.0f;                // and its reduced chi-square
+  std::vector<int> undetermined;  // entries the data leave undetermined (when !lower)
+  int evaluations = 0;
+};
+
+// Probes the candidates (entries 1..n) of the point best (1..n) of value ybest through sim, the
+// fit's objective. Domains are the problem's (empty: every entry signed). JUMPOUT ends it.
+PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), const float* best, float ybest,
+                           const std::vector<int>& candidates, ZEZIWindow* pWind);
+
+// The domains of the problem's n entries, each one signed and labelled "pj" where the problem
+// gives none.
+std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n);
