@@ -525,7 +525,7 @@ void BM_PlateauStarts(benchmark::State& state) {
     for (int c = 0; c < 2; ++c)
       for (int k = 0; k < 2; ++k) cells.x[c]->pLocalConcentrations[k + 1] = benchhet::kLoadings[c][k] * f[c][k];
     const FitResult r = CappedRun(fp, cap);
-    if (ending) *ending = LastFitFailure();
+    if (ending) *ending = LastFitEnding().Text();
     return r;
   };
   std::string label;

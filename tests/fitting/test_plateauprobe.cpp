@@ -75,7 +75,7 @@ TEST_F(PlateauProbeTest, AFitStartedOnARatesPlateauGoesOnToTheOptimum) {
       EXPECT_NEAR(p.par[2], 0.0, 0.01);  // its standard error is about 0.002
       EXPECT_NEAR(p.par[1], 1.0, 0.005);
       EXPECT_LT(p.evaluations, 400);
-      EXPECT_EQ(LastFitFailure(), "");
+      EXPECT_EQ(LastFitEnding().Text(), "");
     }
   }
 }
@@ -103,7 +103,7 @@ TEST_F(PlateauProbeTest, ASignedEntryNearZeroIsDeterminedAndOnlyTheEntryWithoutE
     Use(useml);
     p.par = {0, 1.8f, 0.2f, 0.5f};
     ASSERT_TRUE(OptimizeProblem(p, nullptr));
-    const std::string ending = LastFitFailure();
+    const std::string ending = LastFitEnding().Text();
     EXPECT_NE(ending.find("left undetermined by the data: b3"), std::string::npos) << ending;
     EXPECT_EQ(ending.find("b2"), std::string::npos) << ending;
     EXPECT_EQ(ending.find("not converged"), std::string::npos) << ending;
