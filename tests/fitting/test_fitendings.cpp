@@ -272,8 +272,10 @@ TEST_F(FitEndings, ALogKOfNoValueIsRefusedBeforeTheFitInsteadOfEndingInASingular
 TEST_F(FitEndings, TheErrorAnalysesStartedWhereAFitStoppedShortSaySo) {
   ASSERT_NO_FATAL_FAILURE(HeteroExperiment());
   logHetKa = 5.8f;
+  Hb().clear();
+  Hb().setAutoAcknowledge(true);
   Hb().injectKeyAtPoll(2, ' ');
-  Run(CM_FITSTART);
+  plat::DispatchCommand(W(), CM_FITSTART);
   ASSERT_EQ(LastFitEnding().kind, FitEndKind::Key) << LastFitEnding().Text();
 
   const std::string start = "the start point is not a converged fit (stopped by a key";
