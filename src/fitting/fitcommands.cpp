@@ -140,14 +140,13 @@ void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 // against the noise: where the reduced chi-square lies far above 1 and the residuals follow a
 // curve along the data, the fit does not describe them (a false minimum, the wrong model) or
 // the noise is correlated over long stretches; the noise is blamed for white residuals and for
-// noise correlated only between near neighbours. Entries left undetermined with systematic
-// residuals there are checked too. The window shows the fit before the box naming what is
-// wrong.
+// noise correlated only between near neighbours. A fit that ended short (entries left
+// undetermined with systematic residuals there among them) had its one box from the optimizer.
+// The window shows the fit before the box naming what is wrong.
 void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
   std::vector<NoiseCheck> checks;
-  const FitEnding& ending = LastFitEnding();
-  const bool converged = ending.Converged();
-  if (fitted && (converged || ending.kind == FitEndKind::Undetermined)) {
+  const bool converged = LastFitEnding().Converged();
+  if (fitted && converged) {
     CalculateReducedChiSquare();
     checks = CheckExperimentNoise();
   }
@@ -157,7 +156,7 @@ void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
     MarkLastFitMisfit(kMisfitEnding);
     text = "The residuals are systematic:\n" + misfit;
     kind = ": SYSTEMATIC RESIDUALS";
-  } else if (!noise.empty() && converged) {
+  } else if (!noise.empty()) {
     text = "The noise that weights the experiments does not match their data:\n" + noise;
     kind = ": NOISE";
   }

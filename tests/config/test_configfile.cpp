@@ -367,7 +367,7 @@ TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
 // The example fitted with the default simplex from a false-minimum start (s 40 % low, M 60 %
 // high, seed 1: it ends on a plateau where species 1 does nothing) either reaches the optimum
 // and says nothing, or says in a box and on the result line how it ended; it never blames the
-// noise, and never leaves "not converged" on the line without a box.
+// noise, never leaves "not converged" on the line without a box, and never opens two.
 TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
   const char* build = std::getenv("TALVORN_BUILD_DIR");
   const std::filesystem::path example = build ? std::filesystem::path(build).parent_path() / "examples/two-species"
@@ -392,6 +392,10 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
       out.find("messagebox\tGlobal Fit: SYSTEMATIC RESIDUALS\tThe residuals are systematic:") != std::string::npos;
   if (misfit) EXPECT_NE(out.find("systematic residuals: a false minimum, the wrong model"), std::string::npos) << out;
   EXPECT_EQ(out.find("Global Fit: NOISE"), std::string::npos) << out;
+  // One box at most: an ending short of convergence is never followed by the misfit box.
+  std::size_t boxes = 0;
+  for (std::size_t p = 0; (p = out.find("\nmessagebox\t", p)) != std::string::npos; ++p) ++boxes;
+  EXPECT_EQ(boxes, failed || misfit ? 1u : 0u) << out;
 }
 
 TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {

@@ -594,6 +594,44 @@ void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds) {
 }
 
 TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexAndIsNamedUndetermined) { SuperfluousSpecies({1, 2, 6}); }
+// s held 20 % off and a second species without loading floated: the default simplex ends with
+// s2 and D2 left undetermined and the residuals systematic there, not converged. That ending
+// opens its own box only, never the systematic-residuals box of a converged fit beside it (the
+// second species held, the fit converges on the misfit).
+TEST_F(GlobalFitTest, AnUndeterminedEndingWithSystematicResidualsOpensOneBox) {
+  auto x = MakeExperiment(Times(10, 900, 600), 120);
+  FITTOL = 0.001f;
+  SetComponents({1, 1, 0, 0});
+  bAutoVaryConc = false;
+  piVarySed[1] = 0;
+  SetSeedSource([] { return 1u; });
+  auto& hb = plat::headless::defaultBackend();
+  for (bool floatSecond : {true, false}) {
+    SCOPED_TRACE(floatSecond ? "second species floated" : "second species held");
+    ResetRandomGenerators();
+    pfConcentration[1] = c0, pfConcentration[2] = 0.0f;
+    pfSed[1] = 1.2f * s, pfDiffCoeff[1] = 5.0f, pfSed[2] = 8.0f, pfDiffCoeff[2] = 3.0f;
+    piVarySed[2] = piVaryDiffCoeff[2] = floatSecond;
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    W().CmFitStart();
+    const FitEnding& ending = LastFitEnding();
+    EXPECT_EQ(ending.kind, floatSecond ? FitEndKind::Undetermined : FitEndKind::Misfit) << ending.Text();
+    std::vector<std::string> boxes;
+    for (const auto& e : hb.transcript())
+      if (e.kind == "messagebox") boxes.push_back(e.caption + ": " + e.text);
+    ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(boxes[0].rfind(floatSecond ? "Error: Simplex left undetermined by the data: "
+                                         : "Global Fit: SYSTEMATIC RESIDUALS: The residuals are systematic:",
+                             0),
+              0u)
+        << boxes[0];
+  }
+  RestartTestGenerators();
+  piVarySed[1] = 1;
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+}
+
 // Seed 5, which ran on before: about 30 s on a loaded machine.
 TEST_F(GlobalFitTest, DISABLED_ASuperfluousSpeciesEndsTheSimplexInTheSeedThatRanOn) { SuperfluousSpecies({5}); }
 
