@@ -7,6 +7,7 @@
 #include "experiments/xpshell.h"
 #include "fitting/newoptimize.h"
 #include "kit/nrutil.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
@@ -138,12 +139,16 @@ bool CExperiment::CheckMeniscusBottomSet(ZEZIWindow* pTWindow) {
   const bool haveScan = NFILES >= 1 && NDAT && NDAT[1] >= 1 && ppRData && ppRData[1];
   float first = haveScan ? ppRData[1][1] : 0.0f;
   float last = haveScan ? ppRData[1][NDAT[1]] : 0.0f;
-  if (GetFloat(&v, first, true, "meniscus", "")) Meniscus = v;
-  if (MINMENISCUS == 0 && GetFloat(&v, Meniscus, true, "min meniscus", "")) MINMENISCUS = v;
-  if (MAXMENISCUS == 0 && GetFloat(&v, Meniscus, true, "max meniscus", "")) MAXMENISCUS = v;
-  if (GetFloat(&v, last, true, "bottom", "")) Bottom = v;
-  if (MINBOTTOM == 0 && GetFloat(&v, Bottom, true, "min bottom", "")) MINBOTTOM = v;
-  if (MAXBOTTOM == 0 && GetFloat(&v, Bottom, true, "max bottom", "")) MAXBOTTOM = v;
+  if (AskNumber(NumberPrompt::Meniscus, &v, first, true, "meniscus", "")) Meniscus = v;
+  if (MINMENISCUS == 0 && AskNumber(NumberPrompt::Meniscus, &v, Meniscus, true, "min meniscus", ""))
+    MINMENISCUS = v;
+  if (MAXMENISCUS == 0 && AskNumber(NumberPrompt::Meniscus, &v, Meniscus, true, "max meniscus", ""))
+    MAXMENISCUS = v;
+  if (AskNumber(NumberPrompt::Bottom, &v, last, true, "bottom", "")) Bottom = v;
+  if (MINBOTTOM == 0 && AskNumber(NumberPrompt::Bottom, &v, Bottom, true, "min bottom", ""))
+    MINBOTTOM = v;
+  if (MAXBOTTOM == 0 && AskNumber(NumberPrompt::Bottom, &v, Bottom, true, "max bottom", ""))
+    MAXBOTTOM = v;
   return false;
 }
 

@@ -9,13 +9,14 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
-#include "platform/sys/clocale.h"
 #include "experiments/xpshell.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -339,7 +340,7 @@ void XpReader::OldFormatItems() {
     NoteAbsent(38, "pathlength");
     Ask("old xp format - please enter pathlength", plat::MB_OK);
     float p = 1.2f;
-    if (!GetFloat(&p, 1.2f, true, kCaption, "Pathlength")) p = 1.2f;
+    if (!AskNumber(NumberPrompt::Pathlength, &p, 1.2f, true, kCaption, "Pathlength")) p = 1.2f;
     x.Pathlength = p;
     OfferSave("save change?");
   }
@@ -363,7 +364,8 @@ void XpReader::OldFormatItems() {
     if (sed) {
       Ask("old xp format - please enter rotor type (0/4/8)", plat::MB_OK);
       float f = 0.0f;
-      if (GetFloat(&f, 0.0f, true, "Rotor Type (0/4/8)", kCaption) && (f == 4.0f || f == 8.0f))
+      if (AskNumber(NumberPrompt::RotorType, &f, 0.0f, true, "Rotor Type (0/4/8)", kCaption) &&
+          (f == 4.0f || f == 8.0f))
         r = static_cast<int>(f);
     }
     x.Rotor = static_cast<ROTORTYPE>(r);

@@ -211,13 +211,13 @@ class ITCKind : public XpDialogKind {
                   putative);
     if (w->MessageBox(buf, "ERROR", plat::MB_YESNO) != plat::IDYES) return;
     float v = static_cast<float>(putative);
-    if (GetFloat(&v, v, true, "original syringe concentration used in creating .dat file "
-                               "(micromolar)",
-                 "ENTER TITRATION INFORMATION"))
+    if (AskNumber(NumberPrompt::ItcSyringeConcentration, &v, v, true,
+                  "original syringe concentration used in creating .dat file (micromolar)",
+                  "ENTER TITRATION INFORMATION"))
       e.ITCsyingeconcIniRef = v;
     v = e.ITCsyringconc;
-    if (GetFloat(&v, v, true, "revised syringe concentration (micromolar)",
-                 "ENTER TITRATION INFORMATION")) {
+    if (AskNumber(NumberPrompt::ItcSyringeConcentration, &v, v, true,
+                  "revised syringe concentration (micromolar)", "ENTER TITRATION INFORMATION")) {
       e.ITCsyringconc = v;
       e.ITCSyringConcCorrFactor = 1.0f;
     }

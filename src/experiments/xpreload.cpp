@@ -9,6 +9,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
+#include "kit/numberprompt.h"
 #include "kit/progressline.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
@@ -101,8 +102,8 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pExperimentFilename) {
        first->ExperimentType == MULTISEDEQ || first->ExperimentType == ISOTHERM)) {
     VBAR20 = x->VBAR;
     float v = VBAR20;
-    if (GetFloat(&v, VBAR20, true, "partial spec. volume at 20C (ml/g) ",
-                 "MACROMOLECULAR PARAMETERS at 20C"))
+    if (AskNumber(NumberPrompt::PartialSpecificVolume, &v, VBAR20, true,
+                  "partial spec. volume at 20C (ml/g) ", "MACROMOLECULAR PARAMETERS at 20C"))
       VBAR20 = v;
   }
   if (x->ExperimentType == SEDVELOCITY && x->DataType == INTERFERENCE) {

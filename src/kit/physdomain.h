@@ -245,6 +245,14 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
   return {-inf, inf, false, false, false};
 }
 
+// A field quantity as a number prompt takes it: stored in a float, so within the float range.
+inline TypedRange TypedRangeOf(FieldQuantity q) {
+  FieldRange r = FieldQuantityRange(q);
+  r.lo = std::fmax(r.lo, -kTypedFloatMax);
+  r.hi = std::fmin(r.hi, kTypedFloatMax);
+  return r;
+}
+
 // Why `v` is no value of `q` ("must be above 0 and at most 20"), or "" when it is one.
 inline std::string FieldQuantityFault(FieldQuantity q, double v) {
   if (!std::isfinite(v)) return "must be a finite number";

@@ -15,6 +15,7 @@
 #include "experiments/xperimnt.h"
 #include "kit/cwinplot.h"
 #include "kit/gausdev.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "multisignal/flostate.h"
 #include "multisignal/fluorophore.h"
@@ -122,7 +123,8 @@ void CmwlXSet::SimulateFloData(ZEZIWindow* pWind) {
     char prompt[40];
     std::snprintf(prompt, sizeof prompt, "conc #%d:", r);
     float c = lastSimConc[r];
-    if (GetFloat(&c, lastSimConc[r], true, prompt, "SIMULATE")) lastSimConc[r] = c;
+    if (AskNumber(NumberPrompt::Concentration, &c, lastSimConc[r], true, prompt, "SIMULATE"))
+      lastSimConc[r] = c;
     c = lastSimConc[r];
     MultiWLpNormalEquationsSolution[r] = c;
     for (int f = 1; f <= e->NFILES; ++f)
@@ -130,7 +132,7 @@ void CmwlXSet::SimulateFloData(ZEZIWindow* pWind) {
         e->ppACommonGridAbs[f][i] += c * e->pppAMCDLammFitData[r][f][i];
   }
   float noise = 2;
-  if (!GetFloat(&noise, 2, true, "noise", "SIMULATE")) noise = 2;
+  if (!AskNumber(NumberPrompt::NoiseLevel, &noise, 2, true, "noise", "SIMULATE")) noise = 2;
   if (noise > 0)
     for (int f = 1; f <= e->NFILES; ++f)
       for (int i = 1; i <= e->nCommonGrid; ++i) e->ppACommonGridAbs[f][i] += gausdev(noise);

@@ -72,8 +72,9 @@ void ZEZIWindow::MWLConditionCalculator(int n, float dnorm) {
   float dt = 600;
   if (!AskNumber(NumberPrompt::SimulatedScanInterval, &dt, 600, true, "time between scans (sec):", kCalc)) dt = 600;
   float rpm = 50000, meniscus = 6;
-  const bool rpmOk = GetFloat(&rpm, 50000, true, "rotor speed (rpm):", kCalc);
-  const bool menOk = GetFloat(&meniscus, 6, true, "meniscus (cm):", kCalc);
+  const bool rpmOk =
+      AskNumber(NumberPrompt::RotorSpeed, &rpm, 50000, true, "rotor speed (rpm):", kCalc);
+  const bool menOk = AskNumber(NumberPrompt::Meniscus, &meniscus, 6, true, "meniscus (cm):", kCalc);
   if (!rpmOk || !menOk) return;
   float s = 2.8f;
   while (GetFloat(&s, s, true, "s-value (0 to quit):", kCalc) && s > 0) {
@@ -203,9 +204,12 @@ void ZEZIWindow::CmCMCMConditionCalculator() {
   const std::vector<float> times = FloConditionTimes();
   if (times.size() < 2) return;
   float rpm = 50000, meniscus = 6, noise = 5;
-  const bool rpmOk = GetFloat(&rpm, 50000, true, "rotor speed (rpm):", kFloCalc);
-  const bool menOk = GetFloat(&meniscus, 6, true, "meniscus (cm):", kFloCalc);
-  const bool noiseOk = GetFloat(&noise, 5, true, "data acquisition noise (counts):", kFloCalc);
+  const bool rpmOk =
+      AskNumber(NumberPrompt::RotorSpeed, &rpm, 50000, true, "rotor speed (rpm):", kFloCalc);
+  const bool menOk =
+      AskNumber(NumberPrompt::Meniscus, &meniscus, 6, true, "meniscus (cm):", kFloCalc);
+  const bool noiseOk = AskNumber(NumberPrompt::NoiseLevel, &noise, 5, true,
+                                 "data acquisition noise (counts):", kFloCalc);
   if (rpmOk && menOk && noiseOk) {
     float s = 2.8f;
     while (GetFloat(&s, s, true, "s-value (0 to quit):", kFloCalc) && s > 0) {

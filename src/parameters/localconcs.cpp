@@ -7,6 +7,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
@@ -36,9 +37,9 @@ int NextActive(int n) {
 }
 
 // Asks a concentration in uM for a value kept in M; a cancelled prompt keeps it.
-void AskMicromolar(ZEZIWindow* w, const char* prompt, float& molar) {
+void AskMicromolar(const char* prompt, float& molar) {
   float v = molar * 1e6f;
-  if (GetPositiveFloat(w, &v, v, true, prompt, kCaption)) molar = v * 1e-6f;
+  if (AskNumber(NumberPrompt::Concentration, &v, v, true, prompt, kCaption)) molar = v * 1e-6f;
 }
 void AskPlain(ZEZIWindow* w, const char* prompt, float& value) {
   float v = value;
@@ -97,7 +98,7 @@ void AskTotal(ZEZIWindow* w, CExperiment& e, int i, const ComponentPrompts& c) {
   if (c.ratio) {
     if (e.ABCMolarRatios) AskPlain(w, text, e.ABCMolarRatios[1]);
   } else if (e.pLocalConcentrations) {
-    AskMicromolar(w, text, e.pLocalConcentrations[c.entry]);
+    AskMicromolar(text, e.pLocalConcentrations[c.entry]);
   }
 }
 
@@ -106,7 +107,7 @@ void AskFree(ZEZIWindow* w, CExperiment& e, int i, int f, const ComponentPrompts
   char text[400];
   std::snprintf(text, sizeof text, c.free, i,
                 e.ppDataFileNames && e.ppDataFileNames[f] ? e.ppDataFileNames[f] : "");
-  AskMicromolar(w, text, e.ppMultiLocalConcentrations[f][c.entry]);
+  AskMicromolar(text, e.ppMultiLocalConcentrations[f][c.entry]);
 }
 
 }  // namespace
@@ -234,7 +235,8 @@ void ZEZIWindow::CmInitializeParams() {
       char caption[40];
       std::snprintf(caption, sizeof caption, "Experiment #%d", x);
       float v = e->pLocalConcentrations[1];
-      if (!GetFloat(this, &v, v, true, "Loading Concentration", caption)) break;
+      if (!AskNumber(NumberPrompt::Concentration, &v, v, true, "Loading Concentration", caption))
+        break;
       e->pLocalConcentrations[1] = v;
     }
   }
@@ -297,7 +299,7 @@ void LinkAction(ZEZIWindow* w, char letter, int x, int pressed) {
                                     : "total cc loaded [uM] in experiment %d:",
                     x);
       float v = e->pLocalConcentrations ? e->pLocalConcentrations[entry] * 1e6f : 0.0f;
-      confirmed = GetPositiveFloat(w, &v, v, true, text, kCaption);
+      confirmed = AskNumber(NumberPrompt::Concentration, &v, v, true, text, kCaption);
       if (confirmed && e->pLocalConcentrations) e->pLocalConcentrations[entry] = v * 1e-6f;
       // The concentration of B keeps its value on cancel and its button is still shown anew.
       if (letter == 'B') confirmed = true;

@@ -7,11 +7,12 @@
 
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/modeltable.h"
 #include "platform/ui/ui.h"
-#include "shell/zeziwindow.h"
 #include "resources/commandids.h"
+#include "shell/zeziwindow.h"
 
 bool bWithCompressibility = false;
 float COMPRESSIBILITY = 0.000459f;
@@ -76,7 +77,9 @@ void AskBandAndAlternative(ZEZIWindow* w, const char* minText, const char* maxTe
     }
     if (bUseVBAR20alt) {
       v = VBAR20alt;
-      if (GetFloat(w, &v, VBAR20alt, true, "alternate global vbar20", "FIT VBAR20")) VBAR20alt = v;
+      if (AskNumber(NumberPrompt::PartialSpecificVolume, &v, VBAR20alt, true,
+                    "alternate global vbar20", "FIT VBAR20"))
+        VBAR20alt = v;
       bVaryVBAR20alt = Ask(w, "fit for alternative vbar20?", "FIT VBAR20");
     }
   }
@@ -96,7 +99,9 @@ void ZEZIWindow::CmEnterVBar() {
   std::snprintf(prompt, sizeof prompt, "global vbar at 20C (in xp1 vbar = %.3f)",
                 first ? first->VBAR : VBAR20);
   float v = VBAR20;
-  if (GetFloat(this, &v, VBAR20, true, prompt, "MACROMOLECULAR PARAMETERS at 20C")) VBAR20 = v;
+  if (AskNumber(NumberPrompt::PartialSpecificVolume, &v, VBAR20, true, prompt,
+                "MACROMOLECULAR PARAMETERS at 20C"))
+    VBAR20 = v;
   if (ModelCanbVaryVBAR()) {
     const char* q = bInvariantParticleVBARoverwrite
                         ? "use invariant particle model and overwrite local xp vbar (allows fitting vbar)? (currently YES)"
@@ -172,6 +177,7 @@ void ZEZIWindow::CmCompressibility() {
       COMPRESSIBILITY = v * 1e-4f;
   }
   float rpm = 40000.0f;
-  if (GetFloat(this, &rpm, 40000.0f, true, "switch on for rpm > (default 40,000)", "Solvent Compressibility"))
+  if (AskNumber(NumberPrompt::RotorSpeed, &rpm, 40000.0f, true,
+                "switch on for rpm > (default 40,000)", "Solvent Compressibility"))
     CompressibilityCriticalRPM = rpm;
 }

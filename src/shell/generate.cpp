@@ -6,6 +6,7 @@
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
@@ -77,8 +78,9 @@ void ZEZIWindow::CmGenerate() {
   plat::backend().setCursor(plat::Cursor::Wait);
   bSimulationOutput = true;
 
-  auto ask = [this](float* v, float suggestion, const char* prompt) {
-    return GetFloat(this, v, suggestion, true, prompt, kCaption);
+  auto ask = [](float* v, float suggestion, const char* prompt,
+                NumberPrompt row = NumberPrompt::AnyNumber) {
+    return AskNumber(row, v, suggestion, true, prompt, kCaption);
   };
   auto yes = [this](const std::string& question) {
     return MessageBox(question.c_str(), kCaption, plat::MB_YESNO) == plat::IDYES;
@@ -101,17 +103,17 @@ void ZEZIWindow::CmGenerate() {
     }
 
     float total = 1.0f;
-    if (!ask(&total, 1.0f, "total concentration")) return;
+    if (!ask(&total, 1.0f, "total concentration", NumberPrompt::Concentration)) return;
     float viscosity = STANDARDVISCOSITY;
     if (type != SEDEQUILIBRIUM && type != MULTISEDEQ && type != ISOTHERM) {
       float v = 10.0f * STANDARDVISCOSITY;
-      if (!ask(&v, v, "buffer viscosity (P)")) return;
+      if (!ask(&v, v, "buffer viscosity (P)", NumberPrompt::BufferViscosity)) return;
       viscosity = 0.1f * v;
     }
     if (type != ISOTHERM) {
       float density = STANDARDDENSITY, temperature = 20.0f;
-      if (!ask(&density, density, "buffer density (g/ml)")) return;
-      if (!ask(&temperature, temperature, "temperature (C)")) return;
+      if (!ask(&density, density, "buffer density (g/ml)", NumberPrompt::BufferDensity)) return;
+      if (!ask(&temperature, temperature, "temperature (C)", NumberPrompt::Temperature)) return;
       x->xConcentrationFactor = total;
       x->fBufferDensity = density;
       x->fBufferViscosity = viscosity;
@@ -127,10 +129,10 @@ void ZEZIWindow::CmGenerate() {
       const bool eq = type == SEDEQUILIBRIUM;
       float meniscus = eq ? 6.8f : 6.2f, bottom = 7.2f;
       rpm = eq ? 10000.0f : 50000.0f;
-      if (!ask(&rpm, rpm, "rotor speed (rpm)")) return;
-      if (!ask(&meniscus, meniscus, "meniscus (cm)")) return;
-      if (!ask(&bottom, bottom, "bottom (cm)")) return;
-      if (!ask(&noise, noise, "std of noise (OD)")) return;
+      if (!ask(&rpm, rpm, "rotor speed (rpm)", NumberPrompt::RotorSpeed)) return;
+      if (!ask(&meniscus, meniscus, "meniscus (cm)", NumberPrompt::Meniscus)) return;
+      if (!ask(&bottom, bottom, "bottom (cm)", NumberPrompt::Bottom)) return;
+      if (!ask(&noise, noise, "std of noise (OD)", NumberPrompt::NoiseLevel)) return;
       x->Meniscus = meniscus;
       x->Bottom = bottom;
     }
@@ -143,13 +145,13 @@ void ZEZIWindow::CmGenerate() {
     switch (type) {
       case DLS:
         noise = 0.0001f;
-        if (!ask(&noise, noise, "std of noise (OD)")) return;
+        if (!ask(&noise, noise, "std of noise (OD)", NumberPrompt::NoiseLevel)) return;
         if (!SaveAs("0000x.dlsdat", "save generated DLS data as", DLS, path)) return;
         x->GenerateDLSData(this, true, noise, path.c_str());
         break;
       case SEDEQUILIBRIUM: {
         float dr = 0.001f;
-        if (!ask(&dr, dr, "density of points dr (cm)")) return;
+        if (!ask(&dr, dr, "density of points dr (cm)", NumberPrompt::RadialInterval)) return;
         if (!SaveAs("0000x.R01", "save generated equilibrium data as", SEDEQUILIBRIUM, path))
           return;
         x->GenerateSedEqData(this, false, dr, rpm, noise, path.c_str());
@@ -157,7 +159,7 @@ void ZEZIWindow::CmGenerate() {
       }
       case MULTISEDEQ:
         // The multi-speed set keeps its own grids; only its noise is asked.
-        if (!ask(&noise, noise, "std of noise (OD)")) return;
+        if (!ask(&noise, noise, "std of noise (OD)", NumberPrompt::NoiseLevel)) return;
         if (!SaveAs("0000x.R01", "save generated equilibrium data with same name in new directory:",
                     SEDEQUILIBRIUM, path))
           return;
@@ -165,9 +167,12 @@ void ZEZIWindow::CmGenerate() {
         break;
       case SEDVELOCITY: {
         float dr = 0.003f, interval = 500.0f, nscans = 20.0f, accel = -1.0f;
-        if (!ask(&dr, dr, "density of points dr (cm)")) return;
-        if (!ask(&interval, interval, "time interval of scans (sec)")) return;
-        if (!ask(&nscans, nscans, "number of simulated scans")) return;
+        if (!ask(&dr, dr, "density of points dr (cm)", NumberPrompt::RadialInterval)) return;
+        if (!ask(&interval, interval, "time interval of scans (sec)",
+                 NumberPrompt::SimulatedScanInterval))
+          return;
+        if (!ask(&nscans, nscans, "number of simulated scans", NumberPrompt::SimulatedScans))
+          return;
         if (yes("simulate with rotor acceleration phase?")) {
           accel = 200.0f;
           if (!ask(&accel, accel, "acceleration (rpm/sec)")) accel = -1.0f;

@@ -187,7 +187,7 @@ void ZEZIWindow::CmSaveFit() {
         SaveDialog("save fit in (specify directory and dummy name)", kAllFilters, "", "DAT");
     if (chosen) {
       float noise = 0.0f;
-      GetFloat(this, &noise, 0.0f, true, "add noise?", "SAVE EXPERIMENT");
+      AskNumber(NumberPrompt::NoiseLevel, &noise, 0.0f, true, "add noise?", "SAVE EXPERIMENT");
       x->SaveFit(this, OutputFileName.c_str(), noise);
     }
     // The partial-boundary raw data go to the name just confirmed, never to a stale one.

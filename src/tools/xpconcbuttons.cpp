@@ -7,6 +7,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
@@ -164,7 +165,9 @@ void CXConcPlaneIsotherm::ISOPButtonActions(int k, ZEZIWindow* w) {
         if (bHetAABBCC2Site || bHetAABBCCHomoHetero) {
           Note("need to account for constant dQ/dX offset from dilution of pre-formed BB complex in syringe.");
           float v = SimITCsyringconc * 1e6f;
-          if (GetFloat(&v, v, true, "approx. syringe conc of B [uM]", nullptr)) SimITCsyringconc = v * 1e-6f;
+          if (AskNumber(NumberPrompt::Concentration, &v, v, true, "approx. syringe conc of B [uM]",
+                        nullptr))
+            SimITCsyringconc = v * 1e-6f;
         }
         SetState(b[1], true);
         SetState(b[2], false);
@@ -197,7 +200,9 @@ void CXConcPlaneIsotherm::ISOPButtonActions(int k, ZEZIWindow* w) {
         if (bHetAABC2Site || bHetAABBCC2Site || bHetAABBCCHomoHetero) {
           Note("need to account for constant dQ/dX offset from dilution of pre-formed AA complex in syringe.");
           float v = SimITCsyringconc * 1e6f;
-          if (GetFloat(&v, v, true, "approx. syringe conc of A [uM]", nullptr)) SimITCsyringconc = v * 1e-6f;
+          if (AskNumber(NumberPrompt::Concentration, &v, v, true, "approx. syringe conc of A [uM]",
+                        nullptr))
+            SimITCsyringconc = v * 1e-6f;
         }
         SetState(b[1], false);
         SetState(b[2], true);

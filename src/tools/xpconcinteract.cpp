@@ -15,6 +15,7 @@
 #include "itc/itccalc.h"
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
+#include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
@@ -40,7 +41,7 @@ bool Ask(float* value, const char* prompt) {
 // Asks a molar concentration in µM; a cancel keeps the old value.
 void AskMicroMolar(float* molar, const char* prompt) {
   float v = *molar * 1e6f;
-  if (GetFloat(&v, v, true, prompt, nullptr)) *molar = v * 1e-6f;
+  if (AskNumber(NumberPrompt::Concentration, &v, v, true, prompt, nullptr)) *molar = v * 1e-6f;
 }
 
 std::string TotalsText(const char* format, float x, float y) {

@@ -8,6 +8,7 @@
 
 #include "experiments/xperimnt.h"
 #include "kit/cwinplot.h"
+#include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
@@ -33,7 +34,7 @@ bool Ask(float* v, const char* prompt) {
 }
 void AskMicroMolar(float* molar, const char* prompt) {
   float v = *molar * 1e6f;
-  if (GetFloat(&v, v, true, prompt, "")) *molar = v * 1e-6f;
+  if (AskNumber(NumberPrompt::Concentration, &v, v, true, prompt, "")) *molar = v * 1e-6f;
 }
 void SetState(CScreenButton* b, bool on, ZEZIWindow* w) {
   if (!b) return;

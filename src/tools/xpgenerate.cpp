@@ -167,9 +167,10 @@ class LentFileList {
 };
 
 // Asks a number; on cancel the value keeps its suggestion. False when cancelled.
-bool Ask(float* v, float suggestion, const char* prompt, const char* caption) {
+bool Ask(float* v, float suggestion, const char* prompt, const char* caption,
+         NumberPrompt row = NumberPrompt::AnyNumber) {
   float r = suggestion;
-  const bool ok = GetFloat(&r, suggestion, true, prompt, caption);
+  const bool ok = AskNumber(row, &r, suggestion, true, prompt, caption);
   *v = ok ? r : suggestion;
   return ok;
 }
@@ -632,7 +633,7 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
         "for predicting meniscus position, consider in 12 mm centerpieces\n130 ul -> ~6.8 cm\n"
         "170 ul -> ~6.65 cm\n200 ul -> ~6.55",
         "CALCULATE MINIMUM TIME TO EQ");
-    if (!Ask(&m, 6.7f, "meniscus (cm)", cap)) return Abandon(pWind);
+    if (!Ask(&m, 6.7f, "meniscus (cm)", cap, NumberPrompt::Meniscus)) return Abandon(pWind);
     if (nspeeds < 1 || nspeeds > 100 || !(m > 0.0f && m < b)) {
       Box(pWind, "the number of rotor speeds must be 1 to 100 and the meniscus below the bottom", cap);
       return Abandon(pWind);
@@ -662,7 +663,7 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
     for (int f = 1; f <= nspeeds; ++f) {
       char prompt[40];
       std::snprintf(prompt, sizeof prompt, "rotor speed #%d:", f);
-      Ask(&speeds[f], previous, prompt, cap);
+      Ask(&speeds[f], previous, prompt, cap, NumberPrompt::RotorSpeed);
       previous = speeds[f];
     }
   }
@@ -688,8 +689,9 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
   Ask(&hours, 5.0f, "run length (h)", cap);
   if (!bXPSimStandardParams) {
     Ask(&fscans, 50.0f, "number of scans:", cap);
-    if (!Ask(&m, 6.1f, "meniscus (cm)", cap) || !Ask(&rpm, 50000.0f, "rotor speed (rpm)", cap) ||
-        !Ask(&dr, 0.002f, "radial data interval", cap))
+    if (!Ask(&m, 6.1f, "meniscus (cm)", cap, NumberPrompt::Meniscus) ||
+        !Ask(&rpm, 50000.0f, "rotor speed (rpm)", cap, NumberPrompt::RotorSpeed) ||
+        !Ask(&dr, 0.002f, "radial data interval", cap, NumberPrompt::RadialInterval))
       return Abandon(pWind);
   }
   const int nscans = static_cast<int>(std::floor(fscans));
@@ -890,19 +892,19 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
       for (int c = 1; c <= 4; ++c) t->pLocalConcentrations[c] = 0.0f;
     }
     float v = 1.0f;
-    Ask(&v, 1.0f, "micromolar loading conc A", cap);
+    Ask(&v, 1.0f, "micromolar loading conc A", cap, NumberPrompt::Concentration);
     t->pLocalConcentrations[1] = v * 1e-6f;
     Ask(&t->xExtinctionCoeffA, AssocMassA, "molar signal increment A", cap);
-    Ask(&t->Pathlength, 1.2f, "optical pathlength", cap);
+    Ask(&t->Pathlength, 1.2f, "optical pathlength", cap, NumberPrompt::Pathlength);
     if (TwoComp() || ThreeComp()) {
       v = 1.0f;
-      Ask(&v, 1.0f, "micromolar loading conc B", cap);
+      Ask(&v, 1.0f, "micromolar loading conc B", cap, NumberPrompt::Concentration);
       t->pLocalConcentrations[2] = v * 1e-6f;
       Ask(&t->xExtinctionCoeffB, AssocMassB, "molar signal increment B", cap);
     }
     if (ThreeComp()) {
       v = 1.0f;
-      Ask(&v, 1.0f, "micromolar loading conc C", cap);
+      Ask(&v, 1.0f, "micromolar loading conc C", cap, NumberPrompt::Concentration);
       t->pLocalConcentrations[3] = v * 1e-6f;
       Ask(&t->xExtinctionCoeffC, AssocMassC, "molar signal increment C", cap);
     }

@@ -172,6 +172,22 @@ TEST_F(LocalConcentrations, MeniscusAndBottomRangesSuggestAtLeastThreeHundredths
   EXPECT_FLOAT_EQ(x->MINBOTTOM, 6.9f);
 }
 
+TEST_F(LocalConcentrations, ARadialLimitOutsideTheCellIsAskedAgain) {
+  CExperiment* x = Loaded(2, SEDVELOCITY);
+  x->Meniscus = 0.02f;  // a lower limit of 0.02 - 0.03 is suggested below the axis
+  x->MAXMENISCUS = x->MINMENISCUS = 0.0f;
+  x->blocalVaryMeniscus = true;
+  x->blocalVaryBottom = false;
+  hb().expectInput("set range for meniscus", "21");
+  hb().expectInput("set range for meniscus", "0.05");
+  hb().expectInput("set range for meniscus", "-0.01");
+  hb().expectInput("set range for meniscus", "0.01");
+  W().CmGetMinMaxMenBot(2);
+  EXPECT_EQ(hb().pendingAnswers(), 0u) << "21 and -0.01 cm are asked again";
+  EXPECT_FLOAT_EQ(x->MAXMENISCUS, 0.05f);
+  EXPECT_FLOAT_EQ(x->MINMENISCUS, 0.01f);
+}
+
 namespace {
 
 class ConcLinks : public LocalConcTest {

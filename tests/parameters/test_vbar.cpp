@@ -68,6 +68,21 @@ TEST_F(VbarCommands, EnterVbarUnderAnInteractionModelAsksOnlyTheValue) {
   EXPECT_NE(t.back().text.find("in xp1 vbar = 0.710"), std::string::npos) << t.back().text;
 }
 
+TEST_F(VbarCommands, AVbarOfZeroOrAboveFiveIsAskedAgainAndTheValueBesideItTaken) {
+  Add(1, SEDVELOCITY)->VBAR = 0.71f;
+  W().CmHetABC();
+  hb().expectInput("MACROMOLECULAR PARAMETERS at 20C", "0");
+  hb().expectInput("MACROMOLECULAR PARAMETERS at 20C", "5.5");
+  hb().expectInput("MACROMOLECULAR PARAMETERS at 20C", "5");
+  W().CmEnterVBar();
+  EXPECT_EQ(VBAR20, 5.0f);
+  ASSERT_EQ(Count("input"), 3);
+  auto t = hb().transcript();
+  EXPECT_NE(t.back().text.find("partial specific volume must be above 0 and at most 5"),
+            std::string::npos)
+      << t.back().text;
+}
+
 TEST_F(VbarCommands, CompressibilityTogglesAndTakesAUserValue) {
   hb().expectMessageBox("Solvent Compressibility", plat::IDNO);
   hb().expectInput("Solvent Compressibility", "5");
