@@ -290,15 +290,17 @@ bool TXPBox::CanClose() {
     plat::MessageBox(outside.c_str(), "Input Error", plat::MB_OK);
     return false;
   }
-  // The s window (partial-boundary fitting, the sw isotherm with limits) is not empty.
+  // The s window (partial-boundary fitting, the sw isotherm with limits) is not empty. The
+  // partial-boundary limits entered the wrong way round are swapped when read back.
   const int sLo = resId_ == 399 ? 903 : resId_ == 695 ? 469 : 0;
   const int sHi = resId_ == 399 ? 902 : 470;
   const plat::Control* lo = sLo ? GetControl(sLo) : nullptr;
   const plat::Control* hi = sLo ? GetControl(sHi) : nullptr;
   if (lo && hi && lo->visible && hi->visible) {
     const double a = std::atof(GetText(sLo).c_str()), b = std::atof(GetText(sHi).c_str());
-    if (!(a < b))
-      return RefuseEntry(plat::CFormat("\"%s\" (%g S) must be below \"%s\" (%g S)",
+    if (resId_ == 399 ? a == b : !(a < b))
+      return RefuseEntry(plat::CFormat(resId_ == 399 ? "\"%s\" (%g S) must differ from \"%s\" (%g S)"
+                                                     : "\"%s\" (%g S) must be below \"%s\" (%g S)",
                                        XPFieldLabel(resId_, sLo).c_str(), a,
                                        XPFieldLabel(resId_, sHi).c_str(), b));
   }

@@ -96,8 +96,9 @@ TEST_F(NumberFields, PhysicalRangesRefuseTheAbsurdAndTakeTheOrdinary) {
       {694, {{479, "1e30"}}, "amplitude: 1e+30 must be above 0 and at most 10"},
       {694, {{479, "0.95"}}, ""},
       {399, {{903, "-1e30"}}, "smin: -1e+30 must be from -100000 to 100000"},
-      {399, {{903, "5"}, {902, "2"}}, "\"smin\" (5 S) must be below \"smax\" (2 S)"},
+      {399, {{903, "5"}, {902, "5"}}, "\"smin\" (5 S) must differ from \"smax\" (5 S)"},
       {399, {{903, "-2"}, {902, "2e4"}}, ""},
+      {399, {{903, "5"}, {902, "2"}}, ""},  // swapped into order when read back
       {695, {{470, "1e30"}}, "to smax: 1e+30 must be from -100000 to 100000"},
       {695, {{469, "3"}, {470, "3"}}, "\"smin\" (3 S) must be below \"to smax\" (3 S)"},
       {695, {{469, "0.5"}, {470, "12"}}, ""},
