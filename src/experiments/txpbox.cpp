@@ -202,7 +202,7 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
       case 458: q = Q::PartialVolume; return true;
       case 459: q = Q::Density; return true;
       case 460: q = Q::Viscosity; return true;
-      case 479: q = id == 694 ? Q::Positive : Q::Pathlength; return true;  // or the DLS amplitude
+      case 479: q = id == 694 ? Q::DlsAmplitude : Q::Pathlength; return true;
       default: break;
     }
   }
@@ -215,8 +215,35 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
       default: break;
     }
   }
+  // The s window of partial-boundary fitting and of the isotherm.
+  if ((id == 399 && (editId == 903 || editId == 902)) || (id == 695 && (editId == 469 || editId == 470))) {
+    q = Q::Sedimentation;
+    return true;
+  }
+  const bool itc = id == 573 || id == 893;
+  // Extinction coefficients of the sedimentation and isotherm templates; elsewhere these fields
+  // hold molar signals and signal changes, which may be negative (a quenched complex).
+  switch (editId) {
+    case 689:  // the isotherm's extinction coefficient D
+      if (id != 695) break;
+      q = Q::Extinction;
+      return true;
+    case 473: case 474: case 889:
+      if (sed || id == 695) {
+        q = Q::Extinction;
+        return true;
+      }
+      if (itc || (id == 937 && editId == 473)) break;  // concentrations
+      q = Q::SignalChange;
+      return true;
+    case 182: case 183: case 184: case 185: case 186: case 379: case 492: case 494:
+      if (itc) break;  // ITC's correction factors
+      q = Q::SignalChange;
+      return true;
+    default: break;
+  }
   // The redirections name an experiment; ITC lends these fields to its concentrations.
-  if (id != 573 && id != 893) {
+  if (!itc) {
     switch (editId) {
       case 674: case 676: case 678: case 892:
       case 192: case 193: case 194: case 195: case 196: case 381: case 488: case 489:
@@ -262,6 +289,20 @@ bool TXPBox::CanClose() {
     plat::Beep(plat::MB_ICONASTERISK);
     plat::MessageBox(outside.c_str(), "Input Error", plat::MB_OK);
     return false;
+  }
+  // The s window (partial-boundary fitting, the sw isotherm with limits) is not empty. The
+  // partial-boundary limits entered the wrong way round are swapped when read back.
+  const int sLo = resId_ == 399 ? 903 : resId_ == 695 ? 469 : 0;
+  const int sHi = resId_ == 399 ? 902 : 470;
+  const plat::Control* lo = sLo ? GetControl(sLo) : nullptr;
+  const plat::Control* hi = sLo ? GetControl(sHi) : nullptr;
+  if (lo && hi && lo->visible && hi->visible) {
+    const double a = std::atof(GetText(sLo).c_str()), b = std::atof(GetText(sHi).c_str());
+    if (resId_ == 399 ? a == b : !(a < b))
+      return RefuseEntry(plat::CFormat(resId_ == 399 ? "\"%s\" (%g S) must differ from \"%s\" (%g S)"
+                                                     : "\"%s\" (%g S) must be below \"%s\" (%g S)",
+                                       XPFieldLabel(resId_, sLo).c_str(), a,
+                                       XPFieldLabel(resId_, sHi).c_str(), b));
   }
   // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
   // than) the bottom.

@@ -204,6 +204,11 @@ enum class FieldQuantity {
   StepBound,        // a relative change allowed per step: above 0, at most 100
   CorrectionLevel,  // whole, 0 to 10
   LogCutOff,        // decimal logarithm of a relative cut-off: -30 to 0
+  Extinction,       // an extinction coefficient: 0 to 1e12 (its product with a concentration
+                    // stays a float)
+  SignalChange,     // a molar signal or signal change, signed: within +-1e12
+  DlsAmplitude,     // the amplitude of a correlation function: above 0, at most 10
+  Sedimentation,    // an s limit in S, signed (flotation): within +-kMaxSedimentationS
 };
 
 // The limits the solvers' grids are allocated within.
@@ -241,6 +246,10 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::StepBound: return {0, 100, true, false, false};
     case Q::CorrectionLevel: return {0, 10, false, false, true};
     case Q::LogCutOff: return {-30, 0, false, false, false};
+    case Q::Extinction: return {0, 1e12, false, false, false};
+    case Q::SignalChange: return {-1e12, 1e12, false, false, false};
+    case Q::DlsAmplitude: return {0, 10, true, false, false};
+    case Q::Sedimentation: return {-kMaxSedimentationS, kMaxSedimentationS, false, false, false};
   }
   return {-inf, inf, false, false, false};
 }

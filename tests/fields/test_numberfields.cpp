@@ -21,6 +21,17 @@ const std::set<int> kTextFields = {468, 456, 472};
 
 class NumberFields : public XpTest {};
 
+// A transfer record whose number fields of template `id` hold a typical value of their quantity.
+XTransferStruct TypicalRecord(int id) {
+  XTransferStruct ts;
+  const std::vector<NumberField> fields = XPNumberFields(id);
+  for (XField& x : XFields(ts))
+    for (const NumberField& g : fields)
+      if (x.id == g.id && x.text)
+        std::snprintf(x.text, x.size, "%s", numbersweep::Typical(g.quantity, g.id).c_str());
+  return ts;
+}
+
 // Each template through its dialog class, every other field holding a typical value of its
 // quantity; the Lamm settings through the main window.
 TEST_F(NumberFields, EveryDialogFieldRefusesNamingItOrTakes) {
@@ -39,12 +50,8 @@ TEST_F(NumberFields, EveryDialogFieldRefusesNamingItOrTakes) {
                                   [&](const plat::ControlTemplate& k) { return k.id == f.id; });
       if (c == t.controls.end() || !c->visible || std::count(greyed.begin(), greyed.end(), f.id)) continue;
       entries.push_back({"experiment dialog " + std::to_string(id), f.name, f.quantity,
-                         [id, f, fields](const std::string& text) {
-                           XTransferStruct ts;
-                           for (XField& x : XFields(ts))
-                             for (const NumberField& g : fields)
-                               if (x.id == g.id && x.text)
-                                 std::snprintf(x.text, x.size, "%s", numbersweep::Typical(g.quantity, g.id).c_str());
+                         [id, f](const std::string& text) {
+                           XTransferStruct ts = TypicalRecord(id);
                            // A link field is typed with its switch on.
                            std::vector<std::pair<int, std::string>> set = {{f.id, text}};
                            if (f.whenChecked) set.push_back({f.whenChecked, "1"});
@@ -70,6 +77,47 @@ TEST_F(NumberFields, EveryDialogFieldRefusesNamingItOrTakes) {
     if (c.kind == plat::ControlKind::Edit && c.visible)
       EXPECT_TRUE(lamm.count(c.id)) << "the Lamm dialog shows field " << c.id << " with no rule";
   numbersweep::Sweep(entries);
+}
+
+// Values at the edges of the physical ranges: far beyond is refused naming the field, while a
+// large ordinary value, and a negative one where the sign means something, is taken.
+TEST_F(NumberFields, PhysicalRangesRefuseTheAbsurdAndTakeTheOrdinary) {
+  struct Case {
+    int dialog;
+    std::vector<std::pair<int, std::string>> typed;
+    const char* says;  // empty: taken
+  } cases[] = {
+      {399, {{473, "1e30"}}, "extinction coefficient A: 1e+30 must be from 0 to 1e+12"},
+      {399, {{474, "2.5e6"}}, ""},
+      {695, {{689, "-1e30"}}, "extinction coefficient D: -1e+30 must be from 0 to 1e+12"},
+      {329, {{182, "-1e30"}}, "AB: -1e+30 must be from -1e+12 to 1e+12"},
+      {329, {{182, "-3.5e4"}, {473, "-2e5"}}, ""},  // a quenching complex, a difference signal
+      {937, {{474, "1e30"}}, "signal B/A: 1e+30 must be from -1e+12 to 1e+12"},
+      {694, {{479, "1e30"}}, "amplitude: 1e+30 must be above 0 and at most 10"},
+      {694, {{479, "0.95"}}, ""},
+      {399, {{903, "-1e30"}}, "smin: -1e+30 must be from -100000 to 100000"},
+      {399, {{903, "5"}, {902, "5"}}, "\"smin\" (5 S) must differ from \"smax\" (5 S)"},
+      {399, {{903, "-2"}, {902, "2e4"}}, ""},
+      {399, {{903, "5"}, {902, "2"}}, ""},  // swapped into order when read back
+      {695, {{470, "1e30"}}, "to smax: 1e+30 must be from -100000 to 100000"},
+      {695, {{469, "3"}, {470, "3"}}, "\"smin\" (3 S) must be below \"to smax\" (3 S)"},
+      {695, {{469, "0.5"}, {470, "12"}}, ""},
+  };
+  W();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.dialog) + " " + c.typed.front().second);
+    hb().clear();
+    XTransferStruct ts = TypicalRecord(c.dialog);
+    if (*c.says) {
+      hb().expectDialog(std::to_string(c.dialog), c.typed, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox(c.says, plat::IDOK);
+    } else {
+      hb().expectDialog(std::to_string(c.dialog), c.typed);
+    }
+    const int ended = TXPBox(nullptr, c.dialog, ts).Execute();
+    EXPECT_EQ(ended, *c.says ? plat::IDCANCEL : plat::IDOK);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+  }
 }
 
 }  // namespace
