@@ -902,7 +902,8 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
     // and radii above 0, frictional ratios 1 or more, s any value.
     const auto quantity = [](PhysDomain d) -> std::function<std::string(double)> {
       return [d](double v) {
-        return InPhysDomain(d, v) ? std::string() : plat::CFormat("%g must be %s", v, PhysDomainText(d));
+        return InPhysDomain(d, v) ? std::string()
+                                  : plat::CFormat("%g must be %s", v, PhysDomainText(d).c_str());
       };
     };
     const std::function<std::string(double)> xEnd = mff ? quantity(PhysDomain::Positive) : none;

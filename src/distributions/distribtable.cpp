@@ -284,7 +284,8 @@ std::string DistributionCountFault(double v, int least) {
 
 std::string DistributionStepFault(double v) {
   if (InPhysDomain(PhysDomain::GridStep, v)) return std::string();
-  return plat::CFormat("a grid step of %g: a step %s is needed", v, PhysDomainText(PhysDomain::GridStep));
+  return plat::CFormat("a grid step of %g: a step %s is needed", v,
+                       PhysDomainText(PhysDomain::GridStep).c_str());
 }
 
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "experiments/xperimnt.h"
-#include "experiments/xpfieldranges.h"
 #include "kit/numberfields.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
@@ -195,6 +194,20 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
     case 471: case 344: q = Q::NoiseLevel; return true;
     default: break;
   }
+  const bool itc = id == 573 || id == 893;
+  if (itc) {
+    switch (editId) {
+      case 676: q = Q::Micromolar; return true;  // the cell concentration
+      case 678: q = Q::SyringeMicromolar; return true;
+      case 184: case 186: q = Q::CorrectionFactor; return true;
+      case 477: q = Q::PH; return true;
+      default: break;
+    }
+  }
+  if (id == 937 && editId == 473) {
+    q = Q::SurfaceConcentration;
+    return true;
+  }
   const bool sed = IsSedimentationTemplate(id);
   const bool buffer = sed || id == 694 || id == 695;  // the templates with a sedimenting buffer
   if (buffer) {
@@ -220,7 +233,6 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
     q = Q::Sedimentation;
     return true;
   }
-  const bool itc = id == 573 || id == 893;
   // Extinction coefficients of the sedimentation and isotherm templates; elsewhere these fields
   // hold molar signals and signal changes, which may be negative (a quenched complex).
   switch (editId) {
@@ -233,11 +245,11 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
         q = Q::Extinction;
         return true;
       }
-      if (itc || (id == 937 && editId == 473)) break;  // concentrations
+      if (itc) break;  // the local incompetent fractions
       q = Q::SignalChange;
       return true;
     case 182: case 183: case 184: case 185: case 186: case 379: case 492: case 494:
-      if (itc) break;  // ITC's correction factors
+      if (itc) break;
       q = Q::SignalChange;
       return true;
     default: break;
@@ -267,6 +279,9 @@ std::vector<NumberField> XPNumberFields(int id) {
     n.quantity = f.rule == XOkRule::P ? FieldQuantity::NonNegative : FieldQuantity::Number;
     OwnQuantity(id, f.id, n.quantity);
     n.name = XPFieldLabel(id, f.id);
+    // ITC shows two fields labelled "corr. factor": a refusal says which.
+    if ((id == 573 || id == 893) && (f.id == 184 || f.id == 186))
+      n.name = f.id == 184 ? "cell corr. factor" : "syringe corr. factor";
     if (n.name.empty()) n.name = "field " + std::to_string(f.id);
     if (f.rule == XOkRule::FIfSwitch) n.whenChecked = f.pairedSwitchId;
     v.push_back(n);
@@ -277,19 +292,6 @@ std::vector<NumberField> XPNumberFields(int id) {
 bool TXPBox::CanClose() {
   const std::string why = CheckNumberFields(*this, XPNumberFields(resId_));
   if (!why.empty()) return RefuseEntry(why);
-  // The ITC and surface-binding quantities beside.
-  const std::string outside = XpFieldRangeRefusal(
-      resId_,
-      [this](int id) {
-        const plat::Control* c = GetControl(id);
-        return c && c->visible && c->enabled;
-      },
-      [this](int id) { return GetText(id); });
-  if (!outside.empty()) {
-    plat::Beep(plat::MB_ICONASTERISK);
-    plat::MessageBox(outside.c_str(), "Input Error", plat::MB_OK);
-    return false;
-  }
   // The s window (partial-boundary fitting, the sw isotherm with limits) is not empty. The
   // partial-boundary limits entered the wrong way round are swapped when read back.
   const int sLo = resId_ == 399 ? 903 : resId_ == 695 ? 469 : 0;

@@ -79,39 +79,6 @@ inline bool InPhysDomain(PhysDomain d, double v) {
   return v <= r.hi;
 }
 
-// The domain in words, for a message naming a refused value ("must be above 0").
-inline const char* PhysDomainText(PhysDomain d) {
-  switch (d) {
-    case PhysDomain::Positive:
-      return "above 0";
-    case PhysDomain::NonNegative:
-      return "0 or more";
-    case PhysDomain::Fraction:
-      return "from 0 to 1";
-    case PhysDomain::FrictionRatio:
-      return "1 or more";
-    case PhysDomain::ScatteringAngle:
-      return "above 0 and at most 180 degrees";
-    case PhysDomain::RefractiveIndex:
-      return "from 1 to 3";
-    case PhysDomain::LaserWavelength:
-      return "above 0 and at most 0.001 (metres)";
-    case PhysDomain::Correlation:
-      return "from -1 to 10";
-    case PhysDomain::NodeAmount:
-      return "from 0 to 1e12";
-    case PhysDomain::GridStep:
-      return "above 0 and at most 1e10";
-    case PhysDomain::SedimentationCoefficient:
-      return "within -1e+05 to 1e+05 S";
-    case PhysDomain::LaserPowerDrift:
-    case PhysDomain::Signed:
-      break;
-  }
-  return "a finite number";
-}
-
-
 // ---- Typed numbers: what a number prompt takes ----
 // A range of typed values: whole numbers (counts, slot numbers) or real values, each end open
 // or closed. Whole ranges stay within what a long holds, so a typed count is compared as a
@@ -143,26 +110,44 @@ inline bool InTypedRange(const TypedRange& r, double v) {
   return !r.whole || v == std::floor(v);
 }
 
-// The range in words, after "must": "be a whole number from 1 to 1000000", "lie strictly
-// between 0 and 1", "be above 0".
-inline std::string TypedRangeText(const TypedRange& r) {
-  auto num = [](double v) {
+// The one wording of a range, shared by prompts, dialog fields and file readers: "above 0 and
+// at most 20", "from 0 to 14", "a whole number from 1 to 1000000", "0 or more", "strictly
+// between 0 and 1", "a finite number". `unit` follows the last number ("180 degrees").
+inline std::string RangeWords(const TypedRange& r, const char* unit = "") {
+  const std::string u = *unit ? std::string(" ") + unit : std::string();
+  auto num = [&u](double v, bool last = false) {
     char b[32];
     std::snprintf(b, sizeof b, "%.10g", v);
-    return std::string(b);
+    return last ? b + u : std::string(b);
   };
   const bool noLo = r.lo <= -kTypedFloatMax, noHi = r.hi >= kTypedFloatMax;
   if (r.whole) {
-    if (noHi) return "be a whole number of " + num(r.lo) + " or more";
-    return "be a whole number from " + num(r.lo) + " to " + num(r.hi);
+    if (noHi) return "a whole number of " + num(r.lo, true) + " or more";
+    return "a whole number from " + num(r.lo) + " to " + num(r.hi, true);
   }
-  if (noLo && noHi) return "be a finite number";
-  if (noHi) return r.loOpen ? "be above " + num(r.lo) : "be " + num(r.lo) + " or more";
-  if (noLo) return r.hiOpen ? "be below " + num(r.hi) : "be " + num(r.hi) + " or less";
-  if (r.loOpen && r.hiOpen) return "lie strictly between " + num(r.lo) + " and " + num(r.hi);
-  if (r.loOpen) return "be above " + num(r.lo) + " and at most " + num(r.hi);
-  if (r.hiOpen) return "be at least " + num(r.lo) + " and below " + num(r.hi);
-  return "lie from " + num(r.lo) + " to " + num(r.hi);
+  if (noLo && noHi) return "a finite number";
+  if (noHi) return r.loOpen ? "above " + num(r.lo, true) : num(r.lo, true) + " or more";
+  if (noLo) return r.hiOpen ? "below " + num(r.hi, true) : num(r.hi, true) + " or less";
+  if (r.loOpen && r.hiOpen) return "strictly between " + num(r.lo) + " and " + num(r.hi, true);
+  if (r.loOpen) return "above " + num(r.lo) + " and at most " + num(r.hi, true);
+  if (r.hiOpen) return "at least " + num(r.lo) + " and below " + num(r.hi, true);
+  return "from " + num(r.lo) + " to " + num(r.hi, true);
+}
+
+// The range after "must": "be above 0 and at most 20", "lie strictly between 0 and 1".
+inline std::string TypedRangeText(const TypedRange& r, const char* unit = "") {
+  const std::string words = RangeWords(r, unit);
+  return (words.rfind("strictly ", 0) == 0 ? "lie " : "be ") + words;
+}
+
+// The domain in words, for a message naming a refused value ("must be above 0").
+inline std::string PhysDomainText(PhysDomain d) {
+  switch (d) {
+    case PhysDomain::ScatteringAngle: return RangeWords(TypedRangeOf(d), "degrees");
+    case PhysDomain::LaserWavelength: return RangeWords(TypedRangeOf(d), "(metres)");
+    case PhysDomain::SedimentationCoefficient: return RangeWords(TypedRangeOf(d), "S");
+    default: return RangeWords(TypedRangeOf(d));
+  }
 }
 
 // Quantities of experiment fields and prompts beside the domains above.
@@ -209,6 +194,12 @@ enum class FieldQuantity {
   SignalChange,     // a molar signal or signal change, signed: within +-1e12
   DlsAmplitude,     // the amplitude of a correlation function: above 0, at most 10
   Sedimentation,    // an s limit in S, signed (flotation): within +-kMaxSedimentationS
+  Micromolar,       // an ITC concentration in µM: above 0, at most 10 M
+  SyringeMicromolar,  // the ITC syringe concentration: the same, or 0 while not entered (the
+                      // program then asks for it)
+  CorrectionFactor,   // an ITC concentration correction factor: above 0, at most 100
+  SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
+                         // above 0, at most 1e12
 };
 
 // The limits the solvers' grids are allocated within.
@@ -232,8 +223,8 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::GridSedimentation: return {0, 100000, false, false, false};
     case Q::PartialVolume: case Q::Density: return {0, 5, true, false, false};
     case Q::Viscosity: return {0, 1000, true, false, false};
-    case Q::Celsius: return {-273.15, 1000, true, false, false};
-    case Q::PH: return {0, 14, false, false, false};
+    case Q::Celsius: return kCelsiusRange;
+    case Q::PH: return kPHRange;
     case Q::Angle: return {0, 180, false, false, false};
     case Q::Wavelength: return {0, 100000, true, false, false};
     case Q::Fraction: return {0, 1, false, false, false};
@@ -250,6 +241,10 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::SignalChange: return {-1e12, 1e12, false, false, false};
     case Q::DlsAmplitude: return {0, 10, true, false, false};
     case Q::Sedimentation: return {-kMaxSedimentationS, kMaxSedimentationS, false, false, false};
+    case Q::Micromolar: return kMicromolarRange;
+    case Q::SyringeMicromolar: return {0, kMicromolarRange.hi, false, false, false};
+    case Q::CorrectionFactor: return kCorrectionFactorRange;
+    case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
   }
   return {-inf, inf, false, false, false};
 }
@@ -265,19 +260,10 @@ inline TypedRange TypedRangeOf(FieldQuantity q) {
 // Why `v` is no value of `q` ("must be above 0 and at most 20"), or "" when it is one.
 inline std::string FieldQuantityFault(FieldQuantity q, double v) {
   if (!std::isfinite(v)) return "must be a finite number";
-  const FieldRange r = FieldQuantityRange(q);
   if (q == FieldQuantity::Rotor) return v == 0 || v == 4 || v == 8 ? "" : "must be 0, 4 or 8";
-  const bool inside = (r.loOpen ? v > r.lo : v >= r.lo) && (r.hiOpen ? v < r.hi : v <= r.hi);
-  if (inside && (!r.whole || v == std::floor(v))) return "";
-  char buf[120];
-  if (r.whole)
-    std::snprintf(buf, sizeof buf, "must be a whole number from %.10g to %.10g", r.lo, r.hi);
-  else if (std::isinf(r.hi))
-    std::snprintf(buf, sizeof buf, r.loOpen ? "must be above %.10g" : "must be %.10g or more", r.lo);
-  else
-    std::snprintf(buf, sizeof buf, "must be %s %.10g %s %.10g", r.loOpen ? "above" : "from", r.lo,
-                  r.hiOpen ? "and below" : r.loOpen ? "and at most" : "to", r.hi);
-  return buf;
+  const FieldRange r = FieldQuantityRange(q);
+  if (InTypedRange(r, v)) return "";
+  return "must " + TypedRangeText(r);
 }
 
 #endif  // TALVORN_KIT_PHYSDOMAIN_H

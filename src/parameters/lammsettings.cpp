@@ -182,7 +182,12 @@ class LammPBox : public plat::Dialog {
   }
 };
 
-void Format(char (&buf)[20], const char* fmt, double v) { FormatFieldNumber(buf, sizeof buf, fmt, v); }
+// A setting in its field; one the format would show as 0 (a max dc/c of 1e-7 as "0.00", which
+// OK would then refuse) is shown with its significant digits.
+void Format(char (&buf)[20], const char* fmt, double v) {
+  FormatFieldNumber(buf, sizeof buf, fmt, v);
+  if (v != 0 && std::atof(buf) == 0) FormatFieldNumber(buf, sizeof buf, "%.6g", v);
+}
 
 double Num(const char* text) { return std::atof(text); }
 
@@ -229,8 +234,15 @@ bool SaveLammPreferencesFile(const char* path) {
   std::string text;
   char line[64];
   for (float v : PreferenceValues()) {
-    std::snprintf(line, sizeof line, "%f\n", v);
+    // "%f" as ever; a value it would change (below 1e-6, say: a max dc/c of 1e-7 would come
+    // back as 0, which the reader refuses) is written with every digit it needs.
+    const int n = std::snprintf(line, sizeof line, "%f", v);
+    double back = 0;
+    if (ParseFileNumber(std::string_view(line, n), back) != NumberFault::None ||
+        static_cast<float>(back) != v)
+      std::snprintf(line, sizeof line, "%.9g", v);
     text += line;
+    text += '\n';
   }
   if (plat::WriteFileAtomic(path, text)) return true;
   char msg[TALVORN_MAXPATH + 64];
@@ -243,27 +255,36 @@ bool ZEZIWindow::SaveLammEqParameterPreferences() { return SaveLammPreferencesFi
 
 namespace {
 
-// What each line of the preferences file may hold. Switches are any finite number (positive
-// is on); counts are whole numbers in their range; the rest finite floats, most of them not
-// negative (as the dialog asks).
-struct PrefLine {
-  enum Kind { Switch, NonNegative, Any, GridSize, Count } kind;
-  double lo = 0, hi = 0;
-};
-
 constexpr int kPrefLines = 37;
 
-PrefLine PrefLineRule(int line) {
-  switch (line) {
-    case 5: case 7: case 8: return {PrefLine::GridSize, kMinGridSize, kMaxGridSize};
-    case 30: return {PrefLine::Count, 0, 10};                 // correction level
-    case 22: return {PrefLine::Any, -30, 0};                  // log10 of the cut-off limit
-    case 2: case 4: case 9: case 10: case 11: case 12: case 13: case 14: case 19: case 20:
-    case 21: case 23: case 24: case 29: case 31: case 32: case 33: case 34:
-      return {PrefLine::Switch};
-    case 35: case 36: case 37: return {PrefLine::Any, -FLT_MAX, FLT_MAX};
-    default: return {PrefLine::NonNegative, 0, FLT_MAX};
+// The dialog field that edits the setting of line `line` of the preferences file, 0 for the
+// switches, the grid tolerance (shown but not editable) and the three unused lines.
+int PrefLineField(int line) {
+  static const int fields[kPrefLines + 1] = {
+      0,   870, 0,   135, 0,   137, 138, 140, 139, 0,    // lines 1 to 9
+      0,   0,   0,   0,   0,   146, 0,   872, 149, 0,    // lines 10 to 19
+      0,   0,   152, 0,   0,   156, 155, 874, 875, 0,    // lines 20 to 29
+      877, 0,   0,   0,   0,   0,   0,   0};            // lines 30 to 37
+  return line >= 1 && line <= kPrefLines ? fields[line] : 0;
+}
+
+// Why the token of line `line` is refused, or "". A setting the dialog edits takes what the
+// dialog takes, named as the dialog names it; switches are any finite number (positive is on),
+// the grid tolerance 0 or more, the unused lines any finite number.
+std::string PrefLineFault(int line, std::string_view token, double& x) {
+  if (const int id = PrefLineField(line)) {
+    for (const NumberField& f : LammNumberFields())
+      if (f.id == id) {
+        const std::string why = NumberFieldFault(std::string(token), f.quantity, f.name);
+        if (why.empty()) ParseFileNumber(token, x);
+        return why;
+      }
   }
+  const double lo = line == 16 ? 0.0 : -FLT_MAX;
+  NumberFault fault = ParseFileNumber(token, x);
+  if (fault == NumberFault::None) fault = CheckFileRange(x, lo, FLT_MAX);
+  return fault == NumberFault::None ? std::string()
+                                    : DescribeNumberFault(fault, "setting", token, lo, FLT_MAX);
 }
 
 // The 37 numbers of the file, each checked against its line's rule; a refusal names the line.
@@ -281,21 +302,8 @@ bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
     const std::string_view token =
         b == std::string::npos ? std::string_view() : std::string_view(l).substr(b, e - b);
     double x = 0.0;
-    NumberFault fault = ParseFileNumber(token, x);
-    const PrefLine rule = PrefLineRule(i);
-    int whole = 0;
-    if (fault == NumberFault::None) {
-      switch (rule.kind) {
-        case PrefLine::Switch: fault = CheckFileFloat(x); break;
-        case PrefLine::GridSize:
-        case PrefLine::Count:
-          fault = CheckFileInteger(x, static_cast<int>(rule.lo), static_cast<int>(rule.hi), whole);
-          break;
-        default: fault = CheckFileRange(x, rule.lo, rule.hi); break;
-      }
-    }
-    if (fault != NumberFault::None)
-      return RefuseFile(i, DescribeNumberFault(fault, "setting", token, rule.lo, rule.hi));
+    const std::string why = PrefLineFault(i, token, x);
+    if (!why.empty()) return RefuseFile(i, why);
     v.push_back(x);
   }
   if (v[8] > v[7]) return RefuseFile(8, "the lower limit of the grid size lies above the upper limit");

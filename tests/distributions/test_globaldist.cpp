@@ -1464,8 +1464,8 @@ TEST_F(GlobalDistTable, ExchangeFileNumbersAreCheckedAndCounted) {
       {"0.1\n0.2\n0.3\n  ", ""},
       // Amounts of signal: none below 0 beyond the round-off of an outside solver, none beyond
       // any signal.
-      {"0.1\n1e30\n0.3\n", "line 2: node 2: 1e+30 must be from 0 to 1e12"},
-      {"0.1\n-0.05\n0.3\n", "line 2: node 2: -0.05 must be from 0 to 1e12"},
+      {"0.1\n1e30\n0.3\n", "line 2: node 2: 1e+30 must be from 0 to 1e+12"},
+      {"0.1\n-0.05\n0.3\n", "line 2: node 2: -0.05 must be from 0 to 1e+12"},
       {"0.1\n-1e-9\n0.3\n", ""},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/filenumbers.h"
 #include "kit/numberprompt.h"
 #include "platform/headless/headless.h"
 
@@ -102,7 +103,7 @@ TEST(NumberPrompts, RangesInWords) {
       {TypedRangeOf(PhysDomain::NonNegative), "be 0 or more"},
       {TypedRangeOf(PhysDomain::Signed), "be a finite number"},
       {kCelsiusRange, "be above -273.15 and at most 1000"},
-      {kPHRange, "lie from 0 to 14"},
+      {kPHRange, "be from 0 to 14"},
   };
   for (const auto& r : rows) EXPECT_EQ(TypedRangeText(r.r), r.text);
   // Whole: 1e3 is a whole number, 2.5 is not; both ends of a closed range are inside.
@@ -111,6 +112,18 @@ TEST(NumberPrompts, RangesInWords) {
   EXPECT_TRUE(InTypedRange(kPHRange, 0) && InTypedRange(kPHRange, 14));
   EXPECT_FALSE(InTypedRange(kCelsiusRange, -273.15));
   EXPECT_TRUE(InTypedRange(kCelsiusRange, -273.0));
+  // A range is worded once: a prompt, a dialog field and a file reader say the same of it.
+  EXPECT_EQ(FieldQuantityFault(FieldQuantity::Fraction, 2),
+            "must " + TypedRangeText(TypedRangeOf(FieldQuantity::Fraction)));
+  EXPECT_EQ(PhysDomainFault(PhysDomain::Fraction, "f", 2),
+            "f: 2 " + FieldQuantityFault(FieldQuantity::Fraction, 2));
+  EXPECT_EQ(FieldQuantityFault(FieldQuantity::ConfidenceLevel, 1),
+            "must lie strictly between 0 and 1");
+  EXPECT_EQ(PhysDomainFault(PhysDomain::SedimentationCoefficient, "s", 1e30),
+            "s: 1e+30 must be from -100000 to 100000 S");
+  EXPECT_EQ(PhysDomainFault(PhysDomain::ScatteringAngle, "angle", 0),
+            "angle: 0 must be above 0 and at most 180 degrees");
+  EXPECT_EQ(PhysDomainFault(PhysDomain::FrictionRatio, "f/f0", 0.5), "f/f0: 0.5 must be 1 or more");
 }
 
 TEST(NumberPrompts, BlanksAroundTheNumberAreTakenAndTheSuggestionOfACountIsShownWhole) {

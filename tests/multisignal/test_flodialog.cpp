@@ -276,7 +276,7 @@ TEST_F(FluorescenceSVDialog, RefusedEntriesKeepTheDialogsOpenAndCancelChangesNot
 TEST_F(FluorescenceSVDialog, AnSValueBeyondAnyParticleIsRefusedAndANegativeDriftTaken) {
   Mode();
   hb().expectDialog("1021", With(Plain(), {{MWLSId(0), "1e30"}}));
-  hb().expectMessageBox("Invalid Entry\nspecies 1 s: 1e+30 must be within -1e+05 to 1e+05 S", plat::IDOK);
+  hb().expectMessageBox("Invalid Entry\nspecies 1 s: 1e+30 must be from -100000 to 100000 S", plat::IDOK);
   hb().expectDialog("1021", {{MWLSId(0), "-2"}, {kFloDriftId, "-0.5"}});
   W().CmFitParams();
   EXPECT_EQ(hb().pendingAnswers(), 0u);

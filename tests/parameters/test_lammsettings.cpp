@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "datafiles/xladat.h"
@@ -10,14 +11,25 @@
 #include "kit/filenumbers.h"
 #include "param_fixture.h"
 #include "parameters/lammsettings.h"
+#include "platform/sys/files.h"
 
 using LammSettings = ModelWindowTest;
 
 namespace {
-// A preferences text of n numbers: line k holds `values[k]` where given, else 0.
-std::string PrefsText(int n, std::initializer_list<std::pair<int, const char*>> values) {
-  std::vector<std::string> lines(n + 1, "0.000000");
-  for (auto [k, v] : values) lines[k] = v;
+// The file as every earlier version wrote it with the factory settings.
+const char* const kFactoryLines[37] = {
+    "5.000000", "1.000000", "0.001000", "1.000000", "1000.000000", "5.000000", "2000.000000",
+    "75.000000", "0.000000", "1.000000", "0.000000", "0.000000", "1.000000", "1.000000",
+    "0.000000", "0.010000", "1.000000", "60.000000", "1.000000", "0.000000", "1.000000",
+    "-6.000000", "0.000000", "0.000000", "2.430000", "0.008000", "0.500000", "0.500000",
+    "0.000000", "1.000000", "0.000000", "0.000000", "1.000000", "0.000000", "0.000000",
+    "0.000000", "0.000000"};
+
+// A preferences text of n lines: line k holds `values[k]` where given, else its factory value.
+std::string PrefsText(int n, const std::vector<std::pair<int, std::string>>& values) {
+  std::vector<std::string> lines(kFactoryLines, kFactoryLines + 37);
+  lines.insert(lines.begin(), "");
+  for (const auto& [k, v] : values) lines[k] = v;
   std::string s;
   for (int k = 1; k <= n; k++) s += lines[k] + "\n";
   return s;
@@ -32,7 +44,7 @@ TEST_F(LammSettings, ShortFilesAreIgnoredCompleteOnesAppliedWithTheirFlagRules) 
   EXPECT_EQ(SCHANGEMETHOD, 5.0f);
   EXPECT_FALSE(ReadLammPreferencesFile((dir_ + "missing.ini").c_str()));
 
-  Write("lamm.ini", PrefsText(37, {{1, "7"}, {2, "0.5 (a comment)"}, {4, "-1"}, {5, "1234.9"},
+  Write("lamm.ini", PrefsText(37, {{1, "7"}, {2, "0.5 (a comment)"}, {4, "-1"}, {5, "1234"},
                                    {7, "2000"}, {8, "75"}, {9, "1"}, {22, "-5"}, {30, "2"},
                                    {35, "99"}}));
   ASSERT_TRUE(ReadLammPreferencesFile(path.c_str()));
@@ -55,25 +67,17 @@ TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
     const char* value;
     const char* says;
   } cases[] = {{5, "nan", "not a finite number"},
-               {5, "1e300", "outside 10 to 100000"},
-               {7, "5", "outside 10 to 100000"},
+               {5, "1e300", "beyond the range of a single-precision number"},
+               {7, "5", "upper limit: 5 must be a whole number from 10 to 100000"},
                {3, "0,5", "decimal comma"},
-               {1, "-2", "outside"},
-               {22, "3", "outside -30 to 0"},
-               {30, "1e9", "outside 0 to 10"},
+               {1, "-2", "normalized s for automatic change: -2 must be 0 or more"},
+               {22, "3", "3 must be from -30 to 0"},
+               {30, "1e9", "must be a whole number from 0 to 10"},
                {12, "inf", "not a finite number"},
                {16, "abc", "not a number"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("line ") + std::to_string(c.line) + " " + c.value);
-    const std::vector<std::pair<int, const char*>> values = {
-        {5, "1000"}, {7, "2000"}, {8, "75"}, {c.line, c.value}};
-    std::string text;
-    {
-      std::vector<std::string> lines(38, "0.000000");
-      for (auto [k, v] : values) lines[k] = v;
-      for (int k = 1; k <= 37; k++) text += lines[k] + "\n";
-    }
-    Write("lamm.ini", text);
+    Write("lamm.ini", PrefsText(37, {{c.line, c.value}}));
     nDefaultGridSize = 777;
     SettingsBackDiffusionLimit = 0.25;
     EXPECT_FALSE(ReadLammPreferencesFile(path.c_str()));
@@ -87,6 +91,69 @@ TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
   Write("lamm.ini", PrefsText(37, {{5, "1000"}, {7, "100"}, {8, "200"}}));
   EXPECT_FALSE(ReadLammPreferencesFile(path.c_str()));
   EXPECT_NE(FileRefusalText().find("lower limit"), std::string::npos);
+}
+
+// A file of an earlier version with the factory settings reads and writes back byte for byte.
+// Each setting the dialog edits is read with the dialog's range: a value beyond it refuses the
+// file naming the line and the setting (a max dc/c of 0 once hung every run), while the edge
+// value beside it is taken and survives being written and read again.
+TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
+  const std::string path = dir_ + "lamm.ini";
+  Write("lamm.ini", PrefsText(37, {}));
+  ASSERT_TRUE(ReadLammPreferencesFile(path.c_str())) << FileRefusalText();
+  ASSERT_TRUE(SaveLammPreferencesFile((dir_ + "again.ini").c_str()));
+  EXPECT_EQ(Read("again.ini"), PrefsText(37, {}));
+
+  struct Case {
+    int line;
+    const char* refused;
+    const char* says;
+    const char* edge;  // taken
+  } cases[] = {
+      {3, "1.5", "backdiffusion level: 1.5 must be from 0 to 1", "1"},
+      {6, "0", "points per sigma: 0 must be above 0 and at most 100000", "100000"},
+      {6, "1e30", "points per sigma: 1e+30 must be above 0", "0.5"},
+      {15, "2e5", "s of the grid (automatic s_grid off): 200000 must be from 0 to 100000",
+       "100000"},
+      {17, "0", "max dc/c: 0 must be above 0 and at most 100", "1e-07"},
+      {17, "101", "max dc/c: 101 must be above 0 and at most 100", "100"},
+      {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20", "20"},
+      {27, "0", "max relative sedimentation per step: 0 must be above 0", "100"},
+      {28, "-0.5", "max relative chemical reaction per step: -0.5 must be above 0", "0.001"},
+      {30, "11", "correction level (1 to 3): 11 must be a whole number from 0 to 10", "0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.refused + " / " + c.edge);
+    Write("lamm.ini", PrefsText(37, {{c.line, c.refused}, {17, c.line == 17 ? c.refused : "0.7"}}));
+    UserRelativeIncrease = 0.25;
+    EXPECT_FALSE(ReadLammPreferencesFile(path.c_str()));
+    EXPECT_EQ(UserRelativeIncrease, 0.25) << "a refused file changes no setting";
+    const std::string said = FileRefusalText();
+    EXPECT_NE(said.find("line " + std::to_string(c.line) + ": " + c.says), std::string::npos)
+        << said;
+
+    Write("lamm.ini", PrefsText(37, {{c.line, c.edge}}));
+    ASSERT_TRUE(ReadLammPreferencesFile(path.c_str())) << FileRefusalText();
+    ASSERT_TRUE(SaveLammPreferencesFile((dir_ + "again.ini").c_str()));
+    ASSERT_TRUE(ReadLammPreferencesFile((dir_ + "again.ini").c_str())) << FileRefusalText();
+    std::vector<std::string> lines;
+    plat::SplitLines(Read("again.ini"), lines);
+    ASSERT_EQ(lines.size(), 37u);
+    double back = 0;
+    ASSERT_EQ(ParseFileNumber(lines[c.line - 1], back), NumberFault::None) << lines[c.line - 1];
+    EXPECT_EQ(static_cast<float>(back), static_cast<float>(std::atof(c.edge)));
+  }
+}
+
+// A step bound far below the fields' decimals reopens as itself, not as a 0 that OK refuses.
+TEST_F(LammSettings, ASmallStepBoundReopensAsItself) {
+  UserRelativeIncrease = 1e-7;
+  SRMAXSED = 2e-7;
+  hb().expectDialog("880", {});
+  EXPECT_EQ(W().GetLammEqParameters(), plat::IDOK);
+  EXPECT_EQ(Count("messagebox"), 0);
+  EXPECT_DOUBLE_EQ(UserRelativeIncrease, 1e-7);
+  EXPECT_DOUBLE_EQ(SRMAXSED, 2e-7);
 }
 
 TEST_F(LammSettings, WrittenFileReadsBackTheSameSettings) {

@@ -143,7 +143,7 @@ TEST_F(ReaderRefusals, TwoDimensionalParameterFilesAreRefusedWhereTheyBreak) {
       {"a line written twice", with({{4, "3.500000 (Smin2dfocus)"}}),
        "line 4: Smax2dfocus: the line is labelled Smin2dfocus, out of order", false},
       {"an increment of 1e30", with({{5, "1e30 (Sinc2dfocus)"}}),
-       "line 5: Sinc2dfocus: a grid step of 1e+30: a step above 0 and at most 1e10 is needed", false},
+       "line 5: Sinc2dfocus: a grid step of 1e+30: a step above 0 and at most 1e+10 is needed", false},
       {"a range of one value, lines without labels", with({{3, "3.5"}, {4, "3.5"}}),
        "s min 3.5 must lie below s max 3.5 (read from FILE, line 3; FILE, line 4)", true},
       {"the file as written", with({}), "", true},

@@ -773,21 +773,22 @@ TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
     const char* typed;
     const char* says;  // empty: taken
   } cases[] = {
-      {"893", 676, "0", "cell conc [uM] must be above 0 and at most 10000000"},
-      {"893", 676, "-1", "cell conc [uM]"},
-      {"893", 676, "1e30", "cell conc [uM] must"},
+      {"893", 676, "0", "cell conc [uM]: 0 must be above 0 and at most 10000000"},
+      {"893", 676, "-1", "cell conc [uM]: -1 must"},
+      {"893", 676, "1e30", "cell conc [uM]: 1e+30 must"},
       {"893", 676, "50", ""},
-      {"893", 678, "-1", "syringe conc [uM]"},
+      {"893", 678, "-1", "syringe conc [uM]: -1 must be from 0 to 10000000"},
       {"893", 678, "200", ""},
-      {"893", 184, "1e30", "cell corr. factor must be above 0 and at most 100"},
-      {"893", 186, "0", "syringe corr. factor must"},
+      {"893", 184, "1e30", "cell corr. factor: 1e+30 must be above 0 and at most 100"},
+      {"893", 186, "0", "syringe corr. factor: 0 must"},
       {"893", 184, "1.05", ""},
-      {"893", 477, "1e30", "pH must lie from 0 to 14"},
-      {"893", 477, "15", "pH must"},
+      {"893", 477, "1e30", "pH: 1e+30 must be from 0 to 14"},
+      {"893", 477, "15", "pH: 15 must"},
       {"893", 477, "7.4", ""},
-      {"937", 473, "0", "surface conc. A must be above 0"},
-      {"937", 473, "-1", "surface conc. A must be above 0"},
-      {"937", 473, "1e30", "surface conc. A must be above 0"},
+      {"893", 736, "-300", "Temperature [C]: -300 must be above -273.15"},
+      {"937", 473, "0", "surface conc. A: 0 must be above 0"},
+      {"937", 473, "-1", "surface conc. A: -1 must be above 0"},
+      {"937", 473, "1e30", "surface conc. A: 1e+30 must be above 0"},
       {"937", 473, "2.5", ""},
   };
   W();
