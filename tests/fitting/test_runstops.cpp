@@ -62,10 +62,11 @@ class RunStops : public VelocityFitTest {
   std::string path_;
 };
 
-// A settings file may hold what the dialog refuses: a density of grid points beyond any grid
-// (the grid count overflowed and the run aborted) and a max dc/c of 0 (the steps never
-// advanced and the run never ended). Global Run says which setting cannot be used, once, and
-// ends; with the settings as they were the same run fits the data.
+// A density of grid points beyond any grid (the grid count overflowed and the run aborted) and
+// a max dc/c of 0 (the steps never advanced and the run never ended): the settings file
+// refuses them as the dialog does, and should such a setting reach the solver all the same,
+// Global Run says which setting cannot be used, once, and ends; with the settings as they were
+// the same run fits the data.
 TEST_F(RunStops, SettingsNoRunCanUseEndTheRunNamingTheSetting) {
   auto x = MakeExperiment(Times(10, 600, 600), 100);
   piVarySed[1] = piVaryDiffCoeff[1] = 0;
@@ -77,7 +78,9 @@ TEST_F(RunStops, SettingsNoRunCanUseEndTheRunNamingTheSetting) {
   for (const Case& c : {Case{6, "1e30", "points per sigma = 1e+30 cannot be used"},
                         Case{17, "0", "max dc/c = 0 cannot be used"}}) {
     SCOPED_TRACE(c.said);
-    ASSERT_TRUE(ReadSettingsWith(c.line, c.value));
+    EXPECT_FALSE(ReadSettingsWith(c.line, c.value));
+    if (c.line == 6) fGridSizePPS = 1e30f;
+    else UserRelativeIncrease = 0;
     Clear();
     W().CmSimulate();
     EXPECT_EQ(Count(Boxes(), c.said), 1) << ::testing::PrintToString(Boxes());

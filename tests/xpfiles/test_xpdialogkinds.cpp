@@ -634,7 +634,7 @@ TEST_F(XpDialogKinds, ITCConcentrationsCorrectionsAndFractions) {
   hb().expectDialog("893", {{184, "0"}}, {plat::IDOK, plat::IDCANCEL});
   hb().expectMessageBox("Input Error", plat::IDOK);
   W().CmModifyExperiment(1);
-  EXPECT_TRUE(Seen("cell corr. factor must be above 0"));
+  EXPECT_TRUE(Seen("cell corr. factor: 0 must be above 0"));
   x->bITCRecalcConcs = false;
   x->bITCStoredConcs = true;
   hb().expectDialog("893", {{473, "1.3"}, {474, "-0.2"}, {889, "0.4"},
