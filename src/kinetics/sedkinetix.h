@@ -167,7 +167,8 @@ class CSedKinetix {
   // Sets negative values to zero keeping each species' amount; returns the most negative value
   // found (0 when none).
   double CKXClampKeepingAmounts(double** C);
-  double CKXMostNegative(double** C) const;
+  // The most negative value (0 when none), over the whole grid or over the fitted radii only.
+  double CKXMostNegative(double** C, bool fittedRangeOnly = false) const;
   void CKXKeepTotalsNonNegative(double** C);
   bool CKXInitializeSedReactToEq();
   void CKXMakeEqMolar(bool bteststep, bool buserefconcs);
@@ -370,8 +371,8 @@ class CSedKinetix {
   bool CKXbLandingStep = false;     // the current step ends exactly on CKXtimert
   bool CKXbLandingCleared = false;  // this step cleared CKXtimeron to land
   int CKXnearEquilibriumPasses = 0;
-  // The clamp of the reaction step: the most negative value it set to zero in the current
-  // test step (scaled units), and over the run the signal amount it moved between grid points
+  // The clamp of the reaction step: the most negative value it set to zero within the fitted
+  // radii in the current test step (scaled units), and over the run the signal amount it moved between grid points
   // and the amount it could not take from anywhere (a species whose whole row was negative).
   double CKXTestStepNegative = 0, CKXClampMoved = 0, CKXClampCreated = 0;
   // Component amounts at the start of the time loop (CKXComponentAmounts) and their allowed

@@ -83,7 +83,7 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
   double** eq = test ? CKXEQMolarTest : CKXEQMolar;
 
   if (CKXbSedReactInstantEq) {
-    if (test) CKXTestStepNegative = CKXMostNegative(C);
+    if (test) CKXTestStepNegative = CKXMostNegative(C, true);
     // The free form of each component: the first species made of one unit of it alone.
     for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
       CKXFreeFormOf[c] = 0;
@@ -128,8 +128,8 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
   for (int j = 1; j <= n; j++) ReactKineticPoint(j, src, eq, flux, timeinc, C);
   for (int k = 1; k <= N; k++)
     for (int j = 1; j <= n; j++) C[k][j] += flux[k][j];
-  double neg = CKXClampKeepingAmounts(C);
-  if (test) CKXTestStepNegative = neg;
+  if (test) CKXTestStepNegative = CKXMostNegative(C, true);
+  CKXClampKeepingAmounts(C);
 }
 
 // Negative values set to zero, with the amount this adds taken from the nearest grid points
@@ -170,11 +170,18 @@ void ClipRowKeepingAmount(double* c, const double* r, int n, double* moved, doub
 }
 }  // namespace
 
-double CSedKinetix::CKXMostNegative(double** C) const {
+// Beyond the fitted radii lies the pile-up at the bottom (or, for floating species, at the
+// meniscus). On a grid coarser than the pile-up of the fastest species, the transport
+// undershoots next to it and overshoots at the end point; the clamp takes the undershoot back
+// from there, and nothing of it reaches the fitted range. Only negative values inside that
+// range tell the step control that the grid does not resolve what the data see.
+double CSedKinetix::CKXMostNegative(double** C, bool fittedRangeOnly) const {
   double most = 0;
-  for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
-    for (int j = 1; j <= CKXnGridSize; j++)
+  for (int j = 1; j <= CKXnGridSize; j++) {
+    if (fittedRangeOnly && (CKXGrid[j] < CKXSimFitLeftLim || CKXGrid[j] > CKXSimFitRightLim)) continue;
+    for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
       if (C[k][j] < most) most = C[k][j];
+  }
   return most;
 }
 

@@ -378,6 +378,10 @@ double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eq
     if (!(ceq[i] > CKXMinTestCon) || !(p * ceq[i] > CKXMinTestCon) || ceq[i] == c[i] ||
         !(c[i] > 0))
       continue;
+    // The pile-up beyond the fitted radii, where a grid coarser than it leaves a fast complex
+    // at traces far below its equilibrium next to the end point, limits no step: the bounded
+    // reaction step keeps every species there non-negative.
+    if (CKXGrid[i] < CKXSimFitLeftLim || CKXGrid[i] > CKXSimFitRightLim) continue;
     double bound = f / std::fabs(ceq[i] / c[i] - 1);
     if (bound < best) best = bound;
   }
