@@ -84,25 +84,10 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
 
   if (CKXbSedReactInstantEq) {
     if (test) CKXTestStepNegative = CKXMostNegative(C, true);
-    // The free form of each component: the first species made of one unit of it alone.
-    for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
-      CKXFreeFormOf[c] = 0;
-      for (int k = 1; k <= N && !CKXFreeFormOf[c]; k++) {
-        bool unit = CKXSpeciesContentOfComponents[k][c] == 1;
-        for (int o = 1; o <= CKXNSEDREACTCOMPONENTS && unit; o++)
-          if (o != c && CKXSpeciesContentOfComponents[k][o] != 0) unit = false;
-        if (unit) CKXFreeFormOf[c] = k;
-      }
-    }
+    CKXFindFreeForms();
     CKXKeepTotalsNonNegative(C);
     const bool record = (test && CKXSRCORRLEVEL >= 2) || (!test && CKXSRTESTING);
-    // Warm starts run from grid point to grid point within one call; the two-site solve of
-    // the ternary models keeps its start value from the previous call.
-    if (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER) CKXMCABBInitial = 0;
-    CKXMCTernABCInitial = 0;
-    CKXMCTernABBCInitial = 0;
-    CKXMCTernABBCCInitial = 0;
-    for (int k = 0; k < 5; k++) CKXQuadInitial[k] = 0;
+    CKXResetWarmStarts();
     for (int j = 1; j <= n; j++) ReactInstantPoint(j, C, flux, record);
     return;
   }
@@ -125,11 +110,60 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
     }
   }
   double** src = CKXbREACTCENTERED ? CKXKinReactRefConcs : C;
-  for (int j = 1; j <= n; j++) ReactKineticPoint(j, src, eq, flux, timeinc, C);
+  const bool anyLocal = CKXLocalEqPoint.size() == (size_t)n + 1;
+  if (anyLocal) {
+    CKXFindFreeForms();
+    CKXResetWarmStarts();
+  }
+  for (int j = 1; j <= n; j++) {
+    if (anyLocal && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
+    ReactKineticPoint(j, src, eq, flux, timeinc, C);
+  }
   for (int k = 1; k <= N; k++)
     for (int j = 1; j <= n; j++) C[k][j] += flux[k][j];
   if (test) CKXTestStepNegative = CKXMostNegative(C, true);
   CKXClampKeepingAmounts(C);
+}
+
+// The free form of each component: the first species made of one unit of it alone.
+void CSedKinetix::CKXFindFreeForms() {
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
+    CKXFreeFormOf[c] = 0;
+    for (int k = 1; k <= CKXNSEDREACTSPECIES && !CKXFreeFormOf[c]; k++) {
+      bool unit = CKXSpeciesContentOfComponents[k][c] == 1;
+      for (int o = 1; o <= CKXNSEDREACTCOMPONENTS && unit; o++)
+        if (o != c && CKXSpeciesContentOfComponents[k][o] != 0) unit = false;
+      if (unit) CKXFreeFormOf[c] = k;
+    }
+  }
+}
+
+// Warm starts run from grid point to grid point within one call; the two-site solve of the
+// ternary models keeps its start value from the previous call.
+void CSedKinetix::CKXResetWarmStarts() {
+  if (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER) CKXMCABBInitial = 0;
+  CKXMCTernABCInitial = 0;
+  CKXMCTernABBCInitial = 0;
+  CKXMCTernABBCCInitial = 0;
+  for (int k = 0; k < 5; k++) CKXQuadInitial[k] = 0;
+}
+
+// A point of a finite-rate run at its local equilibrium: the change to the speciation of its
+// transported totals becomes its reaction flux. False, with nothing changed, where a total is
+// negative (the explicit step and the clamp across points deal with it).
+bool CSedKinetix::ReactLocalEqPoint(int j, double** C, double** flux) {
+  const int N = CKXNSEDREACTSPECIES < 15 ? CKXNSEDREACTSPECIES : 15;
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++) {
+    double t = 0;
+    for (int k = 1; k <= N; k++) t += CKXSpeciesContentOfComponents[k][c] * C[k][j];
+    if (!(t >= 0)) return false;
+  }
+  double v[16];
+  for (int k = 1; k <= N; k++) v[k] = C[k][j];
+  ReactInstantPoint(j, C, flux, true);
+  // The caller adds the flux to the transported values.
+  for (int k = 1; k <= N; k++) C[k][j] = v[k];
+  return true;
 }
 
 // Negative values set to zero, with the amount this adds taken from the nearest grid points
