@@ -377,8 +377,9 @@ class CSedKinetix {
   bool CKXbLandingCleared = false;  // this step cleared CKXtimeron to land
   int CKXnearEquilibriumPasses = 0;
   // The clamp of the reaction step: the most negative value it set to zero within the fitted
-  // radii in the current test step (scaled units), and over the run the signal amount it moved between grid points
-  // and the amount it could not take from anywhere (a species whose whole row was negative).
+  // radii in the current test step (scaled units), and over the run the signal amount it moved
+  // between grid points and the amount it could not take from anywhere (a species whose whole
+  // row was negative).
   double CKXTestStepNegative = 0, CKXClampMoved = 0, CKXClampCreated = 0;
   // Component amounts at the start of the time loop (CKXComponentAmounts) and their allowed
   // relative deviation.

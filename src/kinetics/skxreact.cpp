@@ -2,7 +2,8 @@
 // re-equilibrate from their local component totals (instantaneous reactions) or advance by
 // one step of their rate laws, evaluated at reference concentrations midway through the step
 // and bounded so that no reactant is used up beyond what is there. The step is explicit, except
-// for A + B ⇌ AB, whose step follows the closed-form relaxation at the reference totals.
+// for A + B ⇌ AB, whose step follows the closed-form relaxation at the reference totals; points
+// whose reactions relax far faster than the step take their local equilibrium.
 #include <cmath>
 #include <initializer_list>
 
@@ -110,13 +111,13 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
     }
   }
   double** src = CKXbREACTCENTERED ? CKXKinReactRefConcs : C;
-  const bool anyLocal = CKXLocalEqPoint.size() == (size_t)n + 1;
-  if (anyLocal) {
+  const bool marked = CKXLocalEqPoint.size() == (size_t)n + 1;
+  if (marked) {
     CKXFindFreeForms();
     CKXResetWarmStarts();
   }
   for (int j = 1; j <= n; j++) {
-    if (anyLocal && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
+    if (marked && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
     ReactKineticPoint(j, src, eq, flux, timeinc, C);
   }
   for (int k = 1; k <= N; k++)

@@ -2,8 +2,6 @@
 // on the static grid with Crank-Nicolson steps per species, the test step with halving, the
 // reaction-limited step length, the three correction levels and the next step length.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "kinetics/sedkinetix.h"
 #include "kit/tridiag.h"
