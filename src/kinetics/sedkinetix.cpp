@@ -369,6 +369,7 @@ void CSedKinetix::CKXTimeLoop() {
   CKXnearEquilibriumPasses = 0;
   CKXbEquilibriumStopped = false;
   CKXComponentAmounts(CKXLoadedAmounts);
+  CKXLocalEqPoint.assign(CKXnGridSize + 1, 0);
   int stalled = 0;
   CKXnFloorSteps = 0;
   const bool planned = CKXPlannedStepsApply();

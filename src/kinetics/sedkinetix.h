@@ -12,6 +12,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class ZEZIWindow;
 class CWINPlot;
@@ -150,8 +151,10 @@ class CSedKinetix {
   bool CKXPlannedStepsApply() const;
   double CKXPlannedStep(double t) const;
   // The longest step over which the explicit reaction step relaxes every complex and its parts
-  // monotonically (planned steps only).
-  double CKXReactionStabilityLimit(double dt) const;
+  // monotonically (planned steps only). Points where every reaction relaxes within a
+  // fiftieth of the planned step dt are marked in CKXLocalEqPoint and limit nothing: their
+  // reaction step takes the local equilibrium.
+  double CKXReactionStabilityLimit(double dt);
   double CKXSRCalculateMass();
   void CKXupdatectotmgml();
   void CKXSRtridag(double* a, double* b, double* c, double* r, double* u, int n, int species);
@@ -167,8 +170,11 @@ class CSedKinetix {
   // Sets negative values to zero keeping each species' amount; returns the most negative value
   // found (0 when none).
   double CKXClampKeepingAmounts(double** C);
-  double CKXMostNegative(double** C) const;
+  // The most negative value (0 when none), over the whole grid or over the fitted radii only.
+  double CKXMostNegative(double** C, bool fittedRangeOnly = false) const;
   void CKXKeepTotalsNonNegative(double** C);
+  void CKXFindFreeForms();
+  void CKXResetWarmStarts();
   bool CKXInitializeSedReactToEq();
   void CKXMakeEqMolar(bool bteststep, bool buserefconcs);
 
@@ -370,9 +376,10 @@ class CSedKinetix {
   bool CKXbLandingStep = false;     // the current step ends exactly on CKXtimert
   bool CKXbLandingCleared = false;  // this step cleared CKXtimeron to land
   int CKXnearEquilibriumPasses = 0;
-  // The clamp of the reaction step: the most negative value it set to zero in the current
-  // test step (scaled units), and over the run the signal amount it moved between grid points
-  // and the amount it could not take from anywhere (a species whose whole row was negative).
+  // The clamp of the reaction step: the most negative value it set to zero within the fitted
+  // radii in the current test step (scaled units), and over the run the signal amount it moved
+  // between grid points and the amount it could not take from anywhere (a species whose whole
+  // row was negative).
   double CKXTestStepNegative = 0, CKXClampMoved = 0, CKXClampCreated = 0;
   // Component amounts at the start of the time loop (CKXComponentAmounts) and their allowed
   // relative deviation.
@@ -380,6 +387,9 @@ class CSedKinetix {
   double CKXAmountTolerance = 1e-6;
   // The free form of each component (species index; 0 when the model has none).
   int CKXFreeFormOf[5] = {0, 0, 0, 0, 0};
+  // Grid points (1..n) whose reactions relax far faster than the planned step: the reaction
+  // step of a finite-rate run speciates them at their local equilibrium.
+  std::vector<char> CKXLocalEqPoint;
 
   // Run state.
   int CKXrunning = 0;
@@ -485,6 +495,7 @@ class CSedKinetix {
   void MakeStaging(int rows, int cols);
   void ShowError(const char* text);
   void ReactInstantPoint(int j, double** src, double** flux, bool record);
+  bool ReactLocalEqPoint(int j, double** C, double** flux);
   void ReactKineticPoint(int j, double** ref, double** eq, double** flux, double dt,
                          double** target);
   // Point speciation by the engine's solvers or, with CKXbModelSolvers, the model solvers.

@@ -2,7 +2,8 @@
 // re-equilibrate from their local component totals (instantaneous reactions) or advance by
 // one step of their rate laws, evaluated at reference concentrations midway through the step
 // and bounded so that no reactant is used up beyond what is there. The step is explicit, except
-// for A + B ⇌ AB, whose step follows the closed-form relaxation at the reference totals.
+// for A + B ⇌ AB, whose step follows the closed-form relaxation at the reference totals; points
+// whose reactions relax far faster than the step take their local equilibrium.
 #include <cmath>
 #include <initializer_list>
 
@@ -83,26 +84,11 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
   double** eq = test ? CKXEQMolarTest : CKXEQMolar;
 
   if (CKXbSedReactInstantEq) {
-    if (test) CKXTestStepNegative = CKXMostNegative(C);
-    // The free form of each component: the first species made of one unit of it alone.
-    for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
-      CKXFreeFormOf[c] = 0;
-      for (int k = 1; k <= N && !CKXFreeFormOf[c]; k++) {
-        bool unit = CKXSpeciesContentOfComponents[k][c] == 1;
-        for (int o = 1; o <= CKXNSEDREACTCOMPONENTS && unit; o++)
-          if (o != c && CKXSpeciesContentOfComponents[k][o] != 0) unit = false;
-        if (unit) CKXFreeFormOf[c] = k;
-      }
-    }
+    if (test) CKXTestStepNegative = CKXMostNegative(C, true);
+    CKXFindFreeForms();
     CKXKeepTotalsNonNegative(C);
     const bool record = (test && CKXSRCORRLEVEL >= 2) || (!test && CKXSRTESTING);
-    // Warm starts run from grid point to grid point within one call; the two-site solve of
-    // the ternary models keeps its start value from the previous call.
-    if (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER) CKXMCABBInitial = 0;
-    CKXMCTernABCInitial = 0;
-    CKXMCTernABBCInitial = 0;
-    CKXMCTernABBCCInitial = 0;
-    for (int k = 0; k < 5; k++) CKXQuadInitial[k] = 0;
+    CKXResetWarmStarts();
     for (int j = 1; j <= n; j++) ReactInstantPoint(j, C, flux, record);
     return;
   }
@@ -125,11 +111,60 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
     }
   }
   double** src = CKXbREACTCENTERED ? CKXKinReactRefConcs : C;
-  for (int j = 1; j <= n; j++) ReactKineticPoint(j, src, eq, flux, timeinc, C);
+  const bool marked = CKXLocalEqPoint.size() == (size_t)n + 1;
+  if (marked) {
+    CKXFindFreeForms();
+    CKXResetWarmStarts();
+  }
+  for (int j = 1; j <= n; j++) {
+    if (marked && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
+    ReactKineticPoint(j, src, eq, flux, timeinc, C);
+  }
   for (int k = 1; k <= N; k++)
     for (int j = 1; j <= n; j++) C[k][j] += flux[k][j];
-  double neg = CKXClampKeepingAmounts(C);
-  if (test) CKXTestStepNegative = neg;
+  if (test) CKXTestStepNegative = CKXMostNegative(C, true);
+  CKXClampKeepingAmounts(C);
+}
+
+// The free form of each component: the first species made of one unit of it alone.
+void CSedKinetix::CKXFindFreeForms() {
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS && c <= 4; c++) {
+    CKXFreeFormOf[c] = 0;
+    for (int k = 1; k <= CKXNSEDREACTSPECIES && !CKXFreeFormOf[c]; k++) {
+      bool unit = CKXSpeciesContentOfComponents[k][c] == 1;
+      for (int o = 1; o <= CKXNSEDREACTCOMPONENTS && unit; o++)
+        if (o != c && CKXSpeciesContentOfComponents[k][o] != 0) unit = false;
+      if (unit) CKXFreeFormOf[c] = k;
+    }
+  }
+}
+
+// Warm starts run from grid point to grid point within one call; the two-site solve of the
+// ternary models keeps its start value from the previous call.
+void CSedKinetix::CKXResetWarmStarts() {
+  if (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER) CKXMCABBInitial = 0;
+  CKXMCTernABCInitial = 0;
+  CKXMCTernABBCInitial = 0;
+  CKXMCTernABBCCInitial = 0;
+  for (int k = 0; k < 5; k++) CKXQuadInitial[k] = 0;
+}
+
+// A point of a finite-rate run at its local equilibrium: the change to the speciation of its
+// transported totals becomes its reaction flux. False, with nothing changed, where a total is
+// negative (the explicit step and the clamp across points deal with it).
+bool CSedKinetix::ReactLocalEqPoint(int j, double** C, double** flux) {
+  const int N = CKXNSEDREACTSPECIES < 15 ? CKXNSEDREACTSPECIES : 15;
+  for (int c = 1; c <= CKXNSEDREACTCOMPONENTS; c++) {
+    double t = 0;
+    for (int k = 1; k <= N; k++) t += CKXSpeciesContentOfComponents[k][c] * C[k][j];
+    if (!(t >= 0)) return false;
+  }
+  double v[16];
+  for (int k = 1; k <= N; k++) v[k] = C[k][j];
+  ReactInstantPoint(j, C, flux, true);
+  // The caller adds the flux to the transported values.
+  for (int k = 1; k <= N; k++) C[k][j] = v[k];
+  return true;
 }
 
 // Negative values set to zero, with the amount this adds taken from the nearest grid points
@@ -170,11 +205,18 @@ void ClipRowKeepingAmount(double* c, const double* r, int n, double* moved, doub
 }
 }  // namespace
 
-double CSedKinetix::CKXMostNegative(double** C) const {
+// Beyond the fitted radii lies the pile-up at the bottom (or, for floating species, at the
+// meniscus). On a grid coarser than the pile-up of the fastest species, the transport
+// undershoots next to it and overshoots at the end point; the clamp takes the undershoot back
+// from there, and nothing of it reaches the fitted range. Only negative values inside that
+// range tell the step control that the grid does not resolve what the data see.
+double CSedKinetix::CKXMostNegative(double** C, bool fittedRangeOnly) const {
   double most = 0;
-  for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
-    for (int j = 1; j <= CKXnGridSize; j++)
+  for (int j = 1; j <= CKXnGridSize; j++) {
+    if (fittedRangeOnly && (CKXGrid[j] < CKXSimFitLeftLim || CKXGrid[j] > CKXSimFitRightLim)) continue;
+    for (int k = 1; k <= CKXNSEDREACTSPECIES; k++)
       if (C[k][j] < most) most = C[k][j];
+  }
   return most;
 }
 

@@ -303,7 +303,13 @@ double CSedKinetix::CKXSRLimitTimeStepForReaction(double dt) {
 // overshoots the local equilibrium of the minor part, its concentration oscillates from step
 // to step and grows. The bound λ·dt ≤ 1 keeps the relaxation monotone; as the largest λ over
 // the grid it is a continuous function of the profiles and parameters.
-double CSedKinetix::CKXReactionStabilityLimit(double dt) const {
+//
+// Where every reaction at a point relaxes within a fiftieth of the planned step (λ·dt ≥ 50
+// for the slowest of them), following it would take the steps down to milliseconds for a run
+// of hours, and the point stays at its local equilibrium within a few per cent of its small
+// distance from it: the point is marked, its reaction step takes that equilibrium, and it
+// limits no step. Only models whose local equilibrium the instantaneous mode speciates.
+double CSedKinetix::CKXReactionStabilityLimit(double dt) {
   struct Part {
     int k;          // the complex (its koff and eq row)
     int r[3];       // its parts
@@ -342,23 +348,37 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) const {
       break;
     default: break;
   }
+  const int n = CKXnGridSize;
+  CKXLocalEqPoint.assign(n + 1, 0);
+  const bool local = np > 0 && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_HETABC2SITE ||
+                                CKXmodel == CKXM_HETABTRIMER || CKXmodel == CKXM_HETABCTRIPLE);
+  constexpr double kLocalEq = 50;
   double best = dt;
-  for (int q = 0; q < np; q++) {
-    const Part& p = parts[q];
-    double koff = CKXkoffvecSpecies[p.k];
-    if (p.k == 6 && CKXmodel == CKXM_HETABCTRIPLE)
-      koff = std::fmax(CKXkoffvecSpecies[6], CKXkoffvecSpecies[7]);
-    if (!(koff > 0)) continue;
-    const double* eq = CKXEQMolarTest[p.k];
-    for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) {
+  for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) {
+    double fastest = 0, slowest = -1;
+    for (int q = 0; q < np; q++) {
+      const Part& p = parts[q];
+      double koff = CKXkoffvecSpecies[p.k];
+      if (p.k == 6 && CKXmodel == CKXM_HETABCTRIPLE)
+        koff = std::fmax(CKXkoffvecSpecies[6], CKXkoffvecSpecies[7]);
+      if (!(koff > 0)) {
+        slowest = 0;  // a reaction that does not run: no local equilibrium
+        continue;
+      }
       double g = 0;
       for (int a = 0; a < 3 && p.r[a]; a++) {
         const double x = CKXTestFreeReactMolar[p.r[a]][i];
         if (x > 0) g += p.nu[a] / x;
       }
-      const double lambda = koff * (1 + eq[i] * g);
-      if (lambda * best > 1) best = 1 / lambda;
+      const double lambda = koff * (1 + CKXEQMolarTest[p.k][i] * g);
+      fastest = std::fmax(fastest, lambda);
+      slowest = slowest < 0 ? lambda : std::fmin(slowest, lambda);
     }
+    if (local && slowest * dt >= kLocalEq) {
+      CKXLocalEqPoint[i] = 1;
+      continue;
+    }
+    if (fastest * best > 1) best = 1 / fastest;
   }
   // At most a fiftieth of the planned step: a pile-up that the grid does not resolve would
   // otherwise drive the steps towards zero instead of ending the run with the discretisation
@@ -378,6 +398,11 @@ double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eq
     if (!(ceq[i] > CKXMinTestCon) || !(p * ceq[i] > CKXMinTestCon) || ceq[i] == c[i] ||
         !(c[i] > 0))
       continue;
+    // The pile-up beyond the fitted radii, where a grid coarser than it leaves a fast complex
+    // at traces far below its equilibrium next to the end point, limits no step: the bounded
+    // reaction step keeps every species there non-negative.
+    if (CKXGrid[i] < CKXSimFitLeftLim || CKXGrid[i] > CKXSimFitRightLim) continue;
+    if (i < (int)CKXLocalEqPoint.size() && CKXLocalEqPoint[i]) continue;  // at its local equilibrium
     double bound = f / std::fabs(ceq[i] / c[i] - 1);
     if (bound < best) best = bound;
   }
@@ -482,9 +507,14 @@ double CSedKinetix::CKXSRTestMaxRelativeDifference() {
       continue;
     }
     const double L = 1e-4 * P;
-    double d = (p[n] > L && q[n] >= L) ? std::fabs(p[n] - q[n]) / q[n] : 0;
+    // A point at its local equilibrium has no rate to follow: its species change with the
+    // transported totals, whose steps the plan sets, and a trace species there changes by a
+    // share that no shorter step makes smaller.
+    auto local = [&](int i) { return i < (int)CKXLocalEqPoint.size() && CKXLocalEqPoint[i]; };
+    double d = (p[n] > L && q[n] >= L && !local(n)) ? std::fabs(p[n] - q[n]) / q[n] : 0;
     for (int i = n - 1; i >= 1; i--) {
       if (p[i] < -1e-8) return CKXNegativeTestValue();
+      if (local(i)) continue;
       double delta = p[i] - q[i];
       if (q[i] > L) {
         d = std::fmax(d, std::fabs(delta / q[i]));

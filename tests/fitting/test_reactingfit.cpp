@@ -349,28 +349,43 @@ TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMes
   VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
 }
 
-// Stiff but ordinary reacting runs reach their last scan: monomer-dimer (4 and 6 S) from slow
-// to fast off-rates, up to reactions that relax far faster than the transport step (log K 9,
-// koff 0.1/s at 3 uM), where the steps, short but advancing, follow the local equilibrium.
-// Each Global Run ends without a failure and with its last scan computed.
+// Stiff but ordinary reacting runs reach their last scan: monomer-dimer (4 and 6 S) and
+// A + B + B (6.5 and 7.8 S) from slow to fast off-rates, up to reactions that relax far faster
+// than the transport step (log K 9, koff 0.1/s at 3 uM), where the points follow their local
+// equilibrium. A + B + B also on 100 points, a grid coarser than the pile-up of ABB at the
+// bottom, beyond the fitted radii. Each Global Run ends without a failure and with its last scan
+// computed; the solver checks every component's amount at every scan and ends a run that lost
+// or gained material with the discretisation error. On 100 points A + B + B gives the scans of
+// 500 points within the coarse grid's error: 0.1 % of the plateau, 1 % on the flank of the
+// pile-up.
 TEST_F(ReactingFitEndings, StiffReactingRunsReachTheirLastScan) {
   W();
   bNonInteract = bSpeciesAnalysis = bHetABC = false;
   bAutoVaryConc = bRampOmega = false;
   bSedEqMassConservation = true;
-  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
-  nGridSize = 100;
+  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff, logHetKa,
+                        SHetAB,    SHetABB,    logKa2Ka1ratio, logHetkoff2};
   auto x = Load(SEDVELOCITY, Times(3, 1200, 1200), 50, 6.0f, 1.0f / 50);
   Optics(*x, 3e-6f, 3e-6f);
   Slot(*x, 1);
-  bMonoDimer = true;
   struct Row {
+    bool* model;
+    int grid;
     float logK, logkoff;
-  } rows[] = {{8, -1.5f}, {9, -1}, {6, -3}};
+  } rows[] = {{&bMonoDimer, 100, 8, -1.5f},  {&bMonoDimer, 100, 9, -1},     {&bMonoDimer, 100, 6, -3},
+              {&bHetABC2Site, 100, 6, -3},   {&bHetABC2Site, 500, 6, -2},   {&bHetABC2Site, 100, 6, -2},
+              {&bHetABC2Site, 100, 6, -1},   {&bHetABC2Site, 100, 9, -1}};
+  std::vector<float> fine;  // A + B + B at 6/-2 on 500 points
   for (const Row& r : rows) {
-    SCOPED_TRACE("log K " + std::to_string(r.logK) + ", log k- " + std::to_string(r.logkoff));
-    logKaMoDi = r.logK, logHetkoff = r.logkoff;
+    const bool abb = r.model == &bHetABC2Site;
+    SCOPED_TRACE(std::string(abb ? "A + B + B" : "monomer-dimer") + " on " + std::to_string(r.grid) +
+                 " points, log K " + std::to_string(r.logK) + ", log k- " + std::to_string(r.logkoff));
+    bMonoDimer = bHetABC2Site = false;
+    *r.model = true;
+    nGridSize = r.grid;
+    logKaMoDi = logHetKa = r.logK, logHetkoff = r.logkoff;
     SedCoeffMo = 4, SedCoeffDi = 6;
+    SHetAB = 6.5f, SHetABB = 7.8f, logKa2Ka1ratio = -0.60206f, logHetkoff2 = 0.30103f;
     CheckXpTypes();
     ASSERT_TRUE(CanRunMultiThreadSVKinetix());
     iNUMBEROFLAMMTHREADS = 1;
@@ -380,12 +395,27 @@ TEST_F(ReactingFitEndings, StiffReactingRunsReachTheirLastScan) {
     W().CmSimulate();
     EXPECT_EQ(Boxes("ERROR in simulation"), 0);
     EXPECT_EQ(Boxes("cannot be followed"), 0);
+    EXPECT_EQ(Boxes("DISCRETIZATION ERROR"), 0);
+    const int n = x->NDAT[x->NFILES];
+    const float* lastScan = x->ppAFit[x->NFILES];
     float last = 0;
-    for (int i = 1; i <= x->NDAT[x->NFILES]; ++i) last = std::max(last, std::fabs(x->ppAFit[x->NFILES][i]));
-    EXPECT_GT(last, 0.0f) << "the last scan was computed";
+    for (int i = 1; i <= n; ++i) last = std::max(last, std::fabs(lastScan[i]));
+    EXPECT_GT(last, 0.1f) << "the last scan was computed";
+    if (abb && r.logK == 6 && r.logkoff == -2) {
+      if (r.grid == 500) {
+        fine.assign(lastScan + 1, lastScan + n + 1);
+      } else {
+        ASSERT_EQ(fine.size(), static_cast<size_t>(n));
+        // Within the fitted radii; the last of them lie on the flank of the pile-up.
+        for (int i = 1; i <= n && x->ppRData[x->NFILES][i] <= x->FitRightLim; ++i)
+          EXPECT_NEAR(lastScan[i], fine[i - 1], (x->ppRData[x->NFILES][i] < x->FitRightLim - 0.05f ? 1e-3f : 1e-2f) * last)
+              << "radius " << x->ppRData[x->NFILES][i];
+      }
+    }
   }
-  bMonoDimer = false;
+  bMonoDimer = bHetABC2Site = false;
   logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
+  logHetKa = keep[4], SHetAB = keep[5], SHetABB = keep[6], logKa2Ka1ratio = keep[7], logHetkoff2 = keep[8];
 }
 
 // A key during a Global Run of one long reacting experiment on a worker thread stops the

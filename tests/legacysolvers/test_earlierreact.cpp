@@ -237,9 +237,10 @@ TEST_F(EarlierSolverTest, ScansEqualTheReactingSystemObject) {
   }
 }
 
-// The trimer's 7 S complex on 200 nodes: the bottom pile-up is sharper than the grid. Both
-// solvers end with the discretisation error, and the experiment's run tells the user to
-// change the grid.
+// The trimer's 7 S complex on 200 nodes: the bottom pile-up is sharper than the grid. Where the
+// scans reach the bottom, both solvers end with the discretisation error and the experiment's
+// run tells the user to change the grid; where they end above the pile-up, the run computes
+// what a resolving grid computes.
 TEST_F(EarlierSolverTest, UnresolvedGridEndsBothSolversWithTheDiscretisationError) {
   Experiment({600, 1200, 1800, 2400});
   const std::vector<Model> models = Models();
@@ -247,6 +248,9 @@ TEST_F(EarlierSolverTest, UnresolvedGridEndsBothSolversWithTheDiscretisationErro
   ModelFlag flag(m.flag);
   SRCORRLEVEL = 1;
   LoadGlobalTable(m, 1e-2);
+  // Data up to the bottom: the oscillation next to the pile-up lies where the scans are.
+  const float right = xp_->FitRightLim;
+  xp_->FitRightLim = xp_->Bottom;
   RunEarlier(200);
   EXPECT_EQ(DiscretizationError, 1);
   plat::headless::defaultBackend().clear();
@@ -256,6 +260,27 @@ TEST_F(EarlierSolverTest, UnresolvedGridEndsBothSolversWithTheDiscretisationErro
   RunObject(200);
   EXPECT_EQ(DiscretizationError, 1);
   EXPECT_EQ(Boxes("change grid size and readjust max dc/c"), 1);
+  // Data ending 1 mm above the bottom: the same grid computes, and the scans agree with those of
+  // a grid that resolves the pile-up within the error of the coarse grid.
+  xp_->FitRightLim = right;
+  ASSERT_LT(xp_->FitRightLim, xp_->Bottom - 0.09f);
+  plat::headless::defaultBackend().clear();
+  std::vector<float> coarse;
+  for (int n : {200, 1000}) {
+    RunObject(n);
+    EXPECT_EQ(DiscretizationError, 0) << n << " points";
+    const CExperiment& x = *xp_;
+    float most = 0, off = 0;
+    for (int f = 1, k = 0; f <= x.NFILES; ++f)
+      for (int i = 1; i <= x.NDAT[f]; ++i, ++k) {
+        if (n == 200) coarse.push_back(x.ppAFit[f][i]);
+        most = std::max(most, std::fabs(x.ppAFit[f][i]));
+        off = std::max(off, std::fabs(x.ppAFit[f][i] - coarse[k]));
+      }
+    EXPECT_GT(most, 0.1f) << n << " points";
+    EXPECT_LT(off, 2e-3f * most) << "200 against " << n << " points";
+  }
+  EXPECT_EQ(Boxes("change grid size"), 0);
   bDiscretErrorWasWarned = warned, bInOptimization = inopt;
   bSimForDistributionError = false;
   plat::headless::defaultBackend().setAutoAcknowledge(false);
