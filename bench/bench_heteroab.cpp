@@ -495,7 +495,8 @@ BENCHMARK(BM_Plateau)->Args({10, 3, 600})->Iterations(1)->Unit(benchmark::kSecon
 // evaluations of the well-posed start of BM_Fit. The optimum: Marquardt-Levenberg from the truth,
 // run again from its end. Goal: every run ends by itself within 5 times the well-posed
 // evaluations of its optimizer, at the optimum (4 above its chi-square at most) or saying that it
-// did not converge (goal_met). Arguments: the case, scans per cell, seeds, the cap (s).
+// did not converge (goal_met). Arguments: the case, scans per cell, seeds, the cap (s), the
+// optimizers (1 Marquardt-Levenberg, 2 the simplex, 3 both).
 void BM_PlateauStarts(benchmark::State& state) {
   const bool koff = state.range(0) == 0;
   benchhet::Shape shape;
@@ -503,6 +504,7 @@ void BM_PlateauStarts(benchmark::State& state) {
   shape.scans = static_cast<int>(state.range(1));
   const int seeds = static_cast<int>(state.range(2));
   const double cap = static_cast<double>(state.range(3));
+  const long optimizers = state.range(4);
   Cells cells(shape);
   iNUMBEROFLAMMTHREADS = 2;
   benchhet::Float(koff);
@@ -532,6 +534,7 @@ void BM_PlateauStarts(benchmark::State& state) {
   bool goal = true;
   for (auto _ : state) {
     for (bool ml : {true, false}) {
+      if (!(optimizers & (ml ? 1 : 2))) continue;
       const std::string m = ml ? "ml" : "simplex";
       const long wellPosed = run(ml, false, 1, nullptr).evals;
       state.counters[m + "_wellposed_evals"] = static_cast<double>(wellPosed);
@@ -541,6 +544,7 @@ void BM_PlateauStarts(benchmark::State& state) {
         const std::string k = m + "_seed" + std::to_string(sd);
         const double above = (r.chi - optChi) * dof;
         state.counters[k + "_evals"] = static_cast<double>(r.evals);
+        state.counters[k + "_s"] = r.seconds;
         state.counters[k + "_chi2_above"] = above;
         state.counters[k + "_capped"] = r.capped ? 1 : 0;
         label += k + ": " + (ending.empty() ? "(no note)" : ending) + " | ";
@@ -555,8 +559,10 @@ void BM_PlateauStarts(benchmark::State& state) {
   state.SetLabel(label);
 }
 BENCHMARK(BM_PlateauStarts)
-    ->Args({0, 10, 3, 900})
-    ->Args({1, 10, 3, 900})
+    ->Args({0, 10, 3, 900, 3})
+    ->Args({1, 10, 3, 900, 3})
+    ->Args({0, 10, 3, 900, 1})
+    ->Args({1, 10, 3, 900, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 

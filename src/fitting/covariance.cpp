@@ -132,6 +132,14 @@ std::string CovReportHeadText(int n, const std::string& startnote) {
 }
 
 bool CovCorrelationDefined(int l, int m) { return ppcovarnormmat[l][l] != 0 && ppcovarnormmat[m][m] != 0; }
+// The error column of entry l: an entry the fitted points do not change with (left out of the
+// inverse, where it reads 0) has no error, and 0 would say it is exact.
+std::string CovErrorText(int l) {
+  if (!CovCorrelationDefined(l, l)) return "(no effect)";
+  std::string t;
+  Append(t, "(%1.3e)", std::sqrt(ppcovar[l][l]));
+  return t;
+}
 double CovCorrelation(int l, int m) { return ppcovar[m][l] / std::sqrt(ppcovar[l][l] * ppcovar[m][m]); }
 
 // The matrix as the report file holds it: tab-separated fields, headings cut to 10 characters.
@@ -145,7 +153,7 @@ std::string CovMatrixFileText(int n) {
   }
   t += "\n";
   for (int l = 1; l <= n; l++) {
-    Append(t, "%-30s: \t%1.3e\t(%1.3e):\t  ", Label(l), pExternParameterStore[l], std::sqrt(ppcovar[l][l]));
+    Append(t, "%-30s: \t%1.3e\t%s:\t  ", Label(l), pExternParameterStore[l], CovErrorText(l).c_str());
     for (int m = 1; m <= n; m++) {
       if (CovCorrelationDefined(l, m))
         Append(t, "%1.6f\t", CovCorrelation(l, m));
@@ -174,7 +182,7 @@ std::string CovMatrixBoxText(int n) {
   for (int i = 1; i <= n; i++) {
     names[i] = numbered ? CovPadLeft(std::to_string(i), std::to_string(n).size()) + " " + Label(i) : Label(i);
     Append(values[i], "%1.3e", pExternParameterStore[i]);
-    Append(errors[i], "(%1.3e)", std::sqrt(ppcovar[i][i]));
+    errors[i] = CovErrorText(i);
     wn = std::max(wn, names[i].size());
     wv = std::max(wv, values[i].size());
     we = std::max(we, errors[i].size());

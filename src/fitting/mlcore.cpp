@@ -68,6 +68,8 @@ std::vector<double> refPoint;
 std::vector<double> errorSteps;
 // The scaled domain of every entry (1-based; empty: unbounded).
 std::vector<double> domainLo, domainHi;
+// The largest move of every entry in one step (1-based; empty: none).
+std::vector<double (*)(double)> stepBounds;
 
 }  // namespace
 
@@ -99,6 +101,7 @@ bool AllocateMLSpace(int ndim) {
   errorSteps.clear();
   domainLo.clear();
   domainHi.clear();
+  stepBounds.clear();
   mlDomainLimited = 0;
   holdda = dvector(1, ndim);
   ppalpha = dmatrix(1, ndim, 1, ndim);
@@ -155,6 +158,7 @@ void CleanupMLSpace(int /*ndim*/) {
   std::vector<double>().swap(errorSteps);
   std::vector<double>().swap(domainLo);
   std::vector<double>().swap(domainHi);
+  std::vector<double (*)(double)>().swap(stepBounds);
   bisallocated = 0;
 }
 
@@ -401,7 +405,29 @@ int KeepTrialInDomain(const double* a, const std::vector<int>& fitted, int nfit)
   return limiting;
 }
 
+// Shortens the trial patry of the fitted entries as a whole where it moves an entry further than
+// its step bound (see MLSetStepBounds).
+void KeepTrialWithinStepBounds(const double* a, const std::vector<int>& fitted, int nfit) {
+  const int n = static_cast<int>(stepBounds.size()) - 1;
+  double t = 1.0;
+  for (int k = 1; k <= nfit; k++) {
+    const int j = fitted[k];
+    if (j > n || !stepBounds[j]) continue;
+    const double u = pMLUnits[j] != 0.0f ? std::fabs(static_cast<double>(pMLUnits[j])) : 1.0;
+    const double move = std::fabs(patry[j] - a[j]) * u;
+    const double bound = stepBounds[j](MLStoredValue(a[j], j));
+    if (move > bound) t = std::min(t, bound / move);
+  }
+  if (t < 1.0)
+    for (int k = 1; k <= nfit; k++) {
+      const int j = fitted[k];
+      patry[j] = a[j] + t * (patry[j] - a[j]);
+    }
+}
+
 }  // namespace
+
+void MLSetStepBounds(const std::vector<double (*)(double)>& bounds) { stepBounds = bounds; }
 
 double MLStartObjective() { return startObjective; }
 
@@ -460,6 +486,7 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
         patry[j] = -MLMAXRELCHANGE * a[j];
     }
   }
+  KeepTrialWithinStepBounds(a, fitted, mfit);
   mlDomainLimited = KeepTrialInDomain(a, fitted, mfit);
   // A step that changes no stored parameter cannot be tried: the damped region has shrunk
   // below the resolution of the parameters, and the current point is the minimum there.

@@ -89,6 +89,10 @@ extern const double MLDOMAINFRACTION;  // 0.9
 double MLStartObjective();
 // The entry whose bound shortened or held the last proposed step (0: none did).
 extern int mlDomainLimited;
+// The largest move of each entry in one step, in its stored units, as a function of its stored
+// value (1-based; empty or 0: only the ten-fold clip). A trial that moves an entry further is
+// shortened as a whole, so that its direction is kept.
+void MLSetStepBounds(const std::vector<double (*)(double)>& bounds);
 
 bool MLOptimize(ZEZIWindow* pWind);
 // The Marquardt-Levenberg fit of a problem. Quiet runs (Monte Carlo, confidence and

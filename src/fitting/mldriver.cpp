@@ -67,7 +67,8 @@ int EntryEndedOnBound(const double* a, int n, const std::vector<double>& lo, con
 // that the fit ends, not converged. Fits computed in double test convergence far more finely
 // (hundreds of steps on a hard problem): only the step limit ends them.
 const int kMLEvalsPerVertex = 60;
-// Probes of entries without local effect in one fit, at most.
+// Probes of entries without local effect that the fit goes on from, at most; a further probe
+// that still finds a lower point ends the fit, not converged.
 const int kMLProbeRounds = 3;
 
 // The entries whose standard error (given the others) exceeds their physical scale, an entry
@@ -81,6 +82,18 @@ std::vector<int> MLPlateauCandidates(const std::vector<EntryDomain>& domains, co
     if (se > EntryPhysicalScale(domains[j], v[j])) c.push_back(j);
   }
   return c;
+}
+
+// The labels of entries js, separated by commas.
+std::string Labels(const std::vector<EntryDomain>& domains, const std::vector<int>& js) {
+  std::string t;
+  for (int j : js) t += (t.empty() ? "" : ", ") + domains[j].label;
+  return t;
+}
+
+double SignedStepBound(double v) {
+  const double inf = HUGE_VAL;
+  return EntryPhysicalScale(EntryDomain{-inf, inf, ""}, v);
 }
 
 std::string Format(const char* fmt, double x, double y) {
@@ -158,6 +171,15 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   if (static_cast<int>(domains.size()) == n + 1) {
     for (int j = 1; j <= n; j++) ScaledDomain(domains[j], pMLUnits[j], &lo[j], &hi[j]);
     MLSetDomain(lo, hi);
+    // A signed entry (a log K or log k, an s, an enthalpy) moves at most a quarter of its
+    // magnitude, or one unit, in one step. A Gauss-Newton step extrapolates a log K or log k
+    // linearly, and far from the optimum (the loadings still off) it throws an entry of little
+    // local effect decades away, onto a plateau where it has none and from which no step leads
+    // back.
+    std::vector<double (*)(double)> bounds(n + 1, nullptr);
+    for (int j = 1; j <= n; j++)
+      if (domains[j].lo < 0.0) bounds[j] = SignedStepBound;
+    MLSetStepBounds(bounds);
   }
   auto release = [&] {
     CleanupMLSpace(n);
@@ -201,6 +223,9 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   const int evalcap = (fp.FitsAreDouble() ? mlmaxiter * 1000 : kMLEvalsPerVertex * (n + 1)) + SucceededEvaluations();
   const std::vector<EntryDomain> probedomains = ProbeDomains(fp, n);
   std::vector<int> undetermined;
+  // The probe once more after the last one the fit went on from found a lower point again: the
+  // fit ends above a point it can find, not converged.
+  bool probesSpent = false;
   for (int probes = 0; !JUMPOUT && !bpdaTooSmall; ++probes) {
     while (!JUMPOUT && !stop && nsimpl < mlmaxiter && SucceededEvaluations() < evalcap) {
       ++nsimpl;
@@ -235,11 +260,15 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     std::vector<float> here(n + 1);
     MLStoreScaled(a, here.data(), n);
     undetermined = MLPlateauCandidates(probedomains, here.data(), n, fp.NumPoints());
-    if (undetermined.empty() || probes >= kMLProbeRounds) break;
+    if (undetermined.empty()) break;
     const float herechi = SimplexSim(here.data(), pWind);
     const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, here.data(), herechi, undetermined, pWind);
     if (JUMPOUT || !pr.lower) {
       undetermined = pr.undetermined;
+      break;
+    }
+    if (probes >= kMLProbeRounds) {
+      probesSpent = true;
       break;
     }
     for (int j = 1; j <= n; j++) a[j] = pMLUnits[j] != 0.0f ? pr.point[j] / static_cast<double>(pMLUnits[j]) : pr.point[j];
@@ -282,6 +311,10 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   for (int j = 1; j <= n; j++) curvature = curvature || ppalpha[j][j] != 0.0;
   if (capped)
     ReportFitEnding(FitEndKind::OptimizerCap, "");
+  else if (probesSpent)
+    ReportFitEnding(FitEndKind::OptimizerCap,
+                    Format("stopped after %g probes along entries without local effect (", kMLProbeRounds + 1, 0) +
+                        Labels(probedomains, undetermined) + "), each finding a point lower in chi-square");
   else if (!curvature && SucceededEvaluations() > 0)
     ReportFitEnding(FitEndKind::NothingLearnt,
                     "never moved from its start: the fitted points do not change with any parameter");

@@ -95,6 +95,33 @@ TEST_F(Covariance, ReportHoldsValuesErrorsAndCorrelationsOfTheWeightedLine) {
   EXPECT_STREQ(ppParameterNames[2], "slope012345");
 }
 
+// A third entry the line does not use changes no fitted point: its row says "(no effect)" (the
+// box's rows take the same text), never an error of 0, while the line's own errors stay.
+TEST_F(Covariance, AnEntryWithoutEffectHasNoErrorOfZero) {
+  struct Unused : LeastSquaresProblem {
+    void StoreParameters(float* v) override {
+      for (int k = 1; k <= 3; k++) {
+        pExternParameterStore[k] = v[k];
+        std::snprintf(ppParameterNames[k], PARNAMEMAX, "b%d", k);
+      }
+    }
+  } u;
+  line.Install(u, static_cast<float>(line.a), static_cast<float>(line.b));
+  u.par.push_back(0.5f);
+  std::string text;
+  ASSERT_TRUE(MLCovarianceMatrixProblem(u, nullptr, nullptr, nullptr, &text));
+  std::string b2, b3;  // the matrix rows
+  for (const std::string& row : Lines(text)) {
+    if (row.rfind("b2 ", 0) == 0) b2 = row;
+    if (row.rfind("b3 ", 0) == 0) b3 = row;
+  }
+  EXPECT_NE(b3.find("\t(no effect):"), std::string::npos) << text;
+  EXPECT_EQ(text.find("(0.000e+00)"), std::string::npos) << text;
+  float value, err;
+  ASSERT_EQ(std::sscanf(b2.c_str(), "b2%*[ ]: \t%e\t(%e)", &value, &err), 2) << text;
+  EXPECT_NEAR(err, std::sqrt(line.cbb), 1e-2 * std::sqrt(line.cbb));
+}
+
 // Away from the solution the gradient's step moves a parameter by as many errors as it lies
 // off: from half an error on, the report says "not converged" and names the parameter that
 // lies furthest off in its errors; nearer it says nothing.

@@ -10,6 +10,7 @@
 #include "fitfixture.h"
 #include "fitting/fitstate.h"
 #include "fitting/plateauprobe.h"
+#include "platform/headless/headless.h"
 
 extern bool bSimAnnealMin;
 extern bool bMarquardLevenbergMin;
@@ -43,6 +44,17 @@ struct SignedProblem : LeastSquaresProblem {
     for (int j = 1; j <= Count(); j++) d.push_back({-inf, inf, "b" + std::to_string(j)});
     return d;
   }
+  // npts points of truth(x) from x0 to x1 with white Gaussian noise of sigma (seeded).
+  template <class F>
+  void Sample(int npts, double x0, double x1, double s, unsigned seed, F truth) {
+    std::mt19937 gen(seed);
+    std::normal_distribution<double> noise(0.0, s);
+    for (int i = 0; i < npts; ++i) {
+      x.push_back(x0 + (x1 - x0) * i / (npts - 1));
+      y.push_back(truth(x.back()) + noise(gen));
+      sigma.push_back(s);
+    }
+  }
 };
 
 }  // namespace
@@ -54,13 +66,7 @@ struct SignedProblem : LeastSquaresProblem {
 TEST_F(PlateauProbeTest, AFitStartedOnARatesPlateauGoesOnToTheOptimum) {
   FITTOL = 0.001f;
   SignedProblem p;
-  std::mt19937 gen(5);
-  std::normal_distribution<double> noise(0.0, 0.01);
-  for (int i = 0; i < 200; ++i) {
-    p.x.push_back(1.0 + 9.0 * i / 199);
-    p.y.push_back(1 - std::exp(-p.x.back()) + noise(gen));
-    p.sigma.push_back(0.01);
-  }
+  p.Sample(200, 1.0, 10.0, 0.01, 5, [](double x) { return 1 - std::exp(-x); });
   p.model = [](double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-std::pow(10.0, b[2]) * x)); };
   for (bool useml : {false, true}) {
     for (unsigned seed : {1u, 2u}) {
@@ -107,5 +113,37 @@ TEST_F(PlateauProbeTest, ASignedEntryNearZeroIsDeterminedAndOnlyTheEntryWithoutE
     EXPECT_NE(ending.find("left undetermined by the data: b3"), std::string::npos) << ending;
     EXPECT_EQ(ending.find("b2"), std::string::npos) << ending;
     EXPECT_EQ(ending.find("not converged"), std::string::npos) << ending;
+  }
+}
+
+// b1 + floor(b2)·x: b2 acts in whole steps only, its chi-square flat between them, and the data
+// lie six steps from the start. Each probe finds the next step lower and Marquardt-Levenberg
+// goes on from it; when its probes are spent short of the optimum (the last one still finding a
+// lower point) it says "not converged" rather than naming b2 undetermined. Started one step from
+// the optimum it gets there by a probe and ends with nothing to say.
+TEST_F(PlateauProbeTest, MarquardtLevenbergOutOfProbesShortOfTheOptimumSaysNotConverged) {
+  FITTOL = 0.001f;
+  SignedProblem p;
+  p.Sample(100, 0.0, 1.0, 0.1, 3, [](double x) { return 1.0 + 6.0 * x; });
+  p.model = [](double x, const std::vector<float>& b) { return b[1] + std::floor(b[2]) * x; };
+  Use(true);
+  auto& hb = plat::headless::defaultBackend();
+  for (const float start : {0.5f, 5.5f}) {
+    SCOPED_TRACE(start);
+    hb.clear();
+    if (start < 1.0f) hb.expectMessageBox("Marquardt-Levenberg stopped after 4 probes", plat::IDOK);
+    p.par = {0, 1.0f, start};
+    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    const std::string ending = LastFitEnding().Text();
+    EXPECT_EQ(ending.find("left undetermined"), std::string::npos) << ending;
+    if (start < 1.0f) {
+      EXPECT_LT(p.par[2], 5.0f);
+      EXPECT_NE(ending.find("(b2), each finding a point lower in chi-square: not converged"), std::string::npos)
+          << ending;
+    } else {
+      EXPECT_EQ(std::floor(p.par[2]), 6.0f);
+      EXPECT_EQ(ending, "");
+    }
   }
 }

@@ -16,6 +16,7 @@
 #include "evaluation/svkinetix.h"
 #include "fitting/covariance.h"
 #include "fitting/fitproblem.h"
+#include "fitting/newoptimize.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpresulttext.h"
 #include "legacysolvers/sedreact.h"
@@ -29,8 +30,9 @@ namespace {
 class ReactingGlobalFit : public HeteroFitTest {
  protected:
   // nexp A + B experiments (3 and 6, 6 and 6, 10 and 5 µM) at log K 6 and log koff -3 on
-  // scans 900 s apart, saved without noise and loaded as the data (weighted with sigma).
-  void MakeSlowKineticsData(int nexp) {
+  // scans 900 s apart, saved without noise (or with Gaussian noise of sigma) and loaded as the
+  // data (weighted with sigma).
+  void MakeSlowKineticsData(int nexp, bool noisy = false) {
     SelectHeteroAssociation();
     logHetKa = 6.0f, logHetkoff = -3.0f, SHetAB = 6.5f;
     const float loadA[] = {3e-6f, 6e-6f, 10e-6f}, loadB[] = {6e-6f, 6e-6f, 5e-6f};
@@ -45,9 +47,12 @@ class ReactingGlobalFit : public HeteroFitTest {
     CheckXpTypes();
     iNUMBEROFLAMMTHREADS = 1;
     RunMultiThreadSVKinetix(&W());
+    std::mt19937 gen(7);
+    std::normal_distribution<float> noise(0.0f, sigma);
     for (int i = 0; i < nexp; ++i) {
       CExperiment& g = *grids[i];
-      xs_.push_back(WriteAndLoad(g, times, "ab" + std::to_string(i) + "_", [&](int k, int j) { return g.ppAFit[k][j]; }));
+      xs_.push_back(WriteAndLoad(g, times, "ab" + std::to_string(i) + "_",
+                                 [&](int k, int j) { return g.ppAFit[k][j] + (noisy ? noise(gen) : 0.0f); }));
       Optics(*xs_.back(), loadA[i], loadB[i]);
       xs_.back()->ExperimentalNoise = sigma;
     }
@@ -191,6 +196,52 @@ TEST_F(ReactingGlobalFit, SlowKineticsComeBackWithTheirChiSquareCurvature) {
   const double halfwidth = 1 / std::sqrt((cp + cm - 2 * c0) / (2.0 * d * d));
   EXPECT_GT(e, halfwidth / 1.3) << report;
   EXPECT_LT(e, halfwidth * 1.3) << report;
+}
+
+// A slow off-rate (log koff -3) fitted with log K, s of the complex and the four loadings.
+// Started on the fast side (log koff -1.5, where the reaction looks nearly instantaneous) with
+// the loadings 5 % off, Marquardt-Levenberg's first Gauss-Newton steps threw log koff onto the
+// plateau of instantaneous reaction; it ended there tens of units of chi-square above the
+// optimum, naming the off-rate undetermined and saying nothing of convergence. Each start must
+// reach the optimum (the fit from the truth) or say "not converged"; the well-posed start beside
+// it (log koff -3.3, loadings 10 to 20 % off) converges, with no such word.
+TEST_F(ReactingGlobalFit, MarquardtLevenbergFromTheFastSideOfASlowOffRateReachesTheOptimumOrSaysSo) {
+  sigma = 0.005f;
+  nGridSize = 300;
+  MakeSlowKineticsData(2, true);
+  const int keepVaryA = VaryCtotHetA, keepVaryB = VaryCtotHetB;
+  const bool keepAuto = bAutoVaryConc;
+  VarylogHetKa = VarylogHetkoff = VarySHetAB = 1;
+  VaryCtotHetA = VaryCtotHetB = 1;
+  bAutoVaryConc = false;
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  bMarquardLevenbergMin = true;
+  const float loads[2][2] = {{3e-6f, 6e-6f}, {6e-6f, 6e-6f}};
+  struct Start {
+    const char* name;
+    float logK, logkoff, sAB, f[2][2];
+    bool wellPosed;
+  };
+  const Start truth{"truth", 6.0f, -3.0f, 6.5f, {{1, 1}, {1, 1}}, true};
+  auto fit = [&](const Start& st) {
+    logHetKa = st.logK, logHetkoff = st.logkoff, SHetAB = st.sAB;
+    for (int i = 0; i < 2; ++i)
+      for (int k = 0; k < 2; ++k) xs_[i]->pLocalConcentrations[k + 1] = loads[i][k] * st.f[i][k];
+    W().CmFitStart();
+    return LastFitEnding().Text();
+  };
+  fit(truth);
+  const double optimum = ChiSquare();
+  for (const Start& st : {Start{"fast side", 6.1f, -1.5f, 6.4f, {{1.05f, 0.95f}, {0.95f, 1.05f}}, false},
+                          Start{"well-posed", 6.6f, -3.3f, 5.72f, {{1.15f, 0.85f}, {0.9f, 1.2f}}, true}}) {
+    SCOPED_TRACE(st.name);
+    const std::string ending = fit(st);
+    const bool said = ending.find("not converged") != std::string::npos;
+    if (!said) EXPECT_LT(ChiSquare() - optimum, 4.0) << "log koff " << logHetkoff << ": " << ending;
+    if (st.wellPosed) EXPECT_FALSE(said) << ending;
+  }
+  VaryCtotHetA = keepVaryA, VaryCtotHetB = keepVaryB;
+  bAutoVaryConc = keepAuto;
 }
 
 }  // namespace
