@@ -209,6 +209,8 @@ enum class FieldQuantity {
   SignalChange,     // a molar signal or signal change, signed: within +-1e12
   DlsAmplitude,     // the amplitude of a correlation function: above 0, at most 10
   Sedimentation,    // an s limit in S, signed (flotation): within +-kMaxSedimentationS
+  Anisotropy,       // a fluorescence anisotropy, (I_par - I_perp)/(I_par + 2 I_perp): 0 to 1
+                    // (the fits keep species anisotropies at 0 or more; 1 is its largest value)
 };
 
 // The limits the solvers' grids are allocated within.
@@ -250,6 +252,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::SignalChange: return {-1e12, 1e12, false, false, false};
     case Q::DlsAmplitude: return {0, 10, true, false, false};
     case Q::Sedimentation: return {-kMaxSedimentationS, kMaxSedimentationS, false, false, false};
+    case Q::Anisotropy: return {0, 1, false, false, false};
   }
   return {-inf, inf, false, false, false};
 }
