@@ -228,6 +228,11 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
       default: break;
     }
   }
+  // The monomer-dimer anisotropy template holds the species' local anisotropies here.
+  if (id == 1052 && (editId == 461 || editId == 462)) {
+    q = Q::Anisotropy;
+    return true;
+  }
   // The s window of partial-boundary fitting and of the isotherm.
   if ((id == 399 && (editId == 903 || editId == 902)) || (id == 695 && (editId == 469 || editId == 470))) {
     q = Q::Sedimentation;
@@ -253,6 +258,11 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
       q = Q::SignalChange;
       return true;
     default: break;
+  }
+  // The isotherm's quench-factor redirection names the experiment whose factors it takes.
+  if (id == 695 && editId == 165) {
+    q = Q::ExperimentNumber;
+    return true;
   }
   // The redirections name an experiment; ITC lends these fields to its concentrations.
   if (!itc) {
@@ -284,6 +294,7 @@ std::vector<NumberField> XPNumberFields(int id) {
       n.name = f.id == 184 ? "cell corr. factor" : "syringe corr. factor";
     if (n.name.empty()) n.name = "field " + std::to_string(f.id);
     if (f.rule == XOkRule::FIfSwitch) n.whenChecked = f.pairedSwitchId;
+    if (id == 695 && f.id == 165) n.whenChecked = 188;  // read only when the redirection is on
     v.push_back(n);
   }
   return v;

@@ -311,10 +311,11 @@ bool CheckSearchRange(SearchRange& r) {
 
 std::string ConfidenceReportText(const std::string& label, float best, bool interrupted,
                                  bool newbest, float P, bool foundlow, float low, float minval,
-                                 bool foundup, float up, float maxval) {
+                                 bool foundup, float up, float maxval, bool fitted) {
   std::string text;
   char buf[256];
-  std::snprintf(buf, sizeof buf, "best-fit value of %s is %.4f ", label.c_str(), best);
+  std::snprintf(buf, sizeof buf, fitted ? "best-fit value of %s is %.4f " : "current value of %s is %.4f ",
+                label.c_str(), best);
   text += buf;
   if (interrupted) return text + " confidence interval search interrupted ";
   if (newbest) text += "[NEW BEST FIT FOUND] ";

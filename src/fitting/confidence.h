@@ -69,7 +69,8 @@ SearchRange SuggestConfidenceRange(const std::string& label, float best);
 // swaps a reversed range and makes the step positive.
 bool CheckSearchRange(SearchRange& r);
 
-// The report of the interactive search.
+// The report of the interactive search. Without `fitted` (it started from a point no fit
+// converged at, and found none better) the value is the current one, not a best fit.
 std::string ConfidenceReportText(const std::string& label, float best, bool interrupted,
                                  bool newbest, float P, bool foundlow, float low, float minval,
-                                 bool foundup, float up, float maxval);
+                                 bool foundup, float up, float maxval, bool fitted = true);

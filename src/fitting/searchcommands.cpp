@@ -42,7 +42,7 @@ void ZEZIWindow::CmAutoConfidenceInterval() {
 void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
   const std::string note = StartPointNote(ActiveFitProblem());
   if (!ChooseFixed(this, &bTraceErrorProjection)) return;
-  if (!TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount())) {
+  if (!TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount(), note)) {
     ExPaint();
     return;
   }
@@ -56,7 +56,7 @@ void ZEZIWindow::CmAutoTraceErrorProjection2Param() {
   if (!ChooseFixed(this, &bTraceErrorProjection)) return;
   AnalysisProblem problem = ActiveAnalysisProblem(this);
   Projection2dSettings s;
-  if (!TraceProjection2dDialogue(problem, &s)) return;
+  if (!TraceProjection2dDialogue(problem, &s, note)) return;
   MakeErrorSurfacePlot(this, 2);
   ExPaint();
   FinishProjection2d(problem, s, [this](const AreaMap& map) { Update2dErrorSurfacePlot(this, map); });

@@ -27,6 +27,23 @@ bool AskStep(float* step, float suggestion, float zeroSuggestion, const char* pr
   return *step != 0.0f;
 }
 
+// How the prompts name the value an analysis starts from: the best fit, or, where the last fit
+// ended short of converging (a key, a limit) and the parameters are still where it ended, the
+// current value, said to be no converged fit.
+struct StartWords {
+  const char* value;  // "best-fit" or "current"
+  const char* note;   // "" or ", not a converged fit"
+};
+StartWords WordsFor(const std::string& startnote) {
+  if (startnote.empty()) return {"best-fit", ""};
+  return {"current", ", not a converged fit"};
+}
+
+const char* FactorQuestion(const std::string& startnote) {
+  return startnote.empty() ? "trace until certain factor increase from best-fit chi-square?"
+                           : "trace until certain factor increase from the current chi-square (not a converged fit)?";
+}
+
 void SetDegreesIfLevel(float P, const AnalysisProblem& problem) {
   SetReportDegreesOfFreedom(P, static_cast<float>(nStartingParameters_pluslinear),
                             problem.npoints ? static_cast<float>(problem.npoints()) : REPORTNPOINTS);
@@ -61,8 +78,9 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   }
   REPORTP1 = P;
   SetDegreesIfLevel(P, problem);
+  const StartWords w = WordsFor(startnote);
   char prompt[300];
-  std::snprintf(prompt, sizeof prompt, "search step-size: (best-fit %s=%.4f)", label.c_str(), b);
+  std::snprintf(prompt, sizeof prompt, "search step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   SearchRange in{0, 0, 0};
   bool ok = GetFloat(&in.maxval, r.maxval, true, "please enter maximum value for search", caption) &&
             GetFloat(&in.minval, r.minval, true, "please enter minimum value for search", caption) &&
@@ -86,7 +104,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   SearchConfidenceInterval(problem, in.step, &in.maxval, &in.minval, &best, &up, &fup, &low, &flow);
   plat::backend().setCursor(plat::Cursor::Arrow);
   std::string text = ConfidenceReportText(label, best, bSTOPSUBDIMSEARCH, best != b, P, flow, low,
-                                          in.minval, fup, up, in.maxval);
+                                          in.minval, fup, up, in.maxval, startnote.empty() || best != b);
   if (!startnote.empty()) text += "\n" + startnote;
   bDontRefreshScreen2 = true;
   plat::MessageBox(text, caption, plat::MB_OK);
@@ -94,7 +112,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   return text;
 }
 
-bool TraceProjection1dDialogue(const AnalysisProblem& problem, int) {
+bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::string& startnote) {
   const char* caption = "Error Surface Projection";
   if (nConstrainedParameters != 1) {
     CleanupConstrainedParameters();
@@ -113,12 +131,13 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int) {
   bDontRefreshScreen2 = true;
   float factor = 1e10f;
   bool ok = true;
-  if (AskYes("trace until certain factor increase from best-fit chi-square?", caption))
+  if (AskYes(FactorQuestion(startnote), caption))
     ok = GetFloat(&factor, 2.0f, true, "factor increase:", caption) && factor > 1.0f;
+  const StartWords w = WordsFor(startnote);
   char p1[300], p2[300], p3[300];
-  std::snprintf(p1, sizeof p1, "max value for search: (best-fit %s=%.4f)", label.c_str(), b);
-  std::snprintf(p2, sizeof p2, "min value for search: (best-fit %s=%.4f)", label.c_str(), b);
-  std::snprintf(p3, sizeof p3, "tracing w step-size: (best-fit %s=%.4f)", label.c_str(), b);
+  std::snprintf(p1, sizeof p1, "max value for search: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
+  std::snprintf(p2, sizeof p2, "min value for search: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
+  std::snprintf(p3, sizeof p3, "tracing w step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   SearchRange in{0, 0, 0};
   ok = ok && GetFloat(&in.maxval, smax, true, p1, caption) && GetFloat(&in.minval, smin, true, p2, caption) &&
        AskStep(&in.step, sstep, logK ? 0.01f : 0.01f * b, p3, caption);
@@ -147,7 +166,8 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int) {
   return true;
 }
 
-bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSettings* out) {
+bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSettings* out,
+                               const std::string& startnote) {
   const char* caption = "Error Surface Projection";
   if (nConstrainedParameters != 2) {
     CleanupConstrainedParameters();
@@ -159,8 +179,9 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
   bDontRefreshScreen2 = true;
   Projection2dSettings s;
   bool ok = true;
-  if (AskYes("trace until certain factor increase from best-fit chi-square?", caption))
+  if (AskYes(FactorQuestion(startnote), caption))
     ok = GetFloat(&s.incfactor, 2.0f, true, "factor increase:", caption) && s.incfactor > 1.0f;
+  const StartWords w = WordsFor(startnote);
   float* steps[3] = {nullptr, &s.step1, &s.step2};
   float* maxs[3] = {nullptr, &s.max1, &s.max2};
   float* mins[3] = {nullptr, &s.min1, &s.min2};
@@ -169,9 +190,9 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
     float b = pConstrainedParameterStore[i], sigma = pConstrainedParameterStoreCovarErrors[i];
     bool logK = label.find("log10(K") != std::string::npos;
     char p1[300], p2[300], p3[300];
-    std::snprintf(p1, sizeof p1, "enter max for %s: (best-fit=%.4f)", label.c_str(), b);
-    std::snprintf(p2, sizeof p2, "enter min for %s: (best-fit=%.4f)", label.c_str(), b);
-    std::snprintf(p3, sizeof p3, "tracing step-size %s: (best-fit=%.4f)", label.c_str(), b);
+    std::snprintf(p1, sizeof p1, "enter max for %s: (%s=%.4f%s)", label.c_str(), w.value, b, w.note);
+    std::snprintf(p2, sizeof p2, "enter min for %s: (%s=%.4f%s)", label.c_str(), w.value, b, w.note);
+    std::snprintf(p3, sizeof p3, "tracing step-size %s: (%s=%.4f%s)", label.c_str(), w.value, b, w.note);
     const ParameterRange range = ConstrainedParameterRange(i);
     ok = GetFloat(maxs[i], KeepSearchBoundInRange(logK ? b + 2 : (1 + 10 * sigma) * b, b, range), true, p1,
                   caption) &&

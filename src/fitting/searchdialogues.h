@@ -21,8 +21,10 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int nlinear
 
 // The one-dimensional projection after the selection: stop factor, range and step, fit
 // options, report levels, the trace into the map and line stores. False when cancelled (the
-// task is freed).
-bool TraceProjection1dDialogue(const AnalysisProblem& problem, int nlinear);
+// task is freed). With a startnote (the start point is not a converged fit) the prompts call
+// the start value current, not best-fit; so do the two-dimensional projection's and the
+// confidence search's.
+bool TraceProjection1dDialogue(const AnalysisProblem& problem, int nlinear, const std::string& startnote = "");
 
 // The settings of a two-dimensional projection.
 struct Projection2dSettings {
@@ -31,7 +33,8 @@ struct Projection2dSettings {
 };
 // The questions of the two-dimensional projection; prepares the stores with the rectangle of
 // the range. False when cancelled or without a two-parameter task (the task is freed).
-bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSettings* out);
+bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSettings* out,
+                               const std::string& startnote = "");
 // Maps the area, stores the map, the contours (a level no column reaches keeps its rectangle)
 // and the valley line. `redraw` sees the map after every column (may be null).
 void FinishProjection2d(const AnalysisProblem& problem, const Projection2dSettings& s,

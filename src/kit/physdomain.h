@@ -200,6 +200,8 @@ enum class FieldQuantity {
   CorrectionFactor,   // an ITC concentration correction factor: above 0, at most 100
   SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
                          // above 0, at most 1e12
+  Anisotropy,       // a fluorescence anisotropy, (I_par - I_perp)/(I_par + 2 I_perp): 0 to 1
+                    // (the fits keep species anisotropies at 0 or more; 1 is its largest value)
 };
 
 // The limits the solvers' grids are allocated within.
@@ -245,6 +247,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::SyringeMicromolar: return {0, kMicromolarRange.hi, false, false, false};
     case Q::CorrectionFactor: return kCorrectionFactorRange;
     case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
+    case Q::Anisotropy: return {0, 1, false, false, false};
   }
   return {-inf, inf, false, false, false};
 }

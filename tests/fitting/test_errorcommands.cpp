@@ -21,6 +21,7 @@
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
+#include "fitting/newoptimize.h"
 #include "kit/stats.h"
 #include "platform/gdi/raster.h"
 #include "platform/ui/ui.h"
@@ -216,6 +217,32 @@ TEST_F(ErrorAnalysisCommands, OneDimensionalProjectionTracesTheProfileAndShowsIt
   long inked = 0;
   for (auto c : img.pixels) inked += c != 0xFFFFFF;
   EXPECT_GT(inked, 1000);
+}
+
+// After a fit that a key stopped, the point it ended at is no best fit: the projection's
+// question and prompts call it the current value, not a converged fit (after a converged fit
+// they say "best-fit", as the test above answers them).
+TEST_F(ErrorAnalysisCommands, AfterAKeyStoppedFitTheProjectionCallsItsStartNoBestFit) {
+  pfSed[1] = 1.1f * sBest;
+  hb().setAutoAcknowledge(true);
+  hb().injectKeyAtPoll(3, ' ');
+  W().CmFitStart();
+  ASSERT_EQ(LastFitEnding().kind, FitEndKind::Key) << LastFitEnding().Text();
+  hb().setAutoAcknowledge(false);
+  hb().clear();
+  ExpectSelection("uncheck parameter for which error projection", {{404, "0"}});
+  hb().expectMessageBox("(current value is", plat::IDOK);
+  hb().expectMessageBox("trace until certain factor increase from the current chi-square (not a converged fit)?",
+                        plat::IDNO);
+  hb().expectInputCancel("max value for search: (current s1=");
+  W().CmAutoTraceErrorProjection1Param();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  int prompts = 0;
+  for (const auto& e : hb().transcript()) {
+    EXPECT_EQ(e.text.find("best-fit"), std::string::npos) << e.text;
+    if (e.kind == "input" && e.text.find(", not a converged fit)") != std::string::npos) ++prompts;
+  }
+  EXPECT_EQ(prompts, 1);
 }
 
 // With s and D both held nothing is refitted: every point of the map is the model evaluated

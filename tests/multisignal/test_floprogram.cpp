@@ -7,6 +7,10 @@
 // iterations gives an interval holding the concentration that made the scans.
 #include <gtest/gtest.h>
 
+#include "fitting/covariance.h"
+#include "fitting/fitending.h"
+#include "fitting/fitproblem.h"
+#include "fitting/newoptimize.h"
 #include "multisignal/flodialog.h"
 #include "multisignal/flostate.h"
 #include "multisignal/fluorophore.h"
@@ -36,7 +40,8 @@ class FluorescenceSVProgram : public MultiSignalProgramTest {
   static std::string Field(int id, const std::string& v) { return " " + std::to_string(id) + "=" + v; }
   // Dialog 1021: fluorophore 1 (brightness 1, 3.6/h to 0.5) and 2 (0.7, 0.4/h), no cone, no
   // segments; then the species given as (index, s, M, fluorophore) and the others unchecked.
-  static std::string FloDialog(const std::vector<std::tuple<int, double, double, int>>& species) {
+  static std::string FloDialog(const std::vector<std::tuple<int, double, double, int>>& species,
+                               const std::string& extra = "") {
     std::string d = "dialog 1021";
     for (int s = 0; s < 3; ++s) d += Field(kMCDSegmentId[s], "0");
     d += Field(FloActiveId(0), "1") + Field(FloCoefficientId(0), "1") + Field(FloRateId(0), "3.6") +
@@ -50,14 +55,14 @@ class FluorescenceSVProgram : public MultiSignalProgramTest {
     for (auto [k, s, m, f] : species)
       d += Field(MWLExistId(k), "1") + Field(MWLSId(k), std::to_string(s)) + Field(MWLMassId(k), std::to_string(m)) +
            Field(MWLFitSId(k), "0") + Field(MWLFitMId(k), "0") + Field(MWLDiscExtId(k, f), "1");
-    return d + " press 1\n";
+    return d + extra + " press 1\n";
   }
-  std::string Generated() const {
+  std::string Generated(const std::string& folder = "gen", int scans = 8) const {
     std::string files;
-    for (int a = 1; a <= 8; ++a) {
+    for (int a = 1; a <= scans; ++a) {
       char name[32];
       std::snprintf(name, sizeof name, "%05d.F00", a);
-      files += " \"" + dir_ + "gen/" + name + "\"";
+      files += " \"" + dir_ + folder + "/" + name + "\"";
     }
     return files;
   }
@@ -127,6 +132,108 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
     return ss.str();
   }();
   EXPECT_NE(par.find("total # flopars to follow"), std::string::npos);
+}
+
+// A laser that loses power during the run (a negative drift per hour), and one that gains it:
+// six scans simulated by the program's own Global Run with the drift, loaded again and fitted
+// from drift 0 with s floated. Marquardt-Levenberg (and, for the decaying laser, the simplex)
+// converges with the drift within three standard errors of the value that made the scans
+// (errors of about 0.005 per hour); the fit is never held at a limit 0 of the drift.
+TEST_F(FluorescenceSVProgram, ALaserDriftOfEitherSignIsFittedBackFromZero) {
+  SetRandomSeed(31);
+  // The scans' noise (0.005) weights them, so the covariance matrix gives the drift's true error.
+  const std::string load = "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 471=0.005 press 1\n";
+  // One species of 4 S carrying fluorophore 2 (brightness 0.7, no photobleaching to follow).
+  const auto species = std::vector<std::tuple<int, double, double, int>>{{0, 4.0, 60000, 1}};
+  struct Case {
+    const char* drift;
+    const char* method;  // the command choosing the optimizer
+  } cases[] = {{"-0.2", "818"}, {"-0.2", "959"}, {"0.2", "818"}};
+  std::string generated;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("drift ") + c.drift + (std::string(c.method) == "818" ? " ML" : " simplex"));
+    const std::string folder = std::string("drift") + (c.drift[0] == '-' ? "down" : "up");
+    if (generated != c.drift) {
+      generated = c.drift;
+      std::filesystem::create_directories(dir_ + folder);
+      RemoveAllData();
+      ASSERT_EQ(Run("autoack on\nopen" + Template(folder, 6) + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
+                    dir_ + folder + ".xp\"\n" + velocity + "command 1022\n" +
+                    FloDialog(species, Field(kFloDriftId, c.drift)) + "command 212\ncommand 715\n" +
+                    FloDialog({{3, 5.0, 80000, 0}}) + "messagebox Yes match \"simulate?\"\ncommand 212\n"
+                    "dialog 1021 press 2\ncommand 716\n"
+                    "input 1 match \"conc #1:\"\ninput 0.005 match \"noise\"\n"
+                    "save \"" + dir_ + folder + "/generated\" match \"save generated data in\"\ncommand 213\n"),
+                0)
+          << err_;
+      ASSERT_TRUE(std::filesystem::exists(dir_ + folder + "/00006.F00")) << err_;
+    }
+    RemoveAllData();
+    const std::string start = Field(kFloDriftId, "0") + Field(kFloFitDriftId, "1") + Field(MWLFitSId(0), "1");
+    ASSERT_EQ(Run("autoack on\nopen" + Generated(folder, 6) + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
+                  dir_ + "fit.xp\"\n" + velocity + "command 1022\n" + FloDialog(species, start) +
+                  "command 212\ncommand " + c.method + "\ncommand 215\n"),
+              0)
+        << err_;
+    ASSERT_NE(pFLUOROPHORES, nullptr);
+    const FitEnding& end = LastFitEnding();
+    EXPECT_EQ(end.kind, FitEndKind::Converged) << end.Text();
+    EXPECT_EQ(end.Text().find("limit"), std::string::npos) << end.Text();
+    std::string report;
+    ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), nullptr, nullptr, nullptr, &report));
+    double drift = 0, error = 0;
+    const std::size_t row = report.find("\nflopars#1  ");  // the row of the error table
+    ASSERT_NE(row, std::string::npos) << report;
+    ASSERT_EQ(std::sscanf(report.c_str() + report.find(':', row) + 1, " %lf (%lf)", &drift, &error), 2) << report;
+    EXPECT_NEAR(drift, pFLUOROPHORES->LaserPowerTimeDrift, 1e-3);  // the report's four digits
+    EXPECT_GT(error, 0.0);
+    EXPECT_LT(error, 0.01);
+    EXPECT_NEAR(pFLUOROPHORES->LaserPowerTimeDrift, std::atof(c.drift), 3 * error) << report;
+  }
+  bMarquardLevenbergMin = false;
+}
+
+// A parameter file that carries a discrete species' s of 1e30 (the dialog refuses that value;
+// a file edited by hand or written before the check does not) into a Global Run: the run ends
+// naming s, and the s of the same file within range runs.
+TEST_F(FluorescenceSVProgram, AnSOf1e30FromAParameterFileEndsTheRunNamingIt) {
+  const std::string load = "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 press 1\n";
+  const std::string session = "autoack on\nopen" + Template("scan", 4) + "\n" + load +
+                              "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "run.xp\"\n" + velocity +
+                              "command 1022\n";
+  ASSERT_EQ(Run(session + FloDialog({{0, 4.0, 60000, 1}}) + "command 212\ncommand 715\n"), 0) << err_;
+  const std::string file = DefaultParameterFile(flomonochrkey);
+  std::string par = [&] {
+    std::ifstream in(file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }();
+  const std::size_t label = par.find("(MCDglobS #1)");
+  ASSERT_NE(label, std::string::npos) << par;
+  const std::size_t line = par.rfind('\n', label) + 1;
+  std::ofstream(file) << par.substr(0, line) + "1e30 " + par.substr(label);
+  out_.clear();
+  auto boxes = [this](const std::string& part) {
+    int n = 0;
+    for (std::size_t at = out_.find("messagebox\t"); at != std::string::npos; at = out_.find("messagebox\t", at + 1))
+      n += out_.substr(at, out_.find('\n', at) - at).find(part) != std::string::npos;
+    return n;
+  };
+  const std::string run = session + "dialog 1021 press 2\ncommand 716\ncommand 213\n";
+  RemoveAllData();
+  out_.clear();
+  ASSERT_EQ(Run(run), 0) << err_;
+  EXPECT_EQ(boxes("the Lamm solution of s = 1e+30 S"), 1) << out_;
+  // The file as it was saved: the same run computes.
+  std::ofstream(file) << par;
+  RemoveAllData();
+  out_.clear();
+  ASSERT_EQ(Run(run), 0) << err_;
+  EXPECT_EQ(boxes("Error"), 0) << out_;
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  ASSERT_NE(ppAllExperiments[1]->FloLocMultiWLDiscConcs, nullptr);
+  EXPECT_TRUE(std::isfinite(ppAllExperiments[1]->FloLocMultiWLDiscConcs[1]));
 }
 
 // More velocity experiments than the fluorescence mode has sets for: every evaluation is refused.

@@ -252,24 +252,31 @@ TEST_F(XpDialogKinds, IsothermBufferNoteOnceAndQuenchLinkChecked) {
     W().CmModifyExperiment(1);
     EXPECT_EQ(hb().pendingAnswers(), 0u);
   }
-  // A quench-factor link names an occupied slot; anything else is refused and the experiment
-  // keeps its own factor.
+  // A quench-factor link names an occupied slot; a slot without an experiment is refused and
+  // the experiment keeps its own factor. A value that is no experiment number (0) is refused
+  // by the dialog, naming the field.
   CExperiment* x = ppAllExperiments[1];
   PutIsotherm(2);
   x->DataType = SWLIMITSISOTHERM;
   struct Link {
     const char* text;
     int stored;
-  } links[] = {{"2", 2}, {"9", 1}, {"0", 1}, {"31", 1}};  // negative: refused by the dialog
+    bool refused;
+  } links[] = {{"2", 2, false}, {"9", 1, false}, {"0", 1, true}, {"31", 1, false}};
   for (const Link& l : links) {
     SCOPED_TRACE(l.text);
     hb().clear();
-    hb().expectDialog("695", {{691, "1"}, {188, "1"}, {165, l.text}});
-    if (l.stored == 1) hb().expectMessageBox("ATTENTION", plat::IDOK);
+    if (l.refused) {
+      hb().expectDialog("695", {{691, "1"}, {188, "1"}, {165, l.text}}, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox("redirect quench-factor: 0 must be a whole number", plat::IDOK);
+    } else {
+      hb().expectDialog("695", {{691, "1"}, {188, "1"}, {165, l.text}});
+      if (l.stored == 1) hb().expectMessageBox("ATTENTION", plat::IDOK);
+    }
     W().CmModifyExperiment(1);
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_EQ(ppiLINKSPECCHANGES[1][1], l.stored);
-    EXPECT_EQ(Seen("invalid redirection of spectral changes"), l.stored == 1);
+    EXPECT_EQ(Seen("invalid redirection of spectral changes"), l.stored == 1 && !l.refused);
   }
   // Reopened, the link shows.
   hb().expectDialog("695", {}, {plat::IDCANCEL});
