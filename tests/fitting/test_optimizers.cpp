@@ -605,7 +605,8 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   hb.expectMessageBox("Simplex stopped at the limit of 300 evaluations: not converged", plat::IDOK);
   FunctionProblem endless;
   endless.par = {0, 1.0f, 2.0f};
-  endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 5000.0)); };
+  // Falls by a tenth every few evaluations, so it never stops improving.
+  endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 50.0)); };
   ASSERT_TRUE(OptimizeProblem(endless, nullptr));
   EXPECT_EQ(hb.pendingAnswers(), 0u);
   EXPECT_LE(endless.evaluations, 300 + 10);
