@@ -22,7 +22,7 @@ enum class FitEndKind {
 
 struct FitEnding {
   FitEndKind kind = FitEndKind::Converged;
-  // Why it ended, in words ("stopped at the limit of 200000 evaluations"); empty for a plain
+  // Why it ended, in words ("stopped at the limit of 700 evaluations"); empty for a plain
   // convergence. Never carries the verdict: Text() adds it.
   std::string message;
   // What the user should know beside any ending: entries left undetermined, an entry at a

@@ -7,8 +7,8 @@
 // and the fit ends where the model finds the best point stationary. Otherwise a restart starts
 // from a fresh random simplex, until two passes in a row change no parameter by more than
 // FITTOL and improve the chi-square by less than FITTOL of what one standard error of a
-// parameter is worth (SimplexChiTolerance). Caps on the passes and evaluations end a rough
-// objective too.
+// parameter is worth (SimplexChiTolerance). Caps on the passes, on the evaluations without
+// progress and on all evaluations end a rough objective, and a fit that crawls, too.
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
@@ -30,12 +30,29 @@
 namespace {
 
 const int NELDERMEAD_MAXEVAL = 100000;  // evaluations of one run before it gives up
-// Evaluations of all restarts together before the fit gives up, and the passes meeting the
-// relative FITTOL test after which a fit ends whatever its chi-square still does.
-const long SIMPLEX_RESTART_MAXEVAL = 200000;
+// The passes meeting the relative FITTOL test after which a fit ends whatever its chi-square
+// still does.
 const int SIMPLEX_SETTLEDPASSES = 20;
-// Evaluations one Nelder-Mead run may still spend (the restarts' remaining budget).
+// Evaluations of all restarts together, per vertex (n + 1), before the fit gives up (checked as
+// each pass starts). A well-posed fit ends within about 15 per vertex; the slowest converging
+// ones in the test suite (a Rosenbrock valley, a superfluous species probed, a fraction driven
+// onto its bound) take 60 to 100.
+const long kSimplexEvalsPerVertex = 100;
+// Evaluations per vertex over which the best chi-square must fall by more than kProgressUnits
+// units (of the fit's variance per degree of freedom: a third of a standard error's worth) for
+// the fit to go on: a simplex crawling along a flat valley, or settling on the roundings of an
+// objective, ends then. Converged fits in the test suite run at most about 40 per vertex
+// without such a fall before their own tests end them.
+const long kStallEvalsPerVertex = 50;
+const double kProgressUnits = 0.1;
+// A reduced chi-square at or below this fits the data to a thousandth of their noise: the data
+// are noise-free and fitted exactly, and further passes would only chase the roundings of the
+// single-precision fits.
+const float kExactFit = 1e-6f;
+// Evaluations one Nelder-Mead run may still spend (the restarts' remaining budget), and whether
+// the fit stopped making progress; either ends the run.
 long gRunBudget = NELDERMEAD_MAXEVAL;
+bool gStalled = false;
 
 void SumColumns(float** p, int ndim, float* psum) {
   for (int j = 1; j <= ndim; j++) {
@@ -125,7 +142,7 @@ void SimplexMin(ZEZIWindow* pWind, float** p, float* y, int ndim, float ftol,
       SwapRows(p, y, ndim, 1, ilo);
       break;
     }
-    if (*nfunk >= NELDERMEAD_MAXEVAL || *nfunk >= gRunBudget) {
+    if (*nfunk >= NELDERMEAD_MAXEVAL || *nfunk >= gRunBudget || gStalled) {
       if (*nfunk >= NELDERMEAD_MAXEVAL) ErrorMessage("Nelder-Mead not converged", 0);
       break;
     }
@@ -238,7 +255,7 @@ std::vector<int> PlateauCandidates(const SimplexSecantModel& model, const std::v
   return c;
 }
 
-enum class SimplexEnd { Settled, Stationary, PassCap, EvaluationCap, Stopped };
+enum class SimplexEnd { Settled, Stationary, PassCap, Stalled, EvaluationCap, Stopped };
 
 // A reduced chi-square above this at the best point is a misfit too large for the model's
 // standard errors (scaled by the noise the fit is weighted with) to mean a distance.
@@ -248,7 +265,7 @@ const double kDistanceChiLimit = 4.0;
 // determined. `model` is the last model built (none: not valid), `distance` its distance from
 // the stationary point (< 0: no model), `chi` the value at the best point, `undetermined` the
 // entries the probe left without effect across their range.
-void ReportSimplexEnding(SimplexEnd end, double distance, long evalcap, float chi, const SimplexSecantModel& model,
+void ReportSimplexEnding(SimplexEnd end, double distance, long evals, long stalled, float chi, const SimplexSecantModel& model,
                          const std::vector<EntryDomain>& domains, const std::vector<int>& undetermined,
                          const float* best, int ndim) {
   // Entries on a bound where their answer can lie (a fraction at 0, an absent species'
@@ -269,11 +286,17 @@ void ReportSimplexEnding(SimplexEnd end, double distance, long evalcap, float ch
   }
   std::string cap;
   char buf[160];
-  const bool settledOnBound = end == SimplexEnd::PassCap && pushedout;
+  // Passes that settled, or a fit that stopped improving, where the model finds the best point
+  // stationary (or an entry pushed against a bound its answer can lie on) have converged.
+  const bool settling = end == SimplexEnd::PassCap || end == SimplexEnd::Stalled;
+  const bool settledOnBound = settling && pushedout;
   if (end == SimplexEnd::EvaluationCap ||
-      (end == SimplexEnd::PassCap && !settledOnBound && !(distance >= 0.0 && distance <= kFarErrors))) {
+      (settling && !settledOnBound && !(distance >= 0.0 && distance <= kFarErrors))) {
     if (end == SimplexEnd::EvaluationCap)
-      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", evalcap);
+      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", evals);
+    else if (end == SimplexEnd::Stalled)
+      std::snprintf(buf, sizeof buf, "stopped after %ld evaluations, the last %ld without improving the fit", evals,
+                    stalled);
     else
       std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
     cap = buf;
@@ -317,6 +340,12 @@ struct BestRecord {
   long count = 0;
   long serial = -1;  // of the driver's best point whose fits are kept
   std::vector<double> fits;
+  // Progress: the best value when it last fell by more than kProgressUnits, and the count then.
+  double dof = 1.0;
+  long window = 0;
+  float mark = 0.0f;
+  long markcount = 0;
+  bool marked = false;
 };
 BestRecord* gRecord = nullptr;
 
@@ -325,6 +354,12 @@ float RecordingSim(float* params, ZEZIWindow* pWind) {
   BestRecord* r = gRecord;
   if (!r) return y;
   ++r->count;
+  if (std::isfinite(y) && (!r->marked || static_cast<double>(y) < r->mark - std::fabs(r->mark) * kProgressUnits / r->dof)) {
+    r->marked = true;
+    r->mark = y;
+    r->markcount = r->count;
+  }
+  gStalled = r->window > 0 && r->count - r->markcount >= r->window;
   long serial = 0;
   if (r->keepfits && FitBestPoint(nullptr, &serial) && serial != r->serial) {
     r->serial = serial;
@@ -439,9 +474,14 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   BestRecord* outer = gRecord;
   gRecord = &rec;
   const long savedbudget = gRunBudget;
+  const bool savedstalled = gStalled;
+  rec.dof = std::max(1, fp.NumPoints() - ndim);
+  rec.window = kStallEvalsPerVertex * mpts;
+  gStalled = false;
   OnUnwind unwinding([&] {
     gRecord = outer;
     gRunBudget = savedbudget;
+    gStalled = savedstalled;
     bSimulationOutput = st.savedoutput;
   });
   // The model of the last start simplex: the fits of its vertices give the gradient and the
@@ -473,7 +513,7 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   // A parameter change within a fraction of its standard error is no change: along a direction
   // the data do not determine, a restart may move an entry by more than FITTOL every pass.
   std::vector<double> tolerated(ndim + 1, 0.0);
-  const long evalcap = SIMPLEX_RESTART_MAXEVAL;
+  const long evalcap = kSimplexEvalsPerVertex * mpts;
   // Before the fit ends, the entries the model finds without effect are probed across their
   // range; from a point lower by more than a few units of chi-square the restarts go on.
   const std::vector<EntryDomain> domains = ProbeDomains(fp, ndim);
@@ -503,6 +543,13 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     gRunBudget = std::max(1L, evalcap - rec.count);
     if (rec.count >= evalcap) {
       end = SimplexEnd::EvaluationCap;
+      break;
+    }
+    if (gStalled) {
+      // Judged as settled passes are: converged where the model finds the point stationary.
+      end = SimplexEnd::Stalled;
+      best = SimplexBestRow(s.y, mpts);
+      if (probeGoesOn(best)) continue;
       break;
     }
     fp.Pack(ndim, s.p[1]);
@@ -562,6 +609,12 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     best = SimplexBestRow(s.y, mpts);
     fp.Unpack(s.p[best]);
     fp.BestSoFar(pWind);
+    if (s.y[best] <= kExactFit && fp.NumPoints() > 0) {
+      // An exact fit of noise-free data: what is left of the sum of squares is rounding.
+      converged = true;
+      end = SimplexEnd::Settled;
+      break;
+    }
     if (tested) {
       if (distance >= 0.0)
         for (int j = 1; j <= ndim; j++) tolerated[j] = kStationaryErrors * model.StandardError(j);
@@ -584,10 +637,12 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   }
   gRecord = outer;
   gRunBudget = savedbudget;
-  if (end == SimplexEnd::EvaluationCap) undetermined = PlateauCandidates(model, domains, s.p[best], ndim);
+  gStalled = savedstalled;
+  if (end == SimplexEnd::EvaluationCap || end == SimplexEnd::Stalled) undetermined = PlateauCandidates(model, domains, s.p[best], ndim);
 
   if (end != SimplexEnd::Stopped)
-    ReportSimplexEnding(end, lastdistance, evalcap, s.y[best], model, domains, undetermined, s.p[best], ndim);
+    ReportSimplexEnding(end, lastdistance, end == SimplexEnd::EvaluationCap ? evalcap : rec.count,
+                        rec.count - rec.markcount, s.y[best], model, domains, undetermined, s.p[best], ndim);
   FinishSimplexFit(fp, pWind, s.p[best]);
   bSimulationOutput = st.savedoutput;
   fp.AfterRelease(pWind);

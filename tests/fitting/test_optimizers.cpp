@@ -160,27 +160,29 @@ TEST_F(Optimizers, AKeyPressEndsTheFitAtItsBestPointEvaluatedOnceMore) {
   EXPECT_FLOAT_EQ(rosen.evaluated.back(), best);
 }
 
-// A run that reaches the evaluation limit says so and ends; the restart loop goes on from its
-// best row. The objective falls without end, so no run can meet the tolerance.
+// A single Nelder-Mead run that reaches its own evaluation limit says so and ends. The objective
+// falls without end, so the run can never meet its tolerance.
 TEST_F(Optimizers, ASimplexRunAtTheEvaluationLimitSaysSo) {
-  ChooseMethod(false, false);
-  FITTOL = 1e-3f;
   auto& hb = plat::headless::defaultBackend();
   hb.clear();
   hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
   FunctionProblem endless;
   endless.par = {0, 1.0f, 2.0f};
-  endless.f = [&](const std::vector<float>&) {
-    return static_cast<float>(-std::exp(endless.evaluations / 2000.0));
-  };
-  const int stopAt = 100500;  // a key in the second run
-  endless.onEvaluate = [&](int n) {
-    if (n == stopAt) PressKeyDuringEvaluation();
-  };
-  ASSERT_TRUE(OptimizeProblem(endless, nullptr));
+  endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 2000.0)); };
+  ScopedFitProblem installed(endless);
+  float** p = matrix(1, 3, 1, 2);
+  float y[4];
+  for (int i = 1; i <= 3; i++) {
+    p[i][1] = 1.0f + 0.1f * (i == 2);
+    p[i][2] = 2.0f + 0.1f * (i == 3);
+    y[i] = SimplexSim(p[i], nullptr);
+  }
+  int nfunk = 0;
+  SimplexMin(nullptr, p, y, 2, 0.00005f, SimplexSim, &nfunk);
   EXPECT_EQ(hb.pendingAnswers(), 0u);  // the box was shown, once
-  EXPECT_EQ(endless.evaluations, stopAt + 1);
-  EXPECT_FALSE(bInOptimization);
+  EXPECT_GE(nfunk, 100000);
+  EXPECT_LE(nfunk, 100003);
+  free_matrix(p, 1, 3, 1, 2);
 }
 
 TEST(Annealing, QuadraticScheduleFromTheStartingTemperature) {
@@ -547,17 +549,19 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
   }
 }
 
-// The restarts' caps end a fit short of its optimum and say so, in a box. Passes that settle within the
-// fit tolerance while the model of the fits puts the optimum far away (an objective whose
-// minimum is not the least-squares one of the fitted points it reports) end at the pass cap;
-// an objective that falls without end runs into the evaluation cap.
+// The restarts' caps end a fit short of its optimum within 100 evaluations per vertex and say
+// so, in a box, where a well-posed fit of the same size converges without a word. Passes that
+// settle while the model of the fits puts the optimum far away (an objective whose minimum is not
+// the least-squares one of the fitted points it reports) end when the fit stops improving; an
+// objective that falls without end runs into the evaluation cap.
 TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   ChooseMethod(false, false);
   FITTOL = 0.001f;
   struct Shifted : LeastSquaresProblem {
+    double shift = 0.01;
     void PointWeights(MLPointWeight* w) override {
       LeastSquaresProblem::PointWeights(w);
-      for (size_t i = 0; i < x.size(); i++) w[i].data -= 0.01;
+      for (size_t i = 0; i < x.size(); i++) w[i].data -= shift;
     }
   } shifted;
   for (int i = 0; i < 500; ++i) {
@@ -566,32 +570,45 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   }
   shifted.model = [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; };
   auto& hb = plat::headless::defaultBackend();
+  // Reporting the points it fits, the same line converges without a word.
+  shifted.shift = 0.0;
+  shifted.sigma.assign(shifted.x.size(), 0.001);
+  shifted.par = {0, 1.1f, 0.45f};
+  hb.clear();
+  ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
+  EXPECT_EQ(LastFitEnding().Text(), "");
+  EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);
+  EXPECT_LT(shifted.evaluations, 100);
   // Weighted by the scatter of the points, the distance in standard errors is said; weighted by
   // a noise 3 times too small (reduced chi-square about 9), standard errors mean nothing and it
   // is left out.
+  shifted.shift = 0.01;
   for (double sigma : {0.001, 0.001 / 3}) {
     shifted.sigma.assign(shifted.x.size(), sigma);
     shifted.par = {0, 1.1f, 0.45f};
+    shifted.evaluations = 0;
     hb.clear();
-    hb.expectMessageBox("Simplex stopped after 20 passes within the fit tolerance", plat::IDOK);
+    hb.expectMessageBox("Simplex stopped after ", plat::IDOK);
     ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
     EXPECT_EQ(hb.pendingAnswers(), 0u);
     EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
+    EXPECT_LE(shifted.evaluations, 300 + 10);
     const std::string t = LastFitEnding().Text();
-    EXPECT_EQ(t.rfind("stopped after 20 passes within the fit tolerance", 0), 0u) << t;
+    EXPECT_EQ(t.rfind("stopped after " + std::to_string(shifted.evaluations - 1) + " evaluations, the last ", 0), 0u)
+        << t;
+    EXPECT_NE(t.find(" without improving the fit"), std::string::npos) << t;
     EXPECT_EQ(t.find("standard errors away") != std::string::npos, sigma == 0.001) << t;
     EXPECT_EQ(t.substr(t.size() - 15), ": not converged") << t;
   }
 
   hb.clear();
-  // The first run stops at its own limit; the second is cut by the restarts' remaining budget,
-  // which the restarts' cap then names.
-  hb.expectMessageBox("Nelder-Mead not converged", plat::IDOK);
-  hb.expectMessageBox("Simplex stopped at the limit of 200000 evaluations: not converged", plat::IDOK);
+  hb.expectMessageBox("Simplex stopped at the limit of 300 evaluations: not converged", plat::IDOK);
   FunctionProblem endless;
   endless.par = {0, 1.0f, 2.0f};
-  endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 5000.0)); };
+  // Falls by a tenth every few evaluations, so it never stops improving.
+  endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 50.0)); };
   ASSERT_TRUE(OptimizeProblem(endless, nullptr));
   EXPECT_EQ(hb.pendingAnswers(), 0u);
-  EXPECT_EQ(LastFitEnding().Text(), "stopped at the limit of 200000 evaluations: not converged");
+  EXPECT_LE(endless.evaluations, 300 + 10);
+  EXPECT_EQ(LastFitEnding().Text(), "stopped at the limit of 300 evaluations: not converged");
 }

@@ -9,6 +9,7 @@
 
 #include "config/ioconfig.h"
 #include "experiments/xpcollection.h"
+#include "fitting/newoptimize.h"
 #include "modelscope.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
@@ -61,6 +62,9 @@ TEST_F(SimGeneratorProgram, ITCxpFromPromptsLoadsItsConfigurationAndFitsBack) {
   EXPECT_EQ(CurrentConfigPath, std::string(TEMPPATH) + "simconfig1.talvorn/simconfig1.talvorn");
   EXPECT_TRUE(std::filesystem::exists(CurrentConfigPath));
   EXPECT_NEAR(logHetKa, 6.0f, 1e-3) << out_;
+  // The noise-free heats are fitted exactly: a converged fit, not one run to the evaluation cap.
+  EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+  EXPECT_EQ(out_.find("not converged"), std::string::npos) << out_;
 }
 
 }  // namespace
