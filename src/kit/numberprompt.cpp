@@ -35,9 +35,8 @@ bool parseWhole(const std::string& text, double& v) {
   return *end == '\0' && std::isfinite(v);
 }
 
-bool ask(NumberPrompt id, std::string text, const char* prompt, const char* title,
+bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const char* title,
          const char* defaultTitle, double& value) {
-  const NumberPromptRow& row = NumberPromptOf(id);
   PlaySoundQuestion();
   const std::string caption = title ? title : defaultTitle;
   const std::string promptText = prompt ? prompt : "";
@@ -88,19 +87,67 @@ bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const
   return true;
 }
 
-bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* prompt,
-               const char* title, const char* defaultTitle) {
+TypedRange NarrowedRange(const TypedRange& a, const TypedRange& b) {
+  TypedRange r = a;
+  if (b.lo > r.lo) {
+    r.lo = b.lo;
+    r.loOpen = b.loOpen;
+  } else if (b.lo == r.lo) {
+    r.loOpen = r.loOpen || b.loOpen;
+  }
+  if (b.hi < r.hi) {
+    r.hi = b.hi;
+    r.hiOpen = b.hiOpen;
+  } else if (b.hi == r.hi) {
+    r.hiOpen = r.hiOpen || b.hiOpen;
+  }
+  r.whole = a.whole || b.whole;
+  return r;
+}
+
+namespace {
+
+bool askFloat(const NumberPromptRow& row, float* ret, float sugg, bool bsugg, const char* prompt,
+              const char* title, const char* defaultTitle) {
   char buf[15] = "";
   if (bsugg) FormatFloatSuggestion(sugg, buf);
   double v = 0;
-  if (!ask(id, buf, prompt, title, defaultTitle, v)) return false;
+  if (!ask(row, buf, prompt, title, defaultTitle, v)) return false;
   *ret = static_cast<float>(v);
+  return true;
+}
+
+}  // namespace
+
+bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* prompt,
+               const char* title, const char* defaultTitle) {
+  return askFloat(NumberPromptOf(id), ret, sugg, bsugg, prompt, title, defaultTitle);
+}
+
+bool AskNumberWithin(NumberPrompt id, const TypedRange& within, float* ret, float sugg,
+                     const char* prompt, const char* title) {
+  NumberPromptRow row = NumberPromptOf(id);
+  row.range = NarrowedRange(row.range, within);
+  return askFloat(row, ret, sugg, true, prompt, title, "enter float");
+}
+
+bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hiSugg,
+                   const char* loPrompt, const char* hiPrompt, const char* title) {
+  const TypedRange& r = NumberPromptOf(id).range;
+  float a = loSugg, b = hiSugg;
+  // The lower end stays below the top of the range, so that an upper end above it exists.
+  if (!AskNumberWithin(id, RealRange(r.lo, r.hi, r.loOpen, true), &a, loSugg, loPrompt, title))
+    return false;
+  if (!AskNumberWithin(id, RealRange(a, r.hi, true, r.hiOpen), &b, hiSugg, hiPrompt, title))
+    return false;
+  *lo = a;
+  *hi = b;
   return true;
 }
 
 bool AskCount(NumberPrompt id, long* ret, long sugg, const char* prompt, const char* title) {
   double v = 0;
-  if (!ask(id, std::to_string(sugg), prompt, title, "enter number", v)) return false;
+  if (!ask(NumberPromptOf(id), std::to_string(sugg), prompt, title, "enter number", v)) return false;
   *ret = static_cast<long>(v);  // a whole number inside the row's range
   return true;
 }
