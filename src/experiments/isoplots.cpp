@@ -303,11 +303,12 @@ void ZEZIWindow::CmPlotIsotherm3D() {
   }
   if (!WriteOrSay(stem + ".dat", data) || !WriteOrSay(stem + "_xppattern.dat", pattern)) return;
 
-  // Display range and grid density, each above 0.
+  // Display range and grid density; an entered value that is not above 0 keeps the suggestion
+  // (so -1 takes the range of the data).
   const auto ask = [&](const char* prompt, double sugg, double* out) {
     float v = static_cast<float>(sugg);
-    if (!AskNumber(NumberPrompt::PositiveNumber, &v, v, true, prompt, kCaption)) return false;
-    *out = v;
+    if (!AskNumber(NumberPrompt::AnyNumber, &v, v, true, prompt, kCaption)) return false;
+    *out = v > 0.0f ? v : sugg;
     return true;
   };
   if (amax == 0) amin = amax = 0;

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -131,6 +133,22 @@ bool AskNumberWithin(NumberPrompt id, const TypedRange& within, float* ret, floa
   return askFloat(row, ret, sugg, true, prompt, title, "enter float");
 }
 
+namespace {
+
+// The shortest decimal that reads back as the float `f` ("3e-05" for 3e-5f, where the double of
+// the float shows as 2.999999924e-05): the bound a refusal states as the user typed it.
+double ShortestOfFloat(float f) {
+  for (int p = 1; p <= 9; ++p) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.*g", p, static_cast<double>(f));
+    const double d = std::strtod(b, nullptr);
+    if (static_cast<float>(d) == f) return d;
+  }
+  return f;
+}
+
+}  // namespace
+
 bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hiSugg,
                    const char* loPrompt, const char* hiPrompt, const char* title) {
   const TypedRange& r = NumberPromptOf(id).range;
@@ -138,8 +156,14 @@ bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hi
   // The lower end stays below the top of the range, so that an upper end above it exists.
   if (!AskNumberWithin(id, RealRange(r.lo, r.hi, r.loOpen, true), &a, loSugg, loPrompt, title))
     return false;
-  if (!AskNumberWithin(id, RealRange(a, r.hi, true, r.hiOpen), &b, hiSugg, hiPrompt, title))
-    return false;
+  // The upper end above the lower as both are stored (floats), stated as the lower was typed.
+  const double bound = std::fmax(ShortestOfFloat(a), static_cast<double>(a));
+  for (;;) {
+    if (!AskNumberWithin(id, RealRange(bound, r.hi, true, r.hiOpen), &b, hiSugg, hiPrompt, title))
+      return false;
+    if (b > a) break;  // a typed value above the bound that rounds onto the lower end as a float
+    hiSugg = b;
+  }
   *lo = a;
   *hi = b;
   return true;

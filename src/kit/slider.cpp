@@ -234,7 +234,7 @@ float CScreenSliderValueButton::CheckChangeSliderPosLButtonDblClk(float relx, fl
   float typed = 0, value;
   if (bIsLinear) {
     std::snprintf(prompt, sizeof prompt, "enter value between %.3f and %.3f", MinValue, MaxValue);
-    if (!AskNumberWithin(NumberPrompt::AnyNumber, RealRange(MinValue, MaxValue), &typed, CurrentValue, prompt, ""))
+    if (!AskNumberWithin(NumberPrompt::SliderValue, RealRange(MinValue, MaxValue), &typed, CurrentValue, prompt, ""))
       return -1;
     value = typed;
   } else {
@@ -243,7 +243,7 @@ float CScreenSliderValueButton::CheckChangeSliderPosLButtonDblClk(float relx, fl
                   std::pow(10.0f, MaxValue) * ScalingFactor);
     const TypedRange span = RealRange(std::pow(10.0f, MinValue) * ScalingFactor,
                                       std::pow(10.0f, MaxValue) * ScalingFactor);
-    if (!AskNumberWithin(NumberPrompt::PositiveNumber, span, &typed, std::pow(10.0f, CurrentValue) * ScalingFactor,
+    if (!AskNumberWithin(NumberPrompt::SliderValue, span, &typed, std::pow(10.0f, CurrentValue) * ScalingFactor,
                          prompt, ""))
       return -1;
     value = std::log10(typed / ScalingFactor);

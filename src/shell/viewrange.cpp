@@ -174,19 +174,13 @@ void ZEZIWindow::CmKeyboardRange() {
   const int i = ChooseExperiment("Data Set #", "SET DISPLAY RANGE");
   if (i <= 0 && GetNExpAllocated() != 0) return;
   if (GetNExpAllocated() == 0) return;
-  // Each upper end above its lower end: an empty range has no scale to draw. The range shown
-  // now is suggested.
-  float s[4] = {0, 0, 0, 0};
-  if (PrevXMin && i <= 30) {
-    const int lev = PrevRangeIndex[i];
-    s[0] = PrevXMin[i][lev], s[1] = PrevXMax[i][lev], s[2] = PrevYMin[i][lev], s[3] = PrevYMax[i][lev];
-  }
+  // Display limits may be any number; a reversed pair is swapped.
   float v[4];
-  if (!AskNumberPair(NumberPrompt::AnyNumber, &v[0], &v[1], s[0], s[1], "smallest r", "highest r",
-                     "SET DISPLAY RANGE") ||
-      !AskNumberPair(NumberPrompt::AnyNumber, &v[2], &v[3], s[2], s[3], "smallest absorbance", "highest absorbance",
-                     "SET DISPLAY RANGE"))
-    return;
+  const char* prompts[4] = {"smallest r", "highest r", "smallest absorbance", "highest absorbance"};
+  for (int k = 0; k < 4; ++k)
+    if (!AskNumber(NumberPrompt::AnyNumber, &v[k], 0.0f, false, prompts[k], "SET DISPLAY RANGE")) return;
+  if (v[0] > v[1]) std::swap(v[0], v[1]);
+  if (v[2] > v[3]) std::swap(v[2], v[3]);
   if (CExperiment* x = Slot(i)) {
     PushRange(i, 10, v[0], v[1], v[2], v[3]);
     if (x->pDataPlot) {

@@ -418,10 +418,10 @@ void GetPPPlotInput(ZEZIWindow*) {
       return;
     }
   }
-  Ask(NumberPrompt::PositiveMicromolar, &PPPtrStartA, "lowest uM conc of A (> 0.001)");
+  Ask(NumberPrompt::Concentration, &PPPtrStartA, "lowest uM conc of A (> 0.001)");
   if (PPPtrStartA < 0.001f) PPPtrStartA = 0.001f;
   Ask(NumberPrompt::PositiveMicromolar, &PPPtrEndA, "highest uM conc of A");
-  Ask(NumberPrompt::PositiveMicromolar, &PPPtrStartB, "lowest uM conc of B (> 0.001)");
+  Ask(NumberPrompt::Concentration, &PPPtrStartB, "lowest uM conc of B (> 0.001)");
   if (PPPtrStartB < 0.001f) PPPtrStartB = 0.001f;
   Ask(NumberPrompt::PositiveMicromolar, &PPPtrEndB, "highest uM conc of B");
   bPPPWasDoneOnce = true;
