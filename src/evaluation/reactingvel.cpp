@@ -14,6 +14,7 @@
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
 #include "kinetics/sedkinetix.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 #include "legacysolvers/simalloc.h"
@@ -35,9 +36,9 @@ bool Refuse(ZEZIWindow* w, const char* text) {
 
 // A number prompt on value v; true when the answer differs from the suggestion as shown
 // (accepting the suggestion leaves the table exactly as it was, not rounded to its display).
-bool Ask(const char* prompt, double* v) {
+bool Ask(NumberPrompt row, const char* prompt, double* v) {
   float answer = static_cast<float>(*v);
-  if (!GetFloat(&answer, static_cast<float>(*v), true, prompt, "")) return false;
+  if (!AskNumber(row, &answer, static_cast<float>(*v), true, prompt, "")) return false;
   char shown[15];
   FormatFloatSuggestion(static_cast<float>(*v), shown);
   if (answer == static_cast<float>(*v) || answer == static_cast<float>(std::strtod(shown, nullptr)))
@@ -99,12 +100,12 @@ void PromptMassesAndExtinctions(CExperiment* x, const std::vector<Prompt>& mass,
                                 const std::vector<Prompt>& ext, const std::vector<double>& s20) {
   for (const Prompt& p : mass) {
     double M = x->XPMvecSpecies[p.species[0]];
-    if (Ask(p.text, &M))
+    if (Ask(NumberPrompt::MolarMass, p.text, &M))
       for (int k : p.species) NewMass(x, k, M, s20[k]);
   }
   for (const Prompt& p : ext) {
     double e = x->XPExtivecSpecies[p.species[0]];
-    if (Ask(p.text, &e))
+    if (Ask(NumberPrompt::ExtinctionCoefficient, p.text, &e))
       for (int k : p.species) x->XPExtivecSpecies[k] = e;
   }
 }
@@ -114,13 +115,13 @@ void HeteroTestingPrompts(CExperiment* x) {
   for (int k = 1; k <= x->XPNSEDREACTSPECIES; ++k) s20[k] = S20Of(x, k);
   if (bHetABC) {
     double M = x->XPMvecSpecies[3], s = SHetAB, e = x->XPExtivecSpecies[3];
-    if (Ask("Mass AB", &M)) NewMass(x, 3, M, SHetAB);
-    if (Ask("s AB", &s)) {
+    if (Ask(NumberPrompt::MolarMass, "Mass AB", &M)) NewMass(x, 3, M, SHetAB);
+    if (Ask(NumberPrompt::SLimit, "s AB", &s)) {
       SHetAB = static_cast<float>(s);  // the answer becomes the model parameter itself
       x->XPSvecSpecies[3] = x->S20ToSapp(SHetAB);
       NewMass(x, 3, x->XPMvecSpecies[3], SHetAB);
     }
-    if (Ask("AB Extinction", &e)) x->XPExtivecSpecies[3] = e;
+    if (Ask(NumberPrompt::ExtinctionCoefficient, "AB Extinction", &e)) x->XPExtivecSpecies[3] = e;
     return;
   }
   std::vector<Prompt> mass, ext;

@@ -23,6 +23,7 @@
 #include "experiments/xperimnt.h"
 #include "isotherms/isothermcalc.h"
 #include "isotherms/isotherms.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "legacysolvers/modievol.h"
 #include "legacysolvers/simalloc.h"
@@ -64,7 +65,7 @@ void SetMN() {
 
 void Prompt(const char* text, float* v) {
   float answer = *v;
-  if (GetFloat(&answer, *v, true, text, "")) *v = answer;
+  if (AskNumber(NumberPrompt::ExtinctionCoefficient, &answer, *v, true, text, "")) *v = answer;
 }
 
 // The apparent coefficients and the working values of the model.

@@ -9,6 +9,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpgussi.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
@@ -38,11 +39,10 @@ bool GussiMissing(ZEZIWindow* w) {
 
 // The experiment named by a number the user typed: 0 < number <= iMaxExp and a slot that holds
 // one; null otherwise.
-CExperiment* AskExperiment(ZEZIWindow* w, const char* prompt, const char* caption) {
-  float v = 1.0f;
-  if (!GetFloat(w, &v, 1.0f, true, prompt, caption)) return nullptr;
-  if (!(v > 0.0f) || v > static_cast<float>(iMaxExp)) return nullptr;
-  return ExperimentInSlot(static_cast<int>(std::floor(v)));
+CExperiment* AskExperiment(const char* prompt, const char* caption) {
+  int n = 1;
+  if (!AskCount(NumberPrompt::ExperimentSlot, &n, 1, prompt, caption) || n > iMaxExp) return nullptr;
+  return ExperimentInSlot(n);
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ void ZEZIWindow::CmGussidfr() {
   if (GussiMissing(this)) return;
   const int n = GetNExpAllocated();
   if (n == 0) return;
-  CExperiment* x = n == 1 ? ExperimentInSlot(1) : AskExperiment(this, "plot experiment #", "GUSSI");
+  CExperiment* x = n == 1 ? ExperimentInSlot(1) : AskExperiment("plot experiment #", "GUSSI");
   if (x) x->XpGussidfr(this);
 }
 
@@ -123,10 +123,8 @@ void ZEZIWindow::CmGussidist() {
     // naming no set with results is refused.
     int set = 1;
     if (gNSETS >= 2) {
-      float v = 1.0f;
-      if (!GetFloat(this, &v, 1.0f, true, "Multi-WL Set #", "COPY DISTRIBUTION TABLE")) return;
-      if (!(v >= 1.0f) || v > static_cast<float>(gNSETS) || v > static_cast<float>(iMaxmwlXSets)) return;
-      set = static_cast<int>(std::floor(v));
+      if (!AskCount(NumberPrompt::MultiSignalSet, &set, 1, "Multi-WL Set #", "COPY DISTRIBUTION TABLE")) return;
+      if (set > gNSETS || set > iMaxmwlXSets) return;
     }
     const CmwlXSet* ws = ppmwlXSets && set <= iMaxmwlXSets ? ppmwlXSets[set] : nullptr;
     if (!ws) return;
@@ -155,7 +153,7 @@ void ZEZIWindow::CmGussidist() {
   } else {
     CExperiment* x = GetNExpAllocated() == 1
                          ? ExperimentInSlot(1)
-                         : AskExperiment(this, "Data Set #", "GUSSI DISTRIBUTIUON");
+                         : AskExperiment("Data Set #", "GUSSI DISTRIBUTIUON");
     if (!x) return;  // cancelled, or a number that names no experiment
     if (MCDnactivedisc > 0 && MCDactivesdiscS && x->MCDlocDiscConcs && yes("include discrete species ?")) {
       WriteDiscrete(text, x->MCDlocDiscConcs);

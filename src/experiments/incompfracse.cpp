@@ -8,6 +8,7 @@
 #include "evaluation/sedeq.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "models/massaction.h"
 #include "parameters/globalparams.h"
@@ -42,9 +43,10 @@ void ZEZIWindow::CmSimulateIncompFracSE() {
   float mw = 0.0f;
   for (;;) {
     float percent = 0.0f;
-    if (!GetFloat(this, &mw, mw, true, "Mw (kDa)", kCaption) ||
-        !GetFloat(this, &percent, 0.0f, true, "fraction component 1 (percent)", kCaption) ||
-        !(percent / 100.0f > 0.0f)) {
+    // A fraction of 0 ends the command.
+    if (!AskNumber(NumberPrompt::MolarMassKDa, &mw, mw, true, "Mw (kDa)", kCaption) ||
+        !AskNumber(NumberPrompt::Percent, &percent, 0.0f, true, "fraction component 1 (percent)", kCaption) ||
+        percent == 0.0f) {
       Host().Invalidate();
       return;
     }

@@ -12,6 +12,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "experiments/xpgussi.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "parameters/globalparams.h"
@@ -143,10 +144,10 @@ void ZEZIWindow::CmPlotIsotherm2D() {
     bool repeated = false;
     const std::string prompt = plat::CFormat("include in panel %d data from xp# (0 to finish)", k);
     for (;;) {
-      float v = 0.0f;
-      if (!GetFloat(this, &v, 0.0f, true, prompt.c_str(), "SELECT DATA FOR ISOTHERM PLOT")) break;
-      if (!(v >= 1.0f) || v >= static_cast<float>(iMaxExp) + 1.0f) break;
-      const int n = static_cast<int>(std::floor(v));
+      int n = 0;
+      if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &n, 0, prompt.c_str(), "SELECT DATA FOR ISOTHERM PLOT") ||
+          n < 1 || n > iMaxExp)
+        break;
       CExperiment* x = ppAllExperiments[n];
       bool known = false;
       for (int m : numbers) known = known || m == n;
@@ -262,10 +263,9 @@ void ZEZIWindow::CmPlotIsotherm3D() {
   std::vector<int> numbers;
   bool repeated = false;
   for (;;) {
-    float v = 0.0f;
-    if (!GetFloat(this, &v, 0.0f, true, "include dat from xp", kCaption) || v == 0.0f) break;
-    if (!(v >= 1.0f) || v >= static_cast<float>(iMaxExp) + 1.0f) continue;  // ignored
-    const int n = static_cast<int>(std::floor(v));
+    int n = 0;
+    if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &n, 0, "include dat from xp", kCaption) || n == 0) break;
+    if (n > iMaxExp) continue;  // ignored
     CExperiment* x = ppAllExperiments[n];
     for (int m : numbers) repeated = repeated || m == n;
     if (repeated || !x || !x->bIsActive || !Iso3DKind(*x) ||
@@ -303,11 +303,12 @@ void ZEZIWindow::CmPlotIsotherm3D() {
   }
   if (!WriteOrSay(stem + ".dat", data) || !WriteOrSay(stem + "_xppattern.dat", pattern)) return;
 
-  // Display range and grid density; an entered value that is not positive keeps the suggestion.
+  // Display range and grid density; an entered value that is not above 0 keeps the suggestion
+  // (so -1 takes the range of the data).
   const auto ask = [&](const char* prompt, double sugg, double* out) {
     float v = static_cast<float>(sugg);
-    if (!GetFloat(this, &v, v, true, prompt, kCaption)) return false;
-    *out = v > 0.0f && std::isfinite(v) ? v : sugg;
+    if (!AskNumber(NumberPrompt::AnyNumber, &v, v, true, prompt, kCaption)) return false;
+    *out = v > 0.0f ? v : sugg;
     return true;
   };
   if (amax == 0) amin = amax = 0;

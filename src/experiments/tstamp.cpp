@@ -8,6 +8,7 @@
 #include "experiments/xperimnt.h"
 #include "kit/nrutil.h"
 #include "kit/sounds.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/sys/filetimes.h"
 #include "platform/ui/ui.h"
@@ -22,8 +23,8 @@ void ZEZIWindow::CmCheckTimestamps() {
       plat::IDYES) {
     bAlwaysCheckFileTimestamp = true;
     float t = 0.0f;
-    if (GetFloat(&t, static_cast<float>(TIMESTAMPTHRESHOLD), true,
-                 "threshold for correction factor", "SET PREFERENCE"))
+    if (AskNumber(NumberPrompt::TimestampThreshold, &t, static_cast<float>(TIMESTAMPTHRESHOLD), true,
+                  "threshold for correction factor", "SET PREFERENCE"))
       TIMESTAMPTHRESHOLD = BoundedTimestampThreshold(t);
   } else {
     bAlwaysCheckFileTimestamp = false;

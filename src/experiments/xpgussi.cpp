@@ -12,6 +12,7 @@
 #include "experiments/xpshell.h"
 #include "kit/nrutil.h"
 #include "kit/wincurve.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
@@ -325,7 +326,7 @@ bool CExperiment::XpGussi097Isotherms(ZEZIWindow* w) {
   float c = 1.0f;
   if (!YesNo(w, "keep concentration plot factor at 1.0?", "GUSSI")) {
     float v = 1.0f;
-    if (GetFloat(&v, 1.0f, true, "concentration factor", "GUSSI")) c = v;
+    if (AskNumber(NumberPrompt::PositiveNumber, &v, 1.0f, true, "concentration factor", "GUSSI")) c = v;
   }
   std::string text;
   for (auto& [p, k] : list) {

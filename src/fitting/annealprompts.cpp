@@ -10,7 +10,8 @@
 void AskAnnealingSettings() {
   const char* caption = "Fit With Simulated Annealing";
   float f = 0;
-  if (GetFloat(&f, SAmaxTemp, true, "starting 'temperature' (rel increase glob.chisq)", caption)) {
+  if (AskNumber(NumberPrompt::AnnealStartTemperature, &f, SAmaxTemp, true,
+                "starting 'temperature' (rel increase glob.chisq)", caption)) {
     SAmaxTemp = f;
     SATemperature = f;
   }
@@ -22,9 +23,10 @@ void AskAnnealingSettings() {
   }
   if (AskCount(NumberPrompt::AnnealIterations, &n, std::max(1, nSAItMax), "# of iterations per temperature", caption))
     nSAItMax = n;
-  float suggest = bSAFinalML ? 1.0f : bSAFinalSimplex ? 2.0f : 0.0f;
-  if (GetFloat(&f, suggest, true, "final ML (1), Simplex (2), or none (0)", caption)) {
-    bSAFinalML = f == 1.0f;
-    bSAFinalSimplex = f == 2.0f;
+  int final = 0;
+  if (AskCount(NumberPrompt::AnnealFinalOptimiser, &final, bSAFinalML ? 1 : bSAFinalSimplex ? 2 : 0,
+               "final ML (1), Simplex (2), or none (0)", caption)) {
+    bSAFinalML = final == 1;
+    bSAFinalSimplex = final == 2;
   }
 }

@@ -327,7 +327,8 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   plat::MessageBox("OK, constant reference for optimization of weights is " + GroupShortName(reference), caption,
                    plat::MB_OK);
   float maxadj = 10;
-  if (!GetFloat(this, &maxadj, 10, true, "input maximum sigma adjustment", caption) || maxadj < 1) maxadj = 10;
+  if (!AskNumber(NumberPrompt::MaxSigmaAdjustment, &maxadj, 10, true, "input maximum sigma adjustment", caption))
+    maxadj = 10;
 
   // Starting fit, its sigmas and errors.
   std::vector<double> original(iMaxExp + 1, 0.0);
@@ -452,7 +453,7 @@ struct AllParameterSearch {
   std::vector<float> min, max, step, low, up;
 };
 
-AllParameterSearch AskAllParameterSearch(ZEZIWindow* w, const char* caption, const std::vector<float>& start,
+AllParameterSearch AskAllParameterSearch(const char* caption, const std::vector<float>& start,
                                          const std::vector<double>& iniSigmas,
                                          const std::vector<std::string>& labels) {
   AllParameterSearch a;
@@ -465,7 +466,8 @@ AllParameterSearch AskAllParameterSearch(ZEZIWindow* w, const char* caption, con
   if (!Ask("search projections with F-statistics for all directions from current weights?", caption)) return a;
   const char* fcap = "F-statistics error analysis";
   float P = SearchConfidenceLevel;
-  if (!GetFloat(w, &P, SearchConfidenceLevel, true, "please enter P (or factor if > 1)", fcap)) return a;
+  if (!AskNumber(NumberPrompt::ReportLevel, &P, SearchConfidenceLevel, true, "please enter P (or factor if > 1)", fcap))
+    return a;
   SearchConfidenceLevel = P;
   for (int q = 1; q <= np; ++q) {
     float e = static_cast<float>(iniSigmas[q]);
@@ -476,7 +478,7 @@ AllParameterSearch AskAllParameterSearch(ZEZIWindow* w, const char* caption, con
       char prompt[300];
       std::snprintf(prompt, sizeof prompt, prompts[k], labels[q].c_str());
       // A cancelled prompt keeps its suggestion.
-      if (!GetFloat(w, out[k], sugg[k], true, prompt, fcap)) *out[k] = sugg[k];
+      if (!AskNumber(NumberPrompt::AnyNumber, out[k], sugg[k], true, prompt, fcap)) *out[k] = sugg[k];
     }
   }
   a.on = true;
@@ -498,8 +500,8 @@ void ZEZIWindow::CmGMMAExamineRange() {
   for (int g = 1; g <= G; ++g) {
     std::string d = GroupDescription(g, ":");
     float lo = 0.5f, hi = 3.0f;
-    if (!GetFloat(this, &lo, 0.5f, true, ("min sigma factor for " + d).c_str(), caption) || lo <= 0) lo = 1;
-    if (!GetFloat(this, &hi, 3.0f, true, ("max sigma factor for " + d).c_str(), caption) || hi <= 0) hi = 1;
+    if (!AskNumber(NumberPrompt::SigmaFactor, &lo, 0.5f, true, ("min sigma factor for " + d).c_str(), caption)) lo = 1;
+    if (!AskNumber(NumberPrompt::SigmaFactor, &hi, 3.0f, true, ("max sigma factor for " + d).c_str(), caption)) hi = 1;
     st.wmin[g] = std::log(std::min(lo, hi));
     st.wmax[g] = std::log(std::max(lo, hi));
   }
@@ -534,7 +536,7 @@ void ZEZIWindow::CmGMMAExamineRange() {
     if (ppAllExperiments[x]) original[x] = ppAllExperiments[x]->ExperimentalNoise;
   std::vector<float> start(np + 1);
   SimValuesToOptiPars(np, start.data());
-  AllParameterSearch all = AskAllParameterSearch(this, caption, start, st.iniSigmas, labels);
+  AllParameterSearch all = AskAllParameterSearch(caption, start, st.iniSigmas, labels);
 
   JUMPOUT = false;
   bInOptimization = true;

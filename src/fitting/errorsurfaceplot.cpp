@@ -14,6 +14,7 @@
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
 #include "kit/wincurve.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "platform/sys/files.h"
@@ -360,7 +361,7 @@ void ESErrorSurfacePLevelButtonAction(ZEZIWindow*) {
   if (ErrorSurfaceDim != 1 || bES_EXTERNAL || nChiSquareMap <= 0) return;
   const char* caption = "Confidence Search";
   float P = REPORTP1;
-  if (!GetFloat(&P, REPORTP1, true, "please enter P (or factor if > 1)", caption)) return;
+  if (!AskNumber(NumberPrompt::ReportLevel, &P, REPORTP1, true, "please enter P (or factor if > 1)", caption)) return;
   REPORTP1 = P;
   if (nStartingParameters_pluslinear > 0)
     SetReportDegreesOfFreedom(P, static_cast<float>(nStartingParameters_pluslinear), REPORTNPOINTS);
@@ -384,8 +385,8 @@ void ESErrorSurfaceRescaleButtonAction(ZEZIWindow*) {
   float lo = 0, hi = 0;
   MapColourRange(&lo, &hi);
   float cmin = lo, cmax = hi;
-  if (!GetFloat(&cmin, lo, true, "value for color min", "")) return;
-  if (!GetFloat(&cmax, hi, true, "value for color max", "")) return;
+  if (!AskNumberPair(NumberPrompt::AnyNumber, &cmin, &cmax, lo, hi, "value for color min", "value for color max", ""))
+    return;
   pESErrorSurfacePlot->AddColorDensityFixMinMax(cmin, cmax);
   RecordAndShow(false);
 }

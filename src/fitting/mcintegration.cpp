@@ -7,6 +7,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/montecarlo.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
 
@@ -23,8 +24,8 @@ int AskMonteCarloIntegrationRanges(float firstS, float lastS) {
   float smin = firstS, smax = lastS;
   for (;;) {
     float lo = smin, hi = smax;
-    if (GetFloat(&lo, smin, true, "s-min for integration", caption) &&
-        GetFloat(&hi, smax, true, "s-max for integration", caption)) {
+    if (AskNumberPair(NumberPrompt::SLimit, &lo, &hi, smin, smax, "s-min for integration", "s-max for integration",
+                      caption)) {
       int r = ++MonteCarloMCDIntegrationnranges;
       pMonteCarloMixContiDiscMCIntegrationSLowLim[r] = smin = lo;
       pMonteCarloMixContiDiscMCIntegrationSUpLim[r] = smax = hi;

@@ -10,6 +10,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/fixedtask.h"
 #include "fitting/projection.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
 
@@ -21,9 +22,9 @@ bool AskYes(const char* text, const char* caption) {
 
 // A step of 0 is replaced by the suggestion and asked once more; 0 again cancels.
 bool AskStep(float* step, float suggestion, float zeroSuggestion, const char* prompt, const char* caption) {
-  if (!GetFloat(step, suggestion, true, prompt, caption)) return false;
+  if (!AskNumber(NumberPrompt::AnyNumber, step, suggestion, true, prompt, caption)) return false;
   if (*step != 0.0f) return true;
-  if (!GetFloat(step, zeroSuggestion, true, prompt, caption)) return false;
+  if (!AskNumber(NumberPrompt::AnyNumber, step, zeroSuggestion, true, prompt, caption)) return false;
   return *step != 0.0f;
 }
 
@@ -71,7 +72,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   SearchRange r = SuggestConfidenceRange(label, b);
   bDontRefreshScreen2 = true;
   float P = REPORTP1;
-  if (!GetFloat(&P, REPORTP1, true, "please enter P (or factor if > 1)", caption)) {
+  if (!AskNumber(NumberPrompt::ReportLevel, &P, REPORTP1, true, "please enter P (or factor if > 1)", caption)) {
     bDontRefreshScreen2 = false;
     CleanupConstrainedParameters();
     return std::string();
@@ -82,8 +83,10 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   char prompt[300];
   std::snprintf(prompt, sizeof prompt, "search step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   SearchRange in{0, 0, 0};
-  bool ok = GetFloat(&in.maxval, r.maxval, true, "please enter maximum value for search", caption) &&
-            GetFloat(&in.minval, r.minval, true, "please enter minimum value for search", caption) &&
+  bool ok = AskNumber(NumberPrompt::AnyNumber, &in.maxval, r.maxval, true, "please enter maximum value for search",
+                      caption) &&
+            AskNumber(NumberPrompt::AnyNumber, &in.minval, r.minval, true, "please enter minimum value for search",
+                      caption) &&
             AskStep(&in.step, r.step, r.step, prompt, caption);
   if (ok && CheckSearchRange(in)) {
     char msg[200];
@@ -132,14 +135,15 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::s
   float factor = 1e10f;
   bool ok = true;
   if (AskYes(FactorQuestion(startnote), caption))
-    ok = GetFloat(&factor, 2.0f, true, "factor increase:", caption) && factor > 1.0f;
+    ok = AskNumber(NumberPrompt::ChiSquareIncrease, &factor, 2.0f, true, "factor increase:", caption);
   const StartWords w = WordsFor(startnote);
   char p1[300], p2[300], p3[300];
   std::snprintf(p1, sizeof p1, "max value for search: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   std::snprintf(p2, sizeof p2, "min value for search: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   std::snprintf(p3, sizeof p3, "tracing w step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   SearchRange in{0, 0, 0};
-  ok = ok && GetFloat(&in.maxval, smax, true, p1, caption) && GetFloat(&in.minval, smin, true, p2, caption) &&
+  ok = ok && AskNumber(NumberPrompt::AnyNumber, &in.maxval, smax, true, p1, caption) &&
+       AskNumber(NumberPrompt::AnyNumber, &in.minval, smin, true, p2, caption) &&
        AskStep(&in.step, sstep, logK ? 0.01f : 0.01f * b, p3, caption);
   if (ok) {
     if (in.maxval < in.minval) std::swap(in.maxval, in.minval);
@@ -153,8 +157,8 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::s
   }
   const char* levels = "CALCULATE CRITICAL RED. CHI-SQUARE";
   float P1 = REPORTP1, P2 = REPORTP2;
-  if (!GetFloat(&P1, REPORTP1, true, "1st report P (or factor if > 1)", levels) ||
-      !GetFloat(&P2, REPORTP2, true, "2nd report P (or factor if > 1)", levels))
+  if (!AskNumber(NumberPrompt::ReportLevel, &P1, REPORTP1, true, "1st report P (or factor if > 1)", levels) ||
+      !AskNumber(NumberPrompt::ReportLevel, &P2, REPORTP2, true, "2nd report P (or factor if > 1)", levels))
     return false;
   REPORTP1 = P1;
   REPORTP2 = P2;
@@ -180,7 +184,7 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
   Projection2dSettings s;
   bool ok = true;
   if (AskYes(FactorQuestion(startnote), caption))
-    ok = GetFloat(&s.incfactor, 2.0f, true, "factor increase:", caption) && s.incfactor > 1.0f;
+    ok = AskNumber(NumberPrompt::ChiSquareIncrease, &s.incfactor, 2.0f, true, "factor increase:", caption);
   const StartWords w = WordsFor(startnote);
   float* steps[3] = {nullptr, &s.step1, &s.step2};
   float* maxs[3] = {nullptr, &s.max1, &s.max2};
@@ -194,10 +198,10 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
     std::snprintf(p2, sizeof p2, "enter min for %s: (%s=%.4f%s)", label.c_str(), w.value, b, w.note);
     std::snprintf(p3, sizeof p3, "tracing step-size %s: (%s=%.4f%s)", label.c_str(), w.value, b, w.note);
     const ParameterRange range = ConstrainedParameterRange(i);
-    ok = GetFloat(maxs[i], KeepSearchBoundInRange(logK ? b + 2 : (1 + 10 * sigma) * b, b, range), true, p1,
-                  caption) &&
-         GetFloat(mins[i], KeepSearchBoundInRange(logK ? b - 2 : (1 - 10 * sigma) * b, b, range), true, p2,
-                  caption) &&
+    ok = AskNumber(NumberPrompt::AnyNumber, maxs[i],
+                   KeepSearchBoundInRange(logK ? b + 2 : (1 + 10 * sigma) * b, b, range), true, p1, caption) &&
+         AskNumber(NumberPrompt::AnyNumber, mins[i],
+                   KeepSearchBoundInRange(logK ? b - 2 : (1 - 10 * sigma) * b, b, range), true, p2, caption) &&
          AskStep(steps[i], logK ? 0.01f : 0.1f * sigma * b, logK ? 0.01f : 0.01f * b, p3, caption);
     if (ok) {
       if (*maxs[i] < *mins[i]) std::swap(*maxs[i], *mins[i]);
@@ -207,8 +211,8 @@ bool TraceProjection2dDialogue(const AnalysisProblem& problem, Projection2dSetti
   if (ok) AskConstrainedFitOptions(caption);
   const char* levels = "CALCULATE CRITICAL RED. CHI-SQUARE";
   float P1 = REPORTP1, P2 = REPORTP2;
-  ok = ok && GetFloat(&P1, REPORTP1, true, "1st report P (or factor if > 1)", levels) &&
-       GetFloat(&P2, REPORTP2, true, "2nd report P (or factor if > 1)", levels);
+  ok = ok && AskNumber(NumberPrompt::ReportLevel, &P1, REPORTP1, true, "1st report P (or factor if > 1)", levels) &&
+       AskNumber(NumberPrompt::ReportLevel, &P2, REPORTP2, true, "2nd report P (or factor if > 1)", levels);
   bDontRefreshScreen2 = false;
   if (!ok) {
     CleanupConstrainedParameters();

@@ -10,6 +10,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "itc/itcreport.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
@@ -40,12 +41,11 @@ CExperiment* ITCInSlot(int k) {
   return x && x->ExperimentType == ITC && x->NDAT && x->NFILES >= 1 ? x : nullptr;
 }
 
-// A slot number asked for by prompt; 0 (no experiment) when cancelled or out of range.
-int AskSlot(ZEZIWindow* w, const char* prompt) {
-  float v = 0.0f;
-  if (!GetFloat(w, &v, 0.0f, true, prompt, kCaption) || !std::isfinite(v)) return 0;
-  const double f = std::floor(v);
-  return f >= 1.0 && f <= iMaxExp ? static_cast<int>(f) : 0;
+// A slot number asked for by prompt; 0 (no experiment) when cancelled or beyond the slots.
+int AskSlot(const char* prompt) {
+  int n = 0;
+  if (!AskCount(NumberPrompt::ExperimentSlot, &n, 1, prompt, kCaption)) return 0;
+  return n <= iMaxExp ? n : 0;
 }
 
 struct PathParts {
@@ -79,10 +79,10 @@ void ZEZIWindow::CmSubtractRefITC() {
   int nITC = 0;
   for (int k = 1; k <= iMaxExp; ++k) nITC += ITCInSlot(k) ? 1 : 0;
   if (nITC < 2) return;
-  const int s = AskSlot(this, "which one is sample?(#)");
+  const int s = AskSlot("which one is sample?(#)");
   CExperiment* xs = ITCInSlot(s);
   if (!xs) return;
-  const int r = AskSlot(this, "which one is reference?(#)");
+  const int r = AskSlot("which one is reference?(#)");
   CExperiment* xr = ITCInSlot(r);
   if (!xr) return;
   if (r == s) {

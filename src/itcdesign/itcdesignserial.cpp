@@ -82,18 +82,22 @@ struct SearchSettings {
 // cancelled.
 bool AskSearchSettings(const std::string& label, float b, SearchSettings* s) {
   float P = REPORTP1;
-  if (!GetFloat(&P, REPORTP1, true, "please enter P (or factor if > 1)", kCaption)) return false;
+  if (!AskNumber(NumberPrompt::ReportLevel, &P, REPORTP1, true, "please enter P (or factor if > 1)", kCaption))
+    return false;
   REPORTP1 = P;
   s->P = P;
   const SearchRange def = SuggestConfidenceRange(label, b);
   SearchRange r = def;
   bDontRefreshScreen2 = true;
-  if (!GetFloat(&r.maxval, def.maxval, true, "please enter maximum value for search", kCaption) ||
-      !GetFloat(&r.minval, def.minval, true, "please enter minimum value for search", kCaption))
+  if (!AskNumber(NumberPrompt::AnyNumber, &r.maxval, def.maxval, true, "please enter maximum value for search",
+                 kCaption) ||
+      !AskNumber(NumberPrompt::AnyNumber, &r.minval, def.minval, true, "please enter minimum value for search",
+                 kCaption))
     return false;
   const std::string prompt = plat::CFormat("search step-size: (best-fit %s=%.4f)", label.c_str(), b);
-  if (!GetFloat(&r.step, def.step, true, prompt.c_str(), kCaption)) return false;
-  if (r.step == 0.0f && (!GetFloat(&r.step, def.step, true, prompt.c_str(), kCaption) || r.step == 0.0f))
+  if (!AskNumber(NumberPrompt::AnyNumber, &r.step, def.step, true, prompt.c_str(), kCaption)) return false;
+  if (r.step == 0.0f &&
+      (!AskNumber(NumberPrompt::AnyNumber, &r.step, def.step, true, prompt.c_str(), kCaption) || r.step == 0.0f))
     return false;
   if (CheckSearchRange(r))
     plat::MessageBox(plat::CFormat("# of steps between min and max could exceed %d - reducing stepsize to %f",

@@ -88,7 +88,8 @@ bool AskTemplate(ZEZIWindow* w, TemplateSet& ts, int x, bool keepOnCancel) {
   float v = ts.injvol[x];
   if (!AskCount(NumberPrompt::ItcInjections, &n, n, "number of injections:", caption.c_str()) && !keepOnCancel)
     return false;
-  if (!GetFloat(&v, ts.injvol[x], true, "injection volume (all equal):", caption.c_str()) &&
+  if (!AskNumber(NumberPrompt::Microlitres, &v, ts.injvol[x], true, "injection volume (all equal):",
+                 caption.c_str()) &&
       !keepOnCancel)
     return false;
   ts.ninj[x] = static_cast<float>(n);
@@ -112,19 +113,12 @@ void ProgressText(const std::string& text) {
 }
 
 // A number of the series; a cancel ends the run.
-bool Ask(float* v, float sugg, const char* prompt) {
+bool Ask(NumberPrompt row, float* v, float sugg, const char* prompt) {
   *v = sugg;
-  return GetFloat(v, sugg, true, prompt, kSeriesCaption);
+  return AskNumber(row, v, sugg, true, prompt, kSeriesCaption);
 }
-
-// A positive number: asked again, with a message naming the value, while it is not above 0.
-bool AskPositive(float* v, float sugg, const char* prompt, const char* what) {
-  for (;;) {
-    if (!Ask(v, sugg, prompt)) return false;
-    if (*v > 0.0f && std::isfinite(*v)) return true;
-    plat::MessageBox(plat::CFormat("%s must be above 0 (entered %g)", what, *v), kSeriesCaption,
-                     plat::MB_OK);
-  }
+bool AskCount(NumberPrompt row, int* n, int sugg, const char* prompt) {
+  return ::AskCount(row, n, sugg, prompt, kSeriesCaption);
 }
 
 struct SeriesSettings {
@@ -158,23 +152,24 @@ bool AskSyringeRule(SeriesSettings& s) {
           kSeriesCaption)) {
     s.rule = ITCSyringeRule::OptimalRatio;
     s.r.assign(2, 0.0f);
-    return Ask(&s.rmmin, 1.3f, "minimal Rm ratio:");
+    return Ask(NumberPrompt::PositiveMolarRatio, &s.rmmin, 1.3f, "minimal Rm ratio:");
   }
   const bool kd = Yes("for syringe concentration: final xfold Kd / 2fold final molar ratio mininmum ?",
                       kSeriesCaption);
   s.rule = kd ? ITCSyringeRule::KdMultiple : ITCSyringeRule::FixedRatio;
-  float f = 0;
-  if (!Ask(&f, kd ? 1.0f : 3.0f, kd ? "# of syringe/Kd ratios per config:" : "# of syringe/cell ratios per config:"))
+  int ns = 1;
+  if (!AskCount(NumberPrompt::ItcDesignRatios, &ns, kd ? 1 : 3,
+                kd ? "# of syringe/Kd ratios per config:" : "# of syringe/cell ratios per config:"))
     return false;
-  const int ns = f < 1.0f ? 1 : static_cast<int>(std::floor(f));
   s.r.assign(ns + 1, 0.0f);
   if (ns == 1)
-    return Ask(&s.r[1], kd ? 3.0f : 10.0f, kd ? "final [titrant]/Kd ratio:" : "use syringe/cell ratio:");
+    return Ask(NumberPrompt::PositiveMolarRatio, &s.r[1], kd ? 3.0f : 10.0f,
+               kd ? "final [titrant]/Kd ratio:" : "use syringe/cell ratio:");
   float lo = 0, hi = 0;
-  if (!AskPositive(&lo, kd ? 1.0f : 3.0f, kd ? "minimum final [titrant]/Kd ratio:" : "minimum syringe/cell ratio:",
-                   "the minimum ratio") ||
-      !AskPositive(&hi, kd ? 10.0f : 30.0f, kd ? "maximum final [titrant]/Kd ratio:" : "maximum syringe/cell ratio:",
-                   "the maximum ratio"))
+  if (!Ask(NumberPrompt::PositiveMolarRatio, &lo, kd ? 1.0f : 3.0f,
+           kd ? "minimum final [titrant]/Kd ratio:" : "minimum syringe/cell ratio:") ||
+      !Ask(NumberPrompt::PositiveMolarRatio, &hi, kd ? 10.0f : 30.0f,
+           kd ? "maximum final [titrant]/Kd ratio:" : "maximum syringe/cell ratio:"))
     return false;
   for (int j = 1; j <= ns; ++j) s.r[j] = ITCDesignGridValue(lo, hi, ns, j);
   return true;
@@ -182,18 +177,18 @@ bool AskSyringeRule(SeriesSettings& s) {
 
 bool AskCellGrid(SeriesSettings& s, bool twoD) {
   const float kdsugg = static_cast<float>(std::pow(10.0, -static_cast<double>(logHetKa)) * 1e6);
-  float f = 0;
+  int nc = 2;
   auto count = [&] {
-    return Ask(&f, 1.0f, twoD ? "number of cell concentrations in series:" : "number of cell concentrations:");
+    return AskCount(NumberPrompt::ItcDesignCellConcentrations, &nc, 2,
+                    twoD ? "number of cell concentrations in series:" : "number of cell concentrations:");
   };
   if (twoD && !count()) return false;
-  if (!AskPositive(&s.kd, kdsugg, "reference Kd for simulation:", "the reference Kd")) return false;
+  if (!Ask(NumberPrompt::PositiveMicromolar, &s.kd, kdsugg, "reference Kd for simulation:")) return false;
   if (!twoD && !count()) return false;
   float lo = 0, hi = 0;
-  if (!AskPositive(&lo, s.kd, "minimal cell concentration:", "the minimal cell concentration") ||
-      !AskPositive(&hi, 100.0f * s.kd, "maximal cell concentration:", "the maximal cell concentration"))
+  if (!Ask(NumberPrompt::PositiveMicromolar, &lo, s.kd, "minimal cell concentration:") ||
+      !Ask(NumberPrompt::PositiveMicromolar, &hi, 100.0f * s.kd, "maximal cell concentration:"))
     return false;
-  const int nc = f <= 2.0f ? 2 : static_cast<int>(std::floor(f));
   s.cells.assign(nc + 1, 0.0f);
   for (int i = 1; i <= nc; ++i) s.cells[i] = ITCDesignGridValue(lo, hi, nc, i);
   return true;
@@ -235,10 +230,9 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
     return;
   }
   SeriesSettings s;
-  if (!Ask(&s.nc, 100.0f, "constant noise contribution:") || !Ask(&s.p, 0.0f, "noise ~ (cell conc/uM) factor:"))
+  if (!Ask(NumberPrompt::NoiseLevel, &s.nc, 100.0f, "constant noise contribution:") ||
+      !Ask(NumberPrompt::NoiseLevel, &s.p, 0.0f, "noise ~ (cell conc/uM) factor:"))
     return;
-  if (s.nc < 0.0f) s.nc = 0.0f;
-  if (s.p < 0.0f) s.p = 0.0f;
   int dim = 0;
   if (Yes("1-d map of cell concs?", kSeriesCaption))
     dim = 1;
@@ -249,14 +243,7 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
   if (dim == 0) return;
   SetSeriesDimension(dim);
   if (!AskCellGrid(s, dim == 2) || !AskSyringeRule(s)) return;
-  float f = 1.0f;
-  if (!Ask(&f, 1.0f, "# of replicates per condition")) return;
-  s.nr = static_cast<int>(std::floor(f));
-  if (s.nr > iMaxExp) {
-    s.nr = iMaxExp;
-    plat::MessageBox("nreps was limited to iMaxExp", kConfigCaption, plat::MB_OK);
-  }
-  if (s.nr < 1) return;
+  if (!AskCount(NumberPrompt::ItcDesignReplicates, &s.nr, 1, "# of replicates per condition")) return;
   const int ns = static_cast<int>(s.r.size()) - 1;
   const int group = s.nr * ns, ne = dim * group;
   // Every experiment of a configuration, and the simulation beside them, need a collection slot.

@@ -2,6 +2,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,9 +37,8 @@ bool parseWhole(const std::string& text, double& v) {
   return *end == '\0' && std::isfinite(v);
 }
 
-bool ask(NumberPrompt id, std::string text, const char* prompt, const char* title,
+bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const char* title,
          const char* defaultTitle, double& value) {
-  const NumberPromptRow& row = NumberPromptOf(id);
   PlaySoundQuestion();
   const std::string caption = title ? title : defaultTitle;
   const std::string promptText = prompt ? prompt : "";
@@ -88,19 +89,89 @@ bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const
   return true;
 }
 
-bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* prompt,
-               const char* title, const char* defaultTitle) {
+TypedRange NarrowedRange(const TypedRange& a, const TypedRange& b) {
+  TypedRange r = a;
+  if (b.lo > r.lo) {
+    r.lo = b.lo;
+    r.loOpen = b.loOpen;
+  } else if (b.lo == r.lo) {
+    r.loOpen = r.loOpen || b.loOpen;
+  }
+  if (b.hi < r.hi) {
+    r.hi = b.hi;
+    r.hiOpen = b.hiOpen;
+  } else if (b.hi == r.hi) {
+    r.hiOpen = r.hiOpen || b.hiOpen;
+  }
+  r.whole = a.whole || b.whole;
+  return r;
+}
+
+namespace {
+
+bool askFloat(const NumberPromptRow& row, float* ret, float sugg, bool bsugg, const char* prompt,
+              const char* title, const char* defaultTitle) {
   char buf[15] = "";
   if (bsugg) FormatFloatSuggestion(sugg, buf);
   double v = 0;
-  if (!ask(id, buf, prompt, title, defaultTitle, v)) return false;
+  if (!ask(row, buf, prompt, title, defaultTitle, v)) return false;
   *ret = static_cast<float>(v);
+  return true;
+}
+
+}  // namespace
+
+bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* prompt,
+               const char* title, const char* defaultTitle) {
+  return askFloat(NumberPromptOf(id), ret, sugg, bsugg, prompt, title, defaultTitle);
+}
+
+bool AskNumberWithin(NumberPrompt id, const TypedRange& within, float* ret, float sugg,
+                     const char* prompt, const char* title) {
+  NumberPromptRow row = NumberPromptOf(id);
+  row.range = NarrowedRange(row.range, within);
+  return askFloat(row, ret, sugg, true, prompt, title, "enter float");
+}
+
+namespace {
+
+// The shortest decimal that reads back as the float `f` ("3e-05" for 3e-5f, where the double of
+// the float shows as 2.999999924e-05): the bound a refusal states as the user typed it.
+double ShortestOfFloat(float f) {
+  for (int p = 1; p <= 9; ++p) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%.*g", p, static_cast<double>(f));
+    const double d = std::strtod(b, nullptr);
+    if (static_cast<float>(d) == f) return d;
+  }
+  return f;
+}
+
+}  // namespace
+
+bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hiSugg,
+                   const char* loPrompt, const char* hiPrompt, const char* title) {
+  const TypedRange& r = NumberPromptOf(id).range;
+  float a = loSugg, b = hiSugg;
+  // The lower end stays below the top of the range, so that an upper end above it exists.
+  if (!AskNumberWithin(id, RealRange(r.lo, r.hi, r.loOpen, true), &a, loSugg, loPrompt, title))
+    return false;
+  // The upper end above the lower as both are stored (floats), stated as the lower was typed.
+  const double bound = std::fmax(ShortestOfFloat(a), static_cast<double>(a));
+  for (;;) {
+    if (!AskNumberWithin(id, RealRange(bound, r.hi, true, r.hiOpen), &b, hiSugg, hiPrompt, title))
+      return false;
+    if (b > a) break;  // a typed value above the bound that rounds onto the lower end as a float
+    hiSugg = b;
+  }
+  *lo = a;
+  *hi = b;
   return true;
 }
 
 bool AskCount(NumberPrompt id, long* ret, long sugg, const char* prompt, const char* title) {
   double v = 0;
-  if (!ask(id, std::to_string(sugg), prompt, title, "enter number", v)) return false;
+  if (!ask(NumberPromptOf(id), std::to_string(sugg), prompt, title, "enter number", v)) return false;
   *ret = static_cast<long>(v);  // a whole number inside the row's range
   return true;
 }

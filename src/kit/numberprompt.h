@@ -37,6 +37,16 @@ bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const
 // (false, *ret untouched). The suggestion is shown as number prompts show floats.
 bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* prompt,
                const char* title, const char* defaultTitle = "enter float");
+// The same within a narrower range that depends on the moment (the other end of a pair of
+// limits, a slider's span): the refusal states the narrowed range.
+bool AskNumberWithin(NumberPrompt id, const TypedRange& within, float* ret, float sugg,
+                     const char* prompt, const char* title);
+// A pair of limits of one row: the lower asked first, then the upper, which must lie above it.
+// Both are set only when both were answered.
+bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hiSugg,
+                   const char* loPrompt, const char* hiPrompt, const char* title);
+// The part of range `a` that lies within `b`.
+TypedRange NarrowedRange(const TypedRange& a, const TypedRange& b);
 // The same for a whole number; the suggestion is shown as it stands.
 bool AskCount(NumberPrompt id, long* ret, long sugg, const char* prompt, const char* title);
 bool AskCount(NumberPrompt id, int* ret, int sugg, const char* prompt, const char* title);

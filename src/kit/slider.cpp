@@ -7,6 +7,7 @@
 
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 
 using plat::gdi::Brush;
@@ -233,13 +234,17 @@ float CScreenSliderValueButton::CheckChangeSliderPosLButtonDblClk(float relx, fl
   float typed = 0, value;
   if (bIsLinear) {
     std::snprintf(prompt, sizeof prompt, "enter value between %.3f and %.3f", MinValue, MaxValue);
-    if (!GetFloat(&typed, CurrentValue, true, prompt, "")) return -1;
+    if (!AskNumberWithin(NumberPrompt::SliderValue, RealRange(MinValue, MaxValue), &typed, CurrentValue, prompt, ""))
+      return -1;
     value = typed;
   } else {
     std::snprintf(prompt, sizeof prompt, "enter value between %.3f and %.3f uM",
                   std::pow(10.0f, MinValue) * ScalingFactor,
                   std::pow(10.0f, MaxValue) * ScalingFactor);
-    if (!GetFloat(&typed, std::pow(10.0f, CurrentValue) * ScalingFactor, true, prompt, ""))
+    const TypedRange span = RealRange(std::pow(10.0f, MinValue) * ScalingFactor,
+                                      std::pow(10.0f, MaxValue) * ScalingFactor);
+    if (!AskNumberWithin(NumberPrompt::SliderValue, span, &typed, std::pow(10.0f, CurrentValue) * ScalingFactor,
+                         prompt, ""))
       return -1;
     value = std::log10(typed / ScalingFactor);
   }

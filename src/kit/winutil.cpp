@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "kit/numberprompt.h"
 #include "kit/runstop.h"
 #include "kit/sounds.h"
 #include "platform/sys/process.h"
@@ -178,20 +177,6 @@ bool ValidFloat(const char* buffer) {
 
 bool ValidPositiveFloat(const char* buffer) {
   return ValidFloat(buffer) && !(std::strtod(buffer, nullptr) < 0.0);
-}
-
-bool GetFloat(TFrameWindow*, float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
-  return AskNumber(NumberPrompt::AnyNumber, ret, sugg, bsugg, prompt, title);
-}
-bool GetFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
-  return AskNumber(NumberPrompt::AnyNumber, ret, sugg, bsugg, prompt, title);
-}
-bool GetPositiveFloat(TFrameWindow*, float* ret, float sugg, bool bsugg, const char* prompt,
-                      const char* title) {
-  return AskNumber(NumberPrompt::NonNegativeNumber, ret, sugg, bsugg, prompt, title, "enter positive float");
-}
-bool GetPositiveFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title) {
-  return AskNumber(NumberPrompt::NonNegativeNumber, ret, sugg, bsugg, prompt, title, "enter positive float");
 }
 
 bool GetString(char* retstring, const char* prompt, const char* title) {

@@ -86,12 +86,6 @@ int file_exists(const char* filename);
 // none can be started, says so in a box naming the file. False then.
 bool OpenFileForEditing(const char* path);
 
-bool GetFloat(TFrameWindow* pWind, float* ret, float sugg, bool bsugg, const char* prompt,
-              const char* title);
-bool GetFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title);
-bool GetPositiveFloat(TFrameWindow* pWind, float* ret, float sugg, bool bsugg, const char* prompt,
-                      const char* title);
-bool GetPositiveFloat(float* ret, float sugg, bool bsugg, const char* prompt, const char* title);
 bool ValidFloat(const char* buffer);
 bool ValidPositiveFloat(const char* buffer);
 // Text prompt; retstring must hold 10000 characters.

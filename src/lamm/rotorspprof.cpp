@@ -15,6 +15,7 @@
 #include "datafiles/xladat.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
@@ -520,7 +521,7 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfileEQU(const char* pathname) {
   double T = rows[0].w;
   float c = 0;
   if (nr > 1 && rows[1].v != rows[0].v && rows[0].n > 0) {
-    if (!GetFloat(&c, 0, true, "scan cycle time (sec)", "CREATE SPEEDSTEPS from EQU"))
+    if (!AskNumber(NumberPrompt::ScanCycleTime, &c, 0, true, "scan cycle time (sec)", "CREATE SPEEDSTEPS from EQU"))
       return false;
     T += rows[0].n * c;
   }

@@ -53,7 +53,7 @@ void ZEZIWindow::CmDNormCalculator() {
           std::snprintf(prompt, sizeof prompt, "component %d, extinction %d:", c, w);
           const float sugg = held ? MultiWLChromoExt[c][w] : c == 1 ? previous : MultiWLChromoExt[1][w];
           float v = sugg;
-          if (!GetFloat(&v, sugg, true, prompt, kCalc)) return;
+          if (!AskNumber(NumberPrompt::ExtinctionCoefficient, &v, sugg, true, prompt, kCalc)) return;
           MultiWLChromoExt[c][w] = v;
           previous = v;
         }
@@ -77,7 +77,7 @@ void ZEZIWindow::MWLConditionCalculator(int n, float dnorm) {
   const bool menOk = AskNumber(NumberPrompt::Meniscus, &meniscus, 6, true, "meniscus (cm):", kCalc);
   if (!rpmOk || !menOk) return;
   float s = 2.8f;
-  while (GetFloat(&s, s, true, "s-value (0 to quit):", kCalc) && s > 0) {
+  while (AskNumber(NumberPrompt::SValueOrQuit, &s, s, true, "s-value (0 to quit):", kCalc) && s > 0) {
     const MWLConditionResult r = MWLCondition(n, N, dt, rpm, meniscus, s);
     const auto& E = MultiWLChromoExt;
     char buf[400];
@@ -212,7 +212,7 @@ void ZEZIWindow::CmCMCMConditionCalculator() {
                                  "data acquisition noise (counts):", kFloCalc);
   if (rpmOk && menOk && noiseOk) {
     float s = 2.8f;
-    while (GetFloat(&s, s, true, "s-value (0 to quit):", kFloCalc) && s > 0) {
+    while (AskNumber(NumberPrompt::SValueOrQuit, &s, s, true, "s-value (0 to quit):", kFloCalc) && s > 0) {
       const FloConditionResult r = FloCondition(*pFLUOROPHORES, times, rpm, meniscus, s);
       const std::string text = FloConditionReport(r, noise);
       ShowFloConditionPlot(r, times);
@@ -233,8 +233,9 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
   if (!AskNumber(NumberPrompt::DistMonteCarloLevel, &P, 0.68f, true,
                  "confidence level of regularization (P-value, recommended 0.68)", kMC))
     return;
-  if (!GetPositiveFloat(&smin, 1, true, "left integration limit (smin)", kMC)) return;
-  if (!GetPositiveFloat(&smax, 10, true, "right integration limit (smax)", kMC)) return;
+  if (!AskNumberPair(NumberPrompt::SLimitNonNegative, &smin, &smax, 1, 10, "left integration limit (smin)",
+                     "right integration limit (smax)", kMC))
+    return;
   char path[1024] = "blank";
   if (!SuggestASavePath(path, sizeof path, "select directory (dummy file) for Monte Carlo for Distributions", "*"))
     return;
@@ -246,8 +247,8 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
   MCMCMonteCarloSw(this, nsims, P, smin, smax, path, withfile);
   while (plat::MessageBox("other integration limits?", kMC, plat::MB_YESNO, false) == plat::IDYES) {
     // A cancelled limit ends the command; the store stays for the next series to replace.
-    if (!GetPositiveFloat(&smin, smin, true, "left integration limit (smin)", kMC) ||
-        !GetPositiveFloat(&smax, smax, true, "right integration limit (smax)", kMC)) {
+    if (!AskNumberPair(NumberPrompt::SLimitNonNegative, &smin, &smax, smin, smax, "left integration limit (smin)",
+                       "right integration limit (smax)", kMC)) {
       bMonteCarloForIntegration = false;
       plat::backend().setCursor(plat::Cursor::Arrow);
       return;

@@ -7,6 +7,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
@@ -130,7 +131,7 @@ GlobalParamsDataKinds CurrentDataKinds() {
 }
 
 // Final step 1: the correction factors of isotherm data under three- and four-component models.
-void AskIsothermCorrections(ZEZIWindow* w) {
+void AskIsothermCorrections() {
   if (!bXpContainIsotherm ||
       !(IsThreeComponentInteractingSystem() || IsQuadComponentInteractingSystem()))
     return;
@@ -152,7 +153,7 @@ void AskIsothermCorrections(ZEZIWindow* w) {
     if (!*c.fit) continue;
     // A cancelled prompt keeps the suggestion.
     float f = static_cast<float>(*c.factor);
-    GetFloat(w, &f, f, true, "Concentration Correction: ", c.title);
+    AskNumber(NumberPrompt::CorrectionFactor, &f, f, true, "Concentration Correction: ", c.title);
     *c.factor = f;
   }
 }
@@ -208,7 +209,7 @@ void ZEZIWindow::CmFitParams() {
     }
   }
 
-  AskIsothermCorrections(this);
+  AskIsothermCorrections();
   if (bWithNonPartiSpec && !bOldWithNonPartiSpec) {
     CmFitParams();  // once more, with the non-participating species variant
     CmLocalConcNonParti();

@@ -5,6 +5,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
@@ -44,7 +45,7 @@ void ZEZIWindow::CmIsoConcCorrection() {
       char text[80];
       std::snprintf(text, sizeof text, "correction factor for conc %s", c.name);
       float f = static_cast<float>(*c.factor);
-      GetFloat(this, &f, f, true, text, caption);  // cancel keeps the old factor
+      AskNumber(NumberPrompt::CorrectionFactor, &f, f, true, text, caption);  // cancel keeps the old factor
       *c.factor = f;
       std::snprintf(text, sizeof text, "float correction factor for conc %s?", c.name);
       const bool yes = MessageBox(text, caption, plat::MB_YESNO) == plat::IDYES;
@@ -87,7 +88,7 @@ void ZEZIWindow::CmNonidealSedCoeffInIsotherm() {
   }
   if (bNonidealHeteroAssoc || bNonidealSelfAssoc) {
     float ks = logkcdepsmgml;
-    GetFloat(this, &ks, ks, true, "log10(ks[1/mg/ml])", caption);
+    AskNumber(NumberPrompt::LogNonidealityKs, &ks, ks, true, "log10(ks[1/mg/ml])", caption);
     logkcdepsmgml = ks;
     bFitkcdepsSelfAssoc = MessageBox("float?", caption, plat::MB_YESNO) == plat::IDYES;
     CheckMenuItem(CM_NONIDEALSEDCOEFFINISOTHERM, true);
@@ -124,7 +125,7 @@ void ZEZIWindow::CmLocalConcNonParti() {
       else
         std::snprintf(text, sizeof text, "exp #%d", x);
       float v = c;
-      if (GetPositiveFloat(this, &v, v, true, text, "c in signal units")) c = v;
+      if (AskNumber(NumberPrompt::Concentration, &v, v, true, text, "c in signal units")) c = v;
     }
   }
 }

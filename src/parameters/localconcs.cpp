@@ -41,9 +41,9 @@ void AskMicromolar(const char* prompt, float& molar) {
   float v = molar * 1e6f;
   if (AskNumber(NumberPrompt::Concentration, &v, v, true, prompt, kCaption)) molar = v * 1e-6f;
 }
-void AskPlain(ZEZIWindow* w, const char* prompt, float& value) {
+void AskRatio(const char* prompt, float& value) {
   float v = value;
-  if (GetPositiveFloat(w, &v, v, true, prompt, kCaption)) value = v;
+  if (AskNumber(NumberPrompt::MolarRatio, &v, v, true, prompt, kCaption)) value = v;
 }
 
 // The link prompt of experiment i into `table`: a number naming no loaded experiment is
@@ -53,10 +53,8 @@ void AskLink(ZEZIWindow* w, const char* prompt, int* table, int i) {
     table[i] = i;
     return;
   }
-  float v = static_cast<float>(table[i]);
-  if (!GetPositiveFloat(w, &v, v, true, prompt, kCaption)) return;
-  const double jj = std::floor(v);
-  int j = jj >= 1 && jj <= iMaxExp ? static_cast<int>(jj) : 0;
+  int j = table[i];
+  if (!AskCount(NumberPrompt::ExperimentSlot, &j, table[i], prompt, kCaption)) return;
   if (!Loaded(j)) {
     w->MessageBox("invalid redirection (will be ignored)", "ERROR", plat::MB_OK);
     j = i;
@@ -92,17 +90,17 @@ bool TotalsOnly(const CExperiment& e) {
   return bSedEqMassConservation || e.ExperimentType == SEDVELOCITY || e.ExperimentType == DLS;
 }
 
-void AskTotal(ZEZIWindow* w, CExperiment& e, int i, const ComponentPrompts& c) {
+void AskTotal(CExperiment& e, int i, const ComponentPrompts& c) {
   char text[200];
   std::snprintf(text, sizeof text, c.total, i);
   if (c.ratio) {
-    if (e.ABCMolarRatios) AskPlain(w, text, e.ABCMolarRatios[1]);
+    if (e.ABCMolarRatios) AskRatio(text, e.ABCMolarRatios[1]);
   } else if (e.pLocalConcentrations) {
     AskMicromolar(text, e.pLocalConcentrations[c.entry]);
   }
 }
 
-void AskFree(ZEZIWindow* w, CExperiment& e, int i, int f, const ComponentPrompts& c) {
+void AskFree(CExperiment& e, int i, int f, const ComponentPrompts& c) {
   if (!e.ppMultiLocalConcentrations || !e.ppMultiLocalConcentrations[f]) return;
   char text[400];
   std::snprintf(text, sizeof text, c.free, i,
@@ -157,9 +155,9 @@ void InitializeSedEqABC(ZEZIWindow* pWind, int i) {
       AskLink(pWind, text, c.table, i);
       if (c.table[i] != i) continue;
       if (TotalsOnly(*e)) {
-        AskTotal(pWind, *e, i, c.values);
+        AskTotal(*e, i, c.values);
       } else {
-        for (int f = 1; f <= e->NFILES; f++) AskFree(pWind, *e, i, f, c.values);
+        for (int f = 1; f <= e->NFILES; f++) AskFree(*e, i, f, c.values);
       }
     }
     return;
@@ -177,12 +175,12 @@ void InitializeSedEqABC(ZEZIWindow* pWind, int i) {
   const bool withB = !(bHomoNAssoc || bMonoDimerTetramer || bIASingleSpec || bConfChangeKin ||
                        bMonoMmerNmer || bMonoTetraOctamer || bMonoDimer || bMonoTrimer);
   if (TotalsOnly(*e)) {
-    AskTotal(pWind, *e, i, a);
-    if (withB) AskTotal(pWind, *e, i, b);
+    AskTotal(*e, i, a);
+    if (withB) AskTotal(*e, i, b);
   } else {
     for (int f = 1; f <= e->NFILES; f++) {
-      AskFree(pWind, *e, i, f, a);
-      if (withB) AskFree(pWind, *e, i, f, b);
+      AskFree(*e, i, f, a);
+      if (withB) AskFree(*e, i, f, b);
     }
   }
 }
@@ -217,14 +215,11 @@ void ZEZIWindow::CmInitializeParams() {
       // between experiments do not end the sequence.
       int current = NextActive(1);
       while (current != 0) {
-        float answer = static_cast<float>(current);
-        if (!GetFloat(this, &answer, answer, true, "Experiment #", "Initialize Local Parameters"))
+        int n = current;
+        if (!AskCount(NumberPrompt::ExperimentSlotOrNone, &n, current, "Experiment #", "Initialize Local Parameters"))
           break;
-        const double n = std::floor(answer);
-        if (n != 0.0 && n >= -2147483647.0 && n <= 2147483647.0)
-          InitializeSedEqABC(this, static_cast<int>(n));
-        const double next = std::floor(answer + 1.0f);
-        current = next >= 1 && next <= iMaxExp ? NextActive(static_cast<int>(next)) : 0;
+        if (n != 0) InitializeSedEqABC(this, n);
+        current = n + 1 <= iMaxExp ? NextActive(n + 1) : 0;
       }
     }
   } else if (bNonIdealSedimentation || bSpeciesMassBalance) {
@@ -289,7 +284,7 @@ void LinkAction(ZEZIWindow* w, char letter, int x, int pressed) {
     if (letter == 'B' && bConcBMolarRatio) {
       std::snprintf(text, sizeof text, "total cb/ca molar loading ratio in experiment %d:", x);
       float v = e->ABCMolarRatios ? e->ABCMolarRatios[1] : 1.0f;
-      confirmed = GetPositiveFloat(w, &v, v, true, text, kCaption);
+      confirmed = AskNumber(NumberPrompt::MolarRatio, &v, v, true, text, kCaption);
       if (confirmed && e->ABCMolarRatios) e->ABCMolarRatios[1] = v;
     } else {
       const int entry = letter - 'A' + 1;

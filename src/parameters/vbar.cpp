@@ -55,10 +55,12 @@ bool Ask(ZEZIWindow* w, const char* text, const char* caption) {
 // The band of s-values in which VBAR20 applies, and what applies outside it.
 void AskBandAndAlternative(ZEZIWindow* w, const char* minText, const char* maxText,
                            const char* confirmCaption) {
-  float v = fVaryVBARSmin;
-  if (GetFloat(w, &v, fVaryVBARSmin, true, minText, "FIT VBAR20")) fVaryVBARSmin = v;
-  v = fVaryVBARSmax;
-  if (GetFloat(w, &v, fVaryVBARSmax, true, maxText, "FIT VBAR20")) fVaryVBARSmax = v;
+  float lo = fVaryVBARSmin, hi = fVaryVBARSmax;
+  if (AskNumberPair(NumberPrompt::SLimit, &lo, &hi, fVaryVBARSmin, fVaryVBARSmax, minText, maxText, "FIT VBAR20")) {
+    fVaryVBARSmin = lo;
+    fVaryVBARSmax = hi;
+  }
+  float v = 0;
   char text[200];
   if (bUseVBAR20alt)
     std::snprintf(text, sizeof text,
@@ -85,7 +87,8 @@ void AskBandAndAlternative(ZEZIWindow* w, const char* minText, const char* maxTe
   }
   if (NeedAnyHDExchange()) {
     v = HDExchangeMax;
-    if (GetFloat(w, &v, HDExchangeMax, true, "maximum H/D exchange mass-ratio factor k=", "FIT VBAR20"))
+    if (AskNumber(NumberPrompt::DeuterationMassRatio, &v, HDExchangeMax, true, "maximum H/D exchange mass-ratio factor k=",
+                  "FIT VBAR20"))
       HDExchangeMax = v;
   }
 }
@@ -172,8 +175,8 @@ void ZEZIWindow::CmCompressibility() {
     COMPRESSIBILITY = WATERCOMPRESSIBILITY;
   } else {
     float v = COMPRESSIBILITY * 1e4f;
-    if (GetFloat(this, &v, COMPRESSIBILITY * 1e4f, true, "compressibility [10^(-4)/MPa] (default water)",
-                 "Solvent Compressibility"))
+    if (AskNumber(NumberPrompt::Compressibility, &v, COMPRESSIBILITY * 1e4f, true,
+                  "compressibility [10^(-4)/MPa] (default water)", "Solvent Compressibility"))
       COMPRESSIBILITY = v * 1e-4f;
   }
   float rpm = 40000.0f;

@@ -83,8 +83,10 @@ void ZEZIWindow::CmPrettyCurvesNbPoints() {
 }
 
 void ZEZIWindow::CmPrettyCurvesDistFact() {
-  float f = 0;
-  if (!GetFloat(&f, PRETTYDIST, true, "distance factor for extrapolation", kCaption)) return;
+  int f = 1;
+  if (!AskCount(NumberPrompt::PrettyDistanceFactor, &f, static_cast<int>(BoundedPrettyDist(PRETTYDIST)),
+                "distance factor for extrapolation", kCaption))
+    return;
   PRETTYDIST = BoundedPrettyDist(f);
   OfferSavePreference(8, static_cast<int>(PRETTYDIST));
   ShowReloadNote();

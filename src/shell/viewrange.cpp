@@ -174,10 +174,11 @@ void ZEZIWindow::CmKeyboardRange() {
   const int i = ChooseExperiment("Data Set #", "SET DISPLAY RANGE");
   if (i <= 0 && GetNExpAllocated() != 0) return;
   if (GetNExpAllocated() == 0) return;
+  // Display limits may be any number; a reversed pair is swapped.
   float v[4];
   const char* prompts[4] = {"smallest r", "highest r", "smallest absorbance", "highest absorbance"};
   for (int k = 0; k < 4; ++k)
-    if (!GetFloat(&v[k], 0.0f, false, prompts[k], "SET DISPLAY RANGE")) return;
+    if (!AskNumber(NumberPrompt::AnyNumber, &v[k], 0.0f, false, prompts[k], "SET DISPLAY RANGE")) return;
   if (v[0] > v[1]) std::swap(v[0], v[1]);
   if (v[2] > v[3]) std::swap(v[2], v[3]);
   if (CExperiment* x = Slot(i)) {

@@ -164,15 +164,11 @@ void ZEZIWindow::CmPrettyCurvesManual() {
     if (lo0 == hi0) continue;
     char prompt[64];
     float lo = lo0, hi = hi0;
+    char upper[64];
     std::snprintf(prompt, sizeof prompt, "new lower limit of %s:", names[a]);
-    if (!GetFloat(&lo, lo0, true, prompt, caption)) return;
-    std::snprintf(prompt, sizeof prompt, "new upper limit of %s:", names[a]);
-    if (!GetFloat(&hi, hi0, true, prompt, caption)) return;
+    std::snprintf(upper, sizeof upper, "new upper limit of %s:", names[a]);
     // Logarithmic spacing needs 0 < lower < upper: other limits would give curves of NaN.
-    if (!(lo > 0 && lo < hi)) {
-      MessageBox("the limits must satisfy 0 < lower < upper", caption, plat::MB_OK);
-      return;
-    }
+    if (!AskNumberPair(NumberPrompt::PositiveNumber, &lo, &hi, lo0, hi0, prompt, upper, caption)) return;
     limits[2 * a] = lo;
     limits[2 * a + 1] = hi;
     for (int f = 1; f <= x->NFILES; ++f) {

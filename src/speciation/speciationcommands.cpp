@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "models/cmodels.h"
 #include "models/massaction.h"
@@ -20,11 +21,11 @@ namespace {
 
 // Asks the molar totals of the first n components (uM at the prompt, suggested 1 uM). False when
 // a prompt is cancelled: the tool then ends without a result.
-bool AskTotals(ZEZIWindow* w, int n, double tot[4]) {
+bool AskTotals(int n, double tot[4]) {
   static const char* const kPrompts[4] = {"c(A) [uM]", "c(B) [uM]", "c(C) [uM]", "c(D) [uM]"};
   for (int k = 0; k < n; ++k) {
     float v = 1.0f;
-    if (!GetFloat(w, &v, v, true, kPrompts[k], "")) return false;
+    if (!AskNumber(NumberPrompt::Concentration, &v, v, true, kPrompts[k], "")) return false;
     tot[k] = v * 1.0E-6;
   }
   return true;
@@ -38,7 +39,7 @@ void ZEZIWindow::CmMassActionLaw() {
   if (m == SpecModel::None) return;
   const int nc = SpeciationComponents(m);
   double tot[4] = {0, 0, 0, 0};
-  if (!AskTotals(this, nc, tot)) return;
+  if (!AskTotals(nc, tot)) return;
   std::string message = TotalsHeading(nc, tot);
   WriteSelfAssociationParameters(m);
   // With A + B selected by one of the ITC linkage analyses, the constant is theirs.
@@ -66,7 +67,7 @@ void ZEZIWindow::CmPPPredict() {
     return;
   }
   double tot[4] = {0, 0, 0, 0};
-  if (!AskTotals(this, n, tot)) return;
+  if (!AskTotals(n, tot)) return;
   message += TotalsHeading(n, tot);
   double totals[5] = {0, tot[0], tot[1], tot[2], tot[3]};
   if (model.CalculateEPT(n, totals))
@@ -82,19 +83,11 @@ constexpr int kTrajectoryPoints = 100;
 constexpr float kDefaultMin = 1e-9f, kDefaultMax = 1e-3f;  // M
 
 // A molar range from two prompts in uM; the max prompt follows only an answered min prompt. A
-// bound at or below zero has no logarithm and is refused with a message naming it.
-bool AskRange(ZEZIWindow* w, const char* minPrompt, const char* maxPrompt, float* lo, float* hi) {
+// bound at or below zero has no logarithm and is asked again.
+bool AskRange(const char* minPrompt, const char* maxPrompt, float* lo, float* hi) {
   float umin = 0, umax = 0;
-  if (!GetFloat(w, &umin, kDefaultMin * 1e6f, true, minPrompt, "")) return false;
-  if (!GetFloat(w, &umax, kDefaultMax * 1e6f, true, maxPrompt, "")) return false;
-  for (const auto& [prompt, value] : {std::pair{minPrompt, umin}, std::pair{maxPrompt, umax}}) {
-    if (!(value > 0.0f)) {
-      w->MessageBox(plat::CFormat("%s must be above 0 (a logarithmic series of totals), not %g", prompt,
-                            static_cast<double>(value)).c_str(),
-                    "", plat::MB_OK);
-      return false;
-    }
-  }
+  if (!AskNumber(NumberPrompt::PositiveMicromolar, &umin, kDefaultMin * 1e6f, true, minPrompt, "")) return false;
+  if (!AskNumber(NumberPrompt::PositiveMicromolar, &umax, kDefaultMax * 1e6f, true, maxPrompt, "")) return false;
   *lo = umin * 1e-6f;
   *hi = umax * 1e-6f;
   return true;
@@ -109,28 +102,29 @@ bool Ask(ZEZIWindow* w, const char* question) {
 bool AskTwoComponentTrajectory(ZEZIWindow* w, int nvals, std::vector<float>* a, std::vector<float>* b,
                                std::vector<float>* x) {
   float first = 0, lo = 0, hi = 0;
-  auto firstThenRange = [&](const char* firstPrompt, float sugg, const char* minPrompt, const char* maxPrompt) {
+  auto firstThenRange = [&](NumberPrompt row, const char* firstPrompt, float sugg, const char* minPrompt,
+                            const char* maxPrompt) {
     // The first prompt is always followed by the range prompts; a cancel anywhere ends the tool.
-    const bool okFirst = GetFloat(w, &first, sugg, true, firstPrompt, "");
-    const bool okRange = AskRange(w, minPrompt, maxPrompt, &lo, &hi);
+    const bool okFirst = AskNumber(row, &first, sugg, true, firstPrompt, "");
+    const bool okRange = AskRange(minPrompt, maxPrompt, &lo, &hi);
     return okFirst && okRange;
   };
   if (Ask(w, "titration of constant A?")) {
-    if (!firstThenRange("cA const [uM]", 1.0f * 1e6f, "cB min [uM]", "cB max [uM]")) return false;
+    if (!firstThenRange(NumberPrompt::Concentration, "cA const [uM]", 1.0f * 1e6f, "cB min [uM]", "cB max [uM]")) return false;
     *b = LogSpacedTotals(lo, hi, nvals);
     a->assign(nvals, first * 1e-6f);
     *x = *b;
     return true;
   }
   if (Ask(w, "titration of constant B?")) {
-    if (!firstThenRange("cB const [uM]", 1.0f * 1e6f, "cA min [uM]", "cA max [uM]")) return false;
+    if (!firstThenRange(NumberPrompt::Concentration, "cB const [uM]", 1.0f * 1e6f, "cA min [uM]", "cA max [uM]")) return false;
     *a = LogSpacedTotals(lo, hi, nvals);
     b->assign(nvals, first * 1e-6f);
     *x = *a;
     return true;
   }
   if (Ask(w, "constant ratio B/A?")) {
-    if (!firstThenRange("cB/cA ratio", 1.0f, "cA min [uM]", "cA max [uM]")) return false;
+    if (!firstThenRange(NumberPrompt::MolarRatio, "cB/cA ratio", 1.0f, "cA min [uM]", "cA max [uM]")) return false;
     *a = LogSpacedTotals(lo, hi, nvals);
     b->resize(nvals);
     for (int i = 0; i < nvals; ++i) (*b)[i] = (*a)[i] * first;
@@ -208,7 +202,7 @@ void ZEZIWindow::CmSpeciesRelPopPlot() {
     if (nc == 1) {
       if (!piggy) {
         float lo = 0, hi = 0;
-        go = AskRange(this, "c min [uM]", "c max [uM]", &lo, &hi);
+        go = AskRange("c min [uM]", "c max [uM]", &lo, &hi);
         if (go) a = LogSpacedTotals(lo, hi, nvals);
       }
       x = a;

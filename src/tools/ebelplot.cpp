@@ -14,6 +14,7 @@
 #include "kit/screenbutton.h"
 #include "kit/slider.h"
 #include "kit/wincurve.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "platform/ui/ui.h"
@@ -40,27 +41,28 @@ struct ButtonSpec {
   const char* pressed;
   const char* prompt;
   float CXEbelPlotFigure::*member;
+  NumberPrompt row;  // what the prompt takes
 };
 const ButtonSpec kButtons[19] = {
-    {50, 74, RGB(240, 200, 200), "smin (H2O) = %.1f", "smin (H2O) = ?", "lower limit of s in H2O", &CXEbelPlotFigure::BV_SMINH},
-    {75, 99, RGB(240, 200, 200), "smax (H2O) = %.1f", "smax (H2O) = ?", "upper limit of s in H2O", &CXEbelPlotFigure::BV_SMAXH},
-    {100, 124, RGB(200, 200, 240), "smin (D2O) = %.1f", "smin (D2O) = ?", "lower limit of s in D2O", &CXEbelPlotFigure::BV_SMIND},
-    {125, 149, RGB(200, 200, 240), "smax (D2O) = %.1f", "smax (D2O) = ?", "upper limit of s in D2O", &CXEbelPlotFigure::BV_SMAXD},
-    {160, 184, RGB(200, 100, 100), "eta(H2O) = %.3f", "eta(H2O) = ?", "viscosity in H2O", &CXEbelPlotFigure::BV_ETAH},
-    {185, 209, RGB(200, 100, 100), "rho(H2O) = %.3f", "rho(H2O) = ?", "density in H2O", &CXEbelPlotFigure::BV_RHOH},
-    {210, 234, RGB(100, 100, 200), "eta(D2O) = %.3f", "eta(D2O) = ?", "viscosity in D2O", &CXEbelPlotFigure::BV_ETAD},
-    {235, 259, RGB(100, 100, 200), "rho(D2O) = %.3f", "rho(D2O) = ?", "density in D2O", &CXEbelPlotFigure::BV_RHOD},
-    {260, 284, RGB(100, 100, 200), "MD/M (prot) = %.4f", "MD/M (prot) = ?", "deuteration ratio of protein", &CXEbelPlotFigure::BV_MDMHPD},
-    {285, 309, RGB(100, 100, 200), "MD/M (bound)=%.4f", "MD/M (bound) = ?", "deuteration ratio of bound", &CXEbelPlotFigure::BV_MDMHDD},
-    {320, 344, RGB(200, 200, 200), "M (prot) = %.0f", "M (prot) = ?", "mass of protein", &CXEbelPlotFigure::BV_MPROT},
-    {345, 369, RGB(200, 200, 200), "vbar (prot) = %.3f", "vbar (prot) = ?", "vbar of protein", &CXEbelPlotFigure::BV_VBARP},
-    {380, 404, RGB(150, 150, 150), "plot vbar(min) = %.3f", "vbar(min) = ?", "display vbar min", &CXEbelPlotFigure::BV_VPLOTMIN},
-    {405, 429, RGB(150, 150, 150), "plot vbar(max) = %.3f", "plot vbar(max) = ?", "display vbar max", &CXEbelPlotFigure::BV_VPLOTMAX},
-    {430, 454, RGB(150, 150, 150), "plot B(min) = %.3f", "plot B(min) = ?", "display B min", &CXEbelPlotFigure::BV_BPLOTMIN},
-    {455, 479, RGB(150, 150, 150), "plot B(max) = %.3f", "plot B(max) = ?", "display B max", &CXEbelPlotFigure::BV_BPLOTMAX},
-    {480, 504, RGB(150, 150, 150), "plot ff0(min) = %.1f", "plot ff0(min) = ?", "display ff0 min", &CXEbelPlotFigure::BV_FF0PLOTMIN},
-    {505, 529, RGB(150, 150, 150), "plot ff0(max) = %.1f", "plot ff0(max) = ?", "display ff0 max", &CXEbelPlotFigure::BV_FF0PLOTMAX},
-    {630, 654, RGB(200, 200, 200), "save data", "save data", nullptr, nullptr},
+    {50, 74, RGB(240, 200, 200), "smin (H2O) = %.1f", "smin (H2O) = ?", "lower limit of s in H2O", &CXEbelPlotFigure::BV_SMINH, NumberPrompt::SLimit},
+    {75, 99, RGB(240, 200, 200), "smax (H2O) = %.1f", "smax (H2O) = ?", "upper limit of s in H2O", &CXEbelPlotFigure::BV_SMAXH, NumberPrompt::SLimit},
+    {100, 124, RGB(200, 200, 240), "smin (D2O) = %.1f", "smin (D2O) = ?", "lower limit of s in D2O", &CXEbelPlotFigure::BV_SMIND, NumberPrompt::SLimit},
+    {125, 149, RGB(200, 200, 240), "smax (D2O) = %.1f", "smax (D2O) = ?", "upper limit of s in D2O", &CXEbelPlotFigure::BV_SMAXD, NumberPrompt::SLimit},
+    {160, 184, RGB(200, 100, 100), "eta(H2O) = %.3f", "eta(H2O) = ?", "viscosity in H2O", &CXEbelPlotFigure::BV_ETAH, NumberPrompt::BufferViscosity},
+    {185, 209, RGB(200, 100, 100), "rho(H2O) = %.3f", "rho(H2O) = ?", "density in H2O", &CXEbelPlotFigure::BV_RHOH, NumberPrompt::BufferDensity},
+    {210, 234, RGB(100, 100, 200), "eta(D2O) = %.3f", "eta(D2O) = ?", "viscosity in D2O", &CXEbelPlotFigure::BV_ETAD, NumberPrompt::BufferViscosity},
+    {235, 259, RGB(100, 100, 200), "rho(D2O) = %.3f", "rho(D2O) = ?", "density in D2O", &CXEbelPlotFigure::BV_RHOD, NumberPrompt::BufferDensity},
+    {260, 284, RGB(100, 100, 200), "MD/M (prot) = %.4f", "MD/M (prot) = ?", "deuteration ratio of protein", &CXEbelPlotFigure::BV_MDMHPD, NumberPrompt::DeuterationMassRatio},
+    {285, 309, RGB(100, 100, 200), "MD/M (bound)=%.4f", "MD/M (bound) = ?", "deuteration ratio of bound", &CXEbelPlotFigure::BV_MDMHDD, NumberPrompt::DeuterationMassRatio},
+    {320, 344, RGB(200, 200, 200), "M (prot) = %.0f", "M (prot) = ?", "mass of protein", &CXEbelPlotFigure::BV_MPROT, NumberPrompt::MolarMass},
+    {345, 369, RGB(200, 200, 200), "vbar (prot) = %.3f", "vbar (prot) = ?", "vbar of protein", &CXEbelPlotFigure::BV_VBARP, NumberPrompt::PartialSpecificVolume},
+    {380, 404, RGB(150, 150, 150), "plot vbar(min) = %.3f", "vbar(min) = ?", "display vbar min", &CXEbelPlotFigure::BV_VPLOTMIN, NumberPrompt::AnyNumber},
+    {405, 429, RGB(150, 150, 150), "plot vbar(max) = %.3f", "plot vbar(max) = ?", "display vbar max", &CXEbelPlotFigure::BV_VPLOTMAX, NumberPrompt::AnyNumber},
+    {430, 454, RGB(150, 150, 150), "plot B(min) = %.3f", "plot B(min) = ?", "display B min", &CXEbelPlotFigure::BV_BPLOTMIN, NumberPrompt::AnyNumber},
+    {455, 479, RGB(150, 150, 150), "plot B(max) = %.3f", "plot B(max) = ?", "display B max", &CXEbelPlotFigure::BV_BPLOTMAX, NumberPrompt::AnyNumber},
+    {480, 504, RGB(150, 150, 150), "plot ff0(min) = %.1f", "plot ff0(min) = ?", "display ff0 min", &CXEbelPlotFigure::BV_FF0PLOTMIN, NumberPrompt::AnyNumber},
+    {505, 529, RGB(150, 150, 150), "plot ff0(max) = %.1f", "plot ff0(max) = ?", "display ff0 max", &CXEbelPlotFigure::BV_FF0PLOTMAX, NumberPrompt::AnyNumber},
+    {630, 654, RGB(200, 200, 200), "save data", "save data", nullptr, nullptr, NumberPrompt::AnyNumber},
 };
 
 void ShowButton(CScreenButton* b, bool on) {
@@ -289,7 +291,7 @@ void CXEbelPlotFigure::ISOPButtonActions(int k, ZEZIWindow* w) {
   }
   const ButtonSpec& s = kButtons[k - 1];
   float v = this->*s.member;
-  if (GetFloat(&v, this->*s.member, true, s.prompt, "")) this->*s.member = v;
+  if (AskNumber(s.row, &v, this->*s.member, true, s.prompt, "")) this->*s.member = v;
   ISOPNameButtons();
   ShowButton(b, false);
   if (plat::MessageBox("recalculate now?", "", plat::MB_YESNO) == plat::IDYES) SetupEbelPlot(w);

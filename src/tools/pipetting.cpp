@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "platform/ui/ui.h"
@@ -104,9 +105,9 @@ bool MakePipettingPlan(const PipettingRequest& r, PipettingPlan* plan) {
 
 namespace {
 
-bool Ask(float* value, float suggestion, const char* prompt) {
+bool Ask(NumberPrompt row, float* value, float suggestion, const char* prompt) {
   float v = suggestion;
-  if (!GetFloat(&v, suggestion, true, prompt, "")) return false;
+  if (!AskNumber(row, &v, suggestion, true, prompt, "")) return false;
   *value = v;
   return true;
 }
@@ -117,18 +118,13 @@ bool Yes(const char* question) { return plat::MessageBox(question, "", plat::MB_
 
 void PipettingCommand(ZEZIWindow*) {
   PipettingRequest r;
-  float n = 7;
-  if (!Ask(&n, 7, "# of samples")) return;
-  // A count that is not whole means its whole part: the samples are counted, not measured.
-  n = std::floor(n);
-  if (n < 3) return;
-  r.nsamples = int(n);
+  if (!AskCount(NumberPrompt::PipettingSamples, &r.nsamples, 7, "# of samples", "")) return;
   float massA = AssocMassA, massB = AssocMassB;
-  if (!Ask(&r.stockAmgml, 10, "mg/ml conc of A stock")) return;
-  if (!Ask(&massA, AssocMassA, "A molar mass")) return;
+  if (!Ask(NumberPrompt::StockMassConcentration, &r.stockAmgml, 10, "mg/ml conc of A stock")) return;
+  if (!Ask(NumberPrompt::MolarMass, &massA, AssocMassA, "A molar mass")) return;
   AssocMassA = massA;
-  if (!Ask(&r.stockBmgml, 10, "mg/ml conc of B stock")) return;
-  if (!Ask(&massB, AssocMassB, "B molar mass")) return;
+  if (!Ask(NumberPrompt::StockMassConcentration, &r.stockBmgml, 10, "mg/ml conc of B stock")) return;
+  if (!Ask(NumberPrompt::MolarMass, &massB, AssocMassB, "B molar mass")) return;
   AssocMassB = massB;
   r.massA = massA;
   r.massB = massB;
@@ -136,29 +132,29 @@ void PipettingCommand(ZEZIWindow*) {
   float v1 = 0, v2 = 0, v3 = 0;
   if (Yes("dilution series?")) {
     r.series = PipettingSeries::Dilution;
-    if (!Ask(&v1, 1, "A/B molar ratio")) return;
+    if (!Ask(NumberPrompt::PositiveMolarRatio, &v1, 1, "A/B molar ratio")) return;
     r.ratio = v1;
-    if (!Ask(&v2, float(1e6 / (1 / (r.ratio * cBs) + 1 / cAs)), "highest A [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v2, float(1e6 / (1 / (r.ratio * cBs) + 1 / cAs)), "highest A [uM]")) return;
     r.Ahigh = v2 * 1e-6;
-    if (!Ask(&v3, float(0.01 * v2), "lowest A [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v3, float(0.01 * v2), "lowest A [uM]")) return;
     r.Alow = v3 * 1e-6;
     r.Blow = r.Alow / r.ratio;
     r.Bhigh = r.Ahigh / r.ratio;
   } else if (Yes("titration constant A series?")) {
     r.series = PipettingSeries::ConstantA;
-    if (!Ask(&v1, 1, "constant A [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v1, 1, "constant A [uM]")) return;
     r.Alow = r.Ahigh = v1 * 1e-6;
-    if (!Ask(&v2, float(cBs * 1e6 * (1 - r.Alow / cAs)), "highest B [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v2, float(cBs * 1e6 * (1 - r.Alow / cAs)), "highest B [uM]")) return;
     r.Bhigh = v2 * 1e-6;
-    if (!Ask(&v3, float(0.01 * v2), "lowest B [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v3, float(0.01 * v2), "lowest B [uM]")) return;
     r.Blow = v3 * 1e-6;
   } else if (Yes("titration constant B series?")) {
     r.series = PipettingSeries::ConstantB;
-    if (!Ask(&v1, 1, "constant B [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v1, 1, "constant B [uM]")) return;
     r.Blow = r.Bhigh = v1 * 1e-6;
-    if (!Ask(&v2, float(cAs * 1e6 * (1 - r.Blow / cBs)), "highest A [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v2, float(cAs * 1e6 * (1 - r.Blow / cBs)), "highest A [uM]")) return;
     r.Ahigh = v2 * 1e-6;
-    if (!Ask(&v3, float(0.01 * v2), "lowest A [uM]")) return;
+    if (!Ask(NumberPrompt::PositiveMicromolar, &v3, float(0.01 * v2), "lowest A [uM]")) return;
     r.Alow = v3 * 1e-6;
   } else {
     return;
@@ -169,7 +165,7 @@ void PipettingCommand(ZEZIWindow*) {
     plat::MessageBox("concentration error", "", plat::MB_OK);
     return;
   }
-  if (!Ask(&r.volume, 420, "sample volume [ul]")) return;
+  if (!Ask(NumberPrompt::Microlitres, &r.volume, 420, "sample volume [ul]")) return;
   PipettingPlan plan;
   if (!MakePipettingPlan(r, &plan)) {
     plat::MessageBox("concentration error", "", plat::MB_OK);

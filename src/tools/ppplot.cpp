@@ -13,6 +13,7 @@
 #include "kit/cwinplot.h"
 #include "kit/screenbutton.h"
 #include "kit/wincurve.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "models/ept.h"
@@ -105,9 +106,9 @@ void ModesOff(ZEZIWindow* w) {
   PPInfoButtonSwitchOff(w);
 }
 
-bool Ask(float* value, const char* prompt) {
+bool Ask(NumberPrompt row, float* value, const char* prompt) {
   float v = *value;
-  if (!GetFloat(&v, *value, true, prompt, kCaption)) return false;
+  if (!AskNumber(row, &v, *value, true, prompt, kCaption)) return false;
   *value = v;
   return true;
 }
@@ -245,12 +246,12 @@ void QuantityAction(ZEZIWindow* w, int type, CScreenButton* button) {
   ModesOff(w);
   if (type == 4 || type == 5) {
     float e = PPExtA;
-    if (GetFloat(&e, PPExtA, true, "molar extinction coefficient of A", kCaption))
+    if (AskNumber(NumberPrompt::ExtinctionCoefficient, &e, PPExtA, true, "molar extinction coefficient of A", kCaption))
       PPExtA = e;
     else
       bPPShowTrajectory = false;
     e = PPExtB;
-    if (GetFloat(&e, PPExtB, true, "molar extinction coefficient of B", kCaption))
+    if (AskNumber(NumberPrompt::ExtinctionCoefficient, &e, PPExtB, true, "molar extinction coefficient of B", kCaption))
       PPExtB = e;
     else
       bPPShowTrajectory = false;
@@ -417,12 +418,12 @@ void GetPPPlotInput(ZEZIWindow*) {
       return;
     }
   }
-  Ask(&PPPtrStartA, "lowest uM conc of A (> 0.001)");
+  Ask(NumberPrompt::Concentration, &PPPtrStartA, "lowest uM conc of A (> 0.001)");
   if (PPPtrStartA < 0.001f) PPPtrStartA = 0.001f;
-  Ask(&PPPtrEndA, "highest uM conc of A");
-  Ask(&PPPtrStartB, "lowest uM conc of B (> 0.001)");
+  Ask(NumberPrompt::PositiveMicromolar, &PPPtrEndA, "highest uM conc of A");
+  Ask(NumberPrompt::Concentration, &PPPtrStartB, "lowest uM conc of B (> 0.001)");
   if (PPPtrStartB < 0.001f) PPPtrStartB = 0.001f;
-  Ask(&PPPtrEndB, "highest uM conc of B");
+  Ask(NumberPrompt::PositiveMicromolar, &PPPtrEndB, "highest uM conc of B");
   bPPPWasDoneOnce = true;
   bPPShowTrajectory = true;
   bPPUserMouseTraj = false;
@@ -430,20 +431,22 @@ void GetPPPlotInput(ZEZIWindow*) {
 
 bool GetPPPlotCroppingInput(ZEZIWindow*) {
   if (bPPPCropWasDoneOnce && Yes("same limits as previously?")) return true;
+  using N = NumberPrompt;
   struct {
+    N row;
     float* value;
     const char* prompt;
-  } prompts[] = {{&PPCropAMinMgml, "lowest desired mg/ml conc of small partner"},
-                 {&PPCropAMaxMgml, "highest (stock) mg/ml conc of small partner"},
-                 {&PPExtA, "molar extinction coefficient of small partner"},
-                 {&PPCropBMinMgml, "lowest desired mg/ml conc of large partner"},
-                 {&PPCropBMaxMgml, "highest (stock) mg/ml conc of large partner"},
-                 {&PPExtB, "molar extinction coefficient of large partner"},
-                 {&PPCropMinSig, "minimum signal"},
-                 {&PPCropMaxSig, "maximum signal"},
-                 {&PPPathlength, "optical pathlength"}};
+  } prompts[] = {{N::MassConcentration, &PPCropAMinMgml, "lowest desired mg/ml conc of small partner"},
+                 {N::StockMassConcentration, &PPCropAMaxMgml, "highest (stock) mg/ml conc of small partner"},
+                 {N::ExtinctionCoefficient, &PPExtA, "molar extinction coefficient of small partner"},
+                 {N::MassConcentration, &PPCropBMinMgml, "lowest desired mg/ml conc of large partner"},
+                 {N::StockMassConcentration, &PPCropBMaxMgml, "highest (stock) mg/ml conc of large partner"},
+                 {N::ExtinctionCoefficient, &PPExtB, "molar extinction coefficient of large partner"},
+                 {N::Signal, &PPCropMinSig, "minimum signal"},
+                 {N::Signal, &PPCropMaxSig, "maximum signal"},
+                 {N::Pathlength, &PPPathlength, "optical pathlength"}};
   for (const auto& p : prompts)
-    if (!Ask(p.value, p.prompt)) return false;
+    if (!Ask(p.row, p.value, p.prompt)) return false;
   bPPPCropWasDoneOnce = true;
   return true;
 }
@@ -618,20 +621,15 @@ void PPMouseTrajEnd(float xclick, float yclick, ZEZIWindow* w) {
     bPPUserMouseTraj = false;
     return;
   }
-  float n = float(PPUserMouseNSamples);
-  if (!Ask(&n, "# of samples (>= 2)")) {
+  if (!AskCount(NumberPrompt::PlanSamples, &PPUserMouseNSamples, std::max(2, PPUserMouseNSamples),
+                "# of samples (>= 2)", kCaption)) {
     bPPUserMouseTraj = false;
     return;
   }
-  PPUserMouseNSamples = int(std::floor(n));
-  if (PPUserMouseNSamples < 2) {
-    bPPUserMouseTraj = false;
-    return;
-  }
-  if (!Ask(&PPSampleVolume, "standard sample volume") ||
-      !Ask(&PPUserMouse3MMThresholdMGML, "mg/ml conc threshold for 3 mm centerpieces (1/4 volume)") ||
-      (!bPPPCropWasDoneOnce && (!Ask(&PPCropAMaxMgml, "highest (stock) mg/ml conc of small partner") ||
-                                !Ask(&PPCropBMaxMgml, "highest (stock) mg/ml conc of large partner")))) {
+  if (!Ask(NumberPrompt::Microlitres, &PPSampleVolume, "standard sample volume") ||
+      !Ask(NumberPrompt::MassConcentration, &PPUserMouse3MMThresholdMGML, "mg/ml conc threshold for 3 mm centerpieces (1/4 volume)") ||
+      (!bPPPCropWasDoneOnce && (!Ask(NumberPrompt::StockMassConcentration, &PPCropAMaxMgml, "highest (stock) mg/ml conc of small partner") ||
+                                !Ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "highest (stock) mg/ml conc of large partner")))) {
     bPPUserMouseTraj = false;
     return;
   }

@@ -26,9 +26,9 @@ bool Yes(const char* q, const char* caption = "") {
 }
 void Note(const char* text) { plat::MessageBox(text, "", plat::MB_OK); }
 
-bool Ask(float* value, const char* prompt) {
+bool Ask(NumberPrompt row, float* value, const char* prompt) {
   float v = *value;
-  if (!GetFloat(&v, *value, true, prompt, nullptr)) return false;
+  if (!AskNumber(row, &v, *value, true, prompt, nullptr)) return false;
   *value = v;
   return true;
 }
@@ -214,10 +214,12 @@ void CXConcPlaneIsotherm::ISOPButtonActions(int k, ZEZIWindow* w) {
       return;
     case 3: {
       float c = IsoConcScale * 1e6f;
-      if (!GetFloat(&c, c, true, "center plot at concentration (micromolar)", nullptr)) return;
+      if (!AskNumber(NumberPrompt::PositiveMicromolar, &c, c, true, "center plot at concentration (micromolar)",
+                     nullptr))
+        return;
       IsoConcScale = c * 1e-6f;
       IsoLogConcScale = std::log10(IsoConcScale);
-      if (!Ask(&IsoPlogrange, "range in # of decades")) return;
+      if (!Ask(NumberPrompt::DecadeSpan, &IsoPlogrange, "range in # of decades")) return;
       MakeISOPPlotAny(w);
       return;
     }
@@ -460,20 +462,20 @@ bool CXConcPlaneIsotherm::GetISOPPlotCroppingInput(ZEZIWindow*) {
     } else if (bXPSimStandardParams) {
       const float V = t->ITCcellvolume;
       float vol = bISOPCropWasDoneOnce ? SimITCtotinjfraction * V : SuggestedInjectionVolume(V);
-      if (!GetFloat(&vol, vol, true, "maximum tot injection volume", nullptr)) return false;
+      if (!AskNumber(NumberPrompt::Microlitres, &vol, vol, true, "maximum tot injection volume", nullptr)) return false;
       if (V > 0) SimITCtotinjfraction = vol / V;
     }
-    if (!Ask(&PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
-        !Ask(&PPCropBMaxMgml, "highest (stock) mg/ml conc of B"))
+    if (!Ask(NumberPrompt::StockMassConcentration, &PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
+        !Ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "highest (stock) mg/ml conc of B"))
       return false;
     bISOPCropWasDoneOnce = true;
     return true;
   }
-  if (!Ask(&PPCropAMinMgml, "lowest desired mg/ml conc of A") ||
-      !Ask(&PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
-      !Ask(&PPCropBMinMgml, "lowest desired mg/ml conc of B") ||
-      !Ask(&PPCropBMaxMgml, "highest (stock) mg/ml conc of B") || !Ask(&PPCropMinSig, "minimum signal") ||
-      !Ask(&PPCropMaxSig, "maximum signal"))
+  if (!Ask(NumberPrompt::MassConcentration, &PPCropAMinMgml, "lowest desired mg/ml conc of A") ||
+      !Ask(NumberPrompt::StockMassConcentration, &PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
+      !Ask(NumberPrompt::MassConcentration, &PPCropBMinMgml, "lowest desired mg/ml conc of B") ||
+      !Ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "highest (stock) mg/ml conc of B") || !Ask(NumberPrompt::Signal, &PPCropMinSig, "minimum signal") ||
+      !Ask(NumberPrompt::Signal, &PPCropMaxSig, "maximum signal"))
     return false;
   if (t) {
     PPPathlength = t->Pathlength;
@@ -530,7 +532,8 @@ void CXConcPlaneCopyCropToAll(ZEZIWindow* w, int source) {
           asked = true;
           const float V = tx->ITCcellvolume;
           float vol = t->bISOPCropWasDoneOnce ? SimITCtotinjfraction * V : SuggestedInjectionVolume(V);
-          if (!GetFloat(&vol, vol, true, "ITC: maximum tot injection volume", nullptr)) return;
+          if (!AskNumber(NumberPrompt::Microlitres, &vol, vol, true, "ITC: maximum tot injection volume", nullptr))
+            return;
           if (V > 0) SimITCtotinjfraction = vol / V;
         }
       }
@@ -549,10 +552,10 @@ void CXConcPlaneCopyCropToAll(ZEZIWindow* w, int source) {
           t->PPExtB = r->PPExtB;
         } else {
           ref = i;
-          if (!t->bCropMinSet && (!Ask(&t->PPCropAMinMgml, "lowest desired mg/ml conc of A") ||
-                                  !Ask(&t->PPCropBMinMgml, "lowest desired mg/ml conc of B") ||
-                                  !Ask(&t->PPCropMinSig, "minimum signal") ||
-                                  !Ask(&t->PPCropMaxSig, "maximum signal")))
+          if (!t->bCropMinSet && (!Ask(NumberPrompt::MassConcentration, &t->PPCropAMinMgml, "lowest desired mg/ml conc of A") ||
+                                  !Ask(NumberPrompt::MassConcentration, &t->PPCropBMinMgml, "lowest desired mg/ml conc of B") ||
+                                  !Ask(NumberPrompt::Signal, &t->PPCropMinSig, "minimum signal") ||
+                                  !Ask(NumberPrompt::Signal, &t->PPCropMaxSig, "maximum signal")))
             return;
         }
       }

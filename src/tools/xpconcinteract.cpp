@@ -31,9 +31,9 @@ namespace {
 
 bool Yes(const char* q) { return plat::MessageBox(q, "", plat::MB_YESNO) == plat::IDYES; }
 
-bool Ask(float* value, const char* prompt) {
+bool Ask(NumberPrompt row, float* value, const char* prompt) {
   float v = *value;
-  if (!GetFloat(&v, *value, true, prompt, nullptr)) return false;
+  if (!AskNumber(row, &v, *value, true, prompt, nullptr)) return false;
   *value = v;
   return true;
 }
@@ -248,27 +248,26 @@ void CXConcPlaneIsotherm::ISOPMouseTrajEnd(float x, float y, ZEZIWindow* w) {
       }
       plat::MessageBox(text, "simulate ITC", plat::MB_OK);
     } else {
-      float n = static_cast<float>(ISOPUserMouseNSamples);
-      if (!Ask(&n, "# of samples (>= 2)")) return drop();
-      ISOPUserMouseNSamples = static_cast<int>(std::floor(n));
-      if (ISOPUserMouseNSamples < 2) return drop();
+      if (!AskCount(NumberPrompt::PlanSamples, &ISOPUserMouseNSamples, std::max(2, ISOPUserMouseNSamples),
+                    "# of samples (>= 2)", nullptr))
+        return drop();
       if (pIsoTemplateXP) {
-        if (!Ask(&PPSampleVolume, "standard sample volume")) return drop();
+        if (!Ask(NumberPrompt::Microlitres, &PPSampleVolume, "standard sample volume")) return drop();
         if (SurfaceTitrationTemplate()) {
           xe = xs;
           if (ye < ys) std::swap(ys, ye);
-          if (!Ask(&PPCropBMaxMgml, "stock mg/ml conc of B")) return drop();
+          if (!Ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "stock mg/ml conc of B")) return drop();
           bPPWantJob = false;
           ISOPrintTrajBOnlyMixInformation(w);
         } else {
           if (pIsoTemplateXP->ExperimentType == ISOTHERM || pIsoTemplateXP->DataType == ABSORBANCE) {
-            if (!Ask(&PPUserMouse3MMThresholdMGML, "mg/ml conc threshold for 3 mm centerpieces (1/4 volume)"))
+            if (!Ask(NumberPrompt::MassConcentration, &PPUserMouse3MMThresholdMGML, "mg/ml conc threshold for 3 mm centerpieces (1/4 volume)"))
               return drop();
           } else {
             PPUserMouse3MMThresholdMGML = 1000;
           }
-          if (!Ask(&PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
-              !Ask(&PPCropBMaxMgml, "highest (stock) mg/ml conc of B"))
+          if (!Ask(NumberPrompt::StockMassConcentration, &PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
+              !Ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "highest (stock) mg/ml conc of B"))
             return drop();
           bPPWantJob = SnapTrajectoryAndAskJob("");
           ISOPrintTrajMixInformation(w);

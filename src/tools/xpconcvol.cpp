@@ -18,6 +18,7 @@
 #include "kit/screenbutton.h"
 #include "kit/slider.h"
 #include "kit/wincurve.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "parameters/globalparams.h"
@@ -447,9 +448,9 @@ void CXConcVolumeIsotherm::CalculateIsoPVec3d(ZEZIWindow* w, long nmax, float* p
 }
 
 bool CXConcVolumeIsotherm::GetISOPPlotCroppingInput3d(ZEZIWindow*) {
-  auto ask = [](float* v, const char* prompt) {
+  auto ask = [](NumberPrompt row, float* v, const char* prompt) {
     float x = *v;
-    if (!GetFloat(&x, *v, true, prompt, "")) return false;
+    if (!AskNumber(row, &x, *v, true, prompt, "")) return false;
     *v = x;
     return true;
   };
@@ -458,9 +459,9 @@ bool CXConcVolumeIsotherm::GetISOPPlotCroppingInput3d(ZEZIWindow*) {
   const CExperiment* t = pIsoTemplateXP;
   const bool spr = t && t->DataType == SURFCOMPISOTHERM && t->ExperimentType == SPRSOLCOMP;
   auto stocks = [&] {
-    return ask(&PPCropAMaxMgml, "highest (stock) mg/ml conc of A") &&
-           ask(&PPCropBMaxMgml, "highest (stock) mg/ml conc of B") &&
-           ask(&PPCropCMaxMgml, "highest (stock) mg/ml conc of C");
+    return ask(NumberPrompt::StockMassConcentration, &PPCropAMaxMgml, "highest (stock) mg/ml conc of A") &&
+           ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "highest (stock) mg/ml conc of B") &&
+           ask(NumberPrompt::StockMassConcentration, &PPCropCMaxMgml, "highest (stock) mg/ml conc of C");
   };
   if (spr) {
     PPCropAMinMgml = PPCropBMinMgml = PPCropCMinMgml = 0;
@@ -478,24 +479,24 @@ bool CXConcVolumeIsotherm::GetISOPPlotCroppingInput3d(ZEZIWindow*) {
       else if (V > 180 && V < 195) v = 50;
     }
     if (bXPSimStandardParams) {
-      if (!ask(&v, "maximum tot injection volume")) return false;
+      if (!ask(NumberPrompt::Microlitres, &v, "maximum tot injection volume")) return false;
       if (V > 0) SimITCtotinjfraction = v / V;
     }
     if (!stocks()) return false;
   } else {
-    if (!ask(&PPCropAMinMgml, "lowest desired mg/ml conc of A") ||
-        !ask(&PPCropBMinMgml, "lowest desired mg/ml conc of B") ||
-        !ask(&PPCropCMinMgml, "lowest desired mg/ml conc of C") || !stocks() ||
-        !ask(&PPCropMinSig, "minimum signal") || !ask(&PPCropMaxSig, "maximum signal"))
+    if (!ask(NumberPrompt::MassConcentration, &PPCropAMinMgml, "lowest desired mg/ml conc of A") ||
+        !ask(NumberPrompt::MassConcentration, &PPCropBMinMgml, "lowest desired mg/ml conc of B") ||
+        !ask(NumberPrompt::MassConcentration, &PPCropCMinMgml, "lowest desired mg/ml conc of C") || !stocks() ||
+        !ask(NumberPrompt::Signal, &PPCropMinSig, "minimum signal") || !ask(NumberPrompt::Signal, &PPCropMaxSig, "maximum signal"))
       return false;
     if (t) {
       PPPathlength = t->Pathlength;
       PPExtA = t->xExtinctionCoeffA;
       PPExtB = t->xExtinctionCoeffB;
       PPExtC = t->xExtinctionCoeffC;
-    } else if (!ask(&PPExtA, "molar extinction coefficient of A ") ||
-               !ask(&PPExtB, "molar extinction coefficient of B") ||
-               !ask(&PPExtC, "molar extinction coefficient of C ") || !ask(&PPPathlength, "optical pathlength")) {
+    } else if (!ask(NumberPrompt::ExtinctionCoefficient, &PPExtA, "molar extinction coefficient of A ") ||
+               !ask(NumberPrompt::ExtinctionCoefficient, &PPExtB, "molar extinction coefficient of B") ||
+               !ask(NumberPrompt::ExtinctionCoefficient, &PPExtC, "molar extinction coefficient of C ") || !ask(NumberPrompt::Pathlength, &PPPathlength, "optical pathlength")) {
       return false;
     }
     bCropMinSet = true;

@@ -26,9 +26,9 @@ bool Yes(const char* q, const char* caption = "") {
   return plat::MessageBox(q, caption, plat::MB_YESNO) == plat::IDYES;
 }
 void Note(const char* t) { plat::MessageBox(t, "", plat::MB_OK); }
-bool Ask(float* v, const char* prompt) {
+bool Ask(NumberPrompt row, float* v, const char* prompt) {
   float x = *v;
-  if (!GetFloat(&x, *v, true, prompt, "")) return false;
+  if (!AskNumber(row, &x, *v, true, prompt, "")) return false;
   *v = x;
   return true;
 }
@@ -135,11 +135,10 @@ void CXConcVolumeIsotherm::ISOPMouseTrajEnd(float x, float y, ZEZIWindow* w) {
 
 void CXConcVolumeIsotherm::SeriesDesign(ZEZIWindow* w) {
   auto drop = [this] { bISOPUserMouseTraj = false; };
-  float n = static_cast<float>(ISOPUserMouseNSamples);
-  if (!Ask(&n, "# of samples (>= 2)")) return drop();
-  ISOPUserMouseNSamples = static_cast<int>(std::floor(n));
-  if (ISOPUserMouseNSamples < 2) return drop();
-  if (!Ask(&PPSampleVolume, "standard sample volume")) return drop();
+  if (!AskCount(NumberPrompt::PlanSamples, &ISOPUserMouseNSamples, std::max(2, ISOPUserMouseNSamples),
+                "# of samples (>= 2)", ""))
+    return drop();
+  if (!Ask(NumberPrompt::Microlitres, &PPSampleVolume, "standard sample volume")) return drop();
   float& xs = bPPUserMouseXStart;
   float& ys = bPPUserMouseYStart;
   float& xe = bPPUserMouseXEnd;
@@ -147,19 +146,19 @@ void CXConcVolumeIsotherm::SeriesDesign(ZEZIWindow* w) {
   if (SurfaceTitrationTemplate()) {
     xe = xs;
     if (ye < ys) std::swap(ys, ye);
-    if (!Ask(&PPCropBMaxMgml, "stock mg/ml conc of B")) return drop();
+    if (!Ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "stock mg/ml conc of B")) return drop();
     bPPWantJob = false;
     ISOPrintTrajBOnlyMixInformation(w);
     return;
   }
   if (pIsoTemplateXP && (pIsoTemplateXP->ExperimentType == ISOTHERM || pIsoTemplateXP->DataType == ABSORBANCE)) {
-    if (!Ask(&PPUserMouse3MMThresholdMGML, "mg/ml conc threshold for 3 mm centerpieces (1/4 volume)")) return drop();
+    if (!Ask(NumberPrompt::MassConcentration, &PPUserMouse3MMThresholdMGML, "mg/ml conc threshold for 3 mm centerpieces (1/4 volume)")) return drop();
   } else {
     PPUserMouse3MMThresholdMGML = 1000;
   }
-  if (!Ask(&PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
-      !Ask(&PPCropBMaxMgml, "highest (stock) mg/ml conc of B") ||
-      !Ask(&PPCropCMaxMgml, "highest (stock) mg/ml conc of C"))
+  if (!Ask(NumberPrompt::StockMassConcentration, &PPCropAMaxMgml, "highest (stock) mg/ml conc of A") ||
+      !Ask(NumberPrompt::StockMassConcentration, &PPCropBMaxMgml, "highest (stock) mg/ml conc of B") ||
+      !Ask(NumberPrompt::StockMassConcentration, &PPCropCMaxMgml, "highest (stock) mg/ml conc of C"))
     return drop();
   bPPWantJob = SnapTrajectoryAndAskJob("");
   ISOPrintTrajMixInformation3d(w);
@@ -214,13 +213,13 @@ void CXConcVolumeIsotherm::ITCDesign(ZEZIWindow*) {
   if (!bXPSimStandardParams) {
     AskMicroMolar(&SimITCsyringconc, (std::string("syringe concentration ") + s + " [uM]").c_str());
     if (tt->syringeMix >= 0)
-      Ask(&SimITCmixsyringeratio, (std::string(1, kComp[tt->syringeMix]) + "/" + s + " ratio in syringe ").c_str());
+      Ask(NumberPrompt::MolarRatio, &SimITCmixsyringeratio, (std::string(1, kComp[tt->syringeMix]) + "/" + s + " ratio in syringe ").c_str());
     AskMicroMolar(&SimITCcellconc, (std::string("cell concentration ") + k + " [uM]").c_str());
     if (tt->cellMix >= 0)
-      Ask(&SimITCmixcellratio, (std::string(1, kComp[tt->cellMix]) + "/" + k + " ratio in cell ").c_str());
+      Ask(NumberPrompt::MolarRatio, &SimITCmixcellratio, (std::string(1, kComp[tt->cellMix]) + "/" + k + " ratio in cell ").c_str());
     if (SimITCtype == 14) {
       SimITCmixcellratio2 = 1.0f;
-      Ask(&SimITCmixcellratio2, "D/B ratio in cell ");
+      Ask(NumberPrompt::MolarRatio, &SimITCmixcellratio2, "D/B ratio in cell ");
     }
   }
   char buf[600];
@@ -408,20 +407,21 @@ void CXConcVolumeIsotherm::ISOPButtonActions(int k, ZEZIWindow* w) {
       return;
     case 3: {
       float c = IsoConcScale * 1e6f;
-      if (!GetFloat(&c, c, true, "center plot at concentration (micromolar)", "")) return;
+      if (!AskNumber(NumberPrompt::PositiveMicromolar, &c, c, true, "center plot at concentration (micromolar)", ""))
+        return;
       IsoConcScale = c * 1e-6f;
       IsoLogConcScale = std::log10(IsoConcScale);
-      if (!Ask(&IsoPlotrangeA, "range A in +/- # of decades")) return;
+      if (!Ask(NumberPrompt::DecadeSpan, &IsoPlotrangeA, "range A in +/- # of decades")) return;
       if (bARatioBisConstant) {
-        if (!Ask(&IsoPlotrangeB, "range C in +/- # of decades") ||
-            !Ask(&IsoPlotrangeC, "range B/A in +/- # of decades"))
+        if (!Ask(NumberPrompt::DecadeSpan, &IsoPlotrangeB, "range C in +/- # of decades") ||
+            !Ask(NumberPrompt::DecadeSpan, &IsoPlotrangeC, "range B/A in +/- # of decades"))
           return;
       } else {
-        if (!Ask(&IsoPlotrangeB, "range B in +/- # of decades")) return;
+        if (!Ask(NumberPrompt::DecadeSpan, &IsoPlotrangeB, "range B in +/- # of decades")) return;
         const char* q = bCisConstant ? "range C in +/- # of decades"
                         : bCRatioAisConstant ? "range C/A in +/- # of decades"
                                              : "range C/B in +/- # of decades";
-        if (!Ask(&IsoPlotrangeC, q)) return;
+        if (!Ask(NumberPrompt::DecadeSpan, &IsoPlotrangeC, q)) return;
       }
       RecalculateISOPPlot3d(w, true);
       return;

@@ -167,8 +167,7 @@ class LentFileList {
 };
 
 // Asks a number; on cancel the value keeps its suggestion. False when cancelled.
-bool Ask(float* v, float suggestion, const char* prompt, const char* caption,
-         NumberPrompt row = NumberPrompt::AnyNumber) {
+bool Ask(float* v, float suggestion, const char* prompt, const char* caption, NumberPrompt row) {
   float r = suggestion;
   const bool ok = AskNumber(row, &r, suggestion, true, prompt, caption);
   *v = ok ? r : suggestion;
@@ -511,10 +510,10 @@ void GetSurfCompIsoxpSimulationPrepared(ZEZIWindow* pWind) {
   t->Meniscus = t->Bottom = t->xBaseline = 0.0f;
   t->Pathlength = 1.0f;
   SetRT(t);
-  float species = 1.0f;
-  Ask(&species, 1.0f, "surface binding species: A(=1), B(=2), C(=3)?",
-      "simulate surface competition isotherm xp");
-  const int n = static_cast<int>(std::floor(species));
+  int n = 1;
+  if (!AskCount(NumberPrompt::SurfaceBindingSpecies, &n, 1, "surface binding species: A(=1), B(=2), C(=3)?",
+                "simulate surface competition isotherm xp"))
+    n = 1;
   t->SurfCompBindFreeA = n == 1;
   t->SurfCompBindFreeB = n == 2;
   t->SurfCompBindFreeC = n == 3;
@@ -626,9 +625,7 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
   float m = 6.7f;
   const float b = 7.2f, T = 4.0f, rho = 1.005f, v = 0.73f;
   if (!bXPSimStandardParams) {
-    float f = 3.0f;
-    if (!Ask(&f, 3.0f, "number of rotor speeds:", cap)) return Abandon(pWind);
-    nspeeds = static_cast<int>(std::floor(f));
+    if (!AskCount(NumberPrompt::RotorSpeedCount, &nspeeds, 3, "number of rotor speeds:", cap)) return Abandon(pWind);
     Box(pWind,
         "for predicting meniscus position, consider in 12 mm centerpieces\n130 ul -> ~6.8 cm\n"
         "170 ul -> ~6.65 cm\n200 ul -> ~6.55",
@@ -653,8 +650,8 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
       probe.SpeciesRelativeSignals(t, 1, a, bb, true);
       if (probe.largestcomplexmass > 0.0f) mmax = probe.largestcomplexmass;
     } else {
-      Ask(&mmin, mmin, "min Mw of interest:", cap);
-      Ask(&mmax, mmax, "max Mw of interest:", cap);
+      Ask(&mmin, mmin, "min Mw of interest:", cap, NumberPrompt::MolarMass);
+      Ask(&mmax, mmax, "max Mw of interest:", cap, NumberPrompt::MolarMass);
     }
     const SESpeeds s = SESimulationSpeeds(mmin, mmax, m, b, T, rho, v);
     for (int f = 1; f <= 3; ++f) speeds[f] = s.rpm[f];
@@ -684,17 +681,17 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
   if (!PrepareCommon(pWind, k)) return;
   CExperiment* t = pSIMParameterTemplateXP;
   const char* cap = "simulate SV xp";
-  float hours = 5.0f, fscans = 50.0f, m = 6.1f, rpm = 50000.0f, dr = 0.002f;
+  float hours = 5.0f, m = 6.1f, rpm = 50000.0f, dr = 0.002f;
   const float b = 7.2f;
-  Ask(&hours, 5.0f, "run length (h)", cap);
+  Ask(&hours, 5.0f, "run length (h)", cap, NumberPrompt::RunHours);
+  int nscans = 50;
   if (!bXPSimStandardParams) {
-    Ask(&fscans, 50.0f, "number of scans:", cap);
+    if (!AskCount(NumberPrompt::SimulatedScans, &nscans, 50, "number of scans:", cap)) nscans = 50;
     if (!Ask(&m, 6.1f, "meniscus (cm)", cap, NumberPrompt::Meniscus) ||
         !Ask(&rpm, 50000.0f, "rotor speed (rpm)", cap, NumberPrompt::RotorSpeed) ||
         !Ask(&dr, 0.002f, "radial data interval", cap, NumberPrompt::RadialInterval))
       return Abandon(pWind);
   }
-  const int nscans = static_cast<int>(std::floor(fscans));
   // The small allowance keeps the last point that rounding of the typed values would drop.
   const double npd = std::floor(((b + 0.01) - (m - 0.01)) / dr + 1e-3) + 1.0;
   if (nscans < 1 || !(hours > 0.0f) || !(rpm > 0.0f) || !(dr > 0.0f) || !(m < b) || npd < 2.0 ||
@@ -792,7 +789,7 @@ void SetSimITCConditionsFromTemplate(CExperiment* t) {
   SimITCmixcellratio = SimITCmixcellratio2 = SimITCmixsyringeratio = 0.0f;
   if (!bXPSimStandardParams && t->ITCcellvolume > 0.0f) {
     float total = SimITCtotinjfraction * t->ITCcellvolume;
-    if (GetFloat(&total, total, true, "total syringe volume", ""))
+    if (AskNumber(NumberPrompt::Microlitres, &total, total, true, "total syringe volume", ""))
       SimITCtotinjfraction = total / t->ITCcellvolume;
     int n = std::max(2, std::min(10000, SimITCnInjections));
     if (AskCount(NumberPrompt::ItcSimulatedInjections, &n, n, "# of injections (>= 2)", "")) SimITCnInjections = n;
@@ -832,12 +829,11 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
   const bool itc = t->ExperimentType == ITC;
   iSIMnpoints = itc ? 25 : 10;
   if (!bXPSimStandardParams) {
-    float n = static_cast<float>(iSIMnpoints);
-    if (itc)
-      Ask(&n, n, "# of injections:", "generate ITC xp");
-    else
-      Ask(&n, n, "# of points in isotherm:", "generate surface competition isotherm xp");
-    iSIMnpoints = static_cast<int>(std::floor(n));
+    int n = iSIMnpoints;
+    if (itc ? AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")
+            : AskCount(NumberPrompt::IsothermPoints, &n, n, "# of points in isotherm:",
+                       "generate surface competition isotherm xp"))
+      iSIMnpoints = n;
   }
   if (iSIMnpoints < 1) iSIMnpoints = 1;
   auto store = [](int n, float* a, float* b, float* c) {
@@ -850,8 +846,8 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
     float lo = 1.0f, hi = 10.0f;
     const char* cap = "simulate surface binding isotherm xp";
     for (int guard = 0; guard < 100; ++guard) {
-      Ask(&lo, lo, "lowest conc B in isotherm (micromolar, > 0):", cap);
-      Ask(&hi, hi, "highest conc B in isotherm (micromolar, > 0):", cap);
+      Ask(&lo, lo, "lowest conc B in isotherm (micromolar, > 0):", cap, NumberPrompt::PositiveMicromolar);
+      Ask(&hi, hi, "highest conc B in isotherm (micromolar, > 0):", cap, NumberPrompt::PositiveMicromolar);
       if (lo > 0.0f && hi > 0.0f && lo != hi) break;
     }
     if (!(lo > 0.0f && hi > 0.0f && lo != hi)) {
@@ -875,12 +871,11 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
   }
   if (itc) {
     if (!bXPSimStandardParams) {
-      float n = static_cast<float>(iSIMnpoints);
-      Ask(&n, n, "# of injections:", "generate ITC xp");
-      iSIMnpoints = std::max(1, static_cast<int>(std::floor(n)));
+      int n = std::max(1, std::min(10000, iSIMnpoints));
+      if (AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")) iSIMnpoints = n;
     }
     SimITCInjVols = DefaultSimITCInjectionVolume(t->ITCcellvolume);
-    Ask(&SimITCInjVols, SimITCInjVols, "injections volumes (equal):", "generate ITC xp");
+    Ask(&SimITCInjVols, SimITCInjVols, "injections volumes (equal):", "generate ITC xp", NumberPrompt::Microlitres);
     SimITCsyringconc = t->ITCsyringconc * 1e-6f;
     SimITCcellconc = t->ITCInicellconc * 1e-6f;
     if (SimITCtype < 1) SimITCtype = SimITCTypeOfFlags(*t);
@@ -894,19 +889,19 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
     float v = 1.0f;
     Ask(&v, 1.0f, "micromolar loading conc A", cap, NumberPrompt::Concentration);
     t->pLocalConcentrations[1] = v * 1e-6f;
-    Ask(&t->xExtinctionCoeffA, AssocMassA, "molar signal increment A", cap);
+    Ask(&t->xExtinctionCoeffA, AssocMassA, "molar signal increment A", cap, NumberPrompt::Signal);
     Ask(&t->Pathlength, 1.2f, "optical pathlength", cap, NumberPrompt::Pathlength);
     if (TwoComp() || ThreeComp()) {
       v = 1.0f;
       Ask(&v, 1.0f, "micromolar loading conc B", cap, NumberPrompt::Concentration);
       t->pLocalConcentrations[2] = v * 1e-6f;
-      Ask(&t->xExtinctionCoeffB, AssocMassB, "molar signal increment B", cap);
+      Ask(&t->xExtinctionCoeffB, AssocMassB, "molar signal increment B", cap, NumberPrompt::Signal);
     }
     if (ThreeComp()) {
       v = 1.0f;
       Ask(&v, 1.0f, "micromolar loading conc C", cap, NumberPrompt::Concentration);
       t->pLocalConcentrations[3] = v * 1e-6f;
-      Ask(&t->xExtinctionCoeffC, AssocMassC, "molar signal increment C", cap);
+      Ask(&t->xExtinctionCoeffC, AssocMassC, "molar signal increment C", cap, NumberPrompt::Signal);
     }
     iSIMnpoints = 1;
   } else {

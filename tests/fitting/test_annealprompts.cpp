@@ -1,6 +1,8 @@
 // The annealing settings asked when annealing is chosen as the fit method.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fitting/newoptimize.h"
 #include "fitting/services.h"
 #include "platform/headless/headless.h"
@@ -30,6 +32,8 @@ TEST_P(AnnealPrompts, StepsBelowTwoAreRefusedAndOnlyExactMethodCodesChooseAFinal
   if (c.refused) be.expectInput("number of temperature steps must be a whole number from 2 to 1000000", "10");
   be.expectInput("# of iterations per temperature", "500");
   be.expectInput("final ML (1), Simplex (2), or none (0)", c.finalMethod);
+  // A code that is no whole number from 0 to 2 is asked again; 0 then chooses none.
+  if (std::string(c.finalMethod) == "1.5") be.expectInput("must be a whole number from 0 to 2", "0");
   AskAnnealingSettings();
   EXPECT_EQ(nSANumberOfTemps, c.expectedSteps);
   EXPECT_EQ(bSAFinalML, c.finalML);

@@ -122,10 +122,11 @@ TEST_F(ErrorAnalysisDialogues, ProjectionTraceFillsTheStores) {
   EXPECT_FLOAT_EQ(REPORTP2, 0.95f);
   EXPECT_EQ(REPORTNPOINTS, 40.0f);
   EXPECT_NEAR(p1ConfLimitY[1], 2 * lm.reduced(lm.theta.data()), 1e-5);
-  // A stop factor not above 1 cancels and frees the task.
+  // A stop factor not above 1 is asked again with the reason; a cancel then frees the task.
   ASSERT_EQ(GetConstrainedParametersAuto(p, 1, 0), 1);
   ui.expectMessageBox("trace until certain factor increase", plat::IDYES);
   ui.expectInput("factor increase:", "0.5");
+  ui.expectInputCancel("factor increase must be above 1");
   EXPECT_FALSE(TraceProjection1dDialogue(p, 0));
   EXPECT_EQ(nConstrainedParameters, 0);
 }

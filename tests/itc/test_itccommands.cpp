@@ -87,19 +87,21 @@ TEST_F(ITCCommands, ReferenceSubtractionReplacesSampleAndReference) {
   // The same slot twice is refused before anything changes.
   hb().expectMessageBox("proceed", plat::IDYES);
   hb().expectInput("which one is sample", "1");
-  hb().expectInput("which one is reference", "1.7");
+  hb().expectInput("which one is reference", "1.7");  // not a slot number: asked again
+  hb().expectInput("experiment number must be a whole number from 1 to 30", "1");
   hb().expectMessageBox("two different experiments", plat::IDOK);
   ASSERT_TRUE(hb().window().Command(598));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(GetNExpAllocated(), 2);
-  // A slot out of range ends silently.
+  // A slot out of range is asked again; a cancel then ends silently.
   hb().expectMessageBox("proceed", plat::IDYES);
   hb().expectInput("which one is sample", "31");
+  hb().expectInputCancel("experiment number must be a whole number from 1 to 30");
   ASSERT_TRUE(hb().window().Command(598));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 
   hb().expectMessageBox("proceed", plat::IDYES);
-  hb().expectInput("which one is sample", "2.9");  // slot 2: the larger heats are "sample" here
+  hb().expectInput("which one is sample", "2");  // the larger heats are "sample" here
   hb().expectInput("which one is reference", "1");
   hb().setAutoAcknowledge(true);
   ASSERT_TRUE(hb().window().Command(598));

@@ -343,15 +343,16 @@ class ITCDesignCommands : public ITCDesignTest {
     ExpectSeriesStart("grid.xyz", "0", "2");
     hb().expectMessageBox("1-d map of cell concs?", plat::IDNO);
     hb().expectMessageBox("2-d map of cell concs?", plat::IDYES);
-    hb().expectInput("number of cell concentrations in series", "1");  // 2 at least
+    hb().expectInput("number of cell concentrations in series", "1");  // 2 at least: asked again
+    hb().expectInput("number of cell concentrations must be a whole number from 2 to 30", "2");
     hb().expectInput("reference Kd", "-1");
-    hb().expectMessageBox("the reference Kd must be above 0 (entered -1)", plat::IDOK);
-    hb().expectInput("reference Kd", "1");
+    hb().expectInput("\"-1\" refused: reference Kd for simulation must be above 0", "1");
     hb().expectInput("minimal cell concentration", "5");
     hb().expectInput("maximal cell concentration", "50");
     hb().expectMessageBox("optimal final molar ratio", plat::IDNO);
     hb().expectMessageBox("final xfold Kd", plat::IDNO);
-    hb().expectInput("# of syringe/cell ratios per config", "0");  // 1 at least
+    hb().expectInput("# of syringe/cell ratios per config", "0");  // 1 at least: asked again
+    hb().expectInput("number of ratios must be a whole number from 1 to 30", "1");
     hb().expectInput("use syringe/cell ratio", "10");
     hb().expectInput("# of replicates per condition", "1");
     hb().expectMessageBox("all xp's same parameters?", plat::IDYES);
@@ -484,8 +485,7 @@ TEST_F(ITCDesignCommands, RefusedAndEmptySeries) {
   hb().expectInput("number of cell concentrations in series", "2");
   hb().expectInput("reference Kd", "1");
   hb().expectInput("minimal cell concentration", "0");
-  hb().expectMessageBox("the minimal cell concentration must be above 0 (entered 0)", plat::IDOK);
-  hb().expectInput("minimal cell concentration", "1");
+  hb().expectInput("minimal cell concentration must be above 0", "1");
   hb().expectInput("maximal cell concentration", "10");
   hb().expectMessageBox("optimal final molar ratio", plat::IDNO);
   hb().expectMessageBox("final xfold Kd", plat::IDNO);

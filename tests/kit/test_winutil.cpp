@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "kit/nrutil.h"
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/headless/headless.h"
 #include "platform/threads.h"
@@ -75,7 +76,7 @@ TEST_F(Prompt, ANumberBeyondTheFloatRangeIsAskedAgain) {
   b.expectInput("enter float", "nan");
   b.expectInput("enter float", "-2");
   float v = 0;
-  EXPECT_TRUE(GetFloat(&v, 1.0f, true, "s", nullptr));
+  EXPECT_TRUE(AskNumber(NumberPrompt::AnyNumber, &v, 1.0f, true, "s", nullptr));
   EXPECT_EQ(v, -2.0f);
   EXPECT_EQ(b.pendingAnswers(), 0u);
 }
@@ -83,7 +84,7 @@ TEST_F(Prompt, ANumberBeyondTheFloatRangeIsAskedAgain) {
 TEST_F(Prompt, ShowsTheSuggestionAndStoresTheTypedValue) {
   b.expectInput("enter float", "2.5e3");
   float v = 0;
-  EXPECT_TRUE(GetFloat(&v, 0.02f, true, "fraction", nullptr));
+  EXPECT_TRUE(AskNumber(NumberPrompt::AnyNumber, &v, 0.02f, true, "fraction", nullptr));
   EXPECT_FLOAT_EQ(v, 2500.0f);
   auto t = b.transcript();
   ASSERT_EQ(t.size(), 1u);
@@ -91,7 +92,7 @@ TEST_F(Prompt, ShowsTheSuggestionAndStoresTheTypedValue) {
 
   b.clear();
   b.expectInput("", "1");
-  EXPECT_TRUE(GetFloat(&v, 1e13f, true, "large", ""));  // an empty title: empty caption
+  EXPECT_TRUE(AskNumber(NumberPrompt::AnyNumber, &v, 1e13f, true, "large", ""));  // an empty title: empty caption
   EXPECT_EQ(b.transcript()[0].caption, "");
   EXPECT_EQ(b.transcript()[0].answer, "1 (suggested 1.000000e+13)");
 }
@@ -100,7 +101,7 @@ TEST_F(Prompt, RefusedEntriesBeepAndCancelLeavesTheValue) {
   b.expectInput("enter float", "abc");
   b.expectInputCancel("enter float");
   float v = 7.0f;
-  EXPECT_FALSE(GetFloat(&v, 1.0f, false, "x", nullptr));
+  EXPECT_FALSE(AskNumber(NumberPrompt::AnyNumber, &v, 1.0f, false, "x", nullptr));
   EXPECT_EQ(v, 7.0f);
   EXPECT_EQ(count("beep"), 1);
   EXPECT_EQ(b.transcript()[1].style, plat::MB_ICONASTERISK);
@@ -108,7 +109,7 @@ TEST_F(Prompt, RefusedEntriesBeepAndCancelLeavesTheValue) {
   b.clear();
   b.expectInput("enter positive float", "-1");
   b.expectInput("enter positive float", "0");
-  EXPECT_TRUE(GetPositiveFloat(&v, 1.0f, true, "x", nullptr));
+  EXPECT_TRUE(AskNumber(NumberPrompt::NonNegativeNumber, &v, 1.0f, true, "x", nullptr, "enter positive float"));
   EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(count("beep"), 1);
 }
@@ -116,7 +117,7 @@ TEST_F(Prompt, RefusedEntriesBeepAndCancelLeavesTheValue) {
 TEST_F(Prompt, TheEditFieldTakesFourteenCharacters) {
   b.expectInput("", "12345678901234567890");
   float v = 0;
-  ASSERT_TRUE(GetFloat(&v, 0, false, "x", "t"));
+  ASSERT_TRUE(AskNumber(NumberPrompt::AnyNumber, &v, 0, false, "x", "t"));
   EXPECT_FLOAT_EQ(v, 12345678901234.0f);
 }
 

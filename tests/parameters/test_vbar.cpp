@@ -5,7 +5,19 @@
 #include "parameters/globalparams.h"
 #include "parameters/vbar.h"
 
-using VbarCommands = ModelWindowTest;
+class VbarCommands : public ModelWindowTest {
+ protected:
+  // The answers of Fit VBAR20 with a density contrast: the typed s band, then the alternative
+  // v-bar 0.76 used and fitted outside it.
+  void QueueFitVBar(std::initializer_list<const char*> band) {
+    hb().expectMessageBox("SET VBAR20", plat::IDOK);
+    for (const char* t : band) hb().expectInput("FIT VBAR20", t);
+    hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // change the outside rule
+    hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // use the alternative
+    hb().expectInput("FIT VBAR20", "0.76");
+    hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // fit it
+  }
+};
 
 TEST_F(VbarCommands, InvariantParticleBandIsInclusiveAndAlternativeOutside) {
   CExperiment* e = Add(1, SEDVELOCITY);
@@ -38,13 +50,7 @@ TEST_F(VbarCommands, FitNeedsDensityContrastAndTurningOffClearsTheAlternative) {
   EXPECT_NE(hb().transcript().back().text.find("no density contrast"), std::string::npos);
 
   ppAllExperiments[2]->fBufferDensity = 1.1f;
-  hb().expectMessageBox("SET VBAR20", plat::IDOK);
-  hb().expectInput("FIT VBAR20", "2");
-  hb().expectInput("FIT VBAR20", "20");
-  hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // change the outside rule
-  hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // use the alternative
-  hb().expectInput("FIT VBAR20", "0.76");
-  hb().expectMessageBox("FIT VBAR20", plat::IDYES);  // fit it
+  QueueFitVBar({"2", "20"});
   W().CmFitVBar();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_TRUE(bVaryVBAR && bInvariantParticleVBARoverwrite && bUseVBAR20alt && bVaryVBAR20alt);
@@ -55,6 +61,28 @@ TEST_F(VbarCommands, FitNeedsDensityContrastAndTurningOffClearsTheAlternative) {
   W().CmFitVBar();
   EXPECT_FALSE(bVaryVBAR || bUseVBAR20alt || bVaryVBAR20alt);
   EXPECT_FALSE(M().find(526)->checked);
+}
+
+// The s band is a pair of signed limits: an upper end not above the lower one, or beyond any s,
+// is asked again with the reason; a band starting below 0 (flotation) is taken.
+TEST_F(VbarCommands, AnSBandEndingBelowItsStartIsAskedAgainAndASignedStartTaken) {
+  Add(1, SEDVELOCITY)->fBufferDensity = 0.99823f;
+  Add(2, SEDVELOCITY)->fBufferDensity = 1.1f;
+  ppAllExperiments[1]->bIsActive = ppAllExperiments[2]->bIsActive = true;
+  W().CmGlobalMixContiDisc();
+  QueueFitVBar({"-3", "-5", "-3", "1e30", "20"});
+  W().CmFitVBar();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(fVaryVBARSmin, -3.0f);
+  EXPECT_EQ(fVaryVBARSmax, 20.0f);
+  std::vector<std::string> asked;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "input") asked.push_back(e.text);
+  ASSERT_EQ(asked.size(), 6u);
+  EXPECT_EQ(asked[2].rfind("\"-5\" refused: ", 0), 0u) << asked[2];
+  EXPECT_NE(asked[2].find("must be above -3 and at most 100000"), std::string::npos) << asked[2];
+  EXPECT_NE(asked[3].find("must be above -3 and at most 100000"), std::string::npos) << asked[3];
+  EXPECT_EQ(asked[4].rfind("\"1e30\" refused: ", 0), 0u) << asked[4];
 }
 
 TEST_F(VbarCommands, EnterVbarUnderAnInteractionModelAsksOnlyTheValue) {

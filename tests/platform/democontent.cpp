@@ -1,5 +1,6 @@
 #include "democontent.h"
 
+#include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/gdi/metafile.h"
 #include "platform/ui/ui.h"
@@ -55,7 +56,8 @@ class DemoContent : public plat::WindowContent {
       }
       case kDemoNumber: {
         float v = static_cast<float>(panels_);
-        if (GetPositiveFloat(&v, v, true, "number of panels (1 to 12)", "PANELS") && v >= 1 && v <= 12) {
+        if (AskNumberWithin(NumberPrompt::PositiveNumber, WholeRange(1, 12), &v, v, "number of panels (1 to 12)",
+                            "PANELS")) {
           panels_ = static_cast<int>(v);
           MainWindow().Invalidate();
         }

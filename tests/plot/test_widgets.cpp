@@ -160,13 +160,15 @@ TEST(DiscreteSlider, PadsAndValueEntry) {
   EXPECT_EQ(s->CheckChangeSliderPos(nullptr, 68, 110), -3);  // decrease pad at x 80..99
   EXPECT_EQ(s->iCurrentValue, 3);
   EXPECT_EQ(s->CheckChangeSliderPos(nullptr, 5, 110), -1);
-  // Value box right of the increase pad: a typed value snaps; cancel and out of range change nothing.
+  // Value box right of the increase pad: a typed value snaps; cancel changes nothing, and a value
+  // beyond the slider's span is asked again with the span.
   defaultBackend().expectInput("", "2.2");
   EXPECT_GE(s->CheckChangeSliderPosLButtonDblClk(400, 110), 0);
   EXPECT_EQ(s->iCurrentValue, 2);
   defaultBackend().expectInputCancel("");
   EXPECT_EQ(s->CheckChangeSliderPosLButtonDblClk(400, 110), -1);
   defaultBackend().expectInput("", "50");
+  defaultBackend().expectInputCancel("\"50\" refused: value must lie from 1 to 10");
   EXPECT_EQ(s->CheckChangeSliderPosLButtonDblClk(400, 110), -1);
   EXPECT_EQ(s->iCurrentValue, 2);
   bool prompted = false;

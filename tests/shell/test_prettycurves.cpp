@@ -44,21 +44,24 @@ class PrettyManual : public XpTest {
 
 TEST_F(PrettyManual, LimitsMustSatisfyZeroBelowLowerBelowUpper) {
   CExperiment* a = Isotherm(1, 1e-6f, 1e-4f);
+  // A refused limit is asked again with the reason; a cancel there leaves the curve.
   struct Case {
     const char *lower, *upper;
-    bool taken;
+    int refused;  // 0 none, 1 the lower limit, 2 the upper
   };
-  const Case cases[] = {{"0", "1e-5", false},       {"-2e-6", "1e-5", false},
-                        {"3e-5", "3e-5", false},    {"4e-5", "1e-5", false},
-                        {"1e-7", "1e-3", true}};
+  const Case cases[] = {{"0", "", 1},          {"-2e-6", "", 1},
+                        {"3e-5", "3e-5", 2},   {"4e-5", "1e-5", 2},
+                        {"1e-7", "1e-3", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.lower) + " .. " + c.upper);
+    const bool taken = c.refused == 0;
     hb().expectInput("change for xp #", "1");
     hb().expectInput("new lower limit of cA:", c.lower);
-    hb().expectInput("new upper limit of cA:", c.upper);
-    if (!c.taken) hb().expectMessageBox("0 < lower < upper", plat::IDOK);
+    if (c.refused == 1) hb().expectInputCancel("new lower limit of cA must be above 0");
+    if (c.refused != 1) hb().expectInput("new upper limit of cA:", c.upper);
+    if (c.refused == 2) hb().expectInputCancel("new upper limit of cA must be above ");
     W().CmPrettyCurvesManual();
-    const float lo = c.taken ? 1e-7f : 1e-6f, hi = c.taken ? 1e-3f : 1e-4f;
+    const float lo = taken ? 1e-7f : 1e-6f, hi = taken ? 1e-3f : 1e-4f;
     EXPECT_FLOAT_EQ(a->ppPrettyCAData[1][1], lo);
     EXPECT_FLOAT_EQ(a->ppPrettyCAData[1][3], std::sqrt(lo * hi));  // geometric midpoint
     EXPECT_FLOAT_EQ(a->ppPrettyCAData[1][5], hi);

@@ -125,7 +125,8 @@ TEST_F(SpeciesPopulationCommand, RefusedTrajectoriesShowNothing) {
   EXPECT_FALSE(bShowPSPPlot);
   EXPECT_FALSE(std::filesystem::exists(Temp("__abscissa.dat")));
 
-  // A cancelled range prompt; then a minimum of 0, which has no logarithm.
+  // A cancelled range prompt; then a minimum of 0, which has no logarithm: asked again with the
+  // reason, and a cancel there shows nothing.
   bHetABC = false;
   bMonoDimer = true;
   hb().clear();
@@ -133,10 +134,10 @@ TEST_F(SpeciesPopulationCommand, RefusedTrajectoriesShowNothing) {
   W().CmSpeciesRelPopPlot();
   EXPECT_EQ(Shown("input").size(), 1u) << "no max prompt after a cancelled min";
   hb().clear();
-  Answer({{"c min [uM]", "0"}, {"c max [uM]", "10"}});
-  hb().expectMessageBox("", plat::IDOK);
+  hb().expectInput("c min [uM]", "0");
+  hb().expectInputCancel("c min [uM] must be above 0");
   W().CmSpeciesRelPopPlot();
-  EXPECT_NE(Shown("messagebox").at(0).find("c min [uM] must be above 0"), std::string::npos);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_FALSE(bShowPSPPlot);
 
   // Three- and four-component models are not covered.

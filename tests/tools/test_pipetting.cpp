@@ -1,6 +1,7 @@
 // The pipetting planner: the worked dilution series, mass balance of every sample, the checks.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tools/pipetting.h"
 #include "tools_fixture.h"
@@ -102,13 +103,22 @@ TEST_F(PipettingPlan_, CommandWritesThePlanFile) {
   ASSERT_FALSE(started().empty());
   EXPECT_EQ(started().back().back(), dir_ + "PipettingPlan.txt");
 
-  // A sample count of 7.5 counts 7 samples; a highest A above the suggestion is refused.
+  // A sample count that is not whole, or beyond an int, is asked again with the reason before
+  // any cast; 7 is then taken. A highest A above the suggestion is refused.
   be.clear();
   be.setAutoAcknowledge(true);
-  for (const char* t : {"7.5", "10", "30000", "10", "45000"}) be.expectInput("", t);
+  for (const char* t : {"7.5", "1e30", "7", "10", "30000", "10", "45000"}) be.expectInput("", t);
   be.expectMessageBox("", plat::IDYES);
   for (const char* t : {"1", "200", "1", "420"}) be.expectInput("", t);
   PipettingCommand(nullptr);
+  std::vector<std::string> asked;
+  for (const auto& e : be.transcript())
+    if (e.kind == "input") asked.push_back(e.text);
+  ASSERT_GE(asked.size(), 4u);
+  EXPECT_EQ(asked[0], "# of samples");
+  EXPECT_EQ(asked[1], "\"7.5\" refused: number of samples must be a whole number from 3 to 1000\n# of samples");
+  EXPECT_EQ(asked[2], "\"1e30\" refused: number of samples must be a whole number from 3 to 1000\n# of samples");
+  EXPECT_EQ(asked[3], "mg/ml conc of A stock");
   bool refused = false;
   for (const auto& e : Boxes()) refused = refused || e.text == "concentration error";
   EXPECT_TRUE(refused);

@@ -86,6 +86,38 @@ TEST(SimGenerator, InjectionVolumeAndTitrationSchemesRoundTrip) {
   plat::headless::defaultBackend().clear();
 }
 
+// The total syringe volume is a volume in µL above 0: -1 and 0 are asked again with the reason,
+// 280 µL is taken as a fifth of a 1400 µL cell; the injection count that follows is its own.
+TEST(SimGenerator, ASyringeVolumeOfZeroOrBelowIsAskedAgainAndTheVolumeBesideItTaken) {
+  auto& b = plat::headless::defaultBackend();
+  b.clear();
+  b.setAutoAcknowledge(true);
+  const bool savedStandard = bXPSimStandardParams;
+  const float savedFraction = SimITCtotinjfraction;
+  const int savedN = SimITCnInjections, savedType = SimITCtype;
+  bXPSimStandardParams = false;
+  CExperiment x;
+  x.ITCcellvolume = 1400.0f;
+  for (const char* t : {"-1", "0", "280", "20"}) b.expectInput("", t);
+  SetSimITCConditionsFromTemplate(&x);
+  EXPECT_EQ(b.pendingAnswers(), 0u);
+  EXPECT_FLOAT_EQ(SimITCtotinjfraction, 0.2f);
+  EXPECT_EQ(SimITCnInjections, 20);
+  std::vector<std::string> asked;
+  for (const auto& e : b.transcript())
+    if (e.kind == "input") asked.push_back(e.text);
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked[1], "\"-1\" refused: total syringe volume must be above 0 and at most 100000\ntotal syringe volume");
+  EXPECT_EQ(asked[2].rfind("\"0\" refused: total syringe volume must be above 0", 0), 0u) << asked[2];
+  EXPECT_EQ(asked[3], "# of injections (>= 2)");
+  bXPSimStandardParams = savedStandard;
+  SimITCtotinjfraction = savedFraction;
+  SimITCnInjections = savedN;
+  SimITCtype = savedType;
+  b.setAutoAcknowledge(false);
+  b.clear();
+}
+
 // c(bottom)/c(meniscus) and the meniscus depletion of one ideal species at equilibrium, from
 // the exponential gradient with mass conservation.
 double GradientRatio(double rpm, double M, double m, double b, double T) {

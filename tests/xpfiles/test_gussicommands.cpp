@@ -62,14 +62,17 @@ TEST_F(GussiCommands, NumberOfTheExperimentToExport) {
   PutVelocity(1);
   PutVelocity(3);
   Install(BuildGussyPath());
-  for (const char* refused : {"0", "31", "2"}) {  // out of range, or an empty slot
+  for (const char* refused : {"0", "31", "3.7"}) {  // no slot number: asked again, then cancelled
     hb().expectInput("GUSSI", refused);
+    hb().expectInputCancel("experiment number must be a whole number from 1 to 30");
     ASSERT_TRUE(hb().window().Command(592));
   }
+  hb().expectInput("GUSSI", "2");  // an empty slot
+  ASSERT_TRUE(hb().window().Command(592));
   hb().expectInputCancel("GUSSI");
   ASSERT_TRUE(hb().window().Command(592));
   EXPECT_TRUE(g_starts.empty());
-  hb().expectInput("plot experiment #", "3.7");
+  hb().expectInput("plot experiment #", "3");
   ASSERT_TRUE(hb().window().Command(592));
   EXPECT_EQ(g_starts.size(), 1u);
   EXPECT_EQ(hb().pendingAnswers(), 0u);

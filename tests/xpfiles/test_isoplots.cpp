@@ -135,7 +135,8 @@ TEST_F(IsothermOverview, ThreeDExportWritesDataAndGridsThenNeedsTheModel) {
   }
   ppAllExperiments[2]->bConcCorrectionLocalAllowed = true;
   hb().expectMessageBox("enter numbers of experiments", plat::IDOK);
-  // 1 and 2 combine; 3 is of another kind, 1 again is a repeat: both refused; 40 is ignored.
+  // 1 and 2 combine; 3 is of another kind, 1 again is a repeat: both refused; 40 is no slot
+  // and is asked again with the reason.
   for (const char* n : {"1", "2", "3"}) hb().expectInput("include dat from xp", n);
   hb().expectMessageBox("data type incompatible for combining into same plot", plat::IDOK);
   hb().expectInput("include dat from xp", "40");
