@@ -511,10 +511,10 @@ void GetSurfCompIsoxpSimulationPrepared(ZEZIWindow* pWind) {
   t->Meniscus = t->Bottom = t->xBaseline = 0.0f;
   t->Pathlength = 1.0f;
   SetRT(t);
-  float species = 1.0f;
-  Ask(&species, 1.0f, "surface binding species: A(=1), B(=2), C(=3)?",
-      "simulate surface competition isotherm xp");
-  const int n = static_cast<int>(std::floor(species));
+  int n = 1;
+  if (!AskCount(NumberPrompt::SurfaceBindingSpecies, &n, 1, "surface binding species: A(=1), B(=2), C(=3)?",
+                "simulate surface competition isotherm xp"))
+    n = 1;
   t->SurfCompBindFreeA = n == 1;
   t->SurfCompBindFreeB = n == 2;
   t->SurfCompBindFreeC = n == 3;
@@ -626,9 +626,8 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
   float m = 6.7f;
   const float b = 7.2f, T = 4.0f, rho = 1.005f, v = 0.73f;
   if (!bXPSimStandardParams) {
-    float f = 3.0f;
-    if (!Ask(&f, 3.0f, "number of rotor speeds:", cap)) return Abandon(pWind);
-    nspeeds = static_cast<int>(std::floor(f));
+    if (!AskCount(NumberPrompt::SimulatedRotorSpeeds, &nspeeds, 3, "number of rotor speeds:", cap))
+      return Abandon(pWind);
     Box(pWind,
         "for predicting meniscus position, consider in 12 mm centerpieces\n130 ul -> ~6.8 cm\n"
         "170 ul -> ~6.65 cm\n200 ul -> ~6.55",
@@ -684,17 +683,17 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
   if (!PrepareCommon(pWind, k)) return;
   CExperiment* t = pSIMParameterTemplateXP;
   const char* cap = "simulate SV xp";
-  float hours = 5.0f, fscans = 50.0f, m = 6.1f, rpm = 50000.0f, dr = 0.002f;
+  float hours = 5.0f, m = 6.1f, rpm = 50000.0f, dr = 0.002f;
+  int nscans = 50;
   const float b = 7.2f;
-  Ask(&hours, 5.0f, "run length (h)", cap);
+  Ask(&hours, 5.0f, "run length (h)", cap, NumberPrompt::SimulatedRunLength);
   if (!bXPSimStandardParams) {
-    Ask(&fscans, 50.0f, "number of scans:", cap);
+    if (!AskCount(NumberPrompt::SimulatedScans, &nscans, 50, "number of scans:", cap)) nscans = 50;
     if (!Ask(&m, 6.1f, "meniscus (cm)", cap, NumberPrompt::Meniscus) ||
         !Ask(&rpm, 50000.0f, "rotor speed (rpm)", cap, NumberPrompt::RotorSpeed) ||
         !Ask(&dr, 0.002f, "radial data interval", cap, NumberPrompt::RadialInterval))
       return Abandon(pWind);
   }
-  const int nscans = static_cast<int>(std::floor(fscans));
   // The small allowance keeps the last point that rounding of the typed values would drop.
   const double npd = std::floor(((b + 0.01) - (m - 0.01)) / dr + 1e-3) + 1.0;
   if (nscans < 1 || !(hours > 0.0f) || !(rpm > 0.0f) || !(dr > 0.0f) || !(m < b) || npd < 2.0 ||
@@ -832,12 +831,11 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
   const bool itc = t->ExperimentType == ITC;
   iSIMnpoints = itc ? 25 : 10;
   if (!bXPSimStandardParams) {
-    float n = static_cast<float>(iSIMnpoints);
-    if (itc)
-      Ask(&n, n, "# of injections:", "generate ITC xp");
-    else
-      Ask(&n, n, "# of points in isotherm:", "generate surface competition isotherm xp");
-    iSIMnpoints = static_cast<int>(std::floor(n));
+    int n = iSIMnpoints;
+    if (itc ? AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")
+            : AskCount(NumberPrompt::SimulatedIsothermPoints, &n, n, "# of points in isotherm:",
+                       "generate surface competition isotherm xp"))
+      iSIMnpoints = n;
   }
   if (iSIMnpoints < 1) iSIMnpoints = 1;
   auto store = [](int n, float* a, float* b, float* c) {
@@ -875,9 +873,8 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
   }
   if (itc) {
     if (!bXPSimStandardParams) {
-      float n = static_cast<float>(iSIMnpoints);
-      Ask(&n, n, "# of injections:", "generate ITC xp");
-      iSIMnpoints = std::max(1, static_cast<int>(std::floor(n)));
+      int n = iSIMnpoints;
+      if (AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")) iSIMnpoints = n;
     }
     SimITCInjVols = DefaultSimITCInjectionVolume(t->ITCcellvolume);
     Ask(&SimITCInjVols, SimITCInjVols, "injections volumes (equal):", "generate ITC xp");
