@@ -121,7 +121,7 @@ void PipettingCommand(ZEZIWindow*) {
   if (!Ask(&n, 7, "# of samples")) return;
   // A count that is not whole means its whole part: the samples are counted, not measured.
   n = std::floor(n);
-  if (n < 3) return;
+  if (!(n >= 3) || n > 10000) return;  // checked before the cast: 1e30 is no count of samples
   r.nsamples = int(n);
   float massA = AssocMassA, massB = AssocMassB;
   if (!Ask(&r.stockAmgml, 10, "mg/ml conc of A stock")) return;
