@@ -15,6 +15,11 @@ namespace {
 
 constexpr std::size_t kPromptField = 14;  // characters the edit field takes
 
+NumberPromptWatch& watch() {
+  static NumberPromptWatch w;
+  return w;
+}
+
 const std::vector<NumberPromptRow>& table() {
   static const std::vector<NumberPromptRow> rows = {
 #define NUMBER_PROMPT(id, field, range) {NumberPrompt::id, #id, field, range},
@@ -44,7 +49,8 @@ bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const
   const std::string promptText = prompt ? prompt : "";
   std::string shown = promptText;
   bool confirmed = false;
-  for (;;) {
+  for (int attempt = 0;; ++attempt) {
+    if (watch()) watch()(row, attempt);
     if (!plat::backend().inputDialog(caption, shown, text, kPromptField)) break;
     std::string why;
     if (ReadPromptNumber(row, text, prompt, value, why)) {
@@ -61,6 +67,8 @@ bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const
 }  // namespace
 
 const std::vector<NumberPromptRow>& NumberPromptTable() { return table(); }
+
+void SetNumberPromptWatch(NumberPromptWatch w) { watch() = std::move(w); }
 
 const NumberPromptRow& NumberPromptOf(NumberPrompt id) {
   return table()[static_cast<std::size_t>(id)];

@@ -5,6 +5,7 @@
 #ifndef TALVORN_KIT_NUMBERPROMPT_H
 #define TALVORN_KIT_NUMBERPROMPT_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,5 +51,11 @@ TypedRange NarrowedRange(const TypedRange& a, const TypedRange& b);
 // The same for a whole number; the suggestion is shown as it stands.
 bool AskCount(NumberPrompt id, long* ret, long sugg, const char* prompt, const char* title);
 bool AskCount(NumberPrompt id, int* ret, int sugg, const char* prompt, const char* title);
+
+// Called each time a prompt of the table is shown (`attempt` 0 the first time, then once more
+// for every asking again), before it shows: a sweep learns from it which row a command's
+// prompt uses. Empty: none.
+using NumberPromptWatch = std::function<void(const NumberPromptRow& row, int attempt)>;
+void SetNumberPromptWatch(NumberPromptWatch watch);
 
 #endif  // TALVORN_KIT_NUMBERPROMPT_H

@@ -625,7 +625,8 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
   float m = 6.7f;
   const float b = 7.2f, T = 4.0f, rho = 1.005f, v = 0.73f;
   if (!bXPSimStandardParams) {
-    if (!AskCount(NumberPrompt::RotorSpeedCount, &nspeeds, 3, "number of rotor speeds:", cap)) return Abandon(pWind);
+    if (!AskCount(NumberPrompt::SimulatedRotorSpeeds, &nspeeds, 3, "number of rotor speeds:", cap))
+      return Abandon(pWind);
     Box(pWind,
         "for predicting meniscus position, consider in 12 mm centerpieces\n130 ul -> ~6.8 cm\n"
         "170 ul -> ~6.65 cm\n200 ul -> ~6.55",
@@ -682,9 +683,9 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
   CExperiment* t = pSIMParameterTemplateXP;
   const char* cap = "simulate SV xp";
   float hours = 5.0f, m = 6.1f, rpm = 50000.0f, dr = 0.002f;
-  const float b = 7.2f;
-  Ask(&hours, 5.0f, "run length (h)", cap, NumberPrompt::RunHours);
   int nscans = 50;
+  const float b = 7.2f;
+  Ask(&hours, 5.0f, "run length (h)", cap, NumberPrompt::SimulatedRunLength);
   if (!bXPSimStandardParams) {
     if (!AskCount(NumberPrompt::SimulatedScans, &nscans, 50, "number of scans:", cap)) nscans = 50;
     if (!Ask(&m, 6.1f, "meniscus (cm)", cap, NumberPrompt::Meniscus) ||
@@ -831,7 +832,7 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
   if (!bXPSimStandardParams) {
     int n = iSIMnpoints;
     if (itc ? AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")
-            : AskCount(NumberPrompt::IsothermPoints, &n, n, "# of points in isotherm:",
+            : AskCount(NumberPrompt::SimulatedIsothermPoints, &n, n, "# of points in isotherm:",
                        "generate surface competition isotherm xp"))
       iSIMnpoints = n;
   }

@@ -118,9 +118,18 @@ void HeadlessBackend::record(Event e) {
   append(std::move(e));
 }
 
-Answer HeadlessBackend::take(Answer::Kind kind, const std::string& caption, const std::string& text,
-                             const char* what) {
+void HeadlessBackend::setResponder(Responder responder) {
   std::lock_guard lk(mu_);
+  responder_ = std::move(responder);
+}
+
+Answer HeadlessBackend::take(Answer::Kind kind, const std::string& caption, const std::string& text,
+                             const char* what, unsigned style, const std::string& suggested) {
+  std::lock_guard lk(mu_);
+  if (answers_.empty() && responder_) {
+    if (std::optional<Answer> a = responder_(kind, Event{what, caption, text, suggested, style, true}))
+      return *a;
+  }
   if (answers_.empty() || answers_.front().kind != kind) {
     std::string msg = std::string("unexpected ") + kindName(kind) + " \"" + caption + "\": " + text;
     if (!answers_.empty())
@@ -163,14 +172,14 @@ int HeadlessBackend::messageBox(const std::string& text, const std::string& capt
       return IDOK;
     }
   }
-  Answer a = take(Answer::Kind::MessageBox, caption, text, "messagebox");
+  Answer a = take(Answer::Kind::MessageBox, caption, text, "messagebox", style);
   record({"messagebox", caption, text, buttonName(a.button), style, owned});
   return a.button;
 }
 
 bool HeadlessBackend::inputDialog(const std::string& caption, const std::string& prompt,
                                   std::string& text, std::size_t maxChars) {
-  Answer a = take(Answer::Kind::Input, caption, prompt, "input");
+  Answer a = take(Answer::Kind::Input, caption, prompt, "input", 0, text);
   if (a.button != IDOK) {
     record({"input", caption, prompt, "Cancel (suggested " + text + ")", 0, true});
     return false;
@@ -246,7 +255,8 @@ void HeadlessBackend::runDialog(Dialog& d) {
     }
     if (d.Ended()) break;
     std::lock_guard lk(mu_);
-    bool more = !answers_.empty() && answers_.front().kind == Answer::Kind::Dialog;
+    bool more = (!answers_.empty() && answers_.front().kind == Answer::Kind::Dialog) ||
+                (answers_.empty() && responder_);
     if (!more) {
       append({"dialog", caption, d.DescribeFields(), "<still open after " + pressed + ">", 0, true});
       throw UnexpectedQuestion("dialog " + id + " \"" + caption + "\" is still open after pressing " +

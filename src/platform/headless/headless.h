@@ -64,6 +64,14 @@ class HeadlessBackend : public Backend {
   // poll from now (n ≥ 1).
   void injectKeyAtPoll(int n, int ch = ' ');
 
+  // Answers the questions that find no scripted answer, instead of failing: it is given the
+  // kind of question and what it shows (caption, text; the suggested text of an input prompt
+  // as `answer`, the template id of a dialog as `text`, the style of a message box) and
+  // returns the answer, or nothing to fail as without it. A dialog still open after the
+  // answer's buttons asks it again. It stays set through clear(); empty to remove it.
+  using Responder = std::function<std::optional<Answer>(Answer::Kind kind, const Event& asked)>;
+  void setResponder(Responder responder);
+
   // When set, an unanswered message box with only an OK button is answered OK and recorded
   // instead of failing (useful for scripts that only report). Off by default.
   void setAutoAcknowledge(bool on) { autoAck_ = on; }
@@ -112,12 +120,13 @@ class HeadlessBackend : public Backend {
  private:
   void append(Event e);  // records e and hands it to the sink
   Answer take(Answer::Kind kind, const std::string& caption, const std::string& text,
-              const char* what);
+              const char* what, unsigned style = 0, const std::string& suggested = {});
 
   mutable std::recursive_mutex mu_;
   std::deque<Answer> answers_;
   std::vector<Event> transcript_;
   std::function<void(const Event&)> sink_;
+  Responder responder_;
   std::vector<std::pair<int, int>> keys_;  // (poll number, char)
   std::string clipboard_;
   gdi::MetafileHandle clipboardPicture_;

@@ -1,0 +1,381 @@
+// Every number prompt at its call site: each command of the command table is run in a few
+// sessions (the example analysis, an empty program, other models), with the questions answered
+// as a user would (dialogs confirmed, yes to questions, velocity scans or an old experiment file
+// to open, saves where the program suggests), and every number prompt it asks typed nan, inf,
+// ±1e30, 0, -1, an empty field or "7 S". A value outside the prompt's row is asked again naming the field
+// and its range; a value taken runs the command to its end with no box that names no field.
+// Then every row of the prompt table must have been asked by some command.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "fields/numbersweep.h"
+#include "kit/numberprompt.h"
+#include "shell/program_fixture.h"
+#include "shell/script_session.h"
+#include "tools/xpgenerate.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using plat::headless::Answer;
+using plat::headless::Event;
+
+struct Command {
+  int id;
+  const char* name;
+};
+
+const std::vector<Command>& Commands() {
+  static const std::vector<Command> all = {
+#define TALVORN_COMMAND(id, name, method, text) {id, #name},
+#include "resources/commands.def"
+#undef TALVORN_COMMAND
+  };
+  return all;
+}
+
+// The sessions every command runs in: the example analysis as it opens, the program with
+// nothing loaded, and the example under models whose commands ask prompts of their own. `start`
+// runs before the command, its prompts answered with ordinary values.
+struct Session {
+  const char* name;
+  bool example;
+  const char* start;
+};
+const Session kSessions[] = {
+    {"example", true, ""},
+    {"empty", false, ""},
+    {"hetero", true, "command 267\n"},
+    {"multiwavelength", true, "command 739\n"},
+    {"fluorescence", true, "command 1022\n"},
+};
+
+// Rows that no command reaches in these sessions, and what asks them. Each needs a state the
+// sessions above do not hold; keep this list short, and take a row off once a session reaches it.
+const std::set<std::string> kUnreached = {
+    "Fraction",                                         // no prompt uses it yet
+    "RadialLimit",                                      // a meniscus or bottom floated in the dialog
+    "ScanNumber",                                       // a panel button of a loaded experiment
+    "AreaMarkSize",                                     // a 2-D distribution on show
+    "SigmaReference", "ExtraRandomWeights",             // weights of two or more experiments
+    "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
+    "MultiSignalWavelengths", "MultiSignalLinkSet", "MultiSignalLinkSignal",
+    "SimulatedRotorSpeeds", "SimulatedIsothermPoints",  // generators without the simulation defaults
+    "ItcSimulatedInjections", "ItcInjections",
+    "ItcSyringeConcentration",                          // an ITC experiment without its syringe
+    "ItcConfigExperiments", "SeriesDimension",          // the ITC design series on a titration
+};
+
+// A value of the row that keeps the command short: the suggestion where it is one (small, for
+// a count), else a small value inside the range.
+std::string GoodValue(const NumberPromptRow& row, const std::string& suggested) {
+  double v = 0;
+  std::string why;
+  if (ReadPromptNumber(row, suggested, "", v, why) && (!row.range.whole || std::fabs(v) <= 10)) return suggested;
+  const TypedRange& r = row.range;
+  double good;
+  if (r.whole)
+    good = InTypedRange(r, 1) ? 1 : r.lo;
+  else if (r.lo <= -kTypedFloatMax)
+    good = InTypedRange(r, 1) ? 1 : r.hi;
+  else if (!r.loOpen)
+    good = r.lo;
+  else
+    good = r.lo + (std::isfinite(r.hi) && r.hi < 1e30 ? (r.hi - r.lo) / 2 : 1);
+  char text[40];
+  std::snprintf(text, sizeof text, "%.9g", good);
+  return text;
+}
+
+// What one run of a command saw.
+struct Seen {
+  std::vector<std::string> faults;
+  std::set<std::string> rowsAsked;     // rows asked at least once
+  std::set<std::string> takenFields;   // fields of the prompts that took the typed value
+  std::vector<Event> boxesAfterTaken;  // boxes shown after a prompt took the typed value
+  std::set<std::string> captions;      // captions of every box shown
+};
+
+class PromptSweep : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    const char* build = std::getenv("TALVORN_BUILD_DIR");
+    example_ = build ? fs::path(build).parent_path() / "examples/two-species" : fs::path();
+  }
+
+  void Fresh() {
+    // A generation left waiting in an explorer ends with its program, whose experiments (the
+    // template among them) are freed with the collection; here the next program starts in the
+    // same process.
+    pSIMParameterTemplateXP = nullptr;
+    TearDown();
+    SetUp();
+    fs::copy(example_, dir_ + "example", fs::copy_options::recursive);
+    std::ifstream in(dir_ + "example/xp1.xp");
+    std::ofstream old(dir_ + "example/old.xp");
+    std::string line;
+    for (int i = 1; i <= 37 && std::getline(in, line); ++i) old << line << '\n';
+    scans_.clear();
+    std::istringstream names(WriteVelocityTemplate(dir_, "scan", 4));
+    for (std::string n; names >> std::quoted(n);) scans_.push_back(n);
+  }
+
+  // Runs command `c` in a fresh session, typing `typed` into the first asking of each number
+  // prompt.
+  Seen RunCommand(const Session& session, const Command& c, const std::string& typed) {
+    Fresh();
+    Seen run;
+    bool armed = false;  // the command has started: the session's start is over
+    std::optional<int> attempt;
+    const NumberPromptRow* row = nullptr;
+    std::string field;  // the field the re-asking must name
+    int prompts = 0, lastDialog = 0, dialogPresses = 0;
+    std::map<std::string, int> asks;  // askings of each row
+    bool taken = false;
+    SetNumberPromptWatch([&](const NumberPromptRow& r, int a) {
+      row = &r;
+      attempt = a;
+    });
+    auto& b = numbersweep::hb();
+    // The script runner keeps the transcript: the command has started once the mark is in it.
+    std::size_t markAt = 0, takenAt = 0;
+    auto isArmed = [&] {
+      if (!armed) {
+        const std::vector<Event> t = b.transcript();
+        for (std::size_t i = 0; i < t.size() && !armed; ++i)
+          if (t[i].kind == "clipboard" && t[i].text == kMark) armed = true, markAt = i;
+      }
+      return armed;
+    };
+    b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
+      Answer a;
+      a.kind = kind;
+      switch (kind) {
+        case Answer::Kind::Dialog: {
+          // Confirmed as it opens; one that stays open is cancelled.
+          const int id = std::atoi(q.text.c_str());
+          dialogPresses = id == lastDialog ? dialogPresses + 1 : 0;
+          lastDialog = id;
+          if (dialogPresses > 1) return std::nullopt;
+          a.buttons = {dialogPresses ? plat::IDCANCEL : plat::IDOK};
+          return a;
+        }
+        case Answer::Kind::MessageBox: {
+          const unsigned type = q.style & plat::MB_TYPEMASK;
+          a.button = type == plat::MB_YESNO || type == plat::MB_YESNOCANCEL ? plat::IDYES
+                     : type == plat::MB_RETRYCANCEL                           ? plat::IDCANCEL
+                     : type == plat::MB_ABORTRETRYIGNORE                      ? plat::IDABORT
+                                                                              : plat::IDOK;
+          return a;
+        }
+        case Answer::Kind::OpenFile:
+          // Data files: velocity scans; an experiment: one written before its pathlength and
+          // rotor were kept. Anything else is cancelled.
+          if (q.caption == "select files") a.texts = scans_;
+          if (q.caption == "select experiment") a.texts = {dir_ + "example/old.xp"};
+          return a;
+        case Answer::Kind::SaveFile:
+          // Saved where the program suggests inside this run's folder, else cancelled.
+          if (q.text.rfind(dir_, 0) == 0) a.texts = {q.text};
+          return a;
+        case Answer::Kind::Input: break;
+      }
+      const std::optional<int> at = attempt;
+      attempt.reset();
+      if (++prompts > 40) {  // a command that keeps asking is left
+        a.button = plat::IDCANCEL;
+        if (prompts == 41) run.faults.push_back("asks more than 40 prompts: " + q.text);
+        return a;
+      }
+      if (!isArmed()) {  // the session's start
+        if (at && *at > 0) a.button = plat::IDCANCEL;
+        a.texts = {at ? GoodValue(*row, q.answer) : q.answer};
+        return a;
+      }
+      if (!at) {  // a prompt for a text
+        a.texts = {q.answer};
+        return a;
+      }
+      run.rowsAsked.insert(row->name);
+      if (*at == 0) {
+        // The typed value goes to the first asking of each row; a row asked again (a loop
+        // that ends on a value of its own, a check across prompts) takes the value beside it
+        // once, and is then cancelled.
+        const int n = asks[row->name]++;
+        if (n >= 2) {
+          a.button = plat::IDCANCEL;
+          return a;
+        }
+        field = row->field ? row->field : q.text;
+        a.texts = {n == 0 ? typed : GoodValue(*row, q.answer)};
+        if (n == 0) {
+          double v = 0;
+          std::string why;
+          if (ReadPromptNumber(*row, typed, q.text.c_str(), v, why)) {
+            if (!taken) takenAt = b.transcript().size();
+            taken = true;
+            run.takenFields.insert(field);
+          }
+        }
+        return a;
+      }
+      // Asked again: the reason comes first, naming the field and the range.
+      const std::string must = " must " + TypedRangeText(row->range);
+      const std::string reason = q.text.substr(0, q.text.find('\n'));
+      if (reason.find(must) == std::string::npos)
+        run.faults.push_back(std::string(row->name) + " asked again without its range: " + q.text);
+      if (*at > 1) {
+        run.faults.push_back(std::string(row->name) + " refused the value beside the typed one: " + q.text);
+        a.button = plat::IDCANCEL;
+        return a;
+      }
+      a.texts = {GoodValue(*row, "")};
+      return a;
+    });
+    std::ostringstream out, err;
+    const std::string script = std::string("autoack on\n") + session.start + "clipboard " + kMark +
+                               "\ncommand " + std::to_string(c.id) + "\n";
+    std::vector<std::string> files;
+    if (session.example) files.push_back(dir_ + "example/twospecies.talvorn");
+    const int rc = plat::script::RunScript(script, "sweep", files, out, err);
+    b.setResponder({});
+    isArmed();
+    const std::vector<Event> t = b.transcript();
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i].kind != "messagebox" || !armed || i < markAt) continue;
+      run.captions.insert(t[i].caption);
+      if (taken && i >= takenAt) run.boxesAfterTaken.push_back(t[i]);
+    }
+    SetNumberPromptWatch({});
+    if (rc != 0 && !b.quitRequested()) run.faults.push_back("the script failed: " + err.str() + out.str().substr(0, 3000));
+    return run;
+  }
+
+  void SweepSession(const Session& session, const std::string& report, const std::string& progress);
+  static std::string Oneline(std::string t) {
+    std::replace(t.begin(), t.end(), '\n', ' ');
+    return t;
+  }
+
+  fs::path example_;
+  std::vector<std::string> scans_;  // velocity scans to load
+  static constexpr const char* kMark = "sweep-command-starts";
+};
+
+// Each session's commands with every typed value: the first value, nan, is refused by every
+// row, so its run shows the boxes of ordinary values. Findings are lines of `report` ("fault"
+// or "row" and the text); the command in progress is the whole of `progress`.
+void PromptSweep::SweepSession(const Session& session, const std::string& report, const std::string& progress) {
+  std::ofstream out(report);
+  std::set<std::string> reached;
+  for (const Command& c : Commands()) {
+    Seen base;
+    for (const char* typed : numbersweep::kTyped) {
+      const std::string where = std::string(session.name) + ", " + c.name + ", typed \"" + typed + "\"";
+      std::ofstream(progress) << where;
+      const Seen run = RunCommand(session, c, typed);
+      for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
+      reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
+      if (typed == numbersweep::kTyped[0]) {
+        base = run;
+        if (run.rowsAsked.empty()) break;  // no number prompt in this command
+      }
+      // A box the run with ordinary values does not show must name a field that took the value.
+      for (const Event& e : run.boxesAfterTaken) {
+        if (base.captions.count(e.caption)) continue;
+        if (std::none_of(run.takenFields.begin(), run.takenFields.end(),
+                         [&](const std::string& f) { return e.text.find(f) != std::string::npos; }))
+          out << "fault\t" << where << ": a box names no field: " << e.caption << ": " << Oneline(e.text) << '\n';
+      }
+      out.flush();
+    }
+  }
+  for (const std::string& r : reached) out << "row\t" << r << '\n';
+  out << "end\n";
+}
+
+// Every session swept in a process of its own, side by side: a crash or a hang names the
+// session and the command; then every row of the prompt table must have been asked.
+TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheValueAndRunsWholeProgram) {
+  if (!fs::exists(example_ / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
+  const std::string base = dir_ + "sweep-";
+  struct Child {
+    const Session* session;
+    pid_t pid;
+    std::string report, progress;
+  };
+  std::vector<Child> children;
+  std::fflush(nullptr);
+  for (const Session& s : kSessions) {
+    Child c{&s, 0, base + s.name + ".report", base + s.name + ".progress"};
+    c.pid = fork();
+    ASSERT_GE(c.pid, 0);
+    if (c.pid == 0) {
+      SetUp();  // a program folder of this process's own
+      try {
+        SweepSession(s, c.report, c.progress);
+      } catch (const std::exception& x) {
+        std::ofstream(c.report, std::ios::app) << "fault\t" << s.name << ": " << x.what() << '\n';
+      }
+      TearDown();
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    children.push_back(c);
+  }
+  // A sweep still running at the deadline hangs: it is ended, naming what it ran.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1500);
+#else
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+#endif
+  std::set<std::string> reached;
+  for (Child& c : children) {
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(c.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream progress(c.progress);
+    std::string last;
+    std::getline(progress, last);
+    if (done == 0) {
+      kill(c.pid, SIGKILL);
+      waitpid(c.pid, &status, 0);
+      ADD_FAILURE() << "no end by the deadline: " << last;
+      continue;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
+      continue;
+    }
+    std::ifstream in(c.report);
+    bool ended = false;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t tab = line.find('\t');
+      const std::string kind = line.substr(0, tab), text = tab == std::string::npos ? "" : line.substr(tab + 1);
+      if (kind == "fault") ADD_FAILURE() << text;
+      if (kind == "row") reached.insert(text);
+      ended = ended || kind == "end";
+    }
+    EXPECT_TRUE(ended) << c.session->name << ": the sweep wrote no end";
+  }
+  std::string unreached;
+  for (const NumberPromptRow& row : NumberPromptTable())
+    if (!reached.count(row.name) && !kUnreached.count(row.name)) unreached += std::string(" ") + row.name;
+  EXPECT_EQ(unreached, "") << "rows no command asked";
+}
+
+}  // namespace
