@@ -643,6 +643,10 @@ void ContinuousSolve(ZEZIWindow* pWind) {
     SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
   hdcnormEQ = nullptr;
   if (trial) return;
+  if (BKBINTERRUPT) {  // a key ended the solve before a strength was settled
+    gRegularizationNote = "regularization: unfinished (stopped by a key)";
+    return;
+  }
   const bool searched = AdjustToVarianceRatio > 0;
   if (bMaxEntRegularization && searched)
     gRegularizationNote = plat::CFormat("regularization: maximum entropy, %s = %.3f, lambda = %.4g",
