@@ -371,6 +371,9 @@ void CalculateDistConstantC(double* A, double* c, double TikhParam) {
       ppAlphaNormalMatrix[p][q] = ppGlobalNormalEquationsMatrix[p][q] +
                                   (TikhParam != 0 ? TikhAlpha * ppSquareSecondDerivMatrix[p][q] : 0.0);
   GlobalCholNNLS();
+  // A key ends the solve wherever it stands (at 0 before its first step): the distribution
+  // keeps the last complete solve.
+  if (BKBINTERRUPT) return;
   for (int p = 1; p <= n; ++p) c[p] = pGlobalNormalEquationsSolution[p];
 }
 

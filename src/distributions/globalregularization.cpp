@@ -215,10 +215,12 @@ void TikhonovRegSolveExpAmpandGlobDist(double* A, double* c) {
   Polish(A, c);
   value = TikhCalculateSOSQ(A, c);
   Alternate(A, c, &value);
+  if (BKBINTERRUPT) return;  // a key: the distribution of the last complete solve stays
   CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
   Polish(A, c);
   value = TikhCalculateSOSQ(A, c);
   const bool converged = Alternate(A, c, &value);
+  if (BKBINTERRUPT) return;
   CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
   if (!converged) Polish(A, c);
 }

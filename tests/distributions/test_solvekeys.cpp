@@ -125,6 +125,8 @@ TEST_F(SolveKeys, AKeyInARegularisedSolveEndsTheStrengthSearch) {
         EXPECT_LE(hb.pollCount() - before, key + 1);
       }
       for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
+      for (const auto& e : hb.transcript())  // "error calculating xp amplitude" of a zeroed solve
+        EXPECT_FALSE(e.kind == "messagebox" && e.text.find("error") != std::string::npos) << e.text;
     }
   }
   AcceptedVarianceRatio = ratio;
