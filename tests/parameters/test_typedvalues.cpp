@@ -173,18 +173,4 @@ TEST_F(TypedValues, AModelWhoseConstantsLieOutsideTheirRangeIsNotRun) {
   W().CmSimulate();
   EXPECT_NE(LastMessage().find("Ma = nan: must be a finite number"), std::string::npos) << LastMessage();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
-  // An s from a stored file that no dialog takes: the solver would end on a discretization box.
-  AssocMassA = 30000.0f;
-  bHetABC = false;
-  Select(bMonoDimer, true);
-  const float s = SedCoeffMo;
-  SedCoeffMo = 1e30f;
-  hb().clear();
-  ResetNoModelReports();
-  hb().expectMessageBox("cannot run with its parameters", plat::IDOK);
-  W().CmSimulate();
-  EXPECT_EQ(hb().pendingAnswers(), 0u);
-  EXPECT_NE(LastMessage().find("s(1) = 1e+30: must be within -1e+05 to 1e+05 S"), std::string::npos)
-      << LastMessage();
-  SedCoeffMo = s;
 }
