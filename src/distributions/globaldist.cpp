@@ -371,6 +371,9 @@ void CalculateDistConstantC(double* A, double* c, double TikhParam) {
       ppAlphaNormalMatrix[p][q] = ppGlobalNormalEquationsMatrix[p][q] +
                                   (TikhParam != 0 ? TikhAlpha * ppSquareSecondDerivMatrix[p][q] : 0.0);
   GlobalCholNNLS();
+  // A key ends the solve wherever it stands (at 0 before its first step): the distribution
+  // keeps the last complete solve.
+  if (BKBINTERRUPT) return;
   for (int p = 1; p <= n; ++p) c[p] = pGlobalNormalEquationsSolution[p];
 }
 
@@ -643,6 +646,10 @@ void ContinuousSolve(ZEZIWindow* pWind) {
     SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
   hdcnormEQ = nullptr;
   if (trial) return;
+  if (BKBINTERRUPT) {  // a key ended the solve before a strength was settled
+    gRegularizationNote = "regularization: unfinished (stopped by a key)";
+    return;
+  }
   const bool searched = AdjustToVarianceRatio > 0;
   if (bMaxEntRegularization && searched)
     gRegularizationNote = plat::CFormat("regularization: maximum entropy, %s = %.3f, lambda = %.4g",

@@ -98,7 +98,15 @@ void Scale() {
   alphascale = TraceNormal / (6.0 * N() - 12.0);
 }
 
+// A key read during the search (BKBINTERRUPT) ends it where it stands: the flag stays raised
+// for the command, which then says the run was stopped.
+bool KeyStopsSearch() {
+  if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
+  return BKBINTERRUPT;
+}
+
 void Polish(double* A, double* c) {
+  if (BKBINTERRUPT) return;
   AverageSolution = Mean(c);
   MaxEntLambda = 0;
   mrqgotoconstraint = true;
@@ -109,6 +117,7 @@ void Polish(double* A, double* c) {
 // Alternation of amplitudes and regularised NNLS; true when it converged.
 bool Alternate(double* A, double* c, double* value) {
   for (int pass = 1; pass <= 200; ++pass) {
+    if (BKBINTERRUPT) return true;  // a key: the distribution stays where the solve ended
     const double old = *value;
     CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
     CalculateDistConstantC(A, c, TikhAlpha);
@@ -206,10 +215,12 @@ void TikhonovRegSolveExpAmpandGlobDist(double* A, double* c) {
   Polish(A, c);
   value = TikhCalculateSOSQ(A, c);
   Alternate(A, c, &value);
+  if (BKBINTERRUPT) return;  // a key: the distribution of the last complete solve stays
   CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
   Polish(A, c);
   value = TikhCalculateSOSQ(A, c);
   const bool converged = Alternate(A, c, &value);
+  if (BKBINTERRUPT) return;
   CalculateExpAmplitudeFromGlobalDistribution(A, c, true);
   if (!converged) Polish(A, c);
 }
@@ -227,6 +238,7 @@ bool TikhonovRegularization(double* A, double* c) {
   TikhonovSolveDistPrecision = 1e-8;
   bMaxEntRegularization = false;
   TikhonovRegSolveExpAmpandGlobDist(A, c);
+  if (BKBINTERRUPT) return true;  // a key: no strength is searched
   CalculateSecondDerivativeMatrix();
   sosq0 = CalculateGlobalNormalEqSOSQ(A, c);
   Scale();
@@ -234,11 +246,9 @@ bool TikhonovRegularization(double* A, double* c) {
   const double ftol = (AdjustToVarianceRatio - 1) * 0.001;
   TikhonovSolveDistPrecision = 0.1 * ftol;
   CopyDist(c, MLsofarbestdist);
-  BKBINTERRUPT = false;
   Adiabatroot(TikhOptiSim, std::log(1e-8), 0.01, ftol, ProbabilityPrecision, A, c);
   MakeGlobalNormalEquations(A);
   sosq0 = CalculateGlobalNormalEqSOSQ(A, c);
-  BKBINTERRUPT = false;
   return true;
 }
 
@@ -254,6 +264,7 @@ bool MaxEntRegularization(double* A, double* c) {
   bMaxEntRegularization = false;
   TikhAlpha = 0;
   SolveExpAmpandGlobDist(A, c);
+  if (BKBINTERRUPT) return true;  // a key: no strength is searched
   MakeGlobalNormalEquations(A);
   sosq0 = CalculateGlobalNormalEqSOSQ(A, c);
   bMaxEntRegularization = true;
@@ -266,12 +277,10 @@ bool MaxEntRegularization(double* A, double* c) {
     if (c[i] == 0) c[i] = AverageSolution * 1e-4;
   if (!Target()) return true;
   CopyDist(c, MLsofarbestdist);
-  BKBINTERRUPT = false;
   Adiabatroot(MaxEntOptiSim, std::log(1e-4), 0.01, (AdjustToVarianceRatio - 1) * 0.001,
               ProbabilityPrecision, A, c);
   MakeGlobalNormalEquations(A);
   sosq0 = CalculateGlobalNormalEqSOSQ(A, c);
-  BKBINTERRUPT = false;
   return true;
 }
 
@@ -291,6 +300,7 @@ double Adiabatroot(double (*func)(double, double*, double*), double x1, double i
   adiabrootiter = 1;
   double x = x1;
   double y = func(x, A, c);
+  if (KeyStopsSearch()) return x;  // the solve at the first strength ended where it stood
   // Upwards from a value below the target (the usual case at a negligible strength), else
   // downwards.
   double h = y > 0 ? -std::fabs(inistep) : std::fabs(inistep);
@@ -311,11 +321,15 @@ double Adiabatroot(double (*func)(double, double*, double*), double x1, double i
     const double yprev = y;
     x += h;
     y = func(x, A, c);
+    if (KeyStopsSearch()) {  // a key: the best distribution of the search so far
+      CopyDist(MLsofarbestdist, c);
+      return sofarbestx;
+    }
     if (std::fabs(y) < ftol) break;
     // A flat stretch: walk on with growing steps; the walk counts towards the limit.
     bool stop = false;
     while (y == yprev) {
-      if (++adiabrootiter > 200 || BKBINTERRUPT || WinKbHit()) {
+      if (++adiabrootiter > 200 || KeyStopsSearch()) {
         stop = true;
         break;
       }
@@ -325,6 +339,10 @@ double Adiabatroot(double (*func)(double, double*, double*), double x1, double i
       Progress(y);
     }
     if (stop) {
+      if (BKBINTERRUPT) {
+        CopyDist(MLsofarbestdist, c);
+        return sofarbestx;
+      }
       if (adiabrootiter > 200) ErrorMessage("too many iterations finding root", 0);
       break;
     }
@@ -368,7 +386,11 @@ double Adiabatroot(double (*func)(double, double*, double*), double x1, double i
       y = sofarbesty;
       if (sofarbesty != 0) converging = false;
       h *= 0.5;
-      if (std::fabs(h) <= 1e-9 || WinKbHit() || BKBINTERRUPT) {
+      if (KeyStopsSearch()) {
+        CopyDist(MLsofarbestdist, c);
+        return sofarbestx;
+      }
+      if (std::fabs(h) <= 1e-9) {
         char text[160];
         std::snprintf(text, sizeof text, "caught in local minimum or user interrupt at P = %f",
                       PEstimate(sofarbesty));

@@ -254,8 +254,8 @@ void SpeciesRead(TTransferStruct& r, FitParamsRun& run) {
   if (bDiscreteDistribution) bGlobalFitTotalConcs = r.c1Ch == 1;
 }
 
-// Concentrations 0 or more, s signed (a floating species sediments upwards); M above 0, D 0 or
-// more (D = 0 is the solver's model without diffusion, a sharp boundary).
+// Concentrations 0 or more, s signed (a floating species sediments upwards) within +-1e5 S; M
+// above 0, D 0 or more (D = 0 is the solver's model without diffusion, a sharp boundary).
 ParamsFieldMap SpeciesFields(int) {
   using D = PhysDomain;
   const D diffusion = bFitMandS ? D::Positive : D::NonNegative;
@@ -267,7 +267,7 @@ ParamsFieldMap SpeciesFields(int) {
     m.push_back({kCEdit[n], nullptr, &pfConcentration[n], ParamsBack::Float, nullptr, {}, D::NonNegative,
                  kComp[n]});
     m.push_back({kDEdit[n], nullptr, &pfDiffCoeff[n], ParamsBack::Float, nullptr, {}, diffusion, kComp[n]});
-    m.push_back({kSEdit[n], nullptr, &pfSed[n]});
+    m.push_back({kSEdit[n], nullptr, &pfSed[n], ParamsBack::Float, nullptr, {}, D::SedimentationCoefficient, kComp[n]});
   }
   return m;
 }
@@ -348,7 +348,7 @@ ParamsFieldMap NonPartiRows() {
            PhysDomain::Positive},
           {"XSpecEditV", "%.2f", &NonPartiVbar, ParamsBack::Abs, "XSpecVCh", &bFitNonPartiVbar,
            PhysDomain::Positive},
-          {"XSpecEditS", "%.3f", &NonPartiS, ParamsBack::Float, "XSpecSCh", &bFitNonPartiS},
+          {"XSpecEditS", "%.3f", &NonPartiS, ParamsBack::Float, "XSpecSCh", &bFitNonPartiS, PhysDomain::SedimentationCoefficient},
           {nullptr, nullptr, {}, ParamsBack::Float, "XSpecCCh", &bFitNonPartiConc}};
 }
 

@@ -41,9 +41,9 @@ ParamsFieldMap MassesMap() {
           {"d2Edit", "%.5f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::Positive}};
 }
 ParamsFieldMap SValuesMap() {
-  return {{"sHetAEdit", "%.3f", &SHetA, B::Float, "sHetACh", &VarySHetA},
-          {"sHetBEdit", "%.3f", &SHetB, B::Float, "sHetBCh", &VarySHetB},
-          {"sHetABEdit", "%.3f", &SHetAB, B::Float, "sHetABCh", &VarySHetAB}};
+  return {{"sHetAEdit", "%.3f", &SHetA, B::Float, "sHetACh", &VarySHetA, PhysDomain::SedimentationCoefficient},
+          {"sHetBEdit", "%.3f", &SHetB, B::Float, "sHetBCh", &VarySHetB, PhysDomain::SedimentationCoefficient},
+          {"sHetABEdit", "%.3f", &SHetAB, B::Float, "sHetABCh", &VarySHetAB, PhysDomain::SedimentationCoefficient}};
 }
 ParamsFieldMap IncompetentMap() {
   return {{"s2Edit", "%.5f", &IncompetentFractA, B::Float, "s3Ch", &VaryIncompetentFractA, D::Fraction},
@@ -62,13 +62,13 @@ ParamsFieldMap ModelMap() {
   if (bHetABC2Site || bHetABTrimer) {
     m = {{"mnEdit", f, bHetABTrimer ? &logKa2Ka1ratiotrimer : &logKa2Ka1ratio, B::Float,
           "meniscusCh", &VarylogKa2Ka1ratio, LogCooperativityDomain()},
-         {"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB},
+         {"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB, PhysDomain::SedimentationCoefficient},
          {"Hetkoff2Edit", f, bHetABTrimer ? &logHetkoff2trimer : &logHetkoff2, B::Float,
           "Hetkoff2Ch", &VarylogHetkoff2, LogDomain()},
          {"HetEnthalpyABBEdit", f, &diffHetEnthalpyABB, B::Float, "HetEnthalpyABBCh",
           &VaryHetEnthalpyABB}};
     if (bHetABTrimer) {
-      m.push_back({"sHetAAEdit", f, &SHetABBB, B::Float, "sHetAABBCh", &VarySHetABBB});
+      m.push_back({"sHetAAEdit", f, &SHetABBB, B::Float, "sHetAABBCh", &VarySHetABBB, PhysDomain::SedimentationCoefficient});
       m.push_back({"sHetAABEdit", f, &logKa3Ka1ratio, B::Float, "autosgridCh", &VarylogKa3Ka1ratio, LogCooperativityDomain()});
       m.push_back({"sHetBBEdit", f, &logHetkoff3, B::Float, "sHetAABCh", &VarylogHetkoff3, LogDomain()});
       m.push_back({"sHetAABBEdit", f, &diffHetEnthalpyABBB, B::Float, "sHetBBCh",
@@ -78,9 +78,9 @@ ParamsFieldMap ModelMap() {
     m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio, LogCooperativityDomain()},
          {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi, LogAssociationDomain()},
          {"s3Edit", f, &logHetKaA2, B::Float, "comp4Ch", &VarylogHetKaA2, LogAssociationDomain()},
-         {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA},
-         {"sHetAABEdit", f, &SHetAAB, B::Float, "sHetAABCh", &VarySHetAAB},
-         {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB},
+         {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA, PhysDomain::SedimentationCoefficient},
+         {"sHetAABEdit", f, &SHetAAB, B::Float, "sHetAABCh", &VarySHetAAB, PhysDomain::SedimentationCoefficient},
+         {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB, PhysDomain::SedimentationCoefficient},
          {"HetEnthalpyAAEdit", f, &HetEnthalpyAA, B::Float, "HetEnthalpyAACh", &VaryHetEnthalpyAA},
          {"HetEnthalpyAABEdit", f, &diffHetEnthalpyAAB, B::Float, "HetEnthalpyAABCh",
           &VaryHetEnthalpyAAB},
@@ -90,8 +90,8 @@ ParamsFieldMap ModelMap() {
       m.push_back({"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi, LogAssociationDomain()});
       m.push_back({"blEdit", f, &logHetKaB2, B::Float, "timederivCh", &VarylogHetKaB2, LogAssociationDomain()});
       m.push_back({"sgridEdit", f, &logKb2b1ratio, B::FillOnly});
-      m.push_back({"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB});
-      m.push_back({"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB});
+      m.push_back({"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB, PhysDomain::SedimentationCoefficient});
+      m.push_back({"sHetABBEdit", f, &SHetABB, B::Float, "sHetABBCh", &VarySHetABB, PhysDomain::SedimentationCoefficient});
       m.push_back({"HetEnthalpyABBEdit", f, &diffHetEnthalpyABB, B::Float, "HetEnthalpyABBCh",
                    &VaryHetEnthalpyABB});
       m.push_back({"HetEnthalpyBBEdit", f, &HetEnthalpyBB, B::Float, "HetEnthalpyBBCh",
@@ -102,9 +102,9 @@ ParamsFieldMap ModelMap() {
     m = {{"mnEdit", f, &logKa2Ka1ratio, B::Float, "meniscusCh", &VarylogKa2Ka1ratio, LogCooperativityDomain()},
          {"d4Edit", f, &logHetKaAMoDi, B::Float, "d4Ch", &VarylogHetKaAMoDi, LogAssociationDomain()},
          {"boEdit", f, &logHetKaBMoDi, B::Float, "rinoiseCh", &VarylogHetKaBMoDi, LogAssociationDomain()},
-         {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA},
-         {"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB},
-         {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB},
+         {"sHetAAEdit", f, &SHetAA, B::Float, "sHetAACh", &VarySHetAA, PhysDomain::SedimentationCoefficient},
+         {"sHetBBEdit", f, &SHetBB, B::Float, "sHetBBCh", &VarySHetBB, PhysDomain::SedimentationCoefficient},
+         {"sHetAABBEdit", f, &SHetAABB, B::Float, "sHetAABBCh", &VarySHetAABB, PhysDomain::SedimentationCoefficient},
          {"HetEnthalpyAAEdit", f, &HetEnthalpyAA, B::Float, "HetEnthalpyAACh", &VaryHetEnthalpyAA},
          {"HetEnthalpyBBEdit", f, &HetEnthalpyBB, B::Float, "HetEnthalpyBBCh", &VaryHetEnthalpyBB},
          {"HetEnthalpyAABBEdit", f, &diffHetEnthalpyAABB, B::Float, "HetEnthalpyAABBCh",

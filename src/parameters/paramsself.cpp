@@ -197,7 +197,7 @@ void TwoDRead(TTransferStruct& r, FitParamsRun& run) {
 
 ParamsFieldMap NonIdealMap() {
   return {{nullptr, nullptr, {}, B::Float, "c1Ch", &VarykcdepConcs},
-          {"s1Edit", "%.3f", &kcdepSedcoeff, B::Float, "s1Ch", &VarykcdepSedcoeff},
+          {"s1Edit", "%.3f", &kcdepSedcoeff, B::Float, "s1Ch", &VarykcdepSedcoeff, PhysDomain::SedimentationCoefficient},
           {"d1Edit", "%.3f", &kcdepDiffcoeff, B::Float, "d1Ch", &VarykcdepDiffcoeff, D::Positive},
           {"c2Edit", "%.3f", &kcdeps, B::Float, "c2Ch", &Varykcdeps, LogDomain()},
           {"c3Edit", "%.3f", &kcdepd, B::Float, "c3Ch", &Varykcdepd, LogDomain()},
@@ -226,22 +226,22 @@ ParamsFieldMap SelfModelMap(int templateId) {
   if (bHomoNAssoc) {
     m = {{"c2Edit", "%.1f", &ihomoassocn, B::Float, nullptr, {}, CountDomain(1)},
          {"s4Edit", f, &HomoAssocKa, B::Float, "s4Ch", &VaryHomoAssocKa, LogDomain()},
-         {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo},
-         {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi}};
+         {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo, PhysDomain::SedimentationCoefficient},
+         {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi, PhysDomain::SedimentationCoefficient}};
   } else if (bIASingleSpec) {
-    m = {{"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo}};
+    m = {{"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo, PhysDomain::SedimentationCoefficient}};
   } else if (bConfChangeKin || bMonoDimer || bMonoTrimer) {
     m = {{"s4Edit", f, &logKaMoDi, B::Float, "s4Ch", &VarylogKaMoDi, LogDomain()},
-         {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo},
-         {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi}};
+         {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo, PhysDomain::SedimentationCoefficient},
+         {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi, PhysDomain::SedimentationCoefficient}};
     if (bMonoDimer && AnisotropyVariant(templateId)) {
       m.push_back({"toEdit", "%.4f", &AnisoA, B::Float, "fixeddtCh", &VaryAnisoA});
       m.push_back({"mxEdit", "%.4f", &AnisoAA, B::Float, "rinoiseCh", &VaryAnisoAA});
     }
   } else if (TwoStep()) {
-    m = {{"s3Edit", f, &SedCoeffMo148, B::Float, "s1Ch", &VarySedMo148},
-         {"d3Edit", f, &SedCoeffTe148, B::Float, "c2Ch", &VarySedTe148},
-         {"boEdit", f, &SedCoeffOct148, B::Float, "comp4Ch", &VarySedOct148},
+    m = {{"s3Edit", f, &SedCoeffMo148, B::Float, "s1Ch", &VarySedMo148, PhysDomain::SedimentationCoefficient},
+         {"d3Edit", f, &SedCoeffTe148, B::Float, "c2Ch", &VarySedTe148, PhysDomain::SedimentationCoefficient},
+         {"boEdit", f, &SedCoeffOct148, B::Float, "comp4Ch", &VarySedOct148, PhysDomain::SedimentationCoefficient},
          {"s4Edit", f, &logKaMoTe148, B::Float, "s4Ch", &VarylogKaMoTe148, LogDomain()},
          {"c2Edit", f, &logKaMoOct148, B::Float, "d4Ch", &VarylogKaMoOct148, LogDomain()},
          {nullptr, nullptr, {}, B::Float, "timederivCh", &Vary148SecondStepDiff},
@@ -249,8 +249,8 @@ ParamsFieldMap SelfModelMap(int templateId) {
   } else if (b2StepIsodesmic) {
     m = {{"s4Edit", f, &logIsodeKStep1, B::Float, "s4Ch", &VarylogIsodeKStep1, LogDomain()},
          {"c2Edit", f, &logIsodeKStep2, B::Float, "d4Ch", &VarylogIsodeKStep2, LogDomain()},
-         {"s3Edit", f, &IsodeSedcoeff1, B::Float, "s1Ch", &VaryIsodeSedcoeff1},
-         {"d3Edit", f, &IsodeSedcoeff2, B::Float, "c2Ch", &VaryIsodeSedcoeff2},
+         {"s3Edit", f, &IsodeSedcoeff1, B::Float, "s1Ch", &VaryIsodeSedcoeff1, PhysDomain::SedimentationCoefficient},
+         {"d3Edit", f, &IsodeSedcoeff2, B::Float, "c2Ch", &VaryIsodeSedcoeff2, PhysDomain::SedimentationCoefficient},
          {"boEdit", f, &IsodeSedcoeffExponent, B::Float, "comp4Ch", &VaryIsodeSedcoeffExponent}};
   }
   if (!bIASingleSpec && !b2StepIsodesmic)

@@ -37,18 +37,18 @@ ParamsFieldMap ComponentsMap(Group g) {
   const char* dh = g == Group::Competition1 ? "%.2f" : "%.5f";
   ParamsFieldMap m = {
       {"d1Edit", "%.1f", &AssocMassA, B::Float, "d1Ch", &VaryMassA, D::Positive},
-      {"sHetAEdit", "%.4f", &SHetA, B::Float, "sHetACh", &VarySHetA},
+      {"sHetAEdit", "%.4f", &SHetA, B::Float, "sHetACh", &VarySHetA, PhysDomain::SedimentationCoefficient},
       {"s2Edit", "%.5f", &IncompetentFractA, B::Unit, "s3Ch", &VaryIncompetentFractA},
       {"d2Edit", "%.1f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::Positive},
-      {"sHetBEdit", "%.4f", &SHetB, B::Float, "sHetBCh", &VarySHetB},
+      {"sHetBEdit", "%.4f", &SHetB, B::Float, "sHetBCh", &VarySHetB, PhysDomain::SedimentationCoefficient},
       {"c3Edit", "%.5f", &IncompetentFractB, B::Unit, "c4Ch", &VaryIncompetentFractB}};
   if (!bHetABC2Site_indep) {
     m.push_back({"c4Edit", "%.1f", &AssocMassC, B::Float, "d3Ch", &VaryMassC, D::Positive});
-    m.push_back({"c1Edit", "%.4f", &SHetC, B::Float, "sHetABBCh", &VarySHetC});
+    m.push_back({"c1Edit", "%.4f", &SHetC, B::Float, "sHetABBCh", &VarySHetC, PhysDomain::SedimentationCoefficient});
     m.push_back({"c2Edit", "%.5f", &IncompetentFractC, B::Unit, "bottomCh", &VaryIncompetentFractC});
   }
   m.push_back({"d4Edit", "%.5f", &logHetKa, B::Float, "d4Ch", &VarylogHetKa, LogAssociationDomain()});
-  m.push_back({"sHetAAEdit", "%.5f", &SHetAB, B::Float, "sHetAACh", &VarySHetAB});
+  m.push_back({"sHetAAEdit", "%.5f", &SHetAB, B::Float, "sHetAACh", &VarySHetAB, PhysDomain::SedimentationCoefficient});
   m.push_back({"eqVirialBEdit", dh, &HetEnthalpyAB, B::Float, "sHetBBCh", &VaryHetEnthalpyAB});
   return m;
 }
@@ -56,7 +56,7 @@ ParamsFieldMap ComponentsMap(Group g) {
 // Group 1: the triple's rows after the two binary steps.
 ParamsFieldMap TripleRows1() {
   return {{"s3Edit", "%.5f", &logHetABCcoop, B::Float, "comp4Ch", &VarylogHetABCcoop, LogCooperativityDomain()},
-          {"sHetAABEdit", "%.5f", &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
+          {"sHetAABEdit", "%.5f", &SHetABC, B::Float, "sHetAABCh", &VarySHetABC, PhysDomain::SedimentationCoefficient},
           {"mnEdit", "%.2f", &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
           {"sHetAABBEdit", "%.2f", &logHetkoffABCdissoCcoop, B::Float, "sHetAABBCh",
            &VarylogHetkoffABCdissoCcoop, LogDomain()},
@@ -68,7 +68,7 @@ ParamsFieldMap Group1Map() {
   ParamsFieldMap m = {
       {"s1Edit", "%.2f", &logHetkoff, B::Float, "comp2Ch", &VarylogHetkoff, LogDomain()},
       {"s4Edit", "%.5f", &logHetKAC, B::Float, "s4Ch", &VarylogHetKAC, LogAssociationDomain()},
-      {"sHetABEdit", "%.5f", &SHetAC, B::Float, "sHetABCh", &VarySHetAC},
+      {"sHetABEdit", "%.5f", &SHetAC, B::Float, "sHetABCh", &VarySHetAC, PhysDomain::SedimentationCoefficient},
       {"sHetBBEdit", "%.2f", &HetEnthalpyAC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyAC},
       {"d3Edit", "%.2f", &logHetkoffAC, B::Float, "rinoiseCh", &VarylogHetkoffAC, LogDomain()}};
   if (bHetABCTriple)
@@ -83,7 +83,7 @@ ParamsFieldMap SecondSiteRows() {
           {"grEdit", f, &SHetAB2AB, B::Float, "eqWithHydrodynkdCh", &VarySHetAB2AB},
           {"HetkoffEdit", f, &HetEnthalpyAB2AB, B::Float, "HetkoffCh", &VaryHetEnthalpyAB2AB},
           {"Hetkoff2Edit", f, &logCoopAB12, B::Float, "baselineCh", &VarylogCoopAB12, LogCooperativityDomain()},
-          {"sHetABBEdit", f, &SHetABB, B::Float, "Hetkoff2Ch", &VarySHetABB},
+          {"sHetABBEdit", f, &SHetABB, B::Float, "Hetkoff2Ch", &VarySHetABB, PhysDomain::SedimentationCoefficient},
           {"boEdit", f, &HetEnthalpyABB, B::Float, "HetkoffAACh", &VaryHetEnthalpyABB}};
 }
 
@@ -91,10 +91,10 @@ ParamsFieldMap SecondSiteRows() {
 ParamsFieldMap TripleRows2() {
   const char* f = "%.5f";
   return {{"s4Edit", f, &logHetKAC, B::Float, "s4Ch", &VarylogHetKAC, LogAssociationDomain()},
-          {"sHetABEdit", f, &SHetAC, B::Float, "sHetABCh", &VarySHetAC},
+          {"sHetABEdit", f, &SHetAC, B::Float, "sHetABCh", &VarySHetAC, PhysDomain::SedimentationCoefficient},
           {"sHetBBEdit", "%.2f", &HetEnthalpyAC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyAC},
           {"s3Edit", f, &logHetAB1Ccoop, B::Float, "comp4Ch", &VarylogHetAB1Ccoop, LogCooperativityDomain()},
-          {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
+          {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC, PhysDomain::SedimentationCoefficient},
           {"mnEdit", f, &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
           {"sHetAABBEdit", f, &logHetAB2Ccoop, B::Float, "sHetAABBCh", &VarylogHetAB2Ccoop, LogCooperativityDomain()},
           {"blEdit", f, &SHetAB2Cratio, B::Float, "c3Ch", &VarySHetAB2Cratio},
@@ -119,10 +119,10 @@ ParamsFieldMap IndepAnisotropyRows() {
 ParamsFieldMap Group3Rows() {
   const char* f = "%.5f";
   return {{"s4Edit", f, &logHetKBC, B::Float, "s4Ch", &VarylogHetKBC, LogAssociationDomain()},
-          {"sHetABEdit", f, &SHetBC, B::Float, "sHetABCh", &VarySHetBC},
+          {"sHetABEdit", f, &SHetBC, B::Float, "sHetABCh", &VarySHetBC, PhysDomain::SedimentationCoefficient},
           {"sHetBBEdit", "%.2f", &HetEnthalpyBC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyBC},
           {"s3Edit", f, &logHetAB1Ccoop, B::Float, "comp4Ch", &VarylogHetAB1Ccoop, LogCooperativityDomain()},
-          {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
+          {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC, PhysDomain::SedimentationCoefficient},
           {"mnEdit", f, &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
           {"sHetAABBEdit", f, &logHetAB2Ccoop, B::Float, "sHetAABBCh", &VarylogHetAB2Ccoop, LogCooperativityDomain()},
           {"blEdit", f, &SHetAB2Cratio, B::Float, "c3Ch", &VarySHetAB2Cratio},
@@ -184,7 +184,7 @@ ParamsFieldMap QuadMap() {
           {"KCABEdit", "%.4f", &SHetD, B::Float, "KCABCh", &VarySHetD},
           {"dHCABEdit", f, &IncompetentFractD, B::Unit, "dHCABCh", &VaryIncompetentFractD},
           {"s4Edit", f, &logHetKBC, B::Float, "s4Ch", &VarylogHetKBC, LogAssociationDomain()},
-          {"sHetABEdit", f, &SHetBC, B::Float, "sHetABCh", &VarySHetBC},
+          {"sHetABEdit", f, &SHetBC, B::Float, "sHetABCh", &VarySHetBC, PhysDomain::SedimentationCoefficient},
           {"sHetBBEdit", h, &HetEnthalpyBC, B::Float, "eqFloatVirialBCh", &VaryHetEnthalpyBC},
           {"s1Edit", f, &logHetKCD, B::Float, "comp2Ch", &VarylogHetKCD, LogDomain()},
           {"grEdit", f, &SHetCD, B::Float, "eqWithHydrodynkdCh", &VarySHetCD},
@@ -193,10 +193,10 @@ ParamsFieldMap QuadMap() {
           {"HetEnthalpyABEdit", f, &SHetDA, B::Float, "eqWithVirialBCh", &VarySHetDA},
           {"HetEnthalpyAABEdit", h, &HetEnthalpyDA, B::Float, "HetEnthalpyAABCh", &VaryHetEnthalpyDA},
           {"s3Edit", f, &logHetABCcoop, B::Float, "comp4Ch", &VarylogHetABCcoop, LogCooperativityDomain()},
-          {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC},
+          {"sHetAABEdit", f, &SHetABC, B::Float, "sHetAABCh", &VarySHetABC, PhysDomain::SedimentationCoefficient},
           {"mnEdit", h, &HetEnthalpyddABC, B::Float, "meniscusCh", &VaryHetEnthalpyddABC},
           {"Hetkoff2Edit", f, &logHetBCDcoop, B::Float, "baselineCh", &VarylogHetBCDcoop, LogDomain()},
-          {"sHetABBEdit", f, &SHetBCD, B::Float, "Hetkoff2Ch", &VarySHetBCD},
+          {"sHetABBEdit", f, &SHetBCD, B::Float, "Hetkoff2Ch", &VarySHetBCD, PhysDomain::SedimentationCoefficient},
           {"boEdit", h, &HetEnthalpyddBCD, B::Float, "HetkoffAACh", &VaryHetEnthalpyddBCD},
           {"sHetAABBEdit", f, &logHetCDAcoop, B::Float, "sHetAABBCh", &VarylogHetCDAcoop, LogDomain()},
           {"blEdit", f, &SHetCDA, B::Float, "c3Ch", &VarySHetCDA},

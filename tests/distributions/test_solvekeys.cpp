@@ -82,4 +82,56 @@ TEST_F(SolveKeys, AKeyEndsTheSolveOfThousandsOfNodesWithinAFewInnerSteps) {
   }
 }
 
+// A key in a regularised solve is kept to the end of the run, which then says it was stopped:
+// the search of the regularisation strength is not run after it (the key used to be cleared
+// there, and a distribution of thousands of nodes went on for minutes), and the distribution
+// left is non-negative. Without a key the same solves search their strength to the end.
+TEST_F(SolveKeys, AKeyInARegularisedSolveEndsTheStrengthSearch) {
+  auto& hb = plat::headless::defaultBackend();
+  const int n = 80;
+  Make(n);
+  const float ratio = AcceptedVarianceRatio;
+  AcceptedVarianceRatio = 1.1f;  // a chi-square ratio: the search runs on any number of points
+  const struct {
+    const char* what;
+    bool (*solve)(double*, double*);
+  } regularisations[] = {{"maximum entropy", MaxEntRegularization},
+                         {"Tikhonov-Phillips", TikhonovRegularization}};
+  for (const auto& r : regularisations) {
+    SCOPED_TRACE(r.what);
+    // Unkeyed first: the reads of the keyboard the whole solve makes, and its search.
+    int reads = 0, searched = 0;
+    for (const int stage : {0, 1, 2}) {
+      const int key = stage == 0 ? 0 : stage == 1 ? 2 : reads / 2;
+      SCOPED_TRACE("key at read " + std::to_string(key) + " of " + std::to_string(reads));
+      std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.01);
+      BKBINTERRUPT = false;
+      adiabrootiter = 0;
+      hb.clear();
+      if (key > 0) hb.injectKeyAtPoll(key);
+      hb.setAutoAcknowledge(true);  // "P > 1 => interpreting P value as chi-square ratio"
+      const int before = hb.pollCount();
+      r.solve(A.data(), c.data());
+      hb.setAutoAcknowledge(false);
+      EXPECT_EQ(BKBINTERRUPT, key > 0);
+      if (stage == 0) {
+        reads = hb.pollCount() - before;
+        searched = adiabrootiter;
+        EXPECT_GT(searched, 3) << "the strength is searched";
+      } else if (stage == 1) {
+        EXPECT_EQ(adiabrootiter, 0) << "no search after a key in the first solve";
+      } else {
+        EXPECT_LT(adiabrootiter, searched) << "the search ends at the key";
+        EXPECT_LE(hb.pollCount() - before, key + 1);
+      }
+      for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
+      for (const auto& e : hb.transcript())  // "error calculating xp amplitude" of a zeroed solve
+        EXPECT_FALSE(e.kind == "messagebox" && e.text.find("error") != std::string::npos) << e.text;
+    }
+  }
+  AcceptedVarianceRatio = ratio;
+  FreeDistributionWorkSpace();
+  x_.reset();
+}
+
 }  // namespace

@@ -128,8 +128,8 @@ TEST_F(GlobalParamsDialog, OkChecksTheVisibleNumberFields) {
                         {"nan", false},   {"inf", false},   {"1e39", false}, {"-1e300", false},
                         {" 0", true},     {".0", true},     {"-0", true},    {"1e-50", true},
                         {"0", true},      {"0.0", true},    {"0e5", true},   {"00", true},
-                        {"-3", true},     {".5", true},     {"3.4e38", true}};
-  // Typed into species 1's s, which may take any finite number.
+                        {"-3", true},     {".5", true},     {"-1e5", true},  {"3.4e38", false}};
+  // Typed into species 1's s, which takes any number within +-1e5 S.
   for (const Case& k : cases) {
     hb().clear();
     TTransferStruct r;

@@ -72,6 +72,8 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
        "Species 1 D: -2 must be 0 or more", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"d1Edit", "1e-50"}},
        "Species 1 M: 1e-50 is 0 in single precision, and must be above 0", &pfDiffCoeff[1]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "1e30"}},
+       "Species 1 s: 1e+30 must be within -1e+05 to 1e+05 S", &pfSed[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", ""}},
        "Species 1 s: a number is needed", &pfSed[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "7 S"}},
@@ -101,12 +103,16 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
       {"A + B", &bHetABC, true, false, 314, {{"s4Edit", "nan"}},
        "log(Ka): \"nan\" is not a finite number", &logHetKa},
       {"A + B", &bHetABC, true, false, 314, {{"d2Edit", "0"}}, "Mb: 0 must be above 0", &AssocMassB},
+      {"A + B", &bHetABC, true, false, 314, {{"sHetABEdit", "-1e30"}},
+       "sAB: -1e+30 must be within -1e+05 to 1e+05 S", &SHetAB},
       {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "1e300"}},
        "log(k-): 1e300 is beyond the range of a single-precision number", &logHetkoff},
       {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "400"}},
        "log(k-): 400 must lie within -300 to 300", &logHetkoff},
       {"A + A", &bMonoDimer, true, false, 321, {{"s4Edit", "310"}},
        "log(Ka): 310 must lie within -300 to 300", &logKaMoDi},
+      {"A + A", &bMonoDimer, true, false, 321, {{"s3Edit", "1e30"}},
+       "s(1): 1e+30 must be within -1e+05 to 1e+05 S", &SedCoeffMo},
       {"A + A", &bMonoDimer, true, false, 321, {{"c3Edit", "2.5"}},
        "incompetent n: 2.5 must be a whole number", nullptr},
   };
@@ -139,6 +145,14 @@ TEST_F(TypedValues, SignedQuantitiesStaySigned) {
   W().CmFitParams();
   EXPECT_EQ(logHetKa, -3.0f);
   EXPECT_EQ(logHetkoff, -250.0f);
+  // The s of a monomer from flotation to the largest particle s a dialog takes.
+  bHetABC = false;
+  Select(bMonoDimer, true);
+  for (const auto& [typed, s] : {std::pair<const char*, float>{"-2", -2.0f}, {"1e5", 1e5f}}) {
+    Type(321, {{"s3Edit", typed}}, {plat::IDOK});
+    W().CmFitParams();
+    EXPECT_EQ(SedCoeffMo, s);
+  }
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
