@@ -76,6 +76,13 @@ const std::set<std::string> kUnreached = {
     "ItcSimulatedInjections", "ItcInjections",
     "ItcSyringeConcentration",                          // an ITC experiment without its syringe
     "ItcConfigExperiments", "SeriesDimension",          // the ITC design series on a titration
+    // Rows of prompts that need a fit, a model or a plot the sessions do not set up first.
+    "NonNegativeNumber",                                // the generic row, kept for callers outside src
+    "PositiveNumber", "SliderValue", "SValueOrQuit", "SLimit", "MolarMassKDa", "Compressibility",
+    "DeuterationMassRatio", "CorrectionFactor", "LogNonidealityKs", "Percent", "MassConcentration",
+    "MolarRatio", "Microlitres", "Signal", "DecadeSpan", "PlanSamples", "ScanCycleTime",
+    "ItcDesignRatios", "ItcDesignCellConcentrations", "ItcDesignReplicates", "ReportLevel",
+    "ChiSquareIncrease", "MaxSigmaAdjustment", "SigmaFactor",
 };
 
 // A value of the row that keeps the command short: the suggestion where it is one (small, for

@@ -168,7 +168,7 @@ TEST(DiscreteSlider, PadsAndValueEntry) {
   defaultBackend().expectInputCancel("");
   EXPECT_EQ(s->CheckChangeSliderPosLButtonDblClk(400, 110), -1);
   defaultBackend().expectInput("", "50");
-  defaultBackend().expectInputCancel("\"50\" refused: value must lie from 1 to 10");
+  defaultBackend().expectInputCancel("\"50\" refused: value must be from 1 to 10");
   EXPECT_EQ(s->CheckChangeSliderPosLButtonDblClk(400, 110), -1);
   EXPECT_EQ(s->iCurrentValue, 2);
   bool prompted = false;
