@@ -51,9 +51,13 @@ run_address_programs() {
   for p in "$@"; do targets+=("test_$p"); labels+=("$p"); done
   for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
   cmake --build build-asan -j "$jobs" --target "${targets[@]}"
-  local IFS='|'
-  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1200 \
-     -L "^(${labels[*]})\$" ${filter:+-R "$filter"} ${exclude:+-E "$exclude"})
+  # The selection is built as an array: each option and its value stay two words.
+  local joined select
+  joined=$(IFS='|'; echo "${labels[*]}")
+  select=(-L "^(${joined})\$")
+  if [ -n "${filter:-}" ]; then select+=(-R "$filter"); fi
+  if [ -n "${exclude:-}" ]; then select+=(-E "$exclude"); fi
+  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1200 "${select[@]}")
 }
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
