@@ -1,6 +1,6 @@
 // Every number prompt at its call site: each command of the command table is run in a few
 // sessions (the example analysis, an empty program, other models), with the questions answered
-// as a user would (dialogs confirmed, yes to questions, velocity scans or an old experiment file
+// as a user would (dialogs confirmed, yes to questions (no in a session of its own), velocity scans or an old experiment file
 // to open, saves where the program suggests), and every number prompt it asks typed nan, inf,
 // ±1e30, 0, -1, an empty field or "7 S". A value outside the prompt's row is asked again naming the field
 // and its range; a value taken runs the command to its end with no box that names no field.
@@ -48,11 +48,13 @@ const std::vector<Command>& Commands() {
 
 // The sessions every command runs in: the example analysis as it opens, the program with
 // nothing loaded, and the example under models whose commands ask prompts of their own. `start`
-// runs before the command, its prompts answered with ordinary values.
+// runs before the command, its prompts answered with ordinary values. `no` answers No to the
+// yes-or-no questions, which lead to prompts of their own.
 struct Session {
   const char* name;
   bool example;
   const char* start;
+  bool no = false;
 };
 const Session kSessions[] = {
     {"example", true, ""},
@@ -60,6 +62,7 @@ const Session kSessions[] = {
     {"hetero", true, "command 267\n"},
     {"multiwavelength", true, "command 739\n"},
     {"fluorescence", true, "command 1022\n"},
+    {"no", true, "", true},
 };
 
 // Rows that no command reaches in these sessions, and what asks them. Each needs a state the
@@ -71,18 +74,25 @@ const std::set<std::string> kUnreached = {
     "AreaMarkSize",                                     // a 2-D distribution on show
     "SigmaReference", "ExtraRandomWeights",             // weights of two or more experiments
     "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
-    "MultiSignalWavelengths", "MultiSignalLinkSet", "MultiSignalLinkSignal",
     "SimulatedRotorSpeeds", "SimulatedIsothermPoints",  // generators without the simulation defaults
     "ItcSimulatedInjections", "ItcInjections",
     "ItcSyringeConcentration",                          // an ITC experiment without its syringe
     "ItcConfigExperiments", "SeriesDimension",          // the ITC design series on a titration
-    // Rows of prompts that need a fit, a model or a plot the sessions do not set up first.
+    "ItcDesignRatios", "ItcDesignCellConcentrations", "ItcDesignReplicates",
     "NonNegativeNumber",                                // the generic row, kept for callers outside src
-    "PositiveNumber", "SliderValue", "SValueOrQuit", "SLimit", "MolarMassKDa", "Compressibility",
-    "DeuterationMassRatio", "CorrectionFactor", "LogNonidealityKs", "Percent", "MassConcentration",
-    "MolarRatio", "Microlitres", "Signal", "DecadeSpan", "PlanSamples", "ScanCycleTime",
-    "ItcDesignRatios", "ItcDesignCellConcentrations", "ItcDesignReplicates", "ReportLevel",
-    "ChiSquareIncrease", "MaxSigmaAdjustment", "SigmaFactor",
+    "ReportLevel", "ChiSquareIncrease",                 // a parameter unchecked in the search's list
+    "MaxSigmaAdjustment", "SigmaFactor",                // two experiments; their weight search fits
+                                                        // again and again, too long for the sweep
+    "SLimit",                                           // a density contrast to fit v-bar, a reacting
+                                                        // species, or the s axis of the v-bar plot
+    "DeuterationMassRatio",                             // a species with H/D exchange
+    "SliderValue",                                      // a value typed into a slider on show
+    "PositiveNumber",                                   // axis limits of a plot on log axes; GUSSI
+    "MolarMassKDa", "Percent",                          // equilibrium data with mass conservation
+    "CorrectionFactor", "LogNonidealityKs",             // isotherm data with these options on
+    "ScanCycleTime",                                    // a rotor speed profile with speed steps
+    "PlanSamples", "Microlitres", "MassConcentration",  // mouse clicks into a pipetting or
+    "MolarRatio", "Signal", "DecadeSpan",               // concentration-planning plot
 };
 
 // A value of the row that keeps the command short: the suggestion where it is one (small, for
@@ -182,7 +192,7 @@ class PromptSweep : public WholeProgramTest {
         }
         case Answer::Kind::MessageBox: {
           const unsigned type = q.style & plat::MB_TYPEMASK;
-          a.button = type == plat::MB_YESNO || type == plat::MB_YESNOCANCEL ? plat::IDYES
+          a.button = type == plat::MB_YESNO || type == plat::MB_YESNOCANCEL ? (session.no ? plat::IDNO : plat::IDYES)
                      : type == plat::MB_RETRYCANCEL                           ? plat::IDCANCEL
                      : type == plat::MB_ABORTRETRYIGNORE                      ? plat::IDABORT
                                                                               : plat::IDOK;
@@ -218,11 +228,11 @@ class PromptSweep : public WholeProgramTest {
       }
       run.rowsAsked.insert(row->name);
       if (*at == 0) {
-        // The typed value goes to the first asking of each row; a row asked again (a loop
-        // that ends on a value of its own, a check across prompts) takes the value beside it
-        // once, and is then cancelled.
+        // The typed value goes to the first asking of each row; a row asked again (a table of
+        // values, a loop that ends on a value of its own, a check across prompts) takes the
+        // value beside it up to three times, so a 2 x 2 table is filled, and is then cancelled.
         const int n = asks[row->name]++;
-        if (n >= 2) {
+        if (n >= 4) {
           a.button = plat::IDCANCEL;
           return a;
         }
@@ -383,6 +393,11 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
   for (const NumberPromptRow& row : NumberPromptTable())
     if (!reached.count(row.name) && !kUnreached.count(row.name)) unreached += std::string(" ") + row.name;
   EXPECT_EQ(unreached, "") << "rows no command asked";
+  // A row the sessions now reach comes off the list of unreached ones.
+  std::string listed;
+  for (const std::string& r : kUnreached)
+    if (reached.count(r)) listed += " " + r;
+  EXPECT_EQ(listed, "") << "rows asked that are still listed as unreached";
 }
 
 }  // namespace
