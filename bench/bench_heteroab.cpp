@@ -331,6 +331,15 @@ FitResult CappedRun(FitProblem& fp, double cap) {
   return r;
 }
 
+// A capped fit from the loadings scaled by `f` (cell, component), with its ending when asked.
+FitResult StartedRun(Cells& cells, const float (&f)[2][2], FitProblem& fp, double cap, std::string* ending) {
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 2; ++k) cells.x[c]->pLocalConcentrations[k + 1] = benchhet::kLoadings[c][k] * f[c][k];
+  const FitResult r = CappedRun(fp, cap);
+  if (ending) *ending = LastFitEnding().Text();
+  return r;
+}
+
 void BM_Fit(benchmark::State& state) {
   const bool slow = state.range(0) == 1;
   benchhet::Shape shape;
@@ -453,11 +462,7 @@ void BM_Plateau(benchmark::State& state) {
     SeedProgram(sd);
     logHetKa = logK, SHetAB = sAB;
     const float f[2][2] = {{1.15f, 0.85f}, {0.9f, 1.2f}};
-    for (int c = 0; c < 2; ++c)
-      for (int k = 0; k < 2; ++k) cells.x[c]->pLocalConcentrations[k + 1] = benchhet::kLoadings[c][k] * f[c][k];
-    const FitResult r = CappedRun(fp, cap);
-    if (ending) *ending = LastFitEnding().Text();
-    return r;
+    return StartedRun(cells, f, fp, cap, ending);
   };
   std::string label;
   bool goal = true;
@@ -524,11 +529,7 @@ void BM_PlateauStarts(benchmark::State& state) {
       logHetKa = 1.1f * benchhet::kLogK, SHetAB = 0.88f * benchhet::kSAB;
       if (koff) logHetkoff = -3.3f;
     }
-    for (int c = 0; c < 2; ++c)
-      for (int k = 0; k < 2; ++k) cells.x[c]->pLocalConcentrations[k + 1] = benchhet::kLoadings[c][k] * f[c][k];
-    const FitResult r = CappedRun(fp, cap);
-    if (ending) *ending = LastFitEnding().Text();
-    return r;
+    return StartedRun(cells, f, fp, cap, ending);
   };
   std::string label;
   bool goal = true;
