@@ -28,7 +28,10 @@ bool InsideDomain(const EntryDomain& d, double x) {
 }
 
 // The probe values of entry v in order: the pair one physical scale away first (the pair the
-// judgment reads), then pairs further out.
+// judgment reads), then pairs further out. A signed entry is stepped by whole scales out to four
+// (for an s of 24 S placed beyond the data: 18, 12, 6 and 0 S on the near side, where the data
+// of a species lie) and then once to eight; doubling from two scales to four would step from
+// 12 S straight to 0 S over the data.
 std::vector<double> ProbeValues(const EntryDomain& d, double v) {
   std::vector<double> out;
   const double u = EntryPhysicalScale(d, v);
@@ -39,7 +42,7 @@ std::vector<double> ProbeValues(const EntryDomain& d, double v) {
     const double b = lo ? d.lo : d.hi, w = v - b;
     for (double f : {0.5, 2.0, 0.25, 4.0}) out.push_back(b + w * f);
   } else {
-    for (double k : {1.0, 2.0, 4.0, 8.0}) {
+    for (double k : {1.0, 2.0, 3.0, 4.0, 8.0}) {
       out.push_back(v - k * u);
       out.push_back(v + k * u);
     }
@@ -196,6 +199,10 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
     if (JUMPOUT) break;
     const std::vector<double> values = ProbeValues(p.dom[j], best[j]);
     double rise = HUGE_VAL;  // the smaller rise of the nearest pair
+    // Every value of the entry is probed, each refitted, and the fit goes on from the lowest: the
+    // first lower point may lie on the slope of a false basin that the lowest one is not in.
+    std::vector<float> lowest;
+    float ylowest = 0.0f;
     for (size_t i = 0; i < values.size(); i++) {
       std::vector<float> x(best, best + n + 1);
       x[j] = static_cast<float>(values[i]);
@@ -204,22 +211,23 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
       if (JUMPOUT) break;
       if (!std::isfinite(y) || fp.LastEvaluationFailed()) continue;
       // A few Gauss-Newton steps of the others, while they still lower the chi-square.
-      for (int step = 0; step < kRefitSteps && p.Units(y) > -kProbeGain && !JUMPOUT; step++) {
+      for (int step = 0; step < kRefitSteps && !JUMPOUT; step++) {
         const float before = y;
         p.Refit(j, x, y);
         if (!(y < before)) break;
       }
       if (JUMPOUT) break;
-      if (p.Units(y) < -kProbeGain) {
-        out.lower = true;
-        out.point = x;
-        out.y = y;
-        out.evaluations = p.evaluations;
-        return out;
-      }
+      if (p.Units(y) < -kProbeGain && (lowest.empty() || y < ylowest)) lowest = x, ylowest = y;
       if (i < 2) rise = std::min(rise, p.Units(y));
     }
     if (JUMPOUT) break;
+    if (!lowest.empty()) {
+      out.lower = true;
+      out.point = lowest;
+      out.y = ylowest;
+      out.evaluations = p.evaluations;
+      return out;
+    }
     if (rise < kDeterminedRise) out.undetermined.push_back(j);
   }
   out.evaluations = p.evaluations;

@@ -3,9 +3,10 @@
 // placed beyond the data. Locally the chi-square is flat along such an entry, but it may fall
 // far away. Each such entry is moved across its physical range in a handful of steps, with the
 // other entries held and then refitted by a few Gauss-Newton steps (where the problem reports its
-// fitted points); the first point lower by more than a few units of chi-square is handed back
-// for the fit to go on from. Otherwise the entries whose chi-square changes by less than one
-// unit one physical scale away (on either side) are the ones the data leave undetermined.
+// fitted points); of an entry's points lower by more than a few units of chi-square, the lowest
+// is handed back for the fit to go on from. Otherwise the entries whose chi-square changes by
+// less than one unit one physical scale away (on either side) are the ones the data leave
+// undetermined.
 #pragma once
 
 #include <vector>
@@ -21,7 +22,7 @@ extern const double kProbeGain;
 // The physical scale of an entry at value v: a quarter of a bounded domain, the distance from
 // the bound of a half-open one (the value itself for a molar mass or a D), for a signed one a
 // quarter of its magnitude but at least one unit (a decade of a log K or log k; an s of 24 S
-// placed beyond the data is probed 6, 12, 24 and 48 S away, down to where the data are).
+// placed beyond the data is probed 6, 12, 18, 24 and 48 S away, down to where the data are).
 double EntryPhysicalScale(const EntryDomain& d, double v);
 
 struct PlateauProbe {

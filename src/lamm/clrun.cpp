@@ -354,6 +354,17 @@ void CLammIdeal::CLSelectLammAlgorithm() {
   // moving hat's 1060). Below a third of the threshold the moving hat's own error is the larger one.
   bool hat = std::fabs(CLSedcoeff) >= limit ||
              (sized && CLSedcoeff >= limit / 3 && !CLStaticGridWithinLimit());
+  // Where diffusion evens out the sedimentation across the cell (the equilibrium gradient
+  // exp(ω²|s|(b² − m²)/(2D)) below e: an s of thousands of S with a D of cm²/s, as a molar mass
+  // typed for s gives), there is no boundary for the moving hat to follow, and following the s
+  // one grid cell per swap would take millions of steps; the static grid reaches the
+  // equilibrium in a few.
+  if (hat && CLDiffcoeff > 0) {
+    const double omega = w * 30000.0 * (2 * M_PI / 60);
+    const double x = omega * omega * std::fabs(CLSedcoeff) * 1e-13 *
+                     (CLBottom * CLBottom - CLMeniscus * CLMeniscus) / (2 * CLDiffcoeff);
+    if (x < 1) hat = false;
+  }
   if (!CLVariableRotorSpeed && hat) {
     CLbClaverieCN = false;
     CLbMovingGrid = true;

@@ -116,20 +116,23 @@ TEST_F(PlateauProbeTest, ASignedEntryNearZeroIsDeterminedAndOnlyTheEntryWithoutE
   }
 }
 
-// b1 + floor(b2)·x: b2 acts in whole steps only, its chi-square flat between them, and the data
-// lie six steps from the start. Each probe finds the next step lower and Marquardt-Levenberg
-// goes on from it; when its probes are spent short of the optimum (the last one still finding a
-// lower point) it says "not converged" rather than naming b2 undetermined. Started one step from
-// the optimum it gets there by a probe and ends with nothing to say.
+// b1 + floor(b2)·x: b2 acts in whole steps only, its chi-square flat between them. With the
+// data sixty steps from the start, each probe finds a lower point further out and
+// Marquardt-Levenberg goes on from it; when its probes are spent short of the optimum (the last
+// one still finding a lower point) it says "not converged" rather than naming b2 undetermined.
+// Started one step from the optimum of data six steps up, it gets there by a probe and ends
+// with nothing to say.
 TEST_F(PlateauProbeTest, MarquardtLevenbergOutOfProbesShortOfTheOptimumSaysNotConverged) {
   FITTOL = 0.001f;
   SignedProblem p;
-  p.Sample(100, 0.0, 1.0, 0.1, 3, [](double x) { return 1.0 + 6.0 * x; });
   p.model = [](double x, const std::vector<float>& b) { return b[1] + std::floor(b[2]) * x; };
   Use(true);
   auto& hb = plat::headless::defaultBackend();
   for (const float start : {0.5f, 5.5f}) {
     SCOPED_TRACE(start);
+    const double slope = start < 1.0f ? 60.0 : 6.0;
+    p.x.clear(), p.y.clear(), p.sigma.clear();
+    p.Sample(100, 0.0, 1.0, 0.1, 3, [slope](double x) { return 1.0 + slope * x; });
     hb.clear();
     if (start < 1.0f) hb.expectMessageBox("Marquardt-Levenberg stopped after 4 probes", plat::IDOK);
     p.par = {0, 1.0f, start};
@@ -138,12 +141,52 @@ TEST_F(PlateauProbeTest, MarquardtLevenbergOutOfProbesShortOfTheOptimumSaysNotCo
     const std::string ending = LastFitEnding().Text();
     EXPECT_EQ(ending.find("left undetermined"), std::string::npos) << ending;
     if (start < 1.0f) {
-      EXPECT_LT(p.par[2], 5.0f);
+      EXPECT_LT(p.par[2], 59.0f);
       EXPECT_NE(ending.find("(b2), each finding a point lower in chi-square: not converged"), std::string::npos)
           << ending;
     } else {
       EXPECT_EQ(std::floor(p.par[2]), 6.0f);
       EXPECT_EQ(ending, "");
+    }
+  }
+}
+
+// b1·exp(−((x − b2)/0.5)²) on data over x from 0 to 16 with a large peak at 5 and a small one
+// at 15, started at b2 = 20, beyond the data, where neither entry has an effect. The probe of b2
+// finds the small peak one scale (5) away first: a fit going on from there ends in its false
+// basin. It finds the large one at a quarter of b2, where a ladder doubling from two scales to
+// four steps over it, and goes on from that lowest point to the optimum. Beside it the same fit
+// of data without any peak: no probed point is lower, the probe does not move b2 into the data,
+// and b2 is named undetermined with no "not converged".
+TEST_F(PlateauProbeTest, TheFitGoesOnFromTheLowestProbedPointNotTheFirstLowerOne) {
+  FITTOL = 0.001f;
+  auto peak = [](double x, double at) { return std::exp(-std::pow((x - at) / 0.5, 2)); };
+  for (bool useml : {false, true}) {
+    for (bool peaks : {true, false}) {
+      SCOPED_TRACE(std::string(useml ? "Marquardt-Levenberg" : "simplex") + (peaks ? ", two peaks" : ", no peak"));
+      SignedProblem p;
+      p.Sample(200, 0.0, 16.0, 0.02, 7, [&](double x) { return peaks ? peak(x, 5) + 0.3 * peak(x, 15) : 0.0; });
+      p.model = [&](double x, const std::vector<float>& b) { return b[1] * peak(x, b[2]); };
+      Use(useml);
+      gProbeSeed = 1;
+      SetSeedSource(ProbeSeed);
+      ResetRandomGenerators();
+      auto& hb = plat::headless::defaultBackend();
+      hb.clear();
+      hb.setAutoAcknowledge(true);
+      p.par = {0, 1.0f, 20.0f};
+      ASSERT_TRUE(OptimizeProblem(p, nullptr));
+      const std::string ending = LastFitEnding().Text();
+      EXPECT_EQ(ending.find("not converged"), std::string::npos) << ending;
+      if (peaks) {
+        EXPECT_NEAR(p.par[2], 5.0, 0.01);
+        EXPECT_NEAR(p.par[1], 1.0, 0.02);
+        EXPECT_EQ(ending, "");
+      } else {
+        EXPECT_GT(p.par[2], 17.0f);
+        EXPECT_NE(ending.find("left undetermined by the data"), std::string::npos) << ending;
+        EXPECT_NE(ending.find("b2"), std::string::npos) << ending;
+      }
     }
   }
 }

@@ -162,6 +162,33 @@ TEST(Equilibrium, ApproachesExponential) {
     }
 }
 
+// A species whose diffusion evens out its sedimentation across the cell (s 30 000 S and D 51
+// cm²/s, the values a molar mass of 5 typed as s gives, at 50 000 rpm: exp(ω²s(b² − m²)/(2D))
+// about 1.01) is at its equilibrium exponential within a second. With the standard automatic
+// settings its run costs node-steps of the order of an ordinary 5 S protein's over the same
+// scans, not the millions of steps the moving hat takes when it follows such an s one grid cell
+// per swap; its profile is the equilibrium exponential to a thousandth of the loading.
+TEST(Equilibrium, ASpeciesWhoseDiffusionEvensOutItsSedimentationCostsAnOrdinaryRun) {
+  const double rpm = 50000, m = 6.0, b = 7.2;
+  const std::vector<double> times = {600, 1200};
+  LammSetup ordinary(5, 6e-7, rpm, times), fast(30000, 51.5, rpm, times);
+  ordinary.StartValues();
+  fast.StartValues();
+  CLammIdeal& po = ordinary.Load(1.0);
+  CLammIdeal& pf = fast.Load(1.0);
+  ASSERT_EQ(po.CLRunSedimentation(), 0);
+  ASSERT_EQ(pf.CLRunSedimentation(), 0);
+  EXPECT_LT(pf.CLNodeStepsAllPasses, 10 * po.CLNodeStepsAllPasses)
+      << pf.CLNodeStepsAllPasses << " node-steps against " << po.CLNodeStepsAllPasses;
+  const double k = OmegaSquared(rpm) * 30000 * 1e-13 / (2 * 51.5);
+  const double A = (b * b - m * m) / 2 * 2 * k / (std::exp(k * b * b) - std::exp(k * m * m));
+  for (int f = 1; f <= 2; f++)
+    for (double r : {6.05, 6.6, 7.15}) {
+      SCOPED_TRACE(testing::Message() << "scan " << f << " r=" << r);
+      EXPECT_NEAR(fast.At(f, r), A * std::exp(k * r * r), 1e-3);
+    }
+}
+
 // A pass ended by the near-equilibrium test fills the later scans with the equilibrium profile
 // (not zeros: the species did not leave the window).
 TEST(Equilibrium, LaterScansKeepTheFinalProfile) {
