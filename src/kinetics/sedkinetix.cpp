@@ -496,6 +496,10 @@ void CSedKinetix::CKXInitializeDepletionTest() {
                                            CKXSimFitLeftLim, CKXSimFitRightLim,
                                            CKXdepletiontestindx);
   CKXdepletion = (float)(CKXdepletionratio * CKXFree[CKXdepletiontestindx]);
+  // With a species that does not sediment (s = 0) no node tells that the window emptied: the
+  // meniscus empties as a complex of it sediments away while the scans still hold the
+  // boundary. Such a run has no depletion stop.
+  if (CKXSimSedcoeff == 0) CKXdepletion = -HUGE_VALF;
   CKXbDepletionStopped = false;
 }
 

@@ -2,8 +2,9 @@
 // re-equilibrate from their local component totals (instantaneous reactions) or advance by
 // one step of their rate laws, evaluated at reference concentrations midway through the step
 // and bounded so that no reactant is used up beyond what is there. The step is explicit, except
-// for A + B ⇌ AB, whose step follows the closed-form relaxation at the reference totals; points
-// whose reactions relax far faster than the step take their local equilibrium.
+// for A + B ⇌ AB and the monomer-dimer, whose steps follow the closed-form relaxation at the
+// reference totals; points whose reactions relax far faster than the step take their local
+// equilibrium.
 #include <cmath>
 #include <initializer_list>
 
@@ -296,39 +297,62 @@ inline void Rescale(double X, std::initializer_list<Term> terms) {
 }
 // The equilibrium extent of A + B ⇌ AB from free a, b and complex c (scaled units, K the
 // dissociation constant in them): the root ξ1 of (a − ξ)(b − ξ)/K = c + ξ that keeps every
-// species non-negative, and the relaxation rate over koff, √(1 + 2(a + b)/K + ((a − b)/K)² + 4c/K).
-struct PairRelaxation {
-  double xi1, rate, P;
+// species non-negative, the other root ξ2, and the relaxation rate over koff,
+// √(1 + 2(a + b)/K + ((a − b)/K)² + 4c/K).
+struct Relaxation {
+  double xi1, xi2, rate;
 };
-PairRelaxation PairEquilibriumExtent(double a, double b, double c, double K) {
+Relaxation PairEquilibriumExtent(double a, double b, double c, double K) {
   a = a > 0 ? a : 0, b = b > 0 ? b : 0, c = c > 0 ? c : 0;
   const double P = 1 + (a + b) / K, d = (a - b) / K;
   const double rate = std::sqrt(1 + 2 * (a + b) / K + d * d + 4 * c / K);
-  return {2 * (a * b / K - c) / (P + rate), rate, P};
+  return {2 * (a * b / K - c) / (P + rate), K * (P + rate) / 2, rate};
 }
 
-// The extent ξ by which A + B ⇌ AB advances over a step of koff·dt = kdt, from the reference
-// concentrations r (midway between the step's start o and the transported profile t; scaled
-// units, K > 0 the dissociation constant in them).
+// The same for 2 A ⇌ A2 from free monomer a and dimer c (Ka the association constant in
+// scaled units): the roots of Ka·(a − 2ξ)² = c + ξ, and the relaxation rate over koff
+// √(1 + 8·Ka·(a + 2c)), which depends on the total alone.
+Relaxation DimerEquilibriumExtent(double a, double c, double Ka) {
+  a = a > 0 ? a : 0, c = c > 0 ? c : 0;
+  const double rate = std::sqrt(1 + 8 * Ka * (a + 2 * c));
+  const double P = 1 + 4 * Ka * a + rate;
+  return {2 * (Ka * a * a - c) / P, P / (8 * Ka), rate};
+}
+
+// The extent ξ by which a reaction with one complex advances over a step of koff·dt = kdt, from
+// the relaxations at the reference concentrations (midway between the step's start and the
+// transported profile), at the start and at the transported profile.
 //
-// At fixed totals dξ/dt = koff·((a − ξ)(b − ξ)/K − (c + ξ)) has the closed-form solution
-// ξ(t) = ξ1 (1 − E) / (1 − (ξ1/ξ2) E), E = exp(−λt), ξ1 the equilibrium extent, ξ2 the other
-// root, λ = koff·rate: it approaches ξ1 monotonically however long the step, so that the
-// relaxation rate where the parts pile up at the bottom bounds no step length. The transport
-// of the step also moves the point away from its equilibrium (by the change Δ of ξ1 from o to
-// t); the transport of the next step starts from the profile this step leaves. The explicit
-// step koff·dt·(eq − c) at the reference leaves the point Δ/2 short of the quasi-steady
-// distance from equilibrium, so that the next transport, on the mean of its start and end,
-// sees that distance itself; the term (1 − (1 − E)/(λt))·Δ does the same for steps of any
-// length. The sum equals the explicit step to first order in λt.
-double HetABCExtent(const double* r, const double* o, const double* t, double K, double kdt) {
-  const PairRelaxation ref = PairEquilibriumExtent(r[1], r[2], r[3], K);
+// At fixed totals the rate law dξ/dt = koff·(eq(ξ) − (c + ξ)) is quadratic in ξ, with the
+// closed-form solution ξ(t) = ξ1 (1 − E) / (1 − (ξ1/ξ2) E), E = exp(−λt), ξ1 the equilibrium
+// extent, ξ2 the other root, λ = koff·rate: it approaches ξ1 monotonically however long the
+// step, so that the relaxation rate where the parts pile up at the bottom bounds no step
+// length, and a reaction far faster than the step ends it at its local equilibrium. The
+// transport of the step also moves the point away from its equilibrium (by the change Δ of ξ1
+// from the start to the transported profile); the transport of the next step starts from the
+// profile this step leaves. The explicit step koff·dt·(eq − c) at the reference leaves the
+// point Δ/2 short of the quasi-steady distance from equilibrium, so that the next transport,
+// on the mean of its start and end, sees that distance itself; the term (1 − (1 − E)/(λt))·Δ
+// does the same for steps of any length. The sum equals the explicit step to first order in λt.
+double RelaxedExtent(const Relaxation& ref, const Relaxation& start, const Relaxation& moved,
+                     double kdt) {
   const double z = ref.rate * kdt;
-  const double xi2 = K * (ref.P + ref.rate) / 2;
-  const double relax = ref.xi1 * -std::expm1(-z) / (1 - ref.xi1 / xi2 * std::exp(-z));
-  const double delta = PairEquilibriumExtent(t[1], t[2], t[3], K).xi1 - PairEquilibriumExtent(o[1], o[2], o[3], K).xi1;
+  const double relax = ref.xi1 * -std::expm1(-z) / (1 - ref.xi1 / ref.xi2 * std::exp(-z));
   const double phi = z < 1e-8 ? 1 - z / 2 : -std::expm1(-z) / z;
-  return relax + (1 - phi) * delta;
+  return relax + (1 - phi) * (moved.xi1 - start.xi1);
+}
+
+// A + B ⇌ AB from the reference concentrations r, the start o and the transported profile t
+// (species 1..3; K > 0 the dissociation constant in scaled units).
+double HetABCExtent(const double* r, const double* o, const double* t, double K, double kdt) {
+  return RelaxedExtent(PairEquilibriumExtent(r[1], r[2], r[3], K), PairEquilibriumExtent(o[1], o[2], o[3], K),
+                       PairEquilibriumExtent(t[1], t[2], t[3], K), kdt);
+}
+
+// 2 A ⇌ A2 likewise (species 1, 2; Ka > 0 the association constant in scaled units).
+double DimerExtent(const double* r, const double* o, const double* t, double Ka, double kdt) {
+  return RelaxedExtent(DimerEquilibriumExtent(r[1], r[2], Ka), DimerEquilibriumExtent(o[1], o[2], Ka),
+                       DimerEquilibriumExtent(t[1], t[2], Ka), kdt);
 }
 }  // namespace
 
@@ -418,6 +442,11 @@ void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flu
     case CKXM_MONOTRIMER: {
       double A = X(1), P = X(2), nn = CKXSelfAssStoich1;
       double xi = k[2] * dt * (eq[2][j] - c[2][j]);
+      if (CKXbClosedFormPair && CKXmodel == CKXM_MONODIMER && CKXEffectiveKa > 0) {
+        const double r[3] = {0, c[1][j], c[2][j]}, t[3] = {0, target[1][j], target[2][j]};
+        const double o[3] = {0, 2 * r[1] - t[1], 2 * r[2] - t[2]};
+        xi = DimerExtent(r, o, t, CKXEffectiveKa, k[2] * dt);
+      }
       if (nn * xi > A) xi = A / nn;
       AtLeastMinus(xi, P);
       F(1, -nn * xi), F(2, xi);

@@ -337,7 +337,9 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
       parts[np++] = {5, {1, 3, 0}, {1, 1, 0}};
       parts[np++] = {6, {1, 2, 3}, {1, 1, 1}};
       break;
-    case CKXM_MONODIMER: parts[np++] = {2, {1, 0, 0}, {2, 0, 0}}; break;
+    case CKXM_MONODIMER:
+      if (!CKXbClosedFormPair) parts[np++] = {2, {1, 0, 0}, {2, 0, 0}};
+      break;
     case CKXM_MONOTRIMER: parts[np++] = {2, {1, 0, 0}, {3, 0, 0}}; break;
     case CKXM_HOMONASSOC: parts[np++] = {2, {1, 0, 0}, {m, 0, 0}}; break;
     case CKXM_MONODIMERTETRAMER:

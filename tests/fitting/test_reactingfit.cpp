@@ -19,6 +19,7 @@
 #include "fitting/newoptimize.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpresulttext.h"
+#include "kinetics/sedkinetix.h"
 #include "legacysolvers/sedreact.h"
 #include "legacysolvers/simalloc.h"
 #include "parameters/lammsettings.h"
@@ -355,16 +356,19 @@ class Watchdog {
   std::thread thread_;
 };
 
-// Monomer-dimer with the monomer's s at 0 (and with it its D): the dimer leaves the meniscus
-// faster than the reaction can follow, and the steps fall to a small part of a millisecond.
-// From log K 11 the first evaluation is such a run: the solver ends it within its first
-// seconds of sedimentation with its message instead of stepping on for hours (the bound turns
-// a hang into a failure), and the fit says it once.
+// Monomer-dimer with the monomer's s at 0 (and with it its D), on the explicit reaction step
+// (the closed-form relaxation switched off): the dimer leaves the meniscus faster than that
+// step can follow, and the steps fall to a small part of a millisecond. From log K 11 the first
+// evaluation is such a run: the solver ends it within its first seconds of sedimentation with
+// its message instead of stepping on for hours (the bound turns a hang into a failure), and the
+// fit says it once. (The closed-form relaxation computes the same run to its end.)
 TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMessage) {
   W();
   bHetABC = false;
   bNonInteract = bSpeciesAnalysis = false;
   bMonoDimer = true;
+  const bool keepClosedForm = bKinetixClosedFormPair;
+  bKinetixClosedFormPair = false;
   bAutoVaryConc = bRampOmega = false;
   bSedEqMassConservation = true;
   const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi};
@@ -396,6 +400,7 @@ TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMes
       << line;
   EXPECT_EQ(Boxes("too short to reach the last scan"), 1);
   bMonoDimer = false;
+  bKinetixClosedFormPair = keepClosedForm;
   logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2];
   VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
 }

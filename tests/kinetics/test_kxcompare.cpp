@@ -4,14 +4,13 @@
 // theory of its two boundaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "kinetics/kinetixfixture.h"
 #include "legacysolvers/solverfixture.h"
 #include "models/ept.h"
-
-class KinetixCompare : public GlobalArrayRunTest {};
 
 namespace {
 // Largest deviation of a kinetic run's scans from reference rows at radii, per scan.
@@ -23,45 +22,130 @@ double Deviation(const KinetixRun& k, const std::vector<std::vector<double>>& re
       dev = std::fmax(dev, std::fabs(k.At(f, radii[i]) - ref[f - 1][i]));
   return dev;
 }
+
+// Counts the steps of a run and ends it past a cap (a run that would take hours fails fast);
+// the scans are written as without the hook.
+CSedKinetix* gCountedRun = nullptr;
+long gStepCap = 0;
+void CapSteps(double relinc) {
+  gCountedRun->CKXEachIterationOutput(relinc);
+  if (gCountedRun->CKXNumberOfIterations >= gStepCap) gCountedRun->CKXrunning = 0;
+}
 }  // namespace
 
-// Monomer 4 S, dimer 7 S, K c ≈ 1 at the loading: as the dissociation rate rises, the kinetic
-// solution approaches the instantaneous-equilibrium solution of the global-array solver.
-TEST_F(KinetixCompare, MonomerDimerApproachesTheRapidSelfAssociationSolver) {
-  const std::vector<double> times = {1800, 2700, 3600};
-  Experiment(times);
-  ModelFlag m(&bMonoDimer);
-  logKaMoDi = 5;
-  SimSedCoeffMo = 4, SimSedCoeffDi = 7;
-  SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = 5e-7;
-  const double c0 = 0.5;  // signal units, 1e5 per molar monomer
-  // 1000 nodes: the two schemes then differ by about 1e-3 of the loading (6e-3 on 500).
-  const int nn = 1000;
-  Run(false, nn, c0);
-  ASSERT_EQ(TriDiagError + DiscretizationError, 0);
-  std::vector<double> radii;
-  for (double r = 6.02; r <= 7.0 + 1e-9; r += 0.01) radii.push_back(r);
-  std::vector<std::vector<double>> ref(times.size());
-  for (size_t k = 0; k < times.size(); k++)
-    for (double r : radii) ref[k].push_back(FitAt((int)k + 1, r));
+// Monomer 4 S, dimer 7 S (association constant Ka in 1/M, loading c0 in signal units, 1e5 per
+// molar monomer) on 1000 nodes, scans at 1800, 2700 and 3600 s: the rapid self-association
+// solver on the global work arrays as the reference, and kinetic runs of the same system.
+class KinetixCompare : public GlobalArrayRunTest {
+ protected:
+  const std::vector<double> times_ = {1800, 2700, 3600};
+  static constexpr int kNodes = 1000;
+  std::vector<double> radii_;
+  std::vector<std::vector<double>> ref_;
+  double Ka_ = 0, c0_ = 0;
 
-  std::vector<double> dev;
-  for (double koff : {0.01, 0.1, 1.0}) {
+  void RapidDimerReference(double Ka, double c0) {
+    Ka_ = Ka, c0_ = c0;
+    Experiment(times_);
+    logKaMoDi = (float)std::log10(Ka);
+    SimSedCoeffMo = 4, SimSedCoeffDi = 7;
+    SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = 5e-7;
+    Run(false, kNodes, c0);
+    ASSERT_EQ(TriDiagError + DiscretizationError, 0);
+    for (double r = 6.02; r <= 7.0 + 1e-9; r += 0.01) radii_.push_back(r);
+    ref_.assign(times_.size(), {});
+    for (size_t k = 0; k < times_.size(); k++)
+      for (double r : radii_) ref_[k].push_back(FitAt((int)k + 1, r));
+  }
+  struct Result {
+    int code;
+    long steps;
+    double dev;  // from the reference
+  };
+  Result KineticDimer(double koff) {
     SpeciesTable t;
     t.nspecies = 2, t.ncomponents = 1;
     t.Species(1, 4, 7e-7, 1e5, {1});
     t.Species(2, 7, 5e-7, 2e5, {2});
-    t.KA[2] = 1e5, t.koff[2] = koff, t.tot[1] = c0 / 1e5;
-    KinetixRun k(50000, times, 241);
-    k.ngrid = nn;
-    k.Load(t);
-    ASSERT_EQ(k.Run(), 0) << "koff " << koff;
-    dev.push_back(Deviation(k, ref, radii));
+    t.KA[2] = Ka_, t.koff[2] = koff, t.tot[1] = c0_ / 1e5;
+    KinetixRun k(50000, times_, 241);
+    k.ngrid = kNodes;
+    CSedKinetix& p = k.Load(t);
+    p.CKXpStepOutput = CapSteps;
+    gCountedRun = &p, gStepCap = 100000;
+    const int code = k.Run();
+    gCountedRun = nullptr;
+    return {code, p.CKXNumberOfIterations, Deviation(k, ref_, radii_)};
+  }
+};
+
+// K c ≈ 1 at the loading: as the dissociation rate rises, the kinetic solution approaches the
+// instantaneous-equilibrium solution of the global-array solver.
+TEST_F(KinetixCompare, MonomerDimerApproachesTheRapidSelfAssociationSolver) {
+  ModelFlag m(&bMonoDimer);
+  // 1000 nodes: the two schemes then differ by about 1e-3 of the loading (6e-3 on 500).
+  RapidDimerReference(1e5, 0.5);
+  std::vector<double> dev;
+  for (double koff : {0.01, 0.1, 1.0}) {
+    const Result r = KineticDimer(koff);
+    ASSERT_EQ(r.code, 0) << "koff " << koff;
+    dev.push_back(r.dev);
   }
   // Measured: 4.6e-3, 1.3e-3 and 0.9e-3 of the loading for koff 0.01, 0.1 and 1/s.
   EXPECT_LT(dev[1], 0.5 * dev[0]);
   EXPECT_LT(dev[2], dev[1]);
-  EXPECT_LT(dev[2], 2e-3 * c0);
+  EXPECT_LT(dev[2], 2e-3 * c0_);
+}
+
+// Log K 9 at 3 uM: at log k- -1 the dimer relaxes within a few hundredths of a second where
+// the scans see it, at log k- -2 within about a second, both faster than the transport steps
+// (seconds). The reaction step follows the relaxation in closed form, so each run takes the
+// steps of a run whose reaction hardly moves (log k- -5), not tens of thousands of steps
+// limited by the reaction, and its scans are those of the rapid self-association solver.
+TEST_F(KinetixCompare, FastMonomerDimerFollowsItsLocalEquilibriumInTransportSteps) {
+  ModelFlag m(&bMonoDimer);
+  RapidDimerReference(1e9, 0.3);
+  const Result slow = KineticDimer(1e-5), fast = KineticDimer(0.1), middle = KineticDimer(0.01);
+  for (const Result& r : {slow, fast, middle}) EXPECT_EQ(r.code, 0);
+  // Measured: 356 steps each; 5e-7 and 2e-6 of the loading from the rapid solver. Before, the
+  // fast run ended at the step floor after 65 s and the middle one took 41 265 steps.
+  EXPECT_LE(fast.steps, 2 * slow.steps);
+  EXPECT_LE(middle.steps, 2 * slow.steps);
+  EXPECT_LT(fast.dev, 1e-4 * c0_);
+  EXPECT_LT(middle.dev, 1e-4 * c0_);
+}
+
+// Monomer-dimer at log K 11 with the monomer's s (and D) at 0: the dimer leaves the meniscus,
+// where the monomer that cannot move keeps re-forming it. The run goes to its last scan, and
+// its scans are those of a monomer at 0.001 S (no stop for depletion at the meniscus either:
+// the scans still hold the boundary).
+TEST(KinetixMonomerDimer, AMonomerThatDoesNotSedimentRunsToTheLastScan) {
+  ModelFlag m(&bMonoDimer);
+  std::vector<std::vector<double>> scans;
+  for (const double s1 : {0.0, 1e-3}) {
+    SCOPED_TRACE(s1);
+    SpeciesTable t;
+    t.nspecies = 2, t.ncomponents = 1;
+    t.Species(1, s1, 0, 1e5, {1});
+    t.Species(2, 10, 5e-7, 2e5, {2});
+    t.KA[2] = 1e11, t.koff[2] = 0.1, t.tot[1] = 6e-6;
+    KinetixRun k(50000, {900, 1800, 2700, 3600, 4500, 5400}, 101, 6.2, 7.2);
+    k.ngrid = 500;
+    CSedKinetix& p = k.Load(t, s1);
+    ASSERT_EQ(k.Run(), 0) << p.CKXFailure;
+    EXPECT_FALSE(p.CKXbDepletionStopped);
+    EXPECT_LT(p.CKXNumberOfIterations, 2000);  // measured 645
+    scans.emplace_back();
+    for (int f = 1; f <= k.nfiles(); f++)
+      for (int i = 1; i <= 96; i++) scans.back().push_back(k.out[f][i]);  // short of the pile-up
+  }
+  double dev = 0, top = 0;
+  for (size_t i = 0; i < scans[0].size(); i++) {
+    dev = std::max(dev, std::fabs(scans[0][i] - scans[1][i]));
+    top = std::max(top, scans[1][i]);
+  }
+  EXPECT_GT(top, 0.5);  // the plateau; 0.6 loaded
+  EXPECT_LT(dev, 1e-3 * top);
 }
 
 // A + B ⇌ AB with B (2 S) in excess and tight binding: between the undisturbed boundary of free B
