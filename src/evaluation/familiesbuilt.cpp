@@ -114,6 +114,7 @@ std::string StoredSedimentationFault(const CExperiment& e) {
     int field;  // the field of the velocity dialog that shows it
     double shown;
   };
+  // A meniscus or bottom of 0 is one not yet set: the run asks for it.
   std::vector<Stored> rows = {{458, e.VBAR}, {459, e.fBufferDensity}, {469, e.Meniscus}, {470, e.Bottom},
                               {736, e.fAverageTemperature}};
   if (t == SEDVELOCITY) rows.push_back({460, 10.0 * e.fBufferViscosity});  // stored in Pa s, shown in P
@@ -121,11 +122,11 @@ std::string StoredSedimentationFault(const CExperiment& e) {
   const std::string head = Numbered("experiment #%d: ", e.iExperimentNumber);
   for (const Stored& r : rows)
     for (const NumberField& f : fields)
-      if (f.id == r.field) {
+      if (f.id == r.field && !((r.field == 469 || r.field == 470) && r.shown == 0)) {
         const std::string why = FieldQuantityFault(f.quantity, r.shown);
         if (!why.empty()) return head + plat::CFormat("%s %g %s", f.name.c_str(), r.shown, why.c_str());
       }
-  if (!(e.Meniscus < e.Bottom))
+  if (e.Meniscus != 0 && e.Bottom != 0 && !(e.Meniscus < e.Bottom))
     return head + plat::CFormat("the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)",
                                 e.Meniscus, e.Bottom);
   return std::string();

@@ -2,6 +2,7 @@
 // typed there is refused naming its field, or taken and run to a finite model.
 #include <cmath>
 
+#include "evaluation/families.h"
 #include "experiments/txpbox.h"
 #include "fields/numbersweep.h"
 #include "fitting/velocityfit_fixture.h"
@@ -105,6 +106,12 @@ TEST_F(FieldRuns, StoredValuesTheDialogRefusesKeepTheExperimentOutOfTheRunNaming
       EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "the run computes a boundary";
     }
   }
+  // A meniscus or bottom of 0 is one not yet set, which the run asks for.
+  x->Meniscus = 0;
+  EXPECT_EQ(StoredSedimentationFault(*x), "");
+  x->Meniscus = 5.9f;
+  x->Bottom = 0;
+  EXPECT_EQ(StoredSedimentationFault(*x), "");
 }
 
 }  // namespace
