@@ -19,7 +19,12 @@ ModelFamily CurrentModelFamily();
 bool FamilyEvaluates(ModelFamily f, int type);
 
 // Why the current model cannot evaluate e ("" when it can): the message of the evaluation.
+// It begins with StoredSedimentationFault.
 std::string WhyNotEvaluable(const CExperiment& e);
+// A solvent or cell value of a sedimentation experiment (v-bar, density, viscosity, meniscus,
+// bottom, temperature) that its dialog would refuse, named with the experiment's number; ""
+// when there is none.
+std::string StoredSedimentationFault(const CExperiment& e);
 // The reasons for every active experiment that cannot be evaluated, one entry each.
 std::vector<std::string> UnevaluableExperiments();
 // True when the current model can evaluate every active experiment. Else shows one message

@@ -1,16 +1,21 @@
 // Which model family evaluates which experiment type, and the check before a run or fit.
 #include <cstdio>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "evaluation/families.h"
 #include "evaluation/evalwords.h"
+#include "experiments/txpbox.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsdialog.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
+#include "resources/xptemplates.h"
 
 namespace {
 
@@ -99,7 +104,37 @@ bool FamilyEvaluates(ModelFamily f, int type) {
   return false;
 }
 
+// A value stored by a file written before the dialog checked it, or edited by hand: v-bar or
+// density 0 ran to the chi-square of a zero model without a word, a bottom of 1e30 to the
+// solver's boxes.
+std::string StoredSedimentationFault(const CExperiment& e) {
+  const int t = e.ExperimentType;
+  if (t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) return std::string();
+  struct Stored {
+    int field;  // the field of the velocity dialog that shows it
+    double shown;
+  };
+  // A meniscus or bottom of 0 is one not yet set: the run asks for it.
+  std::vector<Stored> rows = {{458, e.VBAR}, {459, e.fBufferDensity}, {469, e.Meniscus}, {470, e.Bottom},
+                              {736, e.fAverageTemperature}};
+  if (t == SEDVELOCITY) rows.push_back({460, 10.0 * e.fBufferViscosity});  // stored in Pa s, shown in P
+  const std::vector<NumberField> fields = XPNumberFields(399);
+  const std::string head = Numbered("experiment #%d: ", e.iExperimentNumber);
+  for (const Stored& r : rows)
+    for (const NumberField& f : fields)
+      if (f.id == r.field && !((r.field == 469 || r.field == 470) && r.shown == 0)) {
+        const std::string why = FieldQuantityFault(f.quantity, r.shown);
+        if (!why.empty()) return head + plat::CFormat("%s %g %s", f.name.c_str(), r.shown, why.c_str());
+      }
+  if (e.Meniscus != 0 && e.Bottom != 0 && !(e.Meniscus < e.Bottom))
+    return head + plat::CFormat("the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)",
+                                e.Meniscus, e.Bottom);
+  return std::string();
+}
+
 std::string WhyNotEvaluable(const CExperiment& e) {
+  const std::string stored = StoredSedimentationFault(e);
+  if (!stored.empty()) return stored;
   const ModelFamily f = CurrentModelFamily();
   const int n = e.iExperimentNumber;
   if (f == ModelFamily::NonInteracting) {

@@ -135,6 +135,18 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
   }
   if (!ConcentrationCorrections(pTWindow)) return;
 
+  // A solvent or cell value the dialog refuses computes no boundary: said (once per command)
+  // before the limits are adjusted to it; a distribution's basis is then not made.
+  if (const std::string stored = StoredSedimentationFault(*this); !stored.empty()) {
+    if (!bSimForDistribution) {
+      for (int k = 1; k <= NFILES; ++k)
+        for (int i = 1; i <= NDAT[k]; ++i) ppAFit[k][i] = 0;
+      bNoModelFit = true;
+    }
+    ReportNoModel(pTWindow, stored);
+    bSimForDistributionError = true;
+    return;
+  }
   bTmpShutOffBackDiffusion = false;
   bBufferCorrectionsMade = false;
   CheckGlobalLocalIncomp();

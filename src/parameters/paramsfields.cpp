@@ -116,13 +116,17 @@ void PutParamsNumber(TTransferStruct& r, const char* name, const char* format, d
   // An integer format takes the value's integer part; one beyond the int range (or not a
   // number) is shown as it is rather than converted.
   const char conv = format[std::strlen(format) - 1];
+  // A text longer than the field is written with the digits that fit: cut to the field's
+  // width, a mass of 1e30 shown with "%.0f" read back as 1e18.
   const double whole = std::floor(value);
+  char full[400];
   if (conv == 'd' && whole >= -2147483648.0 && whole <= 2147483647.0)
-    std::snprintf(e, n, format, static_cast<int>(whole));
+    std::snprintf(full, sizeof full, format, static_cast<int>(whole));
   else if (conv == 'd')
-    std::snprintf(e, n, "%.0f", whole);
+    std::snprintf(full, sizeof full, "%.0f", whole);
   else
-    std::snprintf(e, n, format, value);
+    std::snprintf(full, sizeof full, format, value);
+  FitFieldText(e, n, full);
   // "-0.00000" would read back as a refused entry; show it without the sign.
   if (e[0] == '-' && std::strspn(e + 1, "0.") == std::strlen(e + 1) && e[1] != '\0')
     std::memmove(e, e + 1, std::strlen(e));

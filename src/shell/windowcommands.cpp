@@ -70,7 +70,7 @@ void ZEZIWindow::CmCriticalChisqure() {
   int n = 100, p = 10;
   if (GetNExpAllocated() > 0) {
     chi = static_cast<float>(CalculateReducedChiSquare());
-    n = std::max(1, static_cast<int>(CExperiment::nglobresapp));
+    n = std::max(2, static_cast<int>(CExperiment::nglobresapp));
     p = SimValuesToOptiPars(0, nullptr) + GetNumberOfFloatingLinearBaselineParameters();
   }
   if (!AskNumber(NumberPrompt::CriticalChiSquareLevel, &conf, conf, true, "enter desired confidence level", caption))
@@ -78,8 +78,8 @@ void ZEZIWindow::CmCriticalChisqure() {
   if (!AskCount(NumberPrompt::CriticalChiSquarePoints, &n, n, "# of points", caption)) return;
   // The F-distribution needs at least one degree of freedom left: fewer parameters than points.
   for (;;) {
-    if (!AskCount(NumberPrompt::CriticalChiSquareParameters, &p, std::min(p, n - 1), "# of fitted parameters",
-                  caption))
+    const int suggested = std::max(1, std::min(p, n - 1));
+    if (!AskCount(NumberPrompt::CriticalChiSquareParameters, &p, suggested, "# of fitted parameters", caption))
       return;
     if (p < n) break;
     MessageBox(plat::CFormat("the number of fitted parameters (%d) must be below the number of points (%d)", p, n)

@@ -2,6 +2,7 @@
 // typed there is refused naming its field, or taken and run to a finite model.
 #include <cmath>
 
+#include "evaluation/families.h"
 #include "experiments/txpbox.h"
 #include "fields/numbersweep.h"
 #include "fitting/velocityfit_fixture.h"
@@ -51,6 +52,66 @@ TEST_F(FieldRuns, VelocityDialogAndLammSettingsTakeOnlyValuesThatRun) {
                          if (numbersweep::DialogTaken()) RunAndCheck(*x);
                        }, "880"});
   numbersweep::Sweep(entries);
+}
+
+}  // namespace
+
+namespace {
+
+// Solvent and cell values the dialog refuses, stored in an experiment (a file written before the
+// dialog checked them, or edited by hand): Global Run leaves the experiment out naming the value,
+// where v-bar 0 used to give the chi-square of a zero model and a bottom of 1e30 the solver's
+// boxes. The values beside them run.
+TEST_F(FieldRuns, StoredValuesTheDialogRefusesKeepTheExperimentOutOfTheRunNamingThem) {
+  auto x = MakeExperiment(Times(6, 2000, 600), 60);
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  float CExperiment::*const stored[] = {&CExperiment::VBAR, &CExperiment::fBufferDensity,
+                                        &CExperiment::fBufferViscosity, &CExperiment::Meniscus,
+                                        &CExperiment::Bottom, &CExperiment::fAverageTemperature};
+  std::vector<float> kept;
+  for (auto f : stored) kept.push_back((*x).*f);
+  const struct {
+    float CExperiment::*field;
+    float value;
+    const char* says;  // empty: runs
+  } cases[] = {
+      {&CExperiment::VBAR, 0.0f, "experiment #1: v-bar (ml/g) 0 must be above 0 and at most 5"},
+      {&CExperiment::fBufferDensity, -1.0f, "buffer density (g/ml) -1 must be above 0"},
+      {&CExperiment::fBufferViscosity, 0.0f, "buffer viscosity (P) 0 must be above 0"},
+      {&CExperiment::Meniscus, -1.0f, "meniscus (cm) -1 must be above 0"},
+      {&CExperiment::Bottom, 1e30f, "bottom (cm) 1e+30 must be above 0 and at most 20"},
+      {&CExperiment::fAverageTemperature, -300.0f, "Temperature -300 must be above -273.15"},
+      {&CExperiment::Meniscus, 7.5f, "the meniscus (7.5 cm) must be at a smaller radius than the bottom"},
+      {&CExperiment::Meniscus, 5.9f, ""},
+      {&CExperiment::VBAR, 0.74f, ""},
+      {&CExperiment::fAverageTemperature, 4.0f, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.says) + " " + std::to_string(c.value));
+    for (std::size_t k = 0; k < kept.size(); ++k) (*x).*stored[k] = kept[k];
+    (*x).*c.field = c.value;
+    hb().clear();
+    if (*c.says) hb().expectMessageBox("cannot evaluate", plat::IDOK);
+    for (int k = 1; k <= x->NFILES; ++k)
+      for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAFit[k][i] = 0.0f;
+    RunAndCheck(*x);
+    std::string boxes;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox") boxes += e.text + "\n";
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    if (*c.says) {
+      EXPECT_NE(boxes.find(c.says), std::string::npos) << boxes;
+    } else {
+      EXPECT_EQ(boxes, "");
+      EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "the run computes a boundary";
+    }
+  }
+  // A meniscus or bottom of 0 is one not yet set, which the run asks for.
+  x->Meniscus = 0;
+  EXPECT_EQ(StoredSedimentationFault(*x), "");
+  x->Meniscus = 5.9f;
+  x->Bottom = 0;
+  EXPECT_EQ(StoredSedimentationFault(*x), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -173,4 +174,35 @@ TEST_F(TypedValues, AModelWhoseConstantsLieOutsideTheirRangeIsNotRun) {
   W().CmSimulate();
   EXPECT_NE(LastMessage().find("Ma = nan: must be a finite number"), std::string::npos) << LastMessage();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
+// A stored value whose text is longer than its field reopens with the digits that fit: a mass
+// of 1e30 shown with "%.0f" was cut to its first 19 digits and read back as 1e18. Ordinary
+// values keep their format, and OK on the unchanged fields keeps every value.
+TEST_F(TypedValues, ValuesTooLongForTheirFieldReopenWhole) {
+  Select(bSpeciesAnalysis, false);
+  bFitMandS = true;
+  piComponentExist[3] = 1;
+  pfDiffCoeff[1] = 1e30f;
+  pfDiffCoeff[2] = 114000.0f;
+  pfDiffCoeff[3] = 50000.0f;
+  pfSed[3] = 4.0f;
+  pfConcentration[3] = 3e25f;
+  Type(306, {}, {plat::IDOK});
+  W().CmFitParams();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  std::string fields;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "dialog") fields = e.text;
+  auto shown = [&fields](const char* name) {
+    const std::string key = std::to_string(GlobalParamsControlId(name)) + "=";
+    const std::size_t at = fields.find(key);
+    if (at == std::string::npos) return std::string("(none)");
+    return fields.substr(at + key.size(), fields.find(';', at) - at - key.size());
+  };
+  EXPECT_NEAR(std::atof(shown("d1Edit").c_str()) / 1e30, 1.0, 1e-6) << shown("d1Edit");
+  EXPECT_NEAR(std::atof(shown("c3Edit").c_str()) / 3e25, 1.0, 1e-6) << shown("c3Edit");
+  EXPECT_EQ(shown("d2Edit"), "114000");
+  EXPECT_EQ(pfDiffCoeff[1], 1e30f);
+  EXPECT_EQ(pfConcentration[3], 3e25f);
 }

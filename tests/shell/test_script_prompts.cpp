@@ -24,9 +24,13 @@ TEST_F(ScriptPrompts, CriticalChiSquareColumnsAndPrettyPointsAskAgainWithTheReas
       "input nan match \"confidence level must lie strictly between 0 and 1\"\n"
       "input 0.95 match \"confidence level must lie strictly between 0 and 1\"\n"
       "input 0 match \"# of points\"\n"
-      "input \"7 S\" match \"number of points must be a whole number from 1 to 2147483647\"\n"
+      "input 1 match \"# of points\"\n"
+      "input \"7 S\" match \"number of points must be a whole number from 2 to 2147483647\"\n"
       "input 100 match \"number of points must be a whole number\"\n"
-      "input 100 match \"# of fitted parameters\"\n"
+      // No fitted parameter: an F-distribution without degrees of freedom, reported as a
+      // critical chi-square of 0.
+      "input 0 match \"# of fitted parameters\"\n"
+      "input 100 match \"number of fitted parameters must be a whole number from 1 to\"\n"
       "input 5 match \"# of fitted parameters\"\n"
       "menu \"Critical chi-square for error surface projections\"\n"
       "input 1e30 match \"SET N COLUMNS\"\n"
@@ -44,6 +48,7 @@ TEST_F(ScriptPrompts, CriticalChiSquareColumnsAndPrettyPointsAskAgainWithTheReas
   EXPECT_NE(t.find("must be below the number of points (100)"), std::string::npos) << t;
   EXPECT_NE(t.find("at a 95.0% confidence level"), std::string::npos) << t;
   EXPECT_NE(t.find("n=100, p=5"), std::string::npos) << t;
+  EXPECT_EQ(t.find("factor 0.000000"), std::string::npos) << t;
   EXPECT_EQ(iConstrainNCols, 3);
   EXPECT_EQ(NPRETTY, 250);
   NPRETTY = savedPretty;

@@ -124,11 +124,15 @@ TEST_F(LoadSave, OtherKindsLoadByMenuAndByDrop) {
   hb().expectOpenFile("select files", {dir_ + "t.dat"});
   hb().expectMessageBox("no closing row: the last row was taken as the closing values", plat::IDOK);
   hb().expectDialog("893", {});
-  hb().expectInput("enter syringe concentration", "100");  // the table names none
+  // The table names none: a negative one (taken before, to a reduced chi-square of 1.9e6) is
+  // asked again with the reason.
+  hb().expectInput("enter syringe concentration", "-1");
+  hb().expectInput("\"-1\" refused: syringe concentration must be above 0", "100");
   hb().expectSaveFile("save experiment xp file as", dir_ + "itc.xp");
   ASSERT_TRUE(hb().window().Command(905));  // ITC
   ASSERT_EQ(GetNExpAllocated(), 1);
   EXPECT_EQ(ppAllExperiments[1]->ExperimentType, ITC);
+  EXPECT_FLOAT_EQ(ppAllExperiments[1]->ITCsyringconc, 100.0f);
   EXPECT_EQ(ppAllExperiments[1]->NDAT[1], 2);
   hb().expectDialog("695", {});
   hb().expectMessageBox("buffer", plat::IDOK);  // the note on buffer corrections, once
