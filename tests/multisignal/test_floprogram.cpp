@@ -138,7 +138,10 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
 // six scans simulated by the program's own Global Run with the drift, loaded again and fitted
 // from drift 0 with s floated. Marquardt-Levenberg (and, for the decaying laser, the simplex)
 // converges with the drift within three standard errors of the value that made the scans
-// (errors of about 0.005 per hour); the fit is never held at a limit 0 of the drift.
+// (errors of about 0.005 per hour); the fit is never held at a limit 0 of the drift. A steady
+// laser (drift 0) fitted by the simplex ends with a drift near 0 whose error exceeds its
+// magnitude (0.0003 +- 0.003): a signed entry the data determine all the same, which no note
+// calls undetermined.
 TEST_F(FluorescenceSVProgram, ALaserDriftOfEitherSignIsFittedBackFromZero) {
   SetRandomSeed(31);
   // The scans' noise (0.005) weights them, so the covariance matrix gives the drift's true error.
@@ -148,13 +151,16 @@ TEST_F(FluorescenceSVProgram, ALaserDriftOfEitherSignIsFittedBackFromZero) {
   struct Case {
     const char* drift;
     const char* method;  // the command choosing the optimizer
-  } cases[] = {{"-0.2", "818"}, {"-0.2", "959"}, {"0.2", "818"}};
+  } cases[] = {{"-0.2", "818"}, {"-0.2", "959"}, {"0.2", "818"}, {"0", "959"}};
   std::string generated;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("drift ") + c.drift + (std::string(c.method) == "818" ? " ML" : " simplex"));
-    const std::string folder = std::string("drift") + (c.drift[0] == '-' ? "down" : "up");
+    const std::string folder =
+        std::string("drift") + (c.drift[0] == '-' ? "down" : std::atof(c.drift) == 0 ? "none" : "up");
     if (generated != c.drift) {
       generated = c.drift;
+      // Noise whose fit puts the steady laser's drift well within its error of 0.
+      if (std::atof(c.drift) == 0) SetRandomSeed(2);
       std::filesystem::create_directories(dir_ + folder);
       RemoveAllData();
       ASSERT_EQ(Run("autoack on\nopen" + Template(folder, 6) + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
@@ -179,6 +185,7 @@ TEST_F(FluorescenceSVProgram, ALaserDriftOfEitherSignIsFittedBackFromZero) {
     const FitEnding& end = LastFitEnding();
     EXPECT_EQ(end.kind, FitEndKind::Converged) << end.Text();
     EXPECT_EQ(end.Text().find("limit"), std::string::npos) << end.Text();
+    EXPECT_EQ(end.Text().find("undetermined"), std::string::npos) << end.Text();
     std::string report;
     ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), nullptr, nullptr, nullptr, &report));
     double drift = 0, error = 0;
