@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fits the example analysis headless and prints the fitted values beside the true ones.
-#   examples/two-species/fit.sh [PROGRAM] [--check]
-# PROGRAM defaults to build/talvorn; with --check the exit status is 1 when a fitted
+#   examples/two-species/fit.sh [PROGRAM] [--check] [SCRIPT]
+# PROGRAM defaults to build/talvorn, SCRIPT to fit.script beside this file (another script may
+# start the fit elsewhere, as the tests do); with --check the exit status is 1 when a fitted
 # sedimentation coefficient lies more than 3 % from its true value (the molar masses, set by
 # the boundary spreading, are printed but not checked: from 12 scans they are known to some
 # 10-30 %). The fit runs on a copy, so the example stays as it is.
@@ -9,12 +10,13 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 program="${1:-$here/../../build/talvorn}"
 check="${2:-}"
+script="${3:-$here/fit.script}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/example"
 cp -r "$here"/. "$work/example/"
 cd "$work/example"
-TALVORN_HOME="$work/home" "$program" --script "$here/fit.script" "$work/example/twospecies.talvorn" \
+TALVORN_HOME="$work/home" "$program" --script "$script" "$work/example/twospecies.talvorn" \
   > "$work/transcript.txt" || { cat "$work/transcript.txt"; exit 1; }
 [ -f fitted.global_species ] || { echo "no fitted parameters were saved"; cat "$work/transcript.txt"; exit 1; }
 # A box titled "Error" on the way (a missing file of the example, say) fails the check.
