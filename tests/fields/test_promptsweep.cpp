@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "fields/numbersweep.h"
 #include "kit/numberprompt.h"
@@ -300,13 +301,16 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
   std::set<std::string> reached;
   for (const Command& c : Commands()) {
     Seen base;
+    // The first value is told by its place: string literals are merged in one build and not
+    // in another (the address sanitizer keeps each apart), so their addresses do not compare.
+    bool first = true;
     for (const char* typed : numbersweep::kTyped) {
       const std::string where = std::string(session.name) + ", " + c.name + ", typed \"" + typed + "\"";
       std::ofstream(progress) << where;
       const Seen run = RunCommand(session, c, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
       reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
-      if (typed == numbersweep::kTyped[0]) {
+      if (std::exchange(first, false)) {
         base = run;
         if (run.rowsAsked.empty()) break;  // no number prompt in this command
       }
