@@ -124,6 +124,9 @@ struct Seen {
   std::set<std::string> takenFields;   // fields of the prompts that took the typed value
   std::vector<Event> boxesAfterTaken;  // boxes shown after a prompt took the typed value
   std::set<std::string> captions;      // captions of every box shown
+  int answers = 0;                     // prompts answered after the command started
+  bool cut = false;                    // a key was pressed after the last of them
+  bool askedAfterCut = false;          // ... and yet another prompt came
 };
 
 class PromptSweep : public WholeProgramTest {
@@ -152,8 +155,9 @@ class PromptSweep : public WholeProgramTest {
   }
 
   // Runs command `c` in a fresh session, typing `typed` into the first asking of each number
-  // prompt.
-  Seen RunCommand(const Session& session, const Command& c, const std::string& typed) {
+  // prompt. With `cutAfter`, a key is pressed once that many prompts are answered and no value
+  // was taken: what the command then computes is what the run with ordinary values computed.
+  Seen RunCommand(const Session& session, const Command& c, const std::string& typed, int cutAfter = 0) {
     Fresh();
     Seen run;
     bool armed = false;  // the command has started: the session's start is over
@@ -178,7 +182,7 @@ class PromptSweep : public WholeProgramTest {
       }
       return armed;
     };
-    b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
+    const auto answer = [&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
       Answer a;
       a.kind = kind;
       switch (kind) {
@@ -262,6 +266,16 @@ class PromptSweep : public WholeProgramTest {
       }
       a.texts = {GoodValue(*row, "")};
       return a;
+    };
+    b.setResponder([&](Answer::Kind kind, const Event& q) {
+      std::optional<Answer> a = answer(kind, q);
+      if (kind != Answer::Kind::Input || !armed) return a;
+      if (run.cut) run.askedAfterCut = true;
+      if (++run.answers == cutAfter && !taken) {
+        b.injectKeyAtPoll(1);
+        run.cut = true;
+      }
+      return a;
     });
     std::ostringstream out, err;
     const std::string script = std::string("autoack on\n") + session.start + "clipboard " + kMark +
@@ -283,6 +297,11 @@ class PromptSweep : public WholeProgramTest {
   }
 
   void SweepSession(const Session& session, const std::string& report, const std::string& progress);
+  static const NumberPromptRow& Row(const std::string& name) {
+    for (const NumberPromptRow& r : NumberPromptTable())
+      if (r.name == name) return r;
+    throw std::runtime_error("no prompt row " + name);
+  }
   static std::string Oneline(std::string t) {
     std::replace(t.begin(), t.end(), '\n', ' ');
     return t;
@@ -307,7 +326,17 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
     for (const char* typed : numbersweep::kTyped) {
       const std::string where = std::string(session.name) + ", " + c.name + ", typed \"" + typed + "\"";
       std::ofstream(progress) << where;
-      const Seen run = RunCommand(session, c, typed);
+      // A value every row the ordinary run asked refuses leaves the command the ordinary values:
+      // its computation after the last prompt is that run's, and a key ends it (a command whose
+      // prompts then go on is run again whole).
+      const bool refusedByAll =
+          !first && std::none_of(base.rowsAsked.begin(), base.rowsAsked.end(), [&](const std::string& name) {
+            double v = 0;
+            std::string why;
+            return ReadPromptNumber(Row(name), typed, "", v, why);
+          });
+      Seen run = RunCommand(session, c, typed, refusedByAll ? base.answers : 0);
+      if (run.askedAfterCut) run = RunCommand(session, c, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
       reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
       if (std::exchange(first, false)) {
