@@ -401,15 +401,13 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
     std::ifstream progress(c.progress);
     std::string last;
     std::getline(progress, last);
+    // A session that did not end still tells what it found before.
     if (done == 0) {
       kill(c.pid, SIGKILL);
       waitpid(c.pid, &status, 0);
       ADD_FAILURE() << "no end by the deadline: " << last;
-      continue;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
-      continue;
     }
     std::ifstream in(c.report);
     bool ended = false;
@@ -420,7 +418,8 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
       if (kind == "row") reached.insert(text);
       ended = ended || kind == "end";
     }
-    EXPECT_TRUE(ended) << c.session->name << ": the sweep wrote no end";
+    if (done != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      EXPECT_TRUE(ended) << c.session->name << ": the sweep wrote no end";
   }
   std::string unreached;
   for (const NumberPromptRow& row : NumberPromptTable())
