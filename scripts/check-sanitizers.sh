@@ -10,10 +10,9 @@
 # ci:      the address pass CI runs: the readers' programs and the corpus replays as above, and
 #          the whole test programs of the distributions, the tools and the evaluation (the
 #          distribution work spaces, the explorers' plots, the evaluation's common grids), but
-#          the interacting-velocity whole fits, which the plain pass runs; and the sweep of
-#          typed values over every dialog number field (fields). The sweep over every number
-#          prompt of every command (PromptSweep) runs in the plain pass: under the sanitizers
-#          it takes many CPU-minutes.
+#          the interacting-velocity whole fits, which the plain pass runs; and the sweeps of
+#          typed values over every dialog number field and every number prompt of every
+#          command (fields).
 # thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
 #          whole-program fits on worker threads are left to the plain pass: their threads run
 #          the paths the threaded unit tests cover, at many times the cost).
@@ -61,9 +60,13 @@ run_address_programs() {
 }
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
-# The interacting-velocity fits of the evaluation run whole fits for a minute or more under the
-# sanitizers; their paths are those of the evaluation's own tests, so the plain pass runs them.
-run_ci() { exclude="HeteroValleyWholeProgram|PromptSweep" run_address_programs kit datafiles xpfiles config distributions tools evaluation fields; }
+# The interacting-velocity fits of the evaluation (hetero-association and monomer-dimer) run
+# whole fits for a minute or more under the sanitizers; their paths are those of the
+# evaluation's own tests, so the plain pass runs them.
+run_ci() {
+  exclude="HeteroValleyWholeProgram|ReactingVelocityWholeProgram|MonomerDimerWholeProgram" \
+    run_address_programs kit datafiles xpfiles config distributions tools evaluation fields
+}
 
 run_thread() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

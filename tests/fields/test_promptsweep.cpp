@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <utility>
 
 #include "fields/numbersweep.h"
 #include "kit/numberprompt.h"
@@ -123,6 +124,9 @@ struct Seen {
   std::set<std::string> takenFields;   // fields of the prompts that took the typed value
   std::vector<Event> boxesAfterTaken;  // boxes shown after a prompt took the typed value
   std::set<std::string> captions;      // captions of every box shown
+  int answers = 0;                     // prompts answered after the command started
+  bool cut = false;                    // a key was pressed after the last of them
+  bool askedAfterCut = false;          // ... and yet another prompt came
 };
 
 class PromptSweep : public WholeProgramTest {
@@ -151,8 +155,9 @@ class PromptSweep : public WholeProgramTest {
   }
 
   // Runs command `c` in a fresh session, typing `typed` into the first asking of each number
-  // prompt.
-  Seen RunCommand(const Session& session, const Command& c, const std::string& typed) {
+  // prompt. With `cutAfter`, a key is pressed once that many prompts are answered and no value
+  // was taken: what the command then computes is what the run with ordinary values computed.
+  Seen RunCommand(const Session& session, const Command& c, const std::string& typed, int cutAfter = 0) {
     Fresh();
     Seen run;
     bool armed = false;  // the command has started: the session's start is over
@@ -177,7 +182,7 @@ class PromptSweep : public WholeProgramTest {
       }
       return armed;
     };
-    b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
+    const auto answer = [&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
       Answer a;
       a.kind = kind;
       switch (kind) {
@@ -261,6 +266,16 @@ class PromptSweep : public WholeProgramTest {
       }
       a.texts = {GoodValue(*row, "")};
       return a;
+    };
+    b.setResponder([&](Answer::Kind kind, const Event& q) {
+      std::optional<Answer> a = answer(kind, q);
+      if (kind != Answer::Kind::Input || !armed) return a;
+      if (run.cut) run.askedAfterCut = true;
+      if (++run.answers == cutAfter && !taken) {
+        b.injectKeyAtPoll(1);
+        run.cut = true;
+      }
+      return a;
     });
     std::ostringstream out, err;
     const std::string script = std::string("autoack on\n") + session.start + "clipboard " + kMark +
@@ -282,6 +297,11 @@ class PromptSweep : public WholeProgramTest {
   }
 
   void SweepSession(const Session& session, const std::string& report, const std::string& progress);
+  static const NumberPromptRow& Row(const std::string& name) {
+    for (const NumberPromptRow& r : NumberPromptTable())
+      if (r.name == name) return r;
+    throw std::runtime_error("no prompt row " + name);
+  }
   static std::string Oneline(std::string t) {
     std::replace(t.begin(), t.end(), '\n', ' ');
     return t;
@@ -300,13 +320,26 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
   std::set<std::string> reached;
   for (const Command& c : Commands()) {
     Seen base;
+    // The first value is told by its place: string literals are merged in one build and not
+    // in another (the address sanitizer keeps each apart), so their addresses do not compare.
+    bool first = true;
     for (const char* typed : numbersweep::kTyped) {
       const std::string where = std::string(session.name) + ", " + c.name + ", typed \"" + typed + "\"";
       std::ofstream(progress) << where;
-      const Seen run = RunCommand(session, c, typed);
+      // A value every row the ordinary run asked refuses leaves the command the ordinary values:
+      // its computation after the last prompt is that run's, and a key ends it (a command whose
+      // prompts then go on is run again whole).
+      const bool refusedByAll =
+          !first && std::none_of(base.rowsAsked.begin(), base.rowsAsked.end(), [&](const std::string& name) {
+            double v = 0;
+            std::string why;
+            return ReadPromptNumber(Row(name), typed, "", v, why);
+          });
+      Seen run = RunCommand(session, c, typed, refusedByAll ? base.answers : 0);
+      if (run.askedAfterCut) run = RunCommand(session, c, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
       reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
-      if (typed == numbersweep::kTyped[0]) {
+      if (std::exchange(first, false)) {
         base = run;
         if (run.rowsAsked.empty()) break;  // no number prompt in this command
       }
@@ -368,15 +401,13 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
     std::ifstream progress(c.progress);
     std::string last;
     std::getline(progress, last);
+    // A session that did not end still tells what it found before.
     if (done == 0) {
       kill(c.pid, SIGKILL);
       waitpid(c.pid, &status, 0);
       ADD_FAILURE() << "no end by the deadline: " << last;
-      continue;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
-      continue;
     }
     std::ifstream in(c.report);
     bool ended = false;
@@ -387,7 +418,8 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
       if (kind == "row") reached.insert(text);
       ended = ended || kind == "end";
     }
-    EXPECT_TRUE(ended) << c.session->name << ": the sweep wrote no end";
+    if (done != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      EXPECT_TRUE(ended) << c.session->name << ": the sweep wrote no end";
   }
   std::string unreached;
   for (const NumberPromptRow& row : NumberPromptTable())
