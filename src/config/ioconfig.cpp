@@ -253,6 +253,15 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
       return false;
     }
     c.settings[static_cast<std::size_t>(i)] = v;
+    // Setting 10, the reacting solver's correction level: the solver runs 1 to 3, and ran a
+    // lower level as 1 and a higher one as 3; such a level loads as the one run, and is said.
+    if (i == 10 && !(v >= 1 && v < 4)) {
+      const double used = v >= 4 ? 3 : 1;
+      c.warnings.push_back(plat::CFormat("line %d: correction level (1 to 3): %g must be a whole "
+                                         "number from 1 to 3; %g is used",
+                                         in.Line(), v, used));
+      c.settings[10] = used;
+    }
     if (i == 1) {
       if (!in.Number(w)) {
         Fail(error, "setting 1 (compressibility) is missing its value");

@@ -711,7 +711,8 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   if (!SignalsAndNormalEquations(pWind, true)) return;
   StartAmplitudes();
   // Trials of a fit solve internally without asking; other runs exchange their equations.
-  if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
+  const bool exchange = ExchangesNormalEquations() && !bInContiSimplexSim;
+  if (exchange && !bInContiOpt) {
     gRegularizationNote = "regularization: none (normal equations exported; not solved)";
     if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
       DistProgressFlush flush;
@@ -733,7 +734,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   }
   Results();
   if (TwoDMode()) Write2dResultsToFile();
-  if (!bInContiOpt && !(bExportNormalEquations && !bInContiSimplexSim)) FreeDistributionWorkSpace();
+  if (!bInContiOpt && !exchange) FreeDistributionWorkSpace();
 }
 
 void PrepareGlobalDiscreteDistributionFit() {
@@ -753,7 +754,7 @@ void CleanUpGlobalDiscreteDistributionFit() {
 }
 
 void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind) {
-  if (nDistribSpecies < 1 || !KeptWorkSpaceValid() || !bExportNormalEquations) return;
+  if (nDistribSpecies < 1 || !KeptWorkSpaceValid() || !ExchangesNormalEquations()) return;
   StartAmplitudes();
   ContinuousSolve(pWind);
   Results();

@@ -122,6 +122,7 @@ inline std::string RangeWords(const TypedRange& r, const char* unit = "") {
   };
   const bool noLo = r.lo <= -kTypedFloatMax, noHi = r.hi >= kTypedFloatMax;
   if (r.whole) {
+    if (noLo && noHi) return "a whole number";
     if (noHi) return "a whole number of " + num(r.lo, true) + " or more";
     return "a whole number from " + num(r.lo) + " to " + num(r.hi, true);
   }
@@ -140,15 +141,18 @@ inline std::string TypedRangeText(const TypedRange& r, const char* unit = "") {
   return (words.rfind("strictly ", 0) == 0 ? "lie " : "be ") + words;
 }
 
-// The domain in words, for a message naming a refused value ("must be above 0").
-inline std::string PhysDomainText(PhysDomain d) {
+// The unit a domain's range is worded with ("" for none).
+inline const char* PhysDomainUnit(PhysDomain d) {
   switch (d) {
-    case PhysDomain::ScatteringAngle: return RangeWords(TypedRangeOf(d), "degrees");
-    case PhysDomain::LaserWavelength: return RangeWords(TypedRangeOf(d), "(metres)");
-    case PhysDomain::SedimentationCoefficient: return RangeWords(TypedRangeOf(d), "S");
-    default: return RangeWords(TypedRangeOf(d));
+    case PhysDomain::ScatteringAngle: return "degrees";
+    case PhysDomain::LaserWavelength: return "(metres)";
+    case PhysDomain::SedimentationCoefficient: return "S";
+    default: return "";
   }
 }
+
+// The domain in words, for a message naming a refused value ("must be above 0").
+inline std::string PhysDomainText(PhysDomain d) { return RangeWords(TypedRangeOf(d), PhysDomainUnit(d)); }
 
 // Quantities of experiment fields and prompts beside the domains above.
 constexpr TypedRange kMicromolarRange = RealRange(0, 1e7, true);  // above 0, at most 10 M
@@ -187,7 +191,7 @@ enum class FieldQuantity {
   GridSize,         // a whole number of radial grid points the Lamm solver can allocate
   GridPointsPerS,   // radial points per Svedberg: above 0, at most the largest grid
   StepBound,        // a relative change allowed per step: above 0, at most 100
-  CorrectionLevel,  // whole, 0 to 10
+  CorrectionLevel,  // the predictor-corrector level of the reacting solver: whole, 1 to 3
   LogCutOff,        // decimal logarithm of a relative cut-off: -30 to 0
   Extinction,       // an extinction coefficient: 0 to 1e12 (its product with a concentration
                     // stays a float)
@@ -200,8 +204,11 @@ enum class FieldQuantity {
   CorrectionFactor,   // an ITC concentration correction factor: above 0, at most 100
   SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
                          // above 0, at most 1e12
-  Anisotropy,       // a fluorescence anisotropy, (I_par - I_perp)/(I_par + 2 I_perp): 0 to 1
-                    // (the fits keep species anisotropies at 0 or more; 1 is its largest value)
+  Anisotropy,       // a species' fluorescence anisotropy in the units of its data: 0 to 1000.
+                    // The model averages the species' values, so they share the data's units,
+                    // which the reader takes as they stand: r itself (at most 1) or milli-units
+                    // (mA, or mP of a plate reader's polarization, at most 1000). The fits keep
+                    // species anisotropies at 0 or more.
 };
 
 // The limits the solvers' grids are allocated within.
@@ -237,7 +244,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::GridSize: return {kFieldGridSizeMin, kFieldGridSizeMax, false, false, true};
     case Q::GridPointsPerS: return {0, kFieldGridSizeMax, true, false, false};
     case Q::StepBound: return {0, 100, true, false, false};
-    case Q::CorrectionLevel: return {0, 10, false, false, true};
+    case Q::CorrectionLevel: return {1, 3, false, false, true};
     case Q::LogCutOff: return {-30, 0, false, false, false};
     case Q::Extinction: return {0, 1e12, false, false, false};
     case Q::SignalChange: return {-1e12, 1e12, false, false, false};
@@ -247,7 +254,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::SyringeMicromolar: return {0, kMicromolarRange.hi, false, false, false};
     case Q::CorrectionFactor: return kCorrectionFactorRange;
     case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
-    case Q::Anisotropy: return {0, 1, false, false, false};
+    case Q::Anisotropy: return {0, 1000, false, false, false};
   }
   return {-inf, inf, false, false, false};
 }

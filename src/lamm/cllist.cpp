@@ -75,8 +75,10 @@ int CLListDealer::Take() {
   return i < (int)order.size() ? order[i] : 0;
 }
 
-// Inside a fit the fit says it once at its end; otherwise a box.
+// Inside a fit the fit says it once at its end; otherwise a box. An item whose run has said why
+// in a box of its own (a refused s, a step count beyond reach) gets no second box naming no value.
 static void ReportListError(int code, int item) {
+  if (CLCodeSaidByRun(code)) return;
   char buf[100];
   std::snprintf(buf, sizeof buf, "error #%d in simulation #%d", code, item);
   if (!RaiseSolverFailure(buf)) ErrorMessage(buf, 0);

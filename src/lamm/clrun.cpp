@@ -12,18 +12,6 @@
 #include "lamm/clstepbudget.h"
 #include "lamm/geometryswitches.h"
 
-// Return codes of CLRunSedimentation.
-enum : int {
-  kCLSolved = 0,
-  kCLNoMemory = 1,
-  kCLDiscretization = 2,
-  kCLTriDiag = 3,
-  kCLRefused = 4,
-  kCLSlowRotor = 5,
-  kCLNonidLoad = 6,
-  kCLNonidRange = 7
-};
-
 namespace {
 thread_local bool tStepBudgetEnded = false;
 }  // namespace

@@ -3,6 +3,22 @@
 
 class CLammIdeal;
 
+// Return codes of CLammIdeal::CLRunSedimentation.
+enum : int {
+  kCLSolved = 0,
+  kCLNoMemory = 1,
+  kCLDiscretization = 2,
+  kCLTriDiag = 3,
+  kCLRefused = 4,    // settings or parameters refused, or steps that cannot reach the last scan
+  kCLSlowRotor = 5,
+  kCLNonidLoad = 6,
+  kCLNonidRange = 7
+};
+// True for the codes whose run has said why with a box of its own, naming the value.
+constexpr bool CLCodeSaidByRun(int code) {
+  return code == kCLRefused || code == kCLSlowRotor || code == kCLNonidLoad;
+}
+
 // The most grid points per diffusion length a run takes: no grid holds more points than this
 // in all, and far beyond it the grid counts would overflow.
 constexpr float kCLMaxGridSizePPS = 100000.0f;

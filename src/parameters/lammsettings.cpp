@@ -21,6 +21,7 @@
 #include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui.h"
@@ -287,6 +288,24 @@ std::string PrefLineFault(int line, std::string_view token, double& x) {
                                     : DescribeNumberFault(fault, "setting", token, lo, FLT_MAX);
 }
 
+constexpr int kCorrectionLevelLine = 30;
+
+// Earlier versions took a correction level from 0 to 10, and the solver ran 0 as 1 and 4 to 10
+// as 3. Such a level still loads, as the level the solver used, and the load says so; any
+// other value outside 1 to 3 is refused with the line like every other setting.
+bool EarlierCorrectionLevel(std::string_view token, double& x) {
+  double v = 0;
+  if (ParseFileNumber(token, v) != NumberFault::None || v != std::floor(v) || v < 0 || v > 10 ||
+      (v >= 1 && v <= 3))
+    return false;
+  x = v < 1 ? 1 : 3;
+  WarnFile(kCorrectionLevelLine,
+           NumberFieldFault(std::string(token), FieldQuantity::CorrectionLevel,
+                            "correction level (1 to 3)") +
+               plat::CFormat("; %g is used", x));
+  return true;
+}
+
 // The 37 numbers of the file, each checked against its line's rule; a refusal names the line.
 bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
   std::vector<std::string> lines;
@@ -302,6 +321,10 @@ bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
     const std::string_view token =
         b == std::string::npos ? std::string_view() : std::string_view(l).substr(b, e - b);
     double x = 0.0;
+    if (i == kCorrectionLevelLine && EarlierCorrectionLevel(token, x)) {
+      v.push_back(x);
+      continue;
+    }
     const std::string why = PrefLineFault(i, token, x);
     if (!why.empty()) return RefuseFile(i, why);
     v.push_back(x);
@@ -363,12 +386,15 @@ bool ReadLammPreferencesFile(const char* path) {
 void ZEZIWindow::ReadLammEqParameterPreferences() {
   static std::string saidFor;
   std::string contents;
-  if (!plat::ReadFile(INILAMMPREFSFILE, contents) || ReadLammPreferencesFile(INILAMMPREFSFILE))
-    return;
-  const std::string text = FileRefusalText();
-  if (text == saidFor) return;
+  if (!plat::ReadFile(INILAMMPREFSFILE, contents)) return;
+  const bool read = ReadLammPreferencesFile(INILAMMPREFSFILE);
+  const std::string text = read ? FileWarningsText() : FileRefusalText();
+  if (text.empty() || text == saidFor) return;
   saidFor = text;
-  ErrorMessage(("The Lamm settings file was not read; the settings stay as they were.\n" + text).c_str(), 0);
+  ErrorMessage(((read ? "The Lamm settings file was read with a setting out of range:\n"
+                      : "The Lamm settings file was not read; the settings stay as they were.\n") +
+                text).c_str(),
+               0);
 }
 
 int ZEZIWindow::GetLammEqParameters() {

@@ -155,13 +155,16 @@ ParamsDomain CountDomain(int least) {
 
 std::string ParamsDomainFault(const ParamsDomain& d, double v) {
   if (!std::isfinite(v)) return "must be a finite number";
-  if (d.whole && v != std::floor(v)) return "must be a whole number";
-  if (!InPhysDomain(d.phys, v)) return std::string("must be ") + PhysDomainText(d.phys);
-  if (v < d.lo || v > d.hi) {
-    if (d.whole && d.hi >= 2147483647.0) return plat::CFormat("must be %g or more", d.lo);
-    return plat::CFormat("must lie within %g to %g", d.lo, d.hi);
-  }
-  return std::string();
+  // The domain's range narrowed to the edit's own limits; the open infinite ends keep a double
+  // beyond the float range checkable.
+  const PhysRange p = PhysDomainRange(d.phys);
+  TypedRange r{p.lo, p.hi, p.loOpen, false, d.whole};
+  if (d.lo > r.lo) r = {d.lo, r.hi, false, false, d.whole};
+  if (d.hi < r.hi) r.hi = d.hi;
+  if (InTypedRange(r, v)) return std::string();
+  // A count's upper end is only what an int holds: worded as "1 or more".
+  if (r.whole && r.hi >= 2147483647.0) r.hi = HUGE_VAL;
+  return "must " + TypedRangeText(r, PhysDomainUnit(d.phys));
 }
 
 bool ParseTypedNumber(const std::string& text, const std::string& label, double& v, std::string& why) {

@@ -58,7 +58,8 @@ ParamsDomain LogDomain();
 // range the model's own check names).
 ParamsDomain CountDomain(int least);
 ParamsDomain WholeDomain();
-// Why `v` lies outside `d` ("" when it does not): "must be above 0", "must lie within -20 to 12".
+// Why `v` lies outside `d` ("" when it does not), in the one wording of ranges: "must be above
+// 0", "must be from -20 to 12", "must be a whole number of 1 or more".
 std::string ParamsDomainFault(const ParamsDomain& d, double v);
 
 // One row: an edit with its format, value and read-back rule, and/or a check box with its flag

@@ -1,6 +1,7 @@
 // The configuration file: parsing, writing and reading back through the main window, relative
 // and Windows-made files, redirection, and the checks of numbers used as indices.
 #include <filesystem>
+#include <tuple>
 
 #include "../xpfiles/xp_fixture.h"
 #include "config/ioconfig.h"
@@ -103,7 +104,8 @@ TEST(ConfigText, OlderLayoutsParseWithTheirDefaults) {
 TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
   auto settings = [](int n) {
     std::string s = "0.25 40000 (compressibility)\n";
-    for (int i = 2; i <= n; ++i) s += std::to_string(i) + " (setting)\n";
+    // Setting 10 is the correction level, 1 to 3.
+    for (int i = 2; i <= n; ++i) s += (i == 10 ? std::string("2") : std::to_string(i)) + " (setting)\n";
     return s;
   };
   const std::string tail = "model:\n7 (model) \nparameter file:\nq.talvorn_PAR\n" +
@@ -138,6 +140,31 @@ TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
   EXPECT_EQ(err, "line 40: \"36 (setting)\" stands where the \"model:\" line belongs after 35 settings");
   EXPECT_FALSE(ParseConfigText(Head("") + "g 35 (#global parameters)\n" + settings(35), c, err));
   EXPECT_EQ(err, "line 40: the file ends before the \"model:\" line");
+}
+
+// The reacting solver's correction level (setting 10) is 1 to 3; earlier versions took 0 to 10
+// and ran the levels beyond as 1 or 3. Such a file loads with the level that was run, and says it.
+TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
+  auto text = [](const char* level) {
+    std::string s = Head("") + "g 10 (#global parameters)\n0 0 (compressibility)\n";
+    for (int i = 2; i <= 9; ++i) s += "0.5 (setting)\n";
+    return s + level + " (SRCORRLEVEL)\n" + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
+  };
+  for (const auto& [level, used, warned] : {std::tuple<const char*, double, bool>{"7", 3, true},
+                                            {"0", 1, true}, {"3", 3, false}, {"1", 1, false}}) {
+    SCOPED_TRACE(level);
+    ConfigText c;
+    std::string err;
+    ASSERT_TRUE(ParseConfigText(text(level), c, err)) << err;
+    EXPECT_EQ(c.settings[10], used);
+    ASSERT_EQ(c.warnings.size(), warned ? 1u : 0u);
+    if (warned)
+      EXPECT_NE(c.warnings[0].find(std::string("correction level (1 to 3): ") + level +
+                                   " must be a whole number from 1 to 3; " +
+                                   std::to_string(static_cast<int>(used)) + " is used"),
+                std::string::npos)
+          << c.warnings[0];
+  }
 }
 
 TEST(ConfigText, MalformedSectionsAreNamed) {

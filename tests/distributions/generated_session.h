@@ -32,6 +32,7 @@ class GeneratedSessionTest : public ScriptSessionTest {
     StartModels();
     bTikhonovRegularization = bMaxEntRegularization = false;
     bExportNormalEquations = true;
+    bExportNormalEquationsKept = false;
     FreeDistributionWorkSpace();
     FreeDistributionData();
   }

@@ -389,3 +389,45 @@ TEST_F(KindScript, DLSOfTheStartModelSpeciesFitsWithZeroBaseline) {
 }
 
 }  // namespace
+
+namespace {
+
+// Anisotropy data recorded in milli-anisotropy (a monomer of 150 mA dimerising towards 250 mA):
+// the reader takes the numbers as they stand, so the monomer-dimer dialog takes species
+// anisotropies in the same units, and Global Run fits the data with them; a value no anisotropy
+// has in any of these units (above 1000) is refused naming the field.
+TEST_F(KindScript, AnisotropyInMilliUnitsIsTakenWithItsSpeciesValues) {
+  ASSERT_NE(model_, nullptr);
+  const std::string file = dir_ + "milli.faniso";
+  std::ofstream(file) << "0.100000 160.0\n0.300000 175.0\n1.000000 200.0\n3.000000 222.0\n"
+                         "10.000000 238.0\n30.000000 245.0\n";
+  const std::string script =
+      "autoack on\ncommand 197\nopen \"" + file + "\"\n"
+      "dialog 1052 466=1 461=150 462=250 press 1\nsave \"" + file + ".xp\"\n"
+      "menu \"Data/Load New Steady-State Anisotropy Data\"\n"
+      "dialog 1052 461=1001 press 1,2\nmessagebox OK match \"monomer: 1001 must be from 0 to 1000\"\n"
+      "menu \"Experiment Parameters\"\nmenu \"Global Run\"\n";
+  std::ostringstream out, err;
+  const int rc = plat::script::RunScript(script, "test", {}, out, err);
+  struct Restore {
+    int id;
+    ~Restore() {
+      std::ostringstream o, e;
+      plat::script::RunScript("autoack on\ncommand " + std::to_string(id) + "\n", "test", {}, o, e);
+    }
+  } restore{model_->id};
+  ASSERT_EQ(rc, 0) << err.str() << out.str();
+  ASSERT_EQ(GetNExpAllocated(), 1);
+  const CExperiment& x = *ppAllExperiments[1];
+  ASSERT_EQ(x.ExperimentType, ANISOTROPY);
+  EXPECT_FLOAT_EQ(x.LocalAnisotropySpecies[1], 150.0f);
+  EXPECT_FLOAT_EQ(x.LocalAnisotropySpecies[2], 250.0f);
+  // The model is the average of the species' values: in their units, between them.
+  ASSERT_NE(x.ppAFit, nullptr);
+  for (int i = 1; i <= x.NDAT[1]; ++i) {
+    EXPECT_GE(x.ppAFit[1][i], 150.0f - 1e-3f) << i;
+    EXPECT_LE(x.ppAFit[1][i], 250.0f + 1e-3f) << i;
+  }
+}
+
+}  // namespace

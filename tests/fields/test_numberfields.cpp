@@ -103,9 +103,10 @@ TEST_F(NumberFields, PhysicalRangesRefuseTheAbsurdAndTakeTheOrdinary) {
       {695, {{469, "3"}, {470, "3"}}, "\"smin\" (3 S) must be below \"to smax\" (3 S)"},
       {695, {{469, "0.5"}, {470, "12"}}, ""},
       // The monomer-dimer anisotropy template's species anisotropies.
-      {1052, {{461, "1e30"}}, "monomer: 1e+30 must be from 0 to 1"},
-      {1052, {{462, "-0.1"}}, "dimer: -0.1 must be from 0 to 1"},
+      {1052, {{461, "1e30"}}, "monomer: 1e+30 must be from 0 to 1000"},
+      {1052, {{462, "-0.1"}}, "dimer: -0.1 must be from 0 to 1000"},
       {1052, {{461, "0.21"}, {462, "0.35"}}, ""},
+      {1052, {{461, "150"}, {462, "260"}}, ""},  // milli-anisotropy data
       // The isotherm's quench-factor redirection names an experiment, read with its switch on.
       {695, {{188, "1"}, {165, "1e30"}}, "redirect quench-factor: 1e+30 must be a whole number from 1 to 2147483647"},
       {695, {{188, "1"}, {165, "0.5"}}, "redirect quench-factor: 0.5 must be a whole number from 1 to 2147483647"},

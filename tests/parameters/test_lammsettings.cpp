@@ -9,6 +9,7 @@
 #include "datafiles/xladat.h"
 #include "fitting/fitstate.h"
 #include "kit/filenumbers.h"
+#include "lamm_factory_lines.h"
 #include "param_fixture.h"
 #include "parameters/lammsettings.h"
 #include "platform/sys/files.h"
@@ -16,18 +17,9 @@
 using LammSettings = ModelWindowTest;
 
 namespace {
-// The file as every earlier version wrote it with the factory settings.
-const char* const kFactoryLines[37] = {
-    "5.000000", "1.000000", "0.001000", "1.000000", "1000.000000", "5.000000", "2000.000000",
-    "75.000000", "0.000000", "1.000000", "0.000000", "0.000000", "1.000000", "1.000000",
-    "0.000000", "0.010000", "1.000000", "60.000000", "1.000000", "0.000000", "1.000000",
-    "-6.000000", "0.000000", "0.000000", "2.430000", "0.008000", "0.500000", "0.500000",
-    "0.000000", "1.000000", "0.000000", "0.000000", "1.000000", "0.000000", "0.000000",
-    "0.000000", "0.000000"};
-
 // A preferences text of n lines: line k holds `values[k]` where given, else its factory value.
 std::string PrefsText(int n, const std::vector<std::pair<int, std::string>>& values) {
-  std::vector<std::string> lines(kFactoryLines, kFactoryLines + 37);
+  std::vector<std::string> lines(kFactoryLammLines, kFactoryLammLines + 37);
   lines.insert(lines.begin(), "");
   for (const auto& [k, v] : values) lines[k] = v;
   std::string s;
@@ -72,7 +64,7 @@ TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
                {3, "0,5", "decimal comma"},
                {1, "-2", "normalized s for automatic change: -2 must be 0 or more"},
                {22, "3", "3 must be from -30 to 0"},
-               {30, "1e9", "must be a whole number from 0 to 10"},
+               {30, "1e9", "must be a whole number from 1 to 3"},
                {12, "inf", "not a finite number"},
                {16, "abc", "not a number"}};
   for (const Case& c : cases) {
@@ -120,7 +112,8 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
       {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20", "20"},
       {27, "0", "max relative sedimentation per step: 0 must be above 0", "100"},
       {28, "-0.5", "max relative chemical reaction per step: -0.5 must be above 0", "0.001"},
-      {30, "11", "correction level (1 to 3): 11 must be a whole number from 0 to 10", "0"},
+      {30, "11", "correction level (1 to 3): 11 must be a whole number from 1 to 3", "3"},
+      {30, "2.5", "correction level (1 to 3): 2.5 must be a whole number from 1 to 3", "1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.refused + " / " + c.edge);
@@ -142,6 +135,33 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
     double back = 0;
     ASSERT_EQ(ParseFileNumber(lines[c.line - 1], back), NumberFault::None) << lines[c.line - 1];
     EXPECT_EQ(static_cast<float>(back), static_cast<float>(std::atof(c.edge)));
+  }
+}
+
+// Earlier versions took a correction level from 0 to 10 and ran 0 as 1 and 4 to 10 as 3: such a
+// file still loads, with the level that was run and a warning naming the line; 1 to 3 load as
+// they stand and say nothing.
+TEST_F(LammSettings, AnEarlierCorrectionLevelLoadsAsTheLevelRunAndIsSaid) {
+  const std::string path = dir_ + "lamm.ini";
+  const struct {
+    const char* stored;
+    int used;
+  } cases[] = {{"0.000000", 1}, {"4.000000", 3}, {"10.000000", 3}, {"1.000000", 1}, {"3.000000", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    Write("lamm.ini", PrefsText(37, {{30, c.stored}, {17, "0.7"}}));
+    SRCORRLEVEL = 2;
+    ASSERT_TRUE(ReadLammPreferencesFile(path.c_str())) << FileRefusalText();
+    EXPECT_EQ(SRCORRLEVEL, c.used);
+    EXPECT_NEAR(UserRelativeIncrease, 0.7, 1e-6) << "the other settings are read";
+    const std::string said = FileWarningsText();
+    if (c.used == std::atoi(c.stored))
+      EXPECT_EQ(said, "");
+    else
+      EXPECT_NE(said.find("line 30: correction level (1 to 3): " + std::to_string(std::atoi(c.stored)) +
+                          " must be a whole number from 1 to 3; " + std::to_string(c.used) + " is used"),
+                std::string::npos)
+          << said;
   }
 }
 

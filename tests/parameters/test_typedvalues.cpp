@@ -100,7 +100,7 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
       {"2-D", &b2dDistSFFAnalysis, false, false, 318, {{"d2Edit", "inf"}},
        "confidence level (F-ratio): \"inf\" is not a finite number", &AcceptedVarianceRatio},
       {"A + B", &bHetABC, true, false, 314, {{"s4Edit", "310"}},
-       "log(Ka): 310 must lie within -20 to 12", &logHetKa},
+       "log(Ka): 310 must be from -20 to 12", &logHetKa},
       {"A + B", &bHetABC, true, false, 314, {{"s4Edit", "nan"}},
        "log(Ka): \"nan\" is not a finite number", &logHetKa},
       {"A + B", &bHetABC, true, false, 314, {{"d2Edit", "0"}}, "Mb: 0 must be above 0", &AssocMassB},
@@ -109,13 +109,13 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
       {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "1e300"}},
        "log(k-): 1e300 is beyond the range of a single-precision number", &logHetkoff},
       {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "400"}},
-       "log(k-): 400 must lie within -300 to 300", &logHetkoff},
+       "log(k-): 400 must be from -300 to 300", &logHetkoff},
       {"A + A", &bMonoDimer, true, false, 321, {{"s4Edit", "310"}},
-       "log(Ka): 310 must lie within -300 to 300", &logKaMoDi},
+       "log(Ka): 310 must be from -300 to 300", &logKaMoDi},
       {"A + A", &bMonoDimer, true, false, 321, {{"s3Edit", "1e30"}},
        "s(1): 1e+30 must be from -100000 to 100000 S", &SedCoeffMo},
       {"A + A", &bMonoDimer, true, false, 321, {{"c3Edit", "2.5"}},
-       "incompetent n: 2.5 must be a whole number", nullptr},
+       "incompetent n: 2.5 must be a whole number of 1 or more", nullptr},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.typed.front().first + "=" + c.typed.front().second);
@@ -164,7 +164,7 @@ TEST_F(TypedValues, AModelWhoseConstantsLieOutsideTheirRangeIsNotRun) {
   hb().expectMessageBox("cannot run with its parameters", plat::IDOK);
   W().CmSimulate();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
-  EXPECT_NE(LastMessage().find("log(Ka) = 310: must lie within -20 to 12"), std::string::npos)
+  EXPECT_NE(LastMessage().find("log(Ka) = 310: must be from -20 to 12"), std::string::npos)
       << LastMessage();
   logHetKa = 5.0f;
   AssocMassA = std::nanf("");
