@@ -45,13 +45,6 @@ extern float Mmin2dfocus, Mmax2dfocus, Minc2dfocus, MminCoarse2d, MmaxCoarse2d;
 extern float MngridCoarse2d;            // number of coarse M nodes, 10
 extern bool bUse2grids2d;               // coarse grid plus focus, true
 extern bool bExportNormalEquations;     // normal equations exchanged with an outside solver, true
-// The switch was left on in a dialog that shows it (the two-dimensional modes'), this session.
-// The exchange stops every run to wait for an outside solver, so it acts only once the user has
-// seen the switch and kept it on: c(s), whose dialog does not show it, then solves with the
-// regularisation chosen instead of asking on every run. Files keep the switch as it was.
-extern bool bExportNormalEquationsKept;
-// The exchange with an outside solver is on for the runs outside a fit.
-bool ExchangesNormalEquations();
 // The regularisation the last shown solve of a continuous global distribution applied, as a
 // line of the result text ("" when no distribution of the current mode was solved).
 const char* GlobalDistRegularizationNote();

@@ -48,9 +48,6 @@ float Mmin2dfocus = 30000.0f, Mmax2dfocus = 100000.0f, Minc2dfocus = 10000.0f,
 float MngridCoarse2d = 10.0f;
 bool bUse2grids2d = true;
 bool bExportNormalEquations = true;
-bool bExportNormalEquationsKept = false;
-
-bool ExchangesNormalEquations() { return bExportNormalEquations && bExportNormalEquationsKept; }
 bool bGenerateContiSed = false;
 
 // ---- table and plot ----

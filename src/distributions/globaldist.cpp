@@ -711,8 +711,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   if (!SignalsAndNormalEquations(pWind, true)) return;
   StartAmplitudes();
   // Trials of a fit solve internally without asking; other runs exchange their equations.
-  const bool exchange = ExchangesNormalEquations() && !bInContiSimplexSim;
-  if (exchange && !bInContiOpt) {
+  if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
     gRegularizationNote = "regularization: none (normal equations exported; not solved)";
     if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
       DistProgressFlush flush;
@@ -734,7 +733,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   }
   Results();
   if (TwoDMode()) Write2dResultsToFile();
-  if (!bInContiOpt && !exchange) FreeDistributionWorkSpace();
+  if (!bInContiOpt && !(bExportNormalEquations && !bInContiSimplexSim)) FreeDistributionWorkSpace();
 }
 
 void PrepareGlobalDiscreteDistributionFit() {
@@ -754,7 +753,7 @@ void CleanUpGlobalDiscreteDistributionFit() {
 }
 
 void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind) {
-  if (nDistribSpecies < 1 || !KeptWorkSpaceValid() || !ExchangesNormalEquations()) return;
+  if (nDistribSpecies < 1 || !KeptWorkSpaceValid() || !bExportNormalEquations) return;
   StartAmplitudes();
   ContinuousSolve(pWind);
   Results();

@@ -189,7 +189,6 @@ void TwoDFill(TTransferStruct& r, FitParamsRun& run) {
 
 void TwoDRead(TTransferStruct& r, FitParamsRun& run) {
   ReadParamsFields(r, run.filled, TwoDMap());
-  bExportNormalEquationsKept = bExportNormalEquations;
   std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", r.filenameEdit);
   if (bUseGridFromFile) std::snprintf(GRIDFILE2D, sizeof GRIDFILE2D, "%s", r.filenameEdit2);
 }

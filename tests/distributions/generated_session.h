@@ -32,7 +32,6 @@ class GeneratedSessionTest : public ScriptSessionTest {
     StartModels();
     bTikhonovRegularization = bMaxEntRegularization = false;
     bExportNormalEquations = true;
-    bExportNormalEquationsKept = false;
     FreeDistributionWorkSpace();
     FreeDistributionData();
   }

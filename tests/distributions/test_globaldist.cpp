@@ -35,7 +35,7 @@ class GlobalDistTest : public HybridTest {
  protected:
   void SetUp() override {
     HybridTest::SetUp();
-    bExportNormalEquations = bExportNormalEquationsKept = false;
+    bExportNormalEquations = false;
     bTikhonovRegularization = bMaxEntRegularization = false;
     bInContiOpt = false;
     bContinuousSDistribution = bDiscreteDistribution = false;
@@ -55,7 +55,6 @@ class GlobalDistTest : public HybridTest {
     b2dDistSFFAnalysis = b2dDistSRAnalysis = b2dDistMFFAnalysis = false;
     bTikhonovRegularization = bMaxEntRegularization = false;
     bExportNormalEquations = true;
-    bExportNormalEquationsKept = false;
     nDistribSpecies = 100;
     Smin = 1.0f;
     Smax = 10.0f;
@@ -77,7 +76,7 @@ class GlobalDistTest : public HybridTest {
   // Global Run in the continuous mode with the exchange on: the plain solution pre-calculated,
   // no outside optimiser waited for, the equations kept for the re-solve and the re-import.
   static void RunKeepingTheEquations() {
-    bExportNormalEquations = bExportNormalEquationsKept = true;
+    bExportNormalEquations = true;
     auto& hb = plat::headless::defaultBackend();
     hb.expectMessageBox("pre-calculate internally?", plat::IDYES);
     hb.expectMessageBox("external optimization complete?", plat::IDNO);
@@ -759,7 +758,7 @@ TEST_F(GlobalDistRegularisation, FitTrialsSolvePlainWithoutAsking) {
   auto x = Velocity(10, 120);
   MakeData(*x, {{3.0, 0.5}}, 0.002);
   Cs(1.0f, 6.0f, 11);
-  bExportNormalEquations = bExportNormalEquationsKept = true;
+  bExportNormalEquations = true;
   bTikhonovRegularization = true;
   bInOptimization = true;
   EvaluateDistributionModes(nullptr);
@@ -892,7 +891,7 @@ TEST_F(GlobalDist2d, TikhonovEndsAtTheRegularisedMinimumOfItsRatio) {
   auto x = Velocity(20, 200, 0.003f);
   SpeciesAt45SAndFrictionalRatio14(*x, 0.005);
   FocusGrid(3.9f, 5.1f, 1.0f, 2.0f);
-  bExportNormalEquations = bExportNormalEquationsKept = true;
+  bExportNormalEquations = true;
   auto& hb = plat::headless::defaultBackend();
   hb.expectMessageBox("pre-calculate internally?", plat::IDNO);
   hb.expectMessageBox("external optimization complete?", plat::IDNO);

@@ -56,22 +56,12 @@ TEST_F(GlobalDistSession, CsWithTikhonovAndMaxEntHoldsTheGeneratedSpecies) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
   const std::string cs = "dialog 320 " + Id("c1Edit") + "=100 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") +
                          "=15.35 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\n";
-  // The exchange is on at start, but c(s)'s dialog does not show it: Global Run asks nothing
-  // and solves with the regularisation chosen.
-  const std::string start = "autoack on\ninput 0.73 match \"partial spec. volume\"\n";
-  ASSERT_EQ(Run(start + "command 520\n" + cs + "command 294\ncommand 213\ncommand 274\n", {dir_ + "x1.xp"}), 0)
-      << err_;
-  EXPECT_EQ(std::string(GlobalDistRegularizationNote()).rfind("regularization: Tikhonov-Phillips", 0), 0u)
-      << GlobalDistRegularizationNote();
-  // Once the exchange is kept on in a dialog that shows it (a two-dimensional mode's), Global
-  // Run exchanges the normal equations: the plain solution is pre-calculated, no outside
-  // optimiser is waited for, and the re-solve command (688) solves the kept equations with the
-  // chosen regularisation.
-  RemoveAllData();
-  const std::string keep = "command 527\ndialog 318 " + Id("autosgridCh") + "=1 press 1\ncommand 212\ncommand 520\n";
+  // Global Run exchanges the normal equations (the exchange is on at start): the plain solution
+  // is pre-calculated, no outside optimiser is waited for, and the re-solve command (688)
+  // solves the kept equations with the chosen regularisation.
   const std::string run = "messagebox Yes match \"pre-calculate internally?\"\n"
                           "messagebox No match \"external optimization complete?\"\ncommand 213\n";
-  ASSERT_EQ(Run(start + keep + cs + "command 294\n" + run +
+  ASSERT_EQ(Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 520\n" + cs + "command 294\n" + run +
                 "command 274\ncommand 688\ncommand 274\ncommand 295\ncommand 688\ncommand 274\n",
                 {dir_ + "x1.xp"}),
             0)
@@ -83,10 +73,9 @@ TEST_F(GlobalDistSession, CsWithTikhonovAndMaxEntHoldsTheGeneratedSpecies) {
   EXPECT_EQ(out_.find("caught in local minimum"), std::string::npos) << err_;
   EXPECT_EQ(out_.find("too many iterations"), std::string::npos) << err_;
   EXPECT_EQ(out_.find("no regularization"), std::string::npos) << err_;
-  CheckPeaks(0, "Tikhonov, not exchanged", 6, 5);
-  CheckPeaks(1, "plain", 6, 5);
-  CheckPeaks(2, "Tikhonov", 6, 5);
-  CheckPeaks(3, "maximum entropy", 6, 5);
+  CheckPeaks(0, "plain", 6, 5);
+  CheckPeaks(1, "Tikhonov", 6, 5);
+  CheckPeaks(2, "maximum entropy", 6, 5);
 }
 
 // Two sets of the three species loaded 1 : 2: "Global Discrete Distribution" fits their s-values

@@ -285,7 +285,6 @@ class DistributionModeTest : public GlobalFitTest {
     for (int i = 0; i < n; i++) *rows[i].flag = models_[static_cast<size_t>(i)];
     bTikhonovRegularization = bMaxEntRegularization = false;
     bExportNormalEquations = bUse2grids2d = true;
-    bExportNormalEquationsKept = false;
     nDistribSpecies = static_cast<int>(keep_[0]);
     Smin = keep_[1], Smax = keep_[2], PriorFrictionalRatio = keep_[3];
     GlobalFitTest::TearDown();
@@ -382,7 +381,7 @@ TEST_F(DistributionModeTest, AnEmptyGridFileAndACutDistributionAreSaid) {
   Smin = 1.0f;
   Smax = 6.0f;
   PriorFrictionalRatio = FrictionalRatio();
-  bExportNormalEquations = bExportNormalEquationsKept = true;  // as kept on in a dialog
+  bExportNormalEquations = true;
   hb.expectMessageBox("pre-calculate internally?", plat::IDYES);
   hb.expectMessageBox("external optimization complete?", plat::IDNO);
   ASSERT_TRUE(hb.window().Command(213));
