@@ -538,6 +538,55 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAnd
   EXPECT_LT(ProfileAt(up[2] - step / 10), 1.05 + tol) << up[2];
 }
 
+// A typed nan is asked again at once, before any refit; a key during the F-statistics search
+// ends it, and the report says so: the limits it did not find read "not searched" (they read
+// as the cut search's range ends and -999). P 1e5 finds no limit: each search would walk its
+// whole range.
+TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksAgainAtOnceAndAKeyEndsTheWholeSearch) {
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectMessageBox("group experiments?", plat::IDNO);
+  hb().expectInput("min sigma factor for group 1", "nan");
+  hb().expectInput("\"nan\" is not a number: min sigma factor for group 1", "0.5");
+  hb().expectInput("max sigma factor for group 1", "2");
+  hb().expectInput("min sigma factor for group 2", "0.5");
+  hb().expectInput("max sigma factor for group 2", "2");
+  hb().expectInput("add # of extra random weights?", "0");
+  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
+  hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
+  hb().expectInput("please enter P", "1e5");
+  hb().expectInput("test min for D/M1", F(0.5 * dBest));
+  hb().expectInput("test max for D/M1", F(1.5 * dBest));
+  hb().expectInput("test step for D/M1", F(0.02 * dBest));
+  hb().expectInput("test min for s1", F(0.5 * sBest));
+  hb().expectInput("test max for s1", F(1.5 * sBest));
+  hb().expectInput("test step for s1", F(0.02 * sBest));
+  // The key comes at the first poll of the first parameter's search.
+  static void (*shown)(const char*, int, int) = pSearchProgressText;
+  shown = pSearchProgressText;
+  pSearchProgressText = [](const char* text, int x, int y) {
+    if (std::string(text) == "now determining error projections for parameter D/M1") hb().injectKeyAtPoll(1);
+    if (shown) shown(text, x, y);
+  };
+  W().CmGMMAExamineRange();
+  pSearchProgressText = shown;
+  BKBINTERRUPT = false;
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  const std::vector<plat::headless::Event> t = hb().transcript();
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i].kind == "input" && t[i].answer.rfind("nan", 0) == 0) {
+      EXPECT_EQ(t[i + 1].kind == "beep" ? t[i + 2].kind : t[i + 1].kind, "input") << "something ran on nan";
+      break;
+    }
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  std::ifstream file(ReportPath());
+  const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(report.find("Fdownlim(10000000%):  not searched not searched \nFuplim(10000000%):   not searched "
+                        "not searched \nF-statistics search stopped by a key after 0 of 2 parameters"),
+            std::string::npos)
+      << report;
+}
+
 // The weight search with the reference asked above the number of groups (the last group), and
 // the new weights refused: every experiment has its starting noise again and the model the
 // starting fit.
