@@ -457,15 +457,35 @@ class ErrorAnalysisWeightCommands : public ScriptedFitTest {
     ScriptedFitTest::TearDown();
   }
   static std::string ReportPath() { return std::string(TEMPPATH) + "__WeightRangeDetailedResults.txt"; }
-  // The common start: no simplex stage, every experiment its own group, factors 0.5 to 2.
-  void ExpectRangeStart() {
+  // The common start: no simplex stage, every experiment its own group, factors 0.5 to 2
+  // (`first` typed before the first 0.5, asked again).
+  void ExpectRangeStart(const char* first = nullptr) {
     hb().expectMessageBox("add Simplex before", plat::IDNO);
     hb().expectMessageBox("group experiments?", plat::IDNO);
     for (int g = 1; g <= 2; ++g) {
-      hb().expectInput("min sigma factor for group " + std::to_string(g), "0.5");
+      const std::string min = "min sigma factor for group " + std::to_string(g);
+      if (g == 1 && first) {
+        hb().expectInput(min, first);
+        hb().expectInput(min, "0.5");
+      } else {
+        hb().expectInput(min, "0.5");
+      }
       hb().expectInput("max sigma factor for group " + std::to_string(g), "2");
     }
     hb().expectInput("add # of extra random weights?", "0");
+  }
+  // The F-statistics search after the design at level P: each parameter from lo to hi times its
+  // best value in steps of `step` times it (D/M1 and s1 in turn).
+  void ExpectSearch(const char* P, double dlo, double dhi, double dstep, double slo, double shi, double sstep) {
+    hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
+    hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
+    hb().expectInput("please enter P", P);
+    hb().expectInput("test min for D/M1", F(dlo * dBest));
+    hb().expectInput("test max for D/M1", F(dhi * dBest));
+    hb().expectInput("test step for D/M1", F(dstep * dBest));
+    hb().expectInput("test min for s1", F(slo * sBest));
+    hb().expectInput("test max for s1", F(shi * sBest));
+    hb().expectInput("test step for s1", F(sstep * sBest));
   }
 };
 
@@ -485,17 +505,9 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksForItsRefitsFirst) {
 // the limits of every parameter by F statistics from the starting weights, which are restored.
 TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAndTheLimits) {
   ExpectRangeStart();
-  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
-  hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
-  hb().expectInput("please enter P", "1.05");
   // A few steps to each limit.
-  hb().expectInput("test min for D/M1", F(0.5 * dBest));
-  hb().expectInput("test max for D/M1", F(1.5 * dBest));
-  hb().expectInput("test step for D/M1", F(0.05 * dBest));
   const float step = 0.002f * sBest;
-  hb().expectInput("test min for s1", F(0.9 * sBest));
-  hb().expectInput("test max for s1", F(1.1 * sBest));
-  hb().expectInput("test step for s1", F(step));
+  ExpectSearch("1.05", 0.5, 1.5, 0.05, 0.9, 1.1, 0.002);
   W().CmGMMAExamineRange();
   ASSERT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(x1->ExperimentalNoise, sigma);
@@ -543,23 +555,8 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAnd
 // as the cut search's range ends and -999). P 1e5 finds no limit: each search would walk its
 // whole range.
 TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksAgainAtOnceAndAKeyEndsTheWholeSearch) {
-  hb().expectMessageBox("add Simplex before", plat::IDNO);
-  hb().expectMessageBox("group experiments?", plat::IDNO);
-  hb().expectInput("min sigma factor for group 1", "nan");
-  hb().expectInput("\"nan\" is not a number: min sigma factor for group 1", "0.5");
-  hb().expectInput("max sigma factor for group 1", "2");
-  hb().expectInput("min sigma factor for group 2", "0.5");
-  hb().expectInput("max sigma factor for group 2", "2");
-  hb().expectInput("add # of extra random weights?", "0");
-  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
-  hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
-  hb().expectInput("please enter P", "1e5");
-  hb().expectInput("test min for D/M1", F(0.5 * dBest));
-  hb().expectInput("test max for D/M1", F(1.5 * dBest));
-  hb().expectInput("test step for D/M1", F(0.02 * dBest));
-  hb().expectInput("test min for s1", F(0.5 * sBest));
-  hb().expectInput("test max for s1", F(1.5 * sBest));
-  hb().expectInput("test step for s1", F(0.02 * sBest));
+  ExpectRangeStart("nan");
+  ExpectSearch("1e5", 0.5, 1.5, 0.02, 0.5, 1.5, 0.02);
   // The key comes at the first poll of the first parameter's search.
   static void (*shown)(const char*, int, int) = pSearchProgressText;
   shown = pSearchProgressText;
@@ -574,7 +571,9 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksAgainAtOnceAndAKeyEndsTh
   const std::vector<plat::headless::Event> t = hb().transcript();
   for (size_t i = 0; i + 1 < t.size(); ++i)
     if (t[i].kind == "input" && t[i].answer.rfind("nan", 0) == 0) {
-      EXPECT_EQ(t[i + 1].kind == "beep" ? t[i + 2].kind : t[i + 1].kind, "input") << "something ran on nan";
+      const plat::headless::Event& next = t[i + 1].kind == "beep" ? t[i + 2] : t[i + 1];
+      EXPECT_EQ(next.kind, "input") << "something ran on nan";
+      EXPECT_EQ(next.text.rfind("\"nan\" is not a number: min sigma factor for group 1", 0), 0u) << next.text;
       break;
     }
   EXPECT_EQ(x1->ExperimentalNoise, sigma);
