@@ -78,6 +78,9 @@ const Session kSessions[] = {
     // The ITC design series and a single simulated configuration, written into the run's folder.
     {"itcseries", true, "", false, " 580 ", "optimal final molar ratio", true},
     {"itcconfig", true, "", false, " 580 ", "create series of configs", true},
+    // The generators of a two-component model with the simulation defaults off: they ask the
+    // counts the defaults fix.
+    {"generators", true, "command 267\ncommand 1019\n", false, " 579 581 1013 1014 1015 1016 1017 "},
 };
 
 // Rows that no command reaches in these sessions, and what asks them. Each needs a state the
@@ -88,13 +91,18 @@ const std::set<std::string> kUnreached = {
     "ScanNumber",                                       // a panel button of a loaded experiment
     "AreaMarkSize",                                     // a 2-D distribution on show
     "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
-    "SimulatedRotorSpeeds", "SimulatedIsothermPoints",  // generators without the simulation defaults
-    "ItcSimulatedInjections",
+    "SimulatedIsothermPoints",                          // the surface competition generator with the
+                                                        // defaults off reads a calibration isotherm
+                                                        // file first
     "ItcSyringeConcentration",                          // an ITC experiment without its syringe
-    "SeriesDimension",                                  // the serial analysis of a series list
-                                                        // read from a file
+    "SeriesDimension",                                  // the serial analysis with no series made
+                                                        // in the program: it opens a file listing
+                                                        // one first, which the sweep cancels
     "NonNegativeNumber",                                // the generic row, kept for callers outside src
     "ReportLevel", "ChiSquareIncrease",                 // a parameter unchecked in the search's list
+                                                        // (the sessions confirm the parameter dialogs
+                                                        // as they open); ReportLevel also after the
+                                                        // weight range, declined above
     "SigmaReference", "MaxSigmaAdjustment",             // the weight search of two experiments: a
                                                         // simplex over the weights, a refit of the
                                                         // example at each step, for every typed value
