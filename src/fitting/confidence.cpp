@@ -113,7 +113,10 @@ bool SearchAlongLine(const AnalysisProblem& problem, float iniredchisq, float cr
   int steps = 0;
   bool found = false, toomany = false, interrupted = false;
   while (!searchStopped() && (up ? x < parameterMaxValue : x > parameterMaxValue)) {
-    x += parameterInterval;
+    // A step below the float spacing at x (0.001 on a molar mass of 50000) would test the same
+    // value up to NMAXSEARCHTRIALS times: it moves to the next float instead.
+    const float next = x + parameterInterval;
+    x = next != x ? next : std::nextafter(x, up ? HUGE_VALF : -HUGE_VALF);
     float c = TestLineSearchValue(problem, x, work.data(), nallparams);
     if (c < 0.0f) {
       interrupted = true;
@@ -252,15 +255,16 @@ void SearchConfidenceInterval(const AnalysisProblem& problem, float inistep, flo
   *pbfoundlowerlim = found[1];
 }
 
-void SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel1, int npar,
-                                  float* mintry, float* maxtry, float* steps, float* confidmin,
-                                  float* confidmax, int nlinear, const std::string* names) {
+int SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel1, int npar,
+                                 float* mintry, float* maxtry, float* steps, float* confidmin,
+                                 float* confidmax, int nlinear, const std::string* names) {
   bSTOPSUBDIMSEARCH = false;
   bSearchConfidenceInterval = true;
   if (problem.n != npar) {
     bSearchConfidenceInterval = false;
-    return;
+    return 0;
   }
+  int searched = 0;
   Vec start(npar + 1);
   problem.pack(start.data());
   REPORTP1 = conflevel1;
@@ -286,11 +290,16 @@ void SearchAllConfidenceIntervals(const AnalysisProblem& problem, float confleve
     float bestv, up, low;
     bool fup, flow;
     SearchConfidenceInterval(problem, r.step, &r.maxval, &r.minval, &bestv, &up, &fup, &low, &flow);
+    problem.unpack(start.data());
+    // A key ends the whole search; the parameter it cut short has no limits (its range ends
+    // are none).
+    if (BKBINTERRUPT || bSTOPSUBDIMSEARCH) break;
     confidmin[p] = flow ? low : r.minval;
     confidmax[p] = fup ? up : r.maxval;
-    problem.unpack(start.data());
+    ++searched;
   }
   bSearchConfidenceInterval = false;
+  return searched;
 }
 
 SearchRange SuggestConfidenceRange(const std::string& label, float best) {

@@ -54,11 +54,12 @@ void SearchConfidenceInterval(const AnalysisProblem& problem, float inistep, flo
                               float* lowerlim, bool* pbfoundlowerlim);
 
 // Every floated parameter in turn; arrays 1-based over npar. Limits not found give the range
-// ends. `names` may be null.
-void SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel1, int npar,
-                                  float* mintry, float* maxtry, float* steps, float* confidmin,
-                                  float* confidmax, int nlinear,
-                                  const std::string* names = nullptr);
+// ends. `names` may be null. A key ends the whole search; the result is the number of
+// parameters searched to their end (their limits are set, the others' left as they were).
+int SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel1, int npar,
+                                 float* mintry, float* maxtry, float* steps, float* confidmin,
+                                 float* confidmax, int nlinear,
+                                 const std::string* names = nullptr);
 
 // Step suggestions and the step check of the interactive search.
 struct SearchRange {

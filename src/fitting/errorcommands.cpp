@@ -581,18 +581,21 @@ void ZEZIWindow::CmGMMAExamineRange() {
     std::snprintf(buf, sizeof buf, " (scaled resolution = %f)\n", res);
     rows += buf;
   }
-  // Back to the starting weights and parameters.
+  // Back to the starting weights and parameters. Refits a key (or a failed refit) stopped
+  // stop the command's searches too.
   OptiParsToSimValues(P0.data());
+  const bool refitsStopped = st.stop;
   st.stop = false;
   std::vector<float> zeros(G + 1, 0.0f);
   for (int g = 1; g <= G; ++g) s.setNoiseFactor(g, 1.0);
+  int searched = 0;
   {
     AnalysisProblem p = s.problem();
     SimplMLOptimize(p);
-    if (all.on)
-      SearchAllConfidenceIntervals(p, SearchConfidenceLevel, np, all.min.data(), all.max.data(), all.step.data(),
-                                   all.low.data(), all.up.data(), GetNumberOfFloatingLinearBaselineParameters(),
-                                   labels.data());
+    if (all.on && !refitsStopped)
+      searched = SearchAllConfidenceIntervals(p, SearchConfidenceLevel, np, all.min.data(), all.max.data(),
+                                              all.step.data(), all.low.data(), all.up.data(),
+                                              GetNumberOfFloatingLinearBaselineParameters(), labels.data());
   }
   std::string t = "weight factors, best-fit parameters and normalized stddev(covar) (first row is absolute)\nw#:  ";
   for (int g = 1; g <= G; ++g) {
@@ -638,7 +641,12 @@ void ZEZIWindow::CmGMMAExamineRange() {
   summaryRow("avg fact.(cov): ", [&](int q) { return serr[q] / counted; });
   if (all.on) {
     t += "\n";
-    t += AllParameterSearchRows(SearchConfidenceLevel, all.low, all.up);
+    t += AllParameterSearchRows(SearchConfidenceLevel, all.low, all.up, static_cast<size_t>(searched));
+    if (refitsStopped)
+      t += "\nF-statistics search not run: the refits stopped";
+    else if (searched < np)
+      t += "\nF-statistics search stopped by a key after " + std::to_string(searched) + " of " + std::to_string(np) +
+           " parameters";
   }
   t += "\n";
   bInOptimization = false;

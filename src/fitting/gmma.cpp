@@ -473,7 +473,8 @@ int GmmaDesignLevel(long point, int group, int G) {
 
 float SearchConfidenceLevel = 0.683f;
 
-std::string AllParameterSearchRows(float P, const std::vector<float>& low, const std::vector<float>& up) {
+std::string AllParameterSearchRows(float P, const std::vector<float>& low, const std::vector<float>& up,
+                                   size_t searched) {
   std::string t;
   char buf[64];
   for (int row = 0; row < 2; ++row) {
@@ -481,6 +482,10 @@ std::string AllParameterSearchRows(float P, const std::vector<float>& low, const
     t += buf;
     const std::vector<float>& v = row == 0 ? low : up;
     for (size_t q = 1; q < v.size(); ++q) {
+      if (q > searched) {
+        t += "not searched ";
+        continue;
+      }
       std::snprintf(buf, sizeof buf, "%-11f ", v[q]);
       t += buf;
     }

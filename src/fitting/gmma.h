@@ -92,5 +92,6 @@ int GmmaDesignLevel(long point, int group, int G);
 // parameter afterwards (P below 1, or a factor).
 extern float SearchConfidenceLevel;
 // The report rows of those limits: "Fdownlim(%.0f%%):  " and "Fuplim(%.0f%%):   " with
-// "%-11f " per parameter (entries 1.. of low and up).
-std::string AllParameterSearchRows(float P, const std::vector<float>& low, const std::vector<float>& up);
+// "%-11f " per parameter (entries 1.. of low and up); entries past `searched` read "not searched".
+std::string AllParameterSearchRows(float P, const std::vector<float>& low, const std::vector<float>& up,
+                                   size_t searched = static_cast<size_t>(-1));

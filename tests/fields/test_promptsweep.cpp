@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -50,12 +52,17 @@ const std::vector<Command>& Commands() {
 // The sessions every command runs in: the example analysis as it opens, the program with
 // nothing loaded, and the example under models whose commands ask prompts of their own. `start`
 // runs before the command, its prompts answered with ordinary values. `no` answers No to the
-// yes-or-no questions, which lead to prompts of their own.
+// yes-or-no questions, which lead to prompts of their own; `noTo` only to those holding one
+// of its texts (between |). `commands` (ids between blanks) limits a costly session to the commands it is for;
+// `save` answers a save dialog that suggests no file with one in the run's folder.
 struct Session {
   const char* name;
   bool example;
   const char* start;
   bool no = false;
+  const char* commands = nullptr;
+  const char* noTo = nullptr;
+  bool save = false;
 };
 const Session kSessions[] = {
     {"example", true, ""},
@@ -64,6 +71,17 @@ const Session kSessions[] = {
     {"multiwavelength", true, "command 739\n"},
     {"fluorescence", true, "command 1022\n"},
     {"no", true, "", true},
+    // Two experiments (the example and an old file of it): the weight range refits both under
+    // each weighting, without a simplex first. The F-statistics search after it is declined: its
+    // suggested ranges are so narrow against the example's errors that no limit lies within
+    // them, and each parameter's search walks its whole range, hundreds of refits.
+    {"twoexperiments", true, "command 523\n", false, " 597 ", "add Simplex before|search projections"},
+    // The ITC design series and a single simulated configuration, written into the run's folder.
+    {"itcseries", true, "", false, " 580 ", "optimal final molar ratio", true},
+    {"itcconfig", true, "", false, " 580 ", "create series of configs", true},
+    // The generators of a two-component model with the simulation defaults off: they ask the
+    // counts the defaults fix.
+    {"generators", true, "command 267\ncommand 1019\n", false, " 579 581 1013 1014 1015 1016 1017 "},
 };
 
 // Rows that no command reaches in these sessions, and what asks them. Each needs a state the
@@ -73,17 +91,22 @@ const std::set<std::string> kUnreached = {
     "RadialLimit",                                      // a meniscus or bottom floated in the dialog
     "ScanNumber",                                       // a panel button of a loaded experiment
     "AreaMarkSize",                                     // a 2-D distribution on show
-    "SigmaReference", "ExtraRandomWeights",             // weights of two or more experiments
     "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
-    "SimulatedRotorSpeeds", "SimulatedIsothermPoints",  // generators without the simulation defaults
-    "ItcSimulatedInjections", "ItcInjections",
+    "SimulatedIsothermPoints",                          // the surface competition generator with the
+                                                        // defaults off reads a calibration isotherm
+                                                        // file first
     "ItcSyringeConcentration",                          // an ITC experiment without its syringe
-    "ItcConfigExperiments", "SeriesDimension",          // the ITC design series on a titration
-    "ItcDesignRatios", "ItcDesignCellConcentrations", "ItcDesignReplicates",
+    "SeriesDimension",                                  // the serial analysis with no series made
+                                                        // in the program: it opens a file listing
+                                                        // one first, which the sweep cancels
     "NonNegativeNumber",                                // the generic row, kept for callers outside src
     "ReportLevel", "ChiSquareIncrease",                 // a parameter unchecked in the search's list
-    "MaxSigmaAdjustment", "SigmaFactor",                // two experiments; their weight search fits
-                                                        // again and again, too long for the sweep
+                                                        // (the sessions confirm the parameter dialogs
+                                                        // as they open); ReportLevel also after the
+                                                        // weight range, declined above
+    "SigmaReference", "MaxSigmaAdjustment",             // the weight search of two experiments: a
+                                                        // simplex over the weights, a refit of the
+                                                        // example at each step, for every typed value
     "SLimit",                                           // a density contrast to fit v-bar, a reacting
                                                         // species, or the s axis of the v-bar plot
     "DeuterationMassRatio",                             // a species with H/D exchange
@@ -92,7 +115,7 @@ const std::set<std::string> kUnreached = {
     "MolarMassKDa", "Percent",                          // equilibrium data with mass conservation
     "CorrectionFactor", "LogNonidealityKs",             // isotherm data with these options on
     "ScanCycleTime",                                    // a rotor speed profile with speed steps
-    "PlanSamples", "Microlitres", "MassConcentration",  // mouse clicks into a pipetting or
+    "PlanSamples", "MassConcentration",                 // mouse clicks into a pipetting or
     "MolarRatio", "Signal", "DecadeSpan",               // concentration-planning plot
 };
 
@@ -163,8 +186,9 @@ class PromptSweep : public WholeProgramTest {
     bool armed = false;  // the command has started: the session's start is over
     std::optional<int> attempt;
     const NumberPromptRow* row = nullptr;
-    std::string field;  // the field the re-asking must name
-    int prompts = 0, lastDialog = 0, dialogPresses = 0;
+    std::string field;      // the field the re-asking must name
+    std::string suggested;  // what the asking before it suggested
+    int prompts = 0, lastDialog = 0, dialogPresses = 0, saves = 0;
     std::map<std::string, int> asks;  // askings of each row
     bool taken = false;
     SetNumberPromptWatch([&](const NumberPromptRow& r, int a) {
@@ -197,7 +221,13 @@ class PromptSweep : public WholeProgramTest {
         }
         case Answer::Kind::MessageBox: {
           const unsigned type = q.style & plat::MB_TYPEMASK;
-          a.button = type == plat::MB_YESNO || type == plat::MB_YESNOCANCEL ? (session.no ? plat::IDNO : plat::IDYES)
+          bool no = session.no;
+          for (std::string_view rest = session.noTo ? session.noTo : ""; !rest.empty() && !no;) {
+            const std::string_view part = rest.substr(0, rest.find('|'));
+            no = q.text.find(part) != std::string::npos;
+            rest.remove_prefix(std::min(rest.size(), part.size() + 1));
+          }
+          a.button = type == plat::MB_YESNO || type == plat::MB_YESNOCANCEL ? (no ? plat::IDNO : plat::IDYES)
                      : type == plat::MB_RETRYCANCEL                           ? plat::IDCANCEL
                      : type == plat::MB_ABORTRETRYIGNORE                      ? plat::IDABORT
                                                                               : plat::IDOK;
@@ -212,6 +242,7 @@ class PromptSweep : public WholeProgramTest {
         case Answer::Kind::SaveFile:
           // Saved where the program suggests inside this run's folder, else cancelled.
           if (q.text.rfind(dir_, 0) == 0) a.texts = {q.text};
+          if (q.text.empty() && session.save) a.texts = {dir_ + "saved" + std::to_string(++saves)};
           return a;
         case Answer::Kind::Input: break;
       }
@@ -242,6 +273,7 @@ class PromptSweep : public WholeProgramTest {
           return a;
         }
         field = row->field ? row->field : q.text;
+        suggested = q.answer;
         a.texts = {n == 0 ? typed : GoodValue(*row, q.answer)};
         if (n == 0) {
           double v = 0;
@@ -264,7 +296,10 @@ class PromptSweep : public WholeProgramTest {
         a.button = plat::IDCANCEL;
         return a;
       }
-      a.texts = {GoodValue(*row, "")};
+      // The asking again suggests the refused text: the value beside it is that of the first
+      // asking's suggestion (the middle of a wide range, such as a chi-square factor of 5e5,
+      // can make a command run for hours).
+      a.texts = {GoodValue(*row, suggested)};
       return a;
     };
     b.setResponder([&](Answer::Kind kind, const Event& q) {
@@ -319,6 +354,7 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
   std::ofstream out(report);
   std::set<std::string> reached;
   for (const Command& c : Commands()) {
+    if (session.commands && !std::strstr(session.commands, (" " + std::to_string(c.id) + " ").c_str())) continue;
     Seen base;
     // The first value is told by its place: string literals are merged in one build and not
     // in another (the address sanitizer keeps each apart), so their addresses do not compare.

@@ -194,6 +194,22 @@ TEST_F(ErrorAnalysisConfidence, InterruptEndsTheSearchWithoutAFalseBestFit) {
   BKBINTERRUPT = false;
 }
 
+// A step below the float spacing of the value (0.001 at 50000, where floats lie 0.0039 apart)
+// tested the same value 10 000 times per direction, each a refit; the scan moves on instead.
+TEST_F(ErrorAnalysisConfidence, AStepBelowTheFloatSpacingStillMovesTheScan) {
+  Scripted s;
+  s.theta[1] = 50000.0f;
+  s.f = [](float x) { return 1.0 + (x - 50000.0) * (x - 50000.0) / (0.05 * 0.05); };
+  AnalysisProblem p = s.problem();
+  ASSERT_EQ(GetConstrainedParametersAuto(p, 1, 0), 1);
+  REPORTP1 = 2.0f;  // the limits lie 0.05 from the best fit
+  Limits l = Search(p, 0.001f, 50000.5f, 49999.5f);
+  ASSERT_TRUE(l.fup && l.flow);
+  EXPECT_NEAR(l.up, 50000.05f, 0.008f);
+  EXPECT_NEAR(l.low, 49999.95f, 0.008f);
+  EXPECT_LT(s.calls, 200);
+}
+
 TEST_F(ErrorAnalysisConfidence, RangeSuggestionsStepCheckAndReport) {
   SearchRange r = SuggestConfidenceRange("log10(KAB)", 5.0f);
   EXPECT_FLOAT_EQ(r.maxval, 7.0f);

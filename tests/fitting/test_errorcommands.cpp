@@ -457,15 +457,35 @@ class ErrorAnalysisWeightCommands : public ScriptedFitTest {
     ScriptedFitTest::TearDown();
   }
   static std::string ReportPath() { return std::string(TEMPPATH) + "__WeightRangeDetailedResults.txt"; }
-  // The common start: no simplex stage, every experiment its own group, factors 0.5 to 2.
-  void ExpectRangeStart() {
+  // The common start: no simplex stage, every experiment its own group, factors 0.5 to 2
+  // (`first` typed before the first 0.5, asked again).
+  void ExpectRangeStart(const char* first = nullptr) {
     hb().expectMessageBox("add Simplex before", plat::IDNO);
     hb().expectMessageBox("group experiments?", plat::IDNO);
     for (int g = 1; g <= 2; ++g) {
-      hb().expectInput("min sigma factor for group " + std::to_string(g), "0.5");
+      const std::string min = "min sigma factor for group " + std::to_string(g);
+      if (g == 1 && first) {
+        hb().expectInput(min, first);
+        hb().expectInput(min, "0.5");
+      } else {
+        hb().expectInput(min, "0.5");
+      }
       hb().expectInput("max sigma factor for group " + std::to_string(g), "2");
     }
     hb().expectInput("add # of extra random weights?", "0");
+  }
+  // The F-statistics search after the design at level P: each parameter from lo to hi times its
+  // best value in steps of `step` times it (D/M1 and s1 in turn).
+  void ExpectSearch(const char* P, double dlo, double dhi, double dstep, double slo, double shi, double sstep) {
+    hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
+    hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
+    hb().expectInput("please enter P", P);
+    hb().expectInput("test min for D/M1", F(dlo * dBest));
+    hb().expectInput("test max for D/M1", F(dhi * dBest));
+    hb().expectInput("test step for D/M1", F(dstep * dBest));
+    hb().expectInput("test min for s1", F(slo * sBest));
+    hb().expectInput("test max for s1", F(shi * sBest));
+    hb().expectInput("test step for s1", F(sstep * sBest));
   }
 };
 
@@ -485,17 +505,9 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksForItsRefitsFirst) {
 // the limits of every parameter by F statistics from the starting weights, which are restored.
 TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAndTheLimits) {
   ExpectRangeStart();
-  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
-  hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
-  hb().expectInput("please enter P", "1.05");
   // A few steps to each limit.
-  hb().expectInput("test min for D/M1", F(0.5 * dBest));
-  hb().expectInput("test max for D/M1", F(1.5 * dBest));
-  hb().expectInput("test step for D/M1", F(0.05 * dBest));
   const float step = 0.002f * sBest;
-  hb().expectInput("test min for s1", F(0.9 * sBest));
-  hb().expectInput("test max for s1", F(1.1 * sBest));
-  hb().expectInput("test step for s1", F(step));
+  ExpectSearch("1.05", 0.5, 1.5, 0.05, 0.9, 1.1, 0.002);
   W().CmGMMAExamineRange();
   ASSERT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(x1->ExperimentalNoise, sigma);
@@ -536,6 +548,42 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationReportsTheFactorialDesignAnd
   EXPECT_LT(ProfileAt(low[2] + step / 10), 1.05 + tol) << low[2];
   EXPECT_GT(ProfileAt(up[2]), 1.05 - tol) << up[2];
   EXPECT_LT(ProfileAt(up[2] - step / 10), 1.05 + tol) << up[2];
+}
+
+// A typed nan is asked again at once, before any refit; a key during the F-statistics search
+// ends it, and the report says so: the limits it did not find read "not searched" (they read
+// as the cut search's range ends and -999). P 1e5 finds no limit: each search would walk its
+// whole range.
+TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksAgainAtOnceAndAKeyEndsTheWholeSearch) {
+  ExpectRangeStart("nan");
+  ExpectSearch("1e5", 0.5, 1.5, 0.02, 0.5, 1.5, 0.02);
+  // The key comes at the first poll of the first parameter's search.
+  static void (*shown)(const char*, int, int) = pSearchProgressText;
+  shown = pSearchProgressText;
+  pSearchProgressText = [](const char* text, int x, int y) {
+    if (std::string(text) == "now determining error projections for parameter D/M1") hb().injectKeyAtPoll(1);
+    if (shown) shown(text, x, y);
+  };
+  W().CmGMMAExamineRange();
+  pSearchProgressText = shown;
+  BKBINTERRUPT = false;
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  const std::vector<plat::headless::Event> t = hb().transcript();
+  for (size_t i = 0; i + 1 < t.size(); ++i)
+    if (t[i].kind == "input" && t[i].answer.rfind("nan", 0) == 0) {
+      const plat::headless::Event& next = t[i + 1].kind == "beep" ? t[i + 2] : t[i + 1];
+      EXPECT_EQ(next.kind, "input") << "something ran on nan";
+      EXPECT_EQ(next.text.rfind("\"nan\" is not a number: min sigma factor for group 1", 0), 0u) << next.text;
+      break;
+    }
+  EXPECT_EQ(x1->ExperimentalNoise, sigma);
+  EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  std::ifstream file(ReportPath());
+  const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_NE(report.find("Fdownlim(10000000%):  not searched not searched \nFuplim(10000000%):   not searched "
+                        "not searched \nF-statistics search stopped by a key after 0 of 2 parameters"),
+            std::string::npos)
+      << report;
 }
 
 // The weight search with the reference asked above the number of groups (the last group), and
