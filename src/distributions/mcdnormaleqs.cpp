@@ -30,6 +30,8 @@
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 
+double NormalEqProductWork = 0;
+
 namespace {
 
 // One zero-initialised block of doubles with its row tables, carved into the arrays.
@@ -86,11 +88,20 @@ bool KeyStop() {
   return BKBINTERRUPT;
 }
 
-// The key poll inside a chunk of the products: a chunk of n species costs some 256 n²
-// multiply-adds (seconds at a few thousand species), a pair of rows of it 512 n; the keyboard
-// is read at most every tenth of a second.
-bool KeyStopInChunk(InterruptPoll& poll) {
-  if (!BKBINTERRUPT && poll.Stop()) BKBINTERRUPT = true;
+// The key poll inside a chunk of the products, after a sweep of `work` multiply-adds (a chunk
+// of n species costs some 256 n², seconds at a few thousand species; a pair of its rows at most
+// 1 024 n): the keyboard is read whenever kNormalEqPollWork of them were done since the last read.
+// A build on a worker thread reads only the flag (the keyboard is the user-interface thread's).
+bool KeyStopInChunk(double work) {
+  if (!plat::OnUiThread()) return BKBINTERRUPT;
+  static double pending = kNormalEqPollWork;  // the first sweep reads the keyboard
+  NormalEqProductWork += work;
+  if (BKBINTERRUPT) return true;
+  pending += work;
+  if (pending >= kNormalEqPollWork) {
+    pending = 0;
+    if (WinKbHit()) BKBINTERRUPT = true;
+  }
   return BKBINTERRUPT;
 }
 
@@ -353,15 +364,14 @@ int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
   std::vector<const double*> x(static_cast<size_t>(nr));
   for (int r = 0; r < nr; ++r) x[r] = col[rows[r]];
   constexpr size_t kChunk = 512;
-  InterruptPoll poll;
   for (size_t j0 = 0; j0 < len; j0 += kChunk) {
     if (KeyStop()) return false;
     NormalEquationsProgressReport(static_cast<double>(j0) / len);
     const size_t j1 = j0 + kChunk < len ? j0 + kChunk : len;
     for (int r0 = 0; r0 < nr; r0 += kTileRows) {
-      if (KeyStopInChunk(poll)) return false;
       const bool pair = r0 + 1 < nr;
       const int qmax = lower ? rows[pair ? r0 + 1 : r0] : nc - 1;
+      if (KeyStopInChunk((pair ? 2.0 : 1.0) * (qmax + 1) * static_cast<double>(j1 - j0))) return false;
       for (int q0 = 0; q0 <= qmax; q0 += kTileCols) {
         double* sums = &acc[(static_cast<size_t>(r0) * nc + q0) * kLanes];
         if (pair)

@@ -26,6 +26,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "distributions/mcdplot.h"
+#include "distributions/normaleqcore.h"
 #include "platform/gdi/metafile.h"
 #include "resources/globaltemplates.h"
 #include "shell/settings.h"
@@ -241,6 +242,41 @@ TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
   EXPECT_EQ(range, run);
   EXPECT_EQ(ResultLines(Read("range2.svg")), run);  // and again at the next Data Range
   EXPECT_EQ(ResultLines(Read("mark.svg")), run);    // and through Data Mark Size
+}
+
+// A key during the normal equations of a c(s) of 2 000 nodes, started as a user starts it (Global
+// Run): the key is pressed once a counted share of the assembly's products is done, and the
+// assembly reads it within kNormalEqPollWork more multiply-adds plus one sweep of a pair of rows
+// (a few hundredths of a second of the seconds the whole build takes); no solve step follows,
+// and the result text says the run was stopped by a key.
+TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsOfTwoThousandNodes) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  bExportNormalEquations = false;
+  const int n = 2000;
+  const std::string cs = "dialog 320 " + Id("c1Edit") + "=" + std::to_string(n) + " " + Id("d1Edit") + "=0.5 " +
+                         Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\n";
+  const double start = NormalEqProductWork, pressAt = start + 2 * kNormalEqPollWork;
+  const long steps = DistSolveInnerSteps;
+  hb().injectKeyWhen([&] { return NormalEqProductWork >= pressAt; });
+  // "user interrupt" is acknowledged
+  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 520\n" + cs + "command 213\n" +
+                     "picture \"" + dir_ + "run.svg\"\n",
+                     {dir_ + "x1.xp"});
+  const bool read = !hb().peekKey();
+  hb().injectKeyWhen(nullptr);
+  ASSERT_EQ(rc, 0) << err_;
+  ASSERT_EQ(nDistribSpecies, n);
+  EXPECT_TRUE(read) << "the key was read";
+  const CExperiment& x = *ppAllExperiments[1];
+  const double whole = 0.5 * n * n * static_cast<double>(x.NFILES) * x.nCommonGrid;  // the lower half, about
+  EXPECT_GT(whole, 50 * kNormalEqPollWork) << "the build is long enough to be stopped inside it";
+  EXPECT_GE(NormalEqProductWork, pressAt);
+  EXPECT_LE(NormalEqProductWork - pressAt, kNormalEqPollWork + 2.0 * 512 * n);
+  EXPECT_EQ(DistSolveInnerSteps, steps) << "no solve step after the key";
+  const auto lines = ResultLines(Read("run.svg"));
+  bool said = false;
+  for (const std::string& l : lines) said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
+  EXPECT_TRUE(said) << Read("run.svg");
 }
 
 class DistViewSession : public GlobalDistSession {

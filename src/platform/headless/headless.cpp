@@ -78,6 +78,14 @@ void HeadlessBackend::injectKeyAtPoll(int n, int ch) {
   std::lock_guard lk(mu_);
   keys_.emplace_back(polls_ + std::max(n, 1), ch);
 }
+void HeadlessBackend::injectKeyWhen(std::function<bool()> ready, int ch) {
+  std::lock_guard lk(mu_);
+  if (!ready) {
+    keysWhen_.clear();
+    return;
+  }
+  keysWhen_.emplace_back(std::move(ready), ch);
+}
 
 std::vector<Event> HeadlessBackend::transcript() const {
   std::lock_guard lk(mu_);
@@ -305,6 +313,13 @@ bool HeadlessBackend::pollKey(int* charCode) {
       return true;
     }
   }
+  for (auto it = keysWhen_.begin(); it != keysWhen_.end(); ++it) {
+    if (it->first()) {
+      if (charCode) *charCode = it->second;
+      keysWhen_.erase(it);
+      return true;
+    }
+  }
   return false;
 }
 bool HeadlessBackend::peekKey() {
@@ -312,6 +327,8 @@ bool HeadlessBackend::peekKey() {
   std::lock_guard lk(mu_);
   for (auto& k : keys_)
     if (k.first <= polls_ + 1) return true;
+  for (auto& k : keysWhen_)
+    if (k.first()) return true;
   return false;
 }
 void HeadlessBackend::requestQuit(int exitCode) {

@@ -63,6 +63,11 @@ class HeadlessBackend : public Backend {
   // A key press (character `ch`, or -1 for one without a character) reported at the n-th
   // poll from now (n ≥ 1).
   void injectKeyAtPoll(int n, int ch = ' ');
+  // A key press reported at the first poll at which `ready` holds (asked on the polling
+  // thread), so that a test can press it at a counted point of a computation's work. It stays
+  // set through clear() (a script clears the back end as it starts) until it is reported; an
+  // empty `ready` drops the keys of this kind not yet reported.
+  void injectKeyWhen(std::function<bool()> ready, int ch = ' ');
 
   // Answers the questions that find no scripted answer, instead of failing: it is given the
   // kind of question and what it shows (caption, text; the suggested text of an input prompt
@@ -128,6 +133,7 @@ class HeadlessBackend : public Backend {
   std::function<void(const Event&)> sink_;
   Responder responder_;
   std::vector<std::pair<int, int>> keys_;  // (poll number, char)
+  std::vector<std::pair<std::function<bool()>, int>> keysWhen_;  // (condition, char)
   std::string clipboard_;
   gdi::MetafileHandle clipboardPicture_;
   int polls_ = 0;
