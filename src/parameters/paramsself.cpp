@@ -25,11 +25,12 @@ using D = PhysDomain;
 
 // ---- c(s) -----------------------------------------------------------------------------------
 
-// The confidence level P (a ratio when above 1) and the frictional ratio of every species.
+// The s range (signed, within the typed bounds of an s), the confidence level P (a ratio when
+// above 1) and the frictional ratio of every species.
 ParamsFieldMap ContinuousMap() {
   return {{"c1Edit", "%.0f", &nDistribSpecies, B::Floor, nullptr, {}, WholeDomain()},
-          {"d1Edit", "%.2f", &Smin},
-          {"s1Edit", "%.2f", &Smax},
+          {"d1Edit", "%.2f", &Smin, B::Float, nullptr, {}, D::SedimentationCoefficient},
+          {"s1Edit", "%.2f", &Smax, B::Float, nullptr, {}, D::SedimentationCoefficient},
           {"c3Edit", "%.3f", &PriorFrictionalRatio, B::Float, "c3Ch", &iFitPriorFrictionalRatio,
            D::FrictionRatio},
           {"d2Edit", "%.2f", &AcceptedVarianceRatio, B::Float, nullptr, {}, D::Positive}};
