@@ -5,19 +5,12 @@
 // refused with an "Input Error" box naming the field while the dialog stays open, or it is taken
 // and a Global Run ends without a crash, a hang or a box the ordinary run does not show that
 // names no field.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "fields/numbersweep.h"
 #include "resources/flotemplates.h"
@@ -57,11 +50,11 @@ bool TextField(int ctl) {
   return ctl == GlobalParamsControlId("filenameEdit") || ctl == GlobalParamsControlId("filenameEdit2");
 }
 
-// Findings known and not mended yet: (session, field id or 0 for any, typed value or "" for
-// any, a part of the finding). Each says why it stands.
+// Findings known and not mended yet: (session, the field's record name or null for any, the
+// typed value or "" for any, a part of the finding). Each says why it stands.
 struct Known {
   const char* session;
-  int field;
+  const char* field;
   const char* typed;
   const char* finding;
 };
@@ -69,28 +62,35 @@ const Known kKnownFaults[] = {
     // The Lamm solver's discretization check reports the grid, not the parameter that made the
     // concentration profile too steep for it (a molar mass of 1e30, an s of 0 or -1, a log K of
     // 0 or -1 with its steep reaction boundary, an extinction or fraction of 0).
-    {"A + B", 0, "", "DISCRETIZATION ERROR: change grid size"},
-    {"monomer-dimer", 0, "", "DISCRETIZATION ERROR: change grid size"},
-    // A c(s) or 2-D solve whose amplitudes come out non-finite (a confidence ratio of 1e30, an
-    // f/f0 of 1e30, a zero-width or far-reaching s range, max dc/c 1e30) says so through the
-    // file of its amplitudes and "error calculating xp amplitude", naming no field.
-    {"c(s)", 0, "", "error calculating xp amplitude"},
-    {"c(s)", 0, "", "_distconcs.mat: nothing imported"},
-    {"2-D s-f/f0", 0, "", "error calculating xp amplitude"},
-    {"2-D s-f/f0", 0, "", "_distconcs.mat: nothing imported"},
+    {"A + B", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
+    {"monomer-dimer", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
+    // A c(s) or 2-D solve whose amplitudes come out non-finite (a c(s) confidence ratio or f/f0
+    // of 1e30 or s max of 0; a 2-D max dc/c of 1e30 or coarse s max of 0) says so through the
+    // file of its amplitudes and "error calculating xp amplitude", naming no field. A confidence
+    // level above 1 is a chi-square ratio, so it has no upper bound to refuse 1e30 by.
+    {"c(s)", "d2Edit", "1e30", "xp amplitude"},
+    {"c(s)", "d2Edit", "1e30", "_distconcs.mat: nothing imported"},
+    {"c(s)", "c3Edit", "1e30", "xp amplitude"},
+    {"c(s)", "c3Edit", "1e30", "_distconcs.mat: nothing imported"},
+    {"c(s)", "s1Edit", "0", "xp amplitude"},
+    {"c(s)", "s1Edit", "0", "_distconcs.mat: nothing imported"},
+    {"2-D s-f/f0", "blEdit", "0", "xp amplitude"},
+    {"2-D s-f/f0", "blEdit", "0", "_distconcs.mat: nothing imported"},
+    {"2-D s-f/f0", "mxEdit", "1e30", "xp amplitude"},
+    {"2-D s-f/f0", "mxEdit", "1e30", "_distconcs.mat: nothing imported"},
     // A focus range of ±1e30 is refused as a grid too large, naming the step that would make
     // it rather than the range typed.
-    {"2-D s-f/f0", 0, "", "the grid cannot be made:"},
+    {"2-D s-f/f0", nullptr, "", "the grid cannot be made:"},
     // The stoichiometry of an absent chromophore is set back to 0 with a box that names it by
     // chromophore and segment; these templates have no table of field names to match it with.
-    {"multi-wavelength", 0, "1e30", "Stoichiometry of non-existent chromophore"},
-    {"fluorescence", 0, "1e30", "Stoichiometry of non-existent chromophore"},
+    {"multi-wavelength", nullptr, "1e30", "Stoichiometry of non-existent chromophore"},
+    {"fluorescence", nullptr, "1e30", "Stoichiometry of non-existent chromophore"},
 };
 
 bool KnownFault(const std::string& session, int field, const std::string& typed, const std::string& finding) {
   return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const Known& k) {
-    return session == k.session && (!k.field || k.field == field) && (!*k.typed || typed == k.typed) &&
-           finding.find(k.finding) != std::string::npos;
+    return session == k.session && (!k.field || GlobalParamsControlId(k.field) == field) &&
+           (!*k.typed || typed == k.typed) && finding.find(k.finding) != std::string::npos;
   });
 }
 
@@ -294,68 +294,18 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
 // session, the field and the value.
 TEST_F(DialogSweep, EveryModelDialogFieldRefusesNamingItOrTakesAndRunsWholeProgram) {
   if (!fs::exists(example_ / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
-  const std::string base = dir_ + "dialogsweep-";
-  struct Child {
-    const Session* session;
-    pid_t pid;
-    std::string report, progress;
-  };
-  std::vector<Child> children;
-  std::fflush(nullptr);
-  int n = 0;
-  for (const Session& s : kSessions) {
-    const std::string tag = std::to_string(n++);
-    Child c{&s, 0, base + tag + ".report", base + tag + ".progress"};
-    c.pid = fork();
-    ASSERT_GE(c.pid, 0);
-    if (c.pid == 0) {
-      SetUp();  // a program folder of this process's own
-      try {
-        SweepSession(s, c.report, c.progress);
-      } catch (const std::exception& x) {
-        std::ofstream(c.report, std::ios::app) << "fault\t" << s.name << ": " << x.what() << '\n';
-      }
-      TearDown();
-      std::fflush(nullptr);
-      _exit(0);
-    }
-    children.push_back(c);
-  }
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1500);
-#else
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-#endif
+  const auto lines = numbersweep::ForkSweeps(
+      dir_ + "dialogsweep-", static_cast<int>(std::size(kSessions)),
+      [this](int i, const std::string& report, const std::string& progress) {
+        SetUp();  // a program folder of this process's own
+        SweepSession(kSessions[i], report, progress);
+        TearDown();
+      });
   int known = 0;
-  for (Child& c : children) {
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(c.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream progress(c.progress);
-    std::string last;
-    std::getline(progress, last);
-    if (done == 0) {
-      kill(c.pid, SIGKILL);
-      waitpid(c.pid, &status, 0);
-      ADD_FAILURE() << "no end by the deadline: " << last;
-      continue;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
-      continue;
-    }
-    std::ifstream in(c.report);
-    bool ended = false;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t tab = line.find('\t');
-      const std::string kind = line.substr(0, tab), text = tab == std::string::npos ? "" : line.substr(tab + 1);
-      if (kind == "fault") ADD_FAILURE() << text;
-      if (kind == "known") ++known;
-      if (kind == "fields") std::printf("%s fields\n", text.c_str());
-      ended = ended || kind == "end";
-    }
-    EXPECT_TRUE(ended) << c.session->name << ": the sweep wrote no end";
+  for (const auto& [kind, text] : lines) {
+    if (kind == "fault") ADD_FAILURE() << text;
+    if (kind == "known") ++known;
+    if (kind == "fields") std::printf("%s fields\n", text.c_str());
   }
   std::printf("%d findings on the list of known faults\n", known);
 }
