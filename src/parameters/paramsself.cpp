@@ -268,9 +268,11 @@ ParamsFieldMap SelfSizesMap() {
   if (bMonoMmerNmer)
     return {{"d2Edit", "%.1f", &MoMNassocM, B::Float, nullptr, {}, whole},
             {"c4Edit", "%.1f", &MoMNassocN, B::Float, nullptr, {}, whole}};
+  // The isodesmic sizes are counted (an oligomer of 2 or more, a step of 1 or more), checked
+  // before the cast to their whole-number settings.
   if (b2StepIsodesmic)
-    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor, nullptr, {}, whole},
-            {"c4Edit", "%.1d", &IsodeAddN, B::Floor, nullptr, {}, whole}};
+    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor, nullptr, {}, CountDomain(2)},
+            {"c4Edit", "%.1d", &IsodeAddN, B::Floor, nullptr, {}, CountDomain(1)}};
   return {};
 }
 

@@ -37,6 +37,10 @@ const Session kSessions[] = {
     {"species analysis", 0, {}},  // the example's own model
     {"monomer-dimer", 197, {}},
     {"A + B", 267, {}},
+    {"isodesmic", 563, {}},
+    {"non-ideal", 521, {}},
+    {"mass balance", 522, {}},
+    {"discrete distribution", 513, {}},
     {"c(s)", 520, {}},
     {"2-D s-f/f0", 527, {}},
     {"hybrid global", 348, {{kMCDSegmentId[0], "1"}, {kMCDResolutionId[0], "20"}}},
@@ -64,6 +68,14 @@ const Known kKnownFaults[] = {
     // 0 or -1 with its steep reaction boundary, an extinction or fraction of 0).
     {"A + B", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
     {"monomer-dimer", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
+    {"isodesmic", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
+    {"non-ideal", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
+    // An isodesmic s or scale exponent of 0 is refused by the run naming the experiment, not
+    // the field; an exponent of 1e30 ends in the Lamm solver's singular matrix.
+    {"isodesmic", nullptr, "0", "bad parameters in velocity self-association model"},
+    {"isodesmic", "boEdit", "1e30", "singular tridiagonal matrix"},
+    // A discrete species of s 0 or -1 leaves its amplitude undetermined.
+    {"discrete distribution", "s1Edit", "", "xp amplitude"},
     // A c(s) or 2-D solve whose amplitudes come out non-finite (a c(s) confidence ratio or f/f0
     // of 1e30 or s max of 0; a 2-D max dc/c of 1e30 or coarse s max of 0) says so through the
     // file of its amplitudes and "error calculating xp amplitude", naming no field. A confidence
