@@ -158,7 +158,9 @@ std::string ParamsDomainFault(const ParamsDomain& d, double v) {
   if (d.whole && v != std::floor(v)) return "must be a whole number";
   if (!InPhysDomain(d.phys, v)) return std::string("must be ") + PhysDomainText(d.phys);
   if (v < d.lo || v > d.hi) {
-    if (d.whole && d.hi >= 2147483647.0) return plat::CFormat("must be %g or more", d.lo);
+    // A count's bound above is the most it can hold: below its least it "must be n or more",
+    // beyond the bound the bound is named too.
+    if (d.whole && d.hi >= 2147483647.0 && v < d.lo) return plat::CFormat("must be %g or more", d.lo);
     return plat::CFormat("must lie within %g to %g", d.lo, d.hi);
   }
   return std::string();
