@@ -162,8 +162,9 @@ std::string ParamsDomainFault(const ParamsDomain& d, double v) {
   if (d.lo > r.lo) r = {d.lo, r.hi, false, false, d.whole};
   if (d.hi < r.hi) r.hi = d.hi;
   if (InTypedRange(r, v)) return std::string();
-  // A count's upper end is only what an int holds: worded as "1 or more".
-  if (r.whole && r.hi >= 2147483647.0) r.hi = HUGE_VAL;
+  // A count's upper end is only what an int holds: worded as "1 or more", unless the value
+  // lies beyond it.
+  if (r.whole && r.hi >= 2147483647.0 && !(v > r.hi)) r.hi = HUGE_VAL;
   return "must " + TypedRangeText(r, PhysDomainUnit(d.phys));
 }
 

@@ -25,11 +25,12 @@ using D = PhysDomain;
 
 // ---- c(s) -----------------------------------------------------------------------------------
 
-// The confidence level P (a ratio when above 1) and the frictional ratio of every species.
+// The s range (signed, within the typed bounds of an s), the confidence level P (a ratio when
+// above 1) and the frictional ratio of every species.
 ParamsFieldMap ContinuousMap() {
   return {{"c1Edit", "%.0f", &nDistribSpecies, B::Floor, nullptr, {}, WholeDomain()},
-          {"d1Edit", "%.2f", &Smin},
-          {"s1Edit", "%.2f", &Smax},
+          {"d1Edit", "%.2f", &Smin, B::Float, nullptr, {}, D::SedimentationCoefficient},
+          {"s1Edit", "%.2f", &Smax, B::Float, nullptr, {}, D::SedimentationCoefficient},
           {"c3Edit", "%.3f", &PriorFrictionalRatio, B::Float, "c3Ch", &iFitPriorFrictionalRatio,
            D::FrictionRatio},
           {"d2Edit", "%.2f", &AcceptedVarianceRatio, B::Float, nullptr, {}, D::Positive}};
@@ -267,9 +268,11 @@ ParamsFieldMap SelfSizesMap() {
   if (bMonoMmerNmer)
     return {{"d2Edit", "%.1f", &MoMNassocM, B::Float, nullptr, {}, whole},
             {"c4Edit", "%.1f", &MoMNassocN, B::Float, nullptr, {}, whole}};
+  // The isodesmic sizes are counted (an oligomer of 2 or more, a step of 1 or more), checked
+  // before the cast to their whole-number settings.
   if (b2StepIsodesmic)
-    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor, nullptr, {}, whole},
-            {"c4Edit", "%.1d", &IsodeAddN, B::Floor, nullptr, {}, whole}};
+    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor, nullptr, {}, CountDomain(2)},
+            {"c4Edit", "%.1d", &IsodeAddN, B::Floor, nullptr, {}, CountDomain(1)}};
   return {};
 }
 

@@ -5,8 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "kit/numberfields.h"
@@ -93,6 +102,72 @@ inline void Sweep(const std::vector<NumberEntry>& entries) {
       hb().setAutoAcknowledge(false);
     }
   }
+}
+
+// Runs `sweep(i, report, progress)` for i = 0 .. n-1, each in a process of its own, side by
+// side. A sweep writes its findings as lines "kind<TAB>text" to `report`, ending with "end",
+// and keeps the whole of `progress` naming what it runs. One still running at the deadline, or
+// ended abnormally, fails the test naming its progress; the lines of the others are returned.
+inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
+    const std::string& base, int n, const std::function<void(int, const std::string&, const std::string&)>& sweep) {
+  struct Child {
+    pid_t pid;
+    std::string report, progress;
+  };
+  std::vector<Child> children;
+  std::fflush(nullptr);
+  for (int i = 0; i < n; ++i) {
+    Child c{0, base + std::to_string(i) + ".report", base + std::to_string(i) + ".progress"};
+    c.pid = fork();
+    if (c.pid < 0) {
+      ADD_FAILURE() << "no process for sweep " << i;
+      continue;
+    }
+    if (c.pid == 0) {
+      try {
+        sweep(i, c.report, c.progress);
+      } catch (const std::exception& x) {
+        std::ofstream(c.report, std::ios::app) << "fault\t" << x.what() << '\n';
+      }
+      std::fflush(nullptr);
+      _exit(0);
+    }
+    children.push_back(c);
+  }
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1500);
+#else
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+#endif
+  std::vector<std::pair<std::string, std::string>> lines;
+  for (Child& c : children) {
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(c.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::ifstream progress(c.progress);
+    std::string last;
+    std::getline(progress, last);
+    if (done == 0) {
+      kill(c.pid, SIGKILL);
+      waitpid(c.pid, &status, 0);
+      ADD_FAILURE() << "no end by the deadline: " << last;
+      continue;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
+      continue;
+    }
+    std::ifstream in(c.report);
+    bool ended = false;
+    for (std::string line; std::getline(in, line);) {
+      const std::size_t tab = line.find('\t');
+      lines.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
+      ended = ended || lines.back().first == "end";
+    }
+    EXPECT_TRUE(ended) << c.report << ": the sweep wrote no end (last: " << last << ")";
+  }
+  return lines;
 }
 
 }  // namespace numbersweep

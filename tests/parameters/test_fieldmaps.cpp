@@ -215,7 +215,7 @@ TEST_F(FieldMaps, OligomerSizesAreOrderedAndKeptInRange) {
   };
   const Case cases[] = {
       {&bMonoMmerNmer, 325, "6", "3", 3, 6},  {&bMonoMmerNmer, 325, "4", "4", 4, 5},
-      {&b2StepIsodesmic, 565, "1", "0", 2, 1}, {&b2StepIsodesmic, 565, "3", "5", 3, 5},
+      {&b2StepIsodesmic, 565, "2", "1", 2, 1}, {&b2StepIsodesmic, 565, "3", "5", 3, 5},
   };
   for (const Case& k : cases) {
     bMonoMmerNmer = b2StepIsodesmic = false;

@@ -93,6 +93,10 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
        "resolution: 2.5 must be a whole number", nullptr},
       {"c(s)", &bContinuousSDistribution, false, false, 320, {{"s1Edit", "nan"}},
        "s max: \"nan\" is not a finite number", &Smax},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"s1Edit", "1e30"}},
+       "s max: 1e+30 must be from -100000 to 100000 S", &Smax},
+      {"c(s)", &bContinuousSDistribution, false, false, 320, {{"d1Edit", "-1e30"}},
+       "s min: -1e+30 must be from -100000 to 100000 S", &Smin},
       {"2-D", &b2dDistSFFAnalysis, false, false, 318, {{"d1Edit", "9"}, {"s1Edit", "2"}},
        "s min 9 must lie below s max 2", &Smin2dfocus},
       {"2-D", &b2dDistSFFAnalysis, false, false, 318, {{"d3Edit", "-1"}},
@@ -116,6 +120,9 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
        "s(1): 1e+30 must be from -100000 to 100000 S", &SedCoeffMo},
       {"A + A", &bMonoDimer, true, false, 321, {{"c3Edit", "2.5"}},
        "incompetent n: 2.5 must be a whole number of 1 or more", nullptr},
+      {"isodesmic", &b2StepIsodesmic, true, false, 565, {{"d2Edit", "1e30"}}, "oligomer n: 1e+30 must be a whole number from 2 to 2147483647", nullptr},
+      {"isodesmic", &b2StepIsodesmic, true, false, 565, {{"d2Edit", "1"}}, "oligomer n: 1 must be a whole number of 2 or more", nullptr},
+      {"isodesmic", &b2StepIsodesmic, true, false, 565, {{"c4Edit", "-1"}}, "increment m: -1 must be a whole number of 1 or more", nullptr},
   };
   for (const Refused& c : cases) {
     SCOPED_TRACE(std::string(c.model) + " " + c.typed.front().first + "=" + c.typed.front().second);
@@ -154,6 +161,20 @@ TEST_F(TypedValues, SignedQuantitiesStaySigned) {
     W().CmFitParams();
     EXPECT_EQ(SedCoeffMo, s);
   }
+  // A c(s) range reaching below 0 (floating material), and the smallest isodesmic sizes.
+  bMonoDimer = false;
+  Select(bContinuousSDistribution, false);
+  Type(320, {{"d1Edit", "-2"}, {"s1Edit", "1e5"}}, {plat::IDOK});
+  W().CmFitParams();
+  EXPECT_EQ(Smin, -2.0f);
+  EXPECT_EQ(Smax, 1e5f);
+  bContinuousSDistribution = false;
+  Select(b2StepIsodesmic, true);
+  Type(565, {{"d2Edit", "2"}, {"c4Edit", "1"}}, {plat::IDOK});
+  W().CmFitParams();
+  EXPECT_EQ(IsodeFirstStepN, 2);
+  EXPECT_EQ(IsodeAddN, 1);
+  b2StepIsodesmic = false;
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
