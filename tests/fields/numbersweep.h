@@ -107,7 +107,8 @@ inline void Sweep(const std::vector<NumberEntry>& entries) {
 // Runs `sweep(i, report, progress)` for i = 0 .. n-1, each in a process of its own, side by
 // side. A sweep writes its findings as lines "kind<TAB>text" to `report`, ending with "end",
 // and keeps the whole of `progress` naming what it runs. One still running at the deadline, or
-// ended abnormally, fails the test naming its progress; the lines of the others are returned.
+// ended abnormally, fails the test naming its progress; the lines of every sweep are returned,
+// those of one that did not end too (what it found before still counts).
 inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
     const std::string& base, int n, const std::function<void(int, const std::string&, const std::string&)>& sweep) {
   struct Child {
@@ -148,15 +149,15 @@ inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
     std::ifstream progress(c.progress);
     std::string last;
     std::getline(progress, last);
+    bool normal = false;
     if (done == 0) {
       kill(c.pid, SIGKILL);
       waitpid(c.pid, &status, 0);
       ADD_FAILURE() << "no end by the deadline: " << last;
-      continue;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
-      continue;
+    } else {
+      normal = true;
     }
     std::ifstream in(c.report);
     bool ended = false;
@@ -165,7 +166,7 @@ inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
       lines.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
       ended = ended || lines.back().first == "end";
     }
-    EXPECT_TRUE(ended) << c.report << ": the sweep wrote no end (last: " << last << ")";
+    if (normal) EXPECT_TRUE(ended) << c.report << ": the sweep wrote no end (last: " << last << ")";
   }
   return lines;
 }

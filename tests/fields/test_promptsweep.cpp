@@ -398,64 +398,21 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
 TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheValueAndRunsWholeProgram) {
   if (!fs::exists(example_ / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
   const std::string base = dir_ + "sweep-";
-  struct Child {
-    const Session* session;
-    pid_t pid;
-    std::string report, progress;
-  };
-  std::vector<Child> children;
-  std::fflush(nullptr);
-  for (const Session& s : kSessions) {
-    Child c{&s, 0, base + s.name + ".report", base + s.name + ".progress"};
-    c.pid = fork();
-    ASSERT_GE(c.pid, 0);
-    if (c.pid == 0) {
-      SetUp();  // a program folder of this process's own
-      try {
-        SweepSession(s, c.report, c.progress);
-      } catch (const std::exception& x) {
-        std::ofstream(c.report, std::ios::app) << "fault\t" << s.name << ": " << x.what() << '\n';
-      }
-      TearDown();
-      std::fflush(nullptr);
-      _exit(0);
+  const int n = static_cast<int>(std::size(kSessions));
+  const auto lines = numbersweep::ForkSweeps(base, n, [&](int i, const std::string& report, const std::string& progress) {
+    const Session& s = kSessions[i];
+    SetUp();  // a program folder of this process's own
+    try {
+      SweepSession(s, report, progress);
+    } catch (const std::exception& x) {
+      std::ofstream(report, std::ios::app) << "fault\t" << s.name << ": " << x.what() << '\n';
     }
-    children.push_back(c);
-  }
-  // A sweep still running at the deadline hangs: it is ended, naming what it ran.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1500);
-#else
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-#endif
+    TearDown();
+  });
   std::set<std::string> reached;
-  for (Child& c : children) {
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(c.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream progress(c.progress);
-    std::string last;
-    std::getline(progress, last);
-    // A session that did not end still tells what it found before.
-    if (done == 0) {
-      kill(c.pid, SIGKILL);
-      waitpid(c.pid, &status, 0);
-      ADD_FAILURE() << "no end by the deadline: " << last;
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
-    }
-    std::ifstream in(c.report);
-    bool ended = false;
-    for (std::string line; std::getline(in, line);) {
-      const std::size_t tab = line.find('\t');
-      const std::string kind = line.substr(0, tab), text = tab == std::string::npos ? "" : line.substr(tab + 1);
-      if (kind == "fault") ADD_FAILURE() << text;
-      if (kind == "row") reached.insert(text);
-      ended = ended || kind == "end";
-    }
-    if (done != 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      EXPECT_TRUE(ended) << c.session->name << ": the sweep wrote no end";
+  for (const auto& [kind, text] : lines) {
+    if (kind == "fault") ADD_FAILURE() << text;
+    if (kind == "row") reached.insert(text);
   }
   std::string unreached;
   for (const NumberPromptRow& row : NumberPromptTable())
