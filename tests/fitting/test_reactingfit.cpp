@@ -203,7 +203,8 @@ TEST_F(ReactingGlobalFit, SlowKineticsComeBackWithTheirChiSquareCurvature) {
 // Started on the fast side (log koff -1.5, where the reaction looks nearly instantaneous) with
 // the loadings 5 % off, Marquardt-Levenberg's first Gauss-Newton steps threw log koff onto the
 // plateau of instantaneous reaction; it ended there tens of units of chi-square above the
-// optimum, naming the off-rate undetermined and saying nothing of convergence. Each start must
+// optimum, naming the off-rate undetermined and saying nothing of convergence. Started 2 above
+// log K, it walked log K down to -12 and ran some 25 minutes. Each start must
 // reach the optimum (the fit from the truth) or say "not converged"; the well-posed start beside
 // it (log koff -3.3, loadings 10 to 20 % off) converges, with no such word.
 TEST_F(ReactingGlobalFit, MarquardtLevenbergFromTheFastSideOfASlowOffRateReachesTheOptimumOrSaysSo) {
@@ -234,6 +235,7 @@ TEST_F(ReactingGlobalFit, MarquardtLevenbergFromTheFastSideOfASlowOffRateReaches
   fit(truth);
   const double optimum = ChiSquare();
   for (const Start& st : {Start{"fast side", 6.1f, -1.5f, 6.4f, {{1.05f, 0.95f}, {0.95f, 1.05f}}, false},
+                          Start{"above log K", 8.0f, -3.0f, 6.5f, {{1.05f, 0.95f}, {0.95f, 1.05f}}, false},
                           Start{"well-posed", 6.6f, -3.3f, 5.72f, {{1.15f, 0.85f}, {0.9f, 1.2f}}, true}}) {
     SCOPED_TRACE(st.name);
     const std::string ending = fit(st);
