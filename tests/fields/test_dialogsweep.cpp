@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 
+#include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
 #include "resources/flotemplates.h"
 #include "resources/globaltemplates.h"
@@ -149,24 +150,13 @@ struct Seen {
   std::string fault;               // the script failed
 };
 
-class DialogSweep : public WholeProgramTest {
+class DialogSweep : public ExampleSweepTest {
  protected:
-  void SetUp() override {
-    WholeProgramTest::SetUp();
-    const char* build = std::getenv("TALVORN_BUILD_DIR");
-    example_ = build ? fs::path(build).parent_path() / "examples/two-species" : fs::path();
-  }
-
-  void Fresh() {
-    TearDown();
-    SetUp();
-    fs::copy(example_, dir_ + "example", fs::copy_options::recursive);
-  }
 
   // Opens the session's dialog in a fresh program, sets its base fields and `typed` into
   // control `ctl` (none when 0), presses OK (Cancel when it stays open), then runs Global Run.
   Seen RunOnce(const Session& s, int ctl, const std::string& typed) {
-    Fresh();
+    FreshWithExample();
     Seen run;
     auto& b = numbersweep::hb();
     bool armed = false;    // the session's start is over
@@ -245,7 +235,6 @@ class DialogSweep : public WholeProgramTest {
 
   void SweepSession(const Session& s, const std::string& report, const std::string& progress);
 
-  fs::path example_;
 };
 
 // One session: the ordinary run first (its boxes are excused), then every field with every
@@ -305,7 +294,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
 // Every session swept in a process of its own, side by side: a crash or a hang names the
 // session, the field and the value.
 TEST_F(DialogSweep, EveryModelDialogFieldRefusesNamingItOrTakesAndRunsWholeProgram) {
-  if (!fs::exists(example_ / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const auto lines = numbersweep::ForkSweeps(
       dir_ + "dialogsweep-", static_cast<int>(std::size(kSessions)),
       [this](int i, const std::string& report, const std::string& progress) {

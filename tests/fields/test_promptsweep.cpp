@@ -23,6 +23,7 @@
 #include <thread>
 #include <utility>
 
+#include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
 #include "kit/numberprompt.h"
 #include "shell/program_fixture.h"
@@ -152,22 +153,15 @@ struct Seen {
   bool askedAfterCut = false;          // ... and yet another prompt came
 };
 
-class PromptSweep : public WholeProgramTest {
+class PromptSweep : public ExampleSweepTest {
  protected:
-  void SetUp() override {
-    WholeProgramTest::SetUp();
-    const char* build = std::getenv("TALVORN_BUILD_DIR");
-    example_ = build ? fs::path(build).parent_path() / "examples/two-species" : fs::path();
-  }
 
   void Fresh() {
     // A generation left waiting in an explorer ends with its program, whose experiments (the
     // template among them) are freed with the collection; here the next program starts in the
     // same process.
     pSIMParameterTemplateXP = nullptr;
-    TearDown();
-    SetUp();
-    fs::copy(example_, dir_ + "example", fs::copy_options::recursive);
+    FreshWithExample();
     std::ifstream in(dir_ + "example/xp1.xp");
     std::ofstream old(dir_ + "example/old.xp");
     std::string line;
@@ -342,7 +336,6 @@ class PromptSweep : public WholeProgramTest {
     return t;
   }
 
-  fs::path example_;
   std::vector<std::string> scans_;  // velocity scans to load
   static constexpr const char* kMark = "sweep-command-starts";
 };
@@ -396,7 +389,7 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
 // Every session swept in a process of its own, side by side: a crash or a hang names the
 // session and the command; then every row of the prompt table must have been asked.
 TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheValueAndRunsWholeProgram) {
-  if (!fs::exists(example_ / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const std::string base = dir_ + "sweep-";
   const int n = static_cast<int>(std::size(kSessions));
   const auto lines = numbersweep::ForkSweeps(base, n, [&](int i, const std::string& report, const std::string& progress) {
