@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int g : {nDefaultGridSize, nGridSizeUpperLimit, nGridSizeLowerLimit})
       FUZZ_CHECK(g >= kMinGridSize && g <= kMaxGridSize);
     FUZZ_CHECK(nGridSizeLowerLimit <= nGridSizeUpperLimit);
-    FUZZ_CHECK(SRCORRLEVEL >= 0 && SRCORRLEVEL <= 10);
+    FUZZ_CHECK(SRCORRLEVEL >= 1 && SRCORRLEVEL <= 3);
     for (double x : {static_cast<double>(SCHANGEMETHOD), SettingsBackDiffusionLimit,
                      static_cast<double>(fGridSizePPS), GridSedCoeff, static_cast<double>(FITTOL),
                      UserRelativeIncrease, RELCUTOFFLIM, SRMAXSED, SRMAXREACT,
