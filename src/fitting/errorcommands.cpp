@@ -453,8 +453,15 @@ struct AllParameterSearch {
   std::vector<float> min, max, step, low, up;
 };
 
+// The matrix the weight commands take from the covariance is that of the parameters divided by
+// their values (a parameter of 0 keeps its own units), so its diagonal's root is a relative error;
+// a range or step around the value needs it in the value's units.
+double ErrorInOwnUnits(double relative, float value) {
+  return relative * (value != 0.0f ? std::fabs(static_cast<double>(value)) : 1.0);
+}
+
 AllParameterSearch AskAllParameterSearch(const char* caption, const std::vector<float>& start,
-                                         const std::vector<double>& iniSigmas,
+                                         const std::vector<double>& errors,
                                          const std::vector<std::string>& labels) {
   AllParameterSearch a;
   int np = static_cast<int>(start.size()) - 1;
@@ -470,7 +477,7 @@ AllParameterSearch AskAllParameterSearch(const char* caption, const std::vector<
     return a;
   SearchConfidenceLevel = P;
   for (int q = 1; q <= np; ++q) {
-    float e = static_cast<float>(iniSigmas[q]);
+    float e = static_cast<float>(errors[q]);
     float sugg[3] = {start[q] - 100 * e, start[q] + 100 * e, e / 3};
     float* out[3] = {&a.min[q], &a.max[q], &a.step[q]};
     const char* prompts[3] = {"test min for %s", "test max for %s", "test step for %s"};
@@ -536,7 +543,10 @@ void ZEZIWindow::CmGMMAExamineRange() {
     if (ppAllExperiments[x]) original[x] = ppAllExperiments[x]->ExperimentalNoise;
   std::vector<float> start(np + 1);
   SimValuesToOptiPars(np, start.data());
-  AllParameterSearch all = AskAllParameterSearch(caption, start, st.iniSigmas, labels);
+  // The starting errors in the parameters' units: the search ranges and the report's first row.
+  std::vector<double> errors(np + 1, 0.0);
+  for (int q = 1; q <= np; ++q) errors[q] = ErrorInOwnUnits(st.iniSigmas[q], start[q]);
+  AllParameterSearch all = AskAllParameterSearch(caption, start, errors, labels);
 
   JUMPOUT = false;
   bInOptimization = true;
@@ -613,7 +623,7 @@ void ZEZIWindow::CmGMMAExamineRange() {
   for (int g = 1; g <= G; ++g) t += "  1.000       ";
   t += " ---->  ";
   for (int q = 1; q <= np; ++q) {
-    std::snprintf(buf, sizeof buf, "%-8f (%-8f) | ", start[q], st.iniSigmas[q]);
+    std::snprintf(buf, sizeof buf, "%-8f (%-8f) | ", start[q], errors[q]);
     t += buf;
   }
   std::snprintf(buf, sizeof buf, " (expected scaled resolution = %d)\n\n", np);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 
+#include "evaluation/hydrodynamics.h"
 #include "fitting/confidence.h"
 #include "fitting/constrainedfit.h"
 #include "fitting/errorsurface.h"
@@ -584,6 +585,61 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksAgainAtOnceAndAKeyEndsTh
                         "not searched \nF-statistics search stopped by a key after 0 of 2 parameters"),
             std::string::npos)
       << report;
+}
+
+// The F-statistics search with the ranges and steps it suggests (each prompt cancelled keeps its
+// suggestion): a hundred starting errors either side of each value and a third of one as the
+// step, in the parameter's own units. The species is fitted by s and M, whose value is some 1e4
+// times its error. Each limit is then found inside its range, a few steps out, where a plain
+// refit with s held crosses 1.05 times the best.
+TEST_F(ErrorAnalysisWeightCommands, RangeExaminationSuggestsRangesThatHoldTheLimits) {
+  struct MandS {
+    MandS() { bFitMandS = true; }
+    ~MandS() { bFitMandS = false; }
+  } mands;
+  pfDiffCoeff[1] = SvedbergEqS20D20toM(sBest, dBest);
+  FitAndScript();
+  ASSERT_GT(dBest, 1e4f);
+  ExpectRangeStart();
+  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
+  hb().expectMessageBox("search projections with F-statistics", plat::IDYES);
+  hb().expectInput("please enter P", "1.05");
+  const char* labels[3] = {nullptr, "D/M1", "s1"};
+  const char* asked[3] = {"test min for ", "test max for ", "test step for "};
+  for (int q = 1; q <= 2; ++q)
+    for (const char* a : asked) hb().expectInputCancel(std::string(a) + labels[q]);
+  W().CmGMMAExamineRange();
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  // The suggestions: min, max and step of each parameter.
+  double sugg[3][3] = {};
+  for (const plat::headless::Event& e : hb().transcript())
+    for (int q = 1; q <= 2; ++q)
+      for (int k = 0; k < 3; ++k)
+        if (e.kind == "input" && e.text == std::string(asked[k]) + labels[q]) {
+          ASSERT_EQ(std::sscanf(e.answer.c_str(), "Cancel (suggested %lf)", &sugg[q][k]), 1) << e.answer;
+        }
+  std::ifstream file(ReportPath());
+  const std::string report((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  float low[3] = {}, up[3] = {};
+  const size_t down = report.find("Fdownlim(105%):  "), upper = report.find("Fuplim(105%):   ");
+  ASSERT_NE(down, std::string::npos) << report;
+  ASSERT_NE(upper, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + down, "Fdownlim(105%%): %f %f", &low[1], &low[2]), 2) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + upper, "Fuplim(105%%): %f %f", &up[1], &up[2]), 2) << report;
+  const float best[3] = {0, dBest, sBest};
+  for (int q = 1; q <= 2; ++q) {
+    SCOPED_TRACE(labels[q]);
+    const double step = sugg[q][2];
+    EXPECT_LT(sugg[q][0] + step, low[q]);
+    EXPECT_LT(low[q], best[q] - 2 * step);
+    EXPECT_GT(up[q], best[q] + 2 * step);
+    EXPECT_LT(up[q], sugg[q][1] - step);
+  }
+  const double tol = 0.005, step = sugg[2][2];
+  EXPECT_GT(ProfileAt(low[2]), 1.05 - tol) << low[2];
+  EXPECT_LT(ProfileAt(low[2] + step / 10), 1.05 + tol) << low[2];
+  EXPECT_GT(ProfileAt(up[2]), 1.05 - tol) << up[2];
+  EXPECT_LT(ProfileAt(up[2] - step / 10), 1.05 + tol) << up[2];
 }
 
 // The weight search with the reference asked above the number of groups (the last group), and
