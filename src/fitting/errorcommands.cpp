@@ -302,6 +302,9 @@ std::string GroupShortName(int g) {
 std::vector<float> StartWeightCommand(ZEZIWindow* w, const char* caption) {
   int n = SimValuesToOptiPars(0, nullptr);
   if (ActiveCount() < 2 || n <= 0) return {};
+  // A search or refit stopped earlier (a key, a failed fit) leaves its stop set: every refit of
+  // this command would end at once.
+  bSTOPSUBDIMSEARCH = false;
   std::vector<float> P0(n + 1);
   SimValuesToOptiPars(n, P0.data());
   AskConstrainedFitOptions(caption);

@@ -585,6 +585,17 @@ TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksAgainAtOnceAndAKeyEndsTh
                         "not searched \nF-statistics search stopped by a key after 0 of 2 parameters"),
             std::string::npos)
       << report;
+  // The key stopped that command only: the next one refits every design point.
+  hb().clear();
+  ExpectRangeStart();
+  hb().expectMessageBox("the weight range needs 4 refits", plat::IDYES);
+  hb().expectMessageBox("search projections with F-statistics", plat::IDNO);
+  W().CmGMMAExamineRange();
+  std::ifstream again(ReportPath());
+  const std::string next((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
+  int rows = 0;
+  for (std::size_t at = next.find(" ---->  "); at != std::string::npos; at = next.find(" ---->  ", at + 1)) ++rows;
+  EXPECT_EQ(rows, 6) << next;  // the header, the start and four design points
 }
 
 // The F-statistics search with the ranges and steps it suggests (each prompt cancelled keeps its
