@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -55,7 +56,9 @@ const std::vector<Command>& Commands() {
 // runs before the command, its prompts answered with ordinary values. `no` answers No to the
 // yes-or-no questions, which lead to prompts of their own; `noTo` only to those holding one
 // of its texts (between |). `commands` (ids between blanks) limits a costly session to the commands it is for;
-// `save` answers a save dialog that suggests no file with one in the run's folder.
+// `save` answers a save dialog that suggests no file with one in the run's folder; `fields`
+// sets controls of the dialogs the command opens that it names, as they are confirmed
+// ("ID CTRL=VALUE ..." between |).
 struct Session {
   const char* name;
   bool example;
@@ -64,7 +67,23 @@ struct Session {
   const char* commands = nullptr;
   const char* noTo = nullptr;
   bool save = false;
+  const char* fields = nullptr;
 };
+
+// The controls `fields` sets in dialog `id`.
+std::vector<std::pair<int, std::string>> SessionFields(const char* fields, int id) {
+  std::vector<std::pair<int, std::string>> set;
+  std::istringstream all(fields ? fields : "");
+  for (std::string dialog; std::getline(all, dialog, '|');) {
+    std::istringstream words(dialog);
+    int at = 0;
+    if (!(words >> at) || at != id) continue;
+    for (std::string w; words >> w;)
+      if (const std::size_t eq = w.find('='); eq != std::string::npos)
+        set.emplace_back(std::atoi(w.substr(0, eq).c_str()), w.substr(eq + 1));
+  }
+  return set;
+}
 const Session kSessions[] = {
     {"example", true, ""},
     {"empty", false, ""},
@@ -73,9 +92,9 @@ const Session kSessions[] = {
     {"fluorescence", true, "command 1022\n"},
     {"no", true, "", true},
     // Two experiments (the example and an old file of it): the weight range refits both under
-    // each weighting, without a simplex first. The F-statistics search after it is declined: its
-    // suggested ranges are so narrow against the example's errors that no limit lies within
-    // them, and each parameter's search walks its whole range, hundreds of refits.
+    // each weighting, without a simplex first. The F-statistics search after it is declined: it
+    // walks each parameter out to its limits in steps of a third of its error, some 60 refits of
+    // both experiments per direction.
     {"twoexperiments", true, "command 523\n", false, " 597 ", "add Simplex before|search projections"},
     // The ITC design series and a single simulated configuration, written into the run's folder.
     {"itcseries", true, "", false, " 580 ", "optimal final molar ratio", true},
@@ -83,13 +102,16 @@ const Session kSessions[] = {
     // The generators of a two-component model with the simulation defaults off: they ask the
     // counts the defaults fix.
     {"generators", true, "command 267\ncommand 1019\n", false, " 579 581 1013 1014 1015 1016 1017 "},
+    // The meniscus floated in the experiment's dialog: its range is asked.
+    {"meniscus", true, "", false, " 525 ", nullptr, false, "399 466=1"},
+    // The population of a two-component model along a constant molar ratio.
+    {"ratio", true, "command 267\n", false, " 550 ", "titration of constant"},
 };
 
 // Rows that no command reaches in these sessions, and what asks them. Each needs a state the
 // sessions above do not hold; keep this list short, and take a row off once a session reaches it.
 const std::set<std::string> kUnreached = {
     "Fraction",                                         // no prompt uses it yet
-    "RadialLimit",                                      // a meniscus or bottom floated in the dialog
     "ScanNumber",                                       // a panel button of a loaded experiment
     "AreaMarkSize",                                     // a 2-D distribution on show
     "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
@@ -101,10 +123,14 @@ const std::set<std::string> kUnreached = {
                                                         // in the program: it opens a file listing
                                                         // one first, which the sweep cancels
     "NonNegativeNumber",                                // the generic row, kept for callers outside src
-    "ReportLevel", "ChiSquareIncrease",                 // a parameter unchecked in the search's list
-                                                        // (the sessions confirm the parameter dialogs
-                                                        // as they open); ReportLevel also after the
-                                                        // weight range, declined above
+    "ReportLevel",                                      // the confidence search with s1 unchecked
+                                                        // (dialog 306, 404=0) reaches it, but its
+                                                        // search range takes +-1e30 and then steps s
+                                                        // by 1e26, which the Lamm solver refuses in
+                                                        // boxes naming s, not the range
+    "ChiSquareIncrease",                                // the error-surface projections with a
+                                                        // parameter unchecked: each traces the example
+                                                        // along it, hundreds of refits per typed value
     "SigmaReference", "MaxSigmaAdjustment",             // the weight search of two experiments: a
                                                         // simplex over the weights, a refit of the
                                                         // example at each step, for every typed value
@@ -117,7 +143,7 @@ const std::set<std::string> kUnreached = {
     "CorrectionFactor", "LogNonidealityKs",             // isotherm data with these options on
     "ScanCycleTime",                                    // a rotor speed profile with speed steps
     "PlanSamples", "MassConcentration",                 // mouse clicks into a pipetting or
-    "MolarRatio", "Signal", "DecadeSpan",               // concentration-planning plot
+    "Signal", "DecadeSpan",                             // concentration-planning plot
 };
 
 // A value of the row that keeps the command short: the suggestion where it is one (small, for
@@ -183,6 +209,7 @@ class PromptSweep : public ExampleSweepTest {
     std::string field;      // the field the re-asking must name
     std::string suggested;  // what the asking before it suggested
     int prompts = 0, lastDialog = 0, dialogPresses = 0, saves = 0;
+    bool dialogArmed = false;  // a dialog was shown since the command started
     std::map<std::string, int> asks;  // askings of each row
     bool taken = false;
     SetNumberPromptWatch([&](const NumberPromptRow& r, int a) {
@@ -207,10 +234,13 @@ class PromptSweep : public ExampleSweepTest {
         case Answer::Kind::Dialog: {
           // Confirmed as it opens; one that stays open is cancelled.
           const int id = std::atoi(q.text.c_str());
+          // The command's first dialog is no showing again of one the session's start confirmed.
+          if (isArmed() && !std::exchange(dialogArmed, true)) lastDialog = 0;
           dialogPresses = id == lastDialog ? dialogPresses + 1 : 0;
           lastDialog = id;
           if (dialogPresses > 1) return std::nullopt;
           a.buttons = {dialogPresses ? plat::IDCANCEL : plat::IDOK};
+          if (!dialogPresses && isArmed()) a.fields = SessionFields(session.fields, id);
           return a;
         }
         case Answer::Kind::MessageBox: {
