@@ -65,7 +65,7 @@ class DistributionFields : public ExampleSweepTest {
 };
 
 // A confidence level above 1 is the chi-square ratio itself: beyond the largest ratio the F
-// statistics bracket it is refused; levels and a ratio beside it regularise the c(s).
+// statistics bracket it is refused; levels and ratios beside it regularise the c(s).
 TEST_F(DistributionFields, ConfidenceRatioBeyondTheFStatisticsIsRefusedAndLevelsBesideItRun) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   std::string boxes = Boxes("command 520\ndialog 320 413=1e30 press 1,2\ncommand 212\n");
@@ -73,13 +73,25 @@ TEST_F(DistributionFields, ConfidenceRatioBeyondTheFStatisticsIsRefusedAndLevels
   EXPECT_NE(boxes.find("Input Error|Invalid Entry\nconfidence level (F-ratio): 1e+30 must be above 0 and at most 1e+12"),
             std::string::npos)
       << boxes;
-  for (const char* level : {"0.68", "0.95", "1.05"}) {
-    SCOPED_TRACE(level);
-    boxes = Boxes(std::string(kExchangeOff) + "command 520\ndialog 320 413=" + level + "\ncommand 212\ncommand 213\n");
+  const std::string ratio = "|P > 1 => interpreting P value as chi-square ratio\n";
+  const struct {
+    const char* level;
+    std::string boxes;
+  } runs[] = {
+      {"0.68", ""},
+      {"0.95", ""},
+      {"1.05", ratio},
+      // A ratio the regularisation cannot reach with these data: the search ends at its limit,
+      // saying which setting asked for it.
+      {"100", ratio + "Error|too many iterations finding root: the sum of squares did not reach 100 times its best, "
+                      "the ratio that confidence level (F-ratio) 100 sets\n"},
+  };
+  for (const auto& r : runs) {
+    SCOPED_TRACE(r.level);
+    boxes = Boxes(std::string(kExchangeOff) + "command 520\ndialog 320 413=" + r.level + "\ncommand 212\ncommand 213\n");
     EXPECT_EQ(rc_, 0) << err_;
-    EXPECT_FLOAT_EQ(AcceptedVarianceRatio, std::stof(level));
-    // Only the ratio's own notice.
-    EXPECT_EQ(boxes, std::stof(level) > 1 ? "|P > 1 => interpreting P value as chi-square ratio\n" : "");
+    EXPECT_FLOAT_EQ(AcceptedVarianceRatio, std::stof(r.level));
+    EXPECT_EQ(boxes, r.boxes);
     ExpectSolved();
   }
 }
