@@ -30,6 +30,15 @@ using D = PhysDomain;
 // most the largest ratio the F statistics bracket.
 ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
 
+// The frictional ratio of a distribution's species: 1 or more, and at most 100, beyond the most
+// elongated particles sedimented (a rod of axial ratio 10^4 has about 50). Far beyond it the
+// molar mass made from s and f/f0 leaves the float range: 1e30 wrote M = inf into the tables.
+ParamsDomain FrictionRatioDomain() {
+  ParamsDomain d(PhysDomain::FrictionRatio);
+  d.hi = 100;
+  return d;
+}
+
 // The s range (signed, within the typed bounds of an s), the confidence level P (a ratio when
 // above 1) and the frictional ratio of every species.
 ParamsFieldMap ContinuousMap() {
@@ -37,7 +46,7 @@ ParamsFieldMap ContinuousMap() {
           {"d1Edit", "%.2f", &Smin, B::Float, nullptr, {}, D::SedimentationCoefficient},
           {"s1Edit", "%.2f", &Smax, B::Float, nullptr, {}, D::SedimentationCoefficient},
           {"c3Edit", "%.3f", &PriorFrictionalRatio, B::Float, "c3Ch", &iFitPriorFrictionalRatio,
-           D::FrictionRatio},
+           FrictionRatioDomain()},
           {"d2Edit", "%.2f", &AcceptedVarianceRatio, B::Float, nullptr, {}, ConfidenceOrRatioDomain()}};
 }
 ParamsFieldMap ContinuousFields(int) { return ContinuousMap(); }
@@ -75,9 +84,10 @@ void ContinuousRead(TTransferStruct& r, FitParamsRun& run) {
 ParamsFieldMap TwoDMap() {
   const char* f = "%.3f";
   const B F = B::Float;
-  // Masses and radii above 0, frictional ratios 1 or more, s signed within the typed bounds of
-  // an s; the steps and the node count are checked with the grid they make (TwoDCheck).
-  const D P = D::Positive, R = D::FrictionRatio, S = D::SedimentationCoefficient;
+  // Masses and radii above 0, frictional ratios from 1 to 100, s signed within the typed bounds
+  // of an s; the steps and the node count are checked with the grid they make (TwoDCheck).
+  const D P = D::Positive, S = D::SedimentationCoefficient;
+  const ParamsDomain R = FrictionRatioDomain();
   if (b2dDistMFFAnalysis)
     return {{"d1Edit", f, &Mmin2dfocus, F, nullptr, {}, P},
             {"s1Edit", f, &Mmax2dfocus, F, nullptr, {}, P},
@@ -96,7 +106,7 @@ ParamsFieldMap TwoDMap() {
             {nullptr, nullptr, {}, B::Float, "comp4Ch", &bUseGridFromFile},
             {nullptr, nullptr, {}, B::Float, "autosgridCh", &bExportNormalEquations}};
   const bool sr = b2dDistSRAnalysis;
-  const D Y = sr ? P : R;
+  const ParamsDomain Y = sr ? ParamsDomain(P) : R;
   return {{"d1Edit", f, &Smin2dfocus, F, nullptr, {}, S},
           {"s1Edit", f, &Smax2dfocus, F, nullptr, {}, S},
           {"c1Edit", f, &Sinc2dfocus},

@@ -65,13 +65,19 @@ class DistributionFields : public ExampleSweepTest {
 };
 
 // A confidence level above 1 is the chi-square ratio itself: beyond the largest ratio the F
-// statistics bracket it is refused; levels and ratios beside it regularise the c(s).
+// statistics bracket it is refused, as is a frictional ratio of 1e30; levels and ratios beside
+// them regularise the c(s) of frictional ratio 1.2.
 TEST_F(DistributionFields, ConfidenceRatioBeyondTheFStatisticsIsRefusedAndLevelsBesideItRun) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   std::string boxes = Boxes("command 520\ndialog 320 413=1e30 press 1,2\ncommand 212\n");
   EXPECT_EQ(rc_, 0) << err_;
   EXPECT_NE(boxes.find("Input Error|Invalid Entry\nconfidence level (F-ratio): 1e+30 must be above 0 and at most 1e+12"),
             std::string::npos)
+      << boxes;
+  // A frictional ratio no particle has: the species' molar masses would leave the float range.
+  boxes = Boxes("command 520\ndialog 320 419=1e30 press 1,2\ncommand 212\n");
+  EXPECT_EQ(rc_, 0) << err_;
+  EXPECT_NE(boxes.find("Input Error|Invalid Entry\nfrictional ratio: 1e+30 must be from 1 to 100"), std::string::npos)
       << boxes;
   const std::string ratio = "|P > 1 => interpreting P value as chi-square ratio\n";
   const struct {
@@ -147,9 +153,10 @@ TEST_F(DistributionFields, RunsWhoseSpeciesMatchNothingStopNamingThemAndTheValue
   ExpectSolved();
 }
 
-// The 2-D grid's settings: an s beyond the typed bounds of an s, a range that would make more
-// nodes than a run takes (named by the range typed, not only the step) and a max dc/c beyond
-// the step bound are refused; the values beside them are taken and run.
+// The 2-D grid's settings: an s beyond the typed bounds of an s, a frictional ratio beyond 100,
+// a range that would make more nodes than a run takes (named by the range typed, not only the
+// step) and a max dc/c beyond the step bound are refused; the values beside them are taken and
+// run.
 TEST_F(DistributionFields, TwoDRefusalsNameTheFieldTypedAndTheValuesBesideRun) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const struct {
@@ -157,7 +164,8 @@ TEST_F(DistributionFields, TwoDRefusalsNameTheFieldTypedAndTheValuesBesideRun) {
     const char* says;
   } refused[] = {
       {"407=1e30", "s max: 1e+30 must be from -100000 to 100000 S"},
-      {"421=1e30", "ff0 increment of 0.1 gives more than 10000 nodes on the ff0 axis from ff0 min 1.2 to ff0 max 1e+30"},
+      {"421=1e30", "ff0 max: 1e+30 must be from 1 to 100"},
+      {"407=100000", "s increment of 0.2 gives more than 10000 nodes on the s axis from s min 3.5 to s max 100000"},
       {"440=1e30", "max dc/c: 1e+30 must be above 0 and at most 100"},
   };
   for (const auto& c : refused) {
