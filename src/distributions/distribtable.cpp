@@ -117,12 +117,14 @@ long long IndexCount(double a, double d, double b) {
   return n;
 }
 
-// A run of grid values from + k·step, k = 0 .. count − 1; `step` names the setting that spaces
-// them (null for a single value).
+// A run of grid values from + k·step, k = 0 .. count − 1; `stepName` names the setting that
+// spaces them (empty for a single value), `span` the two settings it runs between with their
+// values ("s min 3.5 to s max 5.5").
 struct AxisRun {
   double from = 0, step = 0;
   long long count = 0;
   std::string stepName;
+  std::string span;
 };
 
 // One axis of a grid: its values in runs, or why it cannot be made.
@@ -156,15 +158,26 @@ std::string StepFault(const std::string& name, double v) {
   return why.empty() ? why : name + ": " + why;
 }
 
-// The runs' counts are bounded; a run beyond the bound names its step.
+// "s min 3.5 to s max 5.5": the settings a run lies between, as the dialog labels them.
+std::string Span(const AxisNames& n, const char* lo, bool loCoarse, double a, const char* hi, bool hiCoarse,
+                 double b) {
+  return plat::CFormat("%s %g to %s %g", n.Of(lo, loCoarse).c_str(), a, n.Of(hi, hiCoarse).c_str(), b);
+}
+
+// The runs' counts are bounded; a run beyond the bound names its step and the range it spaces
+// (a range typed far too wide is as likely a cause as a step too fine).
 void CheckRuns(GridAxis& g, const AxisNames& n) {
   for (const AxisRun& r : g.runs)
     if (r.count >= kTooMany && g.fault.empty())
-      g.fault = plat::CFormat("%s of %g gives more than %d nodes on the %s axis", r.stepName.c_str(), r.step,
-                              kMaxDistributionNodes, n.axis.c_str());
-  if (g.fault.empty() && g.Count() > kMaxDistributionNodes)
-    g.fault = plat::CFormat("the %s axis would have %lld nodes, more than %d", n.axis.c_str(), g.Count(),
-                            kMaxDistributionNodes);
+      g.fault = plat::CFormat("%s of %g gives more than %d nodes on the %s axis from %s", r.stepName.c_str(), r.step,
+                              kMaxDistributionNodes, n.axis.c_str(), r.span.c_str());
+  if (g.fault.empty() && g.Count() > kMaxDistributionNodes) {
+    std::string spans;
+    for (const AxisRun& r : g.runs)
+      if (!r.stepName.empty()) spans += (spans.empty() ? "" : "; ") + r.span + " in steps of " + r.stepName;
+    g.fault = plat::CFormat("the %s axis would have %lld nodes, more than %d (from %s)", n.axis.c_str(), g.Count(),
+                            kMaxDistributionNodes, spans.c_str());
+  }
 }
 
 // An axis of a coarse grid with a finer focus region: below the focus the coarse steps (or the
@@ -178,15 +191,16 @@ GridAxis FocusAxis(const GridAxisSettings& s, const AxisNames& n) {
   const double cmin = s.minCoarse, cmax = s.maxCoarse, cinc = s.incCoarse;
   const double fmin = s.min, fmax = s.max, finc = s.inc;
   if (fmin - cinc + kGridEps >= cmin || fmin - finc + kGridEps <= cmin)
-    g.runs.push_back({cmin, cinc, IndexCount(cmin, cinc, fmin - cinc + kGridEps), cstep});
+    g.runs.push_back({cmin, cinc, IndexCount(cmin, cinc, fmin - cinc + kGridEps), cstep,
+                      Span(n, "min", true, cmin, "min", false, fmin)});
   else
-    g.runs.push_back({cmin, 0, 1, ""});
-  g.runs.push_back({fmin, finc, IndexCount(fmin, finc, fmax + kGridEps), fstep});
+    g.runs.push_back({cmin, 0, 1, "", ""});
+  g.runs.push_back({fmin, finc, IndexCount(fmin, finc, fmax + kGridEps), fstep, Span(n, "min", false, fmin, "max", false, fmax)});
   const double w = fmax + cinc;
   if (cmax + kGridEps >= w || w <= fmax + finc + kGridEps)
-    g.runs.push_back({w, cinc, IndexCount(w, cinc, cmax + kGridEps), cstep});
+    g.runs.push_back({w, cinc, IndexCount(w, cinc, cmax + kGridEps), cstep, Span(n, "max", false, fmax, "max", true, cmax)});
   else
-    g.runs.push_back({cmax, 0, 1, ""});
+    g.runs.push_back({cmax, 0, 1, "", ""});
   CheckRuns(g, n);
   return g;
 }
@@ -197,7 +211,8 @@ GridAxis RangeAxis(const GridAxisSettings& s, const AxisNames& n, bool withEps) 
   const std::string name = n.Of("increment", false);
   g.fault = StepFault(name, s.inc);
   if (!g.fault.empty()) return g;
-  g.runs.push_back({s.min, s.inc, IndexCount(s.min, s.inc, s.max + (withEps ? kGridEps : 0.0)), name});
+  g.runs.push_back({s.min, s.inc, IndexCount(s.min, s.inc, s.max + (withEps ? kGridEps : 0.0)), name,
+                    Span(n, "min", false, s.min, "max", false, s.max)});
   CheckRuns(g, n);
   return g;
 }

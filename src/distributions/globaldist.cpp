@@ -34,6 +34,7 @@
 #include "platform/sys/clocale.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/ui.h"
+#include "resources/globaltemplates.h"
 #include "shell/settings.h"
 #include "shell/windowcommands.h"
 
@@ -689,6 +690,86 @@ void StartAmplitudes() {
   CalculateDistConstantC(ExperimentAmplitudes, GlobDistSolution, 0);
 }
 
+// Species k leaves no signal in any experiment once the baseline and the systematic noise are
+// taken out (a species of s 0 and D 0 is constant, which the noise takes up whole).
+bool SignalGone(int k) {
+  for (int e = 1; e <= iMappedMaxExp; ++e)
+    if (Xp(e).ppNormalEquationsMatrix[k][k] != 0) return false;
+  return true;
+}
+
+// "Species 2 s 0 S, Species 2 M 57000": discrete species k as the dialog names its fields.
+std::string DiscreteSpeciesText(int k) {
+  const int id = bFitMandS ? 307 : 308;
+  int i = 0;
+  for (int seen = 0; i < 4 && seen < k;)
+    if (piComponentExist[++i]) ++seen;
+  const std::string s = GlobalParamsFieldLabel(id, plat::CFormat("s%dEdit", i));
+  const std::string m = GlobalParamsFieldLabel(id, plat::CFormat("d%dEdit", i));
+  return plat::CFormat("%s %g S, %s %g", s.c_str(), pSArray[k], m.c_str(), bFitMandS ? pMArray[k] : pDArray[k] * 1e7f);
+}
+constexpr const char* kNoSignalLeft = ": no signal is left once the baseline and the systematic noise are taken out";
+
+// After a discrete run beside species that were determined: the species whose signal the
+// baseline and the systematic noise take up whole, their amounts undetermined.
+void SayUndeterminedSpecies() {
+  std::string t;
+  for (int k = 1; k <= nDistribSpecies; ++k)
+    if (SignalGone(k)) t += "\n" + DiscreteSpeciesText(k) + kNoSignalLeft;
+  if (!t.empty())
+    plat::MessageBox(("the amount of a species is undetermined (shown as 0):" + t).c_str(), "WARNING", plat::MB_OK);
+}
+
+// "s min -1, s max 0 S": the settings of a two-dimensional grid's first axis as the dialog
+// labels them, with the coarse ones where the coarse grid is in use.
+std::string TwoDAxisText() {
+  const GridAxisSettings g = TwoDAxisSettings(false);
+  const char* x = b2dDistMFFAnalysis ? "M" : "s";
+  std::string t = plat::CFormat("%s min %g, %s max %g", x, g.min, x, g.max);
+  if (bUse2grids2d) t += plat::CFormat(", %s min (coarse) %g, %s max (coarse) %g", x, g.minCoarse, x, g.maxCoarse);
+  return t + (b2dDistMFFAnalysis ? " g/mol" : " S");
+}
+
+// The first solve, at amplitudes 1, found no amount above 0: no species of the run matches the
+// data (each one's signal runs against it, or none is left once the baseline and the systematic
+// noise are taken out), and no experiment's amplitude can then be determined. Outside a fit the
+// run stops with one message naming the settings that made those species; "" when an amount was
+// found. (A fit's trial with no amount is a poor point the fit moves away from.)
+std::string NoAmountFault(bool continuous) {
+  if (bInContiOpt || bInContiSimplexSim) return std::string();
+  const int n = nDistribSpecies;
+  for (int k = 1; k <= n; ++k)
+    if (GlobDistSolution[k] > 0 && std::isfinite(GlobDistSolution[k])) return std::string();
+  const std::string tail =
+      ": every amount came out 0, so the experiments' amplitudes cannot be determined; the fitted curves "
+      "are left as they were";
+  if (!continuous) {
+    std::string t = "no species of the discrete distribution describes the data" + tail;
+    for (int k = 1; k <= n; ++k)
+      t += "\n" + DiscreteSpeciesText(k) +
+           (SignalGone(k) ? kNoSignalLeft : ": its signal does not match the data with an amount above 0");
+    return t;
+  }
+  if (TwoDMode())
+    return (bUseGridFromFile ? std::string("no node of the grid file ") + GRIDFILE2D
+                             : "no node of the grid from " + TwoDAxisText()) +
+           " describes the data" + tail;
+  std::string t = plat::CFormat("no species from s min %g to s max %g S with frictional ratio %g describes the data",
+                                Smin, Smax, PriorFrictionalRatio) +
+                  tail;
+  if (Smax <= 0) t += "\n(a c(s) species of s 0 or below has no molar mass and does not diffuse)";
+  return t;
+}
+
+// Stops a run whose first solve found no amount, saying why; false when it goes on.
+bool StoppedForNoAmount(bool continuous) {
+  const std::string why = NoAmountFault(continuous);
+  if (why.empty()) return false;
+  ErrorMessage(why.c_str(), 0);
+  FreeDistributionWorkSpace();
+  return true;
+}
+
 }  // namespace
 
 void RunGlobalDiscreteDistribution(ZEZIWindow* pWind) {
@@ -696,10 +777,12 @@ void RunGlobalDiscreteDistribution(ZEZIWindow* pWind) {
   if (!bDistributionWorkSpaceAllocated) return;
   if (!SignalsAndNormalEquations(pWind, false)) return;
   StartAmplitudes();
+  if (StoppedForNoAmount(false)) return;
   bMaxEntRegularization = false;
   SolveExpAmpandGlobDist(ExperimentAmplitudes, GlobDistSolution);
   Results();
   if (!bInContiOpt) {
+    SayUndeterminedSpecies();
     FreeDistributionWorkSpace();
     CopySpeciesBack();
   }
@@ -710,6 +793,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   if (!bDistributionWorkSpaceAllocated) return;
   if (!SignalsAndNormalEquations(pWind, true)) return;
   StartAmplitudes();
+  if (StoppedForNoAmount(true)) return;
   // Trials of a fit solve internally without asking; other runs exchange their equations.
   if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
     gRegularizationNote = "regularization: none (normal equations exported; not solved)";
@@ -755,6 +839,7 @@ void CleanUpGlobalDiscreteDistributionFit() {
 void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind) {
   if (nDistribSpecies < 1 || !KeptWorkSpaceValid() || !bExportNormalEquations) return;
   StartAmplitudes();
+  if (StoppedForNoAmount(true)) return;
   ContinuousSolve(pWind);
   Results();
   if (TwoDMode()) Write2dResultsToFile();

@@ -74,6 +74,16 @@ void Progress(double y) {
   DistProgressText(hdcnormEQ, 10, 70, line);
 }
 
+// The search's limit, with the target it did not reach and the setting that made it.
+void TooManyIterations() {
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "too many iterations finding root: the sum of squares did not reach %g times its best, the "
+                "ratio that confidence level (F-ratio) %g sets",
+                AdjustToVarianceRatio, static_cast<double>(AcceptedVarianceRatio));
+  ErrorMessage(text, 0);
+}
+
 // The checks and the target ratio common to both regularisations; false: no regularisation.
 bool Target() {
   const double P = AcceptedVarianceRatio;
@@ -343,7 +353,7 @@ double Adiabatroot(double (*func)(double, double*, double*), double x1, double i
         CopyDist(MLsofarbestdist, c);
         return sofarbestx;
       }
-      if (adiabrootiter > 200) ErrorMessage("too many iterations finding root", 0);
+      if (adiabrootiter > 200) TooManyIterations();
       break;
     }
     const bool notWorse = std::fabs(y) <= std::fabs(sofarbesty) + ftol;
@@ -402,7 +412,7 @@ double Adiabatroot(double (*func)(double, double*, double*), double x1, double i
     Progress(y);
     if (std::fabs(PEstimate(y) - P) < ptol) break;
     if (adiabrootiter > 200) {
-      ErrorMessage("too many iterations finding root", 0);
+      TooManyIterations();
       break;
     }
   }

@@ -53,14 +53,15 @@ double upperTail(double fval, const char* format) {
 
 bool degreesUsable() { return DEGFREE1 > 0.0 && DEGFREE2 > 0.0; }
 
-// The bracket search: unit steps up to 101 as always, then doubling (up to 1e12) so that few
+// The bracket search: unit steps up to 101 as always, then doubling (up to
+// kMaxCriticalVarianceRatio) so that few
 // degrees of freedom at high confidence, whose critical ratios lie in the hundreds or
 // thousands, are still bracketed.
 bool widenBracket(double& r) {
   while (ftest1 * ftest2 > 0.0) {
     if (r <= 100.0)
       r += 1.0;
-    else if (r < 1e12)
+    else if (r < kMaxCriticalVarianceRatio)
       r *= 2.0;
     else
       return false;

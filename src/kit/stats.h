@@ -16,6 +16,10 @@ extern double ftest1, ftest2;   // function values at the ends of the search bra
 extern bool bbetaierror;        // betai was called with x outside [0, 1]
 extern double cof[6];           // Lanczos coefficients of gammln
 
+// The largest critical variance ratio the bracket search reaches; a chi-square ratio typed in
+// place of a confidence level is bounded by it too.
+constexpr double kMaxCriticalVarianceRatio = 1e12;
+
 // The critical variance ratio r* whose F probability equals 1 − confidencelevel; 0 when a
 // degree of freedom is not positive. Also stored in `variance`.
 double AcceptableVarianceAltFlexPointsParams(double confidencelevel, double npoints,

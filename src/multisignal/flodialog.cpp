@@ -111,7 +111,7 @@ TMonoChromFloPBox::TMonoChromFloPBox(MonoChromFloContiDiscTransferStruct& ts) : 
   for (int f = 0; f < 3; ++f) TransferCheck(FloZapRId(f), &ts.Zapr[f]);
 }
 
-bool TMonoChromFloPBox::CanClose() {
+std::vector<TypedField> MonoChromFloDialogFields() {
   using D = PhysDomain;
   std::vector<TypedField> f = MultiWLSharedFields();
   // Discrete species 1..4 with their stoichiometries by fluorophore.
@@ -119,7 +119,7 @@ bool TMonoChromFloPBox::CanClose() {
     const std::vector<TypedField> sp = MCDDiscreteFields(k + 1, MWLMassId(k), MWLSId(k), MWLExistId(k));
     f.insert(f.end(), sp.begin(), sp.end());
     for (int w = 0; w < 3; ++w)
-      f.push_back({MWLDiscExtId(k, w), plat::CFormat("species %d fluo#%d", k + 1, w + 1), D::NonNegative});
+      f.push_back({MWLDiscExtId(k, w), plat::CFormat(kFloDiscExtLabel, k + 1, w + 1), D::NonNegative});
   }
   // Per fluorophore: brightness, switching rate (either sign), steady state, recovery levels
   // and the resets they share.
@@ -139,8 +139,10 @@ bool TMonoChromFloPBox::CanClose() {
   f.push_back({kFloRadGradId, "radial mag grad [1/cm]", D::Signed});
   f.push_back({kFloConeId, "cone diameter [cm]", D::NonNegative});
   f.push_back({kFloConvolutionId, "convolution radius [cm]", D::NonNegative});
-  return MCDFieldsValid(*this, f);
+  return f;
 }
+
+bool TMonoChromFloPBox::CanClose() { return MCDFieldsValid(*this, MonoChromFloDialogFields()); }
 
 TZapRPBox::TZapRPBox(ZapRTransferStruct& ts) : Dialog(ZapRDialogTemplate()) {
   TransferEdit(kZapFluorophoreId, ts.FluorophoreNumber, 20);
@@ -370,7 +372,7 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   // Fluorophores without signal (or not in use, for the segments) carry no stoichiometry.
   for (int f = 1; f <= 3; ++f) {
     const bool dark = set.pFLO[f].pSpecificSignalCoeffs[1] == 0;
-    if (dark) ZeroAbsentChromophoreInSpecies(f, 4);
+    if (dark) ZeroAbsentChromophoreInSpecies(f, 4, kFloDiscExtLabel);
     if (dark || !set.IsActive[f]) ZeroAbsentChromophoreInSegments(f);
   }
   StopFloContiDiscVariation();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "multisignal/mwldialog.h"
 #include "platform/ui/dialog.h"
@@ -38,6 +39,11 @@ struct ZapRTransferStruct {
 
 extern MonoChromFloContiDiscTransferStruct mcFloContiDiscTransferStruct;
 extern ZapRTransferStruct zapRTransferStruct;
+
+// Every number field of the fluorescence model dialog, in the order OK checks them; the discrete
+// species' stoichiometries are named by kFloDiscExtLabel (species, fluorophore).
+std::vector<TypedField> MonoChromFloDialogFields();
+constexpr const char* kFloDiscExtLabel = "species %d fluo#%d";
 
 class TMonoChromFloPBox : public plat::Dialog {
  public:

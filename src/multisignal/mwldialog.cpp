@@ -58,31 +58,37 @@ double Det3(const double m[3][3]) {
 
 float (*MultiWLEnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? MultiWLExtCont2 : MultiWLExtCont3; }
 
-void ZeroAbsentChromophoreInSpecies(int c, int nspecies) {
-  char msg[200];
+// "\nLABEL: 1e+30 set to 0": a field the message below sets to 0, as the dialog names it.
+std::string ZeroedField(const std::string& label, float was) {
+  return plat::CFormat("\n%s: %g set to 0", label.c_str(), static_cast<double>(was));
+}
+
+void ZeroAbsentChromophoreInSpecies(int c, int nspecies, const char* speciesLabel) {
   for (int k = 1; k <= nspecies; ++k) {
     if (MCDSpecExistArray[k] != 1 || !bExtInChromMultiplesDisc[k]) continue;
     if (k == 1 && bExtInChromMultiplesDiscExcept1) continue;
     if (MultiWLExtDisc[k][c] == 0) continue;
-    std::snprintf(msg, sizeof msg,
-                  "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in discrete "
-                  "species #%d. Please double-check!",
-                  c, k);
-    plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+    const std::string msg = plat::CFormat(
+                                "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero "
+                                "in discrete species #%d. Please double-check!",
+                                c, k) +
+                            ZeroedField(plat::CFormat(speciesLabel, k, c), MultiWLExtDisc[k][c]);
+    plat::MessageBox(msg.c_str(), "ATTENTION", plat::MB_OK);
     MultiWLExtDisc[k][c] = 0;
   }
 }
 
 void ZeroAbsentChromophoreInSegments(int c) {
-  char msg[200];
   for (int s = 0; s < 3; ++s) {
     float(*E)[4] = MultiWLEnteredCont(s);
     if (E[1][c] == 0 && E[2][c] == 0 && E[3][c] == 0) continue;
-    std::snprintf(msg, sizeof msg,
-                  "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in segment "
-                  "%d. Please double-check!",
-                  c, s + 1);
-    plat::MessageBox(msg, "ATTENTION", plat::MB_OK);
+    std::string msg = plat::CFormat(
+        "Stoichiometry of non-existent chromophore #%d must be zero.  Setting this to zero in segment %d. Please "
+        "double-check!",
+        c, s + 1);
+    for (int i = 1; i <= 3; ++i)
+      if (E[i][c] != 0) msg += ZeroedField(plat::CFormat(kMWLContExtLabel, s + 1, i, c), E[i][c]);
+    plat::MessageBox(msg.c_str(), "ATTENTION", plat::MB_OK);
     E[1][c] = E[2][c] = E[3][c] = 0;
   }
 }
@@ -148,8 +154,7 @@ std::vector<TypedField> MultiWLSharedFields() {
     f.insert(f.end(), seg.begin(), seg.end());
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        f.push_back({kMWLContExtId[s][i][j],
-                     plat::CFormat("segment %d spectrum %d extinction %d", s + 1, i + 1, j + 1),
+        f.push_back({kMWLContExtId[s][i][j], plat::CFormat(kMWLContExtLabel, s + 1, i + 1, j + 1),
                      PhysDomain::NonNegative});
   }
   f.push_back(MCDPvalField());
@@ -162,14 +167,13 @@ std::vector<TypedField> MultiWLSharedFields() {
   return f;
 }
 
-bool TMultiWLPBox::CanClose() {
+std::vector<TypedField> MultiWLDialogFields() {
   std::vector<TypedField> f = MultiWLSharedFields();
   for (int k = 0; k < 8; ++k) {
     const std::vector<TypedField> sp = MCDDiscreteFields(k + 1, MWLMassId(k), MWLSId(k), MWLExistId(k));
     f.insert(f.end(), sp.begin(), sp.end());
     for (int w = 0; w < 3; ++w)
-      f.push_back({MWLDiscExtId(k, w), plat::CFormat("species %d extinction %d", k + 1, w + 1),
-                   PhysDomain::NonNegative});
+      f.push_back({MWLDiscExtId(k, w), plat::CFormat(kMWLDiscExtLabel, k + 1, w + 1), PhysDomain::NonNegative});
   }
   const std::vector<TypedField> links = MCDLinkFields(8);
   f.insert(f.end(), links.begin(), links.end());
@@ -177,8 +181,10 @@ bool TMultiWLPBox::CanClose() {
     for (int w = 0; w < 3; ++w)
       f.push_back({MWLChromoId(c, w), plat::CFormat("chromophore #%d xt wl %d", c + 1, w + 1),
                    PhysDomain::NonNegative});
-  return MCDFieldsValid(*this, f);
+  return f;
 }
+
+bool TMultiWLPBox::CanClose() { return MCDFieldsValid(*this, MultiWLDialogFields()); }
 
 bool MultiWLExtinctionsValid(int n) {
   auto row = [](int k, int w) { return static_cast<double>(RealMultiWLExtDisc[k][w]); };
@@ -342,7 +348,7 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   // 11. Stoichiometries of absent chromophores are zero.
   for (int c = 1; c <= 3; ++c) {
     if (MultiWLChromoExt[c][1] != 0 || MultiWLChromoExt[c][2] != 0 || MultiWLChromoExt[c][3] != 0) continue;
-    ZeroAbsentChromophoreInSpecies(c, MAXMIXCONTIDISC);
+    ZeroAbsentChromophoreInSpecies(c, MAXMIXCONTIDISC, kMWLDiscExtLabel);
     if (bExtInChromophoreMultiples) ZeroAbsentChromophoreInSegments(c);
   }
   // 12. Fit flags of the signals present.

@@ -66,12 +66,20 @@ void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t);
 // their spectra, the regularisation and the total-concentration prior (the discrete species,
 // the links and the chromophores are each dialog's own).
 std::vector<TypedField> MultiWLSharedFields();
+// Every number field of the multi-signal dialog, in the order OK checks them.
+std::vector<TypedField> MultiWLDialogFields();
+// The names of the stoichiometry fields in messages: the spectra of the segments (segment,
+// spectrum, chromophore) and the discrete species' extinctions (species, chromophore).
+constexpr const char* kMWLContExtLabel = "segment %d spectrum %d extinction %d";
+constexpr const char* kMWLDiscExtLabel = "species %d extinction %d";
 // The entered spectra of segment s = 0, 1, 2 (`MultiWLExtCont1` ...), [1..3][1..3].
 float (*MultiWLEnteredCont(int s))[4];
 // Chromophore c (1..3) is absent: its stoichiometry becomes 0 in every present discrete species
 // 1..nspecies given in multiples (species 1 not while excepted), and in every segment's entered
-// spectra, each with its message naming chromophore and species or segment.
-void ZeroAbsentChromophoreInSpecies(int c, int nspecies);
+// spectra, each with its message naming chromophore and species or segment and then the fields
+// set to 0 with the values they held (`speciesLabel` names a species' field from the species and
+// the chromophore).
+void ZeroAbsentChromophoreInSpecies(int c, int nspecies, const char* speciesLabel);
 void ZeroAbsentChromophoreInSegments(int c);
 
 // Whether the extinctions of the present species and segments can be told apart at n signals

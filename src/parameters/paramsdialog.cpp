@@ -45,10 +45,11 @@ struct Binder {
   }
 };
 
-// The solver settings every template may show; a model's own rows come first.
+// The solver settings every template may show; a model's own rows come first. The largest
+// relative change per time step is a step bound, as in the Lamm settings.
 ParamsFieldMap SharedSettingRows() {
   return {{"toEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, PhysDomain::Positive},
-          {"mxEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, PhysDomain::Positive}};
+          {"mxEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, PositiveUpTo(FieldQuantityRange(FieldQuantity::StepBound).hi)}};
 }
 
 const ParamsFieldRow* RowOf(const ParamsFieldMap& rows, const char* edit) {

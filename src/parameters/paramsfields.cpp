@@ -147,6 +147,11 @@ ParamsDomain WholeDomain() {
   d.whole = true;
   return d;
 }
+ParamsDomain PositiveUpTo(double hi) {
+  ParamsDomain d(PhysDomain::Positive);
+  d.hi = hi;
+  return d;
+}
 ParamsDomain CountDomain(int least) {
   ParamsDomain d(static_cast<double>(least), 2147483647.0);
   d.whole = true;

@@ -57,6 +57,8 @@ ParamsDomain LogDomain();
 // A count: a whole number of at least `least`; WholeDomain: any whole number (a count whose
 // range the model's own check names).
 ParamsDomain CountDomain(int least);
+// Above 0 and at most `hi`: a confidence level P (a chi-square ratio above 1), a step bound.
+ParamsDomain PositiveUpTo(double hi);
 ParamsDomain WholeDomain();
 // Why `v` lies outside `d` ("" when it does not), in the one wording of ranges: "must be above
 // 0", "must be from -20 to 12", "must be a whole number of 1 or more".

@@ -10,6 +10,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/filenumbers.h"
+#include "kit/stats.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "platform/sys/clocale.h"
@@ -25,6 +26,19 @@ using D = PhysDomain;
 
 // ---- c(s) -----------------------------------------------------------------------------------
 
+// The confidence level P of the regularisation, or the chi-square ratio itself when above 1: at
+// most the largest ratio the F statistics bracket.
+ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
+
+// The frictional ratio of a distribution's species: 1 or more, and at most 100, beyond the most
+// elongated particles sedimented (a rod of axial ratio 10^4 has about 50). Far beyond it the
+// molar mass made from s and f/f0 leaves the float range: 1e30 wrote M = inf into the tables.
+ParamsDomain FrictionRatioDomain() {
+  ParamsDomain d(PhysDomain::FrictionRatio);
+  d.hi = 100;
+  return d;
+}
+
 // The s range (signed, within the typed bounds of an s), the confidence level P (a ratio when
 // above 1) and the frictional ratio of every species.
 ParamsFieldMap ContinuousMap() {
@@ -32,8 +46,8 @@ ParamsFieldMap ContinuousMap() {
           {"d1Edit", "%.2f", &Smin, B::Float, nullptr, {}, D::SedimentationCoefficient},
           {"s1Edit", "%.2f", &Smax, B::Float, nullptr, {}, D::SedimentationCoefficient},
           {"c3Edit", "%.3f", &PriorFrictionalRatio, B::Float, "c3Ch", &iFitPriorFrictionalRatio,
-           D::FrictionRatio},
-          {"d2Edit", "%.2f", &AcceptedVarianceRatio, B::Float, nullptr, {}, D::Positive}};
+           FrictionRatioDomain()},
+          {"d2Edit", "%.2f", &AcceptedVarianceRatio, B::Float, nullptr, {}, ConfidenceOrRatioDomain()}};
 }
 ParamsFieldMap ContinuousFields(int) { return ContinuousMap(); }
 
@@ -70,9 +84,10 @@ void ContinuousRead(TTransferStruct& r, FitParamsRun& run) {
 ParamsFieldMap TwoDMap() {
   const char* f = "%.3f";
   const B F = B::Float;
-  // Masses and radii above 0, frictional ratios 1 or more, s signed; the steps and the node
-  // count are checked with the grid they make (TwoDCheck).
-  const D P = D::Positive, R = D::FrictionRatio;
+  // Masses and radii above 0, frictional ratios from 1 to 100, s signed within the typed bounds
+  // of an s; the steps and the node count are checked with the grid they make (TwoDCheck).
+  const D P = D::Positive, S = D::SedimentationCoefficient;
+  const ParamsDomain R = FrictionRatioDomain();
   if (b2dDistMFFAnalysis)
     return {{"d1Edit", f, &Mmin2dfocus, F, nullptr, {}, P},
             {"s1Edit", f, &Mmax2dfocus, F, nullptr, {}, P},
@@ -87,25 +102,25 @@ ParamsFieldMap TwoDMap() {
             {"d4Edit", f, &ff0minCoarse2d, F, nullptr, {}, R},
             {"sgridEdit", f, &ff0maxCoarse2d, F, nullptr, {}, R},
             {"mnEdit", f, &ff0incCoarse2d},
-            {"d2Edit", "%.2f", &AcceptedVarianceRatio, F, nullptr, {}, P},
+            {"d2Edit", "%.2f", &AcceptedVarianceRatio, F, nullptr, {}, ConfidenceOrRatioDomain()},
             {nullptr, nullptr, {}, B::Float, "comp4Ch", &bUseGridFromFile},
             {nullptr, nullptr, {}, B::Float, "autosgridCh", &bExportNormalEquations}};
   const bool sr = b2dDistSRAnalysis;
-  const D Y = sr ? P : R;
-  return {{"d1Edit", f, &Smin2dfocus},
-          {"s1Edit", f, &Smax2dfocus},
+  const ParamsDomain Y = sr ? ParamsDomain(P) : R;
+  return {{"d1Edit", f, &Smin2dfocus, F, nullptr, {}, S},
+          {"s1Edit", f, &Smax2dfocus, F, nullptr, {}, S},
           {"c1Edit", f, &Sinc2dfocus},
           {"d3Edit", f, sr ? &Rmin2dfocus : &ff0min2dfocus, F, nullptr, {}, Y},
           {"s3Edit", f, sr ? &Rmax2dfocus : &ff0max2dfocus, F, nullptr, {}, Y},
           {"c4Edit", f, sr ? &Rinc2dfocus : &ff0inc2dfocus},
           {nullptr, nullptr, {}, B::Float, "meniscusCh", &bUse2grids2d},
-          {"c3Edit", f, &SminCoarse2d},
-          {"blEdit", f, &SmaxCoarse2d},
+          {"c3Edit", f, &SminCoarse2d, F, nullptr, {}, S},
+          {"blEdit", f, &SmaxCoarse2d, F, nullptr, {}, S},
           {"boEdit", f, &SincCoarse2d},
           {"d4Edit", f, sr ? &RminCoarse2d : &ff0minCoarse2d, F, nullptr, {}, Y},
           {"sgridEdit", f, sr ? &RmaxCoarse2d : &ff0maxCoarse2d, F, nullptr, {}, Y},
           {"mnEdit", f, sr ? &RincCoarse2d : &ff0incCoarse2d},
-          {"d2Edit", "%.2f", &AcceptedVarianceRatio, F, nullptr, {}, P},
+          {"d2Edit", "%.2f", &AcceptedVarianceRatio, F, nullptr, {}, ConfidenceOrRatioDomain()},
           {nullptr, nullptr, {}, B::Float, "comp4Ch", &bUseGridFromFile},
           {nullptr, nullptr, {}, B::Float, "autosgridCh", &bExportNormalEquations}};
 }

@@ -14,6 +14,7 @@
 
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
+#include "multisignal/flodialog.h"
 #include "resources/flotemplates.h"
 #include "resources/globaltemplates.h"
 #include "resources/mcdtemplates.h"
@@ -75,29 +76,6 @@ const Known kKnownFaults[] = {
     // the field; an exponent of 1e30 ends in the Lamm solver's singular matrix.
     {"isodesmic", nullptr, "0", "bad parameters in velocity self-association model"},
     {"isodesmic", "boEdit", "1e30", "singular tridiagonal matrix"},
-    // A discrete species of s 0 or -1 leaves its amplitude undetermined.
-    {"discrete distribution", "s1Edit", "", "xp amplitude"},
-    // A c(s) or 2-D solve whose amplitudes come out non-finite (a c(s) confidence ratio or f/f0
-    // of 1e30 or s max of 0; a 2-D max dc/c of 1e30 or coarse s max of 0) says so through the
-    // file of its amplitudes and "error calculating xp amplitude", naming no field. A confidence
-    // level above 1 is a chi-square ratio, so it has no upper bound to refuse 1e30 by.
-    {"c(s)", "d2Edit", "1e30", "xp amplitude"},
-    {"c(s)", "d2Edit", "1e30", "_distconcs.mat: nothing imported"},
-    {"c(s)", "c3Edit", "1e30", "xp amplitude"},
-    {"c(s)", "c3Edit", "1e30", "_distconcs.mat: nothing imported"},
-    {"c(s)", "s1Edit", "0", "xp amplitude"},
-    {"c(s)", "s1Edit", "0", "_distconcs.mat: nothing imported"},
-    {"2-D s-f/f0", "blEdit", "0", "xp amplitude"},
-    {"2-D s-f/f0", "blEdit", "0", "_distconcs.mat: nothing imported"},
-    {"2-D s-f/f0", "mxEdit", "1e30", "xp amplitude"},
-    {"2-D s-f/f0", "mxEdit", "1e30", "_distconcs.mat: nothing imported"},
-    // A focus range of ±1e30 is refused as a grid too large, naming the step that would make
-    // it rather than the range typed.
-    {"2-D s-f/f0", nullptr, "", "the grid cannot be made:"},
-    // The stoichiometry of an absent chromophore is set back to 0 with a box that names it by
-    // chromophore and segment; these templates have no table of field names to match it with.
-    {"multi-wavelength", nullptr, "1e30", "Stoichiometry of non-existent chromophore"},
-    {"fluorescence", nullptr, "1e30", "Stoichiometry of non-existent chromophore"},
 };
 
 bool KnownFault(const std::string& session, int field, const std::string& typed, const std::string& finding) {
@@ -120,11 +98,17 @@ std::optional<plat::DialogTemplate> TemplateOf(int id) {
 }
 
 // The name a refusal of field `ctl` must carry: the row's name in the Global Parameters
-// dialogs; elsewhere (the hybrid and multi-signal templates have no table of names) empty, and
-// the refusal must give a reason beyond "Invalid Entry".
+// dialogs, the name the multi-signal and fluorescence dialogs check the field by; elsewhere
+// (the hybrid templates have no table of names) empty, and the refusal must give a reason
+// beyond "Invalid Entry".
 std::string FieldName(int dialog, int ctl) {
   for (const GlobalParamsControl& c : GlobalParamsControls())
     if (c.id == ctl) return GlobalParamsFieldLabel(dialog, c.name);
+  const bool multi = dialog == MultiWLDialogTemplate(1).id || dialog == MultiWLDialogTemplate(2).id ||
+                     dialog == MultiWLDialogTemplate(3).id;
+  if (multi || dialog == MonoChromFloDialogTemplate().id)
+    for (const TypedField& f : multi ? MultiWLDialogFields() : MonoChromFloDialogFields())
+      if (f.id == ctl) return f.label;
   return "";
 }
 

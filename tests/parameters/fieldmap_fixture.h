@@ -54,7 +54,7 @@ class FieldMapTest : public ModelWindowTest {
     hb().expectDialog(std::to_string(id), fields, presses);
   }
   // A distinct value that the field's quantity can take: decimal logarithms and pKa values
-  // below the fits' limits, counts whole.
+  // below the fits' limits, counts whole, step bounds and frictional ratios at most 100.
   static std::string Typical(int k, const std::string& label) {
     static const char* const counts[] = {"resolution", "M resolution", "n", "incompetent n", "m",
                                          "n (n>m)", "oligomer n", "increment m", "Grid Size"};
@@ -62,6 +62,9 @@ class FieldMapTest : public ModelWindowTest {
       if (label == c) return std::to_string(100 + 7 * k);
     if (label.rfind("log", 0) == 0 || label.rfind("pKa", 0) == 0)
       return std::to_string(0.25 + 0.125 * k);
+    if (label == "max dc/c") return std::to_string(1 + 0.125 * k);  // a step bound, at most 100
+    if (label.find("ff0") != std::string::npos || label == "frictional ratio")
+      return std::to_string(1 + 0.125 * k);  // from 1 to 100
     return std::to_string(100 + 7 * k) + ".25";
   }
   // Overrides for the A+B and A+B+C dialogs that keep further questions away: no
