@@ -1,5 +1,6 @@
 // Reacting-system solver speed: A + B ⇌ AB with slow (koff 1e-3 /s) and rapid (1 /s)
-// reactions, the A·B·C triple with rapid reactions and the kinetic monomer-dimer, each on 500
+// reactions, the A·B·C triple with rapid reactions, the kinetic monomer-dimer and a monomer-
+// trimer whose reaction relaxes far faster than the transport steps (koff 0.1 /s), each on 500
 // grid points at 50000 rpm with 50 scans over 3 h after the rotor ramp; and 4 and 8
 // experiments run on threads, one object per thread.
 //
@@ -25,13 +26,14 @@ std::vector<double> BenchTimes() {
   return t;
 }
 
-enum Problem { kHetSlow, kHetFast, kTriple, kMonoDimer };
+enum Problem { kHetSlow, kHetFast, kTriple, kMonoDimer, kMonoTrimerFast };
 
 bool* FlagOf(Problem p) {
   switch (p) {
     case kHetSlow:
     case kHetFast: return &bHetABC;
     case kTriple: return &bHetABCTriple;
+    case kMonoTrimerFast: return &bMonoTrimer;
     default: return &bMonoDimer;
   }
 }
@@ -57,6 +59,12 @@ void Table(Problem pr, SpeciesTable* t) {
       t->Species(1, 4, 6e-7, 1e5, {1});
       t->Species(2, 6, 4.5e-7, 2e5, {2});
       t->KA[2] = 1e6, t->koff[2] = 1e-2, t->tot[1] = 3e-6;
+      break;
+    case kMonoTrimerFast:
+      t->nspecies = 2, t->ncomponents = 1;
+      t->Species(1, 4, 6e-7, 1e5, {1});
+      t->Species(2, 8, 4e-7, 3e5, {3});
+      t->KA[2] = 1e11, t->koff[2] = 0.1, t->tot[1] = 3e-6;  // Ka·c² ≈ 1 at the loading
       break;
   }
 }
@@ -108,7 +116,7 @@ void BM_Kinetix(benchmark::State& state) {
   state.counters["transport_ratio_to_calibration"] = transport / CalibrationPerNode();
   if (calls > 0) state.counters["evaluations_per_solve"] = evals / calls;
 }
-BENCHMARK(BM_Kinetix)->Arg(kHetSlow)->Arg(kHetFast)->Arg(kTriple)->Arg(kMonoDimer)
+BENCHMARK(BM_Kinetix)->Arg(kHetSlow)->Arg(kHetFast)->Arg(kTriple)->Arg(kMonoDimer)->Arg(kMonoTrimerFast)
     ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The slow A + B run against its three species solved independently by the Lamm solver on the

@@ -2,9 +2,9 @@
 // re-equilibrate from their local component totals (instantaneous reactions) or advance by
 // one step of their rate laws, evaluated at reference concentrations midway through the step
 // and bounded so that no reactant is used up beyond what is there. The step is explicit, except
-// for A + B ⇌ AB and the monomer-dimer, whose steps follow the closed-form relaxation at the
-// reference totals; points whose reactions relax far faster than the step take their local
-// equilibrium.
+// for A + B ⇌ AB and the self-associations with one reaction (dimer, trimer, n-mer), whose steps
+// follow the exact relaxation at the reference totals (in closed form for the pair and the
+// dimer); points whose reactions relax far faster than the step take their local equilibrium.
 #include <cmath>
 #include <initializer_list>
 
@@ -334,12 +334,14 @@ Relaxation DimerEquilibriumExtent(double a, double c, double Ka) {
 // point Δ/2 short of the quasi-steady distance from equilibrium, so that the next transport,
 // on the mean of its start and end, sees that distance itself; the term (1 − (1 − E)/(λt))·Δ
 // does the same for steps of any length. The sum equals the explicit step to first order in λt.
+// The share 1 − (1 − E)/(λt) of that change, z = λt.
+double QuasiSteadyShare(double z) { return 1 - (z < 1e-8 ? 1 - z / 2 : -std::expm1(-z) / z); }
+
 double RelaxedExtent(const Relaxation& ref, const Relaxation& start, const Relaxation& moved,
                      double kdt) {
   const double z = ref.rate * kdt;
   const double relax = ref.xi1 * -std::expm1(-z) / (1 - ref.xi1 / ref.xi2 * std::exp(-z));
-  const double phi = z < 1e-8 ? 1 - z / 2 : -std::expm1(-z) / z;
-  return relax + (1 - phi) * (moved.xi1 - start.xi1);
+  return relax + QuasiSteadyShare(z) * (moved.xi1 - start.xi1);
 }
 
 // A + B ⇌ AB from the reference concentrations r, the start o and the transported profile t
@@ -353,6 +355,104 @@ double HetABCExtent(const double* r, const double* o, const double* t, double K,
 double DimerExtent(const double* r, const double* o, const double* t, double Ka, double kdt) {
   return RelaxedExtent(DimerEquilibriumExtent(r[1], r[2], Ka), DimerEquilibriumExtent(o[1], o[2], Ka),
                        DimerEquilibriumExtent(t[1], t[2], Ka), kdt);
+}
+
+// n A ⇌ A_n (n ≥ 1, not necessarily whole) at free monomer a and n-mer c, Ka the association
+// constant in scaled units: the rate law dξ/dτ = f(ξ) = Ka·(a − nξ)ⁿ − (c + ξ) in τ = koff·t.
+// f falls and is convex on the physical range, so it has one root ξ1, the equilibrium extent.
+struct SelfAssociationEquilibrium {
+  double xi1;   // the equilibrium extent
+  double A1;    // the free monomer at equilibrium
+  double c1;    // the n-mer at equilibrium, Ka·A1ⁿ
+  double rate;  // the linearised relaxation rate over koff there: 1 + n²·c1/A1
+};
+// xⁿ for x > 0, by products for the small whole n of the models.
+inline double PowerOf(double x, double n) {
+  switch ((int)n == n ? (int)n : 0) {
+    case 2: return x * x;
+    case 3: return x * x * x;
+    case 4: return (x * x) * (x * x);
+    default: return std::exp(n * std::log(x));
+  }
+}
+
+SelfAssociationEquilibrium SelfAssociationExtent(double a, double c, double Ka, double n) {
+  a = a > 0 ? a : 0, c = c > 0 ? c : 0;
+  const double T = a + n * c;  // the monomer total
+  if (!(T > 0) || !(Ka > 0)) return {0, a, c, 1};
+  // φ(A) = A + n·Ka·Aⁿ − T is convex and rises in A: Newton from the right of the root
+  // converges without overshooting, and one step from its left lands on its right. Each term
+  // alone puts A to the right of the root; the free monomer a (on either side) is close to it
+  // where the point is near its equilibrium.
+  const double bound = std::fmin(T, std::exp(std::log(T / (n * Ka)) / n));
+  double A = a > 0 && a < bound ? a : bound;
+  for (int it = 0; it < 100; it++) {
+    const double An = Ka * PowerOf(A, n);
+    const double step = (A + n * An - T) / (1 + n * n * An / A);
+    A = std::fmin(A - step, bound);
+    if (!(A > 0)) A = 1e-300 * T;
+    if (!(std::fabs(step) > 1e-15 * A)) break;
+  }
+  const double c1 = Ka * PowerOf(A, n);
+  return {(a - A) / n, A, c1, 1 + n * n * c1 / A};
+}
+
+// The extent after τ = koff·dt of n A ⇌ A_n from its equilibrium e (at the totals of the step's
+// reference concentrations), exact to about 1e-5 of the start's distance from equilibrium for
+// any τ. The distance u = ξ1 − ξ obeys du/dτ = −u·h(u), h(u) = 1 + c1·((1 + n·u/A1)ⁿ − 1)/u
+// ≥ 1, which tends to the linearised rate λ = h(0) near equilibrium. Where h is within 1e-3 of
+// λ the rest of the step follows the Riccati equation du/dτ = −u·(λ + κu) with κ the secant
+// slope of h, in closed form (exact where h is linear, as for the dimer). Further out the time
+// to cover a factor e in u, ∫ dv/(v·h(v)), is taken by Gauss-Legendre quadrature in ln v, and
+// the step's end within such a panel by Newton's method on it.
+double SelfAssociationRelaxation(const SelfAssociationEquilibrium& e, double n, double tau) {
+  double u = e.xi1;
+  if (u == 0 || !(tau > 0)) return 0;
+  const double lam = e.rate;
+  auto h = [&](double v) {
+    if (v == 0) return lam;
+    const double z = n * v / e.A1;
+    const double g = z <= -1 ? -1.0 : std::expm1(n * std::log1p(z));
+    return 1 + e.c1 * g / v;
+  };
+  static const double x[4] = {0.0694318442029737, 0.3300094782075719, 0.6699905217924281, 0.9305681557970263};
+  static const double w[4] = {0.1739274225687269, 0.3260725774312731, 0.3260725774312731, 0.1739274225687269};
+  // The time to go from u to u·e^(−y).
+  auto panel = [&](double y) {
+    double t = 0;
+    for (int i = 0; i < 4; i++) t += w[i] / h(u * std::exp(-y * x[i]));
+    return y * t;
+  };
+  for (int p = 0; p < 200; p++) {
+    const double hu = h(u);
+    if (std::fabs(hu - lam) <= 1e-3 * lam) {
+      const double kappa = (hu - lam) / u, E = std::exp(-lam * tau);
+      return e.xi1 - lam * u * E / (lam + kappa * u * -std::expm1(-lam * tau));
+    }
+    const double tp = panel(1);
+    if (tp >= tau) {
+      double y = std::fmin(tau * hu, 1.0);
+      for (int it = 0; it < 6; it++) {
+        const double dy = (panel(y) - tau) * h(u * std::exp(-y));
+        y = std::fmin(std::fmax(y - dy, 0.0), 1.0);
+        if (std::fabs(dy) < 1e-12) break;
+      }
+      return e.xi1 - u * std::exp(-y);
+    }
+    tau -= tp;
+    u *= std::exp(-1.0);
+  }
+  return e.xi1 - u;
+}
+
+// n A ⇌ A_n from the reference concentrations r, the start o and the transported profile t
+// (species 1, 2), as RelaxedExtent does for one complex: the relaxation at the reference and
+// the quasi-steady share of the change the transport makes to the equilibrium extent.
+double SelfAssociationStep(const double* r, const double* o, const double* t, double Ka, double n,
+                           double kdt) {
+  const SelfAssociationEquilibrium ref = SelfAssociationExtent(r[1], r[2], Ka, n);
+  const double delta = SelfAssociationExtent(t[1], t[2], Ka, n).xi1 - SelfAssociationExtent(o[1], o[2], Ka, n).xi1;
+  return SelfAssociationRelaxation(ref, n, kdt) + QuasiSteadyShare(ref.rate * kdt) * delta;
 }
 }  // namespace
 
@@ -442,10 +542,11 @@ void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flu
     case CKXM_MONOTRIMER: {
       double A = X(1), P = X(2), nn = CKXSelfAssStoich1;
       double xi = k[2] * dt * (eq[2][j] - c[2][j]);
-      if (CKXbClosedFormPair && CKXmodel == CKXM_MONODIMER && CKXEffectiveKa > 0) {
+      if (CKXbClosedFormPair && CKXEffectiveKa > 0) {
         const double r[3] = {0, c[1][j], c[2][j]}, t[3] = {0, target[1][j], target[2][j]};
         const double o[3] = {0, 2 * r[1] - t[1], 2 * r[2] - t[2]};
-        xi = DimerExtent(r, o, t, CKXEffectiveKa, k[2] * dt);
+        xi = CKXmodel == CKXM_MONODIMER ? DimerExtent(r, o, t, CKXEffectiveKa, k[2] * dt)
+                                        : SelfAssociationStep(r, o, t, CKXEffectiveKa, nn, k[2] * dt);
       }
       if (nn * xi > A) xi = A / nn;
       AtLeastMinus(xi, P);

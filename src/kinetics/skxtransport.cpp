@@ -297,8 +297,12 @@ double CSedKinetix::CKXSRLimitTimeStepForReaction(double dt) {
 }
 
 // The explicit reaction step moves a complex k by koff·dt·(eq − c), eq the mass-action product
-// of its parts; linearised, every part relaxes at the rate λ = koff·(1 + eq·Σ ν_r/x_r) (x_r the
-// parts' concentrations, ν_r their stoichiometry). Where parts pile up (at the bottom of the
+// of its parts; an extent ξ changes c by ξ and each part x_r by −ν_r·ξ (ν_r its stoichiometry),
+// and eq by −eq·Σ ν_r²/x_r·ξ, so that linearised the reaction relaxes at the rate
+// λ = koff·(1 + eq·Σ ν_r²/x_r). Two reactions in sequence (n-mer from m-mer, m A ⇌ A_m and
+// q A_m ⇌ A_n) share the m-mer: their rates λ1, λ2 couple through it, and the faster mode of the
+// pair relaxes at (λ1 + λ2)/2 + √(((λ1 − λ2)/2)² + koff1·koff2·q²·eq2/x_m), above either alone.
+// Where parts pile up (at the bottom of the
 // cell) λ·dt exceeds 1 although the complex's own relative progress stays small: the step then
 // overshoots the local equilibrium of the minor part, its concentration oscillates from step
 // to step and grows. The bound λ·dt ≤ 1 keeps the relaxation monotone; as the largest λ over
@@ -340,8 +344,14 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
     case CKXM_MONODIMER:
       if (!CKXbClosedFormPair) parts[np++] = {2, {1, 0, 0}, {2, 0, 0}};
       break;
-    case CKXM_MONOTRIMER: parts[np++] = {2, {1, 0, 0}, {3, 0, 0}}; break;
-    case CKXM_HOMONASSOC: parts[np++] = {2, {1, 0, 0}, {m, 0, 0}}; break;
+    // The closed-form and exact relaxations of one self-association reaction are monotone for
+    // any step length.
+    case CKXM_MONOTRIMER:
+      if (!CKXbClosedFormPair) parts[np++] = {2, {1, 0, 0}, {3, 0, 0}};
+      break;
+    case CKXM_HOMONASSOC:
+      if (!CKXbClosedFormPair) parts[np++] = {2, {1, 0, 0}, {m, 0, 0}};
+      break;
     case CKXM_MONODIMERTETRAMER:
     case CKXM_MONOTETRAOCTAMER:
     case CKXM_MONOMMERNMER:
@@ -355,9 +365,12 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
   const bool local = np > 0 && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_HETABC2SITE ||
                                 CKXmodel == CKXM_HETABTRIMER || CKXmodel == CKXM_HETABCTRIPLE);
   constexpr double kLocalEq = 50;
+  const bool sequential = np == 2 && (CKXmodel == CKXM_MONODIMERTETRAMER || CKXmodel == CKXM_MONOTETRAOCTAMER ||
+                                      CKXmodel == CKXM_MONOMMERNMER);
   double best = dt;
   for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) {
     double fastest = 0, slowest = -1;
+    double rates[4] = {0, 0, 0, 0};
     for (int q = 0; q < np; q++) {
       const Part& p = parts[q];
       double koff = CKXkoffvecSpecies[p.k];
@@ -370,11 +383,18 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
       double g = 0;
       for (int a = 0; a < 3 && p.r[a]; a++) {
         const double x = CKXTestFreeReactMolar[p.r[a]][i];
-        if (x > 0) g += p.nu[a] / x;
+        if (x > 0) g += p.nu[a] * p.nu[a] / x;
       }
       const double lambda = koff * (1 + CKXEQMolarTest[p.k][i] * g);
+      rates[q] = lambda;
       fastest = std::fmax(fastest, lambda);
       slowest = slowest < 0 ? lambda : std::fmin(slowest, lambda);
+    }
+    if (sequential) {
+      const double x = CKXTestFreeReactMolar[2][i], nu = parts[1].nu[0];
+      const double coupling = x > 0 ? CKXkoffvecSpecies[2] * CKXkoffvecSpecies[3] * nu * nu * CKXEQMolarTest[3][i] / x : 0;
+      const double mean = (rates[0] + rates[1]) / 2, half = (rates[0] - rates[1]) / 2;
+      fastest = std::fmax(fastest, mean + std::sqrt(half * half + coupling));
     }
     if (local && slowest * dt >= kLocalEq) {
       CKXLocalEqPoint[i] = 1;
@@ -391,6 +411,14 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
 double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eqspecies) {
   const double koff = CKXkoffvecSpecies[koffreact];
   if (koff == 0) return dt;
+  // The exact relaxation of one complex (A + B, the one-reaction self-associations) moves it
+  // towards its local equilibrium and never past it: however long the step, the complex changes
+  // by no more than its distance from there. A complex within SRMAXREACT of its equilibrium
+  // limits no step; one farther out limits it as the explicit step does. (For fast reactions
+  // that distance is the small quasi-steady lag behind the transport, and a bound from
+  // koff·dt on it would shorten the steps as koff grows.)
+  const bool exact = CKXbClosedFormPair && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_MONODIMER ||
+                                            CKXmodel == CKXM_MONOTRIMER || CKXmodel == CKXM_HOMONASSOC);
   const double f = CKXSRMAXREACT / koff;
   const double p = dt * koff;
   const double* ceq = CKXEQMolarTest[eqspecies];
@@ -405,7 +433,9 @@ double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eq
     // reaction step keeps every species there non-negative.
     if (CKXGrid[i] < CKXSimFitLeftLim || CKXGrid[i] > CKXSimFitRightLim) continue;
     if (i < (int)CKXLocalEqPoint.size() && CKXLocalEqPoint[i]) continue;  // at its local equilibrium
-    double bound = f / std::fabs(ceq[i] / c[i] - 1);
+    const double distance = std::fabs(ceq[i] / c[i] - 1);
+    if (exact && distance <= CKXSRMAXREACT) continue;
+    double bound = f / distance;
     if (bound < best) best = bound;
   }
   return best;

@@ -44,12 +44,16 @@ class KinetixCompare : public GlobalArrayRunTest {
   std::vector<std::vector<double>> ref_;
   double Ka_ = 0, c0_ = 0;
 
+  // The oligomer of the reference and of the kinetic runs: its size, s (S) and D (cm²/s).
+  double n_ = 2, sn_ = 7, Dn_ = 5e-7;
+  double maxrinc_ = 1;
+
   void RapidDimerReference(double Ka, double c0) {
     Ka_ = Ka, c0_ = c0;
     Experiment(times_);
     logKaMoDi = (float)std::log10(Ka);
-    SimSedCoeffMo = 4, SimSedCoeffDi = 7;
-    SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = 5e-7;
+    SimSedCoeffMo = 4, SimSedCoeffDi = (float)sn_;
+    SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = Dn_;
     Run(false, kNodes, c0);
     ASSERT_EQ(TriDiagError + DiscretizationError, 0);
     for (double r = 6.02; r <= 7.0 + 1e-9; r += 0.01) radii_.push_back(r);
@@ -61,21 +65,26 @@ class KinetixCompare : public GlobalArrayRunTest {
     int code;
     long steps;
     double dev;  // from the reference
+    std::vector<double> scans;  // at radii_, scan after scan
   };
   Result KineticDimer(double koff) {
     SpeciesTable t;
     t.nspecies = 2, t.ncomponents = 1;
     t.Species(1, 4, 7e-7, 1e5, {1});
-    t.Species(2, 7, 5e-7, 2e5, {2});
+    t.Species(2, sn_, Dn_, n_ * 1e5, {n_});
     t.KA[2] = Ka_, t.koff[2] = koff, t.tot[1] = c0_ / 1e5;
     KinetixRun k(50000, times_, 241);
     k.ngrid = kNodes;
+    k.maxrinc = maxrinc_;
     CSedKinetix& p = k.Load(t);
     p.CKXpStepOutput = CapSteps;
     gCountedRun = &p, gStepCap = 100000;
     const int code = k.Run();
     gCountedRun = nullptr;
-    return {code, p.CKXNumberOfIterations, Deviation(k, ref_, radii_)};
+    std::vector<double> scans;
+    for (int f = 1; f <= k.nfiles(); f++)
+      for (double r : radii_) scans.push_back(k.At(f, r));
+    return {code, p.CKXNumberOfIterations, Deviation(k, ref_, radii_), scans};
   }
 };
 
@@ -115,37 +124,88 @@ TEST_F(KinetixCompare, FastMonomerDimerFollowsItsLocalEquilibriumInTransportStep
   EXPECT_LT(middle.dev, 1e-4 * c0_);
 }
 
-// Monomer-dimer at log K 11 with the monomer's s (and D) at 0: the dimer leaves the meniscus,
-// where the monomer that cannot move keeps re-forming it. The run goes to its last scan, and
-// its scans are those of a monomer at 0.001 S (no stop for depletion at the meniscus either:
-// the scans still hold the boundary).
+// Monomer-trimer (4 and 9 S) at Ka·c² ≈ 1 on the loading (3 uM): at koff 10/s the trimer
+// relaxes within a fraction of a second, far faster than the transport steps. The reaction step
+// follows the exact relaxation, so the run takes the steps of a run whose reaction hardly moves
+// (koff 1e-5/s), and its scans are those of the rapid self-association solver; so are those of
+// the monomer-n-mer model with n = 3. At a slow koff (1e-4/s) the exact step gives the scans of
+// the explicit step.
+TEST_F(KinetixCompare, FastMonomerTrimerAndNmerFollowTheirLocalEquilibriumInTransportSteps) {
+  n_ = 3, sn_ = 9, Dn_ = 4e-7;
+  {
+    ModelFlag m(&bMonoTrimer);
+    RapidDimerReference(1e11, 0.3);
+  }
+  Result slow, fast, nmer, slowExact, slowExplicit, fineExplicit;
+  {
+    ModelFlag m(&bMonoTrimer);
+    slow = KineticDimer(1e-5), fast = KineticDimer(10), slowExact = KineticDimer(1e-4);
+    const bool keep = bKinetixClosedFormPair;
+    bKinetixClosedFormPair = false;
+    slowExplicit = KineticDimer(1e-4);
+    maxrinc_ = 0.25;  // steps a quarter as long
+    fineExplicit = KineticDimer(1e-4);
+    maxrinc_ = 1;
+    bKinetixClosedFormPair = keep;
+  }
+  {
+    ModelFlag m(&bHomoNAssoc);
+    nmer = KineticDimer(10);
+  }
+  for (const Result& r : {slow, fast, nmer, slowExact, slowExplicit, fineExplicit}) EXPECT_EQ(r.code, 0);
+  // Measured: 506 steps each; 7e-6 of the loading from the rapid solver. Before, 7 692 steps
+  // for the fast trimer, limited by the reaction, and 1.1e5 steps on 500 nodes at koff 0.1/s.
+  EXPECT_LE(fast.steps, 2 * slow.steps);
+  EXPECT_LE(nmer.steps, 2 * slow.steps);
+  EXPECT_LT(fast.dev, 1e-4 * c0_);
+  EXPECT_LT(nmer.dev, 1e-4 * c0_);
+  // Slow: the exact step lies within the explicit step's own time error of its result, taken
+  // against the explicit step at a quarter of the step length (measured 4.0e-5 and 6.3e-5).
+  auto distance = [](const Result& a, const Result& b) {
+    double d = 0;
+    for (size_t i = 0; i < a.scans.size(); i++) d = std::fmax(d, std::fabs(a.scans[i] - b.scans[i]));
+    return d;
+  };
+  EXPECT_LT(distance(slowExact, fineExplicit), distance(slowExplicit, fineExplicit));
+}
+
+// Monomer-dimer at log K 11 and monomer-trimer at log K 16 (in 1/M²) with the monomer's s (and
+// D) at 0: the oligomer leaves the meniscus, where the monomer that cannot move keeps
+// re-forming it. The run goes to its last scan, and its scans are those of a monomer at
+// 0.001 S (no stop for depletion at the meniscus either: the scans still hold the boundary).
 TEST(KinetixMonomerDimer, AMonomerThatDoesNotSedimentRunsToTheLastScan) {
-  ModelFlag m(&bMonoDimer);
-  std::vector<std::vector<double>> scans;
-  for (const double s1 : {0.0, 1e-3}) {
-    SCOPED_TRACE(s1);
-    SpeciesTable t;
-    t.nspecies = 2, t.ncomponents = 1;
-    t.Species(1, s1, 0, 1e5, {1});
-    t.Species(2, 10, 5e-7, 2e5, {2});
-    t.KA[2] = 1e11, t.koff[2] = 0.1, t.tot[1] = 6e-6;
-    KinetixRun k(50000, {900, 1800, 2700, 3600, 4500, 5400}, 101, 6.2, 7.2);
-    k.ngrid = 500;
-    CSedKinetix& p = k.Load(t, s1);
-    ASSERT_EQ(k.Run(), 0) << p.CKXFailure;
-    EXPECT_FALSE(p.CKXbDepletionStopped);
-    EXPECT_LT(p.CKXNumberOfIterations, 2000);  // measured 645
-    scans.emplace_back();
-    for (int f = 1; f <= k.nfiles(); f++)
-      for (int i = 1; i <= 96; i++) scans.back().push_back(k.out[f][i]);  // short of the pile-up
+  struct Row {
+    bool* model;
+    double n, Ka;
+  } rows[] = {{&bMonoDimer, 2, 1e11}, {&bMonoTrimer, 3, 1e16}};
+  for (const Row& row : rows) {
+    ModelFlag m(row.model);
+    std::vector<std::vector<double>> scans;
+    for (const double s1 : {0.0, 1e-3}) {
+      SCOPED_TRACE(testing::Message() << "n " << row.n << " s1 " << s1);
+      SpeciesTable t;
+      t.nspecies = 2, t.ncomponents = 1;
+      t.Species(1, s1, 0, 1e5, {1});
+      t.Species(2, 10, 5e-7, row.n * 1e5, {row.n});
+      t.KA[2] = row.Ka, t.koff[2] = 0.1, t.tot[1] = 6e-6;
+      KinetixRun k(50000, {900, 1800, 2700, 3600, 4500, 5400}, 101, 6.2, 7.2);
+      k.ngrid = 500;
+      CSedKinetix& p = k.Load(t, s1);
+      ASSERT_EQ(k.Run(), 0) << p.CKXFailure;
+      EXPECT_FALSE(p.CKXbDepletionStopped);
+      EXPECT_LT(p.CKXNumberOfIterations, 2000);  // measured 645 each
+      scans.emplace_back();
+      for (int f = 1; f <= k.nfiles(); f++)
+        for (int i = 1; i <= 96; i++) scans.back().push_back(k.out[f][i]);  // short of the pile-up
+    }
+    double dev = 0, top = 0;
+    for (size_t i = 0; i < scans[0].size(); i++) {
+      dev = std::max(dev, std::fabs(scans[0][i] - scans[1][i]));
+      top = std::max(top, scans[1][i]);
+    }
+    EXPECT_GT(top, 0.5) << row.n;  // the plateau; 0.6 loaded
+    EXPECT_LT(dev, 1e-3 * top) << row.n;
   }
-  double dev = 0, top = 0;
-  for (size_t i = 0; i < scans[0].size(); i++) {
-    dev = std::max(dev, std::fabs(scans[0][i] - scans[1][i]));
-    top = std::max(top, scans[1][i]);
-  }
-  EXPECT_GT(top, 0.5);  // the plateau; 0.6 loaded
-  EXPECT_LT(dev, 1e-3 * top);
 }
 
 // A + B ⇌ AB with B (2 S) in excess and tight binding: between the undisturbed boundary of free B

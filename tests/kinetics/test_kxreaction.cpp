@@ -303,3 +303,138 @@ TEST_F(KinetixReaction, RingReactsInstantaneouslyAndKeepsItsTotals) {
                 1e-9 * p->CKXFreeReactMolar[k][1] + 1e-15)
         << k;
 }
+
+namespace {
+// A self-association in a cell without transport: monomer A, m-mer P (m A ⇌ P, rate constant
+// koff1, association constant K1) and, for the two-step models, n-mer Q (q P ⇌ Q, q = n/m,
+// koff2, K2), integrated by fine Runge-Kutta steps from the rate laws alone.
+struct SelfAssociationCase {
+  const char* name;
+  bool* model;
+  double m, q;  // q = 0: one reaction
+  double K1, K2, koff1, koff2;
+  bool closedForm;  // the model relaxes by the exact step when it is on
+};
+struct SelfAssociationOde {
+  const SelfAssociationCase& c;
+  void Rates(const double* x, double* d) const {
+    const double A = std::fmax(x[0], 0), P = std::fmax(x[1], 0);
+    const double r1 = c.koff1 * (c.K1 * std::pow(A, c.m) - P);
+    const double r2 = c.q > 0 ? c.koff2 * (c.K2 * std::pow(P, c.q) - x[2]) : 0;
+    d[0] = -c.m * r1, d[1] = r1 - c.q * r2, d[2] = r2;
+  }
+  // x advanced over t in Runge-Kutta steps of at most h.
+  void Advance(double* x, double t, double h) const {
+    const int n = (int)std::ceil(t / h);
+    const double s = t / n;
+    for (int i = 0; i < n; i++) {
+      double k1[3], k2[3], k3[3], k4[3], y[3];
+      Rates(x, k1);
+      for (int j = 0; j < 3; j++) y[j] = x[j] + s / 2 * k1[j];
+      Rates(y, k2);
+      for (int j = 0; j < 3; j++) y[j] = x[j] + s / 2 * k2[j];
+      Rates(y, k3);
+      for (int j = 0; j < 3; j++) y[j] = x[j] + s * k3[j];
+      Rates(y, k4);
+      for (int j = 0; j < 3; j++) x[j] += s / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+    }
+  }
+  // The fastest relaxation rate at x: the largest eigenvalue of minus the Jacobian of the
+  // rates with respect to the reaction extents, by central differences.
+  double FastestRate(const double* x) const {
+    const int nr = c.q > 0 ? 2 : 1;
+    const double dir[2][3] = {{-c.m, 1, 0}, {0, -c.q, 1}};
+    double J[2][2] = {{0, 0}, {0, 0}};
+    for (int b = 0; b < nr; b++) {
+      double xp[3], xm[3], dp[3], dm[3];
+      const double e = 1e-6 * (x[0] + x[1] + x[2]);
+      for (int j = 0; j < 3; j++) xp[j] = x[j] + e * dir[b][j], xm[j] = x[j] - e * dir[b][j];
+      Rates(xp, dp), Rates(xm, dm);
+      // The extent rates are the complexes' rates: P's own reaction for the first (P + q Q),
+      // Q's for the second.
+      J[0][b] = ((dp[1] + c.q * dp[2]) - (dm[1] + c.q * dm[2])) / (2 * e);
+      J[1][b] = (dp[2] - dm[2]) / (2 * e);
+    }
+    if (nr == 1) return -J[0][0];
+    const double tr = J[0][0] + J[1][1], det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
+    return (-tr + std::sqrt(tr * tr - 4 * det)) / 2;
+  }
+};
+}  // namespace
+
+// Monomer-trimer, a monomer-5-mer and a monomer-dimer-tetramer relaxing from monomer alone in
+// a cell without transport, against the rate laws integrated independently. The explicit step
+// (exact step off), at the longest step the solver's reaction limit allows, relaxes without
+// overshooting the equilibrium and stays within a quarter of the distance it started from; a
+// limit taken from the rate koff·(1 + eq·n/A) instead of koff·(1 + eq·n²/A), n times too slow,
+// overshoots and the oscillation grows. The exact step of the one-reaction models follows the
+// solution at any step length, from a hundredth to a hundred relaxation times.
+TEST_F(KinetixReaction, SelfAssociationRelaxationWithoutTransportFollowsItsRateLaw) {
+  const SelfAssociationCase cases[] = {
+      {"trimer", &bMonoTrimer, 3, 0, 10, 0, 0.02, 0, true},
+      {"5-mer", &bHomoNAssoc, 5, 0, 10, 0, 0.5, 0, true},
+      {"dimer-tetramer", &bMonoDimerTetramer, 2, 2, 10, 10, 1, 0.3, false},
+  };
+  for (const SelfAssociationCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelFlag flag(c.model);
+    const SelfAssociationOde ode{c};
+    // The equilibrium and its fastest rate, from the rate laws.
+    double eq[3] = {1, 0, 0};
+    const double start[3] = {1, 0, 0};
+    const double rate0 = ode.FastestRate(start);
+    for (int i = 0; i < 200; i++) ode.Advance(eq, 1 / rate0, 0.01 / rate0);
+    const double rateEq = ode.FastestRate(eq), distance = 1 - eq[0];
+    // The largest distance of the solver's monomer from the exact one over 20 relaxation
+    // times, in steps from the solver's reaction limit (dt = 0) or of dt.
+    auto relax = [&](bool closedForm, double dt, bool* overshoot) {
+      PairStep step(closedForm);
+      SpeciesTable t;
+      t.nspecies = c.q > 0 ? 3 : 2, t.ncomponents = 1;
+      t.Species(1, 2, 6e-7, 1, {1});
+      t.Species(2, 3, 5e-7, c.m, {c.m});
+      if (c.q > 0) t.Species(3, 5, 4e-7, c.m * c.q, {c.m * c.q});
+      t.KA[2] = c.K1, t.koff[2] = c.koff1;
+      t.KA[3] = c.K2 * std::pow(c.K1, c.q), t.koff[3] = c.koff2;
+      auto p = KinetixArrays(t, 2);
+      p->CKXSedReactConcScale = 1;
+      p->CKXSelfAssStoich1 = c.m, p->CKXSelfAssStoich2 = c.m * c.q, p->CKXSelfASsocSeqStep2 = c.q;
+      Fill(*p, {1, 0, 0});
+      double x[3] = {1, 0, 0}, tt = 0, err = 0;
+      const int N = t.nspecies;
+      *overshoot = false;
+      while (tt < 20 / rateEq) {
+        for (int k = 1; k <= N; k++)
+          for (int j = 1; j <= 2; j++)
+            p->CKXOldFreeReactMolar[k][j] = p->CKXTestFreeReactMolar[k][j] = p->CKXFreeReactMolar[k][j];
+        double h = dt;
+        if (h == 0) {
+          p->CKXMakeEqMolar(true, false);
+          h = p->CKXReactionStabilityLimit(2 / rateEq);
+        }
+        p->CKXSRReactAllSpecies(h, 1);
+        for (int k = 1; k <= N; k++)
+          for (int j = 1; j <= 2; j++) p->CKXFreeReactMolar[k][j] = p->CKXTestFreeReactMolar[k][j];
+        ode.Advance(x, h, 0.002 / rate0);
+        tt += h;
+        const double A = p->CKXFreeReactMolar[1][1];
+        err = std::fmax(err, std::fabs(A - x[0]));
+        if (A < eq[0] - 1e-3 * distance) *overshoot = true;
+        // The monomer total is kept.
+        double total = 0;
+        for (int k = 1; k <= N; k++) total += (k == 1 ? 1 : k == 2 ? c.m : c.m * c.q) * p->CKXFreeReactMolar[k][1];
+        EXPECT_NEAR(total, 1, 1e-12);
+      }
+      return err / distance;
+    };
+    bool overshoot = false;
+    const double explicitErr = relax(false, 0, &overshoot);
+    EXPECT_FALSE(overshoot);
+    EXPECT_LT(explicitErr, 0.25);  // measured 0.15-0.18; 0.5-1.1 with the limit n times too slow
+    if (!c.closedForm) continue;
+    for (double dt : {0.01, 1.0, 100.0}) {
+      EXPECT_LT(relax(true, dt / rateEq, &overshoot), 1e-4) << "dt " << dt << " relaxation times";
+      EXPECT_FALSE(overshoot);
+    }
+  }
+}
