@@ -288,7 +288,7 @@ TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsOfTwoThousandNodes) {
 // The same for a two-dimensional grid of 3 000 nodes (s 0.5-15.45 S by 0.05, f/f0 1.0-1.9 by 0.1)
 // on a short data set.
 TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfATwoDimensionalDistributionOfThreeThousandNodes) {
-  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, 0.02));
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
   ExpectAKeyStopsTheNormalEquations("command 527\ndialog 318 " + Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " +
                                         Id("s1Edit") + "=15.45 " + Id("c1Edit") + "=0.05 " + Id("d3Edit") + "=1.0 " +
                                         Id("s3Edit") + "=1.9 " + Id("c4Edit") + "=0.1 " + Id("autosgridCh") +
