@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Settings go into float variables: nothing beyond the float range is accepted.
   for (double s : c.settings) FUZZ_CHECK(std::isfinite(s) && std::fabs(s) <= FLT_MAX);
   // Setting 10, the correction level, loads as one the reacting solver runs.
-  if (c.nSettings > 10 && c.settings.size() > 10) FUZZ_CHECK(c.settings[10] >= 1 && c.settings[10] < 4);
+  if (c.nSettings >= 10 && c.settings.size() > 10)
+    FUZZ_CHECK(c.settings[10] == 1 || c.settings[10] == 2 || c.settings[10] == 3);
   FUZZ_CHECK(std::isfinite(c.vbar20) && std::isfinite(c.hydration));
   FUZZ_CHECK(static_cast<int>(c.links.size()) <= iMaxExp);
   for (const auto& b : c.bounds) {

@@ -10,6 +10,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/paramvector.h"
 #include "kit/filenumbers.h"
+#include "lamm/clsettings.h"
 #include "platform/sys/clocale.h"
 
 std::string CurrentConfigPath;
@@ -253,14 +254,17 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
       return false;
     }
     c.settings[static_cast<std::size_t>(i)] = v;
-    // Setting 10, the reacting solver's correction level: the solver runs 1 to 3, and ran a
-    // lower level as 1 and a higher one as 3; such a level loads as the one run, and is said.
-    if (i == 10 && !(v >= 1 && v < 4)) {
-      const double used = v >= 4 ? 3 : 1;
-      c.warnings.push_back(plat::CFormat("line %d: correction level (1 to 3): %g must be a whole "
-                                         "number from 1 to 3; %g is used",
-                                         in.Line(), v, used));
-      c.settings[10] = used;
+    // Setting 10, the reacting solver's correction level: an earlier version's level loads as
+    // the level that ran, and is said; a level no version wrote is refused at its line.
+    if (i == 10) {
+      const CLCorrectionLevel level = CLTakeCorrectionLevel(plat::CFormat("%.17g", v), true);
+      const std::string at = plat::CFormat("line %d: ", in.Line());
+      if (level.level == 0) {
+        Fail(error, at + level.said);
+        return false;
+      }
+      if (!level.said.empty()) c.warnings.push_back(at + level.said);
+      c.settings[10] = level.level;
     }
     if (i == 1) {
       if (!in.Number(w)) {

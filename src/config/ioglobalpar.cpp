@@ -364,6 +364,19 @@ void EndsEarly(ZEZIWindow* w, const char* filename, int lastLine) {
                 "LOAD GLOBAL PARAMETERS");
 }
 
+// Values the Global Parameters dialog refuses (a file written before it checked them, or
+// edited by hand) load as they stand, so they can be mended in the dialog; runs and fits refuse
+// them naming the first. The load names them all, in one notice.
+void SayConstantsRefused(ZEZIWindow* w, const char* filename) {
+  const std::vector<std::string> faults = ModelConstantsFaults();
+  if (faults.empty()) return;
+  std::string text = plat::CFormat("parameter file %s holds values the Global Parameters dialog does not take:",
+                                   filename);
+  for (const std::string& f : faults) text += "\n  " + f;
+  text += "\nThey were loaded; runs and fits refuse them until they are changed in the dialog.";
+  w->MessageBox(text.c_str(), "LOAD GLOBAL PARAMETERS", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
 void BelongsToAnotherModel(ZEZIWindow* w, const char* filename) {
   w->MessageBox(
       plat::CFormat("parameter file %s belongs to another model: nothing was read", filename)
@@ -550,5 +563,6 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
       Refused(this, filename, items.Fault(), switched);
     return false;
   }
+  SayConstantsRefused(this, filename);
   return true;
 }

@@ -25,6 +25,9 @@ std::string WhyNotEvaluable(const CExperiment& e);
 // bottom, temperature) that its dialog would refuse, named with the experiment's number; ""
 // when there is none.
 std::string StoredSedimentationFault(const CExperiment& e);
+// Every such value of e, each named as its field ("v-bar (ml/g) 0 must be above 0 and at most
+// 5"), without the experiment's number: what loading its file says.
+std::vector<std::string> StoredSedimentationFaults(const CExperiment& e);
 // The reasons for every active experiment that cannot be evaluated, one entry each.
 std::vector<std::string> UnevaluableExperiments();
 // True when the current model can evaluate every active experiment. Else shows one message

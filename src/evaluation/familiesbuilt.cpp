@@ -107,9 +107,10 @@ bool FamilyEvaluates(ModelFamily f, int type) {
 // A value stored by a file written before the dialog checked it, or edited by hand: v-bar or
 // density 0 ran to the chi-square of a zero model without a word, a bottom of 1e30 to the
 // solver's boxes.
-std::string StoredSedimentationFault(const CExperiment& e) {
+std::vector<std::string> StoredSedimentationFaults(const CExperiment& e) {
+  std::vector<std::string> faults;
   const int t = e.ExperimentType;
-  if (t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) return std::string();
+  if (t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) return faults;
   struct Stored {
     int field;  // the field of the velocity dialog that shows it
     double shown;
@@ -119,17 +120,21 @@ std::string StoredSedimentationFault(const CExperiment& e) {
                               {736, e.fAverageTemperature}};
   if (t == SEDVELOCITY) rows.push_back({460, 10.0 * e.fBufferViscosity});  // stored in Pa s, shown in P
   const std::vector<NumberField> fields = XPNumberFields(399);
-  const std::string head = Numbered("experiment #%d: ", e.iExperimentNumber);
   for (const Stored& r : rows)
     for (const NumberField& f : fields)
       if (f.id == r.field && !((r.field == 469 || r.field == 470) && r.shown == 0)) {
         const std::string why = FieldQuantityFault(f.quantity, r.shown);
-        if (!why.empty()) return head + plat::CFormat("%s %g %s", f.name.c_str(), r.shown, why.c_str());
+        if (!why.empty()) faults.push_back(plat::CFormat("%s %g %s", f.name.c_str(), r.shown, why.c_str()));
       }
-  if (e.Meniscus != 0 && e.Bottom != 0 && !(e.Meniscus < e.Bottom))
-    return head + plat::CFormat("the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)",
-                                e.Meniscus, e.Bottom);
-  return std::string();
+  if (e.Meniscus > 0 && e.Bottom > 0 && !(e.Meniscus < e.Bottom))
+    faults.push_back(plat::CFormat("the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)",
+                                   e.Meniscus, e.Bottom));
+  return faults;
+}
+
+std::string StoredSedimentationFault(const CExperiment& e) {
+  const std::vector<std::string> faults = StoredSedimentationFaults(e);
+  return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();
 }
 
 std::string WhyNotEvaluable(const CExperiment& e) {

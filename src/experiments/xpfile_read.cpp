@@ -10,6 +10,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
+#include "evaluation/families.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/numberprompt.h"
@@ -630,6 +631,18 @@ bool AgreeToRewrite(ZEZIWindow* w, const char* path, const XpReader& r) {
   return XPMessageBox(w, q.c_str(), kCaption, plat::MB_YESNO) == plat::IDYES;
 }
 
+// Values the experiment's dialog refuses (a file written before it checked them, or edited by
+// hand) load as they stand, so the file can be mended in the dialog; every run leaves the
+// experiment out naming the first. The load names them all, in one notice.
+void SayStoredValuesRefused(ZEZIWindow* w, const char* path, const CExperiment& x) {
+  const std::vector<std::string> faults = StoredSedimentationFaults(x);
+  if (faults.empty()) return;
+  std::string text = std::string(path ? path : "") + "\nholds values its dialog does not take:";
+  for (const std::string& f : faults) text += "\n  " + f;
+  text += "\nThe experiment is loaded; a run leaves it out and a fit refuses it until they are changed in its dialog.";
+  XPMessageBox(w, text.c_str(), kCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
 }  // namespace
 
 bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileName,
@@ -673,5 +686,6 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   SetFitRightLimIndices();
   if (r.rewrite && AgreeToRewrite(pTWindow, pFileName, r)) SaveExperiment(pTWindow, pFileName);
   if (ExperimentType == ITC && ITCInicellconc == 0.0f) ShowAgainstInjectionNumber(*this, pTWindow);
+  SayStoredValuesRefused(pTWindow, pFileName, *this);
   return true;
 }

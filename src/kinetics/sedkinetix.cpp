@@ -9,6 +9,7 @@
 #include "datafiles/xladat.h"
 #include "kit/nrutil.h"
 #include "kit/winutil.h"
+#include "lamm/clsettings.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/files.h"
 
@@ -143,7 +144,7 @@ void CSedKinetix::LoadSedReactDiscParams(double srmaxsed, double srmaxreact, boo
   CKXSRMAXREACT = srmaxreact;
   CKXSRLIMITRANGE = blimitrange;
   CKXSRTESTING = bsrtesting;
-  CKXSRCORRLEVEL = corrlevel;
+  CKXSRCORRLEVEL = CLCorrectionLevelRun(corrlevel);
   CKXMINTESTCONFACT = testconfact;
   CKXSRMINDT = mindt;
   CKXSRDTMIN = dtmin;

@@ -31,13 +31,17 @@ std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std
   return name + ": " + shown + " " + why;
 }
 
+std::string NumberFieldFault(const std::string& text, const NumberField& f) {
+  return f.rule ? f.rule(text) : NumberFieldFault(text, f.quantity, f.name);
+}
+
 std::string CheckNumberFields(const plat::Dialog& d, const std::vector<NumberField>& fields) {
   for (const NumberField& f : fields) {
     const plat::Control* c = d.GetControl(f.id);
     // A field the user cannot see or change cannot be corrected, so it is not checked.
     if (!c || !c->visible || !c->enabled) continue;
     if (f.whenChecked && !d.IsChecked(f.whenChecked)) continue;
-    std::string why = NumberFieldFault(c->text, f.quantity, f.name);
+    std::string why = NumberFieldFault(c->text, f);
     if (!why.empty()) return why;
   }
   return std::string();

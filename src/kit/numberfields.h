@@ -15,12 +15,15 @@ class Dialog;
 }
 
 // One number field of a dialog: its control, what it may hold and its name in messages.
-// With `whenChecked` it is read only while that switch is on.
+// With `whenChecked` it is read only while that switch is on. A field whose rule its
+// quantity's range does not hold alone names the function that decides it in `rule` (why the
+// text is refused, or ""); that function is then the only check of the field.
 struct NumberField {
   int id = 0;
   FieldQuantity quantity = FieldQuantity::Number;
   std::string name;
   int whenChecked = 0;
+  std::string (*rule)(const std::string& text) = nullptr;
 };
 
 // The number `text` holds, read as strictly as the files' numbers (one token between blanks,
@@ -30,6 +33,9 @@ bool ParseFieldNumber(const std::string& text, const std::string& name, double& 
 // Why `text` is no value for the field ("v-bar (ml/g): 0 must be above 0 and at most 5"), or
 // "" when it is one. The value is checked as it will be stored, in single precision.
 std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std::string& name);
+
+// Why `text` is no value for field `f` (its rule, else its quantity), or "".
+std::string NumberFieldFault(const std::string& text, const NumberField& f);
 
 // The first refusal among the fields the dialog shows enabled, or "" when all are good.
 std::string CheckNumberFields(const plat::Dialog& d, const std::vector<NumberField>& fields);

@@ -1,6 +1,9 @@
 // The time-step and grid settings of the Lamm solver that no run can use.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 class CLammIdeal;
 
 // Return codes of CLammIdeal::CLRunSedimentation.
@@ -27,3 +30,23 @@ constexpr float kCLMaxGridSizePPS = 100000.0f;
 // above 0 or beyond kCLMaxGridSizePPS has no grid. Says which setting cannot be used (once, at
 // the end of a fit) and returns the solver's refusal code; 0 when the settings can be used.
 int CLRefuseSettings(const CLammIdeal& p);
+
+// The predictor-corrector level of the reacting solver, as the Lamm settings dialog, the Lamm
+// settings file and the configuration take it: a whole number from 1 to 3. Earlier versions
+// took any whole level from 0 to 10 and ran 0 as 1 and 4 to 10 as 3; a file of theirs still
+// loads, with the level that ran, and the load says so.
+inline constexpr const char* kCLCorrectionLevelName = "correction level (1 to 3)";
+
+// The level the solver runs for a level set: 1 at or below 1, 3 at or above 3.
+constexpr int CLCorrectionLevelRun(int level) { return level <= 1 ? 1 : level >= 3 ? 3 : 2; }
+
+struct CLCorrectionLevel {
+  int level = 0;     // the level taken, 1 to 3; 0 when refused
+  std::string said;  // why it is refused, or what an earlier file's level loads as; else ""
+};
+// Decides the level `text` holds, typed (fromFile false) or stored (fromFile true): 1, 2 and 3
+// are taken; from a file an earlier level (0, or 4 to 10) is taken as the level that ran, with
+// `said` naming it ("...; 3 is used"); anything else is refused, `said` naming the field.
+CLCorrectionLevel CLTakeCorrectionLevel(std::string_view text, bool fromFile);
+// Why a typed level is refused ("" when taken): the dialog's check of its field.
+std::string CLCorrectionLevelFieldFault(const std::string& text);

@@ -18,6 +18,7 @@
 #include "fitting/fitstate.h"
 #include "kit/numberfields.h"
 #include "kit/winutil.h"
+#include "lamm/clsettings.h"
 #include "legacysolvers/simalloc.h"
 #include "legacysolvers/simsettings.h"
 #include "parameters/ormodels.h"
@@ -228,7 +229,7 @@ std::vector<NumberField> LammNumberFields() {
           {156, Q::NonNegative, "scan velocity (cm/min)"},
           {874, Q::StepBound, "max relative sedimentation per step"},
           {875, Q::StepBound, "max relative chemical reaction per step"},
-          {877, Q::CorrectionLevel, "correction level (1 to 3)"}};
+          {877, Q::CorrectionLevel, kCLCorrectionLevelName, 0, CLCorrectionLevelFieldFault}};
 }
 
 bool SaveLammPreferencesFile(const char* path) {
@@ -276,7 +277,7 @@ std::string PrefLineFault(int line, std::string_view token, double& x) {
   if (const int id = PrefLineField(line)) {
     for (const NumberField& f : LammNumberFields())
       if (f.id == id) {
-        const std::string why = NumberFieldFault(std::string(token), f.quantity, f.name);
+        const std::string why = NumberFieldFault(std::string(token), f);
         if (why.empty()) ParseFileNumber(token, x);
         return why;
       }
@@ -289,22 +290,6 @@ std::string PrefLineFault(int line, std::string_view token, double& x) {
 }
 
 constexpr int kCorrectionLevelLine = 30;
-
-// Earlier versions took a correction level from 0 to 10, and the solver ran 0 as 1 and 4 to 10
-// as 3. Such a level still loads, as the level the solver used, and the load says so; any
-// other value outside 1 to 3 is refused with the line like every other setting.
-bool EarlierCorrectionLevel(std::string_view token, double& x) {
-  double v = 0;
-  if (ParseFileNumber(token, v) != NumberFault::None || v != std::floor(v) || v < 0 || v > 10 ||
-      (v >= 1 && v <= 3))
-    return false;
-  x = v < 1 ? 1 : 3;
-  WarnFile(kCorrectionLevelLine,
-           NumberFieldFault(std::string(token), FieldQuantity::CorrectionLevel,
-                            "correction level (1 to 3)") +
-               plat::CFormat("; %g is used", x));
-  return true;
-}
 
 // The 37 numbers of the file, each checked against its line's rule; a refusal names the line.
 bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
@@ -321,8 +306,12 @@ bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
     const std::string_view token =
         b == std::string::npos ? std::string_view() : std::string_view(l).substr(b, e - b);
     double x = 0.0;
-    if (i == kCorrectionLevelLine && EarlierCorrectionLevel(token, x)) {
-      v.push_back(x);
+    if (i == kCorrectionLevelLine) {
+      // A level of an earlier version loads as the level that ran, and is said.
+      const CLCorrectionLevel level = CLTakeCorrectionLevel(token, true);
+      if (level.level == 0) return RefuseFile(i, level.said);
+      if (!level.said.empty()) WarnFile(i, level.said);
+      v.push_back(level.level);
       continue;
     }
     const std::string why = PrefLineFault(i, token, x);
@@ -485,7 +474,7 @@ int ZEZIWindow::GetLammEqParameters() {
   SRMAXSED = Num(t.Sedperstep);
   SRMAXREACT = Num(t.Reactperstep);
   SRLIMITRANGE = t.Controlrange != 0;
-  SRCORRLEVEL = ToInt(Num(t.Correctionlevel));
+  SRCORRLEVEL = CLTakeCorrectionLevel(t.Correctionlevel, false).level;
   SRTESTING = t.Testingmode != 0;
   bIntermediateSpeciesOutput = t.SaveIntermediate != 0;
   bNewSedReactSimulation = t.NewKinetix != 0;

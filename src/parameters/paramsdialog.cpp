@@ -151,10 +151,11 @@ bool TParamsBox::CanClose() {
   return why.empty() || RefuseEntry(why);
 }
 
-std::string ModelConstantsFault() {
+std::vector<std::string> ModelConstantsFaults() {
+  std::vector<std::string> faults;
   const ParamsBranch* branch = SelectedParamsBranch();
   const int id = CurrentGlobalParamsTemplate();
-  if (!branch || !branch->fields || id == 0) return std::string();
+  if (!branch || !branch->fields || id == 0) return faults;
   const bool species = branch == &kSpeciesBranch;
   for (const ParamsFieldRow& row : branch->fields(id)) {
     if (!row.edit || !row.value) continue;
@@ -170,7 +171,12 @@ std::string ModelConstantsFault() {
                                   ? std::string("must be a finite number in the float range")
                               : sOnly ? std::string()
                                       : StoredFault(row, v);
-    if (!fault.empty()) return FieldName(id, row.edit) + " = " + plat::CFormat("%g", v) + ": " + fault;
+    if (!fault.empty()) faults.push_back(FieldName(id, row.edit) + " = " + plat::CFormat("%g", v) + ": " + fault);
   }
-  return std::string();
+  return faults;
+}
+
+std::string ModelConstantsFault() {
+  const std::vector<std::string> faults = ModelConstantsFaults();
+  return faults.empty() ? std::string() : faults.front();
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/dialog.h"
 
@@ -270,6 +271,8 @@ class TParamsBox : public plat::Dialog {
 // (log K 310, an s of nan), named as the dialog names it. Species that do not exist are left
 // out.
 std::string ModelConstantsFault();
+// Every such value, in the dialog's order: what loading a parameter file says.
+std::vector<std::string> ModelConstantsFaults();
 
 // The kinds of data and options that choose among a model's templates.
 struct GlobalParamsDataKinds {

@@ -143,7 +143,8 @@ TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
 }
 
 // The reacting solver's correction level (setting 10) is 1 to 3; earlier versions took 0 to 10
-// and ran the levels beyond as 1 or 3. Such a file loads with the level that was run, and says it.
+// and ran the levels beyond as 1 or 3. Such a file loads with the level that was run, and says it;
+// a level no version wrote (2.5, 11) is refused at its line, as the Lamm settings file refuses it.
 TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
   auto text = [](const char* level) {
     std::string s = Head("") + "g 10 (#global parameters)\n0 0 (compressibility)\n";
@@ -164,6 +165,14 @@ TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
                                    std::to_string(static_cast<int>(used)) + " is used"),
                 std::string::npos)
           << c.warnings[0];
+  }
+  for (const char* level : {"2.5", "11", "-1"}) {
+    SCOPED_TRACE(level);
+    ConfigText c;
+    std::string err;
+    EXPECT_FALSE(ParseConfigText(text(level), c, err));
+    EXPECT_EQ(err, std::string("line 14: correction level (1 to 3): ") + level +
+                       " must be a whole number from 1 to 3");
   }
 }
 

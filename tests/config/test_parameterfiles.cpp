@@ -152,6 +152,9 @@ std::string LabelOfLine(const std::string& line) {
 }
 
 TEST_F(ParameterFiles, EveryModelWritesItsCountReadsBackAndRewritesIdentically) {
+  // The values filled in lie outside some of the dialog's ranges: each load names them in a
+  // notice, acknowledged here.
+  hb().setAutoAcknowledge(true);
   // The number of value lines of each model's file.
   const std::map<int, int> counts = {
       {moteoctkey, 42}, {moditekey, 42}, {monmkey, 44}, {isodeskey, 39}, {monkey, 36},
@@ -333,6 +336,9 @@ TEST_F(ParameterFiles, FluorescenceFileEndsWithTheFluorophoreValues) {
 }
 
 TEST_F(ParameterFiles, TwoSiteTripleModelsReadASecondCopyIntoTheSameParameters) {
+  // The values filled in lie outside some of the dialog's ranges: each load names them in a
+  // notice, acknowledged here.
+  hb().setAutoAcknowledge(true);
   Select(abbctriplkey);
   Fill(+1);
   const std::string first = Write("p");
@@ -386,6 +392,9 @@ TEST_F(ParameterFiles, ForeignFilesAndBadNumbersAreRefusedBeforeTheyChangeAnythi
 }
 
 TEST_F(ParameterFiles, ShortAndSpecialFilesOfSingleModels) {
+  // The values filled in lie outside some of the dialog's ranges: each load names them in a
+  // notice, acknowledged here.
+  hb().setAutoAcknowledge(true);
   const std::string par = dir_ + "p";
   // A non-ideal file: the tolerance line holds 100 times the tolerance; the time step follows
   // the largest relative increase.

@@ -54,8 +54,10 @@ class GeneratedSessionTest : public ScriptSessionTest {
     species << " " << Id("comp4Ch") << "=0";
     return species.str();
   }
-  // The template loaded, then the generator's answers for the three species.
-  std::string LoadTemplateAndGenerate(const std::string& folder, double scale) {
+  // The template loaded, then the generator's answers for the three species: `scans` scans 300 s
+  // apart, a point every `spacing` cm.
+  std::string LoadTemplateAndGenerate(const std::string& folder, double scale, int scans = 16,
+                                      const char* spacing = "0.004") {
     double total = 0;
     for (double c : kLoad) total += scale * c;
     std::filesystem::create_directories(dir_ + folder);
@@ -68,8 +70,8 @@ class GeneratedSessionTest : public ScriptSessionTest {
            "input 0.01002 match \"buffer viscosity\"\ninput 0.99823 match \"buffer density\"\n"
            "input 20 match \"temperature\"\ninput 50000 match \"rotor speed\"\n"
            "input 6.2 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
-           "input 0.005 match \"std of noise\"\ninput 0.004 match \"density of points\"\n"
-           "input 300 match \"time interval\"\ninput 16 match \"number of simulated scans\"\n"
+           "input 0.005 match \"std of noise\"\ninput " + spacing + " match \"density of points\"\n"
+           "input 300 match \"time interval\"\ninput " + std::to_string(scans) + " match \"number of simulated scans\"\n"
            "messagebox No match \"rotor acceleration\"\n"
            "save \"" + dir_ + folder + "/velo.dat\" match \"save generated velocity data as\"\n"
            "command 214\n";
@@ -77,8 +79,8 @@ class GeneratedSessionTest : public ScriptSessionTest {
   // Generates the three species into `folder` and loads them as "x1.xp" with the right fit limit
   // moved off the pellet at the cell base to 7.1 cm (a drag of the limit line), saved for the next
   // session to open; nothing stays loaded. Call through ASSERT_NO_FATAL_FAILURE.
-  void GenerateLoadAndSaveThree(const std::string& folder) {
-    ASSERT_EQ(Run(LoadTemplateAndGenerate(folder, 1.0)), 0) << err_;
+  void GenerateLoadAndSaveThree(const std::string& folder, int scans = 16, const char* spacing = "0.004") {
+    ASSERT_EQ(Run(LoadTemplateAndGenerate(folder, 1.0, scans, spacing)), 0) << err_;
     RemoveAllData();
     ASSERT_FALSE(Files(folder).empty()) << err_;
     ASSERT_EQ(Run("autoack on\nmessagebox No match \"switch to discrete distribution model?\"\n" +

@@ -37,14 +37,7 @@ class GlobalDist2dSession : public GeneratedSessionTest {
   // 0.0083: about 120 points), loaded and saved as "x1.xp" with the right fit limit off the
   // pellet at the cell base.
   void GenerateSmallSet(int scans = 12, const char* density = "0.0083") {
-    std::string script = LoadTemplateAndGenerate("small", 1.0);
-    for (auto [from, to] : {std::pair<std::string, std::string>{"input 0.004 match", std::string("input ") + density + " match"},
-                            {"input 16 match", "input " + std::to_string(scans) + " match"}}) {
-      const size_t at = script.find(from);
-      ASSERT_NE(at, std::string::npos) << from;
-      script.replace(at, from.size(), to);
-    }
-    ASSERT_EQ(Run(script), 0) << err_;
+    ASSERT_EQ(Run(LoadTemplateAndGenerate("small", 1.0, scans, density)), 0) << err_;
     RemoveAllData();
     ASSERT_EQ(Run("autoack on\nmessagebox No match \"switch to discrete distribution model?\"\n" +
                   LoadGenerated("small", "x1.xp")),

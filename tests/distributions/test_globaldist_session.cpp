@@ -48,6 +48,8 @@ class GlobalDistSession : public GeneratedSessionTest {
     plat::SetContentFactory(nullptr);
     GeneratedSessionTest::TearDown();
   }
+  // Below, with the tests that use it.
+  void ExpectAKeyStopsTheNormalEquations(const std::string& model, int n);
   std::vector<float> keep_;
 };
 
@@ -244,22 +246,18 @@ TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
   EXPECT_EQ(ResultLines(Read("mark.svg")), run);    // and through Data Mark Size
 }
 
-// A key during the normal equations of a c(s) of 2 000 nodes, started as a user starts it (Global
-// Run): the key is pressed once a counted share of the assembly's products is done, and the
-// assembly reads it within kNormalEqPollWork more multiply-adds plus one sweep of a pair of rows
-// (a few hundredths of a second of the seconds the whole build takes); no solve step follows,
-// and the result text says the run was stopped by a key.
-TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsOfTwoThousandNodes) {
-  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+// A key during the normal equations of a distribution of n nodes, started as a user starts it
+// (the model's lines `model`, then Global Run): the key is pressed once a counted share of the
+// assembly's products is done, and the assembly reads it within kNormalEqPollWork more
+// multiply-adds plus one sweep of a pair of rows (a few hundredths of a second of the seconds the
+// whole build takes); no solve step follows, and the result text says the run was stopped by a key.
+void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& model, int n) {
   bExportNormalEquations = false;
-  const int n = 2000;
-  const std::string cs = "dialog 320 " + Id("c1Edit") + "=" + std::to_string(n) + " " + Id("d1Edit") + "=0.5 " +
-                         Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") + "=0.7 press 1\ncommand 212\n";
-  const double start = NormalEqProductWork, pressAt = start + 2 * kNormalEqPollWork;
+  const double pressAt = NormalEqProductWork + 2 * kNormalEqPollWork;
   const long steps = DistSolveInnerSteps;
   hb().injectKeyWhen([&] { return NormalEqProductWork >= pressAt; });
   // "user interrupt" is acknowledged
-  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 520\n" + cs + "command 213\n" +
+  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\n" + model + "command 213\n" +
                      "picture \"" + dir_ + "run.svg\"\n",
                      {dir_ + "x1.xp"});
   const bool read = !hb().peekKey();
@@ -273,10 +271,29 @@ TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsOfTwoThousandNodes) {
   EXPECT_GE(NormalEqProductWork, pressAt);
   EXPECT_LE(NormalEqProductWork - pressAt, kNormalEqPollWork + 2.0 * 512 * n);
   EXPECT_EQ(DistSolveInnerSteps, steps) << "no solve step after the key";
-  const auto lines = ResultLines(Read("run.svg"));
   bool said = false;
-  for (const std::string& l : lines) said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
+  for (const std::string& l : ResultLines(Read("run.svg")))
+    said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
   EXPECT_TRUE(said) << Read("run.svg");
+}
+
+TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsOfTwoThousandNodes) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  ExpectAKeyStopsTheNormalEquations("command 520\ndialog 320 " + Id("c1Edit") + "=2000 " + Id("d1Edit") + "=0.5 " +
+                                        Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") +
+                                        "=0.7 press 1\ncommand 212\n",
+                                    2000);
+}
+
+// The same for a two-dimensional grid of 3 000 nodes (s 0.5-15.45 S by 0.05, f/f0 1.0-1.9 by 0.1)
+// on a short data set.
+TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfATwoDimensionalDistributionOfThreeThousandNodes) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+  ExpectAKeyStopsTheNormalEquations("command 527\ndialog 318 " + Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " +
+                                        Id("s1Edit") + "=15.45 " + Id("c1Edit") + "=0.05 " + Id("d3Edit") + "=1.0 " +
+                                        Id("s3Edit") + "=1.9 " + Id("c4Edit") + "=0.1 " + Id("autosgridCh") +
+                                        "=0 press 1\ncommand 212\ncommand 542\n",
+                                    3000);
 }
 
 class DistViewSession : public GlobalDistSession {

@@ -309,7 +309,8 @@ TEST_F(KinetixRunTest, CorrectionLevelsDiffer) {
   SpeciesTable t;
   t.HetABC(1e-6, 3e-3, 2e-6, 1e-6);
   std::vector<float> mid;
-  for (int level = 1; level <= 3; level++) {
+  // An earlier file's level 0 runs as 1, and 7 as 3.
+  for (int level : {1, 2, 3, 0, 7}) {
     KinetixRun k(50000, {1800}, 121);
     k.ngrid = 150, k.corrlevel = level;
     k.Load(t);
@@ -319,6 +320,8 @@ TEST_F(KinetixRunTest, CorrectionLevelsDiffer) {
   EXPECT_NE(mid[0], mid[1]);
   EXPECT_NE(mid[1], mid[2]);
   EXPECT_NEAR(mid[0], mid[1], 0.02 * std::fabs(mid[0]) + 1e-3);
+  EXPECT_EQ(mid[3], mid[0]);
+  EXPECT_EQ(mid[4], mid[2]);
 }
 
 // Rising koff takes the kinetic mode towards the instantaneous one.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "datafiles/xladat.h"
 #include "fitting/fitstate.h"
@@ -140,13 +141,24 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
 
 // Earlier versions took a correction level from 0 to 10 and ran 0 as 1 and 4 to 10 as 3: such a
 // file still loads, with the level that was run and a warning naming the line; 1 to 3 load as
-// they stand and say nothing.
+// they stand and say nothing; a level no version wrote (2.5, 11) is refused at its line, as the
+// configuration refuses it.
 TEST_F(LammSettings, AnEarlierCorrectionLevelLoadsAsTheLevelRunAndIsSaid) {
   const std::string path = dir_ + "lamm.ini";
+  for (const auto& [stored, shown] : {std::pair<const char*, const char*>{"2.500000", "2.5"}, {"11.000000", "11"}}) {
+    Write("lamm.ini", PrefsText(37, {{30, stored}}));
+    SRCORRLEVEL = 2;
+    EXPECT_FALSE(ReadLammPreferencesFile(path.c_str())) << stored;
+    EXPECT_EQ(SRCORRLEVEL, 2);
+    EXPECT_NE(FileRefusalText().find(std::string("line 30: correction level (1 to 3): ") + shown +
+                                     " must be a whole number from 1 to 3"),
+              std::string::npos)
+        << FileRefusalText();
+  }
   const struct {
     const char* stored;
     int used;
-  } cases[] = {{"0.000000", 1}, {"4.000000", 3}, {"10.000000", 3}, {"1.000000", 1}, {"3.000000", 3}};
+  } cases[] = {{"0.000000", 1}, {"4.000000", 3}, {"7.000000", 3}, {"10.000000", 3}, {"1.000000", 1}, {"3.000000", 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     Write("lamm.ini", PrefsText(37, {{30, c.stored}, {17, "0.7"}}));
