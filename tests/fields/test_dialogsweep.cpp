@@ -64,17 +64,6 @@ struct Known {
   const char* finding;
 };
 const Known kKnownFaults[] = {
-    // The Lamm solver's discretization check reports the grid, not the parameter that made the
-    // concentration profile too steep for it (a molar mass of 1e30, an s of 0 or -1, a log K of
-    // 0 or -1 with its steep reaction boundary, an extinction or fraction of 0).
-    {"A + B", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    {"monomer-dimer", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    {"isodesmic", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    {"non-ideal", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    // An isodesmic s or scale exponent of 0 is refused by the run naming the experiment, not
-    // the field; an exponent of 1e30 ends in the Lamm solver's singular matrix.
-    {"isodesmic", nullptr, "0", "bad parameters in velocity self-association model"},
-    {"isodesmic", "boEdit", "1e30", "singular tridiagonal matrix"},
     // A discrete species of s 0 or -1 leaves its amplitude undetermined.
     {"discrete distribution", "s1Edit", "", "xp amplitude"},
     // A c(s) or 2-D solve whose amplitudes come out non-finite (a c(s) confidence ratio or f/f0
