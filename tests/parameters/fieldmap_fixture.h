@@ -54,7 +54,7 @@ class FieldMapTest : public ModelWindowTest {
     hb().expectDialog(std::to_string(id), fields, presses);
   }
   // A distinct value that the field's quantity can take: decimal logarithms and pKa values
-  // below the fits' limits, counts whole.
+  // below the fits' limits, counts whole, an s scaling exponent at most 1.
   static std::string Typical(int k, const std::string& label) {
     static const char* const counts[] = {"resolution", "M resolution", "n", "incompetent n", "m",
                                          "n (n>m)", "oligomer n", "increment m", "Grid Size"};
@@ -62,6 +62,7 @@ class FieldMapTest : public ModelWindowTest {
       if (label == c) return std::to_string(100 + 7 * k);
     if (label.rfind("log", 0) == 0 || label.rfind("pKa", 0) == 0)
       return std::to_string(0.25 + 0.125 * k);
+    if (label.rfind("scale exponent", 0) == 0) return std::to_string(1.0 / (k + 2));  // (0, 1]
     return std::to_string(100 + 7 * k) + ".25";
   }
   // Overrides for the A+B and A+B+C dialogs that keep further questions away: no
