@@ -17,10 +17,20 @@
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "parameters/modelstate.h"
+#include "parameters/paramsbranches.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
 
 bool bAccumulateSVData = false;
+
+namespace {
+// A solver failure names the values of the model it ran with: a value typed (a huge mass, a
+// steep self-association) makes a boundary no grid follows, and the grid alone says not which.
+std::string WithModelValues() {
+  const std::string values = ModelValuesInWords();
+  return values.empty() ? std::string() : "\nwith the model's values " + values;
+}
+}  // namespace
 
 void CExperiment::ResetCLammErrors() {
   BKBINTERRUPT = false;
@@ -109,8 +119,9 @@ void CExperiment::RunCKXLammSimStandard(double s, double Mb, int compo, CSedKine
   // inside a fit once, at the fit's end.
   if (DiscretizationError && !pCKXLamm->CKXFailure.empty()) {
     DiscretizationError = 0;
-    if (!RaiseSolverFailure(pCKXLamm->CKXFailure))
-      plat::MessageBox(pCKXLamm->CKXFailure, "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+    const std::string failure = pCKXLamm->CKXFailure + WithModelValues();
+    if (!RaiseSolverFailure(failure))
+      plat::MessageBox(failure, "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
   }
   SimulationErrorCheck(pTWindow);
 }
@@ -156,7 +167,7 @@ void ReportSimulationErrors(int triDiagError, int discretizationError) {
   if (triDiagError) {
     PlaySoundError();
     bSimForDistributionError = true;
-    plat::MessageBox("singular tridiagonal matrix!", "ERROR in simulation", plat::MB_OK);
+    plat::MessageBox("singular tridiagonal matrix!" + WithModelValues(), "ERROR in simulation", plat::MB_OK);
     StopSoundFun();
   }
   if (discretizationError) {
@@ -164,7 +175,7 @@ void ReportSimulationErrors(int triDiagError, int discretizationError) {
     bSimForDistributionError = true;
     const bool once = bInOptimization || bInCovarianceEvaluations;
     if (!once || !bDiscretErrorWasWarned) {
-      plat::MessageBox("change grid size and readjust max dc/c", "DISCRETIZATION ERROR",
+      plat::MessageBox("change grid size and readjust max dc/c" + WithModelValues(), "DISCRETIZATION ERROR",
                        plat::MB_OK | plat::MB_ICONEXCLAMATION);
       if (once) bDiscretErrorWasWarned = true;
     }

@@ -24,6 +24,7 @@
 #include "isotherms/isothermcalc.h"
 #include "isotherms/isotherms.h"
 #include "kit/numberprompt.h"
+#include "kit/physdomain.h"
 #include "kit/winutil.h"
 #include "legacysolvers/modievol.h"
 #include "legacysolvers/simalloc.h"
@@ -307,6 +308,9 @@ bool RunIsotherm(CExperiment* x, ZEZIWindow* w) {
 }
 
 // The rapid-equilibrium run of the global-array solvers.
+constexpr int kRapidGridRefinements = 3;  // up to 8 times the set grid
+constexpr long kRapidRefinedSteps = 20000;
+
 bool RunRapid(CExperiment* x, ZEZIWindow* w) {
   if (!bNonidealSelfAssoc && !bHomoNAssoc && !ThreeSpecies() && !b2StepIsodesmic) {
     SimSedcoeff = SimSedCoeffMo;
@@ -326,15 +330,30 @@ bool RunRapid(CExperiment* x, ZEZIWindow* w) {
     bSimForDistributionError = true;
     return false;
   }
-  for (int i = 1; i <= nGridSize; ++i) Free[i] = pfConcentration[1];
-  MaxRelativeIncrease = 1.0;
-  MinRelativeIncrease = 0.1;
-  DesiredRelativeIncrease = 0.5;
-  StartGlobalArrayRun(x, w);
-  x->ResetCLammErrors();
-  if (bMovingGrid) MHMoDiEvolution();
-  else if (bClaverieCN) MoDiEvolution();
-  EndGlobalArrayRun();
+  // A rapid equilibrium whose boundary sharpens with concentration (large oligomers sediment
+  // faster) can be steeper than the set grid resolves: its profile goes negative step after
+  // step and the run ends in a discretisation error. The run is then made again on a grid
+  // twice as fine, up to kRapidGridRefinements times, each within kRapidRefinedSteps steps (a
+  // boundary no grid resolves would otherwise creep on in ever shorter steps); the set grid size
+  // is kept for the next run.
+  const int setGrid = nGridSize;
+  for (int refinement = 0;; ++refinement) {
+    MDStepLimit = refinement > 0 ? kRapidRefinedSteps : 0;
+    for (int i = 1; i <= nGridSize; ++i) Free[i] = pfConcentration[1];
+    MaxRelativeIncrease = 1.0;
+    MinRelativeIncrease = 0.1;
+    DesiredRelativeIncrease = 0.5;
+    StartGlobalArrayRun(x, w);
+    x->ResetCLammErrors();
+    if (bMovingGrid) MHMoDiEvolution();
+    else if (bClaverieCN) MoDiEvolution();
+    EndGlobalArrayRun();
+    if (!DiscretizationError || BKBINTERRUPT || refinement == kRapidGridRefinements ||
+        2 * nGridSize > kFieldGridSizeMax || !ChangeNGrid(2 * nGridSize))
+      break;
+  }
+  MDStepLimit = 0;
+  if (nGridSize != setGrid) ChangeNGrid(setGrid);
   SimulationErrorCheck(w);
   return true;
 }

@@ -26,12 +26,18 @@ enum class PhysDomain {
   GridStep,         // above 0 and at most 1e10: the increment of a distribution grid
   // The model dialogs: hybrid, multi-signal, fluorescence, species.
   SedimentationCoefficient,  // s in S, signed (flotation), within +-kMaxSedimentationS
+  MolarMass,                 // g/mol: above 0, at most kMaxMolarMass
   LaserPowerDrift,           // relative change per hour: signed (a decaying laser drifts below 0)
 };
 
 // The largest |s| (S) a dialog takes: beyond the largest particles sedimented (about 1e4 S);
 // 1e30 would reach the solvers as a boundary that leaves the cell within the first step.
 constexpr double kMaxSedimentationS = 1e5;
+
+// The largest molar mass (g/mol) a dialog takes: beyond the largest particles sedimented (a
+// virus of a few 1e9 g/mol); 1e30 would make D vanish and the reacting solvers' boundaries a
+// step no grid can follow.
+constexpr double kMaxMolarMass = 1e12;
 
 struct PhysRange {
   double lo;
@@ -64,6 +70,8 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, 1e10, true};
     case PhysDomain::SedimentationCoefficient:
       return {-kMaxSedimentationS, kMaxSedimentationS, false};
+    case PhysDomain::MolarMass:
+      return {0.0, kMaxMolarMass, true};
     case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
@@ -147,6 +155,7 @@ inline const char* PhysDomainUnit(PhysDomain d) {
     case PhysDomain::ScatteringAngle: return "degrees";
     case PhysDomain::LaserWavelength: return "(metres)";
     case PhysDomain::SedimentationCoefficient: return "S";
+    case PhysDomain::MolarMass: return "g/mol";
     default: return "";
   }
 }

@@ -400,10 +400,16 @@ void MoDiEvolution() {
   if (bLookUpTable) FreeLookUpTable();
 }
 
+long MDStepLimit = 0;
+
 void MDTimeLoop(double (*propagate)(), bool (*depleted)()) {
   int quietsteps = 0;
   while (running) {
     if (TriDiagError || DiscretizationError) break;
+    if (MDStepLimit > 0 && NumberOfIterations >= MDStepLimit) {
+      DiscretizationError = 1;
+      break;
+    }
     double h = dt != 0 ? dt : 1;
     EquilibTest = static_cast<float>(propagate());
     EachIterationOutput(EquilibTest);

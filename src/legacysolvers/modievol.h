@@ -31,6 +31,9 @@ extern int corrlevel;  // 2; levels 1 and 3 exist but nothing selects them
 // MinRelativeIncrease and DesiredRelativeIncrease taken at the start of each run, so that the
 // halving after negative concentrations never reaches the user's settings.
 extern double MDMaxRelativeIncrease, MDMinRelativeIncrease, MDDesiredRelativeIncrease;
+// The most steps a run may take before it ends in the discretisation error (0: no limit). A
+// caller that repeats a failed run on a finer grid bounds the repetition with it.
+extern long MDStepLimit;
 
 // ---- Look-up table of the table models -----------------------------------------------------
 extern double** psdofctotmatrix;  // [1..nprecision][1..4]: c1, ctot(c1), s(c1), D(c1)

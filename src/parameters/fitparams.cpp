@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
@@ -16,8 +17,10 @@
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
+#include "resources/globaltemplates.h"
 #include "shell/zeziwindow.h"
 #include "speciation/pspplot.h"
 #include "tools/pppredict.h"
@@ -279,6 +282,23 @@ const ParamsBranch kSpeciesBranch = {SpeciesFill, SpeciesRead, nullptr, SpeciesF
 int CurrentGlobalParamsTemplate() {
   const GlobalParamsChoice c = ChooseGlobalParamsTemplate(CurrentDataKinds());
   return c.action == GlobalParamsChoice::Open ? c.templateId : 0;
+}
+
+std::string ModelValuesInWords() {
+  const ParamsBranch* branch = SelectedParamsBranch();
+  const int id = CurrentGlobalParamsTemplate();
+  if (!branch || !branch->fields || !id) return std::string();
+  std::string words;
+  std::set<std::string> said;
+  for (const ParamsFieldRow& row : branch->fields(id)) {
+    // Rows under a species' own switch are left out: a species switched off plays no part.
+    if (!row.edit || !row.value || row.domainWhen || !said.insert(row.edit).second) continue;
+    const std::string label = GlobalParamsFieldLabel(id, row.edit);
+    if (label.empty()) continue;
+    const double v = row.value.Get() * (row.back == ParamsBack::Milli ? 1000.0 : 1.0);
+    words += (words.empty() ? "" : ", ") + label + " " + plat::CFormat("%g", v);
+  }
+  return words;
 }
 
 const ParamsBranch* SelectedParamsBranch() {

@@ -39,6 +39,11 @@ int CurrentGlobalParamsTemplate();
 // The branch of the selected model, or null when no dialog of the command serves it.
 const ParamsBranch* SelectedParamsBranch();
 
+// The selected model's values as its Global Parameters dialog names them ("Ma 1e+10, Mb 45000,
+// sA 3.5, ..."), for a solver failure that the values, not only the grid, brought about. Empty
+// when no dialog serves the model.
+std::string ModelValuesInWords();
+
 // Branches by model group.
 extern const ParamsBranch kSpeciesBranch;
 extern const ParamsBranch kContinuousBranch;

@@ -152,6 +152,16 @@ ParamsDomain PositiveUpTo(double hi) {
   d.hi = hi;
   return d;
 }
+ParamsDomain DiffusingSedimentationDomain() {
+  ParamsDomain d(PhysDomain::SedimentationCoefficient);
+  d.nonZero = true;
+  return d;
+}
+ParamsDomain ScaleExponentDomain() {
+  ParamsDomain d(PhysDomain::Positive);
+  d.hi = 1;
+  return d;
+}
 ParamsDomain CountDomain(int least) {
   ParamsDomain d(static_cast<double>(least), 2147483647.0);
   d.whole = true;
@@ -166,7 +176,8 @@ std::string ParamsDomainFault(const ParamsDomain& d, double v) {
   TypedRange r{p.lo, p.hi, p.loOpen, false, d.whole};
   if (d.lo > r.lo) r = {d.lo, r.hi, false, false, d.whole};
   if (d.hi < r.hi) r.hi = d.hi;
-  if (InTypedRange(r, v)) return std::string();
+  if (InTypedRange(r, v) && !(d.nonZero && v == 0)) return std::string();
+  if (d.nonZero) return "must " + TypedRangeText(r, PhysDomainUnit(d.phys)) + " and not 0";
   // A count's upper end is only what an int holds: worded as "1 or more", unless the value
   // lies beyond it.
   if (r.whole && r.hi >= 2147483647.0 && !(v > r.hi)) r.hi = HUGE_VAL;

@@ -44,6 +44,7 @@ struct ParamsDomain {
   double lo = -HUGE_VAL;
   double hi = HUGE_VAL;
   bool whole = false;
+  bool nonZero = false;  // 0 itself is outside (an s from which the model derives D)
   ParamsDomain() = default;
   ParamsDomain(PhysDomain d) : phys(d) {}
   ParamsDomain(double l, double h) : lo(l), hi(h) {}
@@ -60,6 +61,12 @@ ParamsDomain CountDomain(int least);
 // Above 0 and at most `hi`: a confidence level P (a chi-square ratio above 1), a step bound.
 ParamsDomain PositiveUpTo(double hi);
 ParamsDomain WholeDomain();
+// An s the model derives its D from (D = s R T / M_b): signed within the s limits, but not 0,
+// which would leave the species without diffusion.
+ParamsDomain DiffusingSedimentationDomain();
+// The exponent of the s of larger oligomers, s_x = s_n (x/n)^e: above 0 (larger ones sediment
+// faster) and at most 1 (s grows at most in proportion to the mass).
+ParamsDomain ScaleExponentDomain();
 // Why `v` lies outside `d` ("" when it does not), in the one wording of ranges: "must be above
 // 0", "must be from -20 to 12", "must be a whole number of 1 or more".
 std::string ParamsDomainFault(const ParamsDomain& d, double v);

@@ -37,8 +37,8 @@ ParamsFieldMap KaMap() {
 }
 ParamsFieldMap MassesMap() {
   // The boxes beside the masses say whether the fit varies them.
-  return {{"d1Edit", "%.5f", &AssocMassA, B::Float, "d1Ch", &VaryMassA, D::Positive},
-          {"d2Edit", "%.5f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::Positive}};
+  return {{"d1Edit", "%.5f", &AssocMassA, B::Float, "d1Ch", &VaryMassA, D::MolarMass},
+          {"d2Edit", "%.5f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::MolarMass}};
 }
 ParamsFieldMap SValuesMap() {
   return {{"sHetAEdit", "%.3f", &SHetA, B::Float, "sHetACh", &VarySHetA, PhysDomain::SedimentationCoefficient},

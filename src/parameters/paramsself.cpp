@@ -265,9 +265,10 @@ ParamsFieldMap SelfModelMap(int templateId) {
   } else if (b2StepIsodesmic) {
     m = {{"s4Edit", f, &logIsodeKStep1, B::Float, "s4Ch", &VarylogIsodeKStep1, LogDomain()},
          {"c2Edit", f, &logIsodeKStep2, B::Float, "d4Ch", &VarylogIsodeKStep2, LogDomain()},
-         {"s3Edit", f, &IsodeSedcoeff1, B::Float, "s1Ch", &VaryIsodeSedcoeff1, PhysDomain::SedimentationCoefficient},
-         {"d3Edit", f, &IsodeSedcoeff2, B::Float, "c2Ch", &VaryIsodeSedcoeff2, PhysDomain::SedimentationCoefficient},
-         {"boEdit", f, &IsodeSedcoeffExponent, B::Float, "comp4Ch", &VaryIsodeSedcoeffExponent}};
+         {"s3Edit", f, &IsodeSedcoeff1, B::Float, "s1Ch", &VaryIsodeSedcoeff1, DiffusingSedimentationDomain()},
+         {"d3Edit", f, &IsodeSedcoeff2, B::Float, "c2Ch", &VaryIsodeSedcoeff2, DiffusingSedimentationDomain()},
+         {"boEdit", f, &IsodeSedcoeffExponent, B::Float, "comp4Ch", &VaryIsodeSedcoeffExponent,
+          ScaleExponentDomain()}};
   }
   if (!bIASingleSpec && !b2StepIsodesmic)
     m.push_back({"HetkoffEdit", f, &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff, LogDomain()});
@@ -295,8 +296,9 @@ ParamsFieldMap SelfSizesMap() {
 // extinction coefficient, the incompetent fraction, the non-ideality), then the model's own.
 ParamsFieldMap SelfFields(int templateId) {
   ParamsFieldMap m = {
-      {"c1Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative},
-      {"d1Edit", nullptr, &AssocMassA, B::Float, nullptr, {}, D::Positive},
+      // The loading concentration in uM (at most 10 M), or the isotherms' correction factor.
+      {"c1Edit", nullptr, {}, B::Float, nullptr, {}, ParamsDomain(0.0, kMicromolarRange.hi)},
+      {"d1Edit", nullptr, &AssocMassA, B::Float, nullptr, {}, D::MolarMass},
       {"s1Edit", nullptr, {}},
       {"s2Edit", nullptr, &IncompetentFractA, B::Float, nullptr, {}, D::Fraction},
       {"mnEdit", nullptr, &logkcdepsmgml, B::Float, nullptr, {}, LogDomain()},

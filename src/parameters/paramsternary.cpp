@@ -36,14 +36,14 @@ bool Spectroscopy(int id) {
 ParamsFieldMap ComponentsMap(Group g) {
   const char* dh = g == Group::Competition1 ? "%.2f" : "%.5f";
   ParamsFieldMap m = {
-      {"d1Edit", "%.1f", &AssocMassA, B::Float, "d1Ch", &VaryMassA, D::Positive},
+      {"d1Edit", "%.1f", &AssocMassA, B::Float, "d1Ch", &VaryMassA, D::MolarMass},
       {"sHetAEdit", "%.4f", &SHetA, B::Float, "sHetACh", &VarySHetA, PhysDomain::SedimentationCoefficient},
       {"s2Edit", "%.5f", &IncompetentFractA, B::Unit, "s3Ch", &VaryIncompetentFractA},
-      {"d2Edit", "%.1f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::Positive},
+      {"d2Edit", "%.1f", &AssocMassB, B::Float, "d2Ch", &VaryMassB, D::MolarMass},
       {"sHetBEdit", "%.4f", &SHetB, B::Float, "sHetBCh", &VarySHetB, PhysDomain::SedimentationCoefficient},
       {"c3Edit", "%.5f", &IncompetentFractB, B::Unit, "c4Ch", &VaryIncompetentFractB}};
   if (!bHetABC2Site_indep) {
-    m.push_back({"c4Edit", "%.1f", &AssocMassC, B::Float, "d3Ch", &VaryMassC, D::Positive});
+    m.push_back({"c4Edit", "%.1f", &AssocMassC, B::Float, "d3Ch", &VaryMassC, D::MolarMass});
     m.push_back({"c1Edit", "%.4f", &SHetC, B::Float, "sHetABBCh", &VarySHetC, PhysDomain::SedimentationCoefficient});
     m.push_back({"c2Edit", "%.5f", &IncompetentFractC, B::Unit, "bottomCh", &VaryIncompetentFractC});
   }
@@ -180,7 +180,7 @@ ParamsFieldMap CompetitionAnisotropyRows() {
 ParamsFieldMap QuadMap() {
   const char* f = "%.5f";
   const char* h = "%.2f";
-  return {{"sCABEdit", "%.1f", &AssocMassD, B::Float, "sCABCh", &VaryMassD, D::Positive},
+  return {{"sCABEdit", "%.1f", &AssocMassD, B::Float, "sCABCh", &VaryMassD, D::MolarMass},
           {"KCABEdit", "%.4f", &SHetD, B::Float, "KCABCh", &VarySHetD},
           {"dHCABEdit", f, &IncompetentFractD, B::Unit, "dHCABCh", &VaryIncompetentFractD},
           {"s4Edit", f, &logHetKBC, B::Float, "s4Ch", &VarylogHetKBC, LogAssociationDomain()},

@@ -64,19 +64,7 @@ struct Known {
   const char* typed;
   const char* finding;
 };
-const Known kKnownFaults[] = {
-    // The Lamm solver's discretization check reports the grid, not the parameter that made the
-    // concentration profile too steep for it (a molar mass of 1e30, an s of 0 or -1, a log K of
-    // 0 or -1 with its steep reaction boundary, an extinction or fraction of 0).
-    {"A + B", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    {"monomer-dimer", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    {"isodesmic", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    {"non-ideal", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    // An isodesmic s or scale exponent of 0 is refused by the run naming the experiment, not
-    // the field; an exponent of 1e30 ends in the Lamm solver's singular matrix.
-    {"isodesmic", nullptr, "0", "bad parameters in velocity self-association model"},
-    {"isodesmic", "boEdit", "1e30", "singular tridiagonal matrix"},
-};
+const std::vector<Known> kKnownFaults = {};
 
 bool KnownFault(const std::string& session, int field, const std::string& typed, const std::string& finding) {
   return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const Known& k) {

@@ -54,7 +54,8 @@ class FieldMapTest : public ModelWindowTest {
     hb().expectDialog(std::to_string(id), fields, presses);
   }
   // A distinct value that the field's quantity can take: decimal logarithms and pKa values
-  // below the fits' limits, counts whole, step bounds and frictional ratios at most 100.
+  // below the fits' limits, counts whole, step bounds and frictional ratios at most 100, an s
+  // scaling exponent at most 1.
   static std::string Typical(int k, const std::string& label) {
     static const char* const counts[] = {"resolution", "M resolution", "n", "incompetent n", "m",
                                          "n (n>m)", "oligomer n", "increment m", "Grid Size"};
@@ -65,6 +66,7 @@ class FieldMapTest : public ModelWindowTest {
     if (label == "max dc/c") return std::to_string(1 + 0.125 * k);  // a step bound, at most 100
     if (label.find("ff0") != std::string::npos || label == "frictional ratio")
       return std::to_string(1 + 0.125 * k);  // from 1 to 100
+    if (label.rfind("scale exponent", 0) == 0) return std::to_string(1.0 / (k + 2));  // (0, 1]
     return std::to_string(100 + 7 * k) + ".25";
   }
   // Overrides for the A+B and A+B+C dialogs that keep further questions away: no

@@ -63,7 +63,12 @@ class StoreSnapshot {
                     &bITCConcentrationCorrectionWarned})
       Save(b, sizeof(bool));
   }
-  ~StoreSnapshot() {
+  ~StoreSnapshot() { Restore(); }
+  StoreSnapshot(const StoreSnapshot&) = delete;
+  StoreSnapshot& operator=(const StoreSnapshot&) = delete;
+
+  // Puts the saved values back (again and again where a test starts several programs).
+  void Restore() const {
     for (const Saved& s : saved_) std::memcpy(s.p, s.bytes.data(), s.bytes.size());
   }
 

@@ -107,7 +107,7 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
        "log(Ka): 310 must be from -20 to 12", &logHetKa},
       {"A + B", &bHetABC, true, false, 314, {{"s4Edit", "nan"}},
        "log(Ka): \"nan\" is not a finite number", &logHetKa},
-      {"A + B", &bHetABC, true, false, 314, {{"d2Edit", "0"}}, "Mb: 0 must be above 0", &AssocMassB},
+      {"A + B", &bHetABC, true, false, 314, {{"d2Edit", "0"}}, "Mb: 0 must be above 0 and at most 1e+12 g/mol", &AssocMassB},
       {"A + B", &bHetABC, true, false, 314, {{"sHetABEdit", "-1e30"}},
        "sAB: -1e+30 must be from -100000 to 100000 S", &SHetAB},
       {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "1e300"}},

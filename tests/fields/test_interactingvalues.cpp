@@ -1,0 +1,127 @@
+// Values typed into the interacting models' dialogs, through the whole program on the example:
+// ordinary ones (weak binding, a steep self-association) run to a model without a box, values no
+// particle has are refused naming the field, and a value that is possible but makes a boundary
+// no grid follows ends in a box that names the model's values.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fields/examplesweep.h"
+#include "fields/numbersweep.h"
+#include "parameters/lammsettings.h"
+
+namespace {
+
+class InteractingValues : public ExampleSweepTest {
+ protected:
+  struct Outcome {
+    int rc = 0;
+    std::string boxes;      // every message box, one a line: caption: text
+    std::vector<float> fit;  // the model of experiment 1, every scan after the other
+  };
+
+  // Chooses the model by its command, types `fields` into its dialog (`dialog`), then Global
+  // Run. A refused dialog is cancelled.
+  Outcome Run(int command, int dialog, const std::string& fields) {
+    FreshWithExample();
+    const std::string d = std::to_string(dialog);
+    const std::string script = "dialog 306\nautoack on\ncommand " + std::to_string(command) + "\ndialog " + d + " " +
+                               fields + "\ncommand 212\ncommand 213\n";
+    numbersweep::hb().setTranscriptSink([&d](const plat::headless::Event& ev) {
+      if (ev.kind == "messagebox" && ev.caption == "Input Error") numbersweep::hb().expectDialog(d, {}, {plat::IDCANCEL});
+    });
+    std::ostringstream out, err;
+    Outcome o;
+    o.rc = plat::script::RunScript(script, "values", {dir_ + "example/twospecies.talvorn"}, out, err);
+    numbersweep::hb().setTranscriptSink({});
+    for (const auto& e : numbersweep::hb().transcript())
+      if (e.kind == "messagebox" && e.text.find("mass balance constraint") == std::string::npos &&
+          e.text.find("still need to test") == std::string::npos)
+        o.boxes += e.caption + ": " + e.text + "\n";
+    if (CExperiment* x = ppAllExperiments ? ppAllExperiments[1] : nullptr)
+      for (int k = 1; k <= x->NFILES; ++k)
+        for (int i = 1; i <= x->NDAT[k]; ++i) o.fit.push_back(x->ppAFit[k][i]);
+    return o;
+  }
+
+  // The run ended without a box with a finite model that has a boundary (the last scan rises
+  // from the meniscus side to the plateau).
+  static void ExpectModel(const Outcome& o) {
+    EXPECT_EQ(o.rc, 0);
+    EXPECT_EQ(o.boxes, "");
+    ASSERT_FALSE(o.fit.empty());
+    for (float v : o.fit) ASSERT_TRUE(std::isfinite(v));
+    EXPECT_GT(o.fit.back(), o.fit[o.fit.size() - 150] + 0.05f) << "no boundary in the last scan";
+  }
+};
+
+// A + B with log K 0 or -1 at 1 uM: Ka cB is at most 1e-6, so by mass action the complex is a
+// millionth of the material and the model is that of A and B sedimenting apart (log K -20).
+TEST_F(InteractingValues, WeakBindingOfAPlusBRunsToTheModelOfUnboundSpecies) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const Outcome apart = Run(267, 314, "428=-20");
+  ExpectModel(apart);
+  for (const char* logK : {"0", "-1"}) {
+    SCOPED_TRACE(logK);
+    const Outcome o = Run(267, 314, std::string("428=") + logK);
+    ExpectModel(o);
+    ASSERT_EQ(o.fit.size(), apart.fit.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < o.fit.size(); ++i) worst = std::fmax(worst, std::fabs(o.fit[i] - apart.fit[i]));
+    EXPECT_LT(worst, 1e-4) << "the largest difference from the unbound model";
+  }
+  // An incompetent fraction of 0 is the fully competent material the dialog opens with.
+  ExpectModel(Run(267, 314, "414=0 419=0"));
+}
+
+// The isodesmic model at an ordinary concentration (100 uM) or with additions binding ten times
+// more strongly than the first step (L = -1): its boundary sharpens beyond the set grid, which
+// the run refines itself, and the set grid is what the next run starts from.
+TEST_F(InteractingValues, ASteepIsodesmicBoundaryRunsOnARefinedGridAndKeepsTheSetOne) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  for (const char* fields : {"405=100", "412=-1"}) {
+    SCOPED_TRACE(fields);
+    const int set = nGridSize;
+    ExpectModel(Run(563, 565, fields));
+    EXPECT_EQ(nGridSize, set);
+  }
+}
+
+// Refused naming the field beside the value next to it that runs.
+TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesThatRun) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const struct {
+    int command, dialog;
+    const char* fields;
+    const char* refusal;  // empty: runs
+  } cases[] = {
+      {267, 314, "406=1e30", "Ma: 1e+30 must be above 0 and at most 1e+12 g/mol"},
+      {267, 314, "406=1e6", ""},
+      {563, 565, "437=0", "scale exponent [log(sx/s2)/log x]: 0 must be above 0 and at most 1"},
+      {563, 565, "437=1e30", "scale exponent [log(sx/s2)/log x]: 1e+30 must be above 0 and at most 1"},
+      {563, 565, "437=1", ""},
+      {563, 565, "421=0", "s(1): 0 must be from -100000 to 100000 S and not 0"},
+      {563, 565, "421=0.1", ""},
+      {563, 565, "405=1e30", "c(xp1) (uM): 1e+30 must be from 0 to 10000000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    const Outcome o = Run(c.command, c.dialog, c.fields);
+    if (*c.refusal)
+      EXPECT_EQ(o.boxes, std::string("Input Error: Invalid Entry\n") + c.refusal + "\n");
+    else
+      ExpectModel(o);
+  }
+}
+
+// A mass a particle may have but whose diffusion is too slow for the reacting solver's grid:
+// the box names the mass as typed, not only the grid.
+TEST_F(InteractingValues, ABoundaryNoGridFollowsIsNamedByTheModelsValues) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const Outcome o = Run(267, 314, "406=1e10");
+  EXPECT_NE(o.boxes.find("with the model's values log(Ka) 6, Ma 1e+10, Mb 45000"), std::string::npos) << o.boxes;
+}
+
+}  // namespace
