@@ -247,6 +247,69 @@ TEST_F(ReactingGlobalFit, MarquardtLevenbergFromTheFastSideOfASlowOffRateReaches
   bAutoVaryConc = keepAuto;
 }
 
+// A + B + B (two sites on B, log K 6, s 6.5 and 7.8 S) whose off-rate lies beyond the switch to
+// instantaneous equilibrium (log koff 0.5), one cell of three scans of 40 points on a grid of
+// 300, written with noise and loaded; log K and log koff floated. The finite-rate run and the
+// instantaneous one used to differ by the instantaneous step's own time-discretisation error
+// (chi-square 9.7 at 5e-3 noise for two cells), so that chi-square along log koff had a step at
+// 0.1/s and, below it, a false minimum near log koff -1.5. Started there, on the finite-rate
+// side, each optimizer must reach the optimum (the fit from the truth), as it does from a start
+// on the truth's side.
+TEST_F(ReactingGlobalFit, AFitAcrossTheSwitchOfTwoSiteBindingToInstantaneousEquilibriumReachesTheOptimum) {
+  sigma = 0.002f;
+  nGridSize = 300;
+  W();
+  bNonInteract = bSpeciesAnalysis = bHetABC = false;
+  bHetABC2Site = true;
+  bAutoVaryConc = bRampOmega = false;
+  bSedEqMassConservation = true;
+  const float keep[] = {SHetABB, logKa2Ka1ratio, logHetkoff2};
+  const int keepVary[] = {VarySHetABB, VarylogKa2Ka1ratio, VarylogHetkoff2};
+  logHetKa = 6, logHetkoff = 0.5f, SHetAB = 6.5f;
+  SHetABB = 7.8f, logKa2Ka1ratio = -0.60206f, logHetkoff2 = 0.30103f;
+  const std::vector<double> times = Times(3, 900, 900);
+  grid_ = Load(SEDVELOCITY, times, 40, 6.21f, 0.97f / 39);
+  grid_->Meniscus = 6.2f, grid_->Bottom = 7.2f;
+  Optics(*grid_, 3e-6f, 6e-6f);
+  Slot(*grid_, 1);
+  CheckXpTypes();
+  iNUMBEROFLAMMTHREADS = 1;
+  RunMultiThreadSVKinetix(&W());
+  std::mt19937 gen(3);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  xs_.push_back(WriteAndLoad(*grid_, times, "abb_", [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); }));
+  Optics(*xs_.back(), 3e-6f, 6e-6f);
+  xs_.back()->ExperimentalNoise = sigma;
+  Slot(*xs_.back(), 1);
+  CheckXpTypes();
+  VarylogHetKa = VarylogHetkoff = 1;
+  VarySHetAB = VarySHetABB = VarylogKa2Ka1ratio = VarylogHetkoff2 = 0;
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  for (const bool ml : {true, false}) {
+    bMarquardLevenbergMin = ml;
+    auto fit = [&](float logK, float logkoff) {
+      logHetKa = logK, logHetkoff = logkoff;
+      W().CmFitStart();
+      return LastFitEnding().Text();
+    };
+    fit(6, 0.5f);
+    const double optimum = ChiSquare();
+    const float optK = logHetKa;
+    for (const auto& [name, logkoff] : {std::pair<const char*, float>{"finite-rate side", -1.5f}, {"same side", 1.0f}}) {
+      SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + ", from the " + name);
+      if (!ml && logkoff > 0) continue;  // the simplex from the truth's side adds nothing but time
+      const std::string ending = fit(6.3f, logkoff);
+      EXPECT_LT(ChiSquare() - optimum, 0.5) << "log koff " << logHetkoff << ", log K " << logHetKa << ": " << ending;
+      EXPECT_NEAR(logHetKa, optK, 0.02) << ending;
+      // Above log koff -0.6 this small data set no longer tells the rates apart.
+      EXPECT_GT(logHetkoff, -1.0f) << ending;
+    }
+  }
+  bHetABC2Site = false;
+  SHetABB = keep[0], logKa2Ka1ratio = keep[1], logHetkoff2 = keep[2];
+  VarySHetABB = keepVary[0], VarylogKa2Ka1ratio = keepVary[1], VarylogHetkoff2 = keepVary[2];
+}
+
 }  // namespace
 
 namespace {
