@@ -158,6 +158,9 @@ class CSedKinetix {
   // fiftieth of the planned step dt are marked in CKXLocalEqPoint and limit nothing: their
   // reaction step takes the local equilibrium.
   double CKXReactionStabilityLimit(double dt);
+  // The correction level the present step runs at: the user's, or at least 3 for a step of
+  // A + B + B that speciates points at their equilibrium (see skxtransport.cpp).
+  int CKXStepCorrectionLevel() const;
   double CKXSRCalculateMass();
   void CKXupdatectotmgml();
   void CKXSRtridag(double* a, double* b, double* c, double* r, double* u, int n, int species);

@@ -6,6 +6,23 @@
 #include "kinetics/sedkinetix.h"
 #include "models/massaction.h"
 
+namespace {
+// The slower relaxation rate (1/s) of A + B ⇌ AB and AB + B ⇌ ABB at the speciation w (A, B,
+// AB, ABB from index 1), each linearised as koff·(1 + c·Σ 1/x over its parts).
+double ABBRelaxationAtLoading(const double* w, const double* koff) {
+  auto rate = [](double k, double c, double x, double y) {
+    double g = 1;
+    if (x > 0) g += c / x;
+    if (y > 0) g += c / y;
+    return k * g;
+  };
+  return std::fmin(rate(koff[3], w[3], w[1], w[2]), rate(koff[4], w[4], w[3], w[2]));
+}
+// Above this relaxation rate (1/s) at the loading a run of A + B + B takes the instantaneous
+// equilibrium.
+constexpr double kABBInstantRate = 3;
+}  // namespace
+
 bool CSedKinetix::CKXInitializeSedReactToEq() {
   const double* tot = CKXSedReactIniConcsTot;
   const double* kf = CKXkoffvecSpecies;
@@ -48,7 +65,12 @@ bool CSedKinetix::CKXInitializeSedReactToEq() {
     case CKXM_HETABC2SITE:
       inv(3, 4);
       SpeciateABB(out, tot[1], tot[2], KA[3], KA[4]);
-      CKXbSedReactInstantEq = kf[3] > 0.1 && kf[4] > 0.1;
+      // Instantaneous only where the finite-rate run gives the same scans: beyond 0.1/s, and
+      // where both reactions relax at the loading faster than kABBInstantRate. At log K 6 and
+      // µM loadings (relaxation about 4.5·koff) the reactions at 0.1/s still lag by chi-square
+      // 1 at 5e-3 noise, where the switch made a step in a fit's chi-square; at 0.7/s by 0.01.
+      // Tight binding relaxes far faster and keeps its switch at 0.1/s.
+      CKXbSedReactInstantEq = kf[3] > 0.1 && kf[4] > 0.1 && ABBRelaxationAtLoading(out, kf) > kABBInstantRate;
       break;
     case CKXM_HETAABC2SITE:
       inv(3, 6);

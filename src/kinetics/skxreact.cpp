@@ -88,7 +88,7 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
     if (test) CKXTestStepNegative = CKXMostNegative(C, true);
     CKXFindFreeForms();
     CKXKeepTotalsNonNegative(C);
-    const bool record = (test && CKXSRCORRLEVEL >= 2) || (!test && CKXSRTESTING);
+    const bool record = (test && CKXStepCorrectionLevel() >= 2) || (!test && CKXSRTESTING);
     CKXResetWarmStarts();
     for (int j = 1; j <= n; j++) ReactInstantPoint(j, C, flux, record);
     return;

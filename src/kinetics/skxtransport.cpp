@@ -470,15 +470,33 @@ void CSedKinetix::CKXSRCorrectSedimentation(double timeinc) {
       CKXFreeReactMolar[s][i] = CKXTestFreeReactMolar[s][i] + CKXSedCorrectForFlux[s][i];
 }
 
+// Speciating a point at its equilibrium after the transport of a whole step (level 1) lets the
+// species separate for that step before they meet again: the scans then carry a time-
+// discretisation error of the size of a kinetic lag of about half a planned step. For A + B + B
+// that error is many times what the finite-rate step leaves at rates just below the switch to
+// instantaneous equilibrium (two cells at 5e-3 noise: chi-square 13 against 5e-4), so the fitted
+// scans jumped where the switch (or a point's switch to its local equilibrium) fell. Level 3
+// transports the speciation's change for half a step and speciates again, which removes the
+// error to first order (chi-square 0.1); its steps cost about one and a half plain ones. Runs
+// of A + B + B whose points all follow their finite rates keep the user's level.
+int CSedKinetix::CKXStepCorrectionLevel() const {
+  if (CKXmodel != CKXM_HETABC2SITE || CKXSRCORRLEVEL >= 3) return CKXSRCORRLEVEL;
+  if (CKXbSedReactInstantEq) return 3;
+  for (char local : CKXLocalEqPoint)
+    if (local) return 3;
+  return CKXSRCORRLEVEL;
+}
+
 void CSedKinetix::CKXSROneStepCorrect() {
   const int n = CKXnGridSize;
   const int N = CKXNSEDREACTSPECIES;
-  if (CKXSRCORRLEVEL <= 1) {
+  const int level = CKXStepCorrectionLevel();
+  if (level <= 1) {
     for (int s = 1; s <= N; s++)
       for (int i = 1; i <= n; i++) CKXFreeReactMolar[s][i] = CKXTestFreeReactMolar[s][i];
   } else {
     CKXSRCorrectSedimentation(CKXPredictorDt);
-    if (CKXSRCORRLEVEL >= 3) CKXSRReactAllSpecies(CKXPredictorDt, 0);
+    if (level >= 3) CKXSRReactAllSpecies(CKXPredictorDt, 0);
   }
   for (int i = 1; i <= n; i++) {
     double f = 0;

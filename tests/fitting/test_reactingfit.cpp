@@ -60,6 +60,31 @@ class ReactingGlobalFit : public HeteroFitTest {
     for (int i = 0; i < nexp; ++i) Slot(*xs_[i], i + 1);
     CheckXpTypes();
   }
+  // A + B + B (two sites on B, log K 6, s 6.5 and 7.8 S, the ABB rate twice the AB rate) at
+  // log koff `logkoff`; one cell (3 and 6 µM) of `nscans` scans 600 s apart of `npts` points from
+  // 6.21 to 7.18 cm as grid_. The ABB entries are put back by the returned guard.
+  std::shared_ptr<void> TwoSiteBindingCell(float logkoff, int nscans, int npts) {
+    W();
+    bNonInteract = bSpeciesAnalysis = bHetABC = false;
+    bHetABC2Site = true;
+    bAutoVaryConc = bRampOmega = false;
+    bSedEqMassConservation = true;
+    const float keep[] = {SHetABB, logKa2Ka1ratio, logHetkoff2};
+    const int vary[] = {VarySHetABB, VarylogKa2Ka1ratio, VarylogHetkoff2};
+    logHetKa = 6, logHetkoff = logkoff, SHetAB = 6.5f;
+    SHetABB = 7.8f, logKa2Ka1ratio = -0.60206f, logHetkoff2 = 0.30103f;
+    grid_ = Load(SEDVELOCITY, Times(nscans, 600, 600), npts, 6.21f, 0.97f / (npts - 1));
+    grid_->Meniscus = 6.2f, grid_->Bottom = 7.2f;
+    Optics(*grid_, 3e-6f, 6e-6f);
+    Slot(*grid_, 1);
+    CheckXpTypes();
+    iNUMBEROFLAMMTHREADS = 1;
+    return std::shared_ptr<void>(nullptr, [=](void*) {
+      bHetABC2Site = false;
+      SHetABB = keep[0], logKa2Ka1ratio = keep[1], logHetkoff2 = keep[2];
+      VarySHetABB = vary[0], VarylogKa2Ka1ratio = vary[1], VarylogHetkoff2 = vary[2];
+    });
+  }
   // Chi-square of the loaded data against a Global Run at the present parameters.
   double ChiSquare() {
     RunMultiThreadSVKinetix(&W());
@@ -245,6 +270,79 @@ TEST_F(ReactingGlobalFit, MarquardtLevenbergFromTheFastSideOfASlowOffRateReaches
   }
   VaryCtotHetA = keepVaryA, VaryCtotHetB = keepVaryB;
   bAutoVaryConc = keepAuto;
+}
+
+// A + B + B (two sites on B, log K 6, s 6.5 and 7.8 S) whose off-rate lies beyond the switch to
+// instantaneous equilibrium (log koff 0.5): one cell of three scans of 40 points on a grid of
+// 300, written with noise and loaded; log koff floated. The finite-rate run and the
+// instantaneous one used to differ by the instantaneous step's own time-discretisation error,
+// so that chi-square along log koff had a step at 0.1/s and, below it, a false minimum near
+// log koff -1.5. These data leave log koff undetermined from about -1.5 upwards: started below
+// the switch, each optimizer must end no higher in chi-square than the fit from the truth, as
+// Marquardt-Levenberg does from a start on the truth's side.
+TEST_F(ReactingGlobalFit, AFitAcrossTheSwitchOfTwoSiteBindingToInstantaneousEquilibriumReachesTheOptimum) {
+  sigma = 0.002f;
+  nGridSize = 300;
+  const auto restore = TwoSiteBindingCell(0.5f, 3, 40);
+  const std::vector<double> times = Times(3, 600, 600);
+  RunMultiThreadSVKinetix(&W());
+  std::mt19937 gen(3);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  xs_.push_back(WriteAndLoad(*grid_, times, "abb_", [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); }));
+  Optics(*xs_.back(), 3e-6f, 6e-6f);
+  xs_.back()->ExperimentalNoise = sigma;
+  Slot(*xs_.back(), 1);
+  CheckXpTypes();
+  VarylogHetkoff = 1;
+  VarylogHetKa = VarySHetAB = VarySHetABB = VarylogKa2Ka1ratio = VarylogHetkoff2 = 0;
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  auto fit = [&](float logkoff) {
+    logHetkoff = logkoff;
+    W().CmFitStart();
+    return LastFitEnding().Text();
+  };
+  bMarquardLevenbergMin = true;
+  fit(0.5f);
+  // The program's own chi-square (the fit's measure), in absolute units.
+  auto chi = [&] { return CalculateReducedChiSquare() * (3 * 40 - 1); };
+  const double optimum = chi();
+  struct Start {
+    bool ml;
+    float logkoff;
+  };
+  for (const Start& st : {Start{true, -1.2f}, Start{false, -1.2f}, Start{true, 1.0f}}) {
+    SCOPED_TRACE(std::string(st.ml ? "Marquardt-Levenberg" : "simplex") + " from log koff " + std::to_string(st.logkoff));
+    bMarquardLevenbergMin = st.ml;
+    const std::string ending = fit(st.logkoff);
+    EXPECT_LT(chi() - optimum, 0.5) << "log koff " << logHetkoff << ": " << ending;
+  }
+}
+
+// The scans of A + B + B change smoothly with the off-rate where the run switches between its
+// finite-rate steps and instantaneous equilibrium: a tenth of a decade across 0.1/s (where it
+// switched before) and across its present switch (about 0.7/s for these loadings) moves them by
+// chi-square well below 1 at 5e-3 noise. At 0.1/s the scans jumped by chi-square 1.5, the
+// instantaneous run's own time-discretisation error. Half a decade from log koff -2 moves them by
+// far more: the off-rate is determined there, and the measure sees it.
+TEST_F(ReactingGlobalFit, TwoSiteBindingScansAreContinuousAcrossTheSwitchToInstantaneousEquilibrium) {
+  nGridSize = 300;
+  const auto restore = TwoSiteBindingCell(0, 4, 60);
+  auto scans = [&](float logkoff) {
+    logHetkoff = logkoff;
+    RunMultiThreadSVKinetix(&W());
+    std::vector<float> v;
+    for (int k = 1; k <= grid_->NFILES; ++k) v.insert(v.end(), grid_->ppAFit[k] + 1, grid_->ppAFit[k] + grid_->NDAT[k] + 1);
+    return v;
+  };
+  auto moved = [&](float from, float to) {
+    const std::vector<float> a = scans(from), b = scans(to);
+    double c = 0;
+    for (size_t i = 0; i < a.size(); ++i) c += std::pow((a[i] - b[i]) / 0.005, 2);
+    return c;
+  };
+  EXPECT_LT(moved(-1.05f, -0.95f), 0.1);
+  EXPECT_LT(moved(-0.25f, -0.1f), 0.1);
+  EXPECT_GT(moved(-2.0f, -1.5f), 1.0);
 }
 
 }  // namespace
