@@ -57,10 +57,11 @@ struct Session {
   int dialog = 0;  // the template the program's table chooses (0: the model's own dialog code)
   int follow = 0;  // the dialog swept, opened after the model's
   std::vector<std::pair<int, std::string>> followBase;
-  // For ITC data: the conditions of a second titration that differ from the first (a linked
-  // analysis needs them varied), as fields of its experiment dialog.
-  std::vector<std::pair<int, std::string>> second;
+  // For ITC data: the conditions of the first titration and of a second one that differ (a
+  // linked analysis needs them varied), as fields of their experiment dialogs.
+  std::vector<std::pair<int, std::string>> first, second;
   bool bounded = false;  // each run stops after kRunBudget (a reacting system on velocity data)
+  std::set<int> skip;    // fields swept already under the same name on each kind of its data
 };
 
 // The template the Global Parameters command opens for the model of `row` with data of kinds `k`
@@ -97,6 +98,15 @@ std::vector<Session> Sessions() {
                               {", ITC and velocity data", itc, Data::ShortItc, ""}};
   std::vector<Session> out;
   std::set<int> swept;
+  // The visible number fields of template `id` with their names.
+  auto named = [](int id) {
+    std::set<std::pair<int, std::string>> f;
+    for (const plat::ControlTemplate& c : GlobalParamsTemplate(id).controls)
+      if (c.kind == plat::ControlKind::Edit && c.visible)
+        for (const GlobalParamsControl& g : GlobalParamsControls())
+          if (g.id == c.id) f.insert({c.id, GlobalParamsFieldLabel(id, g.name)});
+    return f;
+  };
   int count = 0;
   const ModelRow* rows = ModelRows(&count);
   for (const ModelRow* r = rows; r != rows + count; ++r) {
@@ -116,14 +126,23 @@ std::vector<Session> Sessions() {
       Session s{text + v.name, r->id};
       s.dialog = id;
       s.bounded = r->sequence == ModelSequence::Interaction && v.data != Data::Itc;
-      // Experiment dialog fields: temperature 736, linked salt 460, pH 477, buffer enthalpy 469.
-      if (r->itc == ItcLinkage::Salt) s.second = {{460, "150"}};
+      // Experiment dialog fields: temperature 736, linked salt 460, pH 477, and the buffer's
+      // switches, PBS 737 (the first's) and TRIS 738.
+      const std::vector<std::pair<int, std::string>> tris = {{737, "0"}, {738, "1"}};
+      if (r->itc == ItcLinkage::Salt) s.first = {{460, "50"}}, s.second = {{460, "150"}};
       if (r->itc == ItcLinkage::Temperature) s.second = {{736, "15"}};
-      // The buffer and proton linkages need a buffer varied, which these fields do not set: the
-      // model refuses the titrations, and its dialog is not reached yet.
-      if (r->itc == ItcLinkage::Buffer || r->itc == ItcLinkage::ProtonBuffer) continue;
+      if (r->itc == ItcLinkage::Buffer) s.second = tris;
+      if (r->itc == ItcLinkage::ProtonBuffer) s.second = {{736, "15"}, {477, "7"}, tris[0], tris[1]};
       s.data = v.data == Data::Short && onExample.count(id) ? Data::Example : v.data;
       s.pre = v.pre;
+      // With ITC and velocity data together, a field the model's dialogs for velocity data and
+      // for ITC data both showed under the same name has had every value run on each kind (the
+      // model's check of a field is the same in all its ITC variants); the rest is swept.
+      if (v.data == Data::ShortItc) {
+        const auto velocity = named(ChosenTemplate(*r, m)), titrations = named(ChosenTemplate(*r, itcOnly));
+        for (const auto& f : named(id))
+          if (velocity.count(f) && titrations.count(f)) s.skip.insert(f.first);
+      }
       out.push_back(s);
     }
   }
@@ -179,10 +198,6 @@ const Known kKnownFaults[] = {
     {308, nullptr, "1e30", "singular tridiagonal matrix"},
     {308, nullptr, "1e30", "Error 2 in tridag"},
     {308, "s1Edit", "", "xp amplitude"},
-    // The linked co-solvent analysis checks the titrations' co-solute concentrations against
-    // the reference after the dialog closes, and its box names the titration, not the field;
-    // that it names a reference of 1e30 after "n linked ion" was typed is not examined yet.
-    {572, nullptr, "", "co-solute concentration"},
     // A peak amplitude of 1e30 in a prior makes the regularisation unreachable: the box says
     // so and keeps the most strongly regularised solution, naming no peak.
     {976, nullptr, "1e30", "the target chi-square ratio is not reached"},
@@ -365,7 +380,7 @@ class DialogSweep : public ExampleSweepTest {
           if (s.follow && armed && TemplateOf(id) && asks == 0) a.fields = s.base;
           // Each titration's experiment, taken (the second with its own conditions).
           if (!armed && q.caption == "Experimental Parameters") {
-            if (loads++ == 1) a.fields = s.second;
+            a.fields = loads++ == 0 ? s.first : s.second;
             a.buttons = {plat::IDOK};
             return a;
           }
@@ -450,7 +465,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
   for (const Event& e : base.after) ordinary.insert(Shape(e));
   int fields = 0;
   for (const plat::ControlTemplate& c : t->controls) {
-    if (c.kind != plat::ControlKind::Edit || !c.visible || TextField(c.id)) continue;
+    if (c.kind != plat::ControlKind::Edit || !c.visible || TextField(c.id) || s.skip.count(c.id)) continue;
     ++fields;
     const std::string name = FieldName(base.dialog, c.id);
     for (const char* typed : numbersweep::kTyped) {
