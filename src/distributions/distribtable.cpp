@@ -117,12 +117,12 @@ long long IndexCount(double a, double d, double b) {
   return n;
 }
 
-// A run of grid values from + k·step, k = 0 .. count − 1; `step` names the setting that spaces
-// them (null for a single value).
+// A run of grid values from + k·step, k = 0 .. count − 1; `stepName` names the setting that
+// spaces them (empty for a single value), `range` the settings it runs between, with their values.
 struct AxisRun {
   double from = 0, step = 0;
   long long count = 0;
-  std::string stepName;
+  std::string stepName, range;
 };
 
 // One axis of a grid: its values in runs, or why it cannot be made.
@@ -149,6 +149,10 @@ struct AxisNames {
   std::string Of(const char* what, bool coarse) const {
     return axis + " " + what + (coarse ? " (coarse)" : "");
   }
+  // "from s min 1 to s max 10": the settings a run lies between, as typed.
+  std::string Between(const char* lo, bool loCoarse, double a, const char* hi, bool hiCoarse, double b) const {
+    return plat::CFormat("from %s %g to %s %g", Of(lo, loCoarse).c_str(), a, Of(hi, hiCoarse).c_str(), b);
+  }
 };
 
 std::string StepFault(const std::string& name, double v) {
@@ -160,8 +164,8 @@ std::string StepFault(const std::string& name, double v) {
 void CheckRuns(GridAxis& g, const AxisNames& n) {
   for (const AxisRun& r : g.runs)
     if (r.count >= kTooMany && g.fault.empty())
-      g.fault = plat::CFormat("%s of %g gives more than %d nodes on the %s axis", r.stepName.c_str(), r.step,
-                              kMaxDistributionNodes, n.axis.c_str());
+      g.fault = plat::CFormat("%s of %g gives more than %d nodes on the %s axis %s", r.stepName.c_str(), r.step,
+                              kMaxDistributionNodes, n.axis.c_str(), r.range.c_str());
   if (g.fault.empty() && g.Count() > kMaxDistributionNodes)
     g.fault = plat::CFormat("the %s axis would have %lld nodes, more than %d", n.axis.c_str(), g.Count(),
                             kMaxDistributionNodes);
@@ -178,15 +182,16 @@ GridAxis FocusAxis(const GridAxisSettings& s, const AxisNames& n) {
   const double cmin = s.minCoarse, cmax = s.maxCoarse, cinc = s.incCoarse;
   const double fmin = s.min, fmax = s.max, finc = s.inc;
   if (fmin - cinc + kGridEps >= cmin || fmin - finc + kGridEps <= cmin)
-    g.runs.push_back({cmin, cinc, IndexCount(cmin, cinc, fmin - cinc + kGridEps), cstep});
+    g.runs.push_back({cmin, cinc, IndexCount(cmin, cinc, fmin - cinc + kGridEps), cstep,
+                      n.Between("min", true, cmin, "min", false, fmin)});
   else
-    g.runs.push_back({cmin, 0, 1, ""});
-  g.runs.push_back({fmin, finc, IndexCount(fmin, finc, fmax + kGridEps), fstep});
+    g.runs.push_back({cmin, 0, 1, "", ""});
+  g.runs.push_back({fmin, finc, IndexCount(fmin, finc, fmax + kGridEps), fstep, n.Between("min", false, fmin, "max", false, fmax)});
   const double w = fmax + cinc;
   if (cmax + kGridEps >= w || w <= fmax + finc + kGridEps)
-    g.runs.push_back({w, cinc, IndexCount(w, cinc, cmax + kGridEps), cstep});
+    g.runs.push_back({w, cinc, IndexCount(w, cinc, cmax + kGridEps), cstep, n.Between("max", false, fmax, "max", true, cmax)});
   else
-    g.runs.push_back({cmax, 0, 1, ""});
+    g.runs.push_back({cmax, 0, 1, "", ""});
   CheckRuns(g, n);
   return g;
 }
@@ -197,7 +202,8 @@ GridAxis RangeAxis(const GridAxisSettings& s, const AxisNames& n, bool withEps) 
   const std::string name = n.Of("increment", false);
   g.fault = StepFault(name, s.inc);
   if (!g.fault.empty()) return g;
-  g.runs.push_back({s.min, s.inc, IndexCount(s.min, s.inc, s.max + (withEps ? kGridEps : 0.0)), name});
+  g.runs.push_back({s.min, s.inc, IndexCount(s.min, s.inc, s.max + (withEps ? kGridEps : 0.0)), name,
+                    n.Between("min", false, s.min, "max", false, s.max)});
   CheckRuns(g, n);
   return g;
 }

@@ -167,79 +167,73 @@ bool TextField(int ctl) {
   return ctl == GlobalParamsControlId("filenameEdit") || ctl == GlobalParamsControlId("filenameEdit2");
 }
 
-// Findings known and not mended yet: (dialog, the field's record name or null for any, the
-// typed value or "" for any, a part of the finding). Each says why it stands.
+// Findings known and not mended yet: (the dialogs' ids, blank-separated, or "" for any; the
+// field's record name or null for any; the typed value or "" for any; a part of the finding, or
+// parts separated by |). Each says why it stands.
 struct Known {
-  int dialog;
+  const char* dialogs;
   const char* field;
   const char* typed;
   const char* finding;
 };
+// How a distribution solve whose amplitudes come out non-finite says so: through the file of its
+// amplitudes, naming no field.
+#define AMPLITUDES "xp amplitude|_distconcs.mat: nothing imported|could not read"
 const Known kKnownFaults[] = {
     // The Lamm solver's discretization check reports the grid, not the parameter that made the
     // concentration profile too steep for it (a molar mass of 1e30, an s of 0 or -1, a log K of
-    // 0 or -1 with its steep reaction boundary, an extinction or fraction of 0).
-    // This holds for every reacting model's dialog (0: any dialog).
-    {0, nullptr, "", "DISCRETIZATION ERROR: change grid size"},
+    // 0 or -1 with its steep reaction boundary, an extinction or fraction of 0), in the
+    // dialog of every model that reacts or is non-ideal.
+    {"", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
     // The speciation root finder of the self-association with m-mer and n-mer, and of the
     // three-component models, fails for values that move the root outside its bracket (an
     // n of 0 or -1, a log K of 0 or -1, a molar mass of 1e30) and says so by its own name.
-    {325, nullptr, "", "Root must be bracketed in CKXzbrenthiprec"},
-    {0, nullptr, "", "Maximum number of iterations exceeded in CKXzbrenthiprec"},
+    {"325", nullptr, "", "Root must be bracketed in CKXzbrenthiprec"},
+    {"", nullptr, "", "Maximum number of iterations exceeded in CKXzbrenthiprec"},
     // A concentration of 1e30 makes the monomer-dimer-tetramer reaction too fast for the
-    // reacting solver, which says so naming no field; with s 0 the m-mer/n-mer model refuses
-    // its parameters naming the experiment.
-    {323, "c1Edit", "1e30", "the reacting solver's time steps became too short"},
-    {325, nullptr, "0", "bad parameters in velocity self-association model"},
+    // reacting solver, which says so naming no field.
+    {"323", "c1Edit", "1e30", "the reacting solver's time steps became too short"},
+    // An isodesmic or m-mer/n-mer s (or isodesmic scale exponent) of 0 is refused by the run
+    // naming the experiment, not the field; an exponent of 1e30 ends in the Lamm solver's
+    // singular matrix.
+    {"325 565", nullptr, "0", "bad parameters in velocity self-association model"},
+    {"565", "boEdit", "1e30", "singular tridiagonal matrix"},
     // A diffusion coefficient of 1e30 evens out every profile: the Lamm solver's matrix becomes
     // singular and says so in two boxes naming no field.
-    {400, nullptr, "1e30", "singular tridiagonal matrix"},
-    {400, nullptr, "1e30", "Error 2 in tridag"},
-    {308, nullptr, "1e30", "singular tridiagonal matrix"},
-    {308, nullptr, "1e30", "Error 2 in tridag"},
-    {308, "s1Edit", "", "xp amplitude"},
+    {"400 308", nullptr, "1e30", "singular tridiagonal matrix|Error 2 in tridag"},
+    // A discrete species of s 0 or -1 leaves its amplitude undetermined.
+    {"307 308", "s1Edit", "", "xp amplitude"},
+    // A c(s) or 2-D solve whose amplitudes come out non-finite (a c(s) confidence ratio or f/f0
+    // of 1e30 or s max of 0; a 2-D max dc/c of 1e30 or coarse s max of 0). A confidence level
+    // above 1 is a chi-square ratio, so it has no upper bound to refuse 1e30 by.
+    {"320", "d2Edit", "1e30", AMPLITUDES},
+    {"320", "c3Edit", "1e30", AMPLITUDES},
+    {"320", "s1Edit", "0", AMPLITUDES},
+    {"318 319", "blEdit", "0", AMPLITUDES},
+    {"318 319", "mxEdit", "1e30", AMPLITUDES},
     // A peak amplitude of 1e30 in a prior makes the regularisation unreachable: the box says
     // so and keeps the most strongly regularised solution, naming no peak.
-    {976, nullptr, "1e30", "the target chi-square ratio is not reached"},
-    // An isodesmic s or scale exponent of 0 is refused by the run naming the experiment, not
-    // the field; an exponent of 1e30 ends in the Lamm solver's singular matrix.
-    {565, nullptr, "0", "bad parameters in velocity self-association model"},
-    {565, "boEdit", "1e30", "singular tridiagonal matrix"},
-    // A discrete species of s 0 or -1 leaves its amplitude undetermined.
-    {307, "s1Edit", "", "xp amplitude"},
-    // A c(s) or 2-D solve whose amplitudes come out non-finite (a c(s) confidence ratio or f/f0
-    // of 1e30 or s max of 0; a 2-D max dc/c of 1e30 or coarse s max of 0) says so through the
-    // file of its amplitudes and "error calculating xp amplitude", naming no field. A confidence
-    // level above 1 is a chi-square ratio, so it has no upper bound to refuse 1e30 by.
-    {320, "d2Edit", "1e30", "xp amplitude"},
-    {320, "d2Edit", "1e30", "_distconcs.mat: nothing imported"},
-    {320, "c3Edit", "1e30", "xp amplitude"},
-    {320, "c3Edit", "1e30", "_distconcs.mat: nothing imported"},
-    {320, "s1Edit", "0", "xp amplitude"},
-    {320, "s1Edit", "0", "_distconcs.mat: nothing imported"},
-    {318, "blEdit", "0", "xp amplitude"},
-    {318, "blEdit", "0", "_distconcs.mat: nothing imported"},
-    {318, "mxEdit", "1e30", "xp amplitude"},
-    {318, "mxEdit", "1e30", "_distconcs.mat: nothing imported"},
-    // A focus range of ±1e30 is refused as a grid too large, naming the step that would make
-    // it rather than the range typed.
-    {318, nullptr, "", "the grid cannot be made:"},
-    {317, nullptr, "", "the grid cannot be made:"},
-    {319, nullptr, "", "the grid cannot be made:"},
-    {319, "blEdit", "0", "xp amplitude"},
-    {319, "blEdit", "0", "could not read"},
-    {319, "mxEdit", "1e30", "xp amplitude"},
-    {319, "mxEdit", "1e30", "could not read"},
+    {"976", nullptr, "1e30", "the target chi-square ratio is not reached"},
     // The stoichiometry of an absent chromophore is set back to 0 with a box that names it by
     // chromophore and segment; these templates have no table of field names to match it with.
-    {786, nullptr, "1e30", "Stoichiometry of non-existent chromophore"},
-    {1021, nullptr, "1e30", "Stoichiometry of non-existent chromophore"},
+    {"786 1021", nullptr, "1e30", "Stoichiometry of non-existent chromophore"},
 };
+#undef AMPLITUDES
+
+// Whether `text` holds one of the parts of `list` (separated by `sep`).
+bool HoldsOneOf(const std::string& text, const std::string& list, char sep) {
+  std::istringstream parts(list);
+  for (std::string part; std::getline(parts, part, sep);)
+    if (!part.empty() && text.find(part) != std::string::npos) return true;
+  return false;
+}
 
 bool KnownFault(int dialog, int field, const std::string& typed, const std::string& finding) {
   return std::any_of(std::begin(kKnownFaults), std::end(kKnownFaults), [&](const Known& k) {
-    return (k.dialog == 0 || dialog == k.dialog) && (!k.field || GlobalParamsControlId(k.field) == field) &&
-           (!*k.typed || typed == k.typed) && finding.find(k.finding) != std::string::npos;
+    const std::string ids = std::string(" ") + k.dialogs + " ";
+    return (!*k.dialogs || ids.find(" " + std::to_string(dialog) + " ") != std::string::npos) &&
+           (!k.field || GlobalParamsControlId(k.field) == field) && (!*k.typed || typed == k.typed) &&
+           HoldsOneOf(finding, k.finding, '|');
   });
 }
 
