@@ -463,6 +463,13 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
     ++fields;
     const std::string name = FieldName(base.dialog, c.id);
     for (const char* typed : numbersweep::kTyped) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      // Under the sanitizers only the values that parse as numbers, which reach the model's code:
+      // the shared reader refuses the others before it (and the plain build sweeps them).
+      double v = 0;
+      std::string why;
+      if (!ParseFieldNumber(typed, "", v, why)) continue;
+#endif
       const std::string where = s.name + " (" + std::to_string(base.dialog) + "), field " +
                                 std::to_string(c.id) + (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" +
                                 typed + "\"";
