@@ -279,11 +279,14 @@ ParamsFieldMap SelfModelMap(int templateId) {
 
 // The sizes the model reads before its constants (1-m-n and isodesmic).
 ParamsFieldMap SelfSizesMap() {
-  // Sizes are whole numbers; the read-back puts them in order and range.
-  const ParamsDomain whole = WholeDomain();
-  if (bMonoMmerNmer)
-    return {{"d2Edit", "%.1f", &MoMNassocM, B::Float, nullptr, {}, whole},
-            {"c4Edit", "%.1f", &MoMNassocN, B::Float, nullptr, {}, whole}};
+  // The m-mer and n-mer are oligomers (2 or more) whose sizes the solvers cast to int; within a
+  // million, a float holds each and the one above it exactly. The read-back puts them in order.
+  if (bMonoMmerNmer) {
+    ParamsDomain size(2.0, 1e6);
+    size.whole = true;
+    return {{"d2Edit", "%.1f", &MoMNassocM, B::Float, nullptr, {}, size},
+            {"c4Edit", "%.1f", &MoMNassocN, B::Float, nullptr, {}, size}};
+  }
   // The isodesmic sizes are counted (an oligomer of 2 or more, a step of 1 or more), checked
   // before the cast to their whole-number settings.
   if (b2StepIsodesmic)

@@ -1192,6 +1192,10 @@ TEST_F(GlobalDistTable, GridsBeyondTheNodeBoundAreRefusedNamingTheSetting) {
       {&b2dDistMFFAnalysis, &MngridCoarse2d, 1.0f, true, "from 2 to 10000"},
       {&b2dDistSFFAnalysis, &Sinc2dfocus, 0.0003f, false, "the grid would have 6667 x 5 = 33335 nodes"},
       {&b2dDistSFFAnalysis, &Smax2dfocus, 1.0f, false, "the s axis has no node: its s min lies above its s max"},
+      // A range too wide for its step names the range's ends as typed, not the step alone.
+      {&b2dDistSFFAnalysis, &Smax2dfocus, 1e30f, false, "to s max 1e+30"},
+      {&b2dDistSRAnalysis, &RmaxCoarse2d, 1e30f, true, "to R max (coarse) 1e+30"},
+      {&b2dDistMFFAnalysis, &Mmin2dfocus, -1e30f, false, "from M min -1e+30 to M max"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.named);

@@ -3,13 +3,18 @@
 // The expected pairings are written out here, independently of the maps in the sources.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 
 #include "distributions/distribstate.h"
 #include "fieldmap_fixture.h"
 #include "fitting/fitstate.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
+#include "resources/globaltemplates.h"
 #include "resources/commandids.h"
 #include "shell/paths.h"
 
@@ -235,6 +240,32 @@ TEST_F(FieldMaps, OligomerSizesAreOrderedAndKeptInRange) {
       EXPECT_EQ(logIsodeKStep1, F("s4Edit"));
       EXPECT_EQ(logIsodeKStep2, F("c2Edit"));
     }
+  }
+}
+
+// The m-mer and n-mer sizes are oligomers the solvers count in ints: 0, -1, 1, 2.5 and 1e30
+// (which reached an int cast undefined) are refused naming the field; 1e6 is taken.
+TEST_F(FieldMaps, MmerNmerSizesOutsideTwoToAMillionAreRefusedNamingTheField) {
+  Select(bMonoMmerNmer);
+  for (const char* typed : {"0", "-1", "1", "2.5", "1e30", "1000000"}) {
+    SCOPED_TRACE(typed);
+    hb().clear();
+    MoMNassocM = 3, MoMNassocN = 6;
+    const bool taken = std::string(typed) == "1000000";
+    const std::map<std::string, std::string> fields = {
+        {"d2Edit", "3"}, {"c4Edit", typed}, {"s2Edit", "0"}, {"eqWithVirialBCh", "0"}, {"XSpecWithCh", "0"}};
+    if (taken) {
+      Answer(325, fields);
+    } else {
+      Answer(325, fields, {plat::IDOK, plat::IDCANCEL});
+      hb().expectMessageBox(GlobalParamsFieldLabel(325, "c4Edit") + ": " + plat::CFormat("%g", std::atof(typed)) +
+                                " must be a whole number from 2 to 1000000",
+                            plat::IDOK);
+    }
+    W().CmFitParams();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(MoMNassocM, 3.0f);
+    EXPECT_EQ(MoMNassocN, taken ? 1e6f : 6.0f);
   }
 }
 
