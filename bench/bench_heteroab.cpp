@@ -561,7 +561,7 @@ void BM_PlateauStarts(benchmark::State& state) {
 }
 BENCHMARK(BM_PlateauStarts)
     ->Args({0, 10, 3, 900, 3})
-    ->Args({1, 10, 3, 900, 3})
+    ->Args({1, 10, 6, 900, 3})
     ->Args({0, 10, 3, 900, 1})
     ->Args({1, 10, 3, 900, 1})
     ->Iterations(1)

@@ -13,13 +13,15 @@ class ZEZIWindow;
 // The values an entry can physically take (lo, hi; ±infinity where unbounded) and its label.
 // answerAtLo, answerAtHi: a true value can lie on that bound itself (the loading of an absent
 // species at 0, a fraction at 0 or 1), so a fit that converged there converged; a molar mass
-// or D at 0, f/f0 at 1 or a clamp's limit is no answer.
+// or D at 0, f/f0 at 1 or a clamp's limit is no answer. decades: the entry is the log10 of a
+// constant, whose physical scale is a decade whatever range its clamp allows.
 struct EntryDomain {
   double lo;
   double hi;
   std::string label;
   bool answerAtLo = false;
   bool answerAtHi = false;
+  bool decades = false;
 };
 
 // The weight of one fitted point in the normal equations: dy = (data - fit) * dyscale,

@@ -469,6 +469,8 @@ std::vector<ParameterRange> ParameterRanges() {
                                             r.clamp == Clamp::FloorZeroWB || r.clamp == Clamp::SpeciesFraction));
     range.answerAtLo = (fraction || floored) && range.lo == 0.0f;
     range.answerAtHi = fraction && range.hi == 1.0f;
+    range.decades = r.clamp == Clamp::LogK || r.clamp == Clamp::Coop || r.clamp == Clamp::PKa ||
+                    r.clamp == Clamp::DeltaPKa;
     out.push_back(range);
   });
   return out;

@@ -43,6 +43,9 @@ struct ParameterRange {
   // ParameterRanges, where the bound is the quantity's physical one.
   bool answerAtLo = false;
   bool answerAtHi = false;
+  // The log10 of a constant (log K, a log cooperativity, a pKa): its range is the clamp's, far
+  // wider than the decades the data can tell apart.
+  bool decades = false;
 };
 // One range per entry of the current state, 1-based (entry 0 unused).
 std::vector<ParameterRange> ParameterRanges();

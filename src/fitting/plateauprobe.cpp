@@ -173,6 +173,7 @@ struct Prober {
 }  // namespace
 
 double EntryPhysicalScale(const EntryDomain& d, double v) {
+  if (d.decades) return 1.0;
   const bool lo = std::isfinite(d.lo), hi = std::isfinite(d.hi);
   if (lo && hi) return (d.hi - d.lo) / 4;
   if (lo) return v - d.lo;

@@ -19,7 +19,9 @@ struct EntryDomain;
 // this (three standard errors' worth) makes a probed point one the fit goes on from.
 extern const double kProbeGain;
 
-// The physical scale of an entry at value v: a quarter of a bounded domain, the distance from
+// The physical scale of an entry at value v: a decade for the log of a constant (from log K 8,
+// complete binding at micromolar loadings, the probe steps down through 7, 6, ... to where the
+// binding fades), a quarter of another bounded domain, the distance from
 // the bound of a half-open one (the value itself for a molar mass or a D), for a signed one a
 // quarter of its magnitude but at least one unit (a decade of a log K or log k; an s of 24 S
 // placed beyond the data is probed 6, 12, 18, 24 and 48 S away, down to where the data are).

@@ -4,11 +4,13 @@
 // repeats it around the best point. Where the problem reports its fitted points, each start
 // simplex also gives a linear model of the fits (SimplexSecantModel): the restarts are laid out
 // along the principal axes of the error ellipsoid, the model's minimum is tried before a run,
-// and the fit ends where the model finds the best point stationary. Otherwise a restart starts
-// from a fresh random simplex, until two passes in a row change no parameter by more than
-// FITTOL and improve the chi-square by less than FITTOL of what one standard error of a
-// parameter is worth (SimplexChiTolerance). Caps on the passes, on the evaluations without
-// progress and on all evaluations end a rough objective, and a fit that crawls, too.
+// and the fit ends where the model finds the best point stationary; far from it a run is cut
+// short and restarted so after a number of evaluations, and entries the model finds without
+// effect are probed across their range. Otherwise a restart starts from a fresh random simplex,
+// until two passes in a row change no parameter by more than FITTOL and improve the chi-square
+// by less than FITTOL of what one standard error of a parameter is worth (SimplexChiTolerance).
+// Caps on the passes, on the evaluations without progress and on all evaluations end a rough
+// objective, and a fit that crawls, too.
 #include <cfloat>
 #include <algorithm>
 #include <cmath>
@@ -45,6 +47,13 @@ const long kSimplexEvalsPerVertex = 100;
 // without such a fall before their own tests end them.
 const long kStallEvalsPerVertex = 50;
 const double kProgressUnits = 0.1;
+// Evaluations per vertex one Nelder-Mead run may take where the model of the fits puts the
+// stationary point more than kCutRunErrors standard errors away: a run that has collapsed across a curved valley far from its
+// lowest point creeps along it for hundreds of evaluations, where a fresh simplex around its
+// best point, with the model's steps, moves on. Near the stationary point a run takes what it
+// needs (on a rough objective, a long run settles where restarts would not).
+const long kRunEvalsPerVertex = 20;
+const double kCutRunErrors = 10.0;
 // A reduced chi-square at or below this fits the data to a thousandth of their noise: the data
 // are noise-free and fitted exactly, and further passes would only chase the roundings of the
 // single-precision fits.
@@ -583,6 +592,13 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       break;
     }
     if (distance >= 0.0) lastdistance = distance;
+    // A fit far from its stationary point along entries without local effect (log K on its
+    // complete-binding plateau, with the others fitted to that) crawls there: the entries are
+    // probed across their range now, not only once the fit has settled.
+    if (distance > kFarErrors) {
+      const int b = SimplexBestRow(s.y, mpts);
+      if (!PlateauCandidates(model, domains, s.p[b], ndim).empty() && probeGoesOn(b)) continue;
+    }
     if (within && distance >= 0.0 && distance <= kStationaryErrors) {
       end = SimplexEnd::Stationary;
       // The model's own minimum, near here, ends the fit when it is lower still.
@@ -605,6 +621,7 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       for (int j = 1; j <= ndim; j++) s.prev[j] = s.p[1][j];
       prevchi = s.y[1];
     }
+    if (distance > kCutRunErrors) gRunBudget = std::min(gRunBudget, kRunEvalsPerVertex * mpts);
     SimplexMin(pWind, s.p, s.y, ndim, ftol, RecordingSim, &nfunk);
     best = SimplexBestRow(s.y, mpts);
     fp.Unpack(s.p[best]);

@@ -25,6 +25,7 @@
 #include "parameters/lammsettings.h"
 #include "velocityfit_fixture.h"
 #include "heterofit_fixture.h"
+#include "testseed.h"
 
 namespace {
 
@@ -343,6 +344,55 @@ TEST_F(ReactingGlobalFit, TwoSiteBindingScansAreContinuousAcrossTheSwitchToInsta
   EXPECT_LT(moved(-1.05f, -0.95f), 0.1);
   EXPECT_LT(moved(-0.25f, -0.1f), 0.1);
   EXPECT_GT(moved(-2.0f, -1.5f), 1.0);
+}
+
+unsigned gFitSeed = 1;
+unsigned FitSeed() { return gFitSeed; }
+
+// The default simplex from 2 above log K (s of AB 5.0 S, the loadings 10 to 20 % off, log koff
+// held at its true -3), where complete binding fits nearly as well. It used to creep along the
+// valley in one run, or settle where log K had no local effect and crawl there, and end at its
+// cap of 700 evaluations, "not converged", in both seeds below. Each must now end within six
+// times the evaluations of the well-posed start beside it, at the optimum (the fit from the
+// truth) or saying it did not converge, and one of them at least at the optimum.
+TEST_F(ReactingGlobalFit, TheSimplexFromAboveLogKReachesTheOptimumWithinAFewTimesAWellPosedFit) {
+  sigma = 0.005f;
+  nGridSize = 150;
+  MakeSlowKineticsData(2, true);
+  const int keepVaryA = VaryCtotHetA, keepVaryB = VaryCtotHetB;
+  VarylogHetKa = VarySHetAB = VaryCtotHetA = VaryCtotHetB = 1;
+  VarylogHetkoff = 0;
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  const float loads[2][2] = {{3e-6f, 6e-6f}, {6e-6f, 6e-6f}};
+  auto fit = [&](float logK, float sAB, float f, unsigned seed) {
+    gFitSeed = seed;
+    SetSeedSource(FitSeed);
+    ResetRandomGenerators();
+    logHetKa = logK, logHetkoff = -3.0f, SHetAB = sAB;
+    const float off[2][2] = {{1 + 0.15f * f, 1 - 0.15f * f}, {1 - 0.1f * f, 1 + 0.2f * f}};
+    for (int i = 0; i < 2; ++i)
+      for (int k = 0; k < 2; ++k) xs_[i]->pLocalConcentrations[k + 1] = loads[i][k] * off[i][k];
+    W().CmFitStart();
+    return LastFitEnding().Text();
+  };
+  bMarquardLevenbergMin = true;
+  fit(6.0f, 6.5f, 0, 1);
+  const double optimum = ChiSquare();
+  bMarquardLevenbergMin = false;
+  EXPECT_EQ(fit(6.6f, 5.72f, 1, 1).find("not converged"), std::string::npos);
+  const int wellPosed = nOptiItTot;
+  int reached = 0;
+  for (unsigned seed : {1u, 6u}) {
+    SCOPED_TRACE(seed);
+    const std::string ending = fit(8.0f, 5.0f, 1, seed);
+    const double above = ChiSquare() - optimum;
+    EXPECT_LE(nOptiItTot, 6 * wellPosed) << ending;
+    if (ending.find("not converged") == std::string::npos) EXPECT_LT(above, 4.0) << "log K " << logHetKa;
+    reached += above < 4.0;
+  }
+  EXPECT_GE(reached, 1);
+  RestartTestGenerators();
+  VaryCtotHetA = keepVaryA, VaryCtotHetB = keepVaryB;
 }
 
 }  // namespace
