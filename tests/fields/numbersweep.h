@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -104,24 +106,77 @@ inline void Sweep(const std::vector<NumberEntry>& entries) {
   }
 }
 
-// Runs `sweep(i, report, progress)` for i = 0 .. n-1, each in a process of its own, side by
-// side. A sweep writes its findings as lines "kind<TAB>text" to `report`, ending with "end",
-// and keeps the whole of `progress` naming what it runs. One still running at the deadline, or
-// ended abnormally, fails the test naming its progress; the lines of every sweep are returned,
-// those of one that did not end too (what it found before still counts).
+// Runs `sweep(i, report, progress)` for i = 0 .. n-1, each in a process of its own, as many
+// side by side as the machine has cores (TALVORN_SWEEP_JOBS overrides): every child holds a
+// whole program, several hundred MB under the address sanitizer, so forking all of them at once
+// can exhaust a small machine's memory. A sweep writes its findings as lines "kind<TAB>text" to
+// `report`, ending with "end", and keeps the whole of `progress` naming what it runs. One still
+// running at its deadline (counted from its own start), or ended abnormally, fails the test
+// naming its progress; the lines of every sweep are returned in order, those of one that did not
+// end too (what it found before still counts).
 inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
     const std::string& base, int n, const std::function<void(int, const std::string&, const std::string&)>& sweep) {
   struct Child {
-    pid_t pid;
-    std::string report, progress;
+    pid_t pid = 0;
+    std::string report, progress, last;
+    std::chrono::steady_clock::time_point deadline;
+    bool done = false, normal = false;
   };
-  std::vector<Child> children;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const auto allowed = std::chrono::seconds(1500);
+#else
+  const auto allowed = std::chrono::seconds(300);
+#endif
+  int jobs = static_cast<int>(std::thread::hardware_concurrency());
+  if (const char* env = std::getenv("TALVORN_SWEEP_JOBS")) jobs = std::atoi(env);
+  jobs = std::max(jobs, 2);
+  std::vector<Child> children(static_cast<std::size_t>(std::max(n, 0)));
+  // Reaps child `c`, waiting for it up to its deadline when `block`; whether it has ended.
+  const auto reap = [](Child& c, bool block) {
+    int status = 0;
+    pid_t done = 0;
+    while ((done = waitpid(c.pid, &status, WNOHANG)) == 0 && block &&
+           std::chrono::steady_clock::now() < c.deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (done == 0 && !block) return false;
+    std::ifstream progress(c.progress);
+    std::string& last = c.last;
+    std::getline(progress, last);
+    if (done == 0) {
+      kill(c.pid, SIGKILL);
+      waitpid(c.pid, &status, 0);
+      ADD_FAILURE() << "no end by the deadline: " << last;
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
+    } else {
+      c.normal = true;
+    }
+    c.done = true;
+    return true;
+  };
+  const auto running = [&] {
+    return std::count_if(children.begin(), children.end(), [](const Child& c) { return c.pid > 0 && !c.done; });
+  };
   std::fflush(nullptr);
   for (int i = 0; i < n; ++i) {
-    Child c{0, base + std::to_string(i) + ".report", base + std::to_string(i) + ".progress"};
+    // Wait for a free place, reaping whichever child ends first.
+    while (running() >= jobs) {
+      bool freed = false;
+      for (Child& c : children)
+        if (c.pid > 0 && !c.done && (std::chrono::steady_clock::now() >= c.deadline || reap(c, false))) {
+          if (!c.done) reap(c, true);
+          freed = true;
+        }
+      if (!freed) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    Child& c = children[static_cast<std::size_t>(i)];
+    c.report = base + std::to_string(i) + ".report";
+    c.progress = base + std::to_string(i) + ".progress";
+    c.deadline = std::chrono::steady_clock::now() + allowed;
     c.pid = fork();
     if (c.pid < 0) {
       ADD_FAILURE() << "no process for sweep " << i;
+      c.done = true;
       continue;
     }
     if (c.pid == 0) {
@@ -133,32 +188,11 @@ inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
       std::fflush(nullptr);
       _exit(0);
     }
-    children.push_back(c);
   }
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1500);
-#else
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
-#endif
   std::vector<std::pair<std::string, std::string>> lines;
   for (Child& c : children) {
-    int status = 0;
-    pid_t done = 0;
-    while ((done = waitpid(c.pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::ifstream progress(c.progress);
-    std::string last;
-    std::getline(progress, last);
-    bool normal = false;
-    if (done == 0) {
-      kill(c.pid, SIGKILL);
-      waitpid(c.pid, &status, 0);
-      ADD_FAILURE() << "no end by the deadline: " << last;
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      ADD_FAILURE() << "the program ended abnormally (status " << status << ") in: " << last;
-    } else {
-      normal = true;
-    }
+    if (c.pid <= 0) continue;
+    if (!c.done) reap(c, true);
     std::ifstream in(c.report);
     bool ended = false;
     for (std::string line; std::getline(in, line);) {
@@ -166,7 +200,9 @@ inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
       lines.push_back({line.substr(0, tab), tab == std::string::npos ? "" : line.substr(tab + 1)});
       ended = ended || lines.back().first == "end";
     }
-    if (normal) EXPECT_TRUE(ended) << c.report << ": the sweep wrote no end (last: " << last << ")";
+    if (c.normal) {
+      EXPECT_TRUE(ended) << c.report << ": the sweep wrote no end (last: " << c.last << ")";
+    }
   }
   return lines;
 }
