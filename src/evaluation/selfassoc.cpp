@@ -333,12 +333,16 @@ bool RunRapid(CExperiment* x, ZEZIWindow* w) {
   // A rapid equilibrium whose boundary sharpens with concentration (large oligomers sediment
   // faster) can be steeper than the set grid resolves: its profile goes negative step after
   // step and the run ends in a discretisation error. The run is then made again on a grid
-  // twice as fine, up to kRapidGridRefinements times, each within kRapidRefinedSteps steps (a
-  // boundary no grid resolves would otherwise creep on in ever shorter steps); the set grid size
-  // is kept for the next run.
+  // twice as fine, up to kRapidGridRefinements times, each within kRapidRefinedSteps steps
+  // projected to the last scan (a boundary no grid resolves, as of a polymer far above its
+  // critical concentration, would otherwise creep on in ever shorter steps: such a refinement
+  // is given up once its pace shows it cannot finish); the set grid size is kept for the next
+  // run.
   const int setGrid = nGridSize;
+  const XLAPARAMETER& last = x->pAllParams[x->CTIMEORDER[x->NFILES]];
   for (int refinement = 0;; ++refinement) {
     MDStepLimit = refinement > 0 ? kRapidRefinedSteps : 0;
+    MDStepLimitEndTime = bTimesFromWWT ? last.ElapsedSeconds : last.RealTime;
     for (int i = 1; i <= nGridSize; ++i) Free[i] = pfConcentration[1];
     MaxRelativeIncrease = 1.0;
     MinRelativeIncrease = 0.1;
@@ -353,6 +357,7 @@ bool RunRapid(CExperiment* x, ZEZIWindow* w) {
       break;
   }
   MDStepLimit = 0;
+  MDStepLimitEndTime = 0;
   if (nGridSize != setGrid) ChangeNGrid(setGrid);
   SimulationErrorCheck(w);
   return true;

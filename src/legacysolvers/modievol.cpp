@@ -208,6 +208,7 @@ double MDCalculateMass() {
 
 void MDAdvanceTime(void (*rebuildforomega)()) {
   ++NumberOfIterations;
+  MDNodeSteps += nGridSize;
   ElapsedTime += dt;
   if (ElapsedTime >= SimRampTime) {
     if (bAccelerating) {
@@ -401,12 +402,25 @@ void MoDiEvolution() {
 }
 
 long MDStepLimit = 0;
+double MDStepLimitEndTime = 0;
+long long MDNodeSteps = 0;
+
+namespace {
+// The step limit is reached, or the pace of the run so far would reach it before its end time.
+bool MDOverStepLimit() {
+  if (MDStepLimit <= 0) return false;
+  const long n = NumberOfIterations;
+  if (n >= MDStepLimit) return true;
+  if (!(MDStepLimitEndTime > 0) || 20 * n < MDStepLimit) return false;
+  return ElapsedTime <= 0 || static_cast<double>(n) * MDStepLimitEndTime > static_cast<double>(MDStepLimit) * ElapsedTime;
+}
+}  // namespace
 
 void MDTimeLoop(double (*propagate)(), bool (*depleted)()) {
   int quietsteps = 0;
   while (running) {
     if (TriDiagError || DiscretizationError) break;
-    if (MDStepLimit > 0 && NumberOfIterations >= MDStepLimit) {
+    if (MDOverStepLimit()) {
       DiscretizationError = 1;
       break;
     }

@@ -32,8 +32,14 @@ extern int corrlevel;  // 2; levels 1 and 3 exist but nothing selects them
 // halving after negative concentrations never reaches the user's settings.
 extern double MDMaxRelativeIncrease, MDMinRelativeIncrease, MDDesiredRelativeIncrease;
 // The most steps a run may take before it ends in the discretisation error (0: no limit). A
-// caller that repeats a failed run on a finer grid bounds the repetition with it.
+// caller that repeats a failed run on a finer grid bounds the repetition with it. With
+// MDStepLimitEndTime (s) above 0 the run also ends once it has taken a twentieth of the limit
+// and its pace so far would need more than the limit to reach that time: a boundary the grid
+// does not resolve creeps in ever shorter steps, and is given up early rather than at the limit.
 extern long MDStepLimit;
+extern double MDStepLimitEndTime;
+// Grid nodes × steps of the MoDiEvolution runs since it was last set to 0: the work they did.
+extern long long MDNodeSteps;
 
 // ---- Look-up table of the table models -----------------------------------------------------
 extern double** psdofctotmatrix;  // [1..nprecision][1..4]: c1, ctot(c1), s(c1), D(c1)

@@ -10,6 +10,7 @@
 #include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
+#include "legacysolvers/modievol.h"
 #include "parameters/lammsettings.h"
 
 namespace {
@@ -87,6 +88,22 @@ TEST_F(InteractingValues, ASteepIsodesmicBoundaryRunsOnARefinedGridAndKeepsTheSe
     ExpectModel(Run(563, 565, fields));
     EXPECT_EQ(nGridSize, set);
   }
+}
+
+// Additions binding a hundred times more strongly than the first step (L = -2) at 1 uM: a
+// polymer ten times above its critical concentration, whose boundary no grid of the refinements
+// resolves. Each refinement is given up once its pace shows it cannot reach the last scan, so the
+// box naming the model's values comes after a few million node-steps, not the 8e7 of running the
+// finest grid to its step limit.
+TEST_F(InteractingValues, ABoundaryNoRefinedGridResolvesEndsPromptlyInTheBoxNamingTheModelsValues) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const int set = nGridSize;
+  MDNodeSteps = 0;
+  const Outcome o = Run(563, 565, "412=-2");
+  EXPECT_NE(o.boxes.find("DISCRETIZATION ERROR: change grid size"), std::string::npos) << o.boxes;
+  EXPECT_NE(o.boxes.find("L = log10(Kdi/Kd1n) -2"), std::string::npos) << o.boxes;
+  EXPECT_LT(MDNodeSteps, 20'000'000) << "grid nodes x steps of the run and its refinements";
+  EXPECT_EQ(nGridSize, set);
 }
 
 // Refused naming the field beside the value next to it that runs.
