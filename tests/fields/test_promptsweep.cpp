@@ -118,6 +118,10 @@ const Session kSessions[] = {
     {"vbar", true, "dialog 306\ncommand 348\ndialog 399 486=1 488=0.5 press 1\ncommand 525\n", false, " 218 "},
     // The serial analysis with no series made in the program: a list file is opened (its
     // dimension is asked before it is read).
+    // A generated velocity isotherm of the A + B model: its hydrodynamic nonideality.
+    {"isotherm", true, "command 267\ncommand 1013\n", false, " 551 ", nullptr, true},
+    // A generated titration of the A + B model, its syringe concentration erased in its dialog.
+    {"itc", true, "command 267\ncommand 579\n", false, " 525 ", nullptr, true, "893 678=0"},
     {"series", true, "dialog 306\nopen series.txt match \"config series\"\n", false, " 582 "},
 };
 
@@ -129,7 +133,6 @@ const std::set<std::string> kUnreached = {
     "SimulatedIsothermPoints",                          // the surface competition generator with the
                                                         // defaults off reads a calibration isotherm
                                                         // file first
-    "ItcSyringeConcentration",                          // an ITC experiment without its syringe
     "ChiSquareIncrease",                                // the error-surface projections with a
                                                         // parameter unchecked: each traces the example
                                                         // along it, hundreds of refits per typed value
@@ -138,8 +141,10 @@ const std::set<std::string> kUnreached = {
                                                         // example at each step, for every typed value
     "SliderValue",                                      // a value typed into a slider on show
     "PositiveNumber",                                   // axis limits of a plot on log axes; GUSSI
-    "MolarMassKDa", "Percent",                          // equilibrium data with mass conservation
-    "CorrectionFactor", "LogNonidealityKs",             // isotherm data with these options on
+    "MolarMassKDa", "Percent",                          // the incompetent species added to equilibrium
+                                                        // data, which no command calls
+    "CorrectionFactor",                                 // isotherm data (not a velocity isotherm) with
+                                                        // local concentration corrections allowed
     "ScanCycleTime",                                    // the reader of instrument method files,
                                                         // which no command calls
     "PlanSamples", "MassConcentration",                 // mouse clicks into a pipetting or
