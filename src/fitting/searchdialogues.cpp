@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include "fitting/confidence.h"
 #include "fitting/constrainedfit.h"
@@ -52,6 +53,39 @@ void SetDegreesIfLevel(float P, const AnalysisProblem& problem) {
 
 }  // namespace
 
+TypedRange SearchBoundRange(float best, const SearchRange& suggested, const ParameterRange& r) {
+  // The floats as they are shown (2.8, not 2.79999995), so that a refusal states round bounds.
+  const auto decimal = [](float f) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(f));
+    return std::strtod(text, nullptr);
+  };
+  const double b = decimal(best), reach = NMAXSEARCHTRIALS * std::fabs(decimal(suggested.step));
+  double lo = r.lo, hi = r.hi;
+  if (reach > 0) {
+    lo = std::fmax(lo, b - reach);
+    hi = std::fmin(hi, b + reach);
+  }
+  // A lower bound of 0 that the parameter cannot take (a molar mass, a D) is left out.
+  bool loOpen = lo == r.lo && lo == 0.0 && !r.answerAtLo;
+  const double smin = std::fmin(suggested.minval, suggested.maxval), smax = std::fmax(suggested.minval, suggested.maxval);
+  if (smin <= lo) lo = smin, loOpen = false;
+  hi = std::fmax(hi, smax);
+  if (!(lo > -kTypedFloatMax)) lo = -kTypedFloatMax, loOpen = false;
+  if (!(hi < kTypedFloatMax)) hi = kTypedFloatMax;
+  return RealRange(lo, hi, loOpen);
+}
+
+bool AskSearchRange(float best, const SearchRange& suggested, const ParameterRange& r,
+                    const std::string& stepPrompt, const char* caption, SearchRange* in) {
+  const TypedRange bounds = SearchBoundRange(best, suggested, r);
+  return AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->maxval, suggested.maxval,
+                         "please enter maximum value for search", caption) &&
+         AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->minval, suggested.minval,
+                         "please enter minimum value for search", caption) &&
+         AskStep(&in->step, suggested.step, suggested.step, stepPrompt.c_str(), caption);
+}
+
 void AskConstrainedFitOptions(const char* caption) {
   bAUTOCONSTRAINEDFITWITHSIMPLEX = AskYes("add Simplex before Marquardt-Levenberg at each step?", caption);
   if (bAUTOCONSTRAINEDFITWITHSIMPLEX)
@@ -83,11 +117,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   char prompt[300];
   std::snprintf(prompt, sizeof prompt, "search step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);
   SearchRange in{0, 0, 0};
-  bool ok = AskNumber(NumberPrompt::AnyNumber, &in.maxval, r.maxval, true, "please enter maximum value for search",
-                      caption) &&
-            AskNumber(NumberPrompt::AnyNumber, &in.minval, r.minval, true, "please enter minimum value for search",
-                      caption) &&
-            AskStep(&in.step, r.step, r.step, prompt, caption);
+  bool ok = AskSearchRange(b, r, ConstrainedParameterRange(1), prompt, caption, &in);
   if (ok && CheckSearchRange(in)) {
     char msg[200];
     std::snprintf(msg, sizeof msg, "# of steps between min and max could exceed %d - reducing stepsize to %f",

@@ -7,11 +7,27 @@
 #include <functional>
 
 #include "fitting/analysisproblem.h"
+#include "fitting/confidence.h"
+#include "fitting/paramvector.h"
 #include "fitting/projection.h"
+#include "kit/physdomain.h"
 
 // "add Simplex before Marquardt-Levenberg at each step?" and, on yes, "alternate Simplex and
 // Marquardt-Levenberg until converged?" into the switches of the constrained fits.
 void AskConstrainedFitOptions(const char* caption);
+
+// The values a confidence search may take as its maximum or minimum for a parameter of
+// best-fit value `best`: within the parameter's range `r` and within the reach of a scan at the
+// suggested step (NMAXSEARCHTRIALS steps from the best value; a suggested step of 0 sets no
+// reach), the suggested bounds always among them. A bound far beyond that only makes every
+// trial an unphysical model.
+TypedRange SearchBoundRange(float best, const SearchRange& suggested, const ParameterRange& r);
+// "please enter maximum value for search", "please enter minimum value for search" (each asked
+// again naming the range above when outside it) and the step with `stepPrompt` (a step of 0 is
+// replaced by the suggestion and asked once more; 0 again cancels) into *in. False when
+// cancelled.
+bool AskSearchRange(float best, const SearchRange& suggested, const ParameterRange& r,
+                    const std::string& stepPrompt, const char* caption, SearchRange* in);
 
 // Steps of the interactive confidence search after the selection: work vectors, suggestions,
 // P, range and step, fit options, the search and its report (returned, and shown under

@@ -18,6 +18,7 @@
 #include "fitting/fixedtask.h"
 #include "fitting/floatstore.h"
 #include "fitting/newoptimize.h"
+#include "fitting/searchdialogues.h"
 #include "itc/itcdesign.h"
 #include "itcdesign/itcdesignscope.h"
 #include "itcdesign/itcdesigntool.h"
@@ -89,16 +90,8 @@ bool AskSearchSettings(const std::string& label, float b, SearchSettings* s) {
   const SearchRange def = SuggestConfidenceRange(label, b);
   SearchRange r = def;
   bDontRefreshScreen2 = true;
-  if (!AskNumber(NumberPrompt::AnyNumber, &r.maxval, def.maxval, true, "please enter maximum value for search",
-                 kCaption) ||
-      !AskNumber(NumberPrompt::AnyNumber, &r.minval, def.minval, true, "please enter minimum value for search",
-                 kCaption))
-    return false;
   const std::string prompt = plat::CFormat("search step-size: (best-fit %s=%.4f)", label.c_str(), b);
-  if (!AskNumber(NumberPrompt::AnyNumber, &r.step, def.step, true, prompt.c_str(), kCaption)) return false;
-  if (r.step == 0.0f &&
-      (!AskNumber(NumberPrompt::AnyNumber, &r.step, def.step, true, prompt.c_str(), kCaption) || r.step == 0.0f))
-    return false;
+  if (!AskSearchRange(b, def, ConstrainedParameterRange(1), prompt, kCaption, &r)) return false;
   if (CheckSearchRange(r))
     plat::MessageBox(plat::CFormat("# of steps between min and max could exceed %d - reducing stepsize to %f",
                                    NMAXSEARCHTRIALS, r.step),

@@ -21,6 +21,12 @@ const double kGradientTol = 16.0 * DBL_EPSILON;
 // in the span of the passive ones to working precision.
 const double kPivotTol = 1e3 * DBL_EPSILON;
 
+}  // namespace
+
+double NNLSWork = 0;
+
+namespace {
+
 class CholNNLSRun {
  public:
   CholNNLSRun(int n, int* pset, double* x, double* w, double* b, double** A, double* testb,
@@ -35,15 +41,10 @@ class CholNNLSRun {
     }
     std::vector<int> excluded(n_ + 1, 0);
     double f = 0.0;  // objective ½xᵀAx − bᵀx of the current iterate
-    // A pass costs some n² operations and a solve up to n² passes: a key (polled on the
-    // user-interface thread) ends it at the current iterate, which is feasible.
-    InterruptPoll poll;
-    const bool ui = plat::OnUiThread();
+    // A pass costs some n² operations, its inner loop up to n solves of the passive block, and
+    // a solve up to n² passes: a key ends it at the current iterate, which is feasible.
     for (;;) {
-      if (ui && poll.Stop()) {
-        BKBINTERRUPT = true;
-        return true;
-      }
+      if (KeyStops(0)) return true;
       *count += 1;
       ComputeGradient();
       int t = MostPositiveFreeGradient(excluded);
@@ -51,6 +52,7 @@ class CholNNLSRun {
       if (*count > itmax) return IterationLimit();
       const std::vector<double> feasible(x_, x_ + n_ + 1);
       const std::vector<int> passiveBefore(pset_, pset_ + n_ + 1);
+      KeyStops(Squared(chol_.Size()));
       PassiveCholesky::AddResult added = chol_.Add(A_, t, kPivotTol);
       if (added == PassiveCholesky::INDEFINITE) {
         ErrorMessage("matrix not positive definite in NNLS", 0);
@@ -64,6 +66,7 @@ class CholNNLSRun {
       bool firstTrial = true;
       for (int inner = 0;; ++inner) {
         if (inner > n_) return IterationLimit();  // finite precision cycling
+        if (KeyStops(Squared(chol_.Size()) + n_)) return true;
         chol_.Solve(b_, z_, n_);
         if (firstTrial) {
           firstTrial = false;
@@ -100,7 +103,25 @@ class CholNNLSRun {
   }
 
  private:
+  static double Squared(int k) { return static_cast<double>(k) * k; }
+
+  // Counts `work` multiply-adds about to be done and, on the user-interface thread, reads the
+  // keyboard whenever kNNLSPollWork of them were counted since the last read (the first call of
+  // a solve reads it): true once a key was read, which ends the solve at its next check. On a
+  // worker thread the keyboard is not read.
+  bool KeyStops(double work) {
+    NNLSWork += work;
+    if (!ui_ || stopped_) return stopped_;
+    pending_ += work;
+    if (pending_ >= kNNLSPollWork) {
+      pending_ = 0;
+      if (WinKbHit()) stopped_ = BKBINTERRUPT = true;
+    }
+    return stopped_;
+  }
+
   void ComputeGradient() {
+    KeyStops(Squared(n_));
     for (int i = 1; i <= n_; ++i) {
       double s = b_[i], mag = std::fabs(b_[i]);
       for (int l = 1; l <= n_; ++l) {
@@ -113,7 +134,8 @@ class CholNNLSRun {
     }
   }
 
-  double Objective() const {
+  double Objective() {
+    KeyStops(static_cast<double>(n_) * chol_.Size());
     double f = 0.0;
     for (int i = 1; i <= n_; ++i) {
       if (x_[i] == 0.0) continue;
@@ -137,8 +159,11 @@ class CholNNLSRun {
 
   void Refactor() {
     chol_.Clear();
-    for (int i = 1; i <= n_; ++i)
-      if (pset_[i] && chol_.Add(A_, i, kPivotTol) != PassiveCholesky::ADDED) pset_[i] = 0;
+    for (int i = 1; i <= n_; ++i) {
+      if (!pset_[i]) continue;
+      KeyStops(Squared(chol_.Size()));
+      if (chol_.Add(A_, i, kPivotTol) != PassiveCholesky::ADDED) pset_[i] = 0;
+    }
   }
 
   bool NoPassiveNegative() const {
@@ -152,7 +177,10 @@ class CholNNLSRun {
     std::vector<int> before(pset_, pset_ + n_ + 1);
     NNLSStepTowardTrial(n_, pset_, x_, z_);
     for (int i = 1; i <= n_; ++i)
-      if (before[i] && !pset_[i]) chol_.Remove(i);
+      if (before[i] && !pset_[i]) {
+        KeyStops(Squared(chol_.Size()));
+        chol_.Remove(i);
+      }
   }
 
   // The full system without constraints; true when its Cholesky route succeeded.
@@ -181,6 +209,9 @@ class CholNNLSRun {
   double *z_, *cholsol_, *choldiag_;
   std::vector<double> mag_;  // magnitude of the terms of each gradient
   PassiveCholesky chol_;
+  const bool ui_ = plat::OnUiThread();
+  double pending_ = kNNLSPollWork;  // multiply-adds since the keyboard was last read
+  bool stopped_ = false;            // a key was read
 };
 
 }  // namespace

@@ -67,6 +67,13 @@ void savgol(float* c, int np, int nl, int nr, int ld, int m);
 // definite gives the unconstrained solution (possibly negative), false only when that solve
 // needed its LU fallback. *pitmaxloc and *pcountiterationsloc, when given, receive the pass
 // limit and the passes made.
+// On the user-interface thread a key ends the solve at its current iterate, which is feasible,
+// and raises BKBINTERRUPT (true is returned): the keyboard is read at the first pass and then
+// whenever kNNLSPollWork multiply-adds were done since the last read (some hundredths of a
+// second on any machine; a pass of n unknowns holds up to n solves of the passive block, each
+// read apart). NNLSWork counts the multiply-adds of every solve (tests measure in them).
 bool CholNNLS(int nrows, int* pset, double* solution, double* gradient, double* inhomo,
               double** matrix, double* testb, double** testmatrix, double* testsol,
               double* cholsol, double* choldiag, double* pitmaxloc, double* pcountiterationsloc);
+constexpr double kNNLSPollWork = 2e7;
+extern double NNLSWork;

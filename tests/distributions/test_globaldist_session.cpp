@@ -27,6 +27,7 @@
 #include "experiments/xperimnt.h"
 #include "distributions/mcdplot.h"
 #include "distributions/normaleqcore.h"
+#include "kit/linsolve.h"
 #include "platform/gdi/metafile.h"
 #include "resources/globaltemplates.h"
 #include "shell/settings.h"
@@ -294,6 +295,40 @@ TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfATwoDimensionalDistributi
                                         Id("s3Edit") + "=1.9 " + Id("c4Edit") + "=0.1 " + Id("autosgridCh") +
                                         "=0 press 1\ncommand 212\ncommand 542\n",
                                     3000);
+}
+
+// A key in the non-negative solve of a two-dimensional distribution, through the whole program:
+// the key is pressed once the solve has done 3 kNNLSPollWork multiply-adds, and the solve reads
+// it within kNNLSPollWork more plus one step of its own (a gradient of n², or a solve of the
+// passive block of at most n² + n). No refinement step follows, and the result text says the
+// run was stopped by a key. (The grid: s 0.5-15.425 by 0.075, f/f0 1.0-1.9 by 0.1, 2 000 nodes: a
+// poll every few passes of the solve would miss the bound.)
+TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistributionWithinItsPollWork) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+  bExportNormalEquations = false;
+  const int n = 2000;
+  const double pressAt = NNLSWork + 3 * kNNLSPollWork;
+  const long steps = DistSolveInnerSteps;
+  hb().injectKeyWhen([&] { return NNLSWork >= pressAt; });
+  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 527\ndialog 318 " +
+                         Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=15.425 " +
+                         Id("c1Edit") + "=0.075 " + Id("d3Edit") + "=1.0 " + Id("s3Edit") + "=1.9 " + Id("c4Edit") +
+                         "=0.1 " + Id("autosgridCh") + "=0 press 1\ncommand 212\ncommand 542\ncommand 213\n" +
+                         "picture \"" + dir_ + "run.svg\"\n",
+                     {dir_ + "x1.xp"});
+  const bool read = !hb().peekKey();
+  hb().injectKeyWhen(nullptr);
+  ASSERT_EQ(rc, 0) << err_;
+  ASSERT_EQ(nDistribSpecies, n);
+  EXPECT_TRUE(read) << "the key was read";
+  EXPECT_GE(NNLSWork, pressAt);
+  EXPECT_LE(NNLSWork - pressAt, kNNLSPollWork + static_cast<double>(n) * n + n);
+  // The refinement counts the check that sees the key and ends it, and no step.
+  EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no refinement step after the key";
+  bool said = false;
+  for (const std::string& l : ResultLines(Read("run.svg")))
+    said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
+  EXPECT_TRUE(said) << Read("run.svg");
 }
 
 class DistViewSession : public GlobalDistSession {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "distributions/globaldist.h"
+#include "kit/linsolve.h"
 #include "hybridfixture.h"
 #include "platform/headless/headless.h"
 
@@ -52,13 +53,22 @@ TEST_F(SolveKeys, AKeyEndsTheSolveOfThousandsOfNodesWithinAFewInnerSteps) {
   for (const int n : {2000, 3000}) {
     SCOPED_TRACE(std::to_string(n) + " nodes");
     Make(n);
-    // The non-negative solve of the alternation (the key at its second read).
+    // The non-negative solve of the alternation: the key is pressed once a counted share of
+    // its work is done (the whole solve is some thousand passes of n² each), and the solve reads
+    // it within kNNLSPollWork more multiply-adds plus one step (a gradient of n², or a solve of
+    // the passive block of at most n² + n).
     std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.01);
     BKBINTERRUPT = false;
     MaxEntItercount = 0;
-    hb.injectKeyAtPoll(2);
+    const double pressAt = NNLSWork + 3 * kNNLSPollWork;
+    hb.injectKeyWhen([&] { return NNLSWork >= pressAt; });
     SolveExpAmpandGlobDist(A.data(), c.data());
+    const bool read = !hb.peekKey();
+    hb.injectKeyWhen(nullptr);
+    EXPECT_TRUE(read) << "the key was read";
     EXPECT_TRUE(BKBINTERRUPT);
+    EXPECT_GE(NNLSWork, pressAt);
+    EXPECT_LE(NNLSWork - pressAt, kNNLSPollWork + static_cast<double>(n) * n + n);
     EXPECT_EQ(MaxEntItercount, 0) << "the refinement took no step";
     for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
     // The refinement from a feasible start: between two reads of the keyboard lie at most

@@ -106,42 +106,47 @@ const Session kSessions[] = {
     {"meniscus", true, "", false, " 525 ", nullptr, false, "399 466=1"},
     // The population of a two-component model along a constant molar ratio.
     {"ratio", true, "command 267\n", false, " 550 ", "titration of constant"},
+    // The confidence search of s1 (unchecked in the parameters), without a simplex at each step
+    // (the parameters are shown once first, so that the start-up's showing is the session's).
+    {"confidence", true, "command 212\n", false, " 574 ", "add Simplex before", false, "306 404=0"},
+    // Data Mark Size with a two-dimensional distribution on show: a 2-D grid of 30 nodes (s 1-10
+    // by 1, f/f0 1-2 by 0.5) run on the example.
+    {"twod", true, "dialog 306\ndialog 318 434=0 406=1 407=10 405=1 420=1 421=2 426=0.5 445=0 press 1\ncommand 527\n"
+                   "command 212\ncommand 542\ncommand 213\n", false, " 211 "},
+    // VBAR20 of the hybrid model with an experiment in H/D exchange: the s band it applies in and
+    // the exchange ratio.
+    {"vbar", true, "dialog 306\ncommand 348\ndialog 399 486=1 488=0.5 press 1\ncommand 525\n", false, " 218 "},
+    // The serial analysis with no series made in the program: a list file is opened (its
+    // dimension is asked before it is read).
+    // A generated velocity isotherm of the A + B model: its hydrodynamic nonideality.
+    {"isotherm", true, "command 267\ncommand 1013\n", false, " 551 ", nullptr, true},
+    // A generated titration of the A + B model, its syringe concentration erased in its dialog.
+    {"itc", true, "command 267\ncommand 579\n", false, " 525 ", nullptr, true, "893 678=0"},
+    {"series", true, "dialog 306\nopen series.txt match \"config series\"\n", false, " 582 "},
 };
 
 // Rows that no command reaches in these sessions, and what asks them. Each needs a state the
 // sessions above do not hold; keep this list short, and take a row off once a session reaches it.
 const std::set<std::string> kUnreached = {
-    "Fraction",                                         // no prompt uses it yet
     "ScanNumber",                                       // a panel button of a loaded experiment
-    "AreaMarkSize",                                     // a 2-D distribution on show
     "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
     "SimulatedIsothermPoints",                          // the surface competition generator with the
                                                         // defaults off reads a calibration isotherm
                                                         // file first
-    "ItcSyringeConcentration",                          // an ITC experiment without its syringe
-    "SeriesDimension",                                  // the serial analysis with no series made
-                                                        // in the program: it opens a file listing
-                                                        // one first, which the sweep cancels
-    "NonNegativeNumber",                                // the generic row, kept for callers outside src
-    "ReportLevel",                                      // the confidence search with s1 unchecked
-                                                        // (dialog 306, 404=0) reaches it, but its
-                                                        // search range takes +-1e30 and then steps s
-                                                        // by 1e26, which the Lamm solver refuses in
-                                                        // boxes naming s, not the range
     "ChiSquareIncrease",                                // the error-surface projections with a
                                                         // parameter unchecked: each traces the example
                                                         // along it, hundreds of refits per typed value
     "SigmaReference", "MaxSigmaAdjustment",             // the weight search of two experiments: a
                                                         // simplex over the weights, a refit of the
                                                         // example at each step, for every typed value
-    "SLimit",                                           // a density contrast to fit v-bar, a reacting
-                                                        // species, or the s axis of the v-bar plot
-    "DeuterationMassRatio",                             // a species with H/D exchange
     "SliderValue",                                      // a value typed into a slider on show
     "PositiveNumber",                                   // axis limits of a plot on log axes; GUSSI
-    "MolarMassKDa", "Percent",                          // equilibrium data with mass conservation
-    "CorrectionFactor", "LogNonidealityKs",             // isotherm data with these options on
-    "ScanCycleTime",                                    // a rotor speed profile with speed steps
+    "MolarMassKDa", "Percent",                          // the incompetent species added to equilibrium
+                                                        // data, which no command calls
+    "CorrectionFactor",                                 // isotherm data (not a velocity isotherm) with
+                                                        // local concentration corrections allowed
+    "ScanCycleTime",                                    // the reader of instrument method files,
+                                                        // which no command calls
     "PlanSamples", "MassConcentration",                 // mouse clicks into a pipetting or
     "Signal", "DecadeSpan",                             // concentration-planning plot
 };

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <vector>
 
 #include "fitting/confidence.h"
 #include "fitting/errorsurface.h"
 #include "fitting/fixedtask.h"
+#include "fitting/paramvector.h"
 #include "fitting/searchdialogues.h"
 #include "linear_fixture.h"
 #include "platform/headless/headless.h"
@@ -162,4 +165,46 @@ TEST_F(ErrorAnalysisDialogues, TwoDimensionalProjectionQuestionsAndStores) {
   EXPECT_GT(npline68, 8);
   EXPECT_GT(npline95, npline68 / 2);
   EXPECT_EQ(nplineMIN, columns);
+}
+
+// The maximum and minimum of a confidence search stay within the reach of a scan at the
+// suggested step (10 000 steps of 1 % of the best value) and within the parameter's range; the
+// suggested bounds are always taken, and a best value of 0 (no step to scale by) sets no reach.
+TEST(SearchBounds, TheSearchRangeStaysWithinTheScanAndTheParameterButTakesTheSuggestions) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* what;
+    float best;
+    ParameterRange range;
+    std::vector<double> taken, refused;
+  } cases[] = {
+      {"s of a species (signed)", 2.8f, {-inf, inf}, {2.8, -1, 0, 282.8, -277.2}, {283, -278, 1e30, -1e30}},
+      {"a molar mass (above 0)", 5e4f, {0, inf}, {1, 5e4, 5.05e6}, {0, -1, 5.1e6, 1e30}},
+      {"a loading at 0 (0 is an answer)", 0.0f, {0, inf, true}, {0, 1, 1e30}, {-1, -1e30}},
+      {"log K near its clamp", 11.0f, {-20, 12, false, false, true}, {-20, 9, 12, 13}, {-20.5, 13.5, 1e30}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SearchRange suggested = SuggestConfidenceRange(c.range.decades ? "log10(K)" : "x", c.best);
+    const TypedRange r = SearchBoundRange(c.best, suggested, c.range);
+    for (double v : c.taken) EXPECT_TRUE(InTypedRange(r, v)) << v << " " << TypedRangeText(r);
+    for (double v : c.refused) EXPECT_FALSE(InTypedRange(r, v)) << v << " " << TypedRangeText(r);
+  }
+}
+
+// Typed through the dialogue: a maximum of 1e30 (the step would be made 1e26 and every trial an
+// unphysical model) is asked again naming the prompt and the range; the value beside it runs.
+TEST_F(ErrorAnalysisDialogues, ConfidenceSearchAsksAgainForABoundOutOfReach) {
+  LinearModel lm = Polynomial(2);
+  AnalysisProblem p = lm.problem();
+  ASSERT_EQ(GetConstrainedParametersAuto(p, 2, 0), 1);
+  const float b = pConstrainedParameterStore[1];
+  ui.expectInput("please enter P", "2");
+  ui.expectInput("maximum value", "1e30");
+  ui.expectInput("refused: please enter maximum value for search must be from", F(b + 1));
+  ui.expectInput("minimum value", F(b - 1));
+  ui.expectInput("search step-size", "0.1");
+  ui.expectMessageBox("add Simplex before", plat::IDNO);
+  ui.expectMessageBox("best-fit value of b is", plat::IDOK);
+  EXPECT_FALSE(ConfidenceSearchDialogue(p, 0).empty());
 }

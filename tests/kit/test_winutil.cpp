@@ -109,7 +109,7 @@ TEST_F(Prompt, RefusedEntriesBeepAndCancelLeavesTheValue) {
   b.clear();
   b.expectInput("enter positive float", "-1");
   b.expectInput("enter positive float", "0");
-  EXPECT_TRUE(AskNumber(NumberPrompt::NonNegativeNumber, &v, 1.0f, true, "x", nullptr, "enter positive float"));
+  EXPECT_TRUE(AskNumber(NumberPrompt::MolarRatio, &v, 1.0f, true, "x", nullptr, "enter positive float"));
   EXPECT_EQ(v, 0.0f);
   EXPECT_EQ(count("beep"), 1);
 }
