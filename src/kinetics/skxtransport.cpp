@@ -352,9 +352,11 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
     case CKXM_HOMONASSOC:
       if (!CKXbClosedFormPair) parts[np++] = {2, {1, 0, 0}, {m, 0, 0}};
       break;
+    // So is the exact-in-step relaxation of the two reactions in sequence.
     case CKXM_MONODIMERTETRAMER:
     case CKXM_MONOTETRAOCTAMER:
     case CKXM_MONOMMERNMER:
+      if (CKXbClosedFormPair) break;
       parts[np++] = {2, {1, 0, 0}, {m, 0, 0}};
       if (m > 0) parts[np++] = {3, {2, 0, 0}, {nn / m, 0, 0}};
       break;
@@ -413,12 +415,16 @@ double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eq
   if (koff == 0) return dt;
   // The exact relaxation of one complex (A + B, the one-reaction self-associations) moves it
   // towards its local equilibrium and never past it: however long the step, the complex changes
-  // by no more than its distance from there. A complex within SRMAXREACT of its equilibrium
-  // limits no step; one farther out limits it as the explicit step does. (For fast reactions
-  // that distance is the small quasi-steady lag behind the transport, and a bound from
-  // koff·dt on it would shorten the steps as koff grows.)
+  // by no more than its distance from there. The relaxation of two reactions in sequence (the
+  // self-associations in two steps), integrated within the step, is stable at any step length
+  // and ends at the local equilibrium where the reactions are fast. A complex within
+  // SRMAXREACT of its equilibrium limits no step; one farther out limits it as the explicit
+  // step does. (For fast reactions that distance is the small quasi-steady lag behind the
+  // transport, and a bound from koff·dt on it would shorten the steps as koff grows.)
   const bool exact = CKXbClosedFormPair && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_MONODIMER ||
-                                            CKXmodel == CKXM_MONOTRIMER || CKXmodel == CKXM_HOMONASSOC);
+                                            CKXmodel == CKXM_MONOTRIMER || CKXmodel == CKXM_HOMONASSOC ||
+                                            CKXmodel == CKXM_MONODIMERTETRAMER ||
+                                            CKXmodel == CKXM_MONOTETRAOCTAMER || CKXmodel == CKXM_MONOMMERNMER);
   const double f = CKXSRMAXREACT / koff;
   const double p = dt * koff;
   const double* ceq = CKXEQMolarTest[eqspecies];
