@@ -483,10 +483,12 @@ void CSedKinetix::CKXSRCorrectSedimentation(double timeinc) {
 // instantaneous equilibrium (two cells at 5e-3 noise: chi-square 13 against 5e-4), so the fitted
 // scans jumped where the switch (or a point's switch to its local equilibrium) fell. Level 3
 // transports the speciation's change for half a step and speciates again, which removes the
-// error to first order (chi-square 0.1); its steps cost about one and a half plain ones. Runs
-// of A + B + B whose points all follow their finite rates keep the user's level.
+// error to first order (chi-square 0.1); its steps cost about one and a half plain ones. A + B
+// has the same error at its switch (0.1/s; two cells at 5e-3 noise: chi-square 1.4 against
+// 0.02 just below it, where one standard error of log koff makes 1), and the same remedy
+// (0.1). Runs whose points all follow their finite rates keep the user's level.
 int CSedKinetix::CKXStepCorrectionLevel() const {
-  if (CKXmodel != CKXM_HETABC2SITE || CKXSRCORRLEVEL >= 3) return CKXSRCORRLEVEL;
+  if ((CKXmodel != CKXM_HETABC2SITE && CKXmodel != CKXM_HETABC) || CKXSRCORRLEVEL >= 3) return CKXSRCORRLEVEL;
   if (CKXbSedReactInstantEq) return 3;
   for (char local : CKXLocalEqPoint)
     if (local) return 3;
