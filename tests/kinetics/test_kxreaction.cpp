@@ -61,7 +61,10 @@ TEST_F(KinetixReaction, InstantaneousHeteroAssociationWithFluxRecord) {
   EXPECT_NEAR(p->CKXTestFreeReactMolar[1][2], 0.215250437, 1e-9);
   EXPECT_NEAR(p->CKXTestFreeReactMolar[2][2], 1.215250437, 1e-9);
   EXPECT_NEAR(p->CKXTestFreeReactMolar[3][2], 0.784749563, 1e-9);
-  EXPECT_EQ(p->CKXTestReactFlux[1][2], 7);  // level 1 records nothing
+  // Level 1 would record nothing; the instantaneous steps of A + B run at level 3 at least,
+  // whose correction needs the flux.
+  EXPECT_EQ(p->CKXStepCorrectionLevel(), 3);
+  EXPECT_NEAR(p->CKXTestReactFlux[1][2], -0.784749563, 1e-9);
   Fill(*p, {1, 2, 0});
   p->CKXSRCORRLEVEL = 2;
   p->CKXSRReactAllSpecies(1, 1);
