@@ -1,8 +1,9 @@
 // Reacting-system solver speed: A + B ⇌ AB with slow (koff 1e-3 /s) and rapid (1 /s)
-// reactions, the A·B·C triple with rapid reactions, the kinetic monomer-dimer and a monomer-
-// trimer whose reaction relaxes far faster than the transport steps (koff 0.1 /s), each on 500
-// grid points at 50000 rpm with 50 scans over 3 h after the rotor ramp; and 4 and 8
-// experiments run on threads, one object per thread.
+// reactions, the A·B·C triple with rapid reactions, the kinetic monomer-dimer, a monomer-
+// trimer whose reaction relaxes far faster than the transport steps (koff 0.1 /s) and a
+// monomer-dimer-tetramer whose two reactions both do (koff 0.1 and 0.05 /s), each on 500 grid
+// points at 50000 rpm with 50 scans over 3 h after the rotor ramp; and 4 and 8 experiments run
+// on threads, one object per thread.
 //
 // Counters: accepted steps; transport cost per species and node-step as a ratio to the
 // calibration loop of benchcalibration.h (one bare Crank-Nicolson step per node, thread CPU
@@ -26,7 +27,7 @@ std::vector<double> BenchTimes() {
   return t;
 }
 
-enum Problem { kHetSlow, kHetFast, kTriple, kMonoDimer, kMonoTrimerFast };
+enum Problem { kHetSlow, kHetFast, kTriple, kMonoDimer, kMonoTrimerFast, kMonoDimerTetramerFast };
 
 bool* FlagOf(Problem p) {
   switch (p) {
@@ -34,6 +35,7 @@ bool* FlagOf(Problem p) {
     case kHetFast: return &bHetABC;
     case kTriple: return &bHetABCTriple;
     case kMonoTrimerFast: return &bMonoTrimer;
+    case kMonoDimerTetramerFast: return &bMonoDimerTetramer;
     default: return &bMonoDimer;
   }
 }
@@ -65,6 +67,14 @@ void Table(Problem pr, SpeciesTable* t) {
       t->Species(1, 4, 6e-7, 1e5, {1});
       t->Species(2, 8, 4e-7, 3e5, {3});
       t->KA[2] = 1e11, t->koff[2] = 0.1, t->tot[1] = 3e-6;  // Ka·c² ≈ 1 at the loading
+      break;
+    case kMonoDimerTetramerFast:
+      // Ka·c ≈ 0.3 and K4·c³ ≈ 0.3 at the loading.
+      t->nspecies = 3, t->ncomponents = 1;
+      t->Species(1, 4, 6e-7, 1e5, {1});
+      t->Species(2, 6, 4.5e-7, 2e5, {2});
+      t->Species(3, 9, 3.5e-7, 4e5, {4});
+      t->KA[2] = 1e5, t->koff[2] = 0.1, t->KA[3] = 1e16, t->koff[3] = 0.05, t->tot[1] = 3e-6;
       break;
   }
 }
@@ -117,6 +127,7 @@ void BM_Kinetix(benchmark::State& state) {
   if (calls > 0) state.counters["evaluations_per_solve"] = evals / calls;
 }
 BENCHMARK(BM_Kinetix)->Arg(kHetSlow)->Arg(kHetFast)->Arg(kTriple)->Arg(kMonoDimer)->Arg(kMonoTrimerFast)
+    ->Arg(kMonoDimerTetramerFast)
     ->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The slow A + B run against its three species solved independently by the Lamm solver on the

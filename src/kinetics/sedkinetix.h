@@ -23,13 +23,14 @@ struct XLAPARAMETER;
 // their s and D and of time, instead of growing from the last step's change. Off gives the
 // grown steps (for comparisons). Each object takes the setting when it is made.
 extern bool bKinetixPlannedSteps;
-// Switch of the exact reaction step of A + B ⇌ AB and of the self-associations with one
-// reaction (monomer-dimer, monomer-trimer, monomer-n-mer; on by default): each step relaxes the
-// complex along the exact solution of its rate law at the step's reference totals (in closed
-// form for the pair and the dimer), so that the relaxation rate where the parts pile up at the
-// bottom does not bound the step length, and a reaction far faster than the step ends it at its
-// local equilibrium. Off gives the explicit step bounded by that rate (for comparisons). Taken
-// when an object is made.
+// Switch of the exact reaction step of A + B ⇌ AB and of the self-associations (monomer-dimer,
+// monomer-trimer, monomer-n-mer, and the two-step monomer-dimer-tetramer, monomer-tetramer-
+// octamer and monomer-m-mer-n-mer; on by default): each step relaxes the complexes along the
+// solution of their rate laws at the step's reference totals (in closed form for the pair and
+// the dimer, integrated within the step for two reactions in sequence), so that the relaxation
+// rate where the parts pile up at the bottom does not bound the step length, and reactions far
+// faster than the step end it at their local equilibrium. Off gives the explicit step bounded
+// by that rate (for comparisons). Taken when an object is made.
 extern bool bKinetixClosedFormPair;
 
 // The interaction model of a run, taken from the model flags when the object is made (and

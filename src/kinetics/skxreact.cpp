@@ -2,9 +2,10 @@
 // re-equilibrate from their local component totals (instantaneous reactions) or advance by
 // one step of their rate laws, evaluated at reference concentrations midway through the step
 // and bounded so that no reactant is used up beyond what is there. The step is explicit, except
-// for A + B ⇌ AB and the self-associations with one reaction (dimer, trimer, n-mer), whose steps
-// follow the exact relaxation at the reference totals (in closed form for the pair and the
-// dimer); points whose reactions relax far faster than the step take their local equilibrium.
+// for A + B ⇌ AB and the self-associations (dimer, trimer, n-mer, and the two-step ones), whose
+// steps follow the relaxation at the reference totals (in closed form for the pair and the
+// dimer, integrated within the step for two reactions in sequence); points whose reactions
+// relax far faster than the step take their local equilibrium.
 #include <cmath>
 #include <initializer_list>
 
@@ -454,6 +455,174 @@ double SelfAssociationStep(const double* r, const double* o, const double* t, do
   const double delta = SelfAssociationExtent(t[1], t[2], Ka, n).xi1 - SelfAssociationExtent(o[1], o[2], Ka, n).xi1;
   return SelfAssociationRelaxation(ref, n, kdt) + QuasiSteadyShare(ref.rate * kdt) * delta;
 }
+
+// m A ⇌ P and q P ⇌ Q in sequence (the m-mer P and the n-mer Q, n = m·q) at fixed totals: the
+// extents x1 of the first reaction and x2 of the second from a start (A0, P0, Q0), with the
+// rate laws dx1/dt = k1·(Ka·Aᵐ − P) and dx2/dt = k2·(K2·P^q − Q) (Ka and K2 in scaled units,
+// k1 and k2 the off-rates in 1/s). Their Jacobian with respect to the extents,
+//   ( −k1·(1 + m²·Ka·A^(m−1))   k1·q                     )
+//   (  k2·q·K2·P^(q−1)          −k2·(1 + q²·K2·P^(q−1))  ),
+// has off-diagonal entries of one sign, so its eigenvalues are real, and both are negative.
+struct TwoStepAssociation {
+  double m, q, Ka, K2, k1, k2;
+  double A0, P0, Q0;
+  double A(const double* x) const { return A0 - m * x[0]; }
+  double P(const double* x) const { return P0 + x[0] - q * x[1]; }
+  double Q(const double* x) const { return Q0 + x[1]; }
+  // The rates f and the Jacobian J (row by row) at the extents x.
+  void Rates(const double* x, double* f, double* J) const {
+    const double a = std::fmax(A(x), 0), p = std::fmax(P(x), 0), c = std::fmax(Q(x), 0);
+    const double am = a > 0 ? Ka * PowerOf(a, m) : 0, pq = p > 0 ? K2 * PowerOf(p, q) : 0;
+    f[0] = k1 * (am - p), f[1] = k2 * (pq - c);
+    const double g1 = a > 0 ? am / a : (m == 1 ? Ka : 0), g2 = p > 0 ? pq / p : 0;
+    J[0] = -k1 * (1 + m * m * g1), J[1] = k1 * q;
+    J[2] = k2 * q * g2, J[3] = -k2 * (1 + q * q * g2);
+  }
+  // Whether every species at x is non-negative, within rounding of the monomer total T.
+  bool Physical(const double* x, double T) const {
+    const double e = -1e-12 * T;
+    return A(x) >= e && P(x) >= e && Q(x) >= e;
+  }
+  // The extents to the equilibrium at the monomer total T of the start: the free monomer from
+  // T = A + m·Ka·Aᵐ + n·Kn·Aⁿ (Kn = K2·Ka^q) by Newton's method from the right of the root (the
+  // right side is convex and rises in A, as for one reaction).
+  void Equilibrium(double T, double* x) const {
+    const double n = m * q, Kn = K2 * PowerOf(Ka, q);  // Q = Kn·Aⁿ at equilibrium
+    double bound = std::fmin(T, std::exp(std::log(T / (m * Ka)) / m));
+    if (Kn > 0) bound = std::fmin(bound, std::exp(std::log(T / (n * Kn)) / n));
+    double a = bound;
+    for (int it = 0; it < 100; it++) {
+      const double am = Ka * PowerOf(a, m), an = Kn * PowerOf(a, n);
+      const double step = (a + m * am + n * an - T) / (1 + (m * m * am + n * n * an) / a);
+      a = std::fmin(a - step, bound);
+      if (!(a > 0)) a = 1e-300 * T;
+      if (!(std::fabs(step) > 1e-15 * a)) break;
+    }
+    x[0] = (A0 - a) / m, x[1] = Kn * PowerOf(a, n) - Q0;
+  }
+};
+
+// The slower relaxation rate (1/s) of the Jacobian J: the smaller magnitude of its eigenvalues.
+double SlowerRate(const double* J) {
+  const double half = (J[0] - J[3]) / 2, mean = (J[0] + J[3]) / 2;
+  return -(mean + std::sqrt(std::fmax(half * half + J[1] * J[2], 0.0)));
+}
+
+// φ1(z) = (eᶻ − 1)/z and φ2(z) = (eᶻ − 1 − z)/z², with their limits at 0.
+double Phi1(double z) { return z == 0 ? 1 : std::expm1(z) / z; }
+double Phi2(double z) {
+  if (std::fabs(z) < 1e-3) return 0.5 + z * (1.0 / 6 + z * (1.0 / 24 + z / 120));
+  return (std::expm1(z) - z) / (z * z);
+}
+
+// out = φ(h·J)·v for the 2×2 matrix J with real eigenvalues, by Putzer's formula
+// φ(hJ) = φ(z1)·I + φ[z1, z2]·(hJ − z1·I), z1,2 = h·λ1,2 and φ[z1, z2] their divided difference
+// (the derivative, by central differences, where the two eigenvalues nearly meet).
+template <class Fn>
+void MatrixFunctionTimes(Fn phi, const double* J, double h, const double* v, double* out) {
+  const double half = (J[0] - J[3]) / 2, mean = (J[0] + J[3]) / 2;
+  const double root = std::sqrt(std::fmax(half * half + J[1] * J[2], 0.0));
+  const double z1 = h * (mean + root), z2 = h * (mean - root);
+  const double f1 = phi(z1);
+  const double scale = std::fmax(1.0, std::fmax(std::fabs(z1), std::fabs(z2)));
+  double dd;
+  if (z1 - z2 > 1e-4 * scale) {
+    dd = (f1 - phi(z2)) / (z1 - z2);
+  } else {
+    const double mid = (z1 + z2) / 2, eta = 1e-4 * scale;
+    dd = (phi(mid + eta) - phi(mid - eta)) / (2 * eta);
+  }
+  const double w0 = h * (J[0] * v[0] + J[1] * v[1]) - z1 * v[0];
+  const double w1 = h * (J[2] * v[0] + J[3] * v[1]) - z1 * v[1];
+  out[0] = f1 * v[0] + dd * w0;
+  out[1] = f1 * v[1] + dd * w1;
+}
+
+// One exponential Rosenbrock-Euler step of length h from x: x + h·φ1(h·J(x))·f(x). Second
+// order, exact for linear rate laws at any h, and a Newton step towards the equilibrium where
+// h is far longer than the relaxation.
+void TwoStepEulerStep(const TwoStepAssociation& s, const double* x, double h, double* out) {
+  double f[2], J[4], d[2];
+  s.Rates(x, f, J);
+  MatrixFunctionTimes(Phi1, J, h, f, d);
+  out[0] = x[0] + h * d[0], out[1] = x[1] + h * d[1];
+}
+
+// The extents after tau seconds of relaxation at fixed totals from the start of s, and the
+// Jacobian where they end. Steps of the exponential Rosenbrock-Euler method, each checked
+// against two steps of half its length (whose result is kept) to 1e-7 of the monomer total
+// T = A0 + m·P0 + n·Q0 (the relaxation damps what earlier steps left, so that the errors do not
+// add up); steps over which the fastest rate changes the point by less than a thousandth of
+// its distance from equilibrium take one step unchecked.
+void TwoStepRelaxation(const TwoStepAssociation& s, double tau, double* x, double* Jend) {
+  x[0] = x[1] = 0;
+  double f[2];
+  s.Rates(x, f, Jend);
+  const double n = s.m * s.q, T = s.A0 + s.m * s.P0 + n * s.Q0;
+  if (!(T > 0) || !(tau > 0)) return;
+  // Both reactions relax within a fiftieth of the step, at the start and at the equilibrium:
+  // the step ends at the equilibrium (within e^-50 of the distance from it).
+  {
+    double xe[2], fe[2], Je[4];
+    s.Equilibrium(T, xe);
+    s.Rates(xe, fe, Je);
+    if (std::fmin(SlowerRate(Jend), SlowerRate(Je)) * tau >= 50 && s.Physical(xe, T)) {
+      x[0] = xe[0], x[1] = xe[1];
+      for (int i = 0; i < 4; i++) Jend[i] = Je[i];
+      return;
+    }
+  }
+  const double tol = 1e-7 * T;
+  double t = 0, h = tau;
+  for (int attempt = 0; attempt < 1000 && t < tau; attempt++) {
+    h = std::fmin(h, tau - t);
+    double y1[2], yh[2], y2[2];
+    TwoStepEulerStep(s, x, h, y1);
+    if (h * (std::fabs(Jend[0]) + std::fabs(Jend[3])) <= 1e-3 && s.Physical(y1, T)) {
+      x[0] = y1[0], x[1] = y1[1], t += h;
+      s.Rates(x, f, Jend);
+      h *= 5;
+      continue;
+    }
+    TwoStepEulerStep(s, x, h / 2, yh);
+    TwoStepEulerStep(s, yh, h / 2, y2);
+    const double err = s.m * std::fabs(y1[0] - y2[0]) + n * std::fabs(y1[1] - y2[1]);
+    const bool ok = err <= tol && s.Physical(y2, T) && std::isfinite(err);
+    const double factor = std::isfinite(err) && err > 0 ? 0.9 * std::cbrt(tol / err) : 5;
+    if (ok) {
+      x[0] = y2[0], x[1] = y2[1], t += h;
+      s.Rates(x, f, Jend);
+      h *= std::fmin(5.0, factor);
+    } else {
+      h *= std::fmax(0.1, std::fmin(0.5, factor));
+    }
+  }
+}
+
+// The two reactions from the reference concentrations r, the start o and the transported
+// profile t (species 1..3), as RelaxedExtent does for one complex: the relaxation from the
+// reference over the step, and the share of the transport's change to the rates f (from the
+// start to the transported profile) that a relaxation at the Jacobian J where it ends keeps:
+// dt·φ2(dt·J)·Δf, the explicit step's dt/2·Δf for slow reactions and −J⁻¹·Δf, the change of
+// the equilibrium extents, for fast ones.
+void TwoStepExtents(TwoStepAssociation s, const double* r, const double* o, const double* t,
+                    double dt, double* x) {
+  s.A0 = std::fmax(r[1], 0), s.P0 = std::fmax(r[2], 0), s.Q0 = std::fmax(r[3], 0);
+  double J[4], share[2];
+  TwoStepRelaxation(s, dt, x, J);
+  auto rates = [&](const double* c, double* f) {
+    TwoStepAssociation at = s;
+    at.A0 = c[1], at.P0 = c[2], at.Q0 = c[3];
+    const double zero[2] = {0, 0};
+    double unused[4];
+    at.Rates(zero, f, unused);
+  };
+  double fo[2], ft[2];
+  rates(o, fo), rates(t, ft);
+  const double df[2] = {ft[0] - fo[0], ft[1] - fo[1]};
+  MatrixFunctionTimes(Phi2, J, dt, df, share);
+  x[0] += dt * share[0], x[1] += dt * share[1];
+}
 }  // namespace
 
 void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flux, double dt,
@@ -559,6 +728,13 @@ void CSedKinetix::ReactKineticPoint(int j, double** c, double** eq, double** flu
       double A = X(1), P = X(2), Q = X(3);
       double nn = CKXSelfAssStoich1, q = CKXSelfASsocSeqStep2;
       double x1 = k[2] * dt * (eq[2][j] - c[2][j]), x2 = k[3] * dt * (eq[3][j] - c[3][j]);
+      if (CKXbClosedFormPair && CKXEffectiveKa > 0 && std::isfinite(CKXEffectiveSeqStep2Ka)) {
+        const double r[4] = {0, c[1][j], c[2][j], c[3][j]}, t[4] = {0, target[1][j], target[2][j], target[3][j]};
+        const double o[4] = {0, 2 * r[1] - t[1], 2 * r[2] - t[2], 2 * r[3] - t[3]};
+        double x[2];
+        TwoStepExtents({nn, q, CKXEffectiveKa, CKXEffectiveSeqStep2Ka, k[2], k[3], 0, 0, 0}, r, o, t, dt, x);
+        x1 = x[0], x2 = x[1];
+      }
       if (nn * x1 > A) x1 = A / nn;
       AtLeastMinus(x2, Q);
       Rescale(P, {{&x1, 1}, {&x2, -q}});

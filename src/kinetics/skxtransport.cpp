@@ -352,9 +352,11 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
     case CKXM_HOMONASSOC:
       if (!CKXbClosedFormPair) parts[np++] = {2, {1, 0, 0}, {m, 0, 0}};
       break;
+    // So is the exact-in-step relaxation of the two reactions in sequence.
     case CKXM_MONODIMERTETRAMER:
     case CKXM_MONOTETRAOCTAMER:
     case CKXM_MONOMMERNMER:
+      if (CKXbClosedFormPair) break;
       parts[np++] = {2, {1, 0, 0}, {m, 0, 0}};
       if (m > 0) parts[np++] = {3, {2, 0, 0}, {nn / m, 0, 0}};
       break;
@@ -413,12 +415,16 @@ double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eq
   if (koff == 0) return dt;
   // The exact relaxation of one complex (A + B, the one-reaction self-associations) moves it
   // towards its local equilibrium and never past it: however long the step, the complex changes
-  // by no more than its distance from there. A complex within SRMAXREACT of its equilibrium
-  // limits no step; one farther out limits it as the explicit step does. (For fast reactions
-  // that distance is the small quasi-steady lag behind the transport, and a bound from
-  // koff·dt on it would shorten the steps as koff grows.)
+  // by no more than its distance from there. The relaxation of two reactions in sequence (the
+  // self-associations in two steps), integrated within the step, is stable at any step length
+  // and ends at the local equilibrium where the reactions are fast. A complex within
+  // SRMAXREACT of its equilibrium limits no step; one farther out limits it as the explicit
+  // step does. (For fast reactions that distance is the small quasi-steady lag behind the
+  // transport, and a bound from koff·dt on it would shorten the steps as koff grows.)
   const bool exact = CKXbClosedFormPair && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_MONODIMER ||
-                                            CKXmodel == CKXM_MONOTRIMER || CKXmodel == CKXM_HOMONASSOC);
+                                            CKXmodel == CKXM_MONOTRIMER || CKXmodel == CKXM_HOMONASSOC ||
+                                            CKXmodel == CKXM_MONODIMERTETRAMER ||
+                                            CKXmodel == CKXM_MONOTETRAOCTAMER || CKXmodel == CKXM_MONOMMERNMER);
   const double f = CKXSRMAXREACT / koff;
   const double p = dt * koff;
   const double* ceq = CKXEQMolarTest[eqspecies];
@@ -477,10 +483,12 @@ void CSedKinetix::CKXSRCorrectSedimentation(double timeinc) {
 // instantaneous equilibrium (two cells at 5e-3 noise: chi-square 13 against 5e-4), so the fitted
 // scans jumped where the switch (or a point's switch to its local equilibrium) fell. Level 3
 // transports the speciation's change for half a step and speciates again, which removes the
-// error to first order (chi-square 0.1); its steps cost about one and a half plain ones. Runs
-// of A + B + B whose points all follow their finite rates keep the user's level.
+// error to first order (chi-square 0.1); its steps cost about one and a half plain ones. A + B
+// has the same error at its switch (0.1/s; two cells at 5e-3 noise: chi-square 1.4 against
+// 0.02 just below it, where one standard error of log koff makes 1), and the same remedy
+// (0.1). Runs whose points all follow their finite rates keep the user's level.
 int CSedKinetix::CKXStepCorrectionLevel() const {
-  if (CKXmodel != CKXM_HETABC2SITE || CKXSRCORRLEVEL >= 3) return CKXSRCORRLEVEL;
+  if ((CKXmodel != CKXM_HETABC2SITE && CKXmodel != CKXM_HETABC) || CKXSRCORRLEVEL >= 3) return CKXSRCORRLEVEL;
   if (CKXbSedReactInstantEq) return 3;
   for (char local : CKXLocalEqPoint)
     if (local) return 3;

@@ -346,6 +346,46 @@ TEST_F(ReactingGlobalFit, TwoSiteBindingScansAreContinuousAcrossTheSwitchToInsta
   EXPECT_GT(moved(-2.0f, -1.5f), 1.0);
 }
 
+// A + B (log K 6; 3 + 6 and 10 + 5 µM) turns instantaneous above 0.1/s. Its instantaneous steps
+// run at correction level 3 at least, as those of A + B + B do: a fiftieth of a decade across the
+// switch moves the scans by chi-square well below 1 at 5e-3 noise (measured 0.015), where they
+// jumped by 0.53, the instantaneous run's own time-discretisation error (at level 1); on six
+// scans of 98 points the jump was 1.7, more than the chi-square change of one standard error of
+// log koff near the switch. A decade from log koff -2.5 moves them by more: the measure sees a
+// determined off-rate.
+TEST_F(ReactingGlobalFit, HeteroAssociationScansAreContinuousAcrossTheSwitchToInstantaneousEquilibrium) {
+  SelectHeteroAssociation();
+  logHetKa = 6, SHetAB = 6.5f;
+  nGridSize = 300;
+  const std::vector<double> times = Times(4, 900, 900);
+  const float loadA[] = {3e-6f, 10e-6f}, loadB[] = {6e-6f, 5e-6f};
+  std::vector<std::unique_ptr<CExperiment>> cells;
+  for (int i = 0; i < 2; ++i) {
+    cells.push_back(Load(SEDVELOCITY, times, 60, 6.21f, 0.97f / 59));
+    Optics(*cells.back(), loadA[i], loadB[i]);
+    cells.back()->Meniscus = 6.2f, cells.back()->Bottom = 7.2f;
+    Slot(*cells.back(), i + 1);
+  }
+  CheckXpTypes();
+  iNUMBEROFLAMMTHREADS = 1;
+  auto scans = [&](float logkoff) {
+    logHetkoff = logkoff;
+    RunMultiThreadSVKinetix(&W());
+    std::vector<float> v;
+    for (auto& x : cells)
+      for (int k = 1; k <= x->NFILES; ++k) v.insert(v.end(), x->ppAFit[k] + 1, x->ppAFit[k] + x->NDAT[k] + 1);
+    return v;
+  };
+  auto moved = [&](float from, float to) {
+    const std::vector<float> a = scans(from), b = scans(to);
+    double c = 0;
+    for (size_t i = 0; i < a.size(); ++i) c += std::pow((a[i] - b[i]) / 0.005, 2);
+    return c;
+  };
+  EXPECT_LT(moved(-1.01f, -0.99f), 0.1);
+  EXPECT_GT(moved(-2.5f, -1.5f), 1.0);  // measured 5.4
+}
+
 unsigned gFitSeed = 1;
 unsigned FitSeed() { return gFitSeed; }
 

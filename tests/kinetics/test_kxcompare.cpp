@@ -47,6 +47,9 @@ class KinetixCompare : public GlobalArrayRunTest {
   // The oligomer of the reference and of the kinetic runs: its size, s (S) and D (cm²/s).
   double n_ = 2, sn_ = 7, Dn_ = 5e-7;
   double maxrinc_ = 1;
+  // A tetramer beside the dimer (monomer-dimer-tetramer), its overall association constant
+  // (1/M³) and off-rate; 0: none.
+  double K4_ = 0, s4_ = 10, D4_ = 3.5e-7, koff4_ = 0;
 
   void RapidDimerReference(double Ka, double c0) {
     Ka_ = Ka, c0_ = c0;
@@ -54,6 +57,13 @@ class KinetixCompare : public GlobalArrayRunTest {
     logKaMoDi = (float)std::log10(Ka);
     SimSedCoeffMo = 4, SimSedCoeffDi = (float)sn_;
     SimDiffcoeffMo = 7e-7, SimDiffcoeffDi = Dn_;
+    if (K4_ > 0) {
+      // The 1-2-4 solver in signal units (1e5 per molar monomer).
+      logKaMoTe148 = (float)std::log10(Ka), logKaMoOct148 = (float)std::log10(K4_);
+      Vary148SecondStepDiff = false;
+      SimSedCoeffMo148 = 4, SimSedCoeffTe148 = (float)sn_, SimSedCoeffOct148 = (float)s4_;
+      SimDiffcoeffMo148 = 7e-7, SimDiffcoeffTe148 = Dn_, SimDiffcoeffOct148 = D4_;
+    }
     Run(false, kNodes, c0);
     ASSERT_EQ(TriDiagError + DiscretizationError, 0);
     for (double r = 6.02; r <= 7.0 + 1e-9; r += 0.01) radii_.push_back(r);
@@ -67,12 +77,22 @@ class KinetixCompare : public GlobalArrayRunTest {
     double dev;  // from the reference
     std::vector<double> scans;  // at radii_, scan after scan
   };
+  // The largest difference between the scans of two runs.
+  static double Distance(const Result& a, const Result& b) {
+    double d = 0;
+    for (size_t i = 0; i < a.scans.size(); i++) d = std::fmax(d, std::fabs(a.scans[i] - b.scans[i]));
+    return d;
+  }
   Result KineticDimer(double koff) {
     SpeciesTable t;
-    t.nspecies = 2, t.ncomponents = 1;
+    t.nspecies = K4_ > 0 ? 3 : 2, t.ncomponents = 1;
     t.Species(1, 4, 7e-7, 1e5, {1});
     t.Species(2, sn_, Dn_, n_ * 1e5, {n_});
     t.KA[2] = Ka_, t.koff[2] = koff, t.tot[1] = c0_ / 1e5;
+    if (K4_ > 0) {
+      t.Species(3, s4_, D4_, 4e5, {4});
+      t.KA[3] = K4_, t.koff[3] = koff4_;
+    }
     KinetixRun k(50000, times_, 241);
     k.ngrid = kNodes;
     k.maxrinc = maxrinc_;
@@ -161,12 +181,42 @@ TEST_F(KinetixCompare, FastMonomerTrimerAndNmerFollowTheirLocalEquilibriumInTran
   EXPECT_LT(nmer.dev, 1e-4 * c0_);
   // Slow: the exact step lies within the explicit step's own time error of its result, taken
   // against the explicit step at a quarter of the step length (measured 4.0e-5 and 6.3e-5).
-  auto distance = [](const Result& a, const Result& b) {
-    double d = 0;
-    for (size_t i = 0; i < a.scans.size(); i++) d = std::fmax(d, std::fabs(a.scans[i] - b.scans[i]));
-    return d;
+  EXPECT_LT(Distance(slowExact, fineExplicit), Distance(slowExplicit, fineExplicit));
+}
+
+// Monomer (4 S), dimer (6 S) and tetramer (10 S) at Ka·c ≈ 0.5 and K4·c³ ≈ 0.5 on the loading
+// (5 uM). With both reactions relaxing within a tenth of a second (koff 10 and 5/s), far faster
+// than the transport steps, the reaction step follows their relaxation within the step, so the run
+// takes the steps of a run whose reactions hardly move (1e-5/s), and its scans are those of the
+// rapid 1-2-4 solver. At off-rates of 1e-3/s the step gives the explicit step's scans, within
+// that step's own time error (taken against the explicit step at a quarter of the step length);
+// so it does at 0.02 and 0.01/s, where the explicit step needs several times the steps.
+TEST_F(KinetixCompare, FastMonomerDimerTetramerFollowsItsLocalEquilibriumInTransportSteps) {
+  n_ = 2, sn_ = 6, Dn_ = 4.5e-7, K4_ = 4e15;
+  ModelFlag m(&bMonoDimerTetramer);
+  RapidDimerReference(1e5, 0.5);
+  auto run = [&](double koff, double koff4, bool exact, double maxrinc = 1) {
+    const bool keep = bKinetixClosedFormPair;
+    bKinetixClosedFormPair = exact;
+    koff4_ = koff4, maxrinc_ = maxrinc;
+    const Result r = KineticDimer(koff);
+    bKinetixClosedFormPair = keep;
+    maxrinc_ = 1;
+    return r;
   };
-  EXPECT_LT(distance(slowExact, fineExplicit), distance(slowExplicit, fineExplicit));
+  const Result slow = run(1e-5, 1e-5, true), fast = run(10, 5, true);
+  const Result slowExact = run(1e-3, 1e-3, true), slowExplicit = run(1e-3, 1e-3, false),
+               fineExplicit = run(1e-3, 1e-3, false, 0.25);
+  const Result middleExact = run(0.02, 0.01, true), middleExplicit = run(0.02, 0.01, false);
+  for (const Result& r : {slow, fast, slowExact, slowExplicit, fineExplicit, middleExact, middleExplicit})
+    EXPECT_EQ(r.code, 0);
+  // Measured: 601 steps for each exact run (the explicit step: 1 165 at 0.02/s); 6.7e-5 of the
+  // loading from the rapid solver (3.3e-4 at koff 1 and 0.5/s, where the reactions lag).
+  EXPECT_LE(fast.steps, 2 * slow.steps);
+  EXPECT_LT(fast.dev, 1.5e-4 * c0_);
+  // Measured 7.3e-5 and 1.8e-4 of the loading; at 0.02/s 8.9e-5.
+  EXPECT_LT(Distance(slowExact, fineExplicit), Distance(slowExplicit, fineExplicit));
+  EXPECT_LT(Distance(middleExact, middleExplicit), 3e-4 * c0_);
 }
 
 // Monomer-dimer at log K 11 and monomer-trimer at log K 16 (in 1/M²) with the monomer's s (and

@@ -61,7 +61,10 @@ TEST_F(KinetixReaction, InstantaneousHeteroAssociationWithFluxRecord) {
   EXPECT_NEAR(p->CKXTestFreeReactMolar[1][2], 0.215250437, 1e-9);
   EXPECT_NEAR(p->CKXTestFreeReactMolar[2][2], 1.215250437, 1e-9);
   EXPECT_NEAR(p->CKXTestFreeReactMolar[3][2], 0.784749563, 1e-9);
-  EXPECT_EQ(p->CKXTestReactFlux[1][2], 7);  // level 1 records nothing
+  // Level 1 would record nothing; the instantaneous steps of A + B run at level 3 at least,
+  // whose correction needs the flux.
+  EXPECT_EQ(p->CKXStepCorrectionLevel(), 3);
+  EXPECT_NEAR(p->CKXTestReactFlux[1][2], -0.784749563, 1e-9);
   Fill(*p, {1, 2, 0});
   p->CKXSRCORRLEVEL = 2;
   p->CKXSRReactAllSpecies(1, 1);
@@ -125,8 +128,9 @@ TEST_F(KinetixReaction, FiniteRateBoundsKeepEverySpeciesNonNegative) {
     EXPECT_NEAR(p->CKXTestFreeReactMolar[1][1], 0, 1e-15);
     EXPECT_NEAR(p->CKXTestFreeReactMolar[3][1], 0.6, 1e-15);
   }
-  {
+  for (bool exact : {false, true}) {
     ModelFlag m(&bMonoDimerTetramer);
+    PairStep step(exact);
     SpeciesTable t;
     t.nspecies = 3, t.ncomponents = 1;
     t.Species(1, 2, 6e-7, 1, {1});
@@ -138,9 +142,19 @@ TEST_F(KinetixReaction, FiniteRateBoundsKeepEverySpeciesNonNegative) {
     p->CKXSelfAssStoich1 = 2, p->CKXSelfAssStoich2 = 4, p->CKXSelfASsocSeqStep2 = 2;
     p->CKXbREACTCENTERED = false;
     Fill(*p, {1, 0, 0});
-    p->CKXSRReactAllSpecies(10, 1);  // 2ξ1 would exceed the monomer: ξ1 = A/2
-    EXPECT_NEAR(p->CKXTestFreeReactMolar[1][1], 0, 1e-15);
-    EXPECT_NEAR(p->CKXTestFreeReactMolar[2][1], 0.5, 1e-15);
+    p->CKXSRReactAllSpecies(10, 1);
+    double** c = p->CKXTestFreeReactMolar;
+    if (!exact) {
+      // 2ξ1 would exceed the monomer: ξ1 = A/2.
+      EXPECT_NEAR(c[1][1], 0, 1e-15);
+      EXPECT_NEAR(c[2][1], 0.5, 1e-15);
+    } else {
+      // The relaxation within the step: the monomer nearly used up, the tetramer formed.
+      EXPECT_GT(c[1][1], 0);
+      EXPECT_GT(c[2][1], 0);
+      EXPECT_GT(c[3][1], 0.2);
+    }
+    EXPECT_NEAR(c[1][1] + 2 * c[2][1] + 4 * c[3][1], 1, 1e-12);
   }
 }
 
@@ -313,7 +327,7 @@ struct SelfAssociationCase {
   bool* model;
   double m, q;  // q = 0: one reaction
   double K1, K2, koff1, koff2;
-  bool closedForm;  // the model relaxes by the exact step when it is on
+  bool explicitChecked;  // the explicit step at its limit is checked too
 };
 struct SelfAssociationOde {
   const SelfAssociationCase& c;
@@ -339,9 +353,10 @@ struct SelfAssociationOde {
       for (int j = 0; j < 3; j++) x[j] += s / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
     }
   }
-  // The fastest relaxation rate at x: the largest eigenvalue of minus the Jacobian of the
-  // rates with respect to the reaction extents, by central differences.
-  double FastestRate(const double* x) const {
+  // The fastest relaxation rate at x (the slowest with `slowest`): the largest (smallest)
+  // eigenvalue of minus the Jacobian of the rates with respect to the reaction extents, by
+  // central differences.
+  double FastestRate(const double* x, bool slowest = false) const {
     const int nr = c.q > 0 ? 2 : 1;
     const double dir[2][3] = {{-c.m, 1, 0}, {0, -c.q, 1}};
     double J[2][2] = {{0, 0}, {0, 0}};
@@ -357,23 +372,28 @@ struct SelfAssociationOde {
     }
     if (nr == 1) return -J[0][0];
     const double tr = J[0][0] + J[1][1], det = J[0][0] * J[1][1] - J[0][1] * J[1][0];
-    return (-tr + std::sqrt(tr * tr - 4 * det)) / 2;
+    return (-tr + (slowest ? -1 : 1) * std::sqrt(tr * tr - 4 * det)) / 2;
   }
 };
 }  // namespace
 
-// Monomer-trimer, a monomer-5-mer and a monomer-dimer-tetramer relaxing from monomer alone in
-// a cell without transport, against the rate laws integrated independently. The explicit step
-// (exact step off), at the longest step the solver's reaction limit allows, relaxes without
-// overshooting the equilibrium and stays within a quarter of the distance it started from; a
-// limit taken from the rate koff·(1 + eq·n/A) instead of koff·(1 + eq·n²/A), n times too slow,
-// overshoots and the oscillation grows. The exact step of the one-reaction models follows the
-// solution at any step length, from a hundredth to a hundred relaxation times.
+// Monomer-trimer, a monomer-5-mer and the self-associations in two steps relaxing from monomer
+// alone in a cell without transport, against the rate laws integrated independently. The
+// explicit step (exact step off), at the longest step the solver's reaction limit allows,
+// relaxes without overshooting the equilibrium and stays within a quarter of the distance it
+// started from; a limit taken from the rate koff·(1 + eq·n/A) instead of koff·(1 + eq·n²/A),
+// n times too slow, overshoots and the oscillation grows. The exact step follows the solution
+// at any step length, from a hundredth to a hundred relaxation times, with the second reaction
+// as fast as the first, far slower or far faster, and with n no multiple of m (3-mer, 5-mer).
 TEST_F(KinetixReaction, SelfAssociationRelaxationWithoutTransportFollowsItsRateLaw) {
   const SelfAssociationCase cases[] = {
       {"trimer", &bMonoTrimer, 3, 0, 10, 0, 0.02, 0, true},
       {"5-mer", &bHomoNAssoc, 5, 0, 10, 0, 0.5, 0, true},
-      {"dimer-tetramer", &bMonoDimerTetramer, 2, 2, 10, 10, 1, 0.3, false},
+      {"dimer-tetramer", &bMonoDimerTetramer, 2, 2, 10, 10, 1, 0.3, true},
+      {"dimer-tetramer, slow second step", &bMonoDimerTetramer, 2, 2, 10, 10, 1, 1e-2, false},
+      {"dimer-tetramer, fast second step", &bMonoDimerTetramer, 2, 2, 10, 10, 1e-2, 10, false},
+      {"tetramer-octamer", &bMonoTetraOctamer, 4, 2, 100, 30, 0.2, 0.05, false},
+      {"3-mer-5-mer", &bMonoMmerNmer, 3, 5.0 / 3, 30, 3, 0.1, 1, false},
   };
   for (const SelfAssociationCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -384,9 +404,13 @@ TEST_F(KinetixReaction, SelfAssociationRelaxationWithoutTransportFollowsItsRateL
     const double start[3] = {1, 0, 0};
     const double rate0 = ode.FastestRate(start);
     for (int i = 0; i < 200; i++) ode.Advance(eq, 1 / rate0, 0.01 / rate0);
+    ode.Advance(eq, 40 / ode.FastestRate(eq, true), 0.01 / rate0);
     const double rateEq = ode.FastestRate(eq), distance = 1 - eq[0];
+    // Until the slower of two reactions has relaxed too.
+    const double horizon = 20 / ode.FastestRate(eq, true);
     // The largest distance of the solver's monomer from the exact one over 20 relaxation
-    // times, in steps from the solver's reaction limit (dt = 0) or of dt.
+    // times (of the slower mode; at most 2000 steps), in steps from the solver's reaction limit
+    // (dt = 0) or of dt.
     auto relax = [&](bool closedForm, double dt, bool* overshoot) {
       PairStep step(closedForm);
       SpeciesTable t;
@@ -403,7 +427,7 @@ TEST_F(KinetixReaction, SelfAssociationRelaxationWithoutTransportFollowsItsRateL
       double x[3] = {1, 0, 0}, tt = 0, err = 0;
       const int N = t.nspecies;
       *overshoot = false;
-      while (tt < 20 / rateEq) {
+      while (tt < horizon && (dt == 0 || tt < 2000 * dt)) {
         for (int k = 1; k <= N; k++)
           for (int j = 1; j <= 2; j++)
             p->CKXOldFreeReactMolar[k][j] = p->CKXTestFreeReactMolar[k][j] = p->CKXFreeReactMolar[k][j];
@@ -415,7 +439,7 @@ TEST_F(KinetixReaction, SelfAssociationRelaxationWithoutTransportFollowsItsRateL
         p->CKXSRReactAllSpecies(h, 1);
         for (int k = 1; k <= N; k++)
           for (int j = 1; j <= 2; j++) p->CKXFreeReactMolar[k][j] = p->CKXTestFreeReactMolar[k][j];
-        ode.Advance(x, h, 0.002 / rate0);
+        ode.Advance(x, h, 0.02 / rate0);
         tt += h;
         const double A = p->CKXFreeReactMolar[1][1];
         err = std::fmax(err, std::fabs(A - x[0]));
@@ -428,10 +452,11 @@ TEST_F(KinetixReaction, SelfAssociationRelaxationWithoutTransportFollowsItsRateL
       return err / distance;
     };
     bool overshoot = false;
-    const double explicitErr = relax(false, 0, &overshoot);
-    EXPECT_FALSE(overshoot);
-    EXPECT_LT(explicitErr, 0.25);  // measured 0.15-0.18; 0.5-1.1 with the limit n times too slow
-    if (!c.closedForm) continue;
+    if (c.explicitChecked) {
+      const double explicitErr = relax(false, 0, &overshoot);
+      EXPECT_FALSE(overshoot);
+      EXPECT_LT(explicitErr, 0.25);  // measured 0.15-0.18; 0.5-1.1 with the limit n times too slow
+    }
     for (double dt : {0.01, 1.0, 100.0}) {
       EXPECT_LT(relax(true, dt / rateEq, &overshoot), 1e-4) << "dt " << dt << " relaxation times";
       EXPECT_FALSE(overshoot);
