@@ -11,6 +11,7 @@
 #include "fitting/paramvector.h"
 #include "kit/filenumbers.h"
 #include "kit/numberfields.h"
+#include "kit/stats.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
@@ -152,9 +153,20 @@ ParamsDomain PositiveUpTo(double hi) {
   d.hi = hi;
   return d;
 }
+ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
+ParamsDomain FrictionRatioDomain() {
+  ParamsDomain d(PhysDomain::FrictionRatio);
+  d.hi = 100;
+  return d;
+}
 ParamsDomain DiffusingSedimentationDomain() {
   ParamsDomain d(PhysDomain::SedimentationCoefficient);
   d.nonZero = true;
+  return d;
+}
+ParamsDomain SedimentingDomain() {
+  ParamsDomain d = DiffusingSedimentationDomain();
+  d.lo = 0;
   return d;
 }
 ParamsDomain ScaleExponentDomain() {
