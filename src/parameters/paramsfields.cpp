@@ -164,11 +164,6 @@ ParamsDomain DiffusingSedimentationDomain() {
   d.nonZero = true;
   return d;
 }
-ParamsDomain SedimentingDomain() {
-  ParamsDomain d = DiffusingSedimentationDomain();
-  d.lo = 0;
-  return d;
-}
 ParamsDomain ScaleExponentDomain() {
   ParamsDomain d(PhysDomain::Positive);
   d.hi = 1;

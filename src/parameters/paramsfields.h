@@ -71,9 +71,6 @@ ParamsDomain FrictionRatioDomain();
 // An s the model derives its D from (D = s R T / M_b): signed within the s limits, but not 0,
 // which would leave the species without diffusion.
 ParamsDomain DiffusingSedimentationDomain();
-// The s of a species that the velocity runs sediment through the cell with D derived from s and
-// M (a non-participating species): above 0 and within the s limits.
-ParamsDomain SedimentingDomain();
 // The exponent of the s of larger oligomers, s_x = s_n (x/n)^e: above 0 (larger ones sediment
 // faster) and at most 1 (s grows at most in proportion to the mass).
 ParamsDomain ScaleExponentDomain();
