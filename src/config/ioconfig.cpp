@@ -266,6 +266,13 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
       if (!level.said.empty()) c.warnings.push_back(at + level.said);
       c.settings[10] = level.level;
     }
+    // Setting 5, max dc/c (below 0: the fixed step): a value the dialogs refuse loads as the
+    // nearest they take, and is said.
+    if (i == 5) {
+      const CLMaxRelativeIncrease bound = CLTakeMaxRelativeIncrease(v);
+      if (!bound.said.empty()) c.warnings.push_back(plat::CFormat("line %d: ", in.Line()) + bound.said);
+      c.settings[5] = bound.value;
+    }
     if (i == 1) {
       if (!in.Number(w)) {
         Fail(error, "setting 1 (compressibility) is missing its value");

@@ -50,7 +50,7 @@ std::vector<TypedField> MCDSegmentFields(int k) {
   return {{kMCDResolutionId[k], seg + " resolution", CountDomain(0), 0},
           {kMCDSminId[k], seg + " s min", PhysDomain::SedimentationCoefficient, on},
           {kMCDSmaxId[k], seg + " s max", PhysDomain::SedimentationCoefficient, on},
-          {kMCDFF0Id[k], seg + " frictional ratio", PhysDomain::FrictionRatio, on}};
+          {kMCDFF0Id[k], seg + " frictional ratio", FrictionRatioDomain(), on}};
 }
 
 std::vector<TypedField> MCDDiscreteFields(int i, int massId, int sId, int existId) {
@@ -69,7 +69,7 @@ std::vector<TypedField> MCDLinkFields(int nspecies) {
   return f;
 }
 
-TypedField MCDPvalField() { return {614, "P", PhysDomain::Positive, 613}; }
+TypedField MCDPvalField() { return {614, "P", ConfidenceOrRatioDomain(), 613}; }
 
 bool MCDFieldsValid(const plat::Dialog& d, const std::vector<TypedField>& fields) {
   const std::string why = TypedFieldsFault(d, fields);

@@ -10,15 +10,15 @@
 #include "platform/ui/dialog.h"
 
 // Segment k's resolution (a whole number of grid points, 0 to the list's limit), s min, s max
-// and frictional ratio; the quantities apply while the segment box is ticked.
+// and frictional ratio (1 to 100, as in the c(s) and 2-D dialogs); the quantities apply while the segment box is ticked.
 std::vector<TypedField> MCDSegmentFields(int k);
 // Discrete species i (1-based) in the fields `massId` and `sId`: a molar mass above 0 and an s
 // within the sedimentation range, while its species box `existId` is ticked.
 std::vector<TypedField> MCDDiscreteFields(int i, int massId, int sId, int existId);
 // The two links' base, from and to: species numbers 1 to `nspecies` while the link is ticked.
 std::vector<TypedField> MCDLinkFields(int nspecies);
-// The regularisation's P (a confidence level, or a ratio above 1), above 0 while Tikhonov
-// regularisation is ticked.
+// The regularisation's P (a confidence level, or a ratio above 1), above 0 and at most the c(s)
+// dialog's limit while Tikhonov regularisation is ticked.
 TypedField MCDPvalField();
 
 // The fields of `fields` (in order), then every ticked segment as a whole: a resolution above 0

@@ -2,6 +2,8 @@
 // algebraic step, the amplitudes at which the component signals stand, and the run switches.
 #pragma once
 
+#include <string>
+
 class CExperiment;
 class ZEZIWindow;
 
@@ -37,6 +39,10 @@ extern double SimNonPartiS, SimNonPartiD, SimNonPartiBuoyantMass;
 // surface-binding data without mass conservation, none for the other types then (DLS counts as
 // velocity when dlsAsVelocity, else it has none), otherwise the single value [1][1].
 void PrepareNonPartiSpecies(CExperiment* x, bool dlsAsVelocity);
+// The refusal of a non-participating species that cannot sediment under the experiment's
+// conditions (s or D at or below 0 there: a v-bar whose buoyancy the buffer reverses, say),
+// with the values it was derived from as the dialog names them.
+std::string NonPartiRefusalText();
 // The reacting run of a hetero-association model for velocity data of experiment x (other
 // experiment types are refused); false when the evaluation ended early.
 bool RunHeteroAssociationVelocity(CExperiment* x, ZEZIWindow* pTWindow);

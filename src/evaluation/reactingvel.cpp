@@ -248,8 +248,7 @@ void RunIncompetentFraction(CExperiment* x, double s, double D, double amplitude
 void RunNonParticipatingSpecies(CExperiment* x, ZEZIWindow* w) {
   if (!bWithNonPartiSpec || BKBINTERRUPT || !pSimNonPartiConcs || !(pSimNonPartiConcs[1] > 0)) return;
   if (SimNonPartiS <= 0 || SimNonPartiD < MINDIFFSEDLIMIT * 1e-7) {
-    XPMessageBox(w, "invalid non-participating component",
-                 "simulate s-vel non-participating component", plat::MB_OK);
+    XPMessageBox(w, NonPartiRefusalText().c_str(), "simulate s-vel non-participating component", plat::MB_OK);
     return;
   }
   bAccumulateSVData = true;

@@ -88,6 +88,11 @@ bool ConcentrationCorrections(ZEZIWindow* w) {
 }
 }  // namespace
 
+std::string NonPartiRefusalText() {
+  return plat::CFormat("invalid non-participating component\nnon-participating species M %g, vbar %g, s %g",
+                       NonPartiMass, NonPartiVbar, NonPartiS);
+}
+
 void PrepareNonPartiSpecies(CExperiment* x, bool dlsAsVelocity) {
   ReleaseNonPartiConcs();
   if (!bWithNonPartiSpec) return;

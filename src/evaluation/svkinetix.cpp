@@ -97,8 +97,7 @@ void NonParticipatingSpecies(CExperiment* x, ZEZIWindow* w) {
                                    x->fAverageTemperature) * 1e-7;
   x->XPSimNonPartiConc = x->ppMultiLocalExtraConcs ? x->ppMultiLocalExtraConcs[1][1] : 0.0;
   if (x->XPSimNonPartiS <= 0 || x->XPSimNonPartiD < MINDIFFSEDLIMIT * 1e-7)
-    XPMessageBox(w, "invalid non-participating component",
-                 "simulate s-vel non-participating component", plat::MB_OK);
+    XPMessageBox(w, NonPartiRefusalText().c_str(), "simulate s-vel non-participating component", plat::MB_OK);
 }
 
 void UnknownOligomer(ZEZIWindow* w) {

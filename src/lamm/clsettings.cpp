@@ -26,6 +26,21 @@ CLCorrectionLevel CLTakeCorrectionLevel(std::string_view text, bool fromFile) {
   return out;
 }
 
+CLMaxRelativeIncrease CLTakeMaxRelativeIncrease(double stored) {
+  CLMaxRelativeIncrease out;
+  out.value = stored;
+  const double magnitude = std::fabs(stored);
+  char text[40];
+  std::snprintf(text, sizeof text, "%.9g", magnitude);
+  const std::string why = NumberFieldFault(text, FieldQuantity::StepBound, kCLMaxRelativeIncreaseName);
+  if (why.empty()) return out;
+  const double hi = FieldQuantityRange(FieldQuantity::StepBound).hi;
+  out.value = magnitude > hi ? std::copysign(hi, stored) : 1;
+  std::snprintf(text, sizeof text, "; %g is used", out.value);
+  out.said = why + text;
+  return out;
+}
+
 std::string CLCorrectionLevelFieldFault(const std::string& text) {
   return CLTakeCorrectionLevel(text, false).said;
 }

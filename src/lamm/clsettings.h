@@ -50,3 +50,15 @@ struct CLCorrectionLevel {
 CLCorrectionLevel CLTakeCorrectionLevel(std::string_view text, bool fromFile);
 // Why a typed level is refused ("" when taken): the dialog's check of its field.
 std::string CLCorrectionLevelFieldFault(const std::string& text);
+
+// Max dc/c, the relative change a time step may make, as the configuration takes it: the
+// Lamm and Global Parameters dialogs take a value above 0 and at most 100 (FieldQuantity::
+// StepBound). The configuration stores it signed (below 0 for fixed steps of that length), and
+// earlier versions wrote any value: a magnitude above 100 loads as 100 (it bounded no step
+// then either), one of 0 or none as the default 1 (a run of it never advanced), each said.
+inline constexpr const char* kCLMaxRelativeIncreaseName = "max dc/c";
+struct CLMaxRelativeIncrease {
+  double value = 1;  // the signed value taken
+  std::string said;  // what a value out of range loads as; else ""
+};
+CLMaxRelativeIncrease CLTakeMaxRelativeIncrease(double stored);

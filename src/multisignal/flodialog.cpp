@@ -171,23 +171,27 @@ TZapRPBox::TZapRPBox(ZapRTransferStruct& ts) : Dialog(ZapRDialogTemplate()) {
 
 void TZapRPBox::SetupWindow() { Enable(kZapFluorophoreId, false); }
 
-bool TZapRPBox::CanClose() {
+std::vector<TypedField> ZapRDialogFields() {
   using D = PhysDomain;
-  const std::vector<TypedField> f = {{kZapStartId, "start time [sec]", D::NonNegative},
-                                     {kZapEndId, "end time [sec]", D::NonNegative},
-                                     {kZapBeamWidthId, "beam width (cm)", D::NonNegative},
-                                     {kZapRateId, "zap intensity (1/h)", D::Signed},
-                                     {kZapCentreId, "center radius (cm)", D::NonNegative},
-                                     {kZapZoneId, "zap zone diameter (cm)", D::NonNegative},
-                                     {kZapAsymId, "zap zone asymetry", D::NonNegative},
-                                     {kZapDepthId, "focal depth (mm)", D::NonNegative},
-                                     {kZapCentre2Id, "zone 2 center radius (cm)", D::NonNegative},
-                                     {kZapZone2Id, "zone 2 zap zone diameter (cm)", D::NonNegative},
-                                     {kZapRate2FractId, "zone 2 intensity fraction", D::NonNegative}};
-  std::string why = TypedFieldsFault(*this, f);
+  return {{kZapStartId, "start time [sec]", D::NonNegative},
+          {kZapEndId, "end time [sec]", D::NonNegative},
+          {kZapBeamWidthId, "beam width (cm)", D::NonNegative},
+          {kZapRateId, "zap intensity (1/h)", D::Signed},
+          {kZapCentreId, "center radius (cm)", D::NonNegative},
+          {kZapZoneId, "zap zone diameter (cm)", D::NonNegative},
+          {kZapAsymId, "zap zone asymetry", D::NonNegative},
+          {kZapDepthId, "focal depth (mm)", D::NonNegative},
+          {kZapCentre2Id, "zone 2 center radius (cm)", D::NonNegative},
+          {kZapZone2Id, "zone 2 zap zone diameter (cm)", D::NonNegative},
+          {kZapRate2FractId, "zone 2 intensity fraction", D::NonNegative},
+          {kZapResetTimeId, "reset at time [sec]", D::Signed}};
+}
+
+bool TZapRPBox::CanClose() {
+  const std::vector<TypedField> f = ZapRDialogFields();
+  std::string why = TypedFieldsFault(*this, {f.begin(), f.end() - 1});
   // The reset time only counts with its box (the field shows blanks without it).
-  if (why.empty() && IsChecked(kZapWithResetId))
-    why = TypedFieldFault(*this, {kZapResetTimeId, "reset at time [sec]", D::Signed});
+  if (why.empty() && IsChecked(kZapWithResetId)) why = TypedFieldFault(*this, f.back());
   return why.empty() || RefuseEntry(why);
 }
 
@@ -344,21 +348,30 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   // Stoichiometries of species 1..4; a discrete species carries one kind of fluorophore only.
   for (int k = 1; k <= MAXMIXCONTIDISC; ++k)
     for (int f = 1; f <= 3; ++f) MultiWLExtDisc[k][f] = k <= 4 ? NumF(t.E[k - 1][f - 1]) : 0.0f;
-  bool impure = false;
+  // The box names, for each such species, the field kept and the fields it sets to 0.
+  std::string zeroed;
   for (int k = 1; k <= 4; ++k) {
-    bool kept = false;
+    int kept = 0;
+    std::string lines;
     for (int f = 1; f <= 3; ++f) {
       if (!(MultiWLExtDisc[k][f] > 0)) continue;
       if (kept) {
+        lines += ZeroedField(plat::CFormat(kFloDiscExtLabel, k, f), MultiWLExtDisc[k][f]);
         MultiWLExtDisc[k][f] = 0;
-        impure = true;
+      } else {
+        kept = f;
       }
-      kept = true;
     }
+    if (!lines.empty())
+      zeroed += plat::CFormat("\n%s: %g kept", plat::CFormat(kFloDiscExtLabel, k, kept).c_str(),
+                              static_cast<double>(MultiWLExtDisc[k][kept])) +
+                lines;
   }
-  if (impure)
-    plat::MessageBox("Error: Discrete species limited to pure fluorophores.  Setting other contributions to zero in "
-                     "discrete species. Please double-check!",
+  if (!zeroed.empty())
+    plat::MessageBox(("Error: Discrete species limited to pure fluorophores.  Setting other contributions to zero in "
+                      "discrete species. Please double-check!" +
+                      zeroed)
+                         .c_str(),
                      "ATTENTION", plat::MB_OK);
   for (int s = 0; s < 3; ++s)
     for (int i = 0; i < 3; ++i)

@@ -44,6 +44,9 @@ extern ZapRTransferStruct zapRTransferStruct;
 // species' stoichiometries are named by kFloDiscExtLabel (species, fluorophore).
 std::vector<TypedField> MonoChromFloDialogFields();
 constexpr const char* kFloDiscExtLabel = "species %d fluo#%d";
+// Every number field of the zapping dialog in the order OK checks them, the reset time last (it
+// counts while its box is ticked); the fluorophore's number is shown, not edited.
+std::vector<TypedField> ZapRDialogFields();
 
 class TMonoChromFloPBox : public plat::Dialog {
  public:

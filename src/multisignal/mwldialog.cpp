@@ -58,7 +58,6 @@ double Det3(const double m[3][3]) {
 
 float (*MultiWLEnteredCont(int s))[4] { return s == 0 ? MultiWLExtCont1 : s == 1 ? MultiWLExtCont2 : MultiWLExtCont3; }
 
-// "\nLABEL: 1e+30 set to 0": a field the message below sets to 0, as the dialog names it.
 std::string ZeroedField(const std::string& label, float was) {
   return plat::CFormat("\n%s: %g set to 0", label.c_str(), static_cast<double>(was));
 }

@@ -81,6 +81,8 @@ float (*MultiWLEnteredCont(int s))[4];
 // the chromophore).
 void ZeroAbsentChromophoreInSpecies(int c, int nspecies, const char* speciesLabel);
 void ZeroAbsentChromophoreInSegments(int c);
+// "\nLABEL: 1e+30 set to 0": a line naming a field a message sets to 0 and the value it held.
+std::string ZeroedField(const std::string& label, float was);
 
 // Whether the extinctions of the present species and segments can be told apart at n signals
 // (false: a zero spectrum or linearly dependent spectra).

@@ -11,6 +11,7 @@
 #include "fitting/paramvector.h"
 #include "kit/filenumbers.h"
 #include "kit/numberfields.h"
+#include "kit/stats.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/globaltemplates.h"
@@ -150,6 +151,12 @@ ParamsDomain WholeDomain() {
 ParamsDomain PositiveUpTo(double hi) {
   ParamsDomain d(PhysDomain::Positive);
   d.hi = hi;
+  return d;
+}
+ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
+ParamsDomain FrictionRatioDomain() {
+  ParamsDomain d(PhysDomain::FrictionRatio);
+  d.hi = 100;
   return d;
 }
 ParamsDomain DiffusingSedimentationDomain() {

@@ -61,6 +61,13 @@ ParamsDomain CountDomain(int least);
 // Above 0 and at most `hi`: a confidence level P (a chi-square ratio above 1), a step bound.
 ParamsDomain PositiveUpTo(double hi);
 ParamsDomain WholeDomain();
+// The confidence level P of a regularisation, or the chi-square ratio itself when above 1: at
+// most the largest ratio the F statistics bracket (kMaxCriticalVarianceRatio).
+ParamsDomain ConfidenceOrRatioDomain();
+// The frictional ratio of a distribution's species: 1 or more, and at most 100, beyond the most
+// elongated particles sedimented (a rod of axial ratio 10^4 has about 50). Far beyond it the
+// molar mass made from s and f/f0 leaves the float range: 1e30 wrote M = inf into the tables.
+ParamsDomain FrictionRatioDomain();
 // An s the model derives its D from (D = s R T / M_b): signed within the s limits, but not 0,
 // which would leave the species without diffusion.
 ParamsDomain DiffusingSedimentationDomain();

@@ -10,7 +10,6 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/filenumbers.h"
-#include "kit/stats.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "platform/sys/clocale.h"
@@ -25,19 +24,6 @@ using B = ParamsBack;
 using D = PhysDomain;
 
 // ---- c(s) -----------------------------------------------------------------------------------
-
-// The confidence level P of the regularisation, or the chi-square ratio itself when above 1: at
-// most the largest ratio the F statistics bracket.
-ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
-
-// The frictional ratio of a distribution's species: 1 or more, and at most 100, beyond the most
-// elongated particles sedimented (a rod of axial ratio 10^4 has about 50). Far beyond it the
-// molar mass made from s and f/f0 leaves the float range: 1e30 wrote M = inf into the tables.
-ParamsDomain FrictionRatioDomain() {
-  ParamsDomain d(PhysDomain::FrictionRatio);
-  d.hi = 100;
-  return d;
-}
 
 // The s range (signed, within the typed bounds of an s), the confidence level P (a ratio when
 // above 1) and the frictional ratio of every species.

@@ -176,6 +176,33 @@ TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
   }
 }
 
+// Max dc/c (setting 5; below 0 the fixed step) is above 0 and at most 100 in the dialogs; earlier
+// versions wrote any value. One beyond 100 loads as 100 with its sign, one of 0 as the default
+// 1, each said at its line; 100 itself loads as it stands.
+TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) {
+  auto text = [](const char* bound) {
+    std::string s = Head("") + "g 5 (#global parameters)\n0 0 (compressibility)\n";
+    for (int i = 2; i <= 4; ++i) s += "0.5 (setting)\n";
+    return s + bound + " (adjust dt with max relative increase)\n" + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
+  };
+  for (const auto& [bound, used] : {std::pair<const char*, double>{"100", 100}, {"-100", -100}, {"0.02", 0.02},
+                                    {"101", 100}, {"1e30", 100}, {"-1e30", -100}, {"0", 1}}) {
+    SCOPED_TRACE(bound);
+    ConfigText c;
+    std::string err;
+    ASSERT_TRUE(ParseConfigText(text(bound), c, err)) << err;
+    EXPECT_EQ(c.settings[5], used);
+    const bool legal = std::string(bound) == "100" || std::string(bound) == "-100" || std::string(bound) == "0.02";
+    ASSERT_EQ(c.warnings.size(), legal ? 0u : 1u);
+    if (!legal)
+      EXPECT_EQ(c.warnings[0].find("line 9: max dc/c: "), 0u) << c.warnings[0];
+  }
+  ConfigText c;
+  std::string err;
+  ASSERT_TRUE(ParseConfigText(text("1e30"), c, err)) << err;
+  EXPECT_EQ(c.warnings, std::vector<std::string>{"line 9: max dc/c: 1e+30 must be above 0 and at most 100; 100 is used"});
+}
+
 TEST(ConfigText, MalformedSectionsAreNamed) {
   struct Case {
     std::string text;
@@ -574,6 +601,25 @@ TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {
   RemoveAllData();
   ASSERT_TRUE(W().ReadConfigFromFile((moved + "c.talvorn").c_str())) << ConfigReadError;
   EXPECT_EQ(std::string(ppAllExperiments[2]->ExperimentFileName), moved + "x.xp");
+}
+
+// Through the window: the configuration loads, one box names the setting and the value, and
+// the run's bound is the one said (the Global Parameters dialog takes it as it stands).
+TEST_F(Config, AMaxDcOverCAboveOneHundredLoadsAsOneHundredWithOneNotice) {
+  W();
+  SavedVelocity(1, "a.xp");
+  RemoveAllData();
+  const std::string cfg = dir_ + "old.talvorn";
+  std::ofstream(cfg) << Head("1 1 a.xp\n") + "g 5 (#global parameters)\n0 0 (compressibility)\n40000 (CompressLimit)\n"
+                        "0.5 (threshold s)\n500 (nGridSize)\n1e+30 (adjust dt with max relative increase)\n" +
+                            kModel + Links(30, 9, "i i i i i i i 0 0");
+  hb().expectMessageBox("could not find file", plat::IDOK);  // no parameter file
+  hb().expectMessageBox("Loading Configuration", plat::IDOK);
+  ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+  EXPECT_EQ(MaxRelativeIncrease, 100);
+  EXPECT_FALSE(bFixedDt);
+  const std::string msg = Messages();
+  EXPECT_NE(msg.find("max dc/c: 1e+30 must be above 0 and at most 100; 100 is used"), std::string::npos) << msg;
 }
 
 TEST_F(Config, NumbersUsedAsIndicesAreChecked) {

@@ -23,6 +23,7 @@
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
 #include "multisignal/flodialog.h"
+#include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
@@ -41,8 +42,9 @@ using plat::headless::Answer;
 using plat::headless::Event;
 
 // The data a session runs on: the example as it is, the example cut to its first three scans
-// (a short simulation), one small ITC titration alone, or the cut example with that titration.
-enum class Data { Example, Short, Itc, ShortItc };
+// (a short simulation), one small ITC titration alone, the cut example with that titration, or
+// one small spectroscopic or anisotropy titration alone.
+enum class Data { Example, Short, Itc, ShortItc, Spectro, Aniso };
 
 // A dialog and how the program reaches it: the model's command (its dialog opens with Global
 // Parameters, after `pre`), the fields set on it in every run before the typed one (a hybrid
@@ -62,6 +64,8 @@ struct Session {
   // linked analysis needs them varied), as fields of their experiment dialogs.
   std::vector<std::pair<int, std::string>> first, second;
   bool bounded = false;  // each run stops after kRunBudget (a reacting system on velocity data)
+  bool tickFirst = false;  // `base` is set in the model's dialog before the data load (the
+                           // dialog for the data has no such box)
   std::set<int> skip;    // fields swept already under the same name on each kind of its data
 };
 
@@ -80,23 +84,40 @@ int ChosenTemplate(const ModelRow& row, const GlobalParamsDataKinds& k) {
 
 // Every dialog of every model of the model table, each once: the model's dialog with the
 // example's velocity data; its variants for diffusion coefficients in place of molar masses,
-// for ITC data alone and for ITC with velocity data; and the prior peaks of a hybrid segment.
+// for ITC data alone, for ITC with velocity data, for spectroscopic and anisotropy data, and
+// with non-participating species (ticked in the model's dialog, which the next Global
+// Parameters then opens as its variant); the prior peaks of a hybrid segment, and the zapping
+// dialog of a fluorophore.
 std::vector<Session> Sessions() {
   // The dialogs swept on the example as it is since the sweep began; the others run on less.
   const std::set<int> onExample = {306, 321, 314, 565, 315, 316, 307, 320, 318};
-  GlobalParamsDataKinds m, d, itcOnly, itc;
-  m.fitMandS = itcOnly.fitMandS = itc.fitMandS = true;
+  GlobalParamsDataKinds m, d, itcOnly, itc, spectro, aniso;
+  m.fitMandS = itcOnly.fitMandS = itc.fitMandS = spectro.fitMandS = aniso.fitMandS = true;
   itcOnly.itc = itcOnly.allItc = itc.itc = true;
+  spectro.spectroscopy = aniso.spectroscopy = aniso.anisotropy = true;  // anisotropy is spectroscopy
+  auto withNonParti = [](GlobalParamsDataKinds k) {
+    k.nonparti = true;
+    return k;
+  };
+  const GlobalParamsDataKinds npM = withNonParti(m), npItc = withNonParti(itcOnly), npSpectro = withNonParti(spectro),
+                              npAniso = withNonParti(aniso);
   struct Variant {
     const char* name;
     const GlobalParamsDataKinds& kinds;
     Data data;
     const char* pre;
+    const GlobalParamsDataKinds* ticked;  // with non-participating species: the kinds without
   };
-  const Variant variants[] = {{"", m, Data::Short, ""},
-                              {", D and s", d, Data::Short, "command 217\n"},
-                              {", ITC data", itcOnly, Data::Itc, ""},
-                              {", ITC and velocity data", itc, Data::ShortItc, ""}};
+  const Variant variants[] = {{"", m, Data::Short, "", nullptr},
+                              {", D and s", d, Data::Short, "command 217\n", nullptr},
+                              {", ITC data", itcOnly, Data::Itc, "", nullptr},
+                              {", ITC and velocity data", itc, Data::ShortItc, "", nullptr},
+                              {", spectroscopy data", spectro, Data::Spectro, "", nullptr},
+                              {", anisotropy data", aniso, Data::Aniso, "", nullptr},
+                              {", non-participating species", npM, Data::Short, "", &m},
+                              {", non-participating species, ITC data", npItc, Data::Itc, "", &itcOnly},
+                              {", non-participating species, spectroscopy data", npSpectro, Data::Spectro, "", &spectro},
+                              {", non-participating species, anisotropy data", npAniso, Data::Aniso, "", &aniso}};
   std::vector<Session> out;
   std::set<int> swept;
   // The visible number fields of template `id` with their names.
@@ -126,7 +147,8 @@ std::vector<Session> Sessions() {
       if (id == 0 || !swept.insert(id).second) continue;
       Session s{text + v.name, r->id};
       s.dialog = id;
-      s.bounded = r->sequence == ModelSequence::Interaction && v.data != Data::Itc;
+      const bool velocity = v.data == Data::Short || v.data == Data::ShortItc;
+      s.bounded = r->sequence == ModelSequence::Interaction && velocity;
       // Experiment dialog fields: temperature 736, linked salt 460, pH 477, and the buffer's
       // switches, PBS 737 (the first's) and TRIS 738.
       const std::vector<std::pair<int, std::string>> tris = {{737, "0"}, {738, "1"}};
@@ -144,6 +166,23 @@ std::vector<Session> Sessions() {
         for (const auto& f : named(id))
           if (velocity.count(f) && titrations.count(f)) s.skip.insert(f.first);
       }
+      // Non-participating species: the box is ticked in the model's dialog for the same data, which
+      // then opens again as the variant; that is swept in the fields it adds (the others have
+      // been swept on the same data under the same name).
+      if (v.ticked) {
+        const int plain = ChosenTemplate(*r, *v.ticked), box = GlobalParamsControlId("XSpecWithCh");
+        s.base = {{box, "1"}};
+        s.follow = id;
+        // The dialog for spectroscopic data of some three-component models has no such box: it is
+        // ticked in the model's dialog before the data are there.
+        const auto& c = GlobalParamsTemplate(plain).controls;
+        s.tickFirst = std::none_of(c.begin(), c.end(), [box](const plat::ControlTemplate& t) {
+          return t.id == box && t.visible;
+        });
+        const auto before = named(plain);
+        for (const auto& f : named(id))
+          if (before.count(f)) s.skip.insert(f.first);
+      }
       out.push_back(s);
     }
   }
@@ -160,6 +199,15 @@ std::vector<Session> Sessions() {
     prior.followBase.push_back({kMCDPeakAmplitudeId[i], "10"});
   }
   out.push_back(prior);
+  // The zapping dialog of the first fluorophore, which the fluorescence model's dialog opens
+  // when its zap(r) box is ticked.
+  Session zap{"fluorescence, zapping of fluorophore 1", CM_MONOCHROMFLOMULTICONTIDISC};
+  zap.base = {{FloZapRId(0), "1"}};
+  zap.data = Data::Short;
+  zap.follow = ZapRDialogTemplate().id;
+  zap.followBase = {{kZapWithResetId, "1"}, {kZapResetTimeId, "1000"}};
+  zap.skip = {kZapFluorophoreId};  // shown, never edited
+  out.push_back(zap);
   return out;
 }
 
@@ -231,6 +279,7 @@ std::optional<plat::DialogTemplate> TemplateOf(int id) {
     if (id == MultiWLDialogTemplate(n).id) return MultiWLDialogTemplate(n);
   if (id == MonoChromFloDialogTemplate().id) return MonoChromFloDialogTemplate();
   if (id == MCDPriorDialogTemplate().id) return MCDPriorDialogTemplate();
+  if (id == ZapRDialogTemplate().id) return ZapRDialogTemplate();
   return std::nullopt;
 }
 
@@ -243,8 +292,10 @@ std::string FieldName(int dialog, int ctl) {
     if (c.id == ctl) return GlobalParamsFieldLabel(dialog, c.name);
   const bool multi = dialog == MultiWLDialogTemplate(1).id || dialog == MultiWLDialogTemplate(2).id ||
                      dialog == MultiWLDialogTemplate(3).id;
-  if (multi || dialog == MonoChromFloDialogTemplate().id)
-    for (const TypedField& f : multi ? MultiWLDialogFields() : MonoChromFloDialogFields())
+  if (multi || dialog == MonoChromFloDialogTemplate().id || dialog == ZapRDialogTemplate().id)
+    for (const TypedField& f : multi                                      ? MultiWLDialogFields()
+                               : dialog == MonoChromFloDialogTemplate().id ? MonoChromFloDialogFields()
+                                                                           : ZapRDialogFields())
       if (f.id == ctl) return f.label;
   return "";
 }
@@ -306,8 +357,26 @@ class DialogSweep : public ExampleSweepTest {
       for (int k = 0; k < 2; ++k)
         ASSERT_TRUE(WriteITCDatFile(itc(k).c_str(), n, r.data(), h.data(), vol.data(), syr.data(), cell.data()));
     }
+    if (data == Data::Spectro || data == Data::Aniso) {
+      // A (1 uM for the spectrum, 0.1 uM for the anisotropy) titrated with B in 8 steps doubling
+      // from a tenth of A, the signal rising by half its start to saturation at Kd = cA.
+      const int n = 8;
+      const float ca = data == Data::Spectro ? 1e-6f : 1e-7f, s0 = data == Data::Spectro ? 1.0f : 0.1f;
+      std::vector<float> a(n + 1, ca), b(n + 1), sig(n + 1);
+      for (int i = 1; i <= n; ++i) {
+        b[i] = 0.1f * ca * std::pow(2.0f, static_cast<float>(i - 1));
+        sig[i] = s0 * (1 + 0.5f * b[i] / (b[i] + ca));
+      }
+      std::ofstream(titration(data)) << IsothermTableText(n, a.data(), b.data(), nullptr, sig.data());
+    }
   }
   std::string itc(int k) const { return dir_ + "titration" + std::to_string(k) + ".dat"; }
+  // The k-th titration file of the session's data.
+  std::string titration(Data data, int k = 0) const {
+    if (data == Data::Spectro) return dir_ + "titration.siso";
+    if (data == Data::Aniso) return dir_ + "titration.faniso";
+    return itc(k);
+  }
 
   // Opens the session's dialog in a fresh program, sets its base fields and `typed` into
   // control `ctl` (none when 0), presses OK (Cancel when it stays open), then runs Global Run.
@@ -362,6 +431,12 @@ class DialogSweep : public ExampleSweepTest {
           }
           // The model's dialog before the one swept: its base fields.
           if (s.follow && armed && TemplateOf(id) && asks == 0) a.fields = s.base;
+          // The box ticked before the data load, in the model's dialog and its variant.
+          if (!armed && s.tickFirst && TemplateOf(id)) {
+            a.fields = s.base;
+            a.buttons = {plat::IDOK};
+            return a;
+          }
           // Each titration's experiment, taken (the second with its own conditions).
           if (!armed && q.caption == "Experimental Parameters") {
             a.fields = loads++ == 0 ? s.first : s.second;
@@ -387,24 +462,29 @@ class DialogSweep : public ExampleSweepTest {
           a.texts = {q.answer};  // the suggestion
           return a;
         case Answer::Kind::OpenFile:  // the titration, while it loads; else cancelled
-          if (!isArmed()) a.texts = {itc(loads)};
+          if (!isArmed()) a.texts = {titration(s.data, loads)};
           return a;
         case Answer::Kind::SaveFile:  // the titrations' experiment files
-          if (!isArmed()) a.texts = {itc(loads) + ".xp"};
+          if (!isArmed()) a.texts = {titration(s.data, loads) + ".xp"};
           return a;
       }
       return a;
     });
     std::ostringstream out, err;
     // The model's command (the program starts with it, the example confirming its own dialog),
-    // the titration's load, then Global Parameters (212) and Global Run (213).
-    const bool titration = s.data == Data::Itc || s.data == Data::ShortItc;
+    // the titration's load (ITC 905, spectroscopy 176, anisotropy 167), then Global Parameters
+    // (212) and Global Run (213).
+    const bool example = s.data == Data::Example || s.data == Data::Short || s.data == Data::ShortItc;
+    const bool titration = s.data != Data::Example && s.data != Data::Short;
     const std::string model = "command " + std::to_string(s.command) + "\n";
-    const std::string load = s.second.empty() ? "command 905\n" : "command 905\ncommand 905\n";
+    const std::string loadOne = s.data == Data::Spectro ? "command 176\n"
+                                : s.data == Data::Aniso ? "command 167\n"
+                                                        : "command 905\n";
+    const std::string load = (s.tickFirst ? "command 212\n" : "") + (s.second.empty() ? loadOne : loadOne + loadOne);
     const std::string script = "autoack on\n" + model + (titration ? load + model : "") + "clipboard " + kMark +
                                "\n" + s.pre + "command 212\ncommand 213\n";
     std::vector<std::string> files;
-    if (s.data != Data::Itc) files.push_back(dir_ + "example/twospecies.talvorn");
+    if (example) files.push_back(dir_ + "example/twospecies.talvorn");
     const int rc = plat::script::RunScript(script, "sweep", files, out, err);
     b.setResponder({});
     b.injectKeyWhen({});
@@ -440,7 +520,9 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
   if (!base.fault.empty()) out << "fault\t" << s.name << ", as opened: " << base.fault << '\n';
   const std::optional<plat::DialogTemplate> t = TemplateOf(base.dialog);
   if (!t || base.refused) {
-    out << "fault\t" << s.name << ": no model dialog taken as opened (dialog " << base.dialog << ")\n";
+    out << "fault\t" << s.name << ": no model dialog taken as opened (dialog " << base.dialog << ")";
+    for (const Event& e : base.refusals) out << "; " << Oneline(e.caption + ": " + e.text);
+    out << "\n";
     return;
   }
   if (s.dialog && base.dialog != s.dialog)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "distributions/distribstate.h"
+#include "distributions/mcdchecks.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
@@ -209,6 +210,41 @@ TEST_F(DistributionFields, AbsentChromophoreBoxesNameTheFieldsTheySetToZero) {
   EXPECT_EQ(boxes.find("non-existent"), std::string::npos) << boxes;
   EXPECT_EQ(MultiWLExtCont1[1][1], 2.0f);
   EXPECT_EQ(MultiWLExtDisc[1][1], 2.0f);
+}
+
+// A discrete species of the fluorescence model carries one fluorophore: the box that keeps the
+// first and sets the others to 0 names each of those fields with its value; a species with one
+// fluorophore runs without it.
+TEST_F(DistributionFields, ThePureFluorophoreBoxNamesTheFieldsItKeepsAndSetsToZero) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  // Species 1 ticked (4 S, 50 kDa) with fluorophores 1 and 2.
+  auto species = [](const char* second) {
+    return std::string("command 1022\ndialog 1021 626=1 616=50000 636=4 740=1 741=") + second + "\ncommand 212\n";
+  };
+  std::string boxes = Boxes(species("2"));
+  EXPECT_EQ(rc_, 0) << err_;
+  EXPECT_NE(boxes.find("ATTENTION|Error: Discrete species limited to pure fluorophores.  Setting other contributions to "
+                       "zero in discrete species. Please double-check!\nspecies 1 fluo#1: 1 kept\nspecies 1 fluo#2: 2 "
+                       "set to 0\n"),
+            std::string::npos)
+      << boxes;
+  EXPECT_EQ(MultiWLExtDisc[1][2], 0.0f);
+  boxes = Boxes(species("0"));
+  EXPECT_EQ(rc_, 0) << err_;
+  EXPECT_EQ(boxes.find("pure fluorophores"), std::string::npos) << boxes;
+  EXPECT_EQ(MultiWLExtDisc[1][1], 1.0f);
+}
+
+// The hybrid, multi-signal and fluorescence dialogs' frictional ratio and P take the c(s)
+// dialog's rule: f/f0 from 1 to 100, P above 0 and at most the largest ratio the F statistics
+// bracket.
+TEST(HybridFields, FrictionalRatioAndPTakeTheContinuousDistributionsLimits) {
+  const ParamsDomain ff0 = MCDSegmentFields(0)[3].domain, P = MCDPvalField().domain;
+  EXPECT_EQ(MCDSegmentFields(0)[3].label, "segment 1 frictional ratio");
+  for (double v : {1.0, 1.2, 100.0}) EXPECT_EQ(ParamsDomainFault(ff0, v), "") << v;
+  for (double v : {0.5, 101.0, 1e30}) EXPECT_EQ(ParamsDomainFault(ff0, v), "must be from 1 to 100") << v;
+  for (double v : {0.68, 0.95, 1.05, 1e12}) EXPECT_EQ(ParamsDomainFault(P, v), "") << v;
+  for (double v : {0.0, 1.1e12, 1e30}) EXPECT_EQ(ParamsDomainFault(P, v), "must be above 0 and at most 1e+12") << v;
 }
 
 }  // namespace

@@ -327,8 +327,9 @@ TEST_F(DistributionTest, HybridDialogRefusesNumbersOutsideTheirQuantityNamingThe
     const char* says;
   };
   const Case cases[] = {
-      {{{605, "0.5"}}, "segment 1 frictional ratio: 0.5 must be 1 or more"},
-      {{{605, "0"}}, "segment 1 frictional ratio: 0 must be 1 or more"},
+      {{{605, "0.5"}}, "segment 1 frictional ratio: 0.5 must be from 1 to 100"},
+      {{{605, "0"}}, "segment 1 frictional ratio: 0 must be from 1 to 100"},
+      {{{605, "101"}}, "segment 1 frictional ratio: 101 must be from 1 to 100"},
       {{{602, "9"}, {603, "1"}}, "segment 1 s min 9 must lie below segment 1 s max 1"},
       {{{602, "9"}}, "segment 1 s min 9 must lie below segment 1 s max 9"},
       {{{603, "1e30"}}, "segment 1 s max: 1e+30 must be from -100000 to 100000 S"},
@@ -337,7 +338,8 @@ TEST_F(DistributionTest, HybridDialogRefusesNumbersOutsideTheirQuantityNamingThe
       {{{616, "1e-50"}}, "species 1 M: 1e-50 is 0 in single precision, and must be above 0"},
       {{{616, "4e4 Da"}}, "species 1 M: \"4e4 Da\" is not a number"},
       {{{601, "nan"}}, "segment 1 resolution: \"nan\" is not a finite number"},
-      {{{614, "-0.7"}, {613, "1"}}, "P: -0.7 must be above 0"},
+      {{{614, "-0.7"}, {613, "1"}}, "P: -0.7 must be above 0 and at most 1e+12"},
+      {{{614, "1e13"}, {613, "1"}}, "P: 1e+13 must be above 0 and at most 1e+12"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
@@ -353,12 +355,13 @@ TEST_F(DistributionTest, HybridDialogRefusesNumbersOutsideTheirQuantityNamingThe
   }
   hb().clear();
   auto fields = Segment1Fields();
-  fields.insert(fields.end(), {{605, "1"}, {626, "1"}, {636, "-5"}, {616, "4e4"}});
+  // The edges beside: f/f0 100, P a ratio of 1e12.
+  fields.insert(fields.end(), {{605, "100"}, {626, "1"}, {636, "-5"}, {616, "4e4"}, {614, "1e12"}, {613, "1"}});
   hb().expectDialog("666", fields);
   W().GetMixContiDiscParameters();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(nMCDspecies1, 5);
-  EXPECT_EQ(MCDff01, 1.0f);
+  EXPECT_EQ(MCDff01, 100.0f);
   EXPECT_EQ(MCDglobS[1], -5.0f);
   EXPECT_EQ(MCDglobM[1], 40000.0f);
   MCDSpecExistArray[1] = 0;
