@@ -7,6 +7,8 @@
 
 constexpr int MAXPRIORPEAKS = 10;
 constexpr int NPRIORLISTS = 12;
+// The largest peak amplitude the peak dialog takes (the prior is 1 away from the peaks).
+constexpr double kMaxPriorPeakAmplitude = 1000;
 
 // The three arrays [1..10] of list k (1..12) and its switch. An unset peak holds position 0,
 // width -1 and amplitude 0.

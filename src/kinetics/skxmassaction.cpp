@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "kinetics/sedkinetix.h"
 #include "kit/brent.h"
@@ -21,20 +22,36 @@ double CSedKinetix::BrentOn(double (CSedKinetix::*imb)(double), double x1, doubl
     CKXImbalanceEvaluations++;
     return (this->*imb)(x);
   };
-  // An unbracketed search may happen at every grid point of every step: said once per run.
-  BrentOutcome o = BrentIterate(f, x1, x2, tol, 2e-50, 1000, [&] {
+  // Mass action has one root: every imbalance is minus the total at a free concentration of 0
+  // (and below) and grows with it. A bracket that misses the root (a warm start, a total far
+  // from the last point's) is widened to it: its lower end to 0, its upper end doubled.
+  double a = x1, b = x2, fa = f(a), fb = f(b);
+  if (fa * fb > 0) {
+    if (a > b) std::swap(a, b), std::swap(fa, fb);
+    if (fa > 0 && a > 0) a = 0, fa = f(a);
+    for (int k = 0; fa < 0 && fb < 0 && k < 1100 && std::isfinite(b); k++) {
+      a = b, fa = fb;
+      b = b > 0 ? 2 * b : 1e-30;
+      fb = f(b);
+    }
+  }
+  // What is still unbracketed (values that are not numbers) may happen at every grid point of
+  // every step: said once per run.
+  BrentOutcome o = BrentIterateKnownEnds(f, a, fa, b, fb, tol, 2e-50, 1000, [&] {
     if (!CKXzbrentbracketwarned) {
       CKXzbrentbracketwarned = true;
-      ShowError("Root must be bracketed in CKXzbrenthiprec");
+      ShowError("the equilibrium of the reacting system cannot be found: a component's mass balance "
+                "has no root between no free species and many times its total");
     }
   });
   if (!o.converged && !CKXzbrenthiprecwarned) {
     CKXzbrenthiprecwarned = true;
-    ShowError("Maximum number of iterations exceeded in CKXzbrenthiprec");
+    ShowError("the equilibrium of the reacting system was not found to its precision in 1000 steps; "
+              "the closest estimate is used");
   }
   // An absolute tolerance says nothing about a root far below it (strong binding, traces):
   // such a root is searched again inside its final bracket with a tolerance relative to it.
-  const double lo0 = std::fmin(x1, x2), hi0 = std::fmax(x1, x2);
+  const double lo0 = std::fmin(a, b), hi0 = std::fmax(a, b);
   double x = o.root, t = tol;
   for (int round = 0; round < 8 && o.converged && t > 1e-7 * std::fabs(x); round++) {
     double lo = std::fmax(lo0, x - t), hi = std::fmin(hi0, x + t);

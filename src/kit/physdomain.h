@@ -28,6 +28,7 @@ enum class PhysDomain {
   SedimentationCoefficient,  // s in S, signed (flotation), within +-kMaxSedimentationS
   MolarMass,                 // g/mol: above 0, at most kMaxMolarMass
   LaserPowerDrift,           // relative change per hour: signed (a decaying laser drifts below 0)
+  DiffusionCoefficient,      // D in 1e-7 cm^2/s: 0 (no diffusion) to kMaxDiffusion
 };
 
 // The largest |s| (S) a dialog takes: beyond the largest particles sedimented (about 1e4 S);
@@ -38,6 +39,11 @@ constexpr double kMaxSedimentationS = 1e5;
 // virus of a few 1e9 g/mol); 1e30 would make D vanish and the reacting solvers' boundaries a
 // step no grid can follow.
 constexpr double kMaxMolarMass = 1e12;
+
+// The largest D (1e-7 cm^2/s) a dialog takes: 1e-3 cm^2/s, ten times the fastest ion in water
+// (H+, about 9e-5 cm^2/s), where molecules diffuse far slower; far beyond it (1e20) the Lamm
+// solver's matrix loses every digit and becomes singular.
+constexpr double kMaxDiffusion = 1e4;
 
 struct PhysRange {
   double lo;
@@ -72,6 +78,8 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {-kMaxSedimentationS, kMaxSedimentationS, false};
     case PhysDomain::MolarMass:
       return {0.0, kMaxMolarMass, true};
+    case PhysDomain::DiffusionCoefficient:
+      return {0.0, kMaxDiffusion, false};
     case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
@@ -156,6 +164,7 @@ inline const char* PhysDomainUnit(PhysDomain d) {
     case PhysDomain::LaserWavelength: return "(metres)";
     case PhysDomain::SedimentationCoefficient: return "S";
     case PhysDomain::MolarMass: return "g/mol";
+    case PhysDomain::DiffusionCoefficient: return "(1e-7 cm^2/s)";
     default: return "";
   }
 }

@@ -258,10 +258,10 @@ void SpeciesRead(TTransferStruct& r, FitParamsRun& run) {
 }
 
 // Concentrations 0 or more, s signed (a floating species sediments upwards) within +-1e5 S; M
-// above 0, D 0 or more (D = 0 is the solver's model without diffusion, a sharp boundary).
+// above 0, D from 0 (the solver's model without diffusion, a sharp boundary) to 1e-3 cm^2/s.
 ParamsFieldMap SpeciesFields(int) {
   using D = PhysDomain;
-  const D diffusion = bFitMandS ? D::Positive : D::NonNegative;
+  const D diffusion = bFitMandS ? D::Positive : D::DiffusionCoefficient;
   ParamsFieldMap m;
   if (bVelBoundSlope)
     m.push_back({"s2Edit", nullptr, &VelBoundFraction, ParamsBack::Float, nullptr, {}, D::Fraction});
@@ -284,6 +284,15 @@ int CurrentGlobalParamsTemplate() {
   return c.action == GlobalParamsChoice::Open ? c.templateId : 0;
 }
 
+// Whether the rows under switch `check` (none: always) take part in the model: a species of
+// the species block while it exists; any other switch is not known here, so its rows do not.
+static bool SpeciesRowsTakePart(const char* check) {
+  if (!check) return true;
+  for (int n = 1; n <= 4; n++)
+    if (std::strcmp(check, kComp[n]) == 0) return piComponentExist[n] != 0;
+  return false;
+}
+
 std::string ModelValuesInWords() {
   const ParamsBranch* branch = SelectedParamsBranch();
   const int id = CurrentGlobalParamsTemplate();
@@ -291,8 +300,9 @@ std::string ModelValuesInWords() {
   std::string words;
   std::set<std::string> said;
   for (const ParamsFieldRow& row : branch->fields(id)) {
-    // Rows under a species' own switch are left out: a species switched off plays no part.
-    if (!row.edit || !row.value || row.domainWhen || !said.insert(row.edit).second) continue;
+    // Rows under a species' own switch are said only while the species is on: one switched off
+    // plays no part.
+    if (!row.edit || !row.value || !SpeciesRowsTakePart(row.domainWhen) || !said.insert(row.edit).second) continue;
     const std::string label = GlobalParamsFieldLabel(id, row.edit);
     if (label.empty()) continue;
     const double v = row.value.Get() * (row.back == ParamsBack::Milli ? 1000.0 : 1.0);

@@ -169,6 +169,12 @@ ParamsDomain ScaleExponentDomain() {
   d.hi = 1;
   return d;
 }
+ParamsDomain DiffusionDomain(bool zero) {
+  ParamsDomain d(PhysDomain::DiffusionCoefficient);
+  d.nonZero = !zero;
+  return d;
+}
+ParamsDomain LoadingDomain() { return {0.0, kMicromolarRange.hi}; }
 ParamsDomain CountDomain(int least) {
   ParamsDomain d(static_cast<double>(least), 2147483647.0);
   d.whole = true;

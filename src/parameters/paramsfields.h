@@ -74,6 +74,11 @@ ParamsDomain DiffusingSedimentationDomain();
 // The exponent of the s of larger oligomers, s_x = s_n (x/n)^e: above 0 (larger ones sediment
 // faster) and at most 1 (s grows at most in proportion to the mass).
 ParamsDomain ScaleExponentDomain();
+// D in 1e-7 cm^2/s, at most 1e-3 cm^2/s; 0 (no diffusion) only where `zero`.
+ParamsDomain DiffusionDomain(bool zero);
+// A loading concentration in uM, or the molar ratio or correction factor the same field shows
+// in its place: 0 to 1e7 (10 M), beyond any solution of macromolecules.
+ParamsDomain LoadingDomain();
 // Why `v` lies outside `d` ("" when it does not), in the one wording of ranges: "must be above
 // 0", "must be from -20 to 12", "must be a whole number of 1 or more".
 std::string ParamsDomainFault(const ParamsDomain& d, double v);

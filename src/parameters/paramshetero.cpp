@@ -306,8 +306,8 @@ void HeteroRead(TTransferStruct& r, FitParamsRun& run) {
 // The concentrations of A and B (uM, the ratio B/A, or correction factors), the extinction
 // coefficients, then the model's rows as filled.
 ParamsFieldMap HeteroFields(int templateId) {
-  ParamsFieldMap m = {{"c1Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative},
-                      {"c2Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative}};
+  ParamsFieldMap m = {{"c1Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()},
+                      {"c2Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()}};
   for (const ParamsFieldMap& more : {KaMap(), MassesMap(), SValuesMap(), IncompetentMap(), KoffMap(),
                                      ModelMap(), LinkageMap(), AnisotropyMap(templateId)})
     m.insert(m.end(), more.begin(), more.end());

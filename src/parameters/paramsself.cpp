@@ -200,7 +200,7 @@ void TwoDRead(TTransferStruct& r, FitParamsRun& run) {
 ParamsFieldMap NonIdealMap() {
   return {{nullptr, nullptr, {}, B::Float, "c1Ch", &VarykcdepConcs},
           {"s1Edit", "%.3f", &kcdepSedcoeff, B::Float, "s1Ch", &VarykcdepSedcoeff, PhysDomain::SedimentationCoefficient},
-          {"d1Edit", "%.3f", &kcdepDiffcoeff, B::Float, "d1Ch", &VarykcdepDiffcoeff, D::Positive},
+          {"d1Edit", "%.3f", &kcdepDiffcoeff, B::Float, "d1Ch", &VarykcdepDiffcoeff, DiffusionDomain(false)},
           {"c2Edit", "%.3f", &kcdeps, B::Float, "c2Ch", &Varykcdeps, LogDomain()},
           {"c3Edit", "%.3f", &kcdepd, B::Float, "c3Ch", &Varykcdepd, LogDomain()},
           {nullptr, nullptr, {}, B::Float, "d2Ch", &bRepulsiveCdep}};
@@ -286,7 +286,7 @@ ParamsFieldMap SelfSizesMap() {
 ParamsFieldMap SelfFields(int templateId) {
   ParamsFieldMap m = {
       // The loading concentration in uM (at most 10 M), or the isotherms' correction factor.
-      {"c1Edit", nullptr, {}, B::Float, nullptr, {}, ParamsDomain(0.0, kMicromolarRange.hi)},
+      {"c1Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()},
       {"d1Edit", nullptr, &AssocMassA, B::Float, nullptr, {}, D::MolarMass},
       {"s1Edit", nullptr, {}},
       {"s2Edit", nullptr, &IncompetentFractA, B::Float, nullptr, {}, D::Fraction},

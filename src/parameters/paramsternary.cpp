@@ -359,8 +359,8 @@ ParamsFieldMap TernaryFields(int templateId) {
   const ParamsFieldMap own = OwnRows(templateId);
   m.insert(m.end(), own.begin(), own.end());
   if (bHetABC2Site_indep) {
-    m.push_back({"c1Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative});
-    m.push_back({"c2Edit", nullptr, {}, B::Float, nullptr, {}, D::NonNegative});
+    m.push_back({"c1Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()});
+    m.push_back({"c2Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()});
   }
   if (g != Group::Quad && IsNonPartiTemplate(templateId))
     for (const ParamsFieldRow& r : NonPartiRows()) m.push_back(r);

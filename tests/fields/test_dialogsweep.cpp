@@ -218,39 +218,14 @@ bool TextField(int ctl) {
 
 // Findings known and not mended yet: (the dialogs' ids, blank-separated, or "" for any; the
 // field's record name or null for any; the typed value or "" for any; a part of the finding, or
-// parts separated by |). Each says why it stands.
+// parts separated by |). Each says why it stands. None stands now.
 struct Known {
   const char* dialogs;
   const char* field;
   const char* typed;
   const char* finding;
 };
-const Known kKnownFaults[] = {
-    // The Lamm solver's discretization check reports the grid, not the parameter that made the
-    // concentration profile too steep for it (a molar mass of 1e30, an s of 0 or -1, a log K of
-    // 0 or -1 with its steep reaction boundary, an extinction or fraction of 0), in the
-    // dialog of every model that reacts or is non-ideal.
-    {"", nullptr, "", "DISCRETIZATION ERROR: change grid size"},
-    // The speciation root finder of the self-association with m-mer and n-mer, and of the
-    // three-component models, fails for values that move the root outside its bracket (an
-    // n of 0 or -1, a log K of 0 or -1, a molar mass of 1e30) and says so by its own name.
-    {"325", nullptr, "", "Root must be bracketed in CKXzbrenthiprec"},
-    {"", nullptr, "", "Maximum number of iterations exceeded in CKXzbrenthiprec"},
-    // A concentration of 1e30 makes the monomer-dimer-tetramer reaction too fast for the
-    // reacting solver, which says so naming no field.
-    {"323", "c1Edit", "1e30", "the reacting solver's time steps became too short"},
-    // An isodesmic or m-mer/n-mer s (or isodesmic scale exponent) of 0 is refused by the run
-    // naming the experiment, not the field; an exponent of 1e30 ends in the Lamm solver's
-    // singular matrix.
-    {"325 565", nullptr, "0", "bad parameters in velocity self-association model"},
-    {"565", "boEdit", "1e30", "singular tridiagonal matrix"},
-    // A diffusion coefficient of 1e30 evens out every profile: the Lamm solver's matrix becomes
-    // singular and says so in two boxes naming no field.
-    {"400 308", nullptr, "1e30", "singular tridiagonal matrix|Error 2 in tridag"},
-    // A peak amplitude of 1e30 in a prior makes the regularisation unreachable: the box says
-    // so and keeps the most strongly regularised solution, naming no peak.
-    {"976", nullptr, "1e30", "the target chi-square ratio is not reached"},
-};
+const std::vector<Known> kKnownFaults = {};
 
 // Whether `text` holds one of the parts of `list` (separated by `sep`).
 bool HoldsOneOf(const std::string& text, const std::string& list, char sep) {

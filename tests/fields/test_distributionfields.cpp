@@ -9,6 +9,7 @@
 
 #include "distributions/distribstate.h"
 #include "distributions/mcdchecks.h"
+#include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
@@ -245,6 +246,22 @@ TEST(HybridFields, FrictionalRatioAndPTakeTheContinuousDistributionsLimits) {
   for (double v : {0.5, 101.0, 1e30}) EXPECT_EQ(ParamsDomainFault(ff0, v), "must be from 1 to 100") << v;
   for (double v : {0.68, 0.95, 1.05, 1e12}) EXPECT_EQ(ParamsDomainFault(P, v), "") << v;
   for (double v : {0.0, 1.1e12, 1e30}) EXPECT_EQ(ParamsDomainFault(P, v), "must be above 0 and at most 1e+12") << v;
+}
+
+// A prior peak's amplitude beyond the 1000 its column names left the regularisation nothing to
+// weigh around the peak: the run ended in "the target chi-square ratio is not reached", naming
+// no peak. It is refused naming the peak; 1000 itself is kept and regularises the hybrid model.
+TEST_F(DistributionFields, PriorPeakAmplitudeBeyondItsColumnIsRefusedNamingThePeakAndTheLargestRuns) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  // Hybrid global, segment 1 of resolution 20 with its prior, regularisation on.
+  const std::string hybrid = "command 348\ndialog 349 809=1 601=20 973=1 613=1\n";
+  std::string boxes = Boxes(hybrid + "dialog 976 978=1 988=3 998=0.2 979=1 989=5 999=0.2 1009=1e30 press 1,2\ncommand 212\n");
+  EXPECT_EQ(rc_, 0) << err_;
+  EXPECT_EQ(boxes, "Input Error|Invalid Entry\npeak #2 amplitude: 1e+30 must be from 0 to 1000\n");
+  boxes = Boxes(hybrid + "dialog 976 978=1 988=3 998=0.2 1008=1000\ncommand 212\ncommand 213\n");
+  EXPECT_EQ(rc_, 0) << err_;
+  EXPECT_EQ(boxes, "");
+  EXPECT_EQ(PriorList(1).amplitude[1], 1000.0);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Values typed into the interacting models' dialogs, through the whole program on the example:
-// ordinary ones (weak binding, a steep self-association) run to a model without a box, values no
-// particle has are refused naming the field, and a value that is possible but makes a boundary
-// no grid follows ends in a box that names the model's values.
+// ordinary ones (weak binding, a steep self-association, D = 0) run to a model without a box,
+// values no particle or solution has are refused naming the field, and a value that is possible
+// but makes a boundary no grid follows ends in a box that names the model's values.
 #include <cmath>
 #include <string>
 #include <vector>
@@ -23,13 +23,13 @@ class InteractingValues : public ExampleSweepTest {
     std::vector<float> fit;  // the model of experiment 1, every scan after the other
   };
 
-  // Chooses the model by its command, types `fields` into its dialog (`dialog`), then Global
-  // Run. A refused dialog is cancelled.
-  Outcome Run(int command, int dialog, const std::string& fields) {
+  // Chooses the model by its command (and the commands `then`), types `fields` into its dialog
+  // (`dialog`), then Global Run. A refused dialog is cancelled.
+  Outcome Run(int command, int dialog, const std::string& fields, const std::string& then = "") {
     FreshWithExample();
     const std::string d = std::to_string(dialog);
-    const std::string script = "dialog 306\nautoack on\ncommand " + std::to_string(command) + "\ndialog " + d + " " +
-                               fields + "\ncommand 212\ncommand 213\n";
+    const std::string script = "dialog 306\nautoack on\ncommand " + std::to_string(command) + "\n" + then + "dialog " +
+                               d + " " + fields + "\ncommand 212\ncommand 213\n";
     numbersweep::hb().setTranscriptSink([&d](const plat::headless::Event& ev) {
       if (ev.kind == "messagebox" && ev.caption == "Input Error") numbersweep::hb().expectDialog(d, {}, {plat::IDCANCEL});
     });
@@ -109,10 +109,12 @@ TEST_F(InteractingValues, ABoundaryNoRefinedGridResolvesEndsPromptlyInTheBoxNami
 // Refused naming the field beside the value next to it that runs.
 TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesThatRun) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const std::string dAndS = "command 217\n";  // Species Analysis with D in place of M
   const struct {
     int command, dialog;
     const char* fields;
     const char* refusal;  // empty: runs
+    std::string then;
   } cases[] = {
       {267, 314, "406=1e30", "Ma: 1e+30 must be above 0 and at most 1e+12 g/mol"},
       {267, 314, "406=1e6", ""},
@@ -122,10 +124,18 @@ TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesT
       {563, 565, "421=0", "s(1): 0 must be from -100000 to 100000 S and not 0"},
       {563, 565, "421=0.1", ""},
       {563, 565, "405=1e30", "c(xp1) (uM): 1e+30 must be from 0 to 10000000"},
+      // Loading concentrations in uM (or the ratio B/A) beyond 10 M.
+      {267, 314, "405=1e30", "concentration of A (experiment 1): 1e+30 must be from 0 to 10000000"},
+      {267, 314, "412=1e30", "concentration of B or molar ratio B/A: 1e+30 must be from 0 to 10000000"},
+      {267, 314, "405=3 412=0.5", ""},
+      // D in 1e-7 cm^2/s beyond 1e-3 cm^2/s; D = 0 is the model without diffusion.
+      {198, 400, "406=1e30", "Species 1 D: 1e+30 must be from 0 to 10000 (1e-7 cm^2/s)", dAndS},
+      {198, 400, "413=-1", "Species 2 D: -1 must be from 0 to 10000 (1e-7 cm^2/s)", dAndS},
+      {198, 400, "406=0", "", dAndS},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fields);
-    const Outcome o = Run(c.command, c.dialog, c.fields);
+    const Outcome o = Run(c.command, c.dialog, c.fields, c.then);
     if (*c.refusal)
       EXPECT_EQ(o.boxes, std::string("Input Error: Invalid Entry\n") + c.refusal + "\n");
     else
@@ -139,6 +149,25 @@ TEST_F(InteractingValues, ABoundaryNoGridFollowsIsNamedByTheModelsValues) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const Outcome o = Run(267, 314, "406=1e10");
   EXPECT_NE(o.boxes.find("with the model's values log(Ka) 6, Ma 1e+10, Mb 45000"), std::string::npos) << o.boxes;
+  // A species of 10 000 S with its D typed (a particle of some 1e9 g/mol) leaves the cell in
+  // the first steps: the box names the species' values, those of species switched on only.
+  const Outcome s = Run(198, 400, "407=10000", "command 217\n");
+  EXPECT_NE(s.boxes.find("DISCRETIZATION ERROR: change grid size and readjust max dc/c\nwith the model's values "),
+            std::string::npos)
+      << s.boxes;
+  EXPECT_NE(s.boxes.find("Species 1 s 10000"), std::string::npos) << s.boxes;
+  EXPECT_EQ(s.boxes.find("Species 3"), std::string::npos) << s.boxes;
+}
+
+// The largest D a dialog takes, far above any molecule's, still runs: the solver's matrix keeps
+// its digits (at 1e20 it became singular, in four boxes naming no field).
+TEST_F(InteractingValues, TheLargestDiffusionCoefficientTakenRunsWithoutABox) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const Outcome o = Run(198, 400, "406=10000 413=10000", "command 217\n");
+  EXPECT_EQ(o.rc, 0);
+  EXPECT_EQ(o.boxes, "");
+  ASSERT_FALSE(o.fit.empty());
+  for (float v : o.fit) ASSERT_TRUE(std::isfinite(v));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kinetics/kinetixfixture.h"
@@ -247,19 +248,31 @@ TEST_F(KinetixMassAction, WarmStartBracketsAtOnceAndStaysCheap) {
   EXPECT_FALSE(p.CKXMCABBExtError);
 }
 
-TEST_F(KinetixMassAction, RootFinderMessagesOncePerObject) {
+// A bracket that misses the root, above it or below it (a warm start from a point whose totals
+// differ), is widened to it: the root balances A and B without a word. Only a balance that has
+// no root (a negative total) is said, once however often it happens, in words that name no
+// routine.
+TEST_F(KinetixMassAction, RootFinderWidensABracketThatMissesTheRootAndSaysOnceWhenThereIsNone) {
   CSedKinetix p;
   p.CKXmbatot = 1;
   p.CKXmbbtot = 1;
   p.CKXmbK1mab = 1;
   p.CKXmbK2K1mabb = 1;
-  // No sign change on [2, 3]: said once, however often it happens, and a value comes back.
+  for (const auto& [lo, hi] : {std::pair{2.0, 3.0}, std::pair{1e-9, 2e-9}, std::pair{3.0, 2.0}}) {
+    SCOPED_TRACE(::testing::Message() << lo << " " << hi);
+    const double a = p.CKXzbrenthiprecABB(lo, hi, 1e-12);
+    const double b = p.CKXmbfreeb;
+    EXPECT_NEAR(a + a * b + a * b * b, 1, 1e-10);
+    EXPECT_NEAR(b + a * b + 2 * a * b * b, 1, 1e-10);
+  }
+  EXPECT_TRUE(Messages().empty());
+  p.CKXmbatot = -1;
   double r1 = p.CKXzbrenthiprecABB(2, 3, 1e-12);
   double r2 = p.CKXzbrenthiprecABB(2, 3, 1e-12);
   EXPECT_TRUE(std::isfinite(r1) && std::isfinite(r2));
-  int n = 0;
-  for (const std::string& m : Messages()) n += m == "Root must be bracketed in CKXzbrenthiprec";
-  EXPECT_EQ(n, 1);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("the equilibrium of the reacting system cannot be found"), std::string::npos);
+  EXPECT_EQ(Messages()[0].find("CKX"), std::string::npos);
 }
 
 TEST_F(KinetixMassAction, FailedTernaryCheckWritesItsDiagnosticFile) {

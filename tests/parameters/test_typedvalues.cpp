@@ -70,7 +70,7 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s3Edit", "-1e300"}},
        "Species 3 s: -1e300 is beyond the range of a single-precision number", &pfSed[3]},
       {"species", &bSpeciesAnalysis, false, false, 400, {{"d1Edit", "-2"}},
-       "Species 1 D: -2 must be 0 or more", &pfDiffCoeff[1]},
+       "Species 1 D: -2 must be from 0 to 10000 (1e-7 cm^2/s)", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"d1Edit", "1e-50"}},
        "Species 1 M: 1e-50 is 0 in single precision, and must be above 0", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "1e30"}},
