@@ -113,11 +113,12 @@ std::vector<Session> Sessions() {
   for (const ModelRow* r = rows; r != rows + count; ++r) {
     const std::string text = *r->text ? r->text : r->method;
     if (r->sequence == ModelSequence::Hybrid) {
-      // These models have dialogs of their own; a hybrid run needs a segment.
+      // These models have dialogs of their own; a hybrid run needs a segment. Three scans show
+      // each value's run as twelve do (the same verdicts), at a third of the cost.
       Session s{text, r->id};
       if (r->flag == &bMixContiDisc || r->flag == &bGlobMixContiDisc)
         s.base = {{kMCDSegmentId[0], "1"}, {kMCDResolutionId[0], "20"}};
-      s.data = Data::Example;
+      s.data = Data::Short;
       out.push_back(s);
       continue;
     }
