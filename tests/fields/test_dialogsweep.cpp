@@ -134,11 +134,12 @@ std::vector<Session> Sessions() {
   for (const ModelRow* r = rows; r != rows + count; ++r) {
     const std::string text = *r->text ? r->text : r->method;
     if (r->sequence == ModelSequence::Hybrid) {
-      // These models have dialogs of their own; a hybrid run needs a segment.
+      // These models have dialogs of their own; a hybrid run needs a segment. Three scans show
+      // each value's run as twelve do (the same verdicts), at a third of the cost.
       Session s{text, r->id};
       if (r->flag == &bMixContiDisc || r->flag == &bGlobMixContiDisc)
         s.base = {{kMCDSegmentId[0], "1"}, {kMCDResolutionId[0], "20"}};
-      s.data = Data::Example;
+      s.data = Data::Short;
       out.push_back(s);
       continue;
     }
@@ -353,9 +354,16 @@ class DialogSweep : public ExampleSweepTest {
     return itc(k);
   }
 
-  // Opens the session's dialog in a fresh program, sets its base fields and `typed` into
-  // control `ctl` (none when 0), presses OK (Cancel when it stays open), then runs Global Run.
-  Seen RunOnce(const Session& s, int ctl, const std::string& typed) {
+  // Opens the session's dialog in a fresh program, sets its base fields and the first of
+  // `typed` (each a value and where it is typed) into control `ctl` (none when 0) and presses
+  // OK. While the dialog stays open, the next value goes into the field, with the base fields
+  // again, and OK; when none is left, Cancel. Then Global Run. A refused value leaves the
+  // dialog open and the program as it was, so the values after it need no program of their own
+  // (a fresh program for each gives the same verdicts at several times the cost). What each
+  // value tried saw, in order (at least one).
+  std::vector<Seen> RunChain(const Session& s, int ctl, const std::vector<std::pair<std::string, std::string>>& typed,
+                             const std::string& progress) {
+    std::ofstream(progress) << typed.front().second;
     Prepare(s.data);
     Seen run;
     auto& b = numbersweep::hb();
@@ -366,9 +374,8 @@ class DialogSweep : public ExampleSweepTest {
           if (e.kind == "clipboard" && e.text == kMark) armed = true;
       return armed;
     };
-    int asks = 0;  // askings of the swept dialog
+    std::vector<std::size_t> asked;  // where the transcript stood at each asking of the swept dialog
     int lastDialog = 0, presses = 0, loads = 0;
-    std::size_t openedAt = 0;  // where the transcript stood when it was first asked
     std::size_t stoppedAt = SIZE_MAX;  // ... and when the run's time was up
     std::string caption;
     b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
@@ -379,13 +386,16 @@ class DialogSweep : public ExampleSweepTest {
           const int id = std::atoi(q.text.c_str());
           const bool swept = isArmed() && TemplateOf(id) &&
                              (s.follow ? id == s.follow : run.dialog == 0 || run.dialog == id);
-          if (swept && asks < 2) {
+          if (swept && asked.size() <= typed.size()) {
             run.dialog = id;
-            if (asks++ == 0) {
-              openedAt = b.transcript().size();
-              caption = q.caption;
+            const std::size_t next = asked.size();
+            asked.push_back(b.transcript().size());
+            if (next == 0) caption = q.caption;
+            b.injectKeyWhen({});  // the budget of a value refused
+            if (next < typed.size()) {
+              std::ofstream(progress) << typed[next].second;
               a.fields = s.follow ? s.followBase : s.base;
-              if (ctl) a.fields.push_back({ctl, typed});
+              if (ctl) a.fields.push_back({ctl, typed[next].first});
               a.buttons = {plat::IDOK};
               // What follows runs for a bounded time: a key stops it after kRunBudget seconds
               // of this process's time, and the boxes after the key do not count.
@@ -397,7 +407,6 @@ class DialogSweep : public ExampleSweepTest {
                 return true;
               });
             } else {
-              run.refused = true;
               a.buttons = {plat::IDCANCEL};
               // The Global Run that follows has nothing new to show: a key stops it at once.
               b.injectKeyAtPoll(1);
@@ -405,7 +414,7 @@ class DialogSweep : public ExampleSweepTest {
             return a;
           }
           // The model's dialog before the one swept: its base fields.
-          if (s.follow && armed && TemplateOf(id) && asks == 0) a.fields = s.base;
+          if (s.follow && armed && TemplateOf(id) && asked.empty()) a.fields = s.base;
           // The box ticked before the data load, in the model's dialog and its variant.
           if (!armed && s.tickFirst && TemplateOf(id)) {
             a.fields = s.base;
@@ -463,19 +472,27 @@ class DialogSweep : public ExampleSweepTest {
     const int rc = plat::script::RunScript(script, "sweep", files, out, err);
     b.setResponder({});
     b.injectKeyWhen({});
-    if (rc != 0 && !b.quitRequested()) run.fault = "the script failed: " + Oneline(err.str() + out.str()).substr(0, 2000);
-    // The boxes between the first asking of the model's dialog and its end, and after it.
+    // Each value's boxes: those between its asking of the model's dialog and the next asking
+    // (it was refused), or the dialog's end, and after it.
     const std::vector<Event> t = b.transcript();
-    bool closed = false;
-    for (std::size_t i = openedAt; i < std::min(t.size(), stoppedAt) && run.dialog; ++i) {
-      if (!closed && t[i].kind == "dialog" && t[i].caption == caption) {
-        closed = true;
-        continue;
+    std::vector<Seen> runs(std::max<std::size_t>(1, std::min(asked.size(), typed.size())), run);
+    for (std::size_t k = 0; k < asked.size() && k < runs.size(); ++k) {
+      Seen& r = runs[k];
+      r.refused = k + 1 < asked.size();
+      const std::size_t to = r.refused ? asked[k + 1] : std::min(t.size(), stoppedAt);
+      bool closed = false;
+      for (std::size_t i = asked[k]; i < to; ++i) {
+        if (!closed && t[i].kind == "dialog" && t[i].caption == caption) {
+          closed = true;
+          continue;
+        }
+        if (t[i].kind != "messagebox" || (t[i].style & plat::MB_TYPEMASK) != plat::MB_OK) continue;
+        (closed ? r.after : r.refusals).push_back(t[i]);
       }
-      if (t[i].kind != "messagebox" || (t[i].style & plat::MB_TYPEMASK) != plat::MB_OK) continue;
-      (closed ? run.after : run.refusals).push_back(t[i]);
     }
-    return run;
+    if (rc != 0 && !b.quitRequested())
+      runs.back().fault = "the script failed: " + Oneline(err.str() + out.str()).substr(0, 2000);
+    return runs;
   }
 
   void SweepSession(const Session& s, const std::string& report, const std::string& progress);
@@ -491,7 +508,7 @@ class DialogSweep : public ExampleSweepTest {
 void DialogSweep::SweepSession(const Session& s, const std::string& report, const std::string& progress) {
   std::ofstream out(report);
   std::ofstream(progress) << s.name << ", as opened";
-  const Seen base = RunOnce(s, 0, "");
+  const Seen base = RunChain(s, 0, {{"", s.name + ", as opened"}}, progress).front();
   if (!base.fault.empty()) out << "fault\t" << s.name << ", as opened: " << base.fault << '\n';
   const std::optional<plat::DialogTemplate> t = TemplateOf(base.dialog);
   if (!t || base.refused) {
@@ -509,6 +526,8 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
     if (c.kind != plat::ControlKind::Edit || !c.visible || TextField(c.id) || s.skip.count(c.id)) continue;
     ++fields;
     const std::string name = FieldName(base.dialog, c.id);
+    // The values, each with where it is typed.
+    std::vector<std::pair<std::string, std::string>> values;
     for (const char* typed : numbersweep::kTyped) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       // Under the sanitizers only the values that parse as numbers, which reach the model's code:
@@ -517,33 +536,43 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       std::string why;
       if (!ParseFieldNumber(typed, "", v, why)) continue;
 #endif
-      const std::string where = s.name + " (" + std::to_string(base.dialog) + "), field " +
-                                std::to_string(c.id) + (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" +
-                                typed + "\"";
-      std::ofstream(progress) << where;
-      const Seen run = RunOnce(s, c.id, typed);
-      auto report = [&](const std::string& finding) {
-        out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding << '\n';
-      };
-      if (!run.fault.empty()) report(run.fault);
-      if (run.refused) {
-        for (const Event& e : run.refusals) {
-          // Without a name to match, the box must say more than "Invalid Entry".
-          const bool says = e.caption == "Input Error" &&
-                            (name.empty() ? e.text.find_first_not_of(" \n") != std::string::npos &&
-                                                e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
-                                                    std::string::npos
-                                          : e.text.find(name) != std::string::npos);
-          if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
+      values.push_back({typed, s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
+                                   (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
+    }
+    // A program for the first value and those refused after it; a new one after a value taken.
+    for (std::size_t from = 0; from < values.size();) {
+      const std::vector<Seen> runs =
+          RunChain(s, c.id, std::vector<std::pair<std::string, std::string>>(values.begin() + from, values.end()), progress);
+      for (std::size_t k = 0; k < runs.size(); ++k) {
+        const Seen& run = runs[k];
+        const std::string& typed = values[from + k].first;
+        const std::string& where = values[from + k].second;
+        out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
+        auto report = [&](const std::string& finding) {
+          out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding
+              << '\n';
+        };
+        if (!run.fault.empty()) report(run.fault);
+        if (run.refused) {
+          for (const Event& e : run.refusals) {
+            // Without a name to match, the box must say more than "Invalid Entry".
+            const bool says = e.caption == "Input Error" &&
+                              (name.empty() ? e.text.find_first_not_of(" \n") != std::string::npos &&
+                                                  e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
+                                                      std::string::npos
+                                            : e.text.find(name) != std::string::npos);
+            if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
+          }
+          if (run.refusals.empty()) report("refused without a word");
+          continue;
         }
-        if (run.refusals.empty()) report("refused without a word");
-        continue;
+        for (const Event& e : run.refusals)
+          report("taken, after a box: " + Oneline(e.caption + ": " + e.text));
+        for (const Event& e : run.after)
+          if (!ordinary.count(Shape(e)) && (name.empty() || e.text.find(name) == std::string::npos))
+            report("taken, then a box that names no field: " + Oneline(e.caption + ": " + e.text));
       }
-      for (const Event& e : run.refusals)
-        report("taken, after a box: " + Oneline(e.caption + ": " + e.text));
-      for (const Event& e : run.after)
-        if (!ordinary.count(Shape(e)) && (name.empty() || e.text.find(name) == std::string::npos))
-          report("taken, then a box that names no field: " + Oneline(e.caption + ": " + e.text));
+      from += runs.size();
       out.flush();
     }
   }
@@ -571,6 +600,16 @@ TEST_F(DialogSweep, EveryModelDialogFieldRefusesNamingItOrTakesAndRunsWholeProgr
         SweepSession(sessions[i], report, progress);
         TearDown();
       });
+  // TALVORN_SWEEP_FINDINGS=FILE writes every verdict and finding there, sorted (to compare
+  // two versions of the sweep or of the program).
+  if (const char* to = std::getenv("TALVORN_SWEEP_FINDINGS")) {
+    std::vector<std::string> all;
+    for (const auto& [kind, text] : lines)
+      if (kind != "fields" && kind != "end") all.push_back(kind + "\t" + text);
+    std::sort(all.begin(), all.end());
+    std::ofstream dump(to);
+    for (const std::string& l : all) dump << l << '\n';
+  }
   int known = 0;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;
