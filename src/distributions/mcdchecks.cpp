@@ -71,6 +71,17 @@ std::vector<TypedField> MCDLinkFields(int nspecies) {
 
 TypedField MCDPvalField() { return {614, "P", ConfidenceOrRatioDomain(), 613}; }
 
+std::vector<TypedField> MCDPriorPeakFields() {
+  std::vector<TypedField> fields;
+  for (int i = 0; i < 10; ++i) {
+    const std::string peak = "peak #" + std::to_string(i + 1);
+    fields.push_back({988 + i, peak + " location", PhysDomain::SedimentationCoefficient, 978 + i});
+    fields.push_back({998 + i, peak + " width", PhysDomain::NonNegative, 978 + i});
+    fields.push_back({kMCDPeakAmplitudeId[i], peak + " amplitude", PhysDomain::NonNegative, 978 + i});
+  }
+  return fields;
+}
+
 bool MCDFieldsValid(const plat::Dialog& d, const std::vector<TypedField>& fields) {
   const std::string why = TypedFieldsFault(d, fields);
   if (!why.empty()) return RefuseEntry(why);

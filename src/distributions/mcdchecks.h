@@ -20,6 +20,10 @@ std::vector<TypedField> MCDLinkFields(int nspecies);
 // The regularisation's P (a confidence level, or a ratio above 1), above 0 and at most the c(s)
 // dialog's limit while Tikhonov regularisation is ticked.
 TypedField MCDPvalField();
+// The prior peak dialog's fields, peak by peak: a location within the sedimentation range, a
+// width and an amplitude 0 or more (amplitude 0: unset), while the peak's box is ticked. The
+// amplitude column's "1 - 1000" is a guide, not a limit.
+std::vector<TypedField> MCDPriorPeakFields();
 
 // The fields of `fields` (in order), then every ticked segment as a whole: a resolution above 0
 // and within the limit, s min below s max, a log grid above 0. At the first fault tells the user

@@ -96,18 +96,7 @@ TMCDPriorParamsBox::TMCDPriorParamsBox(PriorParamsTransferStruct& ts)
 }
 
 bool TMCDPriorParamsBox::CanClose() {
-  // A ticked peak: its location an s, its width 0 or more, its amplitude from 0 (unset) to the
-  // 1000 its column names: the prior is 1 plus the peaks, and a peak far above that leaves the
-  // regularisation nothing to weigh around it, so that no strength reaches the target ratio.
-  const ParamsDomain amplitude(0.0, kMaxPriorPeakAmplitude);
-  std::vector<TypedField> fields;
-  for (int i = 0; i < 10; ++i) {
-    const std::string peak = "peak #" + std::to_string(i + 1);
-    fields.push_back({988 + i, peak + " location", PhysDomain::SedimentationCoefficient, 978 + i});
-    fields.push_back({998 + i, peak + " width", PhysDomain::NonNegative, 978 + i});
-    fields.push_back({kMCDPeakAmplitudeId[i], peak + " amplitude", amplitude, 978 + i});
-  }
-  const std::string why = TypedFieldsFault(*this, fields);
+  const std::string why = TypedFieldsFault(*this, MCDPriorPeakFields());
   return why.empty() || RefuseEntry(why);
 }
 

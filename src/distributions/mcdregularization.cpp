@@ -7,6 +7,7 @@
 
 #include "distributions/distributionruns.h"
 #include "distributions/mixcontidisc.h"
+#include "distributions/prior.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/brent.h"
@@ -188,9 +189,11 @@ struct RegForm {
     if (fhi < 0) {
       // Even the strongest smoothing tried stays within the allowed ratio: that smoothest
       // solution is the one the confidence level accepts.
-      plat::MessageBox("regularization: the target chi-square ratio is not reached even at the "
-                       "largest weight; the most strongly regularized solution is kept",
-                       "ATTENTION", plat::MB_OK, false);
+      // A prior peak far above the column's guide is the usual cause: it is named.
+      const std::string text = std::string("regularization: the target chi-square ratio is not reached even at the "
+                                           "largest weight; the most strongly regularized solution is kept") +
+                               PriorPeaksAboveGuide();
+      plat::MessageBox(text.c_str(), "ATTENTION", plat::MB_OK, false);
     } else {
       const BrentOutcome out =
           BrentIterateKnownEnds([this](double v) { return Objective(v); }, xlo, flo, xhi, fhi,

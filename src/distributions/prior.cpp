@@ -77,6 +77,21 @@ PriorPeakList PriorList(int k) {
   return {nullptr, nullptr, nullptr, nullptr};
 }
 
+std::string PriorPeaksAboveGuide() {
+  std::string lines;
+  for (int k = 1; k <= NPRIORLISTS; ++k) {
+    const PriorPeakList l = PriorList(k);
+    if (!*l.on) continue;
+    for (int i = 1; i <= MAXPRIORPEAKS; ++i)
+      if (l.amplitude[i] > kPriorPeakAmplitudeGuide) {
+        char v[32];
+        std::snprintf(v, sizeof v, "%g", l.amplitude[i]);
+        lines += "\npeak #" + std::to_string(i) + " amplitude " + v + (k > 1 ? " (list " + std::to_string(k) + ")" : "");
+      }
+  }
+  return lines;
+}
+
 void IniMaxEntPriorLists() {
   for (int k = 1; k <= NPRIORLISTS; ++k) {
     PriorPeakList l = PriorList(k);

@@ -7,8 +7,8 @@
 
 constexpr int MAXPRIORPEAKS = 10;
 constexpr int NPRIORLISTS = 12;
-// The largest peak amplitude the peak dialog takes (the prior is 1 away from the peaks).
-constexpr double kMaxPriorPeakAmplitude = 1000;
+// The top of the amplitude column's guide "1 - 1000": the prior is 1 away from the peaks.
+constexpr double kPriorPeakAmplitudeGuide = 1000;
 
 // The three arrays [1..10] of list k (1..12) and its switch. An unset peak holds position 0,
 // width -1 and amplitude 0.
@@ -32,6 +32,11 @@ extern bool bWithPriorProbMWLSeg31, bWithPriorProbMWLSeg32, bWithPriorProbMWLSeg
 extern bool bMapWithPriorProbMWLSeg11, bMapWithPriorProbMWLSeg12, bMapWithPriorProbMWLSeg13;
 extern bool bMapWithPriorProbMWLSeg21, bMapWithPriorProbMWLSeg22, bMapWithPriorProbMWLSeg23;
 extern bool bMapWithPriorProbMWLSeg31, bMapWithPriorProbMWLSeg32, bMapWithPriorProbMWLSeg33;
+
+// The peaks of the switched-on lists whose amplitude lies above the column's guide, as
+// "peak #2 amplitude 1e+30" lines (list k > 1 adds " (list k)"); empty when there are none.
+// Such a peak leaves a regularisation little to weigh around it, which a box then says.
+std::string PriorPeaksAboveGuide();
 
 // Allocates the prior lists at start-up: every peak unset, every switch off.
 void IniMaxEntPriorLists();

@@ -31,6 +31,7 @@
 #include "resources/commandids.h"
 #include "resources/flotemplates.h"
 #include "resources/globaltemplates.h"
+#include "distributions/mcdchecks.h"
 #include "resources/mcdtemplates.h"
 #include "resources/mwltemplates.h"
 #include "shell/program_fixture.h"
@@ -264,6 +265,9 @@ std::optional<plat::DialogTemplate> TemplateOf(int id) {
 // (the hybrid templates have no table of names) empty, and the refusal must give a reason
 // beyond "Invalid Entry".
 std::string FieldName(int dialog, int ctl) {
+  if (dialog == MCDPriorDialogTemplate().id)
+    for (const TypedField& f : MCDPriorPeakFields())
+      if (f.id == ctl) return f.label;
   for (const GlobalParamsControl& c : GlobalParamsControls())
     if (c.id == ctl) return GlobalParamsFieldLabel(dialog, c.name);
   const bool multi = dialog == MultiWLDialogTemplate(1).id || dialog == MultiWLDialogTemplate(2).id ||

@@ -248,16 +248,22 @@ TEST(HybridFields, FrictionalRatioAndPTakeTheContinuousDistributionsLimits) {
   for (double v : {0.0, 1.1e12, 1e30}) EXPECT_EQ(ParamsDomainFault(P, v), "must be above 0 and at most 1e+12") << v;
 }
 
-// A prior peak's amplitude beyond the 1000 its column names left the regularisation nothing to
-// weigh around the peak: the run ended in "the target chi-square ratio is not reached", naming
-// no peak. It is refused naming the peak; 1000 itself is kept and regularises the hybrid model.
-TEST_F(DistributionFields, PriorPeakAmplitudeBeyondItsColumnIsRefusedNamingThePeakAndTheLargestRuns) {
+// A prior peak's amplitude is any number 0 or more (its column's "1 - 1000" is a guide). One
+// far above the guide leaves the regularisation unable to reach its target ratio: the box that
+// says so names the peak and its amplitude. 1000 itself regularises the hybrid model quietly.
+TEST_F(DistributionFields, PriorPeakAmplitudeFarAboveItsGuideIsNamedByTheRegularisationBox) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   // Hybrid global, segment 1 of resolution 20 with its prior, regularisation on.
   const std::string hybrid = "command 348\ndialog 349 809=1 601=20 973=1 613=1\n";
-  std::string boxes = Boxes(hybrid + "dialog 976 978=1 988=3 998=0.2 979=1 989=5 999=0.2 1009=1e30 press 1,2\ncommand 212\n");
+  std::string boxes =
+      Boxes(hybrid + "dialog 976 978=1 988=3 998=0.2 979=1 989=5 999=0.2 1009=1e30\ncommand 212\ncommand 213\n");
   EXPECT_EQ(rc_, 0) << err_;
-  EXPECT_EQ(boxes, "Input Error|Invalid Entry\npeak #2 amplitude: 1e+30 must be from 0 to 1000\n");
+  EXPECT_EQ(PriorList(1).amplitude[2], 1e30);
+  EXPECT_EQ(boxes.find("Input Error"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("ATTENTION|regularization: the target chi-square ratio is not reached even at the largest "
+                       "weight; the most strongly regularized solution is kept\npeak #2 amplitude 1e+30\n"),
+            std::string::npos)
+      << boxes;
   boxes = Boxes(hybrid + "dialog 976 978=1 988=3 998=0.2 1008=1000\ncommand 212\ncommand 213\n");
   EXPECT_EQ(rc_, 0) << err_;
   EXPECT_EQ(boxes, "");
