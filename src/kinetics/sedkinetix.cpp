@@ -34,10 +34,12 @@ CKXMODEL CKXModelFromFlags() {
 
 bool bKinetixPlannedSteps = true;
 bool bKinetixClosedFormPair = true;
+bool bKinetixImplicitReaction = true;
 
 CSedKinetix::CSedKinetix() {
   CKXbPlannedSteps = bKinetixPlannedSteps;
   CKXbClosedFormPair = bKinetixClosedFormPair;
+  CKXbImplicitReaction = bKinetixImplicitReaction;
   CKXmodel = CKXModelFromFlags();
   CKXAllocateSedReactSpecTable();
 }
@@ -371,6 +373,7 @@ void CSedKinetix::CKXTimeLoop() {
   CKXbEquilibriumStopped = false;
   CKXComponentAmounts(CKXLoadedAmounts);
   CKXLocalEqPoint.assign(CKXnGridSize + 1, 0);
+  CKXImplicitPoint.assign(CKXnGridSize + 1, 0);
   int stalled = 0;
   CKXnFloorSteps = 0;
   const bool planned = CKXPlannedStepsApply();
