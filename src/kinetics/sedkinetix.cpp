@@ -2,6 +2,7 @@
 // rotor profile, the back-diffusion test, the time loop and its stop rules.
 #include "kinetics/sedkinetix.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,7 @@ CKXMODEL CKXModelFromFlags() {
 bool bKinetixPlannedSteps = true;
 bool bKinetixClosedFormPair = true;
 bool bKinetixImplicitReaction = true;
+std::atomic<long long> KinetixSteps{0};
 
 CSedKinetix::CSedKinetix() {
   CKXbPlannedSteps = bKinetixPlannedSteps;
@@ -214,6 +216,7 @@ int CSedKinetix::CKXRunSedimentationReact() {
     CKXTriDiagError = 0;
     CKXDiscretizationError = 0;
     CKXSedReactEvolution();
+    KinetixSteps += CKXNumberOfIterations;
   }
 
   if (bCKXWithVariableOutputGrid) {

@@ -11,6 +11,7 @@
 // stored divided by the run's concentration scale (the mean of the component totals).
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ extern bool bKinetixClosedFormPair;
 // Rosenbrock integration in reaction extents instead of shortening the step. Off gives the
 // explicit step (for comparisons). Taken when an object is made.
 extern bool bKinetixImplicitReaction;
+// Time steps taken by the reacting-system runs of this process, summed over runs and threads
+// (a measure of their work, for tests and benchmarks).
+extern std::atomic<long long> KinetixSteps;
 
 // The interaction model of a run, taken from the model flags when the object is made (and
 // again when the run starts); the first flag set in this order wins.
