@@ -2,6 +2,7 @@
 // rotor profile, the back-diffusion test, the time loop and its stop rules.
 #include "kinetics/sedkinetix.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -34,10 +35,13 @@ CKXMODEL CKXModelFromFlags() {
 
 bool bKinetixPlannedSteps = true;
 bool bKinetixClosedFormPair = true;
+bool bKinetixImplicitReaction = true;
+std::atomic<long long> KinetixSteps{0};
 
 CSedKinetix::CSedKinetix() {
   CKXbPlannedSteps = bKinetixPlannedSteps;
   CKXbClosedFormPair = bKinetixClosedFormPair;
+  CKXbImplicitReaction = bKinetixImplicitReaction;
   CKXmodel = CKXModelFromFlags();
   CKXAllocateSedReactSpecTable();
 }
@@ -212,6 +216,7 @@ int CSedKinetix::CKXRunSedimentationReact() {
     CKXTriDiagError = 0;
     CKXDiscretizationError = 0;
     CKXSedReactEvolution();
+    KinetixSteps += CKXNumberOfIterations;
   }
 
   if (bCKXWithVariableOutputGrid) {
@@ -371,6 +376,7 @@ void CSedKinetix::CKXTimeLoop() {
   CKXbEquilibriumStopped = false;
   CKXComponentAmounts(CKXLoadedAmounts);
   CKXLocalEqPoint.assign(CKXnGridSize + 1, 0);
+  CKXImplicitPoint.assign(CKXnGridSize + 1, 0);
   int stalled = 0;
   CKXnFloorSteps = 0;
   const bool planned = CKXPlannedStepsApply();

@@ -11,6 +11,7 @@
 // stored divided by the run's concentration scale (the mean of the component totals).
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,15 @@ extern bool bKinetixPlannedSteps;
 // faster than the step end it at their local equilibrium. Off gives the explicit step bounded
 // by that rate (for comparisons). Taken when an object is made.
 extern bool bKinetixClosedFormPair;
+// Switch of the linearly implicit reaction step of A + B + B and the triple complex A + B + C
+// (on by default): grid points where the fastest reaction relaxes faster than the planned
+// transport step allows the explicit step follow their rate laws by a stable, error-controlled
+// Rosenbrock integration in reaction extents instead of shortening the step. Off gives the
+// explicit step (for comparisons). Taken when an object is made.
+extern bool bKinetixImplicitReaction;
+// Time steps taken by the reacting-system runs of this process, summed over runs and threads
+// (a measure of their work, for tests and benchmarks).
+extern std::atomic<long long> KinetixSteps;
 
 // The interaction model of a run, taken from the model flags when the object is made (and
 // again when the run starts); the first flag set in this order wins.
@@ -54,6 +64,13 @@ enum CKXMODEL {
   CKXM_MONOMMERNMER
 };
 CKXMODEL CKXModelFromFlags();
+
+// One reaction X + Y ⇌ Z of a network (species indices from 0): its rate
+// koff·(Ka·c[x]·c[y] − c[z]) advances its extent, which takes one X and one Y into one Z.
+struct CKXBinaryReaction {
+  int x, y, z;
+  double koff, Ka;
+};
 
 class CSedKinetix {
  public:
@@ -397,6 +414,11 @@ class CSedKinetix {
   // Grid points (1..n) whose reactions relax far faster than the planned step: the reaction
   // step of a finite-rate run speciates them at their local equilibrium.
   std::vector<char> CKXLocalEqPoint;
+  // Grid points (1..n) whose fastest reaction the explicit step could follow only at steps far
+  // below the planned one: their reaction step is the linearly implicit one.
+  std::vector<char> CKXImplicitPoint;
+  bool CKXbImplicitReaction = true;  // bKinetixImplicitReaction when the object was made
+  long CKXnImplicitSubsteps = 0;     // substeps of the implicit reaction step over the run
 
   // Run state.
   int CKXrunning = 0;
@@ -503,6 +525,10 @@ class CSedKinetix {
   void ShowError(const char* text);
   void ReactInstantPoint(int j, double** src, double** flux, bool record);
   bool ReactLocalEqPoint(int j, double** C, double** flux);
+  // The linearly implicit step at point j (models with a binary network, see
+  // ImplicitNetwork); false, with nothing changed, for other models.
+  bool ReactImplicitPoint(int j, double** C, double** flux, double dt);
+  int ImplicitNetwork(CKXBinaryReaction* r) const;
   void ReactKineticPoint(int j, double** ref, double** eq, double** flux, double dt,
                          double** target);
   // Point speciation by the engine's solvers or, with CKXbModelSolvers, the model solvers.
@@ -528,6 +554,17 @@ class CSedKinetix {
                                bool* errflag);
   double BrentOn(double (CSedKinetix::*imb)(double), double x1, double x2, double tol);
 };
+
+// The extents xi[0..nr-1] by which nr ≤ 4 binary reactions among ns ≤ 6 species advance over
+// dt, while the transport moves the concentrations linearly from start[] to target[] (equal
+// arrays: a uniform cell without transport). A second-order L-stable Rosenbrock step in the
+// extents with the reactions' Jacobian, its substeps halved where two half steps disagree
+// with one whole step or a concentration would turn negative: a reaction far faster than dt
+// is followed at its local equilibrium, slow ones to the tolerance. Totals are kept exactly
+// (the step is in extents) and target + stoichiometry·xi stays non-negative. Returns the number
+// of substeps taken.
+int CKXImplicitReactionExtents(const CKXBinaryReaction* r, int nr, int ns, const double* start,
+                               const double* target, double dt, double* xi);
 
 // Pair solve of X + Y ⇌ XY with constant K: free x, y and complex z from the totals, without
 // cancellation, with the limiting regimes of traces, weak and complete binding.

@@ -5,7 +5,10 @@
 // for A + B ⇌ AB and the self-associations (dimer, trimer, n-mer, and the two-step ones), whose
 // steps follow the relaxation at the reference totals (in closed form for the pair and the
 // dimer, integrated within the step for two reactions in sequence); points whose reactions
-// relax far faster than the step take their local equilibrium.
+// relax far faster than the step take their local equilibrium. Points where the fastest reaction
+// would cut the step far below the transport's take a linearly implicit (Rosenbrock) step in
+// the reaction extents.
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -118,8 +121,10 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
     CKXFindFreeForms();
     CKXResetWarmStarts();
   }
+  const bool implicit = CKXImplicitPoint.size() == (size_t)n + 1;
   for (int j = 1; j <= n; j++) {
     if (marked && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
+    if (implicit && CKXImplicitPoint[j] && ReactImplicitPoint(j, C, flux, timeinc)) continue;
     ReactKineticPoint(j, src, eq, flux, timeinc, C);
   }
   for (int k = 1; k <= N; k++)
@@ -1061,4 +1066,209 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
   if (record)
     for (int k = 1; k <= nsp; k++) flux[k][j] = w[k] - v[k];
   for (int k = 1; k <= nsp; k++) c[k][j] = (k <= nfree && w[k] < 0) ? 0 : w[k];
+}
+
+// --- Linearly implicit step of binary networks -------------------------------------------
+//
+// A + B + B and the triple complex couple reactions whose relaxation rates differ by orders of
+// magnitude at the same point (ABC at hundreds per second beside AB at a fraction of one): the
+// explicit step needs steps below the fastest relaxation time, and local equilibrium only holds
+// where the slowest one is fast. Their points whose fastest reaction the explicit step cannot
+// follow at the planned step take a Rosenbrock step in the reaction extents instead: stable at
+// any step length, so the fast reaction stays at its moving equilibrium while the slow ones
+// keep their second-order accuracy.
+
+namespace {
+constexpr int kImplicitSpecies = 6, kImplicitReactions = 4;
+// ROS2: second order and L-stable for γ = 1 + 1/√2.
+constexpr double kRosGamma = 1.7071067811865475;
+constexpr double kImplicitRelTol = 2e-5;  // of each species, floored at 1e-3 of the point's sum
+constexpr int kImplicitMaxDepth = 8;      // halvings of one step at most
+
+struct ImplicitPath {
+  const CKXBinaryReaction* r;
+  int nr, ns;
+  double o[kImplicitSpecies], slope[kImplicitSpecies];  // the transport: o + slope·τ
+  double floor;  // absolute error floor
+};
+
+// Concentrations at time tau into the step with extents xi.
+void PathState(const ImplicitPath& p, double tau, const double* xi, double* c) {
+  for (int k = 0; k < p.ns; k++) c[k] = p.o[k] + p.slope[k] * tau;
+  for (int q = 0; q < p.nr; q++) {
+    c[p.r[q].x] -= xi[q];
+    c[p.r[q].y] -= xi[q];
+    c[p.r[q].z] += xi[q];
+  }
+}
+
+// Solves the dense system a·x = b (n ≤ 4) by Gaussian elimination with partial pivoting;
+// false where it is singular.
+bool SolveSmall(double a[kImplicitReactions][kImplicitReactions], double* b, int n) {
+  for (int col = 0; col < n; col++) {
+    int piv = col;
+    for (int row = col + 1; row < n; row++)
+      if (std::fabs(a[row][col]) > std::fabs(a[piv][col])) piv = row;
+    if (!(std::fabs(a[piv][col]) > 0)) return false;
+    if (piv != col) {
+      for (int k = 0; k < n; k++) std::swap(a[col][k], a[piv][k]);
+      std::swap(b[col], b[piv]);
+    }
+    for (int row = col + 1; row < n; row++) {
+      const double f = a[row][col] / a[col][col];
+      for (int k = col; k < n; k++) a[row][k] -= f * a[col][k];
+      b[row] -= f * b[col];
+    }
+  }
+  for (int row = n - 1; row >= 0; row--) {
+    for (int k = row + 1; k < n; k++) b[row] -= a[row][k] * b[k];
+    b[row] /= a[row][row];
+  }
+  for (int k = 0; k < n; k++)
+    if (!std::isfinite(b[k])) return false;
+  return true;
+}
+
+// One ROS2 step of length h from (tau, xi) into xnew; false where its matrix is singular.
+//   (I − γhA)·k1 = R(c0) + γh·Rt,  (I − γhA)·k2 = R(c1) − γh·Rt − 2·k1,
+//   xnew = xi + h·(3k1 + k2)/2,  c1 the state at tau + h with xi + h·k1,
+// A = ∂R/∂ξ the Jacobian in the extents and Rt = ∂R/∂τ the rates' drift under transport.
+bool Ros2Step(const ImplicitPath& p, double tau, const double* xi, double h, double* xnew) {
+  const int nr = p.nr;
+  double c[kImplicitSpecies], R[kImplicitReactions], Rt[kImplicitReactions];
+  double A[kImplicitReactions][kImplicitReactions];
+  PathState(p, tau, xi, c);
+  for (int q = 0; q < nr; q++) {
+    const CKXBinaryReaction& e = p.r[q];
+    const double cx = std::fmax(c[e.x], 0.0), cy = std::fmax(c[e.y], 0.0);
+    R[q] = e.koff * (e.Ka * cx * cy - c[e.z]);
+    // ∂R_q/∂c for c[x], c[y], c[z]; the extents move c by the stoichiometry.
+    const double dx = e.koff * e.Ka * cy, dy = e.koff * e.Ka * cx, dz = -e.koff;
+    Rt[q] = dx * p.slope[e.x] + dy * p.slope[e.y] + dz * p.slope[e.z];
+    for (int s = 0; s < nr; s++) {
+      const CKXBinaryReaction& f = p.r[s];
+      auto nu = [&](int k) { return (k == f.z ? 1.0 : 0.0) - (k == f.x ? 1.0 : 0.0) - (k == f.y ? 1.0 : 0.0); };
+      A[q][s] = dx * nu(e.x) + dy * nu(e.y) + dz * nu(e.z);
+    }
+  }
+  double M[kImplicitReactions][kImplicitReactions], Mc[kImplicitReactions][kImplicitReactions];
+  for (int q = 0; q < nr; q++)
+    for (int s = 0; s < nr; s++) M[q][s] = (q == s ? 1.0 : 0.0) - kRosGamma * h * A[q][s];
+  double k1[kImplicitReactions] = {}, k2[kImplicitReactions] = {}, x1[kImplicitReactions] = {};
+  for (int q = 0; q < nr; q++) k1[q] = R[q] + kRosGamma * h * Rt[q];
+  std::copy(&M[0][0], &M[0][0] + kImplicitReactions * kImplicitReactions, &Mc[0][0]);
+  if (!SolveSmall(Mc, k1, nr)) return false;
+  for (int q = 0; q < nr; q++) x1[q] = xi[q] + h * k1[q];
+  PathState(p, tau + h, x1, c);
+  for (int q = 0; q < nr; q++) {
+    const CKXBinaryReaction& e = p.r[q];
+    k2[q] = e.koff * (e.Ka * std::fmax(c[e.x], 0.0) * std::fmax(c[e.y], 0.0) - c[e.z]) -
+            kRosGamma * h * Rt[q] - 2 * k1[q];
+  }
+  if (!SolveSmall(M, k2, nr)) return false;
+  for (int q = 0; q < nr; q++) xnew[q] = xi[q] + h * (1.5 * k1[q] + 0.5 * k2[q]);
+  return true;
+}
+
+// Advances (tau, xi) by h: one whole step against two half steps, the halves kept where they
+// agree within the tolerance and leave every concentration non-negative; otherwise each half
+// again, down to kImplicitMaxDepth halvings, where the step is shortened along its extents
+// until no concentration is negative. Returns the substeps taken.
+int ImplicitAdvance(const ImplicitPath& p, double tau, double* xi, double h, int depth) {
+  double whole[kImplicitReactions], mid[kImplicitReactions], half[kImplicitReactions];
+  bool ok = Ros2Step(p, tau, xi, h, whole) && Ros2Step(p, tau, xi, h / 2, mid) &&
+            Ros2Step(p, tau + h / 2, mid, h / 2, half);
+  double c[kImplicitSpecies], cw[kImplicitSpecies];
+  if (ok) {
+    PathState(p, tau + h, half, c);
+    PathState(p, tau + h, whole, cw);
+    for (int k = 0; k < p.ns && ok; k++) {
+      const double tol = kImplicitRelTol * std::fmax(std::fabs(c[k]), p.floor);
+      ok = c[k] >= -1e-7 * p.floor && std::fabs(c[k] - cw[k]) <= 3 * tol;
+    }
+  }
+  if (ok) {
+    std::copy(half, half + p.nr, xi);
+    return 2;
+  }
+  if (depth < kImplicitMaxDepth) {
+    int n = ImplicitAdvance(p, tau, xi, h / 2, depth + 1);
+    return n + ImplicitAdvance(p, tau + h / 2, xi, h / 2, depth + 1);
+  }
+  // The shortest substep still fails: keep what of its change leaves every species
+  // non-negative (the state at xi is, and the transport path between clipped ends is).
+  double step[kImplicitReactions];
+  if (!Ros2Step(p, tau, xi, h, step)) return 1;
+  double c0[kImplicitSpecies];
+  PathState(p, tau + h, xi, c0);
+  PathState(p, tau + h, step, c);
+  double f = 1;
+  for (int k = 0; k < p.ns; k++)
+    if (c[k] < 0 && c0[k] > c[k]) f = std::fmin(f, std::fmax(c0[k], 0.0) / (c0[k] - c[k]));
+  for (int q = 0; q < p.nr; q++) xi[q] += f * (step[q] - xi[q]);
+  return 1;
+}
+}  // namespace
+
+int CKXImplicitReactionExtents(const CKXBinaryReaction* r, int nr, int ns, const double* start,
+                               const double* target, double dt, double* xi) {
+  ImplicitPath p{r, nr, ns, {}, {}, 0};
+  double sum = 0;
+  for (int k = 0; k < ns; k++) {
+    const double o = std::fmax(start[k], 0.0), t = std::fmax(target[k], 0.0);
+    p.o[k] = o;
+    p.slope[k] = dt > 0 ? (t - o) / dt : 0;
+    sum += std::fmax(o, t);
+  }
+  p.floor = 1e-3 * sum;
+  for (int q = 0; q < nr; q++) xi[q] = 0;
+  if (!(dt > 0) || !(sum > 0)) return 0;
+  return ImplicitAdvance(p, 0, xi, dt, 0);
+}
+
+// The binary network of the model in scaled units (species from 0); 0 for models without one.
+int CSedKinetix::ImplicitNetwork(CKXBinaryReaction* r) const {
+  const double s = CKXSedReactConcScale;
+  const double* k = CKXkoffvecSpecies;
+  const double* KD = CKXKDvecspecies;
+  switch (CKXmodel) {
+    case CKXM_HETABC2SITE:
+      // A + B ⇌ AB, AB + B ⇌ ABB.
+      r[0] = {0, 1, 2, k[3], s / KD[3]};
+      r[1] = {2, 1, 3, k[4], s / KD[4]};
+      return 2;
+    case CKXM_HETABCTRIPLE:
+      // A + B ⇌ AB, A + C ⇌ AC, AC + B ⇌ ABC, AB + C ⇌ ABC.
+      r[0] = {0, 1, 3, k[4], s / KD[4]};
+      r[1] = {0, 2, 4, k[5], s / KD[5]};
+      r[2] = {4, 1, 5, k[6], KD[5] * s / KD[6]};
+      r[3] = {3, 2, 5, k[7], KD[4] * s / KD[6]};
+      return 4;
+    default: return 0;
+  }
+}
+
+bool CSedKinetix::ReactImplicitPoint(int j, double** C, double** flux, double dt) {
+  CKXBinaryReaction r[kImplicitReactions];
+  const int nr = ImplicitNetwork(r);
+  if (nr == 0) return false;
+  for (int q = 0; q < nr; q++)
+    if (!(r[q].Ka > 0) || !std::isfinite(r[q].Ka) || !(r[q].koff >= 0)) return false;
+  const int ns = CKXNSEDREACTSPECIES;
+  if (ns > kImplicitSpecies) return false;
+  double o[kImplicitSpecies] = {}, t[kImplicitSpecies] = {}, xi[kImplicitReactions] = {};
+  // The step starts from the profile the last step left and moves with the transport to the
+  // profile C, the transport of this step (without the reference, o = t: the reaction alone).
+  for (int k = 0; k < ns; k++) {
+    t[k] = C[k + 1][j];
+    o[k] = CKXbREACTCENTERED ? CKXOldFreeReactMolar[k + 1][j] : t[k];
+  }
+  CKXnImplicitSubsteps += CKXImplicitReactionExtents(r, nr, ns, o, t, dt, xi);
+  for (int k = 1; k <= ns; k++) flux[k][j] = 0;
+  for (int q = 0; q < nr; q++) {
+    flux[r[q].x + 1][j] -= xi[q];
+    flux[r[q].y + 1][j] -= xi[q];
+    flux[r[q].z + 1][j] += xi[q];
+  }
+  return true;
 }

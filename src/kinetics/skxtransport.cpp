@@ -364,6 +364,9 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
   }
   const int n = CKXnGridSize;
   CKXLocalEqPoint.assign(n + 1, 0);
+  // Points whose fastest reaction would cut the step take the linearly implicit step instead.
+  CKXImplicitPoint.assign(n + 1, 0);
+  const bool implicit = CKXbImplicitReaction && (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABCTRIPLE);
   const bool local = np > 0 && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_HETABC2SITE ||
                                 CKXmodel == CKXM_HETABTRIMER || CKXmodel == CKXM_HETABCTRIPLE);
   constexpr double kLocalEq = 50;
@@ -400,6 +403,10 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
     }
     if (local && slowest * dt >= kLocalEq) {
       CKXLocalEqPoint[i] = 1;
+      continue;
+    }
+    if (implicit && fastest * dt > 1) {
+      CKXImplicitPoint[i] = 1;
       continue;
     }
     if (fastest * best > 1) best = 1 / fastest;
@@ -439,6 +446,7 @@ double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eq
     // reaction step keeps every species there non-negative.
     if (CKXGrid[i] < CKXSimFitLeftLim || CKXGrid[i] > CKXSimFitRightLim) continue;
     if (i < (int)CKXLocalEqPoint.size() && CKXLocalEqPoint[i]) continue;  // at its local equilibrium
+    if (i < (int)CKXImplicitPoint.size() && CKXImplicitPoint[i]) continue;  // its own error control
     const double distance = std::fabs(ceq[i] / c[i] - 1);
     if (exact && distance <= CKXSRMAXREACT) continue;
     double bound = f / distance;

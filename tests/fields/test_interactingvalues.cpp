@@ -2,7 +2,10 @@
 // ordinary ones (weak binding, a steep self-association, D = 0) run to a model without a box,
 // values no particle or solution has are refused naming the field, and a value that is possible
 // but makes a boundary no grid follows ends in a box that names the model's values.
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
+#include "kinetics/sedkinetix.h"
 #include "legacysolvers/modievol.h"
 #include "parameters/lammsettings.h"
 
@@ -168,6 +172,52 @@ TEST_F(InteractingValues, TheLargestDiffusionCoefficientTakenRunsWithoutABox) {
   EXPECT_EQ(o.boxes, "");
   ASSERT_FALSE(o.fit.empty());
   for (float v : o.fit) ASSERT_TRUE(std::isfinite(v));
+}
+
+// The triple complex A + B + C at its dialog's values on the example cut to its first three
+// scans, 1 uM of each component: ABC relaxes some thousand times faster than AB and AC on the
+// plateau. The run reaches its last scan without a box and in transport steps, not in steps of
+// ABC's relaxation time (measured 289 steps; before, the run ended at t = 106 s after more
+// than 1000 steps of 2 ms with "the reacting solver's time steps became too short").
+TEST_F(InteractingValues, TheTripleComplexWithFastAndSlowReactionsRunsInTransportSteps) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  FreshWithExample();
+  const std::string xp = dir_ + "example/xp1.xp";
+  std::ifstream in(xp);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string t = text.str();
+  in.close();
+  const std::size_t from = t.find(" ts104.ip1"), to = t.find('"', from);
+  ASSERT_NE(from, std::string::npos);
+  t.replace(from, to - from, "");
+  t.replace(t.find("12 (NFILES)"), 2, "3");
+  std::ofstream(xp) << t;
+  const std::string script =
+      "dialog 306\nautoack on\ncommand 888\ndialog \"A+B+C <-> AB+C <-> AC+B <-> ABC\" press 1\ncommand 212\n"
+      "input 1 match \"total ca\"\ninput 1 match \"total cb\"\ninput 1 match \"total c loaded\"\n"
+      "command 515\ncommand 213\n";
+  const long long before = KinetixSteps;
+  std::ostringstream out, err;
+  const int rc = plat::script::RunScript(script, "triple", {dir_ + "example/twospecies.talvorn"}, out, err);
+  const long long steps = KinetixSteps - before;
+  EXPECT_EQ(rc, 0) << err.str();
+  std::string boxes;
+  for (const auto& e : numbersweep::hb().transcript())
+    if (e.kind == "messagebox" && e.text.find("mass balance constraint") == std::string::npos)
+      boxes += e.caption + ": " + e.text + "\n";
+  EXPECT_EQ(boxes, "");
+  CExperiment* x = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->NFILES, 3);
+  float last = 0;
+  for (int i = 1; i <= x->NDAT[3]; ++i) {
+    ASSERT_TRUE(std::isfinite(x->ppAFit[3][i]));
+    last = std::max(last, x->ppAFit[3][i]);
+  }
+  EXPECT_GT(last, 0.5f) << "the last scan was computed";
+  EXPECT_GT(steps, 0);
+  EXPECT_LT(steps, 3000) << "time steps of the run";
 }
 
 }  // namespace

@@ -463,3 +463,85 @@ TEST_F(KinetixReaction, SelfAssociationRelaxationWithoutTransportFollowsItsRateL
     }
   }
 }
+
+namespace {
+// The rate law of a binary network in species space, dc/dt = Σ_q ν_q·koff_q·(Ka_q·x·y − z),
+// by classical RK4 at a step far below every relaxation time.
+std::vector<double> RungeKutta(const std::vector<CKXBinaryReaction>& net, std::vector<double> c, double t,
+                               int steps) {
+  auto f = [&](const std::vector<double>& y) {
+    std::vector<double> d(y.size(), 0);
+    for (const CKXBinaryReaction& r : net) {
+      const double v = r.koff * (r.Ka * y[r.x] * y[r.y] - y[r.z]);
+      d[r.x] -= v, d[r.y] -= v, d[r.z] += v;
+    }
+    return d;
+  };
+  const double h = t / steps;
+  for (int i = 0; i < steps; i++) {
+    auto axpy = [&](const std::vector<double>& k, double a) {
+      std::vector<double> y = c;
+      for (size_t j = 0; j < y.size(); j++) y[j] += a * k[j];
+      return y;
+    };
+    const auto k1 = f(c), k2 = f(axpy(k1, h / 2)), k3 = f(axpy(k2, h / 2)), k4 = f(axpy(k3, h));
+    for (size_t j = 0; j < c.size(); j++) c[j] += h / 6 * (k1[j] + 2 * k2[j] + 2 * k3[j] + k4[j]);
+  }
+  return c;
+}
+
+std::vector<double> Apply(const std::vector<CKXBinaryReaction>& net, std::vector<double> c, const double* xi) {
+  for (size_t q = 0; q < net.size(); q++) c[net[q].x] -= xi[q], c[net[q].y] -= xi[q], c[net[q].z] += xi[q];
+  return c;
+}
+}  // namespace
+
+// A uniform cell (no transport) of the triple complex A, B, C, AB, AC, ABC with ABC relaxing
+// some thousand times faster than AB and AC, and of A + B + B: one implicit step of a whole
+// transport step lands where a fine RK4 integration of the rate law does, keeps every
+// component's total to rounding and no species negative; from far off equilibrium (no complex
+// at all) and from the slow approach with the fast complex already at its equilibrium.
+TEST(KinetixImplicitStep, UniformCellFollowsTheRateLawAtStepsFarBeyondTheFastRelaxation) {
+  // Species 0..5 = A, B, C, AB, AC, ABC; scaled units.
+  const std::vector<CKXBinaryReaction> triple = {
+      {0, 1, 3, 0.1, 2}, {0, 2, 4, 0.5, 3}, {4, 1, 5, 200, 40}, {3, 2, 5, 300, 60}};
+  const std::vector<CKXBinaryReaction> abb = {{0, 1, 2, 0.05, 5}, {2, 1, 3, 400, 2}};
+  const struct Case {
+    const char* what;
+    const std::vector<CKXBinaryReaction>* net;
+    std::vector<double> c0;
+    double dt;
+  } cases[] = {
+      {"triple, nothing bound", &triple, {1, 0.8, 0.6, 0, 0, 0}, 5},
+      {"triple, ABC formed, AB and AC far from theirs", &triple, {0.5, 0.3, 0.2, 0.05, 0.02, 0.2}, 20},
+      {"triple, a short step", &triple, {1, 0.8, 0.6, 0, 0, 0}, 0.01},
+      {"A + B + B, nothing bound", &abb, {1, 2, 0, 0}, 10},
+      {"A + B + B, B a trace", &abb, {1, 1e-4, 0, 0}, 10},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const auto& net = *k.net;
+    double xi[4];
+    const int substeps = CKXImplicitReactionExtents(net.data(), (int)net.size(), (int)k.c0.size(), k.c0.data(),
+                                                     k.c0.data(), k.dt, xi);
+    EXPECT_LT(substeps, 600) << "the step follows the slow reactions, not the fast one";
+    const std::vector<double> got = Apply(net, k.c0, xi);
+    const std::vector<double> want = RungeKutta(net, k.c0, k.dt, 200000);
+    double sum = 0;
+    for (double v : k.c0) sum += v;
+    for (size_t j = 0; j < got.size(); j++) {
+      EXPECT_GE(got[j], 0) << "species " << j;
+      EXPECT_NEAR(got[j], want[j], 5e-4 * std::fmax(want[j], 1e-3 * sum)) << "species " << j;
+    }
+    // Components: A in species 0, 3, 4, 5 (A + B + B: 0, 2, 3); B and C likewise.
+    const bool t = &net == &triple;
+    const std::vector<std::vector<int>> parts =
+        t ? std::vector<std::vector<int>>{{0, 3, 4, 5}, {1, 3, 5}, {2, 4, 5}}
+          : std::vector<std::vector<int>>{{0, 2, 3}, {1, 2, 3, 3}};
+    for (const auto& p : parts) {
+      double before = 0, after = 0;
+      for (int s : p) before += k.c0[s], after += got[s];
+      EXPECT_NEAR(after, before, 1e-13 * sum);
+    }
+  }
+}
