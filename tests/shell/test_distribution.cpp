@@ -393,7 +393,7 @@ TEST_F(DistributionTest, PriorPeaksAskedOnlyWithRegularisation) {
   hb().expectDialog("976", {{978, "1"}, {988, "3"}, {998, "0"}, {1008, "-1"},  // refused
                             {979, "1"}, {989, "5"}, {999, "0.5"}, {1009, "0"},
                             {980, "0"}, {990, "7"}, {1000, "1"}, {1010, "9"}});
-  hb().expectMessageBox("Invalid Entry\npeak #1 amplitude: -1 must be from 0 to 1000", plat::IDOK);
+  hb().expectMessageBox("Invalid Entry\npeak #1 amplitude: -1 must be 0 or more", plat::IDOK);
   hb().expectDialog("976", {{998, "wide"}});  // refused
   hb().expectMessageBox("Invalid Entry\npeak #1 width: \"wide\" is not a number", plat::IDOK);
   hb().expectDialog("976", {{998, "0"}, {1008, "12.5"}});
