@@ -107,13 +107,14 @@ inline void Sweep(const std::vector<NumberEntry>& entries) {
 }
 
 // Runs `sweep(i, report, progress)` for i = 0 .. n-1, each in a process of its own, as many
-// side by side as the machine has cores (TALVORN_SWEEP_JOBS overrides): every child holds a
-// whole program, several hundred MB under the address sanitizer, so forking all of them at once
-// can exhaust a small machine's memory. A sweep writes its findings as lines "kind<TAB>text" to
-// `report`, ending with "end", and keeps the whole of `progress` naming what it runs. One still
-// running at its deadline (counted from its own start), or ended abnormally, fails the test
-// naming its progress; the lines of every sweep are returned in order, those of one that did not
-// end too (what it found before still counts).
+// side by side as the machine has cores and at least 4, so that the sweep keeps its share of a
+// small machine beside the tests run in parallel with it (TALVORN_SWEEP_JOBS overrides). Every
+// child holds a whole program, several hundred MB under the address sanitizer: forking all of
+// them at once can exhaust a small machine's memory. A sweep writes its findings as lines
+// "kind<TAB>text" to `report`, ending with "end", and keeps the whole of `progress` naming what
+// it runs. One still running at its deadline (counted from its own start), or ended abnormally,
+// fails the test naming its progress; the lines of every sweep are returned in order, those of
+// one that did not end too (what it found before still counts).
 inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
     const std::string& base, int n, const std::function<void(int, const std::string&, const std::string&)>& sweep) {
   struct Child {
@@ -127,9 +128,9 @@ inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
 #else
   const auto allowed = std::chrono::seconds(300);
 #endif
-  int jobs = static_cast<int>(std::thread::hardware_concurrency());
-  if (const char* env = std::getenv("TALVORN_SWEEP_JOBS")) jobs = std::atoi(env);
-  jobs = std::max(jobs, 2);
+  const char* env = std::getenv("TALVORN_SWEEP_JOBS");
+  const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const int jobs = std::max(env ? std::atoi(env) : std::max(cores, 4), 1);
   std::vector<Child> children(static_cast<std::size_t>(std::max(n, 0)));
   // Reaps child `c`, waiting for it up to its deadline when `block`; whether it has ended.
   const auto reap = [](Child& c, bool block) {
