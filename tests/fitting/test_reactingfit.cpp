@@ -29,6 +29,13 @@
 
 namespace {
 
+// How far two runs' scans lie apart, in chi-square units of a noise of 0.005.
+double ScanMove(const std::vector<float>& a, const std::vector<float>& b) {
+  double c = 0;
+  for (size_t i = 0; i < a.size(); ++i) c += std::pow((a[i] - b[i]) / 0.005, 2);
+  return c;
+}
+
 class ReactingGlobalFit : public HeteroFitTest {
  protected:
   // nexp A + B experiments (3 and 6, 6 and 6, 10 and 5 µM) at log K 6 and log koff -3 on
@@ -335,12 +342,7 @@ TEST_F(ReactingGlobalFit, TwoSiteBindingScansAreContinuousAcrossTheSwitchToInsta
     for (int k = 1; k <= grid_->NFILES; ++k) v.insert(v.end(), grid_->ppAFit[k] + 1, grid_->ppAFit[k] + grid_->NDAT[k] + 1);
     return v;
   };
-  auto moved = [&](float from, float to) {
-    const std::vector<float> a = scans(from), b = scans(to);
-    double c = 0;
-    for (size_t i = 0; i < a.size(); ++i) c += std::pow((a[i] - b[i]) / 0.005, 2);
-    return c;
-  };
+  auto moved = [&](float from, float to) { return ScanMove(scans(from), scans(to)); };
   EXPECT_LT(moved(-1.05f, -0.95f), 0.1);
   EXPECT_LT(moved(-0.25f, -0.1f), 0.1);
   EXPECT_GT(moved(-2.0f, -1.5f), 1.0);
@@ -376,12 +378,7 @@ TEST_F(ReactingGlobalFit, HeteroAssociationScansAreContinuousAcrossTheSwitchToIn
       for (int k = 1; k <= x->NFILES; ++k) v.insert(v.end(), x->ppAFit[k] + 1, x->ppAFit[k] + x->NDAT[k] + 1);
     return v;
   };
-  auto moved = [&](float from, float to) {
-    const std::vector<float> a = scans(from), b = scans(to);
-    double c = 0;
-    for (size_t i = 0; i < a.size(); ++i) c += std::pow((a[i] - b[i]) / 0.005, 2);
-    return c;
-  };
+  auto moved = [&](float from, float to) { return ScanMove(scans(from), scans(to)); };
   EXPECT_LT(moved(-1.01f, -0.99f), 0.1);
   EXPECT_GT(moved(-2.5f, -1.5f), 1.0);  // measured 5.4
 }
