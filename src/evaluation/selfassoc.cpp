@@ -388,7 +388,16 @@ bool RunVelocity(CExperiment* x, ZEZIWindow* w) {
   if (b2StepIsodesmic)
     bad = SimIsodeSedcoeff1 == 0 || SimIsodeSedcoeff2 == 0 || SimIsodeSedcoeffExponent == 0 ||
           SimIsodeM1buoy == 0 || SimIsodeFirstStepN == 0 || SimIsodeAddN == 0;
-  if (bad) return RefuseNumbered(x, w, "bad parameters in velocity self-association model of experiment #%d");
+  if (bad) {
+    // A point of a fit (an s of 0, a D lost to the float range) the model cannot compute: the
+    // fit ends there once, naming the point, instead of a box at every such trial.
+    bSimForDistributionError = true;
+    const std::string text = Numbered("bad parameters in velocity self-association model of experiment #%d",
+                                      x->iExperimentNumber);
+    if (RaiseSolverFailure(text)) return false;
+    XPMessageBox(w, text.c_str(), "", plat::MB_OK);
+    return false;
+  }
 
   bNoSed = false;
   bSedReactSimulation = true;

@@ -592,6 +592,50 @@ TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMes
   VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
 }
 
+// Monomer-dimer in rapid equilibrium (log k- 0) with the monomer's s at 0: the model refuses the
+// point. A Global Run says so in its box; a fit from there (s1 and s2 floated) ends once, with
+// that reason in its one box, instead of a box at every trial with s1 at 0 and a first line that
+// said nothing.
+TEST_F(ReactingFitEndings, AMonomerDimerPointTheModelRefusesEndsTheFitOnce) {
+  W();
+  bNonInteract = bSpeciesAnalysis = bHetABC = false;
+  bMonoDimer = true;
+  bAutoVaryConc = bRampOmega = false;
+  bSedEqMassConservation = true;
+  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
+  const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
+  nGridSize = 100;
+  auto x = Load(SEDVELOCITY, Times(3, 1200, 1200), 50, 6.0f, 1.0f / 50);
+  Optics(*x, 3e-6f, 3e-6f);
+  x->ExperimentalNoise = sigma;
+  Slot(*x, 1);
+  logKaMoDi = 6, logHetkoff = 0, SedCoeffMo = 0, SedCoeffDi = 6;
+  CheckXpTypes();
+  Fresh();
+  W().CmSimulate();
+  EXPECT_EQ(Boxes("bad parameters in velocity self-association model of experiment #"), 1);
+  VarylogKaMoDi = 0, VarySedMo = VarySedDi = 1;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    SedCoeffMo = 0, SedCoeffDi = 6;
+    bMarquardLevenbergMin = ml;
+    Fresh();
+    W().CmFitStart();
+    x->MakeDisplayStringsGlobal();
+    const std::string& line = XpResult.line[kNitLine];
+    EXPECT_NE(line.find("-- stopped: the model could not be computed at s1 = 0, s2 = 6 (bad parameters in velocity "
+                        "self-association model of experiment #"),
+              std::string::npos)
+        << line;
+    EXPECT_EQ(Boxes("bad parameters"), 1) << "said once, in the fit's box";
+    EXPECT_EQ(Boxes("could not be computed"), 1);
+  }
+  bMonoDimer = false;
+  bMarquardLevenbergMin = false;
+  logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
+  VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
+}
+
 // Stiff but ordinary reacting runs reach their last scan: monomer-dimer (4 and 6 S) and
 // A + B + B (6.5 and 7.8 S) from slow to fast off-rates, up to reactions that relax far faster
 // than the transport step (log K 9, koff 0.1/s at 3 uM), where the points follow their local
