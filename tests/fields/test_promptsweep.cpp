@@ -176,6 +176,10 @@ const Session kSessions[] = {
     // The generators with the explorers off (no command turns them off), so that their
     // concentrations are asked by prompts; the surface competition reads the calibration isotherm
     // written beside the first save.
+    // Four velocity experiments under the multi-wavelength model, two sets of two signals, its
+    // first segment switched on: the set and signal of a table to copy.
+    {"signalsets", true, "command 523\ncommand 523\ncommand 523\ncommand 739\ndialog 787 809=1 601=20 press 1\ncommand 212\n",
+     false, " 127 274 "},
     // The "e" button of the example's panel: which of its scans to open.
     {"panel", true, "", false, nullptr, nullptr, false, nullptr, nullptr, nullptr,
      {{"e button", [] {
@@ -213,7 +217,6 @@ const Session kSessions[] = {
 // Rows that no command reaches in these sessions, and what asks them. Each needs a state the
 // sessions above do not hold; keep this list short, and take a row off once a session reaches it.
 const std::set<std::string> kUnreached = {
-    "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
     "MolarMassKDa", "Percent",                          // the incompetent species added to equilibrium
                                                         // data, which no command calls
     "ScanCycleTime",                                    // the reader of instrument method files,
