@@ -214,13 +214,14 @@ const Session kSessions[] = {
      [] { bWithGraphicConcFinish = false; }},
 };
 
-// Rows that no command reaches in these sessions, and what asks them. Each needs a state the
-// sessions above do not hold; keep this list short, and take a row off once a session reaches it.
+// Rows that no command reaches, and what asks them: code no command calls. Their prompts are
+// typed into where that code is called directly (numbersweep::SweepPrompt). Keep this list short,
+// and take a row off once a session reaches it.
 const std::set<std::string> kUnreached = {
-    "MolarMassKDa", "Percent",                          // the incompetent species added to equilibrium
-                                                        // data, which no command calls
-    "ScanCycleTime",                                    // the reader of instrument method files,
-                                                        // which no command calls
+    "MolarMassKDa", "Percent",  // the incompetent species added to equilibrium data
+                                // (IncompetentSpecies.EveryTyped...)
+    "ScanCycleTime",            // the reader of instrument method files
+                                // (LammDormantRotorProfile.EveryTyped...)
 };
 
 // A value of the row that keeps the command short: the suggestion where it is one (small, for
