@@ -242,7 +242,7 @@ inline void SweepPrompt(NumberPrompt id, const std::map<std::string, std::string
       }
       const auto answer = answers.find(r->name);
       const std::string other = answer != answers.end() ? answer->second : q.answer;
-      if (r != &swept || attempt > 0) {
+      if (r->id != swept.id || attempt > 0) {
         if (attempt > 0)
           EXPECT_NE(q.text.substr(0, q.text.find('\n')).find(field + " must " + TypedRangeText(r->range)),
                     std::string::npos)

@@ -165,7 +165,8 @@ const Session kSessions[] = {
     // The 1-dimensional error-surface projection of s1 (unchecked): stopped by a key once its
     // report levels are answered, before it traces the example.
     {"projection", true, "command 212\n", false, " 577 ", "add Simplex before", false, "306 404=0", "ReportLevel"},
-    // The weight search of two experiments, stopped by a key once its prompts are answered.
+    // The weight search of two experiments, stopped by a key once its prompts are answered (the
+    // refit that keeps or restores the weights still runs).
     {"weights", true, "command 523\n", false, " 595 ", "add Simplex before", false, nullptr, "MaxSigmaAdjustment"},
     // A titration isotherm of the A + B model, loaded with local concentration corrections allowed:
     // its correction factors and its curves' limits on log axes.
