@@ -25,9 +25,9 @@
 #include <utility>
 
 #include "datafiles/isofiles.h"
+#include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
-#include "experiments/xperimnt.h"
 #include "kit/cwinplot.h"
 #include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
@@ -65,16 +65,14 @@ const std::vector<Command>& Commands() {
 // of its texts (between |). `commands` (ids between blanks) limits a costly session to the commands it is for;
 // `save` answers a save dialog that suggests no file with one in the run's folder; `fields`
 // sets controls of the dialogs the command opens that it names, as they are confirmed
-// ("ID CTRL=VALUE ..." between |). `clicks`, where given, take the place of the commands: mouse
-// events at places the program's state after the start gives (its buttons, its plots).
-// `cutAfter` names a row after whose answer a key ends the
-// computation that follows: a command that refits hundreds of times after its last prompt. `prepare`
-// sets state no command sets, before each run. "{dir}" in `start` stands for the run's folder.
-// A click of the sweep: the script's mouse lines, from the program's state after the session's
-// start.
+// ("ID CTRL=VALUE ..." between |). `cutAfter` names a row after whose answer a key ends the
+// computation that follows (a command that refits hundreds of times after its last prompt).
+// `prepare` sets, before each run, state no command sets. `clicks`, where given, take the place
+// of the commands: mouse events at places the program's state after the start gives (its
+// buttons, its plots). "{dir}" in `start` stands for the run's folder.
 struct Click {
   const char* name;
-  std::string (*lines)();
+  std::string (*lines)();  // the script's mouse lines, read from the program after the start
 };
 
 struct Session {
@@ -165,8 +163,7 @@ const Session kSessions[] = {
     // The 1-dimensional error-surface projection of s1 (unchecked): stopped by a key once its
     // report levels are answered, before it traces the example.
     {"projection", true, "command 212\n", false, " 577 ", "add Simplex before", false, "306 404=0", "ReportLevel"},
-    // The weight search of two experiments, stopped by a key once its prompts are answered (the
-    // refit that keeps or restores the weights still runs).
+    // The weight search of two experiments, stopped by a key once its prompts are answered.
     {"weights", true, "command 523\n", false, " 595 ", "add Simplex before", false, nullptr, "MaxSigmaAdjustment"},
     // A titration isotherm of the A + B model, loaded with local concentration corrections allowed:
     // its correction factors and its curves' limits on log axes.
@@ -174,9 +171,6 @@ const Session kSessions[] = {
      "open \"{dir}titration.isotherm\"\ndialog 695 466=1 press 1\ninput 0.73 match \"global vbar\"\n"
      "save \"{dir}titration.xp\"\ncommand 735\ncommand 267\n",
      false, " 165 1085 "},
-    // The generators with the explorers off (no command turns them off), so that their
-    // concentrations are asked by prompts; the surface competition reads the calibration isotherm
-    // written beside the first save.
     // Four velocity experiments under the multi-wavelength model, two sets of two signals, its
     // first segment switched on: the set and signal of a table to copy.
     {"signalsets", true, "command 523\ncommand 523\ncommand 523\ncommand 739\ndialog 787 809=1 601=20 press 1\ncommand 212\n",
@@ -211,6 +205,9 @@ const Session kSessions[] = {
         };
         return "mouse rdown " + at(0.25, 0.25) + "\nmouse move " + at(0.5, 0.5) + "\nmouse rup " + at(0.75, 0.75) + "\n";
       }}}},
+    // The generators with the explorers off (no command turns them off), so that their
+    // concentrations are asked by prompts; the surface competition reads the calibration isotherm
+    // written beside the first save.
     {"generators-prompted", true, "command 267\ncommand 1019\n", false, " 1012 1017 ", nullptr, true, nullptr, nullptr,
      [] { bWithGraphicConcFinish = false; }},
 };
@@ -486,9 +483,11 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
       if (!session.commands || std::strstr(session.commands, (" " + std::to_string(c.id) + " ").c_str()))
         targets.push_back({c, "command " + std::to_string(c.id) + "\n"});
   }
-  for (const Click& k : session.clicks) {
+  if (!session.clicks.empty()) {
     const Seen start = RunCommand(session, "", "");
     for (const std::string& f : start.faults) out << "fault\t" << session.name << ", start: " << Oneline(f) << '\n';
+  }
+  for (const Click& k : session.clicks) {
     const std::string lines = k.lines();
     if (lines.empty())
       out << "fault\t" << session.name << ": nothing to click for " << k.name << '\n';
