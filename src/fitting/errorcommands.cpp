@@ -430,8 +430,16 @@ void ZEZIWindow::CmGMMMAdjustWeights() {
   double root = std::sqrt(std::max(st.chi2_0, 1e-300));
   for (int q = 1; q <= np; ++q) {
     std::string l = labels[q].size() >= 16 ? labels[q].substr(0, 10) : labels[q];
-    std::snprintf(buf, sizeof buf, "%15s:\t%1.6f\t\t%1.6f\n", l.c_str(), st.iniSigmas[q] / root,
-                  q < static_cast<int>(st.sigmas.size()) ? st.sigmas[q] / root : 0.0);
+    // A search stopped before any refit's covariance has no final errors: 0 would read as exact.
+    if (q < static_cast<int>(st.sigmas.size()))
+      std::snprintf(buf, sizeof buf, "%15s:\t%1.6f\t\t%1.6f\n", l.c_str(), st.iniSigmas[q] / root, st.sigmas[q] / root);
+    else
+      std::snprintf(buf, sizeof buf, "%15s:\t%1.6f\t\t(not computed)\n", l.c_str(), st.iniSigmas[q] / root);
+    out += buf;
+  }
+  if (st.stop) {
+    std::snprintf(buf, sizeof buf, "\nthe search was stopped %s after %d evaluations: the weights are the best found before\n",
+                  st.stoppedByKey ? "by a key" : "by a refit that failed", st.evaluations);
     out += buf;
   }
   out += "\n\nkeep new weights?";

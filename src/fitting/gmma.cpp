@@ -432,6 +432,7 @@ float GMMAWeightSim(const float* w, GmmaServices& s, GmmaWeights& st) {
   AnalysisProblem p = s.problem();
   bool ok = SimplMLOptimize(p);
   if (!ok || BKBINTERRUPT || bSTOPSUBDIMSEARCH) {
+    st.stoppedByKey = BKBINTERRUPT || bSTOPSUBDIMSEARCH;
     BKBINTERRUPT = false;
     st.stop = true;
     return 1e10f;

@@ -75,6 +75,7 @@ struct GmmaWeights {
   bool scaleByChi2 = true;           // errors sqrt(chi2 C) (adjust) or sqrt(chi2 C / chi2_0) (range)
   int evaluations = 0;
   bool stop = false;
+  bool stoppedByKey = false;         // the stop came from a key, not from a failed refit
 };
 // The resolution Σ (error_p / initial error_p)² for a weight vector (one entry per group but
 // the reference, 1-based); refits with SimplMLOptimize. 1e10 once stopped or when the fit fails.

@@ -15,12 +15,15 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "kit/numberfields.h"
+#include "kit/numberprompt.h"
 #include "platform/headless/headless.h"
 
 namespace numbersweep {
@@ -206,6 +209,68 @@ inline std::vector<std::pair<std::string, std::string>> ForkSweeps(
     }
   }
   return lines;
+}
+
+// Types every value into the first asking of the prompt of row `id` while `run` runs (code no
+// command reaches, called as it is): each must be asked again with the reason naming the field
+// and the row's range, then answered `answers[row]`, or be taken. Other rows are answered from
+// `answers` (else their suggestion) once; a prompt asked a second time is cancelled, so a loop
+// that asks until a value of its own ends. Message boxes are acknowledged; after a value taken,
+// a box must name the field. `taken(value)` then checks what the run made of it.
+inline void SweepPrompt(NumberPrompt id, const std::map<std::string, std::string>& answers,
+                        const std::function<void()>& run, const std::function<void(double)>& taken) {
+  const NumberPromptRow& swept = NumberPromptOf(id);
+  for (const char* typed : kTyped) {
+    SCOPED_TRACE(std::string(swept.name) + ": \"" + typed + "\"");
+    hb().clear();
+    hb().setAutoAcknowledge(true);
+    const NumberPromptRow* row = nullptr;
+    int attempt = 0;
+    SetNumberPromptWatch([&](const NumberPromptRow& r, int a) { row = &r, attempt = a; });
+    std::map<std::string, int> asked;
+    std::string field;
+    std::optional<double> took;
+    hb().setResponder([&](plat::headless::Answer::Kind kind, const plat::headless::Event& q)
+                          -> std::optional<plat::headless::Answer> {
+      if (kind != plat::headless::Answer::Kind::Input) return std::nullopt;
+      plat::headless::Answer a;
+      a.kind = kind;
+      const NumberPromptRow* r = std::exchange(row, nullptr);
+      if (!r || (attempt == 0 && asked[r->name]++ > 0)) {
+        a.button = plat::IDCANCEL;
+        return a;
+      }
+      const auto answer = answers.find(r->name);
+      const std::string other = answer != answers.end() ? answer->second : q.answer;
+      if (r->id != swept.id || attempt > 0) {
+        if (attempt > 0)
+          EXPECT_NE(q.text.substr(0, q.text.find('\n')).find(field + " must " + TypedRangeText(r->range)),
+                    std::string::npos)
+              << "asked again without the field and its range: " << q.text;
+        a.texts = {other};
+        return a;
+      }
+      field = r->field ? r->field : q.text;
+      double v = 0;
+      std::string why;
+      if (ReadPromptNumber(*r, typed, q.text.c_str(), v, why)) took = v;
+      a.texts = {typed};
+      return a;
+    });
+    run();
+    hb().setResponder({});
+    hb().setAutoAcknowledge(false);
+    SetNumberPromptWatch({});
+    EXPECT_GE(asked[swept.name], 1) << "the prompt was not asked";
+    if (!took) continue;
+    bool after = false;
+    for (const plat::headless::Event& e : hb().transcript()) {
+      after = after || (e.kind == "input" && e.text.find(field) != std::string::npos);
+      if (after && e.kind == "messagebox")
+        EXPECT_NE(e.text.find(field), std::string::npos) << "a box names no field: " << e.caption << ": " << e.text;
+    }
+    taken(*took);
+  }
 }
 
 }  // namespace numbersweep

@@ -24,11 +24,18 @@
 #include <thread>
 #include <utility>
 
+#include "datafiles/isofiles.h"
+#include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
+#include "kit/cwinplot.h"
 #include "kit/numberprompt.h"
+#include "kit/screenbutton.h"
+#include "kit/slider.h"
 #include "shell/program_fixture.h"
 #include "shell/script_session.h"
+#include "tools/ebelplot.h"
+#include "tools/xpconcplane.h"
 #include "tools/xpgenerate.h"
 
 namespace {
@@ -58,7 +65,16 @@ const std::vector<Command>& Commands() {
 // of its texts (between |). `commands` (ids between blanks) limits a costly session to the commands it is for;
 // `save` answers a save dialog that suggests no file with one in the run's folder; `fields`
 // sets controls of the dialogs the command opens that it names, as they are confirmed
-// ("ID CTRL=VALUE ..." between |).
+// ("ID CTRL=VALUE ..." between |). `cutAfter` names a row after whose answer a key ends the
+// computation that follows (a command that refits hundreds of times after its last prompt).
+// `prepare` sets, before each run, state no command sets. `clicks`, where given, take the place
+// of the commands: mouse events at places the program's state after the start gives (its
+// buttons, its plots). "{dir}" in `start` stands for the run's folder.
+struct Click {
+  const char* name;
+  std::string (*lines)();  // the script's mouse lines, read from the program after the start
+};
+
 struct Session {
   const char* name;
   bool example;
@@ -68,7 +84,28 @@ struct Session {
   const char* noTo = nullptr;
   bool save = false;
   const char* fields = nullptr;
+  const char* cutAfter = nullptr;
+  void (*prepare)() = nullptr;
+  std::vector<Click> clicks = {};
 };
+
+// Client pixel "x y" (in the default 1120 x 800 window) of a point in the program's logical
+// coordinates (1400 across, 1000 down), and the mouse lines of a click there.
+std::string Pixel(double X, double Y) {
+  return std::to_string(std::lround(X / 1.25)) + " " + std::to_string(std::lround(Y * 0.8));
+}
+std::string ClickAt(const CScreenButton* b, bool twice = false) {
+  if (!b) return "";
+  const std::string at = Pixel(0.5 * (b->xlower + b->xupper), 0.5 * (b->ylower + b->yupper));
+  std::string lines = "mouse ldown " + at + "\nmouse lup " + at + "\n";
+  return twice ? lines + "mouse ldbl " + at + "\nmouse lup " + at + "\n" : lines;
+}
+// The isotherm explorer of experiment 1 and its button `k`.
+CXConcPlaneIsotherm* Explorer() { return ppAllConcPlanes ? ppAllConcPlanes[1] : nullptr; }
+std::string ClickExplorerButton(int k) {
+  CXConcPlaneIsotherm* e = Explorer();
+  return e && e->ppISOPButtons && k <= e->nISOPButtons ? ClickAt(e->ppISOPButtons[k]) : "";
+}
 
 // The controls `fields` sets in dialog `id`.
 std::vector<std::pair<int, std::string>> SessionFields(const char* fields, int id) {
@@ -123,32 +160,66 @@ const Session kSessions[] = {
     // A generated titration of the A + B model, its syringe concentration erased in its dialog.
     {"itc", true, "command 267\ncommand 579\n", false, " 525 ", nullptr, true, "893 678=0"},
     {"series", true, "dialog 306\nopen series.txt match \"config series\"\n", false, " 582 "},
+    // The 1-dimensional error-surface projection of s1 (unchecked): stopped by a key once its
+    // report levels are answered, before it traces the example.
+    {"projection", true, "command 212\n", false, " 577 ", "add Simplex before", false, "306 404=0", "ReportLevel"},
+    // The weight search of two experiments, stopped by a key once its prompts are answered.
+    {"weights", true, "command 523\n", false, " 595 ", "add Simplex before", false, nullptr, "MaxSigmaAdjustment"},
+    // A titration isotherm of the A + B model, loaded with local concentration corrections allowed:
+    // its correction factors and its curves' limits on log axes.
+    {"isotherm-data", false,
+     "open \"{dir}titration.isotherm\"\ndialog 695 466=1 press 1\ninput 0.73 match \"global vbar\"\n"
+     "save \"{dir}titration.xp\"\ncommand 735\ncommand 267\n",
+     false, " 165 1085 "},
+    // Four velocity experiments under the multi-wavelength model, two sets of two signals, its
+    // first segment switched on: the set and signal of a table to copy.
+    {"signalsets", true, "command 523\ncommand 523\ncommand 523\ncommand 739\ndialog 787 809=1 601=20 press 1\ncommand 212\n",
+     false, " 127 274 "},
+    // The "e" button of the example's panel: which of its scans to open.
+    {"panel", true, "", false, nullptr, nullptr, false, nullptr, nullptr, nullptr,
+     {{"e button", [] {
+        CExperiment* x = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+        return x && x->pDataPlot && x->pDataPlot->nButtons >= 4 ? ClickAt(x->pDataPlot->ppButtons[4].get()) : "";
+      }}}},
+    // The value of a slider on show (the frictional ratio of the Ebel plot), typed after a
+    // double click on it.
+    {"slider", false, "command 1020\n", false, nullptr, nullptr, false, nullptr, nullptr, nullptr,
+     {{"slider value", [] {
+        return pCEbelPlot && pCEbelPlot->pSlider ? ClickAt(pCEbelPlot->pSlider->pValueButton.get(), true) : "";
+      }}}},
+    // The isotherm's concentration explorer: its plot range, the crop to limits and a dilution
+    // series drawn across the map with the right button.
+    {"explorer", false,
+     "open \"{dir}titration.isotherm\"\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\n"
+     "save \"{dir}titration.xp\"\ncommand 735\ncommand 267\ncommand 1018\n",
+     false, nullptr, "make dilution series", false, nullptr, nullptr, nullptr,
+     {{"plot range", [] { return ClickExplorerButton(3); }},
+      {"crop to limits", [] { return ClickExplorerButton(4); }},
+      {"dilution series", [] {
+        CXConcPlaneIsotherm* e = Explorer();
+        if (!e || !e->pISOPPlot) return std::string();
+        CWINPlot* p = e->pISOPPlot;
+        const auto at = [p](double fx, double fy) {
+          return Pixel(p->RToX(static_cast<float>(p->GetRMin() + fx * (p->GetRMax() - p->GetRMin()))),
+                       p->ODToY(static_cast<float>(p->GetODMin() + fy * (p->GetODMax() - p->GetODMin()))));
+        };
+        return "mouse rdown " + at(0.25, 0.25) + "\nmouse move " + at(0.5, 0.5) + "\nmouse rup " + at(0.75, 0.75) + "\n";
+      }}}},
+    // The generators with the explorers off (no command turns them off), so that their
+    // concentrations are asked by prompts; the surface competition reads the calibration isotherm
+    // written beside the first save.
+    {"generators-prompted", true, "command 267\ncommand 1019\n", false, " 1012 1017 ", nullptr, true, nullptr, nullptr,
+     [] { bWithGraphicConcFinish = false; }},
 };
 
-// Rows that no command reaches in these sessions, and what asks them. Each needs a state the
-// sessions above do not hold; keep this list short, and take a row off once a session reaches it.
+// Rows that no command reaches, and what asks them: code no command calls. Their prompts are
+// typed into where that code is called directly (numbersweep::SweepPrompt). Keep this list short,
+// and take a row off once a session reaches it.
 const std::set<std::string> kUnreached = {
-    "ScanNumber",                                       // a panel button of a loaded experiment
-    "MultiSignalSet", "MultiSignalSignal",              // multi-wavelength data sets loaded
-    "SimulatedIsothermPoints",                          // the surface competition generator with the
-                                                        // defaults off reads a calibration isotherm
-                                                        // file first
-    "ChiSquareIncrease",                                // the error-surface projections with a
-                                                        // parameter unchecked: each traces the example
-                                                        // along it, hundreds of refits per typed value
-    "SigmaReference", "MaxSigmaAdjustment",             // the weight search of two experiments: a
-                                                        // simplex over the weights, a refit of the
-                                                        // example at each step, for every typed value
-    "SliderValue",                                      // a value typed into a slider on show
-    "PositiveNumber",                                   // axis limits of a plot on log axes; GUSSI
-    "MolarMassKDa", "Percent",                          // the incompetent species added to equilibrium
-                                                        // data, which no command calls
-    "CorrectionFactor",                                 // isotherm data (not a velocity isotherm) with
-                                                        // local concentration corrections allowed
-    "ScanCycleTime",                                    // the reader of instrument method files,
-                                                        // which no command calls
-    "PlanSamples", "MassConcentration",                 // mouse clicks into a pipetting or
-    "Signal", "DecadeSpan",                             // concentration-planning plot
+    "MolarMassKDa", "Percent",  // the incompetent species added to equilibrium data
+                                // (IncompetentSpecies.EveryTyped...)
+    "ScanCycleTime",            // the reader of instrument method files
+                                // (LammDormantRotorProfile.EveryTyped...)
 };
 
 // A value of the row that keeps the command short: the suggestion where it is one (small, for
@@ -200,12 +271,24 @@ class PromptSweep : public ExampleSweepTest {
     scans_.clear();
     std::istringstream names(WriteVelocityTemplate(dir_, "scan", 4));
     for (std::string n; names >> std::quoted(n);) scans_.push_back(n);
+    // A titration isotherm (B into 2 uM A), also the calibration isotherm beside a generator's
+    // first save.
+    const int n = 8;
+    std::vector<float> ca(n + 1, 2e-6f), cb(n + 1), signal(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      cb[i] = static_cast<float>(2e-7 * std::pow(100.0, (i - 1.0) / (n - 1)));
+      signal[i] = 1 + 3 * cb[i] / (cb[i] + 1e-6f);
+    }
+    const std::string table = IsothermTableText(n, ca.data(), cb.data(), nullptr, signal.data());
+    std::ofstream(dir_ + "titration.isotherm") << table;
+    std::ofstream(dir_ + "saved1.siso") << table;
   }
 
   // Runs command `c` in a fresh session, typing `typed` into the first asking of each number
   // prompt. With `cutAfter`, a key is pressed once that many prompts are answered and no value
   // was taken: what the command then computes is what the run with ordinary values computed.
-  Seen RunCommand(const Session& session, const Command& c, const std::string& typed, int cutAfter = 0) {
+  // `action` holds the script lines that run it ("command ID" or mouse events).
+  Seen RunCommand(const Session& session, const std::string& action, const std::string& typed, int cutAfter = 0) {
     Fresh();
     Seen run;
     bool armed = false;  // the command has started: the session's start is over
@@ -331,9 +414,18 @@ class PromptSweep : public ExampleSweepTest {
       a.texts = {GoodValue(*row, suggested)};
       return a;
     };
+    bool keyAfterRow = false;  // the session's `cutAfter` key was pressed
     b.setResponder([&](Answer::Kind kind, const Event& q) {
+      const NumberPromptRow* asked = kind == Answer::Kind::Input && attempt ? row : nullptr;
       std::optional<Answer> a = answer(kind, q);
       if (kind != Answer::Kind::Input || !armed) return a;
+      double v = 0;
+      std::string why;
+      if (asked && session.cutAfter && !keyAfterRow && std::strcmp(asked->name, session.cutAfter) == 0 && a &&
+          a->button != plat::IDCANCEL && !a->texts.empty() && ReadPromptNumber(*asked, a->texts[0], "", v, why)) {
+        b.injectKeyAtPoll(1);
+        keyAfterRow = true;
+      }
       if (run.cut) run.askedAfterCut = true;
       if (++run.answers == cutAfter && !taken) {
         b.injectKeyAtPoll(1);
@@ -342,8 +434,11 @@ class PromptSweep : public ExampleSweepTest {
       return a;
     });
     std::ostringstream out, err;
-    const std::string script = std::string("autoack on\n") + session.start + "clipboard " + kMark +
-                               "\ncommand " + std::to_string(c.id) + "\n";
+    if (session.prepare) session.prepare();
+    std::string start = session.start;
+    for (std::size_t at; (at = start.find("{dir}")) != std::string::npos;) start.replace(at, 5, dir_);
+    const std::string script = std::string("autoack on\n") + start + "clipboard " + kMark +
+                               "\n" + action;
     std::vector<std::string> files;
     if (session.example) files.push_back(dir_ + "example/twospecies.talvorn");
     const int rc = plat::script::RunScript(script, "sweep", files, out, err);
@@ -381,8 +476,25 @@ class PromptSweep : public ExampleSweepTest {
 void PromptSweep::SweepSession(const Session& session, const std::string& report, const std::string& progress) {
   std::ofstream out(report);
   std::set<std::string> reached;
-  for (const Command& c : Commands()) {
-    if (session.commands && !std::strstr(session.commands, (" " + std::to_string(c.id) + " ").c_str())) continue;
+  // What the session runs: its commands, or its clicks at the places a run of its start gives.
+  std::vector<std::pair<Command, std::string>> targets;
+  if (session.clicks.empty()) {
+    for (const Command& c : Commands())
+      if (!session.commands || std::strstr(session.commands, (" " + std::to_string(c.id) + " ").c_str()))
+        targets.push_back({c, "command " + std::to_string(c.id) + "\n"});
+  }
+  if (!session.clicks.empty()) {
+    const Seen start = RunCommand(session, "", "");
+    for (const std::string& f : start.faults) out << "fault\t" << session.name << ", start: " << Oneline(f) << '\n';
+  }
+  for (const Click& k : session.clicks) {
+    const std::string lines = k.lines();
+    if (lines.empty())
+      out << "fault\t" << session.name << ": nothing to click for " << k.name << '\n';
+    else
+      targets.push_back({{0, k.name}, lines});
+  }
+  for (const auto& [c, action] : targets) {
     Seen base;
     // The first value is told by its place: string literals are merged in one build and not
     // in another (the address sanitizer keeps each apart), so their addresses do not compare.
@@ -399,8 +511,8 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
             std::string why;
             return ReadPromptNumber(Row(name), typed, "", v, why);
           });
-      Seen run = RunCommand(session, c, typed, refusedByAll ? base.answers : 0);
-      if (run.askedAfterCut) run = RunCommand(session, c, typed);
+      Seen run = RunCommand(session, action, typed, refusedByAll && !session.cutAfter ? base.answers : 0);
+      if (run.askedAfterCut) run = RunCommand(session, action, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
       reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
       if (std::exchange(first, false)) {
@@ -426,9 +538,15 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
 TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheValueAndRunsWholeProgram) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const std::string base = dir_ + "sweep-";
-  const int n = static_cast<int>(std::size(kSessions));
+  // TALVORN_SWEEP_ONLY=TEXT sweeps only the sessions whose name holds TEXT (while mending one;
+  // the rows of the others then count as unreached).
+  std::vector<const Session*> sessions;
+  const char* only = std::getenv("TALVORN_SWEEP_ONLY");
+  for (const Session& s : kSessions)
+    if (!only || std::strstr(s.name, only)) sessions.push_back(&s);
+  const int n = static_cast<int>(sessions.size());
   const auto lines = numbersweep::ForkSweeps(base, n, [&](int i, const std::string& report, const std::string& progress) {
-    const Session& s = kSessions[i];
+    const Session& s = *sessions[i];
     SetUp();  // a program folder of this process's own
     try {
       SweepSession(s, report, progress);

@@ -490,6 +490,46 @@ class ErrorAnalysisWeightCommands : public ScriptedFitTest {
   }
 };
 
+// The weight search with reference group 1: a key stops its refits, and the final box says so
+// instead of showing final errors of 0 (no refit computed them); without the key the errors
+// are the refits' own. No restores the starting sigmas.
+TEST_F(ErrorAnalysisWeightCommands, AWeightSearchAKeyStoppedSaysSoAndShowsNoFinalErrorsOfZero) {
+  for (bool key : {false, true}) {
+    SCOPED_TRACE(key ? "a key" : "no key");
+    hb().clear();
+    hb().expectMessageBox("add Simplex before", plat::IDNO);
+    hb().expectMessageBox("group experiments?", plat::IDNO);
+    hb().expectMessageBox("needs unchanged weights for reference", plat::IDOK);
+    hb().expectInput("which one is reference?", "1");
+    hb().expectMessageBox("constant reference for optimization", plat::IDOK);
+    hb().expectInput("input maximum sigma adjustment", "5");
+    hb().expectMessageBox("keep new weights?", plat::IDNO);
+    if (key) hb().injectKeyAtPoll(1);
+    W().CmGMMMAdjustWeights();
+    BKBINTERRUPT = false;
+    ASSERT_EQ(hb().pendingAnswers(), 0u);
+    std::string box;
+    for (const plat::headless::Event& e : hb().transcript())
+      if (e.kind == "messagebox" && e.text.find("keep new weights?") != std::string::npos) box = e.text;
+    float initial = 0, final = 0;
+    const std::size_t at = box.find("s1:");
+    ASSERT_NE(at, std::string::npos) << box;
+    const int read = std::sscanf(box.c_str() + at, "s1:\t%f\t\t%f", &initial, &final);
+    EXPECT_GT(initial, 0) << box;
+    if (key) {
+      EXPECT_NE(box.find("the search was stopped by a key after"), std::string::npos) << box;
+      EXPECT_EQ(read, 1) << box;
+      EXPECT_EQ(box.find("(not computed)", at), box.find('\n', at) - 14) << box;
+    } else {
+      EXPECT_EQ(box.find("stopped"), std::string::npos) << box;
+      ASSERT_EQ(read, 2) << box;
+      EXPECT_GT(final, 0) << box;
+    }
+    EXPECT_EQ(x1->ExperimentalNoise, sigma);
+    EXPECT_EQ(x2->ExperimentalNoise, sigma);
+  }
+}
+
 TEST_F(ErrorAnalysisWeightCommands, RangeExaminationAsksForItsRefitsFirst) {
   ExpectRangeStart();
   hb().expectMessageBox("the weight range needs 4 refits", plat::IDNO);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafiles/xladat.h"
+#include "fields/numbersweep.h"
 #include "lamm/clammid.h"
 #include "lamm/rotorspprof.h"
 #include "lammfixture.h"
@@ -253,6 +254,23 @@ TEST_F(LammDormantRotorProfile, MethodFileOfThreeStepsAndItsCompanionReadBack) {
   EXPECT_FALSE(big.SaveRotorSpeedProfileEQU(Path("big.equ").c_str(), 60, 20, 3, 5, false));
   EXPECT_EQ(LammMessages(), std::vector<std::string>{"too many speed steps"});
   EXPECT_FALSE(std::filesystem::exists(Path("big.equ")));
+}
+
+// No command reads method files, so the prompt sweep cannot type into the cycle-time prompt:
+// here each typed value is asked again naming it, or taken and counted into the second step's
+// start.
+TEST_F(LammDormantRotorProfile, EveryTypedScanCycleTimeIsAskedAgainNamingItOrStartsTheNextStepAfterTheScans) {
+  const std::string equ = Write("asked.equ", "10000\n200\n1:00\n20\n4\nNO\n20000\n300\nhold\n20\n0\nNO");
+  CRotorSpeedProfile p;
+  numbersweep::SweepPrompt(
+      NumberPrompt::ScanCycleTime, {{"ScanCycleTime", "90"}},
+      [&] {
+        p.EraseProfile();
+        p.LoadRotorSpeedProfileEQU(equ.c_str());
+      },
+      [&](double c) {
+        EXPECT_EQ(Steps(p), (std::vector<std::vector<float>>{{0, 10000, 200}, {static_cast<float>(3600 + 4 * c), 20000, 300}}));
+      });
 }
 
 TEST_F(LammDormantRotorProfile, MethodFileReadingAsksForTheScanCycleAndKeepsFilesOnFailure) {

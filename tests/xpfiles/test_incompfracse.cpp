@@ -2,6 +2,7 @@
 // component A's loading signal (mass conservation), at every scan's own speed.
 #include <cmath>
 
+#include "fields/numbersweep.h"
 #include "parameters/globalparams.h"
 #include "xp_fixture.h"
 
@@ -103,6 +104,22 @@ TEST_F(IncompetentSpecies, AskedOnlyForEquilibriumDataWithMassConservation) {
   W().CmSimulateIncompFracSE();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(x->ppAFit[1][kPoints], 0.3f);
+}
+
+// No command calls it, so the prompt sweep cannot type into its prompts: here each typed value
+// is asked again naming the quantity, or taken and added as a finite species.
+TEST_F(IncompetentSpecies, EveryTypedMolarMassOrFractionIsAskedAgainNamingItOrAddsAFiniteSpecies) {
+  W();
+  CExperiment* x = Put(1, true);
+  x->pLocalConcentrations[1] = 1e-5f;
+  bXpContainEquilibrium = bSedEqMassConservation = true;
+  const auto finite = [x](double) {
+    for (int f = 1; f <= 2; ++f)
+      for (int i = 1; i <= kPoints; ++i) ASSERT_TRUE(std::isfinite(x->ppAFit[f][i])) << "scan " << f << " point " << i;
+  };
+  const std::map<std::string, std::string> answers = {{"MolarMassKDa", "50"}, {"Percent", "10"}};
+  for (NumberPrompt id : {NumberPrompt::MolarMassKDa, NumberPrompt::Percent})
+    numbersweep::SweepPrompt(id, answers, [this] { W().CmSimulateIncompFracSE(); }, finite);
 }
 
 }  // namespace
