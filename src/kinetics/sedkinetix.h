@@ -174,10 +174,10 @@ class CSedKinetix {
   // The longest step over which the explicit reaction step relaxes every complex and its parts
   // monotonically (planned steps only). Points where every reaction relaxes within a
   // fiftieth of the planned step dt are marked in CKXLocalEqPoint and limit nothing: their
-  // reaction step takes the local equilibrium.
+  // reaction step takes the local equilibrium (the implicit step, for models that have it).
   double CKXReactionStabilityLimit(double dt);
-  // The correction level the present step runs at: the user's, or at least 3 for a step of
-  // A + B + B that speciates points at their equilibrium (see skxtransport.cpp).
+  // The correction level the present step runs at: the user's, or at least 3 for A + B + B and
+  // for a step of A + B that speciates points at their equilibrium (see skxtransport.cpp).
   int CKXStepCorrectionLevel() const;
   double CKXSRCalculateMass();
   void CKXupdatectotmgml();

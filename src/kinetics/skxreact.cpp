@@ -123,8 +123,8 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
   }
   const bool implicit = CKXImplicitPoint.size() == (size_t)n + 1;
   for (int j = 1; j <= n; j++) {
-    if (marked && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
     if (implicit && CKXImplicitPoint[j] && ReactImplicitPoint(j, C, flux, timeinc)) continue;
+    if (marked && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
     ReactKineticPoint(j, src, eq, flux, timeinc, C);
   }
   for (int k = 1; k <= N; k++)
