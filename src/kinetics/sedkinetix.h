@@ -33,8 +33,8 @@ extern bool bKinetixPlannedSteps;
 // faster than the step end it at their local equilibrium. Off gives the explicit step bounded
 // by that rate (for comparisons). Taken when an object is made.
 extern bool bKinetixClosedFormPair;
-// Switch of the linearly implicit reaction step of A + B + B and the triple complex A + B + C
-// (on by default): grid points where the fastest reaction relaxes faster than the planned
+// Switch of the linearly implicit reaction step of A + B + B, A + B + B + B and the triple
+// complex A + B + C (on by default): grid points where the fastest reaction relaxes faster than the planned
 // transport step allows the explicit step follow their rate laws by a stable, error-controlled
 // Rosenbrock integration in reaction extents instead of shortening the step. Off gives the
 // explicit step (for comparisons). Taken when an object is made.

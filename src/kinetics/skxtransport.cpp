@@ -366,7 +366,8 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
   CKXLocalEqPoint.assign(n + 1, 0);
   // Points whose fastest reaction would cut the step take the linearly implicit step instead.
   CKXImplicitPoint.assign(n + 1, 0);
-  const bool implicit = CKXbImplicitReaction && (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABCTRIPLE);
+  const bool implicit = CKXbImplicitReaction && (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER ||
+                                                 CKXmodel == CKXM_HETABCTRIPLE);
   const bool local = np > 0 && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_HETABC2SITE ||
                                 CKXmodel == CKXM_HETABTRIMER || CKXmodel == CKXM_HETABCTRIPLE);
   constexpr double kLocalEq = 50;
