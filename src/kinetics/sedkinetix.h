@@ -33,8 +33,8 @@ extern bool bKinetixPlannedSteps;
 // faster than the step end it at their local equilibrium. Off gives the explicit step bounded
 // by that rate (for comparisons). Taken when an object is made.
 extern bool bKinetixClosedFormPair;
-// Switch of the linearly implicit reaction step of A + B + B and the triple complex A + B + C
-// (on by default): grid points where the fastest reaction relaxes faster than the planned
+// Switch of the linearly implicit reaction step of A + B + B, A + B + B + B and the triple
+// complex A + B + C (on by default): grid points where the fastest reaction relaxes faster than the planned
 // transport step allows the explicit step follow their rate laws by a stable, error-controlled
 // Rosenbrock integration in reaction extents instead of shortening the step. Off gives the
 // explicit step (for comparisons). Taken when an object is made.
@@ -174,10 +174,10 @@ class CSedKinetix {
   // The longest step over which the explicit reaction step relaxes every complex and its parts
   // monotonically (planned steps only). Points where every reaction relaxes within a
   // fiftieth of the planned step dt are marked in CKXLocalEqPoint and limit nothing: their
-  // reaction step takes the local equilibrium.
+  // reaction step takes the local equilibrium (the implicit step, for models that have it).
   double CKXReactionStabilityLimit(double dt);
-  // The correction level the present step runs at: the user's, or at least 3 for a step of
-  // A + B + B that speciates points at their equilibrium (see skxtransport.cpp).
+  // The correction level the present step runs at: the user's, or at least 3 for A + B + B and
+  // for a step of A + B that speciates points at their equilibrium (see skxtransport.cpp).
   int CKXStepCorrectionLevel() const;
   double CKXSRCalculateMass();
   void CKXupdatectotmgml();

@@ -123,8 +123,8 @@ void CSedKinetix::CKXSRReactAllSpecies(double timeinc, double bteststep) {
   }
   const bool implicit = CKXImplicitPoint.size() == (size_t)n + 1;
   for (int j = 1; j <= n; j++) {
-    if (marked && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
     if (implicit && CKXImplicitPoint[j] && ReactImplicitPoint(j, C, flux, timeinc)) continue;
+    if (marked && CKXLocalEqPoint[j] && ReactLocalEqPoint(j, C, flux)) continue;
     ReactKineticPoint(j, src, eq, flux, timeinc, C);
   }
   for (int k = 1; k <= N; k++)
@@ -1070,8 +1070,8 @@ void CSedKinetix::ReactInstantPoint(int j, double** c, double** flux, bool recor
 
 // --- Linearly implicit step of binary networks -------------------------------------------
 //
-// A + B + B and the triple complex couple reactions whose relaxation rates differ by orders of
-// magnitude at the same point (ABC at hundreds per second beside AB at a fraction of one): the
+// A + B + B, A + B + B + B and the triple complex couple reactions whose relaxation rates
+// differ by orders of magnitude at the same point (ABC at hundreds per second beside AB at a fraction of one): the
 // explicit step needs steps below the fastest relaxation time, and local equilibrium only holds
 // where the slowest one is fast. Their points whose fastest reaction the explicit step cannot
 // follow at the planned step take a Rosenbrock step in the reaction extents instead: stable at
@@ -1237,6 +1237,12 @@ int CSedKinetix::ImplicitNetwork(CKXBinaryReaction* r) const {
       r[0] = {0, 1, 2, k[3], s / KD[3]};
       r[1] = {2, 1, 3, k[4], s / KD[4]};
       return 2;
+    case CKXM_HETABTRIMER:
+      // A + B ⇌ AB, AB + B ⇌ ABB, ABB + B ⇌ ABBB.
+      r[0] = {0, 1, 2, k[3], s / KD[3]};
+      r[1] = {2, 1, 3, k[4], s / KD[4]};
+      r[2] = {3, 1, 4, k[5], s / KD[5]};
+      return 3;
     case CKXM_HETABCTRIPLE:
       // A + B ⇌ AB, A + C ⇌ AC, AC + B ⇌ ABC, AB + C ⇌ ABC.
       r[0] = {0, 1, 3, k[4], s / KD[4]};

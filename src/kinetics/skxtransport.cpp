@@ -366,7 +366,8 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
   CKXLocalEqPoint.assign(n + 1, 0);
   // Points whose fastest reaction would cut the step take the linearly implicit step instead.
   CKXImplicitPoint.assign(n + 1, 0);
-  const bool implicit = CKXbImplicitReaction && (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABCTRIPLE);
+  const bool implicit = CKXbImplicitReaction && (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER ||
+                                                 CKXmodel == CKXM_HETABCTRIPLE);
   const bool local = np > 0 && (CKXmodel == CKXM_HETABC || CKXmodel == CKXM_HETABC2SITE ||
                                 CKXmodel == CKXM_HETABTRIMER || CKXmodel == CKXM_HETABCTRIPLE);
   constexpr double kLocalEq = 50;
@@ -403,6 +404,10 @@ double CSedKinetix::CKXReactionStabilityLimit(double dt) {
     }
     if (local && slowest * dt >= kLocalEq) {
       CKXLocalEqPoint[i] = 1;
+      // A model with the implicit step follows such a point with it too: it ends within the
+      // point's small lag from equilibrium, as the implicit points beside it do, where the
+      // equilibrium speciation would drop that lag at a point and not at its neighbour.
+      if (implicit) CKXImplicitPoint[i] = 1;
       continue;
     }
     if (implicit && fastest * dt > 1) {
@@ -460,13 +465,21 @@ double CSedKinetix::CKXLimitExponentialProgress(double dt, int koffreact, int eq
 void CSedKinetix::CKXSRCorrectSedimentation(double timeinc) {
   const int n = CKXnGridSize;
   // The reaction of the test step happened along the step, so its products were transported
-  // for half a step on average: + (dt/2)·B⁻¹Φ applied to the test flux.
+  // for half a step on average: the flux f of the test step changes by its transport over
+  // dt/2, taken as one backward-Euler step, ((B − (dt/2)Φ)⁻¹B − I)·f = (B − (dt/2)Φ)⁻¹(dt/2)Φ·f,
+  // with the factors of the test step's matrix B − (dt/2)Φ. The forward step (dt/2)·B⁻¹Φ·f
+  // agrees to first order but amplifies the flux's grid-scale part where D·dt/h² is large: a
+  // fast reaction that the implicit step follows over a planned step turns that part into
+  // flux again at the next step, and on fine grids the run grew negative values and ended.
+  // The forward step remains where the factors belong to another step length.
   double* x = CKXReactFlux[1];
   for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
     const double* flux = CKXTestReactFlux[s];
     for (int i = 1; i <= n; i++) x[i] = (timeinc / 2) * flux[i];
     CKXSRTriMatMultVector(CKXphisubReact[s], CKXphidiagReact[s], CKXphiupReact[s], x, CKXtmpvec1, n);
-    if (!CKXbBFactorised) {
+    if (timeinc == CKXoldtimeinc) {
+      CKXSRSuperTridag(CKXEdiagminus1React[s], CKXtmpvec1, CKXSedCorrectForFlux[s], s);
+    } else if (!CKXbBFactorised) {
       int before = CKXTriDiagError;
       CKXTriDiagError = 0;
       CKXSRtridagB(CKXbsubReact[1], CKXbdiagReact[1], CKXbupReact[1], CKXtmpvec1,
@@ -494,9 +507,15 @@ void CSedKinetix::CKXSRCorrectSedimentation(double timeinc) {
 // error to first order (chi-square 0.1); its steps cost about one and a half plain ones. A + B
 // has the same error at its switch (0.1/s; two cells at 5e-3 noise: chi-square 1.4 against
 // 0.02 just below it, where one standard error of log koff makes 1), and the same remedy
-// (0.1). Runs whose points all follow their finite rates keep the user's level.
+// (0.1). Runs whose points all follow their finite rates keep the user's level; A + B + B runs
+// at level 3 throughout. Its fast reactions (those the implicit step follows) leave level 1 the
+// same lag, and a level chosen step by step, from whether some point is at its local
+// equilibrium, changed the scans in jumps as the rates moved (on 150 grid points, chi-square
+// up to 26 at 5e-3 noise between off-rates a fiftieth of a decade apart); at slow rates the two
+// levels agree, and level 3 costs 1.3 to 1.9 times the steps' time.
 int CSedKinetix::CKXStepCorrectionLevel() const {
   if ((CKXmodel != CKXM_HETABC2SITE && CKXmodel != CKXM_HETABC) || CKXSRCORRLEVEL >= 3) return CKXSRCORRLEVEL;
+  if (CKXmodel == CKXM_HETABC2SITE) return 3;
   if (CKXbSedReactInstantEq) return 3;
   for (char local : CKXLocalEqPoint)
     if (local) return 3;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <random>
@@ -92,6 +93,31 @@ class ReactingGlobalFit : public HeteroFitTest {
       SHetABB = keep[0], logKa2Ka1ratio = keep[1], logHetkoff2 = keep[2];
       VarySHetABB = vary[0], VarylogKa2Ka1ratio = vary[1], VarylogHetkoff2 = vary[2];
     });
+  }
+  // A + B + B as TwoSiteBindingCell gives, in two cells (3 and 6, 10 and 5 µM) of four scans
+  // 900 s apart of 60 points, on nodes grid points; returns the scans of a Global Run at log
+  // koff `logkoff`, all cells' scans in one vector.
+  std::function<std::vector<float>(float)> TwoSiteBindingTwoCells(int nodes, std::shared_ptr<void>* restore) {
+    *restore = TwoSiteBindingCell(0, 4, 60);
+    nGridSize = nodes;
+    const std::vector<double> times = Times(4, 900, 900);
+    const float loadA[] = {3e-6f, 10e-6f}, loadB[] = {6e-6f, 5e-6f};
+    auto cells = std::make_shared<std::vector<std::unique_ptr<CExperiment>>>();
+    for (int i = 0; i < 2; ++i) {
+      cells->push_back(Load(SEDVELOCITY, times, 60, 6.21f, 0.97f / 59));
+      Optics(*cells->back(), loadA[i], loadB[i]);
+      cells->back()->Meniscus = 6.2f, cells->back()->Bottom = 7.2f;
+      Slot(*cells->back(), i + 1);
+    }
+    CheckXpTypes();
+    return [this, cells](float logkoff) {
+      logHetkoff = logkoff;
+      RunMultiThreadSVKinetix(&W());
+      std::vector<float> v;
+      for (auto& x : *cells)
+        for (int k = 1; k <= x->NFILES; ++k) v.insert(v.end(), x->ppAFit[k] + 1, x->ppAFit[k] + x->NDAT[k] + 1);
+      return v;
+    };
   }
   // Chi-square of the loaded data against a Global Run at the present parameters.
   double ChiSquare() {
@@ -346,6 +372,37 @@ TEST_F(ReactingGlobalFit, TwoSiteBindingScansAreContinuousAcrossTheSwitchToInsta
   EXPECT_LT(moved(-1.05f, -0.95f), 0.1);
   EXPECT_LT(moved(-0.25f, -0.1f), 0.1);
   EXPECT_GT(moved(-2.0f, -1.5f), 1.0);
+}
+
+// On 150 grid points the scans of A + B + B (two cells) moved in jumps between off-rates a
+// fiftieth of a decade apart (chi-square 26, 12 and 4 at 5e-3 noise at the first three pairs below):
+// a step ran at correction level 3 where some point had reached its local equilibrium and at
+// the user's level elsewhere, and those points took the equilibrium speciation beside the
+// implicit step of their neighbours. A + B + B now runs at level 3 throughout and follows such
+// points with the implicit step; each pair, the last across the switch to instantaneous
+// equilibrium, moves the scans by chi-square well below 1, while half a decade at log koff
+// -2 still moves them by more.
+TEST_F(ReactingGlobalFit, TwoSiteBindingScansOnACoarseGridAreContinuousWhereItsPointsReachTheirLocalEquilibrium) {
+  std::shared_ptr<void> restore;
+  const auto scans = TwoSiteBindingTwoCells(150, &restore);
+  const std::pair<float, float> pairs[] = {{-0.99f, -0.97f}, {-0.85f, -0.83f}, {-0.67f, -0.65f}, {-0.13f, -0.11f}};
+  for (const auto& p : pairs) EXPECT_LT(ScanMove(scans(p.first), scans(p.second)), 0.1) << "log koff " << p.first << " to " << p.second;
+  EXPECT_GT(ScanMove(scans(-2.0f), scans(-1.5f)), 1.0);
+}
+
+// The correction that transports a step's reaction products for half a step was a forward step
+// of the transport, which amplifies the products' grid-scale part where D·dt/h² is large: on
+// 1200 grid points A + B + B at 0.3/s (its fast reaction followed by the implicit step over the
+// planned steps) grew negative values and ended after its first scan. It now runs to its last
+// scan in both cells, within chi-square 160 of the run on 600 points (the grid's own error).
+TEST_F(ReactingGlobalFit, TwoSiteBindingAtAFastRateRunsToItsLastScanOnAFineGrid) {
+  std::shared_ptr<void> restore;
+  const auto scans = TwoSiteBindingTwoCells(1200, &restore);
+  const std::vector<float> fine = scans(-0.5f);
+  nGridSize = 600;
+  const std::vector<float> coarser = scans(-0.5f);
+  for (int scan = 0; scan < 8; ++scan) EXPECT_GT(fine[scan * 60 + 59], 0.1f) << "scan " << scan + 1 << " is empty";
+  EXPECT_LT(ScanMove(fine, coarser), 500.0);
 }
 
 // A + B (log K 6; 3 + 6 and 10 + 5 µM) turns instantaneous above 0.1/s. Its instantaneous steps

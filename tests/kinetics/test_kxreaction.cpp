@@ -497,15 +497,21 @@ std::vector<double> Apply(const std::vector<CKXBinaryReaction>& net, std::vector
 }  // namespace
 
 // A uniform cell (no transport) of the triple complex A, B, C, AB, AC, ABC with ABC relaxing
-// some thousand times faster than AB and AC, and of A + B + B: one implicit step of a whole
-// transport step lands where a fine RK4 integration of the rate law does, keeps every
-// component's total to rounding and no species negative; from far off equilibrium (no complex
-// at all) and from the slow approach with the fast complex already at its equilibrium.
+// some thousand times faster than AB and AC, or with every reaction slow, of A + B + B and of
+// A + B + B + B: one implicit step of a whole transport step lands where a fine RK4 integration
+// of the rate law does, keeps every component's total to rounding and no species negative; from
+// far off equilibrium (no complex at all) and from the slow approach with the fast complex
+// already at its equilibrium.
 TEST(KinetixImplicitStep, UniformCellFollowsTheRateLawAtStepsFarBeyondTheFastRelaxation) {
   // Species 0..5 = A, B, C, AB, AC, ABC; scaled units.
   const std::vector<CKXBinaryReaction> triple = {
       {0, 1, 3, 0.1, 2}, {0, 2, 4, 0.5, 3}, {4, 1, 5, 200, 40}, {3, 2, 5, 300, 60}};
+  // Every reaction slow against the step: the implicit step follows each at its own pace.
+  const std::vector<CKXBinaryReaction> slow = {
+      {0, 1, 3, 1e-3, 2}, {0, 2, 4, 2e-3, 3}, {4, 1, 5, 1e-2, 40}, {3, 2, 5, 1e-2, 60}};
   const std::vector<CKXBinaryReaction> abb = {{0, 1, 2, 0.05, 5}, {2, 1, 3, 400, 2}};
+  // A + B + B + B: A, B, AB, ABB, ABBB, the last step far faster than the first.
+  const std::vector<CKXBinaryReaction> trimer = {{0, 1, 2, 0.01, 5}, {2, 1, 3, 0.5, 2}, {3, 1, 4, 300, 1}};
   const struct Case {
     const char* what;
     const std::vector<CKXBinaryReaction>* net;
@@ -515,8 +521,11 @@ TEST(KinetixImplicitStep, UniformCellFollowsTheRateLawAtStepsFarBeyondTheFastRel
       {"triple, nothing bound", &triple, {1, 0.8, 0.6, 0, 0, 0}, 5},
       {"triple, ABC formed, AB and AC far from theirs", &triple, {0.5, 0.3, 0.2, 0.05, 0.02, 0.2}, 20},
       {"triple, a short step", &triple, {1, 0.8, 0.6, 0, 0, 0}, 0.01},
+      {"triple, slow rates, nothing bound", &slow, {1, 0.8, 0.6, 0, 0, 0}, 100},
+      {"triple, slow rates, ABC far above its equilibrium", &slow, {0.1, 0.05, 0.02, 0.05, 0.02, 0.8}, 500},
       {"A + B + B, nothing bound", &abb, {1, 2, 0, 0}, 10},
       {"A + B + B, B a trace", &abb, {1, 1e-4, 0, 0}, 10},
+      {"A + B + B + B, nothing bound", &trimer, {1, 3, 0, 0, 0}, 20},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -534,14 +543,101 @@ TEST(KinetixImplicitStep, UniformCellFollowsTheRateLawAtStepsFarBeyondTheFastRel
       EXPECT_NEAR(got[j], want[j], 5e-4 * std::fmax(want[j], 1e-3 * sum)) << "species " << j;
     }
     // Components: A in species 0, 3, 4, 5 (A + B + B: 0, 2, 3); B and C likewise.
-    const bool t = &net == &triple;
     const std::vector<std::vector<int>> parts =
-        t ? std::vector<std::vector<int>>{{0, 3, 4, 5}, {1, 3, 5}, {2, 4, 5}}
-          : std::vector<std::vector<int>>{{0, 2, 3}, {1, 2, 3, 3}};
+        &net == &abb      ? std::vector<std::vector<int>>{{0, 2, 3}, {1, 2, 3, 3}}
+        : &net == &trimer ? std::vector<std::vector<int>>{{0, 2, 3, 4}, {1, 2, 3, 3, 4, 4, 4}}
+                          : std::vector<std::vector<int>>{{0, 3, 4, 5}, {1, 3, 5}, {2, 4, 5}};
     for (const auto& p : parts) {
       double before = 0, after = 0;
       for (int s : p) before += k.c0[s], after += got[s];
       EXPECT_NEAR(after, before, 1e-13 * sum);
     }
   }
+}
+
+// A velocity run of the triple complex (3 µM of each component, AB and AC formed at 1e-3 and
+// 2e-3/s) with ABC formed slowly: the implicit step serves the points of the bottom pile-up
+// (and at 0.03/s most of the cell) where the explicit step shortens the steps to follow ABC.
+// At such rates the explicit step is accurate, and the two runs' scans agree to 1.5e-3 of the
+// loaded signal (measured 1.2e-4 and 4.9e-4), the implicit run in a few hundred steps.
+TEST(KinetixImplicitStep, TripleComplexAtSlowRatesAgreesWithTheExplicitStep) {
+  ModelFlag flag(&bHetABCTriple);
+  const std::shared_ptr<void> restore(nullptr, [keep = bKinetixImplicitReaction](void*) { bKinetixImplicitReaction = keep; });
+  for (const double kabc : {1e-3, 3e-2}) {
+    SCOPED_TRACE(kabc);
+    std::vector<double> scans[2];
+    long steps[2] = {0, 0}, substeps[2] = {0, 0};
+    for (const int implicit : {1, 0}) {
+      bKinetixImplicitReaction = implicit == 1;
+      SpeciesTable t;
+      t.nspecies = 6, t.ncomponents = 3;
+      t.Species(1, 4, 6e-7, 1e5, {1, 0, 0});
+      t.Species(2, 2, 8e-7, 1e5, {0, 1, 0});
+      t.Species(3, 3, 7e-7, 1e5, {0, 0, 1});
+      t.Species(4, 6, 5e-7, 2e5, {1, 1, 0});
+      t.Species(5, 6.5, 5e-7, 2e5, {1, 0, 1});
+      t.Species(6, 8, 4e-7, 3e5, {1, 1, 1});
+      t.KD[4] = 1e-6, t.KD[5] = 2e-6, t.KD[6] = 2e-13;
+      t.koff[4] = 1e-3, t.koff[5] = 2e-3, t.koff[6] = t.koff[7] = kabc;
+      t.tot[1] = t.tot[2] = t.tot[3] = 3e-6;
+      KinetixRun r(50000, {1200, 2400, 3600}, 101, 6.2, 7.2);
+      r.ngrid = 300;
+      CSedKinetix& p = r.Load(t, 2);
+      ASSERT_EQ(r.Run(), 0);
+      for (int f = 1; f <= r.nfiles(); f++)
+        for (int i = 1; i <= 96; i++) scans[implicit].push_back(r.out[f][i]);  // the pile-up's last 5 points apart
+      steps[implicit] = p.CKXNumberOfIterations, substeps[implicit] = p.CKXnImplicitSubsteps;
+    }
+    EXPECT_GT(substeps[1], 0) << "the implicit step served";
+    EXPECT_EQ(substeps[0], 0);
+    double worst = 0;
+    for (size_t i = 0; i < scans[0].size(); i++) worst = std::fmax(worst, std::fabs(scans[1][i] - scans[0][i]));
+    EXPECT_LT(worst, 1.5e-3 * 0.9) << "the loaded signal is 0.9";
+    EXPECT_LT(steps[1], 600);
+    EXPECT_LE(steps[1], steps[0]);
+  }
+}
+
+// A + B + B + B (three sites on B, stepwise dissociation constants 1, 3 and 9 times 10 nM, off-
+// rates koff, 2 koff and 3 koff; 3 µM A and 9 µM B): the relaxation of its complexes where B
+// piles up cut the explicit step far below the transport's (14 093 steps at 0.01/s, and at
+// 0.1/s the run ended with the discretisation error after 1 915 steps). The implicit step
+// serves those points: at 1e-3/s the scans agree with the explicit step's to 1.5e-3 of the
+// loaded signal (measured 1.9e-4), and at 0.1/s the run reaches its last scan in transport
+// steps (367).
+TEST(KinetixImplicitStep, TrimerWithTightBindingRunsInTransportSteps) {
+  ModelFlag flag(&bHetABTrimer);
+  const std::shared_ptr<void> restore(nullptr, [keep = bKinetixImplicitReaction](void*) { bKinetixImplicitReaction = keep; });
+  auto run = [](double koff, bool implicit, std::vector<double>* scans, long* steps) {
+    bKinetixImplicitReaction = implicit;
+    SpeciesTable t;
+    t.nspecies = 5, t.ncomponents = 2;
+    t.Species(1, 4, 6e-7, 1e5, {1, 0});
+    t.Species(2, 2, 8e-7, 1e5, {0, 1});
+    t.Species(3, 5, 5.5e-7, 2e5, {1, 1});
+    t.Species(4, 6, 5e-7, 3e5, {1, 2});
+    t.Species(5, 7, 4.5e-7, 4e5, {1, 3});
+    t.KD[3] = 1e-8, t.KD[4] = 3e-8, t.KD[5] = 9e-8;
+    t.koff[3] = koff, t.koff[4] = 2 * koff, t.koff[5] = 3 * koff;
+    t.tot[1] = 3e-6, t.tot[2] = 9e-6;
+    KinetixRun r(50000, {1200, 2400, 3600}, 101, 6.2, 7.2);
+    r.ngrid = 300;
+    CSedKinetix& p = r.Load(t, 2);
+    const int code = r.Run();
+    for (int f = 1; f <= r.nfiles(); f++)
+      for (int i = 1; i <= 96; i++) scans->push_back(r.out[f][i]);  // the pile-up's last 5 points apart
+    *steps = p.CKXNumberOfIterations;
+    EXPECT_GT(p.CKXnImplicitSubsteps, implicit ? 0 : -1);
+    return code;
+  };
+  std::vector<double> implicitScans, explicitScans, fast;
+  long implicitSteps = 0, explicitSteps = 0, fastSteps = 0;
+  ASSERT_EQ(run(1e-3, true, &implicitScans, &implicitSteps), 0);
+  ASSERT_EQ(run(1e-3, false, &explicitScans, &explicitSteps), 0);
+  double worst = 0;
+  for (size_t i = 0; i < implicitScans.size(); i++) worst = std::fmax(worst, std::fabs(implicitScans[i] - explicitScans[i]));
+  EXPECT_LT(worst, 1.5e-3 * 1.2) << "the loaded signal is 1.2";
+  EXPECT_LT(implicitSteps, explicitSteps / 3);
+  EXPECT_EQ(run(0.1, true, &fast, &fastSteps), 0);
+  EXPECT_LT(fastSteps, 600);
 }
