@@ -273,10 +273,10 @@ void ReportFailure(ZEZIWindow* pTWindow, const std::vector<std::string>& why) {
     if (!x || !x->bIsActive || x->bNoModelFit) continue;
     const bool coded = x->xpDiscretizationError || x->xpTriDiagError;
     if (!coded && why[i].empty()) continue;
-    const std::string text = (!why[i].empty()        ? why[i]
-                              : x->xpTriDiagError     ? std::string("singular tridiagonal matrix")
-                                                      : std::string("discretization error: change grid size and readjust max dc/c")) +
-                             WithModelValues(x);
+    // The solver's own words name the values it ran with, as on the single-threaded path.
+    const std::string text = !why[i].empty()        ? why[i] + WithModelValues(x)
+                             : x->xpTriDiagError     ? std::string("singular tridiagonal matrix")
+                                                     : std::string("discretization error: change grid size and readjust max dc/c");
     if (RaiseSolverFailure(text)) return;
     if (!why[i].empty())
       XPMessageBox(pTWindow, text.c_str(), "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
