@@ -13,6 +13,7 @@
 #include "config/modelkeys.h"
 #include "distributions/globaldist.h"
 #include "distributions/prior.h"
+#include "evaluation/families.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitstate.h"
 #include "fitting/groups.h"
@@ -499,6 +500,15 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     gNSETS = std::max(gNSETS, iLINKMWLSET[x]);
     gNMULTIWLVEL = std::max(gNMULTIWLVEL, iLINKMWLWL[x]);
   }
+
+  // Loading concentrations the dialogs and prompts refuse (written before they checked them, or
+  // edited by hand) load as they stand, so that they can be mended; with the model and the links
+  // in place, the load names them and the runs refuse them.
+  const std::vector<std::string> loading = StoredLoadingFaultsOfAll();
+  for (const std::string& f : loading) warnings.push_back(f);
+  if (!loading.empty())
+    warnings.push_back("They were loaded; a run leaves their experiments out and a fit refuses them until they "
+                       "are changed under \"Concentrations (indep + associating species)\".");
 
   if (c.hasPrior) ReadPriorFromFile(ResolveConfigPath(c.priorPath, path, nullptr).c_str(), true);
 

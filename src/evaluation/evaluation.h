@@ -28,8 +28,12 @@ void MapComps();
 // Reports the error flags of the last Lamm run and why the earlier reacting-system solver did
 // not simulate (boxes; the discretisation and run-failure boxes once per fit).
 void SimulationErrorCheck(ZEZIWindow* pTWindow);
-// The same report for the given flags (an experiment's own on the threaded reacting path).
-void ReportSimulationErrors(int triDiagError, int discretizationError);
+// The same report for the given flags (an experiment's own on the threaded reacting path); the
+// boxes name the model's values and, with x, the loading concentrations x ran with.
+void ReportSimulationErrors(int triDiagError, int discretizationError, const CExperiment* x = nullptr);
+// "\nwith the model's values ...\nand the loading concentrations of experiment #N: ...", what a
+// solver failure adds to its text ("" for what is not known).
+std::string WithModelValues(const CExperiment* x);
 // Apparent s (S), D (cm²/s) and buoyant molar mass of the non-participating species, set by the
 // association branches.
 extern double SimNonPartiS, SimNonPartiD, SimNonPartiBuoyantMass;

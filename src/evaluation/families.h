@@ -22,9 +22,27 @@ bool FamilyEvaluates(ModelFamily f, int type);
 // It begins with StoredSedimentationFault.
 std::string WhyNotEvaluable(const CExperiment& e);
 // A solvent or cell value of a sedimentation experiment (v-bar, density, viscosity, meniscus,
-// bottom, temperature) that its dialog would refuse, named with the experiment's number; ""
-// when there is none.
+// bottom, temperature) that its dialog would refuse, or else a loading concentration of it
+// outside 0 to 10 M (StoredLoadingFaults), named with the experiment's number; "" when there is
+// none.
 std::string StoredSedimentationFault(const CExperiment& e);
+// A loading concentration the current interacting model runs e from, in uM, named as its prompt
+// names it: the total of a component ("total ca"), or, at sedimentation equilibrium without
+// mass balance, its free concentration at the reference radius of one scan. With ownOnly the
+// components e takes from a linked experiment are left out (their values are that one's).
+struct LoadingConcentration {
+  std::string name;
+  double micromolar;
+};
+std::vector<LoadingConcentration> LoadingConcentrations(const CExperiment& e, bool ownOnly);
+// e's own loading concentrations that the dialogs and prompts refuse (a file written before they
+// checked them, or edited by hand): "total ca 1e+30 uM must be from 0 to 10000000 uM".
+std::vector<std::string> StoredLoadingFaults(const CExperiment& e);
+// Those of every loaded experiment, each after "experiment #N: ": what loading a session says.
+std::vector<std::string> StoredLoadingFaultsOfAll();
+// "the loading concentrations of experiment #1: total ca 3 uM, total cb 1 uM", as e runs with
+// them; "" outside the interacting models.
+std::string LoadingConcentrationsInWords(const CExperiment& e);
 // Every such value of e, each named as its field ("v-bar (ml/g) 0 must be above 0 and at most
 // 5"), without the experiment's number: what loading its file says.
 std::vector<std::string> StoredSedimentationFaults(const CExperiment& e);

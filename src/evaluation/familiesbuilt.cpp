@@ -1,4 +1,5 @@
 // Which model family evaluates which experiment type, and the check before a run or fit.
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -13,6 +14,7 @@
 #include "experiments/xperimnt.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsdialog.h"
+#include "parameters/paramsfields.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/xptemplates.h"
@@ -132,8 +134,92 @@ std::vector<std::string> StoredSedimentationFaults(const CExperiment& e) {
   return faults;
 }
 
+namespace {
+
+// The link table of component c (1 A ... 4 D; D has none: always the experiment's own).
+const int* LinkTable(int c) {
+  switch (c) {
+    case 1: return iLINKCONCSA;
+    case 2: return iLINKCONCSB;
+    case 3: return iLINKCONCSC;
+    default: return nullptr;
+  }
+}
+
+int LoadingComponents() {
+  if (IsOneComponentInteractingSystem()) return 1;
+  if (IsTwoComponentInteractingSystem()) return 2;
+  if (IsThreeComponentInteractingSystem()) return 3;
+  if (IsQuadComponentInteractingSystem()) return 4;
+  return 0;
+}
+
+// The experiment whose value of component c experiment e runs with (e itself when unlinked).
+const CExperiment* LoadingSource(const CExperiment& e, int c) {
+  const int* table = LinkTable(c);
+  const int n = e.iExperimentNumber;
+  if (!table || n < 1 || n > iMaxExp) return &e;
+  const int m = table[n];
+  const CExperiment* source = m >= 1 && m <= iMaxExp && ppAllExperiments ? ppAllExperiments[m] : nullptr;
+  return source ? source : &e;
+}
+
+}  // namespace
+
+std::vector<LoadingConcentration> LoadingConcentrations(const CExperiment& e, bool ownOnly) {
+  std::vector<LoadingConcentration> out;
+  const int t = e.ExperimentType;
+  const int nc = LoadingComponents();
+  if (nc == 0 || !(t == SEDVELOCITY || t == DLS || t == SEDEQUILIBRIUM || t == MULTISEDEQ)) return out;
+  const char letters[] = " abcd";
+  // Totals where the model conserves mass (always in velocity and DLS); else the free
+  // concentration at the reference radius of each scan.
+  const bool totals = bSedEqMassConservation || t == SEDVELOCITY || t == DLS;
+  for (int c = 1; c <= nc; ++c) {
+    const CExperiment* from = LoadingSource(e, c);
+    if (from != &e && ownOnly) continue;
+    if (totals) {
+      if (from->pLocalConcentrations)
+        out.push_back({plat::CFormat("total c%c", letters[c]), 1e6 * from->pLocalConcentrations[c]});
+    } else if (c <= 3 && from->ppMultiLocalConcentrations) {
+      for (int f = 1; f <= std::min(e.NFILES, from->NFILES); ++f)
+        out.push_back({plat::CFormat("free c%c at rb, file %s", letters[c],
+                                     from->ppDataFileNames && from->ppDataFileNames[f] ? from->ppDataFileNames[f] : ""),
+                       1e6 * from->ppMultiLocalConcentrations[f][c]});
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> StoredLoadingFaults(const CExperiment& e) {
+  std::vector<std::string> faults;
+  for (const LoadingConcentration& l : LoadingConcentrations(e, true)) {
+    const std::string why = ParamsDomainFault(LoadingDomain(), l.micromolar);
+    if (!why.empty()) faults.push_back(plat::CFormat("%s %g uM %s uM", l.name.c_str(), l.micromolar, why.c_str()));
+  }
+  return faults;
+}
+
+std::vector<std::string> StoredLoadingFaultsOfAll() {
+  std::vector<std::string> faults;
+  for (int n = 1; n <= iMaxExp && ppAllExperiments; ++n)
+    if (const CExperiment* x = ppAllExperiments[n])
+      for (const std::string& f : StoredLoadingFaults(*x))
+        faults.push_back(Numbered("experiment #%d: ", x->iExperimentNumber) + f);
+  return faults;
+}
+
+std::string LoadingConcentrationsInWords(const CExperiment& e) {
+  std::string words;
+  for (const LoadingConcentration& l : LoadingConcentrations(e, false))
+    words += (words.empty() ? "" : ", ") + l.name + plat::CFormat(" %g uM", l.micromolar);
+  if (words.empty()) return words;
+  return Numbered("the loading concentrations of experiment #%d: ", e.iExperimentNumber) + words;
+}
+
 std::string StoredSedimentationFault(const CExperiment& e) {
-  const std::vector<std::string> faults = StoredSedimentationFaults(e);
+  std::vector<std::string> faults = StoredSedimentationFaults(e);
+  if (faults.empty()) faults = StoredLoadingFaults(e);
   return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();
 }
 

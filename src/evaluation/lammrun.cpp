@@ -3,6 +3,7 @@
 #include "datafiles/xladat.h"
 #include "distributions/kernelstate.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/families.h"
 #include "evaluation/physconstants.h"
 #include "evaluation/reacting.h"
 #include "experiments/xperimnt.h"
@@ -23,14 +24,15 @@
 
 bool bAccumulateSVData = false;
 
-namespace {
 // A solver failure names the values of the model it ran with: a value typed (a huge mass, a
-// steep self-association) makes a boundary no grid follows, and the grid alone says not which.
-std::string WithModelValues() {
+// steep self-association, a loading concentration of molar) makes a boundary no grid follows,
+// and the grid alone says not which. The loading concentrations are those of the experiment run.
+std::string WithModelValues(const CExperiment* x) {
   const std::string values = ModelValuesInWords();
-  return values.empty() ? std::string() : "\nwith the model's values " + values;
+  const std::string loading = x ? LoadingConcentrationsInWords(*x) : std::string();
+  return (values.empty() ? std::string() : "\nwith the model's values " + values) +
+         (loading.empty() ? std::string() : "\nand " + loading);
 }
-}  // namespace
 
 void CExperiment::ResetCLammErrors() {
   BKBINTERRUPT = false;
@@ -119,11 +121,11 @@ void CExperiment::RunCKXLammSimStandard(double s, double Mb, int compo, CSedKine
   // inside a fit once, at the fit's end.
   if (DiscretizationError && !pCKXLamm->CKXFailure.empty()) {
     DiscretizationError = 0;
-    const std::string failure = pCKXLamm->CKXFailure + WithModelValues();
+    const std::string failure = pCKXLamm->CKXFailure + WithModelValues(this);
     if (!RaiseSolverFailure(failure))
       plat::MessageBox(failure, "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
   }
-  SimulationErrorCheck(pTWindow);
+  ReportSimulationErrors(TriDiagError, DiscretizationError, this);
 }
 
 void LoadCKXStandard(CExperiment* x, double s, double Mb, int compo, CSedKinetix* pCKXLamm,
@@ -162,12 +164,12 @@ void LoadCKXStandard(CExperiment* x, double s, double Mb, int compo, CSedKinetix
 
 void SimulationErrorCheck(ZEZIWindow*) { ReportSimulationErrors(TriDiagError, DiscretizationError); }
 
-void ReportSimulationErrors(int triDiagError, int discretizationError) {
+void ReportSimulationErrors(int triDiagError, int discretizationError, const CExperiment* x) {
   if (bSimForDistribution && BKBINTERRUPT) bSimForDistributionError = true;
   if (triDiagError) {
     PlaySoundError();
     bSimForDistributionError = true;
-    plat::MessageBox("singular tridiagonal matrix!" + WithModelValues(), "ERROR in simulation", plat::MB_OK);
+    plat::MessageBox("singular tridiagonal matrix!" + WithModelValues(x), "ERROR in simulation", plat::MB_OK);
     StopSoundFun();
   }
   if (discretizationError) {
@@ -175,7 +177,7 @@ void ReportSimulationErrors(int triDiagError, int discretizationError) {
     bSimForDistributionError = true;
     const bool once = bInOptimization || bInCovarianceEvaluations;
     if (!once || !bDiscretErrorWasWarned) {
-      plat::MessageBox("change grid size and readjust max dc/c" + WithModelValues(), "DISCRETIZATION ERROR",
+      plat::MessageBox("change grid size and readjust max dc/c" + WithModelValues(x), "DISCRETIZATION ERROR",
                        plat::MB_OK | plat::MB_ICONEXCLAMATION);
       if (once) bDiscretErrorWasWarned = true;
     }
@@ -187,7 +189,7 @@ void ReportSimulationErrors(int triDiagError, int discretizationError) {
     PlaySoundError();
     bSimForDistributionError = true;
     if (!bInOptimization || !warnedInOptimization) {
-      plat::MessageBox(SedReactRunErrorText(SedReactRunError), "ERROR in simulation",
+      plat::MessageBox(SedReactRunErrorText(SedReactRunError) + WithModelValues(x), "ERROR in simulation",
                        plat::MB_OK | plat::MB_ICONEXCLAMATION);
       warnedInOptimization = bInOptimization;
     }

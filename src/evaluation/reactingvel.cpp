@@ -175,7 +175,7 @@ bool RunTable(CExperiment* x, ZEZIWindow* w) {
   BKBINTERRUPT = false;
   SedReactEvolution();
   EndGlobalArrayRun();
-  SimulationErrorCheck(w);
+  ReportSimulationErrors(TriDiagError, DiscretizationError, x);
   return true;
 }
 

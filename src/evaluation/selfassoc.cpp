@@ -359,7 +359,7 @@ bool RunRapid(CExperiment* x, ZEZIWindow* w) {
   MDStepLimit = 0;
   MDStepLimitEndTime = 0;
   if (nGridSize != setGrid) ChangeNGrid(setGrid);
-  SimulationErrorCheck(w);
+  ReportSimulationErrors(TriDiagError, DiscretizationError, x);
   return true;
 }
 

@@ -23,6 +23,7 @@
 
 #include "distributions/kernelstate.h"
 #include "evaluation/evaluation.h"
+#include "evaluation/families.h"
 #include "evaluation/hydrodynamics.h"
 #include "evaluation/reacting.h"
 #include "experiments/xpcollection.h"
@@ -180,7 +181,7 @@ class MultiThreadCKXLamm {
     for (int i; (i = nextxp->fetch_add(1)) <= iMaxExp;) {
       icurrentsimxp = i;
       CExperiment* x = ppAllExperiments[i];
-      if (!x || !x->bIsActive) continue;
+      if (!x || !x->bIsActive || x->bNoModelFit) continue;
       x->xpDiscretizationError = x->xpTriDiagError = 0;
       if (BKBINTERRUPT) continue;
       if (simoutput) ProgressStart(x, pTWindow, i);
@@ -220,6 +221,14 @@ bool PrepareMultiThreadSVKinetix(ZEZIWindow* pTWindow) {
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments[i];
     if (!x || !x->bIsActive) continue;
+    // What the model cannot evaluate (a value its dialogs refuse, stored in its file) is left
+    // out, with its fit at zero, as on the single-threaded path: the run command has said why.
+    x->bNoModelFit = !WhyNotEvaluable(*x).empty();
+    if (x->bNoModelFit) {
+      for (int k = 1; k <= x->NFILES; ++k)
+        for (int j = 1; j <= x->NDAT[k]; ++j) x->ppAFit[k][j] = 0;
+      continue;
+    }
     if (!PrepareExperiment(x, pTWindow)) return false;
   }
   bSedEqMassConservation = true;
@@ -261,15 +270,16 @@ void JoinPollingKeys(std::vector<std::unique_ptr<plat::WorkerThread>>& threads, 
 void ReportFailure(ZEZIWindow* pTWindow, const std::vector<std::string>& why) {
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments[i];
-    if (!x || !x->bIsActive) continue;
+    if (!x || !x->bIsActive || x->bNoModelFit) continue;
     const bool coded = x->xpDiscretizationError || x->xpTriDiagError;
     if (!coded && why[i].empty()) continue;
-    const std::string text = !why[i].empty()        ? why[i]
+    // The solver's own words name the values it ran with, as on the single-threaded path.
+    const std::string text = !why[i].empty()        ? why[i] + WithModelValues(x)
                              : x->xpTriDiagError     ? std::string("singular tridiagonal matrix")
                                                      : std::string("discretization error: change grid size and readjust max dc/c");
     if (RaiseSolverFailure(text)) return;
     if (!why[i].empty())
-      XPMessageBox(pTWindow, why[i].c_str(), "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      XPMessageBox(pTWindow, text.c_str(), "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
     else
       XPSimulationErrorCheck(x, pTWindow);
     return;
@@ -313,7 +323,7 @@ void RunMultiThreadSVKinetix(ZEZIWindow* pTWindow) {
   } else if (prepared) {
     for (int i = 1; i <= iMaxExp; ++i) {
       CExperiment* x = ppAllExperiments[i];
-      if (!x || !x->bIsActive) continue;
+      if (!x || !x->bIsActive || x->bNoModelFit) continue;
       x->xpDiscretizationError = x->xpTriDiagError = 0;
       if (output) ProgressStart(x, pTWindow, i);
       const int err = RunSVKinetixSedimentationInThread(x, pTWindow, &why[i]);
@@ -336,7 +346,7 @@ bool XPTranslateCLammErrors(CExperiment* x, int LammEqError) {
 }
 
 void XPSimulationErrorCheck(CExperiment* x, ZEZIWindow*) {
-  ReportSimulationErrors(x->xpTriDiagError, x->xpDiscretizationError);
+  ReportSimulationErrors(x->xpTriDiagError, x->xpDiscretizationError, x);
 }
 
 namespace {

@@ -39,7 +39,7 @@ int NextActive(int n) {
 // Asks a concentration in uM for a value kept in M; a cancelled prompt keeps it.
 void AskMicromolar(const char* prompt, float& molar) {
   float v = molar * 1e6f;
-  if (AskNumber(NumberPrompt::Concentration, &v, v, true, prompt, kCaption)) molar = v * 1e-6f;
+  if (AskNumber(NumberPrompt::LoadingConcentration, &v, v, true, prompt, kCaption)) molar = v * 1e-6f;
 }
 void AskRatio(const char* prompt, float& value) {
   float v = value;
@@ -294,7 +294,7 @@ void LinkAction(ZEZIWindow* w, char letter, int x, int pressed) {
                                     : "total cc loaded [uM] in experiment %d:",
                     x);
       float v = e->pLocalConcentrations ? e->pLocalConcentrations[entry] * 1e6f : 0.0f;
-      confirmed = AskNumber(NumberPrompt::Concentration, &v, v, true, text, kCaption);
+      confirmed = AskNumber(NumberPrompt::LoadingConcentration, &v, v, true, text, kCaption);
       if (confirmed && e->pLocalConcentrations) e->pLocalConcentrations[entry] = v * 1e-6f;
       // The concentration of B keeps its value on cancel and its button is still shown anew.
       if (letter == 'B') confirmed = true;

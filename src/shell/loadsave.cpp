@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "distributions/prior.h"
+#include "evaluation/families.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
@@ -251,6 +252,23 @@ void ZEZIWindow::CmLoadSurfBindCompExperiment() { CmLoadExperiment(SPRSOLCOMP); 
 void ZEZIWindow::CmLoadSpectroscopyExperiment() { CmLoadExperiment(SPECTROSCOPY); }
 void ZEZIWindow::CmLoadAnisotropyExperiment() { CmLoadExperiment(ANISOTROPY); }
 
+namespace {
+
+// An experiment file loaded alone whose loading concentrations the current model's dialogs and
+// prompts refuse: said at the load, as a session's are (the runs leave it out until mended).
+void SayLoadingRefused(ZEZIWindow* w, int slot, const std::string& path) {
+  const CExperiment* x = slot > 0 && ppAllExperiments ? ppAllExperiments[slot] : nullptr;
+  const std::vector<std::string> faults = x ? StoredLoadingFaults(*x) : std::vector<std::string>();
+  if (faults.empty()) return;
+  std::string text = path + "\nholds loading concentrations the current model does not take:";
+  for (const std::string& f : faults) text += "\n  " + f;
+  text += "\nThe experiment is loaded; a run leaves it out and a fit refuses it until they are changed under "
+          "\"Concentrations (indep + associating species)\".";
+  w->MessageBox(text.c_str(), "LOADING EXPERIMENT", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+}  // namespace
+
 void ZEZIWindow::CmLoadCompleteExperiment() {
   StopSoundFun();
   LoadIniDirectory();
@@ -262,7 +280,7 @@ void ZEZIWindow::CmLoadCompleteExperiment() {
   if (!chosen.empty()) {
     SaveOldDirFile(chosen.front().c_str(), 0);
     nskipfiles = 1;
-    AddExperiment(this, chosen.front().c_str());
+    SayLoadingRefused(this, AddExperiment(this, chosen.front().c_str()), chosen.front());
   }
   CmDataRange();
   UpdateXPDependentMenu();
@@ -285,7 +303,7 @@ void ZEZIWindow::EvDropFiles(const std::vector<std::string>& paths) {
     } else if (ext == ".talvorn_PRIOR") {
       ReadPriorFromFile(path.c_str(), true);
     } else if (ext == ".xp") {
-      AddExperiment(this, path.c_str());
+      SayLoadingRefused(this, AddExperiment(this, path.c_str()), path);
     } else if (const int type = ExtensionType(ext); type != NONE) {
       const bool keep = bDontAskVBar20;
       if (type != DLS && type != SURFBIND && type != ISOTHERM) bDontAskVBar20 = true;

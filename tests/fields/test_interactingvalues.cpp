@@ -106,6 +106,9 @@ TEST_F(InteractingValues, ABoundaryNoRefinedGridResolvesEndsPromptlyInTheBoxNami
   const Outcome o = Run(563, 565, "412=-2");
   EXPECT_NE(o.boxes.find("DISCRETIZATION ERROR: change grid size"), std::string::npos) << o.boxes;
   EXPECT_NE(o.boxes.find("L = log10(Kdi/Kd1n) -2"), std::string::npos) << o.boxes;
+  // A polymer's boundary depends on how far the loading is above its critical concentration.
+  EXPECT_NE(o.boxes.find("\nand the loading concentrations of experiment #1: total ca 1 uM"), std::string::npos)
+      << o.boxes;
   EXPECT_LT(MDNodeSteps, 20'000'000) << "grid nodes x steps of the run and its refinements";
   EXPECT_EQ(nGridSize, set);
 }

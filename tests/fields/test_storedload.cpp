@@ -2,6 +2,7 @@
 // by hand) load as they stand, so that they can be mended in the dialog, and the load names every
 // such value in one notice; the run then refuses naming the first. A file holding values at the
 // very edge of what the dialog takes loads and runs without a word.
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "examplesweep.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
 #include "platform/headless/headless.h"
 
 namespace {
@@ -37,10 +40,9 @@ class StoredLoad : public ExampleSweepTest {
       if (e.kind == "messagebox") boxes += e.caption + ": " + e.text + "\n";
     return boxes;
   }
-  int RunExample(const std::string& script) {
+  int RunExample(const std::string& script, const std::string& config = "twospecies.talvorn") {
     std::ostringstream out, err;
-    const int rc = plat::script::RunScript("autoack on\n" + script, "test", {dir_ + "example/twospecies.talvorn"},
-                                           out, err);
+    const int rc = plat::script::RunScript("autoack on\n" + script, "test", {dir_ + "example/" + config}, out, err);
     err_ = err.str() + out.str();
     return rc;
   }
@@ -90,6 +92,75 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   EXPECT_EQ(notices, 2u) << boxes;
   EXPECT_NE(boxes.find("cannot run with its parameters:\n  Species 1 M = 0: must be above 0"), std::string::npos)
       << boxes;
+}
+
+// Loading concentrations stored in a session of the A + B + B model (its experiment file holds
+// them in M): one outside 0 to 10 M, the range the dialogs and prompts take, is named when the
+// session or the file alone loads, and the run leaves the experiment out instead of running it
+// into a solver box; 3 uM, 0 for an absent species and 1 M load without a word and run, and
+// where the solver cannot follow 1 M its box names the loading concentrations.
+TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLoadAndLeftOutOfTheRun) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const std::string a = "1.000000e-06 (pLocalConcentrations[1])", b = "1.000000e-06 (pLocalConcentrations[2])";
+  const struct {
+    const char* ca;
+    const char* cb;
+    const char* named;  // the refusal, or for a value taken the solver's box (empty: none)
+  } cases[] = {
+      {"1e24", "1e-6", "experiment #1: total ca 1e+30 uM must be from 0 to 10000000 uM"},
+      {"1e-6", "-1e-6", "experiment #1: total cb -1 uM must be from 0 to 10000000 uM"},
+      {"3e-6", "0", ""},
+      {"1", "1e-6", "and the loading concentrations of experiment #1: total ca 1e+06 uM, total cb 1 uM"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.ca) + " " + c.cb);
+    FreshWithExample();
+    const std::string ex = dir_ + "example/";
+    ASSERT_EQ(RunExample("dialog 306\ncommand 481\ndialog 480\ncommand 212\nsave \"" + ex +
+                         "abb.talvorn\"\nmessagebox No\ncommand 803\n"),
+              0)
+        << err_;
+    ASSERT_NO_FATAL_FAILURE(Edited("xp1.xp", "xp1.xp", {{a, std::string(c.ca) + " (pLocalConcentrations[1])"},
+                                                        {b, std::string(c.cb) + " (pLocalConcentrations[2])"}}));
+    ASSERT_EQ(RunExample("messagebox Yes match \"switch to\"\ndialog 480 press 2\ncommand 213\nopen \"" + ex + "xp1.xp\"\ncommand 523\n", "abb.talvorn"),
+              0)
+        << err_;
+    std::string boxes = Boxes();
+    const std::string ask = "LOAD GLOBAL PARAMETERS: switch to A+B+B<->AB+B<->ABB hetero-association model?\n";
+    ASSERT_EQ(boxes.rfind(ask, 0), 0u) << boxes;
+    boxes.erase(0, ask.size());
+    // The largest value of experiment 1's model: 0 where it was left out.
+    float model = 0;
+    const CExperiment* x = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+    ASSERT_NE(x, nullptr);
+    for (int k = 1; k <= x->NFILES; ++k)
+      for (int i = 1; i <= x->NDAT[k]; ++i) model = std::fmax(model, x->ppAFit[k][i]);
+    const bool refused = std::string(c.named).rfind("experiment #1: ", 0) == 0;
+    if (refused) {
+      const std::string fault = std::string(c.named).substr(15);
+      EXPECT_NE(boxes.find("Loading Configuration: configuration " + ex + "abb.talvorn:\n" + c.named + "\n"),
+                std::string::npos)
+          << boxes;
+      EXPECT_NE(boxes.find("Global Run: The current model cannot evaluate:\n  " + std::string(c.named) + "\n"),
+                std::string::npos)
+          << boxes;
+      EXPECT_NE(boxes.find("LOADING EXPERIMENT: " + ex + "xp1.xp\nholds loading concentrations the current model "
+                           "does not take:\n  " + fault + "\n"),
+                std::string::npos)
+          << boxes;
+      EXPECT_EQ(boxes.find("ERROR"), std::string::npos) << "the experiment left out is not run\n" << boxes;
+      EXPECT_EQ(model, 0.0f);
+    } else {
+      EXPECT_EQ(boxes.find("Loading"), std::string::npos) << boxes;
+      EXPECT_EQ(boxes.find("LOADING"), std::string::npos) << boxes;
+      EXPECT_EQ(boxes.find("cannot evaluate"), std::string::npos) << boxes;
+      if (*c.named)
+        EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
+      else
+        EXPECT_EQ(boxes, "");
+      if (!*c.named) EXPECT_GT(model, 0.01f);
+    }
+  }
 }
 
 }  // namespace
