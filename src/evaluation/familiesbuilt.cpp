@@ -121,7 +121,9 @@ std::vector<std::string> StoredSedimentationFaults(const CExperiment& e) {
   std::vector<Stored> rows = {{458, e.VBAR}, {459, e.fBufferDensity}, {469, e.Meniscus}, {470, e.Bottom},
                               {736, e.fAverageTemperature}};
   if (t == SEDVELOCITY) rows.push_back({460, 10.0 * e.fBufferViscosity});  // stored in Pa s, shown in P
-  const std::vector<NumberField> fields = XPNumberFields(399);
+  // The velocity dialog's table is fixed: made once, not again for each species of a
+  // distribution's thousands of runs.
+  static const std::vector<NumberField> fields = XPNumberFields(399);
   for (const Stored& r : rows)
     for (const NumberField& f : fields)
       if (f.id == r.field && !((r.field == 469 || r.field == 470) && r.shown == 0)) {

@@ -2,6 +2,7 @@
 // bottom (a label, an edit, a switch); every other control of the record follows hidden.
 #include "resources/xptemplates.h"
 
+#include <map>
 #include <set>
 
 #include "platform/ui/ui.h"
@@ -321,12 +322,25 @@ std::vector<int> XPDialogDisabledControls(int id) {
 }
 
 std::string XPFieldLabel(int id, int editId) {
-  std::vector<Row> rows = Common(id);
-  const std::vector<Row> own = RowsOf(id);
-  rows.insert(rows.end(), own.begin(), own.end());
-  for (const Row& r : rows)
-    if (r.edit == editId && r.label) return r.label;
-  return {};
+  // The labels of each template's edits (the first row that shows one), made once: the
+  // dialogs and the runs' checks ask for them field by field.
+  const auto of = [](int k) {
+    std::map<int, std::string> m;
+    for (const std::vector<Row>& rows : {Common(k), RowsOf(k)})
+      for (const Row& r : rows)
+        if (r.label) m.emplace(r.edit, r.label);
+    return m;
+  };
+  static const std::map<int, std::map<int, std::string>> labels = [&of] {
+    std::map<int, std::map<int, std::string>> all;
+    for (int k : XPDialogTemplateIds()) all[k] = of(k);
+    return all;
+  }();
+  const auto t = labels.find(id);
+  const std::map<int, std::string> other = t == labels.end() ? of(id) : std::map<int, std::string>();
+  const std::map<int, std::string>& m = t == labels.end() ? other : t->second;
+  const auto l = m.find(editId);
+  return l == m.end() ? std::string() : l->second;
 }
 
 plat::DialogTemplate XPDialogTemplate(int id) {

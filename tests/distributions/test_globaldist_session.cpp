@@ -278,8 +278,10 @@ void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& mod
   EXPECT_TRUE(said) << Read("run.svg");
 }
 
+// Three scans make a build of some 6e9 products, 300 times the poll's work: enough to be
+// stopped inside it, at a fifth of the cost of the species' sixteen scans.
 TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsOfTwoThousandNodes) {
-  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three"));
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three", 3));
   ExpectAKeyStopsTheNormalEquations("command 520\ndialog 320 " + Id("c1Edit") + "=2000 " + Id("d1Edit") + "=0.5 " +
                                         Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") +
                                         "=0.7 press 1\ncommand 212\n",

@@ -42,6 +42,7 @@ TEST_F(NumberFields, EveryDialogFieldRefusesNamingItOrTakes) {
     for (const NumberField& f : fields) listed.insert(f.id);
     const plat::DialogTemplate t = XPDialogTemplate(id);
     const std::vector<int> greyed = XPDialogDisabledControls(id);
+    const XTransferStruct typical = TypicalRecord(id);  // made once: each value types into a copy
     for (const plat::ControlTemplate& c : t.controls)
       if (c.kind == plat::ControlKind::Edit && c.visible && !kTextFields.count(c.id))
         EXPECT_TRUE(listed.count(c.id)) << "template " << id << " shows field " << c.id << " with no rule";
@@ -50,8 +51,8 @@ TEST_F(NumberFields, EveryDialogFieldRefusesNamingItOrTakes) {
                                   [&](const plat::ControlTemplate& k) { return k.id == f.id; });
       if (c == t.controls.end() || !c->visible || std::count(greyed.begin(), greyed.end(), f.id)) continue;
       entries.push_back({"experiment dialog " + std::to_string(id), f.name, f.quantity,
-                         [id, f](const std::string& text) {
-                           XTransferStruct ts = TypicalRecord(id);
+                         [id, f, typical](const std::string& text) {
+                           XTransferStruct ts = typical;
                            // A link field is typed with its switch on.
                            std::vector<std::pair<int, std::string>> set = {{f.id, text}};
                            if (f.whenChecked) set.push_back({f.whenChecked, "1"});
