@@ -737,6 +737,9 @@ std::string TwoDAxisText() {
 // found. (A fit's trial with no amount is a poor point the fit moves away from.)
 std::string NoAmountFault(bool continuous) {
   if (bInContiOpt || bInContiSimplexSim) return std::string();
+  // A key that ended the first solve left its amounts at 0 where it stood: they say nothing of
+  // the data, and the run ends as one stopped by a key.
+  if (BKBINTERRUPT) return std::string();
   const int n = nDistribSpecies;
   for (int k = 1; k <= n; ++k)
     if (GlobDistSolution[k] > 0 && std::isfinite(GlobDistSolution[k])) return std::string();

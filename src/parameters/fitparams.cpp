@@ -5,6 +5,7 @@
 #include <cstring>
 #include <set>
 
+#include "experiments/txpbox.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
@@ -384,6 +385,21 @@ ParamsFieldMap NonPartiRows() {
           {"XSpecEditS", "%.3f", &NonPartiS, ParamsBack::Float, "XSpecSCh", &bFitNonPartiS,
            PhysDomain::SedimentationCoefficient},
           {nullptr, nullptr, {}, ParamsBack::Float, "XSpecCCh", &bFitNonPartiConc}};
+}
+
+ParamsDomain FirstExperimentExtinctionDomain(int xpEditId) {
+  const CExperiment* x = ppAllExperiments && GetNExpAllocated() >= 1 ? ppAllExperiments[1] : nullptr;
+  if (!x) return {};
+  for (const NumberField& f : XPNumberFields(XPDialogTemplateId(*x))) {
+    // Titrations keep other quantities in these fields.
+    if (f.id != xpEditId || (f.quantity != FieldQuantity::Extinction && f.quantity != FieldQuantity::SignalChange))
+      continue;
+    const TypedRange r = TypedRangeOf(f.quantity);
+    ParamsDomain d(r.lo, r.hi);
+    d.whole = r.whole;
+    return d;
+  }
+  return {};
 }
 
 void FillNonParti(TTransferStruct& r, bool group) {

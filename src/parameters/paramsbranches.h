@@ -65,6 +65,14 @@ ParamsFieldMap NonPartiRows();
 // Whether the template shown is one of the non-participating species variants.
 bool IsNonPartiTemplate(int id);
 
+// The experiment dialog's fields of the extinction coefficients of A and B.
+constexpr int kXpExtinctionAEdit = 473, kXpExtinctionBEdit = 474;
+// What experiment 1's own dialog takes as the extinction coefficient in its field `xpEditId`
+// (from 0 for sedimentation data, signed for spectroscopy), for the Global Parameters fields
+// that show the same stored value: a value is then refused in both dialogs alike. No limit
+// without an experiment 1 or where that field holds another quantity.
+ParamsDomain FirstExperimentExtinctionDomain(int xpEditId);
+
 // The concentrations of A and B in c1Edit and c2Edit: experiment 1's loading concentrations in
 // uM (B as the molar ratio while that option is on), or the isotherm correction factors. Without
 // an experiment 1 with local concentrations the fields show "1", or keep the species text.

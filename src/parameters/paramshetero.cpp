@@ -308,6 +308,10 @@ void HeteroRead(TTransferStruct& r, FitParamsRun& run) {
 ParamsFieldMap HeteroFields(int templateId) {
   ParamsFieldMap m = {{"c1Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()},
                       {"c2Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()}};
+  if (!bXpContainSpectroscopy) {
+    m.push_back({"s1Edit", nullptr, {}, B::Float, nullptr, {}, FirstExperimentExtinctionDomain(kXpExtinctionAEdit)});
+    m.push_back({"c4Edit", nullptr, {}, B::Float, nullptr, {}, FirstExperimentExtinctionDomain(kXpExtinctionBEdit)});
+  }
   for (const ParamsFieldMap& more : {KaMap(), MassesMap(), SValuesMap(), IncompetentMap(), KoffMap(),
                                      ModelMap(), LinkageMap(), AnisotropyMap(templateId)})
     m.insert(m.end(), more.begin(), more.end());

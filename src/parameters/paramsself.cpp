@@ -288,7 +288,7 @@ ParamsFieldMap SelfFields(int templateId) {
       // The loading concentration in uM (at most 10 M), or the isotherms' correction factor.
       {"c1Edit", nullptr, {}, B::Float, nullptr, {}, LoadingDomain()},
       {"d1Edit", nullptr, &AssocMassA, B::Float, nullptr, {}, D::MolarMass},
-      {"s1Edit", nullptr, {}},
+      {"s1Edit", nullptr, {}, B::Float, nullptr, {}, FirstExperimentExtinctionDomain(kXpExtinctionAEdit)},
       {"s2Edit", nullptr, &IncompetentFractA, B::Float, nullptr, {}, D::Fraction},
       {"mnEdit", nullptr, &logkcdepsmgml, B::Float, nullptr, {}, LogDomain()},
       {"eqVirialBEdit", nullptr, &EqSecondVirialB}};

@@ -26,6 +26,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "distributions/mcdplot.h"
+#include "distributions/mixcontidisc.h"
 #include "distributions/normaleqcore.h"
 #include "kit/linsolve.h"
 #include "platform/gdi/metafile.h"
@@ -327,6 +328,35 @@ TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistribut
   EXPECT_LE(NNLSWork - pressAt, kNNLSPollWork + static_cast<double>(n) * n + n);
   // The refinement counts the check that sees the key and ends it, and no step.
   EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no refinement step after the key";
+  bool said = false;
+  for (const std::string& l : ResultLines(Read("run.svg")))
+    said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
+  EXPECT_TRUE(said) << Read("run.svg");
+}
+
+// A key read in the run's first solve, the one at amplitudes 1, leaves every amount at 0 where
+// the solve stood. That says nothing of the data: the run ends as stopped by a key, without the
+// box that no species describes the data, and no further solve step follows.
+TEST_F(GlobalDistSession, AKeyInTheFirstSolveEndsTheRunAsStoppedNotAsDescribingNothing) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+  bExportNormalEquations = false;
+  // The first poll once the normal equations are built (the build draws its progress through
+  // hdcnormEQ, which the first solve at amplitudes 1 runs without).
+  const double built = NormalEqProductWork;
+  const long steps = DistSolveInnerSteps;
+  hb().injectKeyWhen([&] { return NormalEqProductWork > built && hdcnormEQ == nullptr; });
+  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 527\ndialog 318 " +
+                         Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=10 " +
+                         Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=1.0 " + Id("s3Edit") + "=1.9 " + Id("c4Edit") +
+                         "=0.3 " + Id("autosgridCh") + "=0 press 1\ncommand 212\ncommand 542\ncommand 213\n" +
+                         "picture \"" + dir_ + "run.svg\"\n",
+                     {dir_ + "x1.xp"});
+  const bool read = !hb().peekKey();
+  hb().injectKeyWhen(nullptr);
+  ASSERT_EQ(rc, 0) << err_;
+  EXPECT_TRUE(read) << "the key was read";
+  EXPECT_EQ(out_.find("every amount came out 0"), std::string::npos) << out_;
+  EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no solve step after the key";
   bool said = false;
   for (const std::string& l : ResultLines(Read("run.svg")))
     said = said || l.find("Global Run STOPPED by a key") != std::string::npos;

@@ -135,6 +135,13 @@ TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesT
       {267, 314, "405=1e30", "concentration of A (experiment 1): 1e+30 must be from 0 to 10000000"},
       {267, 314, "412=1e30", "concentration of B or molar ratio B/A: 1e+30 must be from 0 to 10000000"},
       {267, 314, "405=3 412=0.5", ""},
+      // Experiment 1's extinction coefficients, shown here too, take what its own dialog takes
+      // for velocity data.
+      {197, 321, "407=-1", "ext.coeff. (xp1): -1 must be from 0 to 1e+12"},
+      {197, 321, "407=40000", ""},
+      {267, 314, "407=-1", "extico a: -1 must be from 0 to 1e+12"},
+      {267, 314, "426=1e30", "extico b: 1e+30 must be from 0 to 1e+12"},
+      {267, 314, "407=0 426=40000", ""},
       // D in 1e-7 cm^2/s beyond 1e-3 cm^2/s; D = 0 is the model without diffusion.
       {198, 400, "406=1e30", "Species 1 D: 1e+30 must be from 0 to 10000 (1e-7 cm^2/s)", dAndS},
       {198, 400, "413=-1", "Species 2 D: -1 must be from 0 to 10000 (1e-7 cm^2/s)", dAndS},

@@ -268,6 +268,33 @@ TEST(Gui, MenusAndAcceleratorsRunCommands) {
   EXPECT_EQ(c.color, RGB(0, 160, 0));
 }
 
+// Alt and a letter underlined in the menu bar ("&Global Parameters") is an accelerator of the
+// table too (Alt+G, the Lamm options): the window claims the key before the bar's shortcut, so
+// the key runs the table's command. Alt with a letter the table does not hold stays the bar's.
+TEST(Gui, AnAltAcceleratorIsTheTablesBeforeTheMenuBarsLetter) {
+  Content& c = TheContent();
+  auto& w = App().Window();
+  plat::MenuBar bar;
+  bar.popups.push_back(plat::MenuItem::popup("&View", {plat::MenuItem::command("&Nothing", 3)}));
+  bar.popups.push_back(plat::MenuItem::command("&Global", 4));
+  w.SetMenuBar(bar);
+  plat::AcceleratorTable acc;
+  acc.entries.push_back({"G", false, true, false, 1});
+  w.SetAccelerators(acc);
+  settle();
+  QWidget* canvas = w.centralWidget();
+  for (const auto& [key, claimed] : {std::pair{Qt::Key_G, true}, std::pair{Qt::Key_V, false}}) {
+    QKeyEvent override(QEvent::ShortcutOverride, key, Qt::AltModifier);
+    override.ignore();
+    QApplication::sendEvent(canvas, &override);
+    EXPECT_EQ(override.isAccepted(), claimed) << key;
+  }
+  c.color = RGB(0, 0, 255);
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_G, Qt::AltModifier, "g");
+  QApplication::sendEvent(canvas, &press);
+  EXPECT_EQ(c.color, RGB(0, 160, 0));
+}
+
 TEST(Gui, CommandsOnTheBarItselfAndLiteralAmpersands) {
   Content& c = TheContent();
   auto& w = App().Window();

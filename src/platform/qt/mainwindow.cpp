@@ -347,6 +347,20 @@ void QtMainWindow::KeyPress(const KeyEvent& e) {
   if (content_) RunHandler([&] { content_->KeyDown(e); });
 }
 
+// A key of the accelerator table is the table's, before any shortcut of the same key: the menu
+// bar takes Alt and an item's underlined letter ("&Global Parameters"), which would otherwise
+// open that item instead of the command the table gives Alt+G.
+bool QtMainWindow::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride) {
+    const KeyEvent k = ToKeyEvent(*static_cast<QKeyEvent*>(e));
+    if (k.key != 0 && LookupAccelerator(accel_, k)) {
+      e->accept();
+      return true;
+    }
+  }
+  return QMainWindow::event(e);
+}
+
 void QtMainWindow::keyPressEvent(QKeyEvent* e) {
   KeyEvent k = ToKeyEvent(*e);
   if (k.key == 0) {
