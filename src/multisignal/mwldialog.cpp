@@ -24,6 +24,7 @@
 #include "multisignal/mwlstate.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
+#include "resources/mcdtemplates.h"
 #include "resources/mwltemplates.h"
 #include "shell/zeziwindow.h"
 
@@ -136,7 +137,8 @@ void BindMultiWLTransfer(plat::Dialog& d, MultiWLTransferStruct& ts) {
 }
 
 TMultiWLPBox::TMultiWLPBox(int templateId, MultiWLTransferStruct& ts)
-    : Dialog(MultiWLDialogTemplate(templateId == 786 ? 1 : templateId == 787 ? 2 : 3)) {
+    : Dialog(MultiWLDialogTemplate(templateId == 786 ? 1 : templateId == 787 ? 2 : 3)),
+      nSignals_(templateId == 786 ? 1 : templateId == 787 ? 2 : 3) {
   BindMultiWLTransfer(*this, ts);
 }
 
@@ -183,26 +185,114 @@ std::vector<TypedField> MultiWLDialogFields() {
   return f;
 }
 
-bool TMultiWLPBox::CanClose() { return MCDFieldsValid(*this, MultiWLDialogFields()); }
+namespace {
 
-bool MultiWLExtinctionsValid(int n) {
-  auto row = [](int k, int w) { return static_cast<double>(RealMultiWLExtDisc[k][w]); };
+// What the extinction check reads, from the stored model or from the open dialog: the
+// effective extinctions of the discrete species with their s and M, and of each segment the
+// entered spectra, the rank order of the spectra it carries and the first effective value.
+struct ExtinctionTable {
+  int n = 0;
+  bool present[9] = {};
+  double M[9] = {}, S[9] = {};
+  double real[9][4] = {};
+  bool segOn[3] = {};
+  int count[3] = {};
+  int indx[3][4] = {};
+  double E[3][4][4] = {};
+  double real11[3] = {};
+};
+
+ExtinctionTable StoredExtinctions(int n) {
+  ExtinctionTable t;
+  t.n = n;
+  for (int k = 1; k <= 8; ++k) {
+    t.present[k] = MCDSpecExistArray[k] == 1;
+    t.M[k] = MCDglobM[k];
+    t.S[k] = MCDglobS[k];
+    for (int w = 1; w <= 3; ++w) t.real[k][w] = RealMultiWLExtDisc[k][w];
+  }
+  for (int s = 0; s < 3; ++s) {
+    t.segOn[s] = *MCDSegment(s).nSpecies > 0;
+    t.count[s] = *ContCount(s);
+    for (int i = 1; i <= 3; ++i) {
+      t.indx[s][i] = ContIndx(s)[i];
+      for (int j = 1; j <= 3; ++j) t.E[s][i][j] = MultiWLEnteredCont(s)[i][j];
+    }
+    t.real11[s] = RealCont(s)[1][1];
+  }
+  return t;
+}
+
+// The same table from the dialog's fields as OK would store them: absent chromophores count 0
+// in the spectra given in multiples, spectra beyond the signal count are not carried.
+ExtinctionTable DialogExtinctions(const plat::Dialog& d, int n) {
+  auto num = [&d](int id) { return static_cast<double>(static_cast<float>(std::atof(d.GetText(id).c_str()))); };
+  double chromo[4][4] = {};
+  bool chromoPresent[4] = {};
+  for (int c = 1; c <= 3; ++c)
+    for (int w = 1; w <= 3; ++w) {
+      chromo[c][w] = num(MWLChromoId(c - 1, w - 1));
+      if (chromo[c][w] != 0) chromoPresent[c] = true;
+    }
+  const bool discMultiples = d.IsChecked(kMWLDiscMultiplesId), except1 = d.IsChecked(kMWLExcept1Id);
+  const bool contMultiples = d.IsChecked(kMWLContMultiplesId);
+  ExtinctionTable t;
+  t.n = n;
+  for (int k = 1; k <= 8; ++k) {
+    t.present[k] = d.IsChecked(MWLExistId(k - 1));
+    t.M[k] = num(MWLMassId(k - 1));
+    t.S[k] = num(MWLSId(k - 1));
+    const bool multiples = discMultiples && !(k == 1 && except1);
+    for (int w = 1; w <= 3; ++w) {
+      if (!multiples) {
+        t.real[k][w] = num(MWLDiscExtId(k - 1, w - 1));
+        continue;
+      }
+      double e = 0;
+      for (int c = 1; c <= 3; ++c) e += num(MWLDiscExtId(k - 1, c - 1)) * chromo[c][w];
+      t.real[k][w] = static_cast<float>(e);
+    }
+  }
+  for (int s = 0; s < 3; ++s) {
+    t.segOn[s] = d.IsChecked(kMCDSegmentId[s]) && FieldInt(d.GetText(kMCDResolutionId[s]).c_str()) > 0;
+    int r = 0;
+    for (int i = 1; i <= 3; ++i)
+      if (i <= n && d.IsChecked(kMWLSpectrumId[s][i - 1])) t.indx[s][++r] = i;
+    t.count[s] = r;
+    for (int i = 1; i <= 3; ++i)
+      for (int j = 1; j <= 3; ++j)
+        t.E[s][i][j] = contMultiples && !chromoPresent[j] ? 0.0 : num(kMWLContExtId[s][i - 1][j - 1]);
+    double e = t.E[s][1][1];
+    if (contMultiples) {
+      e = 0;
+      for (int c = 1; c <= 3; ++c) e += t.E[s][1][c] * chromo[c][1];
+    }
+    t.real11[s] = static_cast<float>(e);
+  }
+  return t;
+}
+
+// Empty when the extinctions of the present species and segments can be told apart at the
+// table's signal count; else the line naming the species or segment that cannot.
+std::string ExtinctionFault(const ExtinctionTable& t) {
+  const int n = t.n;
   int present[MAXMIXCONTIDISC + 1] = {}, np = 0;
   for (int k = 1; k <= 8; ++k)
-    if (MCDSpecExistArray[k] == 1) present[++np] = k;
+    if (t.present[k]) present[++np] = k;
   for (int a = 1; a <= np; ++a) {
     const int k = present[a];
     bool allZero = true;
     for (int w = 1; w <= n; ++w)
-      if (row(k, w) != 0) allZero = false;
-    if (allZero) return false;
+      if (t.real[k][w] != 0) allZero = false;
+    if (allZero) return plat::CFormat("species %d: extinction 0 at every signal", k);
   }
-  auto same = [](int k, int m) { return MCDglobM[k] == MCDglobM[m] && MCDglobS[k] == MCDglobS[m]; };
+  auto same = [&t](int k, int m) { return t.M[k] == t.M[m] && t.S[k] == t.S[m]; };
   if (n == 2)
     for (int a = 1; a <= np; ++a)
       for (int b = a + 1; b <= np; ++b) {
         const int k = present[a], m = present[b];
-        if (same(k, m) && Det2(row(k, 1), row(k, 2), row(m, 1), row(m, 2)) == 0) return false;
+        if (same(k, m) && Det2(t.real[k][1], t.real[k][2], t.real[m][1], t.real[m][2]) == 0)
+          return plat::CFormat("species %d and %d: same s and M, extinctions linearly dependent", k, m);
       }
   if (n == 3)
     for (int a = 1; a <= np; ++a)
@@ -210,34 +300,52 @@ bool MultiWLExtinctionsValid(int n) {
         for (int c = b + 1; c <= np; ++c) {
           const int k = present[a], j = present[b], m = present[c];
           if (!same(k, j) || !same(k, m)) continue;
-          const double d[3][3] = {{row(k, 1), row(k, 2), row(k, 3)},
-                                  {row(j, 1), row(j, 2), row(j, 3)},
-                                  {row(m, 1), row(m, 2), row(m, 3)}};
-          if (Det3(d) == 0) return false;
+          const double d[3][3] = {{t.real[k][1], t.real[k][2], t.real[k][3]},
+                                  {t.real[j][1], t.real[j][2], t.real[j][3]},
+                                  {t.real[m][1], t.real[m][2], t.real[m][3]}};
+          if (Det3(d) == 0)
+            return plat::CFormat("species %d, %d and %d: same s and M, extinctions linearly dependent", k, j, m);
         }
   for (int s = 0; s < 3; ++s) {
-    if (*MCDSegment(s).nSpecies <= 0) continue;
-    float(*E)[4] = MultiWLEnteredCont(s);
-    const int count = *ContCount(s);
-    const int* indx = ContIndx(s);
-    if (n == 1 && RealCont(s)[1][1] == 0) return false;
-    if (n == 2 && count == 2 && Det2(E[1][1], E[1][2], E[2][1], E[2][2]) == 0) return false;
+    if (!t.segOn[s]) continue;
+    const double(*E)[4] = t.E[s];
+    const int count = t.count[s];
+    const std::string dependent = plat::CFormat("segment %d: spectra linearly dependent", s + 1);
+    if (n == 1 && t.real11[s] == 0) return plat::CFormat("segment %d spectrum 1: extinction 0", s + 1);
+    if (n == 2 && count == 2 && Det2(E[1][1], E[1][2], E[2][1], E[2][2]) == 0) return dependent;
     if (n == 3 && count == 3) {
       const double d[3][3] = {{E[1][1], E[1][2], E[1][3]}, {E[2][1], E[2][2], E[2][3]}, {E[3][1], E[3][2], E[3][3]}};
-      if (Det3(d) == 0) return false;
+      if (Det3(d) == 0) return dependent;
     }
     if (n == 3 && count == 2) {
-      const float* a = E[indx[1]];
-      const float* b = E[indx[2]];
+      const double* a = E[t.indx[s][1]];
+      const double* b = E[t.indx[s][2]];
       bool parallel = false;
       if (a[1] != 0 && b[1] != 0)
-        parallel = double(a[2]) * b[1] - double(b[2]) * a[1] == 0 && double(a[3]) * b[1] - double(b[3]) * a[1] == 0;
+        parallel = a[2] * b[1] - b[2] * a[1] == 0 && a[3] * b[1] - b[3] * a[1] == 0;
       else if (a[1] == 0 && b[1] == 0)
-        parallel = double(a[3]) * b[2] - double(b[3]) * a[2] == 0;
-      if (parallel) return false;
+        parallel = a[3] * b[2] - b[3] * a[2] == 0;
+      if (parallel) return dependent;
     }
   }
-  return true;
+  return {};
+}
+
+// "invalid extinction data (0 or linearly dependent)" with the line naming the fault.
+std::string ExtinctionMessage(const std::string& fault) {
+  return "invalid extinction data (0 or linearly dependent)\n" + fault;
+}
+
+}  // namespace
+
+std::string MultiWLExtinctionFault(int n) { return ExtinctionFault(StoredExtinctions(n)); }
+
+bool TMultiWLPBox::CanClose() {
+  if (!MCDFieldsValid(*this, MultiWLDialogFields())) return false;
+  const std::string fault = ExtinctionFault(DialogExtinctions(*this, nSignals_));
+  if (fault.empty()) return true;
+  plat::MessageBox(ExtinctionMessage(fault).c_str(), "ATTENTION", plat::MB_OK);
+  return false;
 }
 
 void FillMultiWLTransfer(MultiWLTransferStruct& t) {
@@ -384,13 +492,13 @@ void ZEZIWindow::GetMultiWLContiDiscParameters() {
   }
   // 15.-18. Effective extinctions, their check, lists and storage.
   MakeRealWLExt();
-  const bool valid = MultiWLExtinctionsValid(n);
+  const std::string fault = MultiWLExtinctionFault(n);
   MakeGlobalMCDLists();
   MakeMultiWLactivediscE();
   MWLMapPrior(Cont1Indx, Cont2Indx, Cont3Indx);  // the rebuilt lists hold new prior arrays
   FollowMCDListSize(false);
   SetMCDFullRange();
-  if (!valid) plat::MessageBox("invalid extinction data (0 or linearly dependent)", "ATTENTION", plat::MB_OK);
+  if (!fault.empty()) plat::MessageBox(ExtinctionMessage(fault).c_str(), "ATTENTION", plat::MB_OK);
   // 19. D-norm.
   if (bExtInChromMultiplesDisc[1] || bExtInChromophoreMultiples) {
     bChromophoresUsed = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "parameters/paramsfields.h"
@@ -52,6 +53,9 @@ class TMultiWLPBox : public plat::Dialog {
   TMultiWLPBox(int templateId, MultiWLTransferStruct& ts);
   void SetupWindow() override;
   bool CanClose() override;
+
+ private:
+  int nSignals_;  // the signal count of the template
 };
 
 // The pieces the fluorescence dialog shares. The 175 fields bound to their controls in transfer
@@ -84,6 +88,7 @@ void ZeroAbsentChromophoreInSegments(int c);
 // "\nLABEL: 1e+30 set to 0": a line naming a field a message sets to 0 and the value it held.
 std::string ZeroedField(const std::string& label, float was);
 
-// Whether the extinctions of the present species and segments can be told apart at n signals
-// (false: a zero spectrum or linearly dependent spectra).
-bool MultiWLExtinctionsValid(int n);
+// Empty when the stored extinctions of the present species and segments can be told apart at n
+// signals; else the line naming the species or segment with a zero or linearly dependent
+// spectrum. OK in the dialog runs the same check on its fields and keeps the dialog open.
+std::string MultiWLExtinctionFault(int n);

@@ -136,8 +136,13 @@ CExperiment* CopiedExperiment(ZEZIWindow& w, const char* caption) {
   return x;
 }
 
-// No run has computed this experiment's fit: the fit is all zero (as loaded) or the last
-// evaluation found no model for it.
+struct WaitCursor {
+  WaitCursor() { plat::backend().setCursor(plat::Cursor::Wait); }
+  ~WaitCursor() { plat::backend().setCursor(plat::Cursor::Arrow); }
+};
+
+}  // namespace
+
 bool NoFitYet(const CExperiment& x) {
   if (x.bNoModelFit) return true;
   if (!x.ppAFit || !x.NDAT) return true;
@@ -146,13 +151,6 @@ bool NoFitYet(const CExperiment& x) {
       if (x.ppAFit[f][i] != 0.0f) return false;
   return true;
 }
-
-struct WaitCursor {
-  WaitCursor() { plat::backend().setCursor(plat::Cursor::Wait); }
-  ~WaitCursor() { plat::backend().setCursor(plat::Cursor::Arrow); }
-};
-
-}  // namespace
 
 // Data (0), fit (1) or residual (2) table of one experiment.
 void ZEZIWindow::CopyValueTable(int which, const char* caption) {

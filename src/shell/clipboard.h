@@ -4,6 +4,12 @@
 
 #include <string>
 
+class CExperiment;
+
+// No run has computed this experiment's fit: the fit is all zero (as loaded) or the last
+// evaluation found no model for it.
+bool NoFitYet(const CExperiment& x);
+
 // Which indices of a set are used: all when `mask` is null; else only the indices 1..n whose
 // entry is 1 (an index the mask does not cover counts as excluded, as in the objective).
 struct ClipMask {

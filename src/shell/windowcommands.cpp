@@ -24,6 +24,7 @@
 #include "parameters/ormodels.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
+#include "shell/clipboard.h"
 #include "shell/disclaimer.h"
 #include "shell/preferences.h"
 #include "shell/settings.h"
@@ -69,6 +70,19 @@ void ZEZIWindow::CmCriticalChisqure() {
   float chi = 1.0f, conf = 0.683f;
   int n = 100, p = 10;
   if (GetNExpAllocated() > 0) {
+    // The chi-square of loaded data is that of the last run: refused before any run, or when
+    // an experiment the model evaluates has no fit yet (its zero fit would enter the sum).
+    bool anyFit = false, missing = false;
+    for (int i = 1; i <= iMaxExp; ++i) {
+      const CExperiment* x = Slot(i);
+      if (!x || !x->bIsActive) continue;
+      if (!NoFitYet(*x)) anyFit = true;
+      else if (!x->bNoModelFit) missing = true;
+    }
+    if (!anyFit || missing) {
+      MessageBox("no fit yet: run the model or a fit first", caption, plat::MB_OK);
+      return;
+    }
     chi = static_cast<float>(CalculateReducedChiSquare());
     n = std::max(2, static_cast<int>(CExperiment::nglobresapp));
     p = SimValuesToOptiPars(0, nullptr) + GetNumberOfFloatingLinearBaselineParameters();

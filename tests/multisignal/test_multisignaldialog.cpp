@@ -251,17 +251,50 @@ TEST_F(MultiSignalDialog, UntickedSegmentLosesItsFitAndFieldsShowTheHybridFormat
   EXPECT_FALSE(MCDfitff01);
 }
 
-TEST_F(MultiSignalDialog, DependentSpectraAreReportedAndKept) {
+// Zero or linearly dependent extinctions are refused on OK naming the species or segment, with
+// the dialog kept open; the table beside each, with one value changed, is taken.
+TEST_F(MultiSignalDialog, DependentExtinctionsAreRefusedNamingTheFieldWithTheDialogOpen) {
   Signals(2);
-  hb().expectDialog("787", Fields{{MWLExistId(0), "1"}, {MWLExistId(1), "1"},
-                                  {MWLSId(0), "4"}, {MWLSId(1), "4"},
-                                  {MWLMassId(0), "40000"}, {MWLMassId(1), "40000"},
-                                  {kMWLDiscMultiplesId, "0"},
-                                  {MWLDiscExtId(0, 0), "1"}, {MWLDiscExtId(0, 1), "2"},
-                                  {MWLDiscExtId(1, 0), "2"}, {MWLDiscExtId(1, 1), "4"}});
-  hb().expectMessageBox("invalid extinction data (0 or linearly dependent)", plat::IDOK);
-  W().GetMultiWLContiDiscParameters();
-  EXPECT_FLOAT_EQ(MultiWLExtDisc[2][2], 4.0f);
+  const Fields twoSpecies{{MWLExistId(0), "1"}, {MWLExistId(1), "1"}, {MWLSId(0), "4"}, {MWLSId(1), "4"},
+                          {MWLMassId(0), "40000"}, {MWLMassId(1), "40000"}, {kMWLDiscMultiplesId, "0"},
+                          {kMWLContMultiplesId, "0"}, {MWLDiscExtId(0, 0), "1"}, {MWLDiscExtId(0, 1), "2"},
+                          {kMCDSegmentId[0], "0"}, {kMCDSegmentId[1], "0"}, {kMCDSegmentId[2], "0"}};
+  struct Case {
+    Fields refused;
+    const char* says;
+    Fields taken;
+  } cases[] = {
+      {{{MWLDiscExtId(1, 0), "2"}, {MWLDiscExtId(1, 1), "4"}},
+       "species 1 and 2: same s and M, extinctions linearly dependent",
+       {{MWLDiscExtId(1, 1), "4.5"}}},
+      {{{MWLDiscExtId(1, 0), "0"}, {MWLDiscExtId(1, 1), "0"}}, "species 2: extinction 0 at every signal",
+       {{MWLDiscExtId(1, 1), "0.001"}}},
+      // Discrete extinctions in chromophore multiples: species 2 is twice species 1 at both signals.
+      {{{kMWLDiscMultiplesId, "1"}, {MWLDiscExtId(0, 1), "0"}, {MWLDiscExtId(1, 0), "2"}, {MWLDiscExtId(1, 1), "0"},
+        {MWLChromoId(0, 0), "1"}, {MWLChromoId(0, 1), "3"}},
+       "species 1 and 2: same s and M, extinctions linearly dependent",
+       {{MWLDiscExtId(1, 1), "1"}, {MWLChromoId(1, 0), "1"}, {MWLChromoId(1, 1), "0"}}},
+      {{{MWLExistId(1), "0"}, {kMCDSegmentId[0], "1"}, {kMCDResolutionId[0], "10"},
+        {kMWLSpectrumId[0][0], "1"}, {kMWLSpectrumId[0][1], "1"},
+        {kMWLContExtId[0][0][0], "1"}, {kMWLContExtId[0][0][1], "2"},
+        {kMWLContExtId[0][1][0], "3"}, {kMWLContExtId[0][1][1], "6"}},
+       "segment 1: spectra linearly dependent",
+       {{kMWLContExtId[0][1][1], "5"}}},
+  };
+  int refusals = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    Fields refused = twoSpecies;
+    refused.insert(refused.end(), c.refused.begin(), c.refused.end());
+    hb().expectDialog("787", refused);
+    hb().expectMessageBox(std::string("invalid extinction data (0 or linearly dependent)\n") + c.says, plat::IDOK);
+    hb().expectDialog("787", c.taken);
+    W().GetMultiWLContiDiscParameters();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(Count("invalid extinction data"), ++refusals);
+  }
+  EXPECT_EQ(nMCDspecies1, 10);
+  EXPECT_FLOAT_EQ(MultiWLExtCont1[2][2], 5.0f);
 }
 
 // The mode from its selection to the copied table: links asked, parameters entered, Global
