@@ -91,6 +91,7 @@ void CExperiment::MakeConcsToC1Fractions() {
   for (int c = firstexistcompo + 1; c <= 4; ++c)
     pLocalConcentrations[c] =
         (S == 0 || !piComponentExist[c]) ? 0.0f : static_cast<float>(pLocalConcentrations[c] / S);
+  bLoadingsInSignalUnits = true;
 }
 
 // ---- averages and centring ----

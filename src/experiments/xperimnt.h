@@ -782,6 +782,9 @@ class CExperiment {
 
   // Concentrations (M).
   float* pLocalConcentrations;         // [1..4]
+  // Set while pLocalConcentrations hold what a non-interacting model solved: the total signal in
+  // the first existing species' entry and the other species as fractions of it (not molar).
+  bool bLoadingsInSignalUnits = false;
   float** ppMultiLocalConcentrations;  // [1..NFILES][1..8]
   float* ABCMolarRatios;               // [1..nABCMolarRatios], at least [1..4]
   int nABCMolarRatios;                 // entries of ABCMolarRatios (0 while it is null)

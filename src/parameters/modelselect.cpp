@@ -2,6 +2,7 @@
 // one-line member running the shared selection with its row of the model table; the reset that
 // every selection runs first; the presets around the default parameter file; the ITC linkage
 // check; the two-dimensional plot choice and the multi-wavelength assignment.
+#include <cmath>
 #include <cstdio>
 
 #include "distributions/distribstate.h"
@@ -178,11 +179,54 @@ void FinishSelection(ZEZIWindow* w) {
   pGLOBALpersistentModel = new CInteractionModel();
 }
 
+// The loadings a non-interacting model solved are signal (a total, with the other species as
+// fractions of it); an interacting model reads molar loadings. Species k is taken as component
+// k, and its signal becomes molar through the component's signal increment (pathlength x
+// extinction coefficient x concentration factor); where that is not a positive number, or the
+// new model has more components than there were species, the loading is the experiment's
+// default of 1 uM. Loadings typed or read from a file are molar already and stay as they are.
+void LoadingsToMolar(int components) {
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; x++) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->pLocalConcentrations || !e->bLoadingsInSignalUnits || !piComponentExist) continue;
+    e->bLoadingsInSignalUnits = false;
+    float* lc = e->pLocalConcentrations;
+    const float ext[5] = {0, e->xExtinctionCoeffA, e->xExtinctionCoeffB, e->xExtinctionCoeffC,
+                          e->xExtinctionCoeffD};
+    int first = 1;
+    while (first < 4 && !piComponentExist[first]) first++;
+    const double total = lc[first];
+    double signal[5] = {};
+    bool known[5] = {};
+    if (components <= 1) {  // every species is A in some state: the whole signal is A's
+      signal[1] = total;
+      known[1] = true;
+    } else {
+      double rest = 1.0;
+      for (int c = first + 1; c <= 4; c++)
+        if (piComponentExist[c]) {
+          signal[c] = total * lc[c];
+          rest -= lc[c];
+        }
+      signal[first] = total * rest;
+      for (int c = 1; c <= components && c <= 4; c++) known[c] = piComponentExist[c] != 0;
+    }
+    for (int c = 1; c <= 4; c++) {
+      const double increment = static_cast<double>(e->Pathlength) * ext[c] * e->xConcentrationFactor;
+      const double molar = signal[c] / increment;
+      lc[c] = known[c] && increment > 0 && std::isfinite(molar) && molar > 0 ? static_cast<float>(molar)
+                                                                           : 1e-6f;
+    }
+    if (e->ABCMolarRatios && lc[1] > 0) e->ABCMolarRatios[1] = lc[2] / lc[1];
+  }
+}
+
 void SelectInteraction(ZEZIWindow* w, const ModelRow& r) {
   if (const char* refusal = ItcLinkageRefusal(r.itc)) {
     w->MessageBox(refusal, "ERROR", plat::MB_OK);
     return;
   }
+  LoadingsToMolar(r.components);
   if (!bFitMandS) w->CmFitMandS();
   w->ConfigUnknown();
   w->UnCheckAllSystems();

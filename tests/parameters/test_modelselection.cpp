@@ -272,3 +272,28 @@ TEST_F(ModelSelection, DistributionPlotKeepsItsPlaceOverModelSwitches) {
   EXPECT_EQ(pMCDPlot, nullptr);
   EXPECT_EQ(CExperiment::AllXFrameBottom, fullBottom);
 }
+
+// Loadings a species analysis solved (signal: a total, species 2 as a fraction) become molar
+// through each component's signal increment; where the increment is 0 no conversion exists and
+// the loading is the 1 uM default. Loadings typed as molar are left alone.
+TEST_F(ModelSelection, SolvedSignalLoadingsBecomeMolarOnlyThroughTheSignalIncrement) {
+  piComponentExist[1] = piComponentExist[2] = 1;
+  for (int x = 1; x <= 2; x++) {
+    CExperiment* e = Add(x, SEDVELOCITY);
+    e->SetLoadDefaults();
+    e->Pathlength = 1.2f;
+    e->xConcentrationFactor = 1.0f;
+    e->xExtinctionCoeffA = 5e4f;
+    e->xExtinctionCoeffB = 0.0f;  // B carries no signal
+    e->pLocalConcentrations[1] = 1.2f;
+    e->pLocalConcentrations[2] = 0.25f;
+  }
+  ppAllExperiments[1]->bLoadingsInSignalUnits = true;
+  W().CmHetABC();
+  const float* lc = ppAllExperiments[1]->pLocalConcentrations;
+  EXPECT_FLOAT_EQ(lc[1], 0.9f / 6e4f);
+  EXPECT_FLOAT_EQ(lc[2], 1e-6f);
+  EXPECT_FALSE(ppAllExperiments[1]->bLoadingsInSignalUnits);
+  EXPECT_FLOAT_EQ(ppAllExperiments[2]->pLocalConcentrations[1], 1.2f) << "typed, so molar already";
+  EXPECT_FLOAT_EQ(ppAllExperiments[2]->pLocalConcentrations[2], 0.25f);
+}
