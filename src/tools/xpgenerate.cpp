@@ -888,19 +888,19 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
       for (int c = 1; c <= 4; ++c) t->pLocalConcentrations[c] = 0.0f;
     }
     float v = 1.0f;
-    Ask(&v, 1.0f, "micromolar loading conc A", cap, NumberPrompt::Concentration);
+    Ask(&v, 1.0f, "micromolar loading conc A", cap, NumberPrompt::LoadingConcentration);
     t->pLocalConcentrations[1] = v * 1e-6f;
     Ask(&t->xExtinctionCoeffA, AssocMassA, "molar signal increment A", cap, NumberPrompt::Signal);
     Ask(&t->Pathlength, 1.2f, "optical pathlength", cap, NumberPrompt::Pathlength);
     if (TwoComp() || ThreeComp()) {
       v = 1.0f;
-      Ask(&v, 1.0f, "micromolar loading conc B", cap, NumberPrompt::Concentration);
+      Ask(&v, 1.0f, "micromolar loading conc B", cap, NumberPrompt::LoadingConcentration);
       t->pLocalConcentrations[2] = v * 1e-6f;
       Ask(&t->xExtinctionCoeffB, AssocMassB, "molar signal increment B", cap, NumberPrompt::Signal);
     }
     if (ThreeComp()) {
       v = 1.0f;
-      Ask(&v, 1.0f, "micromolar loading conc C", cap, NumberPrompt::Concentration);
+      Ask(&v, 1.0f, "micromolar loading conc C", cap, NumberPrompt::LoadingConcentration);
       t->pLocalConcentrations[3] = v * 1e-6f;
       Ask(&t->xExtinctionCoeffC, AssocMassC, "molar signal increment C", cap, NumberPrompt::Signal);
     }

@@ -191,8 +191,9 @@ TEST_F(DistributionFields, AbsentChromophoreBoxesNameTheFieldsTheySetToZero) {
   const std::string start =
       "messagebox Yes match \"wavelengths correct\"\nmessagebox Yes match \"standard configuration\"\n"
       "command 739\n";
-  // Species 1 (4 S, 50 kDa) in multiples of chromophore 1, and segment 1's spectrum.
-  const std::string fields = "770=1e30 626=1 636=4 616=50000 740=2 853=1";
+  // Species 1 (4 S, 50 kDa) in multiples of chromophores 1 and 2, of which only 2 has an
+  // extinction at the signal, and segment 1's spectrum.
+  const std::string fields = "770=1e30 626=1 636=4 616=50000 740=2 741=1 780=1.5 853=1";
   std::string boxes = Boxes(start + "dialog 786 " + fields + "\ncommand 212\n");
   EXPECT_EQ(rc_, 0) << err_;
   EXPECT_NE(boxes.find("ATTENTION|Stoichiometry of non-existent chromophore #1 must be zero.  Setting this to zero in "

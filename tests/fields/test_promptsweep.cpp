@@ -173,7 +173,7 @@ const Session kSessions[] = {
      false, " 165 1085 "},
     // Four velocity experiments under the multi-wavelength model, two sets of two signals, its
     // first segment switched on: the set and signal of a table to copy.
-    {"signalsets", true, "command 523\ncommand 523\ncommand 523\ncommand 739\ndialog 787 809=1 601=20 press 1\ncommand 212\n",
+    {"signalsets", true, "command 523\ncommand 523\ncommand 523\ncommand 739\ndialog 787 809=1 601=20 770=1 771=0.5 773=0.3 774=1 776=0 press 1\ncommand 212\n",
      false, " 127 274 "},
     // The "e" button of the example's panel: which of its scans to open.
     {"panel", true, "", false, nullptr, nullptr, false, nullptr, nullptr, nullptr,
