@@ -408,6 +408,8 @@ void ZEZIWindow::GetMonoChromFloMultiContiDiscParameters() {
   gNSETS = 0;
   each([](CExperiment& e) { gNSETS += e.ExperimentType == SEDVELOCITY; });
   SetMCDFullRange();
-  if (set.AreFluorophoresLinearDependent())
-    plat::MessageBox("invalid extinction data (0 or linearly dependent)", "ATTENTION", plat::MB_OK);
+  const std::string dependent = set.DependentFluorophoresInWords();
+  if (!dependent.empty())
+    plat::MessageBox(("invalid extinction data (0 or linearly dependent)\n" + dependent).c_str(), "ATTENTION",
+                     plat::MB_OK);
 }

@@ -7,6 +7,7 @@
 // Arrays are 1-based (kit/nrutil.h allocators; flag arrays are bool[n + 1]).
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "kit/physdomain.h"
@@ -116,6 +117,8 @@ class CAllFluorophores {
   int GetNFLOs();
   // Two active non-switching fluorophores with equal rates and steady levels of one sign.
   bool AreFluorophoresLinearDependent();
+  // The first such pair in words, naming the fields the user tells them apart by; empty if none.
+  std::string DependentFluorophoresInWords() const;
   // Whether fluorophore i (its number) differs from the copy its Lamm solutions were made with
   // (the set's optics values included); and remembering it after they were made.
   bool DidFluorophoreParameterChange(int i);

@@ -2,12 +2,14 @@
 // for the Lamm solutions, the optimiser's lists and the condition of the signal courses.
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kit/nrutil.h"
 #include "kit/polint.h"
 #include "kit/winutil.h"
 #include "multisignal/fluorophore.h"
+#include "platform/sys/clocale.h"
 
 CAllFluorophores::~CAllFluorophores() {
   FreeArrays();
@@ -86,17 +88,23 @@ int CAllFluorophores::GetNFLOs() {
   return n;
 }
 
-bool CAllFluorophores::AreFluorophoresLinearDependent() {
+bool CAllFluorophores::AreFluorophoresLinearDependent() { return !DependentFluorophoresInWords().empty(); }
+
+std::string CAllFluorophores::DependentFluorophoresInWords() const {
   for (int i = 1; i <= nFLO; ++i) {
     if (!IsActive[i] || pFLO[i].bSwitching) continue;
     for (int j = 1; j <= nFLO; ++j) {
       if (j == i || !IsActive[j]) continue;
       if (pFLO[j].pRateConstantsOn[1] == pFLO[i].pRateConstantsOn[1] &&
           pFLO[j].pInfTimeSteadyStateOn[1] * pFLO[i].pInfTimeSteadyStateOn[1] >= 0)
-        return true;
+        return plat::CFormat("fluoro %d and fluoro %d: same rate constant [1/hour] %g, steady states %g and %g "
+                             "of one sign",
+                             std::min(i, j), std::max(i, j), pFLO[i].pRateConstantsOn[1],
+                             pFLO[std::min(i, j)].pInfTimeSteadyStateOn[1],
+                             pFLO[std::max(i, j)].pInfTimeSteadyStateOn[1]);
     }
   }
-  return false;
+  return {};
 }
 
 CAllFluorophores::OpticsRef CAllFluorophores::CurrentOptics() const {

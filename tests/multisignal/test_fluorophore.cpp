@@ -318,9 +318,13 @@ TEST_F(FluorophoreSet, IndistinguishableFluorophoresAndTheConditionNumber) {
   EXPECT_EQ(set_.CalculateConditionNumber(nt, t.data(), w.data(), nullptr, nullptr, nullptr), 1.0f);
   set_.IsActive[2] = true;
   EXPECT_TRUE(set_.AreFluorophoresLinearDependent());
+  // The box names the pair by the dialog's own labels.
+  EXPECT_EQ(set_.DependentFluorophoresInWords().rfind("fluoro 1 and fluoro 2: same rate constant [1/hour] ", 0), 0u)
+      << set_.DependentFluorophoresInWords();
   set_.pFLO[2].pRateConstantsOn[1] = 3.6f;
   set_.pFLO[2].pInfTimeSteadyStateOn[1] = 0.3f;
   EXPECT_FALSE(set_.AreFluorophoresLinearDependent());
+  EXPECT_EQ(set_.DependentFluorophoresInWords(), "");
 
   // The test's own 2 × 2 Gram matrix and its eigenvalues.
   double G[3][3] = {};
