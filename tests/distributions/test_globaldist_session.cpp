@@ -52,6 +52,14 @@ class GlobalDistSession : public GeneratedSessionTest {
   }
   // Below, with the tests that use it.
   void ExpectAKeyStopsTheNormalEquations(const std::string& model, int n);
+  // A 2-D run of the generated scans with the s range from 0.5 to s max, on its own grid, ending
+  // in a picture of the result (run.svg), for the tests that press a key during it.
+  std::string KeyRunScript(const char* sMax, const char* sStep, const char* ff0Step) const {
+    return std::string("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 527\ndialog 318 ") +
+           Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=" + sMax + " " + Id("c1Edit") + "=" +
+           sStep + " " + Id("d3Edit") + "=1.0 " + Id("s3Edit") + "=1.9 " + Id("c4Edit") + "=" + ff0Step + " " +
+           Id("autosgridCh") + "=0 press 1\ncommand 212\ncommand 542\ncommand 213\npicture \"" + dir_ + "run.svg\"\n";
+  }
   std::vector<float> keep_;
 };
 
@@ -313,11 +321,7 @@ TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistribut
   const double pressAt = NNLSWork + 3 * kNNLSPollWork;
   const long steps = DistSolveInnerSteps;
   hb().injectKeyWhen([&] { return NNLSWork >= pressAt; });
-  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 527\ndialog 318 " +
-                         Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=15.425 " +
-                         Id("c1Edit") + "=0.075 " + Id("d3Edit") + "=1.0 " + Id("s3Edit") + "=1.9 " + Id("c4Edit") +
-                         "=0.1 " + Id("autosgridCh") + "=0 press 1\ncommand 212\ncommand 542\ncommand 213\n" +
-                         "picture \"" + dir_ + "run.svg\"\n",
+  const int rc = Run(KeyRunScript("15.425", "0.075", "0.1"),
                      {dir_ + "x1.xp"});
   const bool read = !hb().peekKey();
   hb().injectKeyWhen(nullptr);
@@ -345,11 +349,7 @@ TEST_F(GlobalDistSession, AKeyInTheFirstSolveEndsTheRunAsStoppedNotAsDescribingN
   const double built = NormalEqProductWork;
   const long steps = DistSolveInnerSteps;
   hb().injectKeyWhen([&] { return NormalEqProductWork > built && hdcnormEQ == nullptr; });
-  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\ncommand 527\ndialog 318 " +
-                         Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=10 " +
-                         Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=1.0 " + Id("s3Edit") + "=1.9 " + Id("c4Edit") +
-                         "=0.3 " + Id("autosgridCh") + "=0 press 1\ncommand 212\ncommand 542\ncommand 213\n" +
-                         "picture \"" + dir_ + "run.svg\"\n",
+  const int rc = Run(KeyRunScript("10", "0.5", "0.3"),
                      {dir_ + "x1.xp"});
   const bool read = !hb().peekKey();
   hb().injectKeyWhen(nullptr);
