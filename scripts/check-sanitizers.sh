@@ -7,18 +7,20 @@
 # readers: builds in build-asan/ (without Qt) only the test programs of the file readers (kit,
 #          datafiles, xpfiles, config) and the fuzz harnesses, and runs those tests and the
 #          corpus replays under both sanitizers.
-# ci:      the address pass CI runs: the readers' programs and the corpus replays as above, and
-#          the whole test programs of the distributions, the tools and the evaluation (the
-#          distribution work spaces, the explorers' plots, the evaluation's common grids), but
-#          the interacting-velocity whole fits, which the plain pass runs; and the sweeps of
-#          typed values over every dialog number field and every number prompt of every
-#          command (fields).
+# ci:      the address pass CI runs, where these sanitizers find faults: the readers' programs
+#          and the corpus replays as above; the sweeps of typed values over every dialog number
+#          field and every number prompt of every command (fields); and the distributions' and
+#          tools' programs (the distribution work spaces, the explorers' plots and arrays) but
+#          their long numerical solves and fits and their key tests, whose paths the plain pass
+#          runs at a fraction of the cost. The evaluation's fits are left to the plain pass.
 # thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
 #          whole-program fits on worker threads are left to the plain pass: their threads run
 #          the paths the threaded unit tests cover, at many times the cost).
 # all (default): address and thread.
 # Sanitized builds compile with -O1 and line tables (-g1): reports name files and lines, and
-# the build costs about half of an -O2 build with full debug information.
+# the build costs about half of an -O2 build with full debug information. Without variable
+# tracking (CMakeLists.txt: line tables carry no variable locations) the instrumented code of the
+# address and undefined-behaviour sanitizers compiles in half the time.
 # Address-sanitized programs without Qt are linked at a fixed address (-no-pie): a start then
 # applies no relocations, 0.4 CPU-s less for each of the hundreds of test processes.
 # Their tests have five times the time limits of a plain build (TALVORN_TEST_TIMEOUT follows
@@ -62,12 +64,12 @@ run_address_programs() {
 }
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
-# The interacting-velocity fits of the evaluation (hetero-association and monomer-dimer) run
-# whole fits for a minute or more under the sanitizers; their paths are those of the
-# evaluation's own tests, so the plain pass runs them.
+# The distributions' solves of thousands of nodes, their regularisation searches, 2-D grids
+# and key tests take minutes under the sanitizers and run the same array code as the short
+# tests beside them, so the plain pass runs them.
 run_ci() {
-  exclude="HeteroValleyWholeProgram|ReactingVelocityWholeProgram|MonomerDimerWholeProgram" \
-    run_address_programs kit datafiles xpfiles config distributions tools evaluation fields
+  exclude="SolveKeys\\.|GlobalDistSession\\.(AKeyStops|DiscreteFitOfTwoLoadings|CsFloatsTheFrictionalRatio)|GlobalDist2d\\.(DefaultGrid|Tikhonov|Refinements)|GlobalDistRegularisation\\.(Tikhonov|MaxEnt)Reaches|DistViewSession\\.TwoDimensionalPlot" \
+    run_address_programs kit datafiles xpfiles config distributions tools fields
 }
 
 run_thread() {

@@ -265,45 +265,56 @@ TEST_F(ReactingGlobalFit, SlowKineticsComeBackWithTheirChiSquareCurvature) {
 // optimum, naming the off-rate undetermined and saying nothing of convergence. Started 2 above
 // log K, it walked log K down to -12 and ran some 25 minutes. Each start must
 // reach the optimum (the fit from the truth) or say "not converged"; the well-posed start beside
-// it (log koff -3.3, loadings 10 to 20 % off) converges, with no such word.
-TEST_F(ReactingGlobalFit, MarquardtLevenbergFromTheFastSideOfASlowOffRateReachesTheOptimumOrSaysSo) {
-  sigma = 0.005f;
-  nGridSize = 300;
-  MakeSlowKineticsData(2, true);
-  const int keepVaryA = VaryCtotHetA, keepVaryB = VaryCtotHetB;
-  const bool keepAuto = bAutoVaryConc;
-  VarylogHetKa = VarylogHetkoff = VarySHetAB = 1;
-  VaryCtotHetA = VaryCtotHetB = 1;
-  bAutoVaryConc = false;
-  piVarySed[1] = piVaryDiffCoeff[1] = 0;
-  bMarquardLevenbergMin = true;
-  const float loads[2][2] = {{3e-6f, 6e-6f}, {6e-6f, 6e-6f}};
+// it (log koff -3.3, loadings 10 to 20 % off) converges, with no such word. Each start is a test
+// of its own: every one refits the truth for its optimum.
+class SlowOffRateStarts : public ReactingGlobalFit {
+ protected:
   struct Start {
     const char* name;
     float logK, logkoff, sAB, f[2][2];
     bool wellPosed;
   };
-  const Start truth{"truth", 6.0f, -3.0f, 6.5f, {{1, 1}, {1, 1}}, true};
-  auto fit = [&](const Start& st) {
-    logHetKa = st.logK, logHetkoff = st.logkoff, SHetAB = st.sAB;
-    for (int i = 0; i < 2; ++i)
-      for (int k = 0; k < 2; ++k) xs_[i]->pLocalConcentrations[k + 1] = loads[i][k] * st.f[i][k];
-    W().CmFitStart();
-    return LastFitEnding().Text();
-  };
-  fit(truth);
-  const double optimum = ChiSquare();
-  for (const Start& st : {Start{"fast side", 6.1f, -1.5f, 6.4f, {{1.05f, 0.95f}, {0.95f, 1.05f}}, false},
-                          Start{"above log K", 8.0f, -3.0f, 6.5f, {{1.05f, 0.95f}, {0.95f, 1.05f}}, false},
-                          Start{"well-posed", 6.6f, -3.3f, 5.72f, {{1.15f, 0.85f}, {0.9f, 1.2f}}, true}}) {
+  void FitFrom(const Start& st) {
+    sigma = 0.005f;
+    nGridSize = 300;
+    MakeSlowKineticsData(2, true);
+    const int keepVaryA = VaryCtotHetA, keepVaryB = VaryCtotHetB;
+    const bool keepAuto = bAutoVaryConc;
+    VarylogHetKa = VarylogHetkoff = VarySHetAB = 1;
+    VaryCtotHetA = VaryCtotHetB = 1;
+    bAutoVaryConc = false;
+    piVarySed[1] = piVaryDiffCoeff[1] = 0;
+    bMarquardLevenbergMin = true;
+    const float loads[2][2] = {{3e-6f, 6e-6f}, {6e-6f, 6e-6f}};
+    auto fit = [&](const Start& from) {
+      logHetKa = from.logK, logHetkoff = from.logkoff, SHetAB = from.sAB;
+      for (int i = 0; i < 2; ++i)
+        for (int k = 0; k < 2; ++k) xs_[i]->pLocalConcentrations[k + 1] = loads[i][k] * from.f[i][k];
+      W().CmFitStart();
+      return LastFitEnding().Text();
+    };
+    fit(Start{"truth", 6.0f, -3.0f, 6.5f, {{1, 1}, {1, 1}}, true});
+    const double optimum = ChiSquare();
     SCOPED_TRACE(st.name);
     const std::string ending = fit(st);
     const bool said = ending.find("not converged") != std::string::npos;
     if (!said) EXPECT_LT(ChiSquare() - optimum, 4.0) << "log koff " << logHetkoff << ": " << ending;
     if (st.wellPosed) EXPECT_FALSE(said) << ending;
+    VaryCtotHetA = keepVaryA, VaryCtotHetB = keepVaryB;
+    bAutoVaryConc = keepAuto;
   }
-  VaryCtotHetA = keepVaryA, VaryCtotHetB = keepVaryB;
-  bAutoVaryConc = keepAuto;
+};
+
+TEST_F(SlowOffRateStarts, MarquardtLevenbergFromTheFastSideReachesTheOptimumOrSaysSo) {
+  FitFrom(Start{"fast side", 6.1f, -1.5f, 6.4f, {{1.05f, 0.95f}, {0.95f, 1.05f}}, false});
+}
+
+TEST_F(SlowOffRateStarts, MarquardtLevenbergFromAboveLogKReachesTheOptimumOrSaysSo) {
+  FitFrom(Start{"above log K", 8.0f, -3.0f, 6.5f, {{1.05f, 0.95f}, {0.95f, 1.05f}}, false});
+}
+
+TEST_F(SlowOffRateStarts, MarquardtLevenbergFromAWellPosedStartConverges) {
+  FitFrom(Start{"well-posed", 6.6f, -3.3f, 5.72f, {{1.15f, 0.85f}, {0.9f, 1.2f}}, true});
 }
 
 // A + B + B (two sites on B, log K 6, s 6.5 and 7.8 S) whose off-rate lies beyond the switch to
