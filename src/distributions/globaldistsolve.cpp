@@ -131,7 +131,7 @@ void InitializeCurvature(double* A, double* c) {
   if (KeyStopsAfter(rows * n)) return;
   CalculateExpAmpGradients(c);
   for (int k = 1; k <= n; ++k) {
-    if (KeyStopsAfter(k)) return;
+    if (KeyStopsAfter(kKeyPollTouchWork * k)) return;  // the first touch of the curvature
     for (int l = 1; l <= k; ++l) MLCurvatureAlpha[k][l] = ppGlobalNormalEquationsMatrix[k][l];
   }
   std::vector<double> T(static_cast<size_t>(n) + 1);
@@ -159,7 +159,7 @@ void InitializeCurvature(double* A, double* c) {
       for (int l = 1; l <= k; ++l) MLCurvatureAlpha[k][l] += TikhAlpha * ppSquareSecondDerivMatrix[k][l];
     }
   for (int k = 1; k <= n; ++k) {
-    if (KeyStopsAfter(n - k)) return;
+    if (KeyStopsAfter(kKeyPollTouchWork * (n - k))) return;  // a column across the rows
     for (int l = k + 1; l <= n; ++l) MLCurvatureAlpha[k][l] = MLCurvatureAlpha[l][k];
   }
 }
@@ -491,7 +491,7 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
   double** covar = MLmrqcovar;
   double* da = MLmrqda;
   for (int j = 1; j <= n; ++j) {
-    if (KeyStopsAfter(n)) return;  // no step
+    if (KeyStopsAfter(kKeyPollTouchWork * n)) return;  // no step (the first step touches covar first)
     for (int k = 1; k <= n; ++k) covar[j][k] = alpha[j][k];
     covar[j][j] = alpha[j][j] * (1.0 + *alamda);
     MaxEntMrqOneda[j] = beta[j];

@@ -105,10 +105,6 @@ bool KeyStopInChunk(double work) {
   return BKBINTERRUPT;
 }
 
-// A double written to memory touched for the first time, or across the rows of a matrix, costs
-// the time of some tens of multiply-adds of the products: the key polls count it so.
-constexpr double kTouchWork = 64;
-
 // Grows v to `size` doubles, the new ones 0, a block at a time between key polls (a build of
 // a few thousand species clears and first touches some hundred megabytes at once, seconds on a
 // loaded machine); a longer v is cut to size. False when a key stopped it.
@@ -121,7 +117,7 @@ bool ResizePolled(std::vector<double>& v, size_t size) {
   constexpr size_t kBlock = 1024;
   for (size_t s = v.size(); s < size; s = v.size()) {
     const size_t next = s + kBlock < size ? s + kBlock : size;
-    if (KeyStopInChunk(kTouchWork * static_cast<double>(next - s))) return false;
+    if (KeyStopInChunk(kKeyPollTouchWork * static_cast<double>(next - s))) return false;
     v.resize(next);
   }
   return true;
@@ -441,7 +437,7 @@ bool MatrixProduct(const std::vector<const double*>& col, int n, size_t len, dou
   const size_t nc = col.size();
   for (size_t r = 0; r < rows.size(); ++r) {
     const int p = rows[r] + 1;
-    if (KeyStopInChunk(kTouchWork * (flags ? n : p))) return false;  // a column written across rows
+    if (KeyStopInChunk(kKeyPollTouchWork * (flags ? n : p))) return false;  // a column written across rows
     for (int q = 1; q <= (flags ? n : p); ++q)
       matrix[p][q] = matrix[q][p] = Fold(&acc[(r * nc + (q - 1)) * kLanes]) * wt;
   }

@@ -81,3 +81,6 @@ extern double NNLSWork;
 // (or doubles written): 2e7, some hundredths of a second on any machine. Tests lower it to see
 // on a small problem the reads of a large one.
 extern double KeyPollWork;
+// A double written to memory touched for the first time, or across the rows of a matrix, costs
+// the time of some tens of multiply-adds: the polls count it as this many.
+constexpr double kKeyPollTouchWork = 64;

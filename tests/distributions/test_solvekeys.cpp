@@ -139,18 +139,19 @@ TEST_F(SolveKeys, TheRefinementsSumsReadTheKeyboardAlongTheirRows) {
     MaxEntmrqcof(c.data(), MLCurvatureAlpha, MLGradientBeta, &chisq);
     EXPECT_GE(hb.pollCount() - polls, (alpha > 0 ? 3 : 1) * n) << "the sums' rows";
     // A key inside a pass ends it within a row: the curvature's copy of the global matrix (after
-    // two passes of n² counted whole), the products M c of the sums (after three).
+    // two passes of n² counted whole; its writes count as fresh memory), the products M c of the
+    // sums (after three).
     for (const double share : {0.25, 0.75}) {
       SCOPED_TRACE(share);
       const struct {
         const char* what;
         double at;
         std::function<void()> run;
-      } passes[] = {{"curvature", 2.0 * n * n + share * n * (n + 1) / 2,
+      } passes[] = {{"curvature", 2.0 * n * n + share * kKeyPollTouchWork * n * (n + 1) / 2,
                      [&] { InitializeCurvature(A.data(), c.data()); }},
                     {"sums", 3.0 * n * n + share * n * n,
                      [&] { MaxEntmrqcof(c.data(), MLCurvatureAlpha, MLGradientBeta, &chisq); }},
-                    {"refinement", 2.0 * n * n + share * n * (n + 1) / 2,
+                    {"refinement", 2.0 * n * n + share * kKeyPollTouchWork * n * (n + 1) / 2,
                      [&] { MarquardLevenbergSolveDist(A.data(), c.data()); }}};
       for (const auto& pass : passes) {
         SCOPED_TRACE(pass.what);
@@ -164,7 +165,7 @@ TEST_F(SolveKeys, TheRefinementsSumsReadTheKeyboardAlongTheirRows) {
         hb.injectKeyWhen(nullptr);
         EXPECT_TRUE(read) << "the key was read";
         EXPECT_TRUE(BKBINTERRUPT);
-        EXPECT_LE(DistSolveWork - pressAt, KeyPollWork + n + 1) << "within a row of the key";
+        EXPECT_LE(DistSolveWork - pressAt, KeyPollWork + kKeyPollTouchWork * n) << "within a row of the key";
         EXPECT_EQ(MaxEntItercount, 0) << "no step";
         for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
       }
