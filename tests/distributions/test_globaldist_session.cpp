@@ -268,7 +268,8 @@ void GlobalDistSession::ExpectStoppedByAKey() {
 
 // A key during the normal equations of a distribution of n nodes, started as a user starts it
 // (the model's lines `model`, then Global Run): the key is pressed once a counted share of the
-// build's work is done, early (the clearing of the build's arrays) and half-way (the products),
+// build's work is done, early (the clearing of the build's arrays, each double counted as
+// kKeyPollTouchWork) and past the clearing (in the products),
 // and the build reads it within KeyPollWork more multiply-adds plus one sweep of a pair of rows;
 // no solve step follows, and the result text says the run was stopped by a key. The reads are
 // counted in work: the grids are small and the poll work lowered in proportion (2e7 is five
@@ -277,17 +278,23 @@ void GlobalDistSession::ExpectStoppedByAKey() {
 void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& model, int n) {
   bExportNormalEquations = false;
   KeyPollWork = 2e5;
-  // The products of the lower half, about, of the experiment the script loads.
+  // The products of the lower half, about, of the experiment the script loads, and the most
+  // the clearing of the centred species and the products' sums can count.
   auto whole = [] {
     const CExperiment& x = *ppAllExperiments[1];
     return 0.5 * nDistribSpecies * static_cast<double>(nDistribSpecies) * x.NFILES * x.nCommonGrid;
   };
+  auto clearing = [] {
+    const CExperiment& x = *ppAllExperiments[1];
+    const double n = nDistribSpecies;
+    return kKeyPollTouchWork * (n * (static_cast<double>(x.NFILES) * x.nCommonGrid + 8) + 4 * n * (n + 3));
+  };
   for (const bool early : {true, false}) {
-    SCOPED_TRACE(early ? "early" : "half-way");
+    SCOPED_TRACE(early ? "early" : "in the products");
     RemoveAllData();
     const double start = NormalEqProductWork;
     const long steps = DistSolveInnerSteps;
-    hb().injectKeyWhen([&] { return NormalEqProductWork >= start + (early ? 2 * KeyPollWork : whole() / 2); });
+    hb().injectKeyWhen([&] { return NormalEqProductWork >= start + (early ? 2 * KeyPollWork : clearing() + 2 * KeyPollWork); });
     // "user interrupt" is acknowledged
     const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\n" + model + "command 213\n" +
                        "picture \"" + dir_ + "run.svg\"\n",
@@ -297,8 +304,8 @@ void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& mod
     ASSERT_EQ(rc, 0) << err_;
     ASSERT_EQ(nDistribSpecies, n);
     EXPECT_TRUE(read) << "the key was read";
-    const double pressAt = start + (early ? 2 * KeyPollWork : whole() / 2);
-    EXPECT_GT(whole(), 50 * KeyPollWork) << "the build is long enough to be stopped inside it";
+    const double pressAt = start + (early ? 2 * KeyPollWork : clearing() + 2 * KeyPollWork);
+    EXPECT_GT(whole(), clearing() + 50 * KeyPollWork) << "the build is long enough to be stopped inside it";
     EXPECT_GE(NormalEqProductWork, pressAt);
     EXPECT_LE(NormalEqProductWork - pressAt, KeyPollWork + 2.0 * 512 * n);
     EXPECT_EQ(DistSolveInnerSteps, steps) << "no solve step after the key";
