@@ -8,9 +8,16 @@
 //
 // Counters: polls (reads of the keyboard), longest (s of processor time between two reads) and
 // over1s (stretches of more than a second). Figures (RelWithDebInfo, one run each on the shared
-// machine at load 10-20):
-//                              before                 after
-//   BM_KeyPolls2d/0            see the report         see the report
+// machine at load 20-40; processor time of the reading thread). Before: the sums of the
+// refinement, the clearing of the build's arrays, the fold of its sums and the weighting and copy
+// before the first solve read no key.
+//                     longest   over1s   the longest stretches before (s)
+//   BM_KeyPolls2d/0   2.46 s    4        2.46 last product -> first non-negative solve step,
+//                                        2.30 last species signal -> first centring,
+//                                        1.47 last centring -> first product chunk,
+//                                        1.15 the refinement's sums -> its first walk
+//     after           0.88 s    0
+//   BM_KeyPollsCs/0   0.30 s    0        (after)
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <execinfo.h>
