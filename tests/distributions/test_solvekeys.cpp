@@ -174,6 +174,43 @@ TEST_F(SolveKeys, TheRefinementsSumsReadTheKeyboardAlongTheirRows) {
   x_.reset();
 }
 
+// The weighting of an experiment's normal equations and the copy of the global ones before a
+// non-negative solve (some hundred megabytes at a few thousand nodes) read the keyboard every 64
+// rows: a key there ends the run before the solve, which takes no step and leaves the
+// distribution as it was. Without a key both read it n / 64 times and the solve runs.
+TEST_F(SolveKeys, TheWeightingAndTheCopyBeforeASolveReadTheKeyEvery64Rows) {
+  auto& hb = plat::headless::defaultBackend();
+  const int n = 200;
+  Make(n);
+  CExperiment& x = *ppMappedExperiments[1];
+  for (const bool key : {false, true}) {
+    SCOPED_TRACE(key ? "key" : "no key");
+    BKBINTERRUPT = false;
+    hb.clear();
+    if (key) hb.injectKeyAtPoll(2);
+    const int before = hb.pollCount();
+    x.WeightNormalEquations();
+    EXPECT_EQ(hb.pollCount() - before, key ? 2 : n / 64);
+    EXPECT_EQ(BKBINTERRUPT, key);
+    BKBINTERRUPT = false;
+    std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.5);
+    const double work = NNLSWork;
+    if (key) hb.injectKeyAtPoll(2);
+    const int copy = hb.pollCount();
+    CalculateDistConstantC(A.data(), c.data(), 0);
+    EXPECT_EQ(BKBINTERRUPT, key);
+    if (key) {
+      EXPECT_EQ(hb.pollCount() - copy, 2);
+      EXPECT_EQ(NNLSWork, work) << "no solve";
+      for (int k = 1; k <= n; ++k) ASSERT_EQ(c[k], 0.5) << k;
+    } else {
+      EXPECT_GE(hb.pollCount() - copy, n / 64);
+      EXPECT_GT(NNLSWork, work) << "the solve ran";
+    }
+  }
+  x_.reset();
+}
+
 // A key in a regularised solve is kept to the end of the run, which then says it was stopped:
 // the search of the regularisation strength is not run after it (the key used to be cleared
 // there, and a distribution of thousands of nodes went on for minutes), and the distribution
