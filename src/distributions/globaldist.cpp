@@ -5,6 +5,7 @@
 // clean-up, re-solve and re-import.
 #include "distributions/globaldist.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -311,8 +312,14 @@ void MakeGlobalNormalEquations(const double* A) {
       if (d > 0) GlobalNPoints += d;
     }
   }
-  for (int p = 1; p <= n; ++p)
-    for (int q = p + 1; q <= n; ++q) ppGlobalNormalEquationsMatrix[p][q] = ppGlobalNormalEquationsMatrix[q][p];
+  // The upper half from the lower, in tiles that stay in the cache (column by column, a matrix
+  // of a few thousand nodes took a second on a loaded machine).
+  constexpr int kTile = 64;
+  double** M = ppGlobalNormalEquationsMatrix;
+  for (int p0 = 1; p0 <= n; p0 += kTile)
+    for (int q0 = p0; q0 <= n; q0 += kTile)
+      for (int p = p0; p < p0 + kTile && p <= n; ++p)
+        for (int q = std::max(q0, p + 1); q < q0 + kTile && q <= n; ++q) M[p][q] = M[q][p];
 }
 
 double CalculateGlobalNormalEqSOSQ(const double* A, const double* c) {
@@ -367,10 +374,15 @@ void CalculateExpAmpGradients(const double* c) {
 void CalculateDistConstantC(double* A, double* c, double TikhParam) {
   const int n = nDistribSpecies;
   MakeGlobalNormalEquations(A);
-  for (int p = 1; p <= n; ++p)
+  // The copy is some hundred megabytes at a few thousand nodes: the keyboard is read every 64
+  // rows, and a key ends the solve before it starts.
+  for (int p = 1; p <= n; ++p) {
+    if (p % 64 == 0 && !BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
+    if (BKBINTERRUPT) return;
     for (int q = 1; q <= n; ++q)
       ppAlphaNormalMatrix[p][q] = ppGlobalNormalEquationsMatrix[p][q] +
                                   (TikhParam != 0 ? TikhAlpha * ppSquareSecondDerivMatrix[p][q] : 0.0);
+  }
   GlobalCholNNLS();
   // A key ends the solve wherever it stands (at 0 before its first step): the distribution
   // keeps the last complete solve.

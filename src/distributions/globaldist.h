@@ -78,11 +78,13 @@ extern double AverageSolution, MaxEntSumSolution, Entropy;
 extern int MaxEntmaxiter, MaxEntItercount;
 // The key poll of the refinement's inner loops (a pass of a step's active-set walk, a column of
 // its factorisation, a pass of a subspace step), each some n² multiply-adds: the keyboard is
-// read whenever kDistSolvePollWork of them were done since the last read (some hundredths of a
-// second on any machine), so a key ends the solve at its current point well within a second at
-// any number of nodes. DistSolveInnerSteps counts the inner iterations (tests measure in them).
-constexpr double kDistSolvePollWork = 2e7;
+// read whenever KeyPollWork (kit/linsolve.h) of them were done since the last read, so a key
+// ends the solve at its current point well within a second at any number of nodes.
+// DistSolveInnerSteps counts the inner iterations (tests measure in them). The passes of the
+// refinement's sums and curvatures (MaxEntmrqcof, InitializeCurvature) read the keyboard the
+// same way along their rows of n; DistSolveWork counts the work of both (tests measure in it).
 extern long DistSolveInnerSteps;
+extern double DistSolveWork;
 
 void SolveExpAmpandGlobDist(double* pAmps, double* pDist);
 void MarquardLevenbergSolveDist(double* pAmps, double* pDist);

@@ -15,6 +15,7 @@
 #include "distributions/mixcontidisc.h"
 #include "distributions/progresstext.h"
 #include "experiments/xperimnt.h"
+#include "kit/linsolve.h"
 #include "kit/nnls_chol.h"
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
@@ -29,26 +30,35 @@ bool MLbconverged = false, MLbsecondconverged = false;
 double AverageSolution = 0, MaxEntSumSolution = 0, Entropy = 0;
 int MaxEntmaxiter = 100, MaxEntItercount = 0;
 long DistSolveInnerSteps = 0;
+double DistSolveWork = 0;
 
 namespace {
 
 int N() { return nDistribSpecies; }
 
 void PollKey() {
-  if (WinKbHit()) BKBINTERRUPT = true;
+  if (!BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
 }
 
-// One inner iteration of `work` multiply-adds (globaldist.h); true once the solve should end.
-bool KeyStopsSolve(double work) {
-  static double pending = kDistSolvePollWork;  // the first iteration reads the keyboard
-  ++DistSolveInnerSteps;
+// `work` multiply-adds of the solve about to be done; the keyboard is read whenever KeyPollWork
+// of them were counted since the last read (the first call reads it): true once the solve should
+// end.
+bool KeyStopsAfter(double work) {
+  static double pending = HUGE_VAL;
   if (BKBINTERRUPT) return true;
+  DistSolveWork += work;
   pending += work;
-  if (pending >= kDistSolvePollWork) {
+  if (pending >= KeyPollWork) {
     pending = 0;
     PollKey();
   }
   return BKBINTERRUPT;
+}
+
+// One inner iteration of `work` multiply-adds (globaldist.h); true once the solve should end.
+bool KeyStopsSolve(double work) {
+  ++DistSolveInnerSteps;
+  return KeyStopsAfter(work);
 }
 
 double Squared(int n) { return static_cast<double>(n) * n; }
@@ -111,12 +121,19 @@ void SolveExpAmpandGlobDist(double* A, double* c) {
   MarquardLevenbergSolveDist(A, c);
 }
 
+// The keyboard is read between the passes and along the rows, as in MaxEntmrqcof; a key leaves
+// the curvature unfinished (no step follows).
 void InitializeCurvature(double* A, double* c) {
   const int n = N();
+  const double rows = static_cast<double>(n) * iMappedMaxExp;
+  if (KeyStopsAfter(rows * n)) return;
   MakeGlobalNormalEquations(A);
+  if (KeyStopsAfter(rows * n)) return;
   CalculateExpAmpGradients(c);
-  for (int k = 1; k <= n; ++k)
+  for (int k = 1; k <= n; ++k) {
+    if (KeyStopsAfter(kKeyPollTouchWork * k)) return;  // the first touch of the curvature
     for (int l = 1; l <= k; ++l) MLCurvatureAlpha[k][l] = ppGlobalNormalEquationsMatrix[k][l];
+  }
   std::vector<double> T(static_cast<size_t>(n) + 1);
   for (int e = 1; e <= iMappedMaxExp; ++e) {
     const CExperiment& x = *ppMappedExperiments[e];
@@ -124,20 +141,27 @@ void InitializeCurvature(double* A, double* c) {
     const double* b = x.pNormalEquationsInhomo;
     const double s = sumsummmuffsigma[e], a = A[e];
     for (int k = 1; k <= n; ++k) {
+      if (KeyStopsAfter(n)) return;
       double mc = 0;
       for (int q = 1; q <= n; ++q) mc += x.ppNormalEquationsMatrix[k][q] * c[q];
       T[k] = 2 * mc;
     }
-    for (int k = 1; k <= n; ++k)
+    for (int k = 1; k <= n; ++k) {
+      if (KeyStopsAfter(k)) return;
       for (int l = 1; l <= k; ++l)
         MLCurvatureAlpha[k][l] += -G[k] * b[l] - G[l] * b[k] + G[k] * G[l] * s + a * G[k] * T[l] +
                                   a * G[l] * T[k];
+    }
   }
   if (TikhonovOn())
-    for (int k = 1; k <= n; ++k)
+    for (int k = 1; k <= n; ++k) {
+      if (KeyStopsAfter(k)) return;
       for (int l = 1; l <= k; ++l) MLCurvatureAlpha[k][l] += TikhAlpha * ppSquareSecondDerivMatrix[k][l];
-  for (int k = 1; k <= n; ++k)
+    }
+  for (int k = 1; k <= n; ++k) {
+    if (KeyStopsAfter(kKeyPollTouchWork * (n - k))) return;  // a column across the rows
     for (int l = k + 1; l <= n; ++l) MLCurvatureAlpha[k][l] = MLCurvatureAlpha[l][k];
+  }
 }
 
 void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq) {
@@ -152,8 +176,15 @@ void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq
     }
     h = MaxEntLambda / 2;
   }
+  // Each pass below is some n² multiply-adds per experiment (seconds at a few thousand nodes on a
+  // loaded machine): the keyboard is read between them and along their rows, and a key leaves
+  // the sums unfinished (the callers take no step then).
+  const double rows = static_cast<double>(n) * iMappedMaxExp;
+  if (KeyStopsAfter(rows * n)) return;
   TrialAmplitudes(c);
+  if (KeyStopsAfter(rows * n)) return;
   MakeGlobalNormalEquations(testAmplitudes);
+  if (KeyStopsAfter(rows * n)) return;
   CalculateExpAmpGradients(c);
   const double* A = testAmplitudes;
   std::vector<std::vector<double>> Mc(static_cast<size_t>(iMappedMaxExp) + 1);
@@ -162,6 +193,7 @@ void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq
     const CExperiment& x = *ppMappedExperiments[e];
     Mc[e].assign(static_cast<size_t>(n) + 1, 0.0);
     for (int k = 1; k <= n; ++k) {
+      if (KeyStopsAfter(n)) return;
       double s = 0;
       for (int q = 1; q <= n; ++q) s += x.ppNormalEquationsMatrix[k][q] * c[q];
       Mc[e][k] = s;
@@ -169,6 +201,7 @@ void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq
     }
   }
   for (int k = 1; k <= n; ++k) {
+    if (KeyStopsAfter(TikhonovOn() ? n + iMappedMaxExp : iMappedMaxExp)) return;
     double beta = pGlobalNormalEquationsInhomo[k];
     double curv = ppGlobalNormalEquationsMatrix[k][k];
     for (int e = 1; e <= iMappedMaxExp; ++e) {
@@ -195,8 +228,10 @@ void MaxEntmrqcof(double* c, double** curvature, double* gradient, double* chisq
     chi += A[e] * A[e] * sumsummmuffsigma[e] - 2 * A[e] * cb[e];
   if (TikhonovOn()) {
     double csc = 0;
-    for (int k = 1; k <= n; ++k)
+    for (int k = 1; k <= n; ++k) {
+      if (KeyStopsAfter(n)) return;
       for (int l = 1; l <= n; ++l) csc += c[k] * ppSquareSecondDerivMatrix[k][l] * c[l];
+    }
     chi += TikhAlpha * csc;
   }
   if (maxent) {
@@ -449,12 +484,14 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
   if (*alamda < 0) {
     *alamda = 0.001;
     MaxEntmrqcof(a, alpha, beta, chisq);
+    if (BKBINTERRUPT) return;  // a key: the sums are unfinished, no step
     distochisq = *chisq;
     for (int i = 1; i <= n; ++i) MLmrqatry[i] = a[i];
   }
   double** covar = MLmrqcovar;
   double* da = MLmrqda;
   for (int j = 1; j <= n; ++j) {
+    if (KeyStopsAfter(kKeyPollTouchWork * n)) return;  // no step (the first step touches covar first)
     for (int k = 1; k <= n; ++k) covar[j][k] = alpha[j][k];
     covar[j][j] = alpha[j][j] * (1.0 + *alamda);
     MaxEntMrqOneda[j] = beta[j];

@@ -90,19 +90,37 @@ bool KeyStop() {
 
 // The key poll inside a chunk of the products, after a sweep of `work` multiply-adds (a chunk
 // of n species costs some 256 n², seconds at a few thousand species; a pair of its rows at most
-// 1 024 n): the keyboard is read whenever kNormalEqPollWork of them were done since the last read.
+// 1 024 n): the keyboard is read whenever KeyPollWork of them were done since the last read.
 // A build on a worker thread reads only the flag (the keyboard is the user-interface thread's).
 bool KeyStopInChunk(double work) {
   if (!plat::OnUiThread()) return BKBINTERRUPT;
-  static double pending = kNormalEqPollWork;  // the first sweep reads the keyboard
+  static double pending = KeyPollWork;  // the first sweep reads the keyboard
   NormalEqProductWork += work;
   if (BKBINTERRUPT) return true;
   pending += work;
-  if (pending >= kNormalEqPollWork) {
+  if (pending >= KeyPollWork) {
     pending = 0;
     if (WinKbHit()) BKBINTERRUPT = true;
   }
   return BKBINTERRUPT;
+}
+
+// Grows v to `size` doubles, the new ones 0, a block at a time between key polls (a build of
+// a few thousand species clears and first touches some hundred megabytes at once, seconds on a
+// loaded machine); a longer v is cut to size. False when a key stopped it.
+bool ResizePolled(std::vector<double>& v, size_t size) {
+  if (v.size() >= size) {
+    v.resize(size);
+    return true;
+  }
+  v.reserve(size);
+  constexpr size_t kBlock = 1024;
+  for (size_t s = v.size(); s < size; s = v.size()) {
+    const size_t next = s + kBlock < size ? s + kBlock : size;
+    if (KeyStopInChunk(kKeyPollTouchWork * static_cast<double>(next - s))) return false;
+    v.resize(next);
+  }
+  return true;
 }
 
 // ---- averages ----
@@ -360,7 +378,8 @@ int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
                                                const std::vector<int>& rows, bool lower,
                                                std::vector<double>& acc) {
   const int nc = static_cast<int>(col.size()), nr = static_cast<int>(rows.size());
-  acc.assign(static_cast<size_t>(nr) * nc * kLanes, 0.0);
+  acc.clear();
+  if (!ResizePolled(acc, static_cast<size_t>(nr) * nc * kLanes)) return false;
   std::vector<const double*> x(static_cast<size_t>(nr));
   for (int r = 0; r < nr; ++r) x[r] = col[rows[r]];
   constexpr size_t kChunk = 512;
@@ -418,6 +437,7 @@ bool MatrixProduct(const std::vector<const double*>& col, int n, size_t len, dou
   const size_t nc = col.size();
   for (size_t r = 0; r < rows.size(); ++r) {
     const int p = rows[r] + 1;
+    if (KeyStopInChunk(kKeyPollTouchWork * (flags ? n : p))) return false;  // a column written across rows
     for (int q = 1; q <= (flags ? n : p); ++q)
       matrix[p][q] = matrix[q][p] = Fold(&acc[(r * nc + (q - 1)) * kLanes]) * wt;
   }
@@ -457,7 +477,6 @@ struct KeptCentring {
     lo = w.lo;
     hi = w.hi;
     len = l;
-    values.resize(static_cast<size_t>(n) * len + kLanes);
   }
 };
 
@@ -522,11 +541,14 @@ bool Accumulate(CExperiment& e, const NormalEqFamily& m, Kind kind, const Window
   std::vector<double> own;
   double* values;
   if (keep) {
-    if (!flags) keep->Restart(e, m, kind, w, len);
     keep->complete = false;  // until every centred species is in place again
+    if (!flags) {
+      keep->Restart(e, m, kind, w, len);
+      if (!ResizePolled(keep->values, static_cast<size_t>(n) * len + kLanes)) return false;
+    }
     values = keep->values.data();
   } else {
-    own.resize(static_cast<size_t>(n) * len + kLanes);
+    if (!ResizePolled(own, static_cast<size_t>(n) * len + kLanes)) return false;
     values = own.data();
   }
   for (int k = 1; k <= n; ++k) {
@@ -542,8 +564,11 @@ bool Accumulate(CExperiment& e, const NormalEqFamily& m, Kind kind, const Window
     std::vector<double> y(len + kLanes);
     Centre(e, m, kind, w, 0, y.data(), len);
     if (withRhs)
-      for (int p = 1; p <= n; ++p)
-        if (!flags || flags[p]) m.rhs[p] = LaneDot(col[p - 1], y.data(), len) * wt;
+      for (int p = 1; p <= n; ++p) {
+        if (flags && !flags[p]) continue;
+        if (KeyStopInChunk(static_cast<double>(len))) return false;
+        m.rhs[p] = LaneDot(col[p - 1], y.data(), len) * wt;
+      }
     if (withSumSquare) *m.sumSquare = LaneDot(y.data(), y.data(), len) * wt;
   }
   if (keep) keep->complete = true;

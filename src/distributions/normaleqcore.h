@@ -38,11 +38,10 @@ NormalEqFamily GlobalNormalEqFamily(CExperiment& e);
 // equations are then incomplete).
 bool BuildNormalEqFamily(CExperiment& e, const NormalEqFamily& fam, NEKind kind, const int* flags);
 
-// The key poll of the products of a build: the keyboard is read whenever kNormalEqPollWork
-// multiply-adds were done since the last read (some hundredths of a second on any machine), so
-// a key ends a build of thousands of species within a fraction of a second.
-// NormalEqProductWork counts the multiply-adds done (tests measure in them).
-constexpr double kNormalEqPollWork = 2e7;
+// The key poll of the products of a build: the keyboard is read whenever KeyPollWork
+// (kit/linsolve.h) multiply-adds were done since the last read, so a key ends a build of
+// thousands of species within a fraction of a second. NormalEqProductWork counts the
+// multiply-adds done (tests measure in them).
 extern double NormalEqProductWork;
 
 // Drops the centred species kept for the experiment's updates (its arrays are released).

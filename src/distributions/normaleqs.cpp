@@ -167,7 +167,11 @@ void CExperiment::WeightNormalEquations() {
   } else {
     w = (W != 0 && npts > 0) ? W / npts : 1.0;
   }
+  // Some hundred megabytes at a few thousand nodes: the keyboard is read every 64 rows, and a key
+  // leaves the equations unfinished (the run stops, as in their build).
   for (int p = 1; p <= n; ++p) {
+    if (p % 64 == 0 && !BKBINTERRUPT && WinKbHit()) BKBINTERRUPT = true;
+    if (BKBINTERRUPT) return;
     pNormalEquationsInhomo[p] *= w;
     for (int q = 1; q <= n; ++q) ppNormalEquationsMatrix[p][q] *= w;
   }

@@ -24,6 +24,7 @@ const double kPivotTol = 1e3 * DBL_EPSILON;
 }  // namespace
 
 double NNLSWork = 0;
+double KeyPollWork = 2e7;
 
 namespace {
 
@@ -106,14 +107,14 @@ class CholNNLSRun {
   static double Squared(int k) { return static_cast<double>(k) * k; }
 
   // Counts `work` multiply-adds about to be done and, on the user-interface thread, reads the
-  // keyboard whenever kNNLSPollWork of them were counted since the last read (the first call of
+  // keyboard whenever KeyPollWork of them were counted since the last read (the first call of
   // a solve reads it): true once a key was read, which ends the solve at its next check. On a
   // worker thread the keyboard is not read.
   bool KeyStops(double work) {
     NNLSWork += work;
     if (!ui_ || stopped_) return stopped_;
     pending_ += work;
-    if (pending_ >= kNNLSPollWork) {
+    if (pending_ >= KeyPollWork) {
       pending_ = 0;
       if (WinKbHit()) stopped_ = BKBINTERRUPT = true;
     }
@@ -210,7 +211,7 @@ class CholNNLSRun {
   std::vector<double> mag_;  // magnitude of the terms of each gradient
   PassiveCholesky chol_;
   const bool ui_ = plat::OnUiThread();
-  double pending_ = kNNLSPollWork;  // multiply-adds since the keyboard was last read
+  double pending_ = KeyPollWork;  // multiply-adds since the keyboard was last read
   bool stopped_ = false;            // a key was read
 };
 

@@ -69,11 +69,18 @@ void savgol(float* c, int np, int nl, int nr, int ld, int m);
 // limit and the passes made.
 // On the user-interface thread a key ends the solve at its current iterate, which is feasible,
 // and raises BKBINTERRUPT (true is returned): the keyboard is read at the first pass and then
-// whenever kNNLSPollWork multiply-adds were done since the last read (some hundredths of a
-// second on any machine; a pass of n unknowns holds up to n solves of the passive block, each
-// read apart). NNLSWork counts the multiply-adds of every solve (tests measure in them).
+// whenever KeyPollWork multiply-adds were done since the last read (a pass of n unknowns holds
+// up to n solves of the passive block, each read apart). NNLSWork counts the multiply-adds of
+// every solve (tests measure in them).
 bool CholNNLS(int nrows, int* pset, double* solution, double* gradient, double* inhomo,
               double** matrix, double* testb, double** testmatrix, double* testsol,
               double* cholsol, double* choldiag, double* pitmaxloc, double* pcountiterationsloc);
-constexpr double kNNLSPollWork = 2e7;
 extern double NNLSWork;
+// The work between two reads of the keyboard in the long numerical loops (this solve, the
+// refinement of a distribution, the products and sums of normal equations), in multiply-adds
+// (or doubles written): 2e7, some hundredths of a second on any machine. Tests lower it to see
+// on a small problem the reads of a large one.
+extern double KeyPollWork;
+// A double written to memory touched for the first time, or across the rows of a matrix, costs
+// the time of some tens of multiply-adds: the polls count it as this many.
+constexpr double kKeyPollTouchWork = 64;

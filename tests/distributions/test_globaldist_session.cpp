@@ -46,6 +46,7 @@ class GlobalDistSession : public GeneratedSessionTest {
     EndDistributionSession();
     nDistribSpecies = static_cast<int>(keep_[0]);
     Smin = keep_[1], Smax = keep_[2], PriorFrictionalRatio = keep_[3], AcceptedVarianceRatio = keep_[4];
+    KeyPollWork = 2e7;
     RemoveAllData();
     plat::SetContentFactory(nullptr);
     GeneratedSessionTest::TearDown();
@@ -60,6 +61,8 @@ class GlobalDistSession : public GeneratedSessionTest {
            sStep + " " + Id("d3Edit") + "=1.0 " + Id("s3Edit") + "=1.9 " + Id("c4Edit") + "=" + ff0Step + " " +
            Id("autosgridCh") + "=0 press 1\ncommand 212\ncommand 542\ncommand 213\npicture \"" + dir_ + "run.svg\"\n";
   }
+  // The result text of run.svg says the run was stopped by a key (below).
+  void ExpectStoppedByAKey();
   std::vector<float> keep_;
 };
 
@@ -256,72 +259,96 @@ TEST_F(GlobalDistSession, CsResultTextHoldsNoSpeciesAndStaysThroughDataRange) {
   EXPECT_EQ(ResultLines(Read("mark.svg")), run);    // and through Data Mark Size
 }
 
-// A key during the normal equations of a distribution of n nodes, started as a user starts it
-// (the model's lines `model`, then Global Run): the key is pressed once a counted share of the
-// assembly's products is done, and the assembly reads it within kNormalEqPollWork more
-// multiply-adds plus one sweep of a pair of rows (a few hundredths of a second of the seconds the
-// whole build takes); no solve step follows, and the result text says the run was stopped by a key.
-void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& model, int n) {
-  bExportNormalEquations = false;
-  const double pressAt = NormalEqProductWork + 2 * kNormalEqPollWork;
-  const long steps = DistSolveInnerSteps;
-  hb().injectKeyWhen([&] { return NormalEqProductWork >= pressAt; });
-  // "user interrupt" is acknowledged
-  const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\n" + model + "command 213\n" +
-                     "picture \"" + dir_ + "run.svg\"\n",
-                     {dir_ + "x1.xp"});
-  const bool read = !hb().peekKey();
-  hb().injectKeyWhen(nullptr);
-  ASSERT_EQ(rc, 0) << err_;
-  ASSERT_EQ(nDistribSpecies, n);
-  EXPECT_TRUE(read) << "the key was read";
-  const CExperiment& x = *ppAllExperiments[1];
-  const double whole = 0.5 * n * n * static_cast<double>(x.NFILES) * x.nCommonGrid;  // the lower half, about
-  EXPECT_GT(whole, 50 * kNormalEqPollWork) << "the build is long enough to be stopped inside it";
-  EXPECT_GE(NormalEqProductWork, pressAt);
-  EXPECT_LE(NormalEqProductWork - pressAt, kNormalEqPollWork + 2.0 * 512 * n);
-  EXPECT_EQ(DistSolveInnerSteps, steps) << "no solve step after the key";
+void GlobalDistSession::ExpectStoppedByAKey() {
   bool said = false;
   for (const std::string& l : ResultLines(Read("run.svg")))
     said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
   EXPECT_TRUE(said) << Read("run.svg");
 }
 
-// Three scans make a build of some 6e9 products, 300 times the poll's work: enough to be
-// stopped inside it, at a fifth of the cost of the species' sixteen scans.
-TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsOfTwoThousandNodes) {
-  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three", 3));
-  ExpectAKeyStopsTheNormalEquations("command 520\ndialog 320 " + Id("c1Edit") + "=2000 " + Id("d1Edit") + "=0.5 " +
-                                        Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") +
-                                        "=0.7 press 1\ncommand 212\n",
-                                    2000);
+// A key during the normal equations of a distribution of n nodes, started as a user starts it
+// (the model's lines `model`, then Global Run): the key is pressed once a counted share of the
+// build's work is done, early (the clearing of the build's arrays, each double counted as
+// kKeyPollTouchWork) and past the clearing (in the products),
+// and the build reads it within KeyPollWork more multiply-adds plus one sweep of a pair of rows;
+// no solve step follows, and the result text says the run was stopped by a key. The reads are
+// counted in work: the grids are small and the poll work lowered in proportion (2e7 is five
+// times the n² of 2 000 nodes, 2e5 that of 200), so that a build of hundreds of nodes is as long
+// in reads as one of thousands.
+void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& model, int n) {
+  bExportNormalEquations = false;
+  KeyPollWork = 2e5;
+  // The products of the lower half, about, of the experiment the script loads, and the most
+  // the clearing of the centred species and the products' sums can count.
+  auto whole = [] {
+    const CExperiment& x = *ppAllExperiments[1];
+    return 0.5 * nDistribSpecies * static_cast<double>(nDistribSpecies) * x.NFILES * x.nCommonGrid;
+  };
+  auto clearing = [] {
+    const CExperiment& x = *ppAllExperiments[1];
+    const double n = nDistribSpecies;
+    return kKeyPollTouchWork * (n * (static_cast<double>(x.NFILES) * x.nCommonGrid + 8) + 4 * n * (n + 3));
+  };
+  for (const bool early : {true, false}) {
+    SCOPED_TRACE(early ? "early" : "in the products");
+    RemoveAllData();
+    const double start = NormalEqProductWork;
+    const long steps = DistSolveInnerSteps;
+    hb().injectKeyWhen([&] { return NormalEqProductWork >= start + (early ? 2 * KeyPollWork : clearing() + 2 * KeyPollWork); });
+    // "user interrupt" is acknowledged
+    const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\n" + model + "command 213\n" +
+                       "picture \"" + dir_ + "run.svg\"\n",
+                       {dir_ + "x1.xp"});
+    const bool read = !hb().peekKey();
+    hb().injectKeyWhen(nullptr);
+    ASSERT_EQ(rc, 0) << err_;
+    ASSERT_EQ(nDistribSpecies, n);
+    EXPECT_TRUE(read) << "the key was read";
+    const double pressAt = start + (early ? 2 * KeyPollWork : clearing() + 2 * KeyPollWork);
+    EXPECT_GT(whole(), clearing() + 50 * KeyPollWork) << "the build is long enough to be stopped inside it";
+    EXPECT_GE(NormalEqProductWork, pressAt);
+    EXPECT_LE(NormalEqProductWork - pressAt, KeyPollWork + 2.0 * 512 * n);
+    EXPECT_EQ(DistSolveInnerSteps, steps) << "no solve step after the key";
+    ExpectStoppedByAKey();
+  }
 }
 
-// The same for a two-dimensional grid of 3 000 nodes (s 0.5-15.45 S by 0.05, f/f0 1.0-1.9 by 0.1)
-// on a short data set.
-TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfATwoDimensionalDistributionOfThreeThousandNodes) {
+// Three scans make a build of some 6e7 products, 300 times the poll's work.
+TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfACsWithinItsPollWork) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("three", 3));
+  ExpectAKeyStopsTheNormalEquations("command 520\ndialog 320 " + Id("c1Edit") + "=200 " + Id("d1Edit") + "=0.5 " +
+                                        Id("s1Edit") + "=12 " + Id("c3Edit") + "=1.3 " + Id("d2Edit") +
+                                        "=0.7 press 1\ncommand 212\n",
+                                    200);
+}
+
+// The same for a two-dimensional grid of 300 nodes (s 0.5-15 S by 0.5, f/f0 1.0-1.9 by 0.1) on a
+// short data set.
+TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfATwoDimensionalDistributionWithinItsPollWork) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
   ExpectAKeyStopsTheNormalEquations("command 527\ndialog 318 " + Id("meniscusCh") + "=0 " + Id("d1Edit") + "=0.5 " +
-                                        Id("s1Edit") + "=15.45 " + Id("c1Edit") + "=0.05 " + Id("d3Edit") + "=1.0 " +
+                                        Id("s1Edit") + "=15 " + Id("c1Edit") + "=0.5 " + Id("d3Edit") + "=1.0 " +
                                         Id("s3Edit") + "=1.9 " + Id("c4Edit") + "=0.1 " + Id("autosgridCh") +
                                         "=0 press 1\ncommand 212\ncommand 542\n",
-                                    3000);
+                                    300);
 }
 
 // A key in the non-negative solve of a two-dimensional distribution, through the whole program:
-// the key is pressed once the solve has done 3 kNNLSPollWork multiply-adds, and the solve reads
-// it within kNNLSPollWork more plus one step of its own (a gradient of n², or a solve of the
+// the key is pressed once the solve has done 3 KeyPollWork multiply-adds, and the solve reads
+// it within KeyPollWork more plus one step of its own (a gradient of n², or a solve of the
 // passive block of at most n² + n). No refinement step follows, and the result text says the
-// run was stopped by a key. (The grid: s 0.5-15.425 by 0.075, f/f0 1.0-1.9 by 0.1, 2 000 nodes: a
-// poll every few passes of the solve would miss the bound.)
+// run was stopped by a key. (The grid: s 0.5-10 by 0.5, f/f0 1.0-1.9 by 0.1, 200 nodes, with the
+// poll work five times n², as 2e7 is at 2 000 nodes: a poll every few passes of the solve would
+// miss the bound.)
 TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistributionWithinItsPollWork) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
   bExportNormalEquations = false;
-  const int n = 2000;
-  const double pressAt = NNLSWork + 3 * kNNLSPollWork;
+  const int n = 200;
+  KeyPollWork = 5.0 * n * n;
+  const double pressAt = NNLSWork + 3 * KeyPollWork;
   const long steps = DistSolveInnerSteps;
   hb().injectKeyWhen([&] { return NNLSWork >= pressAt; });
-  const int rc = Run(KeyRunScript("15.425", "0.075", "0.1"),
+  const int rc = Run(KeyRunScript("10", "0.5", "0.1"),
                      {dir_ + "x1.xp"});
   const bool read = !hb().peekKey();
   hb().injectKeyWhen(nullptr);
@@ -329,13 +356,10 @@ TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistribut
   ASSERT_EQ(nDistribSpecies, n);
   EXPECT_TRUE(read) << "the key was read";
   EXPECT_GE(NNLSWork, pressAt);
-  EXPECT_LE(NNLSWork - pressAt, kNNLSPollWork + static_cast<double>(n) * n + n);
+  EXPECT_LE(NNLSWork - pressAt, KeyPollWork + static_cast<double>(n) * n + n);
   // The refinement counts the check that sees the key and ends it, and no step.
   EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no refinement step after the key";
-  bool said = false;
-  for (const std::string& l : ResultLines(Read("run.svg")))
-    said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
-  EXPECT_TRUE(said) << Read("run.svg");
+  ExpectStoppedByAKey();
 }
 
 // A key read in the run's first solve, the one at amplitudes 1, leaves every amount at 0 where
@@ -357,10 +381,7 @@ TEST_F(GlobalDistSession, AKeyInTheFirstSolveEndsTheRunAsStoppedNotAsDescribingN
   EXPECT_TRUE(read) << "the key was read";
   EXPECT_EQ(out_.find("every amount came out 0"), std::string::npos) << out_;
   EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no solve step after the key";
-  bool said = false;
-  for (const std::string& l : ResultLines(Read("run.svg")))
-    said = said || l.find("Global Run STOPPED by a key") != std::string::npos;
-  EXPECT_TRUE(said) << Read("run.svg");
+  ExpectStoppedByAKey();
 }
 
 class DistViewSession : public GlobalDistSession {

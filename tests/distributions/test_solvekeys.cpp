@@ -1,8 +1,12 @@
-// A key in the solve of a large distribution: the non-negative solve and the refinement of a
-// c(s) of 2 000 nodes and of a two-dimensional grid of 3 000 read the keyboard between inner
-// iterations of some n² operations, so a key ends the solve at a feasible point within a few
-// of them. (One inner step of the refinement took minutes between reads of the keyboard.)
+// A key in the solve of a large distribution: the non-negative solve and the refinement read the
+// keyboard between inner iterations of some n² operations and along the rows of their sums, so a
+// key ends the solve at a feasible point within a few of them. (One inner step of the refinement
+// took minutes between reads of the keyboard at 2 000 nodes; the refinement's sums took seconds.)
+// The reads are counted in work, so a small grid with the poll work lowered in proportion shows
+// those of thousands of nodes: the poll work of 2e7 is five times the n² of 2 000 nodes, 2e5 that
+// of 200.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,6 +23,8 @@ class SolveKeys : public HybridTest {
     FreeDistributionWorkSpace();
     nDistribSpecies = 100;
     BKBINTERRUPT = false;
+    KeyPollWork = 2e7;
+    TikhAlpha = 0;
     HybridTest::TearDown();
   }
   // The normal equations of one experiment on n nodes: M[p][q] = exp(-|p - q| / 8), positive
@@ -48,19 +54,20 @@ class SolveKeys : public HybridTest {
   std::unique_ptr<CExperiment> x_;
 };
 
-TEST_F(SolveKeys, AKeyEndsTheSolveOfThousandsOfNodesWithinAFewInnerSteps) {
+TEST_F(SolveKeys, AKeyEndsTheSolveWithinItsPollWorkAndAFewInnerSteps) {
   auto& hb = plat::headless::defaultBackend();
-  for (const int n : {2000, 3000}) {
+  KeyPollWork = 2e5;
+  for (const int n : {200, 300}) {
     SCOPED_TRACE(std::to_string(n) + " nodes");
     Make(n);
     // The non-negative solve of the alternation: the key is pressed once a counted share of
-    // its work is done (the whole solve is some thousand passes of n² each), and the solve reads
-    // it within kNNLSPollWork more multiply-adds plus one step (a gradient of n², or a solve of
+    // its work is done (the whole solve is some hundred passes of n² each), and the solve reads
+    // it within KeyPollWork more multiply-adds plus one step (a gradient of n², or a solve of
     // the passive block of at most n² + n).
     std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.01);
     BKBINTERRUPT = false;
     MaxEntItercount = 0;
-    const double pressAt = NNLSWork + 3 * kNNLSPollWork;
+    const double pressAt = NNLSWork + 3 * KeyPollWork;
     hb.injectKeyWhen([&] { return NNLSWork >= pressAt; });
     SolveExpAmpandGlobDist(A.data(), c.data());
     const bool read = !hb.peekKey();
@@ -68,28 +75,140 @@ TEST_F(SolveKeys, AKeyEndsTheSolveOfThousandsOfNodesWithinAFewInnerSteps) {
     EXPECT_TRUE(read) << "the key was read";
     EXPECT_TRUE(BKBINTERRUPT);
     EXPECT_GE(NNLSWork, pressAt);
-    EXPECT_LE(NNLSWork - pressAt, kNNLSPollWork + static_cast<double>(n) * n + n);
+    EXPECT_LE(NNLSWork - pressAt, KeyPollWork + static_cast<double>(n) * n + n);
     EXPECT_EQ(MaxEntItercount, 0) << "the refinement took no step";
     for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
     // The refinement from a feasible start: between two reads of the keyboard lie at most
-    // kDistSolvePollWork / n² + 1 inner steps, and the key ends it within the step it comes in.
-    for (const int poll : {4}) {
-      SCOPED_TRACE("key at read " + std::to_string(poll));
-      for (int k = 1; k <= n; ++k) c[k] = std::fmax(std::sin(k / 40.0), 0.0) + 0.01;
-      BKBINTERRUPT = false;
-      DistSolveInnerSteps = 0;
-      MaxEntItercount = 0;
-      hb.injectKeyAtPoll(poll);
-      MarquardLevenbergSolveDist(A.data(), c.data());
-      EXPECT_TRUE(BKBINTERRUPT);
-      const double perRead = kDistSolvePollWork / (static_cast<double>(n) * n) + 1;
-      EXPECT_LE(DistSolveInnerSteps, poll * perRead + 1);
-      EXPECT_LE(MaxEntItercount, 1);
-      for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
-    }
+    // KeyPollWork / n² + 1 inner steps, and the key ends it within the step it comes in. The key
+    // is pressed once the first step's walk has done a few reads' worth of inner steps.
+    for (int k = 1; k <= n; ++k) c[k] = std::fmax(std::sin(k / 40.0), 0.0) + 0.01;
+    BKBINTERRUPT = false;
+    DistSolveInnerSteps = 0;
+    MaxEntItercount = 0;
+    const double perRead = KeyPollWork / (static_cast<double>(n) * n) + 1;
+    const long stepAt = static_cast<long>(3 * perRead);
+    hb.injectKeyWhen([&] { return DistSolveInnerSteps >= stepAt; });
+    MarquardLevenbergSolveDist(A.data(), c.data());
+    const bool readInWalk = !hb.peekKey();
+    hb.injectKeyWhen(nullptr);
+    EXPECT_TRUE(readInWalk) << "the key was read";
+    EXPECT_TRUE(BKBINTERRUPT);
+    EXPECT_LE(DistSolveInnerSteps, stepAt + perRead + 1);
+    EXPECT_LE(MaxEntItercount, 1);
+    for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
     FreeDistributionWorkSpace();
     x_.reset();
   }
+}
+
+// The refinement's sums and curvatures (some n² multiply-adds per pass, several passes between
+// two inner steps: seconds at 3 000 nodes) read the keyboard along their rows. With the poll work
+// lowered to a row, each pass of n rows reads it about n times; a key pressed inside a pass ends
+// the sums within a row, and the refinement then takes no step. The polls change no number: the
+// refinement without a key ends where it ends with the poll work of the program.
+TEST_F(SolveKeys, TheRefinementsSumsReadTheKeyboardAlongTheirRows) {
+  auto& hb = plat::headless::defaultBackend();
+  const int n = 200;
+  Make(n);
+  ASSERT_TRUE(CalculateSecondDerivativeMatrix());
+  std::vector<double> A(iMaxExp + 1, 1.0), start(n + 1);
+  for (int k = 1; k <= n; ++k) start[k] = std::fmax(std::sin(k / 40.0), 0.0) + 0.01;
+  for (const double alpha : {0.0, 1e-3}) {
+    SCOPED_TRACE(alpha > 0 ? "Tikhonov" : "plain");
+    TikhAlpha = alpha;
+    // Unkeyed, with the program's poll work and with a read every row: the same refinement.
+    std::vector<double> plain = start, rowwise = start;
+    KeyPollWork = 2e7;
+    BKBINTERRUPT = false;
+    MarquardLevenbergSolveDist(A.data(), plain.data());
+    const int steps = MaxEntItercount;
+    KeyPollWork = n;
+    MarquardLevenbergSolveDist(A.data(), rowwise.data());
+    EXPECT_FALSE(BKBINTERRUPT);
+    EXPECT_EQ(MaxEntItercount, steps);
+    EXPECT_GT(steps, 1) << "the refinement takes steps";
+    for (int k = 1; k <= n; ++k) ASSERT_EQ(plain[k], rowwise[k]) << k;
+    // A pass of n rows reads the keyboard about n times: the curvature's passes and the sums'
+    // (the sums' loop over the nodes is a row of n only with the Tikhonov term).
+    std::vector<double> c = start;
+    int polls = hb.pollCount();
+    InitializeCurvature(A.data(), c.data());
+    EXPECT_GE(hb.pollCount() - polls, 2 * n) << "the curvature's rows";
+    double chisq = 0;
+    polls = hb.pollCount();
+    MaxEntmrqcof(c.data(), MLCurvatureAlpha, MLGradientBeta, &chisq);
+    EXPECT_GE(hb.pollCount() - polls, (alpha > 0 ? 3 : 1) * n) << "the sums' rows";
+    // A key inside a pass ends it within a row: the curvature's copy of the global matrix (after
+    // two passes of n² counted whole; its writes count as fresh memory), the products M c of the
+    // sums (after three).
+    for (const double share : {0.25, 0.75}) {
+      SCOPED_TRACE(share);
+      const struct {
+        const char* what;
+        double at;
+        std::function<void()> run;
+      } passes[] = {{"curvature", 2.0 * n * n + share * kKeyPollTouchWork * n * (n + 1) / 2,
+                     [&] { InitializeCurvature(A.data(), c.data()); }},
+                    {"sums", 3.0 * n * n + share * n * n,
+                     [&] { MaxEntmrqcof(c.data(), MLCurvatureAlpha, MLGradientBeta, &chisq); }},
+                    {"refinement", 2.0 * n * n + share * kKeyPollTouchWork * n * (n + 1) / 2,
+                     [&] { MarquardLevenbergSolveDist(A.data(), c.data()); }}};
+      for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.what);
+        c = start;
+        BKBINTERRUPT = false;
+        MaxEntItercount = 0;
+        const double pressAt = DistSolveWork + pass.at;
+        hb.injectKeyWhen([&] { return DistSolveWork >= pressAt; });
+        pass.run();
+        const bool read = !hb.peekKey();
+        hb.injectKeyWhen(nullptr);
+        EXPECT_TRUE(read) << "the key was read";
+        EXPECT_TRUE(BKBINTERRUPT);
+        EXPECT_LE(DistSolveWork - pressAt, KeyPollWork + kKeyPollTouchWork * n) << "within a row of the key";
+        EXPECT_EQ(MaxEntItercount, 0) << "no step";
+        for (int k = 1; k <= n; ++k) ASSERT_GE(c[k], 0.0) << k;
+      }
+    }
+  }
+  x_.reset();
+}
+
+// The weighting of an experiment's normal equations and the copy of the global ones before a
+// non-negative solve (some hundred megabytes at a few thousand nodes) read the keyboard every 64
+// rows: a key there ends the run before the solve, which takes no step and leaves the
+// distribution as it was. Without a key both read it n / 64 times and the solve runs.
+TEST_F(SolveKeys, TheWeightingAndTheCopyBeforeASolveReadTheKeyEvery64Rows) {
+  auto& hb = plat::headless::defaultBackend();
+  const int n = 200;
+  Make(n);
+  CExperiment& x = *ppMappedExperiments[1];
+  for (const bool key : {false, true}) {
+    SCOPED_TRACE(key ? "key" : "no key");
+    BKBINTERRUPT = false;
+    hb.clear();
+    if (key) hb.injectKeyAtPoll(2);
+    const int before = hb.pollCount();
+    x.WeightNormalEquations();
+    EXPECT_EQ(hb.pollCount() - before, key ? 2 : n / 64);
+    EXPECT_EQ(BKBINTERRUPT, key);
+    BKBINTERRUPT = false;
+    std::vector<double> A(iMaxExp + 1, 1.0), c(n + 1, 0.5);
+    const double work = NNLSWork;
+    if (key) hb.injectKeyAtPoll(2);
+    const int copy = hb.pollCount();
+    CalculateDistConstantC(A.data(), c.data(), 0);
+    EXPECT_EQ(BKBINTERRUPT, key);
+    if (key) {
+      EXPECT_EQ(hb.pollCount() - copy, 2);
+      EXPECT_EQ(NNLSWork, work) << "no solve";
+      for (int k = 1; k <= n; ++k) ASSERT_EQ(c[k], 0.5) << k;
+    } else {
+      EXPECT_GE(hb.pollCount() - copy, n / 64);
+      EXPECT_GT(NNLSWork, work) << "the solve ran";
+    }
+  }
+  x_.reset();
 }
 
 // A key in a regularised solve is kept to the end of the run, which then says it was stopped:

@@ -1,0 +1,164 @@
+// How long a large distribution run goes between two reads of the keyboard: an s × f/f0
+// distribution of 3 000 nodes (s 0.5-15.45 S by 0.05, f/f0 1.0-1.9 by 0.1) and a c(s) of 2 000
+// nodes on the c(s) data of the distribution benchmarks (40 scans × 400 points), whole runs as
+// Global Run makes them (species signals, normal equations, solve), plain (0) and with Tikhonov at
+// P 0.7 (1). The back end's key is asked at every read; the processor time of the reading thread
+// between two reads is measured, and the longest stretches are printed with the reads that open
+// and close them (addresses: `addr2line -f -i -C -e build/bench_keypolls ADDR`).
+//
+// Counters: polls (reads of the keyboard), longest (s of processor time between two reads) and
+// over1s (stretches of more than a second). Figures (RelWithDebInfo, one run each on the shared
+// machine at load 20-40; processor time of the reading thread). Before: the sums of the
+// refinement, the clearing of the build's arrays, the fold of its sums and the weighting and copy
+// before the first solve read no key.
+//                     longest   over1s   the longest stretches before (s)
+//   BM_KeyPolls2d/0   2.46 s    4        2.46 last product -> first non-negative solve step,
+//                                        2.30 last species signal -> first centring,
+//                                        1.47 last centring -> first product chunk,
+//                                        1.15 the refinement's sums -> its first walk
+//     after           0.88 s    0
+//   BM_KeyPollsCs/0   0.30 s    0        (after)
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <execinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "threespeciescs.h"
+#include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
+#include "distributions/globaldist.h"
+#include "parameters/ormodels.h"
+#include "platform/headless/headless.h"
+#include "shell/windowcommands.h"
+
+namespace {
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+// The calling frames of a read, as offsets into their objects.
+std::string Site() {
+  void* frames[10];
+  const int n = backtrace(frames, 10);
+  std::string s;
+  for (int i = 3; i < n; ++i) {  // past Site, the recorder and the back end's poll
+    Dl_info info{};
+    char buf[64];
+    if (dladdr(frames[i], &info) && info.dli_fbase)
+      std::snprintf(buf, sizeof buf, " %#lx",
+                    static_cast<unsigned long>(static_cast<char*>(frames[i]) - static_cast<char*>(info.dli_fbase)) - 1);
+    else
+      std::snprintf(buf, sizeof buf, " %p", frames[i]);
+    s += buf;
+  }
+  return s;
+}
+
+struct Stretch {
+  double seconds;
+  std::string from, to;
+};
+
+// Records the stretches between reads while `run` goes; no key is ever reported.
+template <typename Run>
+void MeasureStretches(benchmark::State& st, Run run) {
+  auto& hb = plat::headless::defaultBackend();
+  std::vector<Stretch> longest;
+  long polls = 0;
+  int over1s = 0;
+  double last = 0;
+  std::string lastSite;
+  hb.injectKeyWhen([&] {
+    const double now = ThreadSeconds();
+    std::string site = Site();
+    const double d = now - last;
+    if (polls > 0) {
+      if (d > 1.0) ++over1s;
+      if (longest.size() < 6 || d > longest.back().seconds) {
+        longest.push_back({d, lastSite, site});
+        std::sort(longest.begin(), longest.end(), [](const Stretch& a, const Stretch& b) { return a.seconds > b.seconds; });
+        if (longest.size() > 6) longest.pop_back();
+      }
+    }
+    ++polls;
+    lastSite = std::move(site);
+    last = ThreadSeconds();  // the recording itself is not counted
+    return false;
+  });
+  const double start = ThreadSeconds();
+  last = start;
+  for (auto _ : st) run();
+  const double end = ThreadSeconds();
+  hb.injectKeyWhen(nullptr);
+  if (end - last > (longest.empty() ? 0 : longest.back().seconds)) longest.push_back({end - last, lastSite, " (end)"});
+  std::sort(longest.begin(), longest.end(), [](const Stretch& a, const Stretch& b) { return a.seconds > b.seconds; });
+  st.counters["polls"] = static_cast<double>(polls);
+  st.counters["longest"] = longest.empty() ? 0 : longest.front().seconds;
+  st.counters["over1s"] = over1s;
+  st.counters["cpu"] = end - start;
+  st.counters["n"] = nDistribSpecies;
+  for (const Stretch& s : longest)
+    std::printf("%7.3f s  from%s\n           to%s\n", s.seconds, s.from.c_str(), s.to.c_str());
+}
+
+CExperiment& Data() {
+  static std::unique_ptr<CExperiment> x = [] {
+    auto e = LoadThreeSpeciesCs("keypolls", 0.005);
+    bWITHMULTITHREAD = false;
+    bExportNormalEquations = false;
+    bInContiOpt = false;
+    AcceptedVarianceRatio = 0.7f;
+    return e;
+  }();
+  return *x;
+}
+
+void BM_KeyPolls2d(benchmark::State& st) {
+  Data();
+  const std::string results =
+      (std::filesystem::temp_directory_path() / ("talvorn_bench_keys_" + std::to_string(getpid()) + ".2ddat")).string();
+  std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", results.c_str());
+  bContinuousSDistribution = false;
+  b2dDistSFFAnalysis = true;
+  bUse2grids2d = false;
+  SminCoarse2d = Smin2dfocus = 0.5f;
+  SmaxCoarse2d = Smax2dfocus = 15.45f;
+  SincCoarse2d = Sinc2dfocus = 0.05f;
+  ff0minCoarse2d = ff0min2dfocus = 1.0f;
+  ff0maxCoarse2d = ff0max2dfocus = 1.9f;
+  ff0incCoarse2d = ff0inc2dfocus = 0.1f;
+  bTikhonovRegularization = st.range(0) != 0;
+  MeasureStretches(st, [] { RunGlobalContinuousSDistribution(nullptr); });
+  bTikhonovRegularization = false;
+  b2dDistSFFAnalysis = false;
+  std::filesystem::remove(results);
+}
+BENCHMARK(BM_KeyPolls2d)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_KeyPollsCs(benchmark::State& st) {
+  Data();
+  bContinuousSDistribution = true;
+  b2dDistSFFAnalysis = false;
+  nDistribSpecies = 2000;
+  Smin = 0.5f;
+  Smax = 15.35f;
+  PriorFrictionalRatio = 1.3f;
+  bTikhonovRegularization = st.range(0) != 0;
+  MeasureStretches(st, [] { RunGlobalContinuousSDistribution(nullptr); });
+  bTikhonovRegularization = false;
+}
+BENCHMARK(BM_KeyPollsCs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
