@@ -897,16 +897,16 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
       };
     };
     const std::function<std::string(double)> step = [](double v) { return DistributionStepFault(v); };
-    const std::function<std::string(double)> none;
     // The ends of the ranges are values of their quantity, as the dialog takes them: masses
-    // and radii above 0, frictional ratios 1 or more, s any value.
+    // and s within their ranges, radii above 0, frictional ratios 1 or more.
     const auto quantity = [](PhysDomain d) -> std::function<std::string(double)> {
       return [d](double v) {
         return InPhysDomain(d, v) ? std::string()
                                   : plat::CFormat("%g must be %s", v, PhysDomainText(d).c_str());
       };
     };
-    const std::function<std::string(double)> xEnd = mff ? quantity(PhysDomain::Positive) : none;
+    const std::function<std::string(double)> xEnd =
+        quantity(mff ? PhysDomain::MolarMass : PhysDomain::SedimentationCoefficient);
     const std::function<std::string(double)> yEnd =
         quantity(sr ? PhysDomain::Positive : PhysDomain::FrictionRatio);
     const std::size_t first = s.items.size();

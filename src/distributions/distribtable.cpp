@@ -470,7 +470,7 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
       PhysDomain d;
       const char* name;
       bool used;
-    } quantities[] = {{0, PhysDomain::Positive, "M", b2dDistMFFAnalysis},
+    } quantities[] = {{0, PhysDomain::MolarMass, "M", b2dDistMFFAnalysis},
                       {3, PhysDomain::Positive, "Rh", b2dDistSRAnalysis},
                       {4, PhysDomain::FrictionRatio, "f/f0", !b2dDistSRAnalysis}};
     for (const auto& q : quantities) {

@@ -55,7 +55,7 @@ std::vector<TypedField> MCDSegmentFields(int k) {
 
 std::vector<TypedField> MCDDiscreteFields(int i, int massId, int sId, int existId) {
   const std::string sp = "species " + std::to_string(i);
-  return {{massId, sp + " M", PhysDomain::Positive, existId},
+  return {{massId, sp + " M", PhysDomain::MolarMass, existId},
           {sId, sp + " s", PhysDomain::SedimentationCoefficient, existId}};
 }
 

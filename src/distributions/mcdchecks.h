@@ -12,8 +12,8 @@
 // Segment k's resolution (a whole number of grid points, 0 to the list's limit), s min, s max
 // and frictional ratio (1 to 100, as in the c(s) and 2-D dialogs); the quantities apply while the segment box is ticked.
 std::vector<TypedField> MCDSegmentFields(int k);
-// Discrete species i (1-based) in the fields `massId` and `sId`: a molar mass above 0 and an s
-// within the sedimentation range, while its species box `existId` is ticked.
+// Discrete species i (1-based) in the fields `massId` and `sId`: a molar mass and an s within
+// their physical domains, while its species box `existId` is ticked.
 std::vector<TypedField> MCDDiscreteFields(int i, int massId, int sId, int existId);
 // The two links' base, from and to: species numbers 1 to `nspecies` while the link is ticked.
 std::vector<TypedField> MCDLinkFields(int nspecies);

@@ -26,7 +26,6 @@ int GetParamsBoxnextracheck = 0;
 int* GetParamsBoxiextracheck = nullptr;
 char** GetParamsBoxextrachecktext = nullptr;
 char GetParamsBoxCaption[1000] = "Testing Dialog Boxes";
-char GetMatrix_caption[1000] = "Testing Dialog Boxes";
 
 GetParamsBoxTransferStruct::GetParamsBoxTransferStruct()
     : Text1Edit(""), Test1Ch(0), Text2Edit(""), Test2Ch(0) {}
@@ -153,60 +152,4 @@ bool GetParameterArray(TFrameWindow*, int npars, float* vals, int* varyflags, ch
   GetParamsBoxigetvary = nullptr;
   GetParamsBoxiextracheck = nullptr;
   return ok;
-}
-
-namespace {
-// The grid of the matrix dialog: per row and column a name and an edit field. Cells are read
-// back in creation order, so the ids (which repeat beyond nine columns) never mix cells up.
-class GetMatrixBox : public plat::Dialog {
- public:
-  GetMatrixBox(const plat::DialogTemplate& t, int nrows, int ncols, float** values, char*** names)
-      : plat::Dialog(t), nrows_(nrows), ncols_(ncols), values_(values), names_(names) {}
-
-  bool CanClose() override {
-    std::vector<float> read;
-    int r = 1, c = 1;
-    for (const plat::Control& k : Controls()) {
-      if (k.kind != plat::ControlKind::Edit || !k.visible) continue;
-      double v = 0;
-      std::string why;
-      const char* name = names_ && names_[r] ? names_[r][c] : nullptr;
-      if (!ParseFieldNumber(k.text, name && *name ? name : plat::CFormat("row %d, column %d", r, c), v, why))
-        return RefuseEntry(why);
-      read.push_back(static_cast<float>(v));
-      if (++c > ncols_) {
-        c = 1;
-        ++r;
-      }
-    }
-    std::size_t k = 0;
-    for (int rr = 1; rr <= nrows_; ++rr)
-      for (int cc = 1; cc <= ncols_; ++cc) values_[rr][cc] = read[k++];
-    return true;
-  }
-
- private:
-  int nrows_, ncols_;
-  float** values_;
-  char*** names_;
-};
-}  // namespace
-
-bool GetUserInputMatrix(TFrameWindow*, int nrows, int ncols, float** ppvalues, char*** pppnames,
-                        char* title) {
-  if (nrows < 1 || ncols < 1) return false;
-  if (title) std::snprintf(GetMatrix_caption, sizeof GetMatrix_caption, "%s", title);
-  plat::DialogTemplate t = ParamsBoxTemplate(nrows);
-  t.caption = GetMatrix_caption;
-  for (int r = 1; r <= nrows; ++r) {
-    for (int c = 1; c <= ncols; ++c) {
-      const char* name = pppnames && pppnames[r] ? pppnames[r][c] : "";
-      t.controls.push_back({-c - 10 * r, ControlKind::Static, name ? name : "", true, false, 0});
-      char value[64];
-      std::snprintf(value, sizeof value, "%.4f", ppvalues[r][c]);
-      t.controls.push_back(
-          {-c - 10 * r + 1000, ControlKind::Edit, value, true, false, kValueChars});
-    }
-  }
-  return GetMatrixBox(t, nrows, ncols, ppvalues, pppnames).Execute() == plat::IDOK;
 }

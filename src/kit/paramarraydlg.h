@@ -27,7 +27,6 @@ extern int GetParamsBoxnextracheck;
 extern int* GetParamsBoxiextracheck;
 extern char** GetParamsBoxextrachecktext;
 extern char GetParamsBoxCaption[1000];  // kept from one call to the next
-extern char GetMatrix_caption[1000];
 
 struct GetParamsBoxTransferStruct {
   GetParamsBoxTransferStruct();
@@ -51,5 +50,3 @@ class GetParamsBoxBox : public plat::Dialog {
 bool GetParameterArray(TFrameWindow* pTWindow, int npars, float* vals, int* varyflags,
                        char** names, char** extrapartext, int nextraflags, int* extraflags,
                        char** extraflagstext, char* title);
-bool GetUserInputMatrix(TFrameWindow* pTWindow, int nrows, int ncols, float** ppvalues,
-                        char*** pppnames, char* title);

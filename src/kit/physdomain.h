@@ -174,6 +174,9 @@ inline std::string PhysDomainText(PhysDomain d) { return RangeWords(TypedRangeOf
 
 // Quantities of experiment fields and prompts beside the domains above.
 constexpr TypedRange kMicromolarRange = RealRange(0, 1e7, true);  // above 0, at most 10 M
+// A loading concentration in uM (or the molar ratio or correction factor a loading field shows
+// in its place): 0 to 10 M, beyond any solution of macromolecules.
+constexpr TypedRange kLoadingRange = RealRange(0, kMicromolarRange.hi);
 constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
 constexpr TypedRange kPHRange = RealRange(0, 14);
 constexpr TypedRange kSurfaceConcentrationRange = RealRange(0, 1e12, true);  // signal units
@@ -191,7 +194,7 @@ enum class FieldQuantity {
   NoiseLevel,       // a noise level in signal units: 0 to 1e10 (its square stays a float)
   Pathlength,       // cm: above 0, at most 100
   RadialSpan,       // a distance along the radius, cm: 0 to 20
-  GridSedimentation,  // the s a Lamm grid is made for, S: 0 to 100000
+  GridSedimentation,  // the s a Lamm grid is made for, S: 0 to kMaxSedimentationS
   Radius,           // cm from the rotor axis, within a cell: above 0, at most 20
   PartialVolume,    // v-bar, ml/g: above 0, at most 5
   Density,          // g/ml: above 0, at most 5
@@ -215,7 +218,7 @@ enum class FieldQuantity {
                     // stays a float)
   SignalChange,     // a molar signal or signal change, signed: within +-1e12
   DlsAmplitude,     // the amplitude of a correlation function: above 0, at most 10
-  Sedimentation,    // an s limit in S, signed (flotation): within +-kMaxSedimentationS
+  Sedimentation,    // an s limit in S: PhysDomain::SedimentationCoefficient
   Micromolar,       // an ITC concentration in µM: above 0, at most 10 M
   SyringeMicromolar,  // the ITC syringe concentration: the same, or 0 while not entered (the
                       // program then asks for it)
@@ -239,22 +242,27 @@ using FieldRange = TypedRange;
 inline FieldRange FieldQuantityRange(FieldQuantity q) {
   const double inf = std::numeric_limits<double>::infinity();
   using Q = FieldQuantity;
+  // A quantity the physical domains above hold takes its range from there.
+  auto phys = [](PhysDomain d) {
+    const PhysRange r = PhysDomainRange(d);
+    return FieldRange{r.lo, r.hi, r.loOpen, false, false};
+  };
   switch (q) {
-    case Q::Number: break;
-    case Q::NonNegative: case Q::Concentration: return {0, inf, false, false, false};
-    case Q::Positive: return {0, inf, true, false, false};
+    case Q::Number: return phys(PhysDomain::Signed);
+    case Q::NonNegative: case Q::Concentration: return phys(PhysDomain::NonNegative);
+    case Q::Positive: return phys(PhysDomain::Positive);
     case Q::Radius: return {0, 20, true, false, false};
     case Q::NoiseLevel: return {0, 1e10, false, false, false};
     case Q::Pathlength: return {0, 100, true, false, false};
     case Q::RadialSpan: return {0, 20, false, false, false};
-    case Q::GridSedimentation: return {0, 100000, false, false, false};
+    case Q::GridSedimentation: return {0, kMaxSedimentationS, false, false, false};
     case Q::PartialVolume: case Q::Density: return {0, 5, true, false, false};
     case Q::Viscosity: return {0, 1000, true, false, false};
     case Q::Celsius: return kCelsiusRange;
     case Q::PH: return kPHRange;
     case Q::Angle: return {0, 180, false, false, false};
     case Q::Wavelength: return {0, 100000, true, false, false};
-    case Q::Fraction: return {0, 1, false, false, false};
+    case Q::Fraction: return phys(PhysDomain::Fraction);
     case Q::ConfidenceLevel: return {0, 1, true, true, false};
     case Q::Centerpiece: return {0, 6, false, false, true};
     case Q::Rotor: return {0, 8, false, false, true};
@@ -267,9 +275,9 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::Extinction: return {0, 1e12, false, false, false};
     case Q::SignalChange: return {-1e12, 1e12, false, false, false};
     case Q::DlsAmplitude: return {0, 10, true, false, false};
-    case Q::Sedimentation: return {-kMaxSedimentationS, kMaxSedimentationS, false, false, false};
+    case Q::Sedimentation: return phys(PhysDomain::SedimentationCoefficient);
     case Q::Micromolar: return kMicromolarRange;
-    case Q::SyringeMicromolar: return {0, kMicromolarRange.hi, false, false, false};
+    case Q::SyringeMicromolar: return kLoadingRange;
     case Q::CorrectionFactor: return kCorrectionFactorRange;
     case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
     case Q::Anisotropy: return {0, 1000, false, false, false};

@@ -167,18 +167,6 @@ int file_exists(const char* filename) {
   return 1;
 }
 
-bool ValidFloat(const char* buffer) {
-  if (!buffer) return false;
-  // "nan", "inf" and numbers beyond the float range would be stored as no number or infinity.
-  const double v = std::strtod(buffer, nullptr);
-  if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
-  return !(static_cast<float>(v) == 0.0f && buffer[0] != '0');
-}
-
-bool ValidPositiveFloat(const char* buffer) {
-  return ValidFloat(buffer) && !(std::strtod(buffer, nullptr) < 0.0);
-}
-
 bool GetString(char* retstring, const char* prompt, const char* title) {
   PlaySoundQuestion();
   std::string text;

@@ -86,8 +86,6 @@ int file_exists(const char* filename);
 // none can be started, says so in a box naming the file. False then.
 bool OpenFileForEditing(const char* path);
 
-bool ValidFloat(const char* buffer);
-bool ValidPositiveFloat(const char* buffer);
 // Text prompt; retstring must hold 10000 characters.
 bool GetString(char* retstring, const char* prompt, const char* title);
 

@@ -259,10 +259,11 @@ void SpeciesRead(TTransferStruct& r, FitParamsRun& run) {
 }
 
 // Concentrations 0 or more, s signed (a floating species sediments upwards) within +-1e5 S; M
-// above 0, D from 0 (the solver's model without diffusion, a sharp boundary) to 1e-3 cm^2/s.
+// as every molar mass, D from 0 (the solver's model without diffusion, a sharp boundary) to
+// 1e-3 cm^2/s.
 ParamsFieldMap SpeciesFields(int) {
   using D = PhysDomain;
-  const D diffusion = bFitMandS ? D::Positive : D::DiffusionCoefficient;
+  const D diffusion = bFitMandS ? D::MolarMass : D::DiffusionCoefficient;
   ParamsFieldMap m;
   if (bVelBoundSlope)
     m.push_back({"s2Edit", nullptr, &VelBoundFraction, ParamsBack::Float, nullptr, {}, D::Fraction});

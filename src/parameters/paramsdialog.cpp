@@ -164,13 +164,10 @@ std::vector<std::string> ModelConstantsFaults() {
         row.edit[1] >= '1' && row.edit[1] <= '4' && !piComponentExist[row.edit[1] - '0'])
       continue;
     const double v = row.value.Get();
-    // The s limit is the dialogs' (beyond it a run ends on its solver's message); a stored s
-    // only has to be a number.
-    const bool sOnly = row.domain.phys == PhysDomain::SedimentationCoefficient;
+    // A stored value has the range a typed one has.
     const std::string fault = CheckFileFloat(v) != NumberFault::None
                                   ? std::string("must be a finite number in the float range")
-                              : sOnly ? std::string()
-                                      : StoredFault(row, v);
+                                  : StoredFault(row, v);
     if (!fault.empty()) faults.push_back(FieldName(id, row.edit) + " = " + plat::CFormat("%g", v) + ": " + fault);
   }
   return faults;

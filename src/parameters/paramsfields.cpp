@@ -174,7 +174,7 @@ ParamsDomain DiffusionDomain(bool zero) {
   d.nonZero = !zero;
   return d;
 }
-ParamsDomain LoadingDomain() { return {0.0, kMicromolarRange.hi}; }
+ParamsDomain LoadingDomain() { return {kLoadingRange.lo, kLoadingRange.hi}; }
 ParamsDomain CountDomain(int least) {
   ParamsDomain d(static_cast<double>(least), 2147483647.0);
   d.whole = true;

@@ -70,20 +70,21 @@ void ContinuousRead(TTransferStruct& r, FitParamsRun& run) {
 ParamsFieldMap TwoDMap() {
   const char* f = "%.3f";
   const B F = B::Float;
-  // Masses and radii above 0, frictional ratios from 1 to 100, s signed within the typed bounds
-  // of an s; the steps and the node count are checked with the grid they make (TwoDCheck).
-  const D P = D::Positive, S = D::SedimentationCoefficient;
+  // Masses as every molar mass, radii above 0, frictional ratios from 1 to 100, s signed within
+  // the bounds of an s; the steps and the node count are checked with the grid they make
+  // (TwoDCheck).
+  const D P = D::Positive, S = D::SedimentationCoefficient, M = D::MolarMass;
   const ParamsDomain R = FrictionRatioDomain();
   if (b2dDistMFFAnalysis)
-    return {{"d1Edit", f, &Mmin2dfocus, F, nullptr, {}, P},
-            {"s1Edit", f, &Mmax2dfocus, F, nullptr, {}, P},
+    return {{"d1Edit", f, &Mmin2dfocus, F, nullptr, {}, M},
+            {"s1Edit", f, &Mmax2dfocus, F, nullptr, {}, M},
             {"c1Edit", f, &Minc2dfocus},
             {"d3Edit", f, &ff0min2dfocus, F, nullptr, {}, R},
             {"s3Edit", f, &ff0max2dfocus, F, nullptr, {}, R},
             {"c4Edit", f, &ff0inc2dfocus},
             {nullptr, nullptr, {}, B::Float, "meniscusCh", &bUse2grids2d},
-            {"c3Edit", f, &MminCoarse2d, F, nullptr, {}, P},
-            {"blEdit", f, &MmaxCoarse2d, F, nullptr, {}, P},
+            {"c3Edit", f, &MminCoarse2d, F, nullptr, {}, M},
+            {"blEdit", f, &MmaxCoarse2d, F, nullptr, {}, M},
             {"boEdit", "%d", &MngridCoarse2d, B::Floor, nullptr, {}, WholeDomain()},
             {"d4Edit", f, &ff0minCoarse2d, F, nullptr, {}, R},
             {"sgridEdit", f, &ff0maxCoarse2d, F, nullptr, {}, R},

@@ -82,7 +82,8 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
                            "\n  buffer density (g/ml) -1 must be above 0 and at most 5\n";
   const std::string par = "LOAD GLOBAL PARAMETERS: parameter file " + ex +
                           "bad.par holds values the Global Parameters dialog does not take:"
-                          "\n  Species 1 M = 0: must be above 0\n  Species 2 M = -1: must be above 0\n";
+                          "\n  Species 1 M = 0: must be above 0 and at most 1e+12 g/mol"
+                          "\n  Species 2 M = -1: must be above 0 and at most 1e+12 g/mol\n";
   EXPECT_NE(boxes.find(load), std::string::npos) << boxes;
   EXPECT_NE(boxes.find(par), std::string::npos) << boxes;
   // One notice per file, and the run refuses naming the first value (the experiment's values

@@ -229,25 +229,25 @@ class FitEndings : public HeteroFitTest {
   }
 };
 
-// Started at a million times s and M, every evaluation of the velocity experiment fails
-// (the boundary leaves the grid at once): either optimizer says in one box and on the result
-// text's first line that it evaluated no point and did not converge, blames no noise, and the
-// covariance matrix refuses instead of reporting errors of 0.
-TEST_F(FitEndings, AFitFromParametersNoEvaluationSurvivesSaysSoAndTheCovarianceRefuses) {
+// Started at a million times s and M (from a store: no dialog takes that s), the velocity
+// experiment's boundary would leave the grid at once and every evaluation fail. The s is outside
+// the range a stored s has as much as a typed one: either optimizer and the covariance matrix
+// refuse before evaluating anything, naming s, and the parameters stay as they were. (A fit
+// whose every evaluation fails ends saying so: FitEndingsEngine.)
+TEST_F(FitEndings, AFitFromAnSBeyondItsRangeIsRefusedNamingItAndTheCovarianceToo) {
   xs_.push_back(MakeExperiment(Times(8, 600, 600), 100));
   bFitMandS = true;
   for (const bool ml : {false, true}) {
     SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
     bMarquardLevenbergMin = ml;
     pfSed[1] = 1e6f * 1.2f * s, pfDiffCoeff[1] = 1e6f * 60000.0f;
+    const std::string named = "cannot run with its parameters:\n  Species 1 s = 4.8e+06: must be from -100000 to 100000 S";
     const auto boxes = Run(CM_FITSTART);
-    EXPECT_EQ(Count(boxes, "evaluated no point successfully"), 1) << ::testing::PrintToString(boxes);
+    EXPECT_EQ(Count(boxes, named), 1) << ::testing::PrintToString(boxes);
     EXPECT_EQ(Count(boxes, "NOISE"), 0) << ::testing::PrintToString(boxes);
-    EXPECT_NE(ResultLine().find("evaluated no point successfully"), std::string::npos) << ResultLine();
-    EXPECT_NE(ResultLine().find("not converged"), std::string::npos) << ResultLine();
+    EXPECT_EQ(pfSed[1], 1e6f * 1.2f * s);
     const auto cov = Run(CM_COVARMAT);
-    EXPECT_EQ(Count(cov, "covariance matrix not computed: no evaluation of the model succeeded"), 1)
-        << ::testing::PrintToString(cov);
+    EXPECT_EQ(Count(cov, named), 1) << ::testing::PrintToString(cov);
   }
 }
 

@@ -542,8 +542,8 @@ class ReactingFitEndings : public ReactingGlobalFit {
   }
 };
 
-// A model the reacting solver cannot compute (an s out of every scale that the checks of typed
-// values let through; a value that is no number is refused before the fit)
+// A model the reacting solver cannot compute (an s of the complex at the largest a dialog or a
+// stored file may hold; a value beyond it, or no number, is refused before the fit)
 // stops the fit at the
 // first evaluation with either optimizer: the fit says where and why, once, and never that a
 // key stopped it.
@@ -554,7 +554,8 @@ TEST_F(ReactingFitEndings, ASolverFailureIsSaidOnceAndIsNoKey) {
     float* value;
     float set;
     const char* named;
-  } cases[] = {{"s of AB 1e30", &SHetAB, 1e30f, "e+"}};
+    const char* solver;  // the solver's message
+  } cases[] = {{"s of AB 1e5", &SHetAB, 1e5f, "at sAB = ", "the reactions cannot be followed with these parameters"}};
   for (const Case& c : cases)
     for (const bool ml : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (ml ? ", Marquardt-Levenberg" : ", simplex"));
@@ -569,11 +570,10 @@ TEST_F(ReactingFitEndings, ASolverFailureIsSaidOnceAndIsNoKey) {
       EXPECT_EQ(line.find("STOPPED by a key"), std::string::npos) << line;
       EXPECT_NE(line.find("-- stopped: the model could not be computed at "), std::string::npos) << line;
       EXPECT_NE(line.find(c.named), std::string::npos) << line;
-      EXPECT_NE(line.find("(discretization error: change grid size and readjust max dc/c): not converged"),
-                std::string::npos)
-          << line;
+      EXPECT_NE(line.find(c.solver), std::string::npos) << line;
+      EXPECT_NE(line.find("): not converged"), std::string::npos) << line;
       EXPECT_EQ(Boxes("could not be computed"), 1);
-      EXPECT_EQ(Boxes("change grid size"), 1) << "the solver's message once, in the fit's box";
+      EXPECT_EQ(Boxes(c.solver), 1) << "the solver's message once, in the fit's box";
     }
   // Back at computable values the same fit runs to its end without a failure.
   logHetKa = 5.8f, logHetkoff = -2, SHetAB = 6.5f;

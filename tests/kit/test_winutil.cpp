@@ -28,27 +28,6 @@ struct Prompt : ::testing::Test {
 };
 }  // namespace
 
-TEST(ValidFloat, LeadingNumberZeroOnlyWhenTheTextStartsWithTheDigitZero) {
-  struct Row {
-    const char* text;
-    bool valid, positive;
-  } rows[] = {
-      {"0", true, true},       {"0.5", true, true},     {".5", true, true},
-      {"2.5e3", true, true},   {"7abc", true, true},    {"-3", true, false},
-      {"", false, false},      {"abc", false, false},   {" 0", false, false},
-      {".0", false, false},    {"-0", false, false},    {"1e-50", false, false},  // 0 in float
-      {"-1", true, false},     {"00", true, true},
-      // No number, infinite, or beyond the float range the value is stored in.
-      {"nan", false, false},   {"inf", false, false},   {"-inf", false, false},
-      {"1e300", false, false}, {"-1e300", false, false}, {"3.5e38", false, false},
-      {"3.4e38", true, true},  {"-3.4e38", true, false},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(ValidFloat(r.text), r.valid) << '"' << r.text << '"';
-    EXPECT_EQ(ValidPositiveFloat(r.text), r.positive) << '"' << r.text << '"';
-  }
-}
-
 TEST(FloatSuggestion, PercentFAboveOneHundredthElseExponentAndAlwaysFitsTheField) {
   struct Row {
     float value;

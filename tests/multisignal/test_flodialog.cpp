@@ -271,16 +271,19 @@ TEST_F(FluorescenceSVDialog, RefusedEntriesKeepTheDialogsOpenAndCancelChangesNot
 }
 
 // Only species 4 asks whether to simulate; any other selection clears the mode silently.
-// A discrete species' s of 1e30 is refused naming it (it would reach the solver); a floating
-// one (-2 S) is taken, and so is a laser that loses power (drift -0.5 %/hour).
+// A discrete species' s or M of 1e30 is refused naming it (it would reach the solver); a
+// floating one (-2 S) of 1e6 g/mol is taken, and so is a laser that loses power (drift -0.5 %/hour).
 TEST_F(FluorescenceSVDialog, AnSValueBeyondAnyParticleIsRefusedAndANegativeDriftTaken) {
   Mode();
   hb().expectDialog("1021", With(Plain(), {{MWLSId(0), "1e30"}}));
   hb().expectMessageBox("Invalid Entry\nspecies 1 s: 1e+30 must be from -100000 to 100000 S", plat::IDOK);
-  hb().expectDialog("1021", {{MWLSId(0), "-2"}, {kFloDriftId, "-0.5"}});
+  hb().expectDialog("1021", With(Plain(), {{MWLMassId(0), "1e30"}}));
+  hb().expectMessageBox("Invalid Entry\nspecies 1 M: 1e+30 must be above 0 and at most 1e+12 g/mol", plat::IDOK);
+  hb().expectDialog("1021", {{MWLSId(0), "-2"}, {MWLMassId(0), "1e6"}, {kFloDriftId, "-0.5"}});
   W().CmFitParams();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(MCDglobS[1], -2.0f);
+  EXPECT_EQ(MCDglobM[1], 1e6f);
   EXPECT_EQ(pFLUOROPHORES->LaserPowerTimeDrift, -0.5f);
 }
 

@@ -212,24 +212,25 @@ TEST_F(MultiSignalDialog, RefusalsKeepTheDialogOpenAndCancelChangesNothing) {
   EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
 }
 
-// A discrete species' molar mass is read whole and must be above 0: 0, -1, "4e4 Da" and nan
-// are refused naming the species; 4e4 is taken.
+// A discrete species' molar mass is read whole and must lie within a molar mass's range: 0, -1,
+// 1e30, "4e4 Da" and nan are refused naming the species; 1e6 is taken.
 TEST_F(MultiSignalDialog, DiscreteMassesOutsideTheirQuantityAreRefusedNamingTheSpecies) {
   Signals(1);
   MCDglobM[2] = 12345.0f;
   const std::pair<const char*, const char*> refused[] = {
-      {"0", "species 2 M: 0 must be above 0"},
-      {"-1", "species 2 M: -1 must be above 0"},
+      {"0", "species 2 M: 0 must be above 0 and at most 1e+12 g/mol"},
+      {"-1", "species 2 M: -1 must be above 0 and at most 1e+12 g/mol"},
+      {"1e30", "species 2 M: 1e+30 must be above 0 and at most 1e+12 g/mol"},
       {"4e4 Da", "species 2 M: \"4e4 Da\" is not a number"},
       {"nan", "species 2 M: \"nan\" is not a finite number"}};
   for (const auto& [typed, says] : refused) {
     hb().expectDialog("786", Fields{{MWLExistId(1), "1"}, {MWLSId(1), "5"}, {MWLMassId(1), typed}});
     hb().expectMessageBox(std::string("Invalid Entry\n") + says, plat::IDOK);
   }
-  hb().expectDialog("786", Fields{{MWLMassId(1), "4e4"}, {MWLDiscExtId(1, 0), "1"}, {MWLChromoId(0, 0), "1"}});
+  hb().expectDialog("786", Fields{{MWLMassId(1), "1e6"}, {MWLDiscExtId(1, 0), "1"}, {MWLChromoId(0, 0), "1"}});
   W().GetMultiWLContiDiscParameters();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
-  EXPECT_EQ(MCDglobM[2], 40000.0f);
+  EXPECT_EQ(MCDglobM[2], 1e6f);
   EXPECT_EQ(MCDSpecExistArray[2], 1);
 }
 

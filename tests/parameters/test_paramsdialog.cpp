@@ -182,9 +182,10 @@ TEST_F(GlobalParamsDialog, EditsTakeAtMostTheirWidthLessTheTerminator) {
   TTransferStruct r;
   for (char* e : {r.d1Edit, r.d2Edit, r.d3Edit, r.d4Edit, r.s1Edit, r.s2Edit, r.s3Edit, r.s4Edit})
     std::strcpy(e, "2");
-  hb().expectDialog("306", {{406, "1234567890123456789012345"}});
+  // A molar mass (at most 1e12 g/mol) whichever part of it the field keeps.
+  hb().expectDialog("306", {{406, "0000000012345678901234567"}});
   EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDOK);
-  EXPECT_STREQ(r.d1Edit, "1234567890123456789");
+  EXPECT_STREQ(r.d1Edit, "0000000012345678901");
 }
 
 // The distribution dialogs refuse node counts and grid steps that would make no distribution or

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -60,7 +61,7 @@ struct Refused {
 TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
   const Refused cases[] = {
       {"species", &bSpeciesAnalysis, false, true, 306, {{"d2Edit", "0"}, {"comp2Ch", "1"}},
-       "Species 2 M: 0 must be above 0", &pfDiffCoeff[2]},
+       "Species 2 M: 0 must be above 0 and at most 1e+12 g/mol", &pfDiffCoeff[2]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s2Edit", "nan"}},
        "Species 2 s: \"nan\" is not a finite number", &pfSed[2]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "inf"}},
@@ -72,7 +73,9 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
       {"species", &bSpeciesAnalysis, false, false, 400, {{"d1Edit", "-2"}},
        "Species 1 D: -2 must be from 0 to 10000 (1e-7 cm^2/s)", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"d1Edit", "1e-50"}},
-       "Species 1 M: 1e-50 is 0 in single precision, and must be above 0", &pfDiffCoeff[1]},
+       "Species 1 M: 1e-50 is 0 in single precision, and must be above 0 and at most 1e+12 g/mol", &pfDiffCoeff[1]},
+      {"species", &bSpeciesAnalysis, false, true, 306, {{"d1Edit", "1e30"}},
+       "Species 1 M: 1e+30 must be above 0 and at most 1e+12 g/mol", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "1e30"}},
        "Species 1 s: 1e+30 must be from -100000 to 100000 S", &pfSed[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", ""}},
@@ -198,8 +201,9 @@ TEST_F(TypedValues, AModelWhoseConstantsLieOutsideTheirRangeIsNotRun) {
 }
 
 // A stored value whose text is longer than its field reopens with the digits that fit: a mass
-// of 1e30 shown with "%.0f" was cut to its first 19 digits and read back as 1e18. Ordinary
-// values keep their format, and OK on the unchanged fields keeps every value.
+// of 1e30 shown with "%.0f" was cut to its first 19 digits and read back as 1e18; as no molar
+// mass, OK then refuses it by its own value. Ordinary values keep their format, and OK on the
+// unchanged fields keeps every value.
 TEST_F(TypedValues, ValuesTooLongForTheirFieldReopenWhole) {
   Select(bSpeciesAnalysis, false);
   bFitMandS = true;
@@ -209,9 +213,11 @@ TEST_F(TypedValues, ValuesTooLongForTheirFieldReopenWhole) {
   pfDiffCoeff[3] = 50000.0f;
   pfSed[3] = 4.0f;
   pfConcentration[3] = 3e25f;
-  Type(306, {}, {plat::IDOK});
+  Type(306, {}, {plat::IDOK, plat::IDCANCEL});
+  hb().expectMessageBox("Invalid Entry\nSpecies 1 M: 1e+30 must be above 0 and at most 1e+12 g/mol", plat::IDOK);
   W().CmFitParams();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(pfDiffCoeff[1], 1e30f);
   std::string fields;
   for (const auto& e : hb().transcript())
     if (e.kind == "dialog") fields = e.text;
@@ -222,8 +228,70 @@ TEST_F(TypedValues, ValuesTooLongForTheirFieldReopenWhole) {
     return fields.substr(at + key.size(), fields.find(';', at) - at - key.size());
   };
   EXPECT_NEAR(std::atof(shown("d1Edit").c_str()) / 1e30, 1.0, 1e-6) << shown("d1Edit");
+  pfDiffCoeff[1] = 57000.0f;
+  hb().clear();
+  Type(306, {}, {plat::IDOK});
+  W().CmFitParams();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  for (const auto& e : hb().transcript())
+    if (e.kind == "dialog") fields = e.text;
   EXPECT_NEAR(std::atof(shown("c3Edit").c_str()) / 3e25, 1.0, 1e-6) << shown("c3Edit");
   EXPECT_EQ(shown("d2Edit"), "114000");
-  EXPECT_EQ(pfDiffCoeff[1], 1e30f);
+  EXPECT_EQ(pfDiffCoeff[1], 57000.0f);
   EXPECT_EQ(pfConcentration[3], 3e25f);
+}
+
+// A molar mass has one range wherever it is typed: the pipetting planner's prompt ("A molar
+// mass", which sets Ma), the A + B dialog's Ma and a species' M of the species analysis take
+// and refuse the same values.
+TEST_F(TypedValues, AMolarMassHasOneRangeAtThePromptAndInTheDialogs) {
+  const struct {
+    const char* typed;
+    bool taken;
+  } cases[] = {{"1e6", true}, {"1e12", true}, {"1.5e12", false}, {"1e30", false}, {"0", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const float typed = static_cast<float>(std::atof(c.typed));
+    // The prompt: a refused value is asked again, and cancelled there.
+    AssocMassA = 30000.0f;
+    hb().clear();
+    hb().expectInput("# of samples", "7");
+    hb().expectInput("mg/ml conc of A stock", "10");
+    hb().expectInput("A molar mass", c.typed);
+    hb().expectInputCancel(c.taken ? "mg/ml conc of B stock" : "A molar mass");
+    W().CmPipetting();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(AssocMassA, c.taken ? typed : 30000.0f);
+    // The dialogs.
+    const struct {
+      bool* flag;
+      bool interacting;
+      int id;
+      const char* field;
+      float* value;
+      const char* label;
+    } dialogs[] = {{&bHetABC, true, 314, "d1Edit", &AssocMassA, "Ma"},
+                   {&bSpeciesAnalysis, false, 306, "d1Edit", &pfDiffCoeff[1], "Species 1 M"}};
+    for (const auto& d : dialogs) {
+      SCOPED_TRACE(d.label);
+      Select(*d.flag, d.interacting);
+      bFitMandS = true;
+      *d.value = 30000.0f;
+      hb().clear();
+      if (c.taken) {
+        Type(d.id, {{d.field, c.typed}}, {plat::IDOK});
+      } else {
+        Type(d.id, {{d.field, c.typed}}, {plat::IDOK, plat::IDCANCEL});
+        char shown[32];
+        std::snprintf(shown, sizeof shown, "%g", std::atof(c.typed));
+        hb().expectMessageBox(std::string("Invalid Entry\n") + d.label + ": " + shown +
+                                  " must be above 0 and at most 1e+12 g/mol",
+                              plat::IDOK);
+      }
+      W().CmFitParams();
+      EXPECT_EQ(hb().pendingAnswers(), 0u);
+      EXPECT_EQ(*d.value, c.taken ? typed : 30000.0f);
+      *d.flag = false;
+    }
+  }
 }

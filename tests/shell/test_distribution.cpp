@@ -334,8 +334,9 @@ TEST_F(DistributionTest, HybridDialogRefusesNumbersOutsideTheirQuantityNamingThe
       {{{602, "9"}}, "segment 1 s min 9 must lie below segment 1 s max 9"},
       {{{603, "1e30"}}, "segment 1 s max: 1e+30 must be from -100000 to 100000 S"},
       {{{636, "-1e30"}}, "species 1 s: -1e+30 must be from -100000 to 100000 S"},
-      {{{616, "-1"}}, "species 1 M: -1 must be above 0"},
-      {{{616, "1e-50"}}, "species 1 M: 1e-50 is 0 in single precision, and must be above 0"},
+      {{{616, "-1"}}, "species 1 M: -1 must be above 0 and at most 1e+12 g/mol"},
+      {{{616, "1e-50"}}, "species 1 M: 1e-50 is 0 in single precision, and must be above 0 and at most 1e+12 g/mol"},
+      {{{616, "1e30"}}, "species 1 M: 1e+30 must be above 0 and at most 1e+12 g/mol"},
       {{{616, "4e4 Da"}}, "species 1 M: \"4e4 Da\" is not a number"},
       {{{601, "nan"}}, "segment 1 resolution: \"nan\" is not a finite number"},
       {{{614, "-0.7"}, {613, "1"}}, "P: -0.7 must be above 0 and at most 1e+12"},
@@ -355,15 +356,15 @@ TEST_F(DistributionTest, HybridDialogRefusesNumbersOutsideTheirQuantityNamingThe
   }
   hb().clear();
   auto fields = Segment1Fields();
-  // The edges beside: f/f0 100, P a ratio of 1e12.
-  fields.insert(fields.end(), {{605, "100"}, {626, "1"}, {636, "-5"}, {616, "4e4"}, {614, "1e12"}, {613, "1"}});
+  // The edges beside: f/f0 100, P a ratio of 1e12; M 1e6.
+  fields.insert(fields.end(), {{605, "100"}, {626, "1"}, {636, "-5"}, {616, "1e6"}, {614, "1e12"}, {613, "1"}});
   hb().expectDialog("666", fields);
   W().GetMixContiDiscParameters();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(nMCDspecies1, 5);
   EXPECT_EQ(MCDff01, 100.0f);
   EXPECT_EQ(MCDglobS[1], -5.0f);
-  EXPECT_EQ(MCDglobM[1], 40000.0f);
+  EXPECT_EQ(MCDglobM[1], 1e6f);
   MCDSpecExistArray[1] = 0;
   nMCDspecies1 = 0;
   MCDff01 = 1.2f;

@@ -9,7 +9,7 @@
 //       TransferEdit(IDC_MW, b->mw, sizeof b->mw);
 //       TransferCheck(IDC_FIX, &b->fix);
 //     }
-//     bool CanClose() override { return ValidFloat(GetText(IDC_MW).c_str()); }
+//     bool CanClose() override { return NumberFieldFault(GetText(IDC_MW), FieldQuantity::Positive, "M").empty(); }
 //   };
 //   if (TDiscBox(&buf).Execute() == plat::IDOK) ...
 //
