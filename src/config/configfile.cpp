@@ -21,6 +21,7 @@
 #include "fitting/paramvector.h"
 #include "legacysolvers/simalloc.h"
 #include "multisignal/mwlstate.h"
+#include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "parameters/modeltable.h"
 #include "parameters/vbar.h"
@@ -460,7 +461,14 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   ApplySettings(*this, c);
   RebuildScanTimes();
 
-  if (c.modelKey != 0) SetDefaultModel(c.modelKey);
+  // The models' values of the session read before are not this one's: a model switched to
+  // later starts from its default parameter file or the start values, as after a fresh start.
+  RestoreModelStartValues();
+  if (c.modelKey != 0) {
+    bModelFromConfiguration = true;
+    SetDefaultModel(c.modelKey);
+    bModelFromConfiguration = false;
+  }
   if (!c.parFile.empty()) {
     const std::string par = ResolveConfigPath(c.parFile, path, nullptr);
     bDontAskSwitchModels = true;

@@ -8,6 +8,7 @@
 
 #include "datafiles/textscan.h"
 #include "kit/filenumbers.h"
+#include "kit/physdomain.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 
@@ -92,7 +93,7 @@ size_t NextLine(const std::string& text, size_t pos) {
 // to 10 mL, a cell volume above 0 and up to 100 mL. A number outside (a unit or exponent gone
 // wrong) refuses the file, naming the injection.
 bool QuantitiesInRange(const ITCFileData& d) {
-  constexpr double kMaxConc = 1e8, kMaxVolume = 1e4, kMaxCell = 1e5;
+  constexpr double kMaxConc = 1e8, kMaxVolume = 1e4, kMaxCell = kMaxItcCellVolume;
   auto bad = [](const char* what, int inj, double v, double lo, double hi) {
     return RefuseFile(0, plat::CFormat("injection %d: ", inj) +
                              DescribeNumberFault(NumberFault::OutOfRange, what,

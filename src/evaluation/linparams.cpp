@@ -92,6 +92,7 @@ void CExperiment::MakeConcsToC1Fractions() {
     pLocalConcentrations[c] =
         (S == 0 || !piComponentExist[c]) ? 0.0f : static_cast<float>(pLocalConcentrations[c] / S);
   bLoadingsInSignalUnits = true;
+  bLoadingsUnitsUnknown = false;
 }
 
 // ---- averages and centring ----

@@ -201,6 +201,7 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
       case 678: q = Q::SyringeMicromolar; return true;
       case 184: case 186: q = Q::CorrectionFactor; return true;
       case 477: q = Q::PH; return true;
+      case 970: q = Q::ItcCellVolume; return true;
       default: break;
     }
   }

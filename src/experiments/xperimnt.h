@@ -785,6 +785,10 @@ class CExperiment {
   // Set while pLocalConcentrations hold what a non-interacting model solved: the total signal in
   // the first existing species' entry and the other species as fractions of it (not molar).
   bool bLoadingsInSignalUnits = false;
+  // Set while pLocalConcentrations hold what a file read them from that did not say whether
+  // they were signal or molar (written before it said so); a solve or a model switch that knows
+  // clears it.
+  bool bLoadingsUnitsUnknown = false;
   float** ppMultiLocalConcentrations;  // [1..NFILES][1..8]
   float* ABCMolarRatios;               // [1..nABCMolarRatios], at least [1..4]
   int nABCMolarRatios;                 // entries of ABCMolarRatios (0 while it is null)

@@ -39,7 +39,7 @@ class XpReader {
   bool GlobalVbar();      // lines 36-37
   void OldFormatItems();  // lines 38-41
   bool ExtraConcs();      // lines 42-44
-  void Tail();            // lines 45-112
+  void Tail();            // lines 45-113
   bool rewrite = false;
   bool userAgreed = false;          // the rewrite mark came from the user's answer
   int firstAbsentLine = 0;          // first item missing because the file ended (0: none)
@@ -58,6 +58,7 @@ class XpReader {
   }
   void NoteAbsent(int line, const char* label);
   void Items(int from, int to);
+  void LoadingsMarker();
   bool RequiredItems(int from, int to);
   void After(int line);
   void IsothermKind();
@@ -547,6 +548,25 @@ void XpReader::Tail() {
   PairTable(x.LocalAnisotropySpecies, x.pFitLocalAnisotropySpecies, spectral);
   if (in_.Bad()) return;
   Items(100, 112);
+  if (in_.Bad()) return;
+  LoadingsMarker();
+}
+
+// Line 113: whether the loadings are signal (1) or molar (0), or not known (-1). A file written
+// before the line existed lacks it and loads as before, its loadings not known (no rewrite is
+// asked for: nothing was lost).
+void XpReader::LoadingsMarker() {
+  x_.bLoadingsInSignalUnits = false;
+  x_.bLoadingsUnitsUnknown = true;
+  double v = 0.0;
+  if (in_.AtEnd() || !in_.NextNumber(v)) return;
+  if (v != -1.0 && v != 0.0 && v != 1.0) {
+    in_.Refuse(static_cast<int>(in_.Position()),
+               plat::CFormat("bLoadingsInSignalUnits: %g must be 1 (signal), 0 (molar) or -1 (not known)", v));
+    return;
+  }
+  x_.bLoadingsUnitsUnknown = v == -1.0;
+  x_.bLoadingsInSignalUnits = v == 1.0;
 }
 
 // ITC after the last line: the raw heats from the normalised data, then normalised again with

@@ -142,6 +142,10 @@ std::string CExperiment::FormatExperimentFile(const char* pSaveFileName) {
   AppendPairTable(out, LocalAnisotropySpecies, pFitLocalAnisotropySpecies, "# anisotropy species",
                   "anisotropy species");
   AppendItems(out, *this, 100, 112);
+  // What the loadings are: 1 signal (solved by a non-interacting model: a total and the other
+  // species as fractions of it), 0 molar, -1 not known (read from a file that did not say).
+  AppendLine(out, "%d (bLoadingsInSignalUnits)\n",
+             bLoadingsUnitsUnknown ? -1 : bLoadingsInSignalUnits ? 1 : 0);
   return out;
 }
 

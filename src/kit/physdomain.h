@@ -181,6 +181,8 @@ constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
 constexpr TypedRange kPHRange = RealRange(0, 14);
 constexpr TypedRange kSurfaceConcentrationRange = RealRange(0, 1e12, true);  // signal units
 constexpr TypedRange kCelsiusRange = RealRange(-273.15, 1000, true);  // above absolute zero
+// The cell volume of a calorimeter in µl: above 0, at most 100 ml (cells hold about 0.2 to 2 ml).
+constexpr double kMaxItcCellVolume = 1e5;
 
 // ---- The number fields of the dialogs ------------------------------------------------------
 // What a typed number may be, one row per quantity: physical quantities within the limits the
@@ -225,6 +227,7 @@ enum class FieldQuantity {
   CorrectionFactor,   // an ITC concentration correction factor: above 0, at most 100
   SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
                          // above 0, at most 1e12
+  ItcCellVolume,    // the cell volume of a titration in µl: above 0, at most kMaxItcCellVolume
   Anisotropy,       // a species' fluorescence anisotropy in the units of its data: 0 to 1000.
                     // The model averages the species' values, so they share the data's units,
                     // which the reader takes as they stand: r itself (at most 1) or milli-units
@@ -280,6 +283,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::SyringeMicromolar: return kLoadingRange;
     case Q::CorrectionFactor: return kCorrectionFactorRange;
     case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
+    case Q::ItcCellVolume: return {0, kMaxItcCellVolume, true, false, false};
     case Q::Anisotropy: return {0, 1000, false, false, false};
   }
   return {-inf, inf, false, false, false};

@@ -288,3 +288,18 @@ bool ParameterOwnedBy(const ParamRow& row, const char* modelFlag) {
   const std::string owners = std::string(" ") + row.owners + " ";
   return owners.find(std::string(" ") + modelFlag + " ") != std::string::npos;
 }
+
+void RestoreModelStartValues() {
+  for (const ParamRow& r : kRows) {
+    if (!*r.owners || ParameterOwnedBy(r, "bSpeciesAnalysis")) continue;
+    switch (r.type) {
+      case ParamType::Float: *static_cast<float*>(r.value) = static_cast<float>(r.start); break;
+      case ParamType::Double: *static_cast<double*>(r.value) = r.start; break;
+      case ParamType::Int: *static_cast<int*>(r.value) = static_cast<int>(r.start); break;
+      case ParamType::Bool: *static_cast<bool*>(r.value) = r.start != 0.0; break;
+    }
+    if (!r.vary) continue;
+    if (r.varyIsBool) *static_cast<bool*>(const_cast<void*>(r.vary)) = r.varyStart != 0;
+    else *static_cast<int*>(const_cast<void*>(r.vary)) = r.varyStart;
+  }
+}

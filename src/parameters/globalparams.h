@@ -225,3 +225,7 @@ const ParamRow* FindParameterRow(const char* name);
 double ParameterValue(const ParamRow& row);
 // Whether the model with the named flag owns the parameter.
 bool ParameterOwnedBy(const ParamRow& row, const char* modelFlag);
+// Every value an interaction model owns, and its fit flag, back to its start value: what a
+// session holds of models it has not selected is not carried into the next one. The values of
+// the species modes and the shared settings stay.
+void RestoreModelStartValues();

@@ -4,6 +4,7 @@
 // check; the two-dimensional plot choice and the multi-wavelength assignment.
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
@@ -20,6 +21,8 @@
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 #include "resources/commandids.h"
+
+bool bModelFromConfiguration = false;
 
 namespace {
 
@@ -184,11 +187,18 @@ void FinishSelection(ZEZIWindow* w) {
 // k, and its signal becomes molar through the component's signal increment (pathlength x
 // extinction coefficient x concentration factor); where that is not a positive number, or the
 // new model has more components than there were species, the loading is the experiment's
-// default of 1 uM. Loadings typed or read from a file are molar already and stay as they are.
+// default of 1 uM. Loadings typed or read as molar stay as they are, and so do loadings of
+// unknown kind that the refusal below lets through: the model selected reads them as molar.
 void LoadingsToMolar(int components) {
   for (int x = 1; ppAllExperiments && x <= iMaxExp; x++) {
     CExperiment* e = ppAllExperiments[x];
-    if (!e || !e->pLocalConcentrations || !e->bLoadingsInSignalUnits || !piComponentExist) continue;
+    if (!e) continue;
+    if (e->bLoadingsUnitsUnknown) {
+      e->bLoadingsUnitsUnknown = false;
+      e->bLoadingsInSignalUnits = false;
+      continue;
+    }
+    if (!e->pLocalConcentrations || !e->bLoadingsInSignalUnits || !piComponentExist) continue;
     e->bLoadingsInSignalUnits = false;
     float* lc = e->pLocalConcentrations;
     const float ext[5] = {0, e->xExtinctionCoeffA, e->xExtinctionCoeffB, e->xExtinctionCoeffC,
@@ -221,9 +231,34 @@ void LoadingsToMolar(int components) {
   }
 }
 
+// A switch from a non-interacting model cannot tell what loadings read from a file that did not
+// say are: the signal a run of that model solved, or molar ones. It names the experiments and
+// leaves the model as it is. A configuration's own model reads them as the session that saved
+// them did, and an interacting model reads them as molar already.
+std::string UnknownLoadingsRefusal() {
+  if (!bNonInteract || bModelFromConfiguration) return std::string();
+  std::string names;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; x++) {
+    const CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bLoadingsUnitsUnknown || !e->pLocalConcentrations) continue;
+    if (e->ExperimentType != SEDVELOCITY && e->ExperimentType != SEDEQUILIBRIUM) continue;
+    names += plat::CFormat("%sxp%d (%g, %g)", names.empty() ? "" : ", ", x, e->pLocalConcentrations[1],
+                           e->pLocalConcentrations[2]);
+  }
+  if (names.empty()) return names;
+  return "cannot tell whether the loadings of " + names +
+         " are signal, as a run of the current model solves them, or molar: the file they were read "
+         "from was written before that was saved with them.\nThe model is not changed. Run the current "
+         "model (Global Run) first: the loadings it solves are then taken over as molar ones.";
+}
+
 void SelectInteraction(ZEZIWindow* w, const ModelRow& r) {
   if (const char* refusal = ItcLinkageRefusal(r.itc)) {
     w->MessageBox(refusal, "ERROR", plat::MB_OK);
+    return;
+  }
+  if (const std::string refusal = UnknownLoadingsRefusal(); !refusal.empty()) {
+    w->MessageBox(refusal.c_str(), "SWITCHING MODELS", plat::MB_OK);
     return;
   }
   LoadingsToMolar(r.components);

@@ -54,6 +54,9 @@ const ModelRow* SelectedModelRow();
 // Runs the selection of the row's model in the main window (the shared body of every model
 // command).
 void SelectModel(ZEZIWindow* w, int id);
+// Set while a configuration being read selects its own model: loadings read with it whose kind
+// its files did not say are taken as that model reads them, never refused.
+extern bool bModelFromConfiguration;
 // Forgets what the window shows of the last run (fitted curves, result text) and repaints: the
 // results belong to a model or data that are no longer current.
 void ForgetShownResults(ZEZIWindow* w);

@@ -201,13 +201,22 @@ void TwoDRead(TTransferStruct& r, FitParamsRun& run) {
 ParamsFieldMap NonIdealMap() {
   return {{nullptr, nullptr, {}, B::Float, "c1Ch", &VarykcdepConcs},
           {"s1Edit", "%.3f", &kcdepSedcoeff, B::Float, "s1Ch", &VarykcdepSedcoeff, PhysDomain::SedimentationCoefficient},
-          {"d1Edit", "%.3f", &kcdepDiffcoeff, B::Float, "d1Ch", &VarykcdepDiffcoeff, DiffusionDomain(false)},
+          {"d1Edit", "%.3f", &kcdepDiffcoeff, B::Float, "d1Ch", &VarykcdepDiffcoeff, DiffusionDomain(true)},
           {"c2Edit", "%.3f", &kcdeps, B::Float, "c2Ch", &Varykcdeps, LogDomain()},
           {"c3Edit", "%.3f", &kcdepd, B::Float, "c3Ch", &Varykcdepd, LogDomain()},
           {nullptr, nullptr, {}, B::Float, "d2Ch", &bRepulsiveCdep}};
 }
 
 ParamsFieldMap NonIdealFields(int) { return NonIdealMap(); }
+
+// D = 0 is the model without diffusion, taken while D is fixed; a fit of D starts above 0.
+std::string NonIdealCheck(const plat::Dialog& d) {
+  if (!d.IsChecked(GlobalParamsControlId("d1Ch"))) return std::string();
+  double v = 0;
+  std::string why;
+  if (!TypedNumber(d, "d1Edit", "D", v, why)) return why;
+  return static_cast<float>(v) == 0.0f ? "D: 0 (no diffusion) must be above 0 to be fitted" : std::string();
+}
 
 void NonIdealFill(TTransferStruct& r, FitParamsRun&) { FillParamsFields(r, NonIdealMap()); }
 void NonIdealRead(TTransferStruct& r, FitParamsRun& run) {
@@ -454,5 +463,5 @@ void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
 
 const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead, ContinuousCheck, ContinuousFields};
 const ParamsBranch k2dBranch = {TwoDFill, TwoDRead, TwoDCheck, TwoDFields};
-const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead, nullptr, NonIdealFields};
+const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead, NonIdealCheck, NonIdealFields};
 const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy, nullptr, SelfFields};

@@ -299,7 +299,7 @@ void ZEZIWindow::CmSetDataMarkSize() {
     return;
   }
   if (!x->pDataPlot) return;
-  int v = std::max(-1, std::min(1000, x->pDataPlot->GetSymbolSize()));
+  int v = std::max(-1, std::min(100, x->pDataPlot->GetSymbolSize()));
   if (!AskCount(NumberPrompt::DataMarkSize, &v, v, "enter data mark size (-1 for lines):", "")) return;
   if (v >= 0) {
     x->pDataPlot->SetSymbolSize(v);

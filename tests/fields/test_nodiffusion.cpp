@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
+#include "parameters/globalparams.h"
 
 using NoDiffusionProgram = ExampleSweepTest;
 
@@ -76,4 +78,37 @@ TEST_F(NoDiffusionProgram, ASpeciesWithDZeroRunsAsASharpBoundaryWithItsPlateauDi
     for (size_t i = 0; i < scans[f].size(); i++)
       if (scans[f][i] >= 0 && scans[f + half][i] >= 0) dev = std::fmax(dev, std::fabs(scans[f][i] - scans[f + half][i]));
   EXPECT_LT(dev, 1e-3);
+}
+
+// The single non-ideal species takes D = 0 (no diffusion) while its D is fixed: it was refused
+// as "D: 0 must be ... and not 0". A fit of D starts above 0, and a D no molecule has is refused
+// as before. (The dialog alone: a non-ideal run leaves the solver's step limits of the session
+// changed for the runs of the next tests in this process.)
+TEST_F(NoDiffusionProgram, TheNonIdealSpeciesTakesDZeroWhileItsDIsFixed) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  const struct {
+    const char* fields;
+    const char* refusal;  // empty: taken
+  } cases[] = {
+      {"406=0 403=0", ""},
+      {"406=0 403=1", "D: 0 (no diffusion) must be above 0 to be fitted"},
+      {"406=1e30 403=0", "D: 1e+30 must be from 0 to 10000 (1e-7 cm^2/s)"},
+      {"406=0.5 403=1", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    FreshWithExample();
+    const std::string refused = *c.refusal ? " press 1,2" : "";
+    std::ostringstream out, err;
+    const int rc = plat::script::RunScript("autoack on\ndialog 306\ncommand 521\ndialog 315 " + std::string(c.fields) +
+                                               refused + "\ncommand 212\n",
+                                           "test", {dir_ + "example/twospecies.talvorn"}, out, err);
+    ASSERT_EQ(rc, 0) << err.str() << out.str();
+    if (*c.refusal) {
+      EXPECT_NE(out.str().find(std::string("Invalid Entry\\n") + c.refusal + "\t"), std::string::npos) << out.str();
+      continue;
+    }
+    EXPECT_EQ(out.str().find("Invalid Entry"), std::string::npos) << out.str();
+    EXPECT_EQ(kcdepDiffcoeff, static_cast<float>(std::atof(c.fields + 4)));
+  }
 }

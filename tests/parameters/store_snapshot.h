@@ -60,7 +60,7 @@ class StoreSnapshot {
     for (bool* b : {&bIsoConcCorrectionFitA, &bIsoConcCorrectionFitB, &bIsoConcCorrectionFitC,
                     &bIsoConcCorrectionFitD, &bIsoConcCorrectionUsed, &bNonidealSelfAssoc,
                     &bNonidealHeteroAssoc, &bApplyITCConcentrationCorrection,
-                    &bITCConcentrationCorrectionWarned})
+                    &bITCConcentrationCorrectionWarned, &bAutoSimMethod})
       Save(b, sizeof(bool));
   }
   ~StoreSnapshot() { Restore(); }

@@ -86,6 +86,16 @@ TEST_F(ScriptTest, FailuresNameTheLineAndTheQuestion) {
   err.str("");
   EXPECT_EQ(run("size 10\n"), 1);
   err.str("");
+  // A window no screen holds (its picture would need petabytes) is refused naming the bound,
+  // so is a number beyond an int; the largest size taken is drawn.
+  for (const char* huge : {"size 99999999 99999999\n", "size 8193 100\n", "size 4294967297 100\n"}) {
+    SCOPED_TRACE(huge);
+    EXPECT_EQ(run(huge), 1);
+    EXPECT_NE(err.str().find("each from 1 to 8192"), std::string::npos) << err.str();
+    err.str("");
+  }
+  EXPECT_EQ(run("size 8192 4\npicture \"" + (dir / "wide.png").string() + "\"\n"), 0) << err.str();
+  err.str("");
   EXPECT_EQ(run("menu File/Nonexistent\n"), 1);
 }
 

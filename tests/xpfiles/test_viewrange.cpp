@@ -95,12 +95,20 @@ TEST_F(ViewRange, DataMarkSize) {
   Prepare();
   CWINPlot& plot = *ppAllExperiments[1]->pDataPlot;
   hb().expectInput("data mark size", "3.7");  // no whole size: asked again with the reason
-  hb().expectInput("data mark size must be a whole number from -1 to 1000", "3");
+  hb().expectInput("data mark size must be a whole number from -1 to 100", "3");
   W().CmSetDataMarkSize();
   EXPECT_EQ(plot.GetSymbolSize(), 3);
   EXPECT_EQ(CWINPlot::ErrorBarCaption, 4);
+  // Marks as large as a panel (every repaint filled thousands of them for seconds) are refused;
+  // the largest size taken is a tenth of a panel.
+  hb().expectInput("data mark size", "1000");
+  hb().expectInput("data mark size must be a whole number from -1 to 100", "100");
+  W().CmSetDataMarkSize();
+  EXPECT_EQ(plot.GetSymbolSize(), 100);
+  hb().expectInput("data mark size", "3");
+  W().CmSetDataMarkSize();
   hb().expectInput("data mark size", "-2");
-  hb().expectInputCancel("data mark size must be a whole number from -1 to 1000");
+  hb().expectInputCancel("data mark size must be a whole number from -1 to 100");
   W().CmSetDataMarkSize();
   EXPECT_EQ(plot.GetSymbolSize(), 3);
   EXPECT_NE(plot.GetCurveSymbol(0), LINE);

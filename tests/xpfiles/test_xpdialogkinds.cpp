@@ -793,6 +793,10 @@ TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
       {"893", 477, "15", "pH: 15 must"},
       {"893", 477, "7.4", ""},
       {"893", 736, "-300", "Temperature [C]: -300 must be above -273.15"},
+      // The cell volume in ul: 0 was refused only by the run, 1e30 not at all.
+      {"893", 970, "0", "cell volume [ul]: 0 must be above 0 and at most 100000"},
+      {"893", 970, "1e30", "cell volume [ul]: 1e+30 must be above 0 and at most 100000"},
+      {"893", 970, "1400", ""},
       {"937", 473, "0", "surface conc. A: 0 must be above 0"},
       {"937", 473, "-1", "surface conc. A: -1 must be above 0"},
       {"937", 473, "1e30", "surface conc. A: 1e+30 must be above 0"},
@@ -825,6 +829,7 @@ TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
       case 678: EXPECT_FLOAT_EQ(x->ITCsyringconc, v); break;
       case 184: EXPECT_FLOAT_EQ(x->ITCCellConcCorrFactor, v); break;
       case 477: EXPECT_FLOAT_EQ(x->fpH, v); break;
+      case 970: EXPECT_FLOAT_EQ(x->ITCcellvolume, v); break;
       case 473: EXPECT_FLOAT_EQ(x->xExtinctionCoeffA, v); break;
     }
   }

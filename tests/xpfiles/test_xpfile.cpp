@@ -79,7 +79,7 @@ TEST_F(XpFileTest, RoundTripOfEveryScanTypeKeepsEveryField) {
     // 112 items, the per-file concentrations and extra concentrations, the pair tables empty.
     int extra = a->ppMultiLocalConcentrations ? 8 * a->NFILES : 0;
     extra += NEXTRACONCS + NEXTRACONCS * ((t == SEDVELOCITY) ? 1 : a->NFILES);
-    EXPECT_EQ(lines.size(), 112u - 2u + extra) << "the items 43, 44 stand for their blocks";
+    EXPECT_EQ(lines.size(), 113u - 2u + extra) << "the items 43, 44 stand for their blocks";
     EXPECT_EQ(lines[1], "run 7, cell 2: A_B #3 / pH 7.4");
     CExperiment b;
     ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
@@ -398,10 +398,56 @@ TEST(XpFileLayout, TypeDependentLinesOfEveryType) {
     EXPECT_NE(lines[10].find(r.line11), std::string::npos) << lines[10];
     EXPECT_NE(lines[16].find(r.line17), std::string::npos) << lines[16];
     EXPECT_EQ(lines[33], "1 (NFILES)");
-    EXPECT_EQ(lines.back(), "0 (bXpWithQuenchFactors)");
+    EXPECT_EQ(lines[lines.size() - 2], "0 (bXpWithQuenchFactors)");
+    EXPECT_EQ(lines.back(), "0 (bLoadingsInSignalUnits)");
     for (size_t k = 3; k < lines.size(); ++k)
       EXPECT_EQ(lines[k].back(), ')') << "line " << k + 1 << ": " << lines[k];
   }
+}
+
+// What the loadings are travels with them: signal (1), molar (0) or not known (-1) come back as
+// written. A file without that last line (an earlier version's) loads as before, its loadings
+// of unknown kind, and is not rewritten; another value is refused naming the line.
+TEST_F(XpFileTest, TheKindOfTheLoadingsTravelsWithThem) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "l.xp";
+  const struct {
+    bool unknown, signal;
+    const char* line;
+  } kinds[] = {{false, true, "1 (bLoadingsInSignalUnits)"},
+               {false, false, "0 (bLoadingsInSignalUnits)"},
+               {true, false, "-1 (bLoadingsInSignalUnits)"}};
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.line);
+    a->bLoadingsUnitsUnknown = k.unknown;
+    a->bLoadingsInSignalUnits = k.signal;
+    ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+    EXPECT_EQ(Lines(Read(path)).back(), k.line);
+    CExperiment b;
+    ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_EQ(b.bLoadingsUnitsUnknown, k.unknown);
+    EXPECT_EQ(b.bLoadingsInSignalUnits, k.signal);
+  }
+  a->bLoadingsUnitsUnknown = false;
+  a->bLoadingsInSignalUnits = true;
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  const std::string marked = Read(path);
+  const std::string old = marked.substr(0, marked.rfind("1 (bLoadingsInSignalUnits)"));
+  { std::ofstream(path) << old; }
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(b.bLoadingsUnitsUnknown);
+  EXPECT_FALSE(b.bLoadingsInSignalUnits);
+  EXPECT_FLOAT_EQ(b.pLocalConcentrations[1], a->pLocalConcentrations[1]);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(Read(path), old) << "nothing was lost: no rewrite";
+  { std::ofstream(path) << old + "2 (bLoadingsInSignalUnits)\n"; }
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+  CExperiment c;
+  EXPECT_FALSE(c.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(Seen("bLoadingsInSignalUnits: 2 must be 1 (signal), 0 (molar) or -1 (not known)"));
+  delete a;
 }
 
 TEST_F(XpFileTest, ExcludedCountBeyondTheFileIsRefused) {

@@ -158,8 +158,9 @@ void RasterDC::DevEllipse(const Rect& r) {
   };
   std::vector<Point> fill, edge;
   int w = st_.pen.style == PenStyle::Null ? 0 : DevicePenWidth();
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) {
+  // Only the pixels of the image: a mark far larger than the window fills no more than it.
+  for (int y = std::max(r.top, 0); y < std::min(r.bottom, img_.height); ++y)
+    for (int x = std::max(r.left, 0); x < std::min(r.right, img_.width); ++x) {
       if (!inside(x, y)) continue;
       bool border = false;
       for (int d = 1; d <= w && !border; ++d)

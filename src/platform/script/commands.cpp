@@ -1,6 +1,8 @@
 #include "platform/script/commands.h"
 
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 
 #include "platform/app/app.h"
@@ -19,8 +21,10 @@ bool isWord(const Token& t, const char* w) { return !t.quoted && lower(t.text) =
 bool parseInt(const std::string& s, int& v) {
   if (s.empty()) return false;
   char* end = nullptr;
+  errno = 0;
   long x = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0') return false;
+  // A number beyond an int is refused, not wrapped into one ("4294967297" is no 1).
+  if (*end != '\0' || errno == ERANGE || x < INT_MIN || x > INT_MAX) return false;
   v = static_cast<int>(x);
   return true;
 }
@@ -204,9 +208,13 @@ bool Runner::answer(const std::vector<Token>& t, std::string& error) {
 bool Runner::action(const std::vector<Token>& t, std::string& error) {
   const std::string kw = lower(t[0].text);
   if (kw == "size") {
+    // Beyond a screen's size no window is drawn: a picture of 99999999 pixels square would
+    // need petabytes.
+    constexpr int kMaxSide = 8192;
     int cx = 0, cy = 0;
-    if (t.size() != 3 || !parseInt(t[1].text, cx) || !parseInt(t[2].text, cy) || cx < 1 || cy < 1) {
-      error = "size needs the client width and height in pixels";
+    if (t.size() != 3 || !parseInt(t[1].text, cx) || !parseInt(t[2].text, cy) || cx < 1 || cy < 1 ||
+        cx > kMaxSide || cy > kMaxSide) {
+      error = "size needs the client width and height in pixels, each from 1 to " + std::to_string(kMaxSide);
       return false;
     }
     b_.window().SetClientSize(cx, cy);
