@@ -19,16 +19,20 @@ bool ParseFieldNumber(const std::string& text, const std::string& name, double& 
   return false;
 }
 
+std::string StoredZeroWords(double typed, double stored) {
+  return stored == 0 && typed != 0 ? "is 0 in single precision, and " : "";
+}
+
 std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std::string& name) {
   double v = 0;
   std::string why;
   if (!ParseFieldNumber(text, name, v, why)) return why;
-  const double stored = static_cast<float>(v);
+  const double stored = StoredFloat(v);
   why = FieldQuantityFault(q, stored);
   if (why.empty()) return why;
   char shown[40];
   std::snprintf(shown, sizeof shown, "%g", v);
-  return name + ": " + shown + " " + why;
+  return name + ": " + shown + " " + StoredZeroWords(v, stored) + why;
 }
 
 std::string NumberFieldFault(const std::string& text, const NumberField& f) {

@@ -88,8 +88,6 @@ bool OpenFileForEditing(const char* path);
 
 bool ValidFloat(const char* buffer);
 bool ValidPositiveFloat(const char* buffer);
-// Text prompt; retstring must hold 10000 characters.
-bool GetString(char* retstring, const char* prompt, const char* title);
 
 // The text a number prompt shows for a suggestion: "%f" above 0.01, "%e" otherwise, and "%e"
 // whenever "%f" would not fit the 14-character edit field.
