@@ -166,8 +166,10 @@ bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hi
   // The lower end stays below the top of the range, so that an upper end above it exists.
   if (!AskNumberWithin(id, RealRange(r.lo, r.hi, r.loOpen, true), &a, loSugg, loPrompt, title))
     return false;
-  // The upper end above the lower as both are stored (floats), stated as the lower was typed.
+  // The upper end above the lower as both are stored (floats), stated as the lower was typed;
+  // a suggestion that is not above it (the old upper end below a lower end of 1e30) is replaced.
   const double bound = std::fmax(ShortestOfFloat(a), static_cast<double>(a));
+  if (!(hiSugg > a)) hiSugg = a > 0 ? (a < r.hi / 2 ? 2 * a : static_cast<float>(r.hi)) : a < 0 ? a / 2 : 1.0f;
   for (;;) {
     if (!AskNumberWithin(id, RealRange(bound, r.hi, true, r.hiOpen), &b, hiSugg, hiPrompt, title))
       return false;
