@@ -12,12 +12,15 @@
 #include <cstring>
 
 #include "distributions/distribstate.h"
+#include "kit/numberfields.h"
 #include "platform/ui/dialog.h"
 #include "resources/mcdtemplates.h"
 
+// A number written with `fmt`; one whose text would not fit keeps the significant digits that
+// fit (a mass of 1e30 with "%.4f" would otherwise be cut to its first 19 digits, read back as 1e18).
 template <std::size_t N>
 void PutField(char (&field)[N], const char* fmt, double v) {
-  std::snprintf(field, N, fmt, v);
+  FormatFieldNumber(field, N, fmt, v);
 }
 template <std::size_t N>
 void PutFieldInt(char (&field)[N], const char* fmt, int v) {
@@ -33,12 +36,13 @@ inline int FieldInt(const char* text) {
   return static_cast<int>(v);
 }
 
-// A field's number, or `held` itself when the text is still the one `fmt` writes for it: a
+// A field's number, or `held` itself when the text is still the one PutField writes for it: a
 // dialog confirmed unchanged keeps every digit of a value (a fitted f/f0, say) that it shows
 // rounded.
-inline float FieldKeeping(const char* text, const char* fmt, float held) {
-  char shown[64];
-  std::snprintf(shown, sizeof shown, fmt, static_cast<double>(held));
+template <std::size_t N>
+float FieldKeeping(const char (&text)[N], const char* fmt, float held) {
+  char shown[N];
+  PutField(shown, fmt, static_cast<double>(held));
   return std::strcmp(shown, text) == 0 ? held : static_cast<float>(FieldNumber(text));
 }
 

@@ -19,16 +19,20 @@ bool ParseFieldNumber(const std::string& text, const std::string& name, double& 
   return false;
 }
 
+std::string StoredZeroWords(double typed, double stored) {
+  return stored == 0 && typed != 0 ? "is 0 in single precision, and " : "";
+}
+
 std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std::string& name) {
   double v = 0;
   std::string why;
   if (!ParseFieldNumber(text, name, v, why)) return why;
-  const double stored = static_cast<float>(v);
+  const double stored = StoredFloat(v);
   why = FieldQuantityFault(q, stored);
   if (why.empty()) return why;
   char shown[40];
   std::snprintf(shown, sizeof shown, "%g", v);
-  return name + ": " + shown + " " + why;
+  return name + ": " + shown + " " + StoredZeroWords(v, stored) + why;
 }
 
 std::string NumberFieldFault(const std::string& text, const NumberField& f) {
@@ -62,7 +66,10 @@ void FormatFieldNumber(char* dst, std::size_t size, const char* fmt, double v) {
 void FitFieldText(char* dst, std::size_t size, const std::string& text) {
   if (size == 0) return;
   double v = 0;
-  if (text.size() >= size && ParseFileNumber(text, v) == NumberFault::None)
+  // The formats of the dialogs end some numbers with a blank ("%.4f ").
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  const std::string token = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  if (text.size() >= size && ParseFileNumber(token, v) == NumberFault::None)
     for (int digits = 9; digits >= 1; --digits)
       if (static_cast<std::size_t>(std::snprintf(dst, size, "%.*g", digits, v)) < size) return;
   std::snprintf(dst, size, "%s", text.c_str());

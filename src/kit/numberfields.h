@@ -40,6 +40,13 @@ std::string NumberFieldFault(const std::string& text, const NumberField& f);
 // The first refusal among the fields the dialog shows enabled, or "" when all are good.
 std::string CheckNumberFields(const plat::Dialog& d, const std::vector<NumberField>& fields);
 
+// A typed real value as it is stored, in single precision: "1e-50" becomes 0. Prompts and
+// dialog fields check the stored value, so that a value taken is the value kept.
+inline double StoredFloat(double typed) { return static_cast<float>(typed); }
+// The words a refusal puts between a typed value and the range its stored value misses: "is 0
+// in single precision, and " where a typed value that is not 0 is stored as 0, else "".
+std::string StoredZeroWords(double typed, double stored);
+
 // Beeps and shows "Invalid Entry" with the reason (caption "Input Error"); returns false, as
 // a dialog's OK check does when it refuses.
 bool RefuseEntry(const std::string& why);

@@ -7,13 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "kit/numberfields.h"
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
 
 namespace {
-
-constexpr std::size_t kPromptField = 14;  // characters the edit field takes
 
 NumberPromptWatch& watch() {
   static NumberPromptWatch w;
@@ -51,7 +50,7 @@ bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const
   bool confirmed = false;
   for (int attempt = 0;; ++attempt) {
     if (watch()) watch()(row, attempt);
-    if (!plat::backend().inputDialog(caption, shown, text, kPromptField)) break;
+    if (!plat::backend().inputDialog(caption, shown, text)) break;
     std::string why;
     if (ReadPromptNumber(row, text, prompt, value, why)) {
       confirmed = true;
@@ -89,11 +88,14 @@ bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const
           ": " + must;
     return false;
   }
-  if (!InTypedRange(row.range, v)) {
-    why = "\"" + text + "\" refused: " + must;
+  // A real value is stored in a float and checked as stored: "1e-50" is 0 there.
+  const double stored = row.range.whole ? v : StoredFloat(v);
+  if (!InTypedRange(row.range, stored)) {
+    const std::string zero = StoredZeroWords(v, stored);
+    why = "\"" + text + "\" " + (zero.empty() ? "refused: " : zero) + must;
     return false;
   }
-  value = v;
+  value = stored;
   return true;
 }
 
@@ -164,8 +166,10 @@ bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hi
   // The lower end stays below the top of the range, so that an upper end above it exists.
   if (!AskNumberWithin(id, RealRange(r.lo, r.hi, r.loOpen, true), &a, loSugg, loPrompt, title))
     return false;
-  // The upper end above the lower as both are stored (floats), stated as the lower was typed.
+  // The upper end above the lower as both are stored (floats), stated as the lower was typed;
+  // a suggestion that is not above it (the old upper end below a lower end of 1e30) is replaced.
   const double bound = std::fmax(ShortestOfFloat(a), static_cast<double>(a));
+  if (!(hiSugg > a)) hiSugg = a > 0 ? (a < r.hi / 2 ? 2 * a : static_cast<float>(r.hi)) : a < 0 ? a / 2 : 1.0f;
   for (;;) {
     if (!AskNumberWithin(id, RealRange(bound, r.hi, true, r.hiOpen), &b, hiSugg, hiPrompt, title))
       return false;

@@ -1,7 +1,7 @@
 // Number prompts: every prompt that asks for one number names its row of the prompt table
 // (numberprompts.def), which says what the number may be. A typed text is read whole (a
-// finite number and nothing after it) and checked against the row's range before it is
-// converted; a refused text is asked again with the reason in the prompt.
+// finite number and nothing after it, however long) and checked against the row's range
+// before it is converted; a refused text is asked again with the reason in the prompt.
 #ifndef TALVORN_KIT_NUMBERPROMPT_H
 #define TALVORN_KIT_NUMBERPROMPT_H
 
@@ -28,9 +28,9 @@ struct NumberPromptRow {
 const std::vector<NumberPromptRow>& NumberPromptTable();
 const NumberPromptRow& NumberPromptOf(NumberPrompt id);
 
-// Reads `text` as a number of the row's range. False with the reason ("number of iterations
-// must be a whole number from 1 to 1000000") when it is not one; `prompt` names the field of
-// a row without its own name.
+// Reads `text` as a number of the row's range, a real value as it is stored (in a float, where
+// "1e-50" is 0). False with the reason ("number of iterations must be a whole number from 1 to
+// 1000000") when it is not one; `prompt` names the field of a row without its own name.
 bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const char* prompt,
                       double& value, std::string& why);
 

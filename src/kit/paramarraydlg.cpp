@@ -26,6 +26,9 @@ int GetParamsBoxnextracheck = 0;
 int* GetParamsBoxiextracheck = nullptr;
 char** GetParamsBoxextrachecktext = nullptr;
 char GetParamsBoxCaption[1000] = "Testing Dialog Boxes";
+namespace {
+ParameterRowRule rowRule;  // the rule of the dialog on show
+}
 
 GetParamsBoxTransferStruct::GetParamsBoxTransferStruct()
     : Text1Edit(""), Test1Ch(0), Text2Edit(""), Test2Ch(0) {}
@@ -97,11 +100,15 @@ bool GetParamsBoxBox::CanClose() {
   // the values as they were.
   std::vector<float> read(nlines + 1);
   for (int p = 1; p <= nlines; ++p) {
-    const char* name = GetParamsBoxparameternames ? GetParamsBoxparameternames[p] : nullptr;
+    std::string name = GetParamsBoxparameternames && GetParamsBoxparameternames[p] ? GetParamsBoxparameternames[p] : "";
+    while (!name.empty() && (name.back() == ' ' || name.back() == ':')) name.pop_back();
+    if (name.empty()) name = "value " + std::to_string(p);
     double v = 0;
     std::string why;
-    if (!ParseFieldNumber(GetText(RowValueId(p)), name && *name ? name : "value " + std::to_string(p), v, why))
-      return RefuseEntry(why);
+    if (!ParseFieldNumber(GetText(RowValueId(p)), name, v, why)) return RefuseEntry(why);
+    if (rowRule)
+      if (const std::string fault = rowRule(p, v); !fault.empty())
+        return RefuseEntry(name + ": " + plat::CFormat("%g", v) + " " + fault);
     read[p] = static_cast<float>(v);
   }
   for (int p = 1; p <= nlines; ++p) {
@@ -115,7 +122,7 @@ bool GetParamsBoxBox::CanClose() {
 
 bool GetParameterArray(TFrameWindow*, int npars, float* vals, int* varyflags, char** names,
                        char** extrapartext, int nextraflags, int* extraflags,
-                       char** extraflagstext, char* title) {
+                       char** extraflagstext, char* title, const ParameterRowRule& rule) {
   if (npars < 1) return false;
   if (title) std::snprintf(GetParamsBoxCaption, sizeof GetParamsBoxCaption, "%s", title);
   GetParamsBoxngetparameters = npars;
@@ -137,7 +144,9 @@ bool GetParameterArray(TFrameWindow*, int npars, float* vals, int* varyflags, ch
 
   int templateId = npars <= 4 ? IDD_PARAMSBOX_SMALL
                                : (npars <= 6 ? IDD_PARAMSBOX_MEDIUM : IDD_PARAMSBOX_LARGE);
+  rowRule = rule;
   bool ok = GetParamsBoxBox(nullptr, templateId, myGetParamsBoxTransferStruct).Execute() == plat::IDOK;
+  rowRule = nullptr;
   if (ok) {
     for (int p = 1; p <= npars; ++p) {
       vals[p] = GetParamsBoxfgetvalues[p];

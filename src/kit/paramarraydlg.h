@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/ui/dialog.h"
@@ -47,6 +49,10 @@ class GetParamsBoxBox : public plat::Dialog {
   int nextracheckboxes = 0;
 };
 
+// Why the value `v` typed into row `p` cannot be taken ("must be ..."), or "".
+using ParameterRowRule = std::function<std::string(int p, double v)>;
+
+// With `rule`, OK refuses a value of a row that the rule refuses, naming the row.
 bool GetParameterArray(TFrameWindow* pTWindow, int npars, float* vals, int* varyflags,
                        char** names, char** extrapartext, int nextraflags, int* extraflags,
-                       char** extraflagstext, char* title);
+                       char** extraflagstext, char* title, const ParameterRowRule& rule = {});

@@ -74,7 +74,6 @@ bool InterruptPoll::Stop() {
 
 namespace {
 constexpr std::size_t kNumberField = 14;  // the 15-character buffer minus its terminator
-constexpr std::size_t kStringField = 9999;   // GetString's 10000-character buffer
 
 }  // namespace
 
@@ -165,17 +164,6 @@ int file_exists(const char* filename) {
   if (!f) return 0;
   std::fclose(f);
   return 1;
-}
-
-bool GetString(char* retstring, const char* prompt, const char* title) {
-  PlaySoundQuestion();
-  std::string text;
-  bool ok = plat::backend().inputDialog(title ? title : "enter float", prompt ? prompt : "", text,
-                                        kStringField);
-  if (ok && retstring) {
-    std::memcpy(retstring, text.c_str(), text.size() + 1);
-  }
-  return ok;
 }
 
 bool OpenFileForEditing(const char* path) {

@@ -86,8 +86,6 @@ int file_exists(const char* filename);
 // none can be started, says so in a box naming the file. False then.
 bool OpenFileForEditing(const char* path);
 
-// Text prompt; retstring must hold 10000 characters.
-bool GetString(char* retstring, const char* prompt, const char* title);
 
 // The text a number prompt shows for a suggestion: "%f" above 0.01, "%e" otherwise, and "%e"
 // whenever "%f" would not fit the 14-character edit field.

@@ -131,9 +131,8 @@ bool TParamsBox::CanClose() {
       const double stored = StoredForm(*row, v);
       const std::string fault = StoredFault(*row, stored);
       if (!fault.empty()) {
-        why = label + ": " + plat::CFormat("%g", v) +
-              (stored == 0 && v != 0 && row->back != ParamsBack::Milli ? " is 0 in single precision, and " : " ") +
-              fault;
+        why = label + ": " + plat::CFormat("%g", v) + " " +
+              (row->back != ParamsBack::Milli ? StoredZeroWords(v, stored) : std::string()) + fault;
         break;
       }
     }

@@ -214,9 +214,7 @@ std::string TypedFieldFault(const plat::Dialog& d, const TypedField& f, double* 
   if (f.when && !d.IsChecked(f.when)) return std::string();
   const std::string fault = ParamsDomainFault(f.domain, s);
   if (fault.empty()) return fault;
-  if (s != v && s == 0)
-    return f.label + ": " + plat::CFormat("%g", v) + " is 0 in single precision, and " + fault;
-  return f.label + ": " + plat::CFormat("%g", v) + " " + fault;
+  return f.label + ": " + plat::CFormat("%g", v) + " " + StoredZeroWords(v, s) + fault;
 }
 
 std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField>& fields) {

@@ -2,6 +2,7 @@
 // experiment, through the parameter-array dialog.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "experiments/xpcollection.h"
@@ -49,6 +50,19 @@ void CInteractionModel::AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow) {
   char boxText[] = "all experiments like this one";
   char* boxTexts[2] = {nullptr, boxText};
   int box[2] = {0, 0};
+  // The link row takes 0 (every experiment like this one) or the number of an experiment with
+  // quench factors; anything else would be taken as the experiment itself.
+  std::string numbers;
+  for (const CExperiment* o : xps) numbers += (numbers.empty() ? "" : ", ") + std::to_string(o->iExperimentNumber);
+  const std::string linkRange = "must be 0 (all experiments like this one) or the number of an experiment with "
+                                "quench factors (" + numbers + ")";
+  const ParameterRowRule linkRule = [&](int p, double v) {
+    if (p != nqf) return std::string();
+    const bool named = v == 0 || std::any_of(xps.begin(), xps.end(), [v](const CExperiment* o) {
+                         return v == static_cast<double>(o->iExperimentNumber);
+                       });
+    return named ? std::string() : linkRange;
+  };
 
   for (CExperiment* e : xps) {
     const int self = e->iExperimentNumber;
@@ -64,7 +78,7 @@ void CInteractionModel::AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow) {
     box[1] = bAllSpectralChangesWerePickedIdentical ? 1 : 0;
     // Cancel leaves this experiment as it was: no factor, flag or link is applied.
     if (!GetParameterArray(pTWindow, nqf, vals.data(), vary.data(), names.data(), extras.data(), 1, box,
-                           boxTexts, title))
+                           boxTexts, title, linkRule))
       continue;
     for (int k = 1; k <= n; k++) {
       e->pSpectralChanges[k] = vals[k];
@@ -74,9 +88,7 @@ void CInteractionModel::AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow) {
       e->pSpectralChanges[k] = 1.0f;
       e->piFitSpectralChanges[k] = 0;
     }
-    // The link is checked as a number before it becomes an experiment number.
-    const float typed = vals[nqf];
-    int link = typed >= 0.0f && typed <= static_cast<float>(iMaxExp) ? static_cast<int>(typed) : self;
+    const int link = static_cast<int>(vals[nqf]);  // 0 or an experiment's number (the rule)
     if (link > 0) {
       for (int k = 1; k <= n; k++) ppiLINKSPECCHANGES[self][k] = link;
       if (link != self)

@@ -29,8 +29,13 @@
 namespace numbersweep {
 
 
-// The values typed into every field.
-inline const char* const kTyped[] = {"nan", "inf", "1e30", "-1e30", "0", "-1", "", "7 S"};
+// A text longer than any field: 1e30 written out with 42 digits. A field or prompt that cut it
+// to its width took 1 where 1e30 itself is refused.
+inline constexpr const char* kLongTyped = "1.00000000000000000000000000000000000000000e30";
+// The values typed into every field: 1e-50 is 0 in the float a value is stored in. The values
+// taken last (0, -1) are those the sweeps were written with, so a field swept before another
+// leaves that one's dialog as it did.
+inline const char* const kTyped[] = {"nan", "inf", "1e30", "-1e30", kLongTyped, "0", "1e-50", "-1", "", "7 S"};
 
 // One way of entering a number: `type` scripts the answer that puts `text` into the field and
 // presses OK, and runs the program until it has asked (and, where the value was taken, run

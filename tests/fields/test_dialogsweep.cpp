@@ -1,7 +1,8 @@
 // Every number field of the model dialogs, reached through the program: each model's command
 // opens its dialog in a session with the example analysis loaded, the dialog's visible edit
 // fields are taken from its template (the program's own table), and each field in turn is typed
-// nan, inf, ±1e30, 0, -1, an empty field or "7 S" (the others as opened) before OK. The value is
+// nan, inf, ±1e30, 0, -1, an empty field, "7 S", 1e-50 or 1e30 written out longer than any field
+// (the others as opened) before OK; the long 1e30 must have the verdict of 1e30. The value is
 // refused with an "Input Error" box naming the field while the dialog stays open, or it is taken
 // and a Global Run ends without a crash, a hang or a box the ordinary run does not show that
 // names no field.
@@ -16,6 +17,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -365,8 +367,11 @@ class DialogSweep : public ExampleSweepTest {
   // dialog open and the program as it was, so the values after it need no program of their own
   // (a fresh program for each gives the same verdicts at several times the cost). What each
   // value tried saw, in order (at least one).
+  // A value in `quick` is stored as one taken and run before in the field (1e30 written out long;
+  // 1e-50, the float 0, after 0): its verdict and boxes up to the run count, and its run, the
+  // same as that one's, is stopped by a key at once.
   std::vector<Seen> RunChain(const Session& s, int ctl, const std::vector<std::pair<std::string, std::string>>& typed,
-                             const std::string& progress) {
+                             const std::string& progress, const std::set<std::string>& quick = {}) {
     std::ofstream(progress) << typed.front().second;
     Prepare(s.data);
     Seen run;
@@ -404,7 +409,12 @@ class DialogSweep : public ExampleSweepTest {
               // What follows runs for a bounded time: a key stops it after kRunBudget seconds
               // of this process's time, and the boxes after the key do not count.
               const std::clock_t from = std::clock();
-              if (s.bounded)
+              if (quick.count(typed[next].first))
+                b.injectKeyWhen([&b, &stoppedAt] {
+                  stoppedAt = b.transcript().size();
+                  return true;
+                });
+              else if (s.bounded)
                 b.injectKeyWhen([&b, &stoppedAt, from] {
                 if (std::clock() - from < kRunBudget * CLOCKS_PER_SEC) return false;
                 stoppedAt = b.transcript().size();
@@ -544,14 +554,20 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
                                    (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
     }
     // A program for the first value and those refused after it; a new one after a value taken.
+    std::map<std::string, bool> refusedAs;  // each value's verdict
+    std::set<std::string> quick;            // values whose number was taken and run already
     for (std::size_t from = 0; from < values.size();) {
       const std::vector<Seen> runs =
-          RunChain(s, c.id, std::vector<std::pair<std::string, std::string>>(values.begin() + from, values.end()), progress);
+          RunChain(s, c.id, std::vector<std::pair<std::string, std::string>>(values.begin() + from, values.end()), progress,
+                   quick);
       for (std::size_t k = 0; k < runs.size(); ++k) {
         const Seen& run = runs[k];
         const std::string& typed = values[from + k].first;
         const std::string& where = values[from + k].second;
         out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
+        refusedAs[typed] = run.refused;
+        if (typed == "1e30" && !run.refused) quick.insert(numbersweep::kLongTyped);
+        if (typed == "0" && !run.refused) quick.insert("1e-50");  // stored as the float 0
         auto report = [&](const std::string& finding) {
           out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding
               << '\n';
@@ -579,6 +595,12 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       from += runs.size();
       out.flush();
     }
+    // The text longer than the field is read whole: the verdict of 1e30 itself.
+    if (refusedAs.count("1e30") && refusedAs.count(numbersweep::kLongTyped) &&
+        refusedAs["1e30"] != refusedAs[numbersweep::kLongTyped])
+      out << "fault\t" << s.name << " (" << base.dialog << "), field " << c.id << (name.empty() ? "" : " \"" + name + "\"")
+          << ": 1e30 " << (refusedAs["1e30"] ? "refused" : "taken") << " but written out long "
+          << (refusedAs["1e30"] ? "taken" : "refused") << " (the text was not read whole)\n";
   }
   rusage use{};
   getrusage(RUSAGE_SELF, &use);

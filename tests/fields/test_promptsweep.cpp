@@ -2,7 +2,8 @@
 // sessions (the example analysis, an empty program, other models), with the questions answered
 // as a user would (dialogs confirmed, yes to questions (no in a session of its own), velocity scans or an old experiment file
 // to open, saves where the program suggests), and every number prompt it asks typed nan, inf,
-// ±1e30, 0, -1, an empty field or "7 S". A value outside the prompt's row is asked again naming the field
+// ±1e30, 0, -1, an empty field, "7 S", 1e-50 (0 as the float it is stored in) or 1e30 written
+// out longer than any field. A value outside the prompt's row is asked again naming the field
 // and its range; a value taken runs the command to its end with no box that names no field.
 // Then every row of the prompt table must have been asked by some command.
 #include <sys/wait.h>
@@ -299,6 +300,7 @@ class PromptSweep : public ExampleSweepTest {
     int prompts = 0, lastDialog = 0, dialogPresses = 0, saves = 0;
     bool dialogArmed = false;  // a dialog was shown since the command started
     std::map<std::string, int> asks;  // askings of each row
+    std::set<std::string> refusedRows;  // rows the typed value was refused by, not yet asked again
     bool taken = false;
     SetNumberPromptWatch([&](const NumberPromptRow& r, int a) {
       row = &r;
@@ -394,11 +396,14 @@ class PromptSweep : public ExampleSweepTest {
             if (!taken) takenAt = b.transcript().size();
             taken = true;
             run.takenFields.insert(field);
+          } else {
+            refusedRows.insert(row->name);
           }
         }
         return a;
       }
       // Asked again: the reason comes first, naming the field and the range.
+      refusedRows.erase(row->name);
       const std::string must = " must " + TypedRangeText(row->range);
       const std::string reason = q.text.substr(0, q.text.find('\n'));
       if (reason.find(must) == std::string::npos)
@@ -451,6 +456,9 @@ class PromptSweep : public ExampleSweepTest {
       if (taken && i >= takenAt) run.boxesAfterTaken.push_back(t[i]);
     }
     SetNumberPromptWatch({});
+    // A value the row refuses is asked again (a prompt that cut a long text took a part of it).
+    for (const std::string& r : refusedRows)
+      run.faults.push_back(r + " took \"" + typed + "\", which it refuses, without asking again");
     if (rc != 0 && !b.quitRequested()) run.faults.push_back("the script failed: " + err.str() + out.str().substr(0, 3000));
     return run;
   }

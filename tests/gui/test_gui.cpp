@@ -30,6 +30,7 @@
 #include <set>
 
 #include "datafiles/xladat.h"
+#include "kit/numberprompt.h"
 #include "experiments/xpcollection.h"
 #include "evaluation/physconstants.h"
 #include "fitting/fitstate.h"
@@ -212,6 +213,34 @@ TEST(Gui, QtBoxesAndTemplateDialogs) {
   EXPECT_EQ(d.Execute(), plat::IDOK);
   EXPECT_EQ(mw, "65000");
   EXPECT_EQ(fixed, plat::BF_CHECKED);
+}
+
+// The Qt edits take a text of any length (an edit limited to its record's width dropped the rest
+// of a pasted "5.00000000000000e-03", leaving 5): the dialog reads it whole into its 19-character
+// record with fewer digits, and a prompt reads "2.000000000e-03" whole.
+TEST(Gui, QtEditsAndPromptsReadTheWholeText) {
+  TheContent();
+  plat::DialogTemplate t{301, "noise", {
+      {10, plat::ControlKind::Static, "noise", true, false, 0},
+      {11, plat::ControlKind::Edit, "", true, false, 0},
+      {plat::IDOK, plat::ControlKind::PushButton, "OK", true, false, 0},
+      {plat::IDCANCEL, plat::ControlKind::PushButton, "Cancel", true, false, 0}}};
+  char noise[20] = "0.01";
+  plat::Dialog d(t);
+  d.TransferEdit(11, noise, sizeof noise);
+  AnswerDialog<> ok("the noise dialog", [](QWidget* w) {
+    w->findChild<QLineEdit*>()->setText("5.00000000000000e-03");
+    ClickButton(w, "OK");
+  });
+  EXPECT_EQ(d.Execute(), plat::IDOK);
+  EXPECT_STREQ(noise, "0.005");
+  AnswerDialog<> typed("the prompt", [](QWidget* w) {
+    w->findChild<QLineEdit*>()->setText("2.000000000e-03");
+    ClickButton(w, "OK");
+  });
+  float v = 0;
+  ASSERT_TRUE(AskNumber(NumberPrompt::PositiveNumber, &v, 1, true, "syringe concentration", "ITC"));
+  EXPECT_FLOAT_EQ(v, 0.002f);
 }
 
 TEST(Gui, OurPngEncoderIsReadByQt) {

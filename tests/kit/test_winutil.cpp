@@ -93,11 +93,16 @@ TEST_F(Prompt, RefusedEntriesBeepAndCancelLeavesTheValue) {
   EXPECT_EQ(count("beep"), 1);
 }
 
-TEST_F(Prompt, TheEditFieldTakesFourteenCharacters) {
+// The whole typed text is read, however long (it was cut to 14 characters: "2.000000000e-03"
+// became 2).
+TEST_F(Prompt, TheEditFieldReadsTheWholeText) {
   b.expectInput("", "12345678901234567890");
-  float v = 0;
+  b.expectInput("", "2.000000000e-03");
+  float v = 0, w = 0;
   ASSERT_TRUE(AskNumber(NumberPrompt::AnyNumber, &v, 0, false, "x", "t"));
-  EXPECT_FLOAT_EQ(v, 12345678901234.0f);
+  ASSERT_TRUE(AskNumber(NumberPrompt::PositiveNumber, &w, 0, false, "x", "t"));
+  EXPECT_FLOAT_EQ(v, 12345678901234567890.0f);
+  EXPECT_FLOAT_EQ(w, 0.002f);
 }
 
 TEST_F(Prompt, KeyPollingConsumesOneKeyPressAtItsPoll) {

@@ -178,14 +178,24 @@ TEST_F(GlobalParamsDialog, HiddenFieldsAreNotCheckedAndKeepTheirTextAcrossDialog
   EXPECT_EQ(r.s1Ch, 0u);
 }
 
-TEST_F(GlobalParamsDialog, EditsTakeAtMostTheirWidthLessTheTerminator) {
-  TTransferStruct r;
-  for (char* e : {r.d1Edit, r.d2Edit, r.d3Edit, r.d4Edit, r.s1Edit, r.s2Edit, r.s3Edit, r.s4Edit})
-    std::strcpy(e, "2");
-  // A molar mass (at most 1e12 g/mol) whichever part of it the field keeps.
-  hb().expectDialog("306", {{406, "0000000012345678901234567"}});
-  EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDOK);
-  EXPECT_STREQ(r.d1Edit, "0000000012345678901");
+// An edit's text is read whole: a number longer than the record's 19 characters is stored with
+// fewer digits of its value (it was cut: "2.50000000000000000000e-03" became 2.5), a text of the
+// full width as typed.
+TEST_F(GlobalParamsDialog, EditsReadTheWholeNumberAndKeepAFullWidthOneAsTyped) {
+  const struct {
+    const char* typed;
+    const char* stored;
+  } cases[] = {{"2.50000000000000000000e-03", "0.0025"}, {"0000000000000000000000123456", "123456"},
+               {"2.50000000000000000", "2.50000000000000000"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TTransferStruct r;
+    for (char* e : {r.d1Edit, r.d2Edit, r.d3Edit, r.d4Edit, r.s1Edit, r.s2Edit, r.s3Edit, r.s4Edit})
+      std::strcpy(e, "2");
+    hb().expectDialog("306", {{406, c.typed}});
+    EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDOK);
+    EXPECT_STREQ(r.d1Edit, c.stored);
+  }
 }
 
 // The distribution dialogs refuse node counts and grid steps that would make no distribution or

@@ -92,14 +92,33 @@ TEST_F(QuenchFactors, LinkNumbersAndCancel) {
   CExperiment* a = AddQ(1);
   CExperiment* b = AddQ(2);
   a->pSpectralChanges[1] = 0.3f;
-  hb().expectDialog("", {{1001, "5"}, {1002, "99"}});            // xp 1: 99 keeps it unlinked
+  // xp 1: a link that is no experiment with quench factors is refused naming the field (it
+  // was taken as the experiment itself, 2.5 as 2), then its own number keeps it unlinked.
+  hb().setAutoAcknowledge(true);
+  for (const char* link : {"99", "2.5", "-1", "3"}) hb().expectDialog("", {{1001, "5"}, {1002, link}});
+  hb().expectDialog("", {{1001, "5"}, {1002, "1"}});
   hb().expectDialog("", {{1001, "6"}}, {plat::IDCANCEL});         // xp 2: cancelled
   pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  int refusals = 0;
+  for (const auto& e : hb().transcript())
+    refusals += e.kind == "messagebox" && e.caption == "Input Error" && e.text.find("link xp#1 to xp#: ") != std::string::npos &&
+                e.text.find("must be 0 (all experiments like this one) or the number of an experiment with quench "
+                            "factors (1, 2)") != std::string::npos;
+  EXPECT_EQ(refusals, 4);
+  hb().setAutoAcknowledge(false);
   EXPECT_FLOAT_EQ(a->pSpectralChanges[1], 5.0f);
   EXPECT_EQ(ppiLINKSPECCHANGES[1][1], 1);
   EXPECT_FLOAT_EQ(b->pSpectralChanges[1], 1.0f) << "cancel applies nothing";
   EXPECT_EQ(ppiLINKSPECCHANGES[2][1], 2);
   EXPECT_EQ(b->piFitSpectralChanges[1], 0);
+
+  hb().expectDialog("", {{1002, "2"}});  // a valid link: xp 1 takes the factors of xp 2
+  hb().expectDialog("", {{1001, "6"}, {1002, "2"}});
+  pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());
+  EXPECT_EQ(ppiLINKSPECCHANGES[1][1], 2);
+  EXPECT_EQ(a->piFitSpectralChanges[1], 1);
+  EXPECT_FLOAT_EQ(b->pSpectralChanges[1], 6.0f);
 
   hb().expectDialog("", {{1002, "0"}});  // 0 acts like the box
   pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());

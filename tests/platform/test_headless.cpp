@@ -24,7 +24,7 @@ TEST_F(Headless, AnswersAreTakenInOrderAndRecorded) {
   EXPECT_EQ(plat::MessageBox("could not read", "LOADING STARTUP CONFIGURATION", plat::MB_YESNO), plat::IDYES);
   EXPECT_EQ(plat::MessageBox("default configuration - reset?", "Q", plat::MB_YESNO, false), plat::IDNO);
   std::string text = "1";
-  EXPECT_TRUE(plat::backend().inputDialog("SET PREFERENCE", "number of threads", text, 14));
+  EXPECT_TRUE(plat::backend().inputDialog("SET PREFERENCE", "number of threads", text));
   EXPECT_EQ(text, "4");
   plat::OpenFileRequest open;
   open.multiple = false;

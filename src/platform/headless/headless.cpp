@@ -186,14 +186,13 @@ int HeadlessBackend::messageBox(const std::string& text, const std::string& capt
 }
 
 bool HeadlessBackend::inputDialog(const std::string& caption, const std::string& prompt,
-                                  std::string& text, std::size_t maxChars) {
+                                  std::string& text) {
   Answer a = take(Answer::Kind::Input, caption, prompt, "input", 0, text);
   if (a.button != IDOK) {
     record({"input", caption, prompt, "Cancel (suggested " + text + ")", 0, true});
     return false;
   }
   std::string typed = a.texts.empty() ? std::string() : a.texts.front();
-  if (typed.size() > maxChars) typed.resize(maxChars);  // the edit field takes no more
   record({"input", caption, prompt, typed + " (suggested " + text + ")", 0, true});
   text = typed;
   return true;

@@ -93,8 +93,7 @@ class HeadlessBackend : public Backend {
   // Backend
   int messageBox(const std::string& text, const std::string& caption, unsigned style,
                  bool owned) override;
-  bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text,
-                   std::size_t maxChars) override;
+  bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) override;
   std::vector<std::string> openFileDialog(const OpenFileRequest& req) override;
   std::string saveFileDialog(const SaveFileRequest& req) override;
   void setClipboardText(const std::string& text) override;

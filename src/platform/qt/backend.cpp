@@ -12,7 +12,6 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -135,17 +134,14 @@ int QtBackend::messageBox(const std::string& text, const std::string& caption, u
   return (buttons & QMessageBox::Cancel) ? IDCANCEL : (buttons & QMessageBox::No) ? IDNO : IDOK;
 }
 
-bool QtBackend::inputDialog(const std::string& caption, const std::string& prompt, std::string& text,
-                            std::size_t maxChars) {
-  if (!OnUiThread()) return onUi<bool>(*this, [&] { return inputDialog(caption, prompt, text, maxChars); });
+bool QtBackend::inputDialog(const std::string& caption, const std::string& prompt, std::string& text) {
+  if (!OnUiThread()) return onUi<bool>(*this, [&] { return inputDialog(caption, prompt, text); });
   QInputDialog dlg(window_->isVisible() ? window_.get() : nullptr);
   dlg.setWindowTitle(QString::fromStdString(caption));
   dlg.setLabelText(QString::fromStdString(prompt));
   dlg.setTextValue(QString::fromStdString(text));
-  if (QLineEdit* edit = dlg.findChild<QLineEdit*>()) edit->setMaxLength(static_cast<int>(maxChars));
   if (dlg.exec() != QDialog::Accepted) return false;
   text = dlg.textValue().toStdString();
-  if (text.size() > maxChars) text.resize(maxChars);
   return true;
 }
 

@@ -237,7 +237,6 @@ class TemplateDialog : public QDialog {
       QString text = QString::fromStdString(c.text);
       if (auto* l = dynamic_cast<QLabel*>(w)) l->setText(text);
       else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
-        if (c.limit > 0) e->setMaxLength(static_cast<int>(c.limit));
         e->setText(text);
         // Wide enough for its text (up to a limit, beyond which it scrolls), showing its start.
         const int width = e->fontMetrics().horizontalAdvance(text) + 16;

@@ -1,12 +1,58 @@
 #include "platform/ui/dialog.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 namespace plat {
+
+namespace {
+
+// `text` without the blanks around it.
+std::string Trimmed(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+}
+
+// The text of the number `text` holds (one finite number between blanks) in at most `most`
+// characters: its shortest exact text, else as many significant digits as fit down to the nine
+// that keep a float's value; "" when it holds no number or no such text fits.
+std::string NumberWithin(const std::string& text, std::size_t most) {
+  const std::string t = Trimmed(text);
+  if (t.empty()) return std::string();
+  char* end = nullptr;
+  const double v = CStrtod(t.c_str(), &end);
+  if (end != t.c_str() + t.size() || !std::isfinite(v)) return std::string();
+  for (int digits = 1; digits <= 17; ++digits) {
+    const std::string exact = CFormat("%.*g", digits, v);
+    if (CStrtod(exact.c_str(), nullptr) != v) continue;
+    if (exact.size() <= most) return exact;
+    break;
+  }
+  for (int digits = 16; digits >= 9; --digits) {
+    const std::string fewer = CFormat("%.*g", digits, v);
+    if (fewer.size() <= most) return fewer;
+  }
+  return std::string();
+}
+
+// A label's text on one line, without the colon and blanks it ends with.
+std::string LabelName(const std::string& text) {
+  std::string one;
+  for (char ch : text) {
+    if (ch == '\n' || ch == '\t') ch = ' ';
+    if (!(ch == ' ' && (one.empty() || one.back() == ' '))) one += ch;
+  }
+  while (!one.empty() && (one.back() == ' ' || one.back() == ':')) one.pop_back();
+  return one;
+}
+
+}  // namespace
 
 Dialog::Dialog(const DialogTemplate& t) : tmpl_(t) {
   for (const ControlTemplate& c : tmpl_.controls) {
@@ -94,7 +140,6 @@ std::string Dialog::GetText(int id) const {
 void Dialog::SetText(int id, const std::string& text) {
   if (Control* c = GetControl(id)) {
     c->text = text;
-    if (c->kind == ControlKind::Edit && c->limit > 0 && c->text.size() > c->limit) c->text.resize(c->limit);
   }
 }
 bool Dialog::IsChecked(int id) const {
@@ -138,7 +183,10 @@ void Dialog::Begin() {
 bool Dialog::Press(int id) {
   if (ended_) return true;
   if (id == IDOK) {
-    if (CanClose()) {
+    if (const std::string why = FitBoundTexts(); !why.empty()) {
+      Beep(MB_ICONASTERISK);
+      MessageBox("Invalid Entry\n" + why, "Input Error", MB_OK);
+    } else if (CanClose()) {
       TransferOut();
       CloseWindow(IDOK);
     }
@@ -197,6 +245,53 @@ std::string Dialog::DescribeFields() const {
     out += std::to_string(c.id) + "=" + v;
   }
   return out;
+}
+
+std::string Dialog::FieldLabel(int id) const {
+  auto at = std::find_if(controls_.begin(), controls_.end(), [id](const Control& c) { return c.id == id; });
+  if (at == controls_.end()) return std::string();
+  std::string name;
+  if (at->row >= 0) {
+    // The label of its row (column 0 of a table) and the heading of its column above it.
+    const Control* rowLabel = nullptr;
+    const Control* heading = nullptr;
+    for (const Control& c : controls_) {
+      if (c.kind != ControlKind::Static || c.block != at->block || LabelName(c.text).empty()) continue;
+      if (c.row == at->row && (at->column < 0 ? c.column < 0 : c.column == 0) && !rowLabel) rowLabel = &c;
+      if (at->column > 0 && c.column == at->column && c.row >= 0 && c.row < at->row &&
+          (!heading || c.row > heading->row))
+        heading = &c;
+    }
+    if (rowLabel) name = LabelName(rowLabel->text);
+    if (heading) name += (name.empty() ? "" : ", ") + LabelName(heading->text);
+  } else {
+    // The nearest label before it, up to the field before it.
+    for (auto it = at; it != controls_.begin();) {
+      --it;
+      if (it->kind == ControlKind::Edit) break;
+      if (it->kind == ControlKind::Static && !LabelName(it->text).empty()) {
+        name = LabelName(it->text);
+        break;
+      }
+    }
+  }
+  return name.empty() ? "field " + std::to_string(id) : name;
+}
+
+std::string Dialog::FitBoundTexts() {
+  for (const Binding& b : bindings_) {
+    Control* c = GetControl(b.id);
+    if (b.kind != Binding::Kind::Chars || b.size == 0 || !c || c->text.size() < b.size) continue;
+    const std::string number = NumberWithin(c->text, b.size - 1);
+    if (!number.empty()) {
+      c->text = number;
+      continue;
+    }
+    const std::string shown = c->text.size() > 40 ? c->text.substr(0, 40) + "..." : c->text;
+    return FieldLabel(b.id) + ": \"" + shown + "\" is longer than the " + std::to_string(b.size - 1) +
+           " characters the field holds";
+  }
+  return std::string();
 }
 
 void Dialog::TransferIn() {

@@ -14,8 +14,12 @@
 //   if (TDiscBox(&buf).Execute() == plat::IDOK) ...
 //
 // Execute: the controls are made from the template, the bound fields are copied into them,
-// SetupWindow runs, and the back end shows the dialog. A press of IDOK asks CanClose and, when
-// it agrees, copies the controls back into the bound fields and ends with IDOK; IDCANCEL ends
+// SetupWindow runs, and the back end shows the dialog. An edit takes a text of any length. A
+// press of IDOK first fits the texts to their char buffers: a number too long for its buffer is
+// written with fewer digits of the same value (at least the nine a float keeps), any other text
+// too long is refused in an "Input Error" box naming the field, and the dialog stays open. It
+// then asks CanClose and, when it agrees, copies the controls back into the bound fields and
+// ends with IDOK; IDCANCEL ends
 // without copying; any other push button calls ButtonPressed, which may end the dialog with
 // CloseWindow(id). Execute returns the closing id.
 #pragma once
@@ -35,7 +39,8 @@ struct ControlTemplate {
   std::string text;      // label, initial edit text, or list items separated by '\n'
   bool visible = true;
   bool group = false;    // starts a group (radio buttons of a group exclude each other)
-  std::size_t limit = 0; // Edit: the most characters it takes (0: no limit)
+  std::size_t limit = 0; // Edit: the most characters its field stores (0: no limit); a longer
+                         // text is read whole and refused at OK where it does not fit
   int row = -1;          // the line it shares with its label, edit and check box; -1: the
                          // lines follow the order of the controls
   // Tables: a control with a row and a column stands in that cell of table `block`; a label
@@ -124,11 +129,14 @@ class Dialog {
   bool Press(int id);
   bool Ended() const { return ended_; }
   int Result() const { return result_; }
-  // Sets a control from typed text: edit text (cut to its limit), "1"/"0" for check boxes and
+  // Sets a control from typed text: edit text (whole), "1"/"0" for check boxes and
   // radio buttons, an item text or index for list and combo boxes. False for no such control.
   bool ApplyField(int id, const std::string& value);
   // "id=value" of every edit, check box, radio button and list, separated by "; ".
   std::string DescribeFields() const;
+  // The name of field `id` as the dialog shows it: its row's label (and its column's heading in
+  // a table), else the label before it; "field ID" when it has none.
+  std::string FieldLabel(int id) const;
 
  private:
   struct Binding {
@@ -144,6 +152,10 @@ class Dialog {
   };
   void TransferIn();
   void TransferOut();
+  // Fits the texts of the edits bound to char buffers: a number longer than its buffer is
+  // written with fewer digits of the same value; why a text still too long is refused
+  // ("" when every text fits).
+  std::string FitBoundTexts();
 
   DialogTemplate tmpl_;
   std::vector<Control> controls_;

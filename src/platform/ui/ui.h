@@ -68,10 +68,9 @@ class Backend {
   // boxes without owner window (ErrorMessage, start-up boxes).
   virtual int messageBox(const std::string& text, const std::string& caption, unsigned style,
                          bool owned) = 0;
-  // A one-line input dialog; `text` holds the suggestion on entry and the typed text on OK.
-  // The edit field takes at most `maxChars` characters. Returns true on OK.
-  virtual bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text,
-                           std::size_t maxChars) = 0;
+  // A one-line input dialog; `text` holds the suggestion on entry and the whole typed text on
+  // OK. Returns true on OK.
+  virtual bool inputDialog(const std::string& caption, const std::string& prompt, std::string& text) = 0;
   // Open dialog: returns the chosen paths (empty on cancel).
   virtual std::vector<std::string> openFileDialog(const OpenFileRequest& req) = 0;
   // Save dialog: returns the chosen path (empty on cancel).
