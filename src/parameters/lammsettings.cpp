@@ -274,12 +274,14 @@ int PrefLineField(int line) {
 // when there is none: out-of-range values are held to the range's ends (whole quantities
 // rounded first); a step bound at or below 0, which never advances a step, takes 1 as the
 // configuration's max dc/c does; a density of grid points at or below 0 has no nearest.
+// Values are compared as stored, in single precision (1e-50 is a step bound of 0).
 double NearestFieldValue(const NumberField& f, double v) {
   const FieldRange r = FieldQuantityRange(f.quantity);
-  if (f.quantity == FieldQuantity::StepBound && !(v > r.lo)) return 1.0;
+  const auto above = [&r](double x) { return static_cast<float>(x) > r.lo; };
+  if (f.quantity == FieldQuantity::StepBound && !above(v)) return 1.0;
   if (r.whole) v = std::nearbyint(v);
-  if (v > r.hi) v = r.hi;
-  if (v < r.lo || (r.loOpen && v == r.lo)) v = r.loOpen ? std::nan("") : r.lo;
+  if (v > r.hi) return r.hi;
+  if (r.loOpen ? !above(v) : v < r.lo) return r.loOpen ? std::nan("") : r.lo;
   return v;
 }
 
