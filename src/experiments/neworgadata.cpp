@@ -42,8 +42,8 @@ std::string XPNameAndExtension(const std::string& entry) {
 namespace {
 
 // The scans of one velocity set that do not fit the first one: another scan type, another
-// rotor speed, a time after the next scan's, or a scan that ends well before the others (a
-// file cut short). Empty when all fit.
+// rotor speed, or a scan that ends well before the others (a file cut short). Empty when all
+// fit.
 std::string VelocitySetMisfits(const CExperiment& x) {
   std::string text;
   if (x.NFILES < 2) return text;
@@ -63,17 +63,6 @@ std::string VelocitySetMisfits(const CExperiment& x) {
     if (f > 1 && std::fabs(hp.Omega - first.Omega) > 0.5f) {
       std::snprintf(buf, sizeof buf, "%s was taken at %.0f rpm, the first scan (%s) at %.0f rpm\n",
                     name, hp.Omega, firstName, first.Omega);
-      text += buf;
-    }
-    // The scans of a set are listed in the order they were taken: a scan whose time lies after
-    // the next one's has a damaged time stamp (the run would take it in that order, without a
-    // word); two scans of one time (two signals recorded together) are in order.
-    if (f < x.NFILES && hp.ElapsedSeconds > x.pAllParams[f + 1].ElapsedSeconds) {
-      const char* next = x.ppDataFileNames[f + 1] ? x.ppDataFileNames[f + 1] : "";
-      std::snprintf(buf, sizeof buf,
-                    "%s, line 2: its time, %.0f s, lies after the %.0f s of the next scan (%s): "
-                    "check its time stamp\n",
-                    name, hp.ElapsedSeconds, x.pAllParams[f + 1].ElapsedSeconds, next);
       text += buf;
     }
     // More than 0.05 cm and five radial steps short of the others: not a matter of spacing.

@@ -114,42 +114,6 @@ TEST_F(ReaderRefusals, VelocityScansRefuseNegativeTimesAndTakeARepeatedRowOnce) 
   }
 }
 
-// A velocity scan whose time lies after the next scan's (a damaged time stamp) is said in the
-// load's warning with its file, line and time; two scans of one time load without a word.
-TEST_F(ReaderRefusals, AScanTakenAfterTheNextOneIsSaid) {
-  // At 50000 rpm the equivalent time is omega^2 t / omega^2 with omega^2 = 2.7416e7 s^-2.
-  const auto scan = [](const std::string& seconds, const std::string& w2t) {
-    return "[T OK] measured\nR 1 20.0 50000 " + seconds + " " + w2t + " 280 1\n" +
-           "6.0150 0.0500 0.01\n6.0300 0.0500 0.01\n6.0450 0.8000 0.01\n6.0600 0.8000 0.01\n";
-  };
-  struct Case {
-    const char* what;
-    std::string second;  // the second scan of three; the others at 1200 and 3600 s
-    const char* said;    // empty: loads without a word
-  } cases[] = {
-      {"the second scan at 4800 s", scan("4800", "1.31597e+11"),
-       "scan2.RA1, line 2: its time, 4800 s, lies after the 3600 s of the next scan (scan3.RA1)"},
-      {"the second scan at the first one's time", scan("1200", "3.28992e+10"), ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    RemoveAllData();
-    out_.clear();
-    Write("scan1.RA1", scan("1200", "3.28992e+10"));
-    Write("scan2.RA1", c.second);
-    Write("scan3.RA1", scan("3600", "9.86976e+10"));
-    const std::string script = "autoack on\nopen \"" + dir_ + "scan1.RA1\" \"" + dir_ + "scan2.RA1\" \"" + dir_ +
-                               "scan3.RA1\"\ninput 1 match \"LOAD FILES\"\ndialog 399 press 1\n"
-                               "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "v.xp\"\n" + velocity;
-    ASSERT_EQ(Run(script), 0) << err_;
-    ASSERT_EQ(GetNExpAllocated(), 1) << out_;
-    if (*c.said)
-      EXPECT_NE(out_.find(std::string("LOAD WARNING\t") + c.said), std::string::npos) << out_;
-    else
-      EXPECT_EQ(out_.find("LOAD WARNING"), std::string::npos) << out_;
-  }
-}
-
 // The parameter file of the s × f/f0 distribution: a line written twice is refused where it
 // breaks the order, a step of 1e30 where it stands; a file without labels is taken by position,
 // and the dialog that follows names the lines a refused value came from.
