@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt whatever a fresh Debian machine lacks to build and test TALVORN.
 set -euo pipefail
-pkgs=(g++ cmake ninja-build python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev xvfb xauth ccache zlib1g-dev)
+pkgs=(g++ cmake ninja-build python3 libgtest-dev libgmock-dev libbenchmark-dev qt6-base-dev libgl-dev xvfb xauth ccache zlib1g-dev valgrind)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

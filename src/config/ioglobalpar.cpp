@@ -179,7 +179,7 @@ class SequenceReader {
         i += it.blockLen - 1;
         continue;
       }
-      if (!InOrder(it) || !InRange(it, v)) return false;
+      if (!InOrder(it) || !NotRepeated(it) || !InRange(it, v)) return false;
       Store(it, v);
       if (apply_) StoreItemText(it, lastRest_);
       if (apply_ && it.noteSource) it.noteSource(plat::CFormat("%s, line %d", file_.c_str(), r_.Line()));
@@ -210,6 +210,17 @@ class SequenceReader {
     std::size_t e = end;
     while (e > b && (rest[e - 1] == ' ' || rest[e - 1] == '\t')) --e;
     return rest.substr(b, e - b);
+  }
+  // A line that repeats the label of the line before it, where the item read from it has
+  // another label, is that line written twice: taken, it would shift every later value.
+  bool NotRepeated(const SeqItem& it) {
+    const std::string label = LineLabel(lastRest_);
+    if (label.empty() || label != prevLabel_ || label == it.label) return true;
+    fault_ = plat::CFormat("line %d: %s: the line repeats line %d (%s); a line repeated would "
+                           "shift every value after it",
+                           r_.Line(), it.label.c_str(), prevLine_, label.c_str());
+    failed_ = true;
+    return false;
   }
   // A line labelled as another line of the item's group stands out of order.
   bool InOrder(const SeqItem& it) {
@@ -245,12 +256,14 @@ class SequenceReader {
     ++pos_;
     lastRead_ = false;
     if (pos_ > count_) return false;
+    prevLabel_ = haveLine_ ? LineLabel(lastRest_) : std::string();
+    prevLine_ = r_.Line();
     if (!r_.Next(v, lastRest_)) {
       failed_ = true;
       haveLast_ = false;
       return false;
     }
-    lastRead_ = haveLast_ = true;
+    lastRead_ = haveLast_ = haveLine_ = true;
     lastValue_ = v;
     return true;
   }
@@ -340,8 +353,11 @@ class SequenceReader {
   bool failed_ = false;
   bool lastRead_ = false;
   bool haveLast_ = false;
+  bool haveLine_ = false;  // a line was read: lastRest_ holds its text
   double lastValue_ = 0;
   std::string lastRest_;
+  std::string prevLabel_;  // the label of the line before the last one read
+  int prevLine_ = 0;
   std::string fault_;
 };
 

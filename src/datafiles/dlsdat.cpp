@@ -109,12 +109,23 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
   pParams->Wavelength = static_cast<float>(f[6]);
 
   std::vector<std::pair<double, double>> rows;
+  double lastLag = 0.0, lastVal = 0.0;
+  int lastLine = 0;
   for (int k = 0; k < nrows; ++k) {
     double lag, val;
     if (!ts.Next(&lag, "lag time")) break;
     const int line = ts.Line();
     if (!ts.Next(&val, "correlation")) break;  // an incomplete last row is not a row
     if (!(lag > 0.0)) return RefuseFile(line, "lag time not above 0");  // no logarithm
+    // A row copied twice would count as two points of the correlation function; a lag time
+    // repeated with another value is a measurement and stays.
+    if (lastLine > 0 && lag == lastLag && val == lastVal)
+      return RefuseFile(line, plat::CFormat("the row (lag time %g, correlation %g) repeats the row "
+                                            "of line %d",
+                                            lag, val, lastLine));
+    lastLag = lag;
+    lastVal = val;
+    lastLine = line;
     // g2 - 1 (letter A) or g2 (letter C) of a normalised correlation function.
     std::string why = PhysDomainFault(PhysDomain::Correlation,
                                       letter == 'C' ? "correlation g2 - 1" : "correlation",

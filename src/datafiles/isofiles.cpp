@@ -366,14 +366,16 @@ constexpr double kMaxMicroMolar = 1e8;
 // squared in a fit it would swamp every other point.
 constexpr double kMaxSignal = 1e10;
 
-// Values [first, last) of one row within +-limit; else the file is refused at its line.
+// Values [first, last) of one row within [lo, limit] (lo is -limit unless given); else the
+// file is refused at its line.
 bool ValuesInRange(const std::vector<double>& row, int first, int last, int line, double limit,
-                   const char* field) {
+                   const char* field, double lo = std::nan("")) {
+  if (std::isnan(lo)) lo = -limit;
   for (int k = first; k < last; ++k)
-    if (CheckFileRange(row[static_cast<std::size_t>(k)], -limit, limit) != NumberFault::None)
+    if (CheckFileRange(row[static_cast<std::size_t>(k)], lo, limit) != NumberFault::None)
       return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, field,
                                                   plat::CFormat("%g", row[static_cast<std::size_t>(k)]),
-                                                  -limit, limit));
+                                                  lo, limit));
   return true;
 }
 
@@ -382,7 +384,8 @@ bool ConcentrationsInRange(const std::vector<std::vector<double>>& rows, int nco
                            int signalColumn) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const int line = firstLine + static_cast<int>(i);
-    if (!ValuesInRange(rows[i], 0, nconc, line, kMaxMicroMolar, "concentration (micromolar)") ||
+    // A concentration is 0 or more (a titration starts at 0); a negative one is no solution.
+    if (!ValuesInRange(rows[i], 0, nconc, line, kMaxMicroMolar, "concentration (micromolar)", 0.0) ||
         !ValuesInRange(rows[i], signalColumn, signalColumn + 1, line, kMaxSignal, "signal"))
       return false;
   }

@@ -159,6 +159,12 @@ bool BindWorksCore(const std::string& raw, ITCFileData& out) {
       if (rs.atEnd) WarnFile(rs.LineAt(pos), kCutRow);
       break;
     }
+    const Inj& p = inj.back();
+    if (v[0] == p.cell && v[1] == p.syr && v[2] == p.vol && v[3] == p.vtot && v[4] == p.heat)
+      return RefuseFile(rs.LineAt(pos),
+                        plat::CFormat("injection %d (total volume %g, heat %g) repeats the row "
+                                      "of line %d",
+                                      static_cast<int>(inj.size()) + 1, v[3], v[4], p.line));
     inj.push_back({v[0], v[1], v[2], v[3], v[4], rs.LineAt(pos)});
     pos = NextLine(text, pos);
     if (pos == std::string::npos) break;
@@ -272,6 +278,14 @@ bool TableCore(const std::string& text, ITCFileData& out) {
         cutLine = RowStream(text, 0).LineAt(pos);
         break;
       }
+      // Every injection changes the concentrations: a row equal to the one before is a line
+      // copied twice, which would count as one more injection.
+      const Row& p = rows.back();
+      if (r.dh == p.dh && r.injv == p.injv && r.xt == p.xt && r.mt == p.mt && r.xmt == p.xmt &&
+          r.ndh == p.ndh)
+        return RefuseFile(RowStream(text, 0).LineAt(pos),
+                          plat::CFormat("the row (Xt %g, Mt %g, NDH %g) repeats the row of line %d",
+                                        r.xt, r.mt, r.ndh, lastRowLine));
       rows.push_back(r);
     }
     lastRowLine = RowStream(text, 0).LineAt(pos);

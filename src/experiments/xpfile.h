@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "experiments/xperimnt.h"
+#include "kit/physdomain.h"
 
 // How the number at the start of a line becomes the field's value.
 enum class XpRule {
@@ -36,6 +37,8 @@ struct XpItem {
   double absent = 0.0;       // absent: the value it takes otherwise
   bool ignoreMinusOne = false;  // a stored -1 leaves the field as it is
   bool readOnly = false;        // read and dropped: loading the data decides the value
+  // What the value means, checked as the experiment's dialog checks it (a negative noise).
+  FieldQuantity quantity = FieldQuantity::Number;
 };
 
 // The plain items of lines from..to (inclusive) for this experiment; the lines whose meaning

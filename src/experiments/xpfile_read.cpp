@@ -75,6 +75,12 @@ class XpReader {
   XpLines& in_;
 };
 
+// Types whose fit window is a range of radii in the scans (the table types and ITC fit every
+// point whatever the limits say).
+bool HasRadialFitWindow(EXPERIMENTTYPE t) {
+  return t == SEDVELOCITY || t == SEDEQUILIBRIUM || t == MULTISEDEQ;
+}
+
 void Store(const XpItem& it, double v) {
   v = XpApplyRule(it.rule, v);
   if (it.f) *it.f = static_cast<float>(v);
@@ -107,6 +113,12 @@ bool XpReader::Item(const XpItem& it) {
   if (!Fits(it, v)) {
     char buf[200];
     std::snprintf(buf, sizeof buf, "%s: %g is out of range", it.label, v);
+    in_.Refuse(static_cast<int>(in_.Position()), buf);
+    return false;
+  }
+  if (const std::string why = FieldQuantityFault(it.quantity, v); !why.empty()) {
+    char buf[300];
+    std::snprintf(buf, sizeof buf, "%s: %g %s", it.label, v, why.c_str());
     in_.Refuse(static_cast<int>(in_.Position()), buf);
     return false;
   }
@@ -165,6 +177,17 @@ void XpReader::After(int line) {
   switch (line) {
     case 7:
       if (x.ExperimentType == ITC) x.Meniscus = 0.0f;
+      break;
+    case 14:
+      // Reversed radial limits leave no window to fit: the file was edited by hand or damaged.
+      if (HasRadialFitWindow(x.ExperimentType) && x.FitLeftLim != 0.0f && x.FitRightLim != 0.0f &&
+          !(x.FitLeftLim < x.FitRightLim)) {
+        char buf[200];
+        std::snprintf(buf, sizeof buf,
+                      "FitRightLim: %g must lie above FitLeftLim %g of the line before", x.FitRightLim,
+                      x.FitLeftLim);
+        in_.Refuse(static_cast<int>(in_.Position()), buf);
+      }
       break;
     case 16:
       x.bNoLimitError = false;

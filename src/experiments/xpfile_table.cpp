@@ -79,7 +79,9 @@ void HeadItems(CExperiment& x, std::vector<XpItem>& v) {
   v.push_back(F(13, "FitLeftLim", &x.FitLeftLim));
   v.push_back(F(14, "FitRightLim", &x.FitRightLim));
   v.push_back(Fd(15, "WeightExperiment", &x.WeightExperiment));
-  v.push_back(Fd(16, "ExperimentalNoise", &x.ExperimentalNoise));
+  XpItem noise = Fd(16, "ExperimentalNoise", &x.ExperimentalNoise);
+  noise.quantity = FieldQuantity::NoiseLevel;
+  v.push_back(noise);
   if (itc)
     v.push_back(F(17, "ITCsyringconc", &x.ITCsyringconc));
   else if (x.ExperimentType == SPECTROSCOPY)

@@ -32,6 +32,20 @@ int LastAtOrBelow(const float* r, int n, float x) {
   return 0;
 }
 
+// The first and last index of a fit window, always a point of the array (1 to n): a left limit
+// beyond the last point starts the window at the last point, a right limit before the first
+// ends it at the first. "No point" (0) taken as an index made every run read element 0 of the
+// 1-based arrays, which nothing writes, and a run's result changed from one run to the next.
+int WindowStart(const float* r, int n, float x) {
+  const int i = FirstAtOrAbove(r, n, x);
+  return i > 0 ? i : n;
+}
+
+int WindowEnd(const float* r, int n, float x) {
+  const int i = LastAtOrBelow(r, n, x);
+  return i > 0 ? i : 1;
+}
+
 }  // namespace
 
 // Radius of the boundary of a species of s20,w `s` (S) in scan f.
@@ -118,10 +132,7 @@ void CExperiment::SetFitLeftLimIndices() {
     if (Meniscus + 0.005f > FitLeftLim || FitLeftLim > Bottom) FitLeftLim = Meniscus + 0.005f;
   }
   if (NDATIni != 0) ExtrapolateIniToMeniscus();
-  for (int f = 1; f <= NFILES; ++f) {
-    int i = FirstAtOrAbove(ppRData[f], NDAT[f], FitLeftLim);
-    if (i > 0) pFitLeftLimInd[f] = i;
-  }
+  for (int f = 1; f <= NFILES; ++f) pFitLeftLimInd[f] = WindowStart(ppRData[f], NDAT[f], FitLeftLim);
   UpdateVisualizationAbscissae(false);
   if (bPartialBoundaryFit && ExperimentType == SEDVELOCITY) {
     for (int f = 1; f <= NFILES; ++f) {
@@ -132,10 +143,8 @@ void CExperiment::SetFitLeftLimIndices() {
   }
   if (ExperimentType == MULTISEDEQ) {
     if (!piStretch || !fStretch) CalculateStretch();
-    for (int f = 1; f <= NFILES; ++f) {
-      int i = FirstAtOrAbove(ppRData[f], NDAT[f], FitLeftLim + fStretch[f]);
-      if (i > 0) pStretchFitLeftLimInd[f] = i;
-    }
+    for (int f = 1; f <= NFILES; ++f)
+      pStretchFitLeftLimInd[f] = WindowStart(ppRData[f], NDAT[f], FitLeftLim + fStretch[f]);
     UpdateVisualizationAbscissae(true);
   } else {
     for (int f = 1; f <= NFILES; ++f) pStretchFitLeftLimInd[f] = pFitLeftLimInd[f];
@@ -143,8 +152,8 @@ void CExperiment::SetFitLeftLimIndices() {
   LimitResidualCurves();
   if (ExperimentType == ITC || !pCommonDataGrid || !iCommonGridLeftLimIndVEC) return;
 
-  int gl = FirstAtOrAbove(pCommonDataGrid, nCommonGrid, FitLeftLim);
-  int gr = LastAtOrBelow(pCommonDataGrid, nCommonGrid, FitRightLim);
+  int gl = WindowStart(pCommonDataGrid, nCommonGrid, FitLeftLim);
+  int gr = WindowEnd(pCommonDataGrid, nCommonGrid, FitRightLim);
   iCommonGridLeftLimInd = gl;
   iCommonGridRightLimInd = gr;
   for (int f = 1; f <= NFILES; ++f) {
@@ -202,7 +211,7 @@ void CExperiment::SetFitRightLimIndices() {
       FitRightLim = Bottom - 0.005f;
   }
   if (NDATIni != 0) ExtrapolateIniToBottom();
-  for (int f = 1; f <= NFILES; ++f) pFitRightLimInd[f] = LastAtOrBelow(ppRData[f], NDAT[f], FitRightLim);
+  for (int f = 1; f <= NFILES; ++f) pFitRightLimInd[f] = WindowEnd(ppRData[f], NDAT[f], FitRightLim);
   UpdateVisualizationAbscissae(false);
   if (bPartialBoundaryFit && ExperimentType == SEDVELOCITY) {
     for (int f = 1; f <= NFILES; ++f) {
@@ -216,7 +225,7 @@ void CExperiment::SetFitRightLimIndices() {
   if (ExperimentType == MULTISEDEQ) {
     if (!piStretch || !fStretch) CalculateStretch();
     for (int f = 1; f <= NFILES; ++f)
-      pStretchFitRightLimInd[f] = LastAtOrBelow(ppRData[f], NDAT[f], FitRightLim + fStretch[f]);
+      pStretchFitRightLimInd[f] = WindowEnd(ppRData[f], NDAT[f], FitRightLim + fStretch[f]);
     UpdateVisualizationAbscissae(true);
   } else {
     for (int f = 1; f <= NFILES; ++f) pStretchFitRightLimInd[f] = pFitRightLimInd[f];
@@ -224,7 +233,7 @@ void CExperiment::SetFitRightLimIndices() {
   LimitResidualCurves();
   if (ExperimentType == ITC || !pCommonDataGrid || !iCommonGridRightLimIndVEC) return;
 
-  iCommonGridRightLimInd = LastAtOrBelow(pCommonDataGrid, nCommonGrid, FitRightLim);
+  iCommonGridRightLimInd = WindowEnd(pCommonDataGrid, nCommonGrid, FitRightLim);
   for (int f = 1; f <= NFILES; ++f) iCommonGridRightLimIndVEC[f] = iCommonGridRightLimInd;
   for (int j = 1; j <= nCommonGrid; ++j) {
     iCommonGridScanMinIndVEC[j] = 1;

@@ -270,16 +270,44 @@ int PrefLineField(int line) {
   return line >= 1 && line <= kPrefLines ? fields[line] : 0;
 }
 
+// The value of a setting the dialog edits nearest to `v`, a number its field refuses, or NaN
+// when there is none: out-of-range values are held to the range's ends (whole quantities
+// rounded first); a step bound at or below 0, which never advances a step, takes 1 as the
+// configuration's max dc/c does; a density of grid points at or below 0 has no nearest.
+// Values are compared as stored, in single precision (1e-50 is a step bound of 0).
+double NearestFieldValue(const NumberField& f, double v) {
+  const FieldRange r = FieldQuantityRange(f.quantity);
+  const auto above = [&r](double x) { return static_cast<float>(x) > r.lo; };
+  if (f.quantity == FieldQuantity::StepBound && !above(v)) return 1.0;
+  if (r.whole) v = std::nearbyint(v);
+  if (v > r.hi) return r.hi;
+  if (r.loOpen ? !above(v) : v < r.lo) return r.loOpen ? std::nan("") : r.lo;
+  return v;
+}
+
 // Why the token of line `line` is refused, or "". A setting the dialog edits takes what the
-// dialog takes, named as the dialog names it; switches are any finite number (positive is on),
-// the grid tolerance 0 or more, the unused lines any finite number.
-std::string PrefLineFault(int line, std::string_view token, double& x) {
+// dialog takes, named as the dialog names it; a number of an earlier version's file that the
+// dialog does not take loads as the nearest value it takes, said in `said`. Switches are any
+// finite number (positive is on), the grid tolerance 0 or more, the unused lines any finite
+// number.
+std::string PrefLineFault(int line, std::string_view token, double& x, std::string& said) {
   if (const int id = PrefLineField(line)) {
     for (const NumberField& f : LammNumberFields())
       if (f.id == id) {
         const std::string why = NumberFieldFault(std::string(token), f);
-        if (why.empty()) ParseFileNumber(token, x);
-        return why;
+        if (why.empty()) {
+          ParseFileNumber(token, x);
+          return why;
+        }
+        double v = 0;
+        if (f.rule || ParseFileNumber(token, v) != NumberFault::None ||
+            CheckFileFloat(v) != NumberFault::None)
+          return why;
+        const double nearest = NearestFieldValue(f, v);
+        if (std::isnan(nearest)) return why;
+        x = nearest;
+        said = why + plat::CFormat("; %g is used", nearest);
+        return std::string();
       }
   }
   const double lo = line == 16 ? 0.0 : -FLT_MAX;
@@ -314,8 +342,10 @@ bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
       v.push_back(level.level);
       continue;
     }
-    const std::string why = PrefLineFault(i, token, x);
+    std::string said;
+    const std::string why = PrefLineFault(i, token, x, said);
     if (!why.empty()) return RefuseFile(i, why);
+    if (!said.empty()) WarnFile(i, said);
     v.push_back(x);
   }
   if (v[8] > v[7]) return RefuseFile(8, "the lower limit of the grid size lies above the upper limit");

@@ -11,6 +11,7 @@
 
 #include "kit/filenumbers.h"
 #include "kit/sounds.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "shell/paths.h"
@@ -96,7 +97,10 @@ bool ApplyIniValues(const std::vector<double>& v) {
   bAlwaysConcLinkButtonEntry = v[4] > 0;
   bShowOnly3rdIFPoint = v[5] > 0;
   bSHOWISOTHERMSINGLEPRETTYCURVE = v[6] > 0;
-  if (v[7] > 0) NPRETTY = static_cast<int>(std::min(1000.0, std::max(1.0, std::floor(v[7]))));
+  if (v[7] > 0) {
+    NPRETTY = static_cast<int>(std::min(kMaxPrettyPoints, std::max(1.0, std::floor(v[7]))));
+    if (v[7] >= kMaxPrettyPoints + 1) ReportBoundedValue(7, v[7], "pretty-curve points", NPRETTY);
+  }
   if (v[8] > 0) {
     PRETTYDIST = BoundedPrettyDist(v[8]);
     if (v[8] >= kMaxPrettyDist + 1) ReportBoundedValue(8, v[8], "distance factor", PRETTYDIST);
@@ -195,6 +199,16 @@ bool LoadIniParams() {
     // Not a first start: the program's other files (default parameters, configuration) are
     // the user's and stay; only the disclaimer is asked again.
     return false;
+  }
+  if (static_cast<int>(v.size()) > nINIPARS) {
+    // The writer writes eleven lines; numbers after them are passed over (a later patch may
+    // keep them), but a line repeated or added among the eleven shifts every setting after it.
+    const std::string msg = plat::CFormat(
+        "%s, line %d: the file holds %d numbers where %d belong; those from line %d on are not "
+        "read.\nA line repeated or added before them would shift every setting after it: check "
+        "the preferences.",
+        INIPARAMSFILE, nINIPARS + 1, static_cast<int>(v.size()), nINIPARS, nINIPARS + 1);
+    plat::MessageBox(msg, "PREFERENCES", plat::MB_OK | plat::MB_ICONEXCLAMATION, false);
   }
   if (ApplyIniValues(v)) {
     PlaySoundAcknowledge();

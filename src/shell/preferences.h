@@ -14,6 +14,8 @@ constexpr int nINIPARS = 11;  // values the preferences file must hold
 int MaxThreadCount();
 // The thread count of a number: its floor, held to 1..MaxThreadCount().
 int BoundedThreadCount(double v);
+// Points of a pretty curve: 1 to kMaxPrettyPoints.
+constexpr double kMaxPrettyPoints = 1000.0;
 constexpr double kMaxPrettyDist = 1.0e6;
 // PRETTYDIST of a number: its floor, held to 1..kMaxPrettyDist.
 float BoundedPrettyDist(double v);

@@ -385,6 +385,14 @@ int RunScriptProcess(const std::string& home, const std::string& script, const s
   return plat::RunProcess(argv, &code).started ? code : -1;
 }
 
+// The example analysis of the source tree, when the program is built beside it; else empty.
+std::filesystem::path ExampleBesideTheProgram() {
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn")) return {};
+  const std::filesystem::path example = std::filesystem::path(build).parent_path() / "examples/two-species";
+  return std::filesystem::exists(example) ? example : std::filesystem::path();
+}
+
 TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
   const char* build = std::getenv("TALVORN_BUILD_DIR");
   if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
@@ -432,11 +440,8 @@ TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
 // and says nothing, or says in a box and on the result line how it ended; it never blames the
 // noise, never leaves "not converged" on the line without a box, and never opens two.
 TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  const std::filesystem::path example = build ? std::filesystem::path(build).parent_path() / "examples/two-species"
-                                              : std::filesystem::path();
-  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn") || !std::filesystem::exists(example))
-    GTEST_SKIP() << "the talvorn executable or the example is not there";
+  const std::filesystem::path example = ExampleBesideTheProgram();
+  if (example.empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
   const std::string ex = dir_ + "example/", home = dir_ + "home/";
   std::filesystem::copy(example, ex, std::filesystem::copy_options::recursive);
   std::filesystem::create_directories(home);
@@ -459,6 +464,66 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
   std::size_t boxes = 0;
   for (std::size_t p = 0; (p = out.find("\nmessagebox\t", p)) != std::string::npos; ++p) ++boxes;
   EXPECT_EQ(boxes, failed || misfit ? 1u : 0u) << out;
+}
+
+// The example's Global Run as a user starts it, in fresh programs. Fit limits written in
+// reverse (FitLeftLim 6.9 above FitRightLim 6.889) are refused at the load naming the line;
+// limits in order but beyond the scans' last point (6.894) give a window of valid points, the
+// same numbers in every run (a window index of 0, "no point", once made each run read unwritten
+// memory); the example itself keeps its window and its chi-square; and its parameter file with
+// one line written twice is refused naming that line, not a value shifted into the next one.
+TEST_F(Config, TheExampleWithDamagedFitLimitsOrParameterFile) {
+  const std::filesystem::path example = ExampleBesideTheProgram();
+  if (example.empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  int runs = 0;
+  // One program on a fresh copy of the example, its xp1.xp lines 13 and 14 (and its _PAR
+  // line `parLine`, when given, written twice) replaced; the transcript and the chi-square line.
+  auto run = [&](const char* left, const char* right, int parLine, std::string& out) {
+    const std::string tag = std::to_string(++runs), ex = dir_ + "ex" + tag + "/", home = dir_ + "home" + tag + "/";
+    std::filesystem::copy(example, ex, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(home);
+    std::string xp;
+    for (const std::string& l : Lines(Read(ex + "xp1.xp")))
+      xp += (l.find("(FitLeftLim)") != std::string::npos    ? std::string(left) + " (FitLeftLim)"
+             : l.find("(FitRightLim)") != std::string::npos ? std::string(right) + " (FitRightLim)"
+                                                            : l) + "\n";
+    plat::WriteFileAtomic(ex + "xp1.xp", xp);
+    if (parLine > 0) {
+      std::string par;
+      int k = 0;
+      for (const std::string& l : Lines(Read(ex + "twospecies.talvorn_PAR")))
+        par += l + "\n" + (++k == parLine ? l + "\n" : "");
+      plat::WriteFileAtomic(ex + "twospecies.talvorn_PAR", par);
+    }
+    const bool loads = parLine == 0 && std::string(left) < right;
+    // The model's dialog follows a configuration that loaded, with or without its parameters.
+    plat::WriteFileAtomic(dir_ + "w.script", std::string("dialog 302 press 1\nautoack on\n") +
+                                                  (loads || parLine > 0 ? "dialog 306\n" : "") +
+                                                  (loads ? "menu \"Global Run\"\n" : "") +
+                                                  "picture " + dir_ + "w" + tag + ".svg\n");
+    EXPECT_EQ(RunScriptProcess(home, dir_ + "w.script", dir_ + "w.txt", {ex + "twospecies.talvorn"}), 0)
+        << Read(dir_ + "w.txt");
+    out = Read(dir_ + "w.txt");
+    const std::string svg = Read(dir_ + "w" + tag + ".svg");
+    const std::size_t at = svg.find("glob red chisq = ");
+    return at == std::string::npos ? std::string() : svg.substr(at, svg.find('<', at) - at);
+  };
+  std::string out;
+  EXPECT_EQ(run("6.900000", "6.889000", 0, out), "");
+  EXPECT_NE(out.find("/xp1.xp, line 14: FitRightLim: 6.889 must lie above FitLeftLim 6.9"),
+            std::string::npos) << out;
+  // Beyond the data: the last point of each of the 12 scans.
+  const std::string beyond = run("6.900000", "6.940000", 0, out);
+  EXPECT_NE(beyond.find("(n = 12)"), std::string::npos) << beyond;
+  EXPECT_EQ(run("6.900000", "6.940000", 0, out), beyond);
+  // The example as written: 148 of the 150 points of each scan from 6.005 to 6.889 cm.
+  const std::string chisq = run("6.005000", "6.889000", 0, out);
+  ASSERT_NE(chisq.find("(n = 1776)"), std::string::npos) << chisq;
+  EXPECT_NEAR(std::atof(chisq.c_str() + 17), 228.44, 0.05) << chisq;
+  // Line 8 (piVaryConc[1]) written twice.
+  EXPECT_EQ(run("6.005000", "6.889000", 8, out), "");
+  EXPECT_NE(out.find("line 9: piVaryConc[2]: the line repeats line 8 (piVaryConc[1])"), std::string::npos) << out;
+  EXPECT_EQ(out.find("M = 0"), std::string::npos) << out;
 }
 
 TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {

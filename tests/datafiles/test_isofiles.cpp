@@ -196,34 +196,44 @@ TEST(IsothermFile, OneGridPointAndTheZeroRule) {
 }
 
 TEST(IsothermFile, UndefinedContrastsRatiosAndLogarithmsGiveAFiniteGrid) {
-  // A contrast with max + min = 0 or a ratio with min <= 0 never wins a tie-break; a dominant
-  // range from a negative to a positive value is spaced evenly; partners of non-positive
-  // values are joined linearly.
-  struct Case { const char* text; int dominant; double first, last; };
+  // A contrast with max + min = 0 or a ratio with min <= 0 never wins a tie-break; partners of
+  // zero are joined linearly.
+  IsothermFileData d;
+  ASSERT_TRUE(LoadIsothermText("1 0 1 .1\n2 5 2 .2\n", d, Grid(5)));
+  EXPECT_EQ(d.Dominant(), 0);
+  ASSERT_EQ(d.m, 5);
+  EXPECT_NEAR(d.PrettyCA[1], 1e-7, 1e-12);
+  EXPECT_NEAR(d.PrettyCA[5], 2e-5, 1e-10);
+  for (int k = 1; k <= 5; ++k)
+    for (const std::vector<float>* v : {&d.PrettyCA, &d.PrettyCB, &d.PrettyCC, &d.PrettyCD})
+      EXPECT_TRUE(std::isfinite((*v)[k])) << "point " << k;
+}
+
+// A concentration is 0 or more: a negative one (a sign or a column gone wrong) is refused at its
+// line with its value, in every column and every reader of concentration tables.
+TEST(IsothermFile, NegativeConcentrationsAreRefusedAtTheirLine) {
+  struct Case { const char* text; int line; const char* value; };
   const Case cases[] = {
-      {"1 -1 .1\n2 1 .2\n", 0, 1e-7, 2e-5},
-      {"-1 1 .1\n1 2 .2\n", 1, 1e-7, 2e-5},
-      {"1 0 1 .1\n2 5 2 .2\n", 0, 1e-7, 2e-5},
-      {"-1 .1\n2 .2\n", 0, -1e-7, 2e-5},
-      {"1 -5 .1\n2 -3 .2\n4 10 .3\n", 1, -5e-7, 1e-4},
-      {"-2 .1\n-1 .2\n", 0, -2e-7, -1e-5},
+      {"1 -1 .1\n2 1 .2\n", 1, "-1"},
+      {"-1 1 .1\n1 2 .2\n", 1, "-1"},
+      {"1 .1\n-2 .2\n", 2, "-2"},
+      {"1 5 .1\n2 3 .2\n4 -10 .3\n", 3, "-10"},
   };
   for (const Case& c : cases) {
     IsothermFileData d;
-    ASSERT_TRUE(LoadIsothermText(c.text, d, Grid(5))) << c.text;
-    EXPECT_EQ(d.Dominant(), c.dominant) << c.text;
-    ASSERT_EQ(d.m, 5) << c.text;
-    const std::vector<float>& x = c.dominant == 0 ? d.PrettyCA : d.PrettyCB;
-    EXPECT_NEAR(x[1], c.first, 1e-12) << c.text;
-    EXPECT_NEAR(x[5], c.last, 1e-10) << c.text;
-    for (int k = 1; k <= 5; ++k)
-      for (const std::vector<float>* v : {&d.PrettyCA, &d.PrettyCB, &d.PrettyCC, &d.PrettyCD})
-        EXPECT_TRUE(std::isfinite((*v)[k])) << c.text << " point " << k;
+    EXPECT_FALSE(LoadIsothermText(c.text, d, Grid(5))) << c.text;
+    EXPECT_EQ(CurrentFileReport().refusal.line, c.line) << c.text;
+    EXPECT_EQ(CurrentFileReport().refusal.what,
+              std::string("concentration (micromolar): ") + c.value + " is outside 0 to 1e+08")
+        << c.text;
   }
-  // Across zero the steps are even.
   IsothermFileData d;
-  ASSERT_TRUE(LoadIsothermText("-1 .1\n2 .2\n", d, Grid(5)));
-  for (int k = 2; k <= 5; ++k) EXPECT_NEAR(d.PrettyCA[k] - d.PrettyCA[k - 1], 5.025e-6, 1e-11);
+  EXPECT_FALSE(LoadPConcIsothermText("2 2\n1 -0.5 .3 .7\n2 1 .4 .6\n", 2, 2, 1, d, Grid()));
+  EXPECT_EQ(CurrentFileReport().refusal.line, 2);
+  EXPECT_FALSE(LoadSPRSurfCompIsothermText(
+      "CALIBRATION\n0.01 2\n0.1 15\nCOMPETITION_DATA\n1 0.1 55\n1 -0.3 48\n", d, Grid()));
+  EXPECT_NE(CurrentFileReport().refusal.what.find("-0.3 is outside 0"), std::string::npos)
+      << CurrentFileReport().refusal.what;
 }
 
 TEST(IsothermFile, ConfidenceBlock) {

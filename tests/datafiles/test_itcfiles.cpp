@@ -233,9 +233,9 @@ TEST(ITCReaders, LongFilesStopAtTheirLimitsAndLongFieldsAreRefused) {
   EXPECT_EQ(d.n, kMaxBindWorksInjections);
   for (int i = 1; i <= d.n; ++i) ASSERT_TRUE(std::isfinite(d.MolarRatio[i])) << i;
 
-  // The table reader reads no more rows than its limit.
+  // The table reader reads no more rows than its limit (rows of a titration: each one another).
   std::string table = "NDH\n";
-  for (int i = 1; i <= kMaxITCTableRows + 10; ++i) table += "0 1 0.01 0.1 0.1 -1\n";
+  for (int i = 1; i <= kMaxITCTableRows + 10; ++i) table += "0 1 " + std::to_string(0.001 * i) + " 0.1 0.1 -1\n";
   ASSERT_TRUE(LoadVPITCText(table, d));
   EXPECT_LE(d.n, kMaxITCTableRows);
   EXPECT_GE(d.n, kMaxITCTableRows - 1);

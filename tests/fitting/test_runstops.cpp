@@ -64,7 +64,7 @@ class RunStops : public VelocityFitTest {
 
 // A density of grid points beyond any grid (the grid count overflowed and the run aborted) and
 // a max dc/c of 0 (the steps never advanced and the run never ended): the settings file
-// refuses them as the dialog does, and should such a setting reach the solver all the same,
+// takes the nearest value the dialog takes instead, and should such a setting reach the solver all the same,
 // Global Run says which setting cannot be used, once, and ends; with the settings as they were
 // the same run fits the data.
 TEST_F(RunStops, SettingsNoRunCanUseEndTheRunNamingTheSetting) {
@@ -78,7 +78,8 @@ TEST_F(RunStops, SettingsNoRunCanUseEndTheRunNamingTheSetting) {
   for (const Case& c : {Case{6, "1e30", "points per sigma = 1e+30 cannot be used"},
                         Case{17, "0", "max dc/c = 0 cannot be used"}}) {
     SCOPED_TRACE(c.said);
-    EXPECT_FALSE(ReadSettingsWith(c.line, c.value));
+    EXPECT_TRUE(ReadSettingsWith(c.line, c.value));
+    EXPECT_EQ(c.line == 6 ? fGridSizePPS : static_cast<float>(UserRelativeIncrease), c.line == 6 ? 100000.0f : 1.0f);
     if (c.line == 6) fGridSizePPS = 1e30f;
     else UserRelativeIncrease = 0;
     Clear();

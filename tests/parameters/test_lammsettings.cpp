@@ -61,10 +61,8 @@ TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
     const char* says;
   } cases[] = {{5, "nan", "not a finite number"},
                {5, "1e300", "beyond the range of a single-precision number"},
-               {7, "5", "upper limit: 5 must be a whole number from 10 to 100000"},
                {3, "0,5", "decimal comma"},
-               {1, "-2", "normalized s for automatic change: -2 must be 0 or more"},
-               {22, "3", "3 must be from -30 to 0"},
+               {6, "0", "points per sigma: 0 must be above 0"},  // no value above 0 is nearest
                {30, "1e9", "must be a whole number from 1 to 3"},
                {12, "inf", "not a finite number"},
                {16, "abc", "not a number"}};
@@ -87,9 +85,11 @@ TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
 }
 
 // A file of an earlier version with the factory settings reads and writes back byte for byte.
-// Each setting the dialog edits is read with the dialog's range: a value beyond it refuses the
-// file naming the line and the setting (a max dc/c of 0 once hung every run), while the edge
-// value beside it is taken and survives being written and read again.
+// Each setting the dialog edits is read with the dialog's range: a value an earlier version
+// wrote beyond it loads as the nearest value the dialog takes, said with its line and setting
+// (a max dc/c of 0 once hung every run: at or below 0 a step bound takes 1, as the
+// configuration's max dc/c does), and the other settings of the file are read; the edge value
+// beside it is taken as it stands, says nothing and survives being written and read again.
 TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
   const std::string path = dir_ + "lamm.ini";
   Write("lamm.ini", PrefsText(37, {}));
@@ -99,44 +99,59 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
 
   struct Case {
     int line;
-    const char* refused;
+    const char* stored;
     const char* says;
-    const char* edge;  // taken
+    float used;
+    const char* edge;  // taken as it stands
   } cases[] = {
-      {3, "1.5", "backdiffusion level: 1.5 must be from 0 to 1", "1"},
-      {6, "0", "points per sigma: 0 must be above 0 and at most 100000", "100000"},
-      {6, "1e30", "points per sigma: 1e+30 must be above 0", "0.5"},
-      {15, "2e5", "s of the grid (automatic s_grid off): 200000 must be from 0 to 100000",
-       "100000"},
-      {17, "0", "max dc/c: 0 must be above 0 and at most 100", "1e-07"},
-      {17, "101", "max dc/c: 101 must be above 0 and at most 100", "100"},
-      {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20", "20"},
-      {27, "0", "max relative sedimentation per step: 0 must be above 0", "100"},
-      {28, "-0.5", "max relative chemical reaction per step: -0.5 must be above 0", "0.001"},
-      {30, "11", "correction level (1 to 3): 11 must be a whole number from 1 to 3", "3"},
-      {30, "2.5", "correction level (1 to 3): 2.5 must be a whole number from 1 to 3", "1"},
+      {3, "1.5", "backdiffusion level: 1.5 must be from 0 to 1; 1 is used", 1, "1"},
+      {5, "5", "default FE grid size: 5 must be a whole number from 10 to 100000; 10 is used", 10, "10"},
+      {6, "1e30", "points per sigma: 1e+30 must be above 0 and at most 100000; 100000 is used", 100000, "0.5"},
+      {15, "2e5", "s of the grid (automatic s_grid off): 200000 must be from 0 to 100000; 100000 is used",
+       100000, "100000"},
+      {17, "0", "max dc/c: 0 must be above 0 and at most 100; 1 is used", 1, "1e-07"},
+      {17, "101", "max dc/c: 101 must be above 0 and at most 100; 100 is used", 100, "100"},
+      {17, "1e-50", "max dc/c: 1e-50 must be above 0 and at most 100; 1 is used", 1, "1e-07"},  // 0 as stored
+      {1, "-2", "normalized s for automatic change: -2 must be 0 or more; 0 is used", 0, "0"},
+      {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to 0; 0 is used", 0, "-30"},
+      {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20; 20 is used", 20, "20"},
+      {27, "0", "max relative sedimentation per step: 0 must be above 0 and at most 100; 1 is used", 1, "100"},
+      {28, "-0.5", "max relative chemical reaction per step: -0.5 must be above 0 and at most 100; 1 is used", 1,
+       "0.001"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.refused + " / " + c.edge);
-    Write("lamm.ini", PrefsText(37, {{c.line, c.refused}, {17, c.line == 17 ? c.refused : "0.7"}}));
-    UserRelativeIncrease = 0.25;
-    EXPECT_FALSE(ReadLammPreferencesFile(path.c_str()));
-    EXPECT_EQ(UserRelativeIncrease, 0.25) << "a refused file changes no setting";
-    const std::string said = FileRefusalText();
-    EXPECT_NE(said.find("line " + std::to_string(c.line) + ": " + c.says), std::string::npos)
-        << said;
-
-    Write("lamm.ini", PrefsText(37, {{c.line, c.edge}}));
+    SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.stored + " / " + c.edge);
+    Write("lamm.ini", PrefsText(37, {{c.line, c.stored}, {c.line == 17 ? 3 : 17, c.line == 17 ? "0.25" : "0.7"}}));
     ASSERT_TRUE(ReadLammPreferencesFile(path.c_str())) << FileRefusalText();
+    const std::string said = FileWarningsText();
+    EXPECT_NE(said.find("line " + std::to_string(c.line) + ": " + c.says), std::string::npos) << said;
+    if (c.line == 17)
+      EXPECT_NEAR(SettingsBackDiffusionLimit, 0.25, 1e-6) << "the other settings are read";
+    else
+      EXPECT_NEAR(UserRelativeIncrease, 0.7, 1e-6) << "the other settings are read";
+    // What is used is what the file now says.
     ASSERT_TRUE(SaveLammPreferencesFile((dir_ + "again.ini").c_str()));
-    ASSERT_TRUE(ReadLammPreferencesFile((dir_ + "again.ini").c_str())) << FileRefusalText();
     std::vector<std::string> lines;
     plat::SplitLines(Read("again.ini"), lines);
     ASSERT_EQ(lines.size(), 37u);
     double back = 0;
     ASSERT_EQ(ParseFileNumber(lines[c.line - 1], back), NumberFault::None) << lines[c.line - 1];
+    EXPECT_EQ(static_cast<float>(back), c.used);
+
+    Write("lamm.ini", PrefsText(37, {{c.line, c.edge}}));
+    ASSERT_TRUE(ReadLammPreferencesFile(path.c_str())) << FileRefusalText();
+    EXPECT_EQ(FileWarningsText(), "");
+    ASSERT_TRUE(SaveLammPreferencesFile((dir_ + "again.ini").c_str()));
+    ASSERT_TRUE(ReadLammPreferencesFile((dir_ + "again.ini").c_str())) << FileRefusalText();
+    plat::SplitLines(Read("again.ini"), lines);
+    ASSERT_EQ(lines.size(), 37u);
+    ASSERT_EQ(ParseFileNumber(lines[c.line - 1], back), NumberFault::None) << lines[c.line - 1];
     EXPECT_EQ(static_cast<float>(back), static_cast<float>(std::atof(c.edge)));
   }
+  // A grid size limit taken as the nearest one still has to lie below the other limit.
+  Write("lamm.ini", PrefsText(37, {{7, "5"}, {8, "75"}}));
+  EXPECT_FALSE(ReadLammPreferencesFile(path.c_str()));
+  EXPECT_NE(FileRefusalText().find("lower limit"), std::string::npos) << FileRefusalText();
 }
 
 // Earlier versions took a correction level from 0 to 10 and ran 0 as 1 and 4 to 10 as 3: such a

@@ -21,7 +21,9 @@ TEST_F(Prefs, WholeFileAtFirstStartHoldsTheDefaults) {
 
 TEST_F(Prefs, ReadRulesOfEveryPosition) {
   Write("talvornparams.ini", "1\n4\n1\n1\n0\n1\n0\n2000\n0.5\n0\n300\n");
+  hb().expectMessageBox("line 8: pretty-curve points 2000 is out of range; 1000 is used", plat::IDOK);
   ASSERT_TRUE(LoadIniParams());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_FALSE(bFirstTimeStartUp);
   EXPECT_TRUE(bDisclaimerYes);
   EXPECT_TRUE(bWITHMULTITHREAD);
@@ -44,6 +46,7 @@ TEST_F(Prefs, ReadRulesOfEveryPosition) {
 
 TEST_F(Prefs, ChangedOptimizerRewritesTheWholeFile) {
   Write("talvornparams.ini", "1\n4\n1\n2\n0\n1\n0\n2000\n0.5\n0\n300\n");
+  hb().expectMessageBox("line 8: pretty-curve points", plat::IDOK);
   ASSERT_TRUE(LoadIniParams());
   EXPECT_TRUE(bSimAnnealMin);
   EXPECT_FALSE(bMarquardLevenbergMin);
@@ -116,11 +119,36 @@ TEST_F(Prefs, UnreadableFileIsKeptAsideWithItsLineNamed) {
 TEST_F(Prefs, ReaderAcceptsPatchedValuesCrLfAndTrailingText) {
   Write("talvornparams.ini",
         "1.000000 (disclaimer)\r\n2.000000\r\n0.000000\r\n1.000000\r\n0\r\n0\r\n0\r\n"
-        "50.000000\r\n10.000000\r\n1\r\n499.000000\r\n7\r\n");
+        "50.000000\r\n10.000000\r\n1\r\n499.000000\r\n");
   ASSERT_TRUE(LoadIniParams());
   EXPECT_TRUE(bDisclaimerYes);
   EXPECT_EQ(iNUMBEROFTHREADS, 2);
   EXPECT_NEAR(TIMESTAMPTHRESHOLD, 1.00499, 1e-12);
+  EXPECT_TRUE(hb().transcript().empty());
+}
+
+// The writer writes eleven lines. A twelfth number (a patch of a later version keeps it) is not
+// read, but a line written twice among the eleven would shift every setting after it: the
+// load says so, naming the file and the line, and still reads the first eleven.
+TEST_F(Prefs, NumbersBeyondTheEleventhAreSaid) {
+  Write("talvornparams.ini", "1\n4\n4\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");  // line 2 twice
+  hb().expectMessageBox("PREFERENCES", plat::IDOK);
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  const auto t = hb().transcript();
+  ASSERT_FALSE(t.empty());
+  EXPECT_NE(t.front().text.find("talvornparams.ini, line 12: the file holds 12 numbers where 11 belong"),
+            std::string::npos) << t.front().text;
+  EXPECT_NE(t.front().text.find("A line repeated or added"), std::string::npos);
+  EXPECT_EQ(iNUMBEROFTHREADS, 4);
+}
+
+// The largest number of pretty-curve points is taken without a word.
+TEST_F(Prefs, ThePrettyCurvePointsAtTheirLimitAreTakenSilently) {
+  Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n1000\n10\n1\n499\n");
+  ASSERT_TRUE(LoadIniParams());
+  EXPECT_EQ(NPRETTY, 1000);
+  EXPECT_TRUE(hb().transcript().empty());
 }
 
 TEST_F(Prefs, ThreadCountBelowOneMeansOneThread) {
@@ -180,8 +208,9 @@ TEST_F(Prefs, LastFolderKeepsTheWholePath) {
 TEST_F(Prefs, ValuesBeyondWhatTheirSettingHoldsAreNamedAndBounded) {
   // 2147483647 threads would overflow the thread lists and 20000 would start 20000 threads;
   // a distance factor and a threshold of 1e300 would overflow when written back.
-  Write("talvornparams.ini", "1\n2147483647\n0\n1\n0\n0\n0\n50\n1e300\n1\n1e300\n");
+  Write("talvornparams.ini", "1\n2147483647\n0\n1\n0\n0\n0\n1e30\n1e300\n1\n1e300\n");
   hb().expectMessageBox("line 2: thread count", plat::IDOK);
+  hb().expectMessageBox("line 8: pretty-curve points 1e+30 is out of range; 1000 is used", plat::IDOK);
   hb().expectMessageBox("line 9: distance factor", plat::IDOK);
   hb().expectMessageBox("line 11: time-stamp threshold", plat::IDOK);
   ASSERT_TRUE(LoadIniParams());
@@ -192,6 +221,7 @@ TEST_F(Prefs, ValuesBeyondWhatTheirSettingHoldsAreNamedAndBounded) {
   EXPECT_EQ(TIMESTAMPTHRESHOLD, kMaxTimestampThreshold);
   // What is written back reads back to the same bounded values.
   const std::string out = FormatIniParams();
-  EXPECT_EQ(out, "1\n" + std::to_string(MaxThreadCount()) + "\n0\n1\n0\n0\n0\n50\n1000000\n1\n99900000\n");
+  EXPECT_EQ(NPRETTY, 1000);
+  EXPECT_EQ(out, "1\n" + std::to_string(MaxThreadCount()) + "\n0\n1\n0\n0\n0\n1000\n1000000\n1\n99900000\n");
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }

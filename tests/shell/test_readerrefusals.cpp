@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datafiles/dlsdat.h"
+#include "datafiles/itcfiles.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "platform/sys/files.h"
@@ -174,6 +175,77 @@ TEST_F(ReaderRefusals, TwoDimensionalParameterFilesAreRefusedWhereTheyBreak) {
        p = out_.find("dialog\t2d distribution", p + 1))
     ++shown;
   EXPECT_EQ(shown, static_cast<std::size_t>(dialogs)) << out_;
+}
+
+// A row copied twice would count as one more point of a correlation function or one more
+// injection; a concentration below 0 is no solution anyone made. Each is refused at its line
+// with its values, while the files beside them load: a lag time measured twice with two values,
+// the titration as written, the tables with every concentration above 0 (a partner
+// concentration of 0 loads too: IsothermFile.OneGridPointAndTheZeroRule).
+TEST_F(ReaderRefusals, RepeatedRowsAndNegativeConcentrationsAreRefusedAtTheirLine) {
+  // Ten injections as the ITC writer writes them: line 1 the header, lines 2 to 11 the rows.
+  std::vector<float> ratio(11), heat(11), vol(11, 10.0f), syr(12), cell(12);
+  for (int i = 1; i <= 11; ++i) {
+    if (i <= 10) ratio[i] = 0.2f * i, heat[i] = -11.0f + i;
+    syr[i] = 20.0f * (i - 1);
+    cell[i] = 100.0f - i;
+  }
+  const std::string itc = ITCDatText(10, ratio.data(), heat.data(), vol.data(), syr.data(), cell.data());
+  std::vector<std::string> itcLines;
+  plat::SplitLines(itc, itcLines);
+  std::string itcTwice;
+  for (std::size_t k = 0; k < itcLines.size(); ++k)
+    itcTwice += itcLines[k] + (k + 1 < itcLines.size() ? "\n" : "") + (k == 3 ? itcLines[k] + "\n" : "");
+  const std::string dls = "dls\nA 20.000000 300 100.00 1.33 0.010020 90 6.33e-07\n1e-06 0.9\n1e-05 0.6\n";
+  struct Kind {
+    const char* file;
+    const char* menu;
+    int dialog;
+    const char* answers;
+  };
+  const Kind kDLS{"scatter.dlsdat", "Data/Load New DLS Data", 694, ""},
+      kITC{"titration.dat", "Data/Load New ITC Data", 893, "input 200 match \"syringe concentration\"\n"},
+      kIsotherm{"sw.isotherm", "Data/Load New AUC Isotherm Data", 695, "input 0.73 match \"global vbar\"\n"},
+      kSurface{"surface.surfisotherm", "Data/Load New Surface Binding Equilibrium Data (Flow)", 937, ""};
+  struct Case {
+    const char* what;
+    const Kind* kind;
+    std::string text;
+    const char* said;  // empty: loads
+    int points;
+  } cases[] = {
+      {"a DLS row written twice", &kDLS, dls + "1e-05 0.6\n1e-04 0.1\n",
+       "line 5: the row (lag time 1e-05, correlation 0.6) repeats the row of line 4", 0},
+      {"a DLS lag time with two values", &kDLS, dls + "1e-05 0.61\n1e-04 0.1\n", "", 4},
+      {"an ITC row written twice", &kITC, itcTwice, "line 5: the row (Xt ", 0},
+      {"the titration as written", &kITC, itc, "", 10},
+      {"a negative isotherm concentration", &kIsotherm, "0.1 4.1\n-0.3 4.3\n1 4.8\n",
+       "line 2: concentration (micromolar): -0.3 is outside 0 to 1e+08", 0},
+      {"a negative surface-binding concentration", &kSurface, "2 0.01 10\n2 -0.04 30\n2 0.16 60\n",
+       "line 2: concentration (micromolar): -0.04 is outside 0 to 1e+08", 0},
+      {"the surface titration with its concentrations above 0", &kSurface,
+       "2 0.01 10\n2 0.04 30\n2 0.16 60\n", "", 3},
+      {"an isotherm with its concentrations above 0", &kIsotherm, "0.1 4.1\n0.3 4.3\n1 4.8\n", "", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveAllData();
+    out_.clear();
+    Write(c.kind->file, c.text);
+    const std::string dialog = "dialog " + std::to_string(c.kind->dialog) + " press 1\n";
+    const std::string load = "autoack on\nopen \"" + dir_ + c.kind->file + "\"\n" +
+                             (*c.said ? "" : dialog + c.kind->answers + "save \"" + dir_ + "k.xp\"\n") +
+                             "menu \"" + c.kind->menu + "\"\n";
+    ASSERT_EQ(Run(load), 0) << err_;
+    if (*c.said) {
+      EXPECT_NE(out_.find(c.said), std::string::npos) << out_;
+      EXPECT_NE(out_.find(c.kind->file), std::string::npos) << "names the file";
+      EXPECT_EQ(GetNExpAllocated(), 0);
+    } else {
+      ASSERT_EQ(GetNExpAllocated(), 1) << out_;
+      EXPECT_EQ(ppAllExperiments[1]->NDAT[1], c.points);
+    }
+  }
 }
 
 }  // namespace

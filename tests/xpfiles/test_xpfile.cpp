@@ -523,6 +523,11 @@ TEST_F(XpFileTest, DamagedFilesAreRefusedNamingTheLine) {
        "line 43: the file ends before the end of the extra parameters"},
       {"an extra-parameter count of 1e300", with(static_cast<int>(extras) + 1, "1e300"),
        ": sets of extra parameters: 1e+300 is outside 0 to 10000"},
+      // The left limit stands at 6.02 cm.
+      {"fit limits in reverse", with(14, "6.010000"),
+       "line 14: FitRightLim: 6.01 must lie above FitLeftLim 6.02"},
+      {"a negative noise", with(16, "-0.010000"),
+       "line 16: ExperimentalNoise: -0.01 must be from 0 to 1e+10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -537,6 +542,65 @@ TEST_F(XpFileTest, DamagedFilesAreRefusedNamingTheLine) {
     EXPECT_EQ(Read(path), c.text) << "never rewritten";
   }
   delete a;
+}
+
+// Beside the refused limits and noise: limits in order, and a noise of 0 (the experiment's
+// dialog takes it), load as written.
+TEST_F(XpFileTest, LimitsInOrderAndANoiseOfZeroLoad) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  a->FitLeftLim = 6.2f;
+  a->FitRightLim = 6.8f;
+  a->ExperimentalNoise = 0;
+  const std::string path = dir_ + "ok.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  hb().clear();
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_FALSE(Seen("LOAD ERROR"));
+  EXPECT_FLOAT_EQ(b.FitLeftLim, 6.2f);
+  EXPECT_FLOAT_EQ(b.FitRightLim, 6.8f);
+  EXPECT_EQ(b.ExperimentalNoise, 0);
+  delete a;
+}
+
+// Every index of a fit window is a point of its array, whatever the limits: a left limit
+// beyond the last point (the window dragged or stored past the data) once gave the common grid
+// the index 0, "no point", and every run read element 0 of the 1-based arrays, which nothing
+// writes. A window inside the data keeps the points from the first at or above its left limit
+// to the last at or below its right one.
+TEST_F(XpFileTest, FitWindowIndicesAreAlwaysPointsOfTheirArrays) {
+  CExperiment* x = Load(SEDVELOCITY, WriteScans(3));  // 60 points from 6.015 to 6.9 cm
+  ASSERT_NE(x, nullptr);
+  x->bNoLimitError = true;
+  x->Bottom = 7.0f;
+  struct Case { float left, right; } cases[] = {{6.2f, 6.8f}, {6.95f, 6.99f}, {5.0f, 5.5f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + " to " + std::to_string(c.right));
+    x->FitLeftLim = c.left;
+    x->FitRightLim = c.right;
+    x->SetFitLeftLimIndices();
+    x->SetFitRightLimIndices();
+    auto inside = [](int i, int n) { return i >= 1 && i <= n; };
+    for (int f = 1; f <= x->NFILES; ++f) {
+      EXPECT_TRUE(inside(x->pFitLeftLimInd[f], x->NDAT[f])) << x->pFitLeftLimInd[f];
+      EXPECT_TRUE(inside(x->pFitRightLimInd[f], x->NDAT[f])) << x->pFitRightLimInd[f];
+      EXPECT_TRUE(inside(x->iCommonGridLeftLimIndVEC[f], x->nCommonGrid));
+      EXPECT_TRUE(inside(x->iCommonGridRightLimIndVEC[f], x->nCommonGrid));
+    }
+    EXPECT_TRUE(inside(x->iCommonGridLeftLimInd, x->nCommonGrid)) << x->iCommonGridLeftLimInd;
+    EXPECT_TRUE(inside(x->iCommonGridRightLimInd, x->nCommonGrid)) << x->iCommonGridRightLimInd;
+    if (c.left == 6.2f) {
+      const float* r = x->ppRData[1];
+      int first = 1, last = x->NDAT[1];
+      while (r[first] < x->FitLeftLim) ++first;
+      while (r[last] > x->FitRightLim) --last;
+      EXPECT_EQ(x->pFitLeftLimInd[1], first);
+      EXPECT_EQ(x->pFitRightLimInd[1], last);
+      EXPECT_LT(first, last);
+    }
+  }
+  delete x;
 }
 
 TEST_F(XpFileTest, UnknownRotorIsAskedForLikeAnOldFile) {

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Reads of uninitialised memory, which the address sanitizer cannot see (a window index of 0 once
+# made every run of a file read element 0 of the 1-based arrays, and its chi-square changed from
+# run to run): whole-program runs under valgrind's memcheck, one small file of each reader and
+# data type loaded through its menu item and run once (a Global Run), each in a fresh program.
+# Any report fails the check, as does a run that does not end as its script says.
+#   scripts/check-memcheck.sh [BUILD_DIR]    (default build/; talvorn is built when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+build="$(cd "${1:-build}" 2>/dev/null && pwd || echo "$root/${1:-build}")"
+command -v valgrind >/dev/null || { echo "check-memcheck: valgrind is not installed"; exit 1; }
+if [ ! -x "$build/talvorn" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" --target talvorn
+fi
+work="$(mktemp -d)"
+[ -n "${KEEP_MEMCHECK:-}" ] && echo "check-memcheck: runs kept in $work" || trap 'rm -rf "$work"' EXIT
+failed=0
+
+# run NAME SCRIPT-TEXT [ARG...]: the program on the script in $work/NAME, under memcheck.
+run() {
+  local name=$1 script=$2
+  shift 2
+  local dir="$work/$name"
+  mkdir -p "$dir/home"
+  printf '%s' "$script" > "$dir/run.script"
+  local start=$SECONDS status=0
+  (cd "$dir" && TALVORN_HOME="$dir/home" valgrind -q --error-exitcode=1 --track-origins=no \
+     "$build/talvorn" --script "$dir/run.script" "$@" > "$dir/transcript.txt" 2> "$dir/valgrind.txt") ||
+    status=$?
+  if [ "$status" -ne 0 ] || [ -s "$dir/valgrind.txt" ]; then
+    echo "check-memcheck: $name FAILED (exit status $status)"
+    cat "$dir/valgrind.txt"
+    tail -n 20 "$dir/transcript.txt"
+    failed=1
+  else
+    local said
+    said="$(grep -o 'glob red chisq[^<]*' "$dir/window.svg" 2>/dev/null | head -n 1 || true)"
+    echo "check-memcheck: $name clean ($((SECONDS - start)) s) ${said:-(no chi-square: the model does not evaluate it)}"
+  fi
+}
+
+# kind NAME FILE TEXT MENU [ANSWERS] [MODEL]: FILE written from TEXT, loaded by MENU with its
+# dialog answered (ANSWERS: the kind's own questions), then run with the model of the menu item
+# MODEL (the start-up model when none).
+kind() {
+  local name=$1 file=$2 text=$3 menu=$4 answers=${5:-} model=${6:-}
+  mkdir -p "$work/$name"
+  printf '%b' "$text" > "$work/$name/$file"
+  answers="$(printf '%b' "$answers")"
+  run "$name" "dialog 302 press 1
+autoack on
+${model:+menu \"$model\"
+}open \"$work/$name/$file\"
+dialog \"Experimental Parameters\" press 1
+${answers:+$answers
+}save \"$work/$name/$file.xp\"
+menu \"$menu\"
+menu \"Global Run\"
+picture \"$work/$name/window.svg\"
+"
+}
+
+# example NAME [SED-EXPRESSION]: a Global Run of the example analysis (its configuration,
+# experiment file, parameter file and twelve interference scans, with the Lamm solver's run),
+# its experiment file edited by the sed expression.
+example() {
+  cp -r examples/two-species "$work/$1"
+  [ -z "${2:-}" ] || sed -i "$2" "$work/$1/xp1.xp"
+  run "$1" "dialog 302 press 1
+autoack on
+dialog 306
+menu \"Global Run\"
+picture \"$work/$1/window.svg\"
+" "$work/$1/twospecies.talvorn"
+}
+
+# Sedimentation velocity, interference: the example as it is, and with its fit window beyond the
+# scans' last point (6.894 cm): the window's indices stay points of the arrays (a left limit
+# past every point once gave the index 0, and every run read unwritten memory).
+example example
+example beyond 's/^6.005000 (FitLeftLim)/6.900000 (FitLeftLim)/; s/^6.889000 (FitRightLim)/6.940000 (FitRightLim)/'
+
+# Sedimentation velocity, absorbance: two scans of the scan reader's seed, 40 minutes apart.
+mkdir -p "$work/absorbance"
+cp fuzz/corpus/scan/R.txt "$work/absorbance/s1.RA1"
+sed 's/^R 2 20.0 50000 3000 8.2200e+10 /R 2 20.0 50000 5400 1.4800e+11 /' fuzz/corpus/scan/R.txt \
+  > "$work/absorbance/s2.RA1"
+run absorbance "dialog 302 press 1
+autoack on
+open \"$work/absorbance/s1.RA1\" \"$work/absorbance/s2.RA1\"
+input 1 match \"LOAD FILES\"
+dialog 399 press 1
+input 0.73 match \"global vbar\"
+save \"$work/absorbance/v.xp\"
+menu \"Data/Load New Sedimentation Velocity Data\"
+menu \"Global Run\"
+picture \"$work/absorbance/window.svg\"
+"
+
+hetero="A+B <-> AB Hetero-Association"
+kind dls scatter.dlsdat "$(cat fuzz/corpus/dls/a.dlsdat)\n" "Data/Load New DLS Data"
+kind itc titration.dat "$(tail -c +2 fuzz/corpus/isoitc/itctable)" "Data/Load New ITC Data" \
+  "input 200 match \"syringe concentration\"\n" "$hetero"
+kind isotherm sw.isotherm "0.1 4.1\n0.3 4.3\n1 4.8\n3 5.5\n10 6.2\nCONFIDENCE\n4.0 4.2\n4.2 4.4\n4.7 4.9\n5.4 5.6\n6.1 6.3\n" \
+  "Data/Load New AUC Isotherm Data" "input 0.73 match \"global vbar\"\n" "$hetero"
+kind spectroscopy titration.siso "1 0.1 1.09\n1 0.2 1.17\n1 0.4 1.29\n1 0.8 1.44\n1 1.6 1.62\n1 3.2 1.76\n" \
+  "Data/Load New Spectroscopy Data" "" "$hetero"
+kind surface surface.surfisotherm "2 0.01 9\n2 0.04 29\n2 0.16 62\n2 0.64 86\n" \
+  "Data/Load New Surface Binding Equilibrium Data (Flow)" "" "$hetero"
+kind competition competition.sprsolc \
+  "CALIBRATION\n0.01 2\n0.1 15\n1 60\n10 95\nCOMPETITION_DATA\n1 0.1 55\n1 0.3 48\n1 1 30\n1 3 12\n1 10 4\n" \
+  "Data/Load New Competitive Surface Binding//Solution Equilibrium Data (Flow)" "" "$hetero"
+kind anisotropy polar.faniso "0.1 0.01 0.105\n0.1 0.02 0.109\n0.1 0.04 0.117\n0.1 0.08 0.129\n0.1 0.16 0.144\n" \
+  "Data/Load New Steady-State Anisotropy Data" "" "$hetero"
+
+if [ "$failed" -ne 0 ]; then
+  echo "check-memcheck: reads of uninitialised memory or failed runs (above)"
+  exit 1
+fi
+echo "check-memcheck: every run clean"
