@@ -135,26 +135,22 @@ void SingleExperimentLoop(const char* caption, F f) {
 
 void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 
-// The end of Global Fit and Single Experiment Fit. The residuals are checked against the
-// noise: where the reduced chi-square lies far above 1 and the residuals follow a curve along
-// the data, the fit does not describe them (a false minimum, the wrong model) or the noise is
-// correlated over long stretches; the noise is blamed for white residuals and for noise
-// correlated only between near neighbours. A fit whose optimizer did not converge said so, and
-// its residuals say nothing about the noise; where a cap or a limit stopped it, a misfit is
-// said all the same, as after a converged fit of either optimizer (a fit crawling far from the
-// data is told so, whichever optimizer ran). A fit that ended short otherwise (a key, a model
-// that failed, entries left undetermined with systematic residuals there) had its one box. The
-// window shows the fit before the box naming what is wrong.
+// The end of Global Fit and Single Experiment Fit. A fit whose optimizer did not converge
+// said so, and its residuals say nothing about the noise. Otherwise the residuals are checked
+// against the noise: where the reduced chi-square lies far above 1 and the residuals follow a
+// curve along the data, the fit does not describe them (a false minimum, the wrong model) or
+// the noise is correlated over long stretches; the noise is blamed for white residuals and for
+// noise correlated only between near neighbours. A fit that ended short (entries left
+// undetermined with systematic residuals there among them) had its one box from the optimizer.
+// The window shows the fit before the box naming what is wrong.
 void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
   std::vector<NoiseCheck> checks;
-  const FitEnding& ending = LastFitEnding();
-  const bool converged = ending.Converged();
-  const bool capped = ending.kind == FitEndKind::OptimizerCap || ending.kind == FitEndKind::Limit;
-  if (fitted && (converged || capped)) {
+  const bool converged = LastFitEnding().Converged();
+  if (fitted && converged) {
     CalculateReducedChiSquare();
     checks = CheckExperimentNoise();
   }
-  const std::string misfit = MisfitWarningText(checks), noise = converged ? NoiseWarningText(checks) : "";
+  const std::string misfit = MisfitWarningText(checks), noise = NoiseWarningText(checks);
   std::string text, kind;
   if (!misfit.empty()) {
     MarkLastFitMisfit(kMisfitEnding);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "experiments/xpcollection.h"
+#include "experiments/xpnoisecheck.h"
 #include "experiments/xpshell.h"
 #include "fitting/fitending.h"
 #include "fitting/fitproblem.h"
@@ -293,6 +295,7 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
     JUMPOUT = false;
     fp.Unpack(here.data());
     SimplexSim(here.data(), pWind);
+    if (bInMonteCarloProc) fp.StoreParameters(here.data());
     gBestPoint = best;
     gBestPointChi = bestchi;
     return;
@@ -303,6 +306,17 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
                 "%d more evaluations",
                 static_cast<double>(before), static_cast<double>(after), gTally.tried - made);
   gRun.message += text;
+}
+
+// The residuals of the experiments of a production fit a cap or a limit stopped, where they
+// follow a curve along the data: the same words a converged fit's misfit box has, so that a fit
+// crawling far off the data is told so whichever optimizer ran. Empty otherwise.
+std::string StoppedFitMisfit(FitProblem& fp) {
+  if (&fp != &ProductionFitProblem() || (gRun.kind != FitEndKind::OptimizerCap && gRun.kind != FitEndKind::Limit))
+    return "";
+  CalculateReducedChiSquare();
+  const std::string misfit = MisfitWarningText(CheckExperimentNoise());
+  return misfit.empty() ? "" : "\n\nThe residuals are systematic:\n" + misfit;
 }
 
 // The bounds the fit ended on, judged once the optimizer is done (also when an entry started
@@ -437,7 +451,8 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   if (!gLast.Converged() && gLast.kind != FitEndKind::Key) {
     fp.ShowResult(pWind);
     const std::string box =
-        gLast.kind == FitEndKind::ModelFailed ? gLast.Text() : std::string(MethodName()) + " " + gLast.Text();
+        (gLast.kind == FitEndKind::ModelFailed ? gLast.Text() : std::string(MethodName()) + " " + gLast.Text()) +
+        StoppedFitMisfit(fp);
     ErrorMessage(box.c_str(), 0);
   } else if (pWind) {
     fp.Display(pWind);

@@ -558,9 +558,10 @@ TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDi
 }
 
 // The same two species from a wild start (M 10 000 and 800 000, s 1 and 20): whichever
-// optimizer ran, a fit that ends far off the data is told so the same way, by the box of
-// systematic residuals with the share of smooth misfit; where a cap of Marquardt-Levenberg ended
-// it, its box names the cap and how far the chi-square still fell (not only "not converged").
+// optimizer ran, a fit that ends far off the data is told so the same way, in one box, by the
+// lines of systematic residuals with the share of smooth misfit; where a cap of
+// Marquardt-Levenberg ended it, that box names the cap and how far the chi-square still fell
+// (not only "not converged"). The simplex reaches the optimum and says nothing.
 TEST_F(GlobalFitTest, FromAWildStartBothOptimizersDiagnoseTheMisfitAlike) {
   W();
   bFitMandS = true;
@@ -578,6 +579,7 @@ TEST_F(GlobalFitTest, FromAWildStartBothOptimizersDiagnoseTheMisfitAlike) {
     const std::string text = ending.Text();
     const bool misfit = CalculateReducedChiSquare() > NOISECHISQFACTOR;
     EXPECT_EQ(Boxes("The residuals are systematic:"), misfit ? 1 : 0) << text;
+    EXPECT_LE(Boxes(""), 1) << text;  // one box, the ending and the misfit together
     EXPECT_EQ(Boxes("does not match their data"), 0) << text;
     if (ending.kind == FitEndKind::OptimizerCap) {
       EXPECT_NE(text.find(", at its limit of "), std::string::npos) << text;
