@@ -98,9 +98,10 @@ const double kCovarianceConvergedErrors = 0.5;
 namespace {
 
 // The step to the minimum of the quadratic model that the gradient and the curvature give,
-// for every parameter in its own standard errors. A fit that stopped where that step moves a
-// parameter by half an error or more has not reached the least-squares optimum, whatever its
-// optimizer's own test said: the report says so, and by how much.
+// for every parameter in its own standard errors. A point that no fit ended at (typed in, read
+// from a file), where that step moves a parameter by half an error or more, is no least-squares
+// optimum: the report says so, and by how much. At the point the last fit ended, its ending
+// says it (the start-point note).
 std::string CovConvergenceText(int n) {
   double worst = 0.0;
   int which = 0;
@@ -119,13 +120,13 @@ std::string CovConvergenceText(int n) {
 }
 
 // Chi-square, the parameters and the gradient: the report's head, alike in file and box.
-std::string CovReportHeadText(int n, const std::string& startnote) {
+std::string CovReportHeadText(int n, const std::string& startnote, bool fitted) {
   std::string t;
   Append(t, "chisquare = %e\nparams:\n", mlsosq);
   for (int i = 1; i <= n; i++) Append(t, "%s = %1.3e; \n", Label(i), pExternParameterStore[i]);
   t += "\ngradient/chisquare:\n";
   for (int i = 1; i <= n; i++) Append(t, "%s: %1.3e\n", Label(i), pExternParameterStore[i] * pbeta[i] / mlsosq);
-  t += CovConvergenceText(n);
+  if (!fitted) t += CovConvergenceText(n);
   if (!startnote.empty()) t += "\n" + startnote + "\n";
   t += "\n\n parameter (error), and cross correlation matrix {cov(i,j)/sqrt(cov(i,i)*cov(j,j))}\n";
   return t;
@@ -225,12 +226,12 @@ std::string CovReportTailText() {
 
 }  // namespace
 
-std::string CovarianceReportText(int n, const std::string& startnote) {
-  return CovReportHeadText(n, startnote) + CovMatrixFileText(n) + CovReportTailText();
+std::string CovarianceReportText(int n, const std::string& startnote, bool fitted) {
+  return CovReportHeadText(n, startnote, fitted) + CovMatrixFileText(n) + CovReportTailText();
 }
 
-std::string CovarianceBoxText(int n, const std::string& startnote) {
-  return CovReportHeadText(n, startnote) + CovMatrixBoxText(n) + CovReportTailText();
+std::string CovarianceBoxText(int n, const std::string& startnote, bool fitted) {
+  return CovReportHeadText(n, startnote, fitted) + CovMatrixBoxText(n) + CovReportTailText();
 }
 
 std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder) {
@@ -252,6 +253,7 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
                                std::string* report) {
   ScopedFitProblem installed(fp);
   const std::string startnote = StartPointNote(fp);
+  const bool fitted = AtLastFitEnd(fp);
   plat::backend().setCursor(plat::Cursor::Wait);
   if (pWind) {
     CPMLProgress = new CProgressLine();
@@ -347,7 +349,7 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
       *pdim = n;
     }
   } else {
-    std::string text = CovarianceReportText(n, startnote);
+    std::string text = CovarianceReportText(n, startnote, fitted);
     if (report) {
       *report = text;
     } else {
@@ -359,11 +361,11 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
         const plat::ProcessResult editor = plat::OpenInTextEditor(path);
         if (!editor.started)
           plat::MessageBox("The covariance report was written to\n" + path + "\n\nbut no text editor could be started (" +
-                               editor.error + "):\n\n" + CovarianceBoxText(n, startnote),
+                               editor.error + "):\n\n" + CovarianceBoxText(n, startnote, fitted),
                            "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
       } else {
         plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
-        plat::MessageBox(CovarianceBoxText(n, startnote), "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
+        plat::MessageBox(CovarianceBoxText(n, startnote, fitted), "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);
       }
     }
   }

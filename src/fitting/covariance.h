@@ -27,11 +27,13 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** ppcat
 
 // The report text of n parameters from the work space of the last covariance step
 // (ppcovar, ppcovarnormmat, pbeta, mlsosq) and the parameter store; startnote (when given) is
-// a line after the gradient saying that the point is not a converged fit.
-std::string CovarianceReportText(int n, const std::string& startnote = "");
+// a line after the gradient saying that the point is not a converged fit. fitted: the point is
+// where the last fit ended, whose ending says whether it converged; any other point whose
+// gradient puts the optimum half an error or more away is said "not converged" by the report.
+std::string CovarianceReportText(int n, const std::string& startnote = "", bool fitted = false);
 // The same report for a fixed-width message box: the matrix aligned with blanks in columns of
 // one width (the file's tab-separated fields do not line up there).
-std::string CovarianceBoxText(int n, const std::string& startnote = "");
+std::string CovarianceBoxText(int n, const std::string& startnote = "", bool fitted = false);
 // "<folder>/<name>_<.ext>_CovarianceMatrix_Results.txt" beside the configuration, or in the
 // work folder when no configuration is current.
 std::string CovarianceReportPath(const std::string& configpath, const std::string& workfolder);

@@ -30,6 +30,8 @@ struct FitEnding {
   std::vector<std::string> notes;
   // The point it ended at (1-based, packed as the problem packs it); empty when none is known.
   std::vector<float> best;
+  // A cap of the optimizer the driver tests the best point at (a short Marquardt-Levenberg fit).
+  bool polishable = false;
 
   // True when the optimizer met its own test, whatever the residuals say afterwards.
   bool Converged() const {

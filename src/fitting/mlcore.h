@@ -100,7 +100,9 @@ bool MLOptimize(ZEZIWindow* pWind);
 // given, receives the curvature matrix of an interactive run.
 // It ends at the second accepted step that improves the sum of squares by less than
 // MLCHIRELLIM relative (MLCHIRELLIMDOUBLE for fits computed in double), when a proposed step no longer changes any stored parameter, or after
-// mlmaxiter steps (then, unless quiet, "Marquardt-Levenberg not converged" is shown).
-bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile);
+// mlmaxiter steps, or at its limit of evaluations once a short stretch past it did not meet its
+// test either. A budget (> 0) is the fit's limit of evaluations instead, with no stretch past it
+// and no probe of entries without local effect: the test of a point another optimizer ended at.
+bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile, int budget = 0);
 // Lines "%d: %e\t(%e)\t - " and the curvature row, one per parameter.
 bool WriteCurvatureFile(const char* path, const float* values, int n);

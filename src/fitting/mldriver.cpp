@@ -70,6 +70,10 @@ const int kMLEvalsPerVertex = 60;
 // Probes of entries without local effect that the fit goes on from, at most; a further probe
 // that still finds a lower point ends the fit, not converged.
 const int kMLProbeRounds = 3;
+// Evaluations per vertex the fit is given past its limit to meet its own test where it stands:
+// a fit that reached the optimum's chi-square just before the limit, its steps still rejected
+// while the damping grows, has converged all the same.
+const int kMLCapTestEvalsPerVertex = 20;
 
 // The entries whose standard error (given the others) exceeds their physical scale, an entry
 // without any curvature among them: the probe's candidates. v holds the stored values of a.
@@ -102,6 +106,18 @@ std::string Format(const char* fmt, double x, double y) {
   return buf;
 }
 
+// How the least reduced chi-square moved over the last evals evaluations of a fit its limit
+// ended.
+std::string ChiOverStretch(float from, float to, int evals) {
+  char text[160];
+  if (to < from)
+    std::snprintf(text, sizeof text, ", the reduced chi-square still falling from %.6g to %.6g over its last %d",
+                  static_cast<double>(from), static_cast<double>(to), evals);
+  else
+    std::snprintf(text, sizeof text, ", the reduced chi-square unchanged over its last %d", evals);
+  return text;
+}
+
 }  // namespace
 
 bool WriteCurvatureFile(const char* path, const float* values, int n) {
@@ -116,7 +132,7 @@ bool WriteCurvatureFile(const char* path, const float* values, int n) {
   return true;
 }
 
-bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile) {
+bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile, int budget) {
   ScopedFitProblem installed(fp);
   const bool quiet = QuietFit();
   if (!quiet && pWind) {
@@ -220,7 +236,13 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     armed = stop = false;
     return true;
   };
-  const int evalcap = (fp.FitsAreDouble() ? mlmaxiter * 1000 : kMLEvalsPerVertex * (n + 1)) + SucceededEvaluations();
+  const int startcount = SucceededEvaluations();
+  const int evallimit = budget > 0 ? budget : fp.FitsAreDouble() ? mlmaxiter * 1000 : kMLEvalsPerVertex * (n + 1);
+  int evalcap = evallimit + startcount;
+  // Where the limit was reached: the evaluations then (as the result text counts them) and the
+  // least reduced chi-square so far; < 0 while it was not.
+  int capcount = -1;
+  float capchi = 0.0f;
   const std::vector<EntryDomain> probedomains = ProbeDomains(fp, n);
   std::vector<int> undetermined;
   // The probe once more after the last one the fit went on from found a lower point again: the
@@ -254,9 +276,19 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
       }
       if (stop && switchToErrorSteps()) continue;
     }
+    // At the limit the fit is given a short stretch to meet its own test where it stands (a
+    // budget given by the caller is that stretch already).
+    if (!JUMPOUT && !(stop || bpdaTooSmall) && nsimpl < mlmaxiter && capcount < 0 && budget <= 0) {
+      capcount = nOptiItTot;
+      FitBestPoint(&capchi, nullptr);
+      evalcap = SucceededEvaluations() + kMLCapTestEvalsPerVertex * (n + 1);
+      --probes;
+      continue;
+    }
     // Before it ends, the entries without effect here are probed across their range; the fit
-    // goes on from a point lower by more than a few units of chi-square.
-    if (JUMPOUT || !(stop || bpdaTooSmall) || SucceededEvaluations() >= evalcap) break;
+    // goes on from a point lower by more than a few units of chi-square. A fit given a budget
+    // only tests the point it started from.
+    if (JUMPOUT || !(stop || bpdaTooSmall) || SucceededEvaluations() >= evalcap || budget > 0) break;
     std::vector<float> here(n + 1);
     MLStoreScaled(a, here.data(), n);
     undetermined = MLPlateauCandidates(probedomains, here.data(), n, fp.NumPoints());
@@ -278,7 +310,12 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   }
   // Why the fit ends short of a minimum: the step limit. A bound of an entry's domain that
   // held its last steps is told to the driver, which judges whether an answer can lie there.
-  const bool capped = !JUMPOUT && !stop && !bpdaTooSmall;
+  // A fit whose chi-square no longer moved over the stretch past its limit (its steps chase
+  // the roundings of a single-precision objective) has settled at its minimum.
+  float lastchi = 0.0f;
+  const bool settled = capcount >= 0 && FitBestPoint(&lastchi, nullptr) &&
+                       ChiSquareSettled(capchi, lastchi, fp.NumPoints() - n);
+  const bool capped = !JUMPOUT && !stop && !bpdaTooSmall && !settled;
   double bound = 0.0;
   const int limited = JUMPOUT ? 0 : EntryEndedOnBound(a, n, lo, hi, &bound);
 
@@ -309,9 +346,14 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   // was ever taken.
   bool curvature = false;
   for (int j = 1; j <= n; j++) curvature = curvature || ppalpha[j][j] != 0.0;
-  if (capped)
-    ReportFitEnding(FitEndKind::OptimizerCap, "");
-  else if (probesSpent)
+  if (capped) {
+    // Which limit, and how far the chi-square still fell past it.
+    std::string text = nsimpl >= mlmaxiter
+                           ? Format("stopped at the limit of %g steps (%g evaluations)", mlmaxiter, nOptiItTot)
+                           : Format("stopped after %g evaluations, at its limit of %g", nOptiItTot, evallimit);
+    if (capcount >= 0) text += ChiOverStretch(capchi, lastchi, nOptiItTot - capcount);
+    ReportFitEnding(FitEndKind::OptimizerCap, text);
+  } else if (probesSpent)
     ReportFitEnding(FitEndKind::OptimizerCap,
                     Format("stopped after %g probes along entries without local effect (", kMLProbeRounds + 1, 0) +
                         Labels(probedomains, undetermined) + "), each finding a point lower in chi-square");

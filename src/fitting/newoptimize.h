@@ -66,8 +66,9 @@ bool LastFitInterrupted();
 const FitEnding& LastFitEnding();
 // The optimizer's own ending of the fit under way (its caps, entries left undetermined, no
 // curvature): the first ending said counts, and a key or a model that could not be computed,
-// said by the objective, comes before any. Outside a fit it does nothing.
-void ReportFitEnding(FitEndKind kind, const std::string& message);
+// said by the objective, comes before any. Outside a fit it does nothing. A polishable cap is
+// tested by the driver with a short Marquardt-Levenberg fit from the best point.
+void ReportFitEnding(FitEndKind kind, const std::string& message, bool polishable = false);
 // A note beside the ending of the fit under way (entries left undetermined).
 void AddFitNote(const std::string& note);
 // Entry k (1-based) ended held by a bound of its domain: the optimizer's steps pushed it out.
@@ -76,12 +77,16 @@ void ReportEntryHeldByBound(int k);
 // becomes a misfit that says so (the optimizer still converged).
 void MarkLastFitMisfit(const std::string& message);
 // True when entry value v lies on (or beyond) a bound of its domain d, which goes to *bound:
-// within a thousandth of the width of a finite domain; on an open-ended one, six decades
-// nearer the bound than its start lay (a molar mass walked from 8e5 to 0.3, not to 300).
+// within a thousandth of the width of a finite domain; on an open-ended one, five decades
+// nearer the bound than its start lay (a molar mass walked from 8e5 to 1.3, not to 300).
 bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound);
 // The best point the running fit evaluated, its value and a count that changes whenever it
 // does; null outside a fit or before any point succeeded.
 const std::vector<float>* FitBestPoint(float* chi, long* serial);
+// True when the least reduced chi-square of a fit, from `from` to `to` over a stretch of its
+// evaluations, fell by no more than a tenth of a unit of chi-square (scaled by the misfit, `dof`
+// degrees of freedom): a fit that moves no more than that has settled.
+bool ChiSquareSettled(float from, float to, int dof);
 // What the optimizer's line of the result text adds during a fit: the least reduced
 // chi-square evaluated so far. Empty otherwise.
 std::string FitProgressNote();
@@ -91,6 +96,9 @@ std::string FitProgressNote();
 // to their output. Empty after a converged fit, and once the parameters changed (a load,
 // another model, a new fit).
 std::string StartPointNote(FitProblem& fp);
+// True while the parameters of fp are still the point the last interactive fit ended at: its
+// ending, not another test, says whether that point is converged.
+bool AtLastFitEnd(FitProblem& fp);
 // The evaluations that succeeded (a finite value, no solver failure reported) since the last
 // reset; a fit resets it when it starts, the covariance step before its derivatives.
 void ResetEvaluationTally();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "experiments/xpcollection.h"
+#include "experiments/xpnoisecheck.h"
 #include "experiments/xpshell.h"
 #include "fitting/fitending.h"
 #include "fitting/fitproblem.h"
@@ -29,6 +31,8 @@ float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 
 // How the fit under way is ending: a key or a model that could not be computed, said by the
 // objective; the optimizer's own ending; the driver's verdict on bounds and on what was learnt.
 FitEnding gRun;
+// Units of chi-square (of the fit's variance) within which a fit that moves no more has settled.
+const double kSettledUnits = 0.1;
 // The ending of the last interactive fit, and the evaluation count when it ended: the result
 // text says it while nothing evaluated the model since.
 FitEnding gLast;
@@ -155,10 +159,11 @@ const FitEnding& LastFitEnding() {
   return nOptiItTot == gLastAt ? gLast : none;
 }
 
-void ReportFitEnding(FitEndKind kind, const std::string& message) {
+void ReportFitEnding(FitEndKind kind, const std::string& message, bool polishable) {
   if (gFits == 0 || gRun.kind != FitEndKind::Converged) return;
   gRun.kind = kind;
   gRun.message = message;
+  gRun.polishable = polishable;
 }
 
 void ReportEntryHeldByBound(int k) {
@@ -173,6 +178,10 @@ void MarkLastFitMisfit(const std::string& message) {
   if (nOptiItTot != gLastAt || !gLast.Converged()) return;
   gLast.kind = FitEndKind::Misfit;
   gLast.message = message;
+}
+
+bool ChiSquareSettled(float from, float to, int dof) {
+  return (static_cast<double>(from) - to) * std::max(1, dof) <= kSettledUnits * std::fabs(to);
 }
 
 std::string FitProgressNote() {
@@ -229,6 +238,87 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
                  (best ? ") at the best point so far" : ") having evaluated no point successfully");
 }
 
+// Evaluations per fitted entry and one of the Marquardt-Levenberg polish that tests the best
+// point of a fit its optimizer's cap ended.
+const int kPolishEvalsPerVertex = 20;
+
+// A cap of the simplex (its evaluations, its passes, a stretch without progress) ended the fit:
+// its best point may be the optimum all the same. A short Marquardt-Levenberg fit from there
+// tests it: one that meets its own test within its budget has converged, and the fit with it
+// (at the polished point, with the notes the simplex earned); otherwise the cap stands, with how
+// far the chi-square still fell over the polish, and the lower of the two points is kept.
+void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
+  const int n = fp.Count();
+  if (n == 0 || gBestChi < 0.0f) return;
+  const FitEnding capped = gRun;
+  const int count = nOptiItTot, steps = nsimpl, held = gHeld, made = gTally.tried;
+  std::vector<float> here(n + 1);
+  fp.Pack(n, here.data());
+  const float before = SimplexSim(here.data(), pWind);
+  gRun = {};
+  gHeld = 0;
+  // The polish works on its own representation of the vector.
+  const std::vector<float> best = gBestPoint;
+  const float bestchi = gBestPointChi;
+  gBestPoint.clear();
+  ++gFits;
+  bool ran = false;
+  try {
+    ran = MLOptimizeProblem(fp, pWind, nullptr, kPolishEvalsPerVertex * (n + 1));
+  } catch (const plat::CommandAbandoned&) {
+    ran = false;
+  }
+  --gFits;
+  nOptiItTot += count;
+  nsimpl += steps;
+  const FitEnding polished = gRun;
+  if (polished.kind == FitEndKind::Key) return;
+  std::vector<float> end(n + 1);
+  fp.Pack(n, end.data());
+  const float after = ran ? SimplexSim(end.data(), pWind) : before;
+  // Converged by its own test, or settled, no higher than where the simplex ended: the fit
+  // converged.
+  const bool settled = ran && after <= before &&
+                       (polished.kind == FitEndKind::Converged ||
+                        (polished.kind == FitEndKind::OptimizerCap && ChiSquareSettled(before, after, fp.NumPoints() - n)));
+  if (settled) {
+    // The simplex's notes (its probe's findings) stand; the polish's are said where it has none.
+    gRun = {};
+    gRun.notes = capped.notes.empty() ? polished.notes : capped.notes;
+    return;
+  }
+  gRun = capped;
+  gHeld = held;
+  if (!(after < before)) {
+    // Nothing lower: the simplex's best point, evaluated once more for the window.
+    bInOptimization = false;
+    JUMPOUT = false;
+    fp.Unpack(here.data());
+    SimplexSim(here.data(), pWind);
+    if (bInMonteCarloProc) fp.StoreParameters(here.data());
+    gBestPoint = best;
+    gBestPointChi = bestchi;
+    return;
+  }
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "; a Marquardt-Levenberg polish from there still lowered the reduced chi-square from %.6g to %.6g in "
+                "%d more evaluations",
+                static_cast<double>(before), static_cast<double>(after), gTally.tried - made);
+  gRun.message += text;
+}
+
+// The residuals of the experiments of a production fit a cap or a limit stopped, where they
+// follow a curve along the data: the same words a converged fit's misfit box has, so that a fit
+// crawling far off the data is told so whichever optimizer ran. Empty otherwise.
+std::string StoppedFitMisfit(FitProblem& fp) {
+  if (&fp != &ProductionFitProblem() || (gRun.kind != FitEndKind::OptimizerCap && gRun.kind != FitEndKind::Limit))
+    return "";
+  CalculateReducedChiSquare();
+  const std::string misfit = MisfitWarningText(CheckExperimentNoise());
+  return misfit.empty() ? "" : "\n\nThe residuals are systematic:\n" + misfit;
+}
+
 // The bounds the fit ended on, judged once the optimizer is done (also when an entry started
 // there: the data did not move it off). Where an answer can lie on the bound (an absent
 // species' loading, a fraction of 0 or 1) and the optimizer met its own test, the fit
@@ -273,15 +363,15 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
 }  // namespace
 
 bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
-  // On a finite domain, a thousandth of its width. Open-ended, the value must have come six
-  // decades closer to the bound than its start lay (a molar mass walked from 8e5 to 0.3), or
+  // On a finite domain, a thousandth of its width. Open-ended, the value must have come five
+  // decades closer to the bound than its start lay (a molar mass walked from 8e5 to 1.3), or
   // lie on it: an entry that moved from 8e5 to 300 is a value, not a limit.
   const bool finite = std::isfinite(d.lo) && std::isfinite(d.hi);
   auto on = [&](double b) {
     if (!std::isfinite(b)) return false;
     if (finite) return std::fabs(v - b) <= 1e-3 * (d.hi - d.lo);
     const double scale = std::max(std::fabs(start - b), std::fabs(b));
-    return std::fabs(v - b) <= 1e-6 * scale;
+    return std::fabs(v - b) <= 1e-5 * scale;
   };
   if (on(d.lo) || v < d.lo)
     *bound = d.lo;
@@ -346,6 +436,7 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
                     gTally.succeeded);
     if (*text) ReportFitEnding(FitEndKind::NothingLearnt, text);
   }
+  if (result && gRun.kind == FitEndKind::OptimizerCap && gRun.polishable) PolishAtCap(fp, pWind);
   const FitEndKind k = gRun.kind;
   if (result && gTally.succeeded > 0 &&
       (k == FitEndKind::Converged || k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined))
@@ -360,7 +451,8 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   if (!gLast.Converged() && gLast.kind != FitEndKind::Key) {
     fp.ShowResult(pWind);
     const std::string box =
-        gLast.kind == FitEndKind::ModelFailed ? gLast.Text() : std::string(MethodName()) + " " + gLast.Text();
+        (gLast.kind == FitEndKind::ModelFailed ? gLast.Text() : std::string(MethodName()) + " " + gLast.Text()) +
+        StoppedFitMisfit(fp);
     ErrorMessage(box.c_str(), 0);
   } else if (pWind) {
     fp.Display(pWind);
@@ -368,16 +460,18 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   return result;
 }
 
-std::string StartPointNote(FitProblem& fp) {
-  if (gLast.Converged() || gLast.kind == FitEndKind::Refused || static_cast<int>(gLast.best.size()) != fp.Count() + 1)
-    return "";
+bool AtLastFitEnd(FitProblem& fp) {
+  if (gLast.kind == FitEndKind::Refused || static_cast<int>(gLast.best.size()) != fp.Count() + 1) return false;
   std::vector<float> now(gLast.best.size());
   fp.Pack(static_cast<int>(now.size()) - 1, now.data());
   for (size_t j = 1; j < now.size(); ++j)
-    if (now[j] != gLast.best[j]) return "";
-  const std::string why =
-      gLast.kind == FitEndKind::Key ? "stopped by a key at the best point so far" : gLast.Text();
-  return "the start point is not a converged fit (" + why + ")";
+    if (now[j] != gLast.best[j]) return false;
+  return true;
+}
+
+std::string StartPointNote(FitProblem& fp) {
+  if (gLast.Converged() || !AtLastFitEnd(fp)) return "";
+  return "the start point is not a converged fit (" + gLast.Text() + ")";
 }
 
 void ResetEvaluationTally() { gTally = {}; }

@@ -227,7 +227,7 @@ const Row kGroupB16[] = {
 };
 
 const Row kGroupC[] = {
-    {"C1", COND(bXpContansKinetics && VarylogHetkoff), GF(logHetkoff), LBL("logHetkoff"), Clamp::None,
+    {"C1", COND(bXpContansKinetics && VarylogHetkoff), GF(logHetkoff), LBL("log(k-)"), Clamp::None,
      Scale::None, 1, Lim(0.01f, true, -8, true, -1)},
     {"C2", COND(bXpContansKinetics && VarylogHetkoff2),
      [](const Ctx&) -> float { return bHetABTrimer ? logHetkoff2trimer : logHetkoff2; },

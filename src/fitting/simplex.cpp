@@ -274,7 +274,7 @@ const double kDistanceChiLimit = 4.0;
 // determined. `model` is the last model built (none: not valid), `distance` its distance from
 // the stationary point (< 0: no model), `chi` the value at the best point, `undetermined` the
 // entries the probe left without effect across their range.
-void ReportSimplexEnding(SimplexEnd end, double distance, long evals, long stalled, float chi, const SimplexSecantModel& model,
+void ReportSimplexEnding(SimplexEnd end, double distance, long limit, long stalled, float chi, const SimplexSecantModel& model,
                          const std::vector<EntryDomain>& domains, const std::vector<int>& undetermined,
                          const float* best, int ndim) {
   // Entries on a bound where their answer can lie (a fraction at 0, an absent species'
@@ -301,11 +301,14 @@ void ReportSimplexEnding(SimplexEnd end, double distance, long evals, long stall
   const bool settledOnBound = settling && pushedout;
   if (end == SimplexEnd::EvaluationCap ||
       (settling && !settledOnBound && !(distance >= 0.0 && distance <= kFarErrors))) {
+    // Every evaluation the fit made, the final one of its best point too, as the result text's
+    // line counts them: the cap is checked as each pass starts, and a pass runs past it.
     if (end == SimplexEnd::EvaluationCap)
-      std::snprintf(buf, sizeof buf, "stopped at the limit of %ld evaluations", evals);
+      std::snprintf(buf, sizeof buf, "stopped after %d evaluations, at its limit of %ld", SucceededEvaluations(),
+                    limit);
     else if (end == SimplexEnd::Stalled)
-      std::snprintf(buf, sizeof buf, "stopped after %ld evaluations, the last %ld without improving the fit", evals,
-                    stalled);
+      std::snprintf(buf, sizeof buf, "stopped after %d evaluations, the last %ld without improving the fit",
+                    SucceededEvaluations(), stalled);
     else
       std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
     cap = buf;
@@ -313,7 +316,7 @@ void ReportSimplexEnding(SimplexEnd end, double distance, long evals, long stall
       std::snprintf(buf, sizeof buf, ", the optimum %.2g standard errors away", distance);
       cap += buf;
     }
-    ReportFitEnding(FitEndKind::OptimizerCap, cap);
+    ReportFitEnding(FitEndKind::OptimizerCap, cap, true);
   }
   if (!model.Valid()) return;
   std::string names;
@@ -657,10 +660,10 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   gStalled = savedstalled;
   if (end == SimplexEnd::EvaluationCap || end == SimplexEnd::Stalled) undetermined = PlateauCandidates(model, domains, s.p[best], ndim);
 
-  if (end != SimplexEnd::Stopped)
-    ReportSimplexEnding(end, lastdistance, end == SimplexEnd::EvaluationCap ? evalcap : rec.count,
-                        rec.count - rec.markcount, s.y[best], model, domains, undetermined, s.p[best], ndim);
   FinishSimplexFit(fp, pWind, s.p[best]);
+  if (end != SimplexEnd::Stopped)
+    ReportSimplexEnding(end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,
+                        undetermined, s.p[best], ndim);
   bSimulationOutput = st.savedoutput;
   fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);

@@ -298,7 +298,7 @@ TEST_F(ReactingVelocityWholeProgram, HeteroAssociationFitsWithTheEarlierSolver) 
 // instantaneous and no longer depends on the off-rate, and stays there.
 TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithSlowKinetics) {
   fitted_ = {{"s4Edit", "s4Ch", 6.0f, 4.8f, "log10(KAB)", &logHetKa},
-             {"HetkoffEdit", "HetkoffCh", -3.0f, -3.6f, "logHetkoff", &logHetkoff}};
+             {"HetkoffEdit", "HetkoffCh", -3.0f, -3.6f, "log(k-)", &logHetkoff}};
   WriteData();
   if (HasFatalFailure()) return;
   CheckRecovered(FitSavedData());
@@ -308,7 +308,7 @@ TEST_F(ReactingVelocityWholeProgram, DISABLED_HeteroAssociationWithSlowKinetics)
 TEST_F(ReactingVelocityWholeProgram, HeteroAssociationFitsSlowKinetics) {
   Short();
   fitted_ = {{"s4Edit", "s4Ch", 6.0f, 5.4f, "log10(KAB)", &logHetKa},
-             {"HetkoffEdit", "HetkoffCh", -3.0f, -3.3f, "logHetkoff", &logHetkoff}};
+             {"HetkoffEdit", "HetkoffCh", -3.0f, -3.3f, "log(k-)", &logHetkoff}};
   WriteData();
   if (HasFatalFailure()) return;
   CheckRecovered(FitSavedData());
@@ -410,7 +410,7 @@ class HeteroValleyWholeProgram : public ReactingVelocityWholeProgram {
     fitted_ = {{"s4Edit", "s4Ch", 6.0f, 5.4f, "log10(KAB)", &logHetKa},
                {"sHetABEdit", "sHetABCh", 6.5f, 7.15f, "sAB", &SHetAB}};
     if (koffStart < 0)
-      fitted_.push_back({"HetkoffEdit", "HetkoffCh", -3.0f, koffStart, "logHetkoff", &logHetkoff});
+      fitted_.push_back({"HetkoffEdit", "HetkoffCh", -3.0f, koffStart, "log(k-)", &logHetkoff});
     else
       held_.push_back({"HetkoffEdit", "-2"});
     loadStart_ = 1.1f;

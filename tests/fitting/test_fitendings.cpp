@@ -57,8 +57,9 @@ void Choose(const Method& m) {
 }
 
 // Whether an entry sits on a bound of its domain, the rule every optimizer's ending is judged
-// by: a thousandth of a finite domain's width; on an open-ended one, six decades nearer the
-// bound than its start (a D/M that a wild start of 8e5 left at 300 is a value, not a limit).
+// by: a thousandth of a finite domain's width; on an open-ended one, five decades nearer the
+// bound than its start (a D/M that a wild start of 8e5 left at 300 is a value, not a limit; a
+// molar mass it left at 1.3 g/mol is on the limit).
 TEST(EntryOnBound, OnlyAnEntryThatSitsOnItsBoundIsOnIt) {
   const double inf = HUGE_VAL;
   struct Case { EntryDomain d; double v, start; bool on; double bound; const char* why; };
@@ -68,6 +69,8 @@ TEST(EntryOnBound, OnlyAnEntryThatSitsOnItsBoundIsOnIt) {
       {{0, 1, "fraction"}, 0.002, 0.5, false, 0, "two thousandths off"},
       {{0, inf, "D/M2"}, 303.714, 8e5, false, 0, "the wild start's end"},
       {{0, inf, "M2"}, 0.3, 8e5, true, 0, "six decades down"},
+      {{0, inf, "M2"}, 1.286, 8e5, true, 0, "five decades down"},
+      {{0, inf, "M2"}, 9.0, 8e5, false, 0, "short of five decades"},
       {{0, inf, "c"}, 0.0, 0.0, true, 0, "started and ended on 0"},
       {{0, inf, "c"}, 1e-9, 1e-9, false, 0, "a small value that did not move"},
       {{1, inf, "f/f0"}, 1.0, 1.5, true, 1, "f/f0 at 1"},
@@ -278,7 +281,7 @@ TEST_F(FitEndings, TheErrorAnalysesStartedWhereAFitStoppedShortSaySo) {
   plat::DispatchCommand(W(), CM_FITSTART);
   ASSERT_EQ(LastFitEnding().kind, FitEndKind::Key) << LastFitEnding().Text();
 
-  const std::string start = "the start point is not a converged fit (stopped by a key";
+  const std::string start = "the start point is not a converged fit (STOPPED by a key";
   EXPECT_NE(CovarianceReport().find(start), std::string::npos);
   Hb().clear();
   Hb().setAutoAcknowledge(true);

@@ -22,6 +22,7 @@
 #include "evaluation/sedeq.h"
 #include "fitting/covariance.h"
 #include "datafiles/dlsdat.h"
+#include "experiments/xpnoisecheck.h"
 #include "experiments/xpresulttext.h"
 #include "fitting/fitproblem.h"
 #include "kit/nrutil.h"
@@ -56,6 +57,18 @@ class GlobalFitTest : public VelocityFitTest {
     CheckXpTypes();
     bAutoVaryConc = true;
     for (int c = 1; c <= 2; ++c) piVarySed[c] = piVaryDiffCoeff[c] = 1;
+    return x;
+  }
+  // Two species of s0 and molar masses m0 as above, 12 scans of 150 points with noise 0.005 and
+  // the time- and radially-invariant noise the fit solves for.
+  std::unique_ptr<CExperiment> SpeciesByMass(const float* s0, const float* m0) {
+    sigma = 0.005f;
+    std::mt19937 gen(5);
+    std::normal_distribution<float> noise(0.0f, sigma);
+    auto x = TwoSpecies(Times(12, 900, 600), 150, 0.006f, s0, m0, [&](int k, int i, float fit) {
+      return static_cast<float>(fit + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noise(gen);
+    });
+    x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
     return x;
   }
   // Every entry of `fitted` within `k` standard errors of `best`, the point the problem is at
@@ -510,14 +523,8 @@ TEST_F(GlobalFitTest, MarquardtLevenbergAndTheSimplexReachTheSameMinimumOfTwoSpe
 TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDidNot) {
   W();
   bFitMandS = true;
-  sigma = 0.005f;
   const float s0[3] = {0, 3.5f, 7.0f}, m0[3] = {0, 50000.0f, 150000.0f};
-  std::mt19937 gen(5);
-  std::normal_distribution<float> noise(0.0f, sigma);
-  auto x = TwoSpecies(Times(12, 900, 600), 150, 0.006f, s0, m0, [&](int k, int i, float fit) {
-    return static_cast<float>(fit + TrueTI(grid_->ppRData[k][i]) + TrueRI(k)) + noise(gen);
-  });
-  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  auto x = SpeciesByMass(s0, m0);
   FitProblem& fp = ProductionFitProblem();
   ASSERT_EQ(fp.Count(), 4);
   auto globalFit = [&](bool ml) {
@@ -545,6 +552,40 @@ TEST_F(GlobalFitTest, MarquardtLevenbergFromFarStartsReachesTheOptimumOrSaysItDi
     EXPECT_EQ(failureBoxes, 1) << failure;
     EXPECT_NE(resultLine.find(failure), std::string::npos) << resultLine;
     EXPECT_EQ(noiseBoxes, 0);
+  }
+  piVarySed[2] = piVaryDiffCoeff[2] = 0;
+  bFitMandS = false;
+}
+
+// The same two species from a wild start (M 10 000 and 800 000, s 1 and 20): whichever
+// optimizer ran, a fit that ends far off the data is told so the same way, in one box, by the
+// lines of systematic residuals with the share of smooth misfit; where a cap of
+// Marquardt-Levenberg ended it, that box names the cap and how far the chi-square still fell
+// (not only "not converged"). The simplex reaches the optimum and says nothing.
+TEST_F(GlobalFitTest, FromAWildStartBothOptimizersDiagnoseTheMisfitAlike) {
+  W();
+  bFitMandS = true;
+  const float s0[3] = {0, 3.5f, 7.0f}, m0[3] = {0, 50000.0f, 150000.0f};
+  auto x = SpeciesByMass(s0, m0);
+  for (bool ml : {true, false}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    pfSed[1] = 1.0f, pfSed[2] = 20.0f, pfDiffCoeff[1] = 10000.0f, pfDiffCoeff[2] = 800000.0f;
+    bMarquardLevenbergMin = ml;
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+    W().CmFitStart();
+    bMarquardLevenbergMin = false;
+    const FitEnding& ending = LastFitEnding();
+    const std::string text = ending.Text();
+    const bool misfit = CalculateReducedChiSquare() > NOISECHISQFACTOR;
+    EXPECT_EQ(Boxes("The residuals are systematic:"), misfit ? 1 : 0) << text;
+    EXPECT_LE(Boxes(""), 1) << text;  // one box, the ending and the misfit together
+    EXPECT_EQ(Boxes("does not match their data"), 0) << text;
+    if (ending.kind == FitEndKind::OptimizerCap) {
+      EXPECT_NE(text.find(", at its limit of "), std::string::npos) << text;
+      EXPECT_NE(text.find("the reduced chi-square "), std::string::npos) << text;
+    }
+    EXPECT_EQ(Boxes("Marquardt-Levenberg not converged"), 0) << text;
   }
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
   bFitMandS = false;

@@ -592,23 +592,28 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
     ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
     EXPECT_EQ(hb.pendingAnswers(), 0u);
     EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
-    EXPECT_LE(shifted.evaluations, 300 + 10);
+    // The cap, and the Marquardt-Levenberg polish that tests the best point there (20 evaluations
+    // per parameter and one, and the two of the points compared).
+    EXPECT_LE(shifted.evaluations, 300 + 10 + 60 + 2);
     const std::string t = LastFitEnding().Text();
-    EXPECT_EQ(t.rfind("stopped after " + std::to_string(shifted.evaluations - 1) + " evaluations, the last ", 0), 0u)
-        << t;
+    EXPECT_EQ(t.rfind("stopped after ", 0), 0u) << t;
+    EXPECT_NE(t.find(" evaluations, the last "), std::string::npos) << t;
     EXPECT_NE(t.find(" without improving the fit"), std::string::npos) << t;
     EXPECT_EQ(t.find("standard errors away") != std::string::npos, sigma == 0.001) << t;
     EXPECT_EQ(t.substr(t.size() - 15), ": not converged") << t;
   }
 
   hb.clear();
-  hb.expectMessageBox("Simplex stopped at the limit of 300 evaluations: not converged", plat::IDOK);
+  hb.expectMessageBox("Simplex stopped after ", plat::IDOK);
   FunctionProblem endless;
   endless.par = {0, 1.0f, 2.0f};
   // Falls by a tenth every few evaluations, so it never stops improving.
   endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 50.0)); };
   ASSERT_TRUE(OptimizeProblem(endless, nullptr));
   EXPECT_EQ(hb.pendingAnswers(), 0u);
-  EXPECT_LE(endless.evaluations, 300 + 10);
-  EXPECT_EQ(LastFitEnding().Text(), "stopped at the limit of 300 evaluations: not converged");
+  EXPECT_LE(endless.evaluations, 300 + 10 + 60 + 2);
+  const std::string t = LastFitEnding().Text();
+  EXPECT_EQ(t.rfind("stopped after ", 0), 0u) << t;
+  EXPECT_NE(t.find(" evaluations, at its limit of 300"), std::string::npos) << t;
+  EXPECT_EQ(t.substr(t.size() - 15), ": not converged") << t;
 }

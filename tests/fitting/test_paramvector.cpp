@@ -225,7 +225,7 @@ TEST_F(ParamVector, DomainsAreThePhysicalOnesNotTheRandomStartLimits) {
   struct Want {
     const char* label;
     float lo, hi;
-  } wants[] = {{"logHetkoff", -inf, inf},   {"EqSecondVirialB", -inf, inf}, {"HetEnthalpyAC", -inf, inf},
+  } wants[] = {{"log(k-)", -inf, inf},   {"EqSecondVirialB", -inf, inf}, {"HetEnthalpyAC", -inf, inf},
                {"molar mass A", 0.0f, inf}, {"log10(KAB)", -20.0f, 12.0f},  {"incomp A fraction", 0.0f, 1.0f}};
   const std::vector<std::string> labels = ParameterLabels();
   const std::vector<ParameterRange> ranges = ParameterRanges();

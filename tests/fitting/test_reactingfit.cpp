@@ -244,8 +244,8 @@ TEST_F(ReactingGlobalFit, SlowKineticsComeBackWithTheirChiSquareCurvature) {
   std::string report;
   ASSERT_TRUE(MLCovarianceMatrixProblem(ProductionFitProblem(), &W(), nullptr, nullptr, &report));
   const auto err = ReportedErrors(report);
-  ASSERT_EQ(err.count("logHetkoff"), 1u) << report;
-  const double e = err.at("logHetkoff");
+  ASSERT_EQ(err.count("log(k-)"), 1u) << report;
+  const double e = err.at("log(k-)");
   const float koff = logHetkoff, d = 0.02f;
   const double c0 = ChiSquare();
   logHetkoff = koff - d;

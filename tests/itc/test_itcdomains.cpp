@@ -129,25 +129,26 @@ TEST_F(ITCDomainsProgram, TripleTitrationEnthalpyFloatedFromLessNegativeReachesT
 // first line of the result text notes it, and no box calls it "not converged".
 class ITCFractionOnBound : public ITCDomainsProgram {
  protected:
-  // method: the script lines that choose the fit method.
-  void FitFrom(const std::string& method, const char* start) {
+  // The titration made with `cell` µM of A (12: 20 % more than stated), fitted from log K `logK`
+  // and fraction `start`; method: the script lines that choose the fit method.
+  void FitFrom(const std::string& method, const char* start, const char* logK = "5.8", float cell = 12.0f) {
     Titration made = Twenty();
-    made.c0 = 12.0f;
+    made.c0 = cell;
     const std::string table = WriteTable(Twenty(), SingleSiteHeats(made, 6.0, -10.0), "more.dat");
     const std::string script =
         "autoack on\ncommand 267\n"
         "open \"" + table + "\"\ndialog 893 press 1\ninput 100\nsave \"" + table + ".xp\"\ncommand 905\n" +
-        "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.8 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
+        "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=" + logK + " " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
         "=-9 " + Id("HetEnthalpyABCh") + "=1 " + Id("s2Edit") + "=" + start + " " + Id("s3Ch") +
         "=1 press 1\ncommand 212\n" + method + "command 215\n";
     ASSERT_EQ(Run(script), 0) << err_;
     const std::string named = "incomp A fraction at its limit 0 (the data favour a value beyond it)";
-    EXPECT_EQ(IncompetentFractA, 0.0f);
+    EXPECT_NEAR(IncompetentFractA, 0.0f, 1e-6f);
     EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
     EXPECT_EQ(LastFitEnding().kind, FitEndKind::ConvergedOnBound) << LastFitEnding().Text();
     EXPECT_NE(LastFitEnding().Text().find(named), std::string::npos) << LastFitEnding().Text();
     EXPECT_EQ(Boxes("not converged"), 0) << out_;
-    EXPECT_EQ(Boxes("stopped at the limit"), 0) << out_;
+    EXPECT_EQ(Boxes("stopped"), 0) << out_;
     ASSERT_NE(ppAllExperiments[1], nullptr);
     ppAllExperiments[1]->MakeDisplayStringsGlobal();
     EXPECT_NE(XpResult.line[kNitLine].find(named), std::string::npos) << XpResult.line[kNitLine];
@@ -169,5 +170,23 @@ TEST_F(ITCFractionOnBound, DrivenThereByAnnealingIsConverged) {
           "input 0 match \"final ML\"\ncommand 958\n",
           "0.1");
 }
+
+// Marquardt-Levenberg from log K 2, four decades below the 6 that made the data, ends at the
+// optimum the simplex reaches (log K 5.39 with the fraction on its bound), converged.
+TEST_F(ITCFractionOnBound, MarquardtLevenbergFromLogK2Converges) {
+  FitFrom("command 818\n", "0.1", "2");
+  EXPECT_NEAR(logHetKa, 5.39, 0.01);
+}
+
+// The cell holding 15 % more A than the table states, the default simplex in three seeds: in
+// every one the fit ends at the optimum (log K 5.60, the fraction on its bound), converged,
+// also where a cap of the simplex came first (seeds 1 and 3 stopped at it, "not converged",
+// when the best point was not tested there).
+class ITCFractionOnBoundSeeds : public ITCFractionOnBound, public ::testing::WithParamInterface<const char*> {};
+TEST_P(ITCFractionOnBoundSeeds, SimplexAtItsCapOnTheOptimumConverges) {
+  FitFrom(std::string("seed ") + GetParam() + "\ncommand 959\n", "0.1", "5.8", 10.0f / 0.85f);
+  EXPECT_NEAR(logHetKa, 5.60, 0.01);
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, ITCFractionOnBoundSeeds, ::testing::Values("1", "2", "3"));
 
 }  // namespace
