@@ -109,19 +109,19 @@ TEST_F(RunStops, AGlobalRunAKeyEndedSaysSoOnTheResultText) {
   EXPECT_EQ(ResultLine(*x), "");
 }
 
-// At a million times s and M every evaluation of the velocity experiment fails (the boundary
-// leaves the grid at once): the covariance matrix says the discretisation error once, as a fit
-// does, and then that no evaluation succeeded; before it raised one box per evaluation.
-TEST_F(RunStops, CovarianceAtParametersNoEvaluationSurvivesSaysTheSolverErrorOnce) {
+// At a million times s (beyond the ±1e5 S an s can have) the covariance matrix used to run
+// evaluations that all failed, one box each; the model's values are now refused before any
+// evaluation, in one box naming the parameter, and nothing is computed.
+TEST_F(RunStops, CovarianceAtAnSBeyondItsRangeSaysTheRefusalOnceAndComputesNothing) {
   auto x = MakeExperiment(Times(10, 600, 600), 100);
   bFitMandS = true;
   pfSed[1] = 1e6f * s, pfDiffCoeff[1] = 1e6f * 60000.0f;
   Clear();
   plat::DispatchCommand(W(), CM_COVARMAT);
   const auto boxes = Boxes();
-  EXPECT_EQ(Count(boxes, "DISCRETIZATION ERROR"), 1) << ::testing::PrintToString(boxes);
-  EXPECT_EQ(Count(boxes, "covariance matrix not computed: no evaluation of the model succeeded"), 1)
-      << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Count(boxes, "Species 1 s = 4e+06: must be from -100000 to 100000 S"), 1) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Count(boxes, "DISCRETIZATION ERROR"), 0) << ::testing::PrintToString(boxes);
+  EXPECT_EQ(Count(boxes, "ERROR ANALYSIS"), 0) << ::testing::PrintToString(boxes);
   bFitMandS = false;
 }
 

@@ -111,7 +111,8 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
        100000, "100000"},
       {17, "0", "max dc/c: 0 must be above 0 and at most 100; 1 is used", 1, "1e-07"},
       {17, "101", "max dc/c: 101 must be above 0 and at most 100; 100 is used", 100, "100"},
-      {17, "1e-50", "max dc/c: 1e-50 must be above 0 and at most 100; 1 is used", 1, "1e-07"},  // 0 as stored
+      {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be above 0 and at most 100; 1 is used", 1,
+       "1e-07"},
       {1, "-2", "normalized s for automatic change: -2 must be 0 or more; 0 is used", 0, "0"},
       {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to 0; 0 is used", 0, "-30"},
       {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20; 20 is used", 20, "20"},
