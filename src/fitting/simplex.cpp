@@ -260,7 +260,8 @@ std::vector<int> PlateauCandidates(const SimplexSecantModel& model, const std::v
   std::vector<int> c;
   if (!model.Valid()) return c;
   for (int j = 1; j <= ndim; j++)
-    if (model.StandardError(j) > EntryPhysicalScale(domains[j], best[j])) c.push_back(j);
+    if (model.StandardError(j) > EntryPhysicalScale(domains[j], best[j]) && !OnAnswerBound(domains[j], best[j]))
+      c.push_back(j);
   return c;
 }
 
@@ -535,6 +536,13 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], undetermined, pWind);
     if (JUMPOUT || !pr.lower) {
       undetermined = pr.undetermined;
+      if (!JUMPOUT && pr.moved) {
+        // Entries went onto bounds where their answer lies: the fit ends there.
+        for (int j = 1; j <= ndim; j++) s.p[b][j] = pr.point[j];
+        s.y[b] = pr.y;
+        fp.Unpack(s.p[b]);
+        fp.BestSoFar(pWind);
+      }
       return false;
     }
     for (int j = 1; j <= ndim; j++) s.p[1][j] = s.prev[j] = pr.point[j];
@@ -677,3 +685,4 @@ void TmpSaveBestParams(ZEZIWindow* pWind, bool running) {
   else
     ActiveFitProblem().TmpSave(pWind);
 }
+

@@ -13,6 +13,7 @@
 #include "datafiles/itcfiles.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "fitting/newoptimize.h"
 #include "itc_fixture.h"
 #include "kit/gausdev.h"
 #include "parameters/globalparams.h"
@@ -224,6 +225,9 @@ class ITCFloatedFromZero : public ITCWholeProgram {
     const char* names[4] = {"log K", "dH", "baseline", "slope"};
     for (int p = 0; p < (fitSlope ? 4 : 3); ++p)
       EXPECT_NEAR(got[p], best.p[p], 0.3 * best.se[p]) << names[p] << ", standard error " << best.se[p];
+    // A baseline of tens of cal/mol within about one standard error of 0, on heats that span
+    // thousands: the data determine it, and the fit at the optimum says nothing of it.
+    EXPECT_EQ(LastFitEnding().Text(), "") << "baseline " << best.p[2] << " +- " << best.se[2];
   }
 };
 
