@@ -285,8 +285,16 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   const bool capped = !JUMPOUT && !stop && !bpdaTooSmall;
   double bound = 0.0;
   const int limited = JUMPOUT ? 0 : EntryEndedOnBound(a, n, lo, hi, &bound);
-  // An entry the bound held has converged there: it is no undetermined one.
-  if (limited) undetermined.erase(std::remove(undetermined.begin(), undetermined.end(), limited), undetermined.end());
+  // An entry the bound held has converged there: it is no undetermined one. On a bound where
+  // its answer can lie (an absent species' loading at 0) it ends on the bound its note names,
+  // not a rounding away (5e-13 M for 0, whose relative derivative steps no fitted point
+  // registers); other bounds (a molar mass's 0) are never evaluated.
+  if (limited) {
+    undetermined.erase(std::remove(undetermined.begin(), undetermined.end(), limited), undetermined.end());
+    const bool answer = static_cast<int>(domains.size()) == n + 1 &&
+                        (bound == lo[limited] ? domains[limited].answerAtLo : domains[limited].answerAtHi);
+    if (answer && std::fabs(a[limited] - bound) <= 1e-3) a[limited] = bound;
+  }
 
   if (JUMPOUT) {
     MLStoreScaled(a, v, n);
