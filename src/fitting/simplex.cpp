@@ -529,6 +529,16 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   const std::vector<EntryDomain> domains = ProbeDomains(fp, ndim);
   std::vector<int> undetermined;
   int probes = 0;
+  // An entry whose quantity's range is known (a baseline floated from 0) is sized by a quarter
+  // of that range in the model: measured against its own value, a start at 0 makes every
+  // direction that moves it look undetermined, and the model, seeing no distance to go, leaves
+  // a far start to a long Nelder-Mead run.
+  {
+    std::vector<double> scales(ndim + 1, 0.0);
+    for (int j = 1; j <= ndim; j++)
+      if (domains[j].span > 0.0 && std::isfinite(domains[j].span)) scales[j] = domains[j].span / 4;
+    model.SetScales(scales);
+  }
   auto probeGoesOn = [&](int b) {
     undetermined = PlateauCandidates(model, domains, s.p[b], ndim);
     if (undetermined.empty() || probes >= kProbeRounds || JUMPOUT || rec.count >= evalcap) return false;

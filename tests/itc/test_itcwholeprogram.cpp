@@ -186,9 +186,12 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
 // ratio), floated from 0 with the default optimizer, end at the least-squares optimum: the
 // titration of 25 injections with a baseline of -70 cal/mol, started at log K 5.4 and ΔH -7.5,
 // whose baseline once stayed near 0 while log K and ΔH went off by more than a standard error.
+// The baseline alone takes about 60 evaluations: sized against its own value of 0 instead of
+// the span of the heats, it once hid the start's distance from the optimum, and a long
+// Nelder-Mead run took 155.
 class ITCFloatedFromZero : public ITCWholeProgram {
  protected:
-  void FitFromZero(double baseline, double slope, bool fitSlope) {
+  void FitFromZero(double baseline, double slope, bool fitSlope, int maxEvaluations = 0) {
     Titration t;
     t.n = 25;
     t.V = static_cast<float>(kITCTableCellVolume);
@@ -228,10 +231,13 @@ class ITCFloatedFromZero : public ITCWholeProgram {
     // A baseline of tens of cal/mol within about one standard error of 0, on heats that span
     // thousands: the data determine it, and the fit at the optimum says nothing of it.
     EXPECT_EQ(LastFitEnding().Text(), "") << "baseline " << best.p[2] << " +- " << best.se[2];
+    if (maxEvaluations > 0) EXPECT_LE(nOptiItTot, maxEvaluations);
   }
 };
 
-TEST_F(ITCFloatedFromZero, BaselineFloatedFromZeroReachesTheLeastSquaresOptimum) { FitFromZero(-70.0, 0.0, false); }
+TEST_F(ITCFloatedFromZero, BaselineFloatedFromZeroReachesTheLeastSquaresOptimum) {
+  FitFromZero(-70.0, 0.0, false, 100);
+}
 
 TEST_F(ITCFloatedFromZero, BaselineAndSlopeFloatedFromZeroReachTheLeastSquaresOptimum) {
   FitFromZero(-70.0, 0.03, true);
