@@ -186,9 +186,9 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
 // ratio), floated from 0 with the default optimizer, end at the least-squares optimum: the
 // titration of 25 injections with a baseline of -70 cal/mol, started at log K 5.4 and ΔH -7.5,
 // whose baseline once stayed near 0 while log K and ΔH went off by more than a standard error.
-// The baseline alone takes about 60 evaluations: sized against its own value of 0 instead of
-// the span of the heats, it once hid the start's distance from the optimum, and a long
-// Nelder-Mead run took 155.
+// The baseline alone takes about 60 evaluations at the tests' seed: sized against its own value
+// of 0 instead of the span of the heats, it once hid the start's distance from the optimum, and
+// a long Nelder-Mead run took 156.
 class ITCFloatedFromZero : public ITCWholeProgram {
  protected:
   void FitFromZero(double baseline, double slope, bool fitSlope, int maxEvaluations = 0) {
