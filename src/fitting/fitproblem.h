@@ -22,6 +22,9 @@ struct EntryDomain {
   bool answerAtLo = false;
   bool answerAtHi = false;
   bool decades = false;
+  // The extent of the values the quantity can take in this analysis, where the bounds do not
+  // give it (a baseline across the span of the data's signal); 0: none known.
+  double span = 0.0;
 };
 
 // The weight of one fitted point in the normal equations: dy = (data - fit) * dyscale,

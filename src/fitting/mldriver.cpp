@@ -1,6 +1,7 @@
 // The Marquardt-Levenberg fit: unit scaling, the damped-step loop with its two-small-steps
 // convergence and its end once no step can change the stored parameters, the covariance at
 // the end, and the curvature file.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -83,7 +84,7 @@ std::vector<int> MLPlateauCandidates(const std::vector<EntryDomain>& domains, co
   for (int j = 1; j <= n; j++) {
     const double u = pMLUnits[j] != 0.0f ? std::fabs(pMLUnits[j]) : 1.0;
     const double se = ppalpha[j][j] > 0.0 ? std::sqrt(s2 / ppalpha[j][j]) * u : HUGE_VAL;
-    if (se > EntryPhysicalScale(domains[j], v[j])) c.push_back(j);
+    if (se > EntryPhysicalScale(domains[j], v[j]) && !OnAnswerBound(domains[j], v[j])) c.push_back(j);
   }
   return c;
 }
@@ -297,6 +298,9 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, here.data(), herechi, undetermined, pWind);
     if (JUMPOUT || !pr.lower) {
       undetermined = pr.undetermined;
+      // Entries went onto bounds where their answer lies: the fit ends there.
+      if (!JUMPOUT && pr.moved)
+        for (int j = 1; j <= n; j++) a[j] = pMLUnits[j] != 0.0f ? pr.point[j] / static_cast<double>(pMLUnits[j]) : pr.point[j];
       break;
     }
     if (probes >= kMLProbeRounds) {
@@ -318,6 +322,16 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   const bool capped = !JUMPOUT && !stop && !bpdaTooSmall && !settled;
   double bound = 0.0;
   const int limited = JUMPOUT ? 0 : EntryEndedOnBound(a, n, lo, hi, &bound);
+  // An entry the bound held has converged there: it is no undetermined one. On a bound where
+  // its answer can lie (an absent species' loading at 0) it ends on the bound its note names,
+  // not a rounding away (5e-13 M for 0, whose relative derivative steps no fitted point
+  // registers); other bounds (a molar mass's 0) are never evaluated.
+  if (limited) {
+    undetermined.erase(std::remove(undetermined.begin(), undetermined.end(), limited), undetermined.end());
+    const bool answer = static_cast<int>(domains.size()) == n + 1 &&
+                        (bound == lo[limited] ? domains[limited].answerAtLo : domains[limited].answerAtHi);
+    if (answer && std::fabs(a[limited] - bound) <= 1e-3) a[limited] = bound;
+  }
 
   if (JUMPOUT) {
     MLStoreScaled(a, v, n);

@@ -69,6 +69,14 @@ const FitEnding& LastFitEnding();
 // said by the objective, comes before any. Outside a fit it does nothing. A polishable cap is
 // tested by the driver with a short Marquardt-Levenberg fit from the best point.
 void ReportFitEnding(FitEndKind kind, const std::string& message, bool polishable = false);
+// While one exists (a probe across an entry's range), a solver that gives up at an evaluated
+// point makes its value +inf and the fit goes on; a key still ends it.
+struct ProbeEvaluations {
+  ProbeEvaluations();
+  ~ProbeEvaluations();
+  ProbeEvaluations(const ProbeEvaluations&) = delete;
+  ProbeEvaluations& operator=(const ProbeEvaluations&) = delete;
+};
 // A note beside the ending of the fit under way (entries left undetermined).
 void AddFitNote(const std::string& note);
 // Entry k (1-based) ended held by a bound of its domain: the optimizer's steps pushed it out.

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,9 @@ std::vector<float> gBestPoint;
 float gBestPointChi = 0.0f;
 long gBestPointSerial = 0;  // counts the changes of the best point
 
+// Probes under way: a solver that gives up at a probed point leaves the fit running.
+int gProbing = 0;
+
 // The command under which an evaluation refused: it evaluates nothing more, so that the
 // refusal is said once (not once per trial, final evaluation or error-analysis step).
 int gRefusedUnder = -1;
@@ -103,7 +107,12 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   }
   std::string why;
   const bool failed = SolverFailureRaised(&why);
-  if (BKBINTERRUPT || failed) {
+  if (failed && gProbing > 0 && !BKBINTERRUPT && !KeyInterruptNoted()) {
+    // A probed point the model cannot be computed at is no lower point: the probe passes it by
+    // and the fit ends as it would have without it.
+    ClearSolverFailure();
+    chi = std::numeric_limits<float>::infinity();
+  } else if (BKBINTERRUPT || failed) {
     // A key, or a solver that gave up (and stopped the other workers through the same flag):
     // the value belongs to no point, and an optimizer that took it for its best would end
     // somewhere it never evaluated. A key overrides any other ending; the first model failure
@@ -139,6 +148,9 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   ShowProgress(pWind);
   return chi;
 }
+
+ProbeEvaluations::ProbeEvaluations() { ++gProbing; }
+ProbeEvaluations::~ProbeEvaluations() { --gProbing; }
 
 const std::vector<float>* FitBestPoint(float* chi, long* serial) {
   if (gFits == 0 || gBestPoint.empty()) return nullptr;

@@ -139,6 +139,37 @@ float ITCSlopeScale(const Ctx& c) {
   const float x = Largest(c.e, true);
   return x > 0.0f ? 0.02f * Largest(c.e, false) / (1000.0f * x) : 0.0f;
 }
+// ---- spans of quantities whose bounds and value say nothing of their range ----
+
+// The span of the experiment's data (largest minus least), 0 without data.
+float DataSpan(const CExperiment* e) {
+  float lo = 0.0f, hi = 0.0f;
+  bool any = false;
+  if (!e->ppAData || !e->NDAT) return 0.0f;
+  for (int f = 1; f <= e->NFILES; f++) {
+    if (!e->ppAData[f]) continue;
+    for (int i = 1; i <= e->NDAT[f]; i++) {
+      const float y = e->ppAData[f][i];
+      if (!std::isfinite(y)) continue;
+      lo = any ? std::min(lo, y) : y;
+      hi = any ? std::max(hi, y) : y;
+      any = true;
+    }
+  }
+  return hi - lo;
+}
+// The ITC baseline, a constant added to every heat, across the span of the heats.
+float ITCBaselineSpan(const Ctx& c) { return DataSpan(c.e); }
+// The slope adds 1000 × slope × abscissa: the same span at the largest abscissa.
+float ITCSlopeSpan(const Ctx& c) {
+  const float x = Largest(c.e, true);
+  return x > 0.0f ? DataSpan(c.e) / (1000.0f * x) : 0.0f;
+}
+// The second virial coefficient B·M in ml/g: about 3 for the excluded volume of a compact
+// protein, tens for charged or elongated molecules at low ionic strength, negative where they
+// attract; a span of 100 ml/g holds what solutions of macromolecules show.
+float VirialSpan(const Ctx&) { return 100.0f; }
+
 // A signal increment of a complex: a tenth of the largest extinction coefficient of the
 // model's components in the experiment (the increments are in their units).
 float SpectralChangeScale(const Ctx& c) {
@@ -242,7 +273,7 @@ const Row kGroupC[] = {
     {"C6", COND(bXpContansKinetics && VarylogHetkoffABCdissoBcoop && bHetABCTriple), GF(logHetkoffABCdissoBcoop),
      LBL("logHetkoffABCdissoBcoop"), Clamp::None, Scale::None, 1, Lim(0.01f, true, -3, true, 3)},
     {"C7", COND(VaryEqSecondVirialB), GF(EqSecondVirialB), LBL("EqSecondVirialB"), Clamp::None, Scale::None, 1,
-     LimLo0()},
+     LimLo0(), 10, nullptr, nullptr, PhysDomain::Signed, nullptr, VirialSpan},
     {"C8", COND(bVaryVBAR), GF(VBAR20), LBL("VBAR20"), Clamp::None, Scale::None, 1, LimLo0(), 50, nullptr, nullptr,
      kPositive},
     {"C9", COND(bVaryVBAR20alt && bUseVBAR20alt), GF(VBAR20alt), LBL("VBAR20alt"), Clamp::None, Scale::None, 1,
@@ -581,9 +612,9 @@ const Row kGroupH14[] = {
 
 const Row kGroupH510[] = {
     {"H5", COND(c.e->FitITCBaselineSlope), XF(ITCBaselineSlope), LBLXP("(xp%d)Baseline Slope"), Clamp::None,
-     Scale::None, 1, Zero(0.05f), 10, nullptr, ITCSlopeScale},
+     Scale::None, 1, Zero(0.05f), 10, nullptr, ITCSlopeScale, PhysDomain::Signed, nullptr, ITCSlopeSpan},
     {"H6", COND(c.e->VaryITCBaseline), XF(ITCBaseline), LBLXP("(xp%d)ITC Baseline"), Clamp::None, Scale::None, 1,
-     Zero(0.05f), 10, nullptr, ITCBaselineScale},
+     Zero(0.05f), 10, nullptr, ITCBaselineScale, PhysDomain::Signed, nullptr, ITCBaselineSpan},
     {"H7", COND(c.e->bITCLocalIncompA && c.e->FitITCLocalIncompA), XF(ITCLocalIncompA),
      LBLXP("(xp%d)incomp A fract"), Clamp::LocalIncomp, Scale::None, 1, Zero(0.05f)},
     {"H8", COND(c.e->bITCLocalIncompB && c.e->FitITCLocalIncompB && TwoPlus()), XF(ITCLocalIncompB),

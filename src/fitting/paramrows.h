@@ -80,6 +80,10 @@ struct Row {
   // Where the entries of one row differ in quantity: the domain of entry c.j (the fluorophore
   // list holds levels 0 or more and a signed laser drift).
   PhysDomain (*domainOf)(const Ctx&) = nullptr;
+  // The extent of the values the quantity can take in this analysis, where neither its domain
+  // nor its own value gives it (a baseline across the span of the experiment's signal, a
+  // virial coefficient across its physical range); 0 or absent: none.
+  float (*span)(const Ctx&) = nullptr;
 };
 
 enum class Loop { Global, Experiments, Index };

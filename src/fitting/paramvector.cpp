@@ -471,6 +471,7 @@ std::vector<ParameterRange> ParameterRanges() {
     range.answerAtHi = fraction && range.hi == 1.0f;
     range.decades = r.clamp == Clamp::LogK || r.clamp == Clamp::Coop || r.clamp == Clamp::PKa ||
                     r.clamp == Clamp::DeltaPKa;
+    if (r.span) range.span = std::max(0.0f, r.span(c));
     out.push_back(range);
   });
   return out;

@@ -46,6 +46,9 @@ struct ParameterRange {
   // The log10 of a constant (log K, a log cooperativity, a pKa): its range is the clamp's, far
   // wider than the decades the data can tell apart.
   bool decades = false;
+  // The extent of the values the quantity can take in this analysis where the bounds do not
+  // give it (a baseline across the span of the heats); 0: none known.
+  float span = 0.0f;
 };
 // One range per entry of the current state, 1-based (entry 0 unused).
 std::vector<ParameterRange> ParameterRanges();

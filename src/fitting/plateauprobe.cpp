@@ -170,6 +170,14 @@ struct Prober {
   }
 };
 
+// The bound of d within one physical scale of v where an answer can lie; NaN when none.
+double AnswerBoundNear(const EntryDomain& d, double v) {
+  const double u = EntryPhysicalScale(d, v);
+  if (d.answerAtLo && std::isfinite(d.lo) && v - d.lo <= u) return d.lo;
+  if (d.answerAtHi && std::isfinite(d.hi) && d.hi - v <= u) return d.hi;
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
 }  // namespace
 
 double EntryPhysicalScale(const EntryDomain& d, double v) {
@@ -178,6 +186,9 @@ double EntryPhysicalScale(const EntryDomain& d, double v) {
   if (lo && hi) return (d.hi - d.lo) / 4;
   if (lo) return v - d.lo;
   if (hi) return d.hi - v;
+  // A quantity whose range in this analysis is known (a baseline across the span of the
+  // signal): a quarter of that range, however near 0 its value lies.
+  if (d.span > 0.0 && std::isfinite(d.span)) return d.span / 4;
   return std::max(1.0, std::fabs(v) / 4);
 }
 
@@ -190,24 +201,64 @@ std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n) {
   return d;
 }
 
-PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), const float* best, float ybest,
+bool OnAnswerBound(const EntryDomain& d, double v) {
+  double b = 0.0;
+  return EntryOnBound(d, v, v, &b) && (b == d.lo ? d.answerAtLo : d.answerAtHi);
+}
+
+PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), const float* start, float ystart,
                            const std::vector<int>& candidates, ZEZIWindow* pWind) {
   PlateauProbe out;
   const int n = fp.Count();
   const int m = fp.NumPoints();
-  Prober p{fp, sim, pWind, n, ProbeDomains(fp, n), static_cast<double>(std::max(1, m - n)), ybest};
+  const ProbeEvaluations failuresNotLower;
+  // The point probed from: the best point, or where an entry went onto its bound.
+  std::vector<float> here(start, start + n + 1);
+  Prober p{fp, sim, pWind, n, ProbeDomains(fp, n), static_cast<double>(std::max(1, m - n)), ystart};
   for (int j : candidates) {
     if (JUMPOUT) break;
-    const std::vector<double> values = ProbeValues(p.dom[j], best[j]);
+    // An entry within its scale of a bound where its answer can lie (an absent species'
+    // loading beside 0): where the bound, the others refitted, is lower, the data favour
+    // a value beyond it and the entry has converged there.
+    const double b = AnswerBoundNear(p.dom[j], here[j]);
+    if (std::isfinite(b) && static_cast<float>(b) != here[j]) {
+      std::vector<float> x = here;
+      x[j] = static_cast<float>(b);
+      float y = p.Eval(x);
+      if (JUMPOUT) break;
+      if (std::isfinite(y) && !fp.LastEvaluationFailed()) {
+        for (int step = 0; step < kRefitSteps && !JUMPOUT; step++) {
+          const float before = y;
+          p.Refit(j, x, y);
+          if (!(y < before)) break;
+        }
+        if (JUMPOUT) break;
+        if (p.Units(y) < -kProbeGain) {
+          // Far lower: the fit goes on from there.
+          out.lower = true;
+          out.point = x;
+          out.y = y;
+          out.evaluations = p.evaluations;
+          return out;
+        }
+        if (y < p.ybest) {
+          here = x;
+          p.ybest = y;
+          out.moved = true;
+          continue;
+        }
+      }
+    }
+    const std::vector<double> values = ProbeValues(p.dom[j], here[j]);
     double rise = HUGE_VAL;  // the smaller rise of the nearest pair
     // Every value of the entry is probed, each refitted, and the fit goes on from the lowest: the
     // first lower point may lie on the slope of a false basin that the lowest one is not in.
     std::vector<float> lowest;
     float ylowest = 0.0f;
     for (size_t i = 0; i < values.size(); i++) {
-      std::vector<float> x(best, best + n + 1);
+      std::vector<float> x = here;
       x[j] = static_cast<float>(values[i]);
-      if (!InsideDomain(p.dom[j], x[j]) || x[j] == best[j]) continue;
+      if (!InsideDomain(p.dom[j], x[j]) || x[j] == here[j]) continue;
       float y = p.Eval(x);
       if (JUMPOUT) break;
       if (!std::isfinite(y) || fp.LastEvaluationFailed()) continue;
@@ -230,6 +281,10 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
       return out;
     }
     if (rise < kDeterminedRise) out.undetermined.push_back(j);
+  }
+  if (out.moved) {
+    out.point = here;
+    out.y = p.ybest;
   }
   out.evaluations = p.evaluations;
   return out;

@@ -22,8 +22,10 @@ extern const double kProbeGain;
 // The physical scale of an entry at value v: a decade for the log of a constant (from log K 8,
 // complete binding at micromolar loadings, the probe steps down through 7, 6, ... to where the
 // binding fades), a quarter of another bounded domain, the distance from
-// the bound of a half-open one (the value itself for a molar mass or a D), for a signed one a
-// quarter of its magnitude but at least one unit (a decade of a log K or log k; an s of 24 S
+// the bound of a half-open one (the value itself for a molar mass or a D), a quarter of the
+// span of a signed one whose range in this analysis is known (a baseline against the span of
+// the heats, a virial coefficient), for another signed one a quarter of its magnitude but at
+// least one unit (a decade of a log K or log k; an s of 24 S
 // placed beyond the data is probed 6, 12, 18, 24 and 48 S away, down to where the data are).
 double EntryPhysicalScale(const EntryDomain& d, double v);
 
@@ -32,11 +34,19 @@ struct PlateauProbe {
   std::vector<float> point;      // that point (1..n)
   float y = 0.0f;                // and its reduced chi-square
   std::vector<int> undetermined;  // entries the data leave undetermined (when !lower)
+  // Entries went onto a bound where their answer can lie, the chi-square no higher there
+  // (when !lower): point and y hold the point the fit ends at.
+  bool moved = false;
   int evaluations = 0;
 };
 
+// True when v lies on a bound of d where the answer can lie (an absent species' loading at 0):
+// such an entry has converged there, and the probe passes it by.
+bool OnAnswerBound(const EntryDomain& d, double v);
+
 // Probes the candidates (entries 1..n) of the point best (1..n) of value ybest through sim, the
-// fit's objective. Domains are the problem's (empty: every entry signed). JUMPOUT ends it.
+// fit's objective. Domains are the problem's (empty: every entry signed). JUMPOUT ends it; a
+// probed point the model cannot be computed at counts as no lower.
 PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), const float* best, float ybest,
                            const std::vector<int>& candidates, ZEZIWindow* pWind);
 

@@ -260,7 +260,8 @@ std::vector<int> PlateauCandidates(const SimplexSecantModel& model, const std::v
   std::vector<int> c;
   if (!model.Valid()) return c;
   for (int j = 1; j <= ndim; j++)
-    if (model.StandardError(j) > EntryPhysicalScale(domains[j], best[j])) c.push_back(j);
+    if (model.StandardError(j) > EntryPhysicalScale(domains[j], best[j]) && !OnAnswerBound(domains[j], best[j]))
+      c.push_back(j);
   return c;
 }
 
@@ -531,6 +532,16 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   const std::vector<EntryDomain> domains = ProbeDomains(fp, ndim);
   std::vector<int> undetermined;
   int probes = 0;
+  // An entry whose quantity's range is known (a baseline floated from 0) is sized by a quarter
+  // of that range in the model: measured against its own value, a start at 0 makes every
+  // direction that moves it look undetermined, and the model, seeing no distance to go, leaves
+  // a far start to a long Nelder-Mead run.
+  {
+    std::vector<double> scales(ndim + 1, 0.0);
+    for (int j = 1; j <= ndim; j++)
+      if (domains[j].span > 0.0 && std::isfinite(domains[j].span)) scales[j] = domains[j].span / 4;
+    model.SetScales(scales);
+  }
   auto probeGoesOn = [&](int b) {
     undetermined = PlateauCandidates(model, domains, s.p[b], ndim);
     if (undetermined.empty() || probes >= kProbeRounds || JUMPOUT || rec.count >= evalcap) return false;
@@ -538,6 +549,13 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], undetermined, pWind);
     if (JUMPOUT || !pr.lower) {
       undetermined = pr.undetermined;
+      if (!JUMPOUT && pr.moved) {
+        // Entries went onto bounds where their answer lies: the fit ends there.
+        for (int j = 1; j <= ndim; j++) s.p[b][j] = pr.point[j];
+        s.y[b] = pr.y;
+        fp.Unpack(s.p[b]);
+        fp.BestSoFar(pWind);
+      }
       return false;
     }
     for (int j = 1; j <= ndim; j++) s.p[1][j] = s.prev[j] = pr.point[j];
@@ -680,3 +698,4 @@ void TmpSaveBestParams(ZEZIWindow* pWind, bool running) {
   else
     ActiveFitProblem().TmpSave(pWind);
 }
+

@@ -22,11 +22,18 @@ const double kFlatShare = 1e-3;
 // The scale of an entry for relative sizes: its magnitude, 1 where it is 0.
 double SecantMagnitude(double x) { return x != 0.0 ? std::fabs(x) : 1.0; }
 
-// The factor (at most 1) that keeps every entry of x + d within maxrel of its magnitude.
-double Limit(const float* x, const double* d, int n, double maxrel) {
+// The scale of entry i (0-based) at x: its magnitude, or the quarter of its quantity's range
+// in scales (0: none) where that is larger.
+double Magnitude(const std::vector<double>& scales, int i, double x) {
+  const double m = SecantMagnitude(x);
+  return i < static_cast<int>(scales.size()) ? std::max(m, scales[i]) : m;
+}
+
+// The factor (at most 1) that keeps every entry of x + d within maxrel of its scale.
+double Limit(const std::vector<double>& scales, const float* x, const double* d, int n, double maxrel) {
   double f = 1.0;
   for (int j = 1; j <= n; j++) {
-    const double lim = maxrel * (x[j] != 0.0f ? std::fabs(x[j]) : 1.0);
+    const double lim = maxrel * Magnitude(scales, j - 1, x[j]);
     if (std::fabs(d[j - 1]) * f > lim) f = lim / std::fabs(d[j - 1]);
   }
   return f;
@@ -38,6 +45,10 @@ bool SimplexSecantModel::Usable(FitProblem& fp, int n) {
   if (n < 1 || n > kMaxParameters) return false;
   const int npts = fp.NumPoints();
   return npts > n && static_cast<double>(npts) * (n + 1) <= kMaxFitValues;
+}
+
+void SimplexSecantModel::SetScales(const std::vector<double>& scales) {
+  scales_.assign(scales.size() > 1 ? scales.begin() + 1 : scales.end(), scales.end());
 }
 
 void SimplexSecantModel::Begin(FitProblem& fp, int n) {
@@ -157,9 +168,9 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
         continue;
       }
       double most = 0.0;
-      for (int i = 0; i < n; i++) most = std::max(most, std::fabs(ax[i]) / SecantMagnitude(base_[i]));
+      for (int i = 0; i < n; i++) most = std::max(most, std::fabs(ax[i]) / Magnitude(scales_, i, base_[i]));
       for (int i = 0; i < n; i++)
-        if (std::fabs(ax[i]) / SecantMagnitude(base_[i]) > kFlatShare * most) se_[i] = HUGE_VAL;
+        if (std::fabs(ax[i]) / Magnitude(scales_, i, base_[i]) > kFlatShare * most) se_[i] = HUGE_VAL;
     }
     for (double& e : se_) e = std::sqrt(e);
     // The step and the distance take the directions the data determine: along one whose
@@ -172,7 +183,7 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
       if (flat[k]) continue;
       bool free = false;
       const double* ax = axes_.data() + static_cast<size_t>(k - 1) * n;
-      for (int i = 0; i < n; i++) free = free || std::fabs(ax[i]) > SecantMagnitude(base_[i]);
+      for (int i = 0; i < n; i++) free = free || std::fabs(ax[i]) > Magnitude(scales_, i, base_[i]);
       if (free) continue;
       determined += share[k];
       for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * coef[k] / d[k];
@@ -198,7 +209,7 @@ void SimplexSecantModel::StepPoint(double t, double maxrel, float* out) const {
     x[i + 1] = static_cast<float>(base_[i]);
     d[i] = t * step_[i];
   }
-  const double f = Limit(x.data(), d.data(), n_, maxrel);
+  const double f = Limit(scales_, x.data(), d.data(), n_, maxrel);
   for (int i = 0; i < n_; i++) out[i + 1] = static_cast<float>(base_[i] + f * d[i]);
 }
 
@@ -207,12 +218,12 @@ bool SimplexSecantModel::OrientedRows(float** p, double c, double maxrel) const 
   std::vector<double> d(n_);
   for (int k = 0; k < n_; k++) {
     for (int i = 0; i < n_; i++) d[i] = c * axes_[static_cast<size_t>(k) * n_ + i];
-    double f = Limit(p[1], d.data(), n_, maxrel);
+    double f = Limit(scales_, p[1], d.data(), n_, maxrel);
     // An axis so short that it would vanish in single precision is lengthened to the size
     // of a derivative step.
     double rel = 0.0;
     for (int i = 0; i < n_; i++)
-      rel = std::max(rel, f * std::fabs(d[i]) / (p[1][i + 1] != 0.0f ? std::fabs(p[1][i + 1]) : 1.0));
+      rel = std::max(rel, f * std::fabs(d[i]) / Magnitude(scales_, i, p[1][i + 1]));
     if (rel > 0.0 && rel < kMinAxis) f *= kMinAxis / rel;
     for (int i = 0; i < n_; i++) p[k + 2][i + 1] = static_cast<float>(p[1][i + 1] + f * d[i]);
   }

@@ -17,6 +17,11 @@ class SimplexSecantModel {
   // have more points than parameters, and be small enough to keep n + 1 sets of fits.
   static bool Usable(FitProblem& fp, int n);
 
+  // The scales of entries 1..n (entry 0 unused) whose own value says nothing of their size: a
+  // quarter of the range their quantity takes in the analysis (a baseline against the span of
+  // the heats), 0 for none. Relative sizes of such an entry are taken against it where it is
+  // larger than the entry's magnitude: from a baseline of 0, a unit of the heats is no size.
+  void SetScales(const std::vector<double>& scales);
   // Starts collecting the fits of the n + 1 vertices of one start simplex.
   void Begin(FitProblem& fp, int n);
   // The fits of the problem's last evaluation as those of vertex i (1..n+1).
@@ -33,7 +38,7 @@ class SimplexSecantModel {
   // variance per degree of freedom.
   double Distance() const { return distance_; }
   // Vertex 1 plus the fraction t of the model's step to its minimum, into out[1..n]; each
-  // entry moves by at most maxrel of its magnitude (or maxrel where it is 0), the whole step
+  // entry moves by at most maxrel of its magnitude (or maxrel where it is 0; or of its scale), the whole step
   // shortened alike.
   void StepPoint(double t, double maxrel, float* out) const;
   // Rows 2..n+1 of p: row 1 plus c standard errors along each principal axis of the error
@@ -59,4 +64,5 @@ class SimplexSecantModel {
   std::vector<double> axes_;   // n × n: principal axes in parameter units, one SE long each
   std::vector<double> step_;   // the model's step to its minimum, in parameter units
   std::vector<double> se_;     // standard error of each entry, infinite along a flat direction
+  std::vector<double> scales_;  // the scales of SetScales, 0-based
 };

@@ -45,16 +45,16 @@ class HeteroFitTest : public VelocityFitTest {
     bAutoVaryConc = false;
     bRampOmega = false;
   }
-  // One A + B experiment (2 and 2 µM, log K 6, log koff -2, s of AB 6.5 S; six scans 1200 s
+  // One A + B experiment (2 and cB µM, log K 6, log koff -2, s of AB 6.5 S; six scans 1200 s
   // apart of 60 points) whose scans carry a constant offset and Gaussian noise, loaded as the
-  // data with its baseline solved at every evaluation; null when the simulation reached no
-  // plateau.
-  CExperiment* OffsetExperiment(float offset) {
+  // data (entered with 2 µM of B) with its baseline solved at every evaluation; null when the
+  // simulation reached no plateau.
+  CExperiment* OffsetExperiment(float offset, float cB = 2e-6f) {
     SelectHeteroAssociation();
     logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
     const std::vector<double> times = Times(6, 1200, 1200);
     auto grid = Load(SEDVELOCITY, times, 60, 6.0f, 1.0f / 60);
-    Optics(*grid, 2e-6f, 2e-6f);
+    Optics(*grid, 2e-6f, cB);
     Slot(*grid, 1);
     CheckXpTypes();
     iNUMBEROFLAMMTHREADS = 1;

@@ -310,4 +310,29 @@ TEST_F(FitEndings, AnSValueEnteredNegativeStartsTheFitAtTheValueTheModelHolds) {
   EXPECT_NEAR(logHetKa, 6.0f, 0.2f);
 }
 
+// Data of A alone fitted as A + B with B's loading floated: the loading ends on its floor 0,
+// where the data push it, with one note by either optimizer: no "undetermined" beside it, and
+// the covariance report gives it an error, since its derivative is taken over a step that the
+// data register. Twin: log koff, which no complex makes felt, stays "(no effect)".
+TEST_F(FitEndings, AnAbsentLoadingEndsOnItsBoundWithOneNoteAndAnError) {
+  ASSERT_TRUE(OffsetExperiment(0.3f, 0.0f));
+  VarylogHetKa = VarySHetAB = 0;
+  VaryCtotHetB = 1;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    bMarquardLevenbergMin = ml;
+    xs_.front()->pLocalConcentrations[2] = 0.5e-6f;
+    Run(CM_FITSTART);
+    EXPECT_EQ(LastFitEnding().Text(), "ctot B (xp 1) at its limit 0 (the data favour a value beyond it)");
+    EXPECT_EQ(xs_.front()->pLocalConcentrations[2], 0.0f);
+    VarylogHetkoff = 1;
+    const std::string report = CovarianceReport();
+    VarylogHetkoff = 0;
+    const auto err = ReportedErrors(report);
+    EXPECT_GT(err.count("ctot B (xp 1)") ? err.at("ctot B (xp 1)") : 0.0, 0.0) << report;
+    EXPECT_NE(report.find("(no effect)"), std::string::npos) << report;
+  }
+  VaryCtotHetB = 0;
+}
+
 }  // namespace

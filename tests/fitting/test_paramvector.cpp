@@ -237,6 +237,8 @@ TEST_F(ParamVector, DomainsAreThePhysicalOnesNotTheRandomStartLimits) {
     const ParameterRange& r = ranges[1 + (at - labels.begin())];
     EXPECT_EQ(r.lo, w.lo) << w.label;
     EXPECT_EQ(r.hi, w.hi) << w.label;
+    // The virial coefficient B·M alone carries the span of its quantity (ml/g).
+    EXPECT_EQ(r.span, std::string(w.label) == "EqSecondVirialB" ? 100.0f : 0.0f) << w.label;
   }
   VarylogHetkoff = VaryEqSecondVirialB = VaryHetEnthalpyAC = VaryMassA = VarylogHetKa = VaryIncompetentFractA = 0;
 }
@@ -325,6 +327,12 @@ TEST_F(ParamVector, ZeroStartsAreSpreadOnTheirOwnScale) {
   const std::vector<std::string> labels = Labels();
   ASSERT_EQ(labels[0], "(xp1)Baseline Slope");
   ASSERT_EQ(labels[1], "(xp1)ITC Baseline");
+  // The range of the baseline is the span of the heats (−9600 … 0), the slope's the same heat
+  // at the largest ratio.
+  const std::vector<ParameterRange> ranges = ParameterRanges();
+  ASSERT_EQ(ranges.size(), 3u);
+  EXPECT_FLOAT_EQ(ranges[1].span, 9600.0f / 2500.0f);
+  EXPECT_FLOAT_EQ(ranges[2].span, 9600.0f);
   struct Case { float slope, baseline, sdSlope, sdBaseline; } cases[] = {
       {0.0f, 0.0f, 0.02f * 9600 / 2500, 0.02f * 9600},
       {1e-4f, 0.46f, 0.02f * 9600 / 2500, 0.02f * 9600},

@@ -2,7 +2,9 @@
 // for the restarted simplex and Marquardt-Levenberg alike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -10,6 +12,7 @@
 #include "fitfixture.h"
 #include "fitting/fitstate.h"
 #include "fitting/plateauprobe.h"
+#include "kit/winutil.h"
 #include "platform/headless/headless.h"
 
 extern bool bSimAnnealMin;
@@ -19,6 +22,9 @@ using namespace fittest;
 
 namespace {
 
+unsigned gProbeSeed = 1;
+unsigned ProbeSeed() { return gProbeSeed; }
+
 class PlateauProbeTest : public ::testing::Test {
  protected:
   EngineState state;
@@ -27,14 +33,25 @@ class PlateauProbeTest : public ::testing::Test {
     bSimAnnealMin = false;
     bMarquardLevenbergMin = useml;
   }
+  // Fits p with the optimizer from b1 = 1 and b2 = 20 (a peak's place beyond the data), boxes
+  // acknowledged; the ending's text.
+  std::string FitFromBeyondTheData(FunctionProblem& p, bool useml) {
+    Use(useml);
+    gProbeSeed = 1;
+    SetSeedSource(ProbeSeed);
+    ResetRandomGenerators();
+    auto& hb = plat::headless::defaultBackend();
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    p.par = {0, 1.0f, 20.0f};
+    EXPECT_TRUE(OptimizeProblem(p, nullptr));
+    return LastFitEnding().Text();
+  }
   void TearDown() override {
     bSimAnnealMin = sa;
     bMarquardLevenbergMin = ml;
   }
 };
-
-unsigned gProbeSeed = 1;
-unsigned ProbeSeed() { return gProbeSeed; }
 
 // A problem whose entries are signed (a rate's log, a slope, an unused entry) with labels.
 struct SignedProblem : LeastSquaresProblem {
@@ -167,16 +184,7 @@ TEST_F(PlateauProbeTest, TheFitGoesOnFromTheLowestProbedPointNotTheFirstLowerOne
       SignedProblem p;
       p.Sample(200, 0.0, 16.0, 0.02, 7, [&](double x) { return peaks ? peak(x, 5) + 0.3 * peak(x, 15) : 0.0; });
       p.model = [&](double x, const std::vector<float>& b) { return b[1] * peak(x, b[2]); };
-      Use(useml);
-      gProbeSeed = 1;
-      SetSeedSource(ProbeSeed);
-      ResetRandomGenerators();
-      auto& hb = plat::headless::defaultBackend();
-      hb.clear();
-      hb.setAutoAcknowledge(true);
-      p.par = {0, 1.0f, 20.0f};
-      ASSERT_TRUE(OptimizeProblem(p, nullptr));
-      const std::string ending = LastFitEnding().Text();
+      const std::string ending = FitFromBeyondTheData(p, useml);
       EXPECT_EQ(ending.find("not converged"), std::string::npos) << ending;
       if (peaks) {
         EXPECT_NEAR(p.par[2], 5.0, 0.01);
@@ -186,6 +194,118 @@ TEST_F(PlateauProbeTest, TheFitGoesOnFromTheLowestProbedPointNotTheFirstLowerOne
         EXPECT_GT(p.par[2], 17.0f);
         EXPECT_NE(ending.find("left undetermined by the data"), std::string::npos) << ending;
         EXPECT_NE(ending.find("b2"), std::string::npos) << ending;
+      }
+    }
+  }
+}
+
+namespace {
+
+// Entries with labels "b1", "b2", ...: signed, except those given a span (the extent of their
+// quantity in this analysis) or a floor at 0 where an answer can lie (an absent loading).
+struct DomainProblem : SignedProblem {
+  std::vector<double> span;  // 1-based; 0: none
+  int floored = 0;           // the entry kept at 0 or more, written back as the clamp does
+  std::function<bool(const std::vector<float>&)> uncomputable;  // where the model's solver gives up
+  std::vector<EntryDomain> Domains() override {
+    std::vector<EntryDomain> d = SignedProblem::Domains();
+    for (int j = 1; j <= Count(); j++) {
+      if (j < static_cast<int>(span.size())) d[j].span = span[j];
+      if (j == floored) d[j].lo = 0.0, d[j].answerAtLo = true;
+    }
+    return d;
+  }
+  void Unpack(float* v) override {
+    if (floored) v[floored] = std::max(0.0f, v[floored]);
+    SignedProblem::Unpack(v);
+  }
+  float Evaluate(float* v, ZEZIWindow* w) override {
+    Unpack(v);
+    if (uncomputable && uncomputable(par)) {
+      RaiseSolverFailure("the solver gave up");
+      return 0.0f;
+    }
+    return SignedProblem::Evaluate(v, w);
+  }
+};
+
+}  // namespace
+
+// Heats h·g(x) on a baseline b2 of about −67 ± 40 (the data span some 9 000) and an entry b3
+// the model does not use, both given the span of the data as their range. b2 lies within a
+// quarter of its own value of 0 in its errors' terms, but across the span of the data it is
+// determined: neither optimizer names it; b3 is named.
+TEST_F(PlateauProbeTest, ABaselineIsJudgedAcrossTheSpanOfTheDataNotItsOwnValue) {
+  FITTOL = 0.001f;
+  DomainProblem p;
+  p.Sample(25, 0.0, 2.5, 100.0, 9, [](double x) { return -9000.0 / (1 + std::exp(6 * (x - 1))) - 67; });
+  p.model = [](double x, const std::vector<float>& b) { return b[1] / (1 + std::exp(6 * (x - 1))) + b[2]; };
+  p.span = {0, 0, 9000, 9000};
+  for (bool useml : {false, true}) {
+    SCOPED_TRACE(useml ? "Marquardt-Levenberg" : "simplex");
+    Use(useml);
+    p.par = {0, -8000.0f, -300.0f, 0.0f};
+    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    const std::string ending = LastFitEnding().Text();
+    EXPECT_NE(ending.find("left undetermined by the data: b3"), std::string::npos) << ending;
+    EXPECT_EQ(ending.find("b2"), std::string::npos) << ending;
+    EXPECT_EQ(ending.find("not converged"), std::string::npos) << ending;
+    EXPECT_NEAR(p.par[2], -67.0, 120.0);
+  }
+}
+
+// y = b1 + b2·x with b2 a loading kept at 0 or more, on data whose slope lies below 0 (by one
+// and by four standard errors): both optimizers end with b2 on 0 and one note, "at its limit
+// 0 (the data favour a value beyond it)", nothing named undetermined. Beside it, data of slope
+// 0.3 end with b2 there and nothing said.
+TEST_F(PlateauProbeTest, AnAbsentLoadingEndsOnItsBoundWithOneNote) {
+  FITTOL = 0.001f;
+  for (double slope : {-0.03, -0.12, 0.3}) {
+    DomainProblem p;
+    p.Sample(100, 0.0, 1.0, 0.1, 5, [slope](double x) { return 1.0 + slope * x; });
+    p.model = [](double x, const std::vector<float>& b) { return b[1] + b[2] * x; };
+    p.floored = 2;
+    for (bool useml : {false, true}) {
+      SCOPED_TRACE(std::string(useml ? "Marquardt-Levenberg" : "simplex") + ", slope " + std::to_string(slope));
+      Use(useml);
+      p.par = {0, 1.2f, 0.2f};
+      ASSERT_TRUE(OptimizeProblem(p, nullptr));
+      const std::string ending = LastFitEnding().Text();
+      if (slope > 0) {
+        EXPECT_EQ(ending, "");
+        EXPECT_NEAR(p.par[2], slope, 0.1);
+      } else {
+        EXPECT_EQ(ending, "b2 at its limit 0 (the data favour a value beyond it)");
+        EXPECT_NEAR(p.par[2], 0.0f, 1e-6f);
+      }
+    }
+  }
+}
+
+// The fit of b1·peak(x − b2) started beyond the data at b2 = 20 (the probe's values then pass
+// through b2 = 0 and below, where this model's solver gives up): a point that cannot be
+// computed is no lower point, and the fit ends as it would without it. With a peak in the data
+// the probe finds it and the fit reaches it; without one b2 (and the amplitude beside it) is
+// named undetermined, and neither fit says the model could not be computed.
+TEST_F(PlateauProbeTest, AProbedPointTheModelCannotBeComputedAtIsNoLowerPoint) {
+  FITTOL = 0.001f;
+  auto peak = [](double x, double at) { return std::exp(-std::pow((x - at) / 0.5, 2)); };
+  for (bool useml : {false, true}) {
+    for (bool peaks : {true, false}) {
+      SCOPED_TRACE(std::string(useml ? "Marquardt-Levenberg" : "simplex") + (peaks ? ", a peak" : ", no peak"));
+      DomainProblem p;
+      p.Sample(200, 0.0, 16.0, 0.02, 7, [&](double x) { return peaks ? peak(x, 5) : 0.0; });
+      p.model = [&](double x, const std::vector<float>& b) { return b[1] * peak(x, b[2]); };
+      p.uncomputable = [](const std::vector<float>& b) { return b[2] <= 0.0f; };
+      const std::string ending = FitFromBeyondTheData(p, useml);
+      EXPECT_EQ(ending.find("could not be computed"), std::string::npos) << ending;
+      EXPECT_EQ(ending.find("not converged"), std::string::npos) << ending;
+      if (peaks) {
+        EXPECT_NEAR(p.par[2], 5.0, 0.01);
+        EXPECT_EQ(ending, "");
+      } else {
+        EXPECT_NE(ending.find("left undetermined by the data: "), std::string::npos) << ending;
+        EXPECT_NE(ending.find("b2 ("), std::string::npos) << ending;
       }
     }
   }

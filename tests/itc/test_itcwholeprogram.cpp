@@ -13,6 +13,7 @@
 #include "datafiles/itcfiles.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "fitting/newoptimize.h"
 #include "itc_fixture.h"
 #include "kit/gausdev.h"
 #include "parameters/globalparams.h"
@@ -185,9 +186,12 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
 // ratio), floated from 0 with the default optimizer, end at the least-squares optimum: the
 // titration of 25 injections with a baseline of -70 cal/mol, started at log K 5.4 and ΔH -7.5,
 // whose baseline once stayed near 0 while log K and ΔH went off by more than a standard error.
+// The baseline alone takes about 60 evaluations at the tests' seed: sized against its own value
+// of 0 instead of the span of the heats, it once hid the start's distance from the optimum, and
+// a long Nelder-Mead run took 156.
 class ITCFloatedFromZero : public ITCWholeProgram {
  protected:
-  void FitFromZero(double baseline, double slope, bool fitSlope) {
+  void FitFromZero(double baseline, double slope, bool fitSlope, int maxEvaluations = 0) {
     Titration t;
     t.n = 25;
     t.V = static_cast<float>(kITCTableCellVolume);
@@ -224,10 +228,16 @@ class ITCFloatedFromZero : public ITCWholeProgram {
     const char* names[4] = {"log K", "dH", "baseline", "slope"};
     for (int p = 0; p < (fitSlope ? 4 : 3); ++p)
       EXPECT_NEAR(got[p], best.p[p], 0.3 * best.se[p]) << names[p] << ", standard error " << best.se[p];
+    // A baseline of tens of cal/mol within about one standard error of 0, on heats that span
+    // thousands: the data determine it, and the fit at the optimum says nothing of it.
+    EXPECT_EQ(LastFitEnding().Text(), "") << "baseline " << best.p[2] << " +- " << best.se[2];
+    if (maxEvaluations > 0) EXPECT_LE(nOptiItTot, maxEvaluations);
   }
 };
 
-TEST_F(ITCFloatedFromZero, BaselineFloatedFromZeroReachesTheLeastSquaresOptimum) { FitFromZero(-70.0, 0.0, false); }
+TEST_F(ITCFloatedFromZero, BaselineFloatedFromZeroReachesTheLeastSquaresOptimum) {
+  FitFromZero(-70.0, 0.0, false, 100);
+}
 
 TEST_F(ITCFloatedFromZero, BaselineAndSlopeFloatedFromZeroReachTheLeastSquaresOptimum) {
   FitFromZero(-70.0, 0.03, true);
