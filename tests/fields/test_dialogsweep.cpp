@@ -363,15 +363,18 @@ class DialogSweep : public ExampleSweepTest {
   // Opens the session's dialog in a fresh program, sets its base fields and the first of
   // `typed` (each a value and where it is typed) into control `ctl` (none when 0) and presses
   // OK. While the dialog stays open, the next value goes into the field, with the base fields
-  // again, and OK; when none is left, Cancel. Then Global Run. A refused value leaves the
-  // dialog open and the program as it was, so the values after it need no program of their own
-  // (a fresh program for each gives the same verdicts at several times the cost). What each
-  // value tried saw, in order (at least one).
-  // A value in `quick` is stored as one taken and run before in the field (1e30 written out long;
-  // 1e-50, the float 0, after 0): its verdict and boxes up to the run count, and its run, the
-  // same as that one's, is stopped by a key at once.
+  // again, and OK. A value taken closes the dialog and Global Run runs with it; then Global
+  // Parameters opens the dialog again for the next value. When none is left, Cancel ends the
+  // program. A refused value leaves the dialog open and the program as it was; a value taken
+  // changes only the typed field, which the next value overwrites (the base fields are set
+  // again), so the values after it need no program of their own (a fresh program for each
+  // gives the same verdicts at several times the cost). What each value tried saw, in order
+  // (at least one).
+  // A value of `sameAs` typed after the value it maps to was taken is stored as that one (1e30
+  // written out long; 1e-50, the float 0, after 0): its verdict and boxes up to the run count,
+  // and its run, the same as that one's, is stopped by a key at once.
   std::vector<Seen> RunChain(const Session& s, int ctl, const std::vector<std::pair<std::string, std::string>>& typed,
-                             const std::string& progress, const std::set<std::string>& quick = {}) {
+                             const std::string& progress, const std::map<std::string, std::string>& sameAs = {}) {
     std::ofstream(progress) << typed.front().second;
     Prepare(s.data);
     Seen run;
@@ -385,8 +388,11 @@ class DialogSweep : public ExampleSweepTest {
     };
     std::vector<std::size_t> asked;  // where the transcript stood at each asking of the swept dialog
     int lastDialog = 0, presses = 0, loads = 0;
-    std::size_t stoppedAt = SIZE_MAX;  // ... and when the run's time was up
+    std::vector<std::size_t> stoppedAt(typed.size(), SIZE_MAX);  // ... and when each run's time was up
     std::string caption;
+    std::set<std::string> taken;  // the values taken so far
+    std::size_t tried = 0;        // the values typed
+    bool last = false;            // the value before was taken
     b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
       Answer a;
       a.kind = kind;
@@ -400,8 +406,19 @@ class DialogSweep : public ExampleSweepTest {
             const std::size_t next = asked.size();
             asked.push_back(b.transcript().size());
             if (next == 0) caption = q.caption;
+            // The value before was taken when its dialog closed before this asking.
+            if (next > 0 && next <= typed.size()) {
+              const std::vector<Event> t = b.transcript();
+              last = std::any_of(t.begin() + static_cast<std::ptrdiff_t>(asked[next - 1]), t.end(),
+                                 [&](const Event& e) { return e.kind == "dialog" && e.caption == caption; });
+              if (last) taken.insert(typed[next - 1].first);
+            }
             b.injectKeyWhen({});  // the budget of a value refused
-            if (next < typed.size()) {
+            lastDialog = 0;       // each opening of the swept dialog starts a new round
+            // A box ticked before the data load opens the model's dialog for other data in the
+            // next round: a new program goes on after a value taken.
+            if (next < typed.size() && !(s.tickFirst && last)) {
+              ++tried;
               std::ofstream(progress) << typed[next].second;
               a.fields = s.follow ? s.followBase : s.base;
               if (ctl) a.fields.push_back({ctl, typed[next].first});
@@ -409,26 +426,28 @@ class DialogSweep : public ExampleSweepTest {
               // What follows runs for a bounded time: a key stops it after kRunBudget seconds
               // of this process's time, and the boxes after the key do not count.
               const std::clock_t from = std::clock();
-              if (quick.count(typed[next].first))
-                b.injectKeyWhen([&b, &stoppedAt] {
-                  stoppedAt = b.transcript().size();
+              std::size_t& stop = stoppedAt[next];
+              const auto same = sameAs.find(typed[next].first);
+              if (same != sameAs.end() && taken.count(same->second))
+                b.injectKeyWhen([&b, &stop] {
+                  stop = b.transcript().size();
                   return true;
                 });
               else if (s.bounded)
-                b.injectKeyWhen([&b, &stoppedAt, from] {
+                b.injectKeyWhen([&b, &stop, from] {
                 if (std::clock() - from < kRunBudget * CLOCKS_PER_SEC) return false;
-                stoppedAt = b.transcript().size();
+                stop = b.transcript().size();
                 return true;
               });
             } else {
+              // Nothing is left to type: the program ends here.
               a.buttons = {plat::IDCANCEL};
-              // The Global Run that follows has nothing new to show: a key stops it at once.
-              b.injectKeyAtPoll(1);
+              b.requestQuit(0);
             }
             return a;
           }
           // The model's dialog before the one swept: its base fields.
-          if (s.follow && armed && TemplateOf(id) && asked.empty()) a.fields = s.base;
+          if (s.follow && armed && TemplateOf(id) && id != s.follow) a.fields = s.base;
           // The box ticked before the data load, in the model's dialog and its variant.
           if (!armed && s.tickFirst && TemplateOf(id)) {
             a.fields = s.base;
@@ -479,21 +498,30 @@ class DialogSweep : public ExampleSweepTest {
                                 : s.data == Data::Aniso ? "command 167\n"
                                                         : "command 905\n";
     const std::string load = (s.tickFirst ? "command 212\n" : "") + (s.second.empty() ? loadOne : loadOne + loadOne);
+    // A round of Global Parameters and Global Run for each value that may be taken, and one to end
+    // (one round where the box was ticked before the data load).
+    std::string rounds;
+    for (std::size_t k = 0; k <= (s.tickFirst ? 0 : typed.size()); ++k) rounds += "command 212\ncommand 213\n";
     const std::string script = "autoack on\n" + model + (titration ? load + model : "") + "clipboard " + kMark +
-                               "\n" + s.pre + "command 212\ncommand 213\n";
+                               "\n" + s.pre + rounds;
     std::vector<std::string> files;
     if (example) files.push_back(dir_ + "example/twospecies.talvorn");
     const int rc = plat::script::RunScript(script, "sweep", files, out, err);
     b.setResponder({});
     b.injectKeyWhen({});
-    // Each value's boxes: those between its asking of the model's dialog and the next asking
-    // (it was refused), or the dialog's end, and after it.
+    // Each value's boxes: those between its asking of the model's dialog and the next asking,
+    // before the dialog's end (it was refused when the dialog stayed open) and after it (up to
+    // where a key stopped its run).
     const std::vector<Event> t = b.transcript();
-    std::vector<Seen> runs(std::max<std::size_t>(1, std::min(asked.size(), typed.size())), run);
+    std::vector<Seen> runs(std::max<std::size_t>(1, tried), run);
     for (std::size_t k = 0; k < asked.size() && k < runs.size(); ++k) {
       Seen& r = runs[k];
-      r.refused = k + 1 < asked.size();
-      const std::size_t to = r.refused ? asked[k + 1] : std::min(t.size(), stoppedAt);
+      const std::size_t end = k + 1 < asked.size() ? asked[k + 1] : t.size();
+      r.refused = k + 1 < asked.size() && std::none_of(t.begin() + static_cast<std::ptrdiff_t>(asked[k]),
+                                                        t.begin() + static_cast<std::ptrdiff_t>(end), [&](const Event& e) {
+                                                          return e.kind == "dialog" && e.caption == caption;
+                                                        });
+      const std::size_t to = r.refused ? end : std::min(end, stoppedAt[k]);
       bool closed = false;
       for (std::size_t i = asked[k]; i < to; ++i) {
         if (!closed && t[i].kind == "dialog" && t[i].caption == caption) {
@@ -553,21 +581,19 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       values.push_back({typed, s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
                                    (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
     }
-    // A program for the first value and those refused after it; a new one after a value taken.
+    // One program for the values (a new one for those left if it stopped asking).
     std::map<std::string, bool> refusedAs;  // each value's verdict
-    std::set<std::string> quick;            // values whose number was taken and run already
+    const std::map<std::string, std::string> sameAs = {{numbersweep::kLongTyped, "1e30"}, {"1e-50", "0"}};
     for (std::size_t from = 0; from < values.size();) {
       const std::vector<Seen> runs =
           RunChain(s, c.id, std::vector<std::pair<std::string, std::string>>(values.begin() + from, values.end()), progress,
-                   quick);
+                   sameAs);
       for (std::size_t k = 0; k < runs.size(); ++k) {
         const Seen& run = runs[k];
         const std::string& typed = values[from + k].first;
         const std::string& where = values[from + k].second;
         out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
         refusedAs[typed] = run.refused;
-        if (typed == "1e30" && !run.refused) quick.insert(numbersweep::kLongTyped);
-        if (typed == "0" && !run.refused) quick.insert("1e-50");  // stored as the float 0
         auto report = [&](const std::string& finding) {
           out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding
               << '\n';
