@@ -302,6 +302,13 @@ struct Seen {
   std::vector<Event> refusals;     // boxes shown while it stayed open
   std::vector<Event> after;        // boxes shown after it closed
   std::string fault;               // the script failed
+  std::string shown;               // the dialog's fields as it closed ("id=text; ...")
+};
+
+// A value typed into field `ctl` (none when 0), and where.
+struct Typed {
+  int ctl = 0;
+  std::string text, where;
 };
 
 class DialogSweep : public ExampleSweepTest {
@@ -373,9 +380,12 @@ class DialogSweep : public ExampleSweepTest {
   // A value of `sameAs` typed after the value it maps to was taken is stored as that one (1e30
   // written out long; 1e-50, the float 0, after 0): its verdict and boxes up to the run count,
   // and its run, the same as that one's, is stopped by a key at once.
-  std::vector<Seen> RunChain(const Session& s, int ctl, const std::vector<std::pair<std::string, std::string>>& typed,
-                             const std::string& progress, const std::map<std::string, std::string>& sameAs = {}) {
-    std::ofstream(progress) << typed.front().second;
+  // The fields of `restore` are set as well (each but the typed one): the texts the swept fields
+  // opened with, so that a value taken in one field does not stand while the next is swept.
+  std::vector<Seen> RunChain(const Session& s, const std::vector<Typed>& typed, const std::string& progress,
+                             const std::map<std::string, std::string>& sameAs = {},
+                             const std::vector<std::pair<int, std::string>>& restore = {}) {
+    std::ofstream(progress) << typed.front().where;
     Prepare(s.data);
     Seen run;
     auto& b = numbersweep::hb();
@@ -411,7 +421,7 @@ class DialogSweep : public ExampleSweepTest {
               const std::vector<Event> t = b.transcript();
               last = std::any_of(t.begin() + static_cast<std::ptrdiff_t>(asked[next - 1]), t.end(),
                                  [&](const Event& e) { return e.kind == "dialog" && e.caption == caption; });
-              if (last) taken.insert(typed[next - 1].first);
+              if (last) taken.insert(std::to_string(typed[next - 1].ctl) + " " + typed[next - 1].text);
             }
             b.injectKeyWhen({});  // the budget of a value refused
             lastDialog = 0;       // each opening of the swept dialog starts a new round
@@ -419,16 +429,19 @@ class DialogSweep : public ExampleSweepTest {
             // next round: a new program goes on after a value taken.
             if (next < typed.size() && !(s.tickFirst && last)) {
               ++tried;
-              std::ofstream(progress) << typed[next].second;
+              const Typed& v = typed[next];
+              std::ofstream(progress) << v.where;
               a.fields = s.follow ? s.followBase : s.base;
-              if (ctl) a.fields.push_back({ctl, typed[next].first});
+              for (const auto& f : restore)
+                if (f.first != v.ctl) a.fields.push_back(f);
+              if (v.ctl) a.fields.push_back({v.ctl, v.text});
               a.buttons = {plat::IDOK};
               // What follows runs for a bounded time: a key stops it after kRunBudget seconds
               // of this process's time, and the boxes after the key do not count.
               const std::clock_t from = std::clock();
               std::size_t& stop = stoppedAt[next];
-              const auto same = sameAs.find(typed[next].first);
-              if (same != sameAs.end() && taken.count(same->second))
+              const auto same = sameAs.find(v.text);
+              if (same != sameAs.end() && taken.count(std::to_string(v.ctl) + " " + same->second))
                 b.injectKeyWhen([&b, &stop] {
                   stop = b.transcript().size();
                   return true;
@@ -526,6 +539,7 @@ class DialogSweep : public ExampleSweepTest {
       for (std::size_t i = asked[k]; i < to; ++i) {
         if (!closed && t[i].kind == "dialog" && t[i].caption == caption) {
           closed = true;
+          r.shown = t[i].text;
           continue;
         }
         if (t[i].kind != "messagebox" || (t[i].style & plat::MB_TYPEMASK) != plat::MB_OK) continue;
@@ -550,7 +564,7 @@ class DialogSweep : public ExampleSweepTest {
 void DialogSweep::SweepSession(const Session& s, const std::string& report, const std::string& progress) {
   std::ofstream out(report);
   std::ofstream(progress) << s.name << ", as opened";
-  const Seen base = RunChain(s, 0, {{"", s.name + ", as opened"}}, progress).front();
+  const Seen base = RunChain(s, {{0, "", s.name + ", as opened"}}, progress).front();
   if (!base.fault.empty()) out << "fault\t" << s.name << ", as opened: " << base.fault << '\n';
   const std::optional<plat::DialogTemplate> t = TemplateOf(base.dialog);
   if (!t || base.refused) {
@@ -563,13 +577,29 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
     out << "fault\t" << s.name << ": dialog " << base.dialog << " opened where the table chooses " << s.dialog << '\n';
   std::set<std::string> ordinary;
   for (const Event& e : base.after) ordinary.insert(Shape(e));
-  int fields = 0;
+  // The texts the dialog showed as it closed in the ordinary run.
+  std::map<int, std::string> opened;
+  for (std::size_t at = 0; at < base.shown.size();) {
+    const std::size_t end = std::min(base.shown.find("; ", at), base.shown.size());
+    const std::string item = base.shown.substr(at, end - at);
+    if (const std::size_t eq = item.find('='); eq != std::string::npos)
+      opened[std::atoi(item.substr(0, eq).c_str())] = item.substr(eq + 1);
+    at = end + 2;
+  }
+  // The swept fields with their names, and every value of each with where it is typed.
+  struct Field {
+    int id;
+    std::string name;
+  };
+  std::vector<Field> swept;
+  std::vector<Typed> values;
+  std::vector<std::size_t> of;  // the field of each value
+  std::vector<std::pair<int, std::string>> restore;
   for (const plat::ControlTemplate& c : t->controls) {
     if (c.kind != plat::ControlKind::Edit || !c.visible || TextField(c.id) || s.skip.count(c.id)) continue;
-    ++fields;
     const std::string name = FieldName(base.dialog, c.id);
-    // The values, each with where it is typed.
-    std::vector<std::pair<std::string, std::string>> values;
+    swept.push_back({c.id, name});
+    if (opened.count(c.id)) restore.push_back({c.id, opened[c.id]});
     for (const char* typed : numbersweep::kTyped) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       // Under the sanitizers only the values that parse as numbers, which reach the model's code:
@@ -578,56 +608,66 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       std::string why;
       if (!ParseFieldNumber(typed, "", v, why)) continue;
 #endif
-      values.push_back({typed, s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
-                                   (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
+      values.push_back({c.id, typed,
+                        s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
+                            (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
+      of.push_back(swept.size() - 1);
     }
-    // One program for the values (a new one for those left if it stopped asking).
-    std::map<std::string, bool> refusedAs;  // each value's verdict
-    const std::map<std::string, std::string> sameAs = {{numbersweep::kLongTyped, "1e30"}, {"1e-50", "0"}};
-    for (std::size_t from = 0; from < values.size();) {
-      const std::vector<Seen> runs =
-          RunChain(s, c.id, std::vector<std::pair<std::string, std::string>>(values.begin() + from, values.end()), progress,
-                   sameAs);
-      for (std::size_t k = 0; k < runs.size(); ++k) {
-        const Seen& run = runs[k];
-        const std::string& typed = values[from + k].first;
-        const std::string& where = values[from + k].second;
-        out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
-        refusedAs[typed] = run.refused;
-        auto report = [&](const std::string& finding) {
-          out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding
-              << '\n';
-        };
-        if (!run.fault.empty()) report(run.fault);
-        if (run.refused) {
-          for (const Event& e : run.refusals) {
-            // Without a name to match, the box must say more than "Invalid Entry".
-            const bool says = e.caption == "Input Error" &&
-                              (name.empty() ? e.text.find_first_not_of(" \n") != std::string::npos &&
-                                                  e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
-                                                      std::string::npos
-                                            : e.text.find(name) != std::string::npos);
-            if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
-          }
-          if (run.refusals.empty()) report("refused without a word");
-          continue;
-        }
-        for (const Event& e : run.refusals)
-          report("taken, after a box: " + Oneline(e.caption + ": " + e.text));
-        for (const Event& e : run.after)
-          if (!ordinary.count(Shape(e)) && (name.empty() || e.text.find(name) == std::string::npos))
-            report("taken, then a box that names no field: " + Oneline(e.caption + ": " + e.text));
-      }
-      from += runs.size();
-      out.flush();
-    }
-    // The text longer than the field is read whole: the verdict of 1e30 itself.
-    if (refusedAs.count("1e30") && refusedAs.count(numbersweep::kLongTyped) &&
-        refusedAs["1e30"] != refusedAs[numbersweep::kLongTyped])
-      out << "fault\t" << s.name << " (" << base.dialog << "), field " << c.id << (name.empty() ? "" : " \"" + name + "\"")
-          << ": 1e30 " << (refusedAs["1e30"] ? "refused" : "taken") << " but written out long "
-          << (refusedAs["1e30"] ? "taken" : "refused") << " (the text was not read whole)\n";
   }
+  // One program for the values of every field, the other swept fields set as they opened (a new
+  // one for those left if it stopped asking).
+  std::vector<std::map<std::string, bool>> refusedAs(swept.size());  // each value's verdict
+  const std::map<std::string, std::string> sameAs = {{numbersweep::kLongTyped, "1e30"}, {"1e-50", "0"}};
+  for (std::size_t from = 0; from < values.size();) {
+    const std::vector<Seen> runs =
+        RunChain(s, std::vector<Typed>(values.begin() + static_cast<std::ptrdiff_t>(from), values.end()), progress, sameAs,
+                 restore);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      const Seen& run = runs[k];
+      const Field& c = swept[of[from + k]];
+      const std::string& name = c.name;
+      const std::string& typed = values[from + k].text;
+      const std::string& where = values[from + k].where;
+      out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
+      refusedAs[of[from + k]][typed] = run.refused;
+      auto report = [&](const std::string& finding) {
+        out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding
+            << '\n';
+      };
+      if (!run.fault.empty()) report(run.fault);
+      if (run.refused) {
+        for (const Event& e : run.refusals) {
+          // Without a name to match, the box must say more than "Invalid Entry".
+          const bool says = e.caption == "Input Error" &&
+                            (name.empty() ? e.text.find_first_not_of(" \n") != std::string::npos &&
+                                                e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
+                                                    std::string::npos
+                                          : e.text.find(name) != std::string::npos);
+          if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
+        }
+        if (run.refusals.empty()) report("refused without a word");
+        continue;
+      }
+      for (const Event& e : run.refusals)
+        report("taken, after a box: " + Oneline(e.caption + ": " + e.text));
+      for (const Event& e : run.after)
+        if (!ordinary.count(Shape(e)) && (name.empty() || e.text.find(name) == std::string::npos))
+          report("taken, then a box that names no field: " + Oneline(e.caption + ": " + e.text));
+    }
+    from += runs.size();
+    out.flush();
+  }
+  // The text longer than the field is read whole: the verdict of 1e30 itself.
+  for (std::size_t f = 0; f < swept.size(); ++f) {
+    std::map<std::string, bool>& verdict = refusedAs[f];
+    const Field& c = swept[f];
+    if (verdict.count("1e30") && verdict.count(numbersweep::kLongTyped) &&
+        verdict["1e30"] != verdict[numbersweep::kLongTyped])
+      out << "fault\t" << s.name << " (" << base.dialog << "), field " << c.id
+          << (c.name.empty() ? "" : " \"" + c.name + "\"") << ": 1e30 " << (verdict["1e30"] ? "refused" : "taken")
+          << " but written out long " << (verdict["1e30"] ? "taken" : "refused") << " (the text was not read whole)\n";
+  }
+  const int fields = static_cast<int>(swept.size());
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
   out << "fields\t" << s.name << ": " << fields << " fields, "
