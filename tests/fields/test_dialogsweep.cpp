@@ -302,6 +302,13 @@ struct Seen {
   std::vector<Event> refusals;     // boxes shown while it stayed open
   std::vector<Event> after;        // boxes shown after it closed
   std::string fault;               // the script failed
+  std::string shown;               // the dialog's fields as it closed ("id=text; ...")
+};
+
+// A value typed into field `ctl` (none when 0), and where.
+struct Typed {
+  int ctl = 0;
+  std::string text, where;
 };
 
 class DialogSweep : public ExampleSweepTest {
@@ -363,16 +370,22 @@ class DialogSweep : public ExampleSweepTest {
   // Opens the session's dialog in a fresh program, sets its base fields and the first of
   // `typed` (each a value and where it is typed) into control `ctl` (none when 0) and presses
   // OK. While the dialog stays open, the next value goes into the field, with the base fields
-  // again, and OK; when none is left, Cancel. Then Global Run. A refused value leaves the
-  // dialog open and the program as it was, so the values after it need no program of their own
-  // (a fresh program for each gives the same verdicts at several times the cost). What each
-  // value tried saw, in order (at least one).
-  // A value in `quick` is stored as one taken and run before in the field (1e30 written out long;
-  // 1e-50, the float 0, after 0): its verdict and boxes up to the run count, and its run, the
-  // same as that one's, is stopped by a key at once.
-  std::vector<Seen> RunChain(const Session& s, int ctl, const std::vector<std::pair<std::string, std::string>>& typed,
-                             const std::string& progress, const std::set<std::string>& quick = {}) {
-    std::ofstream(progress) << typed.front().second;
+  // again, and OK. A value taken closes the dialog and Global Run runs with it; then Global
+  // Parameters opens the dialog again for the next value. When none is left, Cancel ends the
+  // program. A refused value leaves the dialog open and the program as it was; a value taken
+  // changes only the typed field, which the next value overwrites (the base fields are set
+  // again), so the values after it need no program of their own (a fresh program for each
+  // gives the same verdicts at several times the cost). What each value tried saw, in order
+  // (at least one).
+  // A value of `sameAs` typed after the value it maps to was taken is stored as that one (1e30
+  // written out long; 1e-50, the float 0, after 0): its verdict and boxes up to the run count,
+  // and its run, the same as that one's, is stopped by a key at once.
+  // The fields of `restore` are set as well (each but the typed one): the texts the swept fields
+  // opened with, so that a value taken in one field does not stand while the next is swept.
+  std::vector<Seen> RunChain(const Session& s, const std::vector<Typed>& typed, const std::string& progress,
+                             const std::map<std::string, std::string>& sameAs = {},
+                             const std::vector<std::pair<int, std::string>>& restore = {}) {
+    std::ofstream(progress) << typed.front().where;
     Prepare(s.data);
     Seen run;
     auto& b = numbersweep::hb();
@@ -385,8 +398,11 @@ class DialogSweep : public ExampleSweepTest {
     };
     std::vector<std::size_t> asked;  // where the transcript stood at each asking of the swept dialog
     int lastDialog = 0, presses = 0, loads = 0;
-    std::size_t stoppedAt = SIZE_MAX;  // ... and when the run's time was up
+    std::vector<std::size_t> stoppedAt(typed.size(), SIZE_MAX);  // ... and when each run's time was up
     std::string caption;
+    std::set<std::string> taken;  // the values taken so far
+    std::size_t tried = 0;        // the values typed
+    bool last = false;            // the value before was taken
     b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
       Answer a;
       a.kind = kind;
@@ -400,35 +416,51 @@ class DialogSweep : public ExampleSweepTest {
             const std::size_t next = asked.size();
             asked.push_back(b.transcript().size());
             if (next == 0) caption = q.caption;
+            // The value before was taken when its dialog closed before this asking.
+            if (next > 0 && next <= typed.size()) {
+              const std::vector<Event> t = b.transcript();
+              last = std::any_of(t.begin() + static_cast<std::ptrdiff_t>(asked[next - 1]), t.end(),
+                                 [&](const Event& e) { return e.kind == "dialog" && e.caption == caption; });
+              if (last) taken.insert(std::to_string(typed[next - 1].ctl) + " " + typed[next - 1].text);
+            }
             b.injectKeyWhen({});  // the budget of a value refused
-            if (next < typed.size()) {
-              std::ofstream(progress) << typed[next].second;
+            lastDialog = 0;       // each opening of the swept dialog starts a new round
+            // A box ticked before the data load opens the model's dialog for other data in the
+            // next round: a new program goes on after a value taken.
+            if (next < typed.size() && !(s.tickFirst && last)) {
+              ++tried;
+              const Typed& v = typed[next];
+              std::ofstream(progress) << v.where;
               a.fields = s.follow ? s.followBase : s.base;
-              if (ctl) a.fields.push_back({ctl, typed[next].first});
+              for (const auto& f : restore)
+                if (f.first != v.ctl) a.fields.push_back(f);
+              if (v.ctl) a.fields.push_back({v.ctl, v.text});
               a.buttons = {plat::IDOK};
               // What follows runs for a bounded time: a key stops it after kRunBudget seconds
               // of this process's time, and the boxes after the key do not count.
               const std::clock_t from = std::clock();
-              if (quick.count(typed[next].first))
-                b.injectKeyWhen([&b, &stoppedAt] {
-                  stoppedAt = b.transcript().size();
+              std::size_t& stop = stoppedAt[next];
+              const auto same = sameAs.find(v.text);
+              if (same != sameAs.end() && taken.count(std::to_string(v.ctl) + " " + same->second))
+                b.injectKeyWhen([&b, &stop] {
+                  stop = b.transcript().size();
                   return true;
                 });
               else if (s.bounded)
-                b.injectKeyWhen([&b, &stoppedAt, from] {
+                b.injectKeyWhen([&b, &stop, from] {
                 if (std::clock() - from < kRunBudget * CLOCKS_PER_SEC) return false;
-                stoppedAt = b.transcript().size();
+                stop = b.transcript().size();
                 return true;
               });
             } else {
+              // Nothing is left to type: the program ends here.
               a.buttons = {plat::IDCANCEL};
-              // The Global Run that follows has nothing new to show: a key stops it at once.
-              b.injectKeyAtPoll(1);
+              b.requestQuit(0);
             }
             return a;
           }
           // The model's dialog before the one swept: its base fields.
-          if (s.follow && armed && TemplateOf(id) && asked.empty()) a.fields = s.base;
+          if (s.follow && armed && TemplateOf(id) && id != s.follow) a.fields = s.base;
           // The box ticked before the data load, in the model's dialog and its variant.
           if (!armed && s.tickFirst && TemplateOf(id)) {
             a.fields = s.base;
@@ -479,25 +511,35 @@ class DialogSweep : public ExampleSweepTest {
                                 : s.data == Data::Aniso ? "command 167\n"
                                                         : "command 905\n";
     const std::string load = (s.tickFirst ? "command 212\n" : "") + (s.second.empty() ? loadOne : loadOne + loadOne);
+    // A round of Global Parameters and Global Run for each value that may be taken, and one to end
+    // (one round where the box was ticked before the data load).
+    std::string rounds;
+    for (std::size_t k = 0; k <= (s.tickFirst ? 0 : typed.size()); ++k) rounds += "command 212\ncommand 213\n";
     const std::string script = "autoack on\n" + model + (titration ? load + model : "") + "clipboard " + kMark +
-                               "\n" + s.pre + "command 212\ncommand 213\n";
+                               "\n" + s.pre + rounds;
     std::vector<std::string> files;
     if (example) files.push_back(dir_ + "example/twospecies.talvorn");
     const int rc = plat::script::RunScript(script, "sweep", files, out, err);
     b.setResponder({});
     b.injectKeyWhen({});
-    // Each value's boxes: those between its asking of the model's dialog and the next asking
-    // (it was refused), or the dialog's end, and after it.
+    // Each value's boxes: those between its asking of the model's dialog and the next asking,
+    // before the dialog's end (it was refused when the dialog stayed open) and after it (up to
+    // where a key stopped its run).
     const std::vector<Event> t = b.transcript();
-    std::vector<Seen> runs(std::max<std::size_t>(1, std::min(asked.size(), typed.size())), run);
+    std::vector<Seen> runs(std::max<std::size_t>(1, tried), run);
     for (std::size_t k = 0; k < asked.size() && k < runs.size(); ++k) {
       Seen& r = runs[k];
-      r.refused = k + 1 < asked.size();
-      const std::size_t to = r.refused ? asked[k + 1] : std::min(t.size(), stoppedAt);
+      const std::size_t end = k + 1 < asked.size() ? asked[k + 1] : t.size();
+      r.refused = k + 1 < asked.size() && std::none_of(t.begin() + static_cast<std::ptrdiff_t>(asked[k]),
+                                                        t.begin() + static_cast<std::ptrdiff_t>(end), [&](const Event& e) {
+                                                          return e.kind == "dialog" && e.caption == caption;
+                                                        });
+      const std::size_t to = r.refused ? end : std::min(end, stoppedAt[k]);
       bool closed = false;
       for (std::size_t i = asked[k]; i < to; ++i) {
         if (!closed && t[i].kind == "dialog" && t[i].caption == caption) {
           closed = true;
+          r.shown = t[i].text;
           continue;
         }
         if (t[i].kind != "messagebox" || (t[i].style & plat::MB_TYPEMASK) != plat::MB_OK) continue;
@@ -522,7 +564,7 @@ class DialogSweep : public ExampleSweepTest {
 void DialogSweep::SweepSession(const Session& s, const std::string& report, const std::string& progress) {
   std::ofstream out(report);
   std::ofstream(progress) << s.name << ", as opened";
-  const Seen base = RunChain(s, 0, {{"", s.name + ", as opened"}}, progress).front();
+  const Seen base = RunChain(s, {{0, "", s.name + ", as opened"}}, progress).front();
   if (!base.fault.empty()) out << "fault\t" << s.name << ", as opened: " << base.fault << '\n';
   const std::optional<plat::DialogTemplate> t = TemplateOf(base.dialog);
   if (!t || base.refused) {
@@ -535,13 +577,29 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
     out << "fault\t" << s.name << ": dialog " << base.dialog << " opened where the table chooses " << s.dialog << '\n';
   std::set<std::string> ordinary;
   for (const Event& e : base.after) ordinary.insert(Shape(e));
-  int fields = 0;
+  // The texts the dialog showed as it closed in the ordinary run.
+  std::map<int, std::string> opened;
+  for (std::size_t at = 0; at < base.shown.size();) {
+    const std::size_t end = std::min(base.shown.find("; ", at), base.shown.size());
+    const std::string item = base.shown.substr(at, end - at);
+    if (const std::size_t eq = item.find('='); eq != std::string::npos)
+      opened[std::atoi(item.substr(0, eq).c_str())] = item.substr(eq + 1);
+    at = end + 2;
+  }
+  // The swept fields with their names, and every value of each with where it is typed.
+  struct Field {
+    int id;
+    std::string name;
+  };
+  std::vector<Field> swept;
+  std::vector<Typed> values;
+  std::vector<std::size_t> of;  // the field of each value
+  std::vector<std::pair<int, std::string>> restore;
   for (const plat::ControlTemplate& c : t->controls) {
     if (c.kind != plat::ControlKind::Edit || !c.visible || TextField(c.id) || s.skip.count(c.id)) continue;
-    ++fields;
     const std::string name = FieldName(base.dialog, c.id);
-    // The values, each with where it is typed.
-    std::vector<std::pair<std::string, std::string>> values;
+    swept.push_back({c.id, name});
+    if (opened.count(c.id)) restore.push_back({c.id, opened[c.id]});
     for (const char* typed : numbersweep::kTyped) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       // Under the sanitizers only the values that parse as numbers, which reach the model's code:
@@ -550,58 +608,66 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       std::string why;
       if (!ParseFieldNumber(typed, "", v, why)) continue;
 #endif
-      values.push_back({typed, s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
-                                   (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
+      values.push_back({c.id, typed,
+                        s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
+                            (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
+      of.push_back(swept.size() - 1);
     }
-    // A program for the first value and those refused after it; a new one after a value taken.
-    std::map<std::string, bool> refusedAs;  // each value's verdict
-    std::set<std::string> quick;            // values whose number was taken and run already
-    for (std::size_t from = 0; from < values.size();) {
-      const std::vector<Seen> runs =
-          RunChain(s, c.id, std::vector<std::pair<std::string, std::string>>(values.begin() + from, values.end()), progress,
-                   quick);
-      for (std::size_t k = 0; k < runs.size(); ++k) {
-        const Seen& run = runs[k];
-        const std::string& typed = values[from + k].first;
-        const std::string& where = values[from + k].second;
-        out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
-        refusedAs[typed] = run.refused;
-        if (typed == "1e30" && !run.refused) quick.insert(numbersweep::kLongTyped);
-        if (typed == "0" && !run.refused) quick.insert("1e-50");  // stored as the float 0
-        auto report = [&](const std::string& finding) {
-          out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding
-              << '\n';
-        };
-        if (!run.fault.empty()) report(run.fault);
-        if (run.refused) {
-          for (const Event& e : run.refusals) {
-            // Without a name to match, the box must say more than "Invalid Entry".
-            const bool says = e.caption == "Input Error" &&
-                              (name.empty() ? e.text.find_first_not_of(" \n") != std::string::npos &&
-                                                  e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
-                                                      std::string::npos
-                                            : e.text.find(name) != std::string::npos);
-            if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
-          }
-          if (run.refusals.empty()) report("refused without a word");
-          continue;
-        }
-        for (const Event& e : run.refusals)
-          report("taken, after a box: " + Oneline(e.caption + ": " + e.text));
-        for (const Event& e : run.after)
-          if (!ordinary.count(Shape(e)) && (name.empty() || e.text.find(name) == std::string::npos))
-            report("taken, then a box that names no field: " + Oneline(e.caption + ": " + e.text));
-      }
-      from += runs.size();
-      out.flush();
-    }
-    // The text longer than the field is read whole: the verdict of 1e30 itself.
-    if (refusedAs.count("1e30") && refusedAs.count(numbersweep::kLongTyped) &&
-        refusedAs["1e30"] != refusedAs[numbersweep::kLongTyped])
-      out << "fault\t" << s.name << " (" << base.dialog << "), field " << c.id << (name.empty() ? "" : " \"" + name + "\"")
-          << ": 1e30 " << (refusedAs["1e30"] ? "refused" : "taken") << " but written out long "
-          << (refusedAs["1e30"] ? "taken" : "refused") << " (the text was not read whole)\n";
   }
+  // One program for the values of every field, the other swept fields set as they opened (a new
+  // one for those left if it stopped asking).
+  std::vector<std::map<std::string, bool>> refusedAs(swept.size());  // each value's verdict
+  const std::map<std::string, std::string> sameAs = {{numbersweep::kLongTyped, "1e30"}, {"1e-50", "0"}};
+  for (std::size_t from = 0; from < values.size();) {
+    const std::vector<Seen> runs =
+        RunChain(s, std::vector<Typed>(values.begin() + static_cast<std::ptrdiff_t>(from), values.end()), progress, sameAs,
+                 restore);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+      const Seen& run = runs[k];
+      const Field& c = swept[of[from + k]];
+      const std::string& name = c.name;
+      const std::string& typed = values[from + k].text;
+      const std::string& where = values[from + k].where;
+      out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
+      refusedAs[of[from + k]][typed] = run.refused;
+      auto report = [&](const std::string& finding) {
+        out << (KnownFault(base.dialog, c.id, typed, finding) ? "known\t" : "fault\t") << where << ": " << finding
+            << '\n';
+      };
+      if (!run.fault.empty()) report(run.fault);
+      if (run.refused) {
+        for (const Event& e : run.refusals) {
+          // Without a name to match, the box must say more than "Invalid Entry".
+          const bool says = e.caption == "Input Error" &&
+                            (name.empty() ? e.text.find_first_not_of(" \n") != std::string::npos &&
+                                                e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
+                                                    std::string::npos
+                                          : e.text.find(name) != std::string::npos);
+          if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
+        }
+        if (run.refusals.empty()) report("refused without a word");
+        continue;
+      }
+      for (const Event& e : run.refusals)
+        report("taken, after a box: " + Oneline(e.caption + ": " + e.text));
+      for (const Event& e : run.after)
+        if (!ordinary.count(Shape(e)) && (name.empty() || e.text.find(name) == std::string::npos))
+          report("taken, then a box that names no field: " + Oneline(e.caption + ": " + e.text));
+    }
+    from += runs.size();
+    out.flush();
+  }
+  // The text longer than the field is read whole: the verdict of 1e30 itself.
+  for (std::size_t f = 0; f < swept.size(); ++f) {
+    std::map<std::string, bool>& verdict = refusedAs[f];
+    const Field& c = swept[f];
+    if (verdict.count("1e30") && verdict.count(numbersweep::kLongTyped) &&
+        verdict["1e30"] != verdict[numbersweep::kLongTyped])
+      out << "fault\t" << s.name << " (" << base.dialog << "), field " << c.id
+          << (c.name.empty() ? "" : " \"" + c.name + "\"") << ": 1e30 " << (verdict["1e30"] ? "refused" : "taken")
+          << " but written out long " << (verdict["1e30"] ? "taken" : "refused") << " (the text was not read whole)\n";
+  }
+  const int fields = static_cast<int>(swept.size());
   rusage use{};
   getrusage(RUSAGE_SELF, &use);
   out << "fields\t" << s.name << ": " << fields << " fields, "
