@@ -8,11 +8,10 @@
 #          datafiles, xpfiles, config) and the fuzz harnesses, and runs those tests and the
 #          corpus replays under both sanitizers.
 # ci:      the address pass CI runs, where these sanitizers find faults: the readers' programs
-#          and the corpus replays as above; the sweeps of typed values over every dialog number
-#          field and every number prompt of every command (fields); and the distributions' and
-#          tools' programs (the distribution work spaces, the explorers' plots and arrays) but
-#          their long numerical solves and fits and their key tests, whose paths the plain pass
-#          runs at a fraction of the cost. The evaluation's fits are left to the plain pass.
+#          and the corpus replays as above (the kit's programs hold its arrays too), and the
+#          sweeps of typed values over every dialog number field and every number prompt of
+#          every command (fields). The numerical programs (solvers, fits, distributions, plots)
+#          are left to the plain pass.
 # thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
 #          whole-program fits on worker threads are left to the plain pass: their threads run
 #          the paths the threaded unit tests cover, at many times the cost).
@@ -64,13 +63,7 @@ run_address_programs() {
 }
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
-# The distributions' solves of thousands of nodes, their regularisation searches, 2-D grids
-# and key tests take minutes under the sanitizers and run the same array code as the short
-# tests beside them, so the plain pass runs them.
-run_ci() {
-  exclude="SolveKeys\\.|GlobalDistSession\\.(AKeyStops|DiscreteFitOfTwoLoadings|CsFloatsTheFrictionalRatio)|GlobalDist2d\\.(DefaultGrid|Tikhonov|Refinements)|GlobalDistRegularisation\\.(Tikhonov|MaxEnt)Reaches|DistViewSession\\.TwoDimensionalPlot" \
-    run_address_programs kit datafiles xpfiles config distributions tools fields
-}
+run_ci() { run_address_programs kit datafiles xpfiles config fields; }
 
 run_thread() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
