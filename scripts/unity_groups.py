@@ -79,7 +79,14 @@ def names_of_statement(toks, static_only):
             res.add(prev); return res
         prev=t
     return res
+# gtest's test-defining macros look like file-local functions to the scan, but each defines a
+# class named after its suite and test, which are unique in a program anyway.
+TEST_MACROS={'TEST','TEST_F','TEST_P','TYPED_TEST','TYPED_TEST_P','TYPED_TEST_SUITE',
+             'TYPED_TEST_SUITE_P','REGISTER_TYPED_TEST_SUITE_P','INSTANTIATE_TEST_SUITE_P',
+             'INSTANTIATE_TYPED_TEST_SUITE_P'}
 def file_locals(path):
+    return file_locals_scanned(path) - TEST_MACROS
+def file_locals_scanned(path):
     src=strip(open(path,errors='replace').read())
     toks=TOK.findall(src)
     stack=[]  # 'anon','ns','block'

@@ -25,6 +25,7 @@
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
+#include "common/massaction.h"
 
 using Totals = std::array<double, 3>;  // A, B, C in mol/L
 using DataSet = std::vector<Totals>;
@@ -120,8 +121,3 @@ class IsoTest : public ::testing::Test {
   std::vector<std::unique_ptr<CExperiment>> owned_;
 };
 
-// The A + B quadratic: complex concentration of totals a, b at constant K.
-inline double ComplexAB(double a, double b, double K) {
-  const double p = a + b + 1.0 / K;
-  return (p - std::sqrt(p * p - 4.0 * a * b)) / 2.0;
-}

@@ -23,6 +23,7 @@
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
+#include "common/massaction.h"
 
 // One titration set-up: cell volume V and injections v_i (µl), cell and syringe stock (µM).
 struct Titration {
@@ -100,12 +101,6 @@ class ITCModelTest : public ::testing::Test {
   std::vector<std::unique_ptr<CExperiment>> owned_;
 };
 
-// [AB] of totals a, b (M) at K (M^-1), in the form that keeps its digits at strong binding.
-inline double ComplexAB(double a, double b, double K) {
-  if (!(a > 0.0) || !(b > 0.0)) return 0.0;
-  const double p = a + b + 1.0 / K;
-  return 2.0 * a * b / (p + std::sqrt(p * p - 4.0 * a * b));
-}
 
 // Cell and titrant concentrations (µM) of state k (1 before the first injection) for equal
 // injections v, in closed form: unmixed neck from the cumulative volume, growing volume from

@@ -17,13 +17,9 @@
 #include "tools/xpconcplane.h"
 #include "tools/xpgenerate.h"
 #include "tools_fixture.h"
+#include "common/massaction.h"
 
 namespace {
-
-double ComplexAB(double a, double b, double K) {
-  const double s = a + b + 1 / K;
-  return 0.5 * (s - std::sqrt(s * s - 4 * a * b));
-}
 
 class ConcPlane : public ToolsTest {
  protected:

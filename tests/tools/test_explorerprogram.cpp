@@ -27,6 +27,7 @@
 #include "tools/xpconcplane.h"
 #include "tools/xpconcvol.h"
 #include "tools/xpgenerate.h"
+#include "common/massaction.h"
 
 namespace {
 
@@ -62,11 +63,6 @@ class ExplorerProgram : public WholeProgramTest {
   std::vector<float> saved_;
 };
 
-// [AB] of A + B <-> AB at molar totals a, b and constant K (per M), from the quadratic.
-double ComplexAB(double a, double b, double K) {
-  const double s = a + b + 1 / K;
-  return 0.5 * (s - std::sqrt(s * s - 4 * a * b));
-}
 
 std::vector<std::vector<double>> Table(const std::string& path) {
   std::ifstream in(path);

@@ -12,14 +12,10 @@
 #include "tools/xpconcvol.h"
 #include "tools/xpgenerate.h"
 #include "tools_fixture.h"
+#include "common/massaction.h"
 
 namespace {
 
-// [AB] of A + B <-> AB at totals a, b (M) and K (1/M), from the quadratic.
-double ComplexAB(double a, double b, double K) {
-  const double s = a + b + 1 / K;
-  return 0.5 * (s - std::sqrt(s * s - 4 * a * b));
-}
 
 class SpeciesRelSignals : public ToolsTest {
  protected:
