@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -63,6 +64,16 @@ class GlobalDistSession : public GeneratedSessionTest {
   }
   // The result text of run.svg says the run was stopped by a key (below).
   void ExpectStoppedByAKey();
+  // Runs `script` on the generated x1.xp with a key pressed once `when` holds; true when the
+  // program read the key. The run itself must end normally.
+  bool RunWithKeyWhen(const std::string& script, std::function<bool()> when) {
+    hb().injectKeyWhen(std::move(when));
+    const int rc = Run(script, {dir_ + "x1.xp"});
+    const bool read = !hb().peekKey();
+    hb().injectKeyWhen(nullptr);
+    EXPECT_EQ(rc, 0) << err_;
+    return rc == 0 && read;
+  }
   std::vector<float> keep_;
 };
 
@@ -294,20 +305,17 @@ void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& mod
     RemoveAllData();
     const double start = NormalEqProductWork;
     const long steps = DistSolveInnerSteps;
-    hb().injectKeyWhen([&] { return NormalEqProductWork >= start + (early ? 2 * KeyPollWork : clearing() + 2 * KeyPollWork); });
+    // The press, counted in the build's work: its clearing is known once the run loaded the data.
+    auto pressAt = [&] { return start + (early ? 2 * KeyPollWork : clearing() + 2 * KeyPollWork); };
     // "user interrupt" is acknowledged
-    const int rc = Run("autoack on\ninput 0.73 match \"partial spec. volume\"\n" + model + "command 213\n" +
-                       "picture \"" + dir_ + "run.svg\"\n",
-                       {dir_ + "x1.xp"});
-    const bool read = !hb().peekKey();
-    hb().injectKeyWhen(nullptr);
-    ASSERT_EQ(rc, 0) << err_;
+    const bool read = RunWithKeyWhen("autoack on\ninput 0.73 match \"partial spec. volume\"\n" + model +
+                                         "command 213\npicture \"" + dir_ + "run.svg\"\n",
+                                     [&] { return NormalEqProductWork >= pressAt(); });
     ASSERT_EQ(nDistribSpecies, n);
     EXPECT_TRUE(read) << "the key was read";
-    const double pressAt = start + (early ? 2 * KeyPollWork : clearing() + 2 * KeyPollWork);
     EXPECT_GT(whole(), clearing() + 50 * KeyPollWork) << "the build is long enough to be stopped inside it";
-    EXPECT_GE(NormalEqProductWork, pressAt);
-    EXPECT_LE(NormalEqProductWork - pressAt, KeyPollWork + 2.0 * 512 * n);
+    EXPECT_GE(NormalEqProductWork, pressAt());
+    EXPECT_LE(NormalEqProductWork - pressAt(), KeyPollWork + 2.0 * 512 * n);
     EXPECT_EQ(DistSolveInnerSteps, steps) << "no solve step after the key";
     ExpectStoppedByAKey();
   }
@@ -347,12 +355,7 @@ TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistribut
   KeyPollWork = 5.0 * n * n;
   const double pressAt = NNLSWork + 3 * KeyPollWork;
   const long steps = DistSolveInnerSteps;
-  hb().injectKeyWhen([&] { return NNLSWork >= pressAt; });
-  const int rc = Run(KeyRunScript("10", "0.5", "0.1"),
-                     {dir_ + "x1.xp"});
-  const bool read = !hb().peekKey();
-  hb().injectKeyWhen(nullptr);
-  ASSERT_EQ(rc, 0) << err_;
+  const bool read = RunWithKeyWhen(KeyRunScript("10", "0.5", "0.1"), [&] { return NNLSWork >= pressAt; });
   ASSERT_EQ(nDistribSpecies, n);
   EXPECT_TRUE(read) << "the key was read";
   EXPECT_GE(NNLSWork, pressAt);
@@ -372,12 +375,8 @@ TEST_F(GlobalDistSession, AKeyInTheFirstSolveEndsTheRunAsStoppedNotAsDescribingN
   // hdcnormEQ, which the first solve at amplitudes 1 runs without).
   const double built = NormalEqProductWork;
   const long steps = DistSolveInnerSteps;
-  hb().injectKeyWhen([&] { return NormalEqProductWork > built && hdcnormEQ == nullptr; });
-  const int rc = Run(KeyRunScript("10", "0.5", "0.3"),
-                     {dir_ + "x1.xp"});
-  const bool read = !hb().peekKey();
-  hb().injectKeyWhen(nullptr);
-  ASSERT_EQ(rc, 0) << err_;
+  const bool read = RunWithKeyWhen(KeyRunScript("10", "0.5", "0.3"),
+                                   [&] { return NormalEqProductWork > built && hdcnormEQ == nullptr; });
   EXPECT_TRUE(read) << "the key was read";
   EXPECT_EQ(out_.find("every amount came out 0"), std::string::npos) << out_;
   EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no solve step after the key";
