@@ -29,6 +29,7 @@
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
 #include "experiments/txpbox.h"
+#include "experiments/xperimnt.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsdialog.h"
@@ -103,6 +104,19 @@ int ChosenTemplate(const ModelRow& row, const GlobalParamsDataKinds& k) {
   const GlobalParamsChoice c = ChooseGlobalParamsTemplate(k);
   for (int i = 0; i < count; ++i) *rows[i].flag = was[i];
   return c.action == GlobalParamsChoice::Open ? c.templateId : 0;
+}
+
+// The experiment template the program chooses for data of `type` under the model of command `model`.
+int XPDialogTemplateFor(int model, EXPERIMENTTYPE type) {
+  int count = 0;
+  const ModelRow* rows = ModelRows(&count);
+  std::vector<bool> was;
+  for (int i = 0; i < count; ++i) was.push_back(*rows[i].flag), *rows[i].flag = rows[i].id == model;
+  CExperiment x;
+  x.ExperimentType = type;
+  const int id = XPDialogTemplateId(x);
+  for (int i = 0; i < count; ++i) *rows[i].flag = was[i];
+  return id;
 }
 
 // Every dialog of every model of the model table, each once: the model's dialog with the
@@ -254,15 +268,28 @@ std::vector<Session> Sessions() {
                {"isotherm of weighted s, quench factors", ab, Data::SwIsotherm, {{464, "1"}, {691, "1"}}},
                {"surface binding", ab, Data::Surface, {{473, "2"}, {474, "1"}}},
                {"SPR competition", ab, Data::SprCompetition, {}}};
-  for (const auto& k : kinds) {
-    Session x{std::string("experiment dialog, ") + k.name + " data", k.model};
-    x.data = k.data;
-    x.first = k.first;
-    x.second = k.second;
+  auto experiment = [](const std::string& name, int model, Data data) {
+    Session x{"experiment dialog, " + name, model};
+    x.data = data;
     x.open = CM_MODIFYEXPERIMENTS;
     x.experiment = true;
+    return x;
+  };
+  for (const auto& k : kinds) {
+    Session x = experiment(std::string(k.name) + " data", k.model, k.data);
+    x.first = k.first;
+    x.second = k.second;
     out.push_back(x);
   }
+  // The spectroscopy and anisotropy templates the other models choose, each once, under the
+  // first model of the table that chooses it.
+  std::set<int> titrations = {XPDialogTemplateFor(ab, SPECTROSCOPY), XPDialogTemplateFor(ab, ANISOTROPY)};
+  for (const ModelRow* r = rows; r != rows + count; ++r)
+    for (const EXPERIMENTTYPE type : {SPECTROSCOPY, ANISOTROPY})
+      if (titrations.insert(XPDialogTemplateFor(r->id, type)).second)
+        out.push_back(experiment(std::string(type == SPECTROSCOPY ? "spectroscopy" : "anisotropy") + " data, " +
+                                     (*r->text ? r->text : r->method),
+                                 r->id, type == SPECTROSCOPY ? Data::Spectro : Data::Aniso));
   // The quench factors of the isotherm's complex AB and the experiment's link, which Global
   // Parameters asks after the model's dialog for an isotherm of weighted s with quench factors.
   Session quench{"A + B, quench factors of an isotherm of weighted s", ab};
@@ -847,6 +874,13 @@ TEST_F(DialogSweep, EveryModelDialogFieldRefusesNamingItOrTakesAndRunsWholeProgr
     std::ofstream dump(to);
     for (const std::string& l : all) dump << l << '\n';
   }
+  // Every experiment template is reached by a session of its data (when all are swept).
+  if (!only)
+    for (int id : XPDialogTemplateIds())
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [id](const auto& l) {
+        return l.first == "verdict" && l.second.rfind("experiment dialog, ", 0) == 0 &&
+               l.second.find("(" + std::to_string(id) + "), field") != std::string::npos;
+      })) << "no session reaches the experiment dialog " << id;
   int known = 0;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;
