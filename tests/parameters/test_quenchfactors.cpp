@@ -45,6 +45,8 @@ TEST_F(QuenchFactors, LookupFollowsTheLinkAndOneRedirection) {
   }
   ppiLINKSPECCHANGES[2][1] = 2;
   EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(b, 4), 9.0);
+  b->pSpectralChanges[1] = -1e30f;  // stored far beyond the complexes: no whole number is made of it
+  EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(b, 4), 1.0);
   Select(&bMonoDimer);
   CInteractionModel empty;
   EXPECT_EQ(empty.GetSpeciesQuenchFactor(a, 1), 0.0);
