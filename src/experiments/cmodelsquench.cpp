@@ -13,7 +13,9 @@ double CInteractionModel::GetSpeciesQuenchFactor(CExperiment* pXp, int specnb) {
   const float q = linked->pSpectralChanges[specnb - ncomps];
   if (q >= 0.0f) return q;
   // One redirection to another complex of the same experiment; an index outside the array or
-  // an entry that is itself a redirection has no factor to give, so the species counts fully.
+  // an entry that is itself a redirection has no factor to give, so the species counts fully
+  // (a stored -1e30 is outside before it is made a whole number).
+  if (q < -static_cast<float>(NMAXSpectralChanges)) return 1.0;
   const int x = -static_cast<int>(q);
   if (x < 1 || x > NMAXSpectralChanges) return 1.0;
   const float r = linked->pSpectralChanges[x];

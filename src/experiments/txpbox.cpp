@@ -7,6 +7,7 @@
 #include <string>
 
 #include "experiments/xperimnt.h"
+#include "isotherms/isomodels.h"
 #include "kit/numberfields.h"
 #include "kit/winutil.h"
 #include "parameters/ormodels.h"
@@ -202,6 +203,10 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
       case 184: case 186: q = Q::CorrectionFactor; return true;
       case 477: q = Q::PH; return true;
       case 970: q = Q::ItcCellVolume; return true;
+      case 460:  // the linked co-solute's concentration, whose logarithm the linked model takes
+        if (id != 573) break;
+        q = Q::Positive;
+        return true;
       default: break;
     }
   }
@@ -301,6 +306,47 @@ std::vector<NumberField> XPNumberFields(int id) {
   return v;
 }
 
+namespace {
+
+// The two-component fluorescence model whose spectroscopy template `id` is, if it is one: every
+// complex of it shines with the sum of its components' signals, which must not be zero. (The
+// three-component models are left to the run: a titration of two columns loads with C's signal
+// 0 beside a dark B, and a complex of B and C then has none until C is given one.)
+bool FluorescenceTemplateModel(int id, IsoModelId& m) {
+  switch (id) {
+    case 329: m = IsoModelId::ABC; return true;
+    case 330: m = IsoModelId::ABC2Site; return true;
+    case 360: m = IsoModelId::ABC2Site_indep; return true;
+    case 1011: m = IsoModelId::ABTrimer; return true;
+    default: return false;
+  }
+}
+
+// Why the components' signals `eps` (named as in the dialog) leave a complex of the fluorescence
+// model of template `id` without a signal, or "" (the run would refuse the experiment).
+std::string FluorescenceComplexSignalFault(int id, const float eps[3], const std::string names[3]) {
+  IsoModelId which{};
+  if (!FluorescenceTemplateModel(id, which)) return "";
+  const IsoModel m = DescribeIsoModel(which);
+  for (int k = 0; k < m.nspec; ++k) {
+    double count = 0.0, sum = 0.0;
+    std::string terms;
+    for (int j = 0; j < m.ncomp && j < 3; ++j) {
+      if (m.n[k][j] == 0) continue;
+      count += m.n[k][j];
+      sum += m.n[k][j] * eps[j];
+      terms += (terms.empty() ? "" : " + ") + (m.n[k][j] == 1 ? std::string() : plat::CFormat("%g x ", m.n[k][j])) +
+               plat::CFormat("\"%s\" (%g)", names[j].c_str(), static_cast<double>(eps[j]));
+    }
+    if (count > 1.0 && sum == 0.0)
+      return terms + ": the sum of component extinction coeffs of every complex must not be zero (a complex "
+                     "shines with the sum of its components); replace one with a small value";
+  }
+  return "";
+}
+
+}  // namespace
+
 bool TXPBox::CanClose() {
   const std::string why = CheckNumberFields(*this, XPNumberFields(resId_));
   if (!why.empty()) return RefuseEntry(why);
@@ -317,6 +363,20 @@ bool TXPBox::CanClose() {
                                                      : "\"%s\" (%g S) must be below \"%s\" (%g S)",
                                        XPFieldLabel(resId_, sLo).c_str(), a,
                                        XPFieldLabel(resId_, sHi).c_str(), b));
+  }
+  // A fluorescence model's complexes shine with the sum of their components' signals.
+  IsoModelId model{};
+  if (FluorescenceTemplateModel(resId_, model)) {
+    float eps[3] = {0, 0, 0};
+    std::string names[3];
+    const int ids[3] = {473, 474, 889};
+    for (int j = 0; j < 3; ++j) {
+      names[j] = XPFieldLabel(resId_, ids[j]);
+      if (const plat::Control* c = GetControl(ids[j]); c && c->visible)
+        eps[j] = static_cast<float>(std::atof(GetText(ids[j]).c_str()));
+    }
+    if (const std::string fault = FluorescenceComplexSignalFault(resId_, eps, names); !fault.empty())
+      return RefuseEntry(fault);
   }
   // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
   // than) the bottom.

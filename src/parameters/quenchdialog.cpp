@@ -1,6 +1,7 @@
 // The quench-factor dialog: the factors of the complexes and their link, experiment by
 // experiment, through the parameter-array dialog.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,8 +57,19 @@ void CInteractionModel::AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow) {
   for (const CExperiment* o : xps) numbers += (numbers.empty() ? "" : ", ") + std::to_string(o->iExperimentNumber);
   const std::string linkRange = "must be 0 (all experiments like this one) or the number of an experiment with "
                                 "quench factors (" + numbers + ")";
-  const ParameterRowRule linkRule = [&](int p, double v) {
-    if (p != nqf) return std::string();
+  // A factor row takes a factor of 0 or above, or -x redirecting the complex to another
+  // complex x of the same experiment; anything else (-2.5, a complex that is not there, the
+  // complex itself) would be taken as a redirection that gives no factor.
+  const std::string redirRange =
+      n > 1 ? "must be a factor of 0 or above, or -x redirecting to another complex (x a whole number from 1 to " +
+                  std::to_string(n) + ", not this complex's own)"
+            : "must be a factor of 0 or above (there is no other complex to redirect to)";
+  const ParameterRowRule rowRule = [&](int p, double v) {
+    if (p < nqf) {
+      const double x = -v;
+      const bool factor = v >= 0 || (x == std::floor(x) && x >= 1 && x <= n && x != p);
+      return factor ? std::string() : redirRange;
+    }
     const bool named = v == 0 || std::any_of(xps.begin(), xps.end(), [v](const CExperiment* o) {
                          return v == static_cast<double>(o->iExperimentNumber);
                        });
@@ -78,7 +90,7 @@ void CInteractionModel::AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow) {
     box[1] = bAllSpectralChangesWerePickedIdentical ? 1 : 0;
     // Cancel leaves this experiment as it was: no factor, flag or link is applied.
     if (!GetParameterArray(pTWindow, nqf, vals.data(), vary.data(), names.data(), extras.data(), 1, box,
-                           boxTexts, title, linkRule))
+                           boxTexts, title, rowRule))
       continue;
     for (int k = 1; k <= n; k++) {
       e->pSpectralChanges[k] = vals[k];

@@ -26,83 +26,9 @@
 #include "shell/settings.h"
 #include "shell/script_session.h"
 #include "shell/shell_fixture.h"
+#include "common/kindfiles.h"
 
 namespace {
-
-// Ten injections: molar ratios 0.2 .. 2.0, heats rising from -10 to -1 kcal/mol.
-std::string WriteITC(const std::string& dir) {
-  const int n = 10;
-  std::vector<float> ratio(n + 1), heat(n + 1), vol(n + 1, 10.0f), syr(n + 2), cell(n + 2);
-  for (int i = 1; i <= n + 1; ++i) {
-    if (i <= n) {
-      ratio[i] = 0.2f * i;
-      heat[i] = -11.0f + i;
-    }
-    syr[i] = 20.0f * (i - 1);
-    cell[i] = 100.0f - i;
-  }
-  const std::string path = dir + "titration.dat";
-  EXPECT_TRUE(WriteITCDatFile(path.c_str(), n, ratio.data(), heat.data(), vol.data(), syr.data(),
-                              cell.data()));
-  return path;
-}
-
-// Five lag times 1e-6 .. 1e-4 s with a decaying intensity autocorrelation.
-std::string WriteDLS(const std::string& dir) {
-  float lag[6] = {0, -6, -5.5f, -5, -4.5f, -4};
-  float g2[6] = {0, 0.81f, 0.49f, 0.25f, 0.09f, 0.01f};
-  const std::string path = dir + "scatter.dlsdat";
-  EXPECT_TRUE(SaveCurveInDLSFormat(path.c_str(), 5, lag, g2, "dls", 20.0f, 300, 100.0f, 1.33f,
-                                   1.0f, 90.0f, 6.328e-5f, false));
-  return path;
-}
-
-// A titration of A by B in the rows of the isotherm writers: cA fixed, n concentrations of B
-// rising by `step` from `cb1` (molar), and a binding curve s0 + ds cB / (cB + kd).
-std::string WriteTitrationOfA(const std::string& path, int n, float ca, float cb1, float step,
-                              float s0, float ds, float kd) {
-  std::vector<float> cav(n + 1, ca), cb(n + 1), s(n + 1);
-  for (int i = 1; i <= n; ++i) {
-    cb[i] = i == 1 ? cb1 : cb[i - 1] * step;
-    s[i] = s0 + ds * cb[i] / (cb[i] + kd);
-  }
-  std::ofstream(path) << IsothermTableText(n, cav.data(), cb.data(), nullptr, s.data());
-  return path;
-}
-
-// Spectroscopy: cA 1 uM, cB from 0.1 to 12.8 uM.
-std::string WriteSpectroscopy(const std::string& dir) {
-  return WriteTitrationOfA(dir + "titration.siso", 8, 1e-6f, 1e-7f, 2, 1, 1, 1e-6f);
-}
-
-// A sedimentation isotherm as the isotherm generator writes it for a one-component model: the
-// loading concentration of A (uM) and the weighted-average s, then the confidence limits.
-std::string WriteSedIsotherm(const std::string& dir) {
-  const std::string path = dir + "sw.isotherm";
-  std::ofstream(path) << "0.100000 4.100000\n0.300000 4.300000\n1.000000 4.800000\n"
-                         "3.000000 5.500000\n10.000000 6.200000\nCONFIDENCE\n"
-                         "4.000000 4.200000\n4.200000 4.400000\n4.700000 4.900000\n"
-                         "5.400000 5.600000\n6.100000 6.300000\n";
-  return path;
-}
-
-// Surface binding: the surface concentration of A (2 uM) on every row, the analyte B rising.
-std::string WriteSurfaceBinding(const std::string& dir) {
-  return WriteTitrationOfA(dir + "surface.surfisotherm", 6, 2e-6f, 1e-8f, 4, 0, 100, 1e-7f);
-}
-
-// SPR competition: the calibration of the free analyte, then A fixed and B rising.
-std::string WriteSPRCompetition(const std::string& dir) {
-  const std::string path = dir + "competition.sprsolc";
-  std::ofstream(path) << "CALIBRATION\n0.01 2\n0.1 15\n1 60\n10 95\nCOMPETITION_DATA\n"
-                         "1 0.1 55\n1 0.3 48\n1 1 30\n1 3 12\n1 10 4\n";
-  return path;
-}
-
-// Anisotropy of A (0.1 uM) titrated with B.
-std::string WriteAnisotropy(const std::string& dir) {
-  return WriteTitrationOfA(dir + "polar.faniso", 8, 1e-7f, 1e-8f, 2, 0.1f, 0.1f, 2e-7f);
-}
 
 struct Kind {
   const char* name;
@@ -115,19 +41,19 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"ITC", ITC, WriteITC, "Data/Load New ITC Data", 893,
+    {"ITC", ITC, kindfiles::WriteITC, "Data/Load New ITC Data", 893,
      "input 200 match \"syringe concentration\"\n", "csyr = 200.0, ccell = 99.0"},
-    {"DLS", DLS, WriteDLS, "Data/Load New DLS Data", 694, "", "t=20.0C,d=0.99823g/ml"},
-    {"spectroscopy", SPECTROSCOPY, WriteSpectroscopy, "Data/Load New Spectroscopy Data", 328, "",
+    {"DLS", DLS, kindfiles::WriteDLS, "Data/Load New DLS Data", 694, "", "t=20.0C,d=0.99823g/ml"},
+    {"spectroscopy", SPECTROSCOPY, kindfiles::WriteSpectroscopy, "Data/Load New Spectroscopy Data", 328, "",
      "sigA=1.000e+06"},
-    {"sedimentation isotherm", ISOTHERM, WriteSedIsotherm, "Data/Load New AUC Isotherm Data", 695,
+    {"sedimentation isotherm", ISOTHERM, kindfiles::WriteSedIsotherm, "Data/Load New AUC Isotherm Data", 695,
      "input 0.73 match \"global vbar\"\n", "(vbar20=0.7300"},  // no rmsd: no model evaluates it
-    {"surface binding", SURFBIND, WriteSurfaceBinding,
+    {"surface binding", SURFBIND, kindfiles::WriteSurfaceBinding,
      "Data/Load New Surface Binding Equilibrium Data (Flow)", 937, "", "surf conc A = 2.0"},
-    {"SPR competition", SPRSOLCOMP, WriteSPRCompetition,
+    {"SPR competition", SPRSOLCOMP, kindfiles::WriteSPRCompetition,
      "Data/Load New Competitive Surface Binding//Solution Equilibrium Data (Flow)", 168, "",
      ">t=20.0C<"},
-    {"anisotropy", ANISOTROPY, WriteAnisotropy, "Data/Load New Steady-State Anisotropy Data", 169,
+    {"anisotropy", ANISOTROPY, kindfiles::WriteAnisotropy, "Data/Load New Steady-State Anisotropy Data", 169,
      "", "sigA=1.000e+06"},
 };
 
@@ -307,7 +233,7 @@ TEST_F(KindScript, GeneratedSetLoadsBackAsData) {
 // concentration of A read from its file; the settings shared with the first experiment still
 // come from it.
 TEST_F(KindScript, SurfaceBindingAfterAnotherKindKeepsItsSurfaceConcentration) {
-  const std::string iso = WriteSedIsotherm(dir_), surf = WriteSurfaceBinding(dir_);
+  const std::string iso = kindfiles::WriteSedIsotherm(dir_), surf = kindfiles::WriteSurfaceBinding(dir_);
   const std::string script = "autoack on\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\n"
                              "save \"" + iso + ".xp\"\ndrop \"" + iso + "\"\n"
                              "dialog 937 press 1\nsave \"" + surf + ".xp\"\ndrop \"" + surf +

@@ -25,8 +25,11 @@
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
 #include "multisignal/flodialog.h"
+#include "common/kindfiles.h"
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
+#include "experiments/txpbox.h"
+#include "experiments/xperimnt.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsdialog.h"
@@ -36,6 +39,8 @@
 #include "distributions/mcdchecks.h"
 #include "resources/mcdtemplates.h"
 #include "resources/mwltemplates.h"
+#include "resources/paramsbox.h"
+#include "resources/xptemplates.h"
 #include "shell/program_fixture.h"
 
 namespace {
@@ -46,8 +51,16 @@ using plat::headless::Event;
 
 // The data a session runs on: the example as it is, the example cut to its first three scans
 // (a short simulation), one small ITC titration alone, the cut example with that titration, or
-// one small spectroscopic or anisotropy titration alone.
-enum class Data { Example, Short, Itc, ShortItc, Spectro, Aniso };
+// one small spectroscopic or anisotropy titration alone; for the experiment dialogs also the cut
+// example read as sedimentation equilibrium at one or several speeds, a DLS correlation, a
+// two-component isotherm of weighted s, a surface-binding and an SPR competition titration.
+enum class Data { Example, Short, Itc, ShortItc, Spectro, Aniso, Equilibrium, MultiSpeed, Dls, SwIsotherm, Surface, SprCompetition };
+
+// Whether the session's data are (a version of) the example analysis, which the program opens.
+bool FromExample(Data d) {
+  return d == Data::Example || d == Data::Short || d == Data::ShortItc || d == Data::Equilibrium ||
+         d == Data::MultiSpeed;
+}
 
 // A dialog and how the program reaches it: the model's command (its dialog opens with Global
 // Parameters, after `pre`), the fields set on it in every run before the typed one (a hybrid
@@ -70,6 +83,14 @@ struct Session {
   bool tickFirst = false;  // `base` is set in the model's dialog before the data load (the
                            // dialog for the data has no such box)
   std::set<int> skip;    // fields swept already under the same name on each kind of its data
+  // The command of each round that opens the swept dialog: Global Parameters, or Experiment
+  // Parameters for the experiment dialog of the session's one experiment (`experiment`).
+  int open = 212;
+  bool experiment = false;
+  // A dialog built at run time (the parameter-array dialogs): its swept fields with the names a
+  // refusal must carry, and a part of its caption that tells it from others of its template.
+  std::vector<std::pair<int, std::string>> built;
+  std::string builtCaption;
 };
 
 // The template the Global Parameters command opens for the model of `row` with data of kinds `k`
@@ -83,6 +104,19 @@ int ChosenTemplate(const ModelRow& row, const GlobalParamsDataKinds& k) {
   const GlobalParamsChoice c = ChooseGlobalParamsTemplate(k);
   for (int i = 0; i < count; ++i) *rows[i].flag = was[i];
   return c.action == GlobalParamsChoice::Open ? c.templateId : 0;
+}
+
+// The experiment template the program chooses for data of `type` under the model of command `model`.
+int XPDialogTemplateFor(int model, EXPERIMENTTYPE type) {
+  int count = 0;
+  const ModelRow* rows = ModelRows(&count);
+  std::vector<bool> was;
+  for (int i = 0; i < count; ++i) was.push_back(*rows[i].flag), *rows[i].flag = rows[i].id == model;
+  CExperiment x;
+  x.ExperimentType = type;
+  const int id = XPDialogTemplateId(x);
+  for (int i = 0; i < count; ++i) *rows[i].flag = was[i];
+  return id;
 }
 
 // Every dialog of every model of the model table, each once: the model's dialog with the
@@ -212,6 +246,59 @@ std::vector<Session> Sessions() {
   zap.followBase = {{kZapWithResetId, "1"}, {kZapResetTimeId, "1000"}};
   zap.skip = {kZapFluorophoreId};  // shown, never edited
   out.push_back(zap);
+  // The experiment dialog of each data type (its template as the program chooses it for the
+  // data and the model), opened by Experiment Parameters for the session's one experiment, under
+  // a model that evaluates the data (A + B for titrations and isotherms, the example's species
+  // otherwise).
+  const int species = CM_SPECIESANALYSIS, ab = CM_HETABC;
+  const struct {
+    const char* name;
+    int model;
+    Data data;
+    std::vector<std::pair<int, std::string>> first;  // fields of the load's own dialog
+    std::vector<std::pair<int, std::string>> second = {};  // a second experiment's, if one loads
+  } kinds[] = {{"velocity", species, Data::Short, {}},
+               {"sedimentation equilibrium", species, Data::Equilibrium, {}},
+               {"multi-speed equilibrium", species, Data::MultiSpeed, {}},
+               {"ITC", ab, Data::Itc, {}},
+               {"ITC, linked co-solvent analysis", CM_HETABCGLOBALITCSALT, Data::Itc, {{460, "50"}}, {{460, "150"}}},
+               {"spectroscopy", ab, Data::Spectro, {}},
+               {"anisotropy", ab, Data::Aniso, {}},
+               {"DLS", species, Data::Dls, {}},
+               {"isotherm of weighted s, quench factors", ab, Data::SwIsotherm, {{464, "1"}, {691, "1"}}},
+               {"surface binding", ab, Data::Surface, {{473, "2"}, {474, "1"}}},
+               {"SPR competition", ab, Data::SprCompetition, {}}};
+  auto experiment = [](const std::string& name, int model, Data data) {
+    Session x{"experiment dialog, " + name, model};
+    x.data = data;
+    x.open = CM_MODIFYEXPERIMENTS;
+    x.experiment = true;
+    return x;
+  };
+  for (const auto& k : kinds) {
+    Session x = experiment(std::string(k.name) + " data", k.model, k.data);
+    x.first = k.first;
+    x.second = k.second;
+    out.push_back(x);
+  }
+  // The spectroscopy and anisotropy templates the other models choose, each once, under the
+  // first model of the table that chooses it.
+  std::set<int> titrations = {XPDialogTemplateFor(ab, SPECTROSCOPY), XPDialogTemplateFor(ab, ANISOTROPY)};
+  for (const ModelRow* r = rows; r != rows + count; ++r)
+    for (const EXPERIMENTTYPE type : {SPECTROSCOPY, ANISOTROPY})
+      if (titrations.insert(XPDialogTemplateFor(r->id, type)).second)
+        out.push_back(experiment(std::string(type == SPECTROSCOPY ? "spectroscopy" : "anisotropy") + " data, " +
+                                     (*r->text ? r->text : r->method),
+                                 r->id, type == SPECTROSCOPY ? Data::Spectro : Data::Aniso));
+  // The quench factors of the isotherm's complex AB and the experiment's link, which Global
+  // Parameters asks after the model's dialog for an isotherm of weighted s with quench factors.
+  Session quench{"A + B, quench factors of an isotherm of weighted s", ab};
+  quench.data = Data::SwIsotherm;
+  quench.first = {{464, "1"}, {691, "1"}};
+  quench.follow = IDD_PARAMSBOX_SMALL;
+  quench.built = {{1001, "(1) Quench Complex AB"}, {1002, "link xp#1 to xp#"}};
+  quench.builtCaption = "Quench Factors for xp#1";
+  out.push_back(quench);
   return out;
 }
 
@@ -219,6 +306,8 @@ std::vector<Session> Sessions() {
 bool TextField(int ctl) {
   return ctl == GlobalParamsControlId("filenameEdit") || ctl == GlobalParamsControlId("filenameEdit2");
 }
+// ... and in the experiment dialog: the experiment's kind, its file names and the comment.
+bool XPTextField(int ctl) { return ctl == 468 || ctl == 456 || ctl == 472; }
 
 // Findings known and not mended yet: (the dialogs' ids, blank-separated, or "" for any; the
 // field's record name or null for any; the typed value or "" for any; a part of the finding, or
@@ -262,11 +351,35 @@ std::optional<plat::DialogTemplate> TemplateOf(int id) {
   return std::nullopt;
 }
 
+// Whether `id` is one of the experiment dialog's templates.
+bool IsExperimentTemplate(int id) {
+  const std::vector<int>& ids = XPDialogTemplateIds();
+  return std::count(ids.begin(), ids.end(), id) > 0;
+}
+
+// The template of the dialog session `s` sweeps, `id`: an experiment template in a session of
+// the experiment dialogs, the fields built at run time where the session lists them.
+std::optional<plat::DialogTemplate> SweptTemplate(const Session& s, int id) {
+  if (s.experiment) return IsExperimentTemplate(id) ? std::optional(XPDialogTemplate(id)) : std::nullopt;
+  if (!s.built.empty() && id == s.follow) {
+    plat::DialogTemplate t;
+    t.id = id;
+    for (const auto& [ctl, name] : s.built) t.controls.push_back({ctl, plat::ControlKind::Edit, "", true, false, 0});
+    return t;
+  }
+  return TemplateOf(id);
+}
+
 // The name a refusal of field `ctl` must carry: the row's name in the Global Parameters
 // dialogs, the name the multi-signal and fluorescence dialogs check the field by; elsewhere
 // (the hybrid templates have no table of names) empty, and the refusal must give a reason
 // beyond "Invalid Entry".
-std::string FieldName(int dialog, int ctl) {
+std::string FieldName(const Session& s, int dialog, int ctl) {
+  if (s.experiment)
+    for (const NumberField& f : XPNumberFields(dialog))
+      if (f.id == ctl) return f.name;
+  for (const auto& [id, name] : s.built)
+    if (id == ctl) return name;
   if (dialog == MCDPriorDialogTemplate().id)
     for (const TypedField& f : MCDPriorPeakFields())
       if (f.id == ctl) return f.label;
@@ -305,10 +418,12 @@ struct Seen {
   std::string shown;               // the dialog's fields as it closed ("id=text; ...")
 };
 
-// A value typed into field `ctl` (none when 0), and where.
+// A value typed into field `ctl` (none when 0), and where; `with` sets the switch the field is
+// read under.
 struct Typed {
   int ctl = 0;
   std::string text, where;
+  std::vector<std::pair<int, std::string>> with = {};
 };
 
 class DialogSweep : public ExampleSweepTest {
@@ -318,7 +433,7 @@ class DialogSweep : public ExampleSweepTest {
   // a titration of 8 injections of B into A (and a copy, the second of a linked analysis).
   void Prepare(Data data) {
     FreshWithExample();
-    if (data == Data::Short || data == Data::ShortItc) {
+    if (data == Data::Short || data == Data::ShortItc || data == Data::Equilibrium || data == Data::MultiSpeed) {
       const std::string xp = dir_ + "example/xp1.xp";
       std::ifstream in(xp);
       std::stringstream text;
@@ -327,6 +442,10 @@ class DialogSweep : public ExampleSweepTest {
       const std::size_t from = t.find(" ts104.ip1"), to = t.find('"', from);
       t.replace(from, to - from, "");
       t.replace(t.find("12 (NFILES)"), 2, "3");
+      // Its scans read as those of an equilibrium at one speed or at several.
+      if (data == Data::Equilibrium || data == Data::MultiSpeed)
+        t.replace(0, t.find('\n'), data == Data::Equilibrium ? "3 (ExperimentType:  SEDEQUILIBRIUM)"
+                                                              : "4 (ExperimentType:  MULTISEDEQ)");
       in.close();
       std::ofstream(xp) << t;
     }
@@ -346,6 +465,19 @@ class DialogSweep : public ExampleSweepTest {
       for (int k = 0; k < 2; ++k)
         ASSERT_TRUE(WriteITCDatFile(itc(k).c_str(), n, r.data(), h.data(), vol.data(), syr.data(), cell.data()));
     }
+    if (data == Data::Dls) kindfiles::WriteDLS(dir_);
+    if (data == Data::Surface) kindfiles::WriteSurfaceBinding(dir_);
+    if (data == Data::SprCompetition) kindfiles::WriteSPRCompetition(dir_);
+    if (data == Data::SwIsotherm) {
+      // B titrated into 2 uM A, the weighted s rising from 4 S to 7 S.
+      const int n = 6;
+      std::vector<float> a(n + 1, 2e-6f), b(n + 1), sw(n + 1);
+      for (int i = 1; i <= n; ++i) {
+        b[i] = 2e-7f * std::pow(4.0f, static_cast<float>(i - 1));
+        sw[i] = 4 + 3 * b[i] / (b[i] + 1e-6f);
+      }
+      std::ofstream(titration(data)) << IsothermTableText(n, a.data(), b.data(), nullptr, sw.data());
+    }
     if (data == Data::Spectro || data == Data::Aniso) {
       // A (1 uM for the spectrum, 0.1 uM for the anisotropy) titrated with B in 8 steps doubling
       // from a tenth of A, the signal rising by half its start to saturation at Kd = cA.
@@ -362,9 +494,28 @@ class DialogSweep : public ExampleSweepTest {
   std::string itc(int k) const { return dir_ + "titration" + std::to_string(k) + ".dat"; }
   // The k-th titration file of the session's data.
   std::string titration(Data data, int k = 0) const {
-    if (data == Data::Spectro) return dir_ + "titration.siso";
-    if (data == Data::Aniso) return dir_ + "titration.faniso";
-    return itc(k);
+    switch (data) {
+      case Data::Spectro: return dir_ + "titration.siso";
+      case Data::Aniso: return dir_ + "titration.faniso";
+      case Data::Dls: return dir_ + "scatter.dlsdat";
+      case Data::SwIsotherm: return dir_ + "titration.isotherm";
+      case Data::Surface: return dir_ + "surface.surfisotherm";
+      case Data::SprCompetition: return dir_ + "competition.sprsolc";
+      default: return itc(k);
+    }
+  }
+  // The command that loads the session's data file: ITC 905, spectroscopy 176, anisotropy 167,
+  // DLS 298, an isotherm 735, surface binding 936, SPR competition 166.
+  static int LoadCommand(Data data) {
+    switch (data) {
+      case Data::Spectro: return CM_LOADSPECTROSCOPYEXPERIMENT;
+      case Data::Aniso: return CM_LOADANISOTROPYEXPERIMENT;
+      case Data::Dls: return CM_LOADDLSEXPERIMENT;
+      case Data::SwIsotherm: return CM_LOADISOTHERMEXPERIMENT;
+      case Data::Surface: return CM_LOADSURFBINDEXPERIMENT;
+      case Data::SprCompetition: return CM_LOADSURFBINDCOMPEXPERIMENT;
+      default: return CM_LOADITCEXPERIMENT;
+    }
   }
 
   // Opens the session's dialog in a fresh program, sets its base fields and the first of
@@ -397,7 +548,7 @@ class DialogSweep : public ExampleSweepTest {
       return armed;
     };
     std::vector<std::size_t> asked;  // where the transcript stood at each asking of the swept dialog
-    int lastDialog = 0, presses = 0, loads = 0;
+    int lastDialog = 0, presses = 0, loads = 0, editAsked = 0;
     std::vector<std::size_t> stoppedAt(typed.size(), SIZE_MAX);  // ... and when each run's time was up
     std::string caption;
     std::set<std::string> taken;  // the values taken so far
@@ -409,8 +560,9 @@ class DialogSweep : public ExampleSweepTest {
       switch (kind) {
         case Answer::Kind::Dialog: {
           const int id = std::atoi(q.text.c_str());
-          const bool swept = isArmed() && TemplateOf(id) &&
-                             (s.follow ? id == s.follow : run.dialog == 0 || run.dialog == id);
+          const bool swept = isArmed() && SweptTemplate(s, id) &&
+                             (s.follow ? id == s.follow && q.caption.find(s.builtCaption) != std::string::npos
+                                       : run.dialog == 0 || run.dialog == id);
           if (swept && asked.size() <= typed.size()) {
             run.dialog = id;
             const std::size_t next = asked.size();
@@ -435,6 +587,7 @@ class DialogSweep : public ExampleSweepTest {
               for (const auto& f : restore)
                 if (f.first != v.ctl) a.fields.push_back(f);
               if (v.ctl) a.fields.push_back({v.ctl, v.text});
+              a.fields.insert(a.fields.end(), v.with.begin(), v.with.end());
               a.buttons = {plat::IDOK};
               // What follows runs for a bounded time: a key stops it after kRunBudget seconds
               // of this process's time, and the boxes after the key do not count.
@@ -489,6 +642,12 @@ class DialogSweep : public ExampleSweepTest {
           return a;
         }
         case Answer::Kind::Input:
+          // Experiment Parameters with two experiments asks which: the first, then no other.
+          if (s.experiment && isArmed() && q.caption == "EDIT EXPERIMENTAL PARAMETERS") {
+            if (editAsked++ % 2) a.button = plat::IDCANCEL;
+            else a.texts = {"1"};
+            return a;
+          }
           a.texts = {q.answer};  // the suggestion
           return a;
         case Answer::Kind::OpenFile:  // the titration, while it loads; else cancelled
@@ -502,19 +661,18 @@ class DialogSweep : public ExampleSweepTest {
     });
     std::ostringstream out, err;
     // The model's command (the program starts with it, the example confirming its own dialog),
-    // the titration's load (ITC 905, spectroscopy 176, anisotropy 167), then Global Parameters
-    // (212) and Global Run (213).
-    const bool example = s.data == Data::Example || s.data == Data::Short || s.data == Data::ShortItc;
-    const bool titration = s.data != Data::Example && s.data != Data::Short;
+    // the data file's load, then Global Parameters (212) or Experiment Parameters (525) and
+    // Global Run (213).
+    const bool example = FromExample(s.data);
+    const bool titration = s.data != Data::Example && s.data != Data::Short && s.data != Data::Equilibrium &&
+                           s.data != Data::MultiSpeed;
     const std::string model = "command " + std::to_string(s.command) + "\n";
-    const std::string loadOne = s.data == Data::Spectro ? "command 176\n"
-                                : s.data == Data::Aniso ? "command 167\n"
-                                                        : "command 905\n";
+    const std::string loadOne = "command " + std::to_string(LoadCommand(s.data)) + "\n";
     const std::string load = (s.tickFirst ? "command 212\n" : "") + (s.second.empty() ? loadOne : loadOne + loadOne);
     // A round of Global Parameters and Global Run for each value that may be taken, and one to end
     // (one round where the box was ticked before the data load).
     std::string rounds;
-    for (std::size_t k = 0; k <= (s.tickFirst ? 0 : typed.size()); ++k) rounds += "command 212\ncommand 213\n";
+    for (std::size_t k = 0; k <= (s.tickFirst ? 0 : typed.size()); ++k) rounds += "command " + std::to_string(s.open) + "\ncommand 213\n";
     const std::string script = "autoack on\n" + model + (titration ? load + model : "") + "clipboard " + kMark +
                                "\n" + s.pre + rounds;
     std::vector<std::string> files;
@@ -566,7 +724,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
   std::ofstream(progress) << s.name << ", as opened";
   const Seen base = RunChain(s, {{0, "", s.name + ", as opened"}}, progress).front();
   if (!base.fault.empty()) out << "fault\t" << s.name << ", as opened: " << base.fault << '\n';
-  const std::optional<plat::DialogTemplate> t = TemplateOf(base.dialog);
+  const std::optional<plat::DialogTemplate> t = SweptTemplate(s, base.dialog);
   if (!t || base.refused) {
     out << "fault\t" << s.name << ": no model dialog taken as opened (dialog " << base.dialog << ")";
     for (const Event& e : base.refusals) out << "; " << Oneline(e.caption + ": " + e.text);
@@ -595,11 +753,24 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
   std::vector<Typed> values;
   std::vector<std::size_t> of;  // the field of each value
   std::vector<std::pair<int, std::string>> restore;
+  // The experiment dialog's fields shown greyed, and the switches its link fields are read under.
+  const std::vector<int> greyed = s.experiment ? XPDialogDisabledControls(base.dialog) : std::vector<int>();
+  std::map<int, int> under;
+  if (s.experiment)
+    for (const NumberField& f : XPNumberFields(base.dialog))
+      if (f.whenChecked) under[f.id] = f.whenChecked;
   for (const plat::ControlTemplate& c : t->controls) {
-    if (c.kind != plat::ControlKind::Edit || !c.visible || TextField(c.id) || s.skip.count(c.id)) continue;
-    const std::string name = FieldName(base.dialog, c.id);
+    if (c.kind != plat::ControlKind::Edit || !c.visible || (s.experiment ? XPTextField(c.id) : TextField(c.id)) ||
+        s.skip.count(c.id) || std::count(greyed.begin(), greyed.end(), c.id))
+      continue;
+    const std::string name = FieldName(s, base.dialog, c.id);
     swept.push_back({c.id, name});
     if (opened.count(c.id)) restore.push_back({c.id, opened[c.id]});
+    std::vector<std::pair<int, std::string>> with;
+    if (under.count(c.id)) {
+      with = {{under[c.id], "1"}};
+      if (opened.count(under[c.id])) restore.push_back({under[c.id], opened[under[c.id]]});
+    }
     for (const char* typed : numbersweep::kTyped) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       // Under the sanitizers only the values that parse as numbers, which reach the model's code:
@@ -610,7 +781,8 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
 #endif
       values.push_back({c.id, typed,
                         s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
-                            (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\""});
+                            (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\"",
+                        with});
       of.push_back(swept.size() - 1);
     }
   }
@@ -702,6 +874,13 @@ TEST_F(DialogSweep, EveryModelDialogFieldRefusesNamingItOrTakesAndRunsWholeProgr
     std::ofstream dump(to);
     for (const std::string& l : all) dump << l << '\n';
   }
+  // Every experiment template is reached by a session of its data (when all are swept).
+  if (!only)
+    for (int id : XPDialogTemplateIds())
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [id](const auto& l) {
+        return l.first == "verdict" && l.second.rfind("experiment dialog, ", 0) == 0 &&
+               l.second.find("(" + std::to_string(id) + "), field") != std::string::npos;
+      })) << "no session reaches the experiment dialog " << id;
   int known = 0;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;

@@ -108,6 +108,18 @@ TEST_F(NumberFields, PhysicalRangesRefuseTheAbsurdAndTakeTheOrdinary) {
       {1052, {{462, "-0.1"}}, "dimer: -0.1 must be from 0 to 1000"},
       {1052, {{461, "0.21"}, {462, "0.35"}}, ""},
       {1052, {{461, "150"}, {462, "260"}}, ""},  // milli-anisotropy data
+      // A fluorescence model's complex shines with the sum of its components' signals (the run
+      // refused the experiment without naming a field): AB of A + B, ABB of the two-site model.
+      {329, {{473, "-1"}}, "\"component A\" (-1) + \"component B\" (1): the sum of component extinction coeffs"},
+      {329, {{473, "0"}, {474, "0"}}, "\"component A\" (0) + \"component B\" (0): the sum"},
+      {329, {{473, "-1"}, {474, "2"}}, ""},
+      {329, {{473, "0"}}, ""},  // A dark, B bright
+      {330, {{473, "-2"}}, "\"component A\" (-2) + 2 x \"component B\" (1): the sum"},
+      {330, {{473, "-3"}}, ""},
+      {328, {{473, "-1"}}, ""},  // no fluorescence model chosen: no complex to check
+      // The linked co-solvent analysis takes the logarithm of the co-solute's concentration.
+      {573, {{460, "0"}}, "linked salt [mM]: 0 must be above 0"},
+      {573, {{460, "150"}}, ""},
       // The isotherm's quench-factor redirection names an experiment, read with its switch on.
       {695, {{188, "1"}, {165, "1e30"}}, "redirect quench-factor: 1e+30 must be a whole number from 1 to 2147483647"},
       {695, {{188, "1"}, {165, "0.5"}}, "redirect quench-factor: 0.5 must be a whole number from 1 to 2147483647"},

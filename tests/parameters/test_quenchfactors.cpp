@@ -45,6 +45,8 @@ TEST_F(QuenchFactors, LookupFollowsTheLinkAndOneRedirection) {
   }
   ppiLINKSPECCHANGES[2][1] = 2;
   EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(b, 4), 9.0);
+  b->pSpectralChanges[1] = -1e30f;  // stored far beyond the complexes: no whole number is made of it
+  EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(b, 4), 1.0);
   Select(&bMonoDimer);
   CInteractionModel empty;
   EXPECT_EQ(empty.GetSpeciesQuenchFactor(a, 1), 0.0);
@@ -125,4 +127,42 @@ TEST_F(QuenchFactors, LinkNumbersAndCancel) {
   EXPECT_TRUE(bAllSpectralChangesWerePickedIdentical);
   EXPECT_EQ(ppiLINKSPECCHANGES[2][3], 1);
   EXPECT_EQ(b->piFitSpectralChanges[1], 1);
+}
+
+// A factor row takes a factor or -x redirecting its complex to another complex x: a redirection
+// to no complex (-2.5, a complex beyond the model's, the complex itself, -1e30) is refused naming
+// the row, where it was taken and gave the complex its full signal without a word.
+TEST_F(QuenchFactors, FactorRowsTakeFactorsAndRedirectionsToAnotherComplexOnly) {
+  W().CmHetABC2Site();  // two complexes, AB and ABB
+  CExperiment* a = AddQ(1);
+  hb().setAutoAcknowledge(true);
+  for (const char* redir : {"-2.5", "-1", "-3", "-1e30"}) hb().expectDialog("", {{1001, redir}});
+  hb().expectDialog("", {{1001, "-2"}, {1002, "1"}});  // AB takes the factor of ABB
+  pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  int refusals = 0;
+  for (const auto& e : hb().transcript())
+    refusals += e.kind == "messagebox" && e.caption == "Input Error" &&
+                e.text.find("(1) Quench Complex") != std::string::npos &&
+                e.text.find("must be a factor of 0 or above, or -x redirecting to another complex (x a whole number "
+                            "from 1 to 2, not this complex's own)") != std::string::npos;
+  EXPECT_EQ(refusals, 4);
+  EXPECT_FLOAT_EQ(a->pSpectralChanges[1], -2.0f);
+  a->pSpectralChanges[2] = 0.25f;
+  EXPECT_DOUBLE_EQ(pGLOBALpersistentModel->GetSpeciesQuenchFactor(a, 3), 0.25);  // AB, redirected to ABB
+
+  // With one complex there is no other to redirect to; a factor is taken.
+  W().CmHetABC();
+  hb().clear();
+  hb().setAutoAcknowledge(true);
+  hb().expectDialog("", {{1001, "-1"}});
+  hb().expectDialog("", {{1001, "0"}, {1002, "1"}});
+  pGLOBALpersistentModel->AskUserForQuenchFactorsAllXp(&W());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  int none = 0;
+  for (const auto& e : hb().transcript())
+    none += e.kind == "messagebox" && e.text.find("there is no other complex to redirect to") != std::string::npos;
+  EXPECT_EQ(none, 1);
+  EXPECT_FLOAT_EQ(a->pSpectralChanges[1], 0.0f);
+  hb().setAutoAcknowledge(false);
 }
