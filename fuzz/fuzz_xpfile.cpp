@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(std::isfinite(x.Meniscus) && std::isfinite(x.Bottom));
       FUZZ_CHECK(std::isfinite(x.Pathlength) && std::isfinite(x.ExperimentalNoise));
       FUZZ_CHECK(std::isfinite(x.WeightExperiment) && std::isfinite(x.fBufferDensity));
+      // The loadings are of one kind: signal, molar, or not known.
+      FUZZ_CHECK(!(x.bLoadingsUnitsUnknown && x.bLoadingsInSignalUnits));
     }
   } catch (const std::exception&) {
     // A question the input led to (the back end has no answer) or a refused computation.

@@ -82,6 +82,31 @@ picture \"$work/$1/window.svg\"
 example example
 example beyond 's/^6.005000 (FitLeftLim)/6.900000 (FitLeftLim)/; s/^6.889000 (FitRightLim)/6.940000 (FitRightLim)/'
 
+# The two-dimensional s x f/f0 distribution of the example, read with its configuration (the 2-D
+# parameter lines) and run on a grid file of eight nodes (the grid-file reader), with
+# Tikhonov-Phillips regularisation.
+mkdir -p "$work/twod"
+cp -r examples/two-species/. "$work/twod/"
+sed -e 's/^1 (species analysis) $/527 (2d size-shape distribution s, f\/f0) /' \
+  -e 's/^twospecies.talvorn_PAR$/twod.talvorn_PAR/' examples/two-species/twospecies.talvorn > "$work/twod/twod.talvorn"
+tail -c +2 fuzz/corpus/globalpar/527.global | sed -e "s|/tmp/talvorn-corpus-cfg-[0-9]*/|$work/twod/|" \
+  -e 's/^0 (bUseGridFromFile)/1 (bUseGridFromFile)/' -e 's/^1 (bExportNormalEquations)/0 (bExportNormalEquations)/' \
+  > "$work/twod/twod.talvorn_PAR"
+{
+  echo "4 2 1 5 0 0"
+  for s in 2 3 4 5; do printf '0 %s 0 3e-9 1.2 0\n0 %s 0 3e-9 1.5 0\n' "$s" "$s"; done
+} > "$work/twod/grid.2ddat"
+run twod "dialog 302 press 1
+autoack on
+dialog 318
+menu \"Global Run\"
+picture \"$work/twod/window.svg\"
+" "$work/twod/twod.talvorn"
+if [ "$(grep -c . "$work/twod/results.2ddat" 2>/dev/null)" != 9 ]; then
+  echo "check-memcheck: twod FAILED: the run did not write the eight nodes of its grid file"
+  failed=1
+fi
+
 # Sedimentation velocity, absorbance: two scans of the scan reader's seed, 40 minutes apart.
 mkdir -p "$work/absorbance"
 cp fuzz/corpus/scan/R.txt "$work/absorbance/s1.RA1"

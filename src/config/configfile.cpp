@@ -475,6 +475,9 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     ReadGlobalParams(par.c_str(), true);  // a missing file is said, the defaults then stand
     bDontAskSwitchModels = false;
   }
+  // A switch to the configuration's model made its signal loadings molar; where that model was
+  // selected already (or the file names none) no switch ran, and the experiments' own marks say.
+  for (int x = 1; x <= iMaxExp; ++x) SignalLoadingsToCurrentModel(x);
 
   std::vector<std::string> warnings = c.warnings;
   // Links: a link must name a slot that holds an experiment (or, for an empty slot, any slot).

@@ -87,6 +87,10 @@ void CExperiment::MakeConcsToC1Fractions() {
   double S = 0;
   for (int c = 1; c <= 4; ++c)
     if (piComponentExist[c]) S += pLocalConcentrations[c];
+  // A species that takes no part holds 0, before the first as after it: the loadings then say by
+  // themselves which species they are of, wherever they are read again (a file added to another
+  // session, where its species list is not this one).
+  for (int c = 1; c < firstexistcompo; ++c) pLocalConcentrations[c] = 0.0f;
   pLocalConcentrations[firstexistcompo] = static_cast<float>(S);
   for (int c = firstexistcompo + 1; c <= 4; ++c)
     pLocalConcentrations[c] =

@@ -187,8 +187,41 @@ void FinishSelection(ZEZIWindow* w) {
 // k, and its signal becomes molar through the component's signal increment (pathlength x
 // extinction coefficient x concentration factor); where that is not a positive number, or the
 // new model has more components than there were species, the loading is the experiment's
-// default of 1 uM. Loadings typed or read as molar stay as they are, and so do loadings of
-// unknown kind that the refusal below lets through: the model selected reads them as molar.
+// default of 1 uM. Which species took part is read from the loadings themselves (the total
+// stands in the first one, an absent one holds 0), not from the species analysis of the
+// session: an experiment file added may have been solved in another session, and a run of an
+// interacting model clears that species list.
+void SignalLoadingsToMolar(CExperiment& e, int components) {
+  if (!e.pLocalConcentrations || !e.bLoadingsInSignalUnits) return;
+  e.bLoadingsInSignalUnits = false;
+  float* lc = e.pLocalConcentrations;
+  const float ext[5] = {0, e.xExtinctionCoeffA, e.xExtinctionCoeffB, e.xExtinctionCoeffC, e.xExtinctionCoeffD};
+  int first = 1;
+  while (first < 4 && lc[first] == 0) first++;
+  const double total = lc[first];
+  double signal[5] = {};
+  if (components <= 1) {  // every species is A in some state: the whole signal is A's
+    signal[1] = total;
+  } else {
+    double rest = 1.0;
+    for (int c = first + 1; c <= 4; c++) {
+      signal[c] = total * lc[c];
+      rest -= lc[c];
+    }
+    signal[first] = total * rest;
+  }
+  for (int c = 1; c <= 4; c++) {
+    const double increment = static_cast<double>(e.Pathlength) * ext[c] * e.xConcentrationFactor;
+    const double molar = signal[c] / increment;
+    lc[c] = c <= components && increment > 0 && std::isfinite(molar) && molar > 0 ? static_cast<float>(molar)
+                                                                                 : 1e-6f;
+  }
+  if (e.ABCMolarRatios && lc[1] > 0) e.ABCMolarRatios[1] = lc[2] / lc[1];
+}
+
+// Every experiment's signal loadings to molar ones at a switch to an interacting model. Loadings
+// typed or read as molar stay as they are, and so do loadings of unknown kind that the refusal
+// below lets through: the model selected reads them as molar.
 void LoadingsToMolar(int components) {
   for (int x = 1; ppAllExperiments && x <= iMaxExp; x++) {
     CExperiment* e = ppAllExperiments[x];
@@ -198,36 +231,7 @@ void LoadingsToMolar(int components) {
       e->bLoadingsInSignalUnits = false;
       continue;
     }
-    if (!e->pLocalConcentrations || !e->bLoadingsInSignalUnits || !piComponentExist) continue;
-    e->bLoadingsInSignalUnits = false;
-    float* lc = e->pLocalConcentrations;
-    const float ext[5] = {0, e->xExtinctionCoeffA, e->xExtinctionCoeffB, e->xExtinctionCoeffC,
-                          e->xExtinctionCoeffD};
-    int first = 1;
-    while (first < 4 && !piComponentExist[first]) first++;
-    const double total = lc[first];
-    double signal[5] = {};
-    bool known[5] = {};
-    if (components <= 1) {  // every species is A in some state: the whole signal is A's
-      signal[1] = total;
-      known[1] = true;
-    } else {
-      double rest = 1.0;
-      for (int c = first + 1; c <= 4; c++)
-        if (piComponentExist[c]) {
-          signal[c] = total * lc[c];
-          rest -= lc[c];
-        }
-      signal[first] = total * rest;
-      for (int c = 1; c <= components && c <= 4; c++) known[c] = piComponentExist[c] != 0;
-    }
-    for (int c = 1; c <= 4; c++) {
-      const double increment = static_cast<double>(e->Pathlength) * ext[c] * e->xConcentrationFactor;
-      const double molar = signal[c] / increment;
-      lc[c] = known[c] && increment > 0 && std::isfinite(molar) && molar > 0 ? static_cast<float>(molar)
-                                                                           : 1e-6f;
-    }
-    if (e->ABCMolarRatios && lc[1] > 0) e->ABCMolarRatios[1] = lc[2] / lc[1];
+    SignalLoadingsToMolar(*e, components);
   }
 }
 
@@ -427,6 +431,13 @@ void Choose2dPlot(ZEZIWindow* w, int id) {
 }
 
 }  // namespace
+
+int SignalLoadingsToCurrentModel(int slot) {
+  CExperiment* e = slot > 0 && slot <= iMaxExp && ppAllExperiments ? ppAllExperiments[slot] : nullptr;
+  const ModelRow* r = SelectedModelRow();
+  if (e && !bNonInteract && r && r->components > 0) SignalLoadingsToMolar(*e, r->components);
+  return slot;
+}
 
 void ForgetShownResults(ZEZIWindow* w) {
   // Each experiment back to the view of its loading: no fitted scans, residuals of a zero fit

@@ -57,6 +57,12 @@ void SelectModel(ZEZIWindow* w, int id);
 // Set while a configuration being read selects its own model: loadings read with it whose kind
 // its files did not say are taken as that model reads them, never refused.
 extern bool bModelFromConfiguration;
+// The experiment in `slot` (none: 0) when it was read from its file outside a model switch (added
+// to the session, or read with a configuration whose model was selected already): loadings the
+// file says are signal, as a non-interacting model solved them, become molar under an interacting
+// model, as a switch to that model makes them. Molar loadings, loadings of unknown kind and those
+// under a non-interacting model stay as they are. Returns `slot`.
+int SignalLoadingsToCurrentModel(int slot);
 // Forgets what the window shows of the last run (fitted curves, result text) and repaints: the
 // results belong to a model or data that are no longer current.
 void ForgetShownResults(ZEZIWindow* w);

@@ -15,6 +15,7 @@
 #include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
 #include "platform/ui/ui.h"
@@ -254,9 +255,11 @@ void ZEZIWindow::CmLoadAnisotropyExperiment() { CmLoadExperiment(ANISOTROPY); }
 
 namespace {
 
-// An experiment file loaded alone whose loading concentrations the current model's dialogs and
-// prompts refuse: said at the load, as a session's are (the runs leave it out until mended).
-void SayLoadingRefused(ZEZIWindow* w, int slot, const std::string& path) {
+// An experiment file loaded alone: its signal loadings made molar where the current model reads
+// molar ones, and loading concentrations the model's dialogs and prompts refuse said at the load,
+// as a session's are (the runs leave it out until mended).
+void AddExperimentFile(ZEZIWindow* w, const std::string& path) {
+  const int slot = SignalLoadingsToCurrentModel(AddExperiment(w, path.c_str()));
   const CExperiment* x = slot > 0 && ppAllExperiments ? ppAllExperiments[slot] : nullptr;
   const std::vector<std::string> faults = x ? StoredLoadingFaults(*x) : std::vector<std::string>();
   if (faults.empty()) return;
@@ -280,7 +283,7 @@ void ZEZIWindow::CmLoadCompleteExperiment() {
   if (!chosen.empty()) {
     SaveOldDirFile(chosen.front().c_str(), 0);
     nskipfiles = 1;
-    SayLoadingRefused(this, AddExperiment(this, chosen.front().c_str()), chosen.front());
+    AddExperimentFile(this, chosen.front());
   }
   CmDataRange();
   UpdateXPDependentMenu();
@@ -303,7 +306,7 @@ void ZEZIWindow::EvDropFiles(const std::vector<std::string>& paths) {
     } else if (ext == ".talvorn_PRIOR") {
       ReadPriorFromFile(path.c_str(), true);
     } else if (ext == ".xp") {
-      SayLoadingRefused(this, AddExperiment(this, path.c_str()), path);
+      AddExperimentFile(this, path);
     } else if (const int type = ExtensionType(ext); type != NONE) {
       const bool keep = bDontAskVBar20;
       if (type != DLS && type != SURFBIND && type != ISOTHERM) bDontAskVBar20 = true;

@@ -14,6 +14,7 @@
 #include "kit/winutil.h"
 #include "legacysolvers/simalloc.h"
 #include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
 #include "resources/menus.h"
@@ -121,7 +122,7 @@ void ZEZIWindow::IniAllData() {
 
   if (bStartupXPKnown) {
     bDontAskVBar20 = false;
-    AddExperiment(this, StartupXP.c_str());
+    SignalLoadingsToCurrentModel(AddExperiment(this, StartupXP.c_str()));
   } else if (bStartupConfigKnown) {
     SetDefaultConfig();
     LoadStartupConfig(StartupConfig.c_str());

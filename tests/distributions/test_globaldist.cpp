@@ -1411,6 +1411,7 @@ TEST_F(GlobalDistTable, GridFileLinesAgainstItsHeader) {
     std::string text;
     int nodes;            // returned
     const char* message;  // expected, or empty for none
+    float s1 = 3.0f;      // the first node's s, where taken
   } cases[] = {
       {"2 2 2 5 0 0\n" + node + node + node + node, 4, ""},
       {"2 2 2 5 0 0\n" + node + node + node + node + node + node, 6, "but 6 node lines follow"},
@@ -1423,6 +1424,9 @@ TEST_F(GlobalDistTable, GridFileLinesAgainstItsHeader) {
       // A node is a species only with an f/f0 of 1 or more; 1 itself is a sphere.
       {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 0 0\n", 0, "line 2: f/f0: 0 must be 1 or more"},
       {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 1 0\n", 1, ""},
+      // Its s lies where a typed s does: flotation down to -1e5 S.
+      {"1 1 2 5 0 0\n1e5 1e30 4e-7 3e-9 1.2 0\n", 0, "line 2: s: 1e+30 must be"},
+      {"1 1 2 5 0 0\n1e5 -1e5 4e-7 3e-9 1.2 0\n", 1, "", -1e5f},
   };
   std::vector<float> s(8, -1.0f), ff(8, -1.0f);
   for (const Case& c : cases) {
@@ -1436,7 +1440,7 @@ TEST_F(GlobalDistTable, GridFileLinesAgainstItsHeader) {
     EXPECT_EQ(Read2dGridFromFile(nullptr, nullptr, nullptr, 0), c.nodes);
     EXPECT_EQ(hb.pendingAnswers(), 0u);
     if (c.nodes > 0) {
-      EXPECT_FLOAT_EQ(s[1], 3.0f);
+      EXPECT_FLOAT_EQ(s[1], c.s1);
     }
   }
   std::filesystem::remove(GRIDFILE2D);

@@ -36,6 +36,20 @@ class SwitchLoadings : public ExampleSweepTest {
     if (transcript) *transcript = out.str() + err.str();
     return rc;
   }
+  // A species Global Run of the example saved as "saved.talvorn" with copies of its experiment
+  // files: the text of its "saved_xp1.xp", which must end on the signal mark (empty when not),
+  // and the total signal and species 2's fraction of it that the run solved.
+  std::string SavedSpeciesRun(double& total, double& fraction2) {
+    std::string xp;
+    if (Run("save " + dir_ + "example/saved.talvorn\nmessagebox Yes match \"include new copies\"\ncommand 803\n") != 0 ||
+        !plat::ReadFile(dir_ + "example/saved_xp1.xp", xp))
+      return std::string();
+    total = X1().pLocalConcentrations[1];
+    fraction2 = X1().pLocalConcentrations[2];
+    const std::string end = "\n" + std::string(kSignalMark);
+    return xp.size() > end.size() && xp.compare(xp.size() - end.size(), end.size(), end) == 0 ? xp : std::string();
+  }
+  static constexpr const char* kSignalMark = "1 (bLoadingsInSignalUnits)\n";
   static CExperiment& X1() { return *ppAllExperiments[1]; }
   // Signal of `molar` of component c (1 A, 2 B) in experiment 1.
   static double Signal(int c, double molar) {
@@ -100,13 +114,9 @@ TEST_F(SwitchLoadings, MolarLoadingsAreNotConvertedTwice) {
 // analysis makes them known, and the switch then converts them.
 TEST_F(SwitchLoadings, ASavedSessionKeepsWhatItsLoadingsAreAndAnOldFileIsNotGuessed) {
   if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
-  ASSERT_EQ(Run("save " + dir_ + "example/saved.talvorn\nmessagebox Yes match \"include new copies\"\ncommand 803\n"), 0);
-  const double total = X1().pLocalConcentrations[1], fraction2 = X1().pLocalConcentrations[2];
-  std::string xp;
-  ASSERT_TRUE(plat::ReadFile(dir_ + "example/saved_xp1.xp", xp));
-  const std::string marker = "1 (bLoadingsInSignalUnits)\n";
-  ASSERT_GT(xp.size(), marker.size());
-  EXPECT_EQ(xp.substr(xp.size() - marker.size()), marker);
+  double total = 0, fraction2 = 0;
+  const std::string xp = SavedSpeciesRun(total, fraction2);
+  ASSERT_FALSE(xp.empty()) << "the saved file says its loadings are signal";
   const std::filesystem::path held =
       std::filesystem::temp_directory_path() / ("talvorn_switch_saved_" + std::to_string(::getpid()));
   std::filesystem::remove_all(held);
@@ -116,7 +126,7 @@ TEST_F(SwitchLoadings, ASavedSessionKeepsWhatItsLoadingsAreAndAnOldFileIsNotGues
     std::filesystem::copy(held, dir_ + "example",
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     if (!marked) {
-      std::ofstream(dir_ + "example/saved_xp1.xp", std::ios::binary) << xp.substr(0, xp.size() - marker.size());
+      std::ofstream(dir_ + "example/saved_xp1.xp", std::ios::binary) << xp.substr(0, xp.size() - std::string(kSignalMark).size());
     }
   };
 
@@ -142,6 +152,75 @@ TEST_F(SwitchLoadings, ASavedSessionKeepsWhatItsLoadingsAreAndAnOldFileIsNotGues
   ASSERT_TRUE(bHetABC);
   EXPECT_NEAR(Signal(1, X1().pLocalConcentrations[1]) + Signal(2, X1().pLocalConcentrations[2]), total, 1e-3 * total);
   std::filesystem::remove_all(held);
+}
+
+// An experiment file a species run saved, added to a session of an interacting model (Load
+// Experiment, or dropped on the window), follows what the file says its loadings are: their
+// signal becomes molar through the signal increments, as a switch to that model makes it (it
+// was read as molar: 1.04 M and 0.37 M, without a word). The same file saying molar, and as an
+// earlier version wrote it without that line, load as stored, the latter still of unknown kind.
+// A session saved under A + B holding such a file, by the version before, is converted alike
+// when read while A + B is selected already (no switch runs then) and at a fresh start, where
+// the species analysis knows only species 1 and B's signal was lost to the 1 uM default.
+TEST_F(SwitchLoadings, AnAddedExperimentFileFollowsWhatItsLoadingsAre) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  double total = 0, fraction2 = 0;
+  const std::string xp = SavedSpeciesRun(total, fraction2);
+  ASSERT_FALSE(xp.empty()) << "the saved file says its loadings are signal";
+  const std::string unmarked = xp.substr(0, xp.size() - std::string(kSignalMark).size());
+  const struct {
+    const char* model;  // command of the interacting model
+    const char* text;   // the file's last line
+    const char* how;    // "open": Load Experiment; "drop": dropped on the window
+  } cases[] = {{"267", kSignalMark, "open"}, {"197", kSignalMark, "drop"},
+               {"267", "0 (bLoadingsInSignalUnits)\n", "open"}, {"267", "", "open"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + c.how + " " + c.text);
+    FreshWithExample();
+    const std::string added = dir_ + "example/added.xp";
+    { std::ofstream(added, std::ios::binary) << unmarked + c.text; }
+    const std::string load = std::string(c.how) == "drop" ? "drop " + added + "\n" : "open " + added + "\ncommand 523\n";
+    std::string t;
+    ASSERT_EQ(Open("twospecies.talvorn", std::string("autoack on\ndialog 306\ncommand ") + c.model + "\n" + load, &t), 0) << t;
+    ASSERT_NE(ppAllExperiments[2], nullptr) << t;
+    const CExperiment& a = *ppAllExperiments[2];
+    EXPECT_FALSE(a.bLoadingsInSignalUnits);
+    EXPECT_EQ(a.bLoadingsUnitsUnknown, !*c.text);
+    const float* lc = a.pLocalConcentrations;
+    if (c.text[0] != '1') {
+      EXPECT_NEAR(lc[1], total, 1e-6 * total) << "as stored";
+      EXPECT_NEAR(lc[2], fraction2, 1e-6);
+    } else if (std::string(c.model) == "197") {  // monomer-dimer: the whole signal is A's
+      EXPECT_NEAR(Signal(1, lc[1]), total, 1e-5 * total);
+    } else {
+      EXPECT_NEAR(Signal(1, lc[1]), total * (1 - fraction2), 1e-5 * total);
+      EXPECT_NEAR(Signal(2, lc[2]), total * fraction2, 1e-5 * total);
+    }
+  }
+
+  FreshWithExample();
+  ASSERT_EQ(Open("twospecies.talvorn", "autoack on\ndialog 306\ncommand 267\nsave " + dir_ +
+                                           "example/ab.talvorn\nmessagebox Yes match \"include new copies\"\ncommand 803\n"),
+            0);
+  std::string session[3];
+  const char* const parts[3] = {"", "_PAR", "_PRIOR"};
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(plat::ReadFile(dir_ + "example/ab.talvorn" + parts[k], session[k]));
+  for (const bool selectedAlready : {true, false}) {
+    SCOPED_TRACE(selectedAlready ? "read while A + B is selected" : "read at the start");
+    FreshWithExample();
+    for (int k = 0; k < 3; ++k) std::ofstream(dir_ + "example/ab.talvorn" + parts[k], std::ios::binary) << session[k];
+    { std::ofstream(dir_ + "example/ab_xp1.xp", std::ios::binary) << xp; }
+    std::string t;
+    const std::string read = "open " + dir_ + "example/ab.talvorn\ndialog 314\ncommand 804\n";
+    ASSERT_EQ(selectedAlready ? Open("twospecies.talvorn", "autoack on\ndialog 306\ncommand 267\n" + read, &t)
+                              : Open("ab.talvorn", "autoack on\ndialog 314\n", &t),
+              0)
+        << t;
+    ASSERT_TRUE(bHetABC);
+    EXPECT_FALSE(X1().bLoadingsInSignalUnits);
+    EXPECT_NEAR(Signal(1, X1().pLocalConcentrations[1]), total * (1 - fraction2), 1e-5 * total);
+    EXPECT_NEAR(Signal(2, X1().pLocalConcentrations[2]), total * fraction2, 1e-5 * total);
+  }
 }
 
 // Values of a model typed in one session do not come into the next: after a configuration is

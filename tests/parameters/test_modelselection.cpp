@@ -287,6 +287,7 @@ TEST_F(ModelSelection, SolvedSignalLoadingsBecomeMolarOnlyThroughTheSignalIncrem
     e->xExtinctionCoeffB = 0.0f;  // B carries no signal
     e->pLocalConcentrations[1] = 1.2f;
     e->pLocalConcentrations[2] = 0.25f;
+    e->pLocalConcentrations[3] = e->pLocalConcentrations[4] = 0.0f;  // no part in the run
   }
   ppAllExperiments[1]->bLoadingsInSignalUnits = true;
   W().CmHetABC();
@@ -296,4 +297,33 @@ TEST_F(ModelSelection, SolvedSignalLoadingsBecomeMolarOnlyThroughTheSignalIncrem
   EXPECT_FALSE(ppAllExperiments[1]->bLoadingsInSignalUnits);
   EXPECT_FLOAT_EQ(ppAllExperiments[2]->pLocalConcentrations[1], 1.2f) << "typed, so molar already";
   EXPECT_FLOAT_EQ(ppAllExperiments[2]->pLocalConcentrations[2], 0.25f);
+}
+
+// The loadings a species run leaves say by themselves which species took part, so that they
+// convert alike in a session whose species list is another: species 1 unchecked, its stale
+// loading is cleared, and species 2's signal becomes B whatever species the session knows.
+TEST_F(ModelSelection, SignalLoadingsSayWhichSpeciesTookPart) {
+  W().CmSpeciesAnalysis();
+  CExperiment* e = Add(1, SEDVELOCITY);
+  e->SetLoadDefaults();
+  e->Pathlength = 1.0f;
+  e->xConcentrationFactor = 1.0f;
+  e->xExtinctionCoeffA = e->xExtinctionCoeffB = 5e4f;
+  float* lc = e->pLocalConcentrations;
+  lc[1] = 7.0f;  // left from before species 1 was unchecked
+  lc[2] = 0.6f;
+  lc[3] = 0.2f;
+  lc[4] = 0.0f;
+  piComponentExist[1] = 0;
+  piComponentExist[2] = piComponentExist[3] = 1;
+  piComponentExist[4] = 0;
+  e->MakeConcsToC1Fractions();
+  EXPECT_FLOAT_EQ(lc[1], 0.0f);
+  EXPECT_FLOAT_EQ(lc[2], 0.8f);
+  EXPECT_FLOAT_EQ(lc[3], 0.25f);
+  piComponentExist[2] = piComponentExist[3] = 0;  // another session's species list
+  piComponentExist[1] = 1;
+  W().CmHetABC();
+  EXPECT_FLOAT_EQ(lc[1], 1e-6f) << "no species 1: the default";
+  EXPECT_FLOAT_EQ(lc[2], 0.6f / 5e4f);
 }
