@@ -225,6 +225,30 @@ std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField
   return std::string();
 }
 
+std::string StoredValueFault(const std::string& label, double v, const ParamsDomain& d) {
+  const std::string fault =
+      CheckFileFloat(v) != NumberFault::None ? std::string("must be a finite number in the float range") : ParamsDomainFault(d, v);
+  return fault.empty() ? fault : label + " = " + plat::CFormat("%g", v) + ": " + fault;
+}
+
+std::vector<std::string> StoredFieldsFaults(const plat::DialogTemplate& shown, const std::vector<TypedField>& fields,
+                                            const StoredFieldValues& values) {
+  std::vector<std::string> faults;
+  for (const TypedField& f : fields) {
+    const auto v = values.find(f.id);
+    if (v == values.end() || !v->second.on) continue;
+    bool visible = false;
+    for (const plat::ControlTemplate& c : shown.controls) visible = visible || (c.id == f.id && c.visible);
+    if (!visible) continue;
+    // Compared as the dialog compares a typed value: as the float it is kept in.
+    const double d = v->second.value;
+    const double kept = std::fabs(d) <= kTypedFloatMax ? static_cast<float>(d) : d;
+    const std::string fault = StoredValueFault(f.label, kept, f.domain);
+    if (!fault.empty()) faults.push_back(fault);
+  }
+  return faults;
+}
+
 std::string TypedRangeFault(const std::string& loLabel, double lo, const std::string& hiLabel, double hi) {
   if (lo < hi) return std::string();
   return plat::CFormat("%s %g must lie below %s %g", loLabel.c_str(), lo, hiLabel.c_str(), hi);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,21 @@ struct TypedField {
 std::string TypedFieldFault(const plat::Dialog& d, const TypedField& f, double* stored = nullptr);
 // The first fault of `fields` in their order ("" when none).
 std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField>& fields);
+// The value a dialog field shows as it is stored, and whether the switch the field's check
+// depends on is on (a species that exists, a segment with grid points).
+struct StoredFieldValue {
+  double value = 0;
+  bool on = true;
+};
+using StoredFieldValues = std::map<int, StoredFieldValue>;
+// "LABEL = V: REASON" for a stored value outside `d` (or not a float), "" for one inside: how a
+// value read from a file that its dialog would refuse is named.
+std::string StoredValueFault(const std::string& label, double v, const ParamsDomain& d);
+// The check the dialog of `shown` makes on OK, made on the stored values: every field of `fields`
+// whose control the template shows, whose switch is on and whose value `values` holds, outside
+// its range, in the fields' order.
+std::vector<std::string> StoredFieldsFaults(const plat::DialogTemplate& shown, const std::vector<TypedField>& fields,
+                                            const StoredFieldValues& values);
 // "s min 5 must lie below s max 2", or "" when lo < hi.
 std::string TypedRangeFault(const std::string& loLabel, double lo, const std::string& hiLabel, double hi);
 
