@@ -204,8 +204,10 @@ std::vector<std::string> MultiWLStoredFaults() {
     for (int w = 0; w < 3; ++w) values[MWLDiscExtId(k, w)] = {MultiWLExtDisc[k + 1][w + 1]};
   for (int c = 0; c < 3; ++c)
     for (int w = 0; w < 3; ++w) values[MWLChromoId(c, w)] = {MultiWLChromoExt[c + 1][w + 1]};
-  const int n = GetNWLs();
-  return StoredFieldsFaults(MultiWLDialogTemplate(n <= 1 ? 1 : n == 2 ? 2 : 3), MultiWLDialogFields(), values);
+  // The template of the signals as last counted (counting them again asks the user where the
+  // sets are not known): a count not yet known shows every field.
+  const int n = gNMULTIWLVEL >= 1 && gNMULTIWLVEL <= 3 ? gNMULTIWLVEL : 3;
+  return StoredFieldsFaults(MultiWLDialogTemplate(n), MultiWLDialogFields(), values);
 }
 
 namespace {

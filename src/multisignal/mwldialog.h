@@ -76,7 +76,7 @@ std::vector<TypedField> MultiWLDialogFields();
 // total-concentration prior and, switched on where the species exists, the discrete species).
 void AddMultiWLSharedStoredValues(StoredFieldValues& values);
 // Every stored value of the multi-signal model its dialog would refuse ("LABEL = V: REASON"),
-// the dialog's template chosen for the signals loaded.
+// the dialog's template that of the signals per set as last counted.
 std::vector<std::string> MultiWLStoredFaults();
 // The names of the stoichiometry fields in messages: the spectra of the segments (segment,
 // spectrum, chromophore) and the discrete species' extinctions (species, chromophore).

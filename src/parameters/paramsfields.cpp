@@ -154,11 +154,7 @@ ParamsDomain PositiveUpTo(double hi) {
   return d;
 }
 ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
-ParamsDomain FrictionRatioDomain() {
-  ParamsDomain d(PhysDomain::FrictionRatio);
-  d.hi = 100;
-  return d;
-}
+ParamsDomain FrictionRatioDomain() { return PhysDomain::SpeciesFrictionRatio; }
 ParamsDomain DiffusingSedimentationDomain() {
   ParamsDomain d(PhysDomain::SedimentationCoefficient);
   d.nonZero = true;
@@ -174,7 +170,7 @@ ParamsDomain DiffusionDomain(bool zero) {
   d.nonZero = !zero;
   return d;
 }
-ParamsDomain LoadingDomain() { return {kLoadingRange.lo, kLoadingRange.hi}; }
+ParamsDomain LoadingDomain() { return PhysDomain::LoadingConcentration; }
 ParamsDomain CountDomain(int least) {
   ParamsDomain d(static_cast<double>(least), 2147483647.0);
   d.whole = true;

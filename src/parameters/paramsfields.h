@@ -65,9 +65,7 @@ ParamsDomain WholeDomain();
 // The confidence level P of a regularisation, or the chi-square ratio itself when above 1: at
 // most the largest ratio the F statistics bracket (kMaxCriticalVarianceRatio).
 ParamsDomain ConfidenceOrRatioDomain();
-// The frictional ratio of a distribution's species: 1 or more, and at most 100, beyond the most
-// elongated particles sedimented (a rod of axial ratio 10^4 has about 50). Far beyond it the
-// molar mass made from s and f/f0 leaves the float range: 1e30 wrote M = inf into the tables.
+// The frictional ratio of a distribution's species: PhysDomain::SpeciesFrictionRatio.
 ParamsDomain FrictionRatioDomain();
 // An s the model derives its D from (D = s R T / M_b): signed within the s limits, but not 0,
 // which would leave the species without diffusion.
@@ -78,7 +76,7 @@ ParamsDomain ScaleExponentDomain();
 // D in 1e-7 cm^2/s, at most 1e-3 cm^2/s; 0 (no diffusion) only where `zero`.
 ParamsDomain DiffusionDomain(bool zero);
 // A loading concentration in uM, or the molar ratio or correction factor the same field shows
-// in its place: 0 to 1e7 (10 M), beyond any solution of macromolecules.
+// in its place: PhysDomain::LoadingConcentration.
 ParamsDomain LoadingDomain();
 // Why `v` lies outside `d` ("" when it does not), in the one wording of ranges: "must be above
 // 0", "must be from -20 to 12", "must be a whole number of 1 or more".

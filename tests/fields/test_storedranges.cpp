@@ -86,12 +86,11 @@ TEST_F(StoredRanges, TheDistributionModelsNameAStoredMOrSBeyondItsRangeBesideVal
     int command;
     const char* answers;  // what the switch asks (the signals of the data)
     const char* dialog;   // the model's parameter dialog, cancelled where it opens
-    int dialogs;          // how often it opens as the configuration loads
     bool runs;            // the example's data is of the model's kind
   } models[] = {
-      {"hybrid", 549, "", "666", 1, true},
-      {"multi-wavelength", 739, "messagebox Yes\nmessagebox Yes\n", "786", 2, true},
-      {"fluorescence", 1022, "", "1021", 2, false},
+      {"hybrid", 549, "", "666", true},
+      {"multi-wavelength", 739, "messagebox Yes\nmessagebox Yes\n", "786", true},
+      {"fluorescence", 1022, "", "1021", false},
   };
   const std::string named = "  species 1 M = 1e+30: must be above 0 and at most 1e+12 g/mol\n"
                             "  species 1 s = 200000: must be from -100000 to 100000 S\n";
@@ -125,13 +124,14 @@ TEST_F(StoredRanges, TheDistributionModelsNameAStoredMOrSBeyondItsRangeBesideVal
         const std::size_t line = par.rfind('\n', at) + 1;
         par.replace(line, at - line, now);
       }
+      // The file opened into the example (the species analysis) switches to the model, as the
+      // switch before it did.
+      FreshWithExample();
       std::ofstream(ex + "p.par") << par;
-      const std::string cancel = std::string("dialog ") + m.dialog + " press 2\n";
       std::ostringstream o, e;
-      ASSERT_EQ(plat::script::RunScript("autoack on\nmessagebox Yes match \"switch to\"\n" + cancel + m.answers +
-                                            (m.dialogs == 2 ? cancel : "") + "open \"" + ex +
-                                            "p.par\"\n" + cancel + "command 718\ncommand 213\n",
-                                        "test", {ex + "m.talvorn"}, o, e),
+      ASSERT_EQ(plat::script::RunScript("autoack on\ndialog 306\nopen \"" + ex + "p.par\"\nmessagebox Yes match \"switch to\"\n" +
+                                            m.answers + "dialog " + m.dialog + " press 2\ncommand 718\ncommand 213\n",
+                                        "test", {ex + "twospecies.talvorn"}, o, e),
                 0)
           << e.str() << o.str();
       const std::string boxes = Boxes();
