@@ -3,7 +3,9 @@
 #include <string>
 
 #include "distributions/distribstate.h"
+#include "distributions/mcdfields.h"
 #include "distributions/mixcontidisc.h"
+#include "parameters/modelstate.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/mcdtemplates.h"
@@ -80,6 +82,51 @@ std::vector<TypedField> MCDPriorPeakFields() {
     fields.push_back({kMCDPeakAmplitudeId[i], peak + " amplitude", PhysDomain::NonNegative, 978 + i});
   }
   return fields;
+}
+
+void AddMCDStoredValues(StoredFieldValues& values) {
+  for (int k = 0; k < 3; ++k) {
+    const MCDSegmentGlobals g = MCDSegment(k);
+    const bool on = *g.nSpecies > 0;  // the segment box is ticked
+    values[kMCDResolutionId[k]] = {static_cast<double>(*g.nSpecies), true};
+    values[kMCDSminId[k]] = {*g.smin, on};
+    values[kMCDSmaxId[k]] = {*g.smax, on};
+    values[kMCDFF0Id[k]] = {*g.ff0, on};
+  }
+  values[MCDPvalField().id] = {MCDWPval, MCDWithTikhReg};
+  for (int i = 1; i <= MAXMIXCONTIDISC; ++i) {
+    const bool exists = MCDSpecExistArray[i] == 1;
+    values[615 + i] = {MCDglobM[i], exists};
+    values[635 + i] = {MCDglobS[i], exists};
+  }
+  const int m[3] = {nMCDlinkMBase, nMCDlinkMfrom, nMCDlinkMto}, s[3] = {nMCDlinkSBase, nMCDlinkSfrom, nMCDlinkSto};
+  for (int j = 0; j < 3; ++j) {
+    values[kMCDLinkMNumId[j]] = {static_cast<double>(m[j]), bMCDlinkM};
+    values[kMCDLinkSNumId[j]] = {static_cast<double>(s[j]), bMCDlinkS};
+  }
+}
+
+std::vector<TypedField> MixContiDiscDialogFields() {
+  std::vector<TypedField> fields;
+  for (int k = 0; k < 3; ++k) {
+    const std::vector<TypedField> seg = MCDSegmentFields(k);
+    fields.insert(fields.end(), seg.begin(), seg.end());
+  }
+  fields.push_back(MCDPvalField());
+  for (int i = 0; i < 10; ++i) {
+    const std::vector<TypedField> sp = MCDDiscreteFields(i + 1, 616 + i, 636 + i, 626 + i);
+    fields.insert(fields.end(), sp.begin(), sp.end());
+  }
+  const std::vector<TypedField> links = MCDLinkFields(MAXMIXCONTIDISC);
+  fields.insert(fields.end(), links.begin(), links.end());
+  return fields;
+}
+
+std::vector<std::string> MixContiDiscStoredFaults() {
+  StoredFieldValues values;
+  AddMCDStoredValues(values);
+  return StoredFieldsFaults(bGlobMixContiDisc ? MCDGlobalDialogTemplate() : MCDLocalDialogTemplate(),
+                            MixContiDiscDialogFields(), values);
 }
 
 bool MCDFieldsValid(const plat::Dialog& d, const std::vector<TypedField>& fields) {

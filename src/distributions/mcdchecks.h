@@ -25,6 +25,14 @@ TypedField MCDPvalField();
 // amplitude column's "1 - 1000" is a guide, not a limit.
 std::vector<TypedField> MCDPriorPeakFields();
 
+// The values the shared fields show as stored: the segments and P, discrete species 1 to
+// MAXMIXCONTIDISC (fields 616 + i and 636 + i, switched on where the species exists) and the links.
+void AddMCDStoredValues(StoredFieldValues& values);
+// The hybrid model's dialog fields in their order (segments, P, the ten discrete species, links).
+std::vector<TypedField> MixContiDiscDialogFields();
+// Every stored value of the hybrid model its dialog would refuse ("LABEL = V: REASON").
+std::vector<std::string> MixContiDiscStoredFaults();
+
 // The fields of `fields` (in order), then every ticked segment as a whole: a resolution above 0
 // and within the limit, s min below s max, a log grid above 0. At the first fault tells the user
 // why, naming the field, and returns false.

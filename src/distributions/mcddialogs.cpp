@@ -63,19 +63,7 @@ TMCDPBox::TMCDPBox(const plat::DialogTemplate& t, MCDTransferStruct& ts) : Dialo
 }
 
 bool TMCDPBox::CanClose() {
-  std::vector<TypedField> fields;
-  for (int k = 0; k < 3; ++k) {
-    const std::vector<TypedField> seg = MCDSegmentFields(k);
-    fields.insert(fields.end(), seg.begin(), seg.end());
-  }
-  fields.push_back(MCDPvalField());
-  for (int i = 0; i < 10; ++i) {
-    const std::vector<TypedField> sp = MCDDiscreteFields(i + 1, 616 + i, 636 + i, 626 + i);
-    fields.insert(fields.end(), sp.begin(), sp.end());
-  }
-  const std::vector<TypedField> links = MCDLinkFields(MAXMIXCONTIDISC);
-  fields.insert(fields.end(), links.begin(), links.end());
-  if (!MCDFieldsValid(*this, fields)) return false;
+  if (!MCDFieldsValid(*this, MixContiDiscDialogFields())) return false;
   if (!IsChecked(613) &&
       (IsChecked(kMCDPriorId[0]) || IsChecked(kMCDPriorId[1]) || IsChecked(kMCDPriorId[2]))) {
     PlaySoundInfo();

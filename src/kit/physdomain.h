@@ -29,6 +29,14 @@ enum class PhysDomain {
   MolarMass,                 // g/mol: above 0, at most kMaxMolarMass
   LaserPowerDrift,           // relative change per hour: signed (a decaying laser drifts below 0)
   DiffusionCoefficient,      // D in 1e-7 cm^2/s: 0 (no diffusion) to kMaxDiffusion
+  // The same quantities where a dialog, prompt or file takes a part of their range.
+  GridSedimentation,     // an s from 0: the s a Lamm grid is made for, a lower s limit; 0 to
+                         // kMaxSedimentationS
+  SpeciesFrictionRatio,  // f/f0 of a species a dialog or file names: 1 to kMaxFrictionRatio
+  LoadingConcentration,  // a loading concentration in uM (or the molar ratio or correction
+                         // factor a loading field shows in its place): 0 to kMaxMicromolar
+  Micromolar,            // a concentration in uM that must be there (an ITC syringe, a stock):
+                         // above 0, at most kMaxMicromolar
 };
 
 // The largest |s| (S) a dialog takes: beyond the largest particles sedimented (about 1e4 S);
@@ -44,6 +52,16 @@ constexpr double kMaxMolarMass = 1e12;
 // (H+, about 9e-5 cm^2/s), where molecules diffuse far slower; far beyond it (1e20) the Lamm
 // solver's matrix loses every digit and becomes singular.
 constexpr double kMaxDiffusion = 1e4;
+
+// The largest concentration (uM) a dialog or prompt takes: 10 M, beyond any solution of
+// macromolecules.
+constexpr double kMaxMicromolar = 1e7;
+
+// The largest frictional ratio a dialog takes: beyond the most elongated particles sedimented
+// (a rod of axial ratio 10^4 has about 50). Far beyond it the molar mass made from s and f/f0
+// leaves the float range: 1e30 wrote M = inf into the tables. (The fits keep a fitted f/f0 at 1
+// or more: PhysDomain::FrictionRatio.)
+constexpr double kMaxFrictionRatio = 100;
 
 struct PhysRange {
   double lo;
@@ -80,6 +98,14 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, kMaxMolarMass, true};
     case PhysDomain::DiffusionCoefficient:
       return {0.0, kMaxDiffusion, false};
+    case PhysDomain::GridSedimentation:
+      return {0.0, kMaxSedimentationS, false};
+    case PhysDomain::SpeciesFrictionRatio:
+      return {1.0, kMaxFrictionRatio, false};
+    case PhysDomain::LoadingConcentration:
+      return {0.0, kMaxMicromolar, false};
+    case PhysDomain::Micromolar:
+      return {0.0, kMaxMicromolar, true};
     case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
@@ -173,10 +199,6 @@ inline const char* PhysDomainUnit(PhysDomain d) {
 inline std::string PhysDomainText(PhysDomain d) { return RangeWords(TypedRangeOf(d), PhysDomainUnit(d)); }
 
 // Quantities of experiment fields and prompts beside the domains above.
-constexpr TypedRange kMicromolarRange = RealRange(0, 1e7, true);  // above 0, at most 10 M
-// A loading concentration in uM (or the molar ratio or correction factor a loading field shows
-// in its place): 0 to 10 M, beyond any solution of macromolecules.
-constexpr TypedRange kLoadingRange = RealRange(0, kMicromolarRange.hi);
 constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
 constexpr TypedRange kPHRange = RealRange(0, 14);
 constexpr TypedRange kSurfaceConcentrationRange = RealRange(0, 1e12, true);  // signal units
@@ -196,7 +218,7 @@ enum class FieldQuantity {
   NoiseLevel,       // a noise level in signal units: 0 to 1e10 (its square stays a float)
   Pathlength,       // cm: above 0, at most 100
   RadialSpan,       // a distance along the radius, cm: 0 to 20
-  GridSedimentation,  // the s a Lamm grid is made for, S: 0 to kMaxSedimentationS
+  GridSedimentation,  // the s a Lamm grid is made for, S: PhysDomain::GridSedimentation
   Radius,           // cm from the rotor axis, within a cell: above 0, at most 20
   PartialVolume,    // v-bar, ml/g: above 0, at most 5
   Density,          // g/ml: above 0, at most 5
@@ -221,9 +243,9 @@ enum class FieldQuantity {
   SignalChange,     // a molar signal or signal change, signed: within +-1e12
   DlsAmplitude,     // the amplitude of a correlation function: above 0, at most 10
   Sedimentation,    // an s limit in S: PhysDomain::SedimentationCoefficient
-  Micromolar,       // an ITC concentration in µM: above 0, at most 10 M
+  Micromolar,       // an ITC concentration in µM: PhysDomain::Micromolar
   SyringeMicromolar,  // the ITC syringe concentration: the same, or 0 while not entered (the
-                      // program then asks for it)
+                      // program then asks for it): PhysDomain::LoadingConcentration
   CorrectionFactor,   // an ITC concentration correction factor: above 0, at most 100
   SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
                          // above 0, at most 1e12
@@ -258,7 +280,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::NoiseLevel: return {0, 1e10, false, false, false};
     case Q::Pathlength: return {0, 100, true, false, false};
     case Q::RadialSpan: return {0, 20, false, false, false};
-    case Q::GridSedimentation: return {0, kMaxSedimentationS, false, false, false};
+    case Q::GridSedimentation: return phys(PhysDomain::GridSedimentation);
     case Q::PartialVolume: case Q::Density: return {0, 5, true, false, false};
     case Q::Viscosity: return {0, 1000, true, false, false};
     case Q::Celsius: return kCelsiusRange;
@@ -279,8 +301,8 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::SignalChange: return {-1e12, 1e12, false, false, false};
     case Q::DlsAmplitude: return {0, 10, true, false, false};
     case Q::Sedimentation: return phys(PhysDomain::SedimentationCoefficient);
-    case Q::Micromolar: return kMicromolarRange;
-    case Q::SyringeMicromolar: return kLoadingRange;
+    case Q::Micromolar: return phys(PhysDomain::Micromolar);
+    case Q::SyringeMicromolar: return phys(PhysDomain::LoadingConcentration);
     case Q::CorrectionFactor: return kCorrectionFactorRange;
     case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
     case Q::ItcCellVolume: return {0, kMaxItcCellVolume, true, false, false};

@@ -142,6 +142,34 @@ std::vector<TypedField> MonoChromFloDialogFields() {
   return f;
 }
 
+std::vector<std::string> MonoChromFloStoredFaults() {
+  StoredFieldValues values;
+  AddMultiWLSharedStoredValues(values);
+  // Of the discrete species' fields the dialog shows species 1 to 4; the others carry the
+  // fluorophores here, as do the links' fields.
+  for (int k = 4; k < 10; ++k) values.erase(MWLMassId(k)), values.erase(MWLSId(k));
+  for (int j = 0; j < 3; ++j) values.erase(kMCDLinkMNumId[j]), values.erase(kMCDLinkSNumId[j]);
+  for (int k = 0; k < 4; ++k)
+    for (int w = 0; w < 3; ++w) values[MWLDiscExtId(k, w)] = {MultiWLExtDisc[k + 1][w + 1]};
+  if (const CAllFluorophores* set = pFLUOROPHORES) {
+    values[kFloDriftId] = {set->LaserPowerTimeDrift};
+    values[kFloRadGradId] = {set->RadialSigMagDrift};
+    values[kFloConeId] = {set->LaserConeDiameter};
+    values[kFloConvolutionId] = {set->ConvolutionRadius};
+    for (int r = 0; r < 4 && r < set->nresettimes; ++r) values[kFloResetTimeId[r]] = {set->pResetTimes[r + 1]};
+    for (int f = 0; f < 3 && f < set->nFLO; ++f) {
+      const CFluorophore& F = set->pFLO[f + 1];
+      if (!F.pSpecificSignalCoeffs || !F.pRateConstantsOn || !F.pInfTimeSteadyStateOn) continue;
+      values[FloCoefficientId(f)] = {F.pSpecificSignalCoeffs[1]};
+      values[FloRateId(f)] = {F.pRateConstantsOn[1]};
+      values[kFloSteadyStateId[f]] = {F.pInfTimeSteadyStateOn[1]};
+      for (int r = 0; F.ppRecoveryLevels && r < 4 && r < set->nresettimes && r < F.nResetTimes; ++r)
+        values[FloRecoveryLevelId(f, r)] = {F.ppRecoveryLevels[1][r + 1]};
+    }
+  }
+  return StoredFieldsFaults(MonoChromFloDialogTemplate(), MonoChromFloDialogFields(), values);
+}
+
 bool TMonoChromFloPBox::CanClose() { return MCDFieldsValid(*this, MonoChromFloDialogFields()); }
 
 TZapRPBox::TZapRPBox(ZapRTransferStruct& ts) : Dialog(ZapRDialogTemplate()) {

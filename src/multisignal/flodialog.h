@@ -43,6 +43,8 @@ extern ZapRTransferStruct zapRTransferStruct;
 // Every number field of the fluorescence model dialog, in the order OK checks them; the discrete
 // species' stoichiometries are named by kFloDiscExtLabel (species, fluorophore).
 std::vector<TypedField> MonoChromFloDialogFields();
+// Every stored value of the fluorescence model its dialog would refuse ("LABEL = V: REASON").
+std::vector<std::string> MonoChromFloStoredFaults();
 constexpr const char* kFloDiscExtLabel = "species %d fluo#%d";
 // Every number field of the zapping dialog in the order OK checks them, the reset time last (it
 // counts while its box is ticked); the fluorophore's number is shown, not edited.

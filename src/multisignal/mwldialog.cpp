@@ -185,6 +185,31 @@ std::vector<TypedField> MultiWLDialogFields() {
   return f;
 }
 
+void AddMultiWLSharedStoredValues(StoredFieldValues& values) {
+  AddMCDStoredValues(values);
+  for (int s = 0; s < 3; ++s)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) values[kMWLContExtId[s][i][j]] = {MultiWLEnteredCont(s)[i + 1][j + 1]};
+  values[kMWLToleranceId] = {dMultiWLTotalConcTolerance * 100};
+  values[kMWLSminTotalId] = {fMultiWLTotalConcSMIN, bWithMultWLTotalConcReg};
+  values[kMWLSmaxTotalId] = {fMultiWLTotalConcSMAX, bWithMultWLTotalConcReg};
+  const double totals[3] = {dMultiWLTotalConc1, dMultiWLTotalConc2, dMultiWLTotalConc3};
+  for (int c = 0; c < 3; ++c) values[kMWLTotalId[c]] = {totals[c] * 1e6};
+}
+
+std::vector<std::string> MultiWLStoredFaults() {
+  StoredFieldValues values;
+  AddMultiWLSharedStoredValues(values);
+  for (int k = 0; k < 8; ++k)
+    for (int w = 0; w < 3; ++w) values[MWLDiscExtId(k, w)] = {MultiWLExtDisc[k + 1][w + 1]};
+  for (int c = 0; c < 3; ++c)
+    for (int w = 0; w < 3; ++w) values[MWLChromoId(c, w)] = {MultiWLChromoExt[c + 1][w + 1]};
+  // The template of the signals as last counted (counting them again asks the user where the
+  // sets are not known): a count not yet known shows every field.
+  const int n = gNMULTIWLVEL >= 1 && gNMULTIWLVEL <= 3 ? gNMULTIWLVEL : 3;
+  return StoredFieldsFaults(MultiWLDialogTemplate(n), MultiWLDialogFields(), values);
+}
+
 namespace {
 
 // What the extinction check reads, from the stored model or from the open dialog: the

@@ -72,6 +72,12 @@ void ApplyMultiWLSegments(ZEZIWindow* w, const MultiWLTransferStruct& t);
 std::vector<TypedField> MultiWLSharedFields();
 // Every number field of the multi-signal dialog, in the order OK checks them.
 std::vector<TypedField> MultiWLDialogFields();
+// The values the shared fields show as stored (the segments with their spectra, P, the
+// total-concentration prior and, switched on where the species exists, the discrete species).
+void AddMultiWLSharedStoredValues(StoredFieldValues& values);
+// Every stored value of the multi-signal model its dialog would refuse ("LABEL = V: REASON"),
+// the dialog's template that of the signals per set as last counted.
+std::vector<std::string> MultiWLStoredFaults();
 // The names of the stoichiometry fields in messages: the spectra of the segments (segment,
 // spectrum, chromophore) and the discrete species' extinctions (species, chromophore).
 constexpr const char* kMWLContExtLabel = "segment %d spectrum %d extinction %d";

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "distributions/mcdchecks.h"
 #include "experiments/xpcollection.h"
 #include "kit/filenumbers.h"
 #include "kit/winutil.h"
+#include "multisignal/flodialog.h"
+#include "multisignal/mwldialog.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
@@ -152,6 +155,11 @@ bool TParamsBox::CanClose() {
 
 std::vector<std::string> ModelConstantsFaults() {
   std::vector<std::string> faults;
+  // The hybrid, multi-signal and fluorescence models keep their values where their own
+  // dialogs show them (the dialog the command opens, in the same order of precedence).
+  if (bMixContiDisc || bGlobMixContiDisc) return MixContiDiscStoredFaults();
+  if (bMultiWLContiDisc) return MultiWLStoredFaults();
+  if (bFloMultiContiDisc) return MonoChromFloStoredFaults();
   const ParamsBranch* branch = SelectedParamsBranch();
   const int id = CurrentGlobalParamsTemplate();
   if (!branch || !branch->fields || id == 0) return faults;
@@ -162,12 +170,13 @@ std::vector<std::string> ModelConstantsFaults() {
     if (species && std::strlen(row.edit) == 6 && std::strchr("cds", row.edit[0]) &&
         row.edit[1] >= '1' && row.edit[1] <= '4' && !piComponentExist[row.edit[1] - '0'])
       continue;
-    const double v = row.value.Get();
     // A stored value has the range a typed one has.
-    const std::string fault = CheckFileFloat(v) != NumberFault::None
-                                  ? std::string("must be a finite number in the float range")
-                                  : StoredFault(row, v);
-    if (!fault.empty()) faults.push_back(FieldName(id, row.edit) + " = " + plat::CFormat("%g", v) + ": " + fault);
+    // Unit rows force any number into their range and fill-only rows store nothing: of those
+    // only a value no float holds is named.
+    const bool ranged = row.back != ParamsBack::Unit && row.back != ParamsBack::FillOnly;
+    const std::string fault =
+        StoredValueFault(FieldName(id, row.edit), row.value.Get(), ranged ? row.domain : ParamsDomain());
+    if (!fault.empty()) faults.push_back(fault);
   }
   return faults;
 }

@@ -154,11 +154,7 @@ ParamsDomain PositiveUpTo(double hi) {
   return d;
 }
 ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
-ParamsDomain FrictionRatioDomain() {
-  ParamsDomain d(PhysDomain::FrictionRatio);
-  d.hi = 100;
-  return d;
-}
+ParamsDomain FrictionRatioDomain() { return PhysDomain::SpeciesFrictionRatio; }
 ParamsDomain DiffusingSedimentationDomain() {
   ParamsDomain d(PhysDomain::SedimentationCoefficient);
   d.nonZero = true;
@@ -174,7 +170,7 @@ ParamsDomain DiffusionDomain(bool zero) {
   d.nonZero = !zero;
   return d;
 }
-ParamsDomain LoadingDomain() { return {kLoadingRange.lo, kLoadingRange.hi}; }
+ParamsDomain LoadingDomain() { return PhysDomain::LoadingConcentration; }
 ParamsDomain CountDomain(int least) {
   ParamsDomain d(static_cast<double>(least), 2147483647.0);
   d.whole = true;
@@ -223,6 +219,30 @@ std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField
     if (!why.empty()) return why;
   }
   return std::string();
+}
+
+std::string StoredValueFault(const std::string& label, double v, const ParamsDomain& d) {
+  const std::string fault =
+      CheckFileFloat(v) != NumberFault::None ? std::string("must be a finite number in the float range") : ParamsDomainFault(d, v);
+  return fault.empty() ? fault : label + " = " + plat::CFormat("%g", v) + ": " + fault;
+}
+
+std::vector<std::string> StoredFieldsFaults(const plat::DialogTemplate& shown, const std::vector<TypedField>& fields,
+                                            const StoredFieldValues& values) {
+  std::vector<std::string> faults;
+  for (const TypedField& f : fields) {
+    const auto v = values.find(f.id);
+    if (v == values.end() || !v->second.on) continue;
+    bool visible = false;
+    for (const plat::ControlTemplate& c : shown.controls) visible = visible || (c.id == f.id && c.visible);
+    if (!visible) continue;
+    // Compared as the dialog compares a typed value: as the float it is kept in.
+    const double d = v->second.value;
+    const double kept = std::fabs(d) <= kTypedFloatMax ? static_cast<float>(d) : d;
+    const std::string fault = StoredValueFault(f.label, kept, f.domain);
+    if (!fault.empty()) faults.push_back(fault);
+  }
+  return faults;
 }
 
 std::string TypedRangeFault(const std::string& loLabel, double lo, const std::string& hiLabel, double hi) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,9 +65,7 @@ ParamsDomain WholeDomain();
 // The confidence level P of a regularisation, or the chi-square ratio itself when above 1: at
 // most the largest ratio the F statistics bracket (kMaxCriticalVarianceRatio).
 ParamsDomain ConfidenceOrRatioDomain();
-// The frictional ratio of a distribution's species: 1 or more, and at most 100, beyond the most
-// elongated particles sedimented (a rod of axial ratio 10^4 has about 50). Far beyond it the
-// molar mass made from s and f/f0 leaves the float range: 1e30 wrote M = inf into the tables.
+// The frictional ratio of a distribution's species: PhysDomain::SpeciesFrictionRatio.
 ParamsDomain FrictionRatioDomain();
 // An s the model derives its D from (D = s R T / M_b): signed within the s limits, but not 0,
 // which would leave the species without diffusion.
@@ -77,7 +76,7 @@ ParamsDomain ScaleExponentDomain();
 // D in 1e-7 cm^2/s, at most 1e-3 cm^2/s; 0 (no diffusion) only where `zero`.
 ParamsDomain DiffusionDomain(bool zero);
 // A loading concentration in uM, or the molar ratio or correction factor the same field shows
-// in its place: 0 to 1e7 (10 M), beyond any solution of macromolecules.
+// in its place: PhysDomain::LoadingConcentration.
 ParamsDomain LoadingDomain();
 // Why `v` lies outside `d` ("" when it does not), in the one wording of ranges: "must be above
 // 0", "must be from -20 to 12", "must be a whole number of 1 or more".
@@ -133,6 +132,21 @@ struct TypedField {
 std::string TypedFieldFault(const plat::Dialog& d, const TypedField& f, double* stored = nullptr);
 // The first fault of `fields` in their order ("" when none).
 std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField>& fields);
+// The value a dialog field shows as it is stored, and whether the switch the field's check
+// depends on is on (a species that exists, a segment with grid points).
+struct StoredFieldValue {
+  double value = 0;
+  bool on = true;
+};
+using StoredFieldValues = std::map<int, StoredFieldValue>;
+// "LABEL = V: REASON" for a stored value outside `d` (or not a float), "" for one inside: how a
+// value read from a file that its dialog would refuse is named.
+std::string StoredValueFault(const std::string& label, double v, const ParamsDomain& d);
+// The check the dialog of `shown` makes on OK, made on the stored values: every field of `fields`
+// whose control the template shows, whose switch is on and whose value `values` holds, outside
+// its range, in the fields' order.
+std::vector<std::string> StoredFieldsFaults(const plat::DialogTemplate& shown, const std::vector<TypedField>& fields,
+                                            const StoredFieldValues& values);
 // "s min 5 must lie below s max 2", or "" when lo < hi.
 std::string TypedRangeFault(const std::string& loLabel, double lo, const std::string& hiLabel, double hi);
 

@@ -223,6 +223,9 @@ TEST_F(ParameterFiles, EveryModelWritesItsCountReadsBackAndRewritesIdentically) 
 }
 
 TEST_F(ParameterFiles, OptionalBlocksOfTheMultiSignalAndHybridFilesAreRecognisedByLabel) {
+  // The values the lines left out keep (negative extinctions, which mark them) are named at the
+  // load as values the dialog does not take.
+  hb().setAutoAcknowledge(true);
   const std::string par = dir_ + "p";
   Select(multiwl2key);
   Fill(+1);
@@ -298,6 +301,7 @@ TEST_F(ParameterFiles, OptionalBlocksOfTheMultiSignalAndHybridFilesAreRecognised
   EXPECT_EQ(fVaryVBARSmax, 100.0f);
   EXPECT_EQ(HDExchangeMax, 1.0155f);
   EXPECT_EQ(nMCDspecies3, 0);
+  hb().setAutoAcknowledge(false);
 }
 
 TEST_F(ParameterFiles, FluorescenceFileEndsWithTheFluorophoreValues) {

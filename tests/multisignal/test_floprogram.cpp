@@ -201,8 +201,9 @@ TEST_F(FluorescenceSVProgram, ALaserDriftOfEitherSignIsFittedBackFromZero) {
 }
 
 // A parameter file that carries a discrete species' s of 1e30 (the dialog refuses that value;
-// a file edited by hand or written before the check does not) into a Global Run: the run ends
-// with one box naming s and its value, and the s of the same file within range runs.
+// a file edited by hand or written before the check does not) into a Global Run: the load names
+// it and the run is refused with one box naming s and its value before any solve, and the s of
+// the same file within range runs.
 TEST_F(FluorescenceSVProgram, AnSOf1e30FromAParameterFileEndsTheRunNamingIt) {
   const std::string load = "input 1 match \"LOAD FILES\"\ndialog 399 469=5.95 470=7.0 463=0 press 1\n";
   const std::string session = "autoack on\nopen" + Template("scan", 4) + "\n" + load +
@@ -231,7 +232,10 @@ TEST_F(FluorescenceSVProgram, AnSOf1e30FromAParameterFileEndsTheRunNamingIt) {
   RemoveAllData();
   out_.clear();
   ASSERT_EQ(Run(run), 0) << err_;
-  EXPECT_EQ(boxes("the Lamm solution of s = 1e+30 S"), 1) << out_;
+  const std::string fault = "species 1 s = 1e+30: must be from -100000 to 100000 S";
+  EXPECT_GE(boxes("does not take:\\n  " + fault), 1) << out_;  // each load of the file
+  EXPECT_EQ(boxes("cannot run with its parameters:\\n  " + fault), 1) << out_;
+  EXPECT_EQ(boxes("the Lamm solution"), 0) << "nothing was solved: " << out_;
   EXPECT_EQ(boxes("error #"), 0) << "no second box naming no value: " << out_;
   // The file as it was saved: the same run computes.
   std::ofstream(file) << par;

@@ -51,6 +51,10 @@ class StoreSnapshot {
                      &MCDff02, &MCDff03, &MCDWPval})
       Save(f, sizeof(float));
     for (int* n : {&nMCDspecies1, &nMCDspecies2, &nMCDspecies3}) Save(n, sizeof(int));
+    // Their discrete species.
+    Save(MCDglobM, sizeof MCDglobM);
+    Save(MCDglobS, sizeof MCDglobS);
+    Save(MCDSpecExistArray, sizeof MCDSpecExistArray);
     for (bool* b : {&MCDlinlog1, &MCDlinlog2, &MCDlinlog3}) Save(b, sizeof(bool));
     Save(&iFitPriorFrictionalRatio, sizeof(int));
     Save(&bUse2grids2d, sizeof(bool));
