@@ -34,8 +34,9 @@ float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 
 FitEnding gRun;
 // Units of chi-square (of the fit's variance) within which a fit that moves no more has settled.
 const double kSettledUnits = 0.1;
-// The ending of the last interactive fit, and the evaluation count when it ended: the result
-// text says it while nothing evaluated the model since.
+// The ending the driver returned for the last interactive fit, and the evaluation count when it
+// ended: the result text says it while nothing evaluated the model since, and the error
+// analyses read it while the parameters are still its end point. Set only by KeepLastFit.
 FitEnding gLast;
 int gLastAt = -1;
 // The entry whose bound held the last steps of the optimizer (Marquardt-Levenberg); 0: none.
@@ -184,12 +185,6 @@ void ReportEntryHeldByBound(int k) {
 
 void AddFitNote(const std::string& note) {
   if (gFits > 0) gRun.notes.push_back(note);
-}
-
-void MarkLastFitMisfit(const std::string& message) {
-  if (nOptiItTot != gLastAt || !gLast.Converged()) return;
-  gLast.kind = FitEndKind::Misfit;
-  gLast.message = message;
 }
 
 bool ChiSquareSettled(float from, float to, int dof) {
@@ -372,6 +367,25 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
   }
 }
 
+// The residuals of a production fit whose optimizer converged, judged against each
+// experiment's noise: where they follow a curve along the data, the fit converged on a misfit
+// and its ending says so (the optimizer still met its test).
+void JudgeResiduals(FitProblem& fp) {
+  if (&fp != &ProductionFitProblem() || !gRun.fitted || !gRun.Converged()) return;
+  CalculateReducedChiSquare();
+  gRun.residuals = CheckExperimentNoise();
+  if (MisfitWarningText(gRun.residuals).empty()) return;
+  gRun.kind = FitEndKind::Misfit;
+  gRun.message = kMisfitEnding;
+}
+
+// The ending the driver returns for an interactive fit is the one kept for the result text and
+// the error analyses.
+void KeepLastFit(const FitEnding& ending) {
+  gLast = ending;
+  gLastAt = nOptiItTot;
+}
+
 }  // namespace
 
 bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
@@ -394,7 +408,7 @@ bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
   return true;
 }
 
-bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
+FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
   // The fit's own state starts with the outermost fit and outlives an abandoned one.
   struct Depth {
@@ -413,7 +427,11 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   // A nested fit (the final stage of annealing) works on its own representation of the vector.
   gBestPoint.clear();
   // An evaluation that refused earlier in this command would refuse again: nothing to try.
-  if (RefusedThisCommand()) return false;
+  if (RefusedThisCommand()) {
+    FitEnding refused;
+    refused.kind = FitEndKind::Refused;
+    return refused;
+  }
   // The start, put back when an evaluation refuses: the trials did not fit anything.
   std::vector<float> start(fp.Count() + 1);
   fp.Pack(static_cast<int>(start.size()) - 1, start.data());
@@ -430,13 +448,16 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   }
   if (RefusedThisCommand()) {
     if (start.size() > 1) fp.Unpack(start.data());
-    if (gFits == 1) {
-      gRun = {FitEndKind::Refused, "", {}, {}};
-      if (!QuietFit()) gLast = gRun, gLastAt = nOptiItTot;
-    }
-    return false;
+    if (gFits > 1) return gRun;
+    gRun = {};
+    gRun.kind = FitEndKind::Refused;
+    if (!QuietFit()) KeepLastFit(gRun);
+    return gRun;
   }
-  if (gFits > 1) return result;
+  if (gFits > 1) {
+    gRun.fitted = result;
+    return gRun;
+  }
   // A fit that never evaluated a point, or whose every point gave the same value, learnt
   // nothing of the minimum, wherever it ended.
   if (gRun.kind == FitEndKind::Converged && start.size() > 1) {
@@ -453,44 +474,47 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   if (result && gTally.succeeded > 0 &&
       (k == FitEndKind::Converged || k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined))
     JudgeBounds(fp, start);
+  gRun.fitted = result;
   gRun.best.assign(fp.Count() + 1, 0.0f);
   fp.Pack(static_cast<int>(gRun.best.size()) - 1, gRun.best.data());
-  if (QuietFit()) return result;
-  gLast = gRun;
-  gLastAt = nOptiItTot;
+  if (QuietFit()) return gRun;
+  JudgeResiduals(fp);
+  KeepLastFit(gRun);
   // The box that ends the fit stands over the window painted with it. A key or a refusal
   // needs none: the user asked for it, or was told already.
-  if (!gLast.Converged() && gLast.kind != FitEndKind::Key) {
+  if (!gRun.Converged() && gRun.kind != FitEndKind::Key) {
     fp.ShowResult(pWind);
     const std::string box =
-        (gLast.kind == FitEndKind::ModelFailed ? gLast.Text() : std::string(MethodName()) + " " + gLast.Text()) +
+        (gRun.kind == FitEndKind::ModelFailed ? gRun.Text() : std::string(MethodName()) + " " + gRun.Text()) +
         StoppedFitMisfit(fp);
     ErrorMessage(box.c_str(), 0);
   } else if (pWind) {
     fp.Display(pWind);
   }
-  return result;
+  return gRun;
 }
 
-bool AtLastFitEnd(FitProblem& fp) {
-  if (gLast.kind == FitEndKind::Refused || static_cast<int>(gLast.best.size()) != fp.Count() + 1) return false;
+const FitEnding* FitEndingAt(FitProblem& fp) {
+  if (gLast.kind == FitEndKind::Refused || static_cast<int>(gLast.best.size()) != fp.Count() + 1) return nullptr;
   std::vector<float> now(gLast.best.size());
   fp.Pack(static_cast<int>(now.size()) - 1, now.data());
   for (size_t j = 1; j < now.size(); ++j)
-    if (now[j] != gLast.best[j]) return false;
-  return true;
+    if (now[j] != gLast.best[j]) return nullptr;
+  return &gLast;
 }
 
-std::string StartPointNote(FitProblem& fp) {
-  if (gLast.Converged() || !AtLastFitEnd(fp)) return "";
-  return "the start point is not a converged fit (" + gLast.Text() + ")";
+std::string StartPointNote(const FitEnding* ending) {
+  if (!ending || ending->Converged()) return "";
+  return "the start point is not a converged fit (" + ending->Text() + ")";
 }
+
+std::string StartPointNote(FitProblem& fp) { return StartPointNote(FitEndingAt(fp)); }
 
 void ResetEvaluationTally() { gTally = {}; }
 int SucceededEvaluations() { return gTally.succeeded; }
 
-bool Optimize(ZEZIWindow* pWind) {
-  if (!pWind) return false;
+FitEnding Optimize(ZEZIWindow* pWind) {
+  if (!pWind) return {};
   return OptimizeProblem(ActiveFitProblem(), pWind);
 }
 
