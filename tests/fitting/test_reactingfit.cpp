@@ -704,6 +704,65 @@ TEST_F(ReactingFitEndings, AMonomerDimerPointTheModelRefusesEndsTheFitOnce) {
   VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
 }
 
+// Beside it, a refused point the plateau probe steps through is no lower point. One species of
+// 4 S (monomer-dimer data at a log K that forms no dimer), fitted by Marquardt-Levenberg with the
+// monomer's and the dimer's s floated: the dimer's s has no effect, and the probe across its
+// range steps from 6 S by whole scales of 1.5 S through s2 = 0, where the model refuses the
+// point. The fit ends as the same fit from s2 = 3.3 S does, whose probe (by steps of 1 S) passes
+// no refused point: converged at the monomer's s, the dimer's s named undetermined, and no box
+// or line that says the model could not be computed.
+TEST_F(ReactingFitEndings, AProbedPointTheModelRefusesLeavesTheFitAtItsOptimum) {
+  W();
+  bNonInteract = bSpeciesAnalysis = bHetABC = false;
+  bMonoDimer = true;
+  bAutoVaryConc = bRampOmega = false;
+  bSedEqMassConservation = true;
+  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
+  const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
+  nGridSize = 100;
+  const std::vector<double> times = Times(3, 1200, 1200);
+  grid_ = Load(SEDVELOCITY, times, 40, 6.0f, 1.0f / 40);
+  Optics(*grid_, 3e-6f, 3e-6f);
+  Slot(*grid_, 1);
+  logKaMoDi = -5, logHetkoff = 0, SedCoeffMo = 4, SedCoeffDi = 6;
+  CheckXpTypes();
+  iNUMBEROFLAMMTHREADS = 1;
+  RunMultiThreadSVKinetix(&W());
+  std::mt19937 gen(3);
+  std::normal_distribution<float> noise(0.0f, sigma);
+  auto x = WriteAndLoad(*grid_, times, "md_", [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); });
+  Optics(*x, 3e-6f, 3e-6f);
+  x->ExperimentalNoise = sigma;
+  Slot(*x, 1);
+  CheckXpTypes();
+  VarylogKaMoDi = 0, VarySedMo = VarySedDi = 1;
+  bMarquardLevenbergMin = true;
+  std::string ending[2];
+  float s1[2] = {0, 0};
+  const float s2start[2] = {6.0f, 3.3f};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("s2 from " + std::to_string(s2start[i]));
+    SedCoeffMo = 3.5f, SedCoeffDi = s2start[i];
+    Fresh();
+    W().CmFitStart();
+    x->MakeDisplayStringsGlobal();
+    const std::string& line = XpResult.line[kNitLine];
+    EXPECT_TRUE(LastFitEnding().Converged()) << line;
+    EXPECT_EQ(line.find("could not be computed"), std::string::npos) << line;
+    EXPECT_EQ(Boxes("could not be computed") + Boxes("bad parameters"), 0);
+    ending[i] = LastFitEnding().Text();
+    s1[i] = SedCoeffMo;
+  }
+  EXPECT_EQ(ending[0], "left undetermined by the data: s2 (no effect on the fit)");
+  EXPECT_EQ(ending[0], ending[1]);
+  EXPECT_NEAR(s1[0], 4.0f, 0.05f);
+  EXPECT_NEAR(s1[0], s1[1], 1e-3f);
+  bMonoDimer = false;
+  bMarquardLevenbergMin = false;
+  logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
+  VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
+}
+
 // Stiff but ordinary reacting runs reach their last scan: monomer-dimer (4 and 6 S) and
 // A + B + B (6.5 and 7.8 S) from slow to fast off-rates, up to reactions that relax far faster
 // than the transport step (log K 9, koff 0.1/s at 3 uM), where the points follow their local
