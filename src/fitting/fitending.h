@@ -37,11 +37,21 @@ struct FitEnding {
   bool polishable = false;
   // The optimizer ran and left the point it ended at (not refused, not stopped by a check).
   bool fitted = false;
+  // The entry (1-based) a bound of its domain held in the optimizer's last steps, which the
+  // driver judges with the other bounds; 0: none.
+  int held = 0;
   // The residuals of every active experiment at the end point, judged against its noise, where
   // a fit of the loaded experiments converged: a misfit among them made the ending a Misfit.
   // Empty for other fits.
   std::vector<NoiseCheck> residuals;
 
+  // Says why the fit ends short of a plain convergence: the first ending said counts.
+  void Say(FitEndKind k, const std::string& why, bool cap = false) {
+    if (kind != FitEndKind::Converged) return;
+    kind = k;
+    message = why;
+    polishable = cap;
+  }
   // True when the optimizer met its own test, whatever the residuals say afterwards.
   bool Converged() const {
     return kind == FitEndKind::Converged || kind == FitEndKind::ConvergedOnBound || kind == FitEndKind::Misfit;

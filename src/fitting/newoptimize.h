@@ -64,11 +64,6 @@ bool LastFitInterrupted();
 // How the last interactive fit ended, while nothing has evaluated the model since (a fit
 // started or a run); a plain converged ending otherwise.
 const FitEnding& LastFitEnding();
-// The optimizer's own ending of the fit under way (its caps, entries left undetermined, no
-// curvature): the first ending said counts, and a key or a model that could not be computed,
-// said by the objective, comes before any. Outside a fit it does nothing. A polishable cap is
-// tested by the driver with a short Marquardt-Levenberg fit from the best point.
-void ReportFitEnding(FitEndKind kind, const std::string& message, bool polishable = false);
 // While one exists (a probe across an entry's range), a solver that gives up at an evaluated
 // point makes its value +inf and the fit goes on; a key still ends it.
 struct ProbeEvaluations {
@@ -77,10 +72,6 @@ struct ProbeEvaluations {
   ProbeEvaluations(const ProbeEvaluations&) = delete;
   ProbeEvaluations& operator=(const ProbeEvaluations&) = delete;
 };
-// A note beside the ending of the fit under way (entries left undetermined).
-void AddFitNote(const std::string& note);
-// Entry k (1-based) ended held by a bound of its domain: the optimizer's steps pushed it out.
-void ReportEntryHeldByBound(int k);
 // True when entry value v lies on (or beyond) a bound of its domain d, which goes to *bound:
 // within a thousandth of the width of a finite domain; on an open-ended one, five decades
 // nearer the bound than its start lay (a molar mass walked from 8e5 to 1.3, not to 300).
@@ -150,7 +141,11 @@ bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const f
 // chi-square (1/(npoints − ndim) of it), but not below a few single-precision roundings.
 // Problems that do not tell their points (npoints ≤ ndim) keep fittol itself.
 float SimplexChiTolerance(float fittol, int npoints, int ndim);
-bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind);
+// Each optimizer returns its own ending (its caps, entries left undetermined, no curvature, the
+// entry a bound held) and whether it ran; the driver puts that after a key or a model that
+// could not be computed, said by the objective, and tests a polishable cap with a short
+// Marquardt-Levenberg fit from the best point.
+FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind);
 // The start the simplex and annealing drivers share: counters, output switched off, checks,
 // concentration scaling, vector length (ndim −1 when the checks failed, 0 when nothing is
 // floated; both undo the start themselves).

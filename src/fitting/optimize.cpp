@@ -172,21 +172,6 @@ const FitEnding& LastFitEnding() {
   return nOptiItTot == gLastAt ? gLast : none;
 }
 
-void ReportFitEnding(FitEndKind kind, const std::string& message, bool polishable) {
-  if (gFits == 0 || gRun.kind != FitEndKind::Converged) return;
-  gRun.kind = kind;
-  gRun.message = message;
-  gRun.polishable = polishable;
-}
-
-void ReportEntryHeldByBound(int k) {
-  if (gFits > 0) gHeld = k;
-}
-
-void AddFitNote(const std::string& note) {
-  if (gFits > 0) gRun.notes.push_back(note);
-}
-
 bool ChiSquareSettled(float from, float to, int dof) {
   return (static_cast<double>(from) - to) * std::max(1, dof) <= kSettledUnits * std::fabs(to);
 }
@@ -205,11 +190,21 @@ bool RunsML() {
   return !RunsAnnealing() && (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f));
 }
 
+// The optimizer's own ending goes after what the objective said during the fit (a key, a model
+// that could not be computed): the first ending said counts. Its notes are kept either way.
+bool Adopt(const FitEnding& own) {
+  if (own.kind != FitEndKind::Converged) gRun.Say(own.kind, own.message, own.polishable);
+  gRun.notes.insert(gRun.notes.end(), own.notes.begin(), own.notes.end());
+  if (own.held) gHeld = own.held;
+  return own.fitted;
+}
+
+// Annealing says no ending of its own: its final stage, a fit of the driver, said it.
 bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
   if (RunsAnnealing()) return SAOptimizeProblem(fp, pWind);
-  if (RunsML()) return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
-  return RestartedSimplex(fp, pWind);
+  if (RunsML()) return Adopt(MLOptimizeProblem(fp, pWind, MLCurvatureFilePath()));
+  return Adopt(RestartedSimplex(fp, pWind));
 }
 
 const char* MethodName() {
@@ -271,7 +266,7 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
   ++gFits;
   bool ran = false;
   try {
-    ran = MLOptimizeProblem(fp, pWind, nullptr, kPolishEvalsPerVertex * (n + 1));
+    ran = Adopt(MLOptimizeProblem(fp, pWind, nullptr, kPolishEvalsPerVertex * (n + 1)));
   } catch (const plat::CommandAbandoned&) {
     ran = false;
   }
@@ -467,7 +462,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     else if (gTally.low == gTally.high && !mlonly)
       std::snprintf(text, sizeof text, "found the same chi-square at every point it evaluated (%d)",
                     gTally.succeeded);
-    if (*text) ReportFitEnding(FitEndKind::NothingLearnt, text);
+    if (*text) gRun.Say(FitEndKind::NothingLearnt, text);
   }
   if (result && gRun.kind == FitEndKind::OptimizerCap && gRun.polishable) PolishAtCap(fp, pWind);
   const FitEndKind k = gRun.kind;
@@ -525,5 +520,5 @@ bool SAOptimize(ZEZIWindow* pWind) {
 
 bool MLOptimize(ZEZIWindow* pWind) {
   if (!pWind) return false;
-  return MLOptimizeProblem(ActiveFitProblem(), pWind, MLCurvatureFilePath());
+  return MLOptimizeProblem(ActiveFitProblem(), pWind, MLCurvatureFilePath()).fitted;
 }
