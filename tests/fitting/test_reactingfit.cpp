@@ -508,24 +508,31 @@ namespace {
 // and loaded; log K and s of the complex floated.
 class ReactingFitEndings : public ReactingGlobalFit {
  protected:
-  std::unique_ptr<CExperiment> SmallData() {
-    nGridSize = 300;
-    SelectHeteroAssociation();
-    logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
-    const std::vector<double> times = Times(4, 1200, 1200);
-    grid_ = Load(SEDVELOCITY, times, 60, 6.0f, 1.0f / 60);
-    Optics(*grid_, 2e-6f, 2e-6f);
+  // One cell (`npts` points from 6 to 7 cm, loadings cA and cB) on scans at `times` run by the
+  // model as it stands (grid_), written with Gaussian noise of sigma (drawn from `seed`) and
+  // loaded as the data of experiment 1.
+  std::unique_ptr<CExperiment> NoisyCell(const std::vector<double>& times, int npts, float cA, float cB,
+                                         const std::string& stem, unsigned seed) {
+    grid_ = Load(SEDVELOCITY, times, npts, 6.0f, 1.0f / npts);
+    Optics(*grid_, cA, cB);
     Slot(*grid_, 1);
     CheckXpTypes();
     iNUMBEROFLAMMTHREADS = 1;
     RunMultiThreadSVKinetix(&W());
-    std::mt19937 gen(5);
+    std::mt19937 gen(seed);
     std::normal_distribution<float> noise(0.0f, sigma);
-    auto x = WriteAndLoad(*grid_, times, "end_", [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); });
-    Optics(*x, 2e-6f, 2e-6f);
+    auto x = WriteAndLoad(*grid_, times, stem, [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); });
+    Optics(*x, cA, cB);
     x->ExperimentalNoise = sigma;
     Slot(*x, 1);
     CheckXpTypes();
+    return x;
+  }
+  std::unique_ptr<CExperiment> SmallData() {
+    nGridSize = 300;
+    SelectHeteroAssociation();
+    logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
+    auto x = NoisyCell(Times(4, 1200, 1200), 60, 2e-6f, 2e-6f, "end_", 5);
     VarylogHetKa = VarySHetAB = 1;
     piVarySed[1] = piVaryDiffCoeff[1] = 0;
     return x;
@@ -720,21 +727,8 @@ TEST_F(ReactingFitEndings, AProbedPointTheModelRefusesLeavesTheFitAtItsOptimum) 
   const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
   const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
   nGridSize = 100;
-  const std::vector<double> times = Times(3, 1200, 1200);
-  grid_ = Load(SEDVELOCITY, times, 40, 6.0f, 1.0f / 40);
-  Optics(*grid_, 3e-6f, 3e-6f);
-  Slot(*grid_, 1);
   logKaMoDi = -5, logHetkoff = 0, SedCoeffMo = 4, SedCoeffDi = 6;
-  CheckXpTypes();
-  iNUMBEROFLAMMTHREADS = 1;
-  RunMultiThreadSVKinetix(&W());
-  std::mt19937 gen(3);
-  std::normal_distribution<float> noise(0.0f, sigma);
-  auto x = WriteAndLoad(*grid_, times, "md_", [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); });
-  Optics(*x, 3e-6f, 3e-6f);
-  x->ExperimentalNoise = sigma;
-  Slot(*x, 1);
-  CheckXpTypes();
+  auto x = NoisyCell(Times(3, 1200, 1200), 40, 3e-6f, 3e-6f, "md_", 3);
   VarylogKaMoDi = 0, VarySedMo = VarySedDi = 1;
   bMarquardLevenbergMin = true;
   std::string ending[2];
