@@ -39,8 +39,6 @@ const double kSettledUnits = 0.1;
 // analyses read it while the parameters are still its end point. Set only by KeepLastFit.
 FitEnding gLast;
 int gLastAt = -1;
-// The entry whose bound held the last steps of the optimizer (Marquardt-Levenberg); 0: none.
-int gHeld = 0;
 
 // A fit shows where it is (evaluations, best chi-square) as it goes, at most every
 // kProgressInterval: Marquardt-Levenberg redraws its result text only between its steps,
@@ -195,7 +193,7 @@ bool RunsML() {
 bool Adopt(const FitEnding& own) {
   if (own.kind != FitEndKind::Converged) gRun.Say(own.kind, own.message, own.polishable);
   gRun.notes.insert(gRun.notes.end(), own.notes.begin(), own.notes.end());
-  if (own.held) gHeld = own.held;
+  if (own.held) gRun.held = own.held;
   return own.fitted;
 }
 
@@ -253,12 +251,11 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
   const int n = fp.Count();
   if (n == 0 || gBestChi < 0.0f) return;
   const FitEnding capped = gRun;
-  const int count = nOptiItTot, steps = nsimpl, held = gHeld, made = gTally.tried;
+  const int count = nOptiItTot, steps = nsimpl, made = gTally.tried;
   std::vector<float> here(n + 1);
   fp.Pack(n, here.data());
   const float before = SimplexSim(here.data(), pWind);
   gRun = {};
-  gHeld = 0;
   // The polish works on its own representation of the vector.
   const std::vector<float> best = gBestPoint;
   const float bestchi = gBestPointChi;
@@ -287,10 +284,10 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
     // The simplex's notes (its probe's findings) stand; the polish's are said where it has none.
     gRun = {};
     gRun.notes = capped.notes.empty() ? polished.notes : capped.notes;
+    gRun.held = polished.held;
     return;
   }
   gRun = capped;
-  gHeld = held;
   if (!(after < before)) {
     // Nothing lower: the simplex's best point, evaluated once more for the window.
     bInOptimization = false;
@@ -338,7 +335,7 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
     const EntryDomain& d = domains[k];
     double bound;
     if (!EntryOnBound(d, end[k], start[k], &bound)) {
-      if (k != gHeld) continue;
+      if (k != gRun.held) continue;
       bound = std::fabs(end[k] - d.lo) <= std::fabs(end[k] - d.hi) ? d.lo : d.hi;
     }
     char text[300];
@@ -414,7 +411,6 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   SolverFailureCollection collect;
   if (gFits == 1) {
     gRun = {};
-    gHeld = 0;
     gBestChi = -1.0f;
     gProgressShown = {};
     gTally = {};
