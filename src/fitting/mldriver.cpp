@@ -371,15 +371,15 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
     ending.Say(FitEndKind::OptimizerCap, text);
   } else if (probesSpent)
     ending.Say(FitEndKind::OptimizerCap,
-                    Format("stopped after %g probes along entries without local effect (", kMLProbeRounds + 1, 0) +
-                        Labels(probedomains, undetermined) + "), each finding a point lower in chi-square");
+               Format("stopped after %g probes along entries without local effect (", kMLProbeRounds + 1, 0) +
+                   Labels(probedomains, undetermined) + "), each finding a point lower in chi-square");
   else if (!curvature && SucceededEvaluations() > 0)
     ending.Say(FitEndKind::NothingLearnt,
-                    "never moved from its start: the fitted points do not change with any parameter");
+               "never moved from its start: the fitted points do not change with any parameter");
   // The objective far above the start's (its evaluation changed under the fit): no fit either.
   else if (startchi > 0.0 && endchi > 1.1 * startchi)
     ending.Say(FitEndKind::NumericalFailure,
-                    Format("ended with reduced chi-square %g, above the %g of its start", endchi, startchi));
+               Format("ended with reduced chi-square %g, above the %g of its start", endchi, startchi));
   // Entries the probe found without effect across their range are named, not given an error.
   else if (!quiet && !undetermined.empty()) {
     std::string names;
