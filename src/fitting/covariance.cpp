@@ -252,8 +252,10 @@ bool bInCovarianceEvaluations = false;
 bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catchm, int* pdim,
                                std::string* report) {
   ScopedFitProblem installed(fp);
-  const std::string startnote = StartPointNote(fp);
-  const bool fitted = AtLastFitEnd(fp);
+  // How the last fit ended, while these parameters are still its end point.
+  const FitEnding* ending = FitEndingAt(fp);
+  const std::string startnote = StartPointNote(ending);
+  const bool fitted = ending != nullptr;
   plat::backend().setCursor(plat::Cursor::Wait);
   if (pWind) {
     CPMLProgress = new CProgressLine();

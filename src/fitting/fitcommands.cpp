@@ -136,24 +136,17 @@ void SingleExperimentLoop(const char* caption, F f) {
 void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 
 // The end of Global Fit and Single Experiment Fit. A fit whose optimizer did not converge
-// said so, and its residuals say nothing about the noise. Otherwise the residuals are checked
-// against the noise: where the reduced chi-square lies far above 1 and the residuals follow a
-// curve along the data, the fit does not describe them (a false minimum, the wrong model) or
-// the noise is correlated over long stretches; the noise is blamed for white residuals and for
-// noise correlated only between near neighbours. A fit that ended short (entries left
-// undetermined with systematic residuals there among them) had its one box from the optimizer.
-// The window shows the fit before the box naming what is wrong.
-void EndFit(ZEZIWindow* w, const char* caption, bool fitted) {
-  std::vector<NoiseCheck> checks;
-  const bool converged = LastFitEnding().Converged();
-  if (fitted && converged) {
-    CalculateReducedChiSquare();
-    checks = CheckExperimentNoise();
-  }
-  const std::string misfit = MisfitWarningText(checks), noise = NoiseWarningText(checks);
+// said so, and its residuals say nothing about the noise. Otherwise the fit's ending holds its
+// residuals checked against the noise: where the reduced chi-square lies far above 1 and the
+// residuals follow a curve along the data, the fit does not describe them (a false minimum, the
+// wrong model) or the noise is correlated over long stretches; the noise is blamed for white
+// residuals and for noise correlated only between near neighbours. A fit that ended short
+// (entries left undetermined with systematic residuals there among them) had its one box from
+// the optimizer. The window shows the fit before the box naming what is wrong.
+void EndFit(ZEZIWindow* w, const char* caption, const FitEnding& ending) {
+  const std::string misfit = MisfitWarningText(ending.residuals), noise = NoiseWarningText(ending.residuals);
   std::string text, kind;
   if (!misfit.empty()) {
-    MarkLastFitMisfit(kMisfitEnding);
     text = "The residuals are systematic:\n" + misfit;
     kind = ": SYSTEMATIC RESIDUALS";
   } else if (!noise.empty()) {
@@ -243,12 +236,12 @@ void ZEZIWindow::CmFitStart() {
   InitializeParamsIfNeeded(this);
   zbrenthiprecwarned = false;
   SetCursor(plat::Cursor::Wait);
-  const bool fitted = Optimize(this);
+  const FitEnding ending = Optimize(this);
   SetCursor(plat::Cursor::Arrow);
   if (EndRefusedFit(this)) return;
   bShouldSaveGlobal = true;
   plat::Beep(0);
-  EndFit(this, "Global Fit", fitted);
+  EndFit(this, "Global Fit", ending);
 }
 
 void ZEZIWindow::CmLocalSimulate() {
@@ -285,13 +278,13 @@ void ZEZIWindow::CmLocalOptimize() {
       return;
     }
     SetCursor(plat::Cursor::Wait);
-    const bool fitted = Optimize(this);
+    const FitEnding ending = Optimize(this);
     SetCursor(plat::Cursor::Arrow);
     bFitkcdepsSelfAssoc = saved;
     if (EndRefusedFit(this)) return;
     bShouldSaveGlobal = true;
     plat::Beep(0);
-    EndFit(this, "Local Fit (Single Experiment)", fitted);
+    EndFit(this, "Local Fit (Single Experiment)", ending);
   });
 }
 

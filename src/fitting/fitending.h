@@ -1,10 +1,13 @@
-// How a fit ended: one record per fit, kept by the fit driver. The result text's first line,
-// the box that ends the fit and the note the error analyses add are all written from it; no
-// caller decides anything by reading its words.
+// How a fit ended: one record per fit, returned by the fit driver (which keeps the last
+// interactive one). The result text's first line, the box that ends the fit, the box on its
+// residuals and the note the error analyses add are all written from it; no caller decides
+// anything by reading its words.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "experiments/xpnoisecheck.h"
 
 enum class FitEndKind {
   Converged,         // the optimizer's own test was met
@@ -32,7 +35,23 @@ struct FitEnding {
   std::vector<float> best;
   // A cap of the optimizer the driver tests the best point at (a short Marquardt-Levenberg fit).
   bool polishable = false;
+  // The optimizer ran and left the point it ended at (not refused, not stopped by a check).
+  bool fitted = false;
+  // The entry (1-based) a bound of its domain held in the optimizer's last steps, which the
+  // driver judges with the other bounds; 0: none.
+  int held = 0;
+  // The residuals of every active experiment at the end point, judged against its noise, where
+  // a fit of the loaded experiments converged: a misfit among them made the ending a Misfit.
+  // Empty for other fits.
+  std::vector<NoiseCheck> residuals;
 
+  // Says why the fit ends short of a plain convergence: the first ending said counts.
+  void Say(FitEndKind k, const std::string& why, bool cap = false) {
+    if (kind != FitEndKind::Converged) return;
+    kind = k;
+    message = why;
+    polishable = cap;
+  }
   // True when the optimizer met its own test, whatever the residuals say afterwards.
   bool Converged() const {
     return kind == FitEndKind::Converged || kind == FitEndKind::ConvergedOnBound || kind == FitEndKind::Misfit;

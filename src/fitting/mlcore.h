@@ -10,6 +10,8 @@
 
 #include <vector>
 
+#include "fitting/fitending.h"
+
 class ZEZIWindow;
 class FitProblem;
 class CProgressLine;
@@ -103,6 +105,7 @@ bool MLOptimize(ZEZIWindow* pWind);
 // mlmaxiter steps, or at its limit of evaluations once a short stretch past it did not meet its
 // test either. A budget (> 0) is the fit's limit of evaluations instead, with no stretch past it
 // and no probe of entries without local effect: the test of a point another optimizer ended at.
-bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile, int budget = 0);
+// Returns its own ending for the fit driver (see RestartedSimplex).
+FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile, int budget = 0);
 // Lines "%d: %e\t(%e)\t - " and the curvature row, one per parameter.
 bool WriteCurvatureFile(const char* path, const float* values, int n);

@@ -133,8 +133,9 @@ bool WriteCurvatureFile(const char* path, const float* values, int n) {
   return true;
 }
 
-bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile, int budget) {
+FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile, int budget) {
   ScopedFitProblem installed(fp);
+  FitEnding ending;
   const bool quiet = QuietFit();
   if (!quiet && pWind) {
     CPMLProgress = new CProgressLine();
@@ -146,7 +147,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   if (!fp.Prepare(pWind)) {
     CloseProgress(pWind);
     bSimulationOutput = savedoutput;
-    return false;
+    return ending;
   }
   if (!quiet) fp.Repaint(pWind);
   JUMPOUT = false;
@@ -157,12 +158,13 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   if (n == 0) {
     CloseProgress(pWind);
     bSimulationOutput = savedoutput;
-    return true;
+    ending.fitted = true;
+    return ending;
   }
   if (!AllocateMLSpace(n)) {
     CloseProgress(pWind);
     bSimulationOutput = savedoutput;
-    return false;
+    return ending;
   }
   std::vector<float> vstore(n + 1);
   std::vector<double> astore(n + 1);
@@ -347,7 +349,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     fp.Display(pWind);
     bInOptimization = false;
     CloseProgress(pWind);
-    return false;
+    return ending;
   }
 
   mllambda = 0.0;
@@ -355,7 +357,7 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
   MLStoreScaled(a, v, n);
   bInOptimization = false;
   const double endchi = SimplexSim(v, pWind);
-  if (limited) ReportEntryHeldByBound(limited);
+  ending.held = limited;
   // Normal equations without curvature: no parameter changes any fitted point, and no step
   // was ever taken.
   bool curvature = false;
@@ -366,23 +368,23 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
                            ? Format("stopped at the limit of %g steps (%g evaluations)", mlmaxiter, nOptiItTot)
                            : Format("stopped after %g evaluations, at its limit of %g", nOptiItTot, evallimit);
     if (capcount >= 0) text += ChiOverStretch(capchi, lastchi, nOptiItTot - capcount);
-    ReportFitEnding(FitEndKind::OptimizerCap, text);
+    ending.Say(FitEndKind::OptimizerCap, text);
   } else if (probesSpent)
-    ReportFitEnding(FitEndKind::OptimizerCap,
-                    Format("stopped after %g probes along entries without local effect (", kMLProbeRounds + 1, 0) +
-                        Labels(probedomains, undetermined) + "), each finding a point lower in chi-square");
+    ending.Say(FitEndKind::OptimizerCap,
+               Format("stopped after %g probes along entries without local effect (", kMLProbeRounds + 1, 0) +
+                   Labels(probedomains, undetermined) + "), each finding a point lower in chi-square");
   else if (!curvature && SucceededEvaluations() > 0)
-    ReportFitEnding(FitEndKind::NothingLearnt,
-                    "never moved from its start: the fitted points do not change with any parameter");
+    ending.Say(FitEndKind::NothingLearnt,
+               "never moved from its start: the fitted points do not change with any parameter");
   // The objective far above the start's (its evaluation changed under the fit): no fit either.
   else if (startchi > 0.0 && endchi > 1.1 * startchi)
-    ReportFitEnding(FitEndKind::NumericalFailure,
-                    Format("ended with reduced chi-square %g, above the %g of its start", endchi, startchi));
+    ending.Say(FitEndKind::NumericalFailure,
+               Format("ended with reduced chi-square %g, above the %g of its start", endchi, startchi));
   // Entries the probe found without effect across their range are named, not given an error.
   else if (!quiet && !undetermined.empty()) {
     std::string names;
     for (int j : undetermined) names += (names.empty() ? "" : ", ") + probedomains[j].label + " (no effect on the fit)";
-    AddFitNote("left undetermined by the data: " + names);
+    ending.notes.push_back("left undetermined by the data: " + names);
   }
   if (bInMonteCarloProc) {
     fp.Display(pWind);
@@ -396,5 +398,6 @@ bool MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturef
     fp.Display(pWind);
   }
   CloseProgress(pWind);
-  return true;
+  ending.fitted = true;
+  return ending;
 }

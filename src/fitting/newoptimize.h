@@ -64,11 +64,6 @@ bool LastFitInterrupted();
 // How the last interactive fit ended, while nothing has evaluated the model since (a fit
 // started or a run); a plain converged ending otherwise.
 const FitEnding& LastFitEnding();
-// The optimizer's own ending of the fit under way (its caps, entries left undetermined, no
-// curvature): the first ending said counts, and a key or a model that could not be computed,
-// said by the objective, comes before any. Outside a fit it does nothing. A polishable cap is
-// tested by the driver with a short Marquardt-Levenberg fit from the best point.
-void ReportFitEnding(FitEndKind kind, const std::string& message, bool polishable = false);
 // While one exists (a probe across an entry's range), a solver that gives up at an evaluated
 // point makes its value +inf and the fit goes on; a key still ends it.
 struct ProbeEvaluations {
@@ -77,13 +72,6 @@ struct ProbeEvaluations {
   ProbeEvaluations(const ProbeEvaluations&) = delete;
   ProbeEvaluations& operator=(const ProbeEvaluations&) = delete;
 };
-// A note beside the ending of the fit under way (entries left undetermined).
-void AddFitNote(const std::string& note);
-// Entry k (1-based) ended held by a bound of its domain: the optimizer's steps pushed it out.
-void ReportEntryHeldByBound(int k);
-// The residuals of the last fit, which converged, follow a curve along the data: its ending
-// becomes a misfit that says so (the optimizer still converged).
-void MarkLastFitMisfit(const std::string& message);
 // True when entry value v lies on (or beyond) a bound of its domain d, which goes to *bound:
 // within a thousandth of the width of a finite domain; on an open-ended one, five decades
 // nearer the bound than its start lay (a molar mass walked from 8e5 to 1.3, not to 300).
@@ -98,15 +86,16 @@ bool ChiSquareSettled(float from, float to, int dof);
 // What the optimizer's line of the result text adds during a fit: the least reduced
 // chi-square evaluated so far. Empty otherwise.
 std::string FitProgressNote();
-// After the last interactive fit ended short of a converged fit (a key, a limit, a numerical
-// failure, no point evaluated), while the parameters of fp are still the point it ended at:
-// "the start point is not a converged fit (<the ending>)", the line the error analyses add
-// to their output. Empty after a converged fit, and once the parameters changed (a load,
-// another model, a new fit).
+// The ending of the last interactive fit while the parameters of fp are still the point it
+// ended at: its ending, not another test, says whether that point is converged. Null once the
+// parameters changed (a load, another model, a new fit) or after a refused fit.
+const FitEnding* FitEndingAt(FitProblem& fp);
+// After a fit that ended short of a converged fit (a key, a limit, a numerical failure, no
+// point evaluated): "the start point is not a converged fit (<the ending>)", the line the
+// error analyses add to their output. Empty after a converged fit and without an ending (null).
+std::string StartPointNote(const FitEnding* ending);
+// The same for the ending at the parameters of fp (FitEndingAt).
 std::string StartPointNote(FitProblem& fp);
-// True while the parameters of fp are still the point the last interactive fit ended at: its
-// ending, not another test, says whether that point is converged.
-bool AtLastFitEnd(FitProblem& fp);
 // The evaluations that succeeded (a finite value, no solver failure reported) since the last
 // reset; a fit resets it when it starts, the covariance step before its derivatives.
 void ResetEvaluationTally();
@@ -119,9 +108,12 @@ bool LastFitRefused();
 bool RefusedThisCommand();
 // Forgets a refusal (a new fit starts without one).
 void ClearEvaluationRefusal();
-bool Optimize(ZEZIWindow* pWind);
+// A fit of the production problem from the parameters as they stand: how it ended.
+FitEnding Optimize(ZEZIWindow* pWind);
 // The method choice and drivers of Optimize on any problem (Optimize runs the production one).
-bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
+// The ending returned (with the misfit verdict on the residuals of a production fit) is kept as
+// the last fit's for an interactive fit, not for the fits of error analyses.
+FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
 // The objective of every optimizer and error analysis.
 float SimplexSim(float* params, ZEZIWindow* pWind);
 
@@ -149,7 +141,11 @@ bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const f
 // chi-square (1/(npoints − ndim) of it), but not below a few single-precision roundings.
 // Problems that do not tell their points (npoints ≤ ndim) keep fittol itself.
 float SimplexChiTolerance(float fittol, int npoints, int ndim);
-bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind);
+// Each optimizer returns its own ending (its caps, entries left undetermined, no curvature, the
+// entry a bound held) and whether it ran; the driver puts that after a key or a model that
+// could not be computed, said by the objective, and tests a polishable cap with a short
+// Marquardt-Levenberg fit from the best point.
+FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind);
 // The start the simplex and annealing drivers share: counters, output switched off, checks,
 // concentration scaling, vector length (ndim −1 when the checks failed, 0 when nothing is
 // floated; both undo the start themselves).

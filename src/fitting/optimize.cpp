@@ -34,12 +34,11 @@ float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 
 FitEnding gRun;
 // Units of chi-square (of the fit's variance) within which a fit that moves no more has settled.
 const double kSettledUnits = 0.1;
-// The ending of the last interactive fit, and the evaluation count when it ended: the result
-// text says it while nothing evaluated the model since.
+// The ending the driver returned for the last interactive fit, and the evaluation count when it
+// ended: the result text says it while nothing evaluated the model since, and the error
+// analyses read it while the parameters are still its end point. Set only by KeepLastFit.
 FitEnding gLast;
 int gLastAt = -1;
-// The entry whose bound held the last steps of the optimizer (Marquardt-Levenberg); 0: none.
-int gHeld = 0;
 
 // A fit shows where it is (evaluations, best chi-square) as it goes, at most every
 // kProgressInterval: Marquardt-Levenberg redraws its result text only between its steps,
@@ -171,27 +170,6 @@ const FitEnding& LastFitEnding() {
   return nOptiItTot == gLastAt ? gLast : none;
 }
 
-void ReportFitEnding(FitEndKind kind, const std::string& message, bool polishable) {
-  if (gFits == 0 || gRun.kind != FitEndKind::Converged) return;
-  gRun.kind = kind;
-  gRun.message = message;
-  gRun.polishable = polishable;
-}
-
-void ReportEntryHeldByBound(int k) {
-  if (gFits > 0) gHeld = k;
-}
-
-void AddFitNote(const std::string& note) {
-  if (gFits > 0) gRun.notes.push_back(note);
-}
-
-void MarkLastFitMisfit(const std::string& message) {
-  if (nOptiItTot != gLastAt || !gLast.Converged()) return;
-  gLast.kind = FitEndKind::Misfit;
-  gLast.message = message;
-}
-
 bool ChiSquareSettled(float from, float to, int dof) {
   return (static_cast<double>(from) - to) * std::max(1, dof) <= kSettledUnits * std::fabs(to);
 }
@@ -210,11 +188,21 @@ bool RunsML() {
   return !RunsAnnealing() && (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f));
 }
 
+// The optimizer's own ending goes after what the objective said during the fit (a key, a model
+// that could not be computed): the first ending said counts. Its notes are kept either way.
+bool Adopt(const FitEnding& own) {
+  if (own.kind != FitEndKind::Converged) gRun.Say(own.kind, own.message, own.polishable);
+  gRun.notes.insert(gRun.notes.end(), own.notes.begin(), own.notes.end());
+  if (own.held) gRun.held = own.held;
+  return own.fitted;
+}
+
+// Annealing says no ending of its own: its final stage, a fit of the driver, said it.
 bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
   if (RunsAnnealing()) return SAOptimizeProblem(fp, pWind);
-  if (RunsML()) return MLOptimizeProblem(fp, pWind, MLCurvatureFilePath());
-  return RestartedSimplex(fp, pWind);
+  if (RunsML()) return Adopt(MLOptimizeProblem(fp, pWind, MLCurvatureFilePath()));
+  return Adopt(RestartedSimplex(fp, pWind));
 }
 
 const char* MethodName() {
@@ -263,12 +251,11 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
   const int n = fp.Count();
   if (n == 0 || gBestChi < 0.0f) return;
   const FitEnding capped = gRun;
-  const int count = nOptiItTot, steps = nsimpl, held = gHeld, made = gTally.tried;
+  const int count = nOptiItTot, steps = nsimpl, made = gTally.tried;
   std::vector<float> here(n + 1);
   fp.Pack(n, here.data());
   const float before = SimplexSim(here.data(), pWind);
   gRun = {};
-  gHeld = 0;
   // The polish works on its own representation of the vector.
   const std::vector<float> best = gBestPoint;
   const float bestchi = gBestPointChi;
@@ -276,7 +263,7 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
   ++gFits;
   bool ran = false;
   try {
-    ran = MLOptimizeProblem(fp, pWind, nullptr, kPolishEvalsPerVertex * (n + 1));
+    ran = Adopt(MLOptimizeProblem(fp, pWind, nullptr, kPolishEvalsPerVertex * (n + 1)));
   } catch (const plat::CommandAbandoned&) {
     ran = false;
   }
@@ -297,10 +284,10 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
     // The simplex's notes (its probe's findings) stand; the polish's are said where it has none.
     gRun = {};
     gRun.notes = capped.notes.empty() ? polished.notes : capped.notes;
+    gRun.held = polished.held;
     return;
   }
   gRun = capped;
-  gHeld = held;
   if (!(after < before)) {
     // Nothing lower: the simplex's best point, evaluated once more for the window.
     bInOptimization = false;
@@ -348,7 +335,7 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
     const EntryDomain& d = domains[k];
     double bound;
     if (!EntryOnBound(d, end[k], start[k], &bound)) {
-      if (k != gHeld) continue;
+      if (k != gRun.held) continue;
       bound = std::fabs(end[k] - d.lo) <= std::fabs(end[k] - d.hi) ? d.lo : d.hi;
     }
     char text[300];
@@ -370,6 +357,25 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
   } else if (answered && gRun.kind == FitEndKind::Converged) {
     gRun.kind = FitEndKind::ConvergedOnBound;
   }
+}
+
+// The residuals of a production fit whose optimizer converged, judged against each
+// experiment's noise: where they follow a curve along the data, the fit converged on a misfit
+// and its ending says so (the optimizer still met its test).
+void JudgeResiduals(FitProblem& fp) {
+  if (&fp != &ProductionFitProblem() || !gRun.fitted || !gRun.Converged()) return;
+  CalculateReducedChiSquare();
+  gRun.residuals = CheckExperimentNoise();
+  if (MisfitWarningText(gRun.residuals).empty()) return;
+  gRun.kind = FitEndKind::Misfit;
+  gRun.message = kMisfitEnding;
+}
+
+// The ending the driver returns for an interactive fit is the one kept for the result text and
+// the error analyses.
+void KeepLastFit(const FitEnding& ending) {
+  gLast = ending;
+  gLastAt = nOptiItTot;
 }
 
 }  // namespace
@@ -394,7 +400,7 @@ bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
   return true;
 }
 
-bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
+FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
   // The fit's own state starts with the outermost fit and outlives an abandoned one.
   struct Depth {
@@ -405,7 +411,6 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   SolverFailureCollection collect;
   if (gFits == 1) {
     gRun = {};
-    gHeld = 0;
     gBestChi = -1.0f;
     gProgressShown = {};
     gTally = {};
@@ -413,7 +418,11 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   // A nested fit (the final stage of annealing) works on its own representation of the vector.
   gBestPoint.clear();
   // An evaluation that refused earlier in this command would refuse again: nothing to try.
-  if (RefusedThisCommand()) return false;
+  if (RefusedThisCommand()) {
+    FitEnding refused;
+    refused.kind = FitEndKind::Refused;
+    return refused;
+  }
   // The start, put back when an evaluation refuses: the trials did not fit anything.
   std::vector<float> start(fp.Count() + 1);
   fp.Pack(static_cast<int>(start.size()) - 1, start.data());
@@ -430,13 +439,16 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   }
   if (RefusedThisCommand()) {
     if (start.size() > 1) fp.Unpack(start.data());
-    if (gFits == 1) {
-      gRun = {FitEndKind::Refused, "", {}, {}};
-      if (!QuietFit()) gLast = gRun, gLastAt = nOptiItTot;
-    }
-    return false;
+    if (gFits > 1) return gRun;
+    gRun = {};
+    gRun.kind = FitEndKind::Refused;
+    if (!QuietFit()) KeepLastFit(gRun);
+    return gRun;
   }
-  if (gFits > 1) return result;
+  if (gFits > 1) {
+    gRun.fitted = result;
+    return gRun;
+  }
   // A fit that never evaluated a point, or whose every point gave the same value, learnt
   // nothing of the minimum, wherever it ended.
   if (gRun.kind == FitEndKind::Converged && start.size() > 1) {
@@ -446,51 +458,54 @@ bool OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     else if (gTally.low == gTally.high && !mlonly)
       std::snprintf(text, sizeof text, "found the same chi-square at every point it evaluated (%d)",
                     gTally.succeeded);
-    if (*text) ReportFitEnding(FitEndKind::NothingLearnt, text);
+    if (*text) gRun.Say(FitEndKind::NothingLearnt, text);
   }
   if (result && gRun.kind == FitEndKind::OptimizerCap && gRun.polishable) PolishAtCap(fp, pWind);
   const FitEndKind k = gRun.kind;
   if (result && gTally.succeeded > 0 &&
       (k == FitEndKind::Converged || k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined))
     JudgeBounds(fp, start);
+  gRun.fitted = result;
   gRun.best.assign(fp.Count() + 1, 0.0f);
   fp.Pack(static_cast<int>(gRun.best.size()) - 1, gRun.best.data());
-  if (QuietFit()) return result;
-  gLast = gRun;
-  gLastAt = nOptiItTot;
+  if (QuietFit()) return gRun;
+  JudgeResiduals(fp);
+  KeepLastFit(gRun);
   // The box that ends the fit stands over the window painted with it. A key or a refusal
   // needs none: the user asked for it, or was told already.
-  if (!gLast.Converged() && gLast.kind != FitEndKind::Key) {
+  if (!gRun.Converged() && gRun.kind != FitEndKind::Key) {
     fp.ShowResult(pWind);
     const std::string box =
-        (gLast.kind == FitEndKind::ModelFailed ? gLast.Text() : std::string(MethodName()) + " " + gLast.Text()) +
+        (gRun.kind == FitEndKind::ModelFailed ? gRun.Text() : std::string(MethodName()) + " " + gRun.Text()) +
         StoppedFitMisfit(fp);
     ErrorMessage(box.c_str(), 0);
   } else if (pWind) {
     fp.Display(pWind);
   }
-  return result;
+  return gRun;
 }
 
-bool AtLastFitEnd(FitProblem& fp) {
-  if (gLast.kind == FitEndKind::Refused || static_cast<int>(gLast.best.size()) != fp.Count() + 1) return false;
+const FitEnding* FitEndingAt(FitProblem& fp) {
+  if (gLast.kind == FitEndKind::Refused || static_cast<int>(gLast.best.size()) != fp.Count() + 1) return nullptr;
   std::vector<float> now(gLast.best.size());
   fp.Pack(static_cast<int>(now.size()) - 1, now.data());
   for (size_t j = 1; j < now.size(); ++j)
-    if (now[j] != gLast.best[j]) return false;
-  return true;
+    if (now[j] != gLast.best[j]) return nullptr;
+  return &gLast;
 }
 
-std::string StartPointNote(FitProblem& fp) {
-  if (gLast.Converged() || !AtLastFitEnd(fp)) return "";
-  return "the start point is not a converged fit (" + gLast.Text() + ")";
+std::string StartPointNote(const FitEnding* ending) {
+  if (!ending || ending->Converged()) return "";
+  return "the start point is not a converged fit (" + ending->Text() + ")";
 }
+
+std::string StartPointNote(FitProblem& fp) { return StartPointNote(FitEndingAt(fp)); }
 
 void ResetEvaluationTally() { gTally = {}; }
 int SucceededEvaluations() { return gTally.succeeded; }
 
-bool Optimize(ZEZIWindow* pWind) {
-  if (!pWind) return false;
+FitEnding Optimize(ZEZIWindow* pWind) {
+  if (!pWind) return {};
   return OptimizeProblem(ActiveFitProblem(), pWind);
 }
 
@@ -501,5 +516,5 @@ bool SAOptimize(ZEZIWindow* pWind) {
 
 bool MLOptimize(ZEZIWindow* pWind) {
   if (!pWind) return false;
-  return MLOptimizeProblem(ActiveFitProblem(), pWind, MLCurvatureFilePath());
+  return MLOptimizeProblem(ActiveFitProblem(), pWind, MLCurvatureFilePath()).fitted;
 }

@@ -271,13 +271,13 @@ enum class SimplexEnd { Settled, Stationary, PassCap, Stalled, EvaluationCap, St
 // standard errors (scaled by the noise the fit is weighted with) to mean a distance.
 const double kDistanceChiLimit = 4.0;
 
-// Tells the driver how the fit ended, when it did not simply meet its tests with every entry
+// Says in `ending` how the fit ended, when it did not simply meet its tests with every entry
 // determined. `model` is the last model built (none: not valid), `distance` its distance from
 // the stationary point (< 0: no model), `chi` the value at the best point, `undetermined` the
 // entries the probe left without effect across their range.
-void ReportSimplexEnding(SimplexEnd end, double distance, long limit, long stalled, float chi, const SimplexSecantModel& model,
-                         const std::vector<EntryDomain>& domains, const std::vector<int>& undetermined,
-                         const float* best, int ndim) {
+void ReportSimplexEnding(FitEnding& ending, SimplexEnd end, double distance, long limit, long stalled, float chi,
+                         const SimplexSecantModel& model, const std::vector<EntryDomain>& domains,
+                         const std::vector<int>& undetermined, const float* best, int ndim) {
   // Entries on a bound where their answer can lie (a fraction at 0, an absent species'
   // loading): the clamp makes the sum of squares flat beyond the bound, so the model neither
   // determines them nor finds its minimum on this side. Passes that settled there while the
@@ -317,7 +317,7 @@ void ReportSimplexEnding(SimplexEnd end, double distance, long limit, long stall
       std::snprintf(buf, sizeof buf, ", the optimum %.2g standard errors away", distance);
       cap += buf;
     }
-    ReportFitEnding(FitEndKind::OptimizerCap, cap, true);
+    ending.Say(FitEndKind::OptimizerCap, cap, true);
   }
   if (!model.Valid()) return;
   std::string names;
@@ -336,11 +336,11 @@ void ReportSimplexEnding(SimplexEnd end, double distance, long limit, long stall
   if (model.ScatterRatio() < kSystematicScatter && chi > NOISECHISQFACTOR) {
     t += "; the residuals are systematic there";
     if (cap.empty()) {
-      ReportFitEnding(FitEndKind::Undetermined, t);
+      ending.Say(FitEndKind::Undetermined, t);
       return;
     }
   }
-  AddFitNote(t);
+  ending.notes.push_back(t);
 }
 
 // Every evaluation of the restarted simplex goes through RecordingSim: it counts them and, where
@@ -467,10 +467,14 @@ void FinishSimplexFit(FitProblem& fp, ZEZIWindow* pWind, float* best) {
   fp.ScaleConcentrations(false);
 }
 
-bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
+FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
+  FitEnding ending;
   SimplexFitStart st = BeginSimplexFit(fp, pWind);
-  if (st.ndim <= 0) return st.ndim == 0;
+  if (st.ndim <= 0) {
+    ending.fitted = st.ndim == 0;
+    return ending;
+  }
   const int ndim = st.ndim;
   // Each run's spread of vertex values is also kept below a tenth of what one standard error
   // is worth, so that a run on many points ends inside the errors rather than at ftol's width.
@@ -680,14 +684,15 @@ bool RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
 
   FinishSimplexFit(fp, pWind, s.p[best]);
   if (end != SimplexEnd::Stopped)
-    ReportSimplexEnding(end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,
+    ReportSimplexEnding(ending, end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,
                         undetermined, s.p[best], ndim);
   bSimulationOutput = st.savedoutput;
   fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);
   fp.Repaint(pWind);
   fp.Display(pWind);
-  return true;
+  ending.fitted = true;
+  return ending;
 }
 
 void EachSimplexItOut(ZEZIWindow* pWind) { ActiveFitProblem().IterationDisplay(pWind); }

@@ -171,7 +171,7 @@ TEST_F(FitEndingsEngine, ANumericalFailureEndsTheFitAtItsBestPoint) {
       };
       Hb().clear();
       Hb().setAutoAcknowledge(true);
-      const bool fitted = OptimizeProblem(p, nullptr);
+      const bool fitted = OptimizeProblem(p, nullptr).fitted;
       if (n < at) continue;  // the fit ended before
       ++failed;
       EXPECT_FALSE(fitted);
@@ -190,7 +190,7 @@ TEST_F(FitEndingsEngine, ANumericalFailureEndsTheFitAtItsBestPoint) {
       p.par = {0, 3.0f, -2.0f};
       Hb().clear();
       Hb().setAutoAcknowledge(true);
-      EXPECT_TRUE(OptimizeProblem(p, nullptr));
+      EXPECT_TRUE(OptimizeProblem(p, nullptr).fitted);
       EXPECT_EQ(LastFitEnding().Text(), "");
       EXPECT_NEAR(p.par[1], line_.a, 0.05);
       EXPECT_NEAR(p.par[2], line_.b, 0.05);

@@ -84,13 +84,13 @@ TEST_F(Optimizers, RestartedSimplexFindsTheMinimaOfBowlAndRosenbrock) {
   FunctionProblem bowl;
   bowl.par = {0, 2.0f, -1.0f, 3.0f, 0.0f};
   bowl.f = Bowl;
-  ASSERT_TRUE(OptimizeProblem(bowl, nullptr));
+  ASSERT_TRUE(OptimizeProblem(bowl, nullptr).fitted);
   for (int i = 1; i <= 4; i++) EXPECT_NEAR(bowl.par[i], 0.5 * i, 2e-2) << i;
 
   FunctionProblem rosen;
   rosen.par = {0, -1.2f, 1.0f};
   rosen.f = Rosenbrock;
-  ASSERT_TRUE(OptimizeProblem(rosen, nullptr));
+  ASSERT_TRUE(OptimizeProblem(rosen, nullptr).fitted);
   EXPECT_NEAR(rosen.par[1], 1.0, 2e-2);
   EXPECT_NEAR(rosen.par[2], 1.0, 4e-2);
   EXPECT_LT(Rosenbrock(rosen.par), 1.001f);
@@ -103,7 +103,7 @@ TEST_F(Optimizers, NothingFloatedFitsNothing) {
   for (bool sa : {false, true})
     for (bool ml : {false, true}) {
       ChooseMethod(sa, ml);
-      EXPECT_TRUE(OptimizeProblem(none, nullptr));
+      EXPECT_TRUE(OptimizeProblem(none, nullptr).fitted);
     }
   EXPECT_EQ(none.evaluations, 0);
   EXPECT_FALSE(bInOptimization);
@@ -122,7 +122,7 @@ TEST_F(Optimizers, EveryMethodRecoversTheWeightedStraightLine) {
     FITTOL = 1e-4f;
     LeastSquaresProblem p;
     line.Install(p, 1.5f, 1.5f);
-    ASSERT_TRUE(OptimizeProblem(p, nullptr)) << c.name;
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted) << c.name;
     EXPECT_NEAR(p.par[1], line.a, c.tol * std::sqrt(line.caa)) << c.name;
     EXPECT_NEAR(p.par[2], line.b, c.tol * std::sqrt(line.cbb)) << c.name;
     EXPECT_FALSE(bInOptimization) << c.name;
@@ -147,7 +147,7 @@ TEST_F(Optimizers, AKeyPressEndsTheFitAtItsBestPointEvaluatedOnceMore) {
   rosen.onEvaluate = [&](int n) {
     if (n == keyAt) PressKeyDuringEvaluation();
   };
-  ASSERT_TRUE(OptimizeProblem(rosen, nullptr));
+  ASSERT_TRUE(OptimizeProblem(rosen, nullptr).fitted);
   EXPECT_FALSE(JUMPOUT);
   EXPECT_FALSE(BKBINTERRUPT);
   // The evaluation under way finished, but its value is not taken (the key cuts a solver
@@ -201,7 +201,7 @@ TEST_F(Optimizers, AnnealingIsRepeatableAndFindsTheBowlMinimum) {
     FunctionProblem bowl;
     bowl.par = {0, 2.0f, -1.0f, 3.0f};
     bowl.f = Bowl;
-    ASSERT_TRUE(OptimizeProblem(bowl, nullptr));
+    ASSERT_TRUE(OptimizeProblem(bowl, nullptr).fitted);
     r = bowl.evaluated;
     for (int i = 1; i <= 3; i++) EXPECT_NEAR(bowl.par[i], 0.5 * i, 0.1) << i;
   }
@@ -309,7 +309,7 @@ TEST_F(Optimizers, MarquardtLevenbergStepsStayInsideTheDomainAndAnEndAtTheLimitI
     };
     hb.clear();
     if (!inside) hb.expectMessageBox("stopped at the limit 0 of q", plat::IDOK);
-    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
     EXPECT_EQ(hb.pendingAnswers(), 0u) << c.start;
     EXPECT_GT(lowest, 0.0f) << c.start;
     if (inside) {
@@ -337,7 +337,7 @@ TEST_F(Optimizers, MarquardtLevenbergEndingAboveItsStartChiSquareSaysSo) {
   auto& hb = plat::headless::defaultBackend();
   hb.clear();
   hb.expectMessageBox("above the", plat::IDOK);
-  ASSERT_TRUE(OptimizeProblem(p, nullptr));
+  ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
   EXPECT_EQ(hb.pendingAnswers(), 0u);
   EXPECT_NEAR(p.par[1], line.a, 1e-3);  // the fitted points did improve
   EXPECT_NE(LastFitEnding().Text().find("ended with reduced chi-square"), std::string::npos) << LastFitEnding().Text();
@@ -364,7 +364,7 @@ TEST_F(Optimizers, RestartedSimplexEndsWithinHalfAStandardErrorOfTheOptimum) {
   }
   ChooseMethod(false, true);
   p.par = truth;
-  ASSERT_TRUE(OptimizeProblem(p, nullptr));
+  ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
   const std::vector<float> opt = p.par;
   // Standard errors from the curvature at the optimum: (JᵀWJ)⁻¹ by central differences.
   const int m = 4;
@@ -403,7 +403,7 @@ TEST_F(Optimizers, RestartedSimplexEndsWithinHalfAStandardErrorOfTheOptimum) {
   for (int r = 0; r < 5; ++r) {
     SCOPED_TRACE(r);
     for (int j = 1; j <= m; ++j) p.par[j] = truth[j] * (starts() % 2 ? 1.2f : 0.8f);
-    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
     for (int j = 1; j <= m; ++j) EXPECT_LT(std::fabs(p.par[j] - opt[j]), 0.5 * se[j]) << j;
   }
 }
@@ -462,7 +462,7 @@ TEST_F(Optimizers, RestartedSimplexCrossesACorrelatedValleyToTheOptimum) {
     p.par = truth;
     for (int j = 1; j <= m; ++j) p.par[j] *= starts() % 2 ? 1.2f : 0.8f;
     p.evaluations = 0;
-    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
     for (int j = 1; j <= m; ++j) EXPECT_LT(std::fabs(p.par[j] - opt[j]), 0.5 * se[j]) << j;
     EXPECT_LT(p.evaluations, 500);
   }
@@ -532,7 +532,7 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
       auto& hb = plat::headless::defaultBackend();
       hb.clear();
       if (!c.converged) hb.expectMessageBox("Simplex left undetermined by the data: p2", plat::IDOK);
-      ASSERT_TRUE(OptimizeProblem(p, nullptr));
+      ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
       EXPECT_EQ(hb.pendingAnswers(), 0u);
       EXPECT_LT(p.evaluations, 1500);
       EXPECT_LT(std::fabs(p.par[c.free]), c.freeMax);
@@ -575,7 +575,7 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   shifted.sigma.assign(shifted.x.size(), 0.001);
   shifted.par = {0, 1.1f, 0.45f};
   hb.clear();
-  ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
+  ASSERT_TRUE(OptimizeProblem(shifted, nullptr).fitted);
   EXPECT_EQ(LastFitEnding().Text(), "");
   EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);
   EXPECT_LT(shifted.evaluations, 100);
@@ -589,7 +589,7 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
     shifted.evaluations = 0;
     hb.clear();
     hb.expectMessageBox("Simplex stopped after ", plat::IDOK);
-    ASSERT_TRUE(OptimizeProblem(shifted, nullptr));
+    ASSERT_TRUE(OptimizeProblem(shifted, nullptr).fitted);
     EXPECT_EQ(hb.pendingAnswers(), 0u);
     EXPECT_NEAR(shifted.par[1], 1.0, 1e-3);  // the objective's own minimum
     // The cap, and the Marquardt-Levenberg polish that tests the best point there (20 evaluations
@@ -609,7 +609,7 @@ TEST_F(Optimizers, RestartedSimplexCapEndingsSayNotConverged) {
   endless.par = {0, 1.0f, 2.0f};
   // Falls by a tenth every few evaluations, so it never stops improving.
   endless.f = [&](const std::vector<float>&) { return static_cast<float>(-std::exp(endless.evaluations / 50.0)); };
-  ASSERT_TRUE(OptimizeProblem(endless, nullptr));
+  ASSERT_TRUE(OptimizeProblem(endless, nullptr).fitted);
   EXPECT_EQ(hb.pendingAnswers(), 0u);
   EXPECT_LE(endless.evaluations, 300 + 10 + 60 + 2);
   const std::string t = LastFitEnding().Text();

@@ -44,7 +44,7 @@ class PlateauProbeTest : public ::testing::Test {
     hb.clear();
     hb.setAutoAcknowledge(true);
     p.par = {0, 1.0f, 20.0f};
-    EXPECT_TRUE(OptimizeProblem(p, nullptr));
+    EXPECT_TRUE(OptimizeProblem(p, nullptr).fitted);
     return LastFitEnding().Text();
   }
   void TearDown() override {
@@ -94,7 +94,7 @@ TEST_F(PlateauProbeTest, AFitStartedOnARatesPlateauGoesOnToTheOptimum) {
       ResetRandomGenerators();
       p.par = {0, 0.9f, 2.0f};
       p.evaluations = 0;
-      ASSERT_TRUE(OptimizeProblem(p, nullptr));
+      ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
       EXPECT_NEAR(p.par[2], 0.0, 0.01);  // its standard error is about 0.002
       EXPECT_NEAR(p.par[1], 1.0, 0.005);
       EXPECT_LT(p.evaluations, 400);
@@ -125,7 +125,7 @@ TEST_F(PlateauProbeTest, ASignedEntryNearZeroIsDeterminedAndOnlyTheEntryWithoutE
     SCOPED_TRACE(useml ? "Marquardt-Levenberg" : "simplex");
     Use(useml);
     p.par = {0, 1.8f, 0.2f, 0.5f};
-    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
     const std::string ending = LastFitEnding().Text();
     EXPECT_NE(ending.find("left undetermined by the data: b3"), std::string::npos) << ending;
     EXPECT_EQ(ending.find("b2"), std::string::npos) << ending;
@@ -153,7 +153,7 @@ TEST_F(PlateauProbeTest, MarquardtLevenbergOutOfProbesShortOfTheOptimumSaysNotCo
     hb.clear();
     if (start < 1.0f) hb.expectMessageBox("Marquardt-Levenberg stopped after 4 probes", plat::IDOK);
     p.par = {0, 1.0f, start};
-    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
     EXPECT_EQ(hb.pendingAnswers(), 0u);
     const std::string ending = LastFitEnding().Text();
     EXPECT_EQ(ending.find("left undetermined"), std::string::npos) << ending;
@@ -245,7 +245,7 @@ TEST_F(PlateauProbeTest, ABaselineIsJudgedAcrossTheSpanOfTheDataNotItsOwnValue) 
     SCOPED_TRACE(useml ? "Marquardt-Levenberg" : "simplex");
     Use(useml);
     p.par = {0, -8000.0f, -300.0f, 0.0f};
-    ASSERT_TRUE(OptimizeProblem(p, nullptr));
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
     const std::string ending = LastFitEnding().Text();
     EXPECT_NE(ending.find("left undetermined by the data: b3"), std::string::npos) << ending;
     EXPECT_EQ(ending.find("b2"), std::string::npos) << ending;
@@ -269,7 +269,7 @@ TEST_F(PlateauProbeTest, AnAbsentLoadingEndsOnItsBoundWithOneNote) {
       SCOPED_TRACE(std::string(useml ? "Marquardt-Levenberg" : "simplex") + ", slope " + std::to_string(slope));
       Use(useml);
       p.par = {0, 1.2f, 0.2f};
-      ASSERT_TRUE(OptimizeProblem(p, nullptr));
+      ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
       const std::string ending = LastFitEnding().Text();
       if (slope > 0) {
         EXPECT_EQ(ending, "");

@@ -508,24 +508,31 @@ namespace {
 // and loaded; log K and s of the complex floated.
 class ReactingFitEndings : public ReactingGlobalFit {
  protected:
-  std::unique_ptr<CExperiment> SmallData() {
-    nGridSize = 300;
-    SelectHeteroAssociation();
-    logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
-    const std::vector<double> times = Times(4, 1200, 1200);
-    grid_ = Load(SEDVELOCITY, times, 60, 6.0f, 1.0f / 60);
-    Optics(*grid_, 2e-6f, 2e-6f);
+  // One cell (`npts` points from 6 to 7 cm, loadings cA and cB) on scans at `times` run by the
+  // model as it stands (grid_), written with Gaussian noise of sigma (drawn from `seed`) and
+  // loaded as the data of experiment 1.
+  std::unique_ptr<CExperiment> NoisyCell(const std::vector<double>& times, int npts, float cA, float cB,
+                                         const std::string& stem, unsigned seed) {
+    grid_ = Load(SEDVELOCITY, times, npts, 6.0f, 1.0f / npts);
+    Optics(*grid_, cA, cB);
     Slot(*grid_, 1);
     CheckXpTypes();
     iNUMBEROFLAMMTHREADS = 1;
     RunMultiThreadSVKinetix(&W());
-    std::mt19937 gen(5);
+    std::mt19937 gen(seed);
     std::normal_distribution<float> noise(0.0f, sigma);
-    auto x = WriteAndLoad(*grid_, times, "end_", [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); });
-    Optics(*x, 2e-6f, 2e-6f);
+    auto x = WriteAndLoad(*grid_, times, stem, [&](int k, int j) { return grid_->ppAFit[k][j] + noise(gen); });
+    Optics(*x, cA, cB);
     x->ExperimentalNoise = sigma;
     Slot(*x, 1);
     CheckXpTypes();
+    return x;
+  }
+  std::unique_ptr<CExperiment> SmallData() {
+    nGridSize = 300;
+    SelectHeteroAssociation();
+    logHetKa = 6.0f, logHetkoff = -2, SHetAB = 6.5f;
+    auto x = NoisyCell(Times(4, 1200, 1200), 60, 2e-6f, 2e-6f, "end_", 5);
     VarylogHetKa = VarySHetAB = 1;
     piVarySed[1] = piVaryDiffCoeff[1] = 0;
     return x;
@@ -698,6 +705,52 @@ TEST_F(ReactingFitEndings, AMonomerDimerPointTheModelRefusesEndsTheFitOnce) {
     EXPECT_EQ(Boxes("bad parameters"), 1) << "said once, in the fit's box";
     EXPECT_EQ(Boxes("could not be computed"), 1);
   }
+  bMonoDimer = false;
+  bMarquardLevenbergMin = false;
+  logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
+  VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
+}
+
+// Beside it, a refused point the plateau probe steps through is no lower point. One species of
+// 4 S (monomer-dimer data at a log K that forms no dimer), fitted by Marquardt-Levenberg with the
+// monomer's and the dimer's s floated: the dimer's s has no effect, and the probe across its
+// range steps from 6 S by whole scales of 1.5 S through s2 = 0, where the model refuses the
+// point. The fit ends as the same fit from s2 = 3.3 S does, whose probe (by steps of 1 S) passes
+// no refused point: converged at the monomer's s, the dimer's s named undetermined, and no box
+// or line that says the model could not be computed.
+TEST_F(ReactingFitEndings, AProbedPointTheModelRefusesLeavesTheFitAtItsOptimum) {
+  W();
+  bNonInteract = bSpeciesAnalysis = bHetABC = false;
+  bMonoDimer = true;
+  bAutoVaryConc = bRampOmega = false;
+  bSedEqMassConservation = true;
+  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
+  const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
+  nGridSize = 100;
+  logKaMoDi = -5, logHetkoff = 0, SedCoeffMo = 4, SedCoeffDi = 6;
+  auto x = NoisyCell(Times(3, 1200, 1200), 40, 3e-6f, 3e-6f, "md_", 3);
+  VarylogKaMoDi = 0, VarySedMo = VarySedDi = 1;
+  bMarquardLevenbergMin = true;
+  std::string ending[2];
+  float s1[2] = {0, 0};
+  const float s2start[2] = {6.0f, 3.3f};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("s2 from " + std::to_string(s2start[i]));
+    SedCoeffMo = 3.5f, SedCoeffDi = s2start[i];
+    Fresh();
+    W().CmFitStart();
+    x->MakeDisplayStringsGlobal();
+    const std::string& line = XpResult.line[kNitLine];
+    EXPECT_TRUE(LastFitEnding().Converged()) << line;
+    EXPECT_EQ(line.find("could not be computed"), std::string::npos) << line;
+    EXPECT_EQ(Boxes("could not be computed") + Boxes("bad parameters"), 0);
+    ending[i] = LastFitEnding().Text();
+    s1[i] = SedCoeffMo;
+  }
+  EXPECT_EQ(ending[0], "left undetermined by the data: s2 (no effect on the fit)");
+  EXPECT_EQ(ending[0], ending[1]);
+  EXPECT_NEAR(s1[0], 4.0f, 0.05f);
+  EXPECT_NEAR(s1[0], s1[1], 1e-3f);
   bMonoDimer = false;
   bMarquardLevenbergMin = false;
   logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];

@@ -62,7 +62,7 @@ bool RunStrd(const StrdCase& c, int start, StrdRun* r) {
   r->prob.model = c.model;
   r->prob.par.assign(1, 0.0f);
   for (double v : start == 1 ? r->data.start1 : r->data.start2) r->prob.par.push_back(static_cast<float>(v));
-  bool ok = OptimizeProblem(r->prob, nullptr);
+  bool ok = OptimizeProblem(r->prob, nullptr).fitted;
   r->iterations = nsimpl;
   return ok;
 }
@@ -109,7 +109,7 @@ TEST(Strd, LowerDifficultyProblemsToFourDigitsFromStartTwo) {
     prob.model = c.model;
     prob.par.assign(1, 0.0f);
     for (double v : s.start2) prob.par.push_back(static_cast<float>(v));
-    ASSERT_TRUE(OptimizeProblem(prob, nullptr)) << c.name;
+    ASSERT_TRUE(OptimizeProblem(prob, nullptr).fitted) << c.name;
     for (int i = 0; i < c.p; i++)
       EXPECT_GE(Lre(prob.par[i + 1], s.certified[i]), 4.0)
           << c.name << " b" << i + 1 << " = " << prob.par[i + 1] << ", certified " << s.certified[i];
