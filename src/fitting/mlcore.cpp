@@ -26,6 +26,7 @@ const double MLDIFFFACT = 1.00001;
 const double MLDIFFNONZERO = 1e-4;
 const double MLDOUBLESTEPFACTOR = 0.01;
 const double MLLAMBDAMAX = 1e16;
+const double MLLAMBDAMIN = 1e-7;
 const double MLDOMAINFRACTION = 0.9;
 int mlDomainLimited = 0;
 
@@ -509,7 +510,9 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
   if (JUMPOUT) return;
   const double trial = WeightedSumOfSquares(static_cast<int>(refFit.size()));
   if (trial < ochisq) {
-    *alamda *= 0.1;
+    // Below its floor the damping changes no step: a step rejected after a long run of accepted
+    // ones would be tried again, unchanged, at each tenfold rise back to where it matters.
+    *alamda = std::max(*alamda * 0.1, MLLAMBDAMIN);
     for (int j = 1; j <= ma; j++) a[j] = patry[j];
     // The normal equations at the accepted point; its own evaluation is reused.
     mlcof(pWind, a, pia, ma, ppalpha, pbeta, pchisq);
