@@ -26,6 +26,7 @@ const double MLDIFFFACT = 1.00001;
 const double MLDIFFNONZERO = 1e-4;
 const double MLDOUBLESTEPFACTOR = 0.01;
 const double MLLAMBDAMAX = 1e16;
+const double MLLAMBDAMIN = 1e-7;
 const double MLDOMAINFRACTION = 0.9;
 int mlDomainLimited = 0;
 
@@ -479,7 +480,13 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
   for (int k = 1; k <= mfit; k++) {
     int j = fitted[k];
     patry[j] = a[j] + pda[k];
-    if (a[j] != 0.0 && std::fabs(patry[j] / a[j]) > MLMAXRELCHANGE) {
+    // Where the fit would end (its derivatives by central differences), an entry with a step
+    // bound moves by that bound, at least one unit: held to ten times its magnitude, one a
+    // rounding away from 0 (a baseline at -1e-16) could not move at all. Earlier the clip
+    // stays: from a far log K a baseline let go is drawn off to a valley of weak binding.
+    const bool bounded = j < static_cast<int>(stepBounds.size()) && stepBounds[j] &&
+                         static_cast<int>(errorSteps.size()) == ma + 1;
+    if (a[j] != 0.0 && !bounded && std::fabs(patry[j] / a[j]) > MLMAXRELCHANGE) {
       if (patry[j] * a[j] > 0.0)
         patry[j] = MLMAXRELCHANGE * a[j];
       else if (patry[j] * a[j] < 0.0)
@@ -509,7 +516,10 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
   if (JUMPOUT) return;
   const double trial = WeightedSumOfSquares(static_cast<int>(refFit.size()));
   if (trial < ochisq) {
-    *alamda *= 0.1;
+    // Below its floor the damping changes no step of single-precision fits: a step rejected
+    // after a long run of accepted ones would be tried again, unchanged, at each tenfold rise
+    // back to where it matters. Fits in double resolve ill-conditioned directions that need less.
+    *alamda = std::max(*alamda * 0.1, ActiveFitProblem().FitsAreDouble() ? 0.0 : MLLAMBDAMIN);
     for (int j = 1; j <= ma; j++) a[j] = patry[j];
     // The normal equations at the accepted point; its own evaluation is reused.
     mlcof(pWind, a, pia, ma, ppalpha, pbeta, pchisq);

@@ -27,6 +27,9 @@ extern const double MLDIFFNONZERO;    // 1e-4: unit of the absolute step from a 
 // stored values). The default step of other problems is 1e-4 (factor 10); the production fit
 // keeps its own per-row factors.
 extern const double MLDOUBLESTEPFACTOR;
+// The least damping of fits computed in single precision: an accepted step divides it by ten
+// down to this (1e-7).
+extern const double MLLAMBDAMIN;
 
 extern double mllambda;  // damping; −1 initialises, 0 asks for the covariance
 extern double mlsosq;    // weighted sum of squares at the current parameters

@@ -75,6 +75,8 @@ const int kMLProbeRounds = 3;
 // a fit that reached the optimum's chi-square just before the limit, its steps still rejected
 // while the damping grows, has converged all the same.
 const int kMLCapTestEvalsPerVertex = 20;
+// The least central-difference step of an entry whose range is known, in quarters of that range.
+const double kRangeDiffStep = 1e-3;
 
 // The entries whose standard error (given the others) exceeds their physical scale, an entry
 // without any curvature among them: the probe's candidates. v holds the stored values of a.
@@ -231,6 +233,16 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
     errorSteps = true;
     std::vector<double> fitstep(n + 1);
     for (int j = 1; j <= n; j++) fitstep[j] = std::fabs(MLDPARAMS[j] - a[j]);
+    // An entry whose range is known (a baseline against the span of the heats) steps at least a
+    // thousandth of a quarter of it: its fit step, relative to a value near 0, moves the fitted
+    // points by no more than their roundings, and its standard error, from a derivative of noise,
+    // is no measure either. The forward steps of the fit keep the relative step: from a far start
+    // a baseline those steps see well is drawn off to a valley of weak binding.
+    for (int j = 1; j <= n && static_cast<int>(domains.size()) == n + 1; j++)
+      if (domains[j].span > 0.0 && std::isfinite(domains[j].span)) {
+        const double u = pMLUnits[j] != 0.0f ? std::fabs(static_cast<double>(pMLUnits[j])) : 1.0;
+        fitstep[j] = std::max(fitstep[j], kRangeDiffStep * domains[j].span / 4 / u);
+      }
     MLSetErrorScaleSteps(MLErrorScaleSteps(n, fp.NumPoints(), fitstep, 0.5));
     mlcof(pWind, a, pia, n, ppalpha, pbeta, &mlsosq);
     if (JUMPOUT) return false;

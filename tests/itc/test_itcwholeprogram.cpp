@@ -191,7 +191,14 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
 // a long Nelder-Mead run took 156.
 class ITCFloatedFromZero : public ITCWholeProgram {
  protected:
-  void FitFromZero(double baseline, double slope, bool fitSlope, int maxEvaluations = 0) {
+  void TearDown() override {
+    ITCWholeProgram::TearDown();
+    bMarquardLevenbergMin = false;  // the default method for the next test
+  }
+  // method: the script lines that choose the fit method (none: the default simplex); logK: the
+  // start of log K.
+  void FitFromZero(double baseline, double slope, bool fitSlope, int maxEvaluations = 0,
+                   const std::string& method = "", const char* logK = "5.4") {
     Titration t;
     t.n = 25;
     t.V = static_cast<float>(kITCTableCellVolume);
@@ -218,8 +225,8 @@ class ITCFloatedFromZero : public ITCWholeProgram {
         "autoack on\ncommand 267\n"
         "open \"" + table + "\"\ndialog 893 463=1 458=0" + (fitSlope ? " 673=1 479=0" : "") +
         " press 1\ninput 100\nsave \"" + table + ".xp\"\ncommand 905\ncommand 213\n" +
-        "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.4 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
-        "=-7.5 " + Id("HetEnthalpyABCh") + "=1 press 1\ncommand 212\ncommand 215\n";
+        "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=" + logK + " " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
+        "=-7.5 " + Id("HetEnthalpyABCh") + "=1 press 1\ncommand 212\n" + method + "command 215\n";
     ASSERT_EQ(Run(script), 0) << err_;
     CExperiment* x = ppAllExperiments[1];
     ASSERT_NE(x, nullptr);
@@ -231,6 +238,9 @@ class ITCFloatedFromZero : public ITCWholeProgram {
     // A baseline of tens of cal/mol within about one standard error of 0, on heats that span
     // thousands: the data determine it, and the fit at the optimum says nothing of it.
     EXPECT_EQ(LastFitEnding().Text(), "") << "baseline " << best.p[2] << " +- " << best.se[2];
+    EXPECT_TRUE(LastFitEnding().Converged());
+    EXPECT_EQ(out_.find("not converged"), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("messagebox\tError"), std::string::npos) << out_;
     if (maxEvaluations > 0) EXPECT_LE(nOptiItTot, maxEvaluations);
   }
 };
@@ -241,6 +251,19 @@ TEST_F(ITCFloatedFromZero, BaselineFloatedFromZeroReachesTheLeastSquaresOptimum)
 
 TEST_F(ITCFloatedFromZero, BaselineAndSlopeFloatedFromZeroReachTheLeastSquaresOptimum) {
   FitFromZero(-70.0, 0.03, true);
+}
+
+// Marquardt-Levenberg from log K 2 and 3, four and three decades below the optimum (log K 6.11,
+// reduced chi-square 0.735), reaches it and ends converged, without a box. After a long run of
+// accepted steps its damping had fallen to 1e-29, and near the optimum, where the single-precision
+// heats reject the undamped step, each tenfold rise tried that same step again: 25 evaluations
+// lost at each such turn. From log K 3 that spent its limit at the optimum ("not converged"); from
+// log K 2 it left the baseline near 0, 5 units of chi-square above the optimum, with no word.
+TEST_F(ITCFloatedFromZero, MarquardtLevenbergFromLogK2Converges) {
+  FitFromZero(-70.0, 0.0, false, 0, "command 818\n", "2");
+}
+TEST_F(ITCFloatedFromZero, MarquardtLevenbergFromLogK3Converges) {
+  FitFromZero(-70.0, 0.0, false, 0, "command 818\n", "3");
 }
 
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
