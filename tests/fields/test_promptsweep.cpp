@@ -469,6 +469,11 @@ class PromptSweep : public ExampleSweepTest {
       if (r.name == name) return r;
     throw std::runtime_error("no prompt row " + name);
   }
+  static std::string Listed(const char* what, const std::set<std::string>& names) {
+    std::string list = what;
+    for (const std::string& n : names) list += " [" + Oneline(n) + "]";
+    return list;
+  }
   static std::string Oneline(std::string t) {
     std::replace(t.begin(), t.end(), '\n', ' ');
     return t;
@@ -522,6 +527,8 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
       Seen run = RunCommand(session, action, typed, refusedByAll && !session.cutAfter ? base.answers : 0);
       if (run.askedAfterCut) run = RunCommand(session, action, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
+      out << "run\t" << where << ":" << Listed(" asked", run.rowsAsked) << Listed(" took", run.takenFields)
+          << " answers " << run.answers << Listed(" boxes", run.captions) << '\n';
       reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
       if (std::exchange(first, false)) {
         base = run;
@@ -563,6 +570,17 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
     }
     TearDown();
   });
+  // TALVORN_SWEEP_FINDINGS=FILE writes every run's verdict (the rows it asked, the fields that
+  // took the value, the prompts answered, the boxes shown) and every finding there, sorted (to
+  // compare two versions of the sweep or of the program).
+  if (const char* to = std::getenv("TALVORN_SWEEP_FINDINGS")) {
+    std::vector<std::string> all;
+    for (const auto& [kind, text] : lines)
+      if (kind != "end") all.push_back(kind + "\t" + text);
+    std::sort(all.begin(), all.end());
+    std::ofstream dump(to);
+    for (const std::string& l : all) dump << l << '\n';
+  }
   std::set<std::string> reached;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;
