@@ -264,6 +264,9 @@ class PromptSweep : public ExampleSweepTest {
     // template among them) are freed with the collection; here the next program starts in the
     // same process.
     pSIMParameterTemplateXP = nullptr;
+    // "Use Simulation Defaults" is a switch a session's start turns: each program starts with
+    // it on, as the program does, not as the run before left it.
+    bXPSimStandardParams = true;
     FreshWithExample();
     std::ifstream in(dir_ + "example/xp1.xp");
     std::ofstream old(dir_ + "example/old.xp");
