@@ -530,8 +530,13 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
       Seen run = RunCommand(session, action, typed, refusedByAll && !session.cutAfter ? base.answers : 0);
       if (run.askedAfterCut) run = RunCommand(session, action, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
+      // What the verdicts read: the rows asked, the fields that took the value, the boxes of the
+      // ordinary run and those after a value taken.
+      std::set<std::string> after;
+      for (const Event& e : run.boxesAfterTaken) after.insert(e.caption + ": " + e.text);
       out << "run\t" << where << ":" << Listed(" asked", run.rowsAsked) << Listed(" took", run.takenFields)
-          << " answers " << run.answers << Listed(" boxes", run.captions) << '\n';
+          << " answers " << run.answers << Listed(" boxes", first ? run.captions : std::set<std::string>())
+          << Listed(" after", after) << '\n';
       reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
       if (std::exchange(first, false)) {
         base = run;
