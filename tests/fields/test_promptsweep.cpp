@@ -436,7 +436,9 @@ class PromptSweep : public ExampleSweepTest {
       }
       if (run.cut) run.askedAfterCut = true;
       if (++run.answers == cutAfter && !taken) {
-        b.injectKeyAtPoll(1);
+        // Held down: every step of the computation that follows (a command that refits again
+        // after a stopped search) ends at its first look at the keyboard.
+        for (int k = 0; k < kHeldKeys; ++k) b.injectKeyAtPoll(1);
         run.cut = true;
       }
       return a;
@@ -484,6 +486,7 @@ class PromptSweep : public ExampleSweepTest {
 
   std::vector<std::string> scans_;  // velocity scans to load
   static constexpr const char* kMark = "sweep-command-starts";
+  static constexpr int kHeldKeys = 200;  // key presses that stand for a key held down
 };
 
 // Each session's commands with every typed value: the first value, nan, is refused by every
