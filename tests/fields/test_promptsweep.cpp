@@ -6,6 +6,7 @@
 // out longer than any field. A value outside the prompt's row is asked again naming the field
 // and its range; a value taken runs the command to its end with no box that names no field.
 // Then every row of the prompt table must have been asked by some command.
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -573,6 +574,10 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
   const int n = static_cast<int>(sessions.size());
   const auto lines = numbersweep::ForkSweeps(base, n, [&](int i, const std::string& report, const std::string& progress) {
     const Session& s = *sessions[i];
+    // Each run makes and frees a whole program: freed memory is kept for the next instead of
+    // going back to the system and coming again page by page.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     SetUp();  // a program folder of this process's own
     try {
       SweepSession(s, report, progress);
