@@ -7,6 +7,8 @@
 // and its range; a value taken runs the command to its end with no box that names no field.
 // Then every row of the prompt table must have been asked by some command.
 #include <malloc.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -243,6 +245,15 @@ std::string GoodValue(const NumberPromptRow& row, const std::string& suggested) 
   char text[40];
   std::snprintf(text, sizeof text, "%.9g", good);
   return text;
+}
+
+// A file system in memory for the runs' program folders, when it is one, may be written and
+// has room to spare (a container's may be a few MB).
+constexpr const char* kMemoryFolder = "/dev/shm";
+bool RoomInMemoryFolder(const char* path) {
+  struct statfs info {};
+  return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC && access(path, W_OK) == 0 &&
+         static_cast<unsigned long long>(info.f_bavail) * info.f_bsize >= (256ull << 20);
 }
 
 // What one run of a command saw.
@@ -575,9 +586,11 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
   const auto lines = numbersweep::ForkSweeps(base, n, [&](int i, const std::string& report, const std::string& progress) {
     const Session& s = *sessions[i];
     // Each run makes and frees a whole program: freed memory is kept for the next instead of
-    // going back to the system and coming again page by page.
+    // going back to the system and coming again page by page, and the program folder, made and
+    // removed with every run, lies in memory where the machine has room there.
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    if (RoomInMemoryFolder(kMemoryFolder)) setenv("TMPDIR", kMemoryFolder, 1);
     SetUp();  // a program folder of this process's own
     try {
       SweepSession(s, report, progress);
