@@ -29,6 +29,7 @@
 #include <utility>
 
 #include "datafiles/isofiles.h"
+#include "datafiles/xladat.h"
 #include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
@@ -36,6 +37,7 @@
 #include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/slider.h"
+#include "parameters/vbar.h"
 #include "shell/program_fixture.h"
 #include "shell/script_session.h"
 #include "tools/ebelplot.h"
@@ -276,9 +278,12 @@ class PromptSweep : public ExampleSweepTest {
     // template among them) are freed with the collection; here the next program starts in the
     // same process.
     pSIMParameterTemplateXP = nullptr;
-    // "Use Simulation Defaults" is a switch a session's start turns: each program starts with
-    // it on, as the program does, not as the run before left it.
+    // Switches a command or a session's start turns (the simulation defaults, the columns of
+    // data files, the solvent's compressibility): each program starts with them as the program
+    // does, not as the run before left them.
     bXPSimStandardParams = true;
+    bSetnCols = false;
+    bWithCompressibility = false;
     FreshWithExample();
     std::ifstream in(dir_ + "example/xp1.xp");
     std::ofstream old(dir_ + "example/old.xp");
