@@ -6,6 +6,9 @@
 // out longer than any field. A value outside the prompt's row is asked again naming the field
 // and its range; a value taken runs the command to its end with no box that names no field.
 // Then every row of the prompt table must have been asked by some command.
+#include <malloc.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +29,7 @@
 #include <utility>
 
 #include "datafiles/isofiles.h"
+#include "datafiles/xladat.h"
 #include "experiments/xperimnt.h"
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
@@ -33,6 +37,7 @@
 #include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/slider.h"
+#include "parameters/vbar.h"
 #include "shell/program_fixture.h"
 #include "shell/script_session.h"
 #include "tools/ebelplot.h"
@@ -244,6 +249,15 @@ std::string GoodValue(const NumberPromptRow& row, const std::string& suggested) 
   return text;
 }
 
+// A file system in memory for the runs' program folders, when it is one, may be written and
+// has room to spare (a container's may be a few MB).
+constexpr const char* kMemoryFolder = "/dev/shm";
+bool RoomInMemoryFolder(const char* path) {
+  struct statfs info {};
+  return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC && access(path, W_OK) == 0 &&
+         static_cast<unsigned long long>(info.f_bavail) * info.f_bsize >= (256ull << 20);
+}
+
 // What one run of a command saw.
 struct Seen {
   std::vector<std::string> faults;
@@ -264,6 +278,12 @@ class PromptSweep : public ExampleSweepTest {
     // template among them) are freed with the collection; here the next program starts in the
     // same process.
     pSIMParameterTemplateXP = nullptr;
+    // Switches a command or a session's start turns (the simulation defaults, the columns of
+    // data files, the solvent's compressibility): each program starts with them as the program
+    // does, not as the run before left them.
+    bXPSimStandardParams = true;
+    bSetnCols = false;
+    bWithCompressibility = false;
     FreshWithExample();
     std::ifstream in(dir_ + "example/xp1.xp");
     std::ofstream old(dir_ + "example/old.xp");
@@ -433,7 +453,9 @@ class PromptSweep : public ExampleSweepTest {
       }
       if (run.cut) run.askedAfterCut = true;
       if (++run.answers == cutAfter && !taken) {
-        b.injectKeyAtPoll(1);
+        // Held down: every step of the computation that follows (a command that refits again
+        // after a stopped search) ends at its first look at the keyboard.
+        for (int k = 0; k < kHeldKeys; ++k) b.injectKeyAtPoll(1);
         run.cut = true;
       }
       return a;
@@ -469,6 +491,11 @@ class PromptSweep : public ExampleSweepTest {
       if (r.name == name) return r;
     throw std::runtime_error("no prompt row " + name);
   }
+  static std::string Listed(const char* what, const std::set<std::string>& names) {
+    std::string list = what;
+    for (const std::string& n : names) list += " [" + Oneline(n) + "]";
+    return list;
+  }
   static std::string Oneline(std::string t) {
     std::replace(t.begin(), t.end(), '\n', ' ');
     return t;
@@ -476,6 +503,7 @@ class PromptSweep : public ExampleSweepTest {
 
   std::vector<std::string> scans_;  // velocity scans to load
   static constexpr const char* kMark = "sweep-command-starts";
+  static constexpr int kHeldKeys = 200;  // key presses that stand for a key held down
 };
 
 // Each session's commands with every typed value: the first value, nan, is refused by every
@@ -522,6 +550,13 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
       Seen run = RunCommand(session, action, typed, refusedByAll && !session.cutAfter ? base.answers : 0);
       if (run.askedAfterCut) run = RunCommand(session, action, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
+      // What the verdicts read: the rows asked, the fields that took the value, the boxes of the
+      // ordinary run and those after a value taken.
+      std::set<std::string> after;
+      for (const Event& e : run.boxesAfterTaken) after.insert(e.caption + ": " + e.text);
+      out << "run\t" << where << ":" << Listed(" asked", run.rowsAsked) << Listed(" took", run.takenFields)
+          << " answers " << run.answers << Listed(" boxes", first ? run.captions : std::set<std::string>())
+          << Listed(" after", after) << '\n';
       reached.insert(run.rowsAsked.begin(), run.rowsAsked.end());
       if (std::exchange(first, false)) {
         base = run;
@@ -555,6 +590,12 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
   const int n = static_cast<int>(sessions.size());
   const auto lines = numbersweep::ForkSweeps(base, n, [&](int i, const std::string& report, const std::string& progress) {
     const Session& s = *sessions[i];
+    // Each run makes and frees a whole program: freed memory is kept for the next instead of
+    // going back to the system and coming again page by page, and the program folder, made and
+    // removed with every run, lies in memory where the machine has room there.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    if (RoomInMemoryFolder(kMemoryFolder)) setenv("TMPDIR", kMemoryFolder, 1);
     SetUp();  // a program folder of this process's own
     try {
       SweepSession(s, report, progress);
@@ -563,6 +604,17 @@ TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheVa
     }
     TearDown();
   });
+  // TALVORN_SWEEP_FINDINGS=FILE writes every run's verdict (the rows it asked, the fields that
+  // took the value, the prompts answered, the boxes shown) and every finding there, sorted (to
+  // compare two versions of the sweep or of the program).
+  if (const char* to = std::getenv("TALVORN_SWEEP_FINDINGS")) {
+    std::vector<std::string> all;
+    for (const auto& [kind, text] : lines)
+      if (kind != "end") all.push_back(kind + "\t" + text);
+    std::sort(all.begin(), all.end());
+    std::ofstream dump(to);
+    for (const std::string& l : all) dump << l << '\n';
+  }
   std::set<std::string> reached;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;

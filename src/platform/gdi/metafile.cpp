@@ -142,7 +142,10 @@ void RecordingDC::TextOut(int x, int y, const std::string& text) {
   if (st_.textAlign & TA_UPDATECP) st_.position.x += EstimateTextWidth(text, st_.font.height);
 }
 void RecordingDC::PlayMetafile(const Metafile& mf) {
-  mf_.records.push_back(op::Play{std::make_shared<Metafile>(mf)});
+  if (MetafileHandle held = mf.weak_from_this().lock())
+    mf_.records.push_back(op::Play{std::move(held)});
+  else
+    mf_.records.push_back(op::Play{std::make_shared<Metafile>(mf)});
 }
 void RecordingDC::PlayMetafile(const MetafileHandle& mf) {
   if (mf) mf_.records.push_back(op::Play{mf});

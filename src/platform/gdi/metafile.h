@@ -47,7 +47,9 @@ using Record = std::variant<op::SelectPen, op::SelectBrush, op::SelectFont, op::
                             op::Polygon, op::Rectangle, op::Ellipse, op::FillRect, op::SetPixel,
                             op::TextOut, op::Play>;
 
-class Metafile {
+// A metafile reached through a handle is not changed again: a recording that plays it shares
+// it (enable_shared_from_this) instead of copying its records.
+class Metafile : public std::enable_shared_from_this<Metafile> {
  public:
   std::vector<Record> records;
 
