@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "evaluation/sedeqnonideal.h"
 #include "evaluation/svkinetix.h"
 #include "experiments/xpresulttext.h"
 #include "fitfixture.h"
@@ -17,6 +18,7 @@
 #include "fitting/fitproblem.h"
 #include "fitting/montecarlo.h"
 #include "kit/nrutil.h"
+#include "parameters/store_snapshot.h"
 #include "heterofit_fixture.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/window.h"
@@ -333,6 +335,79 @@ TEST_F(FitEndings, AnAbsentLoadingEndsOnItsBoundWithOneNoteAndAnError) {
     EXPECT_NE(report.find("(no effect)"), std::string::npos) << report;
   }
   VaryCtotHetB = 0;
+}
+
+// One non-ideal species at sedimentation equilibrium (the monomer-dimer model with the dimer
+// switched off) on two scans at 12 000 and 18 000 rpm, made with M 50 000 and a second virial
+// coefficient B of 2 ml/g at reference loading cref with Gaussian noise, the signal about 0.6 OD
+// at the reference radius whatever the loading; fitted from B = 0.5 with M and the loadings
+// floated.
+class VirialFitEndings : public FitEndings {
+ protected:
+  void TearDown() override {
+    bWithEqNonIdeality = false;
+    FitEndings::TearDown();
+  }
+  void FitFromHalf(float cref, bool ml) {
+    W();
+    bNonInteract = bSpeciesAnalysis = false;
+    bMonoDimer = true;
+    bWithEqNonIdeality = true;
+    bAutoVaryConc = false;
+    VarylogKaMoDi = 0, logKaMoDi = HomoAssocKa = -5, ihomoassocn = 2;
+    AssocMassA = 50000, EqSecondVirialB = 2;
+    auto x = Load(SEDEQUILIBRIUM, {30000, 30600}, 120, 6.85f, 0.0025f, 15000, 'P', 0.0f, {12000, 18000});
+    x->Centerpiece = DOUBLESECTOR;
+    x->XPCurrentComponent = 1;
+    x->xExtinctionCoeffA = 0.5f / cref, x->Pathlength = 1.2f, x->xConcentrationFactor = 1.0f;
+    SimMeniscus = x->Meniscus, SimBottom = x->Bottom;
+    for (int k = 1; k <= x->NFILES; ++k) {
+      x->ppMultiLocalConcentrations[k][1] = cref;
+      for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAFit[k][i] = 0;
+    }
+    NonidealSedEqCalculateHomoAssocInveq(x.get());
+    std::mt19937 gen(3);
+    std::normal_distribution<float> noise(0.0f, 0.005f);
+    for (int k = 1; k <= x->NFILES; ++k) {
+      for (int i = 1; i <= x->NDAT[k]; ++i) x->ppAData[k][i] = x->ppAFit[k][i] + noise(gen);
+      x->ppMultiLocalConcentrations[k][1] = 0.9f * cref;
+    }
+    x->ExperimentalNoise = 0.005f;
+    x->MakeCommonDataAvgs();
+    Slot(*x, 1);
+    xs_.clear();
+    xs_.push_back(std::move(x));
+    CheckXpTypes();
+    AssocMassA = 55000, EqSecondVirialB = 0.5f;
+    VaryEqSecondVirialB = VaryMassA = VaryCtotHetA = 1;
+    bMarquardLevenbergMin = ml;
+    Run(CM_FITSTART);
+  }
+  StoreSnapshot store_;
+  ModelScope model_{nullptr};
+};
+
+// B = 2 ml/g at a reference loading of 0.1 mM, where the data fix B to +-1.6: either optimizer
+// ends at the optimum with nothing to say, although B's error exceeds a quarter of its value.
+// Twin: the same signal from a loading 10^4 times lower, where no B within its physical range
+// has an effect the data can see: B is named undetermined.
+TEST_F(VirialFitEndings, AVirialCoefficientTheDataFixNearZeroIsNotNamedOneTheyCannotSeeIs) {
+  for (const bool ml : {false, true})
+    for (const float cref : {1e-4f, 1e-8f}) {
+      SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + ", cref " + std::to_string(cref));
+      FitFromHalf(cref, ml);
+      const std::string ending = LastFitEnding().Text(), line = ResultLine();
+      EXPECT_NEAR(CalculateReducedChiSquare(), 1.064, 0.001);  // the one minimum of the four fits
+      EXPECT_NEAR(AssocMassA, 50000, 500);
+      if (cref > 1e-6f) {
+        EXPECT_EQ(ending, "");
+        EXPECT_EQ(line.find("--"), std::string::npos) << line;
+        EXPECT_NEAR(EqSecondVirialB, 2.0f, 0.5f);
+      } else {
+        EXPECT_NE(ending.find("left undetermined by the data: EqSecondVirialB"), std::string::npos) << ending;
+        EXPECT_NE(line.find("-- left undetermined by the data: EqSecondVirialB"), std::string::npos) << line;
+      }
+    }
 }
 
 }  // namespace
