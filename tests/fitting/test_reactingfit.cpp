@@ -508,6 +508,24 @@ namespace {
 // and loaded; log K and s of the complex floated.
 class ReactingFitEndings : public ReactingGlobalFit {
  protected:
+  // The monomer-dimer model selected for one test, its constants, s values and fit flags put
+  // back as they were when it ends.
+  struct MonomerDimerScope {
+    MonomerDimerScope() {
+      bNonInteract = bSpeciesAnalysis = bHetABC = false;
+      bMonoDimer = true;
+      bAutoVaryConc = bRampOmega = false;
+      bSedEqMassConservation = true;
+    }
+    ~MonomerDimerScope() {
+      bMonoDimer = false;
+      bMarquardLevenbergMin = false;
+      logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
+      VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
+    }
+    const float keep[4] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
+    const int vary[3] = {VarylogKaMoDi, VarySedMo, VarySedDi};
+  };
   // One cell (`npts` points from 6 to 7 cm, loadings cA and cB) on scans at `times` run by the
   // model as it stands (grid_), written with Gaussian noise of sigma (drawn from `seed`) and
   // loaded as the data of experiment 1.
@@ -673,12 +691,7 @@ TEST_F(ReactingFitEndings, AReactingSolverHeldAtItsStepFloorEndsTheFitWithItsMes
 // said nothing.
 TEST_F(ReactingFitEndings, AMonomerDimerPointTheModelRefusesEndsTheFitOnce) {
   W();
-  bNonInteract = bSpeciesAnalysis = bHetABC = false;
-  bMonoDimer = true;
-  bAutoVaryConc = bRampOmega = false;
-  bSedEqMassConservation = true;
-  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
-  const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
+  const MonomerDimerScope md;
   nGridSize = 100;
   auto x = Load(SEDVELOCITY, Times(3, 1200, 1200), 50, 6.0f, 1.0f / 50);
   Optics(*x, 3e-6f, 3e-6f);
@@ -705,10 +718,6 @@ TEST_F(ReactingFitEndings, AMonomerDimerPointTheModelRefusesEndsTheFitOnce) {
     EXPECT_EQ(Boxes("bad parameters"), 1) << "said once, in the fit's box";
     EXPECT_EQ(Boxes("could not be computed"), 1);
   }
-  bMonoDimer = false;
-  bMarquardLevenbergMin = false;
-  logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
-  VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
 }
 
 // Beside it, a refused point the plateau probe steps through is no lower point. One species of
@@ -720,12 +729,7 @@ TEST_F(ReactingFitEndings, AMonomerDimerPointTheModelRefusesEndsTheFitOnce) {
 // or line that says the model could not be computed.
 TEST_F(ReactingFitEndings, AProbedPointTheModelRefusesLeavesTheFitAtItsOptimum) {
   W();
-  bNonInteract = bSpeciesAnalysis = bHetABC = false;
-  bMonoDimer = true;
-  bAutoVaryConc = bRampOmega = false;
-  bSedEqMassConservation = true;
-  const float keep[] = {logKaMoDi, SedCoeffMo, SedCoeffDi, logHetkoff};
-  const int vary[] = {VarylogKaMoDi, VarySedMo, VarySedDi};
+  const MonomerDimerScope md;
   nGridSize = 100;
   logKaMoDi = -5, logHetkoff = 0, SedCoeffMo = 4, SedCoeffDi = 6;
   auto x = NoisyCell(Times(3, 1200, 1200), 40, 3e-6f, 3e-6f, "md_", 3);
@@ -751,10 +755,6 @@ TEST_F(ReactingFitEndings, AProbedPointTheModelRefusesLeavesTheFitAtItsOptimum) 
   EXPECT_EQ(ending[0], ending[1]);
   EXPECT_NEAR(s1[0], 4.0f, 0.05f);
   EXPECT_NEAR(s1[0], s1[1], 1e-3f);
-  bMonoDimer = false;
-  bMarquardLevenbergMin = false;
-  logKaMoDi = keep[0], SedCoeffMo = keep[1], SedCoeffDi = keep[2], logHetkoff = keep[3];
-  VarylogKaMoDi = vary[0], VarySedMo = vary[1], VarySedDi = vary[2];
 }
 
 // Stiff but ordinary reacting runs reach their last scan: monomer-dimer (4 and 6 S) and
