@@ -11,6 +11,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
 #include "harness.h"
+#include "kit/physdomain.h"
 #include "shell/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -37,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(std::isfinite(s[static_cast<size_t>(k)]));
       FUZZ_CHECK(std::isfinite(ff[static_cast<size_t>(k)]));
       // The f/f0 of the modes that take it, and the radius of s × Rh, are values of a species.
-      FUZZ_CHECK(kind == 1 ? ff[static_cast<size_t>(k)] > 0 : ff[static_cast<size_t>(k)] >= 1);
+      FUZZ_CHECK(kind == 1 ? ff[static_cast<size_t>(k)] > 0
+                           : InPhysDomain(PhysDomain::SpeciesFrictionRatio, ff[static_cast<size_t>(k)]));
     }
   }
   b2dDistSFFAnalysis = b2dDistSRAnalysis = b2dDistMFFAnalysis = false;

@@ -14,6 +14,7 @@
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
 #include "harness.h"
+#include "kit/physdomain.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
 #include "shell/paths.h"
@@ -48,6 +49,10 @@ void CheckStored(ZEZIWindow& w) {
     // Beside the coarse grid the focus range keeps nodes of its own: one whose min lies above
     // its max is refused, not dropped.
     if (!bUseGridFromFile && bUse2grids2d) FUZZ_CHECK(x.min <= x.max && y.min <= y.max);
+    // The frictional ratios' ends lie where the dialog's fields take them.
+    if (!b2dDistSRAnalysis)
+      for (double f : {y.min, y.max, y.minCoarse, y.maxCoarse})
+        FUZZ_CHECK(InPhysDomain(PhysDomain::SpeciesFrictionRatio, f));
     const bool fromFile = bUseGridFromFile;
     bUseGridFromFile = false;
     FUZZ_CHECK(Calculate2dGrid(nullptr, nullptr, nullptr, 0) <= kMaxDistributionNodes);

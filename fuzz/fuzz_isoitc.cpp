@@ -7,6 +7,7 @@
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
 #include "harness.h"
+#include "kit/physdomain.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ void CheckITC(const ITCFileData& d) {
   FUZZ_CHECK(Finite(d.MolarRatio, 1, d.n) && Finite(d.NormalisedHeat, 1, d.n));
   FUZZ_CHECK(Finite(d.InjVolume, 1, d.n));
   FUZZ_CHECK(Finite(d.SyringeConc, 1, d.n + 1) && Finite(d.CellConc, 1, d.n + 1));
+  // Concentrations (µM) within the size the ITC dialog's fields take.
+  const double most = PhysDomainRange(PhysDomain::Micromolar).hi;
+  for (int i = 1; i <= d.n + 1; ++i) FUZZ_CHECK(std::fabs(d.SyringeConc[i]) <= most && std::fabs(d.CellConc[i]) <= most);
   FUZZ_CHECK(std::isfinite(d.CellVolume));
 }
 

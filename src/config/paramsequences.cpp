@@ -898,7 +898,7 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
     };
     const std::function<std::string(double)> step = [](double v) { return DistributionStepFault(v); };
     // The ends of the ranges are values of their quantity, as the dialog takes them: masses
-    // and s within their ranges, radii above 0, frictional ratios 1 or more.
+    // and s within their ranges, radii above 0, frictional ratios from 1 to kMaxFrictionRatio.
     const auto quantity = [](PhysDomain d) -> std::function<std::string(double)> {
       return [d](double v) {
         return InPhysDomain(d, v) ? std::string()
@@ -908,7 +908,7 @@ void ContinuousDistributionSequence(Seq& s, ZEZIWindow* w) {
     const std::function<std::string(double)> xEnd =
         quantity(mff ? PhysDomain::MolarMass : PhysDomain::SedimentationCoefficient);
     const std::function<std::string(double)> yEnd =
-        quantity(sr ? PhysDomain::Positive : PhysDomain::FrictionRatio);
+        quantity(sr ? PhysDomain::Positive : PhysDomain::SpeciesFrictionRatio);
     const std::size_t first = s.items.size();
     for (int k = 0; k < 6; ++k)
       s.V(std::string(k < 3 ? x : y) + what[k % 3] + "2dfocus", focus[k]).check =

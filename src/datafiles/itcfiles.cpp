@@ -89,11 +89,13 @@ size_t NextLine(const std::string& text, size_t pos) {
   return nl == std::string::npos ? std::string::npos : nl + 1;
 }
 
-// What a titration can hold: concentrations (µM) below 1e8 (100 M), injection volumes from 0
-// to 10 mL, a cell volume above 0 and up to 100 mL. A number outside (a unit or exponent gone
-// wrong) refuses the file, naming the injection.
+// What a titration can hold: concentrations (µM) of at most the size the ITC dialog's
+// concentration fields take (PhysDomain::Micromolar), injection volumes from 0 to 10 mL, a cell
+// volume above 0 and up to 100 mL. A number outside (a unit or exponent gone wrong) refuses the
+// file, naming the injection.
 bool QuantitiesInRange(const ITCFileData& d) {
-  constexpr double kMaxConc = 1e8, kMaxVolume = 1e4, kMaxCell = kMaxItcCellVolume;
+  const double kMaxConc = PhysDomainRange(PhysDomain::Micromolar).hi;
+  constexpr double kMaxVolume = 1e4, kMaxCell = kMaxItcCellVolume;
   auto bad = [](const char* what, int inj, double v, double lo, double hi) {
     return RefuseFile(0, plat::CFormat("injection %d: ", inj) +
                              DescribeNumberFault(NumberFault::OutOfRange, what,

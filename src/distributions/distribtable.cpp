@@ -464,8 +464,8 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
                                           plat::CFormat("%g", n[static_cast<size_t>(c)])));
       v[c] = static_cast<float>(n[static_cast<size_t>(c)]);
     }
-    // The columns the mode takes: a node outside its quantity (an f/f0 of 0, an s beyond the
-    // range a typed s has) has no hydrodynamics.
+    // The columns the mode takes, each within the range its dialog field has: a node outside
+    // (an f/f0 of 0, an s beyond the range a typed s has) has no hydrodynamics.
     const struct {
       int c;
       PhysDomain d;
@@ -474,7 +474,7 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
     } quantities[] = {{0, PhysDomain::MolarMass, "M", b2dDistMFFAnalysis},
                       {1, PhysDomain::SedimentationCoefficient, "s", !b2dDistMFFAnalysis},
                       {3, PhysDomain::Positive, "Rh", b2dDistSRAnalysis},
-                      {4, PhysDomain::FrictionRatio, "f/f0", !b2dDistSRAnalysis}};
+                      {4, PhysDomain::SpeciesFrictionRatio, "f/f0", !b2dDistSRAnalysis}};
     for (const auto& q : quantities) {
       const std::string fault = q.used ? PhysDomainFault(q.d, q.name, v[q.c]) : std::string();
       if (!fault.empty()) return refuse(fault);

@@ -49,7 +49,7 @@ std::string SegmentFault(const plat::Dialog& d, int k, bool* ownBox) {
 std::vector<TypedField> MCDSegmentFields(int k) {
   const std::string seg = SegmentName(k);
   const int on = kMCDSegmentId[k];
-  return {{kMCDResolutionId[k], seg + " resolution", CountDomain(0), 0},
+  return {{kMCDResolutionId[k], seg + " resolution", PhysDomain::SegmentResolution, 0},
           {kMCDSminId[k], seg + " s min", PhysDomain::SedimentationCoefficient, on},
           {kMCDSmaxId[k], seg + " s max", PhysDomain::SedimentationCoefficient, on},
           {kMCDFF0Id[k], seg + " frictional ratio", FrictionRatioDomain(), on}};

@@ -26,8 +26,8 @@
 #include "parameters/ormodels.h"
 
 float INIRAND = 0.01f;
-const float KALIMIT = 12.0f;
-const float COOPLIMIT = 10.0f;
+const float KALIMIT = static_cast<float>(kMaxLogAssociation);
+const float COOPLIMIT = static_cast<float>(kMaxLogCooperativity);
 
 namespace {
 
@@ -149,9 +149,9 @@ float Clamped(const Row& r, const Ctx& c, float x, bool* writeback) {
     case Clamp::Bottom:
       return LimitBottom(x, c.e);
     case Clamp::LogK:
-      return Range(x, -20.0f, KALIMIT);
+      return Range(x, static_cast<float>(kMinLogConstant), KALIMIT);
     case Clamp::Coop:
-      return Range(x, -20.0f, COOPLIMIT);
+      return Range(x, static_cast<float>(kMinLogConstant), COOPLIMIT);
     case Clamp::PKa:
       return bHetABCGlobalITCTempPHBuffer ? Range(x, 1.0f, KALIMIT) : x;
     case Clamp::DeltaPKa:
@@ -421,9 +421,9 @@ ParameterRange RangeOfRow(const Row& r, const Ctx& c) {
       return lo < hi ? ParameterRange{lo, hi} : ParameterRange{-inf, inf};
     }
     case Clamp::LogK:
-      return {-20.0f, KALIMIT};
+      return {static_cast<float>(kMinLogConstant), KALIMIT};
     case Clamp::Coop:
-      return {-20.0f, COOPLIMIT};
+      return {static_cast<float>(kMinLogConstant), COOPLIMIT};
     case Clamp::PKa:
       return bHetABCGlobalITCTempPHBuffer ? ParameterRange{1.0f, KALIMIT} : ParameterRange{-inf, inf};
     case Clamp::DeltaPKa:

@@ -11,7 +11,7 @@
 
 enum class PhysDomain {
   Signed,         // any finite value: enthalpies, heat capacities, s of a non-interacting species
-                  // (flotation), second virial coefficients, log K, log k, baselines, spectral changes
+                  // (flotation), second virial coefficients, baselines, spectral changes
   Positive,       // above 0: molar masses, D, ratios and levels
   NonNegative,    // 0 or more: concentrations, loadings
   Fraction,       // from 0 to 1: species fractions
@@ -37,6 +37,21 @@ enum class PhysDomain {
                          // factor a loading field shows in its place): 0 to kMaxMicromolar
   Micromolar,            // a concentration in uM that must be there (an ITC syringe, a stock):
                          // above 0, at most kMaxMicromolar
+  // Decimal logarithms of the interaction models, as the fits keep them.
+  LogAssociation,    // log K of an association: kMinLogConstant to kMaxLogAssociation
+  LogCooperativity,  // log of a cooperativity (a ratio of association constants):
+                     // kMinLogConstant to kMaxLogCooperativity
+  LogAcidity,        // the pKa of the pH-buffer model: 1 to kMaxLogAssociation
+  DecimalLog,        // any other decimal logarithm (rate constants, ratios): within
+                     // +-kMaxDecimalLog, so that its power stays a finite double
+  ScaleExponent,     // the exponent of the s of larger oligomers, s_x = s_n (x/n)^e: above 0
+                     // (larger ones sediment faster), at most 1 (s grows at most as the mass)
+  // Counts: whole numbers, within what an int holds.
+  Stoichiometry,           // the monomers of an oligomer, or added per step: 1 or more
+  FirstStepStoichiometry,  // the oligomer an isodesmic series starts from: 2 or more
+  OligomerSize,            // the sizes of a monomer-m-mer-n-mer model: 2 to 1e6
+  SegmentResolution,       // the nodes of a distribution segment: 0 (none) or more
+  WholeNumber,             // a whole number whose range the model's own check names
 };
 
 // The largest |s| (S) a dialog takes: beyond the largest particles sedimented (about 1e4 S);
@@ -63,10 +78,21 @@ constexpr double kMaxMicromolar = 1e7;
 // or more: PhysDomain::FrictionRatio.)
 constexpr double kMaxFrictionRatio = 100;
 
+// The decimal logarithms of the interaction models: log K of an association up to 12 (the
+// fits go no higher), log cooperativities up to 10, both from -20; other decimal logarithms
+// within +-300, where their powers stay finite doubles.
+constexpr double kMinLogConstant = -20;
+constexpr double kMaxLogAssociation = 12;
+constexpr double kMaxLogCooperativity = 10;
+constexpr double kMaxDecimalLog = 300;
+// The largest count: what an int holds.
+constexpr double kMaxWholeCount = 2147483647.0;
+
 struct PhysRange {
   double lo;
   double hi;
   bool loOpen;  // the lower end itself is outside (Positive)
+  bool whole = false;  // whole numbers only (counts)
 };
 
 inline PhysRange PhysDomainRange(PhysDomain d) {
@@ -106,6 +132,26 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, kMaxMicromolar, false};
     case PhysDomain::Micromolar:
       return {0.0, kMaxMicromolar, true};
+    case PhysDomain::LogAssociation:
+      return {kMinLogConstant, kMaxLogAssociation, false};
+    case PhysDomain::LogCooperativity:
+      return {kMinLogConstant, kMaxLogCooperativity, false};
+    case PhysDomain::LogAcidity:
+      return {1.0, kMaxLogAssociation, false};
+    case PhysDomain::DecimalLog:
+      return {-kMaxDecimalLog, kMaxDecimalLog, false};
+    case PhysDomain::ScaleExponent:
+      return {0.0, 1.0, true};
+    case PhysDomain::Stoichiometry:
+      return {1.0, kMaxWholeCount, false, true};
+    case PhysDomain::FirstStepStoichiometry:
+      return {2.0, kMaxWholeCount, false, true};
+    case PhysDomain::OligomerSize:
+      return {2.0, 1e6, false, true};
+    case PhysDomain::SegmentResolution:
+      return {0.0, kMaxWholeCount, false, true};
+    case PhysDomain::WholeNumber:
+      return {-inf, inf, false, true};
     case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
@@ -118,7 +164,7 @@ inline bool InPhysDomain(PhysDomain d, double v) {
   if (!std::isfinite(v)) return false;
   const PhysRange r = PhysDomainRange(d);
   if (r.loOpen ? !(v > r.lo) : !(v >= r.lo)) return false;
-  return v <= r.hi;
+  return v <= r.hi && (!r.whole || v == std::floor(v));
 }
 
 // ---- Typed numbers: what a number prompt takes ----
@@ -141,7 +187,7 @@ constexpr TypedRange RealRange(double lo, double hi, bool loOpen = false, bool h
 constexpr double kTypedFloatMax = 3.4028234663852886e38;
 inline TypedRange TypedRangeOf(PhysDomain d) {
   const PhysRange r = PhysDomainRange(d);
-  return {std::fmax(r.lo, -kTypedFloatMax), std::fmin(r.hi, kTypedFloatMax), r.loOpen, false, false};
+  return {std::fmax(r.lo, -kTypedFloatMax), std::fmin(r.hi, kTypedFloatMax), r.loOpen, false, r.whole};
 }
 
 // False for NaN and the infinities whatever the range.
@@ -270,7 +316,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
   // A quantity the physical domains above hold takes its range from there.
   auto phys = [](PhysDomain d) {
     const PhysRange r = PhysDomainRange(d);
-    return FieldRange{r.lo, r.hi, r.loOpen, false, false};
+    return FieldRange{r.lo, r.hi, r.loOpen, false, r.whole};
   };
   switch (q) {
     case Q::Number: return phys(PhysDomain::Signed);

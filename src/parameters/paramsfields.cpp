@@ -140,14 +140,10 @@ bool ParamsEditUnchanged(const TTransferStruct& now, const TTransferStruct& fill
   return a && b && std::strncmp(a, b, ParamsEditWidth(name)) == 0;
 }
 
-ParamsDomain LogAssociationDomain() { return {-20.0, KALIMIT}; }
-ParamsDomain LogCooperativityDomain() { return {-20.0, COOPLIMIT}; }
-ParamsDomain LogDomain() { return {-300.0, 300.0}; }
-ParamsDomain WholeDomain() {
-  ParamsDomain d;
-  d.whole = true;
-  return d;
-}
+ParamsDomain LogAssociationDomain() { return PhysDomain::LogAssociation; }
+ParamsDomain LogCooperativityDomain() { return PhysDomain::LogCooperativity; }
+ParamsDomain LogDomain() { return PhysDomain::DecimalLog; }
+ParamsDomain WholeDomain() { return PhysDomain::WholeNumber; }
 ParamsDomain PositiveUpTo(double hi) {
   ParamsDomain d(PhysDomain::Positive);
   d.hi = hi;
@@ -160,36 +156,28 @@ ParamsDomain DiffusingSedimentationDomain() {
   d.nonZero = true;
   return d;
 }
-ParamsDomain ScaleExponentDomain() {
-  ParamsDomain d(PhysDomain::Positive);
-  d.hi = 1;
-  return d;
-}
+ParamsDomain ScaleExponentDomain() { return PhysDomain::ScaleExponent; }
 ParamsDomain DiffusionDomain(bool zero) {
   ParamsDomain d(PhysDomain::DiffusionCoefficient);
   d.nonZero = !zero;
   return d;
 }
 ParamsDomain LoadingDomain() { return PhysDomain::LoadingConcentration; }
-ParamsDomain CountDomain(int least) {
-  ParamsDomain d(static_cast<double>(least), 2147483647.0);
-  d.whole = true;
-  return d;
-}
 
 std::string ParamsDomainFault(const ParamsDomain& d, double v) {
   if (!std::isfinite(v)) return "must be a finite number";
   // The domain's range narrowed to the edit's own limits; the open infinite ends keep a double
   // beyond the float range checkable.
   const PhysRange p = PhysDomainRange(d.phys);
-  TypedRange r{p.lo, p.hi, p.loOpen, false, d.whole};
-  if (d.lo > r.lo) r = {d.lo, r.hi, false, false, d.whole};
+  const bool whole = d.whole || p.whole;
+  TypedRange r{p.lo, p.hi, p.loOpen, false, whole};
+  if (d.lo > r.lo) r = {d.lo, r.hi, false, false, whole};
   if (d.hi < r.hi) r.hi = d.hi;
   if (InTypedRange(r, v) && !(d.nonZero && v == 0)) return std::string();
   if (d.nonZero) return "must " + TypedRangeText(r, PhysDomainUnit(d.phys)) + " and not 0";
   // A count's upper end is only what an int holds: worded as "1 or more", unless the value
   // lies beyond it.
-  if (r.whole && r.hi >= 2147483647.0 && !(v > r.hi)) r.hi = HUGE_VAL;
+  if (r.whole && r.hi >= kMaxWholeCount && !(v > r.hi)) r.hi = HUGE_VAL;
   return "must " + TypedRangeText(r, PhysDomainUnit(d.phys));
 }
 

@@ -38,8 +38,8 @@ enum class ParamsBack {
   FillOnly,  // shown, never read back
 };
 
-// The values an edit's quantity can take: its physical domain, for a decimal logarithm the
-// limits the models accept, and for a count whole numbers only.
+// The values an edit's quantity can take: its row of the physical table (PhysDomainRange),
+// narrowed where a field takes only a part of it (a confidence level, a step bound).
 struct ParamsDomain {
   PhysDomain phys = PhysDomain::Signed;
   double lo = -HUGE_VAL;
@@ -50,18 +50,17 @@ struct ParamsDomain {
   ParamsDomain(PhysDomain d) : phys(d) {}
   ParamsDomain(double l, double h) : lo(l), hi(h) {}
 };
-// Log association constants as the fits keep them (-20 to KALIMIT), log cooperativities
-// (-20 to COOPLIMIT), and every other decimal logarithm (rate constants, ratios): within
-// +-300, so that its power stays a finite double.
+// The rows of the physical table (kit/physdomain.h) the interaction dialogs name: log
+// association constants as the fits keep them (PhysDomain::LogAssociation), log cooperativities
+// (LogCooperativity), and every other decimal logarithm, rate constants and ratios
+// (DecimalLog).
 ParamsDomain LogAssociationDomain();
 ParamsDomain LogCooperativityDomain();
 ParamsDomain LogDomain();
-// A count: a whole number of at least `least`; WholeDomain: any whole number (a count whose
-// range the model's own check names).
-ParamsDomain CountDomain(int least);
+// Any whole number: a count whose range the model's own check names (PhysDomain::WholeNumber).
+ParamsDomain WholeDomain();
 // Above 0 and at most `hi`: a confidence level P (a chi-square ratio above 1), a step bound.
 ParamsDomain PositiveUpTo(double hi);
-ParamsDomain WholeDomain();
 // The confidence level P of a regularisation, or the chi-square ratio itself when above 1: at
 // most the largest ratio the F statistics bracket (kMaxCriticalVarianceRatio).
 ParamsDomain ConfidenceOrRatioDomain();
@@ -70,8 +69,7 @@ ParamsDomain FrictionRatioDomain();
 // An s the model derives its D from (D = s R T / M_b): signed within the s limits, but not 0,
 // which would leave the species without diffusion.
 ParamsDomain DiffusingSedimentationDomain();
-// The exponent of the s of larger oligomers, s_x = s_n (x/n)^e: above 0 (larger ones sediment
-// faster) and at most 1 (s grows at most in proportion to the mass).
+// The exponent of the s of larger oligomers: PhysDomain::ScaleExponent.
 ParamsDomain ScaleExponentDomain();
 // D in 1e-7 cm^2/s, at most 1e-3 cm^2/s; 0 (no diffusion) only where `zero`.
 ParamsDomain DiffusionDomain(bool zero);

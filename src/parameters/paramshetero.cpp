@@ -132,7 +132,7 @@ ParamsFieldMap LinkageMap() {
   if (bHetABCGlobalITCTempPHBuffer) {
     const char* f = "%.4f";
     // pKa within what the fits keep it in.
-    m.push_back({"sHetBBEdit", f, &pKafree, B::Float, "sHetBBCh", &VarypKafree, ParamsDomain(1.0, KALIMIT)});
+    m.push_back({"sHetBBEdit", f, &pKafree, B::Float, "sHetBBCh", &VarypKafree, PhysDomain::LogAcidity});
     m.push_back({"sHetAABBEdit", f, &deltaHprotonationfree, B::Float, "sHetAABBCh",
                  &VarydeltaHprotonationfree});
     m.push_back({"sHetAAEdit", f, &deltaCpprotonationfree, B::Milli, "sHetAACh",

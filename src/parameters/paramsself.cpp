@@ -236,7 +236,7 @@ ParamsFieldMap SelfModelMap(int templateId) {
   ParamsFieldMap m;
   const char* f = "%.5f";
   if (bHomoNAssoc) {
-    m = {{"c2Edit", "%.1f", &ihomoassocn, B::Float, nullptr, {}, CountDomain(1)},
+    m = {{"c2Edit", "%.1f", &ihomoassocn, B::Float, nullptr, {}, PhysDomain::Stoichiometry},
          {"s4Edit", f, &HomoAssocKa, B::Float, "s4Ch", &VaryHomoAssocKa, LogDomain()},
          {"s3Edit", f, &SedCoeffMo, B::Float, "s1Ch", &VarySedMo, PhysDomain::SedimentationCoefficient},
          {"d3Edit", f, &SedCoeffDi, B::Float, "c2Ch", &VarySedDi, PhysDomain::SedimentationCoefficient}};
@@ -269,7 +269,7 @@ ParamsFieldMap SelfModelMap(int templateId) {
   if (!bIASingleSpec && !b2StepIsodesmic)
     m.push_back({"HetkoffEdit", f, &logHetkoff, B::Float, "HetkoffCh", &VarylogHetkoff, LogDomain()});
   if (!bIASingleSpec)
-    m.push_back({"c3Edit", "%.1f", &ihomoassocincompn, B::Float, nullptr, {}, CountDomain(1)});
+    m.push_back({"c3Edit", "%.1f", &ihomoassocincompn, B::Float, nullptr, {}, PhysDomain::Stoichiometry});
   return m;
 }
 
@@ -278,16 +278,14 @@ ParamsFieldMap SelfSizesMap() {
   // The m-mer and n-mer are oligomers (2 or more) whose sizes the solvers cast to int; within a
   // million, a float holds each and the one above it exactly. The read-back puts them in order.
   if (bMonoMmerNmer) {
-    ParamsDomain size(2.0, 1e6);
-    size.whole = true;
-    return {{"d2Edit", "%.1f", &MoMNassocM, B::Float, nullptr, {}, size},
-            {"c4Edit", "%.1f", &MoMNassocN, B::Float, nullptr, {}, size}};
+    return {{"d2Edit", "%.1f", &MoMNassocM, B::Float, nullptr, {}, PhysDomain::OligomerSize},
+            {"c4Edit", "%.1f", &MoMNassocN, B::Float, nullptr, {}, PhysDomain::OligomerSize}};
   }
   // The isodesmic sizes are counted (an oligomer of 2 or more, a step of 1 or more), checked
   // before the cast to their whole-number settings.
   if (b2StepIsodesmic)
-    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor, nullptr, {}, CountDomain(2)},
-            {"c4Edit", "%.1d", &IsodeAddN, B::Floor, nullptr, {}, CountDomain(1)}};
+    return {{"d2Edit", "%.1d", &IsodeFirstStepN, B::Floor, nullptr, {}, PhysDomain::FirstStepStoichiometry},
+            {"c4Edit", "%.1d", &IsodeAddN, B::Floor, nullptr, {}, PhysDomain::Stoichiometry}};
   return {};
 }
 

@@ -129,6 +129,12 @@ TEST(ITCTable, ExcludedAndClosingRows) {
   EXPECT_FALSE(LoadVPITCText("NDH\n0 10 0.01 0.1 0.1 -1\n0 1e9 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
   EXPECT_NE(FileRefusalText().find("injection 2: injection volume"), std::string::npos)
       << FileRefusalText();
+  // Concentrations reach as far as the ITC dialog's fields: 1e4 mM (1e7 µM, 10 M), not beyond.
+  EXPECT_TRUE(LoadVPITCText("NDH\n0 10 1e4 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
+  EXPECT_FLOAT_EQ(d.SyringeConc[1], 1e7f);
+  EXPECT_FALSE(LoadVPITCText("NDH\n0 10 1.01e4 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
+  EXPECT_NE(FileRefusalText().find("injection 1: syringe concentration (micromolar): 1.01e+07 is outside -1e+07 to 1e+07"), std::string::npos)
+      << FileRefusalText();
 }
 
 TEST(BindWorksFile, HeatsConcentrationsAndRatiosFromTheFormulas) {

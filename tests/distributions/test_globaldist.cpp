@@ -1421,9 +1421,11 @@ TEST_F(GlobalDistTable, GridFileLinesAgainstItsHeader) {
       {"1 1 2 5 0 0\n1 2 3 4 1.5 0 7\n", 0, "line 2: a node needs six numbers, the line holds 7"},
       {"1 1 2 5 0 0\n1 2 3 4 1,5 0\n", 0, "line 2: \"1,5\" is not a number (decimal comma?)"},
       {"1 1 2 5 0 0\n1 2 3 4 1.5 0junk\n", 0, "line 2: \"0junk\""},
-      // A node is a species only with an f/f0 of 1 or more; 1 itself is a sphere.
-      {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 0 0\n", 0, "line 2: f/f0: 0 must be 1 or more"},
+      // A node is a species only with an f/f0 its dialog field takes: 1 (a sphere) to 100.
+      {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 0 0\n", 0, "line 2: f/f0: 0 must be from 1 to 100"},
       {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 1 0\n", 1, ""},
+      {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 100 0\n", 1, ""},
+      {"1 1 2 5 0 0\n1e5 3 4e-7 3e-9 100.5 0\n", 0, "line 2: f/f0: 100.5 must be from 1 to 100"},
       // Its s lies where a typed s does: flotation down to -1e5 S.
       {"1 1 2 5 0 0\n1e5 1e30 4e-7 3e-9 1.2 0\n", 0, "line 2: s: 1e+30 must be"},
       {"1 1 2 5 0 0\n1e5 -1e5 4e-7 3e-9 1.2 0\n", 1, "", -1e5f},

@@ -147,6 +147,10 @@ TEST_F(ReaderRefusals, TwoDimensionalParameterFilesAreRefusedWhereTheyBreak) {
        "line 5: Sinc2dfocus: a grid step of 1e+30: a step above 0 and at most 1e+10 is needed", false},
       {"a range of one value, lines without labels", with({{3, "3.5"}, {4, "3.5"}}),
        "s min 3.5 must lie below s max 3.5 (read from FILE, line 3; FILE, line 4)", true},
+      // The frictional ratios reach as far as the dialog's fields: 100, not beyond.
+      {"a coarse f/f0 max above 100", with({{14, "100.5 (ff0maxCoarse2d)"}, {15, "33 (ff0incCoarse2d)"}}),
+       "line 14: ff0maxCoarse2d: 100.5 must be from 1 to 100", false},
+      {"a coarse f/f0 max of 100", with({{14, "100 (ff0maxCoarse2d)"}, {15, "33 (ff0incCoarse2d)"}}), "", true},
       {"the file as written", with({}), "", true},
   };
   // One session: the model chosen once, then each file read in turn.
