@@ -67,6 +67,11 @@ struct PhysRange {
   double lo;
   double hi;
   bool loOpen;  // the lower end itself is outside (Positive)
+  // The end is the limit a dialog or a run takes (kMaxSedimentationS, kMaxMolarMass ...), far
+  // beyond the values the quantity takes: it bounds a value (a fit keeps its entries within it)
+  // but gives the quantity no scale.
+  bool loCap = false;
+  bool hiCap = false;
 };
 
 inline PhysRange PhysDomainRange(PhysDomain d) {
@@ -93,19 +98,19 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
     case PhysDomain::GridStep:
       return {0.0, 1e10, true};
     case PhysDomain::SedimentationCoefficient:
-      return {-kMaxSedimentationS, kMaxSedimentationS, false};
+      return {-kMaxSedimentationS, kMaxSedimentationS, false, true, true};
     case PhysDomain::MolarMass:
-      return {0.0, kMaxMolarMass, true};
+      return {0.0, kMaxMolarMass, true, false, true};
     case PhysDomain::DiffusionCoefficient:
-      return {0.0, kMaxDiffusion, false};
+      return {0.0, kMaxDiffusion, false, false, true};
     case PhysDomain::GridSedimentation:
-      return {0.0, kMaxSedimentationS, false};
+      return {0.0, kMaxSedimentationS, false, false, true};
     case PhysDomain::SpeciesFrictionRatio:
-      return {1.0, kMaxFrictionRatio, false};
+      return {1.0, kMaxFrictionRatio, false, false, true};
     case PhysDomain::LoadingConcentration:
-      return {0.0, kMaxMicromolar, false};
+      return {0.0, kMaxMicromolar, false, false, true};
     case PhysDomain::Micromolar:
-      return {0.0, kMaxMicromolar, true};
+      return {0.0, kMaxMicromolar, true, false, true};
     case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
