@@ -45,8 +45,8 @@ namespace {
 constexpr PhysDomain kPositive = PhysDomain::Positive;
 constexpr PhysDomain kNonNegative = PhysDomain::NonNegative;
 constexpr PhysDomain kFraction = PhysDomain::Fraction;
-constexpr PhysDomain kFrictionRatio = PhysDomain::FrictionRatio;
-// The quantities a run takes within limits (see PhysRange::hiCap): s, M and D.
+// The quantities a run takes within limits (see PhysRange::hiCap): f/f0, s, M and D.
+constexpr PhysDomain kFrictionRatio = PhysDomain::SpeciesFrictionRatio;
 constexpr PhysDomain kSedimentation = PhysDomain::SedimentationCoefficient;
 constexpr PhysDomain kMolarMass = PhysDomain::MolarMass;
 constexpr PhysDomain kDiffusion = PhysDomain::DiffusionCoefficient;

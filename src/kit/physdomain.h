@@ -59,8 +59,8 @@ constexpr double kMaxMicromolar = 1e7;
 
 // The largest frictional ratio a dialog takes: beyond the most elongated particles sedimented
 // (a rod of axial ratio 10^4 has about 50). Far beyond it the molar mass made from s and f/f0
-// leaves the float range: 1e30 wrote M = inf into the tables. (The fits keep a fitted f/f0 at 1
-// or more: PhysDomain::FrictionRatio.)
+// leaves the float range: 1e30 wrote M = inf into the tables. The fits keep a fitted f/f0
+// within the same range.
 constexpr double kMaxFrictionRatio = 100;
 
 struct PhysRange {

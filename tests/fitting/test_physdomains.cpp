@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fitfixture.h"
+#include "distributions/distribstate.h"
 #include "fitting/fitending.h"
 #include "fitting/floatstore.h"
 #include "fitting/mlcore.h"
@@ -190,17 +191,19 @@ class FitLimits : public ::testing::Test {
          PhysDomain::MolarMass, ""},
         {"A + B sAB", &bHetABC, [] { VarySHetAB = 1; }, &SHetAB, 6.5f, 6.5e3, "sAB", maxS,
          PhysDomain::SedimentationCoefficient, ""},
+        {"c(s) f/f0", &bContinuousSDistribution, [] { iFitPriorFrictionalRatio = 1; }, &PriorFrictionalRatio, 1.2f,
+         1.2e3, "PriorFrictionalRatio", static_cast<float>(kMaxFrictionRatio), PhysDomain::SpeciesFrictionRatio, ""},
     };
   }
 };
 
 }  // namespace
 
-// Data made by an s of twice 1e5 S (or -2e5 S) or a molar mass of 2e12 g/mol, fitted from the
-// example's values: every optimizer ends with the value on the limit a run takes, which the fit
-// names as a limit the data favour a value beyond (not as a failure), and the check before the
-// next run takes the value. (The fits left 2e12 or -2e5 in the model, which the next run
-// refused, and said nothing.)
+// Data made by an s of twice 1e5 S (or -2e5 S), a molar mass of 2e12 g/mol or an f/f0 of 200,
+// fitted from the example's values: every optimizer ends with the value on the limit a run
+// takes, which the fit names as a limit the data favour a value beyond (not as a failure), and
+// the check before the next run takes the value. (The fits left 2e12 or -2e5 in the model,
+// which the next run refused, and said nothing.)
 TEST_F(FitLimits, AFitDrivenBeyondTheLimitsARunTakesEndsOnThemNamingThem) {
   ForEachFit(3, [](const CappedQuantity& q) {
     EXPECT_TRUE(Fit(q, q.start, 2.0 * q.limit).fitted);
