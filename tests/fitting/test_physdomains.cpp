@@ -3,6 +3,7 @@
 // the scan writer, loaded as a user would and fitted by Marquardt-Levenberg from a less
 // negative start. And the limits a run takes for s, M and D, which every fit keeps its
 // entries within.
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -236,4 +237,76 @@ TEST_F(FitLimits, AnOrdinaryFitIsTheSameAsWithoutTheLimits) {
     EXPECT_EQ(ended[0], ended[1]);
     EXPECT_EQ(evaluations[0], evaluations[1]);
   });
+}
+
+// The range of every other floated s, M, D and f/f0 row is its quantity's row of the table: the
+// hybrid's species and segments, the non-participating species, the non-ideal species and the
+// species' D, each ending on the limit a run takes as a bound an answer can lie beyond.
+TEST_F(FitLimits, EveryFloatedSMDAndFrictionRatioRowHasItsQuantitysRange) {
+  struct Saved {
+    int fitM[MAXMIXCONTIDISC + 1], fitS[MAXMIXCONTIDISC + 1];
+    bool ff0 = MCDfitff01, parti = bWithNonPartiSpec, mass = bFitNonPartiMass, sed = bFitNonPartiS,
+         auc = bXpContainAUC;
+    Saved() {
+      std::copy(MCDfitM, MCDfitM + MAXMIXCONTIDISC + 1, fitM);
+      std::copy(MCDfitS, MCDfitS + MAXMIXCONTIDISC + 1, fitS);
+    }
+    ~Saved() {
+      std::copy(fitM, fitM + MAXMIXCONTIDISC + 1, MCDfitM);
+      std::copy(fitS, fitS + MAXMIXCONTIDISC + 1, MCDfitS);
+      MCDfitff01 = ff0, bWithNonPartiSpec = parti, bFitNonPartiMass = mass, bFitNonPartiS = sed;
+      bXpContainAUC = auc;
+    }
+  } saved;
+  const struct {
+    bool* model;
+    std::function<void()> setup;
+    std::vector<std::string> labels;
+    PhysDomain quantity[3];
+  } cases[] = {
+      {&bMixContiDisc,
+       [] {
+         MCDSpecExistArray[1] = MCDfitM[1] = MCDfitS[1] = 1;
+         nMCDspecies1 = 10;
+         MCDfitff01 = true;
+       },
+       {"MCDglobM1", "MCDglobS1", "MCDff01"},
+       {PhysDomain::MolarMass, PhysDomain::SedimentationCoefficient, PhysDomain::SpeciesFrictionRatio}},
+      {&bMonoDimer, [] { bWithNonPartiSpec = bFitNonPartiMass = bFitNonPartiS = true; },
+       {"Mw non-part. species", "s non-part. species"},
+       {PhysDomain::MolarMass, PhysDomain::GridSedimentation}},  // the s of its clamp: 0 or more
+      {&bNonIdealSedimentation,
+       [] {
+         bXpContainAUC = true;
+         VarykcdepDiffcoeff = VarykcdepSedcoeff = 1;
+       },
+       {"D", "ks"},
+       {PhysDomain::DiffusionCoefficient, PhysDomain::SedimentationCoefficient}},
+      {&bSpeciesAnalysis,
+       [] {
+         bFitMandS = false;
+         piComponentExist[1] = piVaryDiffCoeff[1] = 1;
+       },
+       {"D/M1"},
+       {PhysDomain::DiffusionCoefficient}},
+  };
+  for (const auto& c : cases) {
+    StoreSnapshot values;
+    ModelScope model(c.model);
+    InitializeFloatStore();
+    RestoreWhatToFloat();
+    c.setup();
+    const std::vector<std::string> labels = ParameterLabels();
+    ASSERT_EQ(labels, c.labels);
+    const std::vector<ParameterRange> ranges = ParameterRanges();
+    ASSERT_EQ(ranges.size(), labels.size() + 1);
+    for (size_t k = 1; k < ranges.size(); ++k) {
+      SCOPED_TRACE(labels[k - 1]);
+      const PhysRange want = PhysDomainRange(c.quantity[k - 1]);
+      EXPECT_EQ(ranges[k].lo, static_cast<float>(want.lo));
+      EXPECT_EQ(ranges[k].hi, static_cast<float>(want.hi));
+      EXPECT_TRUE(ranges[k].hiCap && ranges[k].answerAtHi);
+      EXPECT_EQ(ranges[k].loCap, want.loCap);
+    }
+  }
 }
