@@ -377,7 +377,7 @@ void MakeMLDPARAMS(int nmaxdim, double* pPoints) {
     double step = MLPerturbedValue(pPoints[k], r.dfactor);
     // An entry on the limit a run takes (an s of 1e5 S) is stepped inwards: beyond it the model
     // holds the limit, and the entry would seem to have no effect.
-    const float stored = MLStoredValue(step, k);
+    const float stored = pMLUnits ? MLStoredValue(step, k) : static_cast<float>(step);
     if (WithinCaps(r, c, stored) != stored) step = 2.0 * pPoints[k] - step;
     MLDPARAMS[k] = step;
   });
