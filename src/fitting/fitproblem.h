@@ -5,6 +5,7 @@
 // experiments, the current model) is one implementation; tests inject others.
 #pragma once
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,14 @@ struct EntryDomain {
   bool decades = false;
   // The extent of the values the quantity can take in this analysis, where the bounds do not
   // give it (a baseline across the span of the data's signal); 0: none known.
-  double span = 0.0;
+  double span = 0.0;  // The bound is the limit a run takes (an s within +-1e5 S, a molar mass up to 1e12 g/mol),
+  // far beyond the values the quantity takes: it bounds the entry, and a true value can lie
+  // beyond it (answerAtLo, answerAtHi), but it is no scale of the entry.
+  bool loCap = false;
+  bool hiCap = false;
+  // The bounds that give the entry a scale: a cap counts as no bound.
+  double ScaleLo() const { return loCap ? -HUGE_VAL : lo; }
+  double ScaleHi() const { return hiCap ? HUGE_VAL : hi; }
 };
 
 // The weight of one fitted point in the normal equations: dy = (data - fit) * dyscale,

@@ -383,8 +383,9 @@ void KeepLastFit(const FitEnding& ending) {
 bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
   // On a finite domain, a thousandth of its width. Open-ended, the value must have come five
   // decades closer to the bound than its start lay (a molar mass walked from 8e5 to 1.3), or
-  // lie on it: an entry that moved from 8e5 to 300 is a value, not a limit.
-  const bool finite = std::isfinite(d.lo) && std::isfinite(d.hi);
+  // lie on it: an entry that moved from 8e5 to 300 is a value, not a limit. A cap (an s of
+  // 1e5 S) is an open end: its width is no scale.
+  const bool finite = std::isfinite(d.ScaleLo()) && std::isfinite(d.ScaleHi());
   auto on = [&](double b) {
     if (!std::isfinite(b)) return false;
     if (finite) return std::fabs(v - b) <= 1e-3 * (d.hi - d.lo);

@@ -45,7 +45,11 @@ namespace {
 constexpr PhysDomain kPositive = PhysDomain::Positive;
 constexpr PhysDomain kNonNegative = PhysDomain::NonNegative;
 constexpr PhysDomain kFraction = PhysDomain::Fraction;
-constexpr PhysDomain kFrictionRatio = PhysDomain::FrictionRatio;
+// The quantities a run takes within limits (see PhysRange::hiCap): f/f0, s, M and D.
+constexpr PhysDomain kFrictionRatio = PhysDomain::SpeciesFrictionRatio;
+constexpr PhysDomain kSedimentation = PhysDomain::SedimentationCoefficient;
+constexpr PhysDomain kMolarMass = PhysDomain::MolarMass;
+constexpr PhysDomain kDiffusion = PhysDomain::DiffusionCoefficient;
 
 // Random-start rules of the tables.
 constexpr RandomRule Lim(float a, bool lo = false, float lov = 0, bool up = false, float upv = 0) {
@@ -206,10 +210,10 @@ const Row kGroupB1[] = {
 const Row kGroupB23[] = {
     {"B2", COND(MCDSpecExistArray[c.j] == 1 && MCDfitM[c.j] == 1),
      [](const Ctx& c) -> float { return MCDglobM[c.j]; }, [](const Ctx& c, float v) { MCDglobM[c.j] = v; },
-     LBLJ("MCDglobM%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 100, nullptr, nullptr, kPositive},
+     LBLJ("MCDglobM%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 100, nullptr, nullptr, kMolarMass},
     {"B3", COND(MCDSpecExistArray[c.j] == 1 && MCDfitS[c.j] == 1),
      [](const Ctx& c) -> float { return MCDglobS[c.j]; }, [](const Ctx& c, float v) { MCDglobS[c.j] = v; },
-     LBLJ("MCDglobS%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 5},
+     LBLJ("MCDglobS%d"), Clamp::None, Scale::None, 1, Lim(0.01f), 5, nullptr, nullptr, kSedimentation},
 };
 
 // The frictional ratio of every c(s) species, floated as the hybrid model's segments float theirs.
@@ -279,11 +283,11 @@ const Row kGroupC[] = {
     {"C9", COND(bVaryVBAR20alt && bUseVBAR20alt), GF(VBAR20alt), LBL("VBAR20alt"), Clamp::None, Scale::None, 1,
      LimLo0(), 50, nullptr, nullptr, kPositive},
     {"C10", COND(bWithNonPartiSpec && bFitNonPartiMass), GD(NonPartiMass), LBL("Mw non-part. species"),
-     Clamp::AbsMass, Scale::None, 1, LimLo0(0.03f), 100},
+     Clamp::AbsMass, Scale::None, 1, LimLo0(0.03f), 100, nullptr, nullptr, kMolarMass},
     {"C11", COND(bWithNonPartiSpec && bFitNonPartiVbar), GD(NonPartiVbar), LBL("vbar non-part. species"),
      Clamp::Abs, Scale::None, 1, Lim(0.03f), 50},
     {"C12", COND(bWithNonPartiSpec && bFitNonPartiS), GD(NonPartiS), LBL("s non-part. species"), Clamp::AbsS,
-     Scale::None, 1, Lim(0.03f), 10},
+     Scale::None, 1, Lim(0.03f), 10, nullptr, nullptr, kSedimentation},
 };
 
 const Row kGroupC13[] = {
@@ -317,11 +321,11 @@ const Row kGroupD2[] = {
 const Row kGroupD34[] = {
     {"D3", COND(piComponentExist[c.j] && piVaryDiffCoeff[c.j]), [](const Ctx& c) { return pfDiffCoeff[c.j]; },
      [](const Ctx& c, float v) { pfDiffCoeff[c.j] = v; }, LBLJ("D/M%d"), Clamp::FloorZeroWB, Scale::None, 1,
-     LimLo0(), 10, nullptr, nullptr, kPositive},
+     LimLo0(), 10, nullptr, nullptr, kPositive, [](const Ctx&) { return bFitMandS ? kMolarMass : kDiffusion; }},
     // s of a non-interacting species: negative for a floating one.
     {"D4", COND(piComponentExist[c.j] && bXpContainSVELorDLS && piVarySed[c.j]),
      [](const Ctx& c) { return pfSed[c.j]; }, [](const Ctx& c, float v) { pfSed[c.j] = v; }, LBLJ("s%d"),
-     Clamp::None, Scale::None, 1, LimLo0()},
+     Clamp::None, Scale::None, 1, LimLo0(), 10, nullptr, nullptr, kSedimentation},
 };
 
 const Row kGroupD56[] = {
@@ -338,8 +342,10 @@ const Row kGroupE1[] = {
 
 const Row kGroupE25[] = {
     {"E2", COND(VarykcdepDiffcoeff), GF(kcdepDiffcoeff), LBL("D"), Clamp::AbsDkc, Scale::None, 1, Kind(Rnd::Dkc),
-     100},
-    {"E3", COND(VarykcdepSedcoeff), GF(kcdepSedcoeff), LBL("ks"), Clamp::None, Scale::None, 1, Zero(0.01f), 50},
+     100, nullptr, nullptr, kDiffusion},
+    // The s of the species (its concentration dependence is E5).
+    {"E3", COND(VarykcdepSedcoeff), GF(kcdepSedcoeff), LBL("ks"), Clamp::None, Scale::None, 1, Zero(0.01f), 50,
+     nullptr, nullptr, kSedimentation},
     {"E4", COND(Varykcdepd), GF(kcdepd), LBL("kd"), Clamp::None, Scale::None, 1, Zero(0.01f), 50},
     {"E5", COND(Varykcdeps), GF(kcdeps), LBL("s"), Clamp::None, Scale::None, 1, Zero(0.01f), 50},
 };
@@ -405,9 +411,11 @@ const Row kGroupF1724[] = {
 // Domains: the s of the hetero-associating species are 0 or more (their clamp takes the
 // absolute value; so are the four-component model's s), those of the self-association models
 // are signed (a floating oligomer, whose D follows from |s|); masses are above 0; enthalpies,
-// heat capacities and log K are signed.
-#define SV(key, flag, var, label, models, clamp) \
-  {key, COND(bXpContainSVELorDLS && flag && (models)), GF(var), LBL(label), clamp, Scale::None, 1, LimLo0()}
+// heat capacities and log K are signed. Every s lies within +-1e5 S and every mass at most 1e12
+// g/mol, as a run takes them.
+#define SV(key, flag, var, label, models, clamp)                                                   \
+  {key, COND(bXpContainSVELorDLS && flag && (models)), GF(var), LBL(label), clamp, Scale::None, 1, LimLo0(), \
+   10, nullptr, nullptr, kSedimentation}
 #define DH(key, flag, var, label, models, rnd) \
   {key, COND(bXpContainITC && flag && (models)), GF(var), LBL(label), Clamp::None, Scale::None, 1, rnd, 50}
 #define KZ(key, flag, var, label, models, clamp, f) \
@@ -453,42 +461,42 @@ const Row kGroupG[] = {
     DH("G20", VaryHetEnthalpyAABB, diffHetEnthalpyAABB, "diff HetEnthalpyAABB",
        bHetAABC2Site || bHetAABBCC2Site || bHetAABBCCHomoHetero, LimLo0()),
     {"G21", COND(bXpContainAUCorDLS && VaryMassA), GF(AssocMassA), LBL("molar mass A"), Clamp::None, Scale::None, 1,
-     Zero(0.01f), 50, nullptr, nullptr, kPositive},
+     Zero(0.01f), 50, nullptr, nullptr, kMolarMass},
     {"G22", COND(bXpContainAUCorDLS && VaryMassB && TwoPlus()), GF(AssocMassB), LBL("molar mass B"), Clamp::None,
-     Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kPositive},
+     Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kMolarMass},
     {"G23", COND(bXpContainAUCorDLS && VaryMassC && ThreePlus()), GF(AssocMassC), LBL("molar mass C"),
-     Clamp::None, Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kPositive},
+     Clamp::None, Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kMolarMass},
     {"G24", COND(bXpContainAUCorDLS && VaryMassD && Four()), GF(AssocMassD), LBL("molar mass D"), Clamp::None,
-     Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kPositive},
+     Scale::None, 1, Zero(0.01f), 50, nullptr, nullptr, kMolarMass},
     {"G25", COND(bXpContainSVELorDLS && VarySedMo && (bHomoNAssoc || bMonoDimer || bConfChangeKin || bIASingleSpec || bMonoTrimer)),
-     GF(SedCoeffMo), LBL("s1"), Clamp::None, Scale::None, 1, Zero(0.01f)},
+     GF(SedCoeffMo), LBL("s1"), Clamp::None, Scale::None, 1, Zero(0.01f), 10, nullptr, nullptr, kSedimentation},
     {"G26", COND(bXpContainSVELorDLS && VarySedDi && (bHomoNAssoc || bMonoDimer || bConfChangeKin || bIASingleSpec || bMonoTrimer)),
      GF(SedCoeffDi),
      [](const Ctx&, char* o) {
        std::snprintf(o, PARNAMEMAX, "%s",
                      bHomoNAssoc ? "sn" : (bMonoDimer || bIASingleSpec) ? "s2" : bMonoTrimer ? "s3" : "s1*");
      },
-     Clamp::None, Scale::None, 1, Zero(0.01f)},
+     Clamp::None, Scale::None, 1, Zero(0.01f), 10, nullptr, nullptr, kSedimentation},
     {"G27", COND(bXpContainSVELorDLS && VarySedMo148 && SelfAssoc148()), GF(SedCoeffMo148), LBL("s1"), Clamp::None,
-     Scale::None, 1, Zero(0.01f)},
+     Scale::None, 1, Zero(0.01f), 10, nullptr, nullptr, kSedimentation},
     {"G28", COND(bXpContainSVELorDLS && VaryIsodeSedcoeff1 && b2StepIsodesmic), GF(IsodeSedcoeff1),
-     LBL("IsodeSedcoeff1"), Clamp::None, Scale::None, 1, Zero(0.01f)},
+     LBL("IsodeSedcoeff1"), Clamp::None, Scale::None, 1, Zero(0.01f), 10, nullptr, nullptr, kSedimentation},
     KZ("G29", VarylogIsodeKStep1, logIsodeKStep1, "logIsodeKStep1", b2StepIsodesmic, Clamp::None, 10),
     KZ("G30", VarylogIsodeKStep2, logIsodeKStep2, "logIsodeKStep2", b2StepIsodesmic, Clamp::None, 10),
     {"G31", COND(bXpContainSVELorDLS && VaryIsodeSedcoeffExponent && b2StepIsodesmic), GF(IsodeSedcoeffExponent),
      LBL("IsodeSedcoeffExponent"), Clamp::None, Scale::None, 1, Zero(0.01f)},
     {"G32", COND(bXpContainSVELorDLS && VaryIsodeSedcoeff2 && b2StepIsodesmic), GF(IsodeSedcoeff2),
-     LBL("IsodeSedcoeff2"), Clamp::None, Scale::None, 1, Zero(0.01f)},
+     LBL("IsodeSedcoeff2"), Clamp::None, Scale::None, 1, Zero(0.01f), 10, nullptr, nullptr, kSedimentation},
     {"G33", COND(bXpContainSVELorDLS && VarySedTe148 && SelfAssoc148()), GF(SedCoeffTe148),
      [](const Ctx&, char* o) {
        std::snprintf(o, PARNAMEMAX, "%s", bMonoDimerTetramer ? "s2" : bMonoMmerNmer ? "sm" : "s4");
      },
-     Clamp::None, Scale::None, 1, Zero(0.01f)},
+     Clamp::None, Scale::None, 1, Zero(0.01f), 10, nullptr, nullptr, kSedimentation},
     {"G34", COND(bXpContainSVELorDLS && VarySedOct148 && SelfAssoc148()), GF(SedCoeffOct148),
      [](const Ctx&, char* o) {
        std::snprintf(o, PARNAMEMAX, "%s", bMonoDimerTetramer ? "s4" : bMonoMmerNmer ? "sn" : "s8");
      },
-     Clamp::None, Scale::None, 1, Zero(0.01f)},
+     Clamp::None, Scale::None, 1, Zero(0.01f), 10, nullptr, nullptr, kSedimentation},
     KZ("G35", VaryHomoAssocKa, HomoAssocKa, "Ka", bHomoNAssoc, Clamp::None, 10),
     {"G36", COND(VarylogKaMoTe148 && SelfAssoc148()), GF(logKaMoTe148),
      [](const Ctx&, char* o) {

@@ -192,13 +192,25 @@ float Clamped(const Row& r, const Ctx& c, float x, bool* writeback) {
   return x;
 }
 
+PhysDomain DomainOf(const Row& r, const Ctx& c) { return r.domainOf ? r.domainOf(c) : r.domain; }
+
+// The value within the limits a run takes for the row's quantity (an s within +-1e5 S, a molar
+// mass up to 1e12 g/mol), so that a fit never leaves a value the next run refuses. The other
+// bounds of a domain are the clamps' and the optimizers' to keep.
+float WithinCaps(const Row& r, const Ctx& c, float x) {
+  const PhysRange p = PhysDomainRange(DomainOf(r, c));
+  if (p.loCap && x < static_cast<float>(p.lo)) return static_cast<float>(p.lo);
+  if (p.hiCap && x > static_cast<float>(p.hi)) return static_cast<float>(p.hi);
+  return x;
+}
+
 void UnpackOnce(float* pPoints, int* nread) {
   *nread = Walk(
       [&](const Row& r, const Ctx& c, int k) {
         float v = pPoints[k];
         r.set(c, v * ScaleFactor(r, c));
         bool wb = false;
-        float x = Clamped(r, c, r.get(c), &wb);
+        float x = WithinCaps(r, c, Clamped(r, c, r.get(c), &wb));
         r.set(c, x);
         if (wb) pPoints[k] = 0.0f;
       },
@@ -324,6 +336,7 @@ void OptiParsToMCStore(float* pPoints) {
     if (r.clamp == Clamp::Meniscus) x = LimitMeniscus(x, c.e);
     if (r.clamp == Clamp::Bottom) x = LimitBottom(x, c.e);
     if (r.scale != Scale::None) x *= ScaleFactor(r, c);
+    x = WithinCaps(r, c, x);
     pExternParameterStore[k] = x;
     r.label(c, tmpparametername);
     std::snprintf(ppParameterNames[k], PARNAMEMAX, "%s", tmpparametername);
@@ -349,6 +362,7 @@ std::string DescribeOptiPars(const float* pPoints) {
     if (r.clamp == Clamp::Meniscus) x = LimitMeniscus(x, c.e);
     if (r.clamp == Clamp::Bottom) x = LimitBottom(x, c.e);
     if (r.scale != Scale::None) x *= ScaleFactor(r, c);
+    x = WithinCaps(r, c, x);
     r.label(c, label);
     std::snprintf(entry, sizeof entry, "%s%s = %g", text.empty() ? "" : ", ", label, static_cast<double>(x));
     text += entry;
@@ -358,8 +372,14 @@ std::string DescribeOptiPars(const float* pPoints) {
 
 void MakeMLDPARAMS(int nmaxdim, double* pPoints) {
   if (!pPoints || !MLDPARAMS) return;
-  Walk([&](const Row& r, const Ctx&, int k) {
-    if (k <= nmaxdim) MLDPARAMS[k] = MLPerturbedValue(pPoints[k], r.dfactor);
+  Walk([&](const Row& r, const Ctx& c, int k) {
+    if (k > nmaxdim) return;
+    double step = MLPerturbedValue(pPoints[k], r.dfactor);
+    // An entry on the limit a run takes (an s of 1e5 S) is stepped inwards: beyond it the model
+    // holds the limit, and the entry would seem to have no effect.
+    const float stored = pMLUnits ? MLStoredValue(step, k) : static_cast<float>(step);
+    if (WithinCaps(r, c, stored) != stored) step = 2.0 * pPoints[k] - step;
+    MLDPARAMS[k] = step;
   });
 }
 
@@ -456,19 +476,23 @@ std::vector<ParameterRange> ParameterRanges() {
   Walk([&](const Row& r, const Ctx& c, int) {
     // The range the clamp keeps the value in, within the quantity's physical domain.
     ParameterRange range = RangeOfRow(r, c);
-    const PhysRange phys = PhysDomainRange(r.domainOf ? r.domainOf(c) : r.domain);
+    const PhysRange phys = PhysDomainRange(DomainOf(r, c));
+    range.loCap = phys.loCap && static_cast<float>(phys.lo) >= range.lo;
+    range.hiCap = phys.hiCap && static_cast<float>(phys.hi) <= range.hi;
     range.lo = std::max(range.lo, static_cast<float>(phys.lo));
     range.hi = std::min(range.hi, static_cast<float>(phys.hi));
     // Where a loading, concentration or fraction ends on 0 (or a fraction on 1), the answer can
     // lie there: the species is absent, the protein fully active. Entries of a signed quantity
     // that a clamp keeps at 0 or more count alike.
+    // At the limit a run takes (an s of 1e5 S, a molar mass of 1e12 g/mol) the fit ends where
+    // the data drove it, and says so.
     const bool fraction = r.domain == PhysDomain::Fraction || (r.domain == PhysDomain::Signed && r.clamp == Clamp::Fraction);
     const bool floored =
         r.domain == PhysDomain::NonNegative ||
         (r.domain == PhysDomain::Signed && (r.clamp == Clamp::LocalIncomp || r.clamp == Clamp::FloorZero ||
                                             r.clamp == Clamp::FloorZeroWB || r.clamp == Clamp::SpeciesFraction));
-    range.answerAtLo = (fraction || floored) && range.lo == 0.0f;
-    range.answerAtHi = fraction && range.hi == 1.0f;
+    range.answerAtLo = ((fraction || floored) && range.lo == 0.0f) || range.loCap;
+    range.answerAtHi = (fraction && range.hi == 1.0f) || range.hiCap;
     range.decades = r.clamp == Clamp::LogK || r.clamp == Clamp::Coop || r.clamp == Clamp::PKa ||
                     r.clamp == Clamp::DeltaPKa;
     if (r.span) range.span = std::max(0.0f, r.span(c));

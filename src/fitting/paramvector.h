@@ -34,7 +34,9 @@ std::vector<std::string> ParameterLabels();
 // The values an entry can physically take: its row's physical domain (molar masses and D
 // above 0, concentrations 0 or more, fractions within 0..1, f/f0 1 or more; enthalpies, log K,
 // virial coefficients and the s of a non-interacting species signed) within the range its
-// clamp keeps it in (log K up to KALIMIT, meniscus and bottom within their limits).
+// clamp keeps it in (log K up to KALIMIT, meniscus and bottom within their limits) and the
+// limits a run takes (s within +-1e5 S, molar masses up to 1e12 g/mol, D up to 1e4), which
+// unpacking keeps every entry within.
 // ±infinity where unbounded. The random-start limits play no part.
 struct ParameterRange {
   float lo;
@@ -48,7 +50,10 @@ struct ParameterRange {
   bool decades = false;
   // The extent of the values the quantity can take in this analysis where the bounds do not
   // give it (a baseline across the span of the heats); 0: none known.
-  float span = 0.0f;
+  float span = 0.0f;  // The bound is the limit a run takes (an s within +-1e5 S, a molar mass up to 1e12 g/mol):
+  // it bounds the entry but gives it no scale.
+  bool loCap = false;
+  bool hiCap = false;
 };
 // One range per entry of the current state, 1-based (entry 0 unused).
 std::vector<ParameterRange> ParameterRanges();

@@ -36,7 +36,7 @@ std::vector<double> ProbeValues(const EntryDomain& d, double v) {
   std::vector<double> out;
   const double u = EntryPhysicalScale(d, v);
   if (!(u > 0.0) || !std::isfinite(u)) return out;
-  const bool lo = std::isfinite(d.lo), hi = std::isfinite(d.hi);
+  const bool lo = std::isfinite(d.ScaleLo()), hi = std::isfinite(d.ScaleHi());
   if (lo != hi) {
     // Half-open: multiples of the distance from the bound.
     const double b = lo ? d.lo : d.hi, w = v - b;
@@ -182,7 +182,8 @@ double AnswerBoundNear(const EntryDomain& d, double v) {
 
 double EntryPhysicalScale(const EntryDomain& d, double v) {
   if (d.decades) return 1.0;
-  const bool lo = std::isfinite(d.lo), hi = std::isfinite(d.hi);
+  // A cap (an s of 1e5 S, a molar mass of 1e12 g/mol) is no scale of the entry.
+  const bool lo = std::isfinite(d.ScaleLo()), hi = std::isfinite(d.ScaleHi());
   if (lo && hi) return (d.hi - d.lo) / 4;
   if (lo) return v - d.lo;
   if (hi) return d.hi - v;

@@ -77,7 +77,7 @@ class Production : public FitProblem {
     std::vector<EntryDomain> out(1, EntryDomain{ranges[0].lo, ranges[0].hi, ""});
     for (size_t k = 1; k < ranges.size(); k++)
       out.push_back({ranges[k].lo, ranges[k].hi, labels[k - 1], ranges[k].answerAtLo, ranges[k].answerAtHi,
-                     ranges[k].decades, ranges[k].span});
+                     ranges[k].decades, ranges[k].span, ranges[k].loCap, ranges[k].hiCap});
     return out;
   }
 

@@ -74,8 +74,8 @@ constexpr double kMaxMicromolar = 1e7;
 
 // The largest frictional ratio a dialog takes: beyond the most elongated particles sedimented
 // (a rod of axial ratio 10^4 has about 50). Far beyond it the molar mass made from s and f/f0
-// leaves the float range: 1e30 wrote M = inf into the tables. (The fits keep a fitted f/f0 at 1
-// or more: PhysDomain::FrictionRatio.)
+// leaves the float range: 1e30 wrote M = inf into the tables. The fits keep a fitted f/f0
+// within the same range.
 constexpr double kMaxFrictionRatio = 100;
 
 // The decimal logarithms of the interaction models: log K of an association up to 12 (the
@@ -92,6 +92,11 @@ struct PhysRange {
   double lo;
   double hi;
   bool loOpen;  // the lower end itself is outside (Positive)
+  // The end is the limit a dialog or a run takes (kMaxSedimentationS, kMaxMolarMass ...), far
+  // beyond the values the quantity takes: it bounds a value (a fit keeps its entries within it)
+  // but gives the quantity no scale.
+  bool loCap = false;
+  bool hiCap = false;
   bool whole = false;  // whole numbers only (counts)
 };
 
@@ -119,19 +124,19 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
     case PhysDomain::GridStep:
       return {0.0, 1e10, true};
     case PhysDomain::SedimentationCoefficient:
-      return {-kMaxSedimentationS, kMaxSedimentationS, false};
+      return {-kMaxSedimentationS, kMaxSedimentationS, false, true, true};
     case PhysDomain::MolarMass:
-      return {0.0, kMaxMolarMass, true};
+      return {0.0, kMaxMolarMass, true, false, true};
     case PhysDomain::DiffusionCoefficient:
-      return {0.0, kMaxDiffusion, false};
+      return {0.0, kMaxDiffusion, false, false, true};
     case PhysDomain::GridSedimentation:
-      return {0.0, kMaxSedimentationS, false};
+      return {0.0, kMaxSedimentationS, false, false, true};
     case PhysDomain::SpeciesFrictionRatio:
-      return {1.0, kMaxFrictionRatio, false};
+      return {1.0, kMaxFrictionRatio, false, false, true};
     case PhysDomain::LoadingConcentration:
-      return {0.0, kMaxMicromolar, false};
+      return {0.0, kMaxMicromolar, false, false, true};
     case PhysDomain::Micromolar:
-      return {0.0, kMaxMicromolar, true};
+      return {0.0, kMaxMicromolar, true, false, true};
     case PhysDomain::LogAssociation:
       return {kMinLogConstant, kMaxLogAssociation, false};
     case PhysDomain::LogCooperativity:
@@ -143,15 +148,15 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
     case PhysDomain::ScaleExponent:
       return {0.0, 1.0, true};
     case PhysDomain::Stoichiometry:
-      return {1.0, kMaxWholeCount, false, true};
+      return {1.0, kMaxWholeCount, false, false, false, true};
     case PhysDomain::FirstStepStoichiometry:
-      return {2.0, kMaxWholeCount, false, true};
+      return {2.0, kMaxWholeCount, false, false, false, true};
     case PhysDomain::OligomerSize:
-      return {2.0, 1e6, false, true};
+      return {2.0, 1e6, false, false, false, true};
     case PhysDomain::SegmentResolution:
-      return {0.0, kMaxWholeCount, false, true};
+      return {0.0, kMaxWholeCount, false, false, false, true};
     case PhysDomain::WholeNumber:
-      return {-inf, inf, false, true};
+      return {-inf, inf, false, false, false, true};
     case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;

@@ -323,16 +323,19 @@ TEST_F(NoiseWeightsTest, ProposedSearchBoundsStayInThePhysicalRange) {
   for (const Row& r : rows)
     EXPECT_NEAR(KeepSearchBoundInRange(r.proposal, r.best, r.r), r.expect, 1e-5) << r.proposal;
 
-  // The D of a species cannot go below zero; its s may (a floating species). Neither is
-  // bounded above.
+  // The D of a species cannot go below zero; its s may (a floating species). Both stay within
+  // the limits a run takes (D up to 1e4, s within +-1e5 S), and a search bound proposed beyond
+  // such a limit stays inside it.
   auto x = MakeExperiment();
   const std::vector<ParameterRange> ranges = ParameterRanges();
   const std::vector<std::string> labels = ParameterLabels();
   ASSERT_EQ(labels, (std::vector<std::string>{"D/M1", "s1"}));
   ASSERT_EQ(ranges.size(), labels.size() + 1);
   EXPECT_EQ(ranges[1].lo, 0.0f);
-  EXPECT_EQ(ranges[2].lo, -inf);
-  for (size_t i = 1; i < ranges.size(); ++i) EXPECT_EQ(ranges[i].hi, inf) << labels[i - 1];
+  EXPECT_EQ(ranges[1].hi, 1e4f);
+  EXPECT_EQ(ranges[2].lo, -1e5f);
+  EXPECT_EQ(ranges[2].hi, 1e5f);
+  EXPECT_NEAR(KeepSearchBoundInRange(3e5f, 9e4f, ranges[2]), 99000.0f, 1.0f);
 }
 
 }  // namespace

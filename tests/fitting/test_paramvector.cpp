@@ -216,7 +216,8 @@ TEST_F(ParamVector, UnpackingClampsConstantsFractionsAndCooperativities) {
 
 // The domains the fit keeps the entries in are the quantities' own: an enthalpy, a virial
 // coefficient and a dissociation rate constant take either sign whatever the limits of their
-// random starts, a molar mass stays above 0, a fraction within 0..1 and log K within its clamp.
+// random starts, a molar mass stays above 0 (and at most 1e12 g/mol, as a run takes it), a
+// fraction within 0..1 and log K within its clamp.
 TEST_F(ParamVector, DomainsAreThePhysicalOnesNotTheRandomStartLimits) {
   bHetABCTriple = true;
   bXpContainITC = bXpContainAUCorDLS = bXpContansKinetics = true;
@@ -226,7 +227,7 @@ TEST_F(ParamVector, DomainsAreThePhysicalOnesNotTheRandomStartLimits) {
     const char* label;
     float lo, hi;
   } wants[] = {{"log(k-)", -inf, inf},   {"EqSecondVirialB", -inf, inf}, {"HetEnthalpyAC", -inf, inf},
-               {"molar mass A", 0.0f, inf}, {"log10(KAB)", -20.0f, 12.0f},  {"incomp A fraction", 0.0f, 1.0f}};
+               {"molar mass A", 0.0f, 1e12f}, {"log10(KAB)", -20.0f, 12.0f}, {"incomp A fraction", 0.0f, 1.0f}};
   const std::vector<std::string> labels = ParameterLabels();
   const std::vector<ParameterRange> ranges = ParameterRanges();
   ASSERT_EQ(labels.size(), std::size(wants));
