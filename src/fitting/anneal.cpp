@@ -3,6 +3,7 @@
 // temperatures relative to the best chi-square, keeping the best point ever evaluated, then
 // handing over to a plain optimizer at temperature 0.
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,16 @@ namespace {
 // A fluctuated value: y plus a non-negative thermal amount (tt ≤ 0, ln u < 0).
 float Fluctuate(float y, float tt) {
   return static_cast<float>(y + tt * std::log(static_cast<double>(ran1(&RANINI))));
+}
+
+// True when the vertex values y[1..mpts] meet the relative tolerance ftol as a run at
+// temperature 0 tests them (its ranking is of the values themselves).
+bool SimplexSettled(const float* y, int mpts, float ftol) {
+  float lo = y[1], hi = y[1];
+  for (int i = 2; i <= mpts; i++) lo = std::fmin(lo, y[i]), hi = std::fmax(hi, y[i]);
+  const double dhi = hi, dlo = lo;
+  const float rtol = static_cast<float>(2.0 * std::fabs(dhi - dlo) / (std::fabs(dlo) + std::fabs(dhi)));
+  return !(rtol >= ftol);
 }
 
 }  // namespace
@@ -130,11 +141,15 @@ void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
   }
 }
 
-bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
+FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
+  FitEnding ending;
   SATemperature = SAmaxTemp;
   SimplexFitStart st = BeginSimplexFit(fp, pWind);
-  if (st.ndim <= 0) return st.ndim == 0;
+  if (st.ndim <= 0) {
+    ending.fitted = st.ndim == 0;
+    return ending;
+  }
   const int ndim = st.ndim;
   const float ftol = st.ftol;
   int budget = 0;
@@ -143,6 +158,11 @@ bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   float* y = vector(1, mpts);
   float* pb = vector(1, ndim);
   float yb = 1e10f;
+  // A key or a model that could not be computed (the objective said which) stopped the stages:
+  // the fit ends at the best point, without the final stage.
+  bool stopped = false;
+  // The run at the last temperature (0: no fluctuations) spent its budget before it converged.
+  bool capped = false;
   auto release = [&] {
     free_vector(pb, 1, ndim);
     free_vector(y, 1, mpts);
@@ -171,9 +191,12 @@ bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
       SASimplexMin(SATemperature, pWind, p, y, ndim, pb, &yb, ftol, SimplexSim, &budget);
       fp.BestSoFar(pWind);
       if (budget > 0) break;
+      if (t == nSANumberOfTemps - 1 && budget < 0) capped = !SimplexSettled(y, mpts, ftol);
   }
 
+  stopped = JUMPOUT;
   FinishSimplexFit(fp, pWind, pb);
+  stopped = stopped || JUMPOUT;
   }
   release();
   fp.AfterRelease(pWind);
@@ -181,12 +204,22 @@ bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
 
   SATemperature = 0.0f;
   OnUnwind restoreTemperature([] { SATemperature = SAmaxTemp; });
-  if (bSAFinalML || bSAFinalSimplex) {
-    OptimizeProblem(fp, pWind);
+  if (!stopped && (bSAFinalML || bSAFinalSimplex)) {
+    // The final stage's ending is the fit's (it ran from the annealing's best point).
+    ending = OptimizeProblem(fp, pWind);
   } else {
     fp.Repaint(pWind);
     fp.Display(pWind);
+    if (capped && !stopped) {
+      // Every evaluation the fit made, as the result text's line counts them. The driver tests
+      // the best point as at any cap of an optimizer.
+      char text[120];
+      std::snprintf(text, sizeof text, "stopped after %d evaluations, at its limit of %d at the last temperature",
+                    SucceededEvaluations(), nSAItMax);
+      ending.Say(FitEndKind::OptimizerCap, text, true);
+    }
   }
   SATemperature = SAmaxTemp;
-  return true;
+  ending.fitted = true;
+  return ending;
 }

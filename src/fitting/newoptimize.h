@@ -163,7 +163,10 @@ void TmpSaveBestParams(ZEZIWindow* pWind, bool running);
 
 // ---- simulated annealing ----
 bool SAOptimize(ZEZIWindow* pWind);
-bool SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
+// Its ending: its final stage's where that ran; a key or a model that could not be computed
+// during the stages ends the fit there (the driver says which), as does the cap of the run at
+// the last temperature when no final stage follows.
+FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
 // Temperature of step t of n: tmax·(1 − t/(n − 1))².
 float SATemperatureAt(float tmax, int t, int n);
 void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,

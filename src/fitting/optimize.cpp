@@ -29,9 +29,16 @@ namespace {
 FitProblem* gActive = nullptr;
 int gFits = 0;              // fits under way (annealing runs its final stage inside its own)
 float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 0: none yet
-// How the fit under way is ending: a key or a model that could not be computed, said by the
-// objective; the optimizer's own ending; the driver's verdict on bounds and on what was learnt.
+// How the fit under way is ending: what stopped it from inside the objective, the optimizer's
+// own ending, the driver's verdict on bounds and on what was learnt.
 FitEnding gRun;
+// What stopped the fit under way from inside the objective: a key, or the first point at which
+// the model could not be computed (where, and the solver's words). The objective notes it here;
+// the driver folds it into the ending when the optimizer returns (WithStop).
+struct ObjectiveStop {
+  bool key = false;
+  std::string failure;  // "stopped: the model could not be computed at ..."; empty: none
+} gStop;
 // Units of chi-square (of the fit's variance) within which a fit that moves no more has settled.
 const double kSettledUnits = 0.1;
 // The ending the driver returned for the last interactive fit, and the evaluation count when it
@@ -119,14 +126,11 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     BKBINTERRUPT = false;
     JUMPOUT = true;
     chi = OBJECTIVE_STOPPED;
-    if (KeyInterruptNoted()) {
-      gRun.kind = FitEndKind::Key;
-      gRun.message = "STOPPED by a key at the best point so far";
-    } else if (gRun.kind == FitEndKind::Converged) {
-      gRun.kind = FitEndKind::ModelFailed;
-      gRun.message = "stopped: the model could not be computed at " + ActiveFitProblem().DescribePoint(params) +
-                     (why.empty() ? std::string() : " (" + why + ")");
-    }
+    if (KeyInterruptNoted())
+      gStop.key = true;
+    else if (gStop.failure.empty())
+      gStop.failure = "stopped: the model could not be computed at " + ActiveFitProblem().DescribePoint(params) +
+                      (why.empty() ? std::string() : " (" + why + ")");
     ClearKeyInterrupt();
     ClearSolverFailure();
   } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
@@ -188,19 +192,32 @@ bool RunsML() {
   return !RunsAnnealing() && (bMarquardLevenbergMin || (bSimAnnealMin && bSAFinalML && SATemperature == 0.0f));
 }
 
-// The optimizer's own ending goes after what the objective said during the fit (a key, a model
-// that could not be computed): the first ending said counts. Its notes are kept either way.
+// The ending of the fit under way: what stopped it from inside the objective (a key overrides
+// any other ending; else the model that could not be computed), then the optimizer's own
+// ending; the first ending said counts, and the optimizer's notes are kept either way. The
+// objective's stop is taken.
+FitEnding WithStop(const FitEnding& own) {
+  FitEnding ending;
+  if (gStop.key)
+    ending.Say(FitEndKind::Key, "STOPPED by a key at the best point so far");
+  else if (!gStop.failure.empty())
+    ending.Say(FitEndKind::ModelFailed, gStop.failure);
+  gStop = {};
+  if (own.kind != FitEndKind::Converged) ending.Say(own.kind, own.message, own.polishable);
+  ending.notes = own.notes;
+  ending.held = own.held;
+  return ending;
+}
+
 bool Adopt(const FitEnding& own) {
-  if (own.kind != FitEndKind::Converged) gRun.Say(own.kind, own.message, own.polishable);
-  gRun.notes.insert(gRun.notes.end(), own.notes.begin(), own.notes.end());
-  if (own.held) gRun.held = own.held;
+  gRun = WithStop(own);
   return own.fitted;
 }
 
-// Annealing says no ending of its own: its final stage, a fit of the driver, said it.
+// Annealing returns its final stage's ending, a fit of the driver, where that stage ran.
 bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
   if (bSaveFitTrajectory) InitializeSavingFitTrajectory(pWind);
-  if (RunsAnnealing()) return SAOptimizeProblem(fp, pWind);
+  if (RunsAnnealing()) return Adopt(SAOptimizeProblem(fp, pWind));
   if (RunsML()) return Adopt(MLOptimizeProblem(fp, pWind, MLCurvatureFilePath()));
   return Adopt(RestartedSimplex(fp, pWind));
 }
@@ -232,6 +249,7 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
   }
   fp.Repaint(pWind);
   fp.Display(pWind);
+  gRun = WithStop(FitEnding());
   if (gRun.kind == FitEndKind::Key) return;
   gRun.kind = FitEndKind::NumericalFailure;
   gRun.message = std::string("stopped on a numerical failure (") + what +
@@ -256,6 +274,7 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
   fp.Pack(n, here.data());
   const float before = SimplexSim(here.data(), pWind);
   gRun = {};
+  gStop = {};
   // The polish works on its own representation of the vector.
   const std::vector<float> best = gBestPoint;
   const float bestchi = gBestPointChi;
@@ -412,6 +431,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   SolverFailureCollection collect;
   if (gFits == 1) {
     gRun = {};
+    gStop = {};
     gBestChi = -1.0f;
     gProgressShown = {};
     gTally = {};
@@ -512,7 +532,7 @@ FitEnding Optimize(ZEZIWindow* pWind) {
 
 bool SAOptimize(ZEZIWindow* pWind) {
   if (!pWind) return false;
-  return SAOptimizeProblem(ActiveFitProblem(), pWind);
+  return SAOptimizeProblem(ActiveFitProblem(), pWind).fitted;
 }
 
 bool MLOptimize(ZEZIWindow* pWind) {

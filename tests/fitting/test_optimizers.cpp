@@ -10,6 +10,7 @@
 #include "platform/headless/headless.h"
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <random>
 
@@ -207,6 +208,94 @@ TEST_F(Optimizers, AnnealingIsRepeatableAndFindsTheBowlMinimum) {
   }
   EXPECT_EQ(runs[0], runs[1]);
   EXPECT_FLOAT_EQ(SATemperature, SAmaxTemp);
+}
+
+// A key or a model that could not be computed during the annealing stages ends the fit at their
+// best point, evaluated once more: the final stage does not run on from there, and the ending
+// says what stopped it. Left to run, the same fit ends converged through its final stage.
+TEST_F(Optimizers, AnnealingStoppedInItsStagesEndsThereWithoutItsFinalStage) {
+  ChooseMethod(true, false);
+  bSAFinalML = false;
+  bSAFinalSimplex = true;
+  auto& hb = plat::headless::defaultBackend();
+  const int stopAt = 30;  // within the first temperature's run
+  struct Case {
+    const char* what;
+    void (*stop)();
+    const char* ending;
+  } cases[] = {
+      {"run to its end", nullptr, ""},
+      {"a key", PressKeyDuringEvaluation, "STOPPED by a key at the best point so far: not converged"},
+      {"a model failure",
+       [] {
+         RaiseSolverFailure("the solver gave up");
+         BKBINTERRUPT = true;
+       },
+       "stopped: the model could not be computed at p1 = "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    FunctionProblem bowl;
+    bowl.par = {0, 2.0f, -1.0f, 3.0f};
+    bowl.f = Bowl;
+    bowl.onEvaluate = [&](int n) {
+      if (n == stopAt && c.stop) c.stop();
+    };
+    ASSERT_TRUE(OptimizeProblem(bowl, nullptr).fitted);
+    const std::string text = LastFitEnding().Text();
+    if (!c.stop) {
+      EXPECT_EQ(text, "");
+      for (int i = 1; i <= 3; i++) EXPECT_NEAR(bowl.par[i], 0.5 * i, 0.05) << i;
+      continue;
+    }
+    EXPECT_EQ(bowl.evaluations, stopAt + 1) << "no evaluation after the stop but the best point's";
+    EXPECT_EQ(text.rfind(c.ending, 0), 0u) << text;
+    EXPECT_EQ(text.size() - text.rfind(": not converged"), std::string(": not converged").size()) << text;
+    EXPECT_FLOAT_EQ(bowl.evaluated.back(), *std::min_element(bowl.evaluated.begin(), bowl.evaluated.begin() + stopAt - 1));
+  }
+  hb.setAutoAcknowledge(false);
+}
+
+// Without a final stage, annealing whose run at the last temperature spent its evaluations
+// before meeting its tolerance has not converged where the test of its best point fails, and
+// its box says so; with evaluations enough, the same fit converges.
+TEST_F(Optimizers, AnnealingWithoutAFinalStageSaysWhenItsLastRunEndedAtItsLimit) {
+  ChooseMethod(true, false);
+  bSAFinalML = bSAFinalSimplex = false;
+  nSANumberOfTemps = 2;
+  auto& hb = plat::headless::defaultBackend();
+  for (const int budget : {10, 500}) {
+    SCOPED_TRACE("budget " + std::to_string(budget));
+    nSAItMax = budget;
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    FunctionProblem bowl;
+    bowl.par = {0, 2.0f, -1.0f, 3.0f};
+    bowl.f = Bowl;
+    ASSERT_TRUE(OptimizeProblem(bowl, nullptr).fitted);
+    int boxes = 0;
+    for (const auto& e : hb.transcript()) boxes += e.kind == "messagebox";
+    if (budget == 500) {
+      EXPECT_EQ(LastFitEnding().Text(), "");
+      EXPECT_EQ(boxes, 0);
+      for (int i = 1; i <= 3; i++) EXPECT_NEAR(bowl.par[i], 0.5 * i, 0.05) << i;
+      continue;
+    }
+    // The best point is tested as at any cap (a bowl gives Marquardt-Levenberg nothing to fit):
+    // the cap stands, counting the evaluations annealing made.
+    const std::string said = LastFitEnding().Text();
+    int made = 0;
+    EXPECT_EQ(std::sscanf(said.c_str(), "stopped after %d evaluations", &made), 1) << said;
+    EXPECT_GE(made, 2 * budget);  // both temperatures spent theirs
+    EXPECT_LE(made, bowl.evaluations);
+    EXPECT_EQ(said.substr(said.find(" evaluations")),
+              " evaluations, at its limit of 10 at the last temperature: not converged");
+    ASSERT_EQ(boxes, 1);
+    EXPECT_EQ(hb.transcript().back().text, "Simulated annealing " + said);
+  }
+  hb.setAutoAcknowledge(false);
 }
 
 TEST_F(Optimizers, MarquardtLevenbergCovarianceIsTheInverseOfTheWeightedNormalMatrix) {
