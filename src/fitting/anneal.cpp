@@ -158,8 +158,8 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   float* y = vector(1, mpts);
   float* pb = vector(1, ndim);
   float yb = 1e10f;
-  // A key or a model that could not be computed (the objective said which) stopped the stages:
-  // the fit ends at the best point, without the final stage.
+  // A key or a model that could not be computed (the objective said which) stopped the stages
+  // at their best point. The final stage, where one is set, still runs from there.
   bool stopped = false;
   // The run at the last temperature (0: no fluctuations) spent its budget before it converged.
   bool capped = false;
@@ -204,8 +204,10 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
 
   SATemperature = 0.0f;
   OnUnwind restoreTemperature([] { SATemperature = SAmaxTemp; });
-  if (!stopped && (bSAFinalML || bSAFinalSimplex)) {
-    // The final stage's ending is the fit's (it ran from the annealing's best point).
+  if (bSAFinalML || bSAFinalSimplex) {
+    // The final stage starts afresh from the annealing's best point: what stopped the stages is
+    // spent, and the final stage's ending is the fit's (a key during it says so).
+    ForgetObjectiveStop();
     ending = OptimizeProblem(fp, pWind);
   } else {
     fp.Repaint(pWind);

@@ -163,10 +163,14 @@ void TmpSaveBestParams(ZEZIWindow* pWind, bool running);
 
 // ---- simulated annealing ----
 bool SAOptimize(ZEZIWindow* pWind);
-// Its ending: its final stage's where that ran; a key or a model that could not be computed
-// during the stages ends the fit there (the driver says which), as does the cap of the run at
-// the last temperature when no final stage follows.
+// Its ending: its final stage's where one is set (a key or a model that could not be computed
+// ends the stages at their best point, and the final stage still runs from there); without a
+// final stage, such a stop (the driver says which), or the cap of the run at the last
+// temperature.
 FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
+// Forgets what stopped the fit under way from inside the objective (a key, a model that could
+// not be computed): annealing's final stage starts afresh after its stages were stopped.
+void ForgetObjectiveStop();
 // Temperature of step t of n: tmax·(1 − t/(n − 1))².
 float SATemperatureAt(float tmax, int t, int n);
 void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,

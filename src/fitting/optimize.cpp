@@ -399,6 +399,8 @@ void KeepLastFit(const FitEnding& ending) {
 
 }  // namespace
 
+void ForgetObjectiveStop() { gStop = {}; }
+
 bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound) {
   // On a finite domain, a thousandth of its width. Open-ended, the value must have come five
   // decades closer to the bound than its start lay (a molar mass walked from 8e5 to 1.3), or

@@ -210,31 +210,41 @@ TEST_F(Optimizers, AnnealingIsRepeatableAndFindsTheBowlMinimum) {
   EXPECT_FLOAT_EQ(SATemperature, SAmaxTemp);
 }
 
-// A key or a model that could not be computed during the annealing stages ends the fit at their
-// best point, evaluated once more: the final stage does not run on from there, and the ending
-// says what stopped it. Left to run, the same fit ends converged through its final stage.
-TEST_F(Optimizers, AnnealingStoppedInItsStagesEndsThereWithoutItsFinalStage) {
+// A key or a model that could not be computed during the annealing stages ends them at their
+// best point. A final stage still runs from there, afresh, and its ending is the fit's: the fit
+// converges and says nothing of the spent stop. Without a final stage the fit ends at that best
+// point, evaluated once more, saying what stopped it.
+TEST_F(Optimizers, AnnealingStoppedInItsStagesEndsAsItsFinalStageEnds) {
   ChooseMethod(true, false);
-  bSAFinalML = false;
-  bSAFinalSimplex = true;
   auto& hb = plat::headless::defaultBackend();
   const int stopAt = 30;  // within the first temperature's run
   struct Case {
     const char* what;
     void (*stop)();
-    const char* ending;
+    bool finalStage;
+    const char* ending;  // "": converged
   } cases[] = {
-      {"run to its end", nullptr, ""},
-      {"a key", PressKeyDuringEvaluation, "STOPPED by a key at the best point so far: not converged"},
-      {"a model failure",
+      {"run to its end", nullptr, true, ""},
+      {"a key, final stage", PressKeyDuringEvaluation, true, ""},
+      {"a model failure, final stage",
        [] {
          RaiseSolverFailure("the solver gave up");
          BKBINTERRUPT = true;
        },
-       "stopped: the model could not be computed at p1 = "},
+       true, ""},
+      {"a key, no final stage", PressKeyDuringEvaluation, false,
+       "STOPPED by a key at the best point so far: not converged"},
+      {"a model failure, no final stage",
+       [] {
+         RaiseSolverFailure("the solver gave up");
+         BKBINTERRUPT = true;
+       },
+       false, "stopped: the model could not be computed at p1 = "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    bSAFinalML = false;
+    bSAFinalSimplex = c.finalStage;
     hb.clear();
     hb.setAutoAcknowledge(true);
     FunctionProblem bowl;
@@ -245,9 +255,10 @@ TEST_F(Optimizers, AnnealingStoppedInItsStagesEndsThereWithoutItsFinalStage) {
     };
     ASSERT_TRUE(OptimizeProblem(bowl, nullptr).fitted);
     const std::string text = LastFitEnding().Text();
-    if (!c.stop) {
+    if (c.finalStage) {
       EXPECT_EQ(text, "");
       for (int i = 1; i <= 3; i++) EXPECT_NEAR(bowl.par[i], 0.5 * i, 0.05) << i;
+      if (c.stop) EXPECT_GT(bowl.evaluations, stopAt + 1) << "the final stage ran";
       continue;
     }
     EXPECT_EQ(bowl.evaluations, stopAt + 1) << "no evaluation after the stop but the best point's";
