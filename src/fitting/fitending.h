@@ -40,6 +40,10 @@ struct FitEnding {
   // The entry (1-based) a bound of its domain held in the optimizer's last steps, which the
   // driver judges with the other bounds; 0: none.
   int held = 0;
+  // Entries (1-based) a bound no answer sits on holds (a D at 0) where the optimizer's own
+  // model finds that the data favour a value beyond it by less than their noise explains: the
+  // fit converged there, and the driver says so in a note.
+  std::vector<int> slightBounds;
   // The residuals of every active experiment at the end point, judged against its noise, where
   // a fit of the loaded experiments converged: a misfit among them made the ending a Misfit.
   // Empty for other fits.

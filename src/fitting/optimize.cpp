@@ -206,6 +206,7 @@ FitEnding WithStop(const FitEnding& own) {
   if (own.kind != FitEndKind::Converged) ending.Say(own.kind, own.message, own.polishable);
   ending.notes = own.notes;
   ending.held = own.held;
+  ending.slightBounds = own.slightBounds;
   return ending;
 }
 
@@ -304,6 +305,7 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
     gRun = {};
     gRun.notes = capped.notes.empty() ? polished.notes : capped.notes;
     gRun.held = polished.held;
+    gRun.slightBounds = capped.slightBounds;
     return;
   }
   gRun = capped;
@@ -340,8 +342,10 @@ std::string StoppedFitMisfit(FitProblem& fp) {
 // The bounds the fit ended on, judged once the optimizer is done (also when an entry started
 // there: the data did not move it off). Where an answer can lie on the bound (an absent
 // species' loading, a fraction of 0 or 1) and the optimizer met its own test, the fit
-// converged there and a note says so; any other bound (a molar mass or D at 0, f/f0 at 1, log
-// K at its cap) is no answer, and the fit did not converge.
+// converged there and a note says so; so too where the optimizer found that the data favour a
+// value beyond the bound by less than their noise explains (the D of a superfluous species at
+// 0). Any other bound (a molar mass or D at 0, f/f0 at 1, log K at its cap) is no answer, and
+// the fit did not converge.
 void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
   const int n = fp.Count();
   const std::vector<EntryDomain> domains = fp.Domains();
@@ -358,7 +362,10 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
       bound = std::fabs(end[k] - d.lo) <= std::fabs(end[k] - d.hi) ? d.lo : d.hi;
     }
     char text[300];
-    if (bound == d.lo ? d.answerAtLo : d.answerAtHi) {
+    // A bound the data push beyond by less than their noise explains holds the fit at its
+    // optimum as one an answer sits on does.
+    const bool slight = std::find(gRun.slightBounds.begin(), gRun.slightBounds.end(), k) != gRun.slightBounds.end();
+    if (slight || (bound == d.lo ? d.answerAtLo : d.answerAtHi)) {
       std::snprintf(text, sizeof text, "%s at its limit %g (the data favour a value beyond it)", d.label.c_str(),
                     bound);
       gRun.notes.push_back(text);

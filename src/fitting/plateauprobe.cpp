@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
@@ -193,6 +194,12 @@ double EntryPhysicalScale(const EntryDomain& d, double v) {
   return std::max(1.0, std::fabs(v) / 4);
 }
 
+void ProbeReach(const EntryDomain& d, double v, double* lo, double* hi) {
+  const std::vector<double> values = ProbeValues(d, v);
+  *lo = *hi = v;
+  for (size_t i = 0; i < values.size() && i < 2; i++) *lo = std::min(*lo, values[i]), *hi = std::max(*hi, values[i]);
+}
+
 std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n) {
   std::vector<EntryDomain> d = fp.Domains();
   if (static_cast<int>(d.size()) == n + 1) return d;
@@ -256,6 +263,11 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
     // first lower point may lie on the slope of a false basin that the lowest one is not in.
     std::vector<float> lowest;
     float ylowest = 0.0f;
+    // The fits at the values probed so far, each with its refitted value: at a value with the
+    // same fits as one of them the entry had no effect in between, and the refit from there
+    // would take the same steps to the same value.
+    std::vector<std::pair<std::vector<double>, float>> seen;
+    std::vector<double> fits(m > n ? m : 0);
     for (size_t i = 0; i < values.size(); i++) {
       std::vector<float> x = here;
       x[j] = static_cast<float>(values[i]);
@@ -263,12 +275,19 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
       float y = p.Eval(x);
       if (JUMPOUT) break;
       if (!std::isfinite(y) || fp.LastEvaluationFailed()) continue;
+      if (!fits.empty()) fp.CurrentFits(fits.data());
+      const auto same = std::find_if(seen.begin(), seen.end(), [&](const auto& f) { return f.first == fits; });
+      if (!fits.empty() && same != seen.end()) {
+        if (i < 2) rise = std::min(rise, p.Units(same->second));
+        continue;
+      }
       // A few Gauss-Newton steps of the others, while they still lower the chi-square.
       for (int step = 0; step < kRefitSteps && !JUMPOUT; step++) {
         const float before = y;
         p.Refit(j, x, y);
         if (!(y < before)) break;
       }
+      if (!fits.empty()) seen.emplace_back(fits, y);
       if (JUMPOUT) break;
       if (p.Units(y) < -kProbeGain && (lowest.empty() || y < ylowest)) lowest = x, ylowest = y;
       if (i < 2) rise = std::min(rise, p.Units(y));

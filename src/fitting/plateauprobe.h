@@ -6,7 +6,8 @@
 // fitted points); of an entry's points lower by more than a few units of chi-square, the lowest
 // is handed back for the fit to go on from. Otherwise the entries whose chi-square changes by
 // less than one unit one physical scale away (on either side) are the ones the data leave
-// undetermined.
+// undetermined. A probed value whose fits are those of a value probed before takes that
+// value's refit: the entry had no effect between them.
 #pragma once
 
 #include <vector>
@@ -28,6 +29,10 @@ extern const double kProbeGain;
 // least one unit (a decade of a log K or log k; an s of 24 S
 // placed beyond the data is probed 6, 12, 18, 24 and 48 S away, down to where the data are).
 double EntryPhysicalScale(const EntryDomain& d, double v);
+
+// The values between the pair the judgment of entry v reads (one physical scale away on either
+// side; of a half-open domain, half and twice the distance from the bound), v among them.
+void ProbeReach(const EntryDomain& d, double v, double* lo, double* hi);
 
 struct PlateauProbe {
   bool lower = false;            // a point lower by more than kProbeGain units was found

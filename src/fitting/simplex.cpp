@@ -252,6 +252,9 @@ const double kFarErrors = 0.5;
 const double kSystematicScatter = 2.0 / 3.0;
 // Probes of the entries without local effect in one fit, at most.
 const int kProbeRounds = 3;
+// A fall of the chi-square (in units of the fit's variance per degree of freedom) since an
+// entry's last probe beyond which it is probed again.
+const double kReprobeUnits = 1.0;
 
 // The entries whose standard error by the model exceeds their physical scale (a flat direction
 // among them): the probe's candidates.
@@ -289,10 +292,12 @@ void ReportSimplexEnding(FitEnding& ending, SimplexEnd end, double distance, lon
   if (model.Valid()) model.StepPoint(1.0, 1e30, step.data());
   for (int j = 1; bounded && j <= ndim; j++) {
     double b = 0.0;
-    if (!EntryOnBound(domains[j], best[j], best[j], &b) || !(b == domains[j].lo ? domains[j].answerAtLo : domains[j].answerAtHi))
-      continue;
+    if (!EntryOnBound(domains[j], best[j], best[j], &b)) continue;
+    // An entry the model holds on any bound is at its limit there, not undetermined.
+    if (model.Held(j)) onbound[j] = true;
+    if (!(b == domains[j].lo ? domains[j].answerAtLo : domains[j].answerAtHi)) continue;
     onbound[j] = true;
-    pushedout = pushedout || !model.Valid() || (b == domains[j].lo ? step[j] < best[j] : step[j] > best[j]);
+    pushedout = pushedout || !model.Valid() || model.Held(j) || (b == domains[j].lo ? step[j] < best[j] : step[j] > best[j]);
   }
   std::string cap;
   char buf[160];
@@ -545,14 +550,47 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     for (int j = 1; j <= ndim; j++)
       if (domains[j].span > 0.0 && std::isfinite(domains[j].span)) scales[j] = domains[j].span / 4;
     model.SetScales(scales);
+    model.SetDomains(domains);
   }
+  // What the last probe of each entry found, where it found no lower point: a later probe from a
+  // point where the entry still lies between the values judged and the chi-square has not
+  // fallen by a unit since would find the same, and the entry keeps that verdict instead.
+  struct Verdict {
+    bool known = false;
+    bool undetermined = false;
+    double lo = 0.0, hi = 0.0;
+    float chi = 0.0f;
+  };
+  std::vector<Verdict> verdicts(ndim + 1);
   auto probeGoesOn = [&](int b) {
-    undetermined = PlateauCandidates(model, domains, s.p[b], ndim);
-    if (undetermined.empty() || probes >= kProbeRounds || JUMPOUT || rec.count >= evalcap) return false;
+    const std::vector<int> candidates = PlateauCandidates(model, domains, s.p[b], ndim);
+    std::vector<int> probed, kept;
+    for (int j : candidates) {
+      const Verdict& v = verdicts[j];
+      const bool same = v.known && s.p[b][j] >= v.lo && s.p[b][j] <= v.hi &&
+                        (static_cast<double>(v.chi) - s.y[b]) * rec.dof <= kReprobeUnits * std::fabs(s.y[b]);
+      (same ? kept : probed).push_back(j);
+    }
+    auto withKept = [&](std::vector<int> found) {
+      for (int j : kept)
+        if (verdicts[j].undetermined) found.push_back(j);
+      std::sort(found.begin(), found.end());
+      return found;
+    };
+    undetermined = withKept(probed);
+    if (probed.empty() || probes >= kProbeRounds || JUMPOUT || rec.count >= evalcap) return false;
     ++probes;
-    const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], undetermined, pWind);
+    const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], probed, pWind);
+    if (!JUMPOUT && !pr.lower && !pr.moved)
+      for (int j : probed) {
+        Verdict& v = verdicts[j];
+        v.known = true;
+        v.undetermined = std::find(pr.undetermined.begin(), pr.undetermined.end(), j) != pr.undetermined.end();
+        ProbeReach(domains[j], s.p[b][j], &v.lo, &v.hi);
+        v.chi = s.y[b];
+      }
     if (JUMPOUT || !pr.lower) {
-      undetermined = pr.undetermined;
+      undetermined = withKept(pr.undetermined);
       if (!JUMPOUT && pr.moved) {
         // Entries went onto bounds where their answer lies: the fit ends there.
         for (int j = 1; j <= ndim; j++) s.p[b][j] = pr.point[j];
@@ -682,6 +720,11 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   gStalled = savedstalled;
   if (end == SimplexEnd::EvaluationCap || end == SimplexEnd::Stalled) undetermined = PlateauCandidates(model, domains, s.p[best], ndim);
 
+  // Entries the last model stopped on a bound that costs the fit less than a lower probed point
+  // must gain: the data do not tell the bound from the values beyond it.
+  if (model.Valid() && model.HeldGain() <= kProbeGain)
+    for (int j = 1; j <= ndim; j++)
+      if (model.Held(j)) ending.slightBounds.push_back(j);
   FinishSimplexFit(fp, pWind, s.p[best]);
   if (end != SimplexEnd::Stopped)
     ReportSimplexEnding(ending, end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,

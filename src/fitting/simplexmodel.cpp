@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "fitting/fitproblem.h"
+#include "kit/linsolve.h"
 #include "kit/nrutil.h"
 #include "kit/polint.h"
 
@@ -49,6 +50,66 @@ bool SimplexSecantModel::Usable(FitProblem& fp, int n) {
 
 void SimplexSecantModel::SetScales(const std::vector<double>& scales) {
   scales_.assign(scales.size() > 1 ? scales.begin() + 1 : scales.end(), scales.end());
+}
+
+void SimplexSecantModel::SetDomains(const std::vector<EntryDomain>& domains) { domains_ = domains; }
+
+void SimplexSecantModel::StepHeld(const std::vector<std::vector<double>>& dirs, const std::vector<double>& grad,
+                                  const std::vector<double>& curv, double var) {
+  const int K = static_cast<int>(dirs.size()), n = n_;
+  const bool bounded = static_cast<int>(domains_.size()) == n + 1;
+  held_.assign(n, false);
+  std::vector<double> target(n, 0.0), z(K);
+  // Each round stops at its bound every entry the step of the round before carries beyond one.
+  for (int round = 0; round <= n; round++) {
+    std::vector<int> h;
+    for (int i = 0; i < n; i++)
+      if (held_[i]) h.push_back(i);
+    const int q = static_cast<int>(h.size());
+    // z minimises −2 gᵀz + zᵀ diag(curv) z with the held entries' moves Σ dirs[k][i] z_k equal to
+    // their targets t: z = (g − Cᵀλ) / curv, where (C diag(1/curv) Cᵀ) λ = C (g / curv) − t.
+    std::vector<double> lambda(q + 1, 0.0);
+    if (q > 0) {
+      double** m = dmatrix(1, q, 1, q);
+      std::vector<double> rhs(q + 1, 0.0), diag(q + 1);
+      for (int a = 0; a < q; a++) {
+        for (int c = 0; c < q; c++) {
+          double t = 0.0;
+          for (int k = 0; k < K; k++) t += dirs[k][h[a]] * dirs[k][h[c]] / curv[k];
+          m[a + 1][c + 1] = t;
+        }
+        rhs[a + 1] = -target[h[a]];
+        for (int k = 0; k < K; k++) rhs[a + 1] += dirs[k][h[a]] * grad[k] / curv[k];
+      }
+      SafeCholeskySolveNormalSystem(m, rhs.data(), q, lambda.data(), diag.data(), true);
+      free_dmatrix(m, 1, q, 1, q);
+    }
+    double decrease = 0.0;
+    for (int k = 0; k < K; k++) {
+      double g = grad[k];
+      for (int a = 0; a < q; a++) g -= dirs[k][h[a]] * lambda[a + 1];
+      z[k] = g / curv[k];
+      decrease += 2.0 * grad[k] * z[k] - curv[k] * z[k] * z[k];
+    }
+    step_.assign(n, 0.0);
+    for (int k = 0; k < K; k++)
+      for (int i = 0; i < n; i++) step_[i] += dirs[k][i] * z[k];
+    if (round == 0) heldgain_ = decrease;
+    distance_ = std::sqrt(std::max(decrease, 0.0) / var);
+    bool more = false;
+    for (int i = 0; i < n && bounded; i++) {
+      if (held_[i]) continue;
+      const EntryDomain& d = domains_[i + 1];
+      const double to = base_[i] + step_[i];
+      if (!(to < d.lo || to > d.hi)) continue;
+      target[i] = (to < d.lo ? d.lo : d.hi) - base_[i];
+      held_[i] = more = true;
+    }
+    if (!more) break;
+  }
+  for (int i = 0; i < n; i++)
+    if (held_[i]) step_[i] = target[i];
+  heldgain_ = std::max(0.0, heldgain_ / var - distance_ * distance_);
 }
 
 void SimplexSecantModel::Begin(FitProblem& fp, int n) {
@@ -136,7 +197,7 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     // The decrease the model predicts and its step, over the directions with curvature; a
     // direction without keeps its edge's length and adds nothing to the step.
     double decrease = 0.0;
-    std::vector<double> u(n, 0.0), share(n + 1, 0.0), coef(n + 1, 0.0);
+    std::vector<double> share(n + 1, 0.0), coef(n + 1, 0.0);
     std::vector<bool> flat(n + 1);
     for (int k = 1; k <= n; k++) {
       flat[k] = !(d[k] > kNullCurvature * d[1]);
@@ -178,20 +239,23 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     // loading, a log K on its plateau) a stationary point is no optimum to reach, the step
     // would walk the entry off to absurd values, and the roundings of its tiny curvature
     // would keep the fit from ever counting as stationary.
-    double determined = 0.0;
+    std::vector<std::vector<double>> dirs;
+    std::vector<double> grad, curv;
     for (int k = 1; k <= n; k++) {
       if (flat[k]) continue;
       bool free = false;
       const double* ax = axes_.data() + static_cast<size_t>(k - 1) * n;
       for (int i = 0; i < n; i++) free = free || std::fabs(ax[i]) > Magnitude(scales_, i, base_[i]);
       if (free) continue;
-      determined += share[k];
-      for (int j = 1; j <= n; j++) u[j - 1] += v[j][k] * coef[k] / d[k];
+      // Axis k per unit of its coefficient, in parameter units.
+      std::vector<double> dir(n, 0.0);
+      for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) dir[i] += edges_[static_cast<size_t>(j) * n + i] * v[j + 1][k];
+      dirs.push_back(std::move(dir));
+      grad.push_back(coef[k]);
+      curv.push_back(d[k]);
     }
-    step_.assign(n, 0.0);
-    for (int i = 0; i < n; i++)
-      for (int j = 0; j < n; j++) step_[i] += edges_[static_cast<size_t>(j) * n + i] * u[j];
-    distance_ = std::sqrt(std::max(determined, 0.0) / var);
+    StepHeld(dirs, grad, curv, var);
     valid_ = std::isfinite(distance_);
     for (double s : step_) valid_ = valid_ && std::isfinite(s);
     for (double s : axes_) valid_ = valid_ && std::isfinite(s);

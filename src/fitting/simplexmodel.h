@@ -10,6 +10,7 @@
 #include <vector>
 
 class FitProblem;
+struct EntryDomain;
 
 class SimplexSecantModel {
  public:
@@ -22,6 +23,10 @@ class SimplexSecantModel {
   // the heats), 0 for none. Relative sizes of such an entry are taken against it where it is
   // larger than the entry's magnitude: from a baseline of 0, a unit of the heats is no size.
   void SetScales(const std::vector<double>& scales);
+  // The domains of entries 1..n (entry 0 unused; empty: none). An entry the model's step would
+  // carry beyond a bound of its domain is stopped on it: the step and the distance are those to
+  // the optimum the fit can reach, with that entry on its bound, and Held says so.
+  void SetDomains(const std::vector<EntryDomain>& domains);
   // Starts collecting the fits of the n + 1 vertices of one start simplex.
   void Begin(FitProblem& fp, int n);
   // The fits of the problem's last evaluation as those of vertex i (1..n+1).
@@ -41,6 +46,11 @@ class SimplexSecantModel {
   // entry moves by at most maxrel of its magnitude (or maxrel where it is 0; or of its scale), the whole step
   // shortened alike.
   void StepPoint(double t, double maxrel, float* out) const;
+  // True when the step stops entry i (1..n) on a bound it would otherwise cross.
+  bool Held(int i) const { return valid_ && i >= 1 && i <= static_cast<int>(held_.size()) && held_[i - 1]; }
+  // What the bounds that hold entries cost: the model's decrease beyond them, in units of the
+  // variance per degree of freedom (0 where none holds).
+  double HeldGain() const { return valid_ ? heldgain_ : 0.0; }
   // Rows 2..n+1 of p: row 1 plus c standard errors along each principal axis of the error
   // ellipsoid, each entry moved by at most maxrel of its magnitude (the axis shortened).
   // False when the model is not valid.
@@ -65,4 +75,13 @@ class SimplexSecantModel {
   std::vector<double> step_;   // the model's step to its minimum, in parameter units
   std::vector<double> se_;     // standard error of each entry, infinite along a flat direction
   std::vector<double> scales_;  // the scales of SetScales, 0-based
+  std::vector<EntryDomain> domains_;  // of SetDomains, 1-based
+  std::vector<bool> held_;            // entries held on a bound, 0-based
+  double heldgain_ = 0.0;
+
+  // The step and distance over the determined axes (dirs: each in parameter units per unit of
+  // its coefficient, with its gradient grad and curvature curv), entries that would cross a
+  // bound stopped on it (held_); var is the variance per degree of freedom.
+  void StepHeld(const std::vector<std::vector<double>>& dirs, const std::vector<double>& grad,
+                const std::vector<double>& curv, double var);
 };

@@ -37,7 +37,7 @@ constexpr size_t kFullFitEvaluations = 60;
 
 class GlobalFitTest : public VelocityFitTest {
  protected:
-  void SuperfluousSpecies(const std::vector<unsigned>& seeds);
+  void SuperfluousSpecies(const std::vector<unsigned>& seeds, int maxEvaluations);
   // Two species of s0 and d0 (D, or M with bFitMandS; entries 1 and 2) simulated on scans at
   // `times` of `npts` points from 6 cm in steps of dr, written with signal(k, i, fit) and
   // loaded with their noise solved; s and D (or M) of both floated.
@@ -594,11 +594,13 @@ TEST_F(GlobalFitTest, FromAWildStartBothOptimizersDiagnoseTheMisfitAlike) {
 // One species fitted as two through Global Fit with the default simplex, from the fast second
 // species the scientist expects, in several seeds: the second species ends with little or no
 // loading, so the data leave its D (and, without loading, its s) free or push it to its limit.
-// The fit ends by itself in at most some hundreds of evaluations (a key would arrive after some
-// 5000; the simplex before ran on to it in seed 5, D2 walking past 50), nothing walks off
-// upwards, the species that is there keeps its s and D, and the result text names what the
-// data left undetermined.
-void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds) {
+// The fit converges by itself within maxEvaluations (a key would arrive after some 5000; the
+// simplex before ran on to it in seed 5, D2 walking past 50; the probe is not run again where
+// it found nothing, nor its refit where the fits do not change), nothing walks off upwards, the
+// species that is there keeps its s and D, and the result text names what the data left
+// undetermined. Where the second species' D ends on 0, the data favouring a value beyond it by
+// less than their noise explains, the fit converged there (not "stopped at the limit").
+void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds, int maxEvaluations) {
   auto x = MakeExperiment(Times(10, 900, 600), 120);
   FITTOL = 0.001f;
   SetComponents({1, 1, 0, 0});
@@ -619,7 +621,8 @@ void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds) {
     hb.injectKeyAtPoll(100000, ' ');
     W().CmFitStart();
     EXPECT_FALSE(LastFitInterrupted()) << nOptiItTot << " evaluations";
-    EXPECT_LT(nOptiItTot, 1500);
+    EXPECT_LT(nOptiItTot, maxEvaluations);
+    EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
     EXPECT_NEAR(pfSed[1], s, 0.01 * s);
     EXPECT_NEAR(pfDiffCoeff[1], D, 0.03 * D);
     EXPECT_LT(pfSed[2], 30.0f);
@@ -634,7 +637,7 @@ void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds) {
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
 }
 
-TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexAndIsNamedUndetermined) { SuperfluousSpecies({1, 2, 6}); }
+TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexAndIsNamedUndetermined) { SuperfluousSpecies({1, 2, 6}, 350); }
 // s held 20 % off and a second species without loading floated: the default simplex ends with
 // s2 and D2 left undetermined and the residuals systematic there, not converged. That ending
 // opens its own box only, never the systematic-residuals box of a converged fit beside it (the
@@ -673,8 +676,8 @@ TEST_F(GlobalFitTest, AnUndeterminedEndingWithSystematicResidualsOpensOneBox) {
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
 }
 
-// Seed 5, which ran on before: about 30 s on a loaded machine.
-TEST_F(GlobalFitTest, DISABLED_ASuperfluousSpeciesEndsTheSimplexInTheSeedThatRanOn) { SuperfluousSpecies({5}); }
+// Seed 5, which ran on before, and whose second species' D ends on 0.
+TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexInTheSeedThatRanOn) { SuperfluousSpecies({5}, 480); }
 
 // A velocity experiment and a DLS experiment of the same species, each weighted by its own
 // noise (0.01 fringes, 0.0003 in the field autocorrelation), fitted together: s and D within

@@ -649,6 +649,47 @@ TEST_F(Optimizers, RestartedSimplexEndsOnUndeterminedDirectionsAndNamesThem) {
   }
 }
 
+// The restarted simplex on y = a + q·x with q kept at 0 or above (a D: a value below 0 is
+// written back as 0). Data from q = -2 push q far beyond the bound: the fit ends "stopped at
+// the limit 0 of q: not converged". Data from a q below 0 by a fraction of its standard error
+// push it beyond by less than their noise explains: the fit converged on the bound, with the
+// bound's note.
+TEST_F(Optimizers, RestartedSimplexOnABoundNoAnswerSitsOnConvergesOnlyWhereTheDataBarelyPushBeyond) {
+  ChooseMethod(false, false);
+  FITTOL = 0.001f;
+  struct Floored : LeastSquaresProblem {
+    std::vector<EntryDomain> Domains() override { return {{0, 0, ""}, {-HUGE_VAL, HUGE_VAL, "a"}, {0, HUGE_VAL, "q"}}; }
+    float Evaluate(float* v, ZEZIWindow* w) override {
+      v[2] = std::max(v[2], 0.0f);
+      return LeastSquaresProblem::Evaluate(v, w);
+    }
+  };
+  auto& hb = plat::headless::defaultBackend();
+  for (double truth : {-2.0, -0.011}) {
+    SCOPED_TRACE(truth);
+    Floored p;
+    for (int i = 0; i < 40; ++i) {
+      p.x.push_back(i / 40.0);
+      p.y.push_back(1.0 + truth * p.x.back() + (i % 2 ? 0.01 : -0.01));
+    }
+    p.sigma.assign(p.x.size(), 0.01);
+    p.model = [](double xi, const std::vector<float>& b) { return b[1] + b[2] * xi; };
+    p.par = {0, 1.2f, 0.5f};
+    hb.clear();
+    hb.setAutoAcknowledge(true);
+    ASSERT_TRUE(OptimizeProblem(p, nullptr).fitted);
+    const FitEnding& ending = LastFitEnding();
+    EXPECT_EQ(p.par[2], 0.0f);
+    if (truth < -1.0) {
+      EXPECT_EQ(ending.kind, FitEndKind::Limit) << ending.Text();
+      EXPECT_EQ(ending.Text().rfind("stopped at the limit 0 of q", 0), 0u) << ending.Text();
+    } else {
+      EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text();
+      EXPECT_EQ(ending.Text(), "q at its limit 0 (the data favour a value beyond it)");
+    }
+  }
+}
+
 // The restarts' caps end a fit short of its optimum within 100 evaluations per vertex and say
 // so, in a box, where a well-posed fit of the same size converges without a word. Passes that
 // settle while the model of the fits puts the optimum far away (an objective whose minimum is not
