@@ -32,7 +32,9 @@ TEST(DistProgressText, DrawsAtMostEvery100msAndEndsWithTheLastText) {
     int stepMs;          // wall time between two texts
     size_t drawsPerLine; // drawings of each line, the flush included
   };
-  Clock::time_point now{};
+  // The test's clock runs on from the real one: earlier solves in this process drew lines at
+  // real times, which a clock started at 0 would place in its future.
+  Clock::time_point now = Clock::now();
   SetDistProgressClock([&] { return now; });
   // 50 texts per line: a frozen clock draws the first and, at the end, the last; steps of 30 ms
   // draw at 0, 120, …, 1440 ms (13) and the last at the end; steps of 100 ms or more draw each.
