@@ -308,16 +308,21 @@ std::vector<NumberField> XPNumberFields(int id) {
 
 namespace {
 
-// The two-component fluorescence model whose spectroscopy template `id` is, if it is one: every
-// complex of it shines with the sum of its components' signals, which must not be zero. (The
-// three-component models are left to the run: a titration of two columns loads with C's signal
-// 0 beside a dark B, and a complex of B and C then has none until C is given one.)
+// The fluorescence model whose spectroscopy template `id` is, if it is one: every complex of it
+// shines with the sum of its components' signals, which must not be zero, or the run refuses the
+// experiment. That holds for the complexes of C in a titration of two columns too (C is then
+// appended as 0 and its complexes do not form, but the run still refuses a dark one). Anisotropy
+// templates weigh by the species' anisotropies and take a dark complex.
 bool FluorescenceTemplateModel(int id, IsoModelId& m) {
   switch (id) {
     case 329: m = IsoModelId::ABC; return true;
     case 330: m = IsoModelId::ABC2Site; return true;
     case 360: m = IsoModelId::ABC2Site_indep; return true;
     case 1011: m = IsoModelId::ABTrimer; return true;
+    case 351: m = IsoModelId::ABC_comp; return true;
+    case 352: m = IsoModelId::ABC2Site_comp; return true;
+    case 554: m = IsoModelId::ABC2Site_compMACRO; return true;
+    case 490: m = IsoModelId::ABC2Site_comp2; return true;
     default: return false;
   }
 }
