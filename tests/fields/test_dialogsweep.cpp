@@ -623,6 +623,10 @@ class DialogSweep : public ExampleSweepTest {
           // Each titration's experiment, taken (the second with its own conditions).
           if (!armed && q.caption == "Experimental Parameters") {
             a.fields = loads++ == 0 ? s.first : s.second;
+            // C shines beside the titration's dark B: a three-component fluorescence model's
+            // complex of B and C would have no signal, which its dialog refuses at OK as its
+            // run does.
+            if (s.data == Data::Spectro && a.fields.empty()) a.fields = {{889, "1"}};
             a.buttons = {plat::IDOK};
             return a;
           }

@@ -434,6 +434,7 @@ TEST_F(XpDialogKinds, RelativeSpectralChangesShownAndStored) {
     ModelScope model(c.model);
     RemoveAllData();
     CExperiment* x = PutIsotherm(1, SPECTROSCOPY);
+    x->xExtinctionCoeffC = 1.0f;  // B is dark: C shines, or OK refuses the dark complexes of B and C
     for (auto [k, v] : c.stored) {
       x->pSpectralChanges[k] = v;
       x->piFitSpectralChanges[k] = 1;
