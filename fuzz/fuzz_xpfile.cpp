@@ -15,6 +15,7 @@
 #include "experiments/xperimnt.h"
 #include "experiments/xpshell.h"
 #include "harness.h"
+#include "models/cmodels.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -53,6 +54,17 @@ std::string DataLine() {
   return line;
 }
 
+// The location of a small isotherm table beside the scans, for a third line "ISODATA".
+std::string IsothermLine() {
+  static const std::string line = [] {
+    const std::string dir = fuzz::ScratchFolder() + "data";
+    DataLine();
+    std::ofstream(dir + "/q.isotherm") << "2 1 0.5\n2 2 0.7\n2 4 0.9\n";
+    return "\"" + dir + "\" \" q.isotherm\"";
+  }();
+  return line;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -63,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t e2 = e1 == std::string::npos ? e1 : text.find('\n', e1 + 1);
   if (e2 != std::string::npos && text.compare(e2 + 1, 5, "DATA\n") == 0)
     text.replace(e2 + 1, 4, location);
+  else if (e2 != std::string::npos && text.compare(e2 + 1, 8, "ISODATA\n") == 0)
+    text.replace(e2 + 1, 7, IsothermLine());
   fuzz::QuietBackend();
   bAlwaysCheckFileTimestamp = false;
   bDontAskVBar20 = true;
@@ -78,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       FUZZ_CHECK(std::isfinite(x.WeightExperiment) && std::isfinite(x.fBufferDensity));
       // The loadings are of one kind: signal, molar, or not known.
       FUZZ_CHECK(!(x.bLoadingsUnitsUnknown && x.bLoadingsInSignalUnits));
+      // Quench factors are factors, or redirections to another complex.
+      if (x.DataType == SWLIMITSISOTHERM && x.bXpWithQuenchFactors && x.pSpectralChanges)
+        for (int k = 1; k <= NMAXSpectralChanges; ++k)
+          FUZZ_CHECK(QuenchFactorFault(x.pSpectralChanges[k], k, NMAXSpectralChanges).empty());
     }
   } catch (const std::exception&) {
     // A question the input led to (the back end has no answer) or a refused computation.

@@ -12,6 +12,7 @@
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
+#include "models/cmodels.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsdialog.h"
 #include "parameters/paramsfields.h"
@@ -225,9 +226,30 @@ std::string StoredSedimentationFault(const CExperiment& e) {
   return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();
 }
 
+namespace {
+
+// A stored quench factor must name a complex the current model has: the file was read before
+// the model was known (a configuration selects it after its experiments), and the lookup takes a
+// redirection to a complex beyond the model's from a slot no complex owns.
+std::string QuenchFactorsFault(const CExperiment& e) {
+  if (e.DataType != SWLIMITSISOTHERM || !e.bXpWithQuenchFactors || !e.pSpectralChanges) return {};
+  CInteractionModel m;
+  const int n = std::min(m.nspecs - m.ncomps, NMAXSpectralChanges);
+  for (int k = 1; k <= n; ++k) {
+    const double v = e.pSpectralChanges[k];
+    if (const std::string why = QuenchFactorFault(v, k, n); !why.empty())
+      return Numbered("experiment #%d: ", e.iExperimentNumber) +
+             plat::CFormat("quench factor of complex %d (%s): %g ", k, m.SpecNames[m.ncomps + k], v) + why;
+  }
+  return {};
+}
+
+}  // namespace
+
 std::string WhyNotEvaluable(const CExperiment& e) {
   const std::string stored = StoredSedimentationFault(e);
   if (!stored.empty()) return stored;
+  if (std::string quench = QuenchFactorsFault(e); !quench.empty()) return quench;
   const ModelFamily f = CurrentModelFamily();
   const int n = e.iExperimentNumber;
   if (f == ModelFamily::NonInteracting) {

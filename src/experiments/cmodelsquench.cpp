@@ -1,6 +1,16 @@
 // Quench factors and signal coefficients of the species of the model table.
+#include <cmath>
+
 #include "experiments/xpcollection.h"
 #include "models/cmodels.h"
+
+std::string QuenchFactorFault(double v, int complex, int complexes) {
+  const double x = -v;
+  if (v >= 0 || (x == std::floor(x) && x >= 1 && x <= complexes && x != complex)) return {};
+  return complexes > 1 ? "must be a factor of 0 or above, or -x redirecting to another complex (x a whole number "
+                         "from 1 to " + std::to_string(complexes) + ", not this complex's own)"
+                       : "must be a factor of 0 or above (there is no other complex to redirect to)";
+}
 
 double CInteractionModel::GetSpeciesQuenchFactor(CExperiment* pXp, int specnb) {
   if (ncomps <= 0 || nspecs <= 0) return 0.0;

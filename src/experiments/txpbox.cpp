@@ -308,16 +308,22 @@ std::vector<NumberField> XPNumberFields(int id) {
 
 namespace {
 
-// The two-component fluorescence model whose spectroscopy template `id` is, if it is one: every
-// complex of it shines with the sum of its components' signals, which must not be zero. (The
-// three-component models are left to the run: a titration of two columns loads with C's signal
-// 0 beside a dark B, and a complex of B and C then has none until C is given one.)
+// The fluorescence model whose spectroscopy template `id` is, if it is one: every complex of it
+// shines with the sum of its components' signals, which must not be zero, or the run refuses the
+// experiment. That holds for the complexes of C in a titration of two columns too (the run
+// appends C's concentrations as 0 and its signal as 0; its complexes do not form, but the run
+// still refuses a dark one). Anisotropy templates weigh by the species' anisotropies and take a
+// dark complex.
 bool FluorescenceTemplateModel(int id, IsoModelId& m) {
   switch (id) {
     case 329: m = IsoModelId::ABC; return true;
     case 330: m = IsoModelId::ABC2Site; return true;
     case 360: m = IsoModelId::ABC2Site_indep; return true;
     case 1011: m = IsoModelId::ABTrimer; return true;
+    case 351: m = IsoModelId::ABC_comp; return true;
+    case 352: m = IsoModelId::ABC2Site_comp; return true;
+    case 554: m = IsoModelId::ABC2Site_compMACRO; return true;
+    case 490: m = IsoModelId::ABC2Site_comp2; return true;
     default: return false;
   }
 }
@@ -375,8 +381,14 @@ bool TXPBox::CanClose() {
       if (const plat::Control* c = GetControl(ids[j]); c && c->visible)
         eps[j] = static_cast<float>(std::atof(GetText(ids[j]).c_str()));
     }
+    // The two-site competition models run a titration of two columns with C appended: its
+    // signal is then 0, whatever is typed for it now.
+    const bool appendsC = titrationColumns_ == 2 && (resId_ == 352 || resId_ == 554);
+    if (appendsC) eps[2] = 0;
     if (const std::string fault = FluorescenceComplexSignalFault(resId_, eps, names); !fault.empty())
-      return RefuseEntry(fault);
+      return RefuseEntry(appendsC ? fault + " (this titration has no C: the run appends C's concentrations and "
+                                            "its signal as 0)"
+                                  : fault);
   }
   // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
   // than) the bottom.

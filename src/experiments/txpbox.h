@@ -130,10 +130,13 @@ class TXPBox : public plat::Dialog {
   // Greys the controls the template shows disabled.
   void SetupWindow() override;
   void CloseWindow(int ret) { plat::Dialog::CloseWindow(ret); }
+  // The concentration columns of the experiment's titration (0: not a titration, or not known).
+  void SetTitrationColumns(int n) { titrationColumns_ = n; }
 
  private:
   XTransferStruct& ts_;
   int resId_;
+  int titrationColumns_ = 0;
 };
 
 // The template of the experiment's dialog (by type and, for spectroscopy and anisotropy, by the

@@ -1,6 +1,7 @@
 // Reading the experiment file: the data are loaded again through the normal loaders, then the
 // stored settings are laid over them line by line. Older, shorter files take defaults or ask,
 // and set the rewrite mark so that the file is brought to the current form.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "kit/nrutil.h"
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
+#include "models/cmodels.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
@@ -63,7 +65,13 @@ class XpReader {
   void After(int line);
   void IsothermKind();
   void TitrationOrCompetition();
-  void PairTable(float*& values, int*& fit, bool read);
+  // The entries read go into `stored` (line and value as written) when given.
+  struct StoredEntry {
+    int line = 0;
+    double value = 0.0;
+  };
+  void PairTable(float*& values, int*& fit, bool read, std::vector<StoredEntry>* stored = nullptr);
+  void QuenchFactors();
   void ExcludedPoints();
   int Ask(const char* text, unsigned style) { return XPMessageBox(w_, text, kCaption, style); }
   void OfferSave(const char* question) {
@@ -73,6 +81,7 @@ class XpReader {
   CExperiment& x_;
   ZEZIWindow* w_;
   XpLines& in_;
+  std::vector<StoredEntry> spectral_;  // line 66's entries 1.. as read
 };
 
 // Types whose fit window is a range of radii in the scans (the table types and ITC fit every
@@ -476,7 +485,7 @@ bool XpReader::ExtraConcs() {
   return true;
 }
 
-void XpReader::PairTable(float*& values, int*& fit, bool read) {
+void XpReader::PairTable(float*& values, int*& fit, bool read, std::vector<StoredEntry>* stored) {
   double c = 0.0;
   const int countLine = static_cast<int>(in_.Position()) + 1;
   if (!in_.NextNumber(c)) {
@@ -495,6 +504,7 @@ void XpReader::PairTable(float*& values, int*& fit, bool read) {
     for (int i = 1; i <= NMAXSpectralChanges; ++i) {
       if (pairs < count && pairs < kMaxPairs && in_.NextPair(k, v)) {
         ++pairs;
+        if (stored) stored->push_back({static_cast<int>(in_.Position()), v});
         if (values) values[i] = CheckFileFloat(v) == NumberFault::None ? static_cast<float>(v) : 0.0f;
         if (fit) fit[i] = k;
       } else if (values) {
@@ -560,7 +570,7 @@ void XpReader::Tail() {
   if (in_.Bad()) return;
   const bool spectral = x.ExperimentType == SPECTROSCOPY || x.ExperimentType == ANISOTROPY ||
                         x.DataType == SWLIMITSISOTHERM;
-  PairTable(x.pSpectralChanges, x.piFitSpectralChanges, spectral);
+  PairTable(x.pSpectralChanges, x.piFitSpectralChanges, spectral, &spectral_);
   if (in_.Bad()) return;
   Items(67, 77);
   if (in_.Bad()) return;
@@ -572,17 +582,47 @@ void XpReader::Tail() {
   if (in_.Bad()) return;
   Items(100, 112);
   if (in_.Bad()) return;
+  QuenchFactors();
+  if (in_.Bad()) return;
   LoadingsMarker();
 }
 
+// The spectral changes of an isotherm with quench factors are the factors of the complexes: a
+// factor of 0 or above, or -x taking the factor of another complex x, as their dialog takes them.
+// The model is not known yet (a configuration selects it after its experiments), so a
+// redirection may name any complex the file has room for. Signed spectral changes of the other
+// kinds are not factors and stay as they are.
+void XpReader::QuenchFactors() {
+  if (x_.DataType != SWLIMITSISOTHERM || !x_.bXpWithQuenchFactors) return;
+  for (std::size_t k = 0; k < spectral_.size(); ++k) {
+    const StoredEntry& e = spectral_[k];
+    const int complex = static_cast<int>(k) + 1;
+    std::string why = QuenchFactorFault(e.value, complex, NMAXSpectralChanges);
+    if (why.empty() && CheckFileFloat(e.value) != NumberFault::None) why = "is out of range";
+    if (why.empty()) continue;
+    in_.Refuse(e.line, plat::CFormat("quench factor of complex %d: %g %s", complex, e.value, why.c_str()));
+    return;
+  }
+}
+
 // Line 113: whether the loadings are signal (1) or molar (0), or not known (-1). A file written
-// before the line existed lacks it and loads as before, its loadings not known (no rewrite is
-// asked for: nothing was lost).
+// before the line existed lacks it (or ends with a blank line) and loads as before, its loadings
+// not known (no rewrite is asked for: nothing was lost).
 void XpReader::LoadingsMarker() {
   x_.bLoadingsInSignalUnits = false;
   x_.bLoadingsUnitsUnknown = true;
   double v = 0.0;
-  if (in_.AtEnd() || !in_.NextNumber(v)) return;
+  std::string line;
+  if (!in_.Peek(line) || line.find_first_not_of(" \t") == std::string::npos) return;
+  if (!in_.NextNumber(v)) {
+    // A line that holds no number is no "not known": it says nothing the reader can take.
+    if (in_.Bad()) return;
+    const std::size_t b = line.find_first_not_of(" \t");
+    const std::string word = line.substr(b, std::min<std::size_t>(line.find_first_of(" \t", b) - b, 40));
+    in_.Refuse(static_cast<int>(in_.Position()) + 1,
+               "bLoadingsInSignalUnits: \"" + word + "\" is not a number; it must be 1 (signal), 0 (molar) or -1 (not known)");
+    return;
+  }
   if (v != -1.0 && v != 0.0 && v != 1.0) {
     in_.Refuse(static_cast<int>(in_.Position()),
                plat::CFormat("bLoadingsInSignalUnits: %g must be 1 (signal), 0 (molar) or -1 (not known)", v));

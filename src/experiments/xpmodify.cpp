@@ -462,6 +462,7 @@ bool ZEZIWindow::ModifyExperiment(int x) {
   if (kind) kind->Prepare(this, t, e, x);
   const XTransferStruct filled = t;
   TXPBox box(this, id, t);
+  box.SetTitrationColumns(e.PCIsoNComp);
   if (box.Execute() == plat::IDCANCEL) {
     ToggleExperimentButton(this, x);
     return false;

@@ -9,6 +9,8 @@
 // absence of an interaction model. SetSize allocates a table to be filled by hand.
 #pragma once
 
+#include <string>
+
 enum MODELTYPE {
   NOMODEL = 0,
   BINABC = 1,
@@ -32,6 +34,11 @@ enum MODELTYPE {
 
 class CExperiment;
 class ZEZIWindow;
+
+// What is wrong with v as the quench-factor entry of complex `complex` (1..complexes) of an
+// experiment whose model has `complexes` complexes: empty when v is a factor of 0 or above, or
+// -x redirecting to another complex x (a whole number from 1 to complexes, not `complex` itself).
+std::string QuenchFactorFault(double v, int complex, int complexes);
 
 class CInteractionModel {
  public:

@@ -60,16 +60,8 @@ void CInteractionModel::AskUserForQuenchFactorsAllXp(ZEZIWindow* pTWindow) {
   // A factor row takes a factor of 0 or above, or -x redirecting the complex to another
   // complex x of the same experiment; anything else (-2.5, a complex that is not there, the
   // complex itself) would be taken as a redirection that gives no factor.
-  const std::string redirRange =
-      n > 1 ? "must be a factor of 0 or above, or -x redirecting to another complex (x a whole number from 1 to " +
-                  std::to_string(n) + ", not this complex's own)"
-            : "must be a factor of 0 or above (there is no other complex to redirect to)";
   const ParameterRowRule rowRule = [&](int p, double v) {
-    if (p < nqf) {
-      const double x = -v;
-      const bool factor = v >= 0 || (x == std::floor(x) && x >= 1 && x <= n && x != p);
-      return factor ? std::string() : redirRange;
-    }
+    if (p < nqf) return QuenchFactorFault(v, p, n);
     const bool named = v == 0 || std::any_of(xps.begin(), xps.end(), [v](const CExperiment* o) {
                          return v == static_cast<double>(o->iExperimentNumber);
                        });

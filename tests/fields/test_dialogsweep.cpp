@@ -623,6 +623,10 @@ class DialogSweep : public ExampleSweepTest {
           // Each titration's experiment, taken (the second with its own conditions).
           if (!armed && q.caption == "Experimental Parameters") {
             a.fields = loads++ == 0 ? s.first : s.second;
+            // B shines: beside it C, which the two-site competition models append to this
+            // titration of two columns with signal 0, would leave their complexes of B and C
+            // without a signal, which their dialog refuses at OK as their run does.
+            if (s.data == Data::Spectro && a.fields.empty()) a.fields = {{474, "1000"}};
             a.buttons = {plat::IDOK};
             return a;
           }

@@ -117,6 +117,17 @@ TEST_F(NumberFields, PhysicalRangesRefuseTheAbsurdAndTakeTheOrdinary) {
       {330, {{473, "-2"}}, "\"component A\" (-2) + 2 x \"component B\" (1): the sum"},
       {330, {{473, "-3"}}, ""},
       {328, {{473, "-1"}}, ""},  // no fluorescence model chosen: no complex to check
+      // The three-component models alike: AC of A + B + C, CB of the two-site competition
+      // models (a titration of two columns appends C as 0 and the run still refuses a dark CB).
+      {351, {{473, "0"}, {889, "0"}}, "\"component A\" (0) + \"component C\" (0): the sum"},
+      {351, {{473, "0"}}, ""},  // A dark, its complexes shine with B and C
+      {352, {{474, "0"}, {889, "0"}}, "\"component B\" (0) + \"component C\" (0): the sum"},
+      {352, {{474, "0"}}, ""},
+      {554, {{889, "-1"}}, "\"component B\" (1) + \"component C\" (-1): the sum"},
+      {554, {{889, "-0.5"}}, ""},
+      {490, {{473, "-1"}, {889, "1"}, {474, "2"}}, "\"component A\" (-1) + \"component C\" (1): the sum"},
+      {490, {{473, "-1"}, {889, "2"}, {474, "2"}}, ""},
+      {354, {{474, "0"}, {889, "0"}}, ""},  // anisotropy weighs by the species' anisotropies
       // The linked co-solvent analysis takes the logarithm of the co-solute's concentration.
       {573, {{460, "0"}}, "linked salt [mM]: 0 must be above 0"},
       {573, {{460, "150"}}, ""},

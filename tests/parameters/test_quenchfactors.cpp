@@ -2,6 +2,7 @@
 // signal coefficients and the editing dialog.
 #include <gtest/gtest.h>
 
+#include "evaluation/families.h"
 #include "param_fixture.h"
 
 class QuenchFactors : public ModelWindowTest {
@@ -165,4 +166,31 @@ TEST_F(QuenchFactors, FactorRowsTakeFactorsAndRedirectionsToAnotherComplexOnly) 
   EXPECT_EQ(none, 1);
   EXPECT_FLOAT_EQ(a->pSpectralChanges[1], 0.0f);
   hb().setAutoAcknowledge(false);
+}
+
+// A stored factor is read before the model is known; a run refuses one that redirects to a
+// complex the current model does not have, as the dialog would, and takes it under a model that
+// has that complex.
+TEST_F(QuenchFactors, RunRefusesARedirectionToAComplexTheModelLacks) {
+  Select(&bHetABC2Site);  // AB and ABB
+  CExperiment* a = AddQ(1);
+  a->pSpectralChanges[2] = 0.25f;
+  const auto quench = [&] {
+    const std::string why = WhyNotEvaluable(*a);
+    return why.find("quench factor") == std::string::npos ? std::string() : why;
+  };
+  a->pSpectralChanges[1] = -3.0f;
+  EXPECT_EQ(quench(), "experiment #1: quench factor of complex 1 (AB): -3 must be a factor of 0 or above, or -x "
+                      "redirecting to another complex (x a whole number from 1 to 2, not this complex's own)");
+  a->pSpectralChanges[1] = -2.0f;
+  EXPECT_EQ(quench(), "");
+  CInteractionModel m;
+  EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(a, 3), 0.25);  // AB takes ABB's factor
+  a->pSpectralChanges[1] = -3.0f;
+  Select(&bHetABBCTriple);  // seven complexes: the third is there
+  EXPECT_EQ(quench(), "");
+  a->bXpWithQuenchFactors = false;  // signed spectral changes of another kind are not factors
+  Select(&bHetABC2Site);
+  EXPECT_EQ(quench(), "");
+  Select(&bSpeciesAnalysis);
 }

@@ -434,6 +434,7 @@ TEST_F(XpDialogKinds, RelativeSpectralChangesShownAndStored) {
     ModelScope model(c.model);
     RemoveAllData();
     CExperiment* x = PutIsotherm(1, SPECTROSCOPY);
+    x->xExtinctionCoeffB = 1.0f;  // a dark B leaves the complexes of B and the appended C dark
     for (auto [k, v] : c.stored) {
       x->pSpectralChanges[k] = v;
       x->piFitSpectralChanges[k] = 1;
@@ -836,3 +837,33 @@ TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
 }
 
 }  // namespace
+
+// A two-site competition model runs a titration of two columns with C appended, its signal 0:
+// beside a dark B the complexes of B and C have no signal whatever is typed for C, and OK
+// refuses that as the run does. A B that shines is taken; once C is there (three columns), the
+// signal typed for it counts.
+TEST_F(XpDialogKinds, CompetitionModelCountsTheCItAppendsAsDark) {
+  W();
+  ModelScope model(&bHetABC2Site_comp);
+  CExperiment* x = PutIsotherm(1, SPECTROSCOPY);
+  ASSERT_EQ(x->PCIsoNComp, 2);
+  x->xExtinctionCoeffA = 1e6f;
+  x->xExtinctionCoeffB = 0.0f;
+  hb().expectDialog("352", {{889, "1"}}, {plat::IDOK, plat::IDCANCEL});
+  hb().expectMessageBox("\"component B\" (0) + \"component C\" (0): the sum of component extinction coeffs of every "
+                        "complex must not be zero",
+                        plat::IDOK);
+  W().CmModifyExperiment(1);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_TRUE(Seen("this titration has no C: the run appends C's concentrations and its signal as 0"));
+  EXPECT_FLOAT_EQ(x->xExtinctionCoeffC, 0.0f);
+  hb().expectDialog("352", {{474, "2"}});
+  W().CmModifyExperiment(1);
+  EXPECT_FLOAT_EQ(x->xExtinctionCoeffB, 2.0f);
+  x->ExpandComponentCIsZero();
+  hb().expectDialog("352", {{474, "0"}, {889, "1"}});
+  W().CmModifyExperiment(1);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_FLOAT_EQ(x->xExtinctionCoeffB, 0.0f);
+  EXPECT_FLOAT_EQ(x->xExtinctionCoeffC, 1.0f);
+}

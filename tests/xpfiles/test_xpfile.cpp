@@ -2,6 +2,7 @@
 // rewrite, the relative data folder, the old third line, the number parse rules and the counts
 // read from the file.
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "experiments/xpfile.h"
@@ -447,6 +448,73 @@ TEST_F(XpFileTest, TheKindOfTheLoadingsTravelsWithThem) {
   CExperiment c;
   EXPECT_FALSE(c.ReloadExperiment(nullptr, path.c_str()));
   EXPECT_TRUE(Seen("bLoadingsInSignalUnits: 2 must be 1 (signal), 0 (molar) or -1 (not known)"));
+  // A word is no kind either (it loaded as "not known"); a blank last line is no line.
+  const int marker = static_cast<int>(Lines(old).size()) + 1;
+  { std::ofstream(path) << old + "signal (bLoadingsInSignalUnits)\n"; }
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+  CExperiment d;
+  EXPECT_FALSE(d.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(Seen("line " + std::to_string(marker) + ": bLoadingsInSignalUnits: \"signal\" is not a number"));
+  { std::ofstream(path) << old + "  \n"; }
+  CExperiment e;
+  ASSERT_TRUE(e.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(e.bLoadingsUnitsUnknown);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  delete a;
+}
+
+// The spectral changes of an isotherm with quench factors are the factors of its complexes: a
+// factor, or -x taking another complex's, loads; -2.5, the complex's own number or one beyond
+// the file's complexes is refused naming the line and the value (the lookup cut it to a
+// redirection without a word). Without quench factors the same entries are signed spectral
+// changes and load as they stand.
+TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
+  { std::ofstream(dir_ + "data/q.isotherm") << "2 1 0.5\n2 2 0.7\n2 4 0.9\n"; }
+  CExperiment* a = Load(ISOTHERM, {"q.isotherm"});
+  ASSERT_NE(a, nullptr);
+  a->DataType = SWLIMITSISOTHERM;
+  a->bXpWithQuenchFactors = true;
+  a->InitializeSpectralChangeArrays();
+  const std::string path = dir_ + "q.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  std::vector<std::string> lines = Lines(Read(path));
+  std::size_t row = 0;
+  while (row < lines.size() && lines[row].find("(pSpectralChanges[1])") == std::string::npos) ++row;
+  ASSERT_LT(row, lines.size());
+  const std::string rule = " must be a factor of 0 or above, or -x redirecting to another complex (x a whole number "
+                           "from 1 to 10, not this complex's own)";
+  const struct {
+    const char* value;
+    bool quench;
+    std::string says;  // empty: loaded
+  } cases[] = {{"0", true, ""},
+               {"0.5", true, ""},
+               {"-2", true, ""},
+               {"-2.5", true, "quench factor of complex 1: -2.5" + rule},
+               {"-1", true, "quench factor of complex 1: -1" + rule},
+               {"-1e30", true, "quench factor of complex 1: -1e+30" + rule},
+               {"-11", true, "quench factor of complex 1: -11" + rule},
+               {"-2.5", false, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + (c.quench ? " quench" : " spectral"));
+    lines[row] = std::string("0 ") + c.value + " (pSpectralChanges[1])";
+    lines[lines.size() - 2] = c.quench ? "1 (bXpWithQuenchFactors)" : "0 (bXpWithQuenchFactors)";
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    { std::ofstream(path) << text; }
+    hb().clear();
+    if (!c.says.empty()) hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+    CExperiment b;
+    EXPECT_EQ(b.ReloadExperiment(nullptr, path.c_str()), c.says.empty());
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    if (!c.says.empty()) {
+      EXPECT_TRUE(Seen(path + ", line " + std::to_string(row + 1) + ": " + c.says));
+      continue;
+    }
+    ASSERT_NE(b.pSpectralChanges, nullptr);
+    EXPECT_FLOAT_EQ(b.pSpectralChanges[1], std::strtof(c.value, nullptr));
+    EXPECT_EQ(b.bXpWithQuenchFactors, c.quench);
+  }
   delete a;
 }
 
