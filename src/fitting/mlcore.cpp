@@ -70,7 +70,7 @@ std::vector<double> errorSteps;
 // The scaled domain of every entry (1-based; empty: unbounded).
 std::vector<double> domainLo, domainHi;
 // The largest move of every entry in one step (1-based; empty: none).
-std::vector<double (*)(double)> stepBounds;
+std::vector<std::function<double(double)>> stepBounds;
 
 }  // namespace
 
@@ -159,7 +159,7 @@ void CleanupMLSpace(int /*ndim*/) {
   std::vector<double>().swap(errorSteps);
   std::vector<double>().swap(domainLo);
   std::vector<double>().swap(domainHi);
-  std::vector<double (*)(double)>().swap(stepBounds);
+  std::vector<std::function<double(double)>>().swap(stepBounds);
   bisallocated = 0;
 }
 
@@ -428,7 +428,7 @@ void KeepTrialWithinStepBounds(const double* a, const std::vector<int>& fitted, 
 
 }  // namespace
 
-void MLSetStepBounds(const std::vector<double (*)(double)>& bounds) { stepBounds = bounds; }
+void MLSetStepBounds(const std::vector<std::function<double(double)>>& bounds) { stepBounds = bounds; }
 
 double MLStartObjective() { return startObjective; }
 
@@ -531,14 +531,24 @@ void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, doubl
   }
 }
 
-std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep, double nerrors) {
-  std::vector<double> steps(n + 1), x(n + 1), e(n + 1), diag(n + 1);
-  const double scale = npts > n ? mlsosq / (npts - n) : 1.0;
-  for (int j = 1; j <= n; j++) {
-    for (int k = 1; k <= n; k++) e[k] = k == j ? 1.0 : 0.0;
+std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep, double nerrors,
+                                      const int* pia) {
+  std::vector<double> steps(n + 1);
+  const std::vector<int> fitted = pia ? FittedIndices(pia, n) : [n] {
+    std::vector<int> all(n + 1);
+    for (int j = 0; j <= n; j++) all[j] = j;
+    return all;
+  }();
+  const int nfit = static_cast<int>(fitted.size()) - 1;
+  std::vector<double> x(nfit + 1), e(nfit + 1), diag(nfit + 1);
+  const double scale = npts > nfit ? mlsosq / (npts - nfit) : 1.0;
+  for (int j = 1; j <= n; j++) steps[j] = fitstep[j];
+  for (int k = 1; k <= nfit; k++) {
+    const int j = fitted[k];
+    for (int l = 1; l <= nfit; l++) e[l] = l == k ? 1.0 : 0.0;
     double err = 0.0;
-    if (SafeCholeskySolveNormalSystem(ppalpha, e.data(), n, x.data(), diag.data(), true) && x[j] > 0.0)
-      err = std::sqrt(x[j] * scale);
+    if (SafeCholeskySolveNormalSystem(ppalpha, e.data(), nfit, x.data(), diag.data(), true) && x[k] > 0.0)
+      err = std::sqrt(x[k] * scale);
     if (!std::isfinite(err)) err = 0.0;
     steps[j] = std::min(std::max(nerrors * err, fitstep[j]), 100.0 * fitstep[j]);
   }
@@ -546,3 +556,12 @@ std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>
 }
 
 void MLSetErrorScaleSteps(const std::vector<double>& steps) { errorSteps = steps; }
+
+double MLPredictedFall() {
+  if (mfit < 1 || !ppalpha || !pbeta) return 0.0;
+  std::vector<double> x(mfit + 1), diag(mfit + 1);
+  if (!SafeCholeskySolveNormalSystem(ppalpha, pbeta, mfit, x.data(), diag.data(), true)) return HUGE_VAL;
+  double fall = 0.0;
+  for (int k = 1; k <= mfit; k++) fall += pbeta[k] * x[k];
+  return std::isfinite(fall) ? fall : HUGE_VAL;
+}

@@ -8,6 +8,7 @@
 // share it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "fitting/fitending.h"
@@ -76,11 +77,16 @@ bool mlcofCentral(ZEZIWindow* pWind, double* testparams, int* pia, int ma, const
                   double* beta, double* pchisq);
 // Central-difference steps of nerrors standard errors of every entry (1..n), estimated from
 // ppalpha and mlsosq with the residuals' own scale over npts points; at least fitstep[j] and at
-// most a hundred times it.
-std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep, double nerrors);
+// most a hundred times it. With pia, ppalpha holds the equations of the entries pia marks, and
+// an entry it leaves out steps by fitstep[j].
+std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>& fitstep, double nerrors,
+                                      const int* pia = nullptr);
 // While steps (1..n) are set, mlcof builds its equations by central differences over them;
 // an empty vector gives the forward steps back.
 void MLSetErrorScaleSteps(const std::vector<double>& steps);
+// The fall of the sum of squares the undamped Gauss-Newton step from the current point predicts
+// (beta · alpha⁻¹ · beta over the fitted entries); HUGE_VAL when the equations cannot be solved.
+double MLPredictedFall();
 void mlmin(ZEZIWindow* pWind, double* a, int* pia, int ma, double* pchisq, double* alamda);
 
 // The domain of every entry (1..n) in scaled units for the damped steps of mlmin; empty vectors
@@ -97,17 +103,21 @@ extern int mlDomainLimited;
 // The largest move of each entry in one step, in its stored units, as a function of its stored
 // value (1-based; empty or 0: only the ten-fold clip). A trial that moves an entry further is
 // shortened as a whole, so that its direction is kept.
-void MLSetStepBounds(const std::vector<double (*)(double)>& bounds);
+void MLSetStepBounds(const std::vector<std::function<double(double)>>& bounds);
 
 bool MLOptimize(ZEZIWindow* pWind);
 // The Marquardt-Levenberg fit of a problem. Quiet runs (Monte Carlo, confidence and
 // projection searches) make no progress bar, repaint or curvature file. curvaturefile, when
 // given, receives the curvature matrix of an interactive run.
 // It ends at the second accepted step that improves the sum of squares by less than
-// MLCHIRELLIM relative (MLCHIRELLIMDOUBLE for fits computed in double), when a proposed step no longer changes any stored parameter, or after
-// mlmaxiter steps, or at its limit of evaluations once a short stretch past it did not meet its
-// test either. A budget (> 0) is the fit's limit of evaluations instead, with no stretch past it
-// and no probe of entries without local effect: the test of a point another optimizer ended at.
+// MLCHIRELLIM relative (MLCHIRELLIMDOUBLE for fits computed in double), when a proposed step no
+// longer changes any stored parameter, or after mlmaxiter steps, or at its limit of evaluations
+// once a short stretch past it did not meet its test either; a single-precision fit also where
+// the undamped step predicts a fall of chi-square below 1e-4 of its variance (MLPredictedFall).
+// A single-precision fit holds the entries whose range is known (a baseline) at their start
+// until its forward differences end. A budget (> 0) is the fit's limit of evaluations instead,
+// with no stretch past it, no held entries and no probe of entries without local effect: the
+// test of a point another optimizer ended at.
 // Returns its own ending for the fit driver (see RestartedSimplex).
 FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curvaturefile, int budget = 0);
 // Lines "%d: %e\t(%e)\t - " and the curvature row, one per parameter.

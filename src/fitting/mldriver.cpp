@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ const int kMLProbeRounds = 3;
 // a fit that reached the optimum's chi-square just before the limit, its steps still rejected
 // while the damping grows, has converged all the same.
 const int kMLCapTestEvalsPerVertex = 20;
+// The predicted fall of chi-square, in units of the fit's variance, below which a
+// single-precision fit has converged.
+const double kMLSettledFall = 1e-4;
 // The least central-difference step of an entry whose range is known, in quarters of that range.
 const double kRangeDiffStep = 1e-3;
 
@@ -97,6 +101,8 @@ std::string Labels(const std::vector<EntryDomain>& domains, const std::vector<in
   for (int j : js) t += (t.empty() ? "" : ", ") + domains[j].label;
   return t;
 }
+
+bool RangeKnown(const EntryDomain& d) { return d.span > 0.0 && std::isfinite(d.span); }
 
 double SignedStepBound(double v) {
   const double inf = HUGE_VAL;
@@ -197,7 +203,7 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
     // linearly, and far from the optimum (the loadings still off) it throws an entry of little
     // local effect decades away, onto a plateau where it has none and from which no step leads
     // back.
-    std::vector<double (*)(double)> bounds(n + 1, nullptr);
+    std::vector<std::function<double(double)>> bounds(n + 1);
     for (int j = 1; j <= n; j++)
       if (domains[j].lo < 0.0) bounds[j] = SignedStepBound;
     MLSetStepBounds(bounds);
@@ -212,6 +218,19 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
     bInOptimization = false;
     CloseProgress(pWind);
   });
+
+  // Entries whose range is known (a baseline against the span of the heats) are held at their
+  // start while the forward differences bring the others to their optimum, and let go with the
+  // central differences. A baseline near 0 has no forward step the fitted points register (its
+  // derivative is noise that drags the others' steps), and one those steps see well is drawn,
+  // from a far log K, into a valley of weak binding (log K 3, baseline 2e4 cal/mol).
+  std::vector<int> heldEntries;
+  if (budget <= 0 && !fp.FitsAreDouble() && fp.NumPoints() > n && static_cast<int>(domains.size()) == n + 1) {
+    for (int j = 1; j <= n; j++)
+      if (RangeKnown(domains[j])) heldEntries.push_back(j);
+    if (static_cast<int>(heldEntries.size()) == n) heldEntries.clear();
+    for (int j : heldEntries) pia[j] = 0;
+  }
 
   bInOptimization = true;
   mlsosq = 0.0;
@@ -236,14 +255,32 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
     // An entry whose range is known (a baseline against the span of the heats) steps at least a
     // thousandth of a quarter of it: its fit step, relative to a value near 0, moves the fitted
     // points by no more than their roundings, and its standard error, from a derivative of noise,
-    // is no measure either. The forward steps of the fit keep the relative step: from a far start
-    // a baseline those steps see well is drawn off to a valley of weak binding.
+    // is no measure either.
     for (int j = 1; j <= n && static_cast<int>(domains.size()) == n + 1; j++)
-      if (domains[j].span > 0.0 && std::isfinite(domains[j].span)) {
+      if (RangeKnown(domains[j])) {
         const double u = pMLUnits[j] != 0.0f ? std::fabs(static_cast<double>(pMLUnits[j])) : 1.0;
         fitstep[j] = std::max(fitstep[j], kRangeDiffStep * domains[j].span / 4 / u);
       }
-    MLSetErrorScaleSteps(MLErrorScaleSteps(n, fp.NumPoints(), fitstep, 0.5));
+    // The steps of the entries fitted so far from their standard errors; a held entry, never
+    // fitted yet, steps by its least step.
+    MLSetErrorScaleSteps(MLErrorScaleSteps(n, fp.NumPoints(), fitstep, 0.5, pia));
+    if (!heldEntries.empty()) {
+      for (int j : heldEntries) pia[j] = 1;
+      mfit = n;
+      heldEntries.clear();
+    }
+    // The other entries settled, an entry whose range is known moves by up to a quarter of that
+    // range in one step: a baseline goes to its optimum at once instead of crawling there by a
+    // quarter of its own magnitude per step from near 0.
+    if (static_cast<int>(domains.size()) == n + 1) {
+      std::vector<std::function<double(double)>> bounds(n + 1);
+      for (int j = 1; j <= n; j++) {
+        if (!(domains[j].lo < 0.0)) continue;
+        const double q = RangeKnown(domains[j]) ? domains[j].span / 4 : 0.0;
+        bounds[j] = [q](double v) { return std::max(q, SignedStepBound(v)); };
+      }
+      MLSetStepBounds(bounds);
+    }
     mlcof(pWind, a, pia, n, ppalpha, pbeta, &mlsosq);
     if (JUMPOUT) return false;
     ochisq = mlsosq;
@@ -279,8 +316,16 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
       const int held = mlDomainLimited;
       const bool onbound = held >= 1 && held <= n && (a[held] == lo[held] || a[held] == hi[held]);
       const bool improved = mlsosq < oldsosq || (onbound && mlsosq == oldsosq);
-      if (improved && (std::fabs((oldsosq - mlsosq) / oldsosq) < chirellim || mlsosq == 0.0)) {
-        if (armed)
+      const bool small = improved && (std::fabs((oldsosq - mlsosq) / oldsosq) < chirellim || mlsosq == 0.0);
+      // A single-precision fit whose undamped step would lower chi-square by less than a
+      // ten-thousandth of its variance (about 0.01 standard errors from the minimum) has
+      // converged: its relative changes of the sum of squares, from fits rounded to single
+      // precision, chase those roundings for dozens of evaluations before two in a row fall
+      // below the relative test.
+      const bool settled = !fp.FitsAreDouble() && fp.NumPoints() > n &&
+                           MLPredictedFall() < kMLSettledFall * mlsosq / (fp.NumPoints() - n);
+      if (small || settled) {
+        if (armed || settled)
           stop = true;
         else
           armed = true;
@@ -290,6 +335,11 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
         }
       }
       if (stop && switchToErrorSteps()) continue;
+    }
+    // Held entries are let go before the fit ends, wherever the forward steps stopped.
+    if (!JUMPOUT && !heldEntries.empty() && switchToErrorSteps()) {
+      --probes;
+      continue;
     }
     // At the limit the fit is given a short stretch to meet its own test where it stands (a
     // budget given by the caller is that stretch already).

@@ -265,6 +265,21 @@ TEST_F(ITCFloatedFromZero, MarquardtLevenbergFromLogK2Converges) {
 TEST_F(ITCFloatedFromZero, MarquardtLevenbergFromLogK3Converges) {
   FitFromZero(-70.0, 0.0, false, 0, "command 818\n", "3");
 }
+// From log K 4 it took 250 evaluations where about 100 had done: the baseline, from 0, crawled
+// to its optimum by a quarter of its own magnitude per step. Held while log K and the enthalpy
+// settle, then let go with steps of up to a quarter of the heats' span, it goes there at once;
+// a baseline of -2000 cal/mol, far from its start, is reached as well.
+TEST_F(ITCFloatedFromZero, MarquardtLevenbergFromLogK4ConvergesWithinAHundredEvaluations) {
+  FitFromZero(-70.0, 0.0, false, 100, "command 818\n", "4");
+}
+TEST_F(ITCFloatedFromZero, MarquardtLevenbergReachesABaselineFarFromItsStart) {
+  FitFromZero(-2000.0, 0.0, false, 150, "command 818\n", "3");
+}
+// With the slope floated beside it the baseline once drew the fit from log K 4 into a valley of
+// weak binding (log K 3.6, reduced chi-square 18) that it ended in without a word.
+TEST_F(ITCFloatedFromZero, MarquardtLevenbergWithBaselineAndSlopeFromLogK4ReachesTheOptimum) {
+  FitFromZero(-70.0, 0.03, true, 150, "command 818\n", "4");
+}
 
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
 // 580, analysed serially (582), its map shown (583) and saved as a picture; then one
