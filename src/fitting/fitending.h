@@ -44,6 +44,10 @@ struct FitEnding {
   // model finds that the data favour a value beyond it by less than their noise explains: the
   // fit converged there, and the driver says so in a note.
   std::vector<int> slightBounds;
+  // Beside a cap: the note that names entries left undetermined where the residuals are
+  // systematic (a valley off the optimum). A cap whose polish settles ends with it, as a fit
+  // that met its own test there does.
+  std::string valley;
   // The residuals of every active experiment at the end point, judged against its noise, where
   // a fit of the loaded experiments converged: a misfit among them made the ending a Misfit.
   // Empty for other fits.

@@ -207,6 +207,7 @@ FitEnding WithStop(const FitEnding& own) {
   ending.notes = own.notes;
   ending.held = own.held;
   ending.slightBounds = own.slightBounds;
+  ending.valley = own.valley;
   return ending;
 }
 
@@ -306,6 +307,12 @@ void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
     gRun.notes = capped.notes.empty() ? polished.notes : capped.notes;
     gRun.held = polished.held;
     gRun.slightBounds = capped.slightBounds;
+    // Settled in a valley the simplex found undetermined with systematic residuals: not the
+    // optimum, as where the simplex met its own test there.
+    if (!capped.valley.empty()) {
+      gRun.notes.erase(std::remove(gRun.notes.begin(), gRun.notes.end(), capped.valley), gRun.notes.end());
+      gRun.Say(FitEndKind::Undetermined, capped.valley);
+    }
     return;
   }
   gRun = capped;

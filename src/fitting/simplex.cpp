@@ -344,6 +344,7 @@ void ReportSimplexEnding(FitEnding& ending, SimplexEnd end, double distance, lon
       ending.Say(FitEndKind::Undetermined, t);
       return;
     }
+    ending.valley = t;
   }
   ending.notes.push_back(t);
 }

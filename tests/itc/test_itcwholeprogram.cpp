@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -280,6 +281,74 @@ TEST_F(ITCFloatedFromZero, MarquardtLevenbergReachesABaselineFarFromItsStart) {
 TEST_F(ITCFloatedFromZero, MarquardtLevenbergWithBaselineAndSlopeFromLogK4ReachesTheOptimum) {
   FitFromZero(-70.0, 0.03, true, 150, "command 818\n", "4");
 }
+
+// The simplex from log K 3, three decades below the optimum, can end in a valley of weak binding
+// (log K 3.3, an enthalpy of -1460 kcal/mol, a baseline of 2e4 cal/mol: reduced chi-square 26,
+// where the optimum has 0.50). At the program's seed 36 it spent its limit there and the
+// Marquardt-Levenberg polish from its best point settled in the valley, so the fit ended as
+// converged with the valley said only in a note. The ending is that of a simplex meeting its own
+// test there: entries undetermined, the residuals systematic, not converged, in an Error box.
+// Twin: seed 2 from the same start reaches the optimum and says nothing.
+class ITCFromLogK3 : public ITCWholeProgram {
+ protected:
+  // Fits the titration from log K 3 and ΔH -9 kcal/mol, the baseline from 0, at the program's
+  // seed; valley: whether that seed's fit ends in the valley.
+  void FitAtSeed(const char* seed, bool valley) {
+    const std::string table = dir_ + "valley.dat";
+    {
+      std::ofstream f(table);
+      f << R"(DH	INJV	Xt	Mt	XMt	NDH
+0.000000	10.00	0.000000	0.010000	0.070952	-8806.591044
+0.000000	10.00	0.000705	0.009930	0.142410	-8667.664939
+0.000000	10.00	0.001404	0.009860	0.214378	-8641.578716
+0.000000	10.00	0.002099	0.009790	0.286862	-8537.384209
+0.000000	10.00	0.002789	0.009721	0.359868	-8353.016618
+0.000000	10.00	0.003474	0.009653	0.433401	-7997.275866
+0.000000	10.00	0.004154	0.009585	0.507467	-7783.483313
+0.000000	10.00	0.004830	0.009517	0.582072	-7455.131276
+0.000000	10.00	0.005501	0.009450	0.657222	-6882.105085
+0.000000	10.00	0.006167	0.009383	0.732923	-6396.029608
+0.000000	10.00	0.006829	0.009317	0.809181	-5810.558138
+0.000000	10.00	0.007486	0.009251	0.886001	-5349.452268
+0.000000	10.00	0.008139	0.009186	0.963391	-4659.805051
+0.000000	10.00	0.008787	0.009121	1.041357	-4067.165593
+0.000000	10.00	0.009431	0.009057	1.119904	-3630.961399
+0.000000	10.00	0.010071	0.008993	1.199041	-2940.077989
+0.000000	10.00	0.010707	0.008929	1.278772	-2512.785294
+0.000000	10.00	0.011338	0.008866	1.359106	-1948.249776
+0.000000	10.00	0.011965	0.008804	1.440049	-1821.262374
+0.000000	10.00	0.012588	0.008741	1.521607	-1585.506470
+0.000000	10.00	0.013207	0.008679	1.603788	-1243.001284
+0.000000	10.00	0.013821	0.008618	1.686599	-1152.110798
+0.000000	10.00	0.014432	0.008557	1.770048	-938.151866
+0.000000	10.00	0.015039	0.008496	1.854141	-925.334580
+0.000000	10.00	0.015641	0.008436	1.938886	-768.720862
+--	0.01624	0.00838	-	-)";
+    }
+    const std::string script = std::string("seed ") + seed + "\nautoack on\ncommand 267\nopen \"" + table +
+                               "\"\ndialog 893 463=1 458=0 press 1\ninput 100\nsave \"" + table +
+                               ".xp\"\ncommand 905\ncommand 213\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=3 " +
+                               Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") + "=-9 " + Id("HetEnthalpyABCh") +
+                               "=1 press 1\ncommand 212\ncommand 215\n";
+    ASSERT_EQ(Run(script), 0) << err_;
+    const FitEnding& ending = LastFitEnding();
+    const std::string text = ending.Text();
+    if (!valley) {
+      EXPECT_NEAR(logHetKa, 6.094, 0.01);
+      EXPECT_EQ(text, "");
+      EXPECT_EQ(out_.find("messagebox\tError"), std::string::npos) << out_;
+      return;
+    }
+    ASSERT_LT(logHetKa, 4.5) << "the start no longer reaches the valley at this seed";
+    EXPECT_EQ(ending.kind, FitEndKind::Undetermined) << text;
+    EXPECT_EQ(text.rfind("left undetermined by the data: ", 0), 0u) << text;
+    EXPECT_NE(text.find("; the residuals are systematic there: not converged"), std::string::npos) << text;
+    EXPECT_NE(out_.find("messagebox\tError\tSimplex left undetermined by the data: "), std::string::npos) << out_;
+  }
+};
+
+TEST_F(ITCFromLogK3, ASimplexPolishedInAValleyOfWeakBindingSaysItDidNotConverge) { FitAtSeed("36", true); }
+TEST_F(ITCFromLogK3, ASimplexFromTheSameStartAtTheOptimumSaysNothing) { FitAtSeed("2", false); }
 
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
 // 580, analysed serially (582), its map shown (583) and saved as a picture; then one
