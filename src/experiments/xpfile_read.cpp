@@ -220,7 +220,16 @@ void XpReader::After(int line) {
       if (x.ExperimentType != ITC) x.VarydeltaHapplocal = 0;
       break;
     case 86:
-      if (x.bAllComponentCZero) x.ExpandComponentCIsZero();
+      // Saved after the run appended C: the data are read again without C's column, so it is
+      // appended again, but C's signal and whether it is fitted (lines 47-48, read before) stay
+      // as saved instead of the append's 0.
+      if (x.bAllComponentCZero) {
+        const float signalC = x.xExtinctionCoeffC;
+        const bool varyC = x.bVaryExtinctionCoeffC;
+        x.ExpandComponentCIsZero();
+        x.xExtinctionCoeffC = signalC;
+        x.bVaryExtinctionCoeffC = varyC;
+      }
       break;
     case 92:
       if (x.bFitITCCellConcCorrGlobal) GlobalITCCellConcCorrection = x.ITCCellConcCorrFactor;

@@ -463,6 +463,44 @@ TEST_F(XpFileTest, TheKindOfTheLoadingsTravelsWithThem) {
   delete a;
 }
 
+// A titration of two columns that a two-site competition run appended C to is read again
+// without C's column, so C is appended again at the load; the signal given to C after the
+// append (and its fit switch) come back as saved, not as the append's 0. A file saved before
+// any append keeps its two columns, and data holding C's column are not appended to.
+TEST_F(XpFileTest, AppendedCKeepsItsSavedSignal) {
+  std::ofstream(dir_ + "data/two.siso") << "1 2 0.5\n2 2 0.7\n4 2 0.9\n";
+  std::ofstream(dir_ + "data/three.siso") << "1 2 0.25 0.5\n2 2 0.25 0.7\n4 2 0.25 0.9\n";
+  const struct {
+    const char* data;
+    bool appended;
+    int ncomp;
+    float c;  // C's concentration in the loaded data (M)
+  } cases[] = {{"two.siso", true, 3, 0.0f}, {"two.siso", false, 2, 0.0f}, {"three.siso", true, 3, 0.25e-6f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.data) + (c.appended ? " appended" : ""));
+    CExperiment* a = Load(SPECTROSCOPY, {c.data});
+    ASSERT_NE(a, nullptr);
+    if (c.appended) a->ExpandComponentCIsZero();
+    a->bAllComponentCZero = c.appended;
+    ASSERT_EQ(a->PCIsoNComp, c.ncomp);
+    a->xExtinctionCoeffC = 3e5f;
+    a->bVaryExtinctionCoeffC = true;
+    const std::string path = dir_ + "c.xp";
+    ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+    CExperiment b;
+    ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_EQ(b.PCIsoNComp, c.ncomp);
+    EXPECT_EQ(b.bAllComponentCZero, c.appended);
+    EXPECT_FLOAT_EQ(b.xExtinctionCoeffC, 3e5f);
+    EXPECT_TRUE(b.bVaryExtinctionCoeffC);
+    if (c.ncomp == 3) {
+      for (int i = 1; i <= b.NDAT[1]; ++i) EXPECT_FLOAT_EQ(b.ppCCData[1][i], c.c) << i;
+    }
+    delete a;
+  }
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+}
+
 // The spectral changes of an isotherm with quench factors are the factors of its complexes: a
 // factor, or -x taking another complex's, loads; -2.5, the complex's own number or one beyond
 // the file's complexes is refused naming the line and the value (the lookup cut it to a
