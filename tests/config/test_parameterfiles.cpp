@@ -732,6 +732,8 @@ TEST_F(ParameterFiles, ConfirmingAnUnchangedDialogLeavesTheParameterFileAsItWas)
       // The independent-sites dialog shows the species block's concentrations, where the
       // dialog of an earlier model may have left one of its own parameters.
       for (int k = 1; k <= 4; ++k) pfConcentration[k] = 1.0f;
+      // The 2-D grid from the settings: a grid file an earlier test named is gone.
+      bUseGridFromFile = false;
       Select(key);
       // What these data need: the dialogs switch it on without equilibrium data.
       bSedEqMassConservation = true;

@@ -14,6 +14,7 @@ using ScriptPrompts = ShellTest;
 TEST_F(ScriptPrompts, CriticalChiSquareColumnsAndPrettyPointsAskAgainWithTheReason) {
   RegisterTalvornMainWindow();
   const int savedPretty = NPRETTY, savedCols = iConstrainNCols;
+  const bool savedSetCols = bSetnCols;
   const std::string script =
       "dialog 302 press 1\n"
       "autoack on\n"
@@ -52,6 +53,9 @@ TEST_F(ScriptPrompts, CriticalChiSquareColumnsAndPrettyPointsAskAgainWithTheReas
   EXPECT_EQ(iConstrainNCols, 3);
   EXPECT_EQ(NPRETTY, 250);
   NPRETTY = savedPretty;
+  // "Setn Cols" also turned the fixed column count on: left on, later loads in this process
+  // would read every file with the restored count.
   iConstrainNCols = savedCols;
+  bSetnCols = savedSetCols;
   plat::SetContentFactory(nullptr);
 }
