@@ -25,7 +25,8 @@ struct EntryDomain {
   bool decades = false;
   // The extent of the values the quantity can take in this analysis, where the bounds do not
   // give it (a baseline across the span of the data's signal); 0: none known.
-  double span = 0.0;  // The bound is the limit a run takes (an s within +-1e5 S, a molar mass up to 1e12 g/mol),
+  double span = 0.0;
+  // The bound is the limit a run takes (an s within +-1e5 S, a molar mass up to 1e12 g/mol),
   // far beyond the values the quantity takes: it bounds the entry, and a true value can lie
   // beyond it (answerAtLo, answerAtHi), but it is no scale of the entry.
   bool loCap = false;

@@ -194,20 +194,19 @@ bool RunsML() {
 
 // The ending of the fit under way: what stopped it from inside the objective (a key overrides
 // any other ending; else the model that could not be computed), then the optimizer's own
-// ending; the first ending said counts, and the optimizer's notes are kept either way. The
-// objective's stop is taken.
+// ending; the first ending said counts, and the rest of the optimizer's record (its notes, the
+// entries its bounds held) is kept either way. The objective's stop is taken.
 FitEnding WithStop(const FitEnding& own) {
-  FitEnding ending;
+  FitEnding ending = own;
+  ending.kind = FitEndKind::Converged;
+  ending.message.clear();
+  ending.polishable = false;
   if (gStop.key)
     ending.Say(FitEndKind::Key, "STOPPED by a key at the best point so far");
   else if (!gStop.failure.empty())
     ending.Say(FitEndKind::ModelFailed, gStop.failure);
   gStop = {};
   if (own.kind != FitEndKind::Converged) ending.Say(own.kind, own.message, own.polishable);
-  ending.notes = own.notes;
-  ending.held = own.held;
-  ending.slightBounds = own.slightBounds;
-  ending.valley = own.valley;
   return ending;
 }
 

@@ -50,7 +50,8 @@ struct ParameterRange {
   bool decades = false;
   // The extent of the values the quantity can take in this analysis where the bounds do not
   // give it (a baseline across the span of the heats); 0: none known.
-  float span = 0.0f;  // The bound is the limit a run takes (an s within +-1e5 S, a molar mass up to 1e12 g/mol):
+  float span = 0.0f;
+  // The bound is the limit a run takes (an s within +-1e5 S, a molar mass up to 1e12 g/mol):
   // it bounds the entry but gives it no scale.
   bool loCap = false;
   bool hiCap = false;

@@ -197,14 +197,13 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     // The decrease the model predicts and its step, over the directions with curvature; a
     // direction without keeps its edge's length and adds nothing to the step.
     double decrease = 0.0;
-    std::vector<double> share(n + 1, 0.0), coef(n + 1, 0.0);
+    std::vector<double> coef(n + 1, 0.0);
     std::vector<bool> flat(n + 1);
     for (int k = 1; k <= n; k++) {
       flat[k] = !(d[k] > kNullCurvature * d[1]);
       if (flat[k]) continue;
       for (int j = 1; j <= n; j++) coef[k] += v[j][k] * b[j];
-      share[k] = coef[k] * coef[k] / d[k];
-      decrease += share[k];
+      decrease += coef[k] * coef[k] / d[k];
     }
     // The variance per degree of freedom, in the weights' units, from the sum of squares the
     // model predicts at its minimum (the sum at vertex 1 overstates it far from there).
