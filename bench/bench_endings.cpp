@@ -1,0 +1,814 @@
+// How fits end, classed over a table of generated cases (endingcases.h): for each case its
+// optimum is found from the true values (Marquardt-Levenberg and the simplex from the truth, then
+// each polishing the better point in turn until neither lowers the chi-square), and then every
+// fit of the case runs from its starts, with the optimizers and program seeds named, through
+// Global Fit as a user runs it (the line through the fit driver as an injected problem).
+//
+// Every ending is classed as
+//   clean        at the optimum, nothing alarming said;
+//   alarm@opt    at the optimum, with an alarm;
+//   off-said     off the optimum, with an alarm;
+//   off-silent   off the optimum, with none.
+// At the optimum: the total chi-square within 0.5 of the optimum's, in units of the optimum's
+// variance: (chi2_red - chi2_red,opt) * N / max(1, chi2_red,opt) <= 0.5, where N is the count the
+// reduced chi-square divides by (the points of Global Fit; n - 2 for the line). The optimum is
+// the lowest chi-square found for the case, by its own search or by any fit of the table.
+// An alarm: an ending that is not a convergence (not converged, stopped at a limit, a cap, a
+// key, a failure), a misfit, a note naming entries "undetermined", or a box titled Error, NOISE
+// or SYSTEMATIC RESIDUALS. Converged with the note of an entry on a bound where the data favour
+// a value beyond it ("... at its limit 0 (the data favour a value beyond it)") is clean.
+// Each case also names the ending that is right at its optimum (clean, alarm, or either where
+// the data lie between); wrong@opt counts the fits at the optimum that ended otherwise.
+//
+// The fitting engine keeps global state: every case is set up in a child process and every fit
+// runs in a child of that, so that no fit sees what another left. Shards run in separate
+// processes (bench/run_endings.sh):
+//   bench_endings [--shard I/N] [--out FILE] [--only TEXT] [--example DIR] [benchmark flags]
+//   bench_endings --merge FILE...     prints the tables of the records of all shards
+//   bench_endings --list              prints the cases and their fits
+// Without --out the records go to a temporary file and the tables are printed at the end.
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "endingcases.h"
+#include "experiments/xpcollection.h"
+#include "fitting/fitending.h"
+#include "fitting/fitproblem.h"
+#include "fitting/fitstate.h"
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "parameters/globalparams.h"
+#include "parameters/lammsettings.h"
+#include "platform/app/app.h"
+#include "platform/headless/headless.h"
+#include "platform/ui/window.h"
+#include "resources/commandids.h"
+#include "shell/zeziwindow.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using endcases::Hb;
+
+// ---- the table ----
+
+enum class Method { Simplex, ML, AnnealFinal, AnnealBare };
+const char* MethodName(Method m) {
+  switch (m) {
+    case Method::Simplex: return "simplex";
+    case Method::ML: return "ML";
+    case Method::AnnealFinal: return "anneal+ML";
+    case Method::AnnealBare: return "anneal";
+  }
+  return "?";
+}
+
+void Choose(Method m) {
+  bMarquardLevenbergMin = m == Method::ML;
+  bSimAnnealMin = m == Method::AnnealFinal || m == Method::AnnealBare;
+  // Annealing as its command sets it: three temperatures of 40 evaluations from 2, with or
+  // without the final Marquardt-Levenberg stage.
+  SAmaxTemp = 2.0f, nSANumberOfTemps = 3, nSAItMax = 40;
+  bSAFinalML = m == Method::AnnealFinal, bSAFinalSimplex = false;
+  SATemperature = bSimAnnealMin ? SAmaxTemp : 1.0f;
+}
+
+struct Start {
+  std::string label;
+  std::function<void()> set;
+};
+
+struct Run {
+  Method method;
+  std::vector<unsigned> seeds;
+};
+
+struct Case {
+  std::string name, cls;
+  double cost;                             // rough seconds per fit, for the shards
+  std::function<bool(ZEZIWindow*)> setup;  // the data loaded, the model at the truth, floats set
+  std::function<void()> truth;             // back to the true values
+  std::vector<Start> starts;
+  std::vector<Run> runs;
+  // The ending that is right at the optimum: "clean", "alarm" (an entry the data leave
+  // undetermined, a misfit, data far beyond a bound no answer sits on or beyond a program
+  // limit), or "either" where the data lie between.
+  std::string right = "clean";
+};
+
+std::string gExample;                       // the example's folder
+std::unique_ptr<endcases::BoundedLine> gLine;  // the injected problem of a line case
+// Kept alive by the case process.
+std::vector<std::unique_ptr<CExperiment>> gCells;
+
+const std::vector<unsigned> kSeeds5 = {1, 2, 3, 4, 5};
+const std::vector<unsigned> kSeeds3 = {1, 2, 3};
+const std::vector<unsigned> kSeed1 = {1};
+
+// Marquardt-Levenberg has no random element: one seed is all it needs.
+std::vector<Run> SimplexAndML(const std::vector<unsigned>& seeds) {
+  return {{Method::Simplex, seeds}, {Method::ML, kSeed1}};
+}
+
+std::vector<Case> Cases() {
+  std::vector<Case> out;
+
+  // The line, its slope held at 0 or above, data k standard errors below 0.
+  for (const double below : {0.5, 1.0, 2.0, 3.2, 5.0}) {
+    char name[80];
+    std::snprintf(name, sizeof name, "line q>=0, data %.1f SE below 0", below);
+    Case c{name, "line q>=0 (injected)", 0.05, nullptr, nullptr, {}, SimplexAndML(kSeeds5)};
+    c.setup = [below](ZEZIWindow*) {
+      gLine = std::make_unique<endcases::BoundedLine>(below, 11);
+      return true;
+    };
+    c.truth = [] { gLine->par[1] = 1.0f, gLine->par[2] = 0.0f; };
+    auto at = [](float a, float q) { return [a, q] { gLine->par[1] = a, gLine->par[2] = q; }; };
+    c.starts = {{"a 1.2 q 0.5", at(1.2f, 0.5f)}, {"a 0.8 q 0", at(0.8f, 0.0f)}, {"a 1 q 0.02", at(1.0f, 0.02f)}};
+    c.right = below <= 1.0 ? "clean" : below >= 5.0 ? "alarm" : "either";
+    if (below == 0.5 || below == 5.0)
+      c.runs.push_back({Method::AnnealFinal, {1, 2}}), c.runs.push_back({Method::AnnealBare, {1, 2}});
+    out.push_back(c);
+  }
+
+  // Titrations: log K, the enthalpy and the baseline floated (and what each names).
+  struct Itc {
+    const char* name;
+    endcases::Titration t;
+    bool slope, fraction;
+    std::vector<Start> starts;
+    bool anneal;
+  };
+  auto itcStart = [](float logK, float dH, float fraction) {
+    char label[80];
+    std::snprintf(label, sizeof label, "log K %g dH %g f %g", logK, dH, fraction);
+    return Start{label, [=] {
+                   logHetKa = logK, HetEnthalpyAB = dH, IncompetentFractA = fraction;
+                   if (ppAllExperiments[1]) ppAllExperiments[1]->ITCBaseline = 0, ppAllExperiments[1]->ITCBaselineSlope = 0;
+                 }};
+  };
+  endcases::Titration base;  // log K 5, -12 kcal/mol, c = 3, 2 % noise, +40 cal/mol
+  endcases::Titration strong = base;
+  strong.logK = 6, strong.dH = -10, strong.c = 10, strong.baseline = -70, strong.noise = 0.01;
+  endcases::Titration sloped = base;
+  sloped.slope = 0.03;
+  const std::vector<Start> fractionStarts = {itcStart(4.5f, -10, 0.0f), itcStart(4.5f, -10, 0.01f),
+                                             itcStart(5.5f, -14, 0.1f)};
+  std::vector<Itc> itcs = {
+      {"ITC baseline (log K 6, c 10)", strong, false, false,
+       {itcStart(5.4f, -7.5f, 0), itcStart(3, -9, 0), itcStart(8, -12, 0)}, false},
+      {"ITC baseline + slope (log K 5, c 3)", sloped, true, false,
+       {itcStart(4, -10, 0), itcStart(6, -14, 0), itcStart(3, -9, 0)}, false},
+      {"ITC fraction truly 0", base, false, true, fractionStarts, true}};
+  for (const double low : {0.03, 0.15, 0.40}) {
+    endcases::Titration t = base;
+    t.stated = 1.0 - low;
+    char name[80];
+    std::snprintf(name, sizeof name, "ITC fraction, cell stated %g %% low", 100 * low);
+    itcs.push_back({strdup(name), t, false, true, fractionStarts, low == 0.03});
+  }
+  for (const Itc& i : itcs) {
+    Case c{i.name, "ITC titration", 0.5, nullptr, nullptr, i.starts, SimplexAndML(kSeeds5)};
+    const Itc it = i;
+    c.setup = [it](ZEZIWindow* w) {
+      if (!endcases::LoadTitration(w, it.t, "titration.dat", true, it.slope)) return false;
+      endcases::FloatNothing();
+      VarylogHetKa = VaryHetEnthalpyAB = 1;
+      VaryIncompetentFractA = it.fraction ? 1 : 0;
+      return ppAllExperiments[1]->VaryITCBaseline;
+    };
+    c.truth = [it] {
+      logHetKa = static_cast<float>(it.t.logK), HetEnthalpyAB = static_cast<float>(it.t.dH), IncompetentFractA = 0;
+      ppAllExperiments[1]->ITCBaseline = static_cast<float>(it.t.baseline);
+      ppAllExperiments[1]->ITCBaselineSlope = static_cast<float>(it.t.slope);
+    };
+    if (i.anneal) c.runs.push_back({Method::AnnealFinal, {1, 2}}), c.runs.push_back({Method::AnnealBare, {1, 2}});
+    // A cell stated low pushes the fraction below 0: by a few units of chi-square at most the
+    // bound's note is the answer, beyond that a misfit.
+    if (std::string(i.name).find("stated") != std::string::npos) c.right = "alarm";
+    out.push_back(c);
+  }
+
+  // A + B at equilibrium, three speeds: log K (truth 5) and both masses floated; also with the
+  // loadings of every cell floated, and at loadings ten times lower.
+  struct Eq {
+    const char* name;
+    float scale;   // of the loadings
+    bool loadings; // floated too
+  };
+  for (const Eq& e : {Eq{"equilibrium A+B from far log K", 1.0f, false},
+                      Eq{"equilibrium A+B from far log K, loadings floated", 1.0f, true},
+                      Eq{"equilibrium A+B from far log K, loadings / 10", 0.1f, false}}) {
+    Case c{e.name, "equilibrium A+B", 3.0, nullptr, nullptr, {}, SimplexAndML(kSeeds3)};
+    c.setup = [e](ZEZIWindow* w) {
+      endcases::EquilibriumAB s;
+      for (auto& l : s.loadings) l.first *= e.scale, l.second *= e.scale;
+      s.noise *= e.scale;
+      gCells = endcases::MakeEquilibriumAB(w, s);
+      VarylogHetKa = VaryMassA = VaryMassB = 1;
+      if (e.loadings) VaryCtotHetA = VaryCtotHetB = 1;
+      return true;
+    };
+    c.truth = [] { logHetKa = 5, AssocMassA = 30000, AssocMassB = 45000; };
+    for (const float k : {1.5f, 2.5f, 8.0f})
+      c.starts.push_back({"log K " + std::to_string(k).substr(0, 3), [k] {
+                            logHetKa = k, AssocMassA = 36000, AssocMassB = 40000;
+                          }});
+    out.push_back(c);
+  }
+  // B absent from the data (its loading truly 0 in every cell): its loadings floated with the
+  // mass of A, where they end on their bound 0; or log K floated, which no complex makes felt.
+  for (const bool logK : {false, true}) {
+    Case c{logK ? "equilibrium A+B, B absent: log K floated" : "equilibrium A+B, B absent: its loading floated",
+           "absent species", 2.0, nullptr, nullptr, {}, SimplexAndML(kSeeds3)};
+    c.setup = [logK](ZEZIWindow* w) {
+      endcases::EquilibriumAB s;
+      for (auto& l : s.loadings) l.second = 0;
+      gCells = endcases::MakeEquilibriumAB(w, s);
+      VaryMassA = 1;
+      (logK ? VarylogHetKa : VaryCtotHetB) = 1;
+      return true;
+    };
+    auto from = [](float k, float b) {
+      return [k, b] {
+        logHetKa = k, AssocMassA = 33000;
+        for (int e = 1; e <= 3; ++e) ppAllExperiments[e]->pLocalConcentrations[2] = b;
+      };
+    };
+    c.truth = [from] { from(5, 0)(), AssocMassA = 30000; };
+    if (logK) c.starts = {{"log K 5", from(5, 0)}, {"log K 3", from(3, 0)}};
+    else c.starts = {{"cB 2 uM", from(5, 2e-6f)}, {"cB 0.5 uM", from(5, 5e-7f)}};
+    c.right = logK ? "alarm" : "clean";
+    out.push_back(c);
+  }
+  // One species at equilibrium with M 2 % above 1e12 g/mol.
+  {
+    Case c{"equilibrium M 2 % above 1e12 g/mol", "molar mass past its limit", 1.0, nullptr, nullptr, {},
+           SimplexAndML(kSeeds3)};
+    c.setup = [](ZEZIWindow* w) {
+      gCells.clear();
+      gCells.push_back(endcases::MakeEquilibriumSpecies(w, 1.02e12f, {2.0f, 3.0f, 4.0f}));
+      return true;
+    };
+    c.truth = [] { pfDiffCoeff[1] = 1e12f; };
+    for (const float m : {2e11f, 5e11f, 1e12f}) {
+      char label[40];
+      std::snprintf(label, sizeof label, "M %g", m);
+      c.starts.push_back({label, [m] { pfDiffCoeff[1] = m; }});
+    }
+    c.right = "alarm";
+    out.push_back(c);
+  }
+  // A + B velocity cells: log K, s of AB and the loadings floated.
+  {
+    Case c{"velocity A+B", "velocity A+B", 60.0, nullptr, nullptr, {}, SimplexAndML(kSeed1)};
+    c.setup = [](ZEZIWindow* w) {
+      benchhet::Shape s;
+      s.scans = 12, s.points = 200, s.referenceGrid = 1000;
+      gCells = benchhet::MakeCells(w, s);
+      for (auto& x : gCells) x->bNoiseIsDefault = false;
+      benchhet::Float(false);
+      return true;
+    };
+    c.truth = [] {
+      logHetKa = benchhet::kLogK, SHetAB = benchhet::kSAB;
+      for (int e = 0; e < 2; ++e)
+        for (int j = 0; j < 2; ++j) ppAllExperiments[e + 1]->pLocalConcentrations[j + 1] = benchhet::kLoadings[e][j];
+    };
+    const auto truth = c.truth;
+    c.starts = {{"log K 8", [truth] { truth(), logHetKa = 8; }}, {"log K 4", [truth] { truth(), logHetKa = 4; }}};
+    out.push_back(c);
+  }
+  // The example from far starts (its own settings: s and M of both species floated).
+  {
+    Case c{"example two-species, far starts", "example far starts", 40.0, nullptr, nullptr, {},
+           SimplexAndML({1, 2})};
+    c.setup = [](ZEZIWindow* w) { return endcases::OpenExample(w, gExample); };
+    c.truth = [] { pfSed[1] = 3.5f, pfDiffCoeff[1] = 50000, pfSed[2] = 7, pfDiffCoeff[2] = 150000; };
+    c.starts = {{"s -40 % M +60 %", [] { pfSed[1] = 2.1f, pfDiffCoeff[1] = 80800, pfSed[2] = 4.2f, pfDiffCoeff[2] = 234700; }},
+                {"s +40 % M -60 %", [] { pfSed[1] = 4.9f, pfDiffCoeff[1] = 20000, pfSed[2] = 9.8f, pfDiffCoeff[2] = 60000; }}};
+    out.push_back(c);
+  }
+  return out;
+}
+
+// ---- one fit ----
+
+struct Record {
+  std::string type;  // FIT or OPT
+  std::string caseName, cls, method, start, kind, text, boxes, params, right;
+  unsigned seed = 0;
+  double chi = NAN, seconds = 0;
+  long n = 0, evals = 0;
+};
+
+std::string Clean(std::string s) {
+  for (char& ch : s)
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+  return s;
+}
+
+std::string Line(const Record& r) {
+  std::ostringstream o;
+  o.precision(10);
+  o << r.type << '\t' << Clean(r.caseName) << '\t' << Clean(r.cls) << '\t' << r.method << '\t' << r.seed << '\t'
+    << Clean(r.start) << '\t' << r.chi << '\t' << r.n << '\t' << r.evals << '\t' << r.kind << '\t' << Clean(r.text)
+    << '\t' << Clean(r.boxes) << '\t' << r.seconds << '\t' << Clean(r.params) << '\t' << r.right << '\n';
+  return o.str();
+}
+
+std::optional<Record> Parse(const std::string& line) {
+  std::vector<std::string> f;
+  std::string cur;
+  for (char ch : line) {
+    if (ch == '\t') f.push_back(cur), cur.clear();
+    else cur += ch;
+  }
+  f.push_back(cur);
+  if (f.size() != 15) return std::nullopt;
+  Record r;
+  r.type = f[0], r.caseName = f[1], r.cls = f[2], r.method = f[3], r.seed = static_cast<unsigned>(std::stoul(f[4]));
+  r.start = f[5], r.chi = std::strtod(f[6].c_str(), nullptr), r.n = std::stol(f[7]), r.evals = std::stol(f[8]);
+  r.kind = f[9], r.text = f[10], r.boxes = f[11], r.seconds = std::strtod(f[12].c_str(), nullptr), r.params = f[13];
+  r.right = f[14];
+  return r;
+}
+
+const char* KindName(FitEndKind k) {
+  switch (k) {
+    case FitEndKind::Converged: return "Converged";
+    case FitEndKind::ConvergedOnBound: return "ConvergedOnBound";
+    case FitEndKind::Key: return "Key";
+    case FitEndKind::ModelFailed: return "ModelFailed";
+    case FitEndKind::NumericalFailure: return "NumericalFailure";
+    case FitEndKind::Refused: return "Refused";
+    case FitEndKind::NothingLearnt: return "NothingLearnt";
+    case FitEndKind::Limit: return "Limit";
+    case FitEndKind::OptimizerCap: return "OptimizerCap";
+    case FitEndKind::Undetermined: return "Undetermined";
+    case FitEndKind::Misfit: return "Misfit";
+  }
+  return "?";
+}
+
+// The reduced chi-square where the fit ended, and the count it divides by.
+double ChiNow(ZEZIWindow* w, long* n) {
+  if (gLine) {
+    *n = static_cast<long>(gLine->x.size()) - 2;
+    return gLine->Chi(gLine->par);
+  }
+  EvaluateAllExperiments(w);
+  const double chi = CalculateReducedChiSquare();
+  *n = CExperiment::nglobresapp;
+  return chi;
+}
+
+std::string ParamsNow() {
+  std::ostringstream o;
+  o.precision(6);
+  if (gLine) {
+    o << "a=" << gLine->par[1] << " q=" << gLine->par[2];
+    return o.str();
+  }
+  FitProblem& fp = ProductionFitProblem();
+  const int n = fp.Count();
+  std::vector<float> v(n + 1);
+  fp.Pack(n, v.data());
+  const std::vector<std::string> labels = ParameterLabels();
+  for (int i = 1; i <= n; ++i) o << (i > 1 ? " " : "") << (i <= static_cast<int>(labels.size()) ? labels[i - 1] : "p") << "=" << v[i];
+  return o.str();
+}
+
+// Runs one fit of the current problem with method m at the program's seed; its record.
+Record Fit(ZEZIWindow* w, Method m, unsigned seed) {
+  Choose(m);
+  plat::ApplySeed(seed);
+  Hb().clear();
+  Hb().setAutoAcknowledge(true);
+  nOptiItTot = 0;
+  const auto t0 = Clock::now();
+  FitEnding ending;
+  if (gLine) {
+    gLine->evaluations = 0;
+    ending = OptimizeProblem(*gLine, nullptr);
+  } else {
+    plat::DispatchCommand(*w, CM_FITSTART);
+    ending = LastFitEnding();
+  }
+  Record r;
+  r.type = "FIT";
+  r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  r.method = MethodName(m), r.seed = seed;
+  r.kind = KindName(ending.kind), r.text = ending.Text();
+  r.evals = gLine ? gLine->evaluations : nOptiItTot;
+  for (const auto& e : Hb().transcript())
+    if (e.kind == "messagebox" && e.caption != "DISCRETIZATION ERROR")
+      r.boxes += (r.boxes.empty() ? "" : " | ") + e.caption + ": " + e.text.substr(0, 160);
+  r.chi = ChiNow(w, &r.n);
+  r.params = ParamsNow();
+  return r;
+}
+
+// The optimum from the truth: each optimizer from the truth, then the better point polished by
+// each in turn until neither lowers the chi-square.
+Record Optimum(ZEZIWindow* w, const Case& c) {
+  const auto t0 = Clock::now();
+  Record best;
+  best.chi = HUGE_VAL;
+  std::vector<float> bestPoint;
+  FitProblem& fp = gLine ? static_cast<FitProblem&>(*gLine) : ProductionFitProblem();
+  auto keep = [&](const Record& r) {
+    if (!(r.chi < best.chi)) return false;
+    const bool better = r.chi < best.chi * (1 - 1e-7);
+    best = r;
+    bestPoint.assign(fp.Count() + 1, 0.0f);
+    fp.Pack(fp.Count(), bestPoint.data());
+    return better;
+  };
+  long evals = 0;
+  for (const Method m : {Method::ML, Method::Simplex}) {
+    c.truth();
+    const Record r = Fit(w, m, 1);
+    evals += r.evals;
+    keep(r);
+  }
+  for (int round = 0; round < 4; ++round) {
+    fp.Unpack(bestPoint.data());
+    const Record r = Fit(w, round % 2 ? Method::ML : Method::Simplex, 1);
+    evals += r.evals;
+    if (!keep(r) && round > 0) break;
+  }
+  best.type = "OPT", best.method = "optimum", best.start = "truth", best.evals = evals;
+  best.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+  return best;
+}
+
+// ---- processes ----
+
+struct Job {
+  int caseIndex;
+  int start = -1;  // -1: the optimum
+  Method method = Method::Simplex;
+  unsigned seed = 0;
+  double cost = 0;
+};
+
+std::vector<Job> AllJobs(const std::vector<Case>& cases) {
+  std::vector<Job> jobs;
+  for (int c = 0; c < static_cast<int>(cases.size()); ++c) {
+    jobs.push_back({c, -1, Method::Simplex, 0, 4 * cases[c].cost});
+    for (const Run& run : cases[c].runs)
+      for (int s = 0; s < static_cast<int>(cases[c].starts.size()); ++s)
+        for (const unsigned seed : run.seeds) jobs.push_back({c, s, run.method, seed, cases[c].cost});
+  }
+  return jobs;
+}
+
+// The jobs of shard i of n: the longest first, each to the least loaded shard.
+std::vector<Job> ShardJobs(const std::vector<Case>& cases, int i, int n) {
+  std::vector<Job> jobs = AllJobs(cases);
+  std::vector<int> order(jobs.size());
+  for (size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int>(k);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return jobs[a].cost > jobs[b].cost; });
+  std::vector<double> load(n, 0.0);
+  std::vector<Job> mine;
+  for (int k : order) {
+    const int s = static_cast<int>(std::min_element(load.begin(), load.end()) - load.begin());
+    load[s] += jobs[k].cost;
+    if (s == i) mine.push_back(jobs[k]);
+  }
+  std::stable_sort(mine.begin(), mine.end(), [](const Job& a, const Job& b) { return a.caseIndex < b.caseIndex; });
+  return mine;
+}
+
+void Append(const std::string& path, const std::string& text) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  if (fd < 0) return;
+  const ssize_t wrote = ::write(fd, text.data(), text.size());
+  (void)wrote;
+  ::close(fd);
+}
+
+// Runs fn in a child process that writes its record into a pipe; the record, or one saying how
+// the child ended when it wrote none. A fit gets `limit` seconds.
+std::string InChild(const std::function<std::string()>& fn, int limit) {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    alarm(static_cast<unsigned>(limit));
+    std::string text;
+    try {
+      text = fn();
+    } catch (const std::exception& e) {
+      text = std::string("EXC\t") + Clean(e.what()) + "\n";
+    }
+    const ssize_t wrote = ::write(fds[1], text.data(), text.size());
+    (void)wrote;
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t k; (k = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(k));
+  ::close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!text.empty()) return text;
+  if (WIFSIGNALED(status)) return "SIG\t" + std::to_string(WTERMSIG(status)) + "\n";
+  return "EXIT\t" + std::to_string(WEXITSTATUS(status)) + "\n";
+}
+
+// A record of a fit that left none (its process died, timed out or threw).
+std::string Lost(const Case& c, const Job& j, const std::string& why) {
+  Record r;
+  r.type = j.start < 0 ? "OPT" : "FIT";
+  r.caseName = c.name, r.cls = c.cls, r.right = c.right;
+  r.method = j.start < 0 ? "optimum" : MethodName(j.method), r.seed = j.seed;
+  r.start = j.start < 0 ? "truth" : c.starts[j.start].label;
+  r.kind = "Lost", r.text = why;
+  return Line(r);
+}
+
+// Runs the jobs of one shard, each case set up once in its own process; the records go to `out`.
+int RunShard(ZEZIWindow* w, const std::vector<Case>& cases, const std::vector<Job>& jobs, const std::string& out) {
+  int done = 0;
+  for (size_t a = 0; a < jobs.size();) {
+    size_t b = a;
+    while (b < jobs.size() && jobs[b].caseIndex == jobs[a].caseIndex) ++b;
+    const Case& c = cases[jobs[a].caseIndex];
+    const std::vector<Job> mine(jobs.begin() + a, jobs.begin() + b);
+    // The case process: set up, then one child per fit.
+    const std::string status = InChild(
+        [&]() -> std::string {
+          alarm(0);
+          if (!c.setup(w)) {
+            for (const Job& j : mine) Append(out, Lost(c, j, "the case could not be set up"));
+            return "OK\n";
+          }
+          for (const Job& j : mine) {
+            const int limit = static_cast<int>(std::max(120.0, 20 * c.cost));
+            std::string rec = InChild(
+                [&]() {
+                  if (j.start < 0) {
+                    Record r = Optimum(w, c);
+                    r.caseName = c.name, r.cls = c.cls, r.right = c.right;
+                    return Line(r);
+                  }
+                  c.starts[j.start].set();
+                  Record r = Fit(w, j.method, j.seed);
+                  r.caseName = c.name, r.cls = c.cls, r.right = c.right, r.start = c.starts[j.start].label;
+                  return Line(r);
+                },
+                limit);
+            if (rec.rfind("FIT\t", 0) != 0 && rec.rfind("OPT\t", 0) != 0) rec = Lost(c, j, rec);
+            Append(out, rec);
+            std::fprintf(stderr, "%s", rec.c_str());
+          }
+          return "OK\n";
+        },
+        24 * 3600);
+    if (status != "OK\n")
+      for (const Job& j : mine) Append(out, Lost(c, j, "case process: " + status));
+    done += static_cast<int>(mine.size());
+    a = b;
+  }
+  return done;
+}
+
+// ---- the tables ----
+
+struct Tally {
+  int fits = 0, clean = 0, alarmAt = 0, offSaid = 0, offSilent = 0, lost = 0;
+  int wrongAt = 0;  // at the optimum with the ending that is not the right one there
+  std::string right;
+  long evals = 0;
+  double seconds = 0;
+};
+
+bool Alarm(const Record& r) {
+  if (r.kind != "Converged" && r.kind != "ConvergedOnBound") return true;
+  if (r.text.find("undetermined") != std::string::npos) return true;
+  for (const char* caption : {"Error:", "NOISE:", "SYSTEMATIC RESIDUALS:"})
+    if (r.boxes.find(caption) != std::string::npos) return true;
+  return false;
+}
+
+int Merge(const std::vector<std::string>& files) {
+  std::vector<Record> recs;
+  for (const std::string& f : files) {
+    std::ifstream in(f);
+    for (std::string line; std::getline(in, line);)
+      if (auto r = Parse(line)) recs.push_back(*r);
+  }
+  // The optimum of each case: the lowest chi-square found for it.
+  std::map<std::string, double> opt, own;
+  std::map<std::string, long> dof;
+  std::map<std::string, std::string> optParams;
+  for (const Record& r : recs) {
+    if (!std::isfinite(r.chi)) continue;
+    if (r.type == "OPT") own[r.caseName] = r.chi;
+    if (!opt.count(r.caseName) || r.chi < opt[r.caseName]) {
+      opt[r.caseName] = r.chi, optParams[r.caseName] = r.params;
+      dof[r.caseName] = r.n;
+    }
+  }
+  std::vector<std::string> classes, caseOrder;
+  std::map<std::string, Tally> byClass, byCase;
+  std::map<std::string, std::string> classOf;
+  Tally total;
+  std::vector<std::string> listed;
+  auto distance = [&](const Record& r) {
+    const double o = opt[r.caseName];
+    return (r.chi - o) * static_cast<double>(r.n) / std::max(1.0, o);
+  };
+  for (const Record& r : recs) {
+    if (r.type != "FIT") continue;
+    if (std::find(classes.begin(), classes.end(), r.cls) == classes.end()) classes.push_back(r.cls);
+    if (std::find(caseOrder.begin(), caseOrder.end(), r.caseName) == caseOrder.end()) caseOrder.push_back(r.caseName);
+    classOf[r.caseName] = r.cls;
+    for (Tally* t : {&byClass[r.cls], &byCase[r.caseName], &total}) {
+      ++t->fits;
+      t->evals += r.evals;
+      t->seconds += r.seconds;
+    }
+    const char* verdict;
+    if (r.kind == "Lost" || !std::isfinite(r.chi)) {
+      for (Tally* t : {&byClass[r.cls], &byCase[r.caseName], &total}) ++t->lost;
+      verdict = "LOST";
+    } else {
+      const bool at = distance(r) <= 0.5, alarm = Alarm(r);
+      int Tally::*field = at ? (alarm ? &Tally::alarmAt : &Tally::clean) : (alarm ? &Tally::offSaid : &Tally::offSilent);
+      for (Tally* t : {&byClass[r.cls], &byCase[r.caseName], &total}) ++(t->*field);
+      if (at && ((r.right == "clean" && alarm) || (r.right == "alarm" && !alarm)))
+        for (Tally* t : {&byClass[r.cls], &byCase[r.caseName], &total}) ++t->wrongAt;
+      byCase[r.caseName].right = r.right;
+      verdict = at ? (alarm ? "ALARM@OPT" : r.right == "alarm" ? "CLEAN@OPT" : nullptr) : (alarm ? nullptr : "OFF-SILENT");
+    }
+    if (verdict) {
+      char head[600];
+      std::snprintf(head, sizeof head, "%-10s %s | %s seed %u | %s | chi2r %.6g vs opt %.6g (%.2f units) | %s | ",
+                    verdict, r.caseName.c_str(), r.method.c_str(), r.seed, r.start.c_str(), r.chi, opt[r.caseName],
+                    std::isfinite(r.chi) ? distance(r) : NAN, r.kind.c_str());
+      listed.push_back(head + ("\"" + r.text + "\"") + (r.boxes.empty() ? "" : " boxes: " + r.boxes) + "\n    at " + r.params);
+    }
+  }
+  auto row = [](const std::string& name, const Tally& t) {
+    std::printf("  %-52s %5d %6d %9d %8d %10d %5d %10.0f %8.1f  %-6s %8d\n", name.c_str(), t.fits, t.clean, t.alarmAt,
+                t.offSaid, t.offSilent, t.lost, t.fits ? static_cast<double>(t.evals) / t.fits : 0.0, t.seconds,
+                t.right.c_str(), t.wrongAt);
+  };
+  std::printf("\nHow fits end (at the optimum: (chi2r - opt) * N / max(1, opt) <= 0.5)\n");
+  std::printf("  %-52s %5s %6s %9s %8s %10s %5s %10s %8s  %-6s %8s\n", "case", "fits", "clean", "alarm@opt", "off-said",
+              "off-silent", "lost", "mean evals", "fit s", "right", "wrong@opt");
+  for (const std::string& cls : classes) {
+    row("[" + cls + "]", byClass[cls]);
+    for (const std::string& c : caseOrder)
+      if (classOf[c] == cls) row("  " + c, byCase[c]);
+  }
+  row("TOTAL", total);
+  std::printf("\nOptima (reduced chi-square, N, where):\n");
+  for (const std::string& c : caseOrder) {
+    const bool improved = own.count(c) && opt[c] < own[c] * (1 - 1e-6);
+    std::printf("  %-52s %.8g  N %ld  %s%s\n", c.c_str(), opt[c], dof[c], optParams[c].c_str(),
+                improved ? "  (below the optimum search's own: a fit found it)" : "");
+  }
+  std::printf("\nAlarms at the optimum, clean endings where an alarm is right, silent endings off it:\n");
+  for (const std::string& l : listed) std::printf("  %s\n", l.c_str());
+  std::fflush(stdout);
+  return 0;
+}
+
+// ---- the benchmark ----
+
+struct Options {
+  int shard = 0, shards = 1;
+  std::string out, only;
+  bool list = false;
+  std::vector<std::string> merge;
+};
+Options gOpt;
+
+std::vector<Case> SelectedCases() {
+  std::vector<Case> cases = Cases();
+  if (gOpt.only.empty()) return cases;
+  std::vector<Case> kept;
+  for (const Case& c : cases)
+    if (c.name.find(gOpt.only) != std::string::npos || c.cls.find(gOpt.only) != std::string::npos) kept.push_back(c);
+  return kept;
+}
+
+void BM_Endings(benchmark::State& state) {
+  const std::vector<Case> cases = SelectedCases();
+  const std::vector<Job> jobs = ShardJobs(cases, gOpt.shard, gOpt.shards);
+  auto app = benchvel::StartProgram();
+  ZEZIWindow* w = app->GetMainWindow();
+  bAlwaysCheckFileTimestamp = false;
+  bOptiTmpSave = false;
+  bWITHMULTITHREAD = false;
+  iNUMBEROFTHREADS = iNUMBEROFLAMMTHREADS = 1;
+  // Questions no case scripts (a dialog the fit opens, a yes/no box) are answered as a user
+  // who accepts what is shown would: OK, the suggested text, No.
+  Hb().setResponder([](plat::headless::Answer::Kind kind, const plat::headless::Event& asked)
+                        -> std::optional<plat::headless::Answer> {
+    plat::headless::Answer a;
+    a.kind = kind;
+    if (kind == plat::headless::Answer::Kind::Dialog) a.buttons = {plat::IDOK};
+    else if (kind == plat::headless::Answer::Kind::Input) a.texts = {asked.answer};
+    else if (kind == plat::headless::Answer::Kind::MessageBox)
+      a.button = (asked.style & 0xF) == plat::MB_OK ? plat::IDOK : plat::IDNO;
+    else return std::nullopt;
+    return a;
+  });
+  int fits = 0;
+  for (auto _ : state) fits = RunShard(w, cases, jobs, gOpt.out);
+  state.counters["fits"] = fits;
+  state.counters["shard"] = gOpt.shard;
+  Hb().setResponder(nullptr);
+  ppAllExperiments[1] = ppAllExperiments[2] = ppAllExperiments[3] = nullptr;
+  app.reset();
+  std::filesystem::remove_all(benchvel::Folder());
+}
+
+std::string ExampleBesideTheBuild() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  return (exe.parent_path().parent_path() / "examples/two-species").string();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<char*> rest = {argv[0]};
+  gExample = ExampleBesideTheBuild();
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--shard" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%d/%d", &gOpt.shard, &gOpt.shards) != 2 || gOpt.shards < 1 || gOpt.shard < 0 ||
+          gOpt.shard >= gOpt.shards) {
+        std::fprintf(stderr, "--shard I/N with 0 <= I < N\n");
+        return 2;
+      }
+    } else if (a == "--out" && i + 1 < argc) {
+      gOpt.out = argv[++i];
+    } else if (a == "--only" && i + 1 < argc) {
+      gOpt.only = argv[++i];
+    } else if (a == "--example" && i + 1 < argc) {
+      gExample = argv[++i];
+    } else if (a == "--list") {
+      gOpt.list = true;
+    } else if (a == "--merge") {
+      for (++i; i < argc; ++i) gOpt.merge.push_back(argv[i]);
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (!gOpt.merge.empty()) return Merge(gOpt.merge);
+  if (gOpt.list) {
+    const std::vector<Case> cases = SelectedCases();
+    const std::vector<Job> jobs = AllJobs(cases);
+    for (const Job& j : jobs)
+      std::printf("%s | %s | %s seed %u\n", cases[j.caseIndex].name.c_str(),
+                  j.start < 0 ? "optimum" : cases[j.caseIndex].starts[j.start].label.c_str(),
+                  j.start < 0 ? "" : MethodName(j.method), j.seed);
+    std::printf("%zu jobs\n", jobs.size());
+    return 0;
+  }
+  const bool own = gOpt.out.empty();
+  if (own) gOpt.out = (std::filesystem::temp_directory_path() / ("endings_" + std::to_string(getpid()) + ".tsv")).string();
+  std::filesystem::remove(gOpt.out);
+  gOpt.out = std::filesystem::absolute(gOpt.out).string();
+  int n = static_cast<int>(rest.size());
+  benchmark::Initialize(&n, rest.data());
+  benchmark::RegisterBenchmark("BM_Endings", BM_Endings)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (own) {
+    Merge({gOpt.out});
+    std::filesystem::remove(gOpt.out);
+  }
+  return 0;
+}
