@@ -187,6 +187,11 @@ std::vector<Case> Cases() {
     std::snprintf(name, sizeof name, "ITC fraction, cell stated %g %% low", 100 * low);
     itcs.push_back({strdup(name), t, false, true, fractionStarts, low == 0.03});
   }
+  // Stated 3 % low with less than a sixth of the noise: the data push the fraction some 57 units of
+  // chi-square beyond 0.
+  endcases::Titration quiet = base;
+  quiet.stated = 0.97, quiet.noise = 0.003;
+  itcs.push_back({"ITC fraction, cell stated 3 % low, noise 0.3 %", quiet, false, true, fractionStarts, false});
   for (const Itc& i : itcs) {
     Case c{i.name, "ITC titration", 0.5, nullptr, nullptr, i.starts, SimplexAndML(kSeeds5)};
     const Itc it = i;
