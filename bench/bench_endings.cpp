@@ -59,7 +59,6 @@
 #include "fitting/paramvector.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
-#include "platform/app/app.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/window.h"
 #include "resources/commandids.h"
@@ -407,7 +406,7 @@ std::string ParamsNow() {
 // Runs one fit of the current problem with method m at the program's seed; its record.
 Record Fit(ZEZIWindow* w, Method m, unsigned seed) {
   Choose(m);
-  plat::ApplySeed(seed);
+  SetRandomSeed(seed);
   Hb().clear();
   Hb().setAutoAcknowledge(true);
   nOptiItTot = 0;
@@ -697,8 +696,9 @@ int Merge(const std::vector<std::string>& files) {
   std::printf("\nOptima (reduced chi-square, N, where):\n");
   for (const std::string& c : caseOrder) {
     const bool improved = own.count(c) && opt[c] < own[c] * (1 - 1e-6);
-    std::printf("  %-52s %.8g  N %ld  %s%s\n", c.c_str(), opt[c], dof[c], optParams[c].c_str(),
-                improved ? "  (below the optimum search's own: a fit found it)" : "");
+    char search[80] = "";
+    if (improved) std::snprintf(search, sizeof search, "  (a fit found it; the search from the truth %.8g)", own[c]);
+    std::printf("  %-52s %.8g  N %ld  %s%s\n", c.c_str(), opt[c], dof[c], optParams[c].c_str(), search);
   }
   std::printf("\nAlarms at the optimum, clean endings where an alarm is right, silent endings off it:\n");
   for (const std::string& l : listed) std::printf("  %s\n", l.c_str());

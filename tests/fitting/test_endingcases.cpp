@@ -17,7 +17,6 @@
 #include "fitting/fitfixture.h"
 #include "fitting/velocityfit_fixture.h"
 #include "modelscope.h"
-#include "platform/app/app.h"
 #include "parameters/store_snapshot.h"
 
 namespace {
@@ -44,9 +43,8 @@ class EndingCases : public VelocityFitTest {
     bSimAnnealMin = false;
     SATemperature = 1.0f;
   }
-  // Global Fit as the window runs it, at the program's seed 1; the boxes it showed.
+  // Global Fit as the window runs it (the generators at the tests' seed); the boxes it showed.
   std::string GlobalFit() {
-    plat::ApplySeed(1);
     endcases::Hb().clear();
     endcases::Hb().setAutoAcknowledge(true);
     W().CmFitStart();
