@@ -207,9 +207,10 @@ std::vector<Case> Cases() {
       ppAllExperiments[1]->ITCBaselineSlope = static_cast<float>(it.t.slope);
     };
     if (i.anneal) c.runs.push_back({Method::AnnealFinal, {1, 2}}), c.runs.push_back({Method::AnnealBare, {1, 2}});
-    // A cell stated low pushes the fraction below 0: by a few units of chi-square at most the
-    // bound's note is the answer, beyond that a misfit.
-    if (std::string(i.name).find("stated") != std::string::npos) c.right = "alarm";
+    // A cell stated low pushes the fraction below 0: by a few units of chi-square (3 % low at
+    // 2 % noise: 3 units beyond the fit with the true cell) the bound's note can be the answer;
+    // 15 % and 40 % low (16 and 33 units) and 3 % low at 0.3 % noise (57) are misfits.
+    if (i.t.stated < 1.0) c.right = i.t.stated == 0.97 && i.t.noise == 0.02 ? "either" : "alarm";
     out.push_back(c);
   }
 
