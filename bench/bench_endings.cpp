@@ -311,7 +311,8 @@ std::vector<Case> Cases() {
     c.setup = [](ZEZIWindow* w) { return endcases::OpenExample(w, gExample); };
     c.truth = [] { pfSed[1] = 3.5f, pfDiffCoeff[1] = 50000, pfSed[2] = 7, pfDiffCoeff[2] = 150000; };
     c.starts = {{"s -40 % M +60 %", [] { pfSed[1] = 2.1f, pfDiffCoeff[1] = 80800, pfSed[2] = 4.2f, pfDiffCoeff[2] = 234700; }},
-                {"s +40 % M -60 %", [] { pfSed[1] = 4.9f, pfDiffCoeff[1] = 20000, pfSed[2] = 9.8f, pfDiffCoeff[2] = 60000; }}};
+                {"s +40 % M -60 %", [] { pfSed[1] = 4.9f, pfDiffCoeff[1] = 20000, pfSed[2] = 9.8f, pfDiffCoeff[2] = 60000; }},
+                {"s +50 % M -40 %", [] { pfSed[1] = 5.25f, pfDiffCoeff[1] = 30000, pfSed[2] = 10.5f, pfDiffCoeff[2] = 90000; }}};
     out.push_back(c);
   }
   return out;
