@@ -466,7 +466,7 @@ bool ZEZIWindow::SaveGlobalParams(const char* filename) {
 
 bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
   std::string text;
-  if (!plat::ReadFile(filename, text)) {
+  if (!plat::ReadTextFile(filename, text)) {
     if (withwarning)
       MessageBox(plat::CFormat("could not find file %s", filename).c_str(),
                  "Read Global Parameters From File");

@@ -75,9 +75,9 @@ std::string StoredFault(const ParamsFieldRow& row, double stored) {
   return ParamsDomainFault(row.domain, stored);
 }
 
-std::string FieldName(int templateId, const char* edit) {
+std::string FieldName(int templateId, const char* edit, const char* hiddenName = nullptr) {
   const std::string label = GlobalParamsFieldLabel(templateId, edit);
-  return label.empty() ? edit : label;
+  return !label.empty() ? label : hiddenName ? hiddenName : edit;
 }
 
 }  // namespace
@@ -175,7 +175,7 @@ std::vector<std::string> ModelConstantsFaults() {
     // only a value no float holds is named.
     const bool ranged = row.back != ParamsBack::Unit && row.back != ParamsBack::FillOnly;
     const std::string fault =
-        StoredValueFault(FieldName(id, row.edit), row.value.Get(), ranged ? row.domain : ParamsDomain());
+        StoredValueFault(FieldName(id, row.edit, row.name), row.value.Get(), ranged ? row.domain : ParamsDomain());
     if (!fault.empty()) faults.push_back(fault);
   }
   return faults;
