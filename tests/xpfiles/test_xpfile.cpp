@@ -560,7 +560,7 @@ TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
     }
     if (!c.notice.empty()) {
       EXPECT_TRUE(Seen(path + "\n")) << "names the file";
-      EXPECT_TRUE(Seen(c.notice)) << hb().transcript().back().text;
+      EXPECT_TRUE(Seen(c.notice)) << (hb().transcript().empty() ? "" : hb().transcript().back().text);
     }
     ASSERT_NE(b.pSpectralChanges, nullptr);
     EXPECT_FLOAT_EQ(b.pSpectralChanges[1], c.read);
@@ -728,7 +728,7 @@ TEST_F(XpFileTest, FitWindowWithoutAPointIsSaidAndSetToTheData) {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_EQ(hb().transcript().size(), c.says.empty() ? 0u : 1u) << "one box, or none";
     if (!c.says.empty()) {
-      EXPECT_TRUE(Seen(path + "\n" + c.says)) << hb().transcript().back().text;
+      EXPECT_TRUE(Seen(path + "\n" + c.says)) << (hb().transcript().empty() ? "" : hb().transcript().back().text);
       EXPECT_FLOAT_EQ(b.FitLeftLim, 6.015f);
       EXPECT_FLOAT_EQ(b.FitRightLim, 6.9f);
     } else {
