@@ -153,7 +153,7 @@ bool TParamsBox::CanClose() {
   return why.empty() || RefuseEntry(why);
 }
 
-std::vector<std::string> ModelConstantsFaults() {
+std::vector<std::string> ModelConstantsFaults(const std::function<std::string(const void*)>& where) {
   std::vector<std::string> faults;
   // The hybrid, multi-signal and fluorescence models keep their values where their own
   // dialogs show them (the dialog the command opens, in the same order of precedence).
@@ -176,7 +176,7 @@ std::vector<std::string> ModelConstantsFaults() {
     const bool ranged = row.back != ParamsBack::Unit && row.back != ParamsBack::FillOnly;
     const std::string fault =
         StoredValueFault(FieldName(id, row.edit, row.name), row.value.Get(), ranged ? row.domain : ParamsDomain());
-    if (!fault.empty()) faults.push_back(fault);
+    if (!fault.empty()) faults.push_back((where ? where(row.value.p) : std::string()) + fault);
   }
   return faults;
 }
