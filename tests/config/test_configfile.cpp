@@ -672,6 +672,31 @@ TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {
   EXPECT_EQ(std::string(ppAllExperiments[2]->ExperimentFileName), moved + "x.xp");
 }
 
+// A configuration, its parameter file and its experiment file, each saved by an editor with a
+// UTF-8 byte-order mark, read as the same files without it (the mark made the configuration's
+// first line no line, the parameter file no parameter file, the experiment file no data).
+TEST_F(Config, FilesWithAByteOrderMarkReadAsWithout) {
+  W();
+  SavedVelocity(1, "b.xp");
+  const std::string cfg = dir_ + "b.talvorn";
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str())) << Messages();
+  const float vbar = VBAR20;
+  for (const char* file : {"b.talvorn", "b.talvorn_PAR", "b.xp"}) {
+    SCOPED_TRACE(file);
+    const std::string path = dir_ + file, plain = Read(path);
+    ASSERT_FALSE(plain.empty());
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" + plain;
+    RemoveAllData();
+    hb().clear();
+    ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+    EXPECT_EQ(Messages(), "");
+    ASSERT_EQ(GetNExpAllocated(), 1);
+    EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "b.xp");
+    EXPECT_FLOAT_EQ(VBAR20, vbar);
+    std::ofstream(path, std::ios::binary) << plain;
+  }
+}
+
 // Through the window: the configuration loads, one box names the setting and the value, and
 // the run's bound is the one said (the Global Parameters dialog takes it as it stands).
 TEST_F(Config, AMaxDcOverCAboveOneHundredLoadsAsOneHundredWithOneNotice) {
