@@ -438,6 +438,62 @@ TEST_F(GlobalDistSession, AKeyInThePreCalculationEndsTheRunWithoutExportingOrWai
   bExportNormalEquations = false;
 }
 
+// The same through the script's `key N`: an unkeyed run counts the reads of the keyboard up to
+// the pre-calculation and through it (the reads of the species' Lamm solutions before it follow
+// the clock, so N is taken in the middle of the pre-calculation's hundreds of reads: the poll work
+// lowered to n² reads it every pass), and the script presses the key at read N. The work after
+// that read is one poll's worth of the solve and one step: the run exports nothing, asks for no
+// outside solver and draws the distribution where the solve stood.
+TEST_F(GlobalDistSession, AScriptKeyAtAReadOfThePreCalculationEndsTheRunThere) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+  const int n = 200;
+  KeyPollWork = static_cast<double>(n) * n;
+  const std::string exported = std::string(RESULTSFILE2D) + "_normaleq1.mat";
+  std::string script = KeyRunScript("10", "0.5", "0.1");
+  script.insert(script.find(" press 1\n"), " 445=1");  // "export normal equations"
+  script.insert(script.find("command 213\n"), "messagebox Yes match \"pre-calculate internally?\"\n");
+  // Counting: the reads of the pre-calculation (its solve runs with the progress window).
+  std::string counting = script;
+  counting.insert(counting.find("command 213\n"), "messagebox No match \"external optimization complete?\"\n");
+  int first = 0, last = 0;
+  double nnls = NNLSWork;
+  hb().injectKeyWhen([&] {
+    if (hdcnormEQ != nullptr && NNLSWork > nnls) {
+      if (first == 0) first = hb().pollCount();
+      last = hb().pollCount();
+    }
+    if (hdcnormEQ == nullptr) nnls = NNLSWork;  // the first solve runs without the window
+    return false;
+  });
+  ASSERT_EQ(Run(counting, {dir_ + "x1.xp"}), 0) << err_;
+  hb().injectKeyWhen(nullptr);
+  ASSERT_GT(last - first, 100) << "the pre-calculation reads the keyboard often";
+  ASSERT_TRUE(std::filesystem::exists(exported)) << "unkeyed, the equations are exported";
+  std::filesystem::remove(exported);
+  // Keyed at the middle read; the counters at the read before it.
+  const int key = (first + last) / 2;
+  double workBefore = -1;
+  long stepsBefore = 0;
+  hb().injectKeyWhen([&] {
+    if (hb().pollCount() == key - 1) workBefore = NNLSWork, stepsBefore = DistSolveInnerSteps;
+    return false;
+  });
+  script.insert(script.find("command 213\n"), "key " + std::to_string(key) + "\n");
+  out_.clear();
+  RemoveAllData();
+  bDontAskVBar20 = false;
+  std::filesystem::remove(RESULTSFILE2D);  // the dialog would ask to overwrite it
+  ASSERT_EQ(Run(script, {dir_ + "x1.xp"}), 0) << err_;
+  hb().injectKeyWhen(nullptr);
+  ASSERT_GE(workBefore, 0) << "the run reached read " << key;
+  EXPECT_LE(NNLSWork - workBefore, 2 * KeyPollWork + static_cast<double>(n) * n + n) << "one read's work and a step";
+  EXPECT_LE(DistSolveInnerSteps - stepsBefore, 1);
+  EXPECT_FALSE(std::filesystem::exists(exported)) << "no export after the key";
+  EXPECT_EQ(out_.find("external optimization complete?"), std::string::npos) << out_;
+  ExpectStoppedByAKey();
+  ExpectNoErrorBox();
+}
+
 // A key read in the run's first solve, the one at amplitudes 1, leaves every amount at 0 where
 // the solve stood. That says nothing of the data: the run ends as stopped by a key, without the
 // box that no species describes the data, and no further solve step follows.
