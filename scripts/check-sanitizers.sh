@@ -65,25 +65,35 @@ run_address_programs() {
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1200 "${select[@]}")
 }
 
-# Builds one test program without Qt and runs only its tests whose names match REGEX.
-run_address_selected() {
-  local program=$1 regex=$2
+# Builds the named test programs without Qt and runs each whole in one process, with the gtest
+# filter FILTER (first argument): a process per test costs more than most of their tests (the
+# sanitizers' start and the program's: 5.4 CPU-minutes for the distributions', tools' and
+# evaluation programs as ctest runs them, 2.2 run whole), and the programs pass run whole.
+run_address_whole() {
+  local gfilter=$1
+  shift
   configure_address OFF
-  cmake --build build-asan -j "$jobs" --target "test_$program"
-  (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1200 -L "^${program}\$" -R "$regex")
+  local targets=()
+  for p in "$@"; do targets+=("test_$p"); done
+  cmake --build build-asan -j "$jobs" --target "${targets[@]}"
+  for p in "$@"; do
+    echo "address: test_$p --gtest_filter=$gfilter"
+    (cd build-asan && timeout 1200 "./test_$p" --gtest_filter="$gfilter" --gtest_brief=1)
+  done
 }
 
 # Tests long by nature, left to the plain pass: the fits (the whole-program fits and the tests
 # that fit back what they made) and the Monte Carlo runs.
-long_tests='WholeProgram\.|MonteCarlo|Fits|FitOf|InGlobalFit|IsFitted|GlobalFitRecovers|PercentOffRecovers'
+long_tests='-*WholeProgram.*:*MonteCarlo*:*Fits*:*FitOf*:*InGlobalFit*:*IsFitted*:*GlobalFitRecovers*:*PercentOffRecovers*'
 # The Lamm solver's runs at the ends of its settings' and parameters' ranges: the tests of
 # tests/lamm named for a range end ("RangeEnd", "EndsOfTheRange").
-lamm_range_ends='RangeEnd|EndsOfTheRange'
+lamm_range_ends='*RangeEnd*:*EndsOfTheRange*'
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
 run_ci() {
-  exclude="$long_tests" run_address_programs kit datafiles xpfiles config fields distributions tools evaluation
-  run_address_selected lamm "${filter:-$lamm_range_ends}"
+  run_address_programs kit datafiles xpfiles config fields
+  run_address_whole "$long_tests" distributions tools evaluation
+  run_address_whole "$lamm_range_ends" lamm
 }
 
 run_thread() {
