@@ -207,8 +207,15 @@ BENCHMARK(BM_KeyPolls2d)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterati
 // signals, the normal equations, the solve): the time from the key to the end of the run. With
 // the exchange of the normal equations on (second argument 1) the run pre-calculates internally
 // (the reads of its last per cent) and writes the n² numbers of the equations; the outside solver
-// is not waited for. Before: a key in the pre-calculation still wrote them,
-//   BM_KeyToEnd2d/99/1   keyToEnd  (see the report of the change that added this)
+// is not waited for. Figures (one run each on the shared machine at load 15-25; processor time
+// of the reading thread, key at read 132 689 of 134 030, in the pre-calculation's refinement):
+//                        keyToEnd   keyToEndWall
+//   BM_KeyToEnd2d/99/1   3.31 s     7.6 s    before: the equations were still exported
+//     no export          0.98 s     1.8 s
+//     fitted scans by species rows
+//                        0.44 s     3.4 s    (the wall time follows the machine's load)
+//   BM_KeyToEnd2d/5, /25, /50, /75, /95 without the exchange (before as after): 0.008, 0.016,
+//   0.033, 0.029, 0.14 s
 void BM_KeyToEnd2d(benchmark::State& st) {
   Data();
   const auto done = Set2d("keyend");
