@@ -24,9 +24,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,10 +127,56 @@ CExperiment& Data() {
   return *x;
 }
 
-void BM_KeyPolls2d(benchmark::State& st) {
-  Data();
-  const std::string results =
-      (std::filesystem::temp_directory_path() / ("talvorn_bench_keys_" + std::to_string(getpid()) + ".2ddat")).string();
+// Processor time (of the reading thread) and wall time from the read that sees a key to the end
+// of the run: the key is pressed at the read that lies st.range(0) per cent into the run's reads
+// (counted on an unkeyed run first). Counters: keyAt (the read), keyToEnd (s of processor time),
+// keyToEndWall (s), and the reads after the key (readsAfter).
+void MeasureKeyToEnd(benchmark::State& st, const std::function<void()>& run) {
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.setAutoAcknowledge(true);
+  long polls = 0;
+  hb.injectKeyWhen([&] {
+    ++polls;
+    return false;
+  });
+  run();
+  hb.injectKeyWhen(nullptr);
+  const long keyAt = std::max(1L, polls * st.range(0) / 100);
+  long seen = 0, after = 0;
+  double cpuAtKey = 0, end = 0;
+  std::chrono::steady_clock::time_point wallAtKey;
+  std::string site;
+  hb.clear();
+  hb.setAutoAcknowledge(true);
+  hb.injectKeyWhen([&] {
+    ++seen;
+    if (seen > keyAt) ++after;
+    if (seen != keyAt) return false;
+    site = Site();
+    cpuAtKey = ThreadSeconds();
+    wallAtKey = std::chrono::steady_clock::now();
+    return true;
+  });
+  for (auto _ : st) run();
+  end = ThreadSeconds();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtKey).count();
+  hb.injectKeyWhen(nullptr);
+  hb.setAutoAcknowledge(false);
+  st.counters["polls"] = static_cast<double>(polls);
+  st.counters["keyAt"] = static_cast<double>(keyAt);
+  st.counters["readsAfter"] = static_cast<double>(after);
+  st.counters["keyToEnd"] = seen >= keyAt ? end - cpuAtKey : -1;
+  st.counters["keyToEndWall"] = seen >= keyAt ? wall : -1;
+  std::printf("key at read %ld of %ld, from%s\n", keyAt, polls, site.c_str());
+}
+
+// The 3 000-node s × f/f0 grid of these benchmarks; its results file goes to the temporary
+// folder under `tag` and is removed by the returned guard.
+std::shared_ptr<void> Set2d(const char* tag) {
+  const std::string results = (std::filesystem::temp_directory_path() /
+                               (std::string("talvorn_bench_") + tag + "_" + std::to_string(getpid()) + ".2ddat"))
+                                  .string();
   std::snprintf(RESULTSFILE2D, sizeof RESULTSFILE2D, "%s", results.c_str());
   bContinuousSDistribution = false;
   b2dDistSFFAnalysis = true;
@@ -137,13 +187,55 @@ void BM_KeyPolls2d(benchmark::State& st) {
   ff0minCoarse2d = ff0min2dfocus = 1.0f;
   ff0maxCoarse2d = ff0max2dfocus = 1.9f;
   ff0incCoarse2d = ff0inc2dfocus = 0.1f;
+  return std::shared_ptr<void>(nullptr, [results](void*) {
+    b2dDistSFFAnalysis = false;
+    bTikhonovRegularization = false;
+    for (const char* suffix : {"", "_export.txt", "_expamps.mat", "_distconcs.mat", "_normaleq_specs.mat", "_normaleq1.mat"})
+      std::filesystem::remove(results + suffix);
+  });
+}
+
+void BM_KeyPolls2d(benchmark::State& st) {
+  Data();
+  const auto done = Set2d("keys");
   bTikhonovRegularization = st.range(0) != 0;
   MeasureStretches(st, [] { RunGlobalContinuousSDistribution(nullptr); });
-  bTikhonovRegularization = false;
-  b2dDistSFFAnalysis = false;
-  std::filesystem::remove(results);
 }
 BENCHMARK(BM_KeyPolls2d)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A key in a 2-D run of 3 000 nodes without regularisation, at reads spread over the run (the
+// signals, the normal equations, the solve): the time from the key to the end of the run. With
+// the exchange of the normal equations on (second argument 1) the run pre-calculates internally
+// (the reads of its last per cent) and writes the n² numbers of the equations; the outside solver
+// is not waited for. Figures (one run each on the shared machine at load 15-25; processor time
+// of the reading thread, key at read 132 689 of 134 030, in the pre-calculation's refinement):
+//                        keyToEnd   keyToEndWall
+//   BM_KeyToEnd2d/99/1   3.31 s     7.6 s    before: the equations were still exported
+//     no export          0.98 s     1.8 s
+//     fitted scans by species rows
+//                        0.44 s     3.4 s    (the wall time follows the machine's load)
+//   BM_KeyToEnd2d/5, /25, /50, /75, /95 without the exchange (before as after): 0.008, 0.016,
+//   0.033, 0.029, 0.14 s
+void BM_KeyToEnd2d(benchmark::State& st) {
+  Data();
+  const auto done = Set2d("keyend");
+  bExportNormalEquations = st.range(1) != 0;
+  auto& hb = plat::headless::defaultBackend();
+  hb.setResponder([](plat::headless::Answer::Kind kind, const plat::headless::Event& asked)
+                      -> std::optional<plat::headless::Answer> {
+    if (kind != plat::headless::Answer::Kind::MessageBox) return std::nullopt;
+    plat::headless::Answer a;
+    a.button = asked.text.find("pre-calculate") != std::string::npos ? plat::IDYES : plat::IDNO;
+    return a;
+  });
+  MeasureKeyToEnd(st, [] { RunGlobalContinuousSDistribution(nullptr); });
+  hb.setResponder(nullptr);
+  bExportNormalEquations = false;
+}
+BENCHMARK(BM_KeyToEnd2d)
+    ->Args({5, 0})->Args({50, 0})->Args({95, 0})->Args({99, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_KeyPollsCs(benchmark::State& st) {
   Data();

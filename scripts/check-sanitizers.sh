@@ -7,11 +7,14 @@
 # readers: builds in build-asan/ (without Qt) only the test programs of the file readers (kit,
 #          datafiles, xpfiles, config) and the fuzz harnesses, and runs those tests and the
 #          corpus replays under both sanitizers.
-# ci:      the address pass CI runs, where these sanitizers find faults: the readers' programs
-#          and the corpus replays as above (the kit's programs hold its arrays too), and the
-#          sweeps of typed values over every dialog number field and every number prompt of
-#          every command (fields). The numerical programs (solvers, fits, distributions, plots)
-#          are left to the plain pass.
+# ci:      the address pass CI runs: the readers' programs and the corpus replays as above (the
+#          kit's programs hold its arrays too), the sweeps of typed values over every dialog
+#          number field and every number prompt of every command (fields, which run the solvers
+#          at the ends of the values they take), the distributions', tools' and evaluation
+#          programs (where these sanitizers found a freed experiment reached through its slot
+#          and a mismatched release in the explorers' ITC preview) without the tests long by
+#          nature (fits, Monte Carlo: $long_tests below), and the Lamm solver's range-end tests
+#          ($lamm_range_ends below). The other numerical programs are left to the plain pass.
 # thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
 #          whole-program fits on worker threads are left to the plain pass: their threads run
 #          the paths the threaded unit tests cover, at many times the cost).
@@ -62,8 +65,36 @@ run_address_programs() {
   (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 1200 "${select[@]}")
 }
 
+# Builds the named test programs without Qt and runs each whole in one process, with the gtest
+# filter FILTER (first argument): a process per test costs more than most of their tests (the
+# sanitizers' start and the program's: 5.4 CPU-minutes for the distributions', tools' and
+# evaluation programs as ctest runs them, 2.2 run whole), and the programs pass run whole.
+run_address_whole() {
+  local gfilter=$1
+  shift
+  configure_address OFF
+  local targets=()
+  for p in "$@"; do targets+=("test_$p"); done
+  cmake --build build-asan -j "$jobs" --target "${targets[@]}"
+  for p in "$@"; do
+    echo "address: test_$p --gtest_filter=$gfilter"
+    (cd build-asan && timeout 1200 "./test_$p" --gtest_filter="$gfilter" --gtest_brief=1)
+  done
+}
+
+# Tests long by nature, left to the plain pass: the fits (the whole-program fits and the tests
+# that fit back what they made) and the Monte Carlo runs.
+long_tests='-*WholeProgram.*:*MonteCarlo*:*Fits*:*FitOf*:*InGlobalFit*:*IsFitted*:*GlobalFitRecovers*:*PercentOffRecovers*'
+# The Lamm solver's runs at the ends of its settings' and parameters' ranges: the tests of
+# tests/lamm named for a range end ("RangeEnd", "EndsOfTheRange").
+lamm_range_ends='*RangeEnd*:*EndsOfTheRange*'
+
 run_readers() { run_address_programs kit datafiles xpfiles config; }
-run_ci() { run_address_programs kit datafiles xpfiles config fields; }
+run_ci() {
+  run_address_programs kit datafiles xpfiles config fields
+  run_address_whole "$long_tests" distributions tools evaluation
+  run_address_whole "$lamm_range_ends" lamm
+}
 
 run_thread() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

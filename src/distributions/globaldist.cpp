@@ -630,8 +630,9 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
     x.WeightNormalEquations();
   }
   hdcnormEQ = nullptr;
+  // A key stopped the build: the run ends there as stopped by a key, which the result text says
+  // (a fit ends at its best point); it is no error, and no box asks to be acknowledged.
   if (BKBINTERRUPT) {
-    plat::MessageBox("user interrupt", "ERROR", plat::MB_OK);
     if (!bInContiOpt) FreeDistributionWorkSpace();
     return false;
   }
@@ -640,6 +641,7 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
 
 // What the last solve shown applied: the result text states it.
 std::string gRegularizationNote;
+constexpr const char* kStoppedNote = "regularization: unfinished (stopped by a key)";
 
 const char* ConfidenceText() { return AcceptedVarianceRatio > 1 ? "chi-square ratio" : "P"; }
 
@@ -660,7 +662,7 @@ void ContinuousSolve(ZEZIWindow* pWind) {
   hdcnormEQ = nullptr;
   if (trial) return;
   if (BKBINTERRUPT) {  // a key ended the solve before a strength was settled
-    gRegularizationNote = "regularization: unfinished (stopped by a key)";
+    gRegularizationNote = kStoppedNote;
     return;
   }
   const bool searched = AdjustToVarianceRatio > 0;
@@ -809,8 +811,10 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   if (!SignalsAndNormalEquations(pWind, true)) return;
   StartAmplitudes();
   if (StoppedForNoAmount(true)) return;
-  // Trials of a fit solve internally without asking; other runs exchange their equations.
-  if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt) {
+  // Trials of a fit solve internally without asking; other runs exchange their equations. A key
+  // in the first solve or in the pre-calculation ends the run where its solve stood: nothing is
+  // exported (n² numbers, seconds at thousands of nodes) and no outside solver is waited for.
+  if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt && !BKBINTERRUPT) {
     gRegularizationNote = "regularization: none (normal equations exported; not solved)";
     if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
       DistProgressFlush flush;
@@ -823,16 +827,21 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
                                                      : "; Recalculate Internal applies Tikhonov-Phillips";
       gRegularizationNote += ")";
     }
-    ExportNormalEquations();
-    if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&
-        ImportResults(ExperimentAmplitudes, GlobDistSolution))
-      gRegularizationNote = "regularization: by the outside solver (distribution imported)";
+    if (BKBINTERRUPT) {
+      gRegularizationNote = kStoppedNote;
+    } else {
+      ExportNormalEquations();
+      if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&
+          ImportResults(ExperimentAmplitudes, GlobDistSolution))
+        gRegularizationNote = "regularization: by the outside solver (distribution imported)";
+    }
   } else {
     ContinuousSolve(pWind);
   }
   Results();
   if (TwoDMode()) Write2dResultsToFile();
-  if (!bInContiOpt && !(bExportNormalEquations && !bInContiSimplexSim)) FreeDistributionWorkSpace();
+  // The exchanged equations stay for Recalculate Internal; a run a key stopped exchanged none.
+  if (!bInContiOpt && !(bExportNormalEquations && !bInContiSimplexSim && !BKBINTERRUPT)) FreeDistributionWorkSpace();
 }
 
 void PrepareGlobalDiscreteDistributionFit() {

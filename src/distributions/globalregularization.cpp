@@ -238,6 +238,7 @@ void TikhonovRegSolveExpAmpandGlobDist(double* A, double* c) {
 bool SolveWithoutRegularization(double* A, double* c) {
   TikhAlpha = 0;
   SolveExpAmpandGlobDist(A, c);
+  if (BKBINTERRUPT) return true;  // a key: no strength is searched, so none is prepared
   MakeGlobalNormalEquations(A);
   sosq0 = CalculateGlobalNormalEqSOSQ(A, c);
   return true;

@@ -739,14 +739,21 @@ void FitFromNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind,
   }
   const double base = kind == Kind::Baseline ? e.xBaseline : 0.0;
   std::vector<float> grid(static_cast<size_t>(e.nCommonGrid) + 1);
+  std::vector<double> y(static_cast<size_t>(e.nCommonGrid) + 1);
   for (int f = 1; f <= e.NFILES; ++f) {
+    // Species after species along the scan (each species' row is contiguous; a sum over the
+    // species at each point jumped between thousands of rows): every point's sum keeps its order.
     for (int i = 1; i <= e.nCommonGrid; ++i) {
-      double y = base;
-      if (withTI) y += e.pCommonTIBaseline[i];
-      if (withRI) y += e.pCommonRIBaseline[f];
-      for (int k = 1; k <= n; ++k) y += c[k] * m.basis[k][f][i];
-      grid[i] = static_cast<float>(y);
+      y[i] = base;
+      if (withTI) y[i] += e.pCommonTIBaseline[i];
+      if (withRI) y[i] += e.pCommonRIBaseline[f];
     }
+    for (int k = 1; k <= n; ++k) {
+      const float* row = m.basis[k][f];
+      const double ck = c[k];
+      for (int i = 1; i <= e.nCommonGrid; ++i) y[i] += ck * row[i];
+    }
+    for (int i = 1; i <= e.nCommonGrid; ++i) grid[i] = static_cast<float>(y[i]);
     if (e.ScanOnCommonGrid(f)) {
       for (int i = 1; i <= e.nCommonGrid; ++i) e.ppAFit[f][i] = grid[i];
     } else {

@@ -301,12 +301,14 @@ void CWINPlot::DrawCurve(TDC& DC, int nr) {
     thin = 1;
 
     bool densityObjects = false;
-    if (isDensity && ColorDensityScale != 0 && i < ColorDensityLength && pColorDensity) {
+    if (isDensity && i < ColorDensityLength && pColorDensity) {
       float c = pColorDensity[i];
+      // A map without a positive amount (all zero: a run stopped before its solve) is drawn
+      // empty, every node in the colour of 0, not in the pen of the curve.
       fcurrcol = bColorDensityFixRange
                      ? (c - fColorDensityColorMin) / (fColorDensityColorMax - fColorDensityColorMin)
-                     : c / ColorDensityScale;
-      if (fcurrcol < 0) fcurrcol = 0;
+                     : ColorDensityScale > 0 ? c / ColorDensityScale : 0.0f;
+      if (!(fcurrcol >= 0)) fcurrcol = 0;
       if (fcurrcol > 1) fcurrcol = 1;
       if (anyMinus1 && c == -1.0f) fcurrcol = -1;
       currcol = CalculateRelativeColorFromMap(fcurrcol);

@@ -29,6 +29,7 @@
 #include "distributions/mcdplot.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/normaleqcore.h"
+#include "kit/cwinplot.h"
 #include "kit/linsolve.h"
 #include "platform/gdi/metafile.h"
 #include "resources/globaltemplates.h"
@@ -64,6 +65,8 @@ class GlobalDistSession : public GeneratedSessionTest {
   }
   // The result text of run.svg says the run was stopped by a key (below).
   void ExpectStoppedByAKey();
+  void ExpectNoErrorBox();
+  void ExpectEmptyMap();
   // Runs `script` on the generated x1.xp with a key pressed once `when` holds; true when the
   // program read the key. The run itself must end normally.
   bool RunWithKeyWhen(const std::string& script, std::function<bool()> when) {
@@ -318,7 +321,37 @@ void GlobalDistSession::ExpectAKeyStopsTheNormalEquations(const std::string& mod
     EXPECT_LE(NormalEqProductWork - pressAt(), KeyPollWork + 2.0 * 512 * n);
     EXPECT_EQ(DistSolveInnerSteps, steps) << "no solve step after the key";
     ExpectStoppedByAKey();
+    ExpectNoErrorBox();
+    if (b2dDistSFFAnalysis) ExpectEmptyMap();
   }
+}
+
+// A key stop is no error: no box captioned "ERROR" ("user interrupt" was one).
+void GlobalDistSession::ExpectNoErrorBox() {
+  for (const auto& e : hb().transcript())
+    EXPECT_FALSE(e.kind == "messagebox" && e.caption == "ERROR") << e.text;
+}
+
+// The two-dimensional map of a run that computed no amount is drawn empty: every node in the
+// colour of 0 (it was drawn in the curve's pen, solid red over the whole grid). The nodes are
+// the plot's small squares (the colour bar's cells are 21 × 10).
+void GlobalDistSession::ExpectEmptyMap() {
+  for (int k = 1; k <= nDistribSpecies; ++k) ASSERT_EQ(pDistributionArray[k], 0.0f) << k;
+  HMETAFILE mf = GetContiDistributionMetaFile();
+  ASSERT_TRUE(mf);
+  const plat::gdi::Color zero = CWINPlot().CalculateRelativeColorFromMap(0.0f);
+  plat::gdi::Color brush = 0;
+  int nodes = 0, coloured = 0;
+  for (const auto& r : mf->records) {
+    if (auto* b = std::get_if<plat::gdi::op::SelectBrush>(&r)) brush = b->brush.color;
+    auto* rect = std::get_if<plat::gdi::op::Rectangle>(&r);
+    if (rect && rect->r.right - rect->r.left == rect->r.bottom - rect->r.top && rect->r.right - rect->r.left < 60) {
+      ++nodes;
+      coloured += brush != zero;
+    }
+  }
+  EXPECT_GE(nodes, nDistribSpecies / 2) << "the grid's nodes are drawn";
+  EXPECT_EQ(coloured, 0) << "of " << nodes << " nodes";
 }
 
 // Three scans make a build of some 6e7 products, 300 times the poll's work.
@@ -363,6 +396,102 @@ TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistribut
   // The refinement counts the check that sees the key and ends it, and no step.
   EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no refinement step after the key";
   ExpectStoppedByAKey();
+}
+
+// With the exchange of the normal equations on, a key in the internal pre-calculation of a
+// two-dimensional run ends the run where its solve stood: the solve reads the key within
+// KeyPollWork and a step, and nothing follows it: no export of the equations (n² numbers, some
+// seconds at 3 000 nodes, which used to run before the next box) and no wait for an outside
+// solver. The result text says the run was stopped and its regularisation unfinished; no box
+// calls it an error.
+TEST_F(GlobalDistSession, AKeyInThePreCalculationEndsTheRunWithoutExportingOrWaiting) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+  const int n = 200;
+  KeyPollWork = 5.0 * n * n;
+  const std::string exported = std::string(RESULTSFILE2D) + "_normaleq1.mat";
+  std::filesystem::remove(exported);
+  // The first poll of the pre-calculation's non-negative solve: the first solve at amplitudes 1
+  // runs without the progress window, the pre-calculation with it.
+  const double start = NNLSWork;
+  double pressAt = 0;
+  const long steps = DistSolveInnerSteps;
+  std::string script = KeyRunScript("10", "0.5", "0.1");
+  script.insert(script.find("command 213\n"), "messagebox Yes match \"pre-calculate internally?\"\n");
+  script.insert(script.find(" press 1\n"), " 445=1");  // "export normal equations"
+  const bool read = RunWithKeyWhen(script, [&] {
+    if (NNLSWork <= start || hdcnormEQ == nullptr) return false;
+    if (pressAt == 0) pressAt = NNLSWork + 3 * KeyPollWork;
+    return NNLSWork >= pressAt;
+  });
+  ASSERT_EQ(nDistribSpecies, n);
+  EXPECT_TRUE(read) << "the key was read";
+  EXPECT_LE(NNLSWork - pressAt, KeyPollWork + static_cast<double>(n) * n + n);
+  EXPECT_LE(DistSolveInnerSteps - steps, 1) << "no refinement step after the key";
+  EXPECT_FALSE(std::filesystem::exists(exported)) << "no export after the key";
+  EXPECT_EQ(out_.find("external optimization complete?"), std::string::npos) << out_;
+  ExpectStoppedByAKey();
+  ExpectNoErrorBox();
+  bool unfinished = false;
+  for (const std::string& l : ResultLines(Read("run.svg")))
+    unfinished = unfinished || l.find("regularization: unfinished (stopped by a key)") != std::string::npos;
+  EXPECT_TRUE(unfinished) << Read("run.svg");
+  bExportNormalEquations = false;
+}
+
+// The same through the script's `key N`: an unkeyed run counts the reads of the keyboard up to
+// the pre-calculation and through it (the reads of the species' Lamm solutions before it follow
+// the clock, so N is taken in the middle of the pre-calculation's hundreds of reads: the poll work
+// lowered to n² reads it every pass), and the script presses the key at read N. The work after
+// that read is one poll's worth of the solve and one step: the run exports nothing, asks for no
+// outside solver and draws the distribution where the solve stood.
+TEST_F(GlobalDistSession, AScriptKeyAtAReadOfThePreCalculationEndsTheRunThere) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+  const int n = 200;
+  KeyPollWork = static_cast<double>(n) * n;
+  const std::string exported = std::string(RESULTSFILE2D) + "_normaleq1.mat";
+  std::string script = KeyRunScript("10", "0.5", "0.1");
+  script.insert(script.find(" press 1\n"), " 445=1");  // "export normal equations"
+  script.insert(script.find("command 213\n"), "messagebox Yes match \"pre-calculate internally?\"\n");
+  // Counting: the reads of the pre-calculation (its solve runs with the progress window).
+  std::string counting = script;
+  counting.insert(counting.find("command 213\n"), "messagebox No match \"external optimization complete?\"\n");
+  int first = 0, last = 0;
+  double nnls = NNLSWork;
+  hb().injectKeyWhen([&] {
+    if (hdcnormEQ != nullptr && NNLSWork > nnls) {
+      if (first == 0) first = hb().pollCount();
+      last = hb().pollCount();
+    }
+    if (hdcnormEQ == nullptr) nnls = NNLSWork;  // the first solve runs without the window
+    return false;
+  });
+  ASSERT_EQ(Run(counting, {dir_ + "x1.xp"}), 0) << err_;
+  hb().injectKeyWhen(nullptr);
+  ASSERT_GT(last - first, 100) << "the pre-calculation reads the keyboard often";
+  ASSERT_TRUE(std::filesystem::exists(exported)) << "unkeyed, the equations are exported";
+  std::filesystem::remove(exported);
+  // Keyed at the middle read; the counters at the read before it.
+  const int key = (first + last) / 2;
+  double workBefore = -1;
+  long stepsBefore = 0;
+  hb().injectKeyWhen([&] {
+    if (hb().pollCount() == key - 1) workBefore = NNLSWork, stepsBefore = DistSolveInnerSteps;
+    return false;
+  });
+  script.insert(script.find("command 213\n"), "key " + std::to_string(key) + "\n");
+  out_.clear();
+  RemoveAllData();
+  bDontAskVBar20 = false;
+  std::filesystem::remove(RESULTSFILE2D);  // the dialog would ask to overwrite it
+  ASSERT_EQ(Run(script, {dir_ + "x1.xp"}), 0) << err_;
+  hb().injectKeyWhen(nullptr);
+  ASSERT_GE(workBefore, 0) << "the run reached read " << key;
+  EXPECT_LE(NNLSWork - workBefore, 2 * KeyPollWork + static_cast<double>(n) * n + n) << "one read's work and a step";
+  EXPECT_LE(DistSolveInnerSteps - stepsBefore, 1);
+  EXPECT_FALSE(std::filesystem::exists(exported)) << "no export after the key";
+  EXPECT_EQ(out_.find("external optimization complete?"), std::string::npos) << out_;
+  ExpectStoppedByAKey();
+  ExpectNoErrorBox();
 }
 
 // A key read in the run's first solve, the one at amplitudes 1, leaves every amount at 0 where

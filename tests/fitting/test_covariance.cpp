@@ -183,6 +183,40 @@ TEST_F(Covariance, AKeyPressDuringTheDerivativesDropsTheReport) {
   EXPECT_FALSE(JUMPOUT);
 }
 
+// Where no evaluation of the model succeeds (each one's solver failed: its value belongs to no
+// point) the matrix would be built from nothing: the report is refused in one box and not
+// written. The same line whose evaluations succeed reports its closed-form errors, no refusal.
+TEST_F(Covariance, NoSucceededEvaluationRefusesTheReportOnceSucceededOnesReportErrors) {
+  struct Failing : LabelledLine {
+    bool fail = false;
+    bool LastEvaluationFailed() override { return fail; }
+  } f;
+  line.Install(f, static_cast<float>(line.a), static_cast<float>(line.b));
+  const std::string refusal = "covariance matrix not computed: no evaluation of the model succeeded";
+  for (const bool fail : {true, false}) {
+    SCOPED_TRACE(fail ? "every evaluation fails" : "evaluations succeed");
+    f.fail = fail;
+    plat::headless::defaultBackend().clear();
+    plat::headless::defaultBackend().setAutoAcknowledge(true);
+    std::string text = "untouched";
+    EXPECT_EQ(MLCovarianceMatrixProblem(f, nullptr, nullptr, nullptr, &text), !fail);
+    int said = 0;
+    for (const auto& e : plat::headless::defaultBackend().transcript())
+      said += e.kind == "messagebox" && e.text.find(refusal) != std::string::npos;
+    EXPECT_EQ(said, fail ? 1 : 0);
+    if (fail) {
+      EXPECT_EQ(text, "untouched");
+      continue;
+    }
+    float value, err;
+    std::string row;
+    for (const std::string& l : Lines(text))
+      if (l.rfind("slope012345", 0) == 0 && l.find("\t(") != std::string::npos) row = l;
+    ASSERT_EQ(std::sscanf(row.c_str(), "slope012345%*[ ]: \t%e\t(%e)", &value, &err), 2) << text;
+    EXPECT_NEAR(err, std::sqrt(line.cbb), 1e-2 * std::sqrt(line.cbb));
+  }
+}
+
 TEST(CovariancePath, BesideTheConfigurationOrInTheWorkFolder) {
   EXPECT_EQ(CovarianceReportPath("/data/x/run1.talvorn", "/tmp/w/"),
             "/data/x/run1_.talvorn_CovarianceMatrix_Results.txt");
