@@ -1,12 +1,15 @@
 // The velocity experiment's dialog and the Lamm settings through the whole program: a value
 // typed there is refused naming its field, or taken and run to a finite model.
 #include <cmath>
+#include <filesystem>
 
 #include "evaluation/families.h"
 #include "experiments/txpbox.h"
 #include "fields/numbersweep.h"
 #include "fitting/velocityfit_fixture.h"
 #include "parameters/lammsettings.h"
+#include "platform/sys/files.h"
+#include "shell/paths.h"
 #include "resources/xptemplates.h"
 
 using numbersweep::hb;
@@ -57,6 +60,76 @@ TEST_F(FieldRuns, VelocityDialogAndLammSettingsTakeOnlyValuesThatRun) {
 }  // namespace
 
 namespace {
+
+// A boxes' text of the last command.
+std::string ShownBoxes() {
+  std::string boxes;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "messagebox") boxes += e.text + "\n";
+  return boxes;
+}
+
+// Max dc/c 1e-20 was taken by the Lamm settings, kept as the start-up default at the user's
+// word, and every Global Run after it wrote past the solver's vectors (its last fallback grew
+// the grid after its last rebuild) and aborted, in that session and every one after. The dialog
+// now refuses a max dc/c below the least that runs in seconds, naming the field, and keeps
+// nothing; a settings file saved with it by an earlier version loads the least, said; 0.01
+// beside it is taken and runs as ever. The solver itself, handed 1e-20 all the same, ends its
+// run with its boxes on vectors that fit its grid.
+TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
+  auto x = MakeExperiment(Times(6, 2000, 600), 60);
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  const double kept = UserRelativeIncrease;
+  hb().clear();
+  hb().setTranscriptSink([](const plat::headless::Event& ev) {
+    if (ev.kind == "messagebox" && ev.caption == "Input Error") hb().expectDialog("880", {}, {plat::IDCANCEL});
+  });
+  hb().expectDialog("880", {{872, "1e-20"}});
+  hb().expectMessageBox("max dc/c", plat::IDOK);
+  W().GetLammEqParameters();
+  hb().setTranscriptSink({});
+  EXPECT_NE(ShownBoxes().find("max dc/c: 1e-20 must be from 0.001 to 100"), std::string::npos) << ShownBoxes();
+  EXPECT_EQ(UserRelativeIncrease, kept);
+  EXPECT_FALSE(std::filesystem::exists(INILAMMPREFSFILE)) << "nothing was kept as the start-up default";
+
+  hb().clear();
+  hb().expectDialog("880", {{872, "0.01"}});
+  hb().expectMessageBox("startup default", plat::IDYES);
+  W().GetLammEqParameters();
+  EXPECT_EQ(UserRelativeIncrease, 0.01);
+  ASSERT_TRUE(std::filesystem::exists(INILAMMPREFSFILE));
+  RunAndCheck(*x);
+  EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "the run computes a boundary";
+
+  // A file an earlier version saved with 1e-20 loads the least, said with its line.
+  std::string text;
+  ASSERT_TRUE(plat::ReadFile(INILAMMPREFSFILE, text));
+  std::vector<std::string> lines;
+  plat::SplitLines(text, lines);
+  lines[16] = "9.99999968e-21";
+  std::string back;
+  for (const std::string& l : lines) back += l + "\n";
+  ASSERT_TRUE(plat::WriteFileAtomic(INILAMMPREFSFILE, back));
+  hb().clear();
+  hb().expectMessageBox("Lamm settings file", plat::IDOK);
+  W().ReadLammEqParameterPreferences();
+  EXPECT_NE(ShownBoxes().find("line 17: max dc/c: 1e-20 must be from 0.001 to 100; 0.001 is used"),
+            std::string::npos) << ShownBoxes();
+  EXPECT_EQ(UserRelativeIncrease, 0.001);
+
+  // The solver handed the value no reader takes: a refused run, no write past its vectors.
+  UserRelativeIncrease = MaxRelativeIncrease = 1e-20;
+  MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
+  DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
+  hb().clear();
+  hb().setAutoAcknowledge(true);
+  W().CmSimulate();
+  hb().setAutoAcknowledge(false);
+  EXPECT_NE(ShownBoxes().find("cannot be computed: its time steps"), std::string::npos) << ShownBoxes();
+  UserRelativeIncrease = MaxRelativeIncrease = 1;
+  MinRelativeIncrease = 0.05;
+  DesiredRelativeIncrease = 0.2;
+}
 
 // Solvent and cell values the dialog refuses, stored in an experiment (a file written before the
 // dialog checked them, or edited by hand): Global Run leaves the experiment out naming the value,
