@@ -7,6 +7,7 @@
 #include "experiments/txpbox.h"
 #include "fields/numbersweep.h"
 #include "fitting/velocityfit_fixture.h"
+#include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "platform/sys/files.h"
 #include "shell/paths.h"
@@ -129,6 +130,54 @@ TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
   UserRelativeIncrease = MaxRelativeIncrease = 1;
   MinRelativeIncrease = 0.05;
   DesiredRelativeIncrease = 0.2;
+}
+
+// The tops of two ranges through Global Run. A global v-bar of 5 ml/g (its range is above 0
+// and at most 5) gives a species whose D follows from s and M a negative D: the solver's boxes
+// named no field and the model was zero; the run now refuses, naming the setting and why, and
+// 0.73 beside it runs. s at the ends of its range, ±1e5 S, stepped for more than ten minutes: a
+// boundary that crossed the cell long before the first scan now ends in no time at its
+// equilibrium (nothing left in the body of the cell), beside 4 S that still forms a boundary.
+TEST_F(FieldRuns, TheTopsOfVbarAndSRunOrAreRefusedNamingTheSetting) {
+  auto x = MakeExperiment(Times(6, 2000, 600), 60);
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  pfSed[1] = s;
+  const float keptD = pfDiffCoeff[1], keptVbar = VBAR20;
+  bFitMandS = true;
+  pfDiffCoeff[1] = 50000;  // M, g/mol
+  for (float vbar : {5.0f, 0.73f}) {
+    SCOPED_TRACE(vbar);
+    VBAR20 = vbar;
+    hb().clear();
+    hb().setAutoAcknowledge(true);
+    RunAndCheck(*x);
+    hb().setAutoAcknowledge(false);
+    if (vbar == 5.0f) {
+      EXPECT_NE(ShownBoxes().find("global vbar at 20C 5 ml/g leaves no buoyancy"), std::string::npos) << ShownBoxes();
+      EXPECT_EQ(ShownBoxes().find("CLammIdeal"), std::string::npos) << ShownBoxes();
+    } else {
+      EXPECT_EQ(ShownBoxes(), "");
+      EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "the run computes a boundary";
+    }
+  }
+  VBAR20 = keptVbar;
+  bFitMandS = false;
+  pfDiffCoeff[1] = keptD;
+  // the model itself: no baselines or loading solved beside it
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = false;
+  bAutoVaryConc = false;
+  for (float sed : {1e5f, -1e5f, s}) {
+    SCOPED_TRACE(sed);
+    pfSed[1] = sed;
+    hb().clear();
+    RunAndCheck(*x);
+    EXPECT_EQ(ShownBoxes(), "");
+    if (sed == s)
+      EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "a boundary";
+    else
+      EXPECT_EQ(x->ppAFit[x->NFILES][30], 0.0f) << "nothing in the body of the cell";
+  }
+  bAutoVaryConc = true;
 }
 
 // Solvent and cell values the dialog refuses, stored in an experiment (a file written before the
