@@ -7,6 +7,7 @@
 #include "experiments/txpbox.h"
 #include "fields/numbersweep.h"
 #include "fitting/velocityfit_fixture.h"
+#include "lamm/lammfixture.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "platform/sys/files.h"
@@ -76,7 +77,8 @@ std::string ShownBoxes() {
 // now refuses a max dc/c below the least that runs in seconds, naming the field, and keeps
 // nothing; a settings file saved with it by an earlier version loads the least, said; 0.01
 // beside it is taken and runs as ever. The solver itself, handed 1e-20 all the same, ends its
-// run with its boxes on vectors that fit its grid.
+// run with its boxes on vectors that fit its grid (the address sanitizer's pass runs this
+// program).
 TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
   auto x = MakeExperiment(Times(6, 2000, 600), 60);
   piVarySed[1] = piVaryDiffCoeff[1] = 0;
@@ -118,18 +120,24 @@ TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
             std::string::npos) << ShownBoxes();
   EXPECT_EQ(UserRelativeIncrease, 0.001);
 
-  // The solver handed the value no reader takes: a refused run, no write past its vectors.
-  UserRelativeIncrease = MaxRelativeIncrease = 1e-20;
-  MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
-  DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
+  // The solver handed the value no reader takes, on the example's two species (the run that
+  // aborted): every pass fails, and the last fallback's passes run on vectors of their grid.
+  std::vector<double> times;
+  for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
   hb().clear();
   hb().setAutoAcknowledge(true);
-  W().CmSimulate();
+  for (const auto& [sed, d] : {std::pair<double, double>{2.8, 4.41337e-7}, {8.4, 6.62006e-7}}) {
+    LammSetup S(sed, d, 50000, times, 150, 5.95, 6.944);
+    S.StartValues();
+    S.userrinc = 1e-20;
+    S.fitleft = 6.005;
+    S.fitright = 6.889;
+    CLammIdeal& p = S.Load();
+    EXPECT_NE(p.CLRunSedimentation(), 0);
+    EXPECT_EQ(p.CLnGridSize, p.CLAllocatedGridSize());
+  }
   hb().setAutoAcknowledge(false);
   EXPECT_NE(ShownBoxes().find("cannot be computed: its time steps"), std::string::npos) << ShownBoxes();
-  UserRelativeIncrease = MaxRelativeIncrease = 1;
-  MinRelativeIncrease = 0.05;
-  DesiredRelativeIncrease = 0.2;
 }
 
 // The tops of two ranges through Global Run. A global v-bar of 5 ml/g (its range is above 0
