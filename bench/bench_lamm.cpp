@@ -285,7 +285,9 @@ BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 // seconds. Measured through the program (examples/two-species, one Global Run, user CPU with
 // the program's start, a loaded machine): max dc/c 1: 0.03 s, 0.1: 0.07 s, 0.01: 0.6 s, 0.001:
 // 6.2 s, 1e-4: 64 s; from 1e-5 down the step budget refuses the run (its steps would number
-// some 7e8), and 1e-20 wrote past the solver's vectors in its last fallback and aborted.
+// some 7e8), and 1e-20 wrote past the solver's vectors in its last fallback and aborted. Here
+// (thread CPU per evaluation, a loaded machine): 1: 3.2 ms, 0.1: 14 ms, 0.01: 0.19 s, 0.001:
+// 2.4 s.
 void BM_LammMaxDcc(benchmark::State& state) {
   const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
   std::vector<double> times;

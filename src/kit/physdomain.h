@@ -313,8 +313,8 @@ enum class FieldQuantity {
 // The limits the solvers' grids are allocated within.
 constexpr int kFieldGridSizeMin = 10;
 constexpr int kFieldGridSizeMax = 100000;
-// The least max dc/c: two species over 12 scans take some 6 CPU-seconds at 0.001, ten times
-// as long at each tenth below (bench/bench_lamm.cpp, BM_LammMaxDcc).
+// The least max dc/c: the example's two species take 2.4 CPU-s in the solver at 0.001 (6 s a
+// Global Run), ten times as long at each tenth below (bench/bench_lamm.cpp, BM_LammMaxDcc).
 constexpr double kFieldMaxDccMin = 0.001;
 
 // A dialog field's range is a typed range like a prompt's.
