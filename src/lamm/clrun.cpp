@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "datafiles/xladat.h"
+#include "kit/physdomain.h"
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
 #include "lamm/clsettings.h"
@@ -189,7 +190,10 @@ bool CLammIdeal::CLSolveSettledBeforeFirstScan() {
       CLbSpatialNonuniformInitial || CLVariableRotorSpeed || bRecordMovieFrames || CLAnyFloCorrection())
     return false;
   const double m = CLMeniscus, b = CLBottom, D = CLDiffcoeff, s = CLSedcoeff * 1e-13;
-  if (!(D > 0) || s == 0 || !(m > 0) || !(b > m) || CLNFILES < 1) return false;
+  // An s beyond the range of s (1e30 from a damaged file) keeps the step budget's refusal.
+  if (!(D > 0) || s == 0 || !(std::fabs(CLSedcoeff) <= kMaxSedimentationS) || !(m > 0) || !(b > m) ||
+      CLNFILES < 1)
+    return false;
   const double t = CLScanTime(CLpCTIMEORDER[1]) - CLStartSimTime;
   if (!(t > 0)) return false;
   const double W = CLOmegaSquareTime(CLStartSimTime + t) - CLOmegaSquareTime(CLStartSimTime);
