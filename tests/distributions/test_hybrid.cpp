@@ -133,6 +133,23 @@ TEST_F(HybridCs, DiscreteSpeciesBesideASegmentIsRecovered) {
   EXPECT_LT(MaxResidual(*x), 1e-4);
 }
 
+// A discrete species at the top of s's range, 1e5 S, with a protein's mass stepped through its
+// transient for over a minute (64 CPU-s): its boundary crosses the cell within a second, and its
+// basis is now its equilibrium (the gradient of a 50 kDa protein against the bottom), written
+// without a step. Nothing of it lies in the data, which the segment's species fills.
+TEST_F(HybridCs, ADiscreteSpeciesAtTheTopOfTheSRangeIsItsEquilibrium) {
+  auto x = Velocity(14, 160);
+  MakeData(*x, {{2.0, 0.3}});
+  Segment(0.5f, 4.0f, 8);
+  Discrete(1, 1e5);
+  MCDglobM[1] = 50000;  // a protein's mass: D some 0.01 cm^2/s
+  MakeGlobalMCDLists();
+  bMixContiDisc = true;
+  x->RunMixContiDiscLocal(nullptr);
+  EXPECT_NEAR(x->MCDlocCont1Concs[4], 0.3, 0.3 * 1e-3);  // s = 2.0
+  EXPECT_LT(MaxResidual(*x), 1e-4);
+}
+
 // A species marked negative gets a positive amplitude and a negative contribution.
 TEST_F(HybridCs, NegativeSpeciesSubtracts) {
   auto x = Velocity(10, 120);

@@ -164,13 +164,13 @@ TEST_F(InteractingValues, ABoundaryNoGridFollowsIsNamedByTheModelsValues) {
   const Outcome o = Run(267, 314, "406=1e10");
   EXPECT_NE(o.boxes.find("with the model's values log(Ka) 6, Ma 1e+10, Mb 45000"), std::string::npos) << o.boxes;
   // A species of 10 000 S with its D typed (a particle of some 1e9 g/mol) leaves the cell in
-  // the first steps: the box names the species' values, those of species switched on only.
+  // the first second: it is written as its equilibrium, a pellet at the bottom, without a step
+  // and without a box (its steps ended in the discretisation error before).
   const Outcome s = Run(198, 400, "407=10000", "command 217\n");
-  EXPECT_NE(s.boxes.find("DISCRETIZATION ERROR: change grid size and readjust max dc/c\nwith the model's values "),
-            std::string::npos)
-      << s.boxes;
-  EXPECT_NE(s.boxes.find("Species 1 s 10000"), std::string::npos) << s.boxes;
-  EXPECT_EQ(s.boxes.find("Species 3"), std::string::npos) << s.boxes;
+  EXPECT_EQ(s.rc, 0);
+  EXPECT_EQ(s.boxes, "");
+  ASSERT_FALSE(s.fit.empty());
+  for (float v : s.fit) ASSERT_TRUE(std::isfinite(v));
 }
 
 // The largest D a dialog takes, far above any molecule's, still runs: the solver's matrix keeps
