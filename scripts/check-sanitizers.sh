@@ -86,8 +86,9 @@ run_address_whole() {
 # that fit back what they made) and the Monte Carlo runs.
 long_tests='-*WholeProgram.*:*MonteCarlo*:*Fits*:*FitOf*:*InGlobalFit*:*IsFitted*:*GlobalFitRecovers*:*PercentOffRecovers*'
 # The Lamm solver's runs at the ends of its settings' and parameters' ranges: the tests of
-# tests/lamm named for a range end ("RangeEnd", "EndsOfTheRange").
-lamm_range_ends='*RangeEnd*:*EndsOfTheRange*'
+# tests/lamm named for a range end ("RangeEnd", "EndsOfTheRange"), the last fallback at the
+# least max dc/c and a species settled before its first scan.
+lamm_range_ends='*RangeEnd*:*EndsOfTheRange*:Faults.TheLastFallback*:Equilibrium.ASpeciesSettledBeforeTheFirstScan*'
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
 run_ci() {
