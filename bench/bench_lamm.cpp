@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "../tests/lamm/lammfixture.h"
@@ -277,6 +278,57 @@ void BM_ExampleEvaluation(benchmark::State& state) {
   state.counters["ms_per_evaluation"] = 1e3 * seconds / runs;
 }
 BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// Max dc/c, the relative change a time step may make, against the thread CPU time of the
+// example's evaluation (2.8 S and 8.4 S, 12 scans) at 10^-arg: the time grows as 1/max dc/c.
+// The least value the dialogs take, kFieldMaxDccMin = 0.001, is where one evaluation takes some
+// seconds. Measured through the program (examples/two-species, one Global Run, user CPU with
+// the program's start, a loaded machine): max dc/c 1: 0.03 s, 0.1: 0.07 s, 0.01: 0.6 s, 0.001:
+// 6.2 s, 1e-4: 64 s; from 1e-5 down the step budget refuses the run (its steps would number
+// some 7e8), and 1e-20 wrote past the solver's vectors in its last fallback and aborted.
+void BM_LammMaxDcc(benchmark::State& state) {
+  const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
+  std::vector<double> times;
+  for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
+  double seconds = 0;
+  long runs = 0;
+  for (auto _ : state) {
+    for (const auto& [s, M] : {std::pair<double, double>{2.8, 57}, {8.4, 114}}) {
+      LammSetup S(s, s * 1e-13 * RT / (M * 1e3 * buoy), 50000, times, 150, 5.95, 6.944);
+      S.StartValues();
+      S.userrinc = std::pow(10.0, -(double)state.range(0));
+      S.fitleft = 6.005;
+      S.fitright = 6.889;
+      CLammIdeal& p = S.Load(1.0);
+      const double t0 = ThreadSeconds();
+      if (p.CLRunSedimentation() != 0) state.SkipWithError("solver failed");
+      seconds += ThreadSeconds() - t0;
+    }
+    runs++;
+  }
+  state.counters["max_dcc"] = std::pow(10.0, -(double)state.range(0));
+  state.counters["cpu_s_per_evaluation"] = seconds / runs;
+}
+BENCHMARK(BM_LammMaxDcc)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A species settled before its first scan (s at the ends of its range, ±1e5 S, with an
+// ordinary D; and with the D of a 57 kDa protein) against an ordinary one over the same 12
+// scans: the settled ones are written without a step. Before, s 1e5 S stepped for minutes.
+void BM_SettledSpecies(benchmark::State& state) {
+  const double sd[4][2] = {{2.8, 4.41e-7}, {1e5, 6e-7}, {-1e5, 6e-7}, {1e5, 1e5 / 2.8 * 4.41e-7}};
+  const double s = sd[state.range(0)][0], D = sd[state.range(0)][1];
+  std::vector<double> times;
+  for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
+  double seconds = 0;
+  long runs = 0;
+  for (auto _ : state) {
+    LammSetup S(s, D, 50000, times, 150, 5.95, 6.944);
+    seconds += TimedStandardRun(state, S, 6.005, 6.889);
+    runs++;
+  }
+  state.counters["ms_per_run"] = 1e3 * seconds / runs;
+}
+BENCHMARK(BM_SettledSpecies)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Roughness of the model in s or D at the settings a fit uses: a 4 S, 60 kg/mol species (40
 // scans, 300 points, read in the fit window 6.05-7.15), the parameter moved in 2K + 1 relative

@@ -273,6 +273,14 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
       if (!bound.said.empty()) c.warnings.push_back(plat::CFormat("line %d: ", in.Line()) + bound.said);
       c.settings[5] = bound.value;
     }
+    // Settings 4 and 19 to 21, grid sizes: a size beyond the Lamm settings' range (0 left the
+    // run without vectors, 1e9 asked for tens of gigabytes) loads as the nearest, and is said.
+    if (i == 4 || (i >= 19 && i <= 21)) {
+      static const char* const names[] = {"nDefaultGridSize", "nGridSizeUpperLimit", "nGridSizeLowerLimit"};
+      const CLStoredGridSize size = CLTakeGridSize(v, i == 4 ? "nGridSize" : names[i - 19]);
+      if (!size.said.empty()) c.warnings.push_back(plat::CFormat("line %d: ", in.Line()) + size.said);
+      c.settings[static_cast<std::size_t>(i)] = size.value;
+    }
     if (i == 1) {
       if (!in.Number(w)) {
         Fail(error, "setting 1 (compressibility) is missing its value");

@@ -14,6 +14,7 @@
 #include "experiments/xperimnt.h"
 #include "fitting/fitstate.h"
 #include "kit/physdomain.h"
+#include "lamm/clsettings.h"
 #include "legacysolvers/simalloc.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalstate.h"
@@ -1025,7 +1026,10 @@ void NonIdealSequence(Seq& s, ZEZIWindow* w) {
     nGridSize = std::max(nGridSizeLowerLimit, std::min(nGridSizeUpperLimit, nGridSize));
     ChangeNGrid(nGridSize);
   });
-  s.V("MaxRelativeIncrease", &MaxRelativeIncrease);
+  // Max dc/c as the dialogs take it: a value beyond their range loads as the nearest.
+  s.V("MaxRelativeIncrease", &MaxRelativeIncrease).store = [](double v) {
+    MaxRelativeIncrease = std::fabs(CLTakeMaxRelativeIncrease(v).value);
+  };
   s.Always([] {
     MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
     DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;

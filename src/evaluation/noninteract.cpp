@@ -8,6 +8,7 @@
 #include "evaluation/evaluation.h"
 #include "evaluation/families.h"
 #include "evaluation/hydrodynamics.h"
+#include "evaluation/physconstants.h"
 #include "evaluation/sedeq.h"
 #include "evaluation/evalwords.h"
 #include "experiments/xpshell.h"
@@ -64,6 +65,21 @@ bool RefuseUnloaded(const CExperiment& e, ZEZIWindow* w) {
   bEvaluationRefused = true;
   return true;
 }
+// The species' D follows from s and M through the buoyancy in water at 20 °C, 1 − v̄20·ρ20: a
+// global v-bar at or above 1/ρ20 (1.0018 ml/g) gives every species a D at or below 0, which no
+// solver takes (it showed the solver's boxes, naming no field, and a zero model). Said once,
+// naming the setting, and the evaluation refused.
+bool RefuseUnbuoyant(const CExperiment& e, ZEZIWindow* w) {
+  const double buoyancy = 1.0 - static_cast<double>(VBAR20) * STANDARDDENSITY;
+  if (buoyancy > 0) return false;
+  ReportNoModel(w, plat::CFormat("experiment %d: global vbar at 20C %g ml/g leaves no buoyancy in water at 20 C "
+                                 "(1 - vbar x %g g/ml = %.3g): the D of a species from its s and M would not be "
+                                 "positive; set a vbar below %.4g ml/g (\"Set VBAR20\")",
+                                 e.iExperimentNumber, static_cast<double>(VBAR20), STANDARDDENSITY, buoyancy,
+                                 1.0 / STANDARDDENSITY));
+  bEvaluationRefused = true;
+  return true;
+}
 }  // namespace
 
 bool CExperiment::RunNonInteractingSpecies(ZEZIWindow* pTWindow) {
@@ -77,6 +93,9 @@ bool CExperiment::RunNonInteractingSpecies(ZEZIWindow* pTWindow) {
       }
   }
   if (!kernel && ExperimentType == SEDVELOCITY && IsAUCData(DataType) && RefuseUnloaded(*this, pTWindow))
+    return false;
+  if (!kernel && bFitMandS && (ExperimentType == SEDVELOCITY || ExperimentType == DLS) &&
+      RefuseUnbuoyant(*this, pTWindow))
     return false;
   cfraction = 1.0f;
   BKBINTERRUPT = false;

@@ -352,6 +352,8 @@ enum class FieldQuantity {
   GridSize,         // a whole number of radial grid points the Lamm solver can allocate
   GridPointsPerS,   // radial points per Svedberg: above 0, at most the largest grid
   StepBound,        // a relative change allowed per step: above 0, at most 100
+  MaxDcc,           // max dc/c, the relative change a Lamm time step may make: kFieldMaxDccMin
+                    // to 100 (below, the steps of a run of some scans number millions)
   CorrectionLevel,  // the predictor-corrector level of the reacting solver: whole, 1 to 3
   LogCutOff,        // decimal logarithm of a relative cut-off: -30 to 0
   Extinction,       // an extinction coefficient: 0 to 1e12 (its product with a concentration
@@ -379,6 +381,9 @@ enum class FieldQuantity {
 // The limits the solvers' grids are allocated within.
 constexpr int kFieldGridSizeMin = 10;
 constexpr int kFieldGridSizeMax = 100000;
+// The least max dc/c: two species over 12 scans take some 6 CPU-seconds at 0.001, ten times
+// as long at each tenth below (bench/bench_lamm.cpp, BM_LammMaxDcc).
+constexpr double kFieldMaxDccMin = 0.001;
 
 // A dialog field's range is a typed range like a prompt's.
 using FieldRange = TypedRange;
@@ -415,6 +420,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::GridSize: return {kFieldGridSizeMin, kFieldGridSizeMax, false, false, true};
     case Q::GridPointsPerS: return {0, kFieldGridSizeMax, true, false, false};
     case Q::StepBound: return {0, 100, true, false, false};
+    case Q::MaxDcc: return {kFieldMaxDccMin, 100, false, false, false};
     case Q::CorrectionLevel: return {1, 3, false, false, true};
     case Q::LogCutOff: return {-30, 0, false, false, false};
     case Q::Extinction: return {0, 1e12, false, false, false};

@@ -97,6 +97,8 @@ class CLammIdeal {
   void CLRemoveIterationVectors();
   bool CLChangeNGrid(int newgrid);
   void CLDeallocateSpace();
+  // The grid size the work vectors hold (0 when none are allocated).
+  int CLAllocatedGridSize() const { return CLallocN_; }
 
   // ---- running (clrun.cpp) ----
   int CLRunSedimentation();
@@ -106,6 +108,11 @@ class CLammIdeal {
   void CLEndPass();
   void CLSimulateLammPostFix();
   bool CLCheckShuttingOffDiff();
+  // A species that has reached sedimentation equilibrium long before the first scan (its
+  // boundary crossed the cell, or diffusion evened out any departure from the equilibrium
+  // profile, many times over): every scan is written with that profile, computed directly,
+  // instead of stepping through the transient. False, with nothing written, for any other.
+  bool CLSolveSettledBeforeFirstScan();
 
   // ---- diagnostics (cldebug.cpp; no command switches them on) ----
   // Progress lines of this solution appended to "debug_t%d.txt" (CLThreadNumber), and of the

@@ -2,6 +2,7 @@
 // interpolated onto the scan's radii, written into the caller's row (or the object's temporary
 // row that is added later), optionally assembled slice by slice as the absorbance scanner
 // passes the radii, and blurred by the scanner's radial resolution.
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 
@@ -14,6 +15,8 @@
 
 void CLammIdeal::CLInitializeConcentrations() {
   int n = CLnGridSize;
+  // Every pass starts here: a grid resized without its vectors would be written past their end.
+  assert(n <= CLAllocatedGridSize());
   double r1 = CLGrid[1], d = CLbandthickness, c0 = CLIniUniConc;
   if (CLbBandAnalysis) {
     for (int i = 1; i <= n; i++) {

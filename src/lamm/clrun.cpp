@@ -117,6 +117,7 @@ int CLammIdeal::CLRunSedimentation() {
   int refused = RefusalCode(this);
   if (refused) return refused;
   CLCalculateRotorSpeedProfile();
+  if (CLSolveSettledBeforeFirstScan()) return kCLSolved;
   CLSelectLammAlgorithm();
   CLAdjustRampdt();
   CLSetGridSize();
@@ -164,6 +165,71 @@ int CLammIdeal::CLRunSedimentation() {
   if (CLTriDiagError) return kCLTriDiag;
   if (CLNonidealRangeError) return kCLNonidRange;
   return kCLSolved;
+}
+
+// The equilibrium of a species in a sector cell, c(r) = A exp(σ r²) with σ = s ω² / (2 D)
+// holding the loading's mass, ∫ c r dr = c0 (b² − m²) / 2, written with expm1 so that a σ of
+// either sign and any size stays finite: a pellet at the bottom, a floating layer at the
+// meniscus, or a gentle gradient. It is used only where the departure from it at the first
+// scan lies far below the float resolution of the loading by either of two bounds:
+//  - the boundary has gone: the boundary without diffusion would have crossed the cell three
+//    times over in ln r, and lie beyond its far end by 6 widths 2√(D t) of its spread (erfc 6
+//    ≈ 2e-17), so what trails it has reached the far end, whose layer is the equilibrium's;
+//  - diffusion has evened it out: the slowest relaxation of the Lamm equation in a cell of
+//    length L, D (π²/L² + (v/2D)²) with the least speed v = s ω² m, integrated over the time
+//    (∫ω⁴ dt ≥ (∫ω² dt)² / t), exceeds 100 plus Pe/2 (Pe = s ω² b L / D), the bound on how
+//    far the first profile departs in the modes' own weights.
+// An ordinary run is far from both (s 3 S, D 5e-7 cm²/s after 10 minutes at 50000 rpm: the
+// boundary has moved 0.03 cm, and the relaxation is 0.7 against some 160). Models whose
+// profile is not that of one ideal species in a uniform solvent, a loading that is not uniform,
+// a speed schedule and a recorded movie always step.
+bool CLammIdeal::CLSolveSettledBeforeFirstScan() {
+  if (CLAnyLocalModel() || CLbSelfAssociation || CLbNonIdealInteract || CLbInhomogeneousSolvent ||
+      CLbCompressibleSolvent || bSecondSignalState || CLbBandAnalysis || CLbSynthBoundStepAnalysis ||
+      CLbSpatialNonuniformInitial || CLVariableRotorSpeed || bRecordMovieFrames || CLAnyFloCorrection())
+    return false;
+  const double m = CLMeniscus, b = CLBottom, D = CLDiffcoeff, s = CLSedcoeff * 1e-13;
+  if (!(D > 0) || s == 0 || !(m > 0) || !(b > m) || CLNFILES < 1) return false;
+  const double t = CLScanTime(CLpCTIMEORDER[1]) - CLStartSimTime;
+  if (!(t > 0)) return false;
+  const double W = CLOmegaSquareTime(CLStartSimTime + t) - CLOmegaSquareTime(CLStartSimTime);
+  if (!(W > 0)) return false;
+  const double L = b - m, x = std::fabs(s) * W;  // x: the distance moved in ln r
+  const double spread = 12 * std::sqrt(D * t);     // 6 widths 2√(D t)
+  const bool gone = x > 3 * std::log(b / m) &&
+                    (s > 0 ? m * std::exp(x) - b > spread : m - b * std::exp(-x) > spread);
+  const double v2t = s * s * m * m * W * W / t, pe = std::fabs(s) * (W / t) * b * L / D;
+  const bool evened = D * t * M_PI * M_PI / (L * L) + v2t / (4 * D) > 100 + pe / 2;
+  if (!gone && !evened) return false;
+  // σ in 1/cm² at the speed of the scans; u = σ (b² − m²).
+  const double w = CLConstOmega * 2 * M_PI / 60, sigma = s * w * w / (2 * D), u = sigma * (b * b - m * m);
+  const double c0 = CLIniUniConc;
+  auto at = [&](double r) {
+    r = r < m ? m : r > b ? b : r;
+    if (u == 0) return c0;
+    return sigma > 0 ? c0 * u * std::exp(sigma * (r * r - b * b)) / -std::expm1(-u)
+                     : c0 * u * std::exp(sigma * (r * r - m * m)) / std::expm1(u);
+  };
+  for (int f = 1; f <= CLNFILES; f++) {
+    float* row = CLTargetRow(f);
+    float* radii = CLScanRadii(f);
+    const int np = CLScanNPoints(f);
+    if (!row || !radii) continue;
+    for (int i = 1; i <= np; i++) row[i] = (float)at(radii[i]);
+    if (CLbCorrectAbsorbanceRadialRes) CLLogConvoluteScan(np, CLfAbsorbanceScanRadialResolution, radii, row);
+  }
+  if (bCLWithVariableOutputGrid || bCLAddToSameOutputGrid) {
+    for (int f = 1; f <= CLNFILES; f++) {
+      const int np = bCLWithVariableOutputGrid ? CLpVarnout[f] : CLpnout;
+      float* out = CLppOutputArray[f];
+      const float* tmp = CLpptmpOutputArray[f];
+      for (int j = 1; j <= np; j++) out[j] += tmp[j];
+    }
+  }
+  CLnScansWritten = CLNFILES;
+  CLPassesRun = 0;
+  CLNodeStepsAllPasses = 0;
+  return true;
 }
 
 void CLammIdeal::CLRepeatPass() {
@@ -236,10 +302,12 @@ int CLammIdeal::CLFallbacks() {
     if (CLbOptimizeClaverieGrid && CLTestNoBackDiffusion(CLSedcoeff, CLDiffcoeff) &&
         !CLbBandAnalysis && !CLbSynthBoundStepAnalysis) {
       // The widening grid drops points towards the bottom: start it from a larger equidistant
-      // size until it keeps at least the points of the passes before.
-      for (int tries = 0; tries < 8; tries++) {
+      // size until it keeps at least the points of the passes before. The sizes it can take
+      // lie on a ladder, so some floors are never met: after the last try the grid stays as
+      // built, its vectors allocated for its own size.
+      for (int tries = 1;; tries++) {
         CLMakeClaverieGridDynamic(CLfMinClaverieMinr);
-        if (!CLitervecalloc || CLnGridSize >= nfloor) break;
+        if (!CLitervecalloc || CLnGridSize >= nfloor || tries == 8) break;
         base = (int)std::ceil((double)base * nfloor / CLnGridSize) + 1;
         CLnGridSize = base;
       }

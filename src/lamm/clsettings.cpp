@@ -5,6 +5,7 @@
 
 #include "kit/filenumbers.h"
 #include "kit/numberfields.h"
+#include "platform/sys/clocale.h"
 
 CLCorrectionLevel CLTakeCorrectionLevel(std::string_view text, bool fromFile) {
   CLCorrectionLevel out;
@@ -32,12 +33,24 @@ CLMaxRelativeIncrease CLTakeMaxRelativeIncrease(double stored) {
   const double magnitude = std::fabs(stored);
   char text[40];
   std::snprintf(text, sizeof text, "%.9g", magnitude);
-  const std::string why = NumberFieldFault(text, FieldQuantity::StepBound, kCLMaxRelativeIncreaseName);
+  const std::string why = NumberFieldFault(text, FieldQuantity::MaxDcc, kCLMaxRelativeIncreaseName);
   if (why.empty()) return out;
-  const double hi = FieldQuantityRange(FieldQuantity::StepBound).hi;
-  out.value = magnitude > hi ? std::copysign(hi, stored) : 1;
+  const FieldRange r = FieldQuantityRange(FieldQuantity::MaxDcc);
+  out.value = magnitude > r.hi ? std::copysign(r.hi, stored)
+              : magnitude > 0  ? std::copysign(r.lo, stored)
+                               : 1;
   std::snprintf(text, sizeof text, "; %g is used", out.value);
   out.said = why + text;
+  return out;
+}
+
+CLStoredGridSize CLTakeGridSize(double stored, const char* name) {
+  CLStoredGridSize out;
+  const FieldRange r = FieldQuantityRange(FieldQuantity::GridSize);
+  const double whole = std::floor(stored);
+  out.value = whole > r.hi ? static_cast<int>(r.hi) : whole < r.lo ? static_cast<int>(r.lo) : static_cast<int>(whole);
+  if (out.value == whole) return out;
+  out.said = plat::CFormat("%s: %.10g must %s; %d is used", name, stored, TypedRangeText(r).c_str(), out.value);
   return out;
 }
 

@@ -52,13 +52,24 @@ CLCorrectionLevel CLTakeCorrectionLevel(std::string_view text, bool fromFile);
 std::string CLCorrectionLevelFieldFault(const std::string& text);
 
 // Max dc/c, the relative change a time step may make, as the configuration takes it: the
-// Lamm and Global Parameters dialogs take a value above 0 and at most 100 (FieldQuantity::
-// StepBound). The configuration stores it signed (below 0 for fixed steps of that length), and
-// earlier versions wrote any value: a magnitude above 100 loads as 100 (it bounded no step
-// then either), one of 0 or none as the default 1 (a run of it never advanced), each said.
+// Lamm and Global Parameters dialogs take a value from 0.001 to 100 (FieldQuantity::MaxDcc).
+// The configuration stores it signed (below 0 for fixed steps of that length), and earlier
+// versions wrote any value: a magnitude above 100 loads as 100 (it bounded no step then
+// either), one above 0 below the least as the least (smaller steps only cost time), one of 0 or
+// none as the default 1 (a run of it never advanced), each said.
 inline constexpr const char* kCLMaxRelativeIncreaseName = "max dc/c";
 struct CLMaxRelativeIncrease {
   double value = 1;  // the signed value taken
   std::string said;  // what a value out of range loads as; else ""
 };
 CLMaxRelativeIncrease CLTakeMaxRelativeIncrease(double stored);
+
+// A grid size stored in a configuration, as the Lamm settings take it (FieldQuantity::
+// GridSize, whole from 10 to 100000): rounded down, and one beyond the range loads as the
+// nearest end, `said` naming the setting ("nGridSize: 0 must be a whole number from 10 to
+// 100000; 10 is used"); 0 and below allocated nothing, 1e9 asked for tens of gigabytes.
+struct CLStoredGridSize {
+  int value = 0;     // the size taken
+  std::string said;  // what a value out of range loads as; else ""
+};
+CLStoredGridSize CLTakeGridSize(double stored, const char* name);

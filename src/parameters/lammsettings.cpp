@@ -222,7 +222,7 @@ std::vector<NumberField> LammNumberFields() {
           {140, Q::GridSize, "upper limit"},
           {139, Q::GridSize, "lower limit"},
           {146, Q::GridSedimentation, "s of the grid (automatic s_grid off)"},
-          {872, Q::StepBound, "max dc/c"},
+          {872, Q::MaxDcc, "max dc/c"},
           {149, Q::NonNegative, "normalized s for automatic change when optimized"},
           {152, Q::LogCutOff, "dynamically truncate grid (log10 of the cut-off)"},
           {155, Q::RadialSpan, "radial range of convolution (cm)"},
@@ -272,13 +272,14 @@ int PrefLineField(int line) {
 
 // The value of a setting the dialog edits nearest to `v`, a number its field refuses, or NaN
 // when there is none: out-of-range values are held to the range's ends (whole quantities
-// rounded first); a step bound at or below 0, which never advances a step, takes 1 as the
-// configuration's max dc/c does; a density of grid points at or below 0 has no nearest.
+// rounded first); a step bound or max dc/c at or below 0, which never advances a step, takes 1
+// as the configuration's max dc/c does; a density of grid points at or below 0 has no nearest.
 // Values are compared as stored, in single precision (1e-50 is a step bound of 0).
 double NearestFieldValue(const NumberField& f, double v) {
   const FieldRange r = FieldQuantityRange(f.quantity);
   const auto above = [&r](double x) { return static_cast<float>(x) > r.lo; };
-  if (f.quantity == FieldQuantity::StepBound && !above(v)) return 1.0;
+  const bool step = f.quantity == FieldQuantity::StepBound || f.quantity == FieldQuantity::MaxDcc;
+  if (step && !(static_cast<float>(v) > 0)) return 1.0;
   if (r.whole) v = std::nearbyint(v);
   if (v > r.hi) return r.hi;
   if (r.loOpen ? !above(v) : v < r.lo) return r.loOpen ? std::nan("") : r.lo;

@@ -49,10 +49,11 @@ struct Binder {
 };
 
 // The solver settings every template may show; a model's own rows come first. The largest
-// relative change per time step is a step bound, as in the Lamm settings.
+// relative change per time step is max dc/c, as in the Lamm settings.
 ParamsFieldMap SharedSettingRows() {
+  const FieldRange maxDcc = FieldQuantityRange(FieldQuantity::MaxDcc);
   return {{"toEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, PhysDomain::Positive},
-          {"mxEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, PositiveUpTo(FieldQuantityRange(FieldQuantity::StepBound).hi)}};
+          {"mxEdit", nullptr, {}, ParamsBack::Float, nullptr, {}, ParamsDomain(maxDcc.lo, maxDcc.hi)}};
 }
 
 const ParamsFieldRow* RowOf(const ParamsFieldMap& rows, const char* edit) {

@@ -104,8 +104,9 @@ TEST(ConfigText, OlderLayoutsParseWithTheirDefaults) {
 TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
   auto settings = [](int n) {
     std::string s = "0.25 40000 (compressibility)\n";
-    // Setting 10 is the correction level, 1 to 3.
-    for (int i = 2; i <= n; ++i) s += (i == 10 ? std::string("2") : std::to_string(i)) + " (setting)\n";
+    // Setting 10 is the correction level, 1 to 3; 4 and 19 to 21 are grid sizes, 10 or more.
+    for (int i = 2; i <= n; ++i)
+      s += (i == 10 ? std::string("2") : std::to_string(i == 4 || (i >= 19 && i <= 21) ? 100 * i : i)) + " (setting)\n";
     return s;
   };
   const std::string tail = "model:\n7 (model) \nparameter file:\nq.talvorn_PAR\n" +
@@ -148,7 +149,7 @@ TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
 TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
   auto text = [](const char* level) {
     std::string s = Head("") + "g 10 (#global parameters)\n0 0 (compressibility)\n";
-    for (int i = 2; i <= 9; ++i) s += "0.5 (setting)\n";
+    for (int i = 2; i <= 9; ++i) s += i == 4 ? "500 (nGridSize)\n" : "0.5 (setting)\n";
     return s + level + " (SRCORRLEVEL)\n" + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
   };
   for (const auto& [level, used, warned] : {std::tuple<const char*, double, bool>{"7", 3, true},
@@ -176,23 +177,26 @@ TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
   }
 }
 
-// Max dc/c (setting 5; below 0 the fixed step) is above 0 and at most 100 in the dialogs; earlier
-// versions wrote any value. One beyond 100 loads as 100 with its sign, one of 0 as the default
-// 1, each said at its line; 100 itself loads as it stands.
+// Max dc/c (setting 5; below 0 the fixed step) is from 0.001 to 100 in the dialogs; earlier
+// versions wrote any value. One beyond 100 loads as 100 with its sign, one below 0.001 as 0.001
+// with its sign, one of 0 as the default 1, each said at its line; the ends load as they stand.
 TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) {
   auto text = [](const char* bound) {
     std::string s = Head("") + "g 5 (#global parameters)\n0 0 (compressibility)\n";
-    for (int i = 2; i <= 4; ++i) s += "0.5 (setting)\n";
+    for (int i = 2; i <= 3; ++i) s += "0.5 (setting)\n";
+    s += "500 (nGridSize)\n";
     return s + bound + " (adjust dt with max relative increase)\n" + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
   };
   for (const auto& [bound, used] : {std::pair<const char*, double>{"100", 100}, {"-100", -100}, {"0.02", 0.02},
-                                    {"101", 100}, {"1e30", 100}, {"-1e30", -100}, {"0", 1}}) {
+                                    {"0.001", 0.001}, {"101", 100}, {"1e30", 100}, {"-1e30", -100}, {"0", 1},
+                                    {"1e-20", 0.001}, {"-1e-20", -0.001}}) {
     SCOPED_TRACE(bound);
     ConfigText c;
     std::string err;
     ASSERT_TRUE(ParseConfigText(text(bound), c, err)) << err;
     EXPECT_EQ(c.settings[5], used);
-    const bool legal = std::string(bound) == "100" || std::string(bound) == "-100" || std::string(bound) == "0.02";
+    const bool legal = std::string(bound) == "100" || std::string(bound) == "-100" || std::string(bound) == "0.02" ||
+                       std::string(bound) == "0.001";
     ASSERT_EQ(c.warnings.size(), legal ? 0u : 1u);
     if (!legal)
       EXPECT_EQ(c.warnings[0].find("line 9: max dc/c: "), 0u) << c.warnings[0];
@@ -200,7 +204,44 @@ TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) 
   ConfigText c;
   std::string err;
   ASSERT_TRUE(ParseConfigText(text("1e30"), c, err)) << err;
-  EXPECT_EQ(c.warnings, std::vector<std::string>{"line 9: max dc/c: 1e+30 must be above 0 and at most 100; 100 is used"});
+  EXPECT_EQ(c.warnings, std::vector<std::string>{"line 9: max dc/c: 1e+30 must be from 0.001 to 100; 100 is used"});
+}
+
+// The grid sizes of the settings (4 nGridSize, 19 to 21 the default and the limits) take the
+// Lamm settings' range: 0 or -1 left a run without vectors (the zero model, no box), 1e9 asked
+// for 32 GB. A size beyond it loads as the nearest end, said at its line with the setting's
+// name; the ends and a size inside load as they stand (a fraction rounded down, as ever).
+TEST(ConfigText, AGridSizeBeyondTheLammSettingsRangeLoadsAsTheNearestAndIsSaid) {
+  auto text = [](int at, const char* size) {
+    std::string s = Head("") + "g 21 (#global parameters)\n0 0 (compressibility)\n";
+    for (int i = 2; i <= 21; ++i) s += (i == at ? std::string(size) : i == 4 || i >= 19 ? "500" : "1") + " (setting)\n";
+    return s + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
+  };
+  const struct {
+    int setting;
+    const char* stored;
+    int used;
+    const char* says;  // empty: taken as it stands
+  } cases[] = {
+      {4, "0", 10, "line 8: nGridSize: 0 must be a whole number from 10 to 100000; 10 is used"},
+      {4, "-1", 10, "line 8: nGridSize: -1 must be a whole number from 10 to 100000; 10 is used"},
+      {4, "1e9", 100000, "line 8: nGridSize: 1000000000 must be a whole number from 10 to 100000; 100000 is used"},
+      {19, "1e9", 100000, "line 23: nDefaultGridSize: 1000000000 must be a whole number from 10 to 100000; 100000 is used"},
+      {20, "9.5", 10, "line 24: nGridSizeUpperLimit: 9.5 must be a whole number from 10 to 100000; 10 is used"},
+      {21, "-1", 10, "line 25: nGridSizeLowerLimit: -1 must be a whole number from 10 to 100000; 10 is used"},
+      {4, "100", 100, ""},
+      {4, "100.7", 100, ""},
+      {4, "10", 10, ""},
+      {21, "100000", 100000, ""},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(std::to_string(k.setting) + ": " + k.stored);
+    ConfigText c;
+    std::string err;
+    ASSERT_TRUE(ParseConfigText(text(k.setting, k.stored), c, err)) << err;
+    EXPECT_EQ(c.settings[static_cast<std::size_t>(k.setting)], k.used);
+    EXPECT_EQ(c.warnings, *k.says ? std::vector<std::string>{k.says} : std::vector<std::string>{});
+  }
 }
 
 TEST(ConfigText, MalformedSectionsAreNamed) {
@@ -684,7 +725,7 @@ TEST_F(Config, AMaxDcOverCAboveOneHundredLoadsAsOneHundredWithOneNotice) {
   EXPECT_EQ(MaxRelativeIncrease, 100);
   EXPECT_FALSE(bFixedDt);
   const std::string msg = Messages();
-  EXPECT_NE(msg.find("max dc/c: 1e+30 must be above 0 and at most 100; 100 is used"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("max dc/c: 1e+30 must be from 0.001 to 100; 100 is used"), std::string::npos) << msg;
 }
 
 TEST_F(Config, NumbersUsedAsIndicesAreChecked) {

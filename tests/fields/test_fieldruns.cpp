@@ -1,12 +1,16 @@
 // The velocity experiment's dialog and the Lamm settings through the whole program: a value
 // typed there is refused naming its field, or taken and run to a finite model.
 #include <cmath>
+#include <filesystem>
 
 #include "evaluation/families.h"
 #include "experiments/txpbox.h"
 #include "fields/numbersweep.h"
 #include "fitting/velocityfit_fixture.h"
+#include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
+#include "platform/sys/files.h"
+#include "shell/paths.h"
 #include "resources/xptemplates.h"
 
 using numbersweep::hb;
@@ -57,6 +61,124 @@ TEST_F(FieldRuns, VelocityDialogAndLammSettingsTakeOnlyValuesThatRun) {
 }  // namespace
 
 namespace {
+
+// A boxes' text of the last command.
+std::string ShownBoxes() {
+  std::string boxes;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "messagebox") boxes += e.text + "\n";
+  return boxes;
+}
+
+// Max dc/c 1e-20 was taken by the Lamm settings, kept as the start-up default at the user's
+// word, and every Global Run after it wrote past the solver's vectors (its last fallback grew
+// the grid after its last rebuild) and aborted, in that session and every one after. The dialog
+// now refuses a max dc/c below the least that runs in seconds, naming the field, and keeps
+// nothing; a settings file saved with it by an earlier version loads the least, said; 0.01
+// beside it is taken and runs as ever. The solver itself, handed 1e-20 all the same, ends its
+// run with its boxes on vectors that fit its grid.
+TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
+  auto x = MakeExperiment(Times(6, 2000, 600), 60);
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  const double kept = UserRelativeIncrease;
+  hb().clear();
+  hb().setTranscriptSink([](const plat::headless::Event& ev) {
+    if (ev.kind == "messagebox" && ev.caption == "Input Error") hb().expectDialog("880", {}, {plat::IDCANCEL});
+  });
+  hb().expectDialog("880", {{872, "1e-20"}});
+  hb().expectMessageBox("max dc/c", plat::IDOK);
+  W().GetLammEqParameters();
+  hb().setTranscriptSink({});
+  EXPECT_NE(ShownBoxes().find("max dc/c: 1e-20 must be from 0.001 to 100"), std::string::npos) << ShownBoxes();
+  EXPECT_EQ(UserRelativeIncrease, kept);
+  EXPECT_FALSE(std::filesystem::exists(INILAMMPREFSFILE)) << "nothing was kept as the start-up default";
+
+  hb().clear();
+  hb().expectDialog("880", {{872, "0.01"}});
+  hb().expectMessageBox("startup default", plat::IDYES);
+  W().GetLammEqParameters();
+  EXPECT_EQ(UserRelativeIncrease, 0.01);
+  ASSERT_TRUE(std::filesystem::exists(INILAMMPREFSFILE));
+  RunAndCheck(*x);
+  EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "the run computes a boundary";
+
+  // A file an earlier version saved with 1e-20 loads the least, said with its line.
+  std::string text;
+  ASSERT_TRUE(plat::ReadFile(INILAMMPREFSFILE, text));
+  std::vector<std::string> lines;
+  plat::SplitLines(text, lines);
+  lines[16] = "9.99999968e-21";
+  std::string back;
+  for (const std::string& l : lines) back += l + "\n";
+  ASSERT_TRUE(plat::WriteFileAtomic(INILAMMPREFSFILE, back));
+  hb().clear();
+  hb().expectMessageBox("Lamm settings file", plat::IDOK);
+  W().ReadLammEqParameterPreferences();
+  EXPECT_NE(ShownBoxes().find("line 17: max dc/c: 1e-20 must be from 0.001 to 100; 0.001 is used"),
+            std::string::npos) << ShownBoxes();
+  EXPECT_EQ(UserRelativeIncrease, 0.001);
+
+  // The solver handed the value no reader takes: a refused run, no write past its vectors.
+  UserRelativeIncrease = MaxRelativeIncrease = 1e-20;
+  MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
+  DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
+  hb().clear();
+  hb().setAutoAcknowledge(true);
+  W().CmSimulate();
+  hb().setAutoAcknowledge(false);
+  EXPECT_NE(ShownBoxes().find("cannot be computed: its time steps"), std::string::npos) << ShownBoxes();
+  UserRelativeIncrease = MaxRelativeIncrease = 1;
+  MinRelativeIncrease = 0.05;
+  DesiredRelativeIncrease = 0.2;
+}
+
+// The tops of two ranges through Global Run. A global v-bar of 5 ml/g (its range is above 0
+// and at most 5) gives a species whose D follows from s and M a negative D: the solver's boxes
+// named no field and the model was zero; the run now refuses, naming the setting and why, and
+// 0.73 beside it runs. s at the ends of its range, ±1e5 S, stepped for more than ten minutes: a
+// boundary that crossed the cell long before the first scan now ends in no time at its
+// equilibrium (nothing left in the body of the cell), beside 4 S that still forms a boundary.
+TEST_F(FieldRuns, TheTopsOfVbarAndSRunOrAreRefusedNamingTheSetting) {
+  auto x = MakeExperiment(Times(6, 2000, 600), 60);
+  piVarySed[1] = piVaryDiffCoeff[1] = 0;
+  pfSed[1] = s;
+  const float keptD = pfDiffCoeff[1], keptVbar = VBAR20;
+  bFitMandS = true;
+  pfDiffCoeff[1] = 50000;  // M, g/mol
+  for (float vbar : {5.0f, 0.73f}) {
+    SCOPED_TRACE(vbar);
+    VBAR20 = vbar;
+    hb().clear();
+    hb().setAutoAcknowledge(true);
+    RunAndCheck(*x);
+    hb().setAutoAcknowledge(false);
+    if (vbar == 5.0f) {
+      EXPECT_NE(ShownBoxes().find("global vbar at 20C 5 ml/g leaves no buoyancy"), std::string::npos) << ShownBoxes();
+      EXPECT_EQ(ShownBoxes().find("CLammIdeal"), std::string::npos) << ShownBoxes();
+    } else {
+      EXPECT_EQ(ShownBoxes(), "");
+      EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "the run computes a boundary";
+    }
+  }
+  VBAR20 = keptVbar;
+  bFitMandS = false;
+  pfDiffCoeff[1] = keptD;
+  // the model itself: no baselines or loading solved beside it
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = false;
+  bAutoVaryConc = false;
+  for (float sed : {1e5f, -1e5f, s}) {
+    SCOPED_TRACE(sed);
+    pfSed[1] = sed;
+    hb().clear();
+    RunAndCheck(*x);
+    EXPECT_EQ(ShownBoxes(), "");
+    if (sed == s)
+      EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "a boundary";
+    else
+      EXPECT_EQ(x->ppAFit[x->NFILES][30], 0.0f) << "nothing in the body of the cell";
+  }
+  bAutoVaryConc = true;
+}
 
 // Solvent and cell values the dialog refuses, stored in an experiment (a file written before the
 // dialog checked them, or edited by hand): Global Run leaves the experiment out naming the value,

@@ -81,9 +81,11 @@ class FailingPasses : public CLammIdeal {
   int nfail = 0, passes = 0;
   std::vector<int> sizes;
   std::vector<bool> movinghat, allocated;
+  std::vector<int> allocatedSizes;
   void CLSimulateLamm() override {
     passes++;
     sizes.push_back(CLnGridSize);
+    allocatedSizes.push_back(CLAllocatedGridSize());
     movinghat.push_back(CLbMovingGrid);
     allocated.push_back(CLitervecalloc != 0 && CLFree != nullptr);
     CLammIdeal::CLSimulateLamm();
@@ -110,6 +112,35 @@ TEST_F(Faults, FallbacksRunOnAllocatedVectorsWhenNoSizeWasComputed) {
     EXPECT_EQ(code, nfail == 3 ? 0 : 3);
     EXPECT_TRUE(p->CLbWithLowLimCutOffIfPossible);  // restored
     EXPECT_TRUE(p->CLbClaverieCN);
+  }
+}
+
+// The last fallback widens the static grid from a larger equidistant size until it keeps the
+// points of the passes before; the widened sizes lie on a ladder, so some floors are never met.
+// After its last try it used to enlarge the size once more without building the grid again, and
+// the next pass wrote past the vectors (the example's two species with max dc/c 1e-20, whose
+// passes all failed): every pass now runs on vectors of its own size.
+TEST_F(Faults, TheLastFallbackRunsOnVectorsOfItsGridsSize) {
+  std::vector<double> times;
+  for (int i = 0; i < 12; i++) times.push_back(900 + 600.0 * i);
+  for (double s : {2.8, 8.4}) {
+    SCOPED_TRACE(s);
+    const double D = s == 2.8 ? 4.41337e-7 : 6.62006e-7;
+    LammSetup S(s, D, 50000, times, 150, 5.95, 6.944);
+    S.StartValues();
+    S.userrinc = 1e-20;
+    S.fitleft = 6.005;
+    S.fitright = 6.889;
+    S.Load();
+    auto p = std::make_unique<FailingPasses>();
+    p->CopyCLammParams(*S.p);
+    p->SetNewSimParamsandOuputArray(s, D, S.out, S.grid, S.nout, nullptr, nullptr);
+    p->CLRunSedimentation();
+    ASSERT_GE(p->passes, 1);
+    for (std::size_t k = 0; k < p->sizes.size(); ++k) {
+      EXPECT_TRUE(p->allocated[k]) << "pass " << k + 1;
+      EXPECT_EQ(p->sizes[k], p->allocatedSizes[k]) << "pass " << k + 1;
+    }
   }
 }
 

@@ -209,6 +209,71 @@ TEST(Equilibrium, LaterScansKeepTheFinalProfile) {
   }
 }
 
+// The equilibrium c0 u exp(k (r² − b²)) / (1 − exp(−u)), u = k (b² − m²), k = ω² s / (2 D),
+// written for the sign of k that keeps it finite.
+double EquilibriumProfile(double k, double m, double b, double r) {
+  const double u = k * (b * b - m * m);
+  return k > 0 ? u * std::exp(k * (r * r - b * b)) / -std::expm1(-u) : u * std::exp(k * (r * r - m * m)) / std::expm1(u);
+}
+
+// A species at its equilibrium long before the first scan is written with the equilibrium
+// profile, without a step. The profile is the solver's own long-time answer: 10 S with D 1e-5
+// cm²/s, stepped from a first scan before equilibrium to one long after, against a run whose
+// only scan lies long after. s ±1e5 S, the ends of s's range, ran for more than ten minutes
+// (tiny steps through a boundary that crossed the cell in a fraction of a second): with an
+// ordinary D it has left the body of the cell (a pellet, a floating layer) in every scan, and
+// with the D a molar mass of 57 kDa gives it holds that protein's equilibrium gradient (its s/D
+// is that of 2.8 S and 4.41e-7 cm²/s) with the loading's mass.
+TEST(Equilibrium, ASpeciesSettledBeforeTheFirstScanIsWrittenWithoutAStep) {
+  const double rpm = 50000, m = 6.0, b = 7.2;
+  LammSetup stepped(10, 1e-5, rpm, {20000, 200000}), settled(10, 1e-5, rpm, {200000});
+  stepped.StartValues();
+  settled.StartValues();
+  CLammIdeal& ps = stepped.Load(1.0);
+  CLammIdeal& pz = settled.Load(1.0);
+  ASSERT_EQ(ps.CLRunSedimentation(), 0);
+  ASSERT_EQ(pz.CLRunSedimentation(), 0);
+  EXPECT_GT(ps.CLNodeStepsAllPasses, 0);
+  EXPECT_EQ(pz.CLNodeStepsAllPasses, 0);
+  const double k = OmegaSquared(rpm) * 10e-13 / (2 * 1e-5);
+  for (int i = 1; i <= settled.nout; i += 20) {
+    SCOPED_TRACE(testing::Message() << "r=" << settled.grid[i]);
+    const double c = EquilibriumProfile(k, m, b, settled.grid[i]);
+    EXPECT_NEAR(settled.out[1][i], c, 1e-6 * c);
+    EXPECT_NEAR(settled.out[1][i], stepped.out[2][i], 2e-3 * c + 1e-6);  // of the loading 1
+  }
+
+  for (double s : {1e5, -1e5}) {
+    SCOPED_TRACE(s);
+    LammSetup gone(s, 6e-7, rpm, {600, 1200});
+    gone.StartValues();
+    CLammIdeal& p = gone.Load(1.0);
+    ASSERT_EQ(p.CLRunSedimentation(), 0);
+    EXPECT_EQ(p.CLNodeStepsAllPasses, 0);
+    for (int f = 1; f <= 2; f++)
+      for (int i = 1; i <= gone.nout; i++) {
+        ASSERT_TRUE(std::isfinite(gone.out[f][i])) << i;
+        if (gone.grid[i] > m + 0.01 && gone.grid[i] < b - 0.01) ASSERT_EQ(gone.out[f][i], 0.0f) << i;
+      }
+  }
+
+  // at 20000 rpm, where that gradient spans a few hundredths of a cm
+  const double D = 1e5 / 2.8 * 4.41e-7;
+  LammSetup gradient(1e5, D, 20000, {600, 1200}, 2401);
+  gradient.StartValues();
+  CLammIdeal& pg = gradient.Load(1.0);
+  ASSERT_EQ(pg.CLRunSedimentation(), 0);
+  EXPECT_EQ(pg.CLNodeStepsAllPasses, 0);
+  const double kp = OmegaSquared(20000) * 2.8e-13 / (2 * 4.41e-7);
+  double mass = 0;
+  for (int i = 1; i < gradient.nout; i++)
+    mass += 0.5 * (gradient.out[2][i] * gradient.grid[i] + gradient.out[2][i + 1] * gradient.grid[i + 1]) *
+            (gradient.grid[i + 1] - gradient.grid[i]);
+  EXPECT_NEAR(mass, (b * b - m * m) / 2, 1e-3 * (b * b - m * m) / 2);
+  for (double r : {6.05, 6.6, 7.15})
+    EXPECT_NEAR(gradient.At(1, r), EquilibriumProfile(kp, m, b, r), 1e-3 * EquilibriumProfile(kp, m, b, r)) << r;
+}
+
 // Fixed steps, automatic size off: n = 100, 200, 400 against 800; errors fall as h².
 TEST(Convergence, StaticGridSecondOrderInSpace) {
   std::vector<std::vector<float>> rows;

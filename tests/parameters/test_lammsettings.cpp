@@ -88,7 +88,7 @@ TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
 // Each setting the dialog edits is read with the dialog's range: a value an earlier version
 // wrote beyond it loads as the nearest value the dialog takes, said with its line and setting
 // (a max dc/c of 0 once hung every run: at or below 0 a step bound takes 1, as the
-// configuration's max dc/c does), and the other settings of the file are read; the edge value
+// configuration's max dc/c does; one of 1e-20 aborted it), and the other settings of the file are read; the edge value
 // beside it is taken as it stands, says nothing and survives being written and read again.
 TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
   const std::string path = dir_ + "lamm.ini";
@@ -109,10 +109,12 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
       {6, "1e30", "points per sigma: 1e+30 must be above 0 and at most 100000; 100000 is used", 100000, "0.5"},
       {15, "2e5", "s of the grid (automatic s_grid off): 200000 must be from 0 to 100000; 100000 is used",
        100000, "100000"},
-      {17, "0", "max dc/c: 0 must be above 0 and at most 100; 1 is used", 1, "1e-07"},
-      {17, "101", "max dc/c: 101 must be above 0 and at most 100; 100 is used", 100, "100"},
-      {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be above 0 and at most 100; 1 is used", 1,
-       "1e-07"},
+      {17, "0", "max dc/c: 0 must be from 0.001 to 100; 1 is used", 1, "0.001"},
+      {17, "101", "max dc/c: 101 must be from 0.001 to 100; 100 is used", 100, "100"},
+      {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be from 0.001 to 100; 1 is used", 1,
+       "0.001"},
+      // saved from the dialog by earlier versions: every run then aborted in the solver
+      {17, "9.99999968e-21", "max dc/c: 1e-20 must be from 0.001 to 100; 0.001 is used", 0.001f, "0.001"},
       {1, "-2", "normalized s for automatic change: -2 must be 0 or more; 0 is used", 0, "0"},
       {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to 0; 0 is used", 0, "-30"},
       {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20; 20 is used", 20, "20"},
@@ -193,14 +195,14 @@ TEST_F(LammSettings, AnEarlierCorrectionLevelLoadsAsTheLevelRunAndIsSaid) {
   }
 }
 
-// A step bound far below the fields' decimals reopens as itself, not as a 0 that OK refuses.
+// A step bound below the fields' decimals reopens as itself, not as a 0 that OK refuses.
 TEST_F(LammSettings, ASmallStepBoundReopensAsItself) {
-  UserRelativeIncrease = 1e-7;
+  UserRelativeIncrease = 0.001;  // the least max dc/c: "%.2f" shows 0.00
   SRMAXSED = 2e-7;
   hb().expectDialog("880", {});
   EXPECT_EQ(W().GetLammEqParameters(), plat::IDOK);
   EXPECT_EQ(Count("messagebox"), 0);
-  EXPECT_DOUBLE_EQ(UserRelativeIncrease, 1e-7);
+  EXPECT_DOUBLE_EQ(UserRelativeIncrease, 0.001);
   EXPECT_DOUBLE_EQ(SRMAXSED, 2e-7);
 }
 
