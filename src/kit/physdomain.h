@@ -246,7 +246,7 @@ inline double NearestInRange(const TypedRange& r, double v) {
 
 // The one wording of a range, shared by prompts, dialog fields and file readers: "above 0 and
 // at most 20", "from 0 to 14", "a whole number from 1 to 1000000", "0 or more", "strictly
-// between 0 and 1", "a finite number", "0 or from 1e-10 to 10000000000". `unit` follows the last
+// between 0 and 1", "a finite number", "0 or from 1e-10 to 1e+10". `unit` follows the last
 // number ("180 degrees").
 inline std::string RangeWords(const TypedRange& r, const char* unit = "") {
   if (r.orZero) {

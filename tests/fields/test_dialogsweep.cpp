@@ -404,6 +404,7 @@ std::string FieldName(const Session& s, int dialog, int ctl) {
 struct RangeOfField {
   TypedRange range;
   int when = 0;
+  std::string label = {};  // the name a dialog of its own checks the field by
 };
 std::optional<RangeOfField> FieldRange(const Session& s, int dialog, int ctl) {
   if (s.experiment) {
@@ -415,7 +416,7 @@ std::optional<RangeOfField> FieldRange(const Session& s, int dialog, int ctl) {
   if (!s.built.empty()) return std::nullopt;
   auto typedField = [ctl](const std::vector<TypedField>& fields) -> std::optional<RangeOfField> {
     for (const TypedField& f : fields)
-      if (f.id == ctl) return RangeOfField{ParamsDomainRange(f.domain), f.when};
+      if (f.id == ctl) return RangeOfField{ParamsDomainRange(f.domain), f.when, f.label};
     return std::nullopt;
   };
   if (dialog == MCDPriorDialogTemplate().id) return typedField(MCDPriorPeakFields());
@@ -834,10 +835,11 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
     if (c.kind != plat::ControlKind::Edit || !c.visible || (s.experiment ? XPTextField(c.id) : TextField(c.id)) ||
         s.skip.count(c.id) || std::count(greyed.begin(), greyed.end(), c.id))
       continue;
-    const std::string name = FieldName(s, base.dialog, c.id);
+    std::string name = FieldName(s, base.dialog, c.id);
     std::optional<RangeOfField> range;
     if (ends) {
       range = FieldRange(s, base.dialog, c.id);
+      if (range && name.empty()) name = range->label;  // the hybrid dialogs' fields
       if (!range || (!ends->empty() && std::none_of(ends->begin(), ends->end(), [&name](const std::string& part) {
                        return name.find(part) != std::string::npos;
                      })))
@@ -1000,6 +1002,10 @@ void SweepEnds(DialogSweep& t, const std::string& dir, const std::vector<std::pa
                                              [&](int i, const std::string& report, const std::string& progress) {
                                                t.SweepOne(sessions[i].first, report, progress, &sessions[i].second);
                                              });
+  if (const char* to = std::getenv("TALVORN_SWEEP_FINDINGS")) {
+    std::ofstream dump(to);
+    for (const auto& [kind, text] : lines) dump << kind << '\t' << text << '\n';
+  }
   int values = 0;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;
