@@ -369,6 +369,8 @@ enum class FieldQuantity {
                          // above 0, at most 1e12
   ItcCellVolume,    // the cell volume of a titration in µl: kMinItcCellVolume to kMaxItcCellVolume
   RotorSpeed,       // rpm: 0 to kMaxRotorSpeed
+  CoSoluteMillimolar,  // the linked co-solute of an ITC analysis, in mM, whose logarithm the
+                       // model takes: 1e-6 mM (1 nM; 1e-45 was 0 in molar) to 1e4 mM (10 M)
   Microlitres,      // a volume of a sample or an injection, or a syringe's, in µl: kMinMicrolitres
                     // to 100 ml
   Anisotropy,       // a species' fluorescence anisotropy in the units of its data: 0 to 1000.
@@ -437,6 +439,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
     case Q::ItcCellVolume: return {kMinItcCellVolume, kMaxItcCellVolume, false, false, false};
     case Q::RotorSpeed: return {0, kMaxRotorSpeed, false, false, false};
+    case Q::CoSoluteMillimolar: return {1e-6, 1e4, false, false, false};
     case Q::Microlitres: return {kMinMicrolitres, 1e5, false, false, false};
     case Q::Anisotropy: return {0, 1000, false, false, false};
   }

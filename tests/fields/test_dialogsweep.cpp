@@ -911,7 +911,13 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
                                                 e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
                                                     std::string::npos
                                           : e.text.find(name) != std::string::npos);
-          if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
+          // With the ends, a field read under a switch the session had off is typed with the
+          // switch on: the dialog may refuse another field of the same group first (a species'
+          // M of 0, a segment without points), which is its check, not a fault of this field.
+          if (!says && ends && e.caption == "Input Error")
+            out << "other\t" << where << ": refused for another field: " << Oneline(e.text) << '\n';
+          else if (!says)
+            report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
         }
         if (run.refusals.empty()) report("refused without a word");
         continue;
@@ -1006,14 +1012,15 @@ void SweepEnds(DialogSweep& t, const std::string& dir, const std::vector<std::pa
     std::ofstream dump(to);
     for (const auto& [kind, text] : lines) dump << kind << '\t' << text << '\n';
   }
-  int values = 0;
+  int values = 0, other = 0;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;
     if (kind == "verdict") ++values;
+    if (kind == "other") ++other;
     if (kind == "fields") std::printf("%s\n", text.c_str());
   }
   EXPECT_GT(values, 0);
-  std::printf("%d values at the ends of the ranges\n", values);
+  std::printf("%d values at the ends of the ranges, %d refused for another field of the group\n", values, other);
 }
 
 // The fields where the smallest float was taken and ran into solver failures, ±0 errors or a
