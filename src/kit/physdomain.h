@@ -75,9 +75,10 @@ constexpr double kMaxDiffusion = 1e4;
 // The largest concentration (uM) a dialog or prompt takes: 10 M, beyond any solution of
 // macromolecules.
 constexpr double kMaxMicromolar = 1e7;
-// The least concentration (uM) that must be there (an ITC cell or syringe, a stock): 1 pM, far
-// below what a calorimeter or a plate reader detects.
-constexpr double kMinMicromolar = 1e-6;
+// The least concentration (uM) that must be there (an ITC cell or syringe, a stock, a reference
+// Kd): 1 fM, far below what a calorimeter or a plate reader detects and below the tightest
+// binding known (streptavidin and biotin, about 10 fM).
+constexpr double kMinMicromolar = 1e-9;
 
 // The largest frictional ratio a dialog takes: beyond the most elongated particles sedimented
 // (a rod of axial ratio 10^4 has about 50). Far beyond it the molar mass made from s and f/f0

@@ -149,11 +149,7 @@ ParamsDomain PositiveUpTo(double hi) {
   d.hi = hi;
   return d;
 }
-ParamsDomain ConfidenceOrRatioDomain() {
-  ParamsDomain d(kMinConfidenceLevel, kMaxCriticalVarianceRatio);
-  d.phys = PhysDomain::Positive;
-  return d;
-}
+ParamsDomain ConfidenceOrRatioDomain() { return PositiveUpTo(kMaxCriticalVarianceRatio); }
 ParamsDomain FrictionRatioDomain() { return PhysDomain::SpeciesFrictionRatio; }
 ParamsDomain DiffusingSedimentationDomain() {
   ParamsDomain d(PhysDomain::SedimentationCoefficient);

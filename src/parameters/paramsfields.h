@@ -61,8 +61,8 @@ ParamsDomain LogDomain();
 ParamsDomain WholeDomain();
 // Above 0 and at most `hi`: a confidence level P (a chi-square ratio above 1), a step bound.
 ParamsDomain PositiveUpTo(double hi);
-// The confidence level P of a regularisation (at least kMinConfidenceLevel), or the chi-square
-// ratio itself when above 1: at most the largest ratio the F statistics bracket
+// The confidence level P of a regularisation (at 0.5 or below none), or the chi-square ratio
+// itself when above 1: at most the largest ratio the F statistics bracket
 // (kMaxCriticalVarianceRatio).
 ParamsDomain ConfidenceOrRatioDomain();
 // The frictional ratio of a distribution's species: PhysDomain::SpeciesFrictionRatio.

@@ -70,8 +70,8 @@ TEST(RangeEnds, TheSmallestFloatIsRefusedWhereTheLeastMeaningfulValueIsTaken) {
       {FieldQuantity::ConfidenceLevel, "0.01", "must be at least 0.01 and below 1", false},
       {FieldQuantity::PartialVolume, "0.01", "must be from 0.01 to 5", false},
       {FieldQuantity::ItcCellVolume, "1", "must be from 1 to 100000", false},
-      {FieldQuantity::SyringeMicromolar, "1e-6", "must be 0 or from 1e-06 to 10000000", true},
-      {FieldQuantity::Micromolar, "1e-6", "must be from 1e-06 to 10000000", false},
+      {FieldQuantity::SyringeMicromolar, "1e-9", "must be 0 or from 1e-09 to 10000000", true},
+      {FieldQuantity::Micromolar, "1e-9", "must be from 1e-09 to 10000000", false},
       {FieldQuantity::Microlitres, "0.01", "must be from 0.01 to 100000", false},
   };
   for (const Case& c : cases) {

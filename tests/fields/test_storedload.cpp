@@ -78,12 +78,12 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   EXPECT_EQ(GetNExpAllocated(), 2) << "the file is loaded";
   const std::string boxes = Boxes();
   const std::string load = "LOADING EXPERIMENT: " + ex + "bad.xp\nholds values its dialog does not take:"
-                           "\n  v-bar (ml/g) 0 must be above 0 and at most 5"
+                           "\n  v-bar (ml/g) 0 must be from 0.01 to 5"
                            "\n  buffer density (g/ml) -1 must be above 0 and at most 5\n";
   const std::string par = "LOAD GLOBAL PARAMETERS: parameter file " + ex +
                           "bad.par holds values the Global Parameters dialog does not take:"
-                          "\n  Species 1 M = 0: must be above 0 and at most 1e+12 g/mol"
-                          "\n  Species 2 M = -1: must be above 0 and at most 1e+12 g/mol\n";
+                          "\n  Species 1 M = 0: must be from 1 to 1e+12 g/mol"
+                          "\n  Species 2 M = -1: must be from 1 to 1e+12 g/mol\n";
   EXPECT_NE(boxes.find(load), std::string::npos) << boxes;
   EXPECT_NE(boxes.find(par), std::string::npos) << boxes;
   // One notice per file, and the run refuses naming the first value (the experiment's values
@@ -91,7 +91,7 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   std::size_t notices = 0;
   for (std::size_t at = 0; (at = boxes.find("does not take:", at)) != std::string::npos; ++at) ++notices;
   EXPECT_EQ(notices, 2u) << boxes;
-  EXPECT_NE(boxes.find("cannot run with its parameters:\n  Species 1 M = 0: must be above 0"), std::string::npos)
+  EXPECT_NE(boxes.find("cannot run with its parameters:\n  Species 1 M = 0: must be from 1"), std::string::npos)
       << boxes;
 }
 

@@ -91,7 +91,7 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
       {"c(s)", &bContinuousSDistribution, false, false, 320, {{"c3Edit", "-1"}},
        "frictional ratio: -1 must be from 1 to 100", &PriorFrictionalRatio},
       {"c(s)", &bContinuousSDistribution, false, false, 320, {{"d2Edit", "-1"}},
-       "confidence level (F-ratio): -1 must be from 0.01 to 1e+12", &AcceptedVarianceRatio},
+       "confidence level (F-ratio): -1 must be above 0 and at most 1e+12", &AcceptedVarianceRatio},
       {"c(s)", &bContinuousSDistribution, false, false, 320, {{"c1Edit", "2.5"}},
        "resolution: 2.5 must be a whole number", nullptr},
       {"c(s)", &bContinuousSDistribution, false, false, 320, {{"s1Edit", "nan"}},
