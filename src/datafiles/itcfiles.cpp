@@ -91,11 +91,11 @@ size_t NextLine(const std::string& text, size_t pos) {
 
 // What a titration can hold: concentrations (µM) of at most the size the ITC dialog's
 // concentration fields take (PhysDomain::Micromolar), injection volumes from 0 to 10 mL, a cell
-// volume above 0 and up to 100 mL. A number outside (a unit or exponent gone wrong) refuses the
+// volume the ITC dialog takes (FieldQuantity::ItcCellVolume: 1 µl to 100 mL). A number outside (a unit or exponent gone wrong) refuses the
 // file, naming the injection.
 bool QuantitiesInRange(const ITCFileData& d) {
   const double kMaxConc = PhysDomainRange(PhysDomain::Micromolar).hi;
-  constexpr double kMaxVolume = 1e4, kMaxCell = kMaxItcCellVolume;
+  constexpr double kMaxVolume = 1e4, kMinCell = kMinItcCellVolume, kMaxCell = kMaxItcCellVolume;
   auto bad = [](const char* what, int inj, double v, double lo, double hi) {
     return RefuseFile(0, plat::CFormat("injection %d: ", inj) +
                              DescribeNumberFault(NumberFault::OutOfRange, what,
@@ -109,9 +109,9 @@ bool QuantitiesInRange(const ITCFileData& d) {
     if (i <= d.n && !(d.InjVolume[i] >= 0 && d.InjVolume[i] <= kMaxVolume))
       return bad("injection volume (microlitre)", i, d.InjVolume[i], 0, kMaxVolume);
   }
-  if (!(d.CellVolume > 0 && d.CellVolume <= kMaxCell))
+  if (!(d.CellVolume >= kMinCell && d.CellVolume <= kMaxCell))
     return RefuseFile(0, DescribeNumberFault(NumberFault::OutOfRange, "cell volume (microlitre)",
-                                             plat::CFormat("%g", d.CellVolume), 0, kMaxCell));
+                                             plat::CFormat("%g", d.CellVolume), kMinCell, kMaxCell));
   return true;
 }
 

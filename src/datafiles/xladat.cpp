@@ -10,6 +10,7 @@
 #include "kit/filenumbers.h"
 #include "kit/wincurve.h"
 #include "kit/nrutil.h"
+#include "kit/physdomain.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 
@@ -118,7 +119,7 @@ bool ReadHeaderFields(datafiles::TokenStream& ts, XLAPARAMETER* p) {
   static const Field fields[7] = {
       {"cell", 0, 99},
       {"temperature", -273.15, 1000},
-      {"rotor speed", 0, 1e6},
+      {"rotor speed", 0, kMaxRotorSpeed},  // the rotor speeds a run takes
       {"elapsed time", 0, 1e12},  // seconds since the rotor started
       {"omega square t", 0, 1e30},
       {"wavelength", -1e6, 1e6},

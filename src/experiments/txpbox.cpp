@@ -205,7 +205,7 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
       case 970: q = Q::ItcCellVolume; return true;
       case 460:  // the linked co-solute's concentration, whose logarithm the linked model takes
         if (id != 573) break;
-        q = Q::Positive;
+        q = Q::CoSoluteMillimolar;
         return true;
       default: break;
     }

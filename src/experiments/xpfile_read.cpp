@@ -45,6 +45,9 @@ class XpReader {
   bool rewrite = false;
   bool userAgreed = false;          // the rewrite mark came from the user's answer
   int firstAbsentLine = 0;          // first item missing because the file ended (0: none)
+  // Values beyond what the experiment's dialog takes, loaded as the nearest value it takes:
+  // "line 16: ExperimentalNoise: 1e-20 must be 0 or from 1e-10 to 1e+10; 1e-10 is used".
+  std::vector<std::string> held;
   const char* firstAbsentLabel = "";
   std::vector<std::string> quenchNotes;  // entries read as the runs took them
 
@@ -149,10 +152,16 @@ bool XpReader::Item(const XpItem& it) {
     return false;
   }
   if (const std::string why = FieldQuantityFault(it.quantity, v); !why.empty()) {
+    const double nearest = NearestInRange(FieldQuantityRange(it.quantity), v);
     char buf[300];
-    std::snprintf(buf, sizeof buf, "%s: %g %s", it.label, v, why.c_str());
-    in_.Refuse(static_cast<int>(in_.Position()), buf);
-    return false;
+    if (std::isnan(nearest)) {
+      std::snprintf(buf, sizeof buf, "%s: %g %s", it.label, v, why.c_str());
+      in_.Refuse(static_cast<int>(in_.Position()), buf);
+      return false;
+    }
+    std::snprintf(buf, sizeof buf, "line %d: %s: %g %s; %g is used", it.line, it.label, v, why.c_str(), nearest);
+    held.push_back(buf);
+    v = nearest;
   }
   if (it.readOnly) return true;
   if (it.ignoreMinusOne && v == -1.0) return true;
@@ -881,5 +890,10 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   if (!emptyWindow.empty()) SayFitWindowReplaced(pTWindow, pFileName, emptyWindow, *this);
   SayQuenchFactorsRead(pTWindow, pFileName, r.quenchNotes);
   SayStoredValuesRefused(pTWindow, pFileName, *this);
+  if (!r.held.empty()) {
+    std::string text = std::string(pFileName ? pFileName : "") + "\nholds values its dialog does not take:";
+    for (const std::string& h : r.held) text += "\n  " + h;
+    XPMessageBox(pTWindow, text.c_str(), kCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  }
   return true;
 }

@@ -81,6 +81,7 @@ void HeadItems(CExperiment& x, std::vector<XpItem>& v) {
   v.push_back(Fd(15, "WeightExperiment", &x.WeightExperiment));
   XpItem noise = Fd(16, "ExperimentalNoise", &x.ExperimentalNoise);
   noise.quantity = FieldQuantity::NoiseLevel;
+  noise.fmt = XpFmt::Sci;  // a noise down to the least one (1e-10) keeps its digits
   v.push_back(noise);
   if (itc)
     v.push_back(F(17, "ITCsyringconc", &x.ITCsyringconc));

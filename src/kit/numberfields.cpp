@@ -1,14 +1,14 @@
 #include "kit/numberfields.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "kit/filenumbers.h"
 #include "platform/ui/dialog.h"
 #include "platform/ui/ui.h"
 
 bool ParseFieldNumber(const std::string& text, const std::string& name, double& v, std::string& why) {
-  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-  const std::string token = b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+  const std::string token = TypedToken(text);
   NumberFault f = ParseFileNumber(token, v);
   if (f == NumberFault::None && CheckFileFloat(v) != NumberFault::None) f = NumberFault::OutOfRange;
   if (f == NumberFault::None) return true;
@@ -19,6 +19,17 @@ bool ParseFieldNumber(const std::string& text, const std::string& name, double& 
   return false;
 }
 
+std::string TypedToken(const std::string& text) {
+  const std::size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
+  return b == std::string::npos ? std::string() : text.substr(b, e - b + 1);
+}
+
+std::string ShownValue(const std::string& text, double v) {
+  char g[40];
+  std::snprintf(g, sizeof g, "%g", v);
+  return std::strtod(g, nullptr) == v ? std::string(g) : TypedToken(text);
+}
+
 std::string StoredZeroWords(double typed, double stored) {
   return stored == 0 && typed != 0 ? "is 0 in single precision, and " : "";
 }
@@ -27,12 +38,11 @@ std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std
   double v = 0;
   std::string why;
   if (!ParseFieldNumber(text, name, v, why)) return why;
-  const double stored = StoredFloat(v);
+  // A count is kept in an int: 2147483647 is one, though its float is 2147483648.
+  const double stored = FieldQuantityRange(q).whole ? v : StoredFloat(v);
   why = FieldQuantityFault(q, stored);
   if (why.empty()) return why;
-  char shown[40];
-  std::snprintf(shown, sizeof shown, "%g", v);
-  return name + ": " + shown + " " + StoredZeroWords(v, stored) + why;
+  return name + ": " + ShownValue(text, v) + " " + StoredZeroWords(v, stored) + why;
 }
 
 std::string NumberFieldFault(const std::string& text, const NumberField& f) {

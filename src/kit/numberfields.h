@@ -30,6 +30,13 @@ struct NumberField {
 // finite, inside the float range); false with the reason, after `name`, when it holds none.
 bool ParseFieldNumber(const std::string& text, const std::string& name, double& v, std::string& why);
 
+// The text without the blanks around it.
+std::string TypedToken(const std::string& text);
+// The value `v` read from `text` as a refusal shows it: "%g" where that is the value itself
+// ("1e+30"), else as typed ("100000.01", which "%g" would show as 100000, a value the range
+// holds).
+std::string ShownValue(const std::string& text, double v);
+
 // Why `text` is no value for the field ("v-bar (ml/g): 0 must be above 0 and at most 5"), or
 // "" when it is one. The value is checked as it will be stored, in single precision.
 std::string NumberFieldFault(const std::string& text, FieldQuantity q, const std::string& name);

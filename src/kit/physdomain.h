@@ -26,7 +26,7 @@ enum class PhysDomain {
   GridStep,         // above 0 and at most 1e10: the increment of a distribution grid
   // The model dialogs: hybrid, multi-signal, fluorescence, species.
   SedimentationCoefficient,  // s in S, signed (flotation), within +-kMaxSedimentationS
-  MolarMass,                 // g/mol: above 0, at most kMaxMolarMass
+  MolarMass,                 // g/mol: kMinMolarMass to kMaxMolarMass
   LaserPowerDrift,           // relative change per hour: signed (a decaying laser drifts below 0)
   DiffusionCoefficient,      // D in 1e-7 cm^2/s: 0 (no diffusion) to kMaxDiffusion
   // The same quantities where a dialog, prompt or file takes a part of their range.
@@ -36,7 +36,7 @@ enum class PhysDomain {
   LoadingConcentration,  // a loading concentration in uM (or the molar ratio or correction
                          // factor a loading field shows in its place): 0 to kMaxMicromolar
   Micromolar,            // a concentration in uM that must be there (an ITC syringe, a stock):
-                         // above 0, at most kMaxMicromolar
+                         // kMinMicromolar to kMaxMicromolar
   // Decimal logarithms of the interaction models, as the fits keep them.
   LogAssociation,    // log K of an association: kMinLogConstant to kMaxLogAssociation
   LogCooperativity,  // log of a cooperativity (a ratio of association constants):
@@ -63,6 +63,10 @@ constexpr double kMaxSedimentationS = 1e5;
 // step no grid can follow.
 constexpr double kMaxMolarMass = 1e12;
 
+// The least molar mass (g/mol): a hydrogen atom. A run takes it (its D is large, its boundary
+// flat); far below it the Lamm solver's matrices became singular ("Error in tridag" at 1e-45).
+constexpr double kMinMolarMass = 1;
+
 // The largest D (1e-7 cm^2/s) a dialog takes: 1e-3 cm^2/s, ten times the fastest ion in water
 // (H+, about 9e-5 cm^2/s), where molecules diffuse far slower; far beyond it (1e20) the Lamm
 // solver's matrix loses every digit and becomes singular.
@@ -71,6 +75,10 @@ constexpr double kMaxDiffusion = 1e4;
 // The largest concentration (uM) a dialog or prompt takes: 10 M, beyond any solution of
 // macromolecules.
 constexpr double kMaxMicromolar = 1e7;
+// The least concentration (uM) that must be there (an ITC cell or syringe, a stock, a reference
+// Kd): 1 fM, far below what a calorimeter or a plate reader detects and below the tightest
+// binding known (streptavidin and biotin, about 10 fM).
+constexpr double kMinMicromolar = 1e-9;
 
 // The largest frictional ratio a dialog takes: beyond the most elongated particles sedimented
 // (a rod of axial ratio 10^4 has about 50). Far beyond it the molar mass made from s and f/f0
@@ -98,6 +106,7 @@ struct PhysRange {
   bool loCap = false;
   bool hiCap = false;
   bool whole = false;  // whole numbers only (counts)
+  bool orZero = false;  // 0 is a value too, beside the range (a setting 0 switches off)
 };
 
 inline PhysRange PhysDomainRange(PhysDomain d) {
@@ -126,7 +135,7 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
     case PhysDomain::SedimentationCoefficient:
       return {-kMaxSedimentationS, kMaxSedimentationS, false, true, true};
     case PhysDomain::MolarMass:
-      return {0.0, kMaxMolarMass, true, false, true};
+      return {kMinMolarMass, kMaxMolarMass, false, true, true};
     case PhysDomain::DiffusionCoefficient:
       return {0.0, kMaxDiffusion, false, false, true};
     case PhysDomain::GridSedimentation:
@@ -136,7 +145,7 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
     case PhysDomain::LoadingConcentration:
       return {0.0, kMaxMicromolar, false, false, true};
     case PhysDomain::Micromolar:
-      return {0.0, kMaxMicromolar, true, false, true};
+      return {kMinMicromolar, kMaxMicromolar, false, true, true};
     case PhysDomain::LogAssociation:
       return {kMinLogConstant, kMaxLogAssociation, false};
     case PhysDomain::LogCooperativity:
@@ -164,12 +173,27 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
   return {-inf, inf, false};
 }
 
+// Whether `v` lies at or above the lower end `lo` (above it, `open`), and at or below the upper
+// end `hi`. A value kept in a float whose float is the end's is the end: 0.01 is kept as
+// 0.0099999998, which is the least v-bar, not one below it. (A value typed, 100000.004, is
+// compared as it is.)
+inline bool AtOrAbove(double v, double lo, bool open) {
+  const bool same = std::isfinite(lo) && std::fabs(lo) <= 3.4028234663852886e38 &&
+                    static_cast<double>(static_cast<float>(v)) == v &&
+                    static_cast<float>(v) == static_cast<float>(lo);
+  return open ? v > lo && !same : v >= lo || same;
+}
+inline bool AtOrBelow(double v, double hi, bool open) { return AtOrAbove(-v, -hi, open); }
+
 // False for NaN and the infinities whatever the domain.
 inline bool InPhysDomain(PhysDomain d, double v) {
   if (!std::isfinite(v)) return false;
   const PhysRange r = PhysDomainRange(d);
-  if (r.loOpen ? !(v > r.lo) : !(v >= r.lo)) return false;
-  return v <= r.hi && (!r.whole || v == std::floor(v));
+  if (r.orZero && v == 0) return true;
+  // Counts are compared as they are: 2147483648 is no int, though its float is that of the
+  // largest one.
+  if (r.whole) return (r.loOpen ? v > r.lo : v >= r.lo) && v <= r.hi && v == std::floor(v);
+  return AtOrAbove(v, r.lo, r.loOpen) && AtOrBelow(v, r.hi, false);
 }
 
 // ---- Typed numbers: what a number prompt takes ----
@@ -182,6 +206,7 @@ struct TypedRange {
   bool loOpen;
   bool hiOpen;
   bool whole;
+  bool orZero = false;  // 0 is a value too, beside the range ("0 or from 1e-10 to 1e10")
 };
 
 constexpr TypedRange WholeRange(double lo, double hi) { return {lo, hi, false, false, true}; }
@@ -192,21 +217,44 @@ constexpr TypedRange RealRange(double lo, double hi, bool loOpen = false, bool h
 constexpr double kTypedFloatMax = 3.4028234663852886e38;
 inline TypedRange TypedRangeOf(PhysDomain d) {
   const PhysRange r = PhysDomainRange(d);
-  return {std::fmax(r.lo, -kTypedFloatMax), std::fmin(r.hi, kTypedFloatMax), r.loOpen, false, r.whole};
+  return {std::fmax(r.lo, -kTypedFloatMax), std::fmin(r.hi, kTypedFloatMax), r.loOpen, false, r.whole, r.orZero};
 }
 
 // False for NaN and the infinities whatever the range.
 inline bool InTypedRange(const TypedRange& r, double v) {
   if (!std::isfinite(v)) return false;
-  if (r.loOpen ? !(v > r.lo) : !(v >= r.lo)) return false;
-  if (r.hiOpen ? !(v < r.hi) : !(v <= r.hi)) return false;
-  return !r.whole || v == std::floor(v);
+  if (r.orZero && v == 0) return true;
+  if (r.whole) return v >= r.lo && v <= r.hi && v == std::floor(v);
+  return AtOrAbove(v, r.lo, r.loOpen) && AtOrBelow(v, r.hi, r.hiOpen);
+}
+
+// The value of `r` nearest to `v`, for a stored value beyond the range: held to the end it passed
+// (whole ranges rounded first); a value between 0 and the lower end of a range that takes 0
+// besides keeps meaning a value, so it takes the lower end. NaN where there is none: a value not
+// finite, or below an open lower end.
+inline double NearestInRange(const TypedRange& r, double v) {
+  if (!std::isfinite(v)) return std::nan("");
+  if (InTypedRange(r, v)) return v;
+  if (r.whole) {
+    v = std::nearbyint(v);
+    return std::fmin(std::fmax(v, r.lo), r.hi);
+  }
+  if (r.orZero && v < 0 && r.lo > 0) return 0;
+  if (!AtOrBelow(v, r.hi, r.hiOpen)) return r.hiOpen ? std::nan("") : r.hi;
+  if (!AtOrAbove(v, r.lo, r.loOpen)) return r.loOpen ? std::nan("") : r.lo;
+  return v;
 }
 
 // The one wording of a range, shared by prompts, dialog fields and file readers: "above 0 and
 // at most 20", "from 0 to 14", "a whole number from 1 to 1000000", "0 or more", "strictly
-// between 0 and 1", "a finite number". `unit` follows the last number ("180 degrees").
+// between 0 and 1", "a finite number", "0 or from 1e-10 to 1e+10". `unit` follows the last
+// number ("180 degrees").
 inline std::string RangeWords(const TypedRange& r, const char* unit = "") {
+  if (r.orZero) {
+    TypedRange rest = r;
+    rest.orZero = false;
+    return "0 or " + RangeWords(rest, unit);
+  }
   const std::string u = *unit ? std::string(" ") + unit : std::string();
   auto num = [&u](double v, bool last = false) {
     char b[32];
@@ -254,8 +302,24 @@ constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
 constexpr TypedRange kPHRange = RealRange(0, 14);
 constexpr TypedRange kSurfaceConcentrationRange = RealRange(0, 1e12, true);  // signal units
 constexpr TypedRange kCelsiusRange = RealRange(-273.15, 1000, true);  // above absolute zero
-// The cell volume of a calorimeter in µl: above 0, at most 100 ml (cells hold about 0.2 to 2 ml).
+// The cell volume of a calorimeter in µl: from 1 µl (below the smallest chip calorimeters) to
+// 100 ml (cells hold about 0.2 to 2 ml).
+constexpr double kMinItcCellVolume = 1;
 constexpr double kMaxItcCellVolume = 1e5;
+// The least volume of a sample, an injection or a syringe in µl: 10 nl, below the smallest
+// injections of chip calorimeters.
+constexpr double kMinMicrolitres = 0.01;
+// The least noise in signal units: far below any instrument's (absorbance and fringes about
+// 1e-3, heats about 1e-2 µcal). A noise weighs its data by 1/noise^2: 1e-45 made reduced
+// chi-squares of 1e87.
+constexpr double kMinNoise = 1e-10;
+// The least v-bar (ml/g): below the densest matter (osmium and iridium about 0.044 ml/g).
+constexpr double kMinPartialVolume = 0.01;
+// The least confidence level: a level of 1e-45 gave every error ±0.
+constexpr double kMinConfidenceLevel = 0.01;
+// The fastest rotor speed (rpm) a run, a prompt or a file takes: beyond every ultracentrifuge
+// (about 1.5e5 rpm).
+constexpr double kMaxRotorSpeed = 200000;
 
 // ---- The number fields of the dialogs ------------------------------------------------------
 // What a typed number may be, one row per quantity: physical quantities within the limits the
@@ -266,12 +330,14 @@ enum class FieldQuantity {
   Number,           // any finite number
   NonNegative,      // 0 or more: noise levels, ratios, settings that may be switched off by 0
   Positive,         // above 0: amplitudes
-  NoiseLevel,       // a noise level in signal units: 0 to 1e10 (its square stays a float)
+  NoiseLevel,       // a noise level in signal units: 0 (none given: the data are not weighed by
+                    // it), or kMinNoise to 1e10 (its square stays a float)
   Pathlength,       // cm: above 0, at most 100
-  RadialSpan,       // a distance along the radius, cm: 0 to 20
+  RadialSpan,       // a distance along the radius, cm: 0 to 20 (the Lamm settings' range of
+                    // convolution, the fluorescence model's convolution radius)
   GridSedimentation,  // the s a Lamm grid is made for, S: PhysDomain::GridSedimentation
   Radius,           // cm from the rotor axis, within a cell: above 0, at most 20
-  PartialVolume,    // v-bar, ml/g: above 0, at most 5
+  PartialVolume,    // v-bar, ml/g: kMinPartialVolume to 5
   Density,          // g/ml: above 0, at most 5
   Viscosity,        // poise: above 0, at most 1000
   Celsius,          // a temperature in °C: above absolute zero, at most 1000
@@ -280,7 +346,7 @@ enum class FieldQuantity {
   Angle,            // degrees, 0 to 180
   Wavelength,       // nm: above 0, at most 100000
   Fraction,         // 0 to 1
-  ConfidenceLevel,  // strictly between 0 and 1
+  ConfidenceLevel,  // at least kMinConfidenceLevel and below 1
   Centerpiece,      // the cell code, 0 to 6
   Rotor,            // the rotor code: 0, 4 or 8 holes
   ExperimentNumber, // a whole experiment number
@@ -298,11 +364,16 @@ enum class FieldQuantity {
   Sedimentation,    // an s limit in S: PhysDomain::SedimentationCoefficient
   Micromolar,       // an ITC concentration in µM: PhysDomain::Micromolar
   SyringeMicromolar,  // the ITC syringe concentration: the same, or 0 while not entered (the
-                      // program then asks for it): PhysDomain::LoadingConcentration
+                      // program then asks for it)
   CorrectionFactor,   // an ITC concentration correction factor: above 0, at most 100
   SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
                          // above 0, at most 1e12
-  ItcCellVolume,    // the cell volume of a titration in µl: above 0, at most kMaxItcCellVolume
+  ItcCellVolume,    // the cell volume of a titration in µl: kMinItcCellVolume to kMaxItcCellVolume
+  RotorSpeed,       // rpm: 0 to kMaxRotorSpeed
+  CoSoluteMillimolar,  // the linked co-solute of an ITC analysis, in mM, whose logarithm the
+                       // model takes: 1e-6 mM (1 nM; 1e-45 was 0 in molar) to 1e4 mM (10 M)
+  Microlitres,      // a volume of a sample or an injection, or a syringe's, in µl: kMinMicrolitres
+                    // to 100 ml
   Anisotropy,       // a species' fluorescence anisotropy in the units of its data: 0 to 1000.
                     // The model averages the species' values, so they share the data's units,
                     // which the reader takes as they stand: r itself (at most 1) or milli-units
@@ -326,25 +397,26 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
   // A quantity the physical domains above hold takes its range from there.
   auto phys = [](PhysDomain d) {
     const PhysRange r = PhysDomainRange(d);
-    return FieldRange{r.lo, r.hi, r.loOpen, false, r.whole};
+    return FieldRange{r.lo, r.hi, r.loOpen, false, r.whole, r.orZero};
   };
   switch (q) {
     case Q::Number: return phys(PhysDomain::Signed);
     case Q::NonNegative: case Q::Concentration: return phys(PhysDomain::NonNegative);
     case Q::Positive: return phys(PhysDomain::Positive);
     case Q::Radius: return {0, 20, true, false, false};
-    case Q::NoiseLevel: return {0, 1e10, false, false, false};
+    case Q::NoiseLevel: return {kMinNoise, 1e10, false, false, false, true};
     case Q::Pathlength: return {0, 100, true, false, false};
     case Q::RadialSpan: return {0, 20, false, false, false};
     case Q::GridSedimentation: return phys(PhysDomain::GridSedimentation);
-    case Q::PartialVolume: case Q::Density: return {0, 5, true, false, false};
+    case Q::PartialVolume: return {kMinPartialVolume, 5, false, false, false};
+    case Q::Density: return {0, 5, true, false, false};
     case Q::Viscosity: return {0, 1000, true, false, false};
     case Q::Celsius: return kCelsiusRange;
     case Q::PH: return kPHRange;
     case Q::Angle: return {0, 180, false, false, false};
     case Q::Wavelength: return {0, 100000, true, false, false};
     case Q::Fraction: return phys(PhysDomain::Fraction);
-    case Q::ConfidenceLevel: return {0, 1, true, true, false};
+    case Q::ConfidenceLevel: return {kMinConfidenceLevel, 1, false, true, false};
     case Q::Centerpiece: return {0, 6, false, false, true};
     case Q::Rotor: return {0, 8, false, false, true};
     case Q::ExperimentNumber: return {1, 2147483647.0, false, false, true};
@@ -359,10 +431,17 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::DlsAmplitude: return {0, 10, true, false, false};
     case Q::Sedimentation: return phys(PhysDomain::SedimentationCoefficient);
     case Q::Micromolar: return phys(PhysDomain::Micromolar);
-    case Q::SyringeMicromolar: return phys(PhysDomain::LoadingConcentration);
+    case Q::SyringeMicromolar: {
+      FieldRange r = phys(PhysDomain::Micromolar);
+      r.orZero = true;
+      return r;
+    }
     case Q::CorrectionFactor: return kCorrectionFactorRange;
     case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
-    case Q::ItcCellVolume: return {0, kMaxItcCellVolume, true, false, false};
+    case Q::ItcCellVolume: return {kMinItcCellVolume, kMaxItcCellVolume, false, false, false};
+    case Q::RotorSpeed: return {0, kMaxRotorSpeed, false, false, false};
+    case Q::CoSoluteMillimolar: return {1e-6, 1e4, false, false, false};
+    case Q::Microlitres: return {kMinMicrolitres, 1e5, false, false, false};
     case Q::Anisotropy: return {0, 1000, false, false, false};
   }
   return {-inf, inf, false, false, false};

@@ -16,6 +16,7 @@
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/numberprompt.h"
+#include "kit/physdomain.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
@@ -27,9 +28,6 @@ std::string Format(const char* fmt, const std::string& a, const std::string& b =
   std::snprintf(buf.data(), buf.size(), fmt, a.c_str(), b.c_str());
   return buf.data();
 }
-
-// The highest rotor speed (rpm) of a speed step, as in method files.
-constexpr double kMaxRotorSpeed = 200000;
 
 void CouldNotOpen(const std::string& name) {
   ErrorMessage(Format("\n\aAttention: could not open %s", name).c_str(), 0);

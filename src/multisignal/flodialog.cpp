@@ -138,7 +138,7 @@ std::vector<TypedField> MonoChromFloDialogFields() {
   f.push_back({kFloDriftId, "laser drift [%/hour]", D::LaserPowerDrift});
   f.push_back({kFloRadGradId, "radial mag grad [1/cm]", D::Signed});
   f.push_back({kFloConeId, "cone diameter [cm]", D::NonNegative});
-  f.push_back({kFloConvolutionId, "convolution radius [cm]", D::NonNegative});
+  f.push_back({kFloConvolutionId, "convolution radius [cm]", QuantityDomain(FieldQuantity::RadialSpan)});
   return f;
 }
 

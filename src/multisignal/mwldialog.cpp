@@ -159,10 +159,11 @@ std::vector<TypedField> MultiWLSharedFields() {
                      PhysDomain::NonNegative});
   }
   f.push_back(MCDPvalField());
-  // The total-concentration prior: its tolerance (%) and the s range it integrates.
+  // The total-concentration prior: its tolerance (%) and the s range it integrates, an s as
+  // every other, kept whether the prior is on or not.
   f.push_back({kMWLToleranceId, "total concentration tolerance (%)", PhysDomain::NonNegative});
-  f.push_back({kMWLSminTotalId, "total concentration from s", PhysDomain::SedimentationCoefficient, kMWLTotalConcId});
-  f.push_back({kMWLSmaxTotalId, "total concentration to s", PhysDomain::SedimentationCoefficient, kMWLTotalConcId});
+  f.push_back({kMWLSminTotalId, "total concentration from s", PhysDomain::SedimentationCoefficient});
+  f.push_back({kMWLSmaxTotalId, "total concentration to s", PhysDomain::SedimentationCoefficient});
   for (int c = 0; c < 3; ++c)
     f.push_back({kMWLTotalId[c], plat::CFormat("total chromophore #%d [uM]", c + 1), PhysDomain::NonNegative});
   return f;
@@ -191,8 +192,9 @@ void AddMultiWLSharedStoredValues(StoredFieldValues& values) {
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) values[kMWLContExtId[s][i][j]] = {MultiWLEnteredCont(s)[i + 1][j + 1]};
   values[kMWLToleranceId] = {dMultiWLTotalConcTolerance * 100};
-  values[kMWLSminTotalId] = {fMultiWLTotalConcSMIN, bWithMultWLTotalConcReg};
-  values[kMWLSmaxTotalId] = {fMultiWLTotalConcSMAX, bWithMultWLTotalConcReg};
+  // The s range of the total-concentration prior is kept with the prior off too.
+  values[kMWLSminTotalId] = {fMultiWLTotalConcSMIN};
+  values[kMWLSmaxTotalId] = {fMultiWLTotalConcSMAX};
   const double totals[3] = {dMultiWLTotalConc1, dMultiWLTotalConc2, dMultiWLTotalConc3};
   for (int c = 0; c < 3; ++c) values[kMWLTotalId[c]] = {totals[c] * 1e6};
 }

@@ -383,13 +383,13 @@ bool IsNonPartiTemplate(int id) {
 }
 
 // The non-participating species: a molar mass as every mass row, a v-bar as the experiment's
-// (above 0, at most 5 ml/g: 1e30 reversed its buoyancy) and a signed s (it floats where v-bar
+// (0.01 to 5 ml/g: 1e30 reversed its buoyancy) and a signed s (it floats where v-bar
 // times the density exceeds 1; a velocity run that cannot use it says so naming the values).
 ParamsFieldMap NonPartiRows() {
   return {{"XSpecEditM", "%.2f", &NonPartiMass, ParamsBack::Abs, "XSpecMCh", &bFitNonPartiMass,
            PhysDomain::MolarMass},
           {"XSpecEditV", "%.2f", &NonPartiVbar, ParamsBack::Abs, "XSpecVCh", &bFitNonPartiVbar,
-           PositiveUpTo(FieldQuantityRange(FieldQuantity::PartialVolume).hi)},
+           QuantityDomain(FieldQuantity::PartialVolume)},
           {"XSpecEditS", "%.3f", &NonPartiS, ParamsBack::Float, "XSpecSCh", &bFitNonPartiS,
            PhysDomain::SedimentationCoefficient},
           {nullptr, nullptr, {}, ParamsBack::Float, "XSpecCCh", &bFitNonPartiConc}};

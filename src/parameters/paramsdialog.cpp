@@ -135,7 +135,7 @@ bool TParamsBox::CanClose() {
       const double stored = StoredForm(*row, v);
       const std::string fault = StoredFault(*row, stored);
       if (!fault.empty()) {
-        why = label + ": " + plat::CFormat("%g", v) + " " +
+        why = label + ": " + ShownValue(GetText(c->id), v) + " " +
               (row->back != ParamsBack::Milli ? StoredZeroWords(v, stored) : std::string()) + fault;
         break;
       }

@@ -163,16 +163,27 @@ ParamsDomain DiffusionDomain(bool zero) {
   return d;
 }
 ParamsDomain LoadingDomain() { return PhysDomain::LoadingConcentration; }
+ParamsDomain QuantityDomain(FieldQuantity q) {
+  const FieldRange r = FieldQuantityRange(q);
+  ParamsDomain d(r.lo, r.hi);
+  d.whole = r.whole;
+  return d;
+}
 
-std::string ParamsDomainFault(const ParamsDomain& d, double v) {
-  if (!std::isfinite(v)) return "must be a finite number";
+TypedRange ParamsDomainRange(const ParamsDomain& d) {
   // The domain's range narrowed to the edit's own limits; the open infinite ends keep a double
   // beyond the float range checkable.
   const PhysRange p = PhysDomainRange(d.phys);
   const bool whole = d.whole || p.whole;
-  TypedRange r{p.lo, p.hi, p.loOpen, false, whole};
+  TypedRange r{p.lo, p.hi, p.loOpen, false, whole, p.orZero};
   if (d.lo > r.lo) r = {d.lo, r.hi, false, false, whole};
   if (d.hi < r.hi) r.hi = d.hi;
+  return r;
+}
+
+std::string ParamsDomainFault(const ParamsDomain& d, double v) {
+  if (!std::isfinite(v)) return "must be a finite number";
+  TypedRange r = ParamsDomainRange(d);
   if (InTypedRange(r, v) && !(d.nonZero && v == 0)) return std::string();
   if (d.nonZero) return "must " + TypedRangeText(r, PhysDomainUnit(d.phys)) + " and not 0";
   // A count's upper end is only what an int holds: worded as "1 or more", unless the value
@@ -198,7 +209,7 @@ std::string TypedFieldFault(const plat::Dialog& d, const TypedField& f, double* 
   if (f.when && !d.IsChecked(f.when)) return std::string();
   const std::string fault = ParamsDomainFault(f.domain, s);
   if (fault.empty()) return fault;
-  return f.label + ": " + plat::CFormat("%g", v) + " " + StoredZeroWords(v, s) + fault;
+  return f.label + ": " + ShownValue(text, v) + " " + StoredZeroWords(v, s) + fault;
 }
 
 std::string TypedFieldsFault(const plat::Dialog& d, const std::vector<TypedField>& fields) {

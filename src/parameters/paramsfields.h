@@ -61,8 +61,9 @@ ParamsDomain LogDomain();
 ParamsDomain WholeDomain();
 // Above 0 and at most `hi`: a confidence level P (a chi-square ratio above 1), a step bound.
 ParamsDomain PositiveUpTo(double hi);
-// The confidence level P of a regularisation, or the chi-square ratio itself when above 1: at
-// most the largest ratio the F statistics bracket (kMaxCriticalVarianceRatio).
+// The confidence level P of a regularisation (at 0.5 or below none), or the chi-square ratio
+// itself when above 1: at most the largest ratio the F statistics bracket
+// (kMaxCriticalVarianceRatio).
 ParamsDomain ConfidenceOrRatioDomain();
 // The frictional ratio of a distribution's species: PhysDomain::SpeciesFrictionRatio.
 ParamsDomain FrictionRatioDomain();
@@ -76,6 +77,11 @@ ParamsDomain DiffusionDomain(bool zero);
 // A loading concentration in uM, or the molar ratio or correction factor the same field shows
 // in its place: PhysDomain::LoadingConcentration.
 ParamsDomain LoadingDomain();
+// The range of a dialog field's quantity (kit/physdomain.h) whose lower end is a value
+// (v-bar, a radial span).
+ParamsDomain QuantityDomain(FieldQuantity q);
+// The values of `d` as a typed range (0 stays in it where `d` is nonZero).
+TypedRange ParamsDomainRange(const ParamsDomain& d);
 // Why `v` lies outside `d` ("" when it does not), in the one wording of ranges: "must be above
 // 0", "must be from -20 to 12", "must be a whole number of 1 or more".
 std::string ParamsDomainFault(const ParamsDomain& d, double v);

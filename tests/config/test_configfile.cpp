@@ -599,8 +599,8 @@ TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {
     nDistribSpecies = static_cast<int>(10 * v);
     iFitPriorFrictionalRatio = v > 3;
     Smin = v / 4, Smax = 5 * v, PriorFrictionalRatio = 1 + v / 16, AcceptedVarianceRatio = 0.5f + v / 32;
-    for (float* f : {&Smin2dfocus, &Rmin2dfocus, &Mmin2dfocus, &SminCoarse2d, &MminCoarse2d}) *f = v / 8;
-    ff0min2dfocus = 1 + v / 8;  // f/f0 is 1 or more
+    for (float* f : {&Smin2dfocus, &Rmin2dfocus, &SminCoarse2d}) *f = v / 8;
+    ff0min2dfocus = Mmin2dfocus = MminCoarse2d = 1 + v / 8;  // f/f0 is 1 or more, M 1 g/mol or more
     for (float* f : {&Smax2dfocus, &ff0max2dfocus, &Rmax2dfocus, &Mmax2dfocus}) *f = 3 * v;
     for (float* f : {&Sinc2dfocus, &ff0inc2dfocus, &Rinc2dfocus, &Minc2dfocus, &SincCoarse2d, &ff0incCoarse2d,
                      &RincCoarse2d})

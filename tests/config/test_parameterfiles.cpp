@@ -73,6 +73,8 @@ class ParameterFiles : public XpTest {
             nGridSize = sign > 0 ? 200 : 300;
           else if (it.target.type == SeqTarget::Int)
             it.target.Set(sign > 0 ? i % 7 + 2 : i % 5 + 1);
+          else if (it.label[0] == 'M' && it.label.find("2d") != std::string::npos)
+            it.target.Set(sign * (0.5 * i + 1.125));  // molar masses, from 1 g/mol
           else
             it.target.Set(sign * (0.5 * i + 0.125));
           break;

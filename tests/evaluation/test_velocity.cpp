@@ -164,7 +164,7 @@ TEST_F(EvalVelocityTest, ADiffusionCoefficientOfZeroGivesASharpBoundary) {
   const Profile sharp = Simulate(*x);
   // With M in the field (M and s fitted) 0 is still no molar mass.
   bFitMandS = true;
-  EXPECT_NE(ModelConstantsFault().find("M = 0: must be above 0"), std::string::npos) << ModelConstantsFault();
+  EXPECT_NE(ModelConstantsFault().find("M = 0: must be from 1"), std::string::npos) << ModelConstantsFault();
   bFitMandS = false;
   const int plateauIndex = 390;
   ASSERT_GT(sharp.back()[plateauIndex], 0.5f);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +37,52 @@ inline constexpr const char* kLongTyped = "1.00000000000000000000000000000000000
 // taken last (0, -1) are those the sweeps were written with, so a field swept before another
 // leaves that one's dialog as it did.
 inline const char* const kTyped[] = {"nan", "inf", "1e30", "-1e30", kLongTyped, "0", "1e-50", "-1", "", "7 S"};
+
+// The smallest positive float: 1e-45 is stored as 1.4e-45, not 0.
+inline constexpr const char* kSmallestFloat = "1e-45";
+
+// A value typed at a range's end, and whether it lies beyond it.
+struct EndText {
+  std::string text;
+  bool beyond = false;
+};
+
+// The texts the ends of range `r` give, as a float stores them: its least and greatest values
+// (the float next to an open end), the floats just beyond both, and the smallest positive float;
+// an end at the float range's edge gives none. Whole ranges give their ends and the counts next
+// to them.
+inline std::vector<EndText> EndTexts(const TypedRange& r) {
+  std::vector<EndText> out;
+  auto put = [&out, &r](double v, bool beyond) {
+    char b[40];
+    std::snprintf(b, sizeof b, r.whole ? "%.0f" : "%.9g", v);
+    for (const EndText& e : out)
+      if (e.text == b) return;
+    out.push_back({b, beyond});
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  if (r.lo > -kTypedFloatMax) {
+    const float lo = static_cast<float>(r.lo);
+    if (r.whole)
+      put(r.lo, false), put(r.lo - 1, true);
+    else
+      put(r.loOpen ? std::nextafter(lo, inf) : lo, false), put(r.loOpen ? lo : std::nextafter(lo, -inf), true);
+  }
+  if (r.hi < kTypedFloatMax) {
+    const float hi = static_cast<float>(r.hi);
+    if (r.whole)
+      put(r.hi, false), put(r.hi + 1, true);
+    else
+      put(r.hiOpen ? std::nextafter(hi, -inf) : hi, false), put(r.hiOpen ? hi : std::nextafter(hi, inf), true);
+  }
+  // The smallest float beside them: beyond the range where its least value is above it.
+  const float least = std::nextafter(0.0f, inf);
+  bool have = false;
+  for (EndText& e : out)
+    if (e.text == "1.40129846e-45") e.text = kSmallestFloat, have = true;  // the float of "1e-45"
+  if (!have) out.push_back({kSmallestFloat, !InTypedRange(r, least)});
+  return out;
+}
 
 // One way of entering a number: `type` scripts the answer that puts `text` into the field and
 // presses OK, and runs the program until it has asked (and, where the value was taken, run

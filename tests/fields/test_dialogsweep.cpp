@@ -32,6 +32,7 @@
 #include "experiments/xperimnt.h"
 #include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
+#include "parameters/paramsbranches.h"
 #include "parameters/paramsdialog.h"
 #include "resources/commandids.h"
 #include "resources/flotemplates.h"
@@ -395,6 +396,58 @@ std::string FieldName(const Session& s, int dialog, int ctl) {
   return "";
 }
 
+// The range of field `ctl` of dialog `dialog` from the program's tables (the experiment
+// dialogs' quantities, the rows of the model's Global Parameters branch, the fields of the
+// dialogs of their own), with the switch it is checked under (0: none); none where the field is
+// read in another form (shown in thousandths, forced into a range, its integer part) or has a
+// rule of its own.
+struct RangeOfField {
+  TypedRange range;
+  int when = 0;
+  std::string label = {};  // the name a dialog of its own checks the field by
+};
+std::optional<RangeOfField> FieldRange(const Session& s, int dialog, int ctl) {
+  if (s.experiment) {
+    for (const NumberField& f : XPNumberFields(dialog))
+      if (f.id == ctl && !f.rule && f.quantity != FieldQuantity::Rotor)
+        return RangeOfField{TypedRangeOf(f.quantity), f.whenChecked};
+    return std::nullopt;
+  }
+  if (!s.built.empty()) return std::nullopt;
+  auto typedField = [ctl](const std::vector<TypedField>& fields) -> std::optional<RangeOfField> {
+    for (const TypedField& f : fields)
+      if (f.id == ctl) return RangeOfField{ParamsDomainRange(f.domain), f.when, f.label};
+    return std::nullopt;
+  };
+  if (dialog == MCDPriorDialogTemplate().id) return typedField(MCDPriorPeakFields());
+  if (dialog == ZapRDialogTemplate().id) return typedField(ZapRDialogFields());
+  if (dialog == MonoChromFloDialogTemplate().id) return typedField(MonoChromFloDialogFields());
+  for (int n = 1; n <= 3; ++n)
+    if (dialog == MultiWLDialogTemplate(n).id) return typedField(MultiWLDialogFields());
+  if (dialog == MCDGlobalDialogTemplate().id || dialog == MCDLocalDialogTemplate().id)
+    return typedField(MixContiDiscDialogFields());
+  // Global Parameters: the first row of the edit in the branch of the session's model.
+  std::string edit;
+  for (const GlobalParamsControl& c : GlobalParamsControls())
+    if (c.id == ctl) edit = c.name;
+  int count = 0;
+  const ModelRow* rows = ModelRows(&count);
+  std::vector<bool> was;
+  for (int i = 0; i < count; ++i) was.push_back(*rows[i].flag), *rows[i].flag = rows[i].id == s.command;
+  const ParamsBranch* branch = SelectedParamsBranch();
+  const ParamsFieldMap map = branch && branch->fields ? branch->fields(dialog) : ParamsFieldMap();
+  for (int i = 0; i < count; ++i) *rows[i].flag = was[i];
+  for (const ParamsFieldRow& row : map) {
+    if (!row.edit || edit != row.edit) continue;
+    if (row.back != ParamsBack::Float && row.back != ParamsBack::Abs) return std::nullopt;
+    RangeOfField r{ParamsDomainRange(row.domain), row.domainWhen ? GlobalParamsControlId(row.domainWhen) : 0};
+    // Its absolute value is kept: a value below 0 is no value beyond the range.
+    if (row.back == ParamsBack::Abs && r.range.lo <= 0) r.range.lo = -HUGE_VAL;
+    return r;
+  }
+  return std::nullopt;
+}
+
 // A box as the sweep compares it with the ordinary run's: caption and text without digits.
 std::string Shape(const Event& e) {
   std::string s = e.caption + "|";
@@ -713,7 +766,20 @@ class DialogSweep : public ExampleSweepTest {
     return runs;
   }
 
-  void SweepSession(const Session& s, const std::string& report, const std::string& progress);
+  // With `ends`, each field is typed the values at the ends of its range (numbersweep::EndTexts)
+  // in place of the sweep's values: only the fields whose names hold one of `ends` (all when it
+  // is empty). A value beyond them must be refused.
+  void SweepSession(const Session& s, const std::string& report, const std::string& progress,
+                    const std::vector<std::string>* ends = nullptr);
+ public:
+  // One session in a process of its own (ForkSweeps): its own program folder.
+  void SweepOne(const Session& s, const std::string& report, const std::string& progress,
+                const std::vector<std::string>* ends) {
+    SetUp();
+    SweepSession(s, report, progress, ends);
+    TearDown();
+  }
+ protected:
 
   static constexpr const char* kMark = "sweep-session-starts";
   // The processor time a run may take after the dialog (an ordinary run of the example's
@@ -723,7 +789,8 @@ class DialogSweep : public ExampleSweepTest {
 
 // One session: the ordinary run first (its boxes are excused), then every field with every
 // value. Findings are lines of `report`; the run in progress is the whole of `progress`.
-void DialogSweep::SweepSession(const Session& s, const std::string& report, const std::string& progress) {
+void DialogSweep::SweepSession(const Session& s, const std::string& report, const std::string& progress,
+                               const std::vector<std::string>* ends) {
   std::ofstream out(report);
   std::ofstream(progress) << s.name << ", as opened";
   const Seen base = RunChain(s, {{0, "", s.name + ", as opened"}}, progress).front();
@@ -756,6 +823,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
   std::vector<Field> swept;
   std::vector<Typed> values;
   std::vector<std::size_t> of;  // the field of each value
+  std::vector<bool> beyond;     // whether the value lies beyond its field's range
   std::vector<std::pair<int, std::string>> restore;
   // The experiment dialog's fields shown greyed, and the switches its link fields are read under.
   const std::vector<int> greyed = s.experiment ? XPDialogDisabledControls(base.dialog) : std::vector<int>();
@@ -767,13 +835,35 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
     if (c.kind != plat::ControlKind::Edit || !c.visible || (s.experiment ? XPTextField(c.id) : TextField(c.id)) ||
         s.skip.count(c.id) || std::count(greyed.begin(), greyed.end(), c.id))
       continue;
-    const std::string name = FieldName(s, base.dialog, c.id);
+    std::string name = FieldName(s, base.dialog, c.id);
+    std::optional<RangeOfField> range;
+    if (ends) {
+      range = FieldRange(s, base.dialog, c.id);
+      if (range && name.empty()) name = range->label;  // the hybrid dialogs' fields
+      if (!range || (!ends->empty() && std::none_of(ends->begin(), ends->end(), [&name](const std::string& part) {
+                       return name.find(part) != std::string::npos;
+                     })))
+        continue;
+    }
     swept.push_back({c.id, name});
     if (opened.count(c.id)) restore.push_back({c.id, opened[c.id]});
     std::vector<std::pair<int, std::string>> with;
+    if (range && range->when) under[c.id] = range->when;  // its value is checked with the switch on
     if (under.count(c.id)) {
       with = {{under[c.id], "1"}};
       if (opened.count(under[c.id])) restore.push_back({under[c.id], opened[under[c.id]]});
+    }
+    if (range) {
+      for (const numbersweep::EndText& e : numbersweep::EndTexts(range->range)) {
+        values.push_back({c.id, e.text,
+                          s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) + " \"" +
+                              name + "\", typed \"" + e.text + "\" (" + (e.beyond ? "beyond" : "within") + " " +
+                              RangeWords(range->range) + ")",
+                          with});
+        of.push_back(swept.size() - 1);
+        beyond.push_back(e.beyond);
+      }
+      continue;
     }
     for (const char* typed : numbersweep::kTyped) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -788,6 +878,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
                             (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\"",
                         with});
       of.push_back(swept.size() - 1);
+      beyond.push_back(false);
     }
   }
   // One program for the values of every field, the other swept fields set as they opened (a new
@@ -811,6 +902,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
             << '\n';
       };
       if (!run.fault.empty()) report(run.fault);
+      if (beyond[from + k] && !run.refused) report("taken beyond the field's range");
       if (run.refused) {
         for (const Event& e : run.refusals) {
           // Without a name to match, the box must say more than "Invalid Entry".
@@ -819,7 +911,13 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
                                                 e.text.find_first_not_of(" \n", std::string("Invalid Entry").size()) !=
                                                     std::string::npos
                                           : e.text.find(name) != std::string::npos);
-          if (!says) report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
+          // With the ends, a field read under a switch the session had off is typed with the
+          // switch on: the dialog may refuse another field of the same group first (a species'
+          // M of 0, a segment without points), which is its check, not a fault of this field.
+          if (!says && ends && e.caption == "Input Error")
+            out << "other\t" << where << ": refused for another field: " << Oneline(e.text) << '\n';
+          else if (!says)
+            report("refused with a box that names no field: " + Oneline(e.caption + ": " + e.text));
         }
         if (run.refusals.empty()) report("refused without a word");
         continue;
@@ -892,6 +990,64 @@ TEST_F(DialogSweep, EveryModelDialogFieldRefusesNamingItOrTakesAndRunsWholeProgr
     if (kind == "fields") std::printf("%s\n", text.c_str());
   }
   std::printf("%d findings on the list of known faults\n", known);
+}
+
+// The ends of the fields' ranges (numbersweep::EndTexts: the least and greatest values, the
+// floats just beyond them, the smallest positive float) typed into the fields whose names hold
+// one of the parts given with each session (all fields where none are given), each session in a
+// process of its own. A value within is taken and runs, or is refused naming the field; a value
+// beyond is refused naming it.
+void SweepEnds(DialogSweep& t, const std::string& dir, const std::vector<std::pair<std::string, std::vector<std::string>>>& chosen,
+               const std::vector<Session>& all) {
+  std::vector<std::pair<Session, std::vector<std::string>>> sessions;
+  for (const auto& [name, fields] : chosen)
+    for (const Session& s : all)
+      if (s.name == name) sessions.push_back({s, fields});
+  EXPECT_EQ(sessions.size(), chosen.size()) << "a session named is not among the sweep's";
+  const auto lines = numbersweep::ForkSweeps(dir + "rangeends-", static_cast<int>(sessions.size()),
+                                             [&](int i, const std::string& report, const std::string& progress) {
+                                               t.SweepOne(sessions[i].first, report, progress, &sessions[i].second);
+                                             });
+  if (const char* to = std::getenv("TALVORN_SWEEP_FINDINGS")) {
+    std::ofstream dump(to);
+    for (const auto& [kind, text] : lines) dump << kind << '\t' << text << '\n';
+  }
+  int values = 0, other = 0;
+  for (const auto& [kind, text] : lines) {
+    if (kind == "fault") ADD_FAILURE() << text;
+    if (kind == "verdict") ++values;
+    if (kind == "other") ++other;
+    if (kind == "fields") std::printf("%s\n", text.c_str());
+  }
+  EXPECT_GT(values, 0);
+  std::printf("%d values at the ends of the ranges, %d refused for another field of the group\n", values, other);
+}
+
+// The fields where the smallest float was taken and ran into solver failures, ±0 errors or a
+// reduced chi-square of 1e87, and those whose range differed from the same quantity's elsewhere.
+TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  SweepEnds(*this, dir_,
+            {{"Species Analysis", {"Species 1 M"}},
+             {"experiment dialog, velocity data", {"noise", "v-bar"}},
+             {"experiment dialog, ITC data", {"cell volume", "syringe conc"}},
+             {"Hybrid Global Continuous Distribution and Global Discrete Species", {"species 1 M"}},
+             {"Multiwavelength Discrete/Continuous Distribution Analysis", {"total concentration from s"}},
+             {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}}},
+            Sessions());
+}
+
+// Every field of every session with the ends of its range (about N CPU-minutes plain: run with
+// --gtest_also_run_disabled_tests; TALVORN_SWEEP_ONLY=TEXT narrows it to the sessions whose name
+// holds TEXT).
+TEST_F(DialogSweep, DISABLED_TheEndsOfEveryFieldsRangeRunOrAreRefusedNamingTheField) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const char* only = std::getenv("TALVORN_SWEEP_ONLY");
+  std::vector<std::pair<std::string, std::vector<std::string>>> chosen;
+  const std::vector<Session> all = Sessions();
+  for (const Session& s : all)
+    if (!only || s.name.find(only) != std::string::npos) chosen.push_back({s.name, {}});
+  SweepEnds(*this, dir_, chosen, all);
 }
 
 }  // namespace

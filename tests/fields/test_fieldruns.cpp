@@ -116,7 +116,7 @@ TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
   hb().clear();
   hb().expectMessageBox("Lamm settings file", plat::IDOK);
   W().ReadLammEqParameterPreferences();
-  EXPECT_NE(ShownBoxes().find("line 17: max dc/c: 1e-20 must be from 0.001 to 100; 0.001 is used"),
+  EXPECT_NE(ShownBoxes().find("line 17: max dc/c: 9.99999968e-21 must be from 0.001 to 100; 0.001 is used"),
             std::string::npos) << ShownBoxes();
   EXPECT_EQ(UserRelativeIncrease, 0.001);
 
@@ -205,7 +205,7 @@ TEST_F(FieldRuns, StoredValuesTheDialogRefusesKeepTheExperimentOutOfTheRunNaming
     float value;
     const char* says;  // empty: runs
   } cases[] = {
-      {&CExperiment::VBAR, 0.0f, "experiment #1: v-bar (ml/g) 0 must be above 0 and at most 5"},
+      {&CExperiment::VBAR, 0.0f, "experiment #1: v-bar (ml/g) 0 must be from 0.01 to 5"},
       {&CExperiment::fBufferDensity, -1.0f, "buffer density (g/ml) -1 must be above 0"},
       {&CExperiment::fBufferViscosity, 0.0f, "buffer viscosity (P) 0 must be above 0"},
       {&CExperiment::Meniscus, -1.0f, "meniscus (cm) -1 must be above 0"},

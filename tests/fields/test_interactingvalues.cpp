@@ -123,7 +123,7 @@ TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesT
     const char* refusal;  // empty: runs
     std::string then;
   } cases[] = {
-      {267, 314, "406=1e30", "Ma: 1e+30 must be above 0 and at most 1e+12 g/mol"},
+      {267, 314, "406=1e30", "Ma: 1e+30 must be from 1 to 1e+12 g/mol"},
       {267, 314, "406=1e6", ""},
       {563, 565, "437=0", "scale exponent [log(sx/s2)/log x]: 0 must be above 0 and at most 1"},
       {563, 565, "437=1e30", "scale exponent [log(sx/s2)/log x]: 1e+30 must be above 0 and at most 1"},

@@ -2,7 +2,7 @@
 // and a prompt read the whole text (a noise typed "5.00000000000000e-03" was cut to 5, a
 // confidence level "6.830000000000000e-01" to 6.83), a field refuses a text that does not fit
 // naming it, and a text of the field's full width is taken as typed. A prompt's value is checked
-// as the float it is stored in: 1e-50 is 0 there and is asked again, 1e-6 is taken.
+// as the float it is stored in: 1e-50 is 0 there and is asked again, 0.01, the least confidence level, is taken.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -75,7 +75,7 @@ TEST_F(LongTexts, APromptReadsALongNumberWholeAndAsksAgainForAValueThatIsZeroAsA
   const Case cases[] = {
       {"6.830000000000000e-01", 0.683, false},  // 21 characters: was cut to "6.830000000000", 6.83
       {"1e-50\ninput 0.683", 0.683, true},      // stored as 0: refused, then 0.683
-      {"1e-6", 1e-6, false},
+      {"0.01", 0.01, false},  // the least confidence level
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -84,7 +84,7 @@ TEST_F(LongTexts, APromptReadsALongNumberWholeAndAsksAgainForAValueThatIsZeroAsA
     std::string asked;
     for (const auto& e : plat::headless::defaultBackend().transcript())
       if (e.kind == "input") asked += e.text + "\n";
-    EXPECT_EQ(asked.find("\"1e-50\" is 0 in single precision, and confidence level must lie strictly between 0 and 1") !=
+    EXPECT_EQ(asked.find("\"1e-50\" is 0 in single precision, and confidence level must be at least 0.01 and below 1") !=
                   std::string::npos,
               c.refused)
         << asked;

@@ -129,7 +129,10 @@ TEST_F(NumberFields, PhysicalRangesRefuseTheAbsurdAndTakeTheOrdinary) {
       {490, {{473, "-1"}, {889, "2"}, {474, "2"}}, ""},
       {354, {{474, "0"}, {889, "0"}}, ""},  // anisotropy weighs by the species' anisotropies
       // The linked co-solvent analysis takes the logarithm of the co-solute's concentration.
-      {573, {{460, "0"}}, "linked salt [mM]: 0 must be above 0"},
+      {573, {{460, "0"}}, "linked salt [mM]: 0 must be from 1e-06 to 10000"},
+      // 1e-45 mM was 0 in molar at the run: the least is 1 nM.
+      {573, {{460, "1e-45"}}, "linked salt [mM]: 1e-45 must be from 1e-06 to 10000"},
+      {573, {{460, "1e-6"}}, ""},
       {573, {{460, "150"}}, ""},
       // The isotherm's quench-factor redirection names an experiment, read with its switch on.
       {695, {{188, "1"}, {165, "1e30"}}, "redirect quench-factor: 1e+30 must be a whole number from 1 to 2147483647"},

@@ -80,7 +80,7 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   EXPECT_EQ(GetNExpAllocated(), 2) << "the file is loaded";
   const std::string boxes = Boxes();
   const std::string load = "LOADING EXPERIMENT: " + ex + "bad.xp\nholds values its dialog does not take:"
-                           "\n  v-bar (ml/g) 0 must be above 0 and at most 5"
+                           "\n  v-bar (ml/g) 0 must be from 0.01 to 5"
                            "\n  buffer density (g/ml) -1 must be above 0 and at most 5\n";
   const std::string par = "LOAD GLOBAL PARAMETERS: parameter file " + ex +
                           "bad.par holds values the Global Parameters dialog does not take:"
@@ -88,8 +88,8 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
                           // no concentration: the loading is named as the species dialogs that show
                           // it name it, not by its control.
                           "\n  line 21: Species 1 c = -1: must be 0 or more"
-                          "\n  line 25: Species 1 M = 0: must be above 0 and at most 1e+12 g/mol"
-                          "\n  line 26: Species 2 M = -1: must be above 0 and at most 1e+12 g/mol\n";
+                          "\n  line 25: Species 1 M = 0: must be from 1 to 1e+12 g/mol"
+                          "\n  line 26: Species 2 M = -1: must be from 1 to 1e+12 g/mol\n";
   EXPECT_NE(boxes.find(load), std::string::npos) << boxes;
   EXPECT_NE(boxes.find(par), std::string::npos) << boxes;
   // One notice per file, and the run refuses naming the first value (the experiment's values

@@ -93,7 +93,7 @@ TEST_F(StoredRanges, TheDistributionModelsNameAStoredMOrSBeyondItsRangeBesideVal
       {"multi-wavelength", 739, "messagebox Yes\nmessagebox Yes\n", "786", true},
       {"fluorescence", 1022, "", "1021", false},
   };
-  const std::string named = "  species 1 M = 1e+30: must be above 0 and at most 1e+12 g/mol\n"
+  const std::string named = "  species 1 M = 1e+30: must be from 1 to 1e+12 g/mol\n"
                             "  species 1 s = 200000: must be from -100000 to 100000 S\n";
   for (const auto& m : models) {
     SCOPED_TRACE(m.name);
@@ -138,7 +138,7 @@ TEST_F(StoredRanges, TheDistributionModelsNameAStoredMOrSBeyondItsRangeBesideVal
       const std::string boxes = Boxes();
       if (beyond) {
         EXPECT_NE(boxes.find("does not take:\n" + named), std::string::npos) << boxes;
-        EXPECT_NE(boxes.find("cannot run with its parameters:\n  species 1 M = 1e+30: must be above 0"),
+        EXPECT_NE(boxes.find("cannot run with its parameters:\n  species 1 M = 1e+30: must be from 1 to 1e+12 g/mol"),
                   std::string::npos)
             << boxes;
         EXPECT_EQ(LargestModel(), 0.0f) << "nothing was run";

@@ -343,9 +343,9 @@ TEST_F(ErrorAnalysisCommands, MonteCarloAsksAgainForCountsAndLevelsOutsideTheirR
   hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "2.5");
   hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "3");
   hb().expectInput("confidence level", "-1");
-  hb().expectInput("confidence level must lie strictly between 0 and 1", "1");
-  hb().expectInput("confidence level must lie strictly between 0 and 1", "nan");
-  hb().expectInput("confidence level must lie strictly between 0 and 1", "0.9");
+  hb().expectInput("confidence level must be at least 0.01 and below 1", "1");
+  hb().expectInput("confidence level must be at least 0.01 and below 1", "nan");
+  hb().expectInput("confidence level must be at least 0.01 and below 1", "0.9");
   hb().expectSaveFile("save Monte-Carlo results as", path);
   hb().expectMessageBox("add to pre-existing iterations?", plat::IDNO);
   hb().expectMessageBox("randomize starting point", plat::IDNO);

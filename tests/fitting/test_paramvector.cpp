@@ -216,7 +216,7 @@ TEST_F(ParamVector, UnpackingClampsConstantsFractionsAndCooperativities) {
 
 // The domains the fit keeps the entries in are the quantities' own: an enthalpy, a virial
 // coefficient and a dissociation rate constant take either sign whatever the limits of their
-// random starts, a molar mass stays above 0 (and at most 1e12 g/mol, as a run takes it), a
+// random starts, a molar mass stays from 1 g/mol (to 1e12 g/mol, as a run takes it), a
 // fraction within 0..1 and log K within its clamp.
 TEST_F(ParamVector, DomainsAreThePhysicalOnesNotTheRandomStartLimits) {
   bHetABCTriple = true;
@@ -227,7 +227,7 @@ TEST_F(ParamVector, DomainsAreThePhysicalOnesNotTheRandomStartLimits) {
     const char* label;
     float lo, hi;
   } wants[] = {{"log(k-)", -inf, inf},   {"EqSecondVirialB", -inf, inf}, {"HetEnthalpyAC", -inf, inf},
-               {"molar mass A", 0.0f, 1e12f}, {"log10(KAB)", -20.0f, 12.0f}, {"incomp A fraction", 0.0f, 1.0f}};
+               {"molar mass A", 1.0f, 1e12f}, {"log10(KAB)", -20.0f, 12.0f}, {"incomp A fraction", 0.0f, 1.0f}};
   const std::vector<std::string> labels = ParameterLabels();
   const std::vector<ParameterRange> ranges = ParameterRanges();
   ASSERT_EQ(labels.size(), std::size(wants));
@@ -457,6 +457,9 @@ TEST_F(ParamVector, AllWalkersAgreeOverModelsExperimentsAndLinks) {
         int n = SimValuesToOptiPars(0, nullptr);
         SCOPED_TRACE(std::string(mix.name) + (linked ? " linked" : "") + " n=" + std::to_string(n));
         std::vector<float> v(n + 2, 0.0f), again(n + 2, 0.0f);
+        SimValuesToOptiPars(n, v.data());
+        // Entries within their domains (a molar mass of 0 in the store is held to 1 g/mol).
+        OptiParsToSimValues(v.data());
         SimValuesToOptiPars(n, v.data());
         v[n + 1] = NAN;  // an extra entry that no walker may read
         OptiParsToSimValues(v.data());

@@ -346,7 +346,7 @@ class ITCDesignCommands : public ITCDesignTest {
     hb().expectInput("number of cell concentrations in series", "1");  // 2 at least: asked again
     hb().expectInput("number of cell concentrations must be a whole number from 2 to 30", "2");
     hb().expectInput("reference Kd", "-1");
-    hb().expectInput("\"-1\" refused: reference Kd for simulation must be above 0", "1");
+    hb().expectInput("\"-1\" refused: reference Kd for simulation must be from 1e-09 to 10000000", "1");
     hb().expectInput("minimal cell concentration", "5");
     hb().expectInput("maximal cell concentration", "50");
     hb().expectMessageBox("optimal final molar ratio", plat::IDNO);
@@ -485,7 +485,7 @@ TEST_F(ITCDesignCommands, RefusedAndEmptySeries) {
   hb().expectInput("number of cell concentrations in series", "2");
   hb().expectInput("reference Kd", "1");
   hb().expectInput("minimal cell concentration", "0");
-  hb().expectInput("minimal cell concentration must be above 0", "1");
+  hb().expectInput("minimal cell concentration must be from 1e-09 to 10000000", "1");
   hb().expectInput("maximal cell concentration", "10");
   hb().expectMessageBox("optimal final molar ratio", plat::IDNO);
   hb().expectMessageBox("final xfold Kd", plat::IDNO);

@@ -118,7 +118,7 @@ TEST(NumberPrompts, RangesInWords) {
   EXPECT_EQ(PhysDomainFault(PhysDomain::Fraction, "f", 2),
             "f: 2 " + FieldQuantityFault(FieldQuantity::Fraction, 2));
   EXPECT_EQ(FieldQuantityFault(FieldQuantity::ConfidenceLevel, 1),
-            "must lie strictly between 0 and 1");
+            "must be at least 0.01 and below 1");
   EXPECT_EQ(PhysDomainFault(PhysDomain::SedimentationCoefficient, "s", 1e30),
             "s: 1e+30 must be from -100000 to 100000 S");
   EXPECT_EQ(PhysDomainFault(PhysDomain::ScatteringAngle, "angle", 0),

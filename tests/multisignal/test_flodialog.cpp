@@ -278,13 +278,27 @@ TEST_F(FluorescenceSVDialog, AnSValueBeyondAnyParticleIsRefusedAndANegativeDrift
   hb().expectDialog("1021", With(Plain(), {{MWLSId(0), "1e30"}}));
   hb().expectMessageBox("Invalid Entry\nspecies 1 s: 1e+30 must be from -100000 to 100000 S", plat::IDOK);
   hb().expectDialog("1021", With(Plain(), {{MWLMassId(0), "1e30"}}));
-  hb().expectMessageBox("Invalid Entry\nspecies 1 M: 1e+30 must be above 0 and at most 1e+12 g/mol", plat::IDOK);
+  hb().expectMessageBox("Invalid Entry\nspecies 1 M: 1e+30 must be from 1 to 1e+12 g/mol", plat::IDOK);
   hb().expectDialog("1021", {{MWLSId(0), "-2"}, {MWLMassId(0), "1e6"}, {kFloDriftId, "-0.5"}});
   W().CmFitParams();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(MCDglobS[1], -2.0f);
   EXPECT_EQ(MCDglobM[1], 1e6f);
   EXPECT_EQ(pFLUOROPHORES->LaserPowerTimeDrift, -0.5f);
+}
+
+// The convolution radius is a distance along the radius, with the range the Lamm settings' range
+// of convolution has: 0 to 20 cm (1e30 was taken).
+TEST_F(FluorescenceSVDialog, TheConvolutionRadiusHasTheRangeOfTheLammSettingsConvolution) {
+  Mode();
+  hb().expectDialog("1021", With(Plain(), {{kFloConvolutionId, "1e30"}}));
+  hb().expectMessageBox("Invalid Entry\nconvolution radius [cm]: 1e+30 must be from 0 to 20", plat::IDOK);
+  hb().expectDialog("1021", With(Plain(), {{kFloConvolutionId, "20.5"}}));
+  hb().expectMessageBox("Invalid Entry\nconvolution radius [cm]: 20.5 must be from 0 to 20", plat::IDOK);
+  hb().expectDialog("1021", With(Plain(), {{kFloConvolutionId, "20"}}));
+  W().CmFitParams();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(pFLUOROPHORES->ConvolutionRadius, 20.0f);
 }
 
 TEST_F(FluorescenceSVDialog, OnlySpeciesFourAsksToSimulate) {

@@ -212,15 +212,30 @@ TEST_F(MultiSignalDialog, RefusalsKeepTheDialogOpenAndCancelChangesNothing) {
   EXPECT_DOUBLE_EQ(dMultiWLDNorm, 1.0);
 }
 
+// The s range the total-concentration prior integrates is an s as every other, kept whether the
+// prior is on or not: 1e30 was taken (and kept) with the prior off, where every other s field
+// refuses beyond 1e5 S.
+TEST_F(MultiSignalDialog, TheTotalConcentrationPriorsSRangeHasTheRangeOfAnSWithThePriorOff) {
+  Signals(1);
+  hb().expectDialog("786", Fields{{kMWLTotalConcId, "0"}, {kMWLSminTotalId, "1e30"}});
+  hb().expectMessageBox("Invalid Entry\ntotal concentration from s: 1e+30 must be from -100000 to 100000 S", plat::IDOK);
+  hb().expectDialog("786", Fields{{kMWLSminTotalId, "0"}, {kMWLSmaxTotalId, "100001"}});
+  hb().expectMessageBox("Invalid Entry\ntotal concentration to s: 100001 must be from -100000 to 100000 S", plat::IDOK);
+  hb().expectDialog("786", Fields{{kMWLSmaxTotalId, "100000"}});
+  W().GetMultiWLContiDiscParameters();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  EXPECT_EQ(fMultiWLTotalConcSMAX, 1e5f);
+}
+
 // A discrete species' molar mass is read whole and must lie within a molar mass's range: 0, -1,
 // 1e30, "4e4 Da" and nan are refused naming the species; 1e6 is taken.
 TEST_F(MultiSignalDialog, DiscreteMassesOutsideTheirQuantityAreRefusedNamingTheSpecies) {
   Signals(1);
   MCDglobM[2] = 12345.0f;
   const std::pair<const char*, const char*> refused[] = {
-      {"0", "species 2 M: 0 must be above 0 and at most 1e+12 g/mol"},
-      {"-1", "species 2 M: -1 must be above 0 and at most 1e+12 g/mol"},
-      {"1e30", "species 2 M: 1e+30 must be above 0 and at most 1e+12 g/mol"},
+      {"0", "species 2 M: 0 must be from 1 to 1e+12 g/mol"},
+      {"-1", "species 2 M: -1 must be from 1 to 1e+12 g/mol"},
+      {"1e30", "species 2 M: 1e+30 must be from 1 to 1e+12 g/mol"},
       {"4e4 Da", "species 2 M: \"4e4 Da\" is not a number"},
       {"nan", "species 2 M: \"nan\" is not a finite number"}};
   for (const auto& [typed, says] : refused) {

@@ -114,7 +114,7 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
       {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be from 0.001 to 100; 1 is used", 1,
        "0.001"},
       // saved from the dialog by earlier versions: every run then aborted in the solver
-      {17, "9.99999968e-21", "max dc/c: 1e-20 must be from 0.001 to 100; 0.001 is used", 0.001f, "0.001"},
+      {17, "9.99999968e-21", "max dc/c: 9.99999968e-21 must be from 0.001 to 100; 0.001 is used", 0.001f, "0.001"},
       {1, "-2", "normalized s for automatic change: -2 must be 0 or more; 0 is used", 0, "0"},
       {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to 0; 0 is used", 0, "-30"},
       {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20; 20 is used", 20, "20"},

@@ -179,13 +179,13 @@ TEST_F(GlobalParamsDialog, HiddenFieldsAreNotCheckedAndKeepTheirTextAcrossDialog
 }
 
 // An edit's text is read whole: a number longer than the record's 19 characters is stored with
-// fewer digits of its value (it was cut: "2.50000000000000000000e-03" became 2.5), a text of the
+// fewer digits of its value (it was cut: "2.50000000000000000000e+03" became 2.5), a text of the
 // full width as typed.
 TEST_F(GlobalParamsDialog, EditsReadTheWholeNumberAndKeepAFullWidthOneAsTyped) {
   const struct {
     const char* typed;
     const char* stored;
-  } cases[] = {{"2.50000000000000000000e-03", "0.0025"}, {"0000000000000000000000123456", "123456"},
+  } cases[] = {{"2.50000000000000000000e+03", "2.5e+03"}, {"0000000000000000000000123456", "123456"},
                {"2.50000000000000000", "2.50000000000000000"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -196,6 +196,17 @@ TEST_F(GlobalParamsDialog, EditsReadTheWholeNumberAndKeepAFullWidthOneAsTyped) {
     EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDOK);
     EXPECT_STREQ(r.d1Edit, c.stored);
   }
+}
+
+// A refused value is shown as typed where "%g" would round it into the range: 100000.004 S was
+// refused as "100000".
+TEST_F(GlobalParamsDialog, ARefusedValueIsShownAsTypedWhereRoundingWouldHideWhy) {
+  TTransferStruct r;
+  for (char* e : {r.d1Edit, r.d2Edit, r.d3Edit, r.d4Edit, r.s1Edit, r.s2Edit, r.s3Edit, r.s4Edit}) std::strcpy(e, "2");
+  hb().expectDialog("306", {{407, "100000.004"}}, {plat::IDOK, plat::IDCANCEL});
+  hb().expectMessageBox("Invalid Entry\nSpecies 1 s: 100000.004 must be from -100000 to 100000 S", plat::IDOK);
+  EXPECT_EQ(TParamsBox(nullptr, 306, r).Execute(), plat::IDCANCEL);
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
 }
 
 // The distribution dialogs refuse node counts and grid steps that would make no distribution or

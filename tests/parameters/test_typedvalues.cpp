@@ -61,7 +61,7 @@ struct Refused {
 TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
   const Refused cases[] = {
       {"species", &bSpeciesAnalysis, false, true, 306, {{"d2Edit", "0"}, {"comp2Ch", "1"}},
-       "Species 2 M: 0 must be above 0 and at most 1e+12 g/mol", &pfDiffCoeff[2]},
+       "Species 2 M: 0 must be from 1 to 1e+12 g/mol", &pfDiffCoeff[2]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s2Edit", "nan"}},
        "Species 2 s: \"nan\" is not a finite number", &pfSed[2]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "inf"}},
@@ -73,9 +73,9 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
       {"species", &bSpeciesAnalysis, false, false, 400, {{"d1Edit", "-2"}},
        "Species 1 D: -2 must be from 0 to 10000 (1e-7 cm^2/s)", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"d1Edit", "1e-50"}},
-       "Species 1 M: 1e-50 is 0 in single precision, and must be above 0 and at most 1e+12 g/mol", &pfDiffCoeff[1]},
+       "Species 1 M: 1e-50 is 0 in single precision, and must be from 1 to 1e+12 g/mol", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"d1Edit", "1e30"}},
-       "Species 1 M: 1e+30 must be above 0 and at most 1e+12 g/mol", &pfDiffCoeff[1]},
+       "Species 1 M: 1e+30 must be from 1 to 1e+12 g/mol", &pfDiffCoeff[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", "1e30"}},
        "Species 1 s: 1e+30 must be from -100000 to 100000 S", &pfSed[1]},
       {"species", &bSpeciesAnalysis, false, true, 306, {{"s1Edit", ""}},
@@ -110,7 +110,7 @@ TEST_F(TypedValues, NumbersOutsideTheirQuantityAreRefusedNamingTheField) {
        "log(Ka): 310 must be from -20 to 12", &logHetKa},
       {"A + B", &bHetABC, true, false, 314, {{"s4Edit", "nan"}},
        "log(Ka): \"nan\" is not a finite number", &logHetKa},
-      {"A + B", &bHetABC, true, false, 314, {{"d2Edit", "0"}}, "Mb: 0 must be above 0 and at most 1e+12 g/mol", &AssocMassB},
+      {"A + B", &bHetABC, true, false, 314, {{"d2Edit", "0"}}, "Mb: 0 must be from 1 to 1e+12 g/mol", &AssocMassB},
       {"A + B", &bHetABC, true, false, 314, {{"sHetABEdit", "-1e30"}},
        "sAB: -1e+30 must be from -100000 to 100000 S", &SHetAB},
       {"A + B", &bHetABC, true, false, 314, {{"HetkoffEdit", "1e300"}},
@@ -214,7 +214,7 @@ TEST_F(TypedValues, ValuesTooLongForTheirFieldReopenWhole) {
   pfSed[3] = 4.0f;
   pfConcentration[3] = 3e25f;
   Type(306, {}, {plat::IDOK, plat::IDCANCEL});
-  hb().expectMessageBox("Invalid Entry\nSpecies 1 M: 1e+30 must be above 0 and at most 1e+12 g/mol", plat::IDOK);
+  hb().expectMessageBox("Invalid Entry\nSpecies 1 M: 1.00000002e+30 must be from 1 to 1e+12 g/mol", plat::IDOK);
   W().CmFitParams();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(pfDiffCoeff[1], 1e30f);
@@ -248,7 +248,7 @@ TEST_F(TypedValues, AMolarMassHasOneRangeAtThePromptAndInTheDialogs) {
   const struct {
     const char* typed;
     bool taken;
-  } cases[] = {{"1e6", true}, {"1e12", true}, {"1.5e12", false}, {"1e30", false}, {"0", false}};
+  } cases[] = {{"1e6", true}, {"1e12", true}, {"1.5e12", false}, {"1e30", false}, {"0", false}, {"1", true}, {"1e-45", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const float typed = static_cast<float>(std::atof(c.typed));
@@ -285,7 +285,7 @@ TEST_F(TypedValues, AMolarMassHasOneRangeAtThePromptAndInTheDialogs) {
         char shown[32];
         std::snprintf(shown, sizeof shown, "%g", std::atof(c.typed));
         hb().expectMessageBox(std::string("Invalid Entry\n") + d.label + ": " + shown +
-                                  " must be above 0 and at most 1e+12 g/mol",
+                                  " must be from 1 to 1e+12 g/mol",
                               plat::IDOK);
       }
       W().CmFitParams();

@@ -106,7 +106,7 @@ TEST_F(VbarCommands, AVbarOfZeroOrAboveFiveIsAskedAgainAndTheValueBesideItTaken)
   EXPECT_EQ(VBAR20, 5.0f);
   ASSERT_EQ(Count("input"), 3);
   auto t = hb().transcript();
-  EXPECT_NE(t.back().text.find("partial specific volume must be above 0 and at most 5"),
+  EXPECT_NE(t.back().text.find("partial specific volume must be from 0.01 to 5"),
             std::string::npos)
       << t.back().text;
 }

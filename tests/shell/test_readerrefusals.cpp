@@ -68,11 +68,12 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
   }
 }
 
-// Velocity scans: a scan before the rotor started is refused; a row written twice is one point,
+// Velocity scans: a scan before the rotor started is refused, and so is a rotor speed beyond
+// the 200 000 rpm a prompt takes (the reader took up to 1e6); a row written twice is one point,
 // said with its line, while rows that only share their radius stay two points.
 TEST_F(ReaderRefusals, VelocityScansRefuseNegativeTimesAndTakeARepeatedRowOnce) {
-  const auto scan = [](const std::string& seconds, const std::string& rows) {
-    return "[T OK] measured\nR 1 20.0 50000 " + seconds + " 6.8500e+10 280 1\n" + rows;
+  const auto scan = [](const std::string& seconds, const std::string& rows, const char* rpm = "50000") {
+    return "[T OK] measured\nR 1 20.0 " + std::string(rpm) + " " + seconds + " 6.8500e+10 280 1\n" + rows;
   };
   const std::string rows = "6.0150 0.0500 0.01\n6.0300 0.0500 0.01\n6.0450 0.8000 0.01\n6.0600 0.8000 0.01\n";
   struct Case {
@@ -80,6 +81,7 @@ TEST_F(ReaderRefusals, VelocityScansRefuseNegativeTimesAndTakeARepeatedRowOnce) 
     std::string text;
     const char* said;  // empty: loads without a word
     int points;        // the points loaded
+    const char* rpm = "50000";  // the rotor speed of both scans
   } cases[] = {
       {"elapsed time -1200 s", scan("-1200", rows), "line 2: elapsed time: -1200 is outside 0 to 1e+12", 0},
       {"a row written twice", scan("1200", "6.0150 0.0500 0.01\n6.0300 0.0500 0.01\n6.0300 0.0500 0.01\n"
@@ -89,13 +91,16 @@ TEST_F(ReaderRefusals, VelocityScansRefuseNegativeTimesAndTakeARepeatedRowOnce) 
                                                   "6.0450 0.8000 0.01\n6.0600 0.8000 0.01\n"),
        "", 5},
       {"elapsed time 0", scan("0", rows), "", 4},
+      {"a rotor speed of 250 000 rpm", scan("1200", rows, "250000"), "line 2: rotor speed: 250000 is outside 0 to 200000", 0,
+       "250000"},
+      {"a rotor speed of 200 000 rpm", scan("1200", rows, "200000"), "", 4, "200000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RemoveAllData();
     out_.clear();
     Write("scan1.RA1", c.text);
-    Write("scan2.RA1", scan("2400", rows));  // a velocity run has two scans at least
+    Write("scan2.RA1", scan("2400", rows, c.rpm));  // a velocity run has two scans at least
     const bool loads = c.points > 0;
     const std::string script = "autoack on\nopen \"" + dir_ + "scan1.RA1\" \"" + dir_ + "scan2.RA1\"\ninput 1 match \"LOAD FILES\"\n" +
                                (loads ? "dialog 399 press 1\n"

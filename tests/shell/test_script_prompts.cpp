@@ -21,9 +21,9 @@ TEST_F(ScriptPrompts, CriticalChiSquareColumnsAndPrettyPointsAskAgainWithTheReas
       // Levels of 1e30, 0 and nan, 0 points and "7 S" were taken before (a negative degree of
       // freedom, a 1000000015...% level).
       "input 1e30 match \"enter desired confidence level\"\n"
-      "input 0 match \"confidence level must lie strictly between 0 and 1\"\n"
-      "input nan match \"confidence level must lie strictly between 0 and 1\"\n"
-      "input 0.95 match \"confidence level must lie strictly between 0 and 1\"\n"
+      "input 0 match \"confidence level must be at least 0.01 and below 1\"\n"
+      "input nan match \"confidence level must be at least 0.01 and below 1\"\n"
+      "input 0.95 match \"confidence level must be at least 0.01 and below 1\"\n"
       "input 0 match \"# of points\"\n"
       "input 1 match \"# of points\"\n"
       "input \"7 S\" match \"number of points must be a whole number from 2 to 2147483647\"\n"

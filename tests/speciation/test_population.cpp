@@ -135,7 +135,7 @@ TEST_F(SpeciesPopulationCommand, RefusedTrajectoriesShowNothing) {
   EXPECT_EQ(Shown("input").size(), 1u) << "no max prompt after a cancelled min";
   hb().clear();
   hb().expectInput("c min [uM]", "0");
-  hb().expectInputCancel("c min [uM] must be above 0");
+  hb().expectInputCancel("c min [uM] must be from 1e-09 to 10000000");
   W().CmSpeciesRelPopPlot();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_FALSE(bShowPSPPlot);

@@ -107,8 +107,8 @@ TEST(SimGenerator, ASyringeVolumeOfZeroOrBelowIsAskedAgainAndTheVolumeBesideItTa
   for (const auto& e : b.transcript())
     if (e.kind == "input") asked.push_back(e.text);
   ASSERT_EQ(asked.size(), 4u);
-  EXPECT_EQ(asked[1], "\"-1\" refused: total syringe volume must be above 0 and at most 100000\ntotal syringe volume");
-  EXPECT_EQ(asked[2].rfind("\"0\" refused: total syringe volume must be above 0", 0), 0u) << asked[2];
+  EXPECT_EQ(asked[1], "\"-1\" refused: total syringe volume must be from 0.01 to 100000\ntotal syringe volume");
+  EXPECT_EQ(asked[2].rfind("\"0\" refused: total syringe volume must be from 0.01 to 100000", 0), 0u) << asked[2];
   EXPECT_EQ(asked[3], "# of injections (>= 2)");
   bXPSimStandardParams = savedStandard;
   SimITCtotinjfraction = savedFraction;

@@ -127,7 +127,7 @@ TEST_F(LoadSave, OtherKindsLoadByMenuAndByDrop) {
   // The table names none: a negative one (taken before, to a reduced chi-square of 1.9e6) is
   // asked again with the reason.
   hb().expectInput("enter syringe concentration", "-1");
-  hb().expectInput("\"-1\" refused: syringe concentration must be above 0", "100");
+  hb().expectInput("\"-1\" refused: syringe concentration must be from 1e-09 to 10000000", "100");
   hb().expectSaveFile("save experiment xp file as", dir_ + "itc.xp");
   ASSERT_TRUE(hb().window().Command(905));  // ITC
   ASSERT_EQ(GetNExpAllocated(), 1);

@@ -781,12 +781,19 @@ TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
     const char* typed;
     const char* says;  // empty: taken
   } cases[] = {
-      {"893", 676, "0", "cell conc [uM]: 0 must be above 0 and at most 10000000"},
+      {"893", 676, "0", "cell conc [uM]: 0 must be from 1e-09 to 10000000"},
       {"893", 676, "-1", "cell conc [uM]: -1 must"},
       {"893", 676, "1e30", "cell conc [uM]: 1e+30 must"},
       {"893", 676, "50", ""},
-      {"893", 678, "-1", "syringe conc [uM]: -1 must be from 0 to 10000000"},
+      {"893", 678, "-1", "syringe conc [uM]: -1 must be 0 or from 1e-09 to 10000000"},
       {"893", 678, "200", ""},
+      // The smallest float was taken as a concentration and a cell volume (the syringe's refused
+      // only by the run, as "= 0"): the least are 1 fM and 1 µl.
+      {"893", 676, "1e-45", "cell conc [uM]: 1e-45 must be from 1e-09 to 10000000"},
+      {"893", 676, "1e-6", ""},
+      {"893", 678, "1e-45", "syringe conc [uM]: 1e-45 must be 0 or from 1e-09 to 10000000"},
+      {"893", 970, "1e-45", "cell volume [ul]: 1e-45 must be from 1 to 100000"},
+      {"893", 970, "1", ""},
       {"893", 184, "1e30", "cell corr. factor: 1e+30 must be above 0 and at most 100"},
       {"893", 186, "0", "syringe corr. factor: 0 must"},
       {"893", 184, "1.05", ""},
@@ -795,8 +802,8 @@ TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
       {"893", 477, "7.4", ""},
       {"893", 736, "-300", "Temperature [C]: -300 must be above -273.15"},
       // The cell volume in ul: 0 was refused only by the run, 1e30 not at all.
-      {"893", 970, "0", "cell volume [ul]: 0 must be above 0 and at most 100000"},
-      {"893", 970, "1e30", "cell volume [ul]: 1e+30 must be above 0 and at most 100000"},
+      {"893", 970, "0", "cell volume [ul]: 0 must be from 1 to 100000"},
+      {"893", 970, "1e30", "cell volume [ul]: 1e+30 must be from 1 to 100000"},
       {"893", 970, "1400", ""},
       {"937", 473, "0", "surface conc. A: 0 must be above 0"},
       {"937", 473, "-1", "surface conc. A: -1 must be above 0"},

@@ -646,8 +646,6 @@ TEST_F(XpFileTest, DamagedFilesAreRefusedNamingTheLine) {
       // The left limit stands at 6.02 cm.
       {"fit limits in reverse", with(14, "6.010000"),
        "line 14: FitRightLim: 6.01 must lie above FitLeftLim 6.02"},
-      {"a negative noise", with(16, "-0.010000"),
-       "line 16: ExperimentalNoise: -0.01 must be from 0 to 1e+10"},
       // A line that must hold a number and holds a word failed with "could not load data" alone.
       {"a word for a number", with(5, "abc"), "line 5: fBufferViscosity: \"abc\" is not a number"},
       {"a word for the type", with(1, "velocity"), "line 1: experiment type: \"velocity\" is not a number"},
@@ -765,6 +763,45 @@ TEST_F(XpFileTest, ByteOrderMarkReadsAsTheFileWithoutIt) {
   CExperiment c;
   EXPECT_FALSE(c.ReloadExperiment(nullptr, path.c_str()));
   EXPECT_TRUE(Seen(path + ", line 4"));
+  delete a;
+}
+
+// A stored noise beyond what the experiment's dialog takes loads as the nearest value it takes
+// and the load says so: below 0 as 0 (none given), between 0 and the least noise (1e-10, where
+// 1e-45 made reduced chi-squares of 1e87) as that least, above 1e10 as 1e10.
+TEST_F(XpFileTest, AStoredNoiseBeyondItsRangeLoadsAsTheNearestAndSaysSo) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  const std::string path = dir_ + "noise.xp";
+  const struct {
+    float stored;
+    double used;
+    const char* says;
+  } cases[] = {{-0.01f, 0, "line 16: ExperimentalNoise: -0.01 must be 0 or from 1e-10 to 1e+10; 0 is used"},
+               {1e-20f, 1e-10, "line 16: ExperimentalNoise: 1e-20 must be 0 or from 1e-10 to 1e+10; 1e-10 is used"},
+               {1e-45f, 1e-10, "; 1e-10 is used"},
+               {2e10f, 1e10, "; 1e+10 is used"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    a->ExperimentalNoise = c.stored;
+    ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+    hb().clear();
+    hb().expectMessageBox("holds values its dialog does not take", plat::IDOK);
+    CExperiment b;
+    ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_FALSE(Seen("LOAD ERROR"));
+    EXPECT_TRUE(Seen(c.says));
+    EXPECT_FLOAT_EQ(static_cast<float>(b.ExperimentalNoise), static_cast<float>(c.used));
+  }
+  // Within the range: as stored, without a word.
+  a->ExperimentalNoise = 1e-10;
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  hb().clear();
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_FALSE(Seen("is used"));
+  EXPECT_FLOAT_EQ(static_cast<float>(b.ExperimentalNoise), 1e-10f);
   delete a;
 }
 
