@@ -286,8 +286,9 @@ TEST_F(ITCFloatedFromZero, MarquardtLevenbergWithBaselineAndSlopeFromLogK4Reache
 // (log K 3.3, an enthalpy of -1460 kcal/mol, a baseline of 2e4 cal/mol: reduced chi-square 26,
 // where the optimum has 0.50). At the program's seed 36 it spent its limit there and the
 // Marquardt-Levenberg polish from its best point settled in the valley, so the fit ended as
-// converged with the valley said only in a note. The ending is that of a simplex meeting its own
-// test there: entries undetermined, the residuals systematic, not converged, in an Error box.
+// converged with the valley said only in a note. The test at the end point finds the chi-square
+// still falling along the valley, goes on within its budget without getting out, and says so:
+// the fall left, not converged, in an Error box, and no box blaming the noise.
 // Twin: seed 2 from the same start reaches the optimum and says nothing.
 class ITCFromLogK3 : public ITCWholeProgram {
  protected:
@@ -340,10 +341,12 @@ class ITCFromLogK3 : public ITCWholeProgram {
       return;
     }
     ASSERT_LT(logHetKa, 4.5) << "the start no longer reaches the valley at this seed";
-    EXPECT_EQ(ending.kind, FitEndKind::Undetermined) << text;
-    EXPECT_EQ(text.rfind("left undetermined by the data: ", 0), 0u) << text;
-    EXPECT_NE(text.find("; the residuals are systematic there: not converged"), std::string::npos) << text;
-    EXPECT_NE(out_.find("messagebox\tError\tSimplex left undetermined by the data: "), std::string::npos) << out_;
+    EXPECT_EQ(ending.kind, FitEndKind::OptimizerCap) << text;
+    EXPECT_EQ(text.rfind("stopped after ", 0), 0u) << text;
+    EXPECT_NE(text.find(" still lowering the chi-square by "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
+    EXPECT_NE(out_.find("messagebox\tError\tSimplex stopped after "), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("NOISE"), std::string::npos) << out_;
   }
 };
 
