@@ -59,7 +59,6 @@
 #include "fitting/paramvector.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
-#include "platform/app/app.h"
 #include "platform/headless/headless.h"
 #include "platform/ui/window.h"
 #include "resources/commandids.h"
@@ -187,6 +186,11 @@ std::vector<Case> Cases() {
     std::snprintf(name, sizeof name, "ITC fraction, cell stated %g %% low", 100 * low);
     itcs.push_back({strdup(name), t, false, true, fractionStarts, low == 0.03});
   }
+  // Stated 3 % low with less than a sixth of the noise: the data push the fraction some 57 units of
+  // chi-square beyond 0.
+  endcases::Titration quiet = base;
+  quiet.stated = 0.97, quiet.noise = 0.003;
+  itcs.push_back({"ITC fraction, cell stated 3 % low, noise 0.3 %", quiet, false, true, fractionStarts, false});
   for (const Itc& i : itcs) {
     Case c{i.name, "ITC titration", 0.5, nullptr, nullptr, i.starts, SimplexAndML(kSeeds5)};
     const Itc it = i;
@@ -203,9 +207,10 @@ std::vector<Case> Cases() {
       ppAllExperiments[1]->ITCBaselineSlope = static_cast<float>(it.t.slope);
     };
     if (i.anneal) c.runs.push_back({Method::AnnealFinal, {1, 2}}), c.runs.push_back({Method::AnnealBare, {1, 2}});
-    // A cell stated low pushes the fraction below 0: by a few units of chi-square at most the
-    // bound's note is the answer, beyond that a misfit.
-    if (std::string(i.name).find("stated") != std::string::npos) c.right = "alarm";
+    // A cell stated low pushes the fraction below 0: by a few units of chi-square (3 % low at
+    // 2 % noise: 3 units beyond the fit with the true cell) the bound's note can be the answer;
+    // 15 % and 40 % low (16 and 33 units) and 3 % low at 0.3 % noise (57) are misfits.
+    if (i.t.stated < 1.0) c.right = i.t.stated == 0.97 && i.t.noise == 0.02 ? "either" : "alarm";
     out.push_back(c);
   }
 
@@ -306,7 +311,8 @@ std::vector<Case> Cases() {
     c.setup = [](ZEZIWindow* w) { return endcases::OpenExample(w, gExample); };
     c.truth = [] { pfSed[1] = 3.5f, pfDiffCoeff[1] = 50000, pfSed[2] = 7, pfDiffCoeff[2] = 150000; };
     c.starts = {{"s -40 % M +60 %", [] { pfSed[1] = 2.1f, pfDiffCoeff[1] = 80800, pfSed[2] = 4.2f, pfDiffCoeff[2] = 234700; }},
-                {"s +40 % M -60 %", [] { pfSed[1] = 4.9f, pfDiffCoeff[1] = 20000, pfSed[2] = 9.8f, pfDiffCoeff[2] = 60000; }}};
+                {"s +40 % M -60 %", [] { pfSed[1] = 4.9f, pfDiffCoeff[1] = 20000, pfSed[2] = 9.8f, pfDiffCoeff[2] = 60000; }},
+                {"s +50 % M -40 %", [] { pfSed[1] = 5.25f, pfDiffCoeff[1] = 30000, pfSed[2] = 10.5f, pfDiffCoeff[2] = 90000; }}};
     out.push_back(c);
   }
   return out;
@@ -402,7 +408,7 @@ std::string ParamsNow() {
 // Runs one fit of the current problem with method m at the program's seed; its record.
 Record Fit(ZEZIWindow* w, Method m, unsigned seed) {
   Choose(m);
-  plat::ApplySeed(seed);
+  SetRandomSeed(seed);
   Hb().clear();
   Hb().setAutoAcknowledge(true);
   nOptiItTot = 0;
@@ -692,8 +698,9 @@ int Merge(const std::vector<std::string>& files) {
   std::printf("\nOptima (reduced chi-square, N, where):\n");
   for (const std::string& c : caseOrder) {
     const bool improved = own.count(c) && opt[c] < own[c] * (1 - 1e-6);
-    std::printf("  %-52s %.8g  N %ld  %s%s\n", c.c_str(), opt[c], dof[c], optParams[c].c_str(),
-                improved ? "  (below the optimum search's own: a fit found it)" : "");
+    char search[80] = "";
+    if (improved) std::snprintf(search, sizeof search, "  (a fit found it; the search from the truth %.8g)", own[c]);
+    std::printf("  %-52s %.8g  N %ld  %s%s\n", c.c_str(), opt[c], dof[c], optParams[c].c_str(), search);
   }
   std::printf("\nAlarms at the optimum, clean endings where an alarm is right, silent endings off it:\n");
   for (const std::string& l : listed) std::printf("  %s\n", l.c_str());

@@ -225,6 +225,7 @@ inline double WriteTitration(const Titration& t, const std::string& path) {
 // not load.
 inline bool LoadTitration(ZEZIWindow* w, const Titration& t, const std::string& name, bool baseline, bool slope) {
   plat::DispatchCommand(*w, 267);
+  std::filesystem::create_directories(benchvel::Folder());
   const std::string path = benchvel::Folder() + name;
   const double sigma = WriteTitration(t, path);
   if (!(sigma > 0)) return false;

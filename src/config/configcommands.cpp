@@ -92,7 +92,7 @@ void ZEZIWindow::SaveOldConfigDirFile(const std::string& dir) {
 
 void ZEZIWindow::LoadOldConfigDirFile(std::string& dir) {
   std::string text;
-  if (OLDCONFIGDIRSTORAGEFILE.empty() || !plat::ReadFile(OLDCONFIGDIRSTORAGEFILE, text)) return;
+  if (OLDCONFIGDIRSTORAGEFILE.empty() || !plat::ReadTextFile(OLDCONFIGDIRSTORAGEFILE, text)) return;
   std::string line = text.substr(0, text.find_first_of("\r\n"));
   if (line.empty()) return;
   // The stored text is a folder: keep it whole.

@@ -378,7 +378,7 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   ConfigReadError.clear();
   const std::string path = filename ? filename : "";
   std::string text;
-  if (path.empty() || !plat::ReadFile(path, text)) {
+  if (path.empty() || !plat::ReadTextFile(path, text)) {
     MessageBox(plat::CFormat("could not open %s", path.c_str()).c_str(), "Attention");
     return false;
   }
@@ -421,7 +421,7 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     const std::string xp = ResolveConfigPath(row.path, path, nullptr);
     std::string xtext;
     double type = 0;
-    if (!plat::ReadFile(xp, xtext)) {
+    if (!plat::ReadTextFile(xp, xtext)) {
       ConfigReadError = plat::CFormat("experiment file %s could not be read", xp.c_str());
       return false;
     }

@@ -211,7 +211,7 @@ void ZEZIWindow::CmSetDefaultModel() {
 bool ZEZIWindow::SetDefaultModel(int xmodelkey) {
   if (xmodelkey == 0) {
     std::string text;
-    if (!plat::ReadFile(INIMODELFILE, text)) return false;
+    if (!plat::ReadTextFile(INIMODELFILE, text)) return false;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) return false;
     xmodelkey = ModelKeyOfHeader(text);
     if (!FindModelKey(xmodelkey)) {

@@ -3,6 +3,7 @@
 // both walk.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -193,10 +194,14 @@ class SequenceReader {
   bool EndedEarly() const { return failed_ && Fault().empty(); }
   // The line of the last number read (0 before any).
   int LastLine() const { return r_.Line(); }
+  // The line each value applied was read from, by the value's address.
+  const std::map<const void*, int>& ValueLines() const { return valueLines_; }
 
  private:
   void Store(const SeqItem& it, double v) {
-    if (apply_) StoreItem(it, v);
+    if (!apply_) return;
+    StoreItem(it, v);
+    if (it.target.p) valueLines_[it.target.p] = r_.Line();
   }
   // The label of the line just read ("3.500000 (Smin2dfocus)", "1 (GRIDFILE2D: name)"), empty
   // when it has none.
@@ -359,6 +364,7 @@ class SequenceReader {
   std::string prevLabel_;  // the label of the line before the last one read
   int prevLine_ = 0;
   std::string fault_;
+  std::map<const void*, int> valueLines_;
 };
 
 // A refused file: nothing of it was applied.
@@ -383,8 +389,11 @@ void EndsEarly(ZEZIWindow* w, const char* filename, int lastLine) {
 // Values the Global Parameters dialog refuses (a file written before it checked them, or
 // edited by hand) load as they stand, so they can be mended in the dialog; runs and fits refuse
 // them naming the first. The load names them all, in one notice.
-void SayConstantsRefused(ZEZIWindow* w, const char* filename) {
-  const std::vector<std::string> faults = ModelConstantsFaults();
+void SayConstantsRefused(ZEZIWindow* w, const char* filename, const std::map<const void*, int>& lines) {
+  const std::vector<std::string> faults = ModelConstantsFaults([&lines](const void* p) {
+    const auto at = lines.find(p);
+    return at == lines.end() ? std::string() : plat::CFormat("line %d: ", at->second);
+  });
   if (faults.empty()) return;
   std::string text = plat::CFormat("parameter file %s holds values the Global Parameters dialog does not take:",
                                    filename);
@@ -466,7 +475,7 @@ bool ZEZIWindow::SaveGlobalParams(const char* filename) {
 
 bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
   std::string text;
-  if (!plat::ReadFile(filename, text)) {
+  if (!plat::ReadTextFile(filename, text)) {
     if (withwarning)
       MessageBox(plat::CFormat("could not find file %s", filename).c_str(),
                  "Read Global Parameters From File");
@@ -579,6 +588,6 @@ bool ZEZIWindow::ReadGlobalParams(const char* filename, bool withwarning) {
       Refused(this, filename, items.Fault(), switched);
     return false;
   }
-  SayConstantsRefused(this, filename);
+  SayConstantsRefused(this, filename, items.ValueLines());
   return true;
 }

@@ -12,6 +12,7 @@
 
 #include "kit/filenumbers.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/files.h"
 
 namespace datafiles {
 
@@ -524,12 +525,7 @@ using datafiles::DLSConvertedFile;
 // Reads the whole input; false for a missing name, an unreadable or empty file.
 bool ReadInput(const char* in, const char* out, std::string& text) {
   if (!in || !*in || !out || !*out) return false;
-  std::ifstream f(in, std::ios::binary);
-  if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  text = ss.str();
-  return !text.empty();
+  return plat::ReadTextFile(in, text) && !text.empty();
 }
 
 template <typename R>

@@ -64,7 +64,7 @@ bool ReadNamedFile(const char* filename, std::string& text) {
   if (!filename) return false;
   NameFileReport(filename);
   std::string raw;
-  if (!plat::ReadFile(filename, raw)) return RefuseFile(0, "could not be read");
+  if (!plat::ReadTextFile(filename, raw)) return RefuseFile(0, "could not be read");
   text = NormalizeLineEnds(raw);
   return true;
 }

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "distributions/distribstate.h"
@@ -410,7 +412,7 @@ bool LineNumbers(std::string_view line, std::vector<double>& out, std::string& w
 
 int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
   std::string text;
-  if (!plat::ReadFile(GRIDFILE2D, text)) {
+  if (!plat::ReadTextFile(GRIDFILE2D, text)) {
     CannotOpen(GRIDFILE2D);
     return 0;
   }
@@ -451,6 +453,8 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
   grid2dnongridspecs = static_cast<float>(h[4]);
   int k = 0;
   std::vector<double> n;
+  std::map<std::pair<float, float>, int> nodeLines;  // each node and its line
+  int repeats = 0, firstRepeat = 0, firstRepeated = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
     lineNo = static_cast<int>(i) + 1;
     if (lines[i].find_first_not_of(" \t\r") == std::string::npos) continue;
@@ -482,6 +486,19 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
     // The Rh column is in metres; the grid holds nm.
     v[3] *= 1e9f;
     if (!std::isfinite(v[3])) return refuse("the radius is beyond the float range in nm");
+    // A node written twice is one species: two equal columns of the fit that split its loading
+    // at random. The repeat is left out, and said.
+    const std::pair<float, float> node = b2dDistMFFAnalysis  ? std::make_pair(v[0], v[4])
+                                         : b2dDistSRAnalysis ? std::make_pair(v[1], v[3])
+                                                             : std::make_pair(v[1], v[4]);
+    const auto seen = nodeLines.emplace(node, lineNo);
+    if (!seen.second) {
+      if (repeats++ == 0) {
+        firstRepeat = lineNo;
+        firstRepeated = seen.first->second;
+      }
+      continue;
+    }
     if (++k > kMaxDistributionNodes)
       return refuse(plat::CFormat("more than %d nodes (a distribution holds at most that many)",
                                   kMaxDistributionNodes));
@@ -503,15 +520,22 @@ int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals) {
     lineNo = static_cast<int>(lines.size());
     return refuse("no node line follows the header");
   }
-  // The nodes are the lines that follow; a header that promises another number is said once,
-  // when the nodes are taken (the counting call stays silent).
+  // The nodes are the lines that follow, each node once; a header that promises another number,
+  // and repeated nodes, are said once, when the nodes are taken (the counting call stays silent).
   const double promised = h[0] * h[1] + h[4];
-  if (k > 0 && promised != k && (Svals || Mvals || FF0vals)) {
-    char msg[600];
-    std::snprintf(msg, sizeof msg,
-                  "grid file %s: the header gives %g x %g grid nodes and %g others, but %d node "
-                  "lines follow: the %d lines were taken as the nodes",
-                  GRIDFILE2D, h[0], h[1], h[4], k, k);
+  if (k > 0 && (Svals || Mvals || FF0vals) && (promised != k || repeats > 0)) {
+    std::string msg = plat::CFormat("grid file %s:", GRIDFILE2D);
+    if (repeats > 0)
+      msg += plat::CFormat(" line %d repeats the node of line %d%s: %s left out;", firstRepeat, firstRepeated,
+                           repeats == 1   ? ""
+                           : repeats == 2 ? ", and 1 more line repeats an earlier node"
+                                          : plat::CFormat(", and %d more lines repeat earlier nodes", repeats - 1).c_str(),
+                           repeats > 1 ? "the repeats were" : "the repeat was");
+    if (promised != k)
+      msg += plat::CFormat(" the header gives %g x %g grid nodes and %g others, but %d %snode lines follow: the %d "
+                           "lines were taken as the nodes",
+                           h[0], h[1], h[4], k, repeats > 0 ? "distinct " : "", k);
+    if (msg.back() == ';') msg.pop_back();
     plat::MessageBox(msg, "WARNING", plat::MB_OK);
   }
   return k;
@@ -827,7 +851,7 @@ bool ImportResults(double* pAmps, double* pDist) {
   // or a file of another problem (more numbers than nodes) imports nothing.
   auto readAll = [&](const char* name, std::vector<double>& v, int count, bool nodes) {
     std::string text;
-    if (!plat::ReadFile(name, text)) {
+    if (!plat::ReadTextFile(name, text)) {
       CannotOpen(name);
       return false;
     }

@@ -314,7 +314,7 @@ bool ReadPriorFromFile(const char* path, bool bswitchon) {
   std::string text;
   std::vector<double> values;
   std::string why = "it could not be read";
-  bool ok = path && plat::ReadFile(path, text) && ParsePriorText(text, values, why);
+  bool ok = path && plat::ReadTextFile(path, text) && ParsePriorText(text, values, why);
   if (ok) {
     for (int k = 1; k <= NPRIORLISTS; ++k) {
       PriorPeakList l = PriorList(k);

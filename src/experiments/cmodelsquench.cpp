@@ -12,6 +12,15 @@ std::string QuenchFactorFault(double v, int complex, int complexes) {
                        : "must be a factor of 0 or above (there is no other complex to redirect to)";
 }
 
+double QuenchFactorAsRun(double v, int complex, int complexes) {
+  if (QuenchFactorFault(v, complex, complexes).empty()) return v;
+  // As GetSpeciesQuenchFactor looks it up: beyond the complexes before it is made whole, then
+  // cut towards zero.
+  if (!(v >= -static_cast<double>(complexes))) return 1.0;
+  const int x = static_cast<int>(-v);
+  return x >= 1 && x != complex ? -static_cast<double>(x) : 1.0;
+}
+
 double CInteractionModel::GetSpeciesQuenchFactor(CExperiment* pXp, int specnb) {
   if (ncomps <= 0 || nspecs <= 0) return 0.0;
   if (specnb <= ncomps || specnb > ncomps + NMAXSpectralChanges || !pXp) return 1.0;

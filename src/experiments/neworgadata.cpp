@@ -13,6 +13,7 @@
 #include "kit/progressline.h"
 #include "experiments/xperimnt.h"
 #include "kit/nrutil.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 
@@ -41,12 +42,63 @@ std::string XPNameAndExtension(const std::string& entry) {
 
 namespace {
 
+// The third of an acceleration phase that a scan's omega square t may exceed its time at speed
+// by (a clock started when the rotor reached its speed), for phases of up to 30 minutes; no
+// ultracentrifuge takes longer to reach its speed.
+constexpr double kAccelerationSurplus = 600.0;
+
+// How far two times of one scan may differ from what rounding and the rotor's speed about its
+// nominal value make of them: 5 s and 1 % of the time.
+double TimeTolerance(double t) { return 5.0 + 0.01 * std::fabs(t); }
+
+// The scans of a velocity set whose omega square t cannot be reconciled with their time at their
+// speed. The equivalent time (omega square t over the square of the angular velocity, what the
+// runs take as the scan's time) lies below the file's time by the acceleration phase (and by any
+// time at a lower speed before), the same for every scan of the run, and above it only by a
+// third of an acceleration phase. A scan beyond that (an omega square t written 1000 times too
+// large, a damaged header) is named; the scans at another speed are named for that already.
+std::string OmegaSquareTMisfits(const CExperiment& x) {
+  std::string text;
+  const XLAPARAMETER& first = x.pAllParams[1];
+  std::vector<int> checked;
+  std::vector<double> offsets;
+  for (int f = 1; f <= x.NFILES; ++f) {
+    const XLAPARAMETER& hp = x.pAllParams[f];
+    // Without a speed, a time or an omega square t there is nothing to compare.
+    if (!(hp.Omega > 0.0f) || !(hp.RealTime > 0.0) || !(hp.OmegaSquareT > 0.0) ||
+        std::fabs(hp.Omega - first.Omega) > 0.5f)
+      continue;
+    checked.push_back(f);
+    offsets.push_back(hp.RealTime - hp.ElapsedSeconds);
+  }
+  if (checked.empty()) return text;
+  std::vector<double> sorted = offsets;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+  const double usual = sorted[sorted.size() / 2];
+  for (std::size_t k = 0; k < checked.size(); ++k) {
+    const XLAPARAMETER& hp = x.pAllParams[checked[k]];
+    const char* name = x.ppDataFileNames[checked[k]] ? x.ppDataFileNames[checked[k]] : "";
+    const double t = hp.RealTime, teq = hp.ElapsedSeconds, tol = TimeTolerance(t);
+    std::string why;
+    if (teq - t > kAccelerationSurplus + tol)
+      why = plat::CFormat(", more than its time of %.0f s can give", t);
+    else if (std::fabs(offsets[k] - usual) > tol)
+      why = plat::CFormat(" and its time %.0f s, %.0f s apart where the other scans' lie %.0f s apart", t, offsets[k],
+                          usual);
+    if (why.empty()) continue;
+    text += plat::CFormat("%s: its omega square t %g is %.0f s at %.0f rpm%s; no acceleration phase reconciles "
+                          "them (the header may be damaged; the runs take %.0f s)\n",
+                          name, hp.OmegaSquareT, teq, hp.Omega, why.c_str(), teq);
+  }
+  return text;
+}
+
 // The scans of one velocity set that do not fit the first one: another scan type, another
-// rotor speed, or a scan that ends well before the others (a file cut short). Empty when all
-// fit.
+// rotor speed, or a scan that ends well before the others (a file cut short), and scans whose
+// omega square t does not fit their time. Empty when all fit.
 std::string VelocitySetMisfits(const CExperiment& x) {
   std::string text;
-  if (x.NFILES < 2) return text;
+  if (x.NFILES < 1) return text;
   const XLAPARAMETER& first = x.pAllParams[1];
   const char* firstName = x.ppDataFileNames[1] ? x.ppDataFileNames[1] : "";
   float reach = x.ppRData[1][x.NDAT[1]];
@@ -76,7 +128,7 @@ std::string VelocitySetMisfits(const CExperiment& x) {
       text += buf;
     }
   }
-  return text;
+  return text + OmegaSquareTMisfits(x);
 }
 
 }  // namespace

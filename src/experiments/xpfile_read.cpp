@@ -46,6 +46,7 @@ class XpReader {
   bool userAgreed = false;          // the rewrite mark came from the user's answer
   int firstAbsentLine = 0;          // first item missing because the file ended (0: none)
   const char* firstAbsentLabel = "";
+  std::vector<std::string> quenchNotes;  // entries read as the runs took them
 
  private:
   bool Item(const XpItem& it);
@@ -53,12 +54,12 @@ class XpReader {
   bool Required(double& v, const char* what);
   // One value of the extra-parameter lines 43 and 44 (required, float).
   bool ExtraValue(double& v) {
-    if (!Required(v, "the end of the extra parameters")) return false;
+    if (!Required(v, "an extra parameter")) return false;
     if (CheckFileFloat(v) == NumberFault::None) return true;
     in_.Refuse(static_cast<int>(in_.Position()), "extra parameter out of range");
     return false;
   }
-  void NoteAbsent(int line, const char* label);
+  void NoteAbsent(const char* label);
   void Items(int from, int to);
   void LoadingsMarker();
   bool RequiredItems(int from, int to);
@@ -83,6 +84,27 @@ class XpReader {
   XpLines& in_;
   std::vector<StoredEntry> spectral_;  // line 66's entries 1.. as read
 };
+
+// The item that the file's end left out would have stood on the line after its last: the
+// message names that line of the file, not the item's number in the table (the per-file blocks
+// put later items further down).
+std::string EndsBefore(const XpLines& in, const std::string& what) {
+  return "the file ends before its line " + std::to_string(in.LineCount() + 1) + " (" + what + ")";
+}
+
+// A line that must hold a number and holds none (a word, a stray character before the number)
+// refuses the file naming the line and what it holds; the end of the file, naming the item.
+void RefuseNoNumber(XpLines& in, const std::string& what) {
+  std::string line;
+  if (in.Bad()) return;
+  if (!in.Peek(line)) {
+    in.Refuse(static_cast<int>(in.LineCount()), EndsBefore(in, what));
+    return;
+  }
+  const std::size_t b = std::min(line.find_first_not_of(" \t"), line.size());
+  const std::string word = line.substr(b, std::min<std::size_t>(line.find_first_of(" \t", b) - b, 40));
+  in.Refuse(static_cast<int>(in.Position()) + 1, what + ": \"" + word + "\" is not a number");
+}
 
 // Types whose fit window is a range of radii in the scans (the table types and ITC fit every
 // point whatever the limits say).
@@ -113,8 +135,9 @@ bool Fits(const XpItem& it, double v) {
 bool XpReader::Item(const XpItem& it) {
   double v = 0.0;
   if (!in_.NextNumber(v)) {
+    if (it.required) RefuseNoNumber(in_, it.label);
     if (in_.Bad() || it.required) return false;
-    NoteAbsent(it.line, it.label);
+    NoteAbsent(it.label);
     if (!it.keepIfAbsent) Store(it, it.absent);
     rewrite = true;
     return true;
@@ -147,27 +170,20 @@ bool XpReader::Integer(double v, int lo, int hi, const char* what, int& out) {
 
 bool XpReader::Required(double& v, const char* what) {
   if (in_.NextNumber(v)) return true;
-  if (!in_.Bad() && in_.AtEnd())
-    in_.Refuse(static_cast<int>(in_.LineCount()), std::string("the file ends before ") + what);
+  RefuseNoNumber(in_, what);
   return false;
 }
 
-void XpReader::NoteAbsent(int line, const char* label) {
+void XpReader::NoteAbsent(const char* label) {
   if (firstAbsentLine == 0 && in_.AtEnd()) {
-    firstAbsentLine = line;
+    firstAbsentLine = static_cast<int>(in_.LineCount()) + 1;
     firstAbsentLabel = label;
   }
 }
 
 bool XpReader::RequiredItems(int from, int to) {
   for (const XpItem& it : XpTableItems(x_, from, to)) {
-    if (!Item(it)) {
-      if (!in_.Bad() && in_.AtEnd())
-        in_.Refuse(static_cast<int>(in_.LineCount()),
-                   std::string("the file ends before its line ") + std::to_string(it.line) + " (" +
-                       it.label + ")");
-      return false;
-    }
+    if (!Item(it)) return false;
     After(it.line);
   }
   return true;
@@ -312,13 +328,19 @@ bool XpReader::Head() {
   if (isoLine7) {
     const std::size_t before = in_.Position();
     IsothermKind();
-    if (in_.Position() == before) return false;
+    if (in_.Position() == before) {
+      RefuseNoNumber(in_, "data kind");
+      return false;
+    }
   }
   if (!RequiredItems(7, 10)) return false;
   if (t == ITC || t == SPRSOLCOMP) {
     const std::size_t before = in_.Position();
     TitrationOrCompetition();
-    if (in_.Position() == before) return false;
+    if (in_.Position() == before) {
+      RefuseNoNumber(in_, "titration or competition code");
+      return false;
+    }
   }
   if (!RequiredItems(11, 33)) return false;
   return true;
@@ -326,20 +348,20 @@ bool XpReader::Head() {
 
 bool XpReader::FileCounts() {
   double v = 0.0;
-  if (!Required(v, "line 34 (NFILES)")) return false;
+  if (!Required(v, "NFILES")) return false;
   if (v != x_.NFILES) {
     XPMessageBox(w_, "inconsistent #files in ppMultiLocalConcentrations", "LOADING FAILED",
                  plat::MB_OK);
     return false;
   }
-  if (!Required(v, "line 35 (ppMultiLocalConcentrations)")) return false;
+  if (!Required(v, "ppMultiLocalConcentrations")) return false;
   const int per = v == 2.0 ? 8 : v == 1.0 ? 4 : 0;
   if (per == 0) return true;
   if (!x_.ppMultiLocalConcentrations) x_.ppMultiLocalConcentrations = matrix(1, x_.NFILES, 1, 8);
   for (int f = 1; f <= x_.NFILES; ++f)
     for (int k = 1; k <= 8; ++k) {
       double c = 0.0;
-      if (k <= per && !Required(c, "the end of the per-file concentrations")) return false;
+      if (k <= per && !Required(c, "a per-file concentration")) return false;
       if (CheckFileFloat(c) != NumberFault::None) {
         in_.Refuse(static_cast<int>(in_.Position()), "concentration out of range");
         return false;
@@ -351,7 +373,7 @@ bool XpReader::FileCounts() {
 
 bool XpReader::GlobalVbar() {
   double vbar = 0.0, hyd = 0.0;
-  if (!Required(vbar, "line 36 (global VBAR20)") || !Required(hyd, "line 37 (global HYDRATION)"))
+  if (!Required(vbar, "global VBAR20") || !Required(hyd, "global HYDRATION"))
     return false;
   if (CheckFileFloat(vbar) != NumberFault::None || CheckFileFloat(hyd) != NumberFault::None) {
     in_.Refuse(static_cast<int>(in_.Position()), "VBAR20 or HYDRATION out of range");
@@ -380,7 +402,7 @@ void XpReader::OldFormatItems() {
   } else if (in_.Bad()) {
     return;
   } else {
-    NoteAbsent(38, "pathlength");
+    NoteAbsent("pathlength");
     Ask("old xp format - please enter pathlength", plat::MB_OK);
     float p = 1.2f;
     if (!AskNumber(NumberPrompt::Pathlength, &p, 1.2f, true, kCaption, "Pathlength")) p = 1.2f;
@@ -402,7 +424,7 @@ void XpReader::OldFormatItems() {
   if (rotorRead) {
     x.Rotor = static_cast<ROTORTYPE>(r);
   } else {
-    if (in_.AtEnd()) NoteAbsent(39, "rotor type");
+    if (in_.AtEnd()) NoteAbsent("rotor type");
     r = 0;
     if (sed) {
       Ask("old xp format - please enter rotor type (0/4/8)", plat::MB_OK);
@@ -419,7 +441,7 @@ void XpReader::OldFormatItems() {
   } else if (in_.Bad()) {
     return;
   } else {
-    NoteAbsent(40, "correct for rotor stretch in TI noise");
+    NoteAbsent("correct for rotor stretch in TI noise");
     x.bCorrectRotorStretchTI =
         x.ExperimentType == MULTISEDEQ && x.blocalFitTimeIndepNoise &&
         Ask("old xp format - correct TI for rotor stretching?", plat::MB_YESNO) == plat::IDYES;
@@ -430,7 +452,7 @@ void XpReader::OldFormatItems() {
   } else if (in_.Bad()) {
     return;
   } else {
-    NoteAbsent(41, "correct for rotor stretch in mass balance");
+    NoteAbsent("correct for rotor stretch in mass balance");
     x.bCorrectRotorStretchMC =
         x.ExperimentType == MULTISEDEQ &&
         Ask("old xp format - correct mass balance for rotor stretching?", plat::MB_YESNO) ==
@@ -450,7 +472,7 @@ bool XpReader::ExtraConcs() {
     if (n != NEXTRACONCS) rewrite = true;
   } else {
     if (in_.Bad()) return false;
-    NoteAbsent(42, "sets of extra parameters follow");
+    NoteAbsent("sets of extra parameters follow");
     rewrite = true;
   }
   if (!x.pLocalExtraConcs) x.pLocalExtraConcs = vector(1, NEXTRACONCS);
@@ -496,10 +518,9 @@ bool XpReader::ExtraConcs() {
 
 void XpReader::PairTable(float*& values, int*& fit, bool read, std::vector<StoredEntry>* stored) {
   double c = 0.0;
-  const int countLine = static_cast<int>(in_.Position()) + 1;
   if (!in_.NextNumber(c)) {
     if (in_.Bad()) return;
-    NoteAbsent(countLine, "# spectral changes");
+    NoteAbsent("# spectral changes");
     rewrite = true;
     return;
   }
@@ -530,7 +551,7 @@ void XpReader::ExcludedPoints() {
   double v = 0.0;
   if (!in_.NextNumber(v)) {
     if (in_.Bad()) return;
-    NoteAbsent(78, "nNumberExcludedIsothermDataPoints");
+    NoteAbsent("nNumberExcludedIsothermDataPoints");
     rewrite = true;
     return;
   }
@@ -599,18 +620,28 @@ void XpReader::Tail() {
 // The spectral changes of an isotherm with quench factors are the factors of the complexes: a
 // factor of 0 or above, or -x taking the factor of another complex x, as their dialog takes them.
 // The model is not known yet (a configuration selects it after its experiments), so a
-// redirection may name any complex the file has room for. Signed spectral changes of the other
-// kinds are not factors and stay as they are.
+// redirection may name any complex the file has room for. An entry the dialog refuses was written
+// when it took any number (-2.5): it is read as the entry its runs took, and said, so that a stored
+// session opens with the results it gave. Signed spectral changes of the other kinds are not
+// factors and stay as they are.
 void XpReader::QuenchFactors() {
-  if (x_.DataType != SWLIMITSISOTHERM || !x_.bXpWithQuenchFactors) return;
+  if (x_.DataType != SWLIMITSISOTHERM || !x_.bXpWithQuenchFactors || !x_.pSpectralChanges) return;
   for (std::size_t k = 0; k < spectral_.size(); ++k) {
     const StoredEntry& e = spectral_[k];
     const int complex = static_cast<int>(k) + 1;
-    std::string why = QuenchFactorFault(e.value, complex, NMAXSpectralChanges);
-    if (why.empty() && CheckFileFloat(e.value) != NumberFault::None) why = "is out of range";
+    if (CheckFileFloat(e.value) != NumberFault::None) {
+      // No version kept such a number: the line is damaged.
+      in_.Refuse(e.line, plat::CFormat("quench factor of complex %d: %g is out of range", complex, e.value));
+      return;
+    }
+    const std::string why = QuenchFactorFault(e.value, complex, NMAXSpectralChanges);
     if (why.empty()) continue;
-    in_.Refuse(e.line, plat::CFormat("quench factor of complex %d: %g %s", complex, e.value, why.c_str()));
-    return;
+    const double as = QuenchFactorAsRun(e.value, complex, NMAXSpectralChanges);
+    x_.pSpectralChanges[complex] = static_cast<float>(as);
+    const std::string taken = as < 0 ? plat::CFormat("%g, the factor of complex %d", as, static_cast<int>(-as))
+                                     : plat::CFormat("%g, the complex counted fully", as);
+    quenchNotes.push_back(plat::CFormat("line %d: quench factor of complex %d: %g %s; read as %s, as its runs took it",
+                                        e.line, complex, e.value, why.c_str(), taken.c_str()));
   }
 }
 
@@ -687,7 +718,7 @@ bool CExperiment::ReloadExperiment(ZEZIWindow* pTWindow, const char* pFileName) 
   bKnowExperimentFileName = true;
   bExPathIsRelative = false;
   std::string text;
-  if (!plat::ReadFile(pFileName, text)) {
+  if (!plat::ReadTextFile(pFileName, text)) {
     char buf[400];
     std::snprintf(buf, sizeof buf, "could not open %s", pFileName);
     XPMessageBox(pTWindow, buf, "ERROR", plat::MB_OK);
@@ -723,6 +754,66 @@ bool AgreeToRewrite(ZEZIWindow* w, const char* path, const XpReader& r) {
   return XPMessageBox(w, q.c_str(), kCaption, plat::MB_YESNO) == plat::IDYES;
 }
 
+// A radial fit window (lines 13 and 14 of the file) that holds no point of the scans: it falls
+// between two points, or lies beyond the data. Nothing could be fitted in it (a run fitted n = 0
+// points, a fit moved nothing). Empty when the window holds a point or is not set.
+std::string EmptyFitWindow(const CExperiment& x) {
+  if (!HasRadialFitWindow(x.ExperimentType) || x.NFILES < 1 || !x.ppRData || !x.NDAT ||
+      x.FitLeftLim == 0.0f || x.FitRightLim == 0.0f)
+    return {};
+  const float l = x.FitLeftLim, r = x.FitRightLim;
+  float first = HUGE_VALF, last = -HUGE_VALF, before = -HUGE_VALF, after = HUGE_VALF;
+  for (int f = 1; f <= x.NFILES; ++f)
+    for (int i = 1; i <= x.NDAT[f]; ++i) {
+      const float p = x.ppRData[f][i];
+      if (p >= l && p <= r) return {};
+      first = std::min(first, p);
+      last = std::max(last, p);
+      if (p < l) before = std::max(before, p);
+      if (p > r) after = std::min(after, p);
+    }
+  if (first > last) return {};
+  const std::string where =
+      (l > last || r < first)
+          ? plat::CFormat("lies beyond the data, whose radii run from %.4f to %.4f cm", first, last)
+          : plat::CFormat("falls between two points of the data (%.4f and %.4f cm)", before, after);
+  return plat::CFormat("lines 13-14: the fit window %g to %g cm (FitLeftLim, FitRightLim) %s: no point "
+                       "could be fitted in it",
+                       l, r, where.c_str());
+}
+
+// The radii that all scans share (from the last first point to the first last point), or all
+// their radii where they share none: the window an empty one is replaced by.
+void SetFitWindowToTheData(CExperiment& x) {
+  float lo = -HUGE_VALF, hi = HUGE_VALF, first = HUGE_VALF, last = -HUGE_VALF;
+  for (int f = 1; f <= x.NFILES; ++f) {
+    if (x.NDAT[f] < 1) continue;
+    lo = std::max(lo, x.ppRData[f][1]);
+    hi = std::min(hi, x.ppRData[f][x.NDAT[f]]);
+    first = std::min(first, x.ppRData[f][1]);
+    last = std::max(last, x.ppRData[f][x.NDAT[f]]);
+  }
+  x.FitLeftLim = lo < hi ? lo : first;
+  x.FitRightLim = lo < hi ? hi : last;
+}
+
+void SayFitWindowReplaced(ZEZIWindow* w, const char* path, const std::string& why, const CExperiment& x) {
+  const std::string text = std::string(path ? path : "") + "\n" + why +
+                           plat::CFormat(".\nThe window is set to the data, %.4f to %.4f cm: set it where it belongs "
+                                         "before a fit.",
+                                         x.FitLeftLim, x.FitRightLim);
+  XPMessageBox(w, text.c_str(), kCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
+// Quench factors an earlier version stored beyond what the dialog takes, read as its runs took
+// them: one notice naming each.
+void SayQuenchFactorsRead(ZEZIWindow* w, const char* path, const std::vector<std::string>& notes) {
+  if (notes.empty()) return;
+  std::string text = std::string(path ? path : "") + "\nholds quench factors the dialog does not take:";
+  for (const std::string& n : notes) text += "\n  " + n;
+  XPMessageBox(w, text.c_str(), kCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
 // Values the experiment's dialog refuses (a file written before it checked them, or edited by
 // hand) load as they stand, so the file can be mended in the dialog; every run leaves the
 // experiment out naming the first. The load names them all, in one notice.
@@ -742,7 +833,11 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   XpLines in(text);
   if (in.Bad()) return ReportRefusal(pTWindow, pFileName, in);
   double v = 0.0;
-  if (!in.NextNumber(v)) return ReportRefusal(pTWindow, pFileName, in);
+  if (!in.NextNumber(v)) {
+    if (in.AtEnd()) in.Refuse(1, "the file is empty");
+    RefuseNoNumber(in, "experiment type");
+    return ReportRefusal(pTWindow, pFileName, in);
+  }
   const double t = std::floor(v);
   if (t < static_cast<int>(NONE) || t > static_cast<int>(ANISOTROPY)) {
     char buf[80];
@@ -752,7 +847,10 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   }
   const EXPERIMENTTYPE type = static_cast<EXPERIMENTTYPE>(static_cast<int>(t));
   std::string comment, location;
-  if (!in.Next(comment) || !in.Next(location)) return false;
+  if (!in.Next(comment) || !in.Next(location)) {
+    in.Refuse(static_cast<int>(in.LineCount()), "the file ends before its line 3 (the data location)");
+    return ReportRefusal(pTWindow, pFileName, in);
+  }
   std::snprintf(Comment, 1000, "%s", XpCleanComment(comment).c_str());
   const XpDataLocation loc = XpParseLocation(location, pFileName);
   bNoLimitError = true;
@@ -765,6 +863,8 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   bExPathIsRelative = loc.relative;
   XpReader r(*this, pTWindow, in);
   if (!r.Head()) return ReportRefusal(pTWindow, pFileName, in);
+  const std::string emptyWindow = EmptyFitWindow(*this);
+  if (!emptyWindow.empty()) SetFitWindowToTheData(*this);
   SetFitLeftLimIndices();
   SetFitRightLimIndices();
   if (!r.FileCounts() || !r.GlobalVbar()) return ReportRefusal(pTWindow, pFileName, in);
@@ -778,6 +878,8 @@ bool CExperiment::ReloadExperimentText(ZEZIWindow* pTWindow, const char* pFileNa
   SetFitRightLimIndices();
   if (r.rewrite && AgreeToRewrite(pTWindow, pFileName, r)) SaveExperiment(pTWindow, pFileName);
   if (ExperimentType == ITC && ITCInicellconc == 0.0f) ShowAgainstInjectionNumber(*this, pTWindow);
+  if (!emptyWindow.empty()) SayFitWindowReplaced(pTWindow, pFileName, emptyWindow, *this);
+  SayQuenchFactorsRead(pTWindow, pFileName, r.quenchNotes);
   SayStoredValuesRefused(pTWindow, pFileName, *this);
   return true;
 }

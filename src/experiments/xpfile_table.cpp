@@ -235,7 +235,8 @@ double XpApplyRule(XpRule rule, double v) {
 }
 
 XpLines::XpLines(const std::string& text) {
-  std::size_t start = 0;
+  // A UTF-8 byte-order mark before the first line is no part of it.
+  std::size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();

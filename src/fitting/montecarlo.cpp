@@ -117,7 +117,7 @@ std::string MonteCarloRawText(float** store, const float* chisq, int m, int N) {
 int ReadMonteCarloRaw(const std::string& path, int N, long nsims, float** store, float* chisq) {
   ClearFileReport();
   std::string text;
-  if (!plat::ReadFile(path, text)) return -1;
+  if (!plat::ReadTextFile(path, text)) return -1;
   std::vector<std::string> lines;
   plat::SplitLines(text, lines);
   int rows = 0;

@@ -80,7 +80,7 @@ bool ParseCount(const std::string& line, int* n, std::string& why) {
 float* ReadParamFile(const std::string& path, int n, const char* listfile) {
   std::string text;
   int cutLine = 0;
-  if (plat::ReadFile(path, text) && UnterminatedRowStart(text, &cutLine) != std::string_view::npos) {
+  if (plat::ReadTextFile(path, text) && UnterminatedRowStart(text, &cutLine) != std::string_view::npos) {
     ShowError(plat::CFormat("%s, line %d: the last row has no line end (the file may have been cut): "
                             "the series was not read",
                             path.c_str(), cutLine));
@@ -233,7 +233,7 @@ int PopulateConfigNames(const char* listfile) {
   if (nConfigFileNames > 0) ClearList();
   const std::string path = listfile ? listfile : "";
   std::string text;
-  if (!plat::ReadFile(path, text)) {
+  if (!plat::ReadTextFile(path, text)) {
     ShowError(plat::CFormat("could not open %s", path.c_str()));
     return 0;
   }

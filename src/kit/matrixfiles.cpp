@@ -53,7 +53,7 @@ bool saveColumns(T** mat, int rl, int rh, int cl, int ch, const char* filename) 
 float** readTable(char* filename, int cols, int* rows, bool byColumn) {
   *rows = 0;
   std::string text;
-  if (!filename || !plat::ReadFile(filename, text)) {
+  if (!filename || !plat::ReadTextFile(filename, text)) {
     attention("open", filename);
     return nullptr;
   }

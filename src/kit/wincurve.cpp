@@ -253,7 +253,7 @@ int CCurve::ReadDataFromFile(char* filename, int col1, int col2) {
 
 int CCurve::ReadAndAverageDataFromFile(char* filename, int col1, int col2, int nAvg) {
   std::string text;
-  if (!filename || !plat::ReadFile(filename, text)) {
+  if (!filename || !plat::ReadTextFile(filename, text)) {
     std::string msg = std::string("\n\aAttention: could not open ") + (filename ? filename : "");
     ErrorMessage(msg.c_str(), 0);
     return 0;

@@ -316,7 +316,7 @@ void showBadNumber(const char* filename, const TextScanner& scan) {
 
 int CVector::ReadFromFile(char* filename) {
   std::string text;
-  if (!filename || !plat::ReadFile(filename, text)) {
+  if (!filename || !plat::ReadTextFile(filename, text)) {
     showOpenFailure("\n", filename);
     return 0;
   }
@@ -345,7 +345,7 @@ int CVector::ReadFromFile(char* filename) {
 
 float* FileToNRCVector(char* filename, int* size, int offset) {
   std::string text;
-  if (!filename || !plat::ReadFile(filename, text)) {
+  if (!filename || !plat::ReadTextFile(filename, text)) {
     showOpenFailure("", filename);
     if (size) *size = 0;
     return nullptr;

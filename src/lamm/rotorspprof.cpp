@@ -153,7 +153,7 @@ bool CRotorSpeedProfile::LoadRotorSpeedProfile(const char* pathname) {
   EraseProfile();
   RotorSpeedProfileName = pathname ? pathname : "";
   std::string text;
-  if (!plat::ReadFile(RotorSpeedProfileName, text)) {
+  if (!plat::ReadTextFile(RotorSpeedProfileName, text)) {
     CouldNotOpen(RotorSpeedProfileName);
     return false;
   }
@@ -447,14 +447,8 @@ bool CRotorSpeedProfile::SaveRotorSpeedProfileEQU(const char* filename, float sc
 
 bool CRotorSpeedProfile::LoadRotorSpeedProfileEQU(const char* pathname) {
   if (!pathname) return false;
-  FILE* f = std::fopen(pathname, "rt");
-  if (!f) return false;
   std::string text;
-  char buf[4096];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, got);
-  std::fclose(f);
-  if (text.empty()) return false;
+  if (!plat::ReadTextFile(pathname, text) || text.empty()) return false;
 
   std::vector<std::string> lines;
   size_t p = 0;

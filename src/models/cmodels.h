@@ -39,6 +39,11 @@ class ZEZIWindow;
 // experiment whose model has `complexes` complexes: empty when v is a factor of 0 or above, or
 // -x redirecting to another complex x (a whole number from 1 to complexes, not `complex` itself).
 std::string QuenchFactorFault(double v, int complex, int complexes);
+// The entry a run takes v for where QuenchFactorFault refuses it (a file written when the
+// dialog took any number): -x for the complex x that the lookup's whole part of -v names (-2.5
+// takes complex 2's factor), else 1, the complex counted fully (its own number, a complex
+// beyond `complexes`, -1e30, -0.5). Entries the dialog takes come back as they are.
+double QuenchFactorAsRun(double v, int complex, int complexes);
 
 class CInteractionModel {
  public:

@@ -267,12 +267,19 @@ ParamsFieldMap SpeciesFields(int) {
   ParamsFieldMap m;
   if (bVelBoundSlope)
     m.push_back({"s2Edit", nullptr, &VelBoundFraction, ParamsBack::Float, nullptr, {}, D::Fraction});
+  // Named as the species dialogs name them (the mass-and-s dialog shows no concentration).
+  static const char* const cName[] = {nullptr, "Species 1 c", "Species 2 c", "Species 3 c", "Species 4 c"};
+  static const char* const mName[] = {nullptr, "Species 1 M", "Species 2 M", "Species 3 M", "Species 4 M"};
+  static const char* const dName[] = {nullptr, "Species 1 D", "Species 2 D", "Species 3 D", "Species 4 D"};
+  static const char* const sName[] = {nullptr, "Species 1 s", "Species 2 s", "Species 3 s", "Species 4 s"};
   for (int n = 1; n <= 4; n++) {
     // A species switched off may keep any number.
     m.push_back({kCEdit[n], nullptr, &pfConcentration[n], ParamsBack::Float, nullptr, {}, D::NonNegative,
-                 kComp[n]});
-    m.push_back({kDEdit[n], nullptr, &pfDiffCoeff[n], ParamsBack::Float, nullptr, {}, diffusion, kComp[n]});
-    m.push_back({kSEdit[n], nullptr, &pfSed[n], ParamsBack::Float, nullptr, {}, D::SedimentationCoefficient, kComp[n]});
+                 kComp[n], cName[n]});
+    m.push_back({kDEdit[n], nullptr, &pfDiffCoeff[n], ParamsBack::Float, nullptr, {}, diffusion, kComp[n],
+                 bFitMandS ? mName[n] : dName[n]});
+    m.push_back({kSEdit[n], nullptr, &pfSed[n], ParamsBack::Float, nullptr, {}, D::SedimentationCoefficient, kComp[n],
+                 sName[n]});
   }
   return m;
 }

@@ -357,7 +357,7 @@ bool ParseLammPreferences(const std::string& contents, std::vector<double>& v) {
 bool ReadLammPreferencesFile(const char* path) {
   ClearFileReport();
   std::string contents;
-  if (!plat::ReadFile(path, contents)) return RefuseFile(0, "could not be read");
+  if (!plat::ReadTextFile(path, contents)) return RefuseFile(0, "could not be read");
   std::vector<double> v;
   const bool ok = ParseLammPreferences(contents, v);
   NameFileReport(path);
@@ -405,7 +405,7 @@ bool ReadLammPreferencesFile(const char* path) {
 void ZEZIWindow::ReadLammEqParameterPreferences() {
   static std::string saidFor;
   std::string contents;
-  if (!plat::ReadFile(INILAMMPREFSFILE, contents)) return;
+  if (!plat::ReadTextFile(INILAMMPREFSFILE, contents)) return;
   const bool read = ReadLammPreferencesFile(INILAMMPREFSFILE);
   const std::string text = read ? FileWarningsText() : FileRefusalText();
   if (text.empty() || text == saidFor) return;

@@ -75,9 +75,9 @@ std::string StoredFault(const ParamsFieldRow& row, double stored) {
   return ParamsDomainFault(row.domain, stored);
 }
 
-std::string FieldName(int templateId, const char* edit) {
+std::string FieldName(int templateId, const char* edit, const char* hiddenName = nullptr) {
   const std::string label = GlobalParamsFieldLabel(templateId, edit);
-  return label.empty() ? edit : label;
+  return !label.empty() ? label : hiddenName ? hiddenName : edit;
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ bool TParamsBox::CanClose() {
   return why.empty() || RefuseEntry(why);
 }
 
-std::vector<std::string> ModelConstantsFaults() {
+std::vector<std::string> ModelConstantsFaults(const std::function<std::string(const void*)>& where) {
   std::vector<std::string> faults;
   // The hybrid, multi-signal and fluorescence models keep their values where their own
   // dialogs show them (the dialog the command opens, in the same order of precedence).
@@ -175,8 +175,8 @@ std::vector<std::string> ModelConstantsFaults() {
     // only a value no float holds is named.
     const bool ranged = row.back != ParamsBack::Unit && row.back != ParamsBack::FillOnly;
     const std::string fault =
-        StoredValueFault(FieldName(id, row.edit), row.value.Get(), ranged ? row.domain : ParamsDomain());
-    if (!fault.empty()) faults.push_back(fault);
+        StoredValueFault(FieldName(id, row.edit, row.name), row.value.Get(), ranged ? row.domain : ParamsDomain());
+    if (!fault.empty()) faults.push_back((where ? where(row.value.p) : std::string()) + fault);
   }
   return faults;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,8 +272,10 @@ class TParamsBox : public plat::Dialog {
 // (log K 310, an s of nan), named as the dialog names it. Species that do not exist are left
 // out.
 std::string ModelConstantsFault();
-// Every such value, in the dialog's order: what loading a parameter file says.
-std::vector<std::string> ModelConstantsFaults();
+// Every such value, in the dialog's order: what loading a parameter file says. Where `where`
+// gives a text for the address of a value (the line of the file it was read from), the entry
+// starts with it.
+std::vector<std::string> ModelConstantsFaults(const std::function<std::string(const void*)>& where = {});
 
 // The kinds of data and options that choose among a model's templates.
 struct GlobalParamsDataKinds {

@@ -93,6 +93,9 @@ struct ParamsFieldRow {
   // while the switch `domainWhen` is on where one is named (a species' own switch).
   ParamsDomain domain;
   const char* domainWhen = nullptr;
+  // The field's name in messages where the dialog shown does not show it (a stored value the
+  // file gave it): the name the dialogs that show it give.
+  const char* name = nullptr;
 };
 using ParamsFieldMap = std::vector<ParamsFieldRow>;
 

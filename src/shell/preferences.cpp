@@ -170,7 +170,7 @@ std::string FormatIniParams() {
 
 bool LoadIniParams() {
   std::string text;
-  if (!plat::ReadFile(INIPARAMSFILE, text)) {
+  if (!plat::ReadTextFile(INIPARAMSFILE, text)) {
     bFirstTimeStartUp = true;
     return false;
   }
@@ -227,7 +227,7 @@ bool WriteIniParams() {
 
 bool ChangeIniParams(int position, int value) {
   std::string text;
-  if (!plat::ReadFile(INIPARAMSFILE, text)) return false;
+  if (!plat::ReadTextFile(INIPARAMSFILE, text)) return false;
   std::vector<double> v = ParseIniNumbers(text);
   if (position < 0 || static_cast<int>(v.size()) < nINIPARS ||
       static_cast<int>(v.size()) < position + 1)
@@ -268,7 +268,7 @@ void SaveOldDirFile(const char* filename, int bmultifiles) {
 
 void LoadOldDirFile(std::string& folder) {
   std::string text;
-  if (!plat::ReadFile(OLDDIRSTORAGEFILE, text)) return;
+  if (!plat::ReadTextFile(OLDDIRSTORAGEFILE, text)) return;
   std::vector<std::string> lines;
   plat::SplitLines(text, lines);
   if (lines.empty() || lines[0].empty()) return;

@@ -468,9 +468,9 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
 
 // The example's Global Run as a user starts it, in fresh programs. Fit limits written in
 // reverse (FitLeftLim 6.9 above FitRightLim 6.889) are refused at the load naming the line;
-// limits in order but beyond the scans' last point (6.894) give a window of valid points, the
-// same numbers in every run (a window index of 0, "no point", once made each run read unwritten
-// memory); the example itself keeps its window and its chi-square; and its parameter file with
+// limits in order but beyond the scans' last point (6.894) hold no point: the load says so and
+// sets the window to the data, the same numbers in every run (a window index of 0, "no point",
+// once made each run read unwritten memory); the example itself keeps its window and its chi-square; and its parameter file with
 // one line written twice is refused naming that line, not a value shifted into the next one.
 TEST_F(Config, TheExampleWithDamagedFitLimitsOrParameterFile) {
   const std::filesystem::path example = ExampleBesideTheProgram();
@@ -512,9 +512,13 @@ TEST_F(Config, TheExampleWithDamagedFitLimitsOrParameterFile) {
   EXPECT_EQ(run("6.900000", "6.889000", 0, out), "");
   EXPECT_NE(out.find("/xp1.xp, line 14: FitRightLim: 6.889 must lie above FitLeftLim 6.9"),
             std::string::npos) << out;
-  // Beyond the data: the last point of each of the 12 scans.
+  // Beyond the data: no point to fit, said naming the file and its lines; the window is set to
+  // the data, all 150 points of each of the 12 scans, and every run gives the same numbers.
   const std::string beyond = run("6.900000", "6.940000", 0, out);
-  EXPECT_NE(beyond.find("(n = 12)"), std::string::npos) << beyond;
+  EXPECT_NE(out.find("/xp1.xp\\nlines 13-14: the fit window 6.9 to 6.94 cm (FitLeftLim, FitRightLim) lies beyond "
+                     "the data, whose radii run from 6.0000 to 6.8940 cm"),
+            std::string::npos) << out;
+  EXPECT_NE(beyond.find("(n = 1800)"), std::string::npos) << beyond;
   EXPECT_EQ(run("6.900000", "6.940000", 0, out), beyond);
   // The example as written: 148 of the 150 points of each scan from 6.005 to 6.889 cm.
   const std::string chisq = run("6.005000", "6.889000", 0, out);
@@ -666,6 +670,31 @@ TEST_F(Config, WindowsMadeRelativeFileWithCRLFLoadsBesideItself) {
   RemoveAllData();
   ASSERT_TRUE(W().ReadConfigFromFile((moved + "c.talvorn").c_str())) << ConfigReadError;
   EXPECT_EQ(std::string(ppAllExperiments[2]->ExperimentFileName), moved + "x.xp");
+}
+
+// A configuration, its parameter file and its experiment file, each saved by an editor with a
+// UTF-8 byte-order mark, read as the same files without it (the mark made the configuration's
+// first line no line, the parameter file no parameter file, the experiment file no data).
+TEST_F(Config, FilesWithAByteOrderMarkReadAsWithout) {
+  W();
+  SavedVelocity(1, "b.xp");
+  const std::string cfg = dir_ + "b.talvorn";
+  ASSERT_TRUE(W().SaveConfigToFile(cfg.c_str())) << Messages();
+  const float vbar = VBAR20;
+  for (const char* file : {"b.talvorn", "b.talvorn_PAR", "b.xp"}) {
+    SCOPED_TRACE(file);
+    const std::string path = dir_ + file, plain = Read(path);
+    ASSERT_FALSE(plain.empty());
+    std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" + plain;
+    RemoveAllData();
+    hb().clear();
+    ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
+    EXPECT_EQ(Messages(), "");
+    ASSERT_EQ(GetNExpAllocated(), 1);
+    EXPECT_EQ(std::string(ppAllExperiments[1]->ExperimentFileName), dir_ + "b.xp");
+    EXPECT_FLOAT_EQ(VBAR20, vbar);
+    std::ofstream(path, std::ios::binary) << plain;
+  }
 }
 
 // Through the window: the configuration loads, one box names the setting and the value, and

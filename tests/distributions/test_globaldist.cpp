@@ -25,6 +25,7 @@
 #include "kit/stats.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/memory.h"
 #include "shell/settings.h"
 #include "shell/windowcommands.h"
@@ -1323,7 +1324,7 @@ TEST_F(GlobalDistTable, GridFilesWithoutNodesOrWithTooManyAreSaid) {
   {
     std::ofstream f(GRIDFILE2D);
     f << "100 101 2 5 0 0\n";
-    for (int k = 0; k < 10100; ++k) f << "1e5 3 4e-7 3e-9 1.2 0\n";
+    for (int k = 0; k < 10100; ++k) f << plat::CFormat("1e5 %.3f 4e-7 3e-9 1.2 0\n", 1 + 0.001 * k);
   }
   hb.expectMessageBox("line 10002: more than 10000 nodes", plat::IDOK);
   EXPECT_EQ(Read2dGridFromFile(nullptr, nullptr, nullptr, 0), 0);
@@ -1406,17 +1407,32 @@ TEST_F(GlobalDistTable, GridFileLinesAgainstItsHeader) {
                                                      "talvorn_grid_header.2ddat").string().c_str());
   b2dDistSFFAnalysis = true;
   auto& hb = plat::headless::defaultBackend();
-  const std::string node = "1e5 3 4e-7 3e-9 1.2 0\n";
+  // Node k: s = 2 + k, f/f0 1.2; nodes(n) the first n of them.
+  const auto node = [](int k, const char* ff0 = "1.2") { return plat::CFormat("1e5 %d 4e-7 3e-9 %s 0\n", 2 + k, ff0); };
+  const auto nodes = [&](int n) {
+    std::string t;
+    for (int k = 1; k <= n; ++k) t += node(k);
+    return t;
+  };
   struct Case {
     std::string text;
     int nodes;            // returned
     const char* message;  // expected, or empty for none
     float s1 = 3.0f;      // the first node's s, where taken
   } cases[] = {
-      {"2 2 2 5 0 0\n" + node + node + node + node, 4, ""},
-      {"2 2 2 5 0 0\n" + node + node + node + node + node + node, 6, "but 6 node lines follow"},
-      {"2 2 2 5 0 0\n" + node + node, 2, "but 2 node lines follow"},
-      {"2 2 2 5 1 0\n" + node + node + node + node + node, 5, ""},  // one node off the grid
+      {"2 2 2 5 0 0\n" + nodes(4), 4, ""},
+      {"2 2 2 5 0 0\n" + nodes(6), 6, "but 6 node lines follow"},
+      {"2 2 2 5 0 0\n" + nodes(2), 2, "but 2 node lines follow"},
+      {"2 2 2 5 1 0\n" + nodes(5), 5, ""},  // one node off the grid
+      // A node written twice is one node: the repeat is left out, naming its line and the line it
+      // repeats (a 2 x 2 grid of five lines with one repeat is the grid); another f/f0 at the same
+      // s is another node.
+      {"2 2 2 5 0 0\n" + nodes(4) + node(2), 4, "talvorn_grid_header.2ddat: line 6 repeats the node of "
+                                                "line 3: the repeat was left out"},
+      {"2 2 2 5 0 0\n" + nodes(2) + node(1) + node(2) + node(3), 3,
+       "line 4 repeats the node of line 2, and 1 more line repeats an earlier node: the repeats were left out; "
+       "the header gives 2 x 2 grid nodes and 0 others, but 3 distinct node lines follow"},
+      {"2 2 2 5 0 0\n" + nodes(2) + node(1, "1.5") + node(2, "1.5"), 4, ""},
       {"1 1 2 5 0 0\n1 2 3 4 1.5 0 junk 7\n", 0, "line 2: \"junk\" is not a number"},
       {"1 1 2 5 0 0\n1 2 3 4 1.5 0 7\n", 0, "line 2: a node needs six numbers, the line holds 7"},
       {"1 1 2 5 0 0\n1 2 3 4 1,5 0\n", 0, "line 2: \"1,5\" is not a number (decimal comma?)"},

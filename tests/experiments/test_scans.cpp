@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "fitting/newoptimize.h"
 #include "kit/wincurve.h"
+#include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "scanfixture.h"
 #include "shell/settings.h"
@@ -184,6 +187,74 @@ TEST_F(ScanSetTest, FitLimitsAreKeptInsideTheCell) {
   x.FitLeftLim = 5.82f;
   x.SetFitLeftLimIndices();
   EXPECT_FLOAT_EQ(x.FitLeftLim, 5.85f);
+}
+
+// The omega square t of a velocity scan against its time at its speed: they differ by the
+// acceleration phase (the clock started with the rotor, or when it reached its speed) and by a
+// time at a lower speed before, the same for every scan of the run. Those load silently; a scan
+// whose omega square t no such phase reconciles with its time (written 1000 times too large,
+// half its value) is named in the load's warning.
+TEST_F(ScanSetTest, OmegaSquareTThatTheTimeCannotGiveIsNamed) {
+  const double w2 = std::pow(2 * M_PI * 50000 / 60.0, 2);
+  // Writes scans a, b, c at 600, 1200, 1800 s (plus `start`) with omega square t of their time
+  // less `lag`, times `factor` for the scans named in `damaged`.
+  const auto write = [&](double start, double lag, double factor, const std::string& damaged) {
+    std::string names;
+    for (int k = 1; k <= 3; ++k) {
+      const std::string name(1, static_cast<char>('a' + k - 1));
+      const double t = start + 600.0 * k;
+      const std::string path = Write(name + ".ra1", 'R', 50000, t, 41, 6.0f, 0.02f, Linear);
+      std::string text, line;
+      std::ifstream in(path);
+      for (int n = 1; std::getline(in, line); ++n) {
+        if (n == 2) {
+          const double w2t = w2 * (t - lag) * (damaged.find(name) != std::string::npos ? factor : 1.0);
+          line = plat::CFormat("R 1 20.0 50000 %.0f %.4e 280 1", t, w2t);
+        }
+        text += line + "\n";
+      }
+      in.close();
+      std::ofstream(path) << text;
+      names += (names.empty() ? "" : " ") + name + ".ra1";
+    }
+    return names;
+  };
+  const struct {
+    const char* what;
+    double start, lag, factor;
+    const char* damaged;
+    std::vector<std::string> named;  // the scans the warning names; none: no warning
+  } cases[] = {
+      {"the clock of the rotor at speed", 0, 0, 1, "", {}},
+      {"a five-minute acceleration from rest", 0, 200, 1, "", {}},
+      {"a clock started at speed", 0, -100, 1, "", {}},
+      {"an hour at rest before", 3600, 3600, 1, "", {}},
+      {"one scan 1000 times too large", 0, 0, 1000, "b",
+       {"b.ra1: its omega square t 3.2899e+13 is 1200", " s at 50000 rpm, more than its time of 1200 s can give"}},
+      {"every scan 1000 times too large", 0, 0, 1000, "abc", {"a.ra1", "b.ra1", "c.ra1"}},
+      {"one scan at half its value", 0, 0, 0.5, "b",
+       {"b.ra1: its omega square t 1.6449e+10 is 600 s at 50000 rpm and its time 1200 s, 600 s apart where the other "
+        "scans' lie", "no acceleration phase reconciles them"}},
+  };
+  auto& hb = plat::headless::defaultBackend();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string names = write(c.start, c.lag, c.factor, c.damaged);
+    hb.clear();
+    if (!c.named.empty()) hb.expectMessageBox("LOAD WARNING", plat::IDOK);
+    CExperiment x;
+    x.ExperimentType = SEDVELOCITY;
+    ASSERT_TRUE(x.LoadVUZData(nullptr, dir_.c_str(), names.c_str()));
+    EXPECT_EQ(hb.pendingAnswers(), 0u);
+    std::string said;
+    for (const auto& e : hb.transcript())
+      if (e.kind == "messagebox") said += e.text;
+    if (c.named.empty()) EXPECT_EQ(said, "");
+    for (const std::string& n : c.named) EXPECT_NE(said.find(n), std::string::npos) << said;
+    for (const char* n : {"a.ra1", "b.ra1", "c.ra1"})
+      if (std::string(c.damaged).find(n[0]) == std::string::npos)
+        EXPECT_EQ(said.find(n), std::string::npos) << n << " is fine: " << said;
+  }
 }
 
 TEST_F(ScanSetTest, RotorStretch) {

@@ -70,7 +70,9 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   ASSERT_NO_FATAL_FAILURE(Edited("xp1.xp", "bad.xp", {{"0.730000 (VBAR)", "0 (VBAR)"},
                                                       {"0.998230 (fBufferDensity)", "-1 (fBufferDensity)"}}));
   ASSERT_NO_FATAL_FAILURE(Edited("twospecies.talvorn_PAR", "bad.par",
-                                 {{"57000.003906 (Mass #1)", "0 (Mass #1)"}, {"113999.992188 (Mass #2)", "-1 (Mass #2)"}}));
+                                 {{"1.000000 (pfConcentration #1)", "-1 (pfConcentration #1)"},
+                                  {"57000.003906 (Mass #1)", "0 (Mass #1)"},
+                                  {"113999.992188 (Mass #2)", "-1 (Mass #2)"}}));
   ASSERT_EQ(RunExample("dialog 306\nopen \"" + ex + "bad.par\"\ndialog 306 press 2\ncommand 718\ncommand 213\nopen \"" +
                        ex + "bad.xp\"\ncommand 523\n"),
             0)
@@ -82,8 +84,12 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
                            "\n  buffer density (g/ml) -1 must be above 0 and at most 5\n";
   const std::string par = "LOAD GLOBAL PARAMETERS: parameter file " + ex +
                           "bad.par holds values the Global Parameters dialog does not take:"
-                          "\n  Species 1 M = 0: must be above 0 and at most 1e+12 g/mol"
-                          "\n  Species 2 M = -1: must be above 0 and at most 1e+12 g/mol\n";
+                          // Each with the line it was read from. The species dialog of masses shows
+                          // no concentration: the loading is named as the species dialogs that show
+                          // it name it, not by its control.
+                          "\n  line 21: Species 1 c = -1: must be 0 or more"
+                          "\n  line 25: Species 1 M = 0: must be above 0 and at most 1e+12 g/mol"
+                          "\n  line 26: Species 2 M = -1: must be above 0 and at most 1e+12 g/mol\n";
   EXPECT_NE(boxes.find(load), std::string::npos) << boxes;
   EXPECT_NE(boxes.find(par), std::string::npos) << boxes;
   // One notice per file, and the run refuses naming the first value (the experiment's values
@@ -91,8 +97,9 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   std::size_t notices = 0;
   for (std::size_t at = 0; (at = boxes.find("does not take:", at)) != std::string::npos; ++at) ++notices;
   EXPECT_EQ(notices, 2u) << boxes;
-  EXPECT_NE(boxes.find("cannot run with its parameters:\n  Species 1 M = 0: must be above 0"), std::string::npos)
+  EXPECT_NE(boxes.find("cannot run with its parameters:\n  Species 1 c = -1: must be 0 or more"), std::string::npos)
       << boxes;
+  EXPECT_EQ(boxes.find("c1Edit"), std::string::npos) << boxes;
 }
 
 // Loading concentrations stored in a session of the A + B + B model (its experiment file holds

@@ -64,7 +64,8 @@ TEST_F(StoredRanges, AStoredSBeyondTheTypedRangeIsNamedAtTheLoadAndTheRunBesideO
   ASSERT_NO_FATAL_FAILURE(WithS("200000", "far.par"));
   ASSERT_EQ(LoadAndRun("far.par"), 0) << err_;
   const std::string boxes = Boxes();
-  EXPECT_NE(boxes.find("does not take:\n  " + fault + "\n"), std::string::npos) << boxes;
+  // The load names the line of the file (pfSed #1); the run, the parameter.
+  EXPECT_NE(boxes.find("does not take:\n  line 29: " + fault + "\n"), std::string::npos) << boxes;
   EXPECT_NE(boxes.find("cannot run with its parameters:\n  " + fault + "\n"), std::string::npos) << boxes;
   EXPECT_EQ(LargestModel(), 0.0f) << "nothing was run";
 

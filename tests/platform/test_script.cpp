@@ -110,6 +110,19 @@ TEST_F(ScriptTest, CommentLinesAreSkippedWholeQuotesAndAll) {
   EXPECT_NE(err.str().find("test.script:2"), std::string::npos) << err.str();
 }
 
+// A script an editor saved with a UTF-8 byte-order mark runs as the same script without it (the
+// mark once made its first line a word no line starts with).
+TEST_F(ScriptTest, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
+  const std::string path = (dir / "bom.script").string();
+  ASSERT_TRUE(plat::WriteFileAtomic(path, "\xEF\xBB\xBFsize 280 200\npicture " + (dir / "w.svg").string() + "\n"));
+  EXPECT_EQ(plat::script::RunScriptFile(path, {}, out, err), 0) << err.str();
+  EXPECT_TRUE(fs::exists(dir / "w.svg"));
+  EXPECT_EQ(run("\xEF\xBB\xBF# a comment first\nsize 280 200\n"), 0) << err.str();
+  // Elsewhere the mark is text like any other.
+  EXPECT_EQ(run("size 280 200\n\xEF\xBB\xBFsize 280 200\n"), 1);
+  EXPECT_NE(err.str().find("test.script:2"), std::string::npos) << err.str();
+}
+
 // The transcript is written as the run goes, each line flushed at once: a run stopped from
 // outside leaves every line up to its last event, here a failing last line.
 TEST_F(ScriptTest, TranscriptLinesAreFlushedAsTheyHappen) {

@@ -80,6 +80,28 @@ TEST_F(Sys, AtomicWriteReplacesTheFileOrLeavesTheOldOne) {
   EXPECT_FALSE(plat::WriteFileAtomic((dir / "missing" / "f.txt").string(), "x"));
 }
 
+// The readers of text files read a file with a UTF-8 byte-order mark as the file without it;
+// only a mark at the very start is dropped, and ReadFile keeps every byte.
+TEST_F(Sys, TextFilesAreReadWithoutTheirByteOrderMark) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const struct {
+    std::string written, read;
+  } cases[] = {{bom + "1 (x)\n", "1 (x)\n"}, {"1 (x)\n", "1 (x)\n"}, {bom, ""},
+               {"1\n" + bom + "2\n", "1\n" + bom + "2\n"}, {bom + bom + "1\n", bom + "1\n"},
+               {"\xEF\xBB" "1\n", "\xEF\xBB" "1\n"}};
+  const std::string path = (dir / "t.txt").string();
+  for (const auto& c : cases) {
+    ASSERT_TRUE(plat::WriteFileAtomic(path, c.written));
+    std::string text, bytes;
+    ASSERT_TRUE(plat::ReadTextFile(path, text));
+    EXPECT_EQ(text, c.read);
+    ASSERT_TRUE(plat::ReadFile(path, bytes));
+    EXPECT_EQ(bytes, c.written);
+  }
+  std::string none;
+  EXPECT_FALSE(plat::ReadTextFile((dir / "missing.txt").string(), none));
+}
+
 // A set of files is replaced whole or not at all: one file that cannot be written (a folder
 // in its place, a missing folder) leaves every other file as it was and no temporary behind.
 TEST_F(Sys, FileSetReplacesAllFilesOrNone) {

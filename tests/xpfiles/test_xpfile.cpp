@@ -502,10 +502,12 @@ TEST_F(XpFileTest, AppendedCKeepsItsSavedSignal) {
 }
 
 // The spectral changes of an isotherm with quench factors are the factors of its complexes: a
-// factor, or -x taking another complex's, loads; -2.5, the complex's own number or one beyond
-// the file's complexes is refused naming the line and the value (the lookup cut it to a
-// redirection without a word). Without quench factors the same entries are signed spectral
-// changes and load as they stand.
+// factor, or -x taking another complex's, loads as written. An entry the dialog refuses (-2.5,
+// the complex's own number, one beyond the file's complexes: an earlier version's dialog took
+// any number) loads as the entry its runs took, named in one notice with its line: -2.5 as -2
+// (the lookup cut it to complex 2), the others as 1 (the complex counted fully). A number no
+// float holds is no such entry: refused. Without quench factors the same entries are signed
+// spectral changes and load as they stand.
 TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
   { std::ofstream(dir_ + "data/q.isotherm") << "2 1 0.5\n2 2 0.7\n2 4 0.9\n"; }
   CExperiment* a = Load(ISOTHERM, {"q.isotherm"});
@@ -521,18 +523,23 @@ TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
   ASSERT_LT(row, lines.size());
   const std::string rule = " must be a factor of 0 or above, or -x redirecting to another complex (x a whole number "
                            "from 1 to 10, not this complex's own)";
+  const std::string at = "line " + std::to_string(row + 1) + ": quench factor of complex 1: ";
   const struct {
     const char* value;
     bool quench;
-    std::string says;  // empty: loaded
-  } cases[] = {{"0", true, ""},
-               {"0.5", true, ""},
-               {"-2", true, ""},
-               {"-2.5", true, "quench factor of complex 1: -2.5" + rule},
-               {"-1", true, "quench factor of complex 1: -1" + rule},
-               {"-1e30", true, "quench factor of complex 1: -1e+30" + rule},
-               {"-11", true, "quench factor of complex 1: -11" + rule},
-               {"-2.5", false, ""}};
+    float read;          // the entry loaded
+    std::string notice;  // the notice of an entry read as its runs took it; empty: none
+    std::string refusal = "";
+  } cases[] = {{"0", true, 0.0f, ""},
+               {"0.5", true, 0.5f, ""},
+               {"-2", true, -2.0f, ""},
+               {"-2.5", true, -2.0f, at + "-2.5" + rule + "; read as -2, the factor of complex 2, as its runs took it"},
+               {"-1", true, 1.0f, at + "-1" + rule + "; read as 1, the complex counted fully"},
+               {"-1e30", true, 1.0f, at + "-1e+30" + rule + "; read as 1, the complex counted fully"},
+               {"-11", true, 1.0f, at + "-11" + rule + "; read as 1"},
+               {"-0.5", true, 1.0f, at + "-0.5" + rule + "; read as 1"},
+               {"1e300", true, 0.0f, "", at + "1e+300 is out of range"},
+               {"-2.5", false, -2.5f, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + (c.quench ? " quench" : " spectral"));
     lines[row] = std::string("0 ") + c.value + " (pSpectralChanges[1])";
@@ -541,17 +548,24 @@ TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
     for (const std::string& l : lines) text += l + "\n";
     { std::ofstream(path) << text; }
     hb().clear();
-    if (!c.says.empty()) hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+    if (!c.refusal.empty()) hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+    if (!c.notice.empty()) hb().expectMessageBox("holds quench factors the dialog does not take", plat::IDOK);
     CExperiment b;
-    EXPECT_EQ(b.ReloadExperiment(nullptr, path.c_str()), c.says.empty());
+    EXPECT_EQ(b.ReloadExperiment(nullptr, path.c_str()), c.refusal.empty());
     EXPECT_EQ(hb().pendingAnswers(), 0u);
-    if (!c.says.empty()) {
-      EXPECT_TRUE(Seen(path + ", line " + std::to_string(row + 1) + ": " + c.says));
+    EXPECT_EQ(hb().transcript().size(), c.notice.empty() && c.refusal.empty() ? 0u : 1u) << "one box at most";
+    if (!c.refusal.empty()) {
+      EXPECT_TRUE(Seen(path + ", " + c.refusal));
       continue;
     }
+    if (!c.notice.empty()) {
+      EXPECT_TRUE(Seen(path + "\n")) << "names the file";
+      EXPECT_TRUE(Seen(c.notice)) << (hb().transcript().empty() ? "" : hb().transcript().back().text);
+    }
     ASSERT_NE(b.pSpectralChanges, nullptr);
-    EXPECT_FLOAT_EQ(b.pSpectralChanges[1], std::strtof(c.value, nullptr));
+    EXPECT_FLOAT_EQ(b.pSpectralChanges[1], c.read);
     EXPECT_EQ(b.bXpWithQuenchFactors, c.quench);
+    EXPECT_EQ(Read(path), text) << "the file stays as it was";
   }
   delete a;
 }
@@ -626,7 +640,7 @@ TEST_F(XpFileTest, DamagedFilesAreRefusedNamingTheLine) {
       {"an unknown experiment type", with(1, "99"), "line 1: experiment type 99 unknown"},
       {"a file cut inside its last line", good.substr(0, good.size() - 5), "the file was cut"},
       {"a file cut inside the extra parameters", cutInsideExtras,
-       "line 43: the file ends before the end of the extra parameters"},
+       "line 43: the file ends before its line 44 (an extra parameter)"},
       {"an extra-parameter count of 1e300", with(static_cast<int>(extras) + 1, "1e300"),
        ": sets of extra parameters: 1e+300 is outside 0 to 10000"},
       // The left limit stands at 6.02 cm.
@@ -634,6 +648,11 @@ TEST_F(XpFileTest, DamagedFilesAreRefusedNamingTheLine) {
        "line 14: FitRightLim: 6.01 must lie above FitLeftLim 6.02"},
       {"a negative noise", with(16, "-0.010000"),
        "line 16: ExperimentalNoise: -0.01 must be from 0 to 1e+10"},
+      // A line that must hold a number and holds a word failed with "could not load data" alone.
+      {"a word for a number", with(5, "abc"), "line 5: fBufferViscosity: \"abc\" is not a number"},
+      {"a word for the type", with(1, "velocity"), "line 1: experiment type: \"velocity\" is not a number"},
+      {"an empty file", "", "line 1: the file is empty"},
+      {"a file of two lines", lines[0] + "\n" + lines[1] + "\n", "line 2: the file ends before its line 3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -667,6 +686,85 @@ TEST_F(XpFileTest, LimitsInOrderAndANoiseOfZeroLoad) {
   EXPECT_FLOAT_EQ(b.FitLeftLim, 6.2f);
   EXPECT_FLOAT_EQ(b.FitRightLim, 6.8f);
   EXPECT_EQ(b.ExperimentalNoise, 0);
+  delete a;
+}
+
+// A stored fit window that holds no point of the scans (between two points, or beyond the data)
+// fitted nothing without a word: it loads set to the data, in one notice naming the file, its
+// lines and why. A window holding points, down to one, loads as written and silently.
+TEST_F(XpFileTest, FitWindowWithoutAPointIsSaidAndSetToTheData) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));  // 60 points from 6.015 to 6.9 cm
+  ASSERT_NE(a, nullptr);
+  a->Meniscus = 5.95f;
+  a->Bottom = 6.95f;
+  const std::string path = dir_ + "w.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  const std::vector<std::string> lines = Lines(Read(path));
+  ASSERT_NE(lines[12].find("(FitLeftLim)"), std::string::npos);
+  ASSERT_NE(lines[13].find("(FitRightLim)"), std::string::npos);
+  const struct {
+    const char* left;
+    const char* right;
+    std::string says;  // empty: loaded as written, silently
+  } cases[] = {
+      {"6.500010", "6.500020", "lines 13-14: the fit window 6.50001 to 6.50002 cm (FitLeftLim, FitRightLim) falls "
+                               "between two points of the data (6.4950 and 6.5100 cm)"},
+      {"7.000000", "7.100000", "lines 13-14: the fit window 7 to 7.1 cm (FitLeftLim, FitRightLim) lies beyond the "
+                               "data, whose radii run from 6.0150 to 6.9000 cm"},
+      {"5.000000", "5.500000", "lines 13-14: the fit window 5 to 5.5 cm (FitLeftLim, FitRightLim) lies beyond the data"},
+      {"6.200000", "6.800000", ""},
+      {"6.490000", "6.500000", ""},  // one point, 6.495 cm
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.left) + " to " + c.right);
+    std::string text;
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      text += (k == 12 ? std::string(c.left) + " (FitLeftLim)" : k == 13 ? std::string(c.right) + " (FitRightLim)" : lines[k]) + "\n";
+    { std::ofstream(path) << text; }
+    hb().clear();
+    if (!c.says.empty()) hb().expectMessageBox("The window is set to the data, 6.0150 to 6.9000 cm", plat::IDOK);
+    CExperiment b;
+    ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_EQ(hb().transcript().size(), c.says.empty() ? 0u : 1u) << "one box, or none";
+    if (!c.says.empty()) {
+      EXPECT_TRUE(Seen(path + "\n" + c.says)) << (hb().transcript().empty() ? "" : hb().transcript().back().text);
+      EXPECT_FLOAT_EQ(b.FitLeftLim, 6.015f);
+      EXPECT_FLOAT_EQ(b.FitRightLim, 6.9f);
+    } else {
+      EXPECT_FLOAT_EQ(b.FitLeftLim, std::strtof(c.left, nullptr));
+      EXPECT_FLOAT_EQ(b.FitRightLim, std::strtof(c.right, nullptr));
+    }
+    // Every scan has points to fit.
+    for (int f = 1; f <= b.NFILES; ++f) EXPECT_GE(b.pFitRightLimInd[f], b.pFitLeftLimInd[f]) << f;
+    EXPECT_EQ(Read(path), text) << "the file stays as it was";
+  }
+  delete a;
+}
+
+// A UTF-8 byte-order mark before the first line (an editor's) reads as the same file without
+// it; the mark anywhere else is no number and refused as before.
+TEST_F(XpFileTest, ByteOrderMarkReadsAsTheFileWithoutIt) {
+  CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
+  ASSERT_NE(a, nullptr);
+  Scramble(*a);
+  const std::string path = dir_ + "bom.xp";
+  ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
+  const std::string plain = Read(path);
+  { std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" + plain; }
+  hb().clear();
+  CExperiment b;
+  ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(hb().transcript().empty());
+  EXPECT_EQ(b.ExperimentType, SEDVELOCITY);
+  ExpectSameItems(*a, b);
+  std::string inside = plain;
+  inside.insert(inside.find("(fBufferDensity)") - 9, "\xEF\xBB\xBF");
+  { std::ofstream(path, std::ios::binary) << inside; }
+  hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+  CExperiment c;
+  EXPECT_FALSE(c.ReloadExperiment(nullptr, path.c_str()));
+  EXPECT_TRUE(Seen(path + ", line 4"));
   delete a;
 }
 
@@ -743,14 +841,18 @@ TEST_F(XpFileTest, ShortTailSaysWhereItEndedAndAsksBeforeRewriting) {
     if (l.find("(fBufferIonizationHeatCapacity)") != std::string::npos) break;
   }
   { std::ofstream(path) << text; }
+  // The message names the line of the file where pH would stand: the per-file blocks before it
+  // put it below item 81.
+  const std::string where = "ends before its line " + std::to_string(Lines(text).size() + 1) + " (fpH)";
+  ASSERT_GT(Lines(text).size(), 80u);
   hb().clear();
-  hb().expectMessageBox("ends before its line 81 (fpH)", plat::IDNO);
+  hb().expectMessageBox(where, plat::IDNO);
   CExperiment b;
   ASSERT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_FLOAT_EQ(b.fpH, 0.0f);  // default of the missing line
   EXPECT_EQ(Read(path), text);
-  hb().expectMessageBox("ends before its line 81 (fpH)", plat::IDYES);
+  hb().expectMessageBox(where, plat::IDYES);
   CExperiment c;
   ASSERT_TRUE(c.ReloadExperiment(nullptr, path.c_str()));
   EXPECT_GT(Lines(Read(path)).size(), 112u);

@@ -103,7 +103,9 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
   SetProcessHook(&RecordProcessStart);
   Runner runner(b, args);
   std::vector<std::string> lines;
-  SplitLines(text, lines);
+  std::string plain = text;
+  DropByteOrderMark(plain);
+  SplitLines(plain, lines);
   // A long command's older drawing is kept as pixels only where a picture may show it.
   const bool pictures = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     std::vector<Token> tokens;
@@ -156,7 +158,7 @@ int RunScript(const std::string& text, const std::string& name, const std::vecto
 int RunScriptFile(const std::string& path, const std::vector<std::string>& args, std::ostream& out,
                   std::ostream& err) {
   std::string text;
-  if (!ReadFile(path, text)) {
+  if (!ReadTextFile(path, text)) {
     err << "could not read the script " << path << '\n';
     return 2;
   }

@@ -297,6 +297,16 @@ bool ReadFile(const std::string& path, std::string& out) {
   return true;
 }
 
+void DropByteOrderMark(std::string& text) {
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+}
+
+bool ReadTextFile(const std::string& path, std::string& out) {
+  if (!ReadFile(path, out)) return false;
+  DropByteOrderMark(out);
+  return true;
+}
+
 void SplitLines(const std::string& text, std::vector<std::string>& lines) {
   lines.clear();
   std::size_t start = 0;

@@ -65,6 +65,11 @@ std::string KeepFileAside(const std::string& path, const std::string& suffix);
 
 // Reads a whole file; false when it cannot be opened.
 bool ReadFile(const std::string& path, std::string& out);
+// Reads a whole text file as ReadFile does, without the UTF-8 byte-order mark an editor may have
+// put before its first line: the readers of text files read it as the same file without one.
+bool ReadTextFile(const std::string& path, std::string& out);
+// Removes a UTF-8 byte-order mark from the start of `text`, if it has one.
+void DropByteOrderMark(std::string& text);
 
 // Splits text into lines, accepting "\n" and "\r\n" line ends.
 void SplitLines(const std::string& text, std::vector<std::string>& lines);

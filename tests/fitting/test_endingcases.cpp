@@ -1,0 +1,337 @@
+// How fits of generated data end through Global Fit (the cases of bench/endingcases.h, which
+// bench_endings classes at large): a fit either ends at the optimum of its data, or says that it
+// did not; an entry on a bound is a converged answer only where the data push it beyond by
+// little; a program limit is never an answer; annealing without a final stage that spends its
+// budget ends at its best point saying so.
+//
+// "At the optimum" is the rule of the benchmark: the total chi-square within half a unit of the
+// optimum's, in units of the optimum's variance.
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../bench/endingcases.h"
+#include "fitting/fitending.h"
+#include "fitting/fitfixture.h"
+#include "fitting/velocityfit_fixture.h"
+#include "modelscope.h"
+#include "parameters/store_snapshot.h"
+
+namespace {
+
+class EndingCases : public VelocityFitTest {
+ protected:
+  void SetUp() override {
+    VelocityFitTest::SetUp();
+    keep_ = {SAmaxTemp, SATemperature, nSANumberOfTemps, nSAItMax, bSAFinalML, bSAFinalSimplex};
+  }
+  void TearDown() override {
+    ClearRandomSeed();
+    bMarquardLevenbergMin = bSimAnnealMin = false;
+    SAmaxTemp = keep_.tmax, SATemperature = keep_.t, nSANumberOfTemps = keep_.temps, nSAItMax = keep_.its;
+    bSAFinalML = keep_.ml, bSAFinalSimplex = keep_.simplex;
+    bFitMandS = false;
+    bSedEqMassConservation = false;
+    for (int e = 1; e <= 3; ++e) ppAllExperiments[e] = nullptr;
+    cells_.clear();
+    VelocityFitTest::TearDown();
+    std::filesystem::remove_all(benchvel::Folder());
+  }
+  static void Method(bool ml) {
+    bMarquardLevenbergMin = ml;
+    bSimAnnealMin = false;
+    SATemperature = 1.0f;
+  }
+  // Global Fit as the window runs it (the generators at the tests' seed); the boxes it showed.
+  std::string GlobalFit() {
+    endcases::Hb().clear();
+    endcases::Hb().setAutoAcknowledge(true);
+    W().CmFitStart();
+    std::string boxes;
+    for (const auto& e : endcases::Hb().transcript())
+      if (e.kind == "messagebox") boxes += e.caption + ": " + e.text + "\n";
+    return boxes;
+  }
+  // The reduced chi-square where the fit ended, and the number of points it divides by.
+  double Chi(long* n = nullptr) {
+    EvaluateAllExperiments(&W());
+    const double chi = CalculateReducedChiSquare();
+    if (n) *n = CExperiment::nglobresapp;
+    return chi;
+  }
+  // The packed parameters of the fit; Point(v) puts them back.
+  static std::vector<float> Point() {
+    FitProblem& fp = ProductionFitProblem();
+    std::vector<float> v(fp.Count() + 1);
+    fp.Pack(fp.Count(), v.data());
+    return v;
+  }
+  static void Point(std::vector<float> v) { ProductionFitProblem().Unpack(v.data()); }
+  // The distance of a reduced chi-square from the optimum's in units of total chi-square,
+  // scaled by the optimum's variance.
+  static double Units(double chi, double opt, long n) { return (chi - opt) * static_cast<double>(n) / std::max(1.0, opt); }
+
+  // The titration of the cases (log K 5, -12 kcal/mol, c = 3, 2 % noise, +40 cal/mol of
+  // baseline), its table stating the cell `stated` times the true one, loaded with the baseline
+  // floated from 0; log K, the enthalpy and the incompetent fraction of A floated.
+  void Titration(double stated = 1.0, double noise = 0.02) {
+    endcases::Titration t;
+    t.stated = stated, t.noise = noise;
+    ASSERT_TRUE(endcases::LoadTitration(&W(), t, "titration.dat", true, false));
+    endcases::FloatNothing();
+    VarylogHetKa = VaryHetEnthalpyAB = VaryIncompetentFractA = 1;
+  }
+  // Starts the titration's fit from log K 4.5, -10 kcal/mol and the fraction f, the baseline 0.
+  static void TitrationStart(float f) {
+    logHetKa = 4.5f, HetEnthalpyAB = -10.0f, IncompetentFractA = f;
+    ppAllExperiments[1]->ITCBaseline = 0;
+  }
+
+  struct {
+    float tmax, t;
+    int temps, its;
+    bool ml, simplex;
+  } keep_{};
+  StoreSnapshot store_;
+  ModelScope model_{nullptr};
+  std::vector<std::unique_ptr<CExperiment>> cells_;
+};
+
+const std::string kFractionNote = "incomp A fraction at its limit 0 (the data favour a value beyond it)";
+
+// The protein fully active (its incompetent fraction truly 0), the data push the fraction a
+// little below 0: from a fraction of 0.01 either optimizer ends at the optimum, on the bound,
+// converged with its one note. (The optimum: the simplex's ending from there.)
+TEST_F(EndingCases, AFractionTrulyZeroEndsConvergedOnItsBoundWithOneNote) {
+  ASSERT_NO_FATAL_FAILURE(Titration());
+  double opt = 0;
+  long n = 0;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    TitrationStart(0.01f);
+    Method(ml);
+    const std::string boxes = GlobalFit();
+    const FitEnding& ending = LastFitEnding();
+    EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text();
+    EXPECT_EQ(ending.Text(), kFractionNote);
+    EXPECT_EQ(boxes, "");
+    EXPECT_NEAR(IncompetentFractA, 0.0f, 1e-4f);
+    const double chi = Chi(&n);
+    if (!ml) opt = chi;
+    else EXPECT_LE(Units(chi, opt, n), 0.5) << "reduced chi-square " << chi << ", simplex " << opt;
+  }
+}
+
+// Marquardt-Levenberg started with the fraction on its bound 0 once stopped 23 units of
+// chi-square above the optimum (the baseline near +55 cal/mol where the optimum has +365),
+// converged with only the bound's note. It must reach the optimum or say "not converged".
+TEST_F(EndingCases, DISABLED_MarquardtLevenbergFromTheFractionOnItsBoundReachesTheOptimumOrSaysSo) {
+  ASSERT_NO_FATAL_FAILURE(Titration());
+  TitrationStart(0.01f);
+  Method(false);
+  GlobalFit();
+  long n = 0;
+  const double opt = Chi(&n);
+  TitrationStart(0.0f);
+  Method(true);
+  const std::string boxes = GlobalFit();
+  const double chi = Chi();
+  const std::string text = LastFitEnding().Text();
+  EXPECT_TRUE(Units(chi, opt, n) <= 0.5 || text.find("not converged") != std::string::npos)
+      << "reduced chi-square " << chi << " where the optimum has " << opt << " (" << Units(chi, opt, n)
+      << " units), ending \"" << text << "\", baseline " << ppAllExperiments[1]->ITCBaseline;
+}
+
+// The cell stated 40 % below the concentration that made the heats: no fraction of incompetent
+// A can describe them (the fraction ends on 0, the reduced chi-square 2.3 over 25 injections
+// weighted by their true noise). The fit must say that it does not describe the data (a misfit,
+// not converged) and never blame the noise.
+TEST_F(EndingCases, DISABLED_ACellStatedFortyPercentLowIsAMisfitNotNoise) {
+  ASSERT_NO_FATAL_FAILURE(Titration(0.6));
+  TitrationStart(0.01f);
+  Method(false);
+  const std::string boxes = GlobalFit();
+  const FitEnding& ending = LastFitEnding();
+  EXPECT_EQ(boxes.find("NOISE"), std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find("(its noise is correlated"), std::string::npos) << boxes;
+  EXPECT_TRUE(ending.kind == FitEndKind::Misfit || !ending.Converged()) << ending.Text() << "\n" << boxes;
+  EXPECT_NE(ending.Text(), kFractionNote);
+}
+
+// Stated 3 % low with noise of 0.3 % of the first heat, the data lie some 57 units of
+// chi-square beyond the bound (against the fit with the cell corrected to its true value): the
+// ending must not be the bound's note alone.
+TEST_F(EndingCases, DISABLED_ACellStatedThreePercentLowFarBeyondTheBoundIsNotTheBoundNoteAlone) {
+  ASSERT_NO_FATAL_FAILURE(Titration(0.97, 0.003));
+  // The cell corrected: the model of the data, whose chi-square the bound is measured against.
+  ppAllExperiments[1]->ITCCellConcCorrFactor = 1.0f / 0.97f;
+  TitrationStart(0.01f);
+  Method(false);
+  GlobalFit();
+  long n = 0;
+  const double free = Chi(&n);
+  ppAllExperiments[1]->ITCCellConcCorrFactor = 1.0f;
+  TitrationStart(0.01f);
+  const std::string boxes = GlobalFit();
+  const double bound = Chi();
+  ASSERT_GT(Units(bound, free, n), 40.0) << "the data no longer lie far beyond the bound";
+  const FitEnding& ending = LastFitEnding();
+  EXPECT_FALSE(ending.kind == FitEndKind::ConvergedOnBound && ending.Text() == kFractionNote)
+      << Units(bound, free, n) << " units beyond the bound, and the ending is its note alone\n" << boxes;
+}
+
+// Equilibrium data of one species whose molar mass is 2 % above 1e12 g/mol, the limit a run
+// takes: Marquardt-Levenberg from 5e11 ends on the limit, which the data push it beyond (reduced
+// chi-square 2.7). A program limit is never an answer: not converged, "stopped at the limit".
+TEST_F(EndingCases, DISABLED_AMolarMassPushedPastTheProgramLimitIsNotConverged) {
+  cells_.push_back(endcases::MakeEquilibriumSpecies(&W(), 1.02e12f, {2.0f, 3.0f, 4.0f}));
+  pfDiffCoeff[1] = 5e11f;
+  Method(true);
+  const std::string boxes = GlobalFit();
+  const FitEnding& ending = LastFitEnding();
+  EXPECT_EQ(pfDiffCoeff[1], 1e12f);
+  EXPECT_FALSE(ending.Converged()) << ending.Text();
+  EXPECT_NE(ending.Text().find("stopped at the limit"), std::string::npos) << ending.Text();
+  EXPECT_NE(ending.Text().find("not converged"), std::string::npos) << ending.Text();
+}
+
+// Twin: the same data made with 0.9e12 g/mol, inside the limit, end at it converged with
+// nothing to say.
+TEST_F(EndingCases, AMolarMassInsideTheProgramLimitConverges) {
+  cells_.push_back(endcases::MakeEquilibriumSpecies(&W(), 0.9e12f, {2.0f, 3.0f, 4.0f}));
+  pfDiffCoeff[1] = 5e11f;
+  Method(true);
+  const std::string boxes = GlobalFit();
+  EXPECT_EQ(LastFitEnding().Text(), "") << boxes;
+  EXPECT_NEAR(pfDiffCoeff[1], 0.9e12f, 0.05e12f);
+}
+
+// A + B at equilibrium (three cells at three speeds, log K 5; log K, both masses and the six
+// loadings floated): from log K 1.5 and 2.5 a fit that reaches the optimum never names log K
+// undetermined. The simplex from 1.5 at the program's seed 3 did, at the optimum: here after its
+// cap and a polish that reached it (log K and five loadings named, "the residuals are systematic
+// there: not converged"); in the benchmark, from the true loadings, as a converged fit (+-116).
+// Twin: with B absent from the data log K has no effect, and is named undetermined.
+TEST_F(EndingCases, DISABLED_AnEquilibriumFitFromFarBelowAtTheOptimumNamesNoLogKUndetermined) {
+  cells_ = endcases::MakeEquilibriumAB(&W(), {});
+  VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
+  Method(true);
+  GlobalFit();
+  long n = 0;
+  const double opt = Chi(&n);
+  const std::vector<float> optimum = Point();
+  const struct {
+    unsigned seed;
+    float start;
+  } fits[] = {{3, 1.5f}, {1, 2.5f}};
+  for (const auto& [seed, start] : fits) {
+    SCOPED_TRACE("simplex at seed " + std::to_string(seed) + " from log K " + std::to_string(start));
+    Point(optimum);
+    logHetKa = start, AssocMassA = 36000, AssocMassB = 40000;
+    Method(false);
+    SetRandomSeed(seed);
+    GlobalFit();
+    ClearRandomSeed();
+    if (Units(Chi(), opt, n) > 0.5) continue;  // off the optimum: judged elsewhere
+    EXPECT_EQ(LastFitEnding().Text().find("undetermined"), std::string::npos) << LastFitEnding().Text();
+  }
+}
+
+TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
+  endcases::EquilibriumAB s;
+  for (auto& l : s.loadings) l.second = 0;
+  cells_ = endcases::MakeEquilibriumAB(&W(), s);
+  VarylogHetKa = VaryMassA = 1;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    logHetKa = 3, AssocMassA = 33000;
+    Method(ml);
+    GlobalFit();
+    EXPECT_NE(LastFitEnding().Text().find("left undetermined by the data: log10(KAB)"), std::string::npos)
+        << LastFitEnding().Text();
+  }
+}
+
+// Simulated annealing without a final stage, three temperatures of 40 evaluations from the
+// fraction at 0.1: its last temperature ends at its budget. It ends at its best point saying so
+// ("at its limit of 40 at the last temperature", not converged); no Marquardt-Levenberg polish
+// runs after it (once it did, 113 evaluations more, and the ending named the polish).
+TEST_F(EndingCases, DISABLED_AnnealingWithoutAFinalStageEndsAtItsBudgetUnpolished) {
+  ASSERT_NO_FATAL_FAILURE(Titration());
+  TitrationStart(0.1f);
+  bMarquardLevenbergMin = false;
+  bSimAnnealMin = true;
+  SAmaxTemp = 2.0f, SATemperature = SAmaxTemp, nSANumberOfTemps = 3, nSAItMax = 40;
+  bSAFinalML = bSAFinalSimplex = false;
+  const std::string boxes = GlobalFit();
+  const std::string text = LastFitEnding().Text();
+  EXPECT_EQ(LastFitEnding().kind, FitEndKind::OptimizerCap) << text;
+  EXPECT_NE(text.find("at its limit of 40 at the last temperature"), std::string::npos) << text;
+  EXPECT_EQ(text.find("polish"), std::string::npos) << text;
+  EXPECT_NE(text.find("not converged"), std::string::npos) << text;
+  EXPECT_LE(nOptiItTot, 3 * 40 + 20);
+}
+
+}  // namespace
+
+// The line y = a + q x whose slope is held at 0 or above (as a D is), injected as the fit's
+// problem; the data put the least-squares slope 0.5 or 5 standard errors below 0.
+namespace {
+
+class BoundedLineEndings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    endcases::Hb().clear();
+    endcases::Hb().setAutoAcknowledge(true);
+  }
+  void TearDown() override {
+    bMarquardLevenbergMin = bSimAnnealMin = false;
+    endcases::Hb().setAutoAcknowledge(false);
+    endcases::Hb().clear();
+  }
+  // Fits the line from (a, q) by either optimizer; the ending.
+  static FitEnding FitLine(double below, bool ml, float a, float q) {
+    endcases::BoundedLine line(below, 11);
+    line.par[1] = a, line.par[2] = q;
+    bMarquardLevenbergMin = ml;
+    bSimAnnealMin = false;
+    endcases::Hb().clear();
+    endcases::Hb().setAutoAcknowledge(true);
+    return OptimizeProblem(line, nullptr);
+  }
+  fittest::EngineState engine_;
+};
+
+const struct {
+  float a, q;
+} kLineStarts[] = {{1.2f, 0.5f}, {0.8f, 0.0f}, {1.0f, 0.02f}};
+
+// Half a standard error below 0: the slope's answer is the bound, and both optimizers say so
+// alike, converged with the bound's note (Marquardt-Levenberg from the bound once named q
+// undetermined, "no effect on the fit").
+TEST_F(BoundedLineEndings, DISABLED_HalfAStandardErrorBelowTheBoundBothOptimizersConvergeWithItsNote) {
+  for (const bool ml : {false, true})
+    for (const auto& s : kLineStarts) {
+      SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + " from q " + std::to_string(s.q));
+      const FitEnding ending = FitLine(0.5, ml, s.a, s.q);
+      EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text();
+      EXPECT_EQ(ending.Text(), "q at its limit 0 (the data favour a value beyond it)");
+    }
+}
+
+// Five standard errors below 0 the data put the slope far beyond the bound, where no answer
+// sits: not fitted under the bound, said alike by both optimizers as a stop at the limit.
+TEST_F(BoundedLineEndings, FiveStandardErrorsBelowTheBoundIsAStopAtTheLimit) {
+  for (const bool ml : {false, true})
+    for (const auto& s : kLineStarts) {
+      SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + " from q " + std::to_string(s.q));
+      const FitEnding ending = FitLine(5.0, ml, s.a, s.q);
+      EXPECT_EQ(ending.kind, FitEndKind::Limit) << ending.Text();
+      EXPECT_EQ(ending.Text().rfind("stopped at the limit 0 of q", 0), 0u) << ending.Text();
+      EXPECT_NE(ending.Text().find("not converged"), std::string::npos) << ending.Text();
+    }
+}
+
+}  // namespace
