@@ -158,18 +158,20 @@ BoundedStep SolveBoundedStep(const std::vector<double>& J, const std::vector<dou
     const std::vector<double> p = PseudoSolve(sc, F, b, eps);
     // The longest part of the way to p that stays inside the bounds.
     double t = 1.0;
-    int blocking = 0;
+    int blocking = 0, side = 0;
     for (size_t i = 0; i < F.size(); i++) {
       const int j = F[i];
       const double dj = p[i] - s[j];
       double tj = 1.0;
-      if (p[i] < lo[j] && dj < 0.0) tj = (lo[j] - s[j]) / dj;
-      if (p[i] > hi[j] && dj > 0.0) tj = (hi[j] - s[j]) / dj;
-      if (tj < t) t = std::max(0.0, tj), blocking = j;
+      int sj = 0;
+      if (p[i] < lo[j] && dj < 0.0) tj = (lo[j] - s[j]) / dj, sj = -1;
+      if (p[i] > hi[j] && dj > 0.0) tj = (hi[j] - s[j]) / dj, sj = 1;
+      if (tj < t) t = std::max(0.0, tj), blocking = j, side = sj;
     }
     for (size_t i = 0; i < F.size(); i++) s[F[i]] += t * (p[i] - s[F[i]]);
     if (blocking) {
-      state[blocking] = s[blocking] <= lo[blocking] ? -1 : 1;
+      // The bound that blocked it (its value rounded a hair past or short of it).
+      state[blocking] = side;
       continue;
     }
     // At the minimum over the free entries: release the held entry the data pull back inside
@@ -307,6 +309,35 @@ double RangeOfQuantity(const EntryDomain& d, double v) {
   return !d.decades && lo != hi ? 100.0 * s : s;
 }
 
+// The problem's forward steps from x (1..n) into out: those of Marquardt-Levenberg's work space,
+// here of the unscaled vector.
+void ProblemSteps(FitProblem& fp, int n, std::vector<double>& x, std::vector<double>& out) {
+  double* const savedSteps = MLDPARAMS;
+  float* const savedUnits = pMLUnits;
+  MLDPARAMS = out.data();
+  pMLUnits = nullptr;
+  fp.DerivativeSteps(n, x.data(), out.data());
+  MLDPARAMS = savedSteps;
+  pMLUnits = savedUnits;
+}
+
+// The finite bound of a quantity bounded on one side only (no width, no decades, no span of the
+// signal to scale by), or NaN. Its distance from that bound is its only scale, which vanishes on
+// the bound.
+double OneSidedBound(const EntryDomain& d) {
+  if (d.decades || (d.span > 0.0 && std::isfinite(d.span))) return NAN;
+  const bool lo = std::isfinite(d.ScaleLo()), hi = std::isfinite(d.ScaleHi());
+  return lo == hi ? NAN : lo ? d.lo : d.hi;
+}
+
+// The value whose scale an entry at v that the fit started at `start` is measured by: of a
+// one-sided quantity, whichever of the two lies farther from its bound (a slope walked from 0.02
+// to 1e-10 over 0 keeps the scale of 0.02); otherwise v.
+double ScaleValue(const EntryDomain& d, double v, double start) {
+  const double b = OneSidedBound(d);
+  return std::isfinite(b) && std::fabs(start - b) > std::fabs(v - b) ? start : v;
+}
+
 }  // namespace
 
 EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float (*sim)(float*, ZEZIWindow*),
@@ -330,19 +361,21 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
   // entry's physical scale there.
   std::vector<double> xd(n + 1), fwd(n + 1), h(n + 1);
   for (int j = 1; j <= n; j++) xd[j] = t.x[j];
-  {
-    // The problem's steps are those of Marquardt-Levenberg's work space, here of the unscaled
-    // vector.
-    double* const savedSteps = MLDPARAMS;
-    float* const savedUnits = pMLUnits;
-    MLDPARAMS = fwd.data();
-    pMLUnits = nullptr;
-    fp.DerivativeSteps(n, xd.data(), fwd.data());
-    MLDPARAMS = savedSteps;
-    pMLUnits = savedUnits;
+  ProblemSteps(fp, n, xd, fwd);
+  // An entry of a one-sided quantity a hair off its bound (a slope at 2e-10 over 0) takes the
+  // step the problem takes at its start, or at the bound when it started there: one relative to
+  // its value would fall below what the fits resolve.
+  std::vector<double> sv(n + 1), ref = xd, fwdRef(n + 1);
+  for (int j = 1; j <= n; j++) {
+    sv[j] = ScaleValue(domains[j], xd[j], start.size() == t.x.size() ? start[j] : xd[j]);
+    const double b = OneSidedBound(domains[j]);
+    if (std::isfinite(b)) ref[j] = sv[j] != xd[j] ? sv[j] : b;
   }
+  ProblemSteps(fp, n, ref, fwdRef);
   for (int j = 1; j <= n; j++) {
     h[j] = std::fabs(fwd[j] - xd[j]);
+    const double b = OneSidedBound(domains[j]), hr = std::fabs(fwdRef[j] - ref[j]);
+    if (std::isfinite(b) && std::fabs(xd[j] - b) < hr) h[j] = std::max(h[j], hr);
     if (!(h[j] > 0.0)) h[j] = 1e-4 * std::max(1.0, std::fabs(xd[j]));
     if (!dbl) {
       h[j] *= 10.0;
@@ -401,8 +434,10 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
     double* col = J.data() + static_cast<size_t>(j - 1) * npts;
     double q = 0.0;
     for (int k = 0; k < npts; k++) q += col[k] * col[k];
-    double range = std::max(RangeOfQuantity(domains[j], xd[j]), std::fabs(xd[j]));
-    if (!(range > 0.0) || !std::isfinite(range)) range = 1.0;
+    double range = std::max(RangeOfQuantity(domains[j], sv[j]), std::fabs(xd[j]));
+    // A one-sided quantity a hair off its bound has no range there: its unit, as on the bound.
+    if (!(range > 0.0) || !std::isfinite(range) || (std::isfinite(OneSidedBound(domains[j])) && range < 1.0))
+      range = 1.0;
     const double unitS = std::max(S / std::max(static_cast<double>(t.chi) * dof, 1e-300), S / dof);
     if (std::sqrt(q) * range < 1e-3 * std::sqrt(unitS))
       for (int k = 0; k < npts; k++) col[k] = 0.0;
@@ -475,7 +510,11 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
   for (int j = 1; j <= n && bounded; j++) {
     double b = 0.0;
     const bool on = EntryOnBound(real[j], t.x[j], start.size() == t.x.size() ? start[j] : t.x[j], &b);
-    const bool heldHere = step.held[j] != 0 && t.x[j] == static_cast<float>(step.held[j] < 0 ? lo[j] : hi[j]);
+    // The step holds it on a bound it lies within a derivative step or a hundredth of its standard
+    // error of (a fit from 0 that ended at 1e-10): it lies on it.
+    const double hair = std::max(h[j], std::isfinite(t.se[j]) ? 0.01 * t.se[j] : 0.0);
+    const bool heldHere =
+        step.held[j] != 0 && std::fabs(t.x[j] - (step.held[j] < 0 ? lo[j] : hi[j])) <= hair;
     if (!on && !heldHere) continue;
     if (!on) b = step.held[j] < 0 ? lo[j] : hi[j];
     EndPointBound eb;
@@ -495,7 +534,12 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
     free[j] = false;
   }
   t.se = StandardErrors(J, npts, n, free, s2, eps);
-  for (int j = 1; j <= n; j++)
-    if (free[j] && t.se[j] > RangeOfQuantity(domains[j], xd[j])) t.unseen.push_back(j);
+  for (int j = 1; j <= n; j++) {
+    if (!free[j]) continue;
+    // A one-sided quantity on its bound that never left it has no range to read its error
+    // against: only one without effect is undetermined.
+    const double range = RangeOfQuantity(domains[j], sv[j]);
+    if (range > 0.0 ? t.se[j] > range : !std::isfinite(t.se[j])) t.unseen.push_back(j);
+  }
   return t;
 }

@@ -485,13 +485,14 @@ bool JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& 
       Reevaluate(fp, t.x, pWind);
     return false;
   }
-  // An entry noted on a bound its answer can lie on ends on it, not a rounding away (5e-13 M for
-  // 0, which no fitted point registers), where that costs the fit nothing.
+  // An entry noted on a bound ends on it, not a rounding away (5e-13 M for 0, which no fitted
+  // point registers), where that costs the fit nothing.
   if (converged) {
     std::vector<float> on = t.x;
     bool moved = false;
     for (const EndPointBound& b : t.bounds)
-      if (b.answer && !b.cap && b.release <= kEndBoundUnits && on[b.entry] != static_cast<float>(b.bound)) {
+      if ((b.answer || b.pushed) && !b.cap && b.release <= kEndBoundUnits &&
+          on[b.entry] != static_cast<float>(b.bound)) {
         on[b.entry] = static_cast<float>(b.bound);
         moved = true;
       }
@@ -507,14 +508,15 @@ bool JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& 
   for (const EndPointBound& b : t.bounds) {
     const EntryDomain& d = domains[b.entry];
     const double at = t.x[b.entry];
-    if (b.cap || (!b.answer && !(b.pushed && b.release <= kEndBoundUnits))) {
-      // A limit of the program, or one no answer sits on that the data do not merely graze.
+    if (b.cap || (!b.answer && !b.pushed)) {
+      // A limit of the program, or one no answer sits on that the fit rests on.
       if (limit.empty())
         limit = XpFormat("stopped at the limit %g of %s (ended at %g)", b.bound, d.label.c_str(), at);
     } else if (b.release <= kEndBoundUnits) {
       e.notes.push_back(XpFormat("%s at its limit %g (the data favour a value beyond it)", d.label.c_str(), b.bound));
       answered = true;
     } else if (limit.empty()) {
+      // Any bound the data push far beyond, whether an answer can lie on it or not.
       limit = XpFormat(
           "stopped at the limit %g of %s, the data favouring a value beyond it by %.3g units of chi-square, more "
           "than their noise explains",
