@@ -369,7 +369,8 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
   for (int j = 1; j <= n; j++) {
     sv[j] = ScaleValue(domains[j], xd[j], start.size() == t.x.size() ? start[j] : xd[j]);
     const double b = OneSidedBound(domains[j]);
-    if (std::isfinite(b)) ref[j] = sv[j] != xd[j] ? sv[j] : b;
+    const double s0 = start.size() == t.x.size() ? start[j] : xd[j];
+    if (std::isfinite(b)) ref[j] = s0 == b ? b : sv[j];
   }
   ProblemSteps(fp, n, ref, fwdRef);
   for (int j = 1; j <= n; j++) {
