@@ -99,6 +99,44 @@ class EndingCases : public VelocityFitTest {
   std::vector<std::unique_ptr<CExperiment>> cells_;
 };
 
+// A titration with its baseline and slope floated (log K 5, c = 3): the default simplex, at
+// several seeds and from below and above the optimum, ends at the optimum (the lowest of the
+// fits, within half a unit of chi-square) or says "not converged".
+TEST_F(EndingCases, ATitrationWithBaselineAndSlopeFloatedEndsAtTheOptimumOrSaysSo) {
+  endcases::Titration t;
+  t.slope = 0.03;
+  ASSERT_TRUE(endcases::LoadTitration(&W(), t, "titration.dat", true, true));
+  endcases::FloatNothing();
+  VarylogHetKa = VaryHetEnthalpyAB = 1;
+  ASSERT_TRUE(ppAllExperiments[1]->VaryITCBaseline);
+  struct Result {
+    double chi;
+    bool converged;
+    std::string text;
+  };
+  std::vector<Result> results;
+  long n = 0;
+  for (const unsigned seed : {1u, 2u, 3u})
+    for (const float logK : {4.0f, 6.0f}) {
+      logHetKa = logK, HetEnthalpyAB = logK < 5 ? -10.0f : -14.0f;
+      ppAllExperiments[1]->ITCBaseline = 0, ppAllExperiments[1]->ITCBaselineSlope = 0;
+      Method(false);
+      SetRandomSeed(seed);
+      GlobalFit();
+      ClearRandomSeed();
+      const FitEnding& ending = LastFitEnding();
+      results.push_back({Chi(&n), ending.Converged(), ending.Text()});
+    }
+  double opt = HUGE_VAL;
+  for (const Result& r : results) opt = std::min(opt, r.chi);
+  for (const Result& r : results) {
+    if (r.converged)
+      EXPECT_LE(Units(r.chi, opt, n), 0.5) << r.text << ": reduced chi-square " << r.chi << ", optimum " << opt;
+    else
+      EXPECT_NE(r.text.find("not converged"), std::string::npos) << r.text;
+  }
+}
+
 const std::string kFractionNote = "incomp A fraction at its limit 0 (the data favour a value beyond it)";
 
 // The protein fully active (its incompetent fraction truly 0), the data push the fraction a
