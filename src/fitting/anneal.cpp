@@ -218,7 +218,7 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
       char text[120];
       std::snprintf(text, sizeof text, "stopped after %d evaluations, at its limit of %d at the last temperature",
                     SucceededEvaluations(), nSAItMax);
-      ending.Say(FitEndKind::OptimizerCap, text, true);
+      ending.Say(FitEndKind::OptimizerCap, text);
     }
   }
   SATemperature = SAmaxTemp;

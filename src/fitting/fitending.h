@@ -1,5 +1,5 @@
 // How a fit ended: one record per fit, returned by the fit driver (which keeps the last
-// interactive one). The result text's first line, the box that ends the fit, the box on its
+// interactive one), its verdict decided by the test at the end point (fitting/endpoint.h). The result text's first line, the box that ends the fit, the box on its
 // residuals and the note the error analyses add are all written from it; no caller decides
 // anything by reading its words.
 #pragma once
@@ -10,16 +10,16 @@
 #include "experiments/xpnoisecheck.h"
 
 enum class FitEndKind {
-  Converged,         // the optimizer's own test was met
+  Converged,         // the test at the end point was met
   ConvergedOnBound,  // met, with an entry on a bound where its answer can lie (a note names it)
   Key,               // a key stopped it at the best point so far
   ModelFailed,       // the model could not be computed at a point tried
   NumericalFailure,  // a routine failed (a singular matrix), or the objective changed under it
   Refused,           // an evaluation refused to run: nothing was fitted
   NothingLearnt,     // no point evaluated, one chi-square everywhere, or no parameter acts
-  Limit,             // an entry driven onto a bound no answer sits on (M or D at 0, f/f0 at 1)
-  OptimizerCap,      // the optimizer's own limits (evaluations, passes, steps)
-  Undetermined,      // entries the data leave undetermined, the residuals systematic there
+  Limit,             // an entry on a limit no answer sits on, or one the data lie far beyond
+  OptimizerCap,      // short of the optimum: the test's budget, or the optimizer's own limits
+  Undetermined,      // no longer written: entries left undetermined are a note beside the ending
   Misfit,            // converged, but the residuals follow a curve along the data
 };
 
@@ -33,32 +33,21 @@ struct FitEnding {
   std::vector<std::string> notes;
   // The point it ended at (1-based, packed as the problem packs it); empty when none is known.
   std::vector<float> best;
-  // A cap of the optimizer the driver tests the best point at (a short Marquardt-Levenberg fit).
-  bool polishable = false;
   // The optimizer ran and left the point it ended at (not refused, not stopped by a check).
   bool fitted = false;
   // The entry (1-based) a bound of its domain held in the optimizer's last steps, which the
-  // driver judges with the other bounds; 0: none.
+  // driver judges with the other bounds where its test at the end point cannot run; 0: none.
   int held = 0;
-  // Entries (1-based) a bound no answer sits on holds (a D at 0) where the optimizer's own
-  // model finds that the data favour a value beyond it by less than their noise explains: the
-  // fit converged there, and the driver says so in a note.
-  std::vector<int> slightBounds;
-  // Beside a cap: the note that names entries left undetermined where the residuals are
-  // systematic (a valley off the optimum). A cap whose polish settles ends with it, as a fit
-  // that met its own test there does.
-  std::string valley;
   // The residuals of every active experiment at the end point, judged against its noise, where
   // a fit of the loaded experiments converged: a misfit among them made the ending a Misfit.
   // Empty for other fits.
   std::vector<NoiseCheck> residuals;
 
   // Says why the fit ends short of a plain convergence: the first ending said counts.
-  void Say(FitEndKind k, const std::string& why, bool cap = false) {
+  void Say(FitEndKind k, const std::string& why) {
     if (kind != FitEndKind::Converged) return;
     kind = k;
     message = why;
-    polishable = cap;
   }
   // True when the optimizer met its own test, whatever the residuals say afterwards.
   bool Converged() const {

@@ -399,8 +399,17 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
 
   if (JUMPOUT) {
     MLStoreScaled(a, v, n);
+    // The point kept is the lowest evaluated, the one whose chi-square the line showed.
+    float lowestchi = 0.0f;
+    const std::vector<float>* found = FitBestPoint(&lowestchi, nullptr);
+    const std::vector<float> lowest = found ? *found : std::vector<float>();
     JUMPOUT = false;
-    SimplexSim(v, pWind);
+    const float here = SimplexSim(v, pWind);
+    if (static_cast<int>(lowest.size()) == n + 1 && lowestchi < here) {
+      for (int j = 1; j <= n; j++) v[j] = lowest[j];
+      JUMPOUT = false;
+      SimplexSim(v, pWind);
+    }
     if (bInMonteCarloProc) {
       fp.StoreParameters(v);
       MCJUMPOUT = true;
@@ -442,12 +451,6 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
   else if (startchi > 0.0 && endchi > 1.1 * startchi)
     ending.Say(FitEndKind::NumericalFailure,
                Format("ended with reduced chi-square %g, above the %g of its start", endchi, startchi));
-  // Entries the probe found without effect across their range are named, not given an error.
-  else if (!quiet && !undetermined.empty()) {
-    std::string names;
-    for (int j : undetermined) names += (names.empty() ? "" : ", ") + probedomains[j].label + " (no effect on the fit)";
-    ending.notes.push_back("left undetermined by the data: " + names);
-  }
   if (bInMonteCarloProc) {
     fp.Display(pWind);
     fp.StoreParameters(v);

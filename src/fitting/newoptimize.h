@@ -141,10 +141,10 @@ bool SimplexPassConverged(float oldchi, float newchi, const float* oldp, const f
 // chi-square (1/(npoints − ndim) of it), but not below a few single-precision roundings.
 // Problems that do not tell their points (npoints ≤ ndim) keep fittol itself.
 float SimplexChiTolerance(float fittol, int npoints, int ndim);
-// Each optimizer returns its own ending (its caps, entries left undetermined, no curvature, the
-// entry a bound held) and whether it ran; the driver puts that after a key or a model that
-// could not be computed, said by the objective, and tests a polishable cap with a short
-// Marquardt-Levenberg fit from the best point.
+// Each optimizer returns its own ending (its caps, no curvature, the entry a bound held) and
+// whether it ran; the driver puts that after a key or a model that could not be computed, said
+// by the objective, and decides the verdict by its test at the end point (fitting/endpoint.h),
+// which goes on from a point short of the optimum.
 FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind);
 // The start the simplex and annealing drivers share: counters, output switched off, checks,
 // concentration scaling, vector length (ndim −1 when the checks failed, 0 when nothing is

@@ -10,12 +10,15 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpnoisecheck.h"
+#include "experiments/xpresulttext.h"
 #include "experiments/xpshell.h"
+#include "fitting/endpoint.h"
 #include "fitting/fitending.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
 #include "fitting/newoptimize.h"
+#include "fitting/plateauprobe.h"
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
 #include "platform/abandon.h"
@@ -133,14 +136,14 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
                       (why.empty() ? std::string() : " (" + why + ")");
     ClearKeyInterrupt();
     ClearSolverFailure();
-  } else if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) {
-    gBestChi = chi;
   }
   if (chi != OBJECTIVE_STOPPED) ++gTally.tried;
   if (chi < OBJECTIVE_STOPPED && std::isfinite(chi) && !ActiveFitProblem().LastEvaluationFailed()) {
     gTally.low = gTally.succeeded ? std::fmin(gTally.low, chi) : chi;
     gTally.high = gTally.succeeded ? std::fmax(gTally.high, chi) : chi;
     ++gTally.succeeded;
+    // The least value the line shows is that of a point the fit can keep.
+    if (chi >= 0.0f && (gBestChi < 0.0f || chi < gBestChi)) gBestChi = chi;
     if (gFits > 0 && (gBestPoint.empty() || chi < gBestPointChi)) {
       gBestPoint.assign(params, params + ActiveFitProblem().Count() + 1);
       gBestPointChi = chi;
@@ -200,13 +203,12 @@ FitEnding WithStop(const FitEnding& own) {
   FitEnding ending = own;
   ending.kind = FitEndKind::Converged;
   ending.message.clear();
-  ending.polishable = false;
   if (gStop.key)
     ending.Say(FitEndKind::Key, "STOPPED by a key at the best point so far");
   else if (!gStop.failure.empty())
     ending.Say(FitEndKind::ModelFailed, gStop.failure);
   gStop = {};
-  if (own.kind != FitEndKind::Converged) ending.Say(own.kind, own.message, own.polishable);
+  if (own.kind != FitEndKind::Converged) ending.Say(own.kind, own.message);
   return ending;
 }
 
@@ -257,83 +259,6 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
                  (best ? ") at the best point so far" : ") having evaluated no point successfully");
 }
 
-// Evaluations per fitted entry and one of the Marquardt-Levenberg polish that tests the best
-// point of a fit its optimizer's cap ended.
-const int kPolishEvalsPerVertex = 20;
-
-// A cap of the simplex (its evaluations, its passes, a stretch without progress) ended the fit:
-// its best point may be the optimum all the same. A short Marquardt-Levenberg fit from there
-// tests it: one that meets its own test within its budget has converged, and the fit with it
-// (at the polished point, with the notes the simplex earned); otherwise the cap stands, with how
-// far the chi-square still fell over the polish, and the lower of the two points is kept.
-void PolishAtCap(FitProblem& fp, ZEZIWindow* pWind) {
-  const int n = fp.Count();
-  if (n == 0 || gBestChi < 0.0f) return;
-  const FitEnding capped = gRun;
-  const int count = nOptiItTot, steps = nsimpl, made = gTally.tried;
-  std::vector<float> here(n + 1);
-  fp.Pack(n, here.data());
-  const float before = SimplexSim(here.data(), pWind);
-  gRun = {};
-  gStop = {};
-  // The polish works on its own representation of the vector.
-  const std::vector<float> best = gBestPoint;
-  const float bestchi = gBestPointChi;
-  gBestPoint.clear();
-  ++gFits;
-  bool ran = false;
-  try {
-    ran = Adopt(MLOptimizeProblem(fp, pWind, nullptr, kPolishEvalsPerVertex * (n + 1)));
-  } catch (const plat::CommandAbandoned&) {
-    ran = false;
-  }
-  --gFits;
-  nOptiItTot += count;
-  nsimpl += steps;
-  const FitEnding polished = gRun;
-  if (polished.kind == FitEndKind::Key) return;
-  std::vector<float> end(n + 1);
-  fp.Pack(n, end.data());
-  const float after = ran ? SimplexSim(end.data(), pWind) : before;
-  // Converged by its own test, or settled, no higher than where the simplex ended: the fit
-  // converged.
-  const bool settled = ran && after <= before &&
-                       (polished.kind == FitEndKind::Converged ||
-                        (polished.kind == FitEndKind::OptimizerCap && ChiSquareSettled(before, after, fp.NumPoints() - n)));
-  if (settled) {
-    // The simplex's notes (its probe's findings) stand; the polish's are said where it has none.
-    gRun = {};
-    gRun.notes = capped.notes.empty() ? polished.notes : capped.notes;
-    gRun.held = polished.held;
-    gRun.slightBounds = capped.slightBounds;
-    // Settled in a valley the simplex found undetermined with systematic residuals: not the
-    // optimum, as where the simplex met its own test there.
-    if (!capped.valley.empty()) {
-      gRun.notes.erase(std::remove(gRun.notes.begin(), gRun.notes.end(), capped.valley), gRun.notes.end());
-      gRun.Say(FitEndKind::Undetermined, capped.valley);
-    }
-    return;
-  }
-  gRun = capped;
-  if (!(after < before)) {
-    // Nothing lower: the simplex's best point, evaluated once more for the window.
-    bInOptimization = false;
-    JUMPOUT = false;
-    fp.Unpack(here.data());
-    SimplexSim(here.data(), pWind);
-    if (bInMonteCarloProc) fp.StoreParameters(here.data());
-    gBestPoint = best;
-    gBestPointChi = bestchi;
-    return;
-  }
-  char text[200];
-  std::snprintf(text, sizeof text,
-                "; a Marquardt-Levenberg polish from there still lowered the reduced chi-square from %.6g to %.6g in "
-                "%d more evaluations",
-                static_cast<double>(before), static_cast<double>(after), gTally.tried - made);
-  gRun.message += text;
-}
-
 // The residuals of the experiments of a production fit a cap or a limit stopped, where they
 // follow a curve along the data: the same words a converged fit's misfit box has, so that a fit
 // crawling far off the data is told so whichever optimizer ran. Empty otherwise.
@@ -368,10 +293,7 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
       bound = std::fabs(end[k] - d.lo) <= std::fabs(end[k] - d.hi) ? d.lo : d.hi;
     }
     char text[300];
-    // A bound the data push beyond by less than their noise explains holds the fit at its
-    // optimum as one an answer sits on does.
-    const bool slight = std::find(gRun.slightBounds.begin(), gRun.slightBounds.end(), k) != gRun.slightBounds.end();
-    if (slight || (bound == d.lo ? d.answerAtLo : d.answerAtHi)) {
+    if (bound == d.lo ? d.answerAtLo : d.answerAtHi) {
       std::snprintf(text, sizeof text, "%s at its limit %g (the data favour a value beyond it)", d.label.c_str(),
                     bound);
       gRun.notes.push_back(text);
@@ -389,6 +311,252 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
   } else if (answered && gRun.kind == FitEndKind::Converged) {
     gRun.kind = FitEndKind::ConvergedOnBound;
   }
+}
+
+// The evaluations of the fit so far, as the result text's line counts them ("sim #"); a problem
+// that does not count them (a test's) by the driver's tally.
+int EvaluationsSoFar() { return nOptiItTot > 0 ? nOptiItTot : gTally.tried; }
+
+// Evaluations per fitted entry and one that the end-point test may spend going on from a point
+// short of the optimum, and the probes across the range of entries it finds without effect.
+const int kEndEvalsPerVertex = 40;
+const int kEndProbeRounds = 3;
+// A predicted fall, in units of chi-square, below which a step that no halving confirms is taken
+// for the roundings of a single-precision model, not for a point off the optimum.
+const double kUnconfirmedUnits = 1.0;
+
+
+std::string EntryLabels(const std::vector<EntryDomain>& domains, const std::vector<int>& js) {
+  std::string t;
+  for (int j : js) t += (t.empty() ? "" : ", ") + domains[j].label;
+  return t;
+}
+
+// Puts point v (1..n) into the model and evaluates it once more, so that the window and the
+// residuals are those of the point kept.
+float Reevaluate(FitProblem& fp, std::vector<float> v, ZEZIWindow* pWind) {
+  JUMPOUT = false;
+  fp.Unpack(v.data());
+  return SimplexSim(v.data(), pWind);
+}
+
+// The verdict at the point the optimizer ended at, the same whichever optimizer reached it (see
+// fitting/endpoint.h): converged where the bound-constrained Gauss-Newton step predicts a fall
+// below kEndFallUnits. Otherwise, where goOn, the fit goes on by such steps (a step that does
+// not lower the chi-square is halved up to three times) and is tested again, within
+// kEndEvalsPerVertex per vertex; a fit that does not get there within it ends not converged,
+// naming the fall left and the entries the step moves. At the optimum the entries on a bound are
+// judged by the fall releasing each would give, and the entries whose standard error exceeds
+// their physical scale are probed across their range; those the probe finds without effect are
+// named. False when the test could not run (too few points, or a key stopped it: gStop says).
+bool JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, bool goOn) {
+  const int n = fp.Count();
+  const int npts = fp.NumPoints();
+  if (n < 1 || npts <= n) return false;
+  const std::vector<EntryDomain> domains = ProbeDomains(fp, n);
+  const int dof = npts - n;
+  const int budget = kEndEvalsPerVertex * (n + 1);
+  int spent = 0, probes = 0;
+  bool converged = false, probesSpent = false, mlTried = false, stuck = false;
+  const bool capped = gRun.kind == FitEndKind::OptimizerCap;
+  std::vector<int> undetermined;
+  // The test works on the packed vector, whatever representation the optimizer had.
+  gBestPoint.clear();
+  EndPointTest t;
+  for (;;) {
+    t = TestEndPoint(fp, start, SimplexSim, pWind);
+    spent += t.evaluations;
+    if (!t.ran) break;
+    if (t.fall <= kEndFallUnits) {
+      // At the optimum: the entries without effect here are tried across their range.
+      if (!t.unseen.empty()) {
+        ++probes;
+        PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, t.unseen, pWind);
+        spent += pr.evaluations;
+        if (JUMPOUT) break;
+        if (pr.lower && probes > kEndProbeRounds) {
+          // Each probe still finds a lower point: the fit ends above one it can find.
+          probesSpent = true;
+          Reevaluate(fp, t.x, pWind);
+          break;
+        }
+        if (pr.lower || pr.moved) {
+          Reevaluate(fp, pr.point, pWind);
+          ++spent;
+          continue;
+        }
+        undetermined = pr.undetermined;
+        Reevaluate(fp, t.x, pWind);
+        ++spent;
+      }
+      converged = true;
+      break;
+    }
+    if (!goOn || spent >= budget) break;
+    // Go on from the lower point the step reaches, or a half, a quarter, an eighth of the way.
+    bool lower = false;
+    float y = 0.0f;
+    std::vector<float> trial(n + 1);
+    double taken = 0.0;
+    for (double f : {1.0, 0.5, 0.25, 0.125, 1.0 / 32, 1.0 / 128}) {
+      taken = f;
+      for (int j = 1; j <= n; j++) trial[j] = static_cast<float>(t.x[j] + f * (t.step[j] - t.x[j]));
+      {
+        ProbeEvaluations guard;
+        y = SimplexSim(trial.data(), pWind);
+      }
+      ++spent;
+      if (JUMPOUT) break;
+      if (std::isfinite(y) && y < t.chi) {
+        lower = true;
+        break;
+      }
+    }
+    if (JUMPOUT) break;
+    if (!lower && !mlTried && spent < budget) {
+      // The linear model of the fits holds over no part of the step (a curved valley): a
+      // Marquardt-Levenberg fit from here, with the budget left, goes on where it can; the lower
+      // of its end and the point is kept, and tested again.
+      mlTried = true;
+      const int count = nOptiItTot, steps = nsimpl, made = gTally.tried;
+      bool ran = false;
+      try {
+        ran = MLOptimizeProblem(fp, pWind, nullptr, budget - spent).fitted;
+      } catch (const plat::CommandAbandoned&) {
+        ran = false;
+      }
+      nOptiItTot += count;
+      nsimpl += steps;
+      spent += gTally.tried - made;
+      if (gStop.key || JUMPOUT) {
+        JUMPOUT = true;
+        break;
+      }
+      gStop = {};
+      std::vector<float> end(n + 1);
+      fp.Pack(n, end.data());
+      y = ran ? SimplexSim(end.data(), pWind) : t.chi;
+      ++spent;
+      if (std::isfinite(y) && y < t.chi) {
+        fp.BestSoFar(pWind);
+        continue;
+      }
+    }
+    if (!lower && !t.unseen.empty() && probes < kEndProbeRounds) {
+      // Entries of little effect here (a log K in a valley of weak binding): across their range
+      // the chi-square may fall far.
+      ++probes;
+      Reevaluate(fp, t.x, pWind);
+      const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, t.unseen, pWind);
+      spent += pr.evaluations + 1;
+      if (JUMPOUT) break;
+      if (pr.lower) {
+        Reevaluate(fp, pr.point, pWind);
+        ++spent;
+        continue;
+      }
+    }
+    if (!lower) {
+      // No lower point: the chi-square is not stationary here, but no step found a lower point
+      // (a rough objective, or one that does not follow the fits the problem reports). Where
+      // the optimizer's own limit stopped it, that limit is said; otherwise this.
+      Reevaluate(fp, t.x, pWind);
+      // A fall of less than a unit that no step realises lies in the roundings of the model.
+      if (t.fall <= kUnconfirmedUnits) {
+        converged = true;
+        break;
+      }
+      if (capped) return false;
+      stuck = true;
+      break;
+    }
+    fp.BestSoFar(pWind);
+    // The whole step taken and the chi-square hardly lower: the point was the optimum.
+    if (taken == 1.0 && FallUnits(t.chi, y, dof) <= kEndFallUnits) {
+      converged = true;
+      break;
+    }
+  }
+  if (!t.ran || JUMPOUT) {
+    // A key: the best point evaluated is kept. A test that could not run leaves the point.
+    if (JUMPOUT && !gBestPoint.empty())
+      Reevaluate(fp, gBestPoint, pWind);
+    else if (!JUMPOUT && t.evaluations > 0)
+      Reevaluate(fp, t.x, pWind);
+    return false;
+  }
+  // An entry noted on a bound ends on it, not a rounding away (5e-13 M for 0, which no fitted
+  // point registers), where that costs the fit nothing.
+  if (converged) {
+    std::vector<float> on = t.x;
+    bool moved = false;
+    for (const EndPointBound& b : t.bounds)
+      if ((b.answer || b.pushed) && !b.cap && b.release <= kEndBoundUnits &&
+          on[b.entry] != static_cast<float>(b.bound)) {
+        on[b.entry] = static_cast<float>(b.bound);
+        moved = true;
+      }
+    if (moved) {
+      const float y = Reevaluate(fp, on, pWind);
+      if (!(std::isfinite(y) && FallUnits(t.chi, y, dof) >= -kEndFallUnits)) Reevaluate(fp, t.x, pWind);
+    }
+  }
+  FitEnding e;
+  e.fitted = true;
+  std::string limit;
+  bool answered = false;
+  for (const EndPointBound& b : t.bounds) {
+    const EntryDomain& d = domains[b.entry];
+    const double at = t.x[b.entry];
+    if (b.cap || (!b.answer && !b.pushed)) {
+      // A limit of the program, or one no answer sits on that the fit rests on.
+      if (limit.empty())
+        limit = XpFormat("stopped at the limit %g of %s (ended at %g)", b.bound, d.label.c_str(), at);
+    } else if (b.release <= kEndBoundUnits) {
+      e.notes.push_back(XpFormat("%s at its limit %g (the data favour a value beyond it)", d.label.c_str(), b.bound));
+      answered = true;
+    } else if (limit.empty()) {
+      // Any bound the data push far beyond, whether an answer can lie on it or not.
+      limit = XpFormat(
+          "stopped at the limit %g of %s, the data favouring a value beyond it by %.3g units of chi-square, more "
+          "than their noise explains",
+          b.bound, d.label.c_str(), b.release);
+    }
+  }
+  if (!undetermined.empty()) {
+    std::string names;
+    for (int j : undetermined)
+      names += (names.empty() ? "" : ", ") + domains[j].label +
+               (std::isfinite(t.se[j]) ? XpFormat(" (+-%.3g)", t.se[j]) : std::string(" (no effect on the fit)"));
+    e.notes.push_back("left undetermined by the data: " + names);
+  }
+  if (!limit.empty()) {
+    e.kind = FitEndKind::Limit;
+    e.message = limit;
+  } else if (answered) {
+    e.kind = FitEndKind::ConvergedOnBound;
+  }
+  if (probesSpent) {
+    e.message = XpFormat("stopped after %d probes along entries without local effect (%s), each finding a point lower "
+                          "in chi-square",
+                          probes, EntryLabels(domains, t.unseen).c_str());
+    e.kind = FitEndKind::OptimizerCap;
+  } else if (stuck) {
+    const std::string left = XpFormat(
+        "stopped after %d evaluations where the chi-square is not stationary: a step of %s would lower it by %.3g "
+        "units, but no part of it does",
+        EvaluationsSoFar(), EntryLabels(domains, t.moving).c_str(), t.fall);
+    e.message = e.message.empty() ? left : e.message + "; " + left;
+    if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
+  } else if (!converged) {
+    const std::string left = XpFormat(
+        "stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units", EvaluationsSoFar(),
+        EntryLabels(domains, t.moving).c_str(), t.fall);
+    e.message = e.message.empty() ? left : e.message + "; " + left;
+    if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
+  }
+  gRun = e;
+  return true;
 }
 
 // The residuals of a production fit whose optimizer converged, judged against each
@@ -496,10 +664,19 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
                     gTally.succeeded);
     if (*text) gRun.Say(FitEndKind::NothingLearnt, text);
   }
-  if (result && gRun.kind == FitEndKind::OptimizerCap && gRun.polishable) PolishAtCap(fp, pWind);
   const FitEndKind k = gRun.kind;
-  if (result && gTally.succeeded > 0 &&
-      (k == FitEndKind::Converged || k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined))
+  const bool judged = result && gTally.succeeded > 0 &&
+                      (k == FitEndKind::Converged || k == FitEndKind::ConvergedOnBound ||
+                       k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined || k == FitEndKind::Limit);
+  // Annealing without a final stage goes only where the user sent it: a cap of its last
+  // temperature stands, at its best point.
+  const bool annealedOnly = RunsAnnealing() && !bSAFinalML && !bSAFinalSimplex;
+  bool tested = false;
+  if (judged && !QuietFit() && !(annealedOnly && k == FitEndKind::OptimizerCap)) {
+    tested = JudgeEndPoint(fp, pWind, start, !annealedOnly);
+    if (!tested && (gStop.key || !gStop.failure.empty())) gRun = WithStop(FitEnding());
+  }
+  if (judged && !tested && gRun.kind != FitEndKind::Key && gRun.kind != FitEndKind::ModelFailed)
     JudgeBounds(fp, start);
   gRun.fitted = result;
   gRun.best.assign(fp.Count() + 1, 0.0f);

@@ -246,10 +246,6 @@ const int kModelSteps = 10;
 // kFarErrors (only the caps end it then).
 const double kStationaryErrors = 0.2;
 const double kFarErrors = 0.5;
-// Where the residuals on a plateau left undetermined scatter from point to point by less than
-// this share of their size and the reduced chi-square lies beyond NOISECHISQFACTOR, the fit
-// misses the data systematically there: not converged.
-const double kSystematicScatter = 2.0 / 3.0;
 // Probes of the entries without local effect in one fit, at most.
 const int kProbeRounds = 3;
 // A fall of the chi-square (in units of the fit's variance per degree of freedom) since an
@@ -274,35 +270,30 @@ enum class SimplexEnd { Settled, Stationary, PassCap, Stalled, EvaluationCap, St
 // standard errors (scaled by the noise the fit is weighted with) to mean a distance.
 const double kDistanceChiLimit = 4.0;
 
-// Says in `ending` how the fit ended, when it did not simply meet its tests with every entry
-// determined. `model` is the last model built (none: not valid), `distance` its distance from
-// the stationary point (< 0: no model), `chi` the value at the best point, `undetermined` the
-// entries the probe left without effect across their range.
+// Says in `ending` how the fit ended where a cap of the simplex ended it. `model` is the last
+// model built (none: not valid), `distance` its distance from the stationary point (< 0: no
+// model), `chi` the value at the best point. The fit driver's test at the end point decides
+// whether the point is the optimum; the cap is said where that test cannot judge it.
 void ReportSimplexEnding(FitEnding& ending, SimplexEnd end, double distance, long limit, long stalled, float chi,
-                         const SimplexSecantModel& model, const std::vector<EntryDomain>& domains,
-                         const std::vector<int>& undetermined, const float* best, int ndim) {
+                         const SimplexSecantModel& model, const std::vector<EntryDomain>& domains, const float* best,
+                         int ndim) {
   // Entries on a bound where their answer can lie (a fraction at 0, an absent species'
   // loading): the clamp makes the sum of squares flat beyond the bound, so the model neither
   // determines them nor finds its minimum on this side. Passes that settled there while the
-  // model's step pushes such an entry out have converged on the bound.
+  // model's step pushes such an entry out have settled on the bound.
   const bool bounded = static_cast<int>(domains.size()) == ndim + 1;
-  std::vector<bool> onbound(ndim + 1, false);
   bool pushedout = false;
   std::vector<float> step(ndim + 1);
   if (model.Valid()) model.StepPoint(1.0, 1e30, step.data());
   for (int j = 1; bounded && j <= ndim; j++) {
     double b = 0.0;
     if (!EntryOnBound(domains[j], best[j], best[j], &b)) continue;
-    // An entry the model holds on any bound is at its limit there, not undetermined.
-    if (model.Held(j)) onbound[j] = true;
     if (!(b == domains[j].lo ? domains[j].answerAtLo : domains[j].answerAtHi)) continue;
-    onbound[j] = true;
     pushedout = pushedout || !model.Valid() || model.Held(j) || (b == domains[j].lo ? step[j] < best[j] : step[j] > best[j]);
   }
-  std::string cap;
   char buf[160];
   // Passes that settled, or a fit that stopped improving, where the model finds the best point
-  // stationary (or an entry pushed against a bound its answer can lie on) have converged.
+  // stationary (or an entry pushed against a bound its answer can lie on) have settled.
   const bool settling = end == SimplexEnd::PassCap || end == SimplexEnd::Stalled;
   const bool settledOnBound = settling && pushedout;
   if (end == SimplexEnd::EvaluationCap ||
@@ -317,36 +308,13 @@ void ReportSimplexEnding(FitEnding& ending, SimplexEnd end, double distance, lon
                     SucceededEvaluations(), stalled);
     else
       std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
-    cap = buf;
+    std::string cap = buf;
     if (distance > kFarErrors && chi <= kDistanceChiLimit) {
       std::snprintf(buf, sizeof buf, ", the optimum %.2g standard errors away", distance);
       cap += buf;
     }
-    ending.Say(FitEndKind::OptimizerCap, cap, true);
+    ending.Say(FitEndKind::OptimizerCap, cap);
   }
-  if (!model.Valid()) return;
-  std::string names;
-  for (int j : undetermined) {
-    if (onbound[j]) continue;
-    const double se = model.StandardError(j);
-    const std::string label = bounded ? domains[j].label : "p" + std::to_string(j);
-    if (std::isfinite(se))
-      std::snprintf(buf, sizeof buf, " (+-%.3g)", se);
-    else
-      std::snprintf(buf, sizeof buf, " (no effect on the fit)");
-    names += (names.empty() ? "" : ", ") + label + buf;
-  }
-  if (names.empty()) return;
-  std::string t = "left undetermined by the data: " + names;
-  if (model.ScatterRatio() < kSystematicScatter && chi > NOISECHISQFACTOR) {
-    t += "; the residuals are systematic there";
-    if (cap.empty()) {
-      ending.Say(FitEndKind::Undetermined, t);
-      return;
-    }
-    ending.valley = t;
-  }
-  ending.notes.push_back(t);
 }
 
 // Every evaluation of the restarted simplex goes through RecordingSim: it counts them and, where
@@ -719,17 +687,20 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   gRecord = outer;
   gRunBudget = savedbudget;
   gStalled = savedstalled;
-  if (end == SimplexEnd::EvaluationCap || end == SimplexEnd::Stalled) undetermined = PlateauCandidates(model, domains, s.p[best], ndim);
-
-  // Entries the last model stopped on a bound that costs the fit less than a lower probed point
-  // must gain: the data do not tell the bound from the values beyond it.
-  if (model.Valid() && model.HeldGain() <= kProbeGain)
-    for (int j = 1; j <= ndim; j++)
-      if (model.Held(j)) ending.slightBounds.push_back(j);
+  // Stopped by a key, the point kept is the lowest evaluated, whose chi-square the line showed
+  // (a probe's point lower than the simplex's best by less than it goes on from).
+  if (JUMPOUT) {
+    float y = 0.0f;
+    const std::vector<float>* lowest = FitBestPoint(&y, nullptr);
+    if (lowest && static_cast<int>(lowest->size()) == ndim + 1 && y < s.y[best]) {
+      for (int j = 1; j <= ndim; j++) s.p[best][j] = (*lowest)[j];
+      s.y[best] = y;
+    }
+  }
   FinishSimplexFit(fp, pWind, s.p[best]);
   if (end != SimplexEnd::Stopped)
     ReportSimplexEnding(ending, end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,
-                        undetermined, s.p[best], ndim);
+                        s.p[best], ndim);
   bSimulationOutput = st.savedoutput;
   fp.AfterRelease(pWind);
   if (bOptiTmpSave) fp.TmpSave(pWind);

@@ -99,6 +99,44 @@ class EndingCases : public VelocityFitTest {
   std::vector<std::unique_ptr<CExperiment>> cells_;
 };
 
+// A titration with its baseline and slope floated (log K 5, c = 3): the default simplex, at
+// several seeds and from below and above the optimum, ends at the optimum (the lowest of the
+// fits, within half a unit of chi-square) or says "not converged".
+TEST_F(EndingCases, ATitrationWithBaselineAndSlopeFloatedEndsAtTheOptimumOrSaysSo) {
+  endcases::Titration t;
+  t.slope = 0.03;
+  ASSERT_TRUE(endcases::LoadTitration(&W(), t, "titration.dat", true, true));
+  endcases::FloatNothing();
+  VarylogHetKa = VaryHetEnthalpyAB = 1;
+  ASSERT_TRUE(ppAllExperiments[1]->VaryITCBaseline);
+  struct Result {
+    double chi;
+    bool converged;
+    std::string text;
+  };
+  std::vector<Result> results;
+  long n = 0;
+  for (const unsigned seed : {1u, 2u, 3u})
+    for (const float logK : {4.0f, 6.0f}) {
+      logHetKa = logK, HetEnthalpyAB = logK < 5 ? -10.0f : -14.0f;
+      ppAllExperiments[1]->ITCBaseline = 0, ppAllExperiments[1]->ITCBaselineSlope = 0;
+      Method(false);
+      SetRandomSeed(seed);
+      GlobalFit();
+      ClearRandomSeed();
+      const FitEnding& ending = LastFitEnding();
+      results.push_back({Chi(&n), ending.Converged(), ending.Text()});
+    }
+  double opt = HUGE_VAL;
+  for (const Result& r : results) opt = std::min(opt, r.chi);
+  for (const Result& r : results) {
+    if (r.converged)
+      EXPECT_LE(Units(r.chi, opt, n), 0.5) << r.text << ": reduced chi-square " << r.chi << ", optimum " << opt;
+    else
+      EXPECT_NE(r.text.find("not converged"), std::string::npos) << r.text;
+  }
+}
+
 const std::string kFractionNote = "incomp A fraction at its limit 0 (the data favour a value beyond it)";
 
 // The protein fully active (its incompetent fraction truly 0), the data push the fraction a
@@ -127,7 +165,7 @@ TEST_F(EndingCases, AFractionTrulyZeroEndsConvergedOnItsBoundWithOneNote) {
 // Marquardt-Levenberg started with the fraction on its bound 0 once stopped 23 units of
 // chi-square above the optimum (the baseline near +55 cal/mol where the optimum has +365),
 // converged with only the bound's note. It must reach the optimum or say "not converged".
-TEST_F(EndingCases, DISABLED_MarquardtLevenbergFromTheFractionOnItsBoundReachesTheOptimumOrSaysSo) {
+TEST_F(EndingCases, MarquardtLevenbergFromTheFractionOnItsBoundReachesTheOptimumOrSaysSo) {
   ASSERT_NO_FATAL_FAILURE(Titration());
   TitrationStart(0.01f);
   Method(false);
@@ -148,7 +186,7 @@ TEST_F(EndingCases, DISABLED_MarquardtLevenbergFromTheFractionOnItsBoundReachesT
 // A can describe them (the fraction ends on 0, the reduced chi-square 2.3 over 25 injections
 // weighted by their true noise). The fit must say that it does not describe the data (a misfit,
 // not converged) and never blame the noise.
-TEST_F(EndingCases, DISABLED_ACellStatedFortyPercentLowIsAMisfitNotNoise) {
+TEST_F(EndingCases, ACellStatedFortyPercentLowIsAMisfitNotNoise) {
   ASSERT_NO_FATAL_FAILURE(Titration(0.6));
   TitrationStart(0.01f);
   Method(false);
@@ -163,7 +201,7 @@ TEST_F(EndingCases, DISABLED_ACellStatedFortyPercentLowIsAMisfitNotNoise) {
 // Stated 3 % low with noise of 0.3 % of the first heat, the data lie some 57 units of
 // chi-square beyond the bound (against the fit with the cell corrected to its true value): the
 // ending must not be the bound's note alone.
-TEST_F(EndingCases, DISABLED_ACellStatedThreePercentLowFarBeyondTheBoundIsNotTheBoundNoteAlone) {
+TEST_F(EndingCases, ACellStatedThreePercentLowFarBeyondTheBoundIsNotTheBoundNoteAlone) {
   ASSERT_NO_FATAL_FAILURE(Titration(0.97, 0.003));
   // The cell corrected: the model of the data, whose chi-square the bound is measured against.
   ppAllExperiments[1]->ITCCellConcCorrFactor = 1.0f / 0.97f;
@@ -185,7 +223,7 @@ TEST_F(EndingCases, DISABLED_ACellStatedThreePercentLowFarBeyondTheBoundIsNotThe
 // Equilibrium data of one species whose molar mass is 2 % above 1e12 g/mol, the limit a run
 // takes: Marquardt-Levenberg from 5e11 ends on the limit, which the data push it beyond (reduced
 // chi-square 2.7). A program limit is never an answer: not converged, "stopped at the limit".
-TEST_F(EndingCases, DISABLED_AMolarMassPushedPastTheProgramLimitIsNotConverged) {
+TEST_F(EndingCases, AMolarMassPushedPastTheProgramLimitIsNotConverged) {
   cells_.push_back(endcases::MakeEquilibriumSpecies(&W(), 1.02e12f, {2.0f, 3.0f, 4.0f}));
   pfDiffCoeff[1] = 5e11f;
   Method(true);
@@ -214,7 +252,7 @@ TEST_F(EndingCases, AMolarMassInsideTheProgramLimitConverges) {
 // cap and a polish that reached it (log K and five loadings named, "the residuals are systematic
 // there: not converged"); in the benchmark, from the true loadings, as a converged fit (+-116).
 // Twin: with B absent from the data log K has no effect, and is named undetermined.
-TEST_F(EndingCases, DISABLED_AnEquilibriumFitFromFarBelowAtTheOptimumNamesNoLogKUndetermined) {
+TEST_F(EndingCases, AnEquilibriumFitFromFarBelowAtTheOptimumNamesNoLogKUndetermined) {
   cells_ = endcases::MakeEquilibriumAB(&W(), {});
   VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
   Method(true);
@@ -258,7 +296,7 @@ TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
 // fraction at 0.1: its last temperature ends at its budget. It ends at its best point saying so
 // ("at its limit of 40 at the last temperature", not converged); no Marquardt-Levenberg polish
 // runs after it (once it did, 113 evaluations more, and the ending named the polish).
-TEST_F(EndingCases, DISABLED_AnnealingWithoutAFinalStageEndsAtItsBudgetUnpolished) {
+TEST_F(EndingCases, AnnealingWithoutAFinalStageEndsAtItsBudgetUnpolished) {
   ASSERT_NO_FATAL_FAILURE(Titration());
   TitrationStart(0.1f);
   bMarquardLevenbergMin = false;
@@ -311,7 +349,7 @@ const struct {
 // Half a standard error below 0: the slope's answer is the bound, and both optimizers say so
 // alike, converged with the bound's note (Marquardt-Levenberg from the bound once named q
 // undetermined, "no effect on the fit").
-TEST_F(BoundedLineEndings, DISABLED_HalfAStandardErrorBelowTheBoundBothOptimizersConvergeWithItsNote) {
+TEST_F(BoundedLineEndings, HalfAStandardErrorBelowTheBoundBothOptimizersConvergeWithItsNote) {
   for (const bool ml : {false, true})
     for (const auto& s : kLineStarts) {
       SCOPED_TRACE(std::string(ml ? "Marquardt-Levenberg" : "simplex") + " from q " + std::to_string(s.q));

@@ -28,6 +28,9 @@ class FloatStore : public ::testing::Test {
   int* menbot = nullptr;
   std::vector<CExperiment*> owned;
   bool species = bSpeciesAnalysis;
+  // Model values the tests write through the unpacking (a log K clamped to its bound): later
+  // tests build their data from the defaults.
+  float logK = logHetKa, incompetentA = IncompetentFractA;
   void SetUp() override {
     bSpeciesAnalysis = false;  // the start-up model; these tests select their own
     savedTable = ppAllExperiments;
@@ -49,6 +52,7 @@ class FloatStore : public ::testing::Test {
     iLINKMENBOTS = savedMenBot;
     ResetConstraints();
     bSpeciesAnalysis = species;
+    logHetKa = logK, IncompetentFractA = incompetentA;
   }
   CExperiment* Put(int slot) {
     auto* e = new CExperiment();

@@ -628,20 +628,27 @@ void GlobalFitTest::SuperfluousSpecies(const std::vector<unsigned>& seeds, int m
     EXPECT_LT(pfSed[2], 30.0f);
     EXPECT_LT(pfDiffCoeff[2], 30.0f);
     const std::string ending = LastFitEnding().Text();
-    if (ending.find("left undetermined by the data: ") != std::string::npos) ++named;
+    // Named only where the data cannot see it: a second species left without effect, not one
+    // whose D or s the covariance gives an error (a D of 1.1 +- 1.5 is a value).
+    if (ending.find("left undetermined by the data: ") != std::string::npos) {
+      ++named;
+      EXPECT_NE(ending.find("(no effect on the fit)"), std::string::npos) << ending;
+      EXPECT_EQ(ending.find("(+-"), std::string::npos) << ending;
+    }
     x->MakeDisplayStringsGlobal();
     EXPECT_NE(XpResult.line[kNitLine].find(ending), std::string::npos) << XpResult.line[kNitLine];
   }
-  EXPECT_GE(named, static_cast<int>(seeds.size()) - 1);
+  // Of several seeds, one at least leaves the second species without effect.
+  if (seeds.size() > 1) EXPECT_GE(named, 1);
   RestartTestGenerators();
   piVarySed[2] = piVaryDiffCoeff[2] = 0;
 }
 
 TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexAndIsNamedUndetermined) { SuperfluousSpecies({1, 2, 6}, 350); }
 // s held 20 % off and a second species without loading floated: the default simplex ends with
-// s2 and D2 left undetermined and the residuals systematic there, not converged. That ending
-// opens its own box only, never the systematic-residuals box of a converged fit beside it (the
-// second species held, the fit converges on the misfit).
+// s2 and D2 left undetermined, and the residuals systematic: a misfit, said in the one box of
+// systematic residuals (the entries undetermined are a note), as where the second species is
+// held and the fit converges on the misfit.
 TEST_F(GlobalFitTest, AnUndeterminedEndingWithSystematicResidualsOpensOneBox) {
   auto x = MakeExperiment(Times(10, 900, 600), 120);
   FITTOL = 0.001f;
@@ -660,16 +667,13 @@ TEST_F(GlobalFitTest, AnUndeterminedEndingWithSystematicResidualsOpensOneBox) {
     hb.setAutoAcknowledge(true);
     W().CmFitStart();
     const FitEnding& ending = LastFitEnding();
-    EXPECT_EQ(ending.kind, floatSecond ? FitEndKind::Undetermined : FitEndKind::Misfit) << ending.Text();
+    EXPECT_EQ(ending.kind, FitEndKind::Misfit) << ending.Text();
+    EXPECT_EQ(ending.Text().find("left undetermined by the data: ") != std::string::npos, floatSecond) << ending.Text();
     std::vector<std::string> boxes;
     for (const auto& e : hb.transcript())
       if (e.kind == "messagebox") boxes.push_back(e.caption + ": " + e.text);
     ASSERT_EQ(boxes.size(), 1u) << ::testing::PrintToString(boxes);
-    EXPECT_EQ(boxes[0].rfind(floatSecond ? "Error: Simplex left undetermined by the data: "
-                                         : "Global Fit: SYSTEMATIC RESIDUALS: The residuals are systematic:",
-                             0),
-              0u)
-        << boxes[0];
+    EXPECT_EQ(boxes[0].rfind("Global Fit: SYSTEMATIC RESIDUALS: The residuals are systematic:", 0), 0u) << boxes[0];
   }
   RestartTestGenerators();
   piVarySed[1] = 1;

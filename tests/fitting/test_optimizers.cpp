@@ -418,7 +418,7 @@ TEST_F(Optimizers, MarquardtLevenbergStepsStayInsideTheDomainAndAnEndAtTheLimitI
     } else {
       EXPECT_EQ(p.boxesWhenShown, 0);
       EXPECT_LT(p.par[1], 1e-3f);
-      EXPECT_NE(LastFitEnding().Text().find("stopped at the limit 0 of q (ended at "), std::string::npos) << LastFitEnding().Text();
+      EXPECT_NE(LastFitEnding().Text().find("stopped at the limit 0 of q, the data favouring a value beyond it by "), std::string::npos) << LastFitEnding().Text();
       EXPECT_NE(LastFitEnding().Text().find("not converged"), std::string::npos);
     }
   }

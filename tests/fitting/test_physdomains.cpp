@@ -3,6 +3,7 @@
 // the scan writer, loaded as a user would and fitted by Marquardt-Levenberg from a less
 // negative start. And the limits a run takes for s, M and D, which every fit keeps its
 // entries within.
+#include "platform/headless/headless.h"
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -202,16 +203,23 @@ class FitLimits : public ::testing::Test {
 
 // Data made by an s of twice 1e5 S (or -2e5 S), a molar mass of 2e12 g/mol or an f/f0 of 200,
 // fitted from the example's values: every optimizer ends with the value on the limit a run
-// takes, which the fit names as a limit the data favour a value beyond (not as a failure), and
-// the check before the next run takes the value. (The fits left 2e12 or -2e5 in the model,
-// which the next run refused, and said nothing.)
+// takes, and the check before the next run takes the value. (The fits left 2e12 or -2e5 in the
+// model, which the next run refused, and said nothing.) A limit of the program is no answer:
+// the fit says it stopped there, not converged, in one box.
 TEST_F(FitLimits, AFitDrivenBeyondTheLimitsARunTakesEndsOnThemNamingThem) {
   ForEachFit(3, [](const CappedQuantity& q) {
+    auto& hb = plat::headless::defaultBackend();
+    hb.clear();
+    hb.setAutoAcknowledge(true);
     EXPECT_TRUE(Fit(q, q.start, 2.0 * q.limit).fitted);
-    char note[160];
-    std::snprintf(note, sizeof note, "%s at its limit %g (the data favour a value beyond it)", q.label,
-                  static_cast<double>(q.limit));
-    EXPECT_EQ(LastFitEnding().Text(), note);
+    hb.setAutoAcknowledge(false);
+    char said[200];
+    std::snprintf(said, sizeof said, "stopped at the limit %g of %s (ended at %g): not converged",
+                  static_cast<double>(q.limit), q.label, static_cast<double>(q.limit));
+    EXPECT_EQ(LastFitEnding().Text(), said);
+    int boxes = 0;
+    for (const auto& e : hb.transcript()) boxes += e.kind == "messagebox";
+    EXPECT_EQ(boxes, 1);
     EXPECT_EQ(*q.value, q.limit);
     EXPECT_TRUE(InPhysDomain(q.quantity, *q.value));
     if (*q.runLabel)

@@ -254,12 +254,15 @@ TEST_F(PlateauProbeTest, ABaselineIsJudgedAcrossTheSpanOfTheDataNotItsOwnValue) 
   }
 }
 
-// y = b1 + b2·x with b2 a loading kept at 0 or more, on data whose slope lies below 0 (by one
-// and by four standard errors): both optimizers end with b2 on 0 and one note, "at its limit
-// 0 (the data favour a value beyond it)", nothing named undetermined. Beside it, data of slope
-// 0.3 end with b2 there and nothing said.
+// y = b1 + b2·x with b2 a loading kept at 0 or more, on data whose slope lies below 0: by about
+// one standard error both optimizers end with b2 on 0 and one note, "at its limit 0 (the data
+// favour a value beyond it)", nothing named undetermined; by about four (releasing b2 would
+// lower the chi-square by 13.6 units, more than noise explains) the data are not fitted under
+// the bound, and both say so, not converged. Beside it, data of slope 0.3 end with b2 there and
+// nothing said.
 TEST_F(PlateauProbeTest, AnAbsentLoadingEndsOnItsBoundWithOneNote) {
   FITTOL = 0.001f;
+  plat::headless::defaultBackend().setAutoAcknowledge(true);
   for (double slope : {-0.03, -0.12, 0.3}) {
     DomainProblem p;
     p.Sample(100, 0.0, 1.0, 0.1, 5, [slope](double x) { return 1.0 + slope * x; });
@@ -274,6 +277,11 @@ TEST_F(PlateauProbeTest, AnAbsentLoadingEndsOnItsBoundWithOneNote) {
       if (slope > 0) {
         EXPECT_EQ(ending, "");
         EXPECT_NEAR(p.par[2], slope, 0.1);
+      } else if (slope < -0.1) {
+        EXPECT_EQ(ending,
+                  "stopped at the limit 0 of b2, the data favouring a value beyond it by 13.6 units of chi-square, "
+                  "more than their noise explains: not converged");
+        EXPECT_NEAR(p.par[2], 0.0f, 1e-6f);
       } else {
         EXPECT_EQ(ending, "b2 at its limit 0 (the data favour a value beyond it)");
         EXPECT_NEAR(p.par[2], 0.0f, 1e-6f);

@@ -123,10 +123,13 @@ TEST_F(ITCDomainsProgram, TripleTitrationEnthalpyFloatedFromLessNegativeReachesT
 }
 
 // A + B titrated into a cell that held 12 µM of A where the table states 10 µM: more A binds
-// than stated, so the fraction of incompetent A that fits best is below 0, and the fit ends on
-// its bound 0, where the answer of a fully active protein lies. Whichever optimizer ran, and
-// whether the fraction was moved there or started there, the fit converged on that bound: the
-// first line of the result text notes it, and no box calls it "not converged".
+// than stated, so the fraction of incompetent A that fits best lies far below 0 (-20 %), and
+// the fit ends on its bound 0, where the data are not fitted: whichever optimizer ran, and
+// whether the fraction was moved there or started there, the fit says that the data favour a
+// value beyond the bound by far more than their noise explains, not converged, in one box that
+// never blames the noise. Beside it, the cell held what the table states (a fully active
+// protein): the fit converged on the bound, the first line of the result text notes it, and no
+// box calls it "not converged".
 class ITCFractionOnBound : public ITCDomainsProgram {
  protected:
   // The titration made with `cell` µM of A (12: 20 % more than stated), fitted from log K `logK`
@@ -142,48 +145,93 @@ class ITCFractionOnBound : public ITCDomainsProgram {
         "=-9 " + Id("HetEnthalpyABCh") + "=1 " + Id("s2Edit") + "=" + start + " " + Id("s3Ch") +
         "=1 press 1\ncommand 212\n" + method + "command 215\n";
     ASSERT_EQ(Run(script), 0) << err_;
-    const std::string named = "incomp A fraction at its limit 0 (the data favour a value beyond it)";
     EXPECT_NEAR(IncompetentFractA, 0.0f, 1e-6f);
+    ASSERT_NE(ppAllExperiments[1], nullptr);
+    ppAllExperiments[1]->MakeDisplayStringsGlobal();
+    const std::string line = XpResult.line[kNitLine];
+    if (cell > 10.0f) {
+      const std::string said = "stopped at the limit 0 of incomp A fraction, the data favouring a value beyond it by ";
+      EXPECT_EQ(LastFitEnding().kind, FitEndKind::Limit) << LastFitEnding().Text();
+      EXPECT_EQ(LastFitEnding().Text().rfind(said, 0), 0u) << LastFitEnding().Text();
+      EXPECT_EQ(Boxes("not converged"), 1) << out_;
+      EXPECT_EQ(Boxes("NOISE"), 0) << out_;
+      EXPECT_NE(line.find(said), std::string::npos) << line;
+      return;
+    }
+    const std::string named = "incomp A fraction at its limit 0 (the data favour a value beyond it)";
     EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
     EXPECT_EQ(LastFitEnding().kind, FitEndKind::ConvergedOnBound) << LastFitEnding().Text();
     EXPECT_NE(LastFitEnding().Text().find(named), std::string::npos) << LastFitEnding().Text();
     EXPECT_EQ(Boxes("not converged"), 0) << out_;
     EXPECT_EQ(Boxes("stopped"), 0) << out_;
-    ASSERT_NE(ppAllExperiments[1], nullptr);
-    ppAllExperiments[1]->MakeDisplayStringsGlobal();
-    EXPECT_NE(XpResult.line[kNitLine].find(named), std::string::npos) << XpResult.line[kNitLine];
-    EXPECT_EQ(XpResult.line[kNitLine].find("not converged"), std::string::npos) << XpResult.line[kNitLine];
+    EXPECT_NE(line.find(named), std::string::npos) << line;
+    EXPECT_EQ(line.find("not converged"), std::string::npos) << line;
   }
 };
 
 // The default simplex moves the fraction from 0.1 onto 0, or leaves it where it started.
-TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsConverged) { FitFrom("command 959\n", "0.1"); }
-TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsConverged) { FitFrom("command 959\n", "0"); }
+TEST_F(ITCFractionOnBound, DrivenThereBySimplexIsSaid) { FitFrom("command 959\n", "0.1"); }
+TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsSaid) { FitFrom("command 959\n", "0"); }
 
 // Marquardt-Levenberg started on the bound keeps the fraction there (its steps that push it
 // out are held).
-TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsConverged) { FitFrom("command 818\n", "0"); }
+TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsSaid) { FitFrom("command 818\n", "0"); }
 
-// Annealing (three temperatures of 40 evaluations, no final stage) moves it there too.
-TEST_F(ITCFractionOnBound, DrivenThereByAnnealingIsConverged) {
-  FitFrom("input 2 match \"starting\"\ninput 3 match \"temperature steps\"\ninput 40 match \"iterations\"\n"
-          "input 0 match \"final ML\"\ncommand 958\n",
-          "0.1");
+// Annealing (three temperatures of 40 evaluations, no final stage) moves it there too, but its
+// last temperature spends its evaluations unsettled: the fit ends at annealing's best point
+// saying that cap, not polished by an optimizer the user did not choose (which once ended it
+// converged without a word of the cap).
+TEST_F(ITCFractionOnBound, AnnealingWithoutAFinalStageEndsAtItsBestPointSayingItsCap) {
+  Titration made = Twenty();
+  made.c0 = 12.0f;
+  const std::string path = WriteTable(Twenty(), SingleSiteHeats(made, 6.0, -10.0), "more.dat");
+  const std::string script =
+      "autoack on\ncommand 267\n"
+      "open \"" + path + "\"\ndialog 893 press 1\ninput 100\nsave \"" + path + ".xp\"\ncommand 905\n" +
+      "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.8 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") +
+      "=-9 " + Id("HetEnthalpyABCh") + "=1 " + Id("s2Edit") + "=0.1 " + Id("s3Ch") +
+      "=1 press 1\ncommand 212\n"
+      "input 2 match \"starting\"\ninput 3 match \"temperature steps\"\ninput 40 match \"iterations\"\n"
+      "input 0 match \"final ML\"\ncommand 958\ncommand 215\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  const std::string text = LastFitEnding().Text();
+  EXPECT_EQ(LastFitEnding().kind, FitEndKind::OptimizerCap) << text;
+  EXPECT_EQ(text.rfind("stopped after ", 0), 0u) << text;
+  EXPECT_NE(text.find(" evaluations, at its limit of 40 at the last temperature"), std::string::npos) << text;
+  EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
+  // The count said is the one the line shows.
+  ASSERT_NE(ppAllExperiments[1], nullptr);
+  ppAllExperiments[1]->MakeDisplayStringsGlobal();
+  const std::string line = XpResult.line[kNitLine];
+  EXPECT_EQ(line.rfind("sim #" + std::to_string(nOptiItTot) + ",", 0), 0u) << line;
+  EXPECT_NE(text.find("stopped after " + std::to_string(nOptiItTot) + " evaluations"), std::string::npos)
+      << text << " / " << line;
+  EXPECT_EQ(Boxes("not converged"), 1) << out_;
 }
 
 // Marquardt-Levenberg from log K 2, four decades below the 6 that made the data, ends at the
-// optimum the simplex reaches (log K 5.39 with the fraction on its bound), converged.
-TEST_F(ITCFractionOnBound, MarquardtLevenbergFromLogK2Converges) {
+// optimum the simplex reaches (log K 5.39 with the fraction on its bound).
+TEST_F(ITCFractionOnBound, MarquardtLevenbergFromLogK2ReachesTheOptimum) {
   FitFrom("command 818\n", "0.1", "2");
   EXPECT_NEAR(logHetKa, 5.39, 0.01);
 }
 
+// The twins: a fully active protein, the cell holding what the table states. Both optimizers,
+// from the bound and from 0.1, converge on it with the note.
+TEST_F(ITCFractionOnBound, AFullyActiveProteinConvergesOnTheBoundWithTheSimplex) {
+  FitFrom("command 959\n", "0.1", "5.8", 10.0f);
+  EXPECT_NEAR(logHetKa, 6.0, 0.01);
+}
+TEST_F(ITCFractionOnBound, AFullyActiveProteinConvergesOnTheBoundWithMarquardtLevenberg) {
+  FitFrom("command 818\n", "0", "5.8", 10.0f);
+  EXPECT_NEAR(logHetKa, 6.0, 0.01);
+}
+
 // The cell holding 15 % more A than the table states, the default simplex in three seeds: in
-// every one the fit ends at the optimum (log K 5.60, the fraction on its bound), converged,
-// also where a cap of the simplex came first (seeds 1 and 3 stopped at it, "not converged",
-// when the best point was not tested there).
+// every one the fit ends at the optimum (log K 5.60, the fraction on its bound), saying the data
+// lie beyond it, also where a cap of the simplex came first.
 class ITCFractionOnBoundSeeds : public ITCFractionOnBound, public ::testing::WithParamInterface<const char*> {};
-TEST_P(ITCFractionOnBoundSeeds, SimplexAtItsCapOnTheOptimumConverges) {
+TEST_P(ITCFractionOnBoundSeeds, SimplexAtItsCapEndsAtTheOptimumSayingTheBound) {
   FitFrom(std::string("seed ") + GetParam() + "\ncommand 959\n", "0.1", "5.8", 10.0f / 0.85f);
   EXPECT_NEAR(logHetKa, 5.60, 0.01);
 }

@@ -286,8 +286,9 @@ TEST_F(ITCFloatedFromZero, MarquardtLevenbergWithBaselineAndSlopeFromLogK4Reache
 // (log K 3.3, an enthalpy of -1460 kcal/mol, a baseline of 2e4 cal/mol: reduced chi-square 26,
 // where the optimum has 0.50). At the program's seed 36 it spent its limit there and the
 // Marquardt-Levenberg polish from its best point settled in the valley, so the fit ended as
-// converged with the valley said only in a note. The ending is that of a simplex meeting its own
-// test there: entries undetermined, the residuals systematic, not converged, in an Error box.
+// converged with the valley said only in a note. The test at the end point finds the chi-square
+// still falling along the valley, goes on within its budget without getting out, and says so:
+// the fall left, not converged, in an Error box, and no box blaming the noise.
 // Twin: seed 2 from the same start reaches the optimum and says nothing.
 class ITCFromLogK3 : public ITCWholeProgram {
  protected:
@@ -340,10 +341,12 @@ class ITCFromLogK3 : public ITCWholeProgram {
       return;
     }
     ASSERT_LT(logHetKa, 4.5) << "the start no longer reaches the valley at this seed";
-    EXPECT_EQ(ending.kind, FitEndKind::Undetermined) << text;
-    EXPECT_EQ(text.rfind("left undetermined by the data: ", 0), 0u) << text;
-    EXPECT_NE(text.find("; the residuals are systematic there: not converged"), std::string::npos) << text;
-    EXPECT_NE(out_.find("messagebox\tError\tSimplex left undetermined by the data: "), std::string::npos) << out_;
+    EXPECT_EQ(ending.kind, FitEndKind::OptimizerCap) << text;
+    EXPECT_EQ(text.rfind("stopped after ", 0), 0u) << text;
+    EXPECT_NE(text.find(" still lowering the chi-square by "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
+    EXPECT_NE(out_.find("messagebox\tError\tSimplex stopped after "), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("NOISE"), std::string::npos) << out_;
   }
 };
 
@@ -397,5 +400,67 @@ TEST_F(ITCWholeProgram, DesignSeriesIsMadeAnalysedShownAndOneConfigurationFitted
   EXPECT_NEAR(logHetKa, kLogK, 0.03) << out_;
   EXPECT_NEAR(HetEnthalpyAB, kDH, 0.1) << out_;
 }
+
+}  // namespace
+
+namespace {
+
+// A titration of a fully active protein (log K 5.5, ΔH -12 kcal/mol, 10 µM in the cell: c = 3,
+// heats with 2 % noise and a baseline of +40 cal/mol), fitted with the incompetent fraction of A
+// floated from 0, its bound, and the baseline from 0. The noise pushes the fraction below 0: the
+// optimum has it on its bound, log K, ΔH and the baseline those of the independent fit with the
+// fraction at 0. Marquardt-Levenberg once stopped after some 30 evaluations, the baseline still
+// at 0 and 3 to 36 units of chi-square above the optimum, saying only that the fraction was at
+// its limit (and blaming the noise); the simplex, and Marquardt-Levenberg from a fraction of
+// 0.01, reached the optimum. Each now ends at the optimum, converged, with the one note.
+class ITCFullyActive : public ITCWholeProgram, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override {
+    ITCWholeProgram::TearDown();
+    bMarquardLevenbergMin = false;
+  }
+};
+
+TEST_P(ITCFullyActive, FloatedFromItsBoundEndsAtTheOptimumWithOneNote) {
+  Titration t;
+  t.n = 20;
+  t.V = static_cast<float>(kITCTableCellVolume);
+  const std::vector<double> q = SingleSiteHeats(t, 5.5, -12.0);
+  std::mt19937 gen(31);
+  std::normal_distribution<double> noise(0.0, 0.02 * std::fabs(q[0]));
+  std::vector<float> r(t.n + 1), h(t.n + 1), v(t.n + 1, t.v), s(t.n + 2), c(t.n + 2);
+  for (int i = 1; i <= t.n + 1; ++i) {
+    double cell, inj;
+    StateConcs(t, i, &cell, &inj);
+    s[i] = static_cast<float>(inj);
+    c[i] = static_cast<float>(cell);
+  }
+  for (int i = 1; i <= t.n; ++i) {
+    r[i] = s[i + 1] / c[i + 1];
+    h[i] = static_cast<float>(q[i - 1] + 40.0 + noise(gen));
+  }
+  const std::string table = dir_ + "active.dat";
+  ASSERT_TRUE(WriteITCDatFile(table.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data()));
+  const HeatOptimum best = FitHeats(t, r, h, false);
+  const std::string script =
+      "autoack on\ncommand 267\n"
+      "open \"" + table + "\"\ndialog 893 463=1 458=0 press 1\ninput 100\nsave \"" + table +
+      ".xp\"\ncommand 905\ncommand 213\n" + "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.4 " + Id("s4Ch") +
+      "=1 " + Id("HetEnthalpyABEdit") + "=-10 " + Id("HetEnthalpyABCh") + "=1 " + Id("s2Edit") + "=0 " + Id("s3Ch") +
+      "=1 press 1\ncommand 212\n" + GetParam() + "command 215\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  CExperiment* x = ppAllExperiments[1];
+  ASSERT_NE(x, nullptr);
+  ASSERT_LT(best.p[0], 5.7) << "the noise no longer keeps the optimum's fraction on its bound";
+  EXPECT_EQ(IncompetentFractA, 0.0f);
+  const double got[3] = {logHetKa, HetEnthalpyAB, x->ITCBaseline};
+  const char* names[3] = {"log K", "dH", "baseline"};
+  for (int p = 0; p < 3; ++p)
+    EXPECT_NEAR(got[p], best.p[p], 0.3 * best.se[p]) << names[p] << ", standard error " << best.se[p];
+  EXPECT_EQ(LastFitEnding().Text(), "incomp A fraction at its limit 0 (the data favour a value beyond it)");
+  EXPECT_EQ(out_.find("not converged"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("messagebox\tError"), std::string::npos) << out_;
+}
+INSTANTIATE_TEST_SUITE_P(Optimizers, ITCFullyActive, ::testing::Values("command 818\n", "command 959\n"));
 
 }  // namespace
