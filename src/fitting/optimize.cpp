@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,9 @@ namespace {
 FitProblem* gActive = nullptr;
 int gFits = 0;              // fits under way (annealing runs its final stage inside its own)
 float gBestChi = -1.0f;     // least reduced chi-square of the fit under way; < 0: none yet
-// How the fit under way is ending: what stopped it from inside the objective, the optimizer's
-// own ending, the driver's verdict on bounds and on what was learnt.
+// What the optimizer under way returned, with what stopped it from inside the objective: the
+// hand-off from an optimizer (or a nested fit) to the driver. The driver's verdict on it is a
+// record of its own, returned by OptimizeProblem.
 FitEnding gRun;
 // What stopped the fit under way from inside the objective: a key, or the first point at which
 // the model could not be computed (where, and the solver's words). The objective notes it here;
@@ -262,8 +264,8 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
 // The residuals of the experiments of a production fit a cap or a limit stopped, where they
 // follow a curve along the data: the same words a converged fit's misfit box has, so that a fit
 // crawling far off the data is told so whichever optimizer ran. Empty otherwise.
-std::string StoppedFitMisfit(FitProblem& fp) {
-  if (&fp != &ProductionFitProblem() || (gRun.kind != FitEndKind::OptimizerCap && gRun.kind != FitEndKind::Limit))
+std::string StoppedFitMisfit(FitProblem& fp, const FitEnding& ending) {
+  if (&fp != &ProductionFitProblem() || (ending.kind != FitEndKind::OptimizerCap && ending.kind != FitEndKind::Limit))
     return "";
   CalculateReducedChiSquare();
   const std::string misfit = MisfitWarningText(CheckExperimentNoise());
@@ -277,7 +279,7 @@ std::string StoppedFitMisfit(FitProblem& fp) {
 // value beyond the bound by less than their noise explains (the D of a superfluous species at
 // 0). Any other bound (a molar mass or D at 0, f/f0 at 1, log K at its cap) is no answer, and
 // the fit did not converge.
-void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
+void JudgeBounds(FitProblem& fp, const std::vector<float>& start, FitEnding& ending) {
   const int n = fp.Count();
   const std::vector<EntryDomain> domains = fp.Domains();
   if (n == 0 || static_cast<int>(domains.size()) != n + 1 || static_cast<int>(start.size()) != n + 1) return;
@@ -289,14 +291,14 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
     const EntryDomain& d = domains[k];
     double bound;
     if (!EntryOnBound(d, end[k], start[k], &bound)) {
-      if (k != gRun.held) continue;
+      if (k != ending.held) continue;
       bound = std::fabs(end[k] - d.lo) <= std::fabs(end[k] - d.hi) ? d.lo : d.hi;
     }
     char text[300];
     if (bound == d.lo ? d.answerAtLo : d.answerAtHi) {
       std::snprintf(text, sizeof text, "%s at its limit %g (the data favour a value beyond it)", d.label.c_str(),
                     bound);
-      gRun.notes.push_back(text);
+      ending.notes.push_back(text);
       answered = true;
     } else if (limit.empty()) {
       std::snprintf(text, sizeof text, "stopped at the limit %g of %s (ended at %g)", bound, d.label.c_str(),
@@ -306,10 +308,10 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start) {
   }
   if (!limit.empty()) {
     // What the optimizer said of its own ending (its caps, entries left undetermined) follows.
-    gRun.message = gRun.message.empty() ? limit : limit + "; " + gRun.message;
-    gRun.kind = FitEndKind::Limit;
-  } else if (answered && gRun.kind == FitEndKind::Converged) {
-    gRun.kind = FitEndKind::ConvergedOnBound;
+    ending.message = ending.message.empty() ? limit : limit + "; " + ending.message;
+    ending.kind = FitEndKind::Limit;
+  } else if (answered && ending.kind == FitEndKind::Converged) {
+    ending.kind = FitEndKind::ConvergedOnBound;
   }
 }
 
@@ -348,17 +350,19 @@ float Reevaluate(FitProblem& fp, std::vector<float> v, ZEZIWindow* pWind) {
 // naming the fall left and the entries the step moves. At the optimum the entries on a bound are
 // judged by the fall releasing each would give, and the entries whose standard error exceeds
 // their physical scale are probed across their range; those the probe finds without effect are
-// named. False when the test could not run (too few points, or a key stopped it: gStop says).
-bool JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, bool goOn) {
+// named; own is what the optimizer returned. The verdict is returned; none where the test could
+// not run (too few points, or a key stopped it: gStop says).
+std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, bool goOn,
+                                       const FitEnding& own) {
   const int n = fp.Count();
   const int npts = fp.NumPoints();
-  if (n < 1 || npts <= n) return false;
+  if (n < 1 || npts <= n) return std::nullopt;
   const std::vector<EntryDomain> domains = ProbeDomains(fp, n);
   const int dof = npts - n;
   const int budget = kEndEvalsPerVertex * (n + 1);
   int spent = 0, probes = 0;
   bool converged = false, probesSpent = false, mlTried = false, stuck = false;
-  const bool capped = gRun.kind == FitEndKind::OptimizerCap;
+  const bool capped = own.kind == FitEndKind::OptimizerCap;
   std::vector<int> undetermined;
   // The test works on the packed vector, whatever representation the optimizer had.
   gBestPoint.clear();
@@ -466,7 +470,7 @@ bool JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& 
         converged = true;
         break;
       }
-      if (capped) return false;
+      if (capped) return std::nullopt;
       stuck = true;
       break;
     }
@@ -483,7 +487,7 @@ bool JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& 
       Reevaluate(fp, gBestPoint, pWind);
     else if (!JUMPOUT && t.evaluations > 0)
       Reevaluate(fp, t.x, pWind);
-    return false;
+    return std::nullopt;
   }
   // An entry noted on a bound ends on it, not a rounding away (5e-13 M for 0, which no fitted
   // point registers), where that costs the fit nothing.
@@ -555,20 +559,19 @@ bool JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& 
     e.message = e.message.empty() ? left : e.message + "; " + left;
     if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
   }
-  gRun = e;
-  return true;
+  return e;
 }
 
 // The residuals of a production fit whose optimizer converged, judged against each
 // experiment's noise: where they follow a curve along the data, the fit converged on a misfit
 // and its ending says so (the optimizer still met its test).
-void JudgeResiduals(FitProblem& fp) {
-  if (&fp != &ProductionFitProblem() || !gRun.fitted || !gRun.Converged()) return;
+void JudgeResiduals(FitProblem& fp, FitEnding& ending) {
+  if (&fp != &ProductionFitProblem() || !ending.fitted || !ending.Converged()) return;
   CalculateReducedChiSquare();
-  gRun.residuals = CheckExperimentNoise();
-  if (MisfitWarningText(gRun.residuals).empty()) return;
-  gRun.kind = FitEndKind::Misfit;
-  gRun.message = kMisfitEnding;
+  ending.residuals = CheckExperimentNoise();
+  if (MisfitWarningText(ending.residuals).empty()) return;
+  ending.kind = FitEndKind::Misfit;
+  ending.message = kMisfitEnding;
 }
 
 // The ending the driver returns for an interactive fit is the one kept for the result text and
@@ -664,7 +667,9 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
                     gTally.succeeded);
     if (*text) gRun.Say(FitEndKind::NothingLearnt, text);
   }
-  const FitEndKind k = gRun.kind;
+  // From here the verdict is this fit's own record, built from what the optimizer returned.
+  FitEnding ending = gRun;
+  const FitEndKind k = ending.kind;
   const bool judged = result && gTally.succeeded > 0 &&
                       (k == FitEndKind::Converged || k == FitEndKind::ConvergedOnBound ||
                        k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined || k == FitEndKind::Limit);
@@ -673,29 +678,33 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   const bool annealedOnly = RunsAnnealing() && !bSAFinalML && !bSAFinalSimplex;
   bool tested = false;
   if (judged && !QuietFit() && !(annealedOnly && k == FitEndKind::OptimizerCap)) {
-    tested = JudgeEndPoint(fp, pWind, start, !annealedOnly);
-    if (!tested && (gStop.key || !gStop.failure.empty())) gRun = WithStop(FitEnding());
+    if (std::optional<FitEnding> verdict = JudgeEndPoint(fp, pWind, start, !annealedOnly, ending)) {
+      ending = *verdict;
+      tested = true;
+    } else if (gStop.key || !gStop.failure.empty()) {
+      ending = WithStop(FitEnding());
+    }
   }
-  if (judged && !tested && gRun.kind != FitEndKind::Key && gRun.kind != FitEndKind::ModelFailed)
-    JudgeBounds(fp, start);
-  gRun.fitted = result;
-  gRun.best.assign(fp.Count() + 1, 0.0f);
-  fp.Pack(static_cast<int>(gRun.best.size()) - 1, gRun.best.data());
-  if (QuietFit()) return gRun;
-  JudgeResiduals(fp);
-  KeepLastFit(gRun);
+  if (judged && !tested && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
+    JudgeBounds(fp, start, ending);
+  ending.fitted = result;
+  ending.best.assign(fp.Count() + 1, 0.0f);
+  fp.Pack(static_cast<int>(ending.best.size()) - 1, ending.best.data());
+  if (QuietFit()) return ending;
+  JudgeResiduals(fp, ending);
+  KeepLastFit(ending);
   // The box that ends the fit stands over the window painted with it. A key or a refusal
   // needs none: the user asked for it, or was told already.
-  if (!gRun.Converged() && gRun.kind != FitEndKind::Key) {
+  if (!ending.Converged() && ending.kind != FitEndKind::Key) {
     fp.ShowResult(pWind);
     const std::string box =
-        (gRun.kind == FitEndKind::ModelFailed ? gRun.Text() : std::string(MethodName()) + " " + gRun.Text()) +
-        StoppedFitMisfit(fp);
+        (ending.kind == FitEndKind::ModelFailed ? ending.Text() : std::string(MethodName()) + " " + ending.Text()) +
+        StoppedFitMisfit(fp, ending);
     ErrorMessage(box.c_str(), 0);
   } else if (pWind) {
     fp.Display(pWind);
   }
-  return gRun;
+  return ending;
 }
 
 const FitEnding* FitEndingAt(FitProblem& fp) {
