@@ -32,6 +32,7 @@ bool Refuse(ZEZIWindow* w, const std::string& text) {
 
 // The command under which the out-of-range message was shown (once per command).
 int gRangeReportedUnder = -1;
+int gStalledReportedUnder = -1;
 
 }  // namespace
 
@@ -65,12 +66,28 @@ bool CExperiment::RunNonIdealSpecies(ZEZIWindow* pTWindow) {
   else if (bClaverieCN) MoDiEvolution();
   if (bMovingGrid) MapCurrentGrid();
   EndGlobalArrayRun();
+  // A step that shrank to nothing (a boundary that crosses the cell within a sliver of the
+  // first step, as at the ends of the range of s) ends the run: say which value did it, in place
+  // of the grid's discretisation error.
+  if (MDTimeStalled) {
+    DiscretizationError = 0;
+    bSimForDistributionError = true;
+    char text[256];
+    std::snprintf(text, sizeof text,
+                  "nonideal sedimentation: s = %g S with D = %g (1e-7 cm^2/s) moves the boundary faster than "
+                  "any time step resolves: the run cannot reach the scans of xp #%d",
+                  static_cast<double>(kcdepSedcoeff), static_cast<double>(kcdepDiffcoeff), iExperimentNumber);
+    if (gStalledReportedUnder != CommandSerial()) {
+      Refuse(pTWindow, text);
+      gStalledReportedUnder = CommandSerial();
+    }
+  }
   SimulationErrorCheck(pTWindow);
   // A concentration dependence beyond its range stops the solver with a zero fit: say so.
   if (NonidealRangeError) {
     bSimForDistributionError = true;
     if (gRangeReportedUnder != CommandSerial()) {
-      Refuse(pTWindow, Numbered("nonideal sedimentation: concentration dependence out of range in xp #%d",
+      Refuse(pTWindow, Numbered("nonideal sedimentation: concentration dependence (log10 (ks), log10 (kd)) out of range in xp #%d",
                                 iExperimentNumber));
       gRangeReportedUnder = CommandSerial();
     }

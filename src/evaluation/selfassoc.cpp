@@ -149,7 +149,7 @@ void SelfAssocIncompetentOligomer(ZEZIWindow* w, double* s, double* D) {
       return;
     }
   }
-  XPMessageBox(w, "unknown incompetent oligomer - assume to be incompentent monomer",
+  XPMessageBox(w, "incompetent n: unknown incompetent oligomer - assume to be incompentent monomer",
                "simulate monomer - n-mer sedimentation", plat::MB_OK);
 }
 

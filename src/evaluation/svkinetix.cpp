@@ -102,7 +102,7 @@ void NonParticipatingSpecies(CExperiment* x, ZEZIWindow* w) {
 }
 
 void UnknownOligomer(ZEZIWindow* w) {
-  XPMessageBox(w, "unknown incompetent oligomer - assume to be incompentent monomer",
+  XPMessageBox(w, "incompetent n: unknown incompetent oligomer - assume to be incompentent monomer",
                "simulate monomer - n-mer sedimentation", plat::MB_OK);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,11 @@ bool ValidSpectralLink(int j, const CExperiment& e) {
   return IsValidExperimentLink(j) && ppAllExperiments[j]->ExperimentType == e.ExperimentType;
 }
 
-void RefuseSpectralLink(ZEZIWindow* w) {
-  w->MessageBox("invalid redirection of spectral changes", "ATTENTION", plat::MB_OK);
+// The link is kept as the experiment's own; the box names the field whose number it was.
+void RefuseSpectralLink(ZEZIWindow* w, const char* field, int j) {
+  const std::string text = std::string(field) + ": invalid redirection of spectral changes (" + std::to_string(j) +
+                           " is no loaded experiment of this kind)";
+  w->MessageBox(text.c_str(), "ATTENTION", plat::MB_OK);
 }
 
 // ---- DLS (694) ----
@@ -123,7 +127,7 @@ class IsothermKind : public XpDialogKind {
       if (t.RedirSpecChange2Ch) {
         const int j = XpLinkNumber(t.ITCTripleIniDtoBRatioEdit);
         if (IsValidExperimentLink(j)) link = j;
-        else RefuseSpectralLink(w);
+        else RefuseSpectralLink(w, "redirect quench-factor", j);
       }
       ppiLINKSPECCHANGES[x][1] = link;
     } else {
@@ -313,7 +317,7 @@ class SpectralKind : public XpDialogKind {
         ppiLINKSPECCHANGES[x][k] = j;
         e.piFitSpectralChanges[k] = 1;
       } else {
-        RefuseSpectralLink(w);
+        RefuseSpectralLink(w, "link to xp", j);
       }
     }
   }

@@ -404,6 +404,7 @@ void MoDiEvolution() {
 long MDStepLimit = 0;
 double MDStepLimitEndTime = 0;
 long long MDNodeSteps = 0;
+bool MDTimeStalled = false;
 
 namespace {
 // The step limit is reached, or the pace of the run so far would reach it before its end time.
@@ -418,6 +419,10 @@ bool MDOverStepLimit() {
 
 void MDTimeLoop(double (*propagate)(), bool (*depleted)()) {
   int quietsteps = 0;
+  // Steps in a row that did not advance the time: a step that has shrunk to nothing (or to NaN)
+  // never reaches the next scan, so the run ends in the discretisation error.
+  int stalledsteps = 0;
+  MDTimeStalled = false;
   while (running) {
     if (TriDiagError || DiscretizationError) break;
     if (MDOverStepLimit()) {
@@ -425,7 +430,14 @@ void MDTimeLoop(double (*propagate)(), bool (*depleted)()) {
       break;
     }
     double h = dt != 0 ? dt : 1;
+    const double before = ElapsedTime;
     EquilibTest = static_cast<float>(propagate());
+    stalledsteps = ElapsedTime > before ? 0 : stalledsteps + 1;
+    if (stalledsteps >= kMDStalledSteps) {
+      MDTimeStalled = true;
+      DiscretizationError = 1;
+      break;
+    }
     EachIterationOutput(EquilibTest);
     EquilibTest = static_cast<float>(EquilibTest / h);
     if (depleted && depleted()) running = 0;

@@ -40,6 +40,10 @@ extern long MDStepLimit;
 extern double MDStepLimitEndTime;
 // Grid nodes × steps of the MoDiEvolution runs since it was last set to 0: the work they did.
 extern long long MDNodeSteps;
+// The last run ended because kMDStalledSteps steps in a row did not advance the time (its step
+// had shrunk to nothing): the run cannot reach its scans.
+extern bool MDTimeStalled;
+constexpr int kMDStalledSteps = 1000;
 
 // ---- Look-up table of the table models -----------------------------------------------------
 extern double** psdofctotmatrix;  // [1..nprecision][1..4]: c1, ctot(c1), s(c1), D(c1)

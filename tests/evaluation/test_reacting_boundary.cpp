@@ -93,7 +93,7 @@ TEST_F(EvalReactingBoundary, NonidealSpeciesLoadingAndRangeMessage) {
   kcdeps = 1;  // kcs·c = 10: out of range
   x->RunSedimentation(nullptr);
   x->RunSedimentation(nullptr);
-  EXPECT_EQ(Boxes("nonideal sedimentation: concentration dependence out of range in xp #1"), 1);
+  EXPECT_EQ(Boxes("nonideal sedimentation: concentration dependence (log10 (ks), log10 (kd)) out of range in xp #1"), 1);
   EXPECT_TRUE(bSimForDistributionError);
   kcdeps = kcs;
 }

@@ -136,8 +136,8 @@ TEST_F(EvalReactingVelocity, RefusalsAndOnceMessages) {
     EXPECT_EQ(Boxes("not yet implemented for velocity analysis"), 1);
     EXPECT_EQ(x->ppAFit[1][5], 0);
   }
-  // Monomer-dimer: the mass balance switched on once; an unknown incompetent oligomer warns and
-  // sediments as monomer.
+  // Monomer-dimer: the mass balance switched on once; an unknown incompetent oligomer warns,
+  // naming the field, and sediments as monomer.
   Model(&bMonoDimer);
   logHetkoff = 0;
   bSedEqMassConservation = false;
@@ -148,7 +148,7 @@ TEST_F(EvalReactingVelocity, RefusalsAndOnceMessages) {
   x->RunSedimentation(nullptr);
   x->RunSedimentation(nullptr);
   EXPECT_EQ(Boxes("switching on mass balance constraint"), 1);
-  EXPECT_EQ(Boxes("unknown incompetent oligomer - assume to be incompentent monomer"), 2);
+  EXPECT_EQ(Boxes("incompetent n: unknown incompetent oligomer - assume to be incompentent monomer"), 2);
   EXPECT_TRUE(bSedEqMassConservation);
 }
 

@@ -1024,7 +1024,8 @@ void SweepEnds(DialogSweep& t, const std::string& dir, const std::vector<std::pa
 }
 
 // The fields where the smallest float was taken and ran into solver failures, ±0 errors or a
-// reduced chi-square of 1e87, and those whose range differed from the same quantity's elsewhere.
+// reduced chi-square of 1e87, those whose range differed from the same quantity's elsewhere, and
+// those whose ends hung a run.
 TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   SweepEnds(*this, dir_,
@@ -1033,7 +1034,9 @@ TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
              {"experiment dialog, ITC data", {"cell volume", "syringe conc"}},
              {"Hybrid Global Continuous Distribution and Global Discrete Species", {"species 1 M"}},
              {"Multiwavelength Discrete/Continuous Distribution Analysis", {"total concentration from s"}},
-             {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}}},
+             {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}},
+             // s at the ends of its range: a step that shrank to nothing stepped on forever.
+             {"Single Nonideal Species", {"s"}}},
             Sessions());
 }
 

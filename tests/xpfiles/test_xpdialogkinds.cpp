@@ -262,7 +262,7 @@ TEST_F(XpDialogKinds, IsothermBufferNoteOnceAndQuenchLinkChecked) {
     const char* text;
     int stored;
     bool refused;
-  } links[] = {{"2", 2, false}, {"9", 1, false}, {"0", 1, true}, {"31", 1, false}};
+  } links[] = {{"2", 2, false}, {"9", 1, false}, {"0", 1, true}, {"31", 1, false}, {"2147483647", 1, false}};
   for (const Link& l : links) {
     SCOPED_TRACE(l.text);
     hb().clear();
@@ -276,7 +276,7 @@ TEST_F(XpDialogKinds, IsothermBufferNoteOnceAndQuenchLinkChecked) {
     W().CmModifyExperiment(1);
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_EQ(ppiLINKSPECCHANGES[1][1], l.stored);
-    EXPECT_EQ(Seen("invalid redirection of spectral changes"), l.stored == 1 && !l.refused);
+    EXPECT_EQ(Seen("redirect quench-factor: invalid redirection of spectral changes"), l.stored == 1 && !l.refused);
   }
   // Reopened, the link shows.
   hb().expectDialog("695", {}, {plat::IDCANCEL});
@@ -462,14 +462,16 @@ TEST_F(XpDialogKinds, SpectralChangeLinksNameAnExperimentOfTheSameType) {
   PutIsotherm(3, ANISOTROPY);
   W();
   CExperiment* x = ppAllExperiments[1];
-  // An experiment of another type, or none, is an invalid redirection; a text that is no
+  // An experiment of another type, or none (up to the greatest whole number), is an invalid
+  // redirection whose box names the field; a text that is no
   // whole experiment number is refused in the dialog, naming the field.
   struct Case {
     const char* link;
     int stored;
     bool refused;
   } cases[] = {{"2", 2, false},    {"3", 1, false}, {"7", 1, false},  {"0", 1, true},
-               {"31", 1, false},   {"1e30", 1, true}, {"-2", 1, true}, {"2.9", 1, true}};
+               {"31", 1, false},   {"1e30", 1, true}, {"-2", 1, true}, {"2.9", 1, true},
+               {"2147483647", 1, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.link);
     x->piFitSpectralChanges[2] = 0;
@@ -481,7 +483,7 @@ TEST_F(XpDialogKinds, SpectralChangeLinksNameAnExperimentOfTheSameType) {
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_EQ(ppiLINKSPECCHANGES[1][2], c.stored);
     EXPECT_EQ(x->piFitSpectralChanges[2], c.stored == 2 ? 1 : 0);
-    EXPECT_EQ(Seen("invalid redirection of spectral changes"), c.stored == 1 && !c.refused);
+    EXPECT_EQ(Seen("link to xp: invalid redirection of spectral changes"), c.stored == 1 && !c.refused);
   }
   // A link is shown when the dialog opens again; unticked it is removed.
   ppiLINKSPECCHANGES[1][2] = 2;
