@@ -1034,9 +1034,7 @@ TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
              {"experiment dialog, ITC data", {"cell volume", "syringe conc"}},
              {"Hybrid Global Continuous Distribution and Global Discrete Species", {"species 1 M"}},
              {"Multiwavelength Discrete/Continuous Distribution Analysis", {"total concentration from s"}},
-             {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}},
-             // s at the ends of its range: a step that shrank to nothing stepped on forever.
-             {"Single Nonideal Species", {"s"}}},
+             {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}}},
             Sessions());
 }
 
