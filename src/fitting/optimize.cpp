@@ -685,7 +685,10 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
       ending = WithStop(FitEnding());
     }
   }
-  if (judged && !tested && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
+  // The cap of annealing's last temperature says the fit is not converged; its best point is
+  // judged by no bound the test did not weigh (a bound the data barely push is no limit stop).
+  const bool capStands = annealedOnly && k == FitEndKind::OptimizerCap;
+  if (judged && !tested && !capStands && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
     JudgeBounds(fp, start, ending);
   ending.fitted = result;
   ending.best.assign(fp.Count() + 1, 0.0f);
