@@ -13,8 +13,8 @@
 #          at the ends of the values they take), the distributions', tools' and evaluation
 #          programs (where these sanitizers found a freed experiment reached through its slot
 #          and a mismatched release in the explorers' ITC preview) without the tests long by
-#          nature (fits, Monte Carlo: $long_tests below), and the Lamm solver's range-end tests
-#          ($lamm_range_ends below). The other numerical programs are left to the plain pass.
+#          nature (fits, Monte Carlo: $long_tests below). The Lamm solver's range ends run in
+#          fields; the other numerical programs are left to the plain pass.
 # thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
 #          whole-program fits on worker threads are left to the plain pass: their threads run
 #          the paths the threaded unit tests cover, at many times the cost).
@@ -85,16 +85,15 @@ run_address_whole() {
 # Tests long by nature, left to the plain pass: the fits (the whole-program fits and the tests
 # that fit back what they made) and the Monte Carlo runs.
 long_tests='-*WholeProgram.*:*MonteCarlo*:*Fits*:*FitOf*:*InGlobalFit*:*IsFitted*:*GlobalFitRecovers*:*PercentOffRecovers*'
-# The Lamm solver's runs at the ends of its settings' and parameters' ranges: the tests of
-# tests/lamm named for a range end ("RangeEnd", "EndsOfTheRange"), the last fallback at the
-# least max dc/c and a species settled before its first scan.
-lamm_range_ends='*RangeEnd*:*EndsOfTheRange*:Faults.TheLastFallback*:Equilibrium.ASpeciesSettledBeforeTheFirstScan*'
+# The Lamm solver's runs at the ends of its settings' and parameters' ranges (max dc/c at its
+# least and below, s at +-1e5 S, v-bar at 5) run under the sanitizer through the whole program in
+# tests/fields (FieldRuns, RangeEnds, DialogSweep): test_lamm itself is not built here, its build
+# under the sanitizer costing three CPU-minutes for a handful of tests.
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
 run_ci() {
   run_address_programs kit datafiles xpfiles config fields
   run_address_whole "$long_tests" distributions tools evaluation
-  run_address_whole "$lamm_range_ends" lamm
 }
 
 run_thread() {
