@@ -190,6 +190,31 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
 // The baseline alone takes about 60 evaluations at the tests' seed: sized against its own value
 // of 0 instead of the span of the heats, it once hid the start's distance from the optimum, and
 // a long Nelder-Mead run took 156.
+
+// A titration's table of single-site heats (log K, enthalpy), a baseline, a slope per molar
+// ratio (times 1000) and Gaussian noise of a fraction of the first heat, drawn from seed,
+// written to path; the molar ratios and heats go to r and h (1-based).
+bool WriteNoisyTitration(const Titration& t, double logK, double dH, unsigned seed, double noiseFraction,
+                         double baseline, double slope, const std::string& path, std::vector<float>* r,
+                         std::vector<float>* h) {
+  const std::vector<double> q = SingleSiteHeats(t, logK, dH);
+  std::mt19937 gen(seed);
+  std::normal_distribution<double> noise(0.0, noiseFraction * std::fabs(q[0]));
+  r->assign(t.n + 1, 0.0f);
+  h->assign(t.n + 1, 0.0f);
+  std::vector<float> v(t.n + 1, t.v), s(t.n + 2), c(t.n + 2);
+  for (int i = 1; i <= t.n + 1; ++i) {
+    double cell, inj;
+    StateConcs(t, i, &cell, &inj);
+    s[i] = static_cast<float>(inj);
+    c[i] = static_cast<float>(cell);
+  }
+  for (int i = 1; i <= t.n; ++i) {
+    (*r)[i] = s[i + 1] / c[i + 1];
+    (*h)[i] = static_cast<float>(q[i - 1] + baseline + 1000.0 * slope * (*r)[i] + noise(gen));
+  }
+  return WriteITCDatFile(path.c_str(), t.n, r->data(), h->data(), v.data(), s.data(), c.data());
+}
 class ITCFloatedFromZero : public ITCWholeProgram {
  protected:
   void TearDown() override {
@@ -203,22 +228,9 @@ class ITCFloatedFromZero : public ITCWholeProgram {
     Titration t;
     t.n = 25;
     t.V = static_cast<float>(kITCTableCellVolume);
-    const std::vector<double> q = SingleSiteHeats(t, 6.05, -9.7);
-    std::mt19937 gen(2024);
-    std::normal_distribution<double> noise(0.0, 0.01 * std::fabs(q[0]));
-    std::vector<float> r(t.n + 1), h(t.n + 1), v(t.n + 1, t.v), s(t.n + 2), c(t.n + 2);
-    for (int i = 1; i <= t.n + 1; ++i) {
-      double cell, inj;
-      StateConcs(t, i, &cell, &inj);
-      s[i] = static_cast<float>(inj);
-      c[i] = static_cast<float>(cell);
-    }
-    for (int i = 1; i <= t.n; ++i) {
-      r[i] = s[i + 1] / c[i + 1];
-      h[i] = static_cast<float>(q[i - 1] + baseline + 1000.0 * slope * r[i] + noise(gen));
-    }
+    std::vector<float> r, h;
     const std::string table = dir_ + "base.dat";
-    ASSERT_TRUE(WriteITCDatFile(table.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data()));
+    ASSERT_TRUE(WriteNoisyTitration(t, 6.05, -9.7, 2024, 0.01, baseline, slope, table, &r, &h));
     const HeatOptimum best = FitHeats(t, r, h, fitSlope);
 
     // Baseline ticked at 0 (and the slope) in the experiment's dialog, then Global Fit.
@@ -425,22 +437,9 @@ TEST_P(ITCFullyActive, FloatedFromItsBoundEndsAtTheOptimumWithOneNote) {
   Titration t;
   t.n = 20;
   t.V = static_cast<float>(kITCTableCellVolume);
-  const std::vector<double> q = SingleSiteHeats(t, 5.5, -12.0);
-  std::mt19937 gen(31);
-  std::normal_distribution<double> noise(0.0, 0.02 * std::fabs(q[0]));
-  std::vector<float> r(t.n + 1), h(t.n + 1), v(t.n + 1, t.v), s(t.n + 2), c(t.n + 2);
-  for (int i = 1; i <= t.n + 1; ++i) {
-    double cell, inj;
-    StateConcs(t, i, &cell, &inj);
-    s[i] = static_cast<float>(inj);
-    c[i] = static_cast<float>(cell);
-  }
-  for (int i = 1; i <= t.n; ++i) {
-    r[i] = s[i + 1] / c[i + 1];
-    h[i] = static_cast<float>(q[i - 1] + 40.0 + noise(gen));
-  }
+  std::vector<float> r, h;
   const std::string table = dir_ + "active.dat";
-  ASSERT_TRUE(WriteITCDatFile(table.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data()));
+  ASSERT_TRUE(WriteNoisyTitration(t, 5.5, -12.0, 31, 0.02, 40.0, 0.0, table, &r, &h));
   const HeatOptimum best = FitHeats(t, r, h, false);
   const std::string script =
       "autoack on\ncommand 267\n"
