@@ -94,7 +94,6 @@ void SimplexSecantModel::StepHeld(const std::vector<std::vector<double>>& dirs, 
     step_.assign(n, 0.0);
     for (int k = 0; k < K; k++)
       for (int i = 0; i < n; i++) step_[i] += dirs[k][i] * z[k];
-    if (round == 0) heldgain_ = decrease;
     distance_ = std::sqrt(std::max(decrease, 0.0) / var);
     bool more = false;
     for (int i = 0; i < n && bounded; i++) {
@@ -109,7 +108,6 @@ void SimplexSecantModel::StepHeld(const std::vector<std::vector<double>>& dirs, 
   }
   for (int i = 0; i < n; i++)
     if (held_[i]) step_[i] = target[i];
-  heldgain_ = std::max(0.0, heldgain_ / var - distance_ * distance_);
 }
 
 void SimplexSecantModel::Begin(FitProblem& fp, int n) {
@@ -148,12 +146,6 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
     sosq += wt[k] * r[k] * r[k];
   }
   if (!(sosq > 0.0) || !std::isfinite(sosq)) return false;
-  double jumps = 0.0;
-  for (int k = 1; k < m; k++) {
-    const double d = r[k] * std::sqrt(wt[k]) - r[k - 1] * std::sqrt(wt[k - 1]);
-    jumps += d * d;
-  }
-  scatter_ = jumps / (2.0 * (m - 1)) / (sosq / m);
   for (int j = 0; j < n; j++) {
     const double* fj = fits_.data() + static_cast<size_t>(j + 1) * m;
     double* gj = g.data() + static_cast<size_t>(j) * m;

@@ -48,9 +48,6 @@ class SimplexSecantModel {
   void StepPoint(double t, double maxrel, float* out) const;
   // True when the step stops entry i (1..n) on a bound it would otherwise cross.
   bool Held(int i) const { return valid_ && i >= 1 && i <= static_cast<int>(held_.size()) && held_[i - 1]; }
-  // What the bounds that hold entries cost: the model's decrease beyond them, in units of the
-  // variance per degree of freedom (0 where none holds).
-  double HeldGain() const { return valid_ ? heldgain_ : 0.0; }
   // Rows 2..n+1 of p: row 1 plus c standard errors along each principal axis of the error
   // ellipsoid, each entry moved by at most maxrel of its magnitude (the axis shortened).
   // False when the model is not valid.
@@ -58,16 +55,11 @@ class SimplexSecantModel {
   // The standard error of entry i (1..n) at vertex 1 by the model: infinite where a direction
   // without curvature moves the entry. 0 when the model is not valid.
   double StandardError(int i) const;
-  // The residuals' scatter from one point to the next against their size at vertex 1, weighted:
-  // Σ(ρₖ₊₁ − ρₖ)² / 2(m − 1) over Σρₖ² / m. Near 1 where the residuals are noise; well below 1
-  // where the fit misses the data systematically (residuals of one sign over runs of points).
-  double ScatterRatio() const { return scatter_; }
 
  private:
   int n_ = 0, npts_ = 0;
   bool valid_ = false;
   double distance_ = 0;
-  double scatter_ = 1;
   std::vector<double> fits_;  // (n + 1) × npts, vertex by vertex
   std::vector<double> base_;  // vertex 1
   std::vector<double> edges_;  // n × n: edge j (vertex j + 1 − vertex 1), column by column
@@ -77,7 +69,6 @@ class SimplexSecantModel {
   std::vector<double> scales_;  // the scales of SetScales, 0-based
   std::vector<EntryDomain> domains_;  // of SetDomains, 1-based
   std::vector<bool> held_;            // entries held on a bound, 0-based
-  double heldgain_ = 0.0;
 
   // The step and distance over the determined axes (dirs: each in parameter units per unit of
   // its coefficient, with its gradient grad and curvature curv), entries that would cross a
