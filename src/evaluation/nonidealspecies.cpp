@@ -30,6 +30,9 @@ bool Refuse(ZEZIWindow* w, const std::string& text) {
   return false;
 }
 
+// The most steps a run may take to its last scan.
+constexpr long kNonidealSteps = 1000000;
+
 // The command under which the out-of-range message was shown (once per command).
 int gRangeReportedUnder = -1;
 int gStalledReportedUnder = -1;
@@ -62,13 +65,23 @@ bool CExperiment::RunNonIdealSpecies(ZEZIWindow* pTWindow) {
   StartGlobalArrayRun(this, pTWindow);
   ResetCLammErrors();
   NonidealRangeError = 0;
+  // Steps that cannot reach the last scan within kNonidealSteps (a minute or so of computing
+  // on the usual grid; an ordinary run takes hundreds) end the run in the refusal below: at
+  // once on the moving grid, whose fixed step is known before the first (s near the ends of
+  // its range crosses the cell in a second and would need millions), and on the static grid
+  // once its pace shows it.
+  const XLAPARAMETER& last = pAllParams[CTIMEORDER[NFILES]];
+  MDStepLimit = kNonidealSteps;
+  MDStepLimitEndTime = bTimesFromWWT ? last.ElapsedSeconds : last.RealTime;
   if (bMovingGrid) MHMoDiEvolution();
   else if (bClaverieCN) MoDiEvolution();
+  MDStepLimit = 0;
+  MDStepLimitEndTime = 0;
   if (bMovingGrid) MapCurrentGrid();
   EndGlobalArrayRun();
-  // A step that shrank to nothing (a boundary that crosses the cell within a sliver of the
-  // first step, as at the ends of the range of s) ends the run: say which value did it, in place
-  // of the grid's discretisation error.
+  // A step that shrank to nothing or steps too many to reach the last scan (a boundary that
+  // crosses the cell within a sliver of the run, as at the ends of the range of s) end the run:
+  // say which value did it, in place of the grid's discretisation error.
   if (MDTimeStalled) {
     DiscretizationError = 0;
     bSimForDistributionError = true;

@@ -410,6 +410,7 @@ void MapCurrentGrid() {
 }
 
 void MHMoDiEvolution() {
+  MDTimeStalled = false;
   if (!itervecalloc) return;
   MDMaxRelativeIncrease = MaxRelativeIncrease;
   MDMinRelativeIncrease = MinRelativeIncrease;
@@ -437,6 +438,16 @@ void MHMoDiEvolution() {
   bFixedDt = true;
   optifixdt = GridSedCoeff == 0 ? MDMaxRelativeIncrease : MDMaxRelativeIncrease * Swapdt;
   optifixdt = std::fmin(optifixdt, Swapdt);
+  // The fixed step sets the pace from the start: a step that would need more than the step
+  // limit to reach the end time (a species crossing the cell within a sliver of the run, s
+  // near the end of its range) ends the run before its first step, where the time loop's pace
+  // check would end it only after a twentieth of the limit.
+  if (MDStepLimit > 0 && MDStepLimitEndTime > ElapsedTime &&
+      (MDStepLimitEndTime - ElapsedTime) / optifixdt > static_cast<double>(MDStepLimit)) {
+    MDTimeStalled = true;
+    DiscretizationError = 1;
+    return;
+  }
   Copy(Free, OldFree);
   upperlimitdt = 1000;
   MDTimeLoop(MHMDPropagateInTime);

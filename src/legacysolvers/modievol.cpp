@@ -381,6 +381,7 @@ double MDPropagateInTime() {
 }
 
 void MoDiEvolution() {
+  MDTimeStalled = false;
   if (!itervecalloc) return;
   bMHGridInUse = false;
   EquilibTest = 1;
@@ -426,6 +427,7 @@ void MDTimeLoop(double (*propagate)(), bool (*depleted)()) {
   while (running) {
     if (TriDiagError || DiscretizationError) break;
     if (MDOverStepLimit()) {
+      MDTimeStalled = true;
       DiscretizationError = 1;
       break;
     }

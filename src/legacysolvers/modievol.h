@@ -40,8 +40,9 @@ extern long MDStepLimit;
 extern double MDStepLimitEndTime;
 // Grid nodes × steps of the MoDiEvolution runs since it was last set to 0: the work they did.
 extern long long MDNodeSteps;
-// The last run ended because kMDStalledSteps steps in a row did not advance the time (its step
-// had shrunk to nothing): the run cannot reach its scans.
+// The last run ended because its steps cannot reach its scans: kMDStalledSteps steps in a row
+// did not advance the time (its step had shrunk to nothing), or it reached MDStepLimit or its
+// pace would (the moving grid's fixed step is checked before the first step).
 extern bool MDTimeStalled;
 constexpr int kMDStalledSteps = 1000;
 

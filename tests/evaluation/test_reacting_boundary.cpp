@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "evaluation/reactfixture.h"
+#include "legacysolvers/modievol.h"
 
 namespace {
 
@@ -96,6 +97,36 @@ TEST_F(EvalReactingBoundary, NonidealSpeciesLoadingAndRangeMessage) {
   EXPECT_EQ(Boxes("nonideal sedimentation: concentration dependence (log10 (ks), log10 (kd)) out of range in xp #1"), 1);
   EXPECT_TRUE(bSimForDistributionError);
   kcdeps = kcs;
+}
+
+// s at the end of its range crosses the cell in a second: the moving grid's fixed step would
+// need millions of steps to the last scan. The run is refused before its first step, naming s
+// and D, while s of 3 S beside it runs as before (its first scan the loading diluted radially).
+TEST_F(EvalReactingBoundary, NonidealSpeciesCrossingTheCellInASecondIsRefusedBeforeItSteps) {
+  Model(&bNonIdealSedimentation);
+  kcdepDiffcoeff = 10;
+  auto x = Velocity({0.5f, 0, 0, 0}, 4);
+  x->xConcentrationFactor = 2;
+  Slot(*x, 1);
+  const double w = 50000 * 2 * M_PI / 60, t = x->pAllParams[1].ElapsedSeconds;
+  for (const float s : {3.0f, 1e5f}) {
+    SCOPED_TRACE(s);
+    kcdepSedcoeff = s;
+    bSimForDistributionError = false;
+    MDNodeSteps = 0;
+    x->RunSedimentation(nullptr);
+    const int refused = Boxes("nonideal sedimentation: s = 100000 S with D = 10 (1e-7 cm^2/s) moves the boundary faster "
+                              "than any time step resolves: the run cannot reach the scans of xp #1");
+    if (s == 3.0f) {
+      EXPECT_EQ(refused, 0);
+      EXPECT_FALSE(bSimForDistributionError);
+      EXPECT_NEAR(x->ppAFit[1][x->NDAT[1] - 30], std::exp(-2 * w * w * 3e-13 * t), 2e-3);
+    } else {
+      EXPECT_EQ(refused, 1);
+      EXPECT_TRUE(bSimForDistributionError);
+      EXPECT_EQ(MDNodeSteps, 0) << "grid nodes x steps before the refusal";
+    }
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
 #include <cctype>
 #include <filesystem>
@@ -469,7 +470,16 @@ struct Seen {
   std::vector<Event> after;        // boxes shown after it closed
   std::string fault;               // the script failed
   std::string shown;               // the dialog's fields as it closed ("id=text; ...")
+  double seconds = 0;              // processor time from its asking to the next (its run)
 };
+
+// The processor time this process has used, in seconds.
+double ProcessorSeconds() {
+  rusage use{};
+  getrusage(RUSAGE_SELF, &use);
+  return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+         static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec) * 1e-6;
+}
 
 // A value typed into field `ctl` (none when 0), and where; `with` sets the switch the field is
 // read under.
@@ -601,6 +611,7 @@ class DialogSweep : public ExampleSweepTest {
       return armed;
     };
     std::vector<std::size_t> asked;  // where the transcript stood at each asking of the swept dialog
+    std::vector<double> askedAt;     // ... and the processor time then
     int lastDialog = 0, presses = 0, loads = 0, editAsked = 0;
     std::vector<std::size_t> stoppedAt(typed.size(), SIZE_MAX);  // ... and when each run's time was up
     std::string caption;
@@ -620,6 +631,7 @@ class DialogSweep : public ExampleSweepTest {
             run.dialog = id;
             const std::size_t next = asked.size();
             asked.push_back(b.transcript().size());
+            askedAt.push_back(ProcessorSeconds());
             if (next == 0) caption = q.caption;
             // The value before was taken when its dialog closed before this asking.
             if (next > 0 && next <= typed.size()) {
@@ -735,6 +747,7 @@ class DialogSweep : public ExampleSweepTest {
     std::vector<std::string> files;
     if (example) files.push_back(dir_ + "example/twospecies.talvorn");
     const int rc = plat::script::RunScript(script, "sweep", files, out, err);
+    const double endedAt = ProcessorSeconds();
     b.setResponder({});
     b.injectKeyWhen({});
     // Each value's boxes: those between its asking of the model's dialog and the next asking,
@@ -745,6 +758,7 @@ class DialogSweep : public ExampleSweepTest {
     for (std::size_t k = 0; k < asked.size() && k < runs.size(); ++k) {
       Seen& r = runs[k];
       const std::size_t end = k + 1 < asked.size() ? asked[k + 1] : t.size();
+      r.seconds = (k + 1 < askedAt.size() ? askedAt[k + 1] : endedAt) - askedAt[k];
       r.refused = k + 1 < asked.size() && std::none_of(t.begin() + static_cast<std::ptrdiff_t>(asked[k]),
                                                         t.begin() + static_cast<std::ptrdiff_t>(end), [&](const Event& e) {
                                                           return e.kind == "dialog" && e.caption == caption;
@@ -785,6 +799,16 @@ class DialogSweep : public ExampleSweepTest {
   // The processor time a run may take after the dialog (an ordinary run of the example's
   // species takes a few hundredths of a second; a three-component reacting system minutes).
   static constexpr double kRunBudget = 0.1;
+  // The processor time a value at the ends of a field's range may take to run or be refused
+  // (an ordinary run of any session takes well under a second; the sanitizers slow it several
+  // times).
+#if defined(__SANITIZE_THREAD__)
+  static constexpr double kEndSeconds = 50;
+#elif defined(__SANITIZE_ADDRESS__)
+  static constexpr double kEndSeconds = 20;
+#else
+  static constexpr double kEndSeconds = 5;
+#endif
 };
 
 // One session: the ordinary run first (its boxes are excused), then every field with every
@@ -903,6 +927,12 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       };
       if (!run.fault.empty()) report(run.fault);
       if (beyond[from + k] && !run.refused) report("taken beyond the field's range");
+      // A value at the ends of the range runs to its result or refusal within the budget.
+      if (ends && run.seconds > kEndSeconds) {
+        char took[64];
+        std::snprintf(took, sizeof took, "took %.1f s of processor time", run.seconds);
+        report(took);
+      }
       if (run.refused) {
         for (const Event& e : run.refusals) {
           // Without a name to match, the box must say more than "Invalid Entry".
@@ -942,10 +972,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
           << " but written out long " << (verdict["1e30"] ? "taken" : "refused") << " (the text was not read whole)\n";
   }
   const int fields = static_cast<int>(swept.size());
-  rusage use{};
-  getrusage(RUSAGE_SELF, &use);
-  out << "fields\t" << s.name << ": " << fields << " fields, "
-      << use.ru_utime.tv_sec + use.ru_stime.tv_sec + (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1000000
+  out << "fields\t" << s.name << ": " << fields << " fields, " << static_cast<long>(ProcessorSeconds())
       << " s of processor time\n";
   out << "end\n";
 }
@@ -1034,7 +1061,10 @@ TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
              {"experiment dialog, ITC data", {"cell volume", "syringe conc"}},
              {"Hybrid Global Continuous Distribution and Global Discrete Species", {"species 1 M"}},
              {"Multiwavelength Discrete/Continuous Distribution Analysis", {"total concentration from s"}},
-             {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}}},
+             {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}},
+             // s at the ends of its range: the moving grid's step, a sliver of the run, crawled
+             // for minutes to the last scan.
+             {"Single Nonideal Species", {"s"}}},
             Sessions());
 }
 
