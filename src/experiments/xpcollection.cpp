@@ -330,6 +330,8 @@ void RemoveAllData() {
     DeleteExplorerOf(i);
   }
   bAllConcPlanesOn = false;
+  // No data left, so no kinds of data: Global Parameters chooses its template by them.
+  CheckXpTypes();
 }
 
 namespace {

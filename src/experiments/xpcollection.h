@@ -57,6 +57,7 @@ int AddExperiment(ZEZIWindow* pTWindow, const char* pExperimentFilename);
 int RemoveExperiment(ZEZIWindow* pTWindow, int which);
 void SortExperiments();
 void SwitchExperiments(int nb1, int nb2);
+// Every experiment removed; the summary flags then say that no data are loaded.
 void RemoveAllData();
 void CheckXpTypes();
 void CheckActiveXpTypes();

@@ -471,6 +471,7 @@ struct Seen {
   std::string fault;               // the script failed
   std::string shown;               // the dialog's fields as it closed ("id=text; ...")
   double seconds = 0;              // processor time from its asking to the next (its run)
+  bool typed = true;               // the swept dialog opened for the value (else it has no verdict)
 };
 
 // The processor time this process has used, in seconds.
@@ -755,6 +756,9 @@ class DialogSweep : public ExampleSweepTest {
     // where a key stopped its run).
     const std::vector<Event> t = b.transcript();
     std::vector<Seen> runs(std::max<std::size_t>(1, tried), run);
+    // A program that never opened the swept dialog for a value (another template came) typed
+    // nothing: that value was neither taken nor refused.
+    if (tried == 0) runs.front().typed = false;
     for (std::size_t k = 0; k < asked.size() && k < runs.size(); ++k) {
       Seen& r = runs[k];
       const std::size_t end = k + 1 < asked.size() ? asked[k + 1] : t.size();
@@ -919,6 +923,11 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       const std::string& name = c.name;
       const std::string& typed = values[from + k].text;
       const std::string& where = values[from + k].where;
+      if (!run.typed) {
+        out << "fault\t" << where << ": never typed: the program did not open dialog " << base.dialog
+            << " for it\n";
+        continue;
+      }
       out << "verdict\t" << where << ": " << (run.refused ? "refused" : "taken") << '\n';
       refusedAs[of[from + k]][typed] = run.refused;
       auto report = [&](const std::string& finding) {
@@ -1051,8 +1060,9 @@ void SweepEnds(DialogSweep& t, const std::string& dir, const std::vector<std::pa
 }
 
 // The fields where the smallest float was taken and ran into solver failures, ±0 errors or a
-// reduced chi-square of 1e87, those whose range differed from the same quantity's elsewhere, and
-// those whose ends hung a run.
+// reduced chi-square of 1e87, those whose range differed from the same quantity's elsewhere,
+// those whose ends hung a run, and the non-participating species of a dialog that opens only
+// after a box ticked before the data load.
 TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   SweepEnds(*this, dir_,
@@ -1064,11 +1074,17 @@ TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
              {"Monohromatic Multicomponent Fluorescence Distribution Analysis", {"convolution radius"}},
              // s at the ends of its range: the moving grid's step, a sliver of the run, crawled
              // for minutes to the last scan.
-             {"Single Nonideal Species", {"s"}}},
+             {"Single Nonideal Species", {"s"}},
+             // The box ticked in the velocity dialog before the spectroscopy data load: each
+             // program after the first starts without the data kinds of the one before (their
+             // spectroscopy would open the spectroscopy dialog, which has no such box).
+             {"A+B+B <-> AB+B <-> BA + B <-> BAB; with 2 non-symmetric sites, microscop K, non-participating species, "
+              "spectroscopy data",
+              {}}},
             Sessions());
 }
 
-// Every field of every session with the ends of its range (about N CPU-minutes plain: run with
+// Every field of every session with the ends of its range (about 4 CPU-minutes plain: run with
 // --gtest_also_run_disabled_tests; TALVORN_SWEEP_ONLY=TEXT narrows it to the sessions whose name
 // holds TEXT).
 TEST_F(DialogSweep, DISABLED_TheEndsOfEveryFieldsRangeRunOrAreRefusedNamingTheField) {
