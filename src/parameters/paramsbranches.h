@@ -43,6 +43,9 @@ const ParamsBranch* SelectedParamsBranch();
 // sA 3.5, ..."), for a solver failure that the values, not only the grid, brought about. Empty
 // when no dialog serves the model.
 std::string ModelValuesInWords();
+// The label of the field of the selected model's dialog that shows experiment 1's loading
+// concentration of component `c` (1: A, 2: B), "" when the dialog shows none.
+std::string LoadingFieldLabel(int c);
 
 // Branches by model group.
 extern const ParamsBranch kSpeciesBranch;

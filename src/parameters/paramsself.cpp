@@ -1,5 +1,6 @@
 // Branches of the "Global Parameters" command for the continuous and two-dimensional
 // distributions, non-ideal sedimentation and the self-association models.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/filenumbers.h"
+#include "kit/physdomain.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "platform/sys/clocale.h"
@@ -447,6 +449,29 @@ void SelfRead(TTransferStruct& r, FitParamsRun& run) {
 // The anisotropy variants of the monomer-dimer dialog carry the anisotropies in the tolerance
 // and maximum relative increase fields; their texts and the two switches are put back as the
 // shared fill left them, so the solver settings pass unchanged.
+// The isodesmic model's incompetent oligomer sediments as the oligomer of its size in the series,
+// s(n) (x/n)^e: its size must give an s within the bounds of every s (kMaxSedimentationS); a
+// larger one leaves the cell before the first time step and no run can follow it.
+std::string SelfCheck(const plat::Dialog& d) {
+  if (!b2StepIsodesmic) return std::string();
+  const int id = CurrentGlobalParamsTemplate();
+  const auto label = [id](const char* edit) { return GlobalParamsFieldLabel(id, edit); };
+  double size = 0, first = 0, sn = 0, exponent = 0;
+  std::string why;
+  if (!TypedNumber(d, "c3Edit", label("c3Edit"), size, why) || !TypedNumber(d, "d2Edit", label("d2Edit"), first, why) ||
+      !TypedNumber(d, "d3Edit", label("d3Edit"), sn, why) || !TypedNumber(d, "boEdit", label("boEdit"), exponent, why))
+    return why;
+  // The fields' own ranges are checked before; a size at or below the first oligomer is not
+  // scaled up.
+  if (!(size > first && first >= 2)) return std::string();
+  const double s = sn * std::pow(size / first, exponent);
+  if (std::fabs(s) <= kMaxSedimentationS) return std::string();
+  return plat::CFormat("%s: %s makes an oligomer of s %g S (%s %g S, %s %g, %s %g), beyond the largest s of %g S",
+                       label("c3Edit").c_str(), d.GetText(GlobalParamsControlId("c3Edit")).c_str(), s,
+                       label("d3Edit").c_str(), sn, label("d2Edit").c_str(), first, label("boEdit").c_str(), exponent,
+                       kMaxSedimentationS);
+}
+
 void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
   SelfRead(r, run);
   if (bMonoDimer && AnisotropyVariant(run.templateId)) {
@@ -462,4 +487,4 @@ void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
 const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead, ContinuousCheck, ContinuousFields};
 const ParamsBranch k2dBranch = {TwoDFill, TwoDRead, TwoDCheck, TwoDFields};
 const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead, NonIdealCheck, NonIdealFields};
-const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy, nullptr, SelfFields};
+const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy, SelfCheck, SelfFields};

@@ -131,6 +131,13 @@ TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesT
       {563, 565, "421=0", "s(1): 0 must be from -100000 to 100000 S and not 0"},
       {563, 565, "421=0.1", ""},
       {563, 565, "405=1e30", "c(xp1) (uM): 1e+30 must be from 0 to 10000000"},
+      // The incompetent oligomer is the isodesmic series' oligomer of its size, s(n) (x/n)^e: a
+      // size whose s lies beyond the s any field takes is refused naming the size; one just
+      // within sediments away before the first scan and runs.
+      {563, 565, "414=0.1 419=2147483647",
+       "incompetent n: 2147483647 makes an oligomer of s 2.09686e+06 S (s (n) 2 S, oligomer n 2, scale exponent "
+       "[log(sx/s2)/log x] 0.66666), beyond the largest s of 100000 S"},
+      {563, 565, "414=0.1 419=20000000", ""},
       // Loading concentrations in uM (or the ratio B/A) beyond 10 M.
       {267, 314, "405=1e30", "concentration of A (experiment 1): 1e+30 must be from 0 to 10000000"},
       {267, 314, "412=1e30", "concentration of B or molar ratio B/A: 1e+30 must be from 0 to 10000000"},

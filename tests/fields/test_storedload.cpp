@@ -106,7 +106,8 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
 // them in M): one outside 0 to 10 M, the range the dialogs and prompts take, is named when the
 // session or the file alone loads, and the run leaves the experiment out instead of running it
 // into a solver box; 3 uM, 0 for an absent species and 1 M load without a word and run, and
-// where the solver cannot follow 1 M its box names the loading concentrations.
+// where the solver cannot follow 1 M its box names the loading concentrations with the fields of
+// the model's dialog that show them.
 TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLoadAndLeftOutOfTheRun) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const std::string a = "1.000000e-06 (pLocalConcentrations[1])", b = "1.000000e-06 (pLocalConcentrations[2])";
@@ -118,7 +119,9 @@ TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLo
       {"1e24", "1e-6", "experiment #1: total ca 1e+30 uM must be from 0 to 10000000 uM"},
       {"1e-6", "-1e-6", "experiment #1: total cb -1 uM must be from 0 to 10000000 uM"},
       {"3e-6", "0", ""},
-      {"1", "1e-6", "and the loading concentrations of experiment #1: total ca 1e+06 uM, total cb 1 uM"},
+      {"1", "1e-6",
+       "and the loading concentrations of experiment #1: total ca 1e+06 uM (concentration of A (experiment 1)), total "
+       "cb 1 uM (concentration of B or molar ratio B/A)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ca) + " " + c.cb);
