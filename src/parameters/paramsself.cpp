@@ -449,9 +449,8 @@ void SelfRead(TTransferStruct& r, FitParamsRun& run) {
 // The anisotropy variants of the monomer-dimer dialog carry the anisotropies in the tolerance
 // and maximum relative increase fields; their texts and the two switches are put back as the
 // shared fill left them, so the solver settings pass unchanged.
-// The isodesmic model's incompetent oligomer sediments as the oligomer of its size in the series,
-// s(n) (x/n)^e: its size must give an s within the bounds of every s (kMaxSedimentationS); a
-// larger one leaves the cell before the first time step and no run can follow it.
+// The isodesmic model's incompetent oligomer, which SelfCheck and the check of the stored
+// constants name.
 std::string SelfCheck(const plat::Dialog& d) {
   if (!b2StepIsodesmic) return std::string();
   const int id = CurrentGlobalParamsTemplate();
@@ -461,15 +460,7 @@ std::string SelfCheck(const plat::Dialog& d) {
   if (!TypedNumber(d, "c3Edit", label("c3Edit"), size, why) || !TypedNumber(d, "d2Edit", label("d2Edit"), first, why) ||
       !TypedNumber(d, "d3Edit", label("d3Edit"), sn, why) || !TypedNumber(d, "boEdit", label("boEdit"), exponent, why))
     return why;
-  // The fields' own ranges are checked before; a size at or below the first oligomer is not
-  // scaled up.
-  if (!(size > first && first >= 2)) return std::string();
-  const double s = sn * std::pow(size / first, exponent);
-  if (std::fabs(s) <= kMaxSedimentationS) return std::string();
-  return plat::CFormat("%s: %s makes an oligomer of s %g S (%s %g S, %s %g, %s %g), beyond the largest s of %g S",
-                       label("c3Edit").c_str(), d.GetText(GlobalParamsControlId("c3Edit")).c_str(), s,
-                       label("d3Edit").c_str(), sn, label("d2Edit").c_str(), first, label("boEdit").c_str(), exponent,
-                       kMaxSedimentationS);
+  return IsodesmicIncompetentFault(size, first, sn, exponent, d.GetText(GlobalParamsControlId("c3Edit")));
 }
 
 void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
@@ -488,3 +479,19 @@ const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead, Continuo
 const ParamsBranch k2dBranch = {TwoDFill, TwoDRead, TwoDCheck, TwoDFields};
 const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead, NonIdealCheck, NonIdealFields};
 const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy, SelfCheck, SelfFields};
+
+// The incompetent oligomer sediments as the isodesmic series' oligomer of its size, s(n) (x/n)^e:
+// its size must give an s within the bounds of every s (kMaxSedimentationS); a larger one leaves
+// the cell within the first time step, which no run can follow.
+std::string IsodesmicIncompetentFault(double size, double first, double sn, double exponent, const std::string& shown) {
+  // The fields' own ranges are checked before; a size at or below the first oligomer's is not
+  // scaled up.
+  if (!(size > first && first >= 2)) return std::string();
+  const double s = sn * std::pow(size / first, exponent);
+  if (std::fabs(s) <= kMaxSedimentationS) return std::string();
+  const int id = CurrentGlobalParamsTemplate();
+  const auto label = [id](const char* edit) { return GlobalParamsFieldLabel(id, edit); };
+  return plat::CFormat("%s: %s makes an oligomer of s %g S (%s %g S, %s %g, %s %g), beyond the largest s of %g S",
+                       label("c3Edit").c_str(), shown.c_str(), s, label("d3Edit").c_str(), sn, label("d2Edit").c_str(),
+                       first, label("boEdit").c_str(), exponent, kMaxSedimentationS);
+}
