@@ -301,14 +301,15 @@ ExtinctionTable DialogExtinctions(const plat::Dialog& d, int n) {
   return t;
 }
 
-// "species 2 extinction 1, species 2 extinction 2": the fields of the first `n` of a format's
-// (one-based, last number counted) labels, where the user changes what the check names.
+// The labels label(1) ... label(n), separated by commas: the fields where the user changes what
+// the extinction check names.
 std::string LabelsUpTo(int n, const std::function<std::string(int)>& label) {
   std::string t;
   for (int w = 1; w <= n; ++w) t += (w > 1 ? ", " : "") + label(w);
   return t;
 }
 
+// "species 2 extinction 1, species 2 extinction 2": species k's extinctions at n signals.
 std::string SpeciesExtinctionLabels(int k, int n) {
   return LabelsUpTo(n, [k](int w) { return plat::CFormat(kMWLDiscExtLabel, k, w); });
 }

@@ -446,11 +446,8 @@ void SelfRead(TTransferStruct& r, FitParamsRun& run) {
   }
 }
 
-// The anisotropy variants of the monomer-dimer dialog carry the anisotropies in the tolerance
-// and maximum relative increase fields; their texts and the two switches are put back as the
-// shared fill left them, so the solver settings pass unchanged.
-// The isodesmic model's incompetent oligomer, which SelfCheck and the check of the stored
-// constants name.
+// The rule between the self-association fields: the isodesmic incompetent size with the s it
+// gives its oligomer (IsodesmicIncompetentFault, which the stored constants are checked by too).
 std::string SelfCheck(const plat::Dialog& d) {
   if (!b2StepIsodesmic) return std::string();
   const int id = CurrentGlobalParamsTemplate();
@@ -463,6 +460,9 @@ std::string SelfCheck(const plat::Dialog& d) {
   return IsodesmicIncompetentFault(size, first, sn, exponent, d.GetText(GlobalParamsControlId("c3Edit")));
 }
 
+// The anisotropy variants of the monomer-dimer dialog carry the anisotropies in the tolerance
+// and maximum relative increase fields; their texts and the two switches are put back as the
+// shared fill left them, so the solver settings pass unchanged.
 void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
   SelfRead(r, run);
   if (bMonoDimer && AnisotropyVariant(run.templateId)) {
