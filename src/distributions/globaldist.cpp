@@ -712,24 +712,33 @@ bool SignalGone(int k) {
   return true;
 }
 
-// "Species 2 s 0 S, Species 2 M 57000": discrete species k as the dialog names its fields.
-std::string DiscreteSpeciesText(int k) {
-  const int id = bFitMandS ? 307 : 308;
+// The label of discrete species k's field `field` ('s', 'd' or 'c') in the dialog.
+std::string DiscreteSpeciesLabel(int k, char field) {
   int i = 0;
   for (int seen = 0; i < 4 && seen < k;)
     if (piComponentExist[++i]) ++seen;
-  const std::string s = GlobalParamsFieldLabel(id, plat::CFormat("s%dEdit", i));
-  const std::string m = GlobalParamsFieldLabel(id, plat::CFormat("d%dEdit", i));
+  return GlobalParamsFieldLabel(bFitMandS ? 307 : 308, plat::CFormat("%c%dEdit", field, i));
+}
+
+// "Species 2 s 0 S, Species 2 M 57000": discrete species k as the dialog names its fields.
+std::string DiscreteSpeciesText(int k) {
+  const std::string s = DiscreteSpeciesLabel(k, 's');
+  const std::string m = DiscreteSpeciesLabel(k, 'd');
   return plat::CFormat("%s %g S, %s %g", s.c_str(), pSArray[k], m.c_str(), bFitMandS ? pMArray[k] : pDArray[k] * 1e7f);
 }
 constexpr const char* kNoSignalLeft = ": no signal is left once the baseline and the systematic noise are taken out";
 
 // After a discrete run beside species that were determined: the species whose signal the
-// baseline and the systematic noise take up whole, their amounts undetermined.
+// baseline and the systematic noise take up whole, their amounts undetermined. Each is named by
+// its amount field, where the 0 is shown ("Species 3 c, with Species 3 s 0 S, ..."): the run
+// puts its amounts there, whatever was typed.
 void SayUndeterminedSpecies() {
   std::string t;
-  for (int k = 1; k <= nDistribSpecies; ++k)
-    if (SignalGone(k)) t += "\n" + DiscreteSpeciesText(k) + kNoSignalLeft;
+  for (int k = 1; k <= nDistribSpecies; ++k) {
+    if (!SignalGone(k)) continue;
+    const std::string amount = DiscreteSpeciesLabel(k, 'c');
+    t += "\n" + (amount.empty() ? std::string() : amount + ", with ") + DiscreteSpeciesText(k) + kNoSignalLeft;
+  }
   if (!t.empty())
     plat::MessageBox(("the amount of a species is undetermined (shown as 0):" + t).c_str(), "WARNING", plat::MB_OK);
 }

@@ -33,6 +33,7 @@ std::string StoredSedimentationFault(const CExperiment& e);
 struct LoadingConcentration {
   std::string name;
   double micromolar;
+  std::string field = {};  // the model dialog's field that shows it (experiment 1's), or ""
 };
 std::vector<LoadingConcentration> LoadingConcentrations(const CExperiment& e, bool ownOnly);
 // e's own loading concentrations that the dialogs and prompts refuse (a file written before they

@@ -14,6 +14,7 @@
 #include "experiments/xperimnt.h"
 #include "models/cmodels.h"
 #include "parameters/ormodels.h"
+#include "parameters/paramsbranches.h"
 #include "parameters/paramsdialog.h"
 #include "parameters/paramsfields.h"
 #include "platform/sys/clocale.h"
@@ -183,7 +184,8 @@ std::vector<LoadingConcentration> LoadingConcentrations(const CExperiment& e, bo
     if (from != &e && ownOnly) continue;
     if (totals) {
       if (from->pLocalConcentrations)
-        out.push_back({plat::CFormat("total c%c", letters[c]), 1e6 * from->pLocalConcentrations[c]});
+        out.push_back({plat::CFormat("total c%c", letters[c]), 1e6 * from->pLocalConcentrations[c],
+                       ppAllExperiments && from == ppAllExperiments[1] ? LoadingFieldLabel(c) : std::string()});
     } else if (c <= 3 && from->ppMultiLocalConcentrations) {
       for (int f = 1; f <= std::min(e.NFILES, from->NFILES); ++f)
         out.push_back({plat::CFormat("free c%c at rb, file %s", letters[c],
@@ -215,7 +217,8 @@ std::vector<std::string> StoredLoadingFaultsOfAll() {
 std::string LoadingConcentrationsInWords(const CExperiment& e) {
   std::string words;
   for (const LoadingConcentration& l : LoadingConcentrations(e, false))
-    words += (words.empty() ? "" : ", ") + l.name + plat::CFormat(" %g uM", l.micromolar);
+    words += (words.empty() ? "" : ", ") + l.name + plat::CFormat(" %g uM", l.micromolar) +
+             (l.field.empty() ? "" : " (" + l.field + ")");
   if (words.empty()) return words;
   return Numbered("the loading concentrations of experiment #%d: ", e.iExperimentNumber) + words;
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
 #include <vector>
 #include <string>
 
@@ -299,8 +301,38 @@ ExtinctionTable DialogExtinctions(const plat::Dialog& d, int n) {
   return t;
 }
 
+// The labels label(1) ... label(n), separated by commas: the fields where the user changes what
+// the extinction check names.
+std::string LabelsUpTo(int n, const std::function<std::string(int)>& label) {
+  std::string t;
+  for (int w = 1; w <= n; ++w) t += (w > 1 ? ", " : "") + label(w);
+  return t;
+}
+
+// "species 2 extinction 1, species 2 extinction 2": species k's extinctions at n signals.
+std::string SpeciesExtinctionLabels(int k, int n) {
+  return LabelsUpTo(n, [k](int w) { return plat::CFormat(kMWLDiscExtLabel, k, w); });
+}
+
+// "species 1 M, species 1 s, species 2 M, species 2 s": the fields that make species alike.
+std::string SameSpeciesLabels(std::initializer_list<int> species) {
+  std::string t;
+  for (int k : species) t += (t.empty() ? "" : ", ") + plat::CFormat("species %d M, species %d s", k, k);
+  return t;
+}
+
+// The extinction fields of segment s's spectra (one-based spectrum numbers in `spectra`).
+std::string SegmentSpectrumLabels(int s, int n, std::initializer_list<int> spectra) {
+  std::string t;
+  for (int i : spectra)
+    t += (t.empty() ? "" : ", ") +
+         LabelsUpTo(n, [s, i](int w) { return plat::CFormat(kMWLContExtLabel, s + 1, i, w); });
+  return t;
+}
+
 // Empty when the extinctions of the present species and segments can be told apart at the
-// table's signal count; else the line naming the species or segment that cannot.
+// table's signal count; else the line naming the species or segment that cannot, with the
+// fields (by their labels) whose values make it so.
 std::string ExtinctionFault(const ExtinctionTable& t) {
   const int n = t.n;
   int present[MAXMIXCONTIDISC + 1] = {}, np = 0;
@@ -311,7 +343,8 @@ std::string ExtinctionFault(const ExtinctionTable& t) {
     bool allZero = true;
     for (int w = 1; w <= n; ++w)
       if (t.real[k][w] != 0) allZero = false;
-    if (allZero) return plat::CFormat("species %d: extinction 0 at every signal", k);
+    if (allZero)
+      return plat::CFormat("species %d: extinction 0 at every signal (%s)", k, SpeciesExtinctionLabels(k, n).c_str());
   }
   auto same = [&t](int k, int m) { return t.M[k] == t.M[m] && t.S[k] == t.S[m]; };
   if (n == 2)
@@ -319,7 +352,9 @@ std::string ExtinctionFault(const ExtinctionTable& t) {
       for (int b = a + 1; b <= np; ++b) {
         const int k = present[a], m = present[b];
         if (same(k, m) && Det2(t.real[k][1], t.real[k][2], t.real[m][1], t.real[m][2]) == 0)
-          return plat::CFormat("species %d and %d: same s and M, extinctions linearly dependent", k, m);
+          return plat::CFormat("species %d and %d: same s and M, extinctions linearly dependent (%s, %s, %s)", k, m,
+                               SameSpeciesLabels({k, m}).c_str(), SpeciesExtinctionLabels(k, n).c_str(),
+                               SpeciesExtinctionLabels(m, n).c_str());
       }
   if (n == 3)
     for (int a = 1; a <= np; ++a)
@@ -331,18 +366,22 @@ std::string ExtinctionFault(const ExtinctionTable& t) {
                                   {t.real[j][1], t.real[j][2], t.real[j][3]},
                                   {t.real[m][1], t.real[m][2], t.real[m][3]}};
           if (Det3(d) == 0)
-            return plat::CFormat("species %d, %d and %d: same s and M, extinctions linearly dependent", k, j, m);
+            return plat::CFormat("species %d, %d and %d: same s and M, extinctions linearly dependent (%s, %s, %s, %s)",
+                                 k, j, m, SameSpeciesLabels({k, j, m}).c_str(), SpeciesExtinctionLabels(k, n).c_str(),
+                                 SpeciesExtinctionLabels(j, n).c_str(), SpeciesExtinctionLabels(m, n).c_str());
         }
   for (int s = 0; s < 3; ++s) {
     if (!t.segOn[s]) continue;
     const double(*E)[4] = t.E[s];
     const int count = t.count[s];
     const std::string dependent = plat::CFormat("segment %d: spectra linearly dependent", s + 1);
-    if (n == 1 && t.real11[s] == 0) return plat::CFormat("segment %d spectrum 1: extinction 0", s + 1);
-    if (n == 2 && count == 2 && Det2(E[1][1], E[1][2], E[2][1], E[2][2]) == 0) return dependent;
+    if (n == 1 && t.real11[s] == 0)
+      return plat::CFormat("segment %d spectrum 1: extinction 0 (%s)", s + 1, SegmentSpectrumLabels(s, 1, {1}).c_str());
+    if (n == 2 && count == 2 && Det2(E[1][1], E[1][2], E[2][1], E[2][2]) == 0)
+      return dependent + " (" + SegmentSpectrumLabels(s, 2, {1, 2}) + ")";
     if (n == 3 && count == 3) {
       const double d[3][3] = {{E[1][1], E[1][2], E[1][3]}, {E[2][1], E[2][2], E[2][3]}, {E[3][1], E[3][2], E[3][3]}};
-      if (Det3(d) == 0) return dependent;
+      if (Det3(d) == 0) return dependent + " (" + SegmentSpectrumLabels(s, 3, {1, 2, 3}) + ")";
     }
     if (n == 3 && count == 2) {
       const double* a = E[t.indx[s][1]];
@@ -352,7 +391,7 @@ std::string ExtinctionFault(const ExtinctionTable& t) {
         parallel = a[2] * b[1] - b[2] * a[1] == 0 && a[3] * b[1] - b[3] * a[1] == 0;
       else if (a[1] == 0 && b[1] == 0)
         parallel = a[3] * b[2] - b[3] * a[2] == 0;
-      if (parallel) return dependent;
+      if (parallel) return dependent + " (" + SegmentSpectrumLabels(s, 3, {t.indx[s][1], t.indx[s][2]}) + ")";
     }
   }
   return {};
@@ -371,7 +410,8 @@ bool TMultiWLPBox::CanClose() {
   if (!MCDFieldsValid(*this, MultiWLDialogFields())) return false;
   const std::string fault = ExtinctionFault(DialogExtinctions(*this, nSignals_));
   if (fault.empty()) return true;
-  plat::MessageBox(ExtinctionMessage(fault).c_str(), "ATTENTION", plat::MB_OK);
+  // Refused as every other entry of the dialog, naming the fields to change.
+  plat::MessageBox(ExtinctionMessage(fault).c_str(), "Input Error", plat::MB_OK);
   return false;
 }
 

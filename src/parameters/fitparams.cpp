@@ -320,6 +320,18 @@ std::string ModelValuesInWords() {
   return words;
 }
 
+std::string LoadingFieldLabel(int c) {
+  const ParamsBranch* branch = SelectedParamsBranch();
+  const int id = CurrentGlobalParamsTemplate();
+  if (!branch || !branch->fields || !id || (c != 1 && c != 2)) return std::string();
+  // The loading rows hold no stored value: the read-back puts them into experiment 1.
+  for (const ParamsFieldRow& row : branch->fields(id))
+    if (row.edit && !row.value && row.domain.phys == PhysDomain::LoadingConcentration &&
+        std::string(row.edit) == kCEdit[c])
+      return GlobalParamsFieldLabel(id, row.edit);
+  return std::string();
+}
+
 const ParamsBranch* SelectedParamsBranch() {
   if (bSpeciesAnalysis || bVelBoundSlope || bSpeciesMassBalance || bDiscreteDistribution)
     return &kSpeciesBranch;

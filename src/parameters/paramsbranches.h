@@ -43,6 +43,13 @@ const ParamsBranch* SelectedParamsBranch();
 // sA 3.5, ..."), for a solver failure that the values, not only the grid, brought about. Empty
 // when no dialog serves the model.
 std::string ModelValuesInWords();
+// Why the isodesmic model's incompetent oligomer of `size` monomers (`shown` as typed or stored)
+// cannot run with the first oligomer `first`, its s `sn` and the scale exponent: its s beyond
+// the largest s any field takes, said with the fields' labels; "" when it can.
+std::string IsodesmicIncompetentFault(double size, double first, double sn, double exponent, const std::string& shown);
+// The label of the field of the selected model's dialog that shows experiment 1's loading
+// concentration of component `c` (1: A, 2: B), "" when the dialog shows none.
+std::string LoadingFieldLabel(int c);
 
 // Branches by model group.
 extern const ParamsBranch kSpeciesBranch;

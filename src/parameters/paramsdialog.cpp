@@ -179,6 +179,13 @@ std::vector<std::string> ModelConstantsFaults(const std::function<std::string(co
         StoredValueFault(FieldName(id, row.edit, row.name), row.value.Get(), ranged ? row.domain : ParamsDomain());
     if (!fault.empty()) faults.push_back((where ? where(row.value.p) : std::string()) + fault);
   }
+  // The isodesmic incompetent oligomer, where it takes part (present or fitted).
+  if (faults.empty() && b2StepIsodesmic && (IncompetentFractA != 0 || VaryIncompetentFractA)) {
+    const std::string fault =
+        IsodesmicIncompetentFault(ihomoassocincompn, IsodeFirstStepN, IsodeSedcoeff2, IsodeSedcoeffExponent,
+                                  plat::CFormat("%d", ihomoassocincompn));
+    if (!fault.empty()) faults.push_back((where ? where(&ihomoassocincompn) : std::string()) + fault);
+  }
   return faults;
 }
 

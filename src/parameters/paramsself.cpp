@@ -1,5 +1,6 @@
 // Branches of the "Global Parameters" command for the continuous and two-dimensional
 // distributions, non-ideal sedimentation and the self-association models.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -10,6 +11,7 @@
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/filenumbers.h"
+#include "kit/physdomain.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "platform/sys/clocale.h"
@@ -444,6 +446,20 @@ void SelfRead(TTransferStruct& r, FitParamsRun& run) {
   }
 }
 
+// The rule between the self-association fields: the isodesmic incompetent size with the s it
+// gives its oligomer (IsodesmicIncompetentFault, which the stored constants are checked by too).
+std::string SelfCheck(const plat::Dialog& d) {
+  if (!b2StepIsodesmic) return std::string();
+  const int id = CurrentGlobalParamsTemplate();
+  const auto label = [id](const char* edit) { return GlobalParamsFieldLabel(id, edit); };
+  double size = 0, first = 0, sn = 0, exponent = 0;
+  std::string why;
+  if (!TypedNumber(d, "c3Edit", label("c3Edit"), size, why) || !TypedNumber(d, "d2Edit", label("d2Edit"), first, why) ||
+      !TypedNumber(d, "d3Edit", label("d3Edit"), sn, why) || !TypedNumber(d, "boEdit", label("boEdit"), exponent, why))
+    return why;
+  return IsodesmicIncompetentFault(size, first, sn, exponent, d.GetText(GlobalParamsControlId("c3Edit")));
+}
+
 // The anisotropy variants of the monomer-dimer dialog carry the anisotropies in the tolerance
 // and maximum relative increase fields; their texts and the two switches are put back as the
 // shared fill left them, so the solver settings pass unchanged.
@@ -462,4 +478,20 @@ void SelfReadWithAnisotropy(TTransferStruct& r, FitParamsRun& run) {
 const ParamsBranch kContinuousBranch = {ContinuousFill, ContinuousRead, ContinuousCheck, ContinuousFields};
 const ParamsBranch k2dBranch = {TwoDFill, TwoDRead, TwoDCheck, TwoDFields};
 const ParamsBranch kNonIdealBranch = {NonIdealFill, NonIdealRead, NonIdealCheck, NonIdealFields};
-const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy, nullptr, SelfFields};
+const ParamsBranch kSelfAssocBranch = {SelfFill, SelfReadWithAnisotropy, SelfCheck, SelfFields};
+
+// The incompetent oligomer sediments as the isodesmic series' oligomer of its size, s(n) (x/n)^e:
+// its size must give an s within the bounds of every s (kMaxSedimentationS); a larger one leaves
+// the cell within the first time step, which no run can follow.
+std::string IsodesmicIncompetentFault(double size, double first, double sn, double exponent, const std::string& shown) {
+  // The fields' own ranges are checked before; a size at or below the first oligomer's is not
+  // scaled up.
+  if (!(size > first && first >= 2)) return std::string();
+  const double s = sn * std::pow(size / first, exponent);
+  if (std::fabs(s) <= kMaxSedimentationS) return std::string();
+  const int id = CurrentGlobalParamsTemplate();
+  const auto label = [id](const char* edit) { return GlobalParamsFieldLabel(id, edit); };
+  return plat::CFormat("%s: %s makes an oligomer of s %g S (%s %g S, %s %g, %s %g), beyond the largest s of %g S",
+                       label("c3Edit").c_str(), shown.c_str(), s, label("d3Edit").c_str(), sn, label("d2Edit").c_str(),
+                       first, label("boEdit").c_str(), exponent, kMaxSedimentationS);
+}

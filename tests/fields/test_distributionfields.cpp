@@ -146,12 +146,21 @@ TEST_F(DistributionFields, RunsWhoseSpeciesMatchNothingStopNamingThemAndTheValue
     EXPECT_EQ(count_, 1) << boxes;
   }
   // A species the noise takes up whole beside one that is determined: the run ends and names
-  // the undetermined one.
-  const std::string boxes = Boxes("command 513\ndialog 307 407=0 408=1\ncommand 212\ncommand 213\n");
+  // the undetermined one by the field that shows its amount, whatever amount was typed there (the
+  // run puts the amount it finds into it); typed beside an s that leaves a signal, the amount 0
+  // runs without a box.
+  for (const char* amount : {"", " 405=0", " 405=1e-45"}) {
+    SCOPED_TRACE(amount);
+    const std::string boxes =
+        Boxes(std::string("command 513\ndialog 307 407=0 408=1") + amount + "\ncommand 212\ncommand 213\n");
+    EXPECT_EQ(rc_, 0) << err_;
+    EXPECT_EQ(boxes,
+              "WARNING|the amount of a species is undetermined (shown as 0):\nSpecies 1 c, with Species 1 s 0 S, "
+              "Species 1 M 57000: no signal is left once the baseline and the systematic noise are taken out\n");
+    ExpectSolved();
+  }
+  EXPECT_EQ(Boxes("command 513\ndialog 307 407=3.5 405=0\ncommand 212\ncommand 213\n"), "");
   EXPECT_EQ(rc_, 0) << err_;
-  EXPECT_EQ(boxes,
-            "WARNING|the amount of a species is undetermined (shown as 0):\nSpecies 1 s 0 S, Species 1 M 57000: no "
-            "signal is left once the baseline and the systematic noise are taken out\n");
   ExpectSolved();
 }
 

@@ -131,6 +131,13 @@ TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesT
       {563, 565, "421=0", "s(1): 0 must be from -100000 to 100000 S and not 0"},
       {563, 565, "421=0.1", ""},
       {563, 565, "405=1e30", "c(xp1) (uM): 1e+30 must be from 0 to 10000000"},
+      // The incompetent oligomer is the isodesmic series' oligomer of its size, s(n) (x/n)^e: a
+      // size whose s lies beyond the s any field takes is refused naming the size; one just
+      // within sediments away before the first scan and runs.
+      {563, 565, "414=0.1 419=2147483647",
+       "incompetent n: 2147483647 makes an oligomer of s 2.09686e+06 S (s (n) 2 S, oligomer n 2, scale exponent "
+       "[log(sx/s2)/log x] 0.66666), beyond the largest s of 100000 S"},
+      {563, 565, "414=0.1 419=20000000", ""},
       // Loading concentrations in uM (or the ratio B/A) beyond 10 M.
       {267, 314, "405=1e30", "concentration of A (experiment 1): 1e+30 must be from 0 to 10000000"},
       {267, 314, "412=1e30", "concentration of B or molar ratio B/A: 1e+30 must be from 0 to 10000000"},
@@ -158,11 +165,20 @@ TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesT
 }
 
 // A mass a particle may have but whose diffusion is too slow for the reacting solver's grid:
-// the box names the mass as typed, not only the grid.
+// the box names the mass as typed, not only the grid, and the loading by its fields.
 TEST_F(InteractingValues, ABoundaryNoGridFollowsIsNamedByTheModelsValues) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const Outcome o = Run(267, 314, "406=1e10");
   EXPECT_NE(o.boxes.find("with the model's values log(Ka) 6, Ma 1e+10, Mb 45000"), std::string::npos) << o.boxes;
+  // Experiment 1's loading is named by the fields of the model's dialog that show it: B at 10 M
+  // beside A at 1 uM ends in the grid's box; at 1 uM it runs.
+  const Outcome b = Run(481, 480, "412=10000000");
+  EXPECT_NE(b.boxes.find("DISCRETIZATION ERROR: change grid size"), std::string::npos) << b.boxes;
+  EXPECT_NE(b.boxes.find("\nand the loading concentrations of experiment #1: total ca 1 uM (concentration of A "
+                         "(experiment 1)), total cb 1e+07 uM (concentration of B or molar ratio B/A)"),
+            std::string::npos)
+      << b.boxes;
+  ExpectModel(Run(481, 480, "412=1"));
   // A species of 10 000 S with its D typed (a particle of some 1e9 g/mol) leaves the cell in
   // the first second: it is written as its equilibrium, a pellet at the bottom, without a step
   // and without a box (its steps ended in the discretisation error before).

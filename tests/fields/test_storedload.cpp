@@ -106,7 +106,8 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
 // them in M): one outside 0 to 10 M, the range the dialogs and prompts take, is named when the
 // session or the file alone loads, and the run leaves the experiment out instead of running it
 // into a solver box; 3 uM, 0 for an absent species and 1 M load without a word and run, and
-// where the solver cannot follow 1 M its box names the loading concentrations.
+// where the solver cannot follow 1 M its box names the loading concentrations with the fields of
+// the model's dialog that show them.
 TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLoadAndLeftOutOfTheRun) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const std::string a = "1.000000e-06 (pLocalConcentrations[1])", b = "1.000000e-06 (pLocalConcentrations[2])";
@@ -118,7 +119,9 @@ TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLo
       {"1e24", "1e-6", "experiment #1: total ca 1e+30 uM must be from 0 to 10000000 uM"},
       {"1e-6", "-1e-6", "experiment #1: total cb -1 uM must be from 0 to 10000000 uM"},
       {"3e-6", "0", ""},
-      {"1", "1e-6", "and the loading concentrations of experiment #1: total ca 1e+06 uM, total cb 1 uM"},
+      {"1", "1e-6",
+       "and the loading concentrations of experiment #1: total ca 1e+06 uM (concentration of A (experiment 1)), total "
+       "cb 1 uM (concentration of B or molar ratio B/A)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.ca) + " " + c.cb);
@@ -169,6 +172,48 @@ TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLo
       if (!*c.named) EXPECT_GT(model, 0.01f);
     }
   }
+}
+
+// The isodesmic model's incompetent n read from a parameter file: one whose oligomer would
+// sediment beyond 1e5 S is named at the load with its line and the run refuses it, as the dialog
+// does; one whose oligomer stays within loads without a word and runs.
+TEST_F(StoredLoad, AnIsodesmicIncompetentSizeBeyondTheSOfAnyFieldIsNamedAtTheLoadAndTheRun) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  FreshWithExample();
+  ASSERT_EQ(RunExample("dialog 306\ncommand 563\ndialog 565 414=0.1 419=4\ncommand 212\nsave \"" + dir_ +
+                       "example/iso.par\"\ncommand 717\n"),
+            0)
+      << err_;
+  std::stringstream saved;
+  saved << std::ifstream(dir_ + "example/iso.par").rdbuf();
+  // The file with the size replaced, loaded into a fresh program whose model is the isodesmic one.
+  auto boxesWith = [&](const std::string& size) {
+    FreshWithExample();
+    std::ofstream(dir_ + "example/iso.par") << saved.str();
+    Edited("iso.par", "edited.par", {{"4.000000 (ihomoassocincompn)", size + " (ihomoassocincompn)"}});
+    EXPECT_EQ(RunExample("dialog 306\ncommand 563\ndialog 565\ncommand 212\nopen \"" + dir_ +
+                         "example/edited.par\"\ndialog 565 press 2\ncommand 718\ncommand 213\n"),
+              0)
+        << err_;
+    return Boxes();
+  };
+  const std::string why =
+      "incompetent n: 1000000000 makes an oligomer of s 1.25975e+06 S (s (n) 2 S, oligomer n 2, scale exponent "
+      "[log(sx/s2)/log x] 0.66666), beyond the largest s of 100000 S";
+  std::string boxes = boxesWith("2147483647");
+  EXPECT_NE(boxes.find("does not take:\n  line 21: " + why), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("cannot run with its parameters:\n  " + why), std::string::npos) << boxes;
+  boxes = boxesWith("20000000");
+  EXPECT_EQ(boxes.find("incompetent n"), std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find("cannot run"), std::string::npos) << boxes;
+  EXPECT_EQ(boxes.find("Lamm solution"), std::string::npos) << boxes;
+  // The run made experiment 1's model (the example loads at 1 uM, a signal near 1).
+  const CExperiment* x = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+  ASSERT_TRUE(x && x->ppAFit);
+  float top = 0;
+  for (int k = 1; k <= x->NFILES; ++k)
+    for (int i = 1; i <= x->NDAT[k]; ++i) top = std::fmax(top, x->ppAFit[k][i]);
+  EXPECT_GT(top, 0.1f);
 }
 
 }  // namespace

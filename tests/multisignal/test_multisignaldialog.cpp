@@ -267,8 +267,10 @@ TEST_F(MultiSignalDialog, UntickedSegmentLosesItsFitAndFieldsShowTheHybridFormat
   EXPECT_FALSE(MCDfitff01);
 }
 
-// Zero or linearly dependent extinctions are refused on OK naming the species or segment, with
-// the dialog kept open; the table beside each, with one value changed, is taken.
+// Zero or linearly dependent extinctions are refused on OK in an "Input Error" box naming the
+// species or segment and the fields to change by their labels, with the dialog kept open; the
+// table beside each, with one value changed, is taken. A species switched on with its M at either
+// end of its range and no extinction is refused for its extinction fields, not for the M.
 TEST_F(MultiSignalDialog, DependentExtinctionsAreRefusedNamingTheFieldWithTheDialogOpen) {
   Signals(2);
   const Fields twoSpecies{{MWLExistId(0), "1"}, {MWLExistId(1), "1"}, {MWLSId(0), "4"}, {MWLSId(1), "4"},
@@ -281,20 +283,31 @@ TEST_F(MultiSignalDialog, DependentExtinctionsAreRefusedNamingTheFieldWithTheDia
     Fields taken;
   } cases[] = {
       {{{MWLDiscExtId(1, 0), "2"}, {MWLDiscExtId(1, 1), "4"}},
-       "species 1 and 2: same s and M, extinctions linearly dependent",
+       "species 1 and 2: same s and M, extinctions linearly dependent (species 1 M, species 1 s, species 2 M, "
+       "species 2 s, species 1 extinction 1, species 1 extinction 2, species 2 extinction 1, species 2 extinction 2)",
        {{MWLDiscExtId(1, 1), "4.5"}}},
-      {{{MWLDiscExtId(1, 0), "0"}, {MWLDiscExtId(1, 1), "0"}}, "species 2: extinction 0 at every signal",
+      {{{MWLDiscExtId(1, 0), "0"}, {MWLDiscExtId(1, 1), "0"}},
+       "species 2: extinction 0 at every signal (species 2 extinction 1, species 2 extinction 2)",
        {{MWLDiscExtId(1, 1), "0.001"}}},
+      {{{MWLExistId(2), "1"}, {MWLSId(2), "3"}, {MWLMassId(2), "1"}, {MWLDiscExtId(2, 0), "0"}, {MWLDiscExtId(2, 1), "0"}},
+       "species 3: extinction 0 at every signal (species 3 extinction 1, species 3 extinction 2)",
+       {{MWLDiscExtId(2, 0), "1"}}},
+      {{{MWLExistId(2), "1"}, {MWLSId(2), "3"}, {MWLMassId(2), "9.99999996e+11"}, {MWLDiscExtId(2, 0), "0"},
+        {MWLDiscExtId(2, 1), "0"}},
+       "species 3: extinction 0 at every signal (species 3 extinction 1, species 3 extinction 2)",
+       {{MWLExistId(2), "0"}}},
       // Discrete extinctions in chromophore multiples: species 2 is twice species 1 at both signals.
       {{{kMWLDiscMultiplesId, "1"}, {MWLDiscExtId(0, 1), "0"}, {MWLDiscExtId(1, 0), "2"}, {MWLDiscExtId(1, 1), "0"},
         {MWLChromoId(0, 0), "1"}, {MWLChromoId(0, 1), "3"}},
-       "species 1 and 2: same s and M, extinctions linearly dependent",
+       "species 1 and 2: same s and M, extinctions linearly dependent (species 1 M, species 1 s, species 2 M, "
+       "species 2 s, species 1 extinction 1, species 1 extinction 2, species 2 extinction 1, species 2 extinction 2)",
        {{MWLDiscExtId(1, 1), "1"}, {MWLChromoId(1, 0), "1"}, {MWLChromoId(1, 1), "0"}}},
       {{{MWLExistId(1), "0"}, {kMCDSegmentId[0], "1"}, {kMCDResolutionId[0], "10"},
         {kMWLSpectrumId[0][0], "1"}, {kMWLSpectrumId[0][1], "1"},
         {kMWLContExtId[0][0][0], "1"}, {kMWLContExtId[0][0][1], "2"},
         {kMWLContExtId[0][1][0], "3"}, {kMWLContExtId[0][1][1], "6"}},
-       "segment 1: spectra linearly dependent",
+       "segment 1: spectra linearly dependent (segment 1 spectrum 1 extinction 1, segment 1 spectrum 1 extinction 2, "
+       "segment 1 spectrum 2 extinction 1, segment 1 spectrum 2 extinction 2)",
        {{kMWLContExtId[0][1][1], "5"}}},
   };
   int refusals = 0;
@@ -308,6 +321,7 @@ TEST_F(MultiSignalDialog, DependentExtinctionsAreRefusedNamingTheFieldWithTheDia
     W().GetMultiWLContiDiscParameters();
     EXPECT_EQ(hb().pendingAnswers(), 0u);
     EXPECT_EQ(Count("invalid extinction data"), ++refusals);
+    EXPECT_EQ(LastBox("Input Error"), std::string("invalid extinction data (0 or linearly dependent)\n") + c.says);
   }
   EXPECT_EQ(nMCDspecies1, 10);
   EXPECT_FLOAT_EQ(MultiWLExtCont1[2][2], 5.0f);
