@@ -138,12 +138,13 @@ struct RegForm {
     return SOSQ();
   }
   bool lastFailed = false;  // the last solve found no solution
+  double lastRatio = 0;     // the ratio of sums of squares the last solve reached
   double Objective(double xlog) {
     const double alpha = std::exp(xlog) * e.MCDalphascale;
     const double sosq = SolveAt(alpha);
     lastFailed = sosq < 0;
     if (sosq < 0) return 1e10;
-    const double r = e.MCDsosq0 > 0 ? sosq / e.MCDsosq0 : 1.0;
+    const double r = lastRatio = e.MCDsosq0 > 0 ? sosq / e.MCDsosq0 : 1.0;
     const double pest = r >= 1 ? 1 - FProbabilityAltFlexPointsParams(r, Ntot(), n) : 0.0;
     if (hdcnormEQ) {
       char text[160];
@@ -226,7 +227,7 @@ struct RegForm {
       if (P > 1)
         text += plat::CFormat("\nP: the chi-square ratio %g lies above the %.4g that the most strongly "
                               "regularized solution reaches",
-                              P, fhi + ratio);
+                              P, lastRatio);
       plat::MessageBox(text.c_str(), "ATTENTION", plat::MB_OK, false);
     } else {
       const BrentOutcome out =
