@@ -2,8 +2,10 @@
 // second-difference penalty DᵀD of every segment divided by the segment's prior, and α chosen
 // by a Brent search on ln(α/α_scale) so that the sum of squared residuals grows by the
 // variance ratio that F statistics allow at the confidence level MCDWPval.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "distributions/distributionruns.h"
 #include "distributions/mixcontidisc.h"
@@ -15,6 +17,7 @@
 #include "kit/winutil.h"
 #include "lamm/cldisplay.h"
 #include "parameters/modelstate.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -52,6 +55,29 @@ void AddPenalty(double** target, double alpha) {
     }
     first += m;
   }
+}
+
+// A penalty this many times the data's own diagonal leaves the data below the square root of
+// the rounding in every element of a segment: a stronger weight changes nothing the numbers
+// can resolve, and far beyond it the solve sees rounding alone.
+constexpr double kStrongestPenaltyOverData = 1e8;
+
+// The largest useful weight α: where α times the penalty's diagonal is kStrongestPenaltyOverData
+// times the diagonal of the normal matrix A at every penalised node; infinite without one.
+double StrongestUsefulWeight(double** A) {
+  const int n[] = {nMCDspecies1, nMCDspecies2, nMCDspecies3};
+  const double* prior[] = {PriorProb1P, PriorProb2P, PriorProb3P};
+  double most = 0;
+  int first = MCDGetDiscSpecs() + 1;
+  for (int k = 0; k < 3; ++k) {
+    const int m = n[k] > 0 ? n[k] : 0;
+    for (int r = 0; r < m; ++r) {
+      const double pr = prior[k] ? prior[k][r + 1] : 1.0, penalty = DtD(r, r, m) / (pr * pr);
+      if (penalty > 0 && A[first + r][first + r] / penalty > most) most = A[first + r][first + r] / penalty;
+    }
+    first += m;
+  }
+  return most > 0 ? kStrongestPenaltyOverData * most : HUGE_VAL;
 }
 
 void CopyMatrix(double** to, double** from, int n) {
@@ -112,12 +138,13 @@ struct RegForm {
     return SOSQ();
   }
   bool lastFailed = false;  // the last solve found no solution
+  double lastRatio = 0;     // the ratio of sums of squares the last solve reached
   double Objective(double xlog) {
     const double alpha = std::exp(xlog) * e.MCDalphascale;
     const double sosq = SolveAt(alpha);
     lastFailed = sosq < 0;
     if (sosq < 0) return 1e10;
-    const double r = e.MCDsosq0 > 0 ? sosq / e.MCDsosq0 : 1.0;
+    const double r = lastRatio = e.MCDsosq0 > 0 ? sosq / e.MCDsosq0 : 1.0;
     const double pest = r >= 1 ? 1 - FProbabilityAltFlexPointsParams(r, Ntot(), n) : 0.0;
     if (hdcnormEQ) {
       char text[160];
@@ -181,8 +208,11 @@ struct RegForm {
       return true;
     }
     double fhi = Objective(xhi);
-    for (int k = 0; k < 100 && fhi < 0; ++k) {
-      xhi += 1;
+    // The weight grows up to the strongest the numbers resolve (a ratio typed as P may lie
+    // beyond all that smoothing can reach).
+    const double xmax = std::log(StrongestUsefulWeight(A()) / e.MCDalphascale);
+    for (int k = 0; k < 100 && fhi < 0 && xhi < xmax; ++k) {
+      xhi = std::min(xhi + 1, xmax);
       fhi = Objective(xhi);
     }
     double xstar = xhi;
@@ -190,9 +220,14 @@ struct RegForm {
       // Even the strongest smoothing tried stays within the allowed ratio: that smoothest
       // solution is the one the confidence level accepts.
       // A prior peak far above the column's guide is the usual cause: it is named.
-      const std::string text = std::string("regularization: the target chi-square ratio is not reached even at the "
-                                           "largest weight; the most strongly regularized solution is kept") +
-                               PriorPeaksAboveGuide();
+      // A ratio typed as P is named with the ratio the smoothest solution reaches.
+      std::string text = std::string("regularization: the target chi-square ratio is not reached even at the "
+                                     "largest weight; the most strongly regularized solution is kept") +
+                         PriorPeaksAboveGuide();
+      if (P > 1)
+        text += plat::CFormat("\nP: the chi-square ratio %g lies above the %.4g that the most strongly "
+                              "regularized solution reaches",
+                              P, lastRatio);
       plat::MessageBox(text.c_str(), "ATTENTION", plat::MB_OK, false);
     } else {
       const BrentOutcome out =

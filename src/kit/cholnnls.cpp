@@ -41,27 +41,33 @@ class CholNNLSRun {
       x_[i] = 0.0;
     }
     std::vector<int> excluded(n_ + 1, 0);
+    dependent_.assign(n_ + 1, 0);
     double f = 0.0;  // objective ½xᵀAx − bᵀx of the current iterate
-    // A pass costs some n² operations, its inner loop up to n solves of the passive block, and
+    // A pass costs some n·k operations, its inner loop up to n solves of the passive block, and
     // a solve up to n² passes: a key ends it at the current iterate, which is feasible.
     for (;;) {
       if (KeyStops(0)) return true;
       *count += 1;
       ComputeGradient();
-      int t = MostPositiveFreeGradient(excluded);
-      if (t == 0) return true;
-      if (*count > itmax) return IterationLimit();
       const std::vector<double> feasible(x_, x_ + n_ + 1);
       const std::vector<int> passiveBefore(pset_, pset_ + n_ + 1);
-      KeyStops(Squared(chol_.Size()));
-      PassiveCholesky::AddResult added = chol_.Add(A_, t, kPivotTol);
-      if (added == PassiveCholesky::INDEFINITE) {
-        ErrorMessage("matrix not positive definite in NNLS", 0);
-        return UnconstrainedSolve();
-      }
-      if (added == PassiveCholesky::DEPENDENT) {
-        excluded[t] = 1;  // adds nothing the passive unknowns cannot represent
-        continue;
+      // The entering unknown: the next by gradient whose column the passive ones do not
+      // represent already (the iterate, and so the gradient, is the same for each tried).
+      int t = 0;
+      for (;;) {
+        t = MostPositiveFreeGradient(excluded);
+        if (t == 0) return true;
+        if (*count > itmax) return IterationLimit();
+        KeyStops(Squared(chol_.Size()));
+        const PassiveCholesky::AddResult added = chol_.Add(A_, t, kPivotTol);
+        if (added == PassiveCholesky::INDEFINITE) {
+          ErrorMessage("matrix not positive definite in NNLS", 0);
+          return UnconstrainedSolve();
+        }
+        if (added == PassiveCholesky::ADDED) break;
+        // It adds nothing the passive unknowns cannot represent, nor will it while they stay:
+        // it is tried again only once one of them has left.
+        dependent_[t] = 1;
       }
       pset_[t] = 1;
       bool firstTrial = true;
@@ -121,12 +127,19 @@ class CholNNLSRun {
     return stopped_;
   }
 
+  // w = b − Ax over the unknowns that are not 0 (the passive ones), in the order of their
+  // index: the terms of the others are 0, and a distribution of thousands of nodes has few
+  // passive ones, so a pass costs n·k multiply-adds, not n².
   void ComputeGradient() {
-    KeyStops(Squared(n_));
+    nonzero_.clear();
+    for (int l = 1; l <= n_; ++l)
+      if (x_[l] != 0.0) nonzero_.push_back(l);
+    KeyStops(static_cast<double>(n_) * (nonzero_.size() + 1));
     for (int i = 1; i <= n_; ++i) {
+      const double* row = A_[i];
       double s = b_[i], mag = std::fabs(b_[i]);
-      for (int l = 1; l <= n_; ++l) {
-        double term = A_[i][l] * x_[l];
+      for (int l : nonzero_) {
+        double term = row[l] * x_[l];
         s -= term;
         mag += std::fabs(term);
       }
@@ -152,13 +165,17 @@ class CholNNLSRun {
   int MostPositiveFreeGradient(const std::vector<int>& excluded) const {
     int t = 0;
     for (int i = 1; i <= n_; ++i)
-      if (!pset_[i] && !excluded[i] && w_[i] > 1e-10 && w_[i] > kGradientTol * mag_[i] &&
+      if (!pset_[i] && !excluded[i] && !dependent_[i] && w_[i] > 1e-10 && w_[i] > kGradientTol * mag_[i] &&
           (t == 0 || w_[i] > w_[t]))
         t = i;
     return t;
   }
 
+  // An unknown left the passive set: the columns it helped represent may be needed again.
+  void PassiveLost() { std::fill(dependent_.begin(), dependent_.end(), 0); }
+
   void Refactor() {
+    PassiveLost();
     chol_.Clear();
     for (int i = 1; i <= n_; ++i) {
       if (!pset_[i]) continue;
@@ -181,6 +198,7 @@ class CholNNLSRun {
       if (before[i] && !pset_[i]) {
         KeyStops(Squared(chol_.Size()));
         chol_.Remove(i);
+        PassiveLost();
       }
   }
 
@@ -209,6 +227,8 @@ class CholNNLSRun {
   double** tm_;
   double *z_, *cholsol_, *choldiag_;
   std::vector<double> mag_;  // magnitude of the terms of each gradient
+  std::vector<int> nonzero_;  // the unknowns not 0 when the gradient was last computed
+  std::vector<int> dependent_;  // columns the passive ones represent (since none left)
   PassiveCholesky chol_;
   const bool ui_ = plat::OnUiThread();
   double pending_ = KeyPollWork;  // multiply-adds since the keyboard was last read

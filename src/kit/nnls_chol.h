@@ -19,9 +19,11 @@ class PassiveCholesky {
   const std::vector<int>& Members() const { return members_; }
 
   // Adds unknown t with the matrix a. Its new pivot d² (the part of column t that the passive
-  // columns do not explain) decides: d² > reltol·a[t][t] adds it; |d²| within that is a column
-  // dependent on the passive ones to working precision, which is not added; a clearly negative
-  // d² means the matrix is not positive semi-definite.
+  // columns do not explain) decides: d² > reltol·a[t][t] adds it. A normal matrix is positive
+  // semi-definite, so a pivot at or below that, of either sign, is a column the passive ones
+  // represent to working precision, which is not added: the rounding of a column that cancelled
+  // almost whole (a species the systematic noise takes up) or of a penalty far above the data
+  // makes it negative. Only a pivot that is no number marks a matrix that is none.
   template <typename T>
   AddResult Add(T** a, int t, double reltol) {
     const int k = Size();
@@ -33,7 +35,8 @@ class PassiveCholesky {
       d2 -= row[j] * row[j];
     }
     const double scale = std::fabs(static_cast<double>(a[t][t]));
-    if (!(d2 > reltol * scale)) return d2 < -reltol * scale || !(scale > 0) ? INDEFINITE : DEPENDENT;
+    if (std::isnan(d2)) return INDEFINITE;
+    if (!(d2 > reltol * scale)) return DEPENDENT;
     row[k] = std::sqrt(d2);
     members_.push_back(t);
     return ADDED;

@@ -379,13 +379,13 @@ TEST_F(GlobalDistSession, AKeyStopsTheNormalEquationsOfATwoDimensionalDistributi
 // it within KeyPollWork more plus one step of its own (a gradient of n², or a solve of the
 // passive block of at most n² + n). No refinement step follows, and the result text says the
 // run was stopped by a key. (The grid: s 0.5-10 by 0.5, f/f0 1.0-1.9 by 0.1, 200 nodes, with the
-// poll work five times n², as 2e7 is at 2 000 nodes: a poll every few passes of the solve would
-// miss the bound.)
+// poll work n²: a gradient costs n times the passive unknowns, so the solve of these nodes does
+// some hundred times that in all, and a poll every few passes of the solve would miss the bound.)
 TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistributionWithinItsPollWork) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
   bExportNormalEquations = false;
   const int n = 200;
-  KeyPollWork = 5.0 * n * n;
+  KeyPollWork = 1.0 * n * n;
   const double pressAt = NNLSWork + 3 * KeyPollWork;
   const long steps = DistSolveInnerSteps;
   const bool read = RunWithKeyWhen(KeyRunScript("10", "0.5", "0.1"), [&] { return NNLSWork >= pressAt; });
@@ -407,7 +407,7 @@ TEST_F(GlobalDistSession, AKeyStopsTheNonNegativeSolveOfATwoDimensionalDistribut
 TEST_F(GlobalDistSession, AKeyInThePreCalculationEndsTheRunWithoutExportingOrWaiting) {
   ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
   const int n = 200;
-  KeyPollWork = 5.0 * n * n;
+  KeyPollWork = 1.0 * n * n;
   const std::string exported = std::string(RESULTSFILE2D) + "_normaleq1.mat";
   std::filesystem::remove(exported);
   // The first poll of the pre-calculation's non-negative solve: the first solve at amplitudes 1

@@ -78,18 +78,17 @@ TEST_F(HybridList, SettingsThatCannotMakeAGridGiveNoList) {
 
 using HybridCs = HybridTest;
 
-// A passive set whose normal matrix is not positive definite (4x1 + 3x2 = 4, 3x1 + x2 = 3.5
-// has x2 = -0.4): the solver's unconstrained fallback goes negative; the amplitudes stay >= 0.
-TEST_F(HybridCs, NoNegativeAmplitudeFromAnIndefiniteNormalMatrix) {
+// A second unknown whose pivot comes out below 0 once the first is in (4x1 + 3x2 = 4,
+// 3x1 + x2 = 3.5: 1 - 3²/4): its column adds nothing the first cannot represent, so it stays
+// out; the amplitudes are those of the first alone, and no box is shown.
+TEST_F(HybridCs, AnUnknownWithoutAPositivePivotStaysOutOfTheAmplitudes) {
   auto x = Velocity(2, 20);
   ASSERT_TRUE(x->MCDAllocateNormalEquationData(2));
   double** A = x->MCDppAlphaNormalMatrix;
   A[1][1] = 4, A[1][2] = A[2][1] = 3, A[2][2] = 1;
   double b[3] = {0, 4, 3.5}, sol[3] = {0, -7, -7};
-  plat::headless::defaultBackend().expectMessageBox("matrix not positive definite in NNLS", plat::IDOK);
-  MCDSolveNNLS(*x, 2, A, b, sol);
-  EXPECT_EQ(plat::headless::defaultBackend().pendingAnswers(), 0u);
-  EXPECT_GE(sol[1], 0.0);
+  EXPECT_TRUE(MCDSolveNNLS(*x, 2, A, b, sol));
+  EXPECT_EQ(sol[1], 1.0);
   EXPECT_EQ(sol[2], 0.0);
 }
 

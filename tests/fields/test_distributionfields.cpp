@@ -16,6 +16,7 @@
 #include "multisignal/mwldialog.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/store_snapshot.h"
+#include "platform/sys/clocale.h"
 
 namespace {
 
@@ -256,6 +257,38 @@ TEST(HybridFields, FrictionalRatioAndPTakeTheContinuousDistributionsLimits) {
   for (double v : {0.5, 101.0, 1e30}) EXPECT_EQ(ParamsDomainFault(ff0, v), "must be from 1 to 100") << v;
   for (double v : {0.68, 0.95, 1.05, 1e12}) EXPECT_EQ(ParamsDomainFault(P, v), "") << v;
   for (double v : {0.0, 1.1e12, 1e30}) EXPECT_EQ(ParamsDomainFault(P, v), "must be above 0 and at most 1e+12") << v;
+}
+
+// P above 1 is the chi-square ratio the hybrid's smoothing must reach. The greatest value the
+// field takes, 1e12, lies beyond what the most strongly regularized solution reaches: the run
+// keeps that solution and says so naming P with both ratios (it raised the weight to 1e45 times
+// the data, where the solve saw rounding alone and ended in "Error: matrix not positive
+// definite in NNLS"). A ratio within reach beside it is reached, in the local and the global
+// form alike, as before.
+TEST_F(DistributionFields, HybridRatioPBeyondAllSmoothingNamesPAndARatioWithinReachIsReached) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const std::string ratioBox = "|P > 1 => interpreting P value as chi-square ratio\n";
+  for (const char* form : {"command 549\ndialog 666", "command 348\ndialog 349"}) {
+    auto run = [&](const char* P) {
+      return Boxes(std::string(form) + " 809=1 601=20 613=1 614=" + P + "\ncommand 212\ncommand 213\n");
+    };
+    std::string boxes = run("1e12");
+    EXPECT_EQ(rc_, 0) << err_;
+    EXPECT_EQ(boxes.find("Error|"), std::string::npos) << boxes;
+    const std::string said = "ATTENTION|regularization: the target chi-square ratio is not reached even at the largest "
+                             "weight; the most strongly regularized solution is kept\nP: the chi-square ratio 1e+12 lies "
+                             "above the ";
+    EXPECT_NE(boxes.find(ratioBox + said), std::string::npos) << form << "\n" << boxes;
+    const CExperiment& x = *ppAllExperiments[1];
+    const double reached = x.MCDCurrentSOSQ / x.MCDsosq0;
+    EXPECT_TRUE(reached > 1 && reached < 1e3) << reached;
+    EXPECT_NE(boxes.find(plat::CFormat("above the %.4g that", reached)), std::string::npos) << reached << boxes;
+    EXPECT_TRUE(x.bPaintFit) << form;
+    boxes = run("1.2");
+    EXPECT_EQ(boxes, ratioBox) << form;
+    EXPECT_NEAR(ppAllExperiments[1]->MCDCurrentSOSQ / ppAllExperiments[1]->MCDsosq0, 1.2, 1e-3) << form;
+    EXPECT_TRUE(ppAllExperiments[1]->bPaintFit) << form;
+  }
 }
 
 // A prior peak's amplitude is any number 0 or more (its column's "1 - 1000" is a guide). One

@@ -150,7 +150,9 @@ TEST_F(SolverTest, NNLSWorkedCases) {
       {"unconstrained (1,-1) infeasible", {{2, 1}, {1, 2}}, {1, -1}, {0.5f, 0}, NNLS_CONVERGED},
       {"b <= 0 everywhere", {{2, 1}, {1, 2}}, {-1, 0}, {0, 0}, NNLS_CONVERGED},
       {"interior optimum", {{2, 1}, {1, 2}}, {4, 5}, {1, 2}, NNLS_CONVERGED},
-      {"indefinite passive subsystem: unconstrained LU solution", {{1, -2}, {-2, 1}}, {1, 1}, {-1, -1}, NNLS_NOT_POSITIVE_DEFINITE},
+      // A column that cancelled to rounding (a species the systematic noise takes up whole) has a
+      // pivot below 0: it stays out, and the solve converges without it.
+      {"pivot below 0 by rounding: the column stays out", {{1, 0}, {0, -1e-20f}}, {1, 1e-3f}, {1, 0}, NNLS_CONVERGED},
   };
   for (const Row& r : rows) {
     int n = static_cast<int>(r.b.size());
@@ -372,17 +374,56 @@ TEST_F(SolverTest, CholNNLSWorkedCases) {
     EXPECT_EQ(k.x[2], 0.0);
   }
   EXPECT_TRUE(Errors().empty());
+}
+
+// A normal matrix is positive semi-definite; where it is singular or nearly so, rounding gives
+// an entering column a pivot below 0. That column adds nothing the passive ones cannot
+// represent: it stays out and the solve ends converged with a non-negative least-squares
+// solution, without a box (it showed "matrix not positive definite in NNLS" and returned the
+// unconstrained solution, whose LU fallback failed on the singular matrix).
+TEST_F(SolverTest, CholNNLSLeavesOutAColumnWhosePivotRoundingMakesNegative) {
   {
-    CholNNLSWork k(2);  // indefinite passive subsystem: unconstrained solution, negative
-    k.A[1][1] = k.A[2][2] = 1;
-    k.A[1][2] = k.A[2][1] = -2;
-    k.b[1] = k.b[2] = 1;
-    EXPECT_FALSE(k.Solve());  // its own Cholesky fails too: LU fallback
-    EXPECT_NEAR(k.x[1], -1.0, 1e-12);
-    EXPECT_NEAR(k.x[2], -1.0, 1e-12);
-    ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0], "matrix not positive definite in NNLS");
+    // The diagonal of a species the systematic noise takes up whole cancelled to -1e-20; the
+    // twin beside it has the same column well above rounding.
+    for (const double d : {-1e-20, 1.0}) {
+      CholNNLSWork k(2);
+      k.A[1][1] = 1, k.A[2][2] = d;
+      k.A[1][2] = k.A[2][1] = 0;
+      k.b[1] = 1, k.b[2] = 1e-3;
+      EXPECT_TRUE(k.Solve()) << d;
+      EXPECT_EQ(k.x[1], 1.0);
+      EXPECT_EQ(k.x[2], d > 0 ? 1e-3 : 0.0) << d;
+    }
   }
+  {
+    // Two columns of data M (4 points) and the second-difference penalty of three nodes 1e40
+    // times stronger: A = MᵀM + αDᵀD, b = Mᵀy. At that weight the data are rounding beside the
+    // penalty; the solution must still be a finite non-negative point no worse than 0.
+    const double M[4][3] = {{1, 0.5, 0.2}, {0.8, 0.9, 0.4}, {0.3, 1, 0.7}, {0.1, 0.6, 1}};
+    const double y[4] = {0.9, 1.3, 1.4, 1.2};
+    const double DtD[3][3] = {{1, -2, 1}, {-2, 4, -2}, {1, -2, 1}};
+    for (const double alpha : {1e40, 1e-3}) {
+      CholNNLSWork k(3);
+      for (int i = 1; i <= 3; ++i) {
+        k.b[i] = 0;
+        for (int r = 0; r < 4; ++r) k.b[i] += M[r][i - 1] * y[r];
+        for (int j = 1; j <= 3; ++j) {
+          k.A[i][j] = alpha * DtD[i - 1][j - 1];
+          for (int r = 0; r < 4; ++r) k.A[i][j] += M[r][i - 1] * M[r][j - 1];
+        }
+      }
+      EXPECT_TRUE(k.Solve()) << alpha;
+      double f = 0;
+      for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(std::isfinite(k.x[i]) && k.x[i] >= 0) << alpha << " " << k.x[i];
+        double ax = 0;
+        for (int j = 1; j <= 3; ++j) ax += k.A[i][j] * k.x[j];
+        f += k.x[i] * (0.5 * ax - k.b[i]);
+      }
+      EXPECT_LE(f, 0.0) << alpha;
+    }
+  }
+  EXPECT_TRUE(Errors().empty());
 }
 
 TEST_F(SolverTest, CholNNLSMatchesReference) {
