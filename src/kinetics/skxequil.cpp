@@ -21,6 +21,14 @@ double ABBRelaxationAtLoading(const double* w, const double* koff) {
 // Above this relaxation rate (1/s) at the loading a run of A + B + B takes the instantaneous
 // equilibrium.
 constexpr double kABBInstantRate = 3;
+// The fastest off-rate (1/s) a finite-rate run of the multi-step hetero models follows. A
+// reaction at 1e5/s relaxes within 10 µs, a hundred-thousandth of the shortest step a run
+// resolves (the profiles move by a grid cell in seconds), and runs as at any faster rate: the
+// scans at 1e5/s and at 1e299/s (a ratio of off-rates of 1e300 to a slow first step) agree to
+// rounding of the signal. The implicit step's substeps grow with the rate beyond it (and at
+// 1e299/s it halves every step to its limit, a run of minutes that ends in the
+// discretisation error), so a faster one runs at this one.
+constexpr double kFastestFollowedOffRate = 1e5;
 }  // namespace
 
 bool CSedKinetix::CKXInitializeSedReactToEq() {
@@ -130,6 +138,11 @@ bool CSedKinetix::CKXInitializeSedReactToEq() {
       break;
     default: break;
   }
+
+  if (!CKXbSedReactInstantEq &&
+      (CKXmodel == CKXM_HETABC2SITE || CKXmodel == CKXM_HETABTRIMER || CKXmodel == CKXM_HETABCTRIPLE))
+    for (int k = 1; k <= CKXMAXSEDREACT; k++)
+      CKXkoffvecSpecies[k] = std::fmin(CKXkoffvecSpecies[k], kFastestFollowedOffRate);
 
   const int n = CKXnGridSize;
   const int N = CKXNSEDREACTSPECIES;

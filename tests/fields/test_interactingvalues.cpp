@@ -29,8 +29,10 @@ class InteractingValues : public ExampleSweepTest {
 
   // Chooses the model by its command (and the commands `then`), types `fields` into its dialog
   // (`dialog`), then Global Run. A refused dialog is cancelled.
-  Outcome Run(int command, int dialog, const std::string& fields, const std::string& then = "") {
+  Outcome Run(int command, int dialog, const std::string& fields, const std::string& then = "",
+              bool threeScans = false) {
     FreshWithExample();
+    if (threeScans) CutToThreeScans();
     const std::string d = std::to_string(dialog);
     const std::string script = "dialog 306\nautoack on\ncommand " + std::to_string(command) + "\n" + then + "dialog " +
                                d + " " + fields + "\ncommand 212\ncommand 213\n";
@@ -49,6 +51,21 @@ class InteractingValues : public ExampleSweepTest {
       for (int k = 1; k <= x->NFILES; ++k)
         for (int i = 1; i <= x->NDAT[k]; ++i) o.fit.push_back(x->ppAFit[k][i]);
     return o;
+  }
+
+  // The example's experiment cut to its first three scans (a third of a run's cost).
+  void CutToThreeScans() {
+    const std::string xp = dir_ + "example/xp1.xp";
+    std::ifstream in(xp);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string t = text.str();
+    in.close();
+    const std::size_t from = t.find(" ts104.ip1"), to = t.find('"', from);
+    ASSERT_NE(from, std::string::npos);
+    t.replace(from, to - from, "");
+    t.replace(t.find("12 (NFILES)"), 2, "3");
+    std::ofstream(xp) << t;
   }
 
   // The run ended without a box with a finite model that has a boundary (the last scan rises
@@ -208,17 +225,7 @@ TEST_F(InteractingValues, TheLargestDiffusionCoefficientTakenRunsWithoutABox) {
 TEST_F(InteractingValues, TheTripleComplexWithFastAndSlowReactionsRunsInTransportSteps) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   FreshWithExample();
-  const std::string xp = dir_ + "example/xp1.xp";
-  std::ifstream in(xp);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::string t = text.str();
-  in.close();
-  const std::size_t from = t.find(" ts104.ip1"), to = t.find('"', from);
-  ASSERT_NE(from, std::string::npos);
-  t.replace(from, to - from, "");
-  t.replace(t.find("12 (NFILES)"), 2, "3");
-  std::ofstream(xp) << t;
+  CutToThreeScans();
   const std::string script =
       "dialog 306\nautoack on\ncommand 888\ndialog \"A+B+C <-> AB+C <-> AC+B <-> ABC\" press 1\ncommand 212\n"
       "input 1 match \"total ca\"\ninput 1 match \"total cb\"\ninput 1 match \"total c loaded\"\n"
@@ -244,6 +251,33 @@ TEST_F(InteractingValues, TheTripleComplexWithFastAndSlowReactionsRunsInTranspor
   EXPECT_GT(last, 0.5f) << "the last scan was computed";
   EXPECT_GT(steps, 0);
   EXPECT_LT(steps, 3000) << "time steps of the run";
+}
+
+// A + B + B + B at its dialog's values (first off-rate 0.1/s, so the run follows finite
+// rates) on the example cut to three scans, with the second step's off-rate 1e300 times the
+// first's (the end of log(k-2/k-1)'s range): a reaction faster than any run resolves runs as at
+// the fastest rate the solver follows, and the model is the one the runs approach as the rate
+// grows, that of 1e3/s (log 4), within 1e-5 of the signal (measured 1.2e-7, the float's
+// rounding). Before, the implicit step halved its substeps to their limit at 1e299/s and the run
+// took 14 minutes to end in the discretisation error. A slow second step (log -3) keeps its
+// rate: its model differs from the fast one (measured 4.9e-4 of the signal).
+TEST_F(InteractingValues, AnOffRateRatioBeyondWhatARunResolvesRunsToTheFastLimit) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const Outcome fast = Run(175, 172, "865=300", "", true);
+  ExpectModel(fast);
+  const auto worst = [&fast](const Outcome& o) {
+    double w = 0;
+    for (std::size_t i = 0; i < o.fit.size(); ++i) w = std::fmax(w, std::fabs(o.fit[i] - fast.fit[i]));
+    return w;
+  };
+  const Outcome limit = Run(175, 172, "865=4", "", true);
+  ExpectModel(limit);
+  ASSERT_EQ(limit.fit.size(), fast.fit.size());
+  EXPECT_LT(worst(limit), 1e-5) << "the largest difference from log(k-2/k-1) 4";
+  const Outcome slow = Run(175, 172, "865=-3", "", true);
+  ExpectModel(slow);
+  ASSERT_EQ(slow.fit.size(), fast.fit.size());
+  EXPECT_GT(worst(slow), 2e-4) << "the largest difference from log(k-2/k-1) -3";
 }
 
 }  // namespace
