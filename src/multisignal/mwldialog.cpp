@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <initializer_list>
 #include <vector>
 #include <string>
@@ -301,33 +300,35 @@ ExtinctionTable DialogExtinctions(const plat::Dialog& d, int n) {
   return t;
 }
 
-// The labels label(1) ... label(n), separated by commas: the fields where the user changes what
-// the extinction check names.
-std::string LabelsUpTo(int n, const std::function<std::string(int)>& label) {
+// The labels, separated by commas: the fields where the user changes what the extinction check
+// names.
+std::string Joined(const std::vector<std::string>& labels) {
   std::string t;
-  for (int w = 1; w <= n; ++w) t += (w > 1 ? ", " : "") + label(w);
+  for (const std::string& l : labels) t += (t.empty() ? "" : ", ") + l;
   return t;
 }
 
 // "species 2 extinction 1, species 2 extinction 2": species k's extinctions at n signals.
 std::string SpeciesExtinctionLabels(int k, int n) {
-  return LabelsUpTo(n, [k](int w) { return plat::CFormat(kMWLDiscExtLabel, k, w); });
+  std::vector<std::string> l;
+  for (int w = 1; w <= n; ++w) l.push_back(plat::CFormat(kMWLDiscExtLabel, k, w));
+  return Joined(l);
 }
 
 // "species 1 M, species 1 s, species 2 M, species 2 s": the fields that make species alike.
 std::string SameSpeciesLabels(std::initializer_list<int> species) {
-  std::string t;
-  for (int k : species) t += (t.empty() ? "" : ", ") + plat::CFormat("species %d M, species %d s", k, k);
-  return t;
+  std::vector<std::string> l;
+  for (int k : species)
+    for (const TypedField& f : MCDDiscreteFields(k, 0, 0, 0)) l.push_back(f.label);
+  return Joined(l);
 }
 
 // The extinction fields of segment s's spectra (one-based spectrum numbers in `spectra`).
 std::string SegmentSpectrumLabels(int s, int n, std::initializer_list<int> spectra) {
-  std::string t;
+  std::vector<std::string> l;
   for (int i : spectra)
-    t += (t.empty() ? "" : ", ") +
-         LabelsUpTo(n, [s, i](int w) { return plat::CFormat(kMWLContExtLabel, s + 1, i, w); });
-  return t;
+    for (int w = 1; w <= n; ++w) l.push_back(plat::CFormat(kMWLContExtLabel, s + 1, i, w));
+  return Joined(l);
 }
 
 // Empty when the extinctions of the present species and segments can be told apart at the
