@@ -42,6 +42,10 @@ class MultiSignalTest : public HybridTest {
     bNWLLINKSknown = false;
   }
   void TearDown() override {
+    // The extinction tables and switches a test changed are put back, so that a test of
+    // another fixture in the same program starts from the program's own tables.
+    SetMultiWLTablesToStart();
+    bExtInChromMultiplesDiscExcept1 = false;
     DeleteMultiSignalSets();
     ForgetMultiSignalLinks();
     ClearCollection();
