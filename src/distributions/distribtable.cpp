@@ -22,6 +22,7 @@
 #include "kit/cwinplot.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
+#include "kit/textnum.h"
 #include "kit/wincurve.h"
 #include "kit/winvecmo.h"
 #include "parameters/globalparams.h"
@@ -806,13 +807,21 @@ void ExportNormalEquations() {
     }
     std::fprintf(comm, "%s\n", name);
     const CExperiment& x = *ppMappedExperiments[e];
-    std::fprintf(f, "%e \n", x.NormalEquationSumSquareData);
-    for (int p = 1; p <= n; ++p) std::fprintf(f, "%e ", x.pNormalEquationsInhomo[p]);
-    std::fprintf(f, "\n");
-    for (int p = 1; p <= n; ++p) {
-      for (int q = 1; q <= n; ++q) std::fprintf(f, "%e ", x.ppNormalEquationsMatrix[p][q]);
-      std::fprintf(f, "\n");
-    }
+    // "%e " per number, a line at a time (n² numbers: the formatting of the C library took
+    // seconds at a few thousand nodes).
+    std::string line;
+    auto put = [&](const double* v, int from, int to) {
+      line.clear();
+      for (int q = from; q <= to; ++q) {
+        AppendScientific(line, v[q]);
+        line += ' ';
+      }
+      line += '\n';
+      std::fwrite(line.data(), 1, line.size(), f);
+    };
+    put(&x.NormalEquationSumSquareData, 0, 0);
+    put(x.pNormalEquationsInhomo, 1, n);
+    for (int p = 1; p <= n; ++p) put(x.ppNormalEquationsMatrix[p], 1, n);
     std::fclose(f);
   }
   std::fprintf(comm, "%s\n", EXTERNALCONCSFILE);

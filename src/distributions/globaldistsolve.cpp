@@ -249,6 +249,9 @@ namespace {
 // span of the others to working precision (a grid node without support of its own in the data
 // and the regularisation).
 const double kStepPivotTol = 1e3 * DBL_EPSILON;
+// The least fall of the objective, relative to it, that freeing a held component may promise
+// (some hundred roundings of a sum of squares).
+const double kEnterGain = 64 * DBL_EPSILON;
 
 // The damped step system, factorised once per step over the directions that carry information
 // of their own: a direction whose pivot vanishes (no data support, or a column dependent on the
@@ -359,7 +362,11 @@ bool SubspaceStep(StepSystem& step, const double* a, double* da, double* atry) {
 // vanishes or turns negative gets no step of its own, as in the plain step. Stopping the step at
 // the first component that reaches zero settled one component per step of the refinement: a
 // distribution with a hundred components at zero took a hundred steps, more than the
-// refinement's step limit allows at two hundred nodes.
+// refinement's step limit allows at two hundred nodes. A held component is freed only where
+// freeing it alone would lower the model by more than kEnterGain of the objective: at the
+// non-negative optimum of a grid of thousands of nearly alike nodes, the gradients' rounding
+// freed them by the thousand, each pass costing the grid's size times the free set, to lower
+// the objective by 1e-22 of itself, far below what its evaluation resolves.
 class BoundedModelStep {
  public:
   explicit BoundedModelStep(int n)
@@ -368,9 +375,10 @@ class BoundedModelStep {
   int Size() const { return n_; }
 
   // x[1..n]: the constrained minimiser of the model. False when a component of a is negative
-  // (no feasible start; no step).
-  bool Run(const double* a, double** C, const double* beta, double* x) {
+  // (no feasible start; no step). `objective`: its value at a.
+  bool Run(const double* a, double** C, const double* beta, double* x, double objective) {
     chol_.Clear();
+    gainFloor_ = 2 * kEnterGain * std::fabs(objective);
     for (int i = 1; i <= n_; ++i) {
       if (a[i] < 0) return false;
       // The start's factor: each component entering costs up to n² operations.
@@ -435,29 +443,38 @@ class BoundedModelStep {
   // u = the model's minimiser over the free components with the others where x holds them:
   // C_FF (u − a)_F = β_F − C_F,others (x − a)_others.
   void Trial(const double* a, double** C, const double* beta, const double* x) {
+    Moved(a, x, true);
     for (int i = 1; i <= n_; ++i) {
       if (state_[i] != kFree) continue;
       double s = beta[i];
-      for (int l = 1; l <= n_; ++l)
-        if (state_[l] != kFree) s -= C[i][l] * (x[l] - a[l]);
+      for (int l : moved_) s -= C[i][l] * (x[l] - a[l]);
       r_[i] = s;
     }
     chol_.Solve(r_.data(), u_.data(), n_);
     for (int i = 1; i <= n_; ++i)
       if (state_[i] == kFree) u_[i] += a[i];
   }
+  // moved_ = the components where x differs from a (those not free only, with heldOnly): the
+  // others add nothing to the model's gradient. A few dozen of thousands of nodes at a sparse
+  // distribution, so that each pass costs n times those, not n².
+  void Moved(const double* a, const double* x, bool heldOnly) {
+    moved_.clear();
+    for (int l = 1; l <= n_; ++l)
+      if (x[l] != a[l] && !(heldOnly && state_[l] == kFree)) moved_.push_back(l);
+  }
   int MostAttractedHeld(const double* a, double** C, const double* beta, const double* x) {
     int best = 0;
     double bestg = 0;
+    Moved(a, x, false);
     for (int i = 1; i <= n_; ++i) {
       if (state_[i] != kHeld || stuck_[i]) continue;
       double g = beta[i], mag = std::fabs(beta[i]);
-      for (int l = 1; l <= n_; ++l) {
+      for (int l : moved_) {
         const double term = C[i][l] * (x[l] - a[l]);
         g -= term;
         mag += std::fabs(term);
       }
-      if (g > 16 * DBL_EPSILON * mag && g > bestg) {
+      if (g > 16 * DBL_EPSILON * mag && g > bestg && g * g > gainFloor_ * C[i][i]) {
         best = i;
         bestg = g;
       }
@@ -468,6 +485,8 @@ class BoundedModelStep {
   PassiveCholesky chol_;
   std::vector<int> state_, stuck_;
   std::vector<double> r_, u_;
+  std::vector<int> moved_;
+  double gainFloor_ = 0;  // 2 · kEnterGain · the objective at the start
   int n_;
 };
 
@@ -498,10 +517,10 @@ void NonNegativeMaxEntmrqmin(double* a, double** alpha, double* beta, double* ch
   }
   double* atry = MLmrqatry;
   if (mrqgotoconstraint && *alamda != 0) {
-    // One walk kept between steps: its factor storage is n² numbers.
+    // One walk kept between steps (its factor's storage grows with the free set).
     static std::unique_ptr<BoundedModelStep> walk;
     if (!walk || walk->Size() != n) walk = std::make_unique<BoundedModelStep>(n);
-    if (!walk->Run(a, covar, MaxEntMrqOneda, atry)) return;
+    if (!walk->Run(a, covar, MaxEntMrqOneda, atry, distochisq)) return;
     for (int i = 1; i <= n; ++i) MLigooddirections[i] = walk->Held(i) ? 0 : 1;
     minstepfact = 1;
   } else {
@@ -554,8 +573,16 @@ void MarquardLevenbergSolveDist(double* A, double* c) {
   for (int i = 1; i <= n; ++i) sum += c[i];
   MaxEntSumSolution = sum;
   AverageSolution = n > 0 ? sum / n : 0;
-  for (int i = 1; i <= n; ++i)
-    if (c[i] == 0) c[i] = AverageSolution * 1e-4;
+  // The step-to-constraint walk starts from the non-negative solution as it is: a node at zero
+  // stays held there unless the model's gradient lifts it, and the walk factorises only the free
+  // nodes (at a grid of thousands with a few dozen positive nodes, a few dozen columns in place
+  // of all of them, each step). Lifting every zero node to a small amount made every node free
+  // and each step a factorisation of the whole curvature, minutes per step at thousands of
+  // nodes, to come back to the optimum the solve had already reached. The subspace scheme
+  // (maximum entropy) needs every node positive.
+  if (!mrqgotoconstraint)
+    for (int i = 1; i <= n; ++i)
+      if (c[i] == 0) c[i] = AverageSolution * 1e-4;
   NonNegativeMaxEntmrqmin(c, MLCurvatureAlpha, MLGradientBeta, &MLtestsosq, &mrqalamda);
   DisplayOptimizationStatus("ML", MLtestsosq);
   for (int i = 1; i <= n; ++i) MLdisttmp[i] = c[i];

@@ -6,7 +6,9 @@
 // recomputes only the averages and centring of the changed species and the rows and columns
 // of A (and entries of b) that involve them. Also the allocation of the arrays, the weights of
 // the global run, and the partial-boundary TI+RI iteration.
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -374,9 +376,13 @@ int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
 // in order). Tiles of 2 × 4 products sweep chunks of points that stay in the processor's cache;
 // the sums are kept between chunks in acc ((r·nc + q)·kLanes), so the order is that of
 // LaneDot. The key is polled per chunk; false when it stopped the build.
+// `progress`: the share of the whole build done before these rows, and theirs.
+struct ProgressShare {
+  double before = 0, share = 1;
+};
 [[gnu::always_inline]] inline bool ProductBody(const std::vector<const double*>& col, size_t len,
                                                const std::vector<int>& rows, bool lower,
-                                               std::vector<double>& acc) {
+                                               std::vector<double>& acc, ProgressShare progress) {
   const int nc = static_cast<int>(col.size()), nr = static_cast<int>(rows.size());
   acc.clear();
   if (!ResizePolled(acc, static_cast<size_t>(nr) * nc * kLanes)) return false;
@@ -385,7 +391,7 @@ int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
   constexpr size_t kChunk = 512;
   for (size_t j0 = 0; j0 < len; j0 += kChunk) {
     if (KeyStop()) return false;
-    NormalEquationsProgressReport(static_cast<double>(j0) / len);
+    NormalEquationsProgressReport(progress.before + progress.share * static_cast<double>(j0) / len);
     const size_t j1 = j0 + kChunk < len ? j0 + kChunk : len;
     for (int r0 = 0; r0 < nr; r0 += kTileRows) {
       const bool pair = r0 + 1 < nr;
@@ -400,7 +406,7 @@ int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
       }
     }
   }
-  NormalEquationsProgressReport(1.0);
+  NormalEquationsProgressReport(progress.before + progress.share);
   return true;
 }
 
@@ -410,18 +416,18 @@ int PaddedCount(int n) { return (n + kTileCols - 1) / kTileCols * kTileCols; }
 #if defined(__GNUC__) && defined(__x86_64__)
 [[gnu::target("avx2")]] bool ProductWide(const std::vector<const double*>& col, size_t len,
                                          const std::vector<int>& rows, bool lower,
-                                         std::vector<double>& acc) {
-  return ProductBody(col, len, rows, lower, acc);
+                                         std::vector<double>& acc, ProgressShare progress) {
+  return ProductBody(col, len, rows, lower, acc, progress);
 }
 bool Product(const std::vector<const double*>& col, size_t len, const std::vector<int>& rows,
-             bool lower, std::vector<double>& acc) {
+             bool lower, std::vector<double>& acc, ProgressShare progress) {
   static const bool wide = __builtin_cpu_supports("avx2");
-  return wide ? ProductWide(col, len, rows, lower, acc) : ProductBody(col, len, rows, lower, acc);
+  return wide ? ProductWide(col, len, rows, lower, acc, progress) : ProductBody(col, len, rows, lower, acc, progress);
 }
 #else
 bool Product(const std::vector<const double*>& col, size_t len, const std::vector<int>& rows,
-             bool lower, std::vector<double>& acc) {
-  return ProductBody(col, len, rows, lower, acc);
+             bool lower, std::vector<double>& acc, ProgressShare progress) {
+  return ProductBody(col, len, rows, lower, acc, progress);
 }
 #endif
 
@@ -429,17 +435,28 @@ bool Product(const std::vector<const double*>& col, size_t len, const std::vecto
 // flagged species. False when the key stopped it.
 bool MatrixProduct(const std::vector<const double*>& col, int n, size_t len, double** matrix,
                    double wt, const int* flags) {
-  std::vector<int> rows;
+  std::vector<int> all;
   for (int p = 1; p <= n; ++p)
-    if (!flags || flags[p]) rows.push_back(p - 1);
-  std::vector<double> acc;
-  if (!Product(col, len, rows, !flags, acc)) return false;
+    if (!flags || flags[p]) all.push_back(p - 1);
   const size_t nc = col.size();
-  for (size_t r = 0; r < rows.size(); ++r) {
-    const int p = rows[r] + 1;
-    if (KeyStopInChunk(kKeyPollTouchWork * (flags ? n : p))) return false;  // a column written across rows
-    for (int q = 1; q <= (flags ? n : p); ++q)
-      matrix[p][q] = matrix[q][p] = Fold(&acc[(r * nc + (q - 1)) * kLanes]) * wt;
+  // The rows in blocks whose running sums take about 16 MB: the sums of all rows at once took
+  // four times the matrix (some hundred megabytes cleared and touched at a few thousand
+  // species). Each sum is formed in the same order either way.
+  const size_t block = std::max<size_t>(kTileRows, (size_t{1} << 21) / (nc * kLanes) / kTileRows * kTileRows);
+  std::vector<double> acc;
+  std::vector<int> rows;
+  for (size_t from = 0; from < all.size(); from += block) {
+    const size_t to = std::min(all.size(), from + block);
+    rows.assign(all.begin() + static_cast<std::ptrdiff_t>(from), all.begin() + static_cast<std::ptrdiff_t>(to));
+    const double total = static_cast<double>(all.size());
+    if (!Product(col, len, rows, !flags, acc, {static_cast<double>(from) / total, static_cast<double>(to - from) / total}))
+      return false;
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const int p = rows[r] + 1;
+      if (KeyStopInChunk(kKeyPollTouchWork * (flags ? n : p))) return false;  // a column written across rows
+      for (int q = 1; q <= (flags ? n : p); ++q)
+        matrix[p][q] = matrix[q][p] = Fold(&acc[(r * nc + (q - 1)) * kLanes]) * wt;
+    }
   }
   return true;
 }

@@ -5,14 +5,17 @@
 // The factor is held in double whatever the element type of the matrix. Indices are 1-based.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 class PassiveCholesky {
  public:
   enum AddResult { ADDED, DEPENDENT, INDEFINITE };
 
-  explicit PassiveCholesky(int n) : n_(n), l_(static_cast<std::size_t>(n > 0 ? n : 0) * (n > 0 ? n : 0)) {}
+  // n: the unknowns' count; the factor's storage grows with the passive set, not with n.
+  explicit PassiveCholesky(int /*n*/) {}
 
   void Clear() { members_.clear(); }
   int Size() const { return static_cast<int>(members_.size()); }
@@ -27,6 +30,7 @@ class PassiveCholesky {
   template <typename T>
   AddResult Add(T** a, int t, double reltol) {
     const int k = Size();
+    if (l_.size() < Offset(k + 1)) l_.resize(std::max(Offset(k + 1), 2 * l_.size()));
     double* row = Row(k);
     double d2 = static_cast<double>(a[t][t]);
     for (int j = 0; j < k; ++j) {
@@ -107,10 +111,17 @@ class PassiveCholesky {
     return (s0 + s1) + (s2 + s3);
   }
 
-  double* Row(int j) { return l_.data() + static_cast<std::size_t>(j) * n_; }
-  const double* Row(int j) const { return l_.data() + static_cast<std::size_t>(j) * n_; }
+  // Row j starts at Offset(j) and has room for columns 0..j + 1 (a removal moves each row below
+  // the removed one up with one entry right of its diagonal, which its rotation then clears).
+  // The storage grows with the passive set: a few dozen members of thousands of unknowns take
+  // a few thousand numbers, not the n² a full square would clear and touch.
+  static std::size_t Offset(int j) {
+    const std::size_t u = static_cast<std::size_t>(j);
+    return u * (u + 3) / 2;
+  }
+  double* Row(int j) { return l_.data() + Offset(j); }
+  const double* Row(int j) const { return l_.data() + Offset(j); }
 
-  int n_;
   std::vector<double> l_;  // row j holds the factor's row j in columns 0..j
   std::vector<int> members_;
   std::vector<double> y_;

@@ -1070,6 +1070,48 @@ TEST_F(GlobalDist2d, RefinementsEndAtTheirMinimumWithinAFewSteps) {
   }
 }
 
+// An M × f/f0 grid with f/f0 up to 30 (2 516 nodes, most of them boundaries three scans hardly
+// tell apart) and the time- and radially-invariant noise fitted: near the plain minimum the
+// nodes at zero have gradients of the size of their rounding, promising to lower χ² by some
+// 1e-22 of itself. The refinement frees none of them. Freeing them, one pass of the step's walk
+// each (passes costing the grid's size times the free set: minutes at 5 000 nodes), spread the
+// distribution over 1 170 nodes where the data hold it at about 200, for no gain in χ²; from its
+// own end the refinement frees nothing and stays where it is.
+TEST_F(GlobalDist2d, RefinementFreesNoNodeOnTheRoundingOfItsGradient) {
+  auto x = Velocity(3, 140);
+  SpeciesAt45SAndFrictionalRatio14(*x, 0.005);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  b2dDistMFFAnalysis = true;
+  bUse2grids2d = true;
+  ff0maxCoarse2d = 30;
+  RunKeepingTheEquations();
+  const int n = nDistribSpecies;
+  ASSERT_EQ(n, 2516);
+  std::vector<double> plain(GlobDistSolution, GlobDistSolution + n + 1);
+  const double cmax = *std::max_element(plain.begin() + 1, plain.end());
+  const long carrying = std::count_if(plain.begin() + 1, plain.end(), [&](double v) { return v >= 1e-9 * cmax; });
+  EXPECT_LT(carrying, 400);
+  MakeGlobalNormalEquations(ExperimentAmplitudes);
+  const double chiPlain = CalculateGlobalNormalEqSOSQ(ExperimentAmplitudes, plain.data());
+  std::vector<double> B(iMaxExp + 1, 1.0), nnls(n + 1, 0.0);
+  CalculateDistConstantC(B.data(), nnls.data(), 0);
+  EXPECT_LE(chiPlain, CalculateGlobalNormalEqSOSQ(B.data(), nnls.data()) * (1 + 1e-9));
+
+  std::vector<double> A(iMaxExp + 1, 1.0), c = plain;
+  TikhAlpha = 0;
+  mrqgotoconstraint = true;
+  mrqtolerance = mrqstandardtolerance;
+  DistSolveInnerSteps = 0;
+  MarquardLevenbergSolveDist(A.data(), c.data());
+  // Each step's walk reads the start's n components, then passes once to find nothing to free.
+  EXPECT_LE(DistSolveInnerSteps, (MaxEntItercount + 2L) * (n + 2));
+  MakeGlobalNormalEquations(A.data());
+  EXPECT_LE(CalculateGlobalNormalEqSOSQ(A.data(), c.data()), chiPlain * (1 + 1e-12));
+  for (int k = 1; k <= n; ++k) EXPECT_NEAR(c[k], plain[k], 1e-9 * cmax) << k;
+  FreeDistributionWorkSpace();
+  FreeDistributionData();
+}
+
 using GlobalDistTable = GlobalDistTest;
 
 // The default s × f/f0 grid with the focus region: 25 s values by 8 f/f0 values; the Rh axis
