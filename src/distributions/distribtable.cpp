@@ -24,6 +24,7 @@
 #include "kit/nrutil.h"
 #include "kit/textnum.h"
 #include "kit/wincurve.h"
+#include "kit/winutil.h"
 #include "kit/winvecmo.h"
 #include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
@@ -772,7 +773,7 @@ void Write2dResultsToFile() {
   std::fclose(f);
 }
 
-void ExportNormalEquations() {
+bool ExportNormalEquations() {
   const std::string R = RESULTSFILE2D;
   std::snprintf(EXTERNALCOMMFILE, sizeof EXTERNALCOMMFILE, "%s_export.txt", R.c_str());
   std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s_expamps.mat", R.c_str());
@@ -780,8 +781,19 @@ void ExportNormalEquations() {
   std::FILE* comm = std::fopen(EXTERNALCOMMFILE, "w");
   if (!comm) {
     CannotOpen(EXTERNALCOMMFILE);
-    return;
+    return true;
   }
+  // The files written so far, removed when a key stops the export: half an exchange would be
+  // read as a whole one.
+  std::vector<std::string> written = {EXTERNALCOMMFILE};
+  auto stopped = [&](std::FILE* open) {
+    if (!WinKbHit()) return false;
+    BKBINTERRUPT = true;
+    if (open) std::fclose(open);
+    std::fclose(comm);
+    for (const std::string& w : written) std::remove(w.c_str());
+    return true;
+  };
   const int n = nDistribSpecies;
   long npts = 0;
   for (int e = 1; e <= iMappedMaxExp; ++e) npts += ppMappedExperiments[e]->nlocres;
@@ -792,8 +804,9 @@ void ExportNormalEquations() {
   if (!f) {
     CannotOpen(specs);
     std::fclose(comm);
-    return;
+    return true;
   }
+  written.push_back(specs);
   WriteTable(f, false);
   std::fclose(f);
   for (int e = 1; e <= iMappedMaxExp; ++e) {
@@ -803,8 +816,9 @@ void ExportNormalEquations() {
     if (!f) {
       CannotOpen(name);
       std::fclose(comm);
-      return;
+      return true;
     }
+    written.push_back(name);
     std::fprintf(comm, "%s\n", name);
     const CExperiment& x = *ppMappedExperiments[e];
     // "%e " per number, a line at a time (n² numbers: the formatting of the C library took
@@ -821,13 +835,17 @@ void ExportNormalEquations() {
     };
     put(&x.NormalEquationSumSquareData, 0, 0);
     put(x.pNormalEquationsInhomo, 1, n);
-    for (int p = 1; p <= n; ++p) put(x.ppNormalEquationsMatrix[p], 1, n);
+    for (int p = 1; p <= n; ++p) {
+      if (stopped(f)) return false;  // the keyboard is read a line at a time
+      put(x.ppNormalEquationsMatrix[p], 1, n);
+    }
     std::fclose(f);
   }
   std::fprintf(comm, "%s\n", EXTERNALCONCSFILE);
   std::fprintf(comm, "%s\n", EXTERNALAMPSFILE);
   std::fclose(comm);
   WriteDistributionToDisk();
+  return true;
 }
 
 void WriteDistributionToDisk() {

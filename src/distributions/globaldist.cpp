@@ -836,10 +836,9 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
                                                      : "; Recalculate Internal applies Tikhonov-Phillips";
       gRegularizationNote += ")";
     }
-    if (BKBINTERRUPT) {
+    if (BKBINTERRUPT || !ExportNormalEquations()) {
       gRegularizationNote = kStoppedNote;
     } else {
-      ExportNormalEquations();
       if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&
           ImportResults(ExperimentAmplitudes, GlobDistSolution))
         gRegularizationNote = "regularization: by the outside solver (distribution imported)";

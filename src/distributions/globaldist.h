@@ -125,6 +125,7 @@ void MakeParameterDistributionTable();
 int Calculate2dGrid(float* svals, float* Mvals, float* ff0vals, int nvals);
 int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals);
 void Write2dResultsToFile();
-void ExportNormalEquations();
+// False when a key stopped it: the files it had written are removed.
+bool ExportNormalEquations();
 void WriteDistributionToDisk();
 bool ImportResults(double* pAmps, double* pDist);

@@ -438,6 +438,31 @@ TEST_F(GlobalDistSession, AKeyInThePreCalculationEndsTheRunWithoutExportingOrWai
   bExportNormalEquations = false;
 }
 
+// A key while the equations are exported (n² numbers, seconds at thousands of nodes) ends the
+// export at its next line: the files it had written are removed (half an exchange would read as
+// a whole one), no outside solver is waited for, and the run is said stopped by a key.
+TEST_F(GlobalDistSession, AKeyInTheExportEndsItAndLeavesNoHalfWrittenExchange) {
+  ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+  const std::string R = RESULTSFILE2D;
+  const std::vector<std::string> files = {R + "_export.txt", R + "_normaleq_specs.mat", R + "_normaleq1.mat"};
+  for (const std::string& f : files) std::filesystem::remove(f);
+  std::string script = KeyRunScript("10", "0.5", "0.1");
+  script.insert(script.find("command 213\n"), "messagebox Yes match \"pre-calculate internally?\"\n");
+  script.insert(script.find(" press 1\n"), " 445=1");  // "export normal equations"
+  // Pressed once a quarter of the 200 × 200 numbers (about 13 bytes each) are on the disk.
+  const bool read = RunWithKeyWhen(script, [&] {
+    std::error_code ec;
+    return std::filesystem::file_size(files[2], ec) > 130000 && !ec;
+  });
+  ASSERT_EQ(nDistribSpecies, 200);
+  EXPECT_TRUE(read) << "the key was read";
+  for (const std::string& f : files) EXPECT_FALSE(std::filesystem::exists(f)) << f;
+  EXPECT_EQ(out_.find("external optimization complete?"), std::string::npos) << out_;
+  ExpectStoppedByAKey();
+  ExpectNoErrorBox();
+  bExportNormalEquations = false;
+}
+
 // The same through the script's `key N`: an unkeyed run counts the reads of the keyboard up to
 // the pre-calculation and through it (the reads of the species' Lamm solutions before it follow
 // the clock, so N is taken in the middle of the pre-calculation's hundreds of reads: the poll work

@@ -38,6 +38,7 @@
 #include "resources/commandids.h"
 #include "resources/flotemplates.h"
 #include "resources/globaltemplates.h"
+#include "distributions/distribstate.h"
 #include "distributions/mcdchecks.h"
 #include "resources/mcdtemplates.h"
 #include "resources/mwltemplates.h"
@@ -471,8 +472,13 @@ struct Seen {
   std::string fault;               // the script failed
   std::string shown;               // the dialog's fields as it closed ("id=text; ...")
   double seconds = 0;              // processor time from its asking to the next (its run)
+  int nodes = 0;                   // the distribution nodes after it (those it ran, in a distribution)
   bool typed = true;               // the swept dialog opened for the value (else it has no verdict)
 };
+
+// The nodes of the last distribution run (a grid's, or the species of a c(s); its setting where
+// none ran).
+int DistributionNodesRun() { return nDistribSpecies; }
 
 // The processor time this process has used, in seconds.
 double ProcessorSeconds() {
@@ -613,6 +619,7 @@ class DialogSweep : public ExampleSweepTest {
     };
     std::vector<std::size_t> asked;  // where the transcript stood at each asking of the swept dialog
     std::vector<double> askedAt;     // ... and the processor time then
+    std::vector<int> nodesAt;        // ... and the nodes of the distribution run before it
     int lastDialog = 0, presses = 0, loads = 0, editAsked = 0;
     std::vector<std::size_t> stoppedAt(typed.size(), SIZE_MAX);  // ... and when each run's time was up
     std::string caption;
@@ -633,6 +640,7 @@ class DialogSweep : public ExampleSweepTest {
             const std::size_t next = asked.size();
             asked.push_back(b.transcript().size());
             askedAt.push_back(ProcessorSeconds());
+            nodesAt.push_back(DistributionNodesRun());
             if (next == 0) caption = q.caption;
             // The value before was taken when its dialog closed before this asking.
             if (next > 0 && next <= typed.size()) {
@@ -749,6 +757,7 @@ class DialogSweep : public ExampleSweepTest {
     if (example) files.push_back(dir_ + "example/twospecies.talvorn");
     const int rc = plat::script::RunScript(script, "sweep", files, out, err);
     const double endedAt = ProcessorSeconds();
+    const int endedWith = DistributionNodesRun();
     b.setResponder({});
     b.injectKeyWhen({});
     // Each value's boxes: those between its asking of the model's dialog and the next asking,
@@ -763,6 +772,7 @@ class DialogSweep : public ExampleSweepTest {
       Seen& r = runs[k];
       const std::size_t end = k + 1 < asked.size() ? asked[k + 1] : t.size();
       r.seconds = (k + 1 < askedAt.size() ? askedAt[k + 1] : endedAt) - askedAt[k];
+      r.nodes = k + 1 < nodesAt.size() ? nodesAt[k + 1] : endedWith;
       r.refused = k + 1 < asked.size() && std::none_of(t.begin() + static_cast<std::ptrdiff_t>(asked[k]),
                                                         t.begin() + static_cast<std::ptrdiff_t>(end), [&](const Event& e) {
                                                           return e.kind == "dialog" && e.caption == caption;
@@ -813,6 +823,9 @@ class DialogSweep : public ExampleSweepTest {
 #else
   static constexpr double kEndSeconds = 5;
 #endif
+  // The node pairs of a distribution grid that earn its run one more kEndSeconds (a grid of
+  // 1 581 nodes doubles it).
+  static constexpr double kNodePairsPerBudget = 2.5e6;
 };
 
 // One session: the ordinary run first (its boxes are excused), then every field with every
@@ -936,8 +949,13 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       };
       if (!run.fault.empty()) report(run.fault);
       if (beyond[from + k] && !run.refused) report("taken beyond the field's range");
-      // A value at the ends of the range runs to its result or refusal within the budget.
-      if (ends && run.seconds > kEndSeconds) {
+      // A value at the ends of the range runs to its result or refusal within the budget, and
+      // a distribution within the time its grid needs: its normal equations, curvature and
+      // exported equations are n² numbers each, some 1e-6 s of processor time per node pair
+      // (4 950 nodes, the top of an f/f0 range at its default step, take about 23 s on three
+      // scans). A run that crawls or never ends still exceeds that many times over.
+      const double pairs = static_cast<double>(run.nodes) * run.nodes;
+      if (ends && run.seconds > kEndSeconds * (1 + pairs / kNodePairsPerBudget)) {
         char took[64];
         std::snprintf(took, sizeof took, "took %.1f s of processor time", run.seconds);
         report(took);
