@@ -234,17 +234,23 @@ void MakeAverages(CExperiment& e, const NormalEqFamily& m, Kind kind, const Wind
 
 // ---- centred values ----
 
+// The share of a species' sum of squares that its centring may leave and still be rounding.
+constexpr double kRoundingLeft = 1e-12;
+
 // Species k (0: the data) minus its noise offsets over the windows, scan after scan, into
 // v[0..len); the padding after the last point is 0. The variant is resolved per scan, so the
 // inner loop is a plain subtraction.
 void Centre(const CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w, int k,
-            double* v, size_t len) {
+            double* v, size_t len, double* rawSquares = nullptr) {
   float* const* rows = k == 0 ? e.ppACommonGridAbs : m.basis[k];
   const bool data = k == 0;
   size_t j = 0;
+  double raw = 0;
   auto put = [&](int f, auto offset) {
     const float* a = rows[f];
     for (int i = w.lo[f]; i <= w.hi[f]; ++i) v[j++] = a[i] - offset(i);
+    if (rawSquares)
+      for (int i = w.lo[f]; i <= w.hi[f]; ++i) raw += static_cast<double>(a[i]) * a[i];
   };
   for (int f = 1; f <= e.NFILES; ++f) {
     switch (kind) {
@@ -279,6 +285,23 @@ void Centre(const CExperiment& e, const NormalEqFamily& m, Kind kind, const Wind
     }
   }
   for (; j < len; ++j) v[j] = 0.0;
+  if (rawSquares) *rawSquares = raw;
+}
+
+// Species k centred as Centre does, where what the offsets leave of it is more than the
+// rounding of its stored values: a species the offsets take up to within some ten roundings of
+// single precision (Σ v² at most 1e-12 of Σ a², the centred values a millionth of the signal's)
+// carries nothing of its own, and its values are set to 0, as for a species the offsets take
+// up whole. Kept, its rounding became a column of its own: a few nodes of f/f0 near 100, whose
+// signal stays put, took amounts of 1e9 against a baseline of −1e9 to fit the data's noise.
+void CentreSpecies(const CExperiment& e, const NormalEqFamily& m, Kind kind, const Windows& w, int k, double* v,
+                   size_t len) {
+  double raw = 0;
+  Centre(e, m, kind, w, k, v, len, &raw);
+  double centred = 0;
+  for (size_t j = 0; j < len; ++j) centred += v[j] * v[j];
+  if (centred > 0 && centred <= kRoundingLeft * raw)
+    for (size_t j = 0; j < len; ++j) v[j] = 0.0;
 }
 
 // ---- products in one fixed summation order ----
@@ -571,7 +594,7 @@ bool Accumulate(CExperiment& e, const NormalEqFamily& m, Kind kind, const Window
   for (int k = 1; k <= n; ++k) {
     if (flags && !flags[k]) continue;
     if (KeyStop()) return false;
-    Centre(e, m, kind, w, k, values + static_cast<size_t>(k - 1) * len, len);
+    CentreSpecies(e, m, kind, w, k, values + static_cast<size_t>(k - 1) * len, len);
   }
   const std::vector<double> zero(len + kLanes, 0.0);
   std::vector<const double*> col(static_cast<size_t>(PaddedCount(n)), zero.data());
@@ -688,7 +711,7 @@ void RightHandSideForNewData(CExperiment& e, const NormalEqFamily& m, NEKind kin
     for (int p = 1; p <= m.n; ++p) {
       if (p % N + 1 != k) continue;
       const double* x = kept ? kept->values.data() + static_cast<size_t>(p - 1) * len : v.data();
-      if (!kept) Centre(e, m, kind, w, p, v.data(), len);
+      if (!kept) CentreSpecies(e, m, kind, w, p, v.data(), len);
       m.rhs[p] = LaneDot(x, y.data(), len) * m.weight;
       if (owner) (*owner)[p] = k;
       if (p == 1) sumSquare = LaneDot(y.data(), y.data(), len) * m.weight;

@@ -1112,6 +1112,44 @@ TEST_F(GlobalDist2d, RefinementFreesNoNodeOnTheRoundingOfItsGradient) {
   FreeDistributionData();
 }
 
+// The M × f/f0 grid up to f/f0 100 on three scans with the time- and radially-invariant noise
+// fitted: nodes of M 1000 near f/f0 100 hardly move in the run, and what the noise offsets leave
+// of their signals is the rounding of its single-precision values. Such a node is left out, as
+// one the offsets take up whole; kept, it took an amount of 1e9 against an offset of −1e9, and
+// the offset's single-precision rounding (±100) became the fitted curves (rmsd 45 where the
+// noise is 0.005). The curves are those of the solution: their sum of squares over the fitted
+// points is the normal equations' of the distribution.
+TEST_F(GlobalDist2d, NodesTheNoiseOffsetsTakeUpToTheirRoundingGetNoAmount) {
+  const double sigma = 0.005;
+  auto x = Velocity(3, 140);
+  SpeciesAt45SAndFrictionalRatio14(*x, sigma);
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = true;
+  b2dDistMFFAnalysis = true;
+  bUse2grids2d = true;
+  ff0maxCoarse2d = 100;
+  ff0incCoarse2d = 1;
+  RunKeepingTheEquations();
+  const int n = nDistribSpecies;
+  ASSERT_EQ(n, 1768);
+  double sum = 0;
+  for (int k = 1; k <= n; ++k) sum += GlobDistSolution[k];
+  // The species' loading is 0.5; nodes the data hardly tell from the offsets take some hundreds.
+  EXPECT_LT(sum, 1e4);
+  double ss = 0;
+  long points = 0;
+  for (int f = 1; f <= x->NFILES; ++f)
+    for (int i = 1; i <= x->NDAT[f]; ++i) {
+      if (x->ppRData[f][i] < x->FitLeftLim || x->ppRData[f][i] > x->FitRightLim) continue;
+      const double d = x->ppAData[f][i] - x->ppAFit[f][i];
+      ss += d * d;
+      ++points;
+    }
+  EXPECT_LT(std::sqrt(ss / points), 1.2 * sigma);
+  EXPECT_NEAR(ss, CalculateGlobalNormalEqSOSQ(ExperimentAmplitudes, GlobDistSolution), 1e-3 * ss);
+  FreeDistributionWorkSpace();
+  FreeDistributionData();
+}
+
 using GlobalDistTable = GlobalDistTest;
 
 // The default s × f/f0 grid with the focus region: 25 s values by 8 f/f0 values; the Rh axis

@@ -824,8 +824,8 @@ class DialogSweep : public ExampleSweepTest {
   static constexpr double kEndSeconds = 5;
 #endif
   // The node pairs of a distribution grid that earn its run one more kEndSeconds (a grid of
-  // 1 581 nodes doubles it).
-  static constexpr double kNodePairsPerBudget = 2.5e6;
+  // 1 000 nodes doubles it; 4 950 nodes may take 128 s).
+  static constexpr double kNodePairsPerBudget = 1e6;
 };
 
 // One session: the ordinary run first (its boxes are excused), then every field with every
@@ -951,9 +951,9 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       if (beyond[from + k] && !run.refused) report("taken beyond the field's range");
       // A value at the ends of the range runs to its result or refusal within the budget, and
       // a distribution within the time its grid needs: its normal equations, curvature and
-      // exported equations are n² numbers each, some 1e-6 s of processor time per node pair
-      // (4 950 nodes, the top of an f/f0 range at its default step, take about 23 s on three
-      // scans). A run that crawls or never ends still exceeds that many times over.
+      // exported equations are n² numbers each, under 1e-6 s of processor time per node pair
+      // (the top of an f/f0 range at its default step makes grids of 4 950 to 8 449 nodes, 25 to
+      // 40 s). A run that crawls or never ends still exceeds that many times over.
       const double pairs = static_cast<double>(run.nodes) * run.nodes;
       if (ends && run.seconds > kEndSeconds * (1 + pairs / kNodePairsPerBudget)) {
         char took[64];
