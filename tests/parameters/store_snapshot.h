@@ -29,6 +29,7 @@ class StoreSnapshot {
                       static_cast<void*>(&piVaryConc[k]), static_cast<void*>(&piVarySed[k]),
                       static_cast<void*>(&piVaryDiffCoeff[k])})
         Save(p, 4);
+    Save(&bStartupParametersRead, sizeof(bool));  // whether a file supplied that block
     Save(&FITTOL, sizeof FITTOL);
     Save(&nGridSize, sizeof nGridSize);
     Save(&MaxRelativeIncrease, sizeof(double));

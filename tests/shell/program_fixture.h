@@ -9,7 +9,6 @@
 
 #include "experiments/xpcollection.h"
 #include "modelscope.h"
-#include "parameters/globalparams.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
 #include "shell/entry.h"
@@ -22,7 +21,6 @@ class WholeProgramTest : public ShellTest {
     ShellTest::SetUp();
     // The program's start: its model and its generators, whatever an earlier test left.
     StartModels();
-    bStartupParametersRead = false;
     RestartTestGenerators();
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();
