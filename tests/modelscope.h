@@ -5,15 +5,19 @@
 #include <utility>
 #include <vector>
 
+#include "parameters/globalparams.h"
 #include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 
-// The model state of the program's start (other suites in a binary change it).
+// The model state of the program's start (other suites in a binary change it). No parameter
+// file has supplied the component block yet, so the start sets its start-up species (a program
+// started after another in the process would skip that and keep what the last one left).
 inline void StartModels() {
   int n = 0;
   const ModelRow* rows = ModelRows(&n);
   for (int i = 0; i < n; i++) *rows[i].flag = false;
   bSpeciesAnalysis = bNonInteract = bFitMandS = bAutoVaryConc = true;
+  bStartupParametersRead = false;
 }
 
 class ModelScope {

@@ -94,14 +94,17 @@ TEST_F(SwitchLoadings, EveryInteractingModelGetsMolarLoadingsCarryingTheSolvedSi
 
 // Molar loadings stay molar: from one interacting model to the next, and through a species
 // analysis that solved nothing (no run) back to an interacting model. A new species run is
-// signal again and is converted again.
+// signal again and is converted again: Species Analysis starts from its default species, here
+// the example's own, saved as that default first ("save current global parameters as default").
 TEST_F(SwitchLoadings, MolarLoadingsAreNotConvertedTwice) {
   if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
   ASSERT_EQ(Run("command 481\n"), 0);
   const float a = X1().pLocalConcentrations[1], b = X1().pLocalConcentrations[2];
   ASSERT_EQ(Run("command 481\ncommand 267\ncommand 198\ncommand 197\n"), 0);
   EXPECT_FLOAT_EQ(X1().pLocalConcentrations[1], a);
-  ASSERT_EQ(Run("command 481\ncommand 198\ncommand 213\ncommand 267\n"), 0);
+  ASSERT_EQ(Run("command 715\ncommand 481\ncommand 198\ncommand 213\n"), 0);
+  EXPECT_TRUE(X1().bLoadingsInSignalUnits) << "the species run solved the loadings";
+  ASSERT_EQ(Run("command 715\ncommand 481\ncommand 198\ncommand 213\ncommand 267\n"), 0);
   EXPECT_FLOAT_EQ(X1().pLocalConcentrations[1], a);
   EXPECT_FLOAT_EQ(X1().pLocalConcentrations[2], b);
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
 #include "modelscope.h"
+#include "parameters/store_snapshot.h"
 #include "platform/sys/files.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
@@ -29,6 +31,9 @@ class VelocityFitTest : public EvalTest {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
+    // The parameter store and the Lamm settings as this test found them, put back at its end
+    // (a test's Lamm settings dialog sets the grid size and max dc/c of every later run).
+    store_.emplace();
     appdir_ = (fs::temp_directory_path() / ("talvorn_globalfit_" + std::to_string(::getpid()))).string() + "/";
     fs::create_directories(appdir_);
     plat::SetProgramFolder(appdir_);
@@ -52,6 +57,7 @@ class VelocityFitTest : public EvalTest {
     app_.reset();
     piVarySed[1] = piVaryDiffCoeff[1] = 0;
     FITTOL = fittol_;
+    store_.reset();
     bSaveFitTrajectory = false;
     plat::SetProgramFolder("");
     std::filesystem::remove_all(appdir_);
@@ -164,4 +170,5 @@ class VelocityFitTest : public EvalTest {
   float fittol_ = 0;
   std::string appdir_;
   std::unique_ptr<ZEZIApp> app_;
+  std::optional<StoreSnapshot> store_;
 };

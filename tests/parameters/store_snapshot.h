@@ -1,6 +1,6 @@
-// Saves the parameter store, the component block and the solver and distribution settings
-// that the "Global Parameters" command writes, and puts them back, so that tests sharing one
-// process do not see each other's values.
+// Saves the parameter store, the component block, the Lamm settings and the solver and
+// distribution settings that the "Global Parameters" command writes, and puts them back, so
+// that tests sharing one process do not see each other's values.
 #pragma once
 
 #include <cstring>
@@ -8,6 +8,7 @@
 
 #include "distributions/distribstate.h"
 #include "fitting/fitstate.h"
+#include "legacysolvers/simalloc.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
@@ -28,6 +29,7 @@ class StoreSnapshot {
                       static_cast<void*>(&piVaryConc[k]), static_cast<void*>(&piVarySed[k]),
                       static_cast<void*>(&piVaryDiffCoeff[k])})
         Save(p, 4);
+    Save(&bStartupParametersRead, sizeof(bool));  // whether a file supplied that block
     Save(&FITTOL, sizeof FITTOL);
     Save(&nGridSize, sizeof nGridSize);
     Save(&MaxRelativeIncrease, sizeof(double));
@@ -35,6 +37,23 @@ class StoreSnapshot {
     Save(&DesiredRelativeIncrease, sizeof(double));
     Save(&bClaverieCN, sizeof(bool));
     Save(&bMovingGrid, sizeof(bool));
+    // The rest of the Lamm settings (dialog 880 and its preferences file; a configuration
+    // holds them too): the dialog sets the grid size to the default size, a settings file read
+    // sets max dc/c.
+    for (float* f : {&SCHANGEMETHOD, &SCHANGEMETHODOPT, &fGridSizePPS, &fAbsorbanceScanVelocity,
+                     &fAbsorbanceScanRadialResolution})
+      Save(f, sizeof(float));
+    for (double* d : {&SettingsBackDiffusionLimit, &GridSedCoeff, &UserRelativeIncrease, &RELCUTOFFLIM,
+                      &SRMAXSED, &SRMAXREACT})
+      Save(d, sizeof(double));
+    for (int* n : {&nDefaultGridSize, &nGridSizeUpperLimit, &nGridSizeLowerLimit, &SRCORRLEVEL})
+      Save(n, sizeof(int));
+    for (bool* b : {&bSettingsMayShutOffBackDiffusion, &bAutoDynamicGridSize, &bRampOmega, &bTimesFromWWT,
+                    &bFixedDt, &bAutoGridSed, &bOptimizeClaverieGrid, &bExperimentalInitial,
+                    &bWithLowLimCutOffIfPossible, &bCorrectAbsorbanceTimeRes, &bCorrectAbsorbanceRadialRes,
+                    &SRLIMITRANGE, &SRTESTING, &bIntermediateSpeciesOutput, &bNewSedReactSimulation,
+                    &bSRFixedDt})
+      Save(b, sizeof(bool));
     Save(&bConclocal, sizeof(bool));
     Save(&bGlobalFitTotalConcs, sizeof(bool));
     Save(&nDistribSpecies, sizeof(int));
@@ -74,6 +93,9 @@ class StoreSnapshot {
   // Puts the saved values back (again and again where a test starts several programs).
   void Restore() const {
     for (const Saved& s : saved_) std::memcpy(s.p, s.bytes.data(), s.bytes.size());
+    // The solver's work vectors were made for the grid and scheme replaced: the next run makes
+    // them for these.
+    if (itervecalloc) RemoveIterationVectors();
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/sounds.h"
+#include "parameters/modeltable.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
 #include "shell/paths.h"
@@ -38,6 +39,8 @@ inline void ResetShellGlobals() {
   bVisualizeITCSaltDependenceModelMenu = bVisualizeITCTemperatureDependenceModelMenu = false;
   bVisualizeITCBufferPhTemperatureDependenceModelMenu = false;
   bVisualizeITCBufferDependenceModelMenu = false;
+  // The entries the model commands insert (a new window's menu has none of them).
+  bAssignWLMenu = bNonPartiSpecMenu = bFitVBARMenu = false;
 }
 
 class ShellTest : public ::testing::Test {

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,6 +20,7 @@
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "kit/nrutil.h"
+#include "parameters/store_snapshot.h"
 #include "parameters/ormodels.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -44,6 +48,14 @@ class XpTest : public ::testing::Test {
     ResetLinks();
     hb().clear();
     hb().window().Reset();
+    // The switches and values set below, the parameter store and the Lamm settings (which the
+    // tests' dialogs change) are put back at the end: a later test in this process starts from
+    // what it would have found without this one.
+    store_.emplace();
+    for (bool* b : {&bAlwaysCheckFileTimestamp, &bMakeConfigDirsRelative, &bMakeAbsolutePathSave, &bDoNotRenameXps,
+                    &bAddExperimentSILENCED, &bDontAskVBar20})
+      switches_.push_back({b, *b});
+    kept_ = {nskipfiles, VBAR20, HYDRATION};
     bAlwaysCheckFileTimestamp = false;
     bMakeConfigDirsRelative = bMakeAbsolutePathSave = bDoNotRenameXps = false;
     bAddExperimentSILENCED = false;
@@ -55,6 +67,10 @@ class XpTest : public ::testing::Test {
   void TearDown() override {
     RemoveAllData();
     app_.reset();
+    for (const auto& [b, value] : switches_) *b = value;
+    switches_.clear();
+    std::tie(nskipfiles, VBAR20, HYDRATION) = kept_;
+    store_.reset();
     plat::SetProgramFolder("");
     std::filesystem::remove_all(dir_);
   }
@@ -150,4 +166,9 @@ class XpTest : public ::testing::Test {
 
   std::string dir_;
   std::unique_ptr<ZEZIApp> app_;
+
+ private:
+  std::optional<StoreSnapshot> store_;
+  std::vector<std::pair<bool*, bool>> switches_;
+  std::tuple<int, float, float> kept_;  // nskipfiles, VBAR20, HYDRATION
 };
