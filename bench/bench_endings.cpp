@@ -35,6 +35,7 @@
 //   bench_endings [--shard I/N] [--out FILE] [--only TEXT] [--example DIR] [benchmark flags]
 //   bench_endings --merge FILE...     prints the tables of the records of all shards
 //   bench_endings --list              prints the cases and their fits
+//   bench_endings --check             checks the bench's own titration optimum (titrationheats.h)
 // Without --out the records go to a temporary file and the tables are printed at the end.
 #include <benchmark/benchmark.h>
 
@@ -1051,12 +1052,45 @@ int Merge(const std::vector<std::string>& files) {
   return 0;
 }
 
+// ---- the bench's own optimum, checked ----
+
+// The titrations' optima rest on titrationheats.h: two classes with no second class must give
+// the closed form of A + B, and the optimum of heats made without noise by the 1:1 model (a
+// fraction and a slope among its entries) must return the entries they were made with. Prints
+// what it finds; false when either is off.
+bool CheckOwnOptimum() {
+  double worst = 0;
+  for (const double a : {1e-6, 3e-5})
+    for (const double b : {1e-7, 2e-5, 1e-4})
+      for (const double K : {1e4, 1e7}) {
+        double theta[2];
+        titrheats::TwoClasses(a, b, 1, K, 0, 1, theta);
+        worst = std::max(worst, std::fabs(theta[0] * a - ComplexAB(a, b, K)) / ComplexAB(a, b, K));
+      }
+  titrheats::Table t = titrheats::States(1414.4, 30, 600, std::vector<double>(25, 10.0));
+  for (int i = 1; i <= t.Count(); ++i) t.ratio[i] = t.inj[i + 1] / t.cell[i + 1];
+  titrheats::OneToOne made;
+  made.logK = 5.3, made.dH = -12, made.baseline = 40, made.slope = 0.03, made.fraction = 0.12;
+  const std::vector<double> q = titrheats::Heats(t, made);
+  for (int i = 1; i <= t.Count(); ++i) t.heat[i] = q[i];
+  titrheats::Floats fl;
+  fl.slope = fl.fraction = true;
+  const titrheats::OneToOne o = titrheats::Optimum(t, fl);
+  const double off = std::max({std::fabs(o.logK - made.logK), std::fabs(o.dH - made.dH) / 12,
+                               std::fabs(o.baseline - made.baseline) / 40, std::fabs(o.slope - made.slope),
+                               std::fabs(o.fraction - made.fraction)});
+  std::printf("the bench's own titration optimum: two classes against the closed form %.1e; entries made "
+              "without noise recovered within %.1e\n",
+              worst, off);
+  return worst < 1e-12 && off < 1e-6;
+}
+
 // ---- the benchmark ----
 
 struct Options {
   int shard = 0, shards = 1;
   std::string out, only;
-  bool list = false;
+  bool list = false, check = false;
   std::vector<std::string> merge;
 };
 Options gOpt;
@@ -1128,6 +1162,8 @@ int main(int argc, char** argv) {
       gOpt.only = argv[++i];
     } else if (a == "--example" && i + 1 < argc) {
       gExample = argv[++i];
+    } else if (a == "--check") {
+      gOpt.check = true;
     } else if (a == "--list") {
       gOpt.list = true;
     } else if (a == "--merge") {
@@ -1137,6 +1173,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!gOpt.merge.empty()) return Merge(gOpt.merge);
+  if (gOpt.check) return CheckOwnOptimum() ? 0 : 1;
   if (gOpt.list) {
     const std::vector<Case> cases = SelectedCases();
     const std::vector<Job> jobs = AllJobs(cases);
