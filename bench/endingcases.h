@@ -2,7 +2,8 @@
 // writers and models and loaded as a user would: A + B at sedimentation equilibrium (cells at
 // three speeds), one species at equilibrium whose molar mass lies beyond the limit a run takes,
 // A + B titrations (ITC tables with a baseline, a slope, a cell concentration stated off the
-// truth), A + B velocity cells (heteroset.h), the example analysis of the source tree, and a
+// truth, two classes of sites), A + B velocity cells (heteroset.h), non-interacting species in
+// velocity (with a typed meniscus range), the example analysis of the source tree, and a
 // straight line with a slope held at 0 or above injected as its own fit problem.
 //
 // Each generator leaves the model at the true values with nothing floated but what it names;
@@ -27,7 +28,9 @@
 #include "fitting/fitproblem.h"
 #include "fitting/newoptimize.h"
 #include "kit/gausdev.h"
+#include "parameters/lammsettings.h"
 #include "heteroset.h"
+#include "titrationheats.h"
 #include "legacysolvers/simsettings.h"
 #include "parameters/globalparams.h"
 #include "parameters/modeltable.h"
@@ -141,17 +144,22 @@ inline std::vector<std::unique_ptr<CExperiment>> MakeEquilibriumAB(ZEZIWindow* w
   return cells;
 }
 
-// One species at equilibrium whose molar mass is M (a factor above the limit a run takes, 1e12
-// g/mol), at speeds so low that the gradient of so large a mass shows across the column:
-// loading solved at every evaluation, M (as D/M, fitting M and s) the one parameter floated.
-inline std::unique_ptr<CExperiment> MakeEquilibriumSpecies(ZEZIWindow* w, float M, const std::vector<float>& rpms,
-                                                          float noise = 0.005f, unsigned seed = 41) {
+// The model of non-interacting species by s and M, nothing floated, the loadings not solved.
+inline void SpeciesModel() {
   bHetABC = false;
   bNonInteract = true;
   bSpeciesAnalysis = true;
   bFitMandS = true;
   bAutoVaryConc = false;
   FloatNothing();
+}
+
+// One species at equilibrium whose molar mass is M (a factor above the limit a run takes, 1e12
+// g/mol), at speeds so low that the gradient of so large a mass shows across the column:
+// loading solved at every evaluation, M (as D/M, fitting M and s) the one parameter floated.
+inline std::unique_ptr<CExperiment> MakeEquilibriumSpecies(ZEZIWindow* w, float M, const std::vector<float>& rpms,
+                                                          float noise = 0.005f, unsigned seed = 41) {
+  SpeciesModel();
   for (int c = 1; c <= 4; ++c) piComponentExist[c] = c == 1, pfConcentration[c] = 0.0f;
   pfConcentration[1] = 0.8f, pfSed[1] = 4.0f, pfDiffCoeff[1] = M;
   auto x = LoadEquilibrium("mass", rpms);
@@ -168,62 +176,149 @@ inline std::unique_ptr<CExperiment> MakeEquilibriumSpecies(ZEZIWindow* w, float 
   return x;
 }
 
+// ---- non-interacting species in velocity ----
+
+// A species by its loading (signal units), s (S) and molar mass (g/mol).
+struct VelocitySpecies {
+  float c, s, M;
+};
+
+// Interference scans at 50 000 rpm from 6.35 to 7.1 cm (nscans of npts points, every 600 s from
+// 1200 s), meniscus `meniscus`, bottom 7.2 cm: the species computed by the program at the
+// truth on a grid of 2000 points, plus noise, loaded as experiment 1 with the species model
+// (s and M) holding the species. Floated: nothing; typed meniscus range 6.2 to 6.3 cm.
+struct VelocityShape {
+  int nscans = 16, npts = 150;
+  float noise = 0.005f;
+  unsigned seed = 43;
+};
+
+inline void SetSpecies(const std::vector<VelocitySpecies>& sp) {
+  for (int c = 1; c <= 4; ++c) {
+    piComponentExist[c] = c <= static_cast<int>(sp.size());
+    pfConcentration[c] = c <= static_cast<int>(sp.size()) ? sp[c - 1].c : 0.0f;
+    if (c <= static_cast<int>(sp.size())) pfSed[c] = sp[c - 1].s, pfDiffCoeff[c] = sp[c - 1].M;
+  }
+}
+
+// Computes the species at the truth into the fits of x (grid 2000) and makes its data of them.
+inline void VelocityData(ZEZIWindow* w, CExperiment& x, const std::vector<VelocitySpecies>& sp, float meniscus,
+                         const VelocityShape& shape) {
+  SetSpecies(sp);
+  x.Meniscus = meniscus;
+  const int grid = nGridSize;
+  nGridSize = 2000;
+  EvaluateAllExperiments(w);
+  nGridSize = grid;
+  std::mt19937 gen(shape.seed);
+  DataFromFit(x, shape.noise, gen);
+}
+
+inline std::unique_ptr<CExperiment> MakeVelocitySpecies(ZEZIWindow* w, const std::vector<VelocitySpecies>& sp,
+                                                        float meniscus, const VelocityShape& shape = {}) {
+  SpeciesModel();
+  benchvel::ScanShape g;
+  g.nscans = shape.nscans, g.npts = shape.npts;
+  g.r0 = 6.35f, g.dr = (7.1f - 6.35f) / (shape.npts - 1);
+  g.t0 = 600, g.dt = 600;
+  auto x = benchvel::WriteAndLoad("vel", 50000.0f, [](int, int) { return 0.0f; }, g);
+  x->Bottom = 7.2f;
+  x->FitLeftLim = 6.35f, x->FitRightLim = 7.1f;
+  x->SetFitLeftLimIndices();
+  x->SetFitRightLimIndices();
+  x->MINMENISCUS = 6.2f, x->MAXMENISCUS = 6.3f, x->MINBOTTOM = 7.15f, x->MAXBOTTOM = 7.25f;
+  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = x->blocalAutoVaryBaseline = false;
+  x->xBaseline = 0;
+  Slot(*x, 1);
+  CheckXpTypes();
+  VelocityData(w, *x, sp, meniscus, shape);
+  return x;
+}
+
 // ---- titrations ----
 
 // B titrated into A: n injections of v µl into V µl from a syringe of S µM, the cell holding
 // c0 µM of A (the c-value K c0 sets c0); heats per mole of injectant in cal/mol with a
 // baseline (cal/mol) and a slope (kcal/mol per molar ratio), Gaussian noise a fraction of the
-// first heat; the syringe 20 times the cell, to a molar ratio of about 3.5. The table states the cell `stated` times the cell it was made with.
+// first heat; the syringe 20 times the cell, to a molar ratio of about 3.5 (25 injections).
+// The table states the cell `stated` times the cell it was made with. With n2 > 0 the heats
+// are those of two classes of independent sites on A: one (log K, dH) and n2 (logK2, dH2).
 struct Titration {
   double logK = 5.0, dH = -12.0, c = 3.0, baseline = 40.0, slope = 0.0, noise = 0.02, stated = 1.0;
+  double n2 = 0.0, logK2 = 0.0, dH2 = 0.0;
   int n = 25;
   float V = static_cast<float>(kITCTableCellVolume), v = 10.0f;
   unsigned seed = 2024;
   double Cell() const { return c / std::pow(10.0, logK) * 1e6; }  // µM
   double Syringe() const { return 20.0 * Cell(); }
+  // The syringe concentration as typed into the program.
+  std::string SyringeTyped() const {
+    char text[40];
+    std::snprintf(text, sizeof text, "%g", Syringe());
+    return text;
+  }
 };
 
-// Cell and titrant concentrations (µM) of state k (1 before the first injection), unmixed neck.
-inline void TitrationState(double V, double v, double c0, double S, int k, double* cell, double* inj) {
-  const double U = (k - 1) * v, a = U / (2.0 * V);
-  *cell = c0 * (1.0 - a) / (1.0 + a);
-  *inj = S * (U / V) / (1.0 + a);
+// The table of t as written (its float values, in double) and the noise of its heats
+// (cal/mol): the concentrations of the states as the program derives them from the stated
+// cell and the typed syringe (unmixed neck), the heats from the true ones.
+struct TitrationData {
+  titrheats::Table table;
+  double sigma = 0;
+};
+
+inline TitrationData MakeTitration(const Titration& t) {
+  const double K = std::pow(10.0, t.logK), c0 = t.Cell(), S = t.Syringe();
+  const int n = t.n;
+  const std::vector<double> vols(n, t.v);
+  const titrheats::Table truth = titrheats::States(t.V, c0, S, vols);
+  // What the table and the program hold: floats, the cell as stated, the syringe as typed.
+  titrheats::Table tab = titrheats::States(t.V, static_cast<float>(c0 * t.stated),
+                                           static_cast<float>(std::stod(t.SyringeTyped())), vols);
+  std::vector<double> content(n + 2);
+  for (int k = 1; k <= n + 1; ++k) {
+    const double a = truth.cell[k] * 1e-6, b = truth.inj[k] * 1e-6;
+    if (t.n2 > 0) {
+      double theta[2];
+      titrheats::TwoClasses(a, b, 1.0, K, t.n2, std::pow(10.0, t.logK2), theta);
+      content[k] = 1000.0 * a * (t.dH * theta[0] + t.n2 * t.dH2 * theta[1]);
+    } else {
+      content[k] = 1000.0 * t.dH * ComplexAB(a, b, K);
+    }
+  }
+  std::vector<double> q(n + 1);
+  for (int i = 1; i <= n; ++i) q[i] = titrheats::InjectionHeat(truth, i, content[i], content[i + 1]);
+  TitrationData d;
+  d.sigma = t.noise * std::fabs(q[1]);
+  std::mt19937 gen(t.seed);
+  std::normal_distribution<double> noise(0.0, d.sigma);
+  for (int k = 1; k <= n + 1; ++k) tab.cell[k] = static_cast<float>(tab.cell[k]), tab.inj[k] = static_cast<float>(tab.inj[k]);
+  for (int i = 1; i <= n; ++i) {
+    tab.ratio[i] = static_cast<float>(tab.inj[i + 1] / tab.cell[i + 1]);
+    tab.heat[i] = static_cast<float>(q[i] + t.baseline + 1000.0 * t.slope * tab.ratio[i] + noise(gen));
+  }
+  d.table = tab;
+  return d;
 }
 
 // Writes the table of t into `path` (the program's ITC table); the noise of its heats (cal/mol),
 // 0 when it cannot be written.
 inline double WriteTitration(const Titration& t, const std::string& path) {
-  const double K = std::pow(10.0, t.logK), c0 = t.Cell(), S = t.Syringe();
+  const TitrationData d = MakeTitration(t);
   const int n = t.n;
-  std::vector<double> ab(n + 2);
   std::vector<float> r(n + 1), h(n + 1), v(n + 1, t.v), s(n + 2), c(n + 2);
-  for (int k = 1; k <= n + 1; ++k) {
-    double cell, inj;
-    TitrationState(t.V, t.v, c0, S, k, &cell, &inj);
-    ab[k] = ComplexAB(cell * 1e-6, inj * 1e-6, K);
-    TitrationState(t.V, t.v, c0 * t.stated, S, k, &cell, &inj);
-    s[k] = static_cast<float>(inj);
-    c[k] = static_cast<float>(cell);
-  }
-  const double w = t.v / (2.0 * t.V);
-  std::vector<double> q(n + 1);
-  for (int i = 1; i <= n; ++i)
-    q[i] = 1000.0 * t.dH * (ab[i + 1] * (1 + w) - ab[i] * (1 - w)) * t.V / (S * t.v * 1e-6);
-  std::mt19937 gen(t.seed);
-  std::normal_distribution<double> noise(0.0, t.noise * std::fabs(q[1]));
-  for (int i = 1; i <= n; ++i) {
-    r[i] = s[i + 1] / c[i + 1];
-    h[i] = static_cast<float>(q[i] + t.baseline + 1000.0 * t.slope * r[i] + noise(gen));
-  }
+  for (int k = 1; k <= n + 1; ++k) s[k] = static_cast<float>(d.table.inj[k]), c[k] = static_cast<float>(d.table.cell[k]);
+  for (int i = 1; i <= n; ++i) r[i] = static_cast<float>(d.table.ratio[i]), h[i] = static_cast<float>(d.table.heat[i]);
   if (!WriteITCDatFile(path.c_str(), n, r.data(), h.data(), v.data(), s.data(), c.data())) return 0.0;
-  return t.noise * std::fabs(q[1]);
+  return d.sigma;
 }
 
 // The A + B model, then the table loaded through the ITC load command as a user would (its
 // dialog with the baseline, and the slope, ticked to float from 0; the syringe concentration
-// typed), as experiment 1, weighted by the noise its heats were made with. False when it did
-// not load.
-inline bool LoadTitration(ZEZIWindow* w, const Titration& t, const std::string& name, bool baseline, bool slope) {
+// typed), as experiment 1, weighted by the noise its heats were made with, or left at the
+// program's default weight when `defaultNoise`. False when it did not load.
+inline bool LoadTitration(ZEZIWindow* w, const Titration& t, const std::string& name, bool baseline, bool slope,
+                          bool defaultNoise = false) {
   plat::DispatchCommand(*w, 267);
   std::filesystem::create_directories(benchvel::Folder());
   const std::string path = benchvel::Folder() + name;
@@ -234,12 +329,11 @@ inline bool LoadTitration(ZEZIWindow* w, const Titration& t, const std::string& 
   if (slope) fields.push_back({673, "1"}), fields.push_back({479, "0"});
   Hb().expectOpenFile("", {path});
   Hb().expectDialog("893", fields);
-  char syringe[40];
-  std::snprintf(syringe, sizeof syringe, "%g", t.Syringe());
-  Hb().expectInput("", syringe);
+  Hb().expectInput("", t.SyringeTyped());
   Hb().expectSaveFile("", path + ".xp");
   plat::DispatchCommand(*w, 905);
   if (!ppAllExperiments || !ppAllExperiments[1] || ppAllExperiments[1]->ExperimentType != ITC) return false;
+  if (defaultNoise) return true;
   ppAllExperiments[1]->ExperimentalNoise = static_cast<float>(sigma);
   ppAllExperiments[1]->bNoiseIsDefault = false;
   return true;

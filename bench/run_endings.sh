@@ -13,6 +13,7 @@ shift $(( $# > 2 ? 2 : $# ))
 [ "${1:-}" = "--" ] && shift
 program="$build/bench_endings"
 [ -x "$program" ] || { echo "no $program: bash scripts/build.sh bench_endings" >&2; exit 1; }
+"$program" --check || { echo "the bench's own titration optimum is off" >&2; exit 1; }
 out="$build/endings"
 mkdir -p "$out"
 rm -f "$out"/shard-*.tsv "$out"/shard-*.log
