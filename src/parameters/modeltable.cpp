@@ -125,6 +125,11 @@ const ModelRow* SelectedModelRow() {
   return nullptr;
 }
 
+std::string SelectedModelName() {
+  const ModelRow* r = SelectedModelRow();
+  return r && *r->text ? "\"" + std::string(r->text) + "\"" : std::string("none");
+}
+
 const SpeciesQuestion* SpeciesQuestions(int* count) {
   if (count) *count = static_cast<int>(sizeof kQuestions / sizeof kQuestions[0]);
   return kQuestions;
