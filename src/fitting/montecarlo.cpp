@@ -57,8 +57,11 @@ void MonteCarloPercentileIndices(unsigned long m, double c, unsigned long* kl, u
 }
 
 TypedRange MonteCarloResolvedLevels(long m) {
+  // In levels of six decimals, as the ranks take them: 1/m rounded up, 1 - 2/m rounded down
+  // (7 iterations resolve 0.142858 to 0.714285; a level between would reach a rank of 0 or two
+  // equal ranks by its rounding).
   const double n = static_cast<double>(std::max(m, 1L));
-  return RealRange(1.0 / n, 1.0 - 2.0 / n);
+  return RealRange(std::ceil(1e6 / n - 1e-9) / 1e6, std::floor(1e6 - 2e6 / n + 1e-9) / 1e6);
 }
 
 long MonteCarloIterationsForLevel(double c) {
@@ -75,8 +78,10 @@ std::string MonteCarloLevelReason(long m) {
 
 bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float sugg, const char* prompt,
                         const char* title) {
-  if (iterations <= 2) return AskNumber(id, level, sugg, true, prompt, title);
-  return AskNumberWithin(id, MonteCarloResolvedLevels(iterations), level, sugg, prompt, title,
+  // So few that no level is resolved: the run gives the spread and says what the level needs.
+  const TypedRange resolved = MonteCarloResolvedLevels(iterations);
+  if (resolved.lo > resolved.hi) return AskNumber(id, level, sugg, true, prompt, title);
+  return AskNumberWithin(id, resolved, level, sugg, prompt, title,
                          MonteCarloLevelReason(iterations));
 }
 

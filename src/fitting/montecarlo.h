@@ -21,7 +21,8 @@ void MonteCarloPercentileIndices(unsigned long m, double c, unsigned long* kl, u
 // is 0 and the limits become the extremes, too narrow an interval) and one between them
 // (m c >= 1: else the limits are two neighbouring values, too wide an interval). Within these
 // bounds the ranks give each tail's share and the interval's share to within a factor of two.
-// Empty (lo above hi) for two or fewer iterations.
+// The ends are levels of six decimals (1/m rounded up, 1 - 2/m down), as the ranks round the
+// level. Empty (lo above hi) for three or fewer iterations.
 TypedRange MonteCarloResolvedLevels(long m);
 // The least number of iterations that resolves level c (at least 3).
 long MonteCarloIterationsForLevel(double c);
@@ -29,7 +30,8 @@ long MonteCarloIterationsForLevel(double c);
 std::string MonteCarloLevelReason(long m);
 // Asks the confidence level of `iterations` Monte Carlo iterations with the prompt row `id`:
 // a level the iterations do not resolve is asked again with the range they resolve and why
-// (for two or fewer iterations the row's range alone). False when the prompt was cancelled.
+// (for three or fewer, which resolve none, the row's range alone). False when the prompt was
+// cancelled.
 bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float sugg, const char* prompt,
                         const char* title);
 

@@ -19,12 +19,10 @@ namespace {
 // simulate the command says which models it takes instead of doing nothing.
 void Generate(ZEZIWindow* w, GeneratorKind kind, int command) {
   if (!GeneratorAcceptsModel(kind)) {
-    const char* models =
-        kind == GeneratorKind::ITC ? "an interaction of two components (A + B), of three with a triple complex or "
-                                     "with B and C competing for A, or the four-component ring"
-        : kind == GeneratorKind::SE ? "an interaction of two components (A + B), or of three with a triple complex or "
-                                      "with B and C competing for A"
-                                    : "an interaction of two components (A + B)";
+    const char* models = kind == GeneratorKind::ITC || kind == GeneratorKind::SE
+                             ? "an interaction of two components (A + B), or of three with a triple complex or "
+                               "with B and C competing for A"
+                             : "an interaction of two components (A + B)";
     plat::MessageBox("nothing to simulate with the model " + SelectedModelName() + ": this experiment is simulated for " +
                          models + " - select such a model in the Model menu first",
                      CommandLabel(command), plat::MB_OK);

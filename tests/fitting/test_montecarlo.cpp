@@ -9,6 +9,7 @@
 #include <random>
 
 #include "fitting/montecarlo.h"
+#include "multisignal/flomcseries.h"
 #include "platform/headless/headless.h"
 #include "linear_fixture.h"
 
@@ -235,41 +236,59 @@ TEST(ErrorAnalysisMonteCarlo, StoreThatDoesNotFitInMemoryIsRefused) {
   EXPECT_NE(MonteCarloStoreRefusal(3000000000L, 2, 0), "");  // beyond what a row index holds
 }
 
-// The levels m iterations resolve, 1/m to 1 - 2/m: within them the ranks of the limits put
-// m(1 - c)/2 values beyond each limit and m c between them to within a factor of two (a
-// property of the ranks the summary takes, checked for every m to 400 and levels in steps of
-// 0.001); 20 iterations at 0.01 or 0.999 lie outside and miss by a factor of 5 and 100.
+// The levels m iterations resolve, 1/m to 1 - 2/m in six decimals: within them the ranks of
+// the limits put m(1 - c)/2 values beyond each limit and m c between them to within a factor of
+// two (a property of the ranks the summaries take, the error analysis's and the distributions'
+// of single precision, checked for every m to 400 at levels in steps of 0.001 and at the ends
+// and the floats beside them); 20 iterations at 0.01 or 0.999 lie outside and miss by a factor
+// of 5 and 100.
 TEST(ErrorAnalysisMonteCarlo, ResolvedLevelsKeepTheRanksWithinAFactorOfTwo) {
-  auto ratios = [](long m, float c) {
+  auto ratios = [](long m, float c, bool single) {
     unsigned long kl = 0, ku = 0;
-    MonteCarloPercentileIndices(m, c, &kl, &ku);
+    int il = 0, iu = 0;
+    if (single) {
+      MCMCRanks(static_cast<int>(m), c, &il, &iu);
+      kl = il, ku = iu;
+    } else {
+      MonteCarloPercentileIndices(m, c, &kl, &ku);
+    }
     const double tail = m * (1.0 - c) / 2;
     return std::vector<double>{(static_cast<double>(ku) - kl) / (m * static_cast<double>(c)), kl / tail,
                                (static_cast<double>(m) - ku) / tail};
   };
-  for (long m = 3; m <= 400; ++m)
-    for (int i = 1; i < 1000; ++i) {
-      const float c = i / 1000.0f;
-      if (!InTypedRange(MonteCarloResolvedLevels(m), c)) continue;
-      for (double r : ratios(m, c)) {
-        ASSERT_GE(r, 0.5 - 1e-6) << m << " " << c;
-        ASSERT_LE(r, 2.0 + 1e-6) << m << " " << c;
-      }
+  for (long m = 3; m <= 400; ++m) {
+    const TypedRange r = MonteCarloResolvedLevels(m);
+    std::vector<float> levels;
+    for (int i = 1; i < 1000; ++i) levels.push_back(i / 1000.0f);
+    for (double end : {r.lo, r.hi}) {
+      const float f = static_cast<float>(end);
+      levels.insert(levels.end(), {std::nextafter(f, 0.0f), f, std::nextafter(f, 1.0f)});
     }
+    for (float c : levels) {
+      if (!InTypedRange(r, c)) continue;
+      for (bool single : {false, true})
+        for (double q : ratios(m, c, single)) {
+          ASSERT_GE(q, 0.5 - 1e-5) << m << " " << c << " " << single;
+          ASSERT_LE(q, 2.0 + 1e-5) << m << " " << c << " " << single;
+        }
+    }
+  }
   EXPECT_FALSE(InTypedRange(MonteCarloResolvedLevels(20), 0.01f));
   EXPECT_FALSE(InTypedRange(MonteCarloResolvedLevels(20), 0.999f));
-  EXPECT_NEAR(ratios(20, 0.01f)[0], 5.0, 1e-3);
-  EXPECT_NEAR(ratios(20, 0.999f)[1], 100.0, 0.1);
+  EXPECT_NEAR(ratios(20, 0.01f, false)[0], 5.0, 1e-3);
+  EXPECT_NEAR(ratios(20, 0.999f, false)[1], 100.0, 0.1);
   // The twin: the ends 20 iterations resolve, and the least counts of common levels.
   EXPECT_TRUE(InTypedRange(MonteCarloResolvedLevels(20), 0.05f));
   EXPECT_TRUE(InTypedRange(MonteCarloResolvedLevels(20), 0.9f));
   EXPECT_FALSE(InTypedRange(MonteCarloResolvedLevels(20), 0.95f));
+  EXPECT_EQ(MonteCarloResolvedLevels(7).lo, 0.142858);
+  EXPECT_EQ(MonteCarloResolvedLevels(7).hi, 0.714285);
   const struct {
     float c;
     long m;
   } least[] = {{0.68f, 7}, {0.9f, 20}, {0.95f, 40}, {0.999f, 2000}, {0.01f, 100}, {0.5f, 4}};
   for (const auto& l : least) EXPECT_EQ(MonteCarloIterationsForLevel(l.c), l.m) << l.c;
-  EXPECT_GT(MonteCarloResolvedLevels(2).lo, MonteCarloResolvedLevels(2).hi);  // none
+  EXPECT_GT(MonteCarloResolvedLevels(3).lo, MonteCarloResolvedLevels(3).hi);  // none
 }
 
 // A summary at a level its iterations do not resolve (a run stopped early) gives the spread only

@@ -55,7 +55,7 @@ TEST_F(NoWork, ModelCommandsSayWhyUnderAModelTheyCannotUseAndRunUnderATwoCompone
       {"Sedimentation Velocity Boundary xp",
        "nothing to simulate with the model \"Species Analysis\": this experiment is simulated for an interaction of "
        "two components (A + B) - select such a model in the Model menu first"},
-      {"ITC xp", "or the four-component ring - select such a model"},
+      {"ITC xp", "or of three with a triple complex or with B and C competing for A - select such a model"},
       {"Mass Action Law",
        "no mass action law to solve with the model \"Species Analysis\": the calculator solves the equilibria of a "
        "self-association or of an interaction of two, three or four components"},
