@@ -126,8 +126,10 @@ const ModelRow* SelectedModelRow() {
 }
 
 std::string SelectedModelName() {
+  // A model command in no menu is named by its command's text.
   const ModelRow* r = SelectedModelRow();
-  return r && *r->text ? "\"" + std::string(r->text) + "\"" : std::string("none");
+  if (!r) return "none";
+  return "\"" + (*r->text ? std::string(r->text) : CommandLabel(r->id)) + "\"";
 }
 
 const SpeciesQuestion* SpeciesQuestions(int* count) {
