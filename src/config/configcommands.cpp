@@ -420,10 +420,13 @@ void ZEZIWindow::CmCopyConfigToClpb() {
 
 void ZEZIWindow::CmPasteConfigFromClpb() {
   const std::string text = plat::backend().clipboardText();
-  if (text.empty()) return;
-  const std::size_t e = text.find('\n');
-  if (e == std::string::npos) return;
-  std::string path = text.substr(0, e);
+  if (text.empty()) {
+    MessageBox("the clipboard is empty: \"Copy Current Config. To Clipboard\" puts the configuration there",
+               "PASTE CONFIGURATION");
+    return;
+  }
+  // The first line names the configuration file, as the copy writes it.
+  std::string path = text.substr(0, text.find('\n'));
   while (!path.empty() && (path.back() == '\r' || path.back() == ' ')) path.pop_back();
   if (!IsRegularFile(path)) {
     MessageBox(plat::CFormat("the clipboard names no configuration file:\n%s", path.c_str())

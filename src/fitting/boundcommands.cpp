@@ -88,6 +88,8 @@ bool GetParameterConstraints(ZEZIWindow* w) {
   const int m = static_cast<int>(floated.labels.size());
   if (m == 0) {
     bDontRefreshScreen2 = false;
+    plat::MessageBox("no parameter is floated - a constraint bounds a floated parameter: float it first",
+                     "Constrain Parameters", plat::MB_OK);
     return false;
   }
   if (!RememberWhatToFloat()) {

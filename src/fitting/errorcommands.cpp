@@ -137,7 +137,8 @@ void ZEZIWindow::CmMonteCarloNonlinearRegression() {
   long iterations = 1000;
   float level = 0.68f;
   if (!AskCount(NumberPrompt::MonteCarloIterations, &iterations, 1000, "number of iterations", kMC)) iterations = 1000;
-  if (!AskNumber(NumberPrompt::MonteCarloLevel, &level, 0.68f, true, "confidence level", kMC)) level = 0.68f;
+  if (!AskMonteCarloLevel(NumberPrompt::MonteCarloLevel, iterations, &level, 0.68f, "confidence level", kMC))
+    level = 0.68f;
   char path[260] = "";
   if (!GetASavePath(path, sizeof path, "save Monte-Carlo results as", "dat")) return;
   bool useprev = Ask("add to pre-existing iterations?", kMC);

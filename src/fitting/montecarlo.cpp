@@ -56,6 +56,35 @@ void MonteCarloPercentileIndices(unsigned long m, double c, unsigned long* kl, u
   *ku = clamp(up);
 }
 
+TypedRange MonteCarloResolvedLevels(long m) {
+  // In levels of six decimals, as the ranks take them: 1/m rounded up, 1 - 2/m rounded down
+  // (7 iterations resolve 0.142858 to 0.714285; a level between would reach a rank of 0 or two
+  // equal ranks by its rounding).
+  const double n = static_cast<double>(std::max(m, 1L));
+  return RealRange(std::ceil(1e6 / n - 1e-9) / 1e6, std::floor(1e6 - 2e6 / n + 1e-9) / 1e6);
+}
+
+long MonteCarloIterationsForLevel(double c) {
+  if (!(c > 0 && c < 1)) return 0;
+  long m = std::max(3L, static_cast<long>(std::floor(std::max(1.0 / c, 2.0 / (1.0 - c)))) - 1);
+  while (!InTypedRange(MonteCarloResolvedLevels(m), c)) ++m;
+  return m;
+}
+
+std::string MonteCarloLevelReason(long m) {
+  return "with " + std::to_string(m) +
+         " iterations (a level needs one iteration expected beyond each limit and one between them)";
+}
+
+bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float sugg, const char* prompt,
+                        const char* title) {
+  // So few that no level is resolved: the run gives the spread and says what the level needs.
+  const TypedRange resolved = MonteCarloResolvedLevels(iterations);
+  if (resolved.lo > resolved.hi) return AskNumber(id, level, sugg, true, prompt, title);
+  return AskNumberWithin(id, resolved, level, sugg, prompt, title,
+                         MonteCarloLevelReason(iterations));
+}
+
 std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std::string>& labels,
                               double c) {
   char buf[512];
@@ -66,12 +95,22 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
                   m);
     return buf;
   }
+  const bool resolved = InTypedRange(MonteCarloResolvedLevels(m), c);
   std::snprintf(buf, sizeof buf,
                 "Monte-Carlo Error Analysis, %.0f iterations, confidence level %f\nparameter - avg. "
                 "error, [lower limit, upper limit], standard deviation (assuming Gaussian "
                 "distributed error)",
                 static_cast<double>(m), c);
   std::string text = buf;
+  if (!resolved) {
+    // Limits from ranks the level does not resolve would be the extremes or two neighbouring
+    // values, whatever the level: only the spread is given.
+    std::snprintf(buf, sizeof buf,
+                  "\nconfidence level %g needs at least %ld iterations: no limits are given, only the "
+                  "standard deviations",
+                  c, MonteCarloIterationsForLevel(c));
+    text += buf;
+  }
   unsigned long kl, ku;
   MonteCarloPercentileIndices(m, c, &kl, &ku);
   std::vector<float> scratch(m + 1);
@@ -81,10 +120,15 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
     float mean = sum / m, ss = 0.0f;
     for (int k = 1; k <= m; ++k) ss += (store[k][p] - mean) * (store[k][p] - mean);
     float sd = std::sqrt(ss / (m - 1));
+    const std::string& label = p < static_cast<int>(labels.size()) ? labels[p] : std::string();
+    if (!resolved) {
+      std::snprintf(buf, sizeof buf, "\n%s: (std = %e)", label.c_str(), sd);
+      text += buf;
+      continue;
+    }
     for (int k = 1; k <= m; ++k) scratch[k] = store[k][p];
     float lower = select(kl, m, scratch.data());
     float upper = select(ku, m, scratch.data());
-    const std::string& label = p < static_cast<int>(labels.size()) ? labels[p] : std::string();
     std::snprintf(buf, sizeof buf, "\n%s: error +/- %e, [%e,%e] (std = %e)", label.c_str(),
                   (upper - lower) / 2, lower, upper, sd);
     text += buf;

@@ -7,14 +7,38 @@
 #include <string>
 #include <vector>
 
+#include "kit/numberprompt.h"
+
 // The k-th smallest (k from 1) of arr[1..n]; rearranges arr.
 float select(unsigned long k, unsigned long n, float* arr);
 
 // Lower and upper percentile indices for m iterations at confidence level c, within 1..m.
 void MonteCarloPercentileIndices(unsigned long m, double c, unsigned long* kl, unsigned long* ku);
 
+// The confidence levels m iterations resolve: from 1/m to 1 - 2/m. The limits are the
+// floor(m(1 - c)/2)-th and floor(m(1 + c)/2)-th of the m sorted values; a level is resolved
+// when at least one value is expected beyond each limit (m(1 - c)/2 >= 1: else the lower rank
+// is 0 and the limits become the extremes, too narrow an interval) and one between them
+// (m c >= 1: else the limits are two neighbouring values, too wide an interval). Within these
+// bounds the ranks give each tail's share and the interval's share to within a factor of two.
+// The ends are levels of six decimals (1/m rounded up, 1 - 2/m down), as the ranks round the
+// level. Empty (lo above hi) for three or fewer iterations.
+TypedRange MonteCarloResolvedLevels(long m);
+// The least number of iterations that resolves level c (at least 3).
+long MonteCarloIterationsForLevel(double c);
+// The reason a refusal of a level states beside the resolved range ("with 20 iterations (...)").
+std::string MonteCarloLevelReason(long m);
+// Asks the confidence level of `iterations` Monte Carlo iterations with the prompt row `id`:
+// a level the iterations do not resolve is asked again with the range they resolve and why
+// (for three or fewer, which resolve none, the row's range alone). False when the prompt was
+// cancelled.
+bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float sugg, const char* prompt,
+                        const char* title);
+
 // The summary of m recorded iterations (rows 1..m of store, entries 1..N) with the labels
-// [1..N]; with two or fewer iterations a text saying that no statistics exist.
+// [1..N]; with two or fewer iterations a text saying that no statistics exist, and at a level
+// the m iterations do not resolve (a run stopped early, a cancelled prompt's suggestion) the
+// standard deviations only, with the iterations the level needs.
 std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std::string>& labels,
                               double c);
 // The raw file's text: per row the N values and the chi-square, each "%e\t".

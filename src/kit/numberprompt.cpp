@@ -42,7 +42,7 @@ bool parseWhole(const std::string& text, double& v) {
 }
 
 bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const char* title,
-         const char* defaultTitle, double& value) {
+         const char* defaultTitle, double& value, const std::string& because = {}) {
   PlaySoundQuestion();
   const std::string caption = title ? title : defaultTitle;
   const std::string promptText = prompt ? prompt : "";
@@ -57,7 +57,7 @@ bool ask(const NumberPromptRow& row, std::string text, const char* prompt, const
       break;
     }
     plat::Beep(plat::MB_ICONASTERISK);
-    shown = why + "\n" + promptText;
+    shown = why + (because.empty() ? "" : " " + because) + "\n" + promptText;
   }
   StopSoundFun();
   return confirmed;
@@ -120,11 +120,11 @@ TypedRange NarrowedRange(const TypedRange& a, const TypedRange& b) {
 namespace {
 
 bool askFloat(const NumberPromptRow& row, float* ret, float sugg, bool bsugg, const char* prompt,
-              const char* title, const char* defaultTitle) {
+              const char* title, const char* defaultTitle, const std::string& because = {}) {
   char buf[15] = "";
   if (bsugg) FormatFloatSuggestion(sugg, buf);
   double v = 0;
-  if (!ask(row, buf, prompt, title, defaultTitle, v)) return false;
+  if (!ask(row, buf, prompt, title, defaultTitle, v, because)) return false;
   *ret = static_cast<float>(v);
   return true;
 }
@@ -137,10 +137,10 @@ bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* 
 }
 
 bool AskNumberWithin(NumberPrompt id, const TypedRange& within, float* ret, float sugg,
-                     const char* prompt, const char* title) {
+                     const char* prompt, const char* title, const std::string& because) {
   NumberPromptRow row = NumberPromptOf(id);
   row.range = NarrowedRange(row.range, within);
-  return askFloat(row, ret, sugg, true, prompt, title, "enter float");
+  return askFloat(row, ret, sugg, true, prompt, title, "enter float", because);
 }
 
 namespace {

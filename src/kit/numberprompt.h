@@ -39,9 +39,10 @@ bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const
 bool AskNumber(NumberPrompt id, float* ret, float sugg, bool bsugg, const char* prompt,
                const char* title, const char* defaultTitle = "enter float");
 // The same within a narrower range that depends on the moment (the other end of a pair of
-// limits, a slider's span): the refusal states the narrowed range.
+// limits, a slider's span): the refusal states the narrowed range, followed by `because` (why
+// the range is narrowed) when given.
 bool AskNumberWithin(NumberPrompt id, const TypedRange& within, float* ret, float sugg,
-                     const char* prompt, const char* title);
+                     const char* prompt, const char* title, const std::string& because = {});
 // A pair of limits of one row: the lower asked first, then the upper, which must lie above it.
 // Both are set only when both were answered.
 bool AskNumberPair(NumberPrompt id, float* lo, float* hi, float loSugg, float hiSugg,

@@ -167,10 +167,16 @@ std::vector<std::string> MonoChromFloStoredFaults() {
         values[FloRecoveryLevelId(f, r)] = {F.ppRecoveryLevels[1][r + 1]};
     }
   }
-  return StoredFieldsFaults(MonoChromFloDialogTemplate(), MonoChromFloDialogFields(), values);
+  std::vector<std::string> faults = StoredFieldsFaults(MonoChromFloDialogTemplate(), MonoChromFloDialogFields(), values);
+  if (const std::string range = MultiWLTotalConcRangeFault(); faults.empty() && !range.empty()) faults.push_back(range);
+  return faults;
 }
 
-bool TMonoChromFloPBox::CanClose() { return MCDFieldsValid(*this, MonoChromFloDialogFields()); }
+bool TMonoChromFloPBox::CanClose() {
+  if (!MCDFieldsValid(*this, MonoChromFloDialogFields())) return false;
+  const std::string range = MultiWLTotalConcRangeFault(*this);
+  return range.empty() || RefuseEntry(range);
+}
 
 TZapRPBox::TZapRPBox(ZapRTransferStruct& ts) : Dialog(ZapRDialogTemplate()) {
   TransferEdit(kZapFluorophoreId, ts.FluorophoreNumber, 20);

@@ -289,10 +289,26 @@ std::string MCMCMonteCarloReport(float P, float smin, float smax) {
     text += "no Monte Carlo iteration to evaluate\n";
     return text;
   }
-  if (nMCcompletedSims < nMonteCarloTotalSims || failed > 0) text += "\n";
+  // The iterations used may resolve fewer levels than those asked for (a series stopped, solves
+  // that failed): intervals from ranks the level does not resolve are left out.
+  const bool resolved = used > 2 && InTypedRange(MonteCarloResolvedLevels(used), P);
+  if (!resolved) {
+    std::snprintf(buf, sizeof buf,
+                  "confidence level %g needs at least %ld iterations, %d were used: no intervals are given\n", P,
+                  MonteCarloIterationsForLevel(P), used);
+    text += buf;
+  }
+  if (nMCcompletedSims < nMonteCarloTotalSims || failed > 0 || !resolved) text += "\n";
   for (int j = 1; j <= m; ++j) {
     const Summary sw = Summarise(w[j], P);
     const Summary sc = Summarise(c[j], P);
+    if (!resolved) {
+      std::snprintf(buf, sizeof buf,
+                    "%s:\n\taverage sw = %.6f\n(simple stddev of all values = %.6f)\naverage c = %.4f\n\n",
+                    labels[j].c_str(), sw.mean, sw.sd, sc.mean);
+      text += buf;
+      continue;
+    }
     std::snprintf(buf, sizeof buf,
                   "%s:\n\taverage sw = %.6f\n %.2f%% confidence interval from %.6f to %.6f\n(simple stddev of all "
                   "values = %.6f, assuming Gaussian distributed error)\naverage c = %.4f, confidence interval from "

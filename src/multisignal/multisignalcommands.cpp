@@ -7,6 +7,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "fitting/montecarlo.h"
 #include "kit/numberprompt.h"
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
@@ -230,8 +231,8 @@ void ZEZIWindow::CmMCMCMonteCarlo() {
   int nsims = 100;
   float P = 0.68f, smin = 1, smax = 10;
   if (!AskCount(NumberPrompt::DistMonteCarloSimulations, &nsims, 100, "number of simulations", kMC)) return;
-  if (!AskNumber(NumberPrompt::DistMonteCarloLevel, &P, 0.68f, true,
-                 "confidence level of regularization (P-value, recommended 0.68)", kMC))
+  if (!AskMonteCarloLevel(NumberPrompt::DistMonteCarloLevel, nsims, &P, 0.68f,
+                          "confidence level of regularization (P-value, recommended 0.68)", kMC))
     return;
   if (!AskNumberPair(NumberPrompt::SLimitNonNegative, &smin, &smax, 1, 10, "left integration limit (smin)",
                      "right integration limit (smax)", kMC))

@@ -33,6 +33,9 @@ MultiWLTransferStruct multiwlTransferStruct;
 
 namespace {
 
+const char* const kTotalFromLabel = "total concentration from s";
+const char* const kTotalToLabel = "total concentration to s";
+
 bool* FitChromoFlag(int c, int w) {
   bool* const flags[3][3] = {{&bFitChromo1WL1, &bFitChromo1WL2, &bFitChromo1WL3},
                              {&bFitChromo2WL1, &bFitChromo2WL2, &bFitChromo2WL3},
@@ -163,8 +166,8 @@ std::vector<TypedField> MultiWLSharedFields() {
   // The total-concentration prior: its tolerance (%) and the s range it integrates, an s as
   // every other, kept whether the prior is on or not.
   f.push_back({kMWLToleranceId, "total concentration tolerance (%)", PhysDomain::NonNegative});
-  f.push_back({kMWLSminTotalId, "total concentration from s", PhysDomain::SedimentationCoefficient});
-  f.push_back({kMWLSmaxTotalId, "total concentration to s", PhysDomain::SedimentationCoefficient});
+  f.push_back({kMWLSminTotalId, kTotalFromLabel, PhysDomain::SedimentationCoefficient});
+  f.push_back({kMWLSmaxTotalId, kTotalToLabel, PhysDomain::SedimentationCoefficient});
   for (int c = 0; c < 3; ++c)
     f.push_back({kMWLTotalId[c], plat::CFormat("total chromophore #%d [uM]", c + 1), PhysDomain::NonNegative});
   return f;
@@ -200,6 +203,24 @@ void AddMultiWLSharedStoredValues(StoredFieldValues& values) {
   for (int c = 0; c < 3; ++c) values[kMWLTotalId[c]] = {totals[c] * 1e6};
 }
 
+namespace {
+
+std::string TotalConcRangeFault(bool on, double from, double to) {
+  return on ? TypedRangeFault(kTotalFromLabel, from, kTotalToLabel, to) : std::string();
+}
+
+}  // namespace
+
+std::string MultiWLTotalConcRangeFault(const plat::Dialog& d) {
+  // As the fields are stored: in floats.
+  auto num = [&d](int id) { return static_cast<double>(static_cast<float>(std::atof(d.GetText(id).c_str()))); };
+  return TotalConcRangeFault(d.IsChecked(kMWLTotalConcId), num(kMWLSminTotalId), num(kMWLSmaxTotalId));
+}
+
+std::string MultiWLTotalConcRangeFault() {
+  return TotalConcRangeFault(bWithMultWLTotalConcReg, fMultiWLTotalConcSMIN, fMultiWLTotalConcSMAX);
+}
+
 std::vector<std::string> MultiWLStoredFaults() {
   StoredFieldValues values;
   AddMultiWLSharedStoredValues(values);
@@ -210,7 +231,9 @@ std::vector<std::string> MultiWLStoredFaults() {
   // The template of the signals as last counted (counting them again asks the user where the
   // sets are not known): a count not yet known shows every field.
   const int n = gNMULTIWLVEL >= 1 && gNMULTIWLVEL <= 3 ? gNMULTIWLVEL : 3;
-  return StoredFieldsFaults(MultiWLDialogTemplate(n), MultiWLDialogFields(), values);
+  std::vector<std::string> faults = StoredFieldsFaults(MultiWLDialogTemplate(n), MultiWLDialogFields(), values);
+  if (const std::string range = MultiWLTotalConcRangeFault(); faults.empty() && !range.empty()) faults.push_back(range);
+  return faults;
 }
 
 namespace {
@@ -409,6 +432,7 @@ std::string MultiWLExtinctionFault(int n) { return ExtinctionFault(StoredExtinct
 
 bool TMultiWLPBox::CanClose() {
   if (!MCDFieldsValid(*this, MultiWLDialogFields())) return false;
+  if (const std::string range = MultiWLTotalConcRangeFault(*this); !range.empty()) return RefuseEntry(range);
   const std::string fault = ExtinctionFault(DialogExtinctions(*this, nSignals_));
   if (fault.empty()) return true;
   // Refused as every other entry of the dialog, naming the fields to change.

@@ -78,6 +78,12 @@ void AddMultiWLSharedStoredValues(StoredFieldValues& values);
 // Every stored value of the multi-signal model its dialog would refuse ("LABEL = V: REASON"),
 // the dialog's template that of the signals per set as last counted.
 std::vector<std::string> MultiWLStoredFaults();
+// The s range of the total-concentration prior, while the prior is on, must not be empty (no
+// species counts towards the totals, and no weight of the constraint can meet them):
+// "total concentration from s 1e+05 must lie below total concentration to s 100", else "".
+// From the open dialog (its box and fields, both dialogs show them) or from the stored values.
+std::string MultiWLTotalConcRangeFault(const plat::Dialog& d);
+std::string MultiWLTotalConcRangeFault();
 // The names of the stoichiometry fields in messages: the spectra of the segments (segment,
 // spectrum, chromophore) and the discrete species' extinctions (species, chromophore).
 constexpr const char* kMWLContExtLabel = "segment %d spectrum %d extinction %d";

@@ -125,6 +125,13 @@ const ModelRow* SelectedModelRow() {
   return nullptr;
 }
 
+std::string SelectedModelName() {
+  // A model command in no menu is named by its command's text.
+  const ModelRow* r = SelectedModelRow();
+  if (!r) return "none";
+  return "\"" + (*r->text ? std::string(r->text) : CommandLabel(r->id)) + "\"";
+}
+
 const SpeciesQuestion* SpeciesQuestions(int* count) {
   if (count) *count = static_cast<int>(sizeof kQuestions / sizeof kQuestions[0]);
   return kQuestions;

@@ -3,6 +3,8 @@
 // visualisation need to know about it.
 #pragma once
 
+#include <string>
+
 #include "parameters/ormodels.h"
 
 class CExperiment;
@@ -50,6 +52,9 @@ const ModelRow* ModelRows(int* count);
 const ModelRow* FindModelRow(int id);
 // The row whose flag is set first, or null.
 const ModelRow* SelectedModelRow();
+// The current model as a message names it: its menu text (or its command's text) in quotes
+// ("\"Species Analysis\""), or "none" when no model is selected.
+std::string SelectedModelName();
 
 // Runs the selection of the row's model in the main window (the shared body of every model
 // command).

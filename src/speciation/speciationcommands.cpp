@@ -10,9 +10,11 @@
 #include "models/cmodels.h"
 #include "models/massaction.h"
 #include "models/speciation.h"
+#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "shell/zeziwindow.h"
 #include "speciation/pspplot.h"
 #include "speciation/relpop.h"
@@ -25,7 +27,7 @@ bool AskTotals(int n, double tot[4]) {
   static const char* const kPrompts[4] = {"c(A) [uM]", "c(B) [uM]", "c(C) [uM]", "c(D) [uM]"};
   for (int k = 0; k < n; ++k) {
     float v = 1.0f;
-    if (!AskNumber(NumberPrompt::Concentration, &v, v, true, kPrompts[k], "")) return false;
+    if (!AskNumber(NumberPrompt::TotalMicromolar, &v, v, true, kPrompts[k], "")) return false;
     tot[k] = v * 1.0E-6;
   }
   return true;
@@ -36,7 +38,14 @@ bool AskTotals(int n, double tot[4]) {
 void ZEZIWindow::CmMassActionLaw() {
   PlainSpeciation plain;
   const SpecModel m = SelectedSpeciationModel();
-  if (m == SpecModel::None) return;
+  if (m == SpecModel::None) {
+    MessageBox(("no mass action law to solve with the model " + SelectedModelName() +
+                ": the calculator solves the equilibria of a self-association or of an interaction of two, "
+                "three or four components - select such a model in the Model menu first")
+                   .c_str(),
+               CommandLabel(CM_MASSACTIONLAW).c_str(), plat::MB_OK);
+    return;
+  }
   const int nc = SpeciationComponents(m);
   double tot[4] = {0, 0, 0, 0};
   if (!AskTotals(nc, tot)) return;
@@ -110,14 +119,14 @@ bool AskTwoComponentTrajectory(ZEZIWindow* w, int nvals, std::vector<float>* a, 
     return okFirst && okRange;
   };
   if (Ask(w, "titration of constant A?")) {
-    if (!firstThenRange(NumberPrompt::Concentration, "cA const [uM]", 1.0f * 1e6f, "cB min [uM]", "cB max [uM]")) return false;
+    if (!firstThenRange(NumberPrompt::TotalMicromolar, "cA const [uM]", 1.0f * 1e6f, "cB min [uM]", "cB max [uM]")) return false;
     *b = LogSpacedTotals(lo, hi, nvals);
     a->assign(nvals, first * 1e-6f);
     *x = *b;
     return true;
   }
   if (Ask(w, "titration of constant B?")) {
-    if (!firstThenRange(NumberPrompt::Concentration, "cB const [uM]", 1.0f * 1e6f, "cA min [uM]", "cA max [uM]")) return false;
+    if (!firstThenRange(NumberPrompt::TotalMicromolar, "cB const [uM]", 1.0f * 1e6f, "cA min [uM]", "cA max [uM]")) return false;
     *a = LogSpacedTotals(lo, hi, nvals);
     b->assign(nvals, first * 1e-6f);
     *x = *a;

@@ -1,4 +1,7 @@
 // The tools' menu commands.
+#include "parameters/modeltable.h"
+#include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "shell/zeziwindow.h"
 #include "tools/ebelplot.h"
 #include "tools/pipetting.h"
@@ -10,15 +13,37 @@ void ZEZIWindow::CmPPPredictS() { PPPredictCommand(this); }
 void ZEZIWindow::CmEbelPlot() { EbelPlotCommand(this); }
 void ZEZIWindow::CmPipetting() { PipettingCommand(this); }
 
+namespace {
+
+// The generator simulates the interaction of the current model: under a model it cannot
+// simulate the command says which models it takes instead of doing nothing.
+void Generate(ZEZIWindow* w, GeneratorKind kind, int command) {
+  if (!GeneratorAcceptsModel(kind)) {
+    const char* models = kind == GeneratorKind::ITC || kind == GeneratorKind::SE
+                             ? "an interaction of two components (A + B), or of three with a triple complex or "
+                               "with B and C competing for A"
+                             : "an interaction of two components (A + B)";
+    plat::MessageBox("nothing to simulate with the model " + SelectedModelName() + ": this experiment is simulated for " +
+                         models + " - select such a model in the Model menu first",
+                     CommandLabel(command), plat::MB_OK);
+    return;
+  }
+  GenerateCommand(w, kind);
+}
+
+}  // namespace
+
 // The experiment generator's commands ("Generate" menu).
-void ZEZIWindow::CmGenerateITCxp() { GenerateCommand(this, GeneratorKind::ITC); }
-void ZEZIWindow::CmGenerateSExp() { GenerateCommand(this, GeneratorKind::SE); }
-void ZEZIWindow::CmGenerateSVxp() { GenerateCommand(this, GeneratorKind::SVBoundary); }
-void ZEZIWindow::CmGenerateSVIsoxp() { GenerateCommand(this, GeneratorKind::SVIsotherm); }
-void ZEZIWindow::CmGenerateAnisoIsoxp() { GenerateCommand(this, GeneratorKind::Anisotropy); }
-void ZEZIWindow::CmGenerateSpectroscopyIsoxp() { GenerateCommand(this, GeneratorKind::Spectroscopy); }
-void ZEZIWindow::CmGenerateSurfBindIsoxp() { GenerateCommand(this, GeneratorKind::SurfBind); }
-void ZEZIWindow::CmGenerateSurfCompIsoxp() { GenerateCommand(this, GeneratorKind::SurfComp); }
+void ZEZIWindow::CmGenerateITCxp() { Generate(this, GeneratorKind::ITC, CM_GENERATEITCXP); }
+void ZEZIWindow::CmGenerateSExp() { Generate(this, GeneratorKind::SE, CM_GENERATESEXP); }
+void ZEZIWindow::CmGenerateSVxp() { Generate(this, GeneratorKind::SVBoundary, CM_GENERATESVXP); }
+void ZEZIWindow::CmGenerateSVIsoxp() { Generate(this, GeneratorKind::SVIsotherm, CM_GENERATESVISOXP); }
+void ZEZIWindow::CmGenerateAnisoIsoxp() { Generate(this, GeneratorKind::Anisotropy, CM_GENERATEANISOISOXP); }
+void ZEZIWindow::CmGenerateSpectroscopyIsoxp() {
+  Generate(this, GeneratorKind::Spectroscopy, CM_GENERATESPECTROSCOPYISOXP);
+}
+void ZEZIWindow::CmGenerateSurfBindIsoxp() { Generate(this, GeneratorKind::SurfBind, CM_GENERATESURFBINDISOXP); }
+void ZEZIWindow::CmGenerateSurfCompIsoxp() { Generate(this, GeneratorKind::SurfComp, CM_GENERATESURFCOMPISOXP); }
 
 // The concentration-space explorers.
 void ZEZIWindow::CmDisplaySurfCompIsoxp() { DisplaySurfCompIsoxpCommand(this); }

@@ -16,8 +16,10 @@
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
 #include "kit/screenbutton.h"
+#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "speciation/relpop.h"
 #include "tools/pppredict.h"
 #include "tools/toolshell.h"
@@ -422,7 +424,21 @@ int NumberCXConcPlanesShown() {
 }
 
 void DisplaySurfCompIsoxpCommand(ZEZIWindow* w) {
-  if (!IsTwoComponentInteractingSystem() || GetNExpAllocated() == 0 || !ppAllConcPlanes) return;
+  // Without a two-component model or data there is no isotherm to draw: said, not ignored.
+  const std::string caption = CommandLabel(CM_DISPLAYSURFCOMPISOXP);
+  if (!IsTwoComponentInteractingSystem()) {
+    plat::MessageBox("no isotherms to show with the model " + SelectedModelName() +
+                         ": they are those of an interaction of two components (A + B) - select such a model "
+                         "in the Model menu first",
+                     caption, plat::MB_OK);
+    return;
+  }
+  if (GetNExpAllocated() == 0) {
+    plat::MessageBox("no data: an isotherm is shown in the panel of each loaded experiment - load data first",
+                     caption, plat::MB_OK);
+    return;
+  }
+  if (!ppAllConcPlanes) return;
   bAllConcPlanesOn = !bAllConcPlanesOn;
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments[i];

@@ -374,6 +374,17 @@ TEST_F(ConfigCommands, CopyAndPasteThroughTheClipboard) {
   hb().setClipboardText(dir_ + "\n");
   hb().expectMessageBox("PASTE CONFIGURATION", plat::IDOK);
   ASSERT_TRUE(hb().window().Command(965));
+  // An empty clipboard is said (it did nothing); a name without a line end is its first line
+  // (it did nothing either).
+  hb().setClipboardText("");
+  hb().expectMessageBox("the clipboard is empty: \"Copy Current Config. To Clipboard\" puts the configuration there",
+                        plat::IDOK);
+  ASSERT_TRUE(hb().window().Command(965));
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  RemoveAllData();
+  hb().setClipboardText(tmp);
+  ASSERT_TRUE(hb().window().Command(965));
+  EXPECT_EQ(GetNExpAllocated(), 1);
 }
 
 TEST_F(ConfigCommands, FolderCopyTakesEveryExperimentAlongWithUniqueNames) {

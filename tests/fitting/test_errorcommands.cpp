@@ -333,24 +333,28 @@ TEST_F(ErrorAnalysisCommands, MonteCarloSpreadMatchesTheCovarianceError) {
 }
 
 // Iteration counts a session cannot hold (3e9 stopped the program in the allocation) and
-// confidence levels outside (0, 1) are asked again with the reason; the run then goes on with
-// the values beside them.
+// confidence levels outside (0, 1) are asked again with the reason; so is a level the iterations
+// do not resolve (0.9 of 4 iterations: the limits would be the extremes), with the range they
+// resolve. The run then goes on with the values beside them.
 TEST_F(ErrorAnalysisCommands, MonteCarloAsksAgainForCountsAndLevelsOutsideTheirRange) {
   const std::string path = dir_ + "/mc2.dat";
   hb().expectMessageBox("Precision of Monte-Carlo errors", plat::IDOK);
   hb().expectInput("number of iterations", "3e9");
   hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "1e12");
   hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "2.5");
-  hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "3");
+  hb().expectInput("number of iterations must be a whole number from 1 to 1000000", "4");
+  const std::string resolved = "confidence level must be from 0.25 to 0.5 with 4 iterations (a level needs one "
+                               "iteration expected beyond each limit and one between them)";
   hb().expectInput("confidence level", "-1");
-  hb().expectInput("confidence level must be at least 0.01 and below 1", "1");
-  hb().expectInput("confidence level must be at least 0.01 and below 1", "nan");
-  hb().expectInput("confidence level must be at least 0.01 and below 1", "0.9");
+  hb().expectInput(resolved, "1");
+  hb().expectInput(resolved, "nan");
+  hb().expectInput(resolved, "0.9");
+  hb().expectInput(resolved, "0.5");
   hb().expectSaveFile("save Monte-Carlo results as", path);
   hb().expectMessageBox("add to pre-existing iterations?", plat::IDNO);
   hb().expectMessageBox("randomize starting point", plat::IDNO);
   hb().expectMessageBox("show residuals", plat::IDNO);
-  hb().expectMessageBox("Monte-Carlo Error Analysis, 3 iterations, confidence level 0.900000", plat::IDOK);
+  hb().expectMessageBox("Monte-Carlo Error Analysis, 4 iterations, confidence level 0.500000", plat::IDOK);
   bMarquardLevenbergMin = true;
   W().CmMonteCarloNonlinearRegression();
   bMarquardLevenbergMin = false;

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "fitting/montecarlo.h"
+#include "multisignal/flomcseries.h"
 #include "platform/headless/headless.h"
 #include "linear_fixture.h"
 
@@ -213,10 +214,11 @@ TEST(ErrorAnalysisMonteCarlo, FewIterationsInterruptsAndUnwritableFiles) {
   EXPECT_EQ(r.counted, 5);
 
   // The 10-power forms of log10 labels.
-  float row1[4] = {0, 5, 1}, row2[4] = {0, 6, 2}, row3[4] = {0, 5.5f, 1.5f};
-  float* store[4] = {nullptr, row1, row2, row3};
-  std::string sum = MonteCarloSummary(store, 3, 2, {"", "log10(KAB)", "log10(c)"}, 1.0);
-  EXPECT_NE(sum.find("[5.000000e+00,6.000000e+00] (std = 5.000000e-01) i.e. [1.000000e-06, 1.000000e-05]"),
+  // (Four iterations at 0.5: the limits are the first and third of the sorted values.)
+  float row1[4] = {0, 5, 1}, row2[4] = {0, 6, 2}, row3[4] = {0, 5.5f, 1.5f}, row4[4] = {0, 6, 2};
+  float* store[5] = {nullptr, row1, row2, row3, row4};
+  std::string sum = MonteCarloSummary(store, 4, 2, {"", "log10(KAB)", "log10(c)"}, 0.5);
+  EXPECT_NE(sum.find("[5.000000e+00,6.000000e+00] (std = 4.787136e-01) i.e. [1.000000e-06, 1.000000e-05]"),
             std::string::npos) << sum;
   EXPECT_NE(sum.find(" i.e. [1.000000e+01, 1.000000e+02]"), std::string::npos) << sum;
 }
@@ -232,4 +234,79 @@ TEST(ErrorAnalysisMonteCarlo, StoreThatDoesNotFitInMemoryIsRefused) {
   EXPECT_NE(r.find("1000000 iterations of 100000 values need"), std::string::npos) << r;
   EXPECT_NE(r.find("at most 2011 iterations fit"), std::string::npos) << r;
   EXPECT_NE(MonteCarloStoreRefusal(3000000000L, 2, 0), "");  // beyond what a row index holds
+}
+
+// The levels m iterations resolve, 1/m to 1 - 2/m in six decimals: within them the ranks of
+// the limits put m(1 - c)/2 values beyond each limit and m c between them to within a factor of
+// two (a property of the ranks the summaries take, the error analysis's and the distributions'
+// of single precision, checked for every m to 400 at levels in steps of 0.001 and at the ends
+// and the floats beside them); 20 iterations at 0.01 or 0.999 lie outside and miss by a factor
+// of 5 and 100.
+TEST(ErrorAnalysisMonteCarlo, ResolvedLevelsKeepTheRanksWithinAFactorOfTwo) {
+  auto ratios = [](long m, float c, bool single) {
+    unsigned long kl = 0, ku = 0;
+    int il = 0, iu = 0;
+    if (single) {
+      MCMCRanks(static_cast<int>(m), c, &il, &iu);
+      kl = il, ku = iu;
+    } else {
+      MonteCarloPercentileIndices(m, c, &kl, &ku);
+    }
+    const double tail = m * (1.0 - c) / 2;
+    return std::vector<double>{(static_cast<double>(ku) - kl) / (m * static_cast<double>(c)), kl / tail,
+                               (static_cast<double>(m) - ku) / tail};
+  };
+  for (long m = 3; m <= 400; ++m) {
+    const TypedRange r = MonteCarloResolvedLevels(m);
+    std::vector<float> levels;
+    for (int i = 1; i < 1000; ++i) levels.push_back(i / 1000.0f);
+    for (double end : {r.lo, r.hi}) {
+      const float f = static_cast<float>(end);
+      levels.insert(levels.end(), {std::nextafter(f, 0.0f), f, std::nextafter(f, 1.0f)});
+    }
+    for (float c : levels) {
+      if (!InTypedRange(r, c)) continue;
+      for (bool single : {false, true})
+        for (double q : ratios(m, c, single)) {
+          ASSERT_GE(q, 0.5 - 1e-5) << m << " " << c << " " << single;
+          ASSERT_LE(q, 2.0 + 1e-5) << m << " " << c << " " << single;
+        }
+    }
+  }
+  EXPECT_FALSE(InTypedRange(MonteCarloResolvedLevels(20), 0.01f));
+  EXPECT_FALSE(InTypedRange(MonteCarloResolvedLevels(20), 0.999f));
+  EXPECT_NEAR(ratios(20, 0.01f, false)[0], 5.0, 1e-3);
+  EXPECT_NEAR(ratios(20, 0.999f, false)[1], 100.0, 0.1);
+  // The twin: the ends 20 iterations resolve, and the least counts of common levels.
+  EXPECT_TRUE(InTypedRange(MonteCarloResolvedLevels(20), 0.05f));
+  EXPECT_TRUE(InTypedRange(MonteCarloResolvedLevels(20), 0.9f));
+  EXPECT_FALSE(InTypedRange(MonteCarloResolvedLevels(20), 0.95f));
+  EXPECT_EQ(MonteCarloResolvedLevels(7).lo, 0.142858);
+  EXPECT_EQ(MonteCarloResolvedLevels(7).hi, 0.714285);
+  const struct {
+    float c;
+    long m;
+  } least[] = {{0.68f, 7}, {0.9f, 20}, {0.95f, 40}, {0.999f, 2000}, {0.01f, 100}, {0.5f, 4}};
+  for (const auto& l : least) EXPECT_EQ(MonteCarloIterationsForLevel(l.c), l.m) << l.c;
+  EXPECT_GT(MonteCarloResolvedLevels(3).lo, MonteCarloResolvedLevels(3).hi);  // none
+}
+
+// A summary at a level its iterations do not resolve (a run stopped early) gives the spread only
+// and the count the level needs; at a resolved level the limits as before.
+TEST(ErrorAnalysisMonteCarlo, SummaryAtAnUnresolvedLevelGivesTheSpreadOnly) {
+  std::vector<std::vector<float>> rows(21, std::vector<float>(2));
+  std::vector<float*> store(21);
+  for (int k = 1; k <= 20; ++k) {
+    rows[k][1] = static_cast<float>(k);
+    store[k] = rows[k].data();
+  }
+  const std::string unresolved = MonteCarloSummary(store.data(), 20, 1, {"", "a"}, 0.99f);
+  EXPECT_NE(unresolved.find("confidence level 0.99 needs at least 200 iterations: no limits are given"),
+            std::string::npos) << unresolved;
+  EXPECT_NE(unresolved.find("\na: (std = 5.916080e+00)"), std::string::npos) << unresolved;
+  EXPECT_EQ(unresolved.find("error +/-"), std::string::npos) << unresolved;
+  const std::string resolved = MonteCarloSummary(store.data(), 20, 1, {"", "a"}, 0.9f);
+  EXPECT_EQ(resolved.find("needs at least"), std::string::npos) << resolved;
+  EXPECT_NE(resolved.find("\na: error +/- 9.000000e+00, [1.000000e+00,1.900000e+01]"), std::string::npos)
+      << resolved;
 }

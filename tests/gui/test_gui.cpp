@@ -17,6 +17,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <chrono>
 #include <clocale>
@@ -213,6 +214,53 @@ TEST(Gui, QtBoxesAndTemplateDialogs) {
   EXPECT_EQ(d.Execute(), plat::IDOK);
   EXPECT_EQ(mw, "65000");
   EXPECT_EQ(fixed, plat::BF_CHECKED);
+}
+
+// A box of 49 lines, taller than the screen, fits the screen and scrolls its text: its OK button
+// lies within the box and the box within the screen's height. A short box beside it shows its
+// text in its own label, as before.
+TEST(Gui, LongBoxFitsTheScreenAndScrollsAShortBoxIsUnchanged) {
+  TheContent();
+  struct Seen {
+    int height = 0, screen = 0, okBottom = -1, scrollMax = 0;
+    bool okVisible = false, scrolls = false, labelShown = false;
+  };
+  auto look = [](QMessageBox* box, Seen& s) {
+    s.height = box->frameGeometry().height();
+    s.screen = box->screen()->availableGeometry().height();
+    QAbstractButton* ok = box->button(QMessageBox::Ok);
+    s.okVisible = ok && ok->isVisible();
+    s.okBottom = ok ? ok->mapTo(box, QPoint(0, ok->height())).y() : -1;
+    auto* scroll = box->findChild<QScrollArea*>();
+    s.scrolls = scroll && scroll->isVisible();
+    s.scrollMax = s.scrolls ? scroll->verticalScrollBar()->maximum() : 0;
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    s.labelShown = label && label->isVisible() && label->text() == box->text();
+    if (ok) ok->click();
+  };
+  std::string text;
+  for (int i = 1; i <= 49; ++i)
+    text += "line " + std::to_string(i) + ": a scan of the file holds a value outside its range and was left out\n";
+  Seen tall;
+  {
+    AnswerDialog<QMessageBox> answer("the 49-line box", [&](QMessageBox* box) { look(box, tall); });
+    EXPECT_EQ(plat::MessageBox(text, "WARNING", plat::MB_OK), plat::IDOK);
+  }
+  EXPECT_TRUE(tall.scrolls);
+  EXPECT_GT(tall.scrollMax, 0);
+  EXPECT_LE(tall.height, tall.screen);
+  EXPECT_TRUE(tall.okVisible);
+  EXPECT_GT(tall.okBottom, 0);
+  EXPECT_LE(tall.okBottom, tall.height);
+  Seen small;
+  {
+    AnswerDialog<QMessageBox> answer("the short box", [&](QMessageBox* box) { look(box, small); });
+    EXPECT_EQ(plat::MessageBox("line 1\nline 2\nline 3", "WARNING", plat::MB_OK), plat::IDOK);
+  }
+  EXPECT_FALSE(small.scrolls);
+  EXPECT_TRUE(small.labelShown);
+  EXPECT_TRUE(small.okVisible);
+  EXPECT_LT(small.height, tall.height);
 }
 
 // The Qt edits take a text of any length (an edit limited to its record's width dropped the rest

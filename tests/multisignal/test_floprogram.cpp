@@ -93,7 +93,7 @@ TEST_F(FluorescenceSVProgram, SimulatedTwoSpeciesScansAreFittedBack) {
   ASSERT_EQ(Run("autoack on\nopen" + Generated() + "\n" + load + "input 0.73 match \"global vbar\"\nsave \"" +
                 dir_ + "fit.xp\"\n" + velocity + "command 1022\n" + twoSpecies + "command 212\ncommand 213\n" +
                 "command 715\ndialog 1021 press 2\ncommand 716\n"
-                "input 50 match \"number of simulations\"\ninput 0.99 match \"confidence level\"\n"
+                "input 50 match \"number of simulations\"\ninput 0.9 match \"confidence level\"\n"
                 "input 1 match \"left integration limit\"\ninput 4.5 match \"right integration limit\"\n"
                 "save \"" + dir_ + "gen/mc\" match \"select directory\"\n"
                 "messagebox No match \"write distribution to file at each iteration?\"\n"

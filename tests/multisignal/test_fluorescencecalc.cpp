@@ -194,8 +194,8 @@ TEST_F(FluorophoreCalculator, MonteCarloCommandReportsEachRangeAndReleasesTheSto
   InitializeMCDPlot();
   RunFloMultiContiDisc(&W());
   ASSERT_NE(ppmwlXSets[1], nullptr);
-  hb().expectInput("number of simulations", "3");
-  hb().expectInput("confidence level", "0.68");
+  hb().expectInput("number of simulations", "4");
+  hb().expectInput("confidence level", "0.5");
   hb().expectInput("left integration limit", "1");
   hb().expectInput("right integration limit", "10");
   hb().expectSaveFile("select directory (dummy file)", dir_ + "blank");

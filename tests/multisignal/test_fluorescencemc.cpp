@@ -132,22 +132,35 @@ TEST_F(FluorescenceSVMonteCarlo, ReportLeavesOutFailedAndMissingIterations) {
   for (int s = 1; s <= 5; ++s)
     for (int u = 1; u <= 2; ++u) ppMCSolutionStore[s][u] = rows[s - 1][u - 1];
   pMCFailedStore[2] = true;  // a failed solve left its zero solution
-  // Species 1 (3 S) alone in the range 2..4: c over rows 1, 3 and 4 only.
+  // Species 1 (3 S) alone in the range 2..4: c over rows 1, 3 and 4 only. Three values resolve
+  // no level (a limit would be an extreme, or two neighbours, whatever the level): no intervals,
+  // and the count the level needs.
   const std::string text = MCMCMonteCarloReport(0.9f, 2, 4);
   EXPECT_NE(text.find("Integral from 2.000000 to 4.000000:\n\n"), std::string::npos) << text;
   EXPECT_NE(text.find("series stopped after 4 of 5 iterations"), std::string::npos) << text;
   EXPECT_NE(text.find("1 iterations without solution"), std::string::npos) << text;
-  EXPECT_NE(text.find("1:\n\taverage sw = 3.000000\n 0.90% confidence interval from 3.000000 to 3.000000"),
+  EXPECT_NE(text.find("confidence level 0.9 needs at least 20 iterations, 3 were used: no intervals are given"),
             std::string::npos)
       << text;
-  // Three values at 0.9: ranks 1 and 2 (floor 0.15 → 1, floor 2.85 → 2).
-  EXPECT_NE(text.find("average c = 0.3000, confidence interval from 0.280000 to 0.300000"), std::string::npos)
-      << text;
+  EXPECT_EQ(text.find("confidence interval"), std::string::npos) << text;
+  EXPECT_NE(text.find("1:\n\taverage sw = 3.000000\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("average c = 0.3000\n"), std::string::npos) << text;
   EXPECT_NE(text.find("2:\n"), std::string::npos);
   // The result tables hold the last evaluated iteration.
   EXPECT_FLOAT_EQ(ppAllExperiments[1]->FloLocMultiWLDiscConcs[1], 0.28f);
+  // Five that solved resolve 0.5: ranks 1 and 3 (floor 1.25, floor 3.75).
+  nMCcompletedSims = 5;
+  pMCFailedStore[2] = false;
+  ppMCSolutionStore[2][1] = 0.29f;
+  ppMCSolutionStore[5][1] = 0.31f;
+  const std::string five = MCMCMonteCarloReport(0.5f, 2, 4);
+  EXPECT_NE(five.find("1:\n\taverage sw = 3.000000\n 0.50% confidence interval from 3.000000 to 3.000000"),
+            std::string::npos)
+      << five;
+  EXPECT_NE(five.find("average c = 0.3000, confidence interval from 0.280000 to 0.300000"), std::string::npos)
+      << five;
   // Nothing evaluable: said so, no statistics of nothing.
-  pMCFailedStore[1] = pMCFailedStore[3] = pMCFailedStore[4] = true;
+  for (int s = 1; s <= 5; ++s) pMCFailedStore[s] = true;
   EXPECT_NE(MCMCMonteCarloReport(0.68f, 2, 4).find("no Monte Carlo iteration to evaluate"), std::string::npos);
 }
 

@@ -227,6 +227,40 @@ TEST_F(MultiSignalDialog, TheTotalConcentrationPriorsSRangeHasTheRangeOfAnSWithT
   EXPECT_EQ(fMultiWLTotalConcSMAX, 1e5f);
 }
 
+// The total-concentration prior integrates from one s to another: with the prior on, an empty
+// range (1e5 to 100 S) is refused naming both fields, where it was taken and the run ended in
+// "MC constraint seems impossible to satisfy" naming none; with the prior off the same values
+// are kept, and an ordinary range is taken. Stored (as a parameter file gives them), the empty
+// range stops the run with the same words.
+TEST_F(MultiSignalDialog, AnEmptySRangeOfTheTotalConcentrationPriorIsRefusedNamingItsFields) {
+  OneSpeciesAtTwoSignals();
+  const std::string empty = "total concentration from s 100000 must lie below total concentration to s 100";
+  hb().expectDialog("787", Fields{{kMWLTotalConcId, "1"}, {kMWLSminTotalId, "1e5"}, {kMWLSmaxTotalId, "100"},
+                                  {kMWLTotalId[0], "1"}, {kMWLTotalId[1], "0"}});
+  hb().expectMessageBox("Invalid Entry\n" + empty, plat::IDOK);
+  hb().expectDialog("787", Fields{{kMWLTotalConcId, "0"}});
+  W().CmFitParams();
+  EXPECT_FALSE(bWithMultWLTotalConcReg);
+  EXPECT_EQ(fMultiWLTotalConcSMIN, 1e5f);
+  // The prior counts chromophores: the species' extinctions as multiples of one; its weight as
+  // given (no search for one).
+  hb().expectDialog("787", Fields{{kMWLTotalConcId, "1"}, {kMWLSminTotalId, "0.1"}, {kMWLDiscMultiplesId, "1"},
+                                  {kMWLAutoChisqId, "0"}, {kMWLAutoToleranceId, "0"},
+                                  {MWLDiscExtId(0, 1), "0"}, {MWLChromoId(0, 0), "1"}, {MWLChromoId(0, 1), "0.5"}});
+  W().CmFitParams();
+  EXPECT_TRUE(bWithMultWLTotalConcReg);
+  EXPECT_EQ(fMultiWLTotalConcSMIN, 0.1f);
+  W().CmSimulate();
+  ASSERT_NE(ppmwlXSets[1], nullptr);
+  EXPECT_EQ(Count("cannot run with its parameters"), 0);
+
+  fMultiWLTotalConcSMIN = 1e5f;
+  hb().expectMessageBox(empty, plat::IDOK);
+  W().CmSimulate();
+  EXPECT_EQ(Count("The current model cannot run with its parameters:\n  " + empty), 1);
+  EXPECT_EQ(Count("MC constraint"), 0);
+}
+
 // A discrete species' molar mass is read whole and must lie within a molar mass's range: 0, -1,
 // 1e30, "4e4 Da" and nan are refused naming the species; 1e6 is taken.
 TEST_F(MultiSignalDialog, DiscreteMassesOutsideTheirQuantityAreRefusedNamingTheSpecies) {

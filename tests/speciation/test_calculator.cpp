@@ -131,14 +131,17 @@ TEST_F(MassActionCalculator, ITCLinkageTakesItsConstantFromKa25) {
   EXPECT_NEAR(v[0], free, 2e-6);
 }
 
-TEST_F(MassActionCalculator, NothingShownWithoutAModelOrAfterACancelledPrompt) {
+TEST_F(MassActionCalculator, NoPromptWithoutAModelAndNothingShownAfterACancelledPrompt) {
   bSpeciesAnalysis = bNonInteract = true;
   hb().clear();
-  W().CmMassActionLaw();  // non-interacting species: no prompt, no box
-  EXPECT_TRUE(hb().transcript().empty());
+  hb().expectMessageBox("no mass action law to solve with the model \"Species Analysis\"", plat::IDOK);
+  W().CmMassActionLaw();  // non-interacting species: no prompt, the reason said
+  EXPECT_TRUE(Shown("input").empty());
+  EXPECT_EQ(Shown("messagebox").size(), 1u);
 
   bSpeciesAnalysis = bNonInteract = false;
   bHetABCTriple = true;
+  hb().clear();
   hb().expectInput("c(A) [uM]", "1");
   hb().expectInputCancel("c(B) [uM]");
   W().CmMassActionLaw();

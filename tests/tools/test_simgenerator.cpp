@@ -178,12 +178,12 @@ TEST_F(SimGeneratorCommands, ConfigurationPathsAndSuggestedNames) {
 }
 
 TEST_F(SimGeneratorCommands, UnsuitableModelsCancelledSaveAndFullCollection) {
-  // Three components: the velocity-boundary command does nothing at all.
+  // Three components: the velocity-boundary command says why it does nothing.
   {
     ModelScope triple(&bHetABCTriple);
-    const size_t before = hb().transcript().size();
+    hb().expectMessageBox("nothing to simulate with the model", plat::IDOK);
     W().CmGenerateSVxp();
-    EXPECT_EQ(hb().transcript().size(), before);
+    EXPECT_EQ(Boxes("this experiment is simulated for an interaction of two components (A + B)"), 1);
     EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
   }
   // Four components: the ITC command accepts the model, its preparation refuses it.

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QGridLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +17,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -52,6 +56,48 @@ QString filterString(const std::vector<std::pair<std::string, std::string>>& fil
     parts << d + " (" + p + ")";
   }
   return parts.join(";;");
+}
+
+// A box whose text is taller than the screen has room for would put its buttons below the
+// screen (a load warning of 49 lines made a box 1444 pixels tall on a screen of 1000): its
+// text is shown in a scroll area as high as the screen leaves beside the box's buttons and
+// title bar. The box's own label keeps the text, hidden. Boxes that fit stay as they are.
+void FitTallBoxToScreen(QMessageBox& box, QScreen* screen) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!screen || !label || !grid) return;
+  const QRect avail = screen->availableGeometry();
+  // The width the box wraps its text at: that of the longest line, at most half the screen and
+  // at most 500 pixels, as a message box wraps it.
+  const int wrapAt = std::min(avail.width() / 2, 500);
+  auto* text = new QLabel;
+  text->setTextFormat(box.textFormat());
+  text->setText(box.text());
+  text->setFont(label->font());
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  const int natural = text->sizeHint().width();
+  text->setWordWrap(true);
+  const int width = std::min(natural, wrapAt);
+  const int textHeight = text->heightForWidth(width);
+  // What the box adds to its text: icon column aside, the buttons, margins and spacing; and the
+  // window's title bar and frame, about 60 pixels.
+  const int chrome = std::max(0, box.sizeHint().height() - label->sizeHint().height()) + 60;
+  const int room = avail.height() - chrome;
+  if (textHeight <= room || room < 100) {
+    delete text;
+    return;
+  }
+  int row = 0, column = 0, rows = 1, columns = 1;
+  grid->getItemPosition(grid->indexOf(label), &row, &column, &rows, &columns);
+  label->hide();
+  auto* scroll = new QScrollArea(&box);
+  scroll->setObjectName(QStringLiteral("talvorn_msgbox_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(text);
+  scroll->setFixedSize(width + scroll->verticalScrollBar()->sizeHint().width() + 4, room);
+  grid->addWidget(scroll, row, column, rows, columns);
 }
 
 // A command-line audio player on PATH, or empty.
@@ -126,6 +172,7 @@ int QtBackend::messageBox(const std::string& text, const std::string& caption, u
     r = pressed;
   } else {
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), buttons, parent);
+    FitTallBoxToScreen(box, parent ? parent->screen() : QGuiApplication::primaryScreen());
     r = box.exec();
   }
   for (auto& [qb, id] : map)
