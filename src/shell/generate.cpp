@@ -73,12 +73,13 @@ std::string WrittenSize(int nscans, int npoints) {
   return text;
 }
 
-// The cell of a generated scan set: a meniscus that leaves room for two points below the top
-// of a cell, and a bottom at least the least spacing beyond it.
+// The cell of a generated scan set: a meniscus a scan file's radii hold (from their least
+// step) that leaves room for two points below the top of a cell, and a bottom at least the
+// least spacing beyond it.
 bool AskCell(float* meniscus, float* bottom, const char* title) {
   const TypedRange& cell = NumberPromptOf(NumberPrompt::Bottom).range;
-  if (!AskNumberWithin(NumberPrompt::Meniscus, RealRange(0, cell.hi - kMinScanRadialStep, true), meniscus,
-                       *meniscus, "meniscus (cm)", title))
+  if (!AskNumberWithin(NumberPrompt::Meniscus, RealRange(kMinScanRadialStep, cell.hi - kMinScanRadialStep),
+                       meniscus, *meniscus, "meniscus (cm)", title))
     return false;
   const float suggestion = std::max(*bottom, static_cast<float>(*meniscus + kMinScanRadialStep));
   return AskNumberWithin(NumberPrompt::Bottom, RealRange(*meniscus + kMinScanRadialStep, cell.hi), bottom,
@@ -225,12 +226,13 @@ void ZEZIWindow::CmGenerate() {
         if (!AskNumberWithin(NumberPrompt::SimulatedScanInterval, RealRange(0, kMaxScanSeconds, true), &interval,
                              interval, "time interval of scans (sec)", kCaption))
           return;
-        // As many scans as the loader takes back: their common grid within its memory bound.
+        // As many scans as the loader takes back: at least two (one is no velocity experiment),
+        // their common grid within its memory bound.
         const int points = GeneratedScanPoints(meniscus, bottom, dr);
         const double most = std::min({NumberPromptOf(NumberPrompt::SimulatedScans).range.hi,
                                       static_cast<double>(GeneratedScanLimit(meniscus, bottom, dr)),
                                       std::floor(kMaxScanSeconds / interval)});
-        if (!AskNumberWithin(NumberPrompt::SimulatedScans, WholeRange(1, most), &nscans,
+        if (!AskNumberWithin(NumberPrompt::SimulatedScans, WholeRange(2, most), &nscans,
                              std::min(nscans, static_cast<float>(most)), "number of simulated scans", kCaption))
           return;
         if (yes("simulate with rotor acceleration phase?")) {

@@ -227,6 +227,12 @@ TEST_F(GeneratorSweep, EveryPromptAsksAgainNamingItsFieldOrWritesScansThatHoldTh
     }
     TearDown();
   });
+  // TALVORN_SWEEP_FINDINGS=FILE writes every value's verdict and every finding there.
+  if (const char* to = std::getenv("TALVORN_SWEEP_FINDINGS")) {
+    std::ofstream dump(to);
+    for (const auto& [kind, text] : lines)
+      if (kind != "end") dump << kind << '\t' << text << '\n';
+  }
   int taken = 0;
   for (const auto& [kind, text] : lines) {
     if (kind == "fault") ADD_FAILURE() << text;
