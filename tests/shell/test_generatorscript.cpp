@@ -129,19 +129,23 @@ TEST_F(GeneratorScript, AnOrdinarySpacingWritesTheScansAsBefore) {
   EXPECT_DOUBLE_EQ(y.pAllParams[20].RealTime, 10000.0);
 }
 
-// 100000 scans took 885 MB and wrote nothing, unsaid: the scans are as many as the loader takes
-// back (their common grid within its memory bound), asked again with that count; the count is
-// the loader's own limit.
+// 100000 scans took 885 MB and wrote nothing, unsaid: the scans are from two to as many as the
+// loader takes back (their common grid within its memory bound), asked again with that count;
+// the count is the loader's own limit.
 TEST_F(GeneratorScript, MoreScansThanLoadBackAreAskedAgainWithTheLoadersCount) {
   ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n",
-                                "input 100000 match \"number of simulated scans\"\ninput 3 match \"number of simulated scans\"\n",
+                                "input 1 match \"number of simulated scans\"\ninput 100000 match \"number of simulated scans\"\n"
+                                "input 3 match \"number of simulated scans\"\n",
                                 "save " + dir_ + "gen/velo\n")),
             0) << err_;
-  const auto asked = Lines("input", "\"100000\" refused");
-  ASSERT_EQ(asked.size(), 1u) << out_;
+  // One scan is no velocity experiment for the loader either.
   const int most = GeneratedScanLimit(6.2f, 7.2f, 0.003f);
-  EXPECT_NE(asked[0].find("number of scans must be a whole number from 1 to " + std::to_string(most) + "\\n"),
-            std::string::npos) << asked[0];
+  for (const char* typed : {"\"1\" refused", "\"100000\" refused"}) {
+    const auto asked = Lines("input", typed);
+    ASSERT_EQ(asked.size(), 1u) << typed << "\n" << out_;
+    EXPECT_NE(asked[0].find("number of scans must be a whole number from 2 to " + std::to_string(most) + "\\n"),
+              std::string::npos) << asked[0];
+  }
   // The loader's bound: the common grid of the scans (6.2 to 7.2 cm by 0.001 cm) fits for that
   // many scans and not for one more.
   const int grid = CommonGridPoints(6.2f, 6.2f + 333 * 0.003f, 1 << 30);
