@@ -104,9 +104,12 @@ TEST(ConfigText, OlderLayoutsParseWithTheirDefaults) {
 TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
   auto settings = [](int n) {
     std::string s = "0.25 40000 (compressibility)\n";
-    // Setting 10 is the correction level, 1 to 3; 4 and 19 to 21 are grid sizes, 10 or more.
+    // Setting 10 is the correction level, 1 to 3; 4 and 19 to 21 are grid sizes, 10 or more;
+    // 29 the grid's cut-off, at most 0.001.
     for (int i = 2; i <= n; ++i)
-      s += (i == 10 ? std::string("2") : std::to_string(i == 4 || (i >= 19 && i <= 21) ? 100 * i : i)) + " (setting)\n";
+      s += (i == 10 ? std::string("2") : i == 29 ? std::string("1e-6")
+                                                 : std::to_string(i == 4 || (i >= 19 && i <= 21) ? 100 * i : i)) +
+           " (setting)\n";
     return s;
   };
   const std::string tail = "model:\n7 (model) \nparameter file:\nq.talvorn_PAR\n" +
