@@ -53,6 +53,13 @@ OutputName SplitOutput(const char* filename) {
   return {p.folder, p.base, p.ext.empty() ? std::string() : p.ext.substr(1)};
 }
 
+// The box of a write that failed: the file, and how many of the set were written before it
+// (the first failure ends the writing; a full disk fails every later file).
+std::string WritingStopped(const std::string& path, int written, int all) {
+  return "Attention: could not open " + path + "\n" + std::to_string(written) + " of " + std::to_string(all) +
+         " scans were written";
+}
+
 }  // namespace
 
 // Grid points i = 1, 2 ... at the meniscus + (i - 1) dr, as the scans lay them in single
@@ -250,14 +257,12 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   AllocateLammSimData();
   if (FitLeftLim != 0.0f) SetFitLeftLimIndices();
   if (FitRightLim != 0.0f) SetFitRightLimIndices();
-  // The first scan that cannot be written ends the writing (a full disk fails every later one).
   std::string failed;
   for (int f = 1; f <= NFILES && failed.empty(); ++f) {
     const std::string path = std::string(pDataDirectory) + ppDataFileNames[f];
     if (!SaveCurveInVUZFormat(path.c_str(), NDAT[f], ppRData[f], ppAData[f], nullptr, nullptr, true,
                               &pAllParams[f]))
-      failed = "Attention: could not open " + path + "\n" + std::to_string(f - 1) + " of " +
-               std::to_string(NFILES) + " scans were written";
+      failed = WritingStopped(path, f - 1, NFILES);
   }
   if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
   bPaintFit = false;
@@ -368,7 +373,7 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
   delete[] pDataDirectory;
   pDataDirectory = NewText(out.folder);
   std::string failed;
-  for (int f = 1; f <= NFILES; ++f) {
+  for (int f = 1; f <= NFILES && failed.empty(); ++f) {
     // One scan keeps the output's base name; several get their number in five digits.
     const std::string scan = ppDataFileNames[f] ? ppDataFileNames[f] : "";
     const size_t dot = scan.find_last_of('.');
@@ -381,7 +386,7 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
     DLSPARAMETER h = pAllDLSParams[f];
     h.IsFieldACF = false;  // the values written are g2 - 1 already
     if (!SaveCurveInDLSFormat(path.c_str(), NDAT[f], ppRData[f], g2.data(), nullptr, &h))
-      failed += "Attention: could not open " + path + "\n";
+      failed = WritingStopped(path, f - 1, NFILES);
   }
   if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
   UpdateDataMF(true);
