@@ -186,7 +186,7 @@ void ZEZIWindow::CmGenerate() {
       continue;
     }
 
-    // The template's own scans, written again with fresh noise (DLS, several speeds).
+    // The template's own scans, written again with fresh noise (several speeds).
     auto templateSize = [x] {
       int points = 0;
       for (int f = 1; f <= x->NFILES; ++f) points = std::max(points, x->NDAT ? x->NDAT[f] : 0);
@@ -199,7 +199,7 @@ void ZEZIWindow::CmGenerate() {
       case DLS:
         noise = 0.0001f;
         if (!ask(&noise, noise, "std of noise (OD)", NumberPrompt::NoiseLevel)) return;
-        if (!SaveAs("0000x.dlsdat", "save generated DLS data as", DLS, path, templateSize())) return;
+        if (!SaveAs("0000x.dlsdat", "save generated DLS data as", DLS, path)) return;
         made = x->GenerateDLSData(this, true, noise, path.c_str());
         break;
       case SEDEQUILIBRIUM: {
