@@ -222,8 +222,8 @@ void ZEZIWindow::CmGenerate() {
       case SEDVELOCITY: {
         float dr = 0.003f, interval = 500.0f, nscans = 20.0f, accel = -1.0f;
         if (!AskSpacing(&dr, meniscus, bottom, kCaption)) return;
-        // The last scan's time within what a scan file holds.
-        if (!AskNumberWithin(NumberPrompt::SimulatedScanInterval, RealRange(0, kMaxScanSeconds, true), &interval,
+        // The second scan's time within what a scan file holds.
+        if (!AskNumberWithin(NumberPrompt::SimulatedScanInterval, RealRange(0, kMaxScanSeconds / 2, true), &interval,
                              interval, "time interval of scans (sec)", kCaption))
           return;
         // As many scans as the loader takes back: at least two (one is no velocity experiment),
