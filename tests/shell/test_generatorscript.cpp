@@ -155,6 +155,23 @@ TEST_F(GeneratorScript, MoreScansThanLoadBackAreAskedAgainWithTheLoadersCount) {
   EXPECT_EQ(Written().size(), 3u);
 }
 
+// Scans whose times a scan file cannot hold (beyond 1e12 s) are not written: the interval leaves
+// room for two scans, which read back at their times.
+TEST_F(GeneratorScript, AnIntervalBeyondAScanFilesTimesIsAskedAgain) {
+  std::string script = Generate("input 0.003 match \"density of points\"\n", "input 2 match \"number of simulated scans\"\n",
+                                "save " + dir_ + "gen/velo\n");
+  const std::string interval = "input 500 match \"time interval\"\n";
+  script.replace(script.find(interval), interval.size(),
+                 "input 1e12 match \"time interval\"\ninput 5e11 match \"time interval\"\n");
+  ASSERT_EQ(RunExample(script), 0) << err_;
+  const auto asked = Lines("input", "\"1e12\" refused");
+  ASSERT_EQ(asked.size(), 1u) << out_;
+  EXPECT_NE(asked[0].find("time between scans must be above 0 and at most 5e+11\\n"), std::string::npos) << asked[0];
+  CExperiment y;
+  ASSERT_TRUE(LoadBack(y));
+  EXPECT_DOUBLE_EQ(y.pAllParams[2].RealTime, 2.0 * static_cast<float>(5e11));  // the interval as a float holds it
+}
+
 // A scan that cannot be written is said, naming the file and how many were written.
 TEST_F(GeneratorScript, AWriteThatFailsIsSaid) {
   ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", "input 5 match \"number of simulated scans\"\n",
