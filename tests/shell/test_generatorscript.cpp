@@ -68,6 +68,17 @@ class GeneratorScript : public WholeProgramTest {
       if (line.rfind(kind + "\t", 0) == 0 && line.find(text) != std::string::npos) found.push_back(line);
     return found;
   }
+  // `script` with its line `line` replaced by `lines`.
+  static std::string Replaced(std::string script, const std::string& line, const std::string& lines) {
+    const std::size_t at = script.find(line);
+    return at == std::string::npos ? script : script.replace(at, line.size(), lines);
+  }
+  // The one asking again after `typed`, whose reason (its first line) holds `reason`.
+  void ExpectAskedAgain(const std::string& typed, const std::string& reason) const {
+    const auto asked = Lines("input", "\"" + typed + "\" refused");
+    ASSERT_EQ(asked.size(), 1u) << typed << "\n" << out_;
+    EXPECT_NE(asked[0].find(reason + "\\n"), std::string::npos) << asked[0];
+  }
   std::vector<std::string> Written() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir_ + "gen")) names.push_back(e.path().filename().string());
@@ -95,11 +106,7 @@ TEST_F(GeneratorScript, ASpacingFinerThanAScanFileHoldsIsAskedAgainAndTheLeastWr
                                 "input 1e-4 match \"density of points\"\n",
                                 "input 20 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n")),
             0) << err_;
-  for (const char* typed : {"\"1e-45\" refused", "\"1e-6\" refused"}) {
-    const auto asked = Lines("input", typed);
-    ASSERT_EQ(asked.size(), 1u) << typed << "\n" << out_;
-    EXPECT_NE(asked[0].find("radial data interval must be from 0.0001 to 1\\n"), std::string::npos) << asked[0];
-  }
+  for (const char* typed : {"1e-45", "1e-6"}) ExpectAskedAgain(typed, "radial data interval must be from 0.0001 to 1");
   const auto saved = Lines("save", "save generated velocity data as (20 scans of 10001 points, ");
   ASSERT_EQ(saved.size(), 1u) << out_;
   ASSERT_EQ(Written().size(), 20u);
@@ -140,12 +147,8 @@ TEST_F(GeneratorScript, MoreScansThanLoadBackAreAskedAgainWithTheLoadersCount) {
             0) << err_;
   // One scan is no velocity experiment for the loader either.
   const int most = GeneratedScanLimit(6.2f, 7.2f, 0.003f);
-  for (const char* typed : {"\"1\" refused", "\"100000\" refused"}) {
-    const auto asked = Lines("input", typed);
-    ASSERT_EQ(asked.size(), 1u) << typed << "\n" << out_;
-    EXPECT_NE(asked[0].find("number of scans must be a whole number from 2 to " + std::to_string(most) + "\\n"),
-              std::string::npos) << asked[0];
-  }
+  for (const char* typed : {"1", "100000"})
+    ExpectAskedAgain(typed, "number of scans must be a whole number from 2 to " + std::to_string(most));
   // The loader's bound: the common grid of the scans (6.2 to 7.2 cm by 0.001 cm) fits for that
   // many scans and not for one more.
   const int grid = CommonGridPoints(6.2f, 6.2f + 333 * 0.003f, 1 << 30);
@@ -158,15 +161,12 @@ TEST_F(GeneratorScript, MoreScansThanLoadBackAreAskedAgainWithTheLoadersCount) {
 // Scans whose times a scan file cannot hold (beyond 1e12 s) are not written: the interval leaves
 // room for two scans, which read back at their times.
 TEST_F(GeneratorScript, AnIntervalBeyondAScanFilesTimesIsAskedAgain) {
-  std::string script = Generate("input 0.003 match \"density of points\"\n", "input 2 match \"number of simulated scans\"\n",
-                                "save " + dir_ + "gen/velo\n");
-  const std::string interval = "input 500 match \"time interval\"\n";
-  script.replace(script.find(interval), interval.size(),
-                 "input 1e12 match \"time interval\"\ninput 5e11 match \"time interval\"\n");
-  ASSERT_EQ(RunExample(script), 0) << err_;
-  const auto asked = Lines("input", "\"1e12\" refused");
-  ASSERT_EQ(asked.size(), 1u) << out_;
-  EXPECT_NE(asked[0].find("time between scans must be above 0 and at most 5e+11\\n"), std::string::npos) << asked[0];
+  ASSERT_EQ(RunExample(Replaced(Generate("input 0.003 match \"density of points\"\n",
+                                         "input 2 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n"),
+                                "input 500 match \"time interval\"\n",
+                                "input 1e12 match \"time interval\"\ninput 5e11 match \"time interval\"\n")),
+            0) << err_;
+  ExpectAskedAgain("1e12", "time between scans must be above 0 and at most 5e+11");
   CExperiment y;
   ASSERT_TRUE(LoadBack(y));
   EXPECT_DOUBLE_EQ(y.pAllParams[2].RealTime, 2.0 * static_cast<float>(5e11));  // the interval as a float holds it
@@ -185,15 +185,13 @@ TEST_F(GeneratorScript, AWriteThatFailsIsSaid) {
 // A rotor acceleration the Lamm solver refuses ("too slow rotor acceleration") is asked again;
 // an instrument's ramps up the scans' speeds.
 TEST_F(GeneratorScript, AnAccelerationTheSolverRefusesIsAskedAgain) {
-  std::string script = Generate("input 0.003 match \"density of points\"\n", "input 4 match \"number of simulated scans\"\n",
-                                "save " + dir_ + "gen/velo\n");
-  const std::string no = "messagebox No match \"acceleration phase\"\n";
-  script.replace(script.find(no), no.size(),
-                 "messagebox Yes match \"acceleration phase\"\ninput 1e-45 match acceleration\ninput 200 match acceleration\n");
-  ASSERT_EQ(RunExample(script), 0) << err_;
-  const auto asked = Lines("input", "\"1e-45\" refused");
-  ASSERT_EQ(asked.size(), 1u) << out_;
-  EXPECT_NE(asked[0].find("acceleration must be from 150 to 200000\\n"), std::string::npos) << asked[0];
+  ASSERT_EQ(RunExample(Replaced(Generate("input 0.003 match \"density of points\"\n",
+                                         "input 4 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n"),
+                                "messagebox No match \"acceleration phase\"\n",
+                                "messagebox Yes match \"acceleration phase\"\ninput 1e-45 match acceleration\n"
+                                "input 200 match acceleration\n")),
+            0) << err_;
+  ExpectAskedAgain("1e-45", "acceleration must be from 150 to 200000");
   CExperiment y;
   ASSERT_TRUE(LoadBack(y));
   // At full speed from 250 s: the first scan's omega square t short of the ramp's.
