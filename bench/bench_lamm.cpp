@@ -287,7 +287,11 @@ BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 // 6.2 s, 1e-4: 64 s; from 1e-5 down the step budget refuses the run (its steps would number
 // some 7e8), and 1e-20 wrote past the solver's vectors in its last fallback and aborted. Here
 // (thread CPU per evaluation, a loaded machine): 1: 3.2 ms, 0.1: 14 ms, 0.01: 0.19 s, 0.001:
-// 2.4 s.
+// 2.4 s. Measured again through the program: 0.01: 0.4 s, 0.001: 4.2 s (typed in the Lamm
+// settings) and 4.8 s (a stored 1e-20 loaded as 0.001); at 0.001 with a fixed grid of 10000
+// points over 260 s. The grid sizes at max dc/c 1 (fixed grid, the same run): 10000 points
+// 0.9 s, 30000 8.2 s, 50000 23 s (the largest the settings take, kFieldGridSizeMax), 100000
+// 90 s.
 void BM_LammMaxDcc(benchmark::State& state) {
   const double RT = 8.314462618e7 * 293.15, buoy = 1 - 0.73 * 0.99823;
   std::vector<double> times;

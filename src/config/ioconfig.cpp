@@ -10,6 +10,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/paramvector.h"
 #include "kit/filenumbers.h"
+#include "kit/physdomain.h"
 #include "lamm/clsettings.h"
 #include "platform/sys/clocale.h"
 
@@ -272,6 +273,19 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
       const CLMaxRelativeIncrease bound = CLTakeMaxRelativeIncrease(v);
       if (!bound.said.empty()) c.warnings.push_back(plat::CFormat("line %d: ", in.Line()) + bound.said);
       c.settings[5] = bound.value;
+    }
+    // Setting 29, the relative cut-off of a truncated grid, as the Lamm settings take its
+    // logarithm: one beyond (a cut-off of 1 left the second species of a run out) loads as the
+    // nearest, and is said.
+    if (i == 29) {
+      const FieldRange r = FieldQuantityRange(FieldQuantity::LogCutOff);
+      const double lo = std::pow(10.0, r.lo), hi = std::pow(10.0, r.hi);
+      if (!(v >= lo * (1 - 1e-9) && v <= hi * (1 + 1e-9))) {
+        const double nearest = v > hi ? hi : lo;
+        c.warnings.push_back(plat::CFormat("line %d: RELCUTOFFLIM: %.10g must be from %g to %g; %g is used",
+                                           in.Line(), v, lo, hi, nearest));
+        c.settings[29] = nearest;
+      }
     }
     // Settings 4 and 19 to 21, grid sizes: a size beyond the Lamm settings' range (0 left the
     // run without vectors, 1e9 asked for tens of gigabytes) loads as the nearest, and is said.

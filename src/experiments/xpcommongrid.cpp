@@ -21,6 +21,23 @@ int CommonGridPointLimit(int nscans) {
   return static_cast<int>(std::min(kMaxCommonGridBytes / perPoint, 2.0e9));
 }
 
+int CommonGridScanLimit(int npoints) {
+  const double perScan = static_cast<double>(npoints < 1 ? 1 : npoints) * kGridArraysPerScan * sizeof(float);
+  int n = static_cast<int>(std::min(kMaxCommonGridBytes / perScan, 2.0e9));
+  while (n > 0 && CommonGridPointLimit(n) < npoints) --n;  // the limit rounds down
+  return n;
+}
+
+int CommonGridPoints(float r1, float r2, int limit) {
+  int n = 1;
+  for (float g = r1; g <= r2; ++n) {
+    const float next = g + kGridStep;
+    if (next == g || n >= limit) return 0;
+    g = next;
+  }
+  return n;
+}
+
 bool CExperiment::MakeCommonData() {
   if (ExcludedFromCommonData(DataType, ExperimentType)) return true;
   if (NFILES < 1 || !ppRData || !ppAData || !NDAT) return true;
@@ -52,18 +69,11 @@ bool CExperiment::MakeCommonData() {
       }
       r1 /= NFILES;
       r2 /= NFILES;
-      const int limit = CommonGridPointLimit(NFILES);
-      int n = 1;
-      float g = r1;
-      while (g <= r2) {
-        float next = g + kGridStep;
-        if (next == g || n >= limit) {
-          // Radii too far apart for a grid of this step within the memory it may take.
-          nCommonGrid = 0;
-          return false;
-        }
-        ++n;
-        g = next;
+      const int n = CommonGridPoints(r1, r2, CommonGridPointLimit(NFILES));
+      if (n == 0) {
+        // Radii too far apart for a grid of this step within the memory it may take.
+        nCommonGrid = 0;
+        return false;
       }
       nCommonGrid = n;
       pCommonDataGrid = vector(1, n);

@@ -1147,6 +1147,17 @@ class CExperiment {
 double SyntheticOmegaSquareT(double rpm, double t, double accel, double* speedAtScan,
                              double* rampTime);
 
+// The points of a generated scan from the meniscus to the bottom in steps of `dr` (0 for a
+// spacing below the least a scan file holds, kMinScanRadialStep).
+int GeneratedScanPoints(float meniscus, float bottom, float dr);
+// The most generated scans of that grid that load back: their own points and their common grid
+// within CommonGridPointLimit.
+int GeneratedScanLimit(float meniscus, float bottom, float dr);
+
 // Largest number of points of the common radial grid of `nscans` scans: its arrays stay within
 // a fixed memory bound (1 GiB), however many scans share it.
 int CommonGridPointLimit(int nscans);
+// The most scans whose common grid of `npoints` points stays within that bound (0: none).
+int CommonGridScanLimit(int npoints);
+// The points of the common grid from r1 to r2, or 0 when it would need `limit` points or more.
+int CommonGridPoints(float r1, float r2, int limit);

@@ -1,6 +1,7 @@
 // Synthetic sedimentation velocity, equilibrium and DLS data: the current model evaluated on a
 // new (or the loaded) grid, Gaussian noise added, and the scans written in the instrument
 // formats so that they load and fit like measured data.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@
 #include "experiments/xppath.h"
 #include "experiments/xpshell.h"
 #include "kit/gausdev.h"
+#include "kit/physdomain.h"
 #include "kit/nrutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
@@ -51,15 +53,32 @@ OutputName SplitOutput(const char* filename) {
   return {p.folder, p.base, p.ext.empty() ? std::string() : p.ext.substr(1)};
 }
 
-// Grid points from the meniscus in steps of dr while the single-precision running sum stays at
-// or below the bottom.
-int GridCount(float meniscus, float bottom, float dr) {
-  int n = 0;
-  for (float r = meniscus; r <= bottom; r += dr) ++n;
-  return n;
+// The box of a write that failed: the file, and how many of the set were written before it
+// (the first failure ends the writing; a full disk fails every later file).
+std::string WritingStopped(const std::string& path, int written, int all) {
+  return "Attention: could not open " + path + "\n" + std::to_string(written) + " of " + std::to_string(all) +
+         " scans were written";
 }
 
 }  // namespace
+
+// Grid points i = 1, 2 ... at the meniscus + (i - 1) dr, as the scans lay them in single
+// precision, while they stay at or below the bottom; a step below the least spacing gives none.
+int GeneratedScanPoints(float meniscus, float bottom, float dr) {
+  if (!(dr >= static_cast<float>(kMinScanRadialStep)) || !(bottom >= meniscus)) return 0;
+  const auto at = [&](int i) { return meniscus + static_cast<float>(i - 1) * dr; };
+  int n = static_cast<int>(std::floor((static_cast<double>(bottom) - meniscus) / dr)) + 1;
+  while (n > 1 && at(n) > bottom) --n;
+  while (at(n + 1) <= bottom) ++n;
+  return n;
+}
+
+int GeneratedScanLimit(float meniscus, float bottom, float dr) {
+  const int n = GeneratedScanPoints(meniscus, bottom, dr);
+  if (n < 1) return 0;
+  const int common = CommonGridPoints(meniscus, meniscus + static_cast<float>(n - 1) * dr, CommonGridPointLimit(1) + 1);
+  return CommonGridScanLimit(std::max(n, common));
+}
 
 double SyntheticOmegaSquareT(double rpm, double t, double accel, double* speedAtScan,
                              double* rampTime) {
@@ -132,9 +151,9 @@ void CExperiment::RunContiSed(ZEZIWindow* pTWindow) { RunGlobalDiscreteDistribut
 // scan and `single` set, the given name.
 bool CExperiment::BuildSyntheticScans(int nscans, float dr, float rpm, const char* filename,
                                       bool equilibrium) {
-  if (!(dr > 0.0f) || Meniscus > Bottom || nscans < 1) return false;
-  const int n = GridCount(Meniscus, Bottom, dr);
-  if (n < 1) return false;
+  if (Meniscus > Bottom || nscans < 1) return false;
+  const int n = GeneratedScanPoints(Meniscus, Bottom, dr);
+  if (n < 1 || nscans > GeneratedScanLimit(Meniscus, Bottom, dr)) return false;
   const float meniscus = Meniscus, bottom = Bottom;
   RemoveLammSimData();
   FreeIniData();
@@ -239,11 +258,11 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   if (FitLeftLim != 0.0f) SetFitLeftLimIndices();
   if (FitRightLim != 0.0f) SetFitRightLimIndices();
   std::string failed;
-  for (int f = 1; f <= NFILES; ++f) {
+  for (int f = 1; f <= NFILES && failed.empty(); ++f) {
     const std::string path = std::string(pDataDirectory) + ppDataFileNames[f];
     if (!SaveCurveInVUZFormat(path.c_str(), NDAT[f], ppRData[f], ppAData[f], nullptr, nullptr, true,
                               &pAllParams[f]))
-      failed += "Attention: could not open " + path + "\n";
+      failed = WritingStopped(path, f - 1, NFILES);
   }
   if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
   bPaintFit = false;
@@ -354,7 +373,7 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
   delete[] pDataDirectory;
   pDataDirectory = NewText(out.folder);
   std::string failed;
-  for (int f = 1; f <= NFILES; ++f) {
+  for (int f = 1; f <= NFILES && failed.empty(); ++f) {
     // One scan keeps the output's base name; several get their number in five digits.
     const std::string scan = ppDataFileNames[f] ? ppDataFileNames[f] : "";
     const size_t dot = scan.find_last_of('.');
@@ -367,7 +386,7 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
     DLSPARAMETER h = pAllDLSParams[f];
     h.IsFieldACF = false;  // the values written are g2 - 1 already
     if (!SaveCurveInDLSFormat(path.c_str(), NDAT[f], ppRData[f], g2.data(), nullptr, &h))
-      failed += "Attention: could not open " + path + "\n";
+      failed = WritingStopped(path, f - 1, NFILES);
   }
   if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
   UpdateDataMF(true);

@@ -320,6 +320,14 @@ constexpr double kMinConfidenceLevel = 0.01;
 // The fastest rotor speed (rpm) a run, a prompt or a file takes: beyond every ultracentrifuge
 // (about 1.5e5 rpm).
 constexpr double kMaxRotorSpeed = 200000;
+// The slowest rotor acceleration (rpm/s) a velocity run with an acceleration phase takes: the
+// Lamm solver refuses slower ones ("too slow rotor acceleration"); instruments take about 200.
+constexpr double kMinRotorAcceleration = 150;
+// The least spacing (cm) of the radii of a scan the generators write: scan files hold radii to
+// four decimals, so closer points would be written onto the same radius.
+constexpr double kMinScanRadialStep = 1e-4;
+// The latest time (s) of a scan that a scan file's reader takes.
+constexpr double kMaxScanSeconds = 1e12;
 
 // ---- The number fields of the dialogs ------------------------------------------------------
 // What a typed number may be, one row per quantity: physical quantities within the limits the
@@ -356,7 +364,7 @@ enum class FieldQuantity {
   MaxDcc,           // max dc/c, the relative change a Lamm time step may make: kFieldMaxDccMin
                     // to 100 (below, the steps of a run of some scans number millions)
   CorrectionLevel,  // the predictor-corrector level of the reacting solver: whole, 1 to 3
-  LogCutOff,        // decimal logarithm of a relative cut-off: -30 to 0
+  LogCutOff,        // decimal logarithm of a relative cut-off: -30 to kMaxLogGridCutOff
   Extinction,       // an extinction coefficient: 0 to 1e12 (its product with a concentration
                     // stays a float)
   SignalChange,     // a molar signal or signal change, signed: within +-1e12
@@ -381,12 +389,18 @@ enum class FieldQuantity {
                     // species anisotropies at 0 or more.
 };
 
-// The limits the solvers' grids are allocated within.
+// The limits the solvers' grids are allocated within. The largest is one whose run a user can
+// wait for: a Global Run of the example (examples/two-species) at 50000 points takes 23 CPU-s,
+// at 100000 90 CPU-s (the time grows as the square of the size).
 constexpr int kFieldGridSizeMin = 10;
-constexpr int kFieldGridSizeMax = 100000;
-// The least max dc/c: the example's two species take 2.4 CPU-s in the solver at 0.001 (6 s a
-// Global Run), ten times as long at each tenth below (bench/bench_lamm.cpp, BM_LammMaxDcc).
+constexpr int kFieldGridSizeMax = 50000;
+// The least max dc/c: a Global Run of the example takes 4 to 5 CPU-s at 0.001, ten times as
+// long at each tenth below (bench/bench_lamm.cpp, BM_LammMaxDcc).
 constexpr double kFieldMaxDccMin = 0.001;
+// The largest log10 of the relative cut-off below which a truncated grid leaves nodes out: at
+// -3 the example's loadings move by 0.1 %, at -2 by 1 %, at -1 by 18 %, and from -0.1 up the
+// grid leaves out the second species (its loading 0).
+constexpr double kMaxLogGridCutOff = -3;
 
 // A dialog field's range is a typed range like a prompt's.
 using FieldRange = TypedRange;
@@ -425,7 +439,7 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::StepBound: return {0, 100, true, false, false};
     case Q::MaxDcc: return {kFieldMaxDccMin, 100, false, false, false};
     case Q::CorrectionLevel: return {1, 3, false, false, true};
-    case Q::LogCutOff: return {-30, 0, false, false, false};
+    case Q::LogCutOff: return {-30, kMaxLogGridCutOff, false, false, false};
     case Q::Extinction: return {0, 1e12, false, false, false};
     case Q::SignalChange: return {-1e12, 1e12, false, false, false};
     case Q::DlsAmplitude: return {0, 10, true, false, false};

@@ -105,7 +105,7 @@ static int RefusalCode(CLammIdeal* p) {
   }
   if (p->CLbRampOmega && p->CLbCheckRotorAcceleration) {
     double acc = p->pVUZDataToSimulate[p->CLpCTIMEORDER[1]].Accelerationdwdt;
-    if (acc > 0.0001 && acc < 150) {
+    if (acc > 0.0001 && acc < kMinRotorAcceleration) {
       ErrorMessage("too slow rotor acceleration", 0);
       BKBINTERRUPT = true;
       return kCLSlowRotor;

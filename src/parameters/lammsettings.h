@@ -59,10 +59,11 @@ extern int TESTRUN;                                 // 0
 extern double MINTESTCONFACT, SRMINDT, SRDTMIN, MINDIFFSEDLIMIT;  // 0
 extern bool bAutoSimMethod;                         // automatic choice of the scheme, true
 
-// Accepted ranges of the grid settings: sizes outside them are refused by the dialog, since
-// the work arrays of that size could not be allocated.
+// Accepted ranges of the grid settings (kFieldGridSizeMin/Max): sizes outside them are refused
+// by the dialog; far below, a grid holds no boundary, and beyond the largest a run takes
+// minutes.
 constexpr int kMinGridSize = 10;
-constexpr int kMaxGridSize = 100000;
+constexpr int kMaxGridSize = 50000;
 
 // The number fields of dialog 880 with what each may hold, in the order the dialog checks them.
 std::vector<NumberField> LammNumberFields();

@@ -1,11 +1,15 @@
 // The data generator: synthetic data sets written from the loaded experiments as templates,
 // with the current discrete-species model and the conditions asked per experiment.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "datafiles/xladat.h"
 #include "evaluation/physconstants.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
@@ -49,11 +53,53 @@ std::string Question(EXPERIMENTTYPE type, int i) {
   return text;
 }
 
-// The save dialog of one generated data set; false on cancel.
-bool SaveAs(const char* preset, const char* title, int filterType, std::string& path) {
+// The bytes of `nscans` scan files of `npoints` rows each, from the writer's own text of one
+// and two rows (a header and a row as wide as any the generator writes).
+double ScanFilesBytes(int nscans, int npoints) {
+  const float r[3] = {0.0f, 19.9999f, 19.9999f}, a[3] = {0.0f, -1.23456e10f, -1.23456e10f};
+  auto text = [&](int n) {
+    return static_cast<double>(FormatVUZFile("[T OK]synthetic", n, r, a, nullptr, 'R', 1, -20.0f, 200000,
+                                             1000000000L, 1.2345e20f, 100.0f, false, 1).size());
+  };
+  const double one = text(1), row = text(2) - one;
+  return nscans * (one + (npoints - 1) * row);
+}
+
+// What a generated set will write, for the save dialog: "20 scans of 334 points, 0.3 MB".
+std::string WrittenSize(int nscans, int npoints) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%d scan%s of %d points, %.3g MB", nscans, nscans == 1 ? "" : "s",
+                npoints, ScanFilesBytes(nscans, npoints) / 1e6);
+  return text;
+}
+
+// The cell of a generated scan set: a meniscus a scan file's radii hold (from their least
+// step) that leaves room for two points below the top of a cell, and a bottom at least the
+// least spacing beyond it.
+bool AskCell(float* meniscus, float* bottom, const char* title) {
+  const TypedRange& cell = NumberPromptOf(NumberPrompt::Bottom).range;
+  if (!AskNumberWithin(NumberPrompt::Meniscus, RealRange(kMinScanRadialStep, cell.hi - kMinScanRadialStep),
+                       meniscus, *meniscus, "meniscus (cm)", title))
+    return false;
+  const float suggestion = std::max(*bottom, static_cast<float>(*meniscus + kMinScanRadialStep));
+  return AskNumberWithin(NumberPrompt::Bottom, RealRange(*meniscus + kMinScanRadialStep, cell.hi), bottom,
+                         suggestion, "bottom (cm)", title);
+}
+
+// The spacing of the points, from the least a scan file holds to the whole cell.
+bool AskSpacing(float* dr, float meniscus, float bottom, const char* title) {
+  const double span = static_cast<double>(bottom) - meniscus;
+  return AskNumberWithin(NumberPrompt::RadialInterval, RealRange(kMinScanRadialStep, span), dr,
+                         static_cast<float>(std::min<double>(*dr, span)), "density of points dr (cm)", title);
+}
+
+// The save dialog of one generated data set; false on cancel. `size` (what will be written)
+// follows the title.
+bool SaveAs(const char* preset, const char* title, int filterType, std::string& path,
+            const std::string& size = std::string()) {
   LoadOldDirFile(IniDirectory);
   plat::SaveFileRequest req;
-  req.title = title;
+  req.title = size.empty() ? std::string(title) : std::string(title) + " (" + size + ")";
   req.filters = LoadFileFilters(filterType);
   req.initialFolder = IniDirectory;
   req.suggestedName = preset;
@@ -125,13 +171,12 @@ void ZEZIWindow::CmGenerate() {
     }
 
     float rpm = 0.0f, noise = 0.01f;
+    const bool eq = type == SEDEQUILIBRIUM;
+    float meniscus = eq ? 6.8f : 6.2f, bottom = 7.2f;
     if (type == SEDEQUILIBRIUM || type == SEDVELOCITY) {
-      const bool eq = type == SEDEQUILIBRIUM;
-      float meniscus = eq ? 6.8f : 6.2f, bottom = 7.2f;
       rpm = eq ? 10000.0f : 50000.0f;
       if (!ask(&rpm, rpm, "rotor speed (rpm)", NumberPrompt::RotorSpeed)) return;
-      if (!ask(&meniscus, meniscus, "meniscus (cm)", NumberPrompt::Meniscus)) return;
-      if (!ask(&bottom, bottom, "bottom (cm)", NumberPrompt::Bottom)) return;
+      if (!AskCell(&meniscus, &bottom, kCaption)) return;
       if (!ask(&noise, noise, "std of noise (OD)", NumberPrompt::NoiseLevel)) return;
       x->Meniscus = meniscus;
       x->Bottom = bottom;
@@ -141,49 +186,72 @@ void ZEZIWindow::CmGenerate() {
       continue;
     }
 
+    // The template's own scans, written again with fresh noise (several speeds).
+    auto templateSize = [x] {
+      int points = 0;
+      for (int f = 1; f <= x->NFILES; ++f) points = std::max(points, x->NDAT ? x->NDAT[f] : 0);
+      return WrittenSize(x->NFILES, points);
+    };
     std::string path;
+    const int shown = XPMessagesShown();
+    bool made = true;
     switch (type) {
       case DLS:
         noise = 0.0001f;
         if (!ask(&noise, noise, "std of noise (OD)", NumberPrompt::NoiseLevel)) return;
         if (!SaveAs("0000x.dlsdat", "save generated DLS data as", DLS, path)) return;
-        x->GenerateDLSData(this, true, noise, path.c_str());
+        made = x->GenerateDLSData(this, true, noise, path.c_str());
         break;
       case SEDEQUILIBRIUM: {
         float dr = 0.001f;
-        if (!ask(&dr, dr, "density of points dr (cm)", NumberPrompt::RadialInterval)) return;
-        if (!SaveAs("0000x.R01", "save generated equilibrium data as", SEDEQUILIBRIUM, path))
+        if (!AskSpacing(&dr, meniscus, bottom, kCaption)) return;
+        if (!SaveAs("0000x.R01", "save generated equilibrium data as", SEDEQUILIBRIUM, path,
+                    WrittenSize(1, GeneratedScanPoints(meniscus, bottom, dr))))
           return;
-        x->GenerateSedEqData(this, false, dr, rpm, noise, path.c_str());
+        made = x->GenerateSedEqData(this, false, dr, rpm, noise, path.c_str());
         break;
       }
       case MULTISEDEQ:
         // The multi-speed set keeps its own grids; only its noise is asked.
         if (!ask(&noise, noise, "std of noise (OD)", NumberPrompt::NoiseLevel)) return;
         if (!SaveAs("0000x.R01", "save generated equilibrium data with same name in new directory:",
-                    SEDEQUILIBRIUM, path))
+                    SEDEQUILIBRIUM, path, templateSize()))
           return;
-        x->GenerateSedEqData(this, true, 0.0f, 0.0f, noise, path.c_str());
+        made = x->GenerateSedEqData(this, true, 0.0f, 0.0f, noise, path.c_str());
         break;
       case SEDVELOCITY: {
         float dr = 0.003f, interval = 500.0f, nscans = 20.0f, accel = -1.0f;
-        if (!ask(&dr, dr, "density of points dr (cm)", NumberPrompt::RadialInterval)) return;
-        if (!ask(&interval, interval, "time interval of scans (sec)",
-                 NumberPrompt::SimulatedScanInterval))
+        if (!AskSpacing(&dr, meniscus, bottom, kCaption)) return;
+        // The second scan's time within what a scan file holds.
+        if (!AskNumberWithin(NumberPrompt::SimulatedScanInterval, RealRange(0, kMaxScanSeconds / 2, true), &interval,
+                             interval, "time interval of scans (sec)", kCaption))
           return;
-        if (!ask(&nscans, nscans, "number of simulated scans", NumberPrompt::SimulatedScans))
+        // As many scans as the loader takes back: at least two (one is no velocity experiment),
+        // their common grid within its memory bound.
+        const int points = GeneratedScanPoints(meniscus, bottom, dr);
+        const double most = std::min({NumberPromptOf(NumberPrompt::SimulatedScans).range.hi,
+                                      static_cast<double>(GeneratedScanLimit(meniscus, bottom, dr)),
+                                      std::floor(kMaxScanSeconds / interval)});
+        if (!AskNumberWithin(NumberPrompt::SimulatedScans, WholeRange(2, most), &nscans,
+                             std::min(nscans, static_cast<float>(most)), "number of simulated scans", kCaption))
           return;
         if (yes("simulate with rotor acceleration phase?")) {
           accel = 200.0f;
-          if (!ask(&accel, accel, "acceleration (rpm/sec)")) accel = -1.0f;
+          if (!ask(&accel, accel, "acceleration (rpm/sec)", NumberPrompt::RotorAcceleration)) accel = -1.0f;
         }
-        if (!SaveAs("", "save generated velocity data as", SEDVELOCITY, path)) return;
-        x->GenerateSedVelData(this, false, dr, rpm, noise, interval, 0.0f,
-                              static_cast<int>(nscans), accel, path.c_str());
+        if (!SaveAs("", "save generated velocity data as", SEDVELOCITY, path,
+                    WrittenSize(static_cast<int>(nscans), points)))
+          return;
+        made = x->GenerateSedVelData(this, false, dr, rpm, noise, interval, 0.0f,
+                                     static_cast<int>(nscans), accel, path.c_str());
         break;
       }
       default:
         break;
     }
+    // A set that could not be made is said, where the generator has not said why.
+    if (!made && XPMessagesShown() == shown)
+      MessageBox(("the data of set #" + std::to_string(i) + " could not be generated; nothing was written").c_str(),
+                 "ERROR", plat::MB_OK);
   }
 }

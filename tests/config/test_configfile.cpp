@@ -104,9 +104,12 @@ TEST(ConfigText, OlderLayoutsParseWithTheirDefaults) {
 TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
   auto settings = [](int n) {
     std::string s = "0.25 40000 (compressibility)\n";
-    // Setting 10 is the correction level, 1 to 3; 4 and 19 to 21 are grid sizes, 10 or more.
+    // Setting 10 is the correction level, 1 to 3; 4 and 19 to 21 are grid sizes, 10 or more;
+    // 29 the grid's cut-off, at most 0.001.
     for (int i = 2; i <= n; ++i)
-      s += (i == 10 ? std::string("2") : std::to_string(i == 4 || (i >= 19 && i <= 21) ? 100 * i : i)) + " (setting)\n";
+      s += (i == 10 ? std::string("2") : i == 29 ? std::string("1e-6")
+                                                 : std::to_string(i == 4 || (i >= 19 && i <= 21) ? 100 * i : i)) +
+           " (setting)\n";
     return s;
   };
   const std::string tail = "model:\n7 (model) \nparameter file:\nq.talvorn_PAR\n" +
@@ -223,16 +226,18 @@ TEST(ConfigText, AGridSizeBeyondTheLammSettingsRangeLoadsAsTheNearestAndIsSaid) 
     int used;
     const char* says;  // empty: taken as it stands
   } cases[] = {
-      {4, "0", 10, "line 8: nGridSize: 0 must be a whole number from 10 to 100000; 10 is used"},
-      {4, "-1", 10, "line 8: nGridSize: -1 must be a whole number from 10 to 100000; 10 is used"},
-      {4, "1e9", 100000, "line 8: nGridSize: 1000000000 must be a whole number from 10 to 100000; 100000 is used"},
-      {19, "1e9", 100000, "line 23: nDefaultGridSize: 1000000000 must be a whole number from 10 to 100000; 100000 is used"},
-      {20, "9.5", 10, "line 24: nGridSizeUpperLimit: 9.5 must be a whole number from 10 to 100000; 10 is used"},
-      {21, "-1", 10, "line 25: nGridSizeLowerLimit: -1 must be a whole number from 10 to 100000; 10 is used"},
+      {4, "0", 10, "line 8: nGridSize: 0 must be a whole number from 10 to 50000; 10 is used"},
+      {4, "-1", 10, "line 8: nGridSize: -1 must be a whole number from 10 to 50000; 10 is used"},
+      {4, "1e9", 50000, "line 8: nGridSize: 1000000000 must be a whole number from 10 to 50000; 50000 is used"},
+      {19, "1e9", 50000, "line 23: nDefaultGridSize: 1000000000 must be a whole number from 10 to 50000; 50000 is used"},
+      {20, "9.5", 10, "line 24: nGridSizeUpperLimit: 9.5 must be a whole number from 10 to 50000; 10 is used"},
+      {21, "-1", 10, "line 25: nGridSizeLowerLimit: -1 must be a whole number from 10 to 50000; 10 is used"},
       {4, "100", 100, ""},
       {4, "100.7", 100, ""},
       {4, "10", 10, ""},
-      {21, "100000", 100000, ""},
+      {21, "50000", 50000, ""},
+      // the top of an earlier version's range, whose runs took minutes
+      {21, "100000", 50000, "line 25: nGridSizeLowerLimit: 100000 must be a whole number from 10 to 50000; 50000 is used"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(std::to_string(k.setting) + ": " + k.stored);

@@ -69,7 +69,7 @@ TEST_F(GenerateTest, VelocitySetReloadsWithGridTimesAndData) {
   const std::string name = out_ + "whatever.dat";
   ASSERT_TRUE(x->GenerateSedVelData(nullptr, false, 0.003f, 50000, 0.0f, 500, 0, 4, -1, name.c_str()));
   ASSERT_EQ(x->NFILES, 4);
-  ASSERT_EQ(x->NDAT[1], 334);  // the single-precision running sum of 0.003 from 6.2 to 7.2
+  ASSERT_EQ(x->NDAT[1], 334);  // 6.2 + k 0.003 in single precision up to 7.2
   EXPECT_NEAR(x->ppRData[1][334], 7.199f, 1e-4);
   EXPECT_DOUBLE_EQ(x->pAllParams[1].RealTime, 500.0);  // the first scan after one interval
   EXPECT_EQ(x->ExperimentType, SEDVELOCITY);

@@ -79,7 +79,7 @@ TEST_F(RunStops, SettingsNoRunCanUseEndTheRunNamingTheSetting) {
                         Case{17, "0", "max dc/c = 0 cannot be used"}}) {
     SCOPED_TRACE(c.said);
     EXPECT_TRUE(ReadSettingsWith(c.line, c.value));
-    EXPECT_EQ(c.line == 6 ? fGridSizePPS : static_cast<float>(UserRelativeIncrease), c.line == 6 ? 100000.0f : 1.0f);
+    EXPECT_EQ(c.line == 6 ? fGridSizePPS : static_cast<float>(UserRelativeIncrease), c.line == 6 ? 50000.0f : 1.0f);
     if (c.line == 6) fGridSizePPS = 1e30f;
     else UserRelativeIncrease = 0;
     Clear();

@@ -120,7 +120,7 @@ TEST_F(FieldMaps, GridSizesTheSolversCannotAllocateAreRefused) {
   // A size between two whole numbers is refused saying why.
   hb().clear();
   Answer(315, {{"grEdit", "600.5"}}, {plat::IDOK, plat::IDCANCEL});
-  hb().expectMessageBox("Grid Size: 600.5 must be a whole number from 10 to 100000", plat::IDOK);
+  hb().expectMessageBox("Grid Size: 600.5 must be a whole number from 10 to 50000", plat::IDOK);
   W().CmFitParams();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
 }

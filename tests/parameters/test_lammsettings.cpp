@@ -105,8 +105,8 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
     const char* edge;  // taken as it stands
   } cases[] = {
       {3, "1.5", "backdiffusion level: 1.5 must be from 0 to 1; 1 is used", 1, "1"},
-      {5, "5", "default FE grid size: 5 must be a whole number from 10 to 100000; 10 is used", 10, "10"},
-      {6, "1e30", "points per sigma: 1e+30 must be above 0 and at most 100000; 100000 is used", 100000, "0.5"},
+      {5, "5", "default FE grid size: 5 must be a whole number from 10 to 50000; 10 is used", 10, "10"},
+      {6, "1e30", "points per sigma: 1e+30 must be above 0 and at most 50000; 50000 is used", 50000, "0.5"},
       {15, "2e5", "s of the grid (automatic s_grid off): 200000 must be from 0 to 100000; 100000 is used",
        100000, "100000"},
       {17, "0", "max dc/c: 0 must be from 0.001 to 100; 1 is used", 1, "0.001"},
@@ -116,7 +116,12 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
       // saved from the dialog by earlier versions: every run then aborted in the solver
       {17, "9.99999968e-21", "max dc/c: 9.99999968e-21 must be from 0.001 to 100; 0.001 is used", 0.001f, "0.001"},
       {1, "-2", "normalized s for automatic change: -2 must be 0 or more; 0 is used", 0, "0"},
-      {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to 0; 0 is used", 0, "-30"},
+      {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to -3; -3 is used", -3, "-30"},
+      // the top of an earlier version's range, whose grid left the example's second species out
+      {22, "0", "dynamically truncate grid (log10 of the cut-off): 0 must be from -30 to -3; -3 is used", -3, "-3"},
+      // an earlier version's largest grid, whose run of the example took 90 CPU-s
+      {5, "100000", "default FE grid size: 100000 must be a whole number from 10 to 50000; 50000 is used", 50000,
+       "50000"},
       {26, "25", "radial range of convolution (cm): 25 must be from 0 to 20; 20 is used", 20, "20"},
       {27, "0", "max relative sedimentation per step: 0 must be above 0 and at most 100; 1 is used", 1, "100"},
       {28, "-0.5", "max relative chemical reaction per step: -0.5 must be above 0 and at most 100; 1 is used", 1,

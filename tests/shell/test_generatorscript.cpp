@@ -1,0 +1,264 @@
+// The data generator and the Lamm settings at the ends of their ranges, run as a user runs them:
+// scripts on the example analysis. A spacing finer than a scan file holds or more scans than
+// load back is asked again naming the field; what will be written is said before it is; a write
+// that fails is said; a grid cut-off that left a species out, or a grid size whose run takes
+// minutes, is refused where it is typed and held to the range where it is stored.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "parameters/lammsettings.h"
+#include "parameters/store_snapshot.h"
+#include "platform/sys/files.h"
+#include "shell/program_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GeneratorScript : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    kept_.emplace();  // the Lamm settings the dialogs change are put back at the end
+    const char* build = std::getenv("TALVORN_BUILD_DIR");
+    const fs::path example = build ? fs::path(build).parent_path() / "examples/two-species" : fs::path();
+    if (!fs::exists(example / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
+    fs::copy(example, dir_ + "example", fs::copy_options::recursive);
+    fs::create_directories(dir_ + "gen");
+  }
+  void TearDown() override {
+    kept_.reset();
+    WholeProgramTest::TearDown();
+  }
+  // Runs `script` with the example opened at the start.
+  int RunExample(const std::string& script) {
+    std::ostringstream out, err;
+    const int rc = plat::script::RunScript("autoack on\ndialog 306\n" + script, "test",
+                                           {dir_ + "example/twospecies.talvorn"}, out, err);
+    out_ = out.str();
+    err_ = err.str() + "\n" + out_;
+    return rc;
+  }
+  // The generator's dialogue for the example's velocity experiment: 6.2 to 7.2 cm at 50000 rpm;
+  // `spacing` and `scans` are the lines answering those prompts, `save` the save line.
+  static std::string Generate(const std::string& spacing, const std::string& scans, const std::string& save) {
+    return "messagebox Yes match \"switch model\"\ndialog 307\n"
+           "messagebox Yes match \"generate AUC velocity data\"\n"
+           "input 1 match \"total concentration\"\ninput 0.01002 match viscosity\ninput 0.99823 match density\n"
+           "input 20 match temperature\ninput 50000 match \"rotor speed\"\ninput 6.2 match meniscus\n"
+           "input 7.2 match bottom\ninput 0 match noise\n" +
+           spacing + "input 500 match \"time interval\"\n" + scans +
+           "messagebox No match \"acceleration phase\"\n" + save + "command 214\n";
+  }
+  // The lines of the transcript of `kind` holding `text`.
+  std::vector<std::string> Lines(const std::string& kind, const std::string& text) const {
+    std::vector<std::string> found;
+    std::istringstream in(out_);
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(kind + "\t", 0) == 0 && line.find(text) != std::string::npos) found.push_back(line);
+    return found;
+  }
+  // `script` with its line `line` replaced by `lines`.
+  static std::string Replaced(std::string script, const std::string& line, const std::string& lines) {
+    const std::size_t at = script.find(line);
+    return at == std::string::npos ? script : script.replace(at, line.size(), lines);
+  }
+  // The one asking again after `typed`, whose reason (its first line) holds `reason`.
+  void ExpectAskedAgain(const std::string& typed, const std::string& reason) const {
+    const auto asked = Lines("input", "\"" + typed + "\" refused");
+    ASSERT_EQ(asked.size(), 1u) << typed << "\n" << out_;
+    EXPECT_NE(asked[0].find(reason + "\\n"), std::string::npos) << asked[0];
+  }
+  std::vector<std::string> Written() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ + "gen")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The written scans read back by the scan loader.
+  bool LoadBack(CExperiment& y) const {
+    std::string list;
+    for (const std::string& n : Written()) list += n + "\n";
+    y.ExperimentType = SEDVELOCITY;
+    bDontLoadSpikes = false;
+    return y.LoadVUZData(nullptr, (dir_ + "gen").c_str(), list.c_str());
+  }
+  std::optional<StoreSnapshot> kept_;
+};
+
+}  // namespace
+
+// 1e-45 cm never ended and 1e-6 cm wrote 771 MB: a spacing below the 1e-4 cm a scan file's
+// radii hold is asked again with the range; the least spacing writes scans whose radii read
+// back 1e-4 cm apart, and the save dialog names their size first.
+TEST_F(GeneratorScript, ASpacingFinerThanAScanFileHoldsIsAskedAgainAndTheLeastWritesDistinctRadii) {
+  ASSERT_EQ(RunExample(Generate("input 1e-45 match \"density of points\"\ninput 1e-6 match \"density of points\"\n"
+                                "input 1e-4 match \"density of points\"\n",
+                                "input 20 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n")),
+            0) << err_;
+  for (const char* typed : {"1e-45", "1e-6"}) ExpectAskedAgain(typed, "radial data interval must be from 0.0001 to 1");
+  const auto saved = Lines("save", "save generated velocity data as (20 scans of 10001 points, ");
+  ASSERT_EQ(saved.size(), 1u) << out_;
+  ASSERT_EQ(Written().size(), 20u);
+  // The size said is the size written, within the widths of a row.
+  std::uintmax_t bytes = 0;
+  for (const std::string& n : Written()) bytes += fs::file_size(dir_ + "gen/" + n);
+  const double said = std::atof(saved[0].substr(saved[0].find("points, ") + 8).c_str()) * 1e6;
+  EXPECT_NEAR(bytes, said, 0.05 * said);
+  CExperiment y;
+  ASSERT_TRUE(LoadBack(y));
+  ASSERT_EQ(y.NDAT[20], 10001);
+  for (int i = 1; i <= 10001; i += 250) EXPECT_NEAR(y.ppRData[20][i], 6.2 + (i - 1) * 1e-4, 2e-5) << i;
+  EXPECT_NEAR(y.ppRData[20][10001], 7.2, 2e-5);
+}
+
+// Beside it, the generator's own spacing writes the scans it always wrote.
+TEST_F(GeneratorScript, AnOrdinarySpacingWritesTheScansAsBefore) {
+  ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", "input 20 match \"number of simulated scans\"\n",
+                                "save " + dir_ + "gen/velo\n")),
+            0) << err_;
+  EXPECT_EQ(Lines("input", "refused").size(), 0u) << out_;
+  EXPECT_EQ(Lines("save", "(20 scans of 334 points, ").size(), 1u) << out_;
+  CExperiment y;
+  ASSERT_TRUE(LoadBack(y));
+  ASSERT_EQ(y.NFILES, 20);
+  EXPECT_EQ(y.NDAT[1], 334);
+  EXPECT_DOUBLE_EQ(y.pAllParams[20].RealTime, 10000.0);
+}
+
+// 100000 scans took 885 MB and wrote nothing, unsaid: the scans are from two to as many as the
+// loader takes back (their common grid within its memory bound), asked again with that count;
+// the count is the loader's own limit.
+TEST_F(GeneratorScript, MoreScansThanLoadBackAreAskedAgainWithTheLoadersCount) {
+  ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n",
+                                "input 1 match \"number of simulated scans\"\ninput 100000 match \"number of simulated scans\"\n"
+                                "input 3 match \"number of simulated scans\"\n",
+                                "save " + dir_ + "gen/velo\n")),
+            0) << err_;
+  // One scan is no velocity experiment for the loader either.
+  const int most = GeneratedScanLimit(6.2f, 7.2f, 0.003f);
+  for (const char* typed : {"1", "100000"})
+    ExpectAskedAgain(typed, "number of scans must be a whole number from 2 to " + std::to_string(most));
+  // The loader's bound: the common grid of the scans (6.2 to 7.2 cm by 0.001 cm) fits for that
+  // many scans and not for one more.
+  const int grid = CommonGridPoints(6.2f, 6.2f + 333 * 0.003f, 1 << 30);
+  EXPECT_GT(grid, 334);
+  EXPECT_GE(CommonGridPointLimit(most), grid);
+  EXPECT_LT(CommonGridPointLimit(most + 1), grid);
+  EXPECT_EQ(Written().size(), 3u);
+}
+
+// Scans whose times a scan file cannot hold (beyond 1e12 s) are not written: the interval leaves
+// room for two scans, which read back at their times.
+TEST_F(GeneratorScript, AnIntervalBeyondAScanFilesTimesIsAskedAgain) {
+  ASSERT_EQ(RunExample(Replaced(Generate("input 0.003 match \"density of points\"\n",
+                                         "input 2 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n"),
+                                "input 500 match \"time interval\"\n",
+                                "input 1e12 match \"time interval\"\ninput 5e11 match \"time interval\"\n")),
+            0) << err_;
+  ExpectAskedAgain("1e12", "time between scans must be above 0 and at most 5e+11");
+  CExperiment y;
+  ASSERT_TRUE(LoadBack(y));
+  EXPECT_DOUBLE_EQ(y.pAllParams[2].RealTime, 2.0 * static_cast<float>(5e11));  // the interval as a float holds it
+}
+
+// A scan that cannot be written is said, naming the file and how many were written.
+TEST_F(GeneratorScript, AWriteThatFailsIsSaid) {
+  ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", "input 5 match \"number of simulated scans\"\n",
+                                "save " + dir_ + "missing/velo\n")),
+            0) << err_;
+  const auto said = Lines("messagebox", "could not open " + dir_ + "missing/00001.r00");
+  ASSERT_EQ(said.size(), 1u) << out_;
+  EXPECT_NE(said[0].find("0 of 5 scans were written"), std::string::npos) << said[0];
+}
+
+// A rotor acceleration the Lamm solver refuses ("too slow rotor acceleration") is asked again;
+// an instrument's ramps up the scans' speeds.
+TEST_F(GeneratorScript, AnAccelerationTheSolverRefusesIsAskedAgain) {
+  ASSERT_EQ(RunExample(Replaced(Generate("input 0.003 match \"density of points\"\n",
+                                         "input 4 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n"),
+                                "messagebox No match \"acceleration phase\"\n",
+                                "messagebox Yes match \"acceleration phase\"\ninput 1e-45 match acceleration\n"
+                                "input 200 match acceleration\n")),
+            0) << err_;
+  ExpectAskedAgain("1e-45", "acceleration must be from 150 to 200000");
+  CExperiment y;
+  ASSERT_TRUE(LoadBack(y));
+  // At full speed from 250 s: the first scan's omega square t short of the ramp's.
+  double speed = 0, ramp = 0;
+  const double w2t = SyntheticOmegaSquareT(50000, 500, 200, &speed, &ramp);
+  EXPECT_DOUBLE_EQ(ramp, 250);
+  EXPECT_NEAR(y.pAllParams[1].OmegaSquareT, w2t, 1e-4 * w2t);
+  EXPECT_LT(y.pAllParams[1].OmegaSquareT, SyntheticOmegaSquareT(50000, 500, -1, &speed, &ramp) * 0.9);
+  EXPECT_NEAR(y.pAllParams[4].Omega, 50000, 1);
+}
+
+// The grid cut-off at the top of its former range (log10 0) left the example's second species
+// out (its loading 0, reduced chi-square 387): refused naming the field; the new top runs as the
+// untruncated grid does, to 0.2 %.
+TEST_F(GeneratorScript, AGridCutOffThatLeavesASpeciesOutIsRefusedAndTheTopRunsAsTheFullGrid) {
+  const auto loadings = [this](const std::string& setting) {
+    ASSERT_EQ(RunExample(setting + "messagebox No match \"startup default\"\ncommand 711\ncommand 213\n"), 0) << err_;
+  };
+  loadings("dialog 880 151=1 152=-7\n");
+  ASSERT_NE(ppAllExperiments[1], nullptr);
+  const float full1 = ppAllExperiments[1]->pLocalConcentrations[1], full2 = ppAllExperiments[1]->pLocalConcentrations[2];
+  ASSERT_GT(full2, 0.3f);
+  TearDown();
+  SetUp();
+  loadings("dialog 880 151=1 152=0\ndialog 880 151=1 152=-3\n");
+  const auto refused = Lines("messagebox", "Invalid Entry");
+  ASSERT_EQ(refused.size(), 1u) << out_;
+  EXPECT_NE(refused[0].find("dynamically truncate grid (log10 of the cut-off): 0 must be from -30 to -3"),
+            std::string::npos) << refused[0];
+  EXPECT_FLOAT_EQ(RELCUTOFFLIM, 1e-3f);
+  EXPECT_NEAR(ppAllExperiments[1]->pLocalConcentrations[1], full1, 0.002 * full1);
+  EXPECT_NEAR(ppAllExperiments[1]->pLocalConcentrations[2], full2, 0.002 * full2);
+}
+
+// A configuration of an earlier version holding a cut-off of 1 loads the top, said with its
+// line; the example's own 1e-6 loads unsaid.
+TEST_F(GeneratorScript, AStoredCutOffBeyondTheTopLoadsAsTheTopWithItsLine) {
+  const std::string path = dir_ + "example/twospecies.talvorn";
+  std::string config;
+  ASSERT_TRUE(plat::ReadFile(path, config));
+  const std::string stored = "1.0e-06 (RELCUTOFFLIM)";
+  const std::size_t at = config.find(stored);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_EQ(RunExample("command 213\n"), 0) << err_;
+  EXPECT_EQ(Lines("messagebox", "RELCUTOFFLIM").size(), 0u) << out_;
+  EXPECT_FLOAT_EQ(RELCUTOFFLIM, 1e-6f);
+  config.replace(at, stored.size(), "1 (RELCUTOFFLIM)");
+  std::ofstream(path) << config;
+  ASSERT_EQ(RunExample("command 213\n"), 0) << err_;
+  const auto said = Lines("messagebox", "RELCUTOFFLIM");
+  ASSERT_EQ(said.size(), 1u) << out_;
+  const int line = 1 + static_cast<int>(std::count(config.begin(), config.begin() + static_cast<long>(at), '\n'));
+  EXPECT_NE(said[0].find("line " + std::to_string(line) + ": RELCUTOFFLIM: 1 must be from 1e-30 to 0.001; 0.001 is used"),
+            std::string::npos) << said[0];
+  EXPECT_FLOAT_EQ(RELCUTOFFLIM, 1e-3f);
+  EXPECT_GT(ppAllExperiments[1]->pLocalConcentrations[2], 0.3f) << "the second species is in the run";
+}
+
+// A grid size whose run of the example takes minutes (100000 points: 90 CPU-s) is refused naming
+// the field; the top of the range is taken.
+TEST_F(GeneratorScript, AGridSizeBeyondTheTopIsRefusedAndTheTopTaken) {
+  ASSERT_EQ(RunExample("dialog 880 136=0 137=100000 140=100000\ndialog 880 136=0 137=50000 140=50000\n"
+                       "messagebox No match \"startup default\"\ncommand 711\n"),
+            0) << err_;
+  const auto refused = Lines("messagebox", "Invalid Entry");
+  ASSERT_EQ(refused.size(), 1u) << out_;
+  EXPECT_NE(refused[0].find("100000 must be a whole number from 10 to 50000"), std::string::npos) << refused[0];
+  EXPECT_EQ(nDefaultGridSize, 50000);
+  EXPECT_EQ(nGridSizeUpperLimit, 50000);
+}
