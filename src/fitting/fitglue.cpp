@@ -163,6 +163,9 @@ bool PrepareProductionFit(ZEZIWindow* pWind) {
     return false;
   }
   if (!FitCheckLimits(pWind)) return false;
+  // The distribution runs of a fit ask their questions once; the final stage of annealing goes
+  // on with the fit the annealing started.
+  if (!(bSimAnnealMin && SATemperature == 0.0f)) OpenFitAnswers();
   CheckGlobalLocalIncomp();
   RepaintFitWindow(pWind);
   if (bDiscreteDistribution) PrepareGlobalDiscreteDistributionFit();
