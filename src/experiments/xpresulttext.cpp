@@ -638,7 +638,7 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
     t.line[kNitLine] = XpFormat("sim #%d, ML step #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
   else if (bSimAnnealMin && AnnealingStage() == AnnealStage::Temperatures)
     t.line[kNitLine] = XpFormat("sim #%d, SA step #%d, step#%d, T=%.3f   ", nOptiItTot, nsimpl,
-                                nOptiIt, AnnealingTemperatureShown());
+                                nOptiIt, SAStepTemperature);
   else
     t.line[kNitLine] = XpFormat("sim #%d, simplex #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
   if (!t.line[kNitLine].empty() && !bInSimplexConstr && !bInMLOptimConstr) t.line[kNitLine] += FitProgressNote();

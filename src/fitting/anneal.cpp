@@ -18,6 +18,7 @@ float SAmaxTemp = 2.0f;
 int nSANumberOfTemps = 10;
 int nSAItMax = 500;
 long RANINI = -3;
+float SAStepTemperature = 2.0f;
 
 float SATemperatureAt(float tmax, int t, int n) {
   if (n < 2) return tmax;  // a schedule of one step has no slope; the command refuses it
@@ -29,7 +30,6 @@ namespace {
 
 AnnealStage gStage = AnnealStage::Temperatures;
 bool gAtATemperature = false;
-float gShownTemperature = 2.0f;
 
 // A fluctuated value: y plus a non-negative thermal amount (tt ≤ 0, ln u < 0).
 float Fluctuate(float y, float tt) {
@@ -50,7 +50,6 @@ bool SimplexSettled(const float* y, int mpts, float ftol) {
 
 AnnealStage AnnealingStage() { return gStage; }
 bool AnnealingAtATemperature() { return gAtATemperature; }
-float AnnealingTemperatureShown() { return gShownTemperature; }
 
 const char* AnnealingMethodName() {
   if (!bSAFinalML && !bSAFinalSimplex) return "Simulated annealing";
@@ -102,8 +101,6 @@ bool SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
     }
   };
   sumcolumns();
-  // A contraction that failed with less budget left than the shrink needs ends the run.
-  bool spent = false;
   for (;;) {
     if (JUMPOUT) return false;
     int ilo = 1, ihi = 2;
@@ -137,8 +134,7 @@ bool SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
     double dhi = yhi, dlo = ylo;
     float rtol = static_cast<float>(2.0 * std::fabs(dhi - dlo) / (std::fabs(dlo) + std::fabs(dhi)));
     const bool met = !(rtol >= ftol);
-    // A reflection and the expansion or contraction after it take two evaluations.
-    if (met || spent || *nfunk < 2) {
+    if (met || *nfunk < 0) {
       std::swap(y[1], y[ilo]);
       for (int j = 1; j <= ndim; j++) std::swap(p[1][j], p[ilo][j]);
       return met;
@@ -150,9 +146,7 @@ bool SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
     } else if (ytry >= ynhi) {
       float ysave = yhi;
       ytry = amotsa(tt, pWind, p, y, psum.data(), ndim, pb, yb, funk, ihi, &yhi, 0.5f);
-      if (ytry >= ysave && *nfunk < ndim) {
-        spent = true;
-      } else if (ytry >= ysave) {
+      if (ytry >= ysave) {
         for (int i = 1; i <= mpts; i++) {
           if (i == ilo) continue;
           for (int j = 1; j <= ndim; j++) p[i][j] = psum[j] = 0.5f * (p[i][j] + p[ilo][j]);
@@ -172,7 +166,7 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   FitEnding ending;
   SATemperature = SAmaxTemp;
   gStage = AnnealStage::Temperatures;
-  gShownTemperature = SAmaxTemp;
+  SAStepTemperature = SAmaxTemp;
   SimplexFitStart st = BeginSimplexFit(fp, pWind);
   if (st.ndim <= 0) {
     ending.fitted = st.ndim == 0;
@@ -215,7 +209,7 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
       ++nsimpl;
       nOptiIt = 0;
       budget = nSAItMax;
-      SATemperature = gShownTemperature = SATemperatureAt(SAmaxTemp, t, nSANumberOfTemps);
+      SATemperature = SAStepTemperature = SATemperatureAt(SAmaxTemp, t, nSANumberOfTemps);
       gAtATemperature = true;
       bool met = false;
       {

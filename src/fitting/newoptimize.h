@@ -173,9 +173,8 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
 void ForgetObjectiveStop();
 // Temperature of step t of n: tmax·(1 − t/(n − 1))².
 float SATemperatureAt(float tmax, int t, int n);
-// One run at one temperature, within the budget *nfunk (what is left on return): a move is not
-// begun that the budget cannot pay for, so a run never evaluates more points than its budget.
-// True when the run met its tolerance.
+// One run at one temperature with the budget *nfunk (what is left on return, below 0 where the
+// last move went beyond it). True when the run met its tolerance.
 bool SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,
                   float* yb, float ftol, float (*funk)(float*, ZEZIWindow*), int* nfunk);
 // The stage of the annealing fit under way, or of the last one: its temperatures or its final
@@ -187,7 +186,7 @@ AnnealStage AnnealingStage();
 bool AnnealingAtATemperature();
 // The temperature of the last annealing step begun: the counters show that step, also after the
 // fit, when SATemperature holds the starting temperature again.
-float AnnealingTemperatureShown();
+extern float SAStepTemperature;
 // "Simulated annealing", and where a final stage is set the stage the fit ended in.
 const char* AnnealingMethodName();
 // The box of a fit that ended without converging: its caption says so, naming the command that

@@ -1,5 +1,5 @@
-// What annealing says of itself: a run at one temperature evaluates no more points than its
-// budget, the box of a fit that did not converge is captioned so and names the stage annealing
+// What annealing says of itself: a run at one temperature spends its budget and goes beyond it
+// by its last move alone, the box of a fit that did not converge is captioned so and names the stage annealing
 // ended in, and the result text's counters show the step and temperature in force, through the
 // whole program on the example.
 #include <gtest/gtest.h>
@@ -27,9 +27,10 @@ float Bowl(const std::vector<float>& p) {
 }
 
 // One run at temperature 0.5 on a bowl of three parameters, with evaluations counted: at every
-// budget (moves of one, two and, after a failed contraction, three more evaluations) the run
-// stays within it; with budget enough it meets its tolerance with budget left.
-TEST(AnnealingRun, EvaluatesNoMorePointsThanItsBudget) {
+// budget the run spends it, going beyond it by no more than its last move (two evaluations, and
+// three more where a failed contraction shrinks the simplex), and the budget left says how many
+// it made; with budget enough it meets its tolerance with budget left.
+TEST(AnnealingRun, SpendsItsBudgetAndGoesBeyondItByItsLastMoveAlone) {
   fittest::EngineState engine;
   fittest::FunctionProblem bowl;
   bowl.par = {0, 2.0f, -1.0f, 3.0f};
@@ -53,7 +54,8 @@ TEST(AnnealingRun, EvaluatesNoMorePointsThanItsBudget) {
     const int before = bowl.evaluations;
     const bool met = SASimplexMin(0.5f, nullptr, p, y, ndim, pb, &yb, 1e-6f, SimplexSim, &left);
     const int made = bowl.evaluations - before;
-    EXPECT_LE(made, budget);
+    EXPECT_GE(made, budget);
+    EXPECT_LE(made, budget + 2 + ndim);
     EXPECT_EQ(made, budget - left);
     EXPECT_FALSE(met);  // 1e-6 is not met within 60 evaluations at this temperature
     free_matrix(p, 1, mpts, 1, ndim);
@@ -160,9 +162,9 @@ class AnnealingWholeProgram : public ExampleSweepTest {
 };
 
 // Without a final stage the last temperature (0) spends its 40 evaluations: the line shows that
-// step, no more evaluations than its limit at it and its temperature (once "step#42" and the
-// starting temperature, "T=2.000"), and the box says "Global Fit: NOT CONVERGED" (once
-// "Error"). With a final stage the line shows that stage's counters, and the fit converges
+// step, the evaluations made at it (its budget and its last move, at most two and four more;
+// not those of the fit's end) and its temperature (once the starting temperature, "T=2.000"),
+// and the box says "Global Fit: NOT CONVERGED" (once "Error"). With a final stage the line shows that stage's counters, and the fit converges
 // without a box.
 TEST_F(AnnealingWholeProgram, TheLineShowsTheStepInForceAndTheBoxSaysNotConverged) {
   if (!HasExample()) GTEST_SKIP() << "the example is not beside the build";
@@ -170,8 +172,8 @@ TEST_F(AnnealingWholeProgram, TheLineShowsTheStepInForceAndTheBoxSaysNotConverge
   std::smatch m;
   ASSERT_TRUE(std::regex_match(capped.counters, m, std::regex("sim #([0-9]+), SA step #3, step#([0-9]+), T=0\\.000")))
       << capped.counters;
-  EXPECT_LE(std::stoi(m[2].str()), 40) << capped.counters;
-  EXPECT_GE(std::stoi(m[2].str()), 39) << capped.counters;
+  EXPECT_GE(std::stoi(m[2].str()), 40) << capped.counters;
+  EXPECT_LE(std::stoi(m[2].str()), 40 + 2 + 4) << capped.counters;
   EXPECT_EQ(capped.boxes, "Global Fit: NOT CONVERGED: Simulated annealing stopped after " + m[1].str() +
                               " evaluations, at its limit of 40 at the last temperature: not converged\n");
   const Seen ml = Fit(40, 1);
