@@ -19,9 +19,10 @@ cd "$work/example"
 TALVORN_HOME="$work/home" "$program" --script "$script" "$work/example/twospecies.talvorn" \
   > "$work/transcript.txt" || { cat "$work/transcript.txt"; exit 1; }
 [ -f fitted.global_species ] || { echo "no fitted parameters were saved"; cat "$work/transcript.txt"; exit 1; }
-# A box titled "Error" on the way (a missing file of the example, say) fails the check.
-if [ "$check" = "--check" ] && grep -q "^messagebox	Error	" "$work/transcript.txt"; then
-  echo "the example showed an error:"; grep "^messagebox	Error	" "$work/transcript.txt"; exit 1
+# A box titled "Error" on the way (a missing file of the example, say), or the box of a fit
+# that did not converge, fails the check.
+if [ "$check" = "--check" ] && grep -qE "^messagebox	(Error|[^	]*: NOT CONVERGED)	" "$work/transcript.txt"; then
+  echo "the example showed an error:"; grep -E "^messagebox	(Error|[^	]*: NOT CONVERGED)	" "$work/transcript.txt"; exit 1
 fi
 status=0
 printf '%-10s %12s %12s\n' parameter true fitted

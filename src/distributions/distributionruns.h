@@ -1,6 +1,8 @@
 // Evaluations of the size-distribution modes used by the fitting engine and the run commands.
 #pragma once
 
+#include <string>
+
 class ZEZIWindow;
 class CExperiment;
 
@@ -19,5 +21,11 @@ void FollowMCDListSize(bool recompute);
 // Re-imports the continuous distribution, or recalculates it internally, for every experiment.
 void ReImportGlobalContinuousDistribution(ZEZIWindow* pWind);
 void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind);
+// A fit started by a command keeps the answers of its runs' questions and notices from here
+// (a fit started outside a command keeps none, and every run asks).
+void OpenFitAnswers();
+// A message box that the runs of one fit show once: inside a fit the first shows it and the
+// later take its answer; outside a fit every call shows it.
+int MessageBoxOncePerFit(const std::string& text, const char* caption, unsigned style, bool owned = true);
 void PrepareGlobalDiscreteDistributionFit();
 void CleanUpGlobalDiscreteDistributionFit();

@@ -825,7 +825,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
   // exported (n² numbers, seconds at thousands of nodes) and no outside solver is waited for.
   if (bExportNormalEquations && !bInContiSimplexSim && !bInContiOpt && !BKBINTERRUPT) {
     gRegularizationNote = "regularization: none (normal equations exported; not solved)";
-    if (plat::MessageBox("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
+    if (MessageBoxOncePerFit("pre-calculate internally?", "", plat::MB_YESNO) == plat::IDYES) {
       DistProgressFlush flush;
       hdcnormEQ = pWind;
       SolveWithoutRegularization(ExperimentAmplitudes, GlobDistSolution);
@@ -839,7 +839,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
     if (BKBINTERRUPT || !ExportNormalEquations()) {
       gRegularizationNote = kStoppedNote;
     } else {
-      if (plat::MessageBox("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&
+      if (MessageBoxOncePerFit("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&
           ImportResults(ExperimentAmplitudes, GlobDistSolution))
         gRegularizationNote = "regularization: by the outside solver (distribution imported)";
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "distributions/distribstate.h"
+#include "distributions/distributionruns.h"
 #include "distributions/globaldist.h"
 #include "distributions/mixcontidisc.h"
 #include "distributions/progresstext.h"
@@ -89,11 +90,11 @@ bool Target() {
   const double P = AcceptedVarianceRatio;
   // Three nodes at least: the scale divides by 6n − 12.
   if (P <= 0.5 || P == 1 || N() < 3) {
-    plat::MessageBox("no regularization:  either P < 0.5, P = 1, or to low resolution", "", plat::MB_OK);
+    MessageBoxOncePerFit("no regularization:  either P < 0.5, P = 1, or to low resolution", "", plat::MB_OK);
     return false;
   }
   if (P > 1) {
-    plat::MessageBox("P > 1 => interpreting P value as chi-square ratio", "", plat::MB_OK);
+    MessageBoxOncePerFit("P > 1 => interpreting P value as chi-square ratio", "", plat::MB_OK);
     AdjustToVarianceRatio = P;
   } else {
     AdjustToVarianceRatio = AcceptableVarianceAltFlexPointsParams(P, GlobalNPoints, FitParams());

@@ -177,13 +177,12 @@ struct RegForm {
     const double P = MCDWPval;
     if (!(P > 0.5 && P != 1 && n > 3)) {
       if (!bInMCDOpt)
-        plat::MessageBox("no regularization:  either P < 0.5, P = 1, or to low resolution", "",
-                         plat::MB_OK);
+        MessageBoxOncePerFit("no regularization:  either P < 0.5, P = 1, or to low resolution", "", plat::MB_OK);
       return true;
     }
     double ratio;
     if (P > 1) {
-      plat::MessageBox("P > 1 => interpreting P value as chi-square ratio", "", plat::MB_OK);
+      MessageBoxOncePerFit("P > 1 => interpreting P value as chi-square ratio", "", plat::MB_OK);
       ratio = P;
     } else {
       const double N = Ntot();
@@ -200,8 +199,7 @@ struct RegForm {
     // either. Both are said once and the unregularised solution stays.
     const double flo = e.MCDsosq0 > 0 ? Objective(xlo) : 1.0;
     if (flo > 0) {
-      plat::MessageBox(kRegularizationNotPossible, "ERROR DURING REGULARIZATION", plat::MB_OK,
-                       false);
+      MessageBoxOncePerFit(kRegularizationNotPossible, "ERROR DURING REGULARIZATION", plat::MB_OK, false);
       if (SolveAt(0.0) < 0) return false;
       e.MCDalphaopt = 0;
       e.MCDCurrentSOSQ = s0;

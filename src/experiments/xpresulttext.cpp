@@ -632,11 +632,13 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
     t.line[kNitLine] = XpFormat(bInMLOptimConstr ? "sim #%d, ML_ step #%d, step #%d   "
                                                  : "sim #%d, simplex_ #%d, step #%d   ",
                                 nOptiItTot, nsimpl, nOptiIt);
-  else if (bMarquardLevenbergMin)
+  // Annealing's final stage shows the counters of its optimizer; its temperatures the step
+  // under way (or last run) with its temperature.
+  else if (bMarquardLevenbergMin || (bSimAnnealMin && AnnealingStage() == AnnealStage::FinalML))
     t.line[kNitLine] = XpFormat("sim #%d, ML step #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
-  else if (bSimAnnealMin)
+  else if (bSimAnnealMin && AnnealingStage() == AnnealStage::Temperatures)
     t.line[kNitLine] = XpFormat("sim #%d, SA step #%d, step#%d, T=%.3f   ", nOptiItTot, nsimpl,
-                                nOptiIt, SATemperature);
+                                nOptiIt, SAStepTemperature);
   else
     t.line[kNitLine] = XpFormat("sim #%d, simplex #%d, step #%d   ", nOptiItTot, nsimpl, nOptiIt);
   if (!t.line[kNitLine].empty() && !bInSimplexConstr && !bInMLOptimConstr) t.line[kNitLine] += FitProgressNote();

@@ -18,6 +18,7 @@ float SAmaxTemp = 2.0f;
 int nSANumberOfTemps = 10;
 int nSAItMax = 500;
 long RANINI = -3;
+float SAStepTemperature = 2.0f;
 
 float SATemperatureAt(float tmax, int t, int n) {
   if (n < 2) return tmax;  // a schedule of one step has no slope; the command refuses it
@@ -26,6 +27,9 @@ float SATemperatureAt(float tmax, int t, int n) {
 }
 
 namespace {
+
+AnnealStage gStage = AnnealStage::Temperatures;
+bool gAtATemperature = false;
 
 // A fluctuated value: y plus a non-negative thermal amount (tt ≤ 0, ln u < 0).
 float Fluctuate(float y, float tt) {
@@ -43,6 +47,21 @@ bool SimplexSettled(const float* y, int mpts, float ftol) {
 }
 
 }  // namespace
+
+AnnealStage AnnealingStage() { return gStage; }
+bool AnnealingAtATemperature() { return gAtATemperature; }
+
+const char* AnnealingMethodName() {
+  if (!bSAFinalML && !bSAFinalSimplex) return "Simulated annealing";
+  switch (gStage) {
+    case AnnealStage::FinalML:
+      return "Simulated annealing, in its final Marquardt-Levenberg stage,";
+    case AnnealStage::FinalSimplex:
+      return "Simulated annealing, in its final simplex stage,";
+    default:
+      return "Simulated annealing, during its temperature steps,";
+  }
+}
 
 float amotsa(float chisqTemperature, ZEZIWindow* pWind, float** p, float* y, float* psum,
              int ndim, float* pb, float* yb, float (*funk)(float*, ZEZIWindow*), int ihi,
@@ -68,7 +87,7 @@ float amotsa(float chisqTemperature, ZEZIWindow* pWind, float** p, float* y, flo
   return yflu;
 }
 
-void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,
+bool SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,
                   float* yb, float ftol, float (*funk)(float*, ZEZIWindow*), int* nfunk) {
   FitProblem& fp = ActiveFitProblem();
   const int mpts = ndim + 1;
@@ -83,7 +102,7 @@ void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
   };
   sumcolumns();
   for (;;) {
-    if (JUMPOUT) break;
+    if (JUMPOUT) return false;
     int ilo = 1, ihi = 2;
     float ylo = Fluctuate(y[1], tt);
     float yhi = Fluctuate(y[2], tt);
@@ -114,10 +133,11 @@ void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
     if (bOptiTmpSave) TmpSaveBestParams(pWind, true);
     double dhi = yhi, dlo = ylo;
     float rtol = static_cast<float>(2.0 * std::fabs(dhi - dlo) / (std::fabs(dlo) + std::fabs(dhi)));
-    if (!(rtol >= ftol) || *nfunk < 0) {
+    const bool met = !(rtol >= ftol);
+    if (met || *nfunk < 0) {
       std::swap(y[1], y[ilo]);
       for (int j = 1; j <= ndim; j++) std::swap(p[1][j], p[ilo][j]);
-      break;
+      return met;
     }
     *nfunk -= 2;
     float ytry = amotsa(tt, pWind, p, y, psum.data(), ndim, pb, yb, funk, ihi, &yhi, -1.0f);
@@ -145,6 +165,8 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
   FitEnding ending;
   SATemperature = SAmaxTemp;
+  gStage = AnnealStage::Temperatures;
+  SAStepTemperature = SAmaxTemp;
   SimplexFitStart st = BeginSimplexFit(fp, pWind);
   if (st.ndim <= 0) {
     ending.fitted = st.ndim == 0;
@@ -187,12 +209,19 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
       ++nsimpl;
       nOptiIt = 0;
       budget = nSAItMax;
-      SATemperature = SATemperatureAt(SAmaxTemp, t, nSANumberOfTemps);
-      SASimplexMin(SATemperature, pWind, p, y, ndim, pb, &yb, ftol, SimplexSim, &budget);
+      SATemperature = SAStepTemperature = SATemperatureAt(SAmaxTemp, t, nSANumberOfTemps);
+      gAtATemperature = true;
+      bool met = false;
+      {
+        OnUnwind leaving([] { gAtATemperature = false; });
+        met = SASimplexMin(SATemperature, pWind, p, y, ndim, pb, &yb, ftol, SimplexSim, &budget);
+      }
+      gAtATemperature = false;
       fp.BestSoFar(pWind);
-      if (budget > 0) break;
-      if (t == nSANumberOfTemps - 1 && budget < 0) capped = !SimplexSettled(y, mpts, ftol);
-  }
+      // A run that met its tolerance with budget left ends the schedule.
+      if (met && budget > 0) break;
+      if (t == nSANumberOfTemps - 1 && !met && !JUMPOUT) capped = !SimplexSettled(y, mpts, ftol);
+    }
 
   stopped = JUMPOUT;
   FinishSimplexFit(fp, pWind, pb);
@@ -208,6 +237,7 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     // The final stage starts afresh from the annealing's best point: what stopped the stages is
     // spent, and the final stage's ending is the fit's (a key during it says so).
     ForgetObjectiveStop();
+    gStage = bSAFinalML ? AnnealStage::FinalML : AnnealStage::FinalSimplex;
     ending = OptimizeProblem(fp, pWind);
   } else {
     fp.Repaint(pWind);

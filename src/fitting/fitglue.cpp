@@ -15,6 +15,7 @@
 #include "fitting/paramvector.h"
 #include "fitting/services.h"
 #include "fitting/trajectory.h"
+#include "kit/sounds.h"
 #include "kit/winutil.h"
 #include "multisignal/fluorophore.h"
 #include "multisignal/multisignalruns.h"
@@ -22,11 +23,20 @@
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "shell/paths.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
 
-bool FitMethodIsAnnealing() { return bSimAnnealMin; }
+// A warning with the error sound, captioned as the boxes on a converged fit's residuals are: the
+// command that ran the fit ("Global Fit: NOT CONVERGED").
+void ShowNotConvergedBox(const std::string& text) {
+  PlaySoundError();
+  const int command = OutermostCommand();
+  const std::string by = command ? CommandLabel(command) : std::string();
+  plat::MessageBox(text, (by.empty() ? std::string("Fit") : by) + ": NOT CONVERGED",
+                   plat::MB_OK | plat::MB_ICONEXCLAMATION, false);
+}
 
 const char* FitWorkFolder() { return TEMPPATH; }
 const char* FitConfigPath() { return CurrentConfigPath.c_str(); }
@@ -163,6 +173,9 @@ bool PrepareProductionFit(ZEZIWindow* pWind) {
     return false;
   }
   if (!FitCheckLimits(pWind)) return false;
+  // The distribution runs of a fit ask their questions once; the final stage of annealing goes
+  // on with the fit the annealing started.
+  if (!(bSimAnnealMin && SATemperature == 0.0f)) OpenFitAnswers();
   CheckGlobalLocalIncomp();
   RepaintFitWindow(pWind);
   if (bDiscreteDistribution) PrepareGlobalDiscreteDistributionFit();

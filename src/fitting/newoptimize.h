@@ -173,8 +173,25 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
 void ForgetObjectiveStop();
 // Temperature of step t of n: tmax·(1 − t/(n − 1))².
 float SATemperatureAt(float tmax, int t, int n);
-void SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,
+// One run at one temperature with the budget *nfunk (what is left on return, below 0 where the
+// last move went beyond it). True when the run met its tolerance.
+bool SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int ndim, float* pb,
                   float* yb, float ftol, float (*funk)(float*, ZEZIWindow*), int* nfunk);
+// The stage of the annealing fit under way, or of the last one: its temperatures or its final
+// stage.
+enum class AnnealStage { Temperatures, FinalML, FinalSimplex };
+AnnealStage AnnealingStage();
+// True while a run at one of the temperatures evaluates (the counter of the evaluations at the
+// temperature, nOptiIt, counts those alone).
+bool AnnealingAtATemperature();
+// The temperature of the last annealing step begun: the counters show that step, also after the
+// fit, when SATemperature holds the starting temperature again.
+extern float SAStepTemperature;
+// "Simulated annealing", and where a final stage is set the stage the fit ended in.
+const char* AnnealingMethodName();
+// The box of a fit that ended without converging: its caption says so, naming the command that
+// ran the fit.
+void ShowNotConvergedBox(const std::string& text);
 float amotsa(float chisqTemperature, ZEZIWindow* pWind, float** p, float* y, float* psum,
              int ndim, float* pb, float* yb, float (*funk)(float*, ZEZIWindow*), int ihi,
              float* yhi, float fac);

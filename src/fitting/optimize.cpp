@@ -228,7 +228,7 @@ bool RunOptimizer(FitProblem& fp, ZEZIWindow* pWind) {
 }
 
 const char* MethodName() {
-  if (RunsAnnealing()) return "Simulated annealing";
+  if (RunsAnnealing()) return AnnealingMethodName();
   return RunsML() ? "Marquardt-Levenberg" : "Simplex";
 }
 
@@ -703,7 +703,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     const std::string box =
         (ending.kind == FitEndKind::ModelFailed ? ending.Text() : std::string(MethodName()) + " " + ending.Text()) +
         StoppedFitMisfit(fp, ending);
-    ErrorMessage(box.c_str(), 0);
+    ShowNotConvergedBox(box);
   } else if (pWind) {
     fp.Display(pWind);
   }

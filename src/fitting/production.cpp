@@ -84,7 +84,7 @@ class Production : public FitProblem {
   float Evaluate(float* v, ZEZIWindow* pWind) override {
     OptiParsToSimValues(v);
     ++nOptiItTot;
-    if (FitMethodIsAnnealing()) ++nOptiIt;
+    if (AnnealingAtATemperature()) ++nOptiIt;
     // The solvers raise the command's failure flag; this evaluation's own is read around it.
     const bool earlier = bSimForDistributionError;
     bSimForDistributionError = false;

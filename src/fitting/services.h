@@ -4,7 +4,6 @@
 
 class ZEZIWindow;
 
-bool FitMethodIsAnnealing();
 // Evaluates every active experiment in the current analysis mode.
 void EvaluateAllExperiments(ZEZIWindow* pWind);
 // The distribution and multi-signal modes; false when none of them is selected.

@@ -500,7 +500,7 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
   EXPECT_EQ(out.find("off by a factor"), std::string::npos) << out;
   // The simplex's own ending short of convergence is said in a box; residuals that follow a
   // curve along the data open the box that says so, under its own caption.
-  const bool failed = out.find("messagebox\tError\tSimplex ") != std::string::npos;
+  const bool failed = out.find("messagebox\tGlobal Fit: NOT CONVERGED\tSimplex ") != std::string::npos;
   EXPECT_EQ(svg.find("not converged") != std::string::npos, failed) << out;
   const bool misfit =
       out.find("messagebox\tGlobal Fit: SYSTEMATIC RESIDUALS\tThe residuals are systematic:") != std::string::npos;

@@ -1,7 +1,11 @@
 // Global Fit in the hybrid models: the s-value of a discrete species, started
 // away from it, comes back beside a fixed one with both loadings (local and global model), and
 // the frictional ratio of a c(s) segment comes back (local model); the same ratio floated in the
-// global c(s), and the global c(s)'s progress while its normal equations are built.
+// global c(s), and the global c(s)'s progress while its normal equations are built; the
+// questions and notices of the runs of one fit come once per fit.
+#include <map>
+#include <string>
+
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
 #include "fitting/velocityfit_fixture.h"
@@ -79,6 +83,8 @@ class GlobalCsFit : public HybridTestOn<VelocityFitTest> {
     Smin = 1.0f;
     Smax = 10.0f;
     bExportNormalEquations = true;
+    bTikhonovRegularization = bMaxEntRegularization = false;
+    AcceptedVarianceRatio = keepP_;
     HybridTestOn<VelocityFitTest>::TearDown();
   }
   // c(s) on the grid of the hybrid segment above: both species on nodes.
@@ -89,6 +95,14 @@ class GlobalCsFit : public HybridTestOn<VelocityFitTest> {
     PriorFrictionalRatio = ff0;
     iFitPriorFrictionalRatio = fit;
   }
+  // Data of the two species with the noise the experiment states.
+  std::unique_ptr<CExperiment> TwoSpeciesData() {
+    auto x = Velocity(10, 120);
+    MakeData(*x, {{2.0, 0.3}, {5.0, 0.4}}, 0.002);
+    x->ExperimentalNoise = 0.002f;
+    return x;
+  }
+  float keepP_ = AcceptedVarianceRatio;
 };
 
 // The frictional-ratio switch of the c(s) floats f/f0 as the hybrid segment's does: from 1.5 the
@@ -138,6 +152,88 @@ TEST_F(GlobalCsFit, NormalEquationsShowTheirProgress) {
   NormalEquationsProgressReport(0.5);  // no drawing context held: nothing
   EXPECT_EQ(shown().size(), 3u);
   CPNormalEqProgress = bar;
+}
+
+// Runs `command` from the command table as the user does, answering "pre-calculate
+// internally?" Yes and every other question No (a notice OK); the texts shown, each with how
+// often.
+std::map<std::string, int> BoxesOf(ZEZIWindow& w, int command) {
+  using plat::headless::Answer;
+  auto& hb = plat::headless::defaultBackend();
+  hb.clear();
+  hb.window().SetContent(&w);
+  hb.setResponder([](Answer::Kind kind, const plat::headless::Event& asked) -> std::optional<Answer> {
+    if (kind != Answer::Kind::MessageBox) return std::nullopt;
+    Answer a;
+    a.button = (asked.style & 0xF) != plat::MB_YESNO               ? plat::IDOK
+               : asked.text.find("pre-calculate") != std::string::npos ? plat::IDYES
+                                                                       : plat::IDNO;
+    return a;
+  });
+  EXPECT_TRUE(hb.window().Command(command));
+  hb.setResponder({});
+  std::map<std::string, int> shown;
+  for (const auto& e : hb.transcript())
+    if (e.kind == "messagebox") ++shown[e.text];
+  return shown;
+}
+
+// With the exchange of normal equations on, a fit's run at its end and the runs of its
+// end-point test ask "pre-calculate internally?" and "external optimization complete?" once per
+// fit (they asked at every run, five times a fit); the next fit, and a Global Run, ask again.
+// Annealing with its final simplex stage is one fit.
+TEST_F(GlobalCsFit, TheExchangeQuestionsComeOncePerFit) {
+  auto x = TwoSpeciesData();
+  ModelScope scope(nullptr);
+  BoxesOf(W(), 520);  // c(s), as the user selects it (maximum entropy)
+  bExportNormalEquations = true;
+  const std::map<std::string, int> once = {{"pre-calculate internally?", 1}, {"external optimization complete?", 1}};
+  for (bool annealing : {false, true}) {
+    SCOPED_TRACE(annealing ? "annealing, then the simplex" : "simplex");
+    Cs(1.5f, true);
+    bSimAnnealMin = annealing;
+    const int temps = nSANumberOfTemps, budget = nSAItMax;
+    const bool finalML = bSAFinalML, finalSimplex = bSAFinalSimplex;
+    nSANumberOfTemps = 2, nSAItMax = 20, bSAFinalML = false, bSAFinalSimplex = true;
+    EXPECT_EQ(BoxesOf(W(), 215), once);
+    EXPECT_NEAR(PriorFrictionalRatio, kFF0, 0.01);
+    EXPECT_EQ(BoxesOf(W(), 215), once);
+    nSANumberOfTemps = temps, nSAItMax = budget, bSAFinalML = finalML, bSAFinalSimplex = finalSimplex;
+    bSimAnnealMin = false;
+  }
+  EXPECT_EQ(BoxesOf(W(), 213), once);
+}
+
+// A regularisation at P 0.5 is none: the notice comes once per fit (it came at every run of
+// the fit's end), once for the next fit, and once for a Global Run; the global c(s) and the
+// hybrid model's c(s) segment alike.
+TEST_F(GlobalCsFit, TheNoRegularizationNoticeComesOncePerFit) {
+  auto x = TwoSpeciesData();
+  const std::map<std::string, int> once = {{"no regularization:  either P < 0.5, P = 1, or to low resolution", 1}};
+  {
+    SCOPED_TRACE("global c(s)");
+    ModelScope scope(nullptr);
+    BoxesOf(W(), 520);
+    Cs(1.5f, true);
+    bExportNormalEquations = false;
+    AcceptedVarianceRatio = 0.5f;
+    EXPECT_EQ(BoxesOf(W(), 215), once);
+    EXPECT_EQ(BoxesOf(W(), 215), once);
+    EXPECT_EQ(BoxesOf(W(), 213), once);
+  }
+  {
+    SCOPED_TRACE("hybrid c(s) segment");
+    ModelScope scope(&bMixContiDisc);
+    Segment(0.5f, 8.0f, 16);
+    MCDff01 = 1.1f;
+    MCDfitff01 = true;
+    MCDWithTikhReg = true;
+    MCDWPval = 0.5f;
+    MakeGlobalMCDLists();
+    EXPECT_EQ(BoxesOf(W(), 215), once);
+    EXPECT_EQ(BoxesOf(W(), 215), once);
+    MCDfitff01 = false;
+  }
 }
 
 }  // namespace

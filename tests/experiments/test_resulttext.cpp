@@ -99,7 +99,7 @@ TEST_F(ResultTextTest, OptimizerChiSquareAndFileLines) {
     Set<std::string> names(ActiveConstraintsParameterNames, std::string("logKa"));
     Set<int> resapp2(CExperiment::nglobresapp, 250);
     Set<bool> ann(bSimAnnealMin, true);
-    Set<float> temp(SATemperature, 0.5f);
+    Set<float> temp(SAStepTemperature, 0.5f);
     const XpResultText& u = Global();
     EXPECT_EQ(u.line[kNitLine], "sim #12, SA step #3, step#4, T=0.500   ");
     EXPECT_EQ(u.line[kGlobSsrLine],

@@ -3,6 +3,8 @@
 // simplex and Marquardt-Levenberg: an entry the data push slightly beyond its bound is a note,
 // pushed far it is a misfit; a limit of the program is never an answer; an entry without effect
 // is undetermined and a determined one near 0 is not.
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <string>
 #include <vector>

@@ -357,7 +357,7 @@ class ITCFromLogK3 : public ITCWholeProgram {
     EXPECT_EQ(text.rfind("stopped after ", 0), 0u) << text;
     EXPECT_NE(text.find(" still lowering the chi-square by "), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
-    EXPECT_NE(out_.find("messagebox\tError\tSimplex stopped after "), std::string::npos) << out_;
+    EXPECT_NE(out_.find("messagebox\tGlobal Fit: NOT CONVERGED\tSimplex stopped after "), std::string::npos) << out_;
     EXPECT_EQ(out_.find("NOISE"), std::string::npos) << out_;
   }
 };
