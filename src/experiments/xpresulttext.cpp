@@ -257,7 +257,7 @@ void CExperiment::ResultQuenchFactors(std::string& s, bool labelled) const {
     if (k > NMAXSpectralChanges) break;
     const float v = q->pSpectralChanges[k];
     if (v < 0) {
-      const int j = -static_cast<int>(std::floor(v));
+      const int j = QuenchRedirection(v, NMAXSpectralChanges);
       XpAppendf(s, ", Quench%s = Quench%s", name(sp), name(m.ncomps + j));
     } else if (v != 1.0f) {
       XpAppendf(s, labelled ? ", Quench%s = %.3f" : ", Quench%s = %.3e", name(sp), v);
