@@ -81,7 +81,7 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   const std::string boxes = Boxes();
   const std::string load = "LOADING EXPERIMENT: " + ex + "bad.xp\nholds values its dialog does not take:"
                            "\n  v-bar (ml/g) 0 must be from 0.01 to 5"
-                           "\n  buffer density (g/ml) -1 must be above 0 and at most 5\n";
+                           "\n  buffer density (g/ml) -1 must be from 0.5 to 5\n";
   const std::string par = "LOAD GLOBAL PARAMETERS: parameter file " + ex +
                           "bad.par holds values the Global Parameters dialog does not take:"
                           // Each with the line it was read from. The species dialog of masses shows
