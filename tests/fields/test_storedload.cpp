@@ -51,19 +51,22 @@ class StoredLoad : public ExampleSweepTest {
 TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalEdgeValues) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   FreshWithExample();
-  // The files at the edge: v-bar and density 5, a concentration of 0.
-  ASSERT_NO_FATAL_FAILURE(Edited("xp1.xp", "edge.xp", {{"0.730000 (VBAR)", "5 (VBAR)"},
+  // The files at the edge: v-bar 0.01 and density 5, a concentration of 0.
+  ASSERT_NO_FATAL_FAILURE(Edited("xp1.xp", "edge.xp", {{"0.730000 (VBAR)", "0.01 (VBAR)"},
                                                        {"0.998230 (fBufferDensity)", "5 (fBufferDensity)"}}));
   ASSERT_NO_FATAL_FAILURE(Edited("twospecies.talvorn_PAR", "edge.par",
                                  {{"0.400000 (pfConcentration #2)", "0 (pfConcentration #2)"}}));
   const std::string ex = dir_ + "example/";
-  // Loaded and run without a word.
+  // Loaded and run without a word but the run's own: the species, sedimenting 3.5 times as fast
+  // in that buffer, describe none of its data.
   ASSERT_EQ(RunExample("dialog 306\nopen \"" + ex + "edge.xp\"\ncommand 523\nopen \"" + ex +
                        "edge.par\"\ndialog 306\ncommand 718\ncommand 213\n"),
             0)
       << err_;
   EXPECT_EQ(GetNExpAllocated(), 2) << err_;
-  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(Boxes().rfind("Global Run: ZERO MODEL: experiment #2: every loading came out 0", 0), 0u) << Boxes();
+  EXPECT_NE(Boxes().find("(v-bar (ml/g) 0.01, buffer density (g/ml) 5, "), std::string::npos) << Boxes();
+  EXPECT_EQ(Boxes().find("experiment #1"), std::string::npos) << Boxes();
 
   // The files beyond: v-bar 0 and density -1, M 0 and -1.
   FreshWithExample();
