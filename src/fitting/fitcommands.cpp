@@ -211,7 +211,7 @@ void ZEZIWindow::CmSimulate() {
   std::string zero;
   if (!BKBINTERRUPT)
     ForActive([&zero](CExperiment& e) {
-      if (const std::string w = ZeroModelWord(e); !w.empty()) zero += w + "\n";
+      if (const std::string w = ZeroModelWord(e); !w.empty()) zero += (zero.empty() ? "" : "\n") + w;
     });
   if (!zero.empty()) MessageBox(zero.c_str(), "Global Run: ZERO MODEL", plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
