@@ -110,9 +110,6 @@ bool FamilyEvaluates(ModelFamily f, int type) {
   return false;
 }
 
-// A value stored by a file written before the dialog checked it, or edited by hand: v-bar or
-// density 0 ran to the chi-square of a zero model without a word, a bottom of 1e30 to the
-// solver's boxes.
 std::vector<std::string> BuoyancyFaults(const CExperiment& e, bool named) {
   std::vector<std::string> faults;
   const int t = e.ExperimentType;
@@ -139,6 +136,9 @@ std::vector<std::string> BuoyancyFaults(const CExperiment& e, bool named) {
   return faults;
 }
 
+// A value stored by a file written before the dialog checked it, or edited by hand: v-bar or
+// density 0 ran to the chi-square of a zero model without a word, a bottom of 1e30 to the
+// solver's boxes.
 std::vector<std::string> StoredSedimentationFaults(const CExperiment& e) {
   std::vector<std::string> faults;
   const int t = e.ExperimentType;
