@@ -3,7 +3,7 @@
 // value in a fresh program. A value is refused naming its field, or taken and run once by Global
 // Run: then it is held as a value of its field's quantity, a run whose every loading came out 0
 // (a zero model) says so naming the field, and the dialog opened again shows a text that reads
-// back as the value held.
+// back as the value held; a run without a noise says what its reduced chi-square then holds.
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "evaluation/families.h"
 #include "experiments/txpbox.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpresulttext.h"
 #include "fields/examplesweep.h"
 #include "fields/numbersweep.h"
 #include "parameters/globalparams.h"
@@ -64,6 +65,7 @@ struct XpSeen {
   double value = 0;                    // the value it held
   bool zero = false;                   // every loading came out 0
   double chisq = 0;
+  std::string chisqLine;               // the result text's line of the global reduced chi-square
 };
 
 class XpDialogSweep : public ExampleSweepTest {
@@ -130,6 +132,9 @@ class XpDialogSweep : public ExampleSweepTest {
       seen.held = true;
       seen.value = Held(*e, id);
       seen.zero = e->pLocalConcentrations && e->pLocalConcentrations[1] == 0 && e->pLocalConcentrations[2] == 0;
+      XpResultText text;
+      e->BuildGlobalText(text, false);
+      seen.chisqLine = text.line[kGlobSsrLine];
     }
     seen.chisq = CExperiment::globredchisq;
     return seen;
@@ -172,6 +177,9 @@ TEST_F(XpDialogSweep, TheExperimentsOwnValuesAreRefusedNamingTheFieldOrRunAndReo
       for (const Event& e : s.after)
         EXPECT_NE(e.text.find(name), std::string::npos) << "a box that names no field: " << e.text;
       EXPECT_EQ(ReadBack(id, s.reopened), s.value) << "reopens as \"" << s.reopened << "\"";
+      // Without a noise the reduced chi-square is the mean square residual: its line says so.
+      if (id == 471)
+        EXPECT_EQ(s.chisqLine.find("no noise set (noise 0)") != std::string::npos, s.value == 0) << s.chisqLine;
     }
   }
   EXPECT_GT(runs, 20);
