@@ -44,9 +44,18 @@ std::vector<std::string> StoredLoadingFaultsOfAll();
 // "the loading concentrations of experiment #1: total ca 3 uM, total cb 1 uM", as e runs with
 // them; "" outside the interacting models.
 std::string LoadingConcentrationsInWords(const CExperiment& e);
+// Why experiment e's v-bar and buffer density (and the global v-bar, where its run converts s
+// through it) leave no buoyancy a run can use, or float what the global v-bar sinks: one line
+// each, the fields named as the experiment's dialog labels them (`named`; else as the velocity
+// dialog does, cheaply, for the runs of a distribution).
+std::vector<std::string> BuoyancyFaults(const CExperiment& e, bool named);
 // Every such value of e, each named as its field ("v-bar (ml/g) 0 must be above 0 and at most
-// 5"), without the experiment's number: what loading its file says.
+// 5"), its buoyancy among them, without the experiment's number: what loading its file says.
 std::vector<std::string> StoredSedimentationFaults(const CExperiment& e);
+// After a run of the species analysis whose loadings are solved: why experiment e's every loading
+// came out 0 (a zero model: no species, as it sediments in e's buffer, matches the data), naming
+// the experiment's values that make its s there; "" otherwise.
+std::string ZeroModelWord(CExperiment& e);
 // The reasons for every active experiment that cannot be evaluated, one entry each.
 std::vector<std::string> UnevaluableExperiments();
 // True when the current model can evaluate every active experiment. Else shows one message

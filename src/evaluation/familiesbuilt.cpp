@@ -7,12 +7,14 @@
 
 #include "evaluation/families.h"
 #include "evaluation/evalwords.h"
+#include "evaluation/hydrodynamics.h"
 #include "experiments/txpbox.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "models/cmodels.h"
+#include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "parameters/paramsdialog.h"
@@ -108,13 +110,39 @@ bool FamilyEvaluates(ModelFamily f, int type) {
   return false;
 }
 
+std::vector<std::string> BuoyancyFaults(const CExperiment& e, bool named) {
+  std::vector<std::string> faults;
+  const int t = e.ExperimentType;
+  const bool sed = t == SEDVELOCITY || t == SEDEQUILIBRIUM || t == MULTISEDEQ;
+  const bool iso = t == ISOTHERM && !e.bBufferCorrectionsMade;
+  if (!sed && !iso && t != DLS) return faults;
+  // s at 20 C in water becomes the s in the buffer through the global v-bar in velocity and in
+  // an isotherm of s; equilibrium and DLS take the molar mass, which the global v-bar leaves.
+  // A species whose D follows from its s and M needs a global v-bar that sinks it in water.
+  const bool viaGlobal = t == SEDVELOCITY || iso, sinking = bFitMandS && (t == SEDVELOCITY || t == DLS);
+  if (viaGlobal || sinking)
+    if (std::string why = GlobalBuoyancyFault(sinking); !why.empty()) faults.push_back(why);
+  // The velocity dialog's labels are fixed: made once, not again for each species of a
+  // distribution's thousands of runs.
+  static const std::string vbar399 = XPFieldLabel(399, 458), density399 = XPFieldLabel(399, 459);
+  const int id = named ? XPDialogTemplateId(e) : 399;
+  const std::string vbarName = id == 399 ? vbar399 : XPFieldLabel(id, 458);
+  const std::string densityName = id == 399 ? density399 : XPFieldLabel(id, 459);
+  if (std::string why = ExperimentBuoyancyFault(e.VBAR, e.fBufferDensity, viaGlobal && faults.empty(),
+                                                vbarName.empty() ? "v-bar" : vbarName,
+                                                densityName.empty() ? "buffer density" : densityName);
+      !why.empty())
+    faults.push_back(why);
+  return faults;
+}
+
 // A value stored by a file written before the dialog checked it, or edited by hand: v-bar or
 // density 0 ran to the chi-square of a zero model without a word, a bottom of 1e30 to the
 // solver's boxes.
 std::vector<std::string> StoredSedimentationFaults(const CExperiment& e) {
   std::vector<std::string> faults;
   const int t = e.ExperimentType;
-  if (t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) return faults;
+  if (t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) return BuoyancyFaults(e, true);
   struct Stored {
     int field;  // the field of the velocity dialog that shows it
     double shown;
@@ -135,6 +163,8 @@ std::vector<std::string> StoredSedimentationFaults(const CExperiment& e) {
   if (e.Meniscus > 0 && e.Bottom > 0 && !(e.Meniscus < e.Bottom))
     faults.push_back(plat::CFormat("the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)",
                                    e.Meniscus, e.Bottom));
+  // A v-bar and density each in their ranges may still leave no buoyancy between them.
+  if (faults.empty()) faults = BuoyancyFaults(e, true);
   return faults;
 }
 
@@ -221,6 +251,34 @@ std::string LoadingConcentrationsInWords(const CExperiment& e) {
              (l.field.empty() ? "" : " (" + l.field + ")");
   if (words.empty()) return words;
   return Numbered("the loading concentrations of experiment #%d: ", e.iExperimentNumber) + words;
+}
+
+std::string ZeroModelWord(CExperiment& e) {
+  if (!bNonInteract || !bSpeciesAnalysis || !bAutoVaryConc || e.ExperimentType != SEDVELOCITY || !e.bIsActive ||
+      e.bNoModelFit || !e.pLocalConcentrations || !piComponentExist || !pfSed)
+    return std::string();
+  std::string sw, sb;
+  for (int i = 1; i <= 4; ++i) {
+    if (!piComponentExist[i]) continue;
+    if (bSpeciesMassBalance ? i == 1 && e.pLocalConcentrations[1] != 0 : e.pLocalConcentrations[i] != 0)
+      return std::string();
+    sw += plat::CFormat("%s%g", sw.empty() ? "" : " | ", static_cast<double>(pfSed[i]));
+    sb += plat::CFormat("%s%.3g", sb.empty() ? "" : " | ", e.S20ToSapp(pfSed[i]));
+  }
+  if (sw.empty()) return std::string();
+  const int id = XPDialogTemplateId(e);
+  auto label = [id](int field, const char* plain) {
+    const std::string l = XPFieldLabel(id, field);
+    return l.empty() ? std::string(plain) : l;
+  };
+  return Numbered("experiment #%d: ", e.iExperimentNumber) +
+         plat::CFormat("every loading came out 0 (a zero model): no species describes its data as it sediments in "
+                       "this experiment, s %s S at 20 C in water being %s S in its buffer (%s %g, %s %g, %s %g, %s %g); "
+                       "the fitted curves are its baseline and systematic noise alone",
+                       sw.c_str(), sb.c_str(), label(458, "v-bar").c_str(), static_cast<double>(e.VBAR),
+                       label(459, "buffer density").c_str(), static_cast<double>(e.fBufferDensity),
+                       label(460, "buffer viscosity").c_str(), 10.0 * e.fBufferViscosity,
+                       label(469, "meniscus").c_str(), static_cast<double>(e.Meniscus));
 }
 
 std::string StoredSedimentationFault(const CExperiment& e) {

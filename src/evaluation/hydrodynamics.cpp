@@ -4,12 +4,44 @@
 
 #include "evaluation/physconstants.h"
 #include "experiments/xperimnt.h"
+#include "kit/physdomain.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 
 namespace {
 double Buoyancy20(double v20) { return 1.0 - v20 * STANDARDDENSITY; }
 }  // namespace
+
+double Buoyancy(double vbar, double density) { return 1.0 - vbar * density; }
+
+std::string GlobalBuoyancyFault(bool sinking) {
+  const double v = static_cast<double>(VBAR20), b = Buoyancy20(v);
+  if (sinking ? b >= kMinBuoyancy : std::fabs(b) >= kMinBuoyancy) return std::string();
+  const double below = (1.0 - kMinBuoyancy) / STANDARDDENSITY;
+  return plat::CFormat("global vbar at 20C %g ml/g leaves no buoyancy a run can use in water at 20 C "
+                       "(1 - vbar x %g g/ml = %.3g, at least %g needed)%s; set a vbar below %.4g ml/g (\"Set VBAR20\")",
+                       v, static_cast<double>(STANDARDDENSITY), b, kMinBuoyancy,
+                       sinking ? ": the D of a species from its s and M would not be positive" : "", below);
+}
+
+std::string ExperimentBuoyancyFault(double vbar, double density, bool viaGlobal, const std::string& vbarName,
+                                    const std::string& densityName) {
+  const double b = Buoyancy(vbar, density);
+  if (!(std::fabs(b) >= kMinBuoyancy))
+    return plat::CFormat("%s %g with %s %g leaves no buoyancy a run can use (1 - vbar x density = %.3g, at least "
+                         "%g either way): its species would neither sediment nor float",
+                         vbarName.c_str(), vbar, densityName.c_str(), density, b, kMinBuoyancy);
+  const double own = Buoyancy20(vbar), global = Buoyancy20(VBAR20);
+  if (viaGlobal && std::fabs(global) >= kMinBuoyancy && (own < 0) != (global < 0))
+    return plat::CFormat("%s %g %s a particle in water at 20 C (1 - vbar x %g g/ml = %.3g) that the global vbar at "
+                         "20C %g ml/g %s: the s of every species would turn its sign in this buffer; give both the "
+                         "same side of %.4g ml/g",
+                         vbarName.c_str(), vbar, own < 0 ? "floats" : "sinks", static_cast<double>(STANDARDDENSITY),
+                         own, static_cast<double>(VBAR20), global < 0 ? "floats" : "sinks",
+                         1.0 / STANDARDDENSITY);
+  return std::string();
+}
 
 float M20ToMbuoy20(float M20) { return static_cast<float>(M20 * Buoyancy20(VBAR20)); }
 float M20ToMbuoy20(float M20, float v20) { return static_cast<float>(M20 * Buoyancy20(v20)); }

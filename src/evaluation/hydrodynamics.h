@@ -8,6 +8,23 @@
 // operations in cm²/s; masses g/mol; sphere radii m; frictional coefficients g/s.
 #pragma once
 
+#include <string>
+
+// The buoyancy 1 − vbar·density of a particle of partial specific volume `vbar` (ml/g) in a
+// solvent of `density` (g/ml).
+double Buoyancy(double vbar, double density);
+// Why the global v-bar at 20 °C (VBAR20) leaves no buoyancy in water at 20 °C a run can use
+// (below kMinBuoyancy in magnitude; below it, or floating, where `sinking` asks for a positive
+// one: the D of a species from its s and M), or "". The one refusal of a v-bar, shared by the
+// global setting and every experiment's own.
+std::string GlobalBuoyancyFault(bool sinking);
+// Why an experiment's v-bar and buffer density (named `vbarName`, `densityName`, as the dialog
+// labels them) leave no buoyancy a run can use, or, where the run converts s at 20 °C in water
+// through the global v-bar (`viaGlobal`), why its v-bar floats a particle in water that the
+// global v-bar sinks (or the other way round): the sign of every s would turn. "" when it runs.
+std::string ExperimentBuoyancyFault(double vbar, double density, bool viaGlobal, const std::string& vbarName,
+                                    const std::string& densityName);
+
 // Buoyant molar mass at 20 °C in water: M20·(1 − v20·ρ20), v20 = VBAR20 when not given.
 float M20ToMbuoy20(float M20);
 float M20ToMbuoy20(float M20, float v20);

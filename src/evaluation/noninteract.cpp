@@ -66,17 +66,14 @@ bool RefuseUnloaded(const CExperiment& e, ZEZIWindow* w) {
   return true;
 }
 // The species' D follows from s and M through the buoyancy in water at 20 °C, 1 − v̄20·ρ20: a
-// global v-bar at or above 1/ρ20 (1.0018 ml/g) gives every species a D at or below 0, which no
-// solver takes (it showed the solver's boxes, naming no field, and a zero model). Said once,
-// naming the setting, and the evaluation refused.
+// global v-bar at or near 1/ρ20 (1.0018 ml/g) gives every species a D at or below 0, or one
+// without bound (s = 4.8e6 S at 1.001773 ml/g), which no solver takes (it showed the solver's
+// boxes, naming no field, and a zero model). Said once, naming the setting, and the evaluation
+// refused.
 bool RefuseUnbuoyant(const CExperiment& e, ZEZIWindow* w) {
-  const double buoyancy = 1.0 - static_cast<double>(VBAR20) * STANDARDDENSITY;
-  if (buoyancy > 0) return false;
-  ReportNoModel(w, plat::CFormat("experiment %d: global vbar at 20C %g ml/g leaves no buoyancy in water at 20 C "
-                                 "(1 - vbar x %g g/ml = %.3g): the D of a species from its s and M would not be "
-                                 "positive; set a vbar below %.4g ml/g (\"Set VBAR20\")",
-                                 e.iExperimentNumber, static_cast<double>(VBAR20), STANDARDDENSITY, buoyancy,
-                                 1.0 / STANDARDDENSITY));
+  const std::string why = GlobalBuoyancyFault(true);
+  if (why.empty()) return false;
+  ReportNoModel(w, plat::CFormat("experiment %d: ", e.iExperimentNumber) + why);
   bEvaluationRefused = true;
   return true;
 }

@@ -22,6 +22,7 @@
 #include "parameters/lammsettings.h"
 #include "parameters/modelstate.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 double* pSimNonPartiConcs = nullptr;
@@ -225,6 +226,15 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
 
   // An experiment the current model cannot evaluate keeps its fit at zero and counts in no
   // chi-square; the run and fit commands refuse it before they start, so this says it once.
+  // The species of a distribution run in this experiment's buffer too.
+  if (kernel) {
+    const std::vector<std::string> why = BuoyancyFaults(*this, false);
+    if (!why.empty()) {
+      ReportNoModel(pTWindow, plat::CFormat("experiment #%d: ", iExperimentNumber) + why.front());
+      bSimForDistributionError = true;
+      return;
+    }
+  }
   if (!kernel) {
     const std::string why = WhyNotEvaluable(*this);
     if (!why.empty()) {

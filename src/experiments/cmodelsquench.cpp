@@ -12,12 +12,17 @@ std::string QuenchFactorFault(double v, int complex, int complexes) {
                        : "must be a factor of 0 or above (there is no other complex to redirect to)";
 }
 
+int QuenchRedirection(double q, int complexes) {
+  if (!(q < 0)) return 0;
+  const double x = -std::floor(q);
+  return x <= complexes ? static_cast<int>(x) : 0;
+}
+
 double QuenchFactorAsRun(double v, int complex, int complexes) {
   if (QuenchFactorFault(v, complex, complexes).empty()) return v;
-  // As GetSpeciesQuenchFactor looks it up: beyond the complexes before it is made whole, then
-  // cut towards zero.
-  if (!(v >= -static_cast<double>(complexes))) return 1.0;
-  const int x = static_cast<int>(-v);
+  // As GetSpeciesQuenchFactor looks it up: complex -floor(v) (-2.5 names complex 3, -0.5
+  // complex 1); beyond the complexes, or its own, the complex counts fully.
+  const int x = QuenchRedirection(v, complexes);
   return x >= 1 && x != complex ? -static_cast<double>(x) : 1.0;
 }
 
@@ -31,12 +36,11 @@ double CInteractionModel::GetSpeciesQuenchFactor(CExperiment* pXp, int specnb) {
   if (!linked->pSpectralChanges) return 1.0;
   const float q = linked->pSpectralChanges[specnb - ncomps];
   if (q >= 0.0f) return q;
-  // One redirection to another complex of the same experiment; an index outside the array or
-  // an entry that is itself a redirection has no factor to give, so the species counts fully
-  // (a stored -1e30 is outside before it is made a whole number).
-  if (q < -static_cast<float>(NMAXSpectralChanges)) return 1.0;
-  const int x = -static_cast<int>(q);
-  if (x < 1 || x > NMAXSpectralChanges) return 1.0;
+  // One redirection to another complex of the same experiment, complex -floor(q); an index
+  // outside the array or an entry that is itself a redirection has no factor to give, so the
+  // species counts fully.
+  const int x = QuenchRedirection(q, NMAXSpectralChanges);
+  if (x < 1) return 1.0;
   const float r = linked->pSpectralChanges[x];
   return r >= 0.0f ? r : 1.0;
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "evaluation/hydrodynamics.h"
 #include "experiments/xperimnt.h"
 #include "isotherms/isomodels.h"
 #include "kit/numberfields.h"
@@ -227,7 +228,7 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
   }
   if (sed) {
     switch (editId) {
-      case 469: case 470: q = Q::Radius; return true;
+      case 469: case 470: q = Q::CellRadius; return true;
       case 477: q = Q::Centerpiece; return true;
       case 689: q = Q::Rotor; return true;
       case 488: q = Q::Fraction; return true;  // the D mol fraction of the buffer
@@ -390,6 +391,19 @@ bool TXPBox::CanClose() {
                                             "its signal as 0)"
                                   : fault);
   }
+  // The v-bar and the buffer's density leave the particle a buoyancy a run can use (the run's own
+  // check, which a stored value meets there).
+  if (IsSedimentationTemplate(resId_) || resId_ == 694) {
+    const plat::Control* v = GetControl(458);
+    const plat::Control* d = GetControl(459);
+    if (v && d && v->visible && d->visible && v->enabled && d->enabled) {
+      const std::string why =
+          ExperimentBuoyancyFault(static_cast<float>(std::atof(GetText(458).c_str())),
+                                  static_cast<float>(std::atof(GetText(459).c_str())), resId_ == 399,
+                                  XPFieldLabel(resId_, 458), XPFieldLabel(resId_, 459));
+      if (!why.empty()) return RefuseEntry(why);
+    }
+  }
   // The sedimentation templates: the meniscus lies inside the cell, above (at a smaller radius
   // than) the bottom.
   if (IsSedimentationTemplate(resId_)) {
@@ -398,7 +412,8 @@ bool TXPBox::CanClose() {
     if (men && bot && men->visible && bot->visible) {
       const double m = std::atof(GetText(469).c_str()), b = std::atof(GetText(470).c_str());
       if (m >= b)
-        return RefuseEntry(plat::CFormat("the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)", m, b));
+        return RefuseEntry(plat::CFormat("%s and %s: the meniscus (%g cm) must be at a smaller radius than the bottom (%g cm)",
+                                         XPFieldLabel(resId_, 469).c_str(), XPFieldLabel(resId_, 470).c_str(), m, b));
     }
   }
   return true;

@@ -25,6 +25,10 @@ namespace {
 
 double Num(const char* text) { return XpFieldNumber(text); }
 
+// The buffer viscosity is shown in poise and held in Pa s: a text reads back as a tenth of it,
+// rounded once (0.01002 P is the 0.001002 Pa s a file holds).
+double ViscosityReadBack(double poise) { return static_cast<float>(poise / 10.0); }
+
 const char* KindText(DATATYPE t) {
   switch (t) {
     case ABSORBANCE: return "ABSORBANCE data for ";
@@ -100,21 +104,22 @@ void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
   else
     PUT(t.fnameEdit, "%s ", e.ExperimentFileName);
   t.activeCh = e.bIsActive;
-  PUT(t.vbarEdit, "%.4f", e.VBAR);
-  PUT(t.viscEdit, "%.6f", 10.0 * e.fBufferViscosity);
-  PUT(t.bufdensEdit, "%.6f", e.fBufferDensity);
+  XpPutHeld(t.vbarEdit, "%.4f", e.VBAR);
+  FitFieldText(t.viscEdit, sizeof t.viscEdit,
+               HeldNumberText("%.6f", 10.0 * e.fBufferViscosity, e.fBufferViscosity, ViscosityReadBack, 9));
+  XpPutHeld(t.bufdensEdit, "%.6f", e.fBufferDensity);
   PUT(t.concfacEdit, "%.3f", e.xConcentrationFactor);
   PUT(t.weightsEdit, "%.3f", e.WeightExperiment);
   t.baselineCh = e.blocalAutoVaryBaseline;
   t.VaryMenCh = e.DataType == SWISOTHERMDATA ? e.bSwIsothermAInvisible : e.blocalVaryMeniscus;
-  PUT(t.noiseEdit, "%.4f", e.ExperimentalNoise);
-  PUT(t.MCnoiseEdit, "%.4f", e.MonteCarloNoise);
+  XpPutHeld(t.noiseEdit, "%.4f", e.ExperimentalNoise, false);
+  XpPutHeld(t.MCnoiseEdit, "%.4f", e.MonteCarloNoise, false);
   t.UseMCnoiseCh = e.bUseMonteCarloNoise;
   t.UseMCresCh = e.bUseMonteCarloResiduals;
   t.MultiplyWeightSqrtCh = e.bMultiplyWeightSqrtNxN1;
   PUT(t.commentEdit, "%.199s", e.Comment);
-  PUT(t.menEdit, "%.4f", e.Meniscus);
-  PUT(t.botEdit, "%.4f", e.Bottom);
+  XpPutHeld(t.menEdit, "%.4f", e.Meniscus);
+  XpPutHeld(t.botEdit, "%.4f", e.Bottom);
   t.VaryBotCh = e.blocalVaryBottom;
   if (e.DataType != SWLIMITSISOTHERM) t.RINoiseCh = e.blocalFitRINoise;
   t.TINoiseCh = e.blocalFitTimeIndepNoise;
@@ -322,7 +327,7 @@ static void CommonReadBack(ZEZIWindow* w, CExperiment& e, int x, XTransferStruct
     w->MessageBox(buf, "PARAMETER ERROR", plat::MB_OK);
   }
   if (std::strcmp(t.viscEdit, rb.filled.viscEdit) != 0)  // shown in poise, stored in Pa s
-    e.fBufferViscosity = 0.1f * static_cast<float>(Num(t.viscEdit));
+    e.fBufferViscosity = static_cast<float>(ViscosityReadBack(Num(t.viscEdit)));
   e.fBufferDensity = rb.F(t.bufdensEdit, e.fBufferDensity);
   if (type == ISOTHERM) IsothermBufferNote(w, e, x);
   CommonNoiseAndWeights(t, rb, e);

@@ -31,6 +31,13 @@ void XpPut(char (&dst)[N], const char* fmt, ...) {
   FitFieldText(dst, N, full);
 }
 
+// Formats a number into a text field of the record so that it reopens as the value held (a
+// float unless `single` is false): `fmt` where it shows that value, else its shortest text.
+template <std::size_t N>
+void XpPutHeld(char (&dst)[N], const char* fmt, double v, bool single = true) {
+  FitFieldText(dst, N, HeldNumberText(fmt, v, single));
+}
+
 // The number at the start of a field text (C-style; 0 when there is none).
 double XpFieldNumber(const char* text);
 

@@ -96,8 +96,21 @@ std::string XpResultFileName(const char* experimentFileName) {
 }
 
 std::string XpNoiseNote(const CExperiment& e) {
-  return e.bNoiseIsDefault && e.ExperimentalNoise > 0 ? XpFormat("default noise %g", e.ExperimentalNoise)
-                                                      : std::string();
+  if (!(e.ExperimentalNoise > 0)) return "noise 0 (none set): weighted 1, its red chisq part is its rmsd squared";
+  return e.bNoiseIsDefault ? XpFormat("default noise %g", e.ExperimentalNoise) : std::string();
+}
+
+std::string GlobalNoiseNote() {
+  int without = 0, active = 0;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+    if (const CExperiment* e = ppAllExperiments[x]; e && e->bIsActive && !e->bNoModelFit) {
+      ++active;
+      if (!(e->ExperimentalNoise > 0)) ++without;
+    }
+  if (without == 0) return std::string();
+  return without == active ? " -- no noise set (noise 0): the mean square residual, not a reduced chi-square"
+                           : XpFormat(" -- %d of %d experiments without noise (noise 0) count by their rmsd squared",
+                                      without, active);
 }
 
 // ---- lines shared by both builders ----
@@ -257,7 +270,7 @@ void CExperiment::ResultQuenchFactors(std::string& s, bool labelled) const {
     if (k > NMAXSpectralChanges) break;
     const float v = q->pSpectralChanges[k];
     if (v < 0) {
-      const int j = -static_cast<int>(std::floor(v));
+      const int j = QuenchRedirection(v, NMAXSpectralChanges);
       XpAppendf(s, ", Quench%s = Quench%s", name(sp), name(m.ncomps + j));
     } else if (v != 1.0f) {
       XpAppendf(s, labelled ? ", Quench%s = %.3f" : ", Quench%s = %.3e", name(sp), v);
@@ -649,6 +662,7 @@ void CExperiment::BuildGlobalText(XpResultText& t, bool print) const {
   g = nglobres == 0 ? std::string("glob red chisq: none (no experiment evaluated)")
       : nglobres == nglobresapp ? XpFormat("glob red chisq = %e (n = %d)", globredchisq, nglobres)
                               : XpFormat("glob red chisq = %e (n* = %d)", globredchisq, nglobresapp);
+  if (nglobres != 0) g += GlobalNoiseNote();
   if (bFitWithConstraints)
     g += bConstraintsActive ? " -- CONSTRAINTS ACTIVE: " + ActiveConstraintsParameterNames
                             : std::string(" -- CONSTRAINTS inactive ");

@@ -60,9 +60,12 @@ void XpAppendf(std::string& s, const char* fmt, ...) __attribute__((format(print
 // an extension of one character after a full stop, shortened beyond 35 characters.
 std::string XpResultFileName(const char* experimentFileName);
 
-// "default noise N" when the noise that weights e was never set (its type's default), else
-// empty: the result text's note of it.
+// "default noise N" when the noise that weights e was never set (its type's default), what a
+// noise of 0 means (weighted 1) when it has none, else empty: the result text's note of it.
 std::string XpNoiseNote(const CExperiment& e);
+// The global result line's word on experiments without a noise (0: weighted 1, so that the
+// "red chisq" holds their rmsd squared), or "".
+std::string GlobalNoiseNote();
 
 // The model lines (D, S, C and the anisotropy line) of the current model for experiment e.
 void XpMakeModelLines(const CExperiment& e, XpResultText& t);

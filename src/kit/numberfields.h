@@ -54,6 +54,12 @@ inline double StoredFloat(double typed) { return static_cast<float>(typed); }
 // in single precision, and " where a typed value that is not 0 is stored as 0, else "".
 std::string StoredZeroWords(double typed, double stored);
 
+// Whether a typed value other than 0 is 0 in single precision where range `r` takes 0 beside
+// its range as a value of its own (a noise of 0 is none given): 1e-50 is refused there, not
+// taken as that 0. The refusal says so with kZeroNotTyped before the range.
+bool ZeroBesideRange(const TypedRange& r, double typed, double stored);
+inline constexpr const char* kZeroNotTyped = "is 0 in single precision, not the value typed, and ";
+
 // Beeps and shows "Invalid Entry" with the reason (caption "Input Error"); returns false, as
 // a dialog's OK check does when it refuses.
 bool RefuseEntry(const std::string& why);
@@ -62,6 +68,15 @@ bool RefuseEntry(const std::string& why);
 // written with as many significant digits as fit (a 1e30 shown with "%.4f" would otherwise be
 // cut to its first 19 digits and read back as 1e18).
 void FormatFieldNumber(char* dst, std::size_t size, const char* fmt, double v);
+// The text `fmt` gives `v` where it reads back as the value held (a float where `single`) with
+// no more digits than a float keeps; else the fewest significant digits that read back as it:
+// a noise of 1e-10 is "1e-10", not the "0.0000" of "%.4f", and a molar mass of 1e12 kept in a
+// float "1e+12", not the "999999995904" of "%.0f".
+std::string HeldNumberText(const char* fmt, double v, bool single);
+// The same for a value shown as `shown` and held as `held`, which a text reads back as
+// readBack(its number), with at most `keeps` significant digits (9 for a float): a viscosity
+// shown in P and kept in Pa s.
+std::string HeldNumberText(const char* fmt, double shown, double held, double (*readBack)(double), int keeps);
 // Copies `text` into a field of `size` bytes; a number too long for it is written with as many
 // significant digits as fit, any other text is cut.
 void FitFieldText(char* dst, std::size_t size, const std::string& text);

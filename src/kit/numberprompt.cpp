@@ -90,8 +90,9 @@ bool ReadPromptNumber(const NumberPromptRow& row, const std::string& text, const
   }
   // A real value is stored in a float and checked as stored: "1e-50" is 0 there.
   const double stored = row.range.whole ? v : StoredFloat(v);
-  if (!InTypedRange(row.range, stored)) {
-    const std::string zero = StoredZeroWords(v, stored);
+  const bool zeroBeside = ZeroBesideRange(row.range, v, stored);
+  if (zeroBeside || !InTypedRange(row.range, stored)) {
+    const std::string zero = zeroBeside ? kZeroNotTyped : StoredZeroWords(v, stored);
     why = "\"" + text + "\" " + (zero.empty() ? "refused: " : zero) + must;
     return false;
   }

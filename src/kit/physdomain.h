@@ -315,6 +315,22 @@ constexpr double kMinMicrolitres = 0.01;
 constexpr double kMinNoise = 1e-10;
 // The least v-bar (ml/g): below the densest matter (osmium and iridium about 0.044 ml/g).
 constexpr double kMinPartialVolume = 0.01;
+// The least buoyancy 1 - v-bar x density, in magnitude, a run takes: a particle within a
+// thousandth of its solvent's density hardly sediments or floats, and the s and D a model makes
+// of its s at 20 C in water grow without bound as the buoyancy there nears 0 (1.3e-7, a v-bar of
+// 1.001773 ml/g, made s = 4.8e6 S and D = 0.76 cm^2/s of the example's species). Real particles
+// lie far from it (proteins 0.27, lipoproteins about 0.03 in water).
+constexpr double kMinBuoyancy = 1e-3;
+// The least radius of a cell's meniscus or bottom (cm): no rotor holds a cell within 1 cm of its
+// axis (analytical rotors from about 5.7 cm). A meniscus of 1e-45 cm ran silently to a loading
+// of 958.7 in fringes.
+constexpr double kMinCellRadius = 1;
+// The least buffer density (g/ml): below the lightest solvents a sedimentation runs in (hexane
+// 0.66); 1e-45, a vacuum, ran to a zero model without a word.
+constexpr double kMinDensity = 0.5;
+// The least buffer viscosity (P): below the least viscous liquids (diethyl ether 0.0022 P). The
+// dialogs show it in P and keep it in Pa s, a tenth of it: 1e-45 P was kept as 0.
+constexpr double kMinViscosity = 1e-4;
 // The least confidence level: a level of 1e-45 gave every error ±0.
 constexpr double kMinConfidenceLevel = 0.01;
 // The fastest rotor speed (rpm) a run, a prompt or a file takes: beyond every ultracentrifuge
@@ -345,9 +361,10 @@ enum class FieldQuantity {
                     // convolution, the fluorescence model's convolution radius)
   GridSedimentation,  // the s a Lamm grid is made for, S: PhysDomain::GridSedimentation
   Radius,           // cm from the rotor axis, within a cell: above 0, at most 20
+  CellRadius,       // a cell's meniscus or bottom, cm from the rotor axis: kMinCellRadius to 20
   PartialVolume,    // v-bar, ml/g: kMinPartialVolume to 5
-  Density,          // g/ml: above 0, at most 5
-  Viscosity,        // poise: above 0, at most 1000
+  Density,          // g/ml: kMinDensity to 5
+  Viscosity,        // poise: kMinViscosity to 1000
   Celsius,          // a temperature in °C: above absolute zero, at most 1000
   Concentration,    // 0 or more
   PH,               // 0 to 14
@@ -418,13 +435,14 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::NonNegative: case Q::Concentration: return phys(PhysDomain::NonNegative);
     case Q::Positive: return phys(PhysDomain::Positive);
     case Q::Radius: return {0, 20, true, false, false};
+    case Q::CellRadius: return {kMinCellRadius, 20, false, false, false};
     case Q::NoiseLevel: return {kMinNoise, 1e10, false, false, false, true};
     case Q::Pathlength: return {0, 100, true, false, false};
     case Q::RadialSpan: return {0, 20, false, false, false};
     case Q::GridSedimentation: return phys(PhysDomain::GridSedimentation);
     case Q::PartialVolume: return {kMinPartialVolume, 5, false, false, false};
-    case Q::Density: return {0, 5, true, false, false};
-    case Q::Viscosity: return {0, 1000, true, false, false};
+    case Q::Density: return {kMinDensity, 5, false, false, false};
+    case Q::Viscosity: return {kMinViscosity, 1000, false, false, false};
     case Q::Celsius: return kCelsiusRange;
     case Q::PH: return kPHRange;
     case Q::Angle: return {0, 180, false, false, false};

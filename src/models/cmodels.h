@@ -39,10 +39,13 @@ class ZEZIWindow;
 // experiment whose model has `complexes` complexes: empty when v is a factor of 0 or above, or
 // -x redirecting to another complex x (a whole number from 1 to complexes, not `complex` itself).
 std::string QuenchFactorFault(double v, int complex, int complexes);
+// The complex a negative entry q redirects to, -floor(q) (-2.5 names complex 3, -0.5 complex
+// 1, -2 complex 2), or 0 where q is no redirection or names none of `complexes`.
+int QuenchRedirection(double q, int complexes);
 // The entry a run takes v for where QuenchFactorFault refuses it (a file written when the
-// dialog took any number): -x for the complex x that the lookup's whole part of -v names (-2.5
-// takes complex 2's factor), else 1, the complex counted fully (its own number, a complex
-// beyond `complexes`, -1e30, -0.5). Entries the dialog takes come back as they are.
+// dialog took any number): -x for the complex x = -floor(v) the lookup takes (-2.5 takes
+// complex 3's factor, -0.5 complex 1's), else 1, the complex counted fully (its own number, a
+// complex beyond `complexes`, -1e30). Entries the dialog takes come back as they are.
 double QuenchFactorAsRun(double v, int complex, int complexes);
 
 class CInteractionModel {

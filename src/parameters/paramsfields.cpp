@@ -126,7 +126,8 @@ void PutParamsNumber(TTransferStruct& r, const char* name, const char* format, d
   else if (conv == 'd')
     std::snprintf(full, sizeof full, "%.0f", whole);
   else
-    std::snprintf(full, sizeof full, format, value);
+    // The value as held: 1e12 kept in a float is shown "1e+12", not "999999995904".
+    std::snprintf(full, sizeof full, "%s", HeldNumberText(format, value, true).c_str());
   FitFieldText(e, n, full);
   // "-0.00000" would read back as a refused entry; show it without the sign.
   if (e[0] == '-' && std::strspn(e + 1, "0.") == std::strlen(e + 1) && e[1] != '\0')

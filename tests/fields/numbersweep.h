@@ -101,7 +101,8 @@ inline plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBac
 inline std::string Typical(FieldQuantity q, int id) {
   using Q = FieldQuantity;
   switch (q) {
-    case Q::Radius: return id == 469 ? "6.0" : "7.2";  // meniscus above the bottom
+    case Q::Radius:
+    case Q::CellRadius: return id == 469 ? "6.0" : "7.2";  // meniscus above the bottom
     case Q::PartialVolume: return "0.73";
     case Q::Density: return "1.0";
     case Q::Viscosity: return "0.01002";

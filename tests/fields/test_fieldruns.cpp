@@ -206,10 +206,17 @@ TEST_F(FieldRuns, StoredValuesTheDialogRefusesKeepTheExperimentOutOfTheRunNaming
     const char* says;  // empty: runs
   } cases[] = {
       {&CExperiment::VBAR, 0.0f, "experiment #1: v-bar (ml/g) 0 must be from 0.01 to 5"},
-      {&CExperiment::fBufferDensity, -1.0f, "buffer density (g/ml) -1 must be above 0"},
-      {&CExperiment::fBufferViscosity, 0.0f, "buffer viscosity (P) 0 must be above 0"},
-      {&CExperiment::Meniscus, -1.0f, "meniscus (cm) -1 must be above 0"},
-      {&CExperiment::Bottom, 1e30f, "bottom (cm) 1e+30 must be above 0 and at most 20"},
+      {&CExperiment::fBufferDensity, -1.0f, "buffer density (g/ml) -1 must be from 0.5 to 5"},
+      {&CExperiment::fBufferViscosity, 0.0f, "buffer viscosity (P) 0 must be from 0.0001 to 1000"},
+      // Each in its range, but no buoyancy between them, or floating in water what the global
+      // v-bar sinks: the zero model of reduced chi-square 369, and a floating species, silently.
+      {&CExperiment::VBAR, 1.001773f, "v-bar (ml/g) 1.00177 with buffer density (g/ml) 0.99823 leaves no buoyancy"},
+      {&CExperiment::fBufferDensity, 1.0f / 0.73f, "leaves no buoyancy a run can use"},
+      {&CExperiment::VBAR, 5.0f, "v-bar (ml/g) 5 floats a particle in water at 20 C"},
+      {&CExperiment::fBufferDensity, 1.2f, ""},  // a dense buffer (sucrose, CsCl) runs
+      {&CExperiment::Meniscus, -1.0f, "meniscus (cm) -1 must be from 1 to 20"},
+      {&CExperiment::Meniscus, 1e-45f, "meniscus (cm) 1.4013e-45 must be from 1 to 20"},
+      {&CExperiment::Bottom, 1e30f, "bottom (cm) 1e+30 must be from 1 to 20"},
       {&CExperiment::fAverageTemperature, -300.0f, "Temperature -300 must be above -273.15"},
       {&CExperiment::Meniscus, 7.5f, "the meniscus (7.5 cm) must be at a smaller radius than the bottom"},
       {&CExperiment::Meniscus, 5.9f, ""},

@@ -130,7 +130,8 @@ TEST(RangeEnds, AStoredValueBeyondTheEndsIsHeldToTheNearest) {
   EXPECT_EQ(NearestInRange(noise, 0), 0);
   EXPECT_EQ(NearestInRange(noise, 2e10), 1e10);
   EXPECT_EQ(NearestInRange(noise, 0.5), 0.5);
-  EXPECT_TRUE(std::isnan(NearestInRange(FieldQuantityRange(FieldQuantity::Density), -1)));
+  EXPECT_TRUE(std::isnan(NearestInRange(FieldQuantityRange(FieldQuantity::Pathlength), -1)));
+  EXPECT_EQ(NearestInRange(FieldQuantityRange(FieldQuantity::Density), -1), kMinDensity);
   EXPECT_TRUE(std::isnan(NearestInRange(noise, NAN)));
   EXPECT_EQ(NearestInRange(FieldQuantityRange(FieldQuantity::CorrectionLevel), 7.6), 3);
 }

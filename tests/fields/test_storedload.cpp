@@ -51,19 +51,22 @@ class StoredLoad : public ExampleSweepTest {
 TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalEdgeValues) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   FreshWithExample();
-  // The files at the edge: v-bar and density 5, a concentration of 0.
-  ASSERT_NO_FATAL_FAILURE(Edited("xp1.xp", "edge.xp", {{"0.730000 (VBAR)", "5 (VBAR)"},
+  // The files at the edge: v-bar 0.01 and density 5, a concentration of 0.
+  ASSERT_NO_FATAL_FAILURE(Edited("xp1.xp", "edge.xp", {{"0.730000 (VBAR)", "0.01 (VBAR)"},
                                                        {"0.998230 (fBufferDensity)", "5 (fBufferDensity)"}}));
   ASSERT_NO_FATAL_FAILURE(Edited("twospecies.talvorn_PAR", "edge.par",
                                  {{"0.400000 (pfConcentration #2)", "0 (pfConcentration #2)"}}));
   const std::string ex = dir_ + "example/";
-  // Loaded and run without a word.
+  // Loaded and run without a word but the run's own: the species, sedimenting 3.5 times as fast
+  // in that buffer, describe none of its data.
   ASSERT_EQ(RunExample("dialog 306\nopen \"" + ex + "edge.xp\"\ncommand 523\nopen \"" + ex +
                        "edge.par\"\ndialog 306\ncommand 718\ncommand 213\n"),
             0)
       << err_;
   EXPECT_EQ(GetNExpAllocated(), 2) << err_;
-  EXPECT_EQ(Boxes(), "");
+  EXPECT_EQ(Boxes().rfind("Global Run: ZERO MODEL: experiment #2: every loading came out 0", 0), 0u) << Boxes();
+  EXPECT_NE(Boxes().find("(v-bar (ml/g) 0.01, buffer density (g/ml) 5, "), std::string::npos) << Boxes();
+  EXPECT_EQ(Boxes().find("experiment #1"), std::string::npos) << Boxes();
 
   // The files beyond: v-bar 0 and density -1, M 0 and -1.
   FreshWithExample();
@@ -81,7 +84,7 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
   const std::string boxes = Boxes();
   const std::string load = "LOADING EXPERIMENT: " + ex + "bad.xp\nholds values its dialog does not take:"
                            "\n  v-bar (ml/g) 0 must be from 0.01 to 5"
-                           "\n  buffer density (g/ml) -1 must be above 0 and at most 5\n";
+                           "\n  buffer density (g/ml) -1 must be from 0.5 to 5\n";
   const std::string par = "LOAD GLOBAL PARAMETERS: parameter file " + ex +
                           "bad.par holds values the Global Parameters dialog does not take:"
                           // Each with the line it was read from. The species dialog of masses shows
@@ -217,3 +220,48 @@ TEST_F(StoredLoad, AnIsodesmicIncompetentSizeBeyondTheSOfAnyFieldIsNamedAtTheLoa
 }
 
 }  // namespace
+
+// A v-bar that leaves no buoyancy in water, stored where no dialog checks it: the global v-bar
+// of a configuration, the experiment's own in its file. Each gave a zero model without a word
+// (and the configuration's, boxes about an s of 4.8e6 S and a D of 0.76 cm^2/s the user never
+// typed); the run now leaves the experiment out naming the setting or the field, the load of the
+// experiment file names it too, and 0.73 beside them runs as ever.
+TEST_F(StoredLoad, AStoredVbarThatLeavesNoBuoyancyIsNamedWhereTheRunTakesIt) {
+  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  const struct {
+    const char* file;
+    const char* line;
+    const char* now;
+    const char* load;  // the load's notice (empty: none)
+    const char* run;   // the run's refusal (empty: it runs)
+  } cases[] = {
+      {"twospecies.talvorn", "0.730000 0.300000 (vbar20, hydration)", "1.001773 0.300000 (vbar20, hydration)", "",
+       "experiment #1: global vbar at 20C 1.00177 ml/g leaves no buoyancy a run can use in water at 20 C"},
+      {"xp1.xp", "0.730000 (VBAR)", "1.001773 (VBAR)",
+       "holds values its dialog does not take:\n  v-bar (ml/g) 1.00177 with buffer density (g/ml) 0.99823 leaves no "
+       "buoyancy a run can use",
+       "experiment #1: v-bar (ml/g) 1.00177 with buffer density (g/ml) 0.99823 leaves no buoyancy"},
+      {"xp1.xp", "0.730000 (VBAR)", "0.730000 (VBAR)", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + ": " + c.now);
+    FreshWithExample();
+    ASSERT_NO_FATAL_FAILURE(Edited(c.file, c.file, {{c.line, c.now}}));
+    ASSERT_EQ(RunExample("dialog 306\ncommand 213\n"), 0) << err_;
+    const std::string boxes = Boxes();
+    if (*c.load)
+      EXPECT_NE(boxes.find(c.load), std::string::npos) << boxes;
+    else
+      EXPECT_EQ(boxes.find("does not take"), std::string::npos) << boxes;
+    if (*c.run) {
+      EXPECT_NE(boxes.find("Global Run: The current model cannot evaluate:\n  " + std::string(c.run)), std::string::npos)
+          << boxes;
+      EXPECT_EQ(boxes.find("e+06 S"), std::string::npos) << boxes;
+    } else {
+      EXPECT_EQ(boxes, "");
+      const CExperiment* x = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+      ASSERT_NE(x, nullptr);
+      EXPECT_GT(x->pLocalConcentrations[1], 0.5f) << "the run solves the example's loadings";
+    }
+  }
+}

@@ -4,10 +4,12 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "kit/filenumbers.h"
+#include "kit/numberfields.h"
 #include "kit/numberprompt.h"
 #include "platform/headless/headless.h"
 
@@ -136,3 +138,43 @@ TEST(NumberPrompts, BlanksAroundTheNumberAreTakenAndTheSuggestionOfACountIsShown
   EXPECT_EQ(Inputs()[0].answer, "  42  (suggested 1000)");
   b.clear();
 }
+
+namespace {
+
+// A field shows the value it holds: the format's text where that reads back as the value with
+// no float artefact, else the fewest digits that do.
+TEST(HeldNumberTexts, AFieldShowsTheDigitsThatReopenTheValueHeld) {
+  const struct {
+    const char* fmt;
+    double v;
+    bool single;
+    const char* shown;
+  } cases[] = {
+      {"%.4f", 1e-10, false, "1e-10"},           // was "0.0000": reopened as no noise
+      {"%.4f", 0.005, false, "0.0050"},          // as before
+      {"%.0f", 1e12f, true, "1e+12"},            // was "999999995904"
+      {"%.0f", 33333.33f, true, "33333.33"},     // was "33333"
+      {"%.4f", 0.73f, true, "0.7300"},           // as before
+      {"%.5f", 2.8f, true, "2.80000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const std::string t = HeldNumberText(c.fmt, c.v, c.single);
+    EXPECT_EQ(t, c.shown);
+    const double back = std::strtod(t.c_str(), nullptr);
+    EXPECT_EQ(c.single ? static_cast<double>(static_cast<float>(back)) : back, c.v);
+  }
+}
+
+// A range that takes 0 as a value of its own beside it (a noise of 0 is none given) refuses a
+// typed value that single precision makes 0, where the value typed was not 0; 0 itself and the
+// least value beside it are taken.
+TEST(HeldNumberTexts, AValueThatIsZeroOnlyInSinglePrecisionIsRefusedWhereZeroMeansNone) {
+  EXPECT_EQ(NumberFieldFault("1e-50", FieldQuantity::NoiseLevel, "noise"),
+            "noise: 1e-50 is 0 in single precision, not the value typed, and must be 0 or from 1e-10 to 1e+10");
+  EXPECT_EQ(NumberFieldFault("0", FieldQuantity::NoiseLevel, "noise"), "");
+  EXPECT_EQ(NumberFieldFault("1e-10", FieldQuantity::NoiseLevel, "noise"), "");
+  EXPECT_EQ(NumberFieldFault("1e-50", FieldQuantity::NonNegative, "c"), "") << "0 in the range: taken as 0";
+}
+
+}  // namespace

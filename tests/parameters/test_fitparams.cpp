@@ -50,7 +50,8 @@ class GlobalParamsCommand : public ModelWindowTest {
 
 TEST_F(GlobalParamsCommand, SpeciesDialogStoresTypedValuesAndKeepsUntouchedOnesExactly) {
   pfSed[2] = 4.123456789f;  // shown as 4.12346
-  pfDiffCoeff[3] = 33333.33f;  // shown as a whole mass
+  pfDiffCoeff[3] = 33333.33f;  // shown with the digits it holds, not as a whole mass
+  pfDiffCoeff[2] = 1e12f;      // the largest M: shown as it is, not as "999999995904"
   FITTOL = 3e-6f;           // shown as 0.000 per cent
   hb().expectDialog("306", {{406, "25000"}, {404, "1"}, {422, "0"}, {407, "2.5"}});
   W().CmFitParams();
@@ -61,7 +62,9 @@ TEST_F(GlobalParamsCommand, SpeciesDialogStoresTypedValuesAndKeepsUntouchedOnesE
   EXPECT_EQ(pfSed[2], 4.123456789f);
   EXPECT_EQ(pfDiffCoeff[3], 33333.33f);
   EXPECT_EQ(FITTOL, 3e-6f) << "a tolerance below the display precision survives OK";
-  EXPECT_STREQ(W().ParamTransferStruct.d3Edit, "33333");
+  EXPECT_STREQ(W().ParamTransferStruct.d3Edit, "33333.33");
+  EXPECT_STREQ(W().ParamTransferStruct.d2Edit, "1e+12");
+  EXPECT_EQ(pfDiffCoeff[2], 1e12f);
   EXPECT_STREQ(W().ParamTransferStruct.c1Edit, "1.000e-01");
   EXPECT_STREQ(W().ParamTransferStruct.c3Edit, "0.30000");
   // Species analysis floats the concentration of every species that exists.

@@ -5,6 +5,7 @@
 #include "experiments/xpcollection.h"
 #include "fieldmap_fixture.h"
 #include "fitting/fitstate.h"
+#include "kit/numberfields.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 
@@ -223,7 +224,8 @@ TEST_F(HeteroMaps, WithIsothermDataTheFieldsAreCorrectionFactorsNotConcentration
   bXpContainIsotherm = true;
   CtotHetACorrection = 1.0;
   CtotHetBCorrection = 0.987654321;
-  Answer(314, Quiet(314, {{"c1Edit", "1.1"}, {"c2Edit", "9.877e-01"}}));
+  // The correction factor as its field shows it (the digits a float keeps of it): left so.
+  Answer(314, Quiet(314, {{"c1Edit", "1.1"}, {"c2Edit", HeldNumberText("%.3e", CtotHetBCorrection, true)}}));
   W().CmFitParams();
   bXpContainIsotherm = false;
   EXPECT_DOUBLE_EQ(CtotHetACorrection, 1.1);

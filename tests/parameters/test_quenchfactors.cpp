@@ -54,6 +54,32 @@ TEST_F(QuenchFactors, LookupFollowsTheLinkAndOneRedirection) {
   Select(&bSpeciesAnalysis);
 }
 
+// A negative entry q takes the factor of complex -floor(q), as the experiment file defines it
+// and the result text writes it: -2.5 complex 3, -0.5 complex 1, -2 complex 2 (the lookup
+// used to cut -2.5 to complex 2 and -0.5 to none).
+TEST_F(QuenchFactors, ANegativeEntryTakesTheFactorOfComplexMinusItsFloor) {
+  Select(&bHetABBCTriple);  // three components, seven complexes
+  CInteractionModel m;
+  ASSERT_EQ(m.ncomps, 3);
+  CExperiment* a = AddQ(1);
+  const float f[] = {0.5f, 0.25f, 0.125f, -2.5f, -0.5f, -2.0f, 1.0f};
+  for (int k = 1; k <= 7; k++) a->pSpectralChanges[k] = f[k - 1];
+  EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(a, 3 + 4), 0.125);  // -2.5: complex 3
+  EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(a, 3 + 5), 0.5);    // -0.5: complex 1
+  EXPECT_DOUBLE_EQ(m.GetSpeciesQuenchFactor(a, 3 + 6), 0.25);   // -2: complex 2
+  EXPECT_EQ(QuenchRedirection(-2.5, 10), 3);
+  EXPECT_EQ(QuenchRedirection(-0.5, 10), 1);
+  EXPECT_EQ(QuenchRedirection(-2.0, 10), 2);
+  EXPECT_EQ(QuenchRedirection(-10.5, 10), 0) << "beyond the complexes";
+  EXPECT_EQ(QuenchRedirection(-1e30, 10), 0);
+  EXPECT_EQ(QuenchRedirection(0.5, 10), 0) << "a factor";
+  EXPECT_DOUBLE_EQ(QuenchFactorAsRun(-2.5, 1, 7), -3.0);
+  EXPECT_DOUBLE_EQ(QuenchFactorAsRun(-0.5, 2, 7), -1.0);
+  EXPECT_DOUBLE_EQ(QuenchFactorAsRun(-0.5, 1, 7), 1.0) << "its own complex counts fully";
+  EXPECT_DOUBLE_EQ(QuenchFactorAsRun(-2.0, 1, 7), -2.0);
+  Select(&bSpeciesAnalysis);
+}
+
 TEST_F(QuenchFactors, SignalCoefficientSumsTheComponentsOfTheComplex) {
   Select(&bHetABC2Site);
   CInteractionModel m;

@@ -214,7 +214,7 @@ TEST_F(TypedValues, ValuesTooLongForTheirFieldReopenWhole) {
   pfSed[3] = 4.0f;
   pfConcentration[3] = 3e25f;
   Type(306, {}, {plat::IDOK, plat::IDCANCEL});
-  hb().expectMessageBox("Invalid Entry\nSpecies 1 M: 1.00000002e+30 must be from 1 to 1e+12 g/mol", plat::IDOK);
+  hb().expectMessageBox("Invalid Entry\nSpecies 1 M: 1e+30 must be from 1 to 1e+12 g/mol", plat::IDOK);
   W().CmFitParams();
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_EQ(pfDiffCoeff[1], 1e30f);

@@ -16,12 +16,12 @@ TEST_F(XpDialog, OkRuleOfNumberFields) {
     bool ok;
   } rows[] = {{"", false},    {"abc", false},      {"-0", false},       {"1e-50", false},
               {"0", false},   {"0.000", false},    {".5", true},        {"  0.7 ", true},
-              {"5", true},    {"5.01", false},     {"0.7 ml/g", false}, {"-0.7", false}};
+              {"5", false},   {"5.01", false},     {"0.7 ml/g", false}, {"-0.7", false}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.text);
     hb().clear();
-    // v-bar (above 0, at most 5 ml/g; the whole text one number): a refused text keeps the
-    // dialog open; Cancel then ends it.
+    // v-bar (0.01 to 5 ml/g; the whole text one number; 5 floats in water what the global
+    // v-bar 0.73 sinks): a refused text keeps the dialog open; Cancel then ends it.
     hb().expectDialog("399", {{458, r.text}}, {plat::IDOK, plat::IDCANCEL});
     if (!r.ok) hb().expectMessageBox("Input Error", plat::IDOK);
     W().CmModifyExperiment(1);
@@ -49,9 +49,9 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
       {{{469, "7.3"}, {470, "7.2"}}, "meniscus (7.3 cm) must be at a smaller radius than the bottom (7.2 cm)"},
       {{{469, "7.2"}, {470, "7.2"}}, "smaller radius than the bottom"},
       // Values that would run to a zero model, a solver failure or a cast out of range.
-      {{{470, "1e30"}}, "bottom (cm): 1e+30 must be above 0 and at most 20"},
-      {{{469, "-1"}}, "meniscus (cm): -1 must be above 0 and at most 20"},
-      {{{460, "0"}}, "buffer viscosity (P): 0 must be above 0 and at most 1000"},
+      {{{470, "1e30"}}, "bottom (cm): 1e+30 must be from 1 to 20"},
+      {{{469, "-1"}}, "meniscus (cm): -1 must be from 1 to 20"},
+      {{{460, "0"}}, "buffer viscosity (P): 0 must be from 0.0001 to 1000"},
       {{{460, "7 S"}}, "buffer viscosity (P): \"7 S\" is not a number"},
       {{{736, "1e30"}}, "Temperature: 1e+30 must be above -273.15 and at most 1000"},
       {{{736, "-300"}}, "Temperature: -300 must be above -273.15 and at most 1000"},
@@ -62,7 +62,7 @@ TEST_F(XpDialog, RefusalsNameTheFieldAndMeniscusStaysBelowBottom) {
       {{{471, "1e-30"}}, "noise: 1e-30 must be 0 or from 1e-10 to 1e+10"},
       {{{458, "0.01"}, {471, "1e-10"}}, ""},
       {{{458, "0.73"}, {471, "0"}}, ""},
-      {{{459, "0"}}, "buffer density (g/ml): 0 must be above 0 and at most 5"},
+      {{{459, "0"}}, "buffer density (g/ml): 0 must be from 0.5 to 5"},
       {{{689, "1e30"}}, "Rotor type: 1e+30 must be 0, 4 or 8"},
       {{{477, "2.5"}}, "Centerpiece: 2.5 must be a whole number from 0 to 6"},
       {{{460, "0.01002"}, {736, "-5"}, {459, "1.0"}, {689, "4"}, {477, "0"}}, ""},

@@ -504,8 +504,9 @@ TEST_F(XpFileTest, AppendedCKeepsItsSavedSignal) {
 // The spectral changes of an isotherm with quench factors are the factors of its complexes: a
 // factor, or -x taking another complex's, loads as written. An entry the dialog refuses (-2.5,
 // the complex's own number, one beyond the file's complexes: an earlier version's dialog took
-// any number) loads as the entry its runs took, named in one notice with its line: -2.5 as -2
-// (the lookup cut it to complex 2), the others as 1 (the complex counted fully). A number no
+// any number) loads as the entry its runs take, named in one notice with its line: -x names
+// complex -floor(x), so -2.5 loads as -3 and -0.5 as -1 (for complex 2; complex 1's own number
+// for complex 1), the others as 1 (the complex counted fully). A number no
 // float holds is no such entry: refused. Without quench factors the same entries are signed
 // spectral changes and load as they stand.
 TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
@@ -524,28 +525,37 @@ TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
   const std::string rule = " must be a factor of 0 or above, or -x redirecting to another complex (x a whole number "
                            "from 1 to 10, not this complex's own)";
   const std::string at = "line " + std::to_string(row + 1) + ": quench factor of complex 1: ";
+  const std::string at2 = "line " + std::to_string(row + 2) + ": quench factor of complex 2: ";
   const struct {
     const char* value;
     bool quench;
     float read;          // the entry loaded
     std::string notice;  // the notice of an entry read as its runs took it; empty: none
     std::string refusal = "";
+    int complex = 1;  // the entry written
   } cases[] = {{"0", true, 0.0f, ""},
                {"0.5", true, 0.5f, ""},
                {"-2", true, -2.0f, ""},
-               {"-2.5", true, -2.0f, at + "-2.5" + rule + "; read as -2, the factor of complex 2, as its runs took it"},
+               {"-2.5", true, -3.0f, at + "-2.5" + rule + "; read as -3, the factor of complex 3, as its runs took it"},
                {"-1", true, 1.0f, at + "-1" + rule + "; read as 1, the complex counted fully"},
                {"-1e30", true, 1.0f, at + "-1e+30" + rule + "; read as 1, the complex counted fully"},
                {"-11", true, 1.0f, at + "-11" + rule + "; read as 1"},
                {"-0.5", true, 1.0f, at + "-0.5" + rule + "; read as 1"},
+               {"-0.5", true, -1.0f, at2 + "-0.5" + rule + "; read as -1, the factor of complex 1", "", 2},
+               {"-2", true, -2.0f, "", "", 3},
                {"1e300", true, 0.0f, "", at + "1e+300 is out of range"},
                {"-2.5", false, -2.5f, ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.value) + (c.quench ? " quench" : " spectral"));
-    lines[row] = std::string("0 ") + c.value + " (pSpectralChanges[1])";
+    const std::size_t at_row = row + static_cast<std::size_t>(c.complex) - 1;
+    const std::string entry = "(pSpectralChanges[" + std::to_string(c.complex) + "])";
+    ASSERT_NE(lines[at_row].find(entry), std::string::npos);
+    const std::vector<std::string> kept = lines;
+    lines[at_row] = std::string("0 ") + c.value + " " + entry;
     lines[lines.size() - 2] = c.quench ? "1 (bXpWithQuenchFactors)" : "0 (bXpWithQuenchFactors)";
     std::string text;
     for (const std::string& l : lines) text += l + "\n";
+    lines = kept;
     { std::ofstream(path) << text; }
     hb().clear();
     if (!c.refusal.empty()) hb().expectMessageBox("LOAD ERROR", plat::IDOK);
@@ -563,7 +573,7 @@ TEST_F(XpFileTest, StoredQuenchFactorsAreFactorsOrRedirections) {
       EXPECT_TRUE(Seen(c.notice)) << (hb().transcript().empty() ? "" : hb().transcript().back().text);
     }
     ASSERT_NE(b.pSpectralChanges, nullptr);
-    EXPECT_FLOAT_EQ(b.pSpectralChanges[1], c.read);
+    EXPECT_FLOAT_EQ(b.pSpectralChanges[c.complex], c.read);
     EXPECT_EQ(b.bXpWithQuenchFactors, c.quench);
     EXPECT_EQ(Read(path), text) << "the file stays as it was";
   }
