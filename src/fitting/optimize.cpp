@@ -368,7 +368,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   gBestPoint.clear();
   EndPointTest t;
   for (;;) {
-    t = TestEndPoint(fp, start, SimplexSim, pWind);
+    t = TestEndPoint(fp, start, SimplexSim, pWind, spent == 0 ? own.jacobian.get() : nullptr);
     spent += t.evaluations;
     if (!t.ran) break;
     if (t.fall <= kEndFallUnits) {

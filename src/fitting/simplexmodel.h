@@ -55,6 +55,11 @@ class SimplexSecantModel {
   // The standard error of entry i (1..n) at vertex 1 by the model: infinite where a direction
   // without curvature moves the entry. 0 when the model is not valid.
   double StandardError(int i) const;
+  // The derivatives of the fits by each entry at vertex 1, from the secants along the edges:
+  // column i - 1 for entry i, the problem's points each (the fits as it reports them); and
+  // vertex 1 itself. False when the model is not valid or its edges span no n dimensions.
+  bool Jacobian(std::vector<double>& columns) const;
+  const std::vector<double>& Vertex() const { return base_; }
 
  private:
   int n_ = 0, npts_ = 0;
