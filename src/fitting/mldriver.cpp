@@ -431,13 +431,14 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
   bInOptimization = false;
   const double endchi = SimplexSim(v, pWind);
   // The derivatives of the last normal equations go to the test at the end point, with the fits
-  // of this last evaluation: central differences, or forward ones of a model computed in
-  // double, are what the test would measure.
+  // of this last evaluation: central differences are what the test would measure; forward ones
+  // (a model computed in double) decide only a point clearly at its optimum, as secants do (on
+  // a model with steps or kinks one side sees nothing where the other sees the data).
   {
     auto kept = std::make_shared<EndPointJacobian>();
     bool central = false;
     if (!JUMPOUT && fp.NumPoints() > n && MLKeptDerivatives(n, kept->at, kept->columns, &central)) {
-      kept->derivatives = central || fp.FitsAreDouble();
+      kept->derivatives = central;
       kept->end.assign(v, v + n + 1);
       kept->fits.assign(fp.NumPoints(), 0.0);
       fp.CurrentFits(kept->fits.data());
