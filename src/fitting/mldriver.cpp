@@ -437,7 +437,7 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
   {
     auto kept = std::make_shared<EndPointJacobian>();
     bool central = false;
-    if (!JUMPOUT && fp.NumPoints() > n && MLKeptDerivatives(n, kept->at, kept->columns, &central)) {
+    if (!JUMPOUT && !quiet && fp.NumPoints() > n && MLKeptDerivatives(n, kept->at, kept->columns, &central)) {
       kept->derivatives = central;
       kept->end.assign(v, v + n + 1);
       kept->fits.assign(fp.NumPoints(), 0.0);

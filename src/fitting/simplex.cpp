@@ -731,7 +731,9 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   }
   const std::vector<float> bestScaled(s.p[best], s.p[best] + ndim + 1);
   const float endchi = FinishSimplexFit(fp, pWind, s.p[best]);
-  if (end != SimplexEnd::Stopped && !JUMPOUT) ending.jacobian = KeptJacobian(fp, model, bestScaled, endchi);
+  // Quiet fits (Monte Carlo, the confidence and projection searches) end by their own tests.
+  const bool quiet = bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection;
+  if (end != SimplexEnd::Stopped && !JUMPOUT && !quiet) ending.jacobian = KeptJacobian(fp, model, bestScaled, endchi);
   if (end != SimplexEnd::Stopped)
     ReportSimplexEnding(ending, end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,
                         s.p[best], ndim);
