@@ -685,7 +685,12 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       for (int j = 1; j <= ndim; j++) s.prev[j] = s.p[1][j];
       prevchi = s.y[1];
     }
-    if (distance > kCutRunErrors) gRunBudget = std::min(gRunBudget, kRunEvalsPerVertex * mpts);
+    // The run is cut short far from the stationary point, and where the model determines no
+    // direction at a point whose misfit shows it far from the optimum (a far log K with every
+    // loading still off): its distance of 0 says nothing there, and an uncut run crawls for
+    // hundreds of evaluations.
+    const bool blind = distance >= 0.0 && model.Determined() == 0 && s.y[SimplexBestRow(s.y, mpts)] > kDistanceChiLimit;
+    if (distance > kCutRunErrors || blind) gRunBudget = std::min(gRunBudget, kRunEvalsPerVertex * mpts);
     SimplexMin(pWind, s.p, s.y, ndim, ftol, RecordingSim, &nfunk);
     best = SimplexBestRow(s.y, mpts);
     fp.Unpack(s.p[best]);

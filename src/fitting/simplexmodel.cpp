@@ -278,6 +278,7 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
       grad.push_back(coef[k]);
       curv.push_back(d[k]);
     }
+    determined_ = static_cast<int>(dirs.size());
     StepHeld(dirs, grad, curv, var);
     valid_ = std::isfinite(distance_);
     for (double s : step_) valid_ = valid_ && std::isfinite(s);

@@ -42,6 +42,9 @@ class SimplexSecantModel {
   // (the residuals' own scale): the square root of the decrease it predicts over the
   // variance per degree of freedom.
   double Distance() const { return distance_; }
+  // The directions the step and the distance take (with curvature, moving no entry by more than
+  // its magnitude per standard error): with none the distance says nothing.
+  int Determined() const { return determined_; }
   // Vertex 1 plus the fraction t of the model's step to its minimum, into out[1..n]; each
   // entry moves by at most maxrel of its magnitude (or maxrel where it is 0; or of its scale), the whole step
   // shortened alike.
@@ -65,6 +68,7 @@ class SimplexSecantModel {
   int n_ = 0, npts_ = 0;
   bool valid_ = false;
   double distance_ = 0;
+  int determined_ = 0;
   std::vector<double> fits_;  // (n + 1) × npts, vertex by vertex
   std::vector<double> base_;  // vertex 1
   std::vector<double> edges_;  // n × n: edge j (vertex j + 1 − vertex 1), column by column
