@@ -12,6 +12,12 @@
 
 const double kEndFallUnits = 0.1;
 const double kEndBoundUnits = 9.0;
+// A fall predicted from columns only near the point's own (a simplex's secants over one standard
+// error, a Jacobian a short step away) finds the point's own fall within the angle between the
+// spaces the columns span: below 0.4 of kEndFallUnits (the simplex's own stationary point, 0.2
+// standard errors away, predicts 0.04 units) it keeps any fall the test's own columns would find
+// below kEndFallUnits while that angle stays under 50 degrees.
+const double kKnownFallShare = 0.4;
 
 namespace {
 
@@ -341,7 +347,7 @@ double ScaleValue(const EntryDomain& d, double v, double start) {
 }  // namespace
 
 EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float (*sim)(float*, ZEZIWindow*),
-                          ZEZIWindow* pWind) {
+                          ZEZIWindow* pWind, const EndPointJacobian* known) {
   EndPointTest t;
   const int n = fp.Count();
   const int npts = fp.NumPoints();
@@ -390,15 +396,32 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
     cols[j] = Measure(fp, t.x, j, h[j], lo[j], hi[j], sim, pWind, &t.evaluations);
     return !JUMPOUT;
   };
-  for (int j = 1; j <= n; j++)
+  // The optimizer's columns where they fit the problem, for the entries with room for a step on
+  // either side (one at or beside a bound is measured here, on the side it has).
+  const bool given = known && known->at.size() == t.x.size() &&
+                     known->columns.size() == static_cast<size_t>(npts) * n;
+  std::vector<bool> taken(n + 1, false);
+  bool measured = false;
+  for (int j = 1; j <= n; j++) {
+    taken[j] = given && hi[j] - xd[j] >= h[j] && xd[j] - lo[j] >= h[j];
+    if (taken[j]) continue;
+    measured = true;
     if (!measure(j)) return t;
-  // The reference last: the model is left at the point.
+  }
+  // The reference last: the model is left at the point. The optimizer's last evaluation was
+  // the reference where it ended here and nothing was measured since.
   std::vector<float> v = t.x;
-  t.chi = sim(v.data(), pWind);
-  ++t.evaluations;
-  if (JUMPOUT || !Usable(t.chi)) return t;
   std::vector<double> fit0(npts);
-  fp.CurrentFits(fit0.data());
+  if (given && !measured && known->end == t.x && static_cast<int>(known->fits.size()) == npts &&
+      Usable(known->chi)) {
+    t.chi = known->chi;
+    fit0 = known->fits;
+  } else {
+    t.chi = sim(v.data(), pWind);
+    ++t.evaluations;
+    if (JUMPOUT || !Usable(t.chi)) return t;
+    fp.CurrentFits(fit0.data());
+  }
   std::vector<MLPointWeight> w(npts);
   fp.PointWeights(w.data());
   std::vector<double> r(npts), sw(npts);
@@ -414,6 +437,11 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
   auto fill = [&](int j) {
     const Column& c = cols[j];
     double* col = J.data() + static_cast<size_t>(j - 1) * npts;
+    if (taken[j]) {
+      const double* d = known->columns.data() + static_cast<size_t>(j - 1) * npts;
+      for (int k = 0; k < npts; k++) col[k] = -d[k] * sw[k];
+      return;
+    }
     for (int k = 0; k < npts; k++) {
       double dfit = 0.0;
       if (c.failed || c.h == 0.0)
@@ -453,7 +481,7 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
   if (!dbl) {
     bool again = false;
     for (int j = 1; j <= n; j++) {
-      if (!std::isfinite(t.se[j]) || cols[j].failed) continue;
+      if (!std::isfinite(t.se[j]) || cols[j].failed || taken[j]) continue;
       const double want = std::min(0.5 * t.se[j], 100.0 * h[j]);
       if (want > 4.0 * h[j]) {
         h[j] = want;
@@ -542,5 +570,19 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
     const double range = RangeOfQuantity(domains[j], sv[j]);
     if (range > 0.0 ? t.se[j] > range : !std::isfinite(t.se[j])) t.unseen.push_back(j);
   }
-  return t;
+  if (!given) return t;
+  // The optimizer's derivatives at this very point stand as the test's own. Other columns (a
+  // simplex's secants, derivatives a step away) decide only a point clearly at its optimum, with
+  // nothing on a bound or undetermined, within a standard error of where they were measured;
+  // anything else the test measures itself.
+  bool stands = known->derivatives && known->at == t.x;
+  if (!stands) {
+    stands = t.fall <= kKnownFallShare * kEndFallUnits && t.bounds.empty() && t.unseen.empty();
+    for (int j = 1; j <= n && stands; j++)
+      stands = std::fabs(static_cast<double>(t.x[j]) - known->at[j]) <= t.se[j];
+  }
+  if (stands) return t;
+  EndPointTest measuredHere = TestEndPoint(fp, start, sim, pWind, nullptr);
+  measuredHere.evaluations += t.evaluations;
+  return measuredHere;
 }

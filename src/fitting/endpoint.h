@@ -62,10 +62,34 @@ struct EndPointTest {
   int evaluations = 0;
 };
 
+// What an optimizer knows of the derivatives where it ended, which the test takes instead of
+// measuring them: the derivatives of every fitted point (as the problem reports its fits) by
+// each entry (packed as the problem packs it) at `at`, and the fits and objective of the point
+// it evaluated last.
+struct EndPointJacobian {
+  std::vector<float> at;        // 1..n: the point the columns belong to
+  std::vector<double> columns;  // column j - 1 for entry j, NumPoints() values each
+  // Measured as the test measures them (Marquardt-Levenberg's derivatives), not the secants
+  // over a simplex's edges.
+  bool derivatives = false;
+  std::vector<float> end;       // 1..n: the point of fits and chi; empty: none kept
+  std::vector<double> fits;
+  float chi = 0.0f;
+};
+
 // The test at the point the model holds, through sim (the fit's objective): start is the fit's
 // start (1..n), which tells an open-ended bound the entry came to from one it never left.
+// Where `known` holds the optimizer's derivatives, the columns of the entries clear of their
+// bounds are taken from it (none is evaluated), and its fits where it ended at the point; the
+// test stands on them where they are derivatives at the point itself, or where the fall they
+// predict lies below kKnownFallShare of kEndFallUnits, with no entry on a bound or left
+// undetermined and the point within a standard error of `at`. Otherwise the test measures every
+// column itself.
 EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float (*sim)(float*, ZEZIWindow*),
-                          ZEZIWindow* pWind);
+                          ZEZIWindow* pWind, const EndPointJacobian* known = nullptr);
+// The share of kEndFallUnits below which a fall predicted from a simplex's secants, or from
+// derivatives at another point, stands for the test's own.
+extern const double kKnownFallShare;
 
 // The fall (in the units above) from reduced chi-square `from` to `to` of a problem with dof
 // degrees of freedom.

@@ -4,10 +4,13 @@
 // anything by reading its words.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "experiments/xpnoisecheck.h"
+
+struct EndPointJacobian;
 
 enum class FitEndKind {
   Converged,         // the test at the end point was met
@@ -42,6 +45,9 @@ struct FitEnding {
   // a fit of the loaded experiments converged: a misfit among them made the ending a Misfit.
   // Empty for other fits.
   std::vector<NoiseCheck> residuals;
+  // The optimizer's derivatives where it ended, which the test at the end point takes instead
+  // of measuring them again; none where it kept none.
+  std::shared_ptr<const EndPointJacobian> jacobian;
 
   // Says why the fit ends short of a plain convergence: the first ending said counts.
   void Say(FitEndKind k, const std::string& why) {

@@ -65,6 +65,11 @@ std::vector<double> shiftedFit;
 std::vector<MLPointWeight> weights;
 // The scaled vector whose evaluation left its fits in refFit (empty when none is kept).
 std::vector<double> refPoint;
+// The scaled vector the derivatives belong to, the entries they were built for (pia), and
+// whether central differences built them.
+std::vector<double> derivsPoint;
+std::vector<int> derivsFitted;
+bool derivsCentral = false;
 // Central-difference steps of every entry while they replace the forward steps (empty: none).
 std::vector<double> errorSteps;
 // The scaled domain of every entry (1-based; empty: unbounded).
@@ -157,6 +162,7 @@ void CleanupMLSpace(int /*ndim*/) {
   std::vector<MLPointWeight>().swap(weights);
   std::vector<double>().swap(refPoint);
   std::vector<double>().swap(errorSteps);
+  derivsPoint.clear();
   std::vector<double>().swap(domainLo);
   std::vector<double>().swap(domainHi);
   std::vector<std::function<double(double)>>().swap(stepBounds);
@@ -210,6 +216,12 @@ void EvaluateReference(ZEZIWindow* pWind, const double* x, int ma) {
   refPoint.assign(x, x + ma + 1);
 }
 
+void KeepDerivativesPoint(const double* x, const int* pia, int ma, bool central) {
+  derivsPoint.assign(x, x + ma + 1);
+  derivsFitted.assign(pia, pia + ma + 1);
+  derivsCentral = central;
+}
+
 bool ReferenceIs(const double* x, int ma) {
   if (static_cast<int>(refPoint.size()) != ma + 1) return false;
   for (int i = 1; i <= ma; i++)
@@ -254,6 +266,7 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
   const int npts = static_cast<int>(refFit.size());
   shiftedFit.assign(npts, 0.0);
   derivs.assign(static_cast<size_t>(npts) * ma, 0.0);
+  derivsPoint.clear();
   fp.DerivativeSteps(ma, testparams, MLDPARAMS);
 
   for (int j = 1; j <= ma; j++) {
@@ -284,6 +297,7 @@ void mlcof(ZEZIWindow* pWind, double* testparams, int* pia, int ma, double** alp
       for (int k = 0; k < npts; k++) d[k] = 0.0;
     }
   }
+  KeepDerivativesPoint(testparams, pia, ma, false);
   AccumulateNormalEquations(pia, ma, nfit, alpha, beta, pchisq);
 }
 
@@ -326,6 +340,7 @@ bool mlcofCentral(ZEZIWindow* pWind, double* testparams, int* pia, int ma, const
   const int npts = fp.NumPoints();
   std::vector<double> lower(npts), upper(npts);
   derivs.assign(static_cast<size_t>(npts) * ma, 0.0);
+  derivsPoint.clear();
   for (int j = 1; j <= ma; j++) {
     if (CPMLProgress) CPMLProgress->Progress(static_cast<float>(j) / ma, pWind);
     if (!pia[j]) continue;
@@ -348,7 +363,25 @@ bool mlcofCentral(ZEZIWindow* pWind, double* testparams, int* pia, int ma, const
   EvaluateReference(pWind, testparams, ma);
   refPoint.clear();
   if (JUMPOUT || static_cast<int>(refFit.size()) != npts) return false;
+  KeepDerivativesPoint(testparams, pia, ma, true);
   AccumulateNormalEquations(pia, ma, nfit, alpha, beta, pchisq);
+  return true;
+}
+
+bool MLKeptDerivatives(int ma, std::vector<float>& at, std::vector<double>& columns, bool* central) {
+  const int npts = static_cast<int>(refFit.size());
+  if (static_cast<int>(derivsPoint.size()) != ma + 1 || derivs.size() != static_cast<size_t>(npts) * ma || !pMLUnits)
+    return false;
+  at.assign(ma + 1, 0.0f);
+  MLStoreScaled(derivsPoint.data(), at.data(), ma);
+  columns = derivs;
+  for (int j = 1; j <= ma; j++) {
+    if (!derivsFitted[j]) return false;
+    // Per unit of the scaled entry into per unit of the stored value.
+    const double u = pMLUnits[j] != 0.0f ? static_cast<double>(pMLUnits[j]) : 1.0;
+    for (int k = 0; k < npts; k++) columns[static_cast<size_t>(j - 1) * npts + k] /= u;
+  }
+  *central = derivsCentral;
   return true;
 }
 

@@ -84,6 +84,11 @@ std::vector<double> MLErrorScaleSteps(int n, int npts, const std::vector<double>
 // While steps (1..n) are set, mlcof builds its equations by central differences over them;
 // an empty vector gives the forward steps back.
 void MLSetErrorScaleSteps(const std::vector<double>& steps);
+// The derivatives of the fits by every entry (column j - 1 for entry j, per unit of its stored
+// value) at the point the last normal equations were built at, whose stored values go into at
+// (1..ma); central says whether central differences built them. False where none are kept or an
+// entry was not fitted there.
+bool MLKeptDerivatives(int ma, std::vector<float>& at, std::vector<double>& columns, bool* central);
 // The fall of the sum of squares the undamped Gauss-Newton step from the current point predicts
 // (beta · alpha⁻¹ · beta over the fitted entries); HUGE_VAL when the equations cannot be solved.
 double MLPredictedFall();

@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "evaluation/physconstants.h"
+#include "fitting/endpoint.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
@@ -428,6 +430,22 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
   MLStoreScaled(a, v, n);
   bInOptimization = false;
   const double endchi = SimplexSim(v, pWind);
+  // The derivatives of the last normal equations go to the test at the end point, with the fits
+  // of this last evaluation: central differences are what the test would measure; forward ones
+  // (a model computed in double) decide only a point clearly at its optimum, as secants do (on
+  // a model with steps or kinks one side sees nothing where the other sees the data).
+  {
+    auto kept = std::make_shared<EndPointJacobian>();
+    bool central = false;
+    if (!JUMPOUT && !quiet && fp.NumPoints() > n && MLKeptDerivatives(n, kept->at, kept->columns, &central)) {
+      kept->derivatives = central;
+      kept->end.assign(v, v + n + 1);
+      kept->fits.assign(fp.NumPoints(), 0.0);
+      fp.CurrentFits(kept->fits.data());
+      kept->chi = static_cast<float>(endchi);
+      ending.jacobian = kept;
+    }
+  }
   ending.held = limited;
   // Normal equations without curvature: no parameter changes any fitted point, and no step
   // was ever taken.

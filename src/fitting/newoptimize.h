@@ -156,8 +156,8 @@ struct SimplexFitStart {
 };
 SimplexFitStart BeginSimplexFit(FitProblem& fp, ZEZIWindow* pWind);
 // Their end: the interrupt flags, the best point written and evaluated once more, the
-// Monte-Carlo store, the scaling released.
-void FinishSimplexFit(FitProblem& fp, ZEZIWindow* pWind, float* best);
+// Monte-Carlo store, the scaling released. Returns the objective at the best point.
+float FinishSimplexFit(FitProblem& fp, ZEZIWindow* pWind, float* best);
 void EachSimplexItOut(ZEZIWindow* pWind);
 void TmpSaveBestParams(ZEZIWindow* pWind, bool running);
 

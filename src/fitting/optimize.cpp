@@ -368,7 +368,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   gBestPoint.clear();
   EndPointTest t;
   for (;;) {
-    t = TestEndPoint(fp, start, SimplexSim, pWind);
+    t = TestEndPoint(fp, start, SimplexSim, pWind, spent == 0 ? own.jacobian.get() : nullptr);
     spent += t.evaluations;
     if (!t.ran) break;
     if (t.fall <= kEndFallUnits) {
@@ -691,6 +691,8 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   if (judged && !tested && !capStands && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
     JudgeBounds(fp, start, ending);
   ending.fitted = result;
+  // The optimizer's derivatives served the test; the record kept for the result text drops them.
+  ending.jacobian.reset();
   ending.best.assign(fp.Count() + 1, 0.0f);
   fp.Pack(static_cast<int>(ending.best.size()) - 1, ending.best.data());
   if (QuietFit()) return ending;

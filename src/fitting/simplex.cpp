@@ -15,12 +15,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "evaluation/physconstants.h"
 #include "experiments/xpnoisecheck.h"
+#include "fitting/endpoint.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
@@ -401,6 +403,35 @@ bool TryModelStep(const SimplexSecantModel& model, float below, std::vector<floa
   return false;
 }
 
+// The secants of the last model, as the derivatives the test at the end point takes, with the
+// fits and objective of the final evaluation at the best point (scaled as during the fit:
+// bestScaled). The fit's loading concentrations are scaled by constant factors, which the
+// columns and the model's vertex leave. None where the model is not valid or a factor cannot be
+// told (an entry at 0).
+std::shared_ptr<const EndPointJacobian> KeptJacobian(FitProblem& fp, const SimplexSecantModel& model,
+                                                     const std::vector<float>& bestScaled, float chi) {
+  const int n = static_cast<int>(bestScaled.size()) - 1;
+  auto kept = std::make_shared<EndPointJacobian>();
+  if (n < 1 || !model.Jacobian(kept->columns)) return nullptr;
+  const int m = fp.NumPoints();
+  if (kept->columns.size() != static_cast<size_t>(n) * m) return nullptr;
+  kept->end.assign(n + 1, 0.0f);
+  fp.Pack(n, kept->end.data());
+  kept->at.assign(n + 1, 0.0f);
+  for (int j = 1; j <= n; j++) {
+    const double scaled = bestScaled[j], packed = kept->end[j];
+    if (scaled == 0.0 && packed != 0.0) return nullptr;
+    const double f = scaled != 0.0 ? packed / scaled : 1.0;
+    if (!(f != 0.0) || !std::isfinite(f)) return nullptr;
+    kept->at[j] = static_cast<float>(model.Vertex()[j - 1] * f);
+    for (int k = 0; k < m; k++) kept->columns[static_cast<size_t>(j - 1) * m + k] /= f;
+  }
+  kept->fits.assign(m, 0.0);
+  fp.CurrentFits(kept->fits.data());
+  kept->chi = chi;
+  return kept;
+}
+
 }  // namespace
 
 SimplexFitStart BeginSimplexFit(FitProblem& fp, ZEZIWindow* pWind) {
@@ -429,16 +460,17 @@ SimplexFitStart BeginSimplexFit(FitProblem& fp, ZEZIWindow* pWind) {
   return st;
 }
 
-void FinishSimplexFit(FitProblem& fp, ZEZIWindow* pWind, float* best) {
+float FinishSimplexFit(FitProblem& fp, ZEZIWindow* pWind, float* best) {
   bInOptimization = false;
   if (JUMPOUT && bInMonteCarloProc) MCJUMPOUT = true;
   JUMPOUT = false;
   fp.BeforeFinalEvaluation();
   fp.Unpack(best);
-  SimplexSim(best, pWind);
+  const float y = SimplexSim(best, pWind);
   fp.AfterFinalEvaluation();
   if (bInMonteCarloProc) fp.StoreParameters(best);
   fp.ScaleConcentrations(false);
+  return y;
 }
 
 FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
@@ -653,7 +685,12 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       for (int j = 1; j <= ndim; j++) s.prev[j] = s.p[1][j];
       prevchi = s.y[1];
     }
-    if (distance > kCutRunErrors) gRunBudget = std::min(gRunBudget, kRunEvalsPerVertex * mpts);
+    // The run is cut short far from the stationary point, and where the model determines no
+    // direction at a point whose misfit shows it far from the optimum (a far log K with every
+    // loading still off): its distance of 0 says nothing there, and an uncut run crawls for
+    // hundreds of evaluations.
+    const bool blind = distance >= 0.0 && model.Determined() == 0 && s.y[SimplexBestRow(s.y, mpts)] > kDistanceChiLimit;
+    if (distance > kCutRunErrors || blind) gRunBudget = std::min(gRunBudget, kRunEvalsPerVertex * mpts);
     SimplexMin(pWind, s.p, s.y, ndim, ftol, RecordingSim, &nfunk);
     best = SimplexBestRow(s.y, mpts);
     fp.Unpack(s.p[best]);
@@ -697,7 +734,11 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       s.y[best] = y;
     }
   }
-  FinishSimplexFit(fp, pWind, s.p[best]);
+  const std::vector<float> bestScaled(s.p[best], s.p[best] + ndim + 1);
+  const float endchi = FinishSimplexFit(fp, pWind, s.p[best]);
+  // Quiet fits (Monte Carlo, the confidence and projection searches) end by their own tests.
+  const bool quiet = bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection;
+  if (end != SimplexEnd::Stopped && !JUMPOUT && !quiet) ending.jacobian = KeptJacobian(fp, model, bestScaled, endchi);
   if (end != SimplexEnd::Stopped)
     ReportSimplexEnding(ending, end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,
                         s.p[best], ndim);

@@ -19,6 +19,9 @@ const double kNullCurvature = 1e-12;
 const double kMinAxis = 1e-4;
 // Share of its largest relative move below which a flat direction leaves an entry's error alone.
 const double kFlatShare = 1e-3;
+// Share of the unconstrained step's decrease below which a step with entries held on their
+// bounds counts as one that found no way down.
+const double kHeldShare = 1e-2;
 
 // The scale of an entry for relative sizes: its magnitude, 1 where it is 0.
 double SecantMagnitude(double x) { return x != 0.0 ? std::fabs(x) : 1.0; }
@@ -60,6 +63,9 @@ void SimplexSecantModel::StepHeld(const std::vector<std::vector<double>>& dirs, 
   const bool bounded = static_cast<int>(domains_.size()) == n + 1;
   held_.assign(n, false);
   std::vector<double> target(n, 0.0), z(K);
+  // The unconstrained step and its decrease (the first round), for the shortened step below.
+  std::vector<double> free;
+  double freeDecrease = 0.0;
   // Each round stops at its bound every entry the step of the round before carries beyond one.
   for (int round = 0; round <= n; round++) {
     std::vector<int> h;
@@ -95,6 +101,7 @@ void SimplexSecantModel::StepHeld(const std::vector<std::vector<double>>& dirs, 
     for (int k = 0; k < K; k++)
       for (int i = 0; i < n; i++) step_[i] += dirs[k][i] * z[k];
     distance_ = std::sqrt(std::max(decrease, 0.0) / var);
+    if (round == 0) free = step_, freeDecrease = decrease;
     bool more = false;
     for (int i = 0; i < n && bounded; i++) {
       if (held_[i]) continue;
@@ -108,6 +115,31 @@ void SimplexSecantModel::StepHeld(const std::vector<std::vector<double>>& dirs, 
   }
   for (int i = 0; i < n; i++)
     if (held_[i]) step_[i] = target[i];
+  // Entries held on their bounds together can leave the rounds a step that gains nothing, or
+  // almost nothing, of what the unconstrained step gains (several targets far apart along
+  // directions the others cannot follow): far from the optimum the model would take the point
+  // for stationary, take no step to its minimum, and leave the fit to crawl from there. The
+  // unconstrained step shortened as a whole to its first bound stays inside every domain and
+  // gains (2t − t²) of that decrease: where the held step gains less than kHeldShare of it, the
+  // model takes the shortened step where that gains more.
+  const bool anyHeld = std::find(held_.begin(), held_.end(), true) != held_.end();
+  if (!anyHeld || !(freeDecrease > 0.0) || distance_ * distance_ * var >= kHeldShare * freeDecrease) return;
+  double t = 1.0;
+  int blocking = -1;
+  for (int i = 0; i < n; i++) {
+    const EntryDomain& d = domains_[i + 1];
+    const double to = base_[i] + free[i];
+    double ti = 1.0;
+    if (to < d.lo) ti = (d.lo - base_[i]) / free[i];
+    if (to > d.hi) ti = (d.hi - base_[i]) / free[i];
+    if (ti < t) t = std::max(0.0, ti), blocking = i;
+  }
+  const double shortened = (2.0 * t - t * t) * freeDecrease;
+  if (!(shortened > distance_ * distance_ * var)) return;
+  held_.assign(n, false);
+  if (blocking >= 0) held_[blocking] = true;
+  for (int i = 0; i < n; i++) step_[i] = t * free[i];
+  distance_ = std::sqrt(shortened / var);
 }
 
 void SimplexSecantModel::Begin(FitProblem& fp, int n) {
@@ -246,6 +278,7 @@ bool SimplexSecantModel::Build(FitProblem& fp, float** p) {
       grad.push_back(coef[k]);
       curv.push_back(d[k]);
     }
+    determined_ = static_cast<int>(dirs.size());
     StepHeld(dirs, grad, curv, var);
     valid_ = std::isfinite(distance_);
     for (double s : step_) valid_ = valid_ && std::isfinite(s);
@@ -288,4 +321,58 @@ bool SimplexSecantModel::OrientedRows(float** p, double c, double maxrel) const 
 double SimplexSecantModel::StandardError(int i) const {
   if (!valid_ || i < 1 || i > static_cast<int>(se_.size())) return 0.0;
   return se_[i - 1];
+}
+
+bool SimplexSecantModel::Jacobian(std::vector<double>& columns) const {
+  if (!valid_) return false;
+  const int n = n_, m = npts_;
+  // The fits change along edge j by G_j = J·e_j: J = G·E⁻¹, with E⁻¹ by Gauss-Jordan
+  // elimination with partial pivoting (edges one standard error long along the principal axes
+  // are far from parallel; a pivot lost in the roundings gives no Jacobian).
+  std::vector<double> a(static_cast<size_t>(n) * n), inv(static_cast<size_t>(n) * n, 0.0);
+  double largest = 0.0;
+  for (int i = 0; i < n; i++)
+    for (int j = 0; j < n; j++) {
+      a[static_cast<size_t>(i) * n + j] = edges_[static_cast<size_t>(j) * n + i];
+      largest = std::max(largest, std::fabs(edges_[static_cast<size_t>(j) * n + i]));
+    }
+  for (int i = 0; i < n; i++) inv[static_cast<size_t>(i) * n + i] = 1.0;
+  for (int c = 0; c < n; c++) {
+    int piv = c;
+    for (int r = c + 1; r < n; r++)
+      if (std::fabs(a[static_cast<size_t>(r) * n + c]) > std::fabs(a[static_cast<size_t>(piv) * n + c])) piv = r;
+    const double pv = a[static_cast<size_t>(piv) * n + c];
+    if (!(std::fabs(pv) > 1e-12 * largest)) return false;
+    for (int k = 0; k < n; k++) {
+      std::swap(a[static_cast<size_t>(c) * n + k], a[static_cast<size_t>(piv) * n + k]);
+      std::swap(inv[static_cast<size_t>(c) * n + k], inv[static_cast<size_t>(piv) * n + k]);
+    }
+    for (int k = 0; k < n; k++) {
+      a[static_cast<size_t>(c) * n + k] /= pv;
+      inv[static_cast<size_t>(c) * n + k] /= pv;
+    }
+    for (int r = 0; r < n; r++) {
+      const double f = a[static_cast<size_t>(r) * n + c];
+      if (r == c || f == 0.0) continue;
+      for (int k = 0; k < n; k++) {
+        a[static_cast<size_t>(r) * n + k] -= f * a[static_cast<size_t>(c) * n + k];
+        inv[static_cast<size_t>(r) * n + k] -= f * inv[static_cast<size_t>(c) * n + k];
+      }
+    }
+  }
+  // inv is E⁻¹: row j belongs to edge j, column i to entry i.
+  columns.assign(static_cast<size_t>(n) * m, 0.0);
+  const double* f1 = fits_.data();
+  for (int j = 0; j < n; j++) {
+    const double* fj = fits_.data() + static_cast<size_t>(j + 1) * m;
+    for (int i = 0; i < n; i++) {
+      const double w = inv[static_cast<size_t>(j) * n + i];
+      if (w == 0.0) continue;
+      double* col = columns.data() + static_cast<size_t>(i) * m;
+      for (int k = 0; k < m; k++) col[k] += (fj[k] - f1[k]) * w;
+    }
+  }
+  for (double v : columns)
+    if (!std::isfinite(v)) return false;
+  return true;
 }

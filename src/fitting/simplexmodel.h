@@ -42,6 +42,9 @@ class SimplexSecantModel {
   // (the residuals' own scale): the square root of the decrease it predicts over the
   // variance per degree of freedom.
   double Distance() const { return distance_; }
+  // The directions the step and the distance take (with curvature, moving no entry by more than
+  // its magnitude per standard error): with none the distance says nothing.
+  int Determined() const { return determined_; }
   // Vertex 1 plus the fraction t of the model's step to its minimum, into out[1..n]; each
   // entry moves by at most maxrel of its magnitude (or maxrel where it is 0; or of its scale), the whole step
   // shortened alike.
@@ -55,11 +58,17 @@ class SimplexSecantModel {
   // The standard error of entry i (1..n) at vertex 1 by the model: infinite where a direction
   // without curvature moves the entry. 0 when the model is not valid.
   double StandardError(int i) const;
+  // The derivatives of the fits by each entry at vertex 1, from the secants along the edges:
+  // column i - 1 for entry i, the problem's points each (the fits as it reports them); and
+  // vertex 1 itself. False when the model is not valid or its edges span no n dimensions.
+  bool Jacobian(std::vector<double>& columns) const;
+  const std::vector<double>& Vertex() const { return base_; }
 
  private:
   int n_ = 0, npts_ = 0;
   bool valid_ = false;
   double distance_ = 0;
+  int determined_ = 0;
   std::vector<double> fits_;  // (n + 1) × npts, vertex by vertex
   std::vector<double> base_;  // vertex 1
   std::vector<double> edges_;  // n × n: edge j (vertex j + 1 − vertex 1), column by column

@@ -1,0 +1,99 @@
+// Far starts of A + B at sedimentation equilibrium (the generator of bench/endingcases.h, log K,
+// both masses and every cell's loadings floated, from log K 2) by the simplex: each reaches the
+// optimum (that of Marquardt-Levenberg from the same start), converged, without a Nelder-Mead
+// run left to crawl by a model that tells no distance far from the optimum.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../bench/endingcases.h"
+#include "fitting/fitending.h"
+#include "fitting/fitfixture.h"
+#include "fitting/velocityfit_fixture.h"
+#include "modelscope.h"
+#include "parameters/store_snapshot.h"
+
+namespace {
+
+class FarStartCost : public VelocityFitTest {
+ protected:
+  void TearDown() override {
+    ClearRandomSeed();
+    bMarquardLevenbergMin = bSimAnnealMin = false;
+    bSedEqMassConservation = false;
+    for (int e = 1; e <= 3; ++e) ppAllExperiments[e] = nullptr;
+    cells_.clear();
+    VelocityFitTest::TearDown();
+    std::filesystem::remove_all(benchvel::Folder());
+  }
+  // Global Fit as the window runs it; the evaluations it made.
+  long GlobalFit() {
+    endcases::Hb().clear();
+    endcases::Hb().setAutoAcknowledge(true);
+    nOptiItTot = 0;
+    W().CmFitStart();
+    return nOptiItTot;
+  }
+  double Chi(long* n) {
+    EvaluateAllExperiments(&W());
+    const double chi = CalculateReducedChiSquare();
+    *n = CExperiment::nglobresapp;
+    return chi;
+  }
+  static void Start() { logHetKa = 2.0f, AssocMassA = 36000, AssocMassB = 40000; }
+  // The fits of the simplex at the seeds from log K 2, on the generator's loadings and noise
+  // times `scale`: each converged at the optimum within `most` evaluations.
+  void FitsReachTheOptimum(float scale, const std::vector<unsigned>& seeds, long most) {
+    endcases::EquilibriumAB s;
+    for (auto& l : s.loadings) l.first *= scale, l.second *= scale;
+    s.noise *= scale;
+    cells_ = endcases::MakeEquilibriumAB(&W(), s);
+    VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
+    FitProblem& fp = ProductionFitProblem();
+    std::vector<float> loaded(fp.Count() + 1);
+    fp.Pack(fp.Count(), loaded.data());
+    Start();
+    bMarquardLevenbergMin = true;
+    GlobalFit();
+    long n = 0;
+    const double opt = Chi(&n);
+    ASSERT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+    bMarquardLevenbergMin = false;
+    for (const unsigned seed : seeds) {
+      SCOPED_TRACE("simplex at seed " + std::to_string(seed));
+      std::vector<float> v = loaded;
+      fp.Unpack(v.data());
+      Start();
+      SetRandomSeed(seed);
+      const long evals = GlobalFit();
+      ClearRandomSeed();
+      EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+      EXPECT_LE((Chi(&n) - opt) * static_cast<double>(n) / std::max(1.0, opt), 0.5);
+      EXPECT_LE(evals, most);
+    }
+  }
+
+  StoreSnapshot store_;
+  ModelScope model_{nullptr};
+  std::vector<std::unique_ptr<CExperiment>> cells_;
+};
+
+// At a tenth of the loadings and noise, the simplex at seed 3: the model of its first start
+// simplex held five loadings on their bound 0 together, its step gaining nothing of the 217
+// standard errors the free step gained; taken for a stationary point, it left a Nelder-Mead run
+// to crawl for 700 evaluations and the fit to its cap (1246 evaluations in all). The step
+// shortened to its first bound goes on: the optimum in under 500. Twin: at seed 4 no such model
+// arises, and the fit is as short.
+TEST_F(FarStartCost, AModelHeldOnItsBoundsLeavesNoRunToCrawl) { FitsReachTheOptimum(0.1f, {3, 4}, 600); }
+
+// At the generator's loadings, seed 2: a model far from the optimum (reduced chi-square 491)
+// that determined no direction left its run uncut to the evaluation cap, and the end-point test
+// out of budget at reduced chi-square 3.2, not converged. Cut short there, the restarts reach the
+// optimum. Twin: seed 3, which never meets such a model.
+TEST_F(FarStartCost, AModelThatDeterminesNothingFarFromTheOptimumLeavesNoRunToCrawl) {
+  FitsReachTheOptimum(1.0f, {2, 3}, 1200);
+}
+
+}  // namespace
