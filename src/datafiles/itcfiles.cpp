@@ -72,6 +72,21 @@ class RowStream {
   size_t pos_;
 };
 
+// A value read and the quantity that bounds it.
+struct Bounded {
+  PhysDomain domain;
+  const char* name;
+  double value;
+};
+// Refuses the file at `line` naming the first value beyond its quantity's bounds.
+bool WithinBounds(int line, std::initializer_list<Bounded> values) {
+  for (const Bounded& b : values) {
+    const std::string why = PhysDomainFault(b.domain, b.name, b.value);
+    if (!why.empty()) return RefuseFile(line, why);
+  }
+  return true;
+}
+
 // Zeroed arrays for n injections.
 ITCFileData Sized(int n) {
   ITCFileData d;
@@ -184,7 +199,11 @@ bool BindWorksCore(const std::string& raw, ITCFileData& out) {
     const double cell = r.cell * vBefore / r.vtot;
     vBefore = r.vtot;
     if (cell == 0) return RefuseFile(r.line, "cell concentration 0");
-    d.NormalisedHeat[i] = static_cast<float>(r.heat * 1e-6 / 4.187 / (S0 * 0.001 * 1e-6 * r.vol));
+    const double molarHeat = r.heat * 1e-6 / 4.187 / (S0 * 0.001 * 1e-6 * r.vol);
+    if (!WithinBounds(r.line, {{PhysDomain::InjectionHeat, "heat (microjoule)", r.heat},
+                               {PhysDomain::MolarHeat, "heat per mole of injectant (cal/mol)", molarHeat}}))
+      return false;
+    d.NormalisedHeat[i] = static_cast<float>(molarHeat);
     d.InjVolume[i] = static_cast<float>(r.vol);
     d.SyringeConc[i + 1] = static_cast<float>(r.syr * 1000);
     d.CellConc[i + 1] = static_cast<float>(cell * 1000);
@@ -232,7 +251,10 @@ bool TableCore(const std::string& text, ITCFileData& out) {
         return !rs.refused;
       }
     cut = rs.atEnd;
-    return true;
+    // A row cut by the end of the text is not read; the others hold heats and a ratio.
+    return cut || WithinBounds(RowStream(text, 0).LineAt(p), {{PhysDomain::InjectionHeat, "DH", r.dh},
+                                                             {PhysDomain::MolarRatio, "XMt", r.xmt},
+                                                             {PhysDomain::MolarHeat, "NDH", r.ndh}});
   };
   for (int rowNo = 1; pos != std::string::npos && pos < text.size(); ++rowNo) {
     if (static_cast<int>(rows.size()) >= kMaxITCTableRows) break;
@@ -373,6 +395,10 @@ bool ThermogramCore(const std::string& text, ITCFileData& d) {
           }
           return RefuseFile(RowStream(text, 0).LineAt(pos), "a thermogram point needs two values");
         }
+        if (!WithinBounds(RowStream(text, 0).LineAt(pos),
+                          {{PhysDomain::ThermogramTime, "thermogram time (s)", x},
+                           {PhysDomain::ThermogramPower, "thermogram power (ucal/s)", y}}))
+          return false;
         a.push_back(static_cast<float>(x));
         b.push_back(static_cast<float>(y));
       }
@@ -397,6 +423,9 @@ bool ErrorCore(const std::string& raw, int n, std::vector<float>& lower,
     double a, b;
     if (!rs.Next(a) || !rs.Next(b)) break;
     if (a == 0 && b == 0) break;
+    if (!WithinBounds(rs.LineAt(rs.Pos()), {{PhysDomain::MolarHeat, "heat limit (cal/mol)", a},
+                                            {PhysDomain::MolarHeat, "heat limit (cal/mol)", b}}))
+      return false;
     lo.push_back(static_cast<float>(std::min(a, b)));
     hi.push_back(static_cast<float>(std::max(a, b)));
   }

@@ -75,6 +75,39 @@ TEST(ITCTable, WrittenTableReadsBack) {
   fs::remove(nitpic);
 }
 
+// Heats, ratios, thermogram values and heat limits are bounded by their quantities (1e7 ucal in
+// an injection, 1e7 cal/mol, ratios 0 or more): one beyond is refused at its line naming it, and
+// the table as written loads.
+TEST(ITCTable, HeatsAndRatiosBeyondTheirBoundsAreRefusedAtTheirLine) {
+  Titration t;
+  const std::string text = ITCDatText(3, t.ratio.data(), t.heat.data(), t.vol.data(), t.syr.data(),
+                                      t.cell.data(), t.raw.data());
+  ITCFileData d;
+  ASSERT_TRUE(LoadVPITCText(text, d)) << FileRefusalText();
+  struct Case {
+    float* value;
+    float bad;
+    const char* says;
+  } cases[] = {{&t.heat[2], 3e7f, "NDH: 3e+07 must be from -10000000 to 10000000"},
+               {&t.raw[2], -2e7f, "DH: -2e+07"},
+               {&t.ratio[2], -0.5f, "XMt: -0.5"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const float kept = *c.value;
+    *c.value = c.bad;
+    const std::string bad = ITCDatText(3, t.ratio.data(), t.heat.data(), t.vol.data(), t.syr.data(),
+                                       t.cell.data(), t.raw.data());
+    *c.value = kept;
+    EXPECT_FALSE(LoadVPITCText(bad, d));
+    EXPECT_EQ(CurrentFileReport().refusal.line, 3);
+    EXPECT_NE(FileRefusalText().find(c.says), std::string::npos) << FileRefusalText();
+  }
+  std::vector<float> lo, hi;
+  EXPECT_FALSE(ReadITCErrorText("1 2\n3 4e7\n", 2, lo, hi));
+  EXPECT_EQ(CurrentFileReport().refusal.line, 2);
+  EXPECT_TRUE(ReadITCErrorText("1 2\n3 4e6\n", 2, lo, hi));
+}
+
 TEST(ITCTable, ExcludedAndClosingRows) {
   struct Case { const char* text; bool ok; int n; bool sim; int goodStart; float lastSyr; };
   const Case cases[] = {

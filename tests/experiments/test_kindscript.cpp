@@ -22,6 +22,7 @@
 #include "parameters/modeltable.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
+#include "platform/sys/clocale.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
 #include "shell/script_session.h"
@@ -357,3 +358,45 @@ TEST_F(KindScript, AnisotropyInMilliUnitsIsTakenWithItsSpeciesValues) {
 }
 
 }  // namespace
+
+// A velocity set loaded through its menu item: a scan with one row of 1e30 fringes, or one at
+// speed whose omega square t is 0 after 2000 s (the runs took it as unsedimented and refused the
+// rotor as "too slow rotor acceleration", leaving the model at 0), refuses the set naming the
+// file and the line; the same three scans with an ordinary signal and header load.
+TEST_F(KindScript, VelocityScansBeyondTheirSignalOrUnsedimentedAreRefusedNamingFileAndLine) {
+  const double w2 = std::pow(2 * M_PI * 40000 / 60, 2);
+  auto write = [&](int k, double w2t, double damaged) {
+    const int t = 1000 * k;
+    std::string text = "[T OK] interference\n" +
+                       plat::CFormat("P 1 20.0 40000 %d %.4e 660 1\n", t, w2t < 0 ? w2 * (t - 100) : w2t);
+    for (int i = 0; i < 200; ++i) {
+      const double r = 6.0 + 0.005 * i, a = 0.5 * (1 + std::tanh((r - 6.2 - 0.05 * k) / 0.02));
+      text += plat::CFormat("   %.4f  %.5e \n", r, i == 2 && damaged != 0 ? damaged : a);
+    }
+    const std::string path = dir_ + "s" + std::to_string(k) + ".ip1";
+    std::ofstream(path) << text;
+    return path;
+  };
+  struct Case {
+    double w2t, signal;  // of the second scan: -1 its ordinary omega square t, 0 its own signal
+    const char* says;
+  } cases[] = {{-1, 1e30, "s2.ip1\\nline 5: signal (fringes): 1e+30 must be from -100000 to 100000"},
+               {0, 0, "s2.ip1, line 2: omega square t 0 after 2000 s at 40000 rpm"},
+               {-1, 0.3, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says ? c.says : "ordinary");
+    RemoveAllData();
+    const std::string s1 = write(1, -1, 0), s2 = write(2, c.w2t, c.signal), s3 = write(3, -1, 0);
+    std::ostringstream out, err;
+    const int rc = plat::script::RunScript("autoack on\nopen \"" + s1 + "\" \"" + s2 + "\" \"" + s3 +
+                                               "\"\ninput 1 match \"every n\"\ncommand 200\n",
+                                           "test", {}, out, err);
+    ASSERT_EQ(rc, 0) << err.str() << out.str();
+    const bool refused = out.str().find("messagebox\tLOAD ERROR\t") != std::string::npos;
+    EXPECT_EQ(refused, c.says != nullptr) << out.str();
+    if (c.says) {
+      EXPECT_NE(out.str().find(c.says), std::string::npos) << out.str();
+    }
+    EXPECT_EQ(ppAllExperiments[1] != nullptr && ppAllExperiments[1]->bIsLoaded, c.says == nullptr);
+  }
+}
