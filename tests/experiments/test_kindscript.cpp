@@ -389,7 +389,8 @@ TEST_F(KindScript, VelocityScansBeyondTheirSignalOrUnsedimentedAreRefusedNamingF
     const std::string s1 = write(1, -1, 0), s2 = write(2, c.w2t, c.signal), s3 = write(3, -1, 0);
     std::ostringstream out, err;
     const int rc = plat::script::RunScript("autoack on\nopen \"" + s1 + "\" \"" + s2 + "\" \"" + s3 +
-                                               "\"\ninput 1 match \"every n\"\ncommand 200\n",
+                                               "\"\ninput 1 match \"every n\"\n" +
+                                               (c.says ? "" : "dialog 399 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + dir_ + "v.xp\"\n") + "command 200\n",
                                            "test", {}, out, err);
     ASSERT_EQ(rc, 0) << err.str() << out.str();
     const bool refused = out.str().find("messagebox\tLOAD ERROR\t") != std::string::npos;
