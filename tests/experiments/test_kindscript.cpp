@@ -5,6 +5,7 @@
 // A saved fit and a generated data set load back as the data that were written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "platform/app/app.h"
 #include "platform/script/script.h"
 #include "platform/sys/clocale.h"
+#include "platform/sys/files.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
 #include "shell/script_session.h"
@@ -363,20 +365,27 @@ TEST_F(KindScript, AnisotropyInMilliUnitsIsTakenWithItsSpeciesValues) {
 // speed whose omega square t is 0 after 2000 s (the runs took it as unsedimented and refused the
 // rotor as "too slow rotor acceleration", leaving the model at 0), refuses the set naming the
 // file and the line; the same three scans with an ordinary signal and header load.
-TEST_F(KindScript, VelocityScansBeyondTheirSignalOrUnsedimentedAreRefusedNamingFileAndLine) {
+namespace {
+// Interference scan k of a set at 40000 rpm, 1000·k s after the start (its omega square t that
+// of a rotor at speed from 100 s, or `w2t` when that is 0 or more); its third row's signal
+// `damaged` when not 0.
+std::string WriteInterferenceScan(const std::string& dir, int k, double w2t, double damaged) {
   const double w2 = std::pow(2 * M_PI * 40000 / 60, 2);
-  auto write = [&](int k, double w2t, double damaged) {
-    const int t = 1000 * k;
-    std::string text = "[T OK] interference\n" +
-                       plat::CFormat("P 1 20.0 40000 %d %.4e 660 1\n", t, w2t < 0 ? w2 * (t - 100) : w2t);
-    for (int i = 0; i < 200; ++i) {
-      const double r = 6.0 + 0.005 * i, a = 0.5 * (1 + std::tanh((r - 6.2 - 0.05 * k) / 0.02));
-      text += plat::CFormat("   %.4f  %.5e \n", r, i == 2 && damaged != 0 ? damaged : a);
-    }
-    const std::string path = dir_ + "s" + std::to_string(k) + ".ip1";
-    std::ofstream(path) << text;
-    return path;
-  };
+  const int t = 1000 * k;
+  std::string text = "[T OK] interference\n" +
+                     plat::CFormat("P 1 20.0 40000 %d %.4e 660 1\n", t, w2t < 0 ? w2 * (t - 100) : w2t);
+  for (int i = 0; i < 200; ++i) {
+    const double r = 6.0 + 0.005 * i, a = 0.5 * (1 + std::tanh((r - 6.2 - 0.05 * k) / 0.02));
+    text += plat::CFormat("   %.4f  %.5e \n", r, i == 2 && damaged != 0 ? damaged : a);
+  }
+  const std::string path = dir + "s" + std::to_string(k) + ".ip1";
+  std::ofstream(path) << text;
+  return path;
+}
+}  // namespace
+
+TEST_F(KindScript, VelocityScansBeyondTheirSignalOrUnsedimentedAreRefusedNamingFileAndLine) {
+  auto write = [&](int k, double w2t, double damaged) { return WriteInterferenceScan(dir_, k, w2t, damaged); };
   struct Case {
     double w2t, signal;  // of the second scan: -1 its ordinary omega square t, 0 its own signal
     const char* says;
@@ -399,5 +408,48 @@ TEST_F(KindScript, VelocityScansBeyondTheirSignalOrUnsedimentedAreRefusedNamingF
       EXPECT_NE(out.str().find(c.says), std::string::npos) << out.str();
     }
     EXPECT_EQ(ppAllExperiments[1] != nullptr && ppAllExperiments[1]->bIsLoaded, c.says == nullptr);
+  }
+}
+
+// An experiment file whose NFILES differs from the scans it names (2147483648, or a line repeated
+// above it, which moves every item by one) is refused by a drop on the window naming the file and
+// the line; the file as saved loads.
+TEST_F(KindScript, AnExperimentFileCountThatDiffersFromItsDataNamesTheFileAndLine) {
+  std::string names;
+  for (int k = 1; k <= 3; ++k) names += " \"" + WriteInterferenceScan(dir_, k, -1, 0) + "\"";
+  std::ostringstream out, err;
+  ASSERT_EQ(plat::script::RunScript("autoack on\nopen" + names + "\ninput 1 match \"every n\"\ndialog 399 press 1\n" +
+                                        "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "v.xp\"\ncommand 200\n",
+                                    "test", {}, out, err),
+            0)
+      << err.str() << out.str();
+  std::string saved;
+  ASSERT_TRUE(plat::ReadFile(dir_ + "v.xp", saved));
+  const std::size_t at = saved.find("\n3 (NFILES)");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = std::to_string(2 + std::count(saved.begin(), saved.begin() + static_cast<long>(at), '\n'));
+  std::string big = saved, repeated = saved;
+  big.replace(at + 1, 1, "2147483648");
+  std::size_t from = 0;  // line 20 (a switch of the fit) written twice
+  for (int l = 1; l < 20; ++l) from = repeated.find('\n', from) + 1;
+  repeated.insert(from, repeated.substr(from, repeated.find('\n', from) + 1 - from));
+  struct Case {
+    const char* name;
+    const std::string* text;
+    std::string says;
+  } cases[] = {{"big.xp", &big, ", line " + line + ": NFILES: 2147483648 differs from the 3 data files loaded"},
+               {"repeated.xp", &repeated, ", line " + line + ": NFILES: "},
+               {"saved.xp", &saved, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveAllData();
+    std::ofstream(dir_ + c.name) << *c.text;
+    std::ostringstream o, e;
+    const std::string answers = c.says.empty() ? "input 0.73 match \"partial spec\"\n" : "";
+    ASSERT_EQ(plat::script::RunScript("autoack on\n" + answers + "drop \"" + dir_ + c.name + "\"\n", "test", {}, o, e), 0)
+        << e.str() << o.str();
+    const std::size_t error = o.str().find("messagebox\tLOAD ERROR\t" + dir_ + c.name + c.says);
+    EXPECT_EQ(error != std::string::npos, !c.says.empty()) << o.str();
+    EXPECT_EQ(ppAllExperiments[1] != nullptr && ppAllExperiments[1]->bIsLoaded, c.says.empty());
   }
 }
