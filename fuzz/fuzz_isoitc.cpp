@@ -21,7 +21,7 @@ bool Finite(const std::vector<float>& v, int from, int to) {
 void CheckIsotherm(const IsothermFileData& d) {
   FUZZ_CHECK(d.n >= 1);
   FUZZ_CHECK(Finite(d.CA, 1, d.n) && Finite(d.Signal, 1, d.n));
-  for (int i = 1; i <= d.n; ++i) FUZZ_CHECK(InPhysDomain(PhysDomain::IsothermSignal, d.Signal[i]));
+  for (int i = 1; i <= d.n; ++i) FUZZ_CHECK(InPhysDomain(PhysDomain::Signal, d.Signal[i]));
   FUZZ_CHECK(d.m >= 0);
   if (d.m > 0)
     FUZZ_CHECK(Finite(d.PrettyCA, 1, d.m) && Finite(d.PrettyCB, 1, d.m) &&
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (IsSPRSurfCompIsothermText(text) && LoadSPRSurfCompIsothermText(text, d, grid)) {
         CheckIsotherm(d);
         FUZZ_CHECK(Finite(d.CalibAnalyteConc, 1, d.calibNDAT) && Finite(d.CalibSignal, 1, d.calibNDAT));
-        for (int i = 1; i <= d.calibNDAT; ++i) FUZZ_CHECK(InPhysDomain(PhysDomain::IsothermSignal, d.CalibSignal[i]));
+        for (int i = 1; i <= d.calibNDAT; ++i) FUZZ_CHECK(InPhysDomain(PhysDomain::Signal, d.CalibSignal[i]));
       }
       break;
     }

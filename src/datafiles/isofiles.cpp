@@ -362,9 +362,8 @@ void ToMolar(IsothermFileData& d) {
 // misplaced exponent or unit), so the file is refused at that line rather than loaded.
 constexpr double kMaxMicroMolar = 1e8;
 // Signals (S, fringes, absorbance, counts, RU, populations, their confidence limits) stay far
-// below kMaxIsothermSignal in any instrument; a larger one is a misplaced exponent or a damaged
+// below kMaxSignal (kit/physdomain.h); a larger one is a misplaced exponent or a damaged
 // number, and squared in a fit it would swamp every other point.
-constexpr double kMaxSignal = kMaxIsothermSignal;
 
 // Values [first, last) of one row within [lo, limit] (lo is -limit unless given); else the
 // file is refused at its line.

@@ -200,14 +200,16 @@ bool BindWorksCore(const std::string& raw, ITCFileData& out) {
     vBefore = r.vtot;
     if (cell == 0) return RefuseFile(r.line, "cell concentration 0");
     const double molarHeat = r.heat * 1e-6 / 4.187 / (S0 * 0.001 * 1e-6 * r.vol);
+    const double ratio = (r.syr * 1000) / (cell * 1000);
     if (!WithinBounds(r.line, {{PhysDomain::InjectionHeat, "heat (microjoule)", r.heat},
-                               {PhysDomain::MolarHeat, "heat per mole of injectant (cal/mol)", molarHeat}}))
+                               {PhysDomain::MolarHeat, "heat per mole of injectant (cal/mol)", molarHeat},
+                               {PhysDomain::MolarRatio, "molar ratio", ratio}}))
       return false;
     d.NormalisedHeat[i] = static_cast<float>(molarHeat);
     d.InjVolume[i] = static_cast<float>(r.vol);
     d.SyringeConc[i + 1] = static_cast<float>(r.syr * 1000);
     d.CellConc[i + 1] = static_cast<float>(cell * 1000);
-    d.MolarRatio[i] = static_cast<float>((r.syr * 1000) / (cell * 1000));
+    d.MolarRatio[i] = static_cast<float>(ratio);
   }
   d.CellVolume = static_cast<float>(V0);
   if (!QuantitiesInRange(d)) return false;

@@ -200,26 +200,22 @@ RowForm ChooseRowForm(const XLAPARAMETER& p, bool thirdColumnWanted, int* nvalue
   return RowForm::ThreeDropThird;
 }
 
-// The quantity of the values after the first column of a scan: absorbance (and its
-// deviation), fringes, or a detector's counts; and its name in a refusal.
-struct SignalQuantity {
-  PhysDomain domain;
-  const char* name;
-};
-SignalQuantity SignalOf(char letter) {
+// The name in a refusal of the values after the first column of a scan, all signals
+// (PhysDomain::Signal): absorbance (and its deviation), fringes, or a detector's counts.
+const char* SignalName(char letter) {
   switch (letter) {
-    case 'P': return {PhysDomain::Fringes, "signal (fringes)"};
+    case 'P': return "signal (fringes)";
     case 'I':
-    case 'V': return {PhysDomain::DetectorCounts, "signal (intensity)"};
-    case 'F': return {PhysDomain::DetectorCounts, "signal (fluorescence)"};
-    default: return {PhysDomain::Absorbance, "signal (absorbance)"};
+    case 'V': return "signal (intensity)";
+    case 'F': return "signal (fluorescence)";
+    default: return "signal (absorbance)";
   }
 }
 
 // Reads up to `nrows` complete rows; merges close radii and drops single spikes. Every value
-// after the first column is refused at its line beyond the bounds of `signal`.
+// after the first column is refused at its line beyond the bounds of a signal, named `signal`.
 std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, float resolution,
-                          bool spikeFilter, const SignalQuantity& signal) {
+                          bool spikeFilter, const char* signal) {
   std::vector<Row> slots;  // 0-based: slot k-1 holds row k
   slots.reserve(nrows > 0 ? nrows : 0);
   double groupFirstR = 0.0;
@@ -239,7 +235,7 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
       }
       if (j == 0) line = ts.Line();
       if (j > 0) {
-        const std::string why = PhysDomainFault(signal.domain, signal.name, x);
+        const std::string why = PhysDomainFault(PhysDomain::Signal, signal, x);
         if (!why.empty()) {
           RefuseFile(ts.Line(), why);
           return {};
@@ -369,7 +365,7 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   int nvalues = 3;
   RowForm form = ChooseRowForm(*pParams, ppN != nullptr, &nvalues);
   bool spikeFilter = bDontLoadSpikes && (bIsAbsorbanceData || bIsFluorescenceData);
-  std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter, SignalOf(letter));
+  std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter, SignalName(letter));
   if (ts.Refused() || CurrentFileReport().refused) return 0;
   const bool radial = letter != 'W' && letter != 'V';
   if (radial ? !CheckRadii(rows) : !CheckWavelengths(rows)) return 0;

@@ -24,16 +24,12 @@ enum class PhysDomain {
   Correlation,      // from -1 to 10: g2 - 1 or g1 of a normalised correlation function
   NodeAmount,       // from 0 to 1e12: the signal of one node of a distribution
   GridStep,         // above 0 and at most 1e10: the increment of a distribution grid
-  // The signals of data files, each bounded by what its instrument can record (kMaxAbsorbance
-  // and the others below), so that a damaged number or a misplaced exponent in one row is
+  // The signals of data files, bounded by what an instrument or a simulation in signal units
+  // can hold (kMaxSignal), so that a damaged number or a misplaced exponent in one row is
   // refused at its line instead of swamping a fit whose squares it enters.
-  Absorbance,        // optical density of an absorbance scan or its deviation: within
-                     // +-kMaxAbsorbance
-  Fringes,           // interference fringes: within +-kMaxFringes
-  DetectorCounts,    // an intensity or fluorescence detector's reading: within +-kMaxCounts
+  Signal,            // a scan's absorbance (or its deviation), fringes or detector counts, an
+                     // isotherm's signal (S, RU, populations ...): within +-kMaxSignal
   ScanWavelength,    // the wavelength (nm) of a wavelength scan's row: above 0, at most 1e5
-  IsothermSignal,    // the signal of an isotherm (S, fringes, absorbance, counts, RU,
-                     // populations): within +-kMaxIsothermSignal
   InjectionHeat,     // the heat of one injection, in ucal or uJ: within +-kMaxInjectionHeat
   MolarHeat,         // the heat per mole of injectant, in cal/mol: within +-kMaxMolarHeat
   MolarRatio,        // an injection's molar ratio: 0 to kMaxMicromolar / kMinMicromolar
@@ -69,17 +65,14 @@ enum class PhysDomain {
   WholeNumber,             // a whole number whose range the model's own check names
 };
 
-// The bounds of the signals data files hold. An absorbance of 100 passes 1e-100 of the light,
-// far beyond any photometer (they read to about 3-4); 1e5 fringes are 300 times those of a
-// 1.2 cm cell of protein at 100 mg/ml; 1e9 counts lie beyond any detector's converter (an
-// intensity scan reads up to some 1e5, a fluorescence detector some 1e4 at each gain); the
-// signals of isotherms, whatever their unit, stay far below 1e10. Heats: 1e7 ucal (10 cal)
-// in one injection is some thousand times what a calorimeter's cell gives, and 1e7 cal/mol
-// (1e4 kcal/mol) a hundred times any binding enthalpy.
-constexpr double kMaxAbsorbance = 100;
-constexpr double kMaxFringes = 1e5;
-constexpr double kMaxCounts = 1e9;
-constexpr double kMaxIsothermSignal = 1e10;
+// The bounds of the values data files hold. Signals are in signal units: an instrument's
+// absorbance reads to some 4 OD, its fringes to some thousand, its detectors' counts to some
+// 1e5, but a simulated scan holds a loading of up to kMaxMicromolar in them, piled up at the
+// cell's base a thousandfold, so 1e10 bounds both (a damaged 1e30 in one row gave a reduced
+// chi-square of 2e61). Heats: 1e7 ucal (10 cal) in one injection is some thousand times what
+// a calorimeter's cell gives, and 1e7 cal/mol (1e4 kcal/mol) a hundred times any binding
+// enthalpy.
+constexpr double kMaxSignal = 1e10;
 constexpr double kMaxInjectionHeat = 1e7;
 constexpr double kMaxMolarHeat = 1e7;
 
@@ -161,16 +154,10 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, 1e12, false};
     case PhysDomain::GridStep:
       return {0.0, 1e10, true};
-    case PhysDomain::Absorbance:
-      return {-kMaxAbsorbance, kMaxAbsorbance, false};
-    case PhysDomain::Fringes:
-      return {-kMaxFringes, kMaxFringes, false};
-    case PhysDomain::DetectorCounts:
-      return {-kMaxCounts, kMaxCounts, false};
+    case PhysDomain::Signal:
+      return {-kMaxSignal, kMaxSignal, false};
     case PhysDomain::ScanWavelength:
       return {0.0, 1e5, true};
-    case PhysDomain::IsothermSignal:
-      return {-kMaxIsothermSignal, kMaxIsothermSignal, false};
     case PhysDomain::InjectionHeat:
     case PhysDomain::ThermogramPower:
       return {-kMaxInjectionHeat, kMaxInjectionHeat, false};

@@ -97,22 +97,22 @@ TEST(ScanRefusals, EachFaultNamesItsLineAndReason) {
   ExpectRefusals(cases, [](const std::string& t) { return ReadScan(t); });
 }
 
-// Each scan's signal is bounded by its quantity: absorbance (and its deviation) within 100,
-// fringes within 1e5, an intensity or fluorescence detector's counts within 1e9, and a
-// wavelength scan's wavelength above 0 and at most 1e5 nm. A value beyond is refused at its
-// line naming the quantity; the bound itself, the twin beside it, loads.
-TEST(ScanRefusals, EachSignalIsBoundedByItsQuantity) {
+// Each scan's signal is bounded, in signal units, within 1e10 (absorbance and its deviation,
+// fringes, an intensity or fluorescence detector's counts), and a wavelength scan's wavelength
+// above 0 and at most 1e5 nm. A value beyond is refused at its line naming what it is; the
+// bound itself, the twin beside it, loads.
+TEST(ScanRefusals, EachSignalIsBoundedAtItsLine) {
   struct Case {
     const char* head;
     const char* beyond;  // the second row's values, beyond a bound
     const char* at;      // the same row at the bound
     const char* says;
   } cases[] = {
-      {"R 2 20 40000 3000 4e10 280 1", "6.1 100.5 0.01", "6.1 100 0.01", "signal (absorbance): 100.5 must be from -100 to 100"},
-      {"R 2 20 40000 3000 4e10 280 1", "6.1 0.5 -101", "6.1 0.5 -100", "signal (absorbance): -101"},
-      {"P 2 20 40000 3000 4e10 660 1", "6.1 1e30", "6.1 1e5", "signal (fringes): 1e+30 must be from -100000 to 100000"},
-      {"I 2 20 40000 3000 4e10 280 1", "6.1 2e9 0", "6.1 1e9 0", "signal (intensity): 2e+09"},
-      {"F 2 20 40000 3000 4e10 488 1", "6.1 -3e9 0", "6.1 -1e9 0", "signal (fluorescence): -3e+09"},
+      {"R 2 20 40000 3000 4e10 280 1", "6.1 1.5e10 0.01", "6.1 1e10 0.01", "signal (absorbance): 1.5e+10 must be from -1e+10 to 1e+10"},
+      {"R 2 20 40000 3000 4e10 280 1", "6.1 0.5 -3e20", "6.1 0.5 -1e10", "signal (absorbance): -3e+20"},
+      {"P 2 20 40000 3000 4e10 660 1", "6.1 1e30", "6.1 100", "signal (fringes): 1e+30 must be from -1e+10 to 1e+10"},
+      {"I 2 20 40000 3000 4e10 280 1", "6.1 2e10 0", "6.1 1e5 0", "signal (intensity): 2e+10"},
+      {"F 2 20 40000 3000 4e10 488 1", "6.1 -3e10 0", "6.1 -1e3 0", "signal (fluorescence): -3e+10"},
       {"W 1 20 0 0 0 6.5 1", "2e5 0.6 0", "1e5 0.6 0", "wavelength (nm): 200000 must be above 0 and at most 100000"},
       {"V 1 20 0 0 0 6.5 1", "-5 100 0", "5 100 0", "wavelength (nm): -5"},
   };

@@ -38,6 +38,9 @@
 
 namespace {
 
+// The result text in a picture of the window (below).
+std::vector<std::string> ResultLines(const std::string& svg);
+
 class GlobalDistSession : public GeneratedSessionTest {
  protected:
   void SetUp() override {
@@ -97,6 +100,10 @@ class GlobalDistSession : public GeneratedSessionTest {
     EXPECT_EQ(said, full) << out_;
     for (const std::string& f : files) EXPECT_EQ(std::filesystem::exists(f), !full) << f;
     EXPECT_EQ(out_.find("external optimization complete?") != std::string::npos, !full) << out_;
+    bool noted = false;
+    for (const std::string& l : ResultLines(Read("run.svg")))
+      noted = noted || l.find("regularization: none (the normal equations could not be exported)") != std::string::npos;
+    EXPECT_EQ(noted, full) << Read("run.svg");
     bExportNormalEquations = false;
   }
   std::vector<float> keep_;
