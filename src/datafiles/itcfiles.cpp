@@ -19,6 +19,8 @@ int iLastLoadedITCGoodDataStart = 0;
 namespace {
 
 constexpr size_t kMaxToken = 99;
+// The largest injection volume (µl) a titration holds: 10 ml.
+constexpr double kMaxInjectionVolume = 1e4;
 
 // Tokens from a position to the end of the whole text, line ends included: a row with too few
 // tokens takes the missing ones from the following lines. Dash fields ("-", "--") stand for 0;
@@ -87,6 +89,22 @@ bool WithinBounds(int line, std::initializer_list<Bounded> values) {
   return true;
 }
 
+// The concentrations (the file's mM, as µM) and the volume of a table row at `line` within what
+// a titration can hold, as QuantitiesInRange checks them.
+bool RowQuantitiesAt(int line, double xt, double mt, double injv) {
+  const double most = PhysDomainRange(PhysDomain::Micromolar).hi;
+  const struct {
+    const char* name;
+    double v, lo, hi;
+  } q[] = {{"syringe concentration (micromolar)", xt * 1000, -most, most},
+           {"cell concentration (micromolar)", mt * 1000, -most, most},
+           {"injection volume (microlitre)", injv, 0, kMaxInjectionVolume}};
+  for (const auto& x : q)
+    if (CheckFileRange(x.v, x.lo, x.hi) != NumberFault::None)
+      return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, x.name, plat::CFormat("%g", x.v), x.lo, x.hi));
+  return true;
+}
+
 // Zeroed arrays for n injections.
 ITCFileData Sized(int n) {
   ITCFileData d;
@@ -110,7 +128,7 @@ size_t NextLine(const std::string& text, size_t pos) {
 // file, naming the injection.
 bool QuantitiesInRange(const ITCFileData& d) {
   const double kMaxConc = PhysDomainRange(PhysDomain::Micromolar).hi;
-  constexpr double kMaxVolume = 1e4, kMinCell = kMinItcCellVolume, kMaxCell = kMaxItcCellVolume;
+  constexpr double kMaxVolume = kMaxInjectionVolume, kMinCell = kMinItcCellVolume, kMaxCell = kMaxItcCellVolume;
   auto bad = [](const char* what, int inj, double v, double lo, double hi) {
     return RefuseFile(0, plat::CFormat("injection %d: ", inj) +
                              DescribeNumberFault(NumberFault::OutOfRange, what,
@@ -253,10 +271,13 @@ bool TableCore(const std::string& text, ITCFileData& out) {
         return !rs.refused;
       }
     cut = rs.atEnd;
-    // A row cut by the end of the text is not read; the others hold heats and a ratio.
-    return cut || WithinBounds(RowStream(text, 0).LineAt(p), {{PhysDomain::InjectionHeat, "DH", r.dh},
-                                                             {PhysDomain::MolarRatio, "XMt", r.xmt},
-                                                             {PhysDomain::MolarHeat, "NDH", r.ndh}});
+    // A row cut by the end of the text is not read; the others hold heats, a ratio, two
+    // concentrations and a volume.
+    const int line = RowStream(text, 0).LineAt(p);
+    return cut || (WithinBounds(line, {{PhysDomain::InjectionHeat, "DH", r.dh},
+                                       {PhysDomain::MolarRatio, "XMt", r.xmt},
+                                       {PhysDomain::MolarHeat, "NDH", r.ndh}}) &&
+                   RowQuantitiesAt(line, r.xt, r.mt, r.injv));
   };
   for (int rowNo = 1; pos != std::string::npos && pos < text.size(); ++rowNo) {
     if (static_cast<int>(rows.size()) >= kMaxITCTableRows) break;
@@ -288,6 +309,7 @@ bool TableCore(const std::string& text, ITCFileData& out) {
         if (!rs.atEnd || v != 0) {
           c.xt = v;
           if (!rs.Next(c.mt) && rs.refused) return false;
+          if (!RowQuantitiesAt(RowStream(text, 0).LineAt(pos), c.xt, c.mt, 0)) return false;
         }
         rows.push_back(c);
         closed = true;
