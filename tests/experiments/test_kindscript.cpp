@@ -445,7 +445,7 @@ TEST_F(KindScript, AnExperimentFileCountThatDiffersFromItsDataNamesTheFileAndLin
     RemoveAllData();
     std::ofstream(dir_ + c.name) << *c.text;
     std::ostringstream o, e;
-    const std::string answers = c.says.empty() ? "input 0.73 match \"partial spec\"\n" : "";
+    const std::string answers = c.says.empty() ? "input 0.73 match \"volume at 20C\"\n" : "";
     ASSERT_EQ(plat::script::RunScript("autoack on\n" + answers + "drop \"" + dir_ + c.name + "\"\n", "test", {}, o, e), 0)
         << e.str() << o.str();
     const std::size_t error = o.str().find("messagebox\tLOAD ERROR\t" + dir_ + c.name + c.says);
