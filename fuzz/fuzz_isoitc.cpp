@@ -21,6 +21,7 @@ bool Finite(const std::vector<float>& v, int from, int to) {
 void CheckIsotherm(const IsothermFileData& d) {
   FUZZ_CHECK(d.n >= 1);
   FUZZ_CHECK(Finite(d.CA, 1, d.n) && Finite(d.Signal, 1, d.n));
+  for (int i = 1; i <= d.n; ++i) FUZZ_CHECK(InPhysDomain(PhysDomain::Signal, d.Signal[i]));
   FUZZ_CHECK(d.m >= 0);
   if (d.m > 0)
     FUZZ_CHECK(Finite(d.PrettyCA, 1, d.m) && Finite(d.PrettyCB, 1, d.m) &&
@@ -36,6 +37,10 @@ void CheckITC(const ITCFileData& d) {
   const double most = PhysDomainRange(PhysDomain::Micromolar).hi;
   for (int i = 1; i <= d.n + 1; ++i) FUZZ_CHECK(std::fabs(d.SyringeConc[i]) <= most && std::fabs(d.CellConc[i]) <= most);
   FUZZ_CHECK(std::isfinite(d.CellVolume));
+  // Heats and ratios within their quantities' bounds.
+  for (int i = 1; i <= d.n; ++i)
+    FUZZ_CHECK(InPhysDomain(PhysDomain::MolarHeat, d.NormalisedHeat[i]) &&
+               InPhysDomain(PhysDomain::MolarRatio, d.MolarRatio[i]));
 }
 
 }  // namespace
@@ -57,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (IsSPRSurfCompIsothermText(text) && LoadSPRSurfCompIsothermText(text, d, grid)) {
         CheckIsotherm(d);
         FUZZ_CHECK(Finite(d.CalibAnalyteConc, 1, d.calibNDAT) && Finite(d.CalibSignal, 1, d.calibNDAT));
+        for (int i = 1; i <= d.calibNDAT; ++i) FUZZ_CHECK(InPhysDomain(PhysDomain::Signal, d.CalibSignal[i]));
       }
       break;
     }

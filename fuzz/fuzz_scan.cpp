@@ -6,6 +6,7 @@
 #include "harness.h"
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
+#include "kit/physdomain.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
@@ -28,10 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::isfinite(p.Wavelength) && std::isfinite(p.Meniscus));
     FUZZ_CHECK(p.cell >= 0 && p.cell <= 99 && p.nAverages >= 0);
     const bool radial = p.ScanType != 'W' && p.ScanType != 'V';
+    // Every signal within the bounds of a signal (merged rows are means of values within them).
+    const PhysDomain signal = PhysDomain::Signal;
     for (int i = 1; i <= n; ++i) {
       FUZZ_CHECK(std::isfinite(r[i]) && std::isfinite(a[i]));
       if (radial && r[i] != 0.0f) FUZZ_CHECK(r[i] > 0.0f && r[i] <= 20.0f);
-      if (third) FUZZ_CHECK(std::isfinite(third[i]));
+      if (!radial && r[i] != 0.0f) FUZZ_CHECK(InPhysDomain(PhysDomain::ScanWavelength, r[i]));
+      FUZZ_CHECK(InPhysDomain(signal, a[i]));
+      if (third) FUZZ_CHECK(std::isfinite(third[i]) && InPhysDomain(signal, third[i]));
     }
     free_vector(r, 1, n);
     free_vector(a, 1, n);

@@ -362,9 +362,8 @@ void ToMolar(IsothermFileData& d) {
 // misplaced exponent or unit), so the file is refused at that line rather than loaded.
 constexpr double kMaxMicroMolar = 1e8;
 // Signals (S, fringes, absorbance, counts, RU, populations, their confidence limits) stay far
-// below 1e10 in any instrument; a larger one is a misplaced exponent or a damaged number, and
-// squared in a fit it would swamp every other point.
-constexpr double kMaxSignal = 1e10;
+// below kMaxSignal (kit/physdomain.h); a larger one is a misplaced exponent or a damaged
+// number, and squared in a fit it would swamp every other point.
 
 // Values [first, last) of one row within [lo, limit] (lo is -limit unless given); else the
 // file is refused at its line.
@@ -541,6 +540,7 @@ bool LoadSPRCore(const std::string& raw, IsothermFileData& d, const IsoGridSetti
   std::vector<float> q(1), p(1);
   for (int i = calLine; i < ataLine; ++i) {
     if (ScanNumbers(lines.line[i], i + 1, 2, v, refused) < 2) break;
+    if (!ConcentrationsInRange({{v[0], v[1]}}, 1, i + 1, 1)) return false;
     q.push_back(static_cast<float>(v[0]));
     p.push_back(static_cast<float>(v[1]));
   }

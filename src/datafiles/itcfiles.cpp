@@ -19,6 +19,8 @@ int iLastLoadedITCGoodDataStart = 0;
 namespace {
 
 constexpr size_t kMaxToken = 99;
+// The largest injection volume (µl) a titration holds: 10 ml.
+constexpr double kMaxInjectionVolume = 1e4;
 
 // Tokens from a position to the end of the whole text, line ends included: a row with too few
 // tokens takes the missing ones from the following lines. Dash fields ("-", "--") stand for 0;
@@ -72,6 +74,37 @@ class RowStream {
   size_t pos_;
 };
 
+// A value read and the quantity that bounds it.
+struct Bounded {
+  PhysDomain domain;
+  const char* name;
+  double value;
+};
+// Refuses the file at `line` naming the first value beyond its quantity's bounds.
+bool WithinBounds(int line, std::initializer_list<Bounded> values) {
+  for (const Bounded& b : values) {
+    const std::string why = PhysDomainFault(b.domain, b.name, b.value);
+    if (!why.empty()) return RefuseFile(line, why);
+  }
+  return true;
+}
+
+// The concentrations (the file's mM, as µM) and the volume of a table row at `line` within what
+// a titration can hold, as QuantitiesInRange checks them.
+bool RowQuantitiesAt(int line, double xt, double mt, double injv) {
+  const double most = PhysDomainRange(PhysDomain::Micromolar).hi;
+  const struct {
+    const char* name;
+    double v, lo, hi;
+  } q[] = {{"syringe concentration (micromolar)", xt * 1000, -most, most},
+           {"cell concentration (micromolar)", mt * 1000, -most, most},
+           {"injection volume (microlitre)", injv, 0, kMaxInjectionVolume}};
+  for (const auto& x : q)
+    if (CheckFileRange(x.v, x.lo, x.hi) != NumberFault::None)
+      return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, x.name, plat::CFormat("%g", x.v), x.lo, x.hi));
+  return true;
+}
+
 // Zeroed arrays for n injections.
 ITCFileData Sized(int n) {
   ITCFileData d;
@@ -95,7 +128,7 @@ size_t NextLine(const std::string& text, size_t pos) {
 // file, naming the injection.
 bool QuantitiesInRange(const ITCFileData& d) {
   const double kMaxConc = PhysDomainRange(PhysDomain::Micromolar).hi;
-  constexpr double kMaxVolume = 1e4, kMinCell = kMinItcCellVolume, kMaxCell = kMaxItcCellVolume;
+  constexpr double kMaxVolume = kMaxInjectionVolume, kMinCell = kMinItcCellVolume, kMaxCell = kMaxItcCellVolume;
   auto bad = [](const char* what, int inj, double v, double lo, double hi) {
     return RefuseFile(0, plat::CFormat("injection %d: ", inj) +
                              DescribeNumberFault(NumberFault::OutOfRange, what,
@@ -184,11 +217,17 @@ bool BindWorksCore(const std::string& raw, ITCFileData& out) {
     const double cell = r.cell * vBefore / r.vtot;
     vBefore = r.vtot;
     if (cell == 0) return RefuseFile(r.line, "cell concentration 0");
-    d.NormalisedHeat[i] = static_cast<float>(r.heat * 1e-6 / 4.187 / (S0 * 0.001 * 1e-6 * r.vol));
+    const double molarHeat = r.heat * 1e-6 / 4.187 / (S0 * 0.001 * 1e-6 * r.vol);
+    const double ratio = (r.syr * 1000) / (cell * 1000);
+    if (!WithinBounds(r.line, {{PhysDomain::InjectionHeat, "heat (microjoule)", r.heat},
+                               {PhysDomain::MolarHeat, "heat per mole of injectant (cal/mol)", molarHeat},
+                               {PhysDomain::MolarRatio, "molar ratio", ratio}}))
+      return false;
+    d.NormalisedHeat[i] = static_cast<float>(molarHeat);
     d.InjVolume[i] = static_cast<float>(r.vol);
     d.SyringeConc[i + 1] = static_cast<float>(r.syr * 1000);
     d.CellConc[i + 1] = static_cast<float>(cell * 1000);
-    d.MolarRatio[i] = static_cast<float>((r.syr * 1000) / (cell * 1000));
+    d.MolarRatio[i] = static_cast<float>(ratio);
   }
   d.CellVolume = static_cast<float>(V0);
   if (!QuantitiesInRange(d)) return false;
@@ -232,7 +271,13 @@ bool TableCore(const std::string& text, ITCFileData& out) {
         return !rs.refused;
       }
     cut = rs.atEnd;
-    return true;
+    // A row cut by the end of the text is not read; the others hold heats, a ratio, two
+    // concentrations and a volume.
+    const int line = RowStream(text, 0).LineAt(p);
+    return cut || (WithinBounds(line, {{PhysDomain::InjectionHeat, "DH", r.dh},
+                                       {PhysDomain::MolarRatio, "XMt", r.xmt},
+                                       {PhysDomain::MolarHeat, "NDH", r.ndh}}) &&
+                   RowQuantitiesAt(line, r.xt, r.mt, r.injv));
   };
   for (int rowNo = 1; pos != std::string::npos && pos < text.size(); ++rowNo) {
     if (static_cast<int>(rows.size()) >= kMaxITCTableRows) break;
@@ -264,6 +309,7 @@ bool TableCore(const std::string& text, ITCFileData& out) {
         if (!rs.atEnd || v != 0) {
           c.xt = v;
           if (!rs.Next(c.mt) && rs.refused) return false;
+          if (!RowQuantitiesAt(RowStream(text, 0).LineAt(pos), c.xt, c.mt, 0)) return false;
         }
         rows.push_back(c);
         closed = true;
@@ -373,6 +419,10 @@ bool ThermogramCore(const std::string& text, ITCFileData& d) {
           }
           return RefuseFile(RowStream(text, 0).LineAt(pos), "a thermogram point needs two values");
         }
+        if (!WithinBounds(RowStream(text, 0).LineAt(pos),
+                          {{PhysDomain::ThermogramTime, "thermogram time (s)", x},
+                           {PhysDomain::ThermogramPower, "thermogram power (ucal/s)", y}}))
+          return false;
         a.push_back(static_cast<float>(x));
         b.push_back(static_cast<float>(y));
       }
@@ -397,6 +447,9 @@ bool ErrorCore(const std::string& raw, int n, std::vector<float>& lower,
     double a, b;
     if (!rs.Next(a) || !rs.Next(b)) break;
     if (a == 0 && b == 0) break;
+    if (!WithinBounds(rs.LineAt(rs.Pos()), {{PhysDomain::MolarHeat, "heat limit (cal/mol)", a},
+                                            {PhysDomain::MolarHeat, "heat limit (cal/mol)", b}}))
+      return false;
     lo.push_back(static_cast<float>(std::min(a, b)));
     hi.push_back(static_cast<float>(std::max(a, b)));
   }

@@ -170,6 +170,18 @@ bool CheckRadii(const std::vector<Row>& rows) {
   return true;
 }
 
+// Wavelengths of a wavelength scan: above 0 and at most 1e5 nm, but for the padding rows of 0
+// at the end.
+bool CheckWavelengths(const std::vector<Row>& rows) {
+  size_t end = rows.size();
+  while (end > 0 && rows[end - 1].r == 0.0) --end;
+  for (size_t i = 0; i < end; ++i) {
+    const std::string why = PhysDomainFault(PhysDomain::ScanWavelength, "wavelength (nm)", rows[i].r);
+    if (!why.empty()) return RefuseFile(rows[i].line, why);
+  }
+  return true;
+}
+
 RowForm ChooseRowForm(const XLAPARAMETER& p, bool thirdColumnWanted, int* nvalues) {
   if (bSetnCols) {
     *nvalues = iConstrainNCols < 2 ? 2 : iConstrainNCols;
@@ -188,9 +200,22 @@ RowForm ChooseRowForm(const XLAPARAMETER& p, bool thirdColumnWanted, int* nvalue
   return RowForm::ThreeDropThird;
 }
 
-// Reads up to `nrows` complete rows; merges close radii and drops single spikes.
+// The name in a refusal of the values after the first column of a scan, all signals
+// (PhysDomain::Signal): absorbance (and its deviation), fringes, or a detector's counts.
+const char* SignalName(char letter) {
+  switch (letter) {
+    case 'P': return "signal (fringes)";
+    case 'I':
+    case 'V': return "signal (intensity)";
+    case 'F': return "signal (fluorescence)";
+    default: return "signal (absorbance)";
+  }
+}
+
+// Reads up to `nrows` complete rows; merges close radii and drops single spikes. Every value
+// after the first column is refused at its line beyond the bounds of a signal, named `signal`.
 std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, float resolution,
-                          bool spikeFilter) {
+                          bool spikeFilter, const char* signal) {
   std::vector<Row> slots;  // 0-based: slot k-1 holds row k
   slots.reserve(nrows > 0 ? nrows : 0);
   double groupFirstR = 0.0;
@@ -209,6 +234,13 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
         break;
       }
       if (j == 0) line = ts.Line();
+      if (j > 0) {
+        const std::string why = PhysDomainFault(PhysDomain::Signal, signal, x);
+        if (!why.empty()) {
+          RefuseFile(ts.Line(), why);
+          return {};
+        }
+      }
       if (j < want) v[j] = x;
     }
     if (ts.Refused()) return {};
@@ -333,10 +365,10 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   int nvalues = 3;
   RowForm form = ChooseRowForm(*pParams, ppN != nullptr, &nvalues);
   bool spikeFilter = bDontLoadSpikes && (bIsAbsorbanceData || bIsFluorescenceData);
-  std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter);
-  if (ts.Refused()) return 0;
+  std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter, SignalName(letter));
+  if (ts.Refused() || CurrentFileReport().refused) return 0;
   const bool radial = letter != 'W' && letter != 'V';
-  if (radial && !CheckRadii(rows)) return 0;
+  if (radial ? !CheckRadii(rows) : !CheckWavelengths(rows)) return 0;
 
   if (form == RowForm::TwoValues || form == RowForm::ThreeDropThird) {
     while (!rows.empty() && rows.back().r == 0.0) rows.pop_back();

@@ -773,25 +773,76 @@ void Write2dResultsToFile() {
   std::fclose(f);
 }
 
+namespace {
+
+// The files of one exchange with an outside solver as they are written. A file that cannot be
+// opened or written whole (a full disk cuts it) ends the export: every file written so far is
+// removed, as when a key stops it, since half an exchange would be read as a whole one.
+class ExchangeFiles {
+ public:
+  // Opens `name` for writing; null (the failure said, the exchange removed) when it cannot.
+  std::FILE* Open(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    if (!f) {
+      CannotOpen(name);
+      Remove();
+      return nullptr;
+    }
+    written_.push_back(name);
+    return f;
+  }
+  // Closes `f`; false (the failure said, the exchange removed) when a write into it failed.
+  bool Close(std::FILE* f, const std::string& name) {
+    const bool ok = !std::ferror(f) && std::fflush(f) == 0;
+    if (std::fclose(f) == 0 && ok) return true;
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "could not write %s (is the disk full?): the export of the normal equations was removed",
+                  name.c_str());
+    plat::MessageBox(text, "ERROR", plat::MB_OK);
+    Remove();
+    return false;
+  }
+  void Remove() {
+    for (const std::string& w : written_) std::remove(w.c_str());
+    written_.clear();
+  }
+
+ private:
+  std::vector<std::string> written_;
+};
+
+// The distribution and the amplitudes into the exchange files; false when one could not be
+// written (said, and the files of `files` removed).
+bool WriteDistributionFiles(ExchangeFiles& files) {
+  if (!GlobDistSolution || !ExperimentAmplitudes) return true;
+  std::FILE* f = files.Open(EXTERNALCONCSFILE);
+  if (!f) return false;
+  for (int k = 1; k <= nDistribSpecies; ++k) std::fprintf(f, "%e\n", GlobDistSolution[k]);
+  if (!files.Close(f, EXTERNALCONCSFILE)) return false;
+  f = files.Open(EXTERNALAMPSFILE);
+  if (!f) return false;
+  for (int e = 1; e <= iMappedMaxExp; ++e) std::fprintf(f, "%e\n", ExperimentAmplitudes[e]);
+  return files.Close(f, EXTERNALAMPSFILE);
+}
+
+}  // namespace
+
 bool ExportNormalEquations() {
   const std::string R = RESULTSFILE2D;
   std::snprintf(EXTERNALCOMMFILE, sizeof EXTERNALCOMMFILE, "%s_export.txt", R.c_str());
   std::snprintf(EXTERNALAMPSFILE, sizeof EXTERNALAMPSFILE, "%s_expamps.mat", R.c_str());
   std::snprintf(EXTERNALCONCSFILE, sizeof EXTERNALCONCSFILE, "%s_distconcs.mat", R.c_str());
-  std::FILE* comm = std::fopen(EXTERNALCOMMFILE, "w");
-  if (!comm) {
-    CannotOpen(EXTERNALCOMMFILE);
-    return true;
-  }
-  // The files written so far, removed when a key stops the export: half an exchange would be
-  // read as a whole one.
-  std::vector<std::string> written = {EXTERNALCOMMFILE};
+  ExchangeFiles files;
+  std::FILE* comm = files.Open(EXTERNALCOMMFILE);
+  if (!comm) return false;
+  // A key stops the export: the files written so far are removed.
   auto stopped = [&](std::FILE* open) {
     if (!WinKbHit()) return false;
     BKBINTERRUPT = true;
     if (open) std::fclose(open);
     std::fclose(comm);
-    for (const std::string& w : written) std::remove(w.c_str());
+    files.Remove();
     return true;
   };
   const int n = nDistribSpecies;
@@ -800,25 +851,24 @@ bool ExportNormalEquations() {
   std::fprintf(comm, "%d %d %ld\n", iMappedMaxExp, n, npts);
   const std::string specs = R + "_normaleq_specs.mat";
   std::fprintf(comm, "%s\n", specs.c_str());
-  std::FILE* f = std::fopen(specs.c_str(), "w");
+  std::FILE* f = files.Open(specs);
   if (!f) {
-    CannotOpen(specs);
     std::fclose(comm);
-    return true;
+    return false;
   }
-  written.push_back(specs);
   WriteTable(f, false);
-  std::fclose(f);
+  if (!files.Close(f, specs)) {
+    std::fclose(comm);
+    return false;
+  }
   for (int e = 1; e <= iMappedMaxExp; ++e) {
     char name[400];
     std::snprintf(name, sizeof name, "%s_normaleq%d.mat", R.c_str(), e);
-    f = std::fopen(name, "w");
+    f = files.Open(name);
     if (!f) {
-      CannotOpen(name);
       std::fclose(comm);
-      return true;
+      return false;
     }
-    written.push_back(name);
     std::fprintf(comm, "%s\n", name);
     const CExperiment& x = *ppMappedExperiments[e];
     // "%e " per number, a line at a time (n² numbers: the formatting of the C library took
@@ -837,33 +887,24 @@ bool ExportNormalEquations() {
     put(x.pNormalEquationsInhomo, 1, n);
     for (int p = 1; p <= n; ++p) {
       if (stopped(f)) return false;  // the keyboard is read a line at a time
+      // A full disk fails every write from here on: the export ends at the first.
+      if (std::ferror(f)) break;
       put(x.ppNormalEquationsMatrix[p], 1, n);
     }
-    std::fclose(f);
+    if (!files.Close(f, name)) {
+      std::fclose(comm);
+      return false;
+    }
   }
   std::fprintf(comm, "%s\n", EXTERNALCONCSFILE);
   std::fprintf(comm, "%s\n", EXTERNALAMPSFILE);
-  std::fclose(comm);
-  WriteDistributionToDisk();
-  return true;
+  if (!files.Close(comm, EXTERNALCOMMFILE)) return false;
+  return WriteDistributionFiles(files);
 }
 
 void WriteDistributionToDisk() {
-  if (!GlobDistSolution || !ExperimentAmplitudes) return;
-  std::FILE* f = std::fopen(EXTERNALCONCSFILE, "w");
-  if (!f) {
-    CannotOpen(EXTERNALCONCSFILE);
-    return;
-  }
-  for (int k = 1; k <= nDistribSpecies; ++k) std::fprintf(f, "%e\n", GlobDistSolution[k]);
-  std::fclose(f);
-  f = std::fopen(EXTERNALAMPSFILE, "w");
-  if (!f) {
-    CannotOpen(EXTERNALAMPSFILE);
-    return;
-  }
-  for (int e = 1; e <= iMappedMaxExp; ++e) std::fprintf(f, "%e\n", ExperimentAmplitudes[e]);
-  std::fclose(f);
+  ExchangeFiles files;
+  WriteDistributionFiles(files);
 }
 
 bool ImportResults(double* pAmps, double* pDist) {

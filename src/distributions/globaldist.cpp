@@ -837,7 +837,7 @@ void RunGlobalContinuousSDistribution(ZEZIWindow* pWind) {
       gRegularizationNote += ")";
     }
     if (BKBINTERRUPT || !ExportNormalEquations()) {
-      gRegularizationNote = kStoppedNote;
+      gRegularizationNote = BKBINTERRUPT ? kStoppedNote : "regularization: none (the normal equations could not be exported)";
     } else {
       if (MessageBoxOncePerFit("external optimization complete?", "WAIT", plat::MB_YESNO) == plat::IDYES &&
           ImportResults(ExperimentAmplitudes, GlobDistSolution))

@@ -125,7 +125,10 @@ void MakeParameterDistributionTable();
 int Calculate2dGrid(float* svals, float* Mvals, float* ff0vals, int nvals);
 int Read2dGridFromFile(float* Svals, float* Mvals, float* FF0vals, int nvals);
 void Write2dResultsToFile();
-// False when a key stopped it: the files it had written are removed.
+// False when a key stopped it or a file could not be opened or written whole (a full disk,
+// said in a box): the files it had written are removed.
 bool ExportNormalEquations();
+// The distribution and amplitudes into the exchange files; a file that could not be written is
+// said and removed.
 void WriteDistributionToDisk();
 bool ImportResults(double* pAmps, double* pDist);

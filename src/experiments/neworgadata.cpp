@@ -93,6 +93,24 @@ std::string OmegaSquareTMisfits(const CExperiment& x) {
   return text;
 }
 
+// The scans of a velocity set taken at speed after some time whose omega square t is 0: the runs
+// take omega square t over the square of the angular velocity as a scan's time, so such a scan
+// would stand at the start of the run, unsedimented, and the rotor would seem to have taken its
+// whole time to reach its speed (the run then refused it as "too slow rotor acceleration" and
+// left the model at 0). Each is named with its file and the line of its parameters.
+std::string UnsedimentedScans(const CExperiment& x) {
+  std::string text;
+  for (int f = 1; f <= x.NFILES; ++f) {
+    const XLAPARAMETER& hp = x.pAllParams[f];
+    if (!(hp.Omega > 0.0f) || !(hp.RealTime > 0.0) || hp.OmegaSquareT != 0.0) continue;
+    const char* name = x.ppDataFileNames[f] ? x.ppDataFileNames[f] : "";
+    text += plat::CFormat("%s%s%s, line 2: omega square t 0 after %.0f s at %.0f rpm: a scan at speed has an "
+                          "omega square t above 0 (the header may be damaged)",
+                          text.empty() ? "" : "\n", x.pDataDirectory ? x.pDataDirectory : "", name, hp.RealTime, hp.Omega);
+  }
+  return text;
+}
+
 // The scans of one velocity set that do not fit the first one: another scan type, another
 // rotor speed, or a scan that ends well before the others (a file cut short), and scans whose
 // omega square t does not fit their time. Empty when all fit.
@@ -260,6 +278,14 @@ bool CExperiment::LoadVUZData(ZEZIWindow* pTWindow, const char* pLoadDataDirecto
   }
   list += "\"";
   LoadFilenamesString = XPNewText(list);
+  if (ExperimentType == SEDVELOCITY) {
+    const std::string unsedimented = UnsedimentedScans(*this);
+    if (!unsedimented.empty()) {
+      XPMessageBox(pTWindow, unsedimented.c_str(), "LOAD ERROR", plat::MB_OK);
+      AbandonLoad(NFILES);
+      return false;
+    }
+  }
   if (ExperimentType == SEDVELOCITY && !bLOADSILENT) {
     const std::string misfits = VelocitySetMisfits(*this);
     if (!misfits.empty()) XPMessageBox(pTWindow, misfits.c_str(), "LOAD WARNING", plat::MB_OK);

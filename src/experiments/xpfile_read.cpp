@@ -359,8 +359,13 @@ bool XpReader::FileCounts() {
   double v = 0.0;
   if (!Required(v, "NFILES")) return false;
   if (v != x_.NFILES) {
-    XPMessageBox(w_, "inconsistent #files in ppMultiLocalConcentrations", "LOADING FAILED",
-                 plat::MB_OK);
+    // Most often a line repeated or left out above, which moves every item after it by a line.
+    char buf[300];
+    std::snprintf(buf, sizeof buf,
+                  "NFILES: %.10g differs from the %d data files loaded (is a line above repeated or "
+                  "missing?)",
+                  v, x_.NFILES);
+    in_.Refuse(static_cast<int>(in_.Position()), buf);
     return false;
   }
   if (!Required(v, "ppMultiLocalConcentrations")) return false;

@@ -39,8 +39,9 @@ bool SafeCholeskySolveNormalSystem(double** inputa, double* b, int n, double* ch
 enum NNLSStatus {
   NNLS_CONVERGED = 0,             // no index outside the passive set has a positive gradient
   NNLS_PASS_LIMIT = 1,            // pass limit reached: b holds the last feasible iterate
-  NNLS_NOT_POSITIVE_DEFINITE = 2  // a pivot of the passive subsystem is no number (the matrix
-                                  // holds one): b holds the unconstrained LU solution
+  NNLS_NOT_POSITIVE_DEFINITE = 2  // a pivot of the passive subsystem is no number, or negative
+                                  // beyond the rounding of its terms (no normal matrix): b
+                                  // holds the unconstrained LU solution
 };
 
 struct NNLSReport {
@@ -65,9 +66,11 @@ void savgol(float* c, int np, int nl, int nr, int ld, int m);
 // passes (or a stalled inner loop) it shows "max #iteration exceeded in NNLS" and returns the
 // unconstrained solution clipped at 0 with false. An unknown whose column the passive ones
 // represent to working precision (its pivot at or below the tolerance, negative by rounding
-// where the matrix is singular or nearly so) stays out, and the solve goes on without it; a
-// pivot that is no number (a matrix holding one) gives the unconstrained solution, false only
-// when that solve needed its LU fallback. *pitmaxloc and *pcountiterationsloc, when given,
+// where the matrix is singular or nearly so, within the rounding of the terms it is formed
+// from) stays out, and the solve goes on without it; a pivot that is no number (a matrix holding
+// one) or negative beyond that rounding (a matrix that is not positive semi-definite, no normal
+// matrix) shows "matrix not positive definite in NNLS" and gives the unconstrained solution,
+// false only when that solve needed its LU fallback. *pitmaxloc and *pcountiterationsloc, when given,
 // receive the pass limit and the passes made.
 // On the user-interface thread a key ends the solve at its current iterate, which is feasible,
 // and raises BKBINTERRUPT (true is returned): the keyboard is read at the first pass and then

@@ -23,10 +23,13 @@ class PassiveCholesky {
 
   // Adds unknown t with the matrix a. Its new pivot d² (the part of column t that the passive
   // columns do not explain) decides: d² > reltol·a[t][t] adds it. A normal matrix is positive
-  // semi-definite, so a pivot at or below that, of either sign, is a column the passive ones
-  // represent to working precision, which is not added: the rounding of a column that cancelled
-  // almost whole (a species the systematic noise takes up) or of a penalty far above the data
-  // makes it negative. Only a pivot that is no number marks a matrix that is none.
+  // semi-definite, so a pivot at or below that is a column the passive ones represent, which
+  // is not added, as long as it lies within the rounding of the terms it was formed from:
+  // column t is the sum of the passive columns j times u_j (u = L⁻ᵀ·row), and a rounding of
+  // reltol in the matrix's entries moves d² by up to reltol·(√a_tt + Σ|u_j|·√a_jj)², which
+  // may be negative (a column that cancelled almost whole, a penalty far above the data). A
+  // pivot below that, or one that is no number, marks a matrix that is not positive
+  // semi-definite ({{4,3},{3,1}}: 1 − 3²/4 = −1.25 against a rounding of some 1e-13).
   template <typename T>
   AddResult Add(T** a, int t, double reltol) {
     const int k = Size();
@@ -40,10 +43,12 @@ class PassiveCholesky {
     }
     const double scale = std::fabs(static_cast<double>(a[t][t]));
     if (std::isnan(d2)) return INDEFINITE;
-    if (!(d2 > reltol * scale)) return DEPENDENT;
-    row[k] = std::sqrt(d2);
-    members_.push_back(t);
-    return ADDED;
+    if (d2 > reltol * scale) {
+      row[k] = std::sqrt(d2);
+      members_.push_back(t);
+      return ADDED;
+    }
+    return d2 < -reltol * RoundingOfTerms(a, t, row) ? INDEFINITE : DEPENDENT;
   }
 
   // Removes unknown t if it is a member.
@@ -109,6 +114,22 @@ class PassiveCholesky {
     }
     for (; q < m; ++q) s0 += x[q] * y[q];
     return (s0 + s1) + (s2 + s3);
+  }
+
+  // (√|a_tt| + Σ|u_j|·√|a_jj|)², u solving Lᵀu = row: the size of the terms whose difference
+  // the pivot of column t is, in the passive columns' combination that represents it.
+  template <typename T>
+  double RoundingOfTerms(T** a, int t, const double* row) {
+    const int k = Size();
+    y_.assign(row, row + k);
+    double sum = std::sqrt(std::fabs(static_cast<double>(a[t][t])));
+    for (int j = k - 1; j >= 0; --j) {
+      double s = y_[j];
+      for (int q = j + 1; q < k; ++q) s -= Row(q)[j] * y_[q];
+      y_[j] = s / Row(j)[j];
+      sum += std::fabs(y_[j]) * std::sqrt(std::fabs(static_cast<double>(a[members_[j]][members_[j]])));
+    }
+    return sum * sum;
   }
 
   // Row j starts at Offset(j) and has room for columns 0..j + 1 (a removal moves each row below

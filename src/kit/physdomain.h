@@ -24,6 +24,17 @@ enum class PhysDomain {
   Correlation,      // from -1 to 10: g2 - 1 or g1 of a normalised correlation function
   NodeAmount,       // from 0 to 1e12: the signal of one node of a distribution
   GridStep,         // above 0 and at most 1e10: the increment of a distribution grid
+  // The signals of data files, bounded by what an instrument or a simulation in signal units
+  // can hold (kMaxSignal), so that a damaged number or a misplaced exponent in one row is
+  // refused at its line instead of swamping a fit whose squares it enters.
+  Signal,            // a scan's absorbance (or its deviation), fringes or detector counts, an
+                     // isotherm's signal (S, RU, populations ...): within +-kMaxSignal
+  ScanWavelength,    // the wavelength (nm) of a wavelength scan's row: above 0, at most 1e5
+  InjectionHeat,     // the heat of one injection, in ucal or uJ: within +-kMaxInjectionHeat
+  MolarHeat,         // the heat per mole of injectant, in cal/mol: within +-kMaxMolarHeat
+  MolarRatio,        // an injection's molar ratio: 0 to kMaxMicromolar / kMinMicromolar
+  ThermogramPower,   // a thermogram's power, in ucal/s: within +-kMaxInjectionHeat
+  ThermogramTime,    // a thermogram's time, in s: within +-1e9 (some 30 years)
   // The model dialogs: hybrid, multi-signal, fluorescence, species.
   SedimentationCoefficient,  // s in S, signed (flotation), within +-kMaxSedimentationS
   MolarMass,                 // g/mol: kMinMolarMass to kMaxMolarMass
@@ -53,6 +64,17 @@ enum class PhysDomain {
   SegmentResolution,       // the nodes of a distribution segment: 0 (none) or more
   WholeNumber,             // a whole number whose range the model's own check names
 };
+
+// The bounds of the values data files hold. Signals are in signal units: an instrument's
+// absorbance reads to some 4 OD, its fringes to some thousand, its detectors' counts to some
+// 1e5, but a simulated scan holds a loading of up to kMaxMicromolar in them, piled up at the
+// cell's base a thousandfold, so 1e10 bounds both (a damaged 1e30 in one row gave a reduced
+// chi-square of 2e61). Heats: 1e7 ucal (10 cal) in one injection is some thousand times what
+// a calorimeter's cell gives, and 1e7 cal/mol (1e4 kcal/mol) a hundred times any binding
+// enthalpy.
+constexpr double kMaxSignal = 1e10;
+constexpr double kMaxInjectionHeat = 1e7;
+constexpr double kMaxMolarHeat = 1e7;
 
 // The largest |s| (S) a dialog takes: beyond the largest particles sedimented (about 1e4 S);
 // 1e30 would reach the solvers as a boundary that leaves the cell within the first step.
@@ -132,6 +154,19 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, 1e12, false};
     case PhysDomain::GridStep:
       return {0.0, 1e10, true};
+    case PhysDomain::Signal:
+      return {-kMaxSignal, kMaxSignal, false};
+    case PhysDomain::ScanWavelength:
+      return {0.0, 1e5, true};
+    case PhysDomain::InjectionHeat:
+    case PhysDomain::ThermogramPower:
+      return {-kMaxInjectionHeat, kMaxInjectionHeat, false};
+    case PhysDomain::MolarHeat:
+      return {-kMaxMolarHeat, kMaxMolarHeat, false};
+    case PhysDomain::MolarRatio:
+      return {0.0, kMaxMicromolar / kMinMicromolar, false};
+    case PhysDomain::ThermogramTime:
+      return {-1e9, 1e9, false};
     case PhysDomain::SedimentationCoefficient:
       return {-kMaxSedimentationS, kMaxSedimentationS, false, true, true};
     case PhysDomain::MolarMass:

@@ -93,6 +93,14 @@ TEST(IsothermFile, AbsurdSignalsAreRefusedAtTheirLine) {
        },
        6, "signal: -7e+11 is outside"},
       {[](IsothermFileData& d) {
+         return LoadSPRSurfCompIsothermText("CALIBRATION\n0 0\n1 3e10\nCOMPETITION_DATA\n1 5\n", d, Grid());
+       },
+       3, "signal: 3e+10 is outside"},
+      {[](IsothermFileData& d) {
+         return LoadSPRSurfCompIsothermText("CALIBRATION\n0 0\n2e8 10\nCOMPETITION_DATA\n1 5\n", d, Grid());
+       },
+       3, "concentration (micromolar): 2e+08 is outside"},
+      {[](IsothermFileData& d) {
          return LoadPConcIsothermText("PARTIAL CONCENTRATION ISOTHERM 1 1\n1 1\n1 0.5\n5 6e10\n", 1, 1, 1,
                                       d, Grid());
        },

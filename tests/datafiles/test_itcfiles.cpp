@@ -75,6 +75,41 @@ TEST(ITCTable, WrittenTableReadsBack) {
   fs::remove(nitpic);
 }
 
+// Heats, ratios, concentrations, volumes and heat limits are bounded by their quantities (1e7
+// ucal in an injection, 1e7 cal/mol, ratios 0 or more, 10 M, 10 ml): one beyond is refused at its
+// line naming it, and the table as written loads.
+TEST(ITCTable, HeatsAndRatiosBeyondTheirBoundsAreRefusedAtTheirLine) {
+  Titration t;
+  const std::string text = ITCDatText(3, t.ratio.data(), t.heat.data(), t.vol.data(), t.syr.data(),
+                                      t.cell.data(), t.raw.data());
+  ITCFileData d;
+  ASSERT_TRUE(LoadVPITCText(text, d)) << FileRefusalText();
+  struct Case {
+    float* value;
+    float bad;
+    const char* says;
+  } cases[] = {{&t.heat[2], 3e7f, "NDH: 3e+07 must be from -10000000 to 10000000"},
+               {&t.raw[2], -2e7f, "DH: -2e+07"},
+               {&t.ratio[2], -0.5f, "XMt: -0.5"},
+               {&t.cell[2], 2e7f, "cell concentration (micromolar): 2e+07 is outside -1e+07 to 1e+07"},
+               {&t.vol[2], 2e4f, "injection volume (microlitre): 20000 is outside 0 to 10000"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    const float kept = *c.value;
+    *c.value = c.bad;
+    const std::string bad = ITCDatText(3, t.ratio.data(), t.heat.data(), t.vol.data(), t.syr.data(),
+                                       t.cell.data(), t.raw.data());
+    *c.value = kept;
+    EXPECT_FALSE(LoadVPITCText(bad, d));
+    EXPECT_EQ(CurrentFileReport().refusal.line, 3);
+    EXPECT_NE(FileRefusalText().find(c.says), std::string::npos) << FileRefusalText();
+  }
+  std::vector<float> lo, hi;
+  EXPECT_FALSE(ReadITCErrorText("1 2\n3 4e7\n", 2, lo, hi));
+  EXPECT_EQ(CurrentFileReport().refusal.line, 2);
+  EXPECT_TRUE(ReadITCErrorText("1 2\n3 4e6\n", 2, lo, hi));
+}
+
 TEST(ITCTable, ExcludedAndClosingRows) {
   struct Case { const char* text; bool ok; int n; bool sim; int goodStart; float lastSyr; };
   const Case cases[] = {
@@ -122,18 +157,18 @@ TEST(ITCTable, ExcludedAndClosingRows) {
   EXPECT_EQ(FileWarningsText(), "line 4: no closing row: the last row was taken as the closing values");
   ASSERT_TRUE(LoadVPITCText(cases[0].text, d));
   EXPECT_EQ(FileWarningsText(), "");
-  // A syringe of 2e9 mM or an injection of 1e9 microlitres is no titration: refused, named.
+  // A syringe of 2e9 mM or an injection of 1e9 microlitres is no titration: refused at its line.
   EXPECT_FALSE(LoadVPITCText("NDH\n0 10 2e9 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
-  EXPECT_NE(FileRefusalText().find("injection 1: syringe concentration"), std::string::npos)
+  EXPECT_NE(FileRefusalText().find("line 2: syringe concentration"), std::string::npos)
       << FileRefusalText();
   EXPECT_FALSE(LoadVPITCText("NDH\n0 10 0.01 0.1 0.1 -1\n0 1e9 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
-  EXPECT_NE(FileRefusalText().find("injection 2: injection volume"), std::string::npos)
+  EXPECT_NE(FileRefusalText().find("line 3: injection volume"), std::string::npos)
       << FileRefusalText();
   // Concentrations reach as far as the ITC dialog's fields: 1e4 mM (1e7 µM, 10 M), not beyond.
   EXPECT_TRUE(LoadVPITCText("NDH\n0 10 1e4 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
   EXPECT_FLOAT_EQ(d.SyringeConc[1], 1e7f);
   EXPECT_FALSE(LoadVPITCText("NDH\n0 10 1.01e4 0.1 0.1 -1\n0 10 0.02 0.1 0.2 -2\n--\t0.03\t0.09\t-\t-", d));
-  EXPECT_NE(FileRefusalText().find("injection 1: syringe concentration (micromolar): 1.01e+07 is outside -1e+07 to 1e+07"), std::string::npos)
+  EXPECT_NE(FileRefusalText().find("line 2: syringe concentration (micromolar): 1.01e+07 is outside -1e+07 to 1e+07"), std::string::npos)
       << FileRefusalText();
 }
 

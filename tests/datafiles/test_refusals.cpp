@@ -97,6 +97,42 @@ TEST(ScanRefusals, EachFaultNamesItsLineAndReason) {
   ExpectRefusals(cases, [](const std::string& t) { return ReadScan(t); });
 }
 
+// Each scan's signal is bounded, in signal units, within 1e10 (absorbance and its deviation,
+// fringes, an intensity or fluorescence detector's counts), and a wavelength scan's wavelength
+// above 0 and at most 1e5 nm. A value beyond is refused at its line naming what it is; the
+// bound itself, the twin beside it, loads.
+TEST(ScanRefusals, EachSignalIsBoundedAtItsLine) {
+  struct Case {
+    const char* head;
+    const char* beyond;  // the second row's values, beyond a bound
+    const char* at;      // the same row at the bound
+    const char* says;
+  } cases[] = {
+      {"R 2 20 40000 3000 4e10 280 1", "6.1 1.5e10 0.01", "6.1 1e10 0.01", "signal (absorbance): 1.5e+10 must be from -1e+10 to 1e+10"},
+      {"R 2 20 40000 3000 4e10 280 1", "6.1 0.5 -3e20", "6.1 0.5 -1e10", "signal (absorbance): -3e+20"},
+      {"P 2 20 40000 3000 4e10 660 1", "6.1 1e30", "6.1 100", "signal (fringes): 1e+30 must be from -1e+10 to 1e+10"},
+      {"I 2 20 40000 3000 4e10 280 1", "6.1 2e10 0", "6.1 1e5 0", "signal (intensity): 2e+10"},
+      {"F 2 20 40000 3000 4e10 488 1", "6.1 -3e10 0", "6.1 -1e3 0", "signal (fluorescence): -3e+10"},
+      {"W 1 20 0 0 0 6.5 1", "2e5 0.6 0", "1e5 0.6 0", "wavelength (nm): 200000 must be above 0 and at most 100000"},
+      {"V 1 20 0 0 0 6.5 1", "-5 100 0", "5 100 0", "wavelength (nm): -5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    // Interference rows hold two values, the others three; a wavelength scan's first column is
+    // its wavelength.
+    const char kind = c.head[0];
+    const std::string first = kind == 'W' || kind == 'V' ? "2 0.5 0\n" : kind == 'P' ? "6.0 0.5\n" : "6.0 0.5 0.01\n";
+    const std::string last = kind == 'W' || kind == 'V' ? "3e4 0.7 0\n" : kind == 'P' ? "6.2 0.7\n" : "6.2 0.7 0.01\n";
+    const std::string head = "x\n" + std::string(c.head) + "\n" + first;
+    EXPECT_EQ(ReadScan(head + c.beyond + "\n" + last), 0);
+    EXPECT_EQ(CurrentFileReport().refusal.line, 4);
+    EXPECT_NE(CurrentFileReport().refusal.what.find(c.says), std::string::npos) << CurrentFileReport().refusal.what;
+    int n = 0;
+    EXPECT_EQ(ReadScan(head + c.at + "\n" + last, &n), 1) << FileRefusalText();
+    EXPECT_EQ(n, 3);
+  }
+}
+
 TEST(ScanRefusals, WavelengthScansKeepTheirFirstColumnAsItIs) {
   // W and V scans carry no radius in the first column: no cell range applies to it.
   int n = 0;

@@ -38,6 +38,9 @@
 
 namespace {
 
+// The result text in a picture of the window (below).
+std::vector<std::string> ResultLines(const std::string& svg);
+
 class GlobalDistSession : public GeneratedSessionTest {
  protected:
   void SetUp() override {
@@ -76,6 +79,32 @@ class GlobalDistSession : public GeneratedSessionTest {
     hb().injectKeyWhen(nullptr);
     EXPECT_EQ(rc, 0) << err_;
     return rc == 0 && read;
+  }
+  // Exports the equations of a 40-node s x f/f0 grid, the first experiment's onto a full disk
+  // (/dev/full through a link of their name) or onto the test's folder.
+  void ExpectExportOntoADisk(bool full) {
+    ASSERT_NO_FATAL_FAILURE(GenerateLoadAndSaveThree("short", 3, "0.02"));
+    const std::string R = RESULTSFILE2D;
+    const std::vector<std::string> files = {R + "_export.txt", R + "_normaleq_specs.mat", R + "_normaleq1.mat",
+                                            R + "_distconcs.mat", R + "_expamps.mat"};
+    for (const std::string& f : files) std::filesystem::remove(f);
+    if (full) std::filesystem::create_symlink("/dev/full", files[2]);
+    std::string script = KeyRunScript("5", "0.5", "0.3");
+    std::string answers = "messagebox Yes match \"pre-calculate internally?\"\n";
+    if (!full) answers += "messagebox No match \"external optimization complete?\"\n";
+    script.insert(script.find("command 213\n"), answers);
+    script.insert(script.find(" press 1\n"), " 445=1");  // "export normal equations"
+    out_.clear();
+    ASSERT_EQ(Run(script, {dir_ + "x1.xp"}), 0) << err_;
+    const bool said = out_.find("could not write " + files[2] + " (is the disk full?)") != std::string::npos;
+    EXPECT_EQ(said, full) << out_;
+    for (const std::string& f : files) EXPECT_EQ(std::filesystem::exists(f), !full) << f;
+    EXPECT_EQ(out_.find("external optimization complete?") != std::string::npos, !full) << out_;
+    bool noted = false;
+    for (const std::string& l : ResultLines(Read("run.svg")))
+      noted = noted || l.find("regularization: none (the normal equations could not be exported)") != std::string::npos;
+    EXPECT_EQ(noted, full) << Read("run.svg");
+    bExportNormalEquations = false;
   }
   std::vector<float> keep_;
 };
@@ -462,6 +491,14 @@ TEST_F(GlobalDistSession, AKeyInTheExportEndsItAndLeavesNoHalfWrittenExchange) {
   ExpectNoErrorBox();
   bExportNormalEquations = false;
 }
+
+// An export onto a full disk (the first experiment's equations written to /dev/full, through a
+// link of their name) is said naming the file, and every file of the exchange is removed, as after
+// a key: no outside solver is waited for, and a later import cannot meet a cut file. Its twin
+// (below), the same export onto a disk with room, writes every file and waits for the outside
+// solver.
+TEST_F(GlobalDistSession, AnExportOntoAFullDiskIsSaidAndLeavesNoCutExchange) { ExpectExportOntoADisk(true); }
+TEST_F(GlobalDistSession, AnExportOntoADiskWithRoomWritesEveryFileAndWaits) { ExpectExportOntoADisk(false); }
 
 // The same through the script's `key N`: an unkeyed run counts the reads of the keyboard up to
 // the pre-calculation and through it (the reads of the species' Lamm solutions before it follow

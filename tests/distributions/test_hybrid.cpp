@@ -78,18 +78,27 @@ TEST_F(HybridList, SettingsThatCannotMakeAGridGiveNoList) {
 
 using HybridCs = HybridTest;
 
-// A second unknown whose pivot comes out below 0 once the first is in (4x1 + 3x2 = 4,
-// 3x1 + x2 = 3.5: 1 - 3²/4): its column adds nothing the first cannot represent, so it stays
-// out; the amplitudes are those of the first alone, and no box is shown.
-TEST_F(HybridCs, AnUnknownWithoutAPositivePivotStaysOutOfTheAmplitudes) {
+// A passive set whose normal matrix is not positive semi-definite (4x1 + 3x2 = 4, 3x1 + x2 =
+// 3.5: the second pivot 1 - 3²/4 = -1.25, far beyond the rounding of its terms) is no normal
+// matrix: the solve says so, and its unconstrained fallback (x2 = -0.4) leaves no amplitude
+// below 0. Its twin {{4,3},{3,3}} is solved silently.
+TEST_F(HybridCs, AnIndefiniteNormalMatrixIsSaidAndLeavesNoNegativeAmplitude) {
   auto x = Velocity(2, 20);
   ASSERT_TRUE(x->MCDAllocateNormalEquationData(2));
   double** A = x->MCDppAlphaNormalMatrix;
-  A[1][1] = 4, A[1][2] = A[2][1] = 3, A[2][2] = 1;
-  double b[3] = {0, 4, 3.5}, sol[3] = {0, -7, -7};
-  EXPECT_TRUE(MCDSolveNNLS(*x, 2, A, b, sol));
-  EXPECT_EQ(sol[1], 1.0);
-  EXPECT_EQ(sol[2], 0.0);
+  for (const double a22 : {1.0, 3.0}) {
+    A[1][1] = 4, A[1][2] = A[2][1] = 3, A[2][2] = a22;
+    double b[3] = {0, 4, 3.5}, sol[3] = {0, -7, -7};
+    if (a22 == 1) plat::headless::defaultBackend().expectMessageBox("matrix not positive definite in NNLS", plat::IDOK);
+    EXPECT_EQ(MCDSolveNNLS(*x, 2, A, b, sol), a22 != 1);
+    EXPECT_EQ(plat::headless::defaultBackend().pendingAnswers(), 0u);
+    EXPECT_GE(sol[1], 0.0);
+    EXPECT_GE(sol[2], 0.0);
+    if (a22 == 3) {
+      EXPECT_NEAR(sol[1], 0.5, 1e-12);  // 4x1 + 3x2 = 4, 3x1 + 3x2 = 3.5
+      EXPECT_NEAR(sol[2], 2.0 / 3.0, 1e-12);
+    }
+  }
 }
 
 // Noise-free data of two species whose s lie on grid nodes: the c(s) is exact, with TI and RI

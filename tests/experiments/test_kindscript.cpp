@@ -5,6 +5,7 @@
 // A saved fit and a generated data set load back as the data that were written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include "parameters/modeltable.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
+#include "platform/sys/clocale.h"
+#include "platform/sys/files.h"
 #include "shell/entry.h"
 #include "shell/settings.h"
 #include "shell/script_session.h"
@@ -357,3 +360,96 @@ TEST_F(KindScript, AnisotropyInMilliUnitsIsTakenWithItsSpeciesValues) {
 }
 
 }  // namespace
+
+// A velocity set loaded through its menu item: a scan with one row of 1e30 fringes, or one at
+// speed whose omega square t is 0 after 2000 s (the runs took it as unsedimented and refused the
+// rotor as "too slow rotor acceleration", leaving the model at 0), refuses the set naming the
+// file and the line; the same three scans with an ordinary signal and header load.
+namespace {
+// Interference scan k of a set at 40000 rpm, 1000·k s after the start (its omega square t that
+// of a rotor at speed from 100 s, or `w2t` when that is 0 or more); its third row's signal
+// `damaged` when not 0.
+std::string WriteInterferenceScan(const std::string& dir, int k, double w2t, double damaged) {
+  const double w2 = std::pow(2 * M_PI * 40000 / 60, 2);
+  const int t = 1000 * k;
+  std::string text = "[T OK] interference\n" +
+                     plat::CFormat("P 1 20.0 40000 %d %.4e 660 1\n", t, w2t < 0 ? w2 * (t - 100) : w2t);
+  for (int i = 0; i < 200; ++i) {
+    const double r = 6.0 + 0.005 * i, a = 0.5 * (1 + std::tanh((r - 6.2 - 0.05 * k) / 0.02));
+    text += plat::CFormat("   %.4f  %.5e \n", r, i == 2 && damaged != 0 ? damaged : a);
+  }
+  const std::string path = dir + "s" + std::to_string(k) + ".ip1";
+  std::ofstream(path) << text;
+  return path;
+}
+}  // namespace
+
+TEST_F(KindScript, VelocityScansBeyondTheirSignalOrUnsedimentedAreRefusedNamingFileAndLine) {
+  auto write = [&](int k, double w2t, double damaged) { return WriteInterferenceScan(dir_, k, w2t, damaged); };
+  struct Case {
+    double w2t, signal;  // of the second scan: -1 its ordinary omega square t, 0 its own signal
+    const char* says;
+  } cases[] = {{-1, 1e30, "s2.ip1\\nline 5: signal (fringes): 1e+30 must be from -1e+10 to 1e+10"},
+               {0, 0, "s2.ip1, line 2: omega square t 0 after 2000 s at 40000 rpm"},
+               {-1, 0.3, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says ? c.says : "ordinary");
+    RemoveAllData();
+    const std::string s1 = write(1, -1, 0), s2 = write(2, c.w2t, c.signal), s3 = write(3, -1, 0);
+    std::ostringstream out, err;
+    const int rc = plat::script::RunScript("autoack on\nopen \"" + s1 + "\" \"" + s2 + "\" \"" + s3 +
+                                               "\"\ninput 1 match \"every n\"\n" +
+                                               (c.says ? "" : "dialog 399 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + dir_ + "v.xp\"\n") + "command 200\n",
+                                           "test", {}, out, err);
+    ASSERT_EQ(rc, 0) << err.str() << out.str();
+    const bool refused = out.str().find("messagebox\tLOAD ERROR\t") != std::string::npos;
+    EXPECT_EQ(refused, c.says != nullptr) << out.str();
+    if (c.says) {
+      EXPECT_NE(out.str().find(c.says), std::string::npos) << out.str();
+    }
+    EXPECT_EQ(ppAllExperiments[1] != nullptr && ppAllExperiments[1]->bIsLoaded, c.says == nullptr);
+  }
+}
+
+// An experiment file whose NFILES differs from the scans it names (2147483648, or a line repeated
+// above it, which moves every item by one) is refused by a drop on the window naming the file and
+// the line; the file as saved loads.
+TEST_F(KindScript, AnExperimentFileCountThatDiffersFromItsDataNamesTheFileAndLine) {
+  std::string names;
+  for (int k = 1; k <= 3; ++k) names += " \"" + WriteInterferenceScan(dir_, k, -1, 0) + "\"";
+  std::ostringstream out, err;
+  ASSERT_EQ(plat::script::RunScript("autoack on\nopen" + names + "\ninput 1 match \"every n\"\ndialog 399 press 1\n" +
+                                        "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "v.xp\"\ncommand 200\n",
+                                    "test", {}, out, err),
+            0)
+      << err.str() << out.str();
+  std::string saved;
+  ASSERT_TRUE(plat::ReadFile(dir_ + "v.xp", saved));
+  const std::size_t at = saved.find("\n3 (NFILES)");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = std::to_string(2 + std::count(saved.begin(), saved.begin() + static_cast<long>(at), '\n'));
+  std::string big = saved, repeated = saved;
+  big.replace(at + 1, 1, "2147483648");
+  std::size_t from = 0;  // line 20 (a switch of the fit) written twice
+  for (int l = 1; l < 20; ++l) from = repeated.find('\n', from) + 1;
+  repeated.insert(from, repeated.substr(from, repeated.find('\n', from) + 1 - from));
+  struct Case {
+    const char* name;
+    const std::string* text;
+    std::string says;
+  } cases[] = {{"big.xp", &big, ", line " + line + ": NFILES: 2147483648 differs from the 3 data files loaded"},
+               {"repeated.xp", &repeated, ", line " + line + ": NFILES: "},
+               {"saved.xp", &saved, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveAllData();
+    std::ofstream(dir_ + c.name) << *c.text;
+    std::ostringstream o, e;
+    const std::string answers = c.says.empty() ? "input 0.73 match \"volume at 20C\"\n" : "";
+    ASSERT_EQ(plat::script::RunScript("autoack on\n" + answers + "drop \"" + dir_ + c.name + "\"\n", "test", {}, o, e), 0)
+        << e.str() << o.str();
+    const std::size_t error = o.str().find("messagebox\tLOAD ERROR\t" + dir_ + c.name + c.says);
+    EXPECT_EQ(error != std::string::npos, !c.says.empty()) << o.str();
+    EXPECT_EQ(ppAllExperiments[1] != nullptr && ppAllExperiments[1]->bIsLoaded, c.says.empty());
+  }
+}

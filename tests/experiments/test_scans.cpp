@@ -470,13 +470,16 @@ TEST_F(ScanSetTest, RefusedScanNamesItsLineAndRadiiTooFarApartAreRefused) {
   EXPECT_EQ(hb.transcript().back().text,
             dir_ + "/b.ra1\nline 5: radius 600000 cm is outside a cell (0 to 20 cm)");
   EXPECT_EQ(x.NFILES, 0);
-  // Wavelength scans carry no radius the reader could check: a first column spanning
-  // hundreds of thousands is refused by the memory bound of the common grid, not allocated.
-  Write("w1.ra1", 'W', 40000, 900, 50, 100.0f, 5000.0f, Linear);
-  Write("w2.ra1", 'W', 40000, 1800, 50, 100.0f, 5000.0f, Linear);
+  // Wavelength scans carry wavelengths, not radii: a first column running to hundreds of
+  // thousands of nm is refused by the reader at the first row beyond 1e5 nm, not allocated.
+  const auto flat = [](float) { return 0.5f; };
+  Write("w1.ra1", 'W', 40000, 900, 50, 100.0f, 5000.0f, flat);
+  Write("w2.ra1", 'W', 40000, 1800, 50, 100.0f, 5000.0f, flat);
   hb.expectMessageBox("LOAD ERROR", plat::IDOK);
   EXPECT_FALSE(x.LoadVUZData(nullptr, dir_.c_str(), "w1.ra1 w2.ra1"));
-  EXPECT_NE(hb.transcript().back().text.find("span too far for one radial grid"), std::string::npos);
+  EXPECT_NE(hb.transcript().back().text.find("line 23: wavelength (nm): 100100 must be above 0 and at most 100000"),
+            std::string::npos)
+      << hb.transcript().back().text;
   EXPECT_FALSE(x.bIsLoaded);
   EXPECT_EQ(x.pCommonDataGrid, nullptr);
   EXPECT_EQ(x.NFILES, 0);

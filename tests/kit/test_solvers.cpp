@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "kit/linsolve.h"
+#include "kit/nnls_chol.h"
 #include "kit/nrutil.h"
 #include "kit/winvecmo.h"
 #include "kit_fixture.h"
@@ -150,9 +151,9 @@ TEST_F(SolverTest, NNLSWorkedCases) {
       {"unconstrained (1,-1) infeasible", {{2, 1}, {1, 2}}, {1, -1}, {0.5f, 0}, NNLS_CONVERGED},
       {"b <= 0 everywhere", {{2, 1}, {1, 2}}, {-1, 0}, {0, 0}, NNLS_CONVERGED},
       {"interior optimum", {{2, 1}, {1, 2}}, {4, 5}, {1, 2}, NNLS_CONVERGED},
-      // A column that cancelled to rounding (a species the systematic noise takes up whole) has a
-      // pivot below 0: it stays out, and the solve converges without it.
-      {"pivot below 0 by rounding: the column stays out", {{1, 0}, {0, -1e-20f}}, {1, 1e-3f}, {1, 0}, NNLS_CONVERGED},
+      // A pivot far below the rounding of its terms (1 - 3²/4): no normal matrix; the status names
+      // it, and b holds the unconstrained solution.
+      {"indefinite: said, unconstrained solution", {{4, 3}, {3, 1}}, {4, 3.5f}, {1.3f, -0.4f}, NNLS_NOT_POSITIVE_DEFINITE},
   };
   for (const Row& r : rows) {
     int n = static_cast<int>(r.b.size());
@@ -383,16 +384,26 @@ TEST_F(SolverTest, CholNNLSWorkedCases) {
 // unconstrained solution, whose LU fallback failed on the singular matrix).
 TEST_F(SolverTest, CholNNLSLeavesOutAColumnWhosePivotRoundingMakesNegative) {
   {
-    // The diagonal of a species the systematic noise takes up whole cancelled to -1e-20; the
-    // twin beside it has the same column well above rounding.
-    for (const double d : {-1e-20, 1.0}) {
+    // Columns 3.1x and x of data 3.1x, formed in double (the second one's pivot after the first
+    // is -2.2e-16): the solve ends at 1 and 0 without a box; the twin beside it, x plus a little
+    // of its own in data that hold it, enters.
+    for (const double own : {0.0, 0.1}) {
+      const double x[3] = {0.4, 0.7, 0.34};
       CholNNLSWork k(2);
-      k.A[1][1] = 1, k.A[2][2] = d;
-      k.A[1][2] = k.A[2][1] = 0;
-      k.b[1] = 1, k.b[2] = 1e-3;
-      EXPECT_TRUE(k.Solve()) << d;
-      EXPECT_EQ(k.x[1], 1.0);
-      EXPECT_EQ(k.x[2], d > 0 ? 1e-3 : 0.0) << d;
+      k.A[1][1] = k.A[1][2] = k.A[2][2] = k.b[1] = k.b[2] = 0;
+      for (int r = 0; r < 3; ++r) {
+        const double y = 3.1 * x[r], z = x[r] + (r == 1 ? own : 0.0), data = y + (r == 1 ? own : 0.0);
+        k.A[1][1] += y * y, k.A[1][2] += y * z, k.A[2][2] += z * z;
+        k.b[1] += y * data, k.b[2] += z * data;
+      }
+      k.A[2][1] = k.A[1][2];
+      EXPECT_TRUE(k.Solve()) << own;
+      if (own == 0) {
+        EXPECT_NEAR(k.x[1], 1.0, 1e-12);
+        EXPECT_EQ(k.x[2], 0.0);
+      } else {
+        EXPECT_GT(k.x[2], 0.0);
+      }
     }
   }
   {
@@ -424,6 +435,49 @@ TEST_F(SolverTest, CholNNLSLeavesOutAColumnWhosePivotRoundingMakesNegative) {
     }
   }
   EXPECT_TRUE(Errors().empty());
+}
+
+// A matrix whose pivot lies below 0 beyond the rounding of the terms it was formed from is no
+// normal matrix: the solve says so ("matrix not positive definite in NNLS") and ends false,
+// where a pivot within that rounding is a dependent column that stays out silently. The
+// decision itself in both element types: {{4,3},{3,1}} (1 - 3²/4 = -1.25) is indefinite, the
+// Gram matrices of x and 3.1x whose pivot rounding makes negative (double -8.9e-16, float
+// -1.5e-7) are dependent, and {{4,3},{3,3}} adds.
+TEST_F(SolverTest, NNLSNamesAnIndefiniteMatrixAndLeavesOutARoundingPivot) {
+  {
+    CholNNLSWork k(2);
+    k.A[1][1] = 4, k.A[1][2] = k.A[2][1] = 3, k.A[2][2] = 1;
+    k.b[1] = 4, k.b[2] = 3.5;
+    EXPECT_FALSE(k.Solve());
+    ASSERT_EQ(Errors().size(), 1u);
+    EXPECT_EQ(Errors()[0], "matrix not positive definite in NNLS");
+  }
+  struct Case {
+    const char* why;
+    double a11, a12, a22;
+    PassiveCholesky::AddResult second;
+  };
+  const double eps = 2.220446049250313e-16;
+  for (const Case& c : {Case{"indefinite", 4, 3, 1, PassiveCholesky::INDEFINITE},
+                        Case{"rounding pivot (double)", 0.63239999999999996, 1.9604400000000002, 6.0773640000000002,
+                             PassiveCholesky::DEPENDENT},
+                        Case{"positive definite", 4, 3, 3, PassiveCholesky::ADDED}}) {
+    double** a = dmat({{c.a11, c.a12}, {c.a12, c.a22}});
+    PassiveCholesky ch(2);
+    EXPECT_EQ(ch.Add(a, 1, 1e3 * eps), PassiveCholesky::ADDED) << c.why;
+    EXPECT_EQ(ch.Add(a, 2, 1e3 * eps), c.second) << c.why;
+    free_dmatrix(a, 1, 2, 1, 2);
+  }
+  for (const Case& c : {Case{"indefinite", 4, 3, 1, PassiveCholesky::INDEFINITE},
+                        Case{"rounding pivot (float)", 0.765599966, 2.37335992, 7.35741568, PassiveCholesky::DEPENDENT},
+                        Case{"positive definite", 4, 3, 3, PassiveCholesky::ADDED}}) {
+    float** a = fmat({{static_cast<float>(c.a11), static_cast<float>(c.a12)},
+                      {static_cast<float>(c.a12), static_cast<float>(c.a22)}});
+    PassiveCholesky ch(2);
+    EXPECT_EQ(ch.Add(a, 1, 100 * 1.1920929e-7), PassiveCholesky::ADDED) << c.why;
+    EXPECT_EQ(ch.Add(a, 2, 100 * 1.1920929e-7), c.second) << c.why;
+    free_matrix(a, 1, 2, 1, 2);
+  }
 }
 
 TEST_F(SolverTest, CholNNLSMatchesReference) {

@@ -118,6 +118,9 @@ TEST_F(ScriptTest, ByteOrderMarkBeforeTheFirstLineIsSkipped) {
   EXPECT_EQ(plat::script::RunScriptFile(path, {}, out, err), 0) << err.str();
   EXPECT_TRUE(fs::exists(dir / "w.svg"));
   EXPECT_EQ(run("\xEF\xBB\xBF# a comment first\nsize 280 200\n"), 0) << err.str();
+  // With CR LF line ends besides, as an editor on another system saves it.
+  EXPECT_EQ(run("\xEF\xBB\xBFsize 280 200\r\npicture " + (dir / "crlf.svg").string() + "\r\n"), 0) << err.str();
+  EXPECT_TRUE(fs::exists(dir / "crlf.svg"));
   // Elsewhere the mark is text like any other.
   EXPECT_EQ(run("size 280 200\n\xEF\xBB\xBFsize 280 200\n"), 1);
   EXPECT_NE(err.str().find("test.script:2"), std::string::npos) << err.str();

@@ -1,6 +1,7 @@
 // The experiment file: round trips of every field, old shorter files with their questions and
 // rewrite, the relative data folder, the old third line, the number parse rules and the counts
 // read from the file.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -318,19 +319,34 @@ TEST_F(XpFileTest, SurplusExtraCountsAreReadAndDropped) {
   delete a;
 }
 
-TEST_F(XpFileTest, InconsistentFileCountFails) {
+// A file count that differs from the data loaded (one typed wrong, or beyond an int) refuses
+// the file naming the file and its line; the file as saved loads.
+TEST_F(XpFileTest, InconsistentFileCountFailsNamingTheLine) {
   CExperiment* a = Load(SEDVELOCITY, WriteScans(3));
   ASSERT_NE(a, nullptr);
   const std::string path = dir_ + "f.xp";
   ASSERT_TRUE(a->SaveExperiment(nullptr, path.c_str()));
-  std::string text = Read(path);
-  text.replace(text.find("3 (NFILES)"), 1, "4");
-  { std::ofstream(path) << text; }
-  hb().clear();
-  hb().expectMessageBox("LOADING FAILED", plat::IDOK);
-  CExperiment b;
-  EXPECT_FALSE(b.ReloadExperiment(nullptr, path.c_str()));
-  EXPECT_TRUE(Seen("inconsistent #files in ppMultiLocalConcentrations"));
+  const std::string saved = Read(path);
+  const std::size_t at = saved.find("3 (NFILES)");
+  ASSERT_NE(at, std::string::npos);
+  const int line = 1 + static_cast<int>(std::count(saved.begin(), saved.begin() + static_cast<long>(at), '\n'));
+  for (const std::string count : {"4", "2147483648", "3"}) {
+    std::string text = saved;
+    text.replace(at, 1, count);
+    { std::ofstream(path) << text; }
+    hb().clear();
+    CExperiment b;
+    if (count == "3") {
+      EXPECT_TRUE(b.ReloadExperiment(nullptr, path.c_str()));
+      EXPECT_FALSE(Seen("NFILES"));
+      continue;
+    }
+    hb().expectMessageBox("LOAD ERROR", plat::IDOK);
+    EXPECT_FALSE(b.ReloadExperiment(nullptr, path.c_str()));
+    EXPECT_TRUE(Seen(path + ", line " + std::to_string(line) + ": NFILES: " + count +
+                     " differs from the 3 data files loaded"))
+        << count;
+  }
   delete a;
 }
 
