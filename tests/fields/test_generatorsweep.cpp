@@ -195,7 +195,17 @@ class GeneratorSweep : public ExampleSweepTest {
         for (const Event& e : g.boxes)
           if (!ordinary.count(e.caption) && (field.empty() || e.text.find(field) == std::string::npos))
             faults.push_back("a box names no field: " + e.caption + ": " + e.text);
-        if (g.boxes.empty() || std::all_of(g.boxes.begin(), g.boxes.end(), [&](const Event& e) { return ordinary.count(e.caption) > 0; }))
+        // A signal beyond what a scan file holds is said, naming the field, and nothing is written.
+        bool unwritten = false;
+        for (const Event& e : numbersweep::hb().transcript())
+          if (e.kind == "messagebox" && e.caption == "NOTHING WRITTEN") {
+            unwritten = true;
+            if (!field.empty() && e.text.find(field) == std::string::npos)
+              faults.push_back("a box names no field: " + e.caption + ": " + e.text);
+          }
+        if (unwritten && !fs::is_empty(dir_ + "gen")) faults.push_back("scans were written after NOTHING WRITTEN");
+        if (!unwritten &&
+            (g.boxes.empty() || std::all_of(g.boxes.begin(), g.boxes.end(), [&](const Event& e) { return ordinary.count(e.caption) > 0; })))
           CheckWritten(g, faults);
       } else if (!fs::is_empty(dir_ + "gen")) {
         CheckWritten(g, faults);
