@@ -88,6 +88,12 @@ class EndingCases : public VelocityFitTest {
     logHetKa = 4.5f, HetEnthalpyAB = -10.0f, IncompetentFractA = f;
     ppAllExperiments[1]->ITCBaseline = 0;
   }
+  // The titration's fit from the fraction f by either optimizer; the boxes it showed.
+  std::string FitTitration(float f, bool ml) {
+    TitrationStart(f);
+    Method(ml);
+    return GlobalFit();
+  }
 
   struct {
     float tmax, t;
@@ -148,9 +154,7 @@ TEST_F(EndingCases, AFractionTrulyZeroEndsConvergedOnItsBoundWithOneNote) {
   long n = 0;
   for (const bool ml : {false, true}) {
     SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
-    TitrationStart(0.01f);
-    Method(ml);
-    const std::string boxes = GlobalFit();
+    const std::string boxes = FitTitration(0.01f, ml);
     const FitEnding& ending = LastFitEnding();
     EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text();
     EXPECT_EQ(ending.Text(), kFractionNote);
@@ -291,6 +295,120 @@ TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
         << LastFitEnding().Text();
   }
 }
+
+// A protein of two classes of sites titrated (one site of each per A: log K 7 at -12 kcal/mol,
+// log K 6 at -6 kcal/mol), its heats written as the program's table with 2 % noise of the first
+// heat and loaded through the ITC load command as a user would, the baseline floated from 0 and
+// weighted by its true noise. `second` false: the second class absent, the 1:1 model right.
+bool LoadTwoClassTitration(ZEZIWindow* w, bool second) {
+  endcases::Titration t;
+  t.n = 30, t.logK = 7.0, t.c = 30.0, t.baseline = 40.0;
+  const double K1 = 1e7, K2 = second ? 1e6 : 0.0, dH1 = -12000.0, dH2 = -6000.0;
+  const double c0 = t.Cell(), S = t.Syringe();
+  // Heat content (cal per litre) at cell total P and ligand total L (µM): free ligand by bisection.
+  auto heat = [&](double P, double L) {
+    P *= 1e-6, L *= 1e-6;
+    double lo = 0.0, hi = L;
+    for (int it = 0; it < 200; ++it) {
+      const double f = 0.5 * (lo + hi);
+      const double bound = P * (K1 * f / (1 + K1 * f) + K2 * f / (1 + K2 * f));
+      (f + bound > L ? hi : lo) = f;
+    }
+    const double f = 0.5 * (lo + hi);
+    return P * (dH1 * K1 * f / (1 + K1 * f) + dH2 * K2 * f / (1 + K2 * f));
+  };
+  std::vector<double> H(t.n + 2);
+  std::vector<float> r(t.n + 1), h(t.n + 1), v(t.n + 1, t.v), s(t.n + 2), c(t.n + 2);
+  for (int k = 1; k <= t.n + 1; ++k) {
+    double cell, inj;
+    endcases::TitrationState(t.V, t.v, c0, S, k, &cell, &inj);
+    H[k] = heat(cell, inj);
+    s[k] = static_cast<float>(inj), c[k] = static_cast<float>(cell);
+  }
+  const double wv = t.v / (2.0 * t.V);
+  std::vector<double> q(t.n + 1);
+  for (int i = 1; i <= t.n; ++i) q[i] = (H[i + 1] * (1 + wv) - H[i] * (1 - wv)) * t.V / (S * t.v * 1e-6);
+  std::mt19937 gen(t.seed);
+  const double sigma = 0.02 * std::fabs(q[1]);
+  std::normal_distribution<double> noise(0.0, sigma);
+  for (int i = 1; i <= t.n; ++i) {
+    r[i] = s[i + 1] / c[i + 1];
+    h[i] = static_cast<float>(q[i] + t.baseline + noise(gen));
+  }
+  plat::DispatchCommand(*w, 267);
+  std::filesystem::create_directories(benchvel::Folder());
+  const std::string path = benchvel::Folder() + "twoclass.dat";
+  if (!WriteITCDatFile(path.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data())) return false;
+  endcases::Hb().expectOpenFile("", {path});
+  endcases::Hb().expectDialog("893", {{463, "1"}, {458, "0"}});
+  endcases::Hb().expectInput("", std::to_string(S));
+  endcases::Hb().expectSaveFile("", path + ".xp");
+  plat::DispatchCommand(*w, 905);
+  if (!ppAllExperiments || !ppAllExperiments[1] || ppAllExperiments[1]->ExperimentType != ITC) return false;
+  ppAllExperiments[1]->ExperimentalNoise = static_cast<float>(sigma);
+  ppAllExperiments[1]->bNoiseIsDefault = false;
+  return true;
+}
+
+// Two classes of sites fitted with the 1:1 model (the wrong model, with a finite optimum far
+// above the noise): log K, the enthalpy and the baseline fitted, either optimizer ends converged
+// naming the systematic residuals, never blaming the noise nor calling it correlated. Twin: one
+// class, the right model, ends clean.
+class MisfitEndings : public EndingCases, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MisfitEndings, TwoClassesOfSitesFittedOneToOneNameSystematicResidualsOneClassEndsClean) {
+  const bool second = GetParam();
+  ASSERT_TRUE(LoadTwoClassTitration(&W(), second));
+  endcases::FloatNothing();
+  VarylogHetKa = VaryHetEnthalpyAB = 1;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    logHetKa = 6.5f, HetEnthalpyAB = -10.0f, ppAllExperiments[1]->ITCBaseline = 0;
+    Method(ml);
+    const std::string boxes = GlobalFit();
+    const FitEnding& ending = LastFitEnding();
+    EXPECT_EQ(boxes.find("NOISE"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("correlated between"), std::string::npos) << boxes;
+    if (second) {
+      EXPECT_EQ(ending.kind, FitEndKind::Misfit) << ending.Text() << "\n" << boxes << "reduced chi-square " << Chi();
+      EXPECT_NE(boxes.find("SYSTEMATIC RESIDUALS"), std::string::npos) << boxes;
+    } else {
+      EXPECT_EQ(ending.Text(), "") << boxes;
+      EXPECT_EQ(boxes, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoClasses, MisfitEndings, ::testing::Bool());
+
+// A cell stated 40 % low, weighted by a noise 5 times below the heats' (reduced chi-square near
+// 60): the incompetent fraction ends on 0, the data pushing it far beyond, which the misfit the
+// bound itself causes must not hide. Both optimizers end "stopped at the limit 0 of incomp A
+// fraction ...: not converged". Twin: stated 1 % low, pushed slightly, both converge on the
+// bound with its note.
+class BoundReleaseEndings : public EndingCases, public ::testing::WithParamInterface<double> {};
+
+TEST_P(BoundReleaseEndings, ABoundPushedFarUnderItsOwnMisfitIsSaidOnePushedSlightlyIsItsNote) {
+  const double stated = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Titration(stated));
+  ppAllExperiments[1]->ExperimentalNoise /= 8.0f;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    const std::string boxes = FitTitration(0.01f, ml);
+    const FitEnding& ending = LastFitEnding();
+    if (stated < 0.9) {
+      EXPECT_EQ(boxes.find("NOISE"), std::string::npos) << boxes;
+      EXPECT_EQ(ending.kind, FitEndKind::Limit) << ending.Text() << "\n" << boxes;
+      EXPECT_EQ(ending.Text().rfind("stopped at the limit 0 of incomp A fraction, the data favouring a value beyond", 0), 0u)
+          << ending.Text();
+    } else {
+      EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text() << "\n" << boxes;
+      EXPECT_EQ(ending.Text(), kFractionNote) << boxes;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CellStatedLow, BoundReleaseEndings, ::testing::Values(0.6, 0.99));
 
 // Simulated annealing without a final stage, three temperatures of 40 evaluations from the
 // fraction at 0.1: its last temperature ends at its budget. It ends at its best point saying so
