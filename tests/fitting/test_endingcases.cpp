@@ -281,6 +281,43 @@ TEST_F(EndingCases, AnEquilibriumFitFromFarBelowAtTheOptimumNamesNoLogKUndetermi
   }
 }
 
+// A + B at equilibrium (three cells at three speeds, log K 5) fitted by the simplex from log K 2.5
+// with one cell's loadings of A and B traded (their signal kept): at the program's seed 2 it
+// stops far above the optimum with that cell's residuals following a curve along its scans (a
+// false minimum, the overall reduced chi-square below 4). It must say so; at seed 1 the same
+// start reaches the optimum and ends clean.
+TEST_F(EndingCases, AFalseMinimumIsSaidTheOptimumBesideItEndsClean) {
+  cells_ = endcases::MakeEquilibriumAB(&W(), {});
+  VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
+  Method(true);
+  GlobalFit();
+  long n = 0;
+  const double opt = Chi(&n);
+  const std::vector<float> optimum = Point();
+  for (const unsigned seed : {2u, 1u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Point(optimum);
+    logHetKa = 2.5f, AssocMassA = 36000, AssocMassB = 40000;
+    CExperiment* x = ppAllExperiments[1 + seed % 3];
+    const float a = x->pLocalConcentrations[1], b = x->pLocalConcentrations[2];
+    x->pLocalConcentrations[1] = b * 8.0f / 5.0f, x->pLocalConcentrations[2] = a * 5.0f / 8.0f;
+    Method(false);
+    SetRandomSeed(seed);
+    const std::string boxes = GlobalFit();
+    ClearRandomSeed();
+    const double units = Units(Chi(), opt, n);
+    if (units > 0.5) {
+      EXPECT_LT(Chi(), 4.0);
+      EXPECT_EQ(LastFitEnding().kind, FitEndKind::Misfit) << units << " units above the optimum: " << LastFitEnding().Text();
+      EXPECT_NE(boxes.find("SYSTEMATIC RESIDUALS"), std::string::npos) << boxes;
+    } else {
+      EXPECT_EQ(LastFitEnding().Text(), "");
+      EXPECT_EQ(boxes, "");
+    }
+    if (seed == 2) EXPECT_GT(units, 0.5) << "the start no longer ends in the false minimum";
+  }
+}
+
 TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
   endcases::EquilibriumAB s;
   for (auto& l : s.loadings) l.second = 0;
