@@ -35,6 +35,16 @@ const int kEndProbeRounds = 3;
 // for the roundings of a single-precision model, not for a point off the optimum.
 const double kUnconfirmedUnits = 1.0;
 
+// An entry the data leave open towards a limit no answer sits on (a log K towards 12 in a
+// titration where every injection binds whole): flat within kOpenFlatUnits of chi-square over one
+// physical scale in from the limit, the others refitted; the least value the data allow is the
+// first of 2, 4 and 8 scales in from the limit where the chi-square has risen by kEndBoundUnits
+// (three standard deviations of one degree of freedom), narrowed by kOpenHalvings halvings of the
+// stretch before it: a value beyond which the data do not reach.
+const double kOpenFlatUnits = 1.0;
+const double kOpenReach[] = {2.0, 4.0, 8.0};
+const int kOpenHalvings = 3;
+
 std::string EntryLabels(const std::vector<EntryDomain>& domains, const std::vector<int>& js) {
   std::string t;
   for (int j : js) t += (t.empty() ? "" : ", ") + domains[j].label;
@@ -47,6 +57,70 @@ float Reevaluate(FitProblem& fp, std::vector<float> v, ZEZIWindow* pWind) {
   JUMPOUT = false;
   fp.Unpack(v.data());
   return SimplexSim(v.data(), pWind);
+}
+
+// An entry open towards the limit on side `upward`, and the least (or greatest) value the data
+// allow.
+struct OpenEntry {
+  int entry = 0;
+  bool upward = false;
+  double limit = 0.0;
+};
+
+// The entries of the end point t (the model at t.x) within one physical scale of a limit no
+// answer sits on (not a program limit, nor one the data push far beyond) that the data leave
+// open towards it. The model is left at t.x.
+std::vector<OpenEntry> OpenEntries(FitProblem& fp, ZEZIWindow* pWind, const EndPointTest& t,
+                                   const std::vector<EntryDomain>& domains, int* spent) {
+  std::vector<OpenEntry> out;
+  const int n = fp.Count();
+  const int dof = std::max(1, fp.NumPoints() - n);
+  bool probed = false;
+  for (int j = 1; j <= n && !JUMPOUT; j++) {
+    const EntryDomain& d = domains[j];
+    // Only a scale of its own (a decade of a log K, a quarter of a finite range) tells how near a
+    // limit the entry lies; a half-open quantity's scale is its distance from the limit.
+    const bool ownScale = d.decades || (std::isfinite(d.ScaleLo()) && std::isfinite(d.ScaleHi()));
+    const double x = t.x[j], scale = EntryPhysicalScale(d, x);
+    if (!ownScale || !(scale > 0.0) || !std::isfinite(scale)) continue;
+    int side = 0;
+    if (std::isfinite(d.hi) && !d.answerAtHi && !d.hiCap && d.hi - x <= scale) side = 1;
+    else if (std::isfinite(d.lo) && !d.answerAtLo && !d.loCap && x - d.lo <= scale) side = -1;
+    if (side == 0) continue;
+    const double b = side > 0 ? d.hi : d.lo;
+    bool far = false;
+    for (const EndPointBound& eb : t.bounds) far = far || (eb.entry == j && eb.pushed && eb.release > kEndBoundUnits);
+    if (far) continue;
+    auto rise = [&](double v) {
+      probed = true;
+      const float y = ProbeAt(fp, SimplexSim, t.x.data(), t.chi, j, v, pWind, spent);
+      return std::isfinite(y) ? FallUnits(y, t.chi, dof) : HUGE_VAL;
+    };
+    const double in1 = b - side * scale;
+    if (in1 < d.lo || in1 > d.hi || !(rise(in1) < kOpenFlatUnits)) continue;
+    double flat = in1;
+    for (double k : kOpenReach) {
+      const double v = b - side * k * scale;
+      if (v < d.lo || v > d.hi || JUMPOUT) break;
+      if (rise(v) < kEndBoundUnits) {
+        flat = v;
+        continue;
+      }
+      // Narrowed to a quarter of the stretch between the last value within reach and this one.
+      double risen = v;
+      for (int halving = 0; halving < kOpenHalvings && !JUMPOUT; halving++) {
+        const double mid = 0.5 * (flat + risen);
+        (rise(mid) >= kEndBoundUnits ? risen : flat) = mid;
+      }
+      out.push_back({j, side > 0, risen});
+      break;
+    }
+  }
+  if (probed && !JUMPOUT) {
+    Reevaluate(fp, t.x, pWind);
+    ++*spent;
+  }
+  return out;
 }
 
 }  // namespace
@@ -269,6 +343,18 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
       if (!(std::isfinite(y) && FallUnits(t.chi, y, dof) >= -kEndFallUnits)) Reevaluate(fp, t.x, pWind);
     }
   }
+  // Entries the data leave open towards a limit: one verdict, whichever optimizer ended where in
+  // the open range.
+  std::vector<OpenEntry> open;
+  if (converged) open = OpenEntries(fp, pWind, t, domains, &spent);
+  auto isOpen = [&](int j) {
+    return std::any_of(open.begin(), open.end(), [j](const OpenEntry& o) { return o.entry == j; });
+  };
+  if (JUMPOUT) {
+    const std::vector<float>* best = FitBestPoint(nullptr, nullptr);
+    if (best) Reevaluate(fp, *best, pWind);
+    return std::nullopt;
+  }
   FitEnding e;
   e.fitted = true;
   std::string limit;
@@ -276,6 +362,12 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   for (const EndPointBound& b : t.bounds) {
     const EntryDomain& d = domains[b.entry];
     const double at = t.x[b.entry];
+    if (isOpen(b.entry)) continue;
+    if (!b.cap && !b.answer && !b.pushed && converged) {
+      // A limit no answer sits on that the fit rests on without the data pushing beyond it (a
+      // range the user typed, the optimum on its end): the optimum lies there or inside.
+      continue;
+    }
     if (b.cap || (!b.answer && !b.pushed)) {
       // A limit of the program, or one no answer sits on that the fit rests on.
       if (limit.empty())
@@ -291,11 +383,16 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
           b.bound, d.label.c_str(), b.release);
     }
   }
-  if (!undetermined.empty()) {
+  if (!undetermined.empty() || !open.empty()) {
     std::string names;
-    for (int j : undetermined)
+    for (const OpenEntry& o : open)
+      names += (names.empty() ? "" : ", ") + domains[o.entry].label +
+               XpFormat(o.upward ? " (at least %.3g)" : " (at most %.3g)", o.limit);
+    for (int j : undetermined) {
+      if (isOpen(j)) continue;
       names += (names.empty() ? "" : ", ") + domains[j].label +
                (std::isfinite(t.se[j]) ? XpFormat(" (+-%.3g)", t.se[j]) : std::string(" (no effect on the fit)"));
+    }
     e.notes.push_back("left undetermined by the data: " + names);
   }
   if (!limit.empty()) {

@@ -447,6 +447,51 @@ TEST_P(BoundReleaseEndings, ABoundPushedFarUnderItsOwnMisfitIsSaidOnePushedSligh
 
 INSTANTIATE_TEST_SUITE_P(CellStatedLow, BoundReleaseEndings, ::testing::Values(0.6, 0.99));
 
+// A titration at c = 63 000 (log K 9 from 63 µM of A: every injection binds whole), log K and
+// the enthalpy fitted: the data bound log K from below only. Both optimizers end with the one
+// verdict "left undetermined by the data: log10(KAB) (at least L)", converged, wherever in the
+// open range they stopped. Twin: at c = 30 log K is determined and both end clean.
+class OpenLogKEndings : public EndingCases, public ::testing::WithParamInterface<double> {};
+
+TEST_P(OpenLogKEndings, ALogKOpenUpwardIsOneVerdictFromBothOptimizersADeterminedOneEndsClean) {
+  const double c = GetParam();
+  endcases::Titration t;
+  t.logK = 9.0, t.c = c;
+  ASSERT_TRUE(endcases::LoadTitration(&W(), t, "titration.dat", true, false));
+  endcases::FloatNothing();
+  VarylogHetKa = VaryHetEnthalpyAB = 1;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    logHetKa = 8.5f, HetEnthalpyAB = -10.0f, ppAllExperiments[1]->ITCBaseline = 0;
+    Method(ml);
+    const std::string boxes = GlobalFit();
+    const FitEnding& ending = LastFitEnding();
+    EXPECT_TRUE(ending.Converged()) << ending.Text();
+    if (c > 1000) {
+      const std::string said = "left undetermined by the data: log10(KAB) (at least ";
+      ASSERT_EQ(ending.Text().rfind(said, 0), 0u) << ending.Text();
+      const double least = std::stod(ending.Text().substr(said.size()));
+      // The least value against the profile of the chi-square (log K held, the rest fitted):
+      // held at it the fit lies 9 units or more above the end; half a decade above it, less.
+      long n = 0;
+      const double end = Chi(&n);
+      VarylogHetKa = 0;
+      for (const double held : {least, least + 0.5}) {
+        logHetKa = static_cast<float>(held);
+        Method(true);
+        GlobalFit();
+        EXPECT_EQ(Units(Chi(), end, n) >= 9.0, held == least) << "log K held at " << held << ": " << Units(Chi(), end, n);
+      }
+      VarylogHetKa = 1;
+    } else {
+      EXPECT_EQ(ending.Text(), "") << boxes;
+      EXPECT_NEAR(logHetKa, 9.0f, 0.3f);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CValue, OpenLogKEndings, ::testing::Values(63000.0, 30.0));
+
 // Simulated annealing without a final stage, three temperatures of 40 evaluations from the
 // fraction at 0.1: its last temperature ends at its budget. It ends at its best point saying so
 // ("at its limit of 40 at the last temperature", not converged); no Marquardt-Levenberg polish
