@@ -13,6 +13,11 @@
 const double NOISECHISQFACTOR = 4.0;
 const double NOISEDEFAULTFACTOR = 1.5;
 const char* const kMisfitEnding = "systematic residuals: a false minimum, the wrong model, or correlated noise";
+// The chi-square (in units of the noise the experiment is weighted by) that the smooth part of
+// its residuals must carry to be named a misfit: three standard deviations of one degree of
+// freedom. Far smaller, it is no misfit the noise leaves visible (an exact fit of noise-free
+// data, whose residuals are the roundings of the table and the model).
+const double kMisfitUnits = 9.0;
 
 namespace {
 
@@ -99,14 +104,23 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
     // Whatever the reduced chi-square, the residuals along the data tell a fit that misses them
     // from noise; a reduced chi-square far from 1 is then the fit's, not the noise's.
     const std::vector<std::vector<ResidualPoint>>& mine = curves[k++];
+    // The chi-square the smooth part of residual curves cs carries (test t of them).
+    auto visible = [&](const SerialResidualTest& t, const std::vector<std::vector<ResidualPoint>>& cs) {
+      if (c.noise <= 0) return true;
+      double ss = 0.0;
+      for (const auto& curve : cs)
+        for (const ResidualPoint& p : curve)
+          if (std::isfinite(p.r) && std::isfinite(p.w) && p.w > 0.0) ss += p.r * p.r * p.w;
+      return t.lag1 * ss / (c.noise * c.noise) >= kMisfitUnits;
+    };
     const SerialResidualTest t = TestSerialResiduals(mine, alarm);
     c.smoothshare = t.lag1;
     c.serialz = t.z;
-    c.systematic = t.systematic;
+    c.systematic = t.systematic && visible(t, mine);
     c.undecided = !t.decidable;
     for (size_t s = 0; s < mine.size() && mine.size() > 1 && !c.systematic; ++s) {
       const SerialResidualTest one = TestSerialResiduals({mine[s]}, alarm);
-      if (!one.systematic) continue;
+      if (!one.systematic || !visible(one, {mine[s]})) continue;
       c.systematic = true;
       c.scan = static_cast<int>(s) + 1;
       c.smoothshare = one.lag1;

@@ -32,7 +32,8 @@ int EvaluationsSoFar() { return nOptiItTot > 0 ? nOptiItTot : TriedEvaluations()
 const int kEndEvalsPerVertex = 40;
 const int kEndProbeRounds = 3;
 // A predicted fall, in units of chi-square, below which a step that no halving confirms is taken
-// for the roundings of a single-precision model, not for a point off the optimum.
+// for the roundings of a model computed in single precision (its fits carry roundings of a few
+// 1e-7, which the test's derivatives see), not for a point off the optimum; said where it ends a fit.
 const double kUnconfirmedUnits = 1.0;
 
 // An entry the data leave open towards a limit no answer sits on (a log K towards 12 in a
@@ -198,7 +199,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   const int dof = npts - n;
   const int budget = kEndEvalsPerVertex * (n + 1);
   int spent = 0, probes = 0;
-  bool converged = false, probesSpent = false, mlTried = false, stuck = false;
+  bool converged = false, probesSpent = false, mlTried = false, stuck = false, unconfirmed = false;
   const bool capped = own.kind == FitEndKind::OptimizerCap;
   std::vector<int> undetermined;
   // The test works on the packed vector, whatever representation the optimizer had.
@@ -209,6 +210,31 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     spent += t.evaluations;
     if (!t.ran) break;
     if (t.fall <= kEndFallUnits) {
+      // The predicted fall confirmed by one evaluation of the step: where the step lowers the
+      // chi-square by more after all (a model the linear one misjudges), the fit goes on from
+      // there and is tested again. A step onto a bound the point is off is not tried (a positive
+      // quantity's 0 is no point of its model).
+      bool inside = t.step != t.x;
+      for (int j = 1; j <= n && inside; j++) {
+        const EntryDomain& d = domains[j];
+        inside = !((t.step[j] == static_cast<float>(d.lo) || t.step[j] == static_cast<float>(d.hi)) &&
+                   t.step[j] != t.x[j]);
+      }
+      if (goOn && inside) {
+        float y;
+        {
+          ProbeEvaluations guard;
+          y = SimplexSim(t.step.data(), pWind);
+        }
+        ++spent;
+        if (JUMPOUT) break;
+        if (std::isfinite(y) && FallUnits(t.chi, y, dof) > kEndFallUnits && spent < budget) {
+          fp.BestSoFar(pWind);
+          continue;
+        }
+        Reevaluate(fp, t.x, pWind);
+        ++spent;
+      }
       // At the optimum: the entries without effect here are tried across their range.
       if (!t.unseen.empty()) {
         ++probes;
@@ -238,9 +264,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     bool lower = false;
     float y = 0.0f;
     std::vector<float> trial(n + 1);
-    double taken = 0.0;
     for (double f : {1.0, 0.5, 0.25, 0.125, 1.0 / 32, 1.0 / 128}) {
-      taken = f;
       for (int j = 1; j <= n; j++) trial[j] = static_cast<float>(t.x[j] + f * (t.step[j] - t.x[j]));
       {
         ProbeEvaluations guard;
@@ -302,9 +326,11 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
       // (a rough objective, or one that does not follow the fits the problem reports). Where
       // the optimizer's own limit stopped it, that limit is said; otherwise this.
       Reevaluate(fp, t.x, pWind);
-      // A fall of less than a unit that no step realises lies in the roundings of the model.
-      if (t.fall <= kUnconfirmedUnits) {
+      // A fall of less than a unit that no step realises lies in the roundings of a model
+      // computed in single precision, and is said; a model in double precision has none.
+      if (t.fall <= kUnconfirmedUnits && !fp.FitsAreDouble()) {
         converged = true;
+        unconfirmed = true;
         break;
       }
       if (capped) return std::nullopt;
@@ -312,11 +338,6 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
       break;
     }
     fp.BestSoFar(pWind);
-    // The whole step taken and the chi-square hardly lower: the point was the optimum.
-    if (taken == 1.0 && FallUnits(t.chi, y, dof) <= kEndFallUnits) {
-      converged = true;
-      break;
-    }
   }
   if (!t.ran || JUMPOUT) {
     // A key: the best point evaluated is kept. A test that could not run leaves the point.
@@ -395,6 +416,10 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     }
     e.notes.push_back("left undetermined by the data: " + names);
   }
+  if (unconfirmed)
+    e.notes.push_back(XpFormat("converged within the roundings of its single-precision model (a step of %s predicts "
+                               "a fall of %.3g units that no part of it realises)",
+                               EntryLabels(domains, t.moving).c_str(), t.fall));
   if (!limit.empty()) {
     e.kind = FitEndKind::Limit;
     e.message = limit;
