@@ -492,6 +492,41 @@ TEST_P(OpenLogKEndings, ALogKOpenUpwardIsOneVerdictFromBothOptimizersADetermined
 
 INSTANTIATE_TEST_SUITE_P(CValue, OpenLogKEndings, ::testing::Values(63000.0, 30.0));
 
+// A meniscus fitted (with s and D) within a range the user typed whose lower end lies 2e-5 cm
+// below the optimum, on that end by a thousandth of the range: the data do not push beyond it,
+// and the fit converged, saying nothing (it once said "stopped at the limit ... (ended at
+// 6.20001): not converged"). Twin: the end typed 0.003 cm above the optimum, the data push
+// beyond it, and the ending names that limit.
+TEST_F(EndingCases, AMeniscusAtItsOptimumOnTheEndOfTheTypedRangeConvergesOnePushedBeyondIsNamed) {
+  auto x = MakeExperiment(Times(5, 2400, 2400), 60);
+  const float truth = x->Meniscus;
+  x->MINMENISCUS = truth - 0.03f, x->MAXMENISCUS = truth + 0.03f;
+  x->blocalVaryMeniscus = true;
+  x->Meniscus = truth + 0.01f;
+  Method(true);
+  GlobalFit();
+  const float optimum = x->Meniscus;
+  ASSERT_EQ(LastFitEnding().Text(), "");
+  for (const float lo : {optimum - 2e-5f, optimum + 0.003f}) {
+    SCOPED_TRACE("lower end " + std::to_string(lo));
+    x->MINMENISCUS = lo, x->MAXMENISCUS = optimum + 0.02f;
+    for (const bool ml : {false, true}) {
+      x->Meniscus = optimum + 0.01f;
+      Method(ml);
+      const std::string boxes = GlobalFit();
+      const std::string text = LastFitEnding().Text();
+      if (lo < optimum) {
+        EXPECT_EQ(text, "") << boxes;
+        EXPECT_NEAR(x->Meniscus, optimum, 1e-4f);
+      } else {
+        EXPECT_NE(text.find("meniscus (xp1)"), std::string::npos) << text;
+        EXPECT_NE(text.find("limit"), std::string::npos) << text;
+      }
+    }
+  }
+  x->blocalVaryMeniscus = false;
+}
+
 // Simulated annealing without a final stage, three temperatures of 40 evaluations from the
 // fraction at 0.1: its last temperature ends at its budget. It ends at its best point saying so
 // ("at its limit of 40 at the last temperature", not converged); no Marquardt-Levenberg polish
