@@ -389,8 +389,8 @@ bool LoadTwoClassTitration(ZEZIWindow* w, bool second) {
 
 // Two classes of sites fitted with the 1:1 model (the wrong model, with a finite optimum far
 // above the noise): log K, the enthalpy and the baseline fitted, either optimizer ends converged
-// naming the systematic residuals, never blaming the noise nor calling it correlated. Twin: one
-// class, the right model, ends clean.
+// naming the systematic residuals and nothing else, never blaming the noise nor calling it
+// correlated. Twin: one class, the right model, ends clean.
 class MisfitEndings : public EndingCases, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(MisfitEndings, TwoClassesOfSitesFittedOneToOneNameSystematicResidualsOneClassEndsClean) {
@@ -409,6 +409,9 @@ TEST_P(MisfitEndings, TwoClassesOfSitesFittedOneToOneNameSystematicResidualsOneC
     if (second) {
       EXPECT_EQ(ending.kind, FitEndKind::Misfit) << ending.Text() << "\n" << boxes << "reduced chi-square " << Chi();
       EXPECT_NE(boxes.find("SYSTEMATIC RESIDUALS"), std::string::npos) << boxes;
+      // The enthalpy (-45 +- 4 kcal/mol by the covariance report) is no entry the data leave
+      // undetermined, whatever the misfit's reduced chi-square.
+      EXPECT_EQ(ending.Text(), kMisfitEnding);
     } else {
       EXPECT_EQ(ending.Text(), "") << boxes;
       EXPECT_EQ(boxes, "");
