@@ -13,6 +13,11 @@
 const double NOISECHISQFACTOR = 4.0;
 const double NOISEDEFAULTFACTOR = 1.5;
 const char* const kMisfitEnding = "systematic residuals: a false minimum, the wrong model, or correlated noise";
+// The chi-square (in units of the noise the experiment is weighted by) that the smooth part of
+// its residuals must carry to be named a misfit: three standard deviations of one degree of
+// freedom. Far smaller, it is no misfit the noise leaves visible (an exact fit of noise-free
+// data, whose residuals are the roundings of the table and the model).
+const double kMisfitUnits = 9.0;
 
 namespace {
 
@@ -33,9 +38,10 @@ std::string Warning(const NoiseCheck& c) {
   if (c.systematic) {
     // Its residuals are mostly a smooth curve, not noise: neither its rmsd nor its reduced
     // chi-square says anything about the noise.
-    return Name(c) + Format(": reduced chi-square %.3g with noise %.4g (rmsd %.4g), and %.0f %% of its misfit "
-                            "follows a smooth curve along its data: ",
-                            c.redchisq, c.noise, c.rmsd, 100.0 * c.smoothshare) +
+    const std::string where = c.scan > 0 ? Format("its scan %d", c.scan) : std::string("its data");
+    return Name(c) + Format(": reduced chi-square %.3g with noise %.4g (rmsd %.4g), and %.0f %% of the residuals' "
+                            "variance follows a smooth curve along %s: ",
+                            c.redchisq, c.noise, c.rmsd, 100.0 * c.smoothshare, where.c_str()) +
            kMisfitEnding;
   }
   if (c.noise <= 0) {
@@ -55,7 +61,6 @@ std::string Warning(const NoiseCheck& c) {
                 c.redchisq, c.noise, c.rmsd, std::sqrt(c.redchisq) >= 1 ? std::sqrt(c.redchisq)
                                                                        : 1.0 / std::sqrt(c.redchisq));
     if (c.undecided) w += " (or the fit misses the data: its points are too few to tell)";
-    if (c.correlated) w += " (its noise is correlated between neighbouring points)";
   }
   if (!w.empty()) w += Format("; the noise of its residuals is about %.4g", c.rmsd);
   return w;
@@ -71,6 +76,19 @@ std::string TypeName(int type) {
 std::vector<NoiseCheck> CheckExperimentNoise() {
   std::vector<NoiseCheck> out;
   if (!ppAllExperiments) return out;
+  // Each experiment's residuals are tested pooled, and scan by scan where it has several (a
+  // misfit confined to one cell or scan is diluted in the pool): every such test counts towards
+  // the family whose false-alarm rate on white noise is kSerialFalseAlarm.
+  std::vector<std::vector<std::vector<ResidualPoint>>> curves;
+  int tests = 0;
+  for (int x = 1; x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive || e->bNoModelFit) continue;
+    curves.push_back(e->ResidualCurves());
+    tests += 1 + (curves.back().size() > 1 ? static_cast<int>(curves.back().size()) : 0);
+  }
+  const double alarm = SerialAlarmZ(tests);
+  size_t k = 0;
   for (int x = 1; x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];
     if (!e || !e->bIsActive || e->bNoModelFit) continue;
@@ -83,15 +101,30 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
     c.npoints = e->nlocres;
     c.rmsd = e->nlocres > 0 ? e->locrmsd : 0.0;
     c.redchisq = c.noise > 0 && c.npoints > 0 ? (c.rmsd / c.noise) * (c.rmsd / c.noise) : 0.0;
-    // A reduced chi-square far above 1 is a noise set too small or a fit that misses the data:
-    // the residuals along the data tell which. (Far below 1 no fit is to blame.)
-    if (c.redchisq > NOISECHISQFACTOR) {
-      const SerialResidualTest t = TestSerialResiduals(e->ResidualCurves());
-      c.smoothshare = t.lag1;
-      c.serialz = t.z;
-      c.systematic = t.systematic;
-      c.correlated = t.correlated;
-      c.undecided = !t.decidable;
+    // Whatever the reduced chi-square, the residuals along the data tell a fit that misses them
+    // from noise; a reduced chi-square far from 1 is then the fit's, not the noise's.
+    const std::vector<std::vector<ResidualPoint>>& mine = curves[k++];
+    // The chi-square the smooth part of residual curves cs carries (test t of them).
+    auto visible = [&](const SerialResidualTest& t, const std::vector<std::vector<ResidualPoint>>& cs) {
+      if (c.noise <= 0) return true;
+      double ss = 0.0;
+      for (const auto& curve : cs)
+        for (const ResidualPoint& p : curve)
+          if (std::isfinite(p.r) && std::isfinite(p.w) && p.w > 0.0) ss += p.r * p.r * p.w;
+      return t.lag1 * ss / (c.noise * c.noise) >= kMisfitUnits;
+    };
+    const SerialResidualTest t = TestSerialResiduals(mine, alarm);
+    c.smoothshare = t.lag1;
+    c.serialz = t.z;
+    c.systematic = t.systematic && visible(t, mine);
+    c.undecided = !t.decidable;
+    for (size_t s = 0; s < mine.size() && mine.size() > 1 && !c.systematic; ++s) {
+      const SerialResidualTest one = TestSerialResiduals({mine[s]}, alarm);
+      if (!one.systematic || !visible(one, {mine[s]})) continue;
+      c.systematic = true;
+      c.scan = static_cast<int>(s) + 1;
+      c.smoothshare = one.lag1;
+      c.serialz = one.z;
     }
     c.warning = Warning(c);
     out.push_back(c);

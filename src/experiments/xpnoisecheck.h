@@ -24,16 +24,18 @@ struct NoiseCheck {
   int npoints = 0;          // nlocres
   double rmsd = 0;          // locrmsd (signal units)
   double redchisq = 0;      // (rmsd/noise)²; 0 when noise ≤ 0 or no point counted
-  // Judged only where the reduced chi-square lies beyond NOISECHISQFACTOR above 1: the share
-  // of the residuals' variance that a smooth curve along the data takes (their pooled lag-1
-  // autocorrelation), its distance from white noise in standard errors, and whether that
-  // makes them systematic: then the fit, not the noise, is wrong (or the noise is correlated
-  // over long stretches). `undecided`: too few points along the data to tell.
+  // Judged at every check, whatever the reduced chi-square: the share of the residuals' variance
+  // that a smooth curve along the data takes (their lag-1 autocorrelation, pooled over the
+  // experiment or of the one scan that gave the alarm), its distance from white noise in
+  // standard errors, and whether that makes them systematic (kit/serialresiduals.h: at a
+  // false-alarm rate of kSerialFalseAlarm for the whole check). Then the fit, not the noise, is
+  // wrong (or the noise is correlated: the test cannot tell). `undecided`: too few points along
+  // the data to tell.
   double smoothshare = 0;
   double serialz = 0;
   bool systematic = false;
   bool undecided = false;
-  bool correlated = false;  // far from white only between near neighbours: correlated noise
+  int scan = 0;             // the scan (1-based) whose residuals alone were systematic; 0: the pool
   std::string warning;      // empty when nothing is wrong
 };
 

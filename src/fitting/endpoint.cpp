@@ -562,7 +562,9 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
     t.bounds.push_back(eb);
     free[j] = false;
   }
-  t.se = StandardErrors(J, npts, n, free, s2, eps);
+  // The errors the entries are judged by are the covariance report's: at the noise the data are
+  // weighted by (a unit of chi-square per point), not inflated by a misfit's reduced chi-square.
+  t.se = StandardErrors(J, npts, n, free, std::isfinite(perChi) ? perChi : s2, eps);
   for (int j = 1; j <= n; j++) {
     if (!free[j]) continue;
     // A one-sided quantity on its bound that never left it has no range to read its error

@@ -137,10 +137,10 @@ void SetCursor(plat::Cursor c) { plat::backend().setCursor(c); }
 
 // The end of Global Fit and Single Experiment Fit. A fit whose optimizer did not converge
 // said so, and its residuals say nothing about the noise. Otherwise the fit's ending holds its
-// residuals checked against the noise: where the reduced chi-square lies far above 1 and the
-// residuals follow a curve along the data, the fit does not describe them (a false minimum, the
-// wrong model) or the noise is correlated over long stretches; the noise is blamed for white
-// residuals and for noise correlated only between near neighbours. A fit that ended short
+// residuals checked against the noise: where they follow a curve along the data, whatever the
+// reduced chi-square, the fit does not describe them (a false minimum, the wrong model) or the
+// noise is correlated, which the residuals cannot tell apart; the noise is blamed only for
+// white residuals. A fit that ended short
 // (entries left undetermined with systematic residuals there among them) had its one box from
 // the optimizer. The window shows the fit before the box naming what is wrong.
 void EndFit(ZEZIWindow* w, const char* caption, const FitEnding& ending) {

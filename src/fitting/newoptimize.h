@@ -79,6 +79,13 @@ bool EntryOnBound(const EntryDomain& d, double v, double start, double* bound);
 // The best point the running fit evaluated, its value and a count that changes whenever it
 // does; null outside a fit or before any point succeeded.
 const std::vector<float>* FitBestPoint(float* chi, long* serial);
+// Forgets that point (the end-point test works on the packed vector, whatever representation the
+// optimizer had).
+void ForgetFitBestPoint();
+// True when a key stopped the fit under way from inside the objective.
+bool ObjectiveStoppedByKey();
+// The evaluations of the fit under way that ran to their end (not stopped by a key).
+int TriedEvaluations();
 // True when the least reduced chi-square of a fit, from `from` to `to` over a stretch of its
 // evaluations, fell by no more than a tenth of a unit of chi-square (scaled by the misfit, `dof`
 // degrees of freedom): a fit that moves no more than that has settled.

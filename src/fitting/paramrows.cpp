@@ -218,7 +218,7 @@ const Row kGroupB23[] = {
 
 // The frictional ratio of every c(s) species, floated as the hybrid model's segments float theirs.
 const Row kGroupA2[] = {
-    {"A2", COND(iFitPriorFrictionalRatio != 0), GF(PriorFrictionalRatio), LBL("PriorFrictionalRatio"),
+    {"A2", COND(iFitPriorFrictionalRatio != 0), GF(PriorFrictionalRatio), LBL("frictional ratio"),
      Clamp::None, Scale::None, 1, Lim(0.01f, true, 0.5f), 50, nullptr, nullptr, kFrictionRatio},
 };
 

@@ -309,3 +309,25 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
   out.evaluations = p.evaluations;
   return out;
 }
+
+float ProbeAt(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), const float* x0, float y0, int j, double v,
+              ZEZIWindow* pWind, int* evaluations) {
+  const int n = fp.Count();
+  const int m = fp.NumPoints();
+  const ProbeEvaluations failuresNotLower;
+  Prober p{fp, sim, pWind, n, ProbeDomains(fp, n), static_cast<double>(std::max(1, m - n)), y0};
+  std::vector<float> x(x0, x0 + n + 1);
+  x[j] = static_cast<float>(v);
+  float y = p.Eval(x);
+  if (!JUMPOUT && std::isfinite(y) && !fp.LastEvaluationFailed()) {
+    for (int step = 0; step < kRefitSteps && !JUMPOUT; step++) {
+      const float before = y;
+      p.Refit(j, x, y);
+      if (!(y < before)) break;
+    }
+  } else if (!JUMPOUT) {
+    y = std::numeric_limits<float>::infinity();
+  }
+  *evaluations += p.evaluations;
+  return y;
+}

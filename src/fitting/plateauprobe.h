@@ -58,3 +58,9 @@ PlateauProbe ProbePlateaus(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), co
 // The domains of the problem's n entries, each one signed and labelled "pj" where the problem
 // gives none.
 std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n);
+
+// The reduced chi-square at point x (1..n, of value y) with entry j set to v and the other
+// entries refitted by the probe's few Gauss-Newton steps; +inf where the model cannot be
+// computed there. Its evaluations are added to *evaluations.
+float ProbeAt(FitProblem& fp, float (*sim)(float*, ZEZIWindow*), const float* x, float y, int j, double v,
+              ZEZIWindow* pWind, int* evaluations);

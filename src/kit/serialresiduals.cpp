@@ -4,9 +4,20 @@
 #include <cmath>
 #include <utility>
 
-SerialResidualTest TestSerialResiduals(const std::vector<std::vector<ResidualPoint>>& curves) {
+double SerialAlarmZ(int tests) {
+  const double p = kSerialFalseAlarm / std::max(1, tests);
+  // The upper tail 0.5·erfc(z/√2) falls monotonically: bisection to well below a thousandth.
+  double lo = 0.0, hi = 40.0;
+  for (int it = 0; it < 100; ++it) {
+    const double z = 0.5 * (lo + hi);
+    (0.5 * std::erfc(z / std::sqrt(2.0)) > p ? lo : hi) = z;
+  }
+  return 0.5 * (lo + hi);
+}
+
+SerialResidualTest TestSerialResiduals(const std::vector<std::vector<ResidualPoint>>& curves, double alarm) {
   SerialResidualTest t;
-  double cross = 0.0, squares = 0.0, longcross = 0.0, longsquares = 0.0;
+  double cross = 0.0, squares = 0.0;
   std::vector<std::pair<double, double>> curve;  // (x, weighted residual)
   for (const std::vector<ResidualPoint>& c : curves) {
     curve.clear();
@@ -22,21 +33,11 @@ SerialResidualTest TestSerialResiduals(const std::vector<std::vector<ResidualPoi
       squares += 0.5 * (a * a + b * b);
       ++t.pairs;
     }
-    // The long lag, shortened on curves too short for it (a scan of 4 points: lag 3).
-    const size_t lag = std::min<size_t>(kSerialLongLag, curve.empty() ? 0 : curve.size() - 1);
-    for (size_t i = lag; lag > 0 && i < curve.size(); ++i) {
-      const double a = curve[i - lag].second, b = curve[i].second;
-      longcross += a * b;
-      longsquares += 0.5 * (a * a + b * b);
-    }
   }
-  t.decidable = std::sqrt(static_cast<double>(t.pairs)) >= kSerialMinZ;
+  t.decidable = std::sqrt(static_cast<double>(t.pairs)) >= alarm;
   if (t.pairs == 0 || !(squares > 0.0)) return t;
   t.lag1 = cross / squares;
   t.z = t.lag1 * std::sqrt(static_cast<double>(t.pairs));
-  if (longsquares > 0.0) t.longshare = longcross / longsquares;
-  const bool serial = t.z >= kSerialMinZ && t.lag1 >= kSerialMinShare;
-  t.systematic = serial && t.longshare >= kSerialMinShare;
-  t.correlated = serial && !t.systematic;
+  t.systematic = t.decidable && t.z >= alarm;
   return t;
 }

@@ -9,11 +9,9 @@
 // set too small (white residuals) or by a fit that does not describe the data (systematic
 // residuals: a false minimum, wrong start values or the wrong model).
 //
-// Noise correlated between near neighbours (a detector's or a correlator's own smoothing,
-// oversampled optics: a 3-point moving average has a lag-1 autocorrelation of 2/3) also
-// raises the lag-1 statistic. It is told from a smooth misfit by the same statistic at a
-// longer lag, kSerialLongLag points: a curve smooth over that distance keeps its share there,
-// noise correlated over fewer points has none.
+// Noise correlated between neighbours (a detector's or a correlator's own smoothing) raises the
+// statistic just as a misfit does: the test cannot tell the two apart, and says only that the
+// residuals are not white.
 #pragma once
 
 #include <vector>
@@ -32,23 +30,25 @@ struct SerialResidualTest {
   int pairs = 0;        // neighbour pairs along the curves
   double lag1 = 0.0;    // Σ e_i e_{i+1} / Σ (e_i² + e_{i+1}²)/2 over all pairs, in [-1, 1]
   double z = 0.0;       // lag1 · sqrt(pairs): standard errors away from white noise
-  double longshare = 0.0;  // the same statistic at kSerialLongLag points (fewer on shorter curves)
   bool systematic = false;
-  // Far from white noise at lag 1, but not at the long lag: noise correlated between near
-  // neighbours, not a misfit.
-  bool correlated = false;
-  // Enough pairs that residuals all smooth would reach kSerialMinZ: otherwise (a titration of
-  // 20 injections) the test cannot tell a misfit from noise, whatever they are.
+  // Enough pairs that residuals all smooth would reach the alarm (sqrt(pairs) ≥ alarm z):
+  // otherwise (a titration of 8 injections) the test cannot tell a misfit from noise.
   bool decidable = false;
 };
 
-// Residuals are systematic when the statistic lies kSerialMinZ standard errors or more from
-// white noise (chance below 1e-5 even for the shortest curves that can reach it) and the
-// smooth part takes at least kSerialMinShare of their variance (it outweighs the noise), at
-// lag 1 and at the long lag alike.
-constexpr double kSerialMinZ = 4.5;
-constexpr double kSerialMinShare = 0.5;
-constexpr int kSerialLongLag = 4;  // points
+// The false-alarm rate of the whole judgment of one fit on white noise: the chance that residuals
+// of the right model at its optimum are called systematic. Where a fit is judged by several tests
+// (each experiment pooled, and each of its scans where it has several), each test alarms at
+// kSerialFalseAlarm / tests (Bonferroni), so the rate of the whole stays at most this.
+constexpr double kSerialFalseAlarm = 1e-3;
 
-// Each curve is taken in the order of its abscissae; pairs never span two curves.
-SerialResidualTest TestSerialResiduals(const std::vector<std::vector<ResidualPoint>>& curves);
+// The z one test alarms at when `tests` are made: the upper 1 − kSerialFalseAlarm/tests quantile
+// of the normal distribution (the statistic's null distribution, mean 0 and standard error
+// 1/sqrt(pairs)): 3.09 for one test, 4.26 for a hundred, 4.75 for a thousand.
+double SerialAlarmZ(int tests);
+
+// Residuals are systematic when the statistic lies at least `alarm` standard errors above white
+// noise (residuals that alternate in sign are no misfit). Each curve is taken in the order of its
+// abscissae; pairs never span two curves.
+SerialResidualTest TestSerialResiduals(const std::vector<std::vector<ResidualPoint>>& curves,
+                                       double alarm = SerialAlarmZ(1));

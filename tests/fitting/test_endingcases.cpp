@@ -88,6 +88,12 @@ class EndingCases : public VelocityFitTest {
     logHetKa = 4.5f, HetEnthalpyAB = -10.0f, IncompetentFractA = f;
     ppAllExperiments[1]->ITCBaseline = 0;
   }
+  // The titration's fit from the fraction f by either optimizer; the boxes it showed.
+  std::string FitTitration(float f, bool ml) {
+    TitrationStart(f);
+    Method(ml);
+    return GlobalFit();
+  }
 
   struct {
     float tmax, t;
@@ -148,9 +154,7 @@ TEST_F(EndingCases, AFractionTrulyZeroEndsConvergedOnItsBoundWithOneNote) {
   long n = 0;
   for (const bool ml : {false, true}) {
     SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
-    TitrationStart(0.01f);
-    Method(ml);
-    const std::string boxes = GlobalFit();
+    const std::string boxes = FitTitration(0.01f, ml);
     const FitEnding& ending = LastFitEnding();
     EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text();
     EXPECT_EQ(ending.Text(), kFractionNote);
@@ -277,6 +281,43 @@ TEST_F(EndingCases, AnEquilibriumFitFromFarBelowAtTheOptimumNamesNoLogKUndetermi
   }
 }
 
+// A + B at equilibrium (three cells at three speeds, log K 5) fitted by the simplex from log K 2.5
+// with one cell's loadings of A and B traded (their signal kept): at the program's seed 2 it
+// stops far above the optimum with that cell's residuals following a curve along its scans (a
+// false minimum, the overall reduced chi-square below 4). It must say so; at seed 1 the same
+// start reaches the optimum and ends clean.
+TEST_F(EndingCases, AFalseMinimumIsSaidTheOptimumBesideItEndsClean) {
+  cells_ = endcases::MakeEquilibriumAB(&W(), {});
+  VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
+  Method(true);
+  GlobalFit();
+  long n = 0;
+  const double opt = Chi(&n);
+  const std::vector<float> optimum = Point();
+  for (const unsigned seed : {2u, 1u}) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    Point(optimum);
+    logHetKa = 2.5f, AssocMassA = 36000, AssocMassB = 40000;
+    CExperiment* x = ppAllExperiments[1 + seed % 3];
+    const float a = x->pLocalConcentrations[1], b = x->pLocalConcentrations[2];
+    x->pLocalConcentrations[1] = b * 8.0f / 5.0f, x->pLocalConcentrations[2] = a * 5.0f / 8.0f;
+    Method(false);
+    SetRandomSeed(seed);
+    const std::string boxes = GlobalFit();
+    ClearRandomSeed();
+    const double units = Units(Chi(), opt, n);
+    if (units > 0.5) {
+      EXPECT_LT(Chi(), 4.0);
+      EXPECT_EQ(LastFitEnding().kind, FitEndKind::Misfit) << units << " units above the optimum: " << LastFitEnding().Text();
+      EXPECT_NE(boxes.find("SYSTEMATIC RESIDUALS"), std::string::npos) << boxes;
+    } else {
+      EXPECT_EQ(LastFitEnding().Text(), "");
+      EXPECT_EQ(boxes, "");
+    }
+    if (seed == 2) EXPECT_GT(units, 0.5) << "the start no longer ends in the false minimum";
+  }
+}
+
 TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
   endcases::EquilibriumAB s;
   for (auto& l : s.loadings) l.second = 0;
@@ -290,6 +331,203 @@ TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
     EXPECT_NE(LastFitEnding().Text().find("left undetermined by the data: log10(KAB)"), std::string::npos)
         << LastFitEnding().Text();
   }
+}
+
+// A protein of two classes of sites titrated (one site of each per A: log K 7 at -12 kcal/mol,
+// log K 6 at -6 kcal/mol), its heats written as the program's table with 2 % noise of the first
+// heat and loaded through the ITC load command as a user would, the baseline floated from 0 and
+// weighted by its true noise. `second` false: the second class absent, the 1:1 model right.
+bool LoadTwoClassTitration(ZEZIWindow* w, bool second) {
+  endcases::Titration t;
+  t.n = 30, t.logK = 7.0, t.c = 30.0, t.baseline = 40.0;
+  const double K1 = 1e7, K2 = second ? 1e6 : 0.0, dH1 = -12000.0, dH2 = -6000.0;
+  const double c0 = t.Cell(), S = t.Syringe();
+  // Heat content (cal per litre) at cell total P and ligand total L (µM): free ligand by bisection.
+  auto heat = [&](double P, double L) {
+    P *= 1e-6, L *= 1e-6;
+    double lo = 0.0, hi = L;
+    for (int it = 0; it < 200; ++it) {
+      const double f = 0.5 * (lo + hi);
+      const double bound = P * (K1 * f / (1 + K1 * f) + K2 * f / (1 + K2 * f));
+      (f + bound > L ? hi : lo) = f;
+    }
+    const double f = 0.5 * (lo + hi);
+    return P * (dH1 * K1 * f / (1 + K1 * f) + dH2 * K2 * f / (1 + K2 * f));
+  };
+  std::vector<double> H(t.n + 2);
+  std::vector<float> r(t.n + 1), h(t.n + 1), v(t.n + 1, t.v), s(t.n + 2), c(t.n + 2);
+  for (int k = 1; k <= t.n + 1; ++k) {
+    double cell, inj;
+    endcases::TitrationState(t.V, t.v, c0, S, k, &cell, &inj);
+    H[k] = heat(cell, inj);
+    s[k] = static_cast<float>(inj), c[k] = static_cast<float>(cell);
+  }
+  const double wv = t.v / (2.0 * t.V);
+  std::vector<double> q(t.n + 1);
+  for (int i = 1; i <= t.n; ++i) q[i] = (H[i + 1] * (1 + wv) - H[i] * (1 - wv)) * t.V / (S * t.v * 1e-6);
+  std::mt19937 gen(t.seed);
+  const double sigma = 0.02 * std::fabs(q[1]);
+  std::normal_distribution<double> noise(0.0, sigma);
+  for (int i = 1; i <= t.n; ++i) {
+    r[i] = s[i + 1] / c[i + 1];
+    h[i] = static_cast<float>(q[i] + t.baseline + noise(gen));
+  }
+  plat::DispatchCommand(*w, 267);
+  std::filesystem::create_directories(benchvel::Folder());
+  const std::string path = benchvel::Folder() + "twoclass.dat";
+  if (!WriteITCDatFile(path.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data())) return false;
+  endcases::Hb().expectOpenFile("", {path});
+  endcases::Hb().expectDialog("893", {{463, "1"}, {458, "0"}});
+  endcases::Hb().expectInput("", std::to_string(S));
+  endcases::Hb().expectSaveFile("", path + ".xp");
+  plat::DispatchCommand(*w, 905);
+  if (!ppAllExperiments || !ppAllExperiments[1] || ppAllExperiments[1]->ExperimentType != ITC) return false;
+  ppAllExperiments[1]->ExperimentalNoise = static_cast<float>(sigma);
+  ppAllExperiments[1]->bNoiseIsDefault = false;
+  return true;
+}
+
+// Two classes of sites fitted with the 1:1 model (the wrong model, with a finite optimum far
+// above the noise): log K, the enthalpy and the baseline fitted, either optimizer ends converged
+// naming the systematic residuals and nothing else, never blaming the noise nor calling it
+// correlated. Twin: one class, the right model, ends clean.
+class MisfitEndings : public EndingCases, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MisfitEndings, TwoClassesOfSitesFittedOneToOneNameSystematicResidualsOneClassEndsClean) {
+  const bool second = GetParam();
+  ASSERT_TRUE(LoadTwoClassTitration(&W(), second));
+  endcases::FloatNothing();
+  VarylogHetKa = VaryHetEnthalpyAB = 1;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    logHetKa = 6.5f, HetEnthalpyAB = -10.0f, ppAllExperiments[1]->ITCBaseline = 0;
+    Method(ml);
+    const std::string boxes = GlobalFit();
+    const FitEnding& ending = LastFitEnding();
+    EXPECT_EQ(boxes.find("NOISE"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("correlated between"), std::string::npos) << boxes;
+    if (second) {
+      EXPECT_EQ(ending.kind, FitEndKind::Misfit) << ending.Text() << "\n" << boxes << "reduced chi-square " << Chi();
+      EXPECT_NE(boxes.find("SYSTEMATIC RESIDUALS"), std::string::npos) << boxes;
+      // The enthalpy (-45 +- 4 kcal/mol by the covariance report) is no entry the data leave
+      // undetermined, whatever the misfit's reduced chi-square.
+      EXPECT_EQ(ending.Text(), kMisfitEnding);
+    } else {
+      EXPECT_EQ(ending.Text(), "") << boxes;
+      EXPECT_EQ(boxes, "");
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoClasses, MisfitEndings, ::testing::Bool());
+
+// A cell stated 40 % low, weighted by a noise 5 times below the heats' (reduced chi-square near
+// 60): the incompetent fraction ends on 0, the data pushing it far beyond, which the misfit the
+// bound itself causes must not hide. Both optimizers end "stopped at the limit 0 of incomp A
+// fraction ...: not converged". Twin: stated 1 % low, pushed slightly, both converge on the
+// bound with its note.
+class BoundReleaseEndings : public EndingCases, public ::testing::WithParamInterface<double> {};
+
+TEST_P(BoundReleaseEndings, ABoundPushedFarUnderItsOwnMisfitIsSaidOnePushedSlightlyIsItsNote) {
+  const double stated = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Titration(stated));
+  ppAllExperiments[1]->ExperimentalNoise /= 8.0f;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    const std::string boxes = FitTitration(0.01f, ml);
+    const FitEnding& ending = LastFitEnding();
+    if (stated < 0.9) {
+      EXPECT_EQ(boxes.find("NOISE"), std::string::npos) << boxes;
+      EXPECT_EQ(ending.kind, FitEndKind::Limit) << ending.Text() << "\n" << boxes;
+      EXPECT_EQ(ending.Text().rfind("stopped at the limit 0 of incomp A fraction, the data favouring a value beyond", 0), 0u)
+          << ending.Text();
+    } else {
+      EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text() << "\n" << boxes;
+      EXPECT_EQ(ending.Text(), kFractionNote) << boxes;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CellStatedLow, BoundReleaseEndings, ::testing::Values(0.6, 0.99));
+
+// A titration at c = 63 000 (log K 9 from 63 µM of A: every injection binds whole), log K and
+// the enthalpy fitted: the data bound log K from below only. Both optimizers end with the one
+// verdict "left undetermined by the data: log10(KAB) (at least L)", converged, wherever in the
+// open range they stopped. Twin: at c = 30 log K is determined and both end clean.
+class OpenLogKEndings : public EndingCases, public ::testing::WithParamInterface<double> {};
+
+TEST_P(OpenLogKEndings, ALogKOpenUpwardIsOneVerdictFromBothOptimizersADeterminedOneEndsClean) {
+  const double c = GetParam();
+  endcases::Titration t;
+  t.logK = 9.0, t.c = c;
+  ASSERT_TRUE(endcases::LoadTitration(&W(), t, "titration.dat", true, false));
+  endcases::FloatNothing();
+  VarylogHetKa = VaryHetEnthalpyAB = 1;
+  for (const bool ml : {false, true}) {
+    SCOPED_TRACE(ml ? "Marquardt-Levenberg" : "simplex");
+    logHetKa = 8.5f, HetEnthalpyAB = -10.0f, ppAllExperiments[1]->ITCBaseline = 0;
+    Method(ml);
+    const std::string boxes = GlobalFit();
+    const FitEnding& ending = LastFitEnding();
+    EXPECT_TRUE(ending.Converged()) << ending.Text();
+    if (c > 1000) {
+      const std::string said = "left undetermined by the data: log10(KAB) (at least ";
+      ASSERT_EQ(ending.Text().rfind(said, 0), 0u) << ending.Text();
+      const double least = std::stod(ending.Text().substr(said.size()));
+      // The least value against the profile of the chi-square (log K held, the rest fitted):
+      // held at it the fit lies 9 units or more above the end; half a decade above it, less.
+      long n = 0;
+      const double end = Chi(&n);
+      VarylogHetKa = 0;
+      for (const double held : {least, least + 0.5}) {
+        logHetKa = static_cast<float>(held);
+        Method(true);
+        GlobalFit();
+        EXPECT_EQ(Units(Chi(), end, n) >= 9.0, held == least) << "log K held at " << held << ": " << Units(Chi(), end, n);
+      }
+      VarylogHetKa = 1;
+    } else {
+      EXPECT_EQ(ending.Text(), "") << boxes;
+      EXPECT_NEAR(logHetKa, 9.0f, 0.3f);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(CValue, OpenLogKEndings, ::testing::Values(63000.0, 30.0));
+
+// A meniscus fitted (with s and D) within a range the user typed whose lower end lies 2e-5 cm
+// below the optimum, on that end by a thousandth of the range: the data do not push beyond it,
+// and the fit converged, saying nothing (it once said "stopped at the limit ... (ended at
+// 6.20001): not converged"). Twin: the end typed 0.003 cm above the optimum, the data push
+// beyond it, and the ending names that limit.
+TEST_F(EndingCases, AMeniscusAtItsOptimumOnTheEndOfTheTypedRangeConvergesOnePushedBeyondIsNamed) {
+  auto x = MakeExperiment(Times(5, 2400, 2400), 60);
+  const float truth = x->Meniscus;
+  x->MINMENISCUS = truth - 0.03f, x->MAXMENISCUS = truth + 0.03f;
+  x->blocalVaryMeniscus = true;
+  x->Meniscus = truth + 0.01f;
+  Method(true);
+  GlobalFit();
+  const float optimum = x->Meniscus;
+  ASSERT_EQ(LastFitEnding().Text(), "");
+  for (const float lo : {optimum - 2e-5f, optimum + 0.003f}) {
+    SCOPED_TRACE("lower end " + std::to_string(lo));
+    x->MINMENISCUS = lo, x->MAXMENISCUS = optimum + 0.02f;
+    for (const bool ml : {false, true}) {
+      x->Meniscus = optimum + 0.01f;
+      Method(ml);
+      const std::string boxes = GlobalFit();
+      const std::string text = LastFitEnding().Text();
+      if (lo < optimum) {
+        EXPECT_EQ(text, "") << boxes;
+        EXPECT_NEAR(x->Meniscus, optimum, 1e-4f);
+      } else {
+        EXPECT_NE(text.find("meniscus (xp1)"), std::string::npos) << text;
+        EXPECT_NE(text.find("limit"), std::string::npos) << text;
+      }
+    }
+  }
+  x->blocalVaryMeniscus = false;
 }
 
 // Simulated annealing without a final stage, three temperatures of 40 evaluations from the

@@ -65,13 +65,16 @@ class ScriptedFitTest : public VelocityFitTest {
   }
   static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
   // The reduced chi-square of a plain Marquardt-Levenberg fit with s held at `s` (D refitted),
-  // relative to the best; the fit flags are the user's again afterwards.
+  // relative to the best; the fit flags are the user's again afterwards. Held off the optimum,
+  // the fit's residuals may be systematic, and its box is acknowledged.
   double ProfileAt(float s) {
     piVarySed[1] = 0;
     pfSed[1] = s;
     pfDiffCoeff[1] = dBest;
     bMarquardLevenbergMin = true;
+    hb().setAutoAcknowledge(true);
     W().CmFitStart();
+    hb().setAutoAcknowledge(false);
     bMarquardLevenbergMin = false;
     const double chi = CalculateReducedChiSquare();
     piVarySed[1] = 1;

@@ -194,11 +194,11 @@ TEST_F(NoiseWeightsTest, SystematicResidualsAreAMisfitNotAWrongNoise) {
 // Noise that a detector smoothed over 3 neighbouring points (a moving average: lag-1
 // autocorrelation 2/3), fitted by the right model from the true values with its noise set far
 // too small (reduced chi-square about 33). Its residuals are far from white between
-// neighbours but carry nothing at longer lags: the noise is blamed, by the factor it is off,
-// with its correlation named; no misfit is claimed and nothing says "not converged". The box
-// of a real misfit beside it (s held 20 % off, the same noise) is still opened, under its own
-// caption.
-TEST_F(NoiseWeightsTest, NoiseCorrelatedBetweenNeighboursIsNoiseNotAMisfit) {
+// neighbours, which the program cannot tell from a misfit: the box names systematic residuals
+// with all three causes (correlated noise among them), no text claims that the noise is
+// correlated or blames the noise's factor, and nothing says "not converged". A real misfit
+// beside it (s held 20 % off, the same noise) gets the same box.
+TEST_F(NoiseWeightsTest, NoiseCorrelatedBetweenNeighboursIsNamedAmongTheCausesOfSystematicResiduals) {
   noiseSpan = 3;
   auto x = MakeExperiment();
   FITTOL = 0.001f;
@@ -208,7 +208,7 @@ TEST_F(NoiseWeightsTest, NoiseCorrelatedBetweenNeighboursIsNoiseNotAMisfit) {
     const char* what;
     bool floatS;
     int misfitBoxes, noiseBoxes;
-  } cases[] = {{"the optimum", true, 0, 1}, {"s held 20 % off", false, 1, 0}};
+  } cases[] = {{"the optimum", true, 1, 0}, {"s held 20 % off", false, 1, 0}};
   for (const Case& c : cases) {
     pfSed[1] = c.floatS ? s : 1.2f * s;
     pfDiffCoeff[1] = c.floatS ? D : 0.8f * D;
@@ -220,7 +220,7 @@ TEST_F(NoiseWeightsTest, NoiseCorrelatedBetweenNeighboursIsNoiseNotAMisfit) {
     EXPECT_EQ(Boxes("not converged"), 0) << c.what;
     EXPECT_TRUE(LastFitEnding().Converged()) << c.what << ": " << LastFitEnding().Text();
     EXPECT_EQ(Boxes("off by a factor"), c.noiseBoxes) << c.what;
-    EXPECT_EQ(Boxes("(its noise is correlated between neighbouring points)"), c.noiseBoxes) << c.what;
+    EXPECT_EQ(Boxes("correlated between"), 0) << c.what;
     EXPECT_EQ(Boxes(kMisfitEnding), c.misfitBoxes) << c.what;
     int captioned = 0;
     for (const auto& e : hb.transcript())

@@ -194,7 +194,7 @@ class FitLimits : public ::testing::Test {
         {"A + B sAB", &bHetABC, [] { VarySHetAB = 1; }, &SHetAB, 6.5f, 6.5e3, "sAB", maxS,
          PhysDomain::SedimentationCoefficient, ""},
         {"c(s) f/f0", &bContinuousSDistribution, [] { iFitPriorFrictionalRatio = 1; }, &PriorFrictionalRatio, 1.2f,
-         1.2e3, "PriorFrictionalRatio", static_cast<float>(kMaxFrictionRatio), PhysDomain::SpeciesFrictionRatio, ""},
+         1.2e3, "frictional ratio", static_cast<float>(kMaxFrictionRatio), PhysDomain::SpeciesFrictionRatio, ""},
     };
   }
 };

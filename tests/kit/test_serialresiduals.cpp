@@ -32,21 +32,29 @@ Curves White(int ncurves, int npoints, double sigma, unsigned seed) {
 }
 
 // The statistic of white noise has mean 0 and standard error 1/sqrt(pairs), the null
-// distribution the threshold is set against; white noise at any level, on long or short
-// curves, is never called systematic.
-TEST(SerialResiduals, WhiteNoiseAtAnyLevelIsNoise) {
+// distribution the alarm is set against: at the alarm of one test (z 3.09) white noise is called
+// systematic at a rate of 1e-3, and at the alarm of a family of a hundred tests (z 4.26) at
+// 1e-5, on long or short curves at any level.
+TEST(SerialResiduals, WhiteNoiseAlarmsAtTheStatedRate) {
+  EXPECT_NEAR(SerialAlarmZ(1), 3.090, 0.001);
+  EXPECT_NEAR(SerialAlarmZ(100), 4.265, 0.001);
+  EXPECT_NEAR(SerialAlarmZ(1000), 4.753, 0.001);
   double sum = 0, sumsq = 0;
-  const int sets = 2000;
+  int alarms = 0;
+  const int sets = 4000;
   for (int s = 0; s < sets; ++s) {
-    const SerialResidualTest t = TestSerialResiduals(White(4, 26, 0.01, 100 + s));  // 100 pairs
-    ASSERT_EQ(t.pairs, 100);
+    const SerialResidualTest t = TestSerialResiduals(White(1, 30, 0.01, 100 + s));  // a titration's 30
+    ASSERT_EQ(t.pairs, 29);
+    ASSERT_TRUE(t.decidable);
     sum += t.z;
     sumsq += t.z * t.z;
-    EXPECT_FALSE(t.systematic) << s;
+    alarms += t.systematic;
   }
   const double mean = sum / sets, sd = std::sqrt(sumsq / sets - mean * mean);
-  EXPECT_NEAR(mean, 0.0, 0.1);  // 4.5 standard errors of the mean of 2000
+  EXPECT_NEAR(mean, 0.0, 0.1);  // 6 standard errors of the mean of 4000
   EXPECT_NEAR(sd, 1.0, 0.07);
+  // 4 expected at 1e-3; more than 14 has a chance below 1e-4 under the stated rate.
+  EXPECT_LE(alarms, 14);
 
   struct Shape { int ncurves, npoints; double sigma; };
   const Shape shapes[] = {
@@ -57,22 +65,23 @@ TEST(SerialResiduals, WhiteNoiseAtAnyLevelIsNoise) {
   };
   for (const Shape& sh : shapes)
     for (unsigned seed = 1; seed <= 20; ++seed) {
-      const SerialResidualTest t = TestSerialResiduals(White(sh.ncurves, sh.npoints, sh.sigma, seed));
+      const SerialResidualTest t = TestSerialResiduals(White(sh.ncurves, sh.npoints, sh.sigma, seed), SerialAlarmZ(100));
       EXPECT_FALSE(t.systematic) << sh.ncurves << "x" << sh.npoints << " seed " << seed << " z " << t.z;
       EXPECT_LT(std::fabs(t.lag1), 5.0 / std::sqrt(t.pairs));
     }
 }
 
 // A smooth misfit plus noise: the statistic is the share of the residuals' variance that the
-// misfit takes (A²/2 of a sine against σ²), and the residuals are systematic once that share
-// is half or more and far from chance. The level of the whole does not matter.
+// misfit takes (A²/2 of a sine against σ²), and the residuals are systematic once that is far
+// from chance, however small the misfit's share. The level of the whole does not matter.
 TEST(SerialResiduals, SmoothMisfitPlusNoiseIsSystematic) {
   struct Case { int ncurves, npoints; double amplitude, sigma, period; bool systematic; };
   const Case cases[] = {
       {12, 150, 0.1, 0.005, 0.8, true},     // a false minimum: misfit 20× the noise
       {12, 150, 1000.0, 50.0, 0.8, true},   // the same at another scale
       {12, 150, 0.01, 0.005, 0.8, true},    // share 2/3
-      {12, 150, 0.005, 0.005, 0.8, false},  // share 1/3: mostly noise, which is then blamed
+      {12, 150, 0.005, 0.005, 0.8, true},   // share 1/3: still no noise
+      {12, 150, 0.0005, 0.005, 0.8, false}, // share 1/200: within chance
       {300, 4, 0.1, 0.005, 8.0, true},      // short scans: each nearly its own offset
       {1, 8, 0.1, 0.005, 8.0, false},       // a curve of 8 points cannot be told from chance
       {1, 40, 0.1, 0.005, 2.0, true},       // 40 injections can
@@ -84,7 +93,7 @@ TEST(SerialResiduals, SmoothMisfitPlusNoiseIsSystematic) {
     const SerialResidualTest t = TestSerialResiduals(curves);
     EXPECT_EQ(t.systematic, c.systematic) << c.ncurves << "x" << c.npoints << " A " << c.amplitude << " lag1 "
                                           << t.lag1 << " z " << t.z;
-    EXPECT_EQ(t.decidable, c.ncurves * (c.npoints - 1) >= 21) << c.ncurves << "x" << c.npoints;
+    EXPECT_EQ(t.decidable, c.ncurves * (c.npoints - 1) >= 10) << c.ncurves << "x" << c.npoints;
     if (c.npoints >= 150) {
       const double share = c.amplitude * c.amplitude / 2 / (c.amplitude * c.amplitude / 2 + c.sigma * c.sigma);
       EXPECT_NEAR(t.lag1, share, 0.06) << c.amplitude;
@@ -93,17 +102,15 @@ TEST(SerialResiduals, SmoothMisfitPlusNoiseIsSystematic) {
 }
 
 // Noise averaged over `span` neighbouring draws (a detector's or a correlator's smoothing):
-// its lag-1 statistic is (span-1)/span, far from white, but at kSerialLongLag points or more
-// it has none, so alone it is correlated noise, not a misfit. A smooth misfit that outweighs
-// it is still systematic, and a titration-length curve of it stays noise.
-TEST(SerialResiduals, NoiseCorrelatedBetweenNeighboursIsNotAMisfit) {
-  struct Case { int ncurves, npoints, span; double amplitude; bool systematic, correlated; };
+// its lag-1 statistic is (span-1)/span, far from white. The residuals cannot tell such noise
+// from a smooth misfit: both are systematic (the words then name both), never white noise.
+TEST(SerialResiduals, NoiseCorrelatedBetweenNeighboursIsNotWhite) {
+  struct Case { int ncurves, npoints, span; double amplitude; };
   const Case cases[] = {
-      {12, 150, 3, 0.0, false, true},   // the example's scans, 3-point moving average
-      {12, 150, 4, 0.0, false, true},   // 4 points still end before the long lag
-      {1, 2000, 3, 0.0, false, true},   // one long curve
-      {12, 150, 3, 0.1, true, false},   // a false minimum 35 times the smoothed noise
-      {300, 4, 3, 0.0, false, true},    // short scans: the lag shortens to 3
+      {12, 150, 3, 0.0},   // the example's scans, 3-point moving average
+      {1, 2000, 3, 0.0},   // one long curve
+      {12, 150, 3, 0.1},   // a smooth misfit 35 times the smoothed noise
+      {300, 4, 3, 0.0},    // short scans
   };
   for (const Case& c : cases)
     for (unsigned seed = 1; seed <= 5; ++seed) {
@@ -121,13 +128,9 @@ TEST(SerialResiduals, NoiseCorrelatedBetweenNeighboursIsNotAMisfit) {
         }
       }
       const SerialResidualTest t = TestSerialResiduals(curves);
-      EXPECT_EQ(t.systematic, c.systematic) << c.ncurves << "x" << c.npoints << " span " << c.span << " seed " << seed
-                                            << " lag1 " << t.lag1 << " long " << t.longshare;
-      EXPECT_EQ(t.correlated, c.correlated) << c.ncurves << "x" << c.npoints << " span " << c.span << " seed " << seed;
-      if (c.amplitude == 0.0 && c.ncurves * c.npoints >= 1800) {
-        EXPECT_NEAR(t.lag1, (c.span - 1.0) / c.span, 0.05);
-        EXPECT_NEAR(t.longshare, 0.0, 0.1);
-      }
+      EXPECT_TRUE(t.systematic) << c.ncurves << "x" << c.npoints << " span " << c.span << " seed " << seed
+                                << " lag1 " << t.lag1;
+      if (c.amplitude == 0.0 && c.ncurves * c.npoints >= 1800) EXPECT_NEAR(t.lag1, (c.span - 1.0) / c.span, 0.05);
     }
 }
 

@@ -1,0 +1,461 @@
+// The judgment of a fit's end point, whichever optimizer reached it: the test at the point and
+// the fit going on from a point short of the optimum, the bounds the fit ended on, and what the
+// residuals there say.
+#include "fitting/endjudge.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "experiments/xpcollection.h"
+#include "experiments/xpnoisecheck.h"
+#include "experiments/xpresulttext.h"
+#include "fitting/endpoint.h"
+#include "fitting/fitproblem.h"
+#include "fitting/fitstate.h"
+#include "fitting/mlcore.h"
+#include "fitting/newoptimize.h"
+#include "fitting/plateauprobe.h"
+#include "platform/abandon.h"
+
+namespace {
+
+// The evaluations of the fit so far, as the result text's line counts them ("sim #"); a problem
+// that does not count them (a test's) by the driver's tally.
+int EvaluationsSoFar() { return nOptiItTot > 0 ? nOptiItTot : TriedEvaluations(); }
+
+// Evaluations per fitted entry and one that the end-point test may spend going on from a point
+// short of the optimum, and the probes across the range of entries it finds without effect.
+const int kEndEvalsPerVertex = 40;
+const int kEndProbeRounds = 3;
+// A predicted fall, in units of chi-square, below which a step that no halving confirms is taken
+// for the roundings of a model computed in single precision (its fits carry roundings of a few
+// 1e-7, which the test's derivatives see), not for a point off the optimum; said where it ends a fit.
+const double kUnconfirmedUnits = 1.0;
+
+// An entry the data leave open towards a limit no answer sits on (a log K towards 12 in a
+// titration where every injection binds whole): flat within kOpenFlatUnits of chi-square over one
+// physical scale in from the limit, the others refitted; the least value the data allow is the
+// first of 2, 4 and 8 scales in from the limit where the chi-square has risen by kEndBoundUnits
+// (three standard deviations of one degree of freedom), narrowed by kOpenHalvings halvings of the
+// stretch before it: a value beyond which the data do not reach.
+const double kOpenFlatUnits = 1.0;
+const double kOpenReach[] = {2.0, 4.0, 8.0};
+const int kOpenHalvings = 3;
+
+std::string EntryLabels(const std::vector<EntryDomain>& domains, const std::vector<int>& js) {
+  std::string t;
+  for (int j : js) t += (t.empty() ? "" : ", ") + domains[j].label;
+  return t;
+}
+
+// Puts point v (1..n) into the model and evaluates it once more, so that the window and the
+// residuals are those of the point kept.
+float Reevaluate(FitProblem& fp, std::vector<float> v, ZEZIWindow* pWind) {
+  JUMPOUT = false;
+  fp.Unpack(v.data());
+  return SimplexSim(v.data(), pWind);
+}
+
+// An entry open towards the limit on side `upward`, and the least (or greatest) value the data
+// allow.
+struct OpenEntry {
+  int entry = 0;
+  bool upward = false;
+  double limit = 0.0;
+};
+
+// The entries of the end point t (the model at t.x) within one physical scale of a limit no
+// answer sits on (not a program limit, nor one the data push far beyond) that the data leave
+// open towards it. The model is left at t.x.
+std::vector<OpenEntry> OpenEntries(FitProblem& fp, ZEZIWindow* pWind, const EndPointTest& t,
+                                   const std::vector<EntryDomain>& domains, int* spent) {
+  std::vector<OpenEntry> out;
+  const int n = fp.Count();
+  const int dof = std::max(1, fp.NumPoints() - n);
+  bool probed = false;
+  for (int j = 1; j <= n && !JUMPOUT; j++) {
+    const EntryDomain& d = domains[j];
+    // Only a scale of its own (a decade of a log K, a quarter of a finite range) tells how near a
+    // limit the entry lies; a half-open quantity's scale is its distance from the limit.
+    const bool ownScale = d.decades || (std::isfinite(d.ScaleLo()) && std::isfinite(d.ScaleHi()));
+    const double x = t.x[j], scale = EntryPhysicalScale(d, x);
+    if (!ownScale || !(scale > 0.0) || !std::isfinite(scale)) continue;
+    int side = 0;
+    if (std::isfinite(d.hi) && !d.answerAtHi && !d.hiCap && d.hi - x <= scale) side = 1;
+    else if (std::isfinite(d.lo) && !d.answerAtLo && !d.loCap && x - d.lo <= scale) side = -1;
+    if (side == 0) continue;
+    const double b = side > 0 ? d.hi : d.lo;
+    bool far = false;
+    for (const EndPointBound& eb : t.bounds) far = far || (eb.entry == j && eb.pushed && eb.release > kEndBoundUnits);
+    if (far) continue;
+    auto rise = [&](double v) {
+      probed = true;
+      const float y = ProbeAt(fp, SimplexSim, t.x.data(), t.chi, j, v, pWind, spent);
+      return std::isfinite(y) ? FallUnits(y, t.chi, dof) : HUGE_VAL;
+    };
+    const double in1 = b - side * scale;
+    if (in1 < d.lo || in1 > d.hi || !(rise(in1) < kOpenFlatUnits)) continue;
+    double flat = in1;
+    for (double k : kOpenReach) {
+      const double v = b - side * k * scale;
+      if (v < d.lo || v > d.hi || JUMPOUT) break;
+      if (rise(v) < kEndBoundUnits) {
+        flat = v;
+        continue;
+      }
+      // Narrowed to a quarter of the stretch between the last value within reach and this one.
+      double risen = v;
+      for (int halving = 0; halving < kOpenHalvings && !JUMPOUT; halving++) {
+        const double mid = 0.5 * (flat + risen);
+        (rise(mid) >= kEndBoundUnits ? risen : flat) = mid;
+      }
+      out.push_back({j, side > 0, risen});
+      break;
+    }
+  }
+  if (probed && !JUMPOUT) {
+    Reevaluate(fp, t.x, pWind);
+    ++*spent;
+  }
+  return out;
+}
+
+}  // namespace
+
+// The residuals of the experiments of a production fit a cap or a limit stopped, where they
+// follow a curve along the data: the same words a converged fit's misfit box has, so that a fit
+// crawling far off the data is told so whichever optimizer ran. Empty otherwise.
+std::string StoppedFitMisfit(FitProblem& fp, const FitEnding& ending) {
+  if (&fp != &ProductionFitProblem() || (ending.kind != FitEndKind::OptimizerCap && ending.kind != FitEndKind::Limit))
+    return "";
+  CalculateReducedChiSquare();
+  const std::string misfit = MisfitWarningText(CheckExperimentNoise());
+  return misfit.empty() ? "" : "\n\nThe residuals are systematic:\n" + misfit;
+}
+
+// The bounds the fit ended on, judged once the optimizer is done (also when an entry started
+// there: the data did not move it off). Where an answer can lie on the bound (an absent
+// species' loading, a fraction of 0 or 1) and the optimizer met its own test, the fit
+// converged there and a note says so; so too where the optimizer found that the data favour a
+// value beyond the bound by less than their noise explains (the D of a superfluous species at
+// 0). Any other bound (a molar mass or D at 0, f/f0 at 1, log K at its cap) is no answer, and
+// the fit did not converge.
+void JudgeBounds(FitProblem& fp, const std::vector<float>& start, FitEnding& ending) {
+  const int n = fp.Count();
+  const std::vector<EntryDomain> domains = fp.Domains();
+  if (n == 0 || static_cast<int>(domains.size()) != n + 1 || static_cast<int>(start.size()) != n + 1) return;
+  std::vector<float> end(n + 1);
+  fp.Pack(n, end.data());
+  std::string limit;
+  bool answered = false;
+  for (int k = 1; k <= n; k++) {
+    const EntryDomain& d = domains[k];
+    double bound;
+    if (!EntryOnBound(d, end[k], start[k], &bound)) {
+      if (k != ending.held) continue;
+      bound = std::fabs(end[k] - d.lo) <= std::fabs(end[k] - d.hi) ? d.lo : d.hi;
+    }
+    char text[300];
+    if (bound == d.lo ? d.answerAtLo : d.answerAtHi) {
+      std::snprintf(text, sizeof text, "%s at its limit %g (the data favour a value beyond it)", d.label.c_str(),
+                    bound);
+      ending.notes.push_back(text);
+      answered = true;
+    } else if (limit.empty()) {
+      std::snprintf(text, sizeof text, "stopped at the limit %g of %s (ended at %g)", bound, d.label.c_str(),
+                    static_cast<double>(end[k]));
+      limit = text;
+    }
+  }
+  if (!limit.empty()) {
+    // What the optimizer said of its own ending (its caps, entries left undetermined) follows.
+    ending.message = ending.message.empty() ? limit : limit + "; " + ending.message;
+    ending.kind = FitEndKind::Limit;
+  } else if (answered && ending.kind == FitEndKind::Converged) {
+    ending.kind = FitEndKind::ConvergedOnBound;
+  }
+}
+
+// The verdict at the point the optimizer ended at, the same whichever optimizer reached it (see
+// fitting/endpoint.h): converged where the bound-constrained Gauss-Newton step predicts a fall
+// below kEndFallUnits. Otherwise, where goOn, the fit goes on by such steps (a step that does
+// not lower the chi-square is halved up to three times) and is tested again, within
+// kEndEvalsPerVertex per vertex; a fit that does not get there within it ends not converged,
+// naming the fall left and the entries the step moves. At the optimum the entries on a bound are
+// judged by the fall releasing each would give, and the entries whose standard error exceeds
+// their physical scale are probed across their range; those the probe finds without effect are
+// named; own is what the optimizer returned. The verdict is returned; none where the test could
+// not run (too few points, or a key stopped it: the objective says).
+std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, bool goOn,
+                                       const FitEnding& own) {
+  const int n = fp.Count();
+  const int npts = fp.NumPoints();
+  if (n < 1 || npts <= n) return std::nullopt;
+  const std::vector<EntryDomain> domains = ProbeDomains(fp, n);
+  const int dof = npts - n;
+  const int budget = kEndEvalsPerVertex * (n + 1);
+  int spent = 0, probes = 0;
+  bool converged = false, probesSpent = false, mlTried = false, stuck = false, unconfirmed = false;
+  const bool capped = own.kind == FitEndKind::OptimizerCap;
+  std::vector<int> undetermined;
+  // The test works on the packed vector, whatever representation the optimizer had.
+  ForgetFitBestPoint();
+  EndPointTest t;
+  for (;;) {
+    t = TestEndPoint(fp, start, SimplexSim, pWind, spent == 0 ? own.jacobian.get() : nullptr);
+    spent += t.evaluations;
+    if (!t.ran) break;
+    if (t.fall <= kEndFallUnits) {
+      // The predicted fall confirmed by one evaluation of the step: where the step lowers the
+      // chi-square by more after all (a model the linear one misjudges), the fit goes on from
+      // there and is tested again. A step onto a bound the point is off is not tried (a positive
+      // quantity's 0 is no point of its model).
+      bool inside = t.step != t.x;
+      for (int j = 1; j <= n && inside; j++) {
+        const EntryDomain& d = domains[j];
+        inside = !((t.step[j] == static_cast<float>(d.lo) || t.step[j] == static_cast<float>(d.hi)) &&
+                   t.step[j] != t.x[j]);
+      }
+      if (goOn && inside) {
+        float y;
+        {
+          ProbeEvaluations guard;
+          y = SimplexSim(t.step.data(), pWind);
+        }
+        ++spent;
+        if (JUMPOUT) break;
+        if (std::isfinite(y) && FallUnits(t.chi, y, dof) > kEndFallUnits && spent < budget) {
+          fp.BestSoFar(pWind);
+          continue;
+        }
+        Reevaluate(fp, t.x, pWind);
+        ++spent;
+      }
+      // At the optimum: the entries without effect here are tried across their range.
+      if (!t.unseen.empty()) {
+        ++probes;
+        PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, t.unseen, pWind);
+        spent += pr.evaluations;
+        if (JUMPOUT) break;
+        if (pr.lower && probes > kEndProbeRounds) {
+          // Each probe still finds a lower point: the fit ends above one it can find.
+          probesSpent = true;
+          Reevaluate(fp, t.x, pWind);
+          break;
+        }
+        if (pr.lower || pr.moved) {
+          Reevaluate(fp, pr.point, pWind);
+          ++spent;
+          continue;
+        }
+        undetermined = pr.undetermined;
+        Reevaluate(fp, t.x, pWind);
+        ++spent;
+      }
+      converged = true;
+      break;
+    }
+    if (!goOn || spent >= budget) break;
+    // Go on from the lower point the step reaches, or a half, a quarter, an eighth of the way.
+    bool lower = false;
+    float y = 0.0f;
+    std::vector<float> trial(n + 1);
+    for (double f : {1.0, 0.5, 0.25, 0.125, 1.0 / 32, 1.0 / 128}) {
+      for (int j = 1; j <= n; j++) trial[j] = static_cast<float>(t.x[j] + f * (t.step[j] - t.x[j]));
+      {
+        ProbeEvaluations guard;
+        y = SimplexSim(trial.data(), pWind);
+      }
+      ++spent;
+      if (JUMPOUT) break;
+      if (std::isfinite(y) && y < t.chi) {
+        lower = true;
+        break;
+      }
+    }
+    if (JUMPOUT) break;
+    if (!lower && !mlTried && spent < budget) {
+      // The linear model of the fits holds over no part of the step (a curved valley): a
+      // Marquardt-Levenberg fit from here, with the budget left, goes on where it can; the lower
+      // of its end and the point is kept, and tested again.
+      mlTried = true;
+      const int count = nOptiItTot, steps = nsimpl, made = TriedEvaluations();
+      bool ran = false;
+      try {
+        ran = MLOptimizeProblem(fp, pWind, nullptr, budget - spent).fitted;
+      } catch (const plat::CommandAbandoned&) {
+        ran = false;
+      }
+      nOptiItTot += count;
+      nsimpl += steps;
+      spent += TriedEvaluations() - made;
+      if (ObjectiveStoppedByKey() || JUMPOUT) {
+        JUMPOUT = true;
+        break;
+      }
+      ForgetObjectiveStop();
+      std::vector<float> end(n + 1);
+      fp.Pack(n, end.data());
+      y = ran ? SimplexSim(end.data(), pWind) : t.chi;
+      ++spent;
+      if (std::isfinite(y) && y < t.chi) {
+        fp.BestSoFar(pWind);
+        continue;
+      }
+    }
+    if (!lower && !t.unseen.empty() && probes < kEndProbeRounds) {
+      // Entries of little effect here (a log K in a valley of weak binding): across their range
+      // the chi-square may fall far.
+      ++probes;
+      Reevaluate(fp, t.x, pWind);
+      const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, t.unseen, pWind);
+      spent += pr.evaluations + 1;
+      if (JUMPOUT) break;
+      if (pr.lower) {
+        Reevaluate(fp, pr.point, pWind);
+        ++spent;
+        continue;
+      }
+    }
+    if (!lower) {
+      // No lower point: the chi-square is not stationary here, but no step found a lower point
+      // (a rough objective, or one that does not follow the fits the problem reports). Where
+      // the optimizer's own limit stopped it, that limit is said; otherwise this.
+      Reevaluate(fp, t.x, pWind);
+      // A fall of less than a unit that no step realises lies in the roundings of a model
+      // computed in single precision, and is said; a model in double precision has none.
+      if (t.fall <= kUnconfirmedUnits && !fp.FitsAreDouble()) {
+        converged = true;
+        unconfirmed = true;
+        break;
+      }
+      if (capped) return std::nullopt;
+      stuck = true;
+      break;
+    }
+    fp.BestSoFar(pWind);
+  }
+  if (!t.ran || JUMPOUT) {
+    // A key: the best point evaluated is kept. A test that could not run leaves the point.
+    const std::vector<float>* best = FitBestPoint(nullptr, nullptr);
+    if (JUMPOUT && best)
+      Reevaluate(fp, *best, pWind);
+    else if (!JUMPOUT && t.evaluations > 0)
+      Reevaluate(fp, t.x, pWind);
+    return std::nullopt;
+  }
+  // An entry noted on a bound ends on it, not a rounding away (5e-13 M for 0, which no fitted
+  // point registers), where that costs the fit nothing.
+  if (converged) {
+    std::vector<float> on = t.x;
+    bool moved = false;
+    for (const EndPointBound& b : t.bounds)
+      if ((b.answer || b.pushed) && !b.cap && b.release <= kEndBoundUnits &&
+          on[b.entry] != static_cast<float>(b.bound)) {
+        on[b.entry] = static_cast<float>(b.bound);
+        moved = true;
+      }
+    if (moved) {
+      const float y = Reevaluate(fp, on, pWind);
+      if (!(std::isfinite(y) && FallUnits(t.chi, y, dof) >= -kEndFallUnits)) Reevaluate(fp, t.x, pWind);
+    }
+  }
+  // Entries the data leave open towards a limit: one verdict, whichever optimizer ended where in
+  // the open range.
+  std::vector<OpenEntry> open;
+  if (converged) open = OpenEntries(fp, pWind, t, domains, &spent);
+  auto isOpen = [&](int j) {
+    return std::any_of(open.begin(), open.end(), [j](const OpenEntry& o) { return o.entry == j; });
+  };
+  if (JUMPOUT) {
+    const std::vector<float>* best = FitBestPoint(nullptr, nullptr);
+    if (best) Reevaluate(fp, *best, pWind);
+    return std::nullopt;
+  }
+  FitEnding e;
+  e.fitted = true;
+  std::string limit;
+  bool answered = false;
+  for (const EndPointBound& b : t.bounds) {
+    const EntryDomain& d = domains[b.entry];
+    const double at = t.x[b.entry];
+    if (isOpen(b.entry)) continue;
+    if (!b.cap && !b.answer && !b.pushed && converged) {
+      // A limit no answer sits on that the fit rests on without the data pushing beyond it (a
+      // range the user typed, the optimum on its end): the optimum lies there or inside.
+      continue;
+    }
+    if (b.cap || (!b.answer && !b.pushed)) {
+      // A limit of the program, or one no answer sits on that the fit rests on.
+      if (limit.empty())
+        limit = XpFormat("stopped at the limit %g of %s (ended at %g)", b.bound, d.label.c_str(), at);
+    } else if (b.release <= kEndBoundUnits) {
+      e.notes.push_back(XpFormat("%s at its limit %g (the data favour a value beyond it)", d.label.c_str(), b.bound));
+      answered = true;
+    } else if (limit.empty()) {
+      // Any bound the data push far beyond, whether an answer can lie on it or not.
+      limit = XpFormat(
+          "stopped at the limit %g of %s, the data favouring a value beyond it by %.3g units of chi-square, more "
+          "than their noise explains",
+          b.bound, d.label.c_str(), b.release);
+    }
+  }
+  if (!undetermined.empty() || !open.empty()) {
+    std::string names;
+    for (const OpenEntry& o : open)
+      names += (names.empty() ? "" : ", ") + domains[o.entry].label +
+               XpFormat(o.upward ? " (at least %.3g)" : " (at most %.3g)", o.limit);
+    for (int j : undetermined) {
+      if (isOpen(j)) continue;
+      names += (names.empty() ? "" : ", ") + domains[j].label +
+               (std::isfinite(t.se[j]) ? XpFormat(" (+-%.3g)", t.se[j]) : std::string(" (no effect on the fit)"));
+    }
+    e.notes.push_back("left undetermined by the data: " + names);
+  }
+  if (unconfirmed)
+    e.notes.push_back(XpFormat("converged within the roundings of its single-precision model (a step of %s predicts "
+                               "a fall of %.3g units that no part of it realises)",
+                               EntryLabels(domains, t.moving).c_str(), t.fall));
+  if (!limit.empty()) {
+    e.kind = FitEndKind::Limit;
+    e.message = limit;
+  } else if (answered) {
+    e.kind = FitEndKind::ConvergedOnBound;
+  }
+  if (probesSpent) {
+    e.message = XpFormat("stopped after %d probes along entries without local effect (%s), each finding a point lower "
+                          "in chi-square",
+                          probes, EntryLabels(domains, t.unseen).c_str());
+    e.kind = FitEndKind::OptimizerCap;
+  } else if (stuck) {
+    const std::string left = XpFormat(
+        "stopped after %d evaluations where the chi-square is not stationary: a step of %s would lower it by %.3g "
+        "units, but no part of it does",
+        EvaluationsSoFar(), EntryLabels(domains, t.moving).c_str(), t.fall);
+    e.message = e.message.empty() ? left : e.message + "; " + left;
+    if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
+  } else if (!converged) {
+    const std::string left = XpFormat(
+        "stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units", EvaluationsSoFar(),
+        EntryLabels(domains, t.moving).c_str(), t.fall);
+    e.message = e.message.empty() ? left : e.message + "; " + left;
+    if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
+  }
+  return e;
+}
+
+// The residuals of a production fit whose optimizer converged, judged against each
+// experiment's noise: where they follow a curve along the data, the fit converged on a misfit
+// and its ending says so (the optimizer still met its test).
+void JudgeResiduals(FitProblem& fp, FitEnding& ending) {
+  if (&fp != &ProductionFitProblem() || !ending.fitted || !ending.Converged()) return;
+  CalculateReducedChiSquare();
+  ending.residuals = CheckExperimentNoise();
+  if (MisfitWarningText(ending.residuals).empty()) return;
+  ending.kind = FitEndKind::Misfit;
+  ending.message = kMisfitEnding;
+}
