@@ -259,6 +259,14 @@ struct Titration {
   }
 };
 
+// The cell and injected concentrations (µM) before injection k of a titration of cell volume V
+// and injections v, unmixed neck: cell c0 and syringe S diluted by the volume displaced so far.
+inline void TitrationState(double V, double v, double c0, double S, int k, double* cell, double* inj) {
+  const double U = (k - 1) * v, a = U / (2.0 * V);
+  *cell = c0 * (1.0 - a) / (1.0 + a);
+  *inj = S * (U / V) / (1.0 + a);
+}
+
 // The table of t as written (its float values, in double) and the noise of its heats
 // (cal/mol): the concentrations of the states as the program derives them from the stated
 // cell and the typed syringe (unmixed neck), the heats from the true ones.

@@ -35,6 +35,11 @@ const int kEndProbeRounds = 3;
 // for the roundings of a model computed in single precision (its fits carry roundings of a few
 // 1e-7, which the test's derivatives see), not for a point off the optimum; said where it ends a fit.
 const double kUnconfirmedUnits = 1.0;
+// A predicted fall, in units of chi-square, below which the step is not confirmed by evaluating
+// it: such a step moves the point by under sqrt(2 x 0.04), 0.3 of a standard error, a distance
+// over which the linear model of a smooth fit holds (the same share of kEndFallUnits within which
+// derivatives the optimizer measured decide alone, kKnownFallShare). A larger pass is confirmed.
+const double kConfirmFallUnits = kKnownFallShare * kEndFallUnits;
 
 // An entry the data leave open towards a limit no answer sits on (a log K towards 12 in a
 // titration where every injection binds whole): flat within kOpenFlatUnits of chi-square over one
@@ -220,7 +225,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
         inside = !((t.step[j] == static_cast<float>(d.lo) || t.step[j] == static_cast<float>(d.hi)) &&
                    t.step[j] != t.x[j]);
       }
-      if (goOn && inside) {
+      if (goOn && inside && t.fall > kConfirmFallUnits) {
         float y;
         {
           ProbeEvaluations guard;

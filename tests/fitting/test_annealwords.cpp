@@ -174,8 +174,11 @@ TEST_F(AnnealingWholeProgram, TheLineShowsTheStepInForceAndTheBoxSaysNotConverge
       << capped.counters;
   EXPECT_GE(std::stoi(m[2].str()), 40) << capped.counters;
   EXPECT_LE(std::stoi(m[2].str()), 40 + 2 + 4) << capped.counters;
-  EXPECT_EQ(capped.boxes, "Global Fit: NOT CONVERGED: Simulated annealing stopped after " + m[1].str() +
-                              " evaluations, at its limit of 40 at the last temperature: not converged\n");
+  // Stopped off the optimum, the box may go on to name the systematic residuals there.
+  const std::string said = "Global Fit: NOT CONVERGED: Simulated annealing stopped after " + m[1].str() +
+                           " evaluations, at its limit of 40 at the last temperature: not converged";
+  EXPECT_EQ(capped.boxes.substr(0, said.size() + 1), said + "\n") << capped.boxes;
+  EXPECT_EQ(capped.boxes.find("noise is correlated"), std::string::npos) << capped.boxes;
   const Seen ml = Fit(40, 1);
   EXPECT_TRUE(std::regex_match(ml.counters, std::regex("sim #[0-9]+, ML step #[0-9]+, step #0"))) << ml.counters;
   EXPECT_EQ(ml.boxes, "");

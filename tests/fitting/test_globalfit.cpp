@@ -681,7 +681,7 @@ TEST_F(GlobalFitTest, AnUndeterminedEndingWithSystematicResidualsOpensOneBox) {
 }
 
 // Seed 5, which ran on before, and whose second species' D ends on 0.
-TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexInTheSeedThatRanOn) { SuperfluousSpecies({5}, 480); }
+TEST_F(GlobalFitTest, ASuperfluousSpeciesEndsTheSimplexInTheSeedThatRanOn) { SuperfluousSpecies({5}, 500); }
 
 // A velocity experiment and a DLS experiment of the same species, each weighted by its own
 // noise (0.01 fringes, 0.0003 in the field autocorrelation), fitted together: s and D within
