@@ -77,7 +77,8 @@ struct OpenEntry {
 // answer sits on (not a program limit, nor one the data push far beyond) that the data leave
 // open towards it. The model is left at t.x.
 std::vector<OpenEntry> OpenEntries(FitProblem& fp, ZEZIWindow* pWind, const EndPointTest& t,
-                                   const std::vector<EntryDomain>& domains, int* spent) {
+                                   const std::vector<EntryDomain>& domains, const std::vector<int>& undetermined,
+                                   int* spent) {
   std::vector<OpenEntry> out;
   const int n = fp.Count();
   const int dof = std::max(1, fp.NumPoints() - n);
@@ -89,11 +90,18 @@ std::vector<OpenEntry> OpenEntries(FitProblem& fp, ZEZIWindow* pWind, const EndP
     const bool ownScale = d.decades || (std::isfinite(d.ScaleLo()) && std::isfinite(d.ScaleHi()));
     const double x = t.x[j], scale = EntryPhysicalScale(d, x);
     if (!ownScale || !(scale > 0.0) || !std::isfinite(scale)) continue;
-    int side = 0;
-    if (std::isfinite(d.hi) && !d.answerAtHi && !d.hiCap && d.hi - x <= scale) side = 1;
-    else if (std::isfinite(d.lo) && !d.answerAtLo && !d.loCap && x - d.lo <= scale) side = -1;
-    if (side == 0) continue;
-    const double b = side > 0 ? d.hi : d.lo;
+    const bool openHi = std::isfinite(d.hi) && !d.answerAtHi && !d.hiCap;
+    const bool openLo = std::isfinite(d.lo) && !d.answerAtLo && !d.loCap;
+    // Near such a limit, the side it lies on; an entry left undetermined anywhere in its range
+    // (one optimizer ends it far from the limit, another on it) may be open towards either.
+    std::vector<int> sides;
+    if (openHi && d.hi - x <= scale) sides = {1};
+    else if (openLo && x - d.lo <= scale) sides = {-1};
+    else if (std::find(undetermined.begin(), undetermined.end(), j) != undetermined.end()) {
+      if (openHi) sides.push_back(1);
+      if (openLo) sides.push_back(-1);
+    }
+    if (sides.empty()) continue;
     bool far = false;
     for (const EndPointBound& eb : t.bounds) far = far || (eb.entry == j && eb.pushed && eb.release > kEndBoundUnits);
     if (far) continue;
@@ -102,11 +110,21 @@ std::vector<OpenEntry> OpenEntries(FitProblem& fp, ZEZIWindow* pWind, const EndP
       const float y = ProbeAt(fp, SimplexSim, t.x.data(), t.chi, j, v, pWind, spent);
       return std::isfinite(y) ? FallUnits(y, t.chi, dof) : HUGE_VAL;
     };
-    const double in1 = b - side * scale;
-    if (in1 < d.lo || in1 > d.hi || !(rise(in1) < kOpenFlatUnits)) continue;
-    double flat = in1;
+    int side = 0;
+    double b = 0.0;
+    for (int sd : sides) {
+      const double lim = sd > 0 ? d.hi : d.lo, in = lim - sd * EntryPhysicalScale(d, lim);
+      if (in >= d.lo && in <= d.hi && !JUMPOUT && rise(in) < kOpenFlatUnits) {
+        side = sd;
+        b = lim;
+        break;
+      }
+    }
+    if (side == 0) continue;
+    const double reach = EntryPhysicalScale(d, b);
+    double flat = b - side * reach;
     for (double k : kOpenReach) {
-      const double v = b - side * k * scale;
+      const double v = b - side * k * reach;
       if (v < d.lo || v > d.hi || JUMPOUT) break;
       if (rise(v) < kEndBoundUnits) {
         flat = v;
@@ -372,7 +390,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   // Entries the data leave open towards a limit: one verdict, whichever optimizer ended where in
   // the open range.
   std::vector<OpenEntry> open;
-  if (converged) open = OpenEntries(fp, pWind, t, domains, &spent);
+  if (converged) open = OpenEntries(fp, pWind, t, domains, undetermined, &spent);
   auto isOpen = [&](int j) {
     return std::any_of(open.begin(), open.end(), [j](const OpenEntry& o) { return o.entry == j; });
   };

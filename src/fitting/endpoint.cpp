@@ -573,11 +573,12 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
     if (range > 0.0 ? t.se[j] > range : !std::isfinite(t.se[j])) t.unseen.push_back(j);
   }
   if (!given) return t;
-  // The optimizer's derivatives at this very point stand as the test's own. Other columns (a
-  // simplex's secants, derivatives a step away) decide only a point clearly at its optimum, with
-  // nothing on a bound or undetermined, within a standard error of where they were measured;
-  // anything else the test measures itself.
-  bool stands = known->derivatives && known->at == t.x;
+  // The optimizer's derivatives at this very point stand as the test's own where no entry lies
+  // on a bound (there its own steps may have been clamped to the bound, hiding how far the data
+  // push beyond it). Other columns (a simplex's secants, derivatives a step away) decide only a
+  // point clearly at its optimum, with nothing on a bound or undetermined, within a standard
+  // error of where they were measured; anything else the test measures itself.
+  bool stands = known->derivatives && known->at == t.x && t.bounds.empty();
   if (!stands) {
     stands = t.fall <= kKnownFallShare * kEndFallUnits && t.bounds.empty() && t.unseen.empty();
     for (int j = 1; j <= n && stands; j++)
