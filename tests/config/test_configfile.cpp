@@ -662,6 +662,41 @@ TEST_F(Config, ANoiseFarBelowTheResidualsIsSaidInTheRunsResult) {
   EXPECT_EQ(run("0.0756", out), "locrmsd=0.075572 (n=1776)");
 }
 
+// The example's c(s) with its frictional ratio floated from 1.2, under a v-bar of 0.9 that makes
+// its boundaries broader than any f/f0 of 1 or more gives: the data favour a value below 1. The
+// simplex and annealing evaluated and ended at 0.699, a value no run takes (the dialog's f/f0 is
+// 1 to 100), and called it a stop at the limit; every optimizer now holds its trial points at 1,
+// ends there and says the data favour a value beyond it. The example as written fits f/f0 1.447
+// as before.
+TEST_F(Config, AFloatedFrictionalRatioStaysWithinItsDomainInEveryOptimizer) {
+  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  int runs = 0;
+  auto fit = [&](const char* vbar, const std::string& optimizer, std::string& out) {
+    const std::string lines = "seed 1\ndialog 306\ncommand 520\ndialog 320 405=40 406=0.5 407=15 419=1.2 416=1 "
+                              "413=0.7 press 1\ncommand 212\n" + optimizer +
+                              "messagebox Yes match \"pre-calculate internally?\"\n"
+                              "messagebox No match \"external optimization complete?\"\ncommand 215\n";
+    const std::string ff0 = ResultLine(
+        RunChangedExample(dir_ + "ff" + std::to_string(++runs) + "/", "xp1.xp", "(VBAR)", vbar, lines, out), "f/f0 = ");
+    return ff0.empty() ? 0.0 : std::atof(ff0.c_str() + 7);
+  };
+  const std::string annealing = "input 2 match \"starting\"\ninput 2 match \"temperature steps\"\n"
+                                "input 20 match \"iterations per\"\ninput 0 match \"final ML\"\ncommand 958\n";
+  for (const auto& [name, optimizer] : {std::pair<const char*, std::string>{"Simplex", "command 959\n"},
+                                        {"Simulated annealing", annealing},
+                                        {"Marquardt-Levenberg", "command 818\n"}}) {
+    SCOPED_TRACE(name);
+    std::string out;
+    EXPECT_FLOAT_EQ(fit("0.9", optimizer, out), 1.0f) << out;
+    EXPECT_NE(out.find(std::string(name) + " stopped at the limit 1 of PriorFrictionalRatio, the data favouring a "
+                                           "value beyond it"),
+              std::string::npos) << out;
+  }
+  std::string out;
+  EXPECT_NEAR(fit("0.730000", "command 959\n", out), 1.447, 0.0015) << out;
+  EXPECT_EQ(out.find("PriorFrictionalRatio"), std::string::npos) << out;
+}
+
 TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {
   const char* build = std::getenv("TALVORN_BUILD_DIR");
   if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
