@@ -281,8 +281,10 @@ BENCHMARK(BM_ExampleEvaluation)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)
 
 // Max dc/c, the relative change a time step may make, against the thread CPU time of the
 // example's evaluation (2.8 S and 8.4 S, 12 scans) at 10^-arg: the time grows as 1/max dc/c.
-// The least value the dialogs take, kFieldMaxDccMin = 0.001, is where one evaluation takes some
-// seconds. Measured through the program (examples/two-species, one Global Run, user CPU with
+// The least value the dialogs take, kFieldMaxDccMin = 0.005, is where one Global Run of the
+// example through the program takes 25 CPU-s (13 at 0.01, 1.1 at 0.1, 130 at 0.001, typed in the
+// Lamm settings, stored in the configuration or the Lamm settings file alike; a loaded machine;
+// the figures below were measured earlier and are ten to twenty times lower). Measured through the program (examples/two-species, one Global Run, user CPU with
 // the program's start, a loaded machine): max dc/c 1: 0.03 s, 0.1: 0.07 s, 0.01: 0.6 s, 0.001:
 // 6.2 s, 1e-4: 64 s; from 1e-5 down the step budget refuses the run (its steps would number
 // some 7e8), and 1e-20 wrote past the solver's vectors in its last fallback and aborted. Here

@@ -60,10 +60,10 @@ std::string SettingLines() {
   plat::CAppendF(s, "%f (threshold s for switching algorithms)\n", SCHANGEMETHOD);
   plat::CAppendF(s, "%f (nGridSize)\n", static_cast<double>(nGridSize));
   if (bFixedDt)
-    plat::CAppendF(s, "%s (fixed -dt)\n", FormatConfigReal(-MaxRelativeIncrease).c_str());
+    plat::CAppendF(s, "%s (fixed -dt)\n", FormatConfigReal(-UserRelativeIncrease).c_str());
   else
     plat::CAppendF(s, "%s (adjust dt with max relative increase)\n",
-                   FormatConfigReal(MaxRelativeIncrease).c_str());
+                   FormatConfigReal(UserRelativeIncrease).c_str());
   plat::CAppendF(s, "%s (SRMAXSED)\n", FormatConfigReal(SRMAXSED).c_str());
   plat::CAppendF(s, "%s (SRMAXREACT)\n", FormatConfigReal(SRMAXREACT).c_str());
   flag(SRLIMITRANGE, "SRLIMITRANGE");
@@ -132,9 +132,7 @@ void ApplySettings(ZEZIWindow& w, const ConfigText& c) {
   }
   if (n >= 5) {
     bFixedDt = f(5) < 0;
-    MaxRelativeIncrease = std::fabs(f(5));
-    MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
-    DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
+    SetMaxDcc(std::fabs(f(5)));
   }
   if (n >= 6) SRMAXSED = f(6);
   if (n >= 7) SRMAXREACT = f(7);

@@ -1027,13 +1027,9 @@ void NonIdealSequence(Seq& s, ZEZIWindow* w) {
     ChangeNGrid(nGridSize);
   });
   // Max dc/c as the dialogs take it: a value beyond their range loads as the nearest.
-  s.V("MaxRelativeIncrease", &MaxRelativeIncrease).store = [](double v) {
-    MaxRelativeIncrease = std::fabs(CLTakeMaxRelativeIncrease(v).value);
+  s.V("MaxRelativeIncrease", &UserRelativeIncrease).store = [](double v) {
+    SetMaxDcc(std::fabs(CLTakeMaxRelativeIncrease(v).value));
   };
-  s.Always([] {
-    MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
-    DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
-  });
   s.IsoCorr();
   s.Always([w] {
     RemoveIterationVectors();

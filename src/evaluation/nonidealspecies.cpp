@@ -59,9 +59,10 @@ bool CExperiment::RunNonIdealSpecies(ZEZIWindow* pTWindow) {
     return false;
   }
   for (int i = 1; i <= nGridSize; ++i) Free[i] = c;
-  MaxRelativeIncrease = 1.0;
-  MinRelativeIncrease = 0.1;
-  DesiredRelativeIncrease = 0.5;
+  // The steps follow max dc/c, which this model's dialog shows (1 gives the bounds 1, 0.1, 0.5).
+  MaxRelativeIncrease = UserRelativeIncrease;
+  MinRelativeIncrease = 0.1 * UserRelativeIncrease;
+  DesiredRelativeIncrease = 0.5 * UserRelativeIncrease;
   StartGlobalArrayRun(this, pTWindow);
   ResetCLammErrors();
   NonidealRangeError = 0;

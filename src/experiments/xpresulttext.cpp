@@ -95,9 +95,25 @@ std::string XpResultFileName(const char* experimentFileName) {
   return name;
 }
 
+namespace {
+
+// Residuals this many times the noise are beyond any misfit of a run before a fit (the
+// example's start misses its data by 15 times its noise): the noise is not its data's (a
+// stored 1e-45 taken as the least noise, 1e-10, gave a reduced chi-square of 2.9e17).
+constexpr double kNoiseFarBelowRmsd = 1000;
+
+}  // namespace
+
 std::string XpNoiseNote(const CExperiment& e) {
-  if (!(e.ExperimentalNoise > 0)) return "noise 0 (none set): weighted 1, its red chisq part is its rmsd squared";
-  return e.bNoiseIsDefault ? XpFormat("default noise %g", e.ExperimentalNoise) : std::string();
+  const double noise = e.ExperimentalNoise;
+  if (!(noise > 0)) return "noise 0 (none set): weighted 1, its red chisq part is its rmsd squared";
+  std::string note = e.bNoiseIsDefault ? XpFormat("default noise %g", noise) : std::string();
+  if (e.nlocres > 0 && e.locrmsd > kNoiseFarBelowRmsd * noise) {
+    const double ratio = e.locrmsd / noise;
+    note += XpFormat("%snoise %g far below its rmsd %.4g: its red chisq (rmsd/noise)^2 is %.2g",
+                     note.empty() ? "" : ", ", noise, static_cast<double>(e.locrmsd), ratio * ratio);
+  }
+  return note;
 }
 
 std::string GlobalNoiseNote() {

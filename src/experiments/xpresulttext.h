@@ -61,7 +61,8 @@ void XpAppendf(std::string& s, const char* fmt, ...) __attribute__((format(print
 std::string XpResultFileName(const char* experimentFileName);
 
 // "default noise N" when the noise that weights e was never set (its type's default), what a
-// noise of 0 means (weighted 1) when it has none, else empty: the result text's note of it.
+// noise of 0 means (weighted 1) when it has none, and a noise far below the rmsd of its
+// residuals with the rmsd (a thousandth of it or less), else empty: the result text's note.
 std::string XpNoiseNote(const CExperiment& e);
 // The global result line's word on experiments without a noise (0: weighted 1, so that the
 // "red chisq" holds their rmsd squared), or "".

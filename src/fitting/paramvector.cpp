@@ -204,15 +204,35 @@ float WithinCaps(const Row& r, const Ctx& c, float x) {
   return x;
 }
 
+// The value within the closed ends of the row's domain (an f/f0 of 1 or more), for a row
+// without a clamp of its own; *held when it moved.
+float WithinDomain(const Row& r, const Ctx& c, float x, bool* held) {
+  if (r.clamp != Clamp::None) return x;
+  const PhysRange p = PhysDomainRange(DomainOf(r, c));
+  const float lo = static_cast<float>(p.lo), hi = static_cast<float>(p.hi);
+  float y = x;
+  if (!p.loOpen && std::isfinite(lo) && y < lo) y = lo;
+  if (std::isfinite(hi) && y > hi) y = hi;
+  *held = y != x;
+  return y;
+}
+
+// Every trial point an optimizer hands over is evaluated within each entry's domain, and the
+// point itself is moved there, so that no optimizer walks on beyond a bound where every value
+// gives the same chi-square (an f/f0 of -inf kept as the best point of a tie): an entry beyond
+// the closed end of its domain takes that end; one that stays infinite or nan takes the value
+// the model held before.
 void UnpackOnce(float* pPoints, int* nread) {
   *nread = Walk(
       [&](const Row& r, const Ctx& c, int k) {
-        float v = pPoints[k];
-        r.set(c, v * ScaleFactor(r, c));
-        bool wb = false;
-        float x = WithinCaps(r, c, Clamped(r, c, r.get(c), &wb));
+        const float v = pPoints[k], before = r.get(c), scale = ScaleFactor(r, c);
+        r.set(c, v * scale);
+        bool wb = false, held = false;
+        float x = WithinDomain(r, c, WithinCaps(r, c, Clamped(r, c, r.get(c), &wb)), &held);
+        if (!std::isfinite(x) && std::isfinite(before)) x = before;
         r.set(c, x);
         if (wb) pPoints[k] = 0.0f;
+        else if ((held || !std::isfinite(v)) && std::isfinite(x) && scale != 0) pPoints[k] = x / scale;
       },
       [](const Block& b) {
         if (b.afterUnpack) b.afterUnpack();

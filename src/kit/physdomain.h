@@ -446,9 +446,9 @@ enum class FieldQuantity {
 // at 100000 90 CPU-s (the time grows as the square of the size).
 constexpr int kFieldGridSizeMin = 10;
 constexpr int kFieldGridSizeMax = 50000;
-// The least max dc/c: a Global Run of the example takes 4 to 5 CPU-s at 0.001, ten times as
-// long at each tenth below (bench/bench_lamm.cpp, BM_LammMaxDcc).
-constexpr double kFieldMaxDccMin = 0.001;
+// The least max dc/c: one Global Run of the example takes about 25 CPU-s at 0.005, the time
+// growing as 1/max dc/c (130 CPU-s at 0.001; bench/bench_lamm.cpp, BM_LammMaxDcc).
+constexpr double kFieldMaxDccMin = 0.005;
 // The largest log10 of the relative cut-off below which a truncated grid leaves nodes out: at
 // -3 the example's loadings move by 0.1 %, at -2 by 1 %, at -1 by 18 %, and from -0.1 up the
 // grid leaves out the second species (its loading 0).

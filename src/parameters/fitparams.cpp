@@ -67,7 +67,7 @@ void FillSharedFields(TTransferStruct& r) {
   r.sgridCh = bMovingGrid;
   PutParamsNumber(r, "toEdit", "%.3f", FITTOL * 100.0);
   PutParamsNumber(r, "grEdit", "%.0f", nGridSize);
-  PutParamsNumber(r, "mxEdit", "%.4f", MaxRelativeIncrease);
+  PutParamsNumber(r, "mxEdit", "%.4f", UserRelativeIncrease);
 }
 
 // Models whose dialogs carry their own parameters in the species, tolerance and grid fields.
@@ -100,14 +100,8 @@ void SharedReadBack(const TTransferStruct& r, const FitParamsRun& run, bool oldM
       ChangeNGrid(nGridSize);
     }
   }
-  if (changed("mxEdit")) {
-    const double oldfreldcmax = MaxRelativeIncrease;
-    MaxRelativeIncrease = ParamsEditNumber(r, "mxEdit");
-    if (MaxRelativeIncrease != oldfreldcmax) {
-      MinRelativeIncrease = 0.05 * MaxRelativeIncrease;
-      DesiredRelativeIncrease = 0.2 * MaxRelativeIncrease;
-    }
-  }
+  if (changed("mxEdit") && ParamsEditNumber(r, "mxEdit") != UserRelativeIncrease)
+    SetMaxDcc(ParamsEditNumber(r, "mxEdit"));
   for (int n = 1; n <= 4; n++) piComponentExist[n] = On(r, kComp[n]) && !run.diverted[n] ? 1 : 0;
   if (!IsInteractingSystem()) {
     for (int n = 1; n <= 4; n++) {

@@ -74,6 +74,12 @@ bool bShutOffBackDiffusion = false;
 int TESTRUN = 0;
 double MINTESTCONFACT = 0.0, SRMINDT = 0.0, SRDTMIN = 0.0, MINDIFFSEDLIMIT = 0.0;
 
+void SetMaxDcc(double v) {
+  UserRelativeIncrease = MaxRelativeIncrease = v;
+  MinRelativeIncrease = 0.05 * v;
+  DesiredRelativeIncrease = 0.2 * v;
+}
+
 LammTransferStruct::LammTransferStruct() { std::memset(static_cast<void*>(this), 0, sizeof *this); }
 
 namespace {
@@ -184,11 +190,13 @@ class LammPBox : public plat::Dialog {
   }
 };
 
-// A setting in its field; one the format would show as 0 (a max dc/c of 1e-7 as "0.00", which
-// OK would then refuse) is shown with its significant digits.
+// A setting in its field; one the format would round (a max dc/c of 1e-7 as "0.00", which OK
+// would then refuse, or 0.005 as "0.01", which OK would then take) is shown with the
+// significant digits that give it back.
 void Format(char (&buf)[20], const char* fmt, double v) {
   FormatFieldNumber(buf, sizeof buf, fmt, v);
-  if (v != 0 && std::atof(buf) == 0) FormatFieldNumber(buf, sizeof buf, "%.6g", v);
+  for (const char* digits : {"%.6g", "%.9g"})
+    if (static_cast<float>(std::atof(buf)) != static_cast<float>(v)) FormatFieldNumber(buf, sizeof buf, digits, v);
 }
 
 double Num(const char* text) { return std::atof(text); }
@@ -380,7 +388,7 @@ bool ReadLammPreferencesFile(const char* path) {
   bAutoGridSed = v[14] > 0;
   GridSedCoeff = v[15];
   FITTOL = v[16];
-  UserRelativeIncrease = v[17];
+  SetMaxDcc(v[17]);
   SCHANGEMETHODOPT = v[18];
   bOptimizeClaverieGrid = v[19] > 0;
   bExperimentalInitial = v[20] > 0;
@@ -491,12 +499,7 @@ int ZEZIWindow::GetLammEqParameters() {
   bAutoGridSed = t.MHAutoGridSed != 0;
   GridSedCoeff = Num(t.MHGridSedCoeff);
   FITTOL = static_cast<float>(Num(t.GridTol) * 0.01);
-  UserRelativeIncrease = Num(t.Maxdcc);
-  if (UserRelativeIncrease != oldUserIncrease) {
-    MaxRelativeIncrease = UserRelativeIncrease;
-    MinRelativeIncrease = 0.05 * UserRelativeIncrease;
-    DesiredRelativeIncrease = 0.2 * UserRelativeIncrease;
-  }
+  if (Num(t.Maxdcc) != oldUserIncrease) SetMaxDcc(Num(t.Maxdcc));
   bCorrectAbsorbanceTimeRes = t.CorrAbsTimeRes != 0;
   bCorrectAbsorbanceRadialRes = t.CorrAbsRadiRes != 0;
   fAbsorbanceScanVelocity = static_cast<float>(Num(t.AbsScanVel));

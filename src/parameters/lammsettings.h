@@ -26,9 +26,13 @@ extern bool bFixedDt;                            // false
 extern bool bAutoGridSed;                        // true
 extern double GridSedCoeff;                      // 0
 extern double UserRelativeIncrease;              // max dc/c per step, 1.0
-extern double MaxRelativeIncrease;               // 1.0
+extern double MaxRelativeIncrease;               // 1.0; a run's working copies of max dc/c
 extern double MinRelativeIncrease;               // 0.1
 extern double DesiredRelativeIncrease;           // 0.5
+// Max dc/c as every door sets it (the Lamm settings dialog and file, the Global Parameters
+// dialog, the configuration, a parameter file): the setting and the step bounds the solvers
+// take from it, so that the value typed or stored is the value every solver runs with.
+void SetMaxDcc(double v);
 extern bool bOptimizeClaverieGrid;               // true
 extern bool bExperimentalInitial;                // false
 extern bool bWithLowLimCutOffIfPossible;         // true

@@ -1,6 +1,9 @@
 // The configuration file: parsing, writing and reading back through the main window, relative
 // and Windows-made files, redirection, and the checks of numbers used as indices.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <tuple>
 
 #include "../xpfiles/xp_fixture.h"
@@ -180,8 +183,8 @@ TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
   }
 }
 
-// Max dc/c (setting 5; below 0 the fixed step) is from 0.001 to 100 in the dialogs; earlier
-// versions wrote any value. One beyond 100 loads as 100 with its sign, one below 0.001 as 0.001
+// Max dc/c (setting 5; below 0 the fixed step) is from 0.005 to 100 in the dialogs; earlier
+// versions wrote any value. One beyond 100 loads as 100 with its sign, one below 0.005 as 0.005
 // with its sign, one of 0 as the default 1, each said at its line; the ends load as they stand.
 TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) {
   auto text = [](const char* bound) {
@@ -191,15 +194,15 @@ TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) 
     return s + bound + " (adjust dt with max relative increase)\n" + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
   };
   for (const auto& [bound, used] : {std::pair<const char*, double>{"100", 100}, {"-100", -100}, {"0.02", 0.02},
-                                    {"0.001", 0.001}, {"101", 100}, {"1e30", 100}, {"-1e30", -100}, {"0", 1},
-                                    {"1e-20", 0.001}, {"-1e-20", -0.001}}) {
+                                    {"0.005", 0.005}, {"101", 100}, {"1e30", 100}, {"-1e30", -100}, {"0", 1},
+                                    {"1e-20", 0.005}, {"-1e-20", -0.005}, {"0.001", 0.005}}) {
     SCOPED_TRACE(bound);
     ConfigText c;
     std::string err;
     ASSERT_TRUE(ParseConfigText(text(bound), c, err)) << err;
     EXPECT_EQ(c.settings[5], used);
     const bool legal = std::string(bound) == "100" || std::string(bound) == "-100" || std::string(bound) == "0.02" ||
-                       std::string(bound) == "0.001";
+                       std::string(bound) == "0.005";
     ASSERT_EQ(c.warnings.size(), legal ? 0u : 1u);
     if (!legal)
       EXPECT_EQ(c.warnings[0].find("line 9: max dc/c: "), 0u) << c.warnings[0];
@@ -207,7 +210,7 @@ TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) 
   ConfigText c;
   std::string err;
   ASSERT_TRUE(ParseConfigText(text("1e30"), c, err)) << err;
-  EXPECT_EQ(c.warnings, std::vector<std::string>{"line 9: max dc/c: 1e+30 must be from 0.001 to 100; 100 is used"});
+  EXPECT_EQ(c.warnings, std::vector<std::string>{"line 9: max dc/c: 1e+30 must be from 0.005 to 100; 100 is used"});
 }
 
 // The grid sizes of the settings (4 nGridSize, 19 to 21 the default and the limits) take the
@@ -346,7 +349,7 @@ TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
   fAbsorbanceScanVelocity = 2.43f;
   fAbsorbanceScanRadialResolution = 0.008f;
   bFixedDt = true;
-  MaxRelativeIncrease = 0.5;
+  SetMaxDcc(0.5);
   bSAFinalML = false;
   bSAFinalSimplex = false;
   nDefaultGridSize = 1234;
@@ -375,7 +378,7 @@ TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
   fAbsorbanceScanVelocity = 1;
   fAbsorbanceScanRadialResolution = 1;
   bFixedDt = false;
-  MaxRelativeIncrease = 1;
+  SetMaxDcc(1);
   bSAFinalML = true;
   nDefaultGridSize = 1000;
   ClearConstraintRecords();
@@ -393,6 +396,7 @@ TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
   EXPECT_EQ(fAbsorbanceScanRadialResolution, 0.008f);
   EXPECT_TRUE(bFixedDt);
   EXPECT_DOUBLE_EQ(MaxRelativeIncrease, 0.5);
+  EXPECT_DOUBLE_EQ(UserRelativeIncrease, 0.5);
   EXPECT_DOUBLE_EQ(MinRelativeIncrease, 0.025);
   EXPECT_DOUBLE_EQ(DesiredRelativeIncrease, 0.1);
   EXPECT_FALSE(bSAFinalML || bSAFinalSimplex);
@@ -576,6 +580,123 @@ TEST_F(Config, TheExampleWithDamagedFitLimitsOrParameterFile) {
   EXPECT_EQ(out.find("M = 0"), std::string::npos) << out;
 }
 
+// One program on a fresh copy of the example in the folder `dir`, the line of its `file` that
+// holds `marker` written as "VALUE MARKER", running `lines` after the disclaimer and ending in a
+// picture: the transcript into `out`, the picture's text returned.
+std::string RunChangedExample(const std::string& dir, const std::string& file, const std::string& marker,
+                              const std::string& value, const std::string& lines, std::string& out) {
+  const auto whole = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::string ex = dir + "example/", home = dir + "home/";
+  std::filesystem::create_directories(ex);
+  std::filesystem::copy(ExampleBesideTheProgram(), ex, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(home);
+  std::istringstream in(whole(ex + file));
+  std::string text;
+  for (std::string l; std::getline(in, l);) text += (l.find(marker) != std::string::npos ? value + " " + marker : l) + "\n";
+  plat::WriteFileAtomic(ex + file, text);
+  plat::WriteFileAtomic(dir + "run.script", "dialog 302 press 1\nautoack on\n" + lines + "picture " + dir + "run.svg\n");
+  EXPECT_EQ(RunScriptProcess(home, dir + "run.script", dir + "run.txt", {ex + "twospecies.talvorn"}), 0)
+      << whole(dir + "run.txt");
+  out = whole(dir + "run.txt");
+  return whole(dir + "run.svg");
+}
+
+// The text of the result line that starts with `head` ("" when none).
+std::string ResultLine(const std::string& svg, const std::string& head) {
+  const std::size_t at = svg.find(head);
+  return at == std::string::npos ? std::string() : svg.substr(at, svg.find('<', at) - at);
+}
+
+// Max dc/c by every door, the example's Global Run: the configuration's setting and the Global
+// Parameters field set the value the run takes, as the Lamm settings do (both were left beside
+// the species' solver, which ran at 1 whatever they held: 228.4425 in place of the 228.4323 of
+// max dc/c 0.1), and the Lamm settings show it. A stored value below the least loads as the
+// least (0.005: one run of the example takes some 25 CPU-s; 0.001, the least before, took 130).
+TEST_F(Config, TheExampleRunsTheMaxDcOverCThatEveryDoorSets) {
+  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  int runs = 0;
+  // The configuration holding `stored` as max dc/c; the transcript and the chi-square (0: none).
+  auto run = [&](const char* stored, const std::string& lines, std::string& out) {
+    const std::string chisq =
+        ResultLine(RunChangedExample(dir_ + "dcc" + std::to_string(++runs) + "/", "twospecies.talvorn",
+                                     "(adjust dt with max relative increase)", stored, lines, out),
+                   "glob red chisq = ");
+    return chisq.empty() ? 0.0 : std::atof(chisq.c_str() + 17);
+  };
+  // The Lamm settings opened and closed: the max dc/c they show.
+  const std::string show = "dialog 880 press 2\ncommand 711\n";
+  std::string out;
+  EXPECT_NEAR(run("1.000000", "dialog 306\n" + show + "command 213\n", out), 228.4425, 0.003);
+  EXPECT_NE(out.find("872=1.00;"), std::string::npos) << out;
+  EXPECT_NEAR(run("0.1", "dialog 306\n" + show + "command 213\n", out), 228.4323, 0.003);
+  EXPECT_NE(out.find("872=0.10;"), std::string::npos) << out;
+  EXPECT_NEAR(run("1.000000", "dialog 306 440=0.1\n" + show + "command 213\n", out), 228.4323, 0.003);
+  EXPECT_NE(out.find("872=0.10;"), std::string::npos) << out;
+  run("1e-20", "dialog 306\n" + show, out);
+  EXPECT_NE(out.find("line 10: max dc/c: 1e-20 must be from 0.005 to 100; 0.005 is used"), std::string::npos) << out;
+  EXPECT_NE(out.find("872=0.005;"), std::string::npos) << out;
+}
+
+// A stored noise of 1e-45 loads as the least, 1e-10, with a word; the run's result then names
+// that noise beside the rmsd of its residuals, whose reduced chi-square (5.7e17) it makes. The
+// example's own noise (0.005 against residuals of 0.076 before the fit) and a noise equal to
+// the rmsd get no such word.
+TEST_F(Config, ANoiseFarBelowTheResidualsIsSaidInTheRunsResult) {
+  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  int runs = 0;
+  auto run = [&](const char* noise, std::string& out) {
+    return ResultLine(RunChangedExample(dir_ + "nz" + std::to_string(++runs) + "/", "xp1.xp", "(ExperimentalNoise)",
+                                        noise, "dialog 306\ncommand 213\n", out),
+                      "locrmsd=");
+  };
+  std::string out;
+  const std::string low = run("1e-45", out);
+  EXPECT_NE(out.find("ExperimentalNoise: 1e-45 must be 0 or from 1e-10 to 1e+10; 1e-10 is used"), std::string::npos)
+      << out;
+  EXPECT_NE(low.find("noise 1e-10 far below its rmsd 0.07557: its red chisq (rmsd/noise)^2 is 5.7e+17"),
+            std::string::npos) << low;
+  EXPECT_EQ(run("0.005000", out), "locrmsd=0.075572 (n=1776)");
+  EXPECT_EQ(run("0.0756", out), "locrmsd=0.075572 (n=1776)");
+}
+
+// The example's c(s) with its frictional ratio floated from 1.2, under a v-bar of 0.9 that makes
+// its boundaries broader than any f/f0 of 1 or more gives: the data favour a value below 1. The
+// simplex and annealing evaluated and ended at 0.699, a value no run takes (the dialog's f/f0 is
+// 1 to 100), and called it a stop at the limit; every optimizer now holds its trial points at 1,
+// ends there and says the data favour a value beyond it. The example as written fits f/f0 1.447
+// as before.
+TEST_F(Config, AFloatedFrictionalRatioStaysWithinItsDomainInEveryOptimizer) {
+  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  int runs = 0;
+  auto fit = [&](const char* vbar, const std::string& optimizer, std::string& out) {
+    const std::string lines = "seed 1\ndialog 306\ncommand 520\ndialog 320 405=40 406=0.5 407=15 419=1.2 416=1 "
+                              "413=0.7 press 1\ncommand 212\n" + optimizer +
+                              "messagebox Yes match \"pre-calculate internally?\"\n"
+                              "messagebox No match \"external optimization complete?\"\ncommand 215\n";
+    const std::string ff0 = ResultLine(
+        RunChangedExample(dir_ + "ff" + std::to_string(++runs) + "/", "xp1.xp", "(VBAR)", vbar, lines, out), "f/f0 = ");
+    return ff0.empty() ? 0.0 : std::atof(ff0.c_str() + 7);
+  };
+  const std::string annealing = "input 2 match \"starting\"\ninput 2 match \"temperature steps\"\n"
+                                "input 20 match \"iterations per\"\ninput 0 match \"final ML\"\ncommand 958\n";
+  for (const auto& [name, optimizer] : {std::pair<const char*, std::string>{"Simplex", "command 959\n"},
+                                        {"Simulated annealing", annealing},
+                                        {"Marquardt-Levenberg", "command 818\n"}}) {
+    SCOPED_TRACE(name);
+    std::string out;
+    EXPECT_FLOAT_EQ(fit("0.9", optimizer, out), 1.0f) << out;
+    EXPECT_NE(out.find(std::string(name) + " stopped at the limit 1 of PriorFrictionalRatio, the data favouring a "
+                                           "value beyond it"),
+              std::string::npos) << out;
+  }
+  std::string out;
+  EXPECT_NEAR(fit("0.730000", "command 959\n", out), 1.447, 0.0015) << out;
+  EXPECT_EQ(out.find("PriorFrictionalRatio"), std::string::npos) << out;
+}
+
 TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {
   const char* build = std::getenv("TALVORN_BUILD_DIR");
   if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
@@ -757,9 +878,10 @@ TEST_F(Config, AMaxDcOverCAboveOneHundredLoadsAsOneHundredWithOneNotice) {
   hb().expectMessageBox("Loading Configuration", plat::IDOK);
   ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
   EXPECT_EQ(MaxRelativeIncrease, 100);
+  EXPECT_EQ(UserRelativeIncrease, 100);
   EXPECT_FALSE(bFixedDt);
   const std::string msg = Messages();
-  EXPECT_NE(msg.find("max dc/c: 1e+30 must be from 0.001 to 100; 100 is used"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("max dc/c: 1e+30 must be from 0.005 to 100; 100 is used"), std::string::npos) << msg;
 }
 
 TEST_F(Config, NumbersUsedAsIndicesAreChecked) {

@@ -91,7 +91,7 @@ TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
   hb().expectMessageBox("max dc/c", plat::IDOK);
   W().GetLammEqParameters();
   hb().setTranscriptSink({});
-  EXPECT_NE(ShownBoxes().find("max dc/c: 1e-20 must be from 0.001 to 100"), std::string::npos) << ShownBoxes();
+  EXPECT_NE(ShownBoxes().find("max dc/c: 1e-20 must be from 0.005 to 100"), std::string::npos) << ShownBoxes();
   EXPECT_EQ(UserRelativeIncrease, kept);
   EXPECT_FALSE(std::filesystem::exists(INILAMMPREFSFILE)) << "nothing was kept as the start-up default";
 
@@ -116,9 +116,9 @@ TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
   hb().clear();
   hb().expectMessageBox("Lamm settings file", plat::IDOK);
   W().ReadLammEqParameterPreferences();
-  EXPECT_NE(ShownBoxes().find("line 17: max dc/c: 9.99999968e-21 must be from 0.001 to 100; 0.001 is used"),
+  EXPECT_NE(ShownBoxes().find("line 17: max dc/c: 9.99999968e-21 must be from 0.005 to 100; 0.005 is used"),
             std::string::npos) << ShownBoxes();
-  EXPECT_EQ(UserRelativeIncrease, 0.001);
+  EXPECT_EQ(UserRelativeIncrease, 0.005);
 
   // The solver handed the value no reader takes, on the example's two species (the run that
   // aborted): every pass fails, and the last fallback's passes run on vectors of their grid.

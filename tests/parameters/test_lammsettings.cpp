@@ -109,12 +109,14 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
       {6, "1e30", "points per sigma: 1e+30 must be above 0 and at most 50000; 50000 is used", 50000, "0.5"},
       {15, "2e5", "s of the grid (automatic s_grid off): 200000 must be from 0 to 100000; 100000 is used",
        100000, "100000"},
-      {17, "0", "max dc/c: 0 must be from 0.001 to 100; 1 is used", 1, "0.001"},
-      {17, "101", "max dc/c: 101 must be from 0.001 to 100; 100 is used", 100, "100"},
-      {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be from 0.001 to 100; 1 is used", 1,
-       "0.001"},
+      {17, "0", "max dc/c: 0 must be from 0.005 to 100; 1 is used", 1, "0.005"},
+      {17, "101", "max dc/c: 101 must be from 0.005 to 100; 100 is used", 100, "100"},
+      {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be from 0.005 to 100; 1 is used", 1,
+       "0.005"},
       // saved from the dialog by earlier versions: every run then aborted in the solver
-      {17, "9.99999968e-21", "max dc/c: 9.99999968e-21 must be from 0.001 to 100; 0.001 is used", 0.001f, "0.001"},
+      {17, "9.99999968e-21", "max dc/c: 9.99999968e-21 must be from 0.005 to 100; 0.005 is used", 0.005f, "0.005"},
+      // the former least, whose Global Run of the example took 130 CPU-s
+      {17, "0.001", "max dc/c: 0.001 must be from 0.005 to 100; 0.005 is used", 0.005f, "0.005"},
       {1, "-2", "normalized s for automatic change: -2 must be 0 or more; 0 is used", 0, "0"},
       {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to -3; -3 is used", -3, "-30"},
       // the top of an earlier version's range, whose grid left the example's second species out
@@ -202,12 +204,13 @@ TEST_F(LammSettings, AnEarlierCorrectionLevelLoadsAsTheLevelRunAndIsSaid) {
 
 // A step bound below the fields' decimals reopens as itself, not as a 0 that OK refuses.
 TEST_F(LammSettings, ASmallStepBoundReopensAsItself) {
-  UserRelativeIncrease = 0.001;  // the least max dc/c: "%.2f" shows 0.00
+  SetMaxDcc(kFieldMaxDccMin);  // the least max dc/c, 0.005: "%.2f" shows 0.01, which OK would take
   SRMAXSED = 2e-7;
   hb().expectDialog("880", {});
   EXPECT_EQ(W().GetLammEqParameters(), plat::IDOK);
   EXPECT_EQ(Count("messagebox"), 0);
-  EXPECT_DOUBLE_EQ(UserRelativeIncrease, 0.001);
+  EXPECT_DOUBLE_EQ(UserRelativeIncrease, kFieldMaxDccMin);
+  EXPECT_DOUBLE_EQ(MaxRelativeIncrease, kFieldMaxDccMin);
   EXPECT_DOUBLE_EQ(SRMAXSED, 2e-7);
 }
 
