@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,7 +40,9 @@ extern int nSANumberOfTemps;  // temperature steps (10)
 extern int nSAItMax;          // evaluation budget per temperature (500)
 extern long RANINI;           // seed variable of ran1 for the fluctuations (-3)
 
-const float OBJECTIVE_STOPPED = 1e10f;  // objective value once a fit was stopped
+// The objective value once a fit was stopped: above any chi-square a model gives (a noise of
+// 1e-10 set against residuals of 0.08 gives 5.7e17), so that no evaluated point reads as a stop.
+const float OBJECTIVE_STOPPED = std::numeric_limits<float>::max();
 
 // Runs undo when its scope is left by an exception (a numerical failure abandoning a fit), so
 // that an optimizer's work space, progress line and switches do not outlive it.

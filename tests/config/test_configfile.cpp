@@ -660,6 +660,17 @@ TEST_F(Config, ANoiseFarBelowTheResidualsIsSaidInTheRunsResult) {
             std::string::npos) << low;
   EXPECT_EQ(run("0.005000", out), "locrmsd=0.075572 (n=1776)");
   EXPECT_EQ(run("0.0756", out), "locrmsd=0.075572 (n=1776)");
+  // A fit at that noise evaluates its points (reduced chi-squares of 1e17 are values, not the
+  // mark of a stopped fit) and improves on its start, as the same fit at the example's noise.
+  for (const char* noise : {"1e-45", "0.005000"}) {
+    const std::string fitted = ResultLine(RunChangedExample(dir_ + "nzfit" + std::to_string(++runs) + "/", "xp1.xp",
+                                                            "(ExperimentalNoise)", noise, "dialog 306\ncommand 215\n",
+                                                            out),
+                                          "sim #");
+    EXPECT_NE(fitted, "") << noise << ": " << out;
+    EXPECT_EQ(fitted.find("evaluated no point"), std::string::npos) << noise << ": " << fitted;
+    EXPECT_EQ(fitted.find("not converged"), std::string::npos) << noise << ": " << fitted;
+  }
 }
 
 // The example's c(s) with its frictional ratio floated from 1.2, under a v-bar of 0.9 that makes
@@ -688,7 +699,7 @@ TEST_F(Config, AFloatedFrictionalRatioStaysWithinItsDomainInEveryOptimizer) {
     SCOPED_TRACE(name);
     std::string out;
     EXPECT_FLOAT_EQ(fit("0.9", optimizer, out), 1.0f) << out;
-    EXPECT_NE(out.find(std::string(name) + " stopped at the limit 1 of PriorFrictionalRatio, the data favouring a "
+    EXPECT_NE(out.find(std::string(name) + " stopped at the limit 1 of frictional ratio, the data favouring a "
                                            "value beyond it"),
               std::string::npos) << out;
   }
