@@ -32,6 +32,7 @@
 #include "../tests/fitting/strd.h"
 #include "endingcases.h"
 #include "experiments/xpcollection.h"
+#include "experiments/xpnoisecheck.h"
 #include "fitting/fitending.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
@@ -217,8 +218,12 @@ std::string RunFit(ZEZIWindow* w, const Fit& f) {
     figure = CalculateReducedChiSquare();
   }
   char line[400];
-  std::snprintf(line, sizeof line, "%6ld  %s %-10.7g  %s", evals, f.digits ? "lre" : "chi", figure,
-                (std::string(KindName(ending.kind)) + (ending.message.empty() ? "" : ": " + ending.message)).c_str());
+  // A converged fit whose residuals warn of its noise (or of a chi-square its noise does not
+  // explain) says so in its box: the line marks it.
+  const bool worded = !NoiseWarningText(ending.residuals).empty();
+  std::snprintf(line, sizeof line, "%6ld  %s %-10.7g  %s%s", evals, f.digits ? "lre" : "chi", figure,
+                (std::string(KindName(ending.kind)) + (ending.message.empty() ? "" : ": " + ending.message)).c_str(),
+                worded ? " (noise box)" : "");
   return line;
 }
 

@@ -1,6 +1,7 @@
 // The noise check of the active experiments after a fit or a covariance estimate.
 #include "experiments/xpnoisecheck.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -54,6 +55,13 @@ std::string Warning(const NoiseCheck& c) {
   if (c.assumed && c.npoints > 0 &&
       (c.rmsd > NOISEDEFAULTFACTOR * c.noise || c.rmsd * NOISEDEFAULTFACTOR < c.noise))
     w = Name(c) + Format(": weighted by the default noise %.4g of its type, never set", c.noise);
+  if (c.excess && !c.assumed) {
+    w += w.empty() ? Name(c) + ":" : ";";
+    w += Format(" reduced chi-square %.3g with noise %.4g (rmsd %.4g), %.1f standard deviations above what that noise "
+                "explains: a false minimum (start the fit again from other values), or a noise set too low by a "
+                "factor %.3g",
+                c.redchisq, c.noise, c.rmsd, c.excessz, std::sqrt(c.redchisq));
+  }
   if (c.npoints > 0 && (c.redchisq > NOISECHISQFACTOR || c.redchisq < 1.0 / NOISECHISQFACTOR)) {
     w += w.empty() ? Name(c) + ":" : ";";
     w += Format(" reduced chi-square %.3g with noise %.4g (rmsd %.4g): its weight and the error estimates are "
@@ -88,6 +96,8 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
     tests += 1 + (curves.back().size() > 1 ? static_cast<int>(curves.back().size()) : 0);
   }
   const double alarm = SerialAlarmZ(tests);
+  // The chi-square excess is one test per experiment, a family of its own.
+  const double excessAlarm = SerialAlarmZ(std::max<int>(1, static_cast<int>(curves.size())));
   size_t k = 0;
   for (int x = 1; x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];
@@ -125,6 +135,10 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
       c.scan = static_cast<int>(s) + 1;
       c.smoothshare = one.lag1;
       c.serialz = one.z;
+    }
+    if (c.noise > 0 && c.npoints > 1) {
+      c.excessz = (c.redchisq - 1.0) * std::sqrt(0.5 * c.npoints);
+      c.excess = !c.systematic && c.redchisq <= NOISECHISQFACTOR && c.excessz > excessAlarm;
     }
     c.warning = Warning(c);
     out.push_back(c);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../bench/endingcases.h"
+#include "experiments/xpnoisecheck.h"
 #include "fitting/fitending.h"
 #include "fitting/fitfixture.h"
 #include "fitting/velocityfit_fixture.h"
@@ -94,6 +95,43 @@ TEST_F(FarStartCost, AModelHeldOnItsBoundsLeavesNoRunToCrawl) { FitsReachTheOpti
 // optimum. Twin: seed 3, which never meets such a model.
 TEST_F(FarStartCost, AModelThatDeterminesNothingFarFromTheOptimumLeavesNoRunToCrawl) {
   FitsReachTheOptimum(1.0f, {2, 3}, 1200);
+}
+
+// At a tenth of the loadings and noise, from log K 2.5, the simplex at seed 1 ends where A and B
+// traded masses and loadings, 140 units of chi-square above the optimum (reduced chi-square 1.146
+// against 1.012): converged by the end-point test, and its residuals look like noise (no scan
+// systematic at the test's false-alarm rate), but one cell's reduced chi-square lies 4.5 standard
+// deviations above what its noise explains, which the fit says. Twin: seed 2 reaches the
+// optimum, and nothing is said.
+TEST_F(FarStartCost, AFalseMinimumWhoseResidualsLookLikeNoiseIsSaid) {
+  endcases::EquilibriumAB s;
+  for (auto& l : s.loadings) l.first *= 0.1f, l.second *= 0.1f;
+  s.noise *= 0.1f;
+  cells_ = endcases::MakeEquilibriumAB(&W(), s);
+  VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
+  FitProblem& fp = ProductionFitProblem();
+  std::vector<float> loaded(fp.Count() + 1);
+  fp.Pack(fp.Count(), loaded.data());
+  double chi[2] = {0, 0};
+  std::string said[2];
+  const unsigned seeds[2] = {1, 2};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE("seed " + std::to_string(seeds[i]));
+    std::vector<float> v = loaded;
+    fp.Unpack(v.data());
+    logHetKa = 2.5f, AssocMassA = 36000, AssocMassB = 40000;
+    SetRandomSeed(seeds[i]);
+    GlobalFit();
+    ClearRandomSeed();
+    EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+    long n = 0;
+    chi[i] = Chi(&n);
+    said[i] = NoiseWarningText(LastFitEnding().residuals);
+  }
+  ASSERT_GT(chi[0], chi[1] + 0.05) << "seed 1 no longer ends in the false minimum: choose another start";
+  EXPECT_NE(said[0].find("standard deviations above what that noise explains: a false minimum"), std::string::npos)
+      << said[0];
+  EXPECT_EQ(said[1], "");
 }
 
 }  // namespace
