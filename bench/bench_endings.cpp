@@ -734,30 +734,12 @@ void Append(const std::string& path, const std::string& text) {
 // Runs fn in a child process that writes its record into a pipe; the record, or one saying how
 // the child ended when it wrote none. A fit gets `limit` seconds.
 std::string InChild(const std::function<std::string()>& fn, int limit) {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    alarm(static_cast<unsigned>(limit));
-    std::string text;
-    try {
-      text = fn();
-    } catch (const std::exception& e) {
-      text = std::string("EXC\t") + Clean(e.what()) + "\n";
-    }
-    const ssize_t wrote = ::write(fds[1], text.data(), text.size());
-    (void)wrote;
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t k; (k = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(k));
-  ::close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool piped = true;
+  const std::string text = endcases::InChildProcess(
+      fn, limit, [](const std::exception& e) { return std::string("EXC\t") + Clean(e.what()) + "\n"; }, &status,
+      &piped);
+  if (!piped) return "";
   if (!text.empty()) return text;
   if (WIFSIGNALED(status)) return "SIG\t" + std::to_string(WTERMSIG(status)) + "\n";
   return "EXIT\t" + std::to_string(WEXITSTATUS(status)) + "\n";
@@ -1136,18 +1118,11 @@ void BM_Endings(benchmark::State& state) {
   std::filesystem::remove_all(benchvel::Folder());
 }
 
-std::string ExampleBesideTheBuild() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "";
-  return (exe.parent_path().parent_path() / "examples/two-species").string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
-  gExample = ExampleBesideTheBuild();
+  gExample = endcases::ExampleBesideTheBuild();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--shard" && i + 1 < argc) {

@@ -229,30 +229,11 @@ std::string RunFit(ZEZIWindow* w, const Fit& f) {
 
 // Runs fn in a child process, within `limit` seconds; what it wrote, or how it ended.
 std::string InChild(const std::function<std::string()>& fn, int limit) {
-  int fds[2];
-  if (pipe(fds) != 0) return "no pipe";
-  std::fflush(nullptr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    alarm(static_cast<unsigned>(limit));
-    std::string text;
-    try {
-      text = fn();
-    } catch (const std::exception& e) {
-      text = std::string("exception: ") + e.what();
-    }
-    const ssize_t wrote = ::write(fds[1], text.data(), text.size());
-    (void)wrote;
-    _exit(0);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buf[4096];
-  for (ssize_t k; (k = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(k));
-  ::close(fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  bool piped = true;
+  const std::string text = endcases::InChildProcess(
+      fn, limit, [](const std::exception& e) { return std::string("exception: ") + e.what(); }, &status, &piped);
+  if (!piped) return "no pipe";
   if (!text.empty()) return text;
   if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
   return "exit " + std::to_string(WEXITSTATUS(status));
@@ -282,18 +263,11 @@ void BM_FitCost(benchmark::State& state) {
   std::filesystem::remove_all(benchvel::Folder());
 }
 
-std::string ExampleBesideTheBuild() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "";
-  return (exe.parent_path().parent_path() / "examples/two-species").string();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<char*> rest = {argv[0]};
-  gExample = ExampleBesideTheBuild();
+  gExample = endcases::ExampleBesideTheBuild();
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--only" && i + 1 < argc)

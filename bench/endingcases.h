@@ -10,10 +10,14 @@
 // the caller chooses the starts and the optimizer.
 #pragma once
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -43,6 +47,49 @@
 namespace endcases {
 
 inline plat::headless::HeadlessBackend& Hb() { return plat::headless::defaultBackend(); }
+
+// Runs fn in a child process within `limit` seconds (the engine's state is global: one fit
+// cannot disturb the next) and returns what it wrote; where it wrote nothing, *status says how
+// it ended (waitpid's status). thrown makes the text of an exception; *piped is false where no
+// pipe could be opened.
+inline std::string InChildProcess(const std::function<std::string()>& fn, int limit,
+                                  const std::function<std::string(const std::exception&)>& thrown, int* status,
+                                  bool* piped) {
+  int fds[2];
+  *piped = pipe(fds) == 0;
+  if (!*piped) return "";
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    alarm(static_cast<unsigned>(limit));
+    std::string text;
+    try {
+      text = fn();
+    } catch (const std::exception& e) {
+      text = thrown(e);
+    }
+    const ssize_t wrote = ::write(fds[1], text.data(), text.size());
+    (void)wrote;
+    _exit(0);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[4096];
+  for (ssize_t k; (k = ::read(fds[0], buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(k));
+  ::close(fds[0]);
+  *status = 0;
+  waitpid(pid, status, 0);
+  return text;
+}
+
+// The example analysis beside the build folder of the running program ("" where none is known).
+inline std::string ExampleBesideTheBuild() {
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  return (exe.parent_path().parent_path() / "examples/two-species").string();
+}
 
 // Clears every fit flag of the model's parameter rows.
 inline void FloatNothing() {
