@@ -312,6 +312,9 @@ Column Measure(FitProblem& fp, const std::vector<float>& x, int j, double h, dou
 double RangeOfQuantity(const EntryDomain& d, double v) {
   const double s = EntryPhysicalScale(d, v);
   const bool lo = std::isfinite(d.ScaleLo()), hi = std::isfinite(d.ScaleHi());
+  // A bare parameter of a problem that names no quantities: its magnitude, or a unit; an error
+  // within it still tells the value from 0.
+  if (d.bare) return std::max(1.0, std::fabs(v));
   return !d.decades && lo != hi ? 100.0 * s : s;
 }
 
@@ -564,7 +567,10 @@ EndPointTest TestEndPoint(FitProblem& fp, const std::vector<float>& start, float
   }
   // The errors the entries are judged by are the covariance report's: at the noise the data are
   // weighted by (a unit of chi-square per point), not inflated by a misfit's reduced chi-square.
-  t.se = StandardErrors(J, npts, n, free, std::isfinite(perChi) ? perChi : s2, eps);
+  // Where the residuals lie far below that noise (a problem weighted 1 whose residuals are
+  // thousandths), their own scatter: the smaller of the two, so that neither a misfit nor a
+  // weight of 1 makes a determined entry look undetermined.
+  t.se = StandardErrors(J, npts, n, free, std::isfinite(perChi) ? std::min(perChi, s2) : s2, eps);
   for (int j = 1; j <= n; j++) {
     if (!free[j]) continue;
     // A one-sided quantity on its bound that never left it has no range to read its error

@@ -31,6 +31,8 @@ struct EntryDomain {
   // beyond it (answerAtLo, answerAtHi), but it is no scale of the entry.
   bool loCap = false;
   bool hiCap = false;
+  // A bare parameter of a problem that names no quantities (no physical scale is known).
+  bool bare = false;
   // The bounds that give the entry a scale: a cap counts as no bound.
   double ScaleLo() const { return loCap ? -HUGE_VAL : lo; }
   double ScaleHi() const { return hiCap ? HUGE_VAL : hi; }

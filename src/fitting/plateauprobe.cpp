@@ -205,7 +205,7 @@ std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n) {
   if (static_cast<int>(d.size()) == n + 1) return d;
   const double inf = std::numeric_limits<double>::infinity();
   d.assign(n + 1, EntryDomain{-inf, inf, ""});
-  for (int j = 1; j <= n; j++) d[j].label = "p" + std::to_string(j);
+  for (int j = 1; j <= n; j++) d[j].label = "p" + std::to_string(j), d[j].bare = true;
   return d;
 }
 

@@ -40,6 +40,10 @@ double MGH17(double x, const std::vector<float>& b) {
 }
 double BoxBOD(double x, const std::vector<float>& b) { return b[1] * (1 - std::exp(-b[2] * x)); }
 double MGH10(double x, const std::vector<float>& b) { return b[1] * std::exp(b[2] / (x + b[3])); }
+double Roszman1(double x, const std::vector<float>& b) {
+  return b[1] - b[2] * x - std::atan(b[3] / (x - b[4])) / 3.14159265358979323846;
+}
+double Rat43(double x, const std::vector<float>& b) { return b[1] / std::pow(1 + std::exp(b[2] - b[3] * x), 1 / b[4]); }
 
 // Log relative error: the number of correct significant digits.
 double Lre(double value, double certified) {
@@ -113,6 +117,37 @@ TEST(Strd, LowerDifficultyProblemsToFourDigitsFromStartTwo) {
     for (int i = 0; i < c.p; i++)
       EXPECT_GE(Lre(prob.par[i + 1], s.certified[i]), 4.0)
           << c.name << " b" << i + 1 << " = " << prob.par[i + 1] << ", certified " << s.certified[i];
+  }
+  bSimAnnealMin = sa;
+  bMarquardLevenbergMin = ml;
+}
+
+// Problems weighted 1 whose residuals are thousandths (their own scatter, not the weight, sets
+// their errors): every certified parameter is determined, so the end test names none undetermined
+// and probes none across a range. Errors taken at a weight of 1 named b4 of Roszman1 (-181)
+// undetermined and probed the fit to 421-427 evaluations; Marquardt-Levenberg alone takes 47
+// and 41 from the two starts, and the fit now costs that within 15 %.
+TEST(Strd, ParametersWeightedOneAreJudgedByTheirScatter) {
+  EngineState state;
+  bool sa = bSimAnnealMin, ml = bMarquardLevenbergMin;
+  bSimAnnealMin = false;
+  bMarquardLevenbergMin = true;
+  struct Case {
+    StrdCase c;
+    int start;
+    int evaluations;  // Marquardt-Levenberg's own; 0: not counted
+  } cases[] = {{{"Roszman1", 4, Roszman1}, 1, 47},
+               {{"Roszman1", 4, Roszman1}, 2, 41},
+               {{"Rat43", 4, Rat43}, 1, 0},
+               {{"Rat43", 4, Rat43}, 2, 0}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.c.name) + " start " + std::to_string(k.start));
+    StrdRun r;
+    ASSERT_TRUE(RunStrd(k.c, k.start, &r));
+    for (int i = 0; i < k.c.p; i++) EXPECT_GE(Lre(r.prob.par[i + 1], r.data.certified[i]), 4.0) << "b" << i + 1;
+    const std::string ending = LastFitEnding().Text();
+    EXPECT_EQ(ending.find("undetermined"), std::string::npos) << ending;
+    if (k.evaluations > 0) EXPECT_LE(r.prob.evaluations, k.evaluations * 115 / 100);
   }
   bSimAnnealMin = sa;
   bMarquardLevenbergMin = ml;
