@@ -137,7 +137,7 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
       c.serialz = one.z;
     }
     if (c.noise > 0 && c.npoints > 1) {
-      c.excessz = (c.redchisq - 1.0) * std::sqrt(0.5 * c.npoints);
+      c.excessz = ChiSquareExcessZ(c.redchisq, c.npoints);
       c.excess = !c.systematic && c.redchisq <= NOISECHISQFACTOR && c.excessz > excessAlarm;
     }
     c.warning = Warning(c);

@@ -37,7 +37,7 @@ struct NoiseCheck {
   bool undecided = false;
   int scan = 0;             // the scan (1-based) whose residuals alone were systematic; 0: the pool
   // The reduced chi-square's distance above 1 in standard deviations of its distribution at the
-  // noise set, (redchisq - 1) sqrt(npoints / 2), and whether that lies beyond what white noise
+  // noise set (ChiSquareExcessZ, kit/serialresiduals.h), and whether that lies beyond what white noise
   // gives at the false-alarm rate kSerialFalseAlarm for the experiments checked together, with
   // residuals that look like noise and a reduced chi-square within NOISECHISQFACTOR: a false
   // minimum whose misfit spreads like noise, or a noise set somewhat too low.

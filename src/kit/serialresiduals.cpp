@@ -15,6 +15,12 @@ double SerialAlarmZ(int tests) {
   return 0.5 * (lo + hi);
 }
 
+double ChiSquareExcessZ(double redchisq, int n) {
+  if (n < 1 || !(redchisq >= 0.0)) return 0.0;
+  const double v = 2.0 / (9.0 * n);
+  return (std::cbrt(redchisq) - (1.0 - v)) / std::sqrt(v);
+}
+
 SerialResidualTest TestSerialResiduals(const std::vector<std::vector<ResidualPoint>>& curves, double alarm) {
   SerialResidualTest t;
   double cross = 0.0, squares = 0.0;

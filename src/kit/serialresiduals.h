@@ -47,6 +47,12 @@ constexpr double kSerialFalseAlarm = 1e-3;
 // 1/sqrt(pairs)): 3.09 for one test, 4.26 for a hundred, 4.75 for a thousand.
 double SerialAlarmZ(int tests);
 
+// The reduced chi-square `redchisq` of n points of white noise at their true noise, as a standard
+// normal deviate (Wilson-Hilferty: (redchisq^(1/3) - (1 - 2/(9n))) / sqrt(2/(9n))), so that
+// SerialAlarmZ's quantiles give their stated rate also for a few points, where the chi-square
+// is skewed ((redchisq - 1) sqrt(n/2) alarms eight times too often at n = 10).
+double ChiSquareExcessZ(double redchisq, int n);
+
 // Residuals are systematic when the statistic lies at least `alarm` standard errors above white
 // noise (residuals that alternate in sign are no misfit). Each curve is taken in the order of its
 // abscissae; pairs never span two curves.

@@ -100,7 +100,7 @@ TEST_F(FarStartCost, AModelThatDeterminesNothingFarFromTheOptimumLeavesNoRunToCr
 // At a tenth of the loadings and noise, from log K 2.5, the simplex at seed 1 ends where A and B
 // traded masses and loadings, 140 units of chi-square above the optimum (reduced chi-square 1.146
 // against 1.012): converged by the end-point test, and its residuals look like noise (no scan
-// systematic at the test's false-alarm rate), but one cell's reduced chi-square lies 4.5 standard
+// systematic at the test's false-alarm rate), but one cell's reduced chi-square lies 4.1 standard
 // deviations above what its noise explains, which the fit says. Twin: seed 2 reaches the
 // optimum, and nothing is said.
 TEST_F(FarStartCost, AFalseMinimumWhoseResidualsLookLikeNoiseIsSaid) {

@@ -35,7 +35,7 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
   const Stats rows[] = {
       {0.005, false, 0.005, ""},                            // set and matching
       {0.005, false, 0.00545, ""},                          // 1.19 on 100 points: 1.3 sd, within noise
-      {0.005, false, 0.0099, "20.7 standard deviations above what that noise explains: a false minimum"},
+      {0.005, false, 0.0099, "12.3 standard deviations above what that noise explains: a false minimum"},
                                                             // 3.9 on 100 points: within 4, but no noise
       {0.005, false, 0.0101, "reduced chi-square 4.08"},    // just beyond 4
       {0.005, false, 0.05, "misses the data: its points are too few to tell"},  // residuals too few to judge

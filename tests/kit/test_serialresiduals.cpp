@@ -182,3 +182,23 @@ TEST(SerialResiduals, OrderAlongXAndPointsLeftOut) {
 }
 
 }  // namespace
+
+// The chi-square of white noise at its true noise alarms at the stated rate whatever the number
+// of points: measured over 400 000 reduced chi-squares at each size (about 400 alarms expected at
+// 1e-3; the rate within 20 % of it, some four standard errors), where (chi2 - 1) sqrt(n/2) gave
+// eight times the rate at 10 points. The false minimum it must catch (one cell of 348 points at
+// 1.34) lies far beyond, and an experiment at 1.19 on 100 points (1.3 standard deviations) does not.
+TEST(SerialResiduals, ChiSquareExcessAlarmsAtTheStatedRateOnWhiteNoise) {
+  const double z = SerialAlarmZ(1);
+  for (const int n : {3, 10, 30, 348, 2000}) {
+    std::mt19937 gen(7 + n);
+    std::chi_squared_distribution<double> chi2(n);
+    const int draws = 400000;
+    int alarms = 0;
+    for (int i = 0; i < draws; ++i) alarms += ChiSquareExcessZ(chi2(gen) / n, n) > z;
+    EXPECT_NEAR(alarms / static_cast<double>(draws), kSerialFalseAlarm, 0.2 * kSerialFalseAlarm) << n << " points";
+  }
+  EXPECT_GT(ChiSquareExcessZ(1.342, 348), SerialAlarmZ(3));
+  EXPECT_LT(ChiSquareExcessZ(1.188, 100), SerialAlarmZ(1));
+  EXPECT_NEAR(ChiSquareExcessZ(1.0, 1000), 0.0, 0.02);  // the mean lies a little above the median
+}
