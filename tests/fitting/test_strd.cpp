@@ -71,13 +71,24 @@ bool RunStrd(const StrdCase& c, int start, StrdRun* r) {
   return ok;
 }
 
+// Marquardt-Levenberg chosen for a test's fits, the optimizer chosen before put back after it.
+struct WithMarquardtLevenberg {
+  WithMarquardtLevenberg() : sa(bSimAnnealMin), ml(bMarquardLevenbergMin) {
+    bSimAnnealMin = false;
+    bMarquardLevenbergMin = true;
+  }
+  ~WithMarquardtLevenberg() {
+    bSimAnnealMin = sa;
+    bMarquardLevenbergMin = ml;
+  }
+  bool sa, ml;
+};
+
 }  // namespace
 
 TEST(Strd, IllConditionedAndHigherDifficultyProblemsToFourDigits) {
   EngineState state;
-  bool sa = bSimAnnealMin, ml = bMarquardLevenbergMin;
-  bSimAnnealMin = false;
-  bMarquardLevenbergMin = true;
+  const WithMarquardtLevenberg ml;
   struct Case {
     StrdCase c;
     int start;
@@ -93,15 +104,11 @@ TEST(Strd, IllConditionedAndHigherDifficultyProblemsToFourDigits) {
     // Every damped step evaluates its trial: no iteration idles without an evaluation.
     EXPECT_LE(r.iterations, r.prob.evaluations) << k.c.name << " start " << k.start;
   }
-  bSimAnnealMin = sa;
-  bMarquardLevenbergMin = ml;
 }
 
 TEST(Strd, LowerDifficultyProblemsToFourDigitsFromStartTwo) {
   EngineState state;
-  bool sa = bSimAnnealMin, ml = bMarquardLevenbergMin;
-  bSimAnnealMin = false;
-  bMarquardLevenbergMin = true;
+  const WithMarquardtLevenberg ml;
   const StrdCase cases[] = {{"Misra1a", 2, Misra1a}, {"Chwirut2", 3, Chwirut2}, {"DanWood", 2, DanWood}};
   for (const StrdCase& c : cases) {
     StrdProblem s;
@@ -118,8 +125,6 @@ TEST(Strd, LowerDifficultyProblemsToFourDigitsFromStartTwo) {
       EXPECT_GE(Lre(prob.par[i + 1], s.certified[i]), 4.0)
           << c.name << " b" << i + 1 << " = " << prob.par[i + 1] << ", certified " << s.certified[i];
   }
-  bSimAnnealMin = sa;
-  bMarquardLevenbergMin = ml;
 }
 
 // Problems weighted 1 whose residuals are thousandths (their own scatter, not the weight, sets
@@ -129,9 +134,7 @@ TEST(Strd, LowerDifficultyProblemsToFourDigitsFromStartTwo) {
 // and 41 from the two starts, and the fit now costs that within 15 %.
 TEST(Strd, ParametersWeightedOneAreJudgedByTheirScatter) {
   EngineState state;
-  bool sa = bSimAnnealMin, ml = bMarquardLevenbergMin;
-  bSimAnnealMin = false;
-  bMarquardLevenbergMin = true;
+  const WithMarquardtLevenberg ml;
   struct Case {
     StrdCase c;
     int start;
@@ -149,6 +152,4 @@ TEST(Strd, ParametersWeightedOneAreJudgedByTheirScatter) {
     EXPECT_EQ(ending.find("undetermined"), std::string::npos) << ending;
     if (k.evaluations > 0) EXPECT_LE(r.prob.evaluations, k.evaluations * 115 / 100);
   }
-  bSimAnnealMin = sa;
-  bMarquardLevenbergMin = ml;
 }
