@@ -2,7 +2,8 @@
 // its verdict (the end-point test included), with the reduced chi-square it ends at and its
 // ending, so that one build's counts can be set beside another's. The table:
 //   the example analysis (two species by s and M, the restarted simplex) at program seeds 1, 2,
-//   3 and 4711, and from three far starts with both optimizers;
+//   3 and 4711, and from three far starts (the simplex at seeds 1, 2 and 3, and
+//   Marquardt-Levenberg);
 //   A + B at sedimentation equilibrium (three cells at three speeds, log K 5 and both masses
 //   floated) from log K 2 and 2.5, the simplex at three seeds and Marquardt-Levenberg, and with
 //   the loadings of every cell floated too from log K 2, 2.25 and 2.5 (the simplex at four
@@ -115,8 +116,8 @@ std::vector<Fit> Table() {
   };
   for (const Far& f : {Far{"s -40 % M +60 %", 2.1f, 80800, 4.2f, 234700}, Far{"s +40 % M -60 %", 4.9f, 20000, 9.8f, 60000},
                        Far{"s +50 % M -40 %", 5.25f, 30000, 10.5f, 90000}})
-    for (const bool ml : {false, true})
-      out.push_back({"example far", f.label, ml, 1, [f](ZEZIWindow* w) {
+    for (const unsigned seed : {1u, 2u, 3u, 0u})
+      out.push_back({"example far", f.label, seed == 0, seed ? seed : 1, [f](ZEZIWindow* w) {
                        if (!Example(w)) return false;
                        pfSed[1] = f.s1, pfDiffCoeff[1] = f.m1, pfSed[2] = f.s2, pfDiffCoeff[2] = f.m2;
                        return true;

@@ -147,6 +147,20 @@ std::vector<OpenEntry> OpenEntries(FitProblem& fp, ZEZIWindow* pWind, const EndP
   return out;
 }
 
+// The entries of t.unseen to probe: those on which the optimizer's own probe (own.probed) left
+// no verdict that still stands at t; of the others, the undetermined go into *kept.
+std::vector<int> StillToProbe(const FitEnding& own, const EndPointTest& t, int dof, std::vector<int>* kept) {
+  std::vector<int> out;
+  for (int j : t.unseen) {
+    const bool stands = j < static_cast<int>(own.probed.size()) && VerdictStands(own.probed[j], t.x[j], t.chi, dof);
+    if (!stands)
+      out.push_back(j);
+    else if (own.probed[j].undetermined)
+      kept->push_back(j);
+  }
+  return out;
+}
+
 }  // namespace
 
 // The residuals of the experiments of a production fit a cap or a limit stopped, where they
@@ -258,10 +272,13 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
         Reevaluate(fp, t.x, pWind);
         ++spent;
       }
-      // At the optimum: the entries without effect here are tried across their range.
-      if (!t.unseen.empty()) {
+      // At the optimum: the entries without effect here are tried across their range, but for
+      // those the optimizer's own probe judged from here.
+      std::vector<int> kept;
+      const std::vector<int> unprobed = StillToProbe(own, t, dof, &kept);
+      if (!unprobed.empty()) {
         ++probes;
-        PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, t.unseen, pWind);
+        PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, unprobed, pWind);
         spent += pr.evaluations;
         if (JUMPOUT) break;
         if (pr.lower && probes > kEndProbeRounds) {
@@ -279,6 +296,8 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
         Reevaluate(fp, t.x, pWind);
         ++spent;
       }
+      undetermined.insert(undetermined.end(), kept.begin(), kept.end());
+      std::sort(undetermined.begin(), undetermined.end());
       converged = true;
       break;
     }
@@ -330,12 +349,14 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
         continue;
       }
     }
-    if (!lower && !t.unseen.empty() && probes < kEndProbeRounds) {
+    std::vector<int> kept;
+    const std::vector<int> unprobed = lower ? std::vector<int>() : StillToProbe(own, t, dof, &kept);
+    if (!unprobed.empty() && probes < kEndProbeRounds) {
       // Entries of little effect here (a log K in a valley of weak binding): across their range
       // the chi-square may fall far.
       ++probes;
       Reevaluate(fp, t.x, pWind);
-      const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, t.unseen, pWind);
+      const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, t.x.data(), t.chi, unprobed, pWind);
       spent += pr.evaluations + 1;
       if (JUMPOUT) break;
       if (pr.lower) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "experiments/xpnoisecheck.h"
+#include "fitting/plateauprobe.h"
 
 struct EndPointJacobian;
 
@@ -48,6 +49,10 @@ struct FitEnding {
   // The optimizer's derivatives where it ended, which the test at the end point takes instead
   // of measuring them again; none where it kept none.
   std::shared_ptr<const EndPointJacobian> jacobian;
+  // What the optimizer's own probes found of entries without local effect (1..n, packed as the
+  // problem packs them; empty or unknown where none ran), which the test at the end point takes
+  // instead of probing the same entries again from the same point.
+  std::vector<ProbeVerdict> probed;
 
   // Says why the fit ends short of a plain convergence: the first ending said counts.
   void Say(FitEndKind k, const std::string& why) {

@@ -381,6 +381,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ending.fitted = result;
   // The optimizer's derivatives served the test; the record kept for the result text drops them.
   ending.jacobian.reset();
+  ending.probed.clear();
   ending.best.assign(fp.Count() + 1, 0.0f);
   fp.Pack(static_cast<int>(ending.best.size()) - 1, ending.best.data());
   if (QuietFit()) return ending;

@@ -12,6 +12,9 @@
 #include "fitting/newoptimize.h"
 
 const double kProbeGain = 9.0;
+// A fall of the chi-square (in units of the fit's variance per degree of freedom) since an
+// entry's last probe beyond which it is probed again.
+const double kReprobeUnits = 1.0;
 
 namespace {
 
@@ -207,6 +210,10 @@ std::vector<EntryDomain> ProbeDomains(FitProblem& fp, int n) {
   d.assign(n + 1, EntryDomain{-inf, inf, ""});
   for (int j = 1; j <= n; j++) d[j].label = "p" + std::to_string(j), d[j].bare = true;
   return d;
+}
+
+bool VerdictStands(const ProbeVerdict& v, double x, float y, double dof) {
+  return v.known && x >= v.lo && x <= v.hi && (static_cast<double>(v.chi) - y) * dof <= kReprobeUnits * std::fabs(y);
 }
 
 bool OnAnswerBound(const EntryDomain& d, double v) {

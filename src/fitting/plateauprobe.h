@@ -45,6 +45,22 @@ struct PlateauProbe {
   int evaluations = 0;
 };
 
+// What a probe of one entry found where it found no lower point. A later probe from a point
+// where the entry still lies between the values judged (lo to hi) and the chi-square has fallen
+// by no more than kReprobeUnits since (chi: where it was judged) would find the same: the entry
+// keeps this verdict instead.
+struct ProbeVerdict {
+  bool known = false;
+  bool undetermined = false;
+  double lo = 0.0, hi = 0.0;
+  float chi = 0.0f;
+};
+extern const double kReprobeUnits;
+
+// True when verdict v still holds for the entry at value x of a point of reduced chi-square y,
+// with dof degrees of freedom.
+bool VerdictStands(const ProbeVerdict& v, double x, float y, double dof);
+
 // True when v lies on a bound of d where the answer can lie (an absent species' loading at 0):
 // such an entry has converged there, and the probe passes it by.
 bool OnAnswerBound(const EntryDomain& d, double v);

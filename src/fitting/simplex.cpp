@@ -250,9 +250,6 @@ const double kStationaryErrors = 0.2;
 const double kFarErrors = 0.5;
 // Probes of the entries without local effect in one fit, at most.
 const int kProbeRounds = 3;
-// A fall of the chi-square (in units of the fit's variance per degree of freedom) since an
-// entry's last probe beyond which it is probed again.
-const double kReprobeUnits = 1.0;
 
 // The entries whose standard error by the model exceeds their physical scale (a flat direction
 // among them): the probe's candidates.
@@ -432,6 +429,28 @@ std::shared_ptr<const EndPointJacobian> KeptJacobian(FitProblem& fp, const Simpl
   return kept;
 }
 
+// The probes' verdicts in the problem's packed representation: the loading concentrations
+// scaled during the fit by constant factors, told by the best point (scaled: bestScaled) and
+// the problem's packed vector. An entry whose factor cannot be told (at 0) keeps none.
+std::vector<ProbeVerdict> PackedVerdicts(FitProblem& fp, const std::vector<ProbeVerdict>& verdicts,
+                                         const std::vector<float>& bestScaled) {
+  const int n = static_cast<int>(bestScaled.size()) - 1;
+  std::vector<float> packed(n + 1, 0.0f);
+  if (n >= 1) fp.Pack(n, packed.data());
+  std::vector<ProbeVerdict> out(n + 1);
+  for (int j = 1; j <= n && j < static_cast<int>(verdicts.size()); j++) {
+    const ProbeVerdict& v = verdicts[j];
+    if (!v.known) continue;
+    const double scaled = bestScaled[j], p = packed[j];
+    if (scaled == 0.0 && p != 0.0) continue;
+    const double f = scaled != 0.0 ? p / scaled : 1.0;
+    if (!(f > 0.0) || !std::isfinite(f)) continue;
+    out[j] = v;
+    out[j].lo = v.lo * f, out[j].hi = v.hi * f;
+  }
+  return out;
+}
+
 }  // namespace
 
 SimplexFitStart BeginSimplexFit(FitProblem& fp, ZEZIWindow* pWind) {
@@ -554,24 +573,12 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     model.SetDomains(domains);
   }
   // What the last probe of each entry found, where it found no lower point: a later probe from a
-  // point where the entry still lies between the values judged and the chi-square has not
-  // fallen by a unit since would find the same, and the entry keeps that verdict instead.
-  struct Verdict {
-    bool known = false;
-    bool undetermined = false;
-    double lo = 0.0, hi = 0.0;
-    float chi = 0.0f;
-  };
-  std::vector<Verdict> verdicts(ndim + 1);
+  // point where the verdict still stands keeps it instead.
+  std::vector<ProbeVerdict> verdicts(ndim + 1);
   auto probeGoesOn = [&](int b) {
     const std::vector<int> candidates = PlateauCandidates(model, domains, s.p[b], ndim);
     std::vector<int> probed, kept;
-    for (int j : candidates) {
-      const Verdict& v = verdicts[j];
-      const bool same = v.known && s.p[b][j] >= v.lo && s.p[b][j] <= v.hi &&
-                        (static_cast<double>(v.chi) - s.y[b]) * rec.dof <= kReprobeUnits * std::fabs(s.y[b]);
-      (same ? kept : probed).push_back(j);
-    }
+    for (int j : candidates) (VerdictStands(verdicts[j], s.p[b][j], s.y[b], rec.dof) ? kept : probed).push_back(j);
     auto withKept = [&](std::vector<int> found) {
       for (int j : kept)
         if (verdicts[j].undetermined) found.push_back(j);
@@ -584,7 +591,7 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], probed, pWind);
     if (!JUMPOUT && !pr.lower && !pr.moved)
       for (int j : probed) {
-        Verdict& v = verdicts[j];
+        ProbeVerdict& v = verdicts[j];
         v.known = true;
         v.undetermined = std::find(pr.undetermined.begin(), pr.undetermined.end(), j) != pr.undetermined.end();
         ProbeReach(domains[j], s.p[b][j], &v.lo, &v.hi);
@@ -738,7 +745,10 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   const float endchi = FinishSimplexFit(fp, pWind, s.p[best]);
   // Quiet fits (Monte Carlo, the confidence and projection searches) end by their own tests.
   const bool quiet = bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection;
-  if (end != SimplexEnd::Stopped && !JUMPOUT && !quiet) ending.jacobian = KeptJacobian(fp, model, bestScaled, endchi);
+  if (end != SimplexEnd::Stopped && !JUMPOUT && !quiet) {
+    ending.jacobian = KeptJacobian(fp, model, bestScaled, endchi);
+    ending.probed = PackedVerdicts(fp, verdicts, bestScaled);
+  }
   if (end != SimplexEnd::Stopped)
     ReportSimplexEnding(ending, end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,
                         s.p[best], ndim);

@@ -134,4 +134,34 @@ TEST_F(FarStartCost, AFalseMinimumWhoseResidualsLookLikeNoiseIsSaid) {
   EXPECT_EQ(said[1], "");
 }
 
+// From log K 2 with the loadings held, the simplex at seed 1 probes log K across its range on
+// the plateau of no binding where A and B traded cells (24.6 against the optimum's 1.02), finds
+// no lower point there and ends in that false minimum, which the misfit names. The end-point test
+// takes the simplex's verdict on log K from the same point instead of probing it again (27
+// evaluations: 281 in all before, 237 before the end-point test existed). Twin: seed 2 reaches
+// the optimum clean, as short as before.
+TEST_F(FarStartCost, AnEntryTheSimplexProbedIsNotProbedAgainAtTheEnd) {
+  cells_ = endcases::MakeEquilibriumAB(&W(), endcases::EquilibriumAB{});
+  VarylogHetKa = VaryMassA = VaryMassB = 1;
+  FitProblem& fp = ProductionFitProblem();
+  std::vector<float> loaded(fp.Count() + 1);
+  fp.Pack(fp.Count(), loaded.data());
+  const struct {
+    unsigned seed;
+    bool misfit;
+    long most;
+  } cases[] = {{1, true, 260}, {2, false, 62}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("seed " + std::to_string(c.seed));
+    std::vector<float> v = loaded;
+    fp.Unpack(v.data());
+    Start();
+    SetRandomSeed(c.seed);
+    const long evals = GlobalFit();
+    ClearRandomSeed();
+    EXPECT_EQ(LastFitEnding().kind, c.misfit ? FitEndKind::Misfit : FitEndKind::Converged) << LastFitEnding().Text();
+    EXPECT_LE(evals, c.most);
+  }
+}
+
 }  // namespace
