@@ -299,6 +299,8 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
   float capchi = 0.0f;
   const std::vector<EntryDomain> probedomains = ProbeDomains(fp, n);
   std::vector<int> undetermined;
+  // What the last probe found of each entry, for the test at the end point.
+  std::vector<ProbeVerdict> verdicts(n + 1);
   // The probe once more after the last one the fit went on from found a lower point again: the
   // fit ends above a point it can find, not converged.
   bool probesSpent = false;
@@ -362,6 +364,14 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
     if (undetermined.empty()) break;
     const float herechi = SimplexSim(here.data(), pWind);
     const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, here.data(), herechi, undetermined, pWind);
+    if (!JUMPOUT && !pr.lower && !pr.moved)
+      for (int j : undetermined) {
+        ProbeVerdict& v = verdicts[j];
+        v.known = true;
+        v.undetermined = std::find(pr.undetermined.begin(), pr.undetermined.end(), j) != pr.undetermined.end();
+        ProbeReach(probedomains[j], here[j], &v.lo, &v.hi);
+        v.chi = herechi;
+      }
     if (JUMPOUT || !pr.lower) {
       undetermined = pr.undetermined;
       // Entries went onto bounds where their answer lies: the fit ends there.
@@ -445,6 +455,7 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
       kept->chi = static_cast<float>(endchi);
       ending.jacobian = kept;
     }
+    if (!JUMPOUT && !quiet) ending.probed = PackedVerdicts(fp, verdicts, v);
   }
   ending.held = limited;
   // Normal equations without curvature: no parameter changes any fitted point, and no step

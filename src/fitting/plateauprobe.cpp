@@ -216,6 +216,25 @@ bool VerdictStands(const ProbeVerdict& v, double x, float y, double dof) {
   return v.known && x >= v.lo && x <= v.hi && (static_cast<double>(v.chi) - y) * dof <= kReprobeUnits * std::fabs(y);
 }
 
+std::vector<ProbeVerdict> PackedVerdicts(FitProblem& fp, const std::vector<ProbeVerdict>& verdicts, const float* at) {
+  const int n = fp.Count();
+  std::vector<ProbeVerdict> out(n + 1);
+  if (n < 1 || static_cast<int>(verdicts.size()) != n + 1) return out;
+  std::vector<float> packed(n + 1, 0.0f);
+  fp.Pack(n, packed.data());
+  for (int j = 1; j <= n; j++) {
+    const ProbeVerdict& v = verdicts[j];
+    if (!v.known) continue;
+    const double own = at[j], p = packed[j];
+    if (own == 0.0 && p != 0.0) continue;
+    const double f = own != 0.0 ? p / own : 1.0;
+    if (!(f > 0.0) || !std::isfinite(f)) continue;
+    out[j] = v;
+    out[j].lo = v.lo * f, out[j].hi = v.hi * f;
+  }
+  return out;
+}
+
 bool OnAnswerBound(const EntryDomain& d, double v) {
   double b = 0.0;
   return EntryOnBound(d, v, v, &b) && (b == d.lo ? d.answerAtLo : d.answerAtHi);

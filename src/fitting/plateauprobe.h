@@ -61,6 +61,12 @@ extern const double kReprobeUnits;
 // with dof degrees of freedom.
 bool VerdictStands(const ProbeVerdict& v, double x, float y, double dof);
 
+// The verdicts (1..n) of an optimizer working on its own representation of the problem's
+// vector, at its end point `at` (1..n), in the problem's packed representation: entries such as
+// the loading concentrations are scaled by constant factors during a fit, which the end point
+// and the packed vector tell. An entry whose factor cannot be told (at 0) keeps none.
+std::vector<ProbeVerdict> PackedVerdicts(FitProblem& fp, const std::vector<ProbeVerdict>& verdicts, const float* at);
+
 // True when v lies on a bound of d where the answer can lie (an absent species' loading at 0):
 // such an entry has converged there, and the probe passes it by.
 bool OnAnswerBound(const EntryDomain& d, double v);

@@ -429,28 +429,6 @@ std::shared_ptr<const EndPointJacobian> KeptJacobian(FitProblem& fp, const Simpl
   return kept;
 }
 
-// The probes' verdicts in the problem's packed representation: the loading concentrations
-// scaled during the fit by constant factors, told by the best point (scaled: bestScaled) and
-// the problem's packed vector. An entry whose factor cannot be told (at 0) keeps none.
-std::vector<ProbeVerdict> PackedVerdicts(FitProblem& fp, const std::vector<ProbeVerdict>& verdicts,
-                                         const std::vector<float>& bestScaled) {
-  const int n = static_cast<int>(bestScaled.size()) - 1;
-  std::vector<float> packed(n + 1, 0.0f);
-  if (n >= 1) fp.Pack(n, packed.data());
-  std::vector<ProbeVerdict> out(n + 1);
-  for (int j = 1; j <= n && j < static_cast<int>(verdicts.size()); j++) {
-    const ProbeVerdict& v = verdicts[j];
-    if (!v.known) continue;
-    const double scaled = bestScaled[j], p = packed[j];
-    if (scaled == 0.0 && p != 0.0) continue;
-    const double f = scaled != 0.0 ? p / scaled : 1.0;
-    if (!(f > 0.0) || !std::isfinite(f)) continue;
-    out[j] = v;
-    out[j].lo = v.lo * f, out[j].hi = v.hi * f;
-  }
-  return out;
-}
-
 }  // namespace
 
 SimplexFitStart BeginSimplexFit(FitProblem& fp, ZEZIWindow* pWind) {
@@ -747,7 +725,7 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   const bool quiet = bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection;
   if (end != SimplexEnd::Stopped && !JUMPOUT && !quiet) {
     ending.jacobian = KeptJacobian(fp, model, bestScaled, endchi);
-    ending.probed = PackedVerdicts(fp, verdicts, bestScaled);
+    ending.probed = PackedVerdicts(fp, verdicts, bestScaled.data());
   }
   if (end != SimplexEnd::Stopped)
     ReportSimplexEnding(ending, end, lastdistance, evalcap, rec.count - rec.markcount, s.y[best], model, domains,

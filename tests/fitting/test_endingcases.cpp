@@ -318,7 +318,7 @@ TEST_F(EndingCases, AFalseMinimumIsSaidTheOptimumBesideItEndsClean) {
   }
 }
 
-TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
+TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndeterminedProbingItOnce) {
   endcases::EquilibriumAB s;
   for (auto& l : s.loadings) l.second = 0;
   cells_ = endcases::MakeEquilibriumAB(&W(), s);
@@ -330,6 +330,9 @@ TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndetermined) {
     GlobalFit();
     EXPECT_NE(LastFitEnding().Text().find("left undetermined by the data: log10(KAB)"), std::string::npos)
         << LastFitEnding().Text();
+    // The optimizer probed log K across its range from this end point: the end-point test takes
+    // that verdict instead of probing again (71 and 61 evaluations when it did, 57 and 47 now).
+    EXPECT_LE(nOptiItTot, ml ? 52 : 62);
   }
 }
 
