@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The example fitted headless at program seed SEED, with the restarted simplex or (ml)
-# Marquardt-Levenberg: the fit converges and its result line counts at most LIMIT evaluations
-# ("sim #"), the end-point test included.
-#   example-cost.sh PROGRAM SEED LIMIT [ml]
+# Marquardt-Levenberg, from its own start or from the values FIELDS puts in the species
+# dialog: the fit converges and its result line counts at most LIMIT evaluations ("sim #"), the
+# end-point test included.
+#   example-cost.sh PROGRAM SEED LIMIT [ml|simplex] [FIELDS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 program="$(realpath "$1")" seed="$2" limit="$3"
 method=""
 [ "${4:-}" = ml ] && method="command 818"
+fields="${5:-}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/home" "$work/example"
@@ -16,7 +18,7 @@ cat > "$work/cost.script" <<EOS
 dialog 302 press 1
 autoack on
 seed $seed
-dialog 306
+dialog 306 $fields
 $method
 command 215
 picture $work/result.svg
