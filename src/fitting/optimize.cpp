@@ -309,6 +309,10 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
     gBestChi = -1.0f;
     gProgressShown = {};
     gTally = {};
+    // A key an earlier command left unread (a Global Run it stopped) belonged to that command:
+    // read by this fit's first evaluation, it would end the fit as a model that could not be
+    // computed. The error analyses read keys between their fits, and keep theirs.
+    if (!QuietFit()) BKBINTERRUPT = false;
   }
   // A nested fit (the final stage of annealing) works on its own representation of the vector.
   gBestPoint.clear();

@@ -318,6 +318,36 @@ TEST_F(EndingCases, AFalseMinimumIsSaidTheOptimumBesideItEndsClean) {
   }
 }
 
+// A key that stopped a Global Run is left set when the run ends: the Global Fit after it (a
+// titration, whose model reads no key itself) once took it at its second evaluation and ended
+// "stopped: the model could not be computed at ...". The fit now runs to its optimum. Twin: a
+// key pressed during the fit still stops it as a key.
+TEST_F(EndingCases, AKeyLeftByAnEarlierRunDoesNotStopTheNextFitOnePressedDuringItDoes) {
+  endcases::Titration t;
+  ASSERT_TRUE(endcases::LoadTitration(&W(), t, "titration.dat", true, false));
+  endcases::FloatNothing();
+  VarylogHetKa = VaryHetEnthalpyAB = 1;
+  for (const bool during : {false, true}) {
+    SCOPED_TRACE(during ? "a key during the fit" : "a key left by the run before");
+    logHetKa = 6.0f, HetEnthalpyAB = -10.0f;
+    Method(false);
+    endcases::Hb().clear();
+    endcases::Hb().setAutoAcknowledge(true);
+    if (during)
+      endcases::Hb().injectKeyAtPoll(3, ' ');
+    else
+      BKBINTERRUPT = true;
+    W().CmFitStart();
+    const FitEnding& ending = LastFitEnding();
+    if (during) {
+      EXPECT_EQ(ending.kind, FitEndKind::Key) << ending.Text();
+    } else {
+      EXPECT_TRUE(ending.Converged()) << ending.Text();
+      EXPECT_GT(nOptiItTot, 20) << ending.Text();
+    }
+  }
+}
+
 TEST_F(EndingCases, AnEquilibriumFitWithoutBNamesLogKUndeterminedProbingItOnce) {
   endcases::EquilibriumAB s;
   for (auto& l : s.loadings) l.second = 0;
