@@ -228,7 +228,7 @@ void JudgeBounds(FitProblem& fp, const std::vector<float>& start, FitEnding& end
 // named; own is what the optimizer returned. The verdict is returned; none where the test could
 // not run (too few points, or a key stopped it: the objective says).
 std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, bool goOn,
-                                       const FitEnding& own) {
+                                       const FitEnding& own, bool* stationary) {
   const int n = fp.Count();
   const int npts = fp.NumPoints();
   if (n < 1 || npts <= n) return std::nullopt;
@@ -420,6 +420,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     if (best) Reevaluate(fp, *best, pWind);
     return std::nullopt;
   }
+  if (stationary) *stationary = converged && !probesSpent;
   FitEnding e;
   e.fitted = true;
   std::string limit;

@@ -19,9 +19,11 @@ class ZEZIWindow;
 // on from the lower point the step reaches and is tested again, within a budget; at the optimum
 // the bounds are judged by the fall releasing each would give, and entries without local effect
 // probed across their range. own is what the optimizer returned; start the fit's start. None
-// where the test could not run (too few points, or a key stopped it).
+// where the test could not run (too few points, or a key stopped it). *stationary (when given)
+// tells whether the point the verdict is about passed the test (on a bound the data push far
+// beyond, too).
 std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& start, bool goOn,
-                                       const FitEnding& own);
+                                       const FitEnding& own, bool* stationary = nullptr);
 
 // The bounds the fit ended on where the end-point test did not run: a note where an answer can
 // lie on the bound, a stop at the limit otherwise.

@@ -365,21 +365,26 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   const bool judged = result && gTally.succeeded > 0 &&
                       (k == FitEndKind::Converged || k == FitEndKind::ConvergedOnBound ||
                        k == FitEndKind::OptimizerCap || k == FitEndKind::Undetermined || k == FitEndKind::Limit);
-  // Annealing without a final stage goes only where the user sent it: a cap of its last
-  // temperature stands, at its best point.
+  // Annealing without a final stage goes only where the user sent it: its best point is tested
+  // where it stands, and a cap of its last temperature stands unless that point passes the test
+  // (the optimum reached within the budget ends as it would from any optimizer).
   const bool annealedOnly = RunsAnnealing() && !bSAFinalML && !bSAFinalSimplex;
+  const bool annealCap = annealedOnly && k == FitEndKind::OptimizerCap;
   bool tested = false;
-  if (judged && !QuietFit() && !(annealedOnly && k == FitEndKind::OptimizerCap)) {
-    if (std::optional<FitEnding> verdict = JudgeEndPoint(fp, pWind, start, !annealedOnly, ending)) {
-      ending = *verdict;
-      tested = true;
+  if (judged && !QuietFit()) {
+    bool stationary = false;
+    if (std::optional<FitEnding> verdict = JudgeEndPoint(fp, pWind, start, !annealedOnly, ending, &stationary)) {
+      if (!annealCap || stationary) {
+        ending = *verdict;
+        tested = true;
+      }
     } else if (gStop.key || !gStop.failure.empty()) {
       ending = WithStop(FitEnding());
     }
   }
   // The cap of annealing's last temperature says the fit is not converged; its best point is
   // judged by no bound the test did not weigh (a bound the data barely push is no limit stop).
-  const bool capStands = annealedOnly && k == FitEndKind::OptimizerCap;
+  const bool capStands = annealCap && !tested;
   if (judged && !tested && !capStands && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
     JudgeBounds(fp, start, ending);
   ending.fitted = result;

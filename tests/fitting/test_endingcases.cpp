@@ -566,7 +566,8 @@ TEST_F(EndingCases, AMeniscusAtItsOptimumOnTheEndOfTheTypedRangeConvergesOnePush
 // Simulated annealing without a final stage, three temperatures of 40 evaluations from the
 // fraction at 0.1: its last temperature ends at its budget. It ends at its best point saying so
 // ("at its limit of 40 at the last temperature", not converged); no Marquardt-Levenberg polish
-// runs after it (once it did, 113 evaluations more, and the ending named the polish).
+// runs after it (once it did, 113 evaluations more, and the ending named the polish), only the
+// end-point test's derivatives at its best point (2n + 1), which find it short of the optimum.
 TEST_F(EndingCases, AnnealingWithoutAFinalStageEndsAtItsBudgetUnpolished) {
   ASSERT_NO_FATAL_FAILURE(Titration());
   TitrationStart(0.1f);
@@ -580,7 +581,7 @@ TEST_F(EndingCases, AnnealingWithoutAFinalStageEndsAtItsBudgetUnpolished) {
   EXPECT_NE(text.find("at its limit of 40 at the last temperature"), std::string::npos) << text;
   EXPECT_EQ(text.find("polish"), std::string::npos) << text;
   EXPECT_NE(text.find("not converged"), std::string::npos) << text;
-  EXPECT_LE(nOptiItTot, 3 * 40 + 20);
+  EXPECT_LE(nOptiItTot, 3 * 40 + 30);
 }
 
 }  // namespace
@@ -628,6 +629,29 @@ TEST_F(BoundedLineEndings, HalfAStandardErrorBelowTheBoundBothOptimizersConverge
       EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text();
       EXPECT_EQ(ending.Text(), "q at its limit 0 (the data favour a value beyond it)");
     }
+}
+
+// Simulated annealing without a final stage (three temperatures of 40 evaluations from 2), seed
+// 2 from (1.2, 0.5), half a standard error below the bound: its last temperature spends its
+// budget on the optimum. The end-point test finds that point stationary, and the fit ends as the
+// simplex and Marquardt-Levenberg end there, converged with the bound's note (it once ended
+// "stopped after 128 evaluations, at its limit of 40 at the last temperature: not converged").
+// Twin: annealing that spends its budget short of the optimum keeps its cap
+// (EndingCases.AnnealingWithoutAFinalStageEndsAtItsBudgetUnpolished).
+TEST_F(BoundedLineEndings, AnnealingThatSpentItsBudgetOnTheOptimumEndsAsTheOthersDoThere) {
+  endcases::BoundedLine line(0.5, 11);
+  line.par[1] = 1.2f, line.par[2] = 0.5f;
+  bMarquardLevenbergMin = false;
+  bSimAnnealMin = true;
+  SAmaxTemp = 2.0f, SATemperature = SAmaxTemp, nSANumberOfTemps = 3, nSAItMax = 40;
+  bSAFinalML = bSAFinalSimplex = false;
+  SetRandomSeed(2);
+  const FitEnding ending = OptimizeProblem(line, nullptr);
+  ClearRandomSeed();
+  SATemperature = 1.0f;
+  EXPECT_GE(line.evaluations, 3 * 40) << "the annealing no longer spends its budget";
+  EXPECT_EQ(ending.kind, FitEndKind::ConvergedOnBound) << ending.Text();
+  EXPECT_EQ(ending.Text(), "q at its limit 0 (the data favour a value beyond it)");
 }
 
 // Five standard errors below 0 the data put the slope far beyond the bound, where no answer
