@@ -161,6 +161,14 @@ bool SASimplexMin(float Temperature, ZEZIWindow* pWind, float** p, float* y, int
   }
 }
 
+std::string AnnealingCapText() {
+  // Every evaluation the fit made, as the result text's line counts them.
+  char text[120];
+  std::snprintf(text, sizeof text, "stopped after %d evaluations, at its limit of %d at the last temperature",
+                SucceededEvaluations(), nSAItMax);
+  return text;
+}
+
 FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   ScopedFitProblem installed(fp);
   FitEnding ending;
@@ -242,14 +250,8 @@ FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   } else {
     fp.Repaint(pWind);
     fp.Display(pWind);
-    if (capped && !stopped) {
-      // Every evaluation the fit made, as the result text's line counts them. The driver tests
-      // the best point as at any cap of an optimizer.
-      char text[120];
-      std::snprintf(text, sizeof text, "stopped after %d evaluations, at its limit of %d at the last temperature",
-                    SucceededEvaluations(), nSAItMax);
-      ending.Say(FitEndKind::OptimizerCap, text);
-    }
+    // The driver tests the best point as at any cap of an optimizer.
+    if (capped && !stopped) ending.Say(FitEndKind::OptimizerCap, AnnealingCapText());
   }
   SATemperature = SAmaxTemp;
   ending.fitted = true;

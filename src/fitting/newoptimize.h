@@ -178,6 +178,9 @@ bool SAOptimize(ZEZIWindow* pWind);
 // final stage, such a stop (the driver says which), or the cap of the run at the last
 // temperature.
 FitEnding SAOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind);
+// The words of that cap, counting every evaluation the fit has made so far (the driver says them
+// again after its test at the end point, which adds its own).
+std::string AnnealingCapText();
 // Forgets what stopped the fit under way from inside the objective (a key, a model that could
 // not be computed): annealing's final stage starts afresh after its stages were stopped.
 void ForgetObjectiveStop();

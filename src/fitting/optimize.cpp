@@ -385,6 +385,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   // The cap of annealing's last temperature says the fit is not converged; its best point is
   // judged by no bound the test did not weigh (a bound the data barely push is no limit stop).
   const bool capStands = annealCap && !tested;
+  if (capStands && ending.kind == FitEndKind::OptimizerCap) ending.message = AnnealingCapText();
   if (judged && !tested && !capStands && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
     JudgeBounds(fp, start, ending);
   ending.fitted = result;

@@ -177,11 +177,13 @@ TEST_F(ITCFractionOnBound, StartedThereWithSimplexIsSaid) { FitFrom("command 959
 // out are held).
 TEST_F(ITCFractionOnBound, StartedThereWithMarquardtLevenbergIsSaid) { FitFrom("command 818\n", "0"); }
 
-// Annealing (three temperatures of 40 evaluations, no final stage) moves it there too, but its
-// last temperature spends its evaluations unsettled: the fit ends at annealing's best point
-// saying that cap, not polished by an optimizer the user did not choose (which once ended it
-// converged without a word of the cap).
-TEST_F(ITCFractionOnBound, AnnealingWithoutAFinalStageEndsAtItsBestPointSayingItsCap) {
+// Annealing (three temperatures of 40 evaluations, no final stage) moves it there too, and its
+// last temperature spends its evaluations unsettled: the fit ends at annealing's best point, not
+// polished by an optimizer the user did not choose (which once ended it converged without a
+// word). That point is the optimum under the bound, which the data push far beyond: the test at
+// the end point says so as it does for every optimizer there, not converged (it once said only
+// the cap of the last temperature).
+TEST_F(ITCFractionOnBound, AnnealingWithoutAFinalStageEndsAtItsBestPointSayingWhatHoldsIt) {
   Titration made = Twenty();
   made.c0 = 12.0f;
   const std::string path = WriteTable(Twenty(), SingleSiteHeats(made, 6.0, -10.0), "more.dat");
@@ -195,17 +197,13 @@ TEST_F(ITCFractionOnBound, AnnealingWithoutAFinalStageEndsAtItsBestPointSayingIt
       "input 0 match \"final ML\"\ncommand 958\ncommand 215\n";
   ASSERT_EQ(Run(script), 0) << err_;
   const std::string text = LastFitEnding().Text();
-  EXPECT_EQ(LastFitEnding().kind, FitEndKind::OptimizerCap) << text;
-  EXPECT_EQ(text.rfind("stopped after ", 0), 0u) << text;
-  EXPECT_NE(text.find(" evaluations, at its limit of 40 at the last temperature"), std::string::npos) << text;
+  EXPECT_EQ(LastFitEnding().kind, FitEndKind::Limit) << text;
+  EXPECT_EQ(text.rfind("stopped at the limit 0 of incomp A fraction, the data favouring a value beyond it by ", 0), 0u)
+      << text;
   EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
-  // The count said is the one the line shows.
-  ASSERT_NE(ppAllExperiments[1], nullptr);
-  ppAllExperiments[1]->MakeDisplayStringsGlobal();
-  const std::string line = XpResult.line[kNitLine];
-  EXPECT_EQ(line.rfind("sim #" + std::to_string(nOptiItTot) + ",", 0), 0u) << line;
-  EXPECT_NE(text.find("stopped after " + std::to_string(nOptiItTot) + " evaluations"), std::string::npos)
-      << text << " / " << line;
+  // Annealing's evaluations (its last move may overrun its budget by a few) and the test's
+  // derivatives at its best point (2n + 1), no polish.
+  EXPECT_LE(nOptiItTot, 3 * 40 + 30);
   EXPECT_EQ(Boxes("not converged"), 1) << out_;
 }
 
