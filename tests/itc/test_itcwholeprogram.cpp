@@ -306,8 +306,9 @@ TEST_F(ITCFloatedFromZero, MarquardtLevenbergWithBaselineAndSlopeFromLogK4Reache
 class ITCFromLogK3 : public ITCWholeProgram {
  protected:
   // Fits the titration from log K 3 and ΔH -9 kcal/mol, the baseline from 0, at the program's
-  // seed; valley: whether that seed's fit ends in the valley.
-  void FitAtSeed(const char* seed, bool valley) {
+  // seed; valley: whether that seed's fit ends in the valley; keyedRun: a key stops the Global
+  // Run before the fit.
+  void FitAtSeed(const char* seed, bool valley, bool keyedRun = false) {
     const std::string table = dir_ + "valley.dat";
     {
       std::ofstream f(table);
@@ -341,7 +342,8 @@ class ITCFromLogK3 : public ITCWholeProgram {
     }
     const std::string script = std::string("seed ") + seed + "\nautoack on\ncommand 267\nopen \"" + table +
                                "\"\ndialog 893 463=1 458=0 press 1\ninput 100\nsave \"" + table +
-                               ".xp\"\ncommand 905\ncommand 213\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=3 " +
+                               ".xp\"\ncommand 905\n" + (keyedRun ? "key 1\n" : "") +
+                               "command 213\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=3 " +
                                Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") + "=-9 " + Id("HetEnthalpyABCh") +
                                "=1 press 1\ncommand 212\ncommand 215\n";
     ASSERT_EQ(Run(script), 0) << err_;
@@ -365,6 +367,10 @@ class ITCFromLogK3 : public ITCWholeProgram {
 
 TEST_F(ITCFromLogK3, ASimplexPolishedInAValleyOfWeakBindingSaysItDidNotConverge) { FitAtSeed("1", true); }
 TEST_F(ITCFromLogK3, ASimplexFromTheSameStartAtTheOptimumSaysNothing) { FitAtSeed("2", false); }
+// A key pressed during the Global Run before the fit stops that run; it once stayed set, and the
+// fit ended at its second evaluation with "stopped: the model could not be computed at ...".
+// The fit after it runs as without the key (twin: the fit above).
+TEST_F(ITCFromLogK3, AKeyThatStoppedTheRunBeforeTheFitLeavesTheFitAlone) { FitAtSeed("2", false, true); }
 
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
 // 580, analysed serially (582), its map shown (583) and saved as a picture; then one
