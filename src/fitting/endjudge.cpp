@@ -148,14 +148,14 @@ std::vector<OpenEntry> OpenEntries(FitProblem& fp, ZEZIWindow* pWind, const EndP
 }
 
 // The entries of t.unseen to probe: those on which the optimizer's own probe (own.probed) left
-// no verdict that still stands at t; of the others, the undetermined go into *kept.
+// no verdict that still stands at t; of the others, the undetermined go into *kept (when given).
 std::vector<int> StillToProbe(const FitEnding& own, const EndPointTest& t, int dof, std::vector<int>* kept) {
   std::vector<int> out;
   for (int j : t.unseen) {
     const bool stands = j < static_cast<int>(own.probed.size()) && VerdictStands(own.probed[j], t.x[j], t.chi, dof);
     if (!stands)
       out.push_back(j);
-    else if (own.probed[j].undetermined)
+    else if (kept && own.probed[j].undetermined)
       kept->push_back(j);
   }
   return out;
@@ -349,8 +349,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
         continue;
       }
     }
-    std::vector<int> kept;
-    const std::vector<int> unprobed = lower ? std::vector<int>() : StillToProbe(own, t, dof, &kept);
+    const std::vector<int> unprobed = lower ? std::vector<int>() : StillToProbe(own, t, dof, nullptr);
     if (!unprobed.empty() && probes < kEndProbeRounds) {
       // Entries of little effect here (a log K in a valley of weak binding): across their range
       // the chi-square may fall far.

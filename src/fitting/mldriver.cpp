@@ -364,14 +364,7 @@ FitEnding MLOptimizeProblem(FitProblem& fp, ZEZIWindow* pWind, const char* curva
     if (undetermined.empty()) break;
     const float herechi = SimplexSim(here.data(), pWind);
     const PlateauProbe pr = ProbePlateaus(fp, SimplexSim, here.data(), herechi, undetermined, pWind);
-    if (!JUMPOUT && !pr.lower && !pr.moved)
-      for (int j : undetermined) {
-        ProbeVerdict& v = verdicts[j];
-        v.known = true;
-        v.undetermined = std::find(pr.undetermined.begin(), pr.undetermined.end(), j) != pr.undetermined.end();
-        ProbeReach(probedomains[j], here[j], &v.lo, &v.hi);
-        v.chi = herechi;
-      }
+    KeepVerdicts(pr, undetermined, probedomains, here.data(), herechi, verdicts);
     if (JUMPOUT || !pr.lower) {
       undetermined = pr.undetermined;
       // Entries went onto bounds where their answer lies: the fit ends there.

@@ -216,6 +216,18 @@ bool VerdictStands(const ProbeVerdict& v, double x, float y, double dof) {
   return v.known && x >= v.lo && x <= v.hi && (static_cast<double>(v.chi) - y) * dof <= kReprobeUnits * std::fabs(y);
 }
 
+void KeepVerdicts(const PlateauProbe& pr, const std::vector<int>& probed, const std::vector<EntryDomain>& domains,
+                  const float* at, float chi, std::vector<ProbeVerdict>& verdicts) {
+  if (JUMPOUT || pr.lower || pr.moved) return;
+  for (int j : probed) {
+    ProbeVerdict& v = verdicts[j];
+    v.known = true;
+    v.undetermined = std::find(pr.undetermined.begin(), pr.undetermined.end(), j) != pr.undetermined.end();
+    ProbeReach(domains[j], at[j], &v.lo, &v.hi);
+    v.chi = chi;
+  }
+}
+
 std::vector<ProbeVerdict> PackedVerdicts(FitProblem& fp, const std::vector<ProbeVerdict>& verdicts, const float* at) {
   const int n = fp.Count();
   std::vector<ProbeVerdict> out(n + 1);

@@ -61,6 +61,12 @@ extern const double kReprobeUnits;
 // with dof degrees of freedom.
 bool VerdictStands(const ProbeVerdict& v, double x, float y, double dof);
 
+// Keeps in verdicts[j] (1..n) what probe pr found of each entry j of `probed`, probed from point
+// `at` (1..n) of reduced chi-square `chi`; nothing where the probe found a lower point, moved
+// entries onto their bounds, or was stopped.
+void KeepVerdicts(const PlateauProbe& pr, const std::vector<int>& probed, const std::vector<EntryDomain>& domains,
+                  const float* at, float chi, std::vector<ProbeVerdict>& verdicts);
+
 // The verdicts (1..n) of an optimizer working on its own representation of the problem's
 // vector, at its end point `at` (1..n), in the problem's packed representation: entries such as
 // the loading concentrations are scaled by constant factors during a fit, which the end point

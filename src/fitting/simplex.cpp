@@ -568,14 +568,7 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     if (probed.empty() || probes >= kProbeRounds || JUMPOUT || rec.count >= evalcap) return false;
     ++probes;
     const PlateauProbe pr = ProbePlateaus(fp, RecordingSim, s.p[b], s.y[b], probed, pWind);
-    if (!JUMPOUT && !pr.lower && !pr.moved)
-      for (int j : probed) {
-        ProbeVerdict& v = verdicts[j];
-        v.known = true;
-        v.undetermined = std::find(pr.undetermined.begin(), pr.undetermined.end(), j) != pr.undetermined.end();
-        ProbeReach(domains[j], s.p[b][j], &v.lo, &v.hi);
-        v.chi = s.y[b];
-      }
+    KeepVerdicts(pr, probed, domains, s.p[b], s.y[b], verdicts);
     if (JUMPOUT || !pr.lower) {
       undetermined = withKept(pr.undetermined);
       if (!JUMPOUT && pr.moved) {
