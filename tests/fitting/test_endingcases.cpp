@@ -54,6 +54,18 @@ class EndingCases : public VelocityFitTest {
       if (e.kind == "messagebox") boxes += e.caption + ": " + e.text + "\n";
     return boxes;
   }
+  // A + B at equilibrium (the generator's three cells) with log K, both masses and every cell's
+  // loadings floated, fitted by Marquardt-Levenberg from the generator's values: its reduced
+  // chi-square (*n: the points it divides by) and its point (*optimum).
+  double EquilibriumOptimum(long* n, std::vector<float>* optimum) {
+    cells_ = endcases::MakeEquilibriumAB(&W(), {});
+    VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
+    Method(true);
+    GlobalFit();
+    const double chi = Chi(n);
+    *optimum = Point();
+    return chi;
+  }
   // The reduced chi-square where the fit ended, and the number of points it divides by.
   double Chi(long* n = nullptr) {
     EvaluateAllExperiments(&W());
@@ -257,13 +269,9 @@ TEST_F(EndingCases, AMolarMassInsideTheProgramLimitConverges) {
 // there: not converged"); in the benchmark, from the true loadings, as a converged fit (+-116).
 // Twin: with B absent from the data log K has no effect, and is named undetermined.
 TEST_F(EndingCases, AnEquilibriumFitFromFarBelowAtTheOptimumNamesNoLogKUndetermined) {
-  cells_ = endcases::MakeEquilibriumAB(&W(), {});
-  VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
-  Method(true);
-  GlobalFit();
   long n = 0;
-  const double opt = Chi(&n);
-  const std::vector<float> optimum = Point();
+  std::vector<float> optimum;
+  const double opt = EquilibriumOptimum(&n, &optimum);
   const struct {
     unsigned seed;
     float start;
@@ -287,13 +295,9 @@ TEST_F(EndingCases, AnEquilibriumFitFromFarBelowAtTheOptimumNamesNoLogKUndetermi
 // false minimum, the overall reduced chi-square below 4). It must say so; at seed 1 the same
 // start reaches the optimum and ends clean.
 TEST_F(EndingCases, AFalseMinimumIsSaidTheOptimumBesideItEndsClean) {
-  cells_ = endcases::MakeEquilibriumAB(&W(), {});
-  VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
-  Method(true);
-  GlobalFit();
   long n = 0;
-  const double opt = Chi(&n);
-  const std::vector<float> optimum = Point();
+  std::vector<float> optimum;
+  const double opt = EquilibriumOptimum(&n, &optimum);
   for (const unsigned seed : {2u, 1u}) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     Point(optimum);
