@@ -148,26 +148,10 @@ std::vector<Fit> Table() {
       f.injected = &gProblem;
       f.setup = [s, start](ZEZIWindow*) {
         if (!fittest::ReadStrd(StrdFolder() + s.name + ".dat", s.p, &gStrd)) return false;
-        gProblem.x = gStrd.x, gProblem.y = gStrd.y;
-        gProblem.sigma.assign(gStrd.x.size(), 1.0);
-        gProblem.model = [m = s.f](double x, const std::vector<float>& b) {
-          thread_local std::vector<double> d;
-          d.assign(b.begin(), b.end());
-          return m(x, d);
-        };
-        gProblem.par.assign(1, 0.0f);
-        for (double v : start == 1 ? gStrd.start1 : gStrd.start2) gProblem.par.push_back(static_cast<float>(v));
+        fittest::LoadStrd(gStrd, start, fittest::InDouble(s.f), &gProblem);
         return true;
       };
-      f.digits = [p = s.p] {
-        double lre = 11;
-        for (int i = 0; i < p; i++) {
-          const double rel = std::fabs(gProblem.par[i + 1] - gStrd.certified[i]) / std::fabs(gStrd.certified[i]);
-          const double l = rel == 0 ? 11 : -std::log10(rel);
-          lre = std::min(lre, std::isfinite(l) && l > 0 ? l : 0.0);
-        }
-        return lre;
-      };
+      f.digits = [] { return fittest::StrdDigits(gProblem.par, gStrd); };
       out.push_back(f);
     }
   return out;

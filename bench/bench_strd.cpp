@@ -151,24 +151,9 @@ void BM_Strd(benchmark::State& state) {
   int evals = 0, steps = 0;
   for (auto _ : state) {
     fittest::LeastSquaresProblem prob;
-    prob.x = s.x;
-    prob.y = s.y;
-    prob.sigma.assign(s.x.size(), 1.0);
-    prob.model = [f = c.f](double x, const std::vector<float>& b) {
-      thread_local std::vector<double> d;
-      d.assign(b.begin(), b.end());
-      return f(x, d);
-    };
-    prob.par.assign(1, 0.0f);
-    for (double v : start == 1 ? s.start1 : s.start2) prob.par.push_back(static_cast<float>(v));
+    fittest::LoadStrd(s, start, fittest::InDouble(c.f), &prob);
     OptimizeProblem(prob, nullptr);
-    lre = 11;
-    for (int i = 0; i < c.p; i++) {
-      double rel = std::fabs(prob.par[i + 1] - s.certified[i]) / std::fabs(s.certified[i]);
-      double l = rel == 0 ? 11 : -std::log10(rel);
-      if (!std::isfinite(l) || l < 0) l = 0;
-      lre = std::min(lre, l);
-    }
+    lre = fittest::StrdDigits(prob.par, s);
     evals = prob.evaluations;
     steps = nsimpl;
   }

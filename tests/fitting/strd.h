@@ -1,10 +1,15 @@
 // Reader of the NIST StRD nonlinear regression files: starts, certified values and data.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "fitfixture.h"
 
 namespace fittest {
 
@@ -51,6 +56,44 @@ inline bool ReadStrd(const std::string& path, int p, StrdProblem* out) {
     }
   }
   return !out->y.empty();
+}
+
+using StrdModel = std::function<double(double, const std::vector<float>&)>;
+
+// A model written in double over the parameters b[1..p], as the certified values were computed.
+inline StrdModel InDouble(double (*f)(double, const std::vector<double>&)) {
+  return [f](double x, const std::vector<float>& b) {
+    thread_local std::vector<double> d;
+    d.assign(b.begin(), b.end());
+    return f(x, d);
+  };
+}
+
+// Puts problem s into prob: its data weighted 1, its model, and its certified start 1 or 2.
+inline void LoadStrd(const StrdProblem& s, int start, StrdModel model, LeastSquaresProblem* prob) {
+  prob->x = s.x;
+  prob->y = s.y;
+  prob->sigma.assign(s.x.size(), 1.0);
+  prob->model = std::move(model);
+  prob->par.assign(1, 0.0f);
+  for (double v : start == 1 ? s.start1 : s.start2) prob->par.push_back(static_cast<float>(v));
+}
+
+// The correct significant digits of fitted value v against the certified c (11 where equal).
+inline double StrdLre(double v, double c) {
+  const double rel = std::fabs(v - c) / std::fabs(c);
+  return rel == 0 ? 11 : -std::log10(rel);
+}
+
+// The least of the parameters' correct digits (par[1..p] against s's certified values), each
+// from 0 to 11.
+inline double StrdDigits(const std::vector<float>& par, const StrdProblem& s) {
+  double lre = 11;
+  for (size_t i = 0; i < s.certified.size() && i + 1 < par.size(); i++) {
+    const double l = StrdLre(par[i + 1], s.certified[i]);
+    lre = std::min(lre, std::isfinite(l) && l > 0 ? l : 0.0);
+  }
+  return lre;
 }
 
 }  // namespace fittest

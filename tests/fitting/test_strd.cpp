@@ -45,12 +45,6 @@ double Roszman1(double x, const std::vector<float>& b) {
 }
 double Rat43(double x, const std::vector<float>& b) { return b[1] / std::pow(1 + std::exp(b[2] - b[3] * x), 1 / b[4]); }
 
-// Log relative error: the number of correct significant digits.
-double Lre(double value, double certified) {
-  double rel = std::fabs(value - certified) / std::fabs(certified);
-  return rel == 0 ? 11 : -std::log10(rel);
-}
-
 struct StrdRun {
   StrdProblem data;
   LeastSquaresProblem prob;
@@ -60,12 +54,7 @@ struct StrdRun {
 // Fits one problem from the given start with Marquardt-Levenberg.
 bool RunStrd(const StrdCase& c, int start, StrdRun* r) {
   if (!ReadStrd(DataFolder() + c.name + ".dat", c.p, &r->data)) return false;
-  r->prob.x = r->data.x;
-  r->prob.y = r->data.y;
-  r->prob.sigma.assign(r->data.x.size(), 1.0);
-  r->prob.model = c.model;
-  r->prob.par.assign(1, 0.0f);
-  for (double v : start == 1 ? r->data.start1 : r->data.start2) r->prob.par.push_back(static_cast<float>(v));
+  LoadStrd(r->data, start, c.model, &r->prob);
   bool ok = OptimizeProblem(r->prob, nullptr).fitted;
   r->iterations = nsimpl;
   return ok;
@@ -98,7 +87,7 @@ TEST(Strd, IllConditionedAndHigherDifficultyProblemsToFourDigits) {
     StrdRun r;
     ASSERT_TRUE(RunStrd(k.c, k.start, &r)) << k.c.name << " start " << k.start;
     for (int i = 0; i < k.c.p; i++)
-      EXPECT_GE(Lre(r.prob.par[i + 1], r.data.certified[i]), 4.0)
+      EXPECT_GE(StrdLre(r.prob.par[i + 1], r.data.certified[i]), 4.0)
           << k.c.name << " start " << k.start << " b" << i + 1 << " = " << r.prob.par[i + 1] << ", certified "
           << r.data.certified[i];
     // Every damped step evaluates its trial: no iteration idles without an evaluation.
@@ -114,15 +103,10 @@ TEST(Strd, LowerDifficultyProblemsToFourDigitsFromStartTwo) {
     StrdProblem s;
     ASSERT_TRUE(ReadStrd(DataFolder() + c.name + ".dat", c.p, &s)) << c.name;
     LeastSquaresProblem prob;
-    prob.x = s.x;
-    prob.y = s.y;
-    prob.sigma.assign(s.x.size(), 1.0);
-    prob.model = c.model;
-    prob.par.assign(1, 0.0f);
-    for (double v : s.start2) prob.par.push_back(static_cast<float>(v));
+    LoadStrd(s, 2, c.model, &prob);
     ASSERT_TRUE(OptimizeProblem(prob, nullptr).fitted) << c.name;
     for (int i = 0; i < c.p; i++)
-      EXPECT_GE(Lre(prob.par[i + 1], s.certified[i]), 4.0)
+      EXPECT_GE(StrdLre(prob.par[i + 1], s.certified[i]), 4.0)
           << c.name << " b" << i + 1 << " = " << prob.par[i + 1] << ", certified " << s.certified[i];
   }
 }
@@ -147,7 +131,7 @@ TEST(Strd, ParametersWeightedOneAreJudgedByTheirScatter) {
     SCOPED_TRACE(std::string(k.c.name) + " start " + std::to_string(k.start));
     StrdRun r;
     ASSERT_TRUE(RunStrd(k.c, k.start, &r));
-    for (int i = 0; i < k.c.p; i++) EXPECT_GE(Lre(r.prob.par[i + 1], r.data.certified[i]), 4.0) << "b" << i + 1;
+    for (int i = 0; i < k.c.p; i++) EXPECT_GE(StrdLre(r.prob.par[i + 1], r.data.certified[i]), 4.0) << "b" << i + 1;
     const std::string ending = LastFitEnding().Text();
     EXPECT_EQ(ending.find("undetermined"), std::string::npos) << ending;
     if (k.evaluations > 0) EXPECT_LE(r.prob.evaluations, k.evaluations * 115 / 100);
