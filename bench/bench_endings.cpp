@@ -61,6 +61,7 @@
 #include <string>
 #include <vector>
 
+#include "benchonce.h"
 #include "endingcases.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitending.h"
@@ -1163,11 +1164,7 @@ int main(int argc, char** argv) {
   if (own) gOpt.out = (std::filesystem::temp_directory_path() / ("endings_" + std::to_string(getpid()) + ".tsv")).string();
   std::filesystem::remove(gOpt.out);
   gOpt.out = std::filesystem::absolute(gOpt.out).string();
-  int n = static_cast<int>(rest.size());
-  benchmark::Initialize(&n, rest.data());
-  benchmark::RegisterBenchmark("BM_Endings", BM_Endings)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  benchonce::Run("BM_Endings", BM_Endings, rest);
   if (own) {
     Merge({gOpt.out});
     std::filesystem::remove(gOpt.out);

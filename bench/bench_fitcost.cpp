@@ -31,6 +31,7 @@
 
 #include "../tests/fitting/fitfixture.h"
 #include "../tests/fitting/strd.h"
+#include "benchonce.h"
 #include "endingcases.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xpnoisecheck.h"
@@ -262,10 +263,6 @@ int main(int argc, char** argv) {
     else
       rest.push_back(argv[i]);
   }
-  int n = static_cast<int>(rest.size());
-  benchmark::Initialize(&n, rest.data());
-  benchmark::RegisterBenchmark("BM_FitCost", BM_FitCost)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  benchonce::Run("BM_FitCost", BM_FitCost, rest);
   return 0;
 }
