@@ -553,7 +553,6 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
   // What the last probe of each entry found, where it found no lower point: a later probe from a
   // point where the verdict still stands keeps it instead.
   std::vector<ProbeVerdict> verdicts(ndim + 1);
-  bool afterProbe = false;  // the pass goes on from a probe's lower point
   auto probeGoesOn = [&](int b) {
     const std::vector<int> candidates = PlateauCandidates(model, domains, s.p[b], ndim);
     std::vector<int> probed, kept;
@@ -588,7 +587,6 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
     still = settled = 0;
     within = converged = false;
     end = SimplexEnd::Stopped;
-    afterProbe = true;
     return true;
   };
   for (int pass = 1; !converged; pass++) {
@@ -606,11 +604,7 @@ FitEnding RestartedSimplex(FitProblem& fp, ZEZIWindow* pWind) {
       break;
     }
     fp.Pack(ndim, s.p[1]);
-    // A pass that goes on from a probe's lower point starts from a random simplex: the last
-    // model's axes were those of the point probed from, entries away (an s moved across the
-    // data), and its errors along them say nothing of the new point.
-    const bool oriented = !afterProbe && model.OrientedRows(s.p, kAxisErrors, kAxisMaxRel);
-    afterProbe = false;
+    const bool oriented = model.OrientedRows(s.p, kAxisErrors, kAxisMaxRel);
     if (!oriented) fp.Randomize(mpts, s.p);
     if (pm) pm->Begin(fp, ndim);
     if (pass == 1)

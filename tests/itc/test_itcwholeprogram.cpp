@@ -296,12 +296,11 @@ TEST_F(ITCFloatedFromZero, MarquardtLevenbergWithBaselineAndSlopeFromLogK4Reache
 
 // The simplex from log K 3, three decades below the optimum, can end in a valley of weak binding
 // (log K 3.3, an enthalpy of -1460 kcal/mol, a baseline of 2e4 cal/mol: reduced chi-square 26,
-// where the optimum has 0.50). At the program's seed 36 it once spent its limit there and the
+// where the optimum has 0.50). At the program's seed 36 it spent its limit there and the
 // Marquardt-Levenberg polish from its best point settled in the valley, so the fit ended as
 // converged with the valley said only in a note. The test at the end point finds the chi-square
 // still falling along the valley, goes on within its budget without getting out, and says so:
-// the fall left, not converged, in a NOT CONVERGED box, and no box blaming the noise. (Seed 36
-// now reaches the optimum; seed 1 ends in the valley.)
+// the fall left, not converged, in a NOT CONVERGED box, and no box blaming the noise.
 // Twin: seed 2 from the same start reaches the optimum and says nothing.
 class ITCFromLogK3 : public ITCWholeProgram {
  protected:
@@ -365,7 +364,7 @@ class ITCFromLogK3 : public ITCWholeProgram {
   }
 };
 
-TEST_F(ITCFromLogK3, ASimplexPolishedInAValleyOfWeakBindingSaysItDidNotConverge) { FitAtSeed("1", true); }
+TEST_F(ITCFromLogK3, ASimplexPolishedInAValleyOfWeakBindingSaysItDidNotConverge) { FitAtSeed("36", true); }
 TEST_F(ITCFromLogK3, ASimplexFromTheSameStartAtTheOptimumSaysNothing) { FitAtSeed("2", false); }
 // A key pressed during the Global Run before the fit stops that run; it once stayed set, and the
 // fit ended at its second evaluation with "stopped: the model could not be computed at ...".
