@@ -1,6 +1,7 @@
 // Confidence intervals by F statistics.
 #include "fitting/confidence.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -302,9 +303,20 @@ int SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel
   return searched;
 }
 
-SearchRange SuggestConfidenceRange(const std::string& label, float best) {
-  if (label.find("log10(K") != std::string::npos) return {best + 2.0f, best - 2.0f, 0.01f};
-  return {best, best, 0.01f * best};
+double ExpectedIntervalHalfWidth(double error, double chi2, double npoints, float P) {
+  const double rise = (CriticalChiSquare(1.0f, P) - 1.0) * chi2 * npoints;
+  const double h = std::fabs(error) * std::sqrt(rise);
+  return rise > 0.0 && std::isfinite(h) ? h : 0.0;
+}
+
+SearchRange SuggestConfidenceRange(const std::string& label, float best, double halfwidth) {
+  const bool logK = label.find("log10(K") != std::string::npos;
+  if (halfwidth > 0.0 && std::isfinite(halfwidth)) {
+    const float reach = static_cast<float>(std::max(3.0 * halfwidth, logK ? 2.0 : 0.0));
+    return {best + reach, best - reach, static_cast<float>(halfwidth / 10.0)};
+  }
+  if (logK) return {best + 2.0f, best - 2.0f, 0.01f};
+  return {best + 0.1f * std::fabs(best), best - 0.1f * std::fabs(best), 0.01f * best};
 }
 
 bool CheckSearchRange(SearchRange& r) {

@@ -65,7 +65,19 @@ int SearchAllConfidenceIntervals(const AnalysisProblem& problem, float conflevel
 struct SearchRange {
   float maxval, minval, step;
 };
-SearchRange SuggestConfidenceRange(const std::string& label, float best);
+// The half-width of the interval at level P (a factor for P >= 1) that an entry's standard
+// error `error` (its own units, from the covariance matrix of the weighted residuals, not scaled
+// by the chi-square) implies where the refitted sum of squares is quadratic about the best fit:
+// the sum chi2 × npoints rises by (x − b)²/error² at x, and the search ends where it has risen by
+// (R − 1) × chi2 × npoints (R = CriticalChiSquare(1, P), so REPORTNPARS and REPORTNPOINTS are
+// those of P). 0 where the error or the sum is not known.
+double ExpectedIntervalHalfWidth(double error, double chi2, double npoints, float P);
+// The suggested maximum, minimum and step for the search of an entry of best value `best`:
+// with the interval's expected half-width h known (> 0), three half-widths either side (log K:
+// at least 2 decades) in steps of h/10, so that the range holds the interval and the scan
+// reaches each limit in about ten trials; without, 2 decades in steps of 0.01 for log K, else
+// 10 % of the value either side in steps of 1 % (nothing for a value of 0).
+SearchRange SuggestConfidenceRange(const std::string& label, float best, double halfwidth = 0.0);
 // Enlarges the step when the range would need more than NMAXSEARCHTRIALS steps (true then),
 // swaps a reversed range and makes the step positive.
 bool CheckSearchRange(SearchRange& r);

@@ -23,7 +23,6 @@
 #include "kit/progressline.h"
 #include "kit/runstop.h"
 #include "kit/winutil.h"
-#include "platform/sys/process.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 
@@ -360,11 +359,8 @@ bool MLCovarianceMatrixProblem(FitProblem& fp, ZEZIWindow* pWind, double** catch
       if (f) {
         std::fprintf(f, "%s ", text.c_str());
         std::fclose(f);
-        const plat::ProcessResult editor = plat::OpenInTextEditor(path);
-        if (!editor.started)
-          plat::MessageBox("The covariance report was written to\n" + path + "\n\nbut no text editor could be started (" +
-                               editor.error + "):\n\n" + CovarianceBoxText(n, startnote, fitted),
-                           "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
+        OpenWrittenReport(path, "covariance report", CovarianceBoxText(n, startnote, fitted), "ERROR ANALYSIS",
+                          plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
       } else {
         plat::MessageBox("could not open file " + path + " for writing", "ERROR", plat::MB_OK | plat::MB_ICONERROR);
         plat::MessageBox(CovarianceBoxText(n, startnote, fitted), "ERROR ANALYSIS", plat::MB_OK | plat::MB_FIXEDFONT);

@@ -32,9 +32,10 @@
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
 #include "platform/sys/memory.h"
-#include "platform/sys/process.h"
+#include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
+#include "resources/commandids.h"
 #include "shell/zeziwindow.h"
 
 namespace {
@@ -98,8 +99,9 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   progress.Setup(pWind, 10, 10);
   progress.MakeItPurple();
   s.makeData = [] { ForActive([](CExperiment* x) { x->MakeMonteCarloData(true); }); };
+  FitEnding ending;
   s.fit = [&](float* values, float* chisq) {
-    Optimize(pWind);
+    ending = Optimize(pWind);
     for (int i = 1; i <= n + nintegration; ++i) values[i] = pExternParameterStore ? pExternParameterStore[i] : 0.0f;
     *chisq = static_cast<float>(CalculateReducedChiSquare());
     if (showResiduals && ppAllExperiments)
@@ -107,6 +109,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
         if (ppAllExperiments[x] && ppAllExperiments[x]->bShowExperiment) ppAllExperiments[x]->UpdateResMF(true);
     return !MCJUMPOUT;
   };
+  s.notConverged = [&] { return ending.Converged() ? std::string() : ending.Text(); };
   s.restart = [&] { OptiParsToSimValues(start.data()); };
   s.askStop = [] {
     // An evaluation that refused to run (and said why) refuses at every iteration.
@@ -231,7 +234,7 @@ void WriteReport(const std::string& path, const std::string& text) {
   }
   std::fprintf(f, "%s ", text.c_str());
   std::fclose(f);
-  plat::OpenInTextEditor(path);
+  OpenWrittenReport(path, "report", text, "ERROR ANALYSIS", plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
 }
 
 int ActiveCount() {
@@ -240,12 +243,29 @@ int ActiveCount() {
   return n;
 }
 
+// The GMMA commands compare the fits of experiments (or groups of them) with the floated
+// parameters: without two active experiments, or with nothing floated, the command `id` says
+// why it has no work. True then.
+bool RefuseGmmaWithoutWork(int id) {
+  const std::string caption = CommandLabel(id);
+  std::string active;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x)
+    if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) active += (active.empty() ? "#" : ", #") + std::to_string(x);
+  if (ActiveCount() < 2) {
+    plat::MessageBox("no experiments to compare: GMMA compares two or more active experiments (or groups of them), and " +
+                         (active.empty() ? std::string("none is active") : "only " + active + " is active") +
+                         " - load or activate another experiment",
+                     caption, plat::MB_OK);
+    return true;
+  }
+  return RefuseNothingFloated(caption.c_str());
+}
+
 }  // namespace
 
 void ZEZIWindow::CmGMMMInformationMat() {
-  if (ActiveCount() < 2) return;
+  if (RefuseGmmaWithoutWork(CM_GMMMINFORMATIONMAT)) return;
   double chi2 = CalculateReducedChiSquare();
-  if (SimValuesToOptiPars(0, nullptr) <= 0) return;
   bool grouped = ChooseGroups(this, kInfo);
   GmmaServices s = ProductionGmma(this, false);
   InformationResult r = ComputeInformationMatrix(s, chi2);
@@ -255,8 +275,8 @@ void ZEZIWindow::CmGMMMInformationMat() {
 
 void ZEZIWindow::CmGMMMConsistencyMat() {
   const char* caption = "Error Surface Projection";
+  if (RefuseGmmaWithoutWork(CM_GMMMCONSISTENCYMAT)) return;
   AskConstrainedFitOptions(caption);
-  if (ActiveCount() < 2 || SimValuesToOptiPars(0, nullptr) <= 0) return;
   ChooseGroups(this, kInfo);
   GmmaServices s = ProductionGmma(this, true);
   ConsistencyResult r = ComputeConsistencyMatrix(s);
@@ -298,11 +318,12 @@ std::string GroupShortName(int g) {
   return s + "}";
 }
 
-// The common start of the two weight commands: the current parameters (1-based; empty when
-// fewer than two experiments are active or nothing floats), then the fit options and groups.
-std::vector<float> StartWeightCommand(ZEZIWindow* w, const char* caption) {
-  int n = SimValuesToOptiPars(0, nullptr);
-  if (ActiveCount() < 2 || n <= 0) return {};
+// The common start of the two weight commands: the current parameters (1-based; empty, and
+// said, when fewer than two experiments are active or nothing floats), then the fit options and
+// groups.
+std::vector<float> StartWeightCommand(ZEZIWindow* w, const char* caption, int id) {
+  if (RefuseGmmaWithoutWork(id)) return {};
+  const int n = SimValuesToOptiPars(0, nullptr);
   // A search or refit stopped earlier (a key, a failed fit) leaves its stop set: every refit of
   // this command would end at once.
   bSTOPSUBDIMSEARCH = false;
@@ -317,7 +338,7 @@ std::vector<float> StartWeightCommand(ZEZIWindow* w, const char* caption) {
 
 void ZEZIWindow::CmGMMMAdjustWeights() {
   const char* caption = "FIND BEST GMMA WEIGHTS";
-  std::vector<float> P0 = StartWeightCommand(this, caption);
+  std::vector<float> P0 = StartWeightCommand(this, caption, CM_GMMMADJUSTWEIGHTS);
   if (P0.empty()) return;
   int G = nActiveExptsOrGroups;
   if (G < 2) return;
@@ -508,7 +529,7 @@ AllParameterSearch AskAllParameterSearch(const char* caption, const std::vector<
 
 void ZEZIWindow::CmGMMAExamineRange() {
   const char* caption = "GMMA WEIGHTS RANGE";
-  std::vector<float> P0 = StartWeightCommand(this, caption);
+  std::vector<float> P0 = StartWeightCommand(this, caption, CM_GMMAEXAMINERANGE);
   if (P0.empty()) return;
   int G = nActiveExptsOrGroups;
   if (G < 1) return;

@@ -95,8 +95,9 @@ bool EndRefusedFit(ZEZIWindow* w) {
   return true;
 }
 
+// Without data there are no concentrations to ask (the command would say so).
 void InitializeParamsIfNeeded(ZEZIWindow* w) {
-  if ((bNonIdealSedimentation || bSpeciesMassBalance) && !bParamsInitialized) w->CmInitializeParams();
+  if ((bNonIdealSedimentation || bSpeciesMassBalance) && !bParamsInitialized && AnyLoaded()) w->CmInitializeParams();
 }
 
 // The evaluation of a run for every active experiment (first matching model wins); the
@@ -116,19 +117,36 @@ void RunModel(ZEZIWindow* w, bool global) {
 }
 
 // Runs f with only experiment n active, for every n the user names; all loaded experiments
-// are active afterwards.
+// are active afterwards. The first suggestion is the first active experiment, then the one after
+// the last answer; the loop ends at a suggestion that is no active experiment. A number that is
+// no loaded experiment is said, naming the loaded ones, and asked again; without data the
+// command says what it works on (`work`).
 template <class F>
-void SingleExperimentLoop(const char* caption, F f) {
-  int suggest = 1;
+void SingleExperimentLoop(const char* caption, const char* work, F f) {
+  std::string loaded;
+  int suggest = 0;
+  for (int x = 1; ppAllExperiments && x <= iMaxExp; x++) {
+    if (!ppAllExperiments[x]) continue;
+    loaded += (loaded.empty() ? "#" : ", #") + std::to_string(x);
+    if (suggest == 0 && ppAllExperiments[x]->bIsActive) suggest = x;
+  }
+  if (loaded.empty()) {
+    plat::MessageBox(std::string("no data: ") + work + " - load data first", caption, plat::MB_OK);
+    return;
+  }
   while (suggest >= 1 && suggest <= iMaxExp && ppAllExperiments[suggest] && ppAllExperiments[suggest]->bIsActive) {
     int n = 0;
     if (!AskCount(NumberPrompt::ExperimentSlot, &n, suggest, "Experiment #", caption)) return;
-    if (n >= 1 && n <= iMaxExp && ppAllExperiments[n]) {
-      ForLoaded([](CExperiment& e) { e.bIsActive = false; });
-      ppAllExperiments[n]->bIsActive = true;
-      if (AllExperimentsEvaluable(nullptr, caption)) f(*ppAllExperiments[n]);
-      ForLoaded([](CExperiment& e) { e.bIsActive = true; });
+    if (n > iMaxExp || !ppAllExperiments[n]) {
+      plat::MessageBox("experiment #" + std::to_string(n) + " is not loaded - enter the number of a loaded experiment: " +
+                           loaded,
+                       caption, plat::MB_OK);
+      continue;
     }
+    ForLoaded([](CExperiment& e) { e.bIsActive = false; });
+    ppAllExperiments[n]->bIsActive = true;
+    if (AllExperimentsEvaluable(nullptr, caption)) f(*ppAllExperiments[n]);
+    ForLoaded([](CExperiment& e) { e.bIsActive = true; });
     suggest = n + 1;
   }
 }
@@ -257,7 +275,8 @@ void ZEZIWindow::CmLocalSimulate() {
   if (!ModelConstantsRunnable(this, "Local Run (Single Experiment)")) return;
   ClearMenBotWarnings();
   InitializeParamsIfNeeded(this);
-  SingleExperimentLoop("Local Run (Single Experiment)", [&](CExperiment&) {
+  SingleExperimentLoop("Local Run (Single Experiment)", "a single experiment run simulates one loaded experiment",
+                       [&](CExperiment&) {
     bInContiOpt = false;
     bSimulationOutput = true;
     SetCursor(plat::Cursor::Wait);
@@ -277,7 +296,8 @@ void ZEZIWindow::CmLocalOptimize() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
   ClearMenBotWarnings();
-  SingleExperimentLoop("Local Fit (Single Experiment)", [&](CExperiment& e) {
+  SingleExperimentLoop("Local Fit (Single Experiment)", "a single experiment fit fits one loaded experiment",
+                       [&](CExperiment& e) {
     const bool saved = bFitkcdepsSelfAssoc;
     if (e.DataType != SWISOTHERMDATA) bFitkcdepsSelfAssoc = false;
     if (RefuseNothingFloated("Local Fit (Single Experiment)")) {

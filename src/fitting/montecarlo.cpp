@@ -143,6 +143,15 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
   return text;
 }
 
+std::string MonteCarloNotConvergedLine(int failed, int run, const std::string& lastWhy) {
+  if (failed <= 0) return std::string();
+  std::string line = std::to_string(failed) + " of " + std::to_string(run) +
+                     (run == 1 ? " iteration" : " iterations") + " did not converge and " +
+                     (failed == 1 ? "is" : "are") + " left out of the statistics";
+  if (!lastWhy.empty()) line += " (the last: " + lastWhy + ")";
+  return line;
+}
+
 std::string MonteCarloRawText(float** store, const float* chisq, int m, int N) {
   std::string text;
   char buf[32];
@@ -254,8 +263,11 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
                       " - the Monte-Carlo results will be shown but not saved";
     ErrorMessage(msg.c_str(), 0);
   }
+  int run = 0;  // iterations fitted to their end in this run, converged or not
+  std::string lastWhy;
   auto summary = [&](int m) {
     std::string text = MonteCarloSummary(store, m, N, s.labels, confidencelevel);
+    if (result.notConverged > 0) text += "\n" + MonteCarloNotConvergedLine(result.notConverged, run, lastWhy);
     if (!s.startNote.empty()) text += "\n" + s.startNote + "\n";
     return text;
   };
@@ -277,6 +289,15 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
     if (!ok) {
       if (s.askStop && s.askStop()) break;
       continue;  // not counted: the next pass redoes row i
+    }
+    ++run;
+    // A fit stopped short of its optimum (at a cap, on a limit) is no sample of the fitted
+    // values: counted as one would narrow or shift the limits unsaid.
+    const std::string why = s.notConverged ? s.notConverged() : std::string();
+    if (!why.empty()) {
+      ++result.notConverged;
+      lastWhy = why;
+      continue;
     }
     for (int p = 1; p <= N; ++p) store[i][p] = values[p];
     chisq[i] = c;

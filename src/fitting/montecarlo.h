@@ -35,6 +35,10 @@ std::string MonteCarloLevelReason(long m);
 bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float sugg, const char* prompt,
                         const char* title);
 
+// "3 of 20 iterations did not converge and are left out of the statistics (the last: <why>)",
+// the line the summary ends with after `failed` of `run` iterations did not converge.
+std::string MonteCarloNotConvergedLine(int failed, int run, const std::string& lastWhy);
+
 // The summary of m recorded iterations (rows 1..m of store, entries 1..N) with the labels
 // [1..N]; with two or fewer iterations a text saying that no statistics exist, and at a level
 // the m iterations do not resolve (a run stopped early, a cancelled prompt's suggestion) the
@@ -58,6 +62,10 @@ struct MonteCarloServices {
   std::function<bool(float* values, float* chisq)> fit;
   // Puts the starting parameters back.
   std::function<void()> restart;
+  // After a fit that was not interrupted: empty where it converged, else why it did not (its
+  // ending's words). Such an iteration is left out of the statistics and counted apart. Null:
+  // every fit converges.
+  std::function<std::string()> notConverged;
   // "stop further iterations?" after an interrupted fit; true stops.
   std::function<bool()> askStop;
   // Progress as a fraction (may be null).
@@ -69,17 +77,20 @@ struct MonteCarloServices {
 struct MonteCarloResult {
   int counted = 0;     // iterations recorded (including those taken from the raw file)
   int previous = 0;    // of which read from the raw file
+  int notConverged = 0;  // iterations whose fit did not converge: not recorded
   std::string summary; // the text shown at the end
   bool filesWritable = true;
 };
 
-// The loop with its progress points and files. The result and raw files are tested before the
-// loop (one message when they cannot be written) and rewritten whole by a temporary file.
 // Empty when `nsims` rows of `nvalues` recorded values (and their chi-square) take at most three
 // quarters of `usableBytes` (0: not known, only the rows' count is checked); else the refusal,
 // naming the most iterations that fit.
 std::string MonteCarloStoreRefusal(long nsims, int nvalues, unsigned long long usableBytes);
 
+// The loop with its progress points and files. The result and raw files are tested before the
+// loop (one message when they cannot be written) and rewritten whole by a temporary file. An
+// iteration whose fit did not converge is no sample of the fitted values: it is neither recorded
+// nor redone, and the summary says how many there were and why the last one stopped.
 MonteCarloResult RunMonteCarlo(MonteCarloServices& services, long nsims, float confidencelevel,
                                const std::string& path, bool buseprev);
 

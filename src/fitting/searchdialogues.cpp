@@ -13,6 +13,7 @@
 #include "fitting/projection.h"
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -51,6 +52,21 @@ void SetDegreesIfLevel(float P, const AnalysisProblem& problem) {
                             problem.npoints ? static_cast<float>(problem.npoints()) : REPORTNPOINTS);
 }
 
+// The suggested range of the confidence search of the task's one fixed entry: one that holds
+// the interval its covariance error implies at level P, within the entry's range.
+SearchRange SuggestedSearchRange(const AnalysisProblem& problem, const std::string& label, float b, float P) {
+  // The covariance matrix of the selection is that of the entries divided by their values.
+  const double relative = pConstrainedParameterStoreCovarErrors ? pConstrainedParameterStoreCovarErrors[1] : 0.0;
+  const double error = relative * (b != 0.0f ? std::fabs(static_cast<double>(b)) : 1.0);
+  const double chi2 = problem.reducedChiSquare ? problem.reducedChiSquare() : 0.0;
+  const double npoints = problem.npoints ? problem.npoints() : 0.0;
+  SearchRange r = SuggestConfidenceRange(label, b, ExpectedIntervalHalfWidth(error, chi2, npoints, P));
+  const ParameterRange range = ConstrainedParameterRange(1);
+  r.maxval = KeepSearchBoundInRange(r.maxval, b, range);
+  r.minval = KeepSearchBoundInRange(r.minval, b, range);
+  return r;
+}
+
 }  // namespace
 
 TypedRange SearchBoundRange(float best, const SearchRange& suggested, const ParameterRange& r) {
@@ -79,11 +95,20 @@ TypedRange SearchBoundRange(float best, const SearchRange& suggested, const Para
 bool AskSearchRange(float best, const SearchRange& suggested, const ParameterRange& r,
                     const std::string& stepPrompt, const char* caption, SearchRange* in) {
   const TypedRange bounds = SearchBoundRange(best, suggested, r);
-  return AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->maxval, suggested.maxval,
-                         "please enter maximum value for search", caption) &&
-         AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->minval, suggested.minval,
-                         "please enter minimum value for search", caption) &&
-         AskStep(&in->step, suggested.step, suggested.step, stepPrompt.c_str(), caption);
+  for (;;) {
+    if (!AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->maxval, suggested.maxval,
+                         "please enter maximum value for search", caption) ||
+        !AskNumberWithin(NumberPrompt::AnyNumber, bounds, &in->minval, suggested.minval,
+                         "please enter minimum value for search", caption))
+      return false;
+    if (in->maxval != in->minval) break;
+    // An empty range tests nothing and reports both limits as not found.
+    plat::MessageBox(plat::CFormat("maximum value for search %g must differ from minimum value for search %g: the "
+                                   "search steps from the best value to each of them",
+                                   static_cast<double>(in->maxval), static_cast<double>(in->minval)),
+                     caption, plat::MB_OK);
+  }
+  return AskStep(&in->step, suggested.step, suggested.step, stepPrompt.c_str(), caption);
 }
 
 void AskConstrainedFitOptions(const char* caption) {
@@ -103,7 +128,6 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   AllocateSearchWorkVectors();
   const std::string label = ppConstrainedParameterNames[1];
   float b = pConstrainedParameterStore[1];
-  SearchRange r = SuggestConfidenceRange(label, b);
   bDontRefreshScreen2 = true;
   float P = REPORTP1;
   if (!AskNumber(NumberPrompt::ReportLevel, &P, REPORTP1, true, "please enter P (or factor if > 1)", caption)) {
@@ -113,6 +137,7 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   }
   REPORTP1 = P;
   SetDegreesIfLevel(P, problem);
+  const SearchRange r = SuggestedSearchRange(problem, label, b, P);
   const StartWords w = WordsFor(startnote);
   char prompt[300];
   std::snprintf(prompt, sizeof prompt, "search step-size: (%s %s=%.4f%s)", w.value, label.c_str(), b, w.note);

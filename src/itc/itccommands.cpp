@@ -13,8 +13,9 @@
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
-#include "platform/sys/process.h"
+#include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "shell/zeziwindow.h"
 
 void ZEZIWindow::CmDisplayThermoInfo() {
@@ -28,7 +29,8 @@ void ZEZIWindow::CmDisplayThermoInfo() {
     MessageBox(msg.c_str(), "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return;
   }
-  plat::OpenInTextEditor(thermoinfofile);
+  OpenWrittenReport(thermoinfofile, "thermodynamic report", text, CommandLabel(CM_DISPLAYTHERMOINFO),
+                    plat::MB_OK | plat::MB_ICONEXCLAMATION | plat::MB_FIXEDFONT);
 }
 
 namespace {

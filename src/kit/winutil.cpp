@@ -166,6 +166,15 @@ int file_exists(const char* filename) {
   return 1;
 }
 
+void OpenWrittenReport(const std::string& path, const std::string& what, const std::string& shown,
+                       const std::string& caption, unsigned style) {
+  const plat::ProcessResult editor = plat::OpenInTextEditor(path);
+  if (editor.started) return;
+  plat::MessageBox("The " + what + " was written to\n" + path + "\n\nbut no text editor could be started (" +
+                       editor.error + "):\n\n" + shown,
+                   caption, style);
+}
+
 bool OpenFileForEditing(const char* path) {
   const plat::ProcessResult r = plat::OpenInTextEditor(path ? path : "");
   if (r.started) return true;

@@ -85,6 +85,12 @@ int file_exists(const char* filename);
 // Opens a file in the user's text editor ($VISUAL, $EDITOR) or the desktop's opener; when
 // none can be started, says so in a box naming the file. False then.
 bool OpenFileForEditing(const char* path);
+// Opens a report the program has written to `path` (its `what`: "covariance report") in the
+// text editor. Where none can be started, a box under `caption` with `style` says where the
+// report was written and why no editor started, and shows `shown` (the report, or its form for
+// a box), so that a command never ends without showing its result.
+void OpenWrittenReport(const std::string& path, const std::string& what, const std::string& shown,
+                       const std::string& caption, unsigned style);
 
 
 // The text a number prompt shows for a suggestion: "%f" above 0.01, "%e" otherwise, and "%e"

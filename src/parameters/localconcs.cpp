@@ -4,15 +4,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
+#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "parameters/paraminit.h"
 #include "platform/ui/ui.h"
+#include "resources/commandids.h"
 #include "shell/preferences.h"
 #include "shell/zeziwindow.h"
 
@@ -192,6 +195,20 @@ void InitializeSedEqABCAll(ZEZIWindow* pWind) {
 }
 
 void ZEZIWindow::CmInitializeParams() {
+  const std::string caption = CommandLabel(CM_INITIALIZEPARAMS);
+  if (!IsInteractingSystem() && !bNonIdealSedimentation && !bSpeciesMassBalance) {
+    MessageBox(("no concentrations to enter with the model " + SelectedModelName() +
+                ": they are the loading concentrations of an interacting system, of species with mass conservation "
+                "or of a single nonideal species - select such a model in the Model menu first")
+                   .c_str(),
+               caption.c_str(), plat::MB_OK);
+    return;
+  }
+  if (GetNExpAllocated() <= 0) {
+    MessageBox("no data: the loading concentrations are entered per loaded experiment - load data first",
+               caption.c_str(), plat::MB_OK);
+    return;
+  }
   if (IsInteractingSystem()) {
     if (GetNExpAllocated() == 1 && Loaded(1)) {
       InitializeSedEqABC(this, 1);

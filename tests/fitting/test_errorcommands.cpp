@@ -25,6 +25,7 @@
 #include "fitting/newoptimize.h"
 #include "kit/stats.h"
 #include "platform/gdi/raster.h"
+#include "platform/sys/process.h"
 #include "platform/ui/ui.h"
 #include "platform/ui/window.h"
 #include "fitfixture.h"
@@ -446,12 +447,16 @@ TEST_F(ErrorAnalysisCommands, SelectionThatFixesNothingRestoresTheFlags) {
   }
 }
 
-// The weight commands on two velocity experiments, each its own group.
+// The weight commands on two velocity experiments, each its own group. Their reports are
+// handed to the text editor, whose starts are recorded instead of made (where none could start,
+// a box would show the report).
 class ErrorAnalysisWeightCommands : public ScriptedFitTest {
  protected:
   std::unique_ptr<CExperiment> x1, x2;
+  static void RecordStart(const std::vector<std::string>&) {}
 
   void SetUp() override {
+    plat::SetProcessHook(&RecordStart);
     VelocityFitTest::SetUp();
     sigma = 0.1f;
     x1 = MakeExperiment(Times(4, 3000, 3000), 50, 1);
@@ -463,6 +468,7 @@ class ErrorAnalysisWeightCommands : public ScriptedFitTest {
     std::filesystem::remove(ReportPath());
     SearchConfidenceLevel = 0.683f;
     ScriptedFitTest::TearDown();
+    plat::SetProcessHook(nullptr);
   }
   static std::string ReportPath() { return std::string(TEMPPATH) + "__WeightRangeDetailedResults.txt"; }
   // The common start: no simplex stage, every experiment its own group, factors 0.5 to 2

@@ -75,7 +75,15 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, int* exitCode) {
 ProcessResult OpenInTextEditor(const std::string& path) {
   for (const char* var : {"VISUAL", "EDITOR"}) {
     const char* ed = std::getenv(var);
-    if (ed && *ed) return StartProcess({ed, path});
+    if (!ed || !*ed) continue;
+    // An editor named by a path that runs no program cannot start: said before the start, so
+    // that script mode (which records starts instead of making them) says it too.
+    if (std::strchr(ed, '/') && ::access(ed, X_OK) != 0) {
+      ProcessResult r;
+      r.error = std::string("could not start ") + ed + ": " + std::strerror(errno);
+      return r;
+    }
+    return StartProcess({ed, path});
   }
   return StartProcess({"xdg-open", path});
 }

@@ -17,7 +17,9 @@ ProcessResult StartProcess(const std::vector<std::string>& argv);
 // Starts and waits; exitCode receives the program's exit status (-1 when it did not exit normally).
 ProcessResult RunProcess(const std::vector<std::string>& argv, int* exitCode);
 
-// Opens a text file in the system's text editor: $VISUAL, else $EDITOR, else xdg-open.
+// Opens a text file in the system's text editor: $VISUAL, else $EDITOR, else xdg-open. An editor
+// named by a path that is no executable file fails without a start (also where a hook records
+// the starts).
 ProcessResult OpenInTextEditor(const std::string& path);
 // Opens a web address or file with the desktop's default program (xdg-open).
 ProcessResult OpenInBrowser(const std::string& url);
