@@ -182,6 +182,53 @@ TEST(ErrorAnalysisMonteCarlo, BadNumberInTheRawFileIsNamedAndTheFileKept) {
   EXPECT_EQ(back, text);
 }
 
+// An iteration whose fit stopped short (here every fourth, left at the start values) is no
+// sample: it is not recorded, the statistics are those of the recorded rows alone, and the
+// summary ends with how many stopped and why the last did. Where every fit converged (or the
+// services say nothing of convergence) the summary has no such line.
+TEST(ErrorAnalysisMonteCarlo, IterationsThatDidNotConvergeAreLeftOutAndCounted) {
+  for (const bool stopping : {true, false}) {
+    SCOPED_TRACE(stopping ? "every fourth fit stops short" : "every fit converges");
+    LinearMonteCarlo mc;
+    MonteCarloServices s = mc.services();
+    const auto converging = s.fit;
+    bool capped = false;
+    // The values of the converged fits, rows 1.. as the store holds them.
+    std::vector<std::vector<float>> rows(1, std::vector<float>(3));
+    s.fit = [&](float* v, float* c) {
+      const bool ok = converging(v, c);
+      capped = stopping && mc.fits % 4 == 0;
+      if (capped)
+        for (int i = 1; i <= 2; ++i) v[i] = static_cast<float>(mc.fit0[i]);
+      else
+        rows.push_back({0.0f, v[1], v[2]});
+      return ok;
+    };
+    s.notConverged = [&] { return capped ? std::string("stopped after 3 evaluations, at its limit of 3: not converged") : ""; };
+    const auto path = (TempDir() / "stopped.dat").string();
+    const MonteCarloResult r = RunMonteCarlo(s, 40, 0.5f, path, false);
+    const int kept = stopping ? 30 : 40;
+    EXPECT_EQ(mc.fits, 40);
+    EXPECT_EQ(r.counted, kept);
+    EXPECT_EQ(r.notConverged, 40 - kept);
+    EXPECT_EQ(CountLines(path + "-raw"), kept);
+    // The summary's statistics are those of the converged fits alone.
+    ASSERT_EQ(static_cast<int>(rows.size()), kept + 1);
+    std::vector<float*> store(kept + 1);
+    for (int i = 0; i <= kept; ++i) store[i] = rows[i].data();
+    const std::string statistics = MonteCarloSummary(store.data(), kept, 2, s.labels, 0.5);
+    const std::string line =
+        "\n10 of 40 iterations did not converge and are left out of the statistics (the last: stopped after 3 "
+        "evaluations, at its limit of 3: not converged)";
+    EXPECT_EQ(r.summary, statistics + (stopping ? line : ""));
+    // The result file holds the summary as shown.
+    std::ifstream in(path);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, r.summary);
+  }
+  EXPECT_EQ(MonteCarloNotConvergedLine(1, 1, ""), "1 of 1 iteration did not converge and is left out of the statistics");
+}
+
 TEST(ErrorAnalysisMonteCarlo, FewIterationsInterruptsAndUnwritableFiles) {
   LinearMonteCarlo mc;
   MonteCarloServices s = mc.services();

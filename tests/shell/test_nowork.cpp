@@ -2,9 +2,12 @@
 // where it did nothing and said nothing; beside each, the same command where it has work.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/newoptimize.h"
 #include "shell/script_session.h"
 #include "tools/xpconcplane.h"
 
@@ -104,6 +107,96 @@ TEST_F(NoWork, ConstraintsWithNothingFloatedSayWhy) {
   const std::string says = "no parameter is floated - a constraint bounds a floated parameter: float it first";
   EXPECT_EQ(Box("Constrain Parameters"), says) << out_;
   EXPECT_EQ(out_.find(says, out_.find(says) + 1), std::string::npos) << out_;
+}
+
+// Single Experiment Fit asked for experiment #2 with one loaded ended without a word; now the
+// loaded ones are named and the number asked again, and #1 is fitted. Without data it says so.
+TEST_F(NoWork, SingleExperimentFitNamesTheLoadedExperimentsForAnEmptySlot) {
+  ASSERT_EQ(Run("autoack on\ncommand 516\n" + LoadVelocity() + "dialog 306 401=1 403=1 404=1\ncommand 212\n" +
+                "input 2 match \"Experiment #\"\ninput 1 match \"Experiment #\"\ncommand 516\n"),
+            0)
+      << err_;
+  const std::string caption = "Local Fit (Single Experiment)";
+  EXPECT_EQ(Box(caption), "no data: a single experiment fit fits one loaded experiment - load data first") << out_;
+  EXPECT_NE(out_.find("messagebox\t" + caption +
+                      "\texperiment #2 is not loaded - enter the number of a loaded experiment: #1\tOK\ninput\t" +
+                      caption + "\tExperiment #\t1 (suggested 1)"),
+            std::string::npos)
+      << out_;
+  EXPECT_GT(nOptiItTot, 0) << out_;  // experiment #1 was fitted
+  EXPECT_TRUE(ppAllExperiments[1]->bIsActive);
+}
+
+// Concentrations (indep + associating species) under the species model ended without a word:
+// it names the models it serves. Under A + B it asks the loading concentrations.
+TEST_F(NoWork, ConcentrationsSayWhyUnderAModelWithoutThemAndAskUnderAnInteraction) {
+  ASSERT_EQ(Run("autoack on\n" + LoadVelocity() + "command 515\n" +
+                "input 10 match \"total ca loaded\"\ninput 10 match \"total cb loaded\"\n"
+                "menu \"Model/A+B <-> AB Hetero-Association\"\ncommand 515\n"),
+            0)
+      << err_;
+  const std::string caption = "Concentrations (indep + associating species)";
+  EXPECT_EQ(Box(caption),
+            "no concentrations to enter with the model \"Species Analysis\": they are the loading concentrations of an "
+            "interacting system, of species with mass conservation or of a single nonideal species - select such a "
+            "model in the Model menu first")
+      << out_;
+  EXPECT_EQ(out_.find("messagebox\t" + caption, out_.find("messagebox\t" + caption) + 1), std::string::npos) << out_;
+  const std::size_t asked = out_.find("input\tINITIALIZE CONCENTRATIONS\ttotal cb loaded [uM] in experiment 1:\t10");
+  ASSERT_NE(asked, std::string::npos) << out_;
+  EXPECT_GT(asked, out_.find("messagebox\t" + caption)) << out_;
+}
+
+// The GMMA commands compare experiments: with one loaded each ended without a word (the
+// consistency matrix after asking its fit options). Each says why; with a second experiment
+// loaded the information matrix is computed and its report opened.
+TEST_F(NoWork, GmmaCommandsSayWhyWithOneExperimentAndCompareTwo) {
+  const std::string second = "open" + Template("two") + "\ninput 1 match \"LOAD FILES\"\ndialog 399 press 1\n" +
+                              "save \"" + dir_ + "two.xp\"\n" + velocity;
+  ASSERT_EQ(Run("autoack on\n" + LoadVelocity() + "dialog 306 401=1 403=1 404=1\ncommand 212\n" +
+                "command 584\ncommand 585\ncommand 595\ncommand 597\n" + second +
+                "messagebox No match \"group experiments?\"\ncommand 584\n"),
+            0)
+      << err_;
+  const std::string says = "no experiments to compare: GMMA compares two or more active experiments (or groups of "
+                           "them), and only #1 is active - load or activate another experiment";
+  for (const char* caption :
+       {"GMMA information matrix", "GMMA consistency matrix", "GMMA adjust weights", "GMMA examine weight range"})
+    EXPECT_EQ(Box(caption), says) << caption << "\n" << out_;
+  EXPECT_EQ(out_.find("add Simplex before"), std::string::npos) << out_;
+  ASSERT_EQ(GetNExpAllocated(), 2) << out_;
+  EXPECT_NE(out_.find("InformationMatrix_Results.txt\"\t"), std::string::npos) << out_;
+}
+
+// Display Thermodynamic Information writes its report and hands it to the text editor. Where
+// no editor starts (here one named by a path that is not there) it showed nothing; now a box says
+// where the report was written, why no editor started, and shows it, as the covariance report's
+// does. With an editor at hand its start is all (recorded in script mode).
+TEST_F(NoWork, ThermodynamicReportIsShownWhereNoEditorStarts) {
+  const char* visual = std::getenv("VISUAL");
+  const std::string saved = visual ? visual : "";
+  const std::string missing = dir_ + "no-such-editor";
+  ::setenv("VISUAL", missing.c_str(), 1);
+  const int rc = Run("autoack on\npress T ctrl\n");
+  if (visual) ::setenv("VISUAL", saved.c_str(), 1); else ::unsetenv("VISUAL");
+  ASSERT_EQ(rc, 0) << err_;
+  const std::string caption = "Display Thermodynamic Information";
+  const std::string box = Box(caption);
+  EXPECT_EQ(box.rfind("The thermodynamic report was written to\\n", 0), 0u) << out_;
+  EXPECT_NE(box.find("_thermo_results.txt\\n\\nbut no text editor could be started (could not start " + missing +
+                     ": No such file or directory):\\n\\n"),
+            std::string::npos)
+      << box;
+  EXPECT_NE(box.find("(species analysis)"), std::string::npos) << box;
+  EXPECT_EQ(out_.find("process\t"), std::string::npos) << out_;
+
+  out_.clear();
+  ::setenv("VISUAL", "true", 1);
+  const int twin = Run("autoack on\npress T ctrl\n");
+  if (visual) ::setenv("VISUAL", saved.c_str(), 1); else ::unsetenv("VISUAL");
+  ASSERT_EQ(twin, 0) << err_;
+  EXPECT_EQ(Box(caption), "") << out_;
+  EXPECT_NE(out_.find("process\t\t\"true\" \""), std::string::npos) << out_;
 }
 
 }  // namespace

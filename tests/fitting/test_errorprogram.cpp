@@ -1,0 +1,151 @@
+// The error analyses of the Statistics menu run as a user runs them: scripts on the example
+// analysis (two species in twelve interference scans), fitted first. A Monte Carlo analysis
+// whose fits stop short leaves them out of its statistics and says so; a confidence search
+// suggests a range that holds its interval and refuses an empty one.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "fitting/newoptimize.h"
+#include "parameters/globalparams.h"
+#include "shell/program_fixture.h"
+#include "shell/settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ErrorAnalysisProgram : public WholeProgramTest {
+ protected:
+  void SetUp() override {
+    WholeProgramTest::SetUp();
+    const char* build = std::getenv("TALVORN_BUILD_DIR");
+    const fs::path example = build ? fs::path(build).parent_path() / "examples/two-species" : fs::path();
+    if (!fs::exists(example / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
+    fs::copy(example, dir_ + "example", fs::copy_options::recursive);
+  }
+  void TearDown() override {
+    // The fit method and the annealing schedule a script chose, back to the program's start.
+    bSimAnnealMin = bMarquardLevenbergMin = false;
+    SAmaxTemp = SATemperature = 2.0f;
+    nSANumberOfTemps = 10;
+    nSAItMax = 500;
+    bSAFinalML = true;
+    bSAFinalSimplex = false;
+    WholeProgramTest::TearDown();
+  }
+  // Runs `script` after the example is opened and fitted with the default method at seed 1.
+  int RunFitted(const std::string& script) {
+    std::ostringstream out, err;
+    const int rc = plat::script::RunScript("autoack on\ndialog 306\nseed 1\ncommand 215\n" + script, "test",
+                                           {dir_ + "example/twospecies.talvorn"}, out, err);
+    out_ = out.str();
+    err_ = err.str() + "\n" + out_;
+    return rc;
+  }
+  // The text of the last box with this caption ("" when none was shown).
+  std::string LastBox(const std::string& caption) const {
+    const std::string head = "messagebox\t" + caption + "\t";
+    const std::size_t at = out_.rfind(head);
+    if (at == std::string::npos) return {};
+    const std::size_t from = at + head.size();
+    return out_.substr(from, out_.find('\t', from) - from);
+  }
+  // The suggestion shown with the first prompt holding `prompt`.
+  double Suggested(const std::string& prompt) const {
+    const std::size_t at = out_.find(prompt + "\t");
+    const std::size_t s = at == std::string::npos ? at : out_.find("(suggested ", at);
+    return s == std::string::npos ? 0.0 : std::atof(out_.c_str() + s + 11);
+  }
+  static int Lines(const std::string& path) {
+    std::ifstream in(path);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += !line.empty();
+    return n;
+  }
+  // The Monte Carlo command's questions: 8 iterations at level 0.5, its files at `path`.
+  static std::string MonteCarlo(const std::string& path) {
+    return "input 8 match \"number of iterations\"\ninput 0.5 match \"confidence level\"\nsave \"" + path +
+           "\"\nmessagebox No match \"add to pre-existing\"\nmessagebox No match randomize\n"
+           "messagebox No match \"show residuals\"\ncommand 547\n";
+  }
+};
+
+// Simulated annealing of two temperatures of one evaluation each, without a final stage, stops
+// every iteration's fit at its cap near the start: those fits had been counted, and the limits
+// were those of the start (errors of 0). Now none is recorded and the summary says why; the
+// default simplex converges in every iteration and its summary gives the spread alone.
+TEST_F(ErrorAnalysisProgram, MonteCarloLeavesOutIterationsThatDidNotConvergeAndSaysHowMany) {
+  const std::string path = dir_ + "capped.dat";
+  ASSERT_EQ(RunFitted("input 0.01 match starting\ninput 2 match \"# of temperature steps\"\n"
+                      "input 1 match \"# of iterations per temperature\"\ninput 0 match \"final ML\"\ncommand 958\n" +
+                      MonteCarlo(path)),
+            0)
+      << err_;
+  const std::string summary = LastBox("Monte-Carlo Error Analysis");
+  EXPECT_EQ(summary.rfind("Monte-Carlo Error Analysis, 0 iterations: no statistics can be computed", 0), 0u) << summary;
+  EXPECT_NE(summary.find("\\n8 of 8 iterations did not converge and are left out of the statistics (the last: "
+                         "stopped after "),
+            std::string::npos)
+      << summary;
+  EXPECT_NE(summary.find("at its limit of 1 at the last temperature: not converged)"), std::string::npos) << summary;
+  EXPECT_EQ(Lines(path + "-raw"), 0);
+}
+
+TEST_F(ErrorAnalysisProgram, MonteCarloWhoseIterationsAllConvergeSaysNothingOfConvergence) {
+  const std::string path = dir_ + "converged.dat";
+  ASSERT_EQ(RunFitted(MonteCarlo(path)), 0) << err_;
+  const std::string summary = LastBox("Monte-Carlo Error Analysis");
+  EXPECT_EQ(summary.rfind("Monte-Carlo Error Analysis, 8 iterations, confidence level 0.500000", 0), 0u) << summary;
+  EXPECT_EQ(summary.find("converge"), std::string::npos) << summary;
+  double half = 0, lower = 0, upper = 0, sd = 0;
+  const std::size_t at = summary.find("\\ns1: error +/- ");
+  ASSERT_NE(at, std::string::npos) << summary;
+  ASSERT_EQ(std::sscanf(summary.c_str() + at, "\\ns1: error +/- %le, [%le,%le] (std = %le)", &half, &lower, &upper, &sd),
+            4)
+      << summary;
+  EXPECT_GT(sd, 0.0);
+  EXPECT_LT(lower, upper);
+  EXPECT_EQ(Lines(path + "-raw"), 8);
+}
+
+// The search for s1 at 68.3 %: its range was suggested from the best fit to the best fit (3.4937
+// to 3.4937), and accepted it tested nothing ("limit not found" both ways). The suggestion now
+// comes from the covariance error and holds the interval, not more than a few times wider than
+// it; an empty range typed is refused naming both fields and asked again, and the range typed
+// then is searched.
+TEST_F(ErrorAnalysisProgram, ConfidenceSearchSuggestsARangeThatHoldsTheIntervalAndRefusesAnEmptyOne) {
+  ASSERT_EQ(RunFitted("messagebox OK match \"adjustable parameters\"\nmessagebox OK match \"uncheck parameter\"\n"
+                      "dialog 306 404=0\ndialog 399\nmessagebox OK match \"constrained is\"\n"
+                      "input 0.683 match \"please enter P\"\n"
+                      "input 3.5 match \"maximum value\"\ninput 3.5 match \"minimum value\"\n"
+                      "input 3.7 match \"maximum value\"\ninput 3.3 match \"minimum value\"\n"
+                      "input 0.004 match step-size\nmessagebox No match \"add Simplex\"\ncommand 574\n"),
+            0)
+      << err_;
+  EXPECT_NE(out_.find("messagebox\tConfidence Search\tmaximum value for search 3.5 must differ from minimum value for "
+                      "search 3.5"),
+            std::string::npos)
+      << out_;
+  const float best = pfSed[1];
+  const std::string report = LastBox("Confidence Search");
+  float low = 0, up = 0;
+  const std::size_t at = report.find("68.3% interval from ");
+  ASSERT_NE(at, std::string::npos) << report;
+  ASSERT_EQ(std::sscanf(report.c_str() + at, "68.3%% interval from %f to %f", &low, &up), 2) << report;
+  ASSERT_LT(low, best);
+  ASSERT_GT(up, best);
+  const double hi = Suggested("please enter maximum value for search"),
+               lo = Suggested("please enter minimum value for search");
+  EXPECT_GT(hi, up) << out_;
+  EXPECT_LT(lo, low) << out_;
+  EXPECT_LT(hi - best, 5.0 * (up - best));
+  EXPECT_LT(best - lo, 5.0 * (best - low));
+}
+
+}  // namespace
