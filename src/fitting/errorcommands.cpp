@@ -253,8 +253,8 @@ bool RefuseGmmaWithoutWork(int id) {
     if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) active += (active.empty() ? "#" : ", #") + std::to_string(x);
   if (ActiveCount() < 2) {
     plat::MessageBox("no experiments to compare: GMMA compares two or more active experiments (or groups of them), and " +
-                         (active.empty() ? std::string("none is active") : "only " + active + " is active") +
-                         " - load or activate another experiment",
+                         (active.empty() ? std::string("none is active - load or activate two of them")
+                                         : "only " + active + " is active - load or activate another experiment"),
                      caption, plat::MB_OK);
     return true;
   }

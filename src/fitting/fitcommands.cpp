@@ -275,8 +275,8 @@ void ZEZIWindow::CmLocalSimulate() {
   if (!ModelConstantsRunnable(this, "Local Run (Single Experiment)")) return;
   ClearMenBotWarnings();
   InitializeParamsIfNeeded(this);
-  SingleExperimentLoop("Local Run (Single Experiment)", "a single experiment run simulates one loaded experiment",
-                       [&](CExperiment&) {
+  const char* work = "a single experiment run simulates one loaded experiment";
+  SingleExperimentLoop("Local Run (Single Experiment)", work, [&](CExperiment&) {
     bInContiOpt = false;
     bSimulationOutput = true;
     SetCursor(plat::Cursor::Wait);
@@ -296,8 +296,8 @@ void ZEZIWindow::CmLocalOptimize() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
   ClearMenBotWarnings();
-  SingleExperimentLoop("Local Fit (Single Experiment)", "a single experiment fit fits one loaded experiment",
-                       [&](CExperiment& e) {
+  const char* work = "a single experiment fit fits one loaded experiment";
+  SingleExperimentLoop("Local Fit (Single Experiment)", work, [&](CExperiment& e) {
     const bool saved = bFitkcdepsSelfAssoc;
     if (e.DataType != SWISOTHERMDATA) bFitkcdepsSelfAssoc = false;
     if (RefuseNothingFloated("Local Fit (Single Experiment)")) {
