@@ -371,6 +371,114 @@ TEST_F(ITCFromLogK3, ASimplexFromTheSameStartAtTheOptimumSaysNothing) { FitAtSee
 // The fit after it runs as without the key (twin: the fit above).
 TEST_F(ITCFromLogK3, AKeyThatStoppedTheRunBeforeTheFitLeavesTheFitAlone) { FitAtSeed("2", false, true); }
 
+// A low-c titration (log K 5, ΔH -12 kcal/mol, c = 3, 25 injections, baseline +40 cal/mol and a
+// slope of 30 cal/mol per molar ratio, heats with 131 cal/mol of noise: 1.5 % of the first heat)
+// fitted by Marquardt-Levenberg with log K, ΔH, the baseline and the slope floated. From the
+// valley of weak binding a simplex from log K 2 ends in (log K 3.25, ΔH -1170 kcal/mol, baseline
+// 5.1e4 cal/mol) it stays there: a true local minimum whose residuals (rmsd 161) look like noise.
+// At the default noise of 100, never set, the box once said only that the default was off and
+// that the residuals' noise is about 161, which reads as "set the noise to 161"; it now says that
+// residuals above a noise never set may be a false minimum as well, and that the instrument's
+// noise tells the two apart. Twins: the instrument's noise typed, no word of a noise never set;
+// from log K 5 at the default noise the fit reaches the optimum (that of the heats fitted apart
+// from the program) and no box opens.
+class ITCDefaultNoise : public ITCWholeProgram {
+ protected:
+  void TearDown() override {
+    ITCWholeProgram::TearDown();
+    bMarquardLevenbergMin = false;
+  }
+  // Fits from log K, ΔH, baseline and slope; noise: the noise typed into the experiment's dialog
+  // ("" leaves the default).
+  void Fit(const char* logK, const char* dH, const char* baseline, const char* slope, const std::string& noise) {
+    const std::string table = dir_ + "lowc.dat";
+    {
+      std::ofstream f(table);
+      f << R"(DH	INJV	Xt	Mt	XMt	NDH
+0.000000	10.00	0.000000	0.030000	0.141904	-8581.081055
+0.000000	10.00	0.004227	0.029789	0.284819	-7977.414551
+0.000000	10.00	0.008425	0.029579	0.428755	-7301.804199
+0.000000	10.00	0.012593	0.029370	0.573723	-6656.875000
+0.000000	10.00	0.016732	0.029163	0.719735	-5836.598633
+0.000000	10.00	0.020842	0.028958	0.866802	-5008.874512
+0.000000	10.00	0.024924	0.028754	1.014934	-4606.000000
+0.000000	10.00	0.028978	0.028551	1.164144	-3817.962158
+0.000000	10.00	0.033003	0.028350	1.314444	-3464.298828
+0.000000	10.00	0.037002	0.028150	1.465846	-2664.049072
+0.000000	10.00	0.040972	0.027951	1.618361	-2067.278564
+0.000000	10.00	0.044916	0.027754	1.772002	-1918.683228
+0.000000	10.00	0.048833	0.027558	1.926782	-1745.964600
+0.000000	10.00	0.052724	0.027364	2.082713	-1373.319214
+0.000000	10.00	0.056589	0.027171	2.239809	-1021.093872
+0.000000	10.00	0.060427	0.026979	2.398082	-1120.796631
+0.000000	10.00	0.064240	0.026788	2.557545	-568.992432
+0.000000	10.00	0.068027	0.026599	2.718212	-710.662964
+0.000000	10.00	0.071789	0.026411	2.880097	-688.542175
+0.000000	10.00	0.075527	0.026224	3.043214	-262.681183
+0.000000	10.00	0.079239	0.026038	3.207576	-290.918640
+0.000000	10.00	0.082927	0.025854	3.373199	-165.963501
+0.000000	10.00	0.086591	0.025670	3.540095	-145.410202
+0.000000	10.00	0.090231	0.025488	3.708282	-114.684219
+0.000000	10.00	0.093848	0.025308	3.877773	-301.618774
+--	0.09744	0.02513	-	-)";
+    }
+    const std::string script =
+        "autoack on\ncommand 267\nopen \"" + table + "\"\ndialog 893 463=1 458=" + baseline + " 673=1 479=" + slope +
+        (noise.empty() ? "" : " 471=" + noise) + " press 1\ninput 600\nsave \"" + table +
+        ".xp\"\ncommand 905\ncommand 213\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=" + logK + " " +
+        Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") + "=" + dH + " " + Id("HetEnthalpyABCh") +
+        "=1 press 1\ncommand 212\ncommand 818\ncommand 215\n";
+    ASSERT_EQ(Run(script), 0) << err_;
+    ASSERT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+    ASSERT_EQ(ppAllExperiments[1]->bNoiseIsDefault, noise.empty());
+  }
+  // The box after the fit that blames the noise, "" where none opened.
+  std::string NoiseBox() const {
+    const std::string head = "messagebox\tGlobal Fit: NOISE\t";
+    const size_t at = out_.find(head);
+    return at == std::string::npos ? "" : out_.substr(at, out_.find('\n', at) - at);
+  }
+};
+
+TEST_F(ITCDefaultNoise, AFalseMinimumAtANoiseNeverSetIsSaidBesideTheNoise) {
+  Fit("3.25488", "-1170.854", "50974.32", "-4.910328", "");
+  ASSERT_LT(logHetKa, 4.0) << "the fit no longer stays in the valley of weak binding";
+  const std::string box = NoiseBox();
+  EXPECT_NE(box.find("xp #1 (ITC): weighted by the default noise 100 of its type, never set"), std::string::npos)
+      << out_;
+  EXPECT_NE(box.find("the noise of its residuals is about 16"), std::string::npos) << box;
+  EXPECT_NE(box.find("a false minimum (start the fit again from other values)"), std::string::npos) << box;
+  EXPECT_NE(box.find("set the instrument's noise to tell a false minimum from a wrong noise"), std::string::npos)
+      << box;
+}
+
+TEST_F(ITCDefaultNoise, TheInstrumentsNoiseTypedSaysNothingOfANoiseNeverSet) {
+  Fit("3.25488", "-1170.854", "50974.32", "-4.910328", "131");
+  ASSERT_LT(logHetKa, 4.0) << "the fit no longer stays in the valley of weak binding";
+  EXPECT_EQ(out_.find("never set"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("instrument's noise"), std::string::npos) << out_;
+}
+
+TEST_F(ITCDefaultNoise, TheRightModelAtTheOptimumRaisesNoAlarmAtTheDefaultNoise) {
+  Fit("5", "-12", "0", "0", "");
+  // The optimum of the heats, fitted apart from the program.
+  Titration t;
+  t.n = 25, t.V = static_cast<float>(kITCTableCellVolume), t.c0 = 30.0f, t.S = 600.0f;
+  std::vector<float> r(t.n + 1), h(t.n + 1);
+  std::ifstream in(dir_ + "lowc.dat");
+  std::string line;
+  std::getline(in, line);
+  for (int i = 1; i <= t.n; ++i) {
+    double dh, v, xt, mt;
+    in >> dh >> v >> xt >> mt >> r[i] >> h[i];
+  }
+  const HeatOptimum best = FitHeats(t, r, h, true);
+  EXPECT_NEAR(logHetKa, best.p[0], 0.3 * best.se[0]);
+  EXPECT_NEAR(HetEnthalpyAB, best.p[1], 0.3 * best.se[1]);
+  EXPECT_EQ(NoiseBox(), "");
+  EXPECT_EQ(out_.find("messagebox\tGlobal Fit"), std::string::npos) << out_;
+}
+
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
 // 580, analysed serially (582), its map shown (583) and saved as a picture; then one
 // configuration of the series is loaded and Global Fit from start values off the truth recovers
