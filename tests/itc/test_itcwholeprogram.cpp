@@ -194,9 +194,10 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
 // A titration's table of single-site heats (log K, enthalpy), a baseline, a slope per molar
 // ratio (times 1000) and Gaussian noise of a fraction of the first heat, drawn from seed,
 // written to path; the molar ratios and heats go to r and h (1-based).
+// The table states the cell concentration `stated` times the one the heats were made with.
 bool WriteNoisyTitration(const Titration& t, double logK, double dH, unsigned seed, double noiseFraction,
                          double baseline, double slope, const std::string& path, std::vector<float>* r,
-                         std::vector<float>* h) {
+                         std::vector<float>* h, double stated = 1.0) {
   const std::vector<double> q = SingleSiteHeats(t, logK, dH);
   std::mt19937 gen(seed);
   std::normal_distribution<double> noise(0.0, noiseFraction * std::fabs(q[0]));
@@ -207,7 +208,7 @@ bool WriteNoisyTitration(const Titration& t, double logK, double dH, unsigned se
     double cell, inj;
     StateConcs(t, i, &cell, &inj);
     s[i] = static_cast<float>(inj);
-    c[i] = static_cast<float>(cell);
+    c[i] = static_cast<float>(cell * stated);
   }
   for (int i = 1; i <= t.n; ++i) {
     (*r)[i] = s[i + 1] / c[i + 1];
@@ -476,6 +477,58 @@ TEST_F(ITCDefaultNoise, TheRightModelAtTheOptimumRaisesNoAlarmAtTheDefaultNoise)
   EXPECT_NEAR(logHetKa, best.p[0], 0.3 * best.se[0]);
   EXPECT_NEAR(HetEnthalpyAB, best.p[1], 0.3 * best.se[1]);
   EXPECT_EQ(NoiseBox(), "");
+  EXPECT_EQ(out_.find("messagebox\tGlobal Fit"), std::string::npos) << out_;
+}
+
+// Residuals judged in one family whose tests all can alarm: a titration of 25 injections whose
+// cell was stated 5 % low (log K 5, ΔH -12 kcal/mol, 100 µM in the cell, 1 % noise), fitted
+// with the 1:1 model, log K, ΔH and its baseline floated, beside ten titrations of 10
+// injections of the same reaction, each too short for its residuals ever to reach an alarm
+// (9 pairs: z at most 3). The misfit's residuals follow a smooth curve (71 % of their variance
+// over 24 pairs: z 3.5): counted with the ten that cannot alarm, the family's alarm was 3.74 and
+// the box blamed the noise ("its weight and the error estimates are off by a factor 2.04"); with
+// the alarm of the one test that can reach it (3.09) the box names the systematic residuals.
+// Twin: the cell stated right, no box.
+class ITCShortTitrations : public ITCWholeProgram {
+ protected:
+  void TearDown() override {
+    ITCWholeProgram::TearDown();
+    bMarquardLevenbergMin = false;
+  }
+  void Fit(double stated) {
+    std::string script = "autoack on\ncommand 267\n";
+    for (int k = 0; k <= 10; ++k) {
+      Titration t;
+      t.n = k == 0 ? 25 : 10;
+      t.V = static_cast<float>(kITCTableCellVolume), t.c0 = 100.0f, t.S = 2000.0f;
+      std::vector<float> r, h;
+      const std::string table = dir_ + "t" + std::to_string(k) + ".dat";
+      ASSERT_TRUE(WriteNoisyTitration(t, 5.0, -12.0, 2024 + k, 0.01, k == 0 ? 40.0 : 0.0, 0.0, table, &r, &h,
+                                      k == 0 ? stated : 1.0));
+      script += "open \"" + table + "\"\ndialog 893 " + (k == 0 ? "463=1 458=0 " : "") +
+                "471=108 press 1\ninput 2000\nsave \"" + table + ".xp\"\ncommand 905\n";
+    }
+    script += "command 213\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=5 " + Id("s4Ch") + "=1 " +
+              Id("HetEnthalpyABEdit") + "=-12 " + Id("HetEnthalpyABCh") + "=1 press 1\ncommand 212\ncommand 818\n"
+              "command 215\n";
+    ASSERT_EQ(Run(script), 0) << err_;
+    ASSERT_NE(ppAllExperiments[11], nullptr);
+  }
+};
+
+TEST_F(ITCShortTitrations, AMisfitBesideTitrationsTooShortToAlarmIsNamed) {
+  Fit(0.95);
+  EXPECT_EQ(LastFitEnding().kind, FitEndKind::Misfit) << LastFitEnding().Text() << out_;
+  EXPECT_NE(out_.find("messagebox\tGlobal Fit: SYSTEMATIC RESIDUALS\tThe residuals are systematic:\\nxp #1 (ITC): "),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(out_.find("Global Fit: NOISE"), std::string::npos) << out_;
+}
+
+TEST_F(ITCShortTitrations, TheCellStatedRightRaisesNoAlarm) {
+  Fit(1.0);
+  EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+  EXPECT_EQ(LastFitEnding().Text(), "");
   EXPECT_EQ(out_.find("messagebox\tGlobal Fit"), std::string::npos) << out_;
 }
 
