@@ -393,36 +393,10 @@ class ITCDefaultNoise : public ITCWholeProgram {
   // ("" leaves the default).
   void Fit(const char* logK, const char* dH, const char* baseline, const char* slope, const std::string& noise) {
     const std::string table = dir_ + "lowc.dat";
-    {
-      std::ofstream f(table);
-      f << R"(DH	INJV	Xt	Mt	XMt	NDH
-0.000000	10.00	0.000000	0.030000	0.141904	-8581.081055
-0.000000	10.00	0.004227	0.029789	0.284819	-7977.414551
-0.000000	10.00	0.008425	0.029579	0.428755	-7301.804199
-0.000000	10.00	0.012593	0.029370	0.573723	-6656.875000
-0.000000	10.00	0.016732	0.029163	0.719735	-5836.598633
-0.000000	10.00	0.020842	0.028958	0.866802	-5008.874512
-0.000000	10.00	0.024924	0.028754	1.014934	-4606.000000
-0.000000	10.00	0.028978	0.028551	1.164144	-3817.962158
-0.000000	10.00	0.033003	0.028350	1.314444	-3464.298828
-0.000000	10.00	0.037002	0.028150	1.465846	-2664.049072
-0.000000	10.00	0.040972	0.027951	1.618361	-2067.278564
-0.000000	10.00	0.044916	0.027754	1.772002	-1918.683228
-0.000000	10.00	0.048833	0.027558	1.926782	-1745.964600
-0.000000	10.00	0.052724	0.027364	2.082713	-1373.319214
-0.000000	10.00	0.056589	0.027171	2.239809	-1021.093872
-0.000000	10.00	0.060427	0.026979	2.398082	-1120.796631
-0.000000	10.00	0.064240	0.026788	2.557545	-568.992432
-0.000000	10.00	0.068027	0.026599	2.718212	-710.662964
-0.000000	10.00	0.071789	0.026411	2.880097	-688.542175
-0.000000	10.00	0.075527	0.026224	3.043214	-262.681183
-0.000000	10.00	0.079239	0.026038	3.207576	-290.918640
-0.000000	10.00	0.082927	0.025854	3.373199	-165.963501
-0.000000	10.00	0.086591	0.025670	3.540095	-145.410202
-0.000000	10.00	0.090231	0.025488	3.708282	-114.684219
-0.000000	10.00	0.093848	0.025308	3.877773	-301.618774
---	0.09744	0.02513	-	-)";
-    }
+    Titration t;
+    t.n = 25, t.V = static_cast<float>(kITCTableCellVolume), t.c0 = 30.0f, t.S = 600.0f;
+    ASSERT_TRUE(WriteNoisyTitration(t, 5.0, -12.0, 2024, 0.015, 40.0, 0.03, table, &r_, &h_));
+    best_ = FitHeats(t, r_, h_, true);
     const std::string script =
         "autoack on\ncommand 267\nopen \"" + table + "\"\ndialog 893 463=1 458=" + baseline + " 673=1 479=" + slope +
         (noise.empty() ? "" : " 471=" + noise) + " press 1\ninput 600\nsave \"" + table +
@@ -433,6 +407,8 @@ class ITCDefaultNoise : public ITCWholeProgram {
     ASSERT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
     ASSERT_EQ(ppAllExperiments[1]->bNoiseIsDefault, noise.empty());
   }
+  std::vector<float> r_, h_;  // the table's molar ratios and heats (1-based)
+  HeatOptimum best_;          // their optimum, fitted apart from the program
   // The box after the fit that blames the noise, "" where none opened.
   std::string NoiseBox() const {
     const std::string head = "messagebox\tGlobal Fit: NOISE\t";
@@ -463,17 +439,7 @@ TEST_F(ITCDefaultNoise, TheInstrumentsNoiseTypedSaysNothingOfANoiseNeverSet) {
 TEST_F(ITCDefaultNoise, TheRightModelAtTheOptimumRaisesNoAlarmAtTheDefaultNoise) {
   Fit("5", "-12", "0", "0", "");
   // The optimum of the heats, fitted apart from the program.
-  Titration t;
-  t.n = 25, t.V = static_cast<float>(kITCTableCellVolume), t.c0 = 30.0f, t.S = 600.0f;
-  std::vector<float> r(t.n + 1), h(t.n + 1);
-  std::ifstream in(dir_ + "lowc.dat");
-  std::string line;
-  std::getline(in, line);
-  for (int i = 1; i <= t.n; ++i) {
-    double dh, v, xt, mt;
-    in >> dh >> v >> xt >> mt >> r[i] >> h[i];
-  }
-  const HeatOptimum best = FitHeats(t, r, h, true);
+  const HeatOptimum& best = best_;
   EXPECT_NEAR(logHetKa, best.p[0], 0.3 * best.se[0]);
   EXPECT_NEAR(HetEnthalpyAB, best.p[1], 0.3 * best.se[1]);
   EXPECT_EQ(NoiseBox(), "");
