@@ -14,7 +14,8 @@ class CExperiment;
 // Reduced chi-square of one experiment beyond this factor from 1 (either side) is reported.
 extern const double NOISECHISQFACTOR;  // 4
 // A default noise (never set) is reported when the residuals' rmsd lies beyond this factor
-// from it, either side; closer, the result text notes it.
+// from it, either side, or their chi-square beyond what it explains (NoiseCheck::excess);
+// otherwise the result text notes it.
 extern const double NOISEDEFAULTFACTOR;  // 1.5
 
 struct NoiseCheck {
