@@ -1,6 +1,7 @@
 // How fits end, classed over a table of generated cases (endingcases.h): for each case its
 // optimum is found apart from the fits judged where the bench can compute it (the titrations:
-// titrationheats.h), else from the true values (Marquardt-Levenberg and the simplex from the
+// titrationheats.h; the bounded line in closed form; A + B at equilibrium, in its own class and
+// the false-minimum class: sedeqab.h), else from the true values (Marquardt-Levenberg and the simplex from the
 // truth, then each polishing the better point in turn until neither lowers the chi-square), and
 // then every
 // fit of the case runs from its starts, with the optimizers and program seeds named, through
@@ -63,12 +64,14 @@
 
 #include "benchonce.h"
 #include "endingcases.h"
+#include "sedeqab.h"
 #include "experiments/xpcollection.h"
 #include "fitting/fitending.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
+#include "kit/serialresiduals.h"
 #include "kit/physdomain.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
@@ -179,6 +182,84 @@ std::string TitrationOptimum(const endcases::Titration& t, bool slope, bool frac
   return text;
 }
 
+// Puts the line at its least-squares optimum with the slope held at 0 or above, in closed form:
+// the free regression line where its slope is not negative, else the slope on its bound 0 and
+// the mean of the data.
+std::string LineOptimum(endcases::BoundedLine& line) {
+  const double n = static_cast<double>(line.x.size());
+  double mx = 0, my = 0, sxx = 0, sxy = 0;
+  for (size_t i = 0; i < line.x.size(); ++i) mx += line.x[i] / n, my += line.y[i] / n;
+  for (size_t i = 0; i < line.x.size(); ++i)
+    sxx += (line.x[i] - mx) * (line.x[i] - mx), sxy += (line.x[i] - mx) * (line.y[i] - my);
+  const double free = sxy / sxx, q = std::max(0.0, free), a = my - q * mx;
+  line.par[1] = static_cast<float>(a), line.par[2] = static_cast<float>(q);
+  char text[200];
+  std::snprintf(text, sizeof text, "closed form: a %.8g q %.8g (the free slope %.4g, %.3g standard errors)", a, q,
+                free, free / line.se);
+  return text;
+}
+
+// Puts A + B at equilibrium (log K and both masses floated, and every cell's loadings where
+// loadings is true) at the optimum the bench finds apart from the program (sedeqab.h: closed-form cell averages, its own
+// Levenberg-Marquardt from the truth), after checking its model against the program's at the
+// truth; says where it lies and how far the two models part there.
+std::string EquilibriumOptimum(ZEZIWindow* w, const std::function<void()>& truth, bool loadings) {
+  truth();
+  EvaluateAllExperiments(w);
+  std::vector<sedeqab::Cell> cells;
+  sedeqab::Params p = {logHetKa, AssocMassA, AssocMassB};
+  double part = 0, top = 0;
+  std::vector<std::vector<std::vector<int>>> counted;  // per cell and scan: the points the chi-square counts
+  for (const auto& x : gCells) {
+    // The points of each scan that the program's chi-square counts (its fit limits).
+    const std::vector<std::vector<ResidualPoint>> curves = x->ResidualCurves();
+    counted.emplace_back();
+    sedeqab::Cell c;
+    c.men = x->Meniscus, c.bot = x->Bottom;
+    c.buoyancy = 1.0 - static_cast<double>(x->VBAR) * x->fBufferDensity;
+    c.optics = static_cast<double>(x->Pathlength) * x->xConcentrationFactor;
+    c.extA = x->xExtinctionCoeffA, c.extB = x->xExtinctionCoeffB;
+    for (int s = 1; s <= x->NFILES; ++s) {
+      sedeqab::Scan sc;
+      const double omega = x->pAllParams[s].Omega * 2.0 * M_PI / 60.0;
+      sc.sigma = omega * omega / (2.0 * 8.314472e7 * (x->pAllParams[s].Temperature + 273.15));
+      std::set<double> at;
+      if (s <= static_cast<int>(curves.size()))
+        for (const ResidualPoint& q : curves[s - 1]) at.insert(q.x);
+      counted.back().emplace_back();
+      for (int i = 1; i <= x->NDAT[s]; ++i)
+        if (at.count(x->ppRData[s][i])) {
+          sc.r.push_back(x->ppRData[s][i]), sc.y.push_back(x->ppAData[s][i]);
+          counted.back().back().push_back(i);
+        }
+      c.scans.push_back(sc);
+    }
+    p.push_back(x->pLocalConcentrations[1]), p.push_back(x->pLocalConcentrations[2]);
+    cells.push_back(c);
+  }
+  std::vector<double> f;
+  for (size_t ci = 0; ci < cells.size(); ++ci)
+    for (size_t s = 0; s < cells[ci].scans.size(); ++s) {
+      sedeqab::Signal(cells[ci], cells[ci].scans[s], p, static_cast<int>(ci), &f);
+      for (size_t i = 0; i < f.size(); ++i) {
+        part = std::max(part, std::fabs(f[i] - gCells[ci]->ppAFit[s + 1][counted[ci][s][i]]));
+        top = std::max(top, std::fabs(f[i]));
+      }
+    }
+  double ssr = 0;
+  p = sedeqab::Optimum(cells, p, loadings, &ssr);
+  logHetKa = static_cast<float>(p[0]), AssocMassA = static_cast<float>(p[1]), AssocMassB = static_cast<float>(p[2]);
+  for (size_t ci = 0; ci < gCells.size(); ++ci)
+    gCells[ci]->pLocalConcentrations[1] = static_cast<float>(p[3 + 2 * ci]),
+    gCells[ci]->pLocalConcentrations[2] = static_cast<float>(p[4 + 2 * ci]);
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "the bench's own A + B equilibrium (its model off the program's at the truth by %.2g of the signal "
+                "%.3g): log K %.6f MA %.6g MB %.6g, sum of squares %.8g",
+                part, top, p[0], p[1], p[2], ssr);
+  return text;
+}
+
 std::vector<Case> Cases() {
   std::vector<Case> out;
 
@@ -192,6 +273,7 @@ std::vector<Case> Cases() {
       return true;
     };
     c.truth = [] { gLine->par[1] = 1.0f, gLine->par[2] = 0.0f; };
+    c.optimum = [](ZEZIWindow*) { return LineOptimum(*gLine); };
     auto at = [](float a, float q) { return [a, q] { gLine->par[1] = a, gLine->par[2] = q; }; };
     c.starts = {{"a 1.2 q 0.5", at(1.2f, 0.5f)}, {"a 0.8 q 0", at(0.8f, 0.0f)}, {"a 1 q 0.02", at(1.0f, 0.02f)}};
     c.right = below <= 1.0 ? "clean" : below >= 5.0 ? "alarm" : "either";
@@ -339,6 +421,7 @@ std::vector<Case> Cases() {
       return true;
     };
     c.truth = [] { logHetKa = 5, AssocMassA = 30000, AssocMassB = 45000; };
+    c.optimum = [truth = c.truth, e](ZEZIWindow* w) { return EquilibriumOptimum(w, truth, e.loadings); };
     for (const float k : {1.5f, 2.5f, 8.0f})
       c.starts.push_back({"log K " + std::to_string(k).substr(0, 3), [k] {
                             logHetKa = k, AssocMassA = 36000, AssocMassB = 40000;
@@ -364,6 +447,7 @@ std::vector<Case> Cases() {
         ppAllExperiments[e]->pLocalConcentrations[1] = truth.loadings[e - 1].first,
         ppAllExperiments[e]->pLocalConcentrations[2] = truth.loadings[e - 1].second;
     };
+    c.optimum = [truth = c.truth](ZEZIWindow* w) { return EquilibriumOptimum(w, truth, true); };
     for (const float k : {2.0f, 2.25f, 2.5f, 4.8f}) {
       char label[40];
       std::snprintf(label, sizeof label, "log K %g", k);

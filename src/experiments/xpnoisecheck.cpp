@@ -22,6 +22,12 @@ const double kMisfitUnits = 9.0;
 
 namespace {
 
+// The words that end the warning of an experiment weighted by the default noise of its type,
+// never set, whose residuals lie above it.
+const char* const kNeverSetMisfit =
+    "; residuals above the noise are a false minimum (start the fit again from other values) or a noise that is "
+    "not the instrument's: set the instrument's noise to tell them apart";
+
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* fmt, ...) {
   char buf[512];
@@ -51,11 +57,12 @@ std::string Warning(const NoiseCheck& c) {
                             c.rmsd);
   }
   // A default noise that the residuals confirm is only noted in the result text; one that
-  // differs from them by more than NOISEDEFAULTFACTOR changes the errors and is reported.
+  // differs from them by more than NOISEDEFAULTFACTOR changes the errors and is reported, and so
+  // is one whose chi-square lies beyond what that noise explains.
   if (c.assumed && c.npoints > 0 &&
-      (c.rmsd > NOISEDEFAULTFACTOR * c.noise || c.rmsd * NOISEDEFAULTFACTOR < c.noise))
+      (c.rmsd > NOISEDEFAULTFACTOR * c.noise || c.rmsd * NOISEDEFAULTFACTOR < c.noise || c.excess))
     w = Name(c) + Format(": weighted by the default noise %.4g of its type, never set", c.noise);
-  if (c.excess && !c.assumed) {
+  if (c.excess) {
     w += w.empty() ? Name(c) + ":" : ";";
     w += Format(" reduced chi-square %.3g with noise %.4g (rmsd %.4g), %.1f standard deviations above what that noise "
                 "explains: a false minimum (start the fit again from other values), or a noise set too low by a "
@@ -71,6 +78,10 @@ std::string Warning(const NoiseCheck& c) {
     if (c.undecided) w += " (or the fit misses the data: its points are too few to tell)";
   }
   if (!w.empty()) w += Format("; the noise of its residuals is about %.4g", c.rmsd);
+  // At a noise never set, residuals above it may be a misfit as well as a noise that is not the
+  // instrument's; the scatter of the residuals cannot tell them apart, the instrument's noise can.
+  if (!w.empty() && c.assumed && c.rmsd > c.noise)
+    w += c.excess ? "; set the instrument's noise to tell a false minimum from a wrong noise" : kNeverSetMisfit;
   return w;
 }
 
@@ -81,41 +92,28 @@ std::string TypeName(int type) {
 
 }  // namespace
 
-std::vector<NoiseCheck> CheckExperimentNoise() {
-  std::vector<NoiseCheck> out;
-  if (!ppAllExperiments) return out;
+void JudgeExperimentNoise(std::vector<NoiseCheck>& checks, const std::vector<ExperimentResiduals>& curves) {
   // Each experiment's residuals are tested pooled, and scan by scan where it has several (a
-  // misfit confined to one cell or scan is diluted in the pool): every such test counts towards
-  // the family whose false-alarm rate on white noise is kSerialFalseAlarm.
-  std::vector<std::vector<std::vector<ResidualPoint>>> curves;
-  int tests = 0;
-  for (int x = 1; x <= iMaxExp; ++x) {
-    CExperiment* e = ppAllExperiments[x];
-    if (!e || !e->bIsActive || e->bNoModelFit) continue;
-    curves.push_back(e->ResidualCurves());
-    tests += 1 + (curves.back().size() > 1 ? static_cast<int>(curves.back().size()) : 0);
+  // misfit confined to one cell or scan is diluted in the pool): every such test that can alarm
+  // counts towards the family whose false-alarm rate on white noise is kSerialFalseAlarm.
+  std::vector<int> pairs;
+  for (const ExperimentResiduals& mine : curves) {
+    pairs.push_back(SerialPairs(mine));
+    for (size_t s = 0; s < mine.size() && mine.size() > 1; ++s) pairs.push_back(SerialPairs({mine[s]}));
   }
-  const double alarm = SerialAlarmZ(tests);
-  // The chi-square excess is one test per experiment, a family of its own.
-  const double excessAlarm = SerialAlarmZ(std::max<int>(1, static_cast<int>(curves.size())));
-  size_t k = 0;
-  for (int x = 1; x <= iMaxExp; ++x) {
-    CExperiment* e = ppAllExperiments[x];
-    if (!e || !e->bIsActive || e->bNoModelFit) continue;
-    NoiseCheck c;
-    c.slot = x;
-    c.number = e->iExperimentNumber;
-    c.type = TypeName(e->ExperimentType);
-    c.noise = e->ExperimentalNoise;
-    c.assumed = e->bNoiseIsDefault;
-    c.npoints = e->nlocres;
-    c.rmsd = e->nlocres > 0 ? e->locrmsd : 0.0;
+  const double alarm = SerialFamilyAlarmZ(pairs);
+  // The chi-square excess is one test per experiment weighted by a noise, a family of its own.
+  int weighted = 0;
+  for (const NoiseCheck& c : checks) weighted += c.noise > 0 && c.npoints > 1;
+  const double excessAlarm = SerialAlarmZ(weighted);
+  for (size_t k = 0; k < checks.size() && k < curves.size(); ++k) {
+    NoiseCheck& c = checks[k];
     c.redchisq = c.noise > 0 && c.npoints > 0 ? (c.rmsd / c.noise) * (c.rmsd / c.noise) : 0.0;
     // Whatever the reduced chi-square, the residuals along the data tell a fit that misses them
     // from noise; a reduced chi-square far from 1 is then the fit's, not the noise's.
-    const std::vector<std::vector<ResidualPoint>>& mine = curves[k++];
+    const ExperimentResiduals& mine = curves[k];
     // The chi-square the smooth part of residual curves cs carries (test t of them).
-    auto visible = [&](const SerialResidualTest& t, const std::vector<std::vector<ResidualPoint>>& cs) {
+    auto visible = [&](const SerialResidualTest& t, const ExperimentResiduals& cs) {
       if (c.noise <= 0) return true;
       double ss = 0.0;
       for (const auto& curve : cs)
@@ -141,8 +139,28 @@ std::vector<NoiseCheck> CheckExperimentNoise() {
       c.excess = !c.systematic && c.redchisq <= NOISECHISQFACTOR && c.excessz > excessAlarm;
     }
     c.warning = Warning(c);
-    out.push_back(c);
   }
+}
+
+std::vector<NoiseCheck> CheckExperimentNoise() {
+  std::vector<NoiseCheck> out;
+  if (!ppAllExperiments) return out;
+  std::vector<ExperimentResiduals> curves;
+  for (int x = 1; x <= iMaxExp; ++x) {
+    CExperiment* e = ppAllExperiments[x];
+    if (!e || !e->bIsActive || e->bNoModelFit) continue;
+    NoiseCheck c;
+    c.slot = x;
+    c.number = e->iExperimentNumber;
+    c.type = TypeName(e->ExperimentType);
+    c.noise = e->ExperimentalNoise;
+    c.assumed = e->bNoiseIsDefault;
+    c.npoints = e->nlocres;
+    c.rmsd = e->nlocres > 0 ? e->locrmsd : 0.0;
+    out.push_back(c);
+    curves.push_back(e->ResidualCurves());
+  }
+  JudgeExperimentNoise(out, curves);
   return out;
 }
 

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "kit/serialresiduals.h"
+
 class CExperiment;
 
 // Reduced chi-square of one experiment beyond this factor from 1 (either side) is reported.
 extern const double NOISECHISQFACTOR;  // 4
 // A default noise (never set) is reported when the residuals' rmsd lies beyond this factor
-// from it, either side; closer, the result text notes it.
+// from it, either side, or their chi-square beyond what it explains (NoiseCheck::excess);
+// otherwise the result text notes it.
 extern const double NOISEDEFAULTFACTOR;  // 1.5
 
 struct NoiseCheck {
@@ -37,10 +40,12 @@ struct NoiseCheck {
   bool undecided = false;
   int scan = 0;             // the scan (1-based) whose residuals alone were systematic; 0: the pool
   // The reduced chi-square's distance above 1 in standard deviations of its distribution at the
-  // noise set (ChiSquareExcessZ, kit/serialresiduals.h), and whether that lies beyond what white noise
-  // gives at the false-alarm rate kSerialFalseAlarm for the experiments checked together, with
+  // noise it is weighted by, set or the default of its type (ChiSquareExcessZ,
+  // kit/serialresiduals.h), and whether that lies beyond what white noise gives at the
+  // false-alarm rate kSerialFalseAlarm for the experiments weighted by a noise together, with
   // residuals that look like noise and a reduced chi-square within NOISECHISQFACTOR: a false
-  // minimum whose misfit spreads like noise, or a noise set somewhat too low.
+  // minimum whose misfit spreads like noise, or a noise set somewhat too low (at a default
+  // noise, one that is not the instrument's: only the instrument's noise tells the two apart).
   double excessz = 0;
   bool excess = false;
   std::string warning;      // empty when nothing is wrong
@@ -53,6 +58,14 @@ extern const char* const kMisfitEnding;
 // One entry per active experiment from the residuals of the last evaluation (call after
 // CalculateReducedChiSquare). Experiments without a model fit are skipped.
 std::vector<NoiseCheck> CheckExperimentNoise();
+
+// The residual curves of one experiment (one per scan, CExperiment::ResidualCurves).
+using ExperimentResiduals = std::vector<std::vector<ResidualPoint>>;
+// The judgment CheckExperimentNoise makes of the experiments of one fit: checks[k] holds what it
+// read of experiment k (number, type, noise, assumed, npoints, rmsd) and curves[k] its residual
+// curves; the verdicts and the warning are filled in. Its false-alarm rate on white noise at the
+// noise set is at most kFitFalseAlarm (kit/serialresiduals.h).
+void JudgeExperimentNoise(std::vector<NoiseCheck>& checks, const std::vector<ExperimentResiduals>& curves);
 // The warnings that blame the noise, one line per experiment that has one; empty when there
 // is none.
 std::string NoiseWarningText(const std::vector<NoiseCheck>& checks);

@@ -36,22 +36,37 @@ struct SerialResidualTest {
   bool decidable = false;
 };
 
-// The false-alarm rate of the whole judgment of one fit on white noise: the chance that residuals
-// of the right model at its optimum are called systematic. Where a fit is judged by several tests
-// (each experiment pooled, and each of its scans where it has several), each test alarms at
-// kSerialFalseAlarm / tests (Bonferroni), so the rate of the whole stays at most this.
+// The false-alarm rate of one family of tests of a fit on white noise: the chance that residuals
+// of the right model at its true noise are called systematic by any of the serial tests (each
+// experiment pooled, and each of its scans where it has several), and, a family of its own, the
+// chance that any experiment's chi-square excess alarms. Each test of a family of m alarms at
+// kSerialFalseAlarm / m (Bonferroni), so each family's rate stays at most this, and the whole
+// judgment of a fit at most kFitFalseAlarm. Both are upper bounds: the tests of a family are
+// correlated (a pool and its scans), and residuals of a fit lie nearer their model than the
+// noise itself (at 30 points and 3 parameters fitted, the serial test alarms at about 1e-5).
 constexpr double kSerialFalseAlarm = 1e-3;
+constexpr double kFitFalseAlarm = 2 * kSerialFalseAlarm;
 
 // The z one test alarms at when `tests` are made: the upper 1 − kSerialFalseAlarm/tests quantile
 // of the normal distribution (the statistic's null distribution, mean 0 and standard error
 // 1/sqrt(pairs)): 3.09 for one test, 4.26 for a hundred, 4.75 for a thousand.
 double SerialAlarmZ(int tests);
 
+// The z the serial tests of one fit alarm at, the tests judging pairs[i] neighbour pairs each.
+// Only a test that can alarm counts towards the family: the statistic lies within [-1, 1], so a
+// test of p pairs never reaches z beyond sqrt(p) (a scan of 3 points: 1.41). The family is the
+// least m for which no more than m tests can reach SerialAlarmZ(m); 600 scans of 3 points beside
+// one pool leave the pool's alarm at 3.09, not 4.64.
+double SerialFamilyAlarmZ(const std::vector<int>& pairs);
+
 // The reduced chi-square `redchisq` of n points of white noise at their true noise, as a standard
 // normal deviate (Wilson-Hilferty: (redchisq^(1/3) - (1 - 2/(9n))) / sqrt(2/(9n))), so that
 // SerialAlarmZ's quantiles give their stated rate also for a few points, where the chi-square
 // is skewed ((redchisq - 1) sqrt(n/2) alarms eight times too often at n = 10).
 double ChiSquareExcessZ(double redchisq, int n);
+
+// The neighbour pairs TestSerialResiduals judges along the curves (those of the points it counts).
+int SerialPairs(const std::vector<std::vector<ResidualPoint>>& curves);
 
 // Residuals are systematic when the statistic lies at least `alarm` standard errors above white
 // noise (residuals that alternate in sign are no misfit). Each curve is taken in the order of its

@@ -102,12 +102,19 @@ TEST_F(FarStartCost, AModelThatDeterminesNothingFarFromTheOptimumLeavesNoRunToCr
 // against 1.012): converged by the end-point test, and its residuals look like noise (no scan
 // systematic at the test's false-alarm rate), but one cell's reduced chi-square lies 4.1 standard
 // deviations above what its noise explains, which the fit says. Twin: seed 2 reaches the
-// optimum, and nothing is said.
-TEST_F(FarStartCost, AFalseMinimumWhoseResidualsLookLikeNoiseIsSaid) {
+// optimum, and nothing is said. The same noise taken as the default of the experiments' type,
+// never set (a default that happens to be the data's), left the same false minimum silent (its
+// residuals within 1.5 times the default); it is said as where the noise was set, with the words
+// that only the instrument's noise tells it from a default that is not the instrument's.
+class FalseMinimum : public FarStartCost, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FalseMinimum, WhoseResidualsLookLikeNoiseIsSaid) {
+  const bool never = GetParam();
   endcases::EquilibriumAB s;
   for (auto& l : s.loadings) l.first *= 0.1f, l.second *= 0.1f;
   s.noise *= 0.1f;
   cells_ = endcases::MakeEquilibriumAB(&W(), s);
+  for (auto& x : cells_) x->bNoiseIsDefault = never;
   VarylogHetKa = VaryMassA = VaryMassB = VaryCtotHetA = VaryCtotHetB = 1;
   FitProblem& fp = ProductionFitProblem();
   std::vector<float> loaded(fp.Count() + 1);
@@ -131,8 +138,13 @@ TEST_F(FarStartCost, AFalseMinimumWhoseResidualsLookLikeNoiseIsSaid) {
   ASSERT_GT(chi[0], chi[1] + 0.05) << "seed 1 no longer ends in the false minimum: choose another start";
   EXPECT_NE(said[0].find("standard deviations above what that noise explains: a false minimum"), std::string::npos)
       << said[0];
+  EXPECT_EQ(said[0].find("never set") != std::string::npos, never) << said[0];
+  EXPECT_EQ(said[0].find("set the instrument's noise to tell a false minimum from a wrong noise") != std::string::npos,
+            never)
+      << said[0];
   EXPECT_EQ(said[1], "");
 }
+INSTANTIATE_TEST_SUITE_P(NoiseSetOrNot, FalseMinimum, ::testing::Values(false, true));
 
 // From log K 2 with the loadings held, the simplex at seed 1 probes log K across its range on
 // the plateau of no binding where A and B traded cells (24.6 against the optimum's 1.02), finds

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -41,8 +42,13 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
       {0.005, false, 0.05, "misses the data: its points are too few to tell"},  // residuals too few to judge
       {1.0, false, 0.005, "reduced chi-square 2.5e-05"},    // the example's field of 1.0
       {0.0003, true, 0.0003, ""},                           // a DLS default that happens to fit
-      {0.005, true, 0.005275, ""},                          // within 1.5: noted in the result text
-      {0.005, true, 0.0074, ""},
+      {0.005, true, 0.005275, ""},                          // within 1.5 and chance: noted in the result text
+      {0.005, true, 0.006, ""},                             // 1.44 on 100 points: 2.8 sd, within chance
+      // Within 1.5 but beyond chance (1.69 on 100 points: 4.1 sd; 2.19: 6.4 sd): a false minimum
+      // or a default that is not the instrument's noise, as where the noise was set.
+      {0.005, true, 0.0065, "never set; reduced chi-square 1.69 with noise 0.005 (rmsd 0.0065), 4.1 standard "
+                            "deviations above what that noise explains: a false minimum"},
+      {0.005, true, 0.0074, "default noise 0.005"},
       {0.005, true, 0.0076, "default noise 0.005"},         // beyond 1.5 either side: reported
       {0.005, true, 0.0033, "default noise 0.005"},
       {0.005, true, 0.01, "default noise 0.005"},           // a factor 2, as on a c(s)
@@ -66,6 +72,11 @@ TEST_F(NoiseWeightsTest, WarnsOfNoiseNeverSetOrFarFromTheResiduals) {
       EXPECT_NE(w.find(r.expect), std::string::npos) << w;
       EXPECT_NE(w.find("xp #1 (DLS)"), std::string::npos) << w;
     }
+    // Residuals above a noise never set: a false minimum is named beside the noise, and the
+    // instrument's noise as what tells them apart; never where the noise was set.
+    EXPECT_EQ(w.find("false minimum") != std::string::npos && w.find("set the instrument's noise") != std::string::npos,
+              r.assumed && r.rmsd > r.noise && !w.empty())
+        << w;
     EXPECT_NE(NoiseAssumedText(c).find("xp #1 (DLS)"), std::string::npos);
     // The result text says when the noise is a default, whether reported or not.
     EXPECT_EQ(XpNoiseNote(x).find("default noise") != std::string::npos, r.assumed) << XpNoiseNote(x);
@@ -338,6 +349,53 @@ TEST_F(NoiseWeightsTest, ProposedSearchBoundsStayInThePhysicalRange) {
   EXPECT_EQ(ranges[2].lo, -1e5f);
   EXPECT_EQ(ranges[2].hi, 1e5f);
   EXPECT_NEAR(KeepSearchBoundInRange(3e5f, 9e4f, ranges[2]), 99000.0f, 1.0f);
+}
+
+// The whole judgment of a fit on white noise at the noise it is weighted by: an experiment of 12
+// scans of 60 points beside one of 20 scans of 3 points, whose scans cannot alarm (z at most
+// sqrt(2)) and so do not count towards the serial family (14 tests: z 3.97, where counting them
+// gave 34 tests and z 4.12). Over 40 000 such fits each family alarms at most at its stated 1e-3,
+// and both together at most at kFitFalseAlarm: at the stated rates 40 and 80 alarms are
+// expected, more than 62 (or 110) has a chance below 1e-3 under them, and a rate 2.5 times the
+// stated one gives more with a chance above 0.999. The stated rates are upper bounds: the serial
+// family, whose pool and scans share their residuals and whose short curves have tails thinner
+// than the normal, alarms here at about 3e-4 (11 alarms), the chi-square family at 8e-4 (31).
+TEST(NoiseFamily, AFitOnWhiteNoiseAlarmsAtItsStatedRate) {
+  const int fits = 40000;
+  std::mt19937 gen(2027);
+  std::normal_distribution<double> unit(0.0, 1.0);
+  struct Shape { int scans, points; double sigma; };
+  const Shape shapes[] = {{12, 60, 0.01}, {20, 3, 5e-4}};
+  int serial = 0, excess = 0, any = 0;
+  for (int f = 0; f < fits; ++f) {
+    std::vector<NoiseCheck> checks;
+    std::vector<ExperimentResiduals> curves;
+    for (const Shape& sh : shapes) {
+      ExperimentResiduals e(sh.scans);
+      double ss = 0;
+      for (auto& scan : e)
+        for (int i = 0; i < sh.points; ++i) {
+          scan.push_back({6.0 + 0.01 * i, sh.sigma * unit(gen), 1.0});
+          ss += scan.back().r * scan.back().r;
+        }
+      NoiseCheck c;
+      c.number = static_cast<int>(checks.size()) + 1;
+      c.type = "SEDVELOCITY";
+      c.noise = sh.sigma;
+      c.npoints = sh.scans * sh.points;
+      c.rmsd = std::sqrt(ss / c.npoints);
+      checks.push_back(c);
+      curves.push_back(e);
+    }
+    JudgeExperimentNoise(checks, curves);
+    bool s = false, x = false, w = false;
+    for (const NoiseCheck& c : checks) s = s || c.systematic, x = x || c.excess, w = w || !c.warning.empty();
+    serial += s, excess += x, any += w;
+  }
+  EXPECT_LE(serial, 62);
+  EXPECT_LE(excess, 62);
+  EXPECT_LE(any, 110);
+  EXPECT_LE(any, serial + excess);
 }
 
 }  // namespace

@@ -194,9 +194,10 @@ TEST_F(ITCWholeProgram, SyntheticTitrationLoadsRunsAndFitsItsConstantAndEnthalpy
 // A titration's table of single-site heats (log K, enthalpy), a baseline, a slope per molar
 // ratio (times 1000) and Gaussian noise of a fraction of the first heat, drawn from seed,
 // written to path; the molar ratios and heats go to r and h (1-based).
+// The table states the cell concentration `stated` times the one the heats were made with.
 bool WriteNoisyTitration(const Titration& t, double logK, double dH, unsigned seed, double noiseFraction,
                          double baseline, double slope, const std::string& path, std::vector<float>* r,
-                         std::vector<float>* h) {
+                         std::vector<float>* h, double stated = 1.0) {
   const std::vector<double> q = SingleSiteHeats(t, logK, dH);
   std::mt19937 gen(seed);
   std::normal_distribution<double> noise(0.0, noiseFraction * std::fabs(q[0]));
@@ -207,7 +208,7 @@ bool WriteNoisyTitration(const Titration& t, double logK, double dH, unsigned se
     double cell, inj;
     StateConcs(t, i, &cell, &inj);
     s[i] = static_cast<float>(inj);
-    c[i] = static_cast<float>(cell);
+    c[i] = static_cast<float>(cell * stated);
   }
   for (int i = 1; i <= t.n; ++i) {
     (*r)[i] = s[i + 1] / c[i + 1];
@@ -370,6 +371,132 @@ TEST_F(ITCFromLogK3, ASimplexFromTheSameStartAtTheOptimumSaysNothing) { FitAtSee
 // fit ended at its second evaluation with "stopped: the model could not be computed at ...".
 // The fit after it runs as without the key (twin: the fit above).
 TEST_F(ITCFromLogK3, AKeyThatStoppedTheRunBeforeTheFitLeavesTheFitAlone) { FitAtSeed("2", false, true); }
+
+// A low-c titration (log K 5, ΔH -12 kcal/mol, c = 3, 25 injections, baseline +40 cal/mol and a
+// slope of 30 cal/mol per molar ratio, heats with 131 cal/mol of noise: 1.5 % of the first heat)
+// fitted by Marquardt-Levenberg with log K, ΔH, the baseline and the slope floated. From the
+// valley of weak binding a simplex from log K 2 ends in (log K 3.25, ΔH -1170 kcal/mol, baseline
+// 5.1e4 cal/mol) it stays there: a true local minimum whose residuals (rmsd 161) look like noise.
+// At the default noise of 100, never set, the box once said only that the default was off and
+// that the residuals' noise is about 161, which reads as "set the noise to 161"; it now says that
+// residuals above a noise never set may be a false minimum as well, and that the instrument's
+// noise tells the two apart. Twins: the instrument's noise typed, no word of a noise never set;
+// from log K 5 at the default noise the fit reaches the optimum (that of the heats fitted apart
+// from the program) and no box opens.
+class ITCDefaultNoise : public ITCWholeProgram {
+ protected:
+  void TearDown() override {
+    ITCWholeProgram::TearDown();
+    bMarquardLevenbergMin = false;
+  }
+  // Fits from log K, ΔH, baseline and slope; noise: the noise typed into the experiment's dialog
+  // ("" leaves the default).
+  void Fit(const char* logK, const char* dH, const char* baseline, const char* slope, const std::string& noise) {
+    const std::string table = dir_ + "lowc.dat";
+    Titration t;
+    t.n = 25, t.V = static_cast<float>(kITCTableCellVolume), t.c0 = 30.0f, t.S = 600.0f;
+    ASSERT_TRUE(WriteNoisyTitration(t, 5.0, -12.0, 2024, 0.015, 40.0, 0.03, table, &r_, &h_));
+    best_ = FitHeats(t, r_, h_, true);
+    const std::string script =
+        "autoack on\ncommand 267\nopen \"" + table + "\"\ndialog 893 463=1 458=" + baseline + " 673=1 479=" + slope +
+        (noise.empty() ? "" : " 471=" + noise) + " press 1\ninput 600\nsave \"" + table +
+        ".xp\"\ncommand 905\ncommand 213\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=" + logK + " " +
+        Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") + "=" + dH + " " + Id("HetEnthalpyABCh") +
+        "=1 press 1\ncommand 212\ncommand 818\ncommand 215\n";
+    ASSERT_EQ(Run(script), 0) << err_;
+    ASSERT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+    ASSERT_EQ(ppAllExperiments[1]->bNoiseIsDefault, noise.empty());
+  }
+  std::vector<float> r_, h_;  // the table's molar ratios and heats (1-based)
+  HeatOptimum best_;          // their optimum, fitted apart from the program
+  // The box after the fit that blames the noise, "" where none opened.
+  std::string NoiseBox() const {
+    const std::string head = "messagebox\tGlobal Fit: NOISE\t";
+    const size_t at = out_.find(head);
+    return at == std::string::npos ? "" : out_.substr(at, out_.find('\n', at) - at);
+  }
+};
+
+TEST_F(ITCDefaultNoise, AFalseMinimumAtANoiseNeverSetIsSaidBesideTheNoise) {
+  Fit("3.25488", "-1170.854", "50974.32", "-4.910328", "");
+  ASSERT_LT(logHetKa, 4.0) << "the fit no longer stays in the valley of weak binding";
+  const std::string box = NoiseBox();
+  EXPECT_NE(box.find("xp #1 (ITC): weighted by the default noise 100 of its type, never set"), std::string::npos)
+      << out_;
+  EXPECT_NE(box.find("the noise of its residuals is about 16"), std::string::npos) << box;
+  EXPECT_NE(box.find("a false minimum (start the fit again from other values)"), std::string::npos) << box;
+  EXPECT_NE(box.find("set the instrument's noise to tell a false minimum from a wrong noise"), std::string::npos)
+      << box;
+}
+
+TEST_F(ITCDefaultNoise, TheInstrumentsNoiseTypedSaysNothingOfANoiseNeverSet) {
+  Fit("3.25488", "-1170.854", "50974.32", "-4.910328", "131");
+  ASSERT_LT(logHetKa, 4.0) << "the fit no longer stays in the valley of weak binding";
+  EXPECT_EQ(out_.find("never set"), std::string::npos) << out_;
+  EXPECT_EQ(out_.find("instrument's noise"), std::string::npos) << out_;
+}
+
+TEST_F(ITCDefaultNoise, TheRightModelAtTheOptimumRaisesNoAlarmAtTheDefaultNoise) {
+  Fit("5", "-12", "0", "0", "");
+  // The optimum of the heats, fitted apart from the program.
+  const HeatOptimum& best = best_;
+  EXPECT_NEAR(logHetKa, best.p[0], 0.3 * best.se[0]);
+  EXPECT_NEAR(HetEnthalpyAB, best.p[1], 0.3 * best.se[1]);
+  EXPECT_EQ(NoiseBox(), "");
+  EXPECT_EQ(out_.find("messagebox\tGlobal Fit"), std::string::npos) << out_;
+}
+
+// Residuals judged in one family whose tests all can alarm: a titration of 25 injections whose
+// cell was stated 5 % low (log K 5, ΔH -12 kcal/mol, 100 µM in the cell, 1 % noise), fitted
+// with the 1:1 model, log K, ΔH and its baseline floated, beside ten titrations of 10
+// injections of the same reaction, each too short for its residuals ever to reach an alarm
+// (9 pairs: z at most 3). The misfit's residuals follow a smooth curve (71 % of their variance
+// over 24 pairs: z 3.5): counted with the ten that cannot alarm, the family's alarm was 3.74 and
+// the box blamed the noise ("its weight and the error estimates are off by a factor 2.04"); with
+// the alarm of the one test that can reach it (3.09) the box names the systematic residuals.
+// Twin: the cell stated right, no box.
+class ITCShortTitrations : public ITCWholeProgram {
+ protected:
+  void TearDown() override {
+    ITCWholeProgram::TearDown();
+    bMarquardLevenbergMin = false;
+  }
+  void Fit(double stated) {
+    std::string script = "autoack on\ncommand 267\n";
+    for (int k = 0; k <= 10; ++k) {
+      Titration t;
+      t.n = k == 0 ? 25 : 10;
+      t.V = static_cast<float>(kITCTableCellVolume), t.c0 = 100.0f, t.S = 2000.0f;
+      std::vector<float> r, h;
+      const std::string table = dir_ + "t" + std::to_string(k) + ".dat";
+      ASSERT_TRUE(WriteNoisyTitration(t, 5.0, -12.0, 2024 + k, 0.01, k == 0 ? 40.0 : 0.0, 0.0, table, &r, &h,
+                                      k == 0 ? stated : 1.0));
+      script += "open \"" + table + "\"\ndialog 893 " + (k == 0 ? "463=1 458=0 " : "") +
+                "471=108 press 1\ninput 2000\nsave \"" + table + ".xp\"\ncommand 905\n";
+    }
+    script += "command 213\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=5 " + Id("s4Ch") + "=1 " +
+              Id("HetEnthalpyABEdit") + "=-12 " + Id("HetEnthalpyABCh") + "=1 press 1\ncommand 212\ncommand 818\n"
+              "command 215\n";
+    ASSERT_EQ(Run(script), 0) << err_;
+    ASSERT_NE(ppAllExperiments[11], nullptr);
+  }
+};
+
+TEST_F(ITCShortTitrations, AMisfitBesideTitrationsTooShortToAlarmIsNamed) {
+  Fit(0.95);
+  EXPECT_EQ(LastFitEnding().kind, FitEndKind::Misfit) << LastFitEnding().Text() << out_;
+  EXPECT_NE(out_.find("messagebox\tGlobal Fit: SYSTEMATIC RESIDUALS\tThe residuals are systematic:\\nxp #1 (ITC): "),
+            std::string::npos)
+      << out_;
+  EXPECT_EQ(out_.find("Global Fit: NOISE"), std::string::npos) << out_;
+}
+
+TEST_F(ITCShortTitrations, TheCellStatedRightRaisesNoAlarm) {
+  Fit(1.0);
+  EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
+  EXPECT_EQ(LastFitEnding().Text(), "");
+  EXPECT_EQ(out_.find("messagebox\tGlobal Fit"), std::string::npos) << out_;
+}
 
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
 // 580, analysed serially (582), its map shown (583) and saved as a picture; then one

@@ -181,6 +181,40 @@ TEST(SerialResiduals, OrderAlongXAndPointsLeftOut) {
   EXPECT_EQ(TestSerialResiduals({}).pairs, 0);
 }
 
+// Only the tests that can alarm count towards the family: a test of p pairs never reaches z beyond
+// sqrt(p). 600 scans of 3 points beside their pool leave the pool's alarm at that of one test
+// (they once raised it to 4.64); 12 scans of 150 points all count; 100 curves of 17 pairs (z at
+// most 4.12) count only while their alarm stays within reach. Whatever the table, the alarm is
+// that of the least family that holds every test able to reach it.
+TEST(SerialResiduals, TheFamilyCountsOnlyTheTestsThatCanAlarm) {
+  std::vector<int> shortScans(600, 2);
+  shortScans.push_back(1200);
+  EXPECT_DOUBLE_EQ(SerialFamilyAlarmZ(shortScans), SerialAlarmZ(1));
+  std::vector<int> example(12, 149);
+  example.push_back(12 * 149);
+  EXPECT_DOUBLE_EQ(SerialFamilyAlarmZ(example), SerialAlarmZ(13));
+  EXPECT_DOUBLE_EQ(SerialFamilyAlarmZ({}), SerialAlarmZ(1));
+  std::mt19937 gen(3);
+  std::uniform_int_distribution<int> pairs(1, 40), count(1, 300);
+  std::vector<std::vector<int>> tables = {std::vector<int>(100, 17)};
+  for (int k = 0; k < 200; ++k) {
+    std::vector<int> t(count(gen));
+    for (int& p : t) p = pairs(gen);
+    tables.push_back(t);
+  }
+  for (const std::vector<int>& t : tables) {
+    const double z = SerialFamilyAlarmZ(t);
+    auto able = [&t](double alarm) {
+      return static_cast<int>(std::count_if(t.begin(), t.end(), [alarm](int p) { return std::sqrt(p) >= alarm; }));
+    };
+    int m = 1;
+    while (SerialAlarmZ(m) < z - 1e-12) ++m;
+    EXPECT_LE(able(z), m);                                       // a family that holds them all
+    if (m > 1) EXPECT_GT(able(SerialAlarmZ(m - 1)), m - 1);      // and the least such
+  }
+  EXPECT_GT(SerialFamilyAlarmZ(std::vector<int>(100, 17)), std::sqrt(17.0));
+}
+
 }  // namespace
 
 // The chi-square of white noise at its true noise alarms at the stated rate whatever the number
