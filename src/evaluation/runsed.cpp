@@ -213,7 +213,7 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
     for (int k = 1; k <= NFILES; ++k)
       for (int i = 1; i <= NDAT[k]; ++i) ppAFit[k][i] = 0;
     bNoModelFit = true;
-    bZeroModel = false;
+    bZeroModel = bRunFailed = false;
     if (bSimulationOutput) XPExPaint(pTWindow);
   }
 
