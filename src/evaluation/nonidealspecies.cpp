@@ -14,6 +14,7 @@
 #include "evaluation/evalwords.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
+#include "fitting/solvererrors.h"
 #include "kit/physdomain.h"
 #include "kit/winutil.h"
 #include "legacysolvers/modievol.h"
@@ -43,6 +44,7 @@ int gGridReportedUnder = -1;
 
 // Says `text` under `caption` once per command (a fit's evaluations say it once).
 void SayOnce(ZEZIWindow* w, int& under, const std::string& text, const char* caption) {
+  NoteEvaluationFailure(*caption ? std::string(caption) + ": " + text : text);
   if (under == CommandSerial()) return;
   under = CommandSerial();
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
@@ -176,10 +178,7 @@ bool CExperiment::RunNonIdealSpecies(ZEZIWindow* pTWindow) {
   if (MDTimeStalled) {
     DiscretizationError = 0;
     bSimForDistributionError = true;
-    if (gStalledReportedUnder != CommandSerial()) {
-      Refuse(pTWindow, StalledStepWords(iExperimentNumber));
-      gStalledReportedUnder = CommandSerial();
-    }
+    SayOnce(pTWindow, gStalledReportedUnder, StalledStepWords(iExperimentNumber), "");
   }
   SimulationErrorCheck(pTWindow);
   // A concentration dependence beyond its range stops the solver with a zero fit: say so.
