@@ -284,8 +284,9 @@ double LargestOf(const float* v, int lo, int hi) {
 
 void NoteZeroModel(CExperiment& e) {
   e.bZeroModel = false;
-  if (bSimForDistribution || LoadingsSolved() || e.ExperimentType != SEDVELOCITY || !e.bIsActive || BKBINTERRUPT ||
-      !e.ppAFit || !e.ppRData || !e.pFitLeftLimInd || !e.pFitRightLimInd)
+  // The empirical boundary draws its curves between the data's own plateaus: no solver's model.
+  if (bSimForDistribution || LoadingsSolved() || bVelBoundSlope || e.ExperimentType != SEDVELOCITY || !e.bIsActive ||
+      BKBINTERRUPT || !e.ppAFit || !e.ppRData || !e.pFitLeftLimInd || !e.pFitRightLimInd)
     return;
   // The solver writes onto the common grid where the linear step fits noise there, else onto
   // the scans' radii; the other models put their whole signal into the first slot.
