@@ -22,6 +22,7 @@
 #include "parameters/paramsfields.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
+#include "resources/globaltemplates.h"
 #include "resources/xptemplates.h"
 
 namespace {
@@ -319,6 +320,10 @@ std::string ZeroModelWord(CExperiment& e) {
     std::string loading = LoadingConcentrationsInWords(e);
     if (loading.empty() && bNonIdealSedimentation && e.pLocalConcentrations)
       loading = plat::CFormat("its loading c0 %g", static_cast<double>(e.pLocalConcentrations[1]));
+    // The signal of experiment 1 where the model's dialog shows it (the self-association models).
+    if (const std::string ext = GlobalParamsFieldLabel(CurrentGlobalParamsTemplate(), "s1Edit");
+        e.iExperimentNumber == 1 && ext.rfind("ext.coeff.", 0) == 0)
+      loading += (loading.empty() ? "" : ", ") + ext + plat::CFormat(" %g", static_cast<double>(e.xExtinctionCoeffA));
     values = values.empty() ? std::string("the model") : "the model's values " + values;
     if (!loading.empty()) values += " with " + loading;
     return Numbered("experiment #%d: ", e.iExperimentNumber) +

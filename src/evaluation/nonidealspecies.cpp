@@ -54,8 +54,10 @@ void SayOnce(ZEZIWindow* w, int& under, const std::string& text, const char* cap
 // across its spread sqrt(D t) as it leaves the fit window's end it starts from: the measure the
 // other solvers' automatic grid takes (CLammIdeal::CLStaticWantedSize), with s and D of the
 // species at the loading c0 or at none, whichever boundary is the sharper, the spread held to at
-// least 10 µm as there. The acceleration is left out: the boundary leaves later, wider.
-int NonidealLeastGridSize(double c0) {
+// least 10 µm as there. The acceleration is left out: the boundary leaves later, wider. None
+// (0) where the boundary has crossed the fit window before the first scan at `first` seconds:
+// no scan shows it.
+int NonidealLeastGridSize(double c0, double first) {
   const double ks = (bRepulsiveCdep ? 1 : -1) * std::pow(10.0, static_cast<double>(kcdeps));
   const double kd = (bRepulsiveCdep ? 1 : -1) * std::pow(10.0, static_cast<double>(kcdepd));
   const double s0 = kcdepSedcoeff, D0 = 1e-7 * kcdepDiffcoeff;
@@ -67,7 +69,10 @@ int NonidealLeastGridSize(double c0) {
   const double w = 2 * M_PI * SimOmega / 60;
   const double m = SimMeniscus, b = SimBottom;
   const double start = s0 > 0 ? std::fmax(SimFitLeftLim, m + 0.001) : std::fmin(SimFitRightLim, b - 0.001);
-  const double t = std::fabs(std::log(start / (s0 > 0 ? m : b))) / (w * w * 1e-13 * std::fabs(s0));
+  const double end = s0 > 0 ? SimFitRightLim : SimFitLeftLim;
+  const double rate = w * w * 1e-13 * std::fabs(s0);
+  if (std::fabs(std::log(end / (s0 > 0 ? m : b))) / rate < first) return 0;
+  const double t = std::fabs(std::log(start / (s0 > 0 ? m : b))) / rate;
   double L = std::sqrt(ratio * std::fabs(s0) * t);
   if (!(L >= 0.001)) L = 0.001;
   const double n = std::ceil((b - m) * fGridSizePPS / L) + 1;
@@ -77,12 +82,14 @@ int NonidealLeastGridSize(double c0) {
 // The grid the run takes: the set size, or with the automatic dynamic grid size the least the
 // boundary needs where the set size is below it. 0, with the refusal in `why`, where neither
 // serves: a fixed size below the least, or a least beyond the upper limit.
-int NonidealGridSize(double c0, int xp, std::string& why) {
-  const int least = NonidealLeastGridSize(c0);
+int NonidealGridSize(double c0, double first, int xp, std::string& why) {
+  const int least = NonidealLeastGridSize(c0, first);
   if (nGridSize >= least) return nGridSize;
   const std::string need = plat::CFormat(
-      "the boundary of the single non-ideal species in xp #%d needs a grid of at least %d points (%g per sigma "
-      "of its spread as it enters the fit window)", xp, least, static_cast<double>(fGridSizePPS));
+      "the boundary of the single non-ideal species in xp #%d (s = %g S, D = %g (1e-7 cm^2/s)) needs a grid of at "
+      "least %d points (%g per sigma of its spread as it enters the fit window)",
+      xp, static_cast<double>(kcdepSedcoeff), static_cast<double>(kcdepDiffcoeff), least,
+      static_cast<double>(fGridSizePPS));
   if (!bAutoDynamicGridSize) {
     why = plat::CFormat("default FE grid size %d (automatic dynamic grid size off): ", nGridSize) + need +
           ": set a grid size of at least " + std::to_string(least) + " or the automatic dynamic grid size";
@@ -135,7 +142,8 @@ bool CExperiment::RunNonIdealSpecies(ZEZIWindow* pTWindow) {
   AdjustSedMethod(pAllParams[CTIMEORDER[NFILES]].Omega);
   // A grid too coarse for the boundary runs nothing: said, naming the grid setting.
   std::string coarse;
-  const int grid = NonidealGridSize(c, iExperimentNumber, coarse);
+  const XLAPARAMETER& first = pAllParams[CTIMEORDER[1]];
+  const int grid = NonidealGridSize(c, bTimesFromWWT ? first.ElapsedSeconds : first.RealTime, iExperimentNumber, coarse);
   if (!grid) {
     bSimForDistributionError = true;
     bRunFailed = true;

@@ -144,7 +144,8 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     ClearSolverFailure();
   }
   if (chi != OBJECTIVE_STOPPED) ++gTally.tried;
-  if (chi != OBJECTIVE_STOPPED && ActiveFitProblem().LastEvaluationFailed() && ++gTally.failed == 1)
+  // A probed point passed by is no evaluation of the fit's own.
+  if (chi != OBJECTIVE_STOPPED && gProbing == 0 && ActiveFitProblem().LastEvaluationFailed() && ++gTally.failed == 1)
     gTally.failedWhy = gEvaluationFailure;
   if (chi < OBJECTIVE_STOPPED && std::isfinite(chi) && !ActiveFitProblem().LastEvaluationFailed()) {
     gTally.low = gTally.succeeded ? std::fmin(gTally.low, chi) : chi;

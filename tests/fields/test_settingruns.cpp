@@ -88,7 +88,8 @@ TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefused
     SCOPED_TRACE(fields);
     boxes = Run(NonIdealRun(Lamm(fields)));
     EXPECT_EQ(boxes.rfind(std::string("DISCRETIZATION ERROR: ") + says, 0), 0u) << boxes;
-    EXPECT_NE(boxes.find("needs a grid of at least 150 points"), std::string::npos) << boxes;
+    EXPECT_NE(boxes.find("(s = 3 S, D = 10 (1e-7 cm^2/s)) needs a grid of at least 150 points"), std::string::npos)
+        << boxes;
     EXPECT_TRUE(X().bNoModelFit);
     EXPECT_EQ(X().ResultLocalRmsd(true), "no fit: the run of its model failed (its box said why)");
     EXPECT_EQ(CExperiment::nglobres, 0);
