@@ -287,6 +287,19 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
         c.settings[29] = nearest;
       }
     }
+    // Settings 22 and 34, the points per sigma and the back-diffusion level: a value beyond the
+    // Lamm settings' range (where the answer moves by more than 1 %) loads as the nearest, and
+    // is said.
+    if (i == 22 || i == 34) {
+      const FieldRange r = FieldQuantityRange(i == 22 ? FieldQuantity::GridPointsPerS : FieldQuantity::BackDiffusionLevel);
+      if (!InTypedRange(r, v)) {
+        const double nearest = v > r.hi ? r.hi : r.lo;
+        c.warnings.push_back(plat::CFormat("line %d: %s: %.10g must %s; %g is used", in.Line(),
+                                           i == 22 ? "fGridSizePPS" : "SettingsBackDiffusionLimit", v,
+                                           TypedRangeText(r).c_str(), nearest));
+        c.settings[static_cast<std::size_t>(i)] = nearest;
+      }
+    }
     // Settings 4 and 19 to 21, grid sizes: a size beyond the Lamm settings' range (0 left the
     // run without vectors, 1e9 asked for tens of gigabytes) loads as the nearest, and is said.
     if (i == 4 || (i >= 19 && i <= 21)) {

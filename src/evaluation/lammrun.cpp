@@ -20,6 +20,7 @@
 #include "parameters/modelstate.h"
 #include "parameters/paramsbranches.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 bool bAccumulateSVData = false;
@@ -164,22 +165,45 @@ void LoadCKXStandard(CExperiment* x, double s, double Mb, int compo, CSedKinetix
 
 void SimulationErrorCheck(ZEZIWindow*) { ReportSimulationErrors(TriDiagError, DiscretizationError); }
 
+namespace {
+
+// The grid and step settings a discretisation error asks to change, as they stand.
+std::string GridSettingsInWords() {
+  const std::string grid = bAutoDynamicGridSize
+                               ? plat::CFormat("grid size automatic from %d to %d points", nGridSizeLowerLimit,
+                                               nGridSizeUpperLimit)
+                               : plat::CFormat("grid size %d (automatic dynamic grid size off)", nDefaultGridSize);
+  return "with the Lamm settings " + grid + plat::CFormat(", max dc/c %g", UserRelativeIncrease);
+}
+
+// A failure said in a box, `what` followed by the model's values; `what` goes with the
+// evaluation of a fit under way too.
+void SayFailure(const std::string& what, const std::string& values, const char* caption, unsigned flags) {
+  NoteEvaluationFailure(std::string(caption) + ": " + what);
+  plat::MessageBox(what + values, caption, flags);
+}
+
+}  // namespace
+
 void ReportSimulationErrors(int triDiagError, int discretizationError, const CExperiment* x) {
   if (bSimForDistribution && BKBINTERRUPT) bSimForDistributionError = true;
   if (triDiagError) {
     PlaySoundError();
     bSimForDistributionError = true;
-    plat::MessageBox("singular tridiagonal matrix!" + WithModelValues(x), "ERROR in simulation", plat::MB_OK);
+    SayFailure("singular tridiagonal matrix!", WithModelValues(x), "ERROR in simulation", plat::MB_OK);
     StopSoundFun();
   }
   if (discretizationError) {
     PlaySoundError();
     bSimForDistributionError = true;
-    const bool once = bInOptimization || bInCovarianceEvaluations;
+    // Said once in a fit (its end-point test too) and in the covariance matrix's evaluations.
+    const bool once = bInOptimization || bInCovarianceEvaluations || FitUnderWay();
+    const std::string what = "change grid size and readjust max dc/c\n" + GridSettingsInWords();
     if (!once || !bDiscretErrorWasWarned) {
-      plat::MessageBox("change grid size and readjust max dc/c" + WithModelValues(x), "DISCRETIZATION ERROR",
-                       plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      SayFailure(what, WithModelValues(x), "DISCRETIZATION ERROR", plat::MB_OK | plat::MB_ICONEXCLAMATION);
       if (once) bDiscretErrorWasWarned = true;
+    } else {
+      NoteEvaluationFailure("DISCRETIZATION ERROR: " + what);
     }
     StopSoundFun();
   }

@@ -133,7 +133,9 @@ std::string GlobalNoiseNote() {
 
 std::string CExperiment::ResultLocalRmsd(bool labelled) const {
   std::string s;
-  if (bNoModelFit) return "no fit: the current model cannot evaluate this experiment";
+  if (bNoModelFit)
+    return bRunFailed ? "no fit: the run of its model failed (its box said why)"
+                      : "no fit: the current model cannot evaluate this experiment";
   const bool weighted = bWeightWithDataConfidenceLimit;
   if (iExperimentNumber != 1 && bMultiplyWeightSqrtNxN1) {
     const double nstar = flocextraweightfact != 0 ? nlocres / flocextraweightfact : 0.0;

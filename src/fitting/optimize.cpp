@@ -17,6 +17,7 @@
 #include "fitting/fitstate.h"
 #include "fitting/mlcore.h"
 #include "fitting/newoptimize.h"
+#include "fitting/solvererrors.h"
 #include "fitting/trajectory.h"
 #include "kit/winutil.h"
 #include "platform/abandon.h"
@@ -71,7 +72,12 @@ struct Tally {
   int tried = 0;
   int succeeded = 0;
   float low = 0.0f, high = 0.0f;
+  int failed = 0;          // evaluations whose solver reported a failure
+  std::string failedWhy;  // the first of those failures, in its box's words
 } gTally;
+
+// The failure the evaluation under way reported (NoteEvaluationFailure).
+std::string gEvaluationFailure;
 
 // The best point evaluated by the running optimizer (its own representation of the vector),
 // from which a fit ended by a numerical failure goes on, and its value.
@@ -102,6 +108,7 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
   // A key or a solver's failure counts for the evaluation during which it came.
   ClearKeyInterrupt();
   ClearSolverFailure();
+  gEvaluationFailure.clear();
   float chi = ActiveFitProblem().Evaluate(params, pWind);
   if (bEvaluationRefused) {
     // Nothing was computed and the user was told why: the fit and the loops of the error
@@ -137,6 +144,9 @@ float SimplexSim(float* params, ZEZIWindow* pWind) {
     ClearSolverFailure();
   }
   if (chi != OBJECTIVE_STOPPED) ++gTally.tried;
+  // A probed point passed by is no evaluation of the fit's own.
+  if (chi != OBJECTIVE_STOPPED && gProbing == 0 && ActiveFitProblem().LastEvaluationFailed() && ++gTally.failed == 1)
+    gTally.failedWhy = gEvaluationFailure;
   if (chi < OBJECTIVE_STOPPED && std::isfinite(chi) && !ActiveFitProblem().LastEvaluationFailed()) {
     gTally.low = gTally.succeeded ? std::fmin(gTally.low, chi) : chi;
     gTally.high = gTally.succeeded ? std::fmax(gTally.high, chi) : chi;
@@ -359,6 +369,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
                     gTally.succeeded);
     if (*text) gRun.Say(FitEndKind::NothingLearnt, text);
   }
+
   // From here the verdict is this fit's own record, built from what the optimizer returned.
   FitEnding ending = gRun;
   const FitEndKind k = ending.kind;
@@ -389,6 +400,11 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   if (judged && !tested && !capStands && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
     JudgeBounds(fp, start, ending);
   ending.fitted = result;
+  // Evaluations whose solver failed count for no point: how many, and why the first did.
+  if (gTally.failed > 0)
+    ending.notes.push_back(std::to_string(gTally.failed) + " of its " + std::to_string(gTally.tried) +
+                           " evaluations failed" +
+                           (gTally.failedWhy.empty() ? std::string() : " (" + gTally.failedWhy + ")"));
   // The optimizer's derivatives served the test; the record kept for the result text drops them.
   ending.jacobian.reset();
   ending.probed.clear();
@@ -428,6 +444,15 @@ std::string StartPointNote(const FitEnding* ending) {
 std::string StartPointNote(FitProblem& fp) { return StartPointNote(FitEndingAt(fp)); }
 
 void ResetEvaluationTally() { gTally = {}; }
+
+void NoteEvaluationFailure(const std::string& words) {
+  if (!gEvaluationFailure.empty()) return;
+  // One line: the ending stands on the result text's first line.
+  gEvaluationFailure = words;
+  std::replace(gEvaluationFailure.begin(), gEvaluationFailure.end(), '\n', ' ');
+}
+
+bool FitUnderWay() { return gFits > 0; }
 int SucceededEvaluations() { return gTally.succeeded; }
 
 FitEnding Optimize(ZEZIWindow* pWind) {

@@ -1,5 +1,6 @@
 // The production fit: the parameter vector of the current model and experiments, evaluated
 // over every active experiment in the current analysis mode.
+#include <limits>
 #include <vector>
 
 #include "distributions/kernelstate.h"
@@ -91,7 +92,11 @@ class Production : public FitProblem {
     EvaluateAllExperiments(pWind);
     failed_ = bSimForDistributionError;
     bSimForDistributionError = earlier || failed_;
-    return static_cast<float>(CalculateReducedChiSquare());
+    const double chi = CalculateReducedChiSquare();
+    // Runs that failed and left no point to compare (their fits none) have no chi-square: not
+    // the 0 of an empty sum, which the optimizer would take for the best point.
+    if (failed_ && CExperiment::nglobres == 0) return std::numeric_limits<float>::infinity();
+    return static_cast<float>(chi);
   }
   bool LastEvaluationFailed() override { return failed_; }
 

@@ -411,10 +411,14 @@ enum class FieldQuantity {
   Rotor,            // the rotor code: 0, 4 or 8 holes
   ExperimentNumber, // a whole experiment number
   GridSize,         // a whole number of radial grid points the Lamm solver can allocate
-  GridPointsPerS,   // radial points per Svedberg: above 0, at most the largest grid
+  GridPointsPerS,   // radial grid points per width of a boundary ("points per sigma"):
+                    // kFieldGridPointsPerSMin to the largest grid
+  BackDiffusionLevel,  // the back-diffusion level of the Lamm settings: 0 to
+                       // kFieldBackDiffusionLevelMax
   StepBound,        // a relative change allowed per step: above 0, at most 100
   MaxDcc,           // max dc/c, the relative change a Lamm time step may make: kFieldMaxDccMin
-                    // to 100 (below, the steps of a run of some scans number millions)
+                    // to kFieldMaxDccMax (below, the steps of a run of some scans number
+                    // millions; above, the steps are too long for the answer)
   CorrectionLevel,  // the predictor-corrector level of the reacting solver: whole, 1 to 3
   LogCutOff,        // decimal logarithm of a relative cut-off: -30 to kMaxLogGridCutOff
   Extinction,       // an extinction coefficient: 0 to 1e12 (its product with a concentration
@@ -449,6 +453,17 @@ constexpr int kFieldGridSizeMax = 50000;
 // The least max dc/c: one Global Run of the example takes about 25 CPU-s at 0.005, the time
 // growing as 1/max dc/c (130 CPU-s at 0.001; bench/bench_lamm.cpp, BM_LammMaxDcc).
 constexpr double kFieldMaxDccMin = 0.005;
+// The ends of the Lamm settings that change the answer of a run beyond 1 % of its reduced
+// chi-square while it looks fine, measured by Global Runs of the example's c(s) and s x f/f0 on
+// one machine (the reduced chi-square of c(s) against the finest value of the setting):
+// - max dc/c: 1 -0.14 %, 2 -0.55 %, 3 -1.2 %, 5 -3.2 %, 100 -8.4 %;
+// - points per sigma: 5 +0.2 %, 3 +0.6 %, 2.5 +0.8 %, 2 +1.4 %, 1 +2.8 %, 0.1 and below -20 %;
+// - the back-diffusion level is the share of the loading that a back-diffusion shut off may
+//   leave out at the end of the fit window: held to 1 % (the example's c(s) moves by none up to
+//   0.4, by -2.3 % at 0.5 and -28 % at 1; s x f/f0 by +0.25 % at 0.3, +1.6 % at 1).
+constexpr double kFieldMaxDccMax = 2;
+constexpr double kFieldGridPointsPerSMin = 3;
+constexpr double kFieldBackDiffusionLevelMax = 0.01;
 // The largest log10 of the relative cut-off below which a truncated grid leaves nodes out: at
 // -3 the example's loadings move by 0.1 %, at -2 by 1 %, at -1 by 18 %, and from -0.1 up the
 // grid leaves out the second species (its loading 0).
@@ -488,9 +503,10 @@ inline FieldRange FieldQuantityRange(FieldQuantity q) {
     case Q::Rotor: return {0, 8, false, false, true};
     case Q::ExperimentNumber: return {1, 2147483647.0, false, false, true};
     case Q::GridSize: return {kFieldGridSizeMin, kFieldGridSizeMax, false, false, true};
-    case Q::GridPointsPerS: return {0, kFieldGridSizeMax, true, false, false};
+    case Q::GridPointsPerS: return {kFieldGridPointsPerSMin, kFieldGridSizeMax, false, false, false};
+    case Q::BackDiffusionLevel: return {0, kFieldBackDiffusionLevelMax, false, false, false};
     case Q::StepBound: return {0, 100, true, false, false};
-    case Q::MaxDcc: return {kFieldMaxDccMin, 100, false, false, false};
+    case Q::MaxDcc: return {kFieldMaxDccMin, kFieldMaxDccMax, false, false, false};
     case Q::CorrectionLevel: return {1, 3, false, false, true};
     case Q::LogCutOff: return {-30, kMaxLogGridCutOff, false, false, false};
     case Q::Extinction: return {0, 1e12, false, false, false};

@@ -224,7 +224,7 @@ void RebuildElapsedTimes() {
 std::vector<NumberField> LammNumberFields() {
   using Q = FieldQuantity;
   return {{870, Q::NonNegative, "normalized s for automatic change"},
-          {135, Q::Fraction, "backdiffusion level"},
+          {135, Q::BackDiffusionLevel, "backdiffusion level"},
           {137, Q::GridSize, "default FE grid size"},
           {138, Q::GridPointsPerS, "points per sigma"},
           {140, Q::GridSize, "upper limit"},
@@ -288,6 +288,7 @@ double NearestFieldValue(const NumberField& f, double v) {
   const auto above = [&r](double x) { return static_cast<float>(x) > r.lo; };
   const bool step = f.quantity == FieldQuantity::StepBound || f.quantity == FieldQuantity::MaxDcc;
   if (step && !(static_cast<float>(v) > 0)) return 1.0;
+  if (f.quantity == FieldQuantity::GridPointsPerS && !(static_cast<float>(v) > 0)) return std::nan("");
   if (r.whole) v = std::nearbyint(v);
   if (v > r.hi) return r.hi;
   if (r.loOpen ? !above(v) : v < r.lo) return r.loOpen ? std::nan("") : r.lo;

@@ -108,9 +108,11 @@ TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
   auto settings = [](int n) {
     std::string s = "0.25 40000 (compressibility)\n";
     // Setting 10 is the correction level, 1 to 3; 4 and 19 to 21 are grid sizes, 10 or more;
-    // 29 the grid's cut-off, at most 0.001.
+    // 29 the grid's cut-off, at most 0.001; 5 max dc/c, at most 2; 34 the back-diffusion level,
+    // at most 0.01.
     for (int i = 2; i <= n; ++i)
-      s += (i == 10 ? std::string("2") : i == 29 ? std::string("1e-6")
+      s += (i == 10 ? std::string("2") : i == 29 ? std::string("1e-6") : i == 5 ? std::string("1")
+            : i == 34 ? std::string("0.005")
                                                  : std::to_string(i == 4 || (i >= 19 && i <= 21) ? 100 * i : i)) +
            " (setting)\n";
     return s;
@@ -135,7 +137,7 @@ TEST(ConfigText, SettingsBeyondThoseKnownArePassedOverUpToTheModelLine) {
     EXPECT_EQ(c.modelKey, 7);
     EXPECT_EQ(c.parFile, "q.talvorn_PAR");
     EXPECT_EQ(c.settings[1], 0.25);
-    EXPECT_EQ(c.settings[34], 34);
+    EXPECT_EQ(c.settings[34], 0.005);
     ASSERT_EQ(c.links.size(), 3u);
     EXPECT_EQ(c.links[2], (std::array<int, 9>{3, 3, 3, 3, 3, 3, 3, 0, 0}));
     EXPECT_EQ(c.warnings, std::vector<std::string>{k.warning});
@@ -183,8 +185,8 @@ TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
   }
 }
 
-// Max dc/c (setting 5; below 0 the fixed step) is from 0.005 to 100 in the dialogs; earlier
-// versions wrote any value. One beyond 100 loads as 100 with its sign, one below 0.005 as 0.005
+// Max dc/c (setting 5; below 0 the fixed step) is from 0.005 to 2 in the dialogs; earlier
+// versions wrote any value. One beyond 2 loads as 2 with its sign, one below 0.005 as 0.005
 // with its sign, one of 0 as the default 1, each said at its line; the ends load as they stand.
 TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) {
   auto text = [](const char* bound) {
@@ -193,15 +195,15 @@ TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) 
     s += "500 (nGridSize)\n";
     return s + bound + " (adjust dt with max relative increase)\n" + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
   };
-  for (const auto& [bound, used] : {std::pair<const char*, double>{"100", 100}, {"-100", -100}, {"0.02", 0.02},
-                                    {"0.005", 0.005}, {"101", 100}, {"1e30", 100}, {"-1e30", -100}, {"0", 1},
-                                    {"1e-20", 0.005}, {"-1e-20", -0.005}, {"0.001", 0.005}}) {
+  for (const auto& [bound, used] : {std::pair<const char*, double>{"2", 2}, {"-2", -2}, {"0.02", 0.02},
+                                    {"0.005", 0.005}, {"101", 2}, {"1e30", 2}, {"-1e30", -2}, {"0", 1},
+                                    {"1e-20", 0.005}, {"-1e-20", -0.005}, {"0.001", 0.005}, {"100", 2}}) {
     SCOPED_TRACE(bound);
     ConfigText c;
     std::string err;
     ASSERT_TRUE(ParseConfigText(text(bound), c, err)) << err;
     EXPECT_EQ(c.settings[5], used);
-    const bool legal = std::string(bound) == "100" || std::string(bound) == "-100" || std::string(bound) == "0.02" ||
+    const bool legal = std::string(bound) == "2" || std::string(bound) == "-2" || std::string(bound) == "0.02" ||
                        std::string(bound) == "0.005";
     ASSERT_EQ(c.warnings.size(), legal ? 0u : 1u);
     if (!legal)
@@ -210,7 +212,7 @@ TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) 
   ConfigText c;
   std::string err;
   ASSERT_TRUE(ParseConfigText(text("1e30"), c, err)) << err;
-  EXPECT_EQ(c.warnings, std::vector<std::string>{"line 9: max dc/c: 1e+30 must be from 0.005 to 100; 100 is used"});
+  EXPECT_EQ(c.warnings, std::vector<std::string>{"line 9: max dc/c: 1e+30 must be from 0.005 to 2; 2 is used"});
 }
 
 // The grid sizes of the settings (4 nGridSize, 19 to 21 the default and the limits) take the
@@ -636,7 +638,7 @@ TEST_F(Config, TheExampleRunsTheMaxDcOverCThatEveryDoorSets) {
   EXPECT_NEAR(run("1.000000", "dialog 306 440=0.1\n" + show + "command 213\n", out), 228.4323, 0.003);
   EXPECT_NE(out.find("872=0.10;"), std::string::npos) << out;
   run("1e-20", "dialog 306\n" + show, out);
-  EXPECT_NE(out.find("line 10: max dc/c: 1e-20 must be from 0.005 to 100; 0.005 is used"), std::string::npos) << out;
+  EXPECT_NE(out.find("line 10: max dc/c: 1e-20 must be from 0.005 to 2; 0.005 is used"), std::string::npos) << out;
   EXPECT_NE(out.find("872=0.005;"), std::string::npos) << out;
 }
 
@@ -877,7 +879,7 @@ TEST_F(Config, FilesWithAByteOrderMarkReadAsWithout) {
 
 // Through the window: the configuration loads, one box names the setting and the value, and
 // the run's bound is the one said (the Global Parameters dialog takes it as it stands).
-TEST_F(Config, AMaxDcOverCAboveOneHundredLoadsAsOneHundredWithOneNotice) {
+TEST_F(Config, AMaxDcOverCAboveTheGreatestLoadsAsTheGreatestWithOneNotice) {
   W();
   SavedVelocity(1, "a.xp");
   RemoveAllData();
@@ -888,11 +890,11 @@ TEST_F(Config, AMaxDcOverCAboveOneHundredLoadsAsOneHundredWithOneNotice) {
   hb().expectMessageBox("could not find file", plat::IDOK);  // no parameter file
   hb().expectMessageBox("Loading Configuration", plat::IDOK);
   ASSERT_TRUE(W().ReadConfigFromFile(cfg.c_str())) << ConfigReadError << Messages();
-  EXPECT_EQ(MaxRelativeIncrease, 100);
-  EXPECT_EQ(UserRelativeIncrease, 100);
+  EXPECT_EQ(MaxRelativeIncrease, 2);
+  EXPECT_EQ(UserRelativeIncrease, 2);
   EXPECT_FALSE(bFixedDt);
   const std::string msg = Messages();
-  EXPECT_NE(msg.find("max dc/c: 1e+30 must be from 0.005 to 100; 100 is used"), std::string::npos) << msg;
+  EXPECT_NE(msg.find("max dc/c: 1e+30 must be from 0.005 to 2; 2 is used"), std::string::npos) << msg;
 }
 
 TEST_F(Config, NumbersUsedAsIndicesAreChecked) {

@@ -71,6 +71,8 @@ class ParameterFiles : public XpTest {
             FITTOL = sign > 0 ? 0.5f : 0.25f;
           else if (it.label == "nGridSize")
             nGridSize = sign > 0 ? 200 : 300;
+          else if (it.label == "MaxRelativeIncrease")  // max dc/c, at most 2
+            MaxRelativeIncrease = sign > 0 ? 1.5 : 0.75;
           else if (it.target.type == SeqTarget::Int)
             it.target.Set(sign > 0 ? i % 7 + 2 : i % 5 + 1);
           else if (it.label[0] == 'M' && it.label.find("2d") != std::string::npos)

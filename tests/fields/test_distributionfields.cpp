@@ -178,7 +178,8 @@ TEST_F(DistributionFields, TwoDRefusalsNameTheFieldTypedAndTheValuesBesideRun) {
       {"407=1e30", "s max: 1e+30 must be from -100000 to 100000 S"},
       {"421=1e30", "ff0 max: 1e+30 must be from 1 to 100"},
       {"407=100000", "s increment of 0.2 gives more than 10000 nodes on the s axis from s min 3.5 to s max 100000"},
-      {"440=1e30", "max dc/c: 1e+30 must be from 0.005 to 100"},
+      {"440=1e30", "max dc/c: 1e+30 must be from 0.005 to 2"},
+      {"440=100", "max dc/c: 100 must be from 0.005 to 2"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.typed);
@@ -187,7 +188,7 @@ TEST_F(DistributionFields, TwoDRefusalsNameTheFieldTypedAndTheValuesBesideRun) {
     EXPECT_NE(boxes.find(c.says), std::string::npos) << boxes;
   }
   const std::string boxes =
-      Boxes(std::string("command 527\ndialog 318 421=3 440=100\ncommand 212\n") + kSolveHere + "command 213\n");
+      Boxes(std::string("command 527\ndialog 318 421=3 440=2\ncommand 212\n") + kSolveHere + "command 213\n");
   EXPECT_EQ(rc_, 0) << err_;
   EXPECT_EQ(boxes, "");
   ExpectSolved();

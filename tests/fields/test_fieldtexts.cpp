@@ -49,8 +49,11 @@ TEST_F(FieldTexts, LammSettingsTheSolverCannotUseAreRefusedNamingThem) {
     const char* typed;
     const char* says;  // empty: taken
   } cases[] = {
-      {138, "1e30", "points per sigma: 1e+30 must be above 0 and at most 50000"},
-      {872, "0", "max dc/c: 0 must be from 0.005 to 100"},
+      {138, "1e30", "points per sigma: 1e+30 must be from 3 to 50000"},
+      {138, "1e-45", "points per sigma: 1e-45 must be from 3 to 50000"},
+      {135, "1", "backdiffusion level: 1 must be from 0 to 0.01"},
+      {872, "100", "max dc/c: 100 must be from 0.005 to 2"},
+      {872, "0", "max dc/c: 0 must be from 0.005 to 2"},
       {137, "500.5", "default FE grid size: 500.5 must be a whole number from 10 to 50000"},
       {877, "2 levels", "correction level (1 to 3): \"2 levels\" is not a number"},
       {872, "0.4", ""},

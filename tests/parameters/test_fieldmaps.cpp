@@ -98,7 +98,7 @@ TEST_F(FieldMaps, TwoDimensionalDistributionsAndTheSolverFields) {
   // s-R: the second axis is the Stokes radius.
   b2dDistMFFAnalysis = false;
   b2dDistSRAnalysis = true;
-  Answer(319, {{"comp4Ch", "0"}});
+  Answer(319, {{"comp4Ch", "0"}, {"mxEdit", "2"}});
   W().CmFitParams();
   EXPECT_EQ(Smin2dfocus, F("d1Edit"));
   EXPECT_EQ(Rmin2dfocus, F("d3Edit"));

@@ -62,7 +62,7 @@ TEST_F(LammSettings, BadNumbersRefuseTheFileNamingTheLine) {
   } cases[] = {{5, "nan", "not a finite number"},
                {5, "1e300", "beyond the range of a single-precision number"},
                {3, "0,5", "decimal comma"},
-               {6, "0", "points per sigma: 0 must be above 0"},  // no value above 0 is nearest
+               {6, "0", "points per sigma: 0 must be from 3"},  // no value above 0 is nearest
                {30, "1e9", "must be a whole number from 1 to 3"},
                {12, "inf", "not a finite number"},
                {16, "abc", "not a number"}};
@@ -104,19 +104,25 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
     float used;
     const char* edge;  // taken as it stands
   } cases[] = {
-      {3, "1.5", "backdiffusion level: 1.5 must be from 0 to 1; 1 is used", 1, "1"},
+      {3, "1.5", "backdiffusion level: 1.5 must be from 0 to 0.01; 0.01 is used", 0.01f, "0.01"},
+      // an earlier version's top, at which the example's c(s) lost 28 % of its chi-square
+      {3, "1", "backdiffusion level: 1 must be from 0 to 0.01; 0.01 is used", 0.01f, "0"},
       {5, "5", "default FE grid size: 5 must be a whole number from 10 to 50000; 10 is used", 10, "10"},
-      {6, "1e30", "points per sigma: 1e+30 must be above 0 and at most 50000; 50000 is used", 50000, "0.5"},
+      {6, "1e30", "points per sigma: 1e+30 must be from 3 to 50000; 50000 is used", 50000, "3"},
+      // below the least: the example's c(s) 20 % lower at 0.1
+      {6, "0.1", "points per sigma: 0.1 must be from 3 to 50000; 3 is used", 3, "50000"},
       {15, "2e5", "s of the grid (automatic s_grid off): 200000 must be from 0 to 100000; 100000 is used",
        100000, "100000"},
-      {17, "0", "max dc/c: 0 must be from 0.005 to 100; 1 is used", 1, "0.005"},
-      {17, "101", "max dc/c: 101 must be from 0.005 to 100; 100 is used", 100, "100"},
-      {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be from 0.005 to 100; 1 is used", 1,
+      {17, "0", "max dc/c: 0 must be from 0.005 to 2; 1 is used", 1, "0.005"},
+      {17, "101", "max dc/c: 101 must be from 0.005 to 2; 2 is used", 2, "2"},
+      // an earlier version's top, at which the example's c(s) lost 8.4 % of its chi-square
+      {17, "100", "max dc/c: 100 must be from 0.005 to 2; 2 is used", 2, "2"},
+      {17, "1e-50", "max dc/c: 1e-50 is 0 in single precision, and must be from 0.005 to 2; 1 is used", 1,
        "0.005"},
       // saved from the dialog by earlier versions: every run then aborted in the solver
-      {17, "9.99999968e-21", "max dc/c: 9.99999968e-21 must be from 0.005 to 100; 0.005 is used", 0.005f, "0.005"},
+      {17, "9.99999968e-21", "max dc/c: 9.99999968e-21 must be from 0.005 to 2; 0.005 is used", 0.005f, "0.005"},
       // the former least, whose Global Run of the example took 130 CPU-s
-      {17, "0.001", "max dc/c: 0.001 must be from 0.005 to 100; 0.005 is used", 0.005f, "0.005"},
+      {17, "0.001", "max dc/c: 0.001 must be from 0.005 to 2; 0.005 is used", 0.005f, "0.005"},
       {1, "-2", "normalized s for automatic change: -2 must be 0 or more; 0 is used", 0, "0"},
       {22, "3", "dynamically truncate grid (log10 of the cut-off): 3 must be from -30 to -3; -3 is used", -3, "-30"},
       // the top of an earlier version's range, whose grid left the example's second species out
@@ -131,12 +137,12 @@ TEST_F(LammSettings, SettingsTheDialogEditsAreReadWithItsRanges) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("line " + std::to_string(c.line) + ": " + c.stored + " / " + c.edge);
-    Write("lamm.ini", PrefsText(37, {{c.line, c.stored}, {c.line == 17 ? 3 : 17, c.line == 17 ? "0.25" : "0.7"}}));
+    Write("lamm.ini", PrefsText(37, {{c.line, c.stored}, {c.line == 17 ? 3 : 17, c.line == 17 ? "0.005" : "0.7"}}));
     ASSERT_TRUE(ReadLammPreferencesFile(path.c_str())) << FileRefusalText();
     const std::string said = FileWarningsText();
     EXPECT_NE(said.find("line " + std::to_string(c.line) + ": " + c.says), std::string::npos) << said;
     if (c.line == 17)
-      EXPECT_NEAR(SettingsBackDiffusionLimit, 0.25, 1e-6) << "the other settings are read";
+      EXPECT_NEAR(SettingsBackDiffusionLimit, 0.005, 1e-6) << "the other settings are read";
     else
       EXPECT_NEAR(UserRelativeIncrease, 0.7, 1e-6) << "the other settings are read";
     // What is used is what the file now says.

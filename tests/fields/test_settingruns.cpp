@@ -1,0 +1,194 @@
+// The Lamm settings at the ends of their ranges through the whole program, on the example
+// analysis: every solver that reads a setting either runs to an answer within 1 % of the
+// converged one, or its run is refused naming the setting and the value it takes; a run that
+// failed shows no chi-square, and a model that came out 0 is said whichever solver made it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "examplesweep.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/fitending.h"
+#include "fitting/newoptimize.h"
+#include "parameters/paraminit.h"
+#include "platform/headless/headless.h"
+
+namespace {
+
+class SettingsProgram : public ExampleSweepTest {
+ protected:
+  // A fresh program on the example, its configuration's line `from` replaced by `to` where
+  // given, runs `script` after the start-up's answers. The boxes it showed that tell (a
+  // question the script answered is none), caption and text.
+  std::string Run(const std::string& script, const std::string& from = "", const std::string& to = "") {
+    FreshWithExample();
+    if (!from.empty()) {
+      std::ifstream in(dir_ + "example/twospecies.talvorn");
+      std::stringstream text;
+      text << in.rdbuf();
+      std::string s = text.str();
+      const size_t at = s.find(from);
+      EXPECT_NE(at, std::string::npos) << from;
+      if (at != std::string::npos) s.replace(at, from.size(), to);
+      std::ofstream(dir_ + "example/twospecies.talvorn") << s;
+    }
+    // The loading of the non-ideal species is asked at a program's first run.
+    bParamsInitialized = false;
+    std::ostringstream out, err;
+    const int rc = plat::script::RunScript("autoack on\ndialog 306\n" + script, "test",
+                                           {dir_ + "example/twospecies.talvorn"}, out, err);
+    EXPECT_EQ(rc, 0) << err.str() << out.str();
+    std::string boxes;
+    for (const auto& e : plat::headless::defaultBackend().transcript())
+      if (e.kind == "messagebox" && e.answer == "OK") boxes += e.caption + ": " + e.text + "\n";
+    return boxes;
+  }
+  // The Lamm settings dialog answered with `fields` (not kept as the start-up default).
+  static std::string Lamm(const std::string& fields) {
+    return "dialog 880 " + fields + "\nmessagebox No match \"startup default\"\ncommand 711\n";
+  }
+  static const CExperiment& X() { return *ppAllExperiments[iFirstAllocatedExperiment]; }
+};
+
+// The single non-ideal species, one loading (the model's own s 3 S and D 10e-7 cm^2/s): a Global
+// Run after the Lamm settings given.
+std::string NonIdealRun(const std::string& lamm, const char* loading = "1") {
+  return lamm + "command 521\ninput " + loading + " match Loading\ncommand 213\n";
+}
+
+// The single non-ideal species ran on the grid size it was given, however coarse: 10 points
+// gave a reduced chi-square of 4246 for 463 (20: 878, 50: 458) without a word, where every
+// other solver said its discretisation error. It now runs on at least the points per sigma of
+// its boundary that the other solvers' automatic grid asks (150 here), or, with a size fixed
+// below that, is refused in a DISCRETIZATION ERROR naming the setting and the least size, and
+// shows no chi-square. At an s of the grid set by hand to 1e5 S its steps could never reach
+// the scans: that was blamed on the model's s and D, and a chi-square shown all the same; the
+// setting is now named. Beside them, the example's own settings run as before.
+TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefusedNamingTheSetting) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  std::string boxes = Run(NonIdealRun(Lamm("137=500")));
+  EXPECT_EQ(boxes, "");
+  const double converged = CExperiment::globredchisq;
+  EXPECT_GT(converged, 400);
+  // The automatic grid size takes the least the boundary needs: the same answer.
+  for (const char* grid : {"137=10", "137=50"}) {
+    SCOPED_TRACE(grid);
+    boxes = Run(NonIdealRun(Lamm(grid)));
+    EXPECT_EQ(boxes, "");
+    EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
+  }
+  // A fixed size below it, or an upper limit below it: refused naming the setting.
+  for (const auto& [fields, says] :
+       {std::pair<const char*, const char*>{"136=0 137=10", "default FE grid size 10 (automatic dynamic grid size off): "},
+        {"137=10 140=100", "upper limit 100 of the grid size: "}}) {
+    SCOPED_TRACE(fields);
+    boxes = Run(NonIdealRun(Lamm(fields)));
+    EXPECT_EQ(boxes.rfind(std::string("DISCRETIZATION ERROR: ") + says, 0), 0u) << boxes;
+    EXPECT_NE(boxes.find("(s = 3 S, D = 10 (1e-7 cm^2/s)) needs a grid of at least 150 points"), std::string::npos)
+        << boxes;
+    EXPECT_TRUE(X().bNoModelFit);
+    EXPECT_EQ(X().ResultLocalRmsd(true), "no fit: the run of its model failed (its box said why)");
+    EXPECT_EQ(CExperiment::nglobres, 0);
+  }
+  // A fixed size at the least runs, within 0.1 % of the converged answer.
+  boxes = Run(NonIdealRun(Lamm("136=0 137=150")));
+  EXPECT_EQ(boxes, "");
+  EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
+  // The s of the grid set by hand: named, the model's values not blamed, no chi-square.
+  boxes = Run(NonIdealRun(Lamm("145=0 146=1e5")));
+  EXPECT_NE(boxes.find("s of the grid (automatic s_grid off) 100000 S moves the grid so fast"), std::string::npos)
+      << boxes;
+  EXPECT_EQ(boxes.find("s = 3 S with D"), std::string::npos) << boxes;
+  EXPECT_EQ(CExperiment::nglobres, 0);
+  boxes = Run(NonIdealRun(Lamm("145=0 146=3")));
+  EXPECT_EQ(boxes, "");
+  EXPECT_NEAR(CExperiment::globredchisq, converged, 1e-3 * converged);
+}
+
+// A model that came out 0 was said only by the species analysis (its loadings all 0); the
+// single non-ideal species at a loading of 0 gave the chi-square of its baseline and noise
+// without a word. It is now said in the same box, naming the model's values and the loading;
+// the loading beside it gets no such box.
+TEST_F(SettingsProgram, AZeroModelOfAnySolverIsSaidAsTheSpeciesAnalysisSaysIt) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  std::string boxes = Run(NonIdealRun("", "0"));
+  EXPECT_EQ(boxes.rfind("Global Run: ZERO MODEL: experiment #1: the model came out 0 at every point of the fit "
+                        "window (a zero model): the model's values s 3, D 10",
+                        0),
+            0u)
+      << boxes;
+  EXPECT_NE(boxes.find("with its loading c0 0 describes none of its data"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("(v-bar (ml/g) 0.73, "), std::string::npos) << boxes;
+  boxes = Run(NonIdealRun("", "1"));
+  EXPECT_EQ(boxes, "");
+}
+
+// The species fit on a fixed grid of 10 points, where every evaluation failed, ended
+// "Simplex stopped after 0 evaluations, ...: not converged", naming neither the failed
+// evaluations nor the grid. It now counts them and says why the first failed, naming the grid
+// size; the same fit on the example's grid names no failure.
+TEST_F(SettingsProgram, AFitWhoseEvaluationsFailedSaysSoNamingTheGrid) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  Run("seed 3\n" + Lamm("142=0 143=1 136=0 137=10 139=10 140=10") + "command 215\n");
+  const std::string ending = LastFitEnding().Text();
+  EXPECT_NE(ending.find(" evaluations failed (DISCRETIZATION ERROR: change grid size and readjust max dc/c with the "
+                        "Lamm settings grid size 10 (automatic dynamic grid size off), max dc/c 1)"),
+            std::string::npos)
+      << ending;
+  Run("seed 3\n" + Lamm("142=0 143=1 136=0 137=500") + "command 215\n");
+  EXPECT_EQ(LastFitEnding().Text().find("failed"), std::string::npos) << LastFitEnding().Text();
+  EXPECT_LT(CExperiment::globredchisq, 1.0);
+}
+
+// Global c(s) at points per sigma 1e-45 (the field took anything above 0) gave a reduced
+// chi-square 20 % lower than converged, at max dc/c 100 8.4 % lower and at a back-diffusion
+// level of 1 28 % lower, each without a word. The three are now held to where c(s) and
+// s x f/f0 stay within 1 % of their converged answer: refused at the field naming the setting
+// and its range, and loaded from a configuration as the nearest value, said. At the new ends
+// c(s) stays within 1 % of the example's own settings.
+TEST_F(SettingsProgram, CsSettingsThatMoveTheAnswerAreHeldToWhereTheyDoNot) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  const std::string cs = "command 520\nmessagebox Yes match \"pre-calculate internally?\"\n"
+                         "messagebox No match \"external optimization complete?\"\ncommand 213\n";
+  std::string boxes = Run(cs);
+  EXPECT_EQ(boxes, "");
+  const double own = CExperiment::globredchisq;
+  EXPECT_NEAR(own, 2.742, 0.01);
+  const struct {
+    const char* field;  // typed beyond the range, then at its end
+    const char* says;
+    const char* end;
+  } cases[] = {{"138=1e-45", "points per sigma: 1e-45 must be from 3 to 50000", "138=3"},
+               {"872=100", "max dc/c: 100 must be from 0.005 to 2", "872=2"},
+               {"135=1", "backdiffusion level: 1 must be from 0 to 0.01", "135=0.01"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    boxes = Run(std::string("dialog 880 ") + c.field + " press 1,2\n" + "command 711\n" + cs);
+    EXPECT_NE(boxes.find(std::string("Input Error: Invalid Entry\n") + c.says), std::string::npos) << boxes;
+    EXPECT_NEAR(CExperiment::globredchisq, own, 1e-3 * own) << "the settings as they were";
+    boxes = Run(Lamm(c.end) + cs);
+    EXPECT_EQ(boxes, "");
+    EXPECT_NEAR(CExperiment::globredchisq, own, 0.01 * own);
+  }
+  // Read from a configuration: the nearest value, said at its line.
+  const struct {
+    const char* line;
+    const char* stored;
+    const char* says;
+  } stored[] = {{"5.0 (fGridSizePPS)", "1e-45 (fGridSizePPS)", "line 27: fGridSizePPS: 1e-45 must be from 3 to 50000; 3 is used"},
+                {"1.000000 (adjust dt", "100 (adjust dt", "line 10: max dc/c: 100 must be from 0.005 to 2; 2 is used"},
+                {"1.000000e-03 (SettingsBackDiffusionLimit)", "1 (SettingsBackDiffusionLimit)",
+                 "line 39: SettingsBackDiffusionLimit: 1 must be from 0 to 0.01; 0.01 is used"}};
+  for (const auto& s : stored) {
+    SCOPED_TRACE(s.stored);
+    boxes = Run(cs, s.line, s.stored);
+    EXPECT_NE(boxes.find(s.says), std::string::npos) << boxes;
+    EXPECT_NEAR(CExperiment::globredchisq, own, 0.01 * own);
+  }
+}
+
+}  // namespace
