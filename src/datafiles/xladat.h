@@ -8,6 +8,8 @@
 
 #include "platform/sys/filetimes.h"
 
+enum class PhysDomain;
+
 class CCurve;
 
 struct XLAPARAMETER {
@@ -52,6 +54,10 @@ extern int iConstrainNCols;         // that number (2)
 
 // The comment marks a scan whose elapsed time was checked or corrected.
 bool HasTimeCheckedMarker(const char* comment);
+// The bounds of the signals of a scan whose header letter is `letter`, by what its optics can
+// hold: fringes ('P'), a detector's counts (intensity 'I' and 'V', fluorescence 'F'), else
+// absorbance ('R', 'W').
+PhysDomain ScanSignalDomain(char letter);
 
 // Reads one scan file. Returns 1 when read, 0 on failure (no message). Arrays are new
 // [1..n] kit vectors owned by the caller; ppN receives the third column only when the row form

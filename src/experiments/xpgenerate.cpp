@@ -256,13 +256,14 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
       const double a = std::fabs(static_cast<double>(ppAData[f][i]));
       largest = std::isfinite(a) ? std::max(largest, a) : HUGE_VAL;
     }
-  // Scans the readers would refuse are not written: a signal beyond what a scan file holds.
-  if (largest > kMaxSignal) {
+  // Scans the readers would refuse are not written: a signal beyond what an absorbance scan (the
+  // form written) holds.
+  if (!(largest <= kMaxScanAbsorbance)) {
     char text[300];
     std::snprintf(text, sizeof text,
-                  "the generated signal reaches %g, beyond the %g a scan file holds: lower the total concentration "
-                  "or the noise; nothing was written",
-                  largest, kMaxSignal);
+                  "the generated signal reaches %g, beyond the %g an absorbance scan file holds: lower the total "
+                  "concentration or the noise; nothing was written",
+                  largest, kMaxScanAbsorbance);
     XPMessageBox(pTWindow, text, "NOTHING WRITTEN", plat::MB_OK);
     return false;
   }
