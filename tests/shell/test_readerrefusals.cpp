@@ -131,25 +131,25 @@ TEST_F(ReaderRefusals, VelocityScansRefuseNegativeTimesAndTakeARepeatedRowOnce) 
 // bound, and 1e10, 1e6 or 1000 fringes loaded, said only as a noise far below the rmsd). The
 // pile-up of a generated pellet (103.8 OD) and ordinary values of each optics load.
 TEST_F(ReaderRefusals, ScanSignalsAreBoundedByWhatTheirOpticsHold) {
-  const auto scan = [](char letter, const std::string& seconds, const std::string& third) {
+  const auto scan = [](char letter, const std::string& seconds, const std::string& last) {
     const bool two = letter == 'P';
     const std::string t = two ? "" : " 0.01";
     return "[T OK] measured\n" + std::string(1, letter) + " 1 20.0 50000 " + seconds + " 6.8500e+10 280 1\n" +
-           "6.0150 0.0500" + t + "\n6.0300 0.0500" + t + "\n6.0450 " + third + t + "\n6.0600 0.8000" + t + "\n";
+           "6.0150 0.0500" + t + "\n6.0300 0.0500" + t + "\n6.0450 0.8000" + t + "\n6.0600 " + last + t + "\n";
   };
   struct Case {
     char letter;
     const char* ext;
-    const char* value;  // the third row's signal
+    const char* value;  // the last row's signal, at the cell's base
     const char* said;   // empty: loads
   } cases[] = {
-      {'P', "IP1", "1e10", "line 5: signal (fringes): 1e+10 must be from -200 to 200"},
-      {'P', "IP1", "1000", "line 5: signal (fringes): 1000 must be from -200 to 200"},
-      {'P', "IP1", "-250", "line 5: signal (fringes): -250 must"},
+      {'P', "IP1", "1e10", "line 6: signal (fringes): 1e+10 must be from -200 to 200"},
+      {'P', "IP1", "1000", "line 6: signal (fringes): 1000 must be from -200 to 200"},
+      {'P', "IP1", "-250", "line 6: signal (fringes): -250 must"},
       {'P', "IP1", "150", ""},
-      {'R', "RA1", "1e6", "line 5: signal (absorbance): 1e+06 must be from -10000 to 10000"},
+      {'R', "RA1", "1e6", "line 6: signal (absorbance): 1e+06 must be from -10000 to 10000"},
       {'R', "RA1", "103.8", ""},
-      {'F', "FI1", "1e10", "line 5: signal (fluorescence): 1e+10 must be from -1000000 to 1000000"},
+      {'F', "FI1", "1e10", "line 6: signal (fluorescence): 1e+10 must be from -1000000 to 1000000"},
       {'F', "FI1", "60000", ""},
   };
   for (const Case& c : cases) {
