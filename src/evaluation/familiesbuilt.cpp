@@ -307,17 +307,23 @@ std::string CellFarFromDataFault(const CExperiment& e) {
           last = std::max(last, static_cast<double>(e.ppRData[k][i]));
         }
   if (!(first <= last)) return {};
+  // Named as the experiment's dialog labels them ("meniscus (cm)").
+  const int id = XPDialogTemplateId(e);
+  auto label = [id](int field, const char* plain) {
+    const std::string l = XPFieldLabel(id, field);
+    return l.empty() ? std::string(plain) : l;
+  };
   const double meniscus = e.Meniscus, bottom = e.Bottom;
   if (meniscus > 0 && std::fabs(first - meniscus) > kMaxCellBeyondData)
-    return plat::CFormat("the meniscus (%g cm) lies %.3g cm %s the data's first radius (%g cm), more than the %g cm "
-                         "any cell leaves between them: set the meniscus of these data",
-                         meniscus, std::fabs(first - meniscus), meniscus < first ? "below" : "beyond", first,
-                         kMaxCellBeyondData);
+    return plat::CFormat("%s %g lies %.3g cm %s the data's first radius (%g cm), more than the %g cm any cell "
+                         "leaves between them: set the meniscus of these data",
+                         label(469, "meniscus").c_str(), meniscus, std::fabs(first - meniscus),
+                         meniscus < first ? "below" : "beyond", first, kMaxCellBeyondData);
   if (bottom > 0 && std::fabs(bottom - last) > kMaxCellBeyondData)
-    return plat::CFormat("the bottom (%g cm) lies %.3g cm %s the data's last radius (%g cm), more than the %g cm "
-                         "any cell leaves between them: set the bottom of these data",
-                         bottom, std::fabs(bottom - last), bottom > last ? "beyond" : "below", last,
-                         kMaxCellBeyondData);
+    return plat::CFormat("%s %g lies %.3g cm %s the data's last radius (%g cm), more than the %g cm any cell "
+                         "leaves between them: set the bottom of these data",
+                         label(470, "bottom").c_str(), bottom, std::fabs(bottom - last),
+                         bottom > last ? "beyond" : "below", last, kMaxCellBeyondData);
   return {};
 }
 

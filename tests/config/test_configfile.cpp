@@ -681,10 +681,10 @@ TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
   };
   std::string out;
   EXPECT_EQ(run("(Meniscus)", "1.000000", out), "glob red chisq: none (no experiment evaluated)");
-  EXPECT_NE(out.find("experiment #1: the meniscus (1 cm) lies 5 cm below the data's first radius (6 cm)"),
+  EXPECT_NE(out.find("experiment #1: meniscus (cm) 1 lies 5 cm below the data's first radius (6 cm)"),
             std::string::npos) << out;
   EXPECT_EQ(run("(Bottom)", "20.000000", out), "glob red chisq: none (no experiment evaluated)");
-  EXPECT_NE(out.find("experiment #1: the bottom (20 cm) lies 13.1 cm beyond the data's last radius (6.894 cm)"),
+  EXPECT_NE(out.find("experiment #1: bottom (cm) 20 lies 13.1 cm beyond the data's last radius (6.894 cm)"),
             std::string::npos) << out;
   for (const char* meniscus : {"5.950000", "5.100000"}) {
     SCOPED_TRACE(meniscus);
