@@ -303,6 +303,15 @@ PhysDomain ScanSignalDomain(char letter) {
   }
 }
 
+double LargestScanSignal(const float* a, int n) {
+  double largest = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double v = std::fabs(static_cast<double>(a[i]));
+    largest = std::isfinite(v) ? std::max(largest, v) : HUGE_VAL;
+  }
+  return largest;
+}
+
 bool HasTimeCheckedMarker(const char* comment) {
   return comment && (std::strstr(comment, "[TIMESTAMP CORRECTED") || std::strstr(comment, "[T OK]"));
 }

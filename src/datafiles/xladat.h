@@ -58,6 +58,9 @@ bool HasTimeCheckedMarker(const char* comment);
 // hold: fringes ('P'), a detector's counts (intensity 'I' and 'V', fluorescence 'F'), else
 // absorbance ('R', 'W').
 PhysDomain ScanSignalDomain(char letter);
+// The largest magnitude among a[1..n], HUGE_VAL where one is not finite: what a writer compares
+// with the bound of the scan it writes (kMaxScanAbsorbance ...) before writing.
+double LargestScanSignal(const float* a, int n);
 
 // Reads one scan file. Returns 1 when read, 0 on failure (no message). Arrays are new
 // [1..n] kit vectors owned by the caller; ppN receives the third column only when the row form

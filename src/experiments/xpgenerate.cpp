@@ -250,12 +250,10 @@ bool CExperiment::BuildSyntheticScans(int nscans, float dr, float rpm, const cha
 // fit-limit indices; then every scan written in the output folder.
 bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   double largest = 0.0;
-  for (int f = 1; f <= NFILES; ++f)
-    for (int i = 1; i <= NDAT[f]; ++i) {
-      ppAData[f][i] = ppAFit[f][i] + ppARes[f][i];
-      const double a = std::fabs(static_cast<double>(ppAData[f][i]));
-      largest = std::isfinite(a) ? std::max(largest, a) : HUGE_VAL;
-    }
+  for (int f = 1; f <= NFILES; ++f) {
+    for (int i = 1; i <= NDAT[f]; ++i) ppAData[f][i] = ppAFit[f][i] + ppARes[f][i];
+    largest = std::max(largest, LargestScanSignal(ppAData[f], NDAT[f]));
+  }
   // Scans the readers would refuse are not written: a signal beyond what an absorbance scan (the
   // form written) holds.
   if (!(largest <= kMaxScanAbsorbance)) {

@@ -2,6 +2,7 @@
 // signals are the active fluorophores; the experiment's own normal equations are the set's
 // global problem, solved non-negatively with the constraint and regularisation of the
 // multi-signal sets, or, in simulation mode, the bases make synthetic scans.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "kit/cwinplot.h"
 #include "kit/gausdev.h"
 #include "kit/numberprompt.h"
+#include "kit/physdomain.h"
 #include "kit/winutil.h"
 #include "multisignal/flostate.h"
 #include "multisignal/fluorophore.h"
@@ -136,6 +138,18 @@ void CmwlXSet::SimulateFloData(ZEZIWindow* pWind) {
   if (noise > 0)
     for (int f = 1; f <= e->NFILES; ++f)
       for (int i = 1; i <= e->nCommonGrid; ++i) e->ppACommonGridAbs[f][i] += gausdev(noise);
+  // Scans the reader would refuse are not written: counts beyond what a fluorescence scan holds.
+  double largest = 0;
+  for (int f = 1; f <= e->NFILES; ++f) largest = std::max(largest, LargestScanSignal(e->ppACommonGridAbs[f], e->nCommonGrid));
+  if (!(largest <= kMaxScanCounts)) {
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "the simulated signal reaches %g, beyond the %g a fluorescence scan file holds: lower the "
+                  "concentrations or the noise; nothing was written",
+                  largest, kMaxScanCounts);
+    ErrorMessage(text, 0);
+    return;
+  }
   char path[1024] = "";
   if (!pWind || !pWind->GetASavePath(path, sizeof path, "save generated data in", nullptr)) return;
   std::string folder(path);

@@ -2,6 +2,7 @@
 // added, the kind's data file is written into a temporary folder, loaded back as an experiment
 // that takes the template's conditions, saved as an experiment file with its data copied beside
 // it, and finally loaded into the collection with the simulation configuration made current.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "itc/itccalc.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
+#include "kit/physdomain.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -366,9 +368,22 @@ bool WriteScans(bool se, bool bsilent, bool bdisplaydata, ZEZIWindow* w, char* s
     std::fflush(stdout);
     return false;
   }
-  std::string list;
+  // Scans the reader would refuse are not written: a signal beyond what an absorbance scan holds.
+  double largest = 0;
   for (int f = 1; f <= t->NFILES; ++f) {
     for (int r = 1; r <= t->NDAT[f]; ++r) t->ppAFit[f][r] += Noise(*t);
+    largest = std::max(largest, LargestScanSignal(t->ppAFit[f], t->NDAT[f]));
+  }
+  if (!(largest <= kMaxScanAbsorbance)) {
+    std::printf("\n\aAttention: the simulated signal reaches %g, beyond the %g an absorbance scan file holds: "
+                "nothing was written",
+                largest, kMaxScanAbsorbance);
+    std::fflush(stdout);
+    RemoveTemporaries(*t);
+    return false;
+  }
+  std::string list;
+  for (int f = 1; f <= t->NFILES; ++f) {
     const std::string file = DataFile(*t, f);
     if (!SaveCurveInVUZFormat(file.c_str(), t->NDAT[f], t->ppRData[f], t->ppAFit[f], nullptr, "",
                               true, &t->pAllParams[f])) {
