@@ -312,6 +312,15 @@ double LargestScanSignal(const float* a, int n) {
   return largest;
 }
 
+std::string UnwritableScanSignal(double largest, char letter, const char* lower) {
+  const double bound = PhysDomainRange(ScanSignalDomain(letter)).hi;
+  if (largest <= bound) return {};
+  const char* scan = letter == 'P' ? "an interference" : letter == 'F' ? "a fluorescence"
+                     : letter == 'I' || letter == 'V' ? "an intensity" : "an absorbance";
+  return plat::CFormat("the generated signal reaches %g, beyond the %g %s scan file holds: lower %s; nothing was written",
+                       largest, bound, scan, lower);
+}
+
 bool HasTimeCheckedMarker(const char* comment) {
   return comment && (std::strstr(comment, "[TIMESTAMP CORRECTED") || std::strstr(comment, "[T OK]"));
 }

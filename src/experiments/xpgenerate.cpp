@@ -256,13 +256,9 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   }
   // Scans the readers would refuse are not written: a signal beyond what an absorbance scan (the
   // form written) holds.
-  if (!(largest <= kMaxScanAbsorbance)) {
-    char text[300];
-    std::snprintf(text, sizeof text,
-                  "the generated signal reaches %g, beyond the %g an absorbance scan file holds: lower the total "
-                  "concentration or the noise; nothing was written",
-                  largest, kMaxScanAbsorbance);
-    XPMessageBox(pTWindow, text, "NOTHING WRITTEN", plat::MB_OK);
+  if (const std::string why = UnwritableScanSignal(largest, 'R', "the total concentration or the noise");
+      !why.empty()) {
+    XPMessageBox(pTWindow, why.c_str(), "NOTHING WRITTEN", plat::MB_OK);
     return false;
   }
   SortTimeOrder();

@@ -17,7 +17,6 @@
 #include "kit/cwinplot.h"
 #include "kit/gausdev.h"
 #include "kit/numberprompt.h"
-#include "kit/physdomain.h"
 #include "kit/winutil.h"
 #include "multisignal/flostate.h"
 #include "multisignal/fluorophore.h"
@@ -141,13 +140,8 @@ void CmwlXSet::SimulateFloData(ZEZIWindow* pWind) {
   // Scans the reader would refuse are not written: counts beyond what a fluorescence scan holds.
   double largest = 0;
   for (int f = 1; f <= e->NFILES; ++f) largest = std::max(largest, LargestScanSignal(e->ppACommonGridAbs[f], e->nCommonGrid));
-  if (!(largest <= kMaxScanCounts)) {
-    char text[300];
-    std::snprintf(text, sizeof text,
-                  "the simulated signal reaches %g, beyond the %g a fluorescence scan file holds: lower the "
-                  "concentrations or the noise; nothing was written",
-                  largest, kMaxScanCounts);
-    ErrorMessage(text, 0);
+  if (const std::string why = UnwritableScanSignal(largest, 'F', "the concentrations or the noise"); !why.empty()) {
+    ErrorMessage(why.c_str(), 0);
     return;
   }
   char path[1024] = "";

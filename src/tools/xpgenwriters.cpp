@@ -24,7 +24,6 @@
 #include "itc/itccalc.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
-#include "kit/physdomain.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -374,10 +373,8 @@ bool WriteScans(bool se, bool bsilent, bool bdisplaydata, ZEZIWindow* w, char* s
     for (int r = 1; r <= t->NDAT[f]; ++r) t->ppAFit[f][r] += Noise(*t);
     largest = std::max(largest, LargestScanSignal(t->ppAFit[f], t->NDAT[f]));
   }
-  if (!(largest <= kMaxScanAbsorbance)) {
-    std::printf("\n\aAttention: the simulated signal reaches %g, beyond the %g an absorbance scan file holds: "
-                "nothing was written",
-                largest, kMaxScanAbsorbance);
+  if (const std::string why = UnwritableScanSignal(largest, 'R', "the concentrations or the noise"); !why.empty()) {
+    std::printf("\n\aAttention: %s", why.c_str());
     std::fflush(stdout);
     RemoveTemporaries(*t);
     return false;
