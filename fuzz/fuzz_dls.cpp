@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(InPhysDomain(PhysDomain::ScatteringAngle, p.ScatteringAngle));
     FUZZ_CHECK(InPhysDomain(PhysDomain::RefractiveIndex, p.SolventRefractiveIndex));
     FUZZ_CHECK(InPhysDomain(PhysDomain::LaserWavelength, p.Wavelength));
-    for (int i = 1; i <= n; ++i) FUZZ_CHECK(std::isfinite(ct[i]) && std::isfinite(acc[i]));
+    // Lags are times a correlator counts (kept as their decimal logarithms).
+    const double lo = std::log10(kMinLagTime) - 1e-5, hi = std::log10(kMaxLagTime) + 1e-5;
+    for (int i = 1; i <= n; ++i) FUZZ_CHECK(std::isfinite(acc[i]) && ct[i] >= lo && ct[i] <= hi);
     free_vector(ct, 1, n);
     free_vector(acc, 1, n);
   }

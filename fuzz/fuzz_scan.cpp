@@ -29,8 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(std::isfinite(p.Wavelength) && std::isfinite(p.Meniscus));
     FUZZ_CHECK(p.cell >= 0 && p.cell <= 99 && p.nAverages >= 0);
     const bool radial = p.ScanType != 'W' && p.ScanType != 'V';
-    // Every signal within the bounds of a signal (merged rows are means of values within them).
-    const PhysDomain signal = PhysDomain::Signal;
+    // Every signal within the bounds its optics hold (merged rows are means of values within them).
+    const PhysDomain signal = ScanSignalDomain(p.ScanType);
     for (int i = 1; i <= n; ++i) {
       FUZZ_CHECK(std::isfinite(r[i]) && std::isfinite(a[i]));
       if (radial && r[i] != 0.0f) FUZZ_CHECK(r[i] > 0.0f && r[i] <= 20.0f);

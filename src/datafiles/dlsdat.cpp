@@ -117,6 +117,10 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
     const int line = ts.Line();
     if (!ts.Next(&val, "correlation")) break;  // an incomplete last row is not a row
     if (!(lag > 0.0)) return RefuseFile(line, "lag time not above 0");  // no logarithm
+    // A lag of a measurement, in seconds: 1e13 (a misplaced exponent) would stretch the lag
+    // axis and the fit's time scale without a word.
+    if (std::string why = PhysDomainFault(PhysDomain::LagTime, "lag time", lag); !why.empty())
+      return RefuseFile(line, why);
     // A row copied twice would count as two points of the correlation function; a lag time
     // repeated with another value is a measurement and stays.
     if (lastLine > 0 && lag == lastLag && val == lastVal)

@@ -200,8 +200,8 @@ RowForm ChooseRowForm(const XLAPARAMETER& p, bool thirdColumnWanted, int* nvalue
   return RowForm::ThreeDropThird;
 }
 
-// The name in a refusal of the values after the first column of a scan, all signals
-// (PhysDomain::Signal): absorbance (and its deviation), fringes, or a detector's counts.
+// The name in a refusal of the values after the first column of a scan, all signals of its
+// optics (ScanSignalDomain): absorbance (and its deviation), fringes, or a detector's counts.
 const char* SignalName(char letter) {
   switch (letter) {
     case 'P': return "signal (fringes)";
@@ -215,7 +215,7 @@ const char* SignalName(char letter) {
 // Reads up to `nrows` complete rows; merges close radii and drops single spikes. Every value
 // after the first column is refused at its line beyond the bounds of a signal, named `signal`.
 std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, float resolution,
-                          bool spikeFilter, const char* signal) {
+                          bool spikeFilter, const char* signal, PhysDomain domain) {
   std::vector<Row> slots;  // 0-based: slot k-1 holds row k
   slots.reserve(nrows > 0 ? nrows : 0);
   double groupFirstR = 0.0;
@@ -235,7 +235,7 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
       }
       if (j == 0) line = ts.Line();
       if (j > 0) {
-        const std::string why = PhysDomainFault(PhysDomain::Signal, signal, x);
+        const std::string why = PhysDomainFault(domain, signal, x);
         if (!why.empty()) {
           RefuseFile(ts.Line(), why);
           return {};
@@ -292,6 +292,34 @@ std::vector<Row> ReadRows(datafiles::TokenStream& ts, int nrows, int nvalues, fl
 }
 
 }  // namespace
+
+PhysDomain ScanSignalDomain(char letter) {
+  switch (letter) {
+    case 'P': return PhysDomain::ScanFringes;
+    case 'I':
+    case 'V':
+    case 'F': return PhysDomain::ScanCounts;
+    default: return PhysDomain::ScanAbsorbance;
+  }
+}
+
+double LargestScanSignal(const float* a, int n) {
+  double largest = 0;
+  for (int i = 1; i <= n; ++i) {
+    const double v = std::fabs(static_cast<double>(a[i]));
+    largest = std::isfinite(v) ? std::max(largest, v) : HUGE_VAL;
+  }
+  return largest;
+}
+
+std::string UnwritableScanSignal(double largest, char letter, const char* lower) {
+  const double bound = PhysDomainRange(ScanSignalDomain(letter)).hi;
+  if (largest <= bound) return {};
+  const char* scan = letter == 'P' ? "an interference" : letter == 'F' ? "a fluorescence"
+                     : letter == 'I' || letter == 'V' ? "an intensity" : "an absorbance";
+  return plat::CFormat("the generated signal reaches %g, beyond the %g %s scan file holds: lower %s; nothing was written",
+                       largest, bound, scan, lower);
+}
 
 bool HasTimeCheckedMarker(const char* comment) {
   return comment && (std::strstr(comment, "[TIMESTAMP CORRECTED") || std::strstr(comment, "[T OK]"));
@@ -365,7 +393,8 @@ int LoadVUZCore(const std::string& contents, const FileTimes* times, XLAPARAMETE
   int nvalues = 3;
   RowForm form = ChooseRowForm(*pParams, ppN != nullptr, &nvalues);
   bool spikeFilter = bDontLoadSpikes && (bIsAbsorbanceData || bIsFluorescenceData);
-  std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter, SignalName(letter));
+  std::vector<Row> rows = ReadRows(ts, nrows, nvalues, resolution, spikeFilter, SignalName(letter),
+                                   ScanSignalDomain(letter));
   if (ts.Refused() || CurrentFileReport().refused) return 0;
   const bool radial = letter != 'W' && letter != 'V';
   if (radial ? !CheckRadii(rows) : !CheckWavelengths(rows)) return 0;

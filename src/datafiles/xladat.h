@@ -8,6 +8,8 @@
 
 #include "platform/sys/filetimes.h"
 
+enum class PhysDomain;
+
 class CCurve;
 
 struct XLAPARAMETER {
@@ -52,6 +54,17 @@ extern int iConstrainNCols;         // that number (2)
 
 // The comment marks a scan whose elapsed time was checked or corrected.
 bool HasTimeCheckedMarker(const char* comment);
+// The bounds of the signals of a scan whose header letter is `letter`, by what its optics can
+// hold: fringes ('P'), a detector's counts (intensity 'I' and 'V', fluorescence 'F'), else
+// absorbance ('R', 'W').
+PhysDomain ScanSignalDomain(char letter);
+// The largest magnitude among a[1..n], HUGE_VAL where one is not finite: what a writer compares
+// with the bound of the scan it writes (kMaxScanAbsorbance ...) before writing.
+double LargestScanSignal(const float* a, int n);
+// Why scans of `letter` whose largest signal is `largest` are not written ("the generated signal
+// reaches 1e+05, beyond the 10000 an absorbance scan file holds: lower the total concentration
+// or the noise; nothing was written", with `lower` naming what to lower), or "" when they can be.
+std::string UnwritableScanSignal(double largest, char letter, const char* lower);
 
 // Reads one scan file. Returns 1 when read, 0 on failure (no message). Arrays are new
 // [1..n] kit vectors owned by the caller; ppN receives the third column only when the row form

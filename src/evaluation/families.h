@@ -23,8 +23,9 @@ bool FamilyEvaluates(ModelFamily f, int type);
 std::string WhyNotEvaluable(const CExperiment& e);
 // A solvent or cell value of a sedimentation experiment (v-bar, density, viscosity, meniscus,
 // bottom, temperature) that its dialog would refuse, or else a loading concentration of it
-// outside 0 to 10 M (StoredLoadingFaults), named with the experiment's number; "" when there is
-// none.
+// outside 0 to 10 M (StoredLoadingFaults), or else a meniscus or bottom more than 1 cm from the
+// nearest radius of its scans (no cell holds those data), named with the experiment's number;
+// "" when there is none.
 std::string StoredSedimentationFault(const CExperiment& e);
 // A loading concentration the current interacting model runs e from, in uM, named as its prompt
 // names it: the total of a component ("total ca"), or, at sedimentation equilibrium without

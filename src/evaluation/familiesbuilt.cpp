@@ -357,9 +357,58 @@ std::string ZeroModelText() {
   return text;
 }
 
+namespace {
+
+// How far (cm) a meniscus or bottom may lie from the data's nearest radius. An analytical cell's
+// solution column is at most some 1.6 cm long (a meniscus of 5.7 cm to a bottom of 7.3 cm), and
+// its scans run from just past the meniscus to the bottom; one a whole centimetre away from them
+// leaves most of the column unseen and belongs to no cell that holds those data (a meniscus of 1
+// cm on data from 6 cm solved a loading of 2872 without a word).
+constexpr double kMaxCellBeyondData = 1.0;
+
+// Why the meniscus or bottom of e lies far from the radii of its scans, "" when neither does (or
+// e holds no radial scans, or they are not yet set).
+std::string CellFarFromDataFault(const CExperiment& e) {
+  const int t = e.ExperimentType;
+  if ((t != SEDVELOCITY && t != SEDEQUILIBRIUM && t != MULTISEDEQ) || !IsAUCData(e.DataType) || !e.ppRData ||
+      !e.NDAT)
+    return {};
+  double first = HUGE_VAL, last = -HUGE_VAL;
+  for (int k = 1; k <= e.NFILES; ++k)
+    if (e.ppRData[k])
+      for (int i = 1; i <= e.NDAT[k]; ++i)
+        if (e.ppRData[k][i] > 0) {
+          first = std::min(first, static_cast<double>(e.ppRData[k][i]));
+          last = std::max(last, static_cast<double>(e.ppRData[k][i]));
+        }
+  if (!(first <= last)) return {};
+  // Named as the experiment's dialog labels them ("meniscus (cm)").
+  const int id = XPDialogTemplateId(e);
+  auto label = [id](int field, const char* plain) {
+    const std::string l = XPFieldLabel(id, field);
+    return l.empty() ? std::string(plain) : l;
+  };
+  const double meniscus = e.Meniscus, bottom = e.Bottom;
+  if (meniscus > 0 && std::fabs(first - meniscus) > kMaxCellBeyondData)
+    return plat::CFormat("%s %g lies %.3g cm %s the data's first radius (%g cm), more than the %g cm any cell "
+                         "leaves between them: set the meniscus of these data",
+                         label(469, "meniscus").c_str(), meniscus, std::fabs(first - meniscus),
+                         meniscus < first ? "below" : "beyond", first, kMaxCellBeyondData);
+  if (bottom > 0 && std::fabs(bottom - last) > kMaxCellBeyondData)
+    return plat::CFormat("%s %g lies %.3g cm %s the data's last radius (%g cm), more than the %g cm any cell "
+                         "leaves between them: set the bottom of these data",
+                         label(470, "bottom").c_str(), bottom, std::fabs(bottom - last),
+                         bottom > last ? "beyond" : "below", last, kMaxCellBeyondData);
+  return {};
+}
+
+}  // namespace
+
 std::string StoredSedimentationFault(const CExperiment& e) {
   std::vector<std::string> faults = StoredSedimentationFaults(e);
   if (faults.empty()) faults = StoredLoadingFaults(e);
+  if (faults.empty())
+    if (std::string far = CellFarFromDataFault(e); !far.empty()) faults.push_back(far);
   return faults.empty() ? std::string() : Numbered("experiment #%d: ", e.iExperimentNumber) + faults.front();
 }
 

@@ -46,11 +46,14 @@ float ComponentShare(int i) {
 }
 
 // The loading of existing component i that the simulation of experiment e takes (signal units).
+// Loadings solved after the simulation (linearly, from its profile at the loading simulated)
+// are simulated at a unit loading whatever their start: the solvers' repairs of small negative
+// values are in signal units (the moving hat's end value below -0.001), so a start of 1e8 made
+// another profile and another solution (c = 0.388 | 0.000 in place of 1.043 | 0.365).
 float ComponentLoading(const CExperiment& e, int i) {
+  if (bAutoVaryConc) return e.xConcentrationFactor;
   const float total = bSpeciesMassBalance ? e.pLocalConcentrations[1] : pfConcentration[firstexistcompo];
-  const float ci = ComponentShare(i) * e.xConcentrationFactor * total;
-  // Loadings solved after the simulation start from a unit loading.
-  return bAutoVaryConc && ci == 0 ? e.xConcentrationFactor : ci;
+  return ComponentShare(i) * e.xConcentrationFactor * total;
 }
 
 // A velocity experiment in which no species is loaded has a fit of zeros whatever s and D are:

@@ -250,20 +250,15 @@ bool CExperiment::BuildSyntheticScans(int nscans, float dr, float rpm, const cha
 // fit-limit indices; then every scan written in the output folder.
 bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   double largest = 0.0;
-  for (int f = 1; f <= NFILES; ++f)
-    for (int i = 1; i <= NDAT[f]; ++i) {
-      ppAData[f][i] = ppAFit[f][i] + ppARes[f][i];
-      const double a = std::fabs(static_cast<double>(ppAData[f][i]));
-      largest = std::isfinite(a) ? std::max(largest, a) : HUGE_VAL;
-    }
-  // Scans the readers would refuse are not written: a signal beyond what a scan file holds.
-  if (largest > kMaxSignal) {
-    char text[300];
-    std::snprintf(text, sizeof text,
-                  "the generated signal reaches %g, beyond the %g a scan file holds: lower the total concentration "
-                  "or the noise; nothing was written",
-                  largest, kMaxSignal);
-    XPMessageBox(pTWindow, text, "NOTHING WRITTEN", plat::MB_OK);
+  for (int f = 1; f <= NFILES; ++f) {
+    for (int i = 1; i <= NDAT[f]; ++i) ppAData[f][i] = ppAFit[f][i] + ppARes[f][i];
+    largest = std::max(largest, LargestScanSignal(ppAData[f], NDAT[f]));
+  }
+  // Scans the readers would refuse are not written: a signal beyond what an absorbance scan (the
+  // form written) holds.
+  if (const std::string why = UnwritableScanSignal(largest, 'R', "the total concentration or the noise");
+      !why.empty()) {
+    XPMessageBox(pTWindow, why.c_str(), "NOTHING WRITTEN", plat::MB_OK);
     return false;
   }
   SortTimeOrder();

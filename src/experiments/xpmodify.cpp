@@ -108,8 +108,8 @@ void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
   FitFieldText(t.viscEdit, sizeof t.viscEdit,
                HeldNumberText("%.6f", 10.0 * e.fBufferViscosity, e.fBufferViscosity, ViscosityReadBack, 9));
   XpPutHeld(t.bufdensEdit, "%.6f", e.fBufferDensity);
-  PUT(t.concfacEdit, "%.3f", e.xConcentrationFactor);
-  PUT(t.weightsEdit, "%.3f", e.WeightExperiment);
+  XpPutHeld(t.concfacEdit, "%.3f", e.xConcentrationFactor);
+  XpPutHeld(t.weightsEdit, "%.3f", e.WeightExperiment, false);
   t.baselineCh = e.blocalAutoVaryBaseline;
   t.VaryMenCh = e.DataType == SWISOTHERMDATA ? e.bSwIsothermAInvisible : e.blocalVaryMeniscus;
   XpPutHeld(t.noiseEdit, "%.4f", e.ExperimentalNoise, false);
@@ -124,9 +124,9 @@ void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
   if (e.DataType != SWLIMITSISOTHERM) t.RINoiseCh = e.blocalFitRINoise;
   t.TINoiseCh = e.blocalFitTimeIndepNoise;
   const bool sci = e.ExperimentType == SPECTROSCOPY || e.ExperimentType == ANISOTROPY;
-  PUT(t.extAEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffA);
-  PUT(t.extBEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffB);
-  PUT(t.extCEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffC);
+  XpPutHeld(t.extAEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffA);
+  XpPutHeld(t.extBEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffB);
+  XpPutHeld(t.extCEdit, sci ? "%.3e" : "%.4f", e.xExtinctionCoeffC);
   t.VaryextACh = e.bVaryExtinctionCoeffA;
   t.VaryextBCh = e.bVaryExtinctionCoeffB;
   t.VaryextCCh = e.bVaryExtinctionCoeffC;
@@ -134,7 +134,7 @@ void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
     PUT(t.centerpieceEdit, "%d", static_cast<int>(e.QFluorescenceRatio));
   else
     PUT(t.centerpieceEdit, "%d", static_cast<int>(e.Centerpiece));
-  PUT(t.pathlengthEdit, "%f", e.Pathlength);
+  XpPutHeld(t.pathlengthEdit, "%f", e.Pathlength);
   t.redirmenbotCh = iLINKMENBOTS[x] != x;
   PUT(t.redirmenbotEdit, "%d", iLINKMENBOTS[x]);
   t.redirextACh = iLINKEXTCOEFFA[x] != x;
@@ -146,7 +146,7 @@ void GeneralFilling(XTransferStruct& t, const CExperiment& e, int x) {
   PUT(t.rotorEdit, "%d", static_cast<int>(e.Rotor));
   t.corrStretchTICh = e.bCorrectRotorStretchTI;
   t.corrStretchMCCh = e.bCorrectRotorStretchMC;
-  PUT(t.temperatureEdit, "%.1f", e.fAverageTemperature);
+  XpPutHeld(t.temperatureEdit, "%.1f", e.fAverageTemperature);
   for (char* f : {t.SpecChange1Edit, t.SpecChange2Edit, t.SpecChange3Edit, t.SpecChange4Edit,
                   t.SpecChange5Edit, t.SpecChange6Edit, t.SpecChange7Edit, t.SpecChange8Edit})
     std::snprintf(f, 20, "0");
@@ -169,12 +169,12 @@ class SedimentationKind : public XpDialogKind {
     hdSwitch_ = t.RedirSpecChange7Ch;
     std::memcpy(hdText_, t.RedirSpecChange7Edit, sizeof hdText_);
     t.RedirSpecChange7Ch = e.bWithHDExchange;
-    PUT(t.RedirSpecChange7Edit, "%.4f", e.HDExchangeDmolfract);
+    XpPutHeld(t.RedirSpecChange7Edit, "%.4f", e.HDExchangeDmolfract);
     if (id_ == 399) {
       t.MwIsoCh = e.bContainsNoBackdiffusion;
       t.ITCTitrateBintoACh = e.bPartialBoundaryFit;
-      PUT(t.ITCTripleIniCtoBRatioEdit, "%.2f", e.PBFsmin);
-      PUT(t.ITCTripleIniCtoARatioEdit, "%.2f", e.PBFsmax);
+      XpPutHeld(t.ITCTripleIniCtoBRatioEdit, "%.2f", e.PBFsmin);
+      XpPutHeld(t.ITCTripleIniCtoARatioEdit, "%.2f", e.PBFsmax);
     }
   }
   void ReadBack(ZEZIWindow*, XTransferStruct& t, const XpReadBack& rb, CExperiment& e,

@@ -57,6 +57,9 @@ constexpr int kTitrationCount = sizeof kTitrations / sizeof kTitrations[0];
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
 
+// What a text shown as 1000 × a float reads back as (Scaled with 1000).
+double ThousandthReadBack(double v) { return static_cast<float>(v / 1000.0f); }
+
 // A value shown scaled (`scale` × stored): the stored value when its text was left alone.
 template <std::size_t N>
 float Scaled(const XpReadBack& rb, const char (&text)[N], float stored, float scale) {
@@ -74,8 +77,8 @@ class ITCKind : public XpDialogKind {
     // On the experiment before the dialog opens (kept on Cancel).
     if (e.bFitITCCellConcCorrGlobal) e.ITCCellConcCorrFactor = GlobalITCCellConcCorrection;
     if (e.bFitITCSyringConcCorrGlobal) e.ITCSyringConcCorrFactor = GlobalITCSyringConcCorrection;
-    XpPut(t.SpecChange3Edit, "%.6f", e.ITCCellConcCorrFactor);
-    XpPut(t.SpecChange5Edit, "%.6f", e.ITCSyringConcCorrFactor);
+    XpPutHeld(t.SpecChange3Edit, "%.6f", e.ITCCellConcCorrFactor);
+    XpPutHeld(t.SpecChange5Edit, "%.6f", e.ITCSyringConcCorrFactor);
     XpPut(t.SpecChange6Edit, "0");
     std::uint32_t* sw[6] = {&t.VarySpecChange1Ch, &t.VarySpecChange2Ch, &t.VarySpecChange3Ch,
                             &t.VarySpecChange4Ch, &t.VarySpecChange5Ch, &t.VarySpecChange6Ch};
@@ -116,7 +119,7 @@ class ITCKind : public XpDialogKind {
       if (!AskNumber(NumberPrompt::ItcSyringeConcentration, &v, 1.0f, true,
                      "enter syringe concentration > 0 (micromolar)", "ATTENTION"))
         v = 1.0f;
-      XpPut(t.redirextBEdit, "%.5f", v);
+      XpPutHeld(t.redirextBEdit, "%.5f", v);
     }
     e.bFitITCCellConcCorrLocal = t.VarySpecChange1Ch && t.VarySpecChange3Ch;
     e.bFitITCCellConcCorrGlobal = t.VarySpecChange1Ch && t.VarySpecChange4Ch;
@@ -301,13 +304,14 @@ class ITCKind : public XpDialogKind {
 std::unique_ptr<XpDialogKind> MakeITCKind() { return std::make_unique<ITCKind>(); }
 
 void ITCGeneralFilling(XTransferStruct& t, const CExperiment& e) {
-  XpPut(t.vbarEdit, "%.4f", e.ITCBaseline);
+  XpPutHeld(t.vbarEdit, "%.4f", e.ITCBaseline);
   t.baselineCh = e.VaryITCBaseline;
   t.redirmenbotCh = e.FitITCBaselineSlope != 0;
-  XpPut(t.pathlengthEdit, "%f", e.ITCBaselineSlope);
-  XpPut(t.redirextAEdit, "%.6f", e.ITCInicellconc);
-  XpPut(t.viscEdit, "%.6f", 1000.0 * e.fCosolventConc);
-  XpPut(t.centerpieceEdit, "%.2f", e.fpH);
+  XpPutHeld(t.pathlengthEdit, "%f", e.ITCBaselineSlope);
+  XpPutHeld(t.redirextAEdit, "%.6f", e.ITCInicellconc);
+  FitFieldText(t.viscEdit, sizeof t.viscEdit,
+               HeldNumberText("%.6f", 1000.0 * e.fCosolventConc, e.fCosolventConc, ThousandthReadBack, 9));
+  XpPutHeld(t.centerpieceEdit, "%.2f", e.fpH);
   for (const Buffer& b : kBuffers) t.*b.radio = 0;
   t.*kOtherBuffer = 0;
   bool matched = false;
@@ -320,32 +324,34 @@ void ITCGeneralFilling(XTransferStruct& t, const CExperiment& e) {
     }
   }
   if (!matched) t.*kOtherBuffer = 1;
-  XpPut(t.menEdit, "%.3f", e.fBufferIonizationEnthalpy);
-  XpPut(t.redirmenbotEdit, "%.2f", 1000.0 * e.fBufferIonizationHeatCapacity);
-  XpPut(t.redirextBEdit, "%.3f", e.ITCsyringconc);
-  XpPut(t.ITCVolumeEdit, "%.1f", e.ITCcellvolume);
+  XpPutHeld(t.menEdit, "%.3f", e.fBufferIonizationEnthalpy);
+  FitFieldText(t.redirmenbotEdit, sizeof t.redirmenbotEdit,
+               HeldNumberText("%.2f", 1000.0 * e.fBufferIonizationHeatCapacity, e.fBufferIonizationHeatCapacity,
+                              ThousandthReadBack, 9));
+  XpPutHeld(t.redirextBEdit, "%.3f", e.ITCsyringconc);
+  XpPutHeld(t.ITCVolumeEdit, "%.1f", e.ITCcellvolume);
   t.redirextACh = e.bITCRecalcConcs;
   t.redirextBCh = e.bITCStoredConcs;
   for (const Titration& m : kTitrations) t.*m.radio = e.*m.flag;
-  XpPut(t.ITCTripleIniCtoARatioEdit, "%.4f", e.ITCTripleIniCtoARatio);
-  XpPut(t.ITCTripleIniCtoBSyringeRatioEdit, "%.4f", e.ITCTripleIniCtoBSyringeRatio);
-  XpPut(t.ITCTripleIniCtoBRatioEdit, "%.4f", e.ITCTripleIniCtoBRatio);
-  XpPut(t.ITCTripleIniDtoBRatioEdit, "%.4f", e.ITCTripleIniDtoBRatio);
-  XpPut(t.ITCTripleIniBtoARatioEdit, "%.4f", e.ITCTripleIniBtoARatio);
+  XpPutHeld(t.ITCTripleIniCtoARatioEdit, "%.4f", e.ITCTripleIniCtoARatio);
+  XpPutHeld(t.ITCTripleIniCtoBSyringeRatioEdit, "%.4f", e.ITCTripleIniCtoBSyringeRatio);
+  XpPutHeld(t.ITCTripleIniCtoBRatioEdit, "%.4f", e.ITCTripleIniCtoBRatio);
+  XpPutHeld(t.ITCTripleIniDtoBRatioEdit, "%.4f", e.ITCTripleIniDtoBRatio);
+  XpPutHeld(t.ITCTripleIniBtoARatioEdit, "%.4f", e.ITCTripleIniBtoARatio);
   t.VaryextACh = e.bITCLocalIncompA;
   t.RINoiseCh = e.FitITCLocalIncompA != 0;
-  XpPut(t.extAEdit, "%.4f", e.ITCLocalIncompA);
+  XpPutHeld(t.extAEdit, "%.4f", e.ITCLocalIncompA);
   t.VaryextBCh = e.bITCLocalIncompB;
   t.TINoiseCh = e.FitITCLocalIncompB != 0;
-  XpPut(t.extBEdit, "%.4f", e.ITCLocalIncompB);
+  XpPutHeld(t.extBEdit, "%.4f", e.ITCLocalIncompB);
   t.VaryextCCh = e.bITCLocalIncompC;
   t.VaryBotCh = e.FitITCLocalIncompC != 0;
-  XpPut(t.extCEdit, "%.4f", e.ITCLocalIncompC);
+  XpPutHeld(t.extCEdit, "%.4f", e.ITCLocalIncompC);
   t.corrStretchMCCh = e.bITCLocalIncompD;
   t.redirextCCh = bHetABCGlobalITCSalt ? e.VarydeltaHapplocal != 0 : e.FitITCLocalIncompD != 0;
-  XpPut(t.rotorEdit, "%.4f", e.ITCLocalIncompD);
-  XpPut(t.bufdensEdit, "%.6f", e.deltaHapplocal);
-  XpPut(t.botEdit, "%.4f", e.ITCLocalMaxIncomp);
+  XpPutHeld(t.rotorEdit, "%.4f", e.ITCLocalIncompD);
+  XpPutHeld(t.bufdensEdit, "%.6f", e.deltaHapplocal);
+  XpPutHeld(t.botEdit, "%.4f", e.ITCLocalMaxIncomp);
   XpPut(t.redirextCEdit, "0");
 }
 

@@ -42,7 +42,7 @@ class DLSKind : public XpDialogKind {
  public:
   void Prepare(ZEZIWindow*, XTransferStruct& t, CExperiment& e, int) override {
     path_.Save(t.pathlengthEdit);
-    XpPut(t.pathlengthEdit, "%f", e.DLSCoherenceAreas);
+    XpPutHeld(t.pathlengthEdit, "%f", e.DLSCoherenceAreas, false);
     t.GilbertPopCh = e.bIsFieldACF ? 1 : 0;
     t.GilbertSwCh = e.bIsFieldACF ? 0 : 1;
   }
@@ -89,12 +89,12 @@ class IsothermKind : public XpDialogKind {
       t.RedirSpecChange2Ch = 0;
       XpPut(t.ITCTripleIniDtoBRatioEdit, "%d", own);
     }
-    XpPut(t.rotorEdit, "%f", e.xExtinctionCoeffD);
+    XpPutHeld(t.rotorEdit, "%f", e.xExtinctionCoeffD);
     t.VaryBotCh = e.bVaryExtinctionCoeffD;
     t.RINoiseCh = e.DataType == SWLIMITSISOTHERM ? 1 : 0;
     if (t.RINoiseCh) t.SwComplexIsoCh = 0;
-    XpPut(t.menEdit, "%f", e.SWLIMITSISOTHERMsmin);
-    XpPut(t.botEdit, "%f", e.SWLIMITSISOTHERMsmax);
+    XpPutHeld(t.menEdit, "%f", e.SWLIMITSISOTHERMsmin);
+    XpPutHeld(t.botEdit, "%f", e.SWLIMITSISOTHERMsmax);
     t.ITCTitrateBCintoACh = e.SWLIMITSISOTHERMslow;
     t.RedirSpecChange1Ch = e.SWLIMITSISOTHERMfast;
     if (e.DataType != SWLIMITSISOTHERM) e.SWLIMITSISOTHERMsignaliso = false;
@@ -251,7 +251,7 @@ class SpectralKind : public XpDialogKind {
     t.TINoiseCh = !e.bDataIsOriginal;
     for (int k = 1; k <= kSpectralRows; ++k) {
       t.*kVary[k] = e.piFitSpectralChanges[k] != 0;
-      XpPut(t.*kValue[k], "%.3e", e.pSpectralChanges[k]);
+      XpPutHeld(t.*kValue[k], "%.3e", e.pSpectralChanges[k]);
       if (ppiLINKSPECCHANGES[x][k] != x) {
         t.*kLink[k] = 1;
         XpPut(t.*kLinkText[k], "%d", ppiLINKSPECCHANGES[x][k]);
@@ -268,9 +268,9 @@ class SpectralKind : public XpDialogKind {
     monoDimer_ = e.ExperimentType == ANISOTROPY && bMonoDimer;
     if (monoDimer_) {
       t.VaryMenCh = e.bLocalAnisotropySpecies;
-      XpPut(t.concfacEdit, "%.4f", e.LocalAnisotropySpecies[1]);
+      XpPutHeld(t.concfacEdit, "%.4f", e.LocalAnisotropySpecies[1]);
       t.RINoiseCh = e.pFitLocalAnisotropySpecies[1] != 0;
-      XpPut(t.weightsEdit, "%.4f", e.LocalAnisotropySpecies[2]);
+      XpPutHeld(t.weightsEdit, "%.4f", e.LocalAnisotropySpecies[2]);
       t.VaryBotCh = e.pFitLocalAnisotropySpecies[2] != 0;
     }
   }

@@ -30,6 +30,12 @@ enum class PhysDomain {
   Signal,            // a scan's absorbance (or its deviation), fringes or detector counts, an
                      // isotherm's signal (S, RU, populations ...): within +-kMaxSignal
   ScanWavelength,    // the wavelength (nm) of a wavelength scan's row: above 0, at most 1e5
+  // A scan's signal, bounded by what its instrument can hold (kMaxScanAbsorbance ...), so that
+  // a misplaced exponent far below the file's kMaxSignal is refused at its line too.
+  ScanAbsorbance,    // an absorbance scan's (or wavelength scan's) OD and its deviation
+  ScanFringes,       // an interference scan's fringes
+  ScanCounts,        // an intensity or fluorescence scan's detector counts
+  LagTime,           // the lag time (s) of a DLS correlation row: kMinLagTime to kMaxLagTime
   InjectionHeat,     // the heat of one injection, in ucal or uJ: within +-kMaxInjectionHeat
   MolarHeat,         // the heat per mole of injectant, in cal/mol: within +-kMaxMolarHeat
   MolarRatio,        // an injection's molar ratio: 0 to kMaxMicromolar / kMinMicromolar
@@ -73,6 +79,22 @@ enum class PhysDomain {
 // a calorimeter's cell gives, and 1e7 cal/mol (1e4 kcal/mol) a hundred times any binding
 // enthalpy.
 constexpr double kMaxSignal = 1e10;
+// The bounds of a scan's signal by its optics. Absorbance: a photometer reads to some 4 OD, but
+// the program's own simulated scans pile their loading up at the cell's base (a pellet of 103.8
+// OD from a loading of 1 OD, some hundredfold), so 1e4 OD holds a simulated loading of up to
+// some 100 OD; the generator writes no scan beyond it. Fringes: a 12 mm cell shows some 3.3
+// fringes per mg/ml of protein, and fringes crowd past following at a few tens of mg/ml, so a
+// scan spans at most some hundred fringes besides an offset of a few: 200 holds both (1000
+// fringes are no interference scan). Counts: the detectors' converters read to 65535 (16 bits);
+// 1e6 holds averaged or summed readings.
+constexpr double kMaxScanAbsorbance = 1e4;
+constexpr double kMaxScanFringes = 200;
+constexpr double kMaxScanCounts = 1e6;
+// The lag times (s) of a DLS correlation function: correlators count from some nanoseconds to
+// some thousand seconds; 1 ps and 1e5 s (a day) lie far beyond both, and 1e13 s (a misplaced
+// exponent) is no lag of a measurement.
+constexpr double kMinLagTime = 1e-12;
+constexpr double kMaxLagTime = 1e5;
 constexpr double kMaxInjectionHeat = 1e7;
 constexpr double kMaxMolarHeat = 1e7;
 
@@ -158,6 +180,14 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {-kMaxSignal, kMaxSignal, false};
     case PhysDomain::ScanWavelength:
       return {0.0, 1e5, true};
+    case PhysDomain::ScanAbsorbance:
+      return {-kMaxScanAbsorbance, kMaxScanAbsorbance, false};
+    case PhysDomain::ScanFringes:
+      return {-kMaxScanFringes, kMaxScanFringes, false};
+    case PhysDomain::ScanCounts:
+      return {-kMaxScanCounts, kMaxScanCounts, false};
+    case PhysDomain::LagTime:
+      return {kMinLagTime, kMaxLagTime, false};
     case PhysDomain::InjectionHeat:
     case PhysDomain::ThermogramPower:
       return {-kMaxInjectionHeat, kMaxInjectionHeat, false};
@@ -322,6 +352,7 @@ inline const char* PhysDomainUnit(PhysDomain d) {
   switch (d) {
     case PhysDomain::ScatteringAngle: return "degrees";
     case PhysDomain::LaserWavelength: return "(metres)";
+    case PhysDomain::LagTime: return "s";
     case PhysDomain::SedimentationCoefficient: return "S";
     case PhysDomain::MolarMass: return "g/mol";
     case PhysDomain::DiffusionCoefficient: return "(1e-7 cm^2/s)";

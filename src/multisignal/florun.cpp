@@ -2,6 +2,7 @@
 // signals are the active fluorophores; the experiment's own normal equations are the set's
 // global problem, solved non-negatively with the constraint and regularisation of the
 // multi-signal sets, or, in simulation mode, the bases make synthetic scans.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -136,6 +137,13 @@ void CmwlXSet::SimulateFloData(ZEZIWindow* pWind) {
   if (noise > 0)
     for (int f = 1; f <= e->NFILES; ++f)
       for (int i = 1; i <= e->nCommonGrid; ++i) e->ppACommonGridAbs[f][i] += gausdev(noise);
+  // Scans the reader would refuse are not written: counts beyond what a fluorescence scan holds.
+  double largest = 0;
+  for (int f = 1; f <= e->NFILES; ++f) largest = std::max(largest, LargestScanSignal(e->ppACommonGridAbs[f], e->nCommonGrid));
+  if (const std::string why = UnwritableScanSignal(largest, 'F', "the concentrations or the noise"); !why.empty()) {
+    ErrorMessage(why.c_str(), 0);
+    return;
+  }
   char path[1024] = "";
   if (!pWind || !pWind->GetASavePath(path, sizeof path, "save generated data in", nullptr)) return;
   std::string folder(path);

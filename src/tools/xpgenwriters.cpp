@@ -2,6 +2,7 @@
 // added, the kind's data file is written into a temporary folder, loaded back as an experiment
 // that takes the template's conditions, saved as an experiment file with its data copied beside
 // it, and finally loaded into the collection with the simulation configuration made current.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -366,9 +367,20 @@ bool WriteScans(bool se, bool bsilent, bool bdisplaydata, ZEZIWindow* w, char* s
     std::fflush(stdout);
     return false;
   }
-  std::string list;
+  // Scans the reader would refuse are not written: a signal beyond what an absorbance scan holds.
+  double largest = 0;
   for (int f = 1; f <= t->NFILES; ++f) {
     for (int r = 1; r <= t->NDAT[f]; ++r) t->ppAFit[f][r] += Noise(*t);
+    largest = std::max(largest, LargestScanSignal(t->ppAFit[f], t->NDAT[f]));
+  }
+  if (const std::string why = UnwritableScanSignal(largest, 'R', "the concentrations or the noise"); !why.empty()) {
+    std::printf("\n\aAttention: %s", why.c_str());
+    std::fflush(stdout);
+    RemoveTemporaries(*t);
+    return false;
+  }
+  std::string list;
+  for (int f = 1; f <= t->NFILES; ++f) {
     const std::string file = DataFile(*t, f);
     if (!SaveCurveInVUZFormat(file.c_str(), t->NDAT[f], t->ppRData[f], t->ppAFit[f], nullptr, "",
                               true, &t->pAllParams[f])) {

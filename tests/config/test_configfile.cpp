@@ -642,6 +642,61 @@ TEST_F(Config, TheExampleRunsTheMaxDcOverCThatEveryDoorSets) {
   EXPECT_NE(out.find("872=0.005;"), std::string::npos) << out;
 }
 
+// The species' loadings are solved linearly after the simulation: their start, stored in the
+// parameter file or typed in Species Analysis, changes nothing the run returns. A start of 1e8
+// or more ran the species at that loading, where the solver's repairs in signal units made
+// another profile: c = 0.388 | 0.000 and a reduced chi-square of 387 in place of 228.44.
+TEST_F(Config, TheSpeciesLoadingStartChangesNothingTheLinearSolveReturns) {
+  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  int runs = 0;
+  auto run = [&](const char* stored, const std::string& typed, std::string& loadings) {
+    std::string out;
+    const std::string svg = RunChangedExample(dir_ + "c" + std::to_string(++runs) + "/", "twospecies.talvorn_PAR",
+                                              "(pfConcentration #1)", stored, "dialog 306" + typed + "\ncommand 213\n", out);
+    loadings = ResultLine(svg, "c = ");
+    const std::string chisq = ResultLine(svg, "glob red chisq = ");
+    return chisq.empty() ? 0.0 : std::atof(chisq.c_str() + 17);
+  };
+  std::string loadings;
+  for (const char* start : {"1.000000", "1e6", "1e8", "1e11", "1e30"}) {
+    SCOPED_TRACE(start);
+    EXPECT_NEAR(run(start, "", loadings), 228.4425, 0.0005);
+    EXPECT_EQ(loadings, "c = 1.043 | 0.365 | ");
+  }
+  EXPECT_NEAR(run("1.000000", " 405=1e8", loadings), 228.4425, 0.0005);
+  EXPECT_EQ(loadings, "c = 1.043 | 0.365 | ");
+}
+
+// A meniscus or bottom in its range (1 to 20 cm) but far from the radii of the data: the run
+// leaves the experiment out naming the value and the data's nearest radius (a meniscus of 1 cm
+// on data from 6 cm solved a loading of 2872, chi-square 490, without a word). The example's
+// own (5.95 cm) and one just below the data run as before.
+TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
+  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  int runs = 0;
+  auto run = [&](const char* marker, const char* value, std::string& out) {
+    const std::string chisq =
+        ResultLine(RunChangedExample(dir_ + "m" + std::to_string(++runs) + "/", "xp1.xp", marker, value,
+                                     "dialog 306\ncommand 213\n", out),
+                   "glob red chisq");
+    return chisq;
+  };
+  std::string out;
+  EXPECT_EQ(run("(Meniscus)", "1.000000", out), "glob red chisq: none (no experiment evaluated)");
+  EXPECT_NE(out.find("experiment #1: meniscus (cm) 1 lies 5 cm below the data's first radius (6 cm)"),
+            std::string::npos) << out;
+  EXPECT_EQ(run("(Bottom)", "20.000000", out), "glob red chisq: none (no experiment evaluated)");
+  EXPECT_NE(out.find("experiment #1: bottom (cm) 20 lies 13.1 cm beyond the data's last radius (6.894 cm)"),
+            std::string::npos) << out;
+  for (const char* meniscus : {"5.950000", "5.100000"}) {
+    SCOPED_TRACE(meniscus);
+    const std::string chisq = run("(Meniscus)", meniscus, out);
+    EXPECT_EQ(out.find("cannot evaluate"), std::string::npos) << out;
+    EXPECT_NE(chisq.find("(n = 1776)"), std::string::npos) << chisq;
+    if (std::string(meniscus) == "5.950000") EXPECT_NEAR(std::atof(chisq.c_str() + 17), 228.4425, 0.0005);
+  }
+}
+
 // A stored noise of 1e-45 loads as the least, 1e-10, with a word; the run's result then names
 // that noise beside the rmsd of its residuals, whose reduced chi-square (5.7e17) it makes. The
 // example's own noise (0.005 against residuals of 0.076 before the fit) and a noise equal to

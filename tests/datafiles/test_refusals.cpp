@@ -97,10 +97,10 @@ TEST(ScanRefusals, EachFaultNamesItsLineAndReason) {
   ExpectRefusals(cases, [](const std::string& t) { return ReadScan(t); });
 }
 
-// Each scan's signal is bounded, in signal units, within 1e10 (absorbance and its deviation,
-// fringes, an intensity or fluorescence detector's counts), and a wavelength scan's wavelength
-// above 0 and at most 1e5 nm. A value beyond is refused at its line naming what it is; the
-// bound itself, the twin beside it, loads.
+// Each scan's signal is bounded by what its optics hold: absorbance and its deviation within
+// 1e4 OD, fringes within 200, an intensity or fluorescence detector's counts within 1e6; and a
+// wavelength scan's wavelength above 0 and at most 1e5 nm. A value beyond is refused at its line
+// naming what it is; the bound itself, the twin beside it, loads.
 TEST(ScanRefusals, EachSignalIsBoundedAtItsLine) {
   struct Case {
     const char* head;
@@ -108,11 +108,12 @@ TEST(ScanRefusals, EachSignalIsBoundedAtItsLine) {
     const char* at;      // the same row at the bound
     const char* says;
   } cases[] = {
-      {"R 2 20 40000 3000 4e10 280 1", "6.1 1.5e10 0.01", "6.1 1e10 0.01", "signal (absorbance): 1.5e+10 must be from -1e+10 to 1e+10"},
-      {"R 2 20 40000 3000 4e10 280 1", "6.1 0.5 -3e20", "6.1 0.5 -1e10", "signal (absorbance): -3e+20"},
-      {"P 2 20 40000 3000 4e10 660 1", "6.1 1e30", "6.1 100", "signal (fringes): 1e+30 must be from -1e+10 to 1e+10"},
-      {"I 2 20 40000 3000 4e10 280 1", "6.1 2e10 0", "6.1 1e5 0", "signal (intensity): 2e+10"},
-      {"F 2 20 40000 3000 4e10 488 1", "6.1 -3e10 0", "6.1 -1e3 0", "signal (fluorescence): -3e+10"},
+      {"R 2 20 40000 3000 4e10 280 1", "6.1 1e6 0.01", "6.1 1e4 0.01", "signal (absorbance): 1e+06 must be from -10000 to 10000"},
+      {"R 2 20 40000 3000 4e10 280 1", "6.1 0.5 -3e20", "6.1 0.5 -1e4", "signal (absorbance): -3e+20"},
+      {"P 2 20 40000 3000 4e10 660 1", "6.1 1000", "6.1 200", "signal (fringes): 1000 must be from -200 to 200"},
+      {"P 2 20 40000 3000 4e10 660 1", "6.1 1e10", "6.1 -200", "signal (fringes): 1e+10"},
+      {"I 2 20 40000 3000 4e10 280 1", "6.1 2e6 0", "6.1 1e6 0", "signal (intensity): 2e+06 must be from -1000000 to 1000000"},
+      {"F 2 20 40000 3000 4e10 488 1", "6.1 -3e6 0", "6.1 -1e6 0", "signal (fluorescence): -3e+06"},
       {"W 1 20 0 0 0 6.5 1", "2e5 0.6 0", "1e5 0.6 0", "wavelength (nm): 200000 must be above 0 and at most 100000"},
       {"V 1 20 0 0 0 6.5 1", "-5 100 0", "5 100 0", "wavelength (nm): -5"},
   };

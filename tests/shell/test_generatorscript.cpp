@@ -136,6 +136,34 @@ TEST_F(GeneratorScript, AnOrdinarySpacingWritesTheScansAsBefore) {
   EXPECT_DOUBLE_EQ(y.pAllParams[20].RealTime, 10000.0);
 }
 
+// A scan file's absorbance is bounded by 1e4 OD. The generator's scans pile their loading up at
+// the cell's base, a pellet some hundred times the loading, and read back; a loading whose pellet
+// passes the bound is said and nothing is written, so that every scan written reads back.
+TEST_F(GeneratorScript, APelletReadsBack) {
+  const std::string script = Generate("input 0.003 match \"density of points\"\n",
+                                      "input 20 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n");
+  ASSERT_EQ(RunExample(script), 0) << err_;
+  CExperiment y;
+  ASSERT_TRUE(LoadBack(y));
+  double pellet = 0;
+  for (int f = 1; f <= y.NFILES; ++f)
+    for (int i = 1; i <= y.NDAT[f]; ++i) pellet = std::max(pellet, static_cast<double>(y.ppAData[f][i]));
+  EXPECT_GT(pellet, 10.0);
+  EXPECT_LT(pellet, 1e4);
+}
+
+TEST_F(GeneratorScript, APelletBeyondWhatAnAbsorbanceScanHoldsIsNotWritten) {
+  const std::string script = Generate("input 0.003 match \"density of points\"\n",
+                                      "input 20 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n");
+  ASSERT_EQ(RunExample(Replaced(script, "input 1 match \"total concentration\"",
+                                "input 1000 match \"total concentration\"")),
+            0) << err_;
+  const auto said = Lines("messagebox", "NOTHING WRITTEN");
+  ASSERT_EQ(said.size(), 1u) << out_;
+  EXPECT_NE(said[0].find("beyond the 10000 an absorbance scan file holds"), std::string::npos) << said[0];
+  EXPECT_TRUE(Written().empty());
+}
+
 // 100000 scans took 885 MB and wrote nothing, unsaid: the scans are from two to as many as the
 // loader takes back (their common grid within its memory bound), asked again with that count;
 // the count is the loader's own limit.

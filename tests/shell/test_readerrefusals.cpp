@@ -27,9 +27,9 @@ class ReaderRefusals : public ScriptSessionTest {
 
 // A DLS file as the converters write it (wavelength in metres), with one field replaced.
 std::string DLSText(const std::string& angle, const std::string& index, const std::string& wavelength,
-                    const std::string& first) {
+                    const std::string& first, const std::string& lastLag = "1.00000e-04") {
   return "dls\nA 20.000000 300 100.00 " + index + " 0.010020 " + angle + " " + wavelength + "\n" +
-         "   1.00000e-06  " + first + " \n   1.00000e-05  6.00000e-01 \n   1.00000e-04  1.00000e-01 \n";
+         "   1.00000e-06  " + first + " \n   1.00000e-05  6.00000e-01 \n   " + lastLag + "  1.00000e-01 \n";
 }
 
 TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) {
@@ -47,6 +47,13 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
        "in metres (633 nm as 6.33e-07)"},
       {"correlation 1e30", DLSText("90", "1.33", "6.33e-07", "1e30"),
        "line 3: correlation: 1e+30 must be from -1 to 10"},
+      // A lag is a time a correlator counts: 1e13 s (a misplaced exponent) stretched the fit's
+      // time scale without a word.
+      {"lag 1e13 s", DLSText("90", "1.33", "6.33e-07", "0.9", "1e13"),
+       "line 5: lag time: 1e+13 must be from 1e-12 to 100000 s"},
+      {"lag 1e30 s", DLSText("90", "1.33", "6.33e-07", "0.9", "1e30"), "line 5: lag time: 1e+30 must"},
+      {"lag 1e-30 s", DLSText("90", "1.33", "6.33e-07", "0.9", "1e-30"), "line 5: lag time: 1e-30 must"},
+      {"lag 1000 s", DLSText("90", "1.33", "6.33e-07", "0.9", "1000"), ""},
       {"backscatter at 180 degrees", DLSText("180", "1.33", "6.33e-07", "0.9"), ""},
       {"a value slightly above 1", DLSText("90", "1.33", "6.33e-07", "1.02"), ""},
   };
@@ -116,6 +123,57 @@ TEST_F(ReaderRefusals, VelocityScansRefuseNegativeTimesAndTakeARepeatedRowOnce) 
     ASSERT_EQ(GetNExpAllocated(), 1) << out_;
     EXPECT_EQ(ppAllExperiments[1]->NDAT[1], c.points);
     if (!*c.said) EXPECT_EQ(out_.find("repeats"), std::string::npos) << out_;
+  }
+}
+
+// A scan's signal is bounded by what its optics can hold, refused at its line: fringes beyond
+// 200, absorbance beyond 1e4 OD, a detector's counts beyond 1e6 (the file's 1e10 was the only
+// bound, and 1e10, 1e6 or 1000 fringes loaded, said only as a noise far below the rmsd). The
+// pile-up of a generated pellet (103.8 OD) and ordinary values of each optics load.
+TEST_F(ReaderRefusals, ScanSignalsAreBoundedByWhatTheirOpticsHold) {
+  const auto scan = [](char letter, const std::string& seconds, const std::string& last) {
+    const bool two = letter == 'P';
+    const std::string t = two ? "" : " 0.01";
+    return "[T OK] measured\n" + std::string(1, letter) + " 1 20.0 50000 " + seconds + " 6.8500e+10 280 1\n" +
+           "6.0150 0.0500" + t + "\n6.0300 0.0500" + t + "\n6.0450 0.8000" + t + "\n6.0600 " + last + t + "\n";
+  };
+  struct Case {
+    char letter;
+    const char* ext;
+    const char* value;  // the last row's signal, at the cell's base
+    const char* said;   // empty: loads
+  } cases[] = {
+      {'P', "IP1", "1e10", "line 6: signal (fringes): 1e+10 must be from -200 to 200"},
+      {'P', "IP1", "1000", "line 6: signal (fringes): 1000 must be from -200 to 200"},
+      {'P', "IP1", "-250", "line 6: signal (fringes): -250 must"},
+      {'P', "IP1", "150", ""},
+      {'R', "RA1", "1e6", "line 6: signal (absorbance): 1e+06 must be from -10000 to 10000"},
+      {'R', "RA1", "103.8", ""},
+      {'F', "FI1", "1e10", "line 6: signal (fluorescence): 1e+10 must be from -1000000 to 1000000"},
+      {'F', "FI1", "60000", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.letter) + " " + c.value);
+    RemoveAllData();
+    out_.clear();
+    const std::string first = std::string("scan1.") + c.ext, second = std::string("scan2.") + c.ext;
+    Write(first, scan(c.letter, "1200", c.value));
+    Write(second, scan(c.letter, "2400", "0.8000"));
+    const std::string script = "autoack on\nopen \"" + dir_ + first + "\" \"" + dir_ + second +
+                               "\"\ninput 1 match \"LOAD FILES\"\n" +
+                               (*c.said ? std::string()
+                                        : "dialog 399 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + dir_ +
+                                              "v.xp\"\n") +
+                               velocity;
+    ASSERT_EQ(Run(script), 0) << err_;
+    if (*c.said) {
+      EXPECT_NE(out_.find(c.said), std::string::npos) << out_;
+      EXPECT_EQ(GetNExpAllocated(), 0);
+    } else {
+      ASSERT_EQ(GetNExpAllocated(), 1) << out_;
+      EXPECT_EQ(ppAllExperiments[1]->NDAT[1], 4);
+      EXPECT_EQ(out_.find("must be"), std::string::npos) << out_;
+    }
   }
 }
 

@@ -551,7 +551,8 @@ TEST_F(XpDialogKinds, ITCBufferTable) {
     const char* shownEnthalpy;
   } cases[] = {
       {{{737, "1"}, {469, "7"}, {674, "3"}}, 1.22f, -0.045f, 737, "1.220"},
-      {{{886, "1"}, {469, "1.2205"}}, 1.2205f, -0.045f, 737, "1.220"},  // within 0.001: PBS
+      // Within 0.001 of PBS: PBS is selected, the enthalpy held as typed and shown so.
+      {{{886, "1"}, {469, "1.2205"}}, 1.2205f, -0.045f, 737, "1.2205"},
       {{{886, "1"}, {469, "1.222"}}, 1.222f, -0.045f, 886, "1.222"},
       {{{738, "1"}}, 11.3f, -0.0067f, 738, "11.300"},
       {{{885, "1"}}, 8.74f, -0.0038f, 885, "8.740"},
@@ -842,6 +843,53 @@ TEST_F(XpDialogKinds, ItcAndSurfaceFieldsRefusedOutsideTheirQuantities) {
       case 970: EXPECT_FLOAT_EQ(x->ITCcellvolume, v); break;
       case 473: EXPECT_FLOAT_EQ(x->xExtinctionCoeffA, v); break;
     }
+  }
+}
+
+// Every number field of the titration dialog shows what it holds: a value in its range reopens
+// with a text that reads back as that value and passes OK untouched. A cell of 2 fM (2e-9 µM)
+// was shown as "0.000000", which OK refused as "cell conc [uM]: 0 must be from 1e-09 to
+// 10000000"; a cell volume of 1.25 µl reopened as "1.2". Ordinary values keep their texts.
+TEST_F(XpDialogKinds, TitrationFieldsReopenAsTheValueHeldAndPassOk) {
+  struct Case {
+    int field;
+    const char* typed;
+    const char* shown;  // the text the dialog opens with again
+    float CExperiment::*held;
+  } cases[] = {
+      {676, "2e-9", "2e-09", &CExperiment::ITCInicellconc},
+      {970, "1.25", "1.25", &CExperiment::ITCcellvolume},
+      {477, "7.125", "7.125", &CExperiment::fpH},
+      {676, "50", "50.000000", &CExperiment::ITCInicellconc},
+      {477, "7.4", "7.40", &CExperiment::fpH},
+  };
+  W();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.field) + " = " + c.typed);
+    RemoveAllData();
+    CExperiment* x = PutITC(1);
+    x->ITCsyringconc = x->ITCsyingeconcIniRef = 200;
+    hb().clear();
+    hb().expectDialog("893", {{c.field, c.typed}});
+    W().CmModifyExperiment(1);
+    const float v = static_cast<float>(std::atof(c.typed));
+    ASSERT_FLOAT_EQ(x->*c.held, v);
+    // Opened again and closed with OK, nothing typed.
+    hb().clear();
+    hb().expectDialog("893", {});
+    W().CmModifyExperiment(1);
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_FALSE(Seen("Invalid Entry")) << hb().transcript().back().text;
+    EXPECT_EQ(x->*c.held, v);
+    std::string shown;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "dialog") {
+        const std::string key = std::to_string(c.field) + "=";
+        std::size_t at = e.text.find(key);
+        while (at != std::string::npos && at != 0 && e.text[at - 1] != ' ') at = e.text.find(key, at + 1);
+        if (at != std::string::npos) shown = e.text.substr(at + key.size(), e.text.find(';', at) - at - key.size());
+      }
+    EXPECT_EQ(shown, c.shown);
   }
 }
 
