@@ -23,10 +23,6 @@
 
 namespace {
 
-// The evaluations of the fit so far, as the result text's line counts them ("sim #"); a problem
-// that does not count them (a test's) by the driver's tally.
-int EvaluationsSoFar() { return nOptiItTot > 0 ? nOptiItTot : TriedEvaluations(); }
-
 // Evaluations per fitted entry and one that the end-point test may spend going on from a point
 // short of the optimum, and the probes across the range of entries it finds without effect.
 const int kEndEvalsPerVertex = 40;
@@ -237,6 +233,8 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   const int budget = kEndEvalsPerVertex * (n + 1);
   int spent = 0, probes = 0;
   bool converged = false, probesSpent = false, mlTried = false, stuck = false, unconfirmed = false;
+  // The fall a confirmed step realised where the budget ended at its lower point (0: none).
+  double realised = 0.0;
   const bool capped = own.kind == FitEndKind::OptimizerCap;
   std::vector<int> undetermined;
   // The test works on the packed vector, whatever representation the optimizer had.
@@ -265,9 +263,13 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
         }
         ++spent;
         if (JUMPOUT) break;
-        if (std::isfinite(y) && FallUnits(t.chi, y, dof) > kEndFallUnits && spent < budget) {
+        if (std::isfinite(y) && FallUnits(t.chi, y, dof) > kEndFallUnits) {
+          // A lower point is kept; where the budget is spent, the fit ends there not converged,
+          // the fall this step realised still open.
           fp.BestSoFar(pWind);
-          continue;
+          if (spent < budget) continue;
+          realised = FallUnits(t.chi, y, dof);
+          break;
         }
         Reevaluate(fp, t.x, pWind);
         ++spent;
@@ -479,13 +481,13 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     const std::string left = XpFormat(
         "stopped after %d evaluations where the chi-square is not stationary: a step of %s would lower it by %.3g "
         "units, but no part of it does",
-        EvaluationsSoFar(), EntryLabels(domains, t.moving).c_str(), t.fall);
+        FitEvaluations(), EntryLabels(domains, t.moving).c_str(), t.fall);
     e.message = e.message.empty() ? left : e.message + "; " + left;
     if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
   } else if (!converged) {
     const std::string left = XpFormat(
-        "stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units", EvaluationsSoFar(),
-        EntryLabels(domains, t.moving).c_str(), t.fall);
+        "stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units", FitEvaluations(),
+        EntryLabels(domains, t.moving).c_str(), realised > 0.0 ? realised : t.fall);
     e.message = e.message.empty() ? left : e.message + "; " + left;
     if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
   }
