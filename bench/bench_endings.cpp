@@ -33,7 +33,8 @@
 // The fitting engine keeps global state: every case is set up in a child process and every fit
 // runs in a child of that, so that no fit sees what another left. Shards run in separate
 // processes (bench/run_endings.sh):
-//   bench_endings [--shard I/N] [--out FILE] [--only TEXT] [--example DIR] [benchmark flags]
+//   bench_endings [--shard I/N] [--out FILE] [--only TEXT] [--seeds A-B] [--example DIR] [benchmark flags]
+//     (--seeds: the runs of the random optimizers take the seeds A to B instead of their own)
 //   bench_endings --merge FILE...     prints the tables of the records of all shards
 //   bench_endings --list              prints the cases and their fits
 //   bench_endings --check             checks the bench's own titration optimum (titrationheats.h)
@@ -1157,6 +1158,7 @@ bool CheckOwnOptimum() {
 struct Options {
   int shard = 0, shards = 1;
   std::string out, only;
+  unsigned seedFrom = 0, seedTo = 0;  // 0: each run's own seeds
   bool list = false, check = false;
   std::vector<std::string> merge;
 };
@@ -1164,6 +1166,13 @@ Options gOpt;
 
 std::vector<Case> SelectedCases() {
   std::vector<Case> cases = Cases();
+  if (gOpt.seedFrom > 0)
+    for (Case& c : cases)
+      for (Run& r : c.runs) {
+        if (r.method == Method::ML) continue;
+        r.seeds.clear();
+        for (unsigned s = gOpt.seedFrom; s <= gOpt.seedTo; ++s) r.seeds.push_back(s);
+      }
   if (gOpt.only.empty()) return cases;
   std::vector<Case> kept;
   for (const Case& c : cases)
@@ -1220,6 +1229,12 @@ int main(int argc, char** argv) {
       gOpt.out = argv[++i];
     } else if (a == "--only" && i + 1 < argc) {
       gOpt.only = argv[++i];
+    } else if (a == "--seeds" && i + 1 < argc) {
+      if (std::sscanf(argv[++i], "%u-%u", &gOpt.seedFrom, &gOpt.seedTo) != 2 || gOpt.seedFrom < 1 ||
+          gOpt.seedTo < gOpt.seedFrom) {
+        std::fprintf(stderr, "--seeds A-B with 1 <= A <= B\n");
+        return 2;
+      }
     } else if (a == "--example" && i + 1 < argc) {
       gExample = argv[++i];
     } else if (a == "--check") {

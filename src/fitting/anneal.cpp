@@ -165,7 +165,7 @@ std::string AnnealingCapText() {
   // Every evaluation the fit made, as the result text's line counts them.
   char text[120];
   std::snprintf(text, sizeof text, "stopped after %d evaluations, at its limit of %d at the last temperature",
-                SucceededEvaluations(), nSAItMax);
+                FitEvaluations(), nSAItMax);
   return text;
 }
 

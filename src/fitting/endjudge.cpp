@@ -23,10 +23,6 @@
 
 namespace {
 
-// The evaluations of the fit so far, as the result text's line counts them ("sim #"); a problem
-// that does not count them (a test's) by the driver's tally.
-int EvaluationsSoFar() { return nOptiItTot > 0 ? nOptiItTot : TriedEvaluations(); }
-
 // Evaluations per fitted entry and one that the end-point test may spend going on from a point
 // short of the optimum, and the probes across the range of entries it finds without effect.
 const int kEndEvalsPerVertex = 40;
@@ -237,6 +233,8 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   const int budget = kEndEvalsPerVertex * (n + 1);
   int spent = 0, probes = 0;
   bool converged = false, probesSpent = false, mlTried = false, stuck = false, unconfirmed = false;
+  // The fall a confirmed step realised where the budget ended at its lower point (0: none).
+  double realised = 0.0;
   const bool capped = own.kind == FitEndKind::OptimizerCap;
   std::vector<int> undetermined;
   // The test works on the packed vector, whatever representation the optimizer had.
@@ -265,9 +263,13 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
         }
         ++spent;
         if (JUMPOUT) break;
-        if (std::isfinite(y) && FallUnits(t.chi, y, dof) > kEndFallUnits && spent < budget) {
+        if (std::isfinite(y) && FallUnits(t.chi, y, dof) > kEndFallUnits) {
+          // A lower point is kept; where the budget is spent, the fit ends there not converged,
+          // the fall this step realised still open.
           fp.BestSoFar(pWind);
-          continue;
+          if (spent < budget) continue;
+          realised = FallUnits(t.chi, y, dof);
+          break;
         }
         Reevaluate(fp, t.x, pWind);
         ++spent;
@@ -305,6 +307,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     // Go on from the lower point the step reaches, or a half, a quarter, an eighth of the way.
     bool lower = false;
     float y = 0.0f;
+    double along = 0.0;
     std::vector<float> trial(n + 1);
     for (double f : {1.0, 0.5, 0.25, 0.125, 1.0 / 32, 1.0 / 128}) {
       for (int j = 1; j <= n; j++) trial[j] = static_cast<float>(t.x[j] + f * (t.step[j] - t.x[j]));
@@ -316,10 +319,41 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
       if (JUMPOUT) break;
       if (std::isfinite(y) && y < t.chi) {
         lower = true;
+        along = f;
         break;
       }
     }
     if (JUMPOUT) break;
+    if (lower && spent < budget) {
+      // The chi-square first falls along the step at twice the predicted fall per step, whatever
+      // the curvature; with the fall realised at `along`, a parabola puts its least value at
+      // `least`. Where the residuals' own curvature bends the valley (a misfit's large
+      // residuals), the full steps zigzag across it and the predicted fall hardly shrinks: the
+      // point at `least` is tried where it lies more than 1.5 times nearer or farther than
+      // `along` (within the domains, at most four steps out), and kept where it is lower.
+      const double realised = FallUnits(t.chi, y, dof);
+      const double c = (2.0 * t.fall * along - realised) / (along * along);
+      const double least = c > 0.0 ? std::min(4.0, t.fall / c) : 0.0;
+      std::vector<float> there(n + 1);
+      bool inside = least > 0.0 && (least < along / 1.5 || least > 1.5 * along);
+      for (int j = 1; j <= n && inside; j++) {
+        there[j] = static_cast<float>(t.x[j] + least * (t.step[j] - t.x[j]));
+        inside = there[j] >= domains[j].lo && there[j] <= domains[j].hi;
+      }
+      if (inside) {
+        float z;
+        {
+          ProbeEvaluations guard;
+          z = SimplexSim(there.data(), pWind);
+        }
+        ++spent;
+        if (JUMPOUT) break;
+        if (!(std::isfinite(z) && z < y)) {
+          Reevaluate(fp, trial, pWind);
+          ++spent;
+        }
+      }
+    }
     if (!lower && !mlTried && spent < budget) {
       // The linear model of the fits holds over no part of the step (a curved valley): a
       // Marquardt-Levenberg fit from here, with the budget left, goes on where it can; the lower
@@ -479,13 +513,13 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     const std::string left = XpFormat(
         "stopped after %d evaluations where the chi-square is not stationary: a step of %s would lower it by %.3g "
         "units, but no part of it does",
-        EvaluationsSoFar(), EntryLabels(domains, t.moving).c_str(), t.fall);
+        FitEvaluations(), EntryLabels(domains, t.moving).c_str(), t.fall);
     e.message = e.message.empty() ? left : e.message + "; " + left;
     if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
   } else if (!converged) {
     const std::string left = XpFormat(
-        "stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units", EvaluationsSoFar(),
-        EntryLabels(domains, t.moving).c_str(), t.fall);
+        "stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units", FitEvaluations(),
+        EntryLabels(domains, t.moving).c_str(), realised > 0.0 ? realised : t.fall);
     e.message = e.message.empty() ? left : e.message + "; " + left;
     if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
   }

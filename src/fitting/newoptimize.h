@@ -89,6 +89,9 @@ void ForgetFitBestPoint();
 bool ObjectiveStoppedByKey();
 // The evaluations of the fit under way that ran to their end (not stopped by a key).
 int TriedEvaluations();
+// The evaluations of the fit so far as the result text's line counts them ("sim #"); a problem
+// that does not count them (a test's) by the driver's tally. Every count a fit's words give.
+int FitEvaluations();
 // True when the least reduced chi-square of a fit, from `from` to `to` over a stretch of its
 // evaluations, fell by no more than a tenth of a unit of chi-square (scaled by the misfit, `dof`
 // degrees of freedom): a fit that moves no more than that has settled.

@@ -177,6 +177,7 @@ const std::vector<float>* FitBestPoint(float* chi, long* serial) {
 void ForgetFitBestPoint() { gBestPoint.clear(); }
 bool ObjectiveStoppedByKey() { return gStop.key; }
 int TriedEvaluations() { return gTally.tried; }
+int FitEvaluations() { return nOptiItTot > 0 ? nOptiItTot : TriedEvaluations(); }
 
 bool LastFitInterrupted() { return LastFitEnding().kind == FitEndKind::Key; }
 bool LastFitRefused() { return RefusedThisCommand(); }
@@ -270,6 +271,15 @@ void EndOnFailure(FitProblem& fp, ZEZIWindow* pWind, const std::vector<float>& s
   gRun.kind = FitEndKind::NumericalFailure;
   gRun.message = std::string("stopped on a numerical failure (") + what +
                  (best ? ") at the best point so far" : ") having evaluated no point successfully");
+}
+
+// Words of the optimizer that count its evaluations (`said`, " 643 evaluations"), where the test
+// at the end point made more and those words stand: they give every evaluation the fit made
+// (`now`), as the result text's line counts them.
+void Recount(std::string& message, int said, int now) {
+  const std::string from = " " + std::to_string(said) + " evaluations";
+  const size_t at = message.find(from);
+  if (said != now && at != std::string::npos) message.replace(at, from.size(), " " + std::to_string(now) + " evaluations");
 }
 
 // The ending the driver returns for an interactive fit is the one kept for the result text and
@@ -382,6 +392,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   const bool annealedOnly = RunsAnnealing() && !bSAFinalML && !bSAFinalSimplex;
   const bool annealCap = annealedOnly && k == FitEndKind::OptimizerCap;
   bool tested = false;
+  const int said = FitEvaluations();
   if (judged && !QuietFit()) {
     bool stationary = false;
     if (std::optional<FitEnding> verdict = JudgeEndPoint(fp, pWind, start, !annealedOnly, ending, &stationary)) {
@@ -397,6 +408,7 @@ FitEnding OptimizeProblem(FitProblem& fp, ZEZIWindow* pWind) {
   // judged by no bound the test did not weigh (a bound the data barely push is no limit stop).
   const bool capStands = annealCap && !tested;
   if (capStands && ending.kind == FitEndKind::OptimizerCap) ending.message = AnnealingCapText();
+  if (!tested) Recount(ending.message, said, FitEvaluations());
   if (judged && !tested && !capStands && ending.kind != FitEndKind::Key && ending.kind != FitEndKind::ModelFailed)
     JudgeBounds(fp, start, ending);
   ending.fitted = result;

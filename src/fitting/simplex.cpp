@@ -300,11 +300,10 @@ void ReportSimplexEnding(FitEnding& ending, SimplexEnd end, double distance, lon
     // Every evaluation the fit made, the final one of its best point too, as the result text's
     // line counts them: the cap is checked as each pass starts, and a pass runs past it.
     if (end == SimplexEnd::EvaluationCap)
-      std::snprintf(buf, sizeof buf, "stopped after %d evaluations, at its limit of %ld", SucceededEvaluations(),
-                    limit);
+      std::snprintf(buf, sizeof buf, "stopped after %d evaluations, at its limit of %ld", FitEvaluations(), limit);
     else if (end == SimplexEnd::Stalled)
       std::snprintf(buf, sizeof buf, "stopped after %d evaluations, the last %ld without improving the fit",
-                    SucceededEvaluations(), stalled);
+                    FitEvaluations(), stalled);
     else
       std::snprintf(buf, sizeof buf, "stopped after %d passes within the fit tolerance", SIMPLEX_SETTLEDPASSES);
     std::string cap = buf;

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "fitfixture.h"
+#include "fitting/endjudge.h"
 #include "fitting/endpoint.h"
 #include "fitting/fitproblem.h"
 #include "fitting/newoptimize.h"
@@ -193,3 +195,104 @@ TEST_F(EndPoint, ALimitOfTheProgramIsNeverAnAnswer) {
 }
 
 }  // namespace
+
+// A constant a fitted to 40 points about 10 (noise of ±1), whose derivatives report a fit short
+// of the optimum by a fixed share: each step of the test predicts a fall of 0.07 units, which the
+// confirming evaluation finds larger (by more than 0.1 unit) until a lies within a few hundredths
+// of 10. From a = 6 the test's budget ends on such a step: the lower point it reached is kept
+// and the fit says it did not converge, naming the fall realised; the point tested before it
+// was once put back and called converged. Twin: from a = 10 the step predicts the same fall,
+// but confirms none, and the fit converged there.
+class UnderstatedStep : public fittest::LeastSquaresProblem {
+ public:
+  explicit UnderstatedStep(float a0) {
+    for (int i = 0; i < 40; i++) {
+      x.push_back(i);
+      y.push_back(10.0 + ((i % 2) ? 1.0 : -1.0));
+      sigma.push_back(1.0);
+    }
+    par = {0.0f, a0};
+    model = [](double, const std::vector<float>& b) { return b[1]; };
+  }
+  // The data as the test sees them: the noise pattern about the fit, shifted towards 10 by
+  // delta, a step whose predicted fall is 0.07 units (delta² · 39 / 1 against the noise).
+  void PointWeights(MLPointWeight* w) override {
+    const double delta = std::sqrt(0.07 / 39.0) * (par[1] < 10.0f ? 1.0 : -1.0);
+    for (size_t i = 0; i < x.size(); i++) {
+      w[i] = MLPointWeight{};
+      w[i].data = fits[i] + delta + ((i % 2) ? 1.0 : -1.0);
+      w[i].weight = 1.0;
+    }
+  }
+};
+
+TEST_F(EndPoint, ALowerPointTheTestFindsAsItsBudgetEndsIsKeptAndSaid) {
+  for (const float a0 : {6.0f, 10.0f}) {
+    SCOPED_TRACE("from a = " + std::to_string(a0));
+    UnderstatedStep p(a0);
+    ScopedFitProblem installed(p);
+    std::vector<float> start = p.par;
+    start[0] = 0.0f;
+    std::vector<float> v = start;
+    const float before = SimplexSim(v.data(), nullptr);
+    const std::optional<FitEnding> e = JudgeEndPoint(p, nullptr, start, true, FitEnding{});
+    ASSERT_TRUE(e.has_value());
+    v = p.par;
+    const float after = SimplexSim(v.data(), nullptr);
+    if (a0 == 10.0f) {
+      EXPECT_TRUE(e->Converged()) << e->Text();
+      EXPECT_EQ(p.par[1], 10.0f);
+      continue;
+    }
+    EXPECT_EQ(e->kind, FitEndKind::OptimizerCap) << e->Text();
+    EXPECT_LT(after, before);
+    EXPECT_GT(p.par[1], a0);
+    EXPECT_LT(p.par[1], 9.0f);  // the budget ends far short of 10
+    const std::string text = e->Text();
+    EXPECT_NE(text.find(", a step of p1 still lowering the chi-square by "), std::string::npos) << text;
+    ASSERT_GE(text.size(), 15u) << text;
+    EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
+  }
+}
+
+// A misfit whose residuals bend its valley: fits a + q·a²·w (w alternately ±1) to data -10·w,
+// the optimum a = 0 at a reduced chi-square of about 100. The residuals' curvature makes the
+// chi-square's own curvature 1.97 times that of the fits, so that each full Gauss-Newton step
+// lands 0.97 of the way past the optimum: it is lower, and the fit went on from it, the
+// predicted fall shrinking by 6 % a step, until the test's budget ended it 0.07 units above the
+// optimum, "stopped after 83 evaluations, a step of p1 still lowering the chi-square by 0.144
+// units: not converged". The least chi-square along the step, from the fall the step realised,
+// reaches the optimum within a few steps. Twin: fits a + q·a² (no bend), whose full steps reach
+// it at once.
+class BentValley : public fittest::LeastSquaresProblem {
+ public:
+  BentValley(float a0, double bend) {
+    const double q = bend / (2.0 * 10.0);
+    for (int i = 0; i < 40; i++) {
+      x.push_back((i % 2) ? 1.0 : -1.0);
+      y.push_back(-10.0 * x.back());
+      sigma.push_back(1.0);
+    }
+    par = {0.0f, a0};
+    model = [q](double w, const std::vector<float>& b) { return b[1] + q * b[1] * b[1] * w; };
+  }
+};
+
+TEST_F(EndPoint, AContinuationInAValleyItsResidualsBendReachesTheOptimum) {
+  for (const double bend : {0.97, 0.0}) {
+    SCOPED_TRACE("bend " + std::to_string(bend));
+    BentValley p(0.6f, bend);
+    ScopedFitProblem installed(p);
+    std::vector<float> start = p.par;
+    const std::optional<FitEnding> e = JudgeEndPoint(p, nullptr, start, true, FitEnding{});
+    ASSERT_TRUE(e.has_value());
+    EXPECT_TRUE(e->Converged()) << e->Text();
+    std::vector<float> v = p.par;
+    const float a = p.par[1];
+    const double chi = SimplexSim(v.data(), nullptr);
+    v[1] = 0.0f;
+    const double opt = SimplexSim(v.data(), nullptr);
+    EXPECT_LE(FallUnits(chi, opt, 39), 0.1) << "a = " << a;
+    EXPECT_LE(p.evaluations, 40);
+  }
+}
