@@ -115,7 +115,9 @@ class CExperiment {
   void SetResFrameOnly();
   void RescaleToShowAllExperiments();
   void RescaleToShowThisExperimentOnly();
-  void MakePlot();
+  // Makes both plots of the scans; with `stopOnKey` a key stops adding scans (the generator's
+  // plot of thousands of scans). The scans plotted.
+  int MakePlot(bool stopOnKey = false);
   // Gives the curves of both plots the colours of the current colour scheme and records the
   // plots again; labels, ranges, frames and symbols stay.
   void RecolourPlots();

@@ -281,7 +281,13 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   }
   if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
   bPaintFit = false;
-  MakePlot();
+  // A key stops the plot of many scans; the files are written by then.
+  if (const int plotted = MakePlot(true); plotted < NFILES) {
+    char text[200];
+    std::snprintf(text, sizeof text, "plotting stopped by a key: %d of the %d scans are shown; all %d were written",
+                  plotted, NFILES, NFILES);
+    XPMessageBox(pTWindow, text, "GENERATE DATA", plat::MB_OK);
+  }
   UpdateDataMF(true);
   ShowSyntheticDeviation(pTWindow, noise);
   return failed.empty();
