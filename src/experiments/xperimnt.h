@@ -1084,7 +1084,8 @@ class CExperiment {
   void PrepareSyntheticRun(float noise);
   // Time order, common grid and model arrays of new synthetic scans, then their noise.
   bool ReadySyntheticGrid(float noise);
-  void EvaluateSynthetic(ZEZIWindow* pTWindow);
+  // The model of a generated set; false (said, nothing to write) when a key stopped the run.
+  bool EvaluateSynthetic(ZEZIWindow* pTWindow);
   void ShowSyntheticDeviation(ZEZIWindow* pTWindow, float noise);
   bool BuildSyntheticScans(int nscans, float dr, float rpm, const char* filename, bool equilibrium);
   bool FinishSyntheticScans(ZEZIWindow* pTWindow, float noise);

@@ -184,6 +184,18 @@ TEST_F(GeneratorScript, AKeyStopsThePlotOfManyScansWithEveryScanWritten) {
   EXPECT_EQ(Written().size(), static_cast<std::size_t>(kScans));
 }
 
+// A key at the simulation's first poll stopped the solver and the scans were written holding only
+// their noise, without a word: nothing is written, and the box says why.
+TEST_F(GeneratorScript, AKeyThatStopsTheSimulationWritesNothingAndSaysSo) {
+  ASSERT_EQ(RunExample(Replaced(Generate("input 0.003 match \"density of points\"\n",
+                                         "input 20 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n"),
+                                "command 214\n", "key 1\ncommand 214\n")),
+            0) << err_;
+  EXPECT_EQ(Lines("messagebox", "the simulation was stopped by a key: nothing was written").size(), 1u) << out_;
+  EXPECT_EQ(Lines("messagebox", "could not be generated").size(), 0u) << out_;
+  EXPECT_TRUE(Written().empty());
+}
+
 // Beside it, a small set plots every scan with the ranges a whole recomputation gives.
 TEST_F(GeneratorScript, ASmallSetPlotsEveryScanWithTheRangesOfAllItsScans) {
   ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", "input 20 match \"number of simulated scans\"\n",
