@@ -88,13 +88,14 @@ double HeldBytes(int nscans, int npoints) {
 // 67.1 MB; about 601 MB in memory", and where that is more than the program may take, so.
 std::string WrittenAndHeldSize(int nscans, int npoints) {
   const double held = HeldBytes(nscans, npoints), free = static_cast<double>(plat::UsableMemoryBytes());
-  char text[160];
-  std::snprintf(text, sizeof text, "; about %.3g MB in memory", held / 1e6);
-  std::string s = WrittenSize(nscans, npoints) + text;
-  if (free > 0 && held > free) {
-    std::snprintf(text, sizeof text, ", more than the %.3g MB the program may take", free / 1e6);
-    s += text;
-  }
+  auto amount = [](double bytes) {
+    char text[40];
+    if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.3g GB", bytes / 1e9);
+    else std::snprintf(text, sizeof text, "%.3g MB", bytes / 1e6);
+    return std::string(text);
+  };
+  std::string s = WrittenSize(nscans, npoints) + "; about " + amount(held) + " in memory";
+  if (free > 0 && held > free) s += ", more than the " + amount(free) + " the program may take";
   return s;
 }
 
