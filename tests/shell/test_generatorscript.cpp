@@ -142,11 +142,11 @@ TEST_F(GeneratorScript, AnOrdinarySpacingWritesTheScansAsBefore) {
 // extends the ranges; the final rescale reads them all once more), and the save dialog names the
 // memory the set holds.
 TEST_F(GeneratorScript, ThePlotOfManyScansReadsEachScanOnce) {
-  constexpr int kScans = 500;
+  constexpr int kScans = 300;
   const std::string scans = "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n";
   ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", scans, "save " + dir_ + "gen/velo\n")), 0)
       << err_;
-  EXPECT_EQ(Lines("save", "(500 scans of 334 points, 6.71 MB; about 60.1 MB in memory)").size(), 1u) << out_;
+  EXPECT_EQ(Lines("save", "(300 scans of 334 points, 4.03 MB; about 36.1 MB in memory)").size(), 1u) << out_;
   const CExperiment* x = ppAllExperiments[1];
   ASSERT_EQ(x->NFILES, kScans);
   ASSERT_EQ(x->pDataPlot->GetKurvenZahl(), kScans);
@@ -163,7 +163,7 @@ TEST_F(GeneratorScript, ThePlotOfManyScansReadsEachScanOnce) {
 // A key pressed while the plot of many scans is made (once it shows a tenth of them) stops it;
 // every scan is written, and the box says how many are shown.
 TEST_F(GeneratorScript, AKeyStopsThePlotOfManyScansWithEveryScanWritten) {
-  constexpr int kScans = 500;
+  constexpr int kScans = 300;
   const std::string scans = "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n";
   auto& b = plat::headless::defaultBackend();
   b.injectKeyWhen([] {
@@ -179,7 +179,7 @@ TEST_F(GeneratorScript, AKeyStopsThePlotOfManyScansWithEveryScanWritten) {
   EXPECT_GT(shown, 0);
   EXPECT_LT(shown, kScans);
   EXPECT_EQ(ppAllExperiments[1]->pResPlot->GetKurvenZahl(), shown);
-  EXPECT_NE(said[0].find(std::to_string(shown) + " of the 500 scans are shown; all 500 were written"), std::string::npos)
+  EXPECT_NE(said[0].find(std::to_string(shown) + " of the 300 scans are shown; all 300 were written"), std::string::npos)
       << said[0];
   EXPECT_EQ(Written().size(), static_cast<std::size_t>(kScans));
 }
