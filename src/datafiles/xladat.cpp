@@ -39,9 +39,6 @@ struct Row {
   int line = 0;  // line of the row in the file
 };
 
-// Radii of the scan kinds whose first column is a radius (cm): inside any rotor cell.
-constexpr double kMaxRadius = 20.0;
-
 void ClearParams(XLAPARAMETER* p) { *p = XLAPARAMETER{}; }
 
 // Reads a number starting six characters before the meniscus marker (0 when none). A number
@@ -53,12 +50,12 @@ bool ReadMeniscus(const std::string& text, float* meniscus) {
   size_t start = pos >= 6 ? pos - 6 : 0;
   std::string s = text.substr(start, pos - start);
   double v = plat::CAtof(s.c_str());
-  if (CheckFileRange(v, -kMaxRadius, kMaxRadius) != NumberFault::None) {
+  if (CheckFileRange(v, -kMaxCellRadius, kMaxCellRadius) != NumberFault::None) {
     int line = 1;
     for (size_t i = 0; i < pos; ++i)
       if (text[i] == '\n') ++line;
-    return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, "meniscus", s, -kMaxRadius,
-                                                kMaxRadius));
+    return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, "meniscus", s, -kMaxCellRadius,
+                                                kMaxCellRadius));
   }
   *meniscus = static_cast<float>(v);
   return true;
@@ -120,7 +117,7 @@ bool ReadHeaderFields(datafiles::TokenStream& ts, XLAPARAMETER* p) {
       {"cell", 0, 99},
       {"temperature", -273.15, 1000},
       {"rotor speed", 0, kMaxRotorSpeed},  // the rotor speeds a run takes
-      {"elapsed time", 0, 1e12},  // seconds since the rotor started
+      {"elapsed time", 0, kMaxScanSeconds},  // seconds since the rotor started
       {"omega square t", 0, 1e30},
       {"wavelength", -1e6, 1e6},
       {"number of averages", 0, 1e8},
@@ -156,9 +153,9 @@ bool CheckRadii(const std::vector<Row>& rows) {
   for (size_t i = 0; i < end; ++i) {
     const Row& row = rows[i];
     char buf[120];
-    if (!(row.r > 0.0 && row.r <= kMaxRadius)) {
+    if (!(row.r > 0.0 && row.r <= kMaxCellRadius)) {
       std::snprintf(buf, sizeof buf, "radius %g cm is outside a cell (0 to %g cm)", row.r,
-                    kMaxRadius);
+                    kMaxCellRadius);
       return RefuseFile(row.line, buf);
     }
     if (i > 0 && row.r < rows[i - 1].r) {

@@ -242,7 +242,7 @@ bool OwnQuantity(int id, int editId, FieldQuantity& q) {
   }
   // The s window of partial-boundary fitting and of the isotherm.
   if ((id == 399 && (editId == 903 || editId == 902)) || (id == 695 && (editId == 469 || editId == 470))) {
-    q = Q::Sedimentation;
+    q = Q::SedimentationCoefficient;
     return true;
   }
   // Extinction coefficients of the sedimentation and isotherm templates; elsewhere these fields
@@ -293,7 +293,7 @@ std::vector<NumberField> XPNumberFields(int id) {
     if (!f.text || f.rule == XOkRule::None) continue;
     NumberField n;
     n.id = f.id;
-    n.quantity = f.rule == XOkRule::P ? FieldQuantity::NonNegative : FieldQuantity::Number;
+    n.quantity = f.rule == XOkRule::P ? FieldQuantity::NonNegative : FieldQuantity::Signed;
     OwnQuantity(id, f.id, n.quantity);
     n.name = XPFieldLabel(id, f.id);
     // ITC shows two fields labelled "corr. factor": a refusal says which.

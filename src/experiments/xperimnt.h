@@ -115,7 +115,9 @@ class CExperiment {
   void SetResFrameOnly();
   void RescaleToShowAllExperiments();
   void RescaleToShowThisExperimentOnly();
-  void MakePlot();
+  // Makes both plots of the scans; with `stopOnKey` a key stops adding scans (the generator's
+  // plot of thousands of scans). The scans plotted.
+  int MakePlot(bool stopOnKey = false);
   // Gives the curves of both plots the colours of the current colour scheme and records the
   // plots again; labels, ranges, frames and symbols stay.
   void RecolourPlots();
@@ -1087,7 +1089,8 @@ class CExperiment {
   void PrepareSyntheticRun(float noise);
   // Time order, common grid and model arrays of new synthetic scans, then their noise.
   bool ReadySyntheticGrid(float noise);
-  void EvaluateSynthetic(ZEZIWindow* pTWindow);
+  // The model of a generated set; false (said, nothing to write) when a key stopped the run.
+  bool EvaluateSynthetic(ZEZIWindow* pTWindow);
   void ShowSyntheticDeviation(ZEZIWindow* pTWindow, float noise);
   bool BuildSyntheticScans(int nscans, float dr, float rpm, const char* filename, bool equilibrium);
   bool FinishSyntheticScans(ZEZIWindow* pTWindow, float noise);

@@ -8,6 +8,7 @@
 #include "kit/cwinplot.h"
 #include "kit/nrutil.h"
 #include "kit/wincurve.h"
+#include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "shell/settings.h"
 #include "tools/xpconcplane.h"
@@ -148,8 +149,8 @@ void CExperiment::RescaleToShowThisExperimentOnly() {
   Reframe(pResPlot, XResFrameTop, XFrameLeft, XResFrameBottom, XFrameRight);
 }
 
-void CExperiment::MakePlot() {
-  if (!ppCurves || NFILES < 1 || !ppCurves[1]) return;
+int CExperiment::MakePlot(bool stopOnKey) {
+  if (!ppCurves || NFILES < 1 || !ppCurves[1]) return 0;
   DeletePlots();
   pDataPlot = new CWINPlot();
   pResPlot = new CWINPlot();
@@ -161,7 +162,11 @@ void CExperiment::MakePlot() {
     pResPlot->SetTightAxisTop();
     pResPlot->bBidirectionalTopTicks = true;
   }
+  int plotted = 0;
   for (int c = 1; c <= NFILES; ++c) {
+    // A poll per scan: adding one reads only that scan's points.
+    if (stopOnKey && WinKbHit()) break;
+    plotted = c;
     const int s = CTIMEORDER[c];
     const unsigned long col = XPGetCurveColor(c, NFILES);
     pDataPlot->AddCurve(ppCurves[s]);
@@ -182,7 +187,7 @@ void CExperiment::MakePlot() {
     pResPlot->bDontScaleExcluded = true;
   }
   if (DataType == INTENSITY && ppCurvesRef) {
-    for (int c = 1; c <= NFILES; ++c) {
+    for (int c = 1; c <= plotted; ++c) {
       const int s = CTIMEORDER[c];
       if (!ppCurvesRef[s]) continue;
       pDataPlot->AddCurve(ppCurvesRef[s]);
@@ -211,6 +216,7 @@ void CExperiment::MakePlot() {
     if (!pResPlot->WITHLINE) pResPlot->ToggleLine();
   }
   pDataPlot->SetupTRButton_i(iExperimentNumber);
+  return plotted;
 }
 
 void CExperiment::RecolourPlots() {

@@ -38,7 +38,7 @@ struct XpItem {
   bool ignoreMinusOne = false;  // a stored -1 leaves the field as it is
   bool readOnly = false;        // read and dropped: loading the data decides the value
   // What the value means, checked as the experiment's dialog checks it (a negative noise).
-  FieldQuantity quantity = FieldQuantity::Number;
+  FieldQuantity quantity = FieldQuantity::Signed;
 };
 
 // The plain items of lines from..to (inclusive) for this experiment; the lines whose meaning

@@ -19,6 +19,7 @@
 #include "kit/gausdev.h"
 #include "kit/physdomain.h"
 #include "kit/nrutil.h"
+#include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
@@ -121,7 +122,8 @@ bool CExperiment::ReadySyntheticGrid(float noise) {
   return true;
 }
 
-void CExperiment::EvaluateSynthetic(ZEZIWindow* pTWindow) {
+bool CExperiment::EvaluateSynthetic(ZEZIWindow* pTWindow) {
+  ClearKeyInterrupt();
   if (bContinuous) {
     bGenerateContiSed = true;
     const std::string path = std::string(TEMPPATH) + "results.2ddat";
@@ -129,12 +131,17 @@ void CExperiment::EvaluateSynthetic(ZEZIWindow* pTWindow) {
     plat::MessageBox(text, "ATTENTION", plat::MB_OK, false);
     RunContiSed(pTWindow);
     bGenerateContiSed = false;
-    return;
+  } else {
+    const bool keep = NoAlgebOpt;
+    NoAlgebOpt = true;
+    RunSedimentation(pTWindow);
+    NoAlgebOpt = keep;
   }
-  const bool keep = NoAlgebOpt;
-  NoAlgebOpt = true;
-  RunSedimentation(pTWindow);
-  NoAlgebOpt = keep;
+  // A key stops the solver where it is: the scans would hold an unfinished model.
+  if (!KeyInterruptNoted()) return true;
+  ClearKeyInterrupt();
+  XPMessageBox(pTWindow, "the simulation was stopped by a key: nothing was written", "NOTHING WRITTEN", plat::MB_OK);
+  return false;
 }
 
 void CExperiment::ShowSyntheticDeviation(ZEZIWindow* pTWindow, float noise) {
@@ -276,7 +283,13 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   }
   if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
   bPaintFit = false;
-  MakePlot();
+  // A key stops the plot of many scans; the files are written by then.
+  if (const int plotted = MakePlot(true); plotted < NFILES) {
+    char text[200];
+    std::snprintf(text, sizeof text, "plotting stopped by a key: %d of the %d scans are shown; all %d were written",
+                  plotted, NFILES, NFILES);
+    XPMessageBox(pTWindow, text, "GENERATE DATA", plat::MB_OK);
+  }
   UpdateDataMF(true);
   ShowSyntheticDeviation(pTWindow, noise);
   return failed.empty();
@@ -313,9 +326,10 @@ bool CExperiment::GenerateSedVelData(ZEZIWindow* pTWindow, bool fromgivendata, f
   const bool keepRamp = bRampOmega, keepWWT = bTimesFromWWT;
   bRampOmega = accel >= 0.0f;
   bTimesFromWWT = !bRampOmega;
-  EvaluateSynthetic(pTWindow);
+  const bool evaluated = EvaluateSynthetic(pTWindow);
   bRampOmega = keepRamp;
   bTimesFromWWT = keepWWT;
+  if (!evaluated) return false;
   if (bTimesFromWWT)
     for (int f = 1; f <= NFILES; ++f) {
       const double w = pAllParams[f].Omega * _PI_ / 30.0;
@@ -352,7 +366,7 @@ bool CExperiment::GenerateSedEqData(ZEZIWindow* pTWindow, bool fromgivendata, fl
       ppDataFileNames[f] = NewText(name);
     }
   }
-  EvaluateSynthetic(pTWindow);
+  if (!EvaluateSynthetic(pTWindow)) return false;
   if (!fromgivendata) {
     ExperimentType = SEDEQUILIBRIUM;
     FitLeftLim = Meniscus;
@@ -368,7 +382,7 @@ bool CExperiment::GenerateDLSData(ZEZIWindow* pTWindow, bool, float noise, const
     return false;
   }
   PrepareSyntheticRun(noise);
-  EvaluateSynthetic(pTWindow);
+  if (!EvaluateSynthetic(pTWindow)) return false;
   // The data are the field correlation g1 = fit + noise; the files hold g2 - 1 = g1² (with the
   // sign of g1), the form their header letter announces, so that they load back as g1.
   for (int f = 1; f <= NFILES; ++f)

@@ -169,8 +169,11 @@ class CWINPlot {
 
   // ---- frame, ranges, mapping, ticks ----
   void SetFrame(int top, int left, int bottom, int right);
-  void SetAbbildungsmatrix();
+  void SetAbbildungsmatrix() { SetMapping(false); }
   void Rescale() { SetAbbildungsmatrix(); }
+  // The curves whose points the automatic ranges have read since the plot was made: a curve
+  // added extends the ranges by its own points, so plotting n curves reads each about once.
+  long long RangeCurveReads() const { return rangeCurveReads_; }
   void SetFullRange();
   void SetRange(float xmin, float xmax, float ymin, float ymax);
   void SetXRange(float xmin, float xmax);
@@ -339,8 +342,24 @@ class CWINPlot {
   };
   Window IndexWindow(int k);
   int PointCount(int k);
-  void ComputeXRange();
-  void ComputeYRange();
+  // The data's extent along one axis (before margins) over the curves [0, curves), as the last
+  // range computation found it, and the scale it was read in.
+  struct Extent {
+    int curves = 0;
+    bool log = false;
+    bool found = false;
+    float lo = 0, hi = 0;
+  };
+  Extent xExtent_, yExtent_;
+  long long rangeCurveReads_ = 0;
+  // The first curve whose points the ranges still have to read: after one curve was added to
+  // curves whose extent is known (in the same scale), that curve alone.
+  int FirstUnread(const Extent& e, bool log, bool added) const;
+  // A curve's window or data changed: the next ranges read every curve.
+  void ForgetExtents() { xExtent_ = yExtent_ = Extent{}; }
+  void SetMapping(bool added);
+  void ComputeXRange(int from);
+  void ComputeYRange(int from);
   void ComputeYRangeMasked(bool xAutoStyle);
   void ComputeMapping();
   void ComputeXMapping();

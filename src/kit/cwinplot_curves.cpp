@@ -53,12 +53,13 @@ void CWINPlot::AddCurve(CCurve* pR) {
   piUpperIndexLimit.push_back(0);
   CurveColorlist.push_back(k == 0 ? GetStockColor(1) : GetStockColor(k));
   ++KurvenZahl;
-  SetAbbildungsmatrix();
+  SetMapping(true);
   if (KurvenZahl == 1 && HasChanged == 0) MakeMetaFile();
 }
 
 void CWINPlot::DeleteLastCurve() {
   if (KurvenZahl == 0) return;
+  ForgetExtents();
   ppDaten.pop_back();
   psymbs.pop_back();
   legend.pop_back();
@@ -72,6 +73,7 @@ void CWINPlot::DeleteLastCurve() {
 
 void CWINPlot::ClearAllCurves() {
   if (KurvenZahl == 0) return;
+  ForgetExtents();
   ppBarGraphLeftLims.clear();
   ppBarGraphRightLims.clear();
   ppDaten.clear();
@@ -96,6 +98,7 @@ void CWINPlot::ChangeLastCurve(CCurve* pcurve) {
 
 void CWINPlot::ExchangeCurveAddress(int index, CCurve* data) {
   if (index >= 0 && index < KurvenZahl) ppDaten[index] = data;
+  ForgetExtents();
 }
 
 CCurve* CWINPlot::GetpData(int index) {
@@ -133,6 +136,7 @@ void CWINPlot::LoadIndexLimits(int index, int plotnmin, int plotnmax) {
   piLowerIndexLimit[index] = plotnmin < 0 ? 0 : plotnmin;
   piUpperIndexLimit[index] = (plotnmax >= 0 && plotnmax < n) ? plotnmax : n - 1;
   piUseIndexLimits[index] = 1;
+  ForgetExtents();
 }
 
 void CWINPlot::SetDefaultSymbol(int i) {
@@ -248,6 +252,7 @@ void CWINPlot::LoadExcludedPointMask(int* mask, int ndat, SYMBOL xsymb, unsigned
   pExcludedPointMask.assign(1, 0);  // entry 0 unused: the caller's array starts at 1
   pExcludedPointMask.insert(pExcludedPointMask.end(), mask + 1, mask + ndat + 1);
   nExcludedPointMaskLength = ndat;
+  ForgetExtents();
   sExcludedSymbol = xsymb;
   cExcludedColor = xcolor;
   iExcludedSize = xsize;

@@ -1,4 +1,5 @@
 // Frame, automatic and fixed ranges, the data-to-logical mapping and its inverse, tick positions.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -80,9 +81,17 @@ CWINPlot::Window CWINPlot::IndexWindow(int k) {
   return w;
 }
 
-void CWINPlot::ComputeXRange() {
+int CWINPlot::FirstUnread(const Extent& e, bool log, bool added) const {
+  return added && e.found && e.log == log && e.curves == KurvenZahl - 1 ? e.curves : 0;
+}
+
+void CWINPlot::ComputeXRange(int from) {
   bool log = bPlotXLinDataInLogScale;
-  for (int k = 0; k < KurvenZahl; ++k) {
+  if (from > 0) {
+    RMin = xExtent_.lo;
+    RMax = xExtent_.hi;
+  }
+  for (int k = from; k < KurvenZahl; ++k) {
     Window w = IndexWindow(k);
     CVector* x = CurveX(ppDaten[k]);
     float lo, hi;
@@ -94,9 +103,11 @@ void CWINPlot::ComputeXRange() {
       lo = x->GetMinLimit(w.first, w.last);
       hi = x->GetMaxLimit(w.first, w.last);
     }
+    ++rangeCurveReads_;
     if (k == 0 || lo < RMin) RMin = lo;
     if (k == 0 || hi > RMax) RMax = hi;
   }
+  xExtent_ = {KurvenZahl, log, KurvenZahl > 0, RMin, RMax};
   WidenEqualEnds(RMin, RMax, log);
   WidenNearlyEqualEnds(RMin, RMax, log);
   if (log) {
@@ -134,13 +145,22 @@ void CWINPlot::ComputeYRangeMasked(bool xAutoStyle) {
   if (!found) ODMin = ODMax = previous;
 }
 
-void CWINPlot::ComputeYRange() {
+void CWINPlot::ComputeYRange(int from) {
   bool log = bPlotYLinDataInLogScale;
+  // The masked range and a colour density's own scale are read over every curve each time.
+  yExtent_.found = false;
   if (nExcludedPointMaskLength > 0 && bDontScaleExcluded) {
     ComputeYRangeMasked(false);
   } else {
     bool first = true;
-    for (int k = 0; k < KurvenZahl; ++k) {
+    if (from > 0 && !bWithColorDensity) {
+      ODMin = yExtent_.lo;
+      ODMax = yExtent_.hi;
+      first = false;
+    } else {
+      from = 0;
+    }
+    for (int k = from; k < KurvenZahl; ++k) {
       if (k >= 1 && bWithColorDensity && k == ColorDensityCurveNb && bwithColorDensityFixYScale)
         continue;
       Window w = IndexWindow(k);
@@ -154,10 +174,12 @@ void CWINPlot::ComputeYRange() {
         lo = y->GetMinLimit(w.first, w.last);
         hi = y->GetMaxLimit(w.first, w.last);
       }
+      ++rangeCurveReads_;
       if (first || lo < ODMin) ODMin = lo;
       if (first || hi > ODMax) ODMax = hi;
       first = false;
     }
+    if (!first && !bWithColorDensity) yExtent_ = {KurvenZahl, log, true, ODMin, ODMax};
     if (!log && ODMin > 0 && AbszissaFromZero) ODMin = 0;
   }
   WidenEqualEnds(ODMin, ODMax, log);
@@ -173,16 +195,20 @@ void CWINPlot::ComputeYRange() {
   }
 }
 
-void CWINPlot::SetAbbildungsmatrix() {
+// `added`: one curve was added to those the ranges were computed for, and only its points are
+// read where the extent of the others is known.
+void CWINPlot::SetMapping(bool added) {
   if (KurvenZahl == 0) {
     abb11 = abb22 = abb01 = abb02 = 0;
     RMin = ODMin = -1;
     RMax = ODMax = 1;
+    xExtent_ = yExtent_ = Extent{};
     return;
   }
   if (ExternXRange && ExternYRange) return;
   if (bPlotYLinDataInLogScale) {
-    for (int k = 1; k < KurvenZahl; ++k) {
+    // Curves read before were checked then.
+    for (int k = std::max(1, FirstUnread(yExtent_, true, added)); k < KurvenZahl; ++k) {
       Window w = IndexWindow(k);
       if (CurveY(ppDaten[k])->GetMinLimit(w.first, w.last) < 0) {
         bPlotYLinDataInLogScale = false;
@@ -190,8 +216,8 @@ void CWINPlot::SetAbbildungsmatrix() {
       }
     }
   }
-  if (!ExternXRange) ComputeXRange();
-  if (!ExternYRange) ComputeYRange();
+  if (!ExternXRange) ComputeXRange(FirstUnread(xExtent_, bPlotXLinDataInLogScale, added));
+  if (!ExternYRange) ComputeYRange(FirstUnread(yExtent_, bPlotYLinDataInLogScale, added));
   HasChanged = 0;
   if (bPlotXLinDataInLogScale && (RMin < 0 || RMax < 0)) bPlotXLinDataInLogScale = false;
   ComputeMapping();

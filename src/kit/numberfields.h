@@ -20,7 +20,7 @@ class Dialog;
 // text is refused, or ""); that function is then the only check of the field.
 struct NumberField {
   int id = 0;
-  FieldQuantity quantity = FieldQuantity::Number;
+  FieldQuantity quantity = FieldQuantity::Signed;
   std::string name;
   int whenChecked = 0;
   std::string (*rule)(const std::string& text) = nullptr;

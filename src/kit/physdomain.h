@@ -22,8 +22,8 @@ enum class PhysDomain {
   RefractiveIndex,  // from 1 to 3: a solvent's refractive index
   LaserWavelength,  // above 0 and at most 1e-3 m: light, in metres (633 nm is 6.33e-7)
   Correlation,      // from -1 to 10: g2 - 1 or g1 of a normalised correlation function
-  NodeAmount,       // from 0 to 1e12: the signal of one node of a distribution
-  GridStep,         // above 0 and at most 1e10: the increment of a distribution grid
+  NodeAmount,       // from 0 to kMaxModelSignal: the signal of one node of a distribution
+  GridStep,         // above 0 and at most kMaxGridStep: the increment of a distribution grid
   // The signals of data files, bounded by what an instrument or a simulation in signal units
   // can hold (kMaxSignal), so that a damaged number or a misplaced exponent in one row is
   // refused at its line instead of swamping a fit whose squares it enters.
@@ -38,7 +38,8 @@ enum class PhysDomain {
   LagTime,           // the lag time (s) of a DLS correlation row: kMinLagTime to kMaxLagTime
   InjectionHeat,     // the heat of one injection, in ucal or uJ: within +-kMaxInjectionHeat
   MolarHeat,         // the heat per mole of injectant, in cal/mol: within +-kMaxMolarHeat
-  MolarRatio,        // an injection's molar ratio: 0 to kMaxMicromolar / kMinMicromolar
+  MolarRatio,        // a molar ratio (an injection's, a loading's, a mixture's): 0 to
+                     // kMaxMolarRatio
   ThermogramPower,   // a thermogram's power, in ucal/s: within +-kMaxInjectionHeat
   ThermogramTime,    // a thermogram's time, in s: within +-1e9 (some 30 years)
   // The model dialogs: hybrid, multi-signal, fluorescence, species.
@@ -69,6 +70,57 @@ enum class PhysDomain {
   OligomerSize,            // the sizes of a monomer-m-mer-n-mer model: 2 to 1e6
   SegmentResolution,       // the nodes of a distribution segment: 0 (none) or more
   WholeNumber,             // a whole number whose range the model's own check names
+  // The number fields of the dialogs and the prompts: physical quantities within the limits the
+  // models stay meaningful in, codes and counts as whole numbers inside their range (checked
+  // before any cast), and solver settings with their steps above 0 and their grid sizes within
+  // what can be allocated.
+  NoiseLevel,       // a noise level in signal units: 0 (none given: the data are not weighed by
+                    // it), or kMinNoise to kMaxSignal
+  Pathlength,       // cm: above 0, at most 100
+  RadialSpan,       // a distance along the radius, cm: 0 to kMaxCellRadius (the Lamm settings'
+                    // range of convolution, the fluorescence model's convolution radius)
+  Radius,           // cm from the rotor axis, within a cell: above 0, at most kMaxCellRadius
+  CellRadius,       // a cell's meniscus or bottom, cm from the rotor axis: kMinCellRadius to
+                    // kMaxCellRadius
+  PartialVolume,    // v-bar, ml/g: kMinPartialVolume to 5
+  Density,          // g/ml: kMinDensity to 5
+  Viscosity,        // poise: kMinViscosity to 1000
+  Celsius,          // a temperature in degrees C: above absolute zero, at most 1000
+  PH,               // 0 to 14
+  ConfidenceLevel,  // at least kMinConfidenceLevel and below 1
+  Centerpiece,      // the cell code, 0 to 6
+  Rotor,            // the rotor code: 0, 4 or 8 holes
+  ExperimentNumber, // a whole experiment number
+  GridSize,         // a whole number of radial grid points the Lamm solver can allocate
+  GridPointsPerS,   // radial grid points per width of a boundary ("points per sigma"):
+                    // kFieldGridPointsPerSMin to the largest grid
+  BackDiffusionLevel,  // the back-diffusion level of the Lamm settings: 0 to
+                       // kFieldBackDiffusionLevelMax
+  StepBound,        // a relative change allowed per step: above 0, at most 100
+  MaxDcc,           // max dc/c, the relative change a Lamm time step may make: kFieldMaxDccMin
+                    // to kFieldMaxDccMax (below, the steps of a run of some scans number
+                    // millions; above, the steps are too long for the answer)
+  CorrectionLevel,  // the predictor-corrector level of the reacting solver: whole, 1 to 3
+  LogCutOff,        // decimal logarithm of a relative cut-off: -30 to kMaxLogGridCutOff
+  Extinction,       // an extinction coefficient: 0 to kMaxMolarSignal
+  SignalChange,     // a molar signal or signal change, signed: within +-kMaxMolarSignal
+  DlsAmplitude,     // the amplitude of a correlation function: above 0, at most 10
+  SyringeMicromolar,  // the ITC syringe concentration: Micromolar, or 0 while not entered (the
+                      // program then asks for it)
+  CorrectionFactor,   // a concentration correction factor: above 0, at most 100
+  SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
+                         // above 0, at most kMaxModelSignal
+  ItcCellVolume,    // the cell volume of a titration in ul: kMinItcCellVolume to kMaxItcCellVolume
+  RotorSpeed,       // rpm: 0 to kMaxRotorSpeed
+  CoSoluteMillimolar,  // the linked co-solute of an ITC analysis, in mM, whose logarithm the
+                       // model takes: 1e-6 mM (1 nM; 1e-45 was 0 in molar) to 1e4 mM (10 M)
+  Microlitres,      // a volume of a sample or an injection, or a syringe's, in ul: kMinMicrolitres
+                    // to 100 ml
+  Anisotropy,       // a species' fluorescence anisotropy in the units of its data: 0 to 1000.
+                    // The model averages the species' values, so they share the data's units,
+                    // which the reader takes as they stand: r itself (at most 1) or milli-units
+                    // (mA, or mP of a plate reader's polarization, at most 1000). The fits keep
+                    // species anisotropies at 0 or more.
 };
 
 // The bounds of the values data files hold. Signals are in signal units: an instrument's
@@ -95,6 +147,13 @@ constexpr double kMaxScanCounts = 1e6;
 // exponent) is no lag of a measurement.
 constexpr double kMinLagTime = 1e-12;
 constexpr double kMaxLagTime = 1e5;
+// The largest signal a model holds beside its data's, in signal units: a node of a distribution,
+// the binding capacity of a surface. The largest signal per molar concentration: an extinction
+// coefficient, a molar signal change (its product with a concentration stays a float).
+constexpr double kMaxModelSignal = 1e12;
+constexpr double kMaxMolarSignal = 1e12;
+// The largest increment of a distribution grid (in the grid's own unit: S, g/mol ...).
+constexpr double kMaxGridStep = 1e10;
 constexpr double kMaxInjectionHeat = 1e7;
 constexpr double kMaxMolarHeat = 1e7;
 
@@ -123,6 +182,11 @@ constexpr double kMaxMicromolar = 1e7;
 // Kd): 1 fM, far below what a calorimeter or a plate reader detects and below the tightest
 // binding known (streptavidin and biotin, about 10 fM).
 constexpr double kMinMicromolar = 1e-9;
+// The largest molar ratio: the ratio of the largest concentration to the least. A ratio the
+// program forms of two concentrations it takes (a titration's injectant to its cell content, a
+// loading's partner to its own) lies within it, so a prompt and a file take the same ratios
+// and every titration file the program wrote loads.
+constexpr double kMaxMolarRatio = kMaxMicromolar / kMinMicromolar;
 
 // The largest frictional ratio a dialog takes: beyond the most elongated particles sedimented
 // (a rod of axial ratio 10^4 has about 50). Far beyond it the molar mass made from s and f/f0
@@ -140,6 +204,76 @@ constexpr double kMaxDecimalLog = 300;
 // The largest count: what an int holds.
 constexpr double kMaxWholeCount = 2147483647.0;
 
+// The cell volume of a calorimeter in µl: from 1 µl (below the smallest chip calorimeters) to
+// 100 ml (cells hold about 0.2 to 2 ml).
+constexpr double kMinItcCellVolume = 1;
+constexpr double kMaxItcCellVolume = 1e5;
+// The least volume of a sample, an injection or a syringe in µl: 10 nl, below the smallest
+// injections of chip calorimeters.
+constexpr double kMinMicrolitres = 0.01;
+// The least noise in signal units: far below any instrument's (absorbance and fringes about
+// 1e-3, heats about 1e-2 µcal). A noise weighs its data by 1/noise^2: 1e-45 made reduced
+// chi-squares of 1e87.
+constexpr double kMinNoise = 1e-10;
+// The least v-bar (ml/g): below the densest matter (osmium and iridium about 0.044 ml/g).
+constexpr double kMinPartialVolume = 0.01;
+// The least buoyancy 1 - v-bar x density, in magnitude, a run takes: a particle within a
+// thousandth of its solvent's density hardly sediments or floats, and the s and D a model makes
+// of its s at 20 C in water grow without bound as the buoyancy there nears 0 (1.3e-7, a v-bar of
+// 1.001773 ml/g, made s = 4.8e6 S and D = 0.76 cm^2/s of the example's species). Real particles
+// lie far from it (proteins 0.27, lipoproteins about 0.03 in water).
+constexpr double kMinBuoyancy = 1e-3;
+// The least radius of a cell's meniscus or bottom (cm): no rotor holds a cell within 1 cm of its
+// axis (analytical rotors from about 5.7 cm). A meniscus of 1e-45 cm ran silently to a loading
+// of 958.7 in fringes.
+constexpr double kMinCellRadius = 1;
+// The largest radius (cm) from the rotor axis: a cell's bottom, a data radius, a radial span or
+// step. Beyond the cells of every analytical rotor (whose bottoms lie near 7.3 cm).
+constexpr double kMaxCellRadius = 20;
+// The least buffer density (g/ml): below the lightest solvents a sedimentation runs in (hexane
+// 0.66); 1e-45, a vacuum, ran to a zero model without a word.
+constexpr double kMinDensity = 0.5;
+// The least buffer viscosity (P): below the least viscous liquids (diethyl ether 0.0022 P). The
+// dialogs show it in P and keep it in Pa s, a tenth of it: 1e-45 P was kept as 0.
+constexpr double kMinViscosity = 1e-4;
+// The least confidence level: a level of 1e-45 gave every error ±0.
+constexpr double kMinConfidenceLevel = 0.01;
+// The fastest rotor speed (rpm) a run, a prompt or a file takes: beyond every ultracentrifuge
+// (about 1.5e5 rpm).
+constexpr double kMaxRotorSpeed = 200000;
+// The slowest rotor acceleration (rpm/s) a velocity run with an acceleration phase takes: the
+// Lamm solver refuses slower ones ("too slow rotor acceleration"); instruments take about 200.
+constexpr double kMinRotorAcceleration = 150;
+// The least spacing (cm) of the radii of a scan the generators write: scan files hold radii to
+// four decimals, so closer points would be written onto the same radius.
+constexpr double kMinScanRadialStep = 1e-4;
+// The latest time (s) of a scan that a scan file's reader takes.
+constexpr double kMaxScanSeconds = 1e12;
+
+// The limits the solvers' grids are allocated within. The largest is one whose run a user can
+// wait for: a Global Run of the example (examples/two-species) at 50000 points takes 23 CPU-s,
+// at 100000 90 CPU-s (the time grows as the square of the size).
+constexpr int kFieldGridSizeMin = 10;
+constexpr int kFieldGridSizeMax = 50000;
+// The least max dc/c: one Global Run of the example takes about 25 CPU-s at 0.005, the time
+// growing as 1/max dc/c (130 CPU-s at 0.001; bench/bench_lamm.cpp, BM_LammMaxDcc).
+constexpr double kFieldMaxDccMin = 0.005;
+// The ends of the Lamm settings that change the answer of a run beyond 1 % of its reduced
+// chi-square while it looks fine, measured by Global Runs of the example's c(s) and s x f/f0 on
+// one machine (the reduced chi-square of c(s) against the finest value of the setting):
+// - max dc/c: 1 -0.14 %, 2 -0.55 %, 3 -1.2 %, 5 -3.2 %, 100 -8.4 %;
+// - points per sigma: 5 +0.2 %, 3 +0.6 %, 2.5 +0.8 %, 2 +1.4 %, 1 +2.8 %, 0.1 and below -20 %;
+// - the back-diffusion level is the share of the loading that a back-diffusion shut off may
+//   leave out at the end of the fit window: held to 1 % (the example's c(s) moves by none up to
+//   0.4, by -2.3 % at 0.5 and -28 % at 1; s x f/f0 by +0.25 % at 0.3, +1.6 % at 1).
+constexpr double kFieldMaxDccMax = 2;
+constexpr double kFieldGridPointsPerSMin = 3;
+constexpr double kFieldBackDiffusionLevelMax = 0.01;
+// The largest log10 of the relative cut-off below which a truncated grid leaves nodes out: at
+// -3 the example's loadings move by 0.1 %, at -2 by 1 %, at -1 by 18 %, and from -0.1 up the
+// grid leaves out the second species (its loading 0).
+constexpr double kMaxLogGridCutOff = -3;
+
 struct PhysRange {
   double lo;
   double hi;
@@ -151,6 +285,7 @@ struct PhysRange {
   bool hiCap = false;
   bool whole = false;  // whole numbers only (counts)
   bool orZero = false;  // 0 is a value too, beside the range (a setting 0 switches off)
+  bool hiOpen = false;  // the upper end itself is outside (a confidence level below 1)
 };
 
 inline PhysRange PhysDomainRange(PhysDomain d) {
@@ -173,9 +308,9 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
     case PhysDomain::Correlation:
       return {-1.0, 10.0, false};
     case PhysDomain::NodeAmount:
-      return {0.0, 1e12, false};
+      return {0.0, kMaxModelSignal, false};
     case PhysDomain::GridStep:
-      return {0.0, 1e10, true};
+      return {0.0, kMaxGridStep, true};
     case PhysDomain::Signal:
       return {-kMaxSignal, kMaxSignal, false};
     case PhysDomain::ScanWavelength:
@@ -194,7 +329,7 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
     case PhysDomain::MolarHeat:
       return {-kMaxMolarHeat, kMaxMolarHeat, false};
     case PhysDomain::MolarRatio:
-      return {0.0, kMaxMicromolar / kMinMicromolar, false};
+      return {0.0, kMaxMolarRatio, false};
     case PhysDomain::ThermogramTime:
       return {-1e9, 1e9, false};
     case PhysDomain::SedimentationCoefficient:
@@ -231,6 +366,70 @@ inline PhysRange PhysDomainRange(PhysDomain d) {
       return {0.0, kMaxWholeCount, false, false, false, true};
     case PhysDomain::WholeNumber:
       return {-inf, inf, false, false, false, true};
+    case PhysDomain::NoiseLevel:
+      return {.lo = kMinNoise, .hi = kMaxSignal, .loOpen = false, .orZero = true};
+    case PhysDomain::Pathlength:
+      return {0.0, 100.0, true};
+    case PhysDomain::RadialSpan:
+      return {0.0, kMaxCellRadius, false};
+    case PhysDomain::Radius:
+      return {0.0, kMaxCellRadius, true};
+    case PhysDomain::CellRadius:
+      return {kMinCellRadius, kMaxCellRadius, false};
+    case PhysDomain::PartialVolume:
+      return {kMinPartialVolume, 5.0, false};
+    case PhysDomain::Density:
+      return {kMinDensity, 5.0, false};
+    case PhysDomain::Viscosity:
+      return {kMinViscosity, 1000.0, false};
+    case PhysDomain::Celsius:
+      return {-273.15, 1000.0, true};  // above absolute zero
+    case PhysDomain::PH:
+      return {0.0, 14.0, false};
+    case PhysDomain::ConfidenceLevel:
+      return {.lo = kMinConfidenceLevel, .hi = 1.0, .loOpen = false, .hiOpen = true};
+    case PhysDomain::Centerpiece:
+      return {.lo = 0.0, .hi = 6.0, .loOpen = false, .whole = true};
+    case PhysDomain::Rotor:
+      return {.lo = 0.0, .hi = 8.0, .loOpen = false, .whole = true};
+    case PhysDomain::ExperimentNumber:
+      return {.lo = 1.0, .hi = kMaxWholeCount, .loOpen = false, .whole = true};
+    case PhysDomain::GridSize:
+      return {.lo = kFieldGridSizeMin, .hi = kFieldGridSizeMax, .loOpen = false, .whole = true};
+    case PhysDomain::GridPointsPerS:
+      return {kFieldGridPointsPerSMin, kFieldGridSizeMax, false};
+    case PhysDomain::BackDiffusionLevel:
+      return {0.0, kFieldBackDiffusionLevelMax, false};
+    case PhysDomain::StepBound:
+      return {0.0, 100.0, true};
+    case PhysDomain::MaxDcc:
+      return {kFieldMaxDccMin, kFieldMaxDccMax, false};
+    case PhysDomain::CorrectionLevel:
+      return {.lo = 1.0, .hi = 3.0, .loOpen = false, .whole = true};
+    case PhysDomain::LogCutOff:
+      return {-30.0, kMaxLogGridCutOff, false};
+    case PhysDomain::Extinction:
+      return {0.0, kMaxMolarSignal, false};
+    case PhysDomain::SignalChange:
+      return {-kMaxMolarSignal, kMaxMolarSignal, false};
+    case PhysDomain::DlsAmplitude:
+      return {0.0, 10.0, true};
+    case PhysDomain::SyringeMicromolar:
+      return {.lo = kMinMicromolar, .hi = kMaxMicromolar, .loOpen = false, .loCap = true, .hiCap = true, .orZero = true};
+    case PhysDomain::CorrectionFactor:
+      return {0.0, 100.0, true};
+    case PhysDomain::SurfaceConcentration:
+      return {0.0, kMaxModelSignal, true};
+    case PhysDomain::ItcCellVolume:
+      return {kMinItcCellVolume, kMaxItcCellVolume, false};
+    case PhysDomain::RotorSpeed:
+      return {0.0, kMaxRotorSpeed, false};
+    case PhysDomain::CoSoluteMillimolar:
+      return {1e-6, 1e4, false};
+    case PhysDomain::Microlitres:
+      return {kMinMicrolitres, 1e5, false};
+    case PhysDomain::Anisotropy:
+      return {0.0, 1000.0, false};
     case PhysDomain::LaserPowerDrift:
     case PhysDomain::Signed:
       break;
@@ -258,7 +457,7 @@ inline bool InPhysDomain(PhysDomain d, double v) {
   // Counts are compared as they are: 2147483648 is no int, though its float is that of the
   // largest one.
   if (r.whole) return (r.loOpen ? v > r.lo : v >= r.lo) && v <= r.hi && v == std::floor(v);
-  return AtOrAbove(v, r.lo, r.loOpen) && AtOrBelow(v, r.hi, false);
+  return AtOrAbove(v, r.lo, r.loOpen) && AtOrBelow(v, r.hi, r.hiOpen);
 }
 
 // ---- Typed numbers: what a number prompt takes ----
@@ -282,7 +481,7 @@ constexpr TypedRange RealRange(double lo, double hi, bool loOpen = false, bool h
 constexpr double kTypedFloatMax = 3.4028234663852886e38;
 inline TypedRange TypedRangeOf(PhysDomain d) {
   const PhysRange r = PhysDomainRange(d);
-  return {std::fmax(r.lo, -kTypedFloatMax), std::fmin(r.hi, kTypedFloatMax), r.loOpen, false, r.whole, r.orZero};
+  return {std::fmax(r.lo, -kTypedFloatMax), std::fmin(r.hi, kTypedFloatMax), r.loOpen, r.hiOpen, r.whole, r.orZero};
 }
 
 // False for NaN and the infinities whatever the range.
@@ -352,10 +551,10 @@ inline const char* PhysDomainUnit(PhysDomain d) {
   switch (d) {
     case PhysDomain::ScatteringAngle: return "degrees";
     case PhysDomain::LaserWavelength: return "(metres)";
-    case PhysDomain::LagTime: return "s";
     case PhysDomain::SedimentationCoefficient: return "S";
     case PhysDomain::MolarMass: return "g/mol";
     case PhysDomain::DiffusionCoefficient: return "(1e-7 cm^2/s)";
+    case PhysDomain::LagTime: return "s";
     default: return "";
   }
 }
@@ -363,216 +562,24 @@ inline const char* PhysDomainUnit(PhysDomain d) {
 // The domain in words, for a message naming a refused value ("must be above 0").
 inline std::string PhysDomainText(PhysDomain d) { return RangeWords(TypedRangeOf(d), PhysDomainUnit(d)); }
 
-// Quantities of experiment fields and prompts beside the domains above.
-constexpr TypedRange kCorrectionFactorRange = RealRange(0, 100, true);
-constexpr TypedRange kPHRange = RealRange(0, 14);
-constexpr TypedRange kSurfaceConcentrationRange = RealRange(0, 1e12, true);  // signal units
-constexpr TypedRange kCelsiusRange = RealRange(-273.15, 1000, true);  // above absolute zero
-// The cell volume of a calorimeter in µl: from 1 µl (below the smallest chip calorimeters) to
-// 100 ml (cells hold about 0.2 to 2 ml).
-constexpr double kMinItcCellVolume = 1;
-constexpr double kMaxItcCellVolume = 1e5;
-// The least volume of a sample, an injection or a syringe in µl: 10 nl, below the smallest
-// injections of chip calorimeters.
-constexpr double kMinMicrolitres = 0.01;
-// The least noise in signal units: far below any instrument's (absorbance and fringes about
-// 1e-3, heats about 1e-2 µcal). A noise weighs its data by 1/noise^2: 1e-45 made reduced
-// chi-squares of 1e87.
-constexpr double kMinNoise = 1e-10;
-// The least v-bar (ml/g): below the densest matter (osmium and iridium about 0.044 ml/g).
-constexpr double kMinPartialVolume = 0.01;
-// The least buoyancy 1 - v-bar x density, in magnitude, a run takes: a particle within a
-// thousandth of its solvent's density hardly sediments or floats, and the s and D a model makes
-// of its s at 20 C in water grow without bound as the buoyancy there nears 0 (1.3e-7, a v-bar of
-// 1.001773 ml/g, made s = 4.8e6 S and D = 0.76 cm^2/s of the example's species). Real particles
-// lie far from it (proteins 0.27, lipoproteins about 0.03 in water).
-constexpr double kMinBuoyancy = 1e-3;
-// The least radius of a cell's meniscus or bottom (cm): no rotor holds a cell within 1 cm of its
-// axis (analytical rotors from about 5.7 cm). A meniscus of 1e-45 cm ran silently to a loading
-// of 958.7 in fringes.
-constexpr double kMinCellRadius = 1;
-// The least buffer density (g/ml): below the lightest solvents a sedimentation runs in (hexane
-// 0.66); 1e-45, a vacuum, ran to a zero model without a word.
-constexpr double kMinDensity = 0.5;
-// The least buffer viscosity (P): below the least viscous liquids (diethyl ether 0.0022 P). The
-// dialogs show it in P and keep it in Pa s, a tenth of it: 1e-45 P was kept as 0.
-constexpr double kMinViscosity = 1e-4;
-// The least confidence level: a level of 1e-45 gave every error ±0.
-constexpr double kMinConfidenceLevel = 0.01;
-// The fastest rotor speed (rpm) a run, a prompt or a file takes: beyond every ultracentrifuge
-// (about 1.5e5 rpm).
-constexpr double kMaxRotorSpeed = 200000;
-// The slowest rotor acceleration (rpm/s) a velocity run with an acceleration phase takes: the
-// Lamm solver refuses slower ones ("too slow rotor acceleration"); instruments take about 200.
-constexpr double kMinRotorAcceleration = 150;
-// The least spacing (cm) of the radii of a scan the generators write: scan files hold radii to
-// four decimals, so closer points would be written onto the same radius.
-constexpr double kMinScanRadialStep = 1e-4;
-// The latest time (s) of a scan that a scan file's reader takes.
-constexpr double kMaxScanSeconds = 1e12;
-
 // ---- The number fields of the dialogs ------------------------------------------------------
-// What a typed number may be, one row per quantity: physical quantities within the limits the
-// models stay meaningful in, codes and counts as whole numbers inside their range (checked
-// before any cast), and solver settings with their steps above 0 and their grid sizes within
-// what can be allocated. `FieldQuantityFault` says why a value is refused.
-enum class FieldQuantity {
-  Number,           // any finite number
-  NonNegative,      // 0 or more: noise levels, ratios, settings that may be switched off by 0
-  Positive,         // above 0: amplitudes
-  NoiseLevel,       // a noise level in signal units: 0 (none given: the data are not weighed by
-                    // it), or kMinNoise to 1e10 (its square stays a float)
-  Pathlength,       // cm: above 0, at most 100
-  RadialSpan,       // a distance along the radius, cm: 0 to 20 (the Lamm settings' range of
-                    // convolution, the fluorescence model's convolution radius)
-  GridSedimentation,  // the s a Lamm grid is made for, S: PhysDomain::GridSedimentation
-  Radius,           // cm from the rotor axis, within a cell: above 0, at most 20
-  CellRadius,       // a cell's meniscus or bottom, cm from the rotor axis: kMinCellRadius to 20
-  PartialVolume,    // v-bar, ml/g: kMinPartialVolume to 5
-  Density,          // g/ml: kMinDensity to 5
-  Viscosity,        // poise: kMinViscosity to 1000
-  Celsius,          // a temperature in °C: above absolute zero, at most 1000
-  Concentration,    // 0 or more
-  PH,               // 0 to 14
-  Angle,            // degrees, 0 to 180
-  Wavelength,       // nm: above 0, at most 100000
-  Fraction,         // 0 to 1
-  ConfidenceLevel,  // at least kMinConfidenceLevel and below 1
-  Centerpiece,      // the cell code, 0 to 6
-  Rotor,            // the rotor code: 0, 4 or 8 holes
-  ExperimentNumber, // a whole experiment number
-  GridSize,         // a whole number of radial grid points the Lamm solver can allocate
-  GridPointsPerS,   // radial grid points per width of a boundary ("points per sigma"):
-                    // kFieldGridPointsPerSMin to the largest grid
-  BackDiffusionLevel,  // the back-diffusion level of the Lamm settings: 0 to
-                       // kFieldBackDiffusionLevelMax
-  StepBound,        // a relative change allowed per step: above 0, at most 100
-  MaxDcc,           // max dc/c, the relative change a Lamm time step may make: kFieldMaxDccMin
-                    // to kFieldMaxDccMax (below, the steps of a run of some scans number
-                    // millions; above, the steps are too long for the answer)
-  CorrectionLevel,  // the predictor-corrector level of the reacting solver: whole, 1 to 3
-  LogCutOff,        // decimal logarithm of a relative cut-off: -30 to kMaxLogGridCutOff
-  Extinction,       // an extinction coefficient: 0 to 1e12 (its product with a concentration
-                    // stays a float)
-  SignalChange,     // a molar signal or signal change, signed: within +-1e12
-  DlsAmplitude,     // the amplitude of a correlation function: above 0, at most 10
-  Sedimentation,    // an s limit in S: PhysDomain::SedimentationCoefficient
-  Micromolar,       // an ITC concentration in µM: PhysDomain::Micromolar
-  SyringeMicromolar,  // the ITC syringe concentration: the same, or 0 while not entered (the
-                      // program then asks for it)
-  CorrectionFactor,   // an ITC concentration correction factor: above 0, at most 100
-  SurfaceConcentration,  // the surface concentration of surface binding, in signal units:
-                         // above 0, at most 1e12
-  ItcCellVolume,    // the cell volume of a titration in µl: kMinItcCellVolume to kMaxItcCellVolume
-  RotorSpeed,       // rpm: 0 to kMaxRotorSpeed
-  CoSoluteMillimolar,  // the linked co-solute of an ITC analysis, in mM, whose logarithm the
-                       // model takes: 1e-6 mM (1 nM; 1e-45 was 0 in molar) to 1e4 mM (10 M)
-  Microlitres,      // a volume of a sample or an injection, or a syringe's, in µl: kMinMicrolitres
-                    // to 100 ml
-  Anisotropy,       // a species' fluorescence anisotropy in the units of its data: 0 to 1000.
-                    // The model averages the species' values, so they share the data's units,
-                    // which the reader takes as they stand: r itself (at most 1) or milli-units
-                    // (mA, or mP of a plate reader's polarization, at most 1000). The fits keep
-                    // species anisotropies at 0 or more.
-};
-
-// The limits the solvers' grids are allocated within. The largest is one whose run a user can
-// wait for: a Global Run of the example (examples/two-species) at 50000 points takes 23 CPU-s,
-// at 100000 90 CPU-s (the time grows as the square of the size).
-constexpr int kFieldGridSizeMin = 10;
-constexpr int kFieldGridSizeMax = 50000;
-// The least max dc/c: one Global Run of the example takes about 25 CPU-s at 0.005, the time
-// growing as 1/max dc/c (130 CPU-s at 0.001; bench/bench_lamm.cpp, BM_LammMaxDcc).
-constexpr double kFieldMaxDccMin = 0.005;
-// The ends of the Lamm settings that change the answer of a run beyond 1 % of its reduced
-// chi-square while it looks fine, measured by Global Runs of the example's c(s) and s x f/f0 on
-// one machine (the reduced chi-square of c(s) against the finest value of the setting):
-// - max dc/c: 1 -0.14 %, 2 -0.55 %, 3 -1.2 %, 5 -3.2 %, 100 -8.4 %;
-// - points per sigma: 5 +0.2 %, 3 +0.6 %, 2.5 +0.8 %, 2 +1.4 %, 1 +2.8 %, 0.1 and below -20 %;
-// - the back-diffusion level is the share of the loading that a back-diffusion shut off may
-//   leave out at the end of the fit window: held to 1 % (the example's c(s) moves by none up to
-//   0.4, by -2.3 % at 0.5 and -28 % at 1; s x f/f0 by +0.25 % at 0.3, +1.6 % at 1).
-constexpr double kFieldMaxDccMax = 2;
-constexpr double kFieldGridPointsPerSMin = 3;
-constexpr double kFieldBackDiffusionLevelMax = 0.01;
-// The largest log10 of the relative cut-off below which a truncated grid leaves nodes out: at
-// -3 the example's loadings move by 0.1 %, at -2 by 1 %, at -1 by 18 %, and from -0.1 up the
-// grid leaves out the second species (its loading 0).
-constexpr double kMaxLogGridCutOff = -3;
-
+// A dialog field's quantity is a row of the table above: the dialogs, prompts, files and fits
+// name one vocabulary of quantities, each with one range.
+using FieldQuantity = PhysDomain;
 // A dialog field's range is a typed range like a prompt's.
 using FieldRange = TypedRange;
 
+// The row's range as typed values (not narrowed to the float range: a stored double beyond it
+// stays checkable).
 inline FieldRange FieldQuantityRange(FieldQuantity q) {
-  const double inf = std::numeric_limits<double>::infinity();
-  using Q = FieldQuantity;
-  // A quantity the physical domains above hold takes its range from there.
-  auto phys = [](PhysDomain d) {
-    const PhysRange r = PhysDomainRange(d);
-    return FieldRange{r.lo, r.hi, r.loOpen, false, r.whole, r.orZero};
-  };
-  switch (q) {
-    case Q::Number: return phys(PhysDomain::Signed);
-    case Q::NonNegative: case Q::Concentration: return phys(PhysDomain::NonNegative);
-    case Q::Positive: return phys(PhysDomain::Positive);
-    case Q::Radius: return {0, 20, true, false, false};
-    case Q::CellRadius: return {kMinCellRadius, 20, false, false, false};
-    case Q::NoiseLevel: return {kMinNoise, 1e10, false, false, false, true};
-    case Q::Pathlength: return {0, 100, true, false, false};
-    case Q::RadialSpan: return {0, 20, false, false, false};
-    case Q::GridSedimentation: return phys(PhysDomain::GridSedimentation);
-    case Q::PartialVolume: return {kMinPartialVolume, 5, false, false, false};
-    case Q::Density: return {kMinDensity, 5, false, false, false};
-    case Q::Viscosity: return {kMinViscosity, 1000, false, false, false};
-    case Q::Celsius: return kCelsiusRange;
-    case Q::PH: return kPHRange;
-    case Q::Angle: return {0, 180, false, false, false};
-    case Q::Wavelength: return {0, 100000, true, false, false};
-    case Q::Fraction: return phys(PhysDomain::Fraction);
-    case Q::ConfidenceLevel: return {kMinConfidenceLevel, 1, false, true, false};
-    case Q::Centerpiece: return {0, 6, false, false, true};
-    case Q::Rotor: return {0, 8, false, false, true};
-    case Q::ExperimentNumber: return {1, 2147483647.0, false, false, true};
-    case Q::GridSize: return {kFieldGridSizeMin, kFieldGridSizeMax, false, false, true};
-    case Q::GridPointsPerS: return {kFieldGridPointsPerSMin, kFieldGridSizeMax, false, false, false};
-    case Q::BackDiffusionLevel: return {0, kFieldBackDiffusionLevelMax, false, false, false};
-    case Q::StepBound: return {0, 100, true, false, false};
-    case Q::MaxDcc: return {kFieldMaxDccMin, kFieldMaxDccMax, false, false, false};
-    case Q::CorrectionLevel: return {1, 3, false, false, true};
-    case Q::LogCutOff: return {-30, kMaxLogGridCutOff, false, false, false};
-    case Q::Extinction: return {0, 1e12, false, false, false};
-    case Q::SignalChange: return {-1e12, 1e12, false, false, false};
-    case Q::DlsAmplitude: return {0, 10, true, false, false};
-    case Q::Sedimentation: return phys(PhysDomain::SedimentationCoefficient);
-    case Q::Micromolar: return phys(PhysDomain::Micromolar);
-    case Q::SyringeMicromolar: {
-      FieldRange r = phys(PhysDomain::Micromolar);
-      r.orZero = true;
-      return r;
-    }
-    case Q::CorrectionFactor: return kCorrectionFactorRange;
-    case Q::SurfaceConcentration: return kSurfaceConcentrationRange;
-    case Q::ItcCellVolume: return {kMinItcCellVolume, kMaxItcCellVolume, false, false, false};
-    case Q::RotorSpeed: return {0, kMaxRotorSpeed, false, false, false};
-    case Q::CoSoluteMillimolar: return {1e-6, 1e4, false, false, false};
-    case Q::Microlitres: return {kMinMicrolitres, 1e5, false, false, false};
-    case Q::Anisotropy: return {0, 1000, false, false, false};
-  }
-  return {-inf, inf, false, false, false};
-}
-
-// A field quantity as a number prompt takes it: stored in a float, so within the float range.
-inline TypedRange TypedRangeOf(FieldQuantity q) {
-  FieldRange r = FieldQuantityRange(q);
-  r.lo = std::fmax(r.lo, -kTypedFloatMax);
-  r.hi = std::fmin(r.hi, kTypedFloatMax);
-  return r;
+  const PhysRange r = PhysDomainRange(q);
+  return {r.lo, r.hi, r.loOpen, r.hiOpen, r.whole, r.orZero};
 }
 
 // Why `v` is no value of `q` ("must be above 0 and at most 20"), or "" when it is one.
 inline std::string FieldQuantityFault(FieldQuantity q, double v) {
   if (!std::isfinite(v)) return "must be a finite number";
-  if (q == FieldQuantity::Rotor) return v == 0 || v == 4 || v == 8 ? "" : "must be 0, 4 or 8";
+  if (q == PhysDomain::Rotor) return v == 0 || v == 4 || v == 8 ? "" : "must be 0, 4 or 8";
   const FieldRange r = FieldQuantityRange(q);
   if (InTypedRange(r, v)) return "";
   return "must " + TypedRangeText(r);

@@ -176,9 +176,9 @@ TypedRange ParamsDomainRange(const ParamsDomain& d) {
   // beyond the float range checkable.
   const PhysRange p = PhysDomainRange(d.phys);
   const bool whole = d.whole || p.whole;
-  TypedRange r{p.lo, p.hi, p.loOpen, false, whole, p.orZero};
-  if (d.lo > r.lo) r = {d.lo, r.hi, false, false, whole};
-  if (d.hi < r.hi) r.hi = d.hi;
+  TypedRange r{p.lo, p.hi, p.loOpen, p.hiOpen, whole, p.orZero};
+  if (d.lo > r.lo) r = {d.lo, r.hi, false, r.hiOpen, whole};
+  if (d.hi < r.hi) r = {r.lo, d.hi, r.loOpen, false, whole, r.orZero};
   return r;
 }
 

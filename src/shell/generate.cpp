@@ -14,6 +14,8 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "platform/gdi/metafile.h"
+#include "platform/sys/memory.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
 #include "shell/preferences.h"
@@ -71,6 +73,30 @@ std::string WrittenSize(int nscans, int npoints) {
   std::snprintf(text, sizeof text, "%d scan%s of %d points, %.3g MB", nscans, nscans == 1 ? "" : "s",
                 npoints, ScanFilesBytes(nscans, npoints) / 1e6);
   return text;
+}
+
+// The memory a generated velocity set holds while the program shows it: its scans' arrays (data,
+// fit, residuals, their common grid and the Lamm solver's copies: some 18 floats a point) and
+// the recordings of its plots (a point's move and line in the data plot and its line in the
+// residuals', their lists grown by doubling up to twice that). The plot itself takes time in
+// proportion to the points: a key stops it.
+double HeldBytes(int nscans, int npoints) {
+  return static_cast<double>(nscans) * npoints * (18 * sizeof(float) + 2 * 3 * sizeof(plat::gdi::Record));
+}
+
+// What a generated velocity set writes and holds, for the save dialog: "5000 scans of 334 points,
+// 67.1 MB; about 601 MB in memory", and where that is more than the program may take, so.
+std::string WrittenAndHeldSize(int nscans, int npoints) {
+  const double held = HeldBytes(nscans, npoints), free = static_cast<double>(plat::UsableMemoryBytes());
+  auto amount = [](double bytes) {
+    char text[40];
+    if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.3g GB", bytes / 1e9);
+    else std::snprintf(text, sizeof text, "%.3g MB", bytes / 1e6);
+    return std::string(text);
+  };
+  std::string s = WrittenSize(nscans, npoints) + "; about " + amount(held) + " in memory";
+  if (free > 0 && held > free) s += ", more than the " + amount(free) + " the program may take";
+  return s;
 }
 
 // The cell of a generated scan set: a meniscus a scan file's radii hold (from their least
@@ -240,7 +266,7 @@ void ZEZIWindow::CmGenerate() {
           if (!ask(&accel, accel, "acceleration (rpm/sec)", NumberPrompt::RotorAcceleration)) accel = -1.0f;
         }
         if (!SaveAs("", "save generated velocity data as", SEDVELOCITY, path,
-                    WrittenSize(static_cast<int>(nscans), points)))
+                    WrittenAndHeldSize(static_cast<int>(nscans), points)))
           return;
         made = x->GenerateSedVelData(this, false, dr, rpm, noise, interval, 0.0f,
                                      static_cast<int>(nscans), accel, path.c_str());

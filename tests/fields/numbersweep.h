@@ -112,7 +112,7 @@ inline std::string Typical(FieldQuantity q, int id) {
     case Q::Rotor: return "8";
     case Q::ExperimentNumber: return "1";
     case Q::LogCutOff: return "-6";
-    case Q::Sedimentation: return id == 902 || id == 470 ? "10" : "1";  // s max above s min
+    case Q::SedimentationCoefficient: return id == 902 || id == 470 ? "10" : "1";  // s max above s min
     default: return "1";
   }
 }

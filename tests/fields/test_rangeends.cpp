@@ -20,10 +20,10 @@ namespace {
 using numbersweep::EndText;
 using numbersweep::EndTexts;
 
-// The field quantities, from the first to the last of the table.
+// The quantities, from the first to the last row of the table.
 std::vector<FieldQuantity> Quantities() {
   std::vector<FieldQuantity> q;
-  for (int i = 0; i <= static_cast<int>(FieldQuantity::Microlitres); ++i) q.push_back(static_cast<FieldQuantity>(i));
+  for (int i = 0; i <= static_cast<int>(FieldQuantity::Anisotropy); ++i) q.push_back(static_cast<FieldQuantity>(i));
   return q;
 }
 
@@ -44,8 +44,9 @@ TEST(RangeEnds, EveryFieldPromptAndDomainTakesItsEndsAsTypedAndRefusesTheFloatsB
       std::string why;
       EXPECT_EQ(ReadPromptNumber(row, e.text, "the value", v, why), !e.beyond) << why;
     }
-  for (int d = 0; d <= static_cast<int>(PhysDomain::WholeNumber); ++d) {
-    const ParamsDomain domain(static_cast<PhysDomain>(d));
+  for (FieldQuantity q : Quantities()) {
+    const int d = static_cast<int>(q);
+    const ParamsDomain domain(q);
     for (const EndText& e : EndTexts(ParamsDomainRange(domain))) {
       SCOPED_TRACE("domain " + std::to_string(d) + ": " + e.text);
       const double v = std::strtod(e.text.c_str(), nullptr);
@@ -113,8 +114,8 @@ TEST(RangeEnds, AQuantityHasOneRangeWhereverItIsTyped) {
 // A refusal shows the value as typed where "%g" would round it: 100000.01 is no s, though "%g"
 // shows it as 100000; "%g" stays where it is the value ("1e+30").
 TEST(RangeEnds, ARefusalShowsTheValueAsTyped) {
-  EXPECT_EQ(NumberFieldFault("1e30", FieldQuantity::Sedimentation, "s"), "s: 1e+30 must be from -100000 to 100000");
-  EXPECT_EQ(NumberFieldFault(" 100000.01 ", FieldQuantity::Sedimentation, "Species 1 s"),
+  EXPECT_EQ(NumberFieldFault("1e30", FieldQuantity::SedimentationCoefficient, "s"), "s: 1e+30 must be from -100000 to 100000");
+  EXPECT_EQ(NumberFieldFault(" 100000.01 ", FieldQuantity::SedimentationCoefficient, "Species 1 s"),
             "Species 1 s: 100000.01 must be from -100000 to 100000");
   EXPECT_EQ(NumberFieldFault("5.000001", FieldQuantity::PartialVolume, "v-bar (ml/g)"),
             "v-bar (ml/g): 5.000001 must be from 0.01 to 5");

@@ -53,7 +53,7 @@ double ReadBack(int id, const std::string& text) {
 FieldQuantity QuantityOf(int id) {
   for (const NumberField& f : XPNumberFields(kVelocity))
     if (f.id == id) return f.quantity;
-  return FieldQuantity::Number;
+  return FieldQuantity::Signed;
 }
 
 // What one value's program saw.

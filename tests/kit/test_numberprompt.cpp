@@ -104,16 +104,16 @@ TEST(NumberPrompts, RangesInWords) {
       {TypedRangeOf(PhysDomain::Positive), "be above 0"},
       {TypedRangeOf(PhysDomain::NonNegative), "be 0 or more"},
       {TypedRangeOf(PhysDomain::Signed), "be a finite number"},
-      {kCelsiusRange, "be above -273.15 and at most 1000"},
-      {kPHRange, "be from 0 to 14"},
+      {TypedRangeOf(FieldQuantity::Celsius), "be above -273.15 and at most 1000"},
+      {TypedRangeOf(FieldQuantity::PH), "be from 0 to 14"},
   };
   for (const auto& r : rows) EXPECT_EQ(TypedRangeText(r.r), r.text);
   // Whole: 1e3 is a whole number, 2.5 is not; both ends of a closed range are inside.
   EXPECT_TRUE(InTypedRange(WholeRange(1, 1000), 1e3));
   EXPECT_FALSE(InTypedRange(WholeRange(1, 1000), 2.5));
-  EXPECT_TRUE(InTypedRange(kPHRange, 0) && InTypedRange(kPHRange, 14));
-  EXPECT_FALSE(InTypedRange(kCelsiusRange, -273.15));
-  EXPECT_TRUE(InTypedRange(kCelsiusRange, -273.0));
+  EXPECT_TRUE(InTypedRange(TypedRangeOf(FieldQuantity::PH), 0) && InTypedRange(TypedRangeOf(FieldQuantity::PH), 14));
+  EXPECT_FALSE(InTypedRange(TypedRangeOf(FieldQuantity::Celsius), -273.15));
+  EXPECT_TRUE(InTypedRange(TypedRangeOf(FieldQuantity::Celsius), -273.0));
   // A range is worded once: a prompt, a dialog field and a file reader say the same of it.
   EXPECT_EQ(FieldQuantityFault(FieldQuantity::Fraction, 2),
             "must " + TypedRangeText(TypedRangeOf(FieldQuantity::Fraction)));

@@ -16,6 +16,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "kit/cwinplot.h"
 #include "parameters/lammsettings.h"
 #include "parameters/store_snapshot.h"
 #include "platform/sys/files.h"
@@ -162,6 +163,82 @@ TEST_F(GeneratorScript, APelletBeyondWhatAnAbsorbanceScanHoldsIsNotWritten) {
   ASSERT_EQ(said.size(), 1u) << out_;
   EXPECT_NE(said[0].find("beyond the 10000 an absorbance scan file holds"), std::string::npos) << said[0];
   EXPECT_TRUE(Written().empty());
+}
+
+// 5000 scans took 24 processor-seconds after they were written, each scan added to the plot
+// reading every one before it again: the plot reads each scan's points about once (an added scan
+// extends the ranges; the final rescale reads them all once more), and the save dialog names the
+// memory the set holds.
+TEST_F(GeneratorScript, ThePlotOfManyScansReadsEachScanOnce) {
+  constexpr int kScans = 300;
+  const std::string scans = "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n";
+  ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", scans, "save " + dir_ + "gen/velo\n")), 0)
+      << err_;
+  EXPECT_EQ(Lines("save", "(300 scans of 334 points, 4.03 MB; about 36.1 MB in memory)").size(), 1u) << out_;
+  const CExperiment* x = ppAllExperiments[1];
+  ASSERT_EQ(x->NFILES, kScans);
+  ASSERT_EQ(x->pDataPlot->GetKurvenZahl(), kScans);
+  EXPECT_LE(x->pDataPlot->RangeCurveReads(), 6 * kScans);  // x and y as added, x and y at the rescale
+  EXPECT_LE(x->pResPlot->RangeCurveReads(), 6 * kScans);
+  // One more curve extends the ranges by its own points alone.
+  const long long before = x->pDataPlot->RangeCurveReads();
+  x->pDataPlot->AddCurve(x->ppCurves[1]);
+  EXPECT_EQ(x->pDataPlot->RangeCurveReads() - before, 2);
+  x->pDataPlot->DeleteLastCurve();
+  EXPECT_EQ(Lines("messagebox", "plotting stopped").size(), 0u) << out_;
+}
+
+// A key pressed while the plot of many scans is made (once it shows a tenth of them) stops it;
+// every scan is written, and the box says how many are shown.
+TEST_F(GeneratorScript, AKeyStopsThePlotOfManyScansWithEveryScanWritten) {
+  constexpr int kScans = 300;
+  const std::string scans = "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n";
+  auto& b = plat::headless::defaultBackend();
+  b.injectKeyWhen([] {
+    const CExperiment* x = ppAllExperiments ? ppAllExperiments[1] : nullptr;
+    return x && x->NFILES == kScans && x->pDataPlot && x->pDataPlot->GetKurvenZahl() >= kScans / 10;
+  });
+  const int rc = RunExample(Generate("input 0.003 match \"density of points\"\n", scans, "save " + dir_ + "gen/velo\n"));
+  b.injectKeyWhen(nullptr);
+  ASSERT_EQ(rc, 0) << err_;
+  const auto said = Lines("messagebox", "plotting stopped by a key: ");
+  ASSERT_EQ(said.size(), 1u) << out_;
+  const int shown = ppAllExperiments[1]->pDataPlot->GetKurvenZahl();
+  EXPECT_GT(shown, 0);
+  EXPECT_LT(shown, kScans);
+  EXPECT_EQ(ppAllExperiments[1]->pResPlot->GetKurvenZahl(), shown);
+  EXPECT_NE(said[0].find(std::to_string(shown) + " of the 300 scans are shown; all 300 were written"), std::string::npos)
+      << said[0];
+  EXPECT_EQ(Written().size(), static_cast<std::size_t>(kScans));
+}
+
+// A key at the simulation's first poll stopped the solver and the scans were written holding only
+// their noise, without a word: nothing is written, and the box says why.
+TEST_F(GeneratorScript, AKeyThatStopsTheSimulationWritesNothingAndSaysSo) {
+  ASSERT_EQ(RunExample(Replaced(Generate("input 0.003 match \"density of points\"\n",
+                                         "input 20 match \"number of simulated scans\"\n", "save " + dir_ + "gen/velo\n"),
+                                "command 214\n", "key 1\ncommand 214\n")),
+            0) << err_;
+  EXPECT_EQ(Lines("messagebox", "the simulation was stopped by a key: nothing was written").size(), 1u) << out_;
+  EXPECT_EQ(Lines("messagebox", "could not be generated").size(), 0u) << out_;
+  EXPECT_TRUE(Written().empty());
+}
+
+// Beside it, a small set plots every scan with the ranges a whole recomputation gives.
+TEST_F(GeneratorScript, ASmallSetPlotsEveryScanWithTheRangesOfAllItsScans) {
+  ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", "input 20 match \"number of simulated scans\"\n",
+                                "save " + dir_ + "gen/velo\n")),
+            0) << err_;
+  CWINPlot* plot = ppAllExperiments[1]->pDataPlot;
+  ASSERT_EQ(plot->GetKurvenZahl(), 20);
+  const float shown[4] = {plot->RMin, plot->RMax, plot->ODMin, plot->ODMax};
+  EXPECT_LT(shown[0], 6.2f);
+  EXPECT_GT(shown[1], 7.19f);
+  plot->SetFullRange();
+  EXPECT_EQ(shown[0], plot->RMin);
+  EXPECT_EQ(shown[1], plot->RMax);
+  EXPECT_EQ(shown[2], plot->ODMin);
+  EXPECT_EQ(shown[3], plot->ODMax);
 }
 
 // 100000 scans took 885 MB and wrote nothing, unsaid: the scans are from two to as many as the
