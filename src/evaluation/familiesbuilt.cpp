@@ -14,7 +14,9 @@
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "models/cmodels.h"
+#include "kit/physdomain.h"
 #include "parameters/globalparams.h"
+#include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "parameters/paramsdialog.h"
@@ -385,3 +387,85 @@ void ReportNoModel(ZEZIWindow* w, const std::string& text) {
 }
 
 void ResetNoModelReports() { gReportedUnder = -1; }
+
+namespace {
+
+// What a solver takes of the Lamm settings: the least max dc/c of its variable time steps and
+// the greatest grid a run may be held to. Measured on the example analysis
+// (examples/two-species, bench/lamm_sweep.sh): at these ends its Global Run stays within about
+// half a minute of processor time on one core; below or beyond, past a minute.
+struct LammSolverLimit {
+  const char* solver;
+  double leastMaxDcc;
+  int greatestGrid;
+};
+
+constexpr LammSolverLimit kSpeciesLimit{"the species analysis", kFieldMaxDccMin, kFieldGridSizeMax};
+constexpr LammSolverLimit kClaverieLimit{"the static grid (Claverie)", 0.02, 20000};
+constexpr LammSolverLimit kMovingHatLimit{"the moving hat", kFieldMaxDccMin, 20000};
+constexpr LammSolverLimit kNonIdealLimit{"the single non-ideal species", kFieldMaxDccMin, 20000};
+constexpr LammSolverLimit kContinuousLimit{"c(s)", 0.01, 20000};
+constexpr LammSolverLimit kTwoDLimit{"the 2-D distribution", 0.02, 10000};
+
+// A fixed time step takes at most this many steps to the last scan: 0.1 s for the example's
+// 7500 s (Claverie's static grid: a step of 0.2 s takes 12 processor-seconds, 0.05 s past a minute).
+constexpr double kMaxFixedSteps = 75000;
+// The s a moving hat with automatic s_grid off follows within a minute: below 1 S its steps are
+// held at 0.1 s, and its steps shorten as s_grid grows (1000 S: 6 processor-seconds, 1e5: hours).
+constexpr double kLeastGridSedimentation = 1, kGreatestGridSedimentation = 1000;
+
+// The latest scan of the active velocity experiments, s; 0 when there is none.
+double LastVelocityScanSeconds() {
+  double last = 0;
+  for (int x = 1; x <= iMaxExp; x++) {
+    const CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;
+    if (!e || !e->bIsActive || e->ExperimentType != SEDVELOCITY || !e->pAllParams) continue;
+    for (int f = 1; f <= e->NFILES; f++) last = std::max(last, e->pAllParams[f].ElapsedSeconds);
+  }
+  return last;
+}
+
+}  // namespace
+
+std::string LammSettingsFault() {
+  const double last = LastVelocityScanSeconds();
+  if (!(last > 0) || IsInteractingSystem()) return std::string();
+  const bool claverie = !bAutoSimMethod && bClaverieCN, movingHat = !bAutoSimMethod && !bClaverieCN && bMovingGrid;
+  const LammSolverLimit& model = bNonIdealSedimentation      ? kNonIdealLimit
+                                 : bContinuousSDistribution ? kContinuousLimit
+                                 : b2dDistSFFAnalysis || b2dDistMFFAnalysis || b2dDistSRAnalysis ? kTwoDLimit
+                                                                                                 : kSpeciesLimit;
+  const LammSolverLimit& method = claverie ? kClaverieLimit : movingHat ? kMovingHatLimit : kSpeciesLimit;
+  const LammSolverLimit& dcc = method.leastMaxDcc > model.leastMaxDcc ? method : model;
+  const LammSolverLimit& grid = method.greatestGrid < model.greatestGrid ? method : model;
+  if (movingHat && !bAutoGridSed && !(GridSedCoeff >= kLeastGridSedimentation && GridSedCoeff <= kGreatestGridSedimentation))
+    return plat::CFormat("s of the grid (automatic s_grid off): %g S is beyond what the moving hat follows within a "
+                "minute; it takes %g to %g S (or automatic s_grid)",
+                GridSedCoeff, kLeastGridSedimentation, kGreatestGridSedimentation);
+  if (bFixedDt && !movingHat && UserRelativeIncrease * kMaxFixedSteps < last)
+    return plat::CFormat("max dc/c: with fix dt it is the time step, and %g s takes %.0f steps to the last scan at "
+                "%.0f s; the least step is %.3g s (%.0f steps)",
+                UserRelativeIncrease, last / UserRelativeIncrease, last, last / kMaxFixedSteps, kMaxFixedSteps);
+  if (!bFixedDt && UserRelativeIncrease < dcc.leastMaxDcc)
+    return plat::CFormat("max dc/c: %g is below %g, the least %s takes", UserRelativeIncrease, dcc.leastMaxDcc, dcc.solver);
+  // The least grid the run is held to: the default size where the grid is not chosen per run
+  // (the non-ideal species always runs on it), else the lower limit of the chosen sizes.
+  const bool lower = bAutoDynamicGridSize && !bNonIdealSedimentation;
+  const int held = lower ? nGridSizeLowerLimit : bNonIdealSedimentation ? nGridSize : nDefaultGridSize;
+  if (held > grid.greatestGrid)
+    return plat::CFormat("%s: %d points lie beyond %d, the most %s takes",
+                         lower ? "lower limit of the grid size" : "default FE grid size", held, grid.greatestGrid,
+                         grid.solver);
+  return std::string();
+}
+
+bool LammSettingsRunnable(ZEZIWindow* w, const char* caption) {
+  const std::string why = LammSettingsFault();
+  if (why.empty()) return true;
+  if (ShownThisCommand()) return false;
+  const std::string text = "The Lamm settings would keep this run going for minutes:\n  " + why +
+                           "\n\nNothing was run. Change the setting under \"Lamm Equation Options\".";
+  XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  gReportedUnder = CommandSerial();
+  return false;
+}

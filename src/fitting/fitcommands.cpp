@@ -174,6 +174,7 @@ void ZEZIWindow::CmSimulate() {
   // A run leaves out what the current model cannot evaluate (said once); a fit is refused.
   AllExperimentsEvaluable(this, "Global Run", true);
   if (!ModelConstantsRunnable(this, "Global Run")) return;
+  if (!LammSettingsRunnable(this, "Global Run")) return;
   InitializeParamsIfNeeded(this);
   if (bFitWithConstraints) {
     int n = SimValuesToOptiPars(0, nullptr);
@@ -239,6 +240,7 @@ void ZEZIWindow::CmFitStart() {
   ClearMenBotWarnings();
   if (!AllExperimentsEvaluable(this, "Global Fit")) return;
   if (!ModelConstantsRunnable(this, "Global Fit")) return;
+  if (!LammSettingsRunnable(this, "Global Fit")) return;
   if (RefuseNothingFloated("Global Fit")) return;
   InitializeParamsIfNeeded(this);
   zbrenthiprecwarned = false;
@@ -255,6 +257,7 @@ void ZEZIWindow::CmLocalSimulate() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
   if (!ModelConstantsRunnable(this, "Local Run (Single Experiment)")) return;
+  if (!LammSettingsRunnable(this, "Local Run (Single Experiment)")) return;
   ClearMenBotWarnings();
   InitializeParamsIfNeeded(this);
   SingleExperimentLoop("Local Run (Single Experiment)", [&](CExperiment&) {
@@ -277,6 +280,7 @@ void ZEZIWindow::CmLocalOptimize() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
   ClearMenBotWarnings();
+  if (!LammSettingsRunnable(this, "Local Fit (Single Experiment)")) return;
   SingleExperimentLoop("Local Fit (Single Experiment)", [&](CExperiment& e) {
     const bool saved = bFitkcdepsSelfAssoc;
     if (e.DataType != SWISOTHERMDATA) bFitkcdepsSelfAssoc = false;
