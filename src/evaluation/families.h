@@ -74,9 +74,8 @@ void ReportNoModel(ZEZIWindow* w, const std::string& text);
 // Clears the once-per-command latch of the two above.
 void ResetNoModelReports();
 // Why the Lamm settings would keep the current velocity model's run from ending within about a
-// minute of processor time: a max dc/c below the least the solver takes, a fixed grid beyond
-// the greatest, a fixed time step too short to reach the last scan, a moving hat's s_grid
-// outside the values it follows; "" when there is none (and for the reacting solver, which
+// minute of processor time: a fixed grid beyond the greatest the solver takes, a fixed time step
+// too short to reach the last scan, a moving hat's s_grid outside the values it follows; "" when there is none (and for the reacting solver, which
 // chooses its own steps). The text names the setting as the Lamm Equation Options dialog does
 // and the value the solver takes.
 std::string LammSettingsFault();

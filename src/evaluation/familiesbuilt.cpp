@@ -390,28 +390,16 @@ void ResetNoModelReports() { gReportedUnder = -1; }
 
 namespace {
 
-// What a solver takes of the Lamm settings: the least max dc/c of its variable time steps and
-// the greatest grid a run may be held to. Measured on the example analysis
-// (examples/two-species, bench/lamm_sweep.sh): at these ends its Global Run stays within about
-// half a minute of processor time on one core; below or beyond, past a minute.
-struct LammSolverLimit {
-  const char* solver;
-  double leastMaxDcc;
-  int greatestGrid;
-};
-
-constexpr LammSolverLimit kSpeciesLimit{"the species analysis", kFieldMaxDccMin, kFieldGridSizeMax};
-constexpr LammSolverLimit kClaverieLimit{"the static grid (Claverie)", 0.02, 20000};
-constexpr LammSolverLimit kMovingHatLimit{"the moving hat", kFieldMaxDccMin, 20000};
-constexpr LammSolverLimit kNonIdealLimit{"the single non-ideal species", kFieldMaxDccMin, 20000};
-constexpr LammSolverLimit kContinuousLimit{"c(s)", 0.01, 20000};
-constexpr LammSolverLimit kTwoDLimit{"the 2-D distribution", 0.02, 10000};
-
-// A fixed time step takes at most this many steps to the last scan: 0.1 s for the example's
-// 7500 s (Claverie's static grid: a step of 0.2 s takes 12 processor-seconds, 0.05 s past a minute).
+// The greatest fixed grid (automatic grid size off; the non-ideal species always runs on its
+// default size) with which the example analysis (examples/two-species) runs within a minute of
+// processor time: at 50000 points c(s), the 2-D distributions and the non-ideal species pass a
+// minute (bench/lamm_sweep.sh), the species analysis takes half of it.
+constexpr int kGreatestFixedGridOfDistributions = 20000;
+// A fixed time step of Claverie's static grid takes at most this many steps to the last scan:
+// 0.1 s for the example's 7500 s (a step of 1 s takes 2 processor-seconds, 0.05 s past a minute).
 constexpr double kMaxFixedSteps = 75000;
 // The s a moving hat with automatic s_grid off follows within a minute: below 1 S its steps are
-// held at 0.1 s, and its steps shorten as s_grid grows (1000 S: 6 processor-seconds, 1e5: hours).
+// held at 0.1 s, and they shorten as s_grid grows (1000 S: 6 processor-seconds, 1e5: hours).
 constexpr double kLeastGridSedimentation = 1, kGreatestGridSedimentation = 1000;
 
 // The latest scan of the active velocity experiments, s; 0 when there is none.
@@ -431,31 +419,24 @@ std::string LammSettingsFault() {
   const double last = LastVelocityScanSeconds();
   if (!(last > 0) || IsInteractingSystem()) return std::string();
   const bool claverie = !bAutoSimMethod && bClaverieCN, movingHat = !bAutoSimMethod && !bClaverieCN && bMovingGrid;
-  const LammSolverLimit& model = bNonIdealSedimentation      ? kNonIdealLimit
-                                 : bContinuousSDistribution ? kContinuousLimit
-                                 : b2dDistSFFAnalysis || b2dDistMFFAnalysis || b2dDistSRAnalysis ? kTwoDLimit
-                                                                                                 : kSpeciesLimit;
-  const LammSolverLimit& method = claverie ? kClaverieLimit : movingHat ? kMovingHatLimit : kSpeciesLimit;
-  const LammSolverLimit& dcc = method.leastMaxDcc > model.leastMaxDcc ? method : model;
-  const LammSolverLimit& grid = method.greatestGrid < model.greatestGrid ? method : model;
-  if (movingHat && !bAutoGridSed && !(GridSedCoeff >= kLeastGridSedimentation && GridSedCoeff <= kGreatestGridSedimentation))
+  if (movingHat && !bAutoGridSed &&
+      !(GridSedCoeff >= kLeastGridSedimentation && GridSedCoeff <= kGreatestGridSedimentation))
     return plat::CFormat("s of the grid (automatic s_grid off): %g S is beyond what the moving hat follows within a "
-                "minute; it takes %g to %g S (or automatic s_grid)",
-                GridSedCoeff, kLeastGridSedimentation, kGreatestGridSedimentation);
-  if (bFixedDt && !movingHat && UserRelativeIncrease * kMaxFixedSteps < last)
+                         "minute; it takes %g to %g S (or automatic s_grid)",
+                         GridSedCoeff, kLeastGridSedimentation, kGreatestGridSedimentation);
+  if (claverie && bFixedDt && UserRelativeIncrease * kMaxFixedSteps < last)
     return plat::CFormat("max dc/c: with fix dt it is the time step, and %g s takes %.0f steps to the last scan at "
-                "%.0f s; the least step is %.3g s (%.0f steps)",
-                UserRelativeIncrease, last / UserRelativeIncrease, last, last / kMaxFixedSteps, kMaxFixedSteps);
-  if (!bFixedDt && UserRelativeIncrease < dcc.leastMaxDcc)
-    return plat::CFormat("max dc/c: %g is below %g, the least %s takes", UserRelativeIncrease, dcc.leastMaxDcc, dcc.solver);
-  // The least grid the run is held to: the default size where the grid is not chosen per run
-  // (the non-ideal species always runs on it), else the lower limit of the chosen sizes.
-  const bool lower = bAutoDynamicGridSize && !bNonIdealSedimentation;
-  const int held = lower ? nGridSizeLowerLimit : bNonIdealSedimentation ? nGridSize : nDefaultGridSize;
-  if (held > grid.greatestGrid)
-    return plat::CFormat("%s: %d points lie beyond %d, the most %s takes",
-                         lower ? "lower limit of the grid size" : "default FE grid size", held, grid.greatestGrid,
-                         grid.solver);
+                         "%.0f s; the least step is %.3g s (%.0f steps)",
+                         UserRelativeIncrease, last / UserRelativeIncrease, last, last / kMaxFixedSteps,
+                         kMaxFixedSteps);
+  const char* model = bNonIdealSedimentation    ? "the single non-ideal species"
+                      : bContinuousSDistribution ? "c(s)"
+                      : b2dDistSFFAnalysis || b2dDistMFFAnalysis || b2dDistSRAnalysis ? "the 2-D distribution"
+                                                                                      : nullptr;
+  const int held = bNonIdealSedimentation ? nGridSize : nDefaultGridSize;
+  if (model && (!bAutoDynamicGridSize || bNonIdealSedimentation) && held > kGreatestFixedGridOfDistributions)
+    return plat::CFormat("default FE grid size: %d points lie beyond %d, the most %s takes", held,
+                         kGreatestFixedGridOfDistributions, model);
   return std::string();
 }
 

@@ -52,9 +52,9 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
     const char* refusal;  // the reason named, "" for a run that goes ahead
   };
   const Case cases[] = {
-      {"c(s) at the least max dc/c", kContinuous, " 872=0.005", "",
-       "max dc/c: 0.005 is below 0.01, the least c(s) takes"},
-      {"c(s) at max dc/c 0.1", kContinuous, " 872=0.1", kSolveHere, ""},
+      {"c(s) on a fixed grid of 50000", kContinuous, " 136=0 137=50000", "",
+       "default FE grid size: 50000 points lie beyond 20000, the most c(s) takes"},
+      {"c(s) on a fixed grid of 2000", kContinuous, " 136=0 137=2000", kSolveHere, ""},
       {"Claverie's fixed step of 0.05 s", "", " 873=1 872=0.05" , "",
        "max dc/c: with fix dt it is the time step, and 0.05 s takes 1500"},
       {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
