@@ -12,20 +12,21 @@
 #   past60    stopped after 60 processor-seconds (ulimit -t)
 #   crashed   the program ended on a signal other than the limit's
 #   broken    the script did not reach the run (a question it did not expect): the pair is untested
-#   bench/lamm_sweep.sh [-j N] [-p PROGRAM] [-o DIR] [-t TOL] [-c CPU_SECONDS] [-f REGEX]
+#   bench/lamm_sweep.sh [-j N] [-p PROGRAM] [-o DIR] [-t TOL] [-c CPU_SECONDS] [-f REGEX] [-r]
 # N defaults to 3, PROGRAM to build/talvorn, DIR to build/lamm-sweep (a folder per pair, with its
 # script, transcript and picture), TOL to 0.01 (relative), CPU_SECONDS to 60; -f runs only the
-# pairs whose "solver setting=value" matches REGEX (and the defaults, the reference). Not part of CI: the long runs load the machine.
+# pairs whose "solver setting=value" matches REGEX (and the defaults, the reference); -r prints
+# the table of the runs in DIR again without running them. Not part of CI: the long runs load the machine.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
-jobs=3 program="$here/build/talvorn" out="$here/build/lamm-sweep" tol=0.01 cap=60 filter=""
-while getopts "j:p:o:t:c:f:" o; do
+jobs=3 program="$here/build/talvorn" out="$here/build/lamm-sweep" tol=0.01 cap=60 filter="" report=""
+while getopts "j:p:o:t:c:f:r" o; do
   case $o in
     j) jobs=$OPTARG ;; p) program=$OPTARG ;; o) out=$OPTARG ;; t) tol=$OPTARG ;;
-    c) cap=$OPTARG ;; f) filter=$OPTARG ;; *) exit 2 ;;
+    c) cap=$OPTARG ;; f) filter=$OPTARG ;; r) report=1 ;; *) exit 2 ;;
   esac
 done
-[ -x "$program" ] || { echo "no $program: cmake --build build --target talvorn" >&2; exit 1; }
+[ -n "$report" ] || [ -x "$program" ] || { echo "no $program: cmake --build build --target talvorn" >&2; exit 1; }
 program="$(cd "$(dirname "$program")" && pwd)/$(basename "$program")"
 example="$here/examples/two-species"
 
@@ -63,9 +64,9 @@ settings=(
   "pps=50000|138=50000|all|points per sigma"
   "maxdcc=0.005|872=0.005|all|dc/c"
   "maxdcc=100|872=100|all|dc/c"
-  "fixdt=0.005|873=1 872=0.005|all|dc/c|fix(ed)? ?dt|fixed step|time step"
-  "fixdt=1|873=1|all|dc/c|fix(ed)? ?dt|fixed step|time step"
-  "fixdt=100|873=1 872=100|all|dc/c|fix(ed)? ?dt|fixed step|time step"
+  "fixdt=0.005|873=1 872=0.005|all|dc/c|fix(ed)? ?dt|fixed step"
+  "fixdt=1|873=1|all|dc/c|fix(ed)? ?dt|fixed step"
+  "fixdt=100|873=1 872=100|all|dc/c|fix(ed)? ?dt|fixed step"
   "sgrid=0|145=0 146=0|all|s_grid|s of the grid"
   "sgrid=1e5|145=0 146=1e5|all|s_grid|s of the grid"
   "backdiff=0|135=0|all|back-?diffusion"
@@ -90,7 +91,7 @@ settings=(
   "reactstep=100|875=100|reacting|reaction per step"
   "corrlevel=3|877=3|reacting|correction level"
   "limitrange|876=1|reacting|range"
-  "srfixdt|341=1|reacting|fix(ed)? ?dt|time step"
+  "srfixdt|341=1|reacting|fix(ed)? ?dt"
   "earlier-solver|342=0|reacting|solver"
 )
 
@@ -107,7 +108,8 @@ run_pair() {
   s+=$'command 711\n'"${answers[$solver]:-}"$'command 213\npicture '"$dir/out.svg"$'\nquit\n'
   printf '%s' "$s" > "$dir/s.script"
   (
-    ulimit -t "$cap"
+    # SIGXCPU at the cap (SIGKILL, the hard limit, a little later)
+    ulimit -H -t $((cap + 10)) && ulimit -S -t "$cap"
     cd "$dir/ex" && exec /usr/bin/time -f "%U %S %x" -o "$dir/time" env TALVORN_HOME="$dir/home" \
       "$program" --script "$dir/s.script" "$dir/ex/twospecies.talvorn" > "$dir/transcript" 2> "$dir/stderr"
   )
@@ -130,12 +132,14 @@ for entry in "${settings[@]}"; do
     printf '%s\t%s\t%s\n' "$solver" "$name" "$typed" >> "$list"
   done
 done
+if [ -z "$report" ]; then
 # Each worker is this script again with the pair in SWEEP_PAIR (the arrays do not pass to xargs).
 start=$(date +%s)
 export SWEEP_SELF="$0" SWEEP_ARGS="-p $program -o $out -c $cap"
 tr '\t' '\037' < "$list" | xargs -d '\n' -P "$jobs" -I{} bash -c \
   'IFS=$'"'"'\037'"'"' read -r a b c <<< "$1"; SWEEP_PAIR="$a|$b|$c" bash "$SWEEP_SELF" $SWEEP_ARGS' _ {}
 echo "$(wc -l < "$list") pairs in $(( $(date +%s) - start )) s with -j $jobs" >&2
+fi
 
 # The report: every pair classified.
 words() {  # the boxes and error lines of a pair, one a line
@@ -166,7 +170,7 @@ for entry in "${settings[@]}"; do
     [ -n "$new" ] && [ -n "$names" ] && named=$(grep -iE "$names" <<< "$new")
     within=$(awk -v a="$x" -v b="$ref" -v t="$tol" 'BEGIN { if (a == "" || b == "") { print 0; exit }
       d = (a - b) / b; if (d < 0) d = -d; print (d <= t) ? 1 : 0 }')
-    if [ "$status" = s24 ] || awk -v c="$secs" -v m="$cap" 'BEGIN { exit !(c >= m) }'; then class=past60
+    if [ "$status" = s24 ] || [ "$status" = s9 ] || awk -v c="$secs" -v m="$cap" 'BEGIN { exit !(c >= m) }'; then class=past60
     elif [[ "$status" = s* ]]; then class=crashed
     elif grep -q "unexpected" "$d/stderr" && [ -z "$named" ] && ! grep -q "unexpected message box" "$d/stderr"; then class=broken
     elif [ -n "$named" ] && grep -qiE "refus|must be|Invalid Entry|at least|at most|takes" <<< "$named" && [ -z "$x" ]; then class=refused

@@ -392,15 +392,19 @@ namespace {
 
 // The greatest fixed grid (automatic grid size off; the non-ideal species always runs on its
 // default size) with which the example analysis (examples/two-species) runs within a minute of
-// processor time: at 50000 points c(s), the 2-D distributions and the non-ideal species pass a
-// minute (bench/lamm_sweep.sh), the species analysis takes half of it.
-constexpr int kGreatestFixedGridOfDistributions = 20000;
+// processor time (bench/lamm_sweep.sh; the time grows as the square of the size): c(s) takes 43
+// processor-seconds at 10000 points and 170 at 20000, the 2-D distribution 20 at 5000 and 80 at
+// 10000, the non-ideal species 13 at 20000 and past a minute at 50000. The species analysis
+// takes half a minute at 50000, the top of the range.
+constexpr int kGreatestFixedGridOfContinuous = 10000, kGreatestFixedGridOfTwoD = 5000,
+              kGreatestFixedGridOfNonIdeal = 20000;
 // A fixed time step of Claverie's static grid takes at most this many steps to the last scan:
 // 0.1 s for the example's 7500 s (a step of 1 s takes 2 processor-seconds, 0.05 s past a minute).
 constexpr double kMaxFixedSteps = 75000;
-// The s a moving hat with automatic s_grid off follows within a minute: below 1 S its steps are
-// held at 0.1 s, and they shorten as s_grid grows (1000 S: 6 processor-seconds, 1e5: hours).
-constexpr double kLeastGridSedimentation = 1, kGreatestGridSedimentation = 1000;
+// The greatest s a moving hat with automatic s_grid off follows within a minute: its steps
+// shorten as s_grid grows (the example: 1000 S, 6 processor-seconds; 1e5 S, hours). At 0 it
+// takes a third of a minute.
+constexpr double kGreatestGridSedimentation = 1000;
 
 // The latest scan of the active velocity experiments, s; 0 when there is none.
 double LastVelocityScanSeconds() {
@@ -419,24 +423,26 @@ std::string LammSettingsFault() {
   const double last = LastVelocityScanSeconds();
   if (!(last > 0) || IsInteractingSystem()) return std::string();
   const bool claverie = !bAutoSimMethod && bClaverieCN, movingHat = !bAutoSimMethod && !bClaverieCN && bMovingGrid;
-  if (movingHat && !bAutoGridSed &&
-      !(GridSedCoeff >= kLeastGridSedimentation && GridSedCoeff <= kGreatestGridSedimentation))
-    return plat::CFormat("s of the grid (automatic s_grid off): %g S is beyond what the moving hat follows within a "
-                         "minute; it takes %g to %g S (or automatic s_grid)",
-                         GridSedCoeff, kLeastGridSedimentation, kGreatestGridSedimentation);
+  if (movingHat && !bAutoGridSed && GridSedCoeff > kGreatestGridSedimentation)
+    return plat::CFormat("s of the grid (automatic s_grid off): %g S lies beyond %g S, the most the moving hat "
+                         "follows",
+                         GridSedCoeff, kGreatestGridSedimentation);
   if (claverie && bFixedDt && UserRelativeIncrease * kMaxFixedSteps < last)
     return plat::CFormat("max dc/c: with fix dt it is the time step, and %g s takes %.0f steps to the last scan at "
                          "%.0f s; the least step is %.3g s (%.0f steps)",
                          UserRelativeIncrease, last / UserRelativeIncrease, last, last / kMaxFixedSteps,
                          kMaxFixedSteps);
+  const bool twoD = b2dDistSFFAnalysis || b2dDistMFFAnalysis || b2dDistSRAnalysis;
   const char* model = bNonIdealSedimentation    ? "the single non-ideal species"
                       : bContinuousSDistribution ? "c(s)"
-                      : b2dDistSFFAnalysis || b2dDistMFFAnalysis || b2dDistSRAnalysis ? "the 2-D distribution"
-                                                                                      : nullptr;
+                      : twoD                     ? "the 2-D distribution"
+                                                 : nullptr;
+  const int greatest = bNonIdealSedimentation    ? kGreatestFixedGridOfNonIdeal
+                       : bContinuousSDistribution ? kGreatestFixedGridOfContinuous
+                                                  : kGreatestFixedGridOfTwoD;
   const int held = bNonIdealSedimentation ? nGridSize : nDefaultGridSize;
-  if (model && (!bAutoDynamicGridSize || bNonIdealSedimentation) && held > kGreatestFixedGridOfDistributions)
-    return plat::CFormat("default FE grid size: %d points lie beyond %d, the most %s takes", held,
-                         kGreatestFixedGridOfDistributions, model);
+  if (model && (!bAutoDynamicGridSize || bNonIdealSedimentation) && held > greatest)
+    return plat::CFormat("default FE grid size: %d points lie beyond %d, the most %s takes", held, greatest, model);
   return std::string();
 }
 

@@ -53,15 +53,13 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
   };
   const Case cases[] = {
       {"c(s) on a fixed grid of 50000", kContinuous, " 136=0 137=50000", "",
-       "default FE grid size: 50000 points lie beyond 20000, the most c(s) takes"},
+       "default FE grid size: 50000 points lie beyond 10000, the most c(s) takes"},
       {"c(s) on a fixed grid of 2000", kContinuous, " 136=0 137=2000", kSolveHere, ""},
       {"Claverie's fixed step of 0.05 s", "", " 873=1 872=0.05" , "",
        "max dc/c: with fix dt it is the time step, and 0.05 s takes 1500"},
       {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
-      {"the moving hat following s 0", "", " 145=0 146=0", "",
-       "s of the grid (automatic s_grid off): 0 S is beyond what the moving hat follows within a minute; it "
-       "takes 1 to 1000 S"},
-      {"the moving hat following s 1e5", "", " 145=0 146=1e5", "", "100000 S is beyond"},
+      {"the moving hat following s 1e5", "", " 145=0 146=1e5", "",
+       "s of the grid (automatic s_grid off): 100000 S lies beyond 1000 S, the most the moving hat follows"},
       {"the moving hat following s 10", "", " 145=0 146=10", "", ""},
       {"the non-ideal species on a fixed grid of 50000", kNonIdeal, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 20000, the most the single non-ideal species takes"},
