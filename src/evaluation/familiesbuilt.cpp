@@ -369,15 +369,24 @@ bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut) {
   return false;
 }
 
-bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption) {
-  const std::string why = ModelConstantsFault();
-  if (why.empty()) return true;
+namespace {
+
+// A refusal before a run: `text` shown under `caption` once per command; false.
+bool RefuseRun(ZEZIWindow* w, const std::string& text, const char* caption) {
   if (ShownThisCommand()) return false;
-  const std::string text = "The current model cannot run with its parameters:\n  " + why +
-                           "\n\nNothing was run. Correct the value under \"Global Parameters\".";
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   gReportedUnder = CommandSerial();
   return false;
+}
+
+}  // namespace
+
+bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption) {
+  const std::string why = ModelConstantsFault();
+  return why.empty() || RefuseRun(w,
+                                  "The current model cannot run with its parameters:\n  " + why +
+                                      "\n\nNothing was run. Correct the value under \"Global Parameters\".",
+                                  caption);
 }
 
 void ReportNoModel(ZEZIWindow* w, const std::string& text) {
@@ -399,7 +408,8 @@ namespace {
 constexpr int kGreatestFixedGridOfContinuous = 10000, kGreatestFixedGridOfTwoD = 5000,
               kGreatestFixedGridOfNonIdeal = 20000;
 // A fixed time step of Claverie's static grid takes at most this many steps to the last scan:
-// 0.1 s for the example's 7500 s (a step of 1 s takes 2 processor-seconds, 0.05 s past a minute).
+// 0.1 s for the example's 7500 s (a step of 1 s takes 2 processor-seconds, 0.05 s 46, 0.005 s past
+// a minute).
 constexpr double kMaxFixedSteps = 75000;
 // The greatest s a moving hat with automatic s_grid off follows within a minute: its steps
 // shorten as s_grid grows (the example: 1000 S, 6 processor-seconds; 1e5 S, hours). At 0 it
@@ -448,11 +458,8 @@ std::string LammSettingsFault() {
 
 bool LammSettingsRunnable(ZEZIWindow* w, const char* caption) {
   const std::string why = LammSettingsFault();
-  if (why.empty()) return true;
-  if (ShownThisCommand()) return false;
-  const std::string text = "The Lamm settings would keep this run going for minutes:\n  " + why +
-                           "\n\nNothing was run. Change the setting under \"Lamm Equation Options\".";
-  XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
-  gReportedUnder = CommandSerial();
-  return false;
+  return why.empty() || RefuseRun(w,
+                                  "The Lamm settings would keep this run going for minutes:\n  " + why +
+                                      "\n\nNothing was run. Change the setting under \"Lamm Equation Options\".",
+                                  caption);
 }

@@ -55,7 +55,7 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
       {"c(s) on a fixed grid of 50000", kContinuous, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 10000, the most c(s) takes"},
       {"c(s) on a fixed grid of 2000", kContinuous, " 136=0 137=2000", kSolveHere, ""},
-      {"Claverie's fixed step of 0.05 s", "", " 873=1 872=0.05" , "",
+      {"Claverie's fixed step of 0.05 s", "", " 873=1 872=0.05", "",
        "max dc/c: with fix dt it is the time step, and 0.05 s takes 1500"},
       {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
       {"the moving hat following s 1e5", "", " 145=0 146=1e5", "",
