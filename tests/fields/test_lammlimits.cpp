@@ -10,10 +10,11 @@
 
 namespace {
 
-// Answers that let c(s) solve here: the internal solve, no outside one.
+// Answers that let c(s) and s x f/f0 solve here: the internal solve, no outside one.
 const char* const kSolveHere =
     "messagebox Yes match \"pre-calculate\"\nmessagebox No match \"external optimization\"\n";
 const char* const kContinuous = "command 520\ndialog 320 press 1\ncommand 212\n";
+const char* const kTwoD = "command 527\ndialog 318 press 1\ncommand 212\n";
 const char* const kNonIdeal = "command 521\ndialog 315 press 1\ncommand 212\n";
 const char* const kNonIdealLoading = "input 1 match \"Loading Concentration\"\n";
 const char* const kClaverie = " 142=0 143=1 144=0";
@@ -55,6 +56,9 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
       {"c(s) on a fixed grid of 50000", kContinuous, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 10000, the most c(s) takes"},
       {"c(s) on a fixed grid of 2000", kContinuous, " 136=0 137=2000", kSolveHere, ""},
+      {"s x f/f0 on a fixed grid of 50000", kTwoD, " 136=0 137=50000", "",
+       "default FE grid size: 50000 points lie beyond 5000, the most the 2-D distribution takes"},
+      {"s x f/f0 on a fixed grid of 500", kTwoD, " 136=0 137=500", kSolveHere, ""},
       {"Claverie's fixed step of 0.05 s", "", " 873=1 872=0.05", "",
        "max dc/c: with fix dt it is the time step, and 0.05 s takes 1500"},
       {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
