@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fields/examplesweep.h"
+#include "parameters/paraminit.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class LammLimits : public ExampleSweepTest {
   // (its questions answered by `answers`); the message boxes shown, "CAPTION|TEXT" one a line.
   std::string Run(const std::string& model, const std::string& lamm, const std::string& answers) {
     FreshWithExample();
+    bParamsInitialized = false;  // as a program starts: the non-ideal species asks its loading
     std::ostringstream out, err;
     const std::string script = "autoack on\ndialog 306\n" + model + "dialog 880" + lamm +
                                " press 1\nmessagebox No match \"startup default\"\ncommand 711\n" + answers +
