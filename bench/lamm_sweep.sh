@@ -109,7 +109,7 @@ run_pair() {
   printf '%s' "$s" > "$dir/s.script"
   (
     # SIGXCPU at the cap (SIGKILL, the hard limit, a little later)
-    ulimit -H -t $((cap + 10)) && ulimit -S -t "$cap"
+    ulimit -S -t "$cap" && ulimit -H -t $((cap + 10))
     cd "$dir/ex" && exec /usr/bin/time -f "%U %S %x" -o "$dir/time" env TALVORN_HOME="$dir/home" \
       "$program" --script "$dir/s.script" "$dir/ex/twospecies.talvorn" > "$dir/transcript" 2> "$dir/stderr"
   )
@@ -173,7 +173,7 @@ for entry in "${settings[@]}"; do
     if [ "$status" = s24 ] || [ "$status" = s9 ] || awk -v c="$secs" -v m="$cap" 'BEGIN { exit !(c >= m) }'; then class=past60
     elif [[ "$status" = s* ]]; then class=crashed
     elif grep -q "unexpected" "$d/stderr" && [ -z "$named" ] && ! grep -q "unexpected message box" "$d/stderr"; then class=broken
-    elif [ -n "$named" ] && grep -qiE "refus|must be|Invalid Entry|at least|at most|takes" <<< "$named" && [ -z "$x" ]; then class=refused
+    elif [ -n "$named" ] && grep -qiE "refus|must be|Invalid Entry|Nothing was run" <<< "$named" && [ -z "$x" ]; then class=refused
     elif [ -n "$named" ]; then class=names
     elif [ "$within" = 1 ]; then class=sound
     elif [ -z "$new" ]; then class=silent

@@ -432,7 +432,9 @@ double LastVelocityScanSeconds() {
 std::string LammSettingsFault() {
   const double last = LastVelocityScanSeconds();
   if (!(last > 0) || IsInteractingSystem()) return std::string();
-  const bool claverie = !bAutoSimMethod && bClaverieCN, movingHat = !bAutoSimMethod && !bClaverieCN && bMovingGrid;
+  // The schemes chosen by hand (the non-ideal species runs its own grid, whatever they say).
+  const bool byHand = !bAutoSimMethod && !bNonIdealSedimentation;
+  const bool claverie = byHand && bClaverieCN, movingHat = byHand && !bClaverieCN && bMovingGrid;
   if (movingHat && !bAutoGridSed && GridSedCoeff > kGreatestGridSedimentation)
     return plat::CFormat("s of the grid (automatic s_grid off): %g S lies beyond %g S, the most the moving hat "
                          "follows",
