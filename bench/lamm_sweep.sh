@@ -16,7 +16,8 @@
 # N defaults to 3, PROGRAM to build/talvorn, DIR to build/lamm-sweep (a folder per pair, with its
 # script, transcript and picture), TOL to 0.01 (relative), CPU_SECONDS to 60; -f runs only the
 # pairs whose "solver setting=value" matches REGEX (and the defaults, the reference); -r prints
-# the table of the runs in DIR again without running them. Not part of CI: the long runs load the machine.
+# the table of the runs in DIR again without running them. Not part of CI: the long runs load
+# the machine.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 jobs=3 program="$here/build/talvorn" out="$here/build/lamm-sweep" tol=0.01 cap=60 filter="" report=""
@@ -95,7 +96,7 @@ settings=(
   "earlier-solver|342=0|reacting|solver"
 )
 
-# One pair: writes DIR/pair/row (tab-separated: solver, setting, seconds, chi-square, boxes).
+# One pair in DIR/SOLVER/SETTING: its script, transcript, stderr, processor time and picture.
 run_pair() {
   local solver=$1 setting=$2 typed=$3 dir=$4
   rm -rf "$dir" && mkdir -p "$dir/home" && cp -r "$example" "$dir/ex"
