@@ -84,3 +84,12 @@ bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption);
 void ReportNoModel(ZEZIWindow* w, const std::string& text);
 // Clears the once-per-command latch of the two above.
 void ResetNoModelReports();
+// Why the Lamm settings would keep the current velocity model's run from ending within about a
+// minute of processor time: a fixed grid beyond the greatest the solver takes, a fixed time step
+// too short to reach the last scan, a moving hat's s_grid beyond what it follows; "" when there
+// is none (and for the reacting solver, which chooses its own steps). The text names the
+// setting as the Lamm Equation Options dialog does and the value the solver takes.
+std::string LammSettingsFault();
+// True when LammSettingsFault is ""; else shows it under `caption` (once per command) and
+// returns false: nothing is run.
+bool LammSettingsRunnable(ZEZIWindow* w, const char* caption);

@@ -15,7 +15,9 @@
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
 #include "models/cmodels.h"
+#include "kit/physdomain.h"
 #include "parameters/globalparams.h"
+#include "parameters/lammsettings.h"
 #include "parameters/ormodels.h"
 #include "parameters/paramsbranches.h"
 #include "parameters/paramsdialog.h"
@@ -492,15 +494,24 @@ bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut) {
   return false;
 }
 
-bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption) {
-  const std::string why = ModelConstantsFault();
-  if (why.empty()) return true;
+namespace {
+
+// A refusal before a run: `text` shown under `caption` once per command; false.
+bool RefuseRun(ZEZIWindow* w, const std::string& text, const char* caption) {
   if (ShownThisCommand()) return false;
-  const std::string text = "The current model cannot run with its parameters:\n  " + why +
-                           "\n\nNothing was run. Correct the value under \"Global Parameters\".";
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   gReportedUnder = CommandSerial();
   return false;
+}
+
+}  // namespace
+
+bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption) {
+  const std::string why = ModelConstantsFault();
+  return why.empty() || RefuseRun(w,
+                                  "The current model cannot run with its parameters:\n  " + why +
+                                      "\n\nNothing was run. Correct the value under \"Global Parameters\".",
+                                  caption);
 }
 
 void ReportNoModel(ZEZIWindow* w, const std::string& text) {
@@ -510,3 +521,72 @@ void ReportNoModel(ZEZIWindow* w, const std::string& text) {
 }
 
 void ResetNoModelReports() { gReportedUnder = -1; }
+
+namespace {
+
+// The greatest fixed grid (automatic grid size off; the non-ideal species always runs on its
+// default size) with which the example analysis (examples/two-species) runs within a minute of
+// processor time (bench/lamm_sweep.sh; the time grows as the square of the size): c(s) takes 43
+// processor-seconds at 10000 points and 170 at 20000, the 2-D distribution 20 at 5000 and 80 at
+// 10000, the non-ideal species 13 at 20000 and past a minute at 50000. The species analysis
+// takes half a minute at 50000, the top of the range.
+constexpr int kGreatestFixedGridOfContinuous = 10000, kGreatestFixedGridOfTwoD = 5000,
+              kGreatestFixedGridOfNonIdeal = 20000;
+// A fixed time step of Claverie's static grid takes at most this many steps to the last scan:
+// 0.1 s for the example's 7500 s (a step of 1 s takes 2 processor-seconds, 0.05 s 46, 0.005 s past
+// a minute).
+constexpr double kMaxFixedSteps = 75000;
+// The greatest s a moving hat with automatic s_grid off follows within a minute: its steps
+// shorten as s_grid grows (the example: 1000 S, 6 processor-seconds; 1e5 S, hours). At 0 it
+// takes a third of a minute.
+constexpr double kGreatestGridSedimentation = 1000;
+
+// The latest scan of the active velocity experiments, s; 0 when there is none.
+double LastVelocityScanSeconds() {
+  double last = 0;
+  for (int x = 1; x <= iMaxExp; x++) {
+    const CExperiment* e = ppAllExperiments ? ppAllExperiments[x] : nullptr;
+    if (!e || !e->bIsActive || e->ExperimentType != SEDVELOCITY || !e->pAllParams) continue;
+    for (int f = 1; f <= e->NFILES; f++) last = std::max(last, e->pAllParams[f].ElapsedSeconds);
+  }
+  return last;
+}
+
+}  // namespace
+
+std::string LammSettingsFault() {
+  const double last = LastVelocityScanSeconds();
+  if (!(last > 0) || IsInteractingSystem()) return std::string();
+  // The schemes chosen by hand (the non-ideal species runs its own grid, whatever they say).
+  const bool byHand = !bAutoSimMethod && !bNonIdealSedimentation;
+  const bool claverie = byHand && bClaverieCN, movingHat = byHand && !bClaverieCN && bMovingGrid;
+  if (movingHat && !bAutoGridSed && GridSedCoeff > kGreatestGridSedimentation)
+    return plat::CFormat("s of the grid (automatic s_grid off): %g S lies beyond %g S, the most the moving hat "
+                         "follows",
+                         GridSedCoeff, kGreatestGridSedimentation);
+  if (claverie && bFixedDt && UserRelativeIncrease * kMaxFixedSteps < last)
+    return plat::CFormat("max dc/c: with fix dt it is the time step, and %g s takes %.0f steps to the last scan at "
+                         "%.0f s; the least step is %.3g s (%.0f steps)",
+                         UserRelativeIncrease, last / UserRelativeIncrease, last, last / kMaxFixedSteps,
+                         kMaxFixedSteps);
+  const bool twoD = b2dDistSFFAnalysis || b2dDistMFFAnalysis || b2dDistSRAnalysis;
+  const char* model = bNonIdealSedimentation    ? "the single non-ideal species"
+                      : bContinuousSDistribution ? "c(s)"
+                      : twoD                     ? "the 2-D distribution"
+                                                 : nullptr;
+  const int greatest = bNonIdealSedimentation    ? kGreatestFixedGridOfNonIdeal
+                       : bContinuousSDistribution ? kGreatestFixedGridOfContinuous
+                                                  : kGreatestFixedGridOfTwoD;
+  const int held = bNonIdealSedimentation ? nGridSize : nDefaultGridSize;
+  if (model && (!bAutoDynamicGridSize || bNonIdealSedimentation) && held > greatest)
+    return plat::CFormat("default FE grid size: %d points lie beyond %d, the most %s takes", held, greatest, model);
+  return std::string();
+}
+
+bool LammSettingsRunnable(ZEZIWindow* w, const char* caption) {
+  const std::string why = LammSettingsFault();
+  return why.empty() || RefuseRun(w,
+                                  "The Lamm settings would keep this run going for minutes:\n  " + why +
+                                      "\n\nNothing was run. Change the setting under \"Lamm Equation Options\".",
+                                  caption);
+}

@@ -192,6 +192,7 @@ void ZEZIWindow::CmSimulate() {
   // A run leaves out what the current model cannot evaluate (said once); a fit is refused.
   AllExperimentsEvaluable(this, "Global Run", true);
   if (!ModelConstantsRunnable(this, "Global Run")) return;
+  if (!LammSettingsRunnable(this, "Global Run")) return;
   InitializeParamsIfNeeded(this);
   if (bFitWithConstraints) {
     int n = SimValuesToOptiPars(0, nullptr);
@@ -253,6 +254,7 @@ void ZEZIWindow::CmFitStart() {
   ClearMenBotWarnings();
   if (!AllExperimentsEvaluable(this, "Global Fit")) return;
   if (!ModelConstantsRunnable(this, "Global Fit")) return;
+  if (!LammSettingsRunnable(this, "Global Fit")) return;
   if (RefuseNothingFloated("Global Fit")) return;
   InitializeParamsIfNeeded(this);
   zbrenthiprecwarned = false;
@@ -269,6 +271,7 @@ void ZEZIWindow::CmLocalSimulate() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
   if (!ModelConstantsRunnable(this, "Local Run (Single Experiment)")) return;
+  if (!LammSettingsRunnable(this, "Local Run (Single Experiment)")) return;
   ClearMenBotWarnings();
   InitializeParamsIfNeeded(this);
   const char* work = "a single experiment run simulates one loaded experiment";
@@ -292,6 +295,7 @@ void ZEZIWindow::CmLocalOptimize() {
   ConcLinkButtonsKill();
   if (RefusePartialBoundary(true)) return;
   ClearMenBotWarnings();
+  if (!LammSettingsRunnable(this, "Local Fit (Single Experiment)")) return;
   const char* work = "a single experiment fit fits one loaded experiment";
   SingleExperimentLoop("Local Fit (Single Experiment)", work, [&](CExperiment& e) {
     const bool saved = bFitkcdepsSelfAssoc;

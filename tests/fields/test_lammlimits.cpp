@@ -1,0 +1,93 @@
+// The Lamm settings a solver cannot finish the example's run with in about a minute, through the
+// whole program: the Global Run is refused before it starts, naming the setting and the value
+// the solver takes, and the same solver with an ordinary value beside it runs as before.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "fields/examplesweep.h"
+#include "parameters/paraminit.h"
+
+namespace {
+
+// Answers that let c(s) and s x f/f0 solve here: the internal solve, no outside one.
+const char* const kSolveHere =
+    "messagebox Yes match \"pre-calculate\"\nmessagebox No match \"external optimization\"\n";
+const char* const kContinuous = "command 520\ndialog 320 press 1\ncommand 212\n";
+const char* const kTwoD = "command 527\ndialog 318 press 1\ncommand 212\n";
+const char* const kNonIdeal = "command 521\ndialog 315 press 1\ncommand 212\n";
+const char* const kNonIdealLoading = "input 1 match \"Loading Concentration\"\n";
+const char* const kClaverie = " 142=0 143=1 144=0";
+const char* const kMovingHat = " 142=0 143=0 144=1";
+
+class LammLimits : public ExampleSweepTest {
+ protected:
+  // The example with the model of `model`, the Lamm settings `lamm` typed, then a Global Run
+  // (its questions answered by `answers`); the message boxes shown, "CAPTION|TEXT" one a line.
+  std::string Run(const std::string& model, const std::string& lamm, const std::string& answers) {
+    FreshWithExample();
+    bParamsInitialized = false;  // as a program starts: the non-ideal species asks its loading
+    std::ostringstream out, err;
+    const std::string script = "autoack on\ndialog 306\n" + model + "dialog 880" + lamm +
+                               " press 1\nmessagebox No match \"startup default\"\ncommand 711\n" + answers +
+                               "command 213\n";
+    rc_ = plat::script::RunScript(script, "test", {dir_ + "example/twospecies.talvorn"}, out, err);
+    err_ = err.str();
+    std::string boxes;
+    for (const auto& e : plat::headless::defaultBackend().transcript())
+      if (e.kind == "messagebox" && e.text.find("startup default") == std::string::npos &&
+          e.text.find("pre-calculate") == std::string::npos && e.text.find("external optimization") == std::string::npos)
+        boxes += e.caption + "|" + e.text + "\n";
+    return boxes;
+  }
+  int rc_ = 0;
+  std::string err_;
+};
+
+TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAndAnOrdinaryOneRuns) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  struct Case {
+    const char* what;
+    const char* model;
+    const char* lamm;
+    const char* answers;  // those of a run that goes ahead
+    const char* refusal;  // the reason named, "" for a run that goes ahead
+  };
+  const Case cases[] = {
+      {"c(s) on a fixed grid of 50000", kContinuous, " 136=0 137=50000", "",
+       "default FE grid size: 50000 points lie beyond 10000, the most c(s) takes"},
+      {"c(s) on a fixed grid of 2000", kContinuous, " 136=0 137=2000", kSolveHere, ""},
+      {"s x f/f0 on a fixed grid of 50000", kTwoD, " 136=0 137=50000", "",
+       "default FE grid size: 50000 points lie beyond 5000, the most the 2-D distribution takes"},
+      {"s x f/f0 on a fixed grid of 500", kTwoD, " 136=0 137=500", kSolveHere, ""},
+      {"Claverie's fixed step of 0.05 s", "", " 873=1 872=0.05", "",
+       "max dc/c: with fix dt it is the time step, and 0.05 s takes 1500"},
+      {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
+      {"the moving hat following s 1e5", "", " 145=0 146=1e5", "",
+       "s of the grid (automatic s_grid off): 100000 S lies beyond 1000 S, the most the moving hat follows"},
+      {"the moving hat following s 10", "", " 145=0 146=10", "", ""},
+      {"the non-ideal species on a fixed grid of 50000", kNonIdeal, " 136=0 137=50000", "",
+       "default FE grid size: 50000 points lie beyond 20000, the most the single non-ideal species takes"},
+      {"the non-ideal species on a fixed grid of 1000", kNonIdeal, " 136=0 137=1000", kNonIdealLoading, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string what = c.what;
+    const std::string method = what.find("Claverie") != std::string::npos     ? kClaverie
+                               : what.find("moving hat") != std::string::npos ? kMovingHat
+                                                                              : "";
+    const std::string boxes = Run(c.model, method + c.lamm, c.answers);
+    ASSERT_EQ(rc_, 0) << err_ << boxes;
+    if (*c.refusal) {
+      EXPECT_NE(boxes.find("Global Run|The Lamm settings would keep this run going for minutes:\n  "), std::string::npos)
+          << boxes;
+      EXPECT_NE(boxes.find(c.refusal), std::string::npos) << boxes;
+      EXPECT_NE(boxes.find("Nothing was run. Change the setting under \"Lamm Equation Options\"."), std::string::npos);
+    } else {
+      EXPECT_EQ(boxes, "");
+    }
+  }
+}
+
+}  // namespace
