@@ -307,7 +307,6 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     // Go on from the lower point the step reaches, or a half, a quarter, an eighth of the way.
     bool lower = false;
     float y = 0.0f;
-    double along = 0.0;
     std::vector<float> trial(n + 1);
     for (double f : {1.0, 0.5, 0.25, 0.125, 1.0 / 32, 1.0 / 128}) {
       for (int j = 1; j <= n; j++) trial[j] = static_cast<float>(t.x[j] + f * (t.step[j] - t.x[j]));
@@ -319,41 +318,10 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
       if (JUMPOUT) break;
       if (std::isfinite(y) && y < t.chi) {
         lower = true;
-        along = f;
         break;
       }
     }
     if (JUMPOUT) break;
-    if (lower && spent < budget) {
-      // The chi-square first falls along the step at twice the predicted fall per step, whatever
-      // the curvature; with the fall realised at `along`, a parabola puts its least value at
-      // `least`. Where the residuals' own curvature bends the valley (a misfit's large
-      // residuals), the full steps zigzag across it and the predicted fall hardly shrinks: the
-      // point at `least` is tried where it lies more than 1.5 times nearer or farther than
-      // `along` (within the domains, at most four steps out), and kept where it is lower.
-      const double realised = FallUnits(t.chi, y, dof);
-      const double c = (2.0 * t.fall * along - realised) / (along * along);
-      const double least = c > 0.0 ? std::min(4.0, t.fall / c) : 0.0;
-      std::vector<float> there(n + 1);
-      bool inside = least > 0.0 && (least < along / 1.5 || least > 1.5 * along);
-      for (int j = 1; j <= n && inside; j++) {
-        there[j] = static_cast<float>(t.x[j] + least * (t.step[j] - t.x[j]));
-        inside = there[j] >= domains[j].lo && there[j] <= domains[j].hi;
-      }
-      if (inside) {
-        float z;
-        {
-          ProbeEvaluations guard;
-          z = SimplexSim(there.data(), pWind);
-        }
-        ++spent;
-        if (JUMPOUT) break;
-        if (!(std::isfinite(z) && z < y)) {
-          Reevaluate(fp, trial, pWind);
-          ++spent;
-        }
-      }
-    }
     if (!lower && !mlTried && spent < budget) {
       // The linear model of the fits holds over no part of the step (a curved valley): a
       // Marquardt-Levenberg fit from here, with the budget left, goes on where it can; the lower
