@@ -274,7 +274,7 @@ void ReportFailure(ZEZIWindow* pTWindow, const std::vector<std::string>& why) {
     const bool coded = x->xpDiscretizationError || x->xpTriDiagError;
     if (!coded && why[i].empty()) continue;
     // The solver's own words name the values it ran with, as on the single-threaded path.
-    const std::string text = !why[i].empty()        ? why[i] + WithModelValues(x)
+    const std::string text = !why[i].empty()        ? ReactingFailureInWords(why[i], x)
                              : x->xpTriDiagError     ? std::string("singular tridiagonal matrix")
                                                      : std::string("discretization error: change grid size and readjust max dc/c");
     if (RaiseSolverFailure(text)) return;
