@@ -52,10 +52,20 @@ std::vector<std::string> BuoyancyFaults(const CExperiment& e, bool named);
 // Every such value of e, each named as its field ("v-bar (ml/g) 0 must be above 0 and at most
 // 5"), its buoyancy among them, without the experiment's number: what loading its file says.
 std::vector<std::string> StoredSedimentationFaults(const CExperiment& e);
-// After a run of the species analysis whose loadings are solved: why experiment e's every loading
-// came out 0 (a zero model: no species, as it sediments in e's buffer, matches the data), naming
-// the experiment's values that make its s there; "" otherwise.
+// Notes whether the model of velocity experiment e, as its solver has just written it (before
+// the linear step adds baseline and systematic noise), is 0 on every point of the fit window:
+// every run path calls it once per experiment after its solver (the species analysis, whose
+// loadings are solved after, is judged by them instead). A distribution's kernels are not models.
+void NoteZeroModel(CExperiment& e);
+// After a run: why experiment e's model came out 0 (a zero model), naming the experiment's
+// values that make its s in its buffer: every loading of the species analysis 0 (no species, as
+// it sediments in e's buffer, matches the data), or any other model 0 at every point of the fit
+// window (NoteZeroModel), named with the model's values; "" otherwise, and for a run that failed
+// (no fit).
 std::string ZeroModelWord(CExperiment& e);
+// The words of every active experiment's zero model, one line each ("" when none): what a run
+// says under "Global Run: ZERO MODEL".
+std::string ZeroModelText();
 // The reasons for every active experiment that cannot be evaluated, one entry each.
 std::vector<std::string> UnevaluableExperiments();
 // True when the current model can evaluate every active experiment. Else shows one message

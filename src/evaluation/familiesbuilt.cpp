@@ -1,5 +1,6 @@
 // Which model family evaluates which experiment type, and the check before a run or fit.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -253,10 +254,78 @@ std::string LoadingConcentrationsInWords(const CExperiment& e) {
   return Numbered("the loading concentrations of experiment #%d: ", e.iExperimentNumber) + words;
 }
 
+namespace {
+
+// The experiment's values that set the s of a species in its buffer, as its dialog labels them.
+std::string BufferValuesInWords(const CExperiment& e) {
+  const int id = XPDialogTemplateId(e);
+  auto label = [id](int field, const char* plain) {
+    const std::string l = XPFieldLabel(id, field);
+    return l.empty() ? std::string(plain) : l;
+  };
+  return plat::CFormat("%s %g, %s %g, %s %g, %s %g", label(458, "v-bar").c_str(), static_cast<double>(e.VBAR),
+                       label(459, "buffer density").c_str(), static_cast<double>(e.fBufferDensity),
+                       label(460, "buffer viscosity").c_str(), 10.0 * e.fBufferViscosity,
+                       label(469, "meniscus").c_str(), static_cast<double>(e.Meniscus));
+}
+
+// The loadings of the species analysis are solved after its solver: they, not its unit curves,
+// say whether its model is 0.
+bool LoadingsSolved() { return bNonInteract && bSpeciesAnalysis && bAutoVaryConc; }
+
+// The largest magnitude of scan k's points of `v` from index lo to hi.
+double LargestOf(const float* v, int lo, int hi) {
+  double m = 0;
+  for (int i = lo; v && i <= hi; ++i) m = std::max(m, static_cast<double>(std::fabs(v[i])));
+  return m;
+}
+
+}  // namespace
+
+void NoteZeroModel(CExperiment& e) {
+  e.bZeroModel = false;
+  if (bSimForDistribution || LoadingsSolved() || e.ExperimentType != SEDVELOCITY || !e.bIsActive || BKBINTERRUPT ||
+      !e.ppAFit || !e.ppRData || !e.pFitLeftLimInd || !e.pFitRightLimInd)
+    return;
+  // The solver writes onto the common grid where the linear step fits noise there, else onto
+  // the scans' radii; the other models put their whole signal into the first slot.
+  const bool common = bAutoVaryConc || e.blocalFitRINoise || e.blocalFitTimeIndepNoise;
+  double model = 0, data = 0;
+  for (int k = 1; k <= e.NFILES; ++k) {
+    const int lo = e.pFitLeftLimInd[k], hi = e.pFitRightLimInd[k];
+    data = std::max(data, LargestOf(e.ppAData ? e.ppAData[k] : nullptr, lo, hi));
+    if (!common) {
+      model = std::max(model, LargestOf(e.ppAFit[k], lo, hi));
+      continue;
+    }
+    if (!e.pppACommonLammFitData || !e.iCommonGridLeftLimIndVEC || !e.iCommonGridRightLimIndVEC) return;
+    for (int c = 1; c <= 4; ++c) {
+      if (!e.pppACommonLammFitData[c] || (bNonInteract ? !(piComponentExist && piComponentExist[c]) : c != 1))
+        continue;
+      model = std::max(model, LargestOf(e.pppACommonLammFitData[c][k], e.iCommonGridLeftLimIndVEC[k],
+                                        e.iCommonGridRightLimIndVEC[k]));
+    }
+  }
+  // Below a millionth of the data's largest signal the model adds nothing a scan can show.
+  e.bZeroModel = !(model > 1e-6 * data);
+}
+
 std::string ZeroModelWord(CExperiment& e) {
-  if (!bNonInteract || !bSpeciesAnalysis || !bAutoVaryConc || e.ExperimentType != SEDVELOCITY || !e.bIsActive ||
-      e.bNoModelFit || !e.pLocalConcentrations || !piComponentExist || !pfSed)
-    return std::string();
+  if (e.ExperimentType != SEDVELOCITY || !e.bIsActive || e.bNoModelFit) return std::string();
+  if (!LoadingsSolved()) {
+    if (!e.bZeroModel) return std::string();
+    std::string values = ModelValuesInWords();
+    std::string loading = LoadingConcentrationsInWords(e);
+    if (loading.empty() && bNonIdealSedimentation && e.pLocalConcentrations)
+      loading = plat::CFormat("its loading c0 %g", static_cast<double>(e.pLocalConcentrations[1]));
+    values = values.empty() ? std::string("the model") : "the model's values " + values;
+    if (!loading.empty()) values += " with " + loading;
+    return Numbered("experiment #%d: ", e.iExperimentNumber) +
+           "the model came out 0 at every point of the fit window (a zero model): " + values +
+           " describes none of its data as it sediments in this experiment (" + BufferValuesInWords(e) +
+           "); the fitted curves are its baseline and systematic noise alone";
+  }
+  if (!e.pLocalConcentrations || !piComponentExist || !pfSed) return std::string();
   std::string sw, sb;
   for (int i = 1; i <= 4; ++i) {
     if (!piComponentExist[i]) continue;
@@ -266,19 +335,20 @@ std::string ZeroModelWord(CExperiment& e) {
     sb += plat::CFormat("%s%.3g", sb.empty() ? "" : " | ", e.S20ToSapp(pfSed[i]));
   }
   if (sw.empty()) return std::string();
-  const int id = XPDialogTemplateId(e);
-  auto label = [id](int field, const char* plain) {
-    const std::string l = XPFieldLabel(id, field);
-    return l.empty() ? std::string(plain) : l;
-  };
   return Numbered("experiment #%d: ", e.iExperimentNumber) +
          plat::CFormat("every loading came out 0 (a zero model): no species describes its data as it sediments in "
-                       "this experiment, s %s S at 20 C in water being %s S in its buffer (%s %g, %s %g, %s %g, %s %g); "
+                       "this experiment, s %s S at 20 C in water being %s S in its buffer (%s); "
                        "the fitted curves are its baseline and systematic noise alone",
-                       sw.c_str(), sb.c_str(), label(458, "v-bar").c_str(), static_cast<double>(e.VBAR),
-                       label(459, "buffer density").c_str(), static_cast<double>(e.fBufferDensity),
-                       label(460, "buffer viscosity").c_str(), 10.0 * e.fBufferViscosity,
-                       label(469, "meniscus").c_str(), static_cast<double>(e.Meniscus));
+                       sw.c_str(), sb.c_str(), BufferValuesInWords(e).c_str());
+}
+
+std::string ZeroModelText() {
+  std::string text;
+  if (BKBINTERRUPT) return text;
+  for (int n = 1; ppAllExperiments && n <= iMaxExp; ++n)
+    if (CExperiment* e = ppAllExperiments[n]; e && e->bIsActive)
+      if (const std::string w = ZeroModelWord(*e); !w.empty()) text += (text.empty() ? "" : "\n") + w;
+  return text;
 }
 
 std::string StoredSedimentationFault(const CExperiment& e) {

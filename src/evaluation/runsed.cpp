@@ -213,6 +213,7 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
     for (int k = 1; k <= NFILES; ++k)
       for (int i = 1; i <= NDAT[k]; ++i) ppAFit[k][i] = 0;
     bNoModelFit = true;
+    bZeroModel = false;
     if (bSimulationOutput) XPExPaint(pTWindow);
   }
 
@@ -267,6 +268,7 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
   }
   if (!done) return;
   if (!kernel) bNoModelFit = false;
+  NoteZeroModel(*this);
 
   if (bWithNonPartiSpec) ReleaseNonPartiConcs();
   bNoGlobalBaselineActions = false;

@@ -371,6 +371,7 @@ int RunSVKinetixSedimentationInThread(CExperiment* x, ZEZIWindow* pTWindow, std:
   CExperiment& e = *x;
   if (!e.bIsActive || e.ExperimentType != SEDVELOCITY) return -1;
   e.bBufferCorrectionsMade = false;
+  e.bZeroModel = false;
   e.XPCurrentComponent = 1;
   e.XPAllocateSedReactSpecTable(MAXSEDREACT, MAXSEDREACTCOMPONENTS);
   if (!FillSedReactSpeciesTable(x)) return 4;
@@ -430,6 +431,7 @@ int RunSVKinetixSedimentationInThread(CExperiment* x, ZEZIWindow* pTWindow, std:
                            e.XPCurrentComponent, true, pTWindow);
     if (err > 0) return err;
   }
+  NoteZeroModel(e);  // before the linear step adds baseline and systematic noise
   e.VelocityBaselineStuff();
   if (e.DataType == INTENSITY && e.ppADataRef)
     for (int k = 1; k <= e.NFILES; ++k)

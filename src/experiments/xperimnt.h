@@ -839,6 +839,9 @@ class CExperiment {
   // The last evaluation found no model for this experiment and left its fit at zero: its
   // points count in no chi-square until an evaluation computes the fit.
   bool bNoModelFit;
+  // The last run's solver left the model 0 on every point of the fit window (NoteZeroModel):
+  // its fitted curves are baseline and systematic noise alone.
+  bool bZeroModel = false;
 
   // Normal equations of the continuous distributions.
   XPHANDLE hNormalEquations;

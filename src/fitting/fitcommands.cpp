@@ -207,13 +207,9 @@ void ZEZIWindow::CmSimulate() {
   bWithSSROutput = true;
   ForActive([](CExperiment& e) { e.UpdateResMF(true); });
   ExPaint();
-  // A run whose loadings all came out 0 fits nothing: said, naming the values that made it so.
-  std::string zero;
-  if (!BKBINTERRUPT)
-    ForActive([&zero](CExperiment& e) {
-      if (const std::string w = ZeroModelWord(e); !w.empty()) zero += (zero.empty() ? "" : "\n") + w;
-    });
-  if (!zero.empty()) MessageBox(zero.c_str(), "Global Run: ZERO MODEL", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+  // A run whose model came out 0 fits nothing: said, naming the values that made it so.
+  if (const std::string zero = ZeroModelText(); !zero.empty())
+    MessageBox(zero.c_str(), "Global Run: ZERO MODEL", plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
 void ZEZIWindow::CmFitStart() {

@@ -192,6 +192,22 @@ int CSedKinetix::CKXRunSedimentationReact() {
   CKXbShutOffBackDiffusion = CKXTestNoBackDiffusion();
   CKXCalculateRotorSpeedProfile();
   if (CKXRefuseSettings()) return 2;
+  // A boundary that crosses the cell thousands of times its width before the last scan (a
+  // complex of 1e5 S) asks for more planned steps at the default max dc/c than any run of the
+  // example takes by far (some 400): the grid cannot follow such a model.
+  if (CKXPlannedStepsApply()) {
+    const double last = CKXLastScanTime();
+    if (CKXPlanStepsTo(last, 1.0, kCKXPlanLimit) >= kCKXPlanLimit) {
+      char text[300];
+      std::snprintf(text, sizeof text,
+                    "the reacting solver's time steps would have to be too short to reach the last scan (more "
+                    "than %ld planned steps at max dc/c 1 to %.0f s): the reactions cannot be followed with these "
+                    "parameters",
+                    kCKXPlanLimit, last);
+      CKXFailure = text;
+      return 2;
+    }
+  }
   if (!CKXAllocateSedReactMolarDist() || !CKXInitializeIterationVectors()) {
     ShowError("could not allocate arrays in CSedKinetix");
     return 1;
@@ -265,6 +281,7 @@ bool CSedKinetix::CKXRefuseSettings() {
   const double perStep = (double)CKXNSEDREACTSPECIES * CKXnGridSize;
   const double last = CKXLastScanTime();
   const long steps = (long)std::fmin(kCKXWorkBudget / perStep, 1e12);  // the steps a run may take
+  double least = 0;
   const int prefix = std::snprintf(text, sizeof text, "%s", kCKXSettingFailure);
   char* t = text + prefix;
   const std::size_t room = sizeof text - prefix;
@@ -290,21 +307,27 @@ bool CSedKinetix::CKXRefuseSettings() {
                   "points, more than a run of the reacting solver takes (enter at least %.2g)",
                   kCLMaxRelativeIncreaseName, CKXMaxRelativeIncrease, CKXMaxRelativeIncrease,
                   last / CKXMaxRelativeIncrease, last, CKXnGridSize, RoundUp2(last / steps));
-  } else if (CKXPlannedStepsApply() && CKXPlanStepsTo(last, CKXMaxRelativeIncrease, steps) >= steps) {
-    // The planned steps go as 1/max dc/c: the least is found from a larger value's count.
-    double at = CKXMaxRelativeIncrease;
-    long n = steps;
-    while (n >= steps && at < 1e6) n = CKXPlanStepsTo(last, at *= 16, steps);
+  } else if (CKXPlannedStepsApply() && CKXPlanStepsTo(last, CKXMaxRelativeIncrease, steps) >= steps &&
+             (least = LeastMaxDcc(last, steps)) <= 1) {
     std::snprintf(t, room,
                   "%s = %g needs more than %ld planned time steps of the reacting solver to reach the last scan at "
                   "%.0f s on %d grid points, more than a run of it takes (enter at least %.2g)",
                   kCLMaxRelativeIncreaseName, CKXMaxRelativeIncrease, steps, last, CKXnGridSize,
-                  RoundUp2(at * n / steps));
+                  least);
   } else {
     return false;
   }
   CKXFailure = text;
   return true;
+}
+
+// The planned steps go as 1/max dc/c: the least that takes at most `steps` follows from the
+// count at 1 (the default). Where even that count is beyond them, it is the model's values (a
+// complex of 1e5 S), not the setting, that make the steps so many: HUGE_VAL, and the run ends
+// with its own words.
+double CSedKinetix::LeastMaxDcc(double last, long steps) {
+  const long n = CKXPlanStepsTo(last, 1.0, steps);
+  return n >= steps ? HUGE_VAL : RoundUp2((double)n / steps);
 }
 
 long CSedKinetix::CKXPlanStepsTo(double last, double maxdcc, long cap) {
@@ -460,8 +483,9 @@ void CSedKinetix::CKXTimeLoop() {
   const bool planned = CKXPlannedStepsApply();
   // The planned steps to the last scan: the run's steps are measured against them.
   const double lastScan = CKXLastScanTime();
+  // (Beyond kCKXStepBudget steps the plan alone fails the budget: no need to walk further.)
   if (planned)
-    CKXPlanSteps = CKXWalkPlan(CKXElapsedTime, lastScan, CKXMaxRelativeIncrease, (long)(4 * kCKXStepBudget),
+    CKXPlanSteps = CKXWalkPlan(CKXElapsedTime, lastScan, CKXMaxRelativeIncrease, (long)kCKXStepBudget + 1,
                                &CKXPlanTimes);
   CKXOmegaSqrT = 0;
   long windowSteps = 0;
@@ -498,15 +522,18 @@ void CSedKinetix::CKXTimeLoop() {
     // A run whose steps, however short, reach its last scan runs to its end: where the
     // reactions relax far faster than the transport, the steps follow the local equilibrium.
     // Only a run that cannot get there ends: at the pace its last kCKXFloorStepsLimit steps
-    // kept against the plan, the plan's steps still ahead would take more than kCKXStepBudget
-    // (hours, and inside a fit at every evaluation). The plan's steps grow with time (from
-    // milliseconds at the start), so a pace in seconds per step says nothing of what is left.
+    // kept against the plan, the plan's steps still ahead would number more than
+    // kCKXStepBudget, or the run would cost more than kCKXWorkBudget (minutes, and inside a fit
+    // at every evaluation). The plan's steps grow with time (from milliseconds at the start), so
+    // a pace in seconds per step says nothing of what is left.
     if (planned && ++windowSteps == kCKXFloorStepsLimit) {
       const double pace = (CKXElapsedTime - windowStart) / windowSteps;
       const double left = lastScan - CKXElapsedTime;
       const double now = CKXPlannedStepsTo(CKXElapsedTime);
       const double ratio = windowSteps / std::fmax(now - CKXPlannedStepsTo(windowStart), 1e-9);
-      if (ratio * (CKXPlanSteps - now) > kCKXStepBudget) {
+      const double work = (double)CKXNSEDREACTSPECIES * CKXnGridSize;
+      if (ratio * (CKXPlanSteps - now) > kCKXStepBudget ||
+          (CKXNumberOfIterations + ratio * (CKXPlanSteps - now)) * work > kCKXWorkBudget) {
         char text[300];
         std::snprintf(text, sizeof text,
                       "the reacting solver's time steps became too short to reach the last scan (%ld steps "
@@ -603,20 +630,15 @@ void CSedKinetix::CKXInitializeDepletionTest() {
 // The window has emptied when the test node beyond it has lost its plateau. That can only
 // happen once the slowest species' boundary has moved past the fit window (reactions take its
 // material along faster, never slower): before, a low value there is an oscillation of a grid
-// that does not resolve the run, and a strongly negative one is the discretisation error
-// (scans of 0 from such a grid were a zero model without a word).
+// that does not resolve the run, and stopping on it wrote the remaining scans as 0 (a zero
+// model without a word). The earlier solver's binding sets its own depletion test, without the
+// loaded signal, and keeps its rule.
 bool CSedKinetix::CKXDepletionInVisibleWindow() {
-  const double c = CKXFree[CKXdepletiontestindx];
-  if (!(c < CKXdepletion)) return false;
+  if (!(CKXFree[CKXdepletiontestindx] < CKXdepletion)) return false;
   const double x = CKXSimSedcoeff * 1e-13 * CKXOmegaSqrT;
   const bool gone = CKXSimSedcoeff > 0 ? CKXSimMeniscus * std::exp(x) > CKXSimFitRightLim
                                        : CKXSimBottom * std::exp(x) < CKXSimFitLeftLim;
-  // (The earlier solver's binding sets its own depletion test, without the loaded signal, and
-  // keeps its rule.)
-  if (!gone && CKXLoadedSignal > 0) {
-    if (c < -0.1 * CKXLoadedSignal) CKXDiscretizationError = 1;
-    return false;
-  }
+  if (!gone && CKXLoadedSignal > 0) return false;
   CKXbDepletionStopped = true;
   return true;
 }

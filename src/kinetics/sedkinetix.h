@@ -189,6 +189,7 @@ class CSedKinetix {
   double CKXPlannedStepsTo(double t) const;
   // The planned steps from 0 to time `last` at max dc/c `maxdcc`, at most `cap`.
   long CKXPlanStepsTo(double last, double maxdcc, long cap);
+  double LeastMaxDcc(double last, long steps);
   double CKXLastScanTime() const;
   // The longest step over which the explicit reaction step relaxes every complex and its parts
   // monotonically (planned steps only). Points where every reaction relaxes within a
@@ -401,6 +402,8 @@ class CSedKinetix {
   // monomer's s at 0). Steps that are short but get there are no failure.
   static constexpr long kCKXFloorStepsLimit = 1000;
   static constexpr double kCKXStepBudget = 1e6;
+  // The most planned steps at max dc/c 1 of a run the grid can follow (the example's: some 400).
+  static constexpr long kCKXPlanLimit = 100000;
   // The share of a species' largest value below which its changes bound no step.
   static constexpr double kCKXNegligibleShare = 1e-4;
   // The longest step (s).
