@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "evaluation/families.h"
@@ -22,6 +23,7 @@
 #include "parameters/paramsfields.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
+#include "resources/globaltemplates.h"
 #include "resources/xptemplates.h"
 
 namespace {
@@ -269,6 +271,19 @@ std::string BufferValuesInWords(const CExperiment& e) {
                        label(469, "meniscus").c_str(), static_cast<double>(e.Meniscus));
 }
 
+// The extinction coefficients of e that the model's dialog shows as its own fields
+// ("ext.coeff. (xp1) 0", "extico a 50000, extico b 50000"): a loaded model of extinction 0 is 0.
+std::string ExtinctionsInWords(const CExperiment& e) {
+  const int id = CurrentGlobalParamsTemplate();
+  std::string words;
+  const std::pair<const char*, float> rows[] = {{"s1Edit", e.xExtinctionCoeffA}, {"c4Edit", e.xExtinctionCoeffB}};
+  for (const auto& [edit, value] : rows) {
+    const std::string label = id ? GlobalParamsFieldLabel(id, edit) : std::string();
+    if (label.rfind("ext", 0) == 0) words += (words.empty() ? "" : ", ") + label + plat::CFormat(" %g", value);
+  }
+  return words;
+}
+
 // The loadings of the species analysis are solved after its solver: they, not its unit curves,
 // say whether its model is 0.
 bool LoadingsSolved() { return bNonInteract && bSpeciesAnalysis && bAutoVaryConc; }
@@ -320,6 +335,7 @@ std::string ZeroModelWord(CExperiment& e) {
       loading = plat::CFormat("its loading c0 %g", static_cast<double>(e.pLocalConcentrations[1]));
     values = values.empty() ? std::string("the model") : "the model's values " + values;
     if (!loading.empty()) values += " with " + loading;
+    if (const std::string ext = ExtinctionsInWords(e); !ext.empty()) values += " and " + ext;
     return Numbered("experiment #%d: ", e.iExperimentNumber) +
            "the model came out 0 at every point of the fit window (a zero model): " + values +
            " describes none of its data as it sediments in this experiment (" + BufferValuesInWords(e) +
