@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "evaluation/families.h"
@@ -271,19 +270,6 @@ std::string BufferValuesInWords(const CExperiment& e) {
                        label(469, "meniscus").c_str(), static_cast<double>(e.Meniscus));
 }
 
-// The extinction coefficients of e that the model's dialog shows as its own fields
-// ("ext.coeff. (xp1) 0", "extico a 50000, extico b 50000"): a loaded model of extinction 0 is 0.
-std::string ExtinctionsInWords(const CExperiment& e) {
-  const int id = CurrentGlobalParamsTemplate();
-  std::string words;
-  const std::pair<const char*, float> rows[] = {{"s1Edit", e.xExtinctionCoeffA}, {"c4Edit", e.xExtinctionCoeffB}};
-  for (const auto& [edit, value] : rows) {
-    const std::string label = id ? GlobalParamsFieldLabel(id, edit) : std::string();
-    if (label.rfind("ext", 0) == 0) words += (words.empty() ? "" : ", ") + label + plat::CFormat(" %g", value);
-  }
-  return words;
-}
-
 // The loadings of the species analysis are solved after its solver: they, not its unit curves,
 // say whether its model is 0.
 bool LoadingsSolved() { return bNonInteract && bSpeciesAnalysis && bAutoVaryConc; }
@@ -299,8 +285,9 @@ double LargestOf(const float* v, int lo, int hi) {
 
 void NoteZeroModel(CExperiment& e) {
   e.bZeroModel = false;
-  if (bSimForDistribution || LoadingsSolved() || e.ExperimentType != SEDVELOCITY || !e.bIsActive || BKBINTERRUPT ||
-      !e.ppAFit || !e.ppRData || !e.pFitLeftLimInd || !e.pFitRightLimInd)
+  // The empirical boundary draws its curves between the data's own plateaus: no solver's model.
+  if (bSimForDistribution || LoadingsSolved() || bVelBoundSlope || e.ExperimentType != SEDVELOCITY || !e.bIsActive ||
+      BKBINTERRUPT || !e.ppAFit || !e.ppRData || !e.pFitLeftLimInd || !e.pFitRightLimInd)
     return;
   // The solver writes onto the common grid where the linear step fits noise there, else onto
   // the scans' radii; the other models put their whole signal into the first slot.
@@ -333,9 +320,12 @@ std::string ZeroModelWord(CExperiment& e) {
     std::string loading = LoadingConcentrationsInWords(e);
     if (loading.empty() && bNonIdealSedimentation && e.pLocalConcentrations)
       loading = plat::CFormat("its loading c0 %g", static_cast<double>(e.pLocalConcentrations[1]));
+    // The signal of experiment 1 where the model's dialog shows it (the self-association models).
+    if (const std::string ext = GlobalParamsFieldLabel(CurrentGlobalParamsTemplate(), "s1Edit");
+        e.iExperimentNumber == 1 && ext.rfind("ext.coeff.", 0) == 0)
+      loading += (loading.empty() ? "" : ", ") + ext + plat::CFormat(" %g", static_cast<double>(e.xExtinctionCoeffA));
     values = values.empty() ? std::string("the model") : "the model's values " + values;
     if (!loading.empty()) values += " with " + loading;
-    if (const std::string ext = ExtinctionsInWords(e); !ext.empty()) values += " and " + ext;
     return Numbered("experiment #%d: ", e.iExperimentNumber) +
            "the model came out 0 at every point of the fit window (a zero model): " + values +
            " describes none of its data as it sediments in this experiment (" + BufferValuesInWords(e) +

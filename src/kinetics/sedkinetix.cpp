@@ -308,7 +308,7 @@ bool CSedKinetix::CKXRefuseSettings() {
                   kCLMaxRelativeIncreaseName, CKXMaxRelativeIncrease, CKXMaxRelativeIncrease,
                   last / CKXMaxRelativeIncrease, last, CKXnGridSize, RoundUp2(last / steps));
   } else if (CKXPlannedStepsApply() && CKXPlanStepsTo(last, CKXMaxRelativeIncrease, steps) >= steps &&
-             (least = LeastMaxDcc(last, steps)) <= 1) {
+             (least = CKXLeastMaxDcc(last, steps)) <= 1) {
     std::snprintf(t, room,
                   "%s = %g needs more than %ld planned time steps of the reacting solver to reach the last scan at "
                   "%.0f s on %d grid points, more than a run of it takes (enter at least %.2g)",
@@ -325,7 +325,7 @@ bool CSedKinetix::CKXRefuseSettings() {
 // count at 1 (the default). Where even that count is beyond them, it is the model's values (a
 // complex of 1e5 S), not the setting, that make the steps so many: HUGE_VAL, and the run ends
 // with its own words.
-double CSedKinetix::LeastMaxDcc(double last, long steps) {
+double CSedKinetix::CKXLeastMaxDcc(double last, long steps) {
   const long n = CKXPlanStepsTo(last, 1.0, steps);
   return n >= steps ? HUGE_VAL : RoundUp2((double)n / steps);
 }

@@ -187,9 +187,11 @@ class CSedKinetix {
   long CKXWalkPlan(double from, double to, double maxdcc, long cap, std::vector<double>* times) const;
   // The planned steps from the start of the time loop to time t (CKXPlanTimes, CKXPlanSteps).
   double CKXPlannedStepsTo(double t) const;
-  // The planned steps from 0 to time `last` at max dc/c `maxdcc`, at most `cap`.
+  // The planned steps from 0 to time `last` at max dc/c `maxdcc`, at most `cap` (with the
+  // run's longest step, which it sets).
   long CKXPlanStepsTo(double last, double maxdcc, long cap);
-  double LeastMaxDcc(double last, long steps);
+  // The least max dc/c whose plan to `last` takes at most `steps`; HUGE_VAL beyond 1.
+  double CKXLeastMaxDcc(double last, long steps);
   double CKXLastScanTime() const;
   // The longest step over which the explicit reaction step relaxes every complex and its parts
   // monotonically (planned steps only). Points where every reaction relaxes within a

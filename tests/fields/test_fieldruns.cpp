@@ -145,7 +145,8 @@ TEST_F(FieldRuns, AMaxDcOverCBelowTheLeastIsRefusedAndNeverAbortsARun) {
 // named no field and the model was zero; the run now refuses, naming the setting and why, and
 // 0.73 beside it runs. s at the ends of its range, ±1e5 S, stepped for more than ten minutes: a
 // boundary that crossed the cell long before the first scan now ends in no time at its
-// equilibrium (nothing left in the body of the cell), beside 4 S that still forms a boundary.
+// equilibrium (nothing left in the body of the cell, a zero model in the fit window, said), beside
+// 4 S that still forms a boundary.
 TEST_F(FieldRuns, TheTopsOfVbarAndSRunOrAreRefusedNamingTheSetting) {
   auto x = MakeExperiment(Times(6, 2000, 600), 60);
   piVarySed[1] = piVaryDiffCoeff[1] = 0;
@@ -178,12 +179,18 @@ TEST_F(FieldRuns, TheTopsOfVbarAndSRunOrAreRefusedNamingTheSetting) {
     SCOPED_TRACE(sed);
     pfSed[1] = sed;
     hb().clear();
+    hb().setAutoAcknowledge(true);
     RunAndCheck(*x);
-    EXPECT_EQ(ShownBoxes(), "");
-    if (sed == s)
+    hb().setAutoAcknowledge(false);
+    if (sed == s) {
+      EXPECT_EQ(ShownBoxes(), "");
       EXPECT_GT(x->ppAFit[x->NFILES][50], 0.5f) << "a boundary";
-    else
+    } else {
       EXPECT_EQ(x->ppAFit[x->NFILES][30], 0.0f) << "nothing in the body of the cell";
+      // and nothing in the fit window: a zero model, said as such and in no other box
+      EXPECT_EQ(ShownBoxes().rfind("experiment #1: the model came out 0 at every point of the fit window", 0), 0u)
+          << ShownBoxes();
+    }
   }
   bAutoVaryConc = true;
 }
