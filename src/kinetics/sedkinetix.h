@@ -619,7 +619,8 @@ bool WriteSedReactSpeciesFiles(int nb, int n, const double* grid, double* const*
 // the run fails), and step bounds below 1e-3 halve every step to no end.
 constexpr int kCKXLeastGridSize = 100;
 constexpr double kCKXLeastStepBound = 1e-3;
-// What one run may cost, in species times grid points times steps: some 30 processor-seconds.
+// What one run may cost, in species times grid points times steps: some 300 times the
+// example's default run (A + B at max dc/c 0.005 costs 2.4e8).
 constexpr double kCKXWorkBudget = 4e8;
 // A failure that names a Lamm setting (not the model's values) starts with these words.
 inline constexpr const char* kCKXSettingFailure = "Lamm equation setting ";
