@@ -34,6 +34,9 @@ void ReportSimulationErrors(int triDiagError, int discretizationError, const CEx
 // "\nwith the model's values ...\nand the loading concentrations of experiment #N: ...", what a
 // solver failure adds to its text ("" for what is not known).
 std::string WithModelValues(const CExperiment* x);
+// A reacting solver's failure in words: one that names a Lamm setting as it stands (the
+// model's values play no part in it), any other with WithModelValues(x).
+std::string ReactingFailureInWords(const std::string& failure, const CExperiment* x);
 // Apparent s (S), D (cm²/s) and buoyant molar mass of the non-participating species, set by the
 // association branches.
 extern double SimNonPartiS, SimNonPartiD, SimNonPartiBuoyantMass;

@@ -35,6 +35,10 @@ std::string WithModelValues(const CExperiment* x) {
          (loading.empty() ? std::string() : "\nand " + loading);
 }
 
+std::string ReactingFailureInWords(const std::string& failure, const CExperiment* x) {
+  return CKXFailureNamesSetting(failure) ? failure : failure + WithModelValues(x);
+}
+
 void CExperiment::ResetCLammErrors() {
   BKBINTERRUPT = false;
   DiscretizationError = 0;
@@ -118,11 +122,11 @@ void CExperiment::RunCKXLammSimStandard(double s, double Mb, int compo, CSedKine
   LoadCKXStandard(this, s, Mb, compo, pCKXLamm, pTWindow);
   ResetCLammErrors();
   TranslateCLammErrors(pCKXLamm->CKXRunSedimentationReact());
-  // A failure the solver put in words (its step held at the floor) is said in those words:
-  // inside a fit once, at the fit's end.
+  // A failure the solver put in words (its step held at the floor, a setting it refused) is
+  // said in those words: inside a fit once, at the fit's end.
   if (DiscretizationError && !pCKXLamm->CKXFailure.empty()) {
     DiscretizationError = 0;
-    const std::string failure = pCKXLamm->CKXFailure + WithModelValues(this);
+    const std::string failure = ReactingFailureInWords(pCKXLamm->CKXFailure, this);
     if (!RaiseSolverFailure(failure))
       plat::MessageBox(failure, "ERROR in simulation", plat::MB_OK | plat::MB_ICONEXCLAMATION);
   }
@@ -133,6 +137,7 @@ void LoadCKXStandard(CExperiment* x, double s, double Mb, int compo, CSedKinetix
                      ZEZIWindow* pTWindow) {
   CExperiment& e = *x;
   pCKXLamm->CKXSetSimParams(s, Mb, e.Meniscus, e.Bottom, e.FitLeftLim, e.FitRightLim);
+  pCKXLamm->CKXbUserSettings = true;
   const int px = static_cast<int>(e.XFrameLeft * 1.2) + 100;
   const int py = e.XDataFrameTop;
   const bool commonGrid = bAutoVaryConc || e.blocalFitRINoise || e.blocalFitTimeIndepNoise;

@@ -274,7 +274,7 @@ void ReportFailure(ZEZIWindow* pTWindow, const std::vector<std::string>& why) {
     const bool coded = x->xpDiscretizationError || x->xpTriDiagError;
     if (!coded && why[i].empty()) continue;
     // The solver's own words name the values it ran with, as on the single-threaded path.
-    const std::string text = !why[i].empty()        ? why[i] + WithModelValues(x)
+    const std::string text = !why[i].empty()        ? ReactingFailureInWords(why[i], x)
                              : x->xpTriDiagError     ? std::string("singular tridiagonal matrix")
                                                      : std::string("discretization error: change grid size and readjust max dc/c");
     if (RaiseSolverFailure(text)) return;
@@ -371,6 +371,7 @@ int RunSVKinetixSedimentationInThread(CExperiment* x, ZEZIWindow* pTWindow, std:
   CExperiment& e = *x;
   if (!e.bIsActive || e.ExperimentType != SEDVELOCITY) return -1;
   e.bBufferCorrectionsMade = false;
+  e.bZeroModel = false;
   e.XPCurrentComponent = 1;
   e.XPAllocateSedReactSpecTable(MAXSEDREACT, MAXSEDREACTCOMPONENTS);
   if (!FillSedReactSpeciesTable(x)) return 4;
@@ -430,6 +431,7 @@ int RunSVKinetixSedimentationInThread(CExperiment* x, ZEZIWindow* pTWindow, std:
                            e.XPCurrentComponent, true, pTWindow);
     if (err > 0) return err;
   }
+  NoteZeroModel(e);  // before the linear step adds baseline and systematic noise
   e.VelocityBaselineStuff();
   if (e.DataType == INTENSITY && e.ppADataRef)
     for (int k = 1; k <= e.NFILES; ++k)

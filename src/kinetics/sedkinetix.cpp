@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "datafiles/xladat.h"
@@ -190,6 +191,23 @@ int CSedKinetix::CKXRunSedimentationReact() {
   }
   CKXbShutOffBackDiffusion = CKXTestNoBackDiffusion();
   CKXCalculateRotorSpeedProfile();
+  if (CKXRefuseSettings()) return 2;
+  // A boundary that crosses the cell thousands of times its width before the last scan (a
+  // complex of 1e5 S) asks for more planned steps at the default max dc/c than any run of the
+  // example takes by far (some 400): the grid cannot follow such a model.
+  if (CKXPlannedStepsApply()) {
+    const double last = CKXLastScanTime();
+    if (CKXPlanStepsTo(last, 1.0, kCKXPlanLimit) >= kCKXPlanLimit) {
+      char text[300];
+      std::snprintf(text, sizeof text,
+                    "the reacting solver's time steps would have to be too short to reach the last scan (more "
+                    "than %ld planned steps at max dc/c 1 to %.0f s): the reactions cannot be followed with these "
+                    "parameters",
+                    kCKXPlanLimit, last);
+      CKXFailure = text;
+      return 2;
+    }
+  }
   if (!CKXAllocateSedReactMolarDist() || !CKXInitializeIterationVectors()) {
     ShowError("could not allocate arrays in CSedKinetix");
     return 1;
@@ -232,6 +250,89 @@ int CSedKinetix::CKXRunSedimentationReact() {
   if (CKXDiscretizationError) return 2;
   if (CKXTriDiagError) return 3;
   return 0;
+}
+
+namespace {
+
+// x rounded up to two significant digits: a least value that the run takes as it is said.
+double RoundUp2(double x) {
+  if (!(x > 0) || !std::isfinite(x)) return x;
+  const double unit = std::pow(10.0, std::floor(std::log10(x)) - 1);
+  return std::ceil(x / unit * (1 - 1e-12)) * unit;
+}
+
+}  // namespace
+
+bool CKXFailureNamesSetting(const std::string& failure) {
+  return failure.compare(0, std::strlen(kCKXSettingFailure), kCKXSettingFailure) == 0;
+}
+
+double CSedKinetix::CKXLastScanTime() const {
+  double last = 0;
+  for (int f = 1; f <= CKXNFILES; f++) last = std::fmax(last, ScanTime(f));
+  return last;
+}
+
+// Before the run: the settings it cannot use, said naming the setting and the value the solver
+// takes (CKXFailure). A step costs in proportion to the species times the grid points, and
+// kCKXWorkBudget of those is what a run may cost.
+bool CSedKinetix::CKXRefuseSettings() {
+  char text[480];
+  const double perStep = (double)CKXNSEDREACTSPECIES * CKXnGridSize;
+  const double last = CKXLastScanTime();
+  const long steps = (long)std::fmin(kCKXWorkBudget / perStep, 1e12);  // the steps a run may take
+  double least = 0;
+  const int prefix = std::snprintf(text, sizeof text, "%s", kCKXSettingFailure);
+  char* t = text + prefix;
+  const std::size_t room = sizeof text - prefix;
+  if (CKXbUserSettings && CKXnGridSize < kCKXLeastGridSize) {
+    std::snprintf(t, room,
+                  "default FE grid size = %d is below the least the reacting solver takes: its boundaries need at "
+                  "least %d grid points (enter at least %d)",
+                  CKXnGridSize, kCKXLeastGridSize, kCKXLeastGridSize);
+  } else if (CKXbUserSettings && !(CKXSRMAXSED >= kCKXLeastStepBound)) {
+    std::snprintf(t, room,
+                  "max relative sedimentation per step = %g is below the least the reacting solver takes (enter at "
+                  "least %g)",
+                  CKXSRMAXSED, kCKXLeastStepBound);
+  } else if (CKXbUserSettings && !(CKXSRMAXREACT >= kCKXLeastStepBound)) {
+    std::snprintf(t, room,
+                  "max relative chemical reaction per step = %g is below the least the reacting solver takes (enter "
+                  "at least %g)",
+                  CKXSRMAXREACT, kCKXLeastStepBound);
+  } else if (CKXbSRFixedDt && !(last / CKXMaxRelativeIncrease <= steps)) {
+    // With fix dt (sr) max dc/c is the step in seconds.
+    std::snprintf(t, room,
+                  "%s = %g with fix dt (sr) is a time step of %g s: %.3g steps to the last scan at %.0f s on %d grid "
+                  "points, more than a run of the reacting solver takes (enter at least %.2g)",
+                  kCLMaxRelativeIncreaseName, CKXMaxRelativeIncrease, CKXMaxRelativeIncrease,
+                  last / CKXMaxRelativeIncrease, last, CKXnGridSize, RoundUp2(last / steps));
+  } else if (CKXPlannedStepsApply() && CKXPlanStepsTo(last, CKXMaxRelativeIncrease, steps) >= steps &&
+             (least = CKXLeastMaxDcc(last, steps)) <= 1) {
+    std::snprintf(t, room,
+                  "%s = %g needs more than %ld planned time steps of the reacting solver to reach the last scan at "
+                  "%.0f s on %d grid points, more than a run of it takes (enter at least %.2g)",
+                  kCLMaxRelativeIncreaseName, CKXMaxRelativeIncrease, steps, last, CKXnGridSize,
+                  least);
+  } else {
+    return false;
+  }
+  CKXFailure = text;
+  return true;
+}
+
+// The planned steps go as 1/max dc/c: the least that takes at most `steps` follows from the
+// count at 1 (the default). Where even that count is beyond them, it is the model's values (a
+// complex of 1e5 S), not the setting, that make the steps so many: HUGE_VAL, and the run ends
+// with its own words.
+double CSedKinetix::CKXLeastMaxDcc(double last, long steps) {
+  const long n = CKXPlanStepsTo(last, 1.0, steps);
+  return n >= steps ? HUGE_VAL : RoundUp2((double)n / steps);
+}
+
+long CSedKinetix::CKXPlanStepsTo(double last, double maxdcc, long cap) {
+  CKXsrupperlimitdt = kCKXUpperLimitDt;
+  return CKXWalkPlan(0, last, maxdcc, cap, nullptr);
 }
 
 void CSedKinetix::CKXSetTestedRange() {
@@ -316,7 +417,7 @@ void CSedKinetix::CKXSedReactEvolution() {
   if (CKXbSRFixedDt) CKXdt = CKXMaxRelativeIncrease;
   CKXMinRelativeIncrease = 0.1 * CKXSRMAXSED;
   CKXDesiredRelativeIncrease = CKXSRMAXSED / 3;
-  CKXsrupperlimitdt = 100;
+  CKXsrupperlimitdt = kCKXUpperLimitDt;
   CKXholddt = 0;
   CKXnextcurve = 1;
   CKXnextcurvetime = ScanTime(CKXpCTIMEORDER[1]);
@@ -380,9 +481,13 @@ void CSedKinetix::CKXTimeLoop() {
   int stalled = 0;
   CKXnFloorSteps = 0;
   const bool planned = CKXPlannedStepsApply();
-  // The time of the last scan: the run's pace is measured against what is left of it.
-  double lastScan = 0;
-  for (int f = 1; f <= CKXNFILES; f++) lastScan = std::fmax(lastScan, ScanTime(f));
+  // The planned steps to the last scan: the run's steps are measured against them.
+  const double lastScan = CKXLastScanTime();
+  // (Beyond kCKXStepBudget steps the plan alone fails the budget: no need to walk further.)
+  if (planned)
+    CKXPlanSteps = CKXWalkPlan(CKXElapsedTime, lastScan, CKXMaxRelativeIncrease, (long)kCKXStepBudget + 1,
+                               &CKXPlanTimes);
+  CKXOmegaSqrT = 0;
   long windowSteps = 0;
   double windowStart = CKXElapsedTime;
   // A key (or, on a worker, the interrupt another worker or the waiting thread raised) stops
@@ -410,21 +515,31 @@ void CSedKinetix::CKXTimeLoop() {
     } else {
       stalled = 0;
     }
+    {
+      const double w = 2 * M_PI * CKXOmega / 60;
+      CKXOmegaSqrT += w * w * (CKXElapsedTime - before);
+    }
     // A run whose steps, however short, reach its last scan runs to its end: where the
     // reactions relax far faster than the transport, the steps follow the local equilibrium.
-    // Only a run that cannot get there ends: at the pace of its last kCKXFloorStepsLimit steps
-    // it would need more than kCKXStepBudget further steps (hours, and inside a fit at every
-    // evaluation).
+    // Only a run that cannot get there ends: at the pace its last kCKXFloorStepsLimit steps
+    // kept against the plan, the plan's steps still ahead would number more than
+    // kCKXStepBudget, or the run would cost more than kCKXWorkBudget (minutes, and inside a fit
+    // at every evaluation). The plan's steps grow with time (from milliseconds at the start), so
+    // a pace in seconds per step says nothing of what is left.
     if (planned && ++windowSteps == kCKXFloorStepsLimit) {
       const double pace = (CKXElapsedTime - windowStart) / windowSteps;
       const double left = lastScan - CKXElapsedTime;
-      if (left > kCKXStepBudget * pace) {
-        char text[240];
+      const double now = CKXPlannedStepsTo(CKXElapsedTime);
+      const double ratio = windowSteps / std::fmax(now - CKXPlannedStepsTo(windowStart), 1e-9);
+      const double work = (double)CKXNSEDREACTSPECIES * CKXnGridSize;
+      if (ratio * (CKXPlanSteps - now) > kCKXStepBudget ||
+          (CKXNumberOfIterations + ratio * (CKXPlanSteps - now)) * work > kCKXWorkBudget) {
+        char text[300];
         std::snprintf(text, sizeof text,
                       "the reacting solver's time steps became too short to reach the last scan (%ld steps "
-                      "of %.2g s on average at t = %.0f s, %.0f s to go): the reactions cannot be followed "
-                      "with these parameters",
-                      windowSteps, pace, CKXElapsedTime, left);
+                      "of %.2g s on average at t = %.0f s, %.0f s to go, %.3g times as many as planned): the "
+                      "reactions cannot be followed with these parameters",
+                      windowSteps, pace, CKXElapsedTime, left, ratio);
         CKXFailure = text;
         CKXDiscretizationError = 1;
         return;
@@ -503,6 +618,8 @@ void CSedKinetix::CKXInitializeDepletionTest() {
                                            CKXSimFitLeftLim, CKXSimFitRightLim,
                                            CKXdepletiontestindx);
   CKXdepletion = (float)(CKXdepletionratio * CKXFree[CKXdepletiontestindx]);
+  CKXLoadedSignal = 0;
+  for (int i = 1; i <= CKXnGridSize; i++) CKXLoadedSignal = std::fmax(CKXLoadedSignal, std::fabs(CKXFree[i]));
   // With a species that does not sediment (s = 0) no node tells that the window emptied: the
   // meniscus empties as a complex of it sediments away while the scans still hold the
   // boundary. Such a run has no depletion stop.
@@ -510,12 +627,20 @@ void CSedKinetix::CKXInitializeDepletionTest() {
   CKXbDepletionStopped = false;
 }
 
+// The window has emptied when the test node beyond it has lost its plateau. That can only
+// happen once the slowest species' boundary has moved past the fit window (reactions take its
+// material along faster, never slower): before, a low value there is an oscillation of a grid
+// that does not resolve the run, and stopping on it wrote the remaining scans as 0 (a zero
+// model without a word). The earlier solver's binding sets its own depletion test, without the
+// loaded signal, and keeps its rule.
 bool CSedKinetix::CKXDepletionInVisibleWindow() {
-  if (CKXFree[CKXdepletiontestindx] < CKXdepletion) {
-    CKXbDepletionStopped = true;
-    return true;
-  }
-  return false;
+  if (!(CKXFree[CKXdepletiontestindx] < CKXdepletion)) return false;
+  const double x = CKXSimSedcoeff * 1e-13 * CKXOmegaSqrT;
+  const bool gone = CKXSimSedcoeff > 0 ? CKXSimMeniscus * std::exp(x) > CKXSimFitRightLim
+                                       : CKXSimBottom * std::exp(x) < CKXSimFitLeftLim;
+  if (!gone && CKXLoadedSignal > 0) return false;
+  CKXbDepletionStopped = true;
+  return true;
 }
 
 void CSedKinetix::OutputSedReactSpecies(int nb) {

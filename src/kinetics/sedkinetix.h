@@ -108,9 +108,18 @@ class CSedKinetix {
                               double dtmin);
   void CKXSetAbsOffsetTime(float r1);
   void LoadNonidealParameters(double kcdepsweight, double cdepdweight);
-  // 0 success (also after an early stop or a key press), 1 allocation, 2 discretisation,
-  // 3 singular matrix, 4 invalid parameters, 5 rotor acceleration too slow.
+  // 0 success (also after an early stop or a key press), 1 allocation, 2 discretisation (or a
+  // setting refused, CKXFailure saying which), 3 singular matrix, 4 invalid parameters, 5 rotor
+  // acceleration too slow.
   int CKXRunSedimentationReact();
+  // Whether the run may not start with its settings: a grid or step bound of the user's below
+  // what the solver takes (CKXbUserSettings), or fixed or planned steps whose count on this grid
+  // would cost more than kCKXWorkBudget. CKXFailure then names the setting and the least value
+  // the solver takes.
+  bool CKXRefuseSettings();
+  // The Lamm settings came from the user (LoadCKXStandard): the grid and the step bounds are
+  // held to the least values the solver runs soundly with. A caller of its own runs any.
+  bool CKXbUserSettings = false;
 
   // --- Run, rotor and stop rules -----------------------------------------------------------
   bool CKXTestNoBackDiffusion();
@@ -171,6 +180,19 @@ class CSedKinetix {
   // The planned steps: whether they apply to this run, and the step at time t.
   bool CKXPlannedStepsApply() const;
   double CKXPlannedStep(double t) const;
+  double CKXPlannedStepFor(double t, double maxdcc) const;  // the same at another max dc/c
+  // Walks the planned steps at max dc/c `maxdcc` from time `from` until `to` (at most `cap`
+  // steps) and returns how many it took; `times`, when given, receives the start and the time
+  // after every kCKXPlanStride-th step.
+  long CKXWalkPlan(double from, double to, double maxdcc, long cap, std::vector<double>* times) const;
+  // The planned steps from the start of the time loop to time t (CKXPlanTimes, CKXPlanSteps).
+  double CKXPlannedStepsTo(double t) const;
+  // The planned steps from 0 to time `last` at max dc/c `maxdcc`, at most `cap` (with the
+  // run's longest step, which it sets).
+  long CKXPlanStepsTo(double last, double maxdcc, long cap);
+  // The least max dc/c whose plan to `last` takes at most `steps`; HUGE_VAL beyond 1.
+  double CKXLeastMaxDcc(double last, long steps);
+  double CKXLastScanTime() const;
   // The longest step over which the explicit reaction step relaxes every complex and its parts
   // monotonically (planned steps only). Points where every reaction relaxes within a
   // fiftieth of the planned step dt are marked in CKXLocalEqPoint and limit nothing: their
@@ -382,7 +404,16 @@ class CSedKinetix {
   // monomer's s at 0). Steps that are short but get there are no failure.
   static constexpr long kCKXFloorStepsLimit = 1000;
   static constexpr double kCKXStepBudget = 1e6;
+  // The most planned steps at max dc/c 1 of a run the grid can follow (the example's: some 400).
+  static constexpr long kCKXPlanLimit = 100000;
+  // The share of a species' largest value below which its changes bound no step.
+  static constexpr double kCKXNegligibleShare = 1e-4;
+  // The longest step (s).
+  static constexpr double kCKXUpperLimitDt = 100;
   long CKXnFloorSteps = 0;
+  static constexpr long kCKXPlanStride = 16;
+  std::vector<double> CKXPlanTimes;  // the time after every kCKXPlanStride-th planned step
+  long CKXPlanSteps = 0;             // the planned steps to the last scan (or the cap)
   bool CKXbFloorStep = false;  // the step just taken was held at a floor
   // Why the run failed, in words (empty when it did not, or said so through ShowError's box).
   std::string CKXFailure;
@@ -432,6 +463,8 @@ class CSedKinetix {
   float CKXEquilibTest = 1;
   float CKXdepletion = 1;
   int CKXdepletiontestindx = 1;
+  double CKXLoadedSignal = 0;  // the largest signal of the loaded cell
+  double CKXOmegaSqrT = 0;     // ω²t of the time loop so far (1/s)
   bool CKXbDepletionStopped = false, CKXbEquilibriumStopped = false;
   int CKXDiscretizationError = 0, CKXTriDiagError = 0;
 
@@ -579,6 +612,19 @@ double CKXPositiveRoot(double q, double p, double c);
 bool WriteSedReactSpeciesFiles(int nb, int n, const double* grid, double* const* molar,
                                int nspecies, double scale, const double* total, double rpm,
                                double time);
+
+// The least Lamm settings the reacting solver runs soundly with, where they are the user's
+// (measured on the example's data with A + B and the monomer-dimer, docs/DEVELOPERS.md): below
+// 100 grid points its boundaries are not resolved (the scans move by far more than at 100, or
+// the run fails), and step bounds below 1e-3 halve every step to no end.
+constexpr int kCKXLeastGridSize = 100;
+constexpr double kCKXLeastStepBound = 1e-3;
+// What one run may cost, in species times grid points times steps: some 300 times the
+// example's default run (A + B at max dc/c 0.005 costs 2.4e8).
+constexpr double kCKXWorkBudget = 4e8;
+// A failure that names a Lamm setting (not the model's values) starts with these words.
+inline constexpr const char* kCKXSettingFailure = "Lamm equation setting ";
+bool CKXFailureNamesSetting(const std::string& failure);
 
 // The node a depletion test watches on grid[1..n]: for s > 0 the first right of the right fit
 // limit (n when none), for s < 0 the last at or left of the left fit limit (1 when none), for

@@ -1,6 +1,7 @@
 // Transport step and time-step control of a reacting-system run: Claverie's finite elements
 // on the static grid with Crank-Nicolson steps per species, the test step with halving, the
 // reaction-limited step length, the three correction levels and the next step length.
+#include <algorithm>
 #include <cmath>
 
 #include "kinetics/sedkinetix.h"
@@ -234,8 +235,16 @@ bool CSedKinetix::CKXSRCheckSedimentationPerStep(double) {
   if (!sp) return true;
   const double* test = CKXTestFreeReactMolar[sp];
   const double* old = CKXOldFreeReactMolar[sp];
+  // Where the species is a ten-thousandth of its largest value or less it adds nothing a scan
+  // shows: its relative change there (a complex that fast reactions dissociate to 1e-12 of its
+  // plateau behind the boundary) bounds no step. Counting those points halved most steps of
+  // A + B at log(k-) 2, the more the finer the grid (twenty times the planned steps at 5000
+  // points), for no change of the scans.
+  double largest = 0;
+  for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) largest = std::fmax(largest, old[i]);
+  const double least = std::fmax(CKXMinTestCon, kCKXNegligibleShare * largest);
   for (int i = CKXiSRMinLim; i <= CKXiSRMaxLim; i++) {
-    if (!(test[i] > CKXMinTestCon) || !(old[i] > 0)) continue;
+    if (!(test[i] > least) || !(old[i] > 0)) continue;
     double r = std::fabs(test[i] - old[i]) / old[i];
     if (r > CKXtmpmaxsed) {
       CKXtmpmaxsed = r;
@@ -591,7 +600,7 @@ double CSedKinetix::CKXSRTestMaxRelativeDifference() {
       if (M == 0) M = 0.1 * CKXDesiredRelativeIncrease;
       continue;
     }
-    const double L = 1e-4 * P;
+    const double L = kCKXNegligibleShare * P;
     // A point at its local equilibrium has no rate to follow: its species change with the
     // transported totals, whose steps the plan sets, and a trace species there changes by a
     // share that no shorter step makes smaller.
@@ -637,14 +646,16 @@ bool CSedKinetix::CKXPlannedStepsApply() const {
   return false;
 }
 
-double CSedKinetix::CKXPlannedStep(double t) const {
+double CSedKinetix::CKXPlannedStep(double t) const { return CKXPlannedStepFor(t, CKXMaxRelativeIncrease); }
+
+double CSedKinetix::CKXPlannedStepFor(double t, double maxdcc) const {
   // With max dc/c 1 a boundary moves 4 % of its width per step.
   constexpr double kFraction = 0.04;
   const double m = CKXSimMeniscus, b = CKXSimBottom;
   const double h = (b - m) / (CKXnGridSize - 1);
   // The final speed (the present one once the rotor runs at constant speed).
   const double w = 2 * M_PI * (CKXbAccelerating ? CKXConstOmega : CKXOmega) / 60;
-  const double f = kFraction * CKXMaxRelativeIncrease;
+  const double f = kFraction * maxdcc;
   if (t < 0) t = 0;
   double dt = CKXsrupperlimitdt;
   for (int s = 1; s <= CKXNSEDREACTSPECIES; s++) {
@@ -662,6 +673,31 @@ double CSedKinetix::CKXPlannedStep(double t) const {
     if (d < dt) dt = d;
   }
   return dt;
+}
+
+long CSedKinetix::CKXWalkPlan(double from, double to, double maxdcc, long cap,
+                              std::vector<double>* times) const {
+  if (times) times->assign(1, from);
+  double t = from;
+  long k = 0;
+  while (t < to && k < cap) {
+    t += CKXPlannedStepFor(t, maxdcc);
+    if (++k % kCKXPlanStride == 0 && times) times->push_back(t);
+  }
+  return k;
+}
+
+double CSedKinetix::CKXPlannedStepsTo(double t) const {
+  if (CKXPlanTimes.empty() || !(t > CKXPlanTimes[0])) return 0;
+  const auto at = std::upper_bound(CKXPlanTimes.begin(), CKXPlanTimes.end(), t);
+  const long k = (long)(at - CKXPlanTimes.begin()) - 1;
+  const double t0 = CKXPlanTimes[k];
+  double n = (double)k * kCKXPlanStride;
+  if (at != CKXPlanTimes.end())
+    n += kCKXPlanStride * (t - t0) / (*at - t0);
+  else
+    n += (t - t0) / CKXPlannedStep(t0);
+  return std::fmin(n, (double)CKXPlanSteps);
 }
 
 double CSedKinetix::CKXRampLimit(double dt, bool* cutdone) {

@@ -3,7 +3,12 @@
 #pragma once
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "parameters/store_snapshot.h"
 #include "shell/program_fixture.h"
@@ -28,6 +33,21 @@ class ExampleSweepTest : public WholeProgramTest {
   }
 
   bool HasExample() const { return std::filesystem::exists(example_ / "twospecies.talvorn"); }
+
+  // The copied example's experiment cut to its first three scans (a third of a run's cost).
+  void CutToThreeScans() {
+    const std::string xp = dir_ + "example/xp1.xp";
+    std::ifstream in(xp);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string t = text.str();
+    in.close();
+    const std::size_t from = t.find(" ts104.ip1"), to = t.find('"', from);
+    ASSERT_NE(from, std::string::npos);
+    t.replace(from, to - from, "");
+    t.replace(t.find("12 (NFILES)"), 2, "3");
+    std::ofstream(xp) << t;
+  }
 
   std::filesystem::path example_;
   std::optional<StoreSnapshot> start_;  // the store as the first program started

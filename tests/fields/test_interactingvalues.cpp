@@ -53,21 +53,6 @@ class InteractingValues : public ExampleSweepTest {
     return o;
   }
 
-  // The example's experiment cut to its first three scans (a third of a run's cost).
-  void CutToThreeScans() {
-    const std::string xp = dir_ + "example/xp1.xp";
-    std::ifstream in(xp);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string t = text.str();
-    in.close();
-    const std::size_t from = t.find(" ts104.ip1"), to = t.find('"', from);
-    ASSERT_NE(from, std::string::npos);
-    t.replace(from, to - from, "");
-    t.replace(t.find("12 (NFILES)"), 2, "3");
-    std::ofstream(xp) << t;
-  }
-
   // The run ended without a box with a finite model that has a boundary (the last scan rises
   // from the meniscus side to the plateau).
   static void ExpectModel(const Outcome& o) {
