@@ -20,17 +20,20 @@ class FitCountsWholeProgram : public ExampleSweepTest {
     std::string line;      // the line's words after its counters
     std::string boxes;     // caption: text, one a line
   };
-  // Global Fit of the example by the simplex at `seed`, from s 1 and 20 S, M 10 000 and 800 000
-  // g/mol where `far`, else from the example's own start.
-  Seen Fit(unsigned seed, bool far) {
+  struct Start {
+    const char *m1, *m2, *s1, *s2;
+  };
+  // Global Fit of the example by the simplex at `seed`, from `far` where given, else from the
+  // example's own start.
+  Seen Fit(unsigned seed, const Start* far) {
     FreshWithExample();
     const std::string par = dir_ + "example/twospecies.talvorn_PAR";
     if (far) {
       std::stringstream in;
       in << std::ifstream(par).rdbuf();
       std::string text = in.str();
-      for (const auto& [from, to] : {std::pair<std::string, std::string>{"(Mass #1)", "10000"}, {"(Mass #2)", "800000"},
-                                     {"(pfSed #1)", "1"}, {"(pfSed #2)", "20"}}) {
+      for (const auto& [from, to] : {std::pair<std::string, std::string>{"(Mass #1)", far->m1}, {"(Mass #2)", far->m2},
+                                     {"(pfSed #1)", far->s1}, {"(pfSed #2)", far->s2}}) {
         const size_t at = text.find(" " + from + "\n");
         const size_t begin = text.rfind('\n', at) + 1;
         text.replace(begin, at - begin, to);
@@ -68,19 +71,30 @@ class FitCountsWholeProgram : public ExampleSweepTest {
   }
 };
 
-// From s 1 / 20 S and M 10 000 / 800 000 g/mol at seed 2 the simplex spends its limit far off the
-// data, and the test at its end point, which finds no lower point, makes 73 evaluations more: the
-// box once said "Simplex stopped after 643 evaluations, at its limit of 500" under the line "sim
-// #716". Both now give 716. Twin: the example from its own start converges, and its words give
-// no count.
+// From s 0.5 / 30 S and M 1000 / 1 000 000 g/mol at seed 3 the simplex spends its limit far off
+// the data, and the test at its end point, which finds no lower point, makes evaluations more:
+// the box once said "Simplex stopped after 643 evaluations, at its limit of 500" under the line
+// "sim #716" (from s 1 / 20, M 10 000 / 800 000 at seed 2). Both now give the line's count. Which
+// far starts end at the limit follows the roundings of the fit's path, so the first of a few
+// that does is taken. Twin: the example from its own start converges, and its words give no
+// count.
 TEST_F(FitCountsWholeProgram, TheWordsOfAFitCountTheEvaluationsItsLineShows) {
   if (!HasExample()) GTEST_SKIP() << "the example is not beside the build";
-  const Seen far = Fit(2, true);
-  ASSERT_GT(far.sim, 0) << far.boxes;
+  const std::pair<Start, unsigned> starts[] = {{{"1000", "1000000", "0.5", "30"}, 3},
+                                               {{"200000", "5000", "15", "0.5"}, 3},
+                                               {{"5000", "2000000", "0.3", "40"}, 3},
+                                               {{"10000", "800000", "1", "20"}, 2}};
+  Seen far;
+  for (const auto& [start, seed] : starts) {
+    far = Fit(seed, &start);
+    ASSERT_GT(far.sim, 0) << far.boxes;
+    if (far.line.find("at its limit of") != std::string::npos) break;
+  }
+  ASSERT_NE(far.line.find("at its limit of"), std::string::npos) << "no far start ended at the limit: " << far.line;
   ASSERT_NE(far.line.find("not converged"), std::string::npos) << far.line;
   EXPECT_GE(ExpectCounts(far.line, far.sim), 1);
   EXPECT_GE(ExpectCounts(far.boxes, far.sim), 1);
-  const Seen own = Fit(2, false);
+  const Seen own = Fit(2, nullptr);
   ASSERT_GT(own.sim, 0);
   EXPECT_EQ(own.boxes, "");
   EXPECT_EQ(ExpectCounts(own.line, own.sim), 0) << own.line;
