@@ -90,15 +90,19 @@ int NonidealGridSize(double c0, double first, int xp, std::string& why) {
       "least %d points (%g per sigma of its spread as it enters the fit window)",
       xp, static_cast<double>(kcdepSedcoeff), static_cast<double>(kcdepDiffcoeff), least,
       static_cast<double>(fGridSizePPS));
+  // Beyond the largest grid no size serves: the points per sigma asked are what to change.
+  const std::string fewer =
+      plat::CFormat(", more than any grid size takes: set fewer points per sigma than %g", static_cast<double>(fGridSizePPS));
   if (!bAutoDynamicGridSize) {
     why = plat::CFormat("default FE grid size %d (automatic dynamic grid size off): ", nGridSize) + need +
-          ": set a grid size of at least " + std::to_string(least) + " or the automatic dynamic grid size";
+          (least > kFieldGridSizeMax
+               ? fewer
+               : ": set a grid size of at least " + std::to_string(least) + " or the automatic dynamic grid size");
     return 0;
   }
   if (least > nGridSizeUpperLimit) {
     why = plat::CFormat("upper limit %d of the grid size: ", nGridSizeUpperLimit) + need +
-          (least > kFieldGridSizeMax ? std::string(", more than any grid size takes")
-                                     : ": set an upper limit of at least " + std::to_string(least));
+          (least > kFieldGridSizeMax ? fewer : ": set an upper limit of at least " + std::to_string(least));
     return 0;
   }
   return least;

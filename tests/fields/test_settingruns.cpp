@@ -94,6 +94,11 @@ TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefused
     EXPECT_EQ(X().ResultLocalRmsd(true), "no fit: the run of its model failed (its box said why)");
     EXPECT_EQ(CExperiment::nglobres, 0);
   }
+  // Points per sigma that no grid size can give: the points per sigma are named, not the limit.
+  boxes = Run(NonIdealRun(Lamm("138=50000")));
+  EXPECT_NE(boxes.find("more than any grid size takes: set fewer points per sigma than 50000"), std::string::npos)
+      << boxes;
+  EXPECT_EQ(CExperiment::nglobres, 0);
   // A fixed size at the least runs, within 0.1 % of the converged answer.
   boxes = Run(NonIdealRun(Lamm("136=0 137=150")));
   EXPECT_EQ(boxes, "");
