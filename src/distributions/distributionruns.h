@@ -9,6 +9,9 @@ class CExperiment;
 extern bool bInContiOpt;  // inside a distribution optimisation
 extern bool bInMCDOpt;    // the hybrid evaluation runs inside an optimizer
 
+// Says, once per command, that the automatic grid of a distribution's kernels wanted more points
+// than the upper limit of the grid size (recorded since ResetGridHeldAtUpperLimit).
+void SayKernelGridHeld(ZEZIWindow* w);
 void RunGlobalDiscreteDistribution(ZEZIWindow* pWind);
 void RunGlobalContinuousSDistribution(ZEZIWindow* pWind);
 void RunGlobMixContiDisc(ZEZIWindow* pWind);

@@ -590,6 +590,7 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
   for (int e = 1; e <= iMappedMaxExp; ++e) gSignalFactor[e] = Xp(e).xConcentrationFactor;
   bSimForDistributionError = false;
   bSimForDistribution = true;
+  ResetGridHeldAtUpperLimit();
   if (bWITHMULTITHREAD)
     GlobalSignalsOnWorkers(pWind, continuous);
   else
@@ -597,6 +598,7 @@ bool SignalsAndNormalEquations(ZEZIWindow* pWind, bool continuous) {
       for (int e = 1; e <= iMappedMaxExp && !bSimForDistributionError; ++e)
         GlobalSignalOfSpecies(pWind, continuous, k, e);
   bSimForDistribution = false;
+  if (!bSimForDistributionError) SayKernelGridHeld(pWind);
   if (bSimForDistributionError) {
     ErrorEnding(continuous);
     return false;

@@ -18,6 +18,7 @@
 #include "evaluation/hydrodynamics.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
+#include "experiments/xpshell.h"
 #include "fitting/newoptimize.h"
 #include "kit/progressline.h"
 #include "kit/wincurve.h"
@@ -25,6 +26,7 @@
 #include "lamm/cldisplay.h"
 #include "lamm/clammid.h"
 #include "legacysolvers/simsettings.h"
+#include "parameters/lammsettings.h"
 #include "parameters/modelstate.h"
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
@@ -426,6 +428,31 @@ bool CExperiment::MCDPrepareRun(bool global) {
 
 // ---- basis functions (step C) ----
 
+namespace {
+// The command under which a kernel grid held at the upper limit was said (once per command).
+int gGridHeldSaidUnder = -1;
+}  // namespace
+
+// The automatic grid of a kernel that wanted more points than the upper limit of the grid size
+// gives a coarser distribution than its points per sigma ask (the example's c(s) at an upper
+// limit of 75: a reduced chi-square 20 % lower than converged), without failing: said once.
+void SayKernelGridHeld(ZEZIWindow* w) {
+  const double wanted = GridHeldAtUpperLimit();
+  if (!(wanted > nGridSizeUpperLimit) || gGridHeldSaidUnder == CommandSerial()) return;
+  gGridHeldSaidUnder = CommandSerial();
+  const std::string remedy =
+      wanted > kFieldGridSizeMax
+          ? plat::CFormat("more than any grid size takes: set fewer points per sigma than %g",
+                          static_cast<double>(fGridSizePPS))
+          : plat::CFormat("set an upper limit of at least %.0f", std::ceil(wanted));
+  const std::string text = plat::CFormat(
+      "upper limit %d of the grid size: the automatic dynamic grid size of the distribution's kernels wanted up "
+      "to %.0f points (%g per sigma), so their boundaries are coarser than asked and the distribution can differ "
+      "from the one the settings converge to: ",
+      nGridSizeUpperLimit, std::ceil(wanted), static_cast<double>(fGridSizePPS)) + remedy;
+  XPMessageBox(w, text.c_str(), "GRID SIZE", plat::MB_OK | plat::MB_ICONEXCLAMATION);
+}
+
 bool CExperiment::MCDSimulateBases(ZEZIWindow* pTWindow, bool global, int slot, int nexp) {
   if (BKBINTERRUPT) return false;
   bSimForDistributionError = false;
@@ -447,6 +474,7 @@ bool CExperiment::MCDSimulateBases(ZEZIWindow* pTWindow, bool global, int slot, 
     SetCLammSimStandardParameters(ExpCondMCDlocSlist[1], ExpCondMCDlocDlist[1], 1.0, 1, &templ,
                                   global ? nullptr : pTWindow, bAccumulateSVData);
     ResetCLammErrors();
+    ResetGridHeldAtUpperLimit();
     bSimForDistribution = true;  // the reset above leaves the kernel mode alone; keep it explicit
     const int code =
         bWITHMULTITHREAD
@@ -457,6 +485,7 @@ bool CExperiment::MCDSimulateBases(ZEZIWindow* pTWindow, bool global, int slot, 
     TranslateCLammErrors(code);
     SimulationErrorCheck(pTWindow);
     if (code > 0) bSimForDistributionError = true;
+    else SayKernelGridHeld(pTWindow);
     if (CPNormalEqProgress && pTWindow && nexp > 0)
       CPNormalEqProgress->Progress(static_cast<float>(slot) / nexp, pTWindow);
   } else {

@@ -985,6 +985,12 @@ class MultiThreadCLammIdeal {
   std::atomic<bool> done_{false};
 };
 
+// The largest grid size the automatic dynamic grid size wanted beyond its upper limit since
+// ResetGridHeldAtUpperLimit (0 where none did): such a grid is coarser than its points per sigma
+// ask, which a caller may have to say. Any thread may record one.
+void ResetGridHeldAtUpperLimit();
+double GridHeldAtUpperLimit();
+
 // Appends text to folder + name; false, after a message, when the file cannot be opened.
 bool CLAppendDebugText(const std::string& folder, const std::string& name, const std::string& text);
 // printf-style formatting into a string (lines of the debug files).

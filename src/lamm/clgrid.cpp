@@ -2,6 +2,7 @@
 // boundary reaches the fitted window), the test for negligible back diffusion from the bottom,
 // the three grid shapes, and the static grid that widens towards the bottom.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <vector>
 
@@ -204,6 +205,20 @@ bool CLammIdeal::CLRefineGridAtBottom() {
 // Density of the widening static grid relative to the points per diffusion length asked.
 constexpr double kWideningDensity = 1.4;
 
+namespace {
+std::atomic<double> gGridHeldAtUpper{0.0};
+
+// Records a size the automatic grid wanted beyond its upper limit (the largest one kept).
+void NoteGridHeldAtUpper(double wanted) {
+  double seen = gGridHeldAtUpper.load();
+  while (wanted > seen && !gGridHeldAtUpper.compare_exchange_weak(seen, wanted)) {
+  }
+}
+}  // namespace
+
+void ResetGridHeldAtUpperLimit() { gGridHeldAtUpper.store(0.0); }
+double GridHeldAtUpperLimit() { return gGridHeldAtUpper.load(); }
+
 static int ClampGrid(double x, int lo, int hi) {
   double v = std::floor(x);
   if (!(v <= hi)) v = hi;  // also catches NaN
@@ -351,6 +366,7 @@ void CLammIdeal::CLSetGridSize() {
     Nm = std::floor((float)CLMovingHatAccurateSize(Nm));
     CLfMinMovingHatGridSize = Nm;
     double chosen = CLbMovingGrid ? Nm : CLfMinClaverieGridSize;
+    if (!CLbMovingGrid && chosen > CLnGridSizeUpperLimit) NoteGridHeldAtUpper(chosen);
     // The static grid takes its size from the ladder (the moving hat ties its steps to its
     // nodes and keeps the size it wants).
     CLnGridSize = ClampGrid(CLbMovingGrid ? chosen : GridLadder(chosen), CLnGridSizeLowerLimit,

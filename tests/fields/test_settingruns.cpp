@@ -149,6 +149,26 @@ TEST_F(SettingsProgram, AFitWhoseEvaluationsFailedSaysSoNamingTheGrid) {
   EXPECT_LT(CExperiment::globredchisq, 1.0);
 }
 
+// Global c(s) with the automatic grid held at an upper limit of 75 points, below the some 500
+// its kernels want, gave a reduced chi-square 20 % lower than converged without a word: the
+// limit is said, with the least that serves. At an upper limit of 1000 the kernels get their
+// grid, and nothing is said.
+TEST_F(SettingsProgram, CsKernelsHeldAtTheUpperLimitOfTheGridAreSaid) {
+  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  const std::string cs = "command 520\nmessagebox Yes match \"pre-calculate internally?\"\n"
+                         "messagebox No match \"external optimization complete?\"\ncommand 213\n";
+  std::string boxes = Run(Lamm("140=1000") + cs);
+  EXPECT_EQ(boxes, "");
+  EXPECT_NEAR(CExperiment::globredchisq, 2.742, 0.01);
+  boxes = Run(Lamm("140=75") + "command 520\nmessagebox OK match \"upper limit 75 of the grid size\"\n" + cs.substr(12));
+  EXPECT_EQ(boxes.rfind("GRID SIZE: upper limit 75 of the grid size: the automatic dynamic grid size of the "
+                        "distribution's kernels wanted up to ",
+                        0),
+            0u)
+      << boxes;
+  EXPECT_NE(boxes.find(": set an upper limit of at least "), std::string::npos) << boxes;
+}
+
 // Global c(s) at points per sigma 1e-45 (the field took anything above 0) gave a reduced
 // chi-square 20 % lower than converged, at max dc/c 100 8.4 % lower and at a back-diffusion
 // level of 1 28 % lower, each without a word. The three are now held to where c(s) and
