@@ -245,6 +245,10 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
     }
   }
   bool done = false;
+  // A solver whose failure was said (its box) leaves this experiment without a fit, not with the
+  // chi-square of the curves it did not compute; an earlier experiment's failure stays recorded.
+  const bool failedBefore = bSimForDistributionError;
+  if (!kernel) bSimForDistributionError = false;
   switch (kernel && !bVelBoundSlope ? ModelFamily::NonInteracting : CurrentModelFamily()) {
     case ModelFamily::NonInteracting:
       done = RunNonInteractingSpecies(pTWindow);
@@ -265,6 +269,14 @@ void CExperiment::RunSedimentation(ZEZIWindow* pTWindow) {
     case ModelFamily::None:
       ReportNoModel(pTWindow, "model not implemented");
       break;
+  }
+  if (!kernel) {
+    const bool failed = done && bSimForDistributionError;
+    bSimForDistributionError = bSimForDistributionError || failedBefore;
+    if (failed) {
+      bRunFailed = true;
+      return;
+    }
   }
   if (!done) return;
   if (!kernel) bNoModelFit = false;

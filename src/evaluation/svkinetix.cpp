@@ -268,6 +268,18 @@ void JoinPollingKeys(std::vector<std::unique_ptr<plat::WorkerThread>>& threads, 
 // The first failed experiment's message: inside a fit the fit says it once at its end; else
 // the solver's own message, or the box of its error code.
 void ReportFailure(ZEZIWindow* pTWindow, const std::vector<std::string>& why) {
+  // A failed experiment keeps no fit: its rows hold no computed scans, and no chi-square is shown
+  // for them.
+  struct MarkFailed {
+    const std::vector<std::string>& why;
+    ~MarkFailed() {
+      for (int i = 1; i <= iMaxExp; ++i)
+        if (CExperiment* x = ppAllExperiments[i];
+            x && x->bIsActive && !x->bNoModelFit &&
+            (x->xpDiscretizationError || x->xpTriDiagError || !why[i].empty()))
+          x->bNoModelFit = x->bRunFailed = true;
+    }
+  } mark{why};
   for (int i = 1; i <= iMaxExp; ++i) {
     CExperiment* x = ppAllExperiments[i];
     if (!x || !x->bIsActive || x->bNoModelFit) continue;

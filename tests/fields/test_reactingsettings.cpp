@@ -127,6 +127,9 @@ TEST_F(ReactingSettingsWholeProgram, SettingsTheSolverCannotUseAreRefusedNamingT
     EXPECT_NE(o.boxes.find("(enter at least "), std::string::npos) << o.boxes;
     EXPECT_EQ(o.boxes.find("model's values"), std::string::npos) << o.boxes;
     EXPECT_EQ(o.steps, 0) << "refused before the run";
+    // No chi-square is shown for the scans the refused run did not compute.
+    EXPECT_TRUE(ppAllExperiments[1]->bRunFailed);
+    EXPECT_EQ(CExperiment::nglobres, 0);
   }
 }
 
