@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "experiments/xpcollection.h"
@@ -157,6 +158,22 @@ std::vector<int> StillToProbe(const FitEnding& own, const EndPointTest& t, int d
   return out;
 }
 
+// Whether the step of t turns back on the move the continuation made to t.x (move: t.x less the
+// point before; empty where the point came otherwise): the cosine of the two, each entry in units
+// of its standard error, below -1/2. Full Gauss-Newton steps across a valley whose curvature the
+// residuals' own curvature nearly doubles (a misfit's large residuals) land almost as far past
+// its floor as they started before it, each a little lower, turning back every time.
+bool TurnsBack(const EndPointTest& t, const std::vector<float>& move) {
+  if (move.size() != t.x.size()) return false;
+  double dm = 0.0, dd = 0.0, mm = 0.0;
+  for (size_t j = 1; j < t.x.size(); j++) {
+    if (!(t.se[j] > 0.0) || !std::isfinite(t.se[j])) continue;
+    const double d = (static_cast<double>(t.step[j]) - t.x[j]) / t.se[j], m = move[j] / t.se[j];
+    dm += d * m, dd += d * d, mm += m * m;
+  }
+  return dd > 0.0 && mm > 0.0 && dm < -0.5 * std::sqrt(dd * mm);
+}
+
 }  // namespace
 
 // The residuals of the experiments of a production fit a cap or a limit stopped, where they
@@ -240,7 +257,10 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
   // The test works on the packed vector, whatever representation the optimizer had.
   ForgetFitBestPoint();
   EndPointTest t;
+  // The move the last step of the continuation made (empty: the point came otherwise).
+  std::vector<float> lastMove;
   for (;;) {
+    const std::vector<float> move = std::exchange(lastMove, {});
     t = TestEndPoint(fp, start, SimplexSim, pWind, spent == 0 ? own.jacobian.get() : nullptr);
     spent += t.evaluations;
     if (!t.ran) break;
@@ -307,6 +327,7 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     // Go on from the lower point the step reaches, or a half, a quarter, an eighth of the way.
     bool lower = false;
     float y = 0.0f;
+    double along = 0.0;
     std::vector<float> trial(n + 1);
     for (double f : {1.0, 0.5, 0.25, 0.125, 1.0 / 32, 1.0 / 128}) {
       for (int j = 1; j <= n; j++) trial[j] = static_cast<float>(t.x[j] + f * (t.step[j] - t.x[j]));
@@ -318,10 +339,42 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
       if (JUMPOUT) break;
       if (std::isfinite(y) && y < t.chi) {
         lower = true;
+        along = f;
         break;
       }
     }
     if (JUMPOUT) break;
+    if (lower && spent < budget && TurnsBack(t, move)) {
+      // A zigzag across a valley: the chi-square first falls along the step at twice the
+      // predicted fall per step, whatever the curvature; with the fall realised at `along`, a
+      // parabola puts its least value at `least`. Where that lies under 2/3 of the way to the
+      // point found (the step overshoots the valley's floor), the point there is tried, and kept
+      // where it is lower.
+      const double realised = FallUnits(t.chi, y, dof);
+      const double c = (2.0 * t.fall * along - realised) / (along * along);
+      const double least = c > 0.0 ? t.fall / c : 0.0;
+      std::vector<float> there(n + 1);
+      bool inside = least > 0.0 && least < along / 1.5;
+      for (int j = 1; j <= n && inside; j++) {
+        there[j] = static_cast<float>(t.x[j] + least * (t.step[j] - t.x[j]));
+        inside = there[j] >= domains[j].lo && there[j] <= domains[j].hi;
+      }
+      if (inside) {
+        float z;
+        {
+          ProbeEvaluations guard;
+          z = SimplexSim(there.data(), pWind);
+        }
+        ++spent;
+        if (JUMPOUT) break;
+        if (std::isfinite(z) && z < y)
+          trial = there;
+        else {
+          Reevaluate(fp, trial, pWind);
+          ++spent;
+        }
+      }
+    }
     if (!lower && !mlTried && spent < budget) {
       // The linear model of the fits holds over no part of the step (a curved valley): a
       // Marquardt-Levenberg fit from here, with the budget left, goes on where it can; the lower
@@ -383,6 +436,8 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
       break;
     }
     fp.BestSoFar(pWind);
+    lastMove.assign(n + 1, 0.0f);
+    for (int j = 1; j <= n; j++) lastMove[j] = trial[j] - t.x[j];
   }
   if (!t.ran || JUMPOUT) {
     // A key: the best point evaluated is kept. A test that could not run leaves the point.

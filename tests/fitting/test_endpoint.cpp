@@ -254,3 +254,45 @@ TEST_F(EndPoint, ALowerPointTheTestFindsAsItsBudgetEndsIsKeptAndSaid) {
     EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
   }
 }
+
+// A misfit whose residuals bend its valley: fits a + q·a²·w (w alternately ±1) to data -10·w,
+// the optimum a = 0 at a reduced chi-square of about 100. The residuals' curvature makes the
+// chi-square's own curvature 1.97 times that of the fits, so that each full Gauss-Newton step
+// lands 0.97 of the way past the optimum: it is lower, and the fit went on from it, the
+// predicted fall shrinking by 6 % a step, until the test's budget ended it 0.07 units above the
+// optimum, "stopped after 83 evaluations, a step of p1 still lowering the chi-square by 0.144
+// units: not converged". Where a step turns back on the one before, the least chi-square along
+// it, from the fall the step realised, reaches the optimum within a few steps. Twin: fits
+// a + q·a² (no bend), whose full steps reach it at once.
+class BentValley : public fittest::LeastSquaresProblem {
+ public:
+  BentValley(float a0, double bend) {
+    const double q = bend / (2.0 * 10.0);
+    for (int i = 0; i < 40; i++) {
+      x.push_back((i % 2) ? 1.0 : -1.0);
+      y.push_back(-10.0 * x.back());
+      sigma.push_back(1.0);
+    }
+    par = {0.0f, a0};
+    model = [q](double w, const std::vector<float>& b) { return b[1] + q * b[1] * b[1] * w; };
+  }
+};
+
+TEST_F(EndPoint, AContinuationInAValleyItsResidualsBendReachesTheOptimum) {
+  for (const double bend : {0.97, 0.0}) {
+    SCOPED_TRACE("bend " + std::to_string(bend));
+    BentValley p(0.6f, bend);
+    ScopedFitProblem installed(p);
+    std::vector<float> start = p.par;
+    const std::optional<FitEnding> e = JudgeEndPoint(p, nullptr, start, true, FitEnding{});
+    ASSERT_TRUE(e.has_value());
+    EXPECT_TRUE(e->Converged()) << e->Text();
+    std::vector<float> v = p.par;
+    const float a = p.par[1];
+    const double chi = SimplexSim(v.data(), nullptr);
+    v[1] = 0.0f;
+    const double opt = SimplexSim(v.data(), nullptr);
+    EXPECT_LE(FallUnits(chi, opt, 39), 0.1) << "a = " << a;
+    EXPECT_LE(p.evaluations, 40);
+  }
+}
