@@ -438,8 +438,7 @@ int gGridHeldSaidUnder = -1;
 // limit of 75: a reduced chi-square 20 % lower than converged), without failing: said once.
 void SayKernelGridHeld(ZEZIWindow* w) {
   const double wanted = GridHeldAtUpperLimit();
-  if (!(wanted > nGridSizeUpperLimit) || gGridHeldSaidUnder == CommandSerial()) return;
-  gGridHeldSaidUnder = CommandSerial();
+  if (!(wanted > nGridSizeUpperLimit) || !FirstUnderThisCommand(gGridHeldSaidUnder)) return;
   const std::string remedy =
       wanted > kFieldGridSizeMax
           ? plat::CFormat("more than any grid size takes: set fewer points per sigma than %g",

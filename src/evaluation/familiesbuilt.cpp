@@ -49,8 +49,6 @@ const FamilyTypes kFamilyTypes[] = {
 // The command under which the last no-model message was shown (-1: none since the reset).
 int gReportedUnder = -1;
 
-bool ShownThisCommand() { return gReportedUnder == CommandSerial(); }
-
 // The evaluation's own words for a type the non-interacting model does not serve.
 std::string NonInteractingRefusal(const CExperiment& e) {
   const int n = e.iExperimentNumber;
@@ -483,14 +481,13 @@ bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut) {
     for (int x = 1; x <= iMaxExp; ++x)
       if (CExperiment* e = ppAllExperiments[x]; e && e->bIsActive && !WhyNotEvaluable(*e).empty())
         e->bNoModelFit = true;
-  if (ShownThisCommand()) return false;
+  if (!FirstUnderThisCommand(gReportedUnder)) return false;
   std::string text = "The current model cannot evaluate:\n";
   for (const std::string& s : why) text += "  " + s + "\n";
   text += leftOut ? "\nThese are left out of the run: no fit and no chi-square for them."
                   : "\nNothing was run. Switch these experiments off (\"active\" in the experiment's dialog) or "
                     "choose a model that covers them.";
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
-  gReportedUnder = CommandSerial();
   return false;
 }
 
@@ -498,9 +495,8 @@ namespace {
 
 // A refusal before a run: `text` shown under `caption` once per command; false.
 bool RefuseRun(ZEZIWindow* w, const std::string& text, const char* caption) {
-  if (ShownThisCommand()) return false;
+  if (!FirstUnderThisCommand(gReportedUnder)) return false;
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
-  gReportedUnder = CommandSerial();
   return false;
 }
 
@@ -515,9 +511,8 @@ bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption) {
 }
 
 void ReportNoModel(ZEZIWindow* w, const std::string& text) {
-  if (ShownThisCommand()) return;
+  if (!FirstUnderThisCommand(gReportedUnder)) return;
   XPMessageBox(w, text.c_str(), "", plat::MB_OK);
-  gReportedUnder = CommandSerial();
 }
 
 void ResetNoModelReports() { gReportedUnder = -1; }

@@ -45,8 +45,7 @@ int gGridReportedUnder = -1;
 // Says `text` under `caption` once per command (a fit's evaluations say it once).
 void SayOnce(ZEZIWindow* w, int& under, const std::string& text, const char* caption) {
   NoteEvaluationFailure(*caption ? std::string(caption) + ": " + text : text);
-  if (under == CommandSerial()) return;
-  under = CommandSerial();
+  if (!FirstUnderThisCommand(under)) return;
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
 }
 
@@ -196,11 +195,9 @@ bool CExperiment::RunNonIdealSpecies(ZEZIWindow* pTWindow) {
   // A concentration dependence beyond its range stops the solver with a zero fit: say so.
   if (NonidealRangeError) {
     bSimForDistributionError = true;
-    if (gRangeReportedUnder != CommandSerial()) {
+    if (FirstUnderThisCommand(gRangeReportedUnder))
       Refuse(pTWindow, Numbered("nonideal sedimentation: concentration dependence (log10 (ks), log10 (kd)) out of range in xp #%d",
                                 iExperimentNumber));
-      gRangeReportedUnder = CommandSerial();
-    }
   }
   // A run that did not reach its scans has no curves to show a chi-square of.
   if (failed && !BKBINTERRUPT) {

@@ -22,6 +22,9 @@ int XPMessageBox(ZEZIWindow* w, const char* text, const char* caption, unsigned 
 // Counts the commands started from the response table (menu, accelerator, script): a message
 // shown once per command remembers the count it was shown under.
 int CommandSerial();
+// Whether a message said once per command has yet to be said under this one: `under` holds the
+// command it was last said under (-1: none), and becomes this one.
+bool FirstUnderThisCommand(int& under);
 // How many boxes XPMessageBox has shown so far: a caller learns whether a failure below it
 // has already told the user why.
 int XPMessagesShown();

@@ -14,6 +14,12 @@ int g_outermostCommand = 0;
 
 bool InCommandDispatch() { return g_dispatchDepth > 0; }
 int CommandSerial() { return g_commandSerial; }
+
+bool FirstUnderThisCommand(int& under) {
+  if (under == g_commandSerial) return false;
+  under = g_commandSerial;
+  return true;
+}
 int OutermostCommand() { return g_dispatchDepth > 0 ? g_outermostCommand : 0; }
 
 void CommandNotAvailable(const char* label) {
