@@ -9,6 +9,8 @@
 #include <cmath>
 #include <vector>
 
+#include "densesolve.h"
+
 namespace sedeqab {
 
 // One scan: its radii (cm) and data, and sigma = omega² / (2 R T) (mol/g/cm²).
@@ -118,25 +120,16 @@ inline Params Optimum(const std::vector<Cell>& cells, Params p, bool loadings, d
     }
     bool moved = false;
     for (int tries = 0; tries < 30 && !moved; ++tries) {
-      // (A + lambda diag A) d = g by Gauss-Jordan with partial pivoting.
+      // (A + lambda diag A) d = g; an entry held (a column of zeros) does not move.
       std::vector<std::vector<double>> M = A;
-      std::vector<double> d = g;
-      for (int a = 0; a < n; ++a) M[a][a] *= 1.0 + lambda;
-      for (int c = 0; c < n; ++c) {
-        int piv = c;
-        for (int k = c + 1; k < n; ++k)
-          if (std::fabs(M[k][c]) > std::fabs(M[piv][c])) piv = k;
-        std::swap(M[c], M[piv]);
-        std::swap(d[c], d[piv]);
-        for (int k = 0; k < n; ++k) {
-          if (k == c || M[c][c] == 0) continue;
-          const double f = M[k][c] / M[c][c];
-          for (int m = c; m < n; ++m) M[k][m] -= f * M[c][m];
-          d[k] -= f * d[c];
-        }
+      for (int a = 0; a < n; ++a) M[a][a] = M[a][a] != 0 ? M[a][a] * (1.0 + lambda) : 1.0;
+      std::vector<double> d;
+      if (!benchsolve::SolveSmallSystem(M, g, &d)) {
+        lambda *= 10;
+        continue;
       }
       Params q = p;
-      for (int a = 0; a < n; ++a) q[a] += (M[a][a] != 0 ? d[a] / M[a][a] : 0.0) * scale[a];
+      for (int a = 0; a < n; ++a) q[a] += d[a] * scale[a];
       const std::vector<double> rq = residuals(q);
       const double s = sum(rq);
       if (std::isfinite(s) && s < now) {

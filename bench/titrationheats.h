@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../tests/common/massaction.h"
+#include "densesolve.h"
 
 namespace titrheats {
 
@@ -109,31 +110,6 @@ inline double Ssr(const Table& t, const OneToOne& p) {
   return s;
 }
 
-// Solves the m x m system a x = b (m <= 6) by Gaussian elimination with pivoting; false when
-// singular.
-inline bool Solve(std::vector<std::vector<double>> a, std::vector<double> b, std::vector<double>* x) {
-  const int m = static_cast<int>(b.size());
-  for (int c = 0; c < m; ++c) {
-    int p = c;
-    for (int r = c + 1; r < m; ++r)
-      if (std::fabs(a[r][c]) > std::fabs(a[p][c])) p = r;
-    if (!(std::fabs(a[p][c]) > 0)) return false;
-    std::swap(a[p], a[c]), std::swap(b[p], b[c]);
-    for (int r = c + 1; r < m; ++r) {
-      const double f = a[r][c] / a[c][c];
-      for (int k = c; k < m; ++k) a[r][k] -= f * a[c][k];
-      b[r] -= f * b[c];
-    }
-  }
-  x->assign(m, 0.0);
-  for (int c = m - 1; c >= 0; --c) {
-    double s = b[c];
-    for (int k = c + 1; k < m; ++k) s -= a[c][k] * (*x)[k];
-    (*x)[c] = s / a[c][c];
-  }
-  return true;
-}
-
 // The enthalpy, baseline and slope that fit the table best at log K and fraction of p, by
 // linear least squares; p's ssr set.
 inline void LinearEntries(const Table& t, const Floats& fl, OneToOne* p) {
@@ -155,7 +131,7 @@ inline void LinearEntries(const Table& t, const Floats& fl, OneToOne* p) {
     for (int i = 1; i <= n; ++i) b[r] += cols[r][i] * (t.heat[i] - (fl.baseline ? 0.0 : p->baseline) -
                                                       (fl.slope ? 0.0 : 1000.0 * p->slope * t.ratio[i]));
   }
-  if (!Solve(a, b, &x)) {
+  if (!benchsolve::SolveSmallSystem(a, b, &x)) {
     p->ssr = HUGE_VAL;
     return;
   }
@@ -231,7 +207,7 @@ inline OneToOne Polish(const Table& t, const Floats& fl, OneToOne p) {
           B[j][j] = 1, rhs[j] = 0;
         }
       }
-      if (!Solve(B, rhs, &step)) break;
+      if (!benchsolve::SolveSmallSystem(B, rhs, &step)) break;
       std::vector<double> xn = x;
       for (int j = 0; j < m; ++j) xn[j] += step[j];
       const OneToOne q = put(xn);

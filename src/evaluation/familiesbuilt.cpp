@@ -493,9 +493,13 @@ bool AllExperimentsEvaluable(ZEZIWindow* w, const char* caption, bool leftOut) {
 
 namespace {
 
-// A refusal before a run: `text` shown under `caption` once per command; false.
-bool RefuseRun(ZEZIWindow* w, const std::string& text, const char* caption) {
+// Whether a run may start: true where `why` is empty; otherwise a refusal, `head`, the fault
+// and "Nothing was run. " with the remedy shown under `caption` once per command, and false.
+bool RunnableOrRefused(ZEZIWindow* w, const std::string& why, const char* head, const char* remedy,
+                       const char* caption) {
+  if (why.empty()) return true;
   if (!FirstUnderThisCommand(gReportedUnder)) return false;
+  const std::string text = std::string(head) + ":\n  " + why + "\n\nNothing was run. " + remedy;
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return false;
 }
@@ -503,11 +507,8 @@ bool RefuseRun(ZEZIWindow* w, const std::string& text, const char* caption) {
 }  // namespace
 
 bool ModelConstantsRunnable(ZEZIWindow* w, const char* caption) {
-  const std::string why = ModelConstantsFault();
-  return why.empty() || RefuseRun(w,
-                                  "The current model cannot run with its parameters:\n  " + why +
-                                      "\n\nNothing was run. Correct the value under \"Global Parameters\".",
-                                  caption);
+  return RunnableOrRefused(w, ModelConstantsFault(), "The current model cannot run with its parameters",
+                           "Correct the value under \"Global Parameters\".", caption);
 }
 
 void ReportNoModel(ZEZIWindow* w, const std::string& text) {
@@ -579,9 +580,6 @@ std::string LammSettingsFault() {
 }
 
 bool LammSettingsRunnable(ZEZIWindow* w, const char* caption) {
-  const std::string why = LammSettingsFault();
-  return why.empty() || RefuseRun(w,
-                                  "The Lamm settings would keep this run going for minutes:\n  " + why +
-                                      "\n\nNothing was run. Change the setting under \"Lamm Equation Options\".",
-                                  caption);
+  return RunnableOrRefused(w, LammSettingsFault(), "The Lamm settings would keep this run going for minutes",
+                           "Change the setting under \"Lamm Equation Options\".", caption);
 }
