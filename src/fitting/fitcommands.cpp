@@ -53,6 +53,14 @@ bool AnyLoaded() {
   return any;
 }
 
+// Whether nothing is loaded for a command whose `work` is on the loaded experiments: then said
+// under its caption, and true.
+bool NoDataSaid(const char* caption, const char* work) {
+  if (AnyLoaded()) return false;
+  plat::MessageBox(std::string("no data: ") + work + " - load data first", caption, plat::MB_OK);
+  return true;
+}
+
 void Error(const char* text) { plat::MessageBox(text, "ERROR", plat::MB_OK); }
 
 bool PartialBoundaryWithNoise() {
@@ -130,10 +138,7 @@ void SingleExperimentLoop(const char* caption, const char* work, F f) {
     loaded += (loaded.empty() ? "#" : ", #") + std::to_string(x);
     if (suggest == 0 && ppAllExperiments[x]->bIsActive) suggest = x;
   }
-  if (loaded.empty()) {
-    plat::MessageBox(std::string("no data: ") + work + " - load data first", caption, plat::MB_OK);
-    return;
-  }
+  if (NoDataSaid(caption, work)) return;
   while (suggest >= 1 && suggest <= iMaxExp && ppAllExperiments[suggest] && ppAllExperiments[suggest]->bIsActive) {
     int n = 0;
     if (!AskCount(NumberPrompt::ExperimentSlot, &n, suggest, "Experiment #", caption)) return;
@@ -178,6 +183,7 @@ void EndFit(ZEZIWindow* w, const char* caption, const FitEnding& ending) {
 }  // namespace
 
 void ZEZIWindow::CmSimulate() {
+  if (NoDataSaid("Global Run", "a global run simulates the loaded experiments")) return;
   ConcLinkButtonsKill();
   if (bNonidealHeteroAssoc && !bXpContainSwIsotherm) {
     Error("bNonidealHeteroAssoc only implemented for sw isotherms - switching hydrodynamic IA on s-value off.");
@@ -232,7 +238,7 @@ void ZEZIWindow::CmSimulate() {
 }
 
 void ZEZIWindow::CmFitStart() {
-  if (!AnyLoaded()) return;
+  if (NoDataSaid("Global Fit", "a global fit fits the loaded experiments together")) return;
   ConcLinkButtonsKill();
   if (bAllXpEquilibrium && !bSedEqMassConservation) {
     bool floats = false;

@@ -127,6 +127,27 @@ TEST_F(NoWork, SingleExperimentFitNamesTheLoadedExperimentsForAnEmptySlot) {
   EXPECT_TRUE(ppAllExperiments[1]->bIsActive);
 }
 
+// Global Run and Global Fit with nothing loaded ended without a word; now each says what it
+// needs. Twin: with scans loaded the run runs and the fit fits, neither saying so.
+TEST_F(NoWork, GlobalRunAndFitWithoutDataSayWhy) {
+  ASSERT_EQ(Run("autoack on\ncommand 213\ncommand 215\n" + LoadVelocity() + "dialog 306 401=1 403=1 404=1\n" +
+                "command 212\ncommand 213\ncommand 215\n"),
+            0)
+      << err_;
+  const struct {
+    const char* caption;
+    const char* says;
+  } boxes[] = {
+      {"Global Run", "no data: a global run simulates the loaded experiments - load data first"},
+      {"Global Fit", "no data: a global fit fits the loaded experiments together - load data first"},
+  };
+  for (const auto& b : boxes) {
+    EXPECT_EQ(Box(b.caption), b.says) << out_;
+    EXPECT_EQ(out_.find(b.says, out_.find(b.says) + 1), std::string::npos) << b.caption;  // not after loading
+  }
+  EXPECT_GT(nOptiItTot, 0) << out_;  // the loaded scans were fitted
+}
+
 // Concentrations (indep + associating species) under the species model ended without a word:
 // it names the models it serves. Under A + B it asks the loading concentrations.
 TEST_F(NoWork, ConcentrationsSayWhyUnderAModelWithoutThemAndAskUnderAnInteraction) {
