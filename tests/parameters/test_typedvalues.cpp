@@ -182,6 +182,7 @@ TEST_F(TypedValues, SignedQuantitiesStaySigned) {
 }
 
 TEST_F(TypedValues, AModelWhoseConstantsLieOutsideTheirRangeIsNotRun) {
+  Add(1, SEDVELOCITY);  // a run with nothing loaded is refused for that first
   Select(bHetABC, true);
   logHetKa = 310.0f;  // as no dialog now takes it
   ResetNoModelReports();
