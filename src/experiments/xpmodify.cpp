@@ -487,7 +487,7 @@ void ZEZIWindow::CmModifyExperiments() {
   bModifiedExperiments = false;
   int n = 1;
   const int nexp = GetNExpAllocated();
-  if (nexp == 0) return;
+  if (NoDataSaid(CommandLabel(CM_MODIFYEXPERIMENTS), "the parameters edited are those of a loaded experiment")) return;
   if (nexp == 1) {
     CmModifyExperiment(1);
     bModifiedExperiments = true;

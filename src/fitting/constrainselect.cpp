@@ -69,7 +69,15 @@ bool GetConstrainedParameters(ZEZIWindow* pWind) {
   DisplayInfo(pWind);
   Packed start = PackCurrent(pWind);
   const int n = start.n;
-  if (n <= 0) return false;
+  if (n <= 0) {
+    // A search or projection asked for with nothing to vary says why.
+    if (analysis)
+      plat::MessageBox(std::string("no parameter is floated - ") +
+                           (bSearchConfidenceInterval ? "a confidence search" : "an error surface projection") +
+                           " varies floated parameters: float them and fit first",
+                       caption, plat::MB_OK);
+    return false;
+  }
   const int nlinear = GetNumberOfFloatingLinearBaselineParameters();
   std::vector<float> errors = ScaledErrors(pWind, n);
   // The model cannot be evaluated (the user was told why): there is nothing to search.

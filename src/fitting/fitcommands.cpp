@@ -53,14 +53,6 @@ bool AnyLoaded() {
   return any;
 }
 
-// Whether nothing is loaded for a command whose `work` is on the loaded experiments: then said
-// under its caption, and true.
-bool NoDataSaid(const char* caption, const char* work) {
-  if (AnyLoaded()) return false;
-  plat::MessageBox(std::string("no data: ") + work + " - load data first", caption, plat::MB_OK);
-  return true;
-}
-
 void Error(const char* text) { plat::MessageBox(text, "ERROR", plat::MB_OK); }
 
 bool PartialBoundaryWithNoise() {

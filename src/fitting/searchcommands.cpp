@@ -13,8 +13,14 @@
 
 namespace {
 
-// The user's choice of the fixed parameters with the task flag set for its texts.
+// The user's choice of the fixed parameters with the task flag set for its texts; without data
+// the search has nothing to vary, and says so.
 bool ChooseFixed(ZEZIWindow* w, bool* taskflag) {
+  const bool confidence = taskflag == &bSearchConfidenceInterval;
+  if (NoDataSaid(confidence ? "Confidence Search" : "Error Surface Projection",
+                 confidence ? "a confidence search varies the parameters fitted to the loaded experiments"
+                            : "an error surface projection varies the parameters fitted to the loaded experiments"))
+    return false;
   bSTOPSUBDIMSEARCH = false;
   *taskflag = true;
   bool ok = GetConstrainedParameters(w);

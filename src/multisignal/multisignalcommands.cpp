@@ -20,6 +20,7 @@
 #include "multisignal/mwlcalc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -226,7 +227,13 @@ void ZEZIWindow::CmCMCMConditionCalculator() {
 }
 
 void ZEZIWindow::CmMCMCMonteCarlo() {
-  if (!bFloMultiContiDisc) return;
+  if (!bFloMultiContiDisc) {
+    MessageBox(("no distribution to analyse with the model " + SelectedModelName() + ": this Monte Carlo runs for \"" +
+                CommandLabel(CM_MONOCHROMFLOMULTICONTIDISC) + "\" - select that model in the Model menu first")
+                   .c_str(),
+               CommandLabel(CM_MCMCMONTECARLO).c_str(), plat::MB_OK);
+    return;
+  }
   constexpr const char* kMC = "Monte Carlo for Distributions";
   int nsims = 100;
   float P = 0.68f, smin = 1, smax = 10;

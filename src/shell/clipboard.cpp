@@ -126,7 +126,7 @@ bool IsIsothermKind(EXPERIMENTTYPE t) {
 // "invalid data set #" where no experiment has the number) when nothing is to be copied.
 CExperiment* CopiedExperiment(ZEZIWindow& w, const char* caption) {
   const int held = GetNExpAllocated();
-  if (held == 0) return nullptr;
+  if (NoDataSaid(caption, "the table copied is that of a loaded experiment")) return nullptr;
   int n = 1;
   if (held != 1) {
     if (!AskCount(NumberPrompt::ExperimentSlot, &n, 1, "Data Set #", caption)) return nullptr;
@@ -348,7 +348,8 @@ void CopyContinuousDistribution(ZEZIWindow& w) {
 }  // namespace
 
 void ZEZIWindow::CmCopyPriorTable() {
-  if (GetNExpAllocated() == 0) return;
+  if (NoDataSaid(CommandLabel(CM_COPYPRIORTABLE), "the prior copied is that of a distribution of the loaded experiments"))
+    return;
   if (HybridMode()) {
     if (!CopiedExperiment(*this, kPriorCaption)) return;
     const bool with[3] = {bWithPriorProb1, bWithPriorProb2, bWithPriorProb3};
@@ -380,7 +381,7 @@ void ZEZIWindow::CmCopyPriorTable() {
 }
 
 void ZEZIWindow::CmCopyDistribTable() {
-  if (GetNExpAllocated() == 0) return;
+  if (NoDataSaid(CommandLabel(CM_COPYDISTRIBTABLE), "the distribution copied is that of the loaded experiments")) return;
   if (HybridMode()) {
     CExperiment* x = CopiedExperiment(*this, kDistribCaption);
     if (!x) return;

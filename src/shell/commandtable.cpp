@@ -1,6 +1,7 @@
 #include <atomic>
 #include <string>
 
+#include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
@@ -26,6 +27,12 @@ void CommandNotAvailable(const char* label) {
   if (!InCommandDispatch()) return;
   std::string text = std::string("\"") + label + "\"\n\nThis command is not available yet in this version.";
   plat::MessageBox(text, "NOT AVAILABLE", plat::MB_OK | plat::MB_ICONINFORMATION, true);
+}
+
+bool NoDataSaid(const std::string& caption, const char* work) {
+  if (GetNExpAllocated() > 0) return false;
+  plat::MessageBox(std::string("no data: ") + work + " - load data first", caption, plat::MB_OK);
+  return true;
 }
 
 const std::vector<ZEZIWindow::CommandEntry>& ZEZIWindow::ResponseTable() {

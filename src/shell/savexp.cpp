@@ -93,6 +93,9 @@ void ZEZIWindow::CmSaveExperiment() {
 // left out rather than written under that text. The files are written together: all are
 // replaced, or none.
 void ZEZIWindow::CmSaveAll() {
+  // Said where the user gave the command; Update Configuration runs it as well.
+  if (OutermostCommand() == CM_SAVEALL && NoDataSaid(CommandLabel(CM_SAVEALL), "the experiments saved are the loaded ones"))
+    return;
   plat::FileSet files;
   for (int i = 1; i <= iMaxExp; ++i)
     if (CExperiment* x = Slot(i); x && x->bKnowExperimentFileName && x->NFILES > 0)
@@ -150,7 +153,13 @@ void ZEZIWindow::CmRemoveExperiment() {
 void ZEZIWindow::CmSwitchXp() {
   ConcLinkButtonsKill();
   const int n = GetNExpAllocated();
-  if (n < 2) return;
+  const std::string caption = CommandLabel(CM_SWITCHXP);
+  if (NoDataSaid(caption, "the order switched is that of the loaded experiments")) return;
+  if (n < 2) {
+    MessageBox("one experiment is loaded: the order switched is that of two or more - load another experiment",
+               caption.c_str(), plat::MB_OK);
+    return;
+  }
   if (n == 2) {
     SwitchExperiments(1, 2);
   } else {
@@ -175,7 +184,7 @@ void ZEZIWindow::CmEditDataFiles() {
 }
 
 void ZEZIWindow::CmSaveFit() {
-  if (GetNExpAllocated() == 0) return;
+  if (NoDataSaid(CommandLabel(CM_SAVEFIT), "the fit saved is that of a loaded experiment")) return;
   if (!CExperiment::ExportsAvailable()) {  // said before any file or noise is asked for
     CommandNotAvailable("Save Fit Data");
     return;
@@ -203,7 +212,7 @@ void ZEZIWindow::CmSaveFit() {
 }
 
 void ZEZIWindow::CmSaveTINoise() {
-  if (GetNExpAllocated() == 0) return;
+  if (NoDataSaid(CommandLabel(CM_SAVETINOISE), "the noise saved is the one fitted to a loaded experiment")) return;
   if (!CExperiment::ExportsAvailable()) {
     CommandNotAvailable("save TI Noise in file");
     return;
@@ -229,7 +238,7 @@ void ZEZIWindow::CmSaveTINoise() {
 // "localrmsd.txt" in the work folder and opened in the text editor.
 void ZEZIWindow::CmLocalRmsd() {
   const int n = GetNExpAllocated();
-  if (n == 0) return;
+  if (NoDataSaid(CommandLabel(CM_LOCALRMSD), "the local errors shown are those of a loaded experiment's fit")) return;
   int k = 1;
   if (n > 1) {
     if (!AskCount(NumberPrompt::ExperimentSlot, &k, 1, "Data Set #", "COPY DATA TABLE")) return;

@@ -171,9 +171,9 @@ void ZEZIWindow::CmFullRange() {
 }
 
 void ZEZIWindow::CmKeyboardRange() {
+  if (NoDataSaid(CommandLabel(CM_KEYBOARDRANGE), "the range set is that of a loaded experiment's plot")) return;
   const int i = ChooseExperiment("Data Set #", "SET DISPLAY RANGE");
-  if (i <= 0 && GetNExpAllocated() != 0) return;
-  if (GetNExpAllocated() == 0) return;
+  if (i <= 0) return;
   // Display limits may be any number; a reversed pair is swapped.
   float v[4];
   const char* prompts[4] = {"smallest r", "highest r", "smallest absorbance", "highest absorbance"};
@@ -283,15 +283,19 @@ void ZEZIWindow::CmSetDataMarkSize() {
   };
   // With a two-dimensional distribution plot shown, the size of its colour marks is asked
   // first; a c(s) or discrete distribution curve keeps its own plot.
-  if (TwoDDistributionPlotShown()) {
+  const bool shown2d = TwoDDistributionPlotShown();
+  if (shown2d) {
     int m = std::max(-1, std::min(1000, SymbolSize2d));
     if (!AskCount(NumberPrompt::AreaMarkSize, &m, m, "2d area color mark", "SET SIZE")) return;
     SymbolSize2d = m;
     Change2dPlot();
     repaint();
   }
+  if (GetNExpAllocated() == 0) {
+    if (!shown2d) NoDataSaid(CommandLabel(CM_SETDATAMARKSIZE), "the marks sized are those of a loaded experiment's plot");
+    return;
+  }
   const int i = ChooseExperiment("Data Set #", "SET DISPLAY RANGE");
-  if (i == 0 && GetNExpAllocated() == 0) return;
   if (i < 0) return;
   CExperiment* x = Slot(i);
   if (!x) {
@@ -433,7 +437,8 @@ void ZEZIWindow::ApplyRightDragRectangle() {
 // ---- excluding titration-type points ----
 
 void ZEZIWindow::CmExcludeIsothermDataPoints() {
-  if (GetNExpAllocated() == 0) return;
+  if (NoDataSaid(CommandLabel(CM_EXCLUDEISOTHERMDATAPOINTS), "the points excluded are those of a loaded titration"))
+    return;
   const int i = ChooseExperiment("Data Set #", "EXCLUDE DATA POINTS");
   if (i < 0) return;
   CExperiment* x = Slot(i);

@@ -158,7 +158,10 @@ void ZEZIWindow::CmPrettyCurvesManual() {
   int first = 0;
   for (int i = 1; i <= iMaxExp && first == 0; ++i)
     if (CExperiment* x = Slot(i); x && x->ExperimentType == ISOTHERM) first = i;
-  if (first == 0) return;
+  if (first == 0) {
+    MessageBox("no isotherm loaded: the limits set are those of the curves of a loaded isotherm", caption, plat::MB_OK);
+    return;
+  }
   int v = first;
   if (!AskCount(NumberPrompt::ExperimentSlotOrAll, &v, v, "change for xp # (0 for all isotherms):", caption)) return;
   const bool all = v == 0;
@@ -202,7 +205,12 @@ void ZEZIWindow::CmPrettyCurvesManual() {
 // ---- distribution range ----
 
 void ZEZIWindow::CmIntegrate() {
-  if (!pMCDPlot) return;
+  if (!pMCDPlot) {
+    MessageBox("no distribution shown: the distribution integrated is the one a run or fit of a distribution model "
+               "shows - run one first",
+               CommandLabel(CM_INTEGRATE).c_str(), plat::MB_OK);
+    return;
+  }
   bIntegrateDist = true;
   GetDistRange();
 }

@@ -389,6 +389,9 @@ class ZEZIWindow : public TFrameWindow {
 // Shows that a command whose work is not built yet cannot run (only when the user asked for it
 // through the menu, an accelerator or a script; calls from start-up stay quiet).
 void CommandNotAvailable(const char* label);
+// Whether nothing is loaded for a command whose `work` is on the loaded experiments: then
+// "no data: <work> - load data first" is said under `caption`, and it is true.
+bool NoDataSaid(const std::string& caption, const char* work);
 // True while a command runs from the response table.
 bool InCommandDispatch();
 // The id of the command the user gave (the outermost one running from the response table), 0

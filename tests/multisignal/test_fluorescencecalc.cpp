@@ -170,8 +170,11 @@ TEST_F(FluorophoreCalculator, ScanTimesOfTheChosenVelocityExperiment) {
 
 TEST_F(FluorophoreCalculator, MonteCarloCommandOnlyInTheFluorescenceModel) {
   bFloMultiContiDisc = false;
+  hb().expectMessageBox("this Monte Carlo runs for", plat::IDOK);  // naming the model it needs, and nothing asked
   W().CmMCMCMonteCarlo();
-  EXPECT_TRUE(hb().transcript().empty());
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_EQ(hb().transcript().size(), 1u);
+  EXPECT_EQ(hb().transcript()[0].kind, "messagebox");
 }
 
 // The command's questions in order, a report per range, and the store released at the end.

@@ -176,7 +176,8 @@ TEST_F(ScriptTest, TheProgramRunsAScriptWithoutADisplay) {
   // The program keeps its settings in its own folder: a fresh one, so the disclaimer comes.
   const std::string home = "TALVORN_HOME=" + dir.string();
   ASSERT_TRUE(plat::WriteFileAtomic(
-      script, "dialog 302 press 1\nmessagebox OK match \"MCMC Condition Calculator\"\nmenu \"Statistics/Monte-Carlo for MCMC SV analysis\"\ncommand 1032\npicture " + png + "\n"));
+      script, "dialog 302 press 1\nmessagebox OK match \"this Monte Carlo runs for\"\nmenu \"Statistics/Monte-Carlo for MCMC SV analysis\"\n"
+              "messagebox OK match \"MCMC Condition Calculator\"\ncommand 1032\npicture " + png + "\n"));
   int code = -1;
   ASSERT_TRUE(plat::RunProcess({"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", home, exe, "--script", script}, &code).started);
   EXPECT_EQ(code, 0);

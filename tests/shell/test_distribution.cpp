@@ -105,7 +105,9 @@ struct Segment1 {
 }  // namespace
 
 TEST_F(DistributionTest, NothingHappensWithoutThePlot) {
-  W().CmIntegrate();  // no message either
+  hb().expectMessageBox("no distribution shown", plat::IDOK);  // says what it integrates
+  W().CmIntegrate();
+  EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_FALSE(bIntegrateDist || bGetDistRange);
   hb().setClipboardText("kept");
   RightDrag(300, 600, PlotY());

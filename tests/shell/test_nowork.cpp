@@ -221,3 +221,70 @@ TEST_F(NoWork, ThermodynamicReportIsShownWhereNoEditorStarts) {
 }
 
 }  // namespace
+
+// Commands on the loaded experiments ended without a word with nothing loaded (saving, copying,
+// editing, ranges, the searches); each now says what it works on. Beside them, commands whose
+// work needs something else: a distribution shown, its model, an isotherm, a second experiment,
+// a floated parameter. Twins with scans loaded: each goes to its work, and no "no data" is said.
+TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
+  const struct {
+    int id;
+    const char* caption;
+    const char* says;
+  } refusals[] = {
+      {203, "Save Fit Data", "no data: the fit saved is that of a loaded experiment - load data first"},
+      {252, "save TI Noise in file", "no data: the noise saved is the one fitted to a loaded experiment - load data first"},
+      {548, "Save All Experiments", "no data: the experiments saved are the loaded ones - load data first"},
+      {525, "Experiment Parameters", "no data: the parameters edited are those of a loaded experiment - load data first"},
+      {566, "Exclude Titration Data Points", "no data: the points excluded are those of a loaded titration - load data first"},
+      {207, "Set Range", "no data: the range set is that of a loaded experiment's plot - load data first"},
+      {211, "Data Mark Size", "no data: the marks sized are those of a loaded experiment's plot - load data first"},
+      {258, "COPY DATA TABLE", "no data: the table copied is that of a loaded experiment - load data first"},
+      {262, "COPY TI TABLE", "no data: the table copied is that of a loaded experiment - load data first"},
+      {127, "Copy Prior Table",
+       "no data: the prior copied is that of a distribution of the loaded experiments - load data first"},
+      {274, "Copy Distribution Table", "no data: the distribution copied is that of the loaded experiments - load data first"},
+      {883, "Display Local RMS Errors",
+       "no data: the local errors shown are those of a loaded experiment's fit - load data first"},
+      {956, "Switch Order of Experiments", "no data: the order switched is that of the loaded experiments - load data first"},
+      {574, "Confidence Search",
+       "no data: a confidence search varies the parameters fitted to the loaded experiments - load data first"},
+      {577, "Error Surface Projection",
+       "no data: an error surface projection varies the parameters fitted to the loaded experiments - load data first"},
+      {940, "Integrate Distribution",
+       "no distribution shown: the distribution integrated is the one a run or fit of a distribution model shows - run "
+       "one first"},
+      {1081, "Monte-Carlo for MCMC SV analysis",
+       "no distribution to analyse with the model \"Species Analysis\": this Monte Carlo runs for \"Monohromatic "
+       "Multicomponent Fluorescence Distribution Analysis\" - select that model in the Model menu first"},
+      {1085, "SET ISOTHERM LIMITS", "no isotherm loaded: the limits set are those of the curves of a loaded isotherm"},
+  };
+  std::string none = "autoack on\n";
+  for (const auto& r : refusals) none += "command " + std::to_string(r.id) + "\n";
+  // Each answer is given before its command.
+  const std::string loaded =
+      "command 956\ncommand 574\n"                                // one experiment; nothing floated
+      "save cancel match \"save fit in\"\ncommand 203\n"          // the save dialog
+      "dialog 399 press 2\ncommand 525\n"                         // the experiment's parameters
+      "input cancel match \"smallest r\"\ncommand 207\n"          // the display range
+      "command 258\n"                                             // the data to the clipboard
+      "dialog 306 401=1 403=1 404=1\ncommand 212\ncommand 215\n"  // s and D floated and fitted
+      "dialog 306 press 2\ndialog 399 press 2\ncommand 574\n";     // the search asks what to fix
+  ASSERT_EQ(Run(none + LoadVelocity() + loaded), 0) << err_;
+  for (const auto& r : refusals) EXPECT_EQ(Box(r.caption), r.says) << r.id << "\n" << out_;
+  const std::size_t load = out_.find("\nsave\t");
+  ASSERT_NE(load, std::string::npos) << out_;
+  const std::string after = out_.substr(load);
+  EXPECT_EQ(after.find("no data:"), std::string::npos) << after;
+  EXPECT_NE(after.find("messagebox\tSwitch Order of Experiments\tone experiment is loaded: the order switched is that "
+                       "of two or more - load another experiment\tOK"),
+            std::string::npos)
+      << after;
+  const std::string floated = "no parameter is floated - a confidence search varies floated parameters: float them "
+                              "and fit first";
+  EXPECT_NE(after.find(floated), std::string::npos) << after;
+  EXPECT_EQ(after.find(floated, after.find(floated) + 1), std::string::npos) << after;  // not with s and D floated
+  EXPECT_NE(after.find("clipboard\t"), std::string::npos) << after;
+  EXPECT_NE(after.find("uncheck parameter for which confidence interval should be determined"), std::string::npos)
+      << after;
+}
