@@ -13,6 +13,7 @@
 #include "kit/winutil.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
+#include "parameters/modeltable.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
@@ -112,7 +113,14 @@ void WriteDiscrete(std::string& text, const float* c) {
 }  // namespace
 
 void ZEZIWindow::CmGussidist() {
-  if (!HybridDistributionSelected()) return;
+  if (!HybridDistributionSelected()) {
+    MessageBox(("no distribution to export with the model " + SelectedModelName() +
+                ": the distribution exported is that of a hybrid of continuous and discrete species - select such a "
+                "model in the Model menu first")
+                   .c_str(),
+               CommandLabel(CM_GUSSIDIST).c_str(), plat::MB_OK);
+    return;
+  }
   if (GussiMissing(this)) return;
   const char* kCaption = "GUSSI DISTRIBUTION";
   auto yes = [&](const char* q) { return MessageBox(q, kCaption, plat::MB_YESNO) == plat::IDYES; };

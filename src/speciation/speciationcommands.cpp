@@ -224,6 +224,13 @@ void ZEZIWindow::CmSpeciesRelPopPlot() {
       MessageBox("not yet implemented", "", plat::MB_OK);
       go = false;
     } else {
+      // A model without species populations: said where the user asked for the plot.
+      if (!piggy)
+        MessageBox(("no species populations to plot with the model " + SelectedModelName() +
+                    ": the plot is that of a self-association or of an interaction of two components - select such "
+                    "a model in the Model menu first")
+                       .c_str(),
+                   CommandLabel(CM_SPECIESRELPOPPLOT).c_str(), plat::MB_OK);
       go = false;
     }
     if (go) OneTwoComponentPopulations(m, a, b, &pop);

@@ -258,6 +258,9 @@ TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
        "no distribution to analyse with the model \"Species Analysis\": this Monte Carlo runs for \"Monohromatic "
        "Multicomponent Fluorescence Distribution Analysis\" - select that model in the Model menu first"},
       {1085, "SET ISOTHERM LIMITS", "no isotherm loaded: the limits set are those of the curves of a loaded isotherm"},
+      {593, "GUSSI distribution",
+       "no distribution to export with the model \"Species Analysis\": the distribution exported is that of a hybrid "
+       "of continuous and discrete species - select such a model in the Model menu first"},
   };
   std::string none = "autoack on\n";
   for (const auto& r : refusals) none += "command " + std::to_string(r.id) + "\n";
@@ -287,4 +290,21 @@ TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
   EXPECT_NE(after.find("clipboard\t"), std::string::npos) << after;
   EXPECT_NE(after.find("uncheck parameter for which confidence interval should be determined"), std::string::npos)
       << after;
+}
+
+// Species Population Plot under the species model ended without a word; it names the models it
+// plots. Under A + B it asks for the titration's trajectory (its prompts cancelled here).
+TEST_F(NoWork, SpeciesPopulationPlotNamesTheModelsItPlots) {
+  ASSERT_EQ(Run("autoack on\ncommand 550\nmenu \"Model/A+B <-> AB Hetero-Association\"\n"
+                "messagebox Yes match \"titration of constant A?\"\ninput cancel match \"cA const\"\n"
+                "input cancel match \"cB min\"\ncommand 550\n"),
+            0)
+      << err_;
+  const std::string caption = "Species Population Plot";
+  EXPECT_EQ(Box(caption),
+            "no species populations to plot with the model \"Species Analysis\": the plot is that of a "
+            "self-association or of an interaction of two components - select such a model in the Model menu first")
+      << out_;
+  EXPECT_EQ(out_.find("messagebox\t" + caption, out_.find("messagebox\t" + caption) + 1), std::string::npos) << out_;
+  EXPECT_NE(out_.find("titration of constant A?\tYes"), std::string::npos) << out_;
 }
