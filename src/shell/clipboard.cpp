@@ -337,10 +337,14 @@ bool SignalLoop(ZEZIWindow& win, const char* caption, Copy copy) {
 }
 
 // The six-column table of the continuous distribution held: s, D, M, f/f0, Rh and c.
-void CopyContinuousDistribution(ZEZIWindow& w) {
+void CopyContinuousDistribution(ZEZIWindow& w, const char* caption) {
   if (!bDistributionDataAllocated || !pSArray || !pDArray || !pMArray || !pFF0Array ||
-      !pRhArray || !pDistributionArray)
+      !pRhArray || !pDistributionArray) {
+    w.MessageBox("no distribution to copy: the table copied is the continuous distribution of the last run or fit "
+                 "of a distribution model - run one first",
+                 caption, plat::MB_OK);
     return;
+  }
   float* sets[6] = {nullptr, pDArray, pMArray, pFF0Array, pRhArray, pDistributionArray};
   w.SingleXTableToClipboard(pSArray, sets, 1, nDistribSpecies, 5, {});
 }
@@ -376,7 +380,7 @@ void ZEZIWindow::CmCopyPriorTable() {
         return;
     }
   } else {
-    CopyContinuousDistribution(*this);
+    CopyContinuousDistribution(*this, kPriorCaption);
   }
 }
 
@@ -420,6 +424,6 @@ void ZEZIWindow::CmCopyDistribTable() {
         return;
     }
   } else {
-    CopyContinuousDistribution(*this);
+    CopyContinuousDistribution(*this, kDistribCaption);
   }
 }
