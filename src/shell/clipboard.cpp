@@ -219,7 +219,8 @@ void ZEZIWindow::CmCopyResTable() { CopyValueTable(2, "COPY FIT DATA TABLE"); }
 
 void ZEZIWindow::CmCopyRITable() {
   CExperiment* x = CopiedExperiment(*this, "COPY RI TABLE");
-  if (!x || !x->blocalFitRINoise || !x->pCommonRIBaseline || !x->CTIMEORDER) return;
+  if (!x || !NoiseFittedOrSaid(x->blocalFitRINoise, x->iExperimentNumber, "RI", "COPY RI TABLE")) return;
+  if (!x->pCommonRIBaseline || !x->CTIMEORDER) return;
   WaitCursor wait;
   const int n = x->NFILES;
   std::vector<float> t(n + 1, 0.0f), v(n + 1, 0.0f);
@@ -236,7 +237,8 @@ void ZEZIWindow::CmCopyRITable() {
 
 void ZEZIWindow::CmCopyTITable() {
   CExperiment* x = CopiedExperiment(*this, "COPY TI TABLE");
-  if (!x || !x->blocalFitTimeIndepNoise || !x->pCommonDataGrid || !x->pCommonTIBaseline) return;
+  if (!x || !NoiseFittedOrSaid(x->blocalFitTimeIndepNoise, x->iExperimentNumber, "TI", "COPY TI TABLE")) return;
+  if (!x->pCommonDataGrid || !x->pCommonTIBaseline) return;
   WaitCursor wait;
   float* sets[2] = {nullptr, x->pCommonTIBaseline};
   SingleXTableToClipboard(x->pCommonDataGrid, sets, x->iCommonGridLeftLimInd,

@@ -35,6 +35,15 @@ bool NoDataSaid(const std::string& caption, const char* work) {
   return true;
 }
 
+bool NoiseFittedOrSaid(bool fitted, int experiment, const char* noise, const std::string& caption) {
+  if (fitted) return true;
+  const std::string n = std::to_string(experiment);
+  plat::MessageBox("experiment #" + n + " has no " + noise + " noise fitted: the noise taken is the " + noise +
+                       " noise a fit determines with the experiment",
+                   caption, plat::MB_OK);
+  return false;
+}
+
 const std::vector<ZEZIWindow::CommandEntry>& ZEZIWindow::ResponseTable() {
   static const std::vector<CommandEntry> table = {
 #define TALVORN_COMMAND(id, name, handler, text) {name, &ZEZIWindow::handler},

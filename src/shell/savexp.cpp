@@ -219,7 +219,7 @@ void ZEZIWindow::CmSaveTINoise() {
   }
   auto one = [&](int k) {
     CExperiment* x = Slot(k);
-    if (!x || !x->blocalFitTimeIndepNoise) return;
+    if (!x || !NoiseFittedOrSaid(x->blocalFitTimeIndepNoise, k, "TI", CommandLabel(CM_SAVETINOISE))) return;
     plat::SaveFileRequest req;
     req.title = "save time independent noise component as";
     req.filters = kAllFilters;

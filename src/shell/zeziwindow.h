@@ -392,6 +392,9 @@ void CommandNotAvailable(const char* label);
 // Whether nothing is loaded for a command whose `work` is on the loaded experiments: then
 // "no data: <work> - load data first" is said under `caption`, and it is true.
 bool NoDataSaid(const std::string& caption, const char* work);
+// Whether experiment #`experiment` fits the systematic `noise` ("TI" or "RI") a command works
+// on (`fitted`); where it does not, that is said under `caption`.
+bool NoiseFittedOrSaid(bool fitted, int experiment, const char* noise, const std::string& caption);
 // True while a command runs from the response table.
 bool InCommandDispatch();
 // The id of the command the user gave (the outermost one running from the response table), 0

@@ -167,10 +167,32 @@ TEST_F(CopyCommands, DataSetPromptTruncatesCancelsAndRefusesEmptySlots) {
   hb().expectMessageBox("invalid data set #", plat::IDOK);
   W().CmCopyFitTable();
   EXPECT_EQ(hb().clipboardText(), "kept");
-  // Noise tables without fitted noise end silently.
+  // A noise table of an experiment without that noise fitted says so and leaves the clipboard.
   hb().expectInput("Data Set #", "1");
+  hb().expectMessageBox("experiment #1 has no TI noise fitted", plat::IDOK);
   W().CmCopyTITable();
   EXPECT_EQ(hb().clipboardText(), "kept");
+}
+
+// Twin: with TI noise fitted its table is copied, a row per radius of the common grid.
+TEST_F(CopyCommands, TINoiseTableOfAFittedNoise) {
+  std::vector<float> grid{0, 6.0f, 6.5f, 7.0f}, ti{0, 0.01f, -0.02f, 0.03f};
+  float* const heldGrid = x_->pCommonDataGrid;
+  float* const heldTI = x_->pCommonTIBaseline;
+  const bool held = x_->blocalFitTimeIndepNoise;
+  const int lo = x_->iCommonGridLeftLimInd, hi = x_->iCommonGridRightLimInd;
+  x_->pCommonDataGrid = grid.data();
+  x_->pCommonTIBaseline = ti.data();
+  x_->iCommonGridLeftLimInd = 1;
+  x_->iCommonGridRightLimInd = 3;
+  x_->blocalFitTimeIndepNoise = true;
+  W().CmCopyTITable();
+  x_->pCommonDataGrid = heldGrid;
+  x_->pCommonTIBaseline = heldTI;
+  x_->iCommonGridLeftLimInd = lo;
+  x_->iCommonGridRightLimInd = hi;
+  x_->blocalFitTimeIndepNoise = held;
+  EXPECT_EQ(hb().clipboardText(), "6\t0.01\n6.5\t-0.02\n7\t0.03\n");
 }
 
 // Before any run the fit is all zero: copying it says "no fit yet" and leaves the clipboard;

@@ -271,6 +271,7 @@ TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
       "dialog 399 press 2\ncommand 525\n"                         // the experiment's parameters
       "input cancel match \"smallest r\"\ncommand 207\n"          // the display range
       "command 258\n"                                             // the data to the clipboard
+      "command 262\ncommand 261\ncommand 252\n"                   // the noise tables, the TI noise saved
       "dialog 306 401=1 403=1 404=1\ncommand 212\ncommand 215\n"  // s and D floated and fitted
       "dialog 306 press 2\ndialog 399 press 2\ncommand 574\n";     // the search asks what to fix
   ASSERT_EQ(Run(none + LoadVelocity() + loaded), 0) << err_;
@@ -288,6 +289,13 @@ TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
   EXPECT_NE(after.find(floated), std::string::npos) << after;
   EXPECT_EQ(after.find(floated, after.find(floated) + 1), std::string::npos) << after;  // not with s and D floated
   EXPECT_NE(after.find("clipboard\t"), std::string::npos) << after;
+  EXPECT_NE(after.find("messagebox\tsave TI Noise in file\texperiment #1 has no TI noise fitted"), std::string::npos)
+      << after;
+  for (const char* noise : {"TI", "RI"})  // the template's scans fit neither noise
+    EXPECT_NE(after.find(std::string("experiment #1 has no ") + noise + " noise fitted: the noise taken is the " + noise +
+                         " noise a fit determines with the experiment"),
+              std::string::npos)
+        << after;
   EXPECT_NE(after.find("uncheck parameter for which confidence interval should be determined"), std::string::npos)
       << after;
 }
