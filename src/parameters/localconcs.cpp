@@ -204,11 +204,7 @@ void ZEZIWindow::CmInitializeParams() {
                caption.c_str(), plat::MB_OK);
     return;
   }
-  if (GetNExpAllocated() <= 0) {
-    MessageBox("no data: the loading concentrations are entered per loaded experiment - load data first",
-               caption.c_str(), plat::MB_OK);
-    return;
-  }
+  if (NoDataSaid(caption, "the loading concentrations are entered per loaded experiment")) return;
   if (IsInteractingSystem()) {
     if (GetNExpAllocated() == 1 && Loaded(1)) {
       InitializeSedEqABC(this, 1);
