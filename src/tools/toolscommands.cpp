@@ -1,5 +1,6 @@
 // The tools' menu commands.
 #include "parameters/modeltable.h"
+#include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
 #include "shell/zeziwindow.h"
@@ -9,7 +10,18 @@
 #include "tools/xpconcplane.h"
 #include "tools/xpgenerate.h"
 
-void ZEZIWindow::CmPPPredictS() { PPPredictCommand(this); }
+void ZEZIWindow::CmPPPredictS() {
+  // The movies follow the effective particle of an interaction of A and B: under another model
+  // the command says which models it takes instead of doing nothing.
+  if (!bHetABC && !bHetABC2Site && !bHetABTrimer) {
+    plat::MessageBox("no effective particle to follow with the model " + SelectedModelName() +
+                         ": the movies are those of an interaction of A and B (A + B, or A with two or three sites for B) - "
+                         "select such a model in the Model menu first",
+                     CommandLabel(CM_PPPREDICTS), plat::MB_OK);
+    return;
+  }
+  PPPredictCommand(this);
+}
 void ZEZIWindow::CmEbelPlot() { EbelPlotCommand(this); }
 void ZEZIWindow::CmPipetting() { PipettingCommand(this); }
 

@@ -9,6 +9,7 @@
 #include "experiments/xperimnt.h"
 #include "fitting/newoptimize.h"
 #include "shell/script_session.h"
+#include "tools/pppredict.h"
 #include "tools/xpconcplane.h"
 
 namespace {
@@ -258,6 +259,9 @@ TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
        "no distribution to analyse with the model \"Species Analysis\": this Monte Carlo runs for \"Monohromatic "
        "Multicomponent Fluorescence Distribution Analysis\" - select that model in the Model menu first"},
       {1085, "SET ISOTHERM LIMITS", "no isotherm loaded: the limits set are those of the curves of a loaded isotherm"},
+      {334, "Effective Particle Movies",
+       "no effective particle to follow with the model \"Species Analysis\": the movies are those of an interaction "
+       "of A and B (A + B, or A with two or three sites for B) - select such a model in the Model menu first"},
       {593, "GUSSI distribution",
        "no distribution to export with the model \"Species Analysis\": the distribution exported is that of a hybrid "
        "of continuous and discrete species - select such a model in the Model menu first"},
@@ -315,4 +319,14 @@ TEST_F(NoWork, SpeciesPopulationPlotNamesTheModelsItPlots) {
       << out_;
   EXPECT_EQ(out_.find("messagebox\t" + caption, out_.find("messagebox\t" + caption) + 1), std::string::npos) << out_;
   EXPECT_NE(out_.find("titration of constant A?\tYes"), std::string::npos) << out_;
+}
+
+// Twin of the refusal of Effective Particle Movies under the species model (in the table above):
+// under A + B the command draws the movies' plot without a word.
+TEST_F(NoWork, EffectiveParticleMoviesAreDrawnUnderAnInteractionOfAAndB) {
+  ASSERT_EQ(pPPPlot, nullptr);
+  ASSERT_EQ(Run("autoack on\nmenu \"Model/A+B <-> AB Hetero-Association\"\ncommand 334\n"), 0) << err_;
+  EXPECT_NE(pPPPlot, nullptr) << out_;
+  EXPECT_EQ(out_.find("messagebox\tEffective Particle Movies"), std::string::npos) << out_;
+  if (pPPPlot) DeletePPPlot(nullptr, false);
 }
