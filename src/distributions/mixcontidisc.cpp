@@ -439,11 +439,9 @@ int gGridHeldSaidUnder = -1;
 void SayKernelGridHeld(ZEZIWindow* w) {
   const double wanted = GridHeldAtUpperLimit();
   if (!(wanted > nGridSizeUpperLimit) || !FirstUnderThisCommand(gGridHeldSaidUnder)) return;
-  const std::string remedy =
-      wanted > kFieldGridSizeMax
-          ? plat::CFormat("more than any grid size takes: set fewer points per sigma than %g",
-                          static_cast<double>(fGridSizePPS))
-          : plat::CFormat("set an upper limit of at least %.0f", std::ceil(wanted));
+  const std::string remedy = wanted > kFieldGridSizeMax
+                                 ? NoGridSizeServes()
+                                 : plat::CFormat("set an upper limit of at least %.0f", std::ceil(wanted));
   const std::string text = plat::CFormat(
       "upper limit %d of the grid size: the automatic dynamic grid size of the distribution's kernels wanted up "
       "to %.0f points (%g per sigma), so their boundaries are coarser than asked and the distribution can differ "

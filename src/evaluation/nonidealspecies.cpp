@@ -90,8 +90,7 @@ int NonidealGridSize(double c0, double first, int xp, std::string& why) {
       xp, static_cast<double>(kcdepSedcoeff), static_cast<double>(kcdepDiffcoeff), least,
       static_cast<double>(fGridSizePPS));
   // Beyond the largest grid no size serves: the points per sigma asked are what to change.
-  const std::string fewer =
-      plat::CFormat(", more than any grid size takes: set fewer points per sigma than %g", static_cast<double>(fGridSizePPS));
+  const std::string fewer = ", " + NoGridSizeServes();
   if (!bAutoDynamicGridSize) {
     why = plat::CFormat("default FE grid size %d (automatic dynamic grid size off): ", nGridSize) + need +
           (least > kFieldGridSizeMax

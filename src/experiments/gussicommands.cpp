@@ -13,7 +13,6 @@
 #include "kit/winutil.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
-#include "parameters/modeltable.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
 #include "platform/ui/ui.h"
@@ -114,11 +113,8 @@ void WriteDiscrete(std::string& text, const float* c) {
 
 void ZEZIWindow::CmGussidist() {
   if (!HybridDistributionSelected()) {
-    MessageBox(("no distribution to export with the model " + SelectedModelName() +
-                ": the distribution exported is that of a hybrid of continuous and discrete species - select such a "
-                "model in the Model menu first")
-                   .c_str(),
-               CommandLabel(CM_GUSSIDIST).c_str(), plat::MB_OK);
+    WrongModelSaid(CM_GUSSIDIST, "no distribution to export",
+                   "the distribution exported is that of a hybrid of continuous and discrete species");
     return;
   }
   if (GussiMissing(this)) return;

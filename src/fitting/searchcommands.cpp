@@ -17,9 +17,9 @@ namespace {
 // the search has nothing to vary, and says so.
 bool ChooseFixed(ZEZIWindow* w, bool* taskflag) {
   const bool confidence = taskflag == &bSearchConfidenceInterval;
+  const std::string work = confidence ? "a confidence search" : "an error surface projection";
   if (NoDataSaid(confidence ? "Confidence Search" : "Error Surface Projection",
-                 confidence ? "a confidence search varies the parameters fitted to the loaded experiments"
-                            : "an error surface projection varies the parameters fitted to the loaded experiments"))
+                 (work + " varies the parameters fitted to the loaded experiments").c_str()))
     return false;
   bSTOPSUBDIMSEARCH = false;
   *taskflag = true;

@@ -20,7 +20,6 @@
 #include "multisignal/mwlcalc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/modelstate.h"
-#include "parameters/modeltable.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -228,10 +227,8 @@ void ZEZIWindow::CmCMCMConditionCalculator() {
 
 void ZEZIWindow::CmMCMCMonteCarlo() {
   if (!bFloMultiContiDisc) {
-    MessageBox(("no distribution to analyse with the model " + SelectedModelName() + ": this Monte Carlo runs for \"" +
-                CommandLabel(CM_MONOCHROMFLOMULTICONTIDISC) + "\" - select that model in the Model menu first")
-                   .c_str(),
-               CommandLabel(CM_MCMCMONTECARLO).c_str(), plat::MB_OK);
+    WrongModelSaid(CM_MCMCMONTECARLO, "no distribution to analyse",
+                   "this Monte Carlo runs for \"" + CommandLabel(CM_MONOCHROMFLOMULTICONTIDISC) + "\"");
     return;
   }
   constexpr const char* kMC = "Monte Carlo for Distributions";

@@ -39,6 +39,13 @@ int nDefaultGridSize = 1000;
 float fGridSizePPS = 5.0f;
 int nGridSizeUpperLimit = 2000;
 int nGridSizeLowerLimit = 75;
+
+std::string NoGridSizeServes() {
+  char text[96];
+  std::snprintf(text, sizeof text, "more than any grid size takes: set fewer points per sigma than %g",
+                static_cast<double>(fGridSizePPS));
+  return text;
+}
 bool bRampOmega = true;
 bool bClaverieCN = false;
 bool bMovingGrid = true;

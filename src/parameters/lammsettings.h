@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include <vector>
 
@@ -19,6 +20,9 @@ extern int nDefaultGridSize;                     // 1000
 extern float fGridSizePPS;                       // grid points per boundary width, 5
 extern int nGridSizeUpperLimit;                  // 2000
 extern int nGridSizeLowerLimit;                  // 75
+// The remedy where a boundary wants more grid points than any grid size gives: "more than any
+// grid size takes: set fewer points per sigma than <fGridSizePPS>".
+std::string NoGridSizeServes();
 extern bool bRampOmega;                          // true; always the opposite of bTimesFromWWT
 extern bool bClaverieCN;                         // static-grid Crank-Nicolson, false
 extern bool bMovingGrid;                         // moving-hat scheme, true

@@ -11,7 +11,6 @@
 #include "kit/numberprompt.h"
 #include "kit/screenbutton.h"
 #include "kit/winutil.h"
-#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "parameters/paraminit.h"
 #include "platform/ui/ui.h"
@@ -197,11 +196,9 @@ void InitializeSedEqABCAll(ZEZIWindow* pWind) {
 void ZEZIWindow::CmInitializeParams() {
   const std::string caption = CommandLabel(CM_INITIALIZEPARAMS);
   if (!IsInteractingSystem() && !bNonIdealSedimentation && !bSpeciesMassBalance) {
-    MessageBox(("no concentrations to enter with the model " + SelectedModelName() +
-                ": they are the loading concentrations of an interacting system, of species with mass conservation "
-                "or of a single nonideal species - select such a model in the Model menu first")
-                   .c_str(),
-               caption.c_str(), plat::MB_OK);
+    WrongModelSaid(CM_INITIALIZEPARAMS, "no concentrations to enter",
+                   "they are the loading concentrations of an interacting system, of species with mass conservation "
+                   "or of a single nonideal species");
     return;
   }
   if (NoDataSaid(caption, "the loading concentrations are entered per loaded experiment")) return;

@@ -3,6 +3,7 @@
 
 #include "experiments/xpcollection.h"
 #include "experiments/xpshell.h"
+#include "parameters/modeltable.h"
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
@@ -42,6 +43,12 @@ bool NoiseFittedOrSaid(bool fitted, int experiment, const char* noise, const std
                        " noise a fit determines with the experiment",
                    caption, plat::MB_OK);
   return false;
+}
+
+void WrongModelSaid(int id, const std::string& nothing, const std::string& served) {
+  plat::MessageBox(nothing + " with the model " + SelectedModelName() + ": " + served +
+                       " - select such a model in the Model menu first",
+                   CommandLabel(id), plat::MB_OK);
 }
 
 const std::vector<ZEZIWindow::CommandEntry>& ZEZIWindow::ResponseTable() {

@@ -395,6 +395,9 @@ bool NoDataSaid(const std::string& caption, const char* work);
 // Whether experiment #`experiment` fits the systematic `noise` ("TI" or "RI") a command works
 // on (`fitted`); where it does not, that is said under `caption`.
 bool NoiseFittedOrSaid(bool fitted, int experiment, const char* noise, const std::string& caption);
+// Says under the label of command `id` that the current model gives it no work: "<nothing> with
+// the model "<name>": <served> - select such a model in the Model menu first".
+void WrongModelSaid(int id, const std::string& nothing, const std::string& served);
 // True while a command runs from the response table.
 bool InCommandDispatch();
 // The id of the command the user gave (the outermost one running from the response table), 0

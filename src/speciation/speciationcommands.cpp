@@ -10,7 +10,6 @@
 #include "models/cmodels.h"
 #include "models/massaction.h"
 #include "models/speciation.h"
-#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
@@ -39,11 +38,9 @@ void ZEZIWindow::CmMassActionLaw() {
   PlainSpeciation plain;
   const SpecModel m = SelectedSpeciationModel();
   if (m == SpecModel::None) {
-    MessageBox(("no mass action law to solve with the model " + SelectedModelName() +
-                ": the calculator solves the equilibria of a self-association or of an interaction of two, "
-                "three or four components - select such a model in the Model menu first")
-                   .c_str(),
-               CommandLabel(CM_MASSACTIONLAW).c_str(), plat::MB_OK);
+    WrongModelSaid(CM_MASSACTIONLAW, "no mass action law to solve",
+                   "the calculator solves the equilibria of a self-association or of an interaction of two, three or "
+                   "four components");
     return;
   }
   const int nc = SpeciationComponents(m);
@@ -226,11 +223,8 @@ void ZEZIWindow::CmSpeciesRelPopPlot() {
     } else {
       // A model without species populations: said where the user asked for the plot.
       if (!piggy)
-        MessageBox(("no species populations to plot with the model " + SelectedModelName() +
-                    ": the plot is that of a self-association or of an interaction of two components - select such "
-                    "a model in the Model menu first")
-                       .c_str(),
-                   CommandLabel(CM_SPECIESRELPOPPLOT).c_str(), plat::MB_OK);
+        WrongModelSaid(CM_SPECIESRELPOPPLOT, "no species populations to plot",
+                       "the plot is that of a self-association or of an interaction of two components");
       go = false;
     }
     if (go) OneTwoComponentPopulations(m, a, b, &pop);

@@ -1,5 +1,4 @@
 // The tools' menu commands.
-#include "parameters/modeltable.h"
 #include "parameters/ormodels.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
@@ -14,10 +13,8 @@ void ZEZIWindow::CmPPPredictS() {
   // The movies follow the effective particle of an interaction of A and B: under another model
   // the command says which models it takes instead of doing nothing.
   if (!bHetABC && !bHetABC2Site && !bHetABTrimer) {
-    plat::MessageBox("no effective particle to follow with the model " + SelectedModelName() +
-                         ": the movies are those of an interaction of A and B (A + B, or A with two or three sites for B) - "
-                         "select such a model in the Model menu first",
-                     CommandLabel(CM_PPPREDICTS), plat::MB_OK);
+    WrongModelSaid(CM_PPPREDICTS, "no effective particle to follow",
+                   "the movies are those of an interaction of A and B (A + B, or A with two or three sites for B)");
     return;
   }
   PPPredictCommand(this);
@@ -35,9 +32,7 @@ void Generate(ZEZIWindow* w, GeneratorKind kind, int command) {
                              ? "an interaction of two components (A + B), or of three with a triple complex or "
                                "with B and C competing for A"
                              : "an interaction of two components (A + B)";
-    plat::MessageBox("nothing to simulate with the model " + SelectedModelName() + ": this experiment is simulated for " +
-                         models + " - select such a model in the Model menu first",
-                     CommandLabel(command), plat::MB_OK);
+    WrongModelSaid(command, "nothing to simulate", std::string("this experiment is simulated for ") + models);
     return;
   }
   GenerateCommand(w, kind);

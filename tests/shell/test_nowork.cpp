@@ -257,7 +257,7 @@ TEST_F(NoWork, DataCommandsWithoutDataSayWhatTheyWorkOn) {
        "one first"},
       {1081, "Monte-Carlo for MCMC SV analysis",
        "no distribution to analyse with the model \"Species Analysis\": this Monte Carlo runs for \"Monohromatic "
-       "Multicomponent Fluorescence Distribution Analysis\" - select that model in the Model menu first"},
+       "Multicomponent Fluorescence Distribution Analysis\" - select such a model in the Model menu first"},
       {1085, "SET ISOTHERM LIMITS", "no isotherm loaded: the limits set are those of the curves of a loaded isotherm"},
       {334, "Effective Particle Movies",
        "no effective particle to follow with the model \"Species Analysis\": the movies are those of an interaction "
