@@ -65,11 +65,13 @@ class ReactingSettingsWholeProgram : public ExampleSweepTest {
   }
 };
 
-// The least max dc/c (0.005): the run's steps were projected from the pace of its first thousand
+// A small max dc/c: the run's steps were projected from the pace of its first thousand
 // (milliseconds, while the planned steps grow from the start) and the run ended after 0.3 s,
-// blaming the model's values, with every curve 0. It now runs to the model that max dc/c 0.05
-// gives (its twin, which ran before too), within 1e-3 of the signal.
-TEST_F(ReactingSettingsWholeProgram, TheLeastMaxDcOverCRunsToTheModelOfAnOrdinaryOne) {
+// blaming the model's values, with every curve 0 (at the least, 0.005, and at 0.02 alike). It now
+// runs to the model that max dc/c 0.05 gives (its twin, which ran before too), within 1e-3 of the
+// signal. 0.02 shows that fault at a third of the cost of the least value; the least value's
+// acceptance at every door is tested with the fields' range ends.
+TEST_F(ReactingSettingsWholeProgram, ASmallMaxDcOverCRunsToTheModelOfAnOrdinaryOne) {
   if (!HasExample()) GTEST_SKIP() << "the example is not there";
   const struct {
     const char* what;
@@ -79,13 +81,13 @@ TEST_F(ReactingSettingsWholeProgram, TheLeastMaxDcOverCRunsToTheModelOfAnOrdinar
     SCOPED_TRACE(m.what);
     const Outcome ordinary = Run(m.command, m.dialog, "", "872=0.05");
     EXPECT_EQ(ordinary.boxes, "");
-    const Outcome least = Run(m.command, m.dialog, "", "872=0.005");
-    EXPECT_EQ(least.rc, 0);
-    EXPECT_EQ(least.boxes, "");
-    EXPECT_LT(Apart(least, ordinary), 1e-3);
-    // Some ten times the steps of max dc/c 0.05, not a run stepping on at its first pace.
-    EXPECT_GT(least.steps, 5 * ordinary.steps);
-    EXPECT_LT(least.steps, 20 * ordinary.steps);
+    const Outcome small = Run(m.command, m.dialog, "", "872=0.02");
+    EXPECT_EQ(small.rc, 0);
+    EXPECT_EQ(small.boxes, "");
+    EXPECT_LT(Apart(small, ordinary), 1e-3);
+    // Some 2.5 times the steps of max dc/c 0.05, not a run stepping on at its first pace.
+    EXPECT_GT(small.steps, 3 * ordinary.steps / 2);
+    EXPECT_LT(small.steps, 5 * ordinary.steps);
   }
 }
 
