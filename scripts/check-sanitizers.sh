@@ -17,7 +17,8 @@
 #          fields; the other numerical programs are left to the plain pass.
 # thread:  builds build-tsan/ with ThreadSanitizer and runs the tests that start threads (the
 #          whole-program fits on worker threads are left to the plain pass: their threads run
-#          the paths the threaded unit tests cover, at many times the cost).
+#          the paths the threaded unit tests cover, at many times the cost); of the test programs
+#          only the sources holding those tests are built.
 # all (default): address and thread.
 # Sanitized builds compile with -O1 and line tables (-g1): reports name files and lines, and
 # the build costs about half of an -O2 build with full debug information. Without variable
@@ -96,15 +97,25 @@ run_ci() {
   run_address_whole "$long_tests" distributions tools evaluation
 }
 
+# The thread pass's tests: those that start threads (the whole-program fits on worker threads
+# are left to the plain pass). Only their sources (and their folders' helpers) are built,
+# scripts/test_files.py finding them by the same names ctest selects.
+thread_tests='Thread|Worker|Concurrent|Marshalled|Lists\.|FluorescenceSV\.MonteCarlo'
+thread_folders=(lamm kit platform models evaluation multisignal distributions kinetics)
+
 run_thread() {
+  local select="${filter:-$thread_tests}" folders=() sources targets=()
+  for p in "${thread_folders[@]}"; do folders+=("tests/$p"); done
+  sources=$(python3 scripts/test_files.py "$select" WholeProgram "${folders[@]}")
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF >/dev/null
-  cmake --build build-tsan -j "$jobs" --target test_lamm test_kit test_platform test_models test_evaluation test_multisignal \
-    test_distributions test_kinetics
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF \
+    -DTALVORN_TEST_SOURCES="$sources" >/dev/null
+  for p in "${thread_folders[@]}"; do
+    case ";$sources" in *";$root/tests/$p/"*) targets+=("test_$p") ;; esac
+  done
+  cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 1200 \
-     -R "${filter:-Thread|Worker|Concurrent|Marshalled|Lists\.|FluorescenceSV\.MonteCarlo}" \
-     -E "WholeProgram")
+  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 1200 -R "$select" -E "WholeProgram")
 }
 
 case "$mode" in
