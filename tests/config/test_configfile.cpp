@@ -1234,9 +1234,10 @@ TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
 // are copied noise-corrected and the copy opens.
 TEST_F(Config, ANoiseCorrectedCopyIsOneTheProgramReadsBack) {
   ASSERT_FALSE(ExampleBesideTheProgram().empty()) << "the talvorn executable or the example is not there";
-  const auto copy = [this](const std::string& dir) {
-    return "dialog 306\ncommand 213\nsave \"" + dir + "copy.talvorn\"\nmessagebox Yes match \"remove TI and RI noise?\"\n"
-           "menu \"Copy All Data And Save As New Config\"\n";
+  // The copy, and the model's dialog that follows a copy opened.
+  const auto copy = [](const std::string& dir, bool opened) {
+    return "dialog 306\ncommand 213\nsave \"" + dir + "copy.talvorn\"\nmessagebox Yes match \"remove TI and RI noise?\"\n" +
+           (opened ? "dialog 306\n" : "") + "menu \"Copy All Data And Save As New Config\"\n";
   };
   std::string out;
   const std::string far = dir_ + "far/";
@@ -1247,14 +1248,14 @@ TEST_F(Config, ANoiseCorrectedCopyIsOneTheProgramReadsBack) {
                        ReplaceLine(ex + "_xp1.xp/" + scan, 3, "   6.0000  -9999.999 ");
                      }
                    },
-                   copy(far), out);
+                   copy(far, false), out);
   EXPECT_NE(out.find("the noise-corrected copy was not written: "), std::string::npos) << out;
   EXPECT_NE(out.find("_xp1.xp/ts10"), std::string::npos) << out;
   EXPECT_NE(out.find("lies beyond the 10000 an interference scan file holds"), std::string::npos) << out;
   EXPECT_FALSE(std::filesystem::exists(far + "copy.talvorn"));
 
   const std::string plain = dir_ + "plain/";
-  RunEditedExample(plain, [](const std::string&) {}, copy(plain), out);
+  RunEditedExample(plain, [](const std::string&) {}, copy(plain, true), out);
   EXPECT_EQ(out.find("not written"), std::string::npos) << out;
   EXPECT_EQ(out.find("could not read configuration"), std::string::npos) << out;
   ASSERT_TRUE(std::filesystem::exists(plain + "copy.talvorn/copy.talvorn")) << out;
