@@ -58,10 +58,16 @@ NumberFault CheckFileFloat(double value) {
 }
 
 std::string FileValueText(double value) {
+  // A value a reader keeps in a float (3e12 kept as 3000000053248) is written as the shortest
+  // text of that float.
+  const bool inFloat = std::isfinite(value) && std::fabs(value) <= FLT_MAX &&
+                       static_cast<double>(static_cast<float>(value)) == value;
   char buf[64];
   for (int digits = 6; digits <= 17; ++digits) {
     std::snprintf(buf, sizeof buf, "%.*g", digits, value);
-    if (!std::isfinite(value) || std::strtod(buf, nullptr) == value) break;
+    if (!std::isfinite(value)) break;
+    const double back = std::strtod(buf, nullptr);
+    if (back == value || (inFloat && static_cast<float>(back) == static_cast<float>(value))) break;
   }
   return buf;
 }
