@@ -140,8 +140,8 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
       return RefuseFile(line, "lag time " + FileValueText(lag) + " must be above 0");
     // Lags are read in seconds: a first lag where no correlator's first channel lies is a
     // function written in microseconds.
-    if (lastLine == 0 && lag >= kMaxFirstLagTime)
-      return RefuseFile(line, "the first lag time " + FileValueText(lag) + " s lies at or above " +
+    if (lastLine == 0 && lag > kMaxFirstLagTime)
+      return RefuseFile(line, "the first lag time " + FileValueText(lag) + " s lies above " +
                                   FileValueText(kMaxFirstLagTime) +
                                   " s, where no correlator's first channel lies: lag times are read in "
                                   "seconds (1 us as 1e-06), these look like microseconds");

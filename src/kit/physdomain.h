@@ -151,9 +151,9 @@ constexpr double kMaxScanCounts = 1e6;
 constexpr double kMinLagTime = 1e-12;
 constexpr double kMaxLagTime = 1e5;
 // The first lag of a correlation function: a correlator's first channel lies at some
-// nanoseconds to some microseconds (12.5 ns to 1 us). A first lag of 0.01 s or more is a
-// function written in microseconds (12.5 ns as 0.0125), which read as seconds would put every
-// decay a millionfold too slow.
+// nanoseconds to some microseconds (12.5 ns to 1 us). A first lag above 0.01 s is a function
+// written in microseconds (12.5 ns as 0.0125), which read as seconds would put every decay a
+// millionfold too slow.
 constexpr double kMaxFirstLagTime = 1e-2;
 // The largest signal a model holds beside its data's, in signal units: a node of a distribution,
 // the binding capacity of a surface. The largest signal per molar concentration: an extinction

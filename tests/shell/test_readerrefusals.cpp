@@ -65,7 +65,7 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
       {"a lag out of order", DLSRows("1e-06 0.9\n1e-04 0.6\n1e-05 0.1\n"),
        "line 5: lag time 1e-05 lies below the lag before it (0.0001, line 4): the lags must rise"},
       {"lags in microseconds", DLSRows("0.5 0.9\n5 0.6\n50 0.1\n"),
-       "line 3: the first lag time 0.5 s lies at or above 0.01 s, where no correlator's first channel lies"},
+       "line 3: the first lag time 0.5 s lies above 0.01 s, where no correlator's first channel lies"},
       {"a lag of 0", DLSRows("0 0.95\n1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n"), "line 3: lag time 0 must be above 0"},
       {"lags written 0.000001 at the line's start", DLSRows("0.000001 0.9\n0.00001 0.6\n0.0001 0.1\n"), ""},
       {"padding rows of 0 after the data", DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n0 0\n0 0\n"), ""},
