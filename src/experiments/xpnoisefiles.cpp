@@ -83,20 +83,21 @@ std::vector<float> CorrectedSignal(CExperiment& x, const Scan& s, float offset) 
   return out;
 }
 
-// Why the corrected values cannot be written as a scan of the letter `letter`: the first row
-// beyond the bound its reader holds; else "".
-std::string UnwritableCorrection(const Scan& s, const std::vector<float>& out, const char* name) {
-  const PhysDomain d = ScanSignalDomain(s.p.ScanType);
-  for (int i = 1; i <= s.n; ++i) {
-    const double v = out[static_cast<std::size_t>(i)];
-    if (InPhysDomain(d, v)) continue;
-    const char letter = s.p.ScanType;
+// Why the corrected values v[1..n] at the radii r[1..n] cannot be written as a scan of the
+// letter `letter`: the first row beyond the bound its reader holds; else "".
+std::string UnwritableCorrection(char letter, const float* r, const float* v, int n, const char* name) {
+  const PhysDomain d = ScanSignalDomain(letter);
+  for (int i = 1; i <= n; ++i) {
+    if (InPhysDomain(d, v[i])) continue;
     const char* scan = letter == 'P' ? "an interference" : letter == 'F' ? "a fluorescence"
                        : letter == 'I' || letter == 'V' ? "an intensity" : "an absorbance";
     return plat::CFormat("%s, row at %.4f cm: the corrected signal %g lies beyond the %g %s scan file holds",
-                         name, s.r[i], v, PhysDomainRange(d).hi, scan);
+                         name, r[i], v[i], PhysDomainRange(d).hi, scan);
   }
   return {};
+}
+std::string UnwritableCorrection(const Scan& s, const std::vector<float>& out, const char* name) {
+  return UnwritableCorrection(s.p.ScanType, s.r, out.data(), s.n, name);
 }
 
 // The RI offset removed from scan `f` of `x`.
@@ -165,8 +166,11 @@ void CExperiment::SubtractTINoiseFromEq(ZEZIWindow* pTWindow, const char* infile
     r[k] = s.r[i];
     out[k] = s.a[i] - noise[i];
   }
-  if (k > 0 && !SaveCurveInVUZFormat(outfilename, k, r, out, nullptr,
-                                     "time-independent noise corrected file ", true, &s.p))
+  // A scan its reader would refuse is not written.
+  if (const std::string why = UnwritableCorrection(s.p.ScanType, r, out, k, outfilename); !why.empty())
+    ErrorMessage(("the noise-corrected scan was not written: " + why).c_str(), 0);
+  else if (k > 0 && !SaveCurveInVUZFormat(outfilename, k, r, out, nullptr,
+                                          "time-independent noise corrected file ", true, &s.p))
     ReportCouldNotOpen(outfilename);
   free_vector(r, 1, s.n);
   free_vector(out, 1, s.n);
