@@ -9,6 +9,7 @@
 #include "config/ioglobalpar.h"
 #include "config/modelkeys.h"
 #include "evaluation/physconstants.h"
+#include "experiments/noisecopy.h"
 #include "experiments/xpcollection.h"
 #include "parameters/lammsettings.h"
 #include "parameters/vbar.h"
@@ -362,6 +363,16 @@ bool ZEZIWindow::FolderCopyConfig() {
       MessageBox("remove TI and RI noise?", "COPY CONFIGURATION DATA", plat::MB_YESNO) ==
           plat::IDYES)
     bCopyRemoveTI = true;
+  // A noise-corrected copy must be one the program reads back: a scan whose corrected signal
+  // lies beyond what its reader takes is named, and nothing is written.
+  if (bCopyRemoveTI)
+    for (int x = 1; x <= iMaxExp; ++x)
+      if (ppAllExperiments[x])
+        if (const std::string why = NoiseCorrectedCopyFault(*ppAllExperiments[x]); !why.empty()) {
+          bCopyRemoveTI = false;
+          MessageBox(("the noise-corrected copy was not written: " + why).c_str(), "COPY CONFIGURATION DATA");
+          return false;
+        }
   std::error_code ec;
   if (std::filesystem::exists(chosen, ec) || !std::filesystem::create_directory(chosen, ec)) {
     MessageBox("could not create new directory", "");

@@ -19,6 +19,7 @@
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
+#include "kit/filenumbers.h"
 #include "legacysolvers/simalloc.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/globalparams.h"
@@ -435,6 +436,14 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   ForgetShownResults(this);
   bConfigDirIsRelative = false;
   const bool keepAsk = bDontAskVBar20;
+  // An experiment that cannot be loaded (a scan refused at its line, said by the loader) costs
+  // that experiment, said, and the rest load. What the file names by slot (links, spectral links,
+  // groups) follows the experiments to the slots they take; the bounds, which name positions of
+  // the parameters of the whole set, are then not taken.
+  std::vector<std::string> warnings = c.warnings;
+  std::vector<int> slotOf(c.rows.size() + 1, 0);  // the slot of the file's experiment k, 0: lost
+  std::vector<int> rowOf(static_cast<std::size_t>(iMaxExp) + 1, 0);
+  int lost = 0;
   for (std::size_t k = 0; k < c.rows.size(); ++k) {
     bool relative = false;
     const std::string xp = ResolveConfigPath(c.rows[k].path, path, &relative);
@@ -443,15 +452,24 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     const int slot = AddExperiment(this, xp.c_str());
     bDontAskVBar20 = keepAsk;
     if (slot <= 0 || !ppAllExperiments[slot]) {
-      ConfigReadError = plat::CFormat("experiment file %s could not be loaded", xp.c_str());
-      CheckXpTypes();
-      UpdateXPDependentMenu();
-      return false;
+      const std::string why = FileRefusalText();
+      warnings.push_back(plat::CFormat("experiment %d, file %s, could not be loaded%s%s: it was left out",
+                                       static_cast<int>(k) + 1, xp.c_str(), why.empty() ? "" : ": ", why.c_str()));
+      ++lost;
+      continue;
     }
+    slotOf[k + 1] = slot;
+    if (slot <= iMaxExp) rowOf[static_cast<std::size_t>(slot)] = static_cast<int>(k) + 1;
     if (!c.rows[k].active) {
       ppAllExperiments[slot]->bIsActive = false;
       ppAllExperiments[slot]->bShowExperiment = false;
     }
+  }
+  if (lost > 0 && lost == static_cast<int>(c.rows.size())) {
+    ConfigReadError = lost == 1 ? warnings.back() : "none of its experiments could be loaded";
+    CheckXpTypes();
+    UpdateXPDependentMenu();
+    return false;
   }
   CmDataRange();
   VBAR20 = c.vbar20;
@@ -477,25 +495,33 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   // selected already (or the file names none) no switch ran, and the experiments' own marks say.
   for (int x = 1; x <= iMaxExp; ++x) SignalLoadingsToCurrentModel(x);
 
-  std::vector<std::string> warnings = c.warnings;
+  // The file's experiment `v` in the slot it took; an experiment left out names no slot (0).
+  const auto slotNow = [&](int v) {
+    return lost == 0 || v < 1 || v >= static_cast<int>(slotOf.size()) ? v : slotOf[static_cast<std::size_t>(v)];
+  };
+  // The file's row of slot `x`: its own number, or the experiment that took it after one was
+  // left out (0: none).
+  const auto rowNow = [&](int x) { return lost == 0 ? x : rowOf[static_cast<std::size_t>(x)]; };
   // Links: a link must name a slot that holds an experiment (or, for an empty slot, any slot).
   bNWLLINKSknown = c.linkColumns > 5;
   int* tabs[7] = {iLINKCONCSA, iLINKCONCSB, iLINKCONCSC, iLINKMENBOTS,
                   iLINKEXTCOEFFA, iLINKEXTCOEFFB, iLINKEXTCOEFFC};
   for (int x = 1; x <= iMaxExp; ++x) {
-    const bool inFile = x <= static_cast<int>(c.links.size());
+    const int row = rowNow(x);
+    const bool inFile = row >= 1 && row <= static_cast<int>(c.links.size());
     for (int t = 0; t < 7; ++t) {
-      int v = inFile ? c.links[static_cast<std::size_t>(x - 1)][static_cast<std::size_t>(t)] : x;
+      const int named = inFile ? c.links[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(t)] : x;
+      int v = inFile ? slotNow(named) : x;
       const bool ok = IsLoaded(x) ? IsLoaded(v) : (v >= 1 && v <= iMaxExp);
       if (!ok) {
         warnings.push_back(plat::CFormat("link %d of experiment %d named slot %d: unlinked",
-                                         t + 1, x, v));
+                                         t + 1, x, named));
         v = x;
       }
       tabs[t][x] = v;
     }
-    int set = inFile ? c.links[static_cast<std::size_t>(x - 1)][7] : 0;
-    int wl = inFile ? c.links[static_cast<std::size_t>(x - 1)][8] : 0;
+    int set = inFile ? c.links[static_cast<std::size_t>(row - 1)][7] : 0;
+    int wl = inFile ? c.links[static_cast<std::size_t>(row - 1)][8] : 0;
     if (set < 0 || set > iMaxmwlXSets || wl < 0) {
       warnings.push_back(plat::CFormat("multi-signal set %d / signal %d of experiment %d ignored",
                                        set, wl, x));
@@ -525,8 +551,9 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   const bool spectralRead = c.spectral.size() == static_cast<std::size_t>(iMaxExp);
   for (int x = 1; x <= iMaxExp; ++x)
     for (int k = 1; k <= NMAXSpectralChanges; ++k) {
-      int v = spectralRead
-                  ? c.spectral[static_cast<std::size_t>(x - 1)][static_cast<std::size_t>(k - 1)]
+      const int row = rowNow(x);
+      int v = spectralRead && row >= 1
+                  ? slotNow(c.spectral[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(k - 1)])
                   : x;
       if (IsLoaded(x) ? !IsLoaded(v) : (v < 1 || v > iMaxExp)) {
         warnings.push_back(plat::CFormat("spectral link %d of experiment %d named slot %d: "
@@ -546,7 +573,12 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
   // Bounds.
   ClearConstraintRecords();
   bFitWithConstraints = false;
-  if (!c.bounds.empty()) {
+  if (!c.bounds.empty() && lost > 0) {
+    warnings.push_back(plat::CFormat("the %d bounds of parameters were not taken: they name the parameters of all "
+                                     "%d experiments, of which %d %s left out",
+                                     static_cast<int>(c.bounds.size()), static_cast<int>(c.rows.size()), lost,
+                                     lost == 1 ? "was" : "were"));
+  } else if (!c.bounds.empty()) {
     AllocateConstraintRecords(static_cast<int>(c.bounds.size()));
     for (std::size_t k = 0; k < c.bounds.size(); ++k) {
       const int i = static_cast<int>(k) + 1;
@@ -568,15 +600,17 @@ bool ZEZIWindow::ReadConfigFromFile(const char* filename) {
     const int n = GetNExpActive();
     std::set<int> seen;
     bool ok = static_cast<int>(c.groups.size()) <= n;
-    for (const auto& g : c.groups)
-      for (int m : g) {
+    std::vector<std::vector<int>> groups = c.groups;
+    for (auto& g : groups)
+      for (int& m : g) {
+        m = slotNow(m);
         ok = ok && IsLoaded(m) && ppAllExperiments[m]->bIsActive && seen.insert(m).second;
       }
     ok = ok && static_cast<int>(seen.size()) <= n;
     if (!ok) {
       warnings.push_back("the experiment groups do not match the active experiments: no groups");
     } else {
-      MakeGroups(c.groups, n);
+      MakeGroups(groups, n);
     }
   }
 

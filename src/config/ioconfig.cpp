@@ -287,15 +287,26 @@ bool ParseConfigTextUnchecked(const std::string& text, ConfigText& c, std::strin
         c.settings[29] = nearest;
       }
     }
-    // Settings 22 and 34, the points per sigma and the back-diffusion level: a value beyond the
-    // Lamm settings' range (where the answer moves by more than 1 %) loads as the nearest, and
-    // is said.
-    if (i == 22 || i == 34) {
-      const FieldRange r = FieldQuantityRange(i == 22 ? FieldQuantity::GridPointsPerS : FieldQuantity::BackDiffusionLevel);
+    // Setting 22, the points per sigma, as the Lamm settings file takes it: a value beyond the
+    // range (where the answer moves by more than 1 %) loads as the nearest, and is said; one of 0
+    // or below has no nearest and is refused.
+    if (i == 22) {
+      const CLStoredPointsPerS pps = CLTakeGridPointsPerS(v, "fGridSizePPS");
+      if (pps.refused) {
+        Fail(error, plat::CFormat("line %d: ", in.Line()) + pps.said);
+        return false;
+      }
+      if (!pps.said.empty()) c.warnings.push_back(plat::CFormat("line %d: ", in.Line()) + pps.said);
+      c.settings[22] = pps.value;
+    }
+    // Setting 34, the back-diffusion level: a value beyond the Lamm settings' range loads as the
+    // nearest, and is said.
+    if (i == 34) {
+      const FieldRange r = FieldQuantityRange(FieldQuantity::BackDiffusionLevel);
       if (!InTypedRange(r, v)) {
         const double nearest = v > r.hi ? r.hi : r.lo;
         c.warnings.push_back(plat::CFormat("line %d: %s: %.10g must %s; %g is used", in.Line(),
-                                           i == 22 ? "fGridSizePPS" : "SettingsBackDiffusionLimit", v,
+                                           "SettingsBackDiffusionLimit", v,
                                            TypedRangeText(r).c_str(), nearest));
         c.settings[static_cast<std::size_t>(i)] = nearest;
       }

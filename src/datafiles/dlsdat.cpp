@@ -111,16 +111,50 @@ int LoadDLSCore(const std::string& contents, DLSPARAMETER* pParams, int* pnpoint
   std::vector<std::pair<double, double>> rows;
   double lastLag = 0.0, lastVal = 0.0;
   int lastLine = 0;
-  for (int k = 0; k < nrows; ++k) {
+  // The row count stops at a line that starts with "0" (the end of the data); a lag written
+  // "0.00001" starts a row there all the same, and a lag of 0 with a correlation is named at its
+  // line. A line of two zeros (padding) or of anything else ends the data, as before.
+  const auto rowAhead = [&text](size_t pos) {
+    double v[2] = {0, 0};
+    for (double& x : v) {
+      while (pos < text.size() && text[pos] != '\n' && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+      size_t end = pos;
+      while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+      if (pos == end || ParseFileNumber(std::string_view(text).substr(pos, end - pos), x) != NumberFault::None)
+        return false;
+      pos = end;
+    }
+    return v[0] != 0 || v[1] != 0;
+  };
+  for (int k = 0;; ++k) {
     double lag, val;
+    if (k >= nrows) {
+      size_t at = ts.Position();
+      while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) ++at;
+      if (!rowAhead(at)) break;
+    }
     if (!ts.Next(&lag, "lag time")) break;
     const int line = ts.Line();
     if (!ts.Next(&val, "correlation")) break;  // an incomplete last row is not a row
-    if (!(lag > 0.0)) return RefuseFile(line, "lag time not above 0");  // no logarithm
+    if (!(lag > 0.0))  // no logarithm
+      return RefuseFile(line, "lag time " + FileValueText(lag) + " must be above 0");
+    // Lags are read in seconds: a first lag where no correlator's first channel lies is a
+    // function written in microseconds.
+    if (lastLine == 0 && lag > kMaxFirstLagTime)
+      return RefuseFile(line, "the first lag time " + FileValueText(lag) + " s lies above " +
+                                  FileValueText(kMaxFirstLagTime) +
+                                  " s, where no correlator's first channel lies: lag times are read in "
+                                  "seconds (1 us as 1e-06), these look like microseconds");
     // A lag of a measurement, in seconds: 1e13 (a misplaced exponent) would stretch the lag
     // axis and the fit's time scale without a word.
     if (std::string why = PhysDomainFault(PhysDomain::LagTime, "lag time", lag); !why.empty())
       return RefuseFile(line, why);
+    // Lags rise from row to row (a repeated lag with another value is a measurement): a lag
+    // below the one before it is a row out of place or a second function pasted in.
+    if (lastLine > 0 && lag < lastLag)
+      return RefuseFile(line, "lag time " + FileValueText(lag) + " lies below the lag before it (" +
+                                  FileValueText(lastLag) + ", line " + std::to_string(lastLine) +
+                                  "): the lags must rise from row to row");
     // A row copied twice would count as two points of the correlation function; a lag time
     // repeated with another value is a measurement and stays.
     if (lastLine > 0 && lag == lastLag && val == lastVal)

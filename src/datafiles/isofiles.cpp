@@ -373,7 +373,7 @@ bool ValuesInRange(const std::vector<double>& row, int first, int last, int line
   for (int k = first; k < last; ++k)
     if (CheckFileRange(row[static_cast<std::size_t>(k)], lo, limit) != NumberFault::None)
       return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, field,
-                                                  plat::CFormat("%g", row[static_cast<std::size_t>(k)]),
+                                                  FileValueText(row[static_cast<std::size_t>(k)]),
                                                   lo, limit));
   return true;
 }

@@ -101,7 +101,7 @@ bool RowQuantitiesAt(int line, double xt, double mt, double injv) {
            {"injection volume (microlitre)", injv, 0, kMaxInjectionVolume}};
   for (const auto& x : q)
     if (CheckFileRange(x.v, x.lo, x.hi) != NumberFault::None)
-      return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, x.name, plat::CFormat("%g", x.v), x.lo, x.hi));
+      return RefuseFile(line, DescribeNumberFault(NumberFault::OutOfRange, x.name, FileValueText(x.v), x.lo, x.hi));
   return true;
 }
 
@@ -132,7 +132,7 @@ bool QuantitiesInRange(const ITCFileData& d) {
   auto bad = [](const char* what, int inj, double v, double lo, double hi) {
     return RefuseFile(0, plat::CFormat("injection %d: ", inj) +
                              DescribeNumberFault(NumberFault::OutOfRange, what,
-                                                 plat::CFormat("%g", v), lo, hi));
+                                                 FileValueText(v), lo, hi));
   };
   for (int i = 1; i <= d.n + 1; ++i) {
     if (std::fabs(d.SyringeConc[i]) > kMaxConc)
@@ -144,7 +144,7 @@ bool QuantitiesInRange(const ITCFileData& d) {
   }
   if (!(d.CellVolume >= kMinCell && d.CellVolume <= kMaxCell))
     return RefuseFile(0, DescribeNumberFault(NumberFault::OutOfRange, "cell volume (microlitre)",
-                                             plat::CFormat("%g", d.CellVolume), kMinCell, kMaxCell));
+                                             FileValueText(d.CellVolume), kMinCell, kMaxCell));
   return true;
 }
 

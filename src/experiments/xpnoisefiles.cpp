@@ -2,12 +2,17 @@
 // command reaches.
 #include <cmath>
 #include <string>
+#include <vector>
 
+#include "experiments/noisecopy.h"
+#include "experiments/xpfile.h"
 #include "experiments/xpshell.h"
 #include "experiments/xperimnt.h"
+#include "kit/filenumbers.h"
 #include "kit/nrutil.h"
 #include "kit/wincurve.h"
 #include "kit/winutil.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -59,25 +64,85 @@ void ReportCouldNotOpen(const char* name) {
   ErrorMessage(t.c_str(), 0);
 }
 
+// Whether the scans of `x` are copied noise-corrected at all.
+bool CorrectsScans(const CExperiment& x) {
+  return IsScanType(x.ExperimentType) && x.blocalFitTimeIndepNoise && x.pCommonTIBaseline;
+}
+
+// The scan's signal less its noise: the TI noise within the fit window, the RI offset of the scan
+// (`offset`) at every radius, as the scan is shifted as a whole. [1..s.n].
+std::vector<float> CorrectedSignal(CExperiment& x, const Scan& s, float offset) {
+  float* noise = NoiseAtRadii(x, s);
+  std::vector<float> out(static_cast<std::size_t>(s.n) + 1, 0.0f);
+  for (int i = 1; i <= s.n; ++i) {
+    if (s.r[i] < x.FitLeftLim || s.r[i] > x.FitRightLim) noise[i] = 0.0f;
+    noise[i] += offset;
+    out[static_cast<std::size_t>(i)] = s.a[i] - noise[i];
+  }
+  free_vector(noise, 1, s.n);
+  return out;
+}
+
+// Why the corrected values v[1..n] at the radii r[1..n] cannot be written as a scan of the
+// letter `letter`: the first row beyond the bound its reader holds; else "".
+std::string UnwritableCorrection(char letter, const float* r, const float* v, int n, const char* name) {
+  const PhysDomain d = ScanSignalDomain(letter);
+  for (int i = 1; i <= n; ++i) {
+    if (InPhysDomain(d, v[i])) continue;
+    const char* scan = letter == 'P' ? "an interference" : letter == 'F' ? "a fluorescence"
+                       : letter == 'I' || letter == 'V' ? "an intensity" : "an absorbance";
+    return plat::CFormat("%s, row at %.4f cm: the corrected signal %g lies beyond the %g %s scan file holds",
+                         name, r[i], v[i], PhysDomainRange(d).hi, scan);
+  }
+  return {};
+}
+std::string UnwritableCorrection(const Scan& s, const std::vector<float>& out, const char* name) {
+  return UnwritableCorrection(s.p.ScanType, s.r, out.data(), s.n, name);
+}
+
+// The RI offset removed from scan `f` of `x`.
+float RemovedOffset(const CExperiment& x, int f) {
+  return x.blocalFitRINoise && x.pCommonRIBaseline && x.pCumCommonRIBaseline
+             ? x.pCommonRIBaseline[f] + x.pCumCommonRIBaseline[f]
+             : 0.0f;
+}
+
 }  // namespace
+
+std::string NoiseCorrectedCopyFault(CExperiment& x) {
+  if (!CorrectsScans(x) || x.NFILES < 1 || !x.ppDataFileNames) return {};
+  const XpDataLocation loc = XpParseLocation(x.LoadFilenamesString ? x.LoadFilenamesString : "", x.ExperimentFileName);
+  std::string source = loc.directory;
+  if (!source.empty() && source.back() != '/' && source.back() != '\\') source += '/';
+  for (int f = 1; f <= x.NFILES; ++f) {
+    const std::string path = source + x.ppDataFileNames[f];
+    Scan s;
+    if (!LoadVUZFile(path.c_str(), &s.p, &s.n, &s.r, &s.a, &s.third, nullptr, 0.0f))
+      return FileRefusalText().empty() ? path + ": could not be read" : FileRefusalText();
+    if (bIsIntensityData && s.third)
+      for (int i = 1; i <= s.n; ++i)
+        if (s.a[i] > 0.0f && s.third[i] > 0.0f) s.a[i] = std::log10(s.third[i] / s.a[i]);
+    const std::string why = UnwritableCorrection(s, CorrectedSignal(x, s, RemovedOffset(x, f)), path.c_str());
+    if (!why.empty()) return why;
+  }
+  return {};
+}
 
 void CExperiment::SubtractOffsetAndTINoiseFromFile(ZEZIWindow* pTWindow, const char* infilename,
                                                    const char* outfilename, float offset) {
-  if (!IsScanType(ExperimentType) || !blocalFitTimeIndepNoise || !pCommonTIBaseline) return;
+  if (!CorrectsScans(*this)) return;
   Scan s;
   if (!ReadScanForCorrection(pTWindow, bValidatePathFix, infilename, s)) return;
-  float* noise = NoiseAtRadii(*this, s);
-  float* out = vector(1, s.n);
-  for (int i = 1; i <= s.n; ++i) {
-    if (s.r[i] < FitLeftLim || s.r[i] > FitRightLim) noise[i] = 0.0f;
-    noise[i] += offset;
-    out[i] = s.a[i] - noise[i];
+  const std::vector<float> out = CorrectedSignal(*this, s, offset);
+  // A copy the reader would refuse is not written: the copy checked its scans before it began
+  // (NoiseCorrectedCopyFault), so this only guards a path that did not.
+  if (const std::string why = UnwritableCorrection(s, out, outfilename); !why.empty()) {
+    ErrorMessage(("the noise-corrected scan was not written: " + why).c_str(), 0);
+    return;
   }
-  if (!SaveCurveInVUZFormat(outfilename, s.n, s.r, out, nullptr,
+  if (!SaveCurveInVUZFormat(outfilename, s.n, s.r, const_cast<float*>(out.data()), nullptr,
                             "time-independent noise corrected file ", true, &s.p))
     ReportCouldNotOpen(outfilename);
-  free_vector(out, 1, s.n);
-  free_vector(noise, 1, s.n);
   if (MCDNormalEquationnmws > 0) MCDNormalEquationsNeedRecalc = true;
 }
 
@@ -101,8 +166,11 @@ void CExperiment::SubtractTINoiseFromEq(ZEZIWindow* pTWindow, const char* infile
     r[k] = s.r[i];
     out[k] = s.a[i] - noise[i];
   }
-  if (k > 0 && !SaveCurveInVUZFormat(outfilename, k, r, out, nullptr,
-                                     "time-independent noise corrected file ", true, &s.p))
+  // A scan its reader would refuse is not written.
+  if (const std::string why = UnwritableCorrection(s.p.ScanType, r, out, k, outfilename); !why.empty())
+    ErrorMessage(("the noise-corrected scan was not written: " + why).c_str(), 0);
+  else if (k > 0 && !SaveCurveInVUZFormat(outfilename, k, r, out, nullptr,
+                                          "time-independent noise corrected file ", true, &s.p))
     ReportCouldNotOpen(outfilename);
   free_vector(r, 1, s.n);
   free_vector(out, 1, s.n);

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 NumberFault ParseFileNumber(std::string_view token, double& value) {
   if (token.empty()) return NumberFault::Missing;
@@ -56,13 +57,26 @@ NumberFault CheckFileFloat(double value) {
   return std::fabs(value) <= FLT_MAX ? NumberFault::None : NumberFault::OutOfRange;
 }
 
+std::string FileValueText(double value) {
+  // A value a reader keeps in a float (3e12 kept as 3000000053248) is written as the shortest
+  // text of that float.
+  const bool inFloat = std::isfinite(value) && std::fabs(value) <= FLT_MAX &&
+                       static_cast<double>(static_cast<float>(value)) == value;
+  char buf[64];
+  for (int digits = 6; digits <= 17; ++digits) {
+    std::snprintf(buf, sizeof buf, "%.*g", digits, value);
+    if (!std::isfinite(value)) break;
+    const double back = std::strtod(buf, nullptr);
+    if (back == value || (inFloat && static_cast<float>(back) == static_cast<float>(value))) break;
+  }
+  return buf;
+}
+
 std::string PhysDomainFault(PhysDomain d, std::string_view field, double value) {
   if (InPhysDomain(d, value)) return std::string();
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.6g", value);
   std::string s(field);
   if (!s.empty()) s += ": ";
-  return s + buf + " must be " + PhysDomainText(d);
+  return s + FileValueText(value) + " must be " + PhysDomainText(d);
 }
 
 std::string DescribeNumberFault(NumberFault fault, std::string_view field, std::string_view token,

@@ -33,7 +33,10 @@ std::string DescribeNumberFault(NumberFault fault, std::string_view field, std::
                                 double lo = 0, double hi = 0);
 
 // "FIELD: VALUE must be DOMAIN" when `value` lies outside the quantity's domain, else "".
+// VALUE is written as typed: the shortest text that reads back to `value` (1000001, not 1e+06).
 std::string PhysDomainFault(PhysDomain d, std::string_view field, double value);
+// The shortest text that reads back to `value` ("1000001", "202.827", "1e-13").
+std::string FileValueText(double value);
 
 // Every writer ends its rows with a line end, so text after the last line end is a row that
 // was cut. Returns where that row starts and sets *line to its 1-based line, or returns

@@ -134,19 +134,27 @@ constexpr double kMaxSignal = 1e10;
 // The bounds of a scan's signal by its optics. Absorbance: a photometer reads to some 4 OD, but
 // the program's own simulated scans pile their loading up at the cell's base (a pellet of 103.8
 // OD from a loading of 1 OD, some hundredfold), so 1e4 OD holds a simulated loading of up to
-// some 100 OD; the generator writes no scan beyond it. Fringes: a 12 mm cell shows some 3.3
-// fringes per mg/ml of protein, and fringes crowd past following at a few tens of mg/ml, so a
-// scan spans at most some hundred fringes besides an offset of a few: 200 holds both (1000
-// fringes are no interference scan). Counts: the detectors' converters read to 65535 (16 bits);
+// some 100 OD; the generator writes no scan beyond it. Fringes: an interference scan holds
+// displacements relative to an arbitrary zero of its own, with integral fringe jumps and
+// offsets; a 12 mm cell shows some 3.3 fringes per mg/ml of protein (dn/dc 0.186 ml/g at
+// 655 nm), so a plateau of 400 mg/ml, beyond the most concentrated solutions studied, spans
+// some 1300 fringes, and the rows beyond the fit window (the pellet, the cell base, where the
+// count loses track) reach further still: 1e4 holds these with a margin of some sevenfold, and
+// still refuses a misplaced exponent. Counts: the detectors' converters read to 65535 (16 bits);
 // 1e6 holds averaged or summed readings.
 constexpr double kMaxScanAbsorbance = 1e4;
-constexpr double kMaxScanFringes = 200;
+constexpr double kMaxScanFringes = 1e4;
 constexpr double kMaxScanCounts = 1e6;
 // The lag times (s) of a DLS correlation function: correlators count from some nanoseconds to
 // some thousand seconds; 1 ps and 1e5 s (a day) lie far beyond both, and 1e13 s (a misplaced
 // exponent) is no lag of a measurement.
 constexpr double kMinLagTime = 1e-12;
 constexpr double kMaxLagTime = 1e5;
+// The first lag of a correlation function: a correlator's first channel lies at some
+// nanoseconds to some microseconds (12.5 ns to 1 us). A first lag above 0.01 s is a function
+// written in microseconds (12.5 ns as 0.0125), which read as seconds would put every decay a
+// millionfold too slow.
+constexpr double kMaxFirstLagTime = 1e-2;
 // The largest signal a model holds beside its data's, in signal units: a node of a distribution,
 // the binding capacity of a surface. The largest signal per molar concentration: an extinction
 // coefficient, a molar signal change (its product with a concentration stays a float).

@@ -54,6 +54,21 @@ CLStoredGridSize CLTakeGridSize(double stored, const char* name) {
   return out;
 }
 
+CLStoredPointsPerS CLTakeGridPointsPerS(double stored, const char* name) {
+  CLStoredPointsPerS out;
+  const FieldRange r = FieldQuantityRange(FieldQuantity::GridPointsPerS);
+  out.value = stored;
+  if (InTypedRange(r, stored)) return out;
+  out.said = plat::CFormat("%s: %.10g must %s", name, stored, TypedRangeText(r).c_str());
+  if (!(static_cast<float>(stored) > 0)) {
+    out.refused = true;
+    return out;
+  }
+  out.value = stored > r.hi ? r.hi : r.lo;
+  out.said += plat::CFormat("; %g is used", out.value);
+  return out;
+}
+
 std::string CLCorrectionLevelFieldFault(const std::string& text) {
   return CLTakeCorrectionLevel(text, false).said;
 }

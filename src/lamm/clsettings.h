@@ -73,3 +73,14 @@ struct CLStoredGridSize {
   std::string said;  // what a value out of range loads as; else ""
 };
 CLStoredGridSize CLTakeGridSize(double stored, const char* name);
+
+// The points per sigma of the Lamm grid stored in a file (FieldQuantity::GridPointsPerS), as
+// every door takes it: one beyond the range loads as the nearest end, `said` naming the setting
+// ("fGridSizePPS: 100000 must be from 3 to 50000; 50000 is used"); one of 0 or below (as stored,
+// in single precision) has no nearest density of points and is refused (`refused`, `said` why).
+struct CLStoredPointsPerS {
+  double value = 0;
+  std::string said;
+  bool refused = false;
+};
+CLStoredPointsPerS CLTakeGridPointsPerS(double stored, const char* name);

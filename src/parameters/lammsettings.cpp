@@ -295,7 +295,7 @@ double NearestFieldValue(const NumberField& f, double v) {
   const auto above = [&r](double x) { return static_cast<float>(x) > r.lo; };
   const bool step = f.quantity == FieldQuantity::StepBound || f.quantity == FieldQuantity::MaxDcc;
   if (step && !(static_cast<float>(v) > 0)) return 1.0;
-  if (f.quantity == FieldQuantity::GridPointsPerS && !(static_cast<float>(v) > 0)) return std::nan("");
+  if (f.quantity == FieldQuantity::GridPointsPerS && CLTakeGridPointsPerS(v, "").refused) return std::nan("");
   if (r.whole) v = std::nearbyint(v);
   if (v > r.hi) return r.hi;
   if (r.loOpen ? !above(v) : v < r.lo) return r.loOpen ? std::nan("") : r.lo;

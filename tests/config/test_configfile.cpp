@@ -1,6 +1,7 @@
 // The configuration file: parsing, writing and reading back through the main window, relative
 // and Windows-made files, redirection, and the checks of numbers used as indices.
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include "fitting/groups.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
+#include "kit/filenumbers.h"
 #include "multisignal/multisignalstate.h"
 #include "multisignal/mwlstate.h"
 #include "parameters/lammsettings.h"
@@ -1120,3 +1122,158 @@ TEST_F(Config, MultiSignalLinksOfEveryGuessPathComeBack) {
   gNMULTIWLVEL = 2;
   bNWLLINKSknown = false;
 }
+
+namespace {
+
+// Points per sigma of 0 or below have no nearest density of grid points: the configuration
+// refuses them at their line, as the Lamm settings file does; one below the least loads as the
+// least, said, at both doors.
+TEST(ConfigText, PointsPerSigmaOfZeroAreRefusedAsTheLammSettingsFileRefusesThem) {
+  auto text = [](const char* pps) {
+    std::string s = Head("") + "g 22 (#global parameters)\n0 0 (compressibility)\n";
+    for (int i = 2; i <= 22; ++i) s += (i == 22 ? std::string(pps) : i == 4 || i >= 19 ? "500" : "1") + " (setting)\n";
+    return s + kModel + Links(1, 9, "1 1 1 1 1 1 1 0 0");
+  };
+  ConfigText c;
+  std::string err;
+  EXPECT_FALSE(ParseConfigText(text("0"), c, err));
+  EXPECT_NE(err.find("line 26: fGridSizePPS: 0 must be from 3 to 50000"), std::string::npos) << err;
+  ConfigText d;
+  ASSERT_TRUE(ParseConfigText(text("0.1"), d, err)) << err;
+  EXPECT_EQ(d.settings[22], 3);
+  EXPECT_EQ(d.warnings, std::vector<std::string>{"line 26: fGridSizePPS: 0.1 must be from 3 to 50000; 3 is used"});
+  ConfigText e;
+  ASSERT_TRUE(ParseConfigText(text("5"), e, err)) << err;
+  EXPECT_EQ(e.settings[22], 5);
+  EXPECT_TRUE(e.warnings.empty());
+}
+
+// A copy of the example in `dir` whose files are changed by `edit` (the copy's folder given), the
+// program run on its configuration with `lines` after the disclaimer, ending in a picture: the
+// transcript into `out`, the picture's text returned.
+std::string RunEditedExample(const std::string& dir, const std::function<void(const std::string&)>& edit,
+                             const std::string& lines, std::string& out) {
+  const std::string ex = dir + "example/", home = dir + "home/";
+  std::filesystem::create_directories(ex);
+  std::filesystem::copy(ExampleBesideTheProgram(), ex, std::filesystem::copy_options::recursive);
+  std::filesystem::create_directories(home);
+  edit(ex);
+  plat::WriteFileAtomic(dir + "run.script", "dialog 302 press 1\nautoack on\n" + lines + "picture " + dir + "run.svg\n");
+  const auto whole = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(RunScriptProcess(home, dir + "run.script", dir + "run.txt", {ex + "twospecies.talvorn"}), 0)
+      << whole(dir + "run.txt");
+  out = whole(dir + "run.txt");
+  return whole(dir + "run.svg");
+}
+
+// The file `path` with its line `line` (1-based) replaced by `text`.
+void ReplaceLine(const std::string& path, int line, const std::string& text) {
+  std::ifstream in(path);
+  std::string all, l;
+  for (int k = 1; std::getline(in, l); ++k) all += (k == line ? text : l) + "\n";
+  in.close();
+  plat::WriteFileAtomic(path, all);
+}
+
+// A scan refused at its line costs its experiment, said, not the configuration: the example's
+// configuration holding a second experiment (first in its list) whose last scan row is 20000
+// fringes loads the example's own experiment into slot 1 with its links, and runs it as the
+// example alone (it refused the whole configuration: nothing was open). The twin: the second
+// experiment with a base row of 202.827 fringes (a real file's) loads beside it.
+TEST_F(Config, AScanRefusedAtItsLineCostsItsExperimentNotTheConfiguration) {
+  ASSERT_FALSE(ExampleBesideTheProgram().empty()) << "the talvorn executable or the example is not there";
+  const auto twoExperiments = [](const std::string& lastRow) {
+    return [lastRow](const std::string& ex) {
+      std::filesystem::copy(ex + "_xp1.xp", ex + "_xp2.xp", std::filesystem::copy_options::recursive);
+      ReplaceLine(ex + "_xp2.xp/ts101.ip1", 152, lastRow);
+      std::filesystem::copy_file(ex + "xp1.xp", ex + "xp2.xp");
+      ReplaceLine(ex + "xp2.xp", 3, "\"_xp2.xp\" \" ts101.ip1 ts102.ip1 ts103.ip1 ts104.ip1 ts105.ip1 ts106.ip1 "
+                                    "ts107.ip1 ts108.ip1 ts109.ip1 ts110.ip1 ts111.ip1 ts112.ip1\"");
+      ReplaceLine(ex + "twospecies.talvorn", 2, "1 1 xp2.xp\n2 1 xp1.xp");
+    };
+  };
+  std::string out;
+  const std::string refused = ResultLine(
+      RunEditedExample(dir_ + "lost/", twoExperiments("   6.8940  2e4 "), "dialog 306\ncommand 213\n", out),
+      "glob red chisq");
+  EXPECT_NE(out.find("line 152: signal (fringes): 20000 must be from -10000 to 10000"), std::string::npos) << out;
+  EXPECT_NE(out.find("experiment 1, file " + dir_ + "lost/example/xp2.xp, could not be loaded"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find("it was left out"), std::string::npos) << out;
+  EXPECT_EQ(out.find("could not read configuration"), std::string::npos) << out;
+  EXPECT_EQ(out.find("unlinked"), std::string::npos) << out;
+  ASSERT_NE(refused.find("(n = 1776)"), std::string::npos) << refused;
+  EXPECT_NEAR(std::atof(refused.c_str() + 17), 228.4425, 0.0005) << refused;
+
+  const std::string both = ResultLine(
+      RunEditedExample(dir_ + "both/", twoExperiments("   6.8940  202.827 "), "dialog 306\ncommand 213\n", out),
+      "glob red chisq");
+  EXPECT_EQ(out.find("could not be loaded"), std::string::npos) << out;
+  EXPECT_NE(both.find("(n = 3552)"), std::string::npos) << both;
+}
+
+// A row outside the fit window changes no fit: the example with a stray row of 200 fringes at
+// its last radius (6.894 cm, beyond the window's 6.889) runs as the example.
+TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
+  ASSERT_FALSE(ExampleBesideTheProgram().empty()) << "the talvorn executable or the example is not there";
+  std::string out;
+  const std::string chisq = ResultLine(
+      RunEditedExample(dir_ + "stray/", [](const std::string& ex) { ReplaceLine(ex + "_xp1.xp/ts101.ip1", 152, "   6.8940  200 "); },
+                       "dialog 306\ncommand 213\n", out),
+      "glob red chisq");
+  ASSERT_NE(chisq.find("(n = 1776)"), std::string::npos) << chisq;
+  EXPECT_NEAR(std::atof(chisq.c_str() + 17), 228.4425, 0.0005) << chisq;
+}
+
+// "Copy All Data And Save As New Config" with the noise removed writes only what its reader
+// takes back: rows outside the fit window at +-9999.999 fringes (in the reader's bound) that the
+// RI offsets would carry beyond it are named before anything is written; the example's own data
+// are copied noise-corrected and the copy opens.
+TEST_F(Config, ANoiseCorrectedCopyIsOneTheProgramReadsBack) {
+  ASSERT_FALSE(ExampleBesideTheProgram().empty()) << "the talvorn executable or the example is not there";
+  // The copy, and the model's dialog that follows a copy opened.
+  const auto copy = [](const std::string& dir, bool opened) {
+    return "dialog 306\ncommand 213\nsave \"" + dir + "copy.talvorn\"\nmessagebox Yes match \"remove TI and RI noise?\"\n" +
+           (opened ? "dialog 306\n" : "") + "menu \"Copy All Data And Save As New Config\"\n";
+  };
+  std::string out;
+  const std::string far = dir_ + "far/";
+  RunEditedExample(far,
+                   [](const std::string& ex) {
+                     for (const char* scan : {"ts101.ip1", "ts102.ip1", "ts103.ip1"}) {
+                       ReplaceLine(ex + "_xp1.xp/" + scan, 152, "   6.8940  9999.999 ");
+                       ReplaceLine(ex + "_xp1.xp/" + scan, 3, "   6.0000  -9999.999 ");
+                     }
+                   },
+                   copy(far, false), out);
+  EXPECT_NE(out.find("the noise-corrected copy was not written: "), std::string::npos) << out;
+  EXPECT_NE(out.find("_xp1.xp/ts10"), std::string::npos) << out;
+  EXPECT_NE(out.find("lies beyond the 10000 an interference scan file holds"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists(far + "copy.talvorn"));
+
+  const std::string plain = dir_ + "plain/";
+  RunEditedExample(plain, [](const std::string&) {}, copy(plain, true), out);
+  EXPECT_EQ(out.find("not written"), std::string::npos) << out;
+  EXPECT_EQ(out.find("could not read configuration"), std::string::npos) << out;
+  ASSERT_TRUE(std::filesystem::exists(plain + "copy.talvorn/copy.talvorn")) << out;
+  // Each copied scan is corrected, and reads back.
+  int scans = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(plain + "copy.talvorn"))
+    if (e.path().extension() == ".ip1") {
+      ++scans;
+      XLAPARAMETER p{};
+      int n = 0;
+      float *r = nullptr, *a = nullptr;
+      ASSERT_EQ(LoadVUZFile(e.path().string().c_str(), &p, &n, &r, &a, nullptr, nullptr, 0.0f), 1)
+          << e.path() << ": " << FileRefusalText();
+      EXPECT_EQ(n, 150);
+      free_vector(r, 1, n);
+      free_vector(a, 1, n);
+    }
+  EXPECT_EQ(scans, 12);
+}
+
+}  // namespace

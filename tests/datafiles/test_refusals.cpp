@@ -110,8 +110,8 @@ TEST(ScanRefusals, EachSignalIsBoundedAtItsLine) {
   } cases[] = {
       {"R 2 20 40000 3000 4e10 280 1", "6.1 1e6 0.01", "6.1 1e4 0.01", "signal (absorbance): 1e+06 must be from -10000 to 10000"},
       {"R 2 20 40000 3000 4e10 280 1", "6.1 0.5 -3e20", "6.1 0.5 -1e4", "signal (absorbance): -3e+20"},
-      {"P 2 20 40000 3000 4e10 660 1", "6.1 1000", "6.1 200", "signal (fringes): 1000 must be from -200 to 200"},
-      {"P 2 20 40000 3000 4e10 660 1", "6.1 1e10", "6.1 -200", "signal (fringes): 1e+10"},
+      {"P 2 20 40000 3000 4e10 660 1", "6.1 10000.5", "6.1 1e4", "signal (fringes): 10000.5 must be from -10000 to 10000"},
+      {"P 2 20 40000 3000 4e10 660 1", "6.1 1e10", "6.1 -1e4", "signal (fringes): 1e+10"},
       {"I 2 20 40000 3000 4e10 280 1", "6.1 2e6 0", "6.1 1e6 0", "signal (intensity): 2e+06 must be from -1000000 to 1000000"},
       {"F 2 20 40000 3000 4e10 488 1", "6.1 -3e6 0", "6.1 -1e6 0", "signal (fluorescence): -3e+06"},
       {"W 1 20 0 0 0 6.5 1", "2e5 0.6 0", "1e5 0.6 0", "wavelength (nm): 200000 must be above 0 and at most 100000"},

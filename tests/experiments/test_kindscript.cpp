@@ -389,7 +389,7 @@ TEST_F(KindScript, VelocityScansBeyondTheirSignalOrUnsedimentedAreRefusedNamingF
   struct Case {
     double w2t, signal;  // of the second scan: -1 its ordinary omega square t, 0 its own signal
     const char* says;
-  } cases[] = {{-1, 1e30, "s2.ip1\\nline 5: signal (fringes): 1e+30 must be from -200 to 200"},
+  } cases[] = {{-1, 1e30, "s2.ip1\\nline 5: signal (fringes): 1e+30 must be from -10000 to 10000"},
                {0, 0, "s2.ip1, line 2: omega square t 0 after 2000 s at 40000 rpm"},
                {-1, 0.3, nullptr}};
   for (const Case& c : cases) {

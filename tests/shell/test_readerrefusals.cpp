@@ -32,6 +32,11 @@ std::string DLSText(const std::string& angle, const std::string& index, const st
          "   1.00000e-06  " + first + " \n   1.00000e-05  6.00000e-01 \n   " + lastLag + "  1.00000e-01 \n";
 }
 
+// A DLS file of the rows `rows`, as typed, beneath the converters' header.
+std::string DLSRows(const std::string& rows) {
+  return "dls\nA 20.000000 300 100.00 1.33 0.010020 90 6.33e-07\n" + rows;
+}
+
 TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) {
   struct Case {
     const char* what;
@@ -54,6 +59,16 @@ TEST_F(ReaderRefusals, DLSOpticsAndCorrelationsOutOfRangeAreRefusedAtTheirLine) 
       {"lag 1e30 s", DLSText("90", "1.33", "6.33e-07", "0.9", "1e30"), "line 5: lag time: 1e+30 must"},
       {"lag 1e-30 s", DLSText("90", "1.33", "6.33e-07", "0.9", "1e-30"), "line 5: lag time: 1e-30 must"},
       {"lag 1000 s", DLSText("90", "1.33", "6.33e-07", "0.9", "1000"), ""},
+      // The lags rise, in seconds, from above 0: a lag out of order, a function written in
+      // microseconds and a lag of 0 at a line's start (which ended the rows: "no data rows")
+      // are named at their line; a lag written "0.000001" at a line's start is a row.
+      {"a lag out of order", DLSRows("1e-06 0.9\n1e-04 0.6\n1e-05 0.1\n"),
+       "line 5: lag time 1e-05 lies below the lag before it (0.0001, line 4): the lags must rise"},
+      {"lags in microseconds", DLSRows("0.5 0.9\n5 0.6\n50 0.1\n"),
+       "line 3: the first lag time 0.5 s lies above 0.01 s, where no correlator's first channel lies"},
+      {"a lag of 0", DLSRows("0 0.95\n1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n"), "line 3: lag time 0 must be above 0"},
+      {"lags written 0.000001 at the line's start", DLSRows("0.000001 0.9\n0.00001 0.6\n0.0001 0.1\n"), ""},
+      {"padding rows of 0 after the data", DLSRows("1e-06 0.9\n1e-05 0.6\n1e-04 0.1\n0 0\n0 0\n"), ""},
       {"backscatter at 180 degrees", DLSText("180", "1.33", "6.33e-07", "0.9"), ""},
       {"a value slightly above 1", DLSText("90", "1.33", "6.33e-07", "1.02"), ""},
   };
@@ -127,9 +142,10 @@ TEST_F(ReaderRefusals, VelocityScansRefuseNegativeTimesAndTakeARepeatedRowOnce) 
 }
 
 // A scan's signal is bounded by what its optics can hold, refused at its line: fringes beyond
-// 200, absorbance beyond 1e4 OD, a detector's counts beyond 1e6 (the file's 1e10 was the only
-// bound, and 1e10, 1e6 or 1000 fringes loaded, said only as a noise far below the rmsd). The
-// pile-up of a generated pellet (103.8 OD) and ordinary values of each optics load.
+// 1e4, absorbance beyond 1e4 OD, a detector's counts beyond 1e6 (the file's 1e10 was the only
+// bound, and 1e10 or 1e6 loaded, said only as a noise far below the rmsd). The pile-up of a
+// generated pellet (103.8 OD), the relative fringes of concentrated solutions and ordinary
+// values of each optics load; a refusal names the value as it was written.
 TEST_F(ReaderRefusals, ScanSignalsAreBoundedByWhatTheirOpticsHold) {
   const auto scan = [](char letter, const std::string& seconds, const std::string& last) {
     const bool two = letter == 'P';
@@ -143,13 +159,19 @@ TEST_F(ReaderRefusals, ScanSignalsAreBoundedByWhatTheirOpticsHold) {
     const char* value;  // the last row's signal, at the cell's base
     const char* said;   // empty: loads
   } cases[] = {
-      {'P', "IP1", "1e10", "line 6: signal (fringes): 1e+10 must be from -200 to 200"},
-      {'P', "IP1", "1000", "line 6: signal (fringes): 1000 must be from -200 to 200"},
-      {'P', "IP1", "-250", "line 6: signal (fringes): -250 must"},
+      {'P', "IP1", "1e10", "line 6: signal (fringes): 1e+10 must be from -10000 to 10000"},
+      {'P', "IP1", "20000", "line 6: signal (fringes): 20000 must be from -10000 to 10000"},
+      // Relative fringes of real files: a plateau of 203 fringes (61 mg/ml in a 12 mm cell), a
+      // base row of -250, some 1300 fringes of 400 mg/ml.
+      {'P', "IP1", "202.827", ""},
+      {'P', "IP1", "-250", ""},
+      {'P', "IP1", "1320", ""},
       {'P', "IP1", "150", ""},
       {'R', "RA1", "1e6", "line 6: signal (absorbance): 1e+06 must be from -10000 to 10000"},
       {'R', "RA1", "103.8", ""},
       {'F', "FI1", "1e10", "line 6: signal (fluorescence): 1e+10 must be from -1000000 to 1000000"},
+      // The value as typed, not rounded to 1e+06 beside a bound of 1000000.
+      {'F', "FI1", "1000001", "line 6: signal (fluorescence): 1000001 must be from -1000000 to 1000000"},
       {'F', "FI1", "60000", ""},
   };
   for (const Case& c : cases) {
