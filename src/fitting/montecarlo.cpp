@@ -150,7 +150,9 @@ std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N
   char buf[512];
   std::string lines;
   bool away = false;
-  if (static_cast<int>(best.size()) > N) {
+  // Under five iterations their own standard deviation is too uncertain a yardstick (three
+  // iterations put the fit beyond three of them by chance in one run of thirty).
+  if (static_cast<int>(best.size()) > N && m >= 5) {
     for (int p = 1; p <= N; ++p) {
       double sum = 0.0;
       for (int k = 1; k <= m; ++k) sum += store[k][p];

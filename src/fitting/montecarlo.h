@@ -49,7 +49,8 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
 // around the fit they started from; else the text given in place of their statistics. They
 // stand away when an entry's mean is further from the fit's value best[p] than three of their
 // own standard deviations (the fit outside their bulk; a sound run's mean is off by its bias and
-// a standard error, a small part of one standard deviation), or when their median reduced
+// a standard error, a small part of one standard deviation; judged from five iterations on), or
+// when their median reduced
 // chi-square is more than three times `expected` (data that the model cannot reach from the fit).
 std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N,
                                  const std::vector<std::string>& labels, const std::vector<float>& best,
