@@ -132,46 +132,58 @@ TEST_F(MonteCarloFitState, VelocityWithNoiseSolvedKeepsItsFitAndIterationsStandA
 }
 
 // Equilibrium: one species of M 50 000 at 12 000 rpm, M floated, loading and baseline solved,
-// fit limits 0.03 cm inside the scan. The iterations' spread and their chi-square are those of
-// the noise.
-TEST_F(MonteCarloFitState, EquilibriumWithLoadingAndBaselineSolvedIteratesAroundItsFitAndKeepsIt) {
-  W();
-  bFitMandS = true;  // the second entry of a species is its molar mass
-  const float M = 50000.0f, rpm = 12000.0f, r0 = 6.90f, dr = 0.003f;
-  const int npts = 100;
-  grid_ = Load(SEDEQUILIBRIUM, {40000}, npts, r0, dr, rpm);
-  pfSed[1] = 3.5f;
-  pfDiffCoeff[1] = M;
-  NoAlgebOpt = true;
-  bAutoVaryConc = false;
-  grid_->RunSedimentation(nullptr);
-  NoAlgebOpt = false;
-  const float lo = grid_->ppAFit[1][1], hi = grid_->ppAFit[1][npts];
-  ASSERT_GT(hi, 2.0f * lo);  // an exponential, not flat
-  std::mt19937 gen(5);
-  std::normal_distribution<float> noise(0.0f, sigma);
-  Write("eq101.ip1", 'P', rpm, 40000, npts, r0, dr, [&](float r) {
-    const int i = static_cast<int>(std::lround((r - r0) / dr)) + 1;
-    return 0.6f * grid_->ppAFit[1][i] / hi + 0.05f + noise(gen);
-  });
-  auto x = std::make_unique<CExperiment>();
-  x->ExperimentType = SEDEQUILIBRIUM;
-  ASSERT_TRUE(x->LoadVUZData(nullptr, dir_.c_str(), "eq101.ip1"));
-  x->SetLoadDefaults();
-  x->Meniscus = grid_->Meniscus;
-  x->Bottom = grid_->Bottom;
-  x->blocalFitTimeIndepNoise = x->blocalFitRINoise = false;
-  x->blocalAutoVaryBaseline = true;
-  x->ExperimentalNoise = sigma;
-  Slot(*x, 1);
-  CheckXpTypes();
-  Limit(*x, r0 + 0.03f, r0 + (npts - 1) * dr - 0.03f);
-  bAutoVaryConc = true;
-  piVarySed[1] = 0;
-  piVaryDiffCoeff[1] = 1;
-  pfDiffCoeff[1] = 1.2f * M;
-  const double chiBest = Fit();
-  ASSERT_LT(chiBest, 2.0);
+// fit limits 0.03 cm inside the scan; fitted from 20 % above.
+class EquilibriumMonteCarlo : public MonteCarloFitState {
+ protected:
+  const float M = 50000.0f;
+  std::unique_ptr<CExperiment> x;
+  double chiBest = 0;
+
+  void SetUp() override {
+    MonteCarloFitState::SetUp();
+    W();
+    bFitMandS = true;  // the second entry of a species is its molar mass
+    const float rpm = 12000.0f, r0 = 6.90f, dr = 0.003f;
+    const int npts = 100;
+    grid_ = Load(SEDEQUILIBRIUM, {40000}, npts, r0, dr, rpm);
+    pfSed[1] = 3.5f;
+    pfDiffCoeff[1] = M;
+    NoAlgebOpt = true;
+    bAutoVaryConc = false;
+    grid_->RunSedimentation(nullptr);
+    NoAlgebOpt = false;
+    const float lo = grid_->ppAFit[1][1], hi = grid_->ppAFit[1][npts];
+    ASSERT_GT(hi, 2.0f * lo);  // an exponential, not flat
+    std::mt19937 gen(5);
+    std::normal_distribution<float> noise(0.0f, sigma);
+    Write("eq101.ip1", 'P', rpm, 40000, npts, r0, dr, [&](float r) {
+      const int i = static_cast<int>(std::lround((r - r0) / dr)) + 1;
+      return 0.6f * grid_->ppAFit[1][i] / hi + 0.05f + noise(gen);
+    });
+    x = std::make_unique<CExperiment>();
+    x->ExperimentType = SEDEQUILIBRIUM;
+    ASSERT_TRUE(x->LoadVUZData(nullptr, dir_.c_str(), "eq101.ip1"));
+    x->SetLoadDefaults();
+    x->Meniscus = grid_->Meniscus;
+    x->Bottom = grid_->Bottom;
+    x->blocalFitTimeIndepNoise = x->blocalFitRINoise = false;
+    x->blocalAutoVaryBaseline = true;
+    x->ExperimentalNoise = sigma;
+    Slot(*x, 1);
+    CheckXpTypes();
+    Limit(*x, r0 + 0.03f, r0 + (npts - 1) * dr - 0.03f);
+    bAutoVaryConc = true;
+    piVarySed[1] = 0;
+    piVaryDiffCoeff[1] = 1;
+    pfDiffCoeff[1] = 1.2f * M;
+    chiBest = Fit();
+    ASSERT_LT(chiBest, 2.0);
+    ASSERT_NEAR(pfDiffCoeff[1], M, 0.1 * M);
+  }
+};
+
+// The iterations' spread and their chi-square are those of the noise.
+TEST_F(EquilibriumMonteCarlo, IteratesAroundItsFitAndKeepsIt) {
   const float mBest = pfDiffCoeff[1];
   ASSERT_NEAR(mBest, M, 0.1 * M);
   const State before = Now(*x);
