@@ -14,6 +14,25 @@ constexpr float kGridStep = 0.001f;  // cm
 // together: a grid whose arrays would take more than this is refused.
 constexpr double kMaxCommonGridBytes = 1024.0 * 1024.0 * 1024.0;
 constexpr int kGridArraysPerScan = 8;
+// The scans' data interpolated onto the grid's own arrays (intensity scans as absorbance
+// against their reference). A grid that is the scans' own radii holds the data arrays themselves.
+void MapScansOntoGrid(CExperiment& x) {
+  if (!x.bNewCommonData) return;
+  for (int f = 1; f <= x.NFILES; ++f) {
+    float* out = x.ppACommonGridAbs[f];
+    for (int j = 1; j <= x.nCommonGrid; ++j) out[j] = 0.0f;
+    if (x.DataType == INTENSITY && x.ppADataRef && x.ppADataRef[f]) {
+      float* ref = vector(1, x.nCommonGrid);
+      O1LinearMapToNewGrid(x.nCommonGrid, x.pCommonDataGrid, out, x.NDAT[f], x.ppRData[f], x.ppAData[f]);
+      O1LinearMapToNewGrid(x.nCommonGrid, x.pCommonDataGrid, ref, x.NDAT[f], x.ppRData[f], x.ppADataRef[f]);
+      for (int j = 1; j <= x.nCommonGrid; ++j)
+        out[j] = (out[j] > 0.0f && ref[j] > 0.0f) ? std::log10(out[j] / ref[j]) : 0.0f;
+      free_vector(ref, 1, x.nCommonGrid);
+    } else {
+      O1LinearMapToNewGrid(x.nCommonGrid, x.pCommonDataGrid, out, x.NDAT[f], x.ppRData[f], x.ppAData[f]);
+    }
+  }
+}
 }  // namespace
 
 int CommonGridPointLimit(int nscans) {
@@ -82,20 +101,7 @@ bool CExperiment::MakeCommonData() {
       ppACommonGridAbs[0] = nullptr;
       for (int f = 1; f <= NFILES; ++f) ppACommonGridAbs[f] = vector(1, nCommonGrid);
     }
-    for (int f = 1; f <= NFILES; ++f) {
-      float* out = ppACommonGridAbs[f];
-      for (int j = 1; j <= nCommonGrid; ++j) out[j] = 0.0f;
-      if (DataType == INTENSITY && ppADataRef && ppADataRef[f]) {
-        float* ref = vector(1, nCommonGrid);
-        O1LinearMapToNewGrid(nCommonGrid, pCommonDataGrid, out, NDAT[f], ppRData[f], ppAData[f]);
-        O1LinearMapToNewGrid(nCommonGrid, pCommonDataGrid, ref, NDAT[f], ppRData[f], ppADataRef[f]);
-        for (int j = 1; j <= nCommonGrid; ++j)
-          out[j] = (out[j] > 0.0f && ref[j] > 0.0f) ? std::log10(out[j] / ref[j]) : 0.0f;
-        free_vector(ref, 1, nCommonGrid);
-      } else {
-        O1LinearMapToNewGrid(nCommonGrid, pCommonDataGrid, out, NDAT[f], ppRData[f], ppAData[f]);
-      }
-    }
+    MapScansOntoGrid(*this);
   }
 
   if (!reuse || !pCommonAvgData) {
@@ -149,6 +155,21 @@ bool CExperiment::MakeCommonData() {
     AllocateLammSimData();
   }
   return true;
+}
+
+void CExperiment::RefreshCommonData() {
+  if (ExcludedFromCommonData(DataType, ExperimentType) || NFILES < 1 || !ppAData) return;
+  if (!pCommonDataGrid || !ppACommonGridAbs || !pCommonAvgData || !iCommonGridLeftLimIndVEC ||
+      !iCommonGridScanMinIndVEC) {
+    MakeCommonData();
+    return;
+  }
+  // A new grid here would reset the fit windows to the whole grid: the fits after it would
+  // read every radius, meniscus and bottom included, and solve their loadings and baselines
+  // from totals over points outside the windows.
+  MapScansOntoGrid(*this);
+  MakeCommonDataAvgs();
+  SetGridWindowTotals();
 }
 
 bool CExperiment::AllocateLammSimData() {

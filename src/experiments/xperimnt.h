@@ -10,6 +10,7 @@
 // of the c-th scan in order of elapsed time.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,16 @@ class CExperiment {
   bool AllocateMonteCarloData();
   bool MakeMonteCarloData(bool eraseoldcommon);
   bool FreeMonteCarloData(bool eraseoldcommon);
+  // The memory a fit leaves in this experiment beside the parameter vector (xpfitstate.cpp):
+  // the data, fit and residuals, the linear parameters however they were found (loadings,
+  // baselines, TI and RI noise, extinctions, spectral changes), the common-grid data and
+  // averages the linear systems read, and the fit statistics. Regions in a fixed order; an
+  // error analysis keeps their bytes and puts them back when it ends.
+  struct FitStateRegion {
+    void* at;
+    std::size_t bytes;
+  };
+  std::vector<FitStateRegion> FitStateRegions();
 
   // ---- panels and plots (xperimntdisplay.cpp) ----
   void CalculateXFrame();
@@ -148,6 +159,10 @@ class CExperiment {
   // False (nothing allocated) when the scans' radii span more than a grid within the memory
   // bound of CommonGridPointLimit.
   bool MakeCommonData();
+  // The common-grid values of the scans' current data (a Monte Carlo data set, or the measured
+  // data put back), the grid, fit windows and scan coverage kept as they are, with the averages
+  // and window totals the linear systems read; MakeCommonData where there is no grid yet.
+  void RefreshCommonData();
   bool AllocateLammSimData();
   void RemoveLammSimData();
 

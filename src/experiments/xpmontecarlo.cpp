@@ -53,7 +53,7 @@ bool CExperiment::MakeMonteCarloData(bool eraseoldcommon) {
     for (int i = 1; i <= NDAT[f]; ++i)
       ppAData[f][i] = gausdev(fMonteCarloNoise) + ppAMonteCarloFitStore[f][i];
   if (eraseoldcommon)
-    MakeCommonData();
+    RefreshCommonData();
   else
     MakeCommonDataAvgs();
   return true;
@@ -65,7 +65,7 @@ bool CExperiment::FreeMonteCarloData(bool eraseoldcommon) {
   CopyBack(ppAMonteCarloFitStore, ppAFit, NFILES, NDAT);
   CopyBack(ppADataMonteCarloStore, ppAData, NFILES, NDAT);
   if (eraseoldcommon)
-    MakeCommonData();
+    RefreshCommonData();
   else
     MakeCommonDataAvgs();
   CalculateLocalSSR();

@@ -14,6 +14,7 @@
 #include "fitting/confidence.h"
 #include "fitting/constrainedfit.h"
 #include "fitting/covariance.h"
+#include "fitting/fitkeeper.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fitstate.h"
 #include "fitting/fixedtask.h"
@@ -59,6 +60,18 @@ void ForActive(Fn fn) {
     if (ppAllExperiments[x] && ppAllExperiments[x]->bIsActive) fn(ppAllExperiments[x]);
 }
 
+// The reduced chi-square an iteration's fit should reach: each experiment's synthetic noise
+// against the rms deviation of its fit scales its share of the fit's chi-square; the largest
+// ratio bounds them all.
+double MonteCarloExpectedChiSquare(double fitChiSquare) {
+  double ratio = 1.0;
+  ForActive([&](CExperiment* x) {
+    if (x->locrmsd > 0 && x->fMonteCarloNoise > 0)
+      ratio = std::max(ratio, static_cast<double>(x->fMonteCarloNoise) * x->fMonteCarloNoise / (x->locrmsd * x->locrmsd));
+  });
+  return fitChiSquare * ratio;
+}
+
 }  // namespace
 
 bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir,
@@ -81,6 +94,9 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
     plat::MessageBox(tooMany, kMC, plat::MB_OK);
     return false;
   }
+  // Every iteration starts from the whole fit (its linear parameters, noise and loadings
+  // too), and the fit is all there again when the analysis ends.
+  FitStateKeeper kept;
   std::vector<float> start(n + 1);
   SimValuesToOptiPars(n, start.data());
   AllocateParameterStore(n + nintegration);
@@ -90,7 +106,10 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   s.N = n + nintegration;
   s.labels.assign(s.N + 1, "");
   for (int i = 1; i <= s.N; ++i) s.labels[i] = ppParameterNames[i];
+  s.best.assign(pExternParameterStore, pExternParameterStore + s.N + 1);
   ForActive([](CExperiment* x) { x->AllocateMonteCarloData(); });
+  s.fitChiSquare = CalculateReducedChiSquare();
+  s.expectedChiSquare = MonteCarloExpectedChiSquare(s.fitChiSquare);
   bInMonteCarloProc = true;
   bMonteCarloRandomizeStartingPoints = Ask("randomize starting point at each iteration?", kMC);
   bool showResiduals = Ask("show residuals at each iteration?", kMC);
@@ -110,7 +129,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
     return !MCJUMPOUT;
   };
   s.notConverged = [&] { return ending.Converged() ? std::string() : ending.Text(); };
-  s.restart = [&] { OptiParsToSimValues(start.data()); };
+  s.restart = [&] { kept.Restore(); };
   s.askStop = [] {
     // An evaluation that refused to run (and said why) refuses at every iteration.
     if (LastFitRefused()) return true;
@@ -124,6 +143,8 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   bInMonteCarloProc = false;
   if (!LastFitRefused()) plat::MessageBox(r.summary, kMC, plat::MB_OK);
   ForActive([](CExperiment* x) { x->FreeMonteCarloData(true); });
+  kept.Restore();
+  CalculateReducedChiSquare();  // the fit's statistics of the whole fit again
   FreeParameterStore();
   bMonteCarloMixContiDiscMCIntegration = false;
   MonteCarloMCDIntegrationnranges = 0;
@@ -265,6 +286,7 @@ bool RefuseGmmaWithoutWork(int id) {
 
 void ZEZIWindow::CmGMMMInformationMat() {
   if (RefuseGmmaWithoutWork(CM_GMMMINFORMATIONMAT)) return;
+  FitStateKeeper kept;  // the fits of groups of experiments leave their values behind
   double chi2 = CalculateReducedChiSquare();
   bool grouped = ChooseGroups(this, kInfo);
   GmmaServices s = ProductionGmma(this, false);
@@ -276,6 +298,7 @@ void ZEZIWindow::CmGMMMInformationMat() {
 void ZEZIWindow::CmGMMMConsistencyMat() {
   const char* caption = "Error Surface Projection";
   if (RefuseGmmaWithoutWork(CM_GMMMCONSISTENCYMAT)) return;
+  FitStateKeeper kept;
   AskConstrainedFitOptions(caption);
   ChooseGroups(this, kInfo);
   GmmaServices s = ProductionGmma(this, true);

@@ -14,6 +14,7 @@
 #include "evaluation/families.h"
 #include "fitting/covariance.h"
 #include "fitting/bounds.h"
+#include "fitting/fitkeeper.h"
 #include "fitting/fitstate.h"
 #include "fitting/newoptimize.h"
 #include "fitting/paramvector.h"
@@ -320,7 +321,10 @@ void ZEZIWindow::CmCovarMat() {
       "usually recommended.",
       "Covariance Matrix", plat::MB_OK);
   if (AnyLoaded()) {
-    MLCovarianceMatrix(this, nullptr, nullptr);
+    {
+      FitStateKeeper kept;  // the derivatives' evaluations leave their shifted fits behind
+      MLCovarianceMatrix(this, nullptr, nullptr);
+    }
     // The result text beside the panels was drawn over by the progress: draw it again.
     bWithSSROutput = true;
     ExPaint();

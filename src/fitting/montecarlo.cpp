@@ -143,6 +143,46 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
   return text;
 }
 
+std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N,
+                                 const std::vector<std::string>& labels, const std::vector<float>& best,
+                                 double fitChiSquare, double expected) {
+  if (m <= 2) return std::string();
+  char buf[512];
+  std::string lines;
+  bool away = false;
+  // Under five iterations their own standard deviation is too uncertain a yardstick (three
+  // iterations put the fit beyond three of them by chance in one run of thirty).
+  if (static_cast<int>(best.size()) > N && m >= 5) {
+    for (int p = 1; p <= N; ++p) {
+      double sum = 0.0;
+      for (int k = 1; k <= m; ++k) sum += store[k][p];
+      const double mean = sum / m;
+      double ss = 0.0;
+      for (int k = 1; k <= m; ++k) ss += (store[k][p] - mean) * (store[k][p] - mean);
+      const double sd = std::sqrt(ss / (m - 1));
+      // Float rounding of the recorded values does not count as a distance.
+      const double off = std::fabs(mean - best[p]);
+      const bool far = off > 3.0 * sd + 1e-5 * std::fabs(static_cast<double>(best[p]));
+      away = away || far;
+      const std::string& label = p < static_cast<int>(labels.size()) ? labels[p] : std::string();
+      std::snprintf(buf, sizeof buf, "\n%s: fit %e, iterations' mean %e (std = %e)%s", label.c_str(),
+                    static_cast<double>(best[p]), mean, sd, far ? " - away from the fit" : "");
+      lines += buf;
+    }
+  }
+  std::vector<float> sorted(chisq + 1, chisq + m + 1);
+  std::sort(sorted.begin(), sorted.end());
+  const double median = m % 2 ? sorted[m / 2] : 0.5 * (sorted[m / 2 - 1] + sorted[m / 2]);
+  const bool high = expected > 0.0 && median > 3.0 * expected;
+  if (!away && !high) return std::string();
+  std::snprintf(buf, sizeof buf,
+                "Monte-Carlo Error Analysis, %d iterations: the iterations landed away from the fit they "
+                "started from - no errors are given\nmedian reduced chi-square of the iterations %g, "
+                "the fit's %g (about %g expected with the synthetic noise)",
+                m, median, fitChiSquare, expected);
+  return buf + lines;
+}
+
 std::string MonteCarloNotConvergedLine(int failed, int run, const std::string& lastWhy) {
   if (failed <= 0) return std::string();
   std::string line = std::to_string(failed) + " of " + std::to_string(run) +
@@ -266,7 +306,9 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
   int run = 0;  // iterations fitted to their end in this run, converged or not
   std::string lastWhy;
   auto summary = [&](int m) {
-    std::string text = MonteCarloSummary(store, m, N, s.labels, confidencelevel);
+    std::string text = MonteCarloOffFitText(store, chisq, m, N, s.labels, s.best, s.fitChiSquare, s.expectedChiSquare);
+    result.offFit = !text.empty();
+    if (text.empty()) text = MonteCarloSummary(store, m, N, s.labels, confidencelevel);
     if (result.notConverged > 0) text += "\n" + MonteCarloNotConvergedLine(result.notConverged, run, lastWhy);
     if (!s.startNote.empty()) text += "\n" + s.startNote + "\n";
     return text;

@@ -45,6 +45,16 @@ std::string MonteCarloNotConvergedLine(int failed, int run, const std::string& l
 // standard deviations only, with the iterations the level needs.
 std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std::string>& labels,
                               double c);
+// Empty when the m recorded iterations (rows 1..m of store, chi-squares chisq[1..m]) stand
+// around the fit they started from; else the text given in place of their statistics. They
+// stand away when an entry's mean is further from the fit's value best[p] than three of their
+// own standard deviations (the fit outside their bulk; a sound run's mean is off by its bias and
+// a standard error, a small part of one standard deviation; judged from five iterations on), or
+// when their median reduced
+// chi-square is more than three times `expected` (data that the model cannot reach from the fit).
+std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N,
+                                 const std::vector<std::string>& labels, const std::vector<float>& best,
+                                 double fitChiSquare, double expected);
 // The raw file's text: per row the N values and the chi-square, each "%e\t".
 std::string MonteCarloRawText(float** store, const float* chisq, int m, int N);
 // Reads up to nsims lines of N + 1 numbers from a raw file (lines of any length) into rows 1..
@@ -72,6 +82,12 @@ struct MonteCarloServices {
   std::function<void(double)> progress;
   // A line the summary ends with (the start point is not a converged fit); empty: none.
   std::string startNote;
+  // The fit the iterations start from: its values [1..N] (empty: not checked), its reduced
+  // chi-square and the one an iteration's fit should reach with the synthetic noise (0: not
+  // checked). Iterations that land away from it are said to, in place of their intervals.
+  std::vector<float> best;
+  double fitChiSquare = 0.0;
+  double expectedChiSquare = 0.0;
 };
 
 struct MonteCarloResult {
@@ -79,6 +95,7 @@ struct MonteCarloResult {
   int previous = 0;    // of which read from the raw file
   int notConverged = 0;  // iterations whose fit did not converge: not recorded
   std::string summary; // the text shown at the end
+  bool offFit = false;  // the iterations landed away from the fit: no statistics were given
   bool filesWritable = true;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -97,9 +98,21 @@ TEST_F(ErrorAnalysisProgram, MonteCarloLeavesOutIterationsThatDidNotConvergeAndS
   EXPECT_EQ(Lines(path + "-raw"), 0);
 }
 
+// The iterations stand around the fit and give their statistics; the fit is left as it was (its
+// global parameters saved before and after the analysis are the same file).
 TEST_F(ErrorAnalysisProgram, MonteCarloWhoseIterationsAllConvergeSaysNothingOfConvergence) {
   const std::string path = dir_ + "converged.dat";
-  ASSERT_EQ(RunFitted(MonteCarlo(path)), 0) << err_;
+  ASSERT_EQ(RunFitted("save \"" + dir_ + "before.global_species\"\ncommand 717\n" + MonteCarlo(path) + "save \"" +
+                      dir_ + "after.global_species\"\ncommand 717\n"),
+            0)
+      << err_;
+  const auto read = [](const std::string& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = read(dir_ + "before.global_species");
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(read(dir_ + "after.global_species"), before);
   const std::string summary = LastBox("Monte-Carlo Error Analysis");
   EXPECT_EQ(summary.rfind("Monte-Carlo Error Analysis, 8 iterations, confidence level 0.500000", 0), 0u) << summary;
   EXPECT_EQ(summary.find("converge"), std::string::npos) << summary;

@@ -357,3 +357,38 @@ TEST(ErrorAnalysisMonteCarlo, SummaryAtAnUnresolvedLevelGivesTheSpreadOnly) {
   EXPECT_NE(resolved.find("\na: error +/- 9.000000e+00, [1.000000e+00,1.900000e+01]"), std::string::npos)
       << resolved;
 }
+
+// Iterations that stand around the fit give their statistics; iterations whose mean is far from
+// the fit (synthetic data of another curve) or whose chi-square is far above the noise's (data
+// the model cannot reach) say so in place of intervals, naming the fit and their mean.
+TEST(ErrorAnalysisMonteCarlo, IterationsAwayFromTheFitSaySoInPlaceOfTheirIntervals) {
+  struct Case {
+    const char* name;
+    double shift, noise;  // of the synthetic data against the fit's curve and its noise 0.1
+    bool away;
+  };
+  for (const Case c : {Case{"around the fit", 0.0, 0.1, false}, Case{"another curve", 0.5, 0.1, true},
+                       Case{"noise far above the fit's", 0.0, 0.5, true}}) {
+    LinearMonteCarlo mc;
+    MonteCarloServices s = mc.services();
+    s.best = {0.0f, static_cast<float>(mc.fit0[1]), static_cast<float>(mc.fit0[2])};
+    s.fitChiSquare = mc.lm.reduced(mc.lm.theta.data());
+    s.expectedChiSquare = 1.0;
+    s.makeData = [&] {
+      std::normal_distribution<double> noise{0.0, c.noise};
+      for (int k = 0; k < mc.lm.npts; ++k)
+        mc.lm.y[k] = (mc.fit0[1] + c.shift) * mc.lm.X[k][0] + mc.fit0[2] * mc.lm.X[k][1] + noise(mc.gen);
+    };
+    const MonteCarloResult r = RunMonteCarlo(s, 40, 0.68f, (TempDir() / "away.dat").string(), false);
+    ASSERT_EQ(r.counted, 40) << c.name;
+    EXPECT_EQ(r.offFit, c.away) << c.name << "\n" << r.summary;
+    EXPECT_EQ(r.summary.find("error +/- ") == std::string::npos, c.away) << c.name << "\n" << r.summary;
+    if (!c.away) continue;
+    EXPECT_EQ(r.summary.rfind("Monte-Carlo Error Analysis, 40 iterations: the iterations landed away from the fit", 0), 0u)
+        << r.summary;
+    EXPECT_NE(r.summary.find("\na: fit "), std::string::npos) << r.summary;
+    EXPECT_EQ(r.summary.find("(std = ") != std::string::npos && r.summary.find(" - away from the fit") != std::string::npos,
+              c.shift != 0.0)
+        << r.summary;
+  }
+}

@@ -1,0 +1,50 @@
+// Keeps the fit across an error analysis (fitting/fitkeeper.h).
+#include "fitting/fitkeeper.h"
+
+#include <cstring>
+
+#include "evaluation/evaluation.h"
+#include "experiments/xpcollection.h"
+#include "experiments/xperimnt.h"
+#include "fitting/paramvector.h"
+
+FitStateKeeper::FitStateKeeper() {
+  n_ = SimValuesToOptiPars(0, nullptr);
+  vector_.assign(n_ + 1, 0.0f);
+  if (n_ > 0) SimValuesToOptiPars(n_, vector_.data());
+  if (fSimCompoConcentrations) simConcs_.assign(fSimCompoConcentrations, fSimCompoConcentrations + 5);
+  for (int i = 1; ppAllExperiments && i <= iMaxExp; ++i) {
+    CExperiment* x = ppAllExperiments[i];
+    if (!x) continue;
+    Kept k;
+    k.x = x;
+    for (const CExperiment::FitStateRegion& r : x->FitStateRegions()) {
+      const char* c = static_cast<const char*>(r.at);
+      k.bytes.emplace_back(c, c + r.bytes);
+    }
+    experiments_.push_back(std::move(k));
+  }
+}
+
+FitStateKeeper::~FitStateKeeper() {
+  if (!restored_) Restore();
+}
+
+void FitStateKeeper::Restore() {
+  restored_ = true;
+  if (n_ > 0 && SimValuesToOptiPars(0, nullptr) == n_) OptiParsToSimValues(vector_.data());
+  if (fSimCompoConcentrations && simConcs_.size() == 5)
+    std::memcpy(fSimCompoConcentrations, simConcs_.data(), 5 * sizeof(float));
+  for (const Kept& k : experiments_) {
+    bool present = false;
+    for (int i = 1; ppAllExperiments && i <= iMaxExp && !present; ++i) present = ppAllExperiments[i] == k.x;
+    if (!present) continue;
+    const std::vector<CExperiment::FitStateRegion> now = k.x->FitStateRegions();
+    if (now.size() != k.bytes.size()) continue;
+    bool same = true;
+    for (std::size_t j = 0; j < now.size() && same; ++j) same = now[j].bytes == k.bytes[j].size();
+    if (!same) continue;
+    for (std::size_t j = 0; j < now.size(); ++j)
+      if (!k.bytes[j].empty()) std::memcpy(now[j].at, k.bytes[j].data(), k.bytes[j].size());
+  }
+}

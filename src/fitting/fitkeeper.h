@@ -1,0 +1,35 @@
+// The fit as an error analysis found it, kept for the analysis's whole run and put back at its
+// end: the analyses refit synthetic data, fixed parameters and groups of experiments, and each
+// of those fits leaves its own values behind.
+#pragma once
+
+#include <vector>
+
+class CExperiment;
+
+class FitStateKeeper {
+ public:
+  // Keeps the parameter vector, the simulation concentrations of the linear step and every
+  // loaded experiment's fit state (CExperiment::FitStateRegions).
+  FitStateKeeper();
+  // Puts it back where Restore has not.
+  ~FitStateKeeper();
+  FitStateKeeper(const FitStateKeeper&) = delete;
+  FitStateKeeper& operator=(const FitStateKeeper&) = delete;
+
+  // Puts everything back: the parameters where the vector still has the length it had (the
+  // analysis gave back the fit flags it changed), each experiment's regions where it is the
+  // same experiment with regions of the same sizes (arrays made anew are written in place).
+  void Restore();
+
+ private:
+  struct Kept {
+    CExperiment* x = nullptr;
+    std::vector<std::vector<char>> bytes;
+  };
+  std::vector<float> vector_;  // [1..n] of the parameter vector
+  int n_ = 0;
+  std::vector<float> simConcs_;
+  std::vector<Kept> experiments_;
+  bool restored_ = false;
+};

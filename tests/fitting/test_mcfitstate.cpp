@@ -1,0 +1,207 @@
+// A Monte Carlo analysis run through the main window on fits whose linear parameters are solved
+// algebraically inside fit limits narrower than the scans: a velocity fit with its loading and
+// both kinds of systematic noise solved, and an equilibrium cell with its loading and baseline
+// solved. The iterations fit the best fit plus noise and stand around it; afterwards the fit is
+// what it was: a Global Run repeats its chi-square and a refit ends where it was.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fitting/newoptimize.h"
+#include "fitting/paramvector.h"
+#include "parameters/globalparams.h"
+#include "platform/ui/ui.h"
+#include "fitfixture.h"
+#include "velocityfit_fixture.h"
+
+namespace {
+
+class MonteCarloFitState : public VelocityFitTest {
+ protected:
+  fittest::EngineState engine;  // repeatable random starts and noise
+  bool savedFitMandS = bFitMandS;
+
+  void TearDown() override {
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    hb().clear();
+    bMarquardLevenbergMin = false;
+    bFitMandS = savedFitMandS;
+    piVaryDiffCoeff[1] = piVarySed[1] = 0;
+    VelocityFitTest::TearDown();
+  }
+  static plat::headless::HeadlessBackend& hb() { return plat::headless::defaultBackend(); }
+
+  // Fit limits inside the scans (the meniscus and bottom regions a scientist leaves out).
+  static void Limit(CExperiment& x, float left, float right) {
+    x.FitLeftLim = left;
+    x.FitRightLim = right;
+    x.SetFitLeftLimIndices();
+    x.SetFitRightLimIndices();
+  }
+  // A Marquardt-Levenberg fit from where the parameters stand; its reduced chi-square.
+  double Fit() {
+    FITTOL = 0.001f;
+    bMarquardLevenbergMin = true;
+    W().CmFitStart();
+    return CalculateReducedChiSquare();
+  }
+  // Monte Carlo of `nsims` iterations at level 0.68 with every question answered; its summary.
+  std::string MonteCarlo(int nsims) {
+    hb().setAutoAcknowledge(false);
+    hb().clear();
+    hb().expectMessageBox("Precision of Monte-Carlo errors", plat::IDOK);
+    hb().expectInput("number of iterations", std::to_string(nsims));
+    hb().expectInput("confidence level", "0.68");
+    hb().expectSaveFile("save Monte-Carlo results as", dir_ + "/mc.dat");
+    hb().expectMessageBox("add to pre-existing iterations?", plat::IDNO);
+    hb().expectMessageBox("randomize starting point", plat::IDNO);
+    hb().expectMessageBox("show residuals", plat::IDNO);
+    hb().expectMessageBox("Monte-Carlo Error Analysis, " + std::to_string(nsims) + " iterations", plat::IDOK);
+    W().CmMonteCarloNonlinearRegression();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    std::string summary;
+    for (const auto& e : hb().transcript())
+      if (e.kind == "messagebox" && e.text.rfind("Monte-Carlo Error Analysis, ", 0) == 0) summary = e.text;
+    hb().setAutoAcknowledge(true);
+    return summary;
+  }
+  // The standard deviation and limits the summary gives for `label`; false when it gives none.
+  static bool Interval(const std::string& summary, const std::string& label, double* lower, double* upper,
+                       double* sd) {
+    const size_t at = summary.find("\n" + label + ": error +/- ");
+    double half = 0;
+    return at != std::string::npos &&
+           std::sscanf(summary.c_str() + at + label.size() + 1, ": error +/- %le, [%le,%le] (std = %le)", &half, lower,
+                       upper, sd) == 4;
+  }
+  // The fit state a Monte Carlo must leave as it found it: the floated values, the loading, the
+  // baseline and the noise the linear step solved.
+  struct State {
+    std::vector<float> vec;
+    float loading, baseline, ti, ri;
+  };
+  static State Now(const CExperiment& x) {
+    State s;
+    s.vec.assign(SimValuesToOptiPars(0, nullptr) + 1, 0.0f);
+    SimValuesToOptiPars(static_cast<int>(s.vec.size()) - 1, s.vec.data());
+    s.loading = x.pLocalConcentrations[1];
+    s.baseline = x.xBaseline;
+    s.ti = x.pCommonTIBaseline ? x.pCommonTIBaseline[x.nCommonGrid / 2] : 0.0f;
+    s.ri = x.pCommonRIBaseline ? x.pCommonRIBaseline[1] : 0.0f;
+    return s;
+  }
+  static void ExpectSame(const State& a, const State& b, const char* when) {
+    EXPECT_EQ(a.vec, b.vec) << when;
+    EXPECT_EQ(a.loading, b.loading) << when;
+    EXPECT_EQ(a.baseline, b.baseline) << when;
+    EXPECT_EQ(a.ti, b.ti) << when;
+    EXPECT_EQ(a.ri, b.ri) << when;
+  }
+  // After the analysis: the fit as it was, a Global Run at its chi-square, a refit ending there.
+  void ExpectFitKept(CExperiment& x, const State& before, double chiBest) {
+    ExpectSame(Now(x), before, "after the Monte Carlo");
+    W().CmSimulate();
+    EXPECT_NEAR(CalculateReducedChiSquare(), chiBest, 1e-6 * chiBest) << "Global Run";
+    ExpectSame(Now(x), before, "after a Global Run");
+    EXPECT_NEAR(Fit(), chiBest, 1e-3 * chiBest) << "refit";
+    EXPECT_NEAR(x.pLocalConcentrations[1], before.loading, 1e-3 * before.loading) << "refit";
+  }
+};
+
+// Velocity: one species, s and D floated, loading and TI and RI noise solved, fit limits 0.1 cm
+// inside the scans.
+TEST_F(MonteCarloFitState, VelocityWithNoiseSolvedKeepsItsFitAndIterationsStandAroundIt) {
+  sigma = 0.02f;
+  auto x = MakeExperiment(Times(5, 2400, 2400), 60);
+  Limit(*x, 6.1f, 6.9f);
+  const double chiBest = Fit();
+  ASSERT_GT(chiBest, 0.5);
+  ASSERT_LT(chiBest, 2.0);
+  const float sBest = pfSed[1];
+  const State before = Now(*x);
+  const std::string summary = MonteCarlo(8);
+  double lower = 0, upper = 0, sd = 0;
+  ASSERT_TRUE(Interval(summary, "s1", &lower, &upper, &sd)) << summary;
+  EXPECT_LT(lower, sBest + 1e-4f) << summary;
+  EXPECT_GT(upper, sBest - 1e-4f) << summary;
+  ExpectFitKept(*x, before, chiBest);
+}
+
+// Equilibrium: one species of M 50 000 at 12 000 rpm, M floated, loading and baseline solved,
+// fit limits 0.03 cm inside the scan; fitted from 20 % above.
+class EquilibriumMonteCarlo : public MonteCarloFitState {
+ protected:
+  const float M = 50000.0f;
+  std::unique_ptr<CExperiment> x;
+  double chiBest = 0;
+
+  void SetUp() override {
+    MonteCarloFitState::SetUp();
+    W();
+    bFitMandS = true;  // the second entry of a species is its molar mass
+    const float rpm = 12000.0f, r0 = 6.90f, dr = 0.003f;
+    const int npts = 100;
+    grid_ = Load(SEDEQUILIBRIUM, {40000}, npts, r0, dr, rpm);
+    pfSed[1] = 3.5f;
+    pfDiffCoeff[1] = M;
+    NoAlgebOpt = true;
+    bAutoVaryConc = false;
+    grid_->RunSedimentation(nullptr);
+    NoAlgebOpt = false;
+    const float lo = grid_->ppAFit[1][1], hi = grid_->ppAFit[1][npts];
+    ASSERT_GT(hi, 2.0f * lo);  // an exponential, not flat
+    std::mt19937 gen(5);
+    std::normal_distribution<float> noise(0.0f, sigma);
+    Write("eq101.ip1", 'P', rpm, 40000, npts, r0, dr, [&](float r) {
+      const int i = static_cast<int>(std::lround((r - r0) / dr)) + 1;
+      return 0.6f * grid_->ppAFit[1][i] / hi + 0.05f + noise(gen);
+    });
+    x = std::make_unique<CExperiment>();
+    x->ExperimentType = SEDEQUILIBRIUM;
+    ASSERT_TRUE(x->LoadVUZData(nullptr, dir_.c_str(), "eq101.ip1"));
+    x->SetLoadDefaults();
+    x->Meniscus = grid_->Meniscus;
+    x->Bottom = grid_->Bottom;
+    x->blocalFitTimeIndepNoise = x->blocalFitRINoise = false;
+    x->blocalAutoVaryBaseline = true;
+    x->ExperimentalNoise = sigma;
+    Slot(*x, 1);
+    CheckXpTypes();
+    Limit(*x, r0 + 0.03f, r0 + (npts - 1) * dr - 0.03f);
+    bAutoVaryConc = true;
+    piVarySed[1] = 0;
+    piVaryDiffCoeff[1] = 1;
+    pfDiffCoeff[1] = 1.2f * M;
+    chiBest = Fit();
+    ASSERT_LT(chiBest, 2.0);
+    ASSERT_NEAR(pfDiffCoeff[1], M, 0.1 * M);
+  }
+};
+
+// The iterations' spread and their chi-square are those of the noise.
+TEST_F(EquilibriumMonteCarlo, IteratesAroundItsFitAndKeepsIt) {
+  const float mBest = pfDiffCoeff[1];
+  ASSERT_NEAR(mBest, M, 0.1 * M);
+  const State before = Now(*x);
+  const std::string summary = MonteCarlo(8);
+  double lower = 0, upper = 0, sd = 0;
+  ASSERT_TRUE(Interval(summary, "D/M1", &lower, &upper, &sd)) << summary;
+  EXPECT_LT(lower, mBest) << summary;
+  EXPECT_GT(upper, mBest) << summary;
+  EXPECT_LT(sd, 0.1 * M) << summary;
+  std::ifstream raw(dir_ + "/mc.dat-raw");
+  int rows = 0;
+  for (std::string line; std::getline(raw, line); ++rows) {
+    float m = 0, chi = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%e %e", &m, &chi), 2) << line;
+    EXPECT_LT(chi, 3.0f) << "iteration " << rows + 1 << " at M " << m;
+  }
+  EXPECT_EQ(rows, 8);
+  ExpectFitKept(*x, before, chiBest);
+}
+
+}  // namespace
