@@ -4,8 +4,10 @@
 // hand-back is covered by the writer tests).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/ioconfig.h"
 #include "experiments/xpcollection.h"
@@ -17,6 +19,7 @@
 #include "resources/globaltemplates.h"
 #include "shell/program_fixture.h"
 #include "shell/settings.h"
+#include "tools/xpconcplane.h"
 #include "tools/xpgenerate.h"
 
 namespace {
@@ -65,6 +68,76 @@ TEST_F(SimGeneratorProgram, ITCxpFromPromptsLoadsItsConfigurationAndFitsBack) {
   // The noise-free heats are fitted exactly: a converged fit, not one run to the evaluation cap.
   EXPECT_TRUE(LastFitEnding().Converged()) << LastFitEnding().Text();
   EXPECT_EQ(out_.find("not converged"), std::string::npos) << out_;
+}
+
+// "Sedimentation Velocity Boundary xp" under A + B up to the template's experiment dialog
+// (399), answered by `press`: the generator's global parameters, its save dialog and run length.
+std::string SVBoundaryUpToItsDialog(const std::string& press) {
+  return "autoack on\ncommand 267\n"
+         "dialog \"A + B <--> AB\" press 1\n"
+         "save \"" + std::string(TEMPPATH) + "simconfig1.talvorn/SimSV_1.xp\" match \"generate SV data\"\n"
+         "input 5 match \"run length\"\n"
+         "dialog 399 press " + press + "\ncommand 1012\n";
+}
+
+// Cancel in the experiment dialog went on into the concentration map with the template left in
+// the collection: a Cancel ends the generation, and the window is as it was (no template, no
+// map, no configuration made current, no folder left behind).
+TEST_F(SimGeneratorProgram, CancelInTheTemplatesDialogEndsTheGenerationWithNothingChanged) {
+  bWithGraphicConcFinish = true;
+  ASSERT_EQ(Run(SVBoundaryUpToItsDialog("2")), 0) << err_;
+  EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
+  EXPECT_TRUE(pMainConcPlaneIsotherm == nullptr || !pMainConcPlaneIsotherm->bISOPWaitingForReturn) << out_;
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  EXPECT_FALSE(bConfigKnown);
+  EXPECT_EQ(CurrentConfigPath, "");
+  EXPECT_FALSE(std::filesystem::exists(std::string(TEMPPATH) + "simconfig1.talvorn")) << out_;
+}
+
+// Beside it, the dialog answered OK opens the map waiting for the trajectory, the template in
+// its slot; Escape-like abandonment from there also puts the window back.
+TEST_F(SimGeneratorProgram, TheTemplatesDialogAnsweredOKOpensTheMapForTheTrajectory) {
+  bWithGraphicConcFinish = true;
+  ASSERT_EQ(Run(SVBoundaryUpToItsDialog("1")), 0) << err_;
+  ASSERT_NE(pSIMParameterTemplateXP, nullptr) << out_;
+  ASSERT_NE(pMainConcPlaneIsotherm, nullptr) << out_;
+  EXPECT_TRUE(pMainConcPlaneIsotherm->bISOPWaitingForReturn);
+  EXPECT_EQ(CurrentConfigPath, std::string(TEMPPATH) + "simconfig1.talvorn/simconfig1.talvorn");
+  // "exit and simulate" without a trajectory: the generation ends and nothing of it stays.
+  CXConcPlaneIsothermFollowUp(nullptr, false);
+  EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
+  EXPECT_EQ(GetNExpAllocated(), 0);
+  EXPECT_EQ(CurrentConfigPath, "");
+  EXPECT_FALSE(std::filesystem::exists(std::string(TEMPPATH) + "simconfig1.talvorn"));
+}
+
+// With the map waiting, a configuration read and an experiment loaded replaced the template; the
+// map's "exit and simulate" then freed it again (a crash that lost the unsaved work). The
+// template leaving the collection ends the generation: the map hands nothing back, and its exit
+// leaves what was loaded as it is.
+TEST_F(SimGeneratorProgram, AConfigurationReadWhileTheMapWaitsEndsTheGenerationAndItsExitFreesNothing) {
+  bWithGraphicConcFinish = true;
+  const char* build = std::getenv("TALVORN_BUILD_DIR");
+  ASSERT_NE(build, nullptr) << "TALVORN_BUILD_DIR names the build folder beside the example";
+  const std::filesystem::path example = std::filesystem::path(build).parent_path() / "examples/two-species";
+  ASSERT_TRUE(std::filesystem::exists(example / "twospecies.talvorn")) << example;
+  std::filesystem::copy(example, dir_ + "example", std::filesystem::copy_options::recursive);
+  const std::string script = SVBoundaryUpToItsDialog("1") +
+                             "open \"" + dir_ + "example/twospecies.talvorn\"\ncommand 804\n"
+                             "open \"" + dir_ + "example/xp1.xp\"\ncommand 523\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  ASSERT_EQ(pSIMParameterTemplateXP, nullptr) << out_;
+  ASSERT_NE(pMainConcPlaneIsotherm, nullptr);
+  EXPECT_FALSE(pMainConcPlaneIsotherm->bISOPWaitingForReturn);
+  const int loaded = GetNExpAllocated();
+  ASSERT_GE(loaded, 2) << out_;
+  std::vector<std::string> names;
+  for (int i = 1; i <= loaded; ++i) names.push_back(ppAllExperiments[i]->ExperimentFileName);
+  // What the map's exit does: nothing of the configuration read goes.
+  CXConcPlaneIsothermFollowUp(nullptr, false);
+  ASSERT_EQ(GetNExpAllocated(), loaded);
+  for (int i = 1; i <= loaded; ++i) EXPECT_EQ(names[i - 1], ppAllExperiments[i]->ExperimentFileName);
+  EXPECT_EQ(CurrentConfigPath, dir_ + "example/twospecies.talvorn");
 }
 
 }  // namespace
