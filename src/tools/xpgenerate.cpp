@@ -285,7 +285,8 @@ bool PrepareCommon(ZEZIWindow* w, const KindRow& k) {
   }
   if (k.summary1) *k.summary1 = true;
   if (k.summary2) *k.summary2 = true;
-  if (k.globalParameters) ToolsOpenGlobalParameters(w);
+  // Cancel in the global parameters that open first ends the generation before anything is made.
+  if (k.globalParameters && !ToolsOpenGlobalParameters(w)) return false;
   char path[260] = "";
   PrepareConfigPaths(w, SimConfigName, path, k.stem);
   if (!path[0] || !GenSuggestASavePath(w, path, 260, k.caption, "xp")) {

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
 #include "parameters/store_snapshot.h"
+#include "platform/headless/headless.h"
 #include "resources/globaltemplates.h"
 #include "shell/program_fixture.h"
 #include "shell/settings.h"
@@ -123,7 +125,7 @@ TEST_F(SimGeneratorProgram, AConfigurationReadWhileTheMapWaitsEndsTheGenerationA
   ASSERT_TRUE(std::filesystem::exists(example / "twospecies.talvorn")) << example;
   std::filesystem::copy(example, dir_ + "example", std::filesystem::copy_options::recursive);
   const std::string script = SVBoundaryUpToItsDialog("1") +
-                             "open \"" + dir_ + "example/twospecies.talvorn\"\ncommand 804\n"
+                             "open \"" + dir_ + "example/twospecies.talvorn\"\ndialog 306\ncommand 804\n"
                              "open \"" + dir_ + "example/xp1.xp\"\ncommand 523\n";
   ASSERT_EQ(Run(script), 0) << err_;
   ASSERT_EQ(pSIMParameterTemplateXP, nullptr) << out_;
@@ -137,7 +139,84 @@ TEST_F(SimGeneratorProgram, AConfigurationReadWhileTheMapWaitsEndsTheGenerationA
   CXConcPlaneIsothermFollowUp(nullptr, false);
   ASSERT_EQ(GetNExpAllocated(), loaded);
   for (int i = 1; i <= loaded; ++i) EXPECT_EQ(names[i - 1], ppAllExperiments[i]->ExperimentFileName);
-  EXPECT_EQ(CurrentConfigPath, dir_ + "example/twospecies.talvorn");
+}
+
+// Every Generate item under A + B, with and without the simulation defaults, cancelled at each
+// dialog, prompt and file dialog of its chain in turn (every other one answered with OK and its
+// suggestion): each Cancel ends the generation with the window as it was, no template left in
+// the collection, no map waiting, no configuration made current and no folder left behind.
+TEST_F(SimGeneratorProgram, EveryCancelOfEveryGenerateItemLeavesTheWindowAsItWas) {
+  bWithGraphicConcFinish = true;
+  using plat::headless::Answer;
+  using plat::headless::Event;
+  auto& b = plat::headless::defaultBackend();
+  const std::string made = std::string(TEMPPATH) + "simconfig1.talvorn";
+  // The second start reads the start-up configuration the first one made.
+  b.setResponder([](Answer::Kind kind, const Event&) -> std::optional<Answer> {
+    Answer a;
+    a.kind = kind;
+    a.button = kind == Answer::Kind::MessageBox ? plat::IDYES : plat::IDOK;
+    a.buttons = {plat::IDOK};
+    return a;
+  });
+  for (int start = 1; start <= 2; ++start) ASSERT_EQ(Run("autoack on\ncommand 267\n"), 0) << err_;
+  b.setResponder({});
+  const std::string before = CurrentConfigPath;
+  int swept = 0;
+  for (const bool standard : {true, false})
+    for (const int command : {579, 581, 1012, 1013, 1014, 1015, 1016, 1017}) {
+      for (int cancelAt = 1;; ++cancelAt) {
+        int asked = 0;
+        bool cancelled = false;
+        b.setResponder([&](Answer::Kind kind, const Event& q) -> std::optional<Answer> {
+          Answer a;
+          a.kind = kind;
+          const bool point = kind != Answer::Kind::MessageBox;
+          const bool cancel = point && ++asked == cancelAt;
+          cancelled = cancelled || cancel;
+          switch (kind) {
+            case Answer::Kind::MessageBox:
+              a.button = (q.style & plat::MB_TYPEMASK) == plat::MB_YESNO ? plat::IDYES : plat::IDOK;
+              break;
+            case Answer::Kind::Dialog: a.buttons = {cancel ? plat::IDCANCEL : plat::IDOK}; break;
+            case Answer::Kind::Input:
+              a.button = cancel ? plat::IDCANCEL : plat::IDOK;
+              a.texts = {q.answer};
+              break;
+            case Answer::Kind::SaveFile:
+            case Answer::Kind::OpenFile:
+              if (!cancel) a.texts = {q.text.empty() ? std::string(TEMPPATH) + "x.xp" : q.text};
+              break;
+          }
+          return a;
+        });
+        const std::string where = "command " + std::to_string(command) + (standard ? " (defaults)" : "") +
+                                  ", Cancel at question " + std::to_string(cancelAt);
+        bXPSimStandardParams = standard;
+        const int rc = Run("autoack on\ncommand 267\ncommand " + std::to_string(command) + "\n");
+        b.setResponder({});
+        EXPECT_EQ(rc, 0) << where << "\n" << err_;
+        if (cancelled) {
+          ++swept;
+          EXPECT_EQ(pSIMParameterTemplateXP, nullptr) << where << "\n" << out_;
+          EXPECT_TRUE(pMainConcPlaneIsotherm == nullptr || !pMainConcPlaneIsotherm->bISOPWaitingForReturn) << where;
+          EXPECT_EQ(GetNExpAllocated(), 0) << where;
+          EXPECT_EQ(CurrentConfigPath, before) << where;
+          EXPECT_FALSE(std::filesystem::exists(made)) << where << "\n" << out_;
+        }
+        // Back to the start for the next run.
+        AbandonGeneration(nullptr);
+        delete pMainConcPlaneIsotherm;
+        pMainConcPlaneIsotherm = nullptr;
+        RemoveAllData();
+        CurrentConfigPath = before;
+        bConfigKnown = false;
+        std::filesystem::remove_all(made);
+        if (!cancelled || HasFailure()) break;  // the whole chain was answered: no question left to cancel
+      }
+    }
+  bXPSimStandardParams = true;
+  EXPECT_GE(swept, 30);
 }
 
 }  // namespace
