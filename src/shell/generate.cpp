@@ -14,6 +14,7 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "platform/headless/headless.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
@@ -74,17 +75,23 @@ std::string WrittenSize(int nscans, int npoints) {
   return text;
 }
 
-// The memory a generated velocity set takes at the peak of its run, as measured (peak resident
-// memory of `talvorn --script`, bench/bench_generatorplot.cpp): per point of the set, its scans'
-// arrays (data, fit, residuals, their common grid, the Lamm solver's copies), the recordings of
-// its data and residual plots (their lists grown by doubling) and the solver's own work; and the
-// program with its window and a loaded experiment beside it. The plot takes time in proportion
-// to the points: a key stops it.
-constexpr double kHeldBytesPerPoint = 800.0;
-constexpr double kHeldBytesProgram = 60e6;
+// The memory a generated velocity set takes at the peak of its run, measured as the peak
+// resident memory (bench/bench_generatorplot.cpp: 500 to 5000 scans of 334 and 1001 points,
+// within 10 %): the program with the example, some 34 kB a scan (its header, names, views and
+// curves) and 246 bytes a point (data, fit, residuals and their copies, the common grid, the Lamm
+// solver's arrays). A window that draws the plots records each point's moves and lines in the
+// data and residual plots as well: some 500 bytes a point more (5000 scans of 1001 points took
+// 3.94 GB in the window, 1.39 GB without one). The plot takes time in proportion to the points:
+// a key stops it.
+constexpr double kHeldBytesProgram = 25e6;
+constexpr double kHeldBytesPerScan = 34e3;
+double HeldBytesPerPoint() {
+  const bool drawn = dynamic_cast<plat::headless::HeadlessBackend*>(&plat::backend()) == nullptr;
+  return drawn ? 746.0 : 246.0;
+}
 
 double HeldBytes(int nscans, int npoints) {
-  return kHeldBytesProgram + static_cast<double>(nscans) * npoints * kHeldBytesPerPoint;
+  return kHeldBytesProgram + static_cast<double>(nscans) * (kHeldBytesPerScan + npoints * HeldBytesPerPoint());
 }
 
 std::string Amount(double bytes) {
@@ -99,7 +106,7 @@ std::string Amount(double bytes) {
 double ScansThatFit(int npoints) {
   const double usable = static_cast<double>(plat::UsableMemoryBytes());
   if (!(usable > 0) || npoints < 1) return 1e300;
-  return std::floor((usable - kHeldBytesProgram) / (static_cast<double>(npoints) * kHeldBytesPerPoint));
+  return std::floor((usable - kHeldBytesProgram) / (kHeldBytesPerScan + npoints * HeldBytesPerPoint()));
 }
 
 // What a generated velocity set writes and holds, for the save dialog: "5000 scans of 334 points,
@@ -277,8 +284,8 @@ void ZEZIWindow::CmGenerate() {
         if (fit < others)
           because = "more scans of " + std::to_string(points) + " points do not fit in the " +
                     Amount(static_cast<double>(plat::UsableMemoryBytes())) +
-                    " of memory the program may take (about " + Amount(points * kHeldBytesPerPoint) +
-                    " a scan)";
+                    " of memory the program may take (about " +
+                    Amount(kHeldBytesPerScan + points * HeldBytesPerPoint()) + " a scan)";
         if (most < 2) {
           MessageBox(("not even two scans of " + std::to_string(points) + " points fit in the memory the program may take"
                       " - choose a coarser density of points")

@@ -176,7 +176,7 @@ TEST_F(GeneratorScript, ThePlotOfManyScansReadsEachScanOnce) {
   const std::string scans = "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n";
   ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", scans, "save " + dir_ + "gen/velo\n")), 0)
       << err_;
-  EXPECT_EQ(Lines("save", "(300 scans of 334 points, 4.03 MB; about 36.1 MB in memory)").size(), 1u) << out_;
+  EXPECT_EQ(Lines("save", "(300 scans of 334 points, 4.03 MB; about 59.8 MB in memory)").size(), 1u) << out_;
   const CExperiment* x = ppAllExperiments[1];
   ASSERT_EQ(x->NFILES, kScans);
   ASSERT_EQ(x->pDataPlot->GetKurvenZahl(), kScans);
@@ -370,40 +370,32 @@ TEST_F(GeneratorScript, AGridSizeBeyondTheTopIsRefusedAndTheTopTaken) {
   EXPECT_EQ(nGridSizeUpperLimit, 50000);
 }
 
-// 5000 scans of 1001 points were said to take about 1.8 GB and took 3.94 GB, and a count whose
-// run takes more memory than the computer holds (33487 scans, some 27 GB) was taken. The count is
-// bounded by the memory the program may take, the refusal names the count that fits and why; the
-// amount the save dialog states is about 800 bytes a point (what the run was measured to take).
-TEST_F(GeneratorScript, ACountWhoseRunDoesNotFitInMemoryIsAskedAgainNamingTheCountThatFits) {
+// 5000 scans of 1001 points were said to take about 1.8 GB and took 3.94 GB in the window (1.39 GB
+// without one), and a count whose run takes more memory than the computer holds was taken. The
+// amount stated is the one measured (bench/bench_generatorplot.cpp): without a window 25 MB, 34 kB
+// a scan and 246 bytes a point. The count is bounded by the memory the program may take: without a
+// window every count the loader takes back fits on a computer of 24 GB, and the largest is taken.
+TEST_F(GeneratorScript, TheMemoryStatedIsTheMeasuredAndTheLoadersLargestCountFitsWithoutAWindow) {
   const double usable = static_cast<double>(plat::UsableMemoryBytes());
   ASSERT_GT(usable, 0.0);
   const int points = GeneratedScanPoints(6.2f, 7.2f, 0.001f);
   ASSERT_EQ(points, 1001);
-  // Beyond the memory at the measured 790 bytes a point (the loader's own bound is higher on a
-  // computer of up to 26 GB).
-  const long beyond = std::min<long>(GeneratedScanLimit(6.2f, 7.2f, 0.001f), 100000);
-  ASSERT_GT(beyond * points * 790.0, usable) << "a computer this large holds every count the loader takes";
+  const long most = GeneratedScanLimit(6.2f, 7.2f, 0.001f);
+  const double held = 25e6 + most * (34e3 + points * 246.0);
+  ASSERT_LT(held, usable) << "this computer holds less than the largest set the loader takes";
   ASSERT_EQ(RunExample(Generate("input 0.001 match \"density of points\"\n",
-                                "input " + std::to_string(beyond) + " match \"number of simulated scans\"\n"
-                                "input 20 match \"number of simulated scans\"\n",
+                                "input " + std::to_string(most + 1) + " match \"number of simulated scans\"\n"
+                                "input " + std::to_string(most) + " match \"number of simulated scans\"\n",
                                 "save cancel\n")),
             0) << err_;
-  const auto asked = Lines("input", "\"" + std::to_string(beyond) + "\" refused");
-  ASSERT_EQ(asked.size(), 1u) << out_;
-  const std::string& line = asked[0];
-  EXPECT_NE(line.find("do not fit in the"), std::string::npos) << line;
-  const std::size_t to = line.find("from 2 to ");
-  ASSERT_NE(to, std::string::npos) << line;
-  const long fits = std::atol(line.c_str() + to + 10);
-  EXPECT_LT(fits, beyond);
-  EXPECT_GT(fits * points * 800.0, 0.8 * usable) << line;
-  EXPECT_LE(fits * points * 800.0, usable) << line;
-  // The set that fits states about 800 bytes a point and writes nothing when the save is cancelled.
-  const auto saved = Lines("save", "(20 scans of 1001 points, ");
+  ExpectAskedAgain(std::to_string(most + 1), "number of scans must be a whole number from 2 to " + std::to_string(most));
+  EXPECT_EQ(Lines("input", "do not fit").size(), 0u) << out_;
+  const auto saved = Lines("save", "(" + std::to_string(most) + " scans of 1001 points, ");
   ASSERT_EQ(saved.size(), 1u) << out_;
   const std::size_t about = saved[0].find("; about ");
   ASSERT_NE(about, std::string::npos) << saved[0];
-  EXPECT_NEAR(std::atof(saved[0].c_str() + about + 8), (60e6 + 20 * 1001 * 800.0) / 1e6, 1.0) << saved[0];
+  EXPECT_NEAR(std::atof(saved[0].c_str() + about + 8), held / 1e9, 0.01) << saved[0];
+  EXPECT_NE(saved[0].find(" GB in memory)"), std::string::npos) << saved[0];
   EXPECT_TRUE(Written().empty());
 }
 
