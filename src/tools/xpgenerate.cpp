@@ -287,6 +287,9 @@ bool PrepareCommon(ZEZIWindow* w, const KindRow& k) {
   if (k.summary2) *k.summary2 = true;
   // Cancel in the global parameters that open first ends the generation before anything is made.
   if (k.globalParameters && !ToolsOpenGlobalParameters(w)) return false;
+  // A generation still waiting in an explorer ends first, putting back what it changed, so that
+  // this one puts back the window as it was before either.
+  if (pSIMParameterTemplateXP) AbandonGeneration(w);
   char path[260] = "";
   PrepareConfigPaths(w, SimConfigName, path, k.stem);
   if (!path[0] || !GenSuggestASavePath(w, path, 260, k.caption, "xp")) {
@@ -514,7 +517,7 @@ void GeneratorExperimentLeaving(const CExperiment* x) {
 void PrepareSimulationXp() {
   // A generation still waiting in an explorer is abandoned first: its template must not stay
   // in the collection as an experiment without data.
-  if (pSIMParameterTemplateXP) FinishWithoutSimulations(nullptr);
+  if (pSIMParameterTemplateXP) AbandonGeneration(nullptr);
   int slot = 0;
   for (int i = 1; i <= iMaxExp && ppAllExperiments; ++i)
     if (!ppAllExperiments[i]) {
