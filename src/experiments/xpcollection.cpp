@@ -11,6 +11,7 @@
 #include "platform/ui/ui.h"
 #include "shell/settings.h"
 #include "tools/xpconcplane.h"
+#include "tools/xpgenerate.h"
 
 int iMaxExp = 30;
 CExperiment** ppAllExperiments = nullptr;
@@ -240,6 +241,7 @@ int RemoveExperiment(ZEZIWindow* pTWindow, int which) {
   if (which >= 1 && which <= iMaxExp) {
     for (int i = 1; i <= iMaxExp; ++i) {
       if (ppAllExperiments[i] && ppAllExperiments[i]->iExperimentNumber == which) {
+        GeneratorExperimentLeaving(ppAllExperiments[i]);
         delete ppAllExperiments[i];
         ppAllExperiments[i] = nullptr;
         DeleteExplorerOf(i);
@@ -325,6 +327,7 @@ void SwitchExperiments(int nb1, int nb2) {
 void RemoveAllData() {
   if (!ppAllExperiments) return;
   for (int i = 1; i <= iMaxExp; ++i) {
+    GeneratorExperimentLeaving(ppAllExperiments[i]);
     delete ppAllExperiments[i];
     ppAllExperiments[i] = nullptr;
     DeleteExplorerOf(i);

@@ -275,19 +275,34 @@ bool CExperiment::FinishSyntheticScans(ZEZIWindow* pTWindow, float noise) {
   if (FitLeftLim != 0.0f) SetFitLeftLimIndices();
   if (FitRightLim != 0.0f) SetFitRightLimIndices();
   std::string failed;
+  int written = 0;
   for (int f = 1; f <= NFILES && failed.empty(); ++f) {
+    // A key stops the writing of many scans; those written stay, and the box says how many.
+    if (f > 1 && WinKbHit()) {
+      failed = "writing stopped by a key: " + std::to_string(written) + " of the " + std::to_string(NFILES) +
+               " scans were written to " + pDataDirectory;
+      XPMessageBox(pTWindow, failed.c_str(), "GENERATE DATA", plat::MB_OK);
+      break;
+    }
     const std::string path = std::string(pDataDirectory) + ppDataFileNames[f];
     if (!SaveCurveInVUZFormat(path.c_str(), NDAT[f], ppRData[f], ppAData[f], nullptr, nullptr, true,
-                              &pAllParams[f]))
-      failed = WritingStopped(path, f - 1, NFILES);
+                              &pAllParams[f])) {
+      failed = WritingStopped(path, written, NFILES);
+      XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
+    } else {
+      ++written;
+    }
   }
-  if (!failed.empty()) XPMessageBox(pTWindow, failed.c_str(), "ERROR", plat::MB_OK);
   bPaintFit = false;
   // A key stops the plot of many scans; the files are written by then.
   if (const int plotted = MakePlot(true); plotted < NFILES) {
     char text[200];
-    std::snprintf(text, sizeof text, "plotting stopped by a key: %d of the %d scans are shown; all %d were written",
-                  plotted, NFILES, NFILES);
+    if (written == NFILES)
+      std::snprintf(text, sizeof text, "plotting stopped by a key: %d of the %d scans are shown; all %d were written",
+                    plotted, NFILES, NFILES);
+    else
+      std::snprintf(text, sizeof text, "plotting stopped by a key: %d of the %d scans are shown; %d were written",
+                    plotted, NFILES, written);
     XPMessageBox(pTWindow, text, "GENERATE DATA", plat::MB_OK);
   }
   UpdateDataMF(true);

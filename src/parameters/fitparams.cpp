@@ -158,7 +158,10 @@ void AskIsothermCorrections() {
 
 }  // namespace
 
+bool bGlobalParamsCancelled = false;
+
 void ZEZIWindow::CmFitParams() {
+  bGlobalParamsCancelled = false;
   bConstraintInfoReleased = true;
   CheckModelMenu();
   const bool bOldWithNonPartiSpec = bWithNonPartiSpec;
@@ -193,6 +196,7 @@ void ZEZIWindow::CmFitParams() {
     run.filled = r;
     if (run.templateId != 0 && TParamsBox(this, run.templateId, r).Execute() == plat::IDCANCEL) {
       bDontRefreshScreen = false;
+      bGlobalParamsCancelled = true;
       return;
     }
     if (branch) branch->read(r, run);

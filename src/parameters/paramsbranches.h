@@ -9,6 +9,10 @@
 
 class ZEZIWindow;
 
+// Whether the last "Global Parameters" command ended with Cancel on its dialog (nothing taken):
+// a command that opens it first (the generator) ends there too.
+extern bool bGlobalParamsCancelled;
+
 // State of one run of the command that the branches share.
 struct FitParamsRun {
   ZEZIWindow* window = nullptr;

@@ -453,11 +453,11 @@ void EscCloseConcentrationFigures(ZEZIWindow& w) {
   for (int i = 1; i <= iMaxExp; ++i)
     if (Shown(ExpPlane(i))) ExperimentButtonAction(&w, i, 5);
   if (Shown(pMainConcPlaneIsotherm)) {
-    if (pSIMParameterTemplateXP) FinishWithoutSimulations(&w);
+    AbandonGeneration(&w);
     pMainConcPlaneIsotherm->DeleteIsoPPlot(true);
   }
   if (VolumeShown()) {
-    if (pSIMParameterTemplateXP) FinishWithoutSimulations(&w);
+    AbandonGeneration(&w);
     pMainConcVolumeIsotherm->DeleteIsoPPlot3d(true);
   }
   if (EbelShown()) pCEbelPlot->DeleteIsoPPlot3d(true);

@@ -14,7 +14,7 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
-#include "platform/gdi/metafile.h"
+#include "platform/headless/headless.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
@@ -75,27 +75,46 @@ std::string WrittenSize(int nscans, int npoints) {
   return text;
 }
 
-// The memory a generated velocity set holds while the program shows it: its scans' arrays (data,
-// fit, residuals, their common grid and the Lamm solver's copies: some 18 floats a point) and
-// the recordings of its plots (a point's move and line in the data plot and its line in the
-// residuals', their lists grown by doubling up to twice that). The plot itself takes time in
-// proportion to the points: a key stops it.
+// The memory a generated velocity set takes at the peak of its run, measured as the peak
+// resident memory (bench/bench_generatorplot.cpp: 500 to 5000 scans of 334 and 1001 points,
+// within 10 %): the program with the example, some 34 kB a scan (its header, names, views and
+// curves) and 246 bytes a point (data, fit, residuals and their copies, the common grid, the Lamm
+// solver's arrays). A window that draws the plots records each point's moves and lines in the
+// data and residual plots as well: some 500 bytes a point more (5000 scans of 1001 points took
+// 3.94 GB in the window, 1.39 GB without one). The plot takes time in proportion to the points:
+// a key stops it.
+constexpr double kHeldBytesProgram = 25e6;
+constexpr double kHeldBytesPerScan = 34e3;
+double HeldBytesPerPoint() {
+  const bool drawn = dynamic_cast<plat::headless::HeadlessBackend*>(&plat::backend()) == nullptr;
+  return drawn ? 746.0 : 246.0;
+}
+
 double HeldBytes(int nscans, int npoints) {
-  return static_cast<double>(nscans) * npoints * (18 * sizeof(float) + 2 * 3 * sizeof(plat::gdi::Record));
+  return kHeldBytesProgram + static_cast<double>(nscans) * (kHeldBytesPerScan + npoints * HeldBytesPerPoint());
+}
+
+std::string Amount(double bytes) {
+  char text[40];
+  if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.3g GB", bytes / 1e9);
+  else std::snprintf(text, sizeof text, "%.3g MB", bytes / 1e6);
+  return text;
+}
+
+// The most scans of `npoints` points whose run fits in the memory the program may take (no bound
+// where that memory is not known).
+double ScansThatFit(int npoints) {
+  const double usable = static_cast<double>(plat::UsableMemoryBytes());
+  if (!(usable > 0) || npoints < 1) return 1e300;
+  return std::floor((usable - kHeldBytesProgram) / (kHeldBytesPerScan + npoints * HeldBytesPerPoint()));
 }
 
 // What a generated velocity set writes and holds, for the save dialog: "5000 scans of 334 points,
 // 67.1 MB; about 601 MB in memory", and where that is more than the program may take, so.
 std::string WrittenAndHeldSize(int nscans, int npoints) {
   const double held = HeldBytes(nscans, npoints), free = static_cast<double>(plat::UsableMemoryBytes());
-  auto amount = [](double bytes) {
-    char text[40];
-    if (bytes >= 1e9) std::snprintf(text, sizeof text, "%.3g GB", bytes / 1e9);
-    else std::snprintf(text, sizeof text, "%.3g MB", bytes / 1e6);
-    return std::string(text);
-  };
-  std::string s = WrittenSize(nscans, npoints) + "; about " + amount(held) + " in memory";
-  if (free > 0 && held > free) s += ", more than the " + amount(free) + " the program may take";
+  std::string s = WrittenSize(nscans, npoints) + "; about " + Amount(held) + " in memory";
+  if (free > 0 && held > free) s += ", more than the " + Amount(free) + " the program may take";
   return s;
 }
 
@@ -254,12 +273,29 @@ void ZEZIWindow::CmGenerate() {
           return;
         // As many scans as the loader takes back: at least two (one is no velocity experiment),
         // their common grid within its memory bound.
+        // And no more than the memory the program may take holds while they are made and shown.
         const int points = GeneratedScanPoints(meniscus, bottom, dr);
-        const double most = std::min({NumberPromptOf(NumberPrompt::SimulatedScans).range.hi,
-                                      static_cast<double>(GeneratedScanLimit(meniscus, bottom, dr)),
-                                      std::floor(kMaxScanSeconds / interval)});
+        const double others = std::min({NumberPromptOf(NumberPrompt::SimulatedScans).range.hi,
+                                         static_cast<double>(GeneratedScanLimit(meniscus, bottom, dr)),
+                                         std::floor(kMaxScanSeconds / interval)});
+        const double fit = ScansThatFit(points);
+        const double most = std::min(others, fit);
+        std::string because;
+        if (fit < others)
+          because = "more scans of " + std::to_string(points) + " points do not fit in the " +
+                    Amount(static_cast<double>(plat::UsableMemoryBytes())) +
+                    " of memory the program may take (about " +
+                    Amount(kHeldBytesPerScan + points * HeldBytesPerPoint()) + " a scan)";
+        if (most < 2) {
+          MessageBox(("not even two scans of " + std::to_string(points) + " points fit in the memory the program may take"
+                      " - choose a coarser density of points")
+                         .c_str(),
+                     kCaption, plat::MB_OK);
+          return;
+        }
         if (!AskNumberWithin(NumberPrompt::SimulatedScans, WholeRange(2, most), &nscans,
-                             std::min(nscans, static_cast<float>(most)), "number of simulated scans", kCaption))
+                             std::min(nscans, static_cast<float>(most)), "number of simulated scans", kCaption,
+                             because))
           return;
         if (yes("simulate with rotor acceleration phase?")) {
           accel = 200.0f;

@@ -1,6 +1,8 @@
 // Saving experiment files, fits and noise; removing and reordering experiments; editing files.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "config/ioconfig.h"
 #include "config/ioglobalpar.h"
@@ -127,22 +129,58 @@ bool ZEZIWindow::SaveAllForExit() {
   return true;
 }
 
+namespace {
+
+// "#2 (xp2.xp)": the experiment in slot i by its number and file, as the user knows it.
+std::string ExperimentInWords(int i) {
+  const CExperiment* x = ppAllExperiments[i];
+  std::string s = "#" + std::to_string(i);
+  if (x && x->bKnowExperimentFileName && x->ExperimentFileName && x->ExperimentFileName[0])
+    s += " (" + std::filesystem::path(x->ExperimentFileName).filename().string() + ")";
+  return s;
+}
+
+// "#1 (xp1.xp), #2 (xp3.xp)": every loaded experiment.
+std::string LoadedExperimentsInWords() {
+  std::string s;
+  for (int i = 1; i <= iMaxExp; ++i)
+    if (ppAllExperiments[i]) s += (s.empty() ? "" : ", ") + ExperimentInWords(i);
+  return s.empty() ? "none" : s;
+}
+
+}  // namespace
+
 void ZEZIWindow::CmRemoveExperiment() {
   ConcLinkButtonsKill();
   if (GetNExpAllocated() == 1) {
     RemoveExperiment(this, 1);
     ExPaint();
   } else {
-    int n = 1;
+    // The first ask offers experiment #1. Once one went, the numbers of those after it move up:
+    // the next ask says which went and what is left, and offers none (0), so that a Return
+    // removes nothing the user did not choose.
+    std::string said;
     for (;;) {
-      int v = n;
-      if (!AskCount(NumberPrompt::ExperimentSlot, &v, n, "remove experiment#", "REMOVE EXPERIMENT FROM ANALYSIS"))
+      int v = said.empty() ? 1 : 0;
+      const std::string prompt = said + "remove experiment#" + (said.empty() ? "" : " (0: none)");
+      if (!AskCount(said.empty() ? NumberPrompt::ExperimentSlot : NumberPrompt::ExperimentSlotOrNone, &v, v,
+                    prompt.c_str(), "REMOVE EXPERIMENT FROM ANALYSIS"))
         break;
-      n = v;
-      {
-        if (!RemoveExperiment(this, v)) break;
+      const CExperiment* x = v >= 1 && v <= iMaxExp ? ppAllExperiments[v] : nullptr;
+      if (!x) {
+        if (v == 0) break;
+        said = "there is no experiment #" + std::to_string(v) + "; loaded: " + LoadedExperimentsInWords() + "\n";
+        continue;
+      }
+      const std::string went = ExperimentInWords(v);
+      if (!RemoveExperiment(this, v)) {
+        ExPaint();
+        MessageBox(("experiment " + went + " was removed; no experiment is left").c_str(),
+                   "REMOVE EXPERIMENT FROM ANALYSIS", plat::MB_OK);
+        break;
       }
       ExPaint();
+      said = "experiment " + went + " was removed; left: " + LoadedExperimentsInWords() + "\n";
     }
   }
   ConfigUnknown();

@@ -1,6 +1,7 @@
 // The tools' window services (tools/toolshell.h).
 #include "tools/toolshell.h"
 
+#include "parameters/paramsbranches.h"
 #include "platform/ui/window.h"
 #include "shell/settings.h"
 #include "shell/zeziwindow.h"
@@ -15,8 +16,10 @@ void ToolsRepaint(ZEZIWindow* w) {
     plat::MainWindow().Invalidate();
 }
 
-void ToolsOpenGlobalParameters(ZEZIWindow* w) {
-  if (w) w->CmFitParams();
+bool ToolsOpenGlobalParameters(ZEZIWindow* w) {
+  if (!w) return true;
+  w->CmFitParams();
+  return !bGlobalParamsCancelled;
 }
 
 void ToolsSpeciesRelPop(ZEZIWindow* w, bool threeComponents) {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/ioconfig.h"
 #include "datafiles/isofiles.h"
@@ -55,6 +57,60 @@ float SimITCmixcellratio = 0.0f, SimITCmixcellratio2 = 0.0f, SimITCmixsyringerat
 namespace {
 
 const char kRefusal[] = "first switch to binding model and set parameters";
+
+// What a preparation changed in the window before anything was generated: the simulation
+// configuration is saved first (the current configuration path moves to it and the loaded
+// experiments adopt their experiment files there), into folders made for it. A generation
+// that ends without writing (a Cancel, a refusal) puts the path and the names back and removes
+// those folders, so the window is as it was.
+struct PreparationUndo {
+  bool armed = false;
+  std::string configPath;
+  std::string configDir;
+  struct Name {
+    const CExperiment* x;
+    std::string file;
+    bool known;
+  };
+  std::vector<Name> names;
+  std::vector<fs::path> madeFolders;  // in the order made
+};
+PreparationUndo gUndo;
+
+void ArmUndo() {
+  gUndo = PreparationUndo{};
+  gUndo.armed = true;
+  gUndo.configPath = CurrentConfigPath;
+  gUndo.configDir = CONFIGDIR;
+  for (int i = 1; i <= iMaxExp && ppAllExperiments; ++i)
+    if (const CExperiment* x = ppAllExperiments[i]; x && x->ExperimentFileName)
+      gUndo.names.push_back({x, x->ExperimentFileName, x->bKnowExperimentFileName});
+}
+
+// Makes a folder, remembered for the undo when it did not exist before.
+void MakeUndoableFolder(const fs::path& folder) {
+  std::error_code ec;
+  if (fs::create_directory(folder, ec) && gUndo.armed) gUndo.madeFolders.push_back(folder);
+}
+
+void UndoPreparation(ZEZIWindow* w) {
+  if (!gUndo.armed) return;
+  PreparationUndo u = std::move(gUndo);
+  gUndo = PreparationUndo{};
+  CurrentConfigPath = u.configPath;
+  CONFIGDIR = u.configDir;
+  for (const PreparationUndo::Name& n : u.names)
+    for (int i = 1; i <= iMaxExp && ppAllExperiments; ++i)
+      if (CExperiment* x = ppAllExperiments[i]; x == n.x && x->ExperimentFileName) {
+        std::snprintf(x->ExperimentFileName, 260, "%s", n.file.c_str());
+        x->bKnowExperimentFileName = n.known;
+      }
+  for (auto f = u.madeFolders.rbegin(); f != u.madeFolders.rend(); ++f) {
+    std::error_code ec;
+    fs::remove_all(*f, ec);
+  }
+  if (bConfigKnown) GenSetCaption(w, CurrentConfigPath);
+}
 
 // One row per generator kind.
 struct KindRow {
@@ -131,10 +187,10 @@ void AllocateHolders() {
 }
 
 // The experiment dialog on the template's slot, the panel buttons not replayed (equilibrium,
-// velocity and calorimetric templates).
-void TemplateDialog(ZEZIWindow* w) {
+// velocity and calorimetric templates). False when it was cancelled.
+bool TemplateDialog(ZEZIWindow* w) {
   IsoFlagGuard silenced(bAddExperimentSILENCED, true);
-  XPCmModifyExperiment(w, iSIMTemplateXP);
+  return XPCmModifyExperiment(w, iSIMTemplateXP);
 }
 
 // For the dialog of a data-less isotherm template: a one-entry data-file list holding the
@@ -213,10 +269,9 @@ void CopyExtinctionFromBelow(CExperiment* t, bool spectral) {
   }
 }
 
-// Abandons a preparation that cannot go on (nothing is written under an unchosen path).
-void Abandon(ZEZIWindow* w) {
-  if (pSIMParameterTemplateXP) FinishWithoutSimulations(w);
-}
+// Abandons a preparation that cannot go on or was cancelled: nothing is written under an
+// unchosen path, and the window is put back as it was.
+void Abandon(ZEZIWindow* w) { AbandonGeneration(w); }
 
 // The common steps of every preparation up to the template: model check, summary flags, global
 // parameters, simulation configuration, save dialog, template. False when no template was made.
@@ -230,14 +285,24 @@ bool PrepareCommon(ZEZIWindow* w, const KindRow& k) {
   }
   if (k.summary1) *k.summary1 = true;
   if (k.summary2) *k.summary2 = true;
-  if (k.globalParameters) ToolsOpenGlobalParameters(w);
+  // Cancel in the global parameters that open first ends the generation before anything is made.
+  if (k.globalParameters && !ToolsOpenGlobalParameters(w)) return false;
+  // A generation still waiting in an explorer ends first, putting back what it changed, so that
+  // this one puts back the window as it was before either.
+  if (pSIMParameterTemplateXP) AbandonGeneration(w);
   char path[260] = "";
   PrepareConfigPaths(w, SimConfigName, path, k.stem);
-  if (!GenSuggestASavePath(w, path, 260, k.caption, "xp")) return false;
+  if (!path[0] || !GenSuggestASavePath(w, path, 260, k.caption, "xp")) {
+    UndoPreparation(w);
+    return false;
+  }
   CopyPath(SimSavePath, path);
   PrepareSimulationXp();
   CExperiment* t = pSIMParameterTemplateXP;
-  if (!t) return false;
+  if (!t) {
+    UndoPreparation(w);
+    return false;
+  }
   t->DataType = k.dataType;
   t->ExperimentType = k.experimentType;
   t->ExperimentalNoise = k.noise;
@@ -246,11 +311,12 @@ bool PrepareCommon(ZEZIWindow* w, const KindRow& k) {
   return true;
 }
 
-// The request message and the experiment dialog of an isotherm template.
-void RequestAndDialog(ZEZIWindow* w, const KindRow& k) {
+// The request message and the experiment dialog of an isotherm template. False when the
+// dialog was cancelled.
+bool RequestAndDialog(ZEZIWindow* w, const KindRow& k) {
   if (k.request) Box(w, k.request, k.caption);
   LentFileList lent(pSIMParameterTemplateXP, k.placeholder);
-  XPCmModifyExperiment(w, iSIMTemplateXP);
+  return XPCmModifyExperiment(w, iSIMTemplateXP);
 }
 
 // Asks for the calibration isotherm of a surface-competition template (beside SimSavePath
@@ -394,7 +460,8 @@ void GenerateCommand(ZEZIWindow* pWind, GeneratorKind kind) {
   if (!pSIMParameterTemplateXP) return;
   if (bWithGraphicConcFinish && (TwoComp() || ThreeComp())) {
     AllocateHolders();
-    if (kind == GeneratorKind::ITC) SetSimITCConditionsFromTemplate(pSIMParameterTemplateXP);
+    if (kind == GeneratorKind::ITC && !SetSimITCConditionsFromTemplate(pSIMParameterTemplateXP))
+      return Abandon(pWind);
     const int shown =
         TwoComp() ? SetupGraphic2compIsothermConcs(pWind, pSIMParameterTemplateXP, &iSIMnpoints,
                                                    ppSIMcavecs, ppSIMcbvecs, ppSIMccvecs)
@@ -410,16 +477,47 @@ void GenerateCommand(ZEZIWindow* pWind, GeneratorKind kind) {
     }
     return;
   }
-  GetSimulationConcentrations(pWind);
+  if (!GetSimulationConcentrations(pWind)) return Abandon(pWind);
   FinishSimulation(pWind);
 }
 
 // ---- template and paths ----
 
+void AbandonGeneration(ZEZIWindow* pWind) {
+  if (pSIMParameterTemplateXP) FinishWithoutSimulations(pWind);
+  UndoPreparation(pWind);
+}
+
+void EndPreparation(ZEZIWindow* pWind, bool kept) {
+  if (kept)
+    gUndo = PreparationUndo{};
+  else
+    UndoPreparation(pWind);
+}
+
+void GeneratorExperimentLeaving(const CExperiment* x) {
+  if (!x) return;
+  if (x != pSIMParameterTemplateXP) {
+    // Its name is no longer ours to put back (its address may serve another experiment).
+    std::erase_if(gUndo.names, [x](const PreparationUndo::Name& n) { return n.x == x; });
+    return;
+  }
+  // The template leaves with the collection (a configuration read, the experiment removed): the
+  // generation is over. The explorer waiting for its trajectory no longer hands one back, and
+  // nothing of the preparation is put back over what replaced it.
+  pSIMParameterTemplateXP = nullptr;
+  iSIMTemplateXP = 0;
+  gUndo = PreparationUndo{};
+  if (pMainConcPlaneIsotherm) pMainConcPlaneIsotherm->bISOPWaitingForReturn = false;
+  if (pMainConcVolumeIsotherm) pMainConcVolumeIsotherm->bISOPWaitingForReturn = false;
+  for (int i = 1; i <= iMaxExp && ppAllConcPlanes; ++i)
+    if (ppAllConcPlanes[i]) ppAllConcPlanes[i]->bISOPWaitingForReturn = false;
+}
+
 void PrepareSimulationXp() {
   // A generation still waiting in an explorer is abandoned first: its template must not stay
   // in the collection as an experiment without data.
-  if (pSIMParameterTemplateXP) FinishWithoutSimulations(nullptr);
+  if (pSIMParameterTemplateXP) AbandonGeneration(nullptr);
   int slot = 0;
   for (int i = 1; i <= iMaxExp && ppAllExperiments; ++i)
     if (!ppAllExperiments[i]) {
@@ -444,6 +542,7 @@ void PrepareSimulationXp() {
 
 void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* transfersavepath,
                         const char* transfername) {
+  ArmUndo();
   std::string config;
   auto firstFree = [](const std::string& base) {
     for (int n = 1;; ++n) {
@@ -457,16 +556,14 @@ void PrepareConfigPaths(ZEZIWindow* pWind, char* transfersimconfigname, char* tr
     std::string base;
     if (bConfigKnown) {
       const fs::path folder = fs::path(CurrentConfigPath).replace_extension();
-      std::error_code ec;
-      fs::create_directory(folder, ec);  // an existing folder is fine, a failure shows below
+      MakeUndoableFolder(folder);  // an existing folder is fine, a failure shows below
       base = folder.string() + "/";
     } else {
       base = ToolsWorkFolder();
       if (!base.empty() && base.back() != '/') base += '/';
     }
     config = firstFree(base);
-    std::error_code ec;
-    fs::create_directory(fs::path(config).parent_path(), ec);
+    MakeUndoableFolder(fs::path(config).parent_path());
     if (!fs::is_directory(fs::path(config).parent_path())) {
       Box(pWind, "could not create new config directory", "");
       return;
@@ -498,7 +595,7 @@ void GetSurfBindIsoxpSimulationPrepared(ZEZIWindow* pWind) {
   t->xExtinctionCoeffB = 1.0f;
   SetRT(t);
   if (!bXPSimStandardParams) {
-    RequestAndDialog(pWind, k);
+    if (!RequestAndDialog(pWind, k)) return Abandon(pWind);
     SetRT(t);
   }
 }
@@ -513,12 +610,12 @@ void GetSurfCompIsoxpSimulationPrepared(ZEZIWindow* pWind) {
   int n = 1;
   if (!AskCount(NumberPrompt::SurfaceBindingSpecies, &n, 1, "surface binding species: A(=1), B(=2), C(=3)?",
                 "simulate surface competition isotherm xp"))
-    n = 1;
+    return Abandon(pWind);
   t->SurfCompBindFreeA = n == 1;
   t->SurfCompBindFreeB = n == 2;
   t->SurfCompBindFreeC = n == 3;
   if (!bXPSimStandardParams) {
-    RequestAndDialog(pWind, k);
+    if (!RequestAndDialog(pWind, k)) return Abandon(pWind);
     SetRT(t);
   }
   // The calibration isotherm; without it no competition data can be written.
@@ -537,7 +634,7 @@ void GetSVIsothermSimulationPrepared(ZEZIWindow* pWind) {
   t->Pathlength = 1.2f;
   CopyExtinctionFromBelow(t, false);
   SetRT(t);
-  RequestAndDialog(pWind, k);
+  if (!RequestAndDialog(pWind, k)) return Abandon(pWind);
   SetRT(t);
 }
 
@@ -551,7 +648,7 @@ void GetAnisoIsoxpSimulationPrepared(ZEZIWindow* pWind) {
   t->Pathlength = 1.0f;
   CopyExtinctionFromBelow(t, true);
   SetRT(t);
-  RequestAndDialog(pWind, k);
+  if (!RequestAndDialog(pWind, k)) return Abandon(pWind);
   SetRT(t);
 }
 
@@ -572,7 +669,7 @@ void GetSpectroscopyIsoxpSimulationPrepared(ZEZIWindow* pWind) {
     t->pSpectralChanges[1] = 0.5f * t->xExtinctionCoeffA;
   }
   SetRT(t);
-  RequestAndDialog(pWind, k);
+  if (!RequestAndDialog(pWind, k)) return Abandon(pWind);
   SetRT(t);
 }
 
@@ -587,7 +684,7 @@ void GetITCxpSimulationPrepared(ZEZIWindow* pWind) {
   t->bITCTitrateAintoB = true;
   t->bIsActive = true;
   t->blocalAutoVaryBaseline = true;
-  TemplateDialog(pWind);
+  if (!TemplateDialog(pWind)) Abandon(pWind);
 }
 
 SESpeeds SESimulationSpeeds(float mmin, float mmax, float meniscus, float bottom,
@@ -650,9 +747,9 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
       float a[2] = {0.0f, -6.0f}, bb[2] = {0.0f, -6.0f};
       probe.SpeciesRelativeSignals(t, 1, a, bb, true);
       if (probe.largestcomplexmass > 0.0f) mmax = probe.largestcomplexmass;
-    } else {
-      Ask(&mmin, mmin, "min Mw of interest:", cap, NumberPrompt::MolarMass);
-      Ask(&mmax, mmax, "max Mw of interest:", cap, NumberPrompt::MolarMass);
+    } else if (!Ask(&mmin, mmin, "min Mw of interest:", cap, NumberPrompt::MolarMass) ||
+               !Ask(&mmax, mmax, "max Mw of interest:", cap, NumberPrompt::MolarMass)) {
+      return Abandon(pWind);
     }
     const SESpeeds s = SESimulationSpeeds(mmin, mmax, m, b, T, rho, v);
     for (int f = 1; f <= 3; ++f) speeds[f] = s.rpm[f];
@@ -661,7 +758,7 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
     for (int f = 1; f <= nspeeds; ++f) {
       char prompt[40];
       std::snprintf(prompt, sizeof prompt, "rotor speed #%d:", f);
-      Ask(&speeds[f], previous, prompt, cap, NumberPrompt::RotorSpeed);
+      if (!Ask(&speeds[f], previous, prompt, cap, NumberPrompt::RotorSpeed)) return Abandon(pWind);
       previous = speeds[f];
     }
   }
@@ -673,7 +770,7 @@ void GetSESimulationPrepared(ZEZIWindow* pWind) {
   t->blocalFitRINoise = t->blocalFitTimeIndepNoise = false;
   t->xBaseline = 0.0f;
   t->ExperimentalNoise = 0.005;
-  TemplateDialog(pWind);
+  if (!TemplateDialog(pWind)) return Abandon(pWind);
   FinishScanTemplate(t, t->Bottom - 0.06f);
 }
 
@@ -685,9 +782,9 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
   float hours = 5.0f, m = 6.1f, rpm = 50000.0f, dr = 0.002f;
   int nscans = 50;
   const float b = 7.2f;
-  Ask(&hours, 5.0f, "run length (h)", cap, NumberPrompt::SimulatedRunLength);
+  if (!Ask(&hours, 5.0f, "run length (h)", cap, NumberPrompt::SimulatedRunLength)) return Abandon(pWind);
   if (!bXPSimStandardParams) {
-    if (!AskCount(NumberPrompt::SimulatedScans, &nscans, 50, "number of scans:", cap)) nscans = 50;
+    if (!AskCount(NumberPrompt::SimulatedScans, &nscans, 50, "number of scans:", cap)) return Abandon(pWind);
     if (!Ask(&m, 6.1f, "meniscus (cm)", cap, NumberPrompt::Meniscus) ||
         !Ask(&rpm, 50000.0f, "rotor speed (rpm)", cap, NumberPrompt::RotorSpeed) ||
         !Ask(&dr, 0.002f, "radial data interval", cap, NumberPrompt::RadialInterval))
@@ -728,7 +825,7 @@ void GetSVSimulationPrepared(ZEZIWindow* pWind) {
   t->xBaseline = 0.0f;
   t->ExperimentalNoise = 0.005;
   t->blocalAutoVaryBaseline = t->blocalFitRINoise = t->blocalFitTimeIndepNoise = false;
-  TemplateDialog(pWind);
+  if (!TemplateDialog(pWind)) return Abandon(pWind);
   FinishScanTemplate(t, 7.1f);
 }
 
@@ -783,17 +880,18 @@ int SimITCTypeOfFlags(const CExperiment& x) {
   return 0;
 }
 
-void SetSimITCConditionsFromTemplate(CExperiment* t) {
+bool SetSimITCConditionsFromTemplate(CExperiment* t) {
   SimITCInjVols = DefaultSimITCInjectionVolume(t->ITCcellvolume);
   SimITCsyringconc = t->ITCsyringconc * 1e-6f;
   SimITCcellconc = t->ITCInicellconc * 1e-6f;
   SimITCmixcellratio = SimITCmixcellratio2 = SimITCmixsyringeratio = 0.0f;
   if (!bXPSimStandardParams && t->ITCcellvolume > 0.0f) {
     float total = SimITCtotinjfraction * t->ITCcellvolume;
-    if (AskNumber(NumberPrompt::Microlitres, &total, total, true, "total syringe volume", ""))
-      SimITCtotinjfraction = total / t->ITCcellvolume;
+    if (!AskNumber(NumberPrompt::Microlitres, &total, total, true, "total syringe volume", "")) return false;
     int n = std::max(2, std::min(10000, SimITCnInjections));
-    if (AskCount(NumberPrompt::ItcSimulatedInjections, &n, n, "# of injections (>= 2)", "")) SimITCnInjections = n;
+    if (!AskCount(NumberPrompt::ItcSimulatedInjections, &n, n, "# of injections (>= 2)", "")) return false;
+    SimITCtotinjfraction = total / t->ITCcellvolume;
+    SimITCnInjections = n;
   }
   const int type = SimITCTypeOfFlags(*t);
   if (type > 0) {
@@ -807,6 +905,7 @@ void SetSimITCConditionsFromTemplate(CExperiment* t) {
         "Attention - this isotherm plot does not account for heat of dilution of pre-formed "
         "complex in syringe.\nIt will be considered in the simulated ITC data, though.  ",
         "");
+  return true;
 }
 
 void TranslateSimITCConditions(CExperiment* pExp) {
@@ -822,19 +921,20 @@ void TranslateSimITCConditions(CExperiment* pExp) {
 
 // ---- prompted concentrations ----
 
-void GetSimulationConcentrations(ZEZIWindow* pWind) {
+bool GetSimulationConcentrations(ZEZIWindow* pWind) {
   (void)pWind;
   CExperiment* t = pSIMParameterTemplateXP;
-  if (!t) return;
+  if (!t) return false;
   AllocateHolders();
   const bool itc = t->ExperimentType == ITC;
   iSIMnpoints = itc ? 25 : 10;
   if (!bXPSimStandardParams) {
     int n = iSIMnpoints;
-    if (itc ? AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")
-            : AskCount(NumberPrompt::SimulatedIsothermPoints, &n, n, "# of points in isotherm:",
-                       "generate surface competition isotherm xp"))
-      iSIMnpoints = n;
+    if (!(itc ? AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")
+              : AskCount(NumberPrompt::SimulatedIsothermPoints, &n, n, "# of points in isotherm:",
+                         "generate surface competition isotherm xp")))
+      return false;
+    iSIMnpoints = n;
   }
   if (iSIMnpoints < 1) iSIMnpoints = 1;
   auto store = [](int n, float* a, float* b, float* c) {
@@ -847,8 +947,9 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
     float lo = 1.0f, hi = 10.0f;
     const char* cap = "simulate surface binding isotherm xp";
     for (int guard = 0; guard < 100; ++guard) {
-      Ask(&lo, lo, "lowest conc B in isotherm (micromolar, > 0):", cap, NumberPrompt::PositiveMicromolar);
-      Ask(&hi, hi, "highest conc B in isotherm (micromolar, > 0):", cap, NumberPrompt::PositiveMicromolar);
+      if (!Ask(&lo, lo, "lowest conc B in isotherm (micromolar, > 0):", cap, NumberPrompt::PositiveMicromolar) ||
+          !Ask(&hi, hi, "highest conc B in isotherm (micromolar, > 0):", cap, NumberPrompt::PositiveMicromolar))
+        return false;
       if (lo > 0.0f && hi > 0.0f && lo != hi) break;
     }
     if (!(lo > 0.0f && hi > 0.0f && lo != hi)) {
@@ -868,15 +969,17 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
     t->bBIsAbzissa = true;
     t->bAIsAbzissa = t->bCIsAbzissa = t->bDIsAbzissa = false;
     store(n, a, b, c);
-    return;
+    return true;
   }
   if (itc) {
     if (!bXPSimStandardParams) {
       int n = std::max(1, std::min(10000, iSIMnpoints));
-      if (AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")) iSIMnpoints = n;
+      if (!AskCount(NumberPrompt::ItcInjections, &n, n, "# of injections:", "generate ITC xp")) return false;
+      iSIMnpoints = n;
     }
     SimITCInjVols = DefaultSimITCInjectionVolume(t->ITCcellvolume);
-    Ask(&SimITCInjVols, SimITCInjVols, "injections volumes (equal):", "generate ITC xp", NumberPrompt::Microlitres);
+    if (!Ask(&SimITCInjVols, SimITCInjVols, "injections volumes (equal):", "generate ITC xp", NumberPrompt::Microlitres))
+      return false;
     SimITCsyringconc = t->ITCsyringconc * 1e-6f;
     SimITCcellconc = t->ITCInicellconc * 1e-6f;
     if (SimITCtype < 1) SimITCtype = SimITCTypeOfFlags(*t);
@@ -888,25 +991,26 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
       for (int c = 1; c <= 4; ++c) t->pLocalConcentrations[c] = 0.0f;
     }
     float v = 1.0f;
-    Ask(&v, 1.0f, "micromolar loading conc A", cap, NumberPrompt::LoadingConcentration);
+    if (!Ask(&v, 1.0f, "micromolar loading conc A", cap, NumberPrompt::LoadingConcentration)) return false;
     t->pLocalConcentrations[1] = v * 1e-6f;
-    Ask(&t->xExtinctionCoeffA, AssocMassA, "molar signal increment A", cap, NumberPrompt::Signal);
-    Ask(&t->Pathlength, 1.2f, "optical pathlength", cap, NumberPrompt::Pathlength);
+    if (!Ask(&t->xExtinctionCoeffA, AssocMassA, "molar signal increment A", cap, NumberPrompt::Signal) ||
+        !Ask(&t->Pathlength, 1.2f, "optical pathlength", cap, NumberPrompt::Pathlength))
+      return false;
     if (TwoComp() || ThreeComp()) {
       v = 1.0f;
-      Ask(&v, 1.0f, "micromolar loading conc B", cap, NumberPrompt::LoadingConcentration);
+      if (!Ask(&v, 1.0f, "micromolar loading conc B", cap, NumberPrompt::LoadingConcentration)) return false;
       t->pLocalConcentrations[2] = v * 1e-6f;
-      Ask(&t->xExtinctionCoeffB, AssocMassB, "molar signal increment B", cap, NumberPrompt::Signal);
+      if (!Ask(&t->xExtinctionCoeffB, AssocMassB, "molar signal increment B", cap, NumberPrompt::Signal)) return false;
     }
     if (ThreeComp()) {
       v = 1.0f;
-      Ask(&v, 1.0f, "micromolar loading conc C", cap, NumberPrompt::LoadingConcentration);
+      if (!Ask(&v, 1.0f, "micromolar loading conc C", cap, NumberPrompt::LoadingConcentration)) return false;
       t->pLocalConcentrations[3] = v * 1e-6f;
-      Ask(&t->xExtinctionCoeffC, AssocMassC, "molar signal increment C", cap, NumberPrompt::Signal);
+      if (!Ask(&t->xExtinctionCoeffC, AssocMassC, "molar signal increment C", cap, NumberPrompt::Signal)) return false;
     }
     iSIMnpoints = 1;
   } else {
-    return;
+    return false;
   }
   const int n = iSIMnpoints;
   float* a = vector(1, n);
@@ -919,6 +1023,7 @@ void GetSimulationConcentrations(ZEZIWindow* pWind) {
     c[1] = t->pLocalConcentrations[3];
   }
   store(n, a, b, c);
+  return true;
 }
 
 // ---- explorer bridges ----
@@ -956,7 +1061,7 @@ void FinishWaiting(ZEZIWindow* w, CXConcPlaneIsotherm* p, bool withsimulation) {
   if (withsimulation)
     FinishSimulation(w);
   else
-    FinishWithoutSimulations(w);
+    AbandonGeneration(w);
 }
 
 void RescaleAndRange(ZEZIWindow* w) {
@@ -1023,7 +1128,7 @@ void AfterthoughtPrepareSimulation(ZEZIWindow* pWind, CExperiment* pSimExp) {
   if (!stem) return Abandon(pWind);
   char path[260] = "";
   PrepareConfigPaths(pWind, SimConfigName, path, stem);
-  if (!GenSuggestASavePath(pWind, path, 260, "generate experiment", "xp")) return Abandon(pWind);
+  if (!path[0] || !GenSuggestASavePath(pWind, path, 260, "generate experiment", "xp")) return Abandon(pWind);
   CopyPath(SimSavePath, path);
   if (std::strcmp(stem, "SimSurfCompiso") == 0) {
     if (!ReadCalibration(pWind, t)) Abandon(pWind);

@@ -57,11 +57,23 @@ void GetSpectroscopyIsoxpSimulationPrepared(ZEZIWindow* pWind);
 void GetITCxpSimulationPrepared(ZEZIWindow* pWind);
 void AfterthoughtPrepareSimulation(ZEZIWindow* pWind, CExperiment* pSimExp);
 void TranslateSimITCConditions(CExperiment* pExp);
-void GetSimulationConcentrations(ZEZIWindow* pWind);
+// The concentrations by prompts; false when one was cancelled.
+bool GetSimulationConcentrations(ZEZIWindow* pWind);
+// Ends the generation under way without writing (a Cancel, a refusal): the template goes and
+// the window is put back as it was before the preparation (configuration path, the loaded
+// experiments' file names, no folders made for it).
+void AbandonGeneration(ZEZIWindow* pWind);
+// After the writing: `kept` (the simulated experiment was written and loaded) keeps what the
+// preparation changed; otherwise it is put back as by AbandonGeneration.
+void EndPreparation(ZEZIWindow* pWind, bool kept);
+// Told by the collection for each experiment it deletes: the template leaving ends the
+// generation (no pointer to it is kept, the waiting explorer hands nothing back).
+void GeneratorExperimentLeaving(const CExperiment* x);
 
 // The ITC plan from a template (command 579): injection volume, concentrations, optional
-// prompts, titration scheme from the template's flags, the pre-formed complex note.
-void SetSimITCConditionsFromTemplate(CExperiment* t);
+// prompts, titration scheme from the template's flags, the pre-formed complex note. False when
+// a prompt was cancelled (nothing changed).
+bool SetSimITCConditionsFromTemplate(CExperiment* t);
 // Volume of each of 25 injections that deliver a third of the cell volume, rounded down to
 // 0.1 µl.
 float DefaultSimITCInjectionVolume(float cellvolume);

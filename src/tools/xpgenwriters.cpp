@@ -24,6 +24,7 @@
 #include "itc/itccalc.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
+#include "kit/winutil.h"
 #include "parameters/ormodels.h"
 #include "platform/sys/clocale.h"
 #include "platform/sys/files.h"
@@ -381,6 +382,13 @@ bool WriteScans(bool se, bool bsilent, bool bdisplaydata, ZEZIWindow* w, char* s
   }
   std::string list;
   for (int f = 1; f <= t->NFILES; ++f) {
+    // A key stops the writing of many scans: the partial set is removed, nothing is generated.
+    if (f > 1 && WinKbHit()) {
+      std::printf("\n\aAttention: writing stopped by a key after %d of the %d scans", f - 1, t->NFILES);
+      std::fflush(stdout);
+      RemoveTemporaries(*t);
+      return false;
+    }
     const std::string file = DataFile(*t, f);
     if (!SaveCurveInVUZFormat(file.c_str(), t->NDAT[f], t->ppRData[f], t->ppAFit[f], nullptr, "",
                               true, &t->pAllParams[f])) {
@@ -561,7 +569,7 @@ void FinishSimulation(ZEZIWindow* pWind) {
   const WriterKind kind = WriterOf(*t);
   // Nothing is written without a chosen experiment path or without concentrations.
   if (SimSavePath[0] == '\0' || n < 1 || !a || !b || kind == WriterKind::None) {
-    FinishWithoutSimulations(pWind);
+    AbandonGeneration(pWind);
     FreeVectors(n);
     return;
   }
@@ -624,6 +632,7 @@ void FinishSimulation(ZEZIWindow* pWind) {
   FinishWithoutSimulations(pWind);
   FreeVectors(n);
   CheckXpTypes();
+  EndPreparation(pWind, written);
   if (!written) {
     Box(pWind, "the simulated experiment could not be written to " + savepath +
                    " - nothing was loaded and the configuration was not changed");

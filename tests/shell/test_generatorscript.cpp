@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "parameters/lammsettings.h"
 #include "parameters/store_snapshot.h"
 #include "platform/sys/files.h"
+#include "platform/sys/memory.h"
 #include "shell/program_fixture.h"
 
 namespace {
@@ -174,7 +176,7 @@ TEST_F(GeneratorScript, ThePlotOfManyScansReadsEachScanOnce) {
   const std::string scans = "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n";
   ASSERT_EQ(RunExample(Generate("input 0.003 match \"density of points\"\n", scans, "save " + dir_ + "gen/velo\n")), 0)
       << err_;
-  EXPECT_EQ(Lines("save", "(300 scans of 334 points, 4.03 MB; about 36.1 MB in memory)").size(), 1u) << out_;
+  EXPECT_EQ(Lines("save", "(300 scans of 334 points, 4.03 MB; about 59.8 MB in memory)").size(), 1u) << out_;
   const CExperiment* x = ppAllExperiments[1];
   ASSERT_EQ(x->NFILES, kScans);
   ASSERT_EQ(x->pDataPlot->GetKurvenZahl(), kScans);
@@ -366,4 +368,87 @@ TEST_F(GeneratorScript, AGridSizeBeyondTheTopIsRefusedAndTheTopTaken) {
   EXPECT_NE(refused[0].find("100000 must be a whole number from 10 to 50000"), std::string::npos) << refused[0];
   EXPECT_EQ(nDefaultGridSize, 50000);
   EXPECT_EQ(nGridSizeUpperLimit, 50000);
+}
+
+// 5000 scans of 1001 points were said to take about 1.8 GB and took 3.94 GB in the window (1.39 GB
+// without one), and a count whose run takes more memory than the computer holds was taken. The
+// amount stated is the one measured (bench/bench_generatorplot.cpp): without a window 25 MB, 34 kB
+// a scan and 246 bytes a point. The count is bounded by the memory the program may take: without a
+// window every count the loader takes back fits on a computer of 24 GB, and the largest is taken.
+TEST_F(GeneratorScript, TheMemoryStatedIsTheMeasuredAndTheLoadersLargestCountFitsWithoutAWindow) {
+  const double usable = static_cast<double>(plat::UsableMemoryBytes());
+  ASSERT_GT(usable, 0.0);
+  const int points = GeneratedScanPoints(6.2f, 7.2f, 0.001f);
+  ASSERT_EQ(points, 1001);
+  const long most = GeneratedScanLimit(6.2f, 7.2f, 0.001f);
+  const double held = 25e6 + most * (34e3 + points * 246.0);
+  ASSERT_LT(held, usable) << "this computer holds less than the largest set the loader takes";
+  ASSERT_EQ(RunExample(Generate("input 0.001 match \"density of points\"\n",
+                                "input " + std::to_string(most + 1) + " match \"number of simulated scans\"\n"
+                                "input " + std::to_string(most) + " match \"number of simulated scans\"\n",
+                                "save cancel\n")),
+            0) << err_;
+  ExpectAskedAgain(std::to_string(most + 1), "number of scans must be a whole number from 2 to " + std::to_string(most));
+  EXPECT_EQ(Lines("input", "do not fit").size(), 0u) << out_;
+  const auto saved = Lines("save", "(" + std::to_string(most) + " scans of 1001 points, ");
+  ASSERT_EQ(saved.size(), 1u) << out_;
+  const std::size_t about = saved[0].find("; about ");
+  ASSERT_NE(about, std::string::npos) << saved[0];
+  EXPECT_NEAR(std::atof(saved[0].c_str() + about + 8), held / 1e9, 0.01) << saved[0];
+  EXPECT_NE(saved[0].find(" GB in memory)"), std::string::npos) << saved[0];
+  EXPECT_TRUE(Written().empty());
+}
+
+// Writing 5000 scans ran for seconds without a key poll: a key stops the writing, the scans
+// written stay and the box says how many; beside it, a small set with no key is written whole
+// (AnOrdinarySpacingWritesTheScansAsBefore).
+TEST_F(GeneratorScript, AKeyStopsTheWritingOfTheScansAndSaysHowManyWereWritten) {
+  constexpr int kScans = 200;
+  auto& b = plat::headless::defaultBackend();
+  const std::string folder = dir_ + "gen";
+  b.injectKeyWhen([folder] {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+    return n >= 10;
+  });
+  const int rc = RunExample(Generate("input 0.003 match \"density of points\"\n",
+                                     "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n",
+                                     "save " + dir_ + "gen/velo\n"));
+  b.injectKeyWhen(nullptr);
+  ASSERT_EQ(rc, 0) << err_;
+  const auto said = Lines("messagebox", "writing stopped by a key: ");
+  ASSERT_EQ(said.size(), 1u) << out_;
+  const std::size_t written = Written().size();
+  EXPECT_GE(written, 10u);
+  EXPECT_LT(written, static_cast<std::size_t>(kScans));
+  EXPECT_NE(said[0].find(std::to_string(written) + " of the 200 scans were written to " + dir_ + "gen/"), std::string::npos)
+      << said[0];
+  EXPECT_EQ(Lines("messagebox", "all 200 were written").size(), 0u) << out_;
+}
+
+// Remove Experiment with two loaded asked "remove experiment#" again offering 1, the number the
+// other experiment had taken, with no word of the one removed: a second Return removed it too.
+// The next ask says which went and what is left and offers none; typing a number still removes.
+TEST_F(GeneratorScript, RemoveExperimentSaysWhichWentAndWhatIsLeftAndOffersNone) {
+  const std::string twice = "open \"" + dir_ + "example/xp1.xp\"\ncommand 523\n";
+  for (const char* second : {"0", "1"}) {
+    ASSERT_EQ(RunExample(twice + "input 1 match \"remove experiment#\"\ninput " + second +
+                         " match \"remove experiment#\"\ncommand 239\n"),
+              0) << err_;
+    const auto asked = Lines("input", "remove experiment#");
+    ASSERT_EQ(asked.size(), 2u) << out_;
+    EXPECT_NE(asked[0].find("(suggested 1)"), std::string::npos) << asked[0];
+    EXPECT_NE(asked[1].find("experiment #1 (xp1.xp) was removed; left: #1 (xp1.xp)"), std::string::npos) << asked[1];
+    EXPECT_NE(asked[1].find("(suggested 0)"), std::string::npos) << asked[1];
+    if (std::string(second) == "0") {
+      EXPECT_EQ(GetNExpAllocated(), 1);
+    } else {
+      EXPECT_EQ(GetNExpAllocated(), 0);
+      EXPECT_EQ(Lines("messagebox", "experiment #1 (xp1.xp) was removed; no experiment is left").size(), 1u) << out_;
+      continue;
+    }
+    TearDown();
+    SetUp();
+  }
 }

@@ -193,13 +193,16 @@ TEST_F(SimGeneratorCommands, UnsuitableModelsCancelledSaveAndFullCollection) {
     EXPECT_EQ(Boxes("first switch to binding model and set parameters"), 1);
     EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
   }
-  // A cancelled save dialog: no template, no explorer; the simulation configuration stays.
+  // A cancelled save dialog: no template, no explorer, and the simulation configuration saved
+  // for it is gone with its folder: the window is as it was.
+  const std::string before = CurrentConfigPath;
   hb().expectSaveFile("generate ITC data", "");
   W().CmGenerateITCxp();
   EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
   EXPECT_EQ(pMainConcPlaneIsotherm, nullptr);
   EXPECT_EQ(Loaded(), 0);
-  EXPECT_NE(CurrentConfigPath.find("simconfig1.talvorn"), std::string::npos);
+  EXPECT_EQ(CurrentConfigPath, before);
+  EXPECT_FALSE(fs::exists(std::string(TEMPPATH) + "simconfig1.talvorn"));
   // Every slot taken: refused before any template is made.
   for (int i = 1; i <= iMaxExp; ++i) ppAllExperiments[i] = new CExperiment();
   hb().expectSaveFile("generate ITC data", Suggested("SimITC"));
@@ -238,19 +241,15 @@ TEST_F(SimGeneratorCommands, NewGenerationAbandonsTheWaitingOne) {
   PrepareAndArm(GetITCxpSimulationPrepared);
   EXPECT_EQ(Loaded(), 1);  // the first template left its slot
   EXPECT_EQ(iSIMTemplateXP, first);
-  // Escape while the explorer waits: the template goes, nothing but the configuration stays.
+  // Escape while the explorer waits: the template goes, and so do the simulation configurations
+  // saved for either generation: the window is as it was before the first.
   CXConcPlaneIsothermFollowUp(&W(), false);
   EXPECT_EQ(pSIMParameterTemplateXP, nullptr);
   EXPECT_EQ(pMainConcPlaneIsotherm, nullptr);
   EXPECT_EQ(Loaded(), 0);
-  const fs::path folder = fs::path(SimConfigName).parent_path();
-  int files = 0;
-  for (const auto& e : fs::directory_iterator(folder))
-    if (e.path().filename().string().rfind("simconfig", 0) != 0) {
-      ++files;
-      ADD_FAILURE() << e.path();
-    }
-  EXPECT_EQ(files, 0);
+  EXPECT_EQ(CurrentConfigPath.find("simconfig"), std::string::npos) << CurrentConfigPath;
+  for (const char* made : {"simconfig1.talvorn", "simconfig2.talvorn"})
+    EXPECT_FALSE(fs::exists(std::string(TEMPPATH) + made)) << made;
 }
 
 TEST_F(SimGeneratorCommands, EquilibriumPromptsAndACancelledMeniscus) {
