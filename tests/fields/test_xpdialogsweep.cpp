@@ -142,7 +142,7 @@ class XpDialogSweep : public ExampleSweepTest {
 };
 
 TEST_F(XpDialogSweep, TheExperimentsOwnValuesAreRefusedNamingTheFieldOrRunAndReopenAsHeld) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   // The ordinary values beside the ends of each range and the values that ran silently to a zero
   // model or a chi-square of 1e97.
   const std::map<int, std::vector<std::string>> extra = {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/paramnames.h"
 #include "lammfixture.h"
 #include "lammreference.h"
 
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Forced{"static grid 150", 20, 0, 150, 0, 4000},
                       Forced{"static grid 200", 20, 0, 200, 0, 4000},
                       Forced{"moving hat 400", 100, 0, 0, 400, 800},
-                      Forced{"moving hat 1600", 100, 0, 0, 1600, 800}));
+                      Forced{"moving hat 1600", 100, 0, 0, 1600, 800}),
+    paramnames::ByWhat());
 
 // Where the discretisation does carry the problem the checks must not get in the way: at the
 // start values the 20 S species runs to the last scan, and the 100 S species on 1600 moving

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sourcetree.h"
 #include "platform/app/commandline.h"
 #include "platform/sys/process.h"
 
@@ -59,9 +60,8 @@ TEST(CommandLine, ModesFilesAndRefusals) {
 
 // The program answers --help, --version and a wrong option with no display at all.
 TEST(CommandLine, ProgramNeedsNoDisplayForHelp) {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  const std::string exe = build ? std::string(build) + "/talvorn" : "";
-  if (exe.empty() || !std::filesystem::exists(exe)) GTEST_SKIP() << "the talvorn executable is not built";
+  ASSERT_TALVORN_PROGRAM();
+  const std::string exe = sourcetree::Program().string();
   const std::vector<std::string> noDisplay = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                               "-u", "QT_QPA_PLATFORM"};
   struct Row {
