@@ -169,12 +169,13 @@ TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
     ASSERT_TRUE(ParseConfigText(text(level), c, err)) << err;
     EXPECT_EQ(c.settings[10], used);
     ASSERT_EQ(c.warnings.size(), warned ? 1u : 0u);
-    if (warned)
+    if (warned) {
       EXPECT_NE(c.warnings[0].find(std::string("correction level (1 to 3): ") + level +
                                    " must be a whole number from 1 to 3; " +
                                    std::to_string(static_cast<int>(used)) + " is used"),
                 std::string::npos)
           << c.warnings[0];
+    }
   }
   for (const char* level : {"2.5", "11", "-1"}) {
     SCOPED_TRACE(level);
@@ -207,8 +208,9 @@ TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) 
     const bool legal = std::string(bound) == "2" || std::string(bound) == "-2" || std::string(bound) == "0.02" ||
                        std::string(bound) == "0.005";
     ASSERT_EQ(c.warnings.size(), legal ? 0u : 1u);
-    if (!legal)
+    if (!legal) {
       EXPECT_EQ(c.warnings[0].find("line 9: max dc/c: "), 0u) << c.warnings[0];
+    }
   }
   ConfigText c;
   std::string err;
@@ -501,7 +503,9 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
   EXPECT_EQ(svg.find("not converged") != std::string::npos, failed) << out;
   const bool misfit =
       out.find("messagebox\tGlobal Fit: SYSTEMATIC RESIDUALS\tThe residuals are systematic:") != std::string::npos;
-  if (misfit) EXPECT_NE(out.find("systematic residuals: a false minimum, the wrong model"), std::string::npos) << out;
+  if (misfit) {
+    EXPECT_NE(out.find("systematic residuals: a false minimum, the wrong model"), std::string::npos) << out;
+  }
   EXPECT_EQ(out.find("Global Fit: NOISE"), std::string::npos) << out;
   // One box at most: an ending short of convergence is never followed by the misfit box.
   std::size_t boxes = 0;

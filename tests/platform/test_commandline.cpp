@@ -45,12 +45,16 @@ TEST(CommandLine, ModesFilesAndRefusals) {
     const CommandLine c = plat::ParseCommandLine(r.args);
     const std::string what = r.args.empty() ? "(none)" : r.args.front();
     EXPECT_EQ(c.mode, r.mode) << what;
-    if (r.mode == Mode::Refused) EXPECT_FALSE(c.error.empty()) << what;
+    if (r.mode == Mode::Refused) {
+      EXPECT_FALSE(c.error.empty()) << what;
+    }
     if (r.mode != Mode::Gui && r.mode != Mode::Script) continue;
     EXPECT_EQ(c.script, r.script) << what;
     EXPECT_EQ(c.files, r.files) << what;
     EXPECT_EQ(c.hasSeed, r.hasSeed) << what;
-    if (r.hasSeed) EXPECT_EQ(c.seed, r.seed) << what;
+    if (r.hasSeed) {
+      EXPECT_EQ(c.seed, r.seed) << what;
+    }
   }
   EXPECT_NE(plat::ParseCommandLine({"--bogus"}).error.find("--bogus"), std::string::npos);
   const std::string usage = plat::UsageText();
