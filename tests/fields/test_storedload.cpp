@@ -172,7 +172,9 @@ TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLo
         EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
       else
         EXPECT_EQ(boxes, "");
-      if (!*c.named) EXPECT_GT(model, 0.01f);
+      if (!*c.named) {
+        EXPECT_GT(model, 0.01f);
+      }
     }
   }
 }

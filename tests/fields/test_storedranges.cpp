@@ -145,7 +145,9 @@ TEST_F(StoredRanges, TheDistributionModelsNameAStoredMOrSBeyondItsRangeBesideVal
       } else {
         EXPECT_EQ(boxes.find("does not take"), std::string::npos) << boxes;
         EXPECT_EQ(boxes.find("cannot run with its parameters"), std::string::npos) << boxes;
-        if (m.runs) EXPECT_GT(LargestModel(), 0.01f) << boxes;
+        if (m.runs) {
+          EXPECT_GT(LargestModel(), 0.01f) << boxes;
+        }
       }
     }
   }

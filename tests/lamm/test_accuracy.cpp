@@ -188,8 +188,9 @@ TEST(LowerCutoff, GuardTellsADepletedMeniscusFromAFailingEdge) {
     EXPECT_EQ(p.CLTriDiagError, e.outcome == 2 ? 1 : 0);
     double sum = 0, before = 0;
     for (int k = 0; k < 5; k++) sum += c[L - 1 + k], before += e.c[k];
-    if (e.outcome == 0)
+    if (e.outcome == 0) {
       for (int k = 0; k < 5; k++) EXPECT_EQ(c[L - 1 + k], e.c[k]);
+    }
     if (e.outcome == 1) {
       EXPECT_NEAR(sum, before, 1e-20);
       for (int k = 1; k < 5; k++) EXPECT_GT(c[L - 1 + k], c[L - 2 + k]);
@@ -217,7 +218,9 @@ TEST(LowerCutoff, StandardRunsKeepTheirFirstPass) {
     ASSERT_EQ(p.CLRunSedimentation(), 0);
     ASSERT_TRUE(p.CLbClaverieCN);
     EXPECT_EQ(p.CLPassesRun, 1);
-    if (c.s >= 4) EXPECT_GT(p.CLiActiveLOWLIM, 4);  // the cutoff was in use (2 S: never depleted)
+    if (c.s >= 4) {
+      EXPECT_GT(p.CLiActiveLOWLIM, 4);  // the cutoff was in use (2 S: never depleted)
+    }
     EXPECT_LT(Compare(S, Reference(S, 1200, 1.0), 7.1).max, 3e-3);
   }
 }
@@ -367,7 +370,9 @@ TEST(AutomaticScheme, FastSpeciesLeaveAStaticGridThatRunsOutOfPoints) {
       if (forced) S.autosim = S.movinghat = false;  // the static grid
       CLammIdeal& p = S.Load();
       ASSERT_EQ(p.CLRunSedimentation(), 0);
-      if (!forced) EXPECT_EQ(p.CLbMovingGrid, w.hat);
+      if (!forced) {
+        EXPECT_EQ(p.CLbMovingGrid, w.hat);
+      }
       if (ref.empty()) ref = Reference(S, 1200, 1.0);
       rms[forced] = Compare(S, ref).rms;
     }

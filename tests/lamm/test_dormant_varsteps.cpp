@@ -159,7 +159,9 @@ TEST_P(LammDormantMovingHatVariableSteps, StepsEndOnScansAndIntervalsAndMatchThe
   EXPECT_GT(shortened, 0);
   EXPECT_GT(lengthened, 0);
   EXPECT_LT(maxmass, c.masstol);
-  if (c.wholeIntervals) EXPECT_GT(whole, 0);
+  if (c.wholeIntervals) {
+    EXPECT_GT(whole, 0);
+  }
 
   LammSetup F(100, 3e-7, 50000, times, 301);
   LoadHat(F, c.ngrid, 0.25);

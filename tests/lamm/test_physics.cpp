@@ -260,7 +260,9 @@ TEST(Equilibrium, ASpeciesSettledBeforeTheFirstScanIsWrittenWithoutAStep) {
     for (int f = 1; f <= 2; f++)
       for (int i = 1; i <= gone.nout; i++) {
         ASSERT_TRUE(std::isfinite(gone.out[f][i])) << i;
-        if (gone.grid[i] > m + 0.01 && gone.grid[i] < b - 0.01) ASSERT_EQ(gone.out[f][i], 0.0f) << i;
+        if (gone.grid[i] > m + 0.01 && gone.grid[i] < b - 0.01) {
+          ASSERT_EQ(gone.out[f][i], 0.0f) << i;
+        }
       }
   }
 
