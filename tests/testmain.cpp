@@ -1,7 +1,8 @@
 // The main of every test program: each run gets a fresh program folder (TALVORN_HOME) with its
 // work folder "temp/", so settings files, reports and scratch files written through the
 // program's folders land there and no run sees files left by another. The folder is removed at
-// the end. The current folder stays the build folder (tests find their inputs from there).
+// the end. The current folder stays the build folder; the files of the source tree a test reads
+// are found through tests/common/sourcetree.h, wherever the build folder is.
 // The random generators start from a fixed seed instead of the clock, so a test that fits from
 // random starts takes the same path on every run and a failure can be repeated.
 #include <gtest/gtest.h>

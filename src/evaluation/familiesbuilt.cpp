@@ -300,7 +300,7 @@ void NoteZeroModel(CExperiment& e) {
       model = std::max(model, LargestOf(e.ppAFit[k], lo, hi));
       continue;
     }
-    if (!e.pppACommonLammFitData || !e.iCommonGridLeftLimIndVEC || !e.iCommonGridRightLimIndVEC) return;
+    if (!e.iCommonGridLeftLimIndVEC || !e.iCommonGridRightLimIndVEC) return;
     for (int c = 1; c <= 4; ++c) {
       if (!e.pppACommonLammFitData[c] || (bNonInteract ? !(piComponentExist && piComponentExist[c]) : c != 1))
         continue;

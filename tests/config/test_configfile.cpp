@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "../xpfiles/xp_fixture.h"
+#include "common/sourcetree.h"
 #include "config/ioconfig.h"
 #include "config/modelkeys.h"
 #include "distributions/distribstate.h"
@@ -170,12 +171,13 @@ TEST(ConfigText, ACorrectionLevelBeyondOneToThreeLoadsAsTheLevelRun) {
     ASSERT_TRUE(ParseConfigText(text(level), c, err)) << err;
     EXPECT_EQ(c.settings[10], used);
     ASSERT_EQ(c.warnings.size(), warned ? 1u : 0u);
-    if (warned)
+    if (warned) {
       EXPECT_NE(c.warnings[0].find(std::string("correction level (1 to 3): ") + level +
                                    " must be a whole number from 1 to 3; " +
                                    std::to_string(static_cast<int>(used)) + " is used"),
                 std::string::npos)
           << c.warnings[0];
+    }
   }
   for (const char* level : {"2.5", "11", "-1"}) {
     SCOPED_TRACE(level);
@@ -208,8 +210,9 @@ TEST(ConfigText, AMaxDcOverCTheDialogsRefuseLoadsAsTheNearestTheyTakeAndIsSaid) 
     const bool legal = std::string(bound) == "2" || std::string(bound) == "-2" || std::string(bound) == "0.02" ||
                        std::string(bound) == "0.005";
     ASSERT_EQ(c.warnings.size(), legal ? 0u : 1u);
-    if (!legal)
+    if (!legal) {
       EXPECT_EQ(c.warnings[0].find("line 9: max dc/c: "), 0u) << c.warnings[0];
+    }
   }
   ConfigText c;
   std::string err;
@@ -429,8 +432,7 @@ TEST_F(Config, SavedConfigurationReadsBackWholeAndRewritesIdentically) {
 // transcript goes to `out`. The exit status, -1 when it could not run.
 int RunScriptProcess(const std::string& home, const std::string& script, const std::string& out,
                      const std::vector<std::string>& args) {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  const std::string exe = build ? std::string(build) + "/talvorn" : "";
+  const std::string exe = sourcetree::Program().string();
   if (exe.empty() || !std::filesystem::exists(exe)) return -1;
   std::vector<std::string> argv = {"sh", "-c", "out=$1; shift; exec \"$@\" > \"$out\"", "sh", out, "env",
                                    "TALVORN_HOME=" + home, exe, "--script", script};
@@ -439,18 +441,8 @@ int RunScriptProcess(const std::string& home, const std::string& script, const s
   return plat::RunProcess(argv, &code).started ? code : -1;
 }
 
-// The example analysis of the source tree, when the program is built beside it; else empty.
-std::filesystem::path ExampleBesideTheProgram() {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn")) return {};
-  const std::filesystem::path example = std::filesystem::path(build).parent_path() / "examples/two-species";
-  return std::filesystem::exists(example) ? example : std::filesystem::path();
-}
-
 TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
-    GTEST_SKIP() << "the talvorn executable is not built";
+  ASSERT_TALVORN_PROGRAM();
   W();
   SavedVelocity(1, "a.xp");
   SavedVelocity(2, "b.xp");
@@ -494,8 +486,9 @@ TEST_F(Config, StartupDefaultComesBackInAFreshProcess) {
 // and says nothing, or says in a box and on the result line how it ended; it never blames the
 // noise, never leaves "not converged" on the line without a box, and never opens two.
 TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
-  const std::filesystem::path example = ExampleBesideTheProgram();
-  if (example.empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
+  const std::filesystem::path example = sourcetree::Example();
   const std::string ex = dir_ + "example/", home = dir_ + "home/";
   std::filesystem::copy(example, ex, std::filesystem::copy_options::recursive);
   std::filesystem::create_directories(home);
@@ -512,7 +505,9 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
   EXPECT_EQ(svg.find("not converged") != std::string::npos, failed) << out;
   const bool misfit =
       out.find("messagebox\tGlobal Fit: SYSTEMATIC RESIDUALS\tThe residuals are systematic:") != std::string::npos;
-  if (misfit) EXPECT_NE(out.find("systematic residuals: a false minimum, the wrong model"), std::string::npos) << out;
+  if (misfit) {
+    EXPECT_NE(out.find("systematic residuals: a false minimum, the wrong model"), std::string::npos) << out;
+  }
   EXPECT_EQ(out.find("Global Fit: NOISE"), std::string::npos) << out;
   // One box at most: an ending short of convergence is never followed by the misfit box.
   std::size_t boxes = 0;
@@ -527,8 +522,9 @@ TEST_F(Config, AFalseMinimumOfTheDefaultSimplexIsSaidInABox) {
 // once made each run read unwritten memory); the example itself keeps its window and its chi-square; and its parameter file with
 // one line written twice is refused naming that line, not a value shifted into the next one.
 TEST_F(Config, TheExampleWithDamagedFitLimitsOrParameterFile) {
-  const std::filesystem::path example = ExampleBesideTheProgram();
-  if (example.empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
+  const std::filesystem::path example = sourcetree::Example();
   int runs = 0;
   // One program on a fresh copy of the example, its xp1.xp lines 13 and 14 (and its _PAR
   // line `parLine`, when given, written twice) replaced; the transcript and the chi-square line.
@@ -595,7 +591,7 @@ std::string RunChangedExample(const std::string& dir, const std::string& file, c
   };
   const std::string ex = dir + "example/", home = dir + "home/";
   std::filesystem::create_directories(ex);
-  std::filesystem::copy(ExampleBesideTheProgram(), ex, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(sourcetree::Example(), ex, std::filesystem::copy_options::recursive);
   std::filesystem::create_directories(home);
   std::istringstream in(whole(ex + file));
   std::string text;
@@ -620,7 +616,8 @@ std::string ResultLine(const std::string& svg, const std::string& head) {
 // max dc/c 0.1), and the Lamm settings show it. A stored value below the least loads as the
 // least (0.005: one run of the example takes some 25 CPU-s; 0.001, the least before, took 130).
 TEST_F(Config, TheExampleRunsTheMaxDcOverCThatEveryDoorSets) {
-  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   int runs = 0;
   // The configuration holding `stored` as max dc/c; the transcript and the chi-square (0: none).
   auto run = [&](const char* stored, const std::string& lines, std::string& out) {
@@ -649,7 +646,8 @@ TEST_F(Config, TheExampleRunsTheMaxDcOverCThatEveryDoorSets) {
 // or more ran the species at that loading, where the solver's repairs in signal units made
 // another profile: c = 0.388 | 0.000 and a reduced chi-square of 387 in place of 228.44.
 TEST_F(Config, TheSpeciesLoadingStartChangesNothingTheLinearSolveReturns) {
-  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   int runs = 0;
   auto run = [&](const char* stored, const std::string& typed, std::string& loadings) {
     std::string out;
@@ -674,7 +672,8 @@ TEST_F(Config, TheSpeciesLoadingStartChangesNothingTheLinearSolveReturns) {
 // on data from 6 cm solved a loading of 2872, chi-square 490, without a word). The example's
 // own (5.95 cm) and one just below the data run as before.
 TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
-  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   int runs = 0;
   auto run = [&](const char* marker, const char* value, std::string& out) {
     const std::string chisq =
@@ -695,7 +694,9 @@ TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
     const std::string chisq = run("(Meniscus)", meniscus, out);
     EXPECT_EQ(out.find("cannot evaluate"), std::string::npos) << out;
     EXPECT_NE(chisq.find("(n = 1776)"), std::string::npos) << chisq;
-    if (std::string(meniscus) == "5.950000") EXPECT_NEAR(std::atof(chisq.c_str() + 17), 228.4425, 0.0005);
+    if (std::string(meniscus) == "5.950000") {
+      EXPECT_NEAR(std::atof(chisq.c_str() + 17), 228.4425, 0.0005);
+    }
   }
 }
 
@@ -704,7 +705,8 @@ TEST_F(Config, AMeniscusOrBottomFarFromTheDataIsSaidAtTheRun) {
 // example's own noise (0.005 against residuals of 0.076 before the fit) and a noise equal to
 // the rmsd get no such word.
 TEST_F(Config, ANoiseFarBelowTheResidualsIsSaidInTheRunsResult) {
-  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   int runs = 0;
   auto run = [&](const char* noise, std::string& out) {
     return ResultLine(RunChangedExample(dir_ + "nz" + std::to_string(++runs) + "/", "xp1.xp", "(ExperimentalNoise)",
@@ -739,7 +741,8 @@ TEST_F(Config, ANoiseFarBelowTheResidualsIsSaidInTheRunsResult) {
 // ends there and says the data favour a value beyond it. The example as written fits f/f0 1.447
 // as before.
 TEST_F(Config, AFloatedFrictionalRatioStaysWithinItsDomainInEveryOptimizer) {
-  if (ExampleBesideTheProgram().empty()) GTEST_SKIP() << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   int runs = 0;
   auto fit = [&](const char* vbar, const std::string& optimizer, std::string& out) {
     const std::string lines = "seed 1\ndialog 306\ncommand 520\ndialog 320 405=40 406=0.5 407=15 419=1.2 416=1 "
@@ -768,9 +771,7 @@ TEST_F(Config, AFloatedFrictionalRatioStaysWithinItsDomainInEveryOptimizer) {
 }
 
 TEST_F(Config, DistributionModelsComeBackInAFreshProcess) {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  if (!build || !std::filesystem::exists(std::string(build) + "/talvorn"))
-    GTEST_SKIP() << "the talvorn executable is not built";
+  ASSERT_TALVORN_PROGRAM();
   W();
   SavedVelocity(1, "a.xp");
   struct Saved {

@@ -1,7 +1,6 @@
 // The fixture both whole-program sweeps start from: a program of its own with a fresh copy of
 // the example analysis for every run.
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -10,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/sourcetree.h"
 #include "parameters/store_snapshot.h"
 #include "shell/program_fixture.h"
 
@@ -18,8 +18,7 @@ class ExampleSweepTest : public WholeProgramTest {
   void SetUp() override {
     WholeProgramTest::SetUp();
     if (!start_) start_.emplace();
-    const char* build = std::getenv("TALVORN_BUILD_DIR");
-    example_ = build ? std::filesystem::path(build).parent_path() / "examples/two-species" : std::filesystem::path();
+    example_ = sourcetree::Example();
   }
 
   // A new program in this process, with the example copied into its folder. The parameter
@@ -31,8 +30,6 @@ class ExampleSweepTest : public WholeProgramTest {
     start_->Restore();
     std::filesystem::copy(example_, dir_ + "example", std::filesystem::copy_options::recursive);
   }
-
-  bool HasExample() const { return std::filesystem::exists(example_ / "twospecies.talvorn"); }
 
   // The copied example's experiment cut to its first three scans (a third of a run's cost).
   void CutToThreeScans() {

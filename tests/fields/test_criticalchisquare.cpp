@@ -14,7 +14,7 @@
 using CriticalChiSquareProgram = ExampleSweepTest;
 
 TEST_F(CriticalChiSquareProgram, NeedsARunOfTheLoadedDataAndScalesItsChiSquare) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   FreshWithExample();
   const std::string ask = "input 0.683\ninput 100\ninput 10\n";
   auto run = [&](const std::string& script) {

@@ -1007,7 +1007,7 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
 // Every session swept in a process of its own, side by side: a crash or a hang names the
 // session, the field and the value.
 TEST_F(DialogSweep, EveryModelDialogFieldRefusesNamingItOrTakesAndRunsWholeProgram) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   // TALVORN_SWEEP_ONLY=TEXT sweeps only the sessions whose name holds TEXT (while mending one).
   std::vector<Session> sessions;
   const char* only = std::getenv("TALVORN_SWEEP_ONLY");
@@ -1082,7 +1082,7 @@ void SweepEnds(DialogSweep& t, const std::string& dir, const std::vector<std::pa
 // those whose ends hung a run, and the non-participating species of a dialog that opens only
 // after a box ticked before the data load.
 TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   SweepEnds(*this, dir_,
             {{"Species Analysis", {"Species 1 M"}},
              {"experiment dialog, velocity data", {"noise", "v-bar"}},
@@ -1106,7 +1106,7 @@ TEST_F(DialogSweep, TheEndsOfTheRangesRunOrAreRefusedNamingTheField) {
 // --gtest_also_run_disabled_tests; TALVORN_SWEEP_ONLY=TEXT narrows it to the sessions whose name
 // holds TEXT).
 TEST_F(DialogSweep, DISABLED_TheEndsOfEveryFieldsRangeRunOrAreRefusedNamingTheField) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const char* only = std::getenv("TALVORN_SWEEP_ONLY");
   std::vector<std::pair<std::string, std::vector<std::string>>> chosen;
   const std::vector<Session> all = Sessions();

@@ -71,7 +71,7 @@ class DistributionFields : public ExampleSweepTest {
 // statistics bracket it is refused, as is a frictional ratio of 1e30; levels and ratios beside
 // them regularise the c(s) of frictional ratio 1.2.
 TEST_F(DistributionFields, ConfidenceRatioBeyondTheFStatisticsIsRefusedAndLevelsBesideItRun) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   std::string boxes = Boxes("command 520\ndialog 320 413=1e30 press 1,2\ncommand 212\n");
   EXPECT_EQ(rc_, 0) << err_;
   EXPECT_NE(boxes.find("Input Error|Invalid Entry\nconfidence level (F-ratio): 1e+30 must be above 0 and at most 1e+12"),
@@ -111,7 +111,7 @@ TEST_F(DistributionFields, ConfidenceRatioBeyondTheFStatisticsIsRefusedAndLevels
 // said "error calculating xp amplitude" and wrote amounts that were not numbers. Beside each,
 // the values that run.
 TEST_F(DistributionFields, RunsWhoseSpeciesMatchNothingStopNamingThemAndTheValuesBesideRun) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const struct {
     const char* script;
     const char* says;  // empty: runs without a box
@@ -170,7 +170,7 @@ TEST_F(DistributionFields, RunsWhoseSpeciesMatchNothingStopNamingThemAndTheValue
 // step) and a max dc/c beyond the step bound are refused; the values beside them are taken and
 // run.
 TEST_F(DistributionFields, TwoDRefusalsNameTheFieldTypedAndTheValuesBesideRun) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const struct {
     const char* typed;
     const char* says;
@@ -198,7 +198,7 @@ TEST_F(DistributionFields, TwoDRefusalsNameTheFieldTypedAndTheValuesBesideRun) {
 // that says so, which now names each field it sets to 0 and the value it held; a chromophore
 // with an extinction keeps its stoichiometries.
 TEST_F(DistributionFields, AbsentChromophoreBoxesNameTheFieldsTheySetToZero) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string start =
       "messagebox Yes match \"wavelengths correct\"\nmessagebox Yes match \"standard configuration\"\n"
       "command 739\n";
@@ -229,7 +229,7 @@ TEST_F(DistributionFields, AbsentChromophoreBoxesNameTheFieldsTheySetToZero) {
 // first and sets the others to 0 names each of those fields with its value; a species with one
 // fluorophore runs without it.
 TEST_F(DistributionFields, ThePureFluorophoreBoxNamesTheFieldsItKeepsAndSetsToZero) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   // Species 1 ticked (4 S, 50 kDa) with fluorophores 1 and 2.
   auto species = [](const char* second) {
     return std::string("command 1022\ndialog 1021 626=1 616=50000 636=4 740=1 741=") + second + "\ncommand 212\n";
@@ -267,7 +267,7 @@ TEST(HybridFields, FrictionalRatioAndPTakeTheContinuousDistributionsLimits) {
 // definite in NNLS"). A ratio within reach beside it is reached, in the local and the global
 // form alike, as before.
 TEST_F(DistributionFields, HybridRatioPBeyondAllSmoothingNamesPAndARatioWithinReachIsReached) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string ratioBox = "|P > 1 => interpreting P value as chi-square ratio\n";
   for (const char* form : {"command 549\ndialog 666", "command 348\ndialog 349"}) {
     auto run = [&](const char* P) {
@@ -296,7 +296,7 @@ TEST_F(DistributionFields, HybridRatioPBeyondAllSmoothingNamesPAndARatioWithinRe
 // far above the guide leaves the regularisation unable to reach its target ratio: the box that
 // says so names the peak and its amplitude. 1000 itself regularises the hybrid model quietly.
 TEST_F(DistributionFields, PriorPeakAmplitudeFarAboveItsGuideIsNamedByTheRegularisationBox) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   // Hybrid global, segment 1 of resolution 20 with its prior, regularisation on.
   const std::string hybrid = "command 348\ndialog 349 809=1 601=20 973=1 613=1\n";
   std::string boxes =

@@ -224,7 +224,7 @@ class GeneratorSweep : public ExampleSweepTest {
 // Every prompt of the generator, each in a process of its own: a hang or a crash names the row
 // and the value.
 TEST_F(GeneratorSweep, EveryPromptAsksAgainNamingItsFieldOrWritesScansThatHoldTheValue) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const int n = static_cast<int>(std::size(kRows));
   const auto lines = numbersweep::ForkSweeps(dir_ + "gensweep-", n, [&](int i, const std::string& report,
                                                                          const std::string& progress) {

@@ -67,7 +67,7 @@ class InteractingValues : public ExampleSweepTest {
 // A + B with log K 0 or -1 at 1 uM: Ka cB is at most 1e-6, so by mass action the complex is a
 // millionth of the material and the model is that of A and B sedimenting apart (log K -20).
 TEST_F(InteractingValues, WeakBindingOfAPlusBRunsToTheModelOfUnboundSpecies) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const Outcome apart = Run(267, 314, "428=-20");
   ExpectModel(apart);
   for (const char* logK : {"0", "-1"}) {
@@ -87,7 +87,7 @@ TEST_F(InteractingValues, WeakBindingOfAPlusBRunsToTheModelOfUnboundSpecies) {
 // more strongly than the first step (L = -1): its boundary sharpens beyond the set grid, which
 // the run refines itself, and the set grid is what the next run starts from.
 TEST_F(InteractingValues, ASteepIsodesmicBoundaryRunsOnARefinedGridAndKeepsTheSetOne) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   for (const char* fields : {"405=100", "412=-1"}) {
     SCOPED_TRACE(fields);
     const int set = nGridSize;
@@ -102,7 +102,7 @@ TEST_F(InteractingValues, ASteepIsodesmicBoundaryRunsOnARefinedGridAndKeepsTheSe
 // box naming the model's values comes after a few million node-steps, not the 8e7 of running the
 // finest grid to its step limit.
 TEST_F(InteractingValues, ABoundaryNoRefinedGridResolvesEndsPromptlyInTheBoxNamingTheModelsValues) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const int set = nGridSize;
   MDNodeSteps = 0;
   const Outcome o = Run(563, 565, "412=-2");
@@ -117,7 +117,7 @@ TEST_F(InteractingValues, ABoundaryNoRefinedGridResolvesEndsPromptlyInTheBoxNami
 
 // Refused naming the field beside the value next to it that runs.
 TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesThatRun) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string dAndS = "command 217\n";  // Species Analysis with D in place of M
   const struct {
     int command, dialog;
@@ -169,7 +169,7 @@ TEST_F(InteractingValues, ValuesNoParticleHasAreRefusedNamingTheFieldBesideOnesT
 // A mass a particle may have but whose diffusion is too slow for the reacting solver's grid:
 // the box names the mass as typed, not only the grid, and the loading by its fields.
 TEST_F(InteractingValues, ABoundaryNoGridFollowsIsNamedByTheModelsValues) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const Outcome o = Run(267, 314, "406=1e10");
   EXPECT_NE(o.boxes.find("with the model's values log(Ka) 6, Ma 1e+10, Mb 45000"), std::string::npos) << o.boxes;
   // Experiment 1's loading is named by the fields of the model's dialog that show it: B at 10 M
@@ -194,7 +194,7 @@ TEST_F(InteractingValues, ABoundaryNoGridFollowsIsNamedByTheModelsValues) {
 // The largest D a dialog takes, far above any molecule's, still runs: the solver's matrix keeps
 // its digits (at 1e20 it became singular, in four boxes naming no field).
 TEST_F(InteractingValues, TheLargestDiffusionCoefficientTakenRunsWithoutABox) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const Outcome o = Run(198, 400, "406=10000 413=10000", "command 217\n");
   EXPECT_EQ(o.rc, 0);
   EXPECT_EQ(o.boxes, "");
@@ -208,7 +208,7 @@ TEST_F(InteractingValues, TheLargestDiffusionCoefficientTakenRunsWithoutABox) {
 // ABC's relaxation time (measured 289 steps; before, the run ended at t = 106 s after more
 // than 1000 steps of 2 ms with "the reacting solver's time steps became too short").
 TEST_F(InteractingValues, TheTripleComplexWithFastAndSlowReactionsRunsInTransportSteps) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   FreshWithExample();
   CutToThreeScans();
   const std::string script =
@@ -247,7 +247,7 @@ TEST_F(InteractingValues, TheTripleComplexWithFastAndSlowReactionsRunsInTranspor
 // took 14 minutes to end in the discretisation error. A slow second step (log -3) keeps its
 // rate: its model differs from the fast one (measured 4.9e-4 of the signal).
 TEST_F(InteractingValues, AnOffRateRatioBeyondWhatARunResolvesRunsToTheFastLimit) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const Outcome fast = Run(175, 172, "865=300", "", true);
   ExpectModel(fast);
   const auto worst = [&fast](const Outcome& o) {

@@ -46,7 +46,7 @@ class LammLimits : public ExampleSweepTest {
 };
 
 TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAndAnOrdinaryOneRuns) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   struct Case {
     const char* what;
     const char* model;

@@ -34,7 +34,7 @@ class LongTexts : public ExampleSweepTest {
 };
 
 TEST_F(LongTexts, TheExperimentDialogReadsALongNumberWholeTakesAFullWidthOneAndRefusesATextThatDoesNotFit) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   struct Case {
     const char* typed;  // into the noise field, 19 characters wide
     float noise;        // stored; 0: refused (the noise stays as it was)
@@ -65,7 +65,7 @@ TEST_F(LongTexts, TheExperimentDialogReadsALongNumberWholeTakesAFullWidthOneAndR
 }
 
 TEST_F(LongTexts, APromptReadsALongNumberWholeAndAsksAgainForAValueThatIsZeroAsAFloat) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   bAlternateFStatistics = false;
   struct Case {
     const char* typed;  // the confidence level, then what is typed when it is asked again

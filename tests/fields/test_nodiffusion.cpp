@@ -19,7 +19,7 @@
 using NoDiffusionProgram = ExampleSweepTest;
 
 TEST_F(NoDiffusionProgram, ASpeciesWithDZeroRunsAsASharpBoundaryWithItsPlateauDilutedRadially) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   std::vector<std::vector<float>> scans;
   // D in the dialog's unit, 1e-7 cm²/s.
   for (const char* D : {"0", "0.01"}) {
@@ -85,7 +85,7 @@ TEST_F(NoDiffusionProgram, ASpeciesWithDZeroRunsAsASharpBoundaryWithItsPlateauDi
 // as before. (The dialog alone: a non-ideal run leaves the solver's step limits of the session
 // changed for the runs of the next tests in this process.)
 TEST_F(NoDiffusionProgram, TheNonIdealSpeciesTakesDZeroWhileItsDIsFixed) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const struct {
     const char* fields;
     const char* refusal;  // empty: taken

@@ -579,7 +579,7 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
 // Every session swept in a process of its own, side by side: a crash or a hang names the
 // session and the command; then every row of the prompt table must have been asked.
 TEST_F(PromptSweep, EveryPromptOfEveryCommandAsksAgainNamingItsFieldOrTakesTheValueAndRunsWholeProgram) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string base = dir_ + "sweep-";
   // TALVORN_SWEEP_ONLY=TEXT sweeps only the sessions whose name holds TEXT (while mending one;
   // the rows of the others then count as unreached).

@@ -72,7 +72,7 @@ class ReactingSettingsWholeProgram : public ExampleSweepTest {
 // signal. 0.02 shows that fault at a third of the cost of the least value; the least value's
 // acceptance at every door is tested with the fields' range ends.
 TEST_F(ReactingSettingsWholeProgram, ASmallMaxDcOverCRunsToTheModelOfAnOrdinaryOne) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const struct {
     const char* what;
     int command, dialog;
@@ -98,7 +98,7 @@ TEST_F(ReactingSettingsWholeProgram, ASmallMaxDcOverCRunsToTheModelOfAnOrdinaryO
 // scans, a minute). Each is refused before the run in one box naming the setting and the least
 // value, without the model's values; the value beside it runs without a box.
 TEST_F(ReactingSettingsWholeProgram, SettingsTheSolverCannotUseAreRefusedNamingThemAndTheLeastValue) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const struct {
     int command, dialog;
     const char* fields;
@@ -138,7 +138,7 @@ TEST_F(ReactingSettingsWholeProgram, SettingsTheSolverCannotUseAreRefusedNamingT
 // A + B loaded at 0: every scan of its model is 0. Said in the box the species analysis says a
 // zero model in, naming the model's values and the loadings; at 1 uM (the example's) no box.
 TEST_F(ReactingSettingsWholeProgram, AZeroModelIsSaidAndAModelIsNot) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const Outcome zero = Run(kAPlusB, kAPlusBDialog, "405=0 412=0", "872=0.5");
   EXPECT_EQ(zero.boxes.rfind("Global Run: ZERO MODEL: experiment #1: ", 0), 0u) << zero.boxes;
   EXPECT_NE(zero.boxes.find("total ca 0 uM"), std::string::npos) << zero.boxes;

@@ -69,7 +69,7 @@ std::string NonIdealRun(const std::string& lamm, const char* loading = "1") {
 // the scans: that was blamed on the model's s and D, and a chi-square shown all the same; the
 // setting is now named. Beside them, the example's own settings run as before.
 TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefusedNamingTheSetting) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   std::string boxes = Run(NonIdealRun(Lamm("137=500")));
   EXPECT_EQ(boxes, "");
   const double converged = CExperiment::globredchisq;
@@ -119,7 +119,7 @@ TEST_F(SettingsProgram, TheNonIdealSpeciesRunsOnAGridItsBoundaryNeedsOrIsRefused
 // without a word. It is now said in the same box, naming the model's values and the loading;
 // the loading beside it gets no such box.
 TEST_F(SettingsProgram, AZeroModelOfAnySolverIsSaidAsTheSpeciesAnalysisSaysIt) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   std::string boxes = Run(NonIdealRun("", "0"));
   EXPECT_EQ(boxes.rfind("Global Run: ZERO MODEL: experiment #1: the model came out 0 at every point of the fit "
                         "window (a zero model): the model's values s 3, D 10",
@@ -137,7 +137,7 @@ TEST_F(SettingsProgram, AZeroModelOfAnySolverIsSaidAsTheSpeciesAnalysisSaysIt) {
 // evaluations nor the grid. It now counts them and says why the first failed, naming the grid
 // size; the same fit on the example's grid names no failure.
 TEST_F(SettingsProgram, AFitWhoseEvaluationsFailedSaysSoNamingTheGrid) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   Run("seed 3\n" + Lamm("142=0 143=1 136=0 137=10 139=10 140=10") + "command 215\n");
   const std::string ending = LastFitEnding().Text();
   EXPECT_NE(ending.find(" evaluations failed (DISCRETIZATION ERROR: change grid size and readjust max dc/c with the "
@@ -154,7 +154,7 @@ TEST_F(SettingsProgram, AFitWhoseEvaluationsFailedSaysSoNamingTheGrid) {
 // limit is said, with the least that serves. At an upper limit of 1000 the kernels get their
 // grid, and nothing is said.
 TEST_F(SettingsProgram, CsKernelsHeldAtTheUpperLimitOfTheGridAreSaid) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string cs = "command 520\nmessagebox Yes match \"pre-calculate internally?\"\n"
                          "messagebox No match \"external optimization complete?\"\ncommand 213\n";
   std::string boxes = Run(Lamm("140=1000") + cs);
@@ -176,7 +176,7 @@ TEST_F(SettingsProgram, CsKernelsHeldAtTheUpperLimitOfTheGridAreSaid) {
 // and its range, and loaded from a configuration as the nearest value, said. At the new ends
 // c(s) stays within 1 % of the example's own settings.
 TEST_F(SettingsProgram, CsSettingsThatMoveTheAnswerAreHeldToWhereTheyDoNot) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string cs = "command 520\nmessagebox Yes match \"pre-calculate internally?\"\n"
                          "messagebox No match \"external optimization complete?\"\ncommand 213\n";
   std::string boxes = Run(cs);

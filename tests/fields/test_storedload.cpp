@@ -49,7 +49,7 @@ class StoredLoad : public ExampleSweepTest {
 };
 
 TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalEdgeValues) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   FreshWithExample();
   // The files at the edge: v-bar 0.01 and density 5, a concentration of 0.
   ASSERT_NO_FATAL_FAILURE(Edited("xp1.xp", "edge.xp", {{"0.730000 (VBAR)", "0.01 (VBAR)"},
@@ -112,7 +112,7 @@ TEST_F(StoredLoad, ValuesTheDialogRefusesLoadAndAreNamedOnceEachFileBesideLegalE
 // where the solver cannot follow 1 M its box names the loading concentrations with the fields of
 // the model's dialog that show them.
 TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLoadAndLeftOutOfTheRun) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string a = "1.000000e-06 (pLocalConcentrations[1])", b = "1.000000e-06 (pLocalConcentrations[2])";
   const struct {
     const char* ca;
@@ -172,7 +172,9 @@ TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLo
         EXPECT_NE(boxes.find(c.named), std::string::npos) << boxes;
       else
         EXPECT_EQ(boxes, "");
-      if (!*c.named) EXPECT_GT(model, 0.01f);
+      if (!*c.named) {
+        EXPECT_GT(model, 0.01f);
+      }
     }
   }
 }
@@ -181,7 +183,7 @@ TEST_F(StoredLoad, LoadingConcentrationsOutsideWhatTheDialogsTakeAreNamedAtTheLo
 // sediment beyond 1e5 S is named at the load with its line and the run refuses it, as the dialog
 // does; one whose oligomer stays within loads without a word and runs.
 TEST_F(StoredLoad, AnIsodesmicIncompetentSizeBeyondTheSOfAnyFieldIsNamedAtTheLoadAndTheRun) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   FreshWithExample();
   ASSERT_EQ(RunExample("dialog 306\ncommand 563\ndialog 565 414=0.1 419=4\ncommand 212\nsave \"" + dir_ +
                        "example/iso.par\"\ncommand 717\n"),
@@ -227,7 +229,7 @@ TEST_F(StoredLoad, AnIsodesmicIncompetentSizeBeyondTheSOfAnyFieldIsNamedAtTheLoa
 // typed); the run now leaves the experiment out naming the setting or the field, the load of the
 // experiment file names it too, and 0.73 beside them runs as ever.
 TEST_F(StoredLoad, AStoredVbarThatLeavesNoBuoyancyIsNamedWhereTheRunTakesIt) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const struct {
     const char* file;
     const char* line;

@@ -58,7 +58,7 @@ class StoredRanges : public ExampleSweepTest {
 };
 
 TEST_F(StoredRanges, AStoredSBeyondTheTypedRangeIsNamedAtTheLoadAndTheRunBesideOneWithinIt) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string fault = "Species 1 s = 200000: must be from -100000 to 100000 S";
   FreshWithExample();
   ASSERT_NO_FATAL_FAILURE(WithS("200000", "far.par"));
@@ -81,7 +81,7 @@ TEST_F(StoredRanges, AStoredSBeyondTheTypedRangeIsNamedAtTheLoadAndTheRunBesideO
 // saved, its parameter file given two discrete species, species 1 at the edges (M 1e12, s 1e5)
 // or beyond them (M 1e30, s 2e5), species 2 the example's first species.
 TEST_F(StoredRanges, TheDistributionModelsNameAStoredMOrSBeyondItsRangeBesideValuesAtItsEdges) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const struct {
     const char* name;
     int command;
@@ -145,7 +145,9 @@ TEST_F(StoredRanges, TheDistributionModelsNameAStoredMOrSBeyondItsRangeBesideVal
       } else {
         EXPECT_EQ(boxes.find("does not take"), std::string::npos) << boxes;
         EXPECT_EQ(boxes.find("cannot run with its parameters"), std::string::npos) << boxes;
-        if (m.runs) EXPECT_GT(LargestModel(), 0.01f) << boxes;
+        if (m.runs) {
+          EXPECT_GT(LargestModel(), 0.01f) << boxes;
+        }
       }
     }
   }

@@ -59,7 +59,7 @@ class SwitchLoadings : public ExampleSweepTest {
 };
 
 TEST_F(SwitchLoadings, EveryInteractingModelGetsMolarLoadingsCarryingTheSolvedSignal) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   ASSERT_EQ(Run(""), 0);
   const double total = X1().pLocalConcentrations[1], fraction2 = X1().pLocalConcentrations[2];
   ASSERT_GT(total, 0.5);  // the example's signal, about 1
@@ -97,7 +97,7 @@ TEST_F(SwitchLoadings, EveryInteractingModelGetsMolarLoadingsCarryingTheSolvedSi
 // signal again and is converted again: Species Analysis starts from its default species, here
 // the example's own, saved as that default first ("save current global parameters as default").
 TEST_F(SwitchLoadings, MolarLoadingsAreNotConvertedTwice) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   ASSERT_EQ(Run("command 481\n"), 0);
   const float a = X1().pLocalConcentrations[1], b = X1().pLocalConcentrations[2];
   ASSERT_EQ(Run("command 481\ncommand 267\ncommand 198\ncommand 197\n"), 0);
@@ -116,7 +116,7 @@ TEST_F(SwitchLoadings, MolarLoadingsAreNotConvertedTwice) {
 // switch cannot tell what they are and says so, leaving the model; a Global Run of the species
 // analysis makes them known, and the switch then converts them.
 TEST_F(SwitchLoadings, ASavedSessionKeepsWhatItsLoadingsAreAndAnOldFileIsNotGuessed) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   double total = 0, fraction2 = 0;
   const std::string xp = SavedSpeciesRun(total, fraction2);
   ASSERT_FALSE(xp.empty()) << "the saved file says its loadings are signal";
@@ -166,7 +166,7 @@ TEST_F(SwitchLoadings, ASavedSessionKeepsWhatItsLoadingsAreAndAnOldFileIsNotGues
 // when read while A + B is selected already (no switch runs then) and at a fresh start, where
 // the species analysis knows only species 1 and B's signal was lost to the 1 uM default.
 TEST_F(SwitchLoadings, AnAddedExperimentFileFollowsWhatItsLoadingsAre) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   double total = 0, fraction2 = 0;
   const std::string xp = SavedSpeciesRun(total, fraction2);
   ASSERT_FALSE(xp.empty()) << "the saved file says its loadings are signal";
@@ -231,7 +231,7 @@ TEST_F(SwitchLoadings, AnAddedExperimentFileFollowsWhatItsLoadingsAre) {
 // saved), not the s(n) and log(k-) typed before it. Within one session the values typed stay
 // over a switch away and back, as before.
 TEST_F(SwitchLoadings, ModelValuesOfTheSessionReadBeforeDoNotComeIntoTheNext) {
-  if (!HasExample()) GTEST_SKIP() << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string typed = "autoack on\ndialog 306\ncommand 197\ndialog 321 420=96.26 863=62.85\ncommand 212\n";
   for (const bool readConfiguration : {true, false}) {
     SCOPED_TRACE(readConfiguration ? "configuration read between" : "one session");

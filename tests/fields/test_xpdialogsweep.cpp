@@ -142,7 +142,7 @@ class XpDialogSweep : public ExampleSweepTest {
 };
 
 TEST_F(XpDialogSweep, TheExperimentsOwnValuesAreRefusedNamingTheFieldOrRunAndReopenAsHeld) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   // The ordinary values beside the ends of each range and the values that ran silently to a zero
   // model or a chi-square of 1e97.
   const std::map<int, std::vector<std::string>> extra = {
@@ -173,13 +173,16 @@ TEST_F(XpDialogSweep, TheExperimentsOwnValuesAreRefusedNamingTheFieldOrRunAndReo
       EXPECT_TRUE(std::isfinite(s.chisq));
       std::string boxes;
       for (const Event& e : s.after) boxes += e.caption + ": " + e.text + "\n";
-      if (s.zero) EXPECT_NE(boxes.find(name), std::string::npos) << "a silent zero model: " << boxes;
+      if (s.zero) {
+        EXPECT_NE(boxes.find(name), std::string::npos) << "a silent zero model: " << boxes;
+      }
       for (const Event& e : s.after)
         EXPECT_NE(e.text.find(name), std::string::npos) << "a box that names no field: " << e.text;
       EXPECT_EQ(ReadBack(id, s.reopened), s.value) << "reopens as \"" << s.reopened << "\"";
       // Without a noise the reduced chi-square is the mean square residual: its line says so.
-      if (id == 471)
+      if (id == 471) {
         EXPECT_EQ(s.chisqLine.find("no noise set (noise 0)") != std::string::npos, s.value == 0) << s.chisqLine;
+      }
     }
   }
   EXPECT_GT(runs, 20);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "common/paramnames.h"
 #include "fitting/newoptimize.h"
 #include "fitting/services.h"
 #include "platform/headless/headless.h"
@@ -46,6 +47,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AnnealPrompts,
                          ::testing::Values(AnnealPromptCase{"1", "1", 10, true, true, false},
                                            AnnealPromptCase{"0", "2", 10, true, false, true},
                                            AnnealPromptCase{"2", "0", 2, false, false, false},
-                                           AnnealPromptCase{"25", "1.5", 25, false, false, false}));
+                                           AnnealPromptCase{"25", "1.5", 25, false, false, false}),
+                         [](const ::testing::TestParamInfo<AnnealPromptCase>& info) {
+                           return paramnames::Identifier(std::string("steps ") + info.param.steps + " final " +
+                                                         info.param.finalMethod);
+                         });
 
 }  // namespace

@@ -167,7 +167,7 @@ class AnnealingWholeProgram : public ExampleSweepTest {
 // and the box says "Global Fit: NOT CONVERGED" (once "Error"). With a final stage the line shows that stage's counters, and the fit converges
 // without a box.
 TEST_F(AnnealingWholeProgram, TheLineShowsTheStepInForceAndTheBoxSaysNotConverged) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const Seen capped = Fit(40, 0);
   std::smatch m;
   ASSERT_TRUE(std::regex_match(capped.counters, m, std::regex("sim #([0-9]+), SA step #3, step#([0-9]+), T=0\\.000")))

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/sourcetree.h"
 #include "fitting/newoptimize.h"
 #include "parameters/globalparams.h"
 #include "shell/program_fixture.h"
@@ -25,10 +26,8 @@ class ErrorAnalysisProgram : public WholeProgramTest {
  protected:
   void SetUp() override {
     WholeProgramTest::SetUp();
-    const char* build = std::getenv("TALVORN_BUILD_DIR");
-    const fs::path example = build ? fs::path(build).parent_path() / "examples/two-species" : fs::path();
-    if (!fs::exists(example / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
-    fs::copy(example, dir_ + "example", fs::copy_options::recursive);
+    ASSERT_TRUE(sourcetree::ExampleIsThere());
+    fs::copy(sourcetree::Example(), dir_ + "example", fs::copy_options::recursive);
   }
   void TearDown() override {
     // The fit method and the annealing schedule a script chose, back to the program's start.

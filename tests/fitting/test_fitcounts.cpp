@@ -79,7 +79,7 @@ class FitCountsWholeProgram : public ExampleSweepTest {
 // that does is taken. Twin: the example from its own start converges, and its words give no
 // count.
 TEST_F(FitCountsWholeProgram, TheWordsOfAFitCountTheEvaluationsItsLineShows) {
-  if (!HasExample()) GTEST_SKIP() << "the example is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::pair<Start, unsigned> starts[] = {{{"1000", "1000000", "0.5", "30"}, 3},
                                                {{"200000", "5000", "15", "0.5"}, 3},
                                                {{"5000", "2000000", "0.3", "40"}, 3},

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
-#include <random>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -19,6 +18,7 @@
 #include "fitting/paramvector.h"
 #include "platform/ui/boxstyle.h"
 #include "velocityfit_fixture.h"
+#include "../../bench/whitenoisefits.h"
 
 namespace {
 
@@ -188,8 +188,12 @@ TEST_F(NoiseWeightsTest, SystematicResidualsAreAMisfitNotAWrongNoise) {
     CalculateReducedChiSquare();
     const std::vector<NoiseCheck> checks = CheckExperimentNoise();
     ASSERT_EQ(checks.size(), 1u);
-    if (c.noiseBoxes) EXPECT_LT(std::fabs(checks[0].smoothshare), 0.1) << c.what;
-    if (c.misfitBoxes) EXPECT_GT(checks[0].smoothshare, 0.9) << c.what;
+    if (c.noiseBoxes) {
+      EXPECT_LT(std::fabs(checks[0].smoothshare), 0.1) << c.what;
+    }
+    if (c.misfitBoxes) {
+      EXPECT_GT(checks[0].smoothshare, 0.9) << c.what;
+    }
     // The covariance report at such an end says so too, and does not scale the blame onto the
     // noise.
     if (c.misfitBoxes && !c.local) {
@@ -351,51 +355,28 @@ TEST_F(NoiseWeightsTest, ProposedSearchBoundsStayInThePhysicalRange) {
   EXPECT_NEAR(KeepSearchBoundInRange(3e5f, 9e4f, ranges[2]), 99000.0f, 1.0f);
 }
 
-// The whole judgment of a fit on white noise at the noise it is weighted by: an experiment of 12
-// scans of 60 points beside one of 20 scans of 3 points, whose scans cannot alarm (z at most
-// sqrt(2)) and so do not count towards the serial family (14 tests: z 3.97, where counting them
-// gave 34 tests and z 4.12). Over 40 000 such fits each family alarms at most at its stated 1e-3,
-// and both together at most at kFitFalseAlarm: at the stated rates 40 and 80 alarms are
-// expected, more than 62 (or 110) has a chance below 1e-3 under them, and a rate 2.5 times the
-// stated one gives more with a chance above 0.999. The stated rates are upper bounds: the serial
-// family, whose pool and scans share their residuals and whose short curves have tails thinner
-// than the normal, alarms here at about 3e-4 (11 alarms), the chi-square family at 8e-4 (31).
+// The whole judgment of fits of the right model to white noise at the noise it is weighted by
+// (bench/whitenoisefits.h: a line fitted back to each of two experiments, 12 scans of 60 points
+// beside 20 scans of 3). The 3-point scans cannot alarm (z at most sqrt(2)) and do not count
+// towards the serial family: its 14 tests alarm at z 3.80 each, where counting them (34 tests)
+// gave 4.02; the chi-square family, one test per experiment, at 3.29. Over 40 000 such fits each
+// family alarms at most at its stated 1e-3, and both together at most at kFitFalseAlarm: at the
+// stated rates 40 and 80 alarms are expected, and more than 62 (or 110) has a chance below 1e-3
+// under them. The fitted line leaves the residuals nearer the model than the noise, so the
+// chi-square family runs below its bound (bench_noisefamily: 6.5e-4, 26 alarms expected here;
+// 9.7e-4 on the noise itself), but not far below: fewer than 12 alarms (a chance below 1e-3 at
+// that rate) is a threshold set too high, a test that has lost its power. White noise at its
+// true noise gets no other warning.
 TEST(NoiseFamily, AFitOnWhiteNoiseAlarmsAtItsStatedRate) {
-  const int fits = 40000;
-  std::mt19937 gen(2027);
-  std::normal_distribution<double> unit(0.0, 1.0);
-  struct Shape { int scans, points; double sigma; };
-  const Shape shapes[] = {{12, 60, 0.01}, {20, 3, 5e-4}};
-  int serial = 0, excess = 0, any = 0;
-  for (int f = 0; f < fits; ++f) {
-    std::vector<NoiseCheck> checks;
-    std::vector<ExperimentResiduals> curves;
-    for (const Shape& sh : shapes) {
-      ExperimentResiduals e(sh.scans);
-      double ss = 0;
-      for (auto& scan : e)
-        for (int i = 0; i < sh.points; ++i) {
-          scan.push_back({6.0 + 0.01 * i, sh.sigma * unit(gen), 1.0});
-          ss += scan.back().r * scan.back().r;
-        }
-      NoiseCheck c;
-      c.number = static_cast<int>(checks.size()) + 1;
-      c.type = "SEDVELOCITY";
-      c.noise = sh.sigma;
-      c.npoints = sh.scans * sh.points;
-      c.rmsd = std::sqrt(ss / c.npoints);
-      checks.push_back(c);
-      curves.push_back(e);
-    }
-    JudgeExperimentNoise(checks, curves);
-    bool s = false, x = false, w = false;
-    for (const NoiseCheck& c : checks) s = s || c.systematic, x = x || c.excess, w = w || !c.warning.empty();
-    serial += s, excess += x, any += w;
-  }
-  EXPECT_LE(serial, 62);
-  EXPECT_LE(excess, 62);
-  EXPECT_LE(any, 110);
-  EXPECT_LE(any, serial + excess);
+  EXPECT_NEAR(SerialFamilyAlarmZ(whitenoise::SerialTestPairs()), 3.80, 0.005);
+  EXPECT_NEAR(SerialAlarmZ(2), 3.29, 0.005);
+  const whitenoise::Alarms a = whitenoise::CountAlarms(40000, 2027);
+  EXPECT_LE(a.serial, 62);
+  EXPECT_LE(a.excess, 62);
+  EXPECT_GE(a.excess, 12);
+  EXPECT_LE(a.either, 110);
+  EXPECT_GT(a.either, a.excess);  // the serial family alarms on fits of its own too
+  EXPECT_EQ(a.warned, a.either);
 }
 
 }  // namespace

@@ -210,7 +210,9 @@ TEST(SerialResiduals, TheFamilyCountsOnlyTheTestsThatCanAlarm) {
     int m = 1;
     while (SerialAlarmZ(m) < z - 1e-12) ++m;
     EXPECT_LE(able(z), m);                                       // a family that holds them all
-    if (m > 1) EXPECT_GT(able(SerialAlarmZ(m - 1)), m - 1);      // and the least such
+    if (m > 1) {
+      EXPECT_GT(able(SerialAlarmZ(m - 1)), m - 1);  // and the least such
+    }
   }
   EXPECT_GT(SerialFamilyAlarmZ(std::vector<int>(100, 17)), std::sqrt(17.0));
 }

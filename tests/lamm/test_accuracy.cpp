@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/paramnames.h"
 #include "lammfixture.h"
 #include "lammreference.h"
 
@@ -120,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Forced{"static grid 150", 20, 0, 150, 0, 4000},
                       Forced{"static grid 200", 20, 0, 200, 0, 4000},
                       Forced{"moving hat 400", 100, 0, 0, 400, 800},
-                      Forced{"moving hat 1600", 100, 0, 0, 1600, 800}));
+                      Forced{"moving hat 1600", 100, 0, 0, 1600, 800}),
+    paramnames::ByWhat());
 
 // Where the discretisation does carry the problem the checks must not get in the way: at the
 // start values the 20 S species runs to the last scan, and the 100 S species on 1600 moving
@@ -186,8 +188,9 @@ TEST(LowerCutoff, GuardTellsADepletedMeniscusFromAFailingEdge) {
     EXPECT_EQ(p.CLTriDiagError, e.outcome == 2 ? 1 : 0);
     double sum = 0, before = 0;
     for (int k = 0; k < 5; k++) sum += c[L - 1 + k], before += e.c[k];
-    if (e.outcome == 0)
+    if (e.outcome == 0) {
       for (int k = 0; k < 5; k++) EXPECT_EQ(c[L - 1 + k], e.c[k]);
+    }
     if (e.outcome == 1) {
       EXPECT_NEAR(sum, before, 1e-20);
       for (int k = 1; k < 5; k++) EXPECT_GT(c[L - 1 + k], c[L - 2 + k]);
@@ -215,7 +218,9 @@ TEST(LowerCutoff, StandardRunsKeepTheirFirstPass) {
     ASSERT_EQ(p.CLRunSedimentation(), 0);
     ASSERT_TRUE(p.CLbClaverieCN);
     EXPECT_EQ(p.CLPassesRun, 1);
-    if (c.s >= 4) EXPECT_GT(p.CLiActiveLOWLIM, 4);  // the cutoff was in use (2 S: never depleted)
+    if (c.s >= 4) {
+      EXPECT_GT(p.CLiActiveLOWLIM, 4);  // the cutoff was in use (2 S: never depleted)
+    }
     EXPECT_LT(Compare(S, Reference(S, 1200, 1.0), 7.1).max, 3e-3);
   }
 }
@@ -365,7 +370,9 @@ TEST(AutomaticScheme, FastSpeciesLeaveAStaticGridThatRunsOutOfPoints) {
       if (forced) S.autosim = S.movinghat = false;  // the static grid
       CLammIdeal& p = S.Load();
       ASSERT_EQ(p.CLRunSedimentation(), 0);
-      if (!forced) EXPECT_EQ(p.CLbMovingGrid, w.hat);
+      if (!forced) {
+        EXPECT_EQ(p.CLbMovingGrid, w.hat);
+      }
       if (ref.empty()) ref = Reference(S, 1200, 1.0);
       rms[forced] = Compare(S, ref).rms;
     }

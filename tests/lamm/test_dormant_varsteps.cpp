@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/paramnames.h"
 #include "lammfixture.h"
 #include "lammreference.h"
 
@@ -158,7 +159,9 @@ TEST_P(LammDormantMovingHatVariableSteps, StepsEndOnScansAndIntervalsAndMatchThe
   EXPECT_GT(shortened, 0);
   EXPECT_GT(lengthened, 0);
   EXPECT_LT(maxmass, c.masstol);
-  if (c.wholeIntervals) EXPECT_GT(whole, 0);
+  if (c.wholeIntervals) {
+    EXPECT_GT(whole, 0);
+  }
 
   LammSetup F(100, 3e-7, 50000, times, 301);
   LoadHat(F, c.ngrid, 0.25);
@@ -176,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         // a swap interval below 1 s: the first step (1 s) spans the whole first interval and is
         // solved as a general step, the factorised whole-interval matrices existing only in
         // maximum-speed mode
-        Config{"max dc/c 0.9 on 1000 nodes", 1000, 0.9, 1e-3, true}));
+        Config{"max dc/c 0.9 on 1000 nodes", 1000, 0.9, 1e-3, true}),
+    paramnames::ByWhat());
 
 // With the grid off the species every new value below −1e-8 halves the limits and counts; the
 // count is not reset by an accepted step, so the pass ends with a discretisation error at the

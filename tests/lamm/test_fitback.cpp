@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/paramnames.h"
 #include "lammfixture.h"
 #include "lammreference.h"
 #include "lamm/clstepplan.h"
@@ -192,7 +193,7 @@ const auto kCases = ::testing::Values(
     Case{"2 S 22 kg/mol", {{2, 22, 1}}, 0, 36000},
     Case{"2 S + 10 S", {{2, 20, 0.5}, {10, 300, 0.5}}, 0, 15000},
     Case{"4 S + 6 S after a ramp", {{4, 60, 0.6}, {6, 150, 0.4}}, 200, 10000});
-INSTANTIATE_TEST_SUITE_P(Species, FitBack, kCases);
-INSTANTIATE_TEST_SUITE_P(Species, FitBackPlanned, kCases);
+INSTANTIATE_TEST_SUITE_P(Species, FitBack, kCases, paramnames::ByWhat());
+INSTANTIATE_TEST_SUITE_P(Species, FitBackPlanned, kCases, paramnames::ByWhat());
 
 }  // namespace

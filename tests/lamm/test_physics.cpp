@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
+#include "common/paramnames.h"
 #include "lammfixture.h"
 
 namespace {
@@ -68,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundaryCase{4, 6e-7, false, 2e-3, 1e-3},
                       BoundaryCase{15, 1e-8, true, 2e-3, 1e-3},
                       BoundaryCase{15, 1e-9, true, 2e-3, 1e-3},
-                      BoundaryCase{15, 4e-7, true, 2e-3, 1e-3}));
+                      BoundaryCase{15, 4e-7, true, 2e-3, 1e-3}),
+    [](const ::testing::TestParamInfo<BoundaryCase>& info) {
+      std::ostringstream name;
+      name << "s " << info.param.s << " D " << info.param.D << (info.param.movinghat ? " moving hat" : " static");
+      return paramnames::Identifier(name.str());
+    });
 
 // Amount in the sector ∑ m_i c_i (lumped masses of the static grid).
 double StaticMass(CLammIdeal& p) { return p.CLCCNCalculateMass(); }
@@ -253,7 +260,9 @@ TEST(Equilibrium, ASpeciesSettledBeforeTheFirstScanIsWrittenWithoutAStep) {
     for (int f = 1; f <= 2; f++)
       for (int i = 1; i <= gone.nout; i++) {
         ASSERT_TRUE(std::isfinite(gone.out[f][i])) << i;
-        if (gone.grid[i] > m + 0.01 && gone.grid[i] < b - 0.01) ASSERT_EQ(gone.out[f][i], 0.0f) << i;
+        if (gone.grid[i] > m + 0.01 && gone.grid[i] < b - 0.01) {
+          ASSERT_EQ(gone.out[f][i], 0.0f) << i;
+        }
       }
   }
 

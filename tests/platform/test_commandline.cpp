@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sourcetree.h"
 #include "platform/app/commandline.h"
 #include "platform/sys/process.h"
 
@@ -44,12 +45,16 @@ TEST(CommandLine, ModesFilesAndRefusals) {
     const CommandLine c = plat::ParseCommandLine(r.args);
     const std::string what = r.args.empty() ? "(none)" : r.args.front();
     EXPECT_EQ(c.mode, r.mode) << what;
-    if (r.mode == Mode::Refused) EXPECT_FALSE(c.error.empty()) << what;
+    if (r.mode == Mode::Refused) {
+      EXPECT_FALSE(c.error.empty()) << what;
+    }
     if (r.mode != Mode::Gui && r.mode != Mode::Script) continue;
     EXPECT_EQ(c.script, r.script) << what;
     EXPECT_EQ(c.files, r.files) << what;
     EXPECT_EQ(c.hasSeed, r.hasSeed) << what;
-    if (r.hasSeed) EXPECT_EQ(c.seed, r.seed) << what;
+    if (r.hasSeed) {
+      EXPECT_EQ(c.seed, r.seed) << what;
+    }
   }
   EXPECT_NE(plat::ParseCommandLine({"--bogus"}).error.find("--bogus"), std::string::npos);
   const std::string usage = plat::UsageText();
@@ -59,9 +64,8 @@ TEST(CommandLine, ModesFilesAndRefusals) {
 
 // The program answers --help, --version and a wrong option with no display at all.
 TEST(CommandLine, ProgramNeedsNoDisplayForHelp) {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  const std::string exe = build ? std::string(build) + "/talvorn" : "";
-  if (exe.empty() || !std::filesystem::exists(exe)) GTEST_SKIP() << "the talvorn executable is not built";
+  ASSERT_TALVORN_PROGRAM();
+  const std::string exe = sourcetree::Program().string();
   const std::vector<std::string> noDisplay = {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                               "-u", "QT_QPA_PLATFORM"};
   struct Row {

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "common/sourcetree.h"
 #include "democontent.h"
 #include "platform/app/app.h"
 #include "platform/headless/headless.h"
@@ -169,9 +170,8 @@ TEST_F(ScriptTest, KeysMouseDropsAndQuit) {
 }
 
 TEST_F(ScriptTest, TheProgramRunsAScriptWithoutADisplay) {
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  std::string exe = build ? std::string(build) + "/talvorn" : "";
-  if (exe.empty() || !fs::exists(exe)) GTEST_SKIP() << "the talvorn executable is not built (no Qt)";
+  ASSERT_TALVORN_PROGRAM();
+  const std::string exe = sourcetree::Program().string();
   std::string script = (dir / "run.script").string(), png = (dir / "w.png").string();
   // The program keeps its settings in its own folder: a fresh one, so the disclaimer comes.
   const std::string home = "TALVORN_HOME=" + dir.string();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sourcetree.h"
 #include "experiments/xpcollection.h"
 #include "experiments/xperimnt.h"
 #include "kit/cwinplot.h"
@@ -33,10 +34,8 @@ class GeneratorScript : public WholeProgramTest {
   void SetUp() override {
     WholeProgramTest::SetUp();
     kept_.emplace();  // the Lamm settings the dialogs change are put back at the end
-    const char* build = std::getenv("TALVORN_BUILD_DIR");
-    const fs::path example = build ? fs::path(build).parent_path() / "examples/two-species" : fs::path();
-    if (!fs::exists(example / "twospecies.talvorn")) GTEST_SKIP() << "the example is not there";
-    fs::copy(example, dir_ + "example", fs::copy_options::recursive);
+    ASSERT_TRUE(sourcetree::ExampleIsThere());
+    fs::copy(sourcetree::Example(), dir_ + "example", fs::copy_options::recursive);
     fs::create_directories(dir_ + "gen");
   }
   void TearDown() override {
