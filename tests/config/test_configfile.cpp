@@ -1156,7 +1156,7 @@ std::string RunEditedExample(const std::string& dir, const std::function<void(co
                              const std::string& lines, std::string& out) {
   const std::string ex = dir + "example/", home = dir + "home/";
   std::filesystem::create_directories(ex);
-  std::filesystem::copy(ExampleBesideTheProgram(), ex, std::filesystem::copy_options::recursive);
+  std::filesystem::copy(sourcetree::Example(), ex, std::filesystem::copy_options::recursive);
   std::filesystem::create_directories(home);
   edit(ex);
   plat::WriteFileAtomic(dir + "run.script", "dialog 302 press 1\nautoack on\n" + lines + "picture " + dir + "run.svg\n");
@@ -1185,7 +1185,7 @@ void ReplaceLine(const std::string& path, int line, const std::string& text) {
 // example alone (it refused the whole configuration: nothing was open). The twin: the second
 // experiment with a base row of 202.827 fringes (a real file's) loads beside it.
 TEST_F(Config, AScanRefusedAtItsLineCostsItsExperimentNotTheConfiguration) {
-  ASSERT_FALSE(ExampleBesideTheProgram().empty()) << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const auto twoExperiments = [](const std::string& lastRow) {
     return [lastRow](const std::string& ex) {
       std::filesystem::copy(ex + "_xp1.xp", ex + "_xp2.xp", std::filesystem::copy_options::recursive);
@@ -1219,7 +1219,7 @@ TEST_F(Config, AScanRefusedAtItsLineCostsItsExperimentNotTheConfiguration) {
 // A row outside the fit window changes no fit: the example with a stray row of 200 fringes at
 // its last radius (6.894 cm, beyond the window's 6.889) runs as the example.
 TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
-  ASSERT_FALSE(ExampleBesideTheProgram().empty()) << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   std::string out;
   const std::string chisq = ResultLine(
       RunEditedExample(dir_ + "stray/", [](const std::string& ex) { ReplaceLine(ex + "_xp1.xp/ts101.ip1", 152, "   6.8940  200 "); },
@@ -1234,7 +1234,7 @@ TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
 // RI offsets would carry beyond it are named before anything is written; the example's own data
 // are copied noise-corrected and the copy opens.
 TEST_F(Config, ANoiseCorrectedCopyIsOneTheProgramReadsBack) {
-  ASSERT_FALSE(ExampleBesideTheProgram().empty()) << "the talvorn executable or the example is not there";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   // The copy, and the model's dialog that follows a copy opened.
   const auto copy = [](const std::string& dir, bool opened) {
     return "dialog 306\ncommand 213\nsave \"" + dir + "copy.talvorn\"\nmessagebox Yes match \"remove TI and RI noise?\"\n" +
