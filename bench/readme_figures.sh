@@ -54,7 +54,8 @@ script() {
     [[ $name == sff0* ]] && s+=$solve
     s+=$'command 213\n'
   fi
-  printf '%squit\n' "$s"
+  # the picture waits for the run's end: a quit right after the command would cut it short
+  printf '%spicture %s\nquit\n' "$s" "$work/run/out.svg"
 }
 
 # One run: its processor seconds (user + system), or nothing where it failed.
@@ -91,7 +92,7 @@ for entry in "${cases[@]}"; do
   read -r with without < <(awk -v x="${best[$name]}" -v d="${best[$solver]}" -v s="${best[$solver-start]}" \
     'function f(v) { return sprintf(v < 10 ? "%.1f" : "%.0f", v) }
      BEGIN { print f(x / d), f(d > s ? (x - s) / (d - s) : 0) }')
-  said=$(tr '\n' ' ' < "$readme" | sed 's/  */ /g' | grep -oE "$pattern" | head -1 | grep -oE '[0-9.]+' | tail -1)
+  said=$(tr '\n' ' ' < "$readme" | sed 's/  */ /g' | P="$pattern" perl -ne 'print "$1" if /$ENV{P}/')
   verdict=ok
   if [ -z "$said" ]; then verdict="not in the README"; status=1
   elif ! awk -v a="$without" -v b="$said" -v f="$factor" 'BEGIN { exit !(a <= b * f && b <= a * f) }'; then
