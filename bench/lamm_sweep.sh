@@ -93,6 +93,8 @@ settings=(
   "corrlevel=3|877=3|reacting|correction level"
   "limitrange|876=1|reacting|range"
   "srfixdt|341=1|reacting|fix(ed)? ?dt"
+  "srfixdt=0.005|341=1 872=0.005|reacting|fix(ed)? ?dt|max dc/c"
+  "srfixdt=2|341=1 872=2|reacting|fix(ed)? ?dt|max dc/c"
   "earlier-solver|342=0|reacting|solver"
 )
 
