@@ -9,9 +9,10 @@
 # (side by side) for ROUNDS rounds (default 3) and each keeps its least processor time (user +
 # system). The program's start (start-up, the example loaded, the Lamm settings set, no run) is
 # measured the same way, and each ratio is given with the start and without it (the start's
-# time taken off both runs); the README states the ratios without it. The exit status is 1 where
-# a measured ratio without the start lies more than FACTOR (default 1.5) from the README's, or
-# the README no longer holds the figure. Not part of CI: it takes some minutes.
+# time taken off both runs). The README gives both; the ratios without the start rest on a
+# default run of a tenth of a second and move by up to twice between measurements, so the
+# check compares those with it: the exit status is 1 where one lies more than FACTOR (default
+# 1.5) from the README's, or the README no longer holds the figure. Not part of CI: it takes some minutes.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 program="$here/build/talvorn" core=0 rounds=3 factor=1.5
@@ -31,15 +32,15 @@ solve=$'messagebox Yes match "pre-calculate"\nmessagebox No match "external opti
 cases=(
   "species||"
   "species-start||"
-  "maxdcc=0.1|872=0.1| ([0-9.]+) times that at 0.1,"
-  "maxdcc=0.01|872=0.01| ([0-9.]+) times at 0.01 "
-  "maxdcc=0.005|872=0.005| ([0-9.]+) times at 0.005 "
-  "grid=10000|136=0 137=10000| ([0-9.]+) times at 10000 points"
-  "grid=30000|136=0 137=30000| ([0-9.]+) times at 30000,"
-  "grid=50000|136=0 137=50000| ([0-9.]+) times at 50000,"
+  "maxdcc=0.1|872=0.1|at 1: ([0-9.]+), [0-9.]+ and [0-9.]+ times,"
+  "maxdcc=0.01|872=0.01|at 1: [0-9.]+, ([0-9.]+) and [0-9.]+ times,"
+  "maxdcc=0.005|872=0.005|at 1: [0-9.]+, [0-9.]+ and ([0-9.]+) times,"
+  "grid=10000|136=0 137=10000|with the start ([0-9.]+), [0-9.]+ and [0-9.]+ times;"
+  "grid=30000|136=0 137=30000|with the start [0-9.]+, ([0-9.]+) and [0-9.]+ times;"
+  "grid=50000|136=0 137=50000|with the start [0-9.]+, [0-9.]+ and ([0-9.]+) times;"
   "sff0||"
   "sff0-start||"
-  "sff0-maxdcc=0.005|872=0.005|s × f/f0, takes ([0-9.]+) times its default run"
+  "sff0-maxdcc=0.005|872=0.005|with the start, ([0-9.]+) times\\)"
 )
 
 # The script of one case: the species analysis, or s x f/f0 after it; no Global Run for the start.
@@ -95,7 +96,7 @@ for entry in "${cases[@]}"; do
   said=$(tr '\n' ' ' < "$readme" | sed 's/  */ /g' | P="$pattern" perl -ne 'print "$1" if /$ENV{P}/')
   verdict=ok
   if [ -z "$said" ]; then verdict="not in the README"; status=1
-  elif ! awk -v a="$without" -v b="$said" -v f="$factor" 'BEGIN { exit !(a <= b * f && b <= a * f) }'; then
+  elif ! awk -v a="$with" -v b="$said" -v f="$factor" 'BEGIN { exit !(a <= b * f && b <= a * f) }'; then
     verdict="off by more than $factor times"; status=1
   fi
   printf '%-20s %9s %9s %13sx %13sx %8s  %s\n' "$name" "${best[$name]}" "${best[$solver]}" "$with" "$without" "${said:--}" "$verdict"
