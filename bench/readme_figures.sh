@@ -11,8 +11,9 @@
 # measured the same way, and each ratio is given with the start and without it (the start's
 # time taken off both runs). The README gives both; the ratios without the start rest on a
 # default run of a tenth of a second and move by up to twice between measurements, so the
-# check compares those with it: the exit status is 1 where one lies more than FACTOR (default
-# 1.5) from the README's, or the README no longer holds the figure. Not part of CI: it takes some minutes.
+# check compares those with it against the README's range (the least and greatest of the
+# measurements it gives): the exit status is 1 where one lies more than FACTOR (default 1.5)
+# beyond that range, or the README no longer holds the figure. Not part of CI: it takes some minutes.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 program="$here/build/talvorn" core=0 rounds=3 factor=1.5
@@ -32,15 +33,15 @@ solve=$'messagebox Yes match "pre-calculate"\nmessagebox No match "external opti
 cases=(
   "species||"
   "species-start||"
-  "maxdcc=0.1|872=0.1|at 1: ([0-9.]+), [0-9.]+ and [0-9.]+ times,"
-  "maxdcc=0.01|872=0.01|at 1: [0-9.]+, ([0-9.]+) and [0-9.]+ times,"
-  "maxdcc=0.005|872=0.005|at 1: [0-9.]+, [0-9.]+ and ([0-9.]+) times,"
-  "grid=10000|136=0 137=10000|with the start ([0-9.]+), [0-9.]+ and [0-9.]+ times;"
-  "grid=30000|136=0 137=30000|with the start [0-9.]+, ([0-9.]+) and [0-9.]+ times;"
-  "grid=50000|136=0 137=50000|with the start [0-9.]+, [0-9.]+ and ([0-9.]+) times;"
+  "maxdcc=0.1|872=0.1|([0-9.]+) to ([0-9.]+) times that at 0.1"
+  "maxdcc=0.01|872=0.01|([0-9.]+) to ([0-9.]+) times at 0.01 "
+  "maxdcc=0.005|872=0.005|([0-9.]+) to ([0-9.]+) times at 0.005 "
+  "grid=10000|136=0 137=10000|([0-9.]+) to ([0-9.]+) times at 10000 points"
+  "grid=30000|136=0 137=30000|([0-9.]+) to ([0-9.]+) times at 30000"
+  "grid=50000|136=0 137=50000|([0-9.]+) to ([0-9.]+) times at 50000"
   "sff0||"
   "sff0-start||"
-  "sff0-maxdcc=0.005|872=0.005|with the start, ([0-9.]+) times\\)"
+  "sff0-maxdcc=0.005|872=0.005|s × f/f0, takes ([0-9.]+) to ([0-9.]+) times its default run"
 )
 
 # The script of one case: the species analysis, or s x f/f0 after it; no Global Run for the start.
@@ -84,7 +85,7 @@ done
 
 status=0
 printf 'one process at a time on core %s, least of %s rounds, processor seconds\n' "$core" "$rounds"
-printf '%-20s %9s %9s %14s %14s %8s\n' case cpu-s default "with start" "without start" README
+printf '%-20s %9s %9s %14s %14s %12s\n' case cpu-s default "with start" "without start" README
 for entry in "${cases[@]}"; do
   IFS='|' read -r name fields pattern <<< "$entry"
   [ -n "$pattern" ] || { printf '%-20s %9s\n' "$name" "${best[$name]}"; continue; }
@@ -93,12 +94,12 @@ for entry in "${cases[@]}"; do
   read -r with without < <(awk -v x="${best[$name]}" -v d="${best[$solver]}" -v s="${best[$solver-start]}" \
     'function f(v) { return sprintf(v < 10 ? "%.1f" : "%.0f", v) }
      BEGIN { print f(x / d), f(d > s ? (x - s) / (d - s) : 0) }')
-  said=$(tr '\n' ' ' < "$readme" | sed 's/  */ /g' | P="$pattern" perl -ne 'print "$1" if /$ENV{P}/')
+  said=$(tr '\n' ' ' < "$readme" | sed 's/  */ /g' | P="$pattern" perl -ne 'print "$1 to $2" if /$ENV{P}/')
   verdict=ok
   if [ -z "$said" ]; then verdict="not in the README"; status=1
-  elif ! awk -v a="$with" -v b="$said" -v f="$factor" 'BEGIN { exit !(a <= b * f && b <= a * f) }'; then
+  elif ! awk -v a="$with" -v r="$said" -v f="$factor" 'BEGIN { split(r, b, " to "); exit !(a <= b[2] * f && b[1] <= a * f) }'; then
     verdict="off by more than $factor times"; status=1
   fi
-  printf '%-20s %9s %9s %13sx %13sx %8s  %s\n' "$name" "${best[$name]}" "${best[$solver]}" "$with" "$without" "${said:--}" "$verdict"
+  printf '%-20s %9s %9s %13sx %13sx %12s  %s\n' "$name" "${best[$name]}" "${best[$solver]}" "$with" "$without" "${said:--}" "$verdict"
 done
 exit $status
