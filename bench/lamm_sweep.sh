@@ -67,7 +67,7 @@ settings=(
   "maxdcc=2|872=2|all|dc/c"
   "fixdt=0.005|873=1 872=0.005|all|dc/c|fix(ed)? ?dt|fixed step"
   "fixdt=1|873=1|all|dc/c|fix(ed)? ?dt|fixed step"
-  "fixdt=100|873=1 872=100|all|dc/c|fix(ed)? ?dt|fixed step"
+  "fixdt=2|873=1 872=2|all|dc/c|fix(ed)? ?dt|fixed step"
   "sgrid=0|145=0 146=0|all|s_grid|s of the grid"
   "sgrid=1e5|145=0 146=1e5|all|s_grid|s of the grid"
   "backdiff=0|135=0|all|back-?diffusion"
@@ -93,13 +93,15 @@ settings=(
   "corrlevel=3|877=3|reacting|correction level"
   "limitrange|876=1|reacting|range"
   "srfixdt|341=1|reacting|fix(ed)? ?dt"
+  "srfixdt=0.005|341=1 872=0.005|reacting|fix(ed)? ?dt|max dc/c"
+  "srfixdt=2|341=1 872=2|reacting|fix(ed)? ?dt|max dc/c"
   "earlier-solver|342=0|reacting|solver"
 )
 
 # One pair in DIR/SOLVER/SETTING: its script, transcript, stderr, processor time and picture.
 run_pair() {
   local solver=$1 setting=$2 typed=$3 dir=$4
-  rm -rf "$dir" && mkdir -p "$dir/home" && cp -r "$example" "$dir/ex"
+  rm -rf "$dir" && mkdir -p "$dir"
   local lamm="${fields[$solver]} $typed" s
   s=$'dialog 302 press 1\nautoack on\ndialog 306\n'
   [ -n "${switch[$solver]}" ] && s+=$'command 213\n'"${switch[$solver]}"
@@ -108,12 +110,28 @@ run_pair() {
   [ -n "${lamm// /}" ] && s+=$'messagebox No match "startup default"\n'
   s+=$'command 711\n'"${answers[$solver]:-}"$'command 213\npicture '"$dir/out.svg"$'\nquit\n'
   printf '%s' "$s" > "$dir/s.script"
-  (
-    # SIGXCPU at the cap (SIGKILL, the hard limit, a little later)
-    ulimit -S -t "$cap" && ulimit -H -t $((cap + 10))
-    cd "$dir/ex" && exec /usr/bin/time -f "%U %S %x" -o "$dir/time" env TALVORN_HOME="$dir/home" \
-      "$program" --script "$dir/s.script" "$dir/ex/twospecies.talvorn" > "$dir/transcript" 2> "$dir/stderr"
-  )
+  # A box that only informs (the "GRID SIZE" of a distribution's kernels, a solver's error box)
+  # and comes while the script waits for another box is answered OK and the pair run again, so
+  # that the row shows where the run goes past it; a dialog's refusal ("Input Error") stays the
+  # pair's end.
+  local tries=0 line caption expected
+  while :; do
+    rm -rf "$dir/ex" "$dir/home" && mkdir -p "$dir/home" && cp -r "$example" "$dir/ex"
+    (
+      # SIGXCPU at the cap (SIGKILL, the hard limit, a little later)
+      ulimit -S -t "$cap" && ulimit -H -t $((cap + 10))
+      cd "$dir/ex" && exec /usr/bin/time -f "%U %S %x" -o "$dir/time" env TALVORN_HOME="$dir/home" \
+        "$program" --script "$dir/s.script" "$dir/ex/twospecies.talvorn" > "$dir/transcript" 2> "$dir/stderr"
+    )
+    # the answer the box met instead: the new one goes before it
+    line=$(tr '\n' ' ' < "$dir/stderr")
+    caption=$(grep -oE 'unexpected message box "[^"]*"' <<< "$line" | head -1 | cut -d'"' -f2)
+    expected=$(grep -oE 'expected (a message box|one) matching "[^"]*"\)' <<< "$line" | head -1 | cut -d'"' -f2)
+    [ -n "$caption" ] && [ -n "$expected" ] && [ "$caption" != "Input Error" ] && [ $((tries += 1)) -le 3 ] || break
+    line=$(grep -n -m1 -F "match \"$expected\"" "$dir/s.script" | cut -d: -f1)
+    [ -n "$line" ] || break
+    sed -i "${line}i messagebox OK match \"$caption\"" "$dir/s.script"
+  done
   rm -rf "$dir/ex" "$dir/home"
 }
 if [ -n "${SWEEP_PAIR:-}" ]; then
@@ -146,7 +164,9 @@ fi
 words() {  # the boxes and error lines of a pair, one a line
   local d=$1
   { grep -E $'^messagebox\t' "$d/transcript" 2>/dev/null | cut -f2,3
-    grep -E 'unexpected (message box|input)' "$d/stderr" 2>/dev/null
+    # the script's own complaint where the transcript lacks the question, without its folder
+    grep -qE $'\t<unexpected>$' "$d/transcript" 2>/dev/null ||
+      grep -E 'unexpected (message box|input)' "$d/stderr" 2>/dev/null | sed -E 's/^.*s\.script:[0-9]+: //'
     [ -f "$d/out.svg" ] && grep -o '<text[^>]*>[^<]*</text>' "$d/out.svg" | sed 's/<[^>]*>//g' | grep -E 'ERROR|ZERO MODEL|not converged'
   } | tr '\t' ' ' | grep -v "save new parameters as startup default" | sort -u
 }

@@ -138,12 +138,18 @@ TEST_F(SettingsProgram, AZeroModelOfAnySolverIsSaidAsTheSpeciesAnalysisSaysIt) {
 // size; the same fit on the example's grid names no failure.
 TEST_F(SettingsProgram, AFitWhoseEvaluationsFailedSaysSoNamingTheGrid) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
-  Run("seed 3\n" + Lamm("142=0 143=1 136=0 137=10 139=10 140=10") + "command 215\n");
+  const std::string boxes = Run("seed 3\n" + Lamm("142=0 143=1 136=0 137=10 139=10 140=10") + "command 215\n");
   const std::string ending = LastFitEnding().Text();
   EXPECT_NE(ending.find(" evaluations failed (DISCRETIZATION ERROR: change grid size and readjust max dc/c with the "
                         "Lamm settings grid size 10 (automatic dynamic grid size off), max dc/c 1)"),
             std::string::npos)
       << ending;
+  // the box as README.md ("How a fit ends") quotes it
+  EXPECT_NE(boxes.find("Global Fit: NOT CONVERGED: Simplex evaluated no point successfully (51 tried); 51 of its 51 "
+                       "evaluations failed (DISCRETIZATION ERROR: change grid size and readjust max dc/c with the "
+                       "Lamm settings grid size 10 (automatic dynamic grid size off), max dc/c 1): not converged\n"),
+            std::string::npos)
+      << boxes;
   Run("seed 3\n" + Lamm("142=0 143=1 136=0 137=500") + "command 215\n");
   EXPECT_EQ(LastFitEnding().Text().find("failed"), std::string::npos) << LastFitEnding().Text();
   EXPECT_LT(CExperiment::globredchisq, 1.0);
