@@ -98,10 +98,9 @@ TEST_F(LammLimits, TheMovingHatsSGridGivesTheAnswerOfTheAutomaticOne) {
   ASSERT_TRUE(HasExample()) << "the example analysis is not beside the build";
   auto chisq = [&](const std::string& lamm) {
     FreshWithExample();
-    CutToThreeScans();
     std::ostringstream out, err;
     const std::string script = "autoack on\ndialog 306\ndialog 880" + std::string(kMovingHat) + lamm +
-                               " press 1\nmessagebox No match \"startup default\"\ncommand 213\n";
+                               " press 1\nmessagebox No match \"startup default\"\ncommand 711\ncommand 213\n";
     CExperiment::globredchisq = 0;
     EXPECT_EQ(plat::script::RunScript(script, "test", {dir_ + "example/twospecies.talvorn"}, out, err), 0)
         << err.str();
