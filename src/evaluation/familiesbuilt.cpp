@@ -532,10 +532,6 @@ constexpr int kGreatestFixedGridOfContinuous = 10000, kGreatestFixedGridOfTwoD =
 // 0.1 s for the example's 7500 s (a step of 1 s takes 2 processor-seconds, 0.05 s 46, 0.005 s past
 // a minute).
 constexpr double kMaxFixedSteps = 75000;
-// The greatest s a moving hat with automatic s_grid off follows within a minute: its steps
-// shorten as s_grid grows (the example: 1000 S, 6 processor-seconds; 1e5 S, hours). At 0 it
-// takes a third of a minute.
-constexpr double kGreatestGridSedimentation = 1000;
 
 // The latest scan of the active velocity experiments, s; 0 when there is none.
 double LastVelocityScanSeconds() {
@@ -555,11 +551,8 @@ std::string LammSettingsFault() {
   if (!(last > 0) || IsInteractingSystem()) return std::string();
   // The schemes chosen by hand (the non-ideal species runs its own grid, whatever they say).
   const bool byHand = !bAutoSimMethod && !bNonIdealSedimentation;
-  const bool claverie = byHand && bClaverieCN, movingHat = byHand && !bClaverieCN && bMovingGrid;
-  if (movingHat && !bAutoGridSed && GridSedCoeff > kGreatestGridSedimentation)
-    return plat::CFormat("s of the grid (automatic s_grid off): %g S lies beyond %g S, the most the moving hat "
-                         "follows",
-                         GridSedCoeff, kGreatestGridSedimentation);
+  // (The moving hat holds its s_grid near each species' s, so no s_grid is refused here.)
+  const bool claverie = byHand && bClaverieCN;
   if (claverie && bFixedDt && UserRelativeIncrease * kMaxFixedSteps < last)
     return plat::CFormat("max dc/c: with fix dt it is the time step, and %g s takes %.0f steps to the last scan at "
                          "%.0f s; the least step is %.3g s (%.0f steps)",

@@ -5,10 +5,13 @@
 #include "platform/ui/ui.h"
 #include "shell/zeziwindow.h"
 
-void ZEZIWindow::CmGenerateITCxpsConfig() {
+void ClearForGeneratedITCConfig(ZEZIWindow* pWind) {
   int guard = iMaxExp + 1;
-  while (ppAllExperiments[1] && guard-- > 0) RemoveExperiment(this, 1);
-  ConfigUnknown();
+  while (ppAllExperiments[1] && guard-- > 0) RemoveExperiment(pWind, 1);
+  pWind->ConfigUnknown();
+}
+
+void ZEZIWindow::CmGenerateITCxpsConfig() {
   if (plat::MessageBox("create series of configs?", "simulate ITC config", plat::MB_YESNO) == plat::IDYES)
     GenerateITCConfigSeries(this);
   else

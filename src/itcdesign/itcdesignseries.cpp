@@ -203,6 +203,7 @@ void GenerateITCConfig(ZEZIWindow* pWind) {
   int nxps = 1;
   if (!AskCount(NumberPrompt::ItcConfigExperiments, &nxps, 1, "number of experiments in config:", kConfigCaption))
     nxps = 1;
+  ClearForGeneratedITCConfig(pWind);
   TemplateSet ts(nxps);
   for (int x = 1; x <= nxps; ++x) {
     if (x > 1) ts.FollowPrevious(x);
@@ -254,6 +255,7 @@ void GenerateITCConfigSeries(ZEZIWindow* pWind) {
                      kSeriesCaption, plat::MB_OK);
     return;
   }
+  ClearForGeneratedITCConfig(pWind);
   TemplateSet ts(ne);
   const float startS = dim == 2 ? s.r[1] : 100.0f;
   for (int x = 1; x <= ne; ++x) ts[x]->ITCsyringconc = ts[x]->ITCsyingeconcIniRef = startS;

@@ -15,6 +15,9 @@ void MakeITCDesignConfigCurrent(ZEZIWindow* pWind, const std::string& path);
 // noise 100, baseline varied, 25 °C). The caller owns it.
 CExperiment* NewITCTemplateExperiment();
 
+// The loaded experiments removed and the configuration unknown: the generated configuration
+// takes their place once its questions are answered (a Cancel before keeps them).
+void ClearForGeneratedITCConfig(ZEZIWindow* pWind);
 // One configuration, interactively (save dialog, counts, experiment and parameter dialogs).
 void GenerateITCConfig(ZEZIWindow* pWind);
 // A series of configurations over one or two cell-concentration grids, interactively.

@@ -7,16 +7,32 @@
 
 #include "kit/winutil.h"
 #include "lamm/clammid.h"
+#include "lamm/clgridsed.h"
 #include "lamm/clstepbudget.h"
 #include "lamm/clstepshrink.h"
 
 double CLammIdeal::CLMHalpha(double t) { return std::exp(CLomomSG * t); }
+
+// The grid coefficient a run takes with automatic s_grid off: the one set, held within a factor
+// of kMHGridSedHold of the species' s and of its sign. Off the species the boundary crosses the
+// nodes at up to a cell per whole-interval step, and the answer drifts with the distance: the
+// example (3.5 S and 7 S) moved by −1.3 % at 50 S and +3.3 % at 1000 S, and by less than 0.1 %
+// at 10 S. A grid that stands still (0), and a species that does not sediment, keep the setting.
+double CLMHHeldGridSedCoeff(double set, double s) {
+  if (set == 0 || s == 0 || !std::isfinite(set) || !std::isfinite(s)) return set;
+  const double lo = std::fabs(s) / kMHGridSedHold, hi = std::fabs(s) * kMHGridSedHold;
+  const double held = std::clamp(std::fabs(set), lo, hi);
+  return s < 0 ? -held : held;
+}
 
 void CLammIdeal::CLMHCompleteEvolution() {
   CLbFixedDt = true;
   if (!CLitervecalloc || !CLmhr) return;
   if (CLbAutoGridSed)
     CLGridSedCoeff = CLbInhomogeneousSolvent ? CLGetAverageSinSolvent(CLSedcoeff) : CLSedcoeff;
+  else
+    CLGridSedCoeff = CLMHHeldGridSedCoeff(
+        CLGridSedCoeff, CLbInhomogeneousSolvent ? CLGetAverageSinSolvent(CLSedcoeff) : CLSedcoeff);
   if (std::fabs(CLGridSedCoeff) < 1 && CLMaxRelativeIncrease >= 1) CLMaxRelativeIncrease = 0.1;
   CLEquilibTest = 1;
   CLoldtimeinc = 0;

@@ -168,19 +168,22 @@ void ZEZIWindow::CmCompressibility() {
     CheckMenuItem(CM_COMPRESSIBILITY, false);
     return;
   }
-  bWithCompressibility = true;
-  CheckMenuItem(CM_COMPRESSIBILITY, true);
-  if (MessageBox("water compressibility (4.59e-4/MPa)?", "Solvent Compressibility", plat::MB_YESNO) ==
+  // Switched on only when the questions are answered: a Cancel leaves it off, as it was.
+  float compressibility = WATERCOMPRESSIBILITY;
+  if (MessageBox("water compressibility (4.59e-4/MPa)?", "Solvent Compressibility", plat::MB_YESNO) !=
       plat::IDYES) {
-    COMPRESSIBILITY = WATERCOMPRESSIBILITY;
-  } else {
     float v = COMPRESSIBILITY * 1e4f;
-    if (AskNumber(NumberPrompt::Compressibility, &v, COMPRESSIBILITY * 1e4f, true,
-                  "compressibility [10^(-4)/MPa] (default water)", "Solvent Compressibility"))
-      COMPRESSIBILITY = v * 1e-4f;
+    if (!AskNumber(NumberPrompt::Compressibility, &v, COMPRESSIBILITY * 1e4f, true,
+                   "compressibility [10^(-4)/MPa] (default water)", "Solvent Compressibility"))
+      return;
+    compressibility = v * 1e-4f;
   }
   float rpm = 40000.0f;
-  if (AskNumber(NumberPrompt::RotorSpeed, &rpm, 40000.0f, true,
-                "switch on for rpm > (default 40,000)", "Solvent Compressibility"))
-    CompressibilityCriticalRPM = rpm;
+  if (!AskNumber(NumberPrompt::RotorSpeed, &rpm, 40000.0f, true, "switch on for rpm > (default 40,000)",
+                 "Solvent Compressibility"))
+    return;
+  COMPRESSIBILITY = compressibility;
+  CompressibilityCriticalRPM = rpm;
+  bWithCompressibility = true;
+  CheckMenuItem(CM_COMPRESSIBILITY, true);
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "fields/examplesweep.h"
+#include "experiments/xperimnt.h"
 #include "parameters/paraminit.h"
 
 namespace {
@@ -64,8 +65,7 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
       {"Claverie's fixed step of 0.05 s", "", " 873=1 872=0.05", "",
        "max dc/c: with fix dt it is the time step, and 0.05 s takes 1500"},
       {"Claverie's fixed step of 1 s", "", " 873=1 872=1", "", ""},
-      {"the moving hat following s 1e5", "", " 145=0 146=1e5", "",
-       "s of the grid (automatic s_grid off): 100000 S lies beyond 1000 S, the most the moving hat follows"},
+      {"the moving hat following s 1e5", "", " 145=0 146=1e5", "", ""},
       {"the moving hat following s 10", "", " 145=0 146=10", "", ""},
       {"the non-ideal species on a fixed grid of 50000", kNonIdeal, " 136=0 137=50000", "",
        "default FE grid size: 50000 points lie beyond 20000, the most the single non-ideal species takes"},
@@ -87,6 +87,30 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
     } else {
       EXPECT_EQ(boxes, "");
     }
+  }
+}
+
+// With automatic s_grid off the moving hat gives the answer of the automatic grid coefficient
+// whatever s_grid is set: one far above the species' s (1000 S moved the example's reduced
+// chi-square by 3 %; 1e5 S, a value a large particle takes, was refused) is held near each
+// species' s, as one set near it (5 S, between the example's 3.5 S and 7 S) runs as set.
+TEST_F(LammLimits, TheMovingHatsSGridGivesTheAnswerOfTheAutomaticOne) {
+  ASSERT_TRUE(HasExample()) << "the example analysis is not beside the build";
+  auto chisq = [&](const std::string& lamm) {
+    FreshWithExample();
+    std::ostringstream out, err;
+    const std::string script = "autoack on\ndialog 306\ndialog 880" + std::string(kMovingHat) + lamm +
+                               " press 1\nmessagebox No match \"startup default\"\ncommand 711\ncommand 213\n";
+    CExperiment::globredchisq = 0;
+    EXPECT_EQ(plat::script::RunScript(script, "test", {dir_ + "example/twospecies.talvorn"}, out, err), 0)
+        << err.str();
+    return CExperiment::globredchisq;
+  };
+  const double automatic = chisq("");
+  ASSERT_GT(automatic, 0);
+  for (const char* sgrid : {"5", "1000", "1e5"}) {
+    SCOPED_TRACE(sgrid);
+    EXPECT_NEAR(chisq(std::string(" 145=0 146=") + sgrid) / automatic, 1.0, 2e-3);
   }
 }
 

@@ -498,6 +498,21 @@ TEST_F(ITCShortTitrations, TheCellStatedRightRaisesNoAlarm) {
   EXPECT_EQ(out_.find("messagebox\tGlobal Fit"), std::string::npos) << out_;
 }
 
+// Generate ITCxps Config over a loaded titration: a Cancel at its save dialog (of one
+// configuration, or of a series) leaves the titration loaded; the series made (below) replaces it.
+TEST_F(ITCWholeProgram, DesignConfigCancelledKeepsTheLoadedExperiment) {
+  const std::string table = WriteTitration();
+  const std::string script =
+      "autoack on\ncommand 267\nopen \"" + table + "\"\ndialog 893 press 1\ninput 100\nsave \"" + table +
+      ".xp\"\ncommand 905\n"
+      "messagebox No match \"create series of configs?\"\nsave cancel\ncommand 580\n"
+      "messagebox Yes match \"create series of configs?\"\n"
+      "messagebox Yes match \"model and model parameters set?\"\nsave cancel\ncommand 580\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  ASSERT_NE(ppAllExperiments[1], nullptr);
+  EXPECT_EQ(ppAllExperiments[1]->ExperimentType, ITC);
+}
+
 // The design tool as a new user runs it: a 2 × 2 series of cell concentrations made by command
 // 580, analysed serially (582), its map shown (583) and saved as a picture; then one
 // configuration of the series is loaded and Global Fit from start values off the truth recovers

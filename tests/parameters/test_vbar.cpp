@@ -122,3 +122,36 @@ TEST_F(VbarCommands, CompressibilityTogglesAndTakesAUserValue) {
   W().CmCompressibility();
   EXPECT_FALSE(bWithCompressibility);
 }
+
+// A Cancel at any of its prompts leaves the compressibility off with the values it had; the
+// prompts answered switch it on (above).
+TEST_F(VbarCommands, CompressibilityCancelledAtAnyPromptStaysOffAsItWas) {
+  struct Case {
+    const char* what;
+    int water;              // the answer to "water compressibility?"
+    const char* value;      // the compressibility typed, nullptr: cancelled (after No)
+    bool rpmCancelled;
+  };
+  const Case cases[] = {{"water, speed cancelled", plat::IDYES, nullptr, true},
+                        {"value cancelled", plat::IDNO, nullptr, false},
+                        {"value typed, speed cancelled", plat::IDNO, "5", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bWithCompressibility = false;
+    COMPRESSIBILITY = 3e-4f;
+    CompressLimit = 45000.0f;
+    hb().expectMessageBox("Solvent Compressibility", c.water);
+    if (c.water == plat::IDNO) {
+      if (c.value)
+        hb().expectInput("Solvent Compressibility", c.value);
+      else
+        hb().expectInputCancel("Solvent Compressibility");
+    }
+    if (c.rpmCancelled) hb().expectInputCancel("Solvent Compressibility");
+    W().CmCompressibility();
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    EXPECT_FALSE(bWithCompressibility);
+    EXPECT_EQ(COMPRESSIBILITY, 3e-4f);
+    EXPECT_EQ(CompressLimit, 45000.0f);
+  }
+}
