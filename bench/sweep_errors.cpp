@@ -53,6 +53,7 @@ struct Setup {
   std::string uncheck;   // script lines that uncheck the searched parameter in its dialog
   std::string searched;  // the searched parameter's label as the reports name it
   double width = 5;      // the search's range: this many scaled covariance errors either side
+  std::string fit;       // script lines answering the questions of each run, fit and covariance
 };
 
 // Of several experiments, the search offers each one's parameters in turn: none is changed.
@@ -167,7 +168,7 @@ Setup EquilibriumCase(const fs::path& dir) {
            Id("s2Ch") + "=1 press 1\ncommand 212\n";
   };
   Setup out;
-  std::string s;
+  std::string s = "seed 1\n";
   for (int k = 1; k <= 3; ++k) {
     s += "open " + q(raw) + "\ndialog 693 press 1\n";
     if (k == 1) s += "input 0.73 match \"global vbar\"\n";
@@ -243,9 +244,31 @@ Setup TitrationAndSurfaceCase(const fs::path& dir) {
   return out;
 }
 
+// The example fitted by Marquardt-Levenberg.
+Setup ExampleMLCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "command 818\n";
+  return out;
+}
+
+// c(s) of the example (0.5 to 15 S at 40 points, regularised at a confidence of 0.68) with the
+// frictional ratio floated from 1.2; the normal equations, exported by default, are solved
+// internally at every command that asks.
+Setup ContinuousCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "command 520\ndialog 320 " + Id("c1Edit") + "=40 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=15 " +
+              Id("c3Edit") + "=1.2 " + Id("c3Ch") + "=1 " + Id("d2Edit") + "=0.68 press 1\ncommand 212\n";
+  out.fit = "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
+  out.uncheck = "dialog 320 " + Id("c3Ch") + "=0\ndialog 399\n";
+  out.searched = "frictional ratio";
+  return out;
+}
+
 const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"SV, TI/RI noise, loadings fitted (example)", ExampleCase},
+      {"SV, TI/RI noise, loadings fitted (example), Marquardt-Levenberg", ExampleMLCase},
+      {"c(s) with f/f0 floated, TI/RI noise (example)", ContinuousCase},
       {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
       {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
       {"SPR surface binding", SurfaceCase},
@@ -391,7 +414,7 @@ std::string Box(const std::string& transcript, const std::string& text) {
 std::string Ratio(double a, double b) {
   char buf[32];
   if (!std::isfinite(a) || !std::isfinite(b) || b == 0.0) return "-";
-  std::snprintf(buf, sizeof buf, "%.4g", a / b);
+  std::snprintf(buf, sizeof buf, "%.6g", a / b);
   return buf;
 }
 
@@ -418,6 +441,17 @@ void Sweep(const Case& c, const fs::path& root) {
       setup.load.replace(at, key.size(), "\"" + found + "\"");
     }
   }
+  auto fits = [&](std::string script) {
+    // The covariance command's note comes first: a queued answer takes the place of the autoack.
+    for (const char* command : {"command 213\n", "command 215\n", "command 541\n", "command 547\n"}) {
+      const std::string answers =
+          setup.fit.empty() || std::string(command) != "command 541\n" ? setup.fit : "messagebox OK match parabolic\n" + setup.fit;
+      for (std::size_t at = 0; !answers.empty() && (at = script.find(command, at)) != std::string::npos;
+           at += answers.size() + 12)
+        script.insert(at, answers);
+    }
+    return script;
+  };
   const std::string mcPath = (work / "mc.dat").string();
   const std::string a = setup.load + "seed 1\ncommand 215\npicture \"" + (work / "fit.svg").string() +
                         "\"\ncommand 541\ncommand 213\npicture \"" + (work / "run_cov.svg").string() +
@@ -429,7 +463,7 @@ void Sweep(const Case& c, const fs::path& root) {
                         (work / "run_mc.svg").string() + "\"\ncommand 215\npicture \"" +
                         (work / "refit_mc.svg").string() + "\"\n";
   const auto t0 = std::chrono::steady_clock::now();
-  const bool okA = RunScript(work, a, setup.config, Home(work, "homeA"));
+  const bool okA = RunScript(work, fits(a), setup.config, Home(work, "homeA"));
   const double fit = RedChiSquare(work / "fit.svg");
   const std::vector<Param> cov = CovarianceReport(work);
   const Spread mc = Iterations(mcPath + "-raw");
@@ -468,12 +502,12 @@ void Sweep(const Case& c, const fs::path& root) {
   const fs::path workB = work / "search";
   fs::create_directories(workB);
   const std::string b = setup.load + "seed 1\ncommand 215\npicture \"" + (workB / "fit.svg").string() +
-                        "\"\nmessagebox OK match \"adjustable parameters\"\nmessagebox OK match \"uncheck parameter\"\n" +
+                        "\"\n" + setup.fit + "messagebox OK match \"adjustable parameters\"\nmessagebox OK match \"uncheck parameter\"\n" +
                         setup.uncheck + "messagebox OK match \"constrained is\"\ninput 0.683 match \"please enter P\"\n" +
-                        range2 + "messagebox No match \"add Simplex\"\ncommand 574\ncommand 213\npicture \"" +
+                        range2 + "messagebox No match \"add Simplex\"\n" + setup.fit + "command 574\ncommand 213\npicture \"" +
                         (workB / "run_f.svg").string() + "\"\ncommand 215\npicture \"" + (workB / "refit_f.svg").string() +
                         "\"\n";
-  const bool okB = RunScript(workB, b, setup.config, Home(work, "homeB"));
+  const bool okB = RunScript(workB, fits(b), setup.config, Home(work, "homeB"));
   const std::string transcript = ReadAll(workB / "transcript.txt");
   const std::string report = Box(transcript, "% interval from ");
   float low = NAN, up = NAN;
