@@ -155,6 +155,10 @@ TEST_F(ErrorAnalysisProgram, ConfidenceSearchSuggestsARangeThatHoldsTheIntervalA
 // questions in an analysis of 1000); the iterations now ask once for the analysis. Twin: the
 // next analysis, another command, asks again.
 TEST_F(ErrorAnalysisProgram, ContinuousDistributionMonteCarloAsksItsQuestionsOnce) {
+  // The suites after this one in the binary start from the program's model, not c(s).
+  struct StartModelsAfter {
+    ~StartModelsAfter() { StartModels(); }
+  } startModelsAfter;
   auto id = [](const char* name) { return std::to_string(GlobalParamsControlId(name)); };
   const std::string questions =
       "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
