@@ -10,7 +10,7 @@
 //           parameter searched
 //   run     reduced chi-square of the Global Run after the analysis over the fit's (1: same)
 //   refit   reduced chi-square of the refit after the analysis over the fit's
-// Not a test (no test runs it): built on demand and run by hand,
+// Not a test (no test runs it): built on demand and run by hand (about 1.5 minutes),
 //   cmake --build build -j4 --target sweep_errors talvorn && build/sweep_errors [CASE...]
 // with the program `talvorn` beside it and the example at ../examples/two-species. A case that
 // cannot be scripted or whose run fails says so on its line.
@@ -504,7 +504,7 @@ void Sweep(const Case& c, const fs::path& root) {
   const std::string b = setup.load + "seed 1\ncommand 215\npicture \"" + (workB / "fit.svg").string() +
                         "\"\n" + setup.fit + "messagebox OK match \"adjustable parameters\"\nmessagebox OK match \"uncheck parameter\"\n" +
                         setup.uncheck + "messagebox OK match \"constrained is\"\ninput 0.683 match \"please enter P\"\n" +
-                        range2 + "messagebox No match \"add Simplex\"\n" + setup.fit + "command 574\ncommand 213\npicture \"" +
+                        range2 + "messagebox No match \"add Simplex\"\ncommand 574\ncommand 213\npicture \"" +
                         (workB / "run_f.svg").string() + "\"\ncommand 215\npicture \"" + (workB / "refit_f.svg").string() +
                         "\"\n";
   const bool okB = RunScript(workB, fits(b), setup.config, Home(work, "homeB"));
