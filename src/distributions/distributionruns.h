@@ -25,8 +25,10 @@ void FollowMCDListSize(bool recompute);
 void ReImportGlobalContinuousDistribution(ZEZIWindow* pWind);
 void RecalculateInternallyContinuousDistribution(ZEZIWindow* pWind);
 // A fit started by a command keeps the answers of its runs' questions and notices from here
-// (a fit started outside a command keeps none, and every run asks).
-void OpenFitAnswers();
+// (a fit started outside a command keeps none, and every run asks). keepCommands: a fit of the
+// command whose answers are kept goes on with them (the fits of one error analysis, each
+// iteration or step a fit, ask once).
+void OpenFitAnswers(bool keepCommands = false);
 // A message box that the runs of one fit show once: inside a fit the first shows it and the
 // later take its answer; outside a fit every call shows it.
 int MessageBoxOncePerFit(const std::string& text, const char* caption, unsigned style, bool owned = true);

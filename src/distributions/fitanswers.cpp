@@ -1,6 +1,7 @@
 // The questions and notices of a distribution run that every run of one fit would repeat (the
 // run that ends the fit, the runs of its end-point test) come once per fit: the answer given at
-// the first is taken by the fit's later runs, and the next fit asks again.
+// the first is taken by the fit's later runs, and the next fit asks again; the fits of one error
+// analysis (Monte Carlo iterations, the steps of a search) ask once for the command.
 #include <map>
 #include <string>
 
@@ -20,9 +21,11 @@ bool FitAnswersOpen() { return gFitCommand != 0 && InCommandDispatch() && Comman
 
 }  // namespace
 
-void OpenFitAnswers() {
+void OpenFitAnswers(bool keepCommands) {
+  const int command = InCommandDispatch() ? CommandSerial() : 0;
+  if (keepCommands && command != 0 && command == gFitCommand) return;
   gFitAnswers.clear();
-  gFitCommand = InCommandDispatch() ? CommandSerial() : 0;
+  gFitCommand = command;
 }
 
 int MessageBoxOncePerFit(const std::string& text, const char* caption, unsigned style, bool owned) {

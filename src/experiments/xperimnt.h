@@ -842,6 +842,7 @@ class CExperiment {
   float** ppADataMonteCarloStore;
   float** ppAMonteCarloFitStore;
   float** ppAMonteCarloResStore;
+  float** ppADataRefMonteCarloStore;  // a titration's raw heats
   float fMonteCarloNoise;
 
   // Fit statistics and weights.

@@ -1,5 +1,10 @@
 // Monte Carlo copies of an experiment: the measured data, best fit and residuals are kept while
 // synthetic data sets (best fit plus Gaussian noise) take the place of the data.
+//
+// A titration with recalculated concentrations rebuilds its heats per mole of injectant from the
+// raw heats at every evaluation (the syringe concentration may be fitted): its synthetic data
+// are also written as raw heats, normalised by the syringe concentration of the best fit, so the
+// evaluation rebuilds best fit plus noise and each iteration fits them as the fit read the data.
 #include "experiments/xperimnt.h"
 #include "kit/gausdev.h"
 #include "kit/nrutil.h"
@@ -38,6 +43,8 @@ bool CExperiment::AllocateMonteCarloData() {
   ppAMonteCarloResStore = CopyPerScan(ppARes, NFILES, NDAT);
   ppAMonteCarloFitStore = CopyPerScan(ppAFit, NFILES, NDAT);
   ppADataMonteCarloStore = CopyPerScan(ppAData, NFILES, NDAT);
+  if (ExperimentType == ITC && ppADataRef && ITCinjvol)
+    ppADataRefMonteCarloStore = CopyPerScan(ppADataRef, NFILES, NDAT);
   if (bUseMonteCarloResiduals)
     fMonteCarloNoise = static_cast<float>(locrmsd);
   else if (bUseMonteCarloNoise)
@@ -52,6 +59,12 @@ bool CExperiment::MakeMonteCarloData(bool eraseoldcommon) {
   for (int f = 1; f <= NFILES; ++f)
     for (int i = 1; i <= NDAT[f]; ++i)
       ppAData[f][i] = gausdev(fMonteCarloNoise) + ppAMonteCarloFitStore[f][i];
+  if (ppADataRefMonteCarloStore) {
+    const float seff = ITCSyringConcCorrFactor * ITCsyringconc;
+    for (int f = 1; f <= NFILES; ++f)
+      if (ppADataRef[f])
+        for (int i = 1; i <= NDAT[f]; ++i) ppADataRef[f][i] = ppAData[f][i] * seff * ITCinjvol[i] * 1e-6f;
+  }
   if (eraseoldcommon)
     RefreshCommonData();
   else
@@ -64,6 +77,7 @@ bool CExperiment::FreeMonteCarloData(bool eraseoldcommon) {
   CopyBack(ppAMonteCarloResStore, ppARes, NFILES, NDAT);
   CopyBack(ppAMonteCarloFitStore, ppAFit, NFILES, NDAT);
   CopyBack(ppADataMonteCarloStore, ppAData, NFILES, NDAT);
+  CopyBack(ppADataRefMonteCarloStore, ppADataRef, NFILES, NDAT);
   if (eraseoldcommon)
     RefreshCommonData();
   else
@@ -72,6 +86,7 @@ bool CExperiment::FreeMonteCarloData(bool eraseoldcommon) {
   FreeStore(ppADataMonteCarloStore, NFILES, NDAT);
   FreeStore(ppAMonteCarloFitStore, NFILES, NDAT);
   FreeStore(ppAMonteCarloResStore, NFILES, NDAT);
+  FreeStore(ppADataRefMonteCarloStore, NFILES, NDAT);
   fMonteCarloNoise = 0.0f;
   return true;
 }

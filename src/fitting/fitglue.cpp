@@ -173,9 +173,11 @@ bool PrepareProductionFit(ZEZIWindow* pWind) {
     return false;
   }
   if (!FitCheckLimits(pWind)) return false;
-  // The distribution runs of a fit ask their questions once; the final stage of annealing goes
-  // on with the fit the annealing started.
-  if (!(bSimAnnealMin && SATemperature == 0.0f)) OpenFitAnswers();
+  // The distribution runs of a fit ask their questions once, those of an error analysis's fits
+  // once for the analysis; the final stage of annealing goes on with the fit the annealing
+  // started.
+  if (!(bSimAnnealMin && SATemperature == 0.0f))
+    OpenFitAnswers(bInMonteCarloProc || bSearchConfidenceInterval || bTraceErrorProjection);
   CheckGlobalLocalIncomp();
   RepaintFitWindow(pWind);
   if (bDiscreteDistribution) PrepareGlobalDiscreteDistributionFit();

@@ -15,6 +15,7 @@
 #include "common/sourcetree.h"
 #include "fitting/newoptimize.h"
 #include "parameters/globalparams.h"
+#include "resources/globaltemplates.h"
 #include "shell/program_fixture.h"
 #include "shell/settings.h"
 
@@ -158,6 +159,37 @@ TEST_F(ErrorAnalysisProgram, ConfidenceSearchSuggestsARangeThatHoldsTheIntervalA
   EXPECT_LT(lo, low) << out_;
   EXPECT_LT(hi - best, 5.0 * (up - best));
   EXPECT_LT(best - lo, 5.0 * (best - low));
+}
+
+// c(s) of the example with the frictional ratio floated, its normal equations exported (the
+// default): a fit asks whether to pre-calculate internally and whether the outside solver is
+// done once. Each Monte Carlo iteration is a fit, and every iteration asked both again (2000
+// questions in an analysis of 1000); the iterations now ask once for the analysis. Twin: the
+// next analysis, another command, asks again.
+TEST_F(ErrorAnalysisProgram, ContinuousDistributionMonteCarloAsksItsQuestionsOnce) {
+  // The suites after this one in the binary start from the program's model, not c(s).
+  struct StartModelsAfter {
+    ~StartModelsAfter() { StartModels(); }
+  } startModelsAfter;
+  auto id = [](const char* name) { return std::to_string(GlobalParamsControlId(name)); };
+  const std::string questions =
+      "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
+  auto monteCarlo = [&](const std::string& path) {
+    return "input 3 match \"number of iterations\"\ninput 0.5 match \"confidence level\"\nsave \"" + path +
+           "\"\nmessagebox No match \"add to pre-existing\"\nmessagebox No match randomize\n"
+           "messagebox No match \"show residuals\"\n" + questions + "command 547\n";
+  };
+  ASSERT_EQ(RunFitted("command 520\ndialog 320 " + id("c1Edit") + "=40 " + id("d1Edit") + "=0.5 " + id("s1Edit") +
+                      "=15 " + id("c3Edit") + "=1.2 " + id("c3Ch") + "=1 " + id("d2Edit") +
+                      "=0.68 press 1\ncommand 212\n" + questions + "command 215\n" + monteCarlo(dir_ + "first.dat") +
+                      monteCarlo(dir_ + "second.dat")),
+            0)
+      << err_;
+  std::size_t asked = 0;
+  for (std::size_t at = 0; (at = out_.find("pre-calculate internally?\t", at)) != std::string::npos; ++at) ++asked;
+  EXPECT_EQ(asked, 3u) << out_;
+  EXPECT_EQ(Lines(dir_ + "first.dat-raw"), 3);
+  EXPECT_EQ(Lines(dir_ + "second.dat-raw"), 3);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -609,5 +610,84 @@ TEST_P(ITCFullyActive, FloatedFromItsBoundEndsAtTheOptimumWithOneNote) {
   EXPECT_EQ(out_.find("messagebox\tError"), std::string::npos) << out_;
 }
 INSTANTIATE_TEST_SUITE_P(Optimizers, ITCFullyActive, ::testing::Values("command 818\n", "command 959\n"));
+
+}  // namespace
+
+namespace {
+
+// A Monte Carlo of an A + B titration (log K 6.05, ΔH -9.7 kcal/mol, a baseline of -70 cal/mol,
+// 1 % noise; log K, ΔH and the baseline floated) after a Marquardt-Levenberg fit. With the
+// concentrations recalculated the evaluation rebuilt the heats from the raw heats at every step,
+// over the synthetic data: each iteration fitted the measured heats again and the spread was 0.
+// Now every iteration fits the best fit plus noise, so the spread of log K is that of the
+// standard error of the heats fitted apart from the program, and the fit is left as it was.
+// Twin: the stored concentrations, whose evaluation reads the heats as they are.
+class ITCMonteCarlo : public ITCWholeProgram, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void TearDown() override {
+    ITCWholeProgram::TearDown();
+    bMarquardLevenbergMin = false;
+  }
+};
+
+TEST_P(ITCMonteCarlo, SpreadOfLogKIsItsStandardErrorAndTheFitStays) {
+  Titration t;
+  t.n = 25;
+  t.V = static_cast<float>(kITCTableCellVolume);
+  std::vector<float> r, h;
+  const std::string table = dir_ + "mc.dat";
+  ASSERT_TRUE(WriteNoisyTitration(t, 6.05, -9.7, 2024, 0.01, -70.0, 0.0, table, &r, &h));
+  const HeatOptimum best = FitHeats(t, r, h, false);
+  const std::string mc = dir_ + "mc-iterations.dat";
+  const std::string script =
+      "seed 3\nautoack on\ncommand 267\nopen \"" + table + "\"\ndialog 893 463=1 458=0 " + GetParam() +
+      " press 1\ninput 100\nsave \"" + table + ".xp\"\ncommand 905\ncommand 213\n" + "dialog \"A + B <--> AB\" " +
+      Id("s4Edit") + "=5.6 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") + "=-9 " + Id("HetEnthalpyABCh") +
+      "=1 press 1\ncommand 212\ncommand 818\ncommand 215\n" +
+      "input 20 match \"number of iterations\"\ninput 0.683 match \"confidence level\"\nsave \"" + mc +
+      "\"\nmessagebox No match \"add to pre-existing\"\nmessagebox No match randomize\n"
+      "messagebox No match \"show residuals\"\ncommand 547\n";
+  ASSERT_EQ(Run(script), 0) << err_;
+  CExperiment* x = ppAllExperiments[1];
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->bITCRecalcConcs, std::string(GetParam()).empty());
+  // The fit is at the optimum after the analysis, its data those measured.
+  EXPECT_NEAR(logHetKa, best.p[0], 0.3 * best.se[0]);
+  EXPECT_NEAR(HetEnthalpyAB, best.p[1], 0.3 * best.se[1]);
+  EXPECT_NEAR(x->ITCBaseline, best.p[2], 0.3 * best.se[2]);
+  for (int i = 1; i <= t.n; ++i) ASSERT_NEAR(x->ppAData[1][i], h[i], 1e-5 * std::fabs(h[i])) << "heat " << i;
+  const std::string head = "messagebox\tMonte-Carlo Error Analysis\t";
+  const std::size_t box = out_.rfind(head);
+  ASSERT_NE(box, std::string::npos) << out_;
+  // The summary's parameters in the order of the columns of its iterations file.
+  const std::string summary = out_.substr(box, out_.find('\n', box) - box);
+  int column = 0, p = 0;
+  for (std::size_t at = summary.find("\\n"); at != std::string::npos; at = summary.find("\\n", at + 2)) {
+    const std::string line = summary.substr(at + 2, summary.find("\\n", at + 2) - at - 2);
+    if (line.find("(std = ") == std::string::npos) continue;
+    ++p;
+    if (line.rfind("log10(KAB): ", 0) == 0) column = p;
+  }
+  ASSERT_GT(column, 0) << summary;
+  double sd = 0;
+  ASSERT_EQ(std::sscanf(summary.c_str() + summary.find("(std = ", summary.find("log10(KAB): ")), "(std = %le)", &sd), 1);
+  std::ifstream raw(mc + "-raw");
+  double sum = 0;
+  int rows = 0;
+  for (std::string line; std::getline(raw, line);) {
+    std::istringstream in(line);
+    double v = 0;
+    for (int k = 1; k <= column; ++k) in >> v;
+    sum += v;
+    ++rows;
+  }
+  ASSERT_EQ(rows, 20);
+  // 20 iterations estimate a spread within about 16 %: between half and twice the error, and
+  // their mean within a few of its standard errors of the fit.
+  EXPECT_GT(sd, 0.5 * best.se[0]) << "standard error " << best.se[0];
+  EXPECT_LT(sd, 2.0 * best.se[0]) << "standard error " << best.se[0];
+  EXPECT_NEAR(sum / rows, best.p[0], 3.0 * sd / std::sqrt(20.0));
+}
+INSTANTIATE_TEST_SUITE_P(Concentrations, ITCMonteCarlo, ::testing::Values("", "675=0 677=1"));
 
 }  // namespace

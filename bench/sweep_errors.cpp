@@ -1,0 +1,540 @@
+// The error analyses swept over the kinds of experiment: each case is fitted in a `talvorn
+// --script` run of its own, then the covariance matrix, a Monte Carlo of 20 iterations and the
+// F-statistics confidence search of one parameter run on the fit, each followed by a Global
+// Run and a refit. One line per case and analysis:
+//   MC/cov  the Monte Carlo spread of each parameter over its covariance error scaled by the
+//           square root of the reduced chi-square (range over the parameters; 0.5 .. 2 is sound)
+//   mean    the largest distance of the iterations' mean from the fit, in the iterations'
+//           standard deviations (a few tenths is sound)
+//   F/cov   the half width of the confidence interval over the scaled covariance error of the
+//           parameter searched
+//   run     reduced chi-square of the Global Run after the analysis over the fit's (1: same)
+//   refit   reduced chi-square of the refit after the analysis over the fit's
+// Not a test (no test runs it): built on demand and run by hand (about 1.5 minutes),
+//   cmake --build build -j4 --target sweep_errors talvorn && build/sweep_errors [CASE...]
+// with the program `talvorn` beside it and the example at ../examples/two-species. A case that
+// cannot be scripted or whose run fails says so on its line.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafiles/isofiles.h"
+#include "datafiles/itcfiles.h"
+#include "datafiles/xladat.h"
+#include "resources/globaltemplates.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path BesideMe(const char* relative) { return fs::read_symlink("/proc/self/exe").parent_path() / relative; }
+
+std::string Id(const char* name) { return std::to_string(GlobalParamsControlId(name)); }
+
+// ---- the cases ----
+
+struct Setup {
+  std::string prepare;   // a run of its own that writes the data first ("" none)
+  std::string config;    // the configuration opened at start ("" none)
+  std::string load;      // script lines that load the data, set the model and its start
+  std::string uncheck;   // script lines that uncheck the searched parameter in its dialog
+  std::string searched;  // the searched parameter's label as the reports name it
+  double width = 5;      // the search's range: this many scaled covariance errors either side
+  std::string fit;       // script lines answering the questions of each run, fit and covariance
+};
+
+// Of several experiments, the search offers each one's parameters in turn: none is changed.
+const char* const kNoExperimentEdited = "input cancel match \"edit experiment#\"\n";
+
+struct Case {
+  const char* name;
+  std::function<Setup(const fs::path&)> make;  // writes the data into the folder
+};
+
+// A + B single-site heats per mole of injectant (cal/mol), concentrations recalculated as the
+// program does with an unmixed neck: B (syringe S µM) into A (cell c0 µM), n injections of v µl.
+struct Titration {
+  int n = 25;
+  double V = kITCTableCellVolume, c0 = 10.0, S = 100.0, v = 10.0;
+};
+void StateConcs(const Titration& t, int k, double* cell, double* inj) {
+  const double U = (k - 1) * t.v, a = U / (2.0 * t.V);
+  *cell = k == 1 ? t.c0 : t.c0 * (1.0 - a) / (1.0 + a);
+  *inj = k == 1 ? 0.0 : t.S * (U / t.V) / (1.0 + a);
+}
+double ComplexAB(double a, double b, double K) {
+  const double s = a + b + 1.0 / K;
+  return 0.5 * (s - std::sqrt(std::max(0.0, s * s - 4.0 * a * b)));
+}
+
+// log K 6.05, ΔH -9.7 kcal/mol, a baseline of -70 cal/mol and 1 % noise; log K, ΔH and the
+// baseline floated from off the truth. stored: the table's concentrations are used as stored.
+Setup ITCCase(const fs::path& dir, bool stored) {
+  Titration t;
+  std::vector<double> ab(t.n + 2);
+  std::vector<float> r(t.n + 1), h(t.n + 1), v(t.n + 1, static_cast<float>(t.v)), s(t.n + 2), c(t.n + 2);
+  for (int k = 1; k <= t.n + 1; ++k) {
+    double cell, inj;
+    StateConcs(t, k, &cell, &inj);
+    s[k] = static_cast<float>(inj);
+    c[k] = static_cast<float>(cell);
+    ab[k] = ComplexAB(cell * 1e-6, inj * 1e-6, std::pow(10.0, 6.05));
+  }
+  std::mt19937 gen(2024);
+  const double w = t.v / (2.0 * t.V);
+  std::vector<double> q(t.n + 1);
+  for (int i = 1; i <= t.n; ++i)
+    q[i] = 1000.0 * -9.7 * (ab[i + 1] * (1 + w) - ab[i] * (1 - w)) * t.V / (t.S * t.v * 1e-6);
+  std::normal_distribution<double> noise(0.0, 0.01 * std::fabs(q[1]));
+  for (int i = 1; i <= t.n; ++i) {
+    r[i] = s[i + 1] / c[i + 1];
+    h[i] = static_cast<float>(q[i] - 70.0 + noise(gen));
+  }
+  const std::string table = (dir / "titration.dat").string();
+  WriteITCDatFile(table.c_str(), t.n, r.data(), h.data(), v.data(), s.data(), c.data());
+  Setup out;
+  out.load = "command 267\nopen \"" + table + "\"\ndialog 893 463=1 458=0" + (stored ? " 675=0 677=1" : "") +
+             " press 1\ninput 100\nsave \"" + table + ".xp\"\ncommand 905\ncommand 213\ndialog \"A + B <--> AB\" " +
+             Id("s4Edit") + "=5.6 " + Id("s4Ch") + "=1 " + Id("HetEnthalpyABEdit") + "=-9 " + Id("HetEnthalpyABCh") +
+             "=1 press 1\ncommand 212\ncommand 818\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 893\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
+// The example: two species in twelve interference scans, TI and RI noise solved algebraically,
+// the loadings of both species fitted.
+Setup ExampleCase(const fs::path& dir) {
+  const char* env = std::getenv("TALVORN_EXAMPLE");
+  const fs::path example = env ? fs::path(env) : BesideMe("../examples/two-species");
+  fs::copy(example, dir / "example", fs::copy_options::recursive);
+  Setup out;
+  out.config = (dir / "example" / "twospecies.talvorn").string();
+  out.load = "dialog 306\n";
+  out.uncheck = "dialog 306 404=0\ndialog 399\n";
+  out.searched = "s1";
+  out.width = 40;  // the interval counts the noise parameters solved algebraically
+  return out;
+}
+
+// Sedimentation equilibrium of A + B <-> AB (log K 5.5, 30 and 50 kDa), three cells at 12, 15
+// and 18 krpm with mass conservation, written by the program's generator with noise 0.005 in a
+// run of their own; the constant and the masses floated from 5 % off.
+Setup EquilibriumCase(const fs::path& dir) {
+  struct Cell {
+    float a, b;
+    int rpm;
+  };
+  const Cell cells[3] = {{4, 6, 12000}, {8, 4, 15000}, {6, 12, 18000}};
+  auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+  const int n = 40;
+  std::vector<float> r(n + 1), a(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    r[i] = 6.8f + 0.01f * i;
+    a[i] = 0.2f + 0.01f * i;
+  }
+  const fs::path raw = dir / "raw.RA1";
+  std::ofstream(raw) << FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 15000, 100000,
+                                      2.5e14f, 280, false, 1);
+  fs::create_directories(dir / "gen");
+  fs::create_directories(dir / "fit");
+  auto loadings = [&](int k, bool links) {
+    const std::string x = std::to_string(k);
+    std::string s;
+    if (links) s += "input " + x + " match \"conc A of exp #" + x + "\"\n";
+    s += "input " + std::to_string(cells[k - 1].a) + " match \"total ca\"\n";
+    if (links) s += "input " + x + " match \"conc B of exp #" + x + "\"\n";
+    return s + "input " + std::to_string(cells[k - 1].b) + " match \"total cb\"\n";
+  };
+  auto params = [&](float off, const char* vary) {
+    auto set = [&](const char* edit, const char* box, float value) {
+      return " " + Id(edit) + "=" + std::to_string(value) + " " + Id(box) + "=" + vary;
+    };
+    return "dialog \"A + B <--> AB\"" + set("s4Edit", "s4Ch", (1 - off) * 5.5f) +
+           set("d1Edit", "d1Ch", (1 + off) * 30000.0f) + set("d2Edit", "d2Ch", (1 - off) * 50000.0f) + " " +
+           Id("s2Ch") + "=1 press 1\ncommand 212\n";
+  };
+  Setup out;
+  std::string s = "seed 1\n";
+  for (int k = 1; k <= 3; ++k) {
+    s += "open " + q(raw) + "\ndialog 693 press 1\n";
+    if (k == 1) s += "input 0.73 match \"global vbar\"\n";
+    s += "save " + q(dir / ("raw" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
+  }
+  s += "messagebox Yes match \"switch model?\"\ndialog \"Discrete Distribution\"\n";
+  for (int k = 1; k <= 3; ++k)
+    s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) +
+         ")\"\ninput 1 match \"total concentration\"\ninput 0.99823 match \"buffer density\"\n"
+         "input 20 match \"temperature\"\ninput " + std::to_string(cells[k - 1].rpm) +
+         " match \"rotor speed\"\ninput 6.8 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
+         "input 0 match \"std of noise\"\ninput 0.008 match \"density of points\"\nsave " +
+         q(dir / "gen" / ("t" + std::to_string(k) + ".RA1")) + " match \"save generated equilibrium\"\n";
+  // The loadings of the three cells (command 515).
+  std::string loadingCommand =
+      "messagebox No match \"show buttons instead\"\nmessagebox No match \"save in preferences\"\n";
+  for (int k = 1; k <= 3; ++k)
+    loadingCommand += "input " + std::to_string(k) + " match \"Experiment #\"\n" + loadings(k, true);
+  loadingCommand += "command 515\n";
+  s += "command 214\ncommand 267\n" + params(0.0f, "0") + loadingCommand + "command 213\n";
+  for (int k = 1; k <= 3; ++k)
+    s += "input " + std::to_string(k) + " match \"save experiment #\"\nsave " +
+         q(dir / "fit" / ("f" + std::to_string(k) + ".dat")) + " match \"save fit in\"\ninput 0.005 match \"add noise?\"\n";
+  out.prepare = s + "command 203\n";
+  // The saved fits (named after the dummy name f<k>) found when the second run is written.
+  std::string load;
+  for (int k = 1; k <= 3; ++k) {
+    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 press 1\n";
+    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
+    load += "save " + q(dir / ("fit" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
+  }
+  out.load = load + "command 267\n" + params(0.05f, "1") + loadingCommand;
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
+  out.searched = "log10(KAB)";
+  return out;
+}
+
+// Surface binding (flow): B from 10 nM to 10 µM over 2 µM of sites, the bound B as signal
+// (log K 6.05) with noise of 1 % of its plateau; log K floated from 5.6.
+std::string WriteSurface(const fs::path& dir) {
+  const int n = 12;
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  std::vector<float> ca(n + 1), cb(n + 1), sig(n + 1);
+  const double K = std::pow(10.0, 6.05);
+  for (int i = 1; i <= n; ++i) {
+    const double b = 1e-8 * std::pow(1e3, (i - 1.0) / (n - 1));
+    ca[i] = 2e-6f;
+    cb[i] = static_cast<float>(b);
+    sig[i] = static_cast<float>(2.0 * K * b / (1.0 + K * b) + 2.0 * noise(gen));
+  }
+  const fs::path path = dir / "flow.surfisotherm";
+  std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), nullptr, sig.data());
+  return path.string();
+}
+std::string LoadSurface(const std::string& path) {
+  return "open \"" + path + "\"\ndialog 937 473=2 474=1 press 1\nsave \"" + path + ".xp\"\ncommand 936\n";
+}
+Setup SurfaceCase(const fs::path& dir) {
+  Setup out;
+  out.load = "command 267\n" + LoadSurface(WriteSurface(dir)) + "dialog \"A + B <--> AB\" " + Id("s4Edit") +
+             "=5.6 " + Id("s4Ch") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 937\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+// A global fit of the recalculated titration and the surface binding: one constant.
+Setup TitrationAndSurfaceCase(const fs::path& dir) {
+  Setup out = ITCCase(dir, false);
+  const std::size_t model = out.load.find("dialog \"A + B <--> AB\"");
+  out.load.insert(model, LoadSurface(WriteSurface(dir)));
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
+  return out;
+}
+
+// The example fitted by Marquardt-Levenberg.
+Setup ExampleMLCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "command 818\n";
+  return out;
+}
+
+// c(s) of the example (0.5 to 15 S at 40 points, regularised at a confidence of 0.68) with the
+// frictional ratio floated from 1.2; the normal equations, exported by default, are solved
+// internally at every command that asks.
+Setup ContinuousCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load += "command 520\ndialog 320 " + Id("c1Edit") + "=40 " + Id("d1Edit") + "=0.5 " + Id("s1Edit") + "=15 " +
+              Id("c3Edit") + "=1.2 " + Id("c3Ch") + "=1 " + Id("d2Edit") + "=0.68 press 1\ncommand 212\n";
+  out.fit = "messagebox Yes match \"pre-calculate internally?\"\nmessagebox No match \"external optimization complete?\"\n";
+  out.uncheck = "dialog 320 " + Id("c3Ch") + "=0\ndialog 399\n";
+  out.searched = "frictional ratio";
+  return out;
+}
+
+const std::vector<Case>& Cases() {
+  static const std::vector<Case> cases = {
+      {"SV, TI/RI noise, loadings fitted (example)", ExampleCase},
+      {"SV, TI/RI noise, loadings fitted (example), Marquardt-Levenberg", ExampleMLCase},
+      {"c(s) with f/f0 floated, TI/RI noise (example)", ContinuousCase},
+      {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
+      {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
+      {"SPR surface binding", SurfaceCase},
+      {"global: ITC (recalculated) + SPR surface binding", TitrationAndSurfaceCase},
+      {"SE, A + B, three cells at three speeds, mass conservation", EquilibriumCase},
+  };
+  return cases;
+}
+
+// ---- a run and its results ----
+
+// Runs `script` in the folder `work` with the program folder `home` (shared by a case's runs,
+// as a user's successive sessions share it).
+bool RunScript(const fs::path& work, const std::string& script, const std::string& config, const fs::path& home) {
+  const fs::path file = work / "run.script";
+  fs::create_directories(home);
+  // A fresh program folder shows the disclaimer first.
+  std::ofstream(file) << (fs::is_empty(home) ? "dialog 302 press 1\n" : "") << "autoack on\n" << script << "quit\n";
+  const std::string program = BesideMe("talvorn").string();
+  const std::string transcript = (work / "transcript.txt").string();
+  fs::create_directories(home);
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setenv("TALVORN_HOME", home.c_str(), 1);
+    if (chdir(work.c_str()) != 0) _exit(125);
+    if (!freopen(transcript.c_str(), "w", stdout)) _exit(126);
+    if (!freopen((work / "errors.txt").c_str(), "w", stderr)) _exit(126);
+    if (config.empty())
+      execl(program.c_str(), program.c_str(), "--script", file.c_str(), static_cast<char*>(nullptr));
+    else
+      execl(program.c_str(), program.c_str(), "--script", file.c_str(), config.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A program folder for one run: as the run that wrote the data left it (home0), else fresh.
+fs::path Home(const fs::path& work, const char* name) {
+  const fs::path home = work / name;
+  fs::remove_all(home);
+  if (fs::exists(work / "home0"))
+    fs::copy(work / "home0", home, fs::copy_options::recursive);
+  else
+    fs::create_directories(home);
+  return home;
+}
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string FirstLine(const fs::path& p) {
+  std::ifstream in(p);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The reduced chi-square of the result text drawn in a picture (NAN when none).
+double RedChiSquare(const fs::path& svg) {
+  const std::string t = ReadAll(svg);
+  const std::size_t at = t.find("glob red chisq = ");
+  return at == std::string::npos ? NAN : std::atof(t.c_str() + at + 17);
+}
+
+struct Param {
+  std::string name;
+  double value = NAN, error = NAN;
+};
+
+// The parameters and errors of the covariance report written under `work` (empty when none).
+std::vector<Param> CovarianceReport(const fs::path& work) {
+  std::vector<Param> out;
+  for (const auto& e : fs::recursive_directory_iterator(work)) {
+    const std::string name = e.path().filename().string();
+    if (name.find("_CovarianceMatrix_Results.txt") == std::string::npos) continue;
+    std::ifstream in(e.path());
+    bool table = false;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("cross correlation matrix") != std::string::npos) {
+        table = true;
+        std::getline(in, line);  // the headings
+        continue;
+      }
+      if (!table) continue;
+      const std::size_t colon = line.find(": \t");
+      if (colon == std::string::npos) break;
+      Param p;
+      p.name = line.substr(0, colon);
+      p.name.erase(p.name.find_last_not_of(' ') + 1);
+      std::sscanf(line.c_str() + colon + 3, "%le", &p.value);
+      const std::size_t paren = line.find('(', colon);
+      if (paren != std::string::npos) std::sscanf(line.c_str() + paren + 1, "%le", &p.error);
+      out.push_back(p);
+    }
+    break;
+  }
+  return out;
+}
+
+// Mean and standard deviation of every column of the iterations file but the last (chi-square).
+struct Spread {
+  std::vector<double> mean, sd;
+  int rows = 0;
+};
+Spread Iterations(const fs::path& raw) {
+  Spread s;
+  std::vector<std::vector<double>> rows;
+  std::ifstream in(raw);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream l(line);
+    std::vector<double> v;
+    for (double x; l >> x;) v.push_back(x);
+    if (!v.empty()) rows.push_back(v);
+  }
+  s.rows = static_cast<int>(rows.size());
+  if (s.rows < 2) return s;
+  const std::size_t n = rows[0].size() - 1;
+  s.mean.assign(n, 0.0);
+  s.sd.assign(n, 0.0);
+  for (const auto& r : rows)
+    for (std::size_t k = 0; k < n && k < r.size(); ++k) s.mean[k] += r[k] / s.rows;
+  for (const auto& r : rows)
+    for (std::size_t k = 0; k < n && k < r.size(); ++k) s.sd[k] += (r[k] - s.mean[k]) * (r[k] - s.mean[k]);
+  for (double& v : s.sd) v = std::sqrt(v / (s.rows - 1));
+  return s;
+}
+
+// The first message box holding `text` in the transcript, "" when none.
+std::string Box(const std::string& transcript, const std::string& text) {
+  const std::size_t at = transcript.find(text);
+  if (at == std::string::npos) return {};
+  const std::size_t from = transcript.rfind('\n', at) + 1;
+  return transcript.substr(from, transcript.find('\n', at) - from);
+}
+
+std::string Ratio(double a, double b) {
+  char buf[32];
+  if (!std::isfinite(a) || !std::isfinite(b) || b == 0.0) return "-";
+  std::snprintf(buf, sizeof buf, "%.6g", a / b);
+  return buf;
+}
+
+void Sweep(const Case& c, const fs::path& root) {
+  const fs::path work = root / std::to_string(std::hash<std::string>{}(c.name) % 100000);
+  fs::remove_all(work);
+  fs::create_directories(work);
+  Setup setup = c.make(work);
+  if (!setup.prepare.empty()) {
+    const fs::path prep = work / "prepare";
+    fs::create_directories(prep);
+    if (!RunScript(prep, setup.prepare, "", work / "home0")) {
+      std::printf("%s\n  the run that writes its data failed: see %s\n", c.name, (prep / "transcript.txt").c_str());
+      return;
+    }
+    // The generator's files are named after their dummy names: @FITk@ is the k-th of fit/.
+    for (int k = 1; k <= 9; ++k) {
+      const std::string key = "@FIT" + std::to_string(k) + "@";
+      const std::size_t at = setup.load.find(key);
+      if (at == std::string::npos) continue;
+      std::string found;
+      for (const auto& e : fs::directory_iterator(work / "fit"))
+        if (e.path().filename().string().rfind("f" + std::to_string(k) + "_", 0) == 0) found = e.path().string();
+      setup.load.replace(at, key.size(), "\"" + found + "\"");
+    }
+  }
+  auto fits = [&](std::string script) {
+    // The covariance command's note comes first: a queued answer takes the place of the autoack.
+    for (const char* command : {"command 213\n", "command 215\n", "command 541\n", "command 547\n"}) {
+      const std::string answers =
+          setup.fit.empty() || std::string(command) != "command 541\n" ? setup.fit : "messagebox OK match parabolic\n" + setup.fit;
+      for (std::size_t at = 0; !answers.empty() && (at = script.find(command, at)) != std::string::npos;
+           at += answers.size() + 12)
+        script.insert(at, answers);
+    }
+    return script;
+  };
+  const std::string mcPath = (work / "mc.dat").string();
+  const std::string a = setup.load + "seed 1\ncommand 215\npicture \"" + (work / "fit.svg").string() +
+                        "\"\ncommand 541\ncommand 213\npicture \"" + (work / "run_cov.svg").string() +
+                        "\"\ncommand 215\npicture \"" + (work / "refit_cov.svg").string() +
+                        "\"\ninput 20 match \"number of iterations\"\ninput 0.683 match \"confidence level\"\n"
+                        "save \"" + mcPath +
+                        "\"\nmessagebox No match \"add to pre-existing\"\nmessagebox No match randomize\n"
+                        "messagebox No match \"show residuals\"\ncommand 547\ncommand 213\npicture \"" +
+                        (work / "run_mc.svg").string() + "\"\ncommand 215\npicture \"" +
+                        (work / "refit_mc.svg").string() + "\"\n";
+  const auto t0 = std::chrono::steady_clock::now();
+  const bool okA = RunScript(work, fits(a), setup.config, Home(work, "homeA"));
+  const double fit = RedChiSquare(work / "fit.svg");
+  const std::vector<Param> cov = CovarianceReport(work);
+  const Spread mc = Iterations(mcPath + "-raw");
+  std::printf("%s%s\n", c.name, okA ? "" : ("  (the run failed: " + FirstLine(work / "errors.txt") + ")").c_str());
+  std::printf("  fit: reduced chi-square %.6g, %zu parameters\n", fit, cov.size());
+  const double scale = std::sqrt(fit);
+  std::printf("  %-12s %-28s %-8s %-8s\n", "analysis", "MC/cov (min..max, searched)", "mean", "run/refit");
+  std::printf("  %-12s %-28s %-8s %s / %s\n", "covariance", "", "", Ratio(RedChiSquare(work / "run_cov.svg"), fit).c_str(),
+              Ratio(RedChiSquare(work / "refit_cov.svg"), fit).c_str());
+  double lo = INFINITY, hi = -INFINITY, worst = 0, searched = NAN;
+  for (std::size_t k = 0; k < cov.size() && k < mc.sd.size(); ++k) {
+    const double r = mc.sd[k] / (cov[k].error * scale);
+    lo = std::min(lo, r);
+    hi = std::max(hi, r);
+    if (cov[k].name == setup.searched) searched = r;
+    if (mc.sd[k] > 0) worst = std::max(worst, std::fabs(mc.mean[k] - cov[k].value) / mc.sd[k]);
+  }
+  char range[64] = "-";
+  if (mc.rows >= 2 && !cov.empty()) std::snprintf(range, sizeof range, "%.3g..%.3g, %.3g", lo, hi, searched);
+  std::printf("  %-12s %-28s %-8.3g %s / %s  (%d iterations)\n", "Monte Carlo", range, worst,
+              Ratio(RedChiSquare(work / "run_mc.svg"), fit).c_str(), Ratio(RedChiSquare(work / "refit_mc.svg"), fit).c_str(),
+              mc.rows);
+
+  // The confidence search in a run of its own, over the scaled covariance error's range.
+  const Param* p = nullptr;
+  for (const Param& q : cov)
+    if (q.name == setup.searched) p = &q;
+  if (!p || !std::isfinite(p->error)) {
+    std::printf("  %-12s no covariance error of %s to size the search\n", "F-statistics", setup.searched.c_str());
+    return;
+  }
+  const double e = p->error * scale;
+  char range2[160];
+  std::snprintf(range2, sizeof range2, "input %g match \"maximum value\"\ninput %g match \"minimum value\"\ninput %g match step-size\n",
+                p->value + setup.width * e, p->value - setup.width * e, 0.02 * setup.width * e);
+  const fs::path workB = work / "search";
+  fs::create_directories(workB);
+  const std::string b = setup.load + "seed 1\ncommand 215\npicture \"" + (workB / "fit.svg").string() +
+                        "\"\n" + setup.fit + "messagebox OK match \"adjustable parameters\"\nmessagebox OK match \"uncheck parameter\"\n" +
+                        setup.uncheck + "messagebox OK match \"constrained is\"\ninput 0.683 match \"please enter P\"\n" +
+                        range2 + "messagebox No match \"add Simplex\"\ncommand 574\ncommand 213\npicture \"" +
+                        (workB / "run_f.svg").string() + "\"\ncommand 215\npicture \"" + (workB / "refit_f.svg").string() +
+                        "\"\n";
+  const bool okB = RunScript(workB, fits(b), setup.config, Home(work, "homeB"));
+  const std::string transcript = ReadAll(workB / "transcript.txt");
+  const std::string report = Box(transcript, "% interval from ");
+  float low = NAN, up = NAN;
+  const std::size_t at = report.find("% interval from ");
+  if (at != std::string::npos) std::sscanf(report.c_str() + at, "%% interval from %f to %f", &low, &up);
+  const double fitB = RedChiSquare(workB / "fit.svg");
+  std::printf("  %-12s %-28s %-8s %s / %s%s\n", "F-statistics",
+              ("F/cov " + Ratio(0.5 * (up - low), e)).c_str(), "", Ratio(RedChiSquare(workB / "run_f.svg"), fitB).c_str(),
+              Ratio(RedChiSquare(workB / "refit_f.svg"), fitB).c_str(),
+              okB ? "" : ("  (the run failed: " + FirstLine(workB / "errors.txt") + ")").c_str());
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("  (%.0f s)\n", seconds);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const fs::path root = fs::temp_directory_path() / ("talvorn-sweep-" + std::to_string(getpid()));
+  std::printf("error analyses per kind: MC/cov = Monte Carlo spread / (covariance error * sqrt(red chisq)),\n"
+              "mean = |iterations' mean - fit| / their standard deviation (largest over the parameters),\n"
+              "run/refit = reduced chi-square of Global Run and of a refit after the analysis / the fit's\n\n");
+  for (const Case& c : Cases()) {
+    bool chosen = argc < 2;
+    for (int i = 1; i < argc; ++i) chosen = chosen || std::string(c.name).find(argv[i]) != std::string::npos;
+    if (chosen) Sweep(c, root);
+    std::fflush(stdout);
+  }
+  std::printf("\nwork files under %s\n", root.c_str());
+  return 0;
+}
