@@ -280,8 +280,7 @@ TEST_F(FluorophoreSet, ResizingKeepsTheFirstFluorophoresAndTheirActiveFlags) {
 TEST_F(FluorophoreSet, ChangeTrackingSeesFluorophoreAndOpticsValues) {
   set_.IsActive[1] = set_.IsActive[2] = true;
   EXPECT_TRUE(set_.DidFluorophoreParameterChange(1));
-  EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "ActiveIndex not defined in CFluorophore::DidFluorophoreParameterChange"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"the active fluorophores are not set (a fault of the program)"}));
   set_.GetNFLOs();
   EXPECT_TRUE(set_.DidFluorophoreParameterChange(1)) << "never simulated";
   set_.RememberSimulatedFlurophoreParameters(1);
