@@ -46,8 +46,12 @@ const FamilyTypes kFamilyTypes[] = {
     {ModelFamily::VelBoundSlope, {SEDVELOCITY}},
 };
 
-// The command under which the last no-model message was shown (-1: none since the reset).
+// The command under which the last no-model message was shown (-1: none since the reset): the
+// experiments a run leaves out are said once, and an evaluation that meets them says no more.
 int gReportedUnder = -1;
+// The command under which the last refusal of a run was shown: a refusal is said whatever box
+// about left-out experiments came before it.
+int gRefusedUnder = -1;
 
 // The evaluation's own words for a type the non-interacting model does not serve.
 std::string NonInteractingRefusal(const CExperiment& e) {
@@ -498,7 +502,7 @@ namespace {
 bool RunnableOrRefused(ZEZIWindow* w, const std::string& why, const char* head, const char* remedy,
                        const char* caption) {
   if (why.empty()) return true;
-  if (!FirstUnderThisCommand(gReportedUnder)) return false;
+  if (!FirstUnderThisCommand(gRefusedUnder)) return false;
   const std::string text = std::string(head) + ":\n  " + why + "\n\nNothing was run. " + remedy;
   XPMessageBox(w, text.c_str(), caption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
   return false;
@@ -516,7 +520,10 @@ void ReportNoModel(ZEZIWindow* w, const std::string& text) {
   XPMessageBox(w, text.c_str(), "", plat::MB_OK);
 }
 
-void ResetNoModelReports() { gReportedUnder = -1; }
+void ResetNoModelReports() {
+  gReportedUnder = -1;
+  gRefusedUnder = -1;
+}
 
 namespace {
 

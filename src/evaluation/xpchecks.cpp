@@ -1,5 +1,6 @@
 // Checks and adjustments before an experiment is simulated, and the choice of the algebraic
 // step after a sedimentation-velocity simulation.
+#include <cmath>
 #include <cstdio>
 
 #include "evaluation/evaluation.h"
@@ -11,6 +12,7 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -21,6 +23,19 @@ CExperiment* Linked(int* table, int self) {
   int L = table[self];
   if (L == self || L < 1 || L > iMaxExp) return nullptr;
   return ppAllExperiments[L];
+}
+
+// Asks one value of a chain, suggesting `sugg` held within the prompt's range (a scan that
+// starts beyond it, a position not yet set): a prompt never refuses its own suggestion. False
+// when cancelled, `v` untouched.
+bool AskSound(NumberPrompt id, float& v, float sugg, const char* prompt) {
+  const TypedRange& r = NumberPromptOf(id).range;
+  if (!InTypedRange(r, sugg)) {
+    const double near = NearestInRange(r, sugg);
+    sugg = std::isfinite(near) && InTypedRange(r, static_cast<float>(near)) ? static_cast<float>(near)
+                                                                             : static_cast<float>(r.hi);
+  }
+  return AskNumber(id, &v, sugg, true, prompt, "");
 }
 
 bool OneOf(EXPERIMENTTYPE t, std::initializer_list<EXPERIMENTTYPE> list) {
@@ -132,23 +147,53 @@ bool CExperiment::CheckMeniscusBottomSet(ZEZIWindow* pTWindow) {
   if (OneOf(ExperimentType, {DLS, ITC, SPRSOLCOMP, SPECTROSCOPY, ANISOTROPY, ISOTHERM, SURFBIND}))
     return true;
   if (Meniscus != 0 && Bottom != 0) return true;
+  const std::string unset = plat::CFormat("meniscus %g cm and bottom %g cm of data set %d are not set", Meniscus,
+                                          Bottom, iExperimentNumber);
+  // A chain cancelled under this command is not put again by its next evaluation (a fit's, or
+  // the display of its result): the command goes on without the experiment, said once.
+  static int cancelledUnder = -1;
+  if (cancelledUnder == CommandSerial()) {
+    RaiseSolverFailure(unset);
+    return false;
+  }
   char buf[120];
   std::snprintf(buf, sizeof buf, "set Meniscus and Bottom first in data set %d", iExperimentNumber);
   XPMessageBox(pTWindow, buf, "", plat::MB_OK);
-  float v;
   const bool haveScan = NFILES >= 1 && NDAT && NDAT[1] >= 1 && ppRData && ppRData[1];
-  float first = haveScan ? ppRData[1][1] : 0.0f;
-  float last = haveScan ? ppRData[1][NDAT[1]] : 0.0f;
-  if (AskNumber(NumberPrompt::Meniscus, &v, first, true, "meniscus", "")) Meniscus = v;
-  if (MINMENISCUS == 0 && AskNumber(NumberPrompt::Meniscus, &v, Meniscus, true, "min meniscus", ""))
-    MINMENISCUS = v;
-  if (MAXMENISCUS == 0 && AskNumber(NumberPrompt::Meniscus, &v, Meniscus, true, "max meniscus", ""))
-    MAXMENISCUS = v;
-  if (AskNumber(NumberPrompt::Bottom, &v, last, true, "bottom", "")) Bottom = v;
-  if (MINBOTTOM == 0 && AskNumber(NumberPrompt::Bottom, &v, Bottom, true, "min bottom", ""))
-    MINBOTTOM = v;
-  if (MAXBOTTOM == 0 && AskNumber(NumberPrompt::Bottom, &v, Bottom, true, "max bottom", ""))
-    MAXBOTTOM = v;
+  const float first = haveScan ? ppRData[1][1] : 0.0f;
+  const float last = haveScan ? ppRData[1][NDAT[1]] : 0.0f;
+  // Every value is asked before any is stored: a Cancel ends the chain and keeps what was there.
+  float men = Meniscus, minMen = MINMENISCUS, maxMen = MAXMENISCUS;
+  float bot = Bottom, minBot = MINBOTTOM, maxBot = MAXBOTTOM;
+  const bool answered =
+      AskSound(NumberPrompt::Meniscus, men, first, "meniscus") &&
+      (MINMENISCUS != 0 || AskSound(NumberPrompt::Meniscus, minMen, men, "min meniscus")) &&
+      (MAXMENISCUS != 0 || AskSound(NumberPrompt::Meniscus, maxMen, men, "max meniscus")) &&
+      AskSound(NumberPrompt::Bottom, bot, last, "bottom") &&
+      (MINBOTTOM != 0 || AskSound(NumberPrompt::Bottom, minBot, bot, "min bottom")) &&
+      (MAXBOTTOM != 0 || AskSound(NumberPrompt::Bottom, maxBot, bot, "max bottom"));
+  if (answered) {
+    Meniscus = men;
+    MINMENISCUS = minMen;
+    MAXMENISCUS = maxMen;
+    Bottom = bot;
+    MINBOTTOM = minBot;
+    MAXBOTTOM = maxBot;
+    // Fitting limits taken while the cell was not set lie outside it: they follow the new cell,
+    // as the fit's own check of its limits puts them.
+    if (FitLeftLim < Meniscus || FitLeftLim > Bottom) {
+      FitLeftLim = static_cast<float>(Meniscus + 0.001);
+      SetFitLeftLimIndices();
+    }
+    if (FitRightLim > Bottom || FitRightLim < Meniscus) {
+      FitRightLim = static_cast<float>(Bottom - 0.001);
+      SetFitRightLimIndices();
+    }
+  } else {
+    // Nothing to compute with: a fit under way ends here and says so once at its end.
+    cancelledUnder = CommandSerial();
+    RaiseSolverFailure(unset);
+  }
   return false;
 }
 

@@ -12,6 +12,7 @@
 #include "fitting/paramvector.h"
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
+#include "platform/sys/clocale.h"
 #include "platform/ui/ui.h"
 #include "resources/commandids.h"
 #include "shell/zeziwindow.h"
@@ -76,6 +77,18 @@ void ParameterDialogs(ZEZIWindow* w, bool askExperiments) {
     suggest = std::min(x + 1, iMaxExp);
     if (x + 1 > loaded) return;
   }
+}
+
+// The constraints whose MAXIMUM equals their MINIMUM, one line each; empty when none.
+std::string EqualEnds(const std::vector<std::string>& labels, const std::vector<float>& mins,
+                      const std::vector<float>& maxs) {
+  std::string text;
+  for (size_t k = 1; k <= labels.size() && k < mins.size() && k < maxs.size(); k++)
+    if (mins[k] == maxs[k])
+      text += plat::CFormat("%s: MAXIMUM %g must differ from MINIMUM %g (equal ends leave it no range to be fitted "
+                            "in; unfloat it to hold it there)\n",
+                            labels[k - 1].c_str(), static_cast<double>(maxs[k]), static_cast<double>(mins[k]));
+  return text.empty() ? text : text + "\n";
 }
 
 }  // namespace
@@ -155,6 +168,12 @@ bool GetParameterConstraints(ZEZIWindow* w) {
       break;
     }
     newMax = PackCurrent().values;
+    // A constraint with equal ends holds its parameter fixed where the fit floats it: refused,
+    // naming both ends, as the confidence search refuses an empty range.
+    if (const std::string equal = EqualEnds(newLabels, newMin, newMax); !equal.empty()) {
+      plat::MessageBox(equal + "no constraints will be used.", kMaxCaption, plat::MB_OK | plat::MB_ICONEXCLAMATION);
+      break;
+    }
     cancelled = false;
   } while (false);
 

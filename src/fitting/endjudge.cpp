@@ -540,9 +540,15 @@ std::optional<FitEnding> JudgeEndPoint(FitProblem& fp, ZEZIWindow* pWind, const 
     e.message = e.message.empty() ? left : e.message + "; " + left;
     if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
   } else if (!converged) {
-    const std::string left = XpFormat(
-        "stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units", FitEvaluations(),
-        EntryLabels(domains, t.moving).c_str(), realised > 0.0 ? realised : t.fall);
+    // The budget ended either before a step was taken (its predicted fall still open) or at the
+    // lower point the last step reached (its fall realised, that point not tested again).
+    const std::string left =
+        realised > 0.0
+            ? XpFormat("stopped after %d evaluations at the lower point a step of %s reached, %.3g units of "
+                       "chi-square below the last point tested",
+                       FitEvaluations(), EntryLabels(domains, t.moving).c_str(), realised)
+            : XpFormat("stopped after %d evaluations, a step of %s still lowering the chi-square by %.3g units",
+                       FitEvaluations(), EntryLabels(domains, t.moving).c_str(), t.fall);
     e.message = e.message.empty() ? left : e.message + "; " + left;
     if (e.kind != FitEndKind::Limit) e.kind = FitEndKind::OptimizerCap;
   }

@@ -118,9 +118,11 @@ float ScaleFactor(const Row& r, const Ctx& c) {
   return 1.0f;
 }
 
+// A limit of 0 is one not set (a fresh experiment, a range prompt cancelled): it holds nothing,
+// where taken as a limit it would put the meniscus or bottom at 0.
 float LimitMeniscus(float x, const CExperiment* e) {
-  if (x > e->FitLeftLim) x = e->FitLeftLim;
-  if (x > e->MAXMENISCUS) x = e->MAXMENISCUS;
+  if (e->FitLeftLim != 0 && x > e->FitLeftLim) x = e->FitLeftLim;
+  if (e->MAXMENISCUS != 0 && x > e->MAXMENISCUS) x = e->MAXMENISCUS;
   if (x < e->MINMENISCUS) x = e->MINMENISCUS;
   return x;
 }
@@ -128,7 +130,7 @@ float LimitMeniscus(float x, const CExperiment* e) {
 float LimitBottom(float x, const CExperiment* e) {
   if (x < e->FitRightLim) x = e->FitRightLim;
   if (x < e->MINBOTTOM) x = e->MINBOTTOM;
-  if (x > e->MAXBOTTOM) x = e->MAXBOTTOM;
+  if (e->MAXBOTTOM != 0 && x > e->MAXBOTTOM) x = e->MAXBOTTOM;
   return x;
 }
 

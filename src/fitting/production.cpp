@@ -93,9 +93,9 @@ class Production : public FitProblem {
     failed_ = bSimForDistributionError;
     bSimForDistributionError = earlier || failed_;
     const double chi = CalculateReducedChiSquare();
-    // Runs that failed and left no point to compare (their fits none) have no chi-square: not
-    // the 0 of an empty sum, which the optimizer would take for the best point.
-    if (failed_ && CExperiment::nglobres == 0) return std::numeric_limits<float>::infinity();
+    // Runs that left no point to compare (failed, or refused before computing) have no
+    // chi-square: not the 0 of an empty sum, which the optimizer would take for the best point.
+    if (CExperiment::nglobres == 0) return std::numeric_limits<float>::infinity();
     return static_cast<float>(chi);
   }
   bool LastEvaluationFailed() override { return failed_; }

@@ -167,19 +167,25 @@ void CSedKinetix::LoadNonidealParameters(double kcdepsweight, double cdepdweight
 int CSedKinetix::CKXRunSedimentationReact() {
   CKXmodel = CKXModelFromFlags();
   if (!bCKXSimParamsLoadOK || CKXnGridSize < 2) {
-    ShowError("invalid geometry or s parameters loaded in CSedKinetix");
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "the reacting system cannot be solved with meniscus %g cm, bottom %g cm, fitting limits %g to %g "
+                  "cm, s %g S and %d grid points (the fitting limits within a cell of positive height)",
+                  CKXSimMeniscus, CKXSimBottom, CKXSimFitLeftLim, CKXSimFitRightLim, CKXSimSedcoeff, CKXnGridSize);
+    ShowError(text);
     return 4;
   }
   if (!bCKXSedSystemParamsLoadOK) {
-    ShowError("invalid reacting system parameters loaded in CSedKinetix");
+    ShowError("the reacting system cannot be solved: its species and reactions were not loaded (a fault of the "
+              "program)");
     return 4;
   }
   if (!bCKXOutputParamsLoadOK) {
-    ShowError("invalid output parameters loaded in CSedKinetix");
+    ShowError("the reacting system cannot be solved: no scans were given for its solution (a fault of the program)");
     return 4;
   }
   if (!bCKXSedReactDiscParamsLoadOK) {
-    ShowError("invalid sedreact parameters loaded in CSedKinetix");
+    ShowError("the reacting system cannot be solved: its step settings were not loaded (a fault of the program)");
     return 4;
   }
   if (CKXbRampOmega) {
@@ -209,11 +215,11 @@ int CSedKinetix::CKXRunSedimentationReact() {
     }
   }
   if (!CKXAllocateSedReactMolarDist() || !CKXInitializeIterationVectors()) {
-    ShowError("could not allocate arrays in CSedKinetix");
+    ShowError("the reacting system cannot be solved: not enough memory for its grid");
     return 1;
   }
   if (!CKXCheckSedReactMolarDistAllocation()) {
-    ShowError("could not allocate arrays in CSedKinetix");
+    ShowError("the reacting system cannot be solved: not enough memory for its grid");
     return 1;
   }
 

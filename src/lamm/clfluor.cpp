@@ -40,15 +40,15 @@ void CLammIdeal::CLExtractAllFluorophoreParameters(CAllFluorophores* pAllFlos, i
 void CLammIdeal::CLSetFloMagDrift(CFluorophore* pFlotmpl, int wl, bool bdrift,
                                   float driftperhour) {
   if (!pFlotmpl) {
-    ErrorMessage("Error pFlotmpl ==0 in CLammIdeal", 0);
+    ErrorMessage("the fluorescence optics cannot be set: no fluorophore was given (a fault of the program)", 0);
     return;
   }
   if (wl < 1) {
-    ErrorMessage("Error loading wl < 1 in CLammIdeal", 0);
+    ErrorMessage("the fluorescence optics cannot be set: wavelength number below 1 (a fault of the program)", 0);
     return;
   }
   if (wl > pFlotmpl->nWavelengths) {
-    ErrorMessage("Error loading wl > max in CLammIdeal", 0);
+    ErrorMessage("the fluorescence optics cannot be set: wavelength number beyond those of the fluorophore (a fault of the program)", 0);
     return;
   }
   delete pFlo;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "datafiles/xladat.h"
 #include "kit/physdomain.h"
@@ -12,6 +13,7 @@
 #include "lamm/clsettings.h"
 #include "lamm/clstepbudget.h"
 #include "lamm/geometryswitches.h"
+#include "platform/sys/clocale.h"
 
 namespace {
 thread_local bool tStepBudgetEnded = false;
@@ -59,50 +61,50 @@ int CLRefuseSettings(const CLammIdeal& p) {
   return kCLRefused;
 }
 
-// Checks of the loaded parameters; the message(s) and the code, or 0 when the run may start.
+namespace {
+
+// A refusal said in the user's words: raised to the fit or run that collects failures (said
+// once, at its end), otherwise shown.
+int Refuse(const std::string& text, int code) {
+  if (!RaiseSolverFailure(text)) ErrorMessage(text.c_str(), 0);
+  return code;
+}
+
+// Why the loaded cell and species cannot be solved, naming the values.
+std::string LoadFault(const CLammIdeal& p) {
+  const double m = p.CLMeniscus, b = p.CLBottom, left = p.CLFitLeftLim, right = p.CLFitRightLim;
+  if (!(m > 0) || !(b > 0))
+    return plat::CFormat("meniscus %g cm and bottom %g cm must lie above 0", m, b);
+  if (m > b) return plat::CFormat("the meniscus %g cm lies beyond the bottom %g cm", m, b);
+  if (!(m <= left && left <= b && m <= right && right <= b))
+    return plat::CFormat("the fitting limits %g to %g cm reach outside the cell from meniscus %g cm to bottom %g cm",
+                         left, right, m, b);
+  if (p.CLIniUniConc < 0) return plat::CFormat("the loading concentration %g lies below 0", p.CLIniUniConc);
+  if (p.CLDiffcoeff < 0) return plat::CFormat("the diffusion coefficient %g cm^2/s lies below 0", p.CLDiffcoeff);
+  return "its cell or species are not set";
+}
+
+// A part of the solver that was not loaded before the run: a fault of the program, not of the
+// values the user gave.
+int NotLoaded(const char* what, int code) {
+  return Refuse(std::string("the Lamm equation cannot be solved: ") + what + " (a fault of the program)", code);
+}
+
+}  // namespace
+
+// Checks of the loaded parameters; the message and the code, or 0 when the run may start.
 static int RefusalCode(CLammIdeal* p) {
   if (int code = CLRefuseSettings(*p)) return code;
-  if (bTestGeometry || bLammLinear || bExternalLoad || bConstantForceLamm) {
-    ErrorMessage("can't do special geometries in CLammIdeal", 0);
-    return kCLRefused;
-  }
-  if (!p->bCLSimParamsLoadOK) {
-    if (p->bCLSimParamsLoadMeniscusOK)
-      ErrorMessage("invalid geometry or s, D parameters loaded in CLammIdeal", 0);
-    else
-      ErrorMessage("meniscus or bottom parameters in conflict with fitting limits in CLammIdeal", 0);
-    switch (p->CLParamsLoadErrorType) {
-      case 1: ErrorMessage("meniscus or bottom <= 0 loaded in CLammIdeal", 0); break;
-      case 2: ErrorMessage("c0 < 0 loaded in CLammIdeal", 0); break;
-      case 3: ErrorMessage("diffcoeff < 0 loaded in CLammIdeal", 0); break;
-      default: break;
-    }
-    return kCLRefused;
-  }
-  if (!p->bCLOutputParamsLoadOK) {
-    ErrorMessage("invalid output parameters loaded in CLammIdeal", 0);
-    return kCLRefused;
-  }
-  if (!p->bCLGlobalModelLoadOK) {
-    ErrorMessage("model not set properly in CLammIdeal", 0);
-    return kCLRefused;
-  }
-  if (!p->bCLLammDiscLoadOK) {
-    ErrorMessage("Lamm discretization parameters not loaded in CLammIdeal", 0);
-    return kCLRefused;
-  }
-  if (!p->bCLSelfAssocLoadOK) {
-    ErrorMessage("self-association parameters not loaded properly in CLammIdeal", 0);
-    return kCLRefused;
-  }
-  if (!p->bCLNonidLoadOK) {
-    ErrorMessage("non-ideality parameters not loaded properly in CLammIdeal", 0);
-    return kCLNonidLoad;
-  }
-  if (!p->bCLSecondCompLoadOK) {
-    ErrorMessage("second component parameters not loaded properly in CLammIdeal", 0);
-    return kCLRefused;
-  }
+  if (bTestGeometry || bLammLinear || bExternalLoad || bConstantForceLamm)
+    return Refuse("the Lamm equation cannot be solved for a special cell geometry or force (switched on for tests)",
+                  kCLRefused);
+  if (!p->bCLSimParamsLoadOK) return Refuse("the Lamm equation cannot be solved: " + LoadFault(*p), kCLRefused);
+  if (!p->bCLOutputParamsLoadOK) return NotLoaded("no scans were given for its solution", kCLRefused);
+  if (!p->bCLGlobalModelLoadOK) return NotLoaded("no model was set", kCLRefused);
+  if (!p->bCLLammDiscLoadOK) return NotLoaded("its grid and time-step settings were not loaded", kCLRefused);
+  if (!p->bCLSelfAssocLoadOK) return NotLoaded("the self-association parameters were not loaded", kCLRefused);
+  if (!p->bCLNonidLoadOK) return NotLoaded("the non-ideality parameters were not loaded", kCLNonidLoad);
+  if (!p->bCLSecondCompLoadOK) return NotLoaded("the second component's parameters were not loaded", kCLRefused);
   if (p->CLbRampOmega && p->CLbCheckRotorAcceleration) {
     double acc = p->pVUZDataToSimulate[p->CLpCTIMEORDER[1]].Accelerationdwdt;
     if (acc > 0.0001 && acc < kMinRotorAcceleration) {

@@ -236,7 +236,7 @@ int CFluorophore::CountAdjustableParameters() { return CreateListOfAdjustablePar
 int CFluorophore::CreateListOfAdjustableParameters(int nmax, float* values) {
   StraightenOutRecoveryLevels();
   if (values && nmax < (nResetTimes + nMAXSTATICFLOATPARAMS) * nWavelengths) {
-    ErrorMessage("too few parameters in CFluorophore::CreateListOfAdjustableParameters", 0);
+    ErrorMessage("too few places for the fluorophore parameters (a fault of the program)", 0);
     return 0;
   }
   int n = 0;
@@ -250,7 +250,7 @@ int CFluorophore::CreateListOfAdjustableParameters(int nmax, float* values) {
 
 bool CFluorophore::ApplyListOfAdjustableParameters(const float* values, int n) {
   if (n != CountAdjustableParameters()) {
-    ErrorMessage("wrong number of parameters in CFluorophore::ApplyListOfAdjustableParameters", 0);
+    ErrorMessage("the fluorophore parameters given do not match those floated (a fault of the program)", 0);
     return false;
   }
   int k = 0;

@@ -120,7 +120,7 @@ CAllFluorophores::OpticsRef CAllFluorophores::CurrentOptics() const {
 
 bool CAllFluorophores::DidFluorophoreParameterChange(int i) {
   if (nActive < 1 || !ActiveToAbsoluteIndex || nActiveMap_ < 1) {
-    ErrorMessage("ActiveIndex not defined in CFluorophore::DidFluorophoreParameterChange", 0);
+    ErrorMessage("the active fluorophores are not set (a fault of the program)", 0);
     return true;
   }
   if (i < 1 || i > nFLO) return true;
@@ -216,7 +216,7 @@ bool CAllFluorophores::ApplyListOfAdjustableParameters(const float* values, int 
   for (int i = 1; i <= nFLO; ++i)
     if (IsActive[i]) sum += pFLO[i].CountAdjustableParameters();
   if (!values || n + notFloated != sum + 3) {
-    ErrorMessage("wrong number of parameters in CAllFluorophores::ApplyListOfAdjustableParameters", 0);
+    ErrorMessage("the fluorophore parameters given do not match those floated (a fault of the program)", 0);
     return false;
   }
   bool ok = true;
@@ -260,7 +260,7 @@ bool CAllFluorophores::ApplyListOfVariation(const int* flags, int n) {
   for (int i = 1; i <= nFLO; ++i)
     if (IsActive[i]) len += pFLO[i].CountPotentialVariables();
   if (!flags || n != len) {
-    ErrorMessage("wrong number of parameters in CAllFluorophores::ApplyListOfVariation", 0);
+    ErrorMessage("the fluorophore float flags given do not match the fluorophores (a fault of the program)", 0);
     return false;
   }
   int k = 0;

@@ -294,15 +294,33 @@ TEST_F(EvalFrameTest, UnsetBottomAsksAndStopsTheRun) {
   x->Bottom = 0;
   x->MINMENISCUS = 5.9f, x->MAXMENISCUS = 5.96f, x->MAXBOTTOM = 7.3f, x->MINBOTTOM = 0;
   auto& be = plat::headless::defaultBackend();
+  // Answered to its end, the chain stores every value (this evaluation is not simulated).
   be.expectMessageBox("set Meniscus and Bottom first", IDOK);
   be.expectInput("meniscus", "5.95");
   be.expectInput("bottom", "7.2");
-  be.expectInputCancel("min bottom");
+  be.expectInput("min bottom", "7.1");
   x->ppAFit[1][3] = 2.0f;
   x->RunSedimentation(nullptr);
+  EXPECT_FLOAT_EQ(x->Meniscus, 5.95f);
   EXPECT_FLOAT_EQ(x->Bottom, 7.2f);
+  EXPECT_FLOAT_EQ(x->MINBOTTOM, 7.1f);
   EXPECT_TRUE(bSimForDistributionError);
   EXPECT_EQ(x->ppAFit[1][3], 2.0f);  // not simulated
+  EXPECT_EQ(be.pendingAnswers(), 0u);
+  // A Cancel ends the chain and keeps what was there, the values answered before it too; the
+  // next evaluation under the same command asks nothing again.
+  x->Bottom = x->MINBOTTOM = 0;
+  be.expectMessageBox("set Meniscus and Bottom first", IDOK);
+  be.expectInput("meniscus", "6.5");
+  be.expectInputCancel("bottom");
+  x->RunSedimentation(nullptr);
+  EXPECT_FLOAT_EQ(x->Meniscus, 5.95f);
+  EXPECT_EQ(x->Bottom, 0.0f);
+  EXPECT_EQ(be.pendingAnswers(), 0u);
+  const std::size_t shown = be.transcript().size();
+  x->RunSedimentation(nullptr);
+  EXPECT_EQ(be.transcript().size(), shown) << "nothing asked again";
+  EXPECT_EQ(x->ppAFit[1][3], 2.0f);
 }
 
 // Normalised spectroscopy data: a point without free signal cannot be divided by it; it keeps

@@ -249,7 +249,11 @@ TEST_F(EndPoint, ALowerPointTheTestFindsAsItsBudgetEndsIsKeptAndSaid) {
     EXPECT_GT(p.par[1], a0);
     EXPECT_LT(p.par[1], 9.0f);  // the budget ends far short of 10
     const std::string text = e->Text();
-    EXPECT_NE(text.find(", a step of p1 still lowering the chi-square by "), std::string::npos) << text;
+    // What the fit did last: it kept the lower point that step reached, the fall realised.
+    EXPECT_EQ(text.rfind("stopped after ", 0), 0u) << text;
+    EXPECT_NE(text.find(" evaluations at the lower point a step of p1 reached, "), std::string::npos) << text;
+    EXPECT_NE(text.find(" units of chi-square below the last point tested"), std::string::npos) << text;
+    EXPECT_EQ(text.find("still lowering"), std::string::npos) << text;
     ASSERT_GE(text.size(), 15u) << text;
     EXPECT_EQ(text.substr(text.size() - 15), ": not converged") << text;
   }

@@ -430,8 +430,7 @@ TEST_F(ErrorAnalysisCommands, SelectionThatFixesNothingRestoresTheFlags) {
     SCOPED_TRACE(r.instruction);
     hb().clear();
     ExpectSelection(r.instruction, {{404, "0"}}, r.task != nullptr, {{466, "1"}});
-    hb().expectInputCancel("enter upper limit");  // the meniscus range keeps its suggestion
-    hb().expectInputCancel("enter lower limit");
+    hb().expectInputCancel("enter upper limit");  // a Cancel ends the meniscus range's prompts
     hb().expectMessageBox(r.message, plat::IDOK);
     if (r.task) *r.task = true;
     const bool ok = GetConstrainedParameters(&W());

@@ -31,10 +31,10 @@ TEST_F(KinetixRunTest, SetUpChecksGiveCodeFourWithTheirMessage) {
     int ngrid, maxcomp;
     const char* text;
   } rows[] = {
-      {"meniscus = bottom", 7.0, 7.0, 100, 4, "invalid geometry or s parameters loaded in CSedKinetix"},
-      {"one grid point", 6.0, 7.2, 1, 4, "invalid geometry or s parameters loaded in CSedKinetix"},
+      {"meniscus = bottom", 7.0, 7.0, 100, 4, "the reacting system cannot be solved with meniscus 7 cm, bottom 7 cm"},
+      {"one grid point", 6.0, 7.2, 1, 4, " S and 1 grid points (the fitting limits within a cell of positive height)"},
       {"table of another capacity", 6.0, 7.2, 100, 3,
-       "invalid reacting system parameters loaded in CSedKinetix"},
+       "the reacting system cannot be solved: its species and reactions were not loaded"},
   };
   for (const Row& r : rows) {
     plat::headless::defaultBackend().clear();
@@ -47,7 +47,9 @@ TEST_F(KinetixRunTest, SetUpChecksGiveCodeFourWithTheirMessage) {
                                 t.tot, t.content, t.koffmat);
     EXPECT_EQ(k.Run(), 4) << r.why;
     ASSERT_FALSE(Messages().empty()) << r.why;
-    EXPECT_EQ(Messages().front(), r.text) << r.why;
+    // Named in the user's words, never the solver's class.
+    EXPECT_NE(Messages().front().find(r.text), std::string::npos) << r.why << ": " << Messages().front();
+    EXPECT_EQ(Messages().front().find("CSedKinetix"), std::string::npos) << Messages().front();
   }
   // Fit limits given right to left are swapped and accepted.
   CSedKinetix p;

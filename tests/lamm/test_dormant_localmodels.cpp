@@ -288,7 +288,8 @@ TEST(LammDormantLocalModels, CoefficientsBeyondTheModelsRangeStopTheRun) {
     p.CLSetNonidParams(false, false, true, false, true, 2, conc, sl, Dl, nullptr, -1, -1, true,
                        true, 3.3, false, false, 3, 6e-7, 1);
     EXPECT_EQ(p.CLRunSedimentation(), 6);
-    EXPECT_EQ(LammMessages().back(), "non-ideality parameters not loaded properly in CLammIdeal");
+    EXPECT_EQ(LammMessages().back(), "the Lamm equation cannot be solved: the non-ideality parameters were not loaded (a fault "
+              "of the program)");
   }
   // Each self-association model checks its own parameters: the dimer model without the
   // 1-4-8 values is fine, without a dimer D it is not.

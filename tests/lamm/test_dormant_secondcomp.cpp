@@ -323,7 +323,8 @@ TEST_F(LammDormantSecondComponentLoad, CoefficientsMissingOrInvalid) {
     size_t shown = LammMessages().size();
     EXPECT_EQ(run(b.c, none), 4);
     ASSERT_EQ(LammMessages().size(), shown + 1);
-    EXPECT_EQ(LammMessages().back(), "second component parameters not loaded properly in CLammIdeal");
+    EXPECT_EQ(LammMessages().back(), "the Lamm equation cannot be solved: the second component's parameters were not loaded (a "
+              "fault of the program)");
   }
 }
 

@@ -24,17 +24,17 @@ TEST_F(Refusals, FitLimitBeyondBottomGivesOneMessageAndCode4) {
   p.CLSetSimParams(4, 6e-7, 6.0, 7.2, 1.0, 6.1f, 7.3f);
   S.out[1][10] = 42;
   EXPECT_EQ(p.CLRunSedimentation(), 4);
-  EXPECT_EQ(Messages(), std::vector<std::string>{
-                            "meniscus or bottom parameters in conflict with fitting limits in CLammIdeal"});
+  EXPECT_EQ(Messages(), std::vector<std::string>{"the Lamm equation cannot be solved: the fitting limits 6.1 to 7.3 "
+                                                 "cm reach outside the cell from meniscus 6 cm to bottom 7.2 cm"});
   EXPECT_EQ(S.out[1][10], 42);  // refused before anything is written
 }
 
-TEST_F(Refusals, NegativeLoadingGivesTwoMessages) {
+TEST_F(Refusals, NegativeLoadingGivesOneMessageNamingIt) {
   LammSetup S(4, 6e-7, 50000, {600});
   CLammIdeal& p = S.Load(-1.0);
   EXPECT_EQ(p.CLRunSedimentation(), 4);
-  EXPECT_EQ(Messages(), (std::vector<std::string>{"invalid geometry or s, D parameters loaded in CLammIdeal",
-                                                  "c0 < 0 loaded in CLammIdeal"}));
+  EXPECT_EQ(Messages(),
+            std::vector<std::string>{"the Lamm equation cannot be solved: the loading concentration -1 lies below 0"});
 }
 
 TEST_F(Refusals, LoadValidityTable) {
@@ -70,7 +70,8 @@ TEST_F(Refusals, GeometrySwitchAndSlowRotor) {
     bLammLinear = true;
     EXPECT_EQ(p.CLRunSedimentation(), 4);
     bLammLinear = false;
-    EXPECT_EQ(Messages(), std::vector<std::string>{"can't do special geometries in CLammIdeal"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"the Lamm equation cannot be solved for a special cell geometry or "
+                                                   "force (switched on for tests)"});
   }
   struct Row {
     double accel;

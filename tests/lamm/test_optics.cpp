@@ -77,8 +77,10 @@ TEST(FluorescenceOptics, WavelengthOutsideTheFluorophoreIsRefused) {
   std::vector<std::string> msgs;
   for (const auto& e : defaultBackend().transcript())
     if (e.kind == "messagebox") msgs.push_back(e.text);
-  EXPECT_EQ(msgs, (std::vector<std::string>{"Error loading wl < 1 in CLammIdeal",
-                                            "Error loading wl > max in CLammIdeal"}));
+  EXPECT_EQ(msgs, (std::vector<std::string>{
+                      "the fluorescence optics cannot be set: wavelength number below 1 (a fault of the program)",
+                      "the fluorescence optics cannot be set: wavelength number beyond those of the fluorophore (a "
+                      "fault of the program)"}));
   defaultBackend().setAutoAcknowledge(false);
 }
 

@@ -256,8 +256,9 @@ TEST_F(FluorophoreSet, AdjustableAndFlagListsRoundTripAndRefuseWrongLengths) {
   EXPECT_TRUE(A.bFitBurnRate2Fract);
   EXPECT_FALSE(set_.ApplyListOfVariation(flags.data(), m + 1));
   EXPECT_EQ(Messages(),
-            (std::vector<std::string>{"wrong number of parameters in CAllFluorophores::ApplyListOfAdjustableParameters",
-                                      "wrong number of parameters in CAllFluorophores::ApplyListOfVariation"}));
+            (std::vector<std::string>{"the fluorophore parameters given do not match those floated (a fault of the program)",
+                                      "the fluorophore float flags given do not match the fluorophores (a fault of the "
+                                      "program)"}));
 }
 
 TEST_F(FluorophoreSet, ResizingKeepsTheFirstFluorophoresAndTheirActiveFlags) {
@@ -279,8 +280,7 @@ TEST_F(FluorophoreSet, ResizingKeepsTheFirstFluorophoresAndTheirActiveFlags) {
 TEST_F(FluorophoreSet, ChangeTrackingSeesFluorophoreAndOpticsValues) {
   set_.IsActive[1] = set_.IsActive[2] = true;
   EXPECT_TRUE(set_.DidFluorophoreParameterChange(1));
-  EXPECT_EQ(Messages(), (std::vector<std::string>{
-                            "ActiveIndex not defined in CFluorophore::DidFluorophoreParameterChange"}));
+  EXPECT_EQ(Messages(), (std::vector<std::string>{"the active fluorophores are not set (a fault of the program)"}));
   set_.GetNFLOs();
   EXPECT_TRUE(set_.DidFluorophoreParameterChange(1)) << "never simulated";
   set_.RememberSimulatedFlurophoreParameters(1);

@@ -161,20 +161,27 @@ TEST_F(LocalConcentrations, MeniscusAndBottomRangesSuggestAtLeastThreeHundredths
   x->MAXBOTTOM = 7.21f;  // inside the least range: widened
   x->MINBOTTOM = 7.0f;
   x->blocalVaryMeniscus = x->blocalVaryBottom = true;
-  hb().expectInputCancel("set range for meniscus");
-  hb().expectInputCancel("set range for meniscus");
+  hb().expectInput("set range for meniscus", "5.93");
+  hb().expectInput("set range for meniscus", "5.87");
+  hb().expectInput("set range for bottom", "7.3");
   hb().expectInputCancel("set range for bottom");
-  hb().expectInput("set range for bottom", "6.9");
   W().CmGetMinMaxMenBot(2);
-  EXPECT_FLOAT_EQ(x->MAXMENISCUS, 5.93f) << "a cancelled prompt stores the suggestion";
+  std::string asked;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "input") asked += e.answer + "\n";
+  EXPECT_NE(asked.find("(suggested 5.930000)\n5.87 (suggested 5.870000)\n7.3 (suggested 7.230000)"),
+            std::string::npos)
+      << asked;
+  EXPECT_FLOAT_EQ(x->MAXMENISCUS, 5.93f);
   EXPECT_FLOAT_EQ(x->MINMENISCUS, 5.87f);
-  EXPECT_FLOAT_EQ(x->MAXBOTTOM, 7.23f);
-  EXPECT_FLOAT_EQ(x->MINBOTTOM, 6.9f);
+  // A Cancel keeps the range that was there, the upper limit answered before it too.
+  EXPECT_FLOAT_EQ(x->MAXBOTTOM, 7.21f);
+  EXPECT_FLOAT_EQ(x->MINBOTTOM, 7.0f);
 }
 
 TEST_F(LocalConcentrations, ARadialLimitOutsideTheCellIsAskedAgain) {
   CExperiment* x = Loaded(2, SEDVELOCITY);
-  x->Meniscus = 0.02f;  // a lower limit of 0.02 - 0.03 is suggested below the axis
+  x->Meniscus = 0.02f;  // 0.02 - 0.03 lies below the axis: the lower limit suggested is one the prompt takes
   x->MAXMENISCUS = x->MINMENISCUS = 0.0f;
   x->blocalVaryMeniscus = true;
   x->blocalVaryBottom = false;
@@ -184,6 +191,10 @@ TEST_F(LocalConcentrations, ARadialLimitOutsideTheCellIsAskedAgain) {
   hb().expectInput("set range for meniscus", "0.01");
   W().CmGetMinMaxMenBot(2);
   EXPECT_EQ(hb().pendingAnswers(), 0u) << "21 and -0.01 cm are asked again";
+  // The lower limit's first prompt (answered -0.01; asked again, it shows what was typed).
+  for (const auto& e : hb().transcript())
+    if (e.kind == "input" && e.answer.rfind("-0.01 ", 0) == 0)
+      EXPECT_EQ(e.answer.find("(suggested -"), std::string::npos) << e.answer;
   EXPECT_FLOAT_EQ(x->MAXMENISCUS, 0.05f);
   EXPECT_FLOAT_EQ(x->MINMENISCUS, 0.01f);
 }
