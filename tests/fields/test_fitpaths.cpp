@@ -48,7 +48,7 @@ class FitPaths : public ExampleSweepTest {
 // it) and is then refused for a Lamm setting says both; the same run with an ordinary setting
 // says only what it leaves out, and the refusal alone is said as before.
 TEST_F(FitPaths, ARefusalIsSaidAfterTheBoxOfTheExperimentsARunLeavesOut) {
-  ASSERT_TRUE(HasExample()) << "the example analysis is missing from the source tree: " << example_;
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const auto loadItc = [this] {
     const std::string itc = kindfiles::WriteITC(dir_);
     return "open \"" + itc + "\"\ndialog 893 press 1\ninput 200 match \"syringe concentration\"\nsave \"" + itc +
@@ -79,7 +79,7 @@ TEST_F(FitPaths, ARefusalIsSaidAfterTheBoxOfTheExperimentsARunLeavesOut) {
 
 // Constraints whose MAXIMUM equals their MINIMUM are refused naming both; ends apart are taken.
 TEST_F(FitPaths, AConstraintWithEqualEndsIsRefusedNamingBothAndOneWithEndsApartIsTaken) {
-  ASSERT_TRUE(HasExample()) << "the example analysis is missing from the source tree: " << example_;
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   const std::string entry =
       "messagebox Yes match \"enter MINIMUM\"\ndialog \"Species Analysis\" 403=1\n"
       "dialog \"Experimental Parameters\"\nmessagebox Yes match \"now enter MAXIMUM\"\n";
@@ -102,7 +102,7 @@ TEST_F(FitPaths, AConstraintWithEqualEndsIsRefusedNamingBothAndOneWithEndsApartI
 // The range prompts of a bottom floated in the experiment's dialog suggest limits they take, and
 // a Cancel keeps the limits that were there, the upper one answered before it too.
 TEST_F(FitPaths, ARangePromptTakesItsOwnSuggestionAndACancelKeepsTheLimits) {
-  ASSERT_TRUE(HasExample()) << "the example analysis is missing from the source tree: " << example_;
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   Run("picture \"" + dir_ + "window.svg\"\n");
   ASSERT_EQ(rc_, 0) << err_;
   const float upper = ppAllExperiments[1]->MAXBOTTOM, lower = ppAllExperiments[1]->MINBOTTOM;
@@ -127,7 +127,7 @@ TEST_F(FitPaths, ARangePromptTakesItsOwnSuggestionAndACancelKeepsTheLimits) {
 // under the constraint asks nothing and computes every point; ends apart around the meniscus
 // (the twin) and ends that hold it beyond the data's first radius alike.
 TEST_F(FitPaths, AConstraintOnAMeniscusWithoutRangeKeepsTheCellAndItsFitAsksNothing) {
-  ASSERT_TRUE(HasExample()) << "the example analysis is missing from the source tree: " << example_;
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   for (const auto& ends : {std::make_pair("5.94", "5.96"), std::make_pair("6.0", "6.05")}) {
     SCOPED_TRACE(std::string(ends.first) + " to " + ends.second);
     const std::string entry = std::string(

@@ -95,7 +95,7 @@ TEST_F(LammLimits, ASettingTheSolverCannotFinishWithinAMinuteIsRefusedNamingItAn
 // chi-square by 3 %; 1e5 S, a value a large particle takes, was refused) is held near each
 // species' s, as one set near it (5 S, between the example's 3.5 S and 7 S) runs as set.
 TEST_F(LammLimits, TheMovingHatsSGridGivesTheAnswerOfTheAutomaticOne) {
-  ASSERT_TRUE(HasExample()) << "the example analysis is not beside the build";
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
   auto chisq = [&](const std::string& lamm) {
     FreshWithExample();
     std::ostringstream out, err;
