@@ -54,22 +54,23 @@ TEST_F(FitPaths, ARefusalIsSaidAfterTheBoxOfTheExperimentsARunLeavesOut) {
     return "open \"" + itc + "\"\ndialog 893 press 1\ninput 200 match \"syringe concentration\"\nsave \"" + itc +
            ".xp\"\nmenu \"Data/Load New ITC Data\"\n";
   };
-  const std::string lamm = "dialog 880 142=0 143=0 144=1 145=0 146=";
+  // Claverie's solver on fixed time steps: one of 0.005 s would keep the run going for minutes.
+  const std::string lamm = "dialog 880 142=0 143=1 144=0 145=0 873=1 872=";
   const char* const refusal = "The Lamm settings would keep this run going for minutes";
   struct Case {
     const char* what;
     bool leftOut;
-    const char* sGrid;
+    const char* step;
     bool refused;
   } cases[] = {
-      {"left out, then refused", true, "1e5", true},
-      {"left out, an ordinary setting", true, "10", false},
-      {"refused alone", false, "1e5", true},
+      {"left out, then refused", true, "0.005", true},
+      {"left out, an ordinary setting", true, "1", false},
+      {"refused alone", false, "0.005", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string boxes =
-        Run(lamm + c.sGrid + " press 1\nmessagebox No match \"startup default\"\ncommand 711\ncommand 213\n",
+        Run(lamm + c.step + " press 1\nmessagebox No match \"startup default\"\ncommand 711\ncommand 213\n",
             c.leftOut ? std::function<std::string()>(loadItc) : nullptr);
     ASSERT_EQ(rc_, 0) << err_;
     EXPECT_EQ(Count(boxes, "left out of the run"), c.leftOut ? 1 : 0) << boxes;
