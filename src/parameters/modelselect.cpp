@@ -360,6 +360,8 @@ void SelectDistribution(ZEZIWindow* w, const ModelRow& r) {
 }
 
 void SelectHybrid(ZEZIWindow* w, const ModelRow& r) {
+  // The multi-wavelength mode asks its links first: a Cancel there leaves the model as it was.
+  if (r.id == CM_MULTIWLCONTIDISC && !AskNWLLinksForSelection()) return;
   BeginMode(w, r);
   if (r.id != CM_MONOCHROMFLOMULTICONTIDISC) StopFloContiDiscVariation();
   if (r.id != CM_MULTIWLCONTIDISC) StopMultiWLVariation();
@@ -373,7 +375,7 @@ void SelectHybrid(ZEZIWindow* w, const ModelRow& r) {
     InitializeGlobMixContiDiscArrays();
     InitializeMCDPlot();
   } else if (r.id == CM_MULTIWLCONTIDISC) {
-    InitializeMultiWLContiDiscArrays();
+    InitializeMultiWLContiDiscArrays(false);
     InitializeMultiWLPlot();
   } else {
     if (!pFLUOROPHORES) {
