@@ -7,14 +7,15 @@
 #include "kit/winutil.h"
 #include "platform/ui/ui.h"
 
-void AskAnnealingSettings() {
+bool AskAnnealingSettings() {
   const char* caption = "Fit With Simulated Annealing";
   float f = 0;
-  if (AskNumber(NumberPrompt::AnnealStartTemperature, &f, SAmaxTemp, true,
-                "starting 'temperature' (rel increase glob.chisq)", caption)) {
-    SAmaxTemp = f;
-    SATemperature = f;
-  }
+  // A Cancel at the first prompt declines annealing: nothing is changed and nothing more asked.
+  if (!AskNumber(NumberPrompt::AnnealStartTemperature, &f, SAmaxTemp, true,
+                 "starting 'temperature' (rel increase glob.chisq)", caption))
+    return false;
+  SAmaxTemp = f;
+  SATemperature = f;
   int n = 0;
   if (AskCount(NumberPrompt::AnnealTemperatureSteps, &n, std::max(2, nSANumberOfTemps), "# of temperature steps",
                caption)) {
@@ -29,4 +30,5 @@ void AskAnnealingSettings() {
     bSAFinalML = final == 1;
     bSAFinalSimplex = final == 2;
   }
+  return true;
 }

@@ -356,10 +356,11 @@ void ZEZIWindow::CmSimplexFit() {
 }
 
 void ZEZIWindow::CmSimAnnealFit() {
+  // Chosen only once its settings are taken: a Cancel leaves the fit method as it was.
+  if (!AskAnnealingSettings()) return;
   bMarquardLevenbergMin = false;
   bSimAnnealMin = true;
   MarkMethod(this);
-  AskAnnealingSettings();
 }
 
 void ZEZIWindow::CmSaveFitTrajectory() {

@@ -11,11 +11,17 @@ extern bool bFitChromo1WL1, bFitChromo1WL2, bFitChromo1WL3, bFitChromo2WL1, bFit
     bFitChromo3WL1, bFitChromo3WL2, bFitChromo3WL3;
 
 // Asks the number of wavelengths and the assignment of experiments to sets and wavelengths.
-bool bUserSetNWLLinks();
+// With `cancelled`, a Cancel at a number prompt leaves the questions with the counts and links
+// as they were and raises *cancelled; without it a Cancel keeps the prompt's suggestion.
+bool bUserSetNWLLinks(bool* cancelled = nullptr);
+// Asks the links of the loaded velocity experiments, unless they are known, before the
+// multi-wavelength mode is selected; false when the questions were cancelled (nothing changed).
+bool AskNWLLinksForSelection();
 // Both clear the chromophore-spectrum fit flags.
 void StopMultiWLVariation();
 void StopFloContiDiscVariation();
-void InitializeMultiWLContiDiscArrays();
+// askLinks false: the links were asked before the selection (AskNWLLinksForSelection).
+void InitializeMultiWLContiDiscArrays(bool askLinks = true);
 void InitializeMultiWLPlot();
 void InitializeMonoChromFloContiDiscArrays();
 void InitializeMonoChromFloPlot();

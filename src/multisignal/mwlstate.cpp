@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 #include "distributions/distribstate.h"
 #include "experiments/xpcollection.h"
@@ -72,10 +74,14 @@ bool AskYes(const char* text) {
   return plat::MessageBox(text, kLinkCaption, plat::MB_YESNO, false) == plat::IDYES;
 }
 
-// A number prompt of the link questions: a dismissed prompt keeps the suggestion.
-int AskInt(NumberPrompt id, const char* prompt, int sugg) {
+// A number prompt of the link questions: a dismissed prompt keeps the suggestion, and raises
+// *cancelled when the caller takes a Cancel as leaving the questions.
+int AskInt(NumberPrompt id, const char* prompt, int sugg, bool* cancelled) {
   int v = sugg;
-  if (!AskCount(id, &v, sugg, prompt, kLinkCaption)) v = sugg;
+  if (!AskCount(id, &v, sugg, prompt, kLinkCaption)) {
+    v = sugg;
+    if (cancelled) *cancelled = true;
+  }
   return v;
 }
 
@@ -256,7 +262,8 @@ bool bMWLSetsComplete() {
   return true;
 }
 
-bool bUserSetNWLLinks() {
+bool bUserSetNWLLinks(bool* cancelled) {
+  if (cancelled) *cancelled = false;
   std::vector<int> slots;
   for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];
@@ -270,6 +277,9 @@ bool bUserSetNWLLinks() {
     gNSETS = 0;
     return false;
   }
+  const int oldNWL = gNMULTIWLVEL, oldNSETS = gNSETS;
+  std::vector<std::pair<int, int>> oldLinks;
+  for (int x : slots) oldLinks.emplace_back(iLINKMWLSET[x], iLINKMWLWL[x]);
   int guess = 0;
   if (m % 6 != 0) {
     if (m % 2 == 0) guess = 2;
@@ -286,7 +296,9 @@ bool bUserSetNWLLinks() {
   } else {
     float sugg = m % 2 == 0 ? 2.0f : m % 3 == 0 ? 3.0f : 1.0f;
     for (;;) {
-      const int n = AskInt(NumberPrompt::MultiSignalWavelengths, "# of wavelengths", static_cast<int>(sugg));
+      const int n = AskInt(NumberPrompt::MultiSignalWavelengths, "# of wavelengths", static_cast<int>(sugg), cancelled);
+      // Nothing is changed yet.
+      if (cancelled && *cancelled) return false;
       if (n < 1 || n > 3) {
         plat::MessageBox("# of wavelengths must be between 1 and 3", kLinkCaption, plat::MB_OK, false);
         sugg = 1;
@@ -321,9 +333,19 @@ bool bUserSetNWLLinks() {
     int ssugg = 1, wsugg = 1;
     for (int x : slots) {
       std::snprintf(text, sizeof text, "Experiment %d: Set#", x);
-      const int s = AskInt(NumberPrompt::MultiSignalLinkSet, text, ssugg);
+      const int s = AskInt(NumberPrompt::MultiSignalLinkSet, text, ssugg, cancelled);
       std::snprintf(text, sizeof text, "Experiment %d: WL#", x);
-      const int w = AskInt(NumberPrompt::MultiSignalLinkSignal, text, wsugg);
+      const int w = cancelled && *cancelled ? wsugg : AskInt(NumberPrompt::MultiSignalLinkSignal, text, wsugg, cancelled);
+      if (cancelled && *cancelled) {
+        // The counts and the links entered so far go back to what they were.
+        gNMULTIWLVEL = oldNWL;
+        gNSETS = oldNSETS;
+        for (std::size_t i = 0; i < slots.size(); ++i) {
+          iLINKMWLSET[slots[i]] = oldLinks[i].first;
+          iLINKMWLWL[slots[i]] = oldLinks[i].second;
+        }
+        return false;
+      }
       iLINKMWLSET[x] = s;
       iLINKMWLWL[x] = w;
       if (w + 1 > gNMULTIWLVEL) {
@@ -356,9 +378,9 @@ void RankComponents(int* with, int* indx, int* count) {
     if (!with[k]) indx[++r] = k;
 }
 
-}  // namespace
-
-int GetNWLs() {
+// 1: the links of the active velocity experiments are known and complete; 0: they are to be
+// asked; -1: an active experiment is no velocity experiment (nothing to ask).
+int CheckNWLLinks() {
   int count = 0;
   for (int x = 1; ppAllExperiments && x <= iMaxExp; ++x) {
     CExperiment* e = ppAllExperiments[x];
@@ -372,7 +394,22 @@ int GetNWLs() {
     if (s <= 0 || s > gNSETS || w <= 0 || w > gNMULTIWLVEL) bNWLLINKSknown = false;
   }
   if (count != gNMULTIWLVEL * gNSETS || !bMWLSetsComplete()) bNWLLINKSknown = false;
-  if (!bNWLLINKSknown) bUserSetNWLLinks();
+  return bNWLLINKSknown ? 1 : 0;
+}
+
+}  // namespace
+
+bool AskNWLLinksForSelection() {
+  if (CheckNWLLinks() != 0) return true;
+  bool cancelled = false;
+  bUserSetNWLLinks(&cancelled);
+  return !cancelled;
+}
+
+int GetNWLs(bool askLinks) {
+  const int links = CheckNWLLinks();
+  if (links < 0) return -1;
+  if (links == 0 && askLinks) bUserSetNWLLinks();
   for (int* with : {WithCont1Chroms, WithCont2Chroms, WithCont3Chroms}) {
     if (gNMULTIWLVEL < 3) with[3] = 0;
     if (gNMULTIWLVEL < 2) with[2] = 0;
@@ -387,7 +424,7 @@ int GetNWLs() {
   return gNMULTIWLVEL;
 }
 
-void InitializeMultiWLContiDiscArrays() {
+void InitializeMultiWLContiDiscArrays(bool askLinks) {
   InitializeGlobMixContiDiscArrays();
   // The tables are static arrays; their first-time values are laid once in the program's life.
   static bool first = true;
@@ -395,7 +432,7 @@ void InitializeMultiWLContiDiscArrays() {
     first = false;
     SetMultiWLTablesToStart();
   }
-  GetNWLs();
+  GetNWLs(askLinks);
 }
 
 void SetMultiWLTablesToStart() {

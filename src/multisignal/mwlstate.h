@@ -203,4 +203,5 @@ void MakeMultiWLactivediscE();
 
 // Links of experiments to sets and signals.
 bool bMWLSetsComplete();
-int GetNWLs();
+// The number of signals of the links; asks them when unknown and askLinks is set.
+int GetNWLs(bool askLinks = true);

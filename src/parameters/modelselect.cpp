@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "config/ioglobalpar.h"
 #include "distributions/distribstate.h"
 #include "distributions/globaldist.h"
 #include "experiments/xpcollection.h"
@@ -360,6 +361,11 @@ void SelectDistribution(ZEZIWindow* w, const ModelRow& r) {
 }
 
 void SelectHybrid(ZEZIWindow* w, const ModelRow& r) {
+  // The multi-wavelength mode chosen by the user asks its links first: a Cancel there leaves the
+  // model as it was. Chosen by a configuration or a parameter file, it asks them once selected
+  // (a Cancel keeps the suggestions), so that the file's model stands.
+  const bool userSelects = r.id == CM_MULTIWLCONTIDISC && !bModelFromConfiguration && !bDontLoadDefaults;
+  if (userSelects && !AskNWLLinksForSelection()) return;
   BeginMode(w, r);
   if (r.id != CM_MONOCHROMFLOMULTICONTIDISC) StopFloContiDiscVariation();
   if (r.id != CM_MULTIWLCONTIDISC) StopMultiWLVariation();
@@ -373,7 +379,7 @@ void SelectHybrid(ZEZIWindow* w, const ModelRow& r) {
     InitializeGlobMixContiDiscArrays();
     InitializeMCDPlot();
   } else if (r.id == CM_MULTIWLCONTIDISC) {
-    InitializeMultiWLContiDiscArrays();
+    InitializeMultiWLContiDiscArrays(!userSelects);
     InitializeMultiWLPlot();
   } else {
     if (!pFLUOROPHORES) {

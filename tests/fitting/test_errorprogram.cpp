@@ -77,6 +77,28 @@ class ErrorAnalysisProgram : public WholeProgramTest {
   }
 };
 
+// Simulated Annealing from the menu of a program that fits by Marquardt-Levenberg: a Cancel at its
+// first prompt leaves the fit method and the schedule as they were and asks nothing more; its
+// prompts answered choose annealing with what was typed.
+TEST_F(ErrorAnalysisProgram, AnnealingCancelLeavesTheFitMethodAsItWasAndAnswersChooseIt) {
+  ASSERT_EQ(Run("autoack on\ncommand 818\ninput cancel match starting\ncommand 958\n"), 0) << err_;
+  EXPECT_TRUE(bMarquardLevenbergMin);
+  EXPECT_FALSE(bSimAnnealMin);
+  EXPECT_FLOAT_EQ(SAmaxTemp, 2.0f);
+  EXPECT_EQ(out_.find("# of temperature steps"), std::string::npos) << out_;
+
+  ASSERT_EQ(Run("autoack on\ninput 0.5 match starting\ninput 4 match \"# of temperature steps\"\n"
+                "input 20 match \"# of iterations per temperature\"\ninput 2 match \"final ML\"\ncommand 958\n"),
+            0)
+      << err_;
+  EXPECT_FALSE(bMarquardLevenbergMin);
+  EXPECT_TRUE(bSimAnnealMin);
+  EXPECT_FLOAT_EQ(SAmaxTemp, 0.5f);
+  EXPECT_EQ(nSANumberOfTemps, 4);
+  EXPECT_EQ(nSAItMax, 20);
+  EXPECT_TRUE(bSAFinalSimplex);
+}
+
 // Simulated annealing of two temperatures of one evaluation each, without a final stage, stops
 // every iteration's fit at its cap near the start: those fits had been counted, and the limits
 // were those of the start (errors of 0). Now none is recorded and the summary says why; the
