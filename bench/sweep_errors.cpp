@@ -244,6 +244,93 @@ Setup TitrationAndSurfaceCase(const fs::path& dir) {
   return out;
 }
 
+// A titration of A (held at `ca`, molar) by B over `decades` from `cb1`: n rows of the isotherm
+// table with the signal s0 + ds [AB] / ca of A + B at log K, and noise of `noise` absolute.
+std::string WriteTitration(const fs::path& path, double logK, double ca, double cb1, double decades, double s0,
+                           double ds, double noise) {
+  const int n = 12;
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> e(0.0, noise);
+  std::vector<float> a(n + 1), b(n + 1), sig(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    const double cb = cb1 * std::pow(10.0, decades * (i - 1.0) / (n - 1));
+    a[i] = static_cast<float>(ca);
+    b[i] = static_cast<float>(cb);
+    sig[i] = static_cast<float>(s0 + ds * ComplexAB(ca, cb, std::pow(10.0, logK)) / ca + e(gen));
+  }
+  std::ofstream(path) << IsothermTableText(n, a.data(), b.data(), nullptr, sig.data());
+  return path.string();
+}
+
+// Spectroscopy: B titrated into 5 µM A (log K 5.7); A's increment 1e6 per M, B dark, the
+// complex's change floated from -4e5 (truth -5e5); noise 0.01 of a signal of 5 .. 2.5.
+std::string LoadSpectroscopy(const fs::path& dir) {
+  const std::string path = WriteTitration(dir / "titration.siso", 5.7, 5e-6, 2e-7, 2.5, 5.0, -2.5, 0.01);
+  return "open \"" + path + "\"\ndialog 329 473=1000000 474=0 182=-400000 177=1 press 1\nsave \"" + path +
+         ".xp\"\ncommand 176\n";
+}
+Setup SpectroscopyCase(const fs::path& dir) {
+  Setup out;
+  out.load = "command 267\n" + LoadSpectroscopy(dir) + "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.2 " +
+             Id("s4Ch") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 329\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
+// Anisotropy of 0.1 µM labelled A titrated with B (log K 6.7): anisotropy 0.1 free, 0.2 bound,
+// noise 0.001; the complex's change floated from 0.08.
+Setup AnisotropyCase(const fs::path& dir) {
+  const std::string path = WriteTitration(dir / "polar.faniso", 6.7, 1e-7, 1e-8, 3.0, 0.1, 0.1, 0.001);
+  Setup out;
+  out.load = "command 267\nopen \"" + path + "\"\ndialog 326 473=0.1 474=0 182=0.08 177=1 press 1\nsave \"" + path +
+             ".xp\"\ncommand 167\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=6.3 " + Id("s4Ch") +
+             "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 326\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
+// A global fit of the spectroscopy and the surface binding: one constant.
+Setup SpectroscopyAndSurfaceCase(const fs::path& dir) {
+  Setup out = SpectroscopyCase(dir);
+  const std::size_t model = out.load.find("dialog \"A + B <--> AB\"");
+  out.load.insert(model, LoadSurface(WriteSurface(dir)));
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
+  return out;
+}
+
+// Isotherms from sedimentation: the weight-average s of A + B (log K 5.7; 3, 5 and 6.6 S) with
+// B titrated into 2 µM A and A into 3 µM B, 1 % noise; the constant and s(AB) floated.
+Setup SedimentationIsothermCase(const fs::path& dir) {
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  auto write = [&](const char* name, bool varyB) {
+    const int n = 12;
+    std::vector<float> ca(n + 1), cb(n + 1), s(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      const double x = 2e-7 * std::pow(300.0, (i - 1.0) / (n - 1));
+      ca[i] = static_cast<float>(varyB ? 2e-6 : x);
+      cb[i] = static_cast<float>(varyB ? x : 3e-6);
+      const double ab = ComplexAB(ca[i], cb[i], std::pow(10.0, 5.7));
+      s[i] = static_cast<float>((3.0 * (ca[i] - ab) + 5.0 * (cb[i] - ab) + 2 * 6.6 * ab) / (ca[i] + cb[i]) *
+                                (1 + noise(gen)));
+    }
+    const fs::path path = dir / name;
+    std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), nullptr, s.data());
+    return path.string();
+  };
+  const std::string a = write("titrate_b.isotherm", true), b = write("titrate_a.isotherm", false);
+  Setup out;
+  out.load = "open \"" + a + "\" \"" + b + "\"\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + a +
+             ".xp\"\ncommand 735\ncommand 267\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.0 " + Id("s4Ch") +
+             "=1 " + Id("sHetAEdit") + "=3 " + Id("sHetACh") + "=0 " + Id("sHetBEdit") + "=5 " + Id("sHetBCh") +
+             "=0 " + Id("sHetABEdit") + "=6.0 " + Id("sHetABCh") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 695\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
 // The example fitted by Marquardt-Levenberg.
 Setup ExampleMLCase(const fs::path& dir) {
   Setup out = ExampleCase(dir);
@@ -274,6 +361,10 @@ const std::vector<Case>& Cases() {
       {"SPR surface binding", SurfaceCase},
       {"global: ITC (recalculated) + SPR surface binding", TitrationAndSurfaceCase},
       {"SE, A + B, three cells at three speeds, mass conservation", EquilibriumCase},
+      {"spectroscopy", SpectroscopyCase},
+      {"anisotropy", AnisotropyCase},
+      {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
+      {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
   };
   return cases;
 }
