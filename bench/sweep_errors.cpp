@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/dlsdat.h"
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
 #include "datafiles/xladat.h"
@@ -130,6 +131,30 @@ Setup ExampleCase(const fs::path& dir) {
   return out;
 }
 
+// The generator's template of an equilibrium cell (6.8 to 7.2 cm, 40 points), and the script
+// lines that load it as three experiments.
+fs::path EquilibriumTemplate(const fs::path& dir) {
+  const int n = 40;
+  std::vector<float> r(n + 1), a(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    r[i] = 6.8f + 0.01f * i;
+    a[i] = 0.2f + 0.01f * i;
+  }
+  const fs::path raw = dir / "raw.RA1";
+  std::ofstream(raw) << FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 15000, 100000,
+                                      2.5e14f, 280, false, 1);
+  return raw;
+}
+std::string LoadTemplateCells(const fs::path& raw, const fs::path& dir) {
+  std::string s;
+  for (int k = 1; k <= 3; ++k) {
+    s += "open \"" + raw.string() + "\"\ndialog 693 press 1\n";
+    if (k == 1) s += "input 0.73 match \"global vbar\"\n";
+    s += "save \"" + (dir / ("raw" + std::to_string(k) + ".xp")).string() + "\"\ncommand 236\n";
+  }
+  return s;
+}
+
 // Sedimentation equilibrium of A + B <-> AB (log K 5.5, 30 and 50 kDa), three cells at 12, 15
 // and 18 krpm with mass conservation, written by the program's generator with noise 0.005 in a
 // run of their own; the constant and the masses floated from 5 % off.
@@ -140,15 +165,7 @@ Setup EquilibriumCase(const fs::path& dir) {
   };
   const Cell cells[3] = {{4, 6, 12000}, {8, 4, 15000}, {6, 12, 18000}};
   auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
-  const int n = 40;
-  std::vector<float> r(n + 1), a(n + 1);
-  for (int i = 1; i <= n; ++i) {
-    r[i] = 6.8f + 0.01f * i;
-    a[i] = 0.2f + 0.01f * i;
-  }
-  const fs::path raw = dir / "raw.RA1";
-  std::ofstream(raw) << FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 15000, 100000,
-                                      2.5e14f, 280, false, 1);
+  const fs::path raw = EquilibriumTemplate(dir);
   fs::create_directories(dir / "gen");
   fs::create_directories(dir / "fit");
   auto loadings = [&](int k, bool links) {
@@ -168,12 +185,7 @@ Setup EquilibriumCase(const fs::path& dir) {
            Id("s2Ch") + "=1 press 1\ncommand 212\n";
   };
   Setup out;
-  std::string s = "seed 1\n";
-  for (int k = 1; k <= 3; ++k) {
-    s += "open " + q(raw) + "\ndialog 693 press 1\n";
-    if (k == 1) s += "input 0.73 match \"global vbar\"\n";
-    s += "save " + q(dir / ("raw" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
-  }
+  std::string s = "seed 1\n" + LoadTemplateCells(raw, dir);
   s += "messagebox Yes match \"switch model?\"\ndialog \"Discrete Distribution\"\n";
   for (int k = 1; k <= 3; ++k)
     s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) +
@@ -203,6 +215,40 @@ Setup EquilibriumCase(const fs::path& dir) {
   out.load = load + "command 267\n" + params(0.05f, "1") + loadingCommand;
   out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
   out.searched = "log10(KAB)";
+  return out;
+}
+
+// Sedimentation equilibrium of one species (50 kDa) in three cells at 15 krpm with loadings
+// 0.5, 1 and 1.5, written by the program's generator with noise 0.005 in a run of their own; the
+// loadings (species analysis) and the baselines solved algebraically, M floated from 47.5 kDa.
+Setup EquilibriumSingleSpeedCase(const fs::path& dir) {
+  auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+  const fs::path raw = EquilibriumTemplate(dir);
+  fs::create_directories(dir / "fit");
+  auto species = [](const char* caption, const char* m, const char* vary) {
+    return std::string("dialog \"") + caption + "\" " + Id("comp1Ch") + "=1 " + Id("d1Edit") + "=" + m + " " +
+           Id("d1Ch") + "=" + vary + " " + Id("s1Edit") + "=4 " + Id("s1Ch") + "=0 " + Id("comp2Ch") + "=0 " +
+           Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+  };
+  std::string s = "seed 1\n" + LoadTemplateCells(raw, dir);
+  s += "messagebox Yes match \"switch model?\"\n" + species("Discrete Distribution", "50000", "0");
+  for (int k = 1; k <= 3; ++k)
+    s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) + ")\"\ninput " +
+         std::to_string(0.5 * k) + " match \"total concentration\"\ninput 0.99823 match \"buffer density\"\n"
+         "input 20 match \"temperature\"\ninput 15000 match \"rotor speed\"\ninput 6.8 match \"meniscus\"\n"
+         "input 7.2 match \"bottom\"\ninput 0.005 match \"std of noise\"\ninput 0.008 match \"density of points\"\n"
+         "save " + q(dir / "fit" / ("f" + std::to_string(k) + ".RA1")) + " match \"save generated equilibrium\"\n";
+  Setup out;
+  out.prepare = s + "command 214\n";
+  std::string load;
+  for (int k = 1; k <= 3; ++k) {
+    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 463=1 press 1\n";
+    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
+    load += "save " + q(dir / ("fit" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
+  }
+  out.load = load + "command 198\n" + species("Species Analysis", "47500", "1") + "command 212\n";
+  out.uncheck = "dialog \"Species Analysis\" " + Id("d1Ch") + "=0\n" + kNoExperimentEdited;
+  out.searched = "M1";
   return out;
 }
 
@@ -331,10 +377,53 @@ Setup SedimentationIsothermCase(const fs::path& dir) {
   return out;
 }
 
+// DLS of one species (5 S, 100 kDa, loading 1) written by the program's generator with noise
+// 1e-4 on a template of 40 lag times from 1 µs to 1 ms (90°, 633 nm) in a run of its own; s and
+// the loading floated, s from 4.5.
+Setup DLSCase(const fs::path& dir) {
+  const int n = 40;
+  std::vector<float> lag(n + 1), g2(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    lag[i] = static_cast<float>(-6.0 + 3.0 * (i - 1) / (n - 1));
+    g2[i] = 0.5f;
+  }
+  const fs::path tmpl = dir / "template.dlsdat", made = dir / "gen" / "scatter.dlsdat";
+  SaveCurveInDLSFormat(tmpl.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f, 1.33f, 1.0f, 90.0f,
+                       6.328e-5f, false);
+  fs::create_directories(dir / "gen");
+  auto load = [](const fs::path& p) {
+    return "open \"" + p.string() + "\"\ndialog 694 press 1\nsave \"" + p.string() + ".xp\"\ncommand 298\n";
+  };
+  auto species = [](const char* s, const char* vary) {
+    return "dialog \"Discrete Distribution\" " + Id("comp1Ch") + "=1 " + Id("d1Edit") + "=100000 " + Id("d1Ch") +
+           "=0 " + Id("s1Edit") + "=" + s + " " + Id("s1Ch") + "=" + vary + " " + Id("c1Edit") + "=1 " + Id("c1Ch") +
+           "=" + vary + " " + Id("comp2Ch") + "=0 " + Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+  };
+  Setup out;
+  out.prepare = "seed 1\n" + load(tmpl) + "messagebox Yes match \"switch model?\"\n" + species("5", "0") +
+                "messagebox Yes match \"generate DLS data (set #1)\"\ninput 1 match \"total concentration\"\n"
+                "input 0.01002 match \"buffer viscosity\"\ninput 0.99823 match \"buffer density\"\n"
+                "input 20 match \"temperature\"\ninput 0.0001 match \"std of noise\"\nsave \"" +
+                made.string() + "\" match \"save generated DLS data\"\ncommand 214\n";
+  out.load = load(made) + "command 513\n" + species("4.5", "1") + "command 212\n";
+  out.uncheck = "dialog \"Discrete Distribution\" " + Id("s1Ch") + "=0\ndialog 694\n";
+  out.searched = "s1";
+  return out;
+}
+
 // The example fitted by Marquardt-Levenberg.
 Setup ExampleMLCase(const fs::path& dir) {
   Setup out = ExampleCase(dir);
   out.load += "command 818\n";
+  return out;
+}
+
+// One species fitted to the example by Marquardt-Levenberg (species 2 left out of the model):
+// TI and RI noise solved algebraically, the loading of the one species fitted. The fit is far
+// from the data's noise (two species in the data); the analyses count its residuals as noise.
+Setup OneSpeciesMLCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load = "dialog 306 " + Id("comp2Ch") + "=0\ncommand 818\n";
   return out;
 }
 
@@ -355,16 +444,19 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"SV, TI/RI noise, loadings fitted (example)", ExampleCase},
       {"SV, TI/RI noise, loadings fitted (example), Marquardt-Levenberg", ExampleMLCase},
+      {"SV, one species (of the example), TI/RI noise, Marquardt-Levenberg", OneSpeciesMLCase},
       {"c(s) with f/f0 floated, TI/RI noise (example)", ContinuousCase},
       {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
       {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
       {"SPR surface binding", SurfaceCase},
       {"global: ITC (recalculated) + SPR surface binding", TitrationAndSurfaceCase},
       {"SE, A + B, three cells at three speeds, mass conservation", EquilibriumCase},
+      {"SE, one species, three cells at one speed, loadings and baselines algebraic", EquilibriumSingleSpeedCase},
       {"spectroscopy", SpectroscopyCase},
       {"anisotropy", AnisotropyCase},
       {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
       {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
+      {"DLS, one species", DLSCase},
   };
   return cases;
 }
@@ -528,7 +620,9 @@ void Sweep(const Case& c, const fs::path& root) {
       if (at == std::string::npos) continue;
       std::string found;
       for (const auto& e : fs::directory_iterator(work / "fit"))
-        if (e.path().filename().string().rfind("f" + std::to_string(k) + "_", 0) == 0) found = e.path().string();
+        if (const std::string f = e.path().filename().string(), stem = "f" + std::to_string(k);
+            f.rfind(stem, 0) == 0 && f.size() > stem.size() && (f[stem.size()] == '_' || f[stem.size()] == '.'))
+          found = e.path().string();
       setup.load.replace(at, key.size(), "\"" + found + "\"");
     }
   }
