@@ -218,10 +218,11 @@ Setup EquilibriumCase(const fs::path& dir) {
   return out;
 }
 
-// Sedimentation equilibrium of one species (50 kDa) in three cells at 15 krpm with loadings
-// 0.5, 1 and 1.5, written by the program's generator with noise 0.005 in a run of their own; the
-// loadings (species analysis) and the baselines solved algebraically, M floated from 47.5 kDa.
-Setup EquilibriumSingleSpeedCase(const fs::path& dir) {
+// Sedimentation equilibrium of one species (50 kDa) in three cells with loadings 0.5, 1 and 1.5
+// at 15 krpm (multispeed: at 12, 15 and 18 krpm), written by the program's generator with noise
+// 0.005 in a run of their own; the loadings (species analysis) and the baselines solved
+// algebraically, M floated from 47.5 kDa.
+Setup EquilibriumSpeciesCase(const fs::path& dir, bool multispeed) {
   auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
   const fs::path raw = EquilibriumTemplate(dir);
   fs::create_directories(dir / "fit");
@@ -235,8 +236,8 @@ Setup EquilibriumSingleSpeedCase(const fs::path& dir) {
   for (int k = 1; k <= 3; ++k)
     s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) + ")\"\ninput " +
          std::to_string(0.5 * k) + " match \"total concentration\"\ninput 0.99823 match \"buffer density\"\n"
-         "input 20 match \"temperature\"\ninput 15000 match \"rotor speed\"\ninput 6.8 match \"meniscus\"\n"
-         "input 7.2 match \"bottom\"\ninput 0.005 match \"std of noise\"\ninput 0.008 match \"density of points\"\n"
+         "input 20 match \"temperature\"\ninput " + std::to_string(multispeed ? 9000 + 3000 * k : 15000) +
+         " match \"rotor speed\"\ninput 6.8 match \"meniscus\"\ninput 7.2 match \"bottom\"\ninput 0.005 match \"std of noise\"\ninput 0.008 match \"density of points\"\n"
          "save " + q(dir / "fit" / ("f" + std::to_string(k) + ".RA1")) + " match \"save generated equilibrium\"\n";
   Setup out;
   out.prepare = s + "command 214\n";
@@ -248,7 +249,7 @@ Setup EquilibriumSingleSpeedCase(const fs::path& dir) {
   }
   out.load = load + "command 198\n" + species("Species Analysis", "47500", "1") + "command 212\n";
   out.uncheck = "dialog \"Species Analysis\" " + Id("d1Ch") + "=0\n" + kNoExperimentEdited;
-  out.searched = "M1";
+  out.searched = "D/M1";
   return out;
 }
 
@@ -320,19 +321,6 @@ Setup SpectroscopyCase(const fs::path& dir) {
   out.load = "command 267\n" + LoadSpectroscopy(dir) + "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.2 " +
              Id("s4Ch") + "=1 press 1\ncommand 212\n";
   out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 329\n";
-  out.searched = "log10(KAB)";
-  return out;
-}
-
-// Anisotropy of 0.1 µM labelled A titrated with B (log K 6.7): anisotropy 0.1 free, 0.2 bound,
-// noise 0.001; the complex's change floated from 0.08.
-Setup AnisotropyCase(const fs::path& dir) {
-  const std::string path = WriteTitration(dir / "polar.faniso", 6.7, 1e-7, 1e-8, 3.0, 0.1, 0.1, 0.001);
-  Setup out;
-  out.load = "command 267\nopen \"" + path + "\"\ndialog 326 473=0.1 474=0 182=0.08 177=1 press 1\nsave \"" + path +
-             ".xp\"\ncommand 167\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=6.3 " + Id("s4Ch") +
-             "=1 press 1\ncommand 212\n";
-  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 326\n";
   out.searched = "log10(KAB)";
   return out;
 }
@@ -451,9 +439,11 @@ const std::vector<Case>& Cases() {
       {"SPR surface binding", SurfaceCase},
       {"global: ITC (recalculated) + SPR surface binding", TitrationAndSurfaceCase},
       {"SE, A + B, three cells at three speeds, mass conservation", EquilibriumCase},
-      {"SE, one species, three cells at one speed, loadings and baselines algebraic", EquilibriumSingleSpeedCase},
+      {"SE, one species, three cells at one speed, loadings and baselines algebraic",
+       [](const fs::path& d) { return EquilibriumSpeciesCase(d, false); }},
+      {"SE, one species, three cells at three speeds, loadings and baselines algebraic",
+       [](const fs::path& d) { return EquilibriumSpeciesCase(d, true); }},
       {"spectroscopy", SpectroscopyCase},
-      {"anisotropy", AnisotropyCase},
       {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
       {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
       {"DLS, one species", DLSCase},
