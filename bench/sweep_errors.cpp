@@ -366,17 +366,17 @@ Setup SedimentationIsothermCase(const fs::path& dir) {
 }
 
 // DLS of one species (5 S, 100 kDa, loading 1) written by the program's generator with noise
-// 1e-4 on a template of 40 lag times from 1 µs to 1 ms (90°, 633 nm) in a run of its own; s and
+// 1e-4 on a template of 40 lag times from 1 µs to 0.1 s (90°, 633 nm) in a run of its own; s and
 // the loading floated, s from 4.5.
 Setup DLSCase(const fs::path& dir) {
   const int n = 40;
   std::vector<float> lag(n + 1), g2(n + 1);
   for (int i = 1; i <= n; ++i) {
-    lag[i] = static_cast<float>(-6.0 + 3.0 * (i - 1) / (n - 1));
+    lag[i] = static_cast<float>(-6.0 + 5.0 * (i - 1) / (n - 1));
     g2[i] = 0.5f;
   }
   const fs::path tmpl = dir / "template.dlsdat", made = dir / "gen" / "scatter.dlsdat";
-  SaveCurveInDLSFormat(tmpl.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f, 1.33f, 1.0f, 90.0f,
+  SaveCurveInDLSFormat(tmpl.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f, 1.33f, 0.01002f, 90.0f,
                        6.328e-5f, false);
   fs::create_directories(dir / "gen");
   auto load = [](const fs::path& p) {
