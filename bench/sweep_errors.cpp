@@ -10,7 +10,7 @@
 //           parameter searched
 //   run     reduced chi-square of the Global Run after the analysis over the fit's (1: same)
 //   refit   reduced chi-square of the refit after the analysis over the fit's
-// Not a test (no test runs it): built on demand and run by hand (about 1.5 minutes),
+// Not a test (no test runs it): built on demand and run by hand (about a minute),
 //   cmake --build build -j4 --target sweep_errors talvorn && build/sweep_errors [CASE...]
 // with the program `talvorn` beside it and the example at ../examples/two-species. A case that
 // cannot be scripted or whose run fails says so on its line.
