@@ -325,6 +325,21 @@ Setup SpectroscopyCase(const fs::path& dir) {
   return out;
 }
 
+// Anisotropy of 0.1 µM labelled A titrated with B (log K 6.7): anisotropy 0.1 free, 0.2 bound,
+// A and AB equally bright, B dark, noise 0.001; log K and the complex's anisotropy floated (from
+// 6.3 and 0.18), those of A and B held.
+Setup AnisotropyCase(const fs::path& dir) {
+  const std::string path = WriteTitration(dir / "polar.faniso", 6.7, 1e-7, 1e-8, 3.0, 0.1, 0.1, 0.001);
+  Setup out;
+  out.load = "command 267\nopen \"" + path + "\"\ndialog 326 473=1 474=0 182=0 177=0 press 1\nsave \"" + path +
+             ".xp\"\ncommand 167\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=6.3 " + Id("s4Ch") + "=1 " +
+             Id("toEdit") + "=0.1 " + Id("fixeddtCh") + "=0 " + Id("mxEdit") + "=0 " + Id("rinoiseCh") + "=0 " +
+             Id("XSpecEditM") + "=0.18 " + Id("baselineCh") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 326\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
 // A global fit of the spectroscopy and the surface binding: one constant.
 Setup SpectroscopyAndSurfaceCase(const fs::path& dir) {
   Setup out = SpectroscopyCase(dir);
@@ -444,6 +459,7 @@ const std::vector<Case>& Cases() {
       {"SE, one species, three cells at three speeds, loadings and baselines algebraic",
        [](const fs::path& d) { return EquilibriumSpeciesCase(d, true); }},
       {"spectroscopy", SpectroscopyCase},
+      {"anisotropy", AnisotropyCase},
       {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
       {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
       {"DLS, one species", DLSCase},
