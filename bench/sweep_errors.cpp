@@ -36,6 +36,7 @@
 #include "datafiles/itcfiles.h"
 #include "datafiles/xladat.h"
 #include "resources/globaltemplates.h"
+#include "resources/mwltemplates.h"
 
 namespace {
 
@@ -414,6 +415,99 @@ Setup DLSCase(const fs::path& dir) {
   return out;
 }
 
+// Multi-signal velocity: two species (3 S, 50 kDa and 7 S, 150 kDa at 0.4 and 0.6) carrying
+// two chromophores, seen at two signals, each written by the program's generator (noise 0.002,
+// ten scans at 50 krpm) on a template of three scans; the two signals loaded, linked and fitted
+// in the multi-signal dialog with both s-values floated (from 10 % off), the concentrations
+// solved as its linear parameters. @FILES:signalN@ are the generated scans of signal N.
+Setup MultiSignalCase(const fs::path& dir) {
+  const double conc[2] = {0.4, 0.6}, sv[2] = {3.0, 7.0}, mass[2] = {50000, 150000};
+  const double chromo[2][2] = {{1.0, 0.3}, {0.2, 0.9}};
+  const int multiples[2][2] = {{1, 0}, {1, 2}};
+  const double path = 1.2;
+  auto loading = [&](int k, int w) { return conc[k] * (multiples[k][0] * chromo[0][w] + multiples[k][1] * chromo[1][w]); };
+  const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
+  // Three absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart).
+  auto writeTemplate = [&](const std::string& tag) {
+    std::string scans;
+    const int ndat = 60;
+    std::vector<float> r(ndat + 1), a(ndat + 1);
+    for (int s = 1; s <= 3; ++s) {
+      for (int i = 1; i <= ndat; ++i) {
+        r[i] = 6.0f + 0.015f * i;
+        a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
+      }
+      const long t = 600L * s;
+      const fs::path name = dir / (tag + std::to_string(s) + ".RA1");
+      std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 50000,
+                                           t, static_cast<float>(t) * 2.74e7f, 280, false, 1);
+      scans += " \"" + name.string() + "\"";
+    }
+    return scans;
+  };
+  auto generate = [&](int w, bool askModel) {
+    const double total = path * (loading(0, w) + loading(1, w));
+    std::string species = "dialog 307";
+    for (int k = 0; k < 2; ++k) {
+      const std::string n = std::to_string(k + 1);
+      species += " " + Id(("comp" + n + "Ch").c_str()) + "=1 " + Id(("c" + n + "Edit").c_str()) + "=" +
+                 std::to_string(k == 0 ? 1.0 : path * loading(k, w) / total) + " " + Id(("s" + n + "Edit").c_str()) +
+                 "=" + std::to_string(sv[k]) + " " + Id(("d" + n + "Edit").c_str()) + "=" + std::to_string(mass[k]);
+    }
+    species += " " + Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+    const fs::path folder = dir / ("signal" + std::to_string(w + 1));
+    fs::create_directories(folder);
+    const std::string question = " match \"generate AUC velocity data (set #";
+    std::string answers = std::string(askModel ? "messagebox Yes match \"switch model?\"\n" : "") + species;
+    for (int slot = 1; slot <= 2; ++slot) {
+      if (slot != w + 1) {
+        answers += "messagebox No" + question + std::to_string(slot) + ")\"\n";
+        continue;
+      }
+      answers += "messagebox Yes" + question + std::to_string(slot) + ")\"\ninput " + std::to_string(total) +
+                 " match \"total concentration\"\ninput 0.01002 match \"buffer viscosity\"\n"
+                 "input 0.99823 match \"buffer density\"\ninput 20 match \"temperature\"\n"
+                 "input 50000 match \"rotor speed\"\ninput 6.2 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
+                 "input 0.002 match \"std of noise\"\ninput 0.003 match \"density of points\"\n"
+                 "input 300 match \"time interval\"\ninput 10 match \"number of simulated scans\"\n"
+                 "messagebox No match \"rotor acceleration\"\nsave \"" + (folder / "velo.dat").string() +
+                 "\" match \"save generated velocity data as\"\n";
+    }
+    return answers + "command 214\n";
+  };
+  const std::string cell = "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 press 1\n";
+  Setup out;
+  out.prepare = "seed 1\nopen" + writeTemplate("first") + cell + "input 0.73 match \"global vbar\"\nsave \"" +
+                (dir / "t1.xp").string() + "\"\n" + velocity + "open" + writeTemplate("second") + cell + "save \"" +
+                (dir / "t2.xp").string() + "\"\n" + velocity + generate(0, true) + generate(1, false);
+  std::string mwl = "dialog 787";
+  auto field = [&](int id, const std::string& v) { mwl += " " + std::to_string(id) + "=" + v; };
+  for (int k = 0; k < 2; ++k) {
+    field(MWLExistId(k), "1");
+    field(MWLSId(k), std::to_string(0.9 * sv[k]));
+    field(MWLMassId(k), std::to_string(mass[k]));
+    field(MWLFitSId(k), "1");
+    field(MWLFitMId(k), "0");
+    for (int c = 0; c < 2; ++c) field(MWLDiscExtId(k, c), std::to_string(multiples[k][c]));
+  }
+  for (int c = 0; c < 2; ++c)
+    for (int w = 0; w < 2; ++w) field(MWLChromoId(c, w), std::to_string(chromo[c][w]));
+  field(kMWLDiscMultiplesId, "1");
+  field(kMWLContMultiplesId, "1");
+  for (int seg = 0; seg < 3; ++seg) field(kMCDSegmentId[seg], "0");
+  const std::string loaded = "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n";
+  out.load = "open @FILES:signal1@" + loaded +
+             "input 0.73 match \"global vbar\"\nsave \"" + (dir / "s1.xp").string() + "\"\n" + velocity +
+             "open @FILES:signal2@" + loaded + "save \"" + (dir / "s2.xp").string() + "\"\n" + velocity +
+             "messagebox Yes match \"2 wavelengths correct?\"\nmessagebox Yes match \"standard configuration\"\n"
+             "command 739\nmessagebox Yes match \"2 wavelengths correct?\"\n"
+             "messagebox Yes match \"standard configuration\"\ncommand 806\n" + mwl + " press 1\ncommand 212\n";
+  out.uncheck = "dialog 787 " + std::to_string(MWLFitSId(0)) + "=0\n" + kNoExperimentEdited;
+  out.searched = "MCDglobS1";
+  out.width = 40;
+  return out;
+}
+
 // The example fitted by Marquardt-Levenberg.
 Setup ExampleMLCase(const fs::path& dir) {
   Setup out = ExampleCase(dir);
@@ -463,6 +557,7 @@ const std::vector<Case>& Cases() {
       {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
       {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
       {"DLS, one species", DLSCase},
+      {"multi-signal velocity, two species at two signals", MultiSignalCase},
   };
   return cases;
 }
@@ -618,6 +713,17 @@ void Sweep(const Case& c, const fs::path& root) {
     if (!RunScript(prep, setup.prepare, "", work / "home0")) {
       std::printf("%s\n  the run that writes its data failed: see %s\n", c.name, (prep / "transcript.txt").c_str());
       return;
+    }
+    // @FILES:folder@: the generated scans (.r00) of that folder, quoted, in order.
+    for (std::size_t at; (at = setup.load.find("@FILES:")) != std::string::npos;) {
+      const std::size_t end = setup.load.find('@', at + 7);
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(work / setup.load.substr(at + 7, end - at - 7)))
+        if (e.path().extension() == ".r00") names.push_back(e.path().string());
+      std::sort(names.begin(), names.end());
+      std::string files;
+      for (const std::string& n : names) files += " \"" + n + "\"";
+      setup.load.replace(at, end + 1 - at, files.empty() ? std::string(" \"none\"") : files.substr(1));
     }
     // The generator's files are named after their dummy names: @FITk@ is the k-th of fit/.
     for (int k = 1; k <= 9; ++k) {
