@@ -10,7 +10,7 @@
 //           parameter searched
 //   run     reduced chi-square of the Global Run after the analysis over the fit's (1: same)
 //   refit   reduced chi-square of the refit after the analysis over the fit's
-// Not a test (no test runs it): built on demand and run by hand (about 1.5 minutes),
+// Not a test (no test runs it): built on demand and run by hand (about a minute),
 //   cmake --build build -j4 --target sweep_errors talvorn && build/sweep_errors [CASE...]
 // with the program `talvorn` beside it and the example at ../examples/two-species. A case that
 // cannot be scripted or whose run fails says so on its line.
@@ -31,10 +31,12 @@
 #include <string>
 #include <vector>
 
+#include "datafiles/dlsdat.h"
 #include "datafiles/isofiles.h"
 #include "datafiles/itcfiles.h"
 #include "datafiles/xladat.h"
 #include "resources/globaltemplates.h"
+#include "resources/mwltemplates.h"
 
 namespace {
 
@@ -130,6 +132,30 @@ Setup ExampleCase(const fs::path& dir) {
   return out;
 }
 
+// The generator's template of an equilibrium cell (6.8 to 7.2 cm, 40 points), and the script
+// lines that load it as three experiments.
+fs::path EquilibriumTemplate(const fs::path& dir) {
+  const int n = 40;
+  std::vector<float> r(n + 1), a(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    r[i] = 6.8f + 0.01f * i;
+    a[i] = 0.2f + 0.01f * i;
+  }
+  const fs::path raw = dir / "raw.RA1";
+  std::ofstream(raw) << FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 15000, 100000,
+                                      2.5e14f, 280, false, 1);
+  return raw;
+}
+std::string LoadTemplateCells(const fs::path& raw, const fs::path& dir) {
+  std::string s;
+  for (int k = 1; k <= 3; ++k) {
+    s += "open \"" + raw.string() + "\"\ndialog 693 press 1\n";
+    if (k == 1) s += "input 0.73 match \"global vbar\"\n";
+    s += "save \"" + (dir / ("raw" + std::to_string(k) + ".xp")).string() + "\"\ncommand 236\n";
+  }
+  return s;
+}
+
 // Sedimentation equilibrium of A + B <-> AB (log K 5.5, 30 and 50 kDa), three cells at 12, 15
 // and 18 krpm with mass conservation, written by the program's generator with noise 0.005 in a
 // run of their own; the constant and the masses floated from 5 % off.
@@ -140,15 +166,7 @@ Setup EquilibriumCase(const fs::path& dir) {
   };
   const Cell cells[3] = {{4, 6, 12000}, {8, 4, 15000}, {6, 12, 18000}};
   auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
-  const int n = 40;
-  std::vector<float> r(n + 1), a(n + 1);
-  for (int i = 1; i <= n; ++i) {
-    r[i] = 6.8f + 0.01f * i;
-    a[i] = 0.2f + 0.01f * i;
-  }
-  const fs::path raw = dir / "raw.RA1";
-  std::ofstream(raw) << FormatVUZFile("equilibrium", n, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 15000, 100000,
-                                      2.5e14f, 280, false, 1);
+  const fs::path raw = EquilibriumTemplate(dir);
   fs::create_directories(dir / "gen");
   fs::create_directories(dir / "fit");
   auto loadings = [&](int k, bool links) {
@@ -168,12 +186,7 @@ Setup EquilibriumCase(const fs::path& dir) {
            Id("s2Ch") + "=1 press 1\ncommand 212\n";
   };
   Setup out;
-  std::string s = "seed 1\n";
-  for (int k = 1; k <= 3; ++k) {
-    s += "open " + q(raw) + "\ndialog 693 press 1\n";
-    if (k == 1) s += "input 0.73 match \"global vbar\"\n";
-    s += "save " + q(dir / ("raw" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
-  }
+  std::string s = "seed 1\n" + LoadTemplateCells(raw, dir);
   s += "messagebox Yes match \"switch model?\"\ndialog \"Discrete Distribution\"\n";
   for (int k = 1; k <= 3; ++k)
     s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) +
@@ -203,6 +216,41 @@ Setup EquilibriumCase(const fs::path& dir) {
   out.load = load + "command 267\n" + params(0.05f, "1") + loadingCommand;
   out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
   out.searched = "log10(KAB)";
+  return out;
+}
+
+// Sedimentation equilibrium of one species (50 kDa) in three cells with loadings 0.5, 1 and 1.5
+// at 15 krpm (multispeed: at 12, 15 and 18 krpm), written by the program's generator with noise
+// 0.005 in a run of their own; the loadings (species analysis) and the baselines solved
+// algebraically, M floated from 47.5 kDa.
+Setup EquilibriumSpeciesCase(const fs::path& dir, bool multispeed) {
+  auto q = [](const fs::path& p) { return "\"" + p.string() + "\""; };
+  const fs::path raw = EquilibriumTemplate(dir);
+  fs::create_directories(dir / "fit");
+  auto species = [](const char* caption, const char* m, const char* vary) {
+    return std::string("dialog \"") + caption + "\" " + Id("comp1Ch") + "=1 " + Id("d1Edit") + "=" + m + " " +
+           Id("d1Ch") + "=" + vary + " " + Id("s1Edit") + "=4 " + Id("s1Ch") + "=0 " + Id("comp2Ch") + "=0 " +
+           Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+  };
+  std::string s = "seed 1\n" + LoadTemplateCells(raw, dir);
+  s += "messagebox Yes match \"switch model?\"\n" + species("Discrete Distribution", "50000", "0");
+  for (int k = 1; k <= 3; ++k)
+    s += "messagebox Yes match \"generate AUC equilibrium data (set #" + std::to_string(k) + ")\"\ninput " +
+         std::to_string(0.5 * k) + " match \"total concentration\"\ninput 0.99823 match \"buffer density\"\n"
+         "input 20 match \"temperature\"\ninput " + std::to_string(multispeed ? 9000 + 3000 * k : 15000) +
+         " match \"rotor speed\"\ninput 6.8 match \"meniscus\"\ninput 7.2 match \"bottom\"\ninput 0.005 match \"std of noise\"\ninput 0.008 match \"density of points\"\n"
+         "save " + q(dir / "fit" / ("f" + std::to_string(k) + ".RA1")) + " match \"save generated equilibrium\"\n";
+  Setup out;
+  out.prepare = s + "command 214\n";
+  std::string load;
+  for (int k = 1; k <= 3; ++k) {
+    load += "open @FIT" + std::to_string(k) + "@\ndialog 693 469=6.8 470=7.2 463=1 press 1\n";
+    if (k == 1) load += "input 0.73 match \"global vbar\"\n";
+    load += "save " + q(dir / ("fit" + std::to_string(k) + ".xp")) + "\ncommand 236\n";
+  }
+  out.load = load + "command 198\n" + species("Species Analysis", "47500", "1") + "command 212\n";
+  out.uncheck = "dialog \"Species Analysis\" " + Id("d1Ch") + "=0\n" + kNoExperimentEdited;
+  out.searched = "D/M1";
   return out;
 }
 
@@ -244,10 +292,235 @@ Setup TitrationAndSurfaceCase(const fs::path& dir) {
   return out;
 }
 
+// A titration of A (held at `ca`, molar) by B over `decades` from `cb1`: n rows of the isotherm
+// table with the signal s0 + ds [AB] / ca of A + B at log K, and noise of `noise` absolute.
+std::string WriteTitration(const fs::path& path, double logK, double ca, double cb1, double decades, double s0,
+                           double ds, double noise) {
+  const int n = 12;
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> e(0.0, noise);
+  std::vector<float> a(n + 1), b(n + 1), sig(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    const double cb = cb1 * std::pow(10.0, decades * (i - 1.0) / (n - 1));
+    a[i] = static_cast<float>(ca);
+    b[i] = static_cast<float>(cb);
+    sig[i] = static_cast<float>(s0 + ds * ComplexAB(ca, cb, std::pow(10.0, logK)) / ca + e(gen));
+  }
+  std::ofstream(path) << IsothermTableText(n, a.data(), b.data(), nullptr, sig.data());
+  return path.string();
+}
+
+// Spectroscopy: B titrated into 5 µM A (log K 5.7); A's increment 1e6 per M, B dark, the
+// complex's change floated from -4e5 (truth -5e5); noise 0.01 of a signal of 5 .. 2.5.
+std::string LoadSpectroscopy(const fs::path& dir) {
+  const std::string path = WriteTitration(dir / "titration.siso", 5.7, 5e-6, 2e-7, 2.5, 5.0, -2.5, 0.01);
+  return "open \"" + path + "\"\ndialog 329 473=1000000 474=0 182=-400000 177=1 press 1\nsave \"" + path +
+         ".xp\"\ncommand 176\n";
+}
+Setup SpectroscopyCase(const fs::path& dir) {
+  Setup out;
+  out.load = "command 267\n" + LoadSpectroscopy(dir) + "dialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.2 " +
+             Id("s4Ch") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 329\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
+// Anisotropy of 0.1 µM labelled A titrated with B (log K 6.7): anisotropy 0.1 free, 0.2 bound,
+// A and AB equally bright, B dark, noise 0.001; log K and the complex's anisotropy floated (from
+// 6.3 and 0.18), those of A and B held.
+Setup AnisotropyCase(const fs::path& dir) {
+  const std::string path = WriteTitration(dir / "polar.faniso", 6.7, 1e-7, 1e-8, 3.0, 0.1, 0.1, 0.001);
+  Setup out;
+  out.load = "command 267\nopen \"" + path + "\"\ndialog 326 473=1 474=0 182=0 177=0 press 1\nsave \"" + path +
+             ".xp\"\ncommand 167\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=6.3 " + Id("s4Ch") + "=1 " +
+             Id("toEdit") + "=0.1 " + Id("fixeddtCh") + "=0 " + Id("mxEdit") + "=0 " + Id("rinoiseCh") + "=0 " +
+             Id("XSpecEditM") + "=0.18 " + Id("baselineCh") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 326\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
+// A global fit of the spectroscopy and the surface binding: one constant.
+Setup SpectroscopyAndSurfaceCase(const fs::path& dir) {
+  Setup out = SpectroscopyCase(dir);
+  const std::size_t model = out.load.find("dialog \"A + B <--> AB\"");
+  out.load.insert(model, LoadSurface(WriteSurface(dir)));
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\n" + kNoExperimentEdited;
+  return out;
+}
+
+// Isotherms from sedimentation: the weight-average s of A + B (log K 5.7; 3, 5 and 6.6 S) with
+// B titrated into 2 µM A and A into 3 µM B, 1 % noise; the constant and s(AB) floated.
+Setup SedimentationIsothermCase(const fs::path& dir) {
+  std::mt19937 gen(4711);
+  std::normal_distribution<double> noise(0.0, 0.01);
+  auto write = [&](const char* name, bool varyB) {
+    const int n = 12;
+    std::vector<float> ca(n + 1), cb(n + 1), s(n + 1);
+    for (int i = 1; i <= n; ++i) {
+      const double x = 2e-7 * std::pow(300.0, (i - 1.0) / (n - 1));
+      ca[i] = static_cast<float>(varyB ? 2e-6 : x);
+      cb[i] = static_cast<float>(varyB ? x : 3e-6);
+      const double ab = ComplexAB(ca[i], cb[i], std::pow(10.0, 5.7));
+      s[i] = static_cast<float>((3.0 * (ca[i] - ab) + 5.0 * (cb[i] - ab) + 2 * 6.6 * ab) / (ca[i] + cb[i]) *
+                                (1 + noise(gen)));
+    }
+    const fs::path path = dir / name;
+    std::ofstream(path) << IsothermTableText(n, ca.data(), cb.data(), nullptr, s.data());
+    return path.string();
+  };
+  const std::string a = write("titrate_b.isotherm", true), b = write("titrate_a.isotherm", false);
+  Setup out;
+  out.load = "open \"" + a + "\" \"" + b + "\"\ndialog 695 press 1\ninput 0.73 match \"global vbar\"\nsave \"" + a +
+             ".xp\"\ncommand 735\ncommand 267\ndialog \"A + B <--> AB\" " + Id("s4Edit") + "=5.0 " + Id("s4Ch") +
+             "=1 " + Id("sHetAEdit") + "=3 " + Id("sHetACh") + "=0 " + Id("sHetBEdit") + "=5 " + Id("sHetBCh") +
+             "=0 " + Id("sHetABEdit") + "=6.0 " + Id("sHetABCh") + "=1 press 1\ncommand 212\n";
+  out.uncheck = "dialog \"A + B <--> AB\" " + Id("s4Ch") + "=0\ndialog 695\n";
+  out.searched = "log10(KAB)";
+  return out;
+}
+
+// DLS of one species (5 S, 100 kDa, loading 1) written by the program's generator with noise
+// 1e-4 on a template of 40 lag times from 1 µs to 0.1 s (90°, 633 nm) in a run of its own; s and
+// the loading floated, s from 4.5.
+Setup DLSCase(const fs::path& dir) {
+  const int n = 40;
+  std::vector<float> lag(n + 1), g2(n + 1);
+  for (int i = 1; i <= n; ++i) {
+    lag[i] = static_cast<float>(-6.0 + 5.0 * (i - 1) / (n - 1));
+    g2[i] = 0.5f;
+  }
+  const fs::path tmpl = dir / "template.dlsdat", made = dir / "gen" / "scatter.dlsdat";
+  SaveCurveInDLSFormat(tmpl.c_str(), n, lag.data(), g2.data(), "dls", 20.0f, 300, 100.0f, 1.33f, 0.01002f, 90.0f,
+                       6.328e-5f, false);
+  fs::create_directories(dir / "gen");
+  auto load = [](const fs::path& p) {
+    return "open \"" + p.string() + "\"\ndialog 694 press 1\nsave \"" + p.string() + ".xp\"\ncommand 298\n";
+  };
+  auto species = [](const char* s, const char* vary) {
+    return "dialog \"Discrete Distribution\" " + Id("comp1Ch") + "=1 " + Id("d1Edit") + "=100000 " + Id("d1Ch") +
+           "=0 " + Id("s1Edit") + "=" + s + " " + Id("s1Ch") + "=" + vary + " " + Id("c1Edit") + "=1 " + Id("c1Ch") +
+           "=" + vary + " " + Id("comp2Ch") + "=0 " + Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+  };
+  Setup out;
+  out.prepare = "seed 1\n" + load(tmpl) + "messagebox Yes match \"switch model?\"\n" + species("5", "0") +
+                "messagebox Yes match \"generate DLS data (set #1)\"\ninput 1 match \"total concentration\"\n"
+                "input 0.01002 match \"buffer viscosity\"\ninput 0.99823 match \"buffer density\"\n"
+                "input 20 match \"temperature\"\ninput 0.0001 match \"std of noise\"\nsave \"" +
+                made.string() + "\" match \"save generated DLS data\"\ncommand 214\n";
+  out.load = load(made) + "command 513\n" + species("4.5", "1") + "command 212\n";
+  out.uncheck = "dialog \"Discrete Distribution\" " + Id("s1Ch") + "=0\ndialog 694\n";
+  out.searched = "s1";
+  return out;
+}
+
+// Multi-signal velocity: two species (3 S, 50 kDa and 7 S, 150 kDa at 0.4 and 0.6) carrying
+// two chromophores, seen at two signals, each written by the program's generator (noise 0.002,
+// ten scans at 50 krpm) on a template of three scans; the two signals loaded, linked and fitted
+// in the multi-signal dialog with both s-values floated (from 10 % off), the concentrations
+// solved as its linear parameters. @FILES:signalN@ are the generated scans of signal N.
+Setup MultiSignalCase(const fs::path& dir) {
+  const double conc[2] = {0.4, 0.6}, sv[2] = {3.0, 7.0}, mass[2] = {50000, 150000};
+  const double chromo[2][2] = {{1.0, 0.3}, {0.2, 0.9}};
+  const int multiples[2][2] = {{1, 0}, {1, 2}};
+  const double path = 1.2;
+  auto loading = [&](int k, int w) { return conc[k] * (multiples[k][0] * chromo[0][w] + multiples[k][1] * chromo[1][w]); };
+  const std::string velocity = "menu \"Data/Load New Sedimentation Velocity Data\"\n";
+  // Three absorbance scans of a plain boundary (60 points from 6.015 cm, 600 s apart).
+  auto writeTemplate = [&](const std::string& tag) {
+    std::string scans;
+    const int ndat = 60;
+    std::vector<float> r(ndat + 1), a(ndat + 1);
+    for (int s = 1; s <= 3; ++s) {
+      for (int i = 1; i <= ndat; ++i) {
+        r[i] = 6.0f + 0.015f * i;
+        a[i] = (r[i] > 6.1f + 0.1f * s) ? 0.8f : 0.05f;
+      }
+      const long t = 600L * s;
+      const fs::path name = dir / (tag + std::to_string(s) + ".RA1");
+      std::ofstream(name) << FormatVUZFile("[T OK] measured", ndat, r.data(), a.data(), nullptr, 'R', 1, 20.0f, 50000,
+                                           t, static_cast<float>(t) * 2.74e7f, 280, false, 1);
+      scans += " \"" + name.string() + "\"";
+    }
+    return scans;
+  };
+  auto generate = [&](int w, bool askModel) {
+    const double total = path * (loading(0, w) + loading(1, w));
+    std::string species = "dialog 307";
+    for (int k = 0; k < 2; ++k) {
+      const std::string n = std::to_string(k + 1);
+      species += " " + Id(("comp" + n + "Ch").c_str()) + "=1 " + Id(("c" + n + "Edit").c_str()) + "=" +
+                 std::to_string(k == 0 ? 1.0 : path * loading(k, w) / total) + " " + Id(("s" + n + "Edit").c_str()) +
+                 "=" + std::to_string(sv[k]) + " " + Id(("d" + n + "Edit").c_str()) + "=" + std::to_string(mass[k]);
+    }
+    species += " " + Id("comp3Ch") + "=0 " + Id("comp4Ch") + "=0 press 1\n";
+    const fs::path folder = dir / ("signal" + std::to_string(w + 1));
+    fs::create_directories(folder);
+    const std::string question = " match \"generate AUC velocity data (set #";
+    std::string answers = std::string(askModel ? "messagebox Yes match \"switch model?\"\n" : "") + species;
+    for (int slot = 1; slot <= 2; ++slot) {
+      if (slot != w + 1) {
+        answers += "messagebox No" + question + std::to_string(slot) + ")\"\n";
+        continue;
+      }
+      answers += "messagebox Yes" + question + std::to_string(slot) + ")\"\ninput " + std::to_string(total) +
+                 " match \"total concentration\"\ninput 0.01002 match \"buffer viscosity\"\n"
+                 "input 0.99823 match \"buffer density\"\ninput 20 match \"temperature\"\n"
+                 "input 50000 match \"rotor speed\"\ninput 6.2 match \"meniscus\"\ninput 7.2 match \"bottom\"\n"
+                 "input 0.002 match \"std of noise\"\ninput 0.003 match \"density of points\"\n"
+                 "input 300 match \"time interval\"\ninput 10 match \"number of simulated scans\"\n"
+                 "messagebox No match \"rotor acceleration\"\nsave \"" + (folder / "velo.dat").string() +
+                 "\" match \"save generated velocity data as\"\n";
+    }
+    return answers + "command 214\n";
+  };
+  const std::string cell = "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 press 1\n";
+  Setup out;
+  out.prepare = "seed 1\nopen" + writeTemplate("first") + cell + "input 0.73 match \"global vbar\"\nsave \"" +
+                (dir / "t1.xp").string() + "\"\n" + velocity + "open" + writeTemplate("second") + cell + "save \"" +
+                (dir / "t2.xp").string() + "\"\n" + velocity + generate(0, true) + generate(1, false);
+  std::string mwl = "dialog 787";
+  auto field = [&](int id, const std::string& v) { mwl += " " + std::to_string(id) + "=" + v; };
+  for (int k = 0; k < 2; ++k) {
+    field(MWLExistId(k), "1");
+    field(MWLSId(k), std::to_string(0.9 * sv[k]));
+    field(MWLMassId(k), std::to_string(mass[k]));
+    field(MWLFitSId(k), "1");
+    field(MWLFitMId(k), "0");
+    for (int c = 0; c < 2; ++c) field(MWLDiscExtId(k, c), std::to_string(multiples[k][c]));
+  }
+  for (int c = 0; c < 2; ++c)
+    for (int w = 0; w < 2; ++w) field(MWLChromoId(c, w), std::to_string(chromo[c][w]));
+  field(kMWLDiscMultiplesId, "1");
+  field(kMWLContMultiplesId, "1");
+  for (int seg = 0; seg < 3; ++seg) field(kMCDSegmentId[seg], "0");
+  const std::string loaded = "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n";
+  out.load = "open @FILES:signal1@" + loaded +
+             "input 0.73 match \"global vbar\"\nsave \"" + (dir / "s1.xp").string() + "\"\n" + velocity +
+             "open @FILES:signal2@" + loaded + "save \"" + (dir / "s2.xp").string() + "\"\n" + velocity +
+             "messagebox Yes match \"2 wavelengths correct?\"\nmessagebox Yes match \"standard configuration\"\n"
+             "command 739\nmessagebox Yes match \"2 wavelengths correct?\"\n"
+             "messagebox Yes match \"standard configuration\"\ncommand 806\n" + mwl + " press 1\ncommand 212\n";
+  out.uncheck = "dialog 787 " + std::to_string(MWLFitSId(0)) + "=0\n" + kNoExperimentEdited;
+  out.searched = "MCDglobS1";
+  out.width = 40;
+  return out;
+}
+
 // The example fitted by Marquardt-Levenberg.
 Setup ExampleMLCase(const fs::path& dir) {
   Setup out = ExampleCase(dir);
   out.load += "command 818\n";
+  return out;
+}
+
+// One species fitted to the example by Marquardt-Levenberg (species 2 left out of the model):
+// TI and RI noise solved algebraically, the loading of the one species fitted. The fit is far
+// from the data's noise (two species in the data); the analyses count its residuals as noise.
+Setup OneSpeciesMLCase(const fs::path& dir) {
+  Setup out = ExampleCase(dir);
+  out.load = "dialog 306 " + Id("comp2Ch") + "=0\ncommand 818\n";
   return out;
 }
 
@@ -268,12 +541,23 @@ const std::vector<Case>& Cases() {
   static const std::vector<Case> cases = {
       {"SV, TI/RI noise, loadings fitted (example)", ExampleCase},
       {"SV, TI/RI noise, loadings fitted (example), Marquardt-Levenberg", ExampleMLCase},
+      {"SV, one species (of the example), TI/RI noise, Marquardt-Levenberg", OneSpeciesMLCase},
       {"c(s) with f/f0 floated, TI/RI noise (example)", ContinuousCase},
       {"ITC, concentrations recalculated", [](const fs::path& d) { return ITCCase(d, false); }},
       {"ITC, concentrations stored", [](const fs::path& d) { return ITCCase(d, true); }},
       {"SPR surface binding", SurfaceCase},
       {"global: ITC (recalculated) + SPR surface binding", TitrationAndSurfaceCase},
       {"SE, A + B, three cells at three speeds, mass conservation", EquilibriumCase},
+      {"SE, one species, three cells at one speed, loadings and baselines algebraic",
+       [](const fs::path& d) { return EquilibriumSpeciesCase(d, false); }},
+      {"SE, one species, three cells at three speeds, loadings and baselines algebraic",
+       [](const fs::path& d) { return EquilibriumSpeciesCase(d, true); }},
+      {"spectroscopy", SpectroscopyCase},
+      {"anisotropy", AnisotropyCase},
+      {"isotherms from sedimentation (weight-average s)", SedimentationIsothermCase},
+      {"global: spectroscopy + SPR surface binding", SpectroscopyAndSurfaceCase},
+      {"DLS, one species", DLSCase},
+      {"multi-signal velocity, two species at two signals", MultiSignalCase},
   };
   return cases;
 }
@@ -430,6 +714,17 @@ void Sweep(const Case& c, const fs::path& root) {
       std::printf("%s\n  the run that writes its data failed: see %s\n", c.name, (prep / "transcript.txt").c_str());
       return;
     }
+    // @FILES:folder@: the generated scans (.r00) of that folder, quoted, in order.
+    for (std::size_t at; (at = setup.load.find("@FILES:")) != std::string::npos;) {
+      const std::size_t end = setup.load.find('@', at + 7);
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(work / setup.load.substr(at + 7, end - at - 7)))
+        if (e.path().extension() == ".r00") names.push_back(e.path().string());
+      std::sort(names.begin(), names.end());
+      std::string files;
+      for (const std::string& n : names) files += " \"" + n + "\"";
+      setup.load.replace(at, end + 1 - at, files.empty() ? std::string(" \"none\"") : files.substr(1));
+    }
     // The generator's files are named after their dummy names: @FITk@ is the k-th of fit/.
     for (int k = 1; k <= 9; ++k) {
       const std::string key = "@FIT" + std::to_string(k) + "@";
@@ -437,7 +732,9 @@ void Sweep(const Case& c, const fs::path& root) {
       if (at == std::string::npos) continue;
       std::string found;
       for (const auto& e : fs::directory_iterator(work / "fit"))
-        if (e.path().filename().string().rfind("f" + std::to_string(k) + "_", 0) == 0) found = e.path().string();
+        if (const std::string f = e.path().filename().string(), stem = "f" + std::to_string(k);
+            f.rfind(stem, 0) == 0 && f.size() > stem.size() && (f[stem.size()] == '_' || f[stem.size()] == '.'))
+          found = e.path().string();
       setup.load.replace(at, key.size(), "\"" + found + "\"");
     }
   }
