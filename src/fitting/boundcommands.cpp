@@ -213,10 +213,9 @@ bool GetParameterConstraints(ZEZIWindow* w) {
 void ZEZIWindow::CmConstraints() {
   if (iConstrainParams > 0) {
     bFitWithConstraints = plat::MessageBox("apply constraints?", "CONSTRAINTS", plat::MB_YESNO) == plat::IDYES;
-  } else {
-    GetParameterConstraints(this);
+  } else if (GetParameterConstraints(this)) {
     bFitWithConstraints = true;
-  }
+  }  // an entry cancelled or refused leaves the switch as it was
   CheckMenuItem(CM_CONSTRAINTS, bFitWithConstraints);
   bConstraintsActive = false;
   Menu().enable(CM_LISTCONSTRAINTS, iConstrainParams > 0);

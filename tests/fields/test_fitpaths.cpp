@@ -100,6 +100,25 @@ TEST_F(FitPaths, AConstraintWithEqualEndsIsRefusedNamingBothAndOneWithEndsApartI
   EXPECT_EQ(iConstrainParams, 1);
 }
 
+// Constraints On/Off with none entered runs the entry: its first box answered No leaves the
+// constraints off and none stored; answered through to the end, the constraint is stored and on.
+TEST_F(FitPaths, ConstraintsOnOffCancelledAtItsFirstBoxLeavesThemOffAndAnsweredSwitchesThemOn) {
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  std::string boxes = Run("messagebox No match \"enter MINIMUM\"\nmenu \"Constraints On/Off\"\n");
+  ASSERT_EQ(rc_, 0) << err_;
+  EXPECT_FALSE(bFitWithConstraints);
+  EXPECT_EQ(iConstrainParams, 0);
+  EXPECT_EQ(boxes.find("constrained is"), std::string::npos) << boxes;
+  boxes = Run(
+      "messagebox Yes match \"enter MINIMUM\"\ndialog \"Species Analysis\" 403=1\n"
+      "dialog \"Experimental Parameters\"\nmessagebox Yes match \"now enter MAXIMUM\"\n"
+      "dialog \"Species Analysis\" 406=60000\ndialog \"Experimental Parameters\"\nmenu \"Constraints On/Off\"\n");
+  ASSERT_EQ(rc_, 0) << err_;
+  EXPECT_TRUE(bFitWithConstraints);
+  EXPECT_EQ(iConstrainParams, 1);
+  EXPECT_NE(boxes.find("constrained is:\nD/M1:  [57000.003906 - 60000.000000]"), std::string::npos) << boxes;
+}
+
 // The range prompts of a bottom floated in the experiment's dialog suggest limits they take, and
 // a Cancel keeps the limits that were there, the upper one answered before it too.
 TEST_F(FitPaths, ARangePromptTakesItsOwnSuggestionAndACancelKeepsTheLimits) {
