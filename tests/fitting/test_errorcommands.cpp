@@ -22,6 +22,7 @@
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
+#include "fitting/montecarlo.h"
 #include "fitting/newoptimize.h"
 #include "kit/stats.h"
 #include "platform/gdi/raster.h"
@@ -364,6 +365,35 @@ TEST_F(ErrorAnalysisCommands, MonteCarloAsksAgainForCountsAndLevelsOutsideTheirR
   bMarquardLevenbergMin = false;
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_TRUE(std::filesystem::exists(path + "-raw"));
+}
+
+// A Cancel at the count or the level leaves the command before any file is asked; the level
+// suggested is one the iterations resolve (0.68 needs 7: with 5 the prompt offers 0.6 and takes
+// it), and 0.68 stays the suggestion where the iterations resolve it.
+TEST_F(ErrorAnalysisCommands, MonteCarloPromptsCancelAndSuggestALevelTheyTake) {
+  for (const char* cancelled : {"number of iterations", "confidence level"}) {
+    hb().clear();
+    hb().expectMessageBox("Precision of Monte-Carlo errors", plat::IDOK);
+    if (std::string(cancelled) == "confidence level") hb().expectInput("number of iterations", "5");
+    hb().expectInputCancel(cancelled);
+    W().CmMonteCarloNonlinearRegression();
+    EXPECT_EQ(hb().pendingAnswers(), 0u) << cancelled;
+    for (const auto& e : hb().transcript()) EXPECT_NE(e.kind, "save") << cancelled << ": " << e.caption;
+  }
+  for (const auto& [count, suggested] : std::vector<std::pair<long, float>>{{5, 0.6f}, {1000, 0.68f}}) {
+    float level = 0;
+    hb().clear();
+    hb().expectInputCancel("confidence level");
+    EXPECT_FALSE(AskMonteCarloLevel(NumberPrompt::MonteCarloLevel, count, &level, 0.68f, "confidence level", "MC"));
+    const std::string answer = hb().transcript().back().answer;  // "Cancel (suggested 0.600000)"
+    const std::string offered = answer.substr(answer.find("suggested ") + 10, answer.size() - answer.find("suggested ") - 11);
+    hb().clear();
+    hb().expectInput("confidence level", offered);  // the suggestion typed back is taken at once
+    ASSERT_TRUE(AskMonteCarloLevel(NumberPrompt::MonteCarloLevel, count, &level, 0.68f, "confidence level", "MC"))
+        << count << ": " << offered;
+    EXPECT_EQ(hb().pendingAnswers(), 0u) << count;
+    EXPECT_FLOAT_EQ(level, suggested) << count << ": " << offered;
+  }
 }
 
 // The plain selection (no search running): the entries that left the vector are fixed, found by
