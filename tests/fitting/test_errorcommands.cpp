@@ -396,6 +396,35 @@ TEST_F(ErrorAnalysisCommands, MonteCarloPromptsCancelAndSuggestALevelTheyTake) {
   }
 }
 
+// A meniscus below its lower limit, answered "fix this?" Yes: only the meniscus range is asked
+// (the bottom has no limits set, 0); with the bottom beyond its own limit too, both are asked.
+TEST_F(ErrorAnalysisCommands, InconsistentLimitPromptAsksOnlyThePositionOutside) {
+  for (const bool bottomOutside : {false, true}) {
+    SCOPED_TRACE(bottomOutside ? "bottom outside too" : "meniscus only");
+    hb().clear();
+    x->bMenBotConstraintWarned = false;
+    x->Meniscus = 5.90f;
+    x->MINMENISCUS = 5.96f;
+    x->MAXMENISCUS = 0;
+    x->MINBOTTOM = 0;
+    x->MAXBOTTOM = bottomOutside ? x->Bottom - 0.01f : 0;
+    hb().expectMessageBox("inconsistent with meniscus/bottom", plat::IDYES);
+    hb().expectInput("enter upper limit", "5.99");
+    hb().expectInput("enter lower limit", "5.87");
+    if (bottomOutside) {
+      hb().expectInput("enter upper limit", std::to_string(x->Bottom + 0.03f));
+      hb().expectInput("enter lower limit", std::to_string(x->Bottom - 0.03f));
+    }
+    x->MakeMeniscusBottomRunSedimentationAdjustments(&W());
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    int bottomPrompts = 0;
+    for (const auto& e : hb().transcript()) bottomPrompts += e.caption.find("bottom variation") != std::string::npos;
+    EXPECT_EQ(bottomPrompts, bottomOutside ? 2 : 0);
+    EXPECT_FLOAT_EQ(x->MINMENISCUS, 5.87f);
+    EXPECT_FLOAT_EQ(x->MAXMENISCUS, 5.99f);
+  }
+}
+
 // The plain selection (no search running): the entries that left the vector are fixed, found by
 // their labels, in ascending positions, with the starting values and scaled errors; the fit flags
 // are the user's again afterwards.
