@@ -73,8 +73,9 @@ void CExperiment::MakeMeniscusBottomRunSedimentationAdjustments(ZEZIWindow* pTWi
                   self);
     if (XPMessageBox(pTWindow, buf, "", plat::MB_YESNO) == plat::IDYES) {
       bool men = L->blocalVaryMeniscus, bot = L->blocalVaryBottom;
-      L->blocalVaryMeniscus = Meniscus > MAXMENISCUS || Meniscus < MINMENISCUS;
-      L->blocalVaryBottom = Bottom > MAXBOTTOM || Bottom < MINBOTTOM;
+      // Only the position outside its limits is asked (a limit of 0 is unset).
+      L->blocalVaryMeniscus = (MAXMENISCUS != 0 && Meniscus > MAXMENISCUS) || Meniscus < MINMENISCUS;
+      L->blocalVaryBottom = (MAXBOTTOM != 0 && Bottom > MAXBOTTOM) || (MINBOTTOM != 0 && Bottom < MINBOTTOM);
       XPCmGetMinMaxMenBot(pTWindow, L->iExperimentNumber);
       L->blocalVaryMeniscus = men;
       L->blocalVaryBottom = bot;

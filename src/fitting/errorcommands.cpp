@@ -160,9 +160,10 @@ void ZEZIWindow::CmMonteCarloNonlinearRegression() {
                    kMC, plat::MB_OK);
   long iterations = 1000;
   float level = 0.68f;
-  if (!AskCount(NumberPrompt::MonteCarloIterations, &iterations, 1000, "number of iterations", kMC)) iterations = 1000;
+  // A Cancel at either prompt leaves the command, as at the file prompt after them.
+  if (!AskCount(NumberPrompt::MonteCarloIterations, &iterations, 1000, "number of iterations", kMC)) return;
   if (!AskMonteCarloLevel(NumberPrompt::MonteCarloLevel, iterations, &level, 0.68f, "confidence level", kMC))
-    level = 0.68f;
+    return;
   char path[260] = "";
   if (!GetASavePath(path, sizeof path, "save Monte-Carlo results as", "dat")) return;
   bool useprev = Ask("add to pre-existing iterations?", kMC);

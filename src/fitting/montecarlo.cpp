@@ -81,6 +81,8 @@ bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float su
   // So few that no level is resolved: the run gives the spread and says what the level needs.
   const TypedRange resolved = MonteCarloResolvedLevels(iterations);
   if (resolved.lo > resolved.hi) return AskNumber(id, level, sugg, true, prompt, title);
+  // The suggestion is one the prompt takes: the nearest level these iterations resolve.
+  sugg = static_cast<float>(std::clamp(static_cast<double>(sugg), resolved.lo, resolved.hi));
   return AskNumberWithin(id, resolved, level, sugg, prompt, title,
                          MonteCarloLevelReason(iterations));
 }

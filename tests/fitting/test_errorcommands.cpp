@@ -22,6 +22,7 @@
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
+#include "fitting/montecarlo.h"
 #include "fitting/newoptimize.h"
 #include "kit/stats.h"
 #include "platform/gdi/raster.h"
@@ -364,6 +365,64 @@ TEST_F(ErrorAnalysisCommands, MonteCarloAsksAgainForCountsAndLevelsOutsideTheirR
   bMarquardLevenbergMin = false;
   EXPECT_EQ(hb().pendingAnswers(), 0u);
   EXPECT_TRUE(std::filesystem::exists(path + "-raw"));
+}
+
+// A Cancel at the count or the level leaves the command before any file is asked; the level
+// suggested is one the iterations resolve (0.68 needs 7: with 5 the prompt offers 0.6 and takes
+// it), and 0.68 stays the suggestion where the iterations resolve it.
+TEST_F(ErrorAnalysisCommands, MonteCarloPromptsCancelAndSuggestALevelTheyTake) {
+  for (const char* cancelled : {"number of iterations", "confidence level"}) {
+    hb().clear();
+    hb().expectMessageBox("Precision of Monte-Carlo errors", plat::IDOK);
+    if (std::string(cancelled) == "confidence level") hb().expectInput("number of iterations", "5");
+    hb().expectInputCancel(cancelled);
+    W().CmMonteCarloNonlinearRegression();
+    EXPECT_EQ(hb().pendingAnswers(), 0u) << cancelled;
+    for (const auto& e : hb().transcript()) EXPECT_NE(e.kind, "save") << cancelled << ": " << e.caption;
+  }
+  for (const auto& [count, suggested] : std::vector<std::pair<long, float>>{{5, 0.6f}, {1000, 0.68f}}) {
+    float level = 0;
+    hb().clear();
+    hb().expectInputCancel("confidence level");
+    EXPECT_FALSE(AskMonteCarloLevel(NumberPrompt::MonteCarloLevel, count, &level, 0.68f, "confidence level", "MC"));
+    const std::string answer = hb().transcript().back().answer;  // "Cancel (suggested 0.600000)"
+    const std::string offered = answer.substr(answer.find("suggested ") + 10, answer.size() - answer.find("suggested ") - 11);
+    hb().clear();
+    hb().expectInput("confidence level", offered);  // the suggestion typed back is taken at once
+    ASSERT_TRUE(AskMonteCarloLevel(NumberPrompt::MonteCarloLevel, count, &level, 0.68f, "confidence level", "MC"))
+        << count << ": " << offered;
+    EXPECT_EQ(hb().pendingAnswers(), 0u) << count;
+    EXPECT_FLOAT_EQ(level, suggested) << count << ": " << offered;
+  }
+}
+
+// A meniscus below its lower limit, answered "fix this?" Yes: only the meniscus range is asked
+// (the bottom has no limits set, 0); with the bottom beyond its own limit too, both are asked.
+TEST_F(ErrorAnalysisCommands, InconsistentLimitPromptAsksOnlyThePositionOutside) {
+  for (const bool bottomOutside : {false, true}) {
+    SCOPED_TRACE(bottomOutside ? "bottom outside too" : "meniscus only");
+    hb().clear();
+    x->bMenBotConstraintWarned = false;
+    x->Meniscus = 5.90f;
+    x->MINMENISCUS = 5.96f;
+    x->MAXMENISCUS = 0;
+    x->MINBOTTOM = 0;
+    x->MAXBOTTOM = bottomOutside ? x->Bottom - 0.01f : 0;
+    hb().expectMessageBox("inconsistent with meniscus/bottom", plat::IDYES);
+    hb().expectInput("enter upper limit", "5.99");
+    hb().expectInput("enter lower limit", "5.87");
+    if (bottomOutside) {
+      hb().expectInput("enter upper limit", std::to_string(x->Bottom + 0.03f));
+      hb().expectInput("enter lower limit", std::to_string(x->Bottom - 0.03f));
+    }
+    x->MakeMeniscusBottomRunSedimentationAdjustments(&W());
+    EXPECT_EQ(hb().pendingAnswers(), 0u);
+    int bottomPrompts = 0;
+    for (const auto& e : hb().transcript()) bottomPrompts += e.caption.find("bottom variation") != std::string::npos;
+    EXPECT_EQ(bottomPrompts, bottomOutside ? 2 : 0);
+    EXPECT_FLOAT_EQ(x->MINMENISCUS, 5.87f);
+    EXPECT_FLOAT_EQ(x->MAXMENISCUS, 5.99f);
+  }
 }
 
 // The plain selection (no search running): the entries that left the vector are fixed, found by
