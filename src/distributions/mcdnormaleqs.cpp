@@ -797,6 +797,8 @@ void FitFromNormalEqFamily(CExperiment& e, const NormalEqFamily& m, NEKind kind,
     if (e.ScanOnCommonGrid(f)) {
       for (int i = 1; i <= e.nCommonGrid; ++i) e.ppAFit[f][i] = grid[i];
     } else {
+      e.commonGridFit.resize(static_cast<size_t>(e.NFILES) + 1);
+      e.commonGridFit[f] = grid;
       O1LinearMapToNewGrid(e.NDAT[f], e.ppRData[f], e.ppAFit[f], e.nCommonGrid, e.pCommonDataGrid,
                            grid.data());
     }

@@ -844,6 +844,11 @@ class CExperiment {
   float** ppAMonteCarloResStore;
   float** ppADataRefMonteCarloStore;  // a titration's raw heats
   float fMonteCarloNoise;
+  // The fitted scans on the common grid, where the fit reads its data resampled onto that grid
+  // (the scans' radii are not the grid): [f][1..nCommonGrid], written with ppAFit by the
+  // hybrid and multi-signal models, empty elsewhere; the Monte Carlo keeps the fit's.
+  std::vector<std::vector<float>> commonGridFit;
+  std::vector<std::vector<float>> commonGridFitMonteCarloStore;
 
   // Fit statistics and weights.
   int nlocres;

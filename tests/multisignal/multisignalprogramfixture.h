@@ -94,11 +94,51 @@ class MultiSignalProgramTest : public ScriptSessionTest {
     }
     return answers + "command 214\n";
   }
+  // Both signals generated on one template of three scans.
+  std::string GenerateOnOneTemplate() {
+    return "autoack on\nopen" + Template("scan") + "\ninput 1 match \"LOAD FILES\"\ndialog 399 press 1\n"
+           "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "run.xp\"\n" + velocity +
+           Generate(0, true, 1) + Generate(1, false, 1);
+  }
   std::string Files(int w) const {
     std::string files;
     for (const auto& e : std::filesystem::directory_iterator(dir_ + "signal" + std::to_string(w + 1)))
       if (e.path().extension() == ".r00") files += " \"" + e.path().string() + "\"";
     return files;
+  }
+  // The multi-signal dialog's answers: the two species at `sFactor` times their true s (floated
+  // when `floatS`), their masses fixed, the chromophores in multiples, no continuous segment.
+  static std::string MultiSignalDialog(double sFactor, bool floatS) {
+    std::ostringstream mwl;
+    mwl << "dialog 787";
+    for (int k = 0; k < 2; ++k) {
+      mwl << " " << MWLExistId(k) << "=1 " << MWLSId(k) << "=" << sFactor * kS[k] << " " << MWLMassId(k) << "="
+          << kMass[k] << " " << MWLFitSId(k) << "=" << (floatS ? 1 : 0) << " " << MWLFitMId(k) << "=0";
+      for (int c = 0; c < 2; ++c) mwl << " " << MWLDiscExtId(k, c) << "=" << kMultiples[k][c];
+    }
+    for (int c = 0; c < 2; ++c)
+      for (int w = 0; w < 2; ++w) mwl << " " << MWLChromoId(c, w) << "=" << kChromo[c][w];
+    mwl << " " << kMWLDiscMultiplesId << "=1 " << kMWLContMultiplesId << "=1";
+    for (int seg = 0; seg < 3; ++seg) mwl << " " << kMCDSegmentId[seg] << "=0";
+    mwl << " press 1\n";
+    return mwl.str();
+  }
+  // The script that loads the generated signals with their true meniscus and bottom, links them
+  // as one set of two signals and queues `dialog` for the multi-signal parameters (command 212).
+  // The generated sets carry the generator's model; the user keeps the mode chosen next. Each set
+  // is given the generator's meniscus and bottom and, its baseline being zero, no fitted baseline.
+  std::string LoadAndLink(const std::string& dialog) const {
+    const std::string keepModel = "messagebox No match \"switch to discrete distribution model?\"\n";
+    return "autoack on\n" + keepModel +
+           "open" + Files(0) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n"
+           "input 0.73 match \"global vbar\"\n"
+           "save \"" + dir_ + "s1.xp\"\n" + velocity +
+           "open" + Files(1) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n"
+           "save \"" + dir_ + "s2.xp\"\n" + velocity +
+           "messagebox Yes match \"2 wavelengths correct?\"\n"
+           "messagebox Yes match \"standard configuration\"\ncommand 739\n"
+           "messagebox Yes match \"2 wavelengths correct?\"\n"
+           "messagebox Yes match \"standard configuration\"\ncommand 806\n" + dialog;
   }
   // The second session: the generated signals load with their true meniscus and bottom, are
   // linked and decomposed; the concentrations, the copied table of set 1 and the condition
@@ -108,34 +148,8 @@ class MultiSignalProgramTest : public ScriptSessionTest {
     ASSERT_FALSE(Files(0).empty()) << err_;
     ASSERT_FALSE(Files(1).empty()) << err_;
 
-    std::ostringstream mwl;
-    mwl << "dialog 787";
-    for (int k = 0; k < 2; ++k) {
-      mwl << " " << MWLExistId(k) << "=1 " << MWLSId(k) << "=" << kS[k] << " " << MWLMassId(k) << "="
-          << kMass[k] << " " << MWLFitSId(k) << "=0 " << MWLFitMId(k) << "=0";
-      for (int c = 0; c < 2; ++c) mwl << " " << MWLDiscExtId(k, c) << "=" << kMultiples[k][c];
-    }
-    for (int c = 0; c < 2; ++c)
-      for (int w = 0; w < 2; ++w) mwl << " " << MWLChromoId(c, w) << "=" << kChromo[c][w];
-    mwl << " " << kMWLDiscMultiplesId << "=1 " << kMWLContMultiplesId << "=1";
-    for (int seg = 0; seg < 3; ++seg) mwl << " " << kMCDSegmentId[seg] << "=0";
-    mwl << " press 1\n";
-
-    // The generated sets carry the generator's model; the user keeps the mode chosen next. Each set
-    // is given the generator's meniscus and bottom and, its baseline being zero, no fitted baseline.
-    const std::string keepModel = "messagebox No match \"switch to discrete distribution model?\"\n";
     const std::string script =
-        "autoack on\n" + keepModel +
-        "open" + Files(0) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n"
-        "input 0.73 match \"global vbar\"\n"
-        "save \"" + dir_ + "s1.xp\"\n" + velocity +
-        "open" + Files(1) + "\ninput 1 match \"LOAD FILES\"\ndialog 399 469=6.2 470=7.2 463=0 press 1\n"
-        "save \"" + dir_ + "s2.xp\"\n" + velocity +
-        "messagebox Yes match \"2 wavelengths correct?\"\n"
-        "messagebox Yes match \"standard configuration\"\ncommand 739\n"
-        "messagebox Yes match \"2 wavelengths correct?\"\n"
-        "messagebox Yes match \"standard configuration\"\ncommand 806\n" +
-        mwl.str() + "command 212\ncommand 213\n"
+        LoadAndLink(MultiSignalDialog(1.0, false)) + "command 212\ncommand 213\n"
         "messagebox Yes match \"copy discrete species to clipboard?\"\ncommand 274\n"
         "input 2 match \"number of components\"\n"
         "input 1 match \"extinction\"\ninput 0.3 match \"extinction\"\n"

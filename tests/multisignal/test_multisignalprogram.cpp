@@ -14,12 +14,7 @@ namespace {
 class MultiSignalProgram : public MultiSignalProgramTest {};
 
 TEST_F(MultiSignalProgram, GeneratedSignalsDecomposeIntoTheLoadedSpecies) {
-  ASSERT_EQ(Run("autoack on\nopen" + Template("scan") +
-                "\ninput 1 match \"LOAD FILES\"\ndialog 399 press 1\n"
-                "input 0.73 match \"global vbar\"\nsave \"" + dir_ + "run.xp\"\n" + velocity +
-                Generate(0, true, 1) + Generate(1, false, 1)),
-            0)
-      << err_;
+  ASSERT_EQ(Run(GenerateOnOneTemplate()), 0) << err_;
   LoadLinkAndDecompose();
 }
 
