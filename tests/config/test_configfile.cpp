@@ -1186,6 +1186,7 @@ void ReplaceLine(const std::string& path, int line, const std::string& text) {
 // experiment with a base row of 202.827 fringes (a real file's) loads beside it.
 TEST_F(Config, AScanRefusedAtItsLineCostsItsExperimentNotTheConfiguration) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   const auto twoExperiments = [](const std::string& lastRow) {
     return [lastRow](const std::string& ex) {
       std::filesystem::copy(ex + "_xp1.xp", ex + "_xp2.xp", std::filesystem::copy_options::recursive);
@@ -1220,6 +1221,7 @@ TEST_F(Config, AScanRefusedAtItsLineCostsItsExperimentNotTheConfiguration) {
 // its last radius (6.894 cm, beyond the window's 6.889) runs as the example.
 TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   std::string out;
   const std::string chisq = ResultLine(
       RunEditedExample(dir_ + "stray/", [](const std::string& ex) { ReplaceLine(ex + "_xp1.xp/ts101.ip1", 152, "   6.8940  200 "); },
@@ -1235,6 +1237,7 @@ TEST_F(Config, ARowOutsideTheFitWindowChangesNoRun) {
 // are copied noise-corrected and the copy opens.
 TEST_F(Config, ANoiseCorrectedCopyIsOneTheProgramReadsBack) {
   ASSERT_TRUE(sourcetree::ExampleIsThere());
+  ASSERT_TALVORN_PROGRAM();
   // The copy, and the model's dialog that follows a copy opened.
   const auto copy = [](const std::string& dir, bool opened) {
     return "dialog 306\ncommand 213\nsave \"" + dir + "copy.talvorn\"\nmessagebox Yes match \"remove TI and RI noise?\"\n" +
