@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/sourcetree.h"
 #include "config/ioconfig.h"
 #include "experiments/xpcollection.h"
 #include "fitting/newoptimize.h"
@@ -119,10 +120,8 @@ TEST_F(SimGeneratorProgram, TheTemplatesDialogAnsweredOKOpensTheMapForTheTraject
 // leaves what was loaded as it is.
 TEST_F(SimGeneratorProgram, AConfigurationReadWhileTheMapWaitsEndsTheGenerationAndItsExitFreesNothing) {
   bWithGraphicConcFinish = true;
-  const char* build = std::getenv("TALVORN_BUILD_DIR");
-  ASSERT_NE(build, nullptr) << "TALVORN_BUILD_DIR names the build folder beside the example";
-  const std::filesystem::path example = std::filesystem::path(build).parent_path() / "examples/two-species";
-  ASSERT_TRUE(std::filesystem::exists(example / "twospecies.talvorn")) << example;
+  ASSERT_TRUE(sourcetree::ExampleIsThere());
+  const std::filesystem::path example = sourcetree::Example();
   std::filesystem::copy(example, dir_ + "example", std::filesystem::copy_options::recursive);
   const std::string script = SVBoundaryUpToItsDialog("1") +
                              "open \"" + dir_ + "example/twospecies.talvorn\"\ndialog 306\ncommand 804\n"
