@@ -574,13 +574,17 @@ namespace {
 // at 0 and 3 to 36 units of chi-square above the optimum, saying only that the fraction was at
 // its limit (and blaming the noise); the simplex, and Marquardt-Levenberg from a fraction of
 // 0.01, reached the optimum. Each now ends at the optimum, converged, with the one note.
-class ITCFullyActive : public ITCWholeProgram, public ::testing::WithParamInterface<const char*> {
+// A whole-program ITC case run with the optimizer its parameter names; the start-up optimizer
+// is put back after it.
+class ITCOptimizerCase : public ITCWholeProgram, public ::testing::WithParamInterface<const char*> {
  protected:
   void TearDown() override {
     ITCWholeProgram::TearDown();
     bMarquardLevenbergMin = false;
   }
 };
+
+class ITCFullyActive : public ITCOptimizerCase {};
 
 TEST_P(ITCFullyActive, FloatedFromItsBoundEndsAtTheOptimumWithOneNote) {
   Titration t;
@@ -622,13 +626,7 @@ namespace {
 // Now every iteration fits the best fit plus noise, so the spread of log K is that of the
 // standard error of the heats fitted apart from the program, and the fit is left as it was.
 // Twin: the stored concentrations, whose evaluation reads the heats as they are.
-class ITCMonteCarlo : public ITCWholeProgram, public ::testing::WithParamInterface<const char*> {
- protected:
-  void TearDown() override {
-    ITCWholeProgram::TearDown();
-    bMarquardLevenbergMin = false;
-  }
-};
+class ITCMonteCarlo : public ITCOptimizerCase {};
 
 TEST_P(ITCMonteCarlo, SpreadOfLogKIsItsStandardErrorAndTheFitStays) {
   Titration t;
