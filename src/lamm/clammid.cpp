@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <tuple>
 
 #include "datafiles/xladat.h"
 #include "kit/nrutil.h"
@@ -64,12 +63,22 @@ void ReplaceInitialProfile(double*& prof, double*& grid, int& n, int newN, const
   }
 }
 
+// Members copied one by one from another object of the class. A pack of member pointers (not a
+// tuple of them: a tuple of some 250 types costs the compiler many seconds).
+template <auto... M>
+struct MemberList {
+  template <class C>
+  static void Copy(C& to, const C& from) {
+    ((to.*M = from.*M), ...);
+  }
+};
+
 // The settings a list item takes from its template, by value: species, cell and fit window;
 // load validity and model; discretisation; output target flags; solvent and physical
 // conditions; band and synthetic boundary; fluorescence optics and photobleaching; rotor.
 // A setting added to the class belongs here (or in the tables below), or list runs and
 // threaded runs silently use its default.
-constexpr auto kCopiedValues = std::make_tuple(
+using CopiedValues = MemberList<
     // species, cell and fit window
     &CLammIdeal::CLSedcoeff, &CLammIdeal::CLDiffcoeff, &CLammIdeal::CLIniUniConc,
     &CLammIdeal::CLMeniscus, &CLammIdeal::CLBottom, &CLammIdeal::CLFitLeftLim,
@@ -160,14 +169,14 @@ constexpr auto kCopiedValues = std::make_tuple(
     &CLammIdeal::BurnResetTime, &CLammIdeal::BurnBeamWidth, &CLammIdeal::BurnRate,
     &CLammIdeal::BurnDepth, &CLammIdeal::BurnCenterRadius, &CLammIdeal::BurnZone,
     &CLammIdeal::BurnAsym, &CLammIdeal::BurnCenterRadius2, &CLammIdeal::BurnZone2,
-    &CLammIdeal::BurnRate2Fract, &CLammIdeal::BurningMaxDt);
+    &CLammIdeal::BurnRate2Fract, &CLammIdeal::BurningMaxDt>;
 
 // Pointers into what the template's caller owns: the window and plot shown, the scan headers,
 // the output arrays and grids. The item writes through them; nobody frees them here.
-constexpr auto kBorrowedPointers = std::make_tuple(
+using BorrowedPointers = MemberList<
     &CLammIdeal::CLpExWind, &CLammIdeal::CLpDataPlot, &CLammIdeal::pVUZDataToSimulate,
     &CLammIdeal::CLppOutputArray, &CLammIdeal::CLpOutputGrid, &CLammIdeal::CLppVarOutputGrid,
-    &CLammIdeal::CLpVarnout);
+    &CLammIdeal::CLpVarnout>;
 
 // Arrays the object owns, with their element count and first index: the copy gets its own
 // arrays of the template's values.
@@ -480,8 +489,8 @@ bool CLammIdeal::CLSetSpatialNonuniformInitialParams(int ndat, float* pR, float*
 
 void CLammIdeal::CopyCLammParams(const CLammIdeal& t) {
   CLFreePolyMatrices();  // sized by the species count about to change
-  std::apply([&](auto... m) { ((this->*m = t.*m), ...); }, kCopiedValues);
-  std::apply([&](auto... m) { ((this->*m = t.*m), ...); }, kBorrowedPointers);
+  CopiedValues::Copy(*this, t);
+  BorrowedPointers::Copy(*this, t);
   CLnThreads_ = t.CLnThreads_;
   // the scan order: borrowed too, after freeing one made for this object
   if (bCLownctimeorder && CLpCTIMEORDER) free_ivector(CLpCTIMEORDER, 1, CLnCtimeorderOwned_);
