@@ -20,7 +20,9 @@
 #          the paths the threaded unit tests cover, at many times the cost); of the test programs
 #          only the sources holding those tests are built.
 # all (default): address and thread.
-# Sanitized builds compile with -O1 and line tables (-g1): reports name files and lines, and
+# The thread pass compiles its core without optimisation: its 27 tests run 10 s longer than at
+# -O1, its build takes a minute less. The address pass runs hundreds of tests and keeps -O1.
+# Sanitized builds compile with line tables (-g1): reports name files and lines, and
 # the build costs about half of an -O2 build with full debug information. Without variable
 # tracking (CMakeLists.txt: line tables carry no variable locations) the instrumented code of the
 # address and undefined-behaviour sanitizers compiles in half the time.
@@ -108,7 +110,7 @@ run_thread() {
   for p in "${thread_folders[@]}"; do folders+=("tests/$p"); done
   sources=$(python3 scripts/test_files.py "$select" WholeProgram "${folders[@]}")
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF \
     -DTALVORN_TEST_SOURCES="$sources" >/dev/null
   for p in "${thread_folders[@]}"; do
     case ";$sources" in *";$root/tests/$p/"*) targets+=("test_$p") ;; esac

@@ -181,6 +181,14 @@ class GeneratorSweep : public ExampleSweepTest {
     for (const std::string& typed : texts) {
       const std::string where = std::string(r.name) + ", typed \"" + typed + "\"";
       std::ofstream(progress) << where;
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      // Under the sanitizers only the values the row may take, which reach the generator's code
+      // (after the first, nan, the run of the suggestions): the shared reader refuses the others
+      // before it, and the generation then runs with the suggestion (the plain build sweeps them).
+      double v = 0;
+      std::string why;
+      if (!first && !ReadPromptNumber(r, typed, "", v, why)) continue;
+#endif
       const Generated g = Generate(swept, typed);
       std::vector<std::string> faults = g.faults;
       if (g.seconds > kRunBudget) faults.push_back("took " + std::to_string(g.seconds) + " s of processor time");

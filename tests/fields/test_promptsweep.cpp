@@ -547,6 +547,11 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
             std::string why;
             return ReadPromptNumber(Row(name), typed, "", v, why);
           });
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+      // Under the sanitizers only the values some row takes, which reach the command's code: the
+      // shared reader refuses the others before it (and the plain build sweeps them).
+      if (refusedByAll) continue;
+#endif
       Seen run = RunCommand(session, action, typed, refusedByAll && !session.cutAfter ? base.answers : 0);
       if (run.askedAfterCut) run = RunCommand(session, action, typed);
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
