@@ -7,10 +7,12 @@
 # readers: builds in build-asan/ (without Qt) only the test programs of the file readers (kit,
 #          datafiles, xpfiles, config) and the fuzz harnesses, and runs those tests and the
 #          corpus replays under both sanitizers.
-# ci:      the address pass CI runs: the readers' programs and the corpus replays as above (the
-#          kit's programs hold its arrays too), the sweeps of typed values over every dialog
-#          number field and every number prompt of every command (fields, which run the solvers
-#          at the ends of the values they take), the distributions', tools' and evaluation
+# ci:      the address pass CI runs: the readers' programs (whole, one process each: most of
+#          their tests cost less than a sanitized process's start; the plain pass runs them one
+#          by one) and the corpus replays as above (the kit's programs hold its arrays too), the
+#          sweeps of typed values over every dialog number field and every number prompt of
+#          every command (fields, which run the solvers at the ends of the values they take; the
+#          plain pass leaves them to this one), the distributions', tools' and evaluation
 #          programs (where these sanitizers found a freed experiment reached through its slot
 #          and a mismatched release in the explorers' ITC preview) without the tests long by
 #          nature (fits, Monte Carlo: $long_tests below). The Lamm solver's range ends run in
@@ -95,7 +97,8 @@ long_tests='-*WholeProgram.*:*MonteCarlo*:*Fits*:*FitOf*:*InGlobalFit*:*IsFitted
 
 run_readers() { run_address_programs kit datafiles xpfiles config; }
 run_ci() {
-  run_address_programs kit datafiles xpfiles config fields
+  run_address_programs fields
+  run_address_whole '*' kit datafiles xpfiles config
   run_address_whole "$long_tests" distributions tools evaluation
 }
 

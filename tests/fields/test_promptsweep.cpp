@@ -491,6 +491,15 @@ class PromptSweep : public ExampleSweepTest {
       if (r.name == name) return r;
     throw std::runtime_error("no prompt row " + name);
   }
+  // Whether every row of `rows` gives text `a` the verdict and the stored value it gives `b`.
+  static bool ReadAlike(const std::string& a, const std::string& b, const std::set<std::string>& rows) {
+    return std::all_of(rows.begin(), rows.end(), [&](const std::string& name) {
+      double va = 0, vb = 0;
+      std::string why;
+      const bool ta = ReadPromptNumber(Row(name), a, "", va, why), tb = ReadPromptNumber(Row(name), b, "", vb, why);
+      return ta == tb && (!ta || va == vb);
+    });
+  }
   static std::string Listed(const char* what, const std::set<std::string>& names) {
     std::string list = what;
     for (const std::string& n : names) list += " [" + Oneline(n) + "]";
@@ -535,6 +544,7 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
     // The first value is told by its place: string literals are merged in one build and not
     // in another (the address sanitizer keeps each apart), so their addresses do not compare.
     bool first = true;
+    std::map<std::string, std::set<std::string>> sweptRows;  // each value typed and the rows its run asked
     for (const char* typed : numbersweep::kTyped) {
       const std::string where = std::string(session.name) + ", " + c.name + ", typed \"" + typed + "\"";
       std::ofstream(progress) << where;
@@ -547,13 +557,24 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
             std::string why;
             return ReadPromptNumber(Row(name), typed, "", v, why);
           });
+      int cut = refusedByAll && !session.cutAfter ? base.answers : 0;
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       // Under the sanitizers only the values some row takes, which reach the command's code: the
-      // shared reader refuses the others before it (and the plain build sweeps them).
-      if (refusedByAll) continue;
+      // shared reader refuses the others before it (and the plain build sweeps them). Nor a value
+      // every row that an earlier value's run asked reads as it read that one (1e-50, the float
+      // 0, after 0; 1e30 written out long after 1e30): the command gets the same numbers and
+      // runs as it ran.
+      if (refusedByAll || std::any_of(sweptRows.begin(), sweptRows.end(), [&](const auto& swept) {
+            return !swept.second.empty() && ReadAlike(typed, swept.first, swept.second);
+          }))
+        continue;
+      // A value that no row takes as the command asks it (a range narrowed there) leaves the
+      // command the ordinary values too: a key ends what it computes after the last prompt.
+      if (!first && !session.cutAfter) cut = base.answers;
 #endif
-      Seen run = RunCommand(session, action, typed, refusedByAll && !session.cutAfter ? base.answers : 0);
+      Seen run = RunCommand(session, action, typed, cut);
       if (run.askedAfterCut) run = RunCommand(session, action, typed);
+      if (!first) sweptRows[typed] = run.rowsAsked;
       for (const std::string& f : run.faults) out << "fault\t" << where << ": " << Oneline(f) << '\n';
       // What the verdicts read: the rows asked, the fields that took the value, the boxes of the
       // ordinary run and those after a value taken.
