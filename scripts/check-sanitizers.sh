@@ -34,6 +34,9 @@
 # TALVORN_SANITIZE); --timeout covers only tests without a limit of their own.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# ccache in depend mode: a miss costs no run of the preprocessor (a tenth of a test source's
+# compile time), so a cold cache, as in CI, costs next to nothing; hits are found as before.
+export CCACHE_DEPEND="${CCACHE_DEPEND:-true}"
 mode="${1:-all}"
 filter="${2:-}"
 jobs="${SANITIZER_JOBS:-$(nproc)}"
