@@ -22,8 +22,10 @@
 #          the paths the threaded unit tests cover, at many times the cost); of the test programs
 #          only the sources holding those tests are built.
 # all (default): address and thread.
-# The thread pass compiles its core without optimisation: its 27 tests run 10 s longer than at
-# -O1, its build takes a minute less. The address pass runs hundreds of tests and keeps -O1.
+# The address pass compiles its core at -Og: in 40 % less time than at -O1 (the instrumented
+# code of both sanitizers), and its tests run as fast (the sweeps) or a tenth slower. The thread
+# pass compiles its core without optimisation: its 27 tests run 10 s longer than at -O1, its
+# build takes a minute less.
 # Sanitized builds compile with line tables (-g1): reports name files and lines, and
 # the build costs about half of an -O2 build with full debug information. Without variable
 # tracking (CMakeLists.txt: line tables carry no variable locations) the instrumented code of the
@@ -44,7 +46,7 @@ root="$(pwd)"
 
 configure_address() {
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" -DTALVORN_SANITIZE=address,undefined -DTALVORN_BUILD_BENCH=OFF \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" -DTALVORN_SANITIZE=address,undefined -DTALVORN_BUILD_BENCH=OFF \
     -DTALVORN_WITH_QT="$1" >/dev/null
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
