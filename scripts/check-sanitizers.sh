@@ -11,8 +11,9 @@
 #          their tests cost less than a sanitized process's start; the plain pass runs them one
 #          by one) and the corpus replays as above (the kit's programs hold its arrays too), the
 #          sweeps of typed values over every dialog number field and every number prompt of
-#          every command (fields, which run the solvers at the ends of the values they take; the
-#          plain pass leaves them to this one), the distributions', tools' and evaluation
+#          every command (fields, which run the solvers at the ends of the values they take; CI's
+#          plain pass leaves them to this one but the sweeps, whose sanitized builds type only
+#          the values that reach the code), the distributions', tools' and evaluation
 #          programs (where these sanitizers found a freed experiment reached through its slot
 #          and a mismatched release in the explorers' ITC preview) without the tests long by
 #          nature (fits, Monte Carlo: $long_tests below). The Lamm solver's range ends run in
