@@ -38,6 +38,26 @@ inline constexpr const char* kLongTyped = "1.00000000000000000000000000000000000
 // leaves that one's dialog as it did.
 inline const char* const kTyped[] = {"nan", "inf", "1e30", "-1e30", kLongTyped, "0", "1e-50", "-1", "", "7 S"};
 
+// Which of the typed values a sweep runs, by whether the shared reader reads them. Those read
+// reach the code behind the field or prompt: under the sanitizers a sweep types only those, the
+// reader refusing the others before that code. A plain build types every value, or with
+// TALVORN_SWEEP_REFUSED_ONLY=1 only those the reader refuses: CI's plain pass, whose address pass
+// types the rest, so that each value is run once.
+enum class Share { Every, Read, Refused };
+inline Share SweptShare() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return Share::Read;
+#else
+  const char* only = std::getenv("TALVORN_SWEEP_REFUSED_ONLY");
+  return only && *only && std::string(only) != "0" ? Share::Refused : Share::Every;
+#endif
+}
+// Whether a value the reader reads (`read`) or refuses is typed in this run.
+inline bool Swept(bool read) {
+  const Share share = SweptShare();
+  return share == Share::Every || (share == Share::Read) == read;
+}
+
 // The smallest positive float: 1e-45 is stored as 1.4e-45, not 0.
 inline constexpr const char* kSmallestFloat = "1e-45";
 

@@ -907,13 +907,11 @@ void DialogSweep::SweepSession(const Session& s, const std::string& report, cons
       continue;
     }
     for (const char* typed : numbersweep::kTyped) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-      // Under the sanitizers only the values that parse as numbers, which reach the model's code:
-      // the shared reader refuses the others before it (and the plain build sweeps them).
+      // Under the sanitizers only the values that parse as numbers, which reach the model's code
+      // (the shared reader refuses the others before it); CI's plain pass types only the others.
       double v = 0;
       std::string why;
-      if (!ParseFieldNumber(typed, "", v, why)) continue;
-#endif
+      if (!numbersweep::Swept(ParseFieldNumber(typed, "", v, why))) continue;
       values.push_back({c.id, typed,
                         s.name + " (" + std::to_string(base.dialog) + "), field " + std::to_string(c.id) +
                             (name.empty() ? "" : " \"" + name + "\"") + ", typed \"" + typed + "\"",

@@ -181,14 +181,13 @@ class GeneratorSweep : public ExampleSweepTest {
     for (const std::string& typed : texts) {
       const std::string where = std::string(r.name) + ", typed \"" + typed + "\"";
       std::ofstream(progress) << where;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       // Under the sanitizers only the values the row may take, which reach the generator's code
       // (after the first, nan, the run of the suggestions): the shared reader refuses the others
-      // before it, and the generation then runs with the suggestion (the plain build sweeps them).
+      // before it, and the generation then runs with the suggestion. CI's plain pass types only
+      // the others.
       double v = 0;
       std::string why;
-      if (!first && !ReadPromptNumber(r, typed, "", v, why)) continue;
-#endif
+      if (!first && !numbersweep::Swept(ReadPromptNumber(r, typed, "", v, why))) continue;
       const Generated g = Generate(swept, typed);
       std::vector<std::string> faults = g.faults;
       if (g.seconds > kRunBudget) faults.push_back("took " + std::to_string(g.seconds) + " s of processor time");
@@ -256,5 +255,9 @@ TEST_F(GeneratorSweep, EveryPromptAsksAgainNamingItsFieldOrWritesScansThatHoldTh
     if (kind == "fault") ADD_FAILURE() << text;
     if (kind == "run" && text.size() > 6 && text.compare(text.size() - 6, 6, " taken") == 0) ++taken;
   }
-  EXPECT_GT(taken, 0) << "no value was taken";
+  // Typing only the values the reader refuses (CI's plain pass), none may be taken.
+  if (numbersweep::SweptShare() == numbersweep::Share::Refused)
+    EXPECT_EQ(taken, 0) << "a value the reader refuses was taken";
+  else
+    EXPECT_GT(taken, 0) << "no value was taken";
 }

@@ -558,20 +558,21 @@ void PromptSweep::SweepSession(const Session& session, const std::string& report
             return ReadPromptNumber(Row(name), typed, "", v, why);
           });
       int cut = refusedByAll && !session.cutAfter ? base.answers : 0;
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
       // Under the sanitizers only the values some row takes, which reach the command's code: the
-      // shared reader refuses the others before it (and the plain build sweeps them). Nor a value
+      // shared reader refuses the others before it (CI's plain pass types only those). Nor a value
       // every row that an earlier value's run asked reads as it read that one (1e-50, the float
       // 0, after 0; 1e30 written out long after 1e30): the command gets the same numbers and
       // runs as it ran.
-      if (refusedByAll || std::any_of(sweptRows.begin(), sweptRows.end(), [&](const auto& swept) {
-            return !swept.second.empty() && ReadAlike(typed, swept.first, swept.second);
-          }))
-        continue;
-      // A value that no row takes as the command asks it (a range narrowed there) leaves the
-      // command the ordinary values too: a key ends what it computes after the last prompt.
-      if (!first && !session.cutAfter) cut = base.answers;
-#endif
+      if (!first && !numbersweep::Swept(!refusedByAll)) continue;
+      if (numbersweep::SweptShare() == numbersweep::Share::Read) {
+        if (std::any_of(sweptRows.begin(), sweptRows.end(), [&](const auto& swept) {
+              return !swept.second.empty() && ReadAlike(typed, swept.first, swept.second);
+            }))
+          continue;
+        // A value that no row takes as the command asks it (a range narrowed there) leaves the
+        // command the ordinary values too: a key ends what it computes after the last prompt.
+        if (!first && !session.cutAfter) cut = base.answers;
+      }
       Seen run = RunCommand(session, action, typed, cut);
       if (run.askedAfterCut) run = RunCommand(session, action, typed);
       if (!first) sweptRows[typed] = run.rowsAsked;
