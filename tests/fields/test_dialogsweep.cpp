@@ -611,10 +611,15 @@ class DialogSweep : public ExampleSweepTest {
     Seen run;
     auto& b = numbersweep::hb();
     bool armed = false;  // the session's start is over: the mark is in the transcript
+    std::size_t looked = 0;  // the events looked at for it
     auto isArmed = [&] {
-      if (!armed)
-        for (const Event& e : b.transcript())
+      if (!armed) {
+        if (b.transcriptSize() < looked) looked = 0;  // cleared since
+        const std::vector<Event> fresh = b.transcriptFrom(looked);
+        looked += fresh.size();
+        for (const Event& e : fresh)
           if (e.kind == "clipboard" && e.text == kMark) armed = true;
+      }
       return armed;
     };
     std::vector<std::size_t> asked;  // where the transcript stood at each asking of the swept dialog
@@ -638,14 +643,14 @@ class DialogSweep : public ExampleSweepTest {
           if (swept && asked.size() <= typed.size()) {
             run.dialog = id;
             const std::size_t next = asked.size();
-            asked.push_back(b.transcript().size());
+            asked.push_back(b.transcriptSize());
             askedAt.push_back(ProcessorSeconds());
             nodesAt.push_back(DistributionNodesRun());
             if (next == 0) caption = q.caption;
             // The value before was taken when its dialog closed before this asking.
             if (next > 0 && next <= typed.size()) {
-              const std::vector<Event> t = b.transcript();
-              last = std::any_of(t.begin() + static_cast<std::ptrdiff_t>(asked[next - 1]), t.end(),
+              const std::vector<Event> t = b.transcriptFrom(asked[next - 1]);
+              last = std::any_of(t.begin(), t.end(),
                                  [&](const Event& e) { return e.kind == "dialog" && e.caption == caption; });
               if (last) taken.insert(std::to_string(typed[next - 1].ctl) + " " + typed[next - 1].text);
             }
@@ -670,13 +675,13 @@ class DialogSweep : public ExampleSweepTest {
               const auto same = sameAs.find(v.text);
               if (same != sameAs.end() && taken.count(std::to_string(v.ctl) + " " + same->second))
                 b.injectKeyWhen([&b, &stop] {
-                  stop = b.transcript().size();
+                  stop = b.transcriptSize();
                   return true;
                 });
               else if (s.bounded)
                 b.injectKeyWhen([&b, &stop, from] {
                 if (std::clock() - from < kRunBudget * CLOCKS_PER_SEC) return false;
-                stop = b.transcript().size();
+                stop = b.transcriptSize();
                 return true;
               });
             } else {

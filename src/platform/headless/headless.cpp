@@ -91,6 +91,15 @@ std::vector<Event> HeadlessBackend::transcript() const {
   std::lock_guard lk(mu_);
   return transcript_;
 }
+std::size_t HeadlessBackend::transcriptSize() const {
+  std::lock_guard lk(mu_);
+  return transcript_.size();
+}
+std::vector<Event> HeadlessBackend::transcriptFrom(std::size_t from) const {
+  std::lock_guard lk(mu_);
+  if (from >= transcript_.size()) return {};
+  return std::vector<Event>(transcript_.begin() + static_cast<std::ptrdiff_t>(from), transcript_.end());
+}
 std::size_t HeadlessBackend::pendingAnswers() const {
   std::lock_guard lk(mu_);
   return answers_.size();

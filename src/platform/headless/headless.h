@@ -82,6 +82,10 @@ class HeadlessBackend : public Backend {
   void setAutoAcknowledge(bool on) { autoAck_ = on; }
 
   std::vector<Event> transcript() const;
+  // The number of events recorded, and those from index `from` on: a caller that follows a
+  // long transcript as it grows copies only what is new.
+  std::size_t transcriptSize() const;
+  std::vector<Event> transcriptFrom(std::size_t from) const;
   void record(Event e);
   // Called with every event as it is recorded (from whichever thread records it, one at a
   // time), so that a transcript can be written as the program goes; empty to stop.
