@@ -27,6 +27,8 @@
 # code of both sanitizers), and its tests run as fast (the sweeps) or a tenth slower. The thread
 # pass compiles its core without optimisation: its 27 tests run 10 s longer than at -O1, its
 # build takes a minute less.
+# Sanitized builds group the core's sources across folders (CMakeLists.txt: TALVORN_UNITY_ACROSS),
+# 13 % less compile time than groups of one folder.
 # Sanitized builds compile with line tables (-g1): reports name files and lines, and
 # the build costs about half of an -O2 build with full debug information. Without variable
 # tracking (CMakeLists.txt: line tables carry no variable locations) the instrumented code of the
@@ -45,10 +47,15 @@ filter="${2:-}"
 jobs="${SANITIZER_JOBS:-$(nproc)}"
 root="$(pwd)"
 
+# Configures build-asan once per run and with-Qt setting (a configure costs about ten CPU-seconds).
+configured_address=""
 configure_address() {
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" -DTALVORN_SANITIZE=address,undefined -DTALVORN_BUILD_BENCH=OFF \
-    -DTALVORN_WITH_QT="$1" >/dev/null
+  if [ "$configured_address" != "$1" ]; then
+    configured_address=$1
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-Og -g1" -DTALVORN_SANITIZE=address,undefined -DTALVORN_BUILD_BENCH=OFF \
+      -DTALVORN_WITH_QT="$1" -DTALVORN_UNITY_ACROSS=ON >/dev/null
+  fi
   export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1"
   export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
@@ -120,6 +127,7 @@ run_thread() {
   sources=$(python3 scripts/test_files.py "$select" WholeProgram "${folders[@]}")
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF \
+    -DTALVORN_UNITY_ACROSS=ON \
     -DTALVORN_TEST_SOURCES="$sources" >/dev/null
   for p in "${thread_folders[@]}"; do
     case ";$sources" in *";$root/tests/$p/"*) targets+=("test_$p") ;; esac

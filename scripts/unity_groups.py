@@ -86,7 +86,30 @@ TEST_MACROS={'TEST','TEST_F','TEST_P','TYPED_TEST','TYPED_TEST_P','TYPED_TEST_SU
              'INSTANTIATE_TYPED_TEST_SUITE_P'}
 def file_locals(path):
     return file_locals_scanned(path) - TEST_MACROS
-def file_locals_scanned(path):
+INCLUDE=re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+_words={}
+def file_words(path, seen=None):
+    # Every identifier the file names, and the project headers it includes (a file-local name
+    # of another source seen by it in a group could change what it reaches).
+    path=os.path.normpath(path)
+    if path in _words: return _words[path]
+    seen=set() if seen is None else seen
+    if path in seen: return set()
+    seen.add(path)
+    text=open(path,errors='replace').read()
+    words=set(re.findall(r'[A-Za-z_]\w*', strip(text)))
+    here=os.path.dirname(path)
+    root=here
+    while root and os.path.basename(root) not in ('src','tests') and os.path.dirname(root)!=root:
+        root=os.path.dirname(root)
+    for inc in INCLUDE.findall(text):
+        for base in (here, root, os.path.join(os.path.dirname(root),'src')):
+            h=os.path.join(base, inc)
+            if os.path.isfile(h):
+                words|=file_words(h, seen); break
+    _words[path]=words
+    return words
+def file_locals_scanned(path, every=False):
     src=strip(open(path,errors='replace').read())
     toks=TOK.findall(src)
     stack=[]  # 'anon','ns','block'
@@ -105,7 +128,7 @@ def file_locals_scanned(path):
             if atns and stmt:
                 if stmt[0]=='extern' and len(stmt)>=2 and stmt[1]=='""':
                     stack.append('ns'); stmt=[]; i+=1; continue
-                res|=names_of_statement(stmt+[';'], not inanon); stmt=[]
+                res|=names_of_statement(stmt+[';'], not inanon and not every); stmt=[]
             stack.append('block'); i+=1; continue
         if t=='}':
             if stack: stack.pop()
@@ -113,37 +136,49 @@ def file_locals_scanned(path):
             i+=1; continue
         if atns:
             if t==';':
-                res|=names_of_statement(stmt+[';'], not inanon); stmt=[]
+                res|=names_of_statement(stmt+[';'], not inanon and not every); stmt=[]
             else: stmt.append(t)
         i+=1
     return res
-def groups(prefix, batch, sources):
+def leaks(path):
+    # Whether the file leaves something to the sources after it in a group: a using-directive at
+    # file scope, or a macro it does not undefine.
+    text=open(path,errors='replace').read()
+    defined=set(re.findall(r'^\s*#\s*define\s+(\w+)', text, re.M))
+    undefined=set(re.findall(r'^\s*#\s*undef\s+(\w+)', text, re.M))
+    return bool(re.search(r'^using\s+namespace\b', text, re.M)) or bool(defined - undefined)
+def groups(prefix, batch, sources, across=False):
     # First fit within each folder: a source joins the first group of its folder that has room
-    # and none of its file-local names, or opens a new one.
+    # and none of its file-local names, or opens a new one. Across folders (one folder for
+    # all), no source of a group names a file-local name of another (the name a header declares
+    # and the one file-local beside it would be ambiguous, or an overload could win silently).
     out=[]; count=0
     folders={}
     for f in sources:
-        folders.setdefault(os.path.dirname(f), []).append(f)
+        # A source that leaks stays with its own folder's sources, as without `across`.
+        folders.setdefault('' if across and not leaks(f) else os.path.dirname(f), []).append(f)
     for d in sorted(folders):
-        bins=[]  # [files, names]
+        bins=[]  # [files, file-local names, every name]
         for f in folders[d]:
             try:
                 own=file_locals(f)
+                every=file_words(f) if across else set()
             except OSError:
                 continue
             for b in bins:
-                if len(b[0]) < batch and not (own & b[1]):
-                    b[0].append(f); b[1] |= own
+                if len(b[0]) < batch and not (own & b[1]) and not (own & b[2]) and not (every & b[1]):
+                    b[0].append(f); b[1] |= own; b[2] |= every
                     break
             else:
-                bins.append([[f], set(own)])
-        for files, _ in bins:
+                bins.append([[f], set(own), set(every)])
+        for files, _, _ in bins:
             if len(files) > 1:
                 count += 1
                 out.extend((f, '%s%d' % (prefix, count)) for f in files)
     return out
 
 if __name__=='__main__':
-    prefix, batch = sys.argv[1], int(sys.argv[2])
-    for f, g in groups(prefix, batch, sys.argv[3:]):
+    # BATCH with a + ("40+") groups across folders.
+    prefix, batch = sys.argv[1], sys.argv[2]
+    for f, g in groups(prefix, int(batch.rstrip('+')), sys.argv[3:], batch.endswith('+')):
         print('%s|%s' % (f, g))
