@@ -13,7 +13,8 @@
 #          sweeps of typed values over every dialog number field and every number prompt of
 #          every command (fields, which run the solvers at the ends of the values they take; CI's
 #          plain pass leaves them to this one but the sweeps, whose sanitized builds type only
-#          the values that reach the code), the distributions', tools' and evaluation
+#          the values that reach the code, and its plain pass the others), the distributions',
+#          tools' and evaluation
 #          programs (where these sanitizers found a freed experiment reached through its slot
 #          and a mismatched release in the explorers' ITC preview) without the tests long by
 #          nature (fits, Monte Carlo: $long_tests below). The Lamm solver's range ends run in
