@@ -109,7 +109,7 @@ def file_words(path, seen=None):
                 words|=file_words(h, seen); break
     _words[path]=words
     return words
-def file_locals_scanned(path, every=False):
+def file_locals_scanned(path):
     src=strip(open(path,errors='replace').read())
     toks=TOK.findall(src)
     stack=[]  # 'anon','ns','block'
@@ -128,7 +128,7 @@ def file_locals_scanned(path, every=False):
             if atns and stmt:
                 if stmt[0]=='extern' and len(stmt)>=2 and stmt[1]=='""':
                     stack.append('ns'); stmt=[]; i+=1; continue
-                res|=names_of_statement(stmt+[';'], not inanon and not every); stmt=[]
+                res|=names_of_statement(stmt+[';'], not inanon); stmt=[]
             stack.append('block'); i+=1; continue
         if t=='}':
             if stack: stack.pop()
@@ -136,7 +136,7 @@ def file_locals_scanned(path, every=False):
             i+=1; continue
         if atns:
             if t==';':
-                res|=names_of_statement(stmt+[';'], not inanon and not every); stmt=[]
+                res|=names_of_statement(stmt+[';'], not inanon); stmt=[]
             else: stmt.append(t)
         i+=1
     return res
