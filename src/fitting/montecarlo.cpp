@@ -11,6 +11,7 @@
 
 #include "kit/filenumbers.h"
 #include "kit/nrutil.h"
+#include "kit/stats.h"
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
 
@@ -87,8 +88,51 @@ bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float su
                          MonteCarloLevelReason(iterations));
 }
 
+double MonteCarloMeanAlarmT(int m, int tests) {
+  return StudentTCritical(m - 1, kMonteCarloMeanFalseAlarm / std::max(tests, 1));
+}
+
+std::vector<MonteCarloMeanOffset> MonteCarloMeanOffsets(float** store, int m, int N,
+                                                        const std::vector<float>& best) {
+  std::vector<MonteCarloMeanOffset> out;
+  if (m <= 2 || static_cast<int>(best.size()) <= N) return out;
+  const double alarm = MonteCarloMeanAlarmT(m, N);
+  out.resize(N + 1);
+  for (int p = 1; p <= N; ++p) {
+    MonteCarloMeanOffset& o = out[p];
+    double sum = 0.0;
+    for (int k = 1; k <= m; ++k) sum += store[k][p];
+    o.mean = sum / m;
+    double ss = 0.0;
+    for (int k = 1; k <= m; ++k) ss += (store[k][p] - o.mean) * (store[k][p] - o.mean);
+    o.sd = std::sqrt(ss / (m - 1));
+    // The values are recorded in single precision: a few of their roundings are no distance.
+    const double fit = best[p], diff = o.mean - fit;
+    const double rounding = 1e-6 * std::max(std::fabs(fit), std::fabs(o.mean));
+    const double se = o.sd / std::sqrt(static_cast<double>(m));
+    o.t = se > 0 ? diff / se : (std::fabs(diff) > rounding ? std::copysign(HUGE_VAL, diff) : 0.0);
+    o.off = std::fabs(diff) > alarm * se + rounding;
+  }
+  return out;
+}
+
+namespace {
+
+// "  its iterations' mean ... stands 4.4 standard errors (0.99 standard deviations) above the fit ...".
+std::string MeanOffsetLine(const MonteCarloMeanOffset& o, double fit) {
+  char buf[300];
+  const double inSD = o.sd > 0 ? std::fabs(o.mean - fit) / o.sd : HUGE_VAL;
+  std::snprintf(buf, sizeof buf,
+                "\n  the iterations' mean %e stands %.1f standard errors of the mean (%.2f standard deviations) "
+                "%s the fit %e",
+                o.mean, std::fabs(o.t), inSD, o.mean > fit ? "above" : "below", fit);
+  return buf;
+}
+
+}  // namespace
+
 std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std::string>& labels,
-                              double c) {
+                              double c, const std::vector<float>& best, const std::string& biasNote) {
   char buf[512];
   if (m <= 2) {
     std::snprintf(buf, sizeof buf,
@@ -113,6 +157,8 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
                   c, MonteCarloIterationsForLevel(c));
     text += buf;
   }
+  const std::vector<MonteCarloMeanOffset> offsets = MonteCarloMeanOffsets(store, m, N, best);
+  int off = 0;
   unsigned long kl, ku;
   MonteCarloPercentileIndices(m, c, &kl, &ku);
   std::vector<float> scratch(m + 1);
@@ -126,21 +172,36 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
     if (!resolved) {
       std::snprintf(buf, sizeof buf, "\n%s: (std = %e)", label.c_str(), sd);
       text += buf;
-      continue;
+    } else {
+      for (int k = 1; k <= m; ++k) scratch[k] = store[k][p];
+      float lower = select(kl, m, scratch.data());
+      float upper = select(ku, m, scratch.data());
+      std::snprintf(buf, sizeof buf, "\n%s: error +/- %e, [%e,%e] (std = %e)", label.c_str(),
+                    (upper - lower) / 2, lower, upper, sd);
+      text += buf;
+      if (label.find("log10(K") != std::string::npos) {
+        std::snprintf(buf, sizeof buf, " i.e. [%e, %e]", std::pow(10.0, -upper), std::pow(10.0, -lower));
+        text += buf;
+      } else if (label.find("log10") != std::string::npos) {
+        std::snprintf(buf, sizeof buf, " i.e. [%e, %e]", std::pow(10.0, lower), std::pow(10.0, upper));
+        text += buf;
+      }
     }
-    for (int k = 1; k <= m; ++k) scratch[k] = store[k][p];
-    float lower = select(kl, m, scratch.data());
-    float upper = select(ku, m, scratch.data());
-    std::snprintf(buf, sizeof buf, "\n%s: error +/- %e, [%e,%e] (std = %e)", label.c_str(),
-                  (upper - lower) / 2, lower, upper, sd);
+    if (!offsets.empty() && offsets[p].off) {
+      text += MeanOffsetLine(offsets[p], best[p]);
+      ++off;
+    }
+  }
+  if (off > 0) {
+    std::snprintf(buf, sizeof buf,
+                  "\nthe iterations' mean stands off the fit beyond chance (a t test of the mean of the %d "
+                  "iterations, which a sound fit fails in at most one report in a thousand): a bias of the "
+                  "method, or a fit not at its optimum (fit again: a fit that moves was not); the %s the "
+                  "iterations' own, not centred on the fit",
+                  m, resolved ? "limits are" : "standard deviations are those of");
     text += buf;
-    if (label.find("log10(K") != std::string::npos) {
-      std::snprintf(buf, sizeof buf, " i.e. [%e, %e]", std::pow(10.0, -upper), std::pow(10.0, -lower));
-      text += buf;
-    } else if (label.find("log10") != std::string::npos) {
-      std::snprintf(buf, sizeof buf, " i.e. [%e, %e]", std::pow(10.0, lower), std::pow(10.0, upper));
-      text += buf;
-    }
+    if (resolved) text += ", and the error +/- is their half width, to be taken about the fit";
+    if (!biasNote.empty()) text += "\n" + biasNote;
   }
   return text;
 }
@@ -149,40 +210,26 @@ std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N
                                  const std::vector<std::string>& labels, const std::vector<float>& best,
                                  double fitChiSquare, double expected) {
   if (m <= 2) return std::string();
-  char buf[512];
-  std::string lines;
-  bool away = false;
-  // Under five iterations their own standard deviation is too uncertain a yardstick (three
-  // iterations put the fit beyond three of them by chance in one run of thirty).
-  if (static_cast<int>(best.size()) > N && m >= 5) {
-    for (int p = 1; p <= N; ++p) {
-      double sum = 0.0;
-      for (int k = 1; k <= m; ++k) sum += store[k][p];
-      const double mean = sum / m;
-      double ss = 0.0;
-      for (int k = 1; k <= m; ++k) ss += (store[k][p] - mean) * (store[k][p] - mean);
-      const double sd = std::sqrt(ss / (m - 1));
-      // Float rounding of the recorded values does not count as a distance.
-      const double off = std::fabs(mean - best[p]);
-      const bool far = off > 3.0 * sd + 1e-5 * std::fabs(static_cast<double>(best[p]));
-      away = away || far;
-      const std::string& label = p < static_cast<int>(labels.size()) ? labels[p] : std::string();
-      std::snprintf(buf, sizeof buf, "\n%s: fit %e, iterations' mean %e (std = %e)%s", label.c_str(),
-                    static_cast<double>(best[p]), mean, sd, far ? " - away from the fit" : "");
-      lines += buf;
-    }
-  }
   std::vector<float> sorted(chisq + 1, chisq + m + 1);
   std::sort(sorted.begin(), sorted.end());
   const double median = m % 2 ? sorted[m / 2] : 0.5 * (sorted[m / 2 - 1] + sorted[m / 2]);
-  const bool high = expected > 0.0 && median > 3.0 * expected;
-  if (!away && !high) return std::string();
+  if (!(expected > 0.0 && median > 3.0 * expected)) return std::string();
+  char buf[512];
   std::snprintf(buf, sizeof buf,
                 "Monte-Carlo Error Analysis, %d iterations: the iterations landed away from the fit they "
                 "started from - no errors are given\nmedian reduced chi-square of the iterations %g, "
                 "the fit's %g (about %g expected with the synthetic noise)",
                 m, median, fitChiSquare, expected);
-  return buf + lines;
+  std::string text = buf;
+  const std::vector<MonteCarloMeanOffset> offsets = MonteCarloMeanOffsets(store, m, N, best);
+  for (int p = 1; p < static_cast<int>(offsets.size()); ++p) {
+    const std::string& label = p < static_cast<int>(labels.size()) ? labels[p] : std::string();
+    std::snprintf(buf, sizeof buf, "\n%s: fit %e, iterations' mean %e (std = %e)%s", label.c_str(),
+                  static_cast<double>(best[p]), offsets[p].mean, offsets[p].sd,
+                  offsets[p].off ? " - away from the fit" : "");
+    text += buf;
+  }
+  return text;
 }
 
 std::string MonteCarloNotConvergedLine(int failed, int run, const std::string& lastWhy) {
@@ -310,7 +357,9 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
   auto summary = [&](int m) {
     std::string text = MonteCarloOffFitText(store, chisq, m, N, s.labels, s.best, s.fitChiSquare, s.expectedChiSquare);
     result.offFit = !text.empty();
-    if (text.empty()) text = MonteCarloSummary(store, m, N, s.labels, confidencelevel);
+    if (text.empty()) text = MonteCarloSummary(store, m, N, s.labels, confidencelevel, s.best, s.biasNote);
+    result.meanOff = 0;
+    for (const MonteCarloMeanOffset& o : MonteCarloMeanOffsets(store, m, N, s.best)) result.meanOff += o.off;
     if (result.notConverged > 0) text += "\n" + MonteCarloNotConvergedLine(result.notConverged, run, lastWhy);
     if (!s.startNote.empty()) text += "\n" + s.startNote + "\n";
     return text;

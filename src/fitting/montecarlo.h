@@ -39,19 +39,43 @@ bool AskMonteCarloLevel(NumberPrompt id, long iterations, float* level, float su
 // the line the summary ends with after `failed` of `run` iterations did not converge.
 std::string MonteCarloNotConvergedLine(int failed, int run, const std::string& lastWhy);
 
+// The false-alarm rate of the test of the iterations' mean against the fit, per report: on a
+// sound fit (iterations centred on it) at most one report in a thousand says an entry's mean
+// stands off, however many entries it tests (each at this rate divided by their number), the
+// rate of the program's other alarms of a fit (the noise check's families).
+inline constexpr double kMonteCarloMeanFalseAlarm = 1e-3;
+// The |t| beyond which the mean of m iterations of one of `tests` entries stands off the fit:
+// Student's t with m - 1 degrees of freedom, two-sided at kMonteCarloMeanFalseAlarm / tests
+// (8.61 for 5 iterations and one entry, 3.88 for 20; 4.17 for 20 and two entries).
+double MonteCarloMeanAlarmT(int m, int tests);
+
+// Where the mean of m recorded iterations of an entry stands against the fit's value.
+struct MonteCarloMeanOffset {
+  double mean = 0.0, sd = 0.0;
+  double t = 0.0;    // (mean - fit) in standard errors of the mean, sd / sqrt(m)
+  bool off = false;  // |t| beyond the alarm (float rounding of the values is no distance)
+};
+// The offsets of entries 1..N (index 0 unused) from best[1..N] at MonteCarloMeanAlarmT(m, N);
+// empty for two or fewer iterations or without the fit's values.
+std::vector<MonteCarloMeanOffset> MonteCarloMeanOffsets(float** store, int m, int N,
+                                                        const std::vector<float>& best);
+
 // The summary of m recorded iterations (rows 1..m of store, entries 1..N) with the labels
 // [1..N]; with two or fewer iterations a text saying that no statistics exist, and at a level
 // the m iterations do not resolve (a run stopped early, a cancelled prompt's suggestion) the
-// standard deviations only, with the iterations the level needs.
+// standard deviations only, with the iterations the level needs. With the fit's values
+// best[1..N], an entry whose iterations' mean stands off the fit (MonteCarloMeanOffsets) is
+// followed by a line with the offset in standard errors and standard deviations, and the
+// summary by what such an offset may mean, with `biasNote` (the bias the fit's method is known
+// to have; empty: none named).
 std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std::string>& labels,
-                              double c);
-// Empty when the m recorded iterations (rows 1..m of store, chi-squares chisq[1..m]) stand
-// around the fit they started from; else the text given in place of their statistics. They
-// stand away when an entry's mean is further from the fit's value best[p] than three of their
-// own standard deviations (the fit outside their bulk; a sound run's mean is off by its bias and
-// a standard error, a small part of one standard deviation; judged from five iterations on), or
-// when their median reduced
-// chi-square is more than three times `expected` (data that the model cannot reach from the fit).
+                              double c, const std::vector<float>& best = {},
+                              const std::string& biasNote = std::string());
+// Empty when the m recorded iterations' median reduced chi-square (chisq[1..m]) lies within three
+// times `expected` (the chi-square the synthetic noise gives); else, the iterations having
+// landed on data the model cannot reach from the fit, the text given in place of their
+// statistics, naming per entry the fit's value and their mean, marked where it stands off
+// (MonteCarloMeanOffsets).
 std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N,
                                  const std::vector<std::string>& labels, const std::vector<float>& best,
                                  double fitChiSquare, double expected);
@@ -84,10 +108,13 @@ struct MonteCarloServices {
   std::string startNote;
   // The fit the iterations start from: its values [1..N] (empty: not checked), its reduced
   // chi-square and the one an iteration's fit should reach with the synthetic noise (0: not
-  // checked). Iterations that land away from it are said to, in place of their intervals.
+  // checked). Iterations whose chi-square lies far above the noise's are said to have landed
+  // away from it, in place of their intervals; a mean that stands off it is said beside them.
   std::vector<float> best;
   double fitChiSquare = 0.0;
   double expectedChiSquare = 0.0;
+  // The bias the fit's method is known to have, said where a mean stands off (empty: none).
+  std::string biasNote;
 };
 
 struct MonteCarloResult {
@@ -96,6 +123,7 @@ struct MonteCarloResult {
   int notConverged = 0;  // iterations whose fit did not converge: not recorded
   std::string summary; // the text shown at the end
   bool offFit = false;  // the iterations landed away from the fit: no statistics were given
+  int meanOff = 0;      // entries whose iterations' mean stands off the fit (said beside them)
   bool filesWritable = true;
 };
 

@@ -197,3 +197,17 @@ float RunsZ(float** ppData, float** ppFit, int nsetstart, int nsetend, int* time
   if (sigma == 0) return 0.0f;
   return static_cast<float>(std::fabs((runs - mu + 0.5) / sigma));
 }
+
+double StudentTCritical(double df, double alpha) {
+  if (!(df > 0) || !(alpha > 0 && alpha < 1)) return NAN;
+  // P(|T| > t) = I_{df/(df + t²)}(df/2, 1/2), falling in t: bisection between bounds doubled
+  // until the upper one lies beyond the rate.
+  const auto tail = [df](double t) { return betai(0.5 * df, 0.5, df / (df + t * t)); };
+  double lo = 0.0, hi = 1.0;
+  while (tail(hi) > alpha && hi < 1e300) lo = hi, hi *= 2;
+  for (int i = 0; i < 200 && hi - lo > 1e-10 * hi; ++i) {
+    const double mid = 0.5 * (lo + hi);
+    (tail(mid) > alpha ? lo : hi) = mid;
+  }
+  return 0.5 * (lo + hi);
+}

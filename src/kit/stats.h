@@ -39,3 +39,7 @@ double zbrent(double (*func)(double), double x1, double x2, double tol);
 // in the order timeorder[k], points nIndexStart[scan]..nIndexEnd[scan] of each.
 float RunsZ(float** ppData, float** ppFit, int nsetstart, int nsetend, int* timeorder,
             int* nIndexStart, int* nIndexEnd, int NFILES);
+
+// The two-sided critical value of Student's t with df degrees of freedom at the rate alpha:
+// P(|T| > t) = alpha (t(9) 4.781 at 1e-3, t(19) 3.883); NAN for df ≤ 0 or alpha outside (0, 1).
+double StudentTCritical(double df, double alpha);

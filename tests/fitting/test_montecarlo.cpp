@@ -11,7 +11,9 @@
 #include "fitting/montecarlo.h"
 #include "multisignal/flomcseries.h"
 #include "platform/headless/headless.h"
+#include "kit/stats.h"
 #include "linear_fixture.h"
+#include "../../bench/montecarlomeanfits.h"
 
 using namespace linfit;
 
@@ -358,17 +360,18 @@ TEST(ErrorAnalysisMonteCarlo, SummaryAtAnUnresolvedLevelGivesTheSpreadOnly) {
       << resolved;
 }
 
-// Iterations that stand around the fit give their statistics; iterations whose mean is far from
-// the fit (synthetic data of another curve) or whose chi-square is far above the noise's (data
-// the model cannot reach) say so in place of intervals, naming the fit and their mean.
-TEST(ErrorAnalysisMonteCarlo, IterationsAwayFromTheFitSaySoInPlaceOfTheirIntervals) {
+// Iterations that stand around the fit give their statistics; iterations whose chi-square is far
+// above the noise's (data the model cannot reach) say so in place of intervals, naming the fit
+// and their mean; iterations of another curve (their mean far from the fit) keep their intervals
+// and say beside them by how much their mean stands off.
+TEST(ErrorAnalysisMonteCarlo, IterationsAwayFromTheFitSaySo) {
   struct Case {
     const char* name;
     double shift, noise;  // of the synthetic data against the fit's curve and its noise 0.1
-    bool away;
+    bool refused, meanOff;
   };
-  for (const Case c : {Case{"around the fit", 0.0, 0.1, false}, Case{"another curve", 0.5, 0.1, true},
-                       Case{"noise far above the fit's", 0.0, 0.5, true}}) {
+  for (const Case c : {Case{"around the fit", 0.0, 0.1, false, false}, Case{"another curve", 0.5, 0.1, false, true},
+                       Case{"noise far above the fit's", 0.0, 0.5, true, false}}) {
     LinearMonteCarlo mc;
     MonteCarloServices s = mc.services();
     s.best = {0.0f, static_cast<float>(mc.fit0[1]), static_cast<float>(mc.fit0[2])};
@@ -381,14 +384,100 @@ TEST(ErrorAnalysisMonteCarlo, IterationsAwayFromTheFitSaySoInPlaceOfTheirInterva
     };
     const MonteCarloResult r = RunMonteCarlo(s, 40, 0.68f, (TempDir() / "away.dat").string(), false);
     ASSERT_EQ(r.counted, 40) << c.name;
-    EXPECT_EQ(r.offFit, c.away) << c.name << "\n" << r.summary;
-    EXPECT_EQ(r.summary.find("error +/- ") == std::string::npos, c.away) << c.name << "\n" << r.summary;
-    if (!c.away) continue;
+    EXPECT_EQ(r.offFit, c.refused) << c.name << "\n" << r.summary;
+    EXPECT_EQ(r.summary.find("error +/- ") == std::string::npos, c.refused) << c.name << "\n" << r.summary;
+    EXPECT_EQ(r.summary.find("standard errors of the mean") != std::string::npos, c.meanOff) << c.name << "\n" << r.summary;
+    if (!c.refused) continue;
     EXPECT_EQ(r.summary.rfind("Monte-Carlo Error Analysis, 40 iterations: the iterations landed away from the fit", 0), 0u)
         << r.summary;
     EXPECT_NE(r.summary.find("\na: fit "), std::string::npos) << r.summary;
-    EXPECT_EQ(r.summary.find("(std = ") != std::string::npos && r.summary.find(" - away from the fit") != std::string::npos,
-              c.shift != 0.0)
-        << r.summary;
   }
+}
+
+// The mean test's threshold is Student's t with m - 1 degrees of freedom at 1e-3 per report,
+// split over the entries tested: the two-sided 0.9995 quantiles of the tables.
+TEST(ErrorAnalysisMonteCarlo, MeanAlarmIsStudentsTAtTheRatePerReport) {
+  const struct {
+    double df, t;
+  } table[] = {{1, 636.619}, {2, 31.599}, {3, 12.924}, {4, 8.610}, {5, 6.869},
+               {9, 4.781},   {19, 3.883}, {29, 3.659}, {1e6, 3.291}};
+  for (const auto& q : table) EXPECT_NEAR(StudentTCritical(q.df, 1e-3), q.t, 1e-3 * q.t) << q.df;
+  EXPECT_NEAR(StudentTCritical(10, 0.05), 2.228, 1e-3);
+  EXPECT_TRUE(std::isnan(StudentTCritical(0, 1e-3)));
+  EXPECT_NEAR(MonteCarloMeanAlarmT(5, 1), 8.610, 1e-2);
+  EXPECT_NEAR(MonteCarloMeanAlarmT(20, 1), 3.883, 1e-2);
+  // Two entries: each at half the rate (the 0.99975 quantile, 4.187 at 19 degrees of freedom).
+  EXPECT_NEAR(MonteCarloMeanAlarmT(20, 2), StudentTCritical(19, 5e-4), 1e-9);
+  EXPECT_NEAR(MonteCarloMeanAlarmT(20, 2), 4.187, 0.002);
+}
+
+// Iterations whose values are given, so that their mean stands a known number of their standard
+// deviations from the fit 1.0 (spread 0.01).
+MonteCarloResult GivenIterations(int m, double offsetSD) {
+  std::vector<double> v(m + 1);
+  double mean = 0, ss = 0;
+  for (int k = 1; k <= m; ++k) mean += (v[k] = std::sin(1.7 * k) + 0.3 * std::cos(5.1 * k)) / m;
+  for (int k = 1; k <= m; ++k) ss += (v[k] - mean) * (v[k] - mean);
+  for (int k = 1; k <= m; ++k) v[k] = (v[k] - mean) / std::sqrt(ss / (m - 1));
+  MonteCarloServices s;
+  s.N = 1;
+  s.labels = {"", "s1"};
+  s.best = {0.0f, 1.0f};
+  s.biasNote = "the method's bias, named";
+  int k = 0;
+  s.makeData = [] {};
+  s.restart = [] {};
+  s.fit = [&](float* values, float* chisq) {
+    values[1] = static_cast<float>(1.0 + 0.01 * (offsetSD + v[++k]));
+    *chisq = 1.0f;
+    return true;
+  };
+  // A level five iterations resolve, so that every count gives its limits.
+  return RunMonteCarlo(s, m, 0.5f, (TempDir() / "given.dat").string(), false);
+}
+
+// A mean one standard deviation off the fit is 4.5 standard errors at 20 iterations: said beside
+// the intervals, with its size, what it may mean and the method's bias; 3.2 standard deviations
+// at 5 iterations are 7.2 standard errors, within Student's 8.6 at 4 degrees of freedom: chance,
+// and the intervals stand alone. Twins: 0.3 at 20 and 2 at 5 say nothing either way.
+TEST(ErrorAnalysisMonteCarlo, MeanOffTheFitIsSaidInStandardErrorsBesideTheIntervals) {
+  const struct {
+    int m;
+    double offsetSD;
+    bool said;
+  } cases[] = {{20, 1.0, true}, {20, -1.0, true}, {20, 0.3, false}, {5, 3.2, false}, {5, 2.0, false}, {10, 1.6, true}};
+  for (const auto& c : cases) {
+    const MonteCarloResult r = GivenIterations(c.m, c.offsetSD);
+    const std::string what = std::to_string(c.m) + " iterations, " + std::to_string(c.offsetSD) + " SD\n" + r.summary;
+    ASSERT_EQ(r.counted, c.m) << what;
+    EXPECT_FALSE(r.offFit) << what;
+    EXPECT_NE(r.summary.find("\ns1: error +/- "), std::string::npos) << what;
+    EXPECT_EQ(r.meanOff, c.said ? 1 : 0) << what;
+    EXPECT_EQ(r.summary.find("stands off the fit") != std::string::npos, c.said) << what;
+    EXPECT_EQ(r.summary.find("the method's bias, named") != std::string::npos, c.said) << what;
+    if (!c.said) continue;
+    char line[200];
+    std::snprintf(line, sizeof line, "standard errors of the mean (%.2f standard deviations) %s the fit 1.000000e+00",
+                  std::fabs(c.offsetSD), c.offsetSD > 0 ? "above" : "below");
+    EXPECT_NE(r.summary.find(line), std::string::npos) << what;
+    char se[40];
+    std::snprintf(se, sizeof se, "stands %.1f standard errors", std::fabs(c.offsetSD) * std::sqrt(c.m));
+    EXPECT_NE(r.summary.find(se), std::string::npos) << what;
+    EXPECT_NE(r.summary.find("a bias of the method, or a fit not at its optimum"), std::string::npos) << what;
+  }
+}
+
+// On Monte Carlos of a sound fit (a line refitted to its curve plus white noise) the test alarms
+// in at most its stated share of reports at every count of iterations, and it sees a fit held 1.5
+// standard deviations off at 20 iterations in nearly every report (bench_montecarlomean measures
+// both on 200 000 reports).
+TEST(ErrorAnalysisMonteCarlo, SoundFitsAlarmAtTheStatedRateAndAnOffsetIsSeen) {
+  for (int m : {3, 5, 10, 20}) {
+    const mcmean::Alarms a = mcmean::CountAlarms(2000, m, 7u + m);
+    // 2 expected at the stated rate; 7 or more has a chance below 5e-3.
+    EXPECT_LE(a.alarmed, 6) << m << " iterations";
+  }
+  const mcmean::Alarms held = mcmean::CountAlarms(200, 20, 3u, 1.5);
+  EXPECT_GE(held.alarmed, 180) << held.alarmed;
+  EXPECT_EQ(held.threeSD, 0) << held.threeSD;  // the former rule saw none of them
 }
