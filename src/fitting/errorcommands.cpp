@@ -32,7 +32,6 @@
 #include "kit/progressline.h"
 #include "kit/winutil.h"
 #include "parameters/modelstate.h"
-#include "parameters/modeltable.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
@@ -73,23 +72,6 @@ double MonteCarloExpectedChiSquare(double fitChiSquare) {
   return fitChiSquare * ratio;
 }
 
-// The bias a distribution fit's Monte Carlo shows: its amounts are solved non-negative in every
-// fit, so each iteration takes up the positive part of its noise as further species; the
-// parameters fitted beside them move with it, in proportion to the noise (on the example's c(s),
-// f/f0 one standard deviation at every noise: 0.93, 0.99 and 1.05 at half, once and twice the
-// fit's). Empty for the other models.
-std::string DistributionBiasNote() {
-  const ModelRow* row = SelectedModelRow();
-  if (!row || (row->sequence != ModelSequence::Distribution && row->sequence != ModelSequence::Hybrid &&
-               row->sequence != ModelSequence::TwoD))
-    return std::string();
-  return "a distribution's amounts are solved non-negative in every fit: each iteration takes up part of its "
-         "noise as further species, which moves the parameters fitted beside them, in proportion to the "
-         "noise; the fit of the measured data carries the same bias. The iterations' fits are not "
-         "regularised: where the distribution shown after the fit is, the synthetic data are made from that "
-         "smoother curve, which adds its own offset";
-}
-
 }  // namespace
 
 bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* datastoredir,
@@ -128,7 +110,7 @@ bool MLMonteCarlo(ZEZIWindow* pWind, long nsims, float confidencelevel, char* da
   ForActive([](CExperiment* x) { x->AllocateMonteCarloData(); });
   s.fitChiSquare = CalculateReducedChiSquare();
   s.expectedChiSquare = MonteCarloExpectedChiSquare(s.fitChiSquare);
-  s.biasNote = DistributionBiasNote();
+  s.biasNote = MonteCarloModelBiasNote();
   bInMonteCarloProc = true;
   bMonteCarloRandomizeStartingPoints = Ask("randomize starting point at each iteration?", kMC);
   bool showResiduals = Ask("show residuals at each iteration?", kMC);

@@ -13,6 +13,7 @@
 #include "kit/nrutil.h"
 #include "kit/stats.h"
 #include "kit/winutil.h"
+#include "parameters/modeltable.h"
 #include "platform/sys/files.h"
 
 float select(unsigned long k, unsigned long n, float* arr) {
@@ -403,4 +404,16 @@ MonteCarloResult RunMonteCarlo(MonteCarloServices& s, long nsims, float confiden
   free_vector(chisq, 1, rows + 1);
   free_matrix(store, 1, rows + 1, 1, N > 0 ? N : 1);
   return result;
+}
+
+std::string MonteCarloModelBiasNote() {
+  const ModelRow* row = SelectedModelRow();
+  if (!row || (row->sequence != ModelSequence::Distribution && row->sequence != ModelSequence::Hybrid &&
+               row->sequence != ModelSequence::TwoD))
+    return std::string();
+  return "a distribution's amounts are solved non-negative in every fit: each iteration takes up part of its "
+         "noise as further species, which moves the parameters fitted beside them, in proportion to the "
+         "noise; the fit of the measured data carries the same bias. The iterations' fits are not "
+         "regularised: where the distribution shown after the fit is, the synthetic data are made from that "
+         "smoother curve, which adds its own offset";
 }

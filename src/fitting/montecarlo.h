@@ -79,6 +79,13 @@ std::string MonteCarloSummary(float** store, int m, int N, const std::vector<std
 std::string MonteCarloOffFitText(float** store, const float* chisq, int m, int N,
                                  const std::vector<std::string>& labels, const std::vector<float>& best,
                                  double fitChiSquare, double expected);
+// The bias the selected model's fits are known to have, for MonteCarloServices::biasNote: the
+// distribution models (discrete, c(s), hybrid, two-dimensional) solve their amounts
+// non-negative in every fit, so that each iteration takes up the positive part of its noise as
+// further species and the parameters fitted beside them move with it, in proportion to the noise
+// (on the example's c(s), f/f0 one standard deviation at half, once and twice the fit's noise).
+// Empty for the other models.
+std::string MonteCarloModelBiasNote();
 // The raw file's text: per row the N values and the chi-square, each "%e\t".
 std::string MonteCarloRawText(float** store, const float* chisq, int m, int N);
 // Reads up to nsims lines of N + 1 numbers from a raw file (lines of any length) into rows 1..

@@ -12,6 +12,7 @@
 #include "multisignal/flomcseries.h"
 #include "platform/headless/headless.h"
 #include "kit/stats.h"
+#include "parameters/modeltable.h"
 #include "linear_fixture.h"
 #include "../../bench/montecarlomeanfits.h"
 
@@ -480,4 +481,25 @@ TEST(ErrorAnalysisMonteCarlo, SoundFitsAlarmAtTheStatedRateAndAnOffsetIsSeen) {
   const mcmean::Alarms held = mcmean::CountAlarms(200, 20, 3u, 1.5);
   EXPECT_GE(held.alarmed, 180) << held.alarmed;
   EXPECT_EQ(held.threeSD, 0) << held.threeSD;  // the former rule saw none of them
+}
+
+// A distribution model's Monte Carlo names the bias of its non-negative solve where a mean stands
+// off; a model of discrete species fitted as such names none (its offset is said without it).
+TEST(ErrorAnalysisMonteCarlo, DistributionModelsNameTheirBias) {
+  int n = 0;
+  const ModelRow* rows = ModelRows(&n);
+  std::vector<bool> kept;
+  for (int i = 0; i < n; ++i) kept.push_back(*rows[i].flag);
+  const struct {
+    int command;
+    bool named;
+  } cases[] = {{520, true}, {513, true}, {527, true}, {198, false}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < n; ++i) *rows[i].flag = rows[i].id == c.command;
+    ASSERT_NE(SelectedModelRow(), nullptr) << c.command;
+    EXPECT_EQ(SelectedModelRow()->id, c.command);
+    const std::string note = MonteCarloModelBiasNote();
+    EXPECT_EQ(note.find("solved non-negative") != std::string::npos, c.named) << c.command << ": " << note;
+  }
+  for (int i = 0; i < n; ++i) *rows[i].flag = kept[static_cast<std::size_t>(i)];
 }
