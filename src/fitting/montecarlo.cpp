@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <vector>
 #include <cstdio>
@@ -107,9 +108,11 @@ std::vector<MonteCarloMeanOffset> MonteCarloMeanOffsets(float** store, int m, in
     double ss = 0.0;
     for (int k = 1; k <= m; ++k) ss += (store[k][p] - o.mean) * (store[k][p] - o.mean);
     o.sd = std::sqrt(ss / (m - 1));
-    // The values are recorded in single precision: a few of their roundings are no distance.
+    // The parameters are single precision: two of their roundings are no distance (an entry the
+    // fits move by a few roundings only would otherwise stand off by chance of the rounding).
     const double fit = best[p], diff = o.mean - fit;
-    const double rounding = 1e-6 * std::max(std::fabs(fit), std::fabs(o.mean));
+    const double rounding =
+        2.0 * std::numeric_limits<float>::epsilon() * std::max(std::fabs(fit), std::fabs(o.mean));
     const double se = o.sd / std::sqrt(static_cast<double>(m));
     o.t = se > 0 ? diff / se : (std::fabs(diff) > rounding ? std::copysign(HUGE_VAL, diff) : 0.0);
     o.off = std::fabs(diff) > alarm * se + rounding;
