@@ -1,19 +1,19 @@
 #!/usr/bin/env bash
 # Measures the README's figures of the Lamm settings' least values (Running: the example's
-# species run at max dc/c 0.1, 0.01 and 0.005 and on fixed grids of 10000, 30000 and 50000
-# points, s x f/f0 at max dc/c 0.005, each against the same solver's default run) and compares
-# them with the numbers the README gives.
+# species run at max dc/c 0.1, 0.01 and 0.005 and on fixed grids of 10000 and 50000 points) and
+# checks the proportions between settings the README gives, which carry from one computer to
+# another; the processor seconds themselves are printed beside them but not checked, since they
+# hold only for the computer they were measured on.
 #   bench/readme_figures.sh [-p PROGRAM] [-c CORE] [-n ROUNDS] [-t FACTOR]
 # Every run is a Global Run of the example (examples/two-species) in a headless program of its
 # own, one process at a time on one core (taskset -c CORE, default 0); the cases take turns
 # (side by side) for ROUNDS rounds (default 3) and each keeps its least processor time (user +
-# system). The program's start (start-up, the example loaded, the Lamm settings set, no run) is
-# measured the same way, and each ratio is given with the start and without it (the start's
-# time taken off both runs). The README gives both; the ratios without the start rest on a
-# default run of a tenth of a second and move by up to twice between measurements, so the
-# check compares those with it against the README's range (the least and greatest of the
-# measurements it gives): the exit status is 1 where one lies more than FACTOR (default 1.5)
-# beyond that range, or the README no longer holds the figure. Not part of CI: it takes some minutes.
+# system). Each proportion is the ratio of two such times (the program's start in both, a
+# tenth of a second against runs of one to tens of seconds). The exit status is 1 where one lies
+# more than FACTOR (default 1.5) beyond the README's range (the least and greatest of the
+# measurements it gives), or the README no longer holds the figure: a change of the program
+# that makes one setting cost more against another, not a slower or busier computer.
+# Not part of CI: it takes some minutes.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 program="$here/build/talvorn" core=0 rounds=3 factor=1.5
@@ -28,34 +28,27 @@ readme="$here/README.md"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# name | solver | Lamm fields | the README's sentence holding the ratio, the number as (N)
-solve=$'messagebox Yes match "pre-calculate"\nmessagebox No match "external optimization"\n'
+# name | Lamm fields
 cases=(
-  "species||"
-  "species-start||"
-  "maxdcc=0.1|872=0.1|([0-9.]+) to ([0-9.]+) times that at 0.1"
-  "maxdcc=0.01|872=0.01|([0-9.]+) to ([0-9.]+) times at 0.01 "
-  "maxdcc=0.005|872=0.005|([0-9.]+) to ([0-9.]+) times at 0.005 "
-  "grid=10000|136=0 137=10000|([0-9.]+) to ([0-9.]+) times at 10000 points"
-  "grid=30000|136=0 137=30000|([0-9.]+) to ([0-9.]+) times at 30000"
-  "grid=50000|136=0 137=50000|([0-9.]+) to ([0-9.]+) times at 50000"
-  "sff0||"
-  "sff0-start||"
-  "sff0-maxdcc=0.005|872=0.005|s × f/f0, takes ([0-9.]+) to ([0-9.]+) times its default run"
+  "maxdcc=0.1|872=0.1"
+  "maxdcc=0.01|872=0.01"
+  "maxdcc=0.005|872=0.005"
+  "grid=10000|136=0 137=10000"
+  "grid=50000|136=0 137=50000"
+)
+# the setting | the one it is compared with | the README's sentence holding the ratio, as (N) to (N)
+ratios=(
+  "maxdcc=0.01|maxdcc=0.1|from 0.1 to 0.01 ([0-9.]+) to ([0-9.]+) times"
+  "maxdcc=0.005|maxdcc=0.01|from 0.01 to 0.005 ([0-9.]+) to ([0-9.]+) times"
+  "grid=50000|grid=10000|five times the size, ([0-9.]+) to ([0-9.]+) times the time"
 )
 
-# The script of one case: the species analysis, or s x f/f0 after it; no Global Run for the start.
+# The script of one case: the species analysis with the case's Lamm settings, one Global Run.
 script() {
-  local name=$1 fields=$2 s
+  local fields=$2 s
   s=$'dialog 302 press 1\nautoack on\ndialog 306\n'
-  [[ $name == sff0* ]] && s+=$'command 213\ncommand 527\ndialog 318 press 1\ncommand 212\n'
   s+="dialog 880 $fields press 1"$'\n'
-  [ -n "$fields" ] && s+=$'messagebox No match "startup default"\n'
-  s+=$'command 711\n'
-  if [[ $name != *-start ]]; then
-    [[ $name == sff0* ]] && s+=$solve
-    s+=$'command 213\n'
-  fi
+  s+=$'messagebox No match "startup default"\ncommand 711\ncommand 213\n'
   # the picture waits for the run's end: a quit right after the command would cut it short
   printf '%spicture %s\nquit\n' "$s" "$work/run/out.svg"
 }
@@ -74,7 +67,7 @@ run() {
 declare -A best
 for ((r = 1; r <= rounds; ++r)); do
   for entry in "${cases[@]}"; do
-    IFS='|' read -r name fields _ <<< "$entry"
+    IFS='|' read -r name fields <<< "$entry"
     t=$(run "$name" "$fields")
     [ -n "$t" ] || exit 1
     if [ -z "${best[$name]:-}" ] || awk -v a="$t" -v b="${best[$name]}" 'BEGIN { exit !(a < b) }'; then
@@ -84,22 +77,22 @@ for ((r = 1; r <= rounds; ++r)); do
 done
 
 status=0
-printf 'one process at a time on core %s, least of %s rounds, processor seconds\n' "$core" "$rounds"
-printf '%-20s %9s %9s %14s %14s %12s\n' case cpu-s default "with start" "without start" README
+printf 'one process at a time on core %s, least of %s rounds, processor seconds (this computer only)\n' "$core" "$rounds"
 for entry in "${cases[@]}"; do
-  IFS='|' read -r name fields pattern <<< "$entry"
-  [ -n "$pattern" ] || { printf '%-20s %9s\n' "$name" "${best[$name]}"; continue; }
-  solver=${name%%-*}; [ "$solver" = "$name" ] && solver=species
-  [[ $name == sff0* ]] && solver=sff0
-  read -r with without < <(awk -v x="${best[$name]}" -v d="${best[$solver]}" -v s="${best[$solver-start]}" \
-    'function f(v) { return sprintf(v < 10 ? "%.1f" : "%.0f", v) }
-     BEGIN { print f(x / d), f(d > s ? (x - s) / (d - s) : 0) }')
+  IFS='|' read -r name _ <<< "$entry"
+  printf '%-14s %9s\n' "$name" "${best[$name]}"
+done
+printf '\nproportions between settings (checked against the README)\n'
+printf '%-28s %9s %12s\n' "setting / setting" ratio README
+for entry in "${ratios[@]}"; do
+  IFS='|' read -r name base pattern <<< "$entry"
+  ratio=$(awk -v x="${best[$name]}" -v b="${best[$base]}" 'BEGIN { v = x / b; printf(v < 10 ? "%.2f" : "%.1f", v) }')
   said=$(tr '\n' ' ' < "$readme" | sed 's/  */ /g' | P="$pattern" perl -ne 'print "$1 to $2" if /$ENV{P}/')
   verdict=ok
   if [ -z "$said" ]; then verdict="not in the README"; status=1
-  elif ! awk -v a="$with" -v r="$said" -v f="$factor" 'BEGIN { split(r, b, " to "); exit !(a <= b[2] * f && b[1] <= a * f) }'; then
+  elif ! awk -v a="$ratio" -v r="$said" -v f="$factor" 'BEGIN { split(r, b, " to "); exit !(a <= b[2] * f && b[1] <= a * f) }'; then
     verdict="off by more than $factor times"; status=1
   fi
-  printf '%-20s %9s %9s %13sx %13sx %12s  %s\n' "$name" "${best[$name]}" "${best[$solver]}" "$with" "$without" "${said:--}" "$verdict"
+  printf '%-28s %8sx %12s  %s\n' "$name / $base" "$ratio" "${said:--}" "$verdict"
 done
 exit $status

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -40,10 +41,17 @@ inline std::vector<int> SerialTestPairs() {
   return pairs;
 }
 
+// The Mersenne twister of std::mt19937 on 32-bit words: the same numbers, but a type of its own,
+// so that the draws are compiled as the source including this header is (the test compiles it
+// with optimisation; an instantiation shared with sources compiled without would be taken
+// from any of them).
+using Engine = std::mersenne_twister_engine<std::uint32_t, 32, 624, 397, 31, 0x9908b0df, 11, 0xffffffff, 7,
+                                            0x9d2c5680, 15, 0xefc60000, 18, 1812433253>;
+
 // `fits` fits from the generator seeded with `seed`, counted. Without `fitted` the residuals
 // judged are the noise itself (the true model, nothing fitted): each family at its full rate.
 inline Alarms CountAlarms(long fits, unsigned seed, bool fitted = true) {
-  std::mt19937 gen(seed);
+  Engine gen(seed);
   std::normal_distribution<double> unit(0.0, 1.0);
   Alarms a;
   std::vector<double> x, y;

@@ -2,7 +2,8 @@
 # Reads of uninitialised memory, which the address sanitizer cannot see (a window index of 0 once
 # made every run of a file read element 0 of the 1-based arrays, and its chi-square changed from
 # run to run): whole-program runs under valgrind's memcheck, one small file of each reader and
-# data type loaded through its menu item and run once (a Global Run), each in a fresh program.
+# data type loaded through its menu item and run once (a Global Run), each in a fresh program;
+# velocity scans run by the species analysis, the 2-D distribution and the fluorescence model.
 # Any report fails the check, as does a run that does not end as its script says.
 #   scripts/check-memcheck.sh [BUILD_DIR]    (default build/; talvorn is built when missing)
 set -euo pipefail
@@ -107,22 +108,40 @@ if [ "$(grep -c . "$work/twod/results.2ddat" 2>/dev/null)" != 9 ]; then
   failed=1
 fi
 
-# Sedimentation velocity, absorbance: two scans of the scan reader's seed, 40 minutes apart.
-mkdir -p "$work/absorbance"
-cp fuzz/corpus/scan/R.txt "$work/absorbance/s1.RA1"
-sed 's/^R 2 20.0 50000 3000 8.2200e+10 /R 2 20.0 50000 5400 1.4800e+11 /' fuzz/corpus/scan/R.txt \
-  > "$work/absorbance/s2.RA1"
-run absorbance "dialog 302 press 1
+# scans NAME MENU LOAD [LINES]: two scans of the scan reader's seed, 40 minutes apart, loaded by
+# the menu item MENU with its dialogs answered by LOAD, then LINES (a model chosen) and a Global Run.
+scans() {
+  local name=$1 menu=$2 load=$3 lines=${4:-}
+  mkdir -p "$work/$name"
+  cp fuzz/corpus/scan/R.txt "$work/$name/s1.RA1"
+  sed 's/^R 2 20.0 50000 3000 8.2200e+10 /R 2 20.0 50000 5400 1.4800e+11 /' fuzz/corpus/scan/R.txt \
+    > "$work/$name/s2.RA1"
+  run "$name" "dialog 302 press 1
 autoack on
-open \"$work/absorbance/s1.RA1\" \"$work/absorbance/s2.RA1\"
-input 1 match \"LOAD FILES\"
-dialog 399 press 1
+open \"$work/$name/s1.RA1\" \"$work/$name/s2.RA1\"
+$load
 input 0.73 match \"global vbar\"
-save \"$work/absorbance/v.xp\"
-menu \"Data/Load New Sedimentation Velocity Data\"
-menu \"Global Run\"
-picture \"$work/absorbance/window.svg\"
+save \"$work/$name/v.xp\"
+menu \"$menu\"
+${lines:+$lines
+}menu \"Global Run\"
+picture \"$work/$name/window.svg\"
 "
+}
+velocity="Data/Load New Sedimentation Velocity Data"
+# Sedimentation velocity, absorbance.
+scans absorbance "$velocity" $'input 1 match "LOAD FILES"\ndialog 399 press 1'
+# Sedimentation velocity, fluorescence: the same scans fitted by the monochromatic fluorescence
+# model (its dialog: fluorophore 1 only, bleaching at 3.6/h to 0.5; one species of 4 S and
+# 60 kg/mol carrying it; no segments, cone or convolution).
+flo="dialog 1021 809=0 810=0 836=0 820=1 777=1 779=3.6 621=0.5 823=0 826=0 622=0 642=0"
+for k in 0 1 2 3; do flo+=" $((626 + k))=0 $((740 + 3 * k))=0 $((741 + 3 * k))=0 $((742 + 3 * k))=0"; done
+flo+=" 626=1 636=4 616=60000 656=0 646=0 740=1 press 1"
+scans fluorescence "$velocity" $'input 1 match "LOAD FILES"\ndialog 399 press 1' "command 1022
+$flo
+command 212"
+# Sedimentation equilibrium: the same scans as equilibrium data.
+scans equilibrium "Data/Load New Sedimentation Equilibrium Data" "dialog 693 press 1"
 
 hetero="A+B <-> AB Hetero-Association"
 kind dls scatter.dlsdat "$(cat fuzz/corpus/dls/a.dlsdat)\n" "Data/Load New DLS Data"

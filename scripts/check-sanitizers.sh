@@ -117,15 +117,22 @@ run_ci() {
 }
 
 # The thread pass's tests: those that start threads (the whole-program fits on worker threads
-# are left to the plain pass). Only their sources (and their folders' helpers) are built,
-# scripts/test_files.py finding them by the same names ctest selects.
+# are left to the plain pass, as are the Qt window's tests and two preference tests named for the
+# thread count that start none). Only their sources (and their folders' helpers) are built,
+# scripts/test_files.py finding them by the same names ctest selects; it fails naming any test
+# that starts threads and would be left out (a folder not listed, a test not named for the pass).
 thread_tests='Thread|Worker|Concurrent|Marshalled|Lists\.|FluorescenceSV\.MonteCarlo'
+thread_left='WholeProgram|^Gui\.|^ReactingGlobalFit\.|^Commands\.ThreadPreference$|^Prefs\.ThreadCountBelowOneMeansOneThread$'
 thread_folders=(lamm kit platform models evaluation multisignal distributions kinetics)
 
 run_thread() {
   local select="${filter:-$thread_tests}" folders=() sources targets=()
   for p in "${thread_folders[@]}"; do folders+=("tests/$p"); done
-  sources=$(python3 scripts/test_files.py "$select" WholeProgram "${folders[@]}")
+  if [ -z "$filter" ]; then
+    sources=$(python3 scripts/test_files.py "$select" "$thread_left" "${folders[@]}" --threads tests)
+  else
+    sources=$(python3 scripts/test_files.py "$select" "$thread_left" "${folders[@]}")
+  fi
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" -DTALVORN_SANITIZE=thread -DTALVORN_BUILD_BENCH=OFF -DTALVORN_WITH_QT=OFF \
     -DTALVORN_UNITY_ACROSS=ON \
@@ -135,7 +142,7 @@ run_thread() {
   done
   cmake --build build-tsan -j "$jobs" --target "${targets[@]}"
   export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 1200 -R "$select" -E "WholeProgram")
+  (cd build-tsan && ctest --output-on-failure -j "$jobs" --timeout 1200 -R "$select" -E "$thread_left")
 }
 
 case "$mode" in

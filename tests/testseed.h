@@ -6,8 +6,9 @@
 
 inline unsigned int TestSeed() { return 20261213u; }
 
-// The generators start again from the tests' seed, as at the test program's start.
+// The generators start again from the tests' seed, as at the test program's start: a seed given
+// since (a script's "seed" line) is dropped.
 inline void RestartTestGenerators() {
   SetSeedSource(TestSeed);
-  ResetRandomGenerators();
+  ClearRandomSeed();
 }

@@ -16,6 +16,7 @@ int npline68 = 10, npline95 = 10, nplineMIN = 10;
 float *p1ConfLimitX = nullptr, *p1ConfLimitY = nullptr, *p2ConfLimitX = nullptr,
       *p2ConfLimitY = nullptr, *pLineMINX = nullptr, *pLineMINY = nullptr;
 int ErrorSurfaceDim = 1;
+bool bErrorSurfacePartial = false;
 float ACCEPTVARIANCE = 0.0f;
 
 namespace {
@@ -46,6 +47,7 @@ void FreeErrorSurfaceStores() {
     freeOne(*v);
   nChiSquareMap = 0;
   gCapacity = 0;
+  bErrorSurfacePartial = false;
 }
 
 void StoreErrorSurface1d(const LineMap& map, float level1, float level2) {
@@ -65,6 +67,7 @@ void StoreErrorSurface1d(const LineMap& map, float level1, float level2) {
     p2ConfLimitY[i] = level2;
   }
   ErrorSurfaceDim = 1;
+  bErrorSurfacePartial = map.stopped;
 }
 
 void PrepareErrorSurface2d(float min1, float max1, float min2, float max2) {

@@ -15,6 +15,8 @@ extern float* pChiSquareMapChi;
 extern int npline68, npline95, nplineMIN;
 extern float *p1ConfLimitX, *p1ConfLimitY, *p2ConfLimitX, *p2ConfLimitY, *pLineMINX, *pLineMINY;
 extern int ErrorSurfaceDim;
+// The one-dimensional map in the stores was stopped before the ends of its range: partial.
+extern bool bErrorSurfacePartial;
 extern float ACCEPTVARIANCE;
 
 // Frees the map and line stores; nChiSquareMap becomes 0.

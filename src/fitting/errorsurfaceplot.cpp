@@ -200,6 +200,7 @@ void MakeErrorSurfacePlot(ZEZIWindow* pTWindow, int dim) {
       AddLine(g.l2x, g.l2y, g.line2, p2ConfLimitX, p2ConfLimitY, npline95, LINE, RGB(255, 0, 0), 0);
     p.SetXLabel(Label(1).c_str());
     p.SetYLabel("global red chisq.");
+    if (bErrorSurfacePartial) p.AddCaptionText("partial: stopped before the ends of its range");
     p.SetFullRange();
   } else {
     if (!pChiSquareMapPara2) return;

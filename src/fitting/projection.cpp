@@ -101,6 +101,7 @@ LineMap TraceErrorProjection1d(const AnalysisProblem& problem, float incfactor, 
     MapAlongLine(problem, chibest, stoplevel, b, work.data(), n, minval, -step, dnx.data(),
                  dnc.data(), kMaxPoints, &ndn, &code);
   }
+  map.stopped = stopped();
   bTraceErrorProjection = false;
   problem.objective(start.data());
   for (int i = ndn; i >= 1; --i) {

@@ -27,6 +27,7 @@ bool MapAlongLine(const AnalysisProblem& problem, float iniredchisq, float criti
 // A one-dimensional map: values ascending, the best point twice.
 struct LineMap {
   std::vector<float> x, chi;
+  bool stopped = false;  // a key (or a refit that could not run) ended the trace before its ends
 };
 // Traces the one fixed parameter of the current task up to maxval and down to minval from the
 // starting vector; the model holds the starting fit afterwards. Also sets the report levels.

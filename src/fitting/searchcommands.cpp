@@ -48,12 +48,14 @@ void ZEZIWindow::CmAutoConfidenceInterval() {
 void ZEZIWindow::CmAutoTraceErrorProjection1Param() {
   const std::string note = StartPointNote(ActiveFitProblem());
   if (!ChooseFixed(this, &bTraceErrorProjection)) return;
-  if (!TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount(), note)) {
+  std::string partial;
+  if (!TraceProjection1dDialogue(ActiveAnalysisProblem(this), LinearCount(), note, &partial)) {
     ExPaint();
     return;
   }
   MakeErrorSurfacePlot(this, 1);
   ExPaint();
+  if (!partial.empty()) plat::MessageBox(partial, "Error Surface Projection", plat::MB_OK);
   SayStartPoint(note);
 }
 

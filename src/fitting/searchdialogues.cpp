@@ -170,8 +170,10 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int, const 
   return text;
 }
 
-bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::string& startnote) {
+bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::string& startnote,
+                               std::string* stopnote) {
   const char* caption = "Error Surface Projection";
+  if (stopnote) stopnote->clear();
   if (nConstrainedParameters != 1) {
     CleanupConstrainedParameters();
     plat::MessageBox("sorry, only 1-dimensional confidence intervals are implemented", caption, plat::MB_OK);
@@ -222,6 +224,14 @@ bool TraceProjection1dDialogue(const AnalysisProblem& problem, int, const std::s
   LineMap map = TraceErrorProjection1d(problem, factor, in.step, in.maxval, in.minval);
   plat::backend().setCursor(plat::Cursor::Arrow);
   StoreErrorSurface1d(map, pCriticalChi1ConfLimit, pCriticalChi2ConfLimit);
+  if (map.stopped && stopnote) {
+    char text[600];
+    std::snprintf(text, sizeof text,
+                  "the projection was stopped before the ends of its range: the curve is partial, %s traced "
+                  "from %g to %g of %g to %g",
+                  label.c_str(), map.x.front(), map.x.back(), in.minval, in.maxval);
+    *stopnote = text;
+  }
   return true;
 }
 

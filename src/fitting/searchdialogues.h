@@ -40,7 +40,10 @@ std::string ConfidenceSearchDialogue(const AnalysisProblem& problem, int nlinear
 // task is freed). With a startnote (the start point is not a converged fit) the prompts call
 // the start value current, not best-fit; so do the two-dimensional projection's and the
 // confidence search's.
-bool TraceProjection1dDialogue(const AnalysisProblem& problem, int nlinear, const std::string& startnote = "");
+// A trace stopped before the ends of its range sets *stopnote (when given) to the words that say
+// the curve is partial; it is empty after a trace that ran to both ends.
+bool TraceProjection1dDialogue(const AnalysisProblem& problem, int nlinear, const std::string& startnote = "",
+                               std::string* stopnote = nullptr);
 
 // The settings of a two-dimensional projection.
 struct Projection2dSettings {

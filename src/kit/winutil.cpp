@@ -175,6 +175,13 @@ void OpenWrittenReport(const std::string& path, const std::string& what, const s
                    caption, style);
 }
 
+void OpenWrittenReport(const std::string& path, const std::string& what, const std::string& caption,
+                       unsigned style) {
+  std::string text;
+  if (!plat::ReadTextFile(path, text)) text = "(the file could not be read back)";
+  OpenWrittenReport(path, what, text, caption, style);
+}
+
 bool OpenFileForEditing(const char* path) {
   const plat::ProcessResult r = plat::OpenInTextEditor(path ? path : "");
   if (r.started) return true;

@@ -91,6 +91,9 @@ bool OpenFileForEditing(const char* path);
 // a box), so that a command never ends without showing its result.
 void OpenWrittenReport(const std::string& path, const std::string& what, const std::string& shown,
                        const std::string& caption, unsigned style);
+// The same for a report shown as it was written: the box shows the file's text.
+void OpenWrittenReport(const std::string& path, const std::string& what, const std::string& caption,
+                       unsigned style);
 
 
 // The text a number prompt shows for a suggestion: "%f" above 0.01, "%e" otherwise, and "%e"

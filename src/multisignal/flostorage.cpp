@@ -150,6 +150,10 @@ bool CExperiment::AllocateMultiWLLocMatricesFlo(int ntot, int nflo, int ndisc, i
   pMultiWLLocExtinctionInh = new double[ntot + 1]();
   ppMultiWLLocExtinctionMat = dmatrix(1, ntot, 1, nflo);
   ppMultiWLLocExtinctionMatFloShortToLongIndices = imatrix(1, nshort > 0 ? nshort : 1, 1, nflo);
+  // Written before the first read: the extinction matrix's update compares the new values with
+  // these to tell whether the normal equations must be made again.
+  for (int u = 1; u <= ntot; ++u)
+    for (int w = 1; w <= nflo; ++w) ppMultiWLLocExtinctionMat[u][w] = 0;
   nMultiWLAlloc = ntot;
   nmultiwl = nflo;
   nMultiWLShortAlloc = nshort > 0 ? nshort : 1;

@@ -14,7 +14,6 @@
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
 #include "parameters/ormodels.h"
-#include "platform/headless/headless.h"
 #include "platform/sys/memory.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
@@ -86,8 +85,7 @@ std::string WrittenSize(int nscans, int npoints) {
 constexpr double kHeldBytesProgram = 25e6;
 constexpr double kHeldBytesPerScan = 34e3;
 double HeldBytesPerPoint() {
-  const bool drawn = dynamic_cast<plat::headless::HeadlessBackend*>(&plat::backend()) == nullptr;
-  return drawn ? 746.0 : 246.0;
+  return plat::backend().drawsOnScreen() ? 746.0 : 246.0;
 }
 
 double HeldBytes(int nscans, int npoints) {

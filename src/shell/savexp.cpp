@@ -11,6 +11,7 @@
 #include "kit/winutil.h"
 #include "platform/sys/files.h"
 #include "platform/sys/process.h"
+#include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 #include "shell/loadsave.h"
 #include "shell/paths.h"
@@ -284,5 +285,6 @@ void ZEZIWindow::CmLocalRmsd() {
   CExperiment* x = Slot(k);
   if (!x) return;
   const std::string file = std::string(TEMPPATH) + "localrmsd.txt";
-  if (x->MakeLocalRMSDFile(this, file.c_str())) OpenFileForEditing(file.c_str());
+  if (x->MakeLocalRMSDFile(this, file.c_str()))
+    OpenWrittenReport(file, "local rms report", CommandLabel(CM_LOCALRMSD), plat::MB_OK | plat::MB_FIXEDFONT);
 }

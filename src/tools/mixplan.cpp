@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "kit/winutil.h"
+#include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 
 namespace {
@@ -103,6 +105,12 @@ std::string ExperimentalPlan3Text(int nsamples, const float stock[3], const std:
   t += StockLine("         total stock volume of B:", sum[1], stock[1]);
   t += StockLine("     and total stock volume of C:", sum[2], stock[2]);
   return t;
+}
+
+bool WriteAndShowExperimentalPlan(const std::string& path, const std::string& text) {
+  if (!WriteExperimentalPlan(path, text)) return false;
+  OpenWrittenReport(path, "experimental plan", text, "EXPERIMENTAL PLAN", plat::MB_OK | plat::MB_FIXEDFONT);
+  return true;
 }
 
 bool WriteExperimentalPlan(const std::string& path, const std::string& text) {

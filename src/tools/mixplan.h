@@ -30,3 +30,6 @@ std::string ExperimentalPlan3Text(int nsamples, const float stock[3], const std:
 // Writes the text followed by one blank; on failure says "could not open file ... for writing"
 // (or that the write failed) and returns false.
 bool WriteExperimentalPlan(const std::string& path, const std::string& text);
+// Writes the plan and opens it in the text editor; where none starts, a box shows it. False
+// (and said) when it could not be written.
+bool WriteAndShowExperimentalPlan(const std::string& path, const std::string& text);

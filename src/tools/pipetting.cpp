@@ -8,6 +8,8 @@
 #include "kit/numberprompt.h"
 #include "kit/winutil.h"
 #include "parameters/globalparams.h"
+#include "resources/commandids.h"
+#include "platform/ui/boxstyle.h"
 #include "platform/ui/ui.h"
 #include "tools/toolshell.h"
 
@@ -184,5 +186,6 @@ void PipettingCommand(ZEZIWindow*) {
     plat::MessageBox("could not write file " + path, "ERROR", plat::MB_OK | plat::MB_ICONERROR);
     return;
   }
-  OpenFileForEditing(path.c_str());
+  OpenWrittenReport(path, "pipetting plan", plan.text, CommandLabel(CM_PIPETTING),
+                    plat::MB_OK | plat::MB_FIXEDFONT);
 }

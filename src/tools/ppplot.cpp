@@ -659,8 +659,7 @@ void PPMouseTrajEnd(float xclick, float yclick, ZEZIWindow* w) {
   const std::string text =
       ExperimentalPlanText(PPUserMouseNSamples, PPCropAMaxMgml, PPCropBMaxMgml, rows, sumA, sumB);
   const std::string path = ToolsWorkFolder() + "ExperimentalPlan.txt";
-  if (!WriteExperimentalPlan(path, text)) return;  // the trajectory stays armed
-  OpenFileForEditing(path.c_str());
+  if (!WriteAndShowExperimentalPlan(path, text)) return;  // the trajectory stays armed
   MakePPPlot(w);
 }
 

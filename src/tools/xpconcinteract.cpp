@@ -356,7 +356,7 @@ namespace {
 
 void WriteAndOpenPlan(const std::string& text) {
   const std::string path = ToolsWorkFolder() + "ExperimentalPlan.txt";
-  if (WriteExperimentalPlan(path, text)) OpenFileForEditing(path.c_str());
+  WriteAndShowExperimentalPlan(path, text);
 }
 
 }  // namespace

@@ -362,7 +362,7 @@ void CXConcVolumeIsotherm::ISOPrintTrajMixInformation3d(ZEZIWindow*) {
   }
   const float stock[3] = {PPCropAMaxMgml, PPCropBMaxMgml, PPCropCMaxMgml};
   const std::string path = ToolsWorkFolder() + "ExperimentalPlan.txt";
-  if (WriteExperimentalPlan(path, ExperimentalPlan3Text(N, stock, rows, sum))) OpenFileForEditing(path.c_str());
+  WriteAndShowExperimentalPlan(path, ExperimentalPlan3Text(N, stock, rows, sum));
 }
 
 // ---- buttons ----

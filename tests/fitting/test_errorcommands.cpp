@@ -19,6 +19,7 @@
 #include "fitting/errorsurface.h"
 #include "fitting/covariance.h"
 #include "fitting/errorsurfaceplot.h"
+#include "kit/cwinplot.h"
 #include "fitting/fitproblem.h"
 #include "fitting/fixedtask.h"
 #include "fitting/gmma.h"
@@ -205,6 +206,9 @@ TEST_F(ErrorAnalysisCommands, OneDimensionalProjectionTracesTheProfileAndShowsIt
   EXPECT_LT(pChiSquareMapChi[nChiSquareMap - 1] / chiBest, 1.5);
   EXPECT_GT(pChiSquareMapPara[1], 0.75f * sBest);
   EXPECT_LT(pChiSquareMapPara[nChiSquareMap], 1.25f * sBest);
+  // A trace that reached its ends is no partial one.
+  EXPECT_FALSE(bErrorSurfacePartial);
+  for (const auto& e : hb().transcript()) EXPECT_EQ(e.text.find("partial"), std::string::npos) << e.text;
   // The report levels are drawn at the factors times the best.
   EXPECT_NEAR(p1ConfLimitY[1] / chiBest, 1.2, 1e-4);
   EXPECT_NEAR(p2ConfLimitY[10] / chiBest, 1.5, 1e-4);
@@ -223,6 +227,49 @@ TEST_F(ErrorAnalysisCommands, OneDimensionalProjectionTracesTheProfileAndShowsIt
   long inked = 0;
   for (auto c : img.pixels) inked += c != 0xFFFFFF;
   EXPECT_GT(inked, 1000);
+}
+
+// A key during the trace stopped it where it was, and the points traced so far were drawn as the
+// projection with nothing to tell them from a whole one. The curve drawn now says it is partial,
+// on the plot and in a box naming the range traced and the one asked for (the test above, a
+// trace to its ends, is its twin).
+TEST_F(ErrorAnalysisCommands, AOneDimensionalProjectionAKeyStoppedSaysItIsPartial) {
+  ExpectSelection("uncheck parameter for which error projection", {{404, "0"}});
+  hb().expectMessageBox("constrained is", plat::IDOK);
+  hb().expectMessageBox("trace until certain factor increase", plat::IDYES);
+  hb().expectInput("factor increase", "1.5");
+  hb().expectInput("max value for search", F(1.25 * sBest));
+  hb().expectInput("min value for search", F(0.75 * sBest));
+  hb().expectInput("tracing w step-size", F(0.004 * sBest));
+  hb().expectMessageBox("add Simplex before", plat::IDNO);
+  hb().expectInput("1st report P", "1.2");
+  hb().expectInput("2nd report P", "1.5");
+  hb().expectMessageBox("the projection was stopped before the ends of its range", plat::IDOK);
+  // A key some polls into the trace (its refits poll for keys as they go); the trace's start sets
+  // its report levels.
+  pCriticalChi1ConfLimit = 0;
+  int polls = 0;
+  hb().injectKeyWhen([&polls] { return pCriticalChi1ConfLimit > 0 && ++polls >= 40; });
+  W().CmAutoTraceErrorProjection1Param();
+  hb().injectKeyWhen(nullptr);
+  BKBINTERRUPT = false;
+  ASSERT_EQ(hb().pendingAnswers(), 0u);
+  ASSERT_TRUE(bESShowErrorSurfacePlot);
+  EXPECT_TRUE(bErrorSurfacePartial);
+  const std::string box = LastMessage();
+  char expect[300];
+  std::snprintf(expect, sizeof expect, "traced from %g to %g of %g to %g", pChiSquareMapPara[1],
+                pChiSquareMapPara[nChiSquareMap], std::atof(F(0.75 * sBest).c_str()),
+                std::atof(F(1.25 * sBest).c_str()));
+  EXPECT_EQ(box, std::string("the projection was stopped before the ends of its range: the curve is partial, s1 ") +
+                     expect)
+      << box;
+  // The stop came before the trace reached its stop level on both sides.
+  EXPECT_FALSE(pChiSquareMapChi[1] / chiBest >= 1.5 * 0.9999 &&
+               pChiSquareMapChi[nChiSquareMap] / chiBest >= 1.5 * 0.9999);
+  // The plot says it too.
+  ASSERT_NE(pESErrorSurfacePlot, nullptr);
+  EXPECT_STREQ(pESErrorSurfacePlot->caption, "partial: stopped before the ends of its range");
 }
 
 // After a fit that a key stopped, the point it ended at is no best fit: the projection's

@@ -167,7 +167,7 @@ TEST(GeneralSolver, SameSeedReplaysTheSameSolution) {
 // Where Newton cannot go (a negative stoichiometry: a deprotonated species M·H⁻¹), the simplex
 // solves from a random spread. Its result depends only on the problem: not on the solves the
 // thread did before, nor on which thread solves it.
-TEST(GeneralSolver, SimplexSolutionDependsOnlyOnItsProblem) {
+TEST(GeneralSolver, SimplexSolutionDependsOnlyOnItsProblemNotOnItsThread) {
   ResetRandomGenerators();  // drops a seed an earlier test gave this thread's solves
   TableModel m(2, {{1, 0, 1}, {0, 1, -1}}, {1, 1, 1e-6});
   std::vector<double> first, tot, other, again, onThread;

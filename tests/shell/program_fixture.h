@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "experiments/xpcollection.h"
 #include "modelscope.h"
+#include "parameters/store_snapshot.h"
 #include "platform/app/app.h"
 #include "platform/script/script.h"
 #include "shell/entry.h"
@@ -18,6 +20,9 @@
 class WholeProgramTest : public ShellTest {
  protected:
   void SetUp() override {
+    // The parameter store and the solver and distribution settings, which a configuration or a
+    // dialog of the test's script sets, are put back at its end.
+    store_.emplace();
     ShellTest::SetUp();
     // The program's start: its model and its generators, whatever an earlier test left.
     StartModels();
@@ -30,6 +35,7 @@ class WholeProgramTest : public ShellTest {
     RestartTestGenerators();
     plat::SetContentFactory(nullptr);
     ShellTest::TearDown();
+    store_.reset();
   }
   // Runs the script; out_ holds the transcript, err_ the errors followed by the transcript.
   int Run(const std::string& script) {
@@ -52,4 +58,6 @@ class WholeProgramTest : public ShellTest {
     return "";
   }
   std::string out_, err_;
+ private:
+  std::optional<StoreSnapshot> store_;
 };

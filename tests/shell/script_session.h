@@ -52,6 +52,10 @@ class ScriptSessionTest : public ShellTest {
     Write("talvornparams.ini", "1\n0\n0\n1\n0\n0\n0\n50\n10\n1\n499\n");
     RegisterTalvornMainWindow();
   }
+  void TearDown() override {
+    RestartTestGenerators();  // a seed the script gave is dropped
+    ShellTest::TearDown();
+  }
   // Runs a script (opening `files` at start); its transcript is added to out_, and err_ holds the
   // runner's error with the whole transcript.
   int Run(const std::string& script, const std::vector<std::string>& files = {}) {

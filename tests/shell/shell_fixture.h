@@ -9,6 +9,7 @@
 #include <string>
 
 #include "kit/sounds.h"
+#include "parameters/modelstate.h"
 #include "parameters/modeltable.h"
 #include "platform/headless/headless.h"
 #include "platform/sys/files.h"
@@ -55,6 +56,10 @@ class ShellTest : public ::testing::Test {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     plat::SetProgramFolder(dir_);
+    // A fit marks the global parameters unsaved, and the window's close then asks to save them:
+    // each test starts as the program does, and the mark it leaves is put back.
+    savedShouldSaveGlobal_ = bShouldSaveGlobal;
+    bShouldSaveGlobal = false;
     ResetShellGlobals();
     plat::headless::defaultBackend().clear();
     plat::headless::defaultBackend().window().Reset();
@@ -62,6 +67,7 @@ class ShellTest : public ::testing::Test {
     InitializeDirectories();
   }
   void TearDown() override {
+    bShouldSaveGlobal = savedShouldSaveGlobal_;
     plat::SetProgramFolder("");
     std::filesystem::remove_all(dir_);
   }
@@ -85,4 +91,5 @@ class ShellTest : public ::testing::Test {
   }
 
   std::string dir_;
+  bool savedShouldSaveGlobal_ = false;
 };

@@ -4,10 +4,12 @@
 // that fails is said; a grid cut-off that left a species out, or a grid size whose run takes
 // minutes, is refused where it is typed and held to the range where it is stored.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -371,30 +373,94 @@ TEST_F(GeneratorScript, AGridSizeBeyondTheTopIsRefusedAndTheTopTaken) {
 
 // 5000 scans of 1001 points were said to take about 1.8 GB and took 3.94 GB in the window (1.39 GB
 // without one), and a count whose run takes more memory than the computer holds was taken. The
-// amount stated is the one measured (bench/bench_generatorplot.cpp): without a window 25 MB, 34 kB
-// a scan and 246 bytes a point. The count is bounded by the memory the program may take: without a
-// window every count the loader takes back fits on a computer of 24 GB, and the largest is taken.
-TEST_F(GeneratorScript, TheMemoryStatedIsTheMeasuredAndTheLoadersLargestCountFitsWithoutAWindow) {
+// amount the save dialog states for a set is checked against the memory its generation takes,
+// measured: the peak resident memory of this process while 150 scans of 1001 points are made
+// and written grows by the stated amount less the program's own (its start and the example)
+// (the bench, bench/bench_generatorplot.cpp, measures the whole program's peak at up to 5000
+// scans).
+TEST_F(GeneratorScript, TheMemoryStatedForAGeneratedSetIsTheMemoryItsGenerationTakes) {
+  constexpr int kScans = 150;
+  auto status = [](const char* field) {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(field, 0) == 0) return std::atof(line.c_str() + std::strlen(field)) * 1024.0;
+    return -1.0;
+  };
+  const bool resettable = static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
+  if (!resettable || status("VmHWM:") < 0) GTEST_SKIP() << "this system does not let a process measure its peak";
+  ASSERT_EQ(RunExample(""), 0) << err_;  // the program's own memory: the example loaded
+  // Memory an earlier test freed goes back to the system first: held by the allocator, it would
+  // serve the generation without showing in the peak.
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const double before = status("VmRSS:");
+  ASSERT_EQ(RunExample(Generate("input 0.001 match \"density of points\"\n",
+                                "input " + std::to_string(kScans) + " match \"number of simulated scans\"\n",
+                                "save " + dir_ + "gen/velo\n")),
+            0) << err_;
+  const double grown = status("VmHWM:") - before;
+  ASSERT_EQ(Written().size(), static_cast<std::size_t>(kScans)) << out_;
+  const auto saved = Lines("save", "(" + std::to_string(kScans) + " scans of 1001 points, ");
+  ASSERT_EQ(saved.size(), 1u) << out_;
+  const std::size_t about = saved[0].find("; about ");
+  ASSERT_NE(about, std::string::npos) << saved[0];
+  const double stated = std::atof(saved[0].c_str() + about + 8) *
+                        (saved[0].find(" GB in memory", about) != std::string::npos ? 1e9 : 1e6);
+  const double program = 25e6;  // the program's start with the example, as the statement counts it
+  // Measured here, the growth runs about a fifth above the statement (50 MB against 42 MB); the
+  // mistakes it guards against were twice and more.
+  const double ratio = grown / (stated - program);
+  EXPECT_GT(ratio, 0.8) << "grew by " << grown / 1e6 << " MB; " << saved[0];
+  EXPECT_LT(ratio, 1.4) << "grew by " << grown / 1e6 << " MB; " << saved[0];
+}
+
+// The count of scans is bounded by the memory the program may take as well as by what the loader
+// takes back: the largest count offered is stated to fit in that memory, and where the memory
+// bounds it the prompt says so, naming the memory; where it does not (a computer of 24 GB) the
+// loader's largest count is offered, with no word of memory. Run under a memory cap, the same
+// holds with the cap's bound.
+TEST_F(GeneratorScript, TheLargestCountOfScansFitsInTheMemoryTheProgramMayTake) {
   const double usable = static_cast<double>(plat::UsableMemoryBytes());
   ASSERT_GT(usable, 0.0);
   const int points = GeneratedScanPoints(6.2f, 7.2f, 0.001f);
   ASSERT_EQ(points, 1001);
-  const long most = GeneratedScanLimit(6.2f, 7.2f, 0.001f);
-  const double held = 25e6 + most * (34e3 + points * 246.0);
-  ASSERT_LT(held, usable) << "this computer holds less than the largest set the loader takes";
+  const long loaders = GeneratedScanLimit(6.2f, 7.2f, 0.001f);
+  // Asked for one more than the loader takes: refused with the largest count offered.
   ASSERT_EQ(RunExample(Generate("input 0.001 match \"density of points\"\n",
-                                "input " + std::to_string(most + 1) + " match \"number of simulated scans\"\n"
+                                "input " + std::to_string(loaders + 1) + " match \"number of simulated scans\"\n"
+                                "input 2 match \"number of simulated scans\"\n",
+                                "save cancel\n")),
+            0) << err_;
+  const auto asked = Lines("input", "\"" + std::to_string(loaders + 1) + "\" refused");
+  ASSERT_EQ(asked.size(), 1u) << out_;
+  const std::string range = "number of scans must be a whole number from 2 to ";
+  const std::size_t at = asked[0].find(range);
+  ASSERT_NE(at, std::string::npos) << asked[0];
+  const long most = std::atol(asked[0].c_str() + at + range.size());
+  ASSERT_GE(most, 2) << asked[0];
+  ASSERT_LE(most, loaders) << asked[0];
+  const bool bounded = asked[0].find("do not fit in the ") != std::string::npos;
+  EXPECT_EQ(bounded, most < loaders) << asked[0];
+  // The largest count offered: the save dialog states it within the memory the program may take
+  // (the program as it starts again: the generator switched its model).
+  RemoveAllData();
+  StartModels();
+  ASSERT_EQ(RunExample(Generate("input 0.001 match \"density of points\"\n",
                                 "input " + std::to_string(most) + " match \"number of simulated scans\"\n",
                                 "save cancel\n")),
             0) << err_;
-  ExpectAskedAgain(std::to_string(most + 1), "number of scans must be a whole number from 2 to " + std::to_string(most));
   EXPECT_EQ(Lines("input", "do not fit").size(), 0u) << out_;
   const auto saved = Lines("save", "(" + std::to_string(most) + " scans of 1001 points, ");
   ASSERT_EQ(saved.size(), 1u) << out_;
   const std::size_t about = saved[0].find("; about ");
   ASSERT_NE(about, std::string::npos) << saved[0];
-  EXPECT_NEAR(std::atof(saved[0].c_str() + about + 8), held / 1e9, 0.01) << saved[0];
-  EXPECT_NE(saved[0].find(" GB in memory)"), std::string::npos) << saved[0];
+  const double stated = std::atof(saved[0].c_str() + about + 8) *
+                        (saved[0].find(" GB in memory", about) != std::string::npos ? 1e9 : 1e6);
+  EXPECT_LE(stated, usable * 1.001) << saved[0];
+  EXPECT_EQ(saved[0].find("more than the"), std::string::npos) << saved[0];
+  // Where the memory bounds the count, one scan more would not fit: the largest offered is within
+  // a scan's memory of the bound.
+  if (bounded) EXPECT_GT(stated + 2.0 * stated / most, usable * 0.999) << saved[0];
   EXPECT_TRUE(Written().empty());
 }
 

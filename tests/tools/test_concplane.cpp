@@ -18,6 +18,8 @@
 #include "tools/xpgenerate.h"
 #include "tools_fixture.h"
 #include "common/massaction.h"
+#include "common/scopedenv.h"
+#include "platform/ui/boxstyle.h"
 
 namespace {
 
@@ -212,6 +214,37 @@ TEST_F(ConcPlane, DrawnDilutionSeriesWritesItsPlan) {
   e.ISOPMouseTrajStart(-6, -6, nullptr);
   e.ISOPMouseTrajEnd(-6, -6, nullptr);
   EXPECT_FALSE(e.bISOPUserMouseTraj);
+}
+
+// Where no text editor starts, the drawn series' plan is shown in a box beside its file; the
+// test above is the twin with an editor.
+TEST_F(ConcPlane, ADrawnSeriesPlanIsShownWhereNoEditorStarts) {
+  CXConcPlaneIsotherm e;
+  Template(e, SPECTROSCOPY, FLUORQUENCHISOTHERM);
+  e.npp1dIso = 4;
+  auto& be = Backend();
+  be.expectInput("# of samples", "3");
+  be.expectInput("standard sample volume", "400");
+  be.expectInput("highest (stock) mg/ml conc of A", "10");
+  be.expectInput("highest (stock) mg/ml conc of B", "10");
+  be.expectMessageBox("", plat::IDYES);  // make dilution series?
+  const std::string missing = dir_ + "no-such-editor";
+  ScopedEnv visual("VISUAL", missing);
+  e.ISOPMouseTrajStart(-5, -5.05f, nullptr);
+  e.ISOPMouseTrajEnd(-7, -7, nullptr);
+  const std::string plan = Read("ExperimentalPlan.txt");
+  ASSERT_EQ(plan.rfind("proposed 3 samples along trajectory:\n\n", 0), 0u) << plan;
+  EXPECT_TRUE(started().empty());
+  int shown = 0;
+  for (const auto& b : Boxes())
+    if (b.caption == "EXPERIMENTAL PLAN") {
+      ++shown;
+      EXPECT_TRUE(b.style & plat::MB_FIXEDFONT);
+      EXPECT_EQ(b.text, "The experimental plan was written to\n" + dir_ + "ExperimentalPlan.txt\n\nbut no text editor could "
+                        "be started (could not start " + missing + ": No such file or directory):\n\n" +
+                            plan.substr(0, plan.size() - 1));
+    }
+  EXPECT_EQ(shown, 1);
 }
 
 TEST_F(ConcPlane, CalorimetricTrajectoryAlongTheWrongAxisOffersToSwitch) {

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "common/scopedenv.h"
+#include "platform/ui/boxstyle.h"
 #include "tools/pipetting.h"
 #include "tools_fixture.h"
 
@@ -122,6 +124,43 @@ TEST_F(PipettingPlan_, CommandWritesThePlanFile) {
   bool refused = false;
   for (const auto& e : Boxes()) refused = refused || e.text == "concentration error";
   EXPECT_TRUE(refused);
+}
+
+// Where no text editor starts, the plan written is shown in a box naming the file and why no
+// editor started ("could not open ... no text editor or file opener could be started" showed
+// nothing of it); with an editor at hand the editor's start is all.
+TEST_F(PipettingPlan_, ThePlanIsShownInABoxWhereNoEditorStarts) {
+  for (bool editor : {false, true}) {
+    SCOPED_TRACE(editor ? "an editor" : "no editor");
+    auto& be = Backend();
+    be.clear();
+    be.setAutoAcknowledge(true);
+    started().clear();
+    const std::string missing = dir_ + "no-such-editor";
+    ScopedEnv visual("VISUAL", editor ? "true" : missing);
+    for (const char* t : {"7", "10", "30000", "10", "45000"}) be.expectInput("", t);
+    be.expectMessageBox("", plat::IDYES);  // dilution series?
+    for (const char* t : {"1", "100", "1", "420"}) be.expectInput("", t);
+    PipettingCommand(nullptr);
+    const std::string plan = Read("PipettingPlan.txt");
+    ASSERT_NE(plan.find("7 samples along trajectory"), std::string::npos) << plan;
+    std::vector<plat::headless::Event> shown;
+    for (const auto& e : Boxes())
+      if (e.text.find("PipettingPlan.txt") != std::string::npos) shown.push_back(e);
+    if (editor) {
+      EXPECT_TRUE(shown.empty()) << shown.front().text;
+      ASSERT_FALSE(started().empty());
+      EXPECT_EQ(started().back().back(), dir_ + "PipettingPlan.txt");
+      continue;
+    }
+    EXPECT_TRUE(started().empty());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].caption, "Pipetting Planner");
+    EXPECT_TRUE(shown[0].style & plat::MB_FIXEDFONT);
+    EXPECT_EQ(shown[0].text, "The pipetting plan was written to\n" + dir_ + "PipettingPlan.txt\n\nbut no text editor could "
+                             "be started (could not start " + missing + ": No such file or directory):\n\n" +
+                                 plan.substr(0, plan.size() - 1));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "platform/sys/process.h"
 #include "shell/settings.h"
 #include "shell/viewrange.h"
+#include "common/scopedenv.h"
+#include "platform/ui/boxstyle.h"
 #include "xp_fixture.h"
 
 namespace {
@@ -365,6 +367,30 @@ TEST_F(LoadSave, LocalRmsCommandWritesTheWorkFileAndOpensIt) {
   EXPECT_TRUE(std::filesystem::exists(file));
   ASSERT_FALSE(g_started.empty());
   EXPECT_EQ(g_started.back(), file);
+  EXPECT_FALSE(Seen("no text editor could be started"));
+}
+
+// Where no text editor starts, the local rms errors written are shown in a box beside their file
+// (the test above is the twin with an editor).
+TEST_F(LoadSave, LocalRmsErrorsAreShownWhereNoEditorStarts) {
+  W();
+  PutVelocity(1);
+  const std::string missing = dir_ + "no-such-editor";
+  ScopedEnv visual("VISUAL", missing);
+  hb().setAutoAcknowledge(true);
+  ASSERT_TRUE(hb().window().Command(883));
+  const std::string file = std::string(TEMPPATH) + "localrmsd.txt";
+  const std::string written = Read(file);
+  ASSERT_NE(written.find("local rms error in individual data sets"), std::string::npos) << written;
+  int shown = 0;
+  for (const auto& e : hb().transcript())
+    if (e.kind == "messagebox" && e.caption == "Display Local RMS Errors") {
+      ++shown;
+      EXPECT_TRUE(e.style & plat::MB_FIXEDFONT);
+      EXPECT_EQ(e.text, "The local rms report was written to\n" + file + "\n\nbut no text editor could be started "
+                        "(could not start " + missing + ": No such file or directory):\n\n" + written);
+    }
+  EXPECT_EQ(shown, 1);
 }
 
 }  // namespace

@@ -113,6 +113,7 @@ class HeadlessBackend : public Backend {
   bool peekKey() override;
   void requestQuit(int exitCode) override;
   bool quitRequested() const override { return quit_; }
+  bool drawsOnScreen() const override { return false; }
   int exitCode() const { return exitCode_; }
   void runDialog(Dialog& d) override;
   WindowHost& mainWindow() override { return *window_; }

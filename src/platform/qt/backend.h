@@ -32,6 +32,7 @@ class QtBackend : public QObject, public Backend {
   bool peekKey() override;
   void requestQuit(int exitCode) override;
   bool quitRequested() const override { return quit_; }
+  bool drawsOnScreen() const override { return true; }
   void runDialog(Dialog& d) override;
   WindowHost& mainWindow() override { return *window_; }
   void runOnUiThread(std::function<void()> fn, bool wait) override;

@@ -111,6 +111,10 @@ class Backend {
   // Asks the message loop to end after the running command has returned.
   virtual void requestQuit(int exitCode) = 0;
   virtual bool quitRequested() const = 0;
+
+  // Whether the main window is shown on a screen: its plots are then kept as drawing records
+  // (each point's moves and lines) for repainting, which costs memory in proportion to the points.
+  virtual bool drawsOnScreen() const = 0;
 };
 
 // The active back end. The headless back end is installed by default.

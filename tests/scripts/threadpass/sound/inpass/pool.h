@@ -1,0 +1,2 @@
+// Named for the thread pass and in a folder it builds: taken.
+TEST(Pool, WorkersShareTheQueue) { std::thread([] {}).join(); }
