@@ -8,6 +8,7 @@
 
 #include "kit/tridiag.h"
 #include "kit/winutil.h"
+#include "lamm/clgridsed.h"
 #include "lamm/cllocalbands.h"
 #include "legacysolvers/felements.h"
 #include "legacysolvers/modievol.h"
@@ -415,11 +416,22 @@ void MHMoDiEvolution() {
   MDMaxRelativeIncrease = MaxRelativeIncrease;
   MDMinRelativeIncrease = MinRelativeIncrease;
   MDDesiredRelativeIncrease = DesiredRelativeIncrease;
+  // With automatic s_grid off, the non-ideal species runs its grid at the s set by hand held
+  // within a factor of kMHGridSedHold of its own s, as the moving hat of one species does: 50 S
+  // on the example's species of 3 S moved the reduced chi-square by 0.5 %, 1e5 S could not reach
+  // the scans. The setting itself stays as set.
+  struct KeepSetGridSed {
+    const double set = GridSedCoeff;
+    ~KeepSetGridSed() {
+      if (!bAutoGridSed) GridSedCoeff = set;
+    }
+  } keep;
   if (bAutoGridSed) GridSedCoeff = GridSedCoeffRung((SimSedCoeffMo + SimSedCoeffDi) / 2);
   LowerLimitForSlowGrid();
   if (bNonIdealSedimentation) {
     if (!MDSetModelConstants()) return;
-    if (bAutoGridSed) GridSedCoeff = GridSedCoeffRung(SimSedCoeffMo / (1 + kcs * Free[1]));
+    const double s = SimSedCoeffMo / (1 + kcs * Free[1]);
+    GridSedCoeff = bAutoGridSed ? GridSedCoeffRung(s) : CLMHHeldGridSedCoeff(keep.set, s);
     LowerLimitForSlowGrid();
   } else if (bMonoDimer || bMonoTrimer) {
     MDSetModelConstants();
