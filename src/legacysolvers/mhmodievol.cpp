@@ -8,7 +8,6 @@
 
 #include "kit/tridiag.h"
 #include "kit/winutil.h"
-#include "lamm/clgridsed.h"
 #include "lamm/cllocalbands.h"
 #include "legacysolvers/felements.h"
 #include "legacysolvers/modievol.h"
@@ -416,10 +415,10 @@ void MHMoDiEvolution() {
   MDMaxRelativeIncrease = MaxRelativeIncrease;
   MDMinRelativeIncrease = MinRelativeIncrease;
   MDDesiredRelativeIncrease = DesiredRelativeIncrease;
-  // With automatic s_grid off, the non-ideal species runs its grid at the s set by hand held
-  // within a factor of kMHGridSedHold of its own s, as the moving hat of one species does: 50 S
+  // With automatic s_grid off, an s of the grid set by hand runs the non-ideal species at the
+  // automatic grid coefficient, as the moving hat of one species does (lamm/clgridsed.h): 50 S
   // on the example's species of 3 S moved the reduced chi-square by 0.5 %, 1e5 S could not reach
-  // the scans. The setting itself stays as set.
+  // the scans. 0, a grid that stands still, is taken as set; the setting itself stays.
   struct KeepSetGridSed {
     const double set = GridSedCoeff;
     ~KeepSetGridSed() {
@@ -431,7 +430,7 @@ void MHMoDiEvolution() {
   if (bNonIdealSedimentation) {
     if (!MDSetModelConstants()) return;
     const double s = SimSedCoeffMo / (1 + kcs * Free[1]);
-    GridSedCoeff = bAutoGridSed ? GridSedCoeffRung(s) : CLMHHeldGridSedCoeff(keep.set, s);
+    GridSedCoeff = bAutoGridSed || keep.set != 0 ? GridSedCoeffRung(s) : 0.0;
     LowerLimitForSlowGrid();
   } else if (bMonoDimer || bMonoTrimer) {
     MDSetModelConstants();
